@@ -1,0 +1,34 @@
+#include "platform/cli.h"
+
+#include "core/version.h"
+
+#include <cstdio>
+#include <cstring>
+
+static int cli_help(int, char**);
+
+const CliCommand CLI_COMMANDS[] = {
+    {"help", "kestomar help", cli_help},
+    {"version", "kestomar version", cli_version},
+    {nullptr, nullptr, nullptr},
+};
+
+int cli_version(int, char**) {
+    std::printf("kestomar %s\n", kestomar_version());
+    return 0;
+}
+
+static int cli_help(int, char**) {
+    std::printf("Kestomar %s: 3D scene editor and game engine.\nCommands:\n", kestomar_version());
+    for (const CliCommand* c = CLI_COMMANDS; c->name; ++c) std::printf("%s\n", c->usage);
+    return 0;
+}
+
+int cli_dispatch(int argc, char** argv) {
+    // No editor window yet: with no argument the program lists its commands.
+    if (argc < 2) return cli_help(0, nullptr);
+    for (const CliCommand* c = CLI_COMMANDS; c->name; ++c)
+        if (std::strcmp(c->name, argv[1]) == 0) return c->run(argc - 1, argv + 1);
+    std::fprintf(stderr, "kestomar: unknown command '%s' (see 'kestomar help')\n", argv[1]);
+    return 2;
+}
