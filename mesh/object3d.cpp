@@ -1,0 +1,259 @@
+#include "mesh/object3d.h"
+
+#include "render/vertexbuffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int SIZE_LIGHTMAPS = 16;
+
+void SetLightMapSize(int n) { SIZE_LIGHTMAPS = n; }
+
+CObject3D::CObject3D() {
+    // Name, the "not set" fields and the key pointers start as zero bytes rather than garbage,
+    // so a record written from a fresh object is reproducible.
+    std::memset(Name, 0, sizeof Name);
+    std::memset(Keys, 0, sizeof Keys);
+    Coo.Init(0, 0, 0);
+    Rot.Init(0, 0, 0);
+    Unused0 = 0;
+    Unused1 = 0;
+    MatrixObj.Id();
+    MatrixObj2.Id();
+    MatrixObj3.Id();
+    MatrixObj4.Id();
+    Volume = 0.0f;
+    for (int i = 0; i < 32; i++) Attribut[i] = -1;
+    BoxMin.Init(0, 0, 0);
+    BoxMax.Init(0, 0, 0);
+    BoxCenter.Init(0, 0, 0);
+    KeySelected = 0;
+    Status4 = 0;
+    Status5 = 0;
+    for (int i = 0; i < 6; i++) Planes[i].Init(0, 0, 0, 0);
+    HitFace = -1;
+    HitPoint.Init(0, 0, 0);
+    HitFraction = 0.0f;
+    HitNorm.Init(0, 0, 0);
+    std::memset(RayTracerTable, 0, sizeof RayTracerTable);
+    LightValue = 0;
+    LightFloat = 0.0f;
+    std::memset(ShadowFlags, 0, sizeof ShadowFlags);
+    std::memset(CoplanarFaceRange, 0, sizeof CoplanarFaceRange);
+    std::memset(PlacementBytes, 0, sizeof PlacementBytes);
+    std::memset(PlacementFloats, 0, sizeof PlacementFloats);
+    std::memset(BoneMappingBytes, 0, sizeof BoneMappingBytes);
+    std::memset(&Restore, 0, sizeof Restore);
+    BoundsMin.Init(0, 0, 0);
+    BoundsMax.Init(0, 0, 0);
+    RenderFloat3 = 0.0f;
+    ParamVS.Init(0, 0, 0, 0);
+    ParamPS.Init(0, 0, 0, 0);
+    std::memset(DetailTextures, 0, sizeof DetailTextures);
+    OccCenter.Init(0, 0, 0);
+    for (int i = 0; i < 6; i++) BoxMinMax[i] = 0.0f;
+}
+
+CObject3D::~CObject3D() {
+    if (Physic.Pob) {
+        Physic.FreePob(Physic.Pob);
+        Physic.Pob = nullptr;
+    }
+    if (Physic.Tree) {
+        Physic.Tree->Free();
+        delete Physic.Tree;
+        Physic.Tree = nullptr;
+    }
+    delete Physic.Partition;
+    Physic.Partition = nullptr;
+}
+
+CObject3D::CObject3D(const CObject3D& o) {
+    // Every field is plain data; the object is copied as it lies in memory.
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&o), sizeof(CObject3D));
+    Physic.Pob = nullptr;
+    Physic.Tree = nullptr;
+    Physic.Partition = nullptr;
+}
+
+CObject3D& CObject3D::operator=(const CObject3D& o) {
+    if (this == &o) return *this;
+    CPOB* pob = Physic.Pob;
+    CSphereTree* tree = Physic.Tree;
+    SPHERE_PARTITION* part = Physic.Partition;
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&o), sizeof(CObject3D));
+    Physic.Pob = pob;
+    Physic.Tree = tree;
+    Physic.Partition = part;
+    return *this;
+}
+
+// Allocation shared by Init, Init2, read and Duplicate2: fresh arrays with only the fields the
+// allocation clears (vertex group; face ref and visited).
+static bool allocate_arrays(CObject3D* o, int nv, int nf, bool clear_nt) {
+    o->Vertices = nullptr;
+    o->Faces = nullptr;
+    o->nVertices = 0;
+    o->nFaces = 0;
+    if (nv < 1 || nf < 0) return false;
+    o->Vertices = new CVertex[nv];
+    for (int i = 0; i < nv; i++) o->Vertices[i].group = 0;
+    if (nf >= 1) {
+        o->Faces = new CFace[nf];
+        for (int i = 0; i < nf; i++) {
+            o->Faces[i].ref = 0;
+            o->Faces[i].visited = 0;
+            if (clear_nt) o->Faces[i].nT = 0;
+        }
+    }
+    o->nVertices = nv;
+    o->nFaces = nf;
+    return true;
+}
+
+int CObject3D::Init(int nv, int nf) {
+    if (!allocate_arrays(this, nv, nf, false)) return 0;
+    Status = 0;
+    return 1;
+}
+
+int CObject3D::Init2(int nv, int nf, int) {
+    return allocate_arrays(this, nv, nf, true) ? 1 : 0;
+}
+
+void CObject3D::Free() {
+    if (Block) {
+        // Slept or packed in memory: the arrays went when the block was made.
+        std::free(Block);
+        Block = nullptr;
+    } else {
+        delete[] Cloth;
+        Cloth = nullptr;
+        delete[] Cloth2;
+        Cloth2 = nullptr;
+        CObject3D** owned[] = {&Child3, &Child, &Child2, &SubObject, &Reduced};
+        for (CObject3D** c : owned) {
+            if (*c) {
+                (*c)->Free();
+                delete *c;
+                *c = nullptr;
+            }
+        }
+        if (Vertices && nVertices > 0) delete[] Vertices;
+        if (Faces && nFaces > 0) delete[] Faces;
+        nVertices = 0;
+        nFaces = 0;
+        for (int k = 0; k < nKeys && k < 1024; k++) {
+            delete[] Keys[k];
+            Keys[k] = nullptr;
+        }
+        nKeys = 0;
+        if (EdgesD) {
+            EdgesD->Free();
+            delete EdgesD;
+            EdgesD = nullptr;
+        }
+        std::free(KeyNames);
+        KeyNames = nullptr;
+        Vertices = nullptr;
+        Faces = nullptr;
+    }
+    FreeVB(Buffer);
+    Buffer = nullptr;
+    FreeVB(Buffer2);
+    Buffer2 = nullptr;
+}
+
+int anim_stringlen(CObject3D* obj) {
+    if (!obj->KeyNames) return 0;
+    const char* s = obj->KeyNames;
+    if (obj->nKeys <= 0) return (int)std::strlen(s);
+    int pos = 0;
+    for (int k = 0; k < obj->nKeys; k++) {
+        pos += (int)std::strlen(s + pos);
+        if (k + 1 < obj->nKeys) pos++;  // the separating NUL
+    }
+    return pos;
+}
+
+int naming(char* dst, const char* src) {
+    int n = 0;
+    while (n < 128 && src[n]) n++;
+    if (n >= 128) {
+        std::strcpy(dst, "OBJ");
+        return 128;
+    }
+    std::memcpy(dst, src, n);
+    dst[n] = 0;
+    return n;
+}
+
+bool __nanish(float x) {
+    uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return (u & 0x7FFFFFFFu) > 0x7F800000u;
+}
+
+CObject3D* CObject3D::SetFaces() {
+    for (int i = 0; i < nFaces; i++) {
+        CFace& f = Faces[i];
+        f.p0 = &Vertices[f.v0];
+        f.p1 = &Vertices[f.v1];
+        f.p2 = &Vertices[f.v2];
+    }
+    return this;
+}
+
+void CObject3D::FillTexture(int n) {
+    for (int i = 0; i < nFaces; i++) Faces[i].nT = (short)n;
+}
+
+CObject3D* CObject3D::Duplicate2() {
+    CObject3D* d = new CObject3D;
+    // The name buffer may hold no NUL at all: copy through a bounded, terminated view.
+    char name[129];
+    std::memcpy(name, Name, 128);
+    name[128] = 0;
+    naming(d->Name, name);
+    if (nVertices > 0 && nFaces >= 0) {
+        allocate_arrays(d, nVertices, nFaces, false);
+        d->Status = 0;
+        std::memcpy(static_cast<void*>(d->Vertices), Vertices, sizeof(CVertex) * (size_t)nVertices);
+        if (nFaces > 0)
+            std::memcpy(static_cast<void*>(d->Faces), Faces, sizeof(CFace) * (size_t)nFaces);
+    }
+    if (nKeys > 0) {
+        d->nKeys = nKeys;
+        for (int k = 0; k < nKeys && k < 1024; k++) {
+            d->Keys[k] = new float[(size_t)nVertices * 6];
+            std::memcpy(d->Keys[k], Keys[k], sizeof(float) * 6 * (size_t)nVertices);
+        }
+    }
+    if (KeyNames) {
+        int L = anim_stringlen(this);
+        d->KeyNames = (char*)std::calloc((size_t)L + 1, 1);
+        std::memcpy(d->KeyNames, KeyNames, (size_t)L);
+    }
+    d->SetFaces();
+    d->Coo = Coo;
+    d->Rot = Rot;
+    for (int i = 0; i < 6; i++) d->Planes[i] = Planes[i];
+    d->nPlanes = nPlanes;
+    for (int i = 0; i < 16; i++) d->Attribut[i] = Attribut[i];
+    d->Ref = Ref;
+    d->Status = Status;
+    d->Status2 = Status2;
+    d->Status3 = Status3;
+    d->Status4 = Status4;
+    d->Env = Env;
+    d->Group = Group;
+    d->RefObject = RefObject;
+    return d;
+}
+
+CObject3D CObject3D::Duplicate() {
+    CObject3D* d = Duplicate2();
+    CObject3D r(*d);
+    delete d;  // the arrays now belong to r
+    return r;
+}

@@ -1,0 +1,325 @@
+// The mesh of the whole system: CObject3D with its vertex record CVertex, face record CFace and
+// the small records CRGBA and CShortVertex.
+//
+// One header for every user of meshes. The class is plain data with public fields and
+// non-virtual members; its members are declared below in one commented block per family of
+// operations, each family implemented in its own file of mesh/ (named in the block). Add the
+// members of a new family as a new block.
+//
+// Lifecycle: `new CObject3D` (constructor sets the defaults) -> `Init(nv, nf)` or a tool that
+// builds the arrays -> use -> `Free()` -> `delete`. Copying an object by value (assignment,
+// `Duplicate()`) copies the fields only: the copy shares its source's arrays and exactly one of
+// the two may later be freed.
+//
+// Ownership: the object owns `Vertices`, `Faces` (new[]), every key block below `nKeys` (new[]),
+// `KeyNames` (malloc), `Cloth`, `Cloth2` (new[]), `EdgesD` (new), `Child`, `Child2`, `Child3`,
+// `SubObject`, `Reduced` (new), `Block` (malloc) and the vertex buffers `Buffer`, `Buffer2`.
+// It does not own `pMatrix`, `EdgeBuffer`, `Edges`, `Effects`, `Grid` or `mcv`.
+//
+// Other texts name some fields differently; the aliases kept here are unions over the same
+// storage, the others are noted beside the field:
+//   vertex  Diffuse = Weights; Index = Bones = Map2; the refinement texts' scalar `Index` is tag2
+//   face    p0..p2 = vp[3]; Center = Centre; ref = flag; Tag3 = tag3; the 16-bit field after
+//           tag2 is `visited`
+//   object  Planes = Params (24 floats); nPlanes = ParamsInt; Env = Mark; Modified = touched;
+//           the refinement texts' `Edges` (the owned directed table) is EdgesD here, while
+//           `Edges` is the cloth code's undirected table; their `Status`[0..3] are Status to
+//           Status4; `Ref` is the integer every rebuilding operation carries
+#pragma once
+
+#include "core/maths.h"
+#include "mesh/edges.h"
+#include "physics/physicobject.h"
+
+#include <cstdint>
+
+class CVertexBuffer;
+class GridObject3D;
+class CDataContainer;
+class CDataReader;
+
+// Lightmap side in texels, 16 at start; read at call time by the lightmap mapping.
+extern int SIZE_LIGHTMAPS;
+void SetLightMapSize(int n);
+
+// A colour of four floats. Init with three values sets a to 1.
+class CRGBA {
+public:
+    float r, g, b, a;
+
+    CRGBA& Init(float R, float G, float B) { r = R; g = G; b = B; a = 1.0f; return *this; }
+    CRGBA& Init(float R, float G, float B, float A) { r = R; g = G; b = B; a = A; return *this; }
+    float& operator[](int i) { return (&r)[i]; }
+    float operator[](int i) const { return (&r)[i]; }
+};
+
+// A light vertex: position and normal.
+class CShortVertex {
+public:
+    CVector Stok;
+    CVector Norm;
+
+    void InitStok(float x, float y, float z) { Stok.Init(x, y, z); }
+    void InitNorm(float x, float y, float z) { Norm.Init(x, y, z); }
+};
+
+// One mesh vertex. Records are copied whole (memcpy-able); nothing is set by construction:
+// array allocation clears `group` only.
+class CVertex {
+public:
+    CVector Stok;      // local position; stored
+    CVector Stok2;     // second position slot (matrix face test); not stored
+    CVector Calc;      // world position written by Calculate; save slot of CalculateNormals
+    CVector Norm;      // local normal; stored
+    CVector NormCalc;  // world normal written by Calculate
+    CVector2 Map;      // texture mapping u, v; stored
+    union {
+        CRGBA Diffuse;     // colour r, g, b, a; stored
+        float Weights[4];  // the same four floats as bone weights of skinned meshes
+    };
+    union {
+        unsigned short Index[4];  // bone indices that go with the four weights; stored
+        unsigned short Bones[4];
+        CVector2 Map2;  // the same eight bytes read as the second (lightmap) mapping
+    };
+    int tag;     // selection / scratch mark; stored as 16 bits
+    int tag2;    // second mark (selection value); stored as 16 bits
+    short group; // welding merges only vertices of equal group; 0 on allocation
+    float coef;  // per-vertex scalar, also an integer slot of several operations; stored
+
+    void SetDiffuse(float r, float g, float b, float a) { Diffuse.Init(r, g, b, a); }
+};
+
+// One triangle. Records are copied whole; array allocation clears `ref` and `visited` only.
+class CFace {
+public:
+    int v0, v1, v2;  // vertex indices; stored
+    union {
+        struct {
+            CVertex* p0;
+            CVertex* p1;
+            CVertex* p2;
+        };
+        CVertex* vp[3];
+    };  // the same vertices inside Vertices; rebuilt by SetFaces after every reallocation
+    CVector Norm;      // unit (v2 - v0) x (v1 - v0); stored
+    CVector NormCalc;  // world normal
+    int tag;           // face tag; stored as 16 bits
+    float coef;        // per-face scalar / scratch; stored
+    union {
+        CVector Center;  // face centre; stored (PrecomputeSides overwrites it)
+        CVector Centre;
+    };
+    int f01, f12, f20;  // neighbour faces across v0-v1, v1-v2, v2-v0, -1 none; not stored
+    CVector2 mp0, mp1, mp2;  // per-corner mapping pairs; stored
+    short nT;    // texture number; stored
+    short nT2;   // second texture number; stored
+    union {
+        unsigned char ref;  // reflection / environment mark; stored as 16 bits; 0 on allocation
+        unsigned char flag;
+    };
+    unsigned char cell;  // sphere-partition cell 0..63; not stored
+    int nL;              // lightmap number (group number of some tools); stored
+    int nLV;             // second lightmap value; stored
+    short tag2;          // second face tag (editor selection); stored
+    short visited;       // scratch mark of face walks; 0 on allocation; not stored
+    unsigned char Flag;  // per-face byte; stored as 16 bits
+    unsigned char Flag2; // second per-face byte; not stored
+    union {
+        short Tag3;  // third tag (visit mark of painting tools); not stored
+        short tag3;
+    };
+
+    void Init(int a, int b, int c) { v0 = a; v1 = b; v2 = c; }
+    void InitNorm(float x, float y, float z) { Norm.Init(x, y, z); }
+    void SetDiffuse(float, float, float, float) {}  // faces carry no colour
+};
+
+// The placement a model had before the import scaling.
+struct CRestore {
+    CVector Coo;
+    CVector Rot;
+    float Scale[3];
+};
+
+class CObject3D {
+public:
+    // ---------------------------------------------------------------- fields
+    // Fields in their historical order. Unnamed values of the render, scene and editor code are
+    // kept with their widths and defaults under descriptive names; the code that uses them may
+    // rename them.
+    char Name[128];       // NUL-terminated; stored as 128 raw bytes
+    int Mode = 0;         // 512: object placed by the script's physics built-ins
+    int nVertices = 0;
+    int nFaces = 0;
+    CVector Coo;          // position
+    CVector Rot;          // Euler angles, degrees
+    CVertex* Vertices = nullptr;
+    CFace* Faces = nullptr;
+    int Unused0;
+    CMatrix MatrixObj;    // world matrix of the object
+    CMatrix MatrixObj2;
+    int RenderValues[7] = {0, 0, 0, 0, 0, 0, 0};
+    float Radius = -1.0f;  // cached bounding radius; negative: not computed; stored
+    float Volume;
+    float RenderFloats[2] = {-1.0f, -1.0f};
+    int RenderInt = 1;
+    int RenderFlags[4] = {0, 0, 0, 0};
+    EdgeListD* EdgesD = nullptr;  // the object's own edge table (owned)
+    CMatrix* pMatrix = nullptr;   // owned elsewhere
+    CPhysicObject Physic;         // embedded body with its box tree and sphere tree
+    void* mcv = nullptr;          // vertex-to-faces table of the normal routines
+    CObject3D* Child = nullptr;   // owned; boolean operations keep their second operand here
+    CObject3D* Child2 = nullptr;  // owned
+    CObject3D* Child3 = nullptr;  // owned
+    void* EdgeBuffer = nullptr;   // edge vertex buffer of the scene (not owned)
+    EdgeList* Edges = nullptr;    // the cloth code's edge list (not owned)
+    int Unused1;
+    int Attribut[32];             // -1 each; stored
+    CVector BoxMin, BoxMax;       // box of the local positions (CalculateOptimalRadius)
+    float* Keys[1024];            // morph key k: nVertices records of 6 floats (position, normal)
+    int nKeys = 0;
+    int KeySelected;
+    int KeyA = 0, KeyB = 0;       // the two morph keys blended (collision mesh and pose code)
+    float KeyT = 0.0f;            // blend factor from KeyA (0) to KeyB (1)
+    float HitDistance = 0.0f;     // segment parameter of the last face hit test
+    int painting = 0;             // 1 once the object carries a painting mapping
+    int LoaderValue = 0;
+    int Status = 0;               // kind; 88: normals never recomputed; stored
+    int Status2 = 2;              // added kind; bit 1 read by shadows, low bits by drawing; stored
+    int Status3 = 0;              // 1 once reflection buffers are built; stored
+    int Status4;                  // current morph key of the light passes; stored
+    int Status5;                  // written by the draw passes, read by picking; stored
+    int SceneValues[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    float SceneBoxValue = 10000000.0f;
+    union {
+        CPlane Planes[6];         // set by the macro command language; stored
+        float Params[24];
+    };
+    int LoaderValues[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    union {
+        int nPlanes = 0;          // Planes in use; stored
+        int ParamsInt;
+    };
+    unsigned char NeighboursValid = 0;  // 1 once f01, f12, f20 are built
+    int HitFace;                  // result of the last ray test
+    CVector HitPoint;
+    float HitFraction;
+    CVector HitNorm;
+    int RayTracerTable[256];
+    CObject3D* SubObject = nullptr;  // owned; kept by sleeping and packing
+    union {
+        unsigned char Modified = 1;  // set by every operation that changes geometry
+        unsigned char touched;
+    };
+    unsigned char ExportFlag = 0;
+    union {
+        unsigned char Env = 0;    // has an environment map; stored as a 32-bit 0/1
+        unsigned char Mark;
+    };
+    unsigned char VertexBufferFlag = 0;
+    int Ref = 0;                  // carried unchanged by every rebuilding operation
+    int LightValue;
+    int FreedPartsIndex = -1;     // freed-parts index of the scene
+    char* KeyNames = nullptr;     // nKeys NUL-terminated names end to end (malloc, owned); stored
+    float AddedVBValue = -666.0f;
+    CVector* Cloth = nullptr;     // per-vertex arrays of the cloth code (new[], owned)
+    CVector* Cloth2 = nullptr;
+    void* Block = nullptr;        // image of a slept or packed object (malloc, owned)
+    unsigned char Full = 1;       // the stored record carries its optional parts
+    unsigned char ShadowBytes[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    CVector BoxCenter;            // centre of BoxMin/BoxMax
+    float LightFloat;
+    int RefObject = -1;           // world object this one refers to, -1 none
+    int SceneNumber = -1;         // set by the scene loader and the added-object built-ins
+    int ShadowFlags[3];
+    int CoplanarFaceRange[2];     // face range of TagObjetCoplanarFacesTag
+    unsigned char PlacementBytes[12];
+    float PlacementFloats[3];
+    unsigned char BoneMappingBytes[24];
+    int Group = 0;                // group number carried by rebuilding operations
+    CMatrix MatrixObj3;
+    CMatrix MatrixObj4;
+    int SceneSaveValues[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    CRestore Restore;             // placement before the import scaling
+    CVector BoundsMin, BoundsMax; // bounds of the local positions (Bounds)
+    CVertexBuffer* Buffer = nullptr;   // owned, released through FreeVB
+    CVertexBuffer* Buffer2 = nullptr;  // owned, released through FreeVB
+    // ambient, light, spot map, daylight, light-and-ambient, one, forty, spotlight, spot
+    CVertexBuffer* Effects[9] = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr};
+    short EffectIds[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    short SecondRealityFlags[4] = {0, 0, 0, 0};
+    int RenderInt2 = 0;
+    float RenderScale = 1.0f;
+    float RenderFloat3;
+    CVector4 ParamVS;             // vertex and pixel program parameters set by the script
+    CVector4 ParamPS;
+    CVertexBuffer* ShadowBuffers[3] = {nullptr, nullptr, nullptr};
+    void* PhysicLinkProperties = nullptr;
+    float LinkFloat = 1.0f;
+    float LinkFloat2 = -1.0f;
+    int SmoothingGroup = -1;      // smoothing-group rule of the all-smoothing normal routines
+    int SmoothingValue = -1;
+    short DetailTextures[256];
+    int DetailValue = -1;
+    int DetailValue2 = 0;
+    CVector OccCenter;            // vertex centroid stored by OptimizedOcc
+    float OccRadius = -1.0f;
+    GridObject3D* Grid = nullptr; // spatial grid of the grid normal routine (not owned)
+    int TempId = -1;              // number of the temporary file of a slept object, -1 none
+    int Asleep = 0;               // 1 while slept or packed
+    int SleepValues[2] = {0, 0};
+    int Referent = -1;            // referent object number of the scene
+    int ReferentValue = 0;
+    float ReferentScale = 1.0f;
+    // Added for the refinement and boolean tools.
+    float BoxMinMax[6];           // xmin, xmax, ymin, ymax, zmin, zmax of the modelling box routine
+    CObject3D* Reduced = nullptr; // simplified copy made by edge reduction (owned)
+
+    // ---------------------------------------------------------------- lifecycle (object3d.cpp)
+    CObject3D();
+    ~CObject3D();  // releases the physics body's trees and partition; call Free first
+    // Field copies sharing the arrays. The physics body's trees and partition stay with the
+    // object that owns them: a copy starts without them, an assigned object keeps its own.
+    CObject3D(const CObject3D& o);
+    CObject3D& operator=(const CObject3D& o);
+    int Init(int nv, int nf);
+    int Init2(int nv, int nf, int n);
+    void Free();
+    CObject3D* Duplicate2();
+    CObject3D Duplicate();
+    CObject3D* SetFaces();
+    void FillTexture(int n);
+
+    // ---------------------------------------------------------------- record (record.cpp)
+    void store(CDataContainer* c);
+    // Reads one record into this freshly constructed or freed object. Returns false, with the
+    // object left as it was, when the record is not a complete, well-formed one.
+    bool read(CDataReader* r);
+
+    // ---------------------------------------------------------------- sleeping (sleep.cpp)
+    int sleep();
+    int pack();
+    int awake();
+    int SetForm(int form);
+
+    // ---------------------------------------------------------------- bounds (bounds.cpp)
+
+    // ---------------------------------------------------------------- extraction (extract.cpp)
+
+    // ---------------------------------------------------------------- reordering (reorder.cpp)
+};
+
+// Byte length of the key-name block: the nKeys names and the NULs between them.
+int anim_stringlen(CObject3D* obj);
+// Copies an object name; one of 128 characters or more becomes "OBJ" (result 128).
+int naming(char* dst, const char* src);
+// True for every NaN of either sign, false for the infinities.
+bool __nanish(float x);
+
+// Temporary-file store of slept objects (sleep.cpp).
+extern int ID_TEMPORARY_FILES;
+void InitTemporaryFilesProtocol();
+void FreeTemporaryFilesProtocol();
+bool TemporaryFilesProtocol();
