@@ -304,6 +304,9 @@ public:
     int awake();
     int SetForm(int form);
 
+    // ---------------------------------------------------------------- normals (normals.cpp)
+    void CalculateNormals(int tag);
+
     // ---------------------------------------------------------------- bounds (bounds.cpp)
 
     // ---------------------------------------------------------------- extraction (extract.cpp)
