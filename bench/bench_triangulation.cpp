@@ -1,0 +1,59 @@
+// Triangulation of a circular outline of N points with two square holes (bridged into it).
+// No spatial index: bridging and ear cutting scan the whole outline, so the cost grows at least
+// with the square of N.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "mesh/object3d.h"
+#include "modelling/triangularisation.h"
+
+namespace {
+
+void BM_TriangulationWithHoles(benchmark::State& state)
+{
+    const int n = (int)state.range(0);
+    const float R = 100.0f;
+    std::vector<CVertex> V(n + 8);
+    std::memset(V.data(), 0, V.size() * sizeof(CVertex));
+    // Clockwise seen from +z: decreasing angle.
+    for (int i = 0; i < n; i++) {
+        float a = -6.2831853f * (float)i / (float)n;
+        V[i].Stok.Init(R * std::cos(a), R * std::sin(a), 0.0f);
+    }
+    // Two holes of side 10, counter-clockwise.
+    const float hx[2] = {-30.0f, 20.0f};
+    for (int h = 0; h < 2; h++) {
+        float x = hx[h], y = -5.0f, s = 10.0f;
+        V[n + 4 * h + 0].Stok.Init(x, y, 0);
+        V[n + 4 * h + 1].Stok.Init(x + s, y, 0);
+        V[n + 4 * h + 2].Stok.Init(x + s, y + s, 0);
+        V[n + 4 * h + 3].Stok.Init(x, y + s, 0);
+    }
+    std::vector<CVertex> outV(n + 16);
+    std::vector<CShortFace> outF(2 * n + 32);
+    CVector N{0.0f, 0.0f, 1.0f};
+    int faces = 0;
+    for (auto _ : state) {
+        CList<CFigure> list;
+        CFigure* outer = list.InsertLast();
+        for (int i = 0; i < n; i++) outer->List.Add(i);
+        for (int h = 0; h < 2; h++) {
+            CFigure* hole = list.InsertLast();
+            for (int k = 0; k < 4; k++) hole->List.Add(n + 4 * h + k);
+        }
+        int nv = 0, nf = 0;
+        bool ok = Triangularisation(V.data(), &list, N, outV.data(), outF.data(), &nv, &nf, 0, 0,
+                                    0, 0);
+        benchmark::DoNotOptimize(ok);
+        faces = nf;
+    }
+    state.counters["faces"] = faces;
+}
+
+}  // namespace
+
+BENCHMARK(BM_TriangulationWithHoles)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulationWithHoles)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,0 +1,42 @@
+// A closed planar outline: a cyclic list of vertex indices into a CVertex array. A
+// CList<CFigure> holds the outer outlines and holes of one planar region. Positions are always
+// read from the vertices' local position Stok; an outline never owns or changes vertices.
+#pragma once
+
+#include "core/list.h"
+#include "core/vector.h"
+
+class CVertex;
+
+// Tolerance multipliers of the outline simplification (and of the coplanar tag flood fill).
+extern float COEF_MUL_OPTIMIZEFROM;        // angle tolerance, 1.0 at start
+extern float COEF_MUL_OPTIMIZEFROM_LOCAL;  // short-edge tolerance, 1.0 at start
+
+class CFigure {
+public:
+    CList<int> List;  // vertex indices in outline order; the last point connects to the first
+    // Scratch of the hole joining of the triangulation: where the bridge joins the outer
+    // outline (position in it) and this hole (position in the hole).
+    int BridgeOuter = 0;
+    int BridgeHole = 0;
+    int Extra = 0;  // carried along by Copy and by the re-triangulation
+
+    void Free() { List.Free(); }
+
+    void Copy(CFigure* src);
+    void InvCopy(CFigure* src);
+    // Splices hole into this outline after the point at position pos, entering the hole at
+    // position start; returns the last node inserted.
+    CElement<int>* Add(int pos, CFigure* hole, int start);
+    int Disjoint(CVertex* vertices, CVector normal, CFigure* other);
+    bool Sens(int sign, CVertex* vertices, CVector normal);
+    int ConvexHull(CVertex* vertices, CVector normal);
+
+    void OptimizeFrom(CVertex* vertices);
+    void OptimizeFromPreserve(CVertex* vertices);
+    void preOptimizeFrom(CVertex* vertices);
+    void OptimizeHugeFrom(CVertex* vertices);
+
+private:
+    void optimizePass(CVertex* vertices, bool preserve);
+};

@@ -1,0 +1,75 @@
+// Triangulation of planar outlines (CFigure) with holes, by ear cutting.
+//
+// Orientation: an outline runs clockwise seen from the tip of the normal N; the interior of an
+// edge A->B lies on the side where unit(N x (B - A)).(X - A) <= 0. Faces are written in outline
+// order, so their normal (C - A) x (B - A) points along N. Holes run the other way.
+//
+// The output arrays belong to the caller, who gives enough room: one vertex per distinct index
+// of the outlines and (merged outline length - 2) faces. The multi-outline entry points consume
+// their list (it is left empty whatever the outcome).
+#pragma once
+
+#include <atomic>
+
+#include "core/list.h"
+#include "core/vector.h"
+#include "mesh/figure.h"
+
+class CVertex;
+
+// One working face: indices into an output vertex array and the attributes of a mesh face.
+class CShortFace {
+public:
+    int v0, v1, v2;
+    short nT;
+    short nT2;
+    int nL;
+    int nLV;
+    short tag;
+    unsigned char flag;
+    CVertex* vp[3];
+};
+
+// Tolerances of the triangulation, copies of SMALLF, SMALLF2, SMALLF2 refreshed at every call.
+// They are written by every call from whatever thread runs it, hence atomic.
+extern std::atomic<float> SMALLF_TRIANGULARISATION;
+extern std::atomic<float> SMALLF_TRIANGULARISATION2;
+extern std::atomic<float> SMALLF_TRIANGULARISATION3;
+extern std::atomic<int> SENS;                                // side convention, always 1
+extern std::atomic<int> OPTIMIZE_FORDEGEN;                   // final fan searches a good apex
+extern std::atomic<int> count_number_of_triangularisation;  // statistics only
+
+bool Triangularisation(CVertex* V, CList<CFigure>* figures, CVector N, CVertex* outV,
+                       CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL,
+                       unsigned char flag);
+bool Triangularisation2(CVertex* V, CList<CFigure>* figures, CVector N, CVertex* outV,
+                        CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL, int nLV,
+                        unsigned char flag, int tag);
+bool Triangularisation0(CVertex* V, CList<CFigure>* figures, CVector N, CVertex* outV,
+                        CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL,
+                        unsigned char flag, int tag);
+
+bool TriangularisationSimple(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* outF,
+                             int* nv, int* nf, int nT, int nT2, int nL, unsigned char flag,
+                             int tag);
+bool TriangularisationSimple(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* outF,
+                             int* nv, int* nf, int nT, int nT2, int nL, int nLV,
+                             unsigned char flag);
+bool TriangularisationSimple2(CVertex* V, CFigure* F, CVector N, CVertex* outV,
+                              CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL,
+                              int nLV, unsigned char flag, int tag);
+bool TriangularisationSimpleTag(CVertex* V, CFigure* F, CVector N, CVertex* outV,
+                                CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL,
+                                unsigned char flag, int tag);
+CFigure* TriangularisationSimplePreserve(CVertex* V, CFigure* F, CVector N, CShortFace* outF,
+                                         int* nv, int* nf);
+
+bool TRIANGULARISATION_NouveauSegmentIntersectionnant(CVertex* V, CFigure* F, CVector N, int a,
+                                                      int b, bool inclusive);
+bool TRIANGULARISATION_PointsInsideTriangle(CVertex* V, CFigure* F, CVector N, int a, int b,
+                                            int c);
+bool TRIANGULARISATION_PlanSecant2(CVertex* V, CFigure* F, CVector N, int a, int b);
+bool TRIANGULARISATION_PlanSecant(CVertex* V, CFigure* F, float a, float b, float c, float d,
+                                  int e, int f);
+int FIGURE_Recurence(CFigure* F, CVertex* V, int i);
+bool FIGURE_Recurence(CFigure* F, CVertex* V, int i, int j, int k);
