@@ -133,6 +133,8 @@ public:
     void Init(int a, int b, int c) { v0 = a; v1 = b; v2 = c; }
     void InitNorm(float x, float y, float z) { Norm.Init(x, y, z); }
     void SetDiffuse(float, float, float, float) {}  // faces carry no colour
+    // Point inside the three edge-side planes stored by PrecomputeSides (raytests.cpp).
+    bool Inside(CVector& P);
 };
 
 // The placement a model had before the import scaling.
@@ -305,7 +307,112 @@ public:
     int SetForm(int form);
 
     // ---------------------------------------------------------------- normals (normals.cpp)
-    void CalculateNormals(int tag);
+    // Face and vertex normals; tags act as smoothing groups. Face routines: mesh/normals.h.
+    void CalculateNormals(int tag);       // -1 all faces; other: faces of that tag only
+    void CalculateNormalsSimple(int t);   // -1: zero, accumulate, normalise
+    void CalculateNormalsBasic(int t);    // -1: one group, seams smoothed across coincident vertices
+    void CalculateNormalsQuick();         // area-weighted
+    void CalculateNormalsSmoothingGroups();
+    int CalculateNormalsSmoothingGroups2();  // 0 at once for Status 88
+    void CalculateNormals2a(int t);
+    void CalculateFaceNormals();
+    void CalculateFaceNormalsCalc();
+    void InvertNormals();
+    void CreateMCV();                     // mcv: 32 ints per vertex, coincident vertices, -1 ended
+    void MCVSet(int j, int k);
+    int MCVGet(int j, int n);
+    void FreeMCV();
+
+    // ---------------------------------------------------------------- transforms (transform.cpp)
+    // World passes, baking, winding, appending and morph keys.
+    CMatrix* Calculate(CMatrix* M, CMatrix* R);
+    void Calculate();
+    void Apply(CMatrix& M, CMatrix& R);
+    void Set();
+    CObject3D* InverseOrientation(int flag);
+    void InverseOrientation();
+    void Carrei(int n, int a, int b, int c, int d);
+    void OptimizedOcc();
+    CVector Center();
+    void Add(CObject3D* obj);
+    void AddFirst(CObject3D* obj);
+    void AddSelected(CObject3D* obj, int t);
+    void AddOnSelected(CObject3D* obj, int t);
+    void AddTri(int a, int b, int c);
+    void AddTriV(CVector& A, CVector& B, CVector& C);
+    void AddAsKey(CObject3D* obj);
+    void AddCalcAsKey(CObject3D* obj);
+
+    // ---------------------------------------------------------------- smoothing groups (smoothgroups.cpp)
+    void SmoothingGroupFaces();
+
+    // ---------------------------------------------------------------- neighbours (neighbours.cpp)
+    // Faces across edges 0 (v0-v1), 1 (v1-v2), 2 (v2-v0) into f01, f12, f20; -1 for none.
+    void SetF012();
+    void SetF012Inv();
+    void SetWF012();
+    void SetF012Cull(float x);
+    void SetF012Near();
+    void SetF012MapNear();
+    void SetF012NearInv();
+    int Face_01(int i);
+    int Face_12(int i);
+    int Face_20(int i);
+    int FaceClose_01(int i);
+    int FaceClose_12(int i);
+    int FaceClose_20(int i);
+    int Face_01QZ(int i, int lo, int hi);
+    int Face_12QZ(int i, int lo, int hi);
+    int Face_20QZ(int i, int lo, int hi);
+
+    // ---------------------------------------------------------------- flood fills (floodfill.cpp)
+    // Each fill writes region number t (non-zero) into the faces it reaches from face f.
+    void TagCoplanarFaces2(int f, int r, int t);
+    void TagNearToNearFaces(int f, int r, int t);
+    void TagGroupFaces(int f, int r, int t);
+    void TagHCoplanarFaces(int f, int r, int t);
+    void TagSetHCoplanarFaces(int f, int r, int t);
+    void TagCoplanarFaces(int f, int r, int t);
+    void TagCoplanarFacesSet(int f, int r, int t);
+    void TagCoplanarFacesCool(int f, int r, int t);
+    void TagCoplanarFacesCool2(int f, int p, int t);
+    void TagCoplanarFaces_nTnLTag3(int f, int r, int t);
+    void TagCoplanarFaces_nT(int f, int r, int t);
+    void TagObjetCoplanarFacesTag(int f, int r, int t, int s);
+    void TagCloseToCloseFaces2(int f, int r, int t);
+    void TagMappingCoordiantesFaces(int f, int r, int t);
+    void TagCoplanarFacesMC(int f, int r, int t);
+    void TagCloseToCloseFaces(int f, int r, int t);
+    void TagCloseToCloseFaces(int f);
+    int TagGroupCloseToClose();
+    void TagCoplanarOnlyFaces(int f, int t);
+    void Tag2CoplanarOnlyFaces(int f, int t);
+    bool ChecFaceMapCoord(int g, CVector2 A, CVector2 B);
+    CObject3D* PlanarOptimize();
+    CObject3D* ReMeshByMapping();
+
+    // ---------------------------------------------------------------- welding (welding.cpp)
+    CObject3D* ConvertLinear(float x);
+    CObject3D* ConvertLinearFull(float a, float b);
+    CObject3D* Regroupe2(float x);
+    CObject3D* Regroupe2();
+    CObject3D Regroupe();
+    CObject3D* Dedouble2();
+    CObject3D Dedouble();
+    CObject3D* Triangles();
+    CObject3D* Minimal();
+    CObject3D* ReArr();
+    int search_value_in_tab(int* tab, int n, int v);
+
+    // ---------------------------------------------------------------- ray tests (raytests.cpp)
+    // Segment tests read Calc (Stok2 for the matrix form) and leave their results in the Hit fields.
+    bool FaceApprox(CVector& P, CFace* face);
+    bool IntersectFace(CVector& A, CVector& B, CFace* face);
+    bool IntersectFaceApprox(CVector& A, CVector& B, CFace* face);
+    bool IntersectFaceMatrix(CVector& A, CVector& B, CFace* face, CVector& N);
+    bool IntersectObjet(CVector& A, CVector& B, CVector& P);
+    bool IntersectObjetApprox(CVector& A, CVector& B, CVector& P);
+    CVector2 CalculateMappingFromPointAndFace(int i, CVector& P);
 
     // ---------------------------------------------------------------- bounds (bounds.cpp)
 
@@ -313,6 +420,11 @@ public:
 
     // ---------------------------------------------------------------- reordering (reorder.cpp)
 };
+
+// True when A and B lie closer than SMALLF2 (neighbours.cpp).
+bool ABClose(CVector& A, CVector& B);
+// Scale of the tolerance of the coplanar fill TagObjetCoplanarFacesTag; 1.0 at start (floodfill.cpp).
+extern float COEF_MUL_OPTIMIZEFROM;
 
 // Byte length of the key-name block: the nKeys names and the NULs between them.
 int anim_stringlen(CObject3D* obj);
