@@ -419,6 +419,25 @@ public:
     // ---------------------------------------------------------------- extraction (extract.cpp)
 
     // ---------------------------------------------------------------- reordering (reorder.cpp)
+
+    // ---------------------------------------------------------------- cuts (cutplane.cpp)
+    // The part with x0 <= x <= x1 and y0 <= y <= y1, faces given texture n and mapping - (du, dv).
+    CObject3D PortionCarree(float x0, float y0, float x1, float y1, int n, float du, float dv);
+
+    // ---------------------------------------------------------------- bevel (bevel.cpp)
+    CObject3D* ApplyBevel2(float x);  // new heap object, owned by the caller
+    CObject3D ApplyBevel(float x);
+
+    // ---------------------------------------------------------------- re-triangulation (retriangulate.cpp)
+    CObject3D* OptimizeMeshBoolean();
+    CObject3D* OptimizeMeshBoolean_simple();
+    // Null when a triangulation failed.
+    CObject3D* OptimizeMeshBooleanTag(int n, bool coloursOff);
+    CObject3D* OptimizeMeshBooleanPreserveTag2();
+
+    // ---------------------------------------------------------------- sphere partition (spherepartition.cpp)
+    void CalculateSphereFaceOnCoef1();
+    SPHERE_PARTITION* CreateSpherePartition(int a);  // new record, owned by the caller
 };
 
 // True when A and B lie closer than SMALLF2 (neighbours.cpp).
