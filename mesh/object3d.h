@@ -415,10 +415,70 @@ public:
     CVector2 CalculateMappingFromPointAndFace(int i, CVector& P);
 
     // ---------------------------------------------------------------- bounds (bounds.cpp)
+    // Measures of the local positions Stok (the ...Calc members read Calc). Minimum searches
+    // start at 10000000, maximum searches at -10000000.
+    void Bounds();  // BoundsMin, BoundsMax; the InsideBounds tests read them
+    // Placed box: the eight corners of the bounds through M, or through the object's own
+    // placement (RotationDegre(Rot), then Translation(Coo)).
+    bool InsideBounds(CVector P, float r, CMatrix M);
+    bool InsideBounds(CVector P, CMatrix M);
+    bool InsideBounds(CVector P, float r);
+    bool InsideBounds(CVector P);
+    bool InsideBounds(CVector A, CVector B, CVector C, CMatrix M);
+    bool InsideBounds(CVector A, CVector B, CVector C);
+    CVector BoundingCenter();
+    float Bounding(int axis);
+    CVector BoundingCentered();
+    void BoundingCenteredCoo();
+    CVector Centered();
+    CVector CenteredVertical(bool top);
+    CVector CenterCalc();
+    float Yup();
+    float Ydown();
+    float CalculateRadius();
+    float CalculatePlanarRadius();
+    float CalculateOptimalRadius();  // BoxMin, BoxMax, BoxCenter
+    float CalculateMinimalRadius();
+    float CalculateVolum();
+    float CalculateAverageFaceLength();
+    float CalculateShortestFaceLength();
+    float CalculateLargestFaceLength();
+    void CalculateFaceCenter();
+    void CalculateFaceCenterCalc();
+    CObject3D* Normalize2();
+    CObject3D Normalize();
+    CObject3D* SphereDerivate2();  // mesh refinement (subsystem 4)
+    CObject3D SphereDerivate();    // spherederivate.cpp
+    void Extend();
+    void Scaling(float f);
+    void Scaling(float x, float y, float z);
+    void Rotation(float a, float b, float c);  // degrees
 
     // ---------------------------------------------------------------- extraction (extract.cpp)
+    // New objects made of part of this one; the forms ending in 2 return a heap object the
+    // caller owns, the others the same result by value. Face extractions leave vertex tag 1 on
+    // the vertices of the kept faces, 0 elsewhere.
+    CObject3D* DuplicateSelected2(int t);     // null when no face has tag t
+    CObject3D DuplicateSelected(int t);       // empty object when no face has tag t
+    CObject3D* DuplicateSelectedNot2(int t);
+    CObject3D DuplicateSelectedNot(int t);
+    CObject3D* DuplicateSelected_nT2(int n);  // n >= 0: nT == n; n < 0: nT != -n - 1
+    CObject3D DuplicateSelected_nT(int n);
+    CObject3D* DuplicateVerticesSelected(int t);  // vertices only; null when none
+    CObject3D* Inverse2();                    // every face turned over
+    CObject3D Inverse();
+
+    // ---------------------------------------------------------------- edge counts (edgecount.cpp)
+    // Open and closed counts of the directed edge table (EdgeListD::AddEdge of every face's
+    // edges v0-v1, v1-v2, v2-v0, in face order), computed in linear time.
+    void CountEdgesD(int* open, int* closed);
 
     // ---------------------------------------------------------------- reordering (reorder.cpp)
+    // Sorts faces and vertices in place into 512 slices along the longest axis; face and vertex
+    // indices held elsewhere are stale afterwards.
+    int ReorderY();       // size of the fullest vertex slice, or nVertices when nothing moved
+    int ReorderYFaces();  // neighbour window size, or nVertices when nothing moved
+    CObject3D* PrecomputeSides();  // edge-side vectors of CFace::Inside into Center, mp0..mp2
 
     // ---------------------------------------------------------------- cuts (cutplane.cpp)
     // The part with x0 <= x <= x1 and y0 <= y <= y1, faces given texture n and mapping - (du, dv).
