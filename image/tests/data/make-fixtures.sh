@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Regenerates the image fixtures: reference pixels from python3, files written by ImageMagick
+# (convert) and, for layouts ImageMagick does not write (top-down BMP/TGA, colour-mapped TGA,
+# PBM-style LBM, split-IDAT PNG with every filter type), by python3 with its zlib.
+# Expected pixels: ref_*.rgba (RGBA) and ref_grey.gray; DXT files also get IM's decode *.dds.rgba.
+set -euo pipefail
+cd "$(dirname "$0")"
+W=11; H=7
+
+python3 - <<'PY'
+import struct, zlib
+W, H = 11, 7
+def px_rgba(x, y): return (x*23 % 256, y*37 % 256, (x*y*5+40) % 256, 30 + (x+2*y)*13 % 200)
+def px_rgb(x, y): return px_rgba(x, y)[:3] + (255,)
+pal = [((i*53) % 256, (i*97+20) % 256, (i*31+200) % 256) for i in range(24)]
+def idx(x, y): return (x + 3*y) % 24
+open('ref_rgba.rgba', 'wb').write(bytes(c for y in range(H) for x in range(W) for c in px_rgba(x, y)))
+open('ref_rgb.rgba', 'wb').write(bytes(c for y in range(H) for x in range(W) for c in px_rgb(x, y)))
+open('ref_pal.rgba', 'wb').write(bytes(c for y in range(H) for x in range(W) for c in pal[idx(x, y)] + (255,)))
+open('ref_grey.gray', 'wb').write(bytes((x*20 + y*9) % 256 for y in range(H) for x in range(W)))
+
+# --- TGA: types 1/2/3/9/10, both row orders -------------------------------------------------
+def rle(pixels, psize):
+    out, i, n = bytearray(), 0, len(pixels)
+    while i < n:
+        j = i
+        while j + 1 < n and j - i < 127 and pixels[j+1] == pixels[i]: j += 1
+        if j > i:
+            out += bytes([0x80 | (j - i)]) + pixels[i]; i = j + 1; continue
+        j = i
+        while j + 1 < n and j - i < 127 and pixels[j+1] != pixels[j]: j += 1
+        out += bytes([j - i]) + b''.join(pixels[i:j+1]); i = j + 1
+    return bytes(out)
+def tga(name, itype, depth, top, alpha_bits=0):
+    rows = list(range(H)) if top else list(range(H-1, -1, -1))
+    pix = []
+    for y in rows:
+        for x in range(W):
+            if itype in (1, 9): pix.append(bytes([idx(x, y)]))
+            elif itype == 3: pix.append(bytes([(x*20 + y*9) % 256]))
+            else:
+                r, g, b, a = px_rgba(x, y) if depth == 32 else px_rgb(x, y)
+                pix.append(bytes([b, g, r] + ([a] if depth == 32 else [])))
+    # a few equal neighbours so the run-length files hold real runs
+    mapped = itype in (1, 9)
+    cmap = b''.join(bytes([b, g, r]) for r, g, b in pal) + bytes(3*(256-len(pal))) if mapped else b''
+    ident = b'fixtu'
+    head = struct.pack('<BBBHHBHHHHBB', len(ident), 1 if mapped else 0, itype, 0, 256 if mapped else 0,
+                       24 if mapped else 0, 0, 0, W, H, depth, (0x20 if top else 0) | alpha_bits)
+    data = rle(pix, depth//8) if itype >= 9 else b''.join(pix)
+    open(name, 'wb').write(head + ident + cmap + data)
+for top in (0, 1):
+    o = 'top' if top else 'bottom'
+    tga(f'tga_t1_{o}.tga', 1, 8, top); tga(f'tga_t9_{o}.tga', 9, 8, top)
+    tga(f'tga_t3_{o}.tga', 3, 8, top)
+    tga(f'tga_t2_24_{o}.tga', 2, 24, top); tga(f'tga_t10_24_{o}.tga', 10, 24, top)
+tga('tga_t2_32_bottom.tga', 2, 32, 0, 8); tga('tga_t10_32_bottom.tga', 10, 32, 0, 8)
+# a long run (0xFF repeats 128 pixels) crossing rows
+W2, H2 = 33, 17
+run = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, W2, H2, 24, 0)
+px = W2*H2; body = b''
+while px > 0:
+    n = min(128, px); body += bytes([0x80 | (n-1), 10, 20, 30]); px -= n
+open('tga_long_runs.tga', 'wb').write(run + body)
+
+# --- BMP top-down (negative height), 8/24/32 bits -------------------------------------------
+def bmp(name, bits, topdown):
+    rowlen = (W * bits // 8 + 3) & ~3
+    ncol = len(pal) if bits == 8 else 0
+    palb = b''.join(bytes([b, g, r, 0]) for r, g, b in pal) if bits == 8 else b''
+    rows = []
+    for y in (range(H) if topdown else range(H-1, -1, -1)):
+        row = bytearray()
+        for x in range(W):
+            if bits == 8: row.append(idx(x, y))
+            else:
+                r, g, b, a = px_rgba(x, y)
+                row += bytes([b, g, r] + ([a] if bits == 32 else []))
+        rows.append(bytes(row) + bytes(rowlen - len(row)))
+    data = b''.join(rows)
+    off = 54 + len(palb)
+    info = struct.pack('<IiiHHIIiiII', 40, W, -H if topdown else H, 1, bits, 0, len(data), 2835, 2835, ncol, 0)
+    open(name, 'wb').write(b'BM' + struct.pack('<IHHI', off + len(data), 0, 0, off) + info + palb + data)
+for bits in (8, 24, 32): bmp(f'bmp_{bits}_top.bmp', bits, True)
+
+# --- LBM (chunky "PBM " form), byte-run body -------------------------------------------------
+def byterun(data):
+    out, i = bytearray(), 0
+    while i < len(data):
+        j = i
+        while j + 1 < len(data) and j - i < 127 and data[j+1] == data[i]: j += 1
+        if j > i: out += bytes([(257 - (j - i + 1)) & 0xFF, data[i]]); i = j + 1; continue
+        j = i
+        while j + 1 < len(data) and j - i < 127 and data[j+1] != data[j]: j += 1
+        out += bytes([j - i]) + data[i:j+1]; i = j + 1
+    return bytes(out)
+body = byterun(bytes(idx(x, y) for y in range(H) for x in range(W)))
+def chunk(n, d): return n + struct.pack('>I', len(d)) + d + (b'\0' if len(d) % 2 else b'')
+bmhd = struct.pack('>HHhhBBBBHBBhh', W, H, 0, 0, 8, 0, 1, 0, 0, 1, 1, W, H)
+cmap = b''.join(bytes(c) for c in pal) + bytes(3*(256-len(pal)))
+form = b'PBM ' + chunk(b'BMHD', bmhd) + chunk(b'CMAP', cmap) + chunk(b'BODY', body)
+open('lbm_pal.lbm', 'wb').write(b'FORM' + struct.pack('>I', len(form)) + form)
+
+# --- PNG with ancillary chunks, every filter type and the data split over three IDATs -------
+def pchunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
+def paeth(a, b, c):
+    p = a + b - c; pa, pb, pc = abs(p-a), abs(p-b), abs(p-c)
+    return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+def filt(rows, bpp):
+    out, prev = bytearray(), bytes(len(rows[0]))
+    for y, row in enumerate(rows):
+        ft = y % 5; out.append(ft)
+        for i, v in enumerate(row):
+            a = row[i-bpp] if i >= bpp else 0; b = prev[i]; c = prev[i-bpp] if i >= bpp else 0
+            pred = [0, a, b, (a+b)//2, paeth(a, b, c)][ft]
+            out.append((v - pred) & 0xFF)
+        prev = row
+    return bytes(out)
+def png(name, ctype, rows, bpp, extra_before=b'', plte=None):
+    z = zlib.compress(filt(rows, bpp), 9); k = len(z)//3
+    ihdr = struct.pack('>IIBBBBB', W, H, 8, ctype, 0, 0, 0)
+    s = b'\x89PNG\r\n\x1a\n' + pchunk(b'IHDR', ihdr) + pchunk(b'gAMA', struct.pack('>I', 45455))
+    s += pchunk(b'tEXt', b'Comment\0fake IDAT and PLTE words') + extra_before
+    if plte: s += pchunk(b'PLTE', plte)
+    s += pchunk(b'IDAT', z[:k]) + pchunk(b'tIME', bytes(7)) * 0 + pchunk(b'IDAT', z[k:2*k]) + pchunk(b'IDAT', z[2*k:])
+    s += pchunk(b'tEXt', b'After\0data') + pchunk(b'IEND', b'')
+    open(name, 'wb').write(s)
+png('png_chunks_rgba.png', 6, [bytes(c for x in range(W) for c in px_rgba(x, y)) for y in range(H)], 4)
+png('png_chunks_rgb.png', 2, [bytes(c for x in range(W) for c in px_rgb(x, y)[:3]) for y in range(H)], 3)
+png('png_chunks_grey.png', 0, [bytes((x*20 + y*9) % 256 for x in range(W)) for y in range(H)], 1)
+png('png_chunks_pal.png', 3, [bytes(idx(x, y) for x in range(W)) for y in range(H)], 1,
+    plte=b''.join(bytes(c) for c in pal))
+PY
+
+IM="convert -size ${W}x${H} -depth 8"
+# PNG of every colour type at 8 bits, written by ImageMagick
+$IM rgba:ref_rgb.rgba -alpha off -define png:color-type=2 -define png:bit-depth=8 png_rgb.png
+$IM rgba:ref_rgba.rgba -define png:color-type=6 -define png:bit-depth=8 png_rgba.png
+$IM gray:ref_grey.gray -define png:color-type=0 -define png:bit-depth=8 png_grey.png
+$IM rgba:ref_pal.rgba -alpha off -define png:color-type=3 -define png:bit-depth=8 png_pal.png
+$IM gray:ref_grey.gray -alpha set -channel A -evaluate set 50% +channel -define png:color-type=4 -define png:bit-depth=8 png_greyalpha.png
+# kinds the codec refuses
+$IM rgba:ref_rgb.rgba -alpha off -depth 16 -define png:bit-depth=16 png_16bit.png
+$IM rgba:ref_rgb.rgba -alpha off -define png:color-type=2 -interlace PNG png_interlaced.png
+# No TGA from ImageMagick: 6.9.11 writes its rows top first under a bottom-first descriptor
+# (netpbm's tgatoppm, which follows the format, shows them upside down).
+# BMP (40-byte information header), bottom-up
+$IM rgba:ref_rgb.rgba -alpha off BMP3:bmp_24_bottom.bmp
+$IM rgba:ref_pal.rgba -alpha off -type Palette -compress none BMP3:bmp_8_bottom.bmp
+$IM rgba:ref_rgba.rgba -define bmp3:alpha=true BMP3:bmp_32_bottom.bmp
+# PCX, 8-bit palette (odd width: rows padded to an even byte count)
+$IM rgba:ref_pal.rgba -alpha off -type Palette pcx_pal.pcx
+# DDS: DXT1/3/5 (9x6: partial blocks) and uncompressed; expected pixels are IM's decode
+head -c $((9*6*4)) ref_rgba.rgba > dds_src.rgba
+for c in dxt1 dxt3 dxt5 none; do
+  convert -size 9x6 -depth 8 rgba:dds_src.rgba -define dds:compression=$c \
+    -define dds:mipmaps=0 dds_$c.dds
+  convert dds_$c.dds -depth 8 rgba:dds_$c.dds.rgba
+done
+rm dds_src.rgba
