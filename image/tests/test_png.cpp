@@ -1,0 +1,356 @@
+#include "image/png.h"
+#include "image/tests/image_test_util.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstring>
+
+namespace {
+
+// libpng's decode of a file as 8-bit RGBA.
+std::vector<unsigned char> libpng_rgba(const std::string& path, int* w, int* h)
+{
+    png_image img;
+    memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> v(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, v.data(), 0, nullptr)) return {};
+    *w = (int)img.width;
+    *h = (int)img.height;
+    return v;
+}
+
+std::vector<unsigned char> grey_to_rgba(const std::vector<unsigned char>& g, int alpha = 255)
+{
+    std::vector<unsigned char> v;
+    for (unsigned char c : g) { v.push_back(c); v.push_back(c); v.push_back(c); v.push_back((unsigned char)alpha); }
+    return v;
+}
+
+// The zlib stream of a file image made by our writers, inflated.
+std::vector<unsigned char> inflate_idat(const unsigned char* png, size_t rawSize)
+{
+    const unsigned n = B00((const char*)png + 33);
+    std::vector<unsigned char> raw(rawSize);
+    uLongf len = rawSize;
+    EXPECT_EQ(uncompress(raw.data(), &len, png + 41, n), Z_OK);
+    EXPECT_EQ(len, rawSize);
+    return raw;
+}
+
+TEST(Png, Crc)
+{
+    const unsigned long c = crc("IEND", nullptr, 0);
+    EXPECT_EQ(c, 0xAE426082ul);
+    const unsigned char abc[3] = {'a', 'b', 'c'};
+    EXPECT_EQ(update_crc(0x1234, abc, 0), 0x1234ul);
+    EXPECT_EQ(crc("IHDR", abc, 3), crc32(crc32(0, (const Bytef*)"IHDR", 4), abc, 3));
+}
+
+TEST(Png, OnePixelRgbaLayout)
+{
+    unsigned char px[4] = {1, 2, 3, 4};
+    IMAGE_DATAS im{px, 1, 1, 1, 0};
+    std::vector<char> out(PNG_ENCODED_BOUND(1, 1, 4));
+    int len = 0;
+    COMPRESS_PNG_ALPHA(&im, 0, out.data(), &len);
+    const unsigned char* p = (const unsigned char*)out.data();
+    EXPECT_EQ(p[25], 6);
+    EXPECT_EQ(p[24], 8);
+    EXPECT_EQ((unsigned)len, 57 + B00(out.data() + 33));
+    const unsigned char tail[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 174, 66, 96, 130};
+    EXPECT_EQ(0, memcmp(p + len - 12, tail, 12));
+    auto raw = inflate_idat(p, 5);
+    EXPECT_EQ(raw, (std::vector<unsigned char>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(ALPHA_READ_PNG_FROM_MEM(out.data(), nullptr, 0), 1);
+}
+
+TEST(Png, SubAndUpFilters)
+{
+    unsigned char px[16] = {10, 20, 30, 0, 15, 25, 35, 0, 10, 20, 30, 0, 15, 25, 35, 0};
+    IMAGE_DATAS im{px, 2, 2, 0, 0};
+    std::vector<char> out(PNG_ENCODED_BOUND(2, 2, 3));
+    int len = 0;
+    COMPRESS_PNG(&im, 1, out.data(), &len);
+    auto raw = inflate_idat((const unsigned char*)out.data(), 14);
+    EXPECT_EQ(std::vector<unsigned char>(raw.begin(), raw.begin() + 7), (std::vector<unsigned char>{1, 10, 20, 30, 5, 5, 5}));
+    COMPRESS_PNG(&im, 2, out.data(), &len);
+    raw = inflate_idat((const unsigned char*)out.data(), 14);
+    EXPECT_EQ(std::vector<unsigned char>(raw.begin() + 7, raw.end()), (std::vector<unsigned char>{2, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(Png, SaveChoosesTypeByFlags)
+{
+    auto pic = test_picture(9, 5, true);
+    IMAGE_DATAS im{pic.data(), 9, 5, 1, 0};
+    SAVE_PNG("png_save_alpha.png", &im, 2);
+    auto f = read_file("png_save_alpha.png");
+    ASSERT_GT(f.size(), 57u);
+    EXPECT_EQ(f[25], 6);
+    auto raw = inflate_idat(f.data(), 5 * (1 + 9 * 4));
+    for (int y = 0; y < 5; y++) EXPECT_EQ(raw[(size_t)y * 37], 0);
+
+    std::vector<unsigned char> grey(45);
+    for (int i = 0; i < 45; i++) grey[i] = (unsigned char)(i * 5);
+    IMAGE_DATAS g{grey.data(), 9, 5, 0, 1};
+    SAVE_PNG("png_save_grey.png", &g, 1);
+    f = read_file("png_save_grey.png");
+    EXPECT_EQ(f[25], 0);
+}
+
+// Every writer, every filter: our reader, libpng and ImageMagick all read the same pixels.
+TEST(Png, WritersRoundTripThroughThreeReaders)
+{
+    struct Case { int alpha, grey, filter; bool quick; };
+    const Case cases[] = {{0, 0, 0, false}, {0, 0, 1, false}, {0, 0, 2, false}, {0, 0, 3, false},
+                          {1, 0, 0, false}, {0, 1, 0, false}, {0, 0, 2, true},  {0, 0, 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.alpha << c.grey << c.filter << c.quick);
+        const int w = 17, h = 11;
+        auto pic = test_picture(w, h, c.alpha);
+        std::vector<unsigned char> src = pic, expect = pic;
+        if (c.grey) {
+            src.resize((size_t)w * h);
+            for (int i = 0; i < w * h; i++) src[i] = pic[4 * i];
+            expect = grey_to_rgba(src);
+        }
+        IMAGE_DATAS im{src.data(), w, h, c.alpha, c.grey};
+        if (c.quick) QUICKSAVE_PNG("png_rt.png", &im, c.filter);
+        else SAVE_PNG("png_rt.png", &im, c.filter);
+
+        IMAGE_DATAS back = empty_record();
+        READ_PNG("png_rt.png", &back, 0);
+        EXPECT_EQ(back.X, w);
+        EXPECT_EQ(back.Y, h);
+        EXPECT_EQ(back.Alpha, c.alpha);
+        EXPECT_EQ(back.Grey, c.grey);
+        EXPECT_EQ(pixels(back), c.grey ? src : expect);
+        free(back.data);
+
+        auto bytes = read_file("png_rt.png");
+        back = empty_record();
+        _READ_PNG_FROM_MEM((const char*)bytes.data(), (int)bytes.size(), &back, 0, 255);
+        EXPECT_EQ(pixels(back), c.grey ? src : expect);
+        free(back.data);
+        back = empty_record();
+        READ_PNG_FROM_MEM((const char*)bytes.data(), &back, 0);  // the stream's own chunks end it
+        EXPECT_EQ(pixels(back), c.grey ? src : expect);
+        free(back.data);
+
+        int lw = 0, lh = 0;
+        EXPECT_EQ(libpng_rgba("png_rt.png", &lw, &lh), expect);
+        EXPECT_EQ(imagemagick_rgba("png_rt.png"), expect);
+    }
+}
+
+TEST(Png, ReadsFilesOfOtherPrograms)
+{
+    struct Case { const char* file; const char* ref; int alpha, grey; };
+    const Case cases[] = {
+        {"png_rgb.png", "ref_rgb.rgba", 0, 0},          {"png_rgba.png", "ref_rgba.rgba", 1, 0},
+        {"png_grey.png", "ref_grey.gray", 0, 1},        {"png_pal.png", "ref_pal.rgba", 0, 0},
+        {"png_chunks_rgb.png", "ref_rgb.rgba", 0, 0},   {"png_chunks_rgba.png", "ref_rgba.rgba", 1, 0},
+        {"png_chunks_grey.png", "ref_grey.gray", 0, 1}, {"png_chunks_pal.png", "ref_pal.rgba", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        IMAGE_DATAS im = empty_record();
+        EXPECT_EQ(READ_PNG(fixture(c.file).c_str(), &im, 0), 0);
+        EXPECT_EQ(im.X, 11);
+        EXPECT_EQ(im.Y, 7);
+        EXPECT_EQ(im.Alpha, c.alpha);
+        EXPECT_EQ(im.Grey, c.grey);
+        EXPECT_EQ(pixels(im), read_file(fixture(c.ref)));
+        free(im.data);
+    }
+    // grey with alpha: every pixel's grey level and the constant half alpha
+    IMAGE_DATAS im = empty_record();
+    READ_PNG(fixture("png_greyalpha.png").c_str(), &im, 0);
+    EXPECT_EQ(im.Alpha, 1);
+    int w = 0, h = 0;
+    EXPECT_EQ(pixels(im), libpng_rgba(fixture("png_greyalpha.png"), &w, &h));
+    free(im.data);
+}
+
+TEST(Png, PaletteIndicesWithModeX)
+{
+    IMAGE_DATAS im = empty_record();
+    READ_PNG(fixture("png_chunks_pal.png").c_str(), &im, 88);
+    ASSERT_EQ(im.X, 11);
+    EXPECT_EQ(im.Grey, 0);
+    for (int y = 0; y < 7; y++)
+        for (int x = 0; x < 11; x++) EXPECT_EQ(im.data[y * 11 + x], (x + 3 * y) % 24);
+    free(im.data);
+}
+
+TEST(Png, AlphaModesOfRgbImages)
+{
+    unsigned char px[16] = {0, 0, 0, 0, 3, 3, 3, 0, 4, 3, 3, 0, 255, 0, 255, 0};
+    IMAGE_DATAS src{px, 4, 1, 0, 0};
+    QUICKSAVE_PNG("png_modes.png", &src, 0);
+    auto bytes = read_file("png_modes.png");
+    PNG_Opacity = 200;
+    struct Case { int mode; unsigned char a[4]; };
+    const Case fileCases[] = {{0, {255, 255, 255, 255}}, {1, {0, 0, 200, 200}}, {3, {128, 128, 128, 128}},
+                              {4, {70, 70, 70, 70}},     {5, {150, 150, 150, 150}}, {6, {200, 200, 200, 200}},
+                              {7, {200, 200, 200, 0}}};
+    for (const Case& c : fileCases) {
+        SCOPED_TRACE(c.mode);
+        IMAGE_DATAS im = empty_record();
+        READ_PNG("png_modes.png", &im, (char)c.mode);
+        for (int i = 0; i < 4; i++) EXPECT_EQ(im.data[4 * i + 3], c.a[i]);
+        EXPECT_EQ(im.Alpha, 0);
+        free(im.data);
+    }
+    IMAGE_DATAS im = empty_record();
+    _READ_PNG_FROM_MEM((const char*)bytes.data(), (int)bytes.size(), &im, 6, 33);
+    EXPECT_EQ(im.data[3], 33);
+    free(im.data);
+    PNG_Opacity = 255;
+}
+
+TEST(Png, LuminanceModeTwo)
+{
+    // L = (0.2 R + 0.7 G + 0.1 B) / 255
+    unsigned char px[12] = {255, 255, 255, 0, 0, 100, 0, 0, 0, 20, 0, 0};
+    IMAGE_DATAS src{px, 3, 1, 0, 0};
+    QUICKSAVE_PNG("png_mode2.png", &src, 0);
+    IMAGE_DATAS im = empty_record();
+    READ_PNG("png_mode2.png", &im, 2);
+    const float L = 100 * 0.0027450982f;
+    EXPECT_EQ(im.data[3], 255);
+    EXPECT_EQ(im.data[7], (unsigned char)(int)((L - 0.2f) * 510.0f));
+    EXPECT_EQ(im.data[11], 0);
+    free(im.data);
+    auto bytes = read_file("png_mode2.png");
+    im = empty_record();
+    _READ_PNG_FROM_MEM((const char*)bytes.data(), (int)bytes.size(), &im, 2, 255);
+    EXPECT_EQ(im.data[7], (unsigned char)(int)(L * 364.2857f));
+    free(im.data);
+}
+
+// Builds a one-row grey PNG file image whose row uses the given filter-type byte.
+std::vector<unsigned char> grey_png(const std::vector<unsigned char>& rawRows, int w, int h,
+                                    int depth = 8, int interlace = 0)
+{
+    std::vector<unsigned char> z(compressBound(rawRows.size()));
+    uLongf zl = z.size();
+    compress(z.data(), &zl, rawRows.data(), rawRows.size());
+    std::vector<unsigned char> f = {137, 80, 78, 71, 13, 10, 26, 10};
+    auto chunk = [&](const char* type, const unsigned char* d, size_t n) {
+        unsigned char b[4] = {(unsigned char)(n >> 24), (unsigned char)(n >> 16), (unsigned char)(n >> 8), (unsigned char)n};
+        f.insert(f.end(), b, b + 4);
+        f.insert(f.end(), type, type + 4);
+        f.insert(f.end(), d, d + n);
+        const unsigned long c = crc(type, d, (int)n);
+        unsigned char cb[4] = {(unsigned char)(c >> 24), (unsigned char)(c >> 16), (unsigned char)(c >> 8), (unsigned char)c};
+        f.insert(f.end(), cb, cb + 4);
+    };
+    unsigned char ihdr[13] = {0, 0, 0, (unsigned char)w, 0, 0, 0, (unsigned char)h, (unsigned char)depth, 0, 0, 0,
+                              (unsigned char)interlace};
+    chunk("IHDR", ihdr, 13);
+    chunk("IDAT", z.data(), zl);
+    chunk("IEND", nullptr, 0);
+    return f;
+}
+
+TEST(Png, FilterTypeFiveIsPaeth)
+{
+    // row 0: None 10 20 30; row 1: type 5 with deltas 1 1 1 -> Paeth predictor picks above
+    auto f = grey_png({0, 10, 20, 30, 5, 1, 1, 1}, 3, 2);
+    IMAGE_DATAS im = empty_record();
+    _READ_PNG_FROM_MEM((const char*)f.data(), (int)f.size(), &im, 0, 255);
+    ASSERT_EQ(im.Grey, 1);
+    EXPECT_EQ(pixels(im), (std::vector<unsigned char>{10, 20, 30, 11, 21, 31}));
+    free(im.data);
+}
+
+bool is_substitute(const IMAGE_DATAS& im)
+{
+    if (im.X != 16 || im.Y != 16 || im.Alpha || im.Grey) return false;
+    for (int i = 0; i < 1024; i++) if (im.data[i]) return false;
+    return true;
+}
+
+TEST(Png, DamagedOrUnsupportedFilesGiveTheSubstitute)
+{
+    auto good = read_file(fixture("png_rgb.png"));
+    auto badCrc = good;
+    badCrc[29] ^= 1;
+    write_file("png_badcrc.png", badCrc);
+    auto noIdat = std::vector<unsigned char>(good.begin(), good.begin() + 33);
+    write_file("png_noidat.png", noIdat);
+    for (const char* f : {"png_badcrc.png", "png_noidat.png"}) {
+        IMAGE_DATAS im = empty_record();
+        READ_PNG(f, &im, 0);
+        EXPECT_TRUE(is_substitute(im)) << f;
+        free(im.data);
+    }
+    for (const char* f : {"png_16bit.png", "png_interlaced.png"}) {
+        IMAGE_DATAS im = empty_record();
+        READ_PNG(fixture(f).c_str(), &im, 0);
+        EXPECT_TRUE(is_substitute(im)) << f;
+        free(im.data);
+    }
+    auto depth4 = grey_png({0, 0x12}, 2, 1, 4);
+    IMAGE_DATAS im = empty_record();
+    _READ_PNG_FROM_MEM((const char*)depth4.data(), (int)depth4.size(), &im, 0, 255);
+    EXPECT_TRUE(is_substitute(im));
+    free(im.data);
+
+    unsigned char keep = 0;
+    IMAGE_DATAS untouched{&keep, 3, 4, 1, 0};
+    READ_PNG("no-such-file.png", &untouched, 0);
+    EXPECT_EQ(untouched.data, &keep);
+    EXPECT_EQ(untouched.X, 3);
+
+    // every truncation of a good file: the substitute or the picture, never a read past the end
+    for (size_t n = 0; n < good.size(); n++) {
+        std::vector<unsigned char> cut(good.begin(), good.begin() + (long)n);
+        IMAGE_DATAS m = empty_record();
+        _READ_PNG_FROM_MEM((const char*)cut.data(), (int)n, &m, 0, 255);
+        ASSERT_NE(m.data, nullptr);
+        EXPECT_TRUE(is_substitute(m) || (m.X == 11 && m.Y == 7)) << n;
+        free(m.data);
+    }
+}
+
+TEST(Png, OversizedMemoryImageGivesWhiteSquare)
+{
+    std::vector<unsigned char> f = grey_png({0, 1}, 1, 1);
+    f[16] = 0; f[17] = 0x10; f[18] = 0; f[19] = 1;  // width 1,048,577
+    IMAGE_DATAS im = empty_record();
+    _READ_PNG_FROM_MEM((const char*)f.data(), (int)f.size(), &im, 0, 255);
+    ASSERT_EQ(im.X, 8);
+    ASSERT_EQ(im.Y, 8);
+    EXPECT_EQ(im.Alpha, 1);
+    EXPECT_EQ(pixels(im), std::vector<unsigned char>(256, 255));
+    free(im.data);
+}
+
+TEST(Png, RowReconstructionFunctions)
+{
+    // Average and Paeth on a 2 x 2 RGB image, checked against the PNG definitions
+    unsigned char filtered[12] = {10, 20, 30, 5, 5, 5, 1, 2, 3, 4, 5, 6};
+    unsigned char img[12];
+    HEADER h{};
+    h.width = 2;
+    FilterNONE(0, (char*)filtered, (char*)img, &h);
+    FilterAVERAGE(1, (char*)filtered, (char*)img, &h);
+    EXPECT_EQ(img[3], 5);
+    EXPECT_EQ(img[6], 1 + 10 / 2);
+    EXPECT_EQ(img[9], 4 + (img[6] + 5) / 2);
+    FilterPAETH(1, (char*)filtered, (char*)img, &h);
+    EXPECT_EQ(img[6], 1 + 10);
+    EXPECT_EQ(img[9], 4 + PAETH(img[6], 5, 10));
+    EXPECT_EQ(PAETH(10, 20, 15), 15u);
+    EXPECT_EQ(PAETH(10, 20, 5), 20u);
+    EXPECT_EQ(PAETH(10, 20, 25), 10u);
+    EXPECT_EQ(ib(0x11223344u), 0x44332211u);
+}
+
+}  // namespace
