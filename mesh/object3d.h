@@ -498,6 +498,194 @@ public:
     // ---------------------------------------------------------------- sphere partition (spherepartition.cpp)
     void CalculateSphereFaceOnCoef1();
     SPHERE_PARTITION* CreateSpherePartition(int a);  // new record, owned by the caller
+
+    // ================================================================ refinement, primitives and
+    // mapping. Refinements and welds return a new heap object the caller owns (Free, then
+    // delete); the forms without the trailing 2/42/32 return the same object by value. Marks an
+    // operation leaves in the source (tag, tag2, vertex tag/Index/coef) are noted per member.
+    // Vertex "Index" of these operations is the vertex's tag2.
+
+    // ---------------------------------------------------------------- midpoint subdivision (tesselate.cpp)
+    // Source unchanged; midpoint of edge k (QuickEdges order) is vertex nVertices + k.
+    CObject3D* Tesselate2();                // every face in four; result face tag, tag2 0
+    CObject3D* Tesselate2full();            // also Calc and NormCalc of the midpoints
+    CObject3D* TesselateSelected2(int tag); // faces whose tag equals tag; face tags kept
+    CObject3D* SplitEdges2();               // edges between two vertices of non-zero tag (via vp)
+    CObject3D Tesselate();
+    CObject3D TesselateSelected(int tag);
+    CObject3D SplitEdges();
+
+    // ---------------------------------------------------------------- curved patches (patches.cpp)
+    // RTPatchSelected2 writes the source's face corner mappings and may reorder the source (weld).
+    CObject3D* RTPatchSelected2(int tag, float x);  // tag -1: every face
+    CObject3D* RTPatch2(float x);
+    CObject3D RTPatch(float x);
+    CObject3D RTPatchSelected(int tag, float x);
+    CObject3D* RTPatchSelected2Basic(int tag, float x);  // no weld, no mapping transfer
+
+    // ---------------------------------------------------------------- mapping transfer (mappingtransfer.cpp)
+    CObject3D* SetMappingFacesFromVertices();  // corner k = Map of vp[k]; returns this
+    // Vertices split where their corners disagree; vertex tag = corners using it; normals redone.
+    int SetMappingVerticesFromFaces();
+
+    // ---------------------------------------------------------------- length-driven subdivision (tesselatelength.cpp)
+    // One pass; the source faces' tag2 receive the split marks 0, 1, 2 (TesselateLength42: tag 0/1).
+    CObject3D* TesselateLength2(float x);
+    CObject3D* TesselateLength2Map2(float x);
+    CObject3D* TesselateLengthSelected2(int t, float x);
+    CObject3D* TesselateLengthNb2(float x, int n);
+    CObject3D* TesselateLength42(float x);
+    CObject3D TesselateLength(float x);
+    CObject3D TesselateLengthSelected(int t, float x);
+    CObject3D TesselateLengthNb(float x, int n);
+    CObject3D TesselateLength4(float x);
+
+    // ---------------------------------------------------------------- centroid subdivision (tesselate3.cpp)
+    CObject3D* Tesselate3();
+    CObject3D* TesselateSelected3(int t);
+    CObject3D* TesselateLength32(float x);  // source face tag = split mark 0/1
+    CObject3D TesselateLength3(float x);
+
+    // ---------------------------------------------------------------- lightmap charts (lightmapcharts.cpp)
+    // Face tag = chart number 1..G; Map2 of charted vertices; returns (G + 2) * K frame vectors
+    // (K = 6 when mode != 0, else 4), new[], owned by the caller. Vertex tag left as scratch.
+    CVector* CalculateLightmapCoordinates(int mode);
+    CVector* CalculateLightmapCoordinates();
+    CVector* CalculateLightmapCoordinatesAvg(int mode);
+
+    // ---------------------------------------------------------------- painting charts (paintingcharts.cpp)
+    // Map of every chart packed into one texture; painting = 1; face tag, tag2, vertex tag and
+    // Index cleared. The Avg form returns a 2048 x 2048 RGBA preview (new[], owned by the caller).
+    void PlanarMappingBoundPainting(int width, int height);
+    unsigned char* PlanarMappingBoundPaintingAvg(int width, int height);
+
+    // ---------------------------------------------------------------- texture numbers and blending (texturenumbers.cpp)
+    void SetRefTexture();
+    void SetTexture(int t);
+    void SetTexture2(int t);
+    void SetBlend(int channel, char axis);  // axis 'R', 'X', 'Y' or 'Z'
+    void ApplyBlending(int unused, CMatrix M1, CMatrix M2);
+
+    // ---------------------------------------------------------------- measures (measures.cpp)
+    float MinimalDistance();
+    float MaximalDistance();
+    void CalculateVertexMasses();  // vertex coef = summed length of the face edges at it
+    void GravityCenter();
+
+    // ---------------------------------------------------------------- primitive frame and boxes (primitives.cpp)
+    // Builders rebuild the object in place and do not release arrays it already holds: call them
+    // on a fresh object or after Free. Counts below the sensible minimum are clamped to it.
+    void Carre(int n, int a, int b, int c, int d);
+    void Carre2(int n, int a, int b, int c, int d);
+    void Triangle(int n, int a, int b, int c);
+    int SetTag(unsigned int flags);
+    int Cube(float a, float b, float c);
+    int CubeWorld(float x0, float y0, float z0, float x1, float y1, float z1);
+    int Pyramid(float a, float b, float c);
+    int Cube2(float a, float b, float c);
+    int Cube2i(float a, float b, float c);  // ends with every face and vertex tag 1
+    int Prism(float a, float b);
+    int Plane(float x);
+    int EquiTriangle(float x);
+    int Quad(CVector A, CVector B, CVector C, CVector D);
+    int DoubleQuad(CVector A, CVector B, CVector C, CVector D);
+    // The flat grid builder that the tools call Grid (that name is the field above).
+    int FlatGrid(float a, float b, int n);
+    int Bone(float x);
+
+    // ---------------------------------------------------------------- round primitives (roundprimitives.cpp)
+    int Disk(float r, int len, int n);
+    int Cone(float h, float r, int n);
+    int Cylindre(float h, float r, int c);
+    int Cylindre2(float h, float r, int n);
+    int Cylindre2pair(float h, float r, int n);  // ends with every face and vertex tag 1
+    int Cylindre3(float h, float r1, float r2, int d);
+    void Cylindre3void(float h, float r1, float r2, int d);  // no vp, no normals
+    int Arrow(float l, float r, int n);
+    int CorDeChasse(float l, float r1, float r2, int d);
+    void CorDeChassevoid(float l, float r1, float r2, int d);  // no vp, no normals
+    int Tore(float a, float b, int c);
+    int Arc(float a, float b, int n);
+    int Arc1(float a, float b, float c, int n);
+    int Arc0(float a, float b, int n);
+
+    // ---------------------------------------------------------------- stairs and tunnels (stairs.cpp)
+    int Escalier(float L, float T, float W, float H, int n, float R, float alpha);
+    int Escalier2(float L, float T, float W, float H, int n, float R, float alpha);
+    int Tunnel(float a, float b, float c, int n);
+    int Tunnel2(float a, float b, float c, int n);  // keeps the name
+
+    // ---------------------------------------------------------------- spheres and domes (spheres.cpp)
+    int Sphere(float x, int n);
+    int OpenSphere(float x, int n);
+    int OpenSphereTri(float x, int n);
+    int OpenSphere2(float x, int n, int mirror);
+    int OpenSphere2(float x, int n);
+    int OpenSphere3(float x, int n, int mirror);
+    int OpenSphere3(float x, int n);
+    int Dome(float x, int n);
+    // Vertex normals smoothed across coincident vertices; vertex tag, tag2 and coef are scratch.
+    int CalculateNormals2(int tag);
+
+    // ---------------------------------------------------------------- planar mapping (planarmapping.cpp)
+    // Map of the selected faces' vertices (tag2 selection, none = all); tag2 becomes 1/0.
+    void PlanarMapping();
+    void PlanarMappingClose();
+    void PlanarMappingRadial();
+    void PlanarMappingCloseRadial();
+
+    // ---------------------------------------------------------------- box projection (boxmapping.cpp)
+    void MappingBoundsFixed(int type);  // leaves the selection tags set
+    void PlanarMappingBound();
+    void PlanarMappingBound2();         // clears tag2
+    void PlanarMappingBoundXYZ(CVector min, CVector max);  // reads Calc; clears tag2
+    void PlanarMappingBoundOrtho();
+
+    // ---------------------------------------------------------------- cylindrical and spherical mapping (cylindricalmapping.cpp)
+    void SphericalMapping();
+    void CylindricalMapping();
+    void CylindricalMappingOrtho();
+    void CylindricalMappingCenter();
+
+    // ---------------------------------------------------------------- mapping transforms and face groups (mappingtransforms.cpp)
+    // Transforms act on the vertices of the selected faces and leave the selection in face and
+    // vertex tag.
+    void InvertXMap();
+    void InvertYMap();
+    void RotateLeftMap();
+    void RotateRightMap();
+    void MappingScale(float a, float b);
+    void InvertXMapL();
+    void InvertYMapL();
+    void RotateLeftMapL();
+    void RotateRightMapL();
+    void RotateMapL(float degrees);
+    void ScaleMappingCoordinate(float a, float b);  // every vertex
+    int TagSelectingFacesClose();      // group numbers 1..G in face tag; returns G + 1
+    int TagSelectingFacesCloseNear();  // also face nL = own index
+
+    // ---------------------------------------------------------------- vertex welding (weld.cpp)
+    // The source is a work area: reordered by ReorderY, vertex tag (kept 1 / welded 0), coef (root
+    // index as an int), tag2 (result index); ConvertLinearMap2 also leaves face-tag groups in group.
+    CObject3D* ConvertLinearMap2(float x);
+    CObject3D* ConvertLinearNTLV(float x);
+    CObject3D* ConvertLinearSimple(float x);
+    CObject3D* ConvertLinearSimple_m(float a, float b);
+    CObject3D* ConvertLinearFullNorm(float a, float b);  // null when the result has no face
+
+    // ---------------------------------------------------------------- displaced subdivision (displace.cpp)
+    // TesselateInf2 leaves vertex tag 1 on vertices that are their own representative, else 0;
+    // TesselateInfSelected2 leaves tag 1 on every source vertex.
+    CObject3D* TesselateInf2(float x);
+    CObject3D* TesselateInfSelected2(float x);
+    CObject3D TesselateInf(float x);
+    CObject3D TesselateInfSelected(float x);
+    void Displace(float x);
+
+    // ---------------------------------------------------------------- proximity (proximity.cpp)
+    bool Linked(CObject3D* other);  // reads BoxMinMax and Calc
+    bool EdgeConfondue(CVector a, CVector b, CVector c, CVector d);
+    float SetTagTopo();  // vertex tag2 = position code
 };
 
 // True when A and B lie closer than SMALLF2 (neighbours.cpp).
