@@ -170,7 +170,10 @@ public:
     Inflate* getLZnfo(FILE* f);
     Inflate* getLZnfo(MyFILE* f);
 
+    // Fills the reader from the bytes of one frame (P packed bytes in normal mode, R plain bytes
+    // in raw mode): returns R, or -1 when unpacking fails.
+    int unpackFrame(int P, int R, const char* src);
+
 private:
     const char* take(int n);
-    int unpackFrame(int P, int R, const char* src);
 };
