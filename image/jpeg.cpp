@@ -1,0 +1,165 @@
+#include "image/jpeg.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Largest image decoded: 2^28 pixels (a 1 GB RGBA buffer); a hostile header could otherwise
+// ask for tens of gigabytes.
+const size_t kMaxPixels = (size_t)1 << 28;
+
+// The error manager and the recovery point of one coder call. my_error_exit reaches it through
+// the common struct's err pointer, so the jpeg_error_mgr must come first.
+struct JpegError
+{
+    jpeg_error_mgr pub;
+    jmp_buf setjmp_buffer;
+};
+
+} // namespace
+
+void my_error_exit(jpeg_common_struct* info)
+{
+    JpegError* err = reinterpret_cast<JpegError*>(info->err);
+    longjmp(err->setjmp_buffer, 1);
+}
+
+// Only plain data lives in the frames that setjmp returns to, so nothing is skipped by longjmp.
+void READ_JPEG(const char* path, IMAGE_DATAS* image, int /*flag*/)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f)
+        return;
+
+    jpeg_decompress_struct cinfo;
+    JpegError jerr;
+    cinfo.err = jpeg_std_error(&jerr.pub);
+    jerr.pub.error_exit = my_error_exit;
+    // Volatile: the buffer is allocated after setjmp and must be released after a longjmp.
+    unsigned char* volatile pixels = nullptr;
+    if (setjmp(jerr.setjmp_buffer)) {
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        free(pixels);
+        return;
+    }
+
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !jpeg_start_decompress(&cinfo)) {
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        return;
+    }
+
+    const int width = (int)cinfo.output_width;
+    const int height = (int)cinfo.output_height;
+    const int components = cinfo.output_components;
+    // Only grey and colour fit the record; CMYK and the like are refused.
+    if ((components != 1 && components != 3) || width <= 0 || height <= 0 ||
+        (size_t)width * (size_t)height > kMaxPixels) {
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        return;
+    }
+    const size_t bpp = components == 3 ? 4 : 1;
+    pixels = (unsigned char*)malloc((size_t)width * (size_t)height * bpp);
+    if (!pixels) {
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        return;
+    }
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)((j_common_ptr)&cinfo, JPOOL_IMAGE,
+                                                 (JDIMENSION)(width * components), 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const size_t y = cinfo.output_scanline;
+        if (jpeg_read_scanlines(&cinfo, row, 1) != 1)
+            break;
+        unsigned char* dst = pixels + y * (size_t)width * bpp;
+        const unsigned char* src = row[0];
+        if (components == 1) {
+            memcpy(dst, src, (size_t)width);
+        } else {
+            // The A byte is set so no consumer ever sees uninitialised memory.
+            for (int x = 0; x < width; x++, dst += 4, src += 3) {
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+                dst[3] = 255;
+            }
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    fclose(f);
+
+    image->data = pixels;
+    image->X = width;
+    image->Y = height;
+    image->Alpha = 0;
+    image->Grey = components == 1 ? 1 : 0;
+}
+
+void SAVE_JPEG(const char* path, IMAGE_DATAS* image)
+{
+    const int width = image->X;
+    const int height = image->Y;
+    // JPEG sides are limited to 65500 pixels; an empty record has nothing to write.
+    if (!image->data || width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
+        return;
+    const int components = image->Grey ? 1 : 3;
+    const size_t count = (size_t)width * (size_t)height;
+    // Volatile: released after a longjmp from the encoder.
+    unsigned char* volatile buffer = (unsigned char*)malloc(count * (size_t)components);
+    if (!buffer)
+        return;
+    if (components == 1) {
+        memcpy(buffer, image->data, count);
+    } else {
+        for (size_t i = 0; i < count; i++) {
+            buffer[i * 3 + 0] = image->data[i * 4 + 0];
+            buffer[i * 3 + 1] = image->data[i * 4 + 1];
+            buffer[i * 3 + 2] = image->data[i * 4 + 2];
+        }
+    }
+
+    FILE* f = fopen(path, "wb");
+    if (!f) {
+        free(buffer);
+        return;
+    }
+    jpeg_compress_struct cinfo;
+    JpegError jerr;
+    cinfo.err = jpeg_std_error(&jerr.pub);
+    // The standard routine would end the process on an encoder error.
+    jerr.pub.error_exit = my_error_exit;
+    if (setjmp(jerr.setjmp_buffer)) {
+        jpeg_destroy_compress(&cinfo);
+        fclose(f);
+        free(buffer);
+        return;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = (JDIMENSION)width;
+    cinfo.image_height = (JDIMENSION)height;
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const size_t stride = (size_t)width * (size_t)components;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = buffer + (size_t)cinfo.next_scanline * stride;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    fclose(f);
+    jpeg_destroy_compress(&cinfo);
+    free(buffer);
+}

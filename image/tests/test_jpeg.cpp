@@ -1,0 +1,154 @@
+#include "image/jpeg.h"
+#include "image/tests/pattern_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const unsigned char kBlocks[4][3] = {{200, 30, 40}, {20, 180, 60}, {30, 60, 220}, {240, 240, 240}};
+
+// The 16 x 16 picture of jpeg_colour.jpg: four flat 8 x 8 blocks.
+std::vector<unsigned char> blocks_rgba()
+{
+    std::vector<unsigned char> v;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            const unsigned char* c = kBlocks[(y / 8) * 2 + x / 8];
+            v.insert(v.end(), {c[0], c[1], c[2], 255});
+        }
+    return v;
+}
+
+double mean_diff(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 256;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        sum += std::abs((int)a[i] - (int)b[i]);
+    return sum / (double)a.size();
+}
+
+TEST(Jpeg, ReadsColourAndGreyFilesOfOtherPrograms)
+{
+    IMAGE_DATAS im = empty_record();
+    READ_JPEG(fixture("jpeg_colour.jpg").c_str(), &im, 0);
+    ASSERT_EQ(im.X, 16);
+    ASSERT_EQ(im.Y, 16);
+    EXPECT_EQ(im.Alpha, 0);
+    EXPECT_EQ(im.Grey, 0);
+    // Quality 100 without chroma subsampling keeps flat blocks within a few levels; alpha is 255.
+    EXPECT_LE(max_diff(pixels(im), blocks_rgba()), 3);
+    free(im.data);
+
+    READ_JPEG(fixture("jpeg_grey.jpg").c_str(), &im, 0);
+    ASSERT_EQ(im.X, 16);
+    ASSERT_EQ(im.Y, 16);
+    EXPECT_EQ(im.Grey, 1);
+    EXPECT_EQ(im.Alpha, 0);
+    std::vector<unsigned char> expected;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++)
+            expected.push_back((x / 8 + y / 8) % 2 ? 200 : 40);
+    EXPECT_LE(max_diff(pixels(im), expected), 3);
+    free(im.data);
+}
+
+TEST(Jpeg, WrittenFilesOpenInImageMagickWithTheSamePixels)
+{
+    for (bool grey : {false, true}) {
+        SCOPED_TRACE(grey ? "grey" : "colour");
+        IMAGE_DATAS src;
+        std::vector<unsigned char> rgba = blocks_rgba();
+        if (grey) {
+            std::vector<unsigned char> g;
+            for (size_t i = 0; i < rgba.size(); i += 4)
+                g.push_back(rgba[i + 1]);
+            src = make_record(g, 16, 16, 0, 1);
+        } else {
+            // Alpha bytes are not part of a JPEG: they must not matter.
+            for (size_t i = 3; i < rgba.size(); i += 4)
+                rgba[i] = (unsigned char)i;
+            src = make_record(rgba, 16, 16, 1, 0);
+        }
+        const std::string path = grey ? "jpeg_written_grey.jpg" : "jpeg_written.jpg";
+        SAVE_JPEG(path.c_str(), &src);
+
+        int w = 0, h = 0;
+        std::vector<unsigned char> im = imagemagick_rgba(path, &w, &h);
+        ASSERT_EQ(w, 16);
+        ASSERT_EQ(h, 16);
+        std::vector<unsigned char> expected;
+        for (int i = 0; i < 256; i++) {
+            const unsigned char* p = src.data + (grey ? i : i * 4);
+            expected.insert(expected.end(), {p[0], grey ? p[0] : p[1], grey ? p[0] : p[2], 255});
+        }
+        // The writer keeps libjpeg's default 2 x 2 chroma subsampling, which blurs colour edges:
+        // a grey picture stays within a few levels everywhere, a colour one on average.
+        if (grey)
+            EXPECT_LE(max_diff(im, expected), 3);
+        else
+            EXPECT_LE(mean_diff(im, expected), 6.0);
+        if (grey) {
+            EXPECT_TRUE(run("identify -format %[channels] " + path + " | grep -q gray"));
+        }
+
+        // Our reader gives the same pixels as ImageMagick's.
+        IMAGE_DATAS back = empty_record();
+        READ_JPEG(path.c_str(), &back, 0);
+        ASSERT_EQ(back.Grey, grey ? 1 : 0);
+        std::vector<unsigned char> ours = pixels(back);
+        if (grey) {
+            std::vector<unsigned char> g;
+            for (size_t i = 0; i < im.size(); i += 4)
+                g.push_back(im[i]);
+            EXPECT_LE(max_diff(ours, g), 1);
+        } else {
+            EXPECT_LE(max_diff(ours, im), 1);
+        }
+        free(back.data);
+        free(src.data);
+    }
+}
+
+TEST(Jpeg, BadFilesLeaveTheRecordUntouched)
+{
+    const std::vector<unsigned char> good = read_file(fixture("jpeg_colour.jpg"));
+    ASSERT_FALSE(good.empty());
+    // CMYK is neither grey nor colour for the record.
+    ASSERT_TRUE(run("convert " + fixture("jpeg_colour.jpg") + " -colorspace CMYK jpeg_cmyk.jpg"));
+    std::vector<std::string> refused = {"no_such_file.jpg", truncated_copy(good, 0, "jpeg_empty.jpg"),
+                                        truncated_copy(good, 2, "jpeg_soi_only.jpg"),
+                                        truncated_copy(good, 100, "jpeg_cut_header.jpg"), "jpeg_cmyk.jpg"};
+    write_file("jpeg_garbage.jpg", std::vector<unsigned char>(300, 0x5A));
+    refused.push_back("jpeg_garbage.jpg");
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        IMAGE_DATAS im = sentinel_record();
+        READ_JPEG(path.c_str(), &im, 0);
+        EXPECT_TRUE(is_sentinel(im));
+    }
+    // Cut in the middle of the scan: libjpeg fills the rest, within the record.
+    for (size_t n = 150; n < good.size(); n += 7) {
+        IMAGE_DATAS im = empty_record();
+        READ_JPEG(truncated_copy(good, n, "jpeg_cut.jpg").c_str(), &im, 0);
+        if (im.data) {
+            EXPECT_EQ(im.X, 16);
+            EXPECT_EQ(im.Y, 16);
+        }
+        free(im.data);
+    }
+}
+
+TEST(Jpeg, WriterRefusesWhatItCannotWrite)
+{
+    IMAGE_DATAS empty = empty_record();
+    remove("jpeg_nothing.jpg");
+    SAVE_JPEG("jpeg_nothing.jpg", &empty);
+    EXPECT_TRUE(read_file("jpeg_nothing.jpg").empty());
+    IMAGE_DATAS src = make_record(blocks_rgba(), 16, 16, 0, 0);
+    SAVE_JPEG("no_such_dir/x.jpg", &src);
+    free(src.data);
+}
+
+} // namespace
