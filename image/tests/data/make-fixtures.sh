@@ -130,9 +130,34 @@ png('png_chunks_rgb.png', 2, [bytes(c for x in range(W) for c in px_rgb(x, y)[:3
 png('png_chunks_grey.png', 0, [bytes((x*20 + y*9) % 256 for x in range(W)) for y in range(H)], 1)
 png('png_chunks_pal.png', 3, [bytes(idx(x, y) for x in range(W)) for y in range(H)], 1,
     plte=b''.join(bytes(c) for c in pal))
+
+# --- DDS DXT3 (ImageMagick writes DXT5 when asked for it): a plain min/max block encoder -----
+def c565(r, g, b): return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)
+def e565(c): r, g, b = c >> 11, c >> 5 & 63, c & 31; return (r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2)
+DW, DH = 9, 6
+blocks = b''
+for by in range(0, DH, 4):
+    for bx in range(0, DW, 4):
+        px = [px_rgba(min(bx+i % 4, DW-1), min(by+i//4, DH-1)) for i in range(16)]
+        lum = lambda p: p[0]*2 + p[1]*7 + p[2]
+        hi, lo = max(px, key=lum), min(px, key=lum)
+        c0, c1 = c565(*hi[:3]), c565(*lo[:3])
+        if c0 < c1: c0, c1 = c1, c0
+        e0, e1 = e565(c0), e565(c1)
+        pal4 = [e0, e1, tuple((2*a+b+1)//3 for a, b in zip(e0, e1)), tuple((a+2*b+1)//3 for a, b in zip(e0, e1))]
+        idx4 = 0
+        for i, p in enumerate(px):
+            k = min(range(4), key=lambda k: sum((p[c]-pal4[k][c])**2 for c in range(3)))
+            idx4 |= k << (2*i)
+        alpha = 0
+        for i, p in enumerate(px): alpha |= (p[3] >> 4) << (4*i)
+        blocks += struct.pack('<QHHI', alpha, c0, c1, idx4)
+hdr = b'DDS ' + struct.pack('<7I', 124, 0x81007, DH, DW, len(blocks), 0, 0) + bytes(44)
+hdr += struct.pack('<2I4s5I', 32, 4, b'DXT3', 0, 0, 0, 0, 0) + struct.pack('<5I', 0x1000, 0, 0, 0, 0)
+open('dds_dxt3.dds', 'wb').write(hdr + blocks)
 PY
 
-IM="convert -size ${W}x${H} -depth 8"
+IM="convert -size ${W}x${H} -depth 8 -define png:exclude-chunk=date,time"
 # PNG of every colour type at 8 bits, written by ImageMagick
 $IM rgba:ref_rgb.rgba -alpha off -define png:color-type=2 -define png:bit-depth=8 png_rgb.png
 $IM rgba:ref_rgba.rgba -define png:color-type=6 -define png:bit-depth=8 png_rgba.png
@@ -152,9 +177,10 @@ $IM rgba:ref_rgba.rgba -define bmp3:alpha=true BMP3:bmp_32_bottom.bmp
 $IM rgba:ref_pal.rgba -alpha off -type Palette pcx_pal.pcx
 # DDS: DXT1/3/5 (9x6: partial blocks) and uncompressed; expected pixels are IM's decode
 head -c $((9*6*4)) ref_rgba.rgba > dds_src.rgba
-for c in dxt1 dxt3 dxt5 none; do
+for c in dxt1 dxt5 none; do
   convert -size 9x6 -depth 8 rgba:dds_src.rgba -define dds:compression=$c \
     -define dds:mipmaps=0 dds_$c.dds
   convert dds_$c.dds -depth 8 rgba:dds_$c.dds.rgba
 done
 rm dds_src.rgba
+convert dds_dxt3.dds -depth 8 rgba:dds_dxt3.dds.rgba
