@@ -25,7 +25,7 @@ inline void write_file(const std::string& path, const std::vector<unsigned char>
 {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return;
-    fwrite(d.data(), 1, d.size(), f);
+    if (!d.empty()) fwrite(d.data(), 1, d.size(), f);
     fclose(f);
 }
 
