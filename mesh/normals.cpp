@@ -1,0 +1,586 @@
+// Normals and smoothing groups: face normals, vertex normals accumulated from the faces around
+// each vertex, face tags as smoothing groups, seams smoothed across coincident vertices, and the
+// normals of morph keys.
+#include "mesh/normals.h"
+
+#include "collision/grid.h"
+#include "mesh/object3d.h"
+#include "mesh/pointhash.h"
+#include "mesh/vecops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+const int MCV_STRIDE = 32;  // 31 numbers and the -1 end mark per vertex
+
+// The position key travels in the float coef of a vertex as the bits of a 32-bit integer.
+inline void setKey(CVertex &v, int32_t k) { std::memcpy(&v.coef, &k, sizeof k); }
+inline int32_t getKey(const CVertex &v)
+{
+    int32_t k;
+    std::memcpy(&k, &v.coef, sizeof k);
+    return k;
+}
+
+int32_t quantise(float p, float mn, float mx)
+{
+    float ext = mx - mn;
+    if (!(ext > 0.0f)) return 0;  // an axis of zero extent gives every vertex the same value
+    float q = (p - mn) * 1024.0f / ext;
+    if (!(q >= 0.0f)) return 0;
+    if (q > 1024.0f) q = 1024.0f;
+    return (int32_t)q;
+}
+
+// Position key of every vertex into its coef.
+void computeKeys(CObject3D *o)
+{
+    CVector mn = vmake(10000000.0f, 10000000.0f, 10000000.0f);
+    CVector mx = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector &p = o->Vertices[i].Stok;
+        if (p.x < mn.x) mn.x = p.x;
+        if (p.y < mn.y) mn.y = p.y;
+        if (p.z < mn.z) mn.z = p.z;
+        if (p.x > mx.x) mx.x = p.x;
+        if (p.y > mx.y) mx.y = p.y;
+        if (p.z > mx.z) mx.z = p.z;
+    }
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex &v = o->Vertices[i];
+        int32_t k = quantise(v.Stok.x, mn.x, mx.x) + quantise(v.Stok.y, mn.y, mx.y) * 1024 +
+                    quantise(v.Stok.z, mn.z, mx.z) * 1048576;
+        setKey(v, k);
+    }
+}
+
+// Multiplies by 1 / length. A vertex that received nothing keeps (0, 0, 0) instead of becoming
+// not-a-number: an unused or fully degenerate vertex must not poison exports and shading.
+void normaliseVertex(CVector &n)
+{
+    float l = n.Norme();
+    if (l > 0.0f) {
+        float s = 1.0f / l;
+        n.x *= s;
+        n.y *= s;
+        n.z *= s;
+    }
+}
+
+CVector unit(CVector c)
+{
+    c.Normalise();
+    return c;
+}
+
+// Unit (v2 - v0) x (v1 - v0) of three positions.
+CVector baseNormal(const CVector &a, const CVector &b, const CVector &c)
+{
+    return unit(vcross(vsub(c, a), vsub(b, a)));
+}
+
+// First corner (v0, v1, v2) whose two edges are longer than SMALLF and not parallel within
+// SMALLF gives the normal, kept in the orientation of (v2 - v0) x (v1 - v0).
+bool robustNormal(const CVector &P0, const CVector &P1, const CVector &P2, CVector &n)
+{
+    const CVector *P[3] = {&P0, &P1, &P2};
+    for (int c = 0; c < 3; c++) {
+        // At v0 the edges are (v2 - v0, v1 - v0); at v1 (v0 - v1, v2 - v1); at v2 (v1 - v2, v0 - v2).
+        const CVector &o = *P[c];
+        CVector a = vsub(*P[(c + 2) % 3], o);
+        CVector b = vsub(*P[(c + 1) % 3], o);
+        float la = a.Norme(), lb = b.Norme();
+        if (!(la > SMALLF) || !(lb > SMALLF)) continue;
+        float cosv = vdot(a, b) / (la * lb);
+        if (!(f_abs(cosv) < 1.0f - SMALLF)) continue;
+        n = unit(vcross(a, b));
+        return true;
+    }
+    n.Init(0, 0, 0);
+    return false;
+}
+
+inline bool coincides(const CVertex &w, int32_t kw, const CVertex &c, int32_t kc)
+{
+    return kw == kc && vdist2(w.Stok, c.Stok) < SMALLF;
+}
+
+// The vertex j matches when it coincides with v0, else v1, else v2: at most once per face.
+inline void addIfCoincident(CVertex &w, const CVertex *C[3], const int32_t K[3], const CVector &n)
+{
+    if (!w.tag2) return;
+    int32_t kw = getKey(w);
+    if (coincides(w, kw, *C[0], K[0]) || coincides(w, kw, *C[1], K[1]) || coincides(w, kw, *C[2], K[2])) {
+        vaccum(w.Norm, n);
+        w.tag++;
+    }
+}
+
+// Vertices with tag2 set, grouped by position key; inside a key in increasing index. Only a
+// vertex of equal key can coincide with a corner, so visiting the buckets of the corners' keys
+// gives the same sums as a walk over every vertex.
+class KeyIndex {
+public:
+    explicit KeyIndex(CObject3D *o)
+    {
+        std::vector<std::pair<int32_t, int>> keyed;
+        for (int j = 0; j < o->nVertices; j++)
+            if (o->Vertices[j].tag2) keyed.emplace_back(getKey(o->Vertices[j]), j);
+        std::sort(keyed.begin(), keyed.end());
+        order.resize(keyed.size());
+        size_t b = 0;
+        for (size_t i = 0; i < keyed.size(); i++) {
+            order[i] = keyed[i].second;
+            if (i + 1 == keyed.size() || keyed[i + 1].first != keyed[i].first) {
+                ranges[keyed[i].first] = std::make_pair((int)b, (int)i + 1);
+                b = i + 1;
+            }
+        }
+    }
+
+    // Adds n to every vertex in [lo, hi) that coincides with a corner of f.
+    void accumulate(CObject3D *o, const CFace &f, const CVector &n, int lo, int hi) const
+    {
+        const CVertex *C[3] = {&o->Vertices[f.v0], &o->Vertices[f.v1], &o->Vertices[f.v2]};
+        const int32_t K[3] = {getKey(*C[0]), getKey(*C[1]), getKey(*C[2])};
+        for (int c = 0; c < 3; c++) {
+            bool again = false;
+            for (int d = 0; d < c; d++) again = again || K[d] == K[c];
+            if (again) continue;
+            auto it = ranges.find(K[c]);
+            if (it == ranges.end()) continue;
+            const int *b = order.data() + it->second.first;
+            const int *e = order.data() + it->second.second;
+            for (const int *q = std::lower_bound(b, e, lo); q != e && *q < hi; q++)
+                addIfCoincident(o->Vertices[*q], C, K, n);
+        }
+    }
+
+private:
+    std::vector<int> order;
+    std::unordered_map<int32_t, std::pair<int, int>> ranges;
+};
+
+// The index window [lo, hi) of the index-window smoothing.
+void smoothingWindow(CObject3D *o, const CFace &f, int &lo, int &hi)
+{
+    lo = 0;
+    hi = o->nVertices;
+    if (o->SmoothingGroup >= 0) {
+        int mn = std::min(f.v0, std::min(f.v1, f.v2));
+        int mx = std::max(f.v0, std::max(f.v1, f.v2));
+        lo = std::max(0, mn - o->SmoothingGroup);
+        hi = std::min(o->nVertices, mx + o->SmoothingGroup);
+    }
+}
+
+void accumulateLinear(CObject3D *o, const CFace &f, const CVector &n, int lo, int hi)
+{
+    const CVertex *C[3] = {&o->Vertices[f.v0], &o->Vertices[f.v1], &o->Vertices[f.v2]};
+    const int32_t K[3] = {getKey(*C[0]), getKey(*C[1]), getKey(*C[2])};
+    for (int j = lo; j < hi; j++) addIfCoincident(o->Vertices[j], C, K, n);
+}
+
+void accumulateMcv(CObject3D *o, const CFace &f, const CVector &n)
+{
+    const int *mcv = static_cast<const int *>(o->mcv);
+    const int corners[3] = {f.v0, f.v1, f.v2};
+    for (int c : corners) {
+        const int *list = mcv + (size_t)c * MCV_STRIDE;
+        for (int s = 0; s < MCV_STRIDE && list[s] >= 0; s++) {
+            int j = list[s];
+            if (j >= o->nVertices) continue;
+            CVertex &w = o->Vertices[j];
+            if (w.tag2) {
+                vaccum(w.Norm, n);
+                w.tag++;
+            }
+        }
+    }
+}
+
+void normaliseAll(CObject3D *o)
+{
+    for (int i = 0; i < o->nVertices; i++) normaliseVertex(o->Vertices[i].Norm);
+}
+
+bool keyUsable(CObject3D *o, int k) { return k < 1024 && o->Keys[k] != nullptr; }
+
+void keyToStok(CObject3D *o, int k)
+{
+    const float *b = o->Keys[k];
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok.Init(b[6 * i], b[6 * i + 1], b[6 * i + 2]);
+}
+
+void normToKey(CObject3D *o, int k)
+{
+    float *b = o->Keys[k];
+    for (int i = 0; i < o->nVertices; i++) {
+        b[6 * i + 3] = o->Vertices[i].Norm.x;
+        b[6 * i + 4] = o->Vertices[i].Norm.y;
+        b[6 * i + 5] = o->Vertices[i].Norm.z;
+    }
+}
+
+// Distinct face tags in order of first appearance.
+std::vector<int> distinctTags(CObject3D *o)
+{
+    std::vector<int> tags;
+    std::unordered_set<int> seen;
+    for (int i = 0; i < o->nFaces; i++)
+        if (seen.insert(o->Faces[i].tag).second) tags.push_back(o->Faces[i].tag);
+    return tags;
+}
+
+// Normals of every morph key with the all-smoothing rule. Stok is put back afterwards: the
+// local positions are the mesh itself, not scratch.
+void keyNormalsBasic(CObject3D *o)
+{
+    if (o->nKeys <= 0) return;
+    std::vector<CVector> saved((size_t)o->nVertices);
+    for (int i = 0; i < o->nVertices; i++) saved[i] = o->Vertices[i].Stok;
+    for (int k = 0; k < o->nKeys; k++) {
+        if (!keyUsable(o, k)) continue;
+        keyToStok(o, k);
+        o->CalculateNormalsBasic(-1);
+        normToKey(o, k);
+    }
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = saved[i];
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------ face routines
+
+void FaceNormalePrecalc(CFace *face, CObject3D *obj)
+{
+    CVertex *V = obj->Vertices;
+    CVector n;
+    if (!robustNormal(V[face->v0].Stok, V[face->v1].Stok, V[face->v2].Stok, n)) {
+        face->Norm = n;
+        return;
+    }
+    face->Norm = n;
+    vaccum(V[face->v0].Norm, n);
+    vaccum(V[face->v1].Norm, n);
+    vaccum(V[face->v2].Norm, n);
+}
+
+void FaceNormalePrecalcTag(CFace *face, CObject3D *obj)
+{
+    CVertex *V = obj->Vertices;
+    CVector n;
+    if (!robustNormal(V[face->v0].Stok, V[face->v1].Stok, V[face->v2].Stok, n)) {
+        face->Norm = n;
+        return;
+    }
+    face->Norm = n;
+    const int corners[3] = {face->v0, face->v1, face->v2};
+    for (int c : corners)
+        if (V[c].tag == 0) vaccum(V[c].Norm, n);
+}
+
+void FaceNormalePrecalcBase(CFace *face, CObject3D *obj)
+{
+    CVertex *V = obj->Vertices;
+    face->Norm = baseNormal(V[face->v0].Stok, V[face->v1].Stok, V[face->v2].Stok);
+}
+
+void FaceNormalePrecalcBase2(CFace *face, CObject3D *obj)
+{
+    CVertex *V = obj->Vertices;
+    face->NormCalc = baseNormal(V[face->v0].Calc, V[face->v1].Calc, V[face->v2].Calc);
+}
+
+void FaceNormalePrecalc2(CFace face, CObject3D *obj)
+{
+    CVertex *V = obj->Vertices;
+    const CVector &a = V[face.v0].Stok;
+    CVector n = vcross(vsub(V[face.v2].Stok, a), vsub(V[face.v1].Stok, a));
+    vaccum(V[face.v0].NormCalc, n);
+    vaccum(V[face.v1].NormCalc, n);
+    vaccum(V[face.v2].NormCalc, n);
+}
+
+void FaceNormalePrecalcXX(CFace *face, CObject3D *obj)
+{
+    CVertex *V = obj->Vertices;
+    const CVector &P0 = V[face->v0].Stok, &P1 = V[face->v1].Stok, &P2 = V[face->v2].Stok;
+    CVector c0 = vcross(vsub(P2, P0), vsub(P1, P0));
+    CVector c1 = vcross(vsub(P0, P1), vsub(P2, P1));
+    CVector n = unit(c1.Norme2() > c0.Norme2() ? c1 : c0);
+    face->Norm = n;
+    vaccum(V[face->v0].Norm, n);
+    vaccum(V[face->v1].Norm, n);
+    vaccum(V[face->v2].Norm, n);
+}
+
+void FaceNormalePrecalcXX2(CFace *face, CObject3D *obj)
+{
+    CVertex *V = obj->Vertices;
+    const CVector &a = V[face->v0].Stok;
+    CVector n = vcross(vsub(V[face->v2].Stok, a), vsub(V[face->v1].Stok, a));
+    face->Norm = n;
+    vaccum(V[face->v0].Norm, n);
+    vaccum(V[face->v1].Norm, n);
+    vaccum(V[face->v2].Norm, n);
+}
+
+void FaceNormalePrecalc_allsmoothing(CFace *face, CObject3D *obj)
+{
+    FaceNormalePrecalcBase(face, obj);
+    if (obj->mcv) accumulateMcv(obj, *face, face->Norm);
+    else accumulateLinear(obj, *face, face->Norm, 0, obj->nVertices);
+}
+
+void FaceNormalePrecalc_allsmoothing_a(CFace *face, CObject3D *obj)
+{
+    FaceNormalePrecalcBase(face, obj);
+    int lo, hi;
+    smoothingWindow(obj, *face, lo, hi);
+    accumulateLinear(obj, *face, face->Norm, lo, hi);
+}
+
+void FaceNormalePrecalc_allsmoothing_a_grid(CFace *face, CObject3D *obj)
+{
+    FaceNormalePrecalcBase(face, obj);
+    GridObject3D *g = obj->Grid;
+    if (!g) return;
+    CVertex *V = obj->Vertices;
+    const CVector &P0 = V[face->v0].Stok, &P1 = V[face->v1].Stok, &P2 = V[face->v2].Stok;
+    CVector c = vscale(vadd(vadd(P0, P1), P2), 0.33333334f);
+    const CVertex *C[3] = {&V[face->v0], &V[face->v1], &V[face->v2]};
+    const int32_t K[3] = {getKey(*C[0]), getKey(*C[1]), getKey(*C[2])};
+    for (CElement<int> *e = g->Cells[g->CellOf(c)].first; e; e = e->next)
+        if (e->data >= 0 && e->data < obj->nVertices) addIfCoincident(V[e->data], C, K, face->Norm);
+}
+
+// ------------------------------------------------------------------------ object routines
+
+void CObject3D::CalculateNormals(int t)
+{
+    if (nFaces == 0 || Status == 88) return;
+    if (nKeys > 0) {
+        for (int i = 0; i < nVertices; i++) {
+            Vertices[i].Calc = Vertices[i].Stok;
+            Vertices[i].NormCalc = Vertices[i].Norm;
+        }
+        for (int k = 0; k < nKeys; k++) {
+            if (!keyUsable(this, k)) continue;
+            keyToStok(this, k);
+            if (t == -2) CalculateNormalsBasic(-1);
+            else CalculateNormalsSimple(-1);
+            normToKey(this, k);
+        }
+        for (int i = 0; i < nVertices; i++) {
+            Vertices[i].Stok = Vertices[i].Calc;
+            Vertices[i].Norm = Vertices[i].NormCalc;
+        }
+    }
+    if (t == -1) {
+        for (int i = 0; i < nVertices; i++) Vertices[i].Norm.Init(0, 0, 0);
+        for (int i = 0; i < nFaces; i++) FaceNormalePrecalc(&Faces[i], this);
+        normaliseAll(this);
+        return;
+    }
+    for (int i = 0; i < nVertices; i++) Vertices[i].tag = -1;
+    for (int i = 0; i < nFaces; i++) {
+        const CFace &f = Faces[i];
+        if (f.tag != t) continue;
+        Vertices[f.v0].tag = 0;
+        Vertices[f.v1].tag = 0;
+        Vertices[f.v2].tag = 0;
+    }
+    for (int i = 0; i < nVertices; i++)
+        if (Vertices[i].tag == 0) Vertices[i].Norm.Init(0, 0, 0);
+    for (int i = 0; i < nFaces; i++)
+        if (Faces[i].tag == t) FaceNormalePrecalcTag(&Faces[i], this);
+    for (int i = 0; i < nVertices; i++)
+        if (Vertices[i].tag == 0) normaliseVertex(Vertices[i].Norm);
+}
+
+void CObject3D::CalculateNormalsSimple(int)
+{
+    for (int i = 0; i < nVertices; i++) {
+        Vertices[i].tag = 0;
+        Vertices[i].Norm.Init(0, 0, 0);
+        Vertices[i].tag2 = 1;
+    }
+    for (int i = 0; i < nFaces; i++) FaceNormalePrecalc(&Faces[i], this);
+    normaliseAll(this);
+}
+
+void CObject3D::CalculateNormalsBasic(int)
+{
+    for (int i = 0; i < nVertices; i++) {
+        Vertices[i].tag = 0;
+        Vertices[i].Norm.Init(0, 0, 0);
+    }
+    computeKeys(this);
+    for (int i = 0; i < nVertices; i++) Vertices[i].tag2 = 1;
+    if (mcv) {
+        for (int i = 0; i < nFaces; i++) FaceNormalePrecalc_allsmoothing(&Faces[i], this);
+    } else {
+        KeyIndex index(this);
+        for (int i = 0; i < nFaces; i++) {
+            FaceNormalePrecalcBase(&Faces[i], this);
+            index.accumulate(this, Faces[i], Faces[i].Norm, 0, nVertices);
+        }
+    }
+    normaliseAll(this);
+}
+
+void CObject3D::CalculateNormalsQuick()
+{
+    for (int i = 0; i < nVertices; i++) Vertices[i].Norm.Init(0, 0, 0);
+    for (int i = 0; i < nFaces; i++) FaceNormalePrecalcXX2(&Faces[i], this);
+    normaliseAll(this);
+}
+
+void CObject3D::CalculateNormalsSmoothingGroups()
+{
+    keyNormalsBasic(this);
+    for (int tag : distinctTags(this)) CalculateNormals(tag);
+}
+
+int CObject3D::CalculateNormalsSmoothingGroups2()
+{
+    if (Status == 88) return 0;
+    SmoothingGroup = ReorderY();
+    keyNormalsBasic(this);
+    for (int tag : distinctTags(this)) CalculateNormals2a(tag);
+    return 1;
+}
+
+void CObject3D::CalculateNormals2a(int t)
+{
+    if (t != -1) {
+        for (int i = 0; i < nVertices; i++) Vertices[i].tag = -1;
+        for (int i = 0; i < nFaces; i++) {
+            const CFace &f = Faces[i];
+            if (f.tag != t) continue;
+            Vertices[f.v0].tag = 0;
+            Vertices[f.v1].tag = 0;
+            Vertices[f.v2].tag = 0;
+        }
+    } else {
+        for (int i = 0; i < nVertices; i++) Vertices[i].tag = 0;
+    }
+    computeKeys(this);
+    for (int i = 0; i < nVertices; i++) {
+        if (Vertices[i].tag == 0) Vertices[i].Norm.Init(0, 0, 0);
+        Vertices[i].tag2 = 0;
+    }
+    auto concerned = [&](const CFace &f) { return t == -1 || f.tag == t; };
+    for (int i = 0; i < nFaces; i++) {
+        const CFace &f = Faces[i];
+        if (!concerned(f)) continue;
+        Vertices[f.v0].tag2 = 1;
+        Vertices[f.v1].tag2 = 1;
+        Vertices[f.v2].tag2 = 1;
+    }
+    if (nFaces <= 32767) {
+        KeyIndex index(this);
+        for (int i = 0; i < nFaces; i++) {
+            if (!concerned(Faces[i])) continue;
+            FaceNormalePrecalcBase(&Faces[i], this);
+            int lo, hi;
+            smoothingWindow(this, Faces[i], lo, hi);
+            index.accumulate(this, Faces[i], Faces[i].Norm, lo, hi);
+        }
+    } else {
+        GridObject3D *g = new GridObject3D;
+        Grid = g;
+        g->Affect(this, 0);
+        for (int i = 0; i < nFaces; i++)
+            if (concerned(Faces[i])) FaceNormalePrecalc_allsmoothing_a_grid(&Faces[i], this);
+        g->FreeCells();
+        delete g;
+        Grid = nullptr;
+    }
+    normaliseAll(this);
+}
+
+void CObject3D::CalculateFaceNormals()
+{
+    for (int i = 0; i < nFaces; i++) {
+        CFace &f = Faces[i];
+        const CVector &P0 = Vertices[f.v0].Stok, &P1 = Vertices[f.v1].Stok, &P2 = Vertices[f.v2].Stok;
+        float d01 = vdist2(P0, P1), d02 = vdist2(P0, P2), d12 = vdist2(P1, P2);
+        CVector n;
+        if (d01 < d02 && d01 < d12) n = vcross(vsub(P1, P2), vsub(P0, P2));       // corner v2
+        else if (d02 < d01 && d02 < d12) n = vcross(vsub(P0, P1), vsub(P2, P1));  // corner v1
+        else n = vcross(vsub(P2, P0), vsub(P1, P0));                               // corner v0
+        f.Norm = unit(n);
+    }
+}
+
+void CObject3D::CalculateFaceNormalsCalc()
+{
+    for (int i = 0; i < nFaces; i++) {
+        CFace &f = Faces[i];
+        const CVector &P0 = Vertices[f.v0].Calc, &P1 = Vertices[f.v1].Calc, &P2 = Vertices[f.v2].Calc;
+        float d01 = vdist2(P0, P1), d02 = vdist2(P0, P2), d12 = vdist2(P1, P2);
+        CVector n;
+        if (d01 < d02 && d01 < d12) n = vcross(vsub(P1, P2), vsub(P0, P2));
+        else if (d02 < d01 && d02 < d12) n = vcross(vsub(P0, P1), vsub(P2, P1));
+        else n = vcross(vsub(P2, P0), vsub(P1, P0));
+        f.NormCalc = unit(n);
+    }
+}
+
+void CObject3D::InvertNormals()
+{
+    for (int i = 0; i < nFaces; i++) Faces[i].Norm.neg();
+    for (int i = 0; i < nVertices; i++) Vertices[i].Norm.neg();
+}
+
+void CObject3D::CreateMCV()
+{
+    FreeMCV();
+    if (nVertices <= 0) return;
+    int *table = static_cast<int *>(std::malloc(sizeof(int) * MCV_STRIDE * (size_t)nVertices));
+    if (!table) {
+        std::fprintf(stderr, "CreateMCV: no memory for %d vertices\n", nVertices);
+        return;
+    }
+    mcv = table;
+    for (int i = 0; i < nVertices; i++) table[(size_t)i * MCV_STRIDE] = -1;
+    // Candidates within SMALLF2, tested in index order: the same lists as the all-pairs walk.
+    PointHash hash;
+    hash.Build(&Vertices[0].Stok, sizeof(CVertex), nVertices, SMALLF2);
+    std::vector<int> cand;
+    for (int i = 0; i < nVertices; i++) {
+        cand.clear();
+        hash.Query(Vertices[i].Stok, 0, nVertices, cand);
+        for (int j : cand)
+            if (std::sqrt(vdist2(Vertices[i].Stok, Vertices[j].Stok)) < SMALLF2) MCVSet(i, j);
+    }
+}
+
+void CObject3D::MCVSet(int j, int k)
+{
+    if (!mcv || j < 0 || j >= nVertices) return;
+    int *list = static_cast<int *>(mcv) + (size_t)j * MCV_STRIDE;
+    int n = 0;
+    while (n < MCV_STRIDE - 1 && list[n] >= 0) n++;
+    if (n >= MCV_STRIDE - 1) return;  // full: 31 numbers and the end mark
+    list[n] = k;
+    list[n + 1] = -1;
+}
+
+int CObject3D::MCVGet(int, int) { return 0; }
+
+void CObject3D::FreeMCV()
+{
+    std::free(mcv);
+    mcv = nullptr;
+}

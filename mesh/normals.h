@@ -1,0 +1,32 @@
+// Face-normal routines: each computes one face's normal from its three corners and, depending on
+// the routine, adds it to the normals of the corners (or of every vertex standing at a corner).
+// The object-level routines built on them are CObject3D's normal members (mesh/normals.cpp).
+//
+// Face normals are oriented as (v2 - v0) x (v1 - v0).
+#pragma once
+
+class CFace;
+class CObject3D;
+
+// Robust unit normal (first corner whose edges are long enough and not parallel) into Norm,
+// (0, 0, 0) for a degenerate face; the unit normal is added to Norm of the three corners.
+void FaceNormalePrecalc(CFace *face, CObject3D *obj);
+// The same, adding only to corners whose tag is 0.
+void FaceNormalePrecalcTag(CFace *face, CObject3D *obj);
+// Unit (v2 - v0) x (v1 - v0) from Stok into Norm; corners untouched.
+void FaceNormalePrecalcBase(CFace *face, CObject3D *obj);
+// Unit (v2 - v0) x (v1 - v0) from Calc into NormCalc; corners untouched.
+void FaceNormalePrecalcBase2(CFace *face, CObject3D *obj);
+// Adds the unnormalised (v2 - v0) x (v1 - v0) to NormCalc of the three corners.
+void FaceNormalePrecalc2(CFace face, CObject3D *obj);
+// Unit normal from the longer of the cross products at corners v0 and v1, added to the corners.
+void FaceNormalePrecalcXX(CFace *face, CObject3D *obj);
+// Unnormalised (v2 - v0) x (v1 - v0) into Norm and added to the corners (area weighting).
+void FaceNormalePrecalcXX2(CFace *face, CObject3D *obj);
+// Unit normal into Norm, added (tag + 1) to every vertex with tag2 set that coincides with a
+// corner: same position key in coef and squared distance below SMALLF, or listed in obj->mcv.
+void FaceNormalePrecalc_allsmoothing(CFace *face, CObject3D *obj);
+// The same over the index window around the corners that obj->SmoothingGroup gives.
+void FaceNormalePrecalc_allsmoothing_a(CFace *face, CObject3D *obj);
+// The same over the vertices listed in the obj->Grid cell of the face's centroid.
+void FaceNormalePrecalc_allsmoothing_a_grid(CFace *face, CObject3D *obj);

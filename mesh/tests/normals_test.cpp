@@ -1,0 +1,265 @@
+#include "mesh/normals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "mesh/object3d.h"
+#include "mesh/tests/mesh_fixtures.h"
+
+namespace {
+
+void expectVec(const CVector& v, float x, float y, float z, float eps = 1e-6f)
+{
+    EXPECT_NEAR(v.x, x, eps);
+    EXPECT_NEAR(v.y, y, eps);
+    EXPECT_NEAR(v.z, z, eps);
+}
+
+bool sameVec(const CVector& a, const CVector& b, float eps = 1e-5f)
+{
+    return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
+}
+
+// A flat n x n grid of separate triangles (no shared vertex) in the plane z = 0.
+CObject3D* soupGrid(int n)
+{
+    CObject3D* o = new CObject3D;
+    o->Init(6 * n * n, 2 * n * n);
+    int v = 0, f = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            float x = (float)i, y = (float)j;
+            float q[4][2] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
+            int c[6] = {0, 1, 2, 0, 2, 3};
+            for (int k = 0; k < 6; k++) {
+                o->Vertices[v + k].Stok.Init(q[c[k]][0], q[c[k]][1], 0);
+                o->Vertices[v + k].Map.Init(0, 0);
+            }
+            for (int t = 0; t < 2; t++) {
+                o->Faces[f].Init(v + 3 * t, v + 3 * t + 1, v + 3 * t + 2);
+                o->Faces[f].tag = 0;
+                f++;
+            }
+            v += 6;
+        }
+    o->SetFaces();
+    return o;
+}
+
+TEST(Normals, SingleTriangleFacesMinusZ)
+{
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    o->CalculateNormals(-1);
+    expectVec(o->Faces[0].Norm, 0, 0, -1);
+    for (int i = 0; i < 3; i++) expectVec(o->Vertices[i].Norm, 0, 0, -1);
+    fixtures::destroy(o);
+}
+
+TEST(Normals, RobustFaceNormalCases)
+{
+    struct Case {
+        float p[3][3];
+        CVector expected;
+    } cases[] = {
+        // two coincident corners: no corner qualifies
+        {{{0, 0, 0}, {0, 0, 0}, {0, 1, 0}}, {0, 0, 0}},
+        // v0 and v2 fail (an edge of 8e-6), v1 still gives the unit normal
+        {{{0, 0, 0}, {0.001f, 0, 0}, {0, 8e-6f, 0}}, {0, 0, -1}},
+        // a plain triangle in the plane x = 0
+        {{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {-1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        CObject3D* o = fixtures::make({{c.p[0][0], c.p[0][1], c.p[0][2]},
+                                       {c.p[1][0], c.p[1][1], c.p[1][2]},
+                                       {c.p[2][0], c.p[2][1], c.p[2][2]}},
+                                      {{0, 1, 2}});
+        FaceNormalePrecalc(&o->Faces[0], o);
+        expectVec(o->Faces[0].Norm, c.expected.x, c.expected.y, c.expected.z);
+        // the corners received exactly the face normal
+        expectVec(o->Vertices[1].Norm, c.expected.x, c.expected.y, c.expected.z);
+        fixtures::destroy(o);
+    }
+}
+
+TEST(Normals, Status88AndEmptyObjectsAreLeftAlone)
+{
+    CObject3D* o = fixtures::tetrahedron();
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Norm.Init(7, 7, 7);
+    o->Status = 88;
+    o->CalculateNormals(-1);
+    EXPECT_EQ(o->CalculateNormalsSmoothingGroups2(), 0);
+    for (int i = 0; i < o->nVertices; i++) expectVec(o->Vertices[i].Norm, 7, 7, 7);
+    fixtures::destroy(o);
+
+    CObject3D* e = new CObject3D;
+    e->Init(3, 0);
+    e->Vertices[0].Norm.Init(5, 5, 5);
+    e->CalculateNormals(-1);
+    expectVec(e->Vertices[0].Norm, 5, 5, 5);
+    fixtures::destroy(e);
+}
+
+TEST(Normals, UnusedVertexKeepsZeroNormalInsteadOfNaN)
+{
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}}, {{0, 1, 2}});
+    o->CalculateNormals(-1);
+    expectVec(o->Vertices[3].Norm, 0, 0, 0, 0);
+    o->CalculateNormalsBasic(-1);
+    expectVec(o->Vertices[3].Norm, 0, 0, 0, 0);
+    fixtures::destroy(o);
+}
+
+// Separate vertices per triangle: CalculateNormals(-1) keeps each face's own normal, the
+// all-smoothing routines give every vertex at a corner the normal of the shared-vertex cube.
+TEST(Normals, SeparateCubeSmoothsAcrossSeams)
+{
+    CObject3D* shared = fixtures::cube();
+    shared->CalculateNormals(-1);
+    CObject3D* soup = shared->Triangles();
+    ASSERT_EQ(soup->nVertices, 36);
+    for (int i = 0; i < soup->nFaces; i++)
+        for (int c = 0; c < 3; c++) {
+            const CVertex* v = soup->Faces[i].vp[c];
+            EXPECT_TRUE(sameVec(v->Norm, soup->Faces[i].Norm));
+        }
+    // source vertex of each soup vertex: the corner it copies
+    std::vector<int> origin(36);
+    for (int i = 0; i < shared->nFaces; i++) {
+        origin[3 * i] = shared->Faces[i].v0;
+        origin[3 * i + 1] = shared->Faces[i].v1;
+        origin[3 * i + 2] = shared->Faces[i].v2;
+    }
+    enum { Basic, BasicMcv, TwoA } modes[] = {Basic, BasicMcv, TwoA};
+    for (auto mode : modes) {
+        for (int i = 0; i < 36; i++) soup->Vertices[i].Norm.Init(9, 9, 9);
+        if (mode == BasicMcv) soup->CreateMCV();
+        if (mode == TwoA) soup->CalculateNormals2a(-1);
+        else soup->CalculateNormalsBasic(-1);
+        soup->FreeMCV();
+        for (int i = 0; i < 36; i++)
+            EXPECT_TRUE(sameVec(soup->Vertices[i].Norm, shared->Vertices[origin[i]].Norm)) << "mode " << mode << " vertex " << i;
+    }
+    fixtures::destroy(soup);
+    fixtures::destroy(shared);
+}
+
+TEST(Normals, CreateMcvListsCoincidentVerticesAndMcvGetIsZero)
+{
+    CObject3D* o = fixtures::seam();
+    o->CreateMCV();
+    const int* mcv = static_cast<const int*>(o->mcv);
+    // vertex 0 coincides with vertex 5, vertex 2 with vertex 3
+    EXPECT_EQ(mcv[0 * 32 + 0], 0);
+    EXPECT_EQ(mcv[0 * 32 + 1], 5);
+    EXPECT_EQ(mcv[0 * 32 + 2], -1);
+    EXPECT_EQ(mcv[3 * 32 + 0], 2);
+    EXPECT_EQ(mcv[3 * 32 + 1], 3);
+    EXPECT_EQ(mcv[1 * 32 + 1], -1);
+    EXPECT_EQ(o->MCVGet(0, 0), 0);
+    EXPECT_EQ(o->MCVGet(3, 7), 0);
+    // a full list refuses further numbers instead of running into the next vertex's list
+    for (int k = 0; k < 40; k++) o->MCVSet(1, 100 + k);
+    EXPECT_EQ(mcv[1 * 32 + 31], -1);
+    EXPECT_EQ(mcv[2 * 32 + 0], 2);
+    o->FreeMCV();
+    EXPECT_EQ(o->mcv, nullptr);
+    fixtures::destroy(o);
+}
+
+TEST(Normals, TaggedRecomputationLeavesOtherVerticesAlone)
+{
+    CObject3D* o = fixtures::cube();
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Norm.Init(3, 3, 3);
+    o->Faces[2].tag = 5;  // z = 1 side: vertices 4, 5, 7
+    o->CalculateNormals(5);
+    for (int v : {0, 1, 2, 3, 6}) expectVec(o->Vertices[v].Norm, 3, 3, 3);
+    for (int v : {4, 5, 7}) EXPECT_NEAR(o->Vertices[v].Norm.Norme(), 1.0f, 1e-6f);
+    expectVec(o->Vertices[5].Norm, o->Faces[2].Norm.x, o->Faces[2].Norm.y, o->Faces[2].Norm.z);
+    fixtures::destroy(o);
+}
+
+TEST(Normals, MorphKeysGetNormalsAndStokStays)
+{
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    CObject3D* k = fixtures::make({{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}});
+    o->AddAsKey(k);
+    ASSERT_EQ(o->nKeys, 2);
+    o->CalculateNormals(-1);
+    expectVec(o->Vertices[1].Stok, 1, 0, 0);
+    const float* k0 = o->Keys[0];
+    const float* k1 = o->Keys[1];
+    for (int i = 0; i < 3; i++) {
+        EXPECT_NEAR(k0[6 * i + 5], -1.0f, 1e-6f);  // (0, 0, -1)
+        EXPECT_NEAR(k1[6 * i + 3], -1.0f, 1e-6f);  // (-1, 0, 0)
+    }
+    // the smoothing-group routine restores the local positions too
+    o->CalculateNormalsSmoothingGroups();
+    expectVec(o->Vertices[1].Stok, 1, 0, 0);
+    expectVec(o->Vertices[1].Norm, 0, 0, -1);
+    fixtures::destroy(k);
+    fixtures::destroy(o);
+}
+
+TEST(Normals, SmoothingGroupsByTag)
+{
+    // Two triangles folded along the shared edge 1-2: with one tag they smooth together, with
+    // two tags the shared vertices take the normal of the last group.
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, {{0, 1, 2}, {2, 1, 3}});
+    o->CalculateNormalsSmoothingGroups();
+    CVector together = o->Vertices[1].Norm;
+    o->CalculateNormals(-1);
+    EXPECT_TRUE(sameVec(together, o->Vertices[1].Norm));
+    o->Faces[0].tag = 4;
+    o->Faces[1].tag = 2;
+    o->CalculateNormalsSmoothingGroups();
+    EXPECT_TRUE(sameVec(o->Vertices[1].Norm, o->Faces[1].Norm));
+    EXPECT_TRUE(sameVec(o->Vertices[0].Norm, o->Faces[0].Norm));
+    fixtures::destroy(o);
+}
+
+TEST(Normals, FaceOnlyRoutinesAndInversion)
+{
+    CObject3D* o = fixtures::tetrahedron();
+    o->CalculateNormals(-1);
+    std::vector<CVector> before;
+    for (int i = 0; i < o->nFaces; i++) before.push_back(o->Faces[i].Norm);
+    for (int i = 0; i < o->nFaces; i++) o->Faces[i].Norm.Init(0, 0, 0);
+    o->CalculateFaceNormals();
+    for (int i = 0; i < o->nFaces; i++) EXPECT_TRUE(sameVec(before[i], o->Faces[i].Norm));
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Calc = o->Vertices[i].Stok;
+    o->CalculateFaceNormalsCalc();
+    for (int i = 0; i < o->nFaces; i++) EXPECT_TRUE(sameVec(before[i], o->Faces[i].NormCalc));
+    CVector v0 = o->Vertices[0].Norm;
+    o->InvertNormals();
+    expectVec(o->Faces[0].Norm, -before[0].x, -before[0].y, -before[0].z);
+    expectVec(o->Vertices[0].Norm, -v0.x, -v0.y, -v0.z);
+    fixtures::destroy(o);
+}
+
+TEST(Normals, QuickNormalsWeightByArea)
+{
+    // A large triangle in z = 0 and a small one in x = 0 share vertex 0: the area weighting
+    // leans the shared normal toward the large face.
+    CObject3D* o = fixtures::make({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 3, 4}});
+    o->CalculateNormalsQuick();
+    CVector n = o->Vertices[0].Norm;
+    EXPECT_NEAR(n.Norme(), 1.0f, 1e-6f);
+    EXPECT_GT(std::fabs(n.z), 10 * std::fabs(n.x));
+    EXPECT_NEAR(o->Faces[0].Norm.Norme(), 100.0f, 1e-3f);  // unnormalised: twice the area
+    fixtures::destroy(o);
+}
+
+// Beyond 32,767 faces the all-smoothing routine files the vertices in a grid.
+TEST(Normals, LargeMeshUsesTheGrid)
+{
+    CObject3D* o = soupGrid(130);  // 33,800 faces
+    ASSERT_GT(o->nFaces, 32767);
+    o->CalculateNormals2a(-1);
+    EXPECT_EQ(o->Grid, nullptr);
+    for (int i = 0; i < o->nVertices; i += 97) expectVec(o->Vertices[i].Norm, 0, 0, -1);
+    fixtures::destroy(o);
+}
+
+}  // namespace
