@@ -6,20 +6,14 @@
 #include <vector>
 
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "modelling/triangularisation.h"
 #include "procedural/bsp2d.h"
 
-float COEF_MUL_OPTIMIZEFROM = 1.0f;
 float COEF_MUL_OPTIMIZEFROM_LOCAL = 1.0f;
 
 namespace {
 
-inline CVector vsub(const CVector& a, const CVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline float vdot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline CVector vcross(const CVector& a, const CVector& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 inline float vlen(const CVector& a) { return std::sqrt(vdot(a, a)); }
 
 // Lengths of the two edges at a point and the cosine of the angle between them.

@@ -8,9 +8,9 @@
 
 class CVertex;
 
-// Tolerance multipliers of the outline simplification (and of the coplanar tag flood fill).
-extern float COEF_MUL_OPTIMIZEFROM;        // angle tolerance, 1.0 at start
-extern float COEF_MUL_OPTIMIZEFROM_LOCAL;  // short-edge tolerance, 1.0 at start
+// Short-edge tolerance multiplier of the outline simplification, 1.0 at start. Its angle
+// tolerance multiplier COEF_MUL_OPTIMIZEFROM is shared with the coplanar flood fill.
+extern float COEF_MUL_OPTIMIZEFROM_LOCAL;
 
 class CFigure {
 public:

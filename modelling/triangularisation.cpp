@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 
 std::atomic<float> SMALLF_TRIANGULARISATION{1e-5f};
 std::atomic<float> SMALLF_TRIANGULARISATION2{0.001f};
@@ -16,20 +17,12 @@ std::atomic<int> count_number_of_triangularisation{0};
 
 namespace {
 
-inline CVector vsub(const CVector& a, const CVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline CVector vadd(const CVector& a, const CVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline CVector vmul(const CVector& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-inline float vdot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline CVector vcross(const CVector& a, const CVector& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 inline float vlen(const CVector& a) { return std::sqrt(vdot(a, a)); }
 inline CVector vunit(const CVector& a)
 {
     float l2 = vdot(a, a);
     if (l2 <= 0.0f) return a;
-    return vmul(a, 1.0f / std::sqrt(l2));
+    return vscale(a, 1.0f / std::sqrt(l2));
 }
 
 inline const CVector& P(CVertex* V, int i) { return V[i].Stok; }
@@ -262,7 +255,7 @@ bool TRIANGULARISATION_NouveauSegmentIntersectionnant(CVertex* V, CFigure* F, CV
         if (c >= hi) {
             CVector D = vunit(AB);
             float t = (vdot(D, B) - vdot(D, V0)) / (vdot(D, V1) - vdot(D, V0));
-            if (vlen(vsub(B, vadd(V0, vmul(E, t)))) < eps2) return true;
+            if (vlen(vsub(B, vadd(V0, vscale(E, t)))) < eps2) return true;
             continue;
         }
         float t = (vdot(Pn, B) - vdot(Pn, V0)) / (vdot(Pn, V1) - vdot(Pn, V0));

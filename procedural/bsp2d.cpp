@@ -5,15 +5,10 @@
 
 #include "mesh/figure.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 
 namespace {
 
-inline CVector vsub(const CVector& a, const CVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline float vdot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline CVector vcross(const CVector& a, const CVector& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
 CBSP2DNode* leaf(unsigned char kind)
 {
