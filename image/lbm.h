@@ -1,0 +1,15 @@
+#pragma once
+#include "image/image.h"
+
+#include <cstdio>
+
+// IFF pictures with a 256-colour map and a byte-run body of one index byte per pixel. A missing
+// file or chunk leaves the record untouched.
+void READ_LBM(const char* path, IMAGE_DATAS* image, int flag);
+
+// Offset 8 bytes past the first place where the four bytes `name` occur (the file is left
+// there), or -1 when they do not occur.
+long getLBMchunk(FILE* file, const char* name);
+
+// The value with its two bytes exchanged.
+short cnv2(short value);

@@ -1,0 +1,222 @@
+#include "image/bmp.h"
+#include "image/lbm.h"
+#include "image/pcx.h"
+#include "image/tests/image_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+typedef void (*Reader)(const char*, IMAGE_DATAS*, int);
+
+IMAGE_DATAS read_bytes(Reader reader, const std::vector<unsigned char>& f, const char* name)
+{
+    write_file(name, f);
+    IMAGE_DATAS im = empty_record();
+    reader(name, &im, 0);
+    return im;
+}
+
+TEST(PaletteFormats, FilesOfOtherPrograms)
+{
+    struct Case { Reader reader; const char* file; const char* ref; int alphaFlag; bool dropAlpha; };
+    const Case cases[] = {
+        {READ_BMP, "bmp_8_bottom.bmp", "ref_pal.rgba", 0, false},  {READ_BMP, "bmp_8_top.bmp", "ref_pal.rgba", 0, false},
+        {READ_BMP, "bmp_24_bottom.bmp", "ref_rgb.rgba", 0, false}, {READ_BMP, "bmp_24_top.bmp", "ref_rgb.rgba", 0, false},
+        {READ_BMP, "bmp_32_bottom.bmp", "ref_rgba.rgba", 0, false}, {READ_BMP, "bmp_32_top.bmp", "ref_rgba.rgba", 0, false},
+        {READ_LBM, "lbm_pal.lbm", "ref_pal.rgba", 1, false},       {READ_PCX, "pcx_pal.pcx", "ref_pal.rgba", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        IMAGE_DATAS im = empty_record();
+        c.reader(fixture(c.file).c_str(), &im, 0);
+        EXPECT_EQ(im.X, 11);
+        EXPECT_EQ(im.Y, 7);
+        EXPECT_EQ(im.Alpha, c.alphaFlag);
+        EXPECT_EQ(im.Grey, 0);
+        EXPECT_EQ(pixels(im), read_file(fixture(c.ref)));
+        free(im.data);
+    }
+}
+
+std::vector<unsigned char> bmp(int w, int h, int bits, uint32_t colours, const std::vector<unsigned char>& rest)
+{
+    std::vector<unsigned char> f(54, 0);
+    f[0] = 'B'; f[1] = 'M';
+    f[14] = 40;
+    memcpy(&f[18], &w, 4);
+    memcpy(&f[22], &h, 4);
+    f[26] = 1;
+    f[28] = (unsigned char)bits;
+    memcpy(&f[46], &colours, 4);
+    f.insert(f.end(), rest.begin(), rest.end());
+    return f;
+}
+
+TEST(Bmp, PaddingAndRowOrder)
+{
+    // 3 x 2, 24 bits: 9 pixel bytes and 3 padding bytes a row; the first file row is the bottom
+    std::vector<unsigned char> rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0};
+    auto im = read_bytes(READ_BMP, bmp(3, 2, 24, 0, rows), "bmp_case.bmp");
+    const std::vector<unsigned char> want = {13, 12, 11, 255, 16, 15, 14, 255, 19, 18, 17, 255,
+                                             3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255};
+    EXPECT_EQ(pixels(im), want);
+    free(im.data);
+    auto top = read_bytes(READ_BMP, bmp(3, -2, 24, 0, {11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}), "bmp_case.bmp");
+    EXPECT_EQ(pixels(top), want);
+    free(top.data);
+}
+
+TEST(Bmp, PaletteSizes)
+{
+    // 16 colours used: the pixels follow the 64 palette bytes
+    std::vector<unsigned char> rest(64, 0);
+    rest[4 * 5] = 50; rest[4 * 5 + 1] = 60; rest[4 * 5 + 2] = 70;
+    rest.insert(rest.end(), {5, 0, 0, 0});
+    auto im = read_bytes(READ_BMP, bmp(1, 1, 8, 16, rest), "bmp_case.bmp");
+    EXPECT_EQ(pixels(im), (std::vector<unsigned char>{70, 60, 50, 255}));
+    free(im.data);
+    // 4 bits per pixel is read as 8, with a 256-entry palette when colours used is 0
+    std::vector<unsigned char> full(1024, 0);
+    full[4 * 2 + 2] = 99;
+    full.insert(full.end(), {2, 0, 0, 0});
+    im = read_bytes(READ_BMP, bmp(1, 1, 4, 0, full), "bmp_case.bmp");
+    EXPECT_EQ(pixels(im), (std::vector<unsigned char>{99, 0, 0, 255}));
+    free(im.data);
+}
+
+TEST(Bmp, CutOrHostileFilesLeaveRecordUntouched)
+{
+    std::vector<std::vector<unsigned char>> files = {
+        bmp(3, 2, 24, 0, std::vector<unsigned char>(20, 0)),   // second row cut short
+        bmp(0x7FFFFFFF, 0x7FFFFFFF, 24, 0, {1, 2, 3}),          // sizes far beyond the data
+        bmp(-3, 2, 24, 0, std::vector<unsigned char>(24, 0)),
+        bmp(4, 1, 8, 1000, std::vector<unsigned char>(100, 0)), // palette beyond the file
+        std::vector<unsigned char>(30, 0),
+    };
+    for (size_t i = 0; i < files.size(); i++) {
+        unsigned char keep;
+        write_file("bmp_case.bmp", files[i]);
+        IMAGE_DATAS im{&keep, 7, 7, 0, 0};
+        READ_BMP("bmp_case.bmp", &im, 0);
+        EXPECT_EQ(im.data, &keep) << i;
+        EXPECT_EQ(im.X, 7) << i;
+    }
+    unsigned char keep;
+    IMAGE_DATAS im{&keep, 7, 7, 0, 0};
+    READ_BMP("no-such-file.bmp", &im, 0);
+    EXPECT_EQ(im.data, &keep);
+}
+
+std::vector<unsigned char> lbm(int w, int h, const std::vector<unsigned char>& body)
+{
+    std::vector<unsigned char> f = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0, 0, 0, 20,
+                                    (unsigned char)(w >> 8), (unsigned char)w, (unsigned char)(h >> 8), (unsigned char)h};
+    f.resize(f.size() + 16, 0);
+    const char cmap[8] = {'C', 'M', 'A', 'P', 0, 0, 3, 0};
+    f.insert(f.end(), cmap, cmap + 8);
+    for (int i = 0; i < 256; i++) { f.push_back((unsigned char)i); f.push_back(1); f.push_back(2); }
+    const char b[8] = {'B', 'O', 'D', 'Y', 0, 0, 0, (char)body.size()};
+    f.insert(f.end(), b, b + 8);
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
+}
+
+TEST(Lbm, ByteRunBody)
+{
+    auto im = read_bytes(READ_LBM, lbm(6, 1, {0xFE, 7, 0x02, 1, 2, 3}), "lbm_case.lbm");
+    ASSERT_EQ(im.X, 6);
+    const unsigned char reds[6] = {7, 7, 7, 1, 2, 3};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(im.data[4 * i], reds[i]);
+    free(im.data);
+    // -128 repeats 129 times; output stops at width x height
+    im = read_bytes(READ_LBM, lbm(10, 10, {0x80, 9}), "lbm_case.lbm");
+    ASSERT_EQ(im.X, 10);
+    for (int i = 0; i < 100; i++) EXPECT_EQ(im.data[4 * i], 9);
+    free(im.data);
+    // a literal run longer than the data stops at its end
+    im = read_bytes(READ_LBM, lbm(4, 1, {0x7F, 5, 6}), "lbm_case.lbm");
+    ASSERT_EQ(im.X, 4);
+    EXPECT_EQ(im.data[4], 6);
+    EXPECT_EQ(im.data[8], 0);
+    free(im.data);
+    EXPECT_EQ(cnv2(0x1234), 0x3412);
+}
+
+TEST(Lbm, MissingPartsLeaveRecordUntouched)
+{
+    auto noBody = lbm(4, 1, {3, 1, 2, 3, 4});
+    noBody[noBody.size() - 13] = 'X';  // "BODY" -> "XODY"
+    auto huge = lbm(0xFFFF, 0xFFFF, {0x80, 1});
+    for (const auto& f : {noBody, huge}) {
+        write_file("lbm_case.lbm", f);
+        unsigned char keep;
+        IMAGE_DATAS im{&keep, 7, 7, 0, 0};
+        READ_LBM("lbm_case.lbm", &im, 0);
+        EXPECT_EQ(im.data, &keep);
+    }
+    unsigned char keep;
+    IMAGE_DATAS im{&keep, 7, 7, 0, 0};
+    READ_LBM("no-such-file.lbm", &im, 0);
+    EXPECT_EQ(im.data, &keep);
+}
+
+std::vector<unsigned char> pcx(int xmin, int xmax, int h, const std::vector<unsigned char>& data, int version = 5)
+{
+    std::vector<unsigned char> f(128, 0);
+    f[0] = 10; f[1] = (unsigned char)version; f[2] = 1; f[3] = 8;
+    f[4] = (unsigned char)xmin; f[8] = (unsigned char)xmax; f[10] = (unsigned char)(h - 1);
+    f[65] = 1;
+    const int w = xmax - xmin + 1;
+    f[66] = (unsigned char)w;
+    f.insert(f.end(), data.begin(), data.end());
+    f.push_back(12);
+    for (int i = 0; i < 256; i++) { f.push_back((unsigned char)i); f.push_back(9); f.push_back(8); }
+    return f;
+}
+
+TEST(Pcx, RunsAndSizes)
+{
+    auto im = read_bytes(READ_PCX, pcx(0, 3, 1, {0xC3, 5, 0xC0, 77, 6}), "pcx_case.pcx");
+    ASSERT_EQ(im.X, 4);
+    const unsigned char reds[4] = {5, 5, 5, 6};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(im.data[4 * i], reds[i]);
+    EXPECT_EQ(im.Alpha, 1);
+    free(im.data);
+    // odd width, scan lines padded to an even byte count: the pad byte is not a pixel
+    auto padded = pcx(0, 2, 2, {1, 2, 3, 0, 4, 5, 6, 0});
+    padded[66] = 4;
+    im = read_bytes(READ_PCX, padded, "pcx_case.pcx");
+    ASSERT_EQ(im.X, 3);
+    const unsigned char two[6] = {1, 2, 3, 4, 5, 6};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(im.data[4 * i], two[i]);
+    free(im.data);
+    std::vector<unsigned char> row(10, 1);
+    im = read_bytes(READ_PCX, pcx(10, 19, 1, row), "pcx_case.pcx");
+    EXPECT_EQ(im.X, 10);
+    free(im.data);
+}
+
+TEST(Pcx, RefusedFilesLeaveRecordUntouched)
+{
+    auto wrongVersion = pcx(0, 3, 1, {1, 2, 3, 4}, 3);
+    auto cut = pcx(0, 3, 1, {1, 2, 3, 4});
+    cut.resize(500);
+    auto huge = pcx(0, 3, 1, {1, 2, 3, 4});
+    huge[8] = 0xFF; huge[9] = 0x7F; huge[10] = 0xFF; huge[11] = 0x7F;
+    for (const auto& f : {wrongVersion, cut, huge}) {
+        write_file("pcx_case.pcx", f);
+        unsigned char keep;
+        IMAGE_DATAS im{&keep, 7, 7, 0, 0};
+        READ_PCX("pcx_case.pcx", &im, 0);
+        EXPECT_EQ(im.data, &keep);
+    }
+    unsigned char keep;
+    IMAGE_DATAS im{&keep, 7, 7, 0, 0};
+    READ_PCX("no-such-file.pcx", &im, 0);
+    EXPECT_EQ(im.data, &keep);
+}
+
+}  // namespace
