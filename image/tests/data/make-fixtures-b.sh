@@ -23,6 +23,9 @@ write("rgb.ppm", f"P6\n{W} {H}\n255\n", [c for y in range(H) for x in range(W) f
 write("grey.pgm", f"P5\n{W} {H}\n255\n", [grey(x, y) for y in range(H) for x in range(W)])
 write("rgba.pam", f"P7\nWIDTH {W}\nHEIGHT {H}\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
       [c for y in range(H) for x in range(W) for c in rgb(x, y) + (alpha(x, y),)])
+# Planar raw RGBA for opj_compress (its PNG input alters the colours of translucent pixels).
+px = [rgb(x, y) + (alpha(x, y),) for y in range(H) for x in range(W)]
+write("rgba.raw", "", [p[c] for c in range(4) for p in px])
 # 16 x 16 JPEG source: four flat 8 x 8 blocks, so a quality 100 coding keeps them within a few levels.
 blocks = [(200, 30, 40), (20, 180, 60), (30, 60, 220), (240, 240, 240)]
 def block(x, y): return blocks[(y // 8) * 2 + x // 8]
@@ -61,5 +64,4 @@ convert -dispose Background -delay 10 "$tmp/f3.ppm" -dispose None -delay 10 -pag
 # JPEG 2000, lossless: a JP2 file of RGB, a raw codestream of grey, a JP2 file of RGBA.
 opj_compress -n 3 -i "$tmp/rgb.ppm" -o jp2_rgb.jp2 >/dev/null
 opj_compress -n 3 -i "$tmp/grey.pgm" -o jp2_grey.j2k >/dev/null
-convert "$tmp/rgba.pam" "$tmp/rgba.png"
-opj_compress -n 3 -i "$tmp/rgba.png" -o jp2_rgba.jp2 >/dev/null
+opj_compress -n 3 -i "$tmp/rgba.raw" -F 6,5,4,8,u -o jp2_rgba.jp2 >/dev/null
