@@ -464,13 +464,14 @@ int READ_PNG(const char* path, IMAGE_DATAS* image, char mode)
     return 0;
 }
 
-void _READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mode, int alpha)
+int _READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mode, int alpha)
 {
     const unsigned char* p = (const unsigned char*)data;
-    if (!p || length < 33) { set_substitute(image, 16, 0, 0); return; }
-    if (B00(data + 16) > 1048576 || B00(data + 20) > 1048576) { set_substitute(image, 8, 255, 1); return; }
-    if (!png_decode(p, (size_t)length, image, (unsigned char)mode, (unsigned)alpha & 0xFF, false))
-        set_substitute(image, 16, 0, 0);
+    if (!p || length < 33) { set_substitute(image, 16, 0, 0); return 0; }
+    if (B00(data + 16) > 1048576 || B00(data + 20) > 1048576) { set_substitute(image, 8, 255, 1); return 0; }
+    if (png_decode(p, (size_t)length, image, (unsigned char)mode, (unsigned)alpha & 0xFF, false)) return 1;
+    set_substitute(image, 16, 0, 0);
+    return 0;
 }
 
 void READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mode)

@@ -39,8 +39,9 @@ void COMPRESS_PNG_GRAYSCALE(IMAGE_DATAS* image, int filter, char* out, int* leng
 // Readers. mode sets the alpha of RGB pixels (0: 255, 6: opacity, ...); READ_PNG's mode 88
 // ('X') keeps palette indices. Damaged data gives the 16 x 16 zero image.
 int READ_PNG(const char* path, IMAGE_DATAS* image, char mode);
-// The forms with a length never read past data + length; use them for data from files.
-void _READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mode, int alpha);
+// The forms with a length never read past data + length; use them for data from files. The
+// five-argument form returns 1 when it decoded the image, 0 when it gave a substitute.
+int _READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mode, int alpha);
 void READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mode);
 // The forms without a length trust the stream's own chunks to end it: only for complete PNG
 // images built into the program or made by our encoders.

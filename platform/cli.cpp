@@ -10,6 +10,7 @@ static int cli_help(int, char**);
 const CliCommand CLI_COMMANDS[] = {
     {"help", "kestomar help", cli_help},
     {"version", "kestomar version", cli_version},
+    {"image", "kestomar image convert IN OUT\nkestomar image info FILE", cli_image},
     {nullptr, nullptr, nullptr},
 };
 

@@ -15,3 +15,4 @@ extern const CliCommand CLI_COMMANDS[];
 int cli_dispatch(int argc, char** argv);
 
 int cli_version(int argc, char** argv);
+int cli_image(int argc, char** argv);

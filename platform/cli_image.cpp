@@ -1,0 +1,90 @@
+#include "platform/cli.h"
+
+#include "editor/editor_globals.h"
+#include "image/dds.h"
+#include "image/dispatch.h"
+#include "image/jpeg.h"
+#include "image/jpeg2000.h"
+#include "image/png.h"
+#include "image/tga.h"
+#include "image/tiff.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Reads a file as READ_IMAGESTRICT does, but tells a failed read apart from an image: the PNG and
+// DDS readers hand back substitute images, so their success is asked of them directly.
+static bool cli_read_image(const char* path, IMAGE_DATAS* image)
+{
+    *image = IMAGE_DATAS{nullptr, 0, 0, 0, 0};
+    if (!fexist(path)) {
+        std::fprintf(stderr, "kestomar image: cannot open '%s'\n", path);
+        return false;
+    }
+    bool ok;
+    if (FileExtension(path, "PNG")) {
+        int size = 0;
+        char* data = getFile(path, &size);
+        ok = data && _READ_PNG_FROM_MEM(data, size, image, 0, 255) == 1;
+        free(data);
+    } else if (FileExtension(path, "DDS")) {
+        ok = READ_DDS(path, image, 0) == 1;
+    } else if (!READ_IMAGESTRICT(path, image, 0)) {
+        std::fprintf(stderr, "kestomar image: '%s': unknown image extension\n", path);
+        return false;
+    } else {
+        ok = image->data && image->X > 0 && image->Y > 0;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "kestomar image: '%s' is not a readable image\n", path);
+        free(image->data);
+        image->data = nullptr;
+    }
+    return ok;
+}
+
+static int cli_image_convert(const char* in, const char* out)
+{
+    const bool png = FileExtension(out, "PNG"), tga = FileExtension(out, "TGA"),
+               jpeg = FileExtension(out, "JPG") || FileExtension(out, "JPEG"),
+               jp2 = FileExtension(out, "JP2") || FileExtension(out, "J2K"),
+               tiff = FileExtension(out, "TIF") || FileExtension(out, "TIFF");
+    if (!png && !tga && !jpeg && !jp2 && !tiff) {
+        std::fprintf(stderr, "kestomar image: cannot write '%s' (write PNG, TGA, JPEG, JP2, J2K or TIFF)\n", out);
+        return 1;
+    }
+    IMAGE_DATAS image;
+    if (!cli_read_image(in, &image)) return 1;
+    remove(out);  // so that a writer that fails leaves no stale file to be taken for its output
+    if (png) SAVE_PNG(out, &image, 2);
+    else if (tga) {
+        if (image.X > 32767 || image.Y > 32767) std::fprintf(stderr, "kestomar image: TGA sides are at most 32767\n");
+        SAVE_TGA(out, &image);
+    } else if (jpeg) SAVE_JPEG(out, &image);
+    else if (jp2) SAVE_JPEG2000(out, &image, 100);  // lossless
+    else SAVE_TIFF(out, &image);
+    free(image.data);
+    if (!fexist(out)) {
+        std::fprintf(stderr, "kestomar image: could not write '%s'\n", out);
+        return 1;
+    }
+    return 0;
+}
+
+static int cli_image_info(const char* path)
+{
+    IMAGE_DATAS image;
+    if (!cli_read_image(path, &image)) return 1;
+    std::printf("width %d\nheight %d\nalpha %d\ngrey %d\n", image.X, image.Y, image.Alpha, image.Grey);
+    free(image.data);
+    return 0;
+}
+
+int cli_image(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "convert") == 0) return cli_image_convert(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "info") == 0) return cli_image_info(argv[2]);
+    std::fprintf(stderr, "usage: kestomar image convert IN OUT\n       kestomar image info FILE\n");
+    return 2;
+}

@@ -1,0 +1,93 @@
+#include "image/png.h"
+#include "image/tga.h"
+#include "platform/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string data = std::string(KESTOMAR_SOURCE_DIR) + "/image/tests/data/";
+
+// Runs `kestomar ARGS...` through the program's own entry; returns the exit status.
+int run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr)
+{
+    args.insert(args.begin(), "kestomar");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = cli_dispatch((int)argv.size(), argv.data());
+    const std::string o = testing::internal::GetCapturedStdout(), e = testing::internal::GetCapturedStderr();
+    if (out) *out = o;
+    if (err) *err = e;
+    return status;
+}
+
+std::vector<unsigned char> read_all(const std::string& path)
+{
+    std::vector<unsigned char> v;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return v;
+    int c;
+    while ((c = getc(f)) != EOF) v.push_back((unsigned char)c);
+    fclose(f);
+    return v;
+}
+
+TEST(CliImage, Info)
+{
+    std::string out;
+    EXPECT_EQ(run({"image", "info", data + "png_rgba.png"}, &out), 0);
+    EXPECT_EQ(out, "width 11\nheight 7\nalpha 1\ngrey 0\n");
+    EXPECT_EQ(run({"image", "info", data + "tga_t3_top.tga"}, &out), 0);
+    EXPECT_EQ(out, "width 11\nheight 7\nalpha 0\ngrey 1\n");
+}
+
+TEST(CliImage, UnreadableFilesFail)
+{
+    std::string err;
+    EXPECT_EQ(run({"image", "info", "no-such-file.png"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("cannot open"), std::string::npos);
+    EXPECT_EQ(run({"image", "info", data + "png_16bit.png"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("not a readable image"), std::string::npos);
+    FILE* f = fopen("cli_bad.dds", "wb");
+    fputs("DDS not really", f);
+    fclose(f);
+    EXPECT_EQ(run({"image", "info", "cli_bad.dds"}, nullptr, &err), 1);
+    EXPECT_EQ(run({"image", "info", data + "ref_grey.gray"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("unknown image extension"), std::string::npos);
+    EXPECT_EQ(run({"image", "frobnicate"}, nullptr, &err), 2);
+}
+
+TEST(CliImage, ConvertKeepsPixels)
+{
+    const auto ref = read_all(data + "ref_rgba.rgba");
+    for (const char* out : {"cli_out.tga", "cli_out.png", "cli_out.tif", "cli_out.jp2"}) {
+        SCOPED_TRACE(out);
+        remove(out);
+        ASSERT_EQ(run({"image", "convert", data + "png_rgba.png", out}), 0);
+        // ImageMagick reads our output with the same pixels
+        const std::string cmd = std::string("convert '") + out + "' -depth 8 rgba:cli_out.rgba";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+        if (std::string(out) == "cli_out.tga") continue;  // IM 6 flips TGA rows; the TGA writer has its own test
+        EXPECT_EQ(read_all("cli_out.rgba"), ref);
+    }
+    IMAGE_DATAS im{nullptr, 0, 0, 0, 0};
+    READ_TGA("cli_out.tga", &im, 0);
+    EXPECT_EQ(std::vector<unsigned char>(im.data, im.data + 11 * 7 * 4), ref);
+    free(im.data);
+    ASSERT_EQ(run({"image", "convert", data + "bmp_24_top.bmp", "cli_out.jpg"}), 0);
+    std::string out;
+    EXPECT_EQ(run({"image", "info", "cli_out.jpg"}, &out), 0);
+    EXPECT_EQ(out, "width 11\nheight 7\nalpha 0\ngrey 0\n");
+    std::string err;
+    EXPECT_EQ(run({"image", "convert", data + "png_rgba.png", "cli_out.bmp"}, nullptr, &err), 1);
+    EXPECT_EQ(run({"image", "convert", "missing.png", "cli_out.png"}, nullptr, &err), 1);
+}
+
+}  // namespace
