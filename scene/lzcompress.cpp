@@ -53,11 +53,20 @@ static inline uint64_t peekBits(const unsigned char* data, uint32_t inputLength,
     return w >> (pos & 7);
 }
 
-// Reverses the low n bits of code.
+// Reverses the low n bits (n at most 16) of code.
 static inline uint32_t reverseBits(uint32_t code, int n) {
-    uint32_t r = 0;
-    for (int k = 0; k < n; k++) r |= ((code >> k) & 1) << (n - 1 - k);
-    return r;
+    static const struct Rev {
+        unsigned char t[256];
+        Rev() {
+            for (int v = 0; v < 256; v++) {
+                unsigned r = 0;
+                for (int k = 0; k < 8; k++) r |= ((v >> k) & 1u) << (7 - k);
+                t[v] = (unsigned char)r;
+            }
+        }
+    } rev;
+    uint32_t r16 = ((uint32_t)rev.t[code & 255] << 8) | rev.t[(code >> 8) & 255];
+    return r16 >> (16 - n);
 }
 
 // Canonical codes from the code lengths of `count` symbols (RFC 1951 section 3.2.2).
@@ -166,14 +175,24 @@ void LZCOMPRESS::LZ_Init_tree() {
 void LZCOMPRESS::ALPHABETCODELENGTHS_() { canonicalCodes(codelengths, 19); }
 void LZCOMPRESS::ALPHABETLITTERAL_() { canonicalCodes(literal, 286); }
 void LZCOMPRESS::ALPHABETDISTANCE_() { canonicalCodes(distance, 30); }
-void LZCOMPRESS::ALPHABETLITTERAL_fixed() { fixedLiteralLengths(literal); }
-void LZCOMPRESS::ALPHABETDISTANCE_fixed() { fixedDistanceLengths(distance); }
+void LZCOMPRESS::ALPHABETLITTERAL_fixed() {
+    fixedLiteralLengths(literal);
+    fixedLoaded = false;
+}
+void LZCOMPRESS::ALPHABETDISTANCE_fixed() {
+    fixedDistanceLengths(distance);
+    fixedLoaded = false;
+}
 
 // A table entry is either the end of a walk (symbol in bits 0-15, bits consumed in bits 16-23)
 // or, with FAST_CONTINUE, a pool node (index in bits 0-15) where a walk deeper than the table
 // goes on bit by bit. Built from the tree itself, so every stream, well-formed or not, decodes
 // exactly as the tree walk decodes it.
 static const uint32_t FAST_CONTINUE = 1u << 24;
+// With FAST_SUB the entry holds the offset of a second-level table indexed by the next
+// 15 - LZ_FAST_BITS bits; its entries are ends of walks.
+static const uint32_t FAST_SUB = 1u << 25;
+static const int SUB_BITS = 15 - LZ_FAST_BITS;
 
 void LZCOMPRESS::fillFast(uint32_t* table, _LZ_Node* node, int depth, unsigned prefix) {
     for (unsigned b = 0; b < 2; b++) {
@@ -200,6 +219,101 @@ void LZCOMPRESS::buildFastTable(uint32_t* table, _LZ_Node* root) {
         return;
     }
     fillFast(table, root, 0, 0);
+}
+
+// For a complete code (every window decodes to exactly one symbol) the tables are filled from
+// the canonical codes directly, which is what a tree walk gives, without building the tree.
+// Incomplete or over-full codes return false and go through the tree.
+bool LZCOMPRESS::buildDirectTable(const LZAlphabet& a, int count, uint32_t* table, uint32_t* sub) {
+    uint32_t kraft = 0;
+    for (int s = 0; s < count; s++) {
+        int len = a.length[s];
+        if (len < 0 || len > 15) return false;
+        if (len) kraft += 1u << (15 - len);
+    }
+    if (kraft != (1u << 15)) return false;
+    const uint32_t fastSize = 1u << LZ_FAST_BITS;
+    int subs = 0;
+    for (int s = 0; s < count; s++) {
+        int len = a.length[s];
+        if (len == 0 || len > LZ_FAST_BITS) continue;
+        uint32_t e = (uint32_t)s | ((uint32_t)len << 16);
+        for (uint32_t i = a.reversed[s]; i < fastSize; i += 1u << len) table[i] = e;
+    }
+    // Mark the prefixes of long codes, then give each its second-level table.
+    for (int s = 0; s < count; s++)
+        if (a.length[s] > LZ_FAST_BITS) table[a.reversed[s] & (fastSize - 1)] = 0xffffffffu;
+    for (int s = 0; s < count; s++) {
+        int len = a.length[s];
+        if (len <= LZ_FAST_BITS) continue;
+        uint32_t& head = table[a.reversed[s] & (fastSize - 1)];
+        if (head == 0xffffffffu) head = FAST_SUB | (uint32_t)(subs++ << SUB_BITS);
+        uint32_t* st = sub + (head & 0xffff);
+        uint32_t e = (uint32_t)s | ((uint32_t)len << 16);
+        for (uint32_t i = a.reversed[s] >> LZ_FAST_BITS; i < (1u << SUB_BITS); i += 1u << (len - LZ_FAST_BITS))
+            st[i] = e;
+    }
+    return true;
+}
+
+// The fixed codes leave symbols 286, 287 and distances 30, 31 without a tree leaf; their tables
+// come from the tree walk once, and stay valid since no fixed code is longer than the table.
+struct FixedTables {
+    uint32_t literal[1 << LZ_FAST_BITS];
+    uint32_t distance[1 << LZ_FAST_BITS];
+    LZAlphabet literalCodes, distanceCodes;
+};
+
+static const FixedTables& fixedTables() {
+    static const FixedTables* t = [] {
+        FixedTables* f = new FixedTables;
+        LZCOMPRESS* lz = new LZCOMPRESS;
+        fixedLiteralLengths(lz->literal);
+        fixedDistanceLengths(lz->distance);
+        f->literalCodes = lz->literal;
+        f->distanceCodes = lz->distance;
+        lz->LZ_Init_tree();
+        lz->buildFastTableFrom(f->literal, f->distance);
+        delete lz;
+        return f;
+    }();
+    return *t;
+}
+
+void LZCOMPRESS::buildFastTableFrom(uint32_t* lit, uint32_t* dist) {
+    buildFastTable(lit, literalRoot);
+    buildFastTable(dist, distanceRoot);
+}
+
+// Loads the decoding tables of the block about to be decoded: fixed codes from the shared
+// tables, dynamic codes directly when complete, else through the trees.
+void LZCOMPRESS::prepareBlockTables(bool fixed) {
+    literalRoot = distanceRoot = nullptr;
+    nodeCount = 0;
+    if (fixed) {
+        const FixedTables& f = fixedTables();
+        if (!fixedLoaded) {  // a run of fixed blocks loads the codes once
+            literal = f.literalCodes;
+            distance = f.distanceCodes;
+            fixedLoaded = true;
+        }
+        literalTable = f.literal;
+        distanceTable = f.distance;
+        return;
+    }
+    fixedLoaded = false;
+    literalTable = literalFast;
+    distanceTable = distanceFast;
+    // Each alphabet on its own: a block with a single distance code (an incomplete code) keeps
+    // the direct literal table.
+    if (!buildDirectTable(literal, 286, literalFast, literalSub)) {
+        for (int s = 0; s < 286; s++) LZ_TreeAdd(&literalRoot, s, literal.reversed[s], literal.length[s]);
+        buildFastTable(literalFast, literalRoot);
+    }
+    if (!buildDirectTable(distance, 30, distanceFast, distanceSub)) {
+        for (int s = 0; s < 30; s++) LZ_TreeAdd(&distanceRoot, s, distance.reversed[s], distance.length[s]);
+        buildFastTable(distanceFast, distanceRoot);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -256,19 +370,16 @@ bool LZCOMPRESS::readDynamicHeader(const unsigned char* data, uint64_t& pos) {
         pos += 3;
     }
     ALPHABETCODELENGTHS_();
+    fixedLoaded = false;
 
     // The first matching code in symbol order, for every 7-bit window (code-length codes have at
     // most 7 bits); no match is taken as code 18.
     int8_t lookup[128];
-    for (int win = 0; win < 128; win++) {
-        lookup[win] = -1;
-        for (int s = 0; s < 19; s++) {
-            int len = codelengths.length[s];
-            if (len != 0 && codelengths.reversed[s] == ((uint32_t)win & masks_shift[len])) {
-                lookup[win] = (int8_t)s;
-                break;
-            }
-        }
+    for (int win = 0; win < 128; win++) lookup[win] = -1;
+    for (int s = 18; s >= 0; s--) {  // lower symbols written last win
+        int len = codelengths.length[s];
+        if (len == 0) continue;
+        for (uint32_t i = codelengths.reversed[s]; i < 128; i += 1u << len) lookup[i] = (int8_t)s;
     }
 
     const int needed = hlit + hdist + 258;
@@ -344,25 +455,25 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
             continue;
         }
 
-        if (type == 1) {
-            ALPHABETLITTERAL_fixed();
-            ALPHABETDISTANCE_fixed();
-        } else if (!readDynamicHeader(data, pos)) {
-            break;
-        }
-        LZ_Init_tree();
-        buildFastTable(literalFast, literalRoot);
-        buildFastTable(distanceFast, distanceRoot);
+        if (type == 2 && !readDynamicHeader(data, pos)) break;
+        prepareBlockTables(type == 1);
 
         bool stop = false;
+        // w holds `avail` stream bits from pos on; it is read again when a symbol could need more
+        // (a literal/length code 15 bits, its extra bits and a distance with extra bits 33).
+        unsigned avail = 0;
         for (;;) {
             if (o >= end) break;
             if (pos > limit) {
                 stop = true;
                 break;
             }
-            w = peekBits(data, inLen, pos);
-            uint32_t e = literalFast[w & ((1u << LZ_FAST_BITS) - 1)];
+            if (avail < 15) {
+                w = peekBits(data, inLen, pos);
+                avail = 64 - (unsigned)(pos & 7);
+            }
+            uint32_t e = literalTable[w & ((1u << LZ_FAST_BITS) - 1)];
+            if (e & FAST_SUB) e = literalSub[(e & 0xffff) + ((w >> LZ_FAST_BITS) & ((1u << SUB_BITS) - 1))];
             int sym, len;
             if (e & FAST_CONTINUE) {
                 _LZ_Node* node = &nodePool[e & 0xffff];
@@ -381,11 +492,16 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
             }
             pos += len;
             w >>= len;
+            avail -= len;
             if (sym < 256) {
                 out[o++] = (unsigned char)sym;
                 continue;
             }
             if (sym == 256) break;
+            if (avail < 33) {
+                w = peekBits(data, inLen, pos);
+                avail = 64 - (unsigned)(pos & 7);
+            }
 
             int li = sym - 257;
             int eb = LENGTH_EXTRABITS[li];
@@ -393,7 +509,8 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
             pos += eb;
             w >>= eb;
 
-            e = distanceFast[w & ((1u << LZ_FAST_BITS) - 1)];
+            e = distanceTable[w & ((1u << LZ_FAST_BITS) - 1)];
+            if (e & FAST_SUB) e = distanceSub[(e & 0xffff) + ((w >> LZ_FAST_BITS) & ((1u << SUB_BITS) - 1))];
             if (e & FAST_CONTINUE) {
                 _LZ_Node* node = &nodePool[e & 0xffff];
                 uint64_t bits = w >> LZ_FAST_BITS;
@@ -414,6 +531,8 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
             int deb = DIST_EXTRABITS[sym];
             unsigned dist = (unsigned)DIST_DIST[sym] + (unsigned)(w & masks_shift[deb]);
             pos += deb;
+            w >>= deb;
+            avail -= eb + len + deb;
 
             if (dist > o) {  // reaches before the output buffer: damaged stream
                 stop = true;
@@ -649,6 +768,7 @@ static void sortRecords(repetition* r, int n) {
 unsigned LZCOMPRESS::CodageHuffman(const unsigned* items, unsigned first, unsigned count, char* outc,
                                    unsigned pos, unsigned final) {
     unsigned char* out = (unsigned char*)outc;
+    fixedLoaded = false;
     repetition lit[286], dst[30];
     for (int s = 0; s < 286; s++) lit[s] = {0, 0, s, 0};
     for (int s = 0; s < 30; s++) dst[s] = {0, 0, s, 0};

@@ -142,9 +142,22 @@ private:
     // One-lookup decoding tables built from the trees (see buildFastTable).
     uint32_t literalFast[1 << LZ_FAST_BITS];
     uint32_t distanceFast[1 << LZ_FAST_BITS];
+    const uint32_t* literalTable = literalFast;  // the tables of the block being decoded
+    const uint32_t* distanceTable = distanceFast;
+    bool fixedLoaded = false;  // the alphabets hold the fixed codes of the shared tables
+    uint32_t literalSub[286 << (15 - LZ_FAST_BITS)];  // second level for codes above LZ_FAST_BITS
+    uint32_t distanceSub[30 << (15 - LZ_FAST_BITS)];
     uint32_t weightSums[287];  // prefix sums of the sorted weights, for CalculeGAIN
     void buildFastTable(uint32_t* table, _LZ_Node* root);
+
+public:
+    // Fills the two one-lookup tables from the current trees.
+    void buildFastTableFrom(uint32_t* literalTable, uint32_t* distanceTable);
+
+private:
     void fillFast(uint32_t* table, _LZ_Node* node, int depth, unsigned prefix);
+    static bool buildDirectTable(const LZAlphabet& a, int count, uint32_t* table, uint32_t* sub);
+    void prepareBlockTables(bool fixed);
     bool readDynamicHeader(const unsigned char* data, uint64_t& pos);
     void searchLengths(repetition* sorted, int count, int limit);
 };
