@@ -262,4 +262,35 @@ TEST(Normals, LargeMeshUsesTheGrid)
     fixtures::destroy(o);
 }
 
+TEST(Normals, SmoothingGroupFacesSeparatesTags)
+{
+    // Faces 0 (tag 0) and 1 (tag 1) share the edge 1-2; face 2 (tag 2) is dropped.
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}, {5, 5, 5}, {6, 5, 5}},
+                                  {{0, 1, 2}, {2, 1, 3}, {3, 4, 5}});
+    o->Faces[1].tag = 1;
+    o->Faces[2].tag = 2;
+    o->Status = 7;
+    o->SmoothingGroupFaces();
+    ASSERT_EQ(o->nVertices, 6);  // 3 + 3: vertices 1 and 2 doubled, 4 and 5 gone
+    ASSERT_EQ(o->nFaces, 2);
+    EXPECT_EQ(o->Status, 7);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(o->Faces[i].tag, 0);
+        EXPECT_EQ(o->Faces[i].tag2, i);
+        EXPECT_EQ(o->Faces[i].p0, &o->Vertices[o->Faces[i].v0]);
+    }
+    // the doubled vertices keep the normal of their own group
+    EXPECT_TRUE(sameVec(o->Vertices[o->Faces[0].v1].Norm, o->Faces[0].Norm));
+    EXPECT_TRUE(sameVec(o->Vertices[o->Faces[1].v1].Norm, o->Faces[1].Norm));
+    fixtures::destroy(o);
+
+    CObject3D* one = fixtures::tetrahedron();
+    for (int i = 0; i < one->nFaces; i++) one->Faces[i].tag = 1;
+    one->SmoothingGroupFaces();
+    EXPECT_EQ(one->nVertices, 4);
+    EXPECT_EQ(one->nFaces, 4);
+    EXPECT_EQ(one->Faces[3].tag2, 1);
+    fixtures::destroy(one);
+}
+
 }  // namespace

@@ -1,0 +1,265 @@
+// Face neighbour tables (f01, f12, f20) and single shared-edge lookups: by vertex index, by
+// position, and by index after welding a copy so that faces touching without sharing vertices
+// become neighbours.
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+
+#include <vector>
+
+namespace {
+
+// The faces around every vertex, in increasing face index, one entry per corner (a face that
+// uses a vertex twice is listed twice). Flat arrays instead of one list per vertex: the order is
+// all that matters. Corners that name no vertex of the object are left out.
+struct VertexFaces {
+    std::vector<int> start, faces;
+
+    explicit VertexFaces(const CObject3D *o)
+    {
+        int nv = o->nVertices > 0 ? o->nVertices : 0;
+        start.assign((size_t)nv + 1, 0);
+        auto valid = [&](int v) { return v >= 0 && v < nv; };
+        for (int i = 0; i < o->nFaces; i++) {
+            const CFace &f = o->Faces[i];
+            const int c[3] = {f.v0, f.v1, f.v2};
+            for (int v : c)
+                if (valid(v)) start[(size_t)v + 1]++;
+        }
+        for (int v = 0; v < nv; v++) start[(size_t)v + 1] += start[v];
+        faces.resize(start[nv]);
+        std::vector<int> at(start.begin(), start.end() - 1);
+        for (int i = 0; i < o->nFaces; i++) {
+            const CFace &f = o->Faces[i];
+            const int c[3] = {f.v0, f.v1, f.v2};
+            for (int v : c)
+                if (valid(v)) faces[at[v]++] = i;
+        }
+    }
+    const int *begin(int v) const { return faces.data() + start[v]; }
+    const int *end(int v) const { return faces.data() + start[(size_t)v + 1]; }
+    bool valid(int v) const { return v >= 0 && (size_t)v + 1 < start.size(); }
+    bool contains(int v, int face) const
+    {
+        for (const int *p = begin(v); p != end(v); p++)
+            if (*p == face) return true;
+        return false;
+    }
+    // First face other than i, in p's list, that is also in q's list; -1 when none.
+    int shared(int i, int p, int q) const
+    {
+        if (!valid(p) || !valid(q)) return -1;
+        for (const int *a = begin(p); a != end(p); a++)
+            if (*a != i && contains(q, *a)) return *a;
+        return -1;
+    }
+};
+
+inline void edgeOf(const CFace &f, int k, int &p, int &q)
+{
+    p = k == 0 ? f.v0 : k == 1 ? f.v1 : f.v2;
+    q = k == 0 ? f.v1 : k == 1 ? f.v2 : f.v0;
+}
+
+inline int &neighbour(CFace &f, int k) { return k == 0 ? f.f01 : k == 1 ? f.f12 : f.f20; }
+inline int neighbourOf(const CFace &f, int k) { return k == 0 ? f.f01 : k == 1 ? f.f12 : f.f20; }
+
+// Face j runs from q to p along one of its edges.
+inline bool runsBack(const CFace &g, int p, int q)
+{
+    return (g.v0 == q && g.v1 == p) || (g.v1 == q && g.v2 == p) || (g.v2 == q && g.v0 == p);
+}
+
+int searchByIndex(CObject3D *o, int i, int k)
+{
+    if (i < 0 || i >= o->nFaces) return -1;
+    int p, q;
+    edgeOf(o->Faces[i], k, p, q);
+    for (int j = 0; j < o->nFaces; j++)
+        if (j != i && runsBack(o->Faces[j], p, q)) return j;
+    return -1;
+}
+
+int searchByPosition(CObject3D *o, int i, int k)
+{
+    if (i < 0 || i >= o->nFaces) return -1;
+    int p, q;
+    edgeOf(o->Faces[i], k, p, q);
+    CVector P = o->Vertices[p].Stok, Q = o->Vertices[q].Stok;
+    for (int j = 0; j < o->nFaces; j++) {
+        if (j == i) continue;
+        const CFace &g = o->Faces[j];
+        for (int m = 0; m < 3; m++) {
+            int a, b;
+            edgeOf(g, m, a, b);
+            if (ABClose(o->Vertices[a].Stok, Q) && ABClose(o->Vertices[b].Stok, P)) return j;
+        }
+    }
+    return -1;
+}
+
+int searchOutward(CObject3D *o, int i, int k, int lo, int hi)
+{
+    if (i < 0 || i >= o->nFaces) return -1;
+    if (lo < 0) lo = 0;
+    if (hi > o->nFaces) hi = o->nFaces;
+    int p, q;
+    edgeOf(o->Faces[i], k, p, q);
+    const CVector &P = o->Vertices[p].Stok, &Q = o->Vertices[q].Stok;
+    auto matches = [&](int j) {
+        const CFace &g = o->Faces[j];
+        if (runsBack(g, p, q)) return true;
+        for (int m = 0; m < 3; m++) {
+            int a, b;
+            edgeOf(g, m, a, b);
+            if (vdist2(o->Vertices[a].Stok, Q) < SMALLF && vdist2(o->Vertices[b].Stok, P) < SMALLF) return true;
+        }
+        return false;
+    };
+    if (lo < i)
+        for (int j = i - 1; j >= lo; j--)
+            if (matches(j)) return j;
+    for (int j = i + 1; j < hi; j++)
+        if (matches(j)) return j;
+    return -1;
+}
+
+// Neighbours of o by index, both searches of SetF012Inv (p's list, then q's) or p's list only.
+void linkByIndex(CObject3D *o, bool both)
+{
+    VertexFaces vf(o);
+    for (int i = 0; i < o->nFaces; i++) {
+        CFace &f = o->Faces[i];
+        for (int k = 0; k < 3; k++) {
+            int p, q;
+            edgeOf(f, k, p, q);
+            int n = vf.shared(i, p, q);
+            if (n < 0 && both) n = vf.shared(i, q, p);
+            neighbour(f, k) = n;
+        }
+    }
+}
+
+// Neighbours through a welded copy: `tagOpen` lets only the corners of faces with an open edge
+// merge; the weld tolerances are those of the caller.
+void linkNear(CObject3D *o, bool tagOpen, float mapTolerance, bool inv)
+{
+    if (o->nFaces <= 0) return;
+    o->NeighboursValid = 1;
+    for (int i = 0; i < o->nFaces; i++) {
+        o->Faces[i].tag = 0;
+        o->Faces[i].nL = i;
+    }
+    CObject3D *copy = o->Duplicate2();
+    if (tagOpen) {
+        copy->SetF012();
+        for (int i = 0; i < copy->nFaces; i++) {
+            const CFace &f = copy->Faces[i];
+            copy->Faces[i].tag = (f.f01 < 0 || f.f12 < 0 || f.f20 < 0) ? 1 : 0;
+        }
+    }
+    CObject3D *welded = copy->ConvertLinearFull(SMALLF, mapTolerance);
+    if (welded) {
+        if (inv) welded->SetF012Inv();
+        else welded->SetF012();
+        for (int i = 0; i < welded->nFaces; i++) {
+            const CFace &w = welded->Faces[i];
+            int b = w.nL;
+            if (b < 0 || b >= o->nFaces) continue;
+            for (int k = 0; k < 3; k++) {
+                int n = neighbourOf(w, k);
+                int m = (n >= 0 && n < welded->nFaces) ? welded->Faces[n].nL : -1;
+                neighbour(o->Faces[b], k) = (m >= 0 && m < o->nFaces) ? m : -1;
+            }
+        }
+        welded->Free();
+        delete welded;
+    }
+    copy->Free();
+    delete copy;
+    o->Modified = 1;
+}
+
+} // namespace
+
+bool ABClose(CVector &A, CVector &B) { return vsub(A, B).Norme() < SMALLF2; }
+
+void CObject3D::SetF012()
+{
+    if (nFaces <= 0) return;
+    NeighboursValid = 1;
+    linkByIndex(this, false);
+}
+
+void CObject3D::SetF012Inv()
+{
+    if (nFaces <= 0) return;
+    NeighboursValid = 1;
+    linkByIndex(this, true);
+}
+
+void CObject3D::SetWF012()
+{
+    SetF012();
+    for (int i = 0; i < nFaces; i++) Faces[i].coef = Faces[i].Norm.Norme2();
+}
+
+void CObject3D::SetF012Cull(float x)
+{
+    NeighboursValid = 1;
+    for (int i = 0; i < nFaces; i++) Faces[i].f01 = Faces[i].f12 = Faces[i].f20 = -1;
+    if (nFaces <= 0) return;
+    VertexFaces vf(this);
+    const int MAX_CANDIDATES = 8;
+    for (int j = 0; j < nFaces; j++) {
+        for (int k = 0; k < 3; k++) {
+            if (neighbour(Faces[j], k) != -1) continue;
+            int p, q;
+            edgeOf(Faces[j], k, p, q);
+            if (!vf.valid(p) || !vf.valid(q)) continue;
+            // Candidates in the order of p's list, once per entry in q's list, at most 8.
+            int cand[MAX_CANDIDATES];
+            int nc = 0;
+            for (const int *a = vf.begin(p); a != vf.end(p) && nc < MAX_CANDIDATES; a++) {
+                if (*a == j) continue;
+                for (const int *b = vf.begin(q); b != vf.end(q) && nc < MAX_CANDIDATES; b++)
+                    if (*b == *a) cand[nc++] = *a;
+            }
+            int best = -1;
+            float bestDot = 0.0f;
+            for (int c = 0; c < nc; c++) {
+                float d = vdot(Faces[cand[c]].Norm, Faces[j].Norm);
+                if (!(d > x)) continue;
+                if (best < 0 || d > bestDot) {
+                    best = cand[c];
+                    bestDot = d;
+                }
+            }
+            if (best < 0) continue;
+            neighbour(Faces[j], k) = best;
+            CFace &t = Faces[best];
+            for (int m = 0; m < 3; m++) {
+                int a, b;
+                edgeOf(t, m, a, b);
+                if (a == q && b == p) neighbour(t, m) = j;
+            }
+        }
+    }
+}
+
+void CObject3D::SetF012Near() { linkNear(this, true, 100.0f, false); }
+
+void CObject3D::SetF012MapNear() { linkNear(this, false, SMALLF2, false); }
+
+void CObject3D::SetF012NearInv() { linkNear(this, false, 100.0f, true); }
+
+int CObject3D::Face_01(int i) { return searchByIndex(this, i, 0); }
+int CObject3D::Face_12(int i) { return searchByIndex(this, i, 1); }
+int CObject3D::Face_20(int i) { return searchByIndex(this, i, 2); }
+
+int CObject3D::FaceClose_01(int i) { return searchByPosition(this, i, 0); }
+int CObject3D::FaceClose_12(int i) { return searchByPosition(this, i, 1); }
+int CObject3D::FaceClose_20(int i) { return searchByPosition(this, i, 2); }
+
+int CObject3D::Face_01QZ(int i, int lo, int hi) { return searchOutward(this, i, 0, lo, hi); }
+int CObject3D::Face_12QZ(int i, int lo, int hi) { return searchOutward(this, i, 1, lo, hi); }
+int CObject3D::Face_20QZ(int i, int lo, int hi) { return searchOutward(this, i, 2, lo, hi); }

@@ -1,0 +1,150 @@
+// Ray and point tests on the faces of a placed mesh (Calc positions written by Calculate), with
+// their results left in the object's Hit fields.
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+
+#include <cmath>
+
+namespace {
+
+enum class Positions { World, Second };
+
+// Segment AB against the triangle of the face's vertices (Moller-Trumbore). `slack` widens the
+// accepted range of t at both ends; the edge tests have no tolerance.
+bool segmentHits(CObject3D *o, CVector &A, CVector &B, CFace *face, Positions which, float slack, const CVector &hitNorm)
+{
+    const CVector &V0 = which == Positions::World ? face->p0->Calc : face->p0->Stok2;
+    const CVector &V1 = which == Positions::World ? face->p1->Calc : face->p1->Stok2;
+    const CVector &V2 = which == Positions::World ? face->p2->Calc : face->p2->Stok2;
+    CVector D = vsub(B, A);
+    float L = D.Norme();
+    CVector d = vmake(D.x / L, D.y / L, D.z / L);
+    CVector E1 = vsub(V1, V0), E2 = vsub(V2, V0);
+    CVector p = vcross(d, E2);
+    float det = vdot(E1, p);
+    if (!(f_abs(det) >= SMALLF)) return false;  // parallel, or a zero-length segment
+    CVector T = vsub(A, V0);
+    float u = vdot(T, p) / det;
+    if (u < 0.0f || u > 1.0f) return false;
+    CVector q = vcross(T, E1);
+    float v = vdot(d, q) / det;
+    if (v < 0.0f || u + v > 1.0f) return false;
+    float t = vdot(E2, q) / det;
+    o->HitDistance = t;
+    if (t < -slack || t > L + slack) return false;
+    o->HitPoint = vadd(A, vscale(d, t));
+    o->HitFraction = t / L;
+    o->HitNorm = hitNorm;
+    return true;
+}
+
+} // namespace
+
+bool CFace::Inside(CVector &P)
+{
+    // Side vectors stored by PrecomputeSides: side 0 in Center, side 1 in mp0 and mp1.x, side 2
+    // in mp1.y and mp2.
+    CVector S0 = Center;
+    CVector S1 = vmake(mp0.x, mp0.y, mp1.x);
+    CVector S2 = vmake(mp1.y, mp2.x, mp2.y);
+    if (vdot(vsub(P, p0->Calc), S0) >= 0.0f) return false;
+    if (vdot(vsub(P, p1->Calc), S1) >= 0.0f) return false;
+    if (vdot(vsub(P, p2->Calc), S2) >= 0.0f) return false;
+    return true;
+}
+
+bool CObject3D::FaceApprox(CVector &P, CFace *face)
+{
+    const CVector &V0 = face->p0->Calc, &V1 = face->p1->Calc, &V2 = face->p2->Calc;
+    const CVector &N = face->NormCalc;
+    if (vdot(vcross(vsub(P, V0), vsub(V1, V0)), N) < -SMALLF2) return false;
+    if (vdot(vcross(vsub(P, V1), vsub(V2, V1)), N) < -SMALLF2) return false;
+    if (vdot(vcross(vsub(P, V2), vsub(V0, V2)), N) < -SMALLF2) return false;
+    return true;
+}
+
+bool CObject3D::IntersectFace(CVector &A, CVector &B, CFace *face)
+{
+    return segmentHits(this, A, B, face, Positions::World, 0.0f, face->NormCalc);
+}
+
+bool CObject3D::IntersectFaceApprox(CVector &A, CVector &B, CFace *face)
+{
+    return segmentHits(this, A, B, face, Positions::World, SMALLF, face->NormCalc);
+}
+
+bool CObject3D::IntersectFaceMatrix(CVector &A, CVector &B, CFace *face, CVector &N)
+{
+    return segmentHits(this, A, B, face, Positions::Second, 0.0f, N);
+}
+
+bool CObject3D::IntersectObjet(CVector &A, CVector &B, CVector &P)
+{
+    float limit = vsub(P, A).Norme();
+    for (int i = 0; i < nFaces; i++) {
+        if (!IntersectFace(A, B, &Faces[i])) continue;
+        if (vsub(HitPoint, A).Norme() > limit) {
+            HitFace = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CObject3D::IntersectObjetApprox(CVector &A, CVector &B, CVector &P)
+{
+    float limit = vdist2(P, A);
+    for (int i = 0; i < nFaces; i++) {
+        if (!IntersectFaceApprox(A, B, &Faces[i])) continue;
+        HitFace = i;
+        if (vdist2(HitPoint, A) > limit) return true;
+    }
+    return false;
+}
+
+CVector2 CObject3D::CalculateMappingFromPointAndFace(int i, CVector &P)
+{
+    CVector2 r;
+    r.Init(0, 0);
+    if (i < 0 || i >= nFaces) return r;
+    const CFace &f = Faces[i];
+    const CVertex &A = Vertices[f.v0], &B = Vertices[f.v1], &C = Vertices[f.v2];
+    CMatrix M;
+    M.Id();
+    const CVector *rows[3] = {&A.Calc, &B.Calc, &C.Calc};
+    for (int k = 0; k < 3; k++) {
+        M.m[k][0] = rows[k]->x;
+        M.m[k][1] = rows[k]->y;
+        M.m[k][2] = rows[k]->z;
+    }
+    // A face whose plane passes through the origin of the frame gives no inverse: its weights
+    // are then the barycentric coordinates of P projected into the face's plane.
+    float det = M.Determinant3x3();
+    float scale = A.Calc.Norme() * B.Calc.Norme() * C.Calc.Norme();
+    if (f_abs(det) > 1e-6f * scale) {
+        CMatrix inv;
+        inv.Inverse3x3(M.Transpose());
+        CVector w = vmulPoint(P, inv);
+        float s = 1.0f / (w.x + w.y + w.z);
+        if (std::isfinite(s)) {
+            r.Init(s * (w.x * A.Map.x + w.y * B.Map.x + w.z * C.Map.x), s * (w.x * A.Map.y + w.y * B.Map.y + w.z * C.Map.y));
+            if (std::isfinite(r.x) && std::isfinite(r.y)) return r;
+        }
+    }
+    float w0, w1, w2;
+    {
+        CVector e1 = vsub(B.Calc, A.Calc), e2 = vsub(C.Calc, A.Calc), ep = vsub(P, A.Calc);
+        float d11 = vdot(e1, e1), d12 = vdot(e1, e2), d22 = vdot(e2, e2);
+        float dp1 = vdot(ep, e1), dp2 = vdot(ep, e2);
+        float den = d11 * d22 - d12 * d12;
+        if (!(den != 0.0f)) {
+            r = A.Map;  // a face without area: every point maps like its first corner
+            return r;
+        }
+        w1 = (d22 * dp1 - d12 * dp2) / den;
+        w2 = (d11 * dp2 - d12 * dp1) / den;
+        w0 = 1.0f - w1 - w2;
+    }
+    r.Init(w0 * A.Map.x + w1 * B.Map.x + w2 * C.Map.x, w0 * A.Map.y + w1 * B.Map.y + w2 * C.Map.y);
+    return r;
+}

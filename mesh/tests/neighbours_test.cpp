@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "mesh/object3d.h"
+#include "mesh/tests/mesh_fixtures.h"
+
+namespace {
+
+struct Expect {
+    int face, f01, f12, f20;
+};
+
+void expectLinks(CObject3D* o, std::initializer_list<Expect> rows)
+{
+    for (const Expect& e : rows) {
+        EXPECT_EQ(o->Faces[e.face].f01, e.f01) << "face " << e.face;
+        EXPECT_EQ(o->Faces[e.face].f12, e.f12) << "face " << e.face;
+        EXPECT_EQ(o->Faces[e.face].f20, e.f20) << "face " << e.face;
+    }
+}
+
+TEST(Neighbours, TwoTrianglesBothDirections)
+{
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {2, 1, 3}});
+    o->SetF012();
+    EXPECT_EQ(o->NeighboursValid, 1);
+    expectLinks(o, {{0, -1, 1, -1}, {1, 0, -1, -1}});
+    EXPECT_EQ(o->Face_12(0), 1);
+    EXPECT_EQ(o->Face_01(1), 0);
+    EXPECT_EQ(o->Face_01(0), -1);
+    fixtures::destroy(o);
+
+    // same direction along 1-2: linked by SetF012, not by the oriented search
+    CObject3D* s = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {1, 2, 3}});
+    s->SetF012();
+    expectLinks(s, {{0, -1, 1, -1}, {1, 0, -1, -1}});
+    EXPECT_EQ(s->Face_12(0), -1);
+    s->SetF012Inv();
+    expectLinks(s, {{0, -1, 1, -1}, {1, 0, -1, -1}});
+    fixtures::destroy(s);
+}
+
+TEST(Neighbours, ClosedMeshesAreFullyLinked)
+{
+    for (bool flip : {false, true}) {
+        CObject3D* o = flip ? fixtures::cube(true) : fixtures::tetrahedron();
+        o->SetF012();
+        for (int i = 0; i < o->nFaces; i++) {
+            const CFace& f = o->Faces[i];
+            int n[3] = {f.f01, f.f12, f.f20};
+            for (int k = 0; k < 3; k++) {
+                ASSERT_GE(n[k], 0) << "face " << i;
+                const CFace& g = o->Faces[n[k]];
+                EXPECT_TRUE(g.f01 == i || g.f12 == i || g.f20 == i);
+            }
+        }
+        // the turned-over face of the cube has no oriented neighbour
+        if (flip) EXPECT_EQ(o->Face_01(0), -1);
+        else EXPECT_GE(o->Face_01(0), 0);
+        fixtures::destroy(o);
+    }
+}
+
+TEST(Neighbours, ThreeFacesOnOneEdge)
+{
+    // Edge 0-1 shared by three faces: face 2 is folded back onto face 0.
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}, {0.5f, -1, 0}, {0.5f, 1, 0.01f}},
+                                  {{0, 1, 2}, {1, 0, 3}, {1, 0, 4}});
+    o->SetF012();
+    EXPECT_EQ(o->Faces[0].f01, 1);
+    EXPECT_EQ(o->Faces[1].f01, 0);
+    EXPECT_EQ(o->Faces[2].f01, 0);
+
+    o->CalculateNormals(-1);
+    o->SetF012Cull(0);
+    EXPECT_EQ(o->Faces[0].f01, 1);
+    EXPECT_EQ(o->Faces[1].f01, 0);
+    EXPECT_EQ(o->Faces[2].f01, -1);
+    fixtures::destroy(o);
+}
+
+TEST(Neighbours, SeamByPosition)
+{
+    CObject3D* o = fixtures::seam();  // (0, 1, 2) and (3, 4, 5), diagonal 2-0 = 3..5
+    o->SetF012();
+    expectLinks(o, {{0, -1, -1, -1}, {1, -1, -1, -1}});
+    EXPECT_EQ(o->FaceClose_20(0), 1);
+    EXPECT_EQ(o->FaceClose_20(1), 0);
+    EXPECT_EQ(o->FaceClose_01(0), -1);
+    EXPECT_EQ(o->Face_20QZ(0, 0, o->nFaces), 1);
+
+    o->Faces[0].tag = 9;
+    o->Faces[1].nL = 42;
+    o->SetF012Near();
+    expectLinks(o, {{0, -1, -1, 1}, {1, -1, -1, 0}});
+    EXPECT_EQ(o->Faces[0].tag, 0);
+    EXPECT_EQ(o->Faces[1].nL, 1);
+    EXPECT_EQ(o->Modified, 1);
+
+    // equal mapping along the seam: linked; mapping off by more than 0.001: open
+    for (float off : {0.0f, 0.01f}) {
+        for (int i = 0; i < 6; i++) o->Vertices[i].Map.Init(o->Vertices[i].Stok.x, o->Vertices[i].Stok.y);
+        o->Vertices[3].Map.x += off;
+        o->SetF012MapNear();
+        EXPECT_EQ(o->Faces[0].f20, off == 0.0f ? 1 : -1);
+        o->SetF012NearInv();
+        EXPECT_EQ(o->Faces[0].f20, 1);
+    }
+    fixtures::destroy(o);
+}
+
+TEST(Neighbours, OutwardSearchPrefersTheNearestLowerFace)
+{
+    // Faces 3 and 8 both run back along edge 0 of face 5.
+    std::initializer_list<std::initializer_list<float>> pts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {9, 9, 9}};
+    CObject3D* o = fixtures::make(pts, {{4, 4, 4}, {4, 4, 4}, {4, 4, 4}, {1, 0, 3}, {4, 4, 4},
+                                        {0, 1, 2}, {4, 4, 4}, {4, 4, 4}, {1, 0, 3}, {4, 4, 4}});
+    EXPECT_EQ(o->Face_01QZ(5, 0, o->nFaces), 3);
+    EXPECT_EQ(o->Face_01QZ(5, 4, o->nFaces), 8);
+    EXPECT_EQ(o->Face_01(5), 3);
+    fixtures::destroy(o);
+}
+
+TEST(Neighbours, WeightedTableAndEmptyMesh)
+{
+    CObject3D* o = fixtures::tetrahedron();
+    o->CalculateNormals(-1);
+    o->SetWF012();
+    EXPECT_NEAR(o->Faces[0].coef, 1.0f, 1e-6f);
+    fixtures::destroy(o);
+
+    CObject3D* e = fixtures::make({{0, 0, 0}}, {});
+    e->SetF012();
+    e->SetF012Near();
+    EXPECT_EQ(e->NeighboursValid, 0);
+    fixtures::destroy(e);
+}
+
+TEST(Neighbours, CornersOutsideTheVertexArrayAreSkipped)
+{
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {2, 1, 0}});
+    o->Faces[1].v2 = 77;  // a broken index must not reach outside the lists
+    o->SetF012();
+    EXPECT_EQ(o->Faces[0].f12, 1);
+    EXPECT_EQ(o->Faces[1].f12, -1);
+    fixtures::destroy(o);
+}
+
+}  // namespace
