@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh/tests/mesh_fixtures.h"
-#include "mesh/tests/meshcheck.h"
+#include "mesh/tests/shapecheck.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(CutPlane, LoneKeptCorner)
     CObject3D r = CutPlane(*src, 1, 0, 0, 0);
     ASSERT_EQ(r.nVertices, 3);
     ASSERT_EQ(r.nFaces, 1);
-    meshcheck::checkValid(&r);
+    shapecheck::checkValid(&r);
     const CFace& f = r.Faces[0];
     EXPECT_EQ(r.Vertices[f.v0].Stok.x, -1.0f);
     EXPECT_FLOAT_EQ(r.Vertices[f.v1].Stok.y, 1.0f);  // middle of V0-V1
@@ -51,7 +51,7 @@ TEST(CutPlane, LoneCutCornerGivesTwoFaces)
     CObject3D r = CutPlane(*src, 1, 0, 0, 0);
     ASSERT_EQ(r.nVertices, 4);
     ASSERT_EQ(r.nFaces, 2);
-    meshcheck::checkValid(&r);
+    shapecheck::checkValid(&r);
     // (V2, N2, V1) and (V1, N2, N1): kept vertices first in source order, then N1, N2.
     EXPECT_EQ(r.Faces[0].v0, 1);
     EXPECT_EQ(r.Faces[0].v1, 3);
@@ -60,9 +60,9 @@ TEST(CutPlane, LoneCutCornerGivesTwoFaces)
     EXPECT_EQ(r.Faces[1].v1, 3);
     EXPECT_EQ(r.Faces[1].v2, 2);
     // Winding is kept: the normals point the same way as the source face's.
-    CVector n0 = meshcheck::normalOf(src, src->Faces[0]);
+    CVector n0 = shapecheck::normalOf(src, src->Faces[0]);
     for (int j = 0; j < 2; j++) {
-        CVector n = meshcheck::normalOf(&r, r.Faces[j]);
+        CVector n = shapecheck::normalOf(&r, r.Faces[j]);
         EXPECT_GT(n.x * n0.x + n.y * n0.y + n.z * n0.z, 0.0f);
     }
     r.Free();
@@ -87,7 +87,7 @@ TEST(CutPlane, WholeFacesKeptOrDropped)
         CObject3D r = CutPlane(*src, 1, 0, 0, 0);
         EXPECT_EQ(r.nVertices, c.nv) << c.x0 << " " << c.x1 << " " << c.x2;
         EXPECT_EQ(r.nFaces, c.nf) << c.x0 << " " << c.x1 << " " << c.x2;
-        meshcheck::checkValid(&r, false);
+        shapecheck::checkValid(&r, false);
         r.Free();
         fixtures::destroy(src);
     }
@@ -97,10 +97,10 @@ TEST(CutPlane, CubeHalfKeepsArea)
 {
     CObject3D* src = fixtures::cube();
     CObject3D r = CutPlane(*src, 1, 0, 0, -0.5f);
-    meshcheck::checkValid(&r);
+    shapecheck::checkValid(&r);
     for (int i = 0; i < r.nVertices; i++) EXPECT_LE(r.Vertices[i].Stok.x, 0.5f + 1e-6f);
     // Half the cube's surface without the cut side: 1 (x = 0 side) + 4 halves.
-    EXPECT_NEAR(meshcheck::area(&r), 3.0f, 1e-5);
+    EXPECT_NEAR(shapecheck::area(&r), 3.0f, 1e-5);
     r.Free();
     fixtures::destroy(src);
 }
@@ -116,8 +116,8 @@ TEST(PortionCarree, UnitSquareOfLargePlane)
     src->Faces[1].mp2.Init(1, 1);
     CObject3D r = src->PortionCarree(0, 0, 1, 1, 3, 0.5f, 0.5f);
     // A corner exactly on a cutting plane leaves a face without area beside the kept ones.
-    meshcheck::checkValid(&r, false);
-    EXPECT_NEAR(meshcheck::area(&r), 1.0f, 1e-5);
+    shapecheck::checkValid(&r, false);
+    EXPECT_NEAR(shapecheck::area(&r), 1.0f, 1e-5);
     for (int i = 0; i < r.nVertices; i++) {
         EXPECT_GE(r.Vertices[i].Stok.x, -1e-6f);
         EXPECT_LE(r.Vertices[i].Stok.x, 1 + 1e-6f);

@@ -1,0 +1,294 @@
+#include "mesh/generator.h"
+
+#include <gtest/gtest.h>
+
+#include "mesh/tests/mesh_fixtures.h"
+#include "mesh/tests/shapecheck.h"
+
+namespace {
+
+CObject3D* strip(int nv)
+{
+    // nv vertices along x, faces (i, i+1, i+2) for the first nv - 2.
+    CObject3D* o = new CObject3D();
+    o->Init(nv, nv - 2);
+    std::memset(o->Vertices, 0, sizeof(CVertex) * nv);
+    std::memset(o->Faces, 0, sizeof(CFace) * (nv - 2));
+    for (int i = 0; i < nv; i++) o->Vertices[i].Stok.Init((float)(i / 2), (float)(i % 2), 0);
+    for (int j = 0; j < nv - 2; j++) o->Faces[j].Init(j, j + 1, j + 2);
+    o->SetFaces();
+    return o;
+}
+
+}  // namespace
+
+TEST(Generator, ConstructionAndEmptyResult)
+{
+    CGenerator g(100, 50);
+    EXPECT_EQ(g.nVertices, 0);
+    EXPECT_EQ(g.nFaces, 0);
+    EXPECT_EQ(g.FirstFace, -1);
+    EXPECT_EQ(g.Vertices[7].group, 0);
+    CObject3D* r = g.pResObjet();
+    EXPECT_EQ(r->nVertices, 0);
+    EXPECT_EQ(r->nFaces, 0);
+    EXPECT_EQ(r->Vertices, nullptr);
+    EXPECT_EQ(r->Coo.x, 0.0f);
+    fixtures::destroy(r);
+}
+
+TEST(Generator, AddCopiesAndOffsets)
+{
+    CGenerator g(1000, 1000);
+    CObject3D* cube = fixtures::cube();
+    for (int j = 0; j < cube->nFaces; j++) {
+        cube->Faces[j].nT = 4;
+        cube->Faces[j].tag2 = 3;
+    }
+    cube->Vertices[5].group = 2;
+    g.Add(cube);
+    g.Add(cube);
+    EXPECT_EQ(g.nVertices, 16);
+    EXPECT_EQ(g.nFaces, 24);
+    EXPECT_EQ(g.Faces[12].v0, cube->Faces[0].v0 + 8);
+    EXPECT_EQ(g.Faces[12].nT, 4);
+    EXPECT_EQ(g.Vertices[13].group, 2);
+    CObject3D* r = g.pResObjet();
+    shapecheck::checkValid(r);
+    EXPECT_EQ(r->nFaces, 24);
+    EXPECT_EQ(r->Faces[3].p1, &r->Vertices[r->Faces[3].v1]);
+    EXPECT_EQ(r->Faces[3].tag2, 0);  // Add does not carry tag2
+    fixtures::destroy(r);
+    fixtures::destroy(cube);
+}
+
+TEST(Generator, CappedAddNeverKeepsADroppedVertex)
+{
+    // 148 vertices present, capacity 150: an object of 10 vertices and 8 faces keeps vertices
+    // 0 and 1 only, and no face may refer to the vertices that did not fit.
+    CGenerator g(150, 1000);
+    g.nVertices = 148;
+    CObject3D* s = strip(10);
+    g.Add(s);
+    EXPECT_EQ(g.nVertices, 150);
+    for (int j = 0; j < g.nFaces; j++) {
+        EXPECT_LT(g.Faces[j].v0, g.nVertices);
+        EXPECT_LT(g.Faces[j].v1, g.nVertices);
+        EXPECT_LT(g.Faces[j].v2, g.nVertices);
+    }
+    EXPECT_EQ(g.nFaces, 0);
+    // Face capacity: the faces that fit are written, the count stops at the capacity.
+    CGenerator h(100, 5);
+    h.Add(s);
+    EXPECT_EQ(h.nFaces, 5);
+    EXPECT_EQ(h.nVertices, 10);
+    fixtures::destroy(s);
+}
+
+TEST(Generator, AddInverseSwapsWinding)
+{
+    CGenerator g(100, 100);
+    CObject3D* cube = fixtures::cube();
+    g.AddInverse(cube);
+    EXPECT_EQ(g.Faces[0].v1, cube->Faces[0].v2);
+    EXPECT_EQ(g.Faces[0].v2, cube->Faces[0].v1);
+    fixtures::destroy(cube);
+}
+
+TEST(Generator, AddMatrixTransformsIntoTheSource)
+{
+    CGenerator g(100, 100);
+    CObject3D* cube = fixtures::cube();
+    CMatrix M;
+    std::memset(&M, 0, sizeof M);
+    M.m[0][0] = M.m[1][1] = M.m[2][2] = M.m[3][3] = 1.0f;
+    M.m[3][0] = 10.0f;  // translation x + 10
+    g.AddMatrix(cube, M);
+    EXPECT_EQ(g.Vertices[1].Stok.x, 11.0f);
+    EXPECT_EQ(cube->Vertices[1].Calc.x, 11.0f);
+    fixtures::destroy(cube);
+}
+
+TEST(Generator, AddSelectedTakesTaggedFaces)
+{
+    CGenerator g(100, 100);
+    CObject3D* cube = fixtures::cube();
+    for (int j = 0; j < cube->nFaces; j++) cube->Faces[j].tag = j < 2 ? 7 : 0;
+    g.AddSelected(cube, 7);
+    EXPECT_EQ(g.nFaces, 2);
+    EXPECT_EQ(g.nVertices, 4);
+    EXPECT_EQ(g.Vertices[0].tag, 1);
+    CObject3D* r = g.pResObjet();
+    shapecheck::checkValid(r);
+    fixtures::destroy(r);
+    // Too small a builder appends nothing.
+    CGenerator small(3, 100);
+    small.AddSelected(cube, 7);
+    EXPECT_EQ(small.nVertices, 0);
+    EXPECT_EQ(small.nFaces, 0);
+    fixtures::destroy(cube);
+}
+
+TEST(Generator, AddPlanarModShiftsMapping)
+{
+    CGenerator g(100, 100);
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    o->Vertices[0].Map.Init(2.3f, 0.5f);
+    o->Vertices[1].Map.Init(2.8f, 0.9f);
+    o->Vertices[2].Map.Init(2.5f, 0.7f);
+    EXPECT_EQ(g.AddPlanarMod(o), 1);
+    ASSERT_EQ(g.nVertices, 3);
+    EXPECT_NEAR(g.Vertices[0].Map.x, -0.7f, 1e-6);
+    EXPECT_NEAR(g.Vertices[0].Map.y, -0.5f, 1e-6);
+    EXPECT_NEAR(g.Vertices[1].Map.x, -0.2f, 1e-6);
+    EXPECT_NEAR(g.Vertices[2].Map.y, -0.3f, 1e-6);
+    o->Vertices[0].Map.Init(-0.5f, 0.5f);
+    g.nVertices = g.nFaces = 0;
+    g.AddPlanarMod(o);
+    EXPECT_NEAR(g.Vertices[0].Map.x, -1.5f, 1e-6);  // shift of 1 in u
+    fixtures::destroy(o);
+}
+
+TEST(Generator, AddTriAndMinimized)
+{
+    CGenerator g(100, 100);
+    CVector a{0, 0, 0}, b{0, 1, 0}, c{1, 0, 0};
+    g.AddTri(a, b, c);
+    EXPECT_EQ(g.nVertices, 3);
+    EXPECT_EQ(g.nFaces, 1);
+    EXPECT_EQ(g.Faces[0].v2, 2);
+    // AddMinimized drops a face with a repeated index.
+    CObject3D* o = fixtures::make({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 1, 2}, {0, 0, 1}});
+    for (int i = 0; i < 3; i++) o->Vertices[i].Calc = o->Vertices[i].Stok;
+    for (int j = 0; j < 2; j++) o->Faces[j].NormCalc.Init(0, 0, 1);
+    EXPECT_EQ(g.AddMinimized(o), 1);
+    EXPECT_EQ(g.nFaces, 2);
+    CObject3D* r = g.pResObjet();
+    shapecheck::checkValid(r);
+    fixtures::destroy(r);
+    fixtures::destroy(o);
+}
+
+TEST(Generator, FaceNormal)
+{
+    CVertex v[3];
+    std::memset(v, 0, sizeof v);
+    v[0].Stok.Init(0, 0, 0);
+    v[1].Stok.Init(0.0005f, 0, 0);
+    v[2].Stok.Init(0, 1, 0);
+    CFace f;
+    std::memset(&f, 0, sizeof f);
+    f.Init(0, 1, 2);
+    ASSERT_TRUE(FaceNormal(&f, v));  // from corner v2
+    EXPECT_NEAR(f.Norm.z, -1.0f, 1e-3);
+    v[1].Stok = v[0].Stok;
+    f.Norm.Init(7, 7, 7);
+    EXPECT_FALSE(FaceNormal(&f, v));
+    EXPECT_EQ(f.Norm.x, 7.0f);
+}
+
+TEST(Generator, TopologyQueries)
+{
+    CGenerator g(100, 100);
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {1, 3, 2}, {2, 1, 3}});
+    g.Add(o);
+    EXPECT_EQ(g.Face_12(0), 1);  // edge 1-2 reversed (2->1) is in faces 1 and 2
+    EXPECT_EQ(g.iFace_12(0), 2);
+    EXPECT_EQ(g.FacePresent(3, 2, 1), 1);  // face (1, 3, 2) read from its second vertex
+    EXPECT_EQ(g.FacePresent(1, 2, 3), 0);
+    EXPECT_EQ(g.FaceWithEdges(3, 2), 1);
+    EXPECT_EQ(g.FaceWithEdges(3, 2, 1), 2);
+    g.FirstFace = 2;
+    EXPECT_EQ(g.FacePresent(1, 2, 0), 0);  // face 0 lies before FirstFace
+    g.SetTopo();
+    EXPECT_EQ(g.Faces[0].f12, 2);
+    EXPECT_EQ(g.Faces[2].f01, 0);
+    // Faces 1 and 2 both run 1->3: inconsistent winding links nothing.
+    EXPECT_EQ(g.Faces[1].f01, -1);
+    fixtures::destroy(o);
+}
+
+TEST(Generator, EdgeConfondue)
+{
+    CGenerator g(100, 100);
+    struct Case {
+        float dy;
+        bool perpendicular;
+        bool expect;
+    } cases[] = {{0.005f, false, true}, {0.02f, false, false}, {0.0f, true, false}};
+    for (const Case& c : cases) {
+        g.nVertices = g.nFaces = 0;
+        CVector a{0, 0, 0}, b{1, 0, 0}, p{5, c.dy, 0}, q{6, c.dy, 0};
+        if (c.perpendicular) {
+            p.Init(0, 0, 0);
+            q.Init(0, 1, 0);
+        }
+        g.AddTri(a, b, p);
+        g.AddTri(q, q, q);
+        // vertices: 0 a, 1 b, 2 p, 3 q
+        EXPECT_EQ(g.EdgeConfondue(0, 1, 2, 3), c.expect) << c.dy;
+    }
+}
+
+TEST(Generator, SortsPutNearestFirstAndFloodFills)
+{
+    CGenerator g(1000, 1000);
+    CObject3D* cube = fixtures::cube();
+    cube->CalculateNormals(-1);
+    g.Add(cube);
+    CVector far{-10, 0.5f, 0.5f};
+    g.Tric(far);
+    for (int j = 1; j < g.nFaces; j++) EXPECT_LE(g.Faces[j - 1].coef, g.Faces[j].coef);
+    g.Tri(far);
+    for (int j = 1; j < g.nFaces; j++) EXPECT_LE(g.Faces[j - 1].coef, g.Faces[j].coef);
+    for (int j = 0; j < g.nFaces; j++) g.Faces[j].tag = 0;
+    g.TagCoplanarFaces(0, 0, 5);
+    int n = 0;
+    for (int j = 0; j < g.nFaces; j++) n += g.Faces[j].tag == 5;
+    EXPECT_EQ(n, 2);  // one side of the cube
+    for (int j = 0; j < g.nFaces; j++) g.Faces[j].tag = 0;
+    g.TagRecursNearToNear(0, 0, 1);
+    n = 0;
+    for (int j = 0; j < g.nFaces; j++) n += g.Faces[j].tag == 1;
+    EXPECT_EQ(n, 12);
+    fixtures::destroy(cube);
+}
+
+TEST(Generator, AddPlanarGivesEveryFlatRegionItsVertices)
+{
+    CGenerator g(1000, 1000);
+    CObject3D* cube = fixtures::cube();
+    cube->CalculateNormals(-1);
+    EXPECT_EQ(g.AddPlanar(cube), 12);
+    EXPECT_EQ(g.nVertices, 24);
+    EXPECT_EQ(g.nFaces, 12);
+    CObject3D* r = g.pResObjet();
+    shapecheck::checkValid(r);
+    shapecheck::checkClosed(r);
+    fixtures::destroy(r);
+    fixtures::destroy(cube);
+}
+
+TEST(Generator, AddCalcTessSplitsOnlyDenseObjects)
+{
+    struct Case {
+        int faces;
+        float side;
+        int expect;
+    } cases[] = {{100, 10, 400}, {50, 10, 50}, {0, 10, 0}};
+    for (const Case& c : cases) {
+        CGenerator g(10000, 10000);
+        CObject3D* s = strip(c.faces + 2);
+        for (int i = 0; i < s->nVertices; i++) s->Vertices[i].Stok.x *= 0.1f;
+        s->Vertices[0].Stok.Init(0, 0, 0);
+        s->Vertices[c.faces + 1].Stok.Init(c.side, c.side, c.side);
+        for (int i = 0; i < s->nVertices; i++) s->Vertices[i].Calc = s->Vertices[i].Stok;
+        if (c.faces == 0) s->nFaces = 0;
+        g.AddCalcTess(s);
+        EXPECT_EQ(g.nFaces, c.expect) << c.faces;
+        CObject3D* r = g.pResObjet();
+        shapecheck::checkValid(r, false);
+        fixtures::destroy(r);
+        fixtures::destroy(s);
+    }
+}
