@@ -1,0 +1,192 @@
+// Helpers shared by the refinement, primitive and mapping units of the mesh: allocation of the
+// arrays of a rebuilt object, the by-value hand-over, the key records and the face selection of
+// the mapping operations. Not a public interface of the mesh type.
+#pragma once
+
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace refine {
+
+// Arrays of exactly nv vertices and nf faces, every byte zero (the fields an operation does not
+// write then read as zero, and vertex group, face flag and visited are 0 as allocation gives
+// them). A count of zero allocates nothing and leaves the pointer null.
+inline void allocate(CObject3D* o, int nv, int nf)
+{
+    o->Vertices = nullptr;
+    o->Faces = nullptr;
+    o->nVertices = nv > 0 ? nv : 0;
+    o->nFaces = nf > 0 ? nf : 0;
+    if (nv > 0) {
+        o->Vertices = new CVertex[nv];
+        std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
+    }
+    if (nf > 0) {
+        o->Faces = new CFace[nf];
+        std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
+    }
+}
+
+// The name copy of every rebuilt object: up to the terminating zero; a name filling all 128
+// characters without one becomes "OBJ".
+inline void copyName(CObject3D* d, const CObject3D* s)
+{
+    char name[129];
+    std::memcpy(name, s->Name, 128);
+    name[128] = 0;
+    naming(d->Name, name);
+}
+
+// A new result object named after its source.
+inline CObject3D* newResult(const CObject3D* src)
+{
+    CObject3D* r = new CObject3D;
+    copyName(r, src);
+    return r;
+}
+
+// The carried object settings of a refinement: position, rotation, the first 16 attributes,
+// the parameters and their count, the four kind values, the mark byte and Ref.
+inline void carrySettings(CObject3D* d, const CObject3D* s)
+{
+    d->Coo = s->Coo;
+    d->Rot = s->Rot;
+    for (int i = 0; i < 16; i++) d->Attribut[i] = s->Attribut[i];
+    std::memcpy(d->Params, s->Params, sizeof d->Params);
+    d->ParamsInt = s->ParamsInt;
+    d->Status = s->Status;
+    d->Status2 = s->Status2;
+    d->Status3 = s->Status3;
+    d->Status4 = s->Status4;
+    d->Mark = s->Mark;
+    d->Ref = s->Ref;
+}
+
+// The by-value forms: the value takes over the arrays, the heap shell is released.
+inline CObject3D byValue(CObject3D* p)
+{
+    CObject3D r(*p);
+    delete p;
+    return r;
+}
+
+// Morph key record of vertex i: position (3 floats) then normal (3 floats).
+inline float* keyRecord(CObject3D* o, int k, int i) { return o->Keys[k] + (size_t)i * 6; }
+inline CVector keyPos(CObject3D* o, int k, int i)
+{
+    const float* r = keyRecord(o, k, i);
+    return vmake(r[0], r[1], r[2]);
+}
+inline CVector keyNorm(CObject3D* o, int k, int i)
+{
+    const float* r = keyRecord(o, k, i);
+    return vmake(r[3], r[4], r[5]);
+}
+inline void setKeyRecord(CObject3D* o, int k, int i, const CVector& p, const CVector& n)
+{
+    float* r = keyRecord(o, k, i);
+    r[0] = p.x;
+    r[1] = p.y;
+    r[2] = p.z;
+    r[3] = n.x;
+    r[4] = n.y;
+    r[5] = n.z;
+}
+// Keys of a result: nKeys arrays of nv records, the first nSrc copied from the source's keys.
+inline void allocateKeys(CObject3D* r, CObject3D* src, int nv, int nSrc)
+{
+    int n = src->nKeys < 1024 ? src->nKeys : 1024;
+    r->nKeys = n;
+    for (int k = 0; k < n; k++) {
+        r->Keys[k] = new float[(size_t)(nv > 0 ? nv : 1) * 6];
+        std::memset(r->Keys[k], 0, sizeof(float) * 6 * (size_t)(nv > 0 ? nv : 1));
+        if (src->Keys[k] && nSrc > 0)
+            std::memcpy(r->Keys[k], src->Keys[k], sizeof(float) * 6 * (size_t)nSrc);
+    }
+}
+
+// The float coef used as a 32-bit integer slot.
+inline int coefInt(const CVertex& v)
+{
+    int32_t k;
+    std::memcpy(&k, &v.coef, sizeof k);
+    return k;
+}
+inline void setCoefInt(CVertex& v, int32_t k) { std::memcpy(&v.coef, &k, sizeof k); }
+
+inline CVector2 v2(float u, float v)
+{
+    CVector2 r;
+    r.Init(u, v);
+    return r;
+}
+inline CVector2 mid2(const CVector2& a, const CVector2& b)
+{
+    return v2((b.x + a.x) * 0.5f, (b.y + a.y) * 0.5f);
+}
+
+// Selection step of the mapping operations: face tag = 1, or tag2 when some face has a
+// non-zero tag2. Returns whether a tag2 selection exists.
+inline bool selectFaces(CObject3D* o)
+{
+    bool sel = false;
+    for (int i = 0; i < o->nFaces; i++)
+        if (o->Faces[i].tag2 != 0) sel = true;
+    for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag = sel ? o->Faces[i].tag2 : 1;
+    return sel;
+}
+// Vertex marking: vertex tag 1 on the corners (through vp) of the faces whose tag is non-zero.
+inline void markSelectedVertices(CObject3D* o)
+{
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
+    for (int i = 0; i < o->nFaces; i++) {
+        CFace& f = o->Faces[i];
+        if (f.tag == 0) continue;
+        f.vp[0]->tag = 1;
+        f.vp[1]->tag = 1;
+        f.vp[2]->tag = 1;
+    }
+}
+
+// The frame of the primitive builders: arrays dropped (not released: builders run on fresh or
+// freed objects), exact zeroed arrays, ordinary kind, name "OBJ".
+inline void beginShape(CObject3D* o, int nv, int nf)
+{
+    allocate(o, nv, nf);
+    o->Status = 0;
+    std::strcpy(o->Name, "OBJ");
+}
+// The full closing sequence: vp, normals, vertex tags and the plain face fields cleared.
+inline void closeShape(CObject3D* o)
+{
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
+    for (int i = 0; i < o->nFaces; i++) {
+        CFace& f = o->Faces[i];
+        f.flag = 0;
+        f.tag = 0;
+        f.tag2 = 0;
+        f.nT = 0;
+        f.nT2 = 0;
+        f.nL = 0;
+        f.nLV = 0;
+    }
+}
+// The short ending of the flat shapes: vp and normals only.
+inline void closeShapeShort(CObject3D* o)
+{
+    o->SetFaces();
+    o->CalculateNormals(-1);
+}
+inline void setVertex(CVertex& v, float x, float y, float z) { v.Stok.Init(x, y, z); }
+inline void setVertex(CVertex& v, float x, float y, float z, float u, float w)
+{
+    v.Stok.Init(x, y, z);
+    v.Map.Init(u, w);
+}
+
+}  // namespace refine
