@@ -1,101 +1,73 @@
-// Structural checks shared by the refinement and primitive tests: index ranges, finite data,
-// unit normals, and watertightness and orientation by position.
+// Test helpers: the validity checks every produced mesh passes (meshes: mesh_fixtures.h).
 #pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "mesh/object3d.h"
 
-#include <cmath>
-#include <map>
-#include <string>
-#include <tuple>
-#include <vector>
-
 namespace meshcheck {
 
-// Empty when every face index is in range and every position, normal and mapping is finite.
-inline std::string invalid(const CObject3D& o)
+// Face normal as the mesh code defines it: unit (v2 - v0) x (v1 - v0).
+inline CVector normalOf(CObject3D* o, const CFace& f)
 {
-    for (int i = 0; i < o.nFaces; i++) {
-        const CFace& f = o.Faces[i];
-        if (f.v0 < 0 || f.v1 < 0 || f.v2 < 0 || f.v0 >= o.nVertices || f.v1 >= o.nVertices || f.v2 >= o.nVertices)
-            return "face " + std::to_string(i) + " index out of range";
-    }
-    for (int i = 0; i < o.nVertices; i++) {
-        const CVertex& v = o.Vertices[i];
-        const float x[8] = {v.Stok.x, v.Stok.y, v.Stok.z, v.Norm.x, v.Norm.y, v.Norm.z, v.Map.x, v.Map.y};
-        for (float f : x)
-            if (!std::isfinite(f)) return "vertex " + std::to_string(i) + " not finite";
-    }
-    return "";
+    const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+    CVector u{c.x - a.x, c.y - a.y, c.z - a.z}, w{b.x - a.x, b.y - a.y, b.z - a.z};
+    return {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
 }
 
-// Canonical id of each vertex position (positions within 1e-4 share an id).
-inline std::vector<int> positionIds(const CObject3D& o)
+// Indices in range and p0..p2 consistent; with noDegenerate, no repeated index and no zero area.
+inline void checkValid(CObject3D* o, bool noDegenerate = true)
 {
-    std::map<std::tuple<long, long, long>, int> ids;
-    std::vector<int> id((size_t)o.nVertices);
-    for (int i = 0; i < o.nVertices; i++) {
-        const CVector& p = o.Vertices[i].Stok;
-        auto key = std::make_tuple(std::lround(p.x * 1e4), std::lround(p.y * 1e4), std::lround(p.z * 1e4));
-        auto it = ids.find(key);
-        if (it == ids.end()) it = ids.emplace(key, (int)ids.size()).first;
-        id[(size_t)i] = it->second;
+    ASSERT_GE(o->nVertices, 0);
+    ASSERT_GE(o->nFaces, 0);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        ASSERT_TRUE(f.v0 >= 0 && f.v0 < o->nVertices && f.v1 >= 0 && f.v1 < o->nVertices && f.v2 >= 0 &&
+                    f.v2 < o->nVertices)
+            << "face " << j;
+        if (noDegenerate) {
+            EXPECT_TRUE(f.v0 != f.v1 && f.v1 != f.v2 && f.v0 != f.v2) << "face " << j;
+            CVector n = normalOf(o, f);
+            EXPECT_GT(n.x * n.x + n.y * n.y + n.z * n.z, 1e-12f) << "face " << j;
+        }
     }
-    return id;
 }
 
-inline double area2(const CObject3D& o, const CFace& f)
+// Closed and consistently wound, comparing positions (regions may have their own vertex copies):
+// every directed edge is met once and its reverse once.
+inline void checkClosed(CObject3D* o)
 {
-    const CVector &a = o.Vertices[f.v0].Stok, &b = o.Vertices[f.v1].Stok, &c = o.Vertices[f.v2].Stok;
-    double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-    double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    return std::sqrt(nx * nx + ny * ny + nz * nz);
+    typedef std::pair<std::vector<float>, std::vector<float>> Edge;
+    std::map<Edge, int> count;
+    auto key = [&](int v) {
+        const CVector& p = o->Vertices[v].Stok;
+        return std::vector<float>{p.x, p.y, p.z};
+    };
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        int v[3] = {f.v0, f.v1, f.v2};
+        for (int e = 0; e < 3; e++) count[{key(v[e]), key(v[(e + 1) % 3])}]++;
+    }
+    for (auto& kv : count) {
+        auto rev = count.find({kv.first.second, kv.first.first});
+        EXPECT_TRUE(rev != count.end() && rev->second == kv.second) << "open edge";
+    }
 }
 
-// Every directed edge between distinct positions has its reverse as often (faces with a
-// repeated position are left out).
-inline bool closed(const CObject3D& o)
+inline float area(CObject3D* o)
 {
-    std::vector<int> id = positionIds(o);
-    std::map<std::pair<int, int>, int> count;
-    for (int i = 0; i < o.nFaces; i++) {
-        const CFace& f = o.Faces[i];
-        int a = id[(size_t)f.v0], b = id[(size_t)f.v1], c = id[(size_t)f.v2];
-        if (a == b || b == c || c == a) continue;
-        count[{a, b}]++;
-        count[{b, c}]++;
-        count[{c, a}]++;
+    float s = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        CVector n = normalOf(o, o->Faces[j]);
+        s += 0.5f * std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     }
-    for (auto& e : count) {
-        auto r = count.find({e.first.second, e.first.first});
-        if (r == count.end() || r->second != e.second) return false;
-    }
-    return true;
-}
-
-// Sum of P0 . (P1 x P2) / 6: negative when the faces' normals (v2 - v0) x (v1 - v0) point out.
-inline double signedVolume(const CObject3D& o)
-{
-    double s = 0;
-    for (int i = 0; i < o.nFaces; i++) {
-        const CFace& f = o.Faces[i];
-        const CVector &a = o.Vertices[f.v0].Stok, &b = o.Vertices[f.v1].Stok, &c = o.Vertices[f.v2].Stok;
-        s += (double)a.x * ((double)b.y * c.z - (double)b.z * c.y) + (double)a.y * ((double)b.z * c.x - (double)b.x * c.z) +
-             (double)a.z * ((double)b.x * c.y - (double)b.y * c.x);
-    }
-    return s / 6.0;
-}
-
-// Vertices of faces with area have unit normals.
-inline bool unitNormals(const CObject3D& o)
-{
-    for (int i = 0; i < o.nFaces; i++) {
-        const CFace& f = o.Faces[i];
-        if (area2(o, f) < 1e-6) continue;
-        for (int v : {f.v0, f.v1, f.v2})
-            if (std::fabs(o.Vertices[v].Norm.Norme() - 1.0f) > 1e-3f) return false;
-    }
-    return true;
+    return s;
 }
 
 }  // namespace meshcheck

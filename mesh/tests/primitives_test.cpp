@@ -1,6 +1,6 @@
 #include "mesh/object3d.h"
 #include "mesh/primitivetable.h"
-#include "meshcheck.h"
+#include "refinecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -88,12 +88,12 @@ TEST(Primitives, CountsValidityClosureAndOrientation)
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->nVertices, c.nv);
         EXPECT_EQ(o->nFaces, c.nf);
-        EXPECT_EQ(meshcheck::invalid(*o), "");
-        EXPECT_TRUE(meshcheck::unitNormals(*o));
+        EXPECT_EQ(refinecheck::invalid(*o), "");
+        EXPECT_TRUE(refinecheck::unitNormals(*o));
         EXPECT_EQ(o->Status, 0);
-        EXPECT_EQ(meshcheck::closed(*o), c.shape != Open);
+        EXPECT_EQ(refinecheck::closed(*o), c.shape != Open);
         if (c.shape == Outward || c.shape == Inward) {
-            double v = meshcheck::signedVolume(*o);
+            double v = refinecheck::signedVolume(*o);
             if (c.shape == Outward) EXPECT_LT(v, 0.0);
             else EXPECT_GT(v, 0.0);
         }
@@ -121,7 +121,7 @@ TEST(Primitives, DegenerateArgumentsStayFinite)
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->nVertices, c.nv);
         EXPECT_EQ(o->nFaces, c.nf);
-        EXPECT_EQ(meshcheck::invalid(*o), "");
+        EXPECT_EQ(refinecheck::invalid(*o), "");
         release(o);
     }
 }
