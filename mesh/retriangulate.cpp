@@ -1,0 +1,434 @@
+// Coplanar re-triangulation: every connected flat region of a mesh is replaced by a fresh
+// triangulation of its outline. The source keeps its geometry (its scratch fields change); the
+// result is a new object.
+//
+// The output grows as regions are added (the triangulation itself writes through raw arrays, so
+// room for a region's worst case is made before each call), and a region whose triangulation
+// fails keeps its original faces in the plain variant instead of being passed on as a success.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "mesh/figure.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/triangularisation.h"
+
+namespace {
+
+enum class Variant { Plain, Tag, Preserve };
+
+struct Output {
+    std::vector<CVertex> V;
+    std::vector<CShortFace> F;
+    int nv = 0, nf = 0;
+
+    // Room for a region of at most `points` outline points and `outlines` outlines: one vertex
+    // per point, and (merged length - 2) faces where every hole adds two points.
+    void reserveFor(int points, int outlines)
+    {
+        size_t needV = (size_t)nv + points + 3;
+        size_t needF = (size_t)nf + points + 2 * outlines + 3;
+        if (V.size() < needV) V.resize(needV > 2 * V.size() ? needV : 2 * V.size());
+        if (F.size() < needF) F.resize(needF > 2 * F.size() ? needF : 2 * F.size());
+        // New slots hold zeros: the record fields the triangulation does not write stay 0.
+    }
+};
+
+void zeroFill(std::vector<CVertex>& v, size_t from)
+{
+    if (v.size() > from) std::memset(static_cast<void*>(&v[from]), 0, (v.size() - from) * sizeof(CVertex));
+}
+
+void copyOutVertex(CVertex& d, const CVertex& s)
+{
+    d.Stok = s.Stok;
+    d.Calc = s.Calc;
+    d.Norm = s.Norm;
+    d.Map = s.Map;
+    d.Diffuse = s.Diffuse;
+    std::memcpy(d.Index, s.Index, sizeof d.Index);
+    d.tag2 = s.tag2;
+}
+
+// Writes the faces of a region as they are (each vertex once) when its triangulation failed.
+void keepRegion(CObject3D* obj, const std::vector<int>& faces, Output& out, int tag)
+{
+    std::vector<int> map(obj->nVertices, -1);
+    size_t oldV = out.V.size();
+    out.reserveFor((int)faces.size() * 3, 0);
+    zeroFill(out.V, oldV);
+    for (int k : faces) {
+        const CFace& f = obj->Faces[k];
+        int idx[3] = {f.v0, f.v1, f.v2};
+        for (int c = 0; c < 3; c++)
+            if (map[idx[c]] < 0) {
+                copyOutVertex(out.V[out.nv], obj->Vertices[idx[c]]);
+                map[idx[c]] = out.nv++;
+            }
+        CShortFace& s = out.F[out.nf++];
+        std::memset(&s, 0, sizeof s);
+        s.v0 = map[f.v0];
+        s.v1 = map[f.v1];
+        s.v2 = map[f.v2];
+        s.nT = f.nT;
+        s.nT2 = f.nT2;
+        s.nL = f.nL;
+        s.nLV = f.nLV;
+        s.tag = (short)tag;
+        s.flag = f.ref;
+    }
+}
+
+int pointsOf(CList<CFigure>& list, int& outlines)
+{
+    int n = 0;
+    outlines = 0;
+    for (CElement<CFigure>* e = list.first; e; e = e->next) {
+        n += e->data.List.count;
+        outlines++;
+    }
+    return n;
+}
+
+CVector unitTo(const CVector& from, const CVector& to)
+{
+    CVector d = vsub(to, from);
+    float l2 = vdot(d, d);
+    return l2 > 0.0f ? vscale(d, 1.0f / std::sqrt(l2)) : d;
+}
+
+CVector unitOf(const CVector& d)
+{
+    float l2 = vdot(d, d);
+    return l2 > 0.0f ? vscale(d, 1.0f / std::sqrt(l2)) : d;
+}
+
+// Branching trace of the tag variants: at a vertex with several open edges, the edge that
+// turns least (smallest angle from the way back) is followed.
+void traceBranching(CObject3D* obj, _EdgeListD& E, const CVector& N, CList<CFigure>& list)
+{
+    const float sm = SMALLF;
+    const float pi = 3.14159265f;
+    std::vector<int> chain, cands;
+    for (;;) {
+        int s = -1;
+        for (int i = 0; i < E.nList && s < 0; i++)
+            if (E.List[i].mark == 0) s = i;
+        if (s < 0) break;
+        chain.clear();
+        chain.push_back(E.List[s].a);
+        E.List[s].mark = 1;
+        int e = E.Suivant(E.List[s].b);
+        E.List[s].mark = 0;
+        while (e != -1 && e != s) {
+            E.List[e].mark = 1;
+            chain.push_back(E.List[e].a);
+            cands.clear();
+            for (int c = E.Suivant(E.List[e].b); c != -1; c = E.Suivant(E.List[e].b)) {
+                E.List[c].mark = 1;
+                cands.push_back(c);
+            }
+            if (cands.empty()) {
+                E.List[s].mark = 1;
+                e = -1;
+                break;
+            }
+            for (int c : cands) E.List[c].mark = 0;
+            if (cands.size() == 1) {
+                e = cands[0];
+                continue;
+            }
+            const CVector& A = obj->Vertices[E.List[e].a].Stok;
+            const CVector& B = obj->Vertices[E.List[e].b].Stok;
+            CVector d0 = unitTo(B, A);
+            CVector p0 = unitOf(vcross(d0, N));
+            float best = 2.0f * pi;
+            int choice = cands[0];
+            for (int c : cands) {
+                CVector d = unitTo(B, obj->Vertices[E.List[c].b].Stok);
+                CVector p = unitOf(vcross(d, N));
+                float q = vdot(d, d0), sv = vdot(p, p0);
+                float ang;
+                if (q <= sm && q >= -sm) ang = sv > 0.0f ? pi / 2 : 3 * pi / 2;
+                else if (q > sm) {
+                    ang = std::atan(sv / q);
+                    // A negative angle becomes 2pi - angle, beyond 2pi: such turns lose to any other.
+                    if (ang < 0.0f) ang = 2 * pi - ang;
+                } else
+                    ang = pi - std::atan(-sv / q);
+                if (ang < best) {
+                    best = ang;
+                    choice = c;
+                }
+            }
+            e = choice;
+        }
+        E.List[s].mark = 1;
+        if (e == s) {
+            CFigure* f = list.InsertLast();
+            for (int v : chain) f->List.Add(v);
+        }
+    }
+}
+
+CObject3D* buildResult(CObject3D* src, Output& out, Variant var, bool coloursOff)
+{
+    CObject3D* r = new CObject3D();
+    if (out.nv > 0 && r->Init(out.nv, out.nf)) {
+        std::memset(static_cast<void*>(r->Vertices), 0, sizeof(CVertex) * out.nv);
+        if (out.nf > 0) std::memset(static_cast<void*>(r->Faces), 0, sizeof(CFace) * out.nf);
+        for (int i = 0; i < out.nv; i++) {
+            const CVertex& s = out.V[i];
+            CVertex& d = r->Vertices[i];
+            d.Stok = s.Stok;
+            if (var != Variant::Plain) d.Calc = s.Calc;
+            d.Map = s.Map;
+            std::memcpy(d.Index, s.Index, sizeof d.Index);
+            if (!(var == Variant::Tag && coloursOff)) d.Diffuse = s.Diffuse;
+            if (var == Variant::Preserve) d.tag2 = s.tag2;
+        }
+        for (int j = 0; j < out.nf; j++) {
+            const CShortFace& s = out.F[j];
+            CFace& d = r->Faces[j];
+            d.v0 = s.v0;
+            d.v1 = s.v1;
+            d.v2 = s.v2;
+            d.nT = s.nT;
+            d.nT2 = s.nT2;
+            d.nL = s.nL;
+            d.ref = s.flag;
+            if (var != Variant::Plain) {
+                d.tag = s.tag;
+                d.nLV = s.nLV;
+            }
+        }
+    }
+    r->Coo = src->Coo;
+    r->Rot = src->Rot;
+    std::memcpy(r->Planes, src->Planes, sizeof r->Planes);
+    r->nPlanes = src->nPlanes;
+    for (int i = 0; i < 16; i++) r->Attribut[i] = src->Attribut[i];
+    r->Status = src->Status;
+    r->Status3 = src->Status3;
+    r->Status4 = src->Status4;
+    r->Env = src->Env;
+    r->Ref = src->Ref;
+    r->Group = src->Group;
+    r->SetFaces();
+    if (r->nVertices > 0) r->CalculateNormals(-1);
+    r->Group = src->Group;
+    r->Env = src->Env;
+    return r;
+}
+
+}  // namespace
+
+CObject3D* CObject3D::OptimizeMeshBoolean()
+{
+    CObject3D* w = ConvertLinear(1);
+    CObject3D* r = w->OptimizeMeshBoolean_simple();
+    w->Free();
+    delete w;  // the destructor releases the body's box tree, sphere tree and partition
+    r->Group = Group;
+    r->Env = Env;
+    return r;
+}
+
+CObject3D* CObject3D::OptimizeMeshBoolean_simple()
+{
+    Calculate();
+    Output out;
+    out.V.resize(16 * (size_t)(nVertices > 0 ? nVertices : 0) + 16);
+    out.F.resize(16 * (size_t)(nFaces > 0 ? nFaces : 0) + 16);
+    zeroFill(out.V, 0);
+    std::memset(static_cast<void*>(out.F.data()), 0, out.F.size() * sizeof(CShortFace));
+    for (int j = 0; j < nFaces; j++) Faces[j].tag = 0;
+    std::vector<int> region;
+    for (int H = 1;; H++) {
+        int seed = -1;
+        for (int j = 0; j < nFaces && seed < 0; j++)
+            if (Faces[j].tag == 0 && vdot(Faces[j].Norm, Faces[j].Norm) > 0.25f) seed = j;
+        if (seed < 0) break;
+        TagCoplanarFaces(seed, seed, H);
+        Faces[seed].tag = H;
+        region.clear();
+        CVector N = Faces[seed].Norm;
+        for (int j = 0; j < nFaces; j++) {
+            if (Faces[j].tag != H) continue;
+            region.push_back(j);
+            if (vdot(Faces[j].Norm, Faces[j].Norm) > 0.25f) N = Faces[j].Norm;
+        }
+        const CFace& sf = Faces[seed];
+        if (region.size() == 1) {
+            size_t oldV = out.V.size();
+            out.reserveFor(3, 1);
+            zeroFill(out.V, oldV);
+            CShortFace& o = out.F[out.nf++];
+            std::memset(&o, 0, sizeof o);
+            int idx[3] = {sf.v0, sf.v1, sf.v2};
+            for (int c = 0; c < 3; c++) {
+                CVertex& d = out.V[out.nv];
+                const CVertex& s = Vertices[idx[c]];
+                d.Stok = s.Stok;
+                d.Map = s.Map;
+                std::memcpy(d.Index, s.Index, sizeof d.Index);
+                d.Diffuse = s.Diffuse;
+                (&o.v0)[c] = out.nv++;
+            }
+            o.nT = sf.nT;
+            o.nT2 = sf.nT2;
+            o.nL = sf.nL;
+            o.flag = sf.ref;
+            continue;
+        }
+        _EdgeListD E;
+        E.Init(2 * 3 * (int)region.size());
+        for (int j : region) {
+            E.AddEdge(Faces[j].v0, Faces[j].v1);
+            E.AddEdge(Faces[j].v1, Faces[j].v2);
+            E.AddEdge(Faces[j].v2, Faces[j].v0);
+        }
+        CList<CFigure> list;
+        // Plain trace: follows the first open edge found at each vertex, at most 251 points.
+        for (;;) {
+            int s = -1;
+            for (int i = 0; i < E.nList && s < 0; i++)
+                if (E.List[i].mark == 0) s = i;
+            if (s < 0) break;
+            CFigure* f = list.InsertLast();
+            f->List.Add(E.List[s].a);
+            E.List[s].mark = 1;
+            int e = E.Next(E.List[s].b);
+            E.List[s].mark = 0;
+            for (int k = 1; e != s && k <= 250; k++) {
+                if (e == -1) break;
+                E.List[e].mark = 1;
+                f->List.Add(E.List[e].a);
+                e = E.Next(E.List[e].b);
+            }
+            E.List[s].mark = 1;
+        }
+        list.GetFirst();
+        while (list.current) {
+            CFigure tmp;
+            tmp.Copy(&list.current->data);
+            tmp.OptimizeFrom(Vertices);
+            if (tmp.List.count < 3) list.DeleteAndGetNext();
+            else list.GetNext();
+        }
+        if (list.count > 0) {
+            int outlines;
+            int points = pointsOf(list, outlines);
+            size_t oldV = out.V.size();
+            out.reserveFor(points, outlines);
+            zeroFill(out.V, oldV);
+            int nv0 = out.nv, nf0 = out.nf;
+            bool ok = Triangularisation(Vertices, &list, N, out.V.data(), out.F.data(), &out.nv, &out.nf,
+                                        sf.nT, sf.nT2, sf.nL, sf.ref);
+            if (!ok) {
+                out.nv = nv0;
+                out.nf = nf0;
+                zeroFill(out.V, (size_t)nv0);
+                keepRegion(this, region, out, 0);
+            }
+        }
+        list.Free();
+        E.Free();
+    }
+    return buildResult(this, out, Variant::Plain, false);
+}
+
+namespace {
+
+CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
+{
+    obj->SetF012();
+    for (int j = 0; j < obj->nFaces; j++) obj->Faces[j].coef = vdot(obj->Faces[j].Norm, obj->Faces[j].Norm);
+    Output out;
+    out.V.resize(16 * (size_t)(obj->nVertices > 0 ? obj->nVertices : 0) + 16);
+    out.F.resize(16 * (size_t)(obj->nFaces > 0 ? obj->nFaces : 0) + 16);
+    zeroFill(out.V, 0);
+    std::memset(static_cast<void*>(out.F.data()), 0, out.F.size() * sizeof(CShortFace));
+    bool success = true;
+    if (var == Variant::Preserve)
+        for (int j = 0; j < obj->nFaces; j++) obj->Faces[j].tag2 = 0;
+    for (int t = 0; t < n; t++) {
+        if (var != Variant::Preserve)
+            for (int j = 0; j < obj->nFaces; j++) obj->Faces[j].tag2 = 0;
+        int from = 0;
+        for (;;) {
+            int seed = -1;
+            for (int j = from; j < obj->nFaces && seed < 0; j++) {
+                const CFace& f = obj->Faces[j];
+                if (f.tag2 == 0 && f.tag == t && f.coef > 0.25f) seed = j;
+            }
+            if (seed < 0) break;
+            from = seed;
+            obj->CoplanarFaceRange[0] = obj->CoplanarFaceRange[1] = seed;
+            obj->TagObjetCoplanarFacesTag(seed, seed, -1, t);
+            obj->Faces[seed].tag2 = -1;
+            int lo = obj->CoplanarFaceRange[0], hi = obj->CoplanarFaceRange[1];
+            if (lo < 0) lo = 0;
+            if (hi >= obj->nFaces) hi = obj->nFaces - 1;
+            std::vector<int> region;
+            CVector N = obj->Faces[seed].Norm;
+            for (int j = lo; j <= hi; j++) {
+                if (obj->Faces[j].tag2 >= 0) continue;
+                region.push_back(j);
+                if (obj->Faces[j].coef > 0.25f) N = obj->Faces[j].Norm;
+            }
+            _EdgeListD E;
+            E.Init(3 * (int)region.size());
+            for (int j : region) {
+                const CFace& f = obj->Faces[j];
+                E.AddEdge(f.v0, f.v1);
+                E.AddEdge(f.v1, f.v2);
+                E.AddEdge(f.v2, f.v0);
+            }
+            CList<CFigure> list;
+            traceBranching(obj, E, N, list);
+            list.GetFirst();
+            while (list.current) {
+                CFigure& f = list.current->data;
+                if (var == Variant::Preserve) f.OptimizeFromPreserve(obj->Vertices);
+                else f.OptimizeFrom(obj->Vertices);
+                if (f.List.count < 3) list.DeleteAndGetNext();
+                else list.GetNext();
+            }
+            if (list.count > 0) {
+                int outlines;
+                int points = pointsOf(list, outlines);
+                size_t oldV = out.V.size();
+                out.reserveFor(points, outlines);
+                zeroFill(out.V, oldV);
+                const CFace& sf = obj->Faces[seed];
+                if (var == Variant::Preserve) OPTIMIZE_FORDEGEN = 1;
+                bool ok = Triangularisation2(obj->Vertices, &list, N, out.V.data(), out.F.data(), &out.nv,
+                                             &out.nf, sf.nT, sf.nT2, sf.nL, sf.nLV, sf.ref,
+                                             var == Variant::Preserve ? 0 : t);
+                if (var == Variant::Preserve) OPTIMIZE_FORDEGEN = 0;
+                if (!ok) success = false;
+            }
+            list.Free();
+            E.Free();
+            for (int j = lo; j <= hi; j++)
+                if (obj->Faces[j].tag2 < 0) obj->Faces[j].tag2 = 1;
+        }
+        if (var == Variant::Preserve) break;
+    }
+    if (!success) return nullptr;
+    return buildResult(obj, out, var, coloursOff);
+}
+
+}  // namespace
+
+CObject3D* CObject3D::OptimizeMeshBooleanTag(int n, bool coloursOff)
+{
+    return optimizeTagged(this, n, coloursOff, Variant::Tag);
+}
+
+CObject3D* CObject3D::OptimizeMeshBooleanPreserveTag2()
+{
+    return optimizeTagged(this, 1, false, Variant::Preserve);
+}
