@@ -21,6 +21,11 @@ struct JpegError
     jmp_buf setjmp_buffer;
 };
 
+// Warnings (a file cut short, for instance) are dropped: callers report failures their own way.
+void quietMessage(j_common_ptr)
+{
+}
+
 } // namespace
 
 void my_error_exit(jpeg_common_struct* info)
@@ -40,6 +45,7 @@ void READ_JPEG(const char* path, IMAGE_DATAS* image, int /*flag*/)
     JpegError jerr;
     cinfo.err = jpeg_std_error(&jerr.pub);
     jerr.pub.error_exit = my_error_exit;
+    jerr.pub.output_message = quietMessage;
     // Volatile: the buffer is allocated after setjmp and must be released after a longjmp.
     unsigned char* volatile pixels = nullptr;
     if (setjmp(jerr.setjmp_buffer)) {
@@ -138,6 +144,7 @@ void SAVE_JPEG(const char* path, IMAGE_DATAS* image)
     cinfo.err = jpeg_std_error(&jerr.pub);
     // The standard routine would end the process on an encoder error.
     jerr.pub.error_exit = my_error_exit;
+    jerr.pub.output_message = quietMessage;
     if (setjmp(jerr.setjmp_buffer)) {
         jpeg_destroy_compress(&cinfo);
         fclose(f);

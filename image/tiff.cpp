@@ -1,5 +1,6 @@
 #include "image/tiff.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,11 +13,32 @@ namespace {
 // hostile header could otherwise overflow or exhaust memory.
 const uint64_t kMaxPixels = (uint64_t)1 << 28;
 
+// libtiff's messages are dropped here (callers report failures their own way) without touching
+// its process-wide handlers.
+int quiet(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+TIFF* openQuiet(const char* path, const char* mode)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
+    // No single allocation of the library beyond what the largest accepted image needs.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, (tmsize_t)(kMaxPixels * 4));
+    TIFF* tif = TIFFOpenExt(path, mode, options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
+
 } // namespace
 
 void READ_TIFF(const char* path, IMAGE_DATAS* image, int /*flag*/)
 {
-    TIFF* tif = TIFFOpen(path, "r");
+    TIFF* tif = openQuiet(path, "r");
     if (!tif)
         return;
     uint32_t width = 0, height = 0;
@@ -63,7 +85,7 @@ void SAVE_TIFF(const char* path, IMAGE_DATAS* image)
         return;
     const uint32_t width = (uint32_t)image->X;
     const uint32_t height = (uint32_t)image->Y;
-    TIFF* tif = TIFFOpen(path, "w");
+    TIFF* tif = openQuiet(path, "w");
     if (!tif)
         return;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
