@@ -23,6 +23,9 @@ inline std::vector<unsigned char> read_file(const std::string& path)
 
 inline void write_file(const std::string& path, const std::vector<unsigned char>& d)
 {
+    // A new file rather than a truncated one: ext4 flushes a file rewritten after truncation,
+    // which makes the mutation loops a hundred times slower.
+    remove(path.c_str());
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return;
     if (!d.empty()) fwrite(d.data(), 1, d.size(), f);
