@@ -541,9 +541,11 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
             if (length > end - o) length = end - o;
             unsigned char* d = out + o;
             const unsigned char* s = d - dist;
-            if (dist >= 8 && o + length + 8 <= end) {
+            if (dist >= 8) {
                 // chunks of 8 never read bytes not yet written when dist >= 8
-                for (unsigned k = 0; k < length; k += 8) memcpy(d + k, s + k, 8);
+                unsigned k = 0;
+                for (; k + 8 <= length; k += 8) memcpy(d + k, s + k, 8);
+                for (; k < length; k++) d[k] = s[k];
             } else if (dist == 1) {
                 memset(d, s[0], length);
             } else {

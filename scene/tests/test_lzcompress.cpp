@@ -414,3 +414,154 @@ TEST(LZCompress, MutatedStreamsStayInBounds) {
         free(DeflateDatasZLIB(&rz));
     }
 }
+
+namespace {
+// The block loop written plainly over the class's per-symbol tree decoders, one bit position at a
+// time: the reference the table-driven DEFLATE_block must match byte for byte, well-formed or not.
+unsigned treeWalkDecode(const Bytes& in, Bytes& out, unsigned expected) {
+    LZCOMPRESS lz;
+    lz.inputLength = (uint32_t)in.size();
+    const char* d = (const char*)in.data();
+    const uint64_t limit = (uint64_t)in.size() * 8;
+    auto bits = [&](uint64_t p, int n) {
+        uint32_t v = 0;
+        for (int k = 0; k < n; k++, p++)
+            if (p / 8 < in.size() && ((in[p / 8] >> (p % 8)) & 1)) v |= 1u << k;
+        return v;
+    };
+    unsigned o = 0;
+    uint64_t a = 0;
+    while (o < expected) {
+        if (a + 3 > limit) break;
+        unsigned final = bits(a, 1), type = bits(a + 1, 2);
+        a += 3;
+        if (type == 0 || type == 3) {
+            a = (a + 7) & ~(uint64_t)7;
+            uint64_t byte = a / 8;
+            if (byte + 4 > in.size()) break;
+            unsigned len = bits(a, 16);
+            byte += 4;
+            unsigned n = std::min<unsigned>(len, expected - o);
+            if (n > in.size() - byte) {
+                n = (unsigned)(in.size() - byte);
+                memcpy(&out[o], &in[byte], n);
+                o += n;
+                break;
+            }
+            memcpy(&out[o], &in[byte], n);
+            o += n;
+            a = (byte + len) * 8;
+            if (final) break;
+            continue;
+        }
+        if (type == 1) {
+            lz.ALPHABETLITTERAL_fixed();
+            lz.ALPHABETDISTANCE_fixed();
+        } else {
+            int hlit = bits(a, 5), hdist = bits(a + 5, 5), hclen = bits(a + 10, 4);
+            a += 14;
+            for (int s = 0; s < 19; s++) lz.codelengths.length[s] = 0;
+            for (int k = 0; k < hclen + 4; k++, a += 3) lz.codelengths.length[CODELENGTHS_ORDER[k]] = bits(a, 3);
+            lz.ALPHABETCODELENGTHS_();
+            std::vector<int> seq;
+            bool cut = false;
+            while ((int)seq.size() < hlit + hdist + 258) {
+                if (a > limit) {
+                    cut = true;
+                    break;
+                }
+                int sym = lz.decodeCODELENGTHS(d, (int)a);
+                if (sym < 0) sym = 18;
+                a += lz.codelengths.length[sym];
+                if (sym < 16) seq.push_back(sym);
+                else if (sym == 16) {
+                    int prev = seq.empty() ? 0 : seq.back(), r = 3 + bits(a, 2);
+                    a += 2;
+                    seq.insert(seq.end(), r, prev);
+                } else if (sym == 17) {
+                    seq.insert(seq.end(), 3 + bits(a, 3), 0);
+                    a += 3;
+                } else {
+                    seq.insert(seq.end(), 11 + bits(a, 7), 0);
+                    a += 7;
+                }
+            }
+            if (cut || a > limit) break;
+            for (int s = 0; s < 290; s++) lz.literal.length[s] = 0;
+            for (int s = 0; s < 32; s++) lz.distance.length[s] = 0;
+            for (int k = 0; k < hlit + 257; k++) lz.literal.length[k] = seq[k];
+            for (int k = 0; k < hdist + 1; k++) lz.distance.length[k] = seq[hlit + 257 + k];
+            lz.ALPHABETLITTERAL_();
+            lz.ALPHABETDISTANCE_();
+        }
+        lz.LZ_Init_tree();
+        bool stop = false;
+        while (o < expected) {
+            if (a > limit) {
+                stop = true;
+                break;
+            }
+            int sym = lz.decodeLITTERAL_LENGTH(d, (int)a);
+            a += lz.lastCodeLength;
+            if (sym < 256) {
+                out[o++] = (unsigned char)sym;
+                continue;
+            }
+            if (sym == 256) break;
+            unsigned length = (unsigned)lz.lastLength;
+            lz.decodeDISTANCE(d, (int)a);
+            a += lz.lastCodeLength;
+            unsigned dist = (unsigned)lz.lastDistance;
+            if (dist > o) {
+                stop = true;
+                break;
+            }
+            length = std::min(length, expected - o);
+            for (unsigned k = 0; k < length; k++, o++) out[o] = out[o - dist];
+        }
+        lz.LZ_Free_tree();
+        if (stop || final) break;
+    }
+    return o;
+}
+}  // namespace
+
+TEST(LZCompress, TableDecoderMatchesTreeWalkOnDamagedStreams) {
+    Bytes t = corpus::text(6000), px = corpus::pixels(6000);
+    std::vector<Bytes> seeds;
+    for (auto pack : {InflateSub, InflateSub3, InflateWav}) {
+        Inflate* r = pack((const char*)t.data(), (unsigned)t.size());
+        seeds.push_back(Bytes(r->data, r->data + r->packedLength));
+        freeRecord(r);
+    }
+    seeds.push_back(zlibRawDeflate(t, 9, Z_DEFAULT_STRATEGY));
+    seeds.push_back(zlibRawDeflate(px, 6, Z_HUFFMAN_ONLY));
+    seeds.push_back(zlibRawDeflate(px, 1, Z_FIXED));
+    uint32_t s = 777;
+    int differentFromSeed = 0;
+    for (int iter = 0; iter < 3000; iter++) {
+        Bytes stream = seeds[iter % seeds.size()];
+        int edits = 1 + corpus::next(s) % 4;
+        for (int e = 0; e < edits; e++) {
+            // mostly inside the first header, where code lengths go wrong
+            size_t span = corpus::next(s) % 3 ? std::min<size_t>(stream.size(), 40) : stream.size();
+            stream[corpus::next(s) % span] ^= (unsigned char)(1 << (corpus::next(s) % 8));
+        }
+        if (corpus::next(s) % 4 == 0) stream.resize(corpus::next(s) % stream.size());
+        const unsigned expected = 6000;
+        Bytes a(expected, 0), b(expected, 0);
+        LZCOMPRESS lz;
+        lz.expectedLength = expected;
+        lz.inputLength = (uint32_t)stream.size();
+        unsigned na = lz.DEFLATE_block((const char*)stream.data(), (char*)a.data(), 0);
+        unsigned nb = treeWalkDecode(stream, b, expected);
+        ASSERT_EQ(na, nb) << "iteration " << iter;
+        if (a != b) {
+            size_t k = 0;
+            while (a[k] == b[k]) k++;
+            FAIL() << "iteration " << iter << " first difference at " << k << " of " << na << " seed " << iter % seeds.size() << " size " << stream.size();
+        }
+        if (a != t && a != px) differentFromSeed++;
+    }
+    EXPECT_GT(differentFromSeed, 1000);  // the damage reached the decoding
+}
