@@ -9,6 +9,7 @@
 #include "image/lbm.h"
 #include "image/pcx.h"
 #include "image/png.h"
+#include "image/texturegen.h"
 #include "image/tga.h"
 #include "image/tiff.h"
 
@@ -83,6 +84,19 @@ int READ_IMAGESTRICT(const char* path, IMAGE_DATAS* image, int mode)
             return 1;
         }
     return 0;
+}
+
+void READ_TXT(const char* path, IMAGE_DATAS* image, int)
+{
+    CTextureGeneration gen;
+    free(gen.loadScript(path));
+    // The record takes the generator's output; a script that cannot be opened gives none.
+    image->data = gen.data;
+    image->X = gen.data ? gen.X : 0;
+    image->Y = gen.data ? gen.Y : 0;
+    image->Alpha = 0;
+    image->Grey = 0;
+    gen.data = nullptr;
 }
 
 char* getFile(const char* path, int* size)

@@ -1,4 +1,5 @@
 #include "image/dispatch.h"
+#include "image/png.h"
 #include "image/tests/image_test_util.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,32 @@ TEST(Dispatch, FileExtension)
     EXPECT_EQ(FileExtension("a.b/photo", "B/PHOTO"), 1);  // any '.' counts
     EXPECT_EQ(FileExtension("photo", "XXX"), 1);
     EXPECT_EQ(FileExtension("photo.tif", "TIFF"), 0);
+}
+
+TEST(Dispatch, ReadTxtGivesTheGeneratedImage)
+{
+    const std::string d = scratch("txt");
+    std::vector<unsigned char> mask(6 * 4, 100);
+    IMAGE_DATAS m{mask.data(), 6, 4, 0, 1};
+    SAVE_PNG((d + "/mask.png").c_str(), &m, 0);
+    FILE* f = fopen((d + "/tex.txt").c_str(), "wb");
+    fputs("TEXTURE mask.png\nFORMAT (6,4)\nMASK - 1\nGRADIANT 1 DEGRADE (0,255,0) (0,255,0)\n"
+          "IMAGE 2 RANDOM 1\nRESULT - 100 - 2 - 1\nEND\n", f);
+    fclose(f);
+    IMAGE_DATAS im{nullptr, 0, 0, 1, 1};
+    READ_TXT((d + "/tex.txt").c_str(), &im, 0);
+    ASSERT_EQ(im.X, 6);
+    ASSERT_EQ(im.Y, 4);
+    EXPECT_EQ(im.Alpha, 0);
+    EXPECT_EQ(im.Grey, 0);
+    for (int i = 0; i < 24; i++) EXPECT_EQ(im.data[4 * i + 1], 255);
+    free(im.data);
+
+    im = IMAGE_DATAS{nullptr, 5, 5, 1, 0};
+    READ_TXT((d + "/none.txt").c_str(), &im, 0);
+    EXPECT_EQ(im.data, nullptr);
+    EXPECT_EQ(im.X, 0);
+    EXPECT_EQ(im.Y, 0);
 }
 
 TEST(Dispatch, GetFile)
