@@ -1,5 +1,6 @@
 #include "mesh/object3d.h"
 
+#include "mesh/rebuildsettings.h"
 #include "render/vertexbuffer.h"
 
 #include <cstdlib>
@@ -208,13 +209,27 @@ void CObject3D::FillTexture(int n) {
     for (int i = 0; i < nFaces; i++) Faces[i].nT = (short)n;
 }
 
-CObject3D* CObject3D::Duplicate2() {
-    CObject3D* d = new CObject3D;
-    // The name buffer may hold no NUL at all: copy through a bounded, terminated view.
+void CopyObjectName(CObject3D* d, const CObject3D* s) {
+    // The source buffer may hold no NUL at all: copy through a bounded, terminated view.
     char name[129];
-    std::memcpy(name, Name, 128);
+    std::memcpy(name, s->Name, 128);
     name[128] = 0;
     naming(d->Name, name);
+}
+
+void CopyCarriedSettings(CObject3D* d, const CObject3D* s) { CarryRebuildSettings(d, s, CARRY_ALL); }
+
+char* CopyKeyNames(const CObject3D* s) {
+    if (!s->KeyNames) return nullptr;
+    int L = anim_stringlen(const_cast<CObject3D*>(s));
+    char* k = static_cast<char*>(std::calloc((size_t)L + 1, 1));
+    std::memcpy(k, s->KeyNames, (size_t)L);
+    return k;
+}
+
+CObject3D* CObject3D::Duplicate2() {
+    CObject3D* d = new CObject3D;
+    CopyObjectName(d, this);
     if (nVertices > 0 && nFaces >= 0) {
         allocate_arrays(d, nVertices, nFaces, false);
         d->Status = 0;
@@ -229,25 +244,9 @@ CObject3D* CObject3D::Duplicate2() {
             std::memcpy(d->Keys[k], Keys[k], sizeof(float) * 6 * (size_t)nVertices);
         }
     }
-    if (KeyNames) {
-        int L = anim_stringlen(this);
-        d->KeyNames = (char*)std::calloc((size_t)L + 1, 1);
-        std::memcpy(d->KeyNames, KeyNames, (size_t)L);
-    }
+    d->KeyNames = CopyKeyNames(this);
     d->SetFaces();
-    d->Coo = Coo;
-    d->Rot = Rot;
-    for (int i = 0; i < 6; i++) d->Planes[i] = Planes[i];
-    d->nPlanes = nPlanes;
-    for (int i = 0; i < 16; i++) d->Attribut[i] = Attribut[i];
-    d->Ref = Ref;
-    d->Status = Status;
-    d->Status2 = Status2;
-    d->Status3 = Status3;
-    d->Status4 = Status4;
-    d->Env = Env;
-    d->Group = Group;
-    d->RefObject = RefObject;
+    CopyCarriedSettings(d, this);
     return d;
 }
 

@@ -31,6 +31,7 @@
 #include "mesh/edges.h"
 #include "physics/physicobject.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CVertexBuffer;
@@ -700,8 +701,16 @@ int naming(char* dst, const char* src);
 // True for every NaN of either sign, false for the infinities.
 bool __nanish(float x);
 
+// Copies of the rebuilding operations: the name by the rule of naming; the settings Duplicate2
+// carries after the arrays (CarryRebuildSettings with CARRY_ALL, mesh/rebuildsettings.h); a
+// fresh copy of the key-name block (malloc, null for none).
+void CopyObjectName(CObject3D* d, const CObject3D* s);
+void CopyCarriedSettings(CObject3D* d, const CObject3D* s);
+char* CopyKeyNames(const CObject3D* s);
+
 // Temporary-file store of slept objects (sleep.cpp).
-extern int ID_TEMPORARY_FILES;
+// Next temporary file number, -1 while the protocol is off; sleeping runs on worker threads too.
+extern std::atomic<int> ID_TEMPORARY_FILES;
 void InitTemporaryFilesProtocol();
 void FreeTemporaryFilesProtocol();
 bool TemporaryFilesProtocol();

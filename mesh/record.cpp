@@ -1,0 +1,273 @@
+// The object record: the serialised form of one CObject3D, opened by the tag 1001.
+//
+// Layout (little-endian, fixed widths): a 436-byte header, the key-name block, the vertex
+// records (64 bytes, or 20 without Full), the face records (84, or 12) and the morph key records
+// (24 per vertex and key, or 12). The reading object's own Full decides how the optional parts
+// are parsed, so writer and reader must agree.
+#include "mesh/object3d.h"
+
+#include "scene/datacontainer.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+static const int RECORD_TAG = 1001;
+static const int RECORD_HEADER = 436;
+
+void CObject3D::store(CDataContainer* c) {
+    int L = KeyNames ? anim_stringlen(this) : -1;
+    c->store(RECORD_TAG);
+    c->store(nVertices);
+    c->store(nFaces);
+    c->store(nKeys);
+    c->storeInt(Cloth ? 1 : 0);
+    c->storeInt(Cloth2 ? 1 : 0);
+    c->store(Coo);
+    c->store(Rot);
+    c->storeInt(Env ? 1 : 0);
+    c->store(static_cast<const void*>(Name), 128);
+    c->store(nPlanes);
+    for (int i = 0; i < 24; i++) c->store(Params[i]);
+    for (int i = 0; i < 32; i++) c->store(Attribut[i]);
+    c->store(Radius);
+    c->store(Status);
+    c->store(Status2);
+    c->store(Status3);
+    c->store(Status4);
+    c->store(Status5);
+    c->store(L);
+    for (int i = 0; i < L; i++) c->storeChar(KeyNames[i]);
+
+    for (int i = 0; i < nVertices; i++) {
+        const CVertex& v = Vertices[i];
+        c->store(v.Stok);
+        c->store(v.Map);
+        if (Full) {
+            c->store(v.Norm);
+            c->store(v.coef);
+            for (int k = 0; k < 4; k++) c->storeWord(v.Index[k]);
+            for (int k = 0; k < 4; k++) c->store(v.Diffuse[k]);
+            c->storeWord(v.tag);
+            c->storeWord(v.tag2);
+        }
+    }
+    for (int i = 0; i < nFaces; i++) {
+        const CFace& f = Faces[i];
+        c->storeInt(f.v0);
+        c->storeInt(f.v1);
+        c->storeInt(f.v2);
+        if (Full) {
+            c->storeVector(f.Norm);
+            c->storeVector(f.Center);
+            c->storeFloat(f.coef);
+            c->store(f.mp0);
+            c->store(f.mp1);
+            c->store(f.mp2);
+            c->storeWord(f.tag);
+            c->storeWord(f.tag2);
+            c->storeWord(f.nT);
+            c->storeWord(f.nT2);
+            c->store(f.nL);
+            c->store(f.nLV);
+            c->storeWord((int)f.ref);
+            c->storeWord((int)f.Flag);
+        }
+    }
+    CVector zero;
+    zero.Init(0, 0, 0);
+    for (int k = 0; k < nKeys && k < 1024; k++) {
+        const float* key = Keys[k];
+        for (int i = 0; i < nVertices; i++) {
+            // A key block is always allocated below nKeys; a missing one is written as zeros
+            // rather than dereferenced.
+            CVector p = zero, n = zero;
+            if (key) {
+                p.Init(key[6 * i], key[6 * i + 1], key[6 * i + 2]);
+                n.Init(key[6 * i + 3], key[6 * i + 4], key[6 * i + 5]);
+            }
+            c->store(p);
+            if (Full) c->store(n);
+        }
+    }
+}
+
+namespace {
+
+// What a record allocates while it is read; released unless handed over to the object.
+struct RecordParts {
+    CVertex* vertices = nullptr;
+    CFace* faces = nullptr;
+    CVector* cloth = nullptr;
+    CVector* cloth2 = nullptr;
+    char* keyNames = nullptr;
+    float* keys[1024] = {};
+    int nKeys = 0;
+
+    void release() {
+        delete[] vertices;
+        delete[] faces;
+        delete[] cloth;
+        delete[] cloth2;
+        std::free(keyNames);
+        for (int k = 0; k < nKeys; k++) delete[] keys[k];
+        *this = RecordParts();
+    }
+};
+
+bool fail_record(CDataReader* r, int start, RecordParts& parts) {
+    parts.release();
+    r->cursor = start;
+    r->overrun = 0;
+    return false;
+}
+
+}  // namespace
+
+bool CObject3D::read(CDataReader* r) {
+    const int start = r->cursor;
+    RecordParts parts;
+    if (r->size - r->cursor < 4) return fail_record(r, start, parts);
+    if (r->readInt() != RECORD_TAG) return false;  // only the tag is consumed
+    if (r->size - start < RECORD_HEADER) return fail_record(r, start, parts);
+
+    const int nv = r->readInt();
+    const int nf = r->readInt();
+    const int nk = r->readInt();
+    const int hasCloth = r->readInt();
+    const int hasCloth2 = r->readInt();
+    const CVector coo = r->readVector();
+    const CVector rot = r->readVector();
+    const int env = r->readInt();
+    char name[128];
+    r->readData(name, 128);
+    const int planes = r->readInt();
+    float params[24];
+    for (int i = 0; i < 24; i++) params[i] = r->readFloat();
+    int attributes[32];
+    for (int i = 0; i < 32; i++) attributes[i] = r->readInt();
+    const float radius = r->readFloat();
+    int status[5];
+    for (int i = 0; i < 5; i++) status[i] = r->readInt();
+    const int L = r->readInt();
+
+    // Every count is checked against the bytes that are really there before anything is
+    // allocated: a damaged count can neither size an allocation nor send a loop past the end.
+    if (nv < 0 || nf < 0 || (nv == 0 && nf > 0)) return fail_record(r, start, parts);
+    if (nk < 0 || nk > 1024) return fail_record(r, start, parts);
+    if (planes < 0 || planes > 6) return fail_record(r, start, parts);
+    if (L < -1) return fail_record(r, start, parts);
+    const int64_t vsize = Full ? 64 : 20, fsize = Full ? 84 : 12, ksize = Full ? 24 : 12;
+    const int64_t need = (int64_t)(L > 0 ? L : 0) + (int64_t)nv * vsize + (int64_t)nf * fsize +
+                         (int64_t)nk * nv * ksize;
+    if (need > (int64_t)(r->size - r->cursor)) return fail_record(r, start, parts);
+
+    try {
+        if (L > 0) {
+            parts.keyNames = static_cast<char*>(std::calloc((size_t)L + 1, 1));
+            if (!parts.keyNames) throw std::bad_alloc();
+            r->readData(parts.keyNames, L);
+        }
+        if (hasCloth) parts.cloth = new CVector[nv]();
+        if (hasCloth2) parts.cloth2 = new CVector[nv]();
+        if (nv > 0) {
+            parts.vertices = new CVertex[nv];
+            if (nf > 0) parts.faces = new CFace[nf];
+        }
+        for (int i = 0; i < nv; i++) {
+            CVertex& v = parts.vertices[i];
+            v.group = 0;
+            v.Stok = r->readVector();
+            v.Map = r->readMap();
+            if (Full) {
+                v.Norm = r->readVector();
+                v.coef = r->readFloat();
+                for (int k = 0; k < 4; k++) v.Index[k] = r->readWord();
+                for (int k = 0; k < 4; k++) v.Diffuse[k] = r->readFloat();
+                v.tag = r->readWord();
+                v.tag2 = r->readWord();
+            }
+        }
+        for (int i = 0; i < nf; i++) {
+            CFace& f = parts.faces[i];
+            f.ref = 0;
+            f.visited = 0;
+            f.v0 = r->readInt();
+            f.v1 = r->readInt();
+            f.v2 = r->readInt();
+            // A face that names a vertex the record does not hold would send every later user
+            // out of the array.
+            if ((unsigned)f.v0 >= (unsigned)nv || (unsigned)f.v1 >= (unsigned)nv ||
+                (unsigned)f.v2 >= (unsigned)nv)
+                return fail_record(r, start, parts);
+            if (Full) {
+                f.Norm = r->readVector();
+                f.Center = r->readVector();
+                f.coef = r->readFloat();
+                f.mp0 = r->readMap();
+                f.mp1 = r->readMap();
+                f.mp2 = r->readMap();
+                f.tag = r->readWord();
+                f.tag2 = (short)r->readWord();
+                f.nT = (short)r->readWord();
+                f.nT2 = (short)r->readWord();
+                f.nL = r->readInt();
+                f.nLV = r->readInt();
+                f.ref = (unsigned char)r->readWord();
+                f.Flag = (unsigned char)r->readWord();
+            }
+        }
+        parts.nKeys = nk;
+        for (int k = 0; k < nk; k++) {
+            float* key = new float[(size_t)nv * 6];
+            parts.keys[k] = key;
+            for (int i = 0; i < nv; i++) {
+                CVector p = r->readVector();
+                key[6 * i] = p.x;
+                key[6 * i + 1] = p.y;
+                key[6 * i + 2] = p.z;
+                CVector n;
+                n.Init(0, 0, 0);
+                if (Full) n = r->readVector();
+                key[6 * i + 3] = n.x;
+                key[6 * i + 4] = n.y;
+                key[6 * i + 5] = n.z;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return fail_record(r, start, parts);
+    }
+    if (r->overrun) return fail_record(r, start, parts);
+
+    // The record is whole: hand everything over. What the object held before is not released
+    // (it must be freshly constructed or freed).
+    Cloth = parts.cloth;
+    Cloth2 = parts.cloth2;
+    Vertices = parts.vertices;
+    Faces = parts.faces;
+    nVertices = parts.vertices ? nv : 0;
+    nFaces = parts.vertices ? nf : 0;
+    nKeys = nk;
+    for (int k = 0; k < nk; k++) Keys[k] = parts.keys[k];
+    Coo = coo;
+    Rot = rot;
+    Env = env ? 1 : 0;
+    std::memcpy(Name, name, 128);
+    // A stored name always ends within its 128 bytes; one that does not is cut at the last byte
+    // so that the name stays a string.
+    if (!std::memchr(Name, 0, 128)) Name[127] = 0;
+    nPlanes = planes;
+    for (int i = 0; i < 24; i++) Params[i] = params[i];
+    for (int i = 0; i < 32; i++) Attribut[i] = attributes[i];
+    Radius = radius;
+    Status = status[0];
+    Status2 = status[1];
+    Status3 = status[2];
+    Status4 = status[3];
+    Status5 = status[4];
+    if (parts.keyNames) KeyNames = parts.keyNames;
+    SetFaces();
+    CalculateNormals(-1);
+    return true;
+}

@@ -1,0 +1,205 @@
+// Spatial reordering of faces and vertices along the longest axis, and the edge-side vectors of
+// the fast point-in-face test.
+//
+// Elements go into 512 slices along the axis, old order kept inside a slice; a counting sort
+// gives exactly the order of slice lists filled in element order.
+#include "mesh/object3d.h"
+
+#include "mesh/vecops.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const int SLICES = 512;
+
+float axis_of(const CVector& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
+
+// x when dx >= dy and dx >= dz, else y when dy >= dz, else z.
+int longest_axis(const CObject3D* o) {
+    CVector mn = vmake(10000000.0f, 10000000.0f, 10000000.0f);
+    CVector mx = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector& p = o->Vertices[i].Stok;
+        if (p.x < mn.x) mn.x = p.x;
+        if (p.y < mn.y) mn.y = p.y;
+        if (p.z < mn.z) mn.z = p.z;
+        if (p.x > mx.x) mx.x = p.x;
+        if (p.y > mx.y) mx.y = p.y;
+        if (p.z > mx.z) mx.z = p.z;
+    }
+    float dx = mx.x - mn.x, dy = mx.y - mn.y, dz = mx.z - mn.z;
+    if (dx >= dy && dx >= dz) return 0;
+    if (dy >= dz) return 1;
+    return 2;
+}
+
+// Slice of coordinate c in [lo, hi]; anything outside 0..511, a non-number included, goes to 256.
+int slice_of(float c, float lo, float hi) {
+    float s = (c - lo) * 511.0f / (hi - lo);
+    if (!(s >= 0.0f && s < 512.0f)) return 256;
+    return (int)s;
+}
+
+// Stable order of elements by slice; returns the element order and fills the slice sizes.
+std::vector<int> order_by_slice(const std::vector<int>& slice, std::vector<int>& size) {
+    size.assign(SLICES, 0);
+    for (int s : slice) size[s]++;
+    std::vector<int> start(SLICES, 0);
+    for (int s = 1; s < SLICES; s++) start[s] = start[s - 1] + size[s - 1];
+    std::vector<int> order(slice.size());
+    for (size_t i = 0; i < slice.size(); i++) order[start[slice[i]]++] = (int)i;
+    return order;
+}
+
+void reorder_faces(CObject3D* o, const std::vector<int>& order) {
+    CFace* nf = new CFace[o->nFaces];
+    for (int i = 0; i < o->nFaces; i++) nf[i] = o->Faces[order[i]];
+    delete[] o->Faces;
+    o->Faces = nf;
+}
+
+// Vertices into slices of their own coordinate range widened by SMALLF2; morph keys follow and
+// faces are remapped. Returns the size of the fullest vertex slice.
+int reorder_vertices(CObject3D* o, int axis) {
+    float lo = 10000000.0f, hi = -10000000.0f;
+    for (int i = 0; i < o->nVertices; i++) {
+        float c = axis_of(o->Vertices[i].Stok, axis);
+        if (c < lo) lo = c;
+        if (c > hi) hi = c;
+    }
+    lo -= SMALLF2;
+    hi += SMALLF2;
+    std::vector<int> slice((size_t)o->nVertices);
+    for (int i = 0; i < o->nVertices; i++)
+        slice[i] = slice_of(axis_of(o->Vertices[i].Stok, axis), lo, hi);
+    std::vector<int> size;
+    std::vector<int> order = order_by_slice(slice, size);
+    std::vector<int> newIndex((size_t)o->nVertices);
+    CVertex* nv = new CVertex[o->nVertices];
+    for (int i = 0; i < o->nVertices; i++) {
+        nv[i] = o->Vertices[order[i]];
+        newIndex[order[i]] = i;
+    }
+    for (int k = 0; k < o->nKeys && k < 1024; k++) {
+        float* old = o->Keys[k];
+        if (!old) continue;
+        float* key = new float[(size_t)o->nVertices * 6];
+        for (int i = 0; i < o->nVertices; i++)
+            std::memcpy(&key[6 * newIndex[i]], &old[6 * i], 6 * sizeof(float));
+        delete[] old;
+        o->Keys[k] = key;
+    }
+    for (int i = 0; i < o->nFaces; i++) {
+        CFace& f = o->Faces[i];
+        f.v0 = newIndex[f.v0];
+        f.v1 = newIndex[f.v1];
+        f.v2 = newIndex[f.v2];
+    }
+    delete[] o->Vertices;
+    o->Vertices = nv;
+    o->SetFaces();
+    int most = 0;
+    for (int s : size)
+        if (s > most) most = s;
+    return most;
+}
+
+float centroid_on(const CObject3D* o, const CFace& f, int axis) {
+    return (axis_of(o->Vertices[f.v0].Stok, axis) + axis_of(o->Vertices[f.v1].Stok, axis) +
+            axis_of(o->Vertices[f.v2].Stok, axis)) *
+           0.33333334f;
+}
+
+}  // namespace
+
+int CObject3D::ReorderY() {
+    if (nVertices < 256) return nVertices;
+    int axis = longest_axis(this);
+    float least = 10000000.0f, greatest = -10000000.0f;
+    for (int i = 0; i < nFaces; i++) {
+        float c = centroid_on(this, Faces[i], axis);
+        Faces[i].coef = c;
+        if (c < least) least = c;
+        if (c > greatest) greatest = c;
+    }
+    if (!(greatest - least > SMALLF2)) return nVertices;
+    float lo = least - SMALLF2, hi = greatest + SMALLF2;
+    std::vector<int> slice((size_t)nFaces);
+    for (int i = 0; i < nFaces; i++) slice[i] = slice_of(Faces[i].coef, lo, hi);
+    std::vector<int> size;
+    reorder_faces(this, order_by_slice(slice, size));
+    return reorder_vertices(this, axis);
+}
+
+int CObject3D::ReorderYFaces() {
+    if (nVertices < 256) return nVertices;
+    int axis = longest_axis(this);
+    float least = 10000000.0f, greatest = -10000000.0f;
+    for (int i = 0; i < nFaces; i++) {
+        const CFace& f = Faces[i];
+        Faces[i].coef = centroid_on(this, f, axis);
+        for (int v : {f.v0, f.v1, f.v2}) {
+            float c = axis_of(Vertices[v].Stok, axis);
+            if (c < least) least = c;
+            if (c > greatest) greatest = c;
+        }
+    }
+    for (int i = 0; i < nVertices; i++) Vertices[i].coef = axis_of(Vertices[i].Stok, axis);
+    if (!(greatest - least > SMALLF2)) return nVertices;
+    float lo = least - SMALLF2, hi = greatest + SMALLF2;
+    std::vector<int> slice((size_t)nFaces);
+    std::vector<int> counter(SLICES, 0);
+    float shortest = 100000.0f, longest = 0.0f;
+    for (int i = 0; i < nFaces; i++) {
+        const CFace& f = Faces[i];
+        slice[i] = slice_of(f.coef, lo, hi);
+        counter[slice[i]]++;
+        counter[slice_of(Vertices[f.v0].coef, lo, hi)]++;
+        counter[slice_of(Vertices[f.v1].coef, lo, hi)]++;
+        counter[slice_of(Vertices[f.v2].coef, lo, hi)]++;
+        float e[3] = {vdist2(Vertices[f.v0].Stok, Vertices[f.v1].Stok),
+                      vdist2(Vertices[f.v1].Stok, Vertices[f.v2].Stok),
+                      vdist2(Vertices[f.v2].Stok, Vertices[f.v0].Stok)};
+        for (float d : e) {
+            if (d < shortest) shortest = d;
+            if (d > longest) longest = d;
+        }
+    }
+    std::vector<int> size;
+    reorder_faces(this, order_by_slice(slice, size));
+    int W = 0;
+    for (int c : counter)
+        if (c > W) W = c;
+    int k = 0;
+    if (longest > 0.0f) {
+        float ratio = 0.01f * std::sqrt(longest) / std::sqrt(shortest);
+        // A zero-length edge makes the ratio infinite: the window then falls back to the
+        // smallest factor, as the integer conversion of the original machine gave.
+        k = ratio < 2147483648.0f ? (int)std::floor(ratio) : 1;
+    }
+    if (k < 1) k = 1;
+    reorder_vertices(this, axis);
+    return W * k;
+}
+
+CObject3D* CObject3D::PrecomputeSides() {
+    for (int i = 0; i < nFaces; i++) {
+        CFace& f = Faces[i];
+        const CVector& n = f.NormCalc;
+        const CVector &P0 = f.p0->Calc, &P1 = f.p1->Calc, &P2 = f.p2->Calc;
+        CVector s0 = vcross(n, vsub(P1, P0));
+        CVector s1 = vcross(n, vsub(P2, P1));
+        CVector s2 = vcross(n, vsub(P0, P2));
+        f.Center = s0;
+        f.mp0.x = s1.x;
+        f.mp0.y = s1.y;
+        f.mp1.x = s1.z;
+        f.mp1.y = s2.x;
+        f.mp2.x = s2.y;
+        f.mp2.y = s2.z;
+    }
+    return this;
+}

@@ -1,0 +1,219 @@
+// Sleeping and packing: a mesh gives back its memory as an image (three presence flags, its
+// own object record, then the records of Child, Child2 and SubObject when present), kept either
+// in a temporary file or in one memory block, and is read back on waking.
+//
+// The image is written and checked before the object's data is released, and a wake-up that
+// cannot read the image back leaves the image where it was (file or block) and the object
+// asleep, so no failure turns a mesh into an empty one.
+#include "mesh/object3d.h"
+
+#include "platform/platform_globals.h"
+#include "scene/datacontainer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+std::atomic<int> ID_TEMPORARY_FILES{-1};
+
+void InitTemporaryFilesProtocol() { ID_TEMPORARY_FILES = 0; }
+
+void FreeTemporaryFilesProtocol() { ID_TEMPORARY_FILES = -1; }
+
+bool TemporaryFilesProtocol() {
+    return ID_TEMPORARY_FILES >= 0 && TEMPORARY_DIRECTORY_FOR_FILES_SLEEP_PACK[0] != 0;
+}
+
+int CObject3D::sleep() {
+    if (nFaces <= 0) return 0;
+    Asleep = 1;
+    return SetForm(1);
+}
+
+int CObject3D::pack() {
+    Asleep = 1;
+    return SetForm(2);
+}
+
+int CObject3D::awake() {
+    if (Asleep != 1) return 0;
+    Asleep = 0;
+    return SetForm(0);
+}
+
+namespace {
+
+void build_image(CObject3D* o, CDataContainer& c) {
+    c.storeInt(o->Child ? 1 : 0);
+    c.storeInt(o->Child2 ? 1 : 0);
+    c.storeInt(o->SubObject ? 1 : 0);
+    o->store(&c);
+    if (o->Child) o->Child->store(&c);
+    if (o->Child2) o->Child2->store(&c);
+    if (o->SubObject) o->SubObject->store(&c);
+}
+
+// Reads the image into o, which holds no arrays. On failure everything read is released again
+// and false is returned.
+bool read_image(CObject3D* o, CDataReader& r) {
+    if (r.size - r.cursor < 12) return false;
+    int flags[3];
+    for (int& f : flags) f = r.readInt();
+    if (!o->read(&r)) return false;
+    CObject3D* parts[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < 3; i++) {
+        if (!flags[i]) continue;
+        parts[i] = new CObject3D;
+        if (!parts[i]->read(&r)) {
+            for (CObject3D* p : parts) {
+                if (!p) continue;
+                p->Free();
+                delete p;
+            }
+            // Back to the released state the object was slept in, its stored image untouched.
+            void* block = o->Block;
+            o->Block = nullptr;
+            o->Free();
+            o->Block = block;
+            return false;
+        }
+    }
+    o->Child = parts[0];
+    o->Child2 = parts[1];
+    o->SubObject = parts[2];
+    return true;
+}
+
+bool temp_path(int n, char* out, size_t size) {
+    int len = std::snprintf(out, size, "%sfile_%d.temp", TEMPORARY_DIRECTORY_FOR_FILES_SLEEP_PACK, n);
+    return len > 0 && (size_t)len < size;
+}
+
+// Writes the bytes and reads them back; true only when the file holds exactly them.
+bool write_verified(const char* path, const char* data, int length) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data, 1, (size_t)length, f) == (size_t)length;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) return false;
+    f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::vector<char> back((size_t)length + 1);
+    size_t got = std::fread(back.data(), 1, back.size(), f);
+    std::fclose(f);
+    return got == (size_t)length && std::memcmp(back.data(), data, (size_t)length) == 0;
+}
+
+bool read_file(const char* path, CDataReader& r) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    long size = ok ? std::ftell(f) : -1;
+    ok = ok && size >= 0 && size < 0x7FFFFFFF && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) ok = r.get(f, (int)size) == (int)size;
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+int CObject3D::SetForm(int form) {
+    const bool sleeping = form == 1 || form == 2;
+    if (TemporaryFilesProtocol()) {
+        if (sleeping) {
+            if (TempId >= 0) return -1;
+            CDataContainer c;
+            build_image(this, c);
+            int length = c.getLength();
+            char* data = c.getData();
+            int n = ID_TEMPORARY_FILES.fetch_add(1);
+            char path[2048];
+            if (!temp_path(n, path, sizeof path) || !write_verified(path, data, length)) {
+                std::remove(path);
+                std::fprintf(stderr, "mesh: could not store object '%.128s' in a temporary file; it stays in memory\n", Name);
+                Asleep = 0;
+                return -1;
+            }
+            TempId = n;
+            Free();
+            return length;
+        }
+        if (TempId < 0) return -1;
+        char path[2048];
+        CDataReader r;
+        r.setRaw();
+        if (!temp_path(TempId, path, sizeof path) || !read_file(path, r) || !read_image(this, r)) {
+            std::fprintf(stderr, "mesh: could not wake object '%.128s' from its temporary file\n", Name);
+            Asleep = 1;
+            return -1;
+        }
+        TempId = -1;
+        std::remove(path);
+        return -1;
+    }
+
+    if (sleeping) {
+        if (Block) return -1;
+        CDataContainer c;
+        build_image(this, c);
+        int R = c.getLength();
+        char* block = nullptr;
+        int total = -1;
+        if (form == 1) {
+            c.compressFast();
+            int P = c.getLZLength();
+            char* packed = c.getLZData();
+            if (P >= 0 && packed) {
+                total = P + 8;
+                block = static_cast<char*>(std::malloc((size_t)total));
+                if (block) {
+                    std::memcpy(block, &P, 4);
+                    std::memcpy(block + 4, &R, 4);
+                    std::memcpy(block + 8, packed, (size_t)P);
+                }
+            }
+        } else {
+            char* data = c.getData();
+            total = R + 8;
+            block = static_cast<char*>(std::malloc((size_t)total));
+            if (block) {
+                int32_t none = -1;
+                std::memcpy(block, &none, 4);
+                std::memcpy(block + 4, &R, 4);
+                std::memcpy(block + 8, data, (size_t)R);
+            }
+        }
+        if (!block) {
+            std::fprintf(stderr, "mesh: could not pack object '%.128s'; it stays in memory\n", Name);
+            Asleep = 0;
+            return -1;
+        }
+        Free();
+        Block = block;
+        return total;
+    }
+
+    if (!Block) return -1;
+    const char* block = static_cast<const char*>(Block);
+    int32_t P, R;
+    std::memcpy(&P, block, 4);
+    std::memcpy(&R, block + 4, 4);
+    CDataReader r;
+    bool ok;
+    if (P == -1) {
+        ok = R >= 0;
+        if (ok) r.get(block + 8, R);
+    } else {
+        r.setNormal();
+        ok = r.getLZ(block) >= 0;
+    }
+    if (!ok || !read_image(this, r)) {
+        std::fprintf(stderr, "mesh: could not wake object '%.128s' from its memory block\n", Name);
+        Asleep = 1;
+        return -1;
+    }
+    std::free(Block);
+    Block = nullptr;
+    return -1;
+}

@@ -1,0 +1,223 @@
+#include "mesh/object3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "mesh/tests/mesh_fixtures.h"
+#include "render/vertexbuffer.h"
+
+TEST(Object3D, ConstructionDefaults) {
+    CObject3D o;
+    EXPECT_EQ(o.nVertices, 0);
+    EXPECT_EQ(o.Vertices, nullptr);
+    EXPECT_EQ(o.Radius, -1.0f);
+    EXPECT_EQ(o.Status2, 2);
+    EXPECT_EQ(o.Modified, 1);
+    EXPECT_EQ(o.Full, 1);
+    EXPECT_EQ(o.TempId, -1);
+    EXPECT_EQ(o.RefObject, -1);
+    EXPECT_EQ(o.SmoothingGroup, -1);
+    EXPECT_EQ(o.OccRadius, -1.0f);
+    EXPECT_EQ(o.AddedVBValue, -666.0f);
+    EXPECT_EQ(o.EffectIds[8], -1);
+    for (int i = 0; i < 32; i++) EXPECT_EQ(o.Attribut[i], -1);
+    EXPECT_EQ(o.MatrixObj.m[3][3], 1.0f);
+    EXPECT_EQ(o.MatrixObj.m[0][1], 0.0f);
+    EXPECT_EQ(o.Physic.Type, 0);
+    EXPECT_EQ(o.Physic.Pob, nullptr);
+    EXPECT_EQ(o.Physic.Restitution, 0.3f);
+}
+
+TEST(Object3D, InitSizes) {
+    struct Case {
+        int nv, nf, result;
+        bool faces;
+    } cases[] = {{5, 0, 1, false}, {0, 3, 0, false}, {4, -1, 0, false}, {3, 2, 1, true}};
+    for (const Case& c : cases) {
+        CObject3D o;
+        o.Status = 5;
+        EXPECT_EQ(o.Init(c.nv, c.nf) != 0, c.result != 0);
+        EXPECT_EQ(o.Faces != nullptr, c.faces);
+        if (c.result) {
+            EXPECT_EQ(o.nVertices, c.nv);
+            EXPECT_EQ(o.nFaces, c.nf);
+            EXPECT_EQ(o.Status, 0);
+            EXPECT_EQ(o.Vertices[c.nv - 1].group, 0);
+            if (c.faces) {
+                EXPECT_EQ(o.Faces[c.nf - 1].ref, 0);
+            }
+        } else {
+            EXPECT_EQ(o.Vertices, nullptr);
+            EXPECT_EQ(o.nVertices, 0);
+        }
+        o.Free();
+    }
+    CObject3D o;
+    o.Status = 5;
+    ASSERT_TRUE(o.Init2(3, 2, 0));
+    EXPECT_EQ(o.Status, 5);
+    EXPECT_EQ(o.Faces[1].nT, 0);
+    o.Free();
+    // Free leaves the object reusable.
+    EXPECT_TRUE(o.Init(3, 1));
+    o.Free();
+}
+
+TEST(Object3D, Naming) {
+    char dst[128];
+    std::string n127(127, 'a'), n128(128, 'b');
+    EXPECT_EQ(naming(dst, n127.c_str()), 127);
+    EXPECT_EQ(std::string(dst), n127);
+    EXPECT_EQ(naming(dst, n128.c_str()), 128);
+    EXPECT_STREQ(dst, "OBJ");
+    EXPECT_EQ(naming(dst, "cube"), 4);
+    EXPECT_STREQ(dst, "cube");
+}
+
+TEST(Object3D, AnimStringlen) {
+    CObject3D o;
+    EXPECT_EQ(anim_stringlen(&o), 0);
+    const char names[] = "walk\0run";
+    o.KeyNames = (char*)std::malloc(sizeof names);
+    std::memcpy(o.KeyNames, names, sizeof names);
+    o.nKeys = 2;
+    EXPECT_EQ(anim_stringlen(&o), 8);
+    o.nKeys = 0;
+    EXPECT_EQ(anim_stringlen(&o), 4);
+    std::free(o.KeyNames);
+    o.KeyNames = nullptr;
+}
+
+TEST(Object3D, Nanish) {
+    EXPECT_TRUE(__nanish(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_TRUE(__nanish(-std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_TRUE(__nanish(std::numeric_limits<float>::signaling_NaN()));
+    EXPECT_FALSE(__nanish(std::numeric_limits<float>::infinity()));
+    EXPECT_FALSE(__nanish(-std::numeric_limits<float>::infinity()));
+    EXPECT_FALSE(__nanish(0.0f));
+}
+
+TEST(Object3D, Duplicate2CopiesGeometryAndCarriedSettings) {
+    CObject3D* o = fixtures::cube();
+    std::memset(o->Name, 'n', 128);  // 128 characters without a NUL
+    for (int i = 0; i < 32; i++) o->Attribut[i] = i;
+    o->Status = 3;
+    o->Status5 = 9;
+    o->Coo.Init(1, 2, 3);
+    o->Group = 7;
+    o->RefObject = 4;
+    o->Ref = 11;
+    o->Radius = 2.0f;
+    o->nKeys = 1;
+    o->Keys[0] = new float[8 * 6];
+    for (int i = 0; i < 48; i++) o->Keys[0][i] = (float)i;
+    o->KeyNames = (char*)std::calloc(5, 1);
+    std::strcpy(o->KeyNames, "pose");
+    o->Child = fixtures::tetrahedron();
+    o->Faces[3].tag = 42;
+    CObject3D* d = o->Duplicate2();
+    EXPECT_STREQ(d->Name, "OBJ");
+    ASSERT_EQ(d->nVertices, 8);
+    ASSERT_EQ(d->nFaces, 12);
+    EXPECT_NE(d->Vertices, o->Vertices);
+    EXPECT_EQ(d->Faces[3].tag, 42);
+    EXPECT_EQ(d->Faces[5].p1, &d->Vertices[d->Faces[5].v1]);
+    EXPECT_EQ(d->Keys[0][47], 47.0f);
+    EXPECT_NE(d->Keys[0], o->Keys[0]);
+    EXPECT_STREQ(d->KeyNames, "pose");
+    EXPECT_EQ(d->Attribut[15], 15);
+    EXPECT_EQ(d->Attribut[16], -1);
+    EXPECT_EQ(d->Status, 3);
+    EXPECT_EQ(d->Status5, 0);
+    EXPECT_EQ(d->Coo.z, 3.0f);
+    EXPECT_EQ(d->Group, 7);
+    EXPECT_EQ(d->RefObject, 4);
+    EXPECT_EQ(d->Ref, 11);
+    EXPECT_EQ(d->Radius, -1.0f);
+    EXPECT_EQ(d->Child, nullptr);
+    fixtures::destroy(d);
+    fixtures::destroy(o);
+}
+
+TEST(Object3D, ByValueCopiesShareArraysButNotPhysicsTrees) {
+    CObject3D* o = fixtures::tetrahedron();
+    o->Physic.Pob = new CPOB;
+    o->Physic.Tree = new CSphereTree;
+    o->Physic.Partition = new SPHERE_PARTITION;
+    {
+        CObject3D copy(*o);
+        EXPECT_EQ(copy.Vertices, o->Vertices);
+        EXPECT_EQ(copy.Physic.Pob, nullptr);
+        CObject3D other;
+        other = *o;
+        EXPECT_EQ(other.Faces, o->Faces);
+        EXPECT_EQ(other.Physic.Tree, nullptr);
+    }  // the copies go without touching o's trees
+    EXPECT_NE(o->Physic.Pob, nullptr);
+    CObject3D dup = o->Duplicate();
+    EXPECT_EQ(dup.nFaces, 4);
+    EXPECT_NE(dup.Vertices, o->Vertices);
+    dup.Free();
+    fixtures::destroy(o);  // the destructor releases the trees and the partition
+}
+
+TEST(Object3D, FreeReleasesOwnedPartsAndVertexBuffers) {
+    CObject3D* o = fixtures::cube();
+    o->Child = fixtures::tetrahedron();
+    o->Child2 = fixtures::tetrahedron();
+    o->Child3 = fixtures::tetrahedron();
+    o->SubObject = fixtures::tetrahedron();
+    o->Cloth = new CVector[8];
+    o->EdgesD = new EdgeListD;
+    o->EdgesD->Init(36);
+    o->Buffer = new CVertexBuffer;
+    o->Buffer2 = new CVertexBuffer;
+    o->Free();
+    EXPECT_EQ(o->Vertices, nullptr);
+    EXPECT_EQ(o->nFaces, 0);
+    EXPECT_EQ(o->Child, nullptr);
+    EXPECT_EQ(o->SubObject, nullptr);
+    EXPECT_EQ(o->Cloth, nullptr);
+    EXPECT_EQ(o->EdgesD, nullptr);
+    EXPECT_EQ(o->Buffer, nullptr);
+    delete o;
+}
+
+TEST(Object3D, FreeOfAPackedObjectReleasesOnlyItsBlock) {
+    CObject3D o;
+    CVertex* v = new CVertex[2];
+    o.Vertices = v;  // as a packing left it: arrays already gone, pointer kept
+    o.nVertices = 0;
+    o.Block = std::malloc(16);
+    o.Buffer = new CVertexBuffer;
+    o.Free();
+    EXPECT_EQ(o.Block, nullptr);
+    EXPECT_EQ(o.Vertices, v);
+    EXPECT_EQ(o.Buffer, nullptr);
+    delete[] v;
+}
+
+TEST(Object3D, SmallInitialisers) {
+    CRGBA c;
+    c.Init(0.1f, 0.2f, 0.3f);
+    EXPECT_EQ(c.a, 1.0f);
+    c.Init(1, 2, 3, 4);
+    EXPECT_EQ(c[3], 4.0f);
+    CVertex v;
+    v.SetDiffuse(1, 2, 3, 4);
+    EXPECT_EQ(v.Weights[2], 3.0f);
+    CFace f;
+    f.Init(4, 5, 6);
+    EXPECT_EQ(f.v2, 6);
+    CShortVertex s;
+    s.InitStok(1, 2, 3);
+    s.InitNorm(0, 1, 0);
+    EXPECT_EQ(s.Norm.y, 1.0f);
+    SetLightMapSize(32);
+    EXPECT_EQ(SIZE_LIGHTMAPS, 32);
+    SetLightMapSize(16);
+}

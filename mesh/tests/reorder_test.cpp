@@ -1,0 +1,221 @@
+#include "mesh/object3d.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "mesh/tests/mesh_fixtures.h"
+
+namespace {
+
+// n vertices spread through the box [0, ex] x [0, ey] x [0, ez] (its two corners included) and
+// faces (i, i + 1, i + 2); every morph key position starts equal to Stok.
+CObject3D* cloud(int n, float ex, float ey, float ez, bool key = false) {
+    CObject3D* o = new CObject3D;
+    o->Init(n, n - 2);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * n);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (n - 2));
+    unsigned s = 12345;
+    auto rnd = [&s] {
+        s = s * 1103515245u + 12345u;
+        return (float)((s >> 8) & 0xFFFF) / 65535.0f;
+    };
+    for (int i = 0; i < n; i++) o->Vertices[i].Stok.Init(rnd() * ex, rnd() * ey, rnd() * ez);
+    o->Vertices[0].Stok.Init(0, 0, 0);
+    o->Vertices[n - 1].Stok.Init(ex, ey, ez);
+    for (int i = 0; i < n - 2; i++) o->Faces[i].Init(i, i + 1, i + 2);
+    o->SetFaces();
+    if (key) {
+        o->nKeys = 1;
+        o->Keys[0] = new float[(size_t)n * 6];
+        for (int i = 0; i < n; i++) {
+            const CVector& p = o->Vertices[i].Stok;
+            float r[6] = {p.x, p.y, p.z, (float)i, 0, 0};
+            std::memcpy(&o->Keys[0][6 * i], r, sizeof r);
+        }
+    }
+    return o;
+}
+
+using Tri = std::array<float, 9>;
+
+std::vector<Tri> triangles(CObject3D* o) {
+    std::vector<Tri> t;
+    for (int i = 0; i < o->nFaces; i++) {
+        const CFace& f = o->Faces[i];
+        const CVertex* c[3] = {f.p0, f.p1, f.p2};
+        Tri r;
+        for (int k = 0; k < 3; k++) {
+            r[3 * k] = c[k]->Stok.x;
+            r[3 * k + 1] = c[k]->Stok.y;
+            r[3 * k + 2] = c[k]->Stok.z;
+        }
+        t.push_back(r);
+    }
+    std::sort(t.begin(), t.end());
+    return t;
+}
+
+float along(const CVector& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
+}  // namespace
+
+TEST(Reorder, SmallOrFlatObjectsStayAsTheyAre) {
+    CObject3D* o = cloud(255, 10, 1, 1);
+    CVertex* v = o->Vertices;
+    EXPECT_EQ(o->ReorderY(), 255);
+    EXPECT_EQ(o->ReorderYFaces(), 255);
+    EXPECT_EQ(o->Vertices, v);
+    fixtures::destroy(o);
+
+    o = cloud(300, 0.0002f, 0.0001f, 0.0001f);
+    v = o->Vertices;
+    EXPECT_EQ(o->ReorderY(), 300);
+    EXPECT_EQ(o->ReorderYFaces(), 300);
+    EXPECT_EQ(o->Vertices, v);
+    fixtures::destroy(o);
+
+    CObject3D* nofaces = new CObject3D;
+    nofaces->Init(300, 0);
+    for (int i = 0; i < 300; i++) nofaces->Vertices[i].Stok.Init((float)i, 0, 0);
+    EXPECT_EQ(nofaces->ReorderY(), 300);
+    fixtures::destroy(nofaces);
+}
+
+TEST(Reorder, AxisChoiceAndSliceOrder) {
+    struct Case {
+        float ex, ey, ez;
+        int axis;
+    } cases[] = {{2, 2, 1, 0}, {1, 2, 2, 1}, {1, 1, 2, 2}, {1, 3, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.axis);
+        CObject3D* o = cloud(600, c.ex, c.ey, c.ez, true);
+        std::vector<Tri> before = triangles(o);
+        int most = o->ReorderY();
+        EXPECT_GT(most, 0);
+        EXPECT_LE(most, o->nVertices);
+        EXPECT_EQ(triangles(o), before);  // same geometry, other order
+        float prev = -1e30f;
+        for (int i = 0; i < o->nFaces; i++) {
+            const CFace& f = o->Faces[i];
+            EXPECT_EQ(f.p0, &o->Vertices[f.v0]);
+            float cc = (along(f.p0->Stok, c.axis) + along(f.p1->Stok, c.axis) +
+                        along(f.p2->Stok, c.axis)) * 0.33333334f;
+            EXPECT_EQ(f.coef, cc);
+            // Slices of about 1/511 of the range: faces come in non-decreasing slices.
+            EXPECT_GE(f.coef, prev - 0.01f * c.ey * 2);
+            prev = std::max(prev, f.coef);
+        }
+        for (int i = 1; i < o->nVertices; i++) {
+            float range = along(o->Vertices[o->nVertices - 1].Stok, c.axis) + 1;
+            EXPECT_GE(along(o->Vertices[i].Stok, c.axis) + range / 256,
+                      along(o->Vertices[i - 1].Stok, c.axis));
+        }
+        // The key follows its vertex.
+        for (int i = 0; i < o->nVertices; i++) {
+            EXPECT_EQ(o->Keys[0][6 * i], o->Vertices[i].Stok.x);
+            EXPECT_EQ(o->Keys[0][6 * i + 2], o->Vertices[i].Stok.z);
+        }
+        fixtures::destroy(o);
+    }
+}
+
+namespace {
+
+// The window base of ReorderYFaces: per slice, its faces plus the corner uses of its vertices.
+int window_base(CObject3D* o) {
+    int axis = 0;  // the clouds below are longest along x
+    float lo = 1e7f, hi = -1e7f;
+    for (int i = 0; i < o->nFaces; i++)
+        for (CVertex* v : {o->Faces[i].p0, o->Faces[i].p1, o->Faces[i].p2}) {
+            lo = std::min(lo, along(v->Stok, axis));
+            hi = std::max(hi, along(v->Stok, axis));
+        }
+    lo -= 0.001f;
+    hi += 0.001f;
+    auto slice = [&](float c) {
+        float s = (c - lo) * 511.0f / (hi - lo);
+        return (s >= 0 && s < 512) ? (int)s : 256;
+    };
+    std::vector<int> count(512, 0);
+    for (int i = 0; i < o->nFaces; i++) {
+        const CFace& f = o->Faces[i];
+        count[slice((along(f.p0->Stok, axis) + along(f.p1->Stok, axis) + along(f.p2->Stok, axis)) *
+                    0.33333334f)]++;
+        for (CVertex* v : {f.p0, f.p1, f.p2}) count[slice(along(v->Stok, axis))]++;
+    }
+    return *std::max_element(count.begin(), count.end());
+}
+
+// A strip of equal triangles along x: vertices 2i at (i, 0, 0) and 2i + 1 at (i + 0.5, 0.866, 0).
+CObject3D* strip(int pairs) {
+    CObject3D* o = new CObject3D;
+    o->Init(2 * pairs, 2 * pairs - 2);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 2 * pairs);
+    for (int i = 0; i < pairs; i++) {
+        o->Vertices[2 * i].Stok.Init((float)i, 0, 0);
+        o->Vertices[2 * i + 1].Stok.Init(i + 0.5f, 0.8660254f, 0);
+    }
+    for (int i = 0; i < 2 * pairs - 2; i++) o->Faces[i].Init(i, i + 1, i + 2);
+    o->SetFaces();
+    return o;
+}
+
+}  // namespace
+
+TEST(Reorder, FacesWindowGrowsWithTheEdgeRatio) {
+    CObject3D* o = strip(200);
+    int W = window_base(o);
+    EXPECT_EQ(o->ReorderYFaces(), W);
+    EXPECT_EQ(o->Vertices[5].coef, o->Vertices[5].Stok.x);
+    fixtures::destroy(o);
+
+    // One vertex pulled close to its neighbour: the shortest edge shrinks and the window grows
+    // by the factor 0.01 x longest / shortest.
+    o = strip(200);
+    o->Vertices[3].Stok.Init(1.0f, 0.004f, 0);
+    float shortest2 = 1e30f, longest2 = 0;
+    for (int i = 0; i < o->nFaces; i++) {
+        const CFace& f = o->Faces[i];
+        for (auto e : {std::make_pair(f.p0, f.p1), std::make_pair(f.p1, f.p2), std::make_pair(f.p2, f.p0)}) {
+            float dx = e.first->Stok.x - e.second->Stok.x, dy = e.first->Stok.y - e.second->Stok.y;
+            shortest2 = std::min(shortest2, dx * dx + dy * dy);
+            longest2 = std::max(longest2, dx * dx + dy * dy);
+        }
+    }
+    int k = (int)std::floor(0.01f * std::sqrt(longest2) / std::sqrt(shortest2));
+    ASSERT_GE(k, 2);
+    W = window_base(o);
+    EXPECT_EQ(o->ReorderYFaces(), k * W);
+    fixtures::destroy(o);
+}
+
+TEST(Reorder, PrecomputeSidesDescribeTheWorldFace) {
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    for (int i = 0; i < 3; i++) o->Vertices[i].Calc = o->Vertices[i].Stok;
+    o->Faces[0].NormCalc.Init(0, 0, -1);  // (v2 - v0) x (v1 - v0)
+    o->PrecomputeSides();
+    const CFace& f = o->Faces[0];
+    CVector s0 = f.Center;
+    CVector s1, s2;
+    s1.Init(f.mp0.x, f.mp0.y, f.mp1.x);
+    s2.Init(f.mp1.y, f.mp2.x, f.mp2.y);
+    auto inside = [&](float x, float y) {
+        CVector q;
+        q.Init(x, y, 0);
+        auto d = [](CVector a, CVector b, CVector s) {
+            return (a.x - b.x) * s.x + (a.y - b.y) * s.y + (a.z - b.z) * s.z;
+        };
+        return d(q, f.p0->Calc, s0) < 0 && d(q, f.p1->Calc, s1) < 0 && d(q, f.p2->Calc, s2) < 0;
+    };
+    EXPECT_TRUE(inside(1.0f / 3, 1.0f / 3));
+    EXPECT_FALSE(inside(0.5f, -1));
+    EXPECT_FALSE(inside(1, 1));
+    EXPECT_FALSE(inside(-1, 0.5f));
+    EXPECT_EQ(s0.y, -1.0f);
+    fixtures::destroy(o);
+}
