@@ -16,13 +16,13 @@
 // `SubObject`, `Reduced` (new), `Block` (malloc) and the vertex buffers `Buffer`, `Buffer2`.
 // It does not own `pMatrix`, `EdgeBuffer`, `Edges`, `Effects`, `Grid` or `mcv`.
 //
-// Other texts name some fields differently; the aliases kept here are unions over the same
+// Some engine code names fields differently; the aliases kept here are unions over the same
 // storage, the others are noted beside the field:
-//   vertex  Diffuse = Weights; Index = Bones = Map2; the refinement texts' scalar `Index` is tag2
+//   vertex  Diffuse = Weights; Index = Bones = Map2; the refinement code's scalar `Index` is tag2
 //   face    p0..p2 = vp[3]; Center = Centre; ref = flag; Tag3 = tag3; the 16-bit field after
 //           tag2 is `visited`
 //   object  Planes = Params (24 floats); nPlanes = ParamsInt; Env = Mark; Modified = touched;
-//           the refinement texts' `Edges` (the owned directed table) is EdgesD here, while
+//           the refinement code's `Edges` (the owned directed table) is EdgesD here, while
 //           `Edges` is the cloth code's undirected table; their `Status`[0..3] are Status to
 //           Status4; `Ref` is the integer every rebuilding operation carries
 #pragma once
@@ -448,7 +448,7 @@ public:
     void CalculateFaceCenterCalc();
     CObject3D* Normalize2();
     CObject3D Normalize();
-    CObject3D* SphereDerivate2();  // mesh refinement (subsystem 4)
+    CObject3D* SphereDerivate2();  // refinement operations
     CObject3D SphereDerivate();    // spherederivate.cpp
     void Extend();
     void Scaling(float f);
