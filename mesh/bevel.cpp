@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mesh/object3d.h"
+#include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
 
 CObject3D* CObject3D::ApplyBevel2(float x)
@@ -214,7 +215,7 @@ CObject3D* CObject3D::ApplyBevel2(float x)
         res->SetFaces();
         res->CalculateNormals(-1);
     }
-    CopyCarriedSettings(res, this);
+    CarryRebuildSettings(res, this, CARRY_ALL);
     for (int i = 0; i < res->nVertices; i++) res->Vertices[i].tag = res->Vertices[i].tag2 = 0;
     for (int j = 0; j < res->nFaces; j++) res->Faces[j].tag = res->Faces[j].tag2 = 0;
     return res;

@@ -11,6 +11,7 @@
 
 #include "mesh/figure.h"
 #include "mesh/object3d.h"
+#include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
 #include "modelling/triangularisation.h"
 
@@ -204,17 +205,7 @@ CObject3D* buildResult(CObject3D* src, Output& out, Variant var, bool coloursOff
             }
         }
     }
-    r->Coo = src->Coo;
-    r->Rot = src->Rot;
-    std::memcpy(r->Planes, src->Planes, sizeof r->Planes);
-    r->nPlanes = src->nPlanes;
-    for (int i = 0; i < 16; i++) r->Attribut[i] = src->Attribut[i];
-    r->Status = src->Status;
-    r->Status3 = src->Status3;
-    r->Status4 = src->Status4;
-    r->Env = src->Env;
-    r->Ref = src->Ref;
-    r->Group = src->Group;
+    CarryRebuildSettings(r, src, CARRY_GROUP);
     r->SetFaces();
     if (r->nVertices > 0) r->CalculateNormals(-1);
     r->Group = src->Group;
