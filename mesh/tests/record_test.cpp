@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -350,5 +351,36 @@ TEST(ObjectRecord, AnUnterminatedNameIsCutToAString) {
     ASSERT_TRUE(back->read(&r));
     EXPECT_EQ(std::strlen(back->Name), 127u);
     fixtures::destroy(back);
+    fixtures::destroy(o);
+}
+
+TEST(ObjectRecord, ReadsARecordFromAnIndependentWriter) {
+    // Written byte by byte by tests/data/make_records.py.
+    FILE* f = std::fopen(KESTOMAR_TEST_DATA "/tetra.rec", "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<char> b(4096);
+    b.resize(std::fread(b.data(), 1, b.size(), f));
+    std::fclose(f);
+    ASSERT_EQ(b.size(), 1227u);
+    CDataReader r;
+    r.get(b.data(), (int)b.size());
+    CObject3D* o = new CObject3D;
+    ASSERT_TRUE(o->read(&r));
+    EXPECT_EQ(r.cursor, 1227);
+    EXPECT_STREQ(o->Name, "tetra");
+    EXPECT_EQ(o->Coo.z, 3.0f);
+    EXPECT_EQ(o->Rot.y, 45.0f);
+    EXPECT_EQ(o->Status2, 2);
+    ASSERT_EQ(o->nKeys, 2);
+    EXPECT_EQ(anim_stringlen(o), 7);
+    EXPECT_STREQ(o->KeyNames + 3, "down");
+    EXPECT_EQ(o->Keys[1][6 * 1], 0.5f);  // vertex 1 x moved by -0.5
+    ASSERT_NE(o->Cloth, nullptr);
+    EXPECT_EQ(o->Faces[3].v1, 2);
+    EXPECT_EQ(o->Vertices[2].Diffuse.g, 1.0f);
+    // Normals were recomputed from the positions (the file holds zeros).
+    float n = o->Faces[0].Norm.x * o->Faces[0].Norm.x + o->Faces[0].Norm.y * o->Faces[0].Norm.y +
+              o->Faces[0].Norm.z * o->Faces[0].Norm.z;
+    EXPECT_NEAR(n, 1.0f, 1e-5f);
     fixtures::destroy(o);
 }

@@ -1,0 +1,64 @@
+// `kestomar mesh`: commands on meshes and their stored object records.
+#include "platform/cli.h"
+
+#include "mesh/object3d.h"
+#include "scene/datacontainer.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const MESH_USAGE = "usage: kestomar mesh info FILE\n";
+
+// Reads FILE whole into the reader; false with a message when it cannot.
+bool load_file(const char* path, CDataReader& r) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        std::fprintf(stderr, "kestomar mesh: cannot open '%s'\n", path);
+        return false;
+    }
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    bool ok = size >= 0 && size < 0x7FFFFFFF && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) ok = r.get(f, (int)size) == (int)size;
+    std::fclose(f);
+    if (!ok) std::fprintf(stderr, "kestomar mesh: cannot read '%s'\n", path);
+    return ok;
+}
+
+int mesh_info(const char* path) {
+    CDataReader r;
+    if (!load_file(path, r)) return 1;
+    CObject3D* o = new CObject3D;
+    bool ok = o->read(&r);
+    if (!ok || r.cursor != r.size) {
+        std::fprintf(stderr, "kestomar mesh: '%s' is not a complete, well-formed object record%s\n", path,
+                     ok ? " (bytes follow the record)" : "");
+        o->Free();
+        delete o;
+        return 1;
+    }
+    o->Bounds();
+    int open = 0, closed = 0;
+    o->CountEdgesD(&open, &closed);
+    std::printf("name %s\n", o->Name);
+    std::printf("vertices %d\n", o->nVertices);
+    std::printf("faces %d\n", o->nFaces);
+    std::printf("keys %d\n", o->nKeys);
+    std::printf("bounds %g %g %g %g %g %g\n", o->BoundsMin.x, o->BoundsMin.y, o->BoundsMin.z,
+                o->BoundsMax.x, o->BoundsMax.y, o->BoundsMax.z);
+    std::printf("open edges %d\n", open);
+    std::printf("closed edges %d\n", closed);
+    o->Free();
+    delete o;
+    return 0;
+}
+
+}  // namespace
+
+int cli_mesh(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "info") == 0) return mesh_info(argv[2]);
+    std::fputs(MESH_USAGE, stderr);
+    return 2;
+}
