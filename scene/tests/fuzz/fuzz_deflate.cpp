@@ -1,8 +1,7 @@
 // libFuzzer target over the DEFLATE unpackers and the packed-frame reader; not part of the normal
 // build. Build and run (from the repository root):
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     scene/tests/fuzz/fuzz_deflate.cpp scene/lzcompress.cpp scene/datacontainer.cpp \
-//     scene/myfile.cpp -lz -o /tmp/fuzz_deflate
+//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. scene/tests/fuzz/fuzz_deflate.cpp
+//     scene/lzcompress.cpp scene/datacontainer.cpp scene/myfile.cpp -lz -o /tmp/fuzz_deflate
 //   /tmp/fuzz_deflate -max_total_time=60
 // The first byte picks the filter type and the raw length's scale; the rest is the stream.
 #include <cstdint>
