@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -323,6 +325,22 @@ TEST(Jpeg2000, TiledContainerDecodesOnWorkers)
         ASSERT_TRUE(pixels(back) == pixels(src));
         free_record(back);
     }
+    // Several callers at once, as the scene loader's workers do: each gets its own workers.
+    std::atomic<int> wrong(0);
+    std::vector<std::thread> callers;
+    for (int k = 0; k < 4; k++)
+        callers.emplace_back([&] {
+            for (int round = 0; round < 3; round++) {
+                IMAGE_DATAS back = empty_record();
+                READ_JPEG2000(data.data(), (unsigned)data.size(), &back, 0);
+                if (pixels(back) != pixels(src))
+                    wrong++;
+                free(back.data);
+            }
+        });
+    for (auto& c : callers)
+        c.join();
+    EXPECT_EQ(wrong.load(), 0);
     // Damaged containers: every cut, and lengths that run past the data.
     for (size_t n = 0; n < data.size(); n += 3) {
         IMAGE_DATAS back = sentinel_record();
