@@ -1,0 +1,56 @@
+#include "mesh/object3d.h"
+#include "mesh_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void release(CObject3D* o)
+{
+    o->Free();
+    delete o;
+}
+
+CObject3D* square()
+{
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}}, {{0, 2, 1}, {0, 3, 2}});
+    for (int i = 0; i < 4; i++) o->Vertices[i].Map.Init(o->Vertices[i].Stok.x, o->Vertices[i].Stok.y);
+    return o;
+}
+
+}  // namespace
+
+TEST(MappingTransfer, AgreeingCornersKeepTheVertices)
+{
+    CObject3D* o = square();
+    o->SetMappingFacesFromVertices();
+    EXPECT_EQ(o->Faces[0].mp1.x, 1.0f);
+    EXPECT_EQ(o->Faces[0].mp1.y, 1.0f);
+    o->SetMappingVerticesFromFaces();
+    EXPECT_EQ(o->nVertices, 5);
+    EXPECT_EQ(o->Vertices[0].tag, 2);
+    EXPECT_EQ(o->Vertices[1].tag, 1);
+    EXPECT_EQ(o->Vertices[4].tag, 0);  // used by no face: kept with tag 0
+    EXPECT_EQ(o->Faces[0].vp[0], &o->Vertices[0]);
+    release(o);
+}
+
+TEST(MappingTransfer, SeamSplitsAVertex)
+{
+    CObject3D* o = square();
+    o->SetMappingFacesFromVertices();
+    o->Faces[1].mp0.Init(0.5f, 0.5f);                    // vertex 0 differs in the second face
+    o->Faces[1].mp2.Init(1.0f + SMALLF / 2, 1.0f);       // vertex 2: within tolerance, the same
+    o->nKeys = 1;
+    o->Keys[0] = new float[5 * 6];
+    for (int i = 0; i < 30; i++) o->Keys[0][i] = (float)i;
+    o->SetMappingVerticesFromFaces();
+    ASSERT_EQ(o->nVertices, 6);
+    EXPECT_EQ(o->Faces[1].v0, 5);
+    EXPECT_EQ(o->Vertices[5].Map.x, 0.5f);
+    EXPECT_EQ(o->Vertices[5].Stok.x, 0.0f);
+    EXPECT_EQ(o->Faces[1].v2, 2);
+    EXPECT_EQ(o->Vertices[2].Map.x, 1.0f + SMALLF / 2);  // the later corner's value
+    EXPECT_EQ(o->Keys[0][5 * 6], 0.0f);                  // the copy takes its source's key record
+    release(o);
+}
