@@ -226,32 +226,46 @@ void LZCOMPRESS::buildFastTable(uint32_t* table, _LZ_Node* root) {
 // Incomplete or over-full codes return false and go through the tree.
 bool LZCOMPRESS::buildDirectTable(const LZAlphabet& a, int count, uint32_t* table, uint32_t* sub) {
     uint32_t kraft = 0;
+    int perLength[17] = {0};
     for (int s = 0; s < count; s++) {
         int len = a.length[s];
         if (len < 0 || len > 15) return false;
         if (len) kraft += 1u << (15 - len);
+        perLength[len]++;
     }
     if (kraft != (1u << 15)) return false;
-    const uint32_t fastSize = 1u << LZ_FAST_BITS;
-    int subs = 0;
-    for (int s = 0; s < count; s++) {
-        int len = a.length[s];
-        if (len == 0 || len > LZ_FAST_BITS) continue;
-        uint32_t e = (uint32_t)s | ((uint32_t)len << 16);
-        for (uint32_t i = a.reversed[s]; i < fastSize; i += 1u << len) table[i] = e;
-    }
-    // Mark the prefixes of long codes, then give each its second-level table.
+    // Symbols grouped by length, so each fill loop below runs a fixed count within a group.
+    int first[17];
+    first[1] = 0;
+    for (int l = 1; l < 16; l++) first[l + 1] = first[l] + perLength[l];
+    int at[17];
+    memcpy(at, first, sizeof at);
+    uint16_t order[290];
     for (int s = 0; s < count; s++)
-        if (a.length[s] > LZ_FAST_BITS) table[a.reversed[s] & (fastSize - 1)] = 0xffffffffu;
-    for (int s = 0; s < count; s++) {
-        int len = a.length[s];
-        if (len <= LZ_FAST_BITS) continue;
-        uint32_t& head = table[a.reversed[s] & (fastSize - 1)];
-        if (head == 0xffffffffu) head = FAST_SUB | (uint32_t)(subs++ << SUB_BITS);
-        uint32_t* st = sub + (head & 0xffff);
-        uint32_t e = (uint32_t)s | ((uint32_t)len << 16);
-        for (uint32_t i = a.reversed[s] >> LZ_FAST_BITS; i < (1u << SUB_BITS); i += 1u << (len - LZ_FAST_BITS))
-            st[i] = e;
+        if (a.length[s]) order[at[a.length[s]]++] = (uint16_t)s;
+
+    const uint32_t fastSize = 1u << LZ_FAST_BITS;
+    for (int len = 1; len <= LZ_FAST_BITS; len++) {
+        const uint32_t step = 1u << len;
+        for (int k = first[len]; k < first[len + 1]; k++) {
+            int s = order[k];
+            uint32_t e = (uint32_t)s | ((uint32_t)len << 16);
+            for (uint32_t i = a.reversed[s]; i < fastSize; i += step) table[i] = e;
+        }
+    }
+    // Each prefix of long codes gets a second-level table of the next SUB_BITS bits.
+    int subs = 0;
+    for (int k = first[LZ_FAST_BITS + 1]; k < first[16]; k++) table[a.reversed[order[k]] & (fastSize - 1)] = 0xffffffffu;
+    for (int len = LZ_FAST_BITS + 1; len <= 15; len++) {
+        const uint32_t step = 1u << (len - LZ_FAST_BITS);
+        for (int k = first[len]; k < first[len + 1]; k++) {
+            int s = order[k];
+            uint32_t& head = table[a.reversed[s] & (fastSize - 1)];
+            if (head == 0xffffffffu) head = FAST_SUB | (uint32_t)(subs++ << SUB_BITS);
+            uint32_t* st = sub + (head & 0xffff);
+            uint32_t e = (uint32_t)s | ((uint32_t)len << 16);
+            for (uint32_t i = a.reversed[s] >> LZ_FAST_BITS; i < (1u << SUB_BITS); i += step) st[i] = e;
+        }
     }
     return true;
 }
