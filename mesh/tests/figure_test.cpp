@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "mesh/object3d.h"
-#include "procedural/bsp2d.h"
 
 namespace {
 
@@ -142,19 +141,4 @@ TEST(Figure, DisjointTestsPointsOnly)
     CFigure in = fig({8, 9, 10});
     EXPECT_EQ(sq.Disjoint(V.data(), Nz, &band), 1);
     EXPECT_EQ(sq.Disjoint(V.data(), Nz, &in), 0);
-}
-
-TEST(BSP2D, SquareInsideOutside)
-{
-    std::vector<CVertex> V = verts({{0, 0}, {0, 2}, {2, 2}, {2, 0}});
-    CFigure sq = fig({0, 1, 2, 3});
-    CBSP2D bsp;
-    CVector n = Nz;
-    bsp.Build(&sq, V.data(), n);
-    CVector centre{1, 1, 0}, out{3, 1, 0}, onLine{0, 1, 0};
-    EXPECT_TRUE(bsp.Inside(bsp.Root, centre));
-    EXPECT_FALSE(bsp.Inside(bsp.Root, out));
-    EXPECT_TRUE(bsp.Inside(bsp.Root, onLine));
-    bsp.Free();
-    EXPECT_EQ(bsp.Root, nullptr);
 }

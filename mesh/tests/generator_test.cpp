@@ -13,7 +13,7 @@ CObject3D* strip(int nv)
     CObject3D* o = new CObject3D();
     o->Init(nv, nv - 2);
     std::memset(o->Vertices, 0, sizeof(CVertex) * nv);
-    std::memset(o->Faces, 0, sizeof(CFace) * (nv - 2));
+    if (o->Faces) std::memset(o->Faces, 0, sizeof(CFace) * (nv - 2));
     for (int i = 0; i < nv; i++) o->Vertices[i].Stok.Init((float)(i / 2), (float)(i % 2), 0);
     for (int j = 0; j < nv - 2; j++) o->Faces[j].Init(j, j + 1, j + 2);
     o->SetFaces();

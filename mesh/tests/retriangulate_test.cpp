@@ -172,3 +172,34 @@ TEST(Retriangulate, FailedTriangulationIsNotPassedOffAsSuccess)
     EXPECT_EQ(o->OptimizeMeshBooleanTag(1, false), nullptr);
     fixtures::destroy(o);
 }
+
+TEST(Retriangulate, HolesMeetingAtOneVertex)
+{
+    // A 4 x 4 grid of unit cells without cells (1, 1) and (2, 2), which touch at (2, 2): the
+    // region's boundary passes that vertex twice and the tag variants choose by the branch rule.
+    CObject3D* o = new CObject3D();
+    o->Init(25, 28);
+    std::memset(o->Vertices, 0, sizeof(CVertex) * 25);
+    std::memset(o->Faces, 0, sizeof(CFace) * 28);
+    for (int i = 0; i < 5; i++)
+        for (int j = 0; j < 5; j++) o->Vertices[i * 5 + j].Stok.Init((float)i, (float)j, 0);
+    int f = 0;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) {
+            if ((i == 1 && j == 1) || (i == 2 && j == 2)) continue;
+            int a = i * 5 + j, b = i * 5 + j + 1, c = (i + 1) * 5 + j + 1, d = (i + 1) * 5 + j;
+            o->Faces[f++].Init(a, b, c);
+            o->Faces[f++].Init(a, c, d);
+        }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    for (Which w : {Simple, Tag, Preserve}) {
+        CObject3D* r = run(o, w);
+        ASSERT_NE(r, nullptr) << w;
+        shapecheck::checkValid(r, false);
+        EXPECT_NEAR(shapecheck::area(r), 14.0f, 1e-4) << w;
+        for (int j = 0; j < r->nFaces; j++) EXPECT_GE(shapecheck::normalOf(r, r->Faces[j]).z, 0.0f) << w;
+        fixtures::destroy(r);
+    }
+    fixtures::destroy(o);
+}
