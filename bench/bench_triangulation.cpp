@@ -1,4 +1,4 @@
-// Triangulation of a circular outline of N points with two square holes (bridged into it).
+// Triangulation of a circular outline of N points with two small square holes bridged into it.
 // No spatial index: bridging and ear cutting scan the whole outline, so the cost grows at least
 // with the square of N.
 #include <benchmark/benchmark.h>
@@ -15,7 +15,9 @@ namespace {
 void BM_TriangulationWithHoles(benchmark::State& state)
 {
     const int n = (int)state.range(0);
-    const float R = 100.0f;
+    // Circle edges (about 1.26 long for large N) stay longer than the hole edges, so the circle
+    // is taken as the outer outline; the holes sit near its rim so that every bridge is short.
+    const float R = n * 0.2f > 100.0f ? n * 0.2f : 100.0f;
     std::vector<CVertex> V(n + 8);
     std::memset(V.data(), 0, V.size() * sizeof(CVertex));
     // Clockwise seen from +z: decreasing angle.
@@ -23,10 +25,10 @@ void BM_TriangulationWithHoles(benchmark::State& state)
         float a = -6.2831853f * (float)i / (float)n;
         V[i].Stok.Init(R * std::cos(a), R * std::sin(a), 0.0f);
     }
-    // Two holes of side 10, counter-clockwise.
-    const float hx[2] = {-30.0f, 20.0f};
+    // Two holes of side 0.5, counter-clockwise.
+    const float hx[2] = {-R + 5.0f, R - 5.0f};
     for (int h = 0; h < 2; h++) {
-        float x = hx[h], y = -5.0f, s = 10.0f;
+        float x = hx[h], y = -0.25f, s = 0.5f;
         V[n + 4 * h + 0].Stok.Init(x, y, 0);
         V[n + 4 * h + 1].Stok.Init(x + s, y, 0);
         V[n + 4 * h + 2].Stok.Init(x + s, y + s, 0);
