@@ -1,0 +1,304 @@
+#include "collision/bspvolumic.h"
+
+#include "mesh/vecops.h"
+
+#include <vector>
+#include <xmmintrin.h>
+
+// Length by the processor's reciprocal square root estimate refined by one Newton-Raphson step,
+// as the tree builder measures its candidate triangles (no square root, no division).
+static inline float fastLength(float s)
+{
+    if (s == 0.0f) return 0.0f;
+    float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
+    return s * r * (1.5f - 0.5f * s * r * r);
+}
+
+void ReleaseObject(CObject3D* o)
+{
+    if (!o) return;
+    o->Free();
+    delete o;
+}
+
+void CBSPVolumic::Build(CObject3D* obj, float a, float b)
+{
+    CList<CTriangles> groups;
+    obj->Calculate();
+    obj->SetF012();
+    const int nf = obj->nFaces;
+    CFace* F = obj->Faces;
+    if (!Coplanar)
+        for (int i = 0; i < nf; i++)
+            if (F[i].Norm.Norme2() < 0.25f) F[i].tag = -1;
+
+    // Seeds and their fills first; the members of each group are then gathered in one pass by
+    // tag, which gives the same groups as scanning the faces after every fill (a fill only tags
+    // faces whose tag is 0, so a face's group number never changes once given).
+    std::vector<int> seeds;  // seeds[g - 1] = seed face of group g
+    int start = 0;
+    int g = 1;
+    while (true) {
+        int seed = -1;
+        for (int i = start; i < nf; i++) {
+            if (F[i].tag != 0) continue;
+            if (Coplanar && F[i].Norm.Norme2() < 0.25f) continue;
+            seed = i;
+            break;
+        }
+        if (seed < 0) break;
+        start = seed;
+        if (Coplanar) obj->TagSetHCoplanarFaces(seed, seed, g);
+        F[seed].tag = g;
+        seeds.push_back(seed);
+        g++;
+    }
+    const int nGroups = (int)seeds.size();
+    std::vector<std::vector<int>> members(nGroups);
+    if (Coplanar) {
+        for (int i = 0; i < nf; i++)
+            if (F[i].tag >= 1 && F[i].tag <= nGroups) members[F[i].tag - 1].push_back(i);
+    } else {
+        for (int k = 0; k < nGroups; k++) members[k].push_back(seeds[k]);
+    }
+
+    const float S2 = SMALLF2, S3 = SMALLF3;
+    for (int k = 0; k < nGroups; k++) {
+        CTriangles* group = nullptr;
+        for (int fi : members[k]) {
+            const CFace& f = F[fi];
+            const CVector& v0 = obj->Vertices[f.v0].Calc;
+            const CVector& v1 = obj->Vertices[f.v1].Calc;
+            const CVector& v2 = obj->Vertices[f.v2].Calc;
+            CVector e1 = vsub(v0, v2), e2 = vsub(v1, v0), e3 = vsub(v2, v1);
+            float l1 = fastLength(e1.Norme2()), l2 = fastLength(e2.Norme2()), l3 = fastLength(e3.Norme2());
+            if (!(l1 > S2 && l2 > S2 && l3 > S2)) continue;
+            CVector u1 = vscale(e1, 1.0f / l1), u2 = vscale(e2, 1.0f / l2), u3 = vscale(e3, 1.0f / l3);
+            if (!(vdot(u3, u2) < 1.0f - S3 && vdot(u3, u1) < 1.0f - S3 && vdot(u2, u1) < 1.0f - S3)) continue;
+            if (!group) {
+                group = groups.InsertLast();
+                group->N = vscale(F[seeds[k]].NormCalc, a);
+                group->P.Init(0, 0, 0);
+            }
+            CTriangle t;
+            t.p0 = v0;
+            if (a >= 0.0f) {
+                t.p1 = v2;
+                t.p2 = v1;
+            } else {
+                t.p1 = v1;
+                t.p2 = v2;
+            }
+            group->Triangles.Add(t);
+        }
+    }
+    root = groups.count > 0 ? BuildNode(&groups, b) : nullptr;
+}
+
+void DecoupeTRIANGLE(float x, CTriangle* t, float a, float b, float c, float d, CList<CTriangle>* front,
+                     CList<CTriangle>* back)
+{
+    const float T = SMALLF * x;
+    const CVector* C[3] = {&t->p0, &t->p1, &t->p2};
+    float dist[3];
+    int K = 0;
+    for (int i = 0; i < 3; i++) {
+        dist[i] = a * C[i]->x + b * C[i]->y + c * C[i]->z + d;
+        if (dist[i] > T) K++;
+    }
+    if (K == 3) {
+        front->Add(*t);
+        return;
+    }
+    if (K == 0) {
+        back->Add(*t);
+        return;
+    }
+    int L = 0;
+    for (int i = 0; i < 3; i++)
+        if ((K == 1) == (dist[i] > T)) {
+            L = i;
+            break;
+        }
+    int P = (L + 1) % 3, Q = (L + 2) % 3;
+    float dL = dist[L], dP = dist[P], dQ = dist[Q];
+    float s = dL / (dL - dP), r = dL / (dL - dQ);
+    const float M = SMALLF2;
+    CList<CTriangle>* lSide = K == 1 ? front : back;
+    CList<CTriangle>* pqSide = K == 1 ? back : front;
+    if ((s < M && r < M) || (s < M && 1.0f - r < M) || (1.0f - s < M && r < M)) {
+        pqSide->Add(*t);
+        return;
+    }
+    if (1.0f - s < M && 1.0f - r < M) {
+        lSide->Add(*t);
+        return;
+    }
+    const CVector &VL = *C[L], &VP = *C[P], &VQ = *C[Q];
+    CVector A = s < M ? VL : (s > 1.0f - M ? VP : vadd(VL, vscale(vsub(VP, VL), s)));
+    CVector B = r < M ? VL : (r > 1.0f - M ? VQ : vadd(VL, vscale(vsub(VQ, VL), r)));
+    CTriangle n;
+    n.p0 = VL; n.p1 = A; n.p2 = B;
+    lSide->Add(n);
+    n.p0 = A; n.p1 = VP; n.p2 = VQ;
+    pqSide->Add(n);
+    n.p0 = A; n.p1 = VQ; n.p2 = B;
+    pqSide->Add(n);
+}
+
+static CBSPNode* newLeaf(int kind)
+{
+    CBSPNode* n = new CBSPNode();
+    n->kind = kind;
+    return n;
+}
+
+// Explicit work list rather than recursion: a tree of many non-convex groups is as deep as it
+// has groups.
+CBSPNode* CBSPVolumic::BuildNode(CList<CTriangles>* groups, float x)
+{
+    if (!groups || groups->count == 0) return nullptr;
+    struct Job {
+        CList<CTriangles>* list;
+        bool owned;
+        CBSPNode** slot;
+    };
+    CBSPNode* top = nullptr;
+    std::vector<Job> jobs;
+    jobs.push_back({groups, false, &top});
+    CList<CTriangle> fp, bp;
+    while (!jobs.empty()) {
+        Job job = jobs.back();
+        jobs.pop_back();
+        CList<CTriangles>* list = job.list;
+        CTriangles& G = list->first->data;
+        CBSPNode* node = new CBSPNode();
+        node->kind = 1;
+        node->a = G.N.x;
+        node->b = G.N.y;
+        node->c = G.N.z;
+        const CVector& c0 = G.Triangles.first->data.p0;
+        node->d = -(G.N.x * c0.x + G.N.y * c0.y + G.N.z * c0.z);
+        *job.slot = node;
+        if (list->count == 1) {
+            node->front = newLeaf(2);
+            node->back = newLeaf(3);
+        } else {
+            CList<CTriangles>* front = new CList<CTriangles>();
+            CList<CTriangles>* back = new CList<CTriangles>();
+            for (CElement<CTriangles>* e = list->first->next; e; e = e->next) {
+                CTriangles& H = e->data;
+                for (CElement<CTriangle>* t = H.Triangles.first; t; t = t->next)
+                    DecoupeTRIANGLE(x, &t->data, node->a, node->b, node->c, node->d, &fp, &bp);
+                if (bp.count > 0) {
+                    CTriangles* h = back->InsertLast();
+                    h->N = H.N;
+                    h->P = H.P;
+                    h->flag = H.flag;
+                    h->Triangles = std::move(bp);
+                }
+                if (fp.count > 0) {
+                    CTriangles* h = front->InsertLast();
+                    h->N = H.N;
+                    h->P = H.P;
+                    h->flag = H.flag;
+                    h->Triangles = std::move(fp);
+                }
+                fp.Free();
+                bp.Free();
+            }
+            if (front->count > 0) jobs.push_back({front, true, &node->front});
+            else {
+                node->front = newLeaf(2);
+                delete front;
+            }
+            if (back->count > 0) jobs.push_back({back, true, &node->back});
+            else {
+                node->back = newLeaf(3);
+                delete back;
+            }
+        }
+        if (job.owned) delete list;
+    }
+    return top;
+}
+
+static const CBSPNode* walkPoint(const CBSPNode* n, const CVector& p)
+{
+    while (n && n->kind == 1) n = (n->a * p.x + n->b * p.y + n->c * p.z + n->d > -SMALLF) ? n->front : n->back;
+    return n;
+}
+
+bool CBSPVolumic::Inside(CVector& p)
+{
+    if (!root) return false;
+    const CBSPNode* leaf = walkPoint(root, p);
+    return leaf && leaf->kind == 3;
+}
+
+bool CBSPVolumic::Outside(CVector& p)
+{
+    if (!root) return false;
+    const CBSPNode* leaf = walkPoint(root, p);
+    return leaf && leaf->kind != 3;
+}
+
+bool CBSPVolumic::FaceInside(CBSPNode* node, CFace* f, float x)
+{
+    if (node == root) {
+        CVector s = vadd(vadd(f->vp[0]->Calc, f->vp[1]->Calc), f->vp[2]->Calc);
+        FaceCentre = vscale(s, 0.33333334f);
+    }
+    const float T = SMALLF * x;
+    const CVector& p = FaceCentre;
+    const CBSPNode* n = node;
+    while (n && n->kind == 1) n = (n->a * p.x + n->b * p.y + n->c * p.z + n->d > T) ? n->front : n->back;
+    return n && n->kind == 3;
+}
+
+void CBSPVolumic::ListePlans(CBSPNode* node)
+{
+    std::vector<CBSPNode*> stack;
+    if (node) stack.push_back(node);
+    while (!stack.empty()) {
+        CBSPNode* n = stack.back();
+        stack.pop_back();
+        if (n->kind != 1) continue;
+        bool dup = false;
+        for (CElement<CPlane>* e = Plans.first; e && !dup; e = e->next) {
+            const CPlane& q = e->data;
+            float dot = n->a * q.a + n->b * q.b + n->c * q.c;
+            if ((dot > 1.0f - SMALLF && f_abs(n->d - q.d) < SMALLF) ||
+                (dot < -1.0f + SMALLF && f_abs(q.d + n->d) < SMALLF))
+                dup = true;
+        }
+        if (!dup) {
+            CPlane p;
+            p.Init(n->a, n->b, n->c, n->d);
+            p.Normalise();
+            Plans.Add(p);
+        }
+        if (n->back) stack.push_back(n->back);
+        if (n->front) stack.push_back(n->front);
+    }
+}
+
+void CBSPVolumic::FreeNode(CBSPNode* node)
+{
+    std::vector<CBSPNode*> stack;
+    if (node) stack.push_back(node);
+    while (!stack.empty()) {
+        CBSPNode* n = stack.back();
+        stack.pop_back();
+        if (n->front) stack.push_back(n->front);
+        if (n->back) stack.push_back(n->back);
+        delete n;
+    }
+}
+
+void CBSPVolumic::Free()
+{
+    Plans.Free();
+    FreeNode(root);
+    root = nullptr;
+}

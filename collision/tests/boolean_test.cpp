@@ -1,0 +1,313 @@
+#include "collision/bspvolumic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "mesh/tests/mesh_fixtures.h"
+#include "mesh/tests/meshcheck.h"
+#include "mesh/vecops.h"
+
+namespace {
+
+const float kPi = 3.14159265f;
+
+// Outward normals (the mesh's face normal (v2 - v0) x (v1 - v0) points away from the solid).
+CObject3D* box(CVector mn, CVector mx)
+{
+    CObject3D* o = fixtures::cube();
+    o->InverseOrientation(0);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVector& p = o->Vertices[i].Stok;
+        p.Init(mn.x + p.x * (mx.x - mn.x), mn.y + p.y * (mx.y - mn.y), mn.z + p.z * (mx.z - mn.z));
+    }
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->CalculateNormals(-1);
+    return o;
+}
+
+double signedVolume(CObject3D* o)
+{
+    double v = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+        v -= ((double)a.x * ((double)b.y * c.z - (double)b.z * c.y) + (double)a.y * ((double)b.z * c.x - (double)b.x * c.z) +
+              (double)a.z * ((double)b.x * c.y - (double)b.y * c.x)) / 6.0;
+    }
+    return v;
+}
+
+// Turned by an uneven rotation so that no edge of it lies in an axis plane of the boxes.
+CObject3D* sphere(CVector c, float r, int n)
+{
+    CObject3D* o = new CObject3D;
+    o->Sphere(r, n);
+    if (signedVolume(o) < 0) o->InverseOrientation(1);
+    CMatrix M;
+    M.Id();
+    M.RotationDegre(13.7f, 27.1f, 41.3f);
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vadd(vmulPoint(o->Vertices[i].Stok, M), c);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->CalculateNormals(-1);
+    return o;
+}
+
+// Every directed edge (by vertex index) has its reverse as often.
+int openEdges(CObject3D* o)
+{
+    std::map<std::pair<int, int>, int> count;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        int v[3] = {f.v0, f.v1, f.v2};
+        for (int e = 0; e < 3; e++) count[{v[e], v[(e + 1) % 3]}]++;
+    }
+    int open = 0;
+    for (auto& kv : count) {
+        auto rev = count.find({kv.first.second, kv.first.first});
+        if (rev == count.end() || rev->second != kv.second) open++;
+    }
+    return open;
+}
+
+CVector V(float x, float y, float z) { return vmake(x, y, z); }
+
+TEST(SolidTree, ConvexSolidInsideOutside)
+{
+    CObject3D* o = box(V(0, 0, 0), V(1, 1, 1));
+    CBSPVolumic t;
+    for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag = 0;
+    t.Build(o, 1.0f, 1.0f);
+    CVector centre = V(0.5f, 0.5f, 0.5f), beyond = V(1.5f, 0.5f, 0.5f), onFace = V(1, 0.5f, 0.5f);
+    EXPECT_TRUE(t.Inside(centre));
+    EXPECT_FALSE(t.Inside(beyond));
+    EXPECT_TRUE(t.Outside(beyond));
+    EXPECT_FALSE(t.Inside(onFace));  // on a face plane: in front of it
+    t.ListePlans(t.root);
+    EXPECT_EQ(t.Plans.count, 6);
+    t.Free();
+    for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag = 0;
+    t.Build(o, -1.0f, 1.0f);
+    EXPECT_FALSE(t.Inside(centre));
+    EXPECT_TRUE(t.Inside(beyond));
+    t.Free();
+    CBSPVolumic empty;
+    EXPECT_FALSE(empty.Inside(centre));
+    EXPECT_FALSE(empty.Outside(centre));
+    fixtures::destroy(o);
+}
+
+TEST(SolidTree, OneGroupIsAHalfSpace)
+{
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 2, 1}});
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->CalculateNormals(-1);  // normal +z
+    o->Faces[0].tag = 0;
+    CBSPVolumic t;
+    t.Build(o, 1.0f, 1.0f);
+    ASSERT_NE(t.root, nullptr);
+    EXPECT_EQ(t.root->front->kind, 2);
+    EXPECT_EQ(t.root->back->kind, 3);
+    CVector below = V(50, -30, -0.1f), above = V(0, 0, 0.1f);
+    EXPECT_TRUE(t.Inside(below));
+    EXPECT_FALSE(t.Inside(above));
+    EXPECT_EQ(o->Faces[0].tag, 1);
+    fixtures::destroy(o);
+}
+
+TEST(SolidTree, SplitterCases)
+{
+    struct Case {
+        const char* name;
+        CTriangle t;
+        int front, back;
+    };
+    auto tri = [](CVector a, CVector b, CVector c) {
+        CTriangle t;
+        t.p0 = a;
+        t.p1 = b;
+        t.p2 = c;
+        return t;
+    };
+    const Case cases[] = {
+        {"in plane goes back", tri(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), 0, 1},
+        {"on-plane corner Q, others apart", tri(V(0, 0, 1), V(1, 0, -1), V(0, 1, 0)), 1, 2},
+        {"lone corner on plane, others in front", tri(V(0, 0, 0), V(1, 0, 1), V(0, 1, 1)), 1, 0},
+        {"crossing", tri(V(0, 0, -1), V(1, 0, 1), V(0, 1, 1)), 2, 1},
+    };
+    for (const Case& c : cases) {
+        CList<CTriangle> f, b;
+        CTriangle t = c.t;
+        DecoupeTRIANGLE(1.0f, &t, 0, 0, 1, 0, &f, &b);
+        EXPECT_EQ(f.count, c.front) << c.name;
+        EXPECT_EQ(b.count, c.back) << c.name;
+    }
+}
+
+TEST(Boolean, NonTouchingOperandsGiveNull)
+{
+    CObject3D* a = box(V(0, 0, 0), V(1, 1, 1));
+    CObject3D* b = box(V(3, 0, 0), V(4, 1, 1));
+    CObject3D* inner = box(V(0.25f, 0.25f, 0.25f), V(0.75f, 0.75f, 0.75f));
+    for (CObject3D* other : {b, inner}) {
+        CBSPVolumic t;
+        EXPECT_EQ(t.Boolean(a, other, 1, 1.0f, 1.0f, true), nullptr);
+        EXPECT_EQ(t.Boolean(a, other, 2, 1.0f, 1.0f, true), nullptr);
+        CObject3D *o1 = (CObject3D*)1, *o2 = (CObject3D*)1;
+        t.Boolean2Parts(a, other, 1, 1.0f, 1.0f, &o1, &o2);
+        EXPECT_EQ(o1, nullptr);
+        EXPECT_EQ(o2, nullptr);
+        EXPECT_EQ(t.NumberOfPlanes(a, other, 0, 1.0f, 0.0f), 0);
+        EXPECT_EQ(MeshBoolean(a, other, MESH_UNION), nullptr);
+    }
+    fixtures::destroy(a);
+    fixtures::destroy(b);
+    fixtures::destroy(inner);
+}
+
+struct Op {
+    const char* name;
+    int kind;
+};
+
+void checkResult(CObject3D* r, double expected, double tol, const char* what)
+{
+    ASSERT_NE(r, nullptr) << what;
+    meshcheck::checkValid(r, false);
+    EXPECT_EQ(openEdges(r), 0) << what;
+    EXPECT_NEAR(signedVolume(r), expected, tol) << what;
+}
+
+TEST(Boolean, BoxBoxVolumes)
+{
+    // Overlap [0.5, 1] x [0.25, 1] x [0.1, 0.9]... with no shared face plane.
+    CObject3D* a = box(V(0, 0, 0), V(1, 1, 1));
+    CObject3D* b = box(V(0.5f, 0.25f, 0.1f), V(1.5f, 1.3f, 0.9f));
+    double va = 1.0, vb = 1.0 * 1.05 * 0.8, vi = 0.5 * 0.75 * 0.8;
+    struct Case {
+        int kind;
+        double volume;
+    } cases[] = {{MESH_UNION, va + vb - vi}, {MESH_INTERSECT, vi}, {MESH_SUBTRACT, va - vi}};
+    for (const Case& c : cases) {
+        CObject3D* r = MeshBoolean(a, b, c.kind);
+        checkResult(r, c.volume, 1e-4, "box/box");
+        fixtures::destroy(r);
+    }
+    // The one-sided pieces: A outside B and A inside B together make A's surface.
+    CBSPVolumic t;
+    CObject3D* out = t.Boolean(a, b, 2, 1.0f, 1.0f, true);
+    CObject3D* in = t.Boolean(a, b, 1, 1.0f, 1.0f, true);
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(in, nullptr);
+    EXPECT_NEAR(meshcheck::area(out) + meshcheck::area(in), 6.0f, 1e-3f);
+    meshcheck::checkValid(out, false);
+    fixtures::destroy(out);
+    fixtures::destroy(in);
+    fixtures::destroy(a);
+    fixtures::destroy(b);
+}
+
+TEST(Boolean, BoxSphereVolumes)
+{
+    // A sphere centred on a box corner: the box keeps one octant of the sphere, an eighth of the
+    // analytic volume up to the faceting (the mesh itself is within 1% of the analytic sphere).
+    CObject3D* s = sphere(V(0, 0, 0), 1.0f, 32);
+    double vs = signedVolume(s), octant = 4.0 / 3.0 * kPi / 8;
+    EXPECT_NEAR(vs, 8 * octant, 0.01 * 8 * octant);
+    CObject3D* b = box(V(0, 0, 0), V(2, 2, 2));
+    // The faceting error grows with the share of the sphere a result keeps.
+    struct Case {
+        int kind;
+        double volume, tol;
+    } cases[] = {{MESH_INTERSECT, octant, 0.012 * octant},
+                 {MESH_UNION, 8 + 7 * octant, 0.012 * 7 * octant},
+                 {MESH_SUBTRACT, 8 - octant, 0.012 * octant}};
+    for (const Case& c : cases) {
+        CObject3D* r = MeshBoolean(b, s, c.kind);
+        checkResult(r, c.volume, c.tol, "box/sphere");
+        fixtures::destroy(r);
+    }
+    fixtures::destroy(s);
+    fixtures::destroy(b);
+}
+
+TEST(Boolean, RandomBoxesAndSpheres)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-0.6f, 0.6f), r(0.5f, 1.0f);
+    for (int k = 0; k < 40; k++) {
+        CObject3D* a;
+        CObject3D* b;
+        if (k % 2 == 0) {
+            CVector c = V(u(rng), u(rng), u(rng));
+            a = box(V(-0.7f, -0.6f, -0.5f), V(0.6f, 0.7f, 0.8f));
+            b = box(vadd(c, V(-r(rng), -r(rng), -r(rng))), vadd(c, V(r(rng), r(rng), r(rng))));
+        } else {
+            a = sphere(V(u(rng), u(rng), u(rng)), r(rng), 12);
+            b = k % 4 == 1 ? sphere(V(u(rng), u(rng), u(rng)), r(rng), 10)
+                           : box(V(u(rng) - 0.7f, u(rng) - 0.7f, u(rng) - 0.7f), V(u(rng) + 0.7f, u(rng) + 0.7f, u(rng) + 0.7f));
+        }
+        double va = signedVolume(a), vb = signedVolume(b);
+        CObject3D* un = MeshBoolean(a, b, MESH_UNION);
+        CObject3D* in = MeshBoolean(a, b, MESH_INTERSECT);
+        CObject3D* su = MeshBoolean(a, b, MESH_SUBTRACT);
+        if (!un) {  // no touching pair: one operand inside the other, or apart
+            EXPECT_EQ(in, nullptr);
+            EXPECT_EQ(su, nullptr);
+            fixtures::destroy(a);
+            fixtures::destroy(b);
+            continue;
+        }
+        ASSERT_NE(in, nullptr) << k;
+        ASSERT_NE(su, nullptr) << k;
+        for (CObject3D* o : {un, in, su}) {
+            meshcheck::checkValid(o, false);
+            EXPECT_EQ(openEdges(o), 0) << "case " << k;
+        }
+        double vu = signedVolume(un), vi = signedVolume(in), vd = signedVolume(su);
+        double tol = 1e-3 * (va + vb);
+        EXPECT_GE(vu, std::max(va, vb) - tol) << k;
+        EXPECT_LE(vi, std::min(va, vb) + tol) << k;
+        EXPECT_NEAR(vd + vi, va, tol) << k;
+        EXPECT_NEAR(vu + vi, va + vb, tol) << k;
+        for (CObject3D* o : {un, in, su, a, b}) fixtures::destroy(o);
+    }
+}
+
+TEST(Boolean, WorkersRunSideBySide)
+{
+    // Each worker owns its tree and its copies, as the editor's boolean threads do.
+    CObject3D* a = sphere(V(0, 0, 0), 1.0f, 12);
+    CObject3D* b = sphere(V(0.5f, 0.2f, 0.1f), 0.8f, 12);
+    double expected = 0;
+    {
+        CObject3D* r = MeshBoolean(a, b, MESH_UNION);
+        ASSERT_NE(r, nullptr);
+        expected = signedVolume(r);
+        fixtures::destroy(r);
+    }
+    double got[4] = {0, 0, 0, 0};
+    std::vector<std::thread> th;
+    for (int i = 0; i < 4; i++)
+        th.emplace_back([&, i]() {
+            CObject3D* ca = a->Duplicate2();
+            CObject3D* cb = b->Duplicate2();
+            CObject3D* r = MeshBoolean(ca, cb, MESH_UNION);
+            got[i] = r ? signedVolume(r) : -1;
+            for (CObject3D* o : {ca, cb, r}) fixtures::destroy(o);
+        });
+    for (std::thread& t : th) t.join();
+    for (double g : got) EXPECT_DOUBLE_EQ(g, expected);
+    fixtures::destroy(a);
+    fixtures::destroy(b);
+}
+
+}  // namespace
