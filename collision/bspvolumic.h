@@ -41,6 +41,7 @@ public:
     short nT, nT2;
     int nL;
     short state;  // InOut: 2 depth + side of its node; -1 inside leaf, -2 other leaf
+    unsigned char Cut;  // 1 on the pieces the older tree's InOut passes made or rewrote
     unsigned char flag;
 };
 
