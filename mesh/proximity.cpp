@@ -1,0 +1,58 @@
+// Proximity queries: contact of two objects, collinear edges and coarse position codes.
+#include "mesh/object3d.h"
+#include "mesh/refine.h"
+
+#include <cmath>
+#include <limits>
+
+bool CObject3D::Linked(CObject3D* other)
+{
+    const float m = 0.1f;
+    const float* A = BoxMinMax;
+    const float* B = other->BoxMinMax;
+    auto within = [m](float v, float lo, float hi) { return lo - m < v && v < hi + m; };
+    bool pass = within(B[0], A[0], A[1]) || within(B[2], A[2], A[3]) || within(B[4], A[4], A[5]) ||
+                within(A[0], B[0], B[1]) || within(A[2], B[2], B[3]) || within(A[4], B[4], B[5]);
+    if (!pass) return false;
+    for (int i = 0; i < nVertices; i++)
+        for (int j = 0; j < other->nVertices; j++)
+            if (vsub(Vertices[i].Calc, other->Vertices[j].Calc).Norme() < m) return true;
+    return false;
+}
+
+bool CObject3D::EdgeConfondue(CVector a, CVector b, CVector c, CVector d)
+{
+    CVector u = vsub(b, a), w = vsub(d, c);
+    u.Normalise();
+    w.Normalise();
+    if (!(f_abs(vdot(u, w)) > 0.9f)) return false;
+    float den = vdot(c, u) - vdot(d, u);
+    // A second edge without extent along u (degenerate) lies on no line with the first.
+    if (den == 0.0f) return false;
+    float t = (vdot(c, u) - vdot(a, u)) / den;
+    CVector p = vadd(vsub(c, a), vscale(vsub(d, c), t));
+    return p.Norme() < 0.1f;
+}
+
+float CObject3D::SetTagTopo()
+{
+    if (nVertices == 0) return std::numeric_limits<float>::infinity();
+    float R2 = 0.0f;
+    for (int i = 0; i < nVertices; i++) {
+        float d = Vertices[i].Stok.Norme2();
+        if (d > R2) R2 = d;
+    }
+    float s = 256.0f / std::sqrt(R2);
+    for (int i = 0; i < nVertices; i++) {
+        const CVector& p = Vertices[i].Stok;
+        // Every vertex at the origin has no scale: all take the centre code.
+        int qx = 256, qy = 256, qz = 256;
+        if (R2 > 0.0f) {
+            qx = (int)(256.0f + s * p.x);
+            qy = (int)(256.0f + s * p.y);
+            qz = (int)(256.0f + s * p.z);
+        }
+        Vertices[i].tag2 = qx + 512 * qy + 262144 * qz;
+    }
+    return s;
+}
