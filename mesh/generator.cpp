@@ -419,12 +419,58 @@ int CGenerator::AddMinimized(CObject3D* obj)
 
 int CGenerator::AddMinimizedVerticesIndexing(CObject3D* obj, float tolerance)
 {
-    // The welded copy comes from ConvertLinearSimple of the refinement operations, which is not
-    // built yet: fail loudly rather than append an unwelded copy.
-    (void)obj;
-    (void)tolerance;
-    std::fprintf(stderr, "CGenerator::AddMinimizedVerticesIndexing: ConvertLinearSimple is not available; nothing appended\n");
-    return 0;
+    // The weld runs without morph keys; the source keeps its key blocks (clearing the count for
+    // good would leak them).
+    const int keys = obj->nKeys;
+    obj->nKeys = 0;
+    CObject3D* copy = obj->ConvertLinearSimple(tolerance / SMALLF);
+    obj->nKeys = keys;
+    copy->Calculate();
+    std::vector<int> table(copy->nVertices > 0 ? copy->nVertices : 0, -1);
+    int fresh = 0;
+    for (int i = 0; i < copy->nVertices; i++) {
+        for (int j = 0; j < nVertices; j++) {
+            CVector d = vsub(Vertices[j].Stok, copy->Vertices[i].Calc);
+            if (std::sqrt(vdot(d, d)) < tolerance) table[i] = j;
+        }
+        if (table[i] < 0) fresh++;
+    }
+    int n = 0;
+    if (fits(fresh, copy->nFaces, "AddMinimizedVerticesIndexing")) {
+        for (int i = 0; i < copy->nVertices; i++) {
+            if (table[i] >= 0) continue;
+            CVertex& s = copy->Vertices[i];
+            CVertex& d = Vertices[nVertices];
+            d.Stok = s.Calc;
+            d.Norm = s.NormCalc;
+            d.Map = s.Map;
+            d.Diffuse = s.Diffuse;
+            std::memcpy(d.Index, s.Index, sizeof d.Index);
+            s.tag2 = nVertices++;
+        }
+        auto idx = [&](int v) { return table[v] >= 0 ? table[v] : copy->Vertices[v].tag2; };
+        for (int k = 0; k < copy->nFaces; k++) {
+            const CFace& s = copy->Faces[k];
+            CFace& c = Faces[nFaces + n];
+            c.v0 = idx(s.v0);
+            c.v1 = idx(s.v1);
+            c.v2 = idx(s.v2);
+            FaceNormal(&c, Vertices);
+            if (vdot(s.NormCalc, c.Norm) >= 0.0f && c.v0 != c.v1 && c.v1 != c.v2 && c.v0 != c.v2) {
+                c.Norm = s.NormCalc;
+                c.tag = 0;
+                c.nT = s.nT;
+                c.mp0.Init(0, 0);
+                c.mp1.Init(0, 0);
+                c.mp2.Init(0, 0);
+                n++;
+            }
+        }
+        nFaces += n;
+    }
+    copy->Free();
+    delete copy;
+    return n;
 }
 
 int CGenerator::AddWithOptimization(CObject3D* obj)

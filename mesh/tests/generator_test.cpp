@@ -292,3 +292,25 @@ TEST(Generator, AddCalcTessSplitsOnlyDenseObjects)
         fixtures::destroy(s);
     }
 }
+
+TEST(Generator, AddMinimizedVerticesIndexingReusesPresentVertices)
+{
+    CGenerator g(100, 100);
+    CObject3D* a = fixtures::make({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 1, 2}});
+    a->CalculateNormals(-1);
+    a->Calculate();
+    g.AddMinimized(a);
+    ASSERT_EQ(g.nVertices, 3);
+    // A second triangle sharing the edge (0,1)-(1,0) by position: only its new corner is added.
+    CObject3D* b = fixtures::make({{1, 1, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    b->CalculateNormals(-1);
+    int n = g.AddMinimizedVerticesIndexing(b, 0.001f);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(g.nVertices, 4);
+    EXPECT_EQ(g.nFaces, 2);
+    CObject3D* r = g.pResObjet();
+    shapecheck::checkValid(r);
+    fixtures::destroy(r);
+    fixtures::destroy(a);
+    fixtures::destroy(b);
+}
