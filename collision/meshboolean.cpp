@@ -263,6 +263,7 @@ CObject3D* MeshBoolean(CObject3D* a, CObject3D* b, int kind)
     if (!W) return nullptr;
     closeSeams(W, tol);
     fillSlivers(W);
+    CopyObjectName(W, a);
     W->Coo.Init(0, 0, 0);
     W->Rot.Init(0, 0, 0);
     W->CalculateNormals(-1);

@@ -1,6 +1,7 @@
 // `kestomar mesh`: commands on meshes and their stored object records.
 #include "platform/cli.h"
 
+#include "collision/bspvolumic.h"
 #include "mesh/object3d.h"
 #include "scene/datacontainer.h"
 
@@ -9,7 +10,9 @@
 
 namespace {
 
-const char* const MESH_USAGE = "usage: kestomar mesh info FILE\n";
+const char* const MESH_USAGE =
+    "usage: kestomar mesh info FILE\n"
+    "       kestomar mesh boolean union|subtract|intersect A B OUT\n";
 
 // Reads FILE whole into the reader; false with a message when it cannot.
 bool load_file(const char* path, CDataReader& r) {
@@ -55,10 +58,64 @@ int mesh_info(const char* path) {
     return 0;
 }
 
+// One complete object record from path into a new object; null with a message otherwise.
+CObject3D* read_record(const char* path) {
+    CDataReader r;
+    if (!load_file(path, r)) return nullptr;
+    CObject3D* o = new CObject3D;
+    if (!o->read(&r) || r.cursor != r.size) {
+        std::fprintf(stderr, "kestomar mesh: '%s' is not a complete, well-formed object record\n", path);
+        o->Free();
+        delete o;
+        return nullptr;
+    }
+    return o;
+}
+
+int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out) {
+    int kind;
+    if (std::strcmp(op, "union") == 0) kind = MESH_UNION;
+    else if (std::strcmp(op, "subtract") == 0) kind = MESH_SUBTRACT;
+    else if (std::strcmp(op, "intersect") == 0) kind = MESH_INTERSECT;
+    else {
+        std::fputs(MESH_USAGE, stderr);
+        return 2;
+    }
+    CObject3D* a = read_record(pa);
+    if (!a) return 1;
+    CObject3D* b = read_record(pb);
+    if (!b) {
+        ReleaseObject(a);
+        return 1;
+    }
+    CObject3D* r = MeshBoolean(a, b, kind);
+    ReleaseObject(a);
+    ReleaseObject(b);
+    if (!r) {
+        std::printf("empty\n");
+        return 0;
+    }
+    CDataContainer c;
+    c.setRaw();
+    r->store(&c);
+    ReleaseObject(r);
+    int n = c.getLength();
+    const char* data = c.getData();
+    FILE* f = std::fopen(out, "wb");
+    bool ok = f && std::fwrite(data, 1, (size_t)n, f) == (size_t)n;
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        std::fprintf(stderr, "kestomar mesh: cannot write '%s'\n", out);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int cli_mesh(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return mesh_info(argv[2]);
+    if (argc == 6 && std::strcmp(argv[1], "boolean") == 0) return mesh_boolean(argv[2], argv[3], argv[4], argv[5]);
     std::fputs(MESH_USAGE, stderr);
     return 2;
 }

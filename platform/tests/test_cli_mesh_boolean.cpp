@@ -1,0 +1,101 @@
+#include "platform/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mesh/object3d.h"
+#include "mesh/tests/mesh_fixtures.h"
+#include "scene/datacontainer.h"
+
+namespace {
+
+int run(std::vector<std::string> args, std::string* out = nullptr)
+{
+    args.insert(args.begin(), "kestomar");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = cli_dispatch((int)argv.size(), argv.data());
+    const std::string o = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    if (out) *out = o;
+    return status;
+}
+
+// A unit box with outward faces, placed by its position Coo (the command works in world positions).
+void writeBox(const std::string& path, float x, float y, float z)
+{
+    CObject3D* o = fixtures::cube();
+    o->InverseOrientation(0);
+    o->Coo.Init(x, y, z);
+    o->Rot.Init(0, 0, 0);
+    o->CalculateNormals(-1);
+    CDataContainer c;
+    o->store(&c);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(c.getData(), 1, (size_t)c.getLength(), f);
+    std::fclose(f);
+    fixtures::destroy(o);
+}
+
+double volumeOf(const std::string& path, int* open)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    std::vector<char> bytes;
+    int ch;
+    while ((ch = std::getc(f)) != EOF) bytes.push_back((char)ch);
+    std::fclose(f);
+    CDataReader r;
+    r.get(bytes.data(), (int)bytes.size());
+    CObject3D o;
+    if (!o.read(&r)) return -1;
+    int closed = 0;
+    o.CountEdgesD(open, &closed);
+    double v = 0;
+    for (int j = 0; j < o.nFaces; j++) {
+        const CFace& fc = o.Faces[j];
+        const CVector &a = o.Vertices[fc.v0].Stok, &b = o.Vertices[fc.v1].Stok, &c = o.Vertices[fc.v2].Stok;
+        v -= (a.x * (b.y * c.z - b.z * c.y) + a.y * (b.z * c.x - b.x * c.z) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
+    }
+    o.Free();
+    return v;
+}
+
+}  // namespace
+
+TEST(CliMeshBoolean, CombinesStoredRecords)
+{
+    writeBox("bool_a.rec", 0, 0, 0);
+    writeBox("bool_b.rec", 0.5f, 0.25f, 0.125f);
+    struct Case {
+        const char* op;
+        double volume;
+    } cases[] = {{"union", 2 - 0.5 * 0.75 * 0.875}, {"intersect", 0.5 * 0.75 * 0.875}, {"subtract", 1 - 0.5 * 0.75 * 0.875}};
+    for (const Case& c : cases) {
+        std::remove("bool_out.rec");
+        std::string out;
+        ASSERT_EQ(run({"mesh", "boolean", c.op, "bool_a.rec", "bool_b.rec", "bool_out.rec"}, &out), 0) << c.op;
+        EXPECT_EQ(out, "");
+        int open = -1;
+        EXPECT_NEAR(volumeOf("bool_out.rec", &open), c.volume, 1e-4) << c.op;
+        EXPECT_EQ(open, 0) << c.op;
+    }
+}
+
+TEST(CliMeshBoolean, ApartOperandsPrintEmptyAndWriteNothing)
+{
+    writeBox("bool_a.rec", 0, 0, 0);
+    writeBox("bool_far.rec", 5, 0, 0);
+    std::remove("bool_none.rec");
+    std::string out;
+    EXPECT_EQ(run({"mesh", "boolean", "union", "bool_a.rec", "bool_far.rec", "bool_none.rec"}, &out), 0);
+    EXPECT_EQ(out, "empty\n");
+    EXPECT_EQ(std::fopen("bool_none.rec", "rb"), nullptr);
+    EXPECT_EQ(run({"mesh", "boolean", "xor", "bool_a.rec", "bool_far.rec", "bool_none.rec"}), 2);
+    EXPECT_EQ(run({"mesh", "boolean", "union", "bool_a.rec", "missing.rec", "bool_none.rec"}), 1);
+}
