@@ -2,6 +2,7 @@
 #include "modelling/triangularisation.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +79,20 @@ inline bool nearPts(const CVector& a, const CVector& b, float eps2)
     return vdot(d, d) < eps2 * eps2;
 }
 
+// The index map and the position reads index by vertex number: a negative one is refused.
+bool badIndex(const char* where)
+{
+    std::fprintf(stderr, "%s: negative vertex index in an outline; nothing triangulated\n", where);
+    return false;
+}
+
+bool hasNegativeIndex(CFigure* F)
+{
+    for (CElement<int>* e = F->List.first; e; e = e->next)
+        if (e->data < 0) return true;
+    return false;
+}
+
 enum class EarRule { Plain, Tag };
 
 bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* outF, int* nv,
@@ -90,8 +105,10 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
     const float eps2 = SMALLF_TRIANGULARISATION2;
 
     int maxIdx = 0;
-    for (CElement<int>* e = F->List.first; e; e = e->next)
+    for (CElement<int>* e = F->List.first; e; e = e->next) {
         if (e->data > maxIdx) maxIdx = e->data;
+        if (e->data < 0) return badIndex("TriangularisationSimple");
+    }
     std::vector<int> map(maxIdx + 1, -1);
     for (CElement<int>* e = F->List.first; e; e = e->next) {
         if (map[e->data] != -1) continue;
@@ -367,6 +384,10 @@ CFigure* TriangularisationSimplePreserve(CVertex* V, CFigure* F, CVector N, CSho
 {
     int n = F->List.count;
     if (n < 3) return F;
+    if (hasNegativeIndex(F)) {
+        badIndex("TriangularisationSimplePreserve");
+        return F;
+    }
     setTolerances();
     const float tol = SMALLF_TRIANGULARISATION;
     SENS = 1;
@@ -438,6 +459,11 @@ bool Triangularisation0(CVertex* V, CList<CFigure>* figures, CVector N, CVertex*
 {
     count_number_of_triangularisation++;
     setTolerances();
+    for (CElement<CFigure>* fe = figures->first; fe; fe = fe->next)
+        if (hasNegativeIndex(&fe->data)) {
+            figures->Free();
+            return badIndex("Triangularisation");
+        }
     if (figures->count == 1) {
         bool r = TriangularisationSimple(V, &figures->first->data, N, outV, outF, nv, nf, nT, nT2,
                                          nL, flag, tag);

@@ -283,3 +283,15 @@ TEST(Triangularisation, PreserveWritesSourceIndices)
     for (int i = 0; i < nf; i++) area += faceArea(V, out[i]);
     EXPECT_FLOAT_EQ(area, 3.0f);
 }
+
+TEST(Triangularisation, NegativeIndexIsRefused)
+{
+    std::vector<CVertex> V = makeVertices({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+    Out o(8);
+    CList<CFigure> list;
+    addFigure(list, {0, 1, -2, 3, 2});
+    EXPECT_FALSE(Triangularisation(V.data(), &list, Nz(), o.v.data(), o.f.data(), &o.nv, &o.nf, 0, 0, 0, 0));
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(o.nf, 0);
+    EXPECT_EQ(o.nv, 0);
+}
