@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mesh/tests/mesh_fixtures.h"
 #include "mesh/tests/shapecheck.h"
 
@@ -313,4 +315,54 @@ TEST(Generator, AddMinimizedVerticesIndexingReusesPresentVertices)
     fixtures::destroy(r);
     fixtures::destroy(a);
     fixtures::destroy(b);
+}
+
+TEST(Generator, FaceMappingBecomesVertexMappingPerRegion)
+{
+    CGenerator g(1000, 1000);
+    CObject3D* cube = fixtures::cube();
+    for (int j = 0; j < cube->nFaces; j++) {
+        cube->Faces[j].mp0.Init((float)j, 0.25f);
+        cube->Faces[j].mp1.Init((float)j, 0.5f);
+        cube->Faces[j].mp2.Init((float)j, 0.75f);
+        cube->Faces[j].nT = (short)(j / 2);
+    }
+    EXPECT_EQ(g.AddConvertingFaceMappingToPerVertexMapping(cube), 12);
+    EXPECT_EQ(g.nVertices, 24);  // 6 sides of 4 vertices
+    EXPECT_EQ(g.nFaces, 12);
+    for (int j = 0; j < g.nFaces; j++) {
+        const CFace& f = g.Faces[j];
+        EXPECT_EQ(f.mp0.x, 0.0f);
+        // The first face of a side gives its vertices their mapping.
+        EXPECT_EQ(g.Vertices[f.v0].Map.x, (float)(f.nT * 2)) << j;
+    }
+    CObject3D* r = g.pResObjet();
+    shapecheck::checkValid(r);
+    shapecheck::checkClosed(r);
+    fixtures::destroy(r);
+    fixtures::destroy(cube);
+}
+
+TEST(Generator, RegionTaggingAndByValueResult)
+{
+    CGenerator g(1000, 1000);
+    CObject3D* cube = fixtures::cube();
+    cube->CalculateNormals(-1);
+    EXPECT_EQ(g.AddWithOptimization(cube), 12);
+    EXPECT_EQ(g.nFaces, 0);
+    int top = 0;
+    for (int j = 0; j < cube->nFaces; j++) top = std::max(top, (int)cube->Faces[j].tag2);
+    EXPECT_EQ(top, 6);
+    g.Add(cube);
+    for (int j = 0; j < g.nFaces; j++) g.Faces[j].tag = 0;
+    EXPECT_EQ(g.TagAllCoplanarFaces(0, 4, 100), 4);
+    int n = 0;
+    for (int j = 0; j < g.nFaces; j++) n += g.Faces[j].tag == 4;
+    EXPECT_EQ(n, 2);  // the seed's side (the opposite side lies in another plane)
+    CObject3D r = g.ResObjet();
+    EXPECT_EQ(r.nFaces, 12);
+    EXPECT_EQ(r.nVertices, 8);
+    shapecheck::checkValid(&r);
+    r.Free();
+    fixtures::destroy(cube);
 }
