@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 std::atomic<int> PNG_Opacity{255};
@@ -72,8 +73,9 @@ void BILINEAR(IMAGE_DATAS* image, int x, int y, int& r, int& g, int& b, int& a)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Row reconstruction. f and cur may be the same row (in-place rebuild): each byte of f is read
-// before the byte of cur at the same place is written. prev is null on the first row.
+// Row reconstruction. f may be cur itself or lie after it in the same buffer (rows rebuilt in
+// place): each byte of f is read before the byte of cur at the same place is written. prev is
+// null on the first row.
 
 template <int BPP>
 static void unfilter_row(unsigned type, const unsigned char* f, unsigned char* cur,
@@ -81,19 +83,19 @@ static void unfilter_row(unsigned type, const unsigned char* f, unsigned char* c
 {
     switch (type) {
     case 0:
-        if (f != cur) memcpy(cur, f, n);
+        if (f != cur) memmove(cur, f, n);
         break;
     case 1:
-        if (f != cur) memcpy(cur, f, BPP < n ? BPP : n);
+        if (f != cur) memmove(cur, f, BPP < n ? BPP : n);
         for (size_t i = BPP; i < n; i++) cur[i] = (unsigned char)(f[i] + cur[i - BPP]);
         break;
     case 2:
-        if (!prev) { if (f != cur) memcpy(cur, f, n); break; }
+        if (!prev) { if (f != cur) memmove(cur, f, n); break; }
         for (size_t i = 0; i < n; i++) cur[i] = (unsigned char)(f[i] + prev[i]);
         break;
     case 3:
         if (!prev) {
-            if (f != cur) memcpy(cur, f, BPP < n ? BPP : n);
+            if (f != cur) memmove(cur, f, BPP < n ? BPP : n);
             for (size_t i = BPP; i < n; i++) cur[i] = (unsigned char)(f[i] + (cur[i - BPP] >> 1));
             break;
         }
@@ -103,7 +105,7 @@ static void unfilter_row(unsigned type, const unsigned char* f, unsigned char* c
         break;
     default:  // 4, and any larger type byte, is rebuilt as Paeth
         if (!prev) {  // above and upper-left are 0: Paeth picks the left byte
-            if (f != cur) memcpy(cur, f, BPP < n ? BPP : n);
+            if (f != cur) memmove(cur, f, BPP < n ? BPP : n);
             for (size_t i = BPP; i < n; i++) cur[i] = (unsigned char)(f[i] + cur[i - BPP]);
             break;
         }
@@ -348,7 +350,7 @@ static bool png_decode(const unsigned char* p, size_t n, IMAGE_DATAS* image, int
     bool hasTrns = false;
     const unsigned char* idat = nullptr;
     size_t idatLen = 0;
-    std::vector<unsigned char> joined;  // only when the data is split over several IDAT chunks
+    std::vector<std::pair<const unsigned char*, size_t>> parts;  // the IDAT chunks in order
     size_t off = 33;
     while (off + 8 <= n) {
         const uint32_t len = B00((const char*)p + off);
@@ -361,43 +363,60 @@ static bool png_decode(const unsigned char* p, size_t n, IMAGE_DATAS* image, int
             memcpy(trns, d, len < 256 ? len : 256);
             hasTrns = true;
         } else if (!memcmp(type, "IDAT", 4)) {
-            if (!idat) { idat = d; idatLen = len; }
-            else {
-                if (joined.empty()) joined.assign(idat, idat + idatLen);
-                joined.insert(joined.end(), d, d + len);
-            }
+            parts.emplace_back(d, len);
         } else if (!memcmp(type, "IEND", 4)) {
             // Only IEND ends the image: other chunk names end in D too (bKGD before IDAT).
             break;
         }
         off += 12 + (size_t)len;
     }
-    if (!joined.empty()) { idat = joined.data(); idatLen = joined.size(); }
+    // One zlib stream: used in place when it sits in one chunk, joined once when it is split.
+    std::vector<unsigned char> joined;
+    if (parts.size() == 1) {
+        idat = parts[0].first;
+        idatLen = parts[0].second;
+    } else if (parts.size() > 1) {
+        size_t total = 0;
+        for (const auto& part : parts) total += part.second;
+        joined.resize(total);
+        for (const auto& part : parts) { memcpy(joined.data() + idatLen, part.first, part.second); idatLen += part.second; }
+        idat = joined.data();
+    }
     if (!idat || idatLen == 0) return false;
 
     const size_t rb = (size_t)w * bpp;
     const uint64_t rawSize = (uint64_t)h * (rb + 1);
     // Deflate expands at most about 1032 times: a larger claim cannot be filled by this data.
     if (rawSize > 0xFFFFFFFFull || rawSize > (uint64_t)idatLen * 1032 + 1024) return false;
-    unsigned char* raw = (unsigned char*)malloc(rawSize);
-    if (!raw) return false;
+    // Fresh pages cost a fault each, so the image is inflated inside its own output buffer
+    // where it fits: RGBA and grey rows are rebuilt forward into place (each output row starts
+    // before its filtered row), RGB is inflated at the buffer's end and widened forward (the
+    // reading position always stays ahead of the writing one). Palette and grey-alpha images
+    // use a separate buffer.
+    const size_t px = (size_t)w * h;
+    const size_t outSize = ctype == 0 ? px : px * 4;
+    const bool inPlace = ctype == 0 || ctype == 6 || ctype == 2;
+    const size_t room = ctype == 2 ? outSize : (ctype == 0 || ctype == 6) ? (size_t)rawSize : 0;
+    unsigned char* out = (unsigned char*)malloc(inPlace ? room : outSize);
+    unsigned char* raw = inPlace ? out + (room - (size_t)rawSize) : (unsigned char*)malloc((size_t)rawSize);
+    if (!out || !raw) { free(out); if (!inPlace) free(raw); return false; }
     uLongf got = (uLongf)rawSize;
     const int zr = uncompress(raw, &got, idat, (uLong)idatLen);
-    if ((zr != Z_OK && zr != Z_BUF_ERROR) || got != rawSize) { free(raw); return false; }
+    if ((zr != Z_OK && zr != Z_BUF_ERROR) || got != rawSize) { free(out); if (!inPlace) free(raw); return false; }
 
-    const size_t px = (size_t)w * h;
-    unsigned char* out = (unsigned char*)malloc(ctype == 0 ? px : px * 4);
-    if (!out) { free(raw); return false; }
     int alphaFlag = 0, greyFlag = 0;
     switch (ctype) {
     case 0:
-        unfilter_all<1>(raw, out, (int)w, (int)h);
-        greyFlag = 1;
+    case 6: {
+        if (ctype == 0) unfilter_all<1>(raw, out, (int)w, (int)h);
+        else unfilter_all<4>(raw, out, (int)w, (int)h);
+        // drop the h bytes of room the filter-type bytes took
+        unsigned char* shrunk = (unsigned char*)realloc(out, outSize);
+        if (shrunk) out = shrunk;
+        greyFlag = ctype == 0;
+        alphaFlag = ctype == 6;
         break;
-    case 6:
-        unfilter_all<4>(raw, out, (int)w, (int)h);
-        alphaFlag = 1;
-        break;
+    }
     case 3:
         unfilter_all<1>(raw, nullptr, (int)w, (int)h);
         for (uint32_t y = 0; y < h; y++) {
@@ -427,18 +446,22 @@ static bool png_decode(const unsigned char* p, size_t n, IMAGE_DATAS* image, int
             const unsigned char* s = raw + (rb + 1) * y + 1;
             unsigned char* o = out + (size_t)y * w * 4;
             if (mode == 0) {
-                for (uint32_t x = 0; x < w; x++, o += 4, s += 3) { o[0] = s[0]; o[1] = s[1]; o[2] = s[2]; o[3] = 255; }
+                for (uint32_t x = 0; x < w; x++, o += 4, s += 3) {
+                    const unsigned char r = s[0], g = s[1], b = s[2];
+                    o[0] = r; o[1] = g; o[2] = b; o[3] = 255;
+                }
                 continue;
             }
             for (uint32_t x = 0; x < w; x++, o += 4, s += 3) {
-                if (key && s[0] >= 253 && s[1] <= 2 && s[2] >= 253) { o[0] = o[1] = o[2] = o[3] = 0; continue; }
-                o[0] = s[0]; o[1] = s[1]; o[2] = s[2];
-                o[3] = rgb_alpha(mode, fileReader, s[0], s[1], s[2], opacity);
+                const unsigned char r = s[0], g = s[1], b = s[2];
+                if (key && r >= 253 && g <= 2 && b >= 253) { o[0] = o[1] = o[2] = o[3] = 0; continue; }
+                o[0] = r; o[1] = g; o[2] = b;
+                o[3] = rgb_alpha(mode, fileReader, r, g, b, opacity);
             }
         }
     }
     }
-    free(raw);
+    if (!inPlace) free(raw);
     image->data = out;
     image->X = (int32_t)w;
     image->Y = (int32_t)h;

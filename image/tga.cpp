@@ -45,7 +45,7 @@ short TGA_GetWord(FILE* f)
 
 TGAImg::TGAImg()
     : iWidth(0), iHeight(0), iBPP(0), lImageSize(0), bEnc(0), pImage(nullptr), pPalette(nullptr),
-      pData(nullptr), lDataSize(0)
+      pData(nullptr), pFile(nullptr), lDataSize(0)
 {
 }
 
@@ -57,7 +57,7 @@ TGAImg::~TGAImg()
 
 void TGAImg::Release()
 {
-    delete[] pImage;
+    free(pImage);
     pImage = nullptr;
     delete[] pPalette;
     pPalette = nullptr;
@@ -78,6 +78,7 @@ int TGAImg::Load(const char* path)
     if (!pData) { fclose(f); return 8; }
     lDataSize = (uint32_t)fread(pData, 1, (size_t)size, f);
     fclose(f);
+    pFile = pData;
     return Decode();
 }
 
@@ -88,9 +89,8 @@ int TGAImg::LoadFromMem(const char* data, int length)
     pData = nullptr;
     lDataSize = 0;
     if (!data || length < 0) return 8;
-    pData = new (std::nothrow) unsigned char[length > 0 ? length : 1];
-    if (!pData) return 8;
-    memcpy(pData, data, (size_t)length);
+    // Decoded where it lies: the caller's image outlives the load, a copy would only cost time.
+    pFile = (const unsigned char*)data;
     lDataSize = (uint32_t)length;
     return Decode();
 }
@@ -99,8 +99,8 @@ static inline int le16(const unsigned char* p) { return p[0] | p[1] << 8; }
 
 int TGAImg::ReadHeader()
 {
-    if (!pData || lDataSize < 18) return 8;
-    const unsigned char* h = pData;
+    if (!pFile || lDataSize < 18) return 8;
+    const unsigned char* h = pFile;
     if (h[1] > 1) return 64;
     bEnc = (int8_t)h[2];
     if (bEnc > 11) return 64;
@@ -121,20 +121,20 @@ int TGAImg::ReadHeader()
 
 int TGAImg::LoadRawData()
 {
-    uint32_t offset = 18 + pData[0] + (pData[1] == 1 ? 768 : 0);
+    uint32_t offset = 18 + pFile[0] + (pFile[1] == 1 ? 768 : 0);
     if ((uint64_t)offset + lImageSize > lDataSize) return 8;
-    pImage = new (std::nothrow) unsigned char[lImageSize];
+    pImage = (unsigned char*)malloc(lImageSize);
     if (!pImage) return 8;
-    memcpy(pImage, pData + offset, lImageSize);
+    memcpy(pImage, pFile + offset, lImageSize);
     return 1;
 }
 
 int TGAImg::LoadTgaPalette()
 {
-    uint32_t offset = 18 + pData[0];
+    uint32_t offset = 18 + pFile[0];
     if ((uint64_t)offset + 768 > lDataSize) return 8;
     pPalette = new unsigned char[768];
-    memcpy(pPalette, pData + offset, 768);
+    memcpy(pPalette, pFile + offset, 768);
     for (int i = 0; i < 768; i += 3) std::swap(pPalette[i], pPalette[i + 2]);
     return 1;
 }
@@ -142,16 +142,16 @@ int TGAImg::LoadTgaPalette()
 int TGAImg::LoadTgaRLEData()
 {
     const uint32_t px = (uint32_t)(iBPP / 8);
-    uint64_t offset = 18 + pData[0] + (pData[1] == 1 ? 768 : 0);
+    uint64_t offset = 18 + pFile[0] + (pFile[1] == 1 ? 768 : 0);
     if (offset > lDataSize) return 8;
     // A packet of 1 + px bytes yields at most 128 pixels: refuse sizes the data cannot fill
     // before allocating them.
     uint64_t avail = lDataSize - offset;
     if ((uint64_t)lImageSize / px > (avail / (1 + px) + 1) * 128) return 8;
-    pImage = new (std::nothrow) unsigned char[lImageSize];
+    pImage = (unsigned char*)malloc(lImageSize);
     if (!pImage) return 8;
-    const unsigned char* in = pData + offset;
-    const unsigned char* end = pData + lDataSize;
+    const unsigned char* in = pFile + offset;
+    const unsigned char* end = pFile + lDataSize;
     uint32_t out = 0;
     while (out < lImageSize) {
         if (in >= end) return 8;
@@ -200,7 +200,7 @@ int TGAImg::Decode()
 {
     int r = ReadHeader();
     if (r == 1) {
-        const int mapType = pData[1];
+        const int mapType = pFile[1];
         switch (bEnc) {
         case 1:
             r = mapType != 1 ? 8 : LoadRawData();
@@ -222,50 +222,50 @@ int TGAImg::Decode()
         default:
             r = 64;
         }
-        if (r == 1 && (pData[17] & 0x20)) FlipImg();
+        if (r == 1 && (pFile[17] & 0x20)) FlipImg();
     }
     if (r != 1) Release();
     delete[] pData;
     pData = nullptr;
+    pFile = nullptr;
     return r;
 }
 
+// The record takes over the loader's pixels (fresh pages cost a fault each): rows are put top
+// first in place, and 8- or 24-bit pixels are widened to RGBA from the last one backwards, so
+// that no pixel is overwritten before it is read.
 static void tga_to_record(TGAImg& img, IMAGE_DATAS* image)
 {
-    img.FlipImg();  // the loader keeps rows bottom first; the record wants the top row first
-    const int w = img.GetWidth(), h = img.GetHeight();
+    const int w = img.GetWidth(), h = img.GetHeight(), bpp = img.GetBPP();
     const size_t n = (size_t)w * h;
-    unsigned char* out = (unsigned char*)malloc(n * 4);
-    if (!out) return;
+    const bool grey = bpp == 8 && img.bEnc == 3;
+    img.FlipImg();
+    unsigned char* px = img.TakeImg();
+    if (bpp == 8 && !grey) {
+        unsigned char* wide = (unsigned char*)realloc(px, n * 4);
+        if (!wide) { free(px); return; }
+        px = wide;
+        const unsigned char* pal = img.GetPalette();
+        for (size_t i = n; i-- > 0;) {
+            const unsigned char* c = pal + 3 * px[i];
+            unsigned char* o = px + 4 * i;
+            o[0] = c[0]; o[1] = c[1]; o[2] = c[2]; o[3] = 255;
+        }
+    } else if (bpp == 24) {
+        unsigned char* wide = (unsigned char*)realloc(px, n * 4);
+        if (!wide) { free(px); return; }
+        px = wide;
+        for (size_t i = n; i-- > 0;) {
+            const unsigned char r = px[3 * i], g = px[3 * i + 1], b = px[3 * i + 2];
+            unsigned char* o = px + 4 * i;
+            o[0] = r; o[1] = g; o[2] = b; o[3] = 255;
+        }
+    }
+    image->data = px;
     image->X = w;
     image->Y = h;
-    image->Alpha = 0;
-    image->Grey = 0;
-    const unsigned char* src = img.GetImg();
-    const unsigned char* pal = img.GetPalette();
-    switch (img.GetBPP()) {
-    case 8:
-        if (img.bEnc == 3) {
-            memcpy(out, src, n);
-            image->Grey = 1;
-        } else {
-            for (size_t i = 0; i < n; i++) {
-                const unsigned char* c = pal + 3 * src[i];
-                out[4 * i] = c[0]; out[4 * i + 1] = c[1]; out[4 * i + 2] = c[2]; out[4 * i + 3] = 255;
-            }
-        }
-        break;
-    case 24:
-        for (size_t i = 0; i < n; i++) {
-            out[4 * i] = src[3 * i]; out[4 * i + 1] = src[3 * i + 1]; out[4 * i + 2] = src[3 * i + 2];
-            out[4 * i + 3] = 255;
-        }
-        break;
-    default:  // 32: the header check admits nothing else
-        memcpy(out, src, n * 4);
-        image->Alpha = 1;
-    }
-    image->data = out;
+    image->Grey = grey;
+    image->Alpha = bpp == 32;
 }
 
 void READ_TGA(const char* path, IMAGE_DATAS* image, unsigned char)

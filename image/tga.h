@@ -29,15 +29,23 @@ public:
     int GetHeight() const { return iHeight; }
     unsigned char* GetImg() { return pImage; }
     unsigned char* GetPalette() { return pPalette; }
+    // Hands the pixel data (malloc'd) to the caller, who frees it.
+    unsigned char* TakeImg()
+    {
+        unsigned char* p = pImage;
+        pImage = nullptr;
+        return p;
+    }
 
     int16_t iWidth;
     int16_t iHeight;
     int16_t iBPP;
     uint32_t lImageSize;
     int8_t bEnc;              // the header's image type
-    unsigned char* pImage;    // lImageSize bytes
+    unsigned char* pImage;    // lImageSize bytes (malloc)
     unsigned char* pPalette;  // 768 bytes of red, green, blue
-    unsigned char* pData;     // the whole file while a load runs
+    unsigned char* pData;     // the whole file while a file load runs
+    const unsigned char* pFile;  // the bytes being decoded: pData, or the caller's memory image
     uint32_t lDataSize;
 
 private:

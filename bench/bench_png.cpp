@@ -1,0 +1,248 @@
+// Our PNG codec against libpng on the same images, and our TGA codec against a plain memcpy.
+// Rates are of raw pixel bytes (width x height x channels); "file" counters are encoded sizes.
+#include "image/png.h"
+#include "image/tga.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const int N = 2048;
+
+struct Picture { std::vector<unsigned char> px; int channels; };
+
+// Photo-like: smooth shading, texture and a little sensor noise, with a varying alpha.
+const Picture& photo()
+{
+    static Picture p = [] {
+        Picture r{std::vector<unsigned char>((size_t)N * N * 4), 4};
+        uint32_t s = 1;
+        for (int y = 0; y < N; y++)
+            for (int x = 0; x < N; x++) {
+                s = s * 1664525u + 1013904223u;
+                const float fx = x / (float)N, fy = y / (float)N;
+                const float base = 0.5f + 0.25f * std::sin(fx * 9.0f + std::sin(fy * 7.0f) * 2.0f) + 0.2f * std::cos(fy * 13.0f);
+                unsigned char* q = &r.px[((size_t)y * N + x) * 4];
+                const int noise = (int)(s >> 29) - 4;
+                q[0] = (unsigned char)std::min(255, std::max(0, (int)(base * 230) + noise));
+                q[1] = (unsigned char)std::min(255, std::max(0, (int)(fy * 200 + base * 40) + noise));
+                q[2] = (unsigned char)std::min(255, std::max(0, (int)(fx * 180 + 30) + noise));
+                q[3] = (unsigned char)(200 + (int)(40 * std::sin(fx * 3.0f)));
+            }
+        return r;
+    }();
+    return p;
+}
+
+// Flat UI: panels of a few colours with borders and opaque/transparent areas.
+const Picture& flat_ui()
+{
+    static Picture p = [] {
+        Picture r{std::vector<unsigned char>((size_t)N * N * 4), 4};
+        static const unsigned char colours[4][4] = {{40, 44, 52, 255}, {60, 66, 80, 255}, {220, 220, 220, 255}, {0, 0, 0, 0}};
+        for (int y = 0; y < N; y++)
+            for (int x = 0; x < N; x++) {
+                int k = ((x / 256) + (y / 128)) % 3;
+                if (x % 256 < 2 || y % 128 < 2) k = 2;
+                if (x > 1800 && y > 1800) k = 3;
+                memcpy(&r.px[((size_t)y * N + x) * 4], colours[k], 4);
+            }
+        return r;
+    }();
+    return p;
+}
+
+// Grey height map: smooth relief, one byte a pixel.
+const Picture& grey_map()
+{
+    static Picture p = [] {
+        Picture r{std::vector<unsigned char>((size_t)N * N), 1};
+        for (int y = 0; y < N; y++)
+            for (int x = 0; x < N; x++)
+                r.px[(size_t)y * N + x] = (unsigned char)(127 + 60 * std::sin(x * 0.01f) * std::cos(y * 0.013f) +
+                                                          60 * std::sin((x + y) * 0.003f));
+        return r;
+    }();
+    return p;
+}
+
+const Picture& picture(int which) { return which == 0 ? photo() : which == 1 ? flat_ui() : grey_map(); }
+
+IMAGE_DATAS record(const Picture& p)
+{
+    return IMAGE_DATAS{const_cast<unsigned char*>(p.px.data()), N, N, p.channels == 4 ? 1 : 0, p.channels == 1 ? 1 : 0};
+}
+
+std::vector<char> ours_encode(const Picture& p, int filter)
+{
+    IMAGE_DATAS im = record(p);
+    std::vector<char> out(PNG_ENCODED_BOUND(N, N, p.channels));
+    int len = 0;
+    if (p.channels == 4) COMPRESS_PNG_ALPHA(&im, filter, out.data(), &len);
+    else COMPRESS_PNG_GRAYSCALE(&im, 0, out.data(), &len);
+    out.resize((size_t)len);
+    return out;
+}
+
+std::vector<char> libpng_encode(const Picture& p)
+{
+    png_image img;
+    memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = N;
+    img.height = N;
+    img.format = p.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_GRAY;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&img, nullptr, &size, 0, p.px.data(), 0, nullptr);
+    std::vector<char> out(size);
+    png_image_write_to_memory(&img, out.data(), &size, 0, p.px.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
+const char* const NAMES[3] = {"photo_rgba", "flat_ui_rgba", "grey_map"};
+
+void set_rate(benchmark::State& st, const Picture& p)
+{
+    st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)p.px.size());
+}
+
+void BM_OursEncode(benchmark::State& st)
+{
+    const Picture& p = picture((int)st.range(0));
+    std::vector<char> out;
+    for (auto _ : st) benchmark::DoNotOptimize(out = ours_encode(p, 2));
+    set_rate(st, p);
+    st.counters["file"] = (double)out.size();
+    st.SetLabel(NAMES[st.range(0)]);
+}
+
+void BM_LibpngEncode(benchmark::State& st)
+{
+    const Picture& p = picture((int)st.range(0));
+    std::vector<char> out;
+    for (auto _ : st) benchmark::DoNotOptimize(out = libpng_encode(p));
+    set_rate(st, p);
+    st.counters["file"] = (double)out.size();
+    st.SetLabel(NAMES[st.range(0)]);
+}
+
+// Both decoders on the same bytes: the file libpng wrote (adaptive filters, Paeth included),
+// and, for range(1) == 1, the file our encoder wrote.
+const std::vector<char>& encoded(int which, bool ours)
+{
+    static std::vector<char> cache[3][2];
+    std::vector<char>& c = cache[which][ours];
+    if (c.empty()) c = ours ? ours_encode(picture(which), 2) : libpng_encode(picture(which));
+    return c;
+}
+
+void BM_OursDecode(benchmark::State& st)
+{
+    const Picture& p = picture((int)st.range(0));
+    const std::vector<char>& f = encoded((int)st.range(0), st.range(1) == 1);
+    IMAGE_DATAS warm{nullptr, 0, 0, 0, 0};  // one untimed run: first-touch costs are not the codec's
+    _READ_PNG_FROM_MEM(f.data(), (int)f.size(), &warm, 0, 255);
+    free(warm.data);
+    for (auto _ : st) {
+        IMAGE_DATAS im{nullptr, 0, 0, 0, 0};
+        _READ_PNG_FROM_MEM(f.data(), (int)f.size(), &im, 0, 255);
+        if (im.X != N) st.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(im.data);
+        free(im.data);
+    }
+    set_rate(st, p);
+    st.counters["file"] = (double)f.size();
+    st.SetLabel(std::string(NAMES[st.range(0)]) + (st.range(1) ? " (our file)" : " (libpng file)"));
+}
+
+// libpng's simplified reader into a new buffer, as our decoder hands the caller a new buffer.
+bool libpng_decode(const std::vector<char>& f, const Picture& p)
+{
+    unsigned char* out = (unsigned char*)malloc(p.px.size());
+    png_image img;
+    memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    png_image_begin_read_from_memory(&img, f.data(), f.size());
+    img.format = p.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_GRAY;
+    const bool ok = png_image_finish_read(&img, nullptr, out, 0, nullptr) != 0;
+    benchmark::DoNotOptimize(out);
+    free(out);
+    return ok;
+}
+
+void BM_LibpngDecode(benchmark::State& st)
+{
+    const Picture& p = picture((int)st.range(0));
+    const std::vector<char>& f = encoded((int)st.range(0), st.range(1) == 1);
+    libpng_decode(f, p);  // one untimed run, as for our decoder
+    for (auto _ : st)
+        if (!libpng_decode(f, p)) st.SkipWithError("libpng failed");
+    set_rate(st, p);
+    st.counters["file"] = (double)f.size();
+    st.SetLabel(std::string(NAMES[st.range(0)]) + (st.range(1) ? " (our file)" : " (libpng file)"));
+}
+
+// TGA: an uncompressed 32-bit file image decoded from memory, against copying its bytes.
+const std::vector<char>& tga_file()
+{
+    static std::vector<char> f = [] {
+        const Picture& p = photo();
+        std::vector<char> v(18 + p.px.size());
+        unsigned char h[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, N & 0xFF, N >> 8, N & 0xFF, N >> 8, 32, 8};
+        memcpy(v.data(), h, 18);
+        for (size_t i = 0; i < p.px.size(); i += 4) {
+            v[18 + i] = (char)p.px[i + 2]; v[18 + i + 1] = (char)p.px[i + 1];
+            v[18 + i + 2] = (char)p.px[i]; v[18 + i + 3] = (char)p.px[i + 3];
+        }
+        return v;
+    }();
+    return f;
+}
+
+void BM_TgaDecode(benchmark::State& st)
+{
+    const std::vector<char>& f = tga_file();
+    for (auto _ : st) {
+        IMAGE_DATAS im{nullptr, 0, 0, 0, 0};
+        READ_TGA_FROM_MEM(f.data(), (int)f.size(), &im, 0);
+        benchmark::DoNotOptimize(im.data);
+        free(im.data);
+    }
+    st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)(f.size() - 18));
+}
+
+void BM_TgaEncode(benchmark::State& st)
+{
+    IMAGE_DATAS im = record(photo());
+    for (auto _ : st) SAVE_TGA("/dev/null", &im);
+    st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)photo().px.size());
+}
+
+void BM_MemcpyBound(benchmark::State& st)
+{
+    const std::vector<char>& f = tga_file();
+    for (auto _ : st) {
+        char* d = (char*)malloc(f.size());
+        memcpy(d, f.data(), f.size());
+        benchmark::DoNotOptimize(d);
+        free(d);
+    }
+    st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)(f.size() - 18));
+}
+
+}  // namespace
+
+BENCHMARK(BM_OursEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursDecode)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngDecode)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TgaDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TgaEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyBound)->Unit(benchmark::kMillisecond);
