@@ -323,10 +323,15 @@ void CDataReader::get(const char* src, int n) {
     size = n;
 }
 
+static long long remainingInFile(FILE* f);
+
 int CDataReader::get(FILE* f, int n) {
     clean();
     if (n <= 0 || !f) return 0;
-    data = (char*)malloc(n);
+    // a length read from a damaged file may claim more than the file holds
+    long long left = remainingInFile(f);
+    if (left >= 0 && n > left) n = (int)left;
+    data = (char*)malloc(n > 0 ? n : 1);
     int got = (int)fread(data, 1, n, f);
     size = got;  // only what was read is readable
     return got;

@@ -139,7 +139,7 @@ public:
     char* readString();
     // The same up to a newline (10), which is consumed but not kept.
     char* readString10();
-    char* readData(int n);              // new heap copy of n bytes
+    char* readData(int n);              // new heap copy of n bytes (null if it cannot be allocated)
     void readData(void* dst, int n);    // copies n bytes into dst
 
     bool eod() const { return cursor >= size; }
@@ -151,7 +151,8 @@ public:
 
     // Replaces the data by a copy of n bytes of memory.
     void get(const char* src, int n);
-    // Replaces the data by n bytes read from the file; returns the count fread returned.
+    // Replaces the data by n bytes read from the file (at most what the file still holds);
+    // returns the count that fread returned, which is the size.
     int get(FILE* f, int n);
 
     // One packed frame from a file (through the redirect buffer while it is set): returns R, or

@@ -247,6 +247,12 @@ TEST(DataContainer, EmptyAndHostileFrames) {
     MyFILE* mf = Myfopen("short.bin", "rb");
     EXPECT_EQ(r.getLZ(mf), -1);
     Myfclose(mf);
+    // a plain read asking for more than the file holds gets what there is
+    fp = fopen("short.bin", "rb");
+    EXPECT_EQ(r.get(fp, 1 << 30), 12);
+    EXPECT_EQ(r.getSize(), 12);
+    EXPECT_EQ(r.readInt(), 1000);
+    fclose(fp);
 }
 
 // Mutated frames through every reader path: never outside the buffers (sanitizer build), and a
