@@ -11,7 +11,7 @@ const CliCommand CLI_COMMANDS[] = {
     {"help", "kestomar help", cli_help},
     {"version", "kestomar version", cli_version},
     {"image", "kestomar image convert IN OUT\nkestomar image info FILE", cli_image},
-    {"mesh", "kestomar mesh info FILE\nkestomar mesh boolean union|subtract|intersect A B OUT", cli_mesh},
+    {"mesh", "kestomar mesh info FILE\nkestomar mesh boolean union|subtract|intersect A B OUT\nkestomar mesh primitive NAME ARGS... OUT", cli_mesh},
     {nullptr, nullptr, nullptr},
 };
 

@@ -3,16 +3,20 @@
 
 #include "collision/bspvolumic.h"
 #include "mesh/object3d.h"
+#include "mesh/primitivetable.h"
 #include "scene/datacontainer.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 const char* const MESH_USAGE =
     "usage: kestomar mesh info FILE\n"
-    "       kestomar mesh boolean union|subtract|intersect A B OUT\n";
+    "       kestomar mesh boolean union|subtract|intersect A B OUT\n"
+    "       kestomar mesh primitive NAME ARGS... OUT\n";
 
 // Reads FILE whole into the reader; false with a message when it cannot.
 bool load_file(const char* path, CDataReader& r) {
@@ -111,11 +115,52 @@ int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out
     return 0;
 }
 
+// Builds the named primitive from its numeric arguments and writes it as an object record.
+int mesh_primitive(int argc, char** argv) {
+    const char* name = argv[2];
+    const char* out = argv[argc - 1];
+    int n = argc - 4;
+    float args[16];
+    bool numbers = n <= 16;
+    for (int i = 0; numbers && i < n; i++) {
+        char* end = nullptr;
+        double v = std::strtod(argv[3 + i], &end);
+        numbers = end != argv[3 + i] && *end == 0 && std::isfinite(v) && std::fabs(v) < 3.0e38;
+        if (numbers) args[i] = (float)v;
+    }
+    const PrimitiveBuilder* b = numbers ? FindPrimitiveBuilder(name, n) : nullptr;
+    if (!b) {
+        if (!numbers) std::fprintf(stderr, "kestomar mesh primitive: the arguments must be numbers\n");
+        else std::fprintf(stderr, "kestomar mesh primitive: no builder '%s' with %d arguments\n", name, n);
+        std::fprintf(stderr, "builders (name, number of arguments):\n");
+        for (const PrimitiveBuilder* p = PRIMITIVE_BUILDERS; p->name; ++p)
+            std::fprintf(stderr, "  %s %d\n", p->name, p->nArgs);
+        return 1;
+    }
+    CObject3D* o = new CObject3D;
+    b->build(o, args);
+    CDataContainer c;
+    c.setRaw();
+    o->store(&c);
+    o->Free();
+    delete o;
+    int len = c.getLength();
+    FILE* f = std::fopen(out, "wb");
+    bool ok = f && std::fwrite(c.getData(), 1, (size_t)len, f) == (size_t)len;
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        std::fprintf(stderr, "kestomar mesh: cannot write '%s'\n", out);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int cli_mesh(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return mesh_info(argv[2]);
     if (argc == 6 && std::strcmp(argv[1], "boolean") == 0) return mesh_boolean(argv[2], argv[3], argv[4], argv[5]);
+    if (argc >= 4 && std::strcmp(argv[1], "primitive") == 0) return mesh_primitive(argc, argv);
     std::fputs(MESH_USAGE, stderr);
     return 2;
 }
