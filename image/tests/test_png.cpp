@@ -167,13 +167,16 @@ TEST(Png, ReadsFilesOfOtherPrograms)
         EXPECT_EQ(pixels(im), read_file(fixture(c.ref)));
         free(im.data);
     }
-    // grey with alpha: every pixel's grey level and the constant half alpha
-    IMAGE_DATAS im = empty_record();
-    READ_PNG(fixture("png_greyalpha.png").c_str(), &im, 0);
-    EXPECT_EQ(im.Alpha, 1);
-    int w = 0, h = 0;
-    EXPECT_EQ(pixels(im), libpng_rgba(fixture("png_greyalpha.png"), &w, &h));
-    free(im.data);
+    // grey with alpha, and a palette with a transparent entry: as libpng reads them
+    for (const char* file : {"png_greyalpha.png", "png_pal_trns.png"}) {
+        SCOPED_TRACE(file);
+        IMAGE_DATAS im = empty_record();
+        READ_PNG(fixture(file).c_str(), &im, 0);
+        EXPECT_EQ(im.Alpha, 1);
+        int w = 0, h = 0;
+        EXPECT_EQ(pixels(im), libpng_rgba(fixture(file), &w, &h));
+        free(im.data);
+    }
 }
 
 TEST(Png, PaletteIndicesWithModeX)

@@ -18,6 +18,8 @@ TEST(Tga, ReadsEveryTypeAndRowOrder)
         {"tga_t2_24_bottom.tga", "ref_rgb.rgba", 0, 0},  {"tga_t2_24_top.tga", "ref_rgb.rgba", 0, 0},
         {"tga_t10_24_bottom.tga", "ref_rgb.rgba", 0, 0}, {"tga_t10_24_top.tga", "ref_rgb.rgba", 0, 0},
         {"tga_t2_32_bottom.tga", "ref_rgba.rgba", 1, 0}, {"tga_t10_32_bottom.tga", "ref_rgba.rgba", 1, 0},
+        {"nb_t2.tga", "ref_rgb.rgba", 0, 0},             {"nb_t10.tga", "ref_rgb.rgba", 0, 0},
+        {"nb_t3.tga", "ref_grey.gray", 0, 1},
     };
     for (const TgaCase& c : cases) {
         SCOPED_TRACE(c.file);

@@ -116,12 +116,13 @@ def filt(rows, bpp):
             out.append((v - pred) & 0xFF)
         prev = row
     return bytes(out)
-def png(name, ctype, rows, bpp, extra_before=b'', plte=None):
+def png(name, ctype, rows, bpp, extra_before=b'', plte=None, trns=None):
     z = zlib.compress(filt(rows, bpp), 9); k = len(z)//3
     ihdr = struct.pack('>IIBBBBB', W, H, 8, ctype, 0, 0, 0)
     s = b'\x89PNG\r\n\x1a\n' + pchunk(b'IHDR', ihdr) + pchunk(b'gAMA', struct.pack('>I', 45455))
     s += pchunk(b'tEXt', b'Comment\0fake IDAT and PLTE words') + extra_before
     if plte: s += pchunk(b'PLTE', plte)
+    if trns: s += pchunk(b'tRNS', trns)
     s += pchunk(b'IDAT', z[:k]) + pchunk(b'tIME', bytes(7)) * 0 + pchunk(b'IDAT', z[k:2*k]) + pchunk(b'IDAT', z[2*k:])
     s += pchunk(b'tEXt', b'After\0data') + pchunk(b'IEND', b'')
     open(name, 'wb').write(s)
@@ -130,6 +131,9 @@ png('png_chunks_rgb.png', 2, [bytes(c for x in range(W) for c in px_rgb(x, y)[:3
 png('png_chunks_grey.png', 0, [bytes((x*20 + y*9) % 256 for x in range(W)) for y in range(H)], 1)
 png('png_chunks_pal.png', 3, [bytes(idx(x, y) for x in range(W)) for y in range(H)], 1,
     plte=b''.join(bytes(c) for c in pal))
+# a palette whose first entries are transparent or half transparent (tRNS shorter than PLTE)
+png('png_pal_trns.png', 3, [bytes(idx(x, y) for x in range(W)) for y in range(H)], 1,
+    plte=b''.join(bytes(c) for c in pal), trns=bytes([0, 128, 255, 64]))
 
 # --- DDS DXT3 (ImageMagick writes DXT5 when asked for it): a plain min/max block encoder -----
 def c565(r, g, b): return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)
@@ -167,6 +171,13 @@ $IM gray:ref_grey.gray -alpha set -channel A -evaluate set 50% +channel -define 
 # kinds the codec refuses
 $IM rgba:ref_rgb.rgba -alpha off -depth 16 -define png:bit-depth=16 png_16bit.png
 $IM rgba:ref_rgb.rgba -alpha off -define png:color-type=2 -interlace PNG png_interlaced.png
+# TGA from netpbm's ppmtotga: true colour plain and run-length, grey
+$IM rgba:ref_rgb.rgba -alpha off ppm:nb_ref.ppm
+$IM gray:ref_grey.gray pgm:nb_ref.pgm
+ppmtotga -rgb -norle nb_ref.ppm > nb_t2.tga
+ppmtotga -rgb nb_ref.ppm > nb_t10.tga
+ppmtotga -mono -norle nb_ref.pgm > nb_t3.tga
+rm nb_ref.ppm nb_ref.pgm
 # No TGA from ImageMagick: 6.9.11 writes its rows top first under a bottom-first descriptor
 # (netpbm's tgatoppm, which follows the format, shows them upside down).
 # BMP (40-byte information header), bottom-up
