@@ -992,9 +992,9 @@ static inline uint32_t trigramHash(const unsigned char* p) {
 char* LZCOMPRESS::LZ77_Huffman0(const unsigned char* data, unsigned len, int n, int window) {
     unsigned char* presence = (unsigned char*)calloc(1 << 21, 1);
     unsigned* items = (unsigned*)malloc(8192 * sizeof(unsigned));
-    // Four times the input as the system sizes it, plus room for the 32-bit field writes and
-    // the headers of tiny inputs.
-    unsigned char* out = (unsigned char*)calloc((size_t)len * 4 + 256, 1);
+    // Four times the input as the system sizes it, plus room for one more block header (at most
+    // about 700 bytes) and the 32-bit field writes, so that short inputs fit as well.
+    unsigned char* out = (unsigned char*)calloc((size_t)len * 4 + 4096, 1);
     int32_t* head = (int32_t*)malloc(sizeof(int32_t) << HASH_BITS);
     int32_t* chain = (int32_t*)malloc(sizeof(int32_t) << CHAIN_BITS);
     for (int k = 0; k < (1 << HASH_BITS); k++) head[k] = -1;
