@@ -565,3 +565,20 @@ TEST(LZCompress, TableDecoderMatchesTreeWalkOnDamagedStreams) {
     }
     EXPECT_GT(differentFromSeed, 1000);  // the damage reached the decoding
 }
+
+// Short inputs of many distinct bytes with one repeat force dynamic blocks whose header
+// outweighs the data: the stream must still fit the encoder's buffer and decode everywhere.
+TEST(LZCompress, ShortDynamicBlocks) {
+    uint32_t s = 4242;
+    for (unsigned len = 12; len < 1400; len += 37) {
+        Bytes in = corpus::random(len, s++);
+        for (int k = 0; k < 6; k++) in[len - 7 + k] = in[k + 1];  // a match near the end
+        for (const Packer& p : ownPackers) {
+            SCOPED_TRACE(testing::Message() << len << " " << p.name);
+            Inflate* rec = p.pack((const char*)in.data(), len);
+            EXPECT_EQ(zlibRawInflate(rec->data, rec->packedLength, len), applyFilter(in, p.type));
+            EXPECT_EQ(unpacked(DeflateDatas(rec), len), in);
+            freeRecord(rec);
+        }
+    }
+}
