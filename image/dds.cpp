@@ -453,7 +453,13 @@ bool DDSFILE::DecompressFloat(unsigned code)
     const bool half = code >= 13 && code <= 15;
     for (uint64_t i = 0; i < n; i++) {
         float v[4] = {0.0f, 1.0f, 1.0f, 1.0f};
-        for (int c = 0; c < per; c++) {
+        if (code == 14) {  // two halves widened as red and green, blue 1.0
+            unsigned short in[2];
+            unsigned bits[3];
+            for (int c = 0; c < 2; c++) in[c] = (unsigned short)(compData[4 * i + 2 * c] | compData[4 * i + 2 * c + 1] << 8);
+            iConvG16R16ToFloat32(bits, in, 1);
+            memcpy(v, bits, sizeof bits);
+        } else for (int c = 0; c < per; c++) {
             if (code == 12) v[c] = (float)(compData[8 * i + 2 * c] | compData[8 * i + 2 * c + 1] << 8) / 65535.0f;
             else if (half) {
                 const unsigned char* p = compData + (i * per + c) * 2;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -32,7 +33,8 @@ std::vector<unsigned char> dds(uint32_t w, uint32_t h, const char* cc, const std
         put32(f, 88, bits); put32(f, 92, r); put32(f, 96, g); put32(f, 100, b); put32(f, 104, a);
     }
     put32(f, 108, 0x1000);
-    f.insert(f.end(), data.begin(), data.end());
+    f.resize(128 + data.size());
+    if (!data.empty()) memcpy(f.data() + 128, data.data(), data.size());
     return f;
 }
 
@@ -163,6 +165,33 @@ TEST(Dds, RefusedFilesGiveOneColourSquare)
     EXPECT_EQ(READ_DDS("no-such-file.dds", &im, 0), 0);
     EXPECT_TRUE(is_substitute(im));
     free(im.data);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Dds, FloatFormats)
+{
+    // 16-bit float GR: 0.5 and 1.0 as red and green, blue 1.0
+    auto im = read_dds(dds(1, 1, "\x70\0\0\0", {0x00, 0x38, 0x00, 0x3C}));
+    EXPECT_EQ(pixels(im), (std::vector<unsigned char>{128, 255, 255, 255}));
+    free(im.data);
+    // 32-bit float RGBA, clamped to 0..1
+    std::vector<unsigned char> f(16);
+    const float v[4] = {0.25f, -1.0f, 2.0f, 1.0f};
+    memcpy(f.data(), v, 16);
+    im = read_dds(dds(1, 1, "\x74\0\0\0", f));
+    EXPECT_EQ(pixels(im), (std::vector<unsigned char>{64, 0, 255, 255}));
+    free(im.data);
+    unsigned out[3];
+    unsigned short in[2] = {0x0001, 0x7C00};  // smallest subnormal, infinity
+    ASSERT_TRUE(iConvG16R16ToFloat32(out, in, 1));
+    float r, g;
+    memcpy(&r, &out[0], 4);
+    memcpy(&g, &out[1], 4);
+    EXPECT_EQ(r, 5.9604645e-08f);
+    EXPECT_TRUE(std::isinf(g));
 }
 
 }  // namespace
