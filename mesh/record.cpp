@@ -168,6 +168,11 @@ bool CObject3D::read(CDataReader* r) {
             parts.keyNames = static_cast<char*>(std::calloc((size_t)L + 1, 1));
             if (!parts.keyNames) throw std::bad_alloc();
             r->readData(parts.keyNames, L);
+            // The block holds the nKeys names separated by NULs; one with fewer names would send
+            // every later measure of it (anim_stringlen) past its end.
+            int separators = 0;
+            for (int i = 0; i < L; i++) separators += parts.keyNames[i] == 0;
+            if (nk > 1 && separators < nk - 1) return fail_record(r, start, parts);
         }
         if (hasCloth) parts.cloth = new CVector[nv]();
         if (hasCloth2) parts.cloth2 = new CVector[nv]();

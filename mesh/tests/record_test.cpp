@@ -384,3 +384,20 @@ TEST(ObjectRecord, ReadsARecordFromAnIndependentWriter) {
     EXPECT_NEAR(n, 1.0f, 1e-5f);
     fixtures::destroy(o);
 }
+
+TEST(ObjectRecord, KeyNamesFewerThanTheKeysAreRefused) {
+    CObject3D* o = fixtures::tetrahedron();
+    o->nKeys = 2;
+    for (int k = 0; k < 2; k++) o->Keys[k] = new float[4 * 6]();
+    const char names[] = "walk\0run";
+    o->KeyNames = (char*)std::malloc(sizeof names);
+    std::memcpy(o->KeyNames, names, sizeof names);
+    std::vector<char> b = record_of(o);
+    b[436 + 4] = 'x';  // "walkxrun": one name for two keys
+    CDataReader r;
+    r.get(b.data(), (int)b.size());
+    CObject3D back;
+    EXPECT_FALSE(back.read(&r));
+    EXPECT_EQ(back.KeyNames, nullptr);
+    fixtures::destroy(o);
+}
