@@ -120,9 +120,11 @@ bool read_file(const char* path, CDataReader& r) {
 
 int CObject3D::SetForm(int form) {
     const bool sleeping = form == 1 || form == 2;
+    // An object already stored, in either store, has no arrays left: storing it again would
+    // make an empty image and release the real one.
+    if (sleeping && (TempId >= 0 || Block)) return -1;
     if (TemporaryFilesProtocol()) {
         if (sleeping) {
-            if (TempId >= 0) return -1;
             CDataContainer c;
             build_image(this, c);
             int length = c.getLength();
@@ -139,7 +141,12 @@ int CObject3D::SetForm(int form) {
             Free();
             return length;
         }
-        if (TempId < 0) return -1;
+        if (TempId < 0) {
+            // Stored in memory while the protocol was off: it stays asleep until the store it
+            // is in is the current one again.
+            if (Block) Asleep = 1;
+            return -1;
+        }
         char path[2048];
         CDataReader r;
         r.setRaw();
@@ -154,7 +161,6 @@ int CObject3D::SetForm(int form) {
     }
 
     if (sleeping) {
-        if (Block) return -1;
         CDataContainer c;
         build_image(this, c);
         int R = c.getLength();
@@ -194,7 +200,10 @@ int CObject3D::SetForm(int form) {
         return total;
     }
 
-    if (!Block) return -1;
+    if (!Block) {
+        if (TempId >= 0) Asleep = 1;  // in a temporary file: wakes when the protocol is on again
+        return -1;
+    }
     const char* block = static_cast<const char*>(Block);
     int32_t P, R;
     std::memcpy(&P, block, 4);

@@ -221,3 +221,22 @@ TEST_F(TemporaryFiles, AMissingFileIsAFailedWake) {
     EXPECT_EQ(o->Vertices, nullptr);
     fixtures::destroy(o);
 }
+
+TEST_F(TemporaryFiles, AnObjectStoredInTheOtherStoreIsNeitherStoredAgainNorLost) {
+    CObject3D* ref = fixtures::cube();
+    CObject3D* o = fixtures::cube();
+    FreeTemporaryFilesProtocol();
+    ASSERT_GT(o->pack(), 0);  // into a memory block
+    InitTemporaryFilesProtocol();
+    EXPECT_EQ(o->pack(), -1);   // already stored: no empty image over the real one
+    EXPECT_NE(o->Block, nullptr);
+    EXPECT_EQ(o->TempId, -1);
+    EXPECT_EQ(o->awake(), -1);  // the file store holds nothing for it
+    EXPECT_EQ(o->Asleep, 1);
+    FreeTemporaryFilesProtocol();
+    o->awake();
+    EXPECT_EQ(o->Asleep, 0);
+    expect_same_geometry(o, ref);
+    fixtures::destroy(o);
+    fixtures::destroy(ref);
+}
