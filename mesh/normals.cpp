@@ -146,11 +146,10 @@ public:
         }
     }
 
-    // Adds n to every vertex in [lo, hi) that coincides with a corner of f.
-    void accumulate(CObject3D *o, const CFace &f, const CVector &n, int lo, int hi) const
+    // Calls fn(j) for every vertex j in [lo, hi) whose key is one of the corners' keys, once.
+    template <class Fn>
+    void forCandidates(const int32_t K[3], int lo, int hi, Fn fn) const
     {
-        const CVertex *C[3] = {&o->Vertices[f.v0], &o->Vertices[f.v1], &o->Vertices[f.v2]};
-        const int32_t K[3] = {getKey(*C[0]), getKey(*C[1]), getKey(*C[2])};
         for (int c = 0; c < 3; c++) {
             bool again = false;
             for (int d = 0; d < c; d++) again = again || K[d] == K[c];
@@ -159,14 +158,52 @@ public:
             if (it == ranges.end()) continue;
             const int *b = order.data() + it->second.first;
             const int *e = order.data() + it->second.second;
-            for (const int *q = std::lower_bound(b, e, lo); q != e && *q < hi; q++)
-                addIfCoincident(o->Vertices[*q], C, K, n);
+            for (const int *q = std::lower_bound(b, e, lo); q != e && *q < hi; q++) fn(*q);
         }
+    }
+
+    // Adds n to every vertex in [lo, hi) that coincides with a corner of f.
+    void accumulate(CObject3D *o, const CFace &f, const CVector &n, int lo, int hi) const
+    {
+        const CVertex *C[3] = {&o->Vertices[f.v0], &o->Vertices[f.v1], &o->Vertices[f.v2]};
+        const int32_t K[3] = {getKey(*C[0]), getKey(*C[1]), getKey(*C[2])};
+        forCandidates(K, lo, hi, [&](int j) { addIfCoincident(o->Vertices[j], C, K, n); });
     }
 
 private:
     std::vector<int> order;
     std::unordered_map<int32_t, std::pair<int, int>> ranges;
+};
+
+// The grid cells each vertex is listed in (a vertex may be listed in a cell more than once
+// when a zero cell count folds cells together). With the key index this answers "the
+// vertices of the centroid's cell that coincide with a corner" from the few vertices of equal
+// key, instead of walking a cell that may hold a large part of the mesh; a vertex listed m
+// times receives the normal m times, as the walk gives it.
+class GridListing {
+public:
+    GridListing(const GridObject3D &g, int nv) : start((size_t)nv + 1, 0)
+    {
+        for (const CList<int> &c : g.Cells)
+            for (CElement<int> *e = c.first; e; e = e->next)
+                if (e->data >= 0 && e->data < nv) start[(size_t)e->data + 1]++;
+        for (int v = 0; v < nv; v++) start[(size_t)v + 1] += start[v];
+        cells.resize(start[nv]);
+        std::vector<int> at(start.begin(), start.end() - 1);
+        const int total = GridObject3D::MaxCells * GridObject3D::MaxCells * GridObject3D::MaxCells;
+        for (int cell = 0; cell < total; cell++)
+            for (CElement<int> *e = g.Cells[cell].first; e; e = e->next)
+                if (e->data >= 0 && e->data < nv) cells[at[e->data]++] = cell;
+    }
+    int times(int v, int cell) const
+    {
+        int m = 0;
+        for (int i = start[v]; i < start[(size_t)v + 1]; i++) m += cells[i] == cell;
+        return m;
+    }
+
+private:
+    std::vector<int> start, cells;
 };
 
 // The index window [lo, hi) of the index-window smoothing.
@@ -500,8 +537,20 @@ void CObject3D::CalculateNormals2a(int t)
         GridObject3D *g = new GridObject3D;
         Grid = g;
         g->Affect(this, 0);
-        for (int i = 0; i < nFaces; i++)
-            if (concerned(Faces[i])) FaceNormalePrecalc_allsmoothing_a_grid(&Faces[i], this);
+        // FaceNormalePrecalc_allsmoothing_a_grid on each face, answered through the key index.
+        KeyIndex index(this);
+        GridListing listing(*g, nVertices);
+        for (int i = 0; i < nFaces; i++) {
+            CFace &f = Faces[i];
+            if (!concerned(f)) continue;
+            FaceNormalePrecalcBase(&f, this);
+            const CVertex *C[3] = {&Vertices[f.v0], &Vertices[f.v1], &Vertices[f.v2]};
+            const int32_t K[3] = {getKey(*C[0]), getKey(*C[1]), getKey(*C[2])};
+            int cell = g->CellOf(vscale(vadd(vadd(C[0]->Stok, C[1]->Stok), C[2]->Stok), 0.33333334f));
+            index.forCandidates(K, 0, nVertices, [&](int j) {
+                for (int m = listing.times(j, cell); m > 0; m--) addIfCoincident(Vertices[j], C, K, f.Norm);
+            });
+        }
         g->FreeCells();
         delete g;
         Grid = nullptr;

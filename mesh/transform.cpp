@@ -14,9 +14,11 @@ namespace {
 const int MAX_KEYS = 1024;
 
 // A vertex array with only `group` cleared, as every allocation leaves it.
+// Empty arrays are null: Free releases only arrays with a count.
 CVertex *newVertices(int n)
 {
-    CVertex *v = new CVertex[n > 0 ? n : 1];
+    if (n <= 0) return nullptr;
+    CVertex *v = new CVertex[n];
     for (int i = 0; i < n; i++) v[i].group = 0;
     return v;
 }
@@ -25,6 +27,8 @@ void copyVertices(CVertex *dst, const CVertex *src, int n)
 {
     if (n > 0) std::memcpy(static_cast<void *>(dst), src, sizeof(CVertex) * (size_t)n);
 }
+
+CFace *newFaces(int n) { return n > 0 ? new CFace[n] : nullptr; }
 
 void copyFaces(CFace *dst, const CFace *src, int n)
 {
@@ -89,7 +93,7 @@ void appendObject(CObject3D *o, CObject3D *obj, bool first)
     CVertex *v = newVertices(nv);
     copyVertices(v, o->Vertices, o->nVertices);
     copyVertices(v + o->nVertices, obj->Vertices, obj->nVertices);
-    CFace *f = new CFace[nf > 0 ? nf : 1];
+    CFace *f = newFaces(nf);
     int ownAt = first ? obj->nFaces : 0;
     int objAt = first ? 0 : o->nFaces;
     copyFaces(f + ownAt, o->Faces, o->nFaces);
@@ -364,7 +368,7 @@ void CObject3D::AddOnSelected(CObject3D *obj, int t)
         }
     }
 
-    CFace *f = new CFace[nf > 0 ? nf : 1];
+    CFace *f = newFaces(nf);
     int at = 0;
     for (int i = 0; i < nFaces; i++) {
         if (Faces[i].tag != t) continue;

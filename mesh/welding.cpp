@@ -36,19 +36,46 @@ inline float mapDist2(const CVector2 &a, const CVector2 &b)
 }
 
 // A result object with arrays for nv vertices and nf faces, counts left at 0 for appending.
-// The slots are cleared so that fields a weld does not copy hold zeros rather than garbage.
+// The welds size it once the sweep has counted the kept vertices: the source counts bound the
+// result, so no larger reserve is needed.
 CObject3D *appendTarget(int nv, int nf)
 {
     CObject3D *r = new CObject3D;
     if (nv > 0 && r->Init(nv, nf)) {
-        std::memset(static_cast<void *>(r->Vertices), 0, sizeof(CVertex) * (size_t)nv);
-        if (r->Faces) {
-            std::memset(static_cast<void *>(r->Faces), 0, sizeof(CFace) * (size_t)nf);
-        }
         r->nVertices = 0;
         r->nFaces = 0;
     }
     return r;
+}
+
+// Appended records start from zero bytes, so fields a weld does not copy hold no garbage.
+CVertex &nextVertex(CObject3D *r)
+{
+    CVertex &v = r->Vertices[r->nVertices++];
+    std::memset(static_cast<void *>(&v), 0, sizeof v);
+    return v;
+}
+CFace &nextFace(CObject3D *r)
+{
+    CFace &f = r->Faces[r->nFaces++];
+    std::memset(static_cast<void *>(&f), 0, sizeof f);
+    return f;
+}
+
+int keptCount(const std::vector<int> &target)
+{
+    int n = 0;
+    for (int t : target) n += t < 0;
+    return n;
+}
+
+// A face array left with no face is released here: Free releases only arrays with a count.
+void dropEmptyFaces(CObject3D *r)
+{
+    if (r->nFaces == 0 && r->Faces) {
+        delete[] r->Faces;
+        r->Faces = nullptr;
+    }
 }
 
 void copyName(CObject3D *dst, const CObject3D *src)
@@ -114,7 +141,6 @@ int sweepWindow(CObject3D *o)
 CObject3D *CObject3D::ConvertLinear(float x)
 {
     int window = sweepWindow(this);
-    CObject3D *r = appendTarget(2 * nVertices, 2 * nFaces);
     for (int i = 0; i < nFaces; i++) {
         const CFace &f = Faces[i];
         short g = (short)(f.tag & 0xFFFF);
@@ -130,6 +156,7 @@ CObject3D *CObject3D::ConvertLinear(float x)
         const CVertex &a = Vertices[k], &b = Vertices[j];
         return a.group == b.group && vdist2(a.Stok, b.Stok) < tol && mapDist2(a.Map, b.Map) < mapTol;
     });
+    CObject3D *r = appendTarget(keptCount(target), nFaces);
     if (r->Vertices) {
         for (int i = 0; i < nVertices; i++) {
             if (target[i] >= 0) continue;
@@ -149,6 +176,7 @@ CObject3D *CObject3D::ConvertLinear(float x)
             d.v2 = c;
         }
     }
+    dropEmptyFaces(r);
     r->SetFaces();
     r->CalculateNormals(-1);
     CarryRebuildSettings(r, this, 0);
@@ -159,7 +187,6 @@ CObject3D *CObject3D::ConvertLinear(float x)
 CObject3D *CObject3D::ConvertLinearFull(float a, float b)
 {
     int window = sweepWindow(this);
-    CObject3D *r = appendTarget(2 * nVertices, 2 * nFaces);
     bool anyTagged = false;
     for (int i = 0; i < nFaces && !anyTagged; i++) anyTagged = Faces[i].tag != 0;
     std::vector<char> candidate((size_t)nVertices, anyTagged ? 0 : 1);
@@ -180,13 +207,14 @@ CObject3D *CObject3D::ConvertLinearFull(float a, float b)
         const CVertex &p = Vertices[k], &q = Vertices[j];
         return vdist2(p.Stok, q.Stok) < tol && mapDist2(p.Map, q.Map) < mapTol;
     });
+    CObject3D *r = appendTarget(keptCount(target), nFaces);
 
     std::vector<int> kept;
     if (r->Vertices) {
         for (int i = 0; i < nVertices; i++) {
             if (target[i] >= 0) continue;
-            int n = r->nVertices++;
-            CVertex &d = r->Vertices[n];
+            int n = r->nVertices;
+            CVertex &d = nextVertex(r);
             const CVertex &s = Vertices[i];
             d.Stok = s.Stok;
             d.Norm = s.Norm;
@@ -209,7 +237,7 @@ CObject3D *CObject3D::ConvertLinearFull(float a, float b)
         for (int i = 0; i < nFaces; i++) {
             const CFace &f = Faces[i];
             auto res = [&](int v) { return Vertices[target[v] < 0 ? v : target[v]].tag2; };
-            CFace &d = r->Faces[r->nFaces++];
+            CFace &d = nextFace(r);
             d.v0 = res(f.v0);
             d.v1 = res(f.v1);
             d.v2 = res(f.v2);
@@ -308,7 +336,7 @@ CObject3D *CObject3D::Regroupe2(float x)
         for (int i = 0; i < nVertices; i++) {
             const CVertex &s = Vertices[i];
             if (s.tag != 1) continue;
-            CVertex &d = r->Vertices[r->nVertices++];
+            CVertex &d = nextVertex(r);
             d.Stok = s.Stok;
             d.Norm = s.Norm;
             d.Map = s.Map;
@@ -319,7 +347,7 @@ CObject3D *CObject3D::Regroupe2(float x)
             const CFace &f = Faces[i];
             int a = Vertices[f.v0].tag2, b = Vertices[f.v1].tag2, c = Vertices[f.v2].tag2;
             if (a == b && b == c) continue;
-            CFace &d = r->Faces[r->nFaces++];
+            CFace &d = nextFace(r);
             d.v0 = a;
             d.v1 = b;
             d.v2 = c;
@@ -334,6 +362,7 @@ CObject3D *CObject3D::Regroupe2(float x)
             d.tag2 = (short)i;
         }
     }
+    dropEmptyFaces(r);
     r->SetFaces();
     CarryRebuildSettings(r, this, CARRY_GROUP);
     copyName(r, this);

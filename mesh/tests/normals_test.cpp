@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "collision/grid.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/mesh_fixtures.h"
 
@@ -248,6 +249,51 @@ TEST(Normals, QuickNormalsWeightByArea)
     EXPECT_NEAR(n.Norme(), 1.0f, 1e-6f);
     EXPECT_GT(std::fabs(n.z), 10 * std::fabs(n.x));
     EXPECT_NEAR(o->Faces[0].Norm.Norme(), 100.0f, 1e-3f);  // unnormalised: twice the area
+    fixtures::destroy(o);
+}
+
+// Beyond 32,767 faces the all-smoothing routine reads the vertex grid; its answers equal those
+// of walking the centroid's cell with the grid face routine.
+TEST(Normals, GridSmoothingMatchesTheCellWalk)
+{
+    CObject3D* o = soupGrid(130);
+    for (int i = 0; i < o->nVertices; i++) {
+        // in the xz plane with a little height: the grid gets no cell along y, which folds
+        // its z rows together and lists some vertices twice in one cell
+        CVector& p = o->Vertices[i].Stok;
+        p.Init(p.x, std::sin(p.x * 0.3f) * std::cos(p.y * 0.2f), p.y);
+    }
+    CObject3D* ref = o->Duplicate2();
+    o->CalculateNormals2a(-1);
+
+    ref->CalculateNormalsBasic(-1);  // position keys into coef, tag2 = 1
+    for (int i = 0; i < ref->nVertices; i++) {
+        ref->Vertices[i].Norm.Init(0, 0, 0);
+        ref->Vertices[i].tag = 0;
+    }
+    GridObject3D* g = new GridObject3D;
+    ref->Grid = g;
+    g->Affect(ref, 0);
+    for (int i = 0; i < ref->nFaces; i++) FaceNormalePrecalc_allsmoothing_a_grid(&ref->Faces[i], ref);
+    g->FreeCells();
+    delete g;
+    ref->Grid = nullptr;
+    int smoothed = 0;
+    for (int i = 0; i < ref->nVertices; i++) {
+        CVector& n = ref->Vertices[i].Norm;
+        float l = n.Norme();
+        if (l > 0) {
+            float s = 1.0f / l;
+            n.x *= s;
+            n.y *= s;
+            n.z *= s;
+        }
+        const CVector& m = o->Vertices[i].Norm;
+        ASSERT_TRUE(n.x == m.x && n.y == m.y && n.z == m.z) << i;
+        smoothed += ref->Vertices[i].tag > 1;
+    }
+    EXPECT_GT(smoothed, o->nVertices / 2);  // most vertices took normals across seams
+    fixtures::destroy(ref);
     fixtures::destroy(o);
 }
 
