@@ -245,3 +245,25 @@ TEST(EdgeTables, Memcopy) {
     memcopy(d2, src, 3);
     EXPECT_EQ(d2[0], 0);
 }
+
+TEST(EdgeTables, LinearCountsMatchTheTableOnFaceSoups) {
+    unsigned s = 7;
+    auto rnd = [&s](int n) {
+        s = s * 1103515245u + 12345u;
+        return (int)((s >> 16) % (unsigned)n);
+    };
+    for (int trial = 0; trial < 50; trial++) {
+        int nv = 3 + rnd(8), nf = 1 + rnd(30);
+        CObject3D o;
+        o.Init(nv, nf);
+        for (int i = 0; i < nf; i++) o.Faces[i].Init(rnd(nv), rnd(nv), rnd(nv));
+        EdgeListD d;
+        fill_directed(d, &o);
+        int open = -1, closed = -1;
+        o.CountEdgesD(&open, &closed);
+        EXPECT_EQ(open, d.nList);
+        EXPECT_EQ(closed, d.nListD);
+        d.Free();
+        o.Free();
+    }
+}
