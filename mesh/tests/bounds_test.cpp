@@ -206,3 +206,15 @@ TEST(Bounds, ScalingAndRotation) {
     EXPECT_NEAR(std::fabs(o->Vertices[7].Stok.y), 2.0f, 1e-5f);
     fixtures::destroy(o);
 }
+
+TEST(Bounds, ExtendCarriesTheMorphKeys) {
+    CObject3D* o = fixtures::make({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    o->nKeys = 1;
+    o->Keys[0] = new float[4 * 6];
+    for (int i = 0; i < 24; i++) o->Keys[0][i] = (float)i;
+    o->Extend();
+    ASSERT_EQ(o->nVertices, 6);
+    EXPECT_EQ(o->Keys[0][6 * 5], 18.0f);  // new vertex 5 copies old vertex 3
+    EXPECT_EQ(o->Keys[0][6 * 3 + 1], 1.0f);  // new vertex 3 copies old vertex 0
+    fixtures::destroy(o);
+}
