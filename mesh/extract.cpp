@@ -43,7 +43,7 @@ CObject3D* extract_faces(CObject3D* s, Kind kind, int t) {
     if (V > 0) d->Init(V, F);
     if (full) {
         d->nKeys = s->nKeys;
-        for (int k = 0; k < s->nKeys && k < 1024; k++) d->Keys[k] = new float[(size_t)V * 6];
+        for (int k = 0; k < s->nKeys && k < 1024; k++) d->Keys[k] = new float[(size_t)V * 6]();
         d->KeyNames = CopyKeyNames(s);
     }
     for (int i = 0; i < s->nVertices; i++) {
@@ -59,7 +59,7 @@ CObject3D* extract_faces(CObject3D* s, Kind kind, int t) {
             std::memcpy(b.Index, a.Index, sizeof b.Index);
             b.tag2 = a.tag2;
             for (int k = 0; k < s->nKeys && k < 1024; k++)
-                std::memcpy(&d->Keys[k][6 * n], &s->Keys[k][6 * i], 6 * sizeof(float));
+                if (s->Keys[k]) std::memcpy(&d->Keys[k][6 * n], &s->Keys[k][6 * i], 6 * sizeof(float));
         }
     }
     int j = 0;
@@ -150,8 +150,8 @@ CObject3D* CObject3D::Inverse2() {
     if (nKeys > 0 && d->nVertices > 0) {
         d->nKeys = nKeys;
         for (int k = 0; k < nKeys && k < 1024; k++) {
-            d->Keys[k] = new float[(size_t)nVertices * 6];
-            std::memcpy(d->Keys[k], Keys[k], sizeof(float) * 6 * (size_t)nVertices);
+            d->Keys[k] = new float[(size_t)nVertices * 6]();
+            if (Keys[k]) std::memcpy(d->Keys[k], Keys[k], sizeof(float) * 6 * (size_t)nVertices);
         }
     }
     d->KeyNames = CopyKeyNames(this);

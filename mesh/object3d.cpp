@@ -240,8 +240,8 @@ CObject3D* CObject3D::Duplicate2() {
     if (nKeys > 0) {
         d->nKeys = nKeys;
         for (int k = 0; k < nKeys && k < 1024; k++) {
-            d->Keys[k] = new float[(size_t)nVertices * 6];
-            std::memcpy(d->Keys[k], Keys[k], sizeof(float) * 6 * (size_t)nVertices);
+            d->Keys[k] = new float[(size_t)nVertices * 6]();
+            if (Keys[k]) std::memcpy(d->Keys[k], Keys[k], sizeof(float) * 6 * (size_t)nVertices);
         }
     }
     d->KeyNames = CopyKeyNames(this);
