@@ -14,6 +14,8 @@ function(kestomar_library name)
   if(tsrcs AND BUILD_TESTING)
     add_executable(${name}_tests ${tsrcs})
     target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest_main GTest::gtest)
+    # GoogleTest's header dominates the compile time of small test files.
+    target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <vector> <string> <cstring>)
     target_compile_definitions(${name}_tests PRIVATE
       KESTOMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       KESTOMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
