@@ -145,4 +145,49 @@ TEST(Neighbours, CornersOutsideTheVertexArrayAreSkipped)
     fixtures::destroy(o);
 }
 
+// Over 256 vertices the weld reorders its copy; the links must still land on the source faces.
+TEST(Neighbours, NearLinksOfALargeSoup)
+{
+    const int n = 12;
+    CObject3D* o = new CObject3D;
+    o->Init(6 * n * n, 2 * n * n);
+    int v = 0, f = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            float q[4][2] = {{(float)i, (float)j}, {i + 1.0f, (float)j}, {i + 1.0f, j + 1.0f}, {(float)i, j + 1.0f}};
+            int c[6] = {0, 1, 2, 0, 2, 3};
+            for (int k = 0; k < 6; k++) {
+                o->Vertices[v + k].Stok.Init(q[c[k]][0], q[c[k]][1], 0);
+                o->Vertices[v + k].Map.Init(0, 0);
+            }
+            o->Faces[f++].Init(v, v + 1, v + 2);
+            o->Faces[f++].Init(v + 3, v + 4, v + 5);
+            v += 6;
+        }
+    o->SetFaces();
+    o->SetF012Near();
+    int open = 0;
+    for (int i = 0; i < o->nFaces; i++) {
+        const CFace& a = o->Faces[i];
+        const int nb[3] = {a.f01, a.f12, a.f20};
+        const int from[3] = {a.v0, a.v1, a.v2}, to[3] = {a.v1, a.v2, a.v0};
+        for (int k = 0; k < 3; k++) {
+            if (nb[k] < 0) {
+                open++;
+                continue;
+            }
+            // the neighbour runs along the same edge, by position
+            const CFace& b = o->Faces[nb[k]];
+            const int bf[3] = {b.v0, b.v1, b.v2}, bt[3] = {b.v1, b.v2, b.v0};
+            bool found = false;
+            for (int m = 0; m < 3; m++)
+                found = found || (ABClose(o->Vertices[bf[m]].Stok, o->Vertices[to[k]].Stok) &&
+                                  ABClose(o->Vertices[bt[m]].Stok, o->Vertices[from[k]].Stok));
+            EXPECT_TRUE(found) << "face " << i << " edge " << k;
+        }
+    }
+    EXPECT_EQ(open, 4 * n);
+    fixtures::destroy(o);
+}
+
 }  // namespace
