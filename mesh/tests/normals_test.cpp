@@ -132,12 +132,14 @@ TEST(Normals, SeparateCubeSmoothsAcrossSeams)
         origin[3 * i + 1] = shared->Faces[i].v1;
         origin[3 * i + 2] = shared->Faces[i].v2;
     }
-    enum { Basic, BasicMcv, TwoA } modes[] = {Basic, BasicMcv, TwoA};
+    enum { Basic, BasicMcv, TwoA, Groups2 } modes[] = {Basic, BasicMcv, TwoA, Groups2};
     for (auto mode : modes) {
         for (int i = 0; i < 36; i++) soup->Vertices[i].Norm.Init(9, 9, 9);
         if (mode == BasicMcv) soup->CreateMCV();
         if (mode == TwoA) soup->CalculateNormals2a(-1);
+        else if (mode == Groups2) EXPECT_EQ(soup->CalculateNormalsSmoothingGroups2(), 1);
         else soup->CalculateNormalsBasic(-1);
+        if (mode == Groups2) EXPECT_EQ(soup->SmoothingGroup, 36);  // under 256 vertices: not reordered
         soup->FreeMCV();
         for (int i = 0; i < 36; i++)
             EXPECT_TRUE(sameVec(soup->Vertices[i].Norm, shared->Vertices[origin[i]].Norm)) << "mode " << mode << " vertex " << i;
@@ -294,6 +296,24 @@ TEST(Normals, GridSmoothingMatchesTheCellWalk)
     }
     EXPECT_GT(smoothed, o->nVertices / 2);  // most vertices took normals across seams
     fixtures::destroy(ref);
+    fixtures::destroy(o);
+}
+
+// Over 256 vertices the smoothing groups reorder the mesh and search a window of indices; the
+// coincident vertices of a seam lie in one slice, inside the window.
+TEST(Normals, ReorderedWindowSmoothsLikeTheWholeRange)
+{
+    CObject3D* o = soupGrid(12);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVector& p = o->Vertices[i].Stok;
+        p.z = std::sin(p.x * 0.7f) * std::cos(p.y * 0.5f);
+    }
+    o->CalculateNormalsSmoothingGroups2();
+    EXPECT_LT(o->SmoothingGroup, o->nVertices);
+    std::vector<CVector> windowed;
+    for (int i = 0; i < o->nVertices; i++) windowed.push_back(o->Vertices[i].Norm);
+    o->CalculateNormalsBasic(-1);
+    for (int i = 0; i < o->nVertices; i++) EXPECT_TRUE(sameVec(windowed[i], o->Vertices[i].Norm, 1e-6f)) << i;
     fixtures::destroy(o);
 }
 
