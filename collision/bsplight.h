@@ -144,7 +144,6 @@ private:
                                bool directional);
     CObject3D* bspApplyCommon(CObject3D* obj, int type, CVector light, bool directional);
     CObject3D* assemble(CObject3D* obj, int type, bool lightBitsOnLit);
-    CVertex* workVertex(int i);
 };
 
 // Splits t by the plane (a, b, c, d) into front and back; k scales the tolerance (-1 in the builder).

@@ -1,0 +1,723 @@
+// Baking the shadows of the light trees into meshes: the faces facing a light are cut by the
+// distinct planes of its tree with cut vertices shared along edges, each piece is sorted down the
+// tree into the lit or the shadowed set, and a new mesh carries the light bit on its lit faces.
+// Also the older applier that walks the tree with the faces, and its plane-by-plane cutter.
+#include "collision/bsplight.h"
+
+#include "mesh/vecops.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+inline short removeBit(short tag, int type) { return (tag & type) != 0 ? (short)(tag - type) : tag; }
+
+inline uint64_t edgeKey(int a, int b)
+{
+    uint32_t lo = (uint32_t)(a < b ? a : b), hi = (uint32_t)(a < b ? b : a);
+    return ((uint64_t)lo << 32) | hi;
+}
+
+// Lone corner of a face whose corners have distances d and m of them count as front (1 or 2).
+int loneCorner(const float d[3], int m)
+{
+    float q = m == 1 ? 1.0f : -1.0f;
+    int L = -1;
+    for (int i = 0; i < 3; i++) {
+        float v = q * d[i];
+        if (v >= -q * SMALLF && (L < 0 || v > q * d[L])) L = i;
+    }
+    return L < 0 ? 0 : L;
+}
+
+inline float centreDist(const CShortFace& f, const CBSPLightNode* n)
+{
+    CVector c = vscale(vadd(vadd(f.vp[0]->Calc, f.vp[1]->Calc), f.vp[2]->Calc), 0.33333334f);
+    return n->a * c.x + n->b * c.y + n->c * c.z + n->d;
+}
+
+inline float nodeDist(const CBSPLightNode* n, const CVector& p) { return n->a * p.x + n->b * p.y + n->c * p.z + n->d; }
+
+inline void setCorner(CShortFace& f, int k, int index, CVertex* v)
+{
+    (&f.v0)[k] = index;
+    f.vp[k] = v;
+}
+
+// (L, P1, P2), (P2, P1, N), (P2, N, A) from face f with corners L, N, A at positions l, l+1, l+2.
+void pieces(const CShortFace& f, int l, int i1, CVertex* p1, int i2, CVertex* p2, CShortFace out[3])
+{
+    int idx[3] = {f.v0, f.v1, f.v2};
+    int n = (l + 1) % 3, a = (l + 2) % 3;
+    for (int k = 0; k < 3; k++) out[k] = f;
+    setCorner(out[0], 0, idx[l], f.vp[l]);
+    setCorner(out[0], 1, i1, p1);
+    setCorner(out[0], 2, i2, p2);
+    setCorner(out[1], 0, i2, p2);
+    setCorner(out[1], 1, i1, p1);
+    setCorner(out[1], 2, idx[n], f.vp[n]);
+    setCorner(out[2], 0, i2, p2);
+    setCorner(out[2], 1, idx[n], f.vp[n]);
+    setCorner(out[2], 2, idx[a], f.vp[a]);
+}
+
+// One face record of an object face, its corners in the working vertices.
+CShortFace shortFace(const CFace& f, const std::vector<CVertex*>& work)
+{
+    CShortFace s;
+    std::memset(&s, 0, sizeof s);
+    s.v0 = f.v0;
+    s.v1 = f.v1;
+    s.v2 = f.v2;
+    s.nT = f.nT;
+    s.nL = f.nL;
+    s.tag = (short)(f.tag & 0xFFFF);
+    s.flag = f.flag;
+    s.vp[0] = work[f.v0];
+    s.vp[1] = work[f.v1];
+    s.vp[2] = work[f.v2];
+    return s;
+}
+
+void takeOver(CObject3D* r, const CObject3D* obj)
+{
+    r->Rot = obj->Rot;
+    r->Coo = obj->Coo;
+    std::memcpy(r->Params, obj->Params, sizeof r->Params);
+    r->ParamsInt = obj->ParamsInt;
+    for (int k = 0; k < 16; k++) r->Attribut[k] = obj->Attribut[k];
+    r->Status = obj->Status;
+    r->Status3 = obj->Status3;
+    r->Status4 = obj->Status4;
+}
+
+CMatrix objectMatrix(const CObject3D* obj)
+{
+    CMatrix M;
+    M.Id();
+    M.RotationDegre(obj->Rot.x, obj->Rot.y, obj->Rot.z);
+    M.Translation(obj->Coo.x, obj->Coo.y, obj->Coo.z);
+    return M;
+}
+
+bool validFaces(const CObject3D* obj)
+{
+    for (int i = 0; i < obj->nFaces; i++) {
+        const CFace& f = obj->Faces[i];
+        if (f.v0 < 0 || f.v1 < 0 || f.v2 < 0 || f.v0 >= obj->nVertices || f.v1 >= obj->nVertices ||
+            f.v2 >= obj->nVertices)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Valid(CShortFace* face) { return face->v0 != face->v1 && face->v1 != face->v2 && face->v0 != face->v2; }
+
+// A new working vertex at t from L toward N (position, world position and both mappings).
+static CVertex* newWork(CList<CVertex>& work, const CVertex* L, const CVertex* N, float t)
+{
+    CVertex* v = work.InsertLast();
+    std::memset(static_cast<void*>(v), 0, sizeof *v);
+    v->Stok = vmake((N->Stok.x - L->Stok.x) * t + L->Stok.x, (N->Stok.y - L->Stok.y) * t + L->Stok.y,
+                    (N->Stok.z - L->Stok.z) * t + L->Stok.z);
+    v->Calc = vmake((N->Calc.x - L->Calc.x) * t + L->Calc.x, (N->Calc.y - L->Calc.y) * t + L->Calc.y,
+                    (N->Calc.z - L->Calc.z) * t + L->Calc.z);
+    v->Map.Init((N->Map.x - L->Map.x) * t + L->Map.x, (N->Map.y - L->Map.y) * t + L->Map.y);
+    v->Map2.Init((N->Map2.x - L->Map2.x) * t + L->Map2.x, (N->Map2.y - L->Map2.y) * t + L->Map2.y);
+    v->group = 0;
+    return v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Face cutting by a light tree
+
+void CBSPLight::PlaneList(CBSPLightNode* node)
+{
+    std::vector<CBSPLightNode*> stack;
+    if (node) stack.push_back(node);
+    while (!stack.empty()) {
+        CBSPLightNode* n = stack.back();
+        stack.pop_back();
+        if (n->kind != -1) continue;
+        CPlane p;
+        p.Init(n->a, n->b, n->c, n->d);
+        p.Normalise();
+        bool dup = false;
+        for (CElement<CPlane>* e = Planes.first; e && !dup; e = e->next) {
+            const CPlane& q = e->data;
+            float dot = p.a * q.a + p.b * q.b + p.c * q.c;
+            if ((dot > 0.999f && f_abs(p.d - q.d) < SMALLF) || (dot < -0.999f && f_abs(q.d + p.d) < SMALLF)) dup = true;
+        }
+        if (!dup) Planes.Add(p);
+        if (n->right) stack.push_back(n->right);
+        if (n->left) stack.push_back(n->left);
+    }
+}
+
+void CBSPLight::CutFacesFast(int depth, CList<CShortFace>* faces, int n, float k)
+{
+    // The recursion of one call per plane is a loop here.
+    std::vector<CPlane> planes;
+    for (CElement<CPlane>* e = Planes.first; e; e = e->next) planes.push_back(e->data);
+    const float S2 = SMALLF2;
+    for (; depth < (int)planes.size(); depth++) {
+        const CPlane pl = planes[depth];
+        std::unordered_map<uint64_t, std::pair<int, CVertex*>> cuts;  // edge -> its cut point
+        cuts.reserve((size_t)n * 3);
+        for (CElement<CVertex>* e = WorkVertices.first; e; e = e->next)
+            e->data.coef = pl.a * e->data.Calc.x + pl.b * e->data.Calc.y + pl.c * e->data.Calc.z + pl.d;
+        int i = 0;
+        int count = n;
+        for (CElement<CShortFace>* fe = faces->first; fe && i < n; fe = fe->next, i++) {
+            CShortFace& f = fe->data;
+            float d[3] = {f.vp[0]->coef, f.vp[1]->coef, f.vp[2]->coef};
+            int m = (d[0] >= k * SMALLF) + (d[1] >= k * SMALLF) + (d[2] >= k * SMALLF);
+            if (m == 0 || m == 3) continue;
+            int L = loneCorner(d, m), N = (L + 1) % 3, A = (L + 2) % 3;
+            float G = d[L] / (d[L] - d[N]), H = d[L] / (d[L] - d[A]);
+            if ((G < S2 || 1.0f - G < S2) && (H < S2 || 1.0f - H < S2)) continue;
+            int idx[3] = {f.v0, f.v1, f.v2};
+            auto cut = [&](int a, int b, float t) -> std::pair<int, CVertex*> {
+                auto it = cuts.find(edgeKey(idx[a], idx[b]));
+                if (it != cuts.end()) return it->second;
+                std::pair<int, CVertex*> r;
+                if (t < S2) r = {idx[a], f.vp[a]};
+                else if (t > 1.0f - S2) r = {idx[b], f.vp[b]};
+                else {
+                    CVertex* v = newWork(WorkVertices, f.vp[a], f.vp[b], t);
+                    r = {WorkVertices.count - 1, v};
+                    nWork = r.first;
+                }
+                cuts[edgeKey(idx[a], idx[b])] = r;
+                return r;
+            };
+            std::pair<int, CVertex*> P1 = cut(L, N, G);
+            std::pair<int, CVertex*> P2 = cut(L, A, H);
+            CShortFace out[3];
+            pieces(f, L, P1.first, P1.second, P2.first, P2.second, out);
+            f = out[0];
+            faces->Add(out[1]);
+            faces->Add(out[2]);
+            count += 2;
+        }
+        n = count;
+    }
+    Pieces.Free();
+    for (CElement<CShortFace>* e = faces->first; e; e = e->next) Pieces.Add(e->data);
+}
+
+void CBSPLight::ShadowTraitment(CBSPLightNode* node, CList<CShortFace>* faces, float, int type)
+{
+    struct Job {
+        CBSPLightNode* node;
+        std::vector<CShortFace> faces;
+    };
+    std::vector<Job> jobs;
+    Job first{node, {}};
+    for (CElement<CShortFace>* e = faces->first; e; e = e->next) first.faces.push_back(e->data);
+    jobs.push_back(std::move(first));
+    while (!jobs.empty()) {
+        Job job = std::move(jobs.back());
+        jobs.pop_back();
+        CBSPLightNode* n = job.node;
+        if (!n) continue;
+        if (n->kind == -1) {
+            Job front{n->left, {}}, back{n->right, {}};
+            for (const CShortFace& f : job.faces) (centreDist(f, n) > -SMALLF ? front : back).faces.push_back(f);
+            if (!back.faces.empty()) jobs.push_back(std::move(back));
+            if (!front.faces.empty()) jobs.push_back(std::move(front));
+        } else if (n->kind != 0) {
+            for (const CShortFace& f : job.faces) LitFaces.Add(f);
+        } else {
+            for (CShortFace f : job.faces) {
+                f.tag = removeBit(f.tag, type);
+                ShadowFaces.Add(f);
+            }
+        }
+    }
+}
+
+bool CBSPLight::FaceShadowTraitment(CBSPLightNode* node, CShortFace* face, float, int type)
+{
+    const CBSPLightNode* n = node;
+    while (n && n->kind == -1) n = centreDist(*face, n) > -SMALLF ? n->left : n->right;
+    if (n && n->kind == 0) {
+        face->tag = removeBit(face->tag, type);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shadow baking
+
+bool CBSPLight::TestIfShadows(CObject3D* obj, CBSPLightNode* root, CVector)
+{
+    std::vector<CVertex*> work;
+    for (int i = 0; i < obj->nVertices; i++) {
+        CVertex* v = WorkVertices.InsertLast();
+        std::memset(static_cast<void*>(v), 0, sizeof *v);
+        v->Calc = obj->Vertices[i].Stok;
+        work.push_back(v);
+    }
+    bool result = false;
+    if (obj->nFaces > 0 && validFaces(obj)) {
+        CList<CShortFace> list;
+        for (int i = 0; i < obj->nFaces; i++) list.Add(shortFace(obj->Faces[i], work));
+        ShadowFound = 0;
+        ApplyToFacesGruged(root, &list);
+        result = ShadowFound == 1;
+    }
+    WorkVertices.Free();
+    nWork = 0;
+    return result;
+}
+
+bool CBSPLight::TestIfShadowsExt(CObject3D* obj, CBSPLightNode* root, CVector v) { return TestIfShadows(obj, root, v); }
+
+void CBSPLight::ApplyToFacesGruged(CBSPLightNode* node, CList<CShortFace>* faces)
+{
+    struct Job {
+        CBSPLightNode* node;
+        std::vector<CShortFace> faces;
+    };
+    std::vector<Job> jobs;
+    Job first{node, {}};
+    for (CElement<CShortFace>* e = faces->first; e; e = e->next) first.faces.push_back(e->data);
+    jobs.push_back(std::move(first));
+    const float S2 = SMALLF2;
+    auto isShadow = [](const CBSPLightNode* c) { return c && c->kind == 0; };
+    while (!jobs.empty() && ShadowFound == 0) {
+        Job job = std::move(jobs.back());
+        jobs.pop_back();
+        CBSPLightNode* n = job.node;
+        if (!n || n->kind != -1) continue;
+        std::vector<CShortFace> front, back;
+        for (const CShortFace& f : job.faces) {
+            float d[3];
+            int m = 0;
+            for (int k = 0; k < 3; k++) {
+                d[k] = nodeDist(n, f.vp[k]->Calc);
+                if (d[k] >= -SMALLF) m++;
+            }
+            auto toSide = [&](bool isFront) {
+                if (isShadow(isFront ? n->left : n->right)) {
+                    ShadowFound = 1;
+                    return false;
+                }
+                (isFront ? front : back).push_back(f);
+                return true;
+            };
+            if (m == 3 || m == 0) {
+                if (!toSide(m == 3)) return;
+                continue;
+            }
+            int L = loneCorner(d, m), N = (L + 1) % 3, A = (L + 2) % 3;
+            float t1 = d[L] / (d[L] - d[N]), t2 = d[L] / (d[L] - d[A]);
+            bool lFront = m == 1;
+            if (t1 < S2 && t2 < S2) {
+                if (!toSide(!lFront)) return;
+                continue;
+            }
+            if (1.0f - t1 < S2 && 1.0f - t2 < S2) {
+                if (!toSide(lFront)) return;
+                continue;
+            }
+            if (isShadow(n->right) || isShadow(n->left)) {
+                ShadowFound = 1;
+                return;
+            }
+            CVertex* p1 = WorkVertices.InsertLast();
+            std::memset(static_cast<void*>(p1), 0, sizeof *p1);
+            p1->Calc = vadd(f.vp[L]->Calc, vscale(vsub(f.vp[N]->Calc, f.vp[L]->Calc), t1));
+            int i1 = WorkVertices.count - 1;
+            CVertex* p2 = WorkVertices.InsertLast();
+            std::memset(static_cast<void*>(p2), 0, sizeof *p2);
+            p2->Calc = vadd(f.vp[L]->Calc, vscale(vsub(f.vp[A]->Calc, f.vp[L]->Calc), t2));
+            int i2 = WorkVertices.count - 1;
+            CShortFace out[3];
+            pieces(f, L, i1, p1, i2, p2, out);
+            (lFront ? front : back).push_back(out[0]);
+            (lFront ? back : front).push_back(out[1]);
+            (lFront ? back : front).push_back(out[2]);
+        }
+        if (!back.empty()) jobs.push_back({n->right, std::move(back)});
+        if (!front.empty()) jobs.push_back({n->left, std::move(front)});
+    }
+}
+
+CObject3D* CBSPLight::RootApply(CBSPLightNode* root, CObject3D* obj, int type, CVector light)
+{
+    return rootApplyCommon(root, obj, type, light, false);
+}
+
+CObject3D* CBSPLight::RootApplyDirectionnal(CBSPLightNode* root, CObject3D* obj, int type, CVector dir)
+{
+    return rootApplyCommon(root, obj, type, dir, true);
+}
+
+// The mesh of the working vertices and the shadowed then lit faces, or a copy of obj when one
+// of the two sets is empty. lightBitsOnLit: the older applier adds the bit to lit faces.
+CObject3D* CBSPLight::assemble(CObject3D* obj, int type, bool lightBitsOnLit)
+{
+    nWork = WorkVertices.count;
+    CObject3D* r;
+    if (LitFaces.count > 0 && ShadowFaces.count > 0) {
+        r = new CObject3D;
+        r->Init(nWork, ShadowFaces.count + LitFaces.count);
+        std::memset(static_cast<void*>(r->Faces), 0, sizeof(CFace) * (size_t)r->nFaces);
+        int i = 0;
+        for (CElement<CVertex>* e = WorkVertices.first; e; e = e->next, i++) {
+            CVertex& v = r->Vertices[i];
+            std::memset(static_cast<void*>(&v), 0, sizeof v);
+            v.Stok = e->data.Stok;
+            v.Map = e->data.Map;
+            v.Map2 = e->data.Map2;
+        }
+        int k = 0;
+        for (CList<CShortFace>* set : {&ShadowFaces, &LitFaces})
+            for (CElement<CShortFace>* e = set->first; e; e = e->next, k++) {
+                CFace& f = r->Faces[k];
+                const CShortFace& s = e->data;
+                f.Init(s.v0, s.v1, s.v2);
+                f.nT = s.nT;
+                f.nL = s.nL;
+                f.tag = (int)s.tag;
+                if (lightBitsOnLit && set == &LitFaces) f.tag += type;
+                f.flag = s.flag;
+            }
+    } else {
+        r = obj->Duplicate2();
+        if (lightBitsOnLit) {
+            if (ShadowFaces.count == 0)
+                for (int i = 0; i < r->nFaces; i++) r->Faces[i].tag += type;
+        } else if (LitFaces.count == 0) {
+            for (int i = 0; i < r->nFaces; i++)
+                if ((r->Faces[i].tag & type) != 0) r->Faces[i].tag -= type;
+        }
+    }
+    takeOver(r, obj);
+    r->SetFaces();
+    return r;
+}
+
+CObject3D* CBSPLight::rootApplyCommon(CBSPLightNode* root, CObject3D* obj, int type, CVector light, bool directional)
+{
+    CMatrix M = objectMatrix(obj);
+    ToCut.Free();
+    ShadowFaces.Free();
+    WorkVertices.Free();
+    nWork = 0;
+    std::vector<CVertex*> work;
+    for (int i = 0; i < obj->nVertices; i++) {
+        CVertex& src = obj->Vertices[i];
+        src.Calc = vmulPoint(src.Stok, M);
+        CVertex* v = WorkVertices.InsertLast();
+        std::memset(static_cast<void*>(v), 0, sizeof *v);
+        v->Stok = src.Stok;
+        v->Calc = src.Calc;
+        v->Map = src.Map;
+        v->Map2 = src.Map2;
+        v->group = 0;
+        work.push_back(v);
+    }
+    if (!validFaces(obj)) {
+        // Faces naming missing vertices cannot be cut: the mesh comes back as it was.
+        WorkVertices.Free();
+        CObject3D* r = obj->Duplicate2();
+        takeOver(r, obj);
+        return r;
+    }
+    float s = obj->Status != 0 ? -1.0f : 1.0f;
+    for (int i = 0; i < obj->nFaces; i++) {
+        CFace& f = obj->Faces[i];
+        CShortFace sf = shortFace(f, work);
+        f.NormCalc = vmulDir(f.Norm, M);
+        if (f.Norm.Norme2() < 0.01f) {
+            f.tag2 = -1;
+            ToCut.Add(sf);
+            continue;
+        }
+        bool facing;
+        if (directional) {
+            facing = s * vdot(light, f.NormCalc) < 0.0f;
+        } else {
+            CVector C = vscale(vadd(vadd(work[f.v0]->Calc, work[f.v1]->Calc), work[f.v2]->Calc), 0.33333334f);
+            facing = s * vdot(vsub(light, C), f.NormCalc) > 0.0f;
+        }
+        if (facing && (sf.tag & type) != 0) {
+            ToCut.Add(sf);
+            f.tag2 = 0;
+        } else {
+            sf.tag = removeBit(sf.tag, type);
+            ShadowFaces.Add(sf);
+            f.tag2 = 1;
+        }
+    }
+    LitFaces.Free();
+    if (ToCut.count > 0) {
+        Planes.Free();
+        PlaneList(root);
+        CutFacesFast(0, &ToCut, ToCut.count, -1.0f);
+        ShadowTraitment(root, &Pieces, 0.0f, type);
+        Pieces.Free();
+    }
+    CObject3D* r = assemble(obj, type, false);
+    nWork = 0;
+    LitFaces.Free();
+    ShadowFaces.Free();
+    ToCut.Free();
+    WorkVertices.Free();
+    Pieces.Free();
+    return r;
+}
+
+CObject3D* CBSPLight::bspApplyCommon(CObject3D* obj, int type, CVector light, bool directional)
+{
+    obj->Calculate();
+    CVector mn = obj->Coo, mx = obj->Coo;
+    for (int i = 0; i < obj->nVertices; i++) {
+        const CVector& p = obj->Vertices[i].Calc;
+        if (p.x < mn.x) mn.x = p.x;
+        if (p.y < mn.y) mn.y = p.y;
+        if (p.z < mn.z) mn.z = p.z;
+        if (p.x > mx.x) mx.x = p.x;
+        if (p.y > mx.y) mx.y = p.y;
+        if (p.z > mx.z) mx.z = p.z;
+    }
+    obj->BoxMinMax[0] = mn.x;
+    obj->BoxMinMax[1] = mx.x;
+    obj->BoxMinMax[2] = mn.y;
+    obj->BoxMinMax[3] = mx.y;
+    obj->BoxMinMax[4] = mn.z;
+    obj->BoxMinMax[5] = mx.z;
+
+    CObject3D* box = new CObject3D;
+    box->Init(8, 12);
+    std::memset(static_cast<void*>(box->Vertices), 0, sizeof(CVertex) * 8);
+    std::memset(static_cast<void*>(box->Faces), 0, sizeof(CFace) * 12);
+    const float c[8][3] = {{mn.x, mx.y, mx.z}, {mx.x, mx.y, mx.z}, {mx.x, mn.y, mx.z}, {mn.x, mn.y, mx.z},
+                           {mn.x, mx.y, mn.z}, {mx.x, mx.y, mn.z}, {mx.x, mn.y, mn.z}, {mn.x, mn.y, mn.z}};
+    for (int i = 0; i < 8; i++) box->Vertices[i].Stok.Init(c[i][0], c[i][1], c[i][2]);
+    box->Carre(0, 0, 1, 2, 3);
+    box->Carre(2, 3, 2, 6, 7);
+    box->Carre(4, 0, 3, 7, 4);
+    box->Carre(6, 1, 0, 4, 5);
+    box->Carre(8, 2, 1, 5, 6);
+    box->Carre(10, 4, 7, 6, 5);
+    box->SetFaces();
+
+    CObject3D* work = obj->Duplicate2();
+    for (int i = 0; i < work->nFaces; i++) work->Faces[i].tag = type == 1 ? 1 : work->Faces[i].tag + type;
+    int tags = type == 8 ? 16 : type == 4 ? 8 : type == 2 ? 4 : type == 1 ? 2 : 1;
+
+    for (CBSPLightNode** root = Trees.GetFirst(); root; root = Trees.GetNext()) {
+        if (!TestIfShadows(box, *root, light)) continue;
+        CObject3D* r = rootApplyCommon(*root, work, type, light, directional);
+        CObject3D* w = r->ConvertLinearMap2(SMALLF * SMALLF);
+        CObject3D* g = nullptr;
+        if (OPTIMIZE) {
+            g = w ? w->OptimizeMeshBooleanTag(tags, true) : nullptr;
+            if (!g) {
+                g = work->Duplicate2();
+                TRIANGULARISATION_ERROR = true;
+            }
+        } else {
+            g = work->Duplicate2();
+        }
+        for (CObject3D* o : {w, r, work})
+            if (o) {
+                o->Free();
+                delete o;
+            }
+        work = g;
+    }
+    box->Free();
+    delete box;
+    return work;
+}
+
+CObject3D* CBSPLight::BspApply(CObject3D* obj, int type, CVector light) { return bspApplyCommon(obj, type, light, false); }
+
+CObject3D* CBSPLight::BspDirectionnalApply(CObject3D* obj, int type, CVector dir)
+{
+    return bspApplyCommon(obj, type, dir, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree-walking applier
+
+void CBSPLight::ApplyToFaces(CBSPLightNode* node, CList<CShortFace>* faces)
+{
+    struct Job {
+        CBSPLightNode* node;
+        std::vector<CShortFace> faces;
+    };
+    std::vector<Job> jobs;
+    Job first{node, {}};
+    for (CElement<CShortFace>* e = faces->first; e; e = e->next) first.faces.push_back(e->data);
+    jobs.push_back(std::move(first));
+    const float S2 = SMALLF2;
+    while (!jobs.empty()) {
+        Job job = std::move(jobs.back());
+        jobs.pop_back();
+        CBSPLightNode* n = job.node;
+        if (!n) continue;
+        if (n->kind != -1) {
+            for (const CShortFace& f : job.faces) (n->kind == 1 ? LitFaces : ShadowFaces).Add(f);
+            continue;
+        }
+        std::unordered_map<uint64_t, std::pair<int, CVertex*>> cuts;
+        std::vector<CShortFace> front, back;
+        for (const CShortFace& f : job.faces) {
+            float d[3];
+            int m = 0;
+            for (int k = 0; k < 3; k++) {
+                d[k] = nodeDist(n, f.vp[k]->Calc);
+                if (d[k] >= -SMALLF) m++;
+            }
+            if (m == 3 || m == 0) {
+                (m == 3 ? front : back).push_back(f);
+                continue;
+            }
+            int L = loneCorner(d, m), N = (L + 1) % 3, A = (L + 2) % 3;
+            float t1 = d[L] / (d[L] - d[N]), t2 = d[L] / (d[L] - d[A]);
+            bool lFront = m == 1;
+            if (t1 < S2 && t2 < S2) {
+                (lFront ? back : front).push_back(f);
+                continue;
+            }
+            if (1.0f - t1 < S2 && 1.0f - t2 < S2) {
+                (lFront ? front : back).push_back(f);
+                continue;
+            }
+            int idx[3] = {f.v0, f.v1, f.v2};
+            auto cut = [&](int a, int b, float t) -> std::pair<int, CVertex*> {
+                auto it = cuts.find(edgeKey(idx[a], idx[b]));
+                if (it != cuts.end()) return it->second;
+                CVertex* v = newWork(WorkVertices, f.vp[a], f.vp[b], t);
+                std::pair<int, CVertex*> r{WorkVertices.count - 1, v};
+                nWork = r.first;
+                cuts[edgeKey(idx[a], idx[b])] = r;
+                return r;
+            };
+            std::pair<int, CVertex*> P1 = cut(L, N, t1);
+            std::pair<int, CVertex*> P2 = cut(L, A, t2);
+            CShortFace out[3];
+            pieces(f, L, P1.first, P1.second, P2.first, P2.second, out);
+            (lFront ? front : back).push_back(out[0]);
+            (lFront ? back : front).push_back(out[1]);
+            (lFront ? back : front).push_back(out[2]);
+        }
+        if (!back.empty()) jobs.push_back({n->right, std::move(back)});
+        if (!front.empty()) jobs.push_back({n->left, std::move(front)});
+    }
+}
+
+void CBSPLight::CutFaces(int depth, CList<CShortFace>* faces)
+{
+    std::vector<CPlane> planes;
+    for (CElement<CPlane>* e = Planes.first; e; e = e->next) planes.push_back(e->data);
+    const float S2 = SMALLF2;
+    std::vector<CShortFace> cur;
+    for (CElement<CShortFace>* e = faces->first; e; e = e->next) cur.push_back(e->data);
+    for (; depth < (int)planes.size(); depth++) {
+        const CPlane pl = planes[depth];
+        std::unordered_map<uint64_t, std::pair<int, CVertex*>> cuts;
+        std::vector<CShortFace> next;
+        for (const CShortFace& f : cur) {
+            float d[3];
+            int m = 0;
+            for (int k = 0; k < 3; k++) {
+                const CVector& p = f.vp[k]->Calc;
+                d[k] = pl.a * p.x + pl.b * p.y + pl.c * p.z + pl.d;
+                if (d[k] >= -SMALLF) m++;
+            }
+            if (m == 0 || m == 3) {
+                next.push_back(f);
+                continue;
+            }
+            int L = loneCorner(d, m), N = (L + 1) % 3, A = (L + 2) % 3;
+            float t1 = d[L] / (d[L] - d[N]), t2 = d[L] / (d[L] - d[A]);
+            if ((t1 < S2 && t2 < S2) || (1.0f - t1 < S2 && 1.0f - t2 < S2)) {
+                next.push_back(f);
+                continue;
+            }
+            int idx[3] = {f.v0, f.v1, f.v2};
+            auto cut = [&](int a, int b, float t) -> std::pair<int, CVertex*> {
+                auto it = cuts.find(edgeKey(idx[a], idx[b]));
+                if (it != cuts.end()) return it->second;
+                std::pair<int, CVertex*> r;
+                if (t < S2) r = {idx[a], f.vp[a]};
+                else if (t > 1.0f - S2) r = {idx[b], f.vp[b]};
+                else {
+                    CVertex* v = newWork(WorkVertices, f.vp[a], f.vp[b], t);
+                    r = {WorkVertices.count - 1, v};
+                    nWork = r.first;
+                }
+                cuts[edgeKey(idx[a], idx[b])] = r;
+                return r;
+            };
+            std::pair<int, CVertex*> P1 = cut(L, N, t1);
+            std::pair<int, CVertex*> P2 = cut(L, A, t2);
+            CShortFace out[3];
+            pieces(f, L, P1.first, P1.second, P2.first, P2.second, out);
+            next.push_back(out[0]);
+            next.push_back(out[1]);
+            next.push_back(out[2]);
+        }
+        cur.swap(next);
+    }
+    for (const CShortFace& f : cur) Pieces.Add(f);
+}
+
+CObject3D* CBSPLight::Apply(CObject3D* obj, int type, CVector light)
+{
+    CMatrix M = objectMatrix(obj);
+    ShadowFaces.Free();
+    LitFaces.Free();
+    WorkVertices.Free();
+    nWork = 0;
+    std::vector<CVertex*> work;
+    for (int i = 0; i < obj->nVertices; i++) {
+        CVertex& src = obj->Vertices[i];
+        src.Calc = vmulPoint(src.Stok, M);
+        CVertex* v = WorkVertices.InsertLast();
+        std::memset(static_cast<void*>(v), 0, sizeof *v);
+        v->Stok = src.Stok;
+        v->Calc = src.Calc;
+        v->Map = src.Map;
+        v->Map2 = src.Map2;
+        work.push_back(v);
+    }
+    CList<CShortFace> F;
+    if (validFaces(obj)) {
+        float s = obj->Status == 1 ? -1.0f : 1.0f;
+        for (int i = 0; i < obj->nFaces; i++) {
+            CFace& f = obj->Faces[i];
+            CShortFace sf = shortFace(f, work);
+            f.NormCalc = vmulDir(f.Norm, M);
+            CVector C = vscale(vadd(vadd(work[f.v0]->Calc, work[f.v1]->Calc), work[f.v2]->Calc), 0.33333334f);
+            if (s * vdot(vsub(light, C), f.NormCalc) > 0.0f) F.Add(sf);
+            else ShadowFaces.Add(sf);
+        }
+    }
+    for (CBSPLightNode** root = Trees.GetFirst(); root; root = Trees.GetNext()) {
+        LitFaces.Free();
+        if (F.count > 0) ApplyToFaces(*root, &F);
+        F = LitFaces;
+    }
+    CObject3D* r = assemble(obj, type, true);
+    r->CalculateNormals(-1);
+    nWork = 0;
+    LitFaces.Free();
+    ShadowFaces.Free();
+    F.Free();
+    WorkVertices.Free();
+    Pieces.Free();
+    return r;
+}
