@@ -1,7 +1,6 @@
 // Checks of closed triangle soups made by the booleans: index ranges, volume by the divergence
-// theorem, and the length of boundary left open. The open length tolerates T-junctions: along
-// every line that edges share, the edges met in one direction must cover the same stretches as
-// those met in the other.
+// theorem, and closure by surface identities (the pieces of a cut meet at T-junctions and keep
+// degenerate slivers, so closure is measured on areas rather than on shared edges).
 #pragma once
 
 #include "core/maths.h"
@@ -50,63 +49,35 @@ inline double soupVolume(const std::vector<SoupTri>& soup)
     return -v / 6.0;
 }
 
-// Total length of edges whose stretches are not matched by opposite edges on the same line.
-inline double soupOpenLength(const std::vector<SoupTri>& soup, double eps = 1e-4)
+// How far a soup is from closed, by two identities of closed surfaces that slivers and
+// T-junctions do not disturb: the vector area sum of n dA is zero, and the moment sum of
+// x n^T dA is the volume times the identity. A hole of area a shows as an error of about a
+// (times its distance from the origin for the moment); the result is the largest deviation.
+inline double soupClosureError(const std::vector<SoupTri>& soup)
 {
-    struct Seg {
-        double a[3], b[3];
-    };
-    std::vector<Seg> segs;
-    for (const SoupTri& t : soup)
+    double A[3] = {0, 0, 0}, M[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    for (const SoupTri& t : soup) {
+        double e1[3], e2[3], c[3];
         for (int k = 0; k < 3; k++) {
-            Seg s;
-            for (int c = 0; c < 3; c++) {
-                s.a[c] = t.p[k][c];
-                s.b[c] = t.p[(k + 1) % 3][c];
-            }
-            segs.push_back(s);
+            e1[k] = t.p[2][k] - t.p[0][k];
+            e2[k] = t.p[1][k] - t.p[0][k];
+            c[k] = (t.p[0][k] + t.p[1][k] + t.p[2][k]) / 3.0;
         }
-    double open = 0;
-    for (const Seg& s : segs) {
-        double u[3] = {s.b[0] - s.a[0], s.b[1] - s.a[1], s.b[2] - s.a[2]};
-        double L = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-        if (L < eps) continue;
-        for (double& c : u) c /= L;
-        auto param = [&](const double* p, double& dist) {
-            double w[3] = {p[0] - s.a[0], p[1] - s.a[1], p[2] - s.a[2]};
-            double t = w[0] * u[0] + w[1] * u[1] + w[2] * u[2];
-            double r[3] = {w[0] - t * u[0], w[1] - t * u[1], w[2] - t * u[2]};
-            dist = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-            return t;
-        };
-        struct Iv {
-            double lo, hi;
-            int sign;
-        };
-        std::vector<Iv> ivs;
-        std::vector<double> cuts = {0.0, L};
-        for (const Seg& o : segs) {
-            double da, db;
-            double ta = param(o.a, da), tb = param(o.b, db);
-            if (da > eps || db > eps) continue;
-            double lo = std::min(ta, tb), hi = std::max(ta, tb);
-            if (hi <= eps || lo >= L - eps || hi - lo < eps) continue;
-            ivs.push_back({lo, hi, tb > ta ? 1 : -1});
-            if (lo > 0 && lo < L) cuts.push_back(lo);
-            if (hi > 0 && hi < L) cuts.push_back(hi);
-        }
-        std::sort(cuts.begin(), cuts.end());
-        for (size_t i = 0; i + 1 < cuts.size(); i++) {
-            double len = cuts[i + 1] - cuts[i];
-            if (len < eps) continue;
-            double m = 0.5 * (cuts[i] + cuts[i + 1]);
-            int cover = 0;
-            for (const Iv& iv : ivs)
-                if (m > iv.lo && m < iv.hi) cover += iv.sign;
-            if (cover != 0) open += len;
+        // Outward area vector of the system's winding: (v2 - v0) x (v1 - v0) / 2.
+        double n[3] = {0.5 * (e1[1] * e2[2] - e1[2] * e2[1]), 0.5 * (e1[2] * e2[0] - e1[0] * e2[2]),
+                       0.5 * (e1[0] * e2[1] - e1[1] * e2[0])};
+        for (int i = 0; i < 3; i++) {
+            A[i] += n[i];
+            for (int j = 0; j < 3; j++) M[i][j] += c[i] * n[j];
         }
     }
-    return open;
+    const double V = (M[0][0] + M[1][1] + M[2][2]) / 3.0;
+    double err = 0;
+    for (int i = 0; i < 3; i++) {
+        err = std::max(err, std::fabs(A[i]));
+        for (int j = 0; j < 3; j++) err = std::max(err, std::fabs(M[i][j] - (i == j ? V : 0.0)));
+    }
+    return err;
 }
 
 // Moves every local position of o by (x, y, z).
