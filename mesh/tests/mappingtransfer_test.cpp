@@ -54,3 +54,27 @@ TEST(MappingTransfer, SeamSplitsAVertex)
     EXPECT_EQ(o->Keys[0][5 * 6], 0.0f);                  // the copy takes its source's key record
     release(o);
 }
+
+// Many faces on few vertices, every corner with its own mapping: more copies than the 16 slots
+// per vertex of the work area, which grows instead of overflowing.
+TEST(MappingTransfer, MoreCopiesThanTheWorkArea)
+{
+    CObject3D o;
+    o.Init(3, 60);
+    std::memset(static_cast<void*>(o.Vertices), 0, sizeof(CVertex) * 3);
+    std::memset(static_cast<void*>(o.Faces), 0, sizeof(CFace) * 60);
+    o.Vertices[1].Stok.Init(1, 0, 0);
+    o.Vertices[2].Stok.Init(0, 1, 0);
+    for (int i = 0; i < 60; i++) {
+        o.Faces[i].Init(0, 2, 1);
+        o.Faces[i].mp0.Init((float)i, 0);
+        o.Faces[i].mp1.Init((float)i, 1);
+        o.Faces[i].mp2.Init((float)i, 2);
+    }
+    o.SetFaces();
+    o.SetMappingVerticesFromFaces();
+    EXPECT_EQ(o.nVertices, 3 + 3 * 59);
+    EXPECT_EQ(o.Faces[59].v0, 3 + 3 * 58);
+    EXPECT_EQ(o.Vertices[o.Faces[59].v2].Map.y, 2.0f);
+    o.Free();
+}

@@ -175,3 +175,23 @@ TEST(Weld, LargeMeshThroughTheWindow)
     release(r);
     s.Free();
 }
+
+// More than 50,000 faces: the all-pairs welder sizes its result by the source.
+TEST(Weld, ConnerieBeyondFiftyThousandFaces)
+{
+    CObject3D o;
+    o.Init(4, 50001);
+    std::memset(static_cast<void*>(o.Vertices), 0, sizeof(CVertex) * 4);
+    std::memset(static_cast<void*>(o.Faces), 0, sizeof(CFace) * 50001);
+    o.Vertices[1].Stok.Init(1, 0, 0);
+    o.Vertices[2].Stok.Init(0, 1, 0);
+    o.Vertices[3].Stok.Init(1, 0, 0);  // a duplicate of vertex 1
+    for (int i = 0; i < 50001; i++) o.Faces[i].Init(0, 2, i % 2 ? 1 : 3);
+    o.SetFaces();
+    CObject3D* r = ConvertConnerie(&o);
+    EXPECT_EQ(r->nVertices, 3);
+    EXPECT_EQ(r->nFaces, 50001);
+    EXPECT_EQ(r->Faces[50000].v2, 1);
+    release(r);
+    o.Free();
+}
