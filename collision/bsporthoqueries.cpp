@@ -1,0 +1,170 @@
+// Queries of the axis-aligned face BSP: the faces near a sphere (shared or per worker slot), the
+// faces and face groups in the region spanned by five points, and every group. Positions come in
+// world coordinates and are moved into the tree's frame with the inverse of the mesh's matrix.
+//
+// The walks keep an explicit stack and read the leaves through their element links only, so a
+// leaf's cursor is never moved and concurrent slotted queries read the tree safely.
+#include "collision/bsportho.h"
+
+#include "mesh/vecops.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+inline float side(const CBSPOrthoNode* n, const CVector& p)
+{
+    return n->normal.x * p.x + n->normal.y * p.y + n->normal.z * p.z + n->d;
+}
+
+void appendNew(CList<int>* out, const CList<int>* from)
+{
+    if (!from) return;
+    for (const CElement<int>* e = from->first; e; e = e->next) {
+        bool seen = false;
+        for (const CElement<int>* r = out->first; r && !seen; r = r->next) seen = r->data == e->data;
+        if (!seen) out->Add(e->data);
+    }
+}
+
+void sphereWalk(CBSPOrthoNode* root, const CVector& c, float r, CList<int>* out)
+{
+    std::vector<CBSPOrthoNode*> stack;
+    if (root) stack.push_back(root);
+    while (!stack.empty()) {
+        CBSPOrthoNode* n = stack.back();
+        stack.pop_back();
+        if (n->kind != 1) {
+            appendNew(out, n->faces);
+            continue;
+        }
+        float s = side(n, c);
+        if (s > r) {
+            if (n->left) stack.push_back(n->left);
+        } else if (s < -r) {
+            if (n->right) stack.push_back(n->right);
+        } else {
+            if (n->right) stack.push_back(n->right);
+            if (n->left) stack.push_back(n->left);
+        }
+    }
+}
+
+// The five-point walk; leaf(n) takes each leaf reached, in walk order.
+template <class Leaf>
+void pointsWalk(CBSPOrthoNode* root, const CVector* q, Leaf leaf)
+{
+    std::vector<CBSPOrthoNode*> stack;
+    if (root) stack.push_back(root);
+    while (!stack.empty()) {
+        CBSPOrthoNode* n = stack.back();
+        stack.pop_back();
+        if (n->kind != 1) {
+            leaf(n);
+            continue;
+        }
+        float s[5];
+        for (int i = 0; i < 5; i++) s[i] = side(n, q[i]);
+        bool oneSide = true;
+        for (int i = 1; i < 5; i++) oneSide = oneSide && s[i] * s[0] >= 0.0f;
+        CBSPOrthoNode* first = s[0] >= 0.0f ? n->left : n->right;
+        CBSPOrthoNode* second = s[0] >= 0.0f ? n->right : n->left;
+        if (oneSide) {
+            CBSPOrthoNode* only = s[0] > 0.0f ? n->left : n->right;
+            if (only) stack.push_back(only);
+            continue;
+        }
+        if (second) stack.push_back(second);
+        if (first) stack.push_back(first);
+    }
+}
+
+CVector toLocal(const CVector& p, const CMatrix& inv) { return vmulPoint(p, inv); }
+
+}  // namespace
+
+void CBSPOrtho::RecursGetFaceList(CBSPOrthoNode* node, CVector& centre, float radius)
+{
+    if (!FaceList) FaceList = new CList<int>();
+    sphereWalk(node, centre, radius, FaceList);
+}
+
+void CBSPOrtho::RecursGetFaceList(CBSPOrthoNode* node, CVector& centre, float radius, int slot)
+{
+    if (slot < 0 || slot >= Slots) return;
+    if (!SlotLists[slot]) SlotLists[slot] = new CList<int>();
+    sphereWalk(node, centre, radius, SlotLists[slot]);
+}
+
+void CBSPOrtho::RecursFrustumGetFaceList(CBSPOrthoNode* node, CVector* points)
+{
+    if (!FaceList) FaceList = new CList<int>();
+    pointsWalk(node, points, [&](CBSPOrthoNode* n) { appendNew(FaceList, n->faces); });
+}
+
+void CBSPOrtho::RecursFrustumGetGroupList(CBSPOrthoNode* node, CVector* points)
+{
+    if (!GroupList) GroupList = new CList<CFaceGROUP*>();
+    pointsWalk(node, points, [&](CBSPOrthoNode* n) {
+        if (!n->groups) return;
+        for (CElement<CFaceGROUP>* g = n->groups->first; g; g = g->next) {
+            bool seen = false;
+            for (CElement<CFaceGROUP*>* r = GroupList->first; r && !seen; r = r->next) seen = r->data->number == g->data.number;
+            if (!seen) GroupList->Add(&g->data);
+        }
+    });
+}
+
+CList<int>* CBSPOrtho::GetFaceList(CVector& centre, float radius, CMatrix& matrix)
+{
+    delete FaceList;
+    FaceList = new CList<int>();
+    CVector c = toLocal(centre, matrix.Inverse4x4());
+    RecursGetFaceList(root, c, radius);
+    return FaceList;
+}
+
+CList<int>* CBSPOrtho::GetFaceList(CVector& centre, float radius, CMatrix& matrix, int slot)
+{
+    if (slot < 0 || slot >= Slots) {
+        std::fprintf(stderr, "CBSPOrtho::GetFaceList: slot %d outside 0 to %d\n", slot, Slots - 1);
+        return nullptr;
+    }
+    delete SlotLists[slot];
+    SlotLists[slot] = new CList<int>();
+    CVector c = toLocal(centre, matrix.Inverse4x4());
+    RecursGetFaceList(root, c, radius, slot);
+    return SlotLists[slot];
+}
+
+CList<int>* CBSPOrtho::FrustumGetFaceList(CVector* points, CMatrix& matrix)
+{
+    delete FaceList;
+    FaceList = new CList<int>();
+    CMatrix inv = matrix.Inverse4x4();
+    CVector q[5];
+    for (int i = 0; i < 5; i++) q[i] = toLocal(points[i], inv);
+    RecursFrustumGetFaceList(root, q);
+    return FaceList;
+}
+
+CList<CFaceGROUP*>* CBSPOrtho::FrustumGetGroupList(CVector* points, CMatrix& matrix)
+{
+    delete GroupList;
+    GroupList = new CList<CFaceGROUP*>();
+    CMatrix inv = matrix.Inverse4x4();
+    CVector q[5];
+    for (int i = 0; i < 5; i++) q[i] = toLocal(points[i], inv);
+    RecursFrustumGetGroupList(root, q);
+    return GroupList;
+}
+
+CList<CFaceGROUP*>* CBSPOrtho::GetGroupList()
+{
+    delete GroupList;
+    GroupList = new CList<CFaceGROUP*>();
+    if (Groups)
+        for (CElement<CFaceGROUP>* g = Groups->first; g; g = g->next) GroupList->Add(&g->data);
+    return GroupList;
+}
