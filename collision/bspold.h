@@ -65,14 +65,12 @@ public:
     void BuildVolumeQuadNormal(CVector& N, CVector& P0, CVector& P1, CVector& P2, CVector& P3, float scale,
                                float tolerance);
     void BuildVolume(CObject3D* obj, int n, float scale, float tolerance, CVector P, int tag);
-    // group points to a CFaceGROUP (collision/bsportho.h). Outlines beyond the scratch capacity
-    // leave root null and a message on stderr.
+    // group points to a CFaceGROUP (collision/bsportho.h). Outlines of more than 512 edges, or
+    // splits beyond 512 triangles, leave root null with a message on stderr. The table is made
+    // per call, so several threads may build at once.
     void BuildGroupVolume(CObject3D* obj, void* group, float scale, float tolerance, CVector P);
-    // Null (and a message) when the splits would run past the table's capacity.
+    // The table is taken to hold exactly count triangles: a build whose splits need more room
+    // gives null rather than write past it.
     CBSPNode* BuildNode2(CTriangle2* triangles, int count, float tolerance, int depth, int side);
     void BuildObjectVolume(CObject3D* obj, float scale, float tolerance);
-
-    // Capacity of the array given to BuildNode2 by BuildGroupVolume (and of the outlines read).
-    static const int GroupScratch = 512;
-    int Node2Capacity = 0;  // capacity of the table of the running BuildNode2, 0: its count
 };
