@@ -33,4 +33,13 @@ public:
     // The entry of the cell holding position p, by the listing rule of Affect, clamped to the
     // grid (a coordinate that is not a number counts as cell 0).
     int CellOf(const CVector &p) const;
+
+    // Lookups (gridlookup.cpp): candidate vertex indices, unsorted and possibly repeated (a
+    // vertex listed in several visited cells comes once per cell). Each writes at most capacity
+    // entries into out and returns how many it wrote.
+    // The cells around p: its own and its neighbours on every axis (3 x 3 x 3 inside the grid).
+    int GetList(int *out, CVector &p, int capacity);
+    // The cells from the cell of the low corner a to that of the high corner b; 0 when a's cell
+    // lies beyond b's on an axis.
+    int GetList(int *out, CVector &a, CVector &b, int capacity);
 };
