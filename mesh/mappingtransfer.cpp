@@ -19,9 +19,10 @@ CObject3D* CObject3D::SetMappingFacesFromVertices()
 
 int CObject3D::SetMappingVerticesFromFaces()
 {
-    // Work area of 16 slots per source vertex; a vertex split more often than that (more than
-    // fifteen differing corners) makes the area grow instead of running past its end.
-    std::vector<CVertex> slots((size_t)nVertices * 16);
+    // The work area starts with the source vertices and grows by doubling as copies are made,
+    // instead of a fixed 16 slots per vertex: no corner can run past its end, and a large mesh
+    // with few seams does not reserve sixteen times its vertices.
+    std::vector<CVertex> slots((size_t)nVertices);
     if (!slots.empty()) std::memset(static_cast<void*>(slots.data()), 0, sizeof(CVertex) * slots.size());
     int count = nVertices;
     std::vector<int> origin((size_t)nVertices);  // source vertex of every slot
