@@ -1,9 +1,12 @@
 // Lookups of the vertex grid: the vertices listed around a point or over a box. Cell coordinates
 // follow the listing rule of Affect (coordinate clamped to the box, then truncated); an axis of
-// zero size or without cells maps to cell 0 rather than dividing by zero.
+// zero size maps to cell 0 rather than dividing by zero. An axis that Affect left with no cell
+// folds its rows onto the same entries; the lookups read that axis as one cell and visit each
+// folded entry once, so they find every vertex Affect listed.
 #include "collision/grid.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -22,10 +25,14 @@ int cellOn(float c, float mn, float mx, int n, float size, bool reciprocal)
 int gather(GridObject3D &g, int *out, int capacity, const int lo[3], const int hi[3])
 {
     int n = 0;
+    const bool folded = g.nx <= 0 || g.ny <= 0 || g.nz <= 0;
+    std::unordered_set<int> seen;
     for (int x = lo[0]; x <= hi[0]; x++)
         for (int y = lo[1]; y <= hi[1]; y++)
             for (int z = lo[2]; z <= hi[2]; z++) {
-                const CList<int> &cell = g.Cells[(z * g.ny + y) * g.nx + x];
+                const int entry = (z * g.ny + y) * g.nx + x;
+                if (folded && !seen.insert(entry).second) continue;
+                const CList<int> &cell = g.Cells[entry];
                 for (const CElement<int> *e = cell.first; e; e = e->next) {
                     if (n >= capacity) return n;
                     out[n++] = e->data;
@@ -40,7 +47,7 @@ int GridObject3D::GetList(int *out, CVector &p, int capacity)
 {
     const int c[3] = {cellOn(p.x, Min.x, Max.x, nx, Size.x, false), cellOn(p.y, Min.y, Max.y, ny, Size.y, false),
                       cellOn(p.z, Min.z, Max.z, nz, Size.z, false)};
-    const int n[3] = {nx, ny, nz};
+    const int n[3] = {std::max(nx, 1), std::max(ny, 1), std::max(nz, 1)};
     int lo[3], hi[3];
     for (int k = 0; k < 3; k++) {
         lo[k] = std::max(c[k] - 1, 0);
@@ -52,12 +59,11 @@ int GridObject3D::GetList(int *out, CVector &p, int capacity)
 
 int GridObject3D::GetList(int *out, CVector &a, CVector &b, int capacity)
 {
-    const int n[3] = {nx, ny, nz};
+    const int n[3] = {std::max(nx, 1), std::max(ny, 1), std::max(nz, 1)};
     const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
     const float mn[3] = {Min.x, Min.y, Min.z}, mx[3] = {Max.x, Max.y, Max.z}, sz[3] = {Size.x, Size.y, Size.z};
     int lo[3], hi[3];
     for (int k = 0; k < 3; k++) {
-        if (n[k] <= 0) return 0;
         lo[k] = cellOn(pa[k], mn[k], mx[k], n[k], sz[k], true);
         hi[k] = cellOn(pb[k], mn[k], mx[k], n[k], sz[k], true);
         if (lo[k] > hi[k]) return 0;
