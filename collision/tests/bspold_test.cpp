@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 
 namespace {
@@ -13,6 +15,8 @@ CObject3D* oneFace(CVector a, CVector b, CVector c)
 {
     CObject3D* o = new CObject3D;
     o->Init(3, 1);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 3);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace));
     o->Vertices[0].Stok = a;
     o->Vertices[1].Stok = b;
     o->Vertices[2].Stok = c;
@@ -119,6 +123,8 @@ TEST(BspOld, WeakNormalIsNoSeedWhenGrouping)
 {
     CObject3D* o = new CObject3D;
     o->Init(6, 2);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 6);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * 2);
     CVector P[6] = {V(0, 0, 0), V(1, 0, 0), V(0, 0, 1), V(5, 3, 5), V(6, 3, 5), V(5, 3, 6)};
     for (int i = 0; i < 6; i++) o->Vertices[i].Stok = P[i];
     o->Faces[0].Init(0, 1, 2);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <array>
 #include <set>
 #include <thread>
@@ -24,6 +26,9 @@ CObject3D* triangles(const std::vector<std::array<CVector, 3>>& tris)
 {
     CObject3D* o = new CObject3D;
     o->Init(3 * (int)tris.size(), (int)tris.size());
+    // Records start as zero bytes: the grouping compares texture, lightmap and tag fields.
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 3 * tris.size());
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * tris.size());
     for (size_t i = 0; i < tris.size(); i++) {
         for (int k = 0; k < 3; k++) o->Vertices[3 * i + k].Stok = tris[i][k];
         o->Faces[i].Init(3 * (int)i, 3 * (int)i + 1, 3 * (int)i + 2);

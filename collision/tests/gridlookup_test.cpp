@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -107,6 +108,8 @@ TEST(GridLookup, DegenerateGrids)
     // A grid that Affect left without cells on an axis still finds its vertices, each once.
     CObject3D* o = new CObject3D;
     o->Init(3, 1);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 3);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace));
     o->Vertices[0].Stok = V(0, 0, 0);
     o->Vertices[1].Stok = V(4, 0, 0);
     o->Vertices[2].Stok = V(0, 1, 0);
