@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -317,4 +318,98 @@ TEST(BooleanOld, TolerancesOnPlane)
     }
     t.Vertices = nullptr;
     t.FaceMaps = nullptr;
+}
+
+// One triangle (0,0,0), (10,0,0), (0,10,0) against the plane x = x0: the corner (10,0,0) lies
+// alone in front, both crossings at t = (10 - x0) / 10 from it. Each pass has its own rule for
+// cuts close to the lone corner.
+TEST(BooleanOld, PassesNearTheLoneCorner)
+{
+    enum { MAP, NOMAP, INOUT, INOUTNOMAP };
+    struct Case {
+        int pass;
+        float x0;
+        int faces, vertices;
+    } cases[] = {
+        {MAP, 5.0f, 3, 5},        {MAP, 9.99995f, 3, 3},    // snapped onto the corner, degenerate pieces kept
+        {NOMAP, 5.0f, 3, 5},      {NOMAP, 9.95f, 1, 3},     // within SMALLF3: not cut
+        {INOUT, 5.0f, 3, 5},      {INOUT, 9.99995f, 1, 3},  // within SMALLF: whole to the other side
+        {INOUTNOMAP, 5.0f, 3, 5}, {INOUTNOMAP, 9.95f, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pass * 10 + c.x0);
+        CCutVertex v[8];
+        CShortFaceMap f[4];
+        std::memset(static_cast<void*>(v), 0, sizeof v);
+        std::memset(static_cast<void*>(f), 0, sizeof f);
+        const float P[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+        for (int k = 0; k < 3; k++) {
+            v[k].Calc.Init(10 * P[k][0], 10 * P[k][1], 0);
+            v[k].Stok = v[k].Calc;
+            v[k].Map.Init(P[k][0], P[k][1]);
+            v[k].source = k;
+            (&f[0].v0)[k] = k;
+            f[0].vp[k] = &v[k];
+        }
+        CBSPVolumicOld t;
+        t.Vertices = v;
+        t.FaceMaps = f;
+        t.MaxVertices = 8;
+        t.MaxFaceMaps = 4;
+        t.NbVertices = 3;
+        t.NbFaces = 1;
+        if (c.pass == MAP || c.pass == NOMAP) {
+            CPlane p;
+            p.Init(1, 0, 0, -c.x0);
+            t.Plans.Add(p);
+            t.NbFaces = c.pass == MAP ? t.CutFacesMap(0, f, 1, 1.0f) : t.CutFaces(0, f, 1, 1.0f);
+        } else {
+            t.root = new CBSPNode;
+            t.root->kind = 1;
+            t.root->a = 1;
+            t.root->b = t.root->c = 0;
+            t.root->d = -c.x0;
+            t.root->front = new CBSPNode;
+            t.root->front->kind = 3;
+            t.root->back = new CBSPNode;
+            t.root->back->kind = 2;
+            if (c.pass == INOUT) t.InOut(0, 0, t.root, 1.0f);
+            else t.InOutNoMap(0, 0, t.root, 1.0f);
+        }
+        EXPECT_EQ(t.NbFaces, c.faces);
+        EXPECT_EQ(t.NbVertices, c.vertices);
+        EXPECT_FALSE(t.Overflow);
+        if (c.pass == INOUT && c.faces == 1) {
+            EXPECT_EQ(f[0].state, -2);  // went back, not cut
+        }
+        if (c.vertices == 5) {
+            // New points on the plane, mapping interpolated by the mapping passes.
+            for (int i = 3; i < 5; i++) EXPECT_NEAR(v[i].Calc.x, c.x0, 1e-5);
+            if (c.pass == MAP || c.pass == INOUT) {
+                EXPECT_NEAR(v[3].Map.x, c.x0 / 10, 1e-6);
+            }
+        }
+        t.Vertices = nullptr;
+        t.FaceMaps = nullptr;
+    }
+}
+
+// Cutting by every distinct plane gives the same solid as cutting down the tree.
+TEST(BooleanOld, AllPlanesAgrees)
+{
+    CObject3D* a = makeBox(2, 2, 2, 0, 0, 0);
+    CObject3D* b = makeBox(2, 2, 2, 1.0f, 0.5f, 0.25f);
+    for (int op : {0, 1}) {
+        CBSPVolumicOld tree, all;
+        all.AllPlanes = 1;
+        CObject3D* r1 = tree.Boolean(a, b, op, 1.0f, 1.0f, true);
+        CObject3D* r2 = all.Boolean(a, b, op, 1.0f, 1.0f, true);
+        ASSERT_TRUE(r1 && r2);
+        EXPECT_NEAR(meshVolume(r1), meshVolume(r2), 1e-4);
+        EXPECT_EQ(all.Plans.count, 0);
+        dropMesh(r1);
+        dropMesh(r2);
+    }
+    dropMesh(a);
+    dropMesh(b);
 }
