@@ -27,7 +27,7 @@ CObject3D* mesh(const std::vector<CVector>& pts, const std::vector<std::array<in
     o->Init((int)pts.size(), (int)faces.size());
     // Records start as zero bytes: the grouping compares texture, lightmap and tag fields.
     std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * pts.size());
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * faces.size());
+    if (!faces.empty()) std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * faces.size());
     for (size_t i = 0; i < pts.size(); i++) o->Vertices[i].Stok = pts[i];
     for (size_t i = 0; i < faces.size(); i++) {
         o->Faces[i].Init(faces[i][0], faces[i][1], faces[i][2]);
