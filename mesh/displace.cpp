@@ -84,7 +84,7 @@ CObject3D* displaced(CObject3D* s, float x, Kind kind)
     qe.BuildArrays();
     const int E = qe.nEdges;
     CObject3D* r = new CObject3D;
-    if (kind != Kind::Sphere) copyName(r, s);
+    if (kind != Kind::Sphere) CopyObjectName(r, s);
     allocate(r, nv + E, 4 * sel + (nf - sel));
     const bool keys = kind != Kind::Sphere && s->nKeys > 0;
     if (keys) allocateKeys(r, s, nv + E, nv);

@@ -138,11 +138,7 @@ auto coplanarOrDegenerate(CObject3D *o, int r, float limit)
     };
 }
 
-inline float mapDistance(const CVector2 &a, const CVector2 &b)
-{
-    float du = a.x - b.x, dv = a.y - b.y;
-    return std::sqrt(du * du + dv * dv);
-}
+inline float mapDistance(const CVector2 &a, const CVector2 &b) { return std::sqrt(vdist2(a, b)); }
 
 // Mapping continuity from face g into its index neighbour h across the edge p-q: h's far corner
 // must carry the mapping that g's mapping predicts there.

@@ -44,8 +44,7 @@ int CObject3D::SetMappingVerticesFromFaces()
         const CVector2 m[3] = {f.mp0, f.mp1, f.mp2};
         for (int c = 0; c < 3; c++) {
             CVertex* s = &slots[(size_t)v[c]];
-            float du = s->Map.x - m[c].x, dv = s->Map.y - m[c].y;
-            if (s->tag > 0 && du * du + dv * dv > tol) {
+            if (s->tag > 0 && vdist2(s->Map, m[c]) > tol) {
                 if ((size_t)count >= slots.size()) {
                     slots.resize(slots.size() * 2 + 16);
                     s = &slots[(size_t)v[c]];

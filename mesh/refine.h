@@ -30,27 +30,21 @@ inline void allocate(CObject3D* o, int nv, int nf)
     }
 }
 
-// The name copy of every rebuilt object: up to the terminating zero; a name filling all 128
-// characters without one becomes "OBJ".
-inline void copyName(CObject3D* d, const CObject3D* s)
-{
-    char name[129];
-    std::memcpy(name, s->Name, 128);
-    name[128] = 0;
-    naming(d->Name, name);
-}
-
 // A new result object named after its source.
 inline CObject3D* newResult(const CObject3D* src)
 {
     CObject3D* r = new CObject3D;
-    copyName(r, src);
+    CopyObjectName(r, src);
     return r;
 }
 
+// Optional members of carrySettings; the welders each leave some at their constructor values.
+enum { CARRY_SETTINGS_STATUS2 = 1, CARRY_SETTINGS_MARK = 2, CARRY_SETTINGS_REF = 4, CARRY_SETTINGS_ALL = 7 };
+
 // The carried object settings of a refinement: position, rotation, the first 16 attributes,
-// the parameters and their count, the four kind values, the mark byte and Ref.
-inline void carrySettings(CObject3D* d, const CObject3D* s)
+// the parameters and their count, the kind values Status, Status3 and Status4 always; Status2,
+// the mark byte and Ref as `what` says (all of them by default).
+inline void carrySettings(CObject3D* d, const CObject3D* s, int what = CARRY_SETTINGS_ALL)
 {
     d->Coo = s->Coo;
     d->Rot = s->Rot;
@@ -58,11 +52,11 @@ inline void carrySettings(CObject3D* d, const CObject3D* s)
     std::memcpy(d->Params, s->Params, sizeof d->Params);
     d->ParamsInt = s->ParamsInt;
     d->Status = s->Status;
-    d->Status2 = s->Status2;
+    if (what & CARRY_SETTINGS_STATUS2) d->Status2 = s->Status2;
     d->Status3 = s->Status3;
     d->Status4 = s->Status4;
-    d->Mark = s->Mark;
-    d->Ref = s->Ref;
+    if (what & CARRY_SETTINGS_MARK) d->Mark = s->Mark;
+    if (what & CARRY_SETTINGS_REF) d->Ref = s->Ref;
 }
 
 // The by-value forms: the value takes over the arrays, the heap shell is released.

@@ -26,6 +26,12 @@ inline float vdist2(const CVector &a, const CVector &b)
     float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
 }
+// Squared distance of two mapping coordinates.
+inline float vdist2(const CVector2 &a, const CVector2 &b)
+{
+    float du = a.x - b.x, dv = a.y - b.y;
+    return du * du + dv * dv;
+}
 inline void vaccum(CVector &a, const CVector &b)
 {
     a.x += b.x;

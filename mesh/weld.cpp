@@ -18,12 +18,6 @@ namespace {
 
 enum class Member { Map2, NTLV, Simple, SimpleM, FullNorm, Connerie };
 
-inline float map2d(const CVector2& a, const CVector2& b)
-{
-    float du = a.x - b.x, dv = a.y - b.y;
-    return du * du + dv * dv;
-}
-
 struct Rule {
     Member m;
     float a, b;  // the member's arguments
@@ -34,22 +28,22 @@ bool matches(const Rule& r, const CVertex& j, const CVertex& k)
 {
     switch (r.m) {
     case Member::Map2:
-        return k.group == j.group && vdist2(j.Stok, k.Stok) < SMALLF * r.a && map2d(j.Map, k.Map) < SMALLF2 &&
-               map2d(j.Map2, k.Map2) < SMALLF2;
+        return k.group == j.group && vdist2(j.Stok, k.Stok) < SMALLF * r.a && vdist2(j.Map, k.Map) < SMALLF2 &&
+               vdist2(j.Map2, k.Map2) < SMALLF2;
     case Member::NTLV: {
         float t = r.a * SMALLF;
-        return k.tag2 == j.tag2 && vdist2(j.Stok, k.Stok) < t * t && map2d(j.Map, k.Map) < SMALLF2 &&
-               map2d(j.Map2, k.Map2) < SMALLF2;
+        return k.tag2 == j.tag2 && vdist2(j.Stok, k.Stok) < t * t && vdist2(j.Map, k.Map) < SMALLF2 &&
+               vdist2(j.Map2, k.Map2) < SMALLF2;
     }
     case Member::Simple:
         return std::sqrt(vdist2(j.Stok, k.Stok)) < SMALLF * r.a;
     case Member::SimpleM:
-        return vdist2(j.Stok, k.Stok) < r.a * r.a && map2d(j.Map, k.Map) < r.b * r.b;
+        return vdist2(j.Stok, k.Stok) < r.a * r.a && vdist2(j.Map, k.Map) < r.b * r.b;
     case Member::FullNorm:
         return vdist2(j.Stok, k.Stok) < r.a * r.a && vdot(k.Norm, j.Norm) > 0.7f &&
-               map2d(j.Map, k.Map) < (r.b < 0.0f ? 1000000.0f : r.b * r.b);
+               vdist2(j.Map, k.Map) < (r.b < 0.0f ? 1000000.0f : r.b * r.b);
     case Member::Connerie:
-        return vsub(j.Stok, k.Stok).Norme() < 0.0001f && map2d(j.Map, k.Map) < 0.0001f;
+        return vsub(j.Stok, k.Stok).Norme() < 0.0001f && vdist2(j.Map, k.Map) < 0.0001f;
     }
     return false;
 }
@@ -124,27 +118,7 @@ void carryKeys(CObject3D* r, CObject3D* s, const std::vector<int>& kept, bool re
         r->CalculateNormals(-1);
     }
     r->nKeys = nk;
-    if (s->KeyNames) {
-        int len = anim_stringlen(s);
-        r->KeyNames = static_cast<char*>(std::calloc((size_t)len + 1, 1));
-        std::memcpy(r->KeyNames, s->KeyNames, (size_t)len);
-    }
-}
-
-void takeOver(CObject3D* r, CObject3D* s, bool status2, bool mark, bool ref2, bool name)
-{
-    r->Coo = s->Coo;
-    r->Rot = s->Rot;
-    std::memcpy(r->Params, s->Params, sizeof r->Params);
-    r->ParamsInt = s->ParamsInt;
-    for (int i = 0; i < 16; i++) r->Attribut[i] = s->Attribut[i];
-    r->Status = s->Status;
-    if (status2) r->Status2 = s->Status2;
-    r->Status3 = s->Status3;
-    r->Status4 = s->Status4;
-    if (mark) r->Mark = s->Mark;
-    if (ref2) r->Ref = s->Ref;
-    if (name) copyName(r, s);
+    if (s->KeyNames) r->KeyNames = CopyKeyNames(s);
 }
 
 CObject3D* weld(CObject3D* s, const Rule& rule)
@@ -265,15 +239,17 @@ CObject3D* weld(CObject3D* s, const Rule& rule)
     r->CalculateNormals(-1);
     switch (rule.m) {
     case Member::Map2:
-        takeOver(r, s, false, true, true, true);
+        carrySettings(r, s, CARRY_SETTINGS_MARK | CARRY_SETTINGS_REF);
+        CopyObjectName(r, s);
         break;
     case Member::NTLV:
-        takeOver(r, s, false, false, true, false);
+        carrySettings(r, s, CARRY_SETTINGS_REF);
         break;
     case Member::Simple:
     case Member::SimpleM:
         carryKeys(r, s, kept, true);
-        takeOver(r, s, false, true, true, true);
+        carrySettings(r, s, CARRY_SETTINGS_MARK | CARRY_SETTINGS_REF);
+        CopyObjectName(r, s);
         break;
     case Member::FullNorm:
         carryKeys(r, s, kept, false);
@@ -281,11 +257,11 @@ CObject3D* weld(CObject3D* s, const Rule& rule)
         r->KeyNames = s->KeyNames;  // the names move to the result
         s->KeyNames = nullptr;
         r->CalculateNormals(-1);
-        takeOver(r, s, true, true, true, false);
+        carrySettings(r, s);
         std::memcpy(r->Name, s->Name, sizeof r->Name);
         break;
     case Member::Connerie:
-        takeOver(r, s, false, false, false, false);
+        carrySettings(r, s, 0);
         break;
     }
     return r;

@@ -8,6 +8,7 @@
 #include "mesh/object3d.h"
 #include "mesh/pointhash.h"
 #include "mesh/rebuildsettings.h"
+#include "mesh/refine.h"
 #include "mesh/vecops.h"
 
 #include <algorithm>
@@ -21,19 +22,8 @@ namespace {
 
 // The welds keep vertex indices in coef as the bits of a 32-bit integer: a float would lose
 // indices above 2^24.
-inline void setCoefIndex(CVertex &v, int32_t i) { std::memcpy(&v.coef, &i, sizeof i); }
-inline int32_t coefIndex(const CVertex &v)
-{
-    int32_t i;
-    std::memcpy(&i, &v.coef, sizeof i);
-    return i;
-}
-
-inline float mapDist2(const CVector2 &a, const CVector2 &b)
-{
-    float du = a.x - b.x, dv = a.y - b.y;
-    return du * du + dv * dv;
-}
+using refine::setCoefInt;
+using refine::byValue;
 
 // A result object with arrays for nv vertices and nf faces, counts left at 0 for appending.
 // The welds size it once the sweep has counted the kept vertices: the source counts bound the
@@ -78,21 +68,6 @@ void dropEmptyFaces(CObject3D *r)
     }
 }
 
-void copyName(CObject3D *dst, const CObject3D *src)
-{
-    char name[129];
-    std::memcpy(name, src->Name, 128);
-    name[128] = 0;
-    naming(dst->Name, name);
-}
-
-CObject3D byValue(CObject3D *d)
-{
-    CObject3D r(*d);
-    delete d;  // the arrays belong to r now
-    return r;
-}
-
 // The sweep of ConvertLinear and ConvertLinearFull: each candidate vertex j is compared with the
 // vertices k of [j - window, j), in increasing order; the first match merges j into k (or into
 // the vertex k was merged into). Leaves coef = -1 for kept vertices, the target otherwise, and
@@ -102,7 +77,7 @@ std::vector<int> sweep(CObject3D *o, int window, float posTolerance2, const std:
 {
     int n = o->nVertices;
     std::vector<int> target((size_t)n, -1);
-    for (int i = 0; i < n; i++) setCoefIndex(o->Vertices[i], -1);
+    for (int i = 0; i < n; i++) setCoefInt(o->Vertices[i], -1);
     if (!(posTolerance2 > 0.0f)) return target;  // nothing lies closer than a zero distance
     float radius = std::sqrt(posTolerance2);
     PointHash hash;
@@ -123,7 +98,7 @@ std::vector<int> sweep(CObject3D *o, int window, float posTolerance2, const std:
             o->Vertices[j].tag = 0;
             int t = target[k] < 0 ? k : target[k];
             target[j] = t;
-            setCoefIndex(o->Vertices[j], t);
+            setCoefInt(o->Vertices[j], t);
             break;
         }
     }
@@ -154,7 +129,7 @@ CObject3D *CObject3D::ConvertLinear(float x)
     float mapTol = SMALLF2;
     std::vector<int> target = sweep(this, window, tol, all, [&](int k, int j) {
         const CVertex &a = Vertices[k], &b = Vertices[j];
-        return a.group == b.group && vdist2(a.Stok, b.Stok) < tol && mapDist2(a.Map, b.Map) < mapTol;
+        return a.group == b.group && vdist2(a.Stok, b.Stok) < tol && vdist2(a.Map, b.Map) < mapTol;
     });
     CObject3D *r = appendTarget(keptCount(target), nFaces);
     if (r->Vertices) {
@@ -180,7 +155,7 @@ CObject3D *CObject3D::ConvertLinear(float x)
     r->SetFaces();
     r->CalculateNormals(-1);
     CarryRebuildSettings(r, this, 0);
-    copyName(r, this);
+    CopyObjectName(r, this);
     return r;
 }
 
@@ -205,7 +180,7 @@ CObject3D *CObject3D::ConvertLinearFull(float a, float b)
     float mapTol = b < 0.0f ? 1000000.0f : b * b;
     std::vector<int> target = sweep(this, window, tol, candidate, [&](int k, int j) {
         const CVertex &p = Vertices[k], &q = Vertices[j];
-        return vdist2(p.Stok, q.Stok) < tol && mapDist2(p.Map, q.Map) < mapTol;
+        return vdist2(p.Stok, q.Stok) < tol && vdist2(p.Map, q.Map) < mapTol;
     });
     CObject3D *r = appendTarget(keptCount(target), nFaces);
 
@@ -365,7 +340,7 @@ CObject3D *CObject3D::Regroupe2(float x)
     dropEmptyFaces(r);
     r->SetFaces();
     CarryRebuildSettings(r, this, CARRY_GROUP);
-    copyName(r, this);
+    CopyObjectName(r, this);
     return r;
 }
 
@@ -393,7 +368,7 @@ CObject3D *CObject3D::Dedouble2()
     r->SetFaces();
     r->CalculateNormals(-1);
     CarryRebuildSettings(r, this, CARRY_STATUS2 | CARRY_GROUP);
-    copyName(r, this);
+    CopyObjectName(r, this);
     return r;
 }
 
