@@ -1,6 +1,7 @@
 #include "image/png.h"
 #include "image/tga.h"
 #include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +12,10 @@
 
 namespace {
 
+using cli_test::read_all;
+using cli_test::run;
+
 const std::string data = std::string(KESTOMAR_SOURCE_DIR) + "/image/tests/data/";
-
-// Runs `kestomar ARGS...` through the program's own entry; returns the exit status.
-int run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr)
-{
-    args.insert(args.begin(), "kestomar");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = cli_dispatch((int)argv.size(), argv.data());
-    const std::string o = testing::internal::GetCapturedStdout(), e = testing::internal::GetCapturedStderr();
-    if (out) *out = o;
-    if (err) *err = e;
-    return status;
-}
-
-std::vector<unsigned char> read_all(const std::string& path)
-{
-    std::vector<unsigned char> v;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return v;
-    int c;
-    while ((c = getc(f)) != EOF) v.push_back((unsigned char)c);
-    fclose(f);
-    return v;
-}
 
 TEST(CliImage, Info)
 {

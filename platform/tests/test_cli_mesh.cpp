@@ -1,4 +1,5 @@
 #include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -8,30 +9,10 @@
 
 namespace {
 
+using cli_test::read_all;
+using cli_test::run;
+
 const std::string data = std::string(KESTOMAR_SOURCE_DIR) + "/mesh/tests/data/";
-
-int run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
-    args.insert(args.begin(), "kestomar");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = cli_dispatch((int)argv.size(), argv.data());
-    const std::string o = testing::internal::GetCapturedStdout(), e = testing::internal::GetCapturedStderr();
-    if (out) *out = o;
-    if (err) *err = e;
-    return status;
-}
-
-std::vector<char> read_all(const std::string& path) {
-    std::vector<char> v;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return v;
-    int c;
-    while ((c = std::getc(f)) != EOF) v.push_back((char)c);
-    std::fclose(f);
-    return v;
-}
 
 void write_all(const std::string& path, const std::vector<char>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -54,7 +35,7 @@ TEST(CliMesh, Info) {
 }
 
 TEST(CliMesh, BadFilesFailCleanly) {
-    const std::vector<char> good = read_all(data + "tetra.rec");
+    const std::vector<char> good = read_all<char>(data + "tetra.rec");
     ASSERT_EQ(good.size(), 1227u);
     std::vector<std::vector<char>> bad;
     for (size_t cut : {0, 3, 4, 200, 435, 436, 442, 443, 700, 1226}) bad.emplace_back(good.begin(), good.begin() + cut);

@@ -1,4 +1,5 @@
 #include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -6,24 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-int run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr)
-{
-    args.insert(args.begin(), "kestomar");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = cli_dispatch((int)argv.size(), argv.data());
-    const std::string o = testing::internal::GetCapturedStdout();
-    const std::string e = testing::internal::GetCapturedStderr();
-    if (out) *out = o;
-    if (err) *err = e;
-    return status;
-}
-
-}  // namespace
+using cli_test::run;
 
 // Built primitives read back through `mesh info` with the counts their builders give.
 TEST(CliMeshPrimitive, BuildsAndReadsBack)

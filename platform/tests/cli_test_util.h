@@ -1,0 +1,44 @@
+// Shared helpers of the command-line tests: a run of `kestomar ARGS...` through the program's
+// own entry with its output captured, and whole-file reads for comparing written files.
+#pragma once
+
+#include "platform/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace cli_test {
+
+// Runs `kestomar ARGS...`; returns the exit status, stdout and stderr into out and err if given.
+inline int run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr)
+{
+    args.insert(args.begin(), "kestomar");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = cli_dispatch((int)argv.size(), argv.data());
+    const std::string o = testing::internal::GetCapturedStdout();
+    const std::string e = testing::internal::GetCapturedStderr();
+    if (out) *out = o;
+    if (err) *err = e;
+    return status;
+}
+
+// The bytes of a file; empty when it cannot be opened.
+template <class Byte = unsigned char>
+std::vector<Byte> read_all(const std::string& path)
+{
+    std::vector<Byte> v;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return v;
+    int c;
+    while ((c = std::getc(f)) != EOF) v.push_back((Byte)c);
+    std::fclose(f);
+    return v;
+}
+
+}  // namespace cli_test
