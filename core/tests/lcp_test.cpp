@@ -1,4 +1,5 @@
 #include "core/lcp.h"
+#include "core/tests/corecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -6,19 +7,8 @@
 
 namespace {
 
-void Fill(CMatrix_MxN &m, int rows, int cols, std::vector<float> v)
-{
-    m.Init(rows, cols);
-    for (int i = 0; i < rows * cols; i++) m.data[i] = v[i];
-}
-
-void ExpectRows(const CMatrix_MxN &m, int rows, int cols, std::vector<float> v,
-                float eps = 1e-5f)
-{
-    ASSERT_EQ(m.rows, rows);
-    ASSERT_EQ(m.columns, cols);
-    for (int i = 0; i < rows * cols; i++) EXPECT_NEAR(m.data[i], v[i], eps) << "element " << i;
-}
+using corecheck::Fill;
+using corecheck::ExpectRows;
 
 // One free variable that does not interact with the complementary ones.
 struct Problem {

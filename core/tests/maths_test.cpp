@@ -1,4 +1,5 @@
 #include "core/maths.h"
+#include "core/tests/corecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -10,35 +11,16 @@
 
 namespace {
 
-const float PI = 3.14159265f;
-
-CVector V(float x, float y, float z)
-{
-    CVector v;
-    v.Init(x, y, z);
-    return v;
-}
+using corecheck::PI;
+using corecheck::V;
+using corecheck::apply;
+using corecheck::expectVec;
 
 CQuaternion Q(float w, float x, float y, float z)
 {
     CQuaternion q;
     q.Init(w, x, y, z);
     return q;
-}
-
-// p' = p.M, the system's row-vector convention.
-CVector apply(const CVector &p, const CMatrix &m)
-{
-    return V(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-             p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-             p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
-}
-
-void expectVec(const CVector &v, float x, float y, float z, float eps = 1e-5f)
-{
-    EXPECT_NEAR(v.x, x, eps);
-    EXPECT_NEAR(v.y, y, eps);
-    EXPECT_NEAR(v.z, z, eps);
 }
 
 // q and -q are the same rotation.

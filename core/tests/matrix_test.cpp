@@ -1,4 +1,5 @@
 #include "core/maths.h"
+#include "core/tests/corecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -7,53 +8,25 @@
 
 namespace {
 
-const float PI = 3.14159265f;
+using corecheck::PI;
+using corecheck::V;
+using corecheck::apply;
+using corecheck::expectVec;
 
-CVector V(float x, float y, float z)
-{
-    CVector v;
-    v.Init(x, y, z);
-    return v;
-}
-
-CMatrix Rows(std::initializer_list<float> v)
+// The identity with its leading rows overwritten by v, `width` values a row.
+CMatrix Rows(std::initializer_list<float> v, int width = 4)
 {
     CMatrix m;
     m.Id();
     int k = 0;
     for (float f : v) {
-        m.m[k / 4][k % 4] = f;
+        m.m[k / width][k % width] = f;
         k++;
     }
     return m;
 }
 
-CMatrix Rows3(std::initializer_list<float> v)
-{
-    CMatrix m;
-    m.Id();
-    int k = 0;
-    for (float f : v) {
-        m.m[k / 3][k % 3] = f;
-        k++;
-    }
-    return m;
-}
-
-// p' = p.M, the system's row-vector convention.
-CVector apply(const CVector &p, const CMatrix &m)
-{
-    return V(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-             p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-             p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
-}
-
-void expectVec(const CVector &v, float x, float y, float z, float eps = 1e-5f)
-{
-    EXPECT_NEAR(v.x, x, eps);
-    EXPECT_NEAR(v.y, y, eps);
-    EXPECT_NEAR(v.z, z, eps);
-}
+CMatrix Rows3(std::initializer_list<float> v) { return Rows(v, 3); }
 
 void expectMat(const CMatrix &a, const CMatrix &b, float eps = 1e-5f)
 {

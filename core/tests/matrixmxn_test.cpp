@@ -1,4 +1,5 @@
 #include "core/matrixmxn.h"
+#include "core/tests/corecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -7,26 +8,9 @@
 
 namespace {
 
-void Fill(CMatrix_MxN &m, int rows, int cols, std::vector<float> v)
-{
-    m.Init(rows, cols);
-    for (int i = 0; i < rows * cols; i++) m.data[i] = v[i];
-}
-
-void ExpectRows(const CMatrix_MxN &m, int rows, int cols, std::vector<float> v,
-                float eps = 1e-5f)
-{
-    ASSERT_EQ(m.rows, rows);
-    ASSERT_EQ(m.columns, cols);
-    for (int i = 0; i < rows * cols; i++) EXPECT_NEAR(m.data[i], v[i], eps) << "element " << i;
-}
-
-CVector V(float x, float y, float z)
-{
-    CVector v;
-    v.Init(x, y, z);
-    return v;
-}
+using corecheck::Fill;
+using corecheck::ExpectRows;
+using corecheck::V;
 
 }  // namespace
 
