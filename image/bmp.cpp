@@ -1,4 +1,5 @@
 #include "image/bmp.h"
+#include "image/dispatch.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,13 +10,8 @@ static uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] <<
 
 void READ_BMP(const char* path, IMAGE_DATAS* image, int)
 {
-    FILE* f = fopen(path, "rb");
-    if (!f) return;
     std::vector<unsigned char> file;
-    unsigned char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
-    fclose(f);
+    if (!readFileBytes(path, file)) return;
     if (file.size() < 54) return;
     const unsigned char* info = file.data() + 14;
     const int32_t w = (int32_t)le32(info + 4), h = (int32_t)le32(info + 8);

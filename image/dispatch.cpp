@@ -113,3 +113,14 @@ char* getFile(const char* path, int* size)
     if (size) *size = (int)n;
     return buf;
 }
+
+bool readFileBytes(const char* path, std::vector<unsigned char>& file)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    unsigned char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
+    fclose(f);
+    return true;
+}

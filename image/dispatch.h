@@ -1,6 +1,8 @@
 #pragma once
 #include "image/image.h"
 
+#include <vector>
+
 // Reads `name` with any of the known extensions, tried in a fixed order (png, jp2, tif, tiff,
 // tga, jpg, jpeg, pcx, bmp, lbm, dds, gif, j2k) after cutting the name's own extension. True when
 // a candidate file exists (and was handed to its reader); false leaves the record untouched.
@@ -19,3 +21,7 @@ void READ_TXT(const char* path, IMAGE_DATAS* image, int mode);
 
 // The whole file in a new malloc'd buffer and its size; null (size 0) when it cannot be read.
 char* getFile(const char* path, int* size);
+
+// The whole file read in blocks to its end (any size, seekable or not) into `file`; false only
+// when it cannot be opened.
+bool readFileBytes(const char* path, std::vector<unsigned char>& file);

@@ -1,4 +1,5 @@
 #include "image/pcx.h"
+#include "image/dispatch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -8,13 +9,8 @@
 
 void READ_PCX(const char* path, IMAGE_DATAS* image, int)
 {
-    FILE* f = fopen(path, "rb");
-    if (!f) return;
     std::vector<unsigned char> file;
-    unsigned char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
-    fclose(f);
+    if (!readFileBytes(path, file)) return;
     if (file.size() < 128 + 768) return;
     const unsigned char* p = file.data();
     // One plane of 8-bit indices only: other layouts would be read as garbage.
