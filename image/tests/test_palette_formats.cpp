@@ -19,6 +19,23 @@ IMAGE_DATAS read_bytes(Reader reader, const std::vector<unsigned char>& f, const
     return im;
 }
 
+// Each of the files, then a missing file, leaves the record as it was.
+void expectRefused(Reader reader, const char* name, const char* missing, const std::vector<std::vector<unsigned char>>& files)
+{
+    for (size_t i = 0; i < files.size(); i++) {
+        unsigned char keep;
+        write_file(name, files[i]);
+        IMAGE_DATAS im{&keep, 7, 7, 0, 0};
+        reader(name, &im, 0);
+        EXPECT_EQ(im.data, &keep) << name << " " << i;
+        EXPECT_EQ(im.X, 7) << name << " " << i;
+    }
+    unsigned char keep;
+    IMAGE_DATAS im{&keep, 7, 7, 0, 0};
+    reader(missing, &im, 0);
+    EXPECT_EQ(im.data, &keep) << missing;
+}
+
 TEST(PaletteFormats, FilesOfOtherPrograms)
 {
     struct Case { Reader reader; const char* file; const char* ref; int alphaFlag; bool dropAlpha; };
@@ -96,18 +113,7 @@ TEST(Bmp, CutOrHostileFilesLeaveRecordUntouched)
         bmp(4, 1, 8, 1000, std::vector<unsigned char>(100, 0)), // palette beyond the file
         std::vector<unsigned char>(30, 0),
     };
-    for (size_t i = 0; i < files.size(); i++) {
-        unsigned char keep;
-        write_file("bmp_case.bmp", files[i]);
-        IMAGE_DATAS im{&keep, 7, 7, 0, 0};
-        READ_BMP("bmp_case.bmp", &im, 0);
-        EXPECT_EQ(im.data, &keep) << i;
-        EXPECT_EQ(im.X, 7) << i;
-    }
-    unsigned char keep;
-    IMAGE_DATAS im{&keep, 7, 7, 0, 0};
-    READ_BMP("no-such-file.bmp", &im, 0);
-    EXPECT_EQ(im.data, &keep);
+    expectRefused(READ_BMP, "bmp_case.bmp", "no-such-file.bmp", files);
 }
 
 std::vector<unsigned char> lbm(int w, int h, const std::vector<unsigned char>& body)
@@ -150,17 +156,7 @@ TEST(Lbm, MissingPartsLeaveRecordUntouched)
     auto noBody = lbm(4, 1, {3, 1, 2, 3, 4});
     noBody[noBody.size() - 13] = 'X';  // "BODY" -> "XODY"
     auto huge = lbm(0xFFFF, 0xFFFF, {0x80, 1});
-    for (const auto& f : {noBody, huge}) {
-        write_file("lbm_case.lbm", f);
-        unsigned char keep;
-        IMAGE_DATAS im{&keep, 7, 7, 0, 0};
-        READ_LBM("lbm_case.lbm", &im, 0);
-        EXPECT_EQ(im.data, &keep);
-    }
-    unsigned char keep;
-    IMAGE_DATAS im{&keep, 7, 7, 0, 0};
-    READ_LBM("no-such-file.lbm", &im, 0);
-    EXPECT_EQ(im.data, &keep);
+    expectRefused(READ_LBM, "lbm_case.lbm", "no-such-file.lbm", {noBody, huge});
 }
 
 std::vector<unsigned char> pcx(int xmin, int xmax, int h, const std::vector<unsigned char>& data, int version = 5)
@@ -206,17 +202,7 @@ TEST(Pcx, RefusedFilesLeaveRecordUntouched)
     cut.resize(500);
     auto huge = pcx(0, 3, 1, {1, 2, 3, 4});
     huge[8] = 0xFF; huge[9] = 0x7F; huge[10] = 0xFF; huge[11] = 0x7F;
-    for (const auto& f : {wrongVersion, cut, huge}) {
-        write_file("pcx_case.pcx", f);
-        unsigned char keep;
-        IMAGE_DATAS im{&keep, 7, 7, 0, 0};
-        READ_PCX("pcx_case.pcx", &im, 0);
-        EXPECT_EQ(im.data, &keep);
-    }
-    unsigned char keep;
-    IMAGE_DATAS im{&keep, 7, 7, 0, 0};
-    READ_PCX("no-such-file.pcx", &im, 0);
-    EXPECT_EQ(im.data, &keep);
+    expectRefused(READ_PCX, "pcx_case.pcx", "no-such-file.pcx", {wrongVersion, cut, huge});
 }
 
 }  // namespace
