@@ -221,13 +221,4 @@ CObject3D* CObject3D::ApplyBevel2(float x)
     return res;
 }
 
-CObject3D CObject3D::ApplyBevel(float x)
-{
-    CObject3D* p = ApplyBevel2(x);
-    CObject3D r(*p);
-    p->Vertices = nullptr;
-    p->Faces = nullptr;
-    p->nVertices = p->nFaces = 0;
-    delete p;
-    return r;
-}
+CObject3D CObject3D::ApplyBevel(float x) { return ObjectByValue(ApplyBevel2(x)); }

@@ -302,12 +302,7 @@ CObject3D* CObject3D::Normalize2() {
     return d;
 }
 
-CObject3D CObject3D::Normalize() {
-    CObject3D* d = Normalize2();
-    CObject3D r(*d);
-    delete d;  // the arrays belong to r
-    return r;
-}
+CObject3D CObject3D::Normalize() { return ObjectByValue(Normalize2()); }
 
 void CObject3D::Extend() {
     int nv = nFaces > 0 ? 3 * nFaces : 0;

@@ -193,8 +193,8 @@ CObject3D* displaced(CObject3D* s, float x, Kind kind)
 CObject3D* CObject3D::TesselateInf2(float x) { return displaced(this, x, Kind::All); }
 CObject3D* CObject3D::TesselateInfSelected2(float x) { return displaced(this, x, Kind::Selected); }
 CObject3D* CObject3D::SphereDerivate2() { return displaced(this, 0.0f, Kind::Sphere); }
-CObject3D CObject3D::TesselateInf(float x) { return byValue(TesselateInf2(x)); }
-CObject3D CObject3D::TesselateInfSelected(float x) { return byValue(TesselateInfSelected2(x)); }
+CObject3D CObject3D::TesselateInf(float x) { return ObjectByValue(TesselateInf2(x)); }
+CObject3D CObject3D::TesselateInfSelected(float x) { return ObjectByValue(TesselateInfSelected2(x)); }
 
 void CObject3D::Displace(float x)
 {

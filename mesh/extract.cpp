@@ -87,14 +87,6 @@ CObject3D* extract_faces(CObject3D* s, Kind kind, int t) {
     return d;
 }
 
-// The by-value forms: the record of the heap result, whose arrays then belong to the value.
-CObject3D by_value(CObject3D* d) {
-    if (!d) return CObject3D();
-    CObject3D r(*d);
-    delete d;
-    return r;
-}
-
 }  // namespace
 
 CObject3D* CObject3D::DuplicateSelected2(int t) { return extract_faces(this, Kind::Selected, t); }
@@ -103,9 +95,9 @@ CObject3D* CObject3D::DuplicateSelectedNot2(int t) {
 }
 CObject3D* CObject3D::DuplicateSelected_nT2(int n) { return extract_faces(this, Kind::Texture, n); }
 
-CObject3D CObject3D::DuplicateSelected(int t) { return by_value(DuplicateSelected2(t)); }
-CObject3D CObject3D::DuplicateSelectedNot(int t) { return by_value(DuplicateSelectedNot2(t)); }
-CObject3D CObject3D::DuplicateSelected_nT(int n) { return by_value(DuplicateSelected_nT2(n)); }
+CObject3D CObject3D::DuplicateSelected(int t) { return ObjectByValue(DuplicateSelected2(t)); }
+CObject3D CObject3D::DuplicateSelectedNot(int t) { return ObjectByValue(DuplicateSelectedNot2(t)); }
+CObject3D CObject3D::DuplicateSelected_nT(int n) { return ObjectByValue(DuplicateSelected_nT2(n)); }
 
 CObject3D* CObject3D::DuplicateVerticesSelected(int t) {
     if (nVertices <= 0) return nullptr;
@@ -160,4 +152,4 @@ CObject3D* CObject3D::Inverse2() {
     return d;
 }
 
-CObject3D CObject3D::Inverse() { return by_value(Inverse2()); }
+CObject3D CObject3D::Inverse() { return ObjectByValue(Inverse2()); }

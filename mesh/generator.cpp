@@ -577,13 +577,7 @@ CObject3D CGenerator::ResObjet()
         f.Flag2 = 0;
         f.tag2 = 0;
     }
-    CObject3D r(*p);
-    // r now shares p's arrays; p itself is only the shell to release.
-    p->Vertices = nullptr;
-    p->Faces = nullptr;
-    p->nVertices = p->nFaces = 0;
-    delete p;
-    return r;
+    return ObjectByValue(p);
 }
 
 void CGenerator::SetFaces()

@@ -250,9 +250,15 @@ CObject3D* CObject3D::Duplicate2() {
     return d;
 }
 
-CObject3D CObject3D::Duplicate() {
-    CObject3D* d = Duplicate2();
-    CObject3D r(*d);
-    delete d;  // the arrays now belong to r
+CObject3D ObjectByValue(CObject3D* p) {
+    if (!p) return CObject3D();
+    CObject3D r(*p);
+    // r now holds p's arrays; p is only the shell to release.
+    p->Vertices = nullptr;
+    p->Faces = nullptr;
+    p->nVertices = p->nFaces = 0;
+    delete p;
     return r;
 }
+
+CObject3D CObject3D::Duplicate() { return ObjectByValue(Duplicate2()); }

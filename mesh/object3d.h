@@ -707,6 +707,9 @@ bool __nanish(float x);
 void CopyObjectName(CObject3D* d, const CObject3D* s);
 void CopyCarriedSettings(CObject3D* d, const CObject3D* s);
 char* CopyKeyNames(const CObject3D* s);
+// The by-value form of a heap result: the value takes over its arrays and the shell is released
+// (a null result gives an empty object).
+CObject3D ObjectByValue(CObject3D* p);
 
 // Temporary-file store of slept objects (sleep.cpp).
 // Next temporary file number, -1 while the protocol is off; sleeping runs on worker threads too.

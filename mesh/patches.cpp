@@ -158,5 +158,5 @@ CObject3D* CObject3D::RTPatchSelected2(int tag, float x)
 }
 
 CObject3D* CObject3D::RTPatch2(float x) { return RTPatchSelected2(-1, x); }
-CObject3D CObject3D::RTPatch(float x) { return byValue(RTPatchSelected2(-1, x)); }
-CObject3D CObject3D::RTPatchSelected(int tag, float x) { return byValue(RTPatchSelected2(tag, x)); }
+CObject3D CObject3D::RTPatch(float x) { return ObjectByValue(RTPatchSelected2(-1, x)); }
+CObject3D CObject3D::RTPatchSelected(int tag, float x) { return ObjectByValue(RTPatchSelected2(tag, x)); }

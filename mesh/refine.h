@@ -59,14 +59,6 @@ inline void carrySettings(CObject3D* d, const CObject3D* s, int what = CARRY_SET
     if (what & CARRY_SETTINGS_REF) d->Ref = s->Ref;
 }
 
-// The by-value forms: the value takes over the arrays, the heap shell is released.
-inline CObject3D byValue(CObject3D* p)
-{
-    CObject3D r(*p);
-    delete p;
-    return r;
-}
-
 // Morph key record of vertex i: position (3 floats) then normal (3 floats).
 inline float* keyRecord(CObject3D* o, int k, int i) { return o->Keys[k] + (size_t)i * 6; }
 inline CVector keyPos(CObject3D* o, int k, int i)
@@ -158,17 +150,7 @@ inline void closeShape(CObject3D* o)
 {
     o->SetFaces();
     o->CalculateNormals(-1);
-    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
-    for (int i = 0; i < o->nFaces; i++) {
-        CFace& f = o->Faces[i];
-        f.flag = 0;
-        f.tag = 0;
-        f.tag2 = 0;
-        f.nT = 0;
-        f.nT2 = 0;
-        f.nL = 0;
-        f.nLV = 0;
-    }
+    o->SetRefTexture();
 }
 // The short ending of the flat shapes: vp and normals only.
 inline void closeShapeShort(CObject3D* o)

@@ -2,9 +2,4 @@
 // operations.
 #include "mesh/object3d.h"
 
-CObject3D CObject3D::SphereDerivate() {
-    CObject3D* d = SphereDerivate2();
-    CObject3D r(*d);
-    delete d;  // the arrays belong to r
-    return r;
-}
+CObject3D CObject3D::SphereDerivate() { return ObjectByValue(SphereDerivate2()); }

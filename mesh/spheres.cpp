@@ -156,17 +156,7 @@ int CObject3D::OpenSphere2(float x, int n, int mirror)
     openFaces(this, n, false);
     SetFaces();
     CalculateNormals2(-1);
-    for (int i = 0; i < nVertices; i++) Vertices[i].tag = 0;
-    for (int i = 0; i < nFaces; i++) {
-        CFace& f = Faces[i];
-        f.flag = 0;
-        f.tag = 0;
-        f.tag2 = 0;
-        f.nT = 0;
-        f.nT2 = 0;
-        f.nL = 0;
-        f.nLV = 0;
-    }
+    SetRefTexture();
     return 1;
 }
 
@@ -198,17 +188,7 @@ int CObject3D::OpenSphere3(float x, int n, int mirror)
     SetFaces();
     InverseOrientation(1);
     CalculateNormals2(-1);
-    for (int i = 0; i < nVertices; i++) Vertices[i].tag = 0;
-    for (int i = 0; i < nFaces; i++) {
-        CFace& f = Faces[i];
-        f.flag = 0;
-        f.tag = 0;
-        f.tag2 = 0;
-        f.nT = 0;
-        f.nT2 = 0;
-        f.nL = 0;
-        f.nLV = 0;
-    }
+    SetRefTexture();
     return 1;
 }
 

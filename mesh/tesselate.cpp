@@ -245,6 +245,6 @@ CObject3D* CObject3D::SplitEdges2()
     return r;
 }
 
-CObject3D CObject3D::Tesselate() { return byValue(Tesselate2()); }
-CObject3D CObject3D::TesselateSelected(int tag) { return byValue(TesselateSelected2(tag)); }
-CObject3D CObject3D::SplitEdges() { return byValue(SplitEdges2()); }
+CObject3D CObject3D::Tesselate() { return ObjectByValue(Tesselate2()); }
+CObject3D CObject3D::TesselateSelected(int tag) { return ObjectByValue(TesselateSelected2(tag)); }
+CObject3D CObject3D::SplitEdges() { return ObjectByValue(SplitEdges2()); }

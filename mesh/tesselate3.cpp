@@ -109,4 +109,4 @@ CObject3D* tesselate3(CObject3D* src, Variant var, int t, float x)
 CObject3D* CObject3D::Tesselate3() { return tesselate3(this, Variant::All, 0, 0.0f); }
 CObject3D* CObject3D::TesselateSelected3(int t) { return tesselate3(this, Variant::Selected, t, 0.0f); }
 CObject3D* CObject3D::TesselateLength32(float x) { return tesselate3(this, Variant::Length, 0, x); }
-CObject3D CObject3D::TesselateLength3(float x) { return byValue(TesselateLength32(x)); }
+CObject3D CObject3D::TesselateLength3(float x) { return ObjectByValue(TesselateLength32(x)); }

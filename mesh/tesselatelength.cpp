@@ -193,7 +193,7 @@ CObject3D* CObject3D::TesselateLengthSelected2(int t, float x)
 CObject3D* CObject3D::TesselateLengthNb2(float x, int n) { return tesselateLength(this, x, Variant::Nb, 0, n); }
 CObject3D* CObject3D::TesselateLength42(float x) { return tesselateLength(this, x, Variant::Squared, 0, 0); }
 
-CObject3D CObject3D::TesselateLength(float x) { return byValue(TesselateLength2(x)); }
-CObject3D CObject3D::TesselateLengthSelected(int t, float x) { return byValue(TesselateLengthSelected2(t, x)); }
-CObject3D CObject3D::TesselateLengthNb(float x, int n) { return byValue(TesselateLengthNb2(x, n)); }
-CObject3D CObject3D::TesselateLength4(float x) { return byValue(TesselateLength42(x)); }
+CObject3D CObject3D::TesselateLength(float x) { return ObjectByValue(TesselateLength2(x)); }
+CObject3D CObject3D::TesselateLengthSelected(int t, float x) { return ObjectByValue(TesselateLengthSelected2(t, x)); }
+CObject3D CObject3D::TesselateLengthNb(float x, int n) { return ObjectByValue(TesselateLengthNb2(x, n)); }
+CObject3D CObject3D::TesselateLength4(float x) { return ObjectByValue(TesselateLength42(x)); }

@@ -23,7 +23,6 @@ namespace {
 // The welds keep vertex indices in coef as the bits of a 32-bit integer: a float would lose
 // indices above 2^24.
 using refine::setCoefInt;
-using refine::byValue;
 
 // A result object with arrays for nv vertices and nf faces, counts left at 0 for appending.
 // The welds size it once the sweep has counted the kept vertices: the source counts bound the
@@ -346,7 +345,7 @@ CObject3D *CObject3D::Regroupe2(float x)
 
 CObject3D *CObject3D::Regroupe2() { return Regroupe2(SMALLF2); }
 
-CObject3D CObject3D::Regroupe() { return byValue(Regroupe2()); }
+CObject3D CObject3D::Regroupe() { return ObjectByValue(Regroupe2()); }
 
 CObject3D *CObject3D::Dedouble2()
 {
@@ -372,7 +371,7 @@ CObject3D *CObject3D::Dedouble2()
     return r;
 }
 
-CObject3D CObject3D::Dedouble() { return byValue(Dedouble2()); }
+CObject3D CObject3D::Dedouble() { return ObjectByValue(Dedouble2()); }
 
 CObject3D *CObject3D::Triangles()
 {
