@@ -8,7 +8,7 @@
 
 static const float BIG = 10000000.0f;
 
-static void box_of_stok(const CObject3D* o, CVector& mn, CVector& mx) {
+void StokBox(const CObject3D* o, CVector& mn, CVector& mx) {
     mn = vmake(BIG, BIG, BIG);
     mx = vmake(-BIG, -BIG, -BIG);
     for (int i = 0; i < o->nVertices; i++) {
@@ -22,7 +22,7 @@ static void box_of_stok(const CObject3D* o, CVector& mn, CVector& mx) {
     }
 }
 
-void CObject3D::Bounds() { box_of_stok(this, BoundsMin, BoundsMax); }
+void CObject3D::Bounds() { StokBox(this, BoundsMin, BoundsMax); }
 
 // The axis-aligned box of the eight stored corners placed by M.
 static void placed_box(const CObject3D* o, const CMatrix& M, CVector& mn, CVector& mx) {
@@ -94,13 +94,13 @@ bool CObject3D::InsideBounds(CVector A, CVector B, CVector C) {
 CVector CObject3D::BoundingCenter() {
     if (nVertices <= 0) return vmake(0, 0, 0);
     CVector mn, mx;
-    box_of_stok(this, mn, mx);
+    StokBox(this, mn, mx);
     return vmake((mn.x + mx.x) / 2, (mn.y + mx.y) / 2, (mn.z + mx.z) / 2);
 }
 
 float CObject3D::Bounding(int axis) {
     CVector mn, mx;
-    box_of_stok(this, mn, mx);
+    StokBox(this, mn, mx);
     switch (axis) {
     case 0: return mx.x - mn.x;
     case 1: return mx.y - mn.y;
@@ -213,7 +213,7 @@ float CObject3D::CalculatePlanarRadius() {
 }
 
 float CObject3D::CalculateOptimalRadius() {
-    box_of_stok(this, BoxMin, BoxMax);
+    StokBox(this, BoxMin, BoxMax);
     BoxCenter = vmake((BoxMin.x + BoxMax.x) / 2, (BoxMin.y + BoxMax.y) / 2,
                       (BoxMin.z + BoxMax.z) / 2);
     return std::sqrt(vdist2(BoxMax, BoxCenter));
@@ -230,7 +230,7 @@ float CObject3D::CalculateMinimalRadius() {
 
 float CObject3D::CalculateVolum() {
     CVector mn, mx;
-    box_of_stok(this, mn, mx);
+    StokBox(this, mn, mx);
     return (mx.x - mn.x) * (mx.y - mn.y) * (mx.z - mn.z);
 }
 

@@ -92,17 +92,8 @@ void CObject3D::CylindricalMapping()
 
 void CObject3D::CylindricalMappingOrtho()
 {
-    CVector mn = vmake(10000000.0f, 10000000.0f, 10000000.0f);
-    CVector mx = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
-    for (int i = 0; i < nVertices; i++) {
-        const CVector& p = Vertices[i].Stok;
-        if (p.x < mn.x) mn.x = p.x;
-        if (p.y < mn.y) mn.y = p.y;
-        if (p.z < mn.z) mn.z = p.z;
-        if (p.x > mx.x) mx.x = p.x;
-        if (p.y > mx.y) mx.y = p.y;
-        if (p.z > mx.z) mx.z = p.z;
-    }
+    CVector mn, mx;
+    StokBox(this, mn, mx);
     CVector E = vsub(mx, mn);
     int k = 0;
     if (E.z > E.y && E.z > E.x) k = 2;

@@ -162,17 +162,8 @@ void CGenerator::AddMatrix(CObject3D* obj, CMatrix M)
 
 void CGenerator::AddCalcTess(CObject3D* obj)
 {
-    CVector mn = vmake(10000000.0f, 10000000.0f, 10000000.0f);
-    CVector mx = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
-    for (int i = 0; i < obj->nVertices; i++) {
-        const CVector& p = obj->Vertices[i].Stok;
-        if (p.x < mn.x) mn.x = p.x;
-        if (p.y < mn.y) mn.y = p.y;
-        if (p.z < mn.z) mn.z = p.z;
-        if (p.x > mx.x) mx.x = p.x;
-        if (p.y > mx.y) mx.y = p.y;
-        if (p.z > mx.z) mx.z = p.z;
-    }
+    CVector mn, mx;
+    StokBox(obj, mn, mx);
     float ex = mx.x - mn.x, ey = mx.y - mn.y, ez = mx.z - mn.z;
     if (ex < 1.0f) ex = 1.0f;
     if (ey < 1.0f) ey = 1.0f;

@@ -43,17 +43,8 @@ int32_t quantise(float p, float mn, float mx)
 // Position key of every vertex into its coef.
 void computeKeys(CObject3D *o)
 {
-    CVector mn = vmake(10000000.0f, 10000000.0f, 10000000.0f);
-    CVector mx = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector &p = o->Vertices[i].Stok;
-        if (p.x < mn.x) mn.x = p.x;
-        if (p.y < mn.y) mn.y = p.y;
-        if (p.z < mn.z) mn.z = p.z;
-        if (p.x > mx.x) mx.x = p.x;
-        if (p.y > mx.y) mx.y = p.y;
-        if (p.z > mx.z) mx.z = p.z;
-    }
+    CVector mn, mx;
+    StokBox(o, mn, mx);
     for (int i = 0; i < o->nVertices; i++) {
         CVertex &v = o->Vertices[i];
         int32_t k = quantise(v.Stok.x, mn.x, mx.x) + quantise(v.Stok.y, mn.y, mx.y) * 1024 +

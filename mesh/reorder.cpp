@@ -19,17 +19,8 @@ float axis_of(const CVector& p, int axis) { return axis == 0 ? p.x : (axis == 1 
 
 // x when dx >= dy and dx >= dz, else y when dy >= dz, else z.
 int longest_axis(const CObject3D* o) {
-    CVector mn = vmake(10000000.0f, 10000000.0f, 10000000.0f);
-    CVector mx = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Stok;
-        if (p.x < mn.x) mn.x = p.x;
-        if (p.y < mn.y) mn.y = p.y;
-        if (p.z < mn.z) mn.z = p.z;
-        if (p.x > mx.x) mx.x = p.x;
-        if (p.y > mx.y) mx.y = p.y;
-        if (p.z > mx.z) mx.z = p.z;
-    }
+    CVector mn, mx;
+    StokBox(o, mn, mx);
     float dx = mx.x - mn.x, dy = mx.y - mn.y, dz = mx.z - mn.z;
     if (dx >= dy && dx >= dz) return 0;
     if (dy >= dz) return 1;

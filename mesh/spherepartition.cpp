@@ -82,17 +82,8 @@ void CObject3D::CalculateSphereFaceOnCoef1()
 SPHERE_PARTITION* CObject3D::CreateSpherePartition(int a)
 {
     SPHERE_PARTITION* sp = new SPHERE_PARTITION();
-    CVector mn = {10000000.0f, 10000000.0f, 10000000.0f};
-    CVector mx = {-10000000.0f, -10000000.0f, -10000000.0f};
-    for (int i = 0; i < nVertices; i++) {
-        const CVector& p = Vertices[i].Stok;
-        if (p.x < mn.x) mn.x = p.x;
-        if (p.y < mn.y) mn.y = p.y;
-        if (p.z < mn.z) mn.z = p.z;
-        if (p.x > mx.x) mx.x = p.x;
-        if (p.y > mx.y) mx.y = p.y;
-        if (p.z > mx.z) mx.z = p.z;
-    }
+    CVector mn, mx;
+    StokBox(this, mn, mx);
     if (nVertices <= 0) mn = mx = CVector{0.0f, 0.0f, 0.0f};  // no box: one empty cell at the origin
     float e[3] = {mx.x - mn.x, mx.y - mn.y, mx.z - mn.z};
     float emax = e[0];

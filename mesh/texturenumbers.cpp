@@ -31,18 +31,11 @@ void CObject3D::SetBlend(int channel, char axis)
 {
     // Another channel addresses none of the four weights.
     if (channel < 0 || channel > 3) return;
-    CVector mn = vmake(10000000.0f, 10000000.0f, 10000000.0f);
-    CVector mx = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
+    CVector mn, mx;
+    StokBox(this, mn, mx);
     float dmin = 10000000.0f, dmax = -10000000.0f;
     for (int i = 0; i < nVertices; i++) {
-        const CVector& p = Vertices[i].Stok;
-        if (p.x < mn.x) mn.x = p.x;
-        if (p.y < mn.y) mn.y = p.y;
-        if (p.z < mn.z) mn.z = p.z;
-        if (p.x > mx.x) mx.x = p.x;
-        if (p.y > mx.y) mx.y = p.y;
-        if (p.z > mx.z) mx.z = p.z;
-        float d = p.Norme();
+        float d = Vertices[i].Stok.Norme();
         if (d < dmin) dmin = d;
         if (d > dmax) dmax = d;
     }
