@@ -16,4 +16,8 @@ public:
     CPOB* child1 = nullptr;       // first child, or next node of a chain
     CPOB* child2 = nullptr;       // second child
     int number;
+
+    // Makes the node an axis-aligned closing box of sizes a, b, c centred at the origin.
+    // child0 is left as it is.
+    void InitCube(float a, float b, float c);
 };
