@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "mesh/tests/mesh_fixtures.h"
-#include "mesh/tests/meshcheck.h"
 #include "mesh/vecops.h"
 
 namespace {
@@ -78,6 +77,28 @@ int openEdges(CObject3D* o)
 }
 
 CVector V(float x, float y, float z) { return vmake(x, y, z); }
+
+// Every face names vertices of the object.
+void checkIndices(CObject3D* o)
+{
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        ASSERT_TRUE(f.v0 >= 0 && f.v0 < o->nVertices && f.v1 >= 0 && f.v1 < o->nVertices && f.v2 >= 0 &&
+                    f.v2 < o->nVertices)
+            << "face " << j;
+    }
+}
+
+double area(CObject3D* o)
+{
+    double s = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector& a = o->Vertices[f.v0].Stok;
+        s += 0.5 * vcross(vsub(o->Vertices[f.v2].Stok, a), vsub(o->Vertices[f.v1].Stok, a)).Norme();
+    }
+    return s;
+}
 
 TEST(SolidTree, ConvexSolidInsideOutside)
 {
@@ -181,7 +202,7 @@ struct Op {
 void checkResult(CObject3D* r, double expected, double tol, const char* what)
 {
     ASSERT_NE(r, nullptr) << what;
-    meshcheck::checkValid(r, false);
+    checkIndices(r);
     EXPECT_EQ(openEdges(r), 0) << what;
     EXPECT_NEAR(signedVolume(r), expected, tol) << what;
 }
@@ -207,8 +228,8 @@ TEST(Boolean, BoxBoxVolumes)
     CObject3D* in = t.Boolean(a, b, 1, 1.0f, 1.0f, true);
     ASSERT_NE(out, nullptr);
     ASSERT_NE(in, nullptr);
-    EXPECT_NEAR(meshcheck::area(out) + meshcheck::area(in), 6.0f, 1e-3f);
-    meshcheck::checkValid(out, false);
+    EXPECT_NEAR(area(out) + area(in), 6.0, 1e-3);
+    checkIndices(out);
     fixtures::destroy(out);
     fixtures::destroy(in);
     fixtures::destroy(a);
@@ -269,7 +290,7 @@ TEST(Boolean, RandomBoxesAndSpheres)
         ASSERT_NE(in, nullptr) << k;
         ASSERT_NE(su, nullptr) << k;
         for (CObject3D* o : {un, in, su}) {
-            meshcheck::checkValid(o, false);
+            checkIndices(o);
             EXPECT_EQ(openEdges(o), 0) << "case " << k;
         }
         double vu = signedVolume(un), vi = signedVolume(in), vd = signedVolume(su);
