@@ -139,13 +139,7 @@ CObject3D* CObject3D::Inverse2() {
         f.Norm.y = -a.Norm.y;
         f.Norm.z = -a.Norm.z;
     }
-    if (nKeys > 0 && d->nVertices > 0) {
-        d->nKeys = nKeys;
-        for (int k = 0; k < nKeys && k < 1024; k++) {
-            d->Keys[k] = new float[(size_t)nVertices * 6]();
-            if (Keys[k]) std::memcpy(d->Keys[k], Keys[k], sizeof(float) * 6 * (size_t)nVertices);
-        }
-    }
+    if (nKeys > 0 && d->nVertices > 0) CopyKeys(d, this);
     d->KeyNames = CopyKeyNames(this);
     d->SetFaces();
     CopyCarriedSettings(d, this);

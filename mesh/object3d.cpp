@@ -219,6 +219,14 @@ void CopyObjectName(CObject3D* d, const CObject3D* s) {
 
 void CopyCarriedSettings(CObject3D* d, const CObject3D* s) { CarryRebuildSettings(d, s, CARRY_ALL); }
 
+void CopyKeys(CObject3D* d, const CObject3D* s) {
+    d->nKeys = s->nKeys;
+    for (int k = 0; k < s->nKeys && k < 1024; k++) {
+        d->Keys[k] = new float[(size_t)s->nVertices * 6]();
+        if (s->Keys[k]) std::memcpy(d->Keys[k], s->Keys[k], sizeof(float) * 6 * (size_t)s->nVertices);
+    }
+}
+
 char* CopyKeyNames(const CObject3D* s) {
     if (!s->KeyNames) return nullptr;
     int L = anim_stringlen(const_cast<CObject3D*>(s));
@@ -237,13 +245,7 @@ CObject3D* CObject3D::Duplicate2() {
         if (nFaces > 0)
             std::memcpy(static_cast<void*>(d->Faces), Faces, sizeof(CFace) * (size_t)nFaces);
     }
-    if (nKeys > 0) {
-        d->nKeys = nKeys;
-        for (int k = 0; k < nKeys && k < 1024; k++) {
-            d->Keys[k] = new float[(size_t)nVertices * 6]();
-            if (Keys[k]) std::memcpy(d->Keys[k], Keys[k], sizeof(float) * 6 * (size_t)nVertices);
-        }
-    }
+    if (nKeys > 0) CopyKeys(d, this);
     d->KeyNames = CopyKeyNames(this);
     d->SetFaces();
     CopyCarriedSettings(d, this);

@@ -707,6 +707,8 @@ bool __nanish(float x);
 void CopyObjectName(CObject3D* d, const CObject3D* s);
 void CopyCarriedSettings(CObject3D* d, const CObject3D* s);
 char* CopyKeyNames(const CObject3D* s);
+// Copies of all the morph keys of s (its nKeys, up to 1024 arrays of nVertices records) into d.
+void CopyKeys(CObject3D* d, const CObject3D* s);
 // Box of the vertex positions Stok; with no vertex mn is (1e7, 1e7, 1e7) and mx its opposite.
 void StokBox(const CObject3D* o, CVector& mn, CVector& mx);
 // The by-value form of a heap result: the value takes over its arrays and the shell is released
