@@ -11,7 +11,8 @@ public:
     CVector centre;
     CVector axis1, axis2, axis3;  // unit axes of the box
     float upper[3];               // extent from centre along each axis, positive side
-    float lower[3];               // extent along each axis, negative side (negated half sizes)
+    float lower[3];               // extent along each axis, negative side: the negated half sizes,
+                                  // except in boxes of POBFromEvictNT (its own negative extents)
     CPOB* child0 = nullptr;       // third link; freed with the tree
     CPOB* child1 = nullptr;       // first child, or next node of a chain
     CPOB* child2 = nullptr;       // second child
