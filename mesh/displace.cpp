@@ -157,24 +157,8 @@ CObject3D* displaced(CObject3D* s, float x, Kind kind)
             continue;
         }
         int m01 = nv + qe.Lookup(f.v0, f.v1), m12 = nv + qe.Lookup(f.v1, f.v2), m20 = nv + qe.Lookup(f.v2, f.v0);
-        CVector2 t01 = mid2(f.mp0, f.mp1), t12 = mid2(f.mp1, f.mp2), t20 = mid2(f.mp2, f.mp0);
         CFace* out = &r->Faces[n];
-        out[0].Init(f.v0, m01, m20);
-        out[0].mp0 = f.mp0;
-        out[0].mp1 = t01;
-        out[0].mp2 = t20;
-        out[1].Init(m20, m01, m12);
-        out[1].mp0 = t20;
-        out[1].mp1 = t01;
-        out[1].mp2 = t12;
-        out[2].Init(f.v1, m12, m01);
-        out[2].mp0 = f.mp1;
-        out[2].mp1 = t12;
-        out[2].mp2 = t01;
-        out[3].Init(f.v2, m20, m12);
-        out[3].mp0 = f.mp2;
-        out[3].mp1 = t20;
-        out[3].mp2 = t12;
+        fourWay(out, f, m01, m12, m20);
         for (int k = 0; k < 4; k++) carry(out[k]);
         n += 4;
     }

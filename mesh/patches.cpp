@@ -99,23 +99,7 @@ CObject3D* CObject3D::RTPatchSelected2Basic(int tag, float x)
             CFace* out = &r->Faces[n];
             int m01 = nVertices + qe.Lookup(f.v0, f.v1), m12 = nVertices + qe.Lookup(f.v1, f.v2),
                 m20 = nVertices + qe.Lookup(f.v2, f.v0);
-            CVector2 a = mid2(f.mp0, f.mp1), b = mid2(f.mp1, f.mp2), c = mid2(f.mp0, f.mp2);
-            out[0].Init(f.v0, m01, m20);
-            out[0].mp0 = f.mp0;
-            out[0].mp1 = a;
-            out[0].mp2 = c;
-            out[1].Init(m20, m01, m12);
-            out[1].mp0 = c;
-            out[1].mp1 = a;
-            out[1].mp2 = b;
-            out[2].Init(f.v1, m12, m01);
-            out[2].mp0 = f.mp1;
-            out[2].mp1 = b;
-            out[2].mp2 = a;
-            out[3].Init(f.v2, m20, m12);
-            out[3].mp0 = f.mp2;
-            out[3].mp1 = c;
-            out[3].mp2 = b;
+            fourWay(out, f, m01, m12, m20);
             for (int k = 0; k < 4; k++) carry(out[k]);
             n += 4;
         } else {

@@ -114,6 +114,29 @@ inline CVector2 mid2(const CVector2& a, const CVector2& b)
     return v2((b.x + a.x) * 0.5f, (b.y + a.y) * 0.5f);
 }
 
+// The four faces of the four-way split into out[0..3]: corner f.v0, the middle face, corners f.v1
+// and f.v2, m01, m12 and m20 being the edges' new vertices (vertices and corner mappings only).
+inline void fourWay(CFace* out, const CFace& f, int m01, int m12, int m20)
+{
+    CVector2 a = mid2(f.mp0, f.mp1), b = mid2(f.mp1, f.mp2), c = mid2(f.mp0, f.mp2);
+    out[0].Init(f.v0, m01, m20);
+    out[0].mp0 = f.mp0;
+    out[0].mp1 = a;
+    out[0].mp2 = c;
+    out[1].Init(m20, m01, m12);
+    out[1].mp0 = c;
+    out[1].mp1 = a;
+    out[1].mp2 = b;
+    out[2].Init(f.v1, m12, m01);
+    out[2].mp0 = f.mp1;
+    out[2].mp1 = b;
+    out[2].mp2 = a;
+    out[3].Init(f.v2, m20, m12);
+    out[3].mp0 = f.mp2;
+    out[3].mp1 = c;
+    out[3].mp2 = b;
+}
+
 // Selection step of the mapping operations: face tag = 1, or tag2 when some face has a
 // non-zero tag2. Returns whether a tag2 selection exists.
 inline bool selectFaces(CObject3D* o)

@@ -46,28 +46,6 @@ void fillMidpoint(CVertex& m, const CVertex& a, const CVertex& b, Mode mode)
     else m.tag2 = (a.tag2 != 0 && b.tag2 != 0) ? 1 : 0;
 }
 
-// The four faces of the four-way layout into out[0..3] (vertices and corner mappings only).
-void fourWay(CFace* out, const CFace& f, int m01, int m12, int m20)
-{
-    CVector2 a = mid2(f.mp0, f.mp1), b = mid2(f.mp1, f.mp2), c = mid2(f.mp0, f.mp2);
-    out[0].Init(f.v0, m01, m20);
-    out[0].mp0 = f.mp0;
-    out[0].mp1 = a;
-    out[0].mp2 = c;
-    out[1].Init(m20, m01, m12);
-    out[1].mp0 = c;
-    out[1].mp1 = a;
-    out[1].mp2 = b;
-    out[2].Init(f.v1, m12, m01);
-    out[2].mp0 = f.mp1;
-    out[2].mp1 = b;
-    out[2].mp2 = a;
-    out[3].Init(f.v2, m20, m12);
-    out[3].mp0 = f.mp2;
-    out[3].mp1 = c;
-    out[3].mp2 = b;
-}
-
 // The face fields TesselateSelected2 carries.
 void carrySelected(CFace& d, const CFace& s)
 {
