@@ -81,6 +81,49 @@ bool FaceNormal(CFace* face, CVertex* vertices)
     return false;
 }
 
+namespace {
+
+// The minimizing appends: vertex s at its calculated position, its result index in s.tag2.
+void appendCalcVertex(CGenerator& g, CVertex& s)
+{
+    CVertex& d = g.Vertices[g.nVertices];
+    d.Stok = s.Calc;
+    d.Norm = s.NormCalc;
+    d.Map = s.Map;
+    d.Diffuse = s.Diffuse;
+    std::memcpy(d.Index, s.Index, sizeof d.Index);
+    s.tag2 = g.nVertices++;
+}
+
+// The faces of obj re-indexed by idx, kept when not degenerate and facing their calculated
+// normal; returns how many were appended.
+template <class Index>
+int appendFacingFaces(CGenerator& g, CObject3D* obj, Index idx)
+{
+    int n = 0;
+    for (int k = 0; k < obj->nFaces; k++) {
+        const CFace& s = obj->Faces[k];
+        CFace& c = g.Faces[g.nFaces + n];
+        c.v0 = idx(s.v0);
+        c.v1 = idx(s.v1);
+        c.v2 = idx(s.v2);
+        FaceNormal(&c, g.Vertices);
+        if (vdot(s.NormCalc, c.Norm) >= 0.0f && c.v0 != c.v1 && c.v1 != c.v2 && c.v0 != c.v2) {
+            c.Norm = s.NormCalc;
+            c.tag = 0;
+            c.nT = s.nT;
+            c.mp0.Init(0, 0);
+            c.mp1.Init(0, 0);
+            c.mp2.Init(0, 0);
+            n++;
+        }
+    }
+    g.nFaces += n;
+    return n;
+}
+
+}  // namespace
+
 CGenerator::CGenerator(int nv, int nf)
 {
     nVerticesMax = nv > 0 ? nv : 0;
@@ -376,36 +419,8 @@ int CGenerator::AddConvertingFaceMappingToPerVertexMapping(CObject3D* obj)
 int CGenerator::AddMinimized(CObject3D* obj)
 {
     if (!fits(obj->nVertices, obj->nFaces, "AddMinimized")) return 0;
-    for (int i = 0; i < obj->nVertices; i++) {
-        CVertex& s = obj->Vertices[i];
-        CVertex& d = Vertices[nVertices];
-        d.Stok = s.Calc;
-        d.Norm = s.NormCalc;
-        d.Map = s.Map;
-        d.Diffuse = s.Diffuse;
-        std::memcpy(d.Index, s.Index, sizeof d.Index);
-        s.tag2 = nVertices++;
-    }
-    int n = 0;
-    for (int k = 0; k < obj->nFaces; k++) {
-        const CFace& s = obj->Faces[k];
-        CFace& c = Faces[nFaces + n];
-        c.v0 = obj->Vertices[s.v0].tag2;
-        c.v1 = obj->Vertices[s.v1].tag2;
-        c.v2 = obj->Vertices[s.v2].tag2;
-        FaceNormal(&c, Vertices);
-        if (vdot(s.NormCalc, c.Norm) >= 0.0f && c.v0 != c.v1 && c.v1 != c.v2 && c.v0 != c.v2) {
-            c.Norm = s.NormCalc;
-            c.tag = 0;
-            c.nT = s.nT;
-            c.mp0.Init(0, 0);
-            c.mp1.Init(0, 0);
-            c.mp2.Init(0, 0);
-            n++;
-        }
-    }
-    nFaces += n;
-    return n;
+    for (int i = 0; i < obj->nVertices; i++) appendCalcVertex(*this, obj->Vertices[i]);
+    return appendFacingFaces(*this, obj, [obj](int v) { return obj->Vertices[v].tag2; });
 }
 
 int CGenerator::AddMinimizedVerticesIndexing(CObject3D* obj, float tolerance)
@@ -430,34 +445,10 @@ int CGenerator::AddMinimizedVerticesIndexing(CObject3D* obj, float tolerance)
     if (fits(fresh, copy->nFaces, "AddMinimizedVerticesIndexing")) {
         for (int i = 0; i < copy->nVertices; i++) {
             if (table[i] >= 0) continue;
-            CVertex& s = copy->Vertices[i];
-            CVertex& d = Vertices[nVertices];
-            d.Stok = s.Calc;
-            d.Norm = s.NormCalc;
-            d.Map = s.Map;
-            d.Diffuse = s.Diffuse;
-            std::memcpy(d.Index, s.Index, sizeof d.Index);
-            s.tag2 = nVertices++;
+            appendCalcVertex(*this, copy->Vertices[i]);
         }
         auto idx = [&](int v) { return table[v] >= 0 ? table[v] : copy->Vertices[v].tag2; };
-        for (int k = 0; k < copy->nFaces; k++) {
-            const CFace& s = copy->Faces[k];
-            CFace& c = Faces[nFaces + n];
-            c.v0 = idx(s.v0);
-            c.v1 = idx(s.v1);
-            c.v2 = idx(s.v2);
-            FaceNormal(&c, Vertices);
-            if (vdot(s.NormCalc, c.Norm) >= 0.0f && c.v0 != c.v1 && c.v1 != c.v2 && c.v0 != c.v2) {
-                c.Norm = s.NormCalc;
-                c.tag = 0;
-                c.nT = s.nT;
-                c.mp0.Init(0, 0);
-                c.mp1.Init(0, 0);
-                c.mp2.Init(0, 0);
-                n++;
-            }
-        }
-        nFaces += n;
+        n = appendFacingFaces(*this, copy, idx);
     }
     copy->Free();
     delete copy;
