@@ -186,8 +186,30 @@ CBSPNode* CBSPVolumic::BuildNode(CList<CTriangles>* groups, float x)
         } else {
             CList<CTriangles>* front = new CList<CTriangles>();
             CList<CTriangles>* back = new CList<CTriangles>();
+            const float T = SMALLF * x;
             for (CElement<CTriangles>* e = list->first->next; e; e = e->next) {
                 CTriangles& H = e->data;
+                // A group wholly on one side goes there as it is (the splitter would copy every
+                // triangle unchanged); a convex solid sends every group so at every level.
+                if (job.owned) {
+                    bool allFront = true, allBack = true;
+                    for (CElement<CTriangle>* t = H.Triangles.first; t && (allFront || allBack); t = t->next) {
+                        const CVector* C[3] = {&t->data.p0, &t->data.p1, &t->data.p2};
+                        for (const CVector* q : C) {
+                            bool above = node->a * q->x + node->b * q->y + node->c * q->z + node->d > T;
+                            if (above) allBack = false;
+                            else allFront = false;
+                        }
+                    }
+                    if (H.Triangles.count > 0 && (allFront || allBack)) {
+                        CTriangles* h = (allBack ? back : front)->InsertLast();
+                        h->N = H.N;
+                        h->P = H.P;
+                        h->flag = H.flag;
+                        h->Triangles = std::move(H.Triangles);
+                        continue;
+                    }
+                }
                 for (CElement<CTriangle>* t = H.Triangles.first; t; t = t->next)
                     DecoupeTRIANGLE(x, &t->data, node->a, node->b, node->c, node->d, &fp, &bp);
                 if (bp.count > 0) {
