@@ -38,6 +38,17 @@ void setTolerances()
 inline CElement<int>* nextOf(CFigure* F, CElement<int>* e) { return e->next ? e->next : F->List.first; }
 inline CElement<int>* prevOf(CFigure* F, CElement<int>* e) { return e->prev ? e->prev : F->List.last; }
 
+// True when no vertex of F but i1 and i2 lies more than tol above the plane Pn . x = d: the
+// edge i1-i2 is then on the hull of the figure.
+bool onHull(CVertex* V, CFigure* F, const CVector& Pn, float d, int i1, int i2, float tol)
+{
+    for (CElement<int>* e = F->List.first; e; e = e->next) {
+        int k = e->data;
+        if (k != i1 && k != i2 && vdot(Pn, P(V, k)) - d > tol) return false;
+    }
+    return true;
+}
+
 // The attributes every face of one call receives.
 struct FaceAttr {
     int nT, nT2, nL, nLV;
@@ -148,18 +159,7 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
         int i2 = nx->data;
         CVector Pn = vunit(vcross(N, vsub(P(V, i2), P(V, i1))));
         float d = vdot(Pn, P(V, i1));
-        bool hullEdge = false;
-        if (hull) {
-            hullEdge = true;
-            for (CElement<int>* e = F->List.first; e; e = e->next) {
-                int k = e->data;
-                if (k == i1 || k == i2) continue;
-                if (vdot(Pn, P(V, k)) - d > tol) {
-                    hullEdge = false;
-                    break;
-                }
-            }
-        }
+        bool hullEdge = hull && onHull(V, F, Pn, d, i1, i2, tol);
         if (hullEdge) {
             cur = nx;
             run--;
@@ -402,17 +402,7 @@ CFigure* TriangularisationSimplePreserve(CVertex* V, CFigure* F, CVector N, CSho
         int i2 = nx->data;
         CVector Pn = vunit(vcross(N, vsub(P(V, i2), P(V, i1))));
         float d = vdot(Pn, P(V, i1));
-        bool hullEdge = false;
-        if (hull) {
-            hullEdge = true;
-            for (CElement<int>* e = F->List.first; e; e = e->next) {
-                int k = e->data;
-                if (k != i1 && k != i2 && vdot(Pn, P(V, k)) - d > tol) {
-                    hullEdge = false;
-                    break;
-                }
-            }
-        }
+        bool hullEdge = hull && onHull(V, F, Pn, d, i1, i2, tol);
         if (hullEdge) {
             cur = nx;
             run--;
