@@ -194,6 +194,29 @@ static const uint32_t FAST_CONTINUE = 1u << 24;
 static const uint32_t FAST_SUB = 1u << 25;
 static const int SUB_BITS = 15 - LZ_FAST_BITS;
 
+// The symbol at the head of the window w and the bits its code takes, through the fast table,
+// its second level, or the walk on from a pool node.
+static inline void decodeFast(uint64_t w, const uint32_t* table, const uint32_t* sub, _LZ_Node* pool, int& sym,
+                              int& len) {
+    uint32_t e = table[w & ((1u << LZ_FAST_BITS) - 1)];
+    if (e & FAST_SUB) e = sub[(e & 0xffff) + ((w >> LZ_FAST_BITS) & ((1u << SUB_BITS) - 1))];
+    if (e & FAST_CONTINUE) {
+        _LZ_Node* node = &pool[e & 0xffff];
+        uint64_t bits = w >> LZ_FAST_BITS;
+        for (;;) {
+            _LZ_Node* next = (bits & 1) ? node->child1 : node->child0;
+            if (!next) break;
+            node = next;
+            bits >>= 1;
+        }
+        sym = node->symbol;
+        len = node->length;
+    } else {
+        sym = (int)(e & 0xffff);
+        len = (int)((e >> 16) & 0xff);
+    }
+}
+
 void LZCOMPRESS::fillFast(uint32_t* table, _LZ_Node* node, int depth, unsigned prefix) {
     for (unsigned b = 0; b < 2; b++) {
         _LZ_Node* child = b ? node->child1 : node->child0;
@@ -486,24 +509,8 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
                 w = peekBits(data, inLen, pos);
                 avail = 64 - (unsigned)(pos & 7);
             }
-            uint32_t e = literalTable[w & ((1u << LZ_FAST_BITS) - 1)];
-            if (e & FAST_SUB) e = literalSub[(e & 0xffff) + ((w >> LZ_FAST_BITS) & ((1u << SUB_BITS) - 1))];
             int sym, len;
-            if (e & FAST_CONTINUE) {
-                _LZ_Node* node = &nodePool[e & 0xffff];
-                uint64_t bits = w >> LZ_FAST_BITS;
-                for (;;) {
-                    _LZ_Node* next = (bits & 1) ? node->child1 : node->child0;
-                    if (!next) break;
-                    node = next;
-                    bits >>= 1;
-                }
-                sym = node->symbol;
-                len = node->length;
-            } else {
-                sym = (int)(e & 0xffff);
-                len = (int)((e >> 16) & 0xff);
-            }
+            decodeFast(w, literalTable, literalSub, nodePool, sym, len);
             pos += len;
             w >>= len;
             avail -= len;
@@ -523,23 +530,7 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
             pos += eb;
             w >>= eb;
 
-            e = distanceTable[w & ((1u << LZ_FAST_BITS) - 1)];
-            if (e & FAST_SUB) e = distanceSub[(e & 0xffff) + ((w >> LZ_FAST_BITS) & ((1u << SUB_BITS) - 1))];
-            if (e & FAST_CONTINUE) {
-                _LZ_Node* node = &nodePool[e & 0xffff];
-                uint64_t bits = w >> LZ_FAST_BITS;
-                for (;;) {
-                    _LZ_Node* next = (bits & 1) ? node->child1 : node->child0;
-                    if (!next) break;
-                    node = next;
-                    bits >>= 1;
-                }
-                sym = node->symbol;
-                len = node->length;
-            } else {
-                sym = (int)(e & 0xffff);
-                len = (int)((e >> 16) & 0xff);
-            }
+            decodeFast(w, distanceTable, distanceSub, nodePool, sym, len);
             pos += len;
             w >>= len;
             int deb = DIST_EXTRABITS[sym];
