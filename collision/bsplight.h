@@ -91,7 +91,12 @@ public:
     bool Shared = false;              // true when the roots in Trees belong to another object
 
     CBSPLight() = default;
-    ~CBSPLight() { Free(); }
+    // Root belongs to this object alone (Build); the trees unless they are shared.
+    ~CBSPLight()
+    {
+        Free();
+        FreeNode(Root);
+    }
     CBSPLight(const CBSPLight&) = delete;
     CBSPLight& operator=(const CBSPLight&) = delete;
 
