@@ -71,15 +71,19 @@ inline CVector keyNorm(CObject3D* o, int k, int i)
     const float* r = keyRecord(o, k, i);
     return vmake(r[3], r[4], r[5]);
 }
-inline void setKeyRecord(CObject3D* o, int k, int i, const CVector& p, const CVector& n)
+// Writes one key record: position p then normal n.
+inline void writeKeyRecord(float* r, const CVector& p, const CVector& n)
 {
-    float* r = keyRecord(o, k, i);
     r[0] = p.x;
     r[1] = p.y;
     r[2] = p.z;
     r[3] = n.x;
     r[4] = n.y;
     r[5] = n.z;
+}
+inline void setKeyRecord(CObject3D* o, int k, int i, const CVector& p, const CVector& n)
+{
+    writeKeyRecord(keyRecord(o, k, i), p, n);
 }
 // Keys of a result: nKeys arrays of nv records, the first nSrc copied from the source's keys.
 inline void allocateKeys(CObject3D* r, CObject3D* src, int nv, int nSrc)

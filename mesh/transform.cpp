@@ -1,5 +1,6 @@
 // Transform passes, baking, winding, appending of meshes and triangles, and morph keys.
 #include "mesh/object3d.h"
+#include "mesh/refine.h"
 #include "mesh/vecops.h"
 
 #include <cmath>
@@ -147,13 +148,7 @@ void addKey(CObject3D *o, CObject3D *obj, bool world)
             const CVertex &v = src->Vertices[j];
             const CVector &p = fromWorld ? v.Calc : v.Stok;
             const CVector &q = fromWorld ? v.NormCalc : v.Norm;
-            float *r = b + 6 * j;
-            r[0] = p.x;
-            r[1] = p.y;
-            r[2] = p.z;
-            r[3] = q.x;
-            r[4] = q.y;
-            r[5] = q.z;
+            refine::writeKeyRecord(b + 6 * j, p, q);
         }
         return b;
     };
@@ -209,12 +204,7 @@ void CObject3D::Apply(CMatrix &M, CMatrix &R)
             float *r = b + 6 * (size_t)i;
             CVector p = vmulPoint(vmake(r[0], r[1], r[2]), M);
             CVector q = vmulDir(vmake(r[3], r[4], r[5]), R);
-            r[0] = p.x;
-            r[1] = p.y;
-            r[2] = p.z;
-            r[3] = q.x;
-            r[4] = q.y;
-            r[5] = q.z;
+            refine::writeKeyRecord(r, p, q);
         }
     }
     for (int i = 0; i < nFaces; i++) Faces[i].Norm = vmulDir(Faces[i].Norm, R);
