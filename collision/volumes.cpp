@@ -5,6 +5,7 @@
 #include "mesh/vecops.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 static CBSPNode* leaf(int kind)
@@ -20,7 +21,13 @@ static CVector fastUnit(const CVector& v)
 {
     float s = vdot(v, v);
     if (!(s > 0.0f)) return vmake(0, 0, 0);
-    return vscale(v, _M_invsqrtf(s));
+    int32_t i;
+    std::memcpy(&i, &s, sizeof i);
+    i = 0x5F3759DF - (i >> 1);
+    float r;
+    std::memcpy(&r, &i, sizeof r);
+    r = r * (1.5f - 0.5f * s * r * r);
+    return vscale(v, r);
 }
 
 // One split node per edge of the closed outline pts[0..n-1], each node's back being the next;
