@@ -8,11 +8,7 @@
 
 namespace {
 
-CVector V(float x, float y, float z) {
-    CVector v;
-    v.Init(x, y, z);
-    return v;
-}
+using fixtures::V;
 
 // A cube from (x0, y0, z0) to (x1, y1, z1).
 CObject3D* box(float x0, float y0, float z0, float x1, float y1, float z1) {

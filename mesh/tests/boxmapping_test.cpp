@@ -7,12 +7,7 @@
 
 namespace {
 
-CVector V(float x, float y, float z)
-{
-    CVector v;
-    v.Init(x, y, z);
-    return v;
-}
+using fixtures::V;
 
 }  // namespace
 

@@ -9,6 +9,13 @@
 
 namespace fixtures {
 
+inline CVector V(float x, float y, float z)
+{
+    CVector v;
+    v.Init(x, y, z);
+    return v;
+}
+
 // A new object whose vertex and face records start as zero bytes, so comparisons of whole
 // records are meaningful.
 inline CObject3D* make(std::initializer_list<std::initializer_list<float>> pts,

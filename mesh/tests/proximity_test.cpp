@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mesh/tests/mesh_fixtures.h"
+
 #include <cmath>
 
 namespace {
@@ -23,12 +25,7 @@ void placed(CObject3D& o, float dx)
     for (int k = 0; k < 6; k++) o.BoxMinMax[k] = b[k];
 }
 
-CVector V(float x, float y, float z)
-{
-    CVector v;
-    v.Init(x, y, z);
-    return v;
-}
+using fixtures::V;
 
 }  // namespace
 
