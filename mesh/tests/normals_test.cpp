@@ -139,7 +139,9 @@ TEST(Normals, SeparateCubeSmoothsAcrossSeams)
         if (mode == TwoA) soup->CalculateNormals2a(-1);
         else if (mode == Groups2) EXPECT_EQ(soup->CalculateNormalsSmoothingGroups2(), 1);
         else soup->CalculateNormalsBasic(-1);
-        if (mode == Groups2) EXPECT_EQ(soup->SmoothingGroup, 36);  // under 256 vertices: not reordered
+        if (mode == Groups2) {
+            EXPECT_EQ(soup->SmoothingGroup, 36);  // under 256 vertices: not reordered
+        }
         soup->FreeMCV();
         for (int i = 0; i < 36; i++)
             EXPECT_TRUE(sameVec(soup->Vertices[i].Norm, shared->Vertices[origin[i]].Norm)) << "mode " << mode << " vertex " << i;
