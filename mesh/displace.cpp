@@ -77,9 +77,7 @@ CObject3D* displaced(CObject3D* s, float x, Kind kind)
         const CFace& f = s->Faces[i];
         if (kind == Kind::Selected && f.tag == 0) continue;
         sel++;
-        qe.Register(f.v0, f.v1);
-        qe.Register(f.v1, f.v2);
-        qe.Register(f.v2, f.v0);
+        qe.RegisterFace(f.v0, f.v1, f.v2);
     }
     qe.BuildArrays();
     const int E = qe.nEdges;

@@ -42,9 +42,7 @@ CObject3D* CObject3D::RTPatchSelected2Basic(int tag, float x)
             continue;
         }
         t++;
-        qe.Register(f.v0, f.v1);
-        qe.Register(f.v1, f.v2);
-        qe.Register(f.v2, f.v0);
+        qe.RegisterFace(f.v0, f.v1, f.v2);
     }
     qe.BuildArrays();
     // The directed edges of every face, so that the EDGEN test costs one look-up per edge.

@@ -25,6 +25,13 @@ struct QuickEdges {
     void Init(int nVertices);
     // Registers p-q (either order); a repeat sets the edge's shared flag. Returns the edge index.
     int Register(int p, int q);
+    // Registers the three edges of the face a, b, c: a-b, b-c then c-a.
+    void RegisterFace(int a, int b, int c)
+    {
+        Register(a, b);
+        Register(b, c);
+        Register(c, a);
+    }
     // Index of the registered edge p-q, -1 when it is not registered.
     int Lookup(int p, int q);
     // Fills EdgeA, EdgeB and EdgeShared (exactly nEdges entries each).

@@ -66,9 +66,7 @@ CObject3D* tesselateAll(CObject3D* src, Mode mode)
     qe.Init(src->nVertices);
     for (int i = 0; i < src->nFaces; i++) {
         const CFace& f = src->Faces[i];
-        qe.Register(f.v0, f.v1);
-        qe.Register(f.v1, f.v2);
-        qe.Register(f.v2, f.v0);
+        qe.RegisterFace(f.v0, f.v1, f.v2);
     }
     qe.BuildArrays();
     int nv = src->nVertices;
@@ -111,9 +109,7 @@ CObject3D* CObject3D::TesselateSelected2(int tag)
             continue;
         }
         t++;
-        qe.Register(f.v0, f.v1);
-        qe.Register(f.v1, f.v2);
-        qe.Register(f.v2, f.v0);
+        qe.RegisterFace(f.v0, f.v1, f.v2);
     }
     qe.BuildArrays();
     allocate(r, nVertices + qe.nEdges, 4 * t + u);
