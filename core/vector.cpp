@@ -98,13 +98,6 @@ float CVector::Min() const
     return r < c ? r : c;
 }
 
-void CVector::cross(CVector a, CVector b)
-{
-    x = a.y * b.z - a.z * b.y;
-    y = a.z * b.x - a.x * b.z;
-    z = a.x * b.y - a.y * b.x;
-}
-
 float CVector::angle(const CVector &b) const
 {
     float l = Norme() * b.Norme();

@@ -39,7 +39,12 @@ public:
     void Base(CVector d, int index);
     float Max() const;
     float Min() const;
-    void cross(CVector a, CVector b);
+    void cross(CVector a, CVector b)
+    {
+        x = a.y * b.z - a.z * b.y;
+        y = a.z * b.x - a.x * b.z;
+        z = a.x * b.y - a.y * b.x;
+    }
     float dot(CVector b) const { return x * b.x + y * b.y + z * b.z; }
     float angle(const CVector &b) const;
     float angle2(const CVector &b, const CVector &n) const;

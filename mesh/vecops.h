@@ -15,11 +15,13 @@ inline CVector vmake(float x, float y, float z)
 inline CVector vadd(const CVector &a, const CVector &b) { return vmake(a.x + b.x, a.y + b.y, a.z + b.z); }
 inline CVector vsub(const CVector &a, const CVector &b) { return vmake(a.x - b.x, a.y - b.y, a.z - b.z); }
 inline CVector vscale(const CVector &a, float s) { return vmake(a.x * s, a.y * s, a.z * s); }
-inline float vdot(const CVector &a, const CVector &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-// a x b, as CVector::cross writes it.
+inline float vdot(const CVector &a, const CVector &b) { return a.dot(b); }
+// a x b, by CVector::cross.
 inline CVector vcross(const CVector &a, const CVector &b)
 {
-    return vmake(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    CVector r;
+    r.cross(a, b);
+    return r;
 }
 inline float vdist2(const CVector &a, const CVector &b)
 {

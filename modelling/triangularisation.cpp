@@ -18,7 +18,7 @@ std::atomic<int> count_number_of_triangularisation{0};
 
 namespace {
 
-inline float vlen(const CVector& a) { return std::sqrt(vdot(a, a)); }
+inline float vlen(const CVector& a) { return a.Norme(); }
 inline CVector vunit(const CVector& a)
 {
     float l2 = vdot(a, a);
