@@ -10,13 +10,6 @@ using namespace refine;
 
 namespace {
 
-const float TWO_PI = 6.28318548f;
-const float PI = 3.14159274f;
-const float HALF_PI = 1.57079637f;
-const float THREE_HALF_PI = 4.71238899f;
-const float INV_TWO_PI = 0.159154937f;
-const float INV_PI = 0.318309873f;
-
 // Angle of (a, b) from the b axis towards the a axis, in 0..2pi; (0, 0) gives 3pi/2.
 float theta(float a, float b)
 {

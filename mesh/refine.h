@@ -11,6 +11,14 @@
 
 namespace refine {
 
+// The angle constants of the round shapes and mappings, as float values.
+const float PI = 3.1415927f;
+const float TWO_PI = 6.2831855f;
+const float HALF_PI = 1.5707964f;
+const float THREE_HALF_PI = 4.712389f;
+const float INV_PI = 0.31830987f;
+const float INV_TWO_PI = 0.15915494f;
+
 // Arrays of exactly nv vertices and nf faces, every byte zero (the fields an operation does not
 // write then read as zero, and vertex group, face flag and visited are 0 as allocation gives
 // them). A count of zero allocates nothing and leaves the pointer null.

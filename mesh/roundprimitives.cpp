@@ -12,9 +12,6 @@ using namespace refine;
 
 namespace {
 
-const float TWO_PI = 6.2831855f;
-const float PI = 3.1415927f;
-
 inline int atLeast(int n, int m) { return n < m ? m : n; }
 
 void capMap(CVertex& v, float th) { v.Map.Init(0.5f * std::cos(th) + 0.5f, 0.5f * std::sin(th) + 0.5f); }

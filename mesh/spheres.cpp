@@ -12,11 +12,6 @@ using namespace refine;
 
 namespace {
 
-const float PI = 3.1415927f;
-const float TWO_PI = 6.2831855f;
-const float HALF_PI = 1.5707964f;
-const float INV_PI = 0.31830987f;
-
 // cos(phi) * x / (x + x) is cos(phi) * 0.5 for every x but 0, where it would be 0 / 0.
 inline float half(float x) { return x != 0.0f ? x / (x + x) : 0.5f; }
 
