@@ -1,4 +1,5 @@
 #include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,7 @@
 
 namespace {
 
-int run(std::vector<std::string> args, std::string* out = nullptr)
-{
-    args.insert(args.begin(), "kestomar");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = cli_dispatch((int)argv.size(), argv.data());
-    const std::string o = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    if (out) *out = o;
-    return status;
-}
+using cli_test::run;
 
 // A unit box with outward faces, placed by its position Coo (the command works in world positions).
 void writeBox(const std::string& path, float x, float y, float z)
