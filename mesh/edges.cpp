@@ -179,6 +179,21 @@ void EdgeList2::AddEdge(int a, int b) {
 
 void EdgeList2::Free() { std::free(List); }
 
+// Linear searches shared by the directed tables: the record going a -> b, or either way.
+template <class T>
+static int find_directed(const T* list, int n, int a, int b) {
+    for (int i = 0; i < n; i++)
+        if (list[i].a == a && list[i].b == b) return i;
+    return -1;
+}
+
+template <class T>
+static int find_either(const T* list, int n, int a, int b) {
+    for (int i = 0; i < n; i++)
+        if ((list[i].a == a && list[i].b == b) || (list[i].a == b && list[i].b == a)) return i;
+    return -1;
+}
+
 // ---------------------------------------------------------------- EdgeListD
 
 void EdgeListD::Init(int n) {
@@ -198,35 +213,15 @@ void EdgeListD::Free() {
     nListD = 0;
 }
 
-int EdgeListD::QuelEdge(int a, int b) {
-    for (int i = 0; i < nList; i++)
-        if (List[i].a == b && List[i].b == a) return i;
-    return -1;
-}
+int EdgeListD::QuelEdge(int a, int b) { return find_directed(List, nList, b, a); }
 
-int EdgeListD::QuelEdge0(int a, int b) {
-    for (int i = 0; i < nList; i++)
-        if (List[i].a == a && List[i].b == b) return i;
-    return -1;
-}
+int EdgeListD::QuelEdge0(int a, int b) { return find_directed(List, nList, a, b); }
 
-int EdgeListD::QuelEdge2(int a, int b) {
-    for (int i = 0; i < nList; i++)
-        if ((List[i].a == a && List[i].b == b) || (List[i].a == b && List[i].b == a)) return i;
-    return -1;
-}
+int EdgeListD::QuelEdge2(int a, int b) { return find_either(List, nList, a, b); }
 
-int EdgeListD::QuelEdgeD(int a, int b) {
-    for (int i = 0; i < nListD; i++)
-        if ((ListD[i].a == a && ListD[i].b == b) || (ListD[i].a == b && ListD[i].b == a)) return i;
-    return -1;
-}
+int EdgeListD::QuelEdgeD(int a, int b) { return find_either(ListD, nListD, a, b); }
 
-int EdgeListD::QuelEdgeD2(int a, int b) {
-    for (int i = 0; i < nListD; i++)
-        if (ListD[i].a == a && ListD[i].b == b) return i;
-    return -1;
-}
+int EdgeListD::QuelEdgeD2(int a, int b) { return find_directed(ListD, nListD, a, b); }
 
 int EdgeListD::nbEdge(int a, int b) {
     int n = 0;
@@ -360,29 +355,13 @@ void _EdgeListD::Free() {
     nListD = 0;
 }
 
-int _EdgeListD::QuelEdge(int a, int b) {
-    for (int i = 0; i < nList; i++)
-        if (List[i].a == b && List[i].b == a) return i;
-    return -1;
-}
+int _EdgeListD::QuelEdge(int a, int b) { return find_directed(List, nList, b, a); }
 
-int _EdgeListD::QuelEdge0(int a, int b) {
-    for (int i = 0; i < nList; i++)
-        if (List[i].a == a && List[i].b == b) return i;
-    return -1;
-}
+int _EdgeListD::QuelEdge0(int a, int b) { return find_directed(List, nList, a, b); }
 
-int _EdgeListD::QuelEdge2(int a, int b) {
-    for (int i = 0; i < nList; i++)
-        if ((List[i].a == a && List[i].b == b) || (List[i].a == b && List[i].b == a)) return i;
-    return -1;
-}
+int _EdgeListD::QuelEdge2(int a, int b) { return find_either(List, nList, a, b); }
 
-int _EdgeListD::QuelEdgeD(int a, int b) {
-    for (int i = 0; i < nListD; i++)
-        if ((ListD[i].a == a && ListD[i].b == b) || (ListD[i].a == b && ListD[i].b == a)) return i;
-    return -1;
-}
+int _EdgeListD::QuelEdgeD(int a, int b) { return find_either(ListD, nListD, a, b); }
 
 int _EdgeListD::Next(int v) {
     for (int i = 0; i < nList; i++)
