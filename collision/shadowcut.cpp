@@ -132,6 +132,28 @@ static CVertex* newWork(CList<CVertex>& work, const CVertex* L, const CVertex* N
     return v;
 }
 
+using EdgeCuts = std::unordered_map<uint64_t, std::pair<int, CVertex*>>;  // edge -> its cut point
+
+// The cut point at t along edge a-b of f (corner indices idx), made once per edge so the faces on
+// both sides share the new vertex. With snap, a cut within SMALLF2 of an end reuses that end.
+static std::pair<int, CVertex*> cutEdge(EdgeCuts& cuts, CList<CVertex>& work, int& nWork, const CShortFace& f,
+                                        const int idx[3], int a, int b, float t, bool snap)
+{
+    const uint64_t key = edgeKey(idx[a], idx[b]);
+    auto it = cuts.find(key);
+    if (it != cuts.end()) return it->second;
+    std::pair<int, CVertex*> r;
+    if (snap && t < SMALLF2) r = {idx[a], f.vp[a]};
+    else if (snap && t > 1.0f - SMALLF2) r = {idx[b], f.vp[b]};
+    else {
+        CVertex* v = newWork(work, f.vp[a], f.vp[b], t);
+        r = {work.count - 1, v};
+        nWork = r.first;
+    }
+    cuts[key] = r;
+    return r;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Face cutting by a light tree
 
@@ -166,7 +188,7 @@ void CBSPLight::CutFacesFast(int depth, CList<CShortFace>* faces, int n, float k
     const float S2 = SMALLF2;
     for (; depth < (int)planes.size(); depth++) {
         const CPlane pl = planes[depth];
-        std::unordered_map<uint64_t, std::pair<int, CVertex*>> cuts;  // edge -> its cut point
+        EdgeCuts cuts;
         cuts.reserve((size_t)n * 3);
         for (CElement<CVertex>* e = WorkVertices.first; e; e = e->next)
             e->data.coef = pl.a * e->data.Calc.x + pl.b * e->data.Calc.y + pl.c * e->data.Calc.z + pl.d;
@@ -181,19 +203,8 @@ void CBSPLight::CutFacesFast(int depth, CList<CShortFace>* faces, int n, float k
             float G = d[L] / (d[L] - d[N]), H = d[L] / (d[L] - d[A]);
             if ((G < S2 || 1.0f - G < S2) && (H < S2 || 1.0f - H < S2)) continue;
             int idx[3] = {f.v0, f.v1, f.v2};
-            auto cut = [&](int a, int b, float t) -> std::pair<int, CVertex*> {
-                auto it = cuts.find(edgeKey(idx[a], idx[b]));
-                if (it != cuts.end()) return it->second;
-                std::pair<int, CVertex*> r;
-                if (t < S2) r = {idx[a], f.vp[a]};
-                else if (t > 1.0f - S2) r = {idx[b], f.vp[b]};
-                else {
-                    CVertex* v = newWork(WorkVertices, f.vp[a], f.vp[b], t);
-                    r = {WorkVertices.count - 1, v};
-                    nWork = r.first;
-                }
-                cuts[edgeKey(idx[a], idx[b])] = r;
-                return r;
+            auto cut = [&](int a, int b, float t) {
+                return cutEdge(cuts, WorkVertices, nWork, f, idx, a, b, t, true);
             };
             std::pair<int, CVertex*> P1 = cut(L, N, G);
             std::pair<int, CVertex*> P2 = cut(L, A, H);
@@ -571,7 +582,7 @@ void CBSPLight::ApplyToFaces(CBSPLightNode* node, CList<CShortFace>* faces)
             for (const CShortFace& f : job.faces) (n->kind == 1 ? LitFaces : ShadowFaces).Add(f);
             continue;
         }
-        std::unordered_map<uint64_t, std::pair<int, CVertex*>> cuts;
+        EdgeCuts cuts;
         std::vector<CShortFace> front, back;
         for (const CShortFace& f : job.faces) {
             float d[3];
@@ -596,14 +607,8 @@ void CBSPLight::ApplyToFaces(CBSPLightNode* node, CList<CShortFace>* faces)
                 continue;
             }
             int idx[3] = {f.v0, f.v1, f.v2};
-            auto cut = [&](int a, int b, float t) -> std::pair<int, CVertex*> {
-                auto it = cuts.find(edgeKey(idx[a], idx[b]));
-                if (it != cuts.end()) return it->second;
-                CVertex* v = newWork(WorkVertices, f.vp[a], f.vp[b], t);
-                std::pair<int, CVertex*> r{WorkVertices.count - 1, v};
-                nWork = r.first;
-                cuts[edgeKey(idx[a], idx[b])] = r;
-                return r;
+            auto cut = [&](int a, int b, float t) {
+                return cutEdge(cuts, WorkVertices, nWork, f, idx, a, b, t, false);
             };
             std::pair<int, CVertex*> P1 = cut(L, N, t1);
             std::pair<int, CVertex*> P2 = cut(L, A, t2);
@@ -627,7 +632,7 @@ void CBSPLight::CutFaces(int depth, CList<CShortFace>* faces)
     for (CElement<CShortFace>* e = faces->first; e; e = e->next) cur.push_back(e->data);
     for (; depth < (int)planes.size(); depth++) {
         const CPlane pl = planes[depth];
-        std::unordered_map<uint64_t, std::pair<int, CVertex*>> cuts;
+        EdgeCuts cuts;
         std::vector<CShortFace> next;
         for (const CShortFace& f : cur) {
             float d[3];
@@ -648,19 +653,8 @@ void CBSPLight::CutFaces(int depth, CList<CShortFace>* faces)
                 continue;
             }
             int idx[3] = {f.v0, f.v1, f.v2};
-            auto cut = [&](int a, int b, float t) -> std::pair<int, CVertex*> {
-                auto it = cuts.find(edgeKey(idx[a], idx[b]));
-                if (it != cuts.end()) return it->second;
-                std::pair<int, CVertex*> r;
-                if (t < S2) r = {idx[a], f.vp[a]};
-                else if (t > 1.0f - S2) r = {idx[b], f.vp[b]};
-                else {
-                    CVertex* v = newWork(WorkVertices, f.vp[a], f.vp[b], t);
-                    r = {WorkVertices.count - 1, v};
-                    nWork = r.first;
-                }
-                cuts[edgeKey(idx[a], idx[b])] = r;
-                return r;
+            auto cut = [&](int a, int b, float t) {
+                return cutEdge(cuts, WorkVertices, nWork, f, idx, a, b, t, true);
             };
             std::pair<int, CVertex*> P1 = cut(L, N, t1);
             std::pair<int, CVertex*> P2 = cut(L, A, t2);
