@@ -217,7 +217,9 @@ CObject3D* newResult(CBSPVolumic* t, CObject3D* W1)
     return R;
 }
 
-void writeListed(CObject3D* R, int at, const CShortFaceMap& s)
+// Face `at` of R from a cut record or a whole face of the operand (same indices and materials).
+template <class Source>
+void writeFace(CObject3D* R, int at, const Source& s)
 {
     CFace& f = R->Faces[at];
     f.Init(s.v0, s.v1, s.v2);
@@ -228,20 +230,6 @@ void writeListed(CObject3D* R, int at, const CShortFaceMap& s)
     f.nT2 = s.nT2;
     f.nL = s.nL;
     f.flag = s.flag;
-    f.tag = 0;
-}
-
-void writeWhole(CObject3D* R, int at, const CFace& w)
-{
-    CFace& f = R->Faces[at];
-    f.Init(w.v0, w.v1, w.v2);
-    f.vp[0] = &R->Vertices[w.v0];
-    f.vp[1] = &R->Vertices[w.v1];
-    f.vp[2] = &R->Vertices[w.v2];
-    f.nT = w.nT;
-    f.nT2 = w.nT2;
-    f.nL = w.nL;
-    f.flag = w.flag;
     f.tag = 0;
 }
 
@@ -311,12 +299,12 @@ CObject3D* CBSPVolumic::Boolean(CObject3D* obj1, CObject3D* obj2, int op, float 
     int f = 0;
     if (R->Faces) {
         for (CElement<CShortFaceMap>* e = ShortFaces.first; e; e = e->next) {
-            writeListed(R, f, e->data);
+            writeFace(R, f, e->data);
             if (FaceInside(root, &R->Faces[f], c) == wantInside) f++;
         }
         for (int i = 0; i < W1->nFaces; i++) {
             if (W1->Faces[i].tag != -1) continue;
-            writeWhole(R, f, W1->Faces[i]);
+            writeFace(R, f, W1->Faces[i]);
             if (FaceInside(root, &R->Faces[f], c) == wantInside) f++;
         }
     }
@@ -385,15 +373,15 @@ void CBSPVolumic::Boolean2Parts(CObject3D* obj1, CObject3D* obj2, int op, float 
     int m = 0, t = 0;
     if (R1->Faces) {
         for (CElement<CShortFaceMap>* e = ShortFaces.first; e; e = e->next) {
-            writeListed(R1, m, e->data);
+            writeFace(R1, m, e->data);
             if (FaceInside(root, &R1->Faces[m], c) == wantInside) m++;
-            else writeListed(R2, t++, e->data);
+            else writeFace(R2, t++, e->data);
         }
         for (int i = 0; i < W1->nFaces; i++) {
             if (W1->Faces[i].tag != -1) continue;
-            writeWhole(R1, m, W1->Faces[i]);
+            writeFace(R1, m, W1->Faces[i]);
             if (FaceInside(root, &R1->Faces[m], c) == wantInside) m++;
-            else writeWhole(R2, t++, W1->Faces[i]);
+            else writeFace(R2, t++, W1->Faces[i]);
         }
     }
     if (m > 0) {
