@@ -225,13 +225,14 @@ char* CTextureGeneration::loadScript(const char* path)
     fclose(f);
 
     // A script without a folder names its mask relative to the working folder, not to "/".
-    if (folder[0])
-        snprintf(maskname, sizeof maskname, "%s/%s", folder, second);
-    else
-        snprintf(maskname, sizeof maskname, "%s", second);
+    const int pathLength = folder[0] ? snprintf(maskname, sizeof maskname, "%s/%s", folder, second)
+                                     : snprintf(maskname, sizeof maskname, "%s", second);
     free(mask.data);
     mask = IMAGE_DATAS{nullptr, 0, 0, 0, 0};
-    if (second[0])
+    // A cut path would name another file: such a mask is not read.
+    if (pathLength < 0 || pathLength >= (int)sizeof maskname)
+        fprintf(stderr, "texture script mask path too long: %s/%s\n", folder, second);
+    else if (second[0])
         READ_PNG(maskname, &mask, 0);
     readScript(script, mask.data, nullptr, nullptr, nullptr);
     return script;
