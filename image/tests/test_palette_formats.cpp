@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -60,7 +61,9 @@ TEST(PaletteFormats, FilesOfOtherPrograms)
 
 std::vector<unsigned char> bmp(int w, int h, int bits, uint32_t colours, const std::vector<unsigned char>& rest)
 {
-    std::vector<unsigned char> f(54, 0);
+    // Sized whole up front: GCC 12 warns wrongly on appending to a fresh 54-byte vector.
+    std::vector<unsigned char> f(54 + rest.size(), 0);
+    std::copy(rest.begin(), rest.end(), f.begin() + 54);
     f[0] = 'B'; f[1] = 'M';
     f[14] = 40;
     memcpy(&f[18], &w, 4);
@@ -68,7 +71,6 @@ std::vector<unsigned char> bmp(int w, int h, int bits, uint32_t colours, const s
     f[26] = 1;
     f[28] = (unsigned char)bits;
     memcpy(&f[46], &colours, 4);
-    f.insert(f.end(), rest.begin(), rest.end());
     return f;
 }
 
@@ -161,13 +163,13 @@ TEST(Lbm, MissingPartsLeaveRecordUntouched)
 
 std::vector<unsigned char> pcx(int xmin, int xmax, int h, const std::vector<unsigned char>& data, int version = 5)
 {
-    std::vector<unsigned char> f(128, 0);
+    std::vector<unsigned char> f(128 + data.size(), 0);
+    std::copy(data.begin(), data.end(), f.begin() + 128);
     f[0] = 10; f[1] = (unsigned char)version; f[2] = 1; f[3] = 8;
     f[4] = (unsigned char)xmin; f[8] = (unsigned char)xmax; f[10] = (unsigned char)(h - 1);
     f[65] = 1;
     const int w = xmax - xmin + 1;
     f[66] = (unsigned char)w;
-    f.insert(f.end(), data.begin(), data.end());
     f.push_back(12);
     for (int i = 0; i < 256; i++) { f.push_back((unsigned char)i); f.push_back(9); f.push_back(8); }
     return f;
