@@ -132,6 +132,24 @@ static CVertex* newWork(CList<CVertex>& work, const CVertex* L, const CVertex* N
     return v;
 }
 
+// Working copies of obj's vertices, placed in the world by M (obj's own Calc is set too).
+static std::vector<CVertex*> placeWork(CList<CVertex>& workList, CObject3D* obj, const CMatrix& M)
+{
+    std::vector<CVertex*> work;
+    for (int i = 0; i < obj->nVertices; i++) {
+        CVertex& src = obj->Vertices[i];
+        src.Calc = vmulPoint(src.Stok, M);
+        CVertex* v = workList.InsertLast();
+        std::memset(static_cast<void*>(v), 0, sizeof *v);
+        v->Stok = src.Stok;
+        v->Calc = src.Calc;
+        v->Map = src.Map;
+        v->Map2 = src.Map2;
+        work.push_back(v);
+    }
+    return work;
+}
+
 using EdgeCuts = std::unordered_map<uint64_t, std::pair<int, CVertex*>>;  // edge -> its cut point
 
 // The cut point at t along edge a-b of f (corner indices idx), made once per edge so the faces on
@@ -423,19 +441,7 @@ CObject3D* CBSPLight::rootApplyCommon(CBSPLightNode* root, CObject3D* obj, int t
     ShadowFaces.Free();
     WorkVertices.Free();
     nWork = 0;
-    std::vector<CVertex*> work;
-    for (int i = 0; i < obj->nVertices; i++) {
-        CVertex& src = obj->Vertices[i];
-        src.Calc = vmulPoint(src.Stok, M);
-        CVertex* v = WorkVertices.InsertLast();
-        std::memset(static_cast<void*>(v), 0, sizeof *v);
-        v->Stok = src.Stok;
-        v->Calc = src.Calc;
-        v->Map = src.Map;
-        v->Map2 = src.Map2;
-        v->group = 0;
-        work.push_back(v);
-    }
+    std::vector<CVertex*> work = placeWork(WorkVertices, obj, M);
     if (!validFaces(obj)) {
         // Faces naming missing vertices cannot be cut: the mesh comes back as it was.
         WorkVertices.Free();
@@ -676,18 +682,7 @@ CObject3D* CBSPLight::Apply(CObject3D* obj, int type, CVector light)
     LitFaces.Free();
     WorkVertices.Free();
     nWork = 0;
-    std::vector<CVertex*> work;
-    for (int i = 0; i < obj->nVertices; i++) {
-        CVertex& src = obj->Vertices[i];
-        src.Calc = vmulPoint(src.Stok, M);
-        CVertex* v = WorkVertices.InsertLast();
-        std::memset(static_cast<void*>(v), 0, sizeof *v);
-        v->Stok = src.Stok;
-        v->Calc = src.Calc;
-        v->Map = src.Map;
-        v->Map2 = src.Map2;
-        work.push_back(v);
-    }
+    std::vector<CVertex*> work = placeWork(WorkVertices, obj, M);
     CList<CShortFace> F;
     if (validFaces(obj)) {
         float s = obj->Status == 1 ? -1.0f : 1.0f;
