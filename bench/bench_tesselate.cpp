@@ -15,11 +15,13 @@ CObject3D* grid(int cells)
     return o;
 }
 
-void BM_Tesselate2(benchmark::State& state)
+// Times one refinement of a grid of range(0) squares a side.
+template <class Refine>
+void timeRefinement(benchmark::State& state, Refine refine)
 {
     CObject3D* o = grid((int)state.range(0));
     for (auto _ : state) {
-        CObject3D* r = o->Tesselate2();
+        CObject3D* r = refine(o);
         benchmark::DoNotOptimize(r->nFaces);
         r->Free();
         delete r;
@@ -27,35 +29,23 @@ void BM_Tesselate2(benchmark::State& state)
     state.counters["faces"] = o->nFaces;
     o->Free();
     delete o;
+}
+
+void BM_Tesselate2(benchmark::State& state)
+{
+    timeRefinement(state, [](CObject3D* o) { return o->Tesselate2(); });
 }
 
 // Length 1.2: the diagonals (1.41) are long, the sides (1) short, so every face splits in three.
 void BM_TesselateLength2(benchmark::State& state)
 {
-    CObject3D* o = grid((int)state.range(0));
-    for (auto _ : state) {
-        CObject3D* r = o->TesselateLength2(1.2f);
-        benchmark::DoNotOptimize(r->nFaces);
-        r->Free();
-        delete r;
-    }
-    state.counters["faces"] = o->nFaces;
-    o->Free();
-    delete o;
+    timeRefinement(state, [](CObject3D* o) { return o->TesselateLength2(1.2f); });
 }
 
 // Length 0.5: every edge is long, every face splits in four.
 void BM_TesselateLength2All(benchmark::State& state)
 {
-    CObject3D* o = grid((int)state.range(0));
-    for (auto _ : state) {
-        CObject3D* r = o->TesselateLength2(0.5f);
-        benchmark::DoNotOptimize(r->nFaces);
-        r->Free();
-        delete r;
-    }
-    o->Free();
-    delete o;
+    timeRefinement(state, [](CObject3D* o) { return o->TesselateLength2(0.5f); });
 }
 
 }  // namespace
