@@ -1,0 +1,98 @@
+#include "platform/headless/headless.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdio>
+
+namespace {
+
+EGLDisplay display = EGL_NO_DISPLAY;
+EGLConfig config = nullptr;
+EGLContext context = EGL_NO_CONTEXT;
+EGLSurface surface = EGL_NO_SURFACE;
+int surfaceWidth = 0, surfaceHeight = 0;
+
+bool fail(const char* what) {
+    std::fprintf(stderr, "headless GL: %s (EGL error 0x%04x)\n", what, (unsigned)eglGetError());
+    return false;
+}
+
+bool open_display() {
+    // The surfaceless platform needs no X server and no environment variable.
+    auto getDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+    if (!getDisplay) return fail("eglGetPlatformDisplayEXT is missing");
+    display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY) return fail("no surfaceless display");
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor)) {
+        display = EGL_NO_DISPLAY;
+        return fail("eglInitialize failed");
+    }
+    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                                 EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1)
+        return fail("no RGBA8 config with 24-bit depth and 8-bit stencil");
+    return true;
+}
+
+bool make_context(bool debug) {
+    if (!eglBindAPI(EGL_OPENGL_API)) return fail("desktop OpenGL is not available");
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_CONTEXT_MINOR_VERSION, 1,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                 EGL_CONTEXT_OPENGL_DEBUG, debug ? EGL_TRUE : EGL_FALSE, EGL_NONE};
+    context = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT) return fail("no compatibility context");
+    return true;
+}
+
+bool make_surface(int width, int height) {
+    const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    EGLSurface s = eglCreatePbufferSurface(display, config, attributes);
+    if (s == EGL_NO_SURFACE) return fail("no pbuffer of that size");
+    if (!eglMakeCurrent(display, s, s, context)) {
+        eglDestroySurface(display, s);
+        return fail("eglMakeCurrent failed");
+    }
+    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
+    surface = s;
+    surfaceWidth = width;
+    surfaceHeight = height;
+    return true;
+}
+
+}  // namespace
+
+bool CreateHeadlessContext(int width, int height, bool debug) {
+    if (width < 1 || height < 1) {
+        std::fprintf(stderr, "headless GL: bad window size %d x %d\n", width, height);
+        return false;
+    }
+    if (display == EGL_NO_DISPLAY && !open_display()) return false;
+    if (context == EGL_NO_CONTEXT && !make_context(debug)) return false;
+    if (surface != EGL_NO_SURFACE && width == surfaceWidth && height == surfaceHeight)
+        return eglMakeCurrent(display, surface, surface, context) ? true : fail("eglMakeCurrent failed");
+    return make_surface(width, height);
+}
+
+bool HeadlessContextCurrent() {
+    return context != EGL_NO_CONTEXT && eglGetCurrentContext() == context;
+}
+
+void SwapHeadlessContext() {
+    if (surface != EGL_NO_SURFACE) eglSwapBuffers(display, surface);
+}
+
+void DestroyHeadlessContext() {
+    if (display == EGL_NO_DISPLAY) return;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
+    if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
+    eglTerminate(display);
+    display = EGL_NO_DISPLAY;
+    context = EGL_NO_CONTEXT;
+    surface = EGL_NO_SURFACE;
+    surfaceWidth = surfaceHeight = 0;
+}

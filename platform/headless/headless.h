@@ -1,0 +1,20 @@
+// The headless OpenGL context: EGL on Mesa's surfaceless platform, a compatibility context with
+// 8-bit RGBA, 24-bit depth and 8-bit stencil, drawing into a pbuffer that stands for the window.
+// A leaf of the build (it needs none of our folders), so the program and every folder's tests
+// can make their context through it.
+#pragma once
+
+// Makes the context current with a width x height pbuffer as its window. A second call keeps the
+// context and its GL objects and only replaces the pbuffer when the size differs. With debug set
+// the context is a debug context (KHR_debug messages flow). False, with a message on stderr,
+// when there is no EGL display, config or context.
+bool CreateHeadlessContext(int width, int height, bool debug);
+
+// True while a headless context is current.
+bool HeadlessContextCurrent();
+
+// Presents the pbuffer (EGL swaps of a pbuffer change nothing but are valid).
+void SwapHeadlessContext();
+
+// Releases the context, its pbuffer and the display.
+void DestroyHeadlessContext();
