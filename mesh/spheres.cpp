@@ -1,7 +1,7 @@
 // Latitude-longitude shapes (closed sphere, open spheres with seam copies, dome) and the vertex
-// normals smoothed across coincident vertices. Step counts below the least that gives bands are
-// raised to it; every latitude formula is written so that a zero radius gives positions at the
-// origin, not not-a-number.
+// normals smoothed across coincident vertices. Step counts below the least that gives a shape are
+// raised to it (2 for the spheres of pole fans, where 2 is the fans alone); every latitude formula
+// is written so that a zero radius gives positions at the origin, not not-a-number.
 #include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/refine.h"
@@ -75,7 +75,7 @@ void openFaces(CObject3D* o, int n, bool staggered)
 
 int CObject3D::Sphere(float x, int n)
 {
-    if (n < 3) n = 3;
+    if (n < 2) n = 2;  // n = 2: a single ring, pole fans only
     beginShape(this, n * (n - 1) + 2, 2 * n * (n - 1));
     setVertex(Vertices[0], 0, 0, -x, -1.5f, 0);
     Vertices[0].Diffuse.Init(0, 0, 0, 1);
@@ -111,7 +111,7 @@ int CObject3D::Sphere(float x, int n)
 
 int CObject3D::OpenSphere(float x, int n)
 {
-    if (n < 3) n = 3;
+    if (n < 2) n = 2;  // n = 2: a single ring, pole fans only
     openRings(this, x, n, false);
     openFaces(this, n, false);
     closeShape(this);
@@ -120,7 +120,7 @@ int CObject3D::OpenSphere(float x, int n)
 
 int CObject3D::OpenSphereTri(float x, int n)
 {
-    if (n < 3) n = 3;
+    if (n < 2) n = 2;  // n = 2: a single ring, pole fans only
     openRings(this, x, n, true);
     openFaces(this, n, true);
     closeShape(this);

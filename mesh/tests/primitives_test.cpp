@@ -106,8 +106,8 @@ TEST(Primitives, CountsValidityClosureAndOrientation)
 TEST(Primitives, DegenerateArgumentsStayFinite)
 {
     const Case degenerate[] = {
-        {"Grid", {1, 1, 0}, 4, 2, Open},        {"Sphere", {1, 2}, 8, 12, Outward},
-        {"Sphere", {0, 6}, 32, 60, Open},       {"OpenSphere", {1, 1}, 10, 12, Inward},
+        {"Grid", {1, 1, 0}, 4, 2, Open},        {"Sphere", {1, 1}, 4, 4, Open},
+        {"Sphere", {0, 6}, 32, 60, Open},       {"OpenSphere", {1, 1}, 5, 4, Open},
         {"OpenSphere2", {1, 2}, 10, 12, Open},  {"OpenSphere3", {0, 1}, 6, 4, Open},
         {"Dome", {0, 1}, 4, 2, Open},           {"Disk", {1, 0, 0}, 8, 6, Open},
         {"Cylindre", {2, 1, 0}, 18, 12, Outward}, {"Tore", {1, 1, 0}, 12, 24, Inward},
@@ -122,6 +122,38 @@ TEST(Primitives, DegenerateArgumentsStayFinite)
         EXPECT_EQ(o->nVertices, c.nv);
         EXPECT_EQ(o->nFaces, c.nf);
         EXPECT_EQ(refinecheck::invalid(*o), "");
+        release(o);
+    }
+}
+
+// Two steps are the pole fans alone: one ring of two points (plus the seam copy on the open
+// spheres) joined to both poles, no band.
+TEST(Primitives, TwoStepSpheresAreThePoleFans)
+{
+    struct Fan {
+        const char* name;
+        int nv;
+        int faces[4][3];
+    } fans[] = {
+        {"Sphere", 4, {{0, 2, 3}, {0, 3, 2}, {1, 3, 2}, {1, 2, 3}}},
+        {"OpenSphere", 5, {{0, 3, 2}, {0, 4, 3}, {1, 2, 3}, {1, 3, 4}}},
+        {"OpenSphereTri", 5, {{0, 3, 2}, {0, 4, 3}, {1, 2, 3}, {1, 3, 4}}},
+    };
+    for (const Fan& c : fans) {
+        SCOPED_TRACE(c.name);
+        CObject3D* o = build(c.name, {1, 2});
+        ASSERT_EQ(o->nVertices, c.nv);
+        ASSERT_EQ(o->nFaces, 4);
+        EXPECT_EQ(refinecheck::invalid(*o), "");
+        for (int j = 0; j < 4; j++) {
+            EXPECT_EQ(o->Faces[j].v0, c.faces[j][0]);
+            EXPECT_EQ(o->Faces[j].v1, c.faces[j][1]);
+            EXPECT_EQ(o->Faces[j].v2, c.faces[j][2]);
+        }
+        // The ring lies on the equator: (1, 0, 0) and (-1, 0, 0).
+        EXPECT_NEAR(o->Vertices[2].Stok.x, 1.0f, 1e-6f);
+        EXPECT_NEAR(o->Vertices[3].Stok.x, -1.0f, 1e-6f);
+        EXPECT_NEAR(o->Vertices[3].Stok.z, 0.0f, 1e-6f);
         release(o);
     }
 }
