@@ -1,6 +1,7 @@
 // Plane cut and the square portion built from four cuts.
 #include "mesh/cutplane.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -20,9 +21,13 @@ inline CVector2 lerp2(const CVector2& a, const CVector2& b, float t)
 CObject3D CutPlane(CObject3D obj, float a, float b, float c, float d)
 {
     CObject3D res;
-    const float sm = SMALLF;
-    auto value = [&](const CVertex& v) { return a * v.Stok.x + b * v.Stok.y + c * v.Stok.z + d; };
-    std::vector<float> s(obj.nVertices > 0 ? obj.nVertices : 0);
+    // Plane values in double precision: far from the origin the four products of a float sum
+    // cancel, and the crossing points are taken from these values alone.
+    const double sm = SMALLF;
+    auto value = [&](const CVertex& v) {
+        return (double)a * v.Stok.x + (double)b * v.Stok.y + (double)c * v.Stok.z + (double)d;
+    };
+    std::vector<double> s(obj.nVertices > 0 ? obj.nVertices : 0);
     for (int i = 0; i < obj.nVertices; i++) s[i] = value(obj.Vertices[i]);
     std::vector<int> mark(s.size(), 0);
 
@@ -33,7 +38,7 @@ CObject3D CutPlane(CObject3D obj, float a, float b, float c, float d)
         const CFace& F = obj.Faces[f];
         int idx[3] = {F.v0, F.v1, F.v2};
         int k = 0;
-        for (int j = 0; j < 3; j++) k += s[idx[j]] > 0.0f;
+        for (int j = 0; j < 3; j++) k += s[idx[j]] > 0.0;
         if (k == 3) continue;
         if (k == 0) {
             for (int j = 0; j < 3; j++) mark[idx[j]] = 1;
@@ -41,15 +46,19 @@ CObject3D CutPlane(CObject3D obj, float a, float b, float c, float d)
             reserved++;
             continue;
         }
-        float sigma = k == 1 ? 1.0f : -1.0f;
+        double sigma = k == 1 ? 1.0 : -1.0;
         int L = -1;
         for (int j = 0; j < 3 && L < 0; j++)
-            if (sigma * s[idx[j]] > 0.0f) L = j;
+            if (sigma * s[idx[j]] > 0.0) L = j;
         if (L < 0) continue;  // k = 2 with the third corner exactly on the plane: no area kept
         int A = idx[(L + 1) % 3], B = idx[(L + 2) % 3];
-        if (f_abs(s[A]) < sm && f_abs(s[B]) < sm) {
-            // The two other corners lie on the plane within tolerance: the face is wholly on
-            // the side of the lone corner, kept whole when that corner is kept, else dropped.
+        const double sL = s[idx[L]];
+        // The two other corners lie on the plane within tolerance: both crossings would fall
+        // within SMALLF of their edge's length from A and B. The face then lies wholly on the
+        // side of the lone corner: kept whole when that corner is kept, else dropped. The
+        // tolerance is relative to the face's own span across the plane, so the cut keeps its
+        // area at every scale.
+        if (std::fabs(s[A]) <= sm * std::fabs(sL - s[A]) && std::fabs(s[B]) <= sm * std::fabs(sL - s[B])) {
             if (k == 2) {
                 for (int j = 0; j < 3; j++) mark[idx[j]] = 1;
                 kind[f] = 1;
@@ -90,14 +99,18 @@ CObject3D CutPlane(CObject3D obj, float a, float b, float c, float d)
     }
 
     int nv = kept, nf = 0;
-    CVector n{a, b, c};
+    // The crossing on the edge from the lone corner L to X, from the corners' own plane values
+    // (they lie on both sides, so t is within the edge; the clamp only guards rounding).
     auto cutVertex = [&](int L, int X, float& t) {
         const CVertex& vl = obj.Vertices[L];
         const CVertex& vx = obj.Vertices[X];
-        CVector e = {vx.Stok.x - vl.Stok.x, vx.Stok.y - vl.Stok.y, vx.Stok.z - vl.Stok.z};
-        t = -s[L] / n.dot(e);
+        double td = s[L] / (s[L] - s[X]);
+        td = td < 0.0 ? 0.0 : (td > 1.0 ? 1.0 : td);
+        t = (float)td;
         CVertex& o = res.Vertices[nv];
-        o.Stok = lerp(vl.Stok, vx.Stok, t);
+        o.Stok.Init((float)(vl.Stok.x + td * ((double)vx.Stok.x - vl.Stok.x)),
+                    (float)(vl.Stok.y + td * ((double)vx.Stok.y - vl.Stok.y)),
+                    (float)(vl.Stok.z + td * ((double)vx.Stok.z - vl.Stok.z)));
         o.Norm = lerp(vl.Norm, vx.Norm, t);
         o.Norm.Normalise();
         for (int j = 0; j < 4; j++) o.Diffuse[j] = vl.Diffuse[j] + t * (vx.Diffuse[j] - vl.Diffuse[j]);
@@ -128,9 +141,9 @@ CObject3D CutPlane(CObject3D obj, float a, float b, float c, float d)
             emit(F, num[idx[0]], num[idx[1]], num[idx[2]], mp[0], mp[1], mp[2]);
             continue;
         }
-        float sigma = kind[f] == 3 ? 1.0f : -1.0f;
+        double sigma = kind[f] == 3 ? 1.0 : -1.0;
         int L = 0;
-        while (!(sigma * s[idx[L]] > 0.0f)) L++;
+        while (!(sigma * s[idx[L]] > 0.0)) L++;
         int iL = idx[L], iA = idx[(L + 1) % 3], iB = idx[(L + 2) % 3];
         CVector2 mL = mp[L], mA = mp[(L + 1) % 3], mB = mp[(L + 2) % 3];
         float t1, t2;
