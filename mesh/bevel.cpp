@@ -4,13 +4,43 @@
 // The working result grows as needed and corner chains have no fixed length, so meshes that
 // would pass the historical limits (16 times the split mesh, 128 chain points) are bevelled
 // whole instead of written past an array's end.
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
+
+namespace {
+
+// A position by the bits of its three coordinates: copies of one vertex compare equal.
+struct PositionKey {
+    uint32_t c[3];
+    static PositionKey of(const CVector& p)
+    {
+        PositionKey k;
+        std::memcpy(&k.c[0], &p.x, 4);
+        std::memcpy(&k.c[1], &p.y, 4);
+        std::memcpy(&k.c[2], &p.z, 4);
+        return k;
+    }
+    bool operator==(const PositionKey& o) const { return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2]; }
+};
+struct PositionKeyHash {
+    size_t operator()(const PositionKey& k) const
+    {
+        uint64_t h = k.c[0] * 0x9E3779B97F4A7C15ull;
+        h ^= (k.c[1] + 0x7F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+        h ^= (k.c[2] + 0x94D049BBull) * 0x94D049BB133111EBull;
+        return (size_t)(h ^ (h >> 31));
+    }
+};
+
+}  // namespace
 
 CObject3D* CObject3D::ApplyBevel2(float x)
 {
@@ -23,6 +53,20 @@ CObject3D* CObject3D::ApplyBevel2(float x)
     }
     CObject3D* welded = ConvertLinear(SMALLF);
     CObject3D* split = welded->PlanarOptimize();
+    // The morph keys follow the split vertices: every split vertex is a copy of a welded one,
+    // itself a whole copy of a kept source vertex (the weld left this object reordered with its
+    // keys, and tag 1 on the kept vertices), so the exact position finds its key records.
+    std::vector<int> origin;
+    if (nKeys > 0) {
+        std::unordered_map<PositionKey, int, PositionKeyHash> kept;
+        for (int i = 0; i < nVertices; i++)
+            if (Vertices[i].tag == 1) kept.emplace(PositionKey::of(Vertices[i].Stok), i);
+        origin.assign((size_t)split->nVertices, -1);
+        for (int i = 0; i < split->nVertices; i++) {
+            auto it = kept.find(PositionKey::of(split->Vertices[i].Stok));
+            if (it != kept.end()) origin[(size_t)i] = it->second;
+        }
+    }
     if (nVertices > 0) delete[] Vertices;
     if (nFaces > 0) delete[] Faces;
     Vertices = split->Vertices;
@@ -36,6 +80,7 @@ CObject3D* CObject3D::ApplyBevel2(float x)
     delete split;
     welded->Free();
     delete welded;
+    if (nKeys > 0) RemapKeys(this, origin.data());
     SetFaces();
     Modified = 1;
 

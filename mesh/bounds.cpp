@@ -4,6 +4,7 @@
 #include "mesh/vecops.h"
 
 #include <cmath>
+#include <vector>
 #include <cstring>
 
 static const float BIG = 10000000.0f;
@@ -309,27 +310,22 @@ void CObject3D::Extend() {
     CVertex* nvx = nv > 0 ? new CVertex[nv] : nullptr;
     // Each new vertex takes the morph key records of the vertex it copies, so every key block
     // keeps one record per vertex (blocks of the old count would be read past their end).
-    float* keys[1024] = {};
-    for (int k = 0; k < nKeys && k < 1024; k++) keys[k] = new float[(size_t)nv * 6];
+    std::vector<int> origin((size_t)nv);
     for (int i = 0; i < nFaces; i++) {
         CFace& f = Faces[i];
         const int old[3] = {f.v0, f.v1, f.v2};
         for (int c = 0; c < 3; c++) {
             nvx[3 * i + c] = Vertices[old[c]];
-            for (int k = 0; k < nKeys && k < 1024; k++)
-                if (Keys[k]) std::memcpy(&keys[k][6 * (3 * i + c)], &Keys[k][6 * old[c]], 6 * sizeof(float));
+            origin[(size_t)(3 * i + c)] = old[c];
         }
         f.v0 = 3 * i;
         f.v1 = 3 * i + 1;
         f.v2 = 3 * i + 2;
     }
-    for (int k = 0; k < nKeys && k < 1024; k++) {
-        delete[] Keys[k];
-        Keys[k] = keys[k];
-    }
     delete[] Vertices;
     Vertices = nvx;
     nVertices = nv;
+    RemapKeys(this, origin.data());
     SetFaces();
     CalculateNormals(-1);
 }

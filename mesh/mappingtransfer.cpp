@@ -90,14 +90,7 @@ int CObject3D::SetMappingVerticesFromFaces()
     if (nf > 0) std::memcpy(static_cast<void*>(Faces), faces.data(), sizeof(CFace) * (size_t)nf);
     // Morph keys follow the split: every copy takes its source vertex's records, so each key
     // keeps one record per vertex.
-    for (int k = 0; k < nKeys && k < 1024; k++) {
-        if (!Keys[k]) continue;
-        float* key = new float[(size_t)(count > 0 ? count : 1) * 6];
-        for (int i = 0; i < count; i++)
-            std::memcpy(key + (size_t)i * 6, Keys[k] + (size_t)origin[(size_t)i] * 6, sizeof(float) * 6);
-        delete[] Keys[k];
-        Keys[k] = key;
-    }
+    RemapKeys(this, origin.data());
     SetFaces();
     CalculateNormals(-1);
     return 1;

@@ -227,6 +227,36 @@ void CopyKeys(CObject3D* d, const CObject3D* s) {
     }
 }
 
+void RemapKeys(CObject3D* o, const int* origin) {
+    const size_t n = (size_t)(o->nVertices > 0 ? o->nVertices : 0);
+    for (int k = 0; k < o->nKeys && k < 1024; k++) {
+        if (!o->Keys[k]) continue;
+        float* key = new float[(n > 0 ? n : 1) * 6];
+        for (size_t i = 0; i < n; i++) {
+            float* rec = key + i * 6;
+            if (origin[i] >= 0) {
+                std::memcpy(rec, o->Keys[k] + (size_t)origin[i] * 6, sizeof(float) * 6);
+            } else {
+                const CVertex& v = o->Vertices[i];
+                const float own[6] = {v.Stok.x, v.Stok.y, v.Stok.z, v.Norm.x, v.Norm.y, v.Norm.z};
+                std::memcpy(rec, own, sizeof own);
+            }
+        }
+        delete[] o->Keys[k];
+        o->Keys[k] = key;
+    }
+}
+
+void ReleaseKeys(CObject3D* o) {
+    for (int k = 0; k < o->nKeys && k < 1024; k++) {
+        delete[] o->Keys[k];
+        o->Keys[k] = nullptr;
+    }
+    o->nKeys = 0;
+    std::free(o->KeyNames);
+    o->KeyNames = nullptr;
+}
+
 char* CopyKeyNames(const CObject3D* s) {
     if (!s->KeyNames) return nullptr;
     int L = anim_stringlen(const_cast<CObject3D*>(s));

@@ -709,6 +709,12 @@ void CopyCarriedSettings(CObject3D* d, const CObject3D* s);
 char* CopyKeyNames(const CObject3D* s);
 // Copies of all the morph keys of s (its nKeys, up to 1024 arrays of nVertices records) into d.
 void CopyKeys(CObject3D* d, const CObject3D* s);
+// Rebuilds every key block of o for its current vertex set after an operation replaced the
+// vertices in place: record i comes from old vertex origin[i] of the blocks (which still hold the
+// old vertex set), or from vertex i's own position and normal when origin[i] is negative.
+void RemapKeys(CObject3D* o, const int* origin);
+// Releases the morph keys and their names (nKeys 0).
+void ReleaseKeys(CObject3D* o);
 // Box of the vertex positions Stok; with no vertex mn is (1e7, 1e7, 1e7) and mx its opposite.
 void StokBox(const CObject3D* o, CVector& mn, CVector& mx);
 // The by-value form of a heap result: the value takes over its arrays and the shell is released

@@ -173,9 +173,12 @@ inline void markSelectedVertices(CObject3D* o)
 }
 
 // The frame of the primitive builders: arrays dropped (not released: builders run on fresh or
-// freed objects), exact zeroed arrays, ordinary kind, name "OBJ".
+// freed objects), exact zeroed arrays, ordinary kind, name "OBJ". Morph keys left from an earlier
+// shape hold records for its vertices, not the new ones (the normals would read them past their
+// end): they are released with their names.
 inline void beginShape(CObject3D* o, int nv, int nf)
 {
+    ReleaseKeys(o);
     allocate(o, nv, nf);
     o->Status = 0;
     std::strcpy(o->Name, "OBJ");
