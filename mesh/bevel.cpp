@@ -123,7 +123,9 @@ CObject3D* CObject3D::ApplyBevel2(float x)
         for (int j = 0; j < nFaces; j++)
             if (Faces[j].tag == r) region.push_back(j);
 
-        float s = x;
+        // An infinite size starts from the largest finite one, so the halving ends; a size that
+        // is not a number bevels nothing.
+        float s = x != x ? 0.0f : (x > FLT_MAX ? FLT_MAX : (x < -FLT_MAX ? -FLT_MAX : x));
         for (int j : region) {
             const CVector& A = Vertices[Faces[j].v0].Stok;
             const CVector& B = Vertices[Faces[j].v1].Stok;

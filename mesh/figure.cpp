@@ -49,6 +49,7 @@ void CFigure::InvCopy(CFigure* src)
 
 CElement<int>* CFigure::Add(int pos, CFigure* hole, int start)
 {
+    if (hole->List.count <= 0) return nullptr;  // an empty hole has no point to splice
     int* bp = List.Get(pos);
     if (!bp) return nullptr;
     int b = *bp;

@@ -71,6 +71,9 @@ CObject3D* tesselateLength(CObject3D* src, float x, Variant var, int t, int nLim
         } else if (var != Variant::Selected || f.tag == t) {
             lengths(src, f, L);
             bool any = L[0] > x || L[1] > x || L[2] > x;
+            // A corner that is not a number gives lengths neither long nor short: the face
+            // stays whole (a split needs a short edge to keep).
+            if (L[0] != L[0] || L[1] != L[1] || L[2] != L[2]) any = false;
             if (!any) m = 0;
             else if (var == Variant::Nb || (L[0] >= x && L[1] >= x && L[2] >= x)) m = 2;
             else m = 1;

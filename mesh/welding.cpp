@@ -80,7 +80,7 @@ std::vector<int> sweep(CObject3D *o, int window, float posTolerance2, const std:
     if (!(posTolerance2 > 0.0f)) return target;  // nothing lies closer than a zero distance
     float radius = std::sqrt(posTolerance2);
     PointHash hash;
-    bool hashed = std::isfinite(radius) && radius < 1.0e15f;
+    bool hashed = n > 0 && std::isfinite(radius) && radius < 1.0e15f;
     if (hashed) hash.Build(&o->Vertices[0].Stok, sizeof(CVertex), n, radius);
     std::vector<int> cand;
     for (int j = 0; j < n; j++) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "mesh/tests/mesh_fixtures.h"
 #include "mesh/tests/shapecheck.h"
 
@@ -52,4 +54,28 @@ TEST(Bevel, ByValueFormMatches)
     EXPECT_EQ(r.nFaces, 52);
     r.Free();
     fixtures::destroy(o);
+}
+
+// Sizes that no halving brings below the edges: an infinite size bevels as far as the regions
+// allow, one that is not a number not at all; both return.
+TEST(Bevel, InfiniteOrNotANumberSize)
+{
+    const float sizes[] = {INFINITY, std::nanf(""), 1e30f};
+    for (float x : sizes) {
+        SCOPED_TRACE(x);
+        CObject3D* o = fixtures::cube();
+        o->CalculateNormals(-1);
+        CObject3D* r = o->ApplyBevel2(x);
+        ASSERT_NE(r, nullptr);
+        if (x == x) {
+            EXPECT_EQ(r->nFaces, 52);
+        }
+        for (int i = 0; i < r->nVertices; i++) {
+            const CVector& p = r->Vertices[i].Stok;
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        }
+        shapecheck::checkClosed(r);
+        fixtures::destroy(r);
+        fixtures::destroy(o);
+    }
 }

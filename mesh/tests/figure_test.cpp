@@ -61,6 +61,14 @@ TEST(Figure, AddSplicesHole)
     EXPECT_EQ(items(f), (std::vector<int>{10, 11, 12, 21, 22, 20, 21, 12, 13}));
 }
 
+TEST(Figure, AddOfAnEmptyHoleSplicesNothing)
+{
+    CFigure f = fig({10, 11, 12, 13});
+    CFigure h;
+    EXPECT_EQ(f.Add(2, &h, 0), nullptr);
+    EXPECT_EQ(items(f), (std::vector<int>{10, 11, 12, 13}));
+}
+
 TEST(Figure, OptimizeFromCases)
 {
     struct Case {

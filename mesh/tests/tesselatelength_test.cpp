@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 void release(CObject3D* o)
@@ -116,4 +118,22 @@ TEST(TesselateLength, Variants)
     EXPECT_EQ(r->Vertices[4].Map2.x, 0.5f);
     release(r);
     release(o);
+}
+
+// A corner that is not a number gives edge lengths that are neither long nor short: the face
+// stays whole instead of being split along an edge that no test chose.
+TEST(TesselateLength, CornerNotANumberLeavesTheFaceWhole)
+{
+    CObject3D* o = fixtures::make({{0, 0, 0}, {5, 0, 0}, {0, 0, 0}}, {{0, 1, 2}});
+    o->Vertices[2].Stok.x = std::nanf("");
+    for (int v = 0; v < 3; v++) {
+        CObject3D* s = fixtures::make({{0, 0, 0}, {5, 0, 0}, {0, 5, 0}}, {{0, 1, 2}});
+        s->Vertices[v].Stok.y = std::nanf("");
+        CObject3D* r = s->TesselateLength2(1.0f);
+        EXPECT_EQ(r->nFaces, 1) << "corner " << v;
+        EXPECT_EQ(r->nVertices, 3) << "corner " << v;
+        release(r);
+        fixtures::destroy(s);
+    }
+    fixtures::destroy(o);
 }
