@@ -115,6 +115,8 @@ public:
     // False (and root null) when the outlines hold more edges than the triangle table allows.
     bool BuildGroupVolume(CObject3D* obj, CFigureGroup* group, float a, float x, CVector c);
     void BuildObjectVolume(CObject3D* obj, float a, float b);
+    // arr is a triangle table of 512 entries (BuildGroupVolume's), filled up to count; splits
+    // append to it. Null when the pieces would not fit.
     CBSPNode* BuildNode2(CTriangle2* arr, int count, float x, int depth, int side);
 
 private:
@@ -136,6 +138,6 @@ void ReleaseObject(CObject3D* o);
 
 // Whole-mesh booleans of two closed meshes, in world positions (meshboolean.cpp).
 enum { MESH_UNION = 0, MESH_SUBTRACT = 1, MESH_INTERSECT = 2 };
-// A new closed mesh (the caller owns it) in world positions, or null when the operands do not
-// touch (the callers then keep the originals).
+// A new closed mesh (the caller owns it) in world positions holding only the vertices its faces
+// use, or null when the result is empty. Coplanar and coincident faces are resolved here.
 CObject3D* MeshBoolean(CObject3D* a, CObject3D* b, int kind);

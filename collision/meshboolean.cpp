@@ -1,21 +1,145 @@
-// Union, difference and intersection of two closed meshes from the one-sided booleans: each
-// operand is cut by the other's solid, the kept halves are joined, welded by position and
-// closed again where the two cuttings left vertices on one side of an edge only.
+// Union, difference and intersection of two closed meshes.
+//
+// Only the faces of one operand whose boxes meet faces of the other are cut, each by the planes
+// of the other operand's faces near it, in double precision. Cut vertices are keyed by the edge
+// they split and the cutting plane, so every piece of one operand shares its vertices with its
+// neighbours. A piece then lies wholly inside, outside or on the other surface: pieces on it
+// (coplanar faces) are sorted by the orientation of the face they lie on, the others by ray
+// parity against the other operand. Faces that meet nothing are classified by connected region,
+// one ray per region. The kept pieces of both operands are welded by position, and the vertices
+// one side made on the seam are inserted into the other side's edges, so the result is closed.
 #include "collision/bspvolumic.h"
 
 #include "mesh/vecops.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// A copy placed in the world: Stok = world position, no rotation, no offset.
+using D3 = std::array<double, 3>;
+
+inline D3 sub(const D3& a, const D3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline D3 add(const D3& a, const D3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+inline D3 mul(const D3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+inline double dot(const D3& a, const D3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline D3 cross(const D3& a, const D3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+inline double norm(const D3& a) { return std::sqrt(dot(a, a)); }
+
+struct Box {
+    double mn[3], mx[3];
+};
+
+inline bool overlap(const Box& a, const Box& b)
+{
+    for (int k = 0; k < 3; k++)
+        if (a.mn[k] > b.mx[k] || b.mn[k] > a.mx[k]) return false;
+    return true;
+}
+
+// Bounding volume hierarchy over face boxes: flat nodes, leaves of a few faces, split at the
+// median centre along the longest axis. The order of faces in leaves only depends on the input.
+struct Bvh {
+    struct Node {
+        Box box;
+        int left = -1, right = -1;  // children; -1 on a leaf
+        int first = 0, count = 0;   // faces order[first .. first + count) of a leaf
+    };
+    std::vector<Node> nodes;
+    std::vector<int> order;
+
+    void build(const std::vector<Box>& boxes)
+    {
+        nodes.clear();
+        order.resize(boxes.size());
+        for (size_t i = 0; i < boxes.size(); i++) order[i] = (int)i;
+        if (boxes.empty()) return;
+        nodes.reserve(2 * boxes.size() / 3 + 2);
+        std::vector<std::array<int, 3>> stack;  // node, first, count
+        nodes.push_back(Node());
+        stack.push_back({0, 0, (int)boxes.size()});
+        while (!stack.empty()) {
+            auto [ni, first, count] = stack.back();
+            stack.pop_back();
+            Box b = boxes[order[first]];
+            for (int i = first + 1; i < first + count; i++)
+                for (int k = 0; k < 3; k++) {
+                    b.mn[k] = std::min(b.mn[k], boxes[order[i]].mn[k]);
+                    b.mx[k] = std::max(b.mx[k], boxes[order[i]].mx[k]);
+                }
+            nodes[ni].box = b;
+            if (count <= 4) {
+                nodes[ni].first = first;
+                nodes[ni].count = count;
+                continue;
+            }
+            int axis = 0;
+            for (int k = 1; k < 3; k++)
+                if (b.mx[k] - b.mn[k] > b.mx[axis] - b.mn[axis]) axis = k;
+            int half = count / 2;
+            auto centre = [&](int f) { return boxes[f].mn[axis] + boxes[f].mx[axis]; };
+            std::nth_element(order.begin() + first, order.begin() + first + half, order.begin() + first + count,
+                             [&](int x, int y) { return centre(x) < centre(y) || (centre(x) == centre(y) && x < y); });
+            int l = (int)nodes.size();
+            nodes.push_back(Node());
+            nodes.push_back(Node());
+            nodes[ni].left = l;
+            nodes[ni].right = l + 1;
+            stack.push_back({l + 1, first + half, count - half});
+            stack.push_back({l, first, half});
+        }
+    }
+};
+
+// One operand: welded vertices (the pieces' new vertices are appended), faces, planes, boxes.
+struct Operand {
+    CObject3D* obj = nullptr;          // world copy the faces' attributes come from
+    std::vector<D3> P;                 // vertex positions
+    std::vector<int> source;           // first vertex of obj at each welded position
+    std::vector<std::array<int, 3>> T; // faces by welded vertex
+    std::vector<D3> N;                 // unit outward normals
+    std::vector<double> Dp;            // plane offsets: N . x + Dp = 0
+    std::vector<Box> boxes;
+    Bvh bvh;
+    std::vector<std::vector<int>> near; // faces of the other operand near each face
+};
+
+struct KeyHash {
+    size_t operator()(const std::array<int, 3>& k) const
+    {
+        uint64_t h = (uint64_t)(uint32_t)k[0] * 0x9E3779B97F4A7C15ull;
+        h ^= (uint64_t)(uint32_t)k[1] * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= (uint64_t)(uint32_t)k[2] * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return (size_t)h;
+    }
+};
+
+struct PosKey {
+    float p[3];
+    bool operator==(const PosKey& o) const { return std::memcmp(p, o.p, sizeof p) == 0; }
+};
+struct PosHash {
+    size_t operator()(const PosKey& k) const
+    {
+        uint32_t u[3];
+        std::memcpy(u, k.p, sizeof u);
+        uint64_t h = u[0] * 0x9E3779B97F4A7C15ull;
+        h ^= u[1] * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= u[2] * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return (size_t)h;
+    }
+};
+
+// A copy placed in the world: Stok = world position, no rotation, no offset, no morph keys.
 CObject3D* worldCopy(CObject3D* o)
 {
     CObject3D* w = o->Duplicate2();
@@ -23,250 +147,715 @@ CObject3D* worldCopy(CObject3D* o)
     for (int i = 0; i < w->nVertices; i++) w->Vertices[i].Stok = w->Vertices[i].Calc;
     w->Coo.Init(0, 0, 0);
     w->Rot.Init(0, 0, 0);
-    w->nKeys = 0;  // the morph keys stay in the copy's source space; the boolean ignores them
-    for (int k = 0; k < o->nKeys && k < 1024; k++) {
+    for (int k = 0; k < w->nKeys && k < 1024; k++) {
         delete[] w->Keys[k];
         w->Keys[k] = nullptr;
     }
-    w->CalculateNormals(-1);
+    w->nKeys = 0;  // the keys stay in the source's space; the boolean ignores them
     w->Calculate();
     return w;
 }
 
-float diagonal(const CObject3D* o)
+// Welds vertices of equal position (seams of the primitives) and sets up planes and boxes.
+void prepare(Operand& m, CObject3D* o)
 {
-    if (o->nVertices <= 0) return 0.0f;
-    CVector mn = o->Vertices[0].Stok, mx = mn;
-    for (int i = 1; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Stok;
-        mn.x = std::min(mn.x, p.x);
-        mn.y = std::min(mn.y, p.y);
-        mn.z = std::min(mn.z, p.z);
-        mx.x = std::max(mx.x, p.x);
-        mx.y = std::max(mx.y, p.y);
-        mx.z = std::max(mx.z, p.z);
+    m.obj = o;
+    std::unordered_map<PosKey, int, PosHash> at;
+    std::vector<int> welded(o->nVertices);
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector& s = o->Vertices[i].Stok;
+        PosKey k{{s.x == 0.0f ? 0.0f : s.x, s.y == 0.0f ? 0.0f : s.y, s.z == 0.0f ? 0.0f : s.z}};
+        auto it = at.find(k);
+        if (it != at.end()) {
+            welded[i] = it->second;
+            continue;
+        }
+        welded[i] = (int)m.P.size();
+        at.emplace(k, welded[i]);
+        m.P.push_back({s.x, s.y, s.z});
+        m.source.push_back(i);
     }
-    return vsub(mx, mn).Norme();
+    m.T.reserve(o->nFaces);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        auto ok = [&](int v) { return v >= 0 && v < o->nVertices; };
+        if (!ok(f.v0) || !ok(f.v1) || !ok(f.v2)) m.T.push_back({0, 0, 0});
+        else m.T.push_back({welded[f.v0], welded[f.v1], welded[f.v2]});
+    }
+    m.N.resize(m.T.size());
+    m.Dp.resize(m.T.size());
+    m.boxes.resize(m.T.size());
+    for (size_t j = 0; j < m.T.size(); j++) {
+        const D3& a = m.P[m.T[j][0]];
+        const D3& b = m.P[m.T[j][1]];
+        const D3& c = m.P[m.T[j][2]];
+        D3 n = cross(sub(c, a), sub(b, a));  // the system's outward winding
+        double l = norm(n);
+        m.N[j] = l > 0 ? mul(n, 1.0 / l) : D3{0, 0, 0};
+        m.Dp[j] = -dot(m.N[j], a);
+        Box& bx = m.boxes[j];
+        for (int k = 0; k < 3; k++) {
+            bx.mn[k] = std::min(a[k], std::min(b[k], c[k]));
+            bx.mx[k] = std::max(a[k], std::max(b[k], c[k]));
+        }
+    }
+    m.bvh.build(m.boxes);
+    m.near.assign(m.T.size(), {});
 }
 
-// Distance of p from the segment a-b and its parameter along it.
-float segmentDistance(const CVector& p, const CVector& a, const CVector& b, float* t)
-{
-    CVector ab = vsub(b, a);
-    float l2 = vdot(ab, ab);
-    if (!(l2 > 0.0f)) {
-        *t = 0.0f;
-        return vsub(p, a).Norme();
-    }
-    *t = vdot(vsub(p, a), ab) / l2;
-    CVector q = vadd(a, vscale(ab, *t));
-    return vsub(p, q).Norme();
-}
+inline double extent(const Box& b) { return (b.mx[0] - b.mn[0]) + (b.mx[1] - b.mn[1]) + (b.mx[2] - b.mn[2]); }
 
-// Drops faces that repeat a vertex or have no area, then splits every face along whose edge
-// other vertices of the mesh lie (T-junctions left by the two cuttings), until every directed
-// edge has its opposite or nothing more can be split.
-void closeSeams(CObject3D* o, float tol)
+// Every pair of faces whose boxes, grown by eps, meet.
+void nearPairs(Operand& A, Operand& B, double eps)
 {
-    struct Tri {
-        int v[3];
-        CFace src;
+    if (A.bvh.nodes.empty() || B.bvh.nodes.empty()) return;
+    auto grown = [eps](Box b) {
+        for (int k = 0; k < 3; k++) {
+            b.mn[k] -= eps;
+            b.mx[k] += eps;
+        }
+        return b;
     };
-    std::vector<Tri> tris;
-    const float area2 = tol * tol;
-    for (int i = 0; i < o->nFaces; i++) {
-        const CFace& f = o->Faces[i];
-        if (f.v0 == f.v1 || f.v1 == f.v2 || f.v2 == f.v0) continue;
-        const CVector& a = o->Vertices[f.v0].Stok;
-        const CVector& b = o->Vertices[f.v1].Stok;
-        const CVector& c = o->Vertices[f.v2].Stok;
-        CVector n = vcross(vsub(b, a), vsub(c, a));
-        float longest = std::max(vsub(b, a).Norme(), std::max(vsub(c, b).Norme(), vsub(a, c).Norme()));
-        if (!(n.Norme() > area2 + tol * longest)) continue;  // collinear corners: the repair rejoins it
-        tris.push_back({{f.v0, f.v1, f.v2}, f});
+    std::vector<std::pair<int, int>> stack{{0, 0}};
+    while (!stack.empty()) {
+        auto [ia, ib] = stack.back();
+        stack.pop_back();
+        const Bvh::Node& na = A.bvh.nodes[ia];
+        const Bvh::Node& nb = B.bvh.nodes[ib];
+        if (!overlap(grown(na.box), nb.box)) continue;
+        bool leafA = na.left < 0, leafB = nb.left < 0;
+        if (leafA && leafB) {
+            for (int i = na.first; i < na.first + na.count; i++) {
+                int fa = A.bvh.order[i];
+                Box ba = grown(A.boxes[fa]);
+                for (int j = nb.first; j < nb.first + nb.count; j++) {
+                    int fb = B.bvh.order[j];
+                    if (!overlap(ba, B.boxes[fb])) continue;
+                    A.near[fa].push_back(fb);
+                    B.near[fb].push_back(fa);
+                }
+            }
+        } else if (leafB || (!leafA && extent(na.box) >= extent(nb.box))) {
+            stack.push_back({na.right, ib});
+            stack.push_back({na.left, ib});
+        } else {
+            stack.push_back({ia, nb.right});
+            stack.push_back({ia, nb.left});
+        }
     }
-    for (int pass = 0; pass < 16; pass++) {
-        std::map<std::pair<int, int>, int> count;
-        for (const Tri& t : tris)
-            for (int k = 0; k < 3; k++) count[{t.v[k], t.v[(k + 1) % 3]}]++;
-        std::vector<char> onOpen(o->nVertices, 0);
-        bool open = false;
-        for (const auto& e : count) {
-            auto it = count.find({e.first.second, e.first.first});
-            int back = it == count.end() ? 0 : it->second;
-            if (e.second > back) {
-                onOpen[e.first.first] = onOpen[e.first.second] = 1;
-                open = true;
+    for (auto& l : A.near) std::sort(l.begin(), l.end());
+    for (auto& l : B.near) std::sort(l.begin(), l.end());
+}
+
+// Side of a point against a face plane of the other operand: +1 front, -1 back, 0 within eps.
+inline int sideOf(double d, double eps) { return d > eps ? 1 : (d < -eps ? -1 : 0); }
+
+enum Class { OUTSIDE, INSIDE, ON_SAME, ON_OPPOSITE };
+
+// Inside test by ray parity against the faces of O. Rays that graze an edge or a face plane are
+// cast again in another direction.
+bool insideByRays(const Operand& O, const D3& p, double eps)
+{
+    static const D3 dirs[] = {{0.5773, 0.6031, 0.5505},  {-0.6130, 0.5227, 0.5926}, {0.4921, -0.7133, 0.4990},
+                              {0.6689, 0.4172, -0.6152}, {-0.5110, -0.6263, 0.5887}, {0.7012, -0.3989, -0.5908},
+                              {-0.4432, 0.6581, -0.6086}, {-0.6427, -0.5017, -0.5789}};
+    if (O.bvh.nodes.empty()) return false;
+    bool result = false;
+    for (const D3& d0 : dirs) {
+        D3 d = mul(d0, 1.0 / norm(d0));
+        D3 inv = {1.0 / d[0], 1.0 / d[1], 1.0 / d[2]};
+        int hits = 0;
+        bool clean = true;
+        std::vector<int> stack{0};
+        while (!stack.empty() && clean) {
+            const Bvh::Node& n = O.bvh.nodes[stack.back()];
+            stack.pop_back();
+            double t0 = 0, t1 = 1e300;
+            for (int k = 0; k < 3 && t0 <= t1; k++) {
+                double a = (n.box.mn[k] - eps - p[k]) * inv[k], b = (n.box.mx[k] + eps - p[k]) * inv[k];
+                if (a > b) std::swap(a, b);
+                t0 = std::max(t0, a);
+                t1 = std::min(t1, b);
+            }
+            if (t0 > t1) continue;
+            if (n.left >= 0) {
+                stack.push_back(n.right);
+                stack.push_back(n.left);
+                continue;
+            }
+            for (int i = n.first; i < n.first + n.count && clean; i++) {
+                int f = O.bvh.order[i];
+                const D3& N = O.N[f];
+                if (N[0] == 0 && N[1] == 0 && N[2] == 0) continue;  // no area, no crossing
+                double dist = dot(N, p) + O.Dp[f];
+                double den = dot(N, d);
+                if (std::fabs(den) < 1e-9) {
+                    if (std::fabs(dist) <= eps) clean = false;  // the ray runs in the face's plane
+                    continue;
+                }
+                double t = -dist / den;
+                if (t < -eps) continue;
+                D3 x = add(p, mul(d, t));
+                // Barycentric position of x in the face, measured as distances from the edges.
+                const D3* v[3] = {&O.P[O.T[f][0]], &O.P[O.T[f][1]], &O.P[O.T[f][2]]};
+                double minEdge = 1e300;
+                bool in = true;
+                for (int k = 0; k < 3 && in; k++) {
+                    D3 e = sub(*v[(k + 1) % 3], *v[k]);
+                    D3 c = cross(sub(x, *v[k]), e);  // along N for points inside (outward winding)
+                    double el = norm(e);
+                    if (el <= 0) continue;
+                    double s = dot(c, N) / el;  // distance of x from the edge, positive inside
+                    if (s < -eps) in = false;
+                    minEdge = std::min(minEdge, s);
+                }
+                if (!in) continue;
+                if (minEdge <= eps || t <= eps) {
+                    clean = false;  // grazes an edge or starts on the surface
+                    continue;
+                }
+                hits++;
             }
         }
-        if (!open) break;
-        std::vector<int> candidates;
-        for (int i = 0; i < o->nVertices; i++)
-            if (onOpen[i]) candidates.push_back(i);
-        std::vector<Tri> next;
+        result = (hits & 1) != 0;
+        if (clean) return result;
+    }
+    return result;
+}
+
+// The cutting of one operand's near faces by the planes of the other's.
+struct Cutter {
+    Operand& M;        // the faces being cut (new vertices go to M.P)
+    const Operand& O;  // the other operand
+    double eps;
+    std::unordered_map<std::array<int, 3>, int, KeyHash> cuts;  // (low, high, plane) -> vertex
+    std::vector<std::vector<int>> pieces;  // convex polygons, by vertex
+    std::vector<int> pieceFace;            // the face each piece comes from
+
+    Cutter(Operand& m, const Operand& o, double e) : M(m), O(o), eps(e) {}
+
+    double dist(int v, int plane) const { return dot(O.N[plane], M.P[v]) + O.Dp[plane]; }
+
+    // The crossing of edge (u, v) with a plane, from the ends' own plane values, clamped to the
+    // edge; the same vertex whichever face asks.
+    int crossing(int u, int v, int plane)
+    {
+        if (u > v) std::swap(u, v);
+        auto it = cuts.find({u, v, plane});
+        if (it != cuts.end()) return it->second;
+        double du = dist(u, plane), dv = dist(v, plane);
+        double t = du / (du - dv);
+        t = std::min(1.0, std::max(0.0, t));
+        D3 a = M.P[u], b = M.P[v];
+        int id = (int)M.P.size();
+        M.P.push_back(add(a, mul(sub(b, a), t)));
+        M.source.push_back(M.source[t < 0.5 ? u : v]);
+        cuts.emplace(std::array<int, 3>{u, v, plane}, id);
+        return id;
+    }
+
+    void cutFace(int f)
+    {
+        std::vector<std::vector<int>> polys{{M.T[f][0], M.T[f][1], M.T[f][2]}}, next;
+        std::vector<int> side;
+        for (int plane : M.near[f]) {
+            if (O.N[plane][0] == 0 && O.N[plane][1] == 0 && O.N[plane][2] == 0) continue;
+            next.clear();
+            for (auto& poly : polys) {
+                side.resize(poly.size());
+                bool pos = false, neg = false;
+                for (size_t i = 0; i < poly.size(); i++) {
+                    side[i] = sideOf(dist(poly[i], plane), eps);
+                    pos |= side[i] > 0;
+                    neg |= side[i] < 0;
+                }
+                if (!pos || !neg) {
+                    next.push_back(std::move(poly));
+                    continue;
+                }
+                std::vector<int> front, back;
+                for (size_t i = 0; i < poly.size(); i++) {
+                    size_t j = (i + 1) % poly.size();
+                    if (side[i] >= 0) front.push_back(poly[i]);
+                    if (side[i] <= 0) back.push_back(poly[i]);
+                    if (side[i] * side[j] < 0) {
+                        int x = crossing(poly[i], poly[j], plane);
+                        front.push_back(x);
+                        back.push_back(x);
+                    }
+                }
+                if (front.size() >= 3) next.push_back(std::move(front));
+                if (back.size() >= 3) next.push_back(std::move(back));
+            }
+            polys.swap(next);
+        }
+        for (auto& p : polys) {
+            pieces.push_back(std::move(p));
+            pieceFace.push_back(f);
+        }
+    }
+
+    // Whether point x lies on face k of the other operand (on its plane, within its edges).
+    bool onFace(const D3& x, int k, double margin) const
+    {
+        const D3& N = O.N[k];
+        if (std::fabs(dot(N, x) + O.Dp[k]) > eps) return false;
+        const D3* v[3] = {&O.P[O.T[k][0]], &O.P[O.T[k][1]], &O.P[O.T[k][2]]};
+        for (int e = 0; e < 3; e++) {
+            D3 ed = sub(*v[(e + 1) % 3], *v[e]);
+            double el = norm(ed);
+            if (el <= 0) continue;
+            if (dot(cross(sub(x, *v[e]), ed), N) / el < -margin) return false;
+        }
+        return true;
+    }
+
+    // ON_SAME or ON_OPPOSITE when the piece lies on a face of the other operand, else OUTSIDE
+    // (meaning: not on its surface).
+    Class onSurface(size_t k) const
+    {
+        const std::vector<int>& poly = pieces[k];
+        D3 c = {0, 0, 0};
+        for (int v : poly) c = add(c, M.P[v]);
+        c = mul(c, 1.0 / (double)poly.size());
+        int f = pieceFace[k];
+        for (int plane : M.near[f]) {
+            const D3& N = O.N[plane];
+            if (N[0] == 0 && N[1] == 0 && N[2] == 0) continue;
+            bool on = true;
+            for (int v : poly)
+                if (sideOf(dist(v, plane), eps) != 0) {
+                    on = false;
+                    break;
+                }
+            if (on && onFace(c, plane, eps)) return dot(N, M.N[f]) > 0 ? ON_SAME : ON_OPPOSITE;
+        }
+        return OUTSIDE;
+    }
+
+    // Whether the edge (a, b) of a piece of face f may lie on the other operand's surface, where
+    // pieces of different classes meet. Generous: an edge wrongly taken for a seam only costs
+    // one more inside test.
+    bool onSeam(int a, int b, int f) const
+    {
+        D3 m = mul(add(M.P[a], M.P[b]), 0.5);
+        const double margin = eps * 1e6;
+        for (int plane : M.near[f])
+            if (sideOf(dist(a, plane), eps) == 0 && sideOf(dist(b, plane), eps) == 0 &&
+                (onFace(m, plane, margin) || onFace(M.P[a], plane, margin) || onFace(M.P[b], plane, margin)))
+                return true;
+        return false;
+    }
+};
+
+// Whether a class of the operand (first or second) is kept by the operation.
+bool keep(int kind, bool first, Class c)
+{
+    switch (kind) {
+    case MESH_UNION: return c == OUTSIDE || (first && c == ON_SAME);
+    case MESH_INTERSECT: return c == INSIDE || (first && c == ON_SAME);
+    default: return first ? (c == OUTSIDE || c == ON_OPPOSITE) : c == INSIDE;
+    }
+}
+
+struct OutFace {
+    std::array<int, 3> v;  // indices into the joined vertex list
+    int side;              // 0 first operand, 1 second
+    int face;              // source face of that operand
+};
+
+// Triangles of a convex polygon whose corners may include straight (collinear) ones: ears are
+// cut at corners with area whose removal leaves area behind, so no triangle is flat.
+void triangulate(const std::vector<int>& poly, const std::vector<D3>& P, const D3& normal, bool flip, int side, int face,
+                 int offset, std::vector<OutFace>& out)
+{
+    std::vector<int> p = poly;
+    auto area = [&](int a, int b, int c) { return dot(cross(sub(P[c], P[a]), sub(P[b], P[a])), normal); };
+    auto emit = [&](int a, int b, int c) {
+        if (flip) std::swap(b, c);
+        out.push_back({{a + offset, b + offset, c + offset}, side, face});
+    };
+    while (p.size() > 3) {
+        size_t n = p.size();
+        double total = 0;
+        for (size_t i = 1; i + 1 < n; i++) total += area(p[0], p[i], p[i + 1]);
+        size_t best = n;
+        double bestArea = 0;
+        for (size_t i = 0; i < n; i++) {
+            double a = area(p[(i + n - 1) % n], p[i], p[(i + 1) % n]);
+            if (a > bestArea && total - a > 1e-12 * total) {
+                best = i;
+                bestArea = a;
+            }
+        }
+        if (best == n) break;  // no area left to split: a fan keeps the edges matched
+        emit(p[(best + n - 1) % n], p[best], p[(best + 1) % n]);
+        p.erase(p.begin() + (long)best);
+    }
+    for (size_t i = 1; i + 1 < p.size(); i++) emit(p[0], p[i], p[i + 1]);
+}
+
+// Joins vertices closer than tol (grid of cells of size tol), keeping the first of each set.
+std::vector<int> weld(const std::vector<D3>& P, double tol, std::vector<D3>& outP, std::vector<int>& rep)
+{
+    struct CellHash {
+        size_t operator()(const std::array<int64_t, 3>& k) const
+        {
+            uint64_t h = (uint64_t)k[0] * 0x9E3779B97F4A7C15ull;
+            h ^= (uint64_t)k[1] * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+            h ^= (uint64_t)k[2] * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+            return (size_t)h;
+        }
+    };
+    std::unordered_map<std::array<int64_t, 3>, std::vector<int>, CellHash> grid;
+    std::vector<int> map(P.size());
+    const double cell = tol * 4;
+    for (size_t i = 0; i < P.size(); i++) {
+        int64_t c[3];
+        for (int k = 0; k < 3; k++) c[k] = (int64_t)std::floor(P[i][k] / cell);
+        int found = -1;
+        for (int dx = -1; dx <= 1 && found < 0; dx++)
+            for (int dy = -1; dy <= 1 && found < 0; dy++)
+                for (int dz = -1; dz <= 1 && found < 0; dz++) {
+                    auto it = grid.find({c[0] + dx, c[1] + dy, c[2] + dz});
+                    if (it == grid.end()) continue;
+                    for (int r : it->second) {
+                        D3 d = sub(outP[r], P[i]);
+                        if (dot(d, d) <= tol * tol) {
+                            found = r;
+                            break;
+                        }
+                    }
+                }
+        if (found < 0) {
+            found = (int)outP.size();
+            outP.push_back(P[i]);
+            rep.push_back((int)i);
+            grid[{c[0], c[1], c[2]}].push_back(found);
+        }
+        map[i] = found;
+    }
+    return map;
+}
+
+struct EdgeHash {
+    size_t operator()(const std::pair<int, int>& e) const
+    {
+        return (size_t)((uint64_t)(uint32_t)e.first * 0x9E3779B97F4A7C15ull ^ (uint64_t)(uint32_t)e.second);
+    }
+};
+
+// Inserts into the faces' unmatched edges the seam vertices lying on them (one side cut the seam
+// at points the other side did not), until every directed edge has its reverse or nothing moves.
+void closeSeams(std::vector<OutFace>& faces, const std::vector<D3>& P, double tol)
+{
+    for (int pass = 0; pass < 8; pass++) {
+        std::unordered_map<std::pair<int, int>, int, EdgeHash> count;
+        count.reserve(faces.size() * 3);
+        for (const OutFace& f : faces)
+            for (int k = 0; k < 3; k++) count[{f.v[k], f.v[(k + 1) % 3]}]++;
+        auto open = [&](int a, int b) {
+            auto it = count.find({b, a});
+            return (it == count.end() ? 0 : it->second) < count[{a, b}];
+        };
+        std::vector<int> cand;
+        for (const auto& e : count) {
+            auto it = count.find({e.first.second, e.first.first});
+            if ((it == count.end() ? 0 : it->second) < e.second) {
+                cand.push_back(e.first.first);
+                cand.push_back(e.first.second);
+            }
+        }
+        if (cand.empty()) return;
+        std::sort(cand.begin(), cand.end(), [&](int a, int b) { return P[a][0] < P[b][0] || (P[a][0] == P[b][0] && a < b); });
+        cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
+        std::vector<double> xs(cand.size());
+        for (size_t i = 0; i < cand.size(); i++) xs[i] = P[cand[i]][0];
+        std::vector<OutFace> next;
+        next.reserve(faces.size());
         bool changed = false;
-        for (const Tri& t : tris) {
+        for (const OutFace& f : faces) {
             int split = -1;
-            std::vector<std::pair<float, int>> on;
+            std::vector<std::pair<double, int>> on;
             for (int k = 0; k < 3 && split < 0; k++) {
-                int a = t.v[k], b = t.v[(k + 1) % 3];
-                auto it = count.find({b, a});
-                if (it != count.end() && it->second >= count[{a, b}]) continue;
-                const CVector& A = o->Vertices[a].Stok;
-                const CVector& B = o->Vertices[b].Stok;
-                float len = vsub(B, A).Norme();
-                if (!(len > 0.0f)) continue;
-                for (int v : candidates) {
-                    if (v == a || v == b) continue;
-                    float s;
-                    float d = segmentDistance(o->Vertices[v].Stok, A, B, &s);
-                    if (d < tol && s * len > tol && (1.0f - s) * len > tol) on.push_back({s, v});
+                int a = f.v[k], b = f.v[(k + 1) % 3];
+                if (!open(a, b)) continue;
+                D3 ab = sub(P[b], P[a]);
+                double l2 = dot(ab, ab);
+                if (!(l2 > 0)) continue;
+                double lo = std::min(P[a][0], P[b][0]) - tol, hi = std::max(P[a][0], P[b][0]) + tol;
+                size_t i = (size_t)(std::lower_bound(xs.begin(), xs.end(), lo) - xs.begin());
+                double len = std::sqrt(l2);
+                for (; i < xs.size() && xs[i] <= hi; i++) {
+                    int w = cand[i];
+                    if (w == a || w == b) continue;
+                    double s = dot(sub(P[w], P[a]), ab) / l2;
+                    if (s * len <= tol || (1 - s) * len <= tol) continue;
+                    D3 q = sub(P[w], add(P[a], mul(ab, s)));
+                    if (dot(q, q) <= tol * tol) on.push_back({s, w});
                 }
                 if (!on.empty()) split = k;
             }
             if (split < 0) {
-                next.push_back(t);
+                next.push_back(f);
                 continue;
             }
             std::sort(on.begin(), on.end());
-            int a = t.v[split], b = t.v[(split + 1) % 3], c = t.v[(split + 2) % 3];
+            int a = f.v[split], b = f.v[(split + 1) % 3], c = f.v[(split + 2) % 3];
             int prev = a;
             for (const auto& p : on) {
                 if (p.second == prev) continue;
-                next.push_back({{prev, p.second, c}, t.src});
+                next.push_back({{prev, p.second, c}, f.side, f.face});
                 prev = p.second;
             }
-            next.push_back({{prev, b, c}, t.src});
+            next.push_back({{prev, b, c}, f.side, f.face});
             changed = true;
         }
-        tris.swap(next);
-        if (!changed) break;
+        faces.swap(next);
+        if (!changed) return;
     }
-    // Rewrite the faces.
-    CFace* faces = new CFace[tris.empty() ? 1 : tris.size()];
-    for (size_t i = 0; i < tris.size(); i++) {
-        faces[i] = tris[i].src;
-        faces[i].Init(tris[i].v[0], tris[i].v[1], tris[i].v[2]);
-    }
-    delete[] o->Faces;
-    o->Faces = faces;
-    o->nFaces = (int)tris.size();
-    o->SetFaces();
 }
 
-// Closes the small holes the two cuttings can leave where a sliver of a cell falls on different
-// sides for the two operands: every loop of open edges whose area is a tiny part of the surface
-// gets a fan of faces. Larger loops are left open: they are real defects, not seams.
-void fillSlivers(CObject3D* o)
+// Closes what the seam insertion leaves: thin holes where the two sides computed an ill-conditioned
+// seam point (planes meeting at a grazing angle) a little apart. Only loops whose area is a tiny
+// part of the surface are filled; anything larger is left open, as a real defect.
+void fillSlivers(std::vector<OutFace>& faces, const std::vector<D3>& P)
 {
-    std::multimap<int, int> open;  // a -> b for directed edges without their reverse
-    std::map<std::pair<int, int>, int> count;
-    for (int i = 0; i < o->nFaces; i++) {
-        const CFace& f = o->Faces[i];
-        int v[3] = {f.v0, f.v1, f.v2};
-        for (int k = 0; k < 3; k++) count[{v[k], v[(k + 1) % 3]}]++;
-    }
+    std::unordered_map<std::pair<int, int>, int, EdgeHash> count;
+    for (const OutFace& f : faces)
+        for (int k = 0; k < 3; k++) count[{f.v[k], f.v[(k + 1) % 3]}]++;
+    std::vector<std::pair<int, int>> open;
     for (const auto& e : count) {
         auto it = count.find({e.first.second, e.first.first});
         int extra = e.second - (it == count.end() ? 0 : it->second);
-        for (int k = 0; k < extra; k++) open.insert({e.first.first, e.first.second});
+        for (int k = 0; k < extra; k++) open.push_back(e.first);
     }
     if (open.empty()) return;
-    double total = 0.0;
-    for (int i = 0; i < o->nFaces; i++) {
-        const CFace& f = o->Faces[i];
-        const CVector& a = o->Vertices[f.v0].Stok;
-        total += 0.5 * vcross(vsub(o->Vertices[f.v1].Stok, a), vsub(o->Vertices[f.v2].Stok, a)).Norme();
-    }
-    std::vector<std::array<int, 3>> added;
-    while (!open.empty()) {
+    std::sort(open.begin(), open.end());
+    double total = 0;
+    for (const OutFace& f : faces) total += norm(cross(sub(P[f.v[1]], P[f.v[0]]), sub(P[f.v[2]], P[f.v[0]])));
+    std::vector<char> used(open.size(), 0);
+    for (size_t s0 = 0; s0 < open.size(); s0++) {
+        if (used[s0]) continue;
         std::vector<int> loop;
-        int start = open.begin()->first;
-        int cur = start;
+        size_t cur = s0;
         bool closed = false;
-        for (size_t guard = 0; guard <= count.size(); guard++) {
-            auto it = open.find(cur);
-            if (it == open.end()) break;
-            loop.push_back(cur);
-            cur = it->second;
-            open.erase(it);
-            if (cur == start) {
+        for (size_t guard = 0; guard < open.size(); guard++) {
+            used[cur] = 1;
+            loop.push_back(open[cur].first);
+            int next = open[cur].second;
+            if (next == open[s0].first) {
                 closed = true;
                 break;
             }
+            auto it = std::lower_bound(open.begin(), open.end(), std::make_pair(next, -1));
+            while (it != open.end() && it->first == next && used[(size_t)(it - open.begin())]) ++it;
+            if (it == open.end() || it->first != next) break;
+            cur = (size_t)(it - open.begin());
         }
         if (!closed || loop.size() < 3) continue;
-        CVector area = vmake(0, 0, 0);
-        const CVector& p0 = o->Vertices[loop[0]].Stok;
+        D3 area = {0, 0, 0};
         for (size_t i = 1; i + 1 < loop.size(); i++)
-            area = vadd(area, vcross(vsub(o->Vertices[loop[i]].Stok, p0), vsub(o->Vertices[loop[i + 1]].Stok, p0)));
-        if (!(0.5 * area.Norme() < 1e-4 * total)) continue;
-        for (size_t i = 1; i + 1 < loop.size(); i++) added.push_back({loop[0], loop[i + 1], loop[i]});
+            area = add(area, cross(sub(P[loop[i]], P[loop[0]]), sub(P[loop[i + 1]], P[loop[0]])));
+        if (!(norm(area) < 1e-6 * total)) continue;
+        const OutFace& like = faces.front();
+        for (size_t i = 1; i + 1 < loop.size(); i++) faces.push_back({{loop[0], loop[i + 1], loop[i]}, like.side, like.face});
     }
-    if (added.empty()) return;
-    CFace* faces = new CFace[o->nFaces + added.size()];
-    std::memcpy(static_cast<void*>(faces), o->Faces, sizeof(CFace) * (size_t)o->nFaces);
-    for (size_t i = 0; i < added.size(); i++) {
-        CFace& f = faces[o->nFaces + i];
-        f = o->nFaces > 0 ? o->Faces[0] : CFace();
-        f.Init(added[i][0], added[i][1], added[i][2]);
+}
+
+// Union-find root with path halving.
+int findRoot(std::vector<int>& parent, int x)
+{
+    while (parent[x] != x) {
+        parent[x] = parent[parent[x]];
+        x = parent[x];
     }
-    delete[] o->Faces;
-    o->Faces = faces;
-    o->nFaces += (int)added.size();
-    o->SetFaces();
+    return x;
+}
+
+// The kept faces of one operand, appended to out with vertices numbered from offset.
+void collect(Operand& M, const Operand& O, int kind, bool first, double eps, int offset, std::vector<OutFace>& out)
+{
+    Cutter cut(M, O, eps);
+    const size_t nf = M.T.size();
+    for (size_t f = 0; f < nf; f++) {
+        if (!M.near[f].empty()) cut.cutFace((int)f);
+        else {
+            cut.pieces.push_back({M.T[f][0], M.T[f][1], M.T[f][2]});
+            cut.pieceFace.push_back((int)f);
+        }
+    }
+    // Pieces on the other surface are sorted by orientation; the others form regions joined
+    // across edges that do not lie on the other surface, and one ray decides each region.
+    const size_t np = cut.pieces.size();
+    std::vector<Class> cls(np, OUTSIDE);
+    std::vector<char> on(np, 0);
+    std::vector<int> parent(np);
+    for (size_t k = 0; k < np; k++) {
+        parent[k] = (int)k;
+        if (!M.near[cut.pieceFace[k]].empty()) {
+            cls[k] = cut.onSurface(k);
+            on[k] = cls[k] != OUTSIDE;
+        }
+    }
+    std::unordered_map<std::pair<int, int>, int, EdgeHash> edgePiece;
+    edgePiece.reserve(np * 3);
+    for (size_t k = 0; k < np; k++) {
+        if (on[k]) continue;
+        const std::vector<int>& poly = cut.pieces[k];
+        for (size_t i = 0; i < poly.size(); i++) {
+            int a = poly[i], b = poly[(i + 1) % poly.size()];
+            std::pair<int, int> key{std::min(a, b), std::max(a, b)};
+            auto it = edgePiece.find(key);
+            if (it == edgePiece.end()) {
+                edgePiece.emplace(key, (int)k);
+                continue;
+            }
+            int other = it->second;
+            int fk = cut.pieceFace[k], fo = cut.pieceFace[other];
+            if ((!M.near[fk].empty() && cut.onSeam(a, b, fk)) || (!M.near[fo].empty() && cut.onSeam(a, b, fo))) continue;
+            int ra = findRoot(parent, (int)k), rb = findRoot(parent, other);
+            if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+        }
+    }
+    // The region's largest piece carries its test: its centre lies farthest from the seams.
+    auto areaOf = [&](size_t k) {
+        const std::vector<int>& p = cut.pieces[k];
+        D3 s = {0, 0, 0};
+        for (size_t i = 1; i + 1 < p.size(); i++) s = add(s, cross(sub(M.P[p[i]], M.P[p[0]]), sub(M.P[p[i + 1]], M.P[p[0]])));
+        return norm(s);
+    };
+    std::vector<int> best(np, -1);
+    std::vector<double> bestArea(np, -1);
+    for (size_t k = 0; k < np; k++) {
+        if (on[k]) continue;
+        int r = findRoot(parent, (int)k);
+        double a = areaOf(k);
+        if (a > bestArea[r]) {
+            bestArea[r] = a;
+            best[r] = (int)k;
+        }
+    }
+    std::vector<signed char> regionClass(np, -1);
+    for (size_t k = 0; k < np; k++) {
+        if (on[k]) continue;
+        int r = findRoot(parent, (int)k);
+        if (regionClass[r] < 0) {
+            const std::vector<int>& p = cut.pieces[best[r]];
+            D3 c = {0, 0, 0};
+            for (int v : p) c = add(c, M.P[v]);
+            c = mul(c, 1.0 / (double)p.size());
+            regionClass[r] = insideByRays(O, c, eps) ? INSIDE : OUTSIDE;
+        }
+        cls[k] = (Class)regionClass[r];
+    }
+    bool flip = kind == MESH_SUBTRACT && !first;
+    for (size_t k = 0; k < np; k++)
+        if (keep(kind, first, cls[k]))
+            triangulate(cut.pieces[k], M.P, M.N[cut.pieceFace[k]], flip, first ? 0 : 1, cut.pieceFace[k], offset, out);
+}
+
+// The source face's mapping at point x (barycentric in the face's corners).
+CVector2 mapAt(const CObject3D* o, int face, const D3& x, int corner)
+{
+    const CFace& f = o->Faces[face];
+    const CVector2* mp[3] = {&f.mp0, &f.mp1, &f.mp2};
+    const CVector& a = o->Vertices[f.v0].Stok;
+    const CVector& b = o->Vertices[f.v1].Stok;
+    const CVector& c = o->Vertices[f.v2].Stok;
+    D3 A = {a.x, a.y, a.z}, B = {b.x, b.y, b.z}, C = {c.x, c.y, c.z};
+    D3 n = cross(sub(B, A), sub(C, A));
+    double n2 = dot(n, n);
+    CVector2 r = *mp[corner % 3];
+    if (!(n2 > 0)) return r;
+    double wa = dot(cross(sub(B, x), sub(C, x)), n) / n2;
+    double wb = dot(cross(sub(C, x), sub(A, x)), n) / n2;
+    double wc = 1.0 - wa - wb;
+    r.x = (float)(wa * mp[0]->x + wb * mp[1]->x + wc * mp[2]->x);
+    r.y = (float)(wa * mp[0]->y + wb * mp[1]->y + wc * mp[2]->y);
+    return r;
 }
 
 }  // namespace
 
 CObject3D* MeshBoolean(CObject3D* a, CObject3D* b, int kind)
 {
-    CObject3D* A = worldCopy(a);
-    CObject3D* B = worldCopy(b);
-    // Faces shared by the two surfaces are kept once: the tolerance sign decides on which side
-    // of a coplanar face of the other operand a piece falls.
-    int opA = kind == MESH_INTERSECT ? 1 : 2;
-    int opB = kind == MESH_UNION ? 2 : 1;
-    float cA = kind == MESH_UNION ? -1.0f : 1.0f;
-    float cB = kind == MESH_UNION ? 1.0f : -1.0f;
-    // Both halves by Boolean2Parts: its pieces are classified against the tree of the whole
-    // other operand, so faces far from the touching region fall on the right side.
-    CObject3D* P1 = nullptr;
-    CObject3D* P2 = nullptr;
-    CObject3D* rest = nullptr;
-    {
-        CBSPVolumic t;
-        t.Coplanar = true;
-        t.Boolean2Parts(A, B, opA, 1.0f, cA, &P1, &rest);
-        ReleaseObject(rest);
+    CObject3D* wa = worldCopy(a);
+    CObject3D* wb = worldCopy(b);
+    Operand A, B;
+    prepare(A, wa);
+    prepare(B, wb);
+    // Tolerances relative to the size of the scene: positions arrive in single precision.
+    double scale = 0;
+    for (const Operand* m : {&A, &B})
+        for (const D3& p : m->P)
+            for (int k = 0; k < 3; k++) scale = std::max(scale, std::fabs(p[k]));
+    for (const Operand* m : {&A, &B})
+        if (!m->bvh.nodes.empty()) {
+            const Box& bx = m->bvh.nodes[0].box;
+            scale = std::max(scale, norm(sub(D3{bx.mx[0], bx.mx[1], bx.mx[2]}, D3{bx.mn[0], bx.mn[1], bx.mn[2]})));
+        }
+    scale = std::max(scale, 1e-30);
+    const double eps = scale * 1e-12;  // on a plane: rounding of the plane tests only
+    const double weldTol = scale * 1e-6;  // the two sides' seam vertices, in single precision
+    nearPairs(A, B, eps);
+    std::vector<OutFace> faces;
+    collect(A, B, kind, true, eps, 0, faces);
+    collect(B, A, kind, false, eps, (int)A.P.size(), faces);
+    std::vector<D3> all(A.P);
+    all.insert(all.end(), B.P.begin(), B.P.end());
+    std::vector<D3> P;
+    std::vector<int> rep;  // the first joined vertex of each welded one
+    std::vector<int> map = weld(all, weldTol, P, rep);
+    std::vector<OutFace> kept;
+    kept.reserve(faces.size());
+    for (OutFace f : faces) {
+        for (int& v : f.v) v = map[v];
+        if (f.v[0] != f.v[1] && f.v[1] != f.v[2] && f.v[2] != f.v[0]) kept.push_back(f);
     }
-    {
-        CBSPVolumic t;
-        t.Coplanar = true;
-        t.Boolean2Parts(B, A, opB, 1.0f, cB, &P2, &rest);
-        ReleaseObject(rest);
+    closeSeams(kept, P, weldTol * 2);
+    if (!kept.empty()) fillSlivers(kept, P);
+    CObject3D* R = nullptr;
+    if (!kept.empty()) {
+        // Only the vertices the faces use, in order of first use.
+        std::vector<int> used(P.size(), -1), order;
+        int nv = 0;
+        for (const OutFace& f : kept)
+            for (int v : f.v)
+                if (used[v] < 0) {
+                    used[v] = nv++;
+                    order.push_back(v);
+                }
+        R = new CObject3D;
+        R->Init(nv, (int)kept.size());
+        const int nA = (int)A.P.size();
+        for (int i = 0; i < nv; i++) {
+            int v = order[i], j = rep[v];
+            // The source vertex (the nearer end of a cut edge) carries the other vertex fields.
+            const CObject3D* o = j < nA ? A.obj : B.obj;
+            int src = j < nA ? A.source[j] : B.source[j - nA];
+            CVertex& dst = R->Vertices[i];
+            dst = o->Vertices[src];
+            dst.Stok = vmake((float)P[v][0], (float)P[v][1], (float)P[v][2]);
+        }
+        for (size_t i = 0; i < kept.size(); i++) {
+            const OutFace& f = kept[i];
+            const Operand& M = f.side == 0 ? A : B;
+            CFace& dst = R->Faces[i];
+            dst = M.obj->Faces[f.face];
+            dst.Init(used[f.v[0]], used[f.v[1]], used[f.v[2]]);
+            CVector2* mp[3] = {&dst.mp0, &dst.mp1, &dst.mp2};
+            for (int k = 0; k < 3; k++) *mp[k] = mapAt(M.obj, f.face, P[f.v[k]], k);
+            dst.tag = 0;
+        }
+        R->SetFaces();
+        CopyObjectName(R, a);
+        R->Coo.Init(0, 0, 0);
+        R->Rot.Init(0, 0, 0);
+        R->CalculateNormals(-1);
+        R->Calculate();
     }
-    float diag = std::max(diagonal(A), diagonal(B));
-    ReleaseObject(A);
-    ReleaseObject(B);
-    if (!P1 && !P2) return nullptr;
-    if (P2 && kind == MESH_SUBTRACT) P2->InverseOrientation(1);
-    CObject3D* R = P1 ? P1 : P2;
-    if (P1 && P2) {
-        R->Add(P2);
-        ReleaseObject(P2);
-    }
-    for (int i = 0; i < R->nFaces; i++) R->Faces[i].tag = 0;
-    float tol = std::max(diag * 2e-5f, 1e-6f);
-    CObject3D* W = R->ConvertLinearFull(tol, -1.0f);
-    ReleaseObject(R);
-    if (!W) return nullptr;
-    closeSeams(W, tol);
-    fillSlivers(W);
-    CopyObjectName(W, a);
-    W->Coo.Init(0, 0, 0);
-    W->Rot.Init(0, 0, 0);
-    W->CalculateNormals(-1);
-    W->Calculate();
-    return W;
+    ReleaseObject(wa);
+    ReleaseObject(wb);
+    return R;
 }

@@ -4,6 +4,7 @@
 
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -200,6 +201,9 @@ void DecoupeTRIANGLE_array(float x, CTriangle2* t, float a, float b, float c, fl
         *lCount += 1;
         return;
     }
+    // Crossings from the corners' own plane values, kept on their edges.
+    s = std::min(1.0f, std::max(0.0f, s));
+    r = std::min(1.0f, std::max(0.0f, r));
     CVector VL = *C[L], VP = *C[P], VQ = *C[Q];
     CVector A = vadd(VL, vscale(vsub(VP, VL), s));
     CVector B = vadd(VL, vscale(vsub(VQ, VL), r));
@@ -276,8 +280,14 @@ static CBSPNode* buildNode2(CTriangle2* arr, int& count, int capacity, float x, 
         for (int i : members) {
             if (i == splitter) continue;
             if (count + 2 > capacity) {
-                overflow = true;
-                break;
+                // Full table: only a triangle that the plane splits needs the two new entries.
+                CTriangle2 trial = arr[i], spare[2];
+                int added = 0, b = 0, f = 0;
+                DecoupeTRIANGLE_array(x, &trial, node->a, node->b, node->c, node->d, spare, &added, job.depth, &b, &f);
+                if (added > 0) {
+                    overflow = true;
+                    break;
+                }
             }
             DecoupeTRIANGLE_array(x, &arr[i], node->a, node->b, node->c, node->d, arr, &count, job.depth, &backCount,
                                   &frontCount);
@@ -303,8 +313,8 @@ CBSPNode* CBSPVolumic::BuildNode2(CTriangle2* arr, int count, float x, int depth
 {
     bool overflow = false;
     int n = count;
-    // A caller's array is taken to hold only its count: splitting beyond it is refused.
-    CBSPNode* r = buildNode2(arr, n, count, x, depth, side, overflow);
+    // The caller's array is a triangle table of kGroupTriangles entries, as BuildGroupVolume's.
+    CBSPNode* r = buildNode2(arr, n, kGroupTriangles, x, depth, side, overflow);
     if (overflow) {
         FreeNode(r);
         return nullptr;

@@ -187,7 +187,6 @@ TEST(Boolean, NonTouchingOperandsGiveNull)
         EXPECT_EQ(o1, nullptr);
         EXPECT_EQ(o2, nullptr);
         EXPECT_EQ(t.NumberOfPlanes(a, other, 0, 1.0f, 0.0f), 0);
-        EXPECT_EQ(MeshBoolean(a, other, MESH_UNION), nullptr);
     }
     fixtures::destroy(a);
     fixtures::destroy(b);

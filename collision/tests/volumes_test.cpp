@@ -160,4 +160,70 @@ TEST(Volumes, GroupVolumeIsBoundedAndPerCall)
     }
 }
 
+// Outlines that fill the table exactly, or to one entry short, need no split and build.
+TEST(Volumes, GroupVolumeFillsTheWholeTable)
+{
+    for (int n : {511, 512}) {
+        Outline o;
+        makeOutline(o, n);
+        CBSPVolumic t;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(t.BuildGroupVolume(o.obj, &o.group, 1.0f, 1.0f, V(0, 0, 1))) << n;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << n;
+        EXPECT_NE(t.root, nullptr) << n;
+        t.Free();
+        o.obj->Free();
+        delete o.obj;
+    }
+}
+
+// The array builder splits into the caller's table of 512 entries: triangles crossing the first
+// one's plane are split, and the cells behind their planes are inside.
+TEST(Volumes, ArrayBuilderSplitsIntoTheTable)
+{
+    std::vector<CTriangle2> table(512);
+    auto put = [&](int i, CVector a, CVector b, CVector c, CVector n) {
+        table[i].p0 = a;
+        table[i].p1 = b;
+        table[i].p2 = c;
+        table[i].N = n;
+        table[i].label = 0;
+    };
+    put(0, V(-2, -2, 0), V(2, -2, 0), V(0, 2, 0), V(0, 0, 1));   // plane z = 0
+    put(1, V(0, -2, -2), V(0, 2, -2), V(0, 0, 2), V(1, 0, 0));   // plane x = 0, crossing it
+    put(2, V(-1, 5, -1), V(1, 5, -1), V(0, 5, 1), V(0, 1, 0));   // plane y = 5, crossing it too
+    CBSPVolumic t;
+    CBSPNode* n = t.BuildNode2(table.data(), 3, 1.0f, 0, -1);
+    ASSERT_NE(n, nullptr);
+    t.root = n;
+    CVector in = V(-1, 0, -1), out1 = V(-1, 6, -1), out2 = V(1, 6, 1);
+    EXPECT_TRUE(t.Inside(in));
+    EXPECT_FALSE(t.Inside(out1));  // beyond y = 5 on both sides of z = 0
+    EXPECT_FALSE(t.Inside(out2));
+    t.Free();
+}
+
+// A crossing computed from the corners' plane values stays on its edge, even when a corner lies
+// between the plane and the (negative) threshold.
+TEST(Volumes, ArraySplitKeepsCrossingsOnTheEdges)
+{
+    CTriangle2 arr[3];
+    arr[0].p0 = V(0, 0, -2e-5f);  // the lone back corner
+    arr[0].p1 = V(1, 0, -0.5e-5f);
+    arr[0].p2 = V(0, 1, 1);
+    arr[0].N = V(1, 0, 0);
+    arr[0].label = 0;
+    int count = 1, back = 0, front = 0;
+    DecoupeTRIANGLE_array(-1.0f, &arr[0], 0, 0, 1, 0, arr, &count, 0, &back, &front);
+    ASSERT_EQ(count, 3);
+    for (const CTriangle2& t : arr)
+        for (const CVector& p : {t.p0, t.p1, t.p2}) {
+            EXPECT_GE(p.x, 0.0f);
+            EXPECT_LE(p.x, 1.0f);
+            EXPECT_GE(p.y, 0.0f);
+            EXPECT_LE(p.y, 1.0f);
+            EXPECT_LE(p.x + p.y, 1.0f + 1e-6f);
+        }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mesh/object3d.h"
@@ -76,13 +77,25 @@ TEST(CliMeshBoolean, CombinesStoredRecords)
     }
 }
 
+// Apart operands: the union keeps both and the difference the first; only the intersection is
+// empty, which prints "empty" and writes nothing.
 TEST(CliMeshBoolean, ApartOperandsPrintEmptyAndWriteNothing)
 {
     writeBox("bool_a.rec", 0, 0, 0);
     writeBox("bool_far.rec", 5, 0, 0);
+    const std::pair<const char*, double> kept[] = {{"union", 2.0}, {"subtract", 1.0}};
+    for (const auto& c : kept) {
+        std::remove("bool_out.rec");
+        std::string out;
+        ASSERT_EQ(run({"mesh", "boolean", c.first, "bool_a.rec", "bool_far.rec", "bool_out.rec"}, &out), 0) << c.first;
+        EXPECT_EQ(out, "");
+        int open = -1;
+        EXPECT_NEAR(volumeOf("bool_out.rec", &open), c.second, 1e-5) << c.first;
+        EXPECT_EQ(open, 0) << c.first;
+    }
     std::remove("bool_none.rec");
     std::string out;
-    EXPECT_EQ(run({"mesh", "boolean", "union", "bool_a.rec", "bool_far.rec", "bool_none.rec"}, &out), 0);
+    EXPECT_EQ(run({"mesh", "boolean", "intersect", "bool_a.rec", "bool_far.rec", "bool_none.rec"}, &out), 0);
     EXPECT_EQ(out, "empty\n");
     EXPECT_EQ(std::fopen("bool_none.rec", "rb"), nullptr);
     EXPECT_EQ(run({"mesh", "boolean", "xor", "bool_a.rec", "bool_far.rec", "bool_none.rec"}), 2);

@@ -1,0 +1,300 @@
+// Whole-mesh booleans checked by properties over random operands: closed results, volumes that
+// match the operands' (boxes exactly, convex solids against an independent clipping of the
+// polyhedron), only used vertices, and results that do not depend on the number of threads.
+#include "collision/bspvolumic.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <random>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "mesh/tests/mesh_fixtures.h"
+#include "mesh/vecops.h"
+
+namespace {
+
+#ifdef __SANITIZE_ADDRESS__
+const int kScale = 4;  // fewer cases under the sanitizers
+#else
+const int kScale = 1;
+#endif
+
+using P3 = std::array<double, 3>;
+
+double signedVolume(const CObject3D* o)
+{
+    double v = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+        v -= ((double)a.x * ((double)b.y * c.z - (double)b.z * c.y) + (double)a.y * ((double)b.z * c.x - (double)b.x * c.z) +
+              (double)a.z * ((double)b.x * c.y - (double)b.y * c.x)) / 6.0;
+    }
+    return v;
+}
+
+// Directed edges (by vertex index) without their reverse as often.
+int openEdges(const CObject3D* o)
+{
+    std::map<std::pair<int, int>, int> count;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        int v[3] = {f.v0, f.v1, f.v2};
+        for (int e = 0; e < 3; e++) count[{v[e], v[(e + 1) % 3]}]++;
+    }
+    int open = 0;
+    for (auto& kv : count) {
+        auto rev = count.find({kv.first.second, kv.first.first});
+        if (rev == count.end() || rev->second != kv.second) open++;
+    }
+    return open;
+}
+
+bool allVerticesUsed(const CObject3D* o)
+{
+    std::vector<char> used(o->nVertices, 0);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        for (int v : {f.v0, f.v1, f.v2}) {
+            if (v < 0 || v >= o->nVertices) return false;
+            used[v] = 1;
+        }
+    }
+    return std::all_of(used.begin(), used.end(), [](char c) { return c != 0; });
+}
+
+CObject3D* orientOutward(CObject3D* o)
+{
+    if (signedVolume(o) < 0) o->InverseOrientation(1);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->CalculateNormals(-1);
+    return o;
+}
+
+CObject3D* box(P3 mn, P3 mx)
+{
+    CObject3D* o = new CObject3D;
+    o->CubeWorld((float)mn[0], (float)mn[1], (float)mn[2], (float)mx[0], (float)mx[1], (float)mx[2]);
+    return orientOutward(o);
+}
+
+// A convex solid turned by an uneven rotation and moved to c.
+CObject3D* placed(CObject3D* o, P3 c, float rx, float ry, float rz)
+{
+    CMatrix M;
+    M.Id();
+    M.RotationDegre(rx, ry, rz);
+    for (int i = 0; i < o->nVertices; i++)
+        o->Vertices[i].Stok = vadd(vmulPoint(o->Vertices[i].Stok, M), vmake((float)c[0], (float)c[1], (float)c[2]));
+    return orientOutward(o);
+}
+
+// Volume of a convex closed mesh clipped by a box, computed apart from the booleans: every face
+// polygon is clipped by the six planes, and each plane's cap is the convex hull of the points
+// the clipping made on it.
+double clippedVolume(const CObject3D* o, P3 mn, P3 mx)
+{
+    std::vector<std::vector<P3>> polys;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        std::vector<P3> p;
+        for (int v : {f.v0, f.v1, f.v2}) {
+            const CVector& s = o->Vertices[v].Stok;
+            p.push_back({s.x, s.y, s.z});
+        }
+        polys.push_back(p);
+    }
+    for (int axis = 0; axis < 3; axis++)
+        for (int hi = 0; hi < 2; hi++) {
+            // Keep the points with sign * (x[axis] - bound) <= 0.
+            double bound = hi ? mx[axis] : mn[axis], sign = hi ? 1 : -1;
+            std::vector<std::vector<P3>> next;
+            std::vector<P3> capPts;
+            for (const auto& p : polys) {
+                std::vector<P3> q;
+                for (size_t i = 0; i < p.size(); i++) {
+                    const P3& a = p[i];
+                    const P3& b = p[(i + 1) % p.size()];
+                    double da = sign * (a[axis] - bound), db = sign * (b[axis] - bound);
+                    if (da <= 0) q.push_back(a);
+                    if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
+                        double t = da / (da - db);
+                        P3 x = {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+                        x[axis] = bound;
+                        q.push_back(x);
+                        capPts.push_back(x);
+                    } else if (da == 0) {
+                        capPts.push_back(a);
+                    }
+                }
+                if (q.size() >= 3) next.push_back(q);
+            }
+            if (capPts.size() >= 3) {
+                // Order the cap points round their centre in the plane; outward normal is sign * axis.
+                P3 c = {0, 0, 0};
+                for (const P3& x : capPts)
+                    for (int k = 0; k < 3; k++) c[k] += x[k] / (double)capPts.size();
+                int u = (axis + 1) % 3, w = (axis + 2) % 3;
+                std::sort(capPts.begin(), capPts.end(), [&](const P3& a, const P3& b) {
+                    return std::atan2(a[w] - c[w], a[u] - c[u]) < std::atan2(b[w] - c[w], b[u] - c[u]);
+                });
+                if (sign > 0) std::reverse(capPts.begin(), capPts.end());  // the system's winding
+                next.push_back(capPts);
+            }
+            polys.swap(next);
+        }
+    // Divergence theorem; the system's winding gives the negative of the usual sum.
+    double v = 0;
+    for (const auto& p : polys)
+        for (size_t i = 1; i + 1 < p.size(); i++) {
+            const P3 &a = p[0], &b = p[i], &c = p[i + 1];
+            v += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
+        }
+    return std::fabs(v);
+}
+
+struct Expect {
+    double un, in, su;
+};
+
+void checkOps(CObject3D* a, CObject3D* b, const Expect& e, const std::string& what, bool exactEmpty = true)
+{
+    const int kinds[3] = {MESH_UNION, MESH_INTERSECT, MESH_SUBTRACT};
+    const double want[3] = {e.un, e.in, e.su};
+    const char* names[3] = {"union", "intersect", "subtract"};
+    double scale = std::max(signedVolume(a), signedVolume(b));
+    for (int k = 0; k < 3; k++) {
+        CObject3D* r = MeshBoolean(a, b, kinds[k]);
+        std::string msg = what + " " + names[k];
+        if (want[k] <= 1e-9 * scale) {
+            // Empty, up to pieces of no volume where the solids touch at a grazing angle.
+            if (r) {
+                EXPECT_NEAR(signedVolume(r), 0.0, 1e-6 * scale) << msg;
+            }
+            if (exactEmpty) {
+                EXPECT_EQ(r, nullptr) << msg;
+            }
+        } else {
+            ASSERT_NE(r, nullptr) << msg;
+            EXPECT_EQ(openEdges(r), 0) << msg;
+            EXPECT_TRUE(allVerticesUsed(r)) << msg;
+            EXPECT_NEAR(signedVolume(r), want[k], 1e-4 * want[k]) << msg;
+        }
+        fixtures::destroy(r);
+    }
+}
+
+double boxVolume(P3 mn, P3 mx) { return (mx[0] - mn[0]) * (mx[1] - mn[1]) * (mx[2] - mn[2]); }
+
+// Random boxes on a coarse grid, so that shared faces, shared edges, flush faces, nesting and
+// identical operands come up often.
+TEST(MeshBoolean, RandomBoxPairs)
+{
+    std::mt19937 rng(1101);
+    std::uniform_int_distribution<int> g(0, 6);
+    for (int n = 0; n < 240 / kScale; n++) {
+        P3 amn, amx, bmn, bmx;
+        for (int k = 0; k < 3; k++) {
+            int a0 = g(rng), a1 = g(rng), b0 = g(rng), b1 = g(rng);
+            if (a0 == a1) a1 = a0 + 1;
+            if (b0 == b1) b1 = b0 + 1;
+            amn[k] = 0.5 * std::min(a0, a1);
+            amx[k] = 0.5 * std::max(a0, a1);
+            bmn[k] = 0.5 * std::min(b0, b1);
+            bmx[k] = 0.5 * std::max(b0, b1);
+        }
+        if (n % 17 == 0) bmn = amn, bmx = amx;  // identical operands
+        double va = boxVolume(amn, amx), vb = boxVolume(bmn, bmx), vi = 1;
+        for (int k = 0; k < 3; k++) vi *= std::max(0.0, std::min(amx[k], bmx[k]) - std::max(amn[k], bmn[k]));
+        CObject3D* a = box(amn, amx);
+        CObject3D* b = box(bmn, bmx);
+        checkOps(a, b, {va + vb - vi, vi, va - vi}, "boxes " + std::to_string(n));
+        fixtures::destroy(a);
+        fixtures::destroy(b);
+    }
+}
+
+// Spheres and cylinders against boxes: apart, crossing, nested either way.
+TEST(MeshBoolean, ConvexSolidsAgainstBoxes)
+{
+    std::mt19937 rng(1102);
+    std::uniform_real_distribution<double> u(-1.5, 1.5), r(0.3, 1.6), ang(0, 360);
+    for (int n = 0; n < 120 / kScale; n++) {
+        CObject3D* s = new CObject3D;
+        if (n % 2 == 0) s->Sphere((float)r(rng), 6 + n % 7);
+        else s->Cylindre((float)r(rng) * 2, (float)r(rng), 8 + n % 9);
+        P3 c = {u(rng), u(rng), u(rng)};
+        if (n % 5 == 0) c = {0, 0, 0};  // nested one way or the other
+        placed(s, c, (float)ang(rng), (float)ang(rng), (float)ang(rng));
+        P3 mn = {-1, -1.2, -0.8}, mx = {1.1, 0.9, 1.3};
+        CObject3D* b = box(mn, mx);
+        double va = signedVolume(b), vb = signedVolume(s), vi = clippedVolume(s, mn, mx);
+        ASSERT_GT(vb, 0) << n;
+        checkOps(b, s, {va + vb - vi, vi, va - vi}, "box/solid " + std::to_string(n), false);
+        checkOps(s, b, {va + vb - vi, vi, vb - vi}, "solid/box " + std::to_string(n), false);
+        fixtures::destroy(s);
+        fixtures::destroy(b);
+    }
+}
+
+// Operands that do not touch: the union keeps both, the difference the first; only the
+// intersection is empty. A nested operand: the difference is the outer one with a cavity.
+TEST(MeshBoolean, ApartAndNested)
+{
+    CObject3D* a = box({0, 0, 0}, {1, 1, 1});
+    CObject3D* apart = box({3, 0, 0}, {4, 1, 1});
+    CObject3D* inner = box({0.25, 0.25, 0.25}, {0.75, 0.75, 0.75});
+    checkOps(a, apart, {2.0, 0.0, 1.0}, "apart");
+    checkOps(a, inner, {1.0, 0.125, 0.875}, "nested");
+    checkOps(inner, a, {1.0, 0.125, 0.0}, "nested inside");
+    CObject3D* s = new CObject3D;
+    s->Sphere(1.0f, 12);
+    placed(s, {0, 0, 0}, 13, 27, 41);
+    CObject3D* cube = box({-2, -2, -2}, {2, 2, 2});
+    double vs = signedVolume(s);
+    checkOps(cube, s, {64.0, vs, 64.0 - vs}, "sphere in cube");
+    for (CObject3D* o : {a, apart, inner, s, cube}) fixtures::destroy(o);
+}
+
+TEST(MeshBoolean, ResultsDoNotDependOnThreads)
+{
+    CObject3D* a = new CObject3D;
+    a->Sphere(1.0f, 16);
+    placed(a, {0, 0, 0}, 13, 27, 41);
+    CObject3D* b = new CObject3D;
+    b->Sphere(0.8f, 14);
+    placed(b, {0.5, 0.2, 0.1}, 5, 7, 9);
+    auto bytes = [](CObject3D* r) {
+        std::vector<float> v;
+        for (int i = 0; i < r->nVertices; i++)
+            for (float x : {r->Vertices[i].Stok.x, r->Vertices[i].Stok.y, r->Vertices[i].Stok.z}) v.push_back(x);
+        for (int j = 0; j < r->nFaces; j++)
+            for (int x : {r->Faces[j].v0, r->Faces[j].v1, r->Faces[j].v2}) v.push_back((float)x);
+        return v;
+    };
+    CObject3D* r0 = MeshBoolean(a, b, MESH_UNION);
+    ASSERT_NE(r0, nullptr);
+    std::vector<float> expected = bytes(r0);
+    fixtures::destroy(r0);
+    std::vector<std::vector<float>> got(4);
+    std::vector<std::thread> th;
+    for (int i = 0; i < 4; i++)
+        th.emplace_back([&, i]() {
+            CObject3D* r = MeshBoolean(a, b, MESH_UNION);
+            if (r) got[i] = bytes(r);
+            fixtures::destroy(r);
+        });
+    for (std::thread& t : th) t.join();
+    for (const auto& g : got) EXPECT_TRUE(g == expected);
+    fixtures::destroy(a);
+    fixtures::destroy(b);
+}
+
+}  // namespace
