@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <csetjmp>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +190,99 @@ void BM_LibpngDecode(benchmark::State& st)
     st.SetLabel(std::string(NAMES[st.range(0)]) + (st.range(1) ? " (our file)" : " (libpng file)"));
 }
 
+// Layouts off the 8-bit fast path: the photo as 16-bit RGBA, and as 8-bit RGBA interlaced with
+// Adam7, both written by libpng with its adaptive filters.
+const std::vector<char>& layout_file(int which)
+{
+    static std::vector<char> cache[2];
+    std::vector<char>& f = cache[which];
+    if (!f.empty()) return f;
+    const Picture& p = photo();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &f, [](png_structp w, png_bytep d, png_size_t n) {
+        auto* v = (std::vector<char>*)png_get_io_ptr(w);
+        v->insert(v->end(), (const char*)d, (const char*)d + n);
+    }, nullptr);
+    const bool deep = which == 0;
+    png_set_IHDR(png, info, N, N, deep ? 16 : 8, PNG_COLOR_TYPE_RGBA, deep ? PNG_INTERLACE_NONE : PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    std::vector<unsigned char> row((size_t)N * (deep ? 8 : 4));
+    for (int pass = 0; pass < passes; pass++)
+        for (int y = 0; y < N; y++) {
+            const unsigned char* s = &p.px[(size_t)y * N * 4];
+            if (deep)  // a full 16-bit sample: the byte repeated, plus some low-bit noise
+                for (size_t i = 0; i < (size_t)N * 4; i++) { row[2 * i] = s[i]; row[2 * i + 1] = (unsigned char)(s[i] ^ (i * 7)); }
+            else
+                memcpy(row.data(), s, row.size());
+            png_write_row(png, row.data());
+        }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return f;
+}
+
+// libpng's own reader on the same layout, to 8-bit RGBA (16-bit samples scaled, Adam7 rows
+// combined), into a new buffer.
+bool libpng_decode_layout(const std::vector<char>& f)
+{
+    struct Src { const std::vector<char>* f; size_t pos; } src{&f, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    unsigned char* out = (unsigned char*)malloc((size_t)N * N * 4);
+    std::vector<png_bytep> rows(N);
+    if (setjmp(png_jmpbuf(png))) { png_destroy_read_struct(&png, &info, nullptr); free(out); return false; }
+    png_set_read_fn(png, &src, [](png_structp r, png_bytep d, png_size_t n) {
+        Src* s = (Src*)png_get_io_ptr(r);
+        memcpy(d, s->f->data() + s->pos, n);
+        s->pos += n;
+    });
+    png_read_info(png, info);
+    png_set_scale_16(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    for (int y = 0; y < N; y++) rows[y] = out + (size_t)y * N * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    benchmark::DoNotOptimize(out);
+    free(out);
+    return true;
+}
+
+const char* const LAYOUTS[2] = {"photo_rgba16", "photo_rgba_adam7"};
+
+void BM_OursDecodeLayout(benchmark::State& st)
+{
+    const std::vector<char>& f = layout_file((int)st.range(0));
+    IMAGE_DATAS warm{nullptr, 0, 0, 0, 0};
+    _READ_PNG_FROM_MEM(f.data(), (int)f.size(), &warm, 0, 255);
+    free(warm.data);
+    for (auto _ : st) {
+        IMAGE_DATAS im{nullptr, 0, 0, 0, 0};
+        _READ_PNG_FROM_MEM(f.data(), (int)f.size(), &im, 0, 255);
+        if (im.X != N) st.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(im.data);
+        free(im.data);
+    }
+    st.SetBytesProcessed((int64_t)st.iterations() * N * N * 4);
+    st.counters["file"] = (double)f.size();
+    st.SetLabel(LAYOUTS[st.range(0)]);
+}
+
+void BM_LibpngDecodeLayout(benchmark::State& st)
+{
+    const std::vector<char>& f = layout_file((int)st.range(0));
+    libpng_decode_layout(f);
+    for (auto _ : st)
+        if (!libpng_decode_layout(f)) st.SkipWithError("libpng failed");
+    st.SetBytesProcessed((int64_t)st.iterations() * N * N * 4);
+    st.counters["file"] = (double)f.size();
+    st.SetLabel(LAYOUTS[st.range(0)]);
+}
+
 // TGA: an uncompressed 32-bit file image decoded from memory, against copying its bytes.
 const std::vector<char>& tga_file()
 {
@@ -243,6 +337,8 @@ BENCHMARK(BM_OursEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursDecode)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDecode)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursDecodeLayout)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngDecodeLayout)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TgaDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TgaEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyBound)->Unit(benchmark::kMillisecond);

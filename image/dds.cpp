@@ -80,20 +80,23 @@ bool DDSFILE::ReadData()
 int DDSFILE::iLoadDdsInternal()
 {
     iGetDdsHead(&head);
-    if (memcmp(head.magic, "DDS ", 4) != 0) return 0;
-    if (head.size != 124 && head.size != fourcc("DDS ")) return 0;
-    if (head.pfSize != 32 || head.width == 0 || head.height == 0) return 0;
+    if (memcmp(head.magic, "DDS ", 4) != 0) return IMAGE_Refuse(IMAGE_DAMAGED, "no DDS signature");
+    if (head.size != 124 && head.size != fourcc("DDS ")) return IMAGE_Refuse(IMAGE_DAMAGED, "DDS header size %u", head.size);
+    if (head.pfSize != 32 || head.width == 0 || head.height == 0)
+        return IMAGE_Refuse(IMAGE_DAMAGED, "DDS header with pixel-format size %u, %u x %u pixels", head.pfSize, head.width, head.height);
     // Sides beyond 2^24 exceed any texture and would overflow the work image's row size.
-    if (head.width > (1u << 24) || head.height > (1u << 24) || head.depth > (1u << 24)) return 0;
+    if (head.width > (1u << 24) || head.height > (1u << 24) || head.depth > (1u << 24))
+        return IMAGE_Refuse(IMAGE_UNSUPPORTED, "DDS of %u x %u x %u pixels", head.width, head.height, head.depth);
     width = head.width;
     height = head.height;
     depth = head.depth;
     unsigned code = 255;
     const uint64_t size = DecodePixelFormat(&code);
-    if (code == 255) return 0;
+    if (code == 255) return IMAGE_Refuse(IMAGE_UNSUPPORTED, "DDS pixel format not read");
     if (code <= 1 || code == 9 || code == 10) {
         const uint32_t bits = head.rgbBitCount;
-        if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
+        if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return IMAGE_Refuse(IMAGE_UNSUPPORTED, "DDS of %u bits per pixel", bits);
     }
     tenBit = (head.rBitMask == 0x3FF && head.gBitMask == 0xFFC00 && head.bBitMask == 0x3FF00000 &&
               head.aBitMask == 0xC0000000) ||
@@ -103,16 +106,16 @@ int DDSFILE::iLoadDdsInternal()
         head.flags |= DDSD_LINEARSIZE;
         head.pitchOrLinearSize = (uint32_t)size;
     }
-    if ((head.caps1 & DDSCAPS_COMPLEX) && (head.caps2 & DDSCAPS2_CUBEMAP)) return 0;
+    if ((head.caps1 & DDSCAPS_COMPLEX) && (head.caps2 & DDSCAPS2_CUBEMAP)) return IMAGE_Refuse(IMAGE_UNSUPPORTED, "DDS cube map");
 
     // Refuse sizes the file cannot hold before allocating anything for them.
     const long here = ftell(file);
     if (here < 0 || fseek(file, 0, SEEK_END) != 0) return 0;
     const long end = ftell(file);
     if (end < here || fseek(file, here, SEEK_SET) != 0) return 0;
-    if (size == 0 || size > (uint64_t)(end - here)) return 0;
+    if (size == 0 || size > (uint64_t)(end - here)) return IMAGE_Refuse(IMAGE_DAMAGED, "DDS data cut short");
     const uint64_t plane = (uint64_t)width * height * 4;
-    if (plane > ((uint64_t)1 << 34)) return 0;
+    if (plane > ((uint64_t)1 << 34)) return IMAGE_Refuse(IMAGE_UNSUPPORTED, "DDS of %u x %u pixels", width, height);
 
     compSize = size;
     image = new IMAGEDDS;
@@ -124,12 +127,12 @@ int DDSFILE::iLoadDdsInternal()
     image->sizeOfPlane = plane;
     image->sizeOfData = plane * depth;
     image->data = (unsigned char*)calloc(image->sizeOfData, 1);
-    if (!image->data) return 0;
-    if (!ReadData()) return 0;
+    if (!image->data) return IMAGE_Refuse(IMAGE_UNSUPPORTED, "no memory for a DDS of %u x %u pixels", width, height);
+    if (!ReadData()) return IMAGE_Refuse(IMAGE_DAMAGED, "DDS data cut short");
     const bool ok = DdsDecompress(code);
     free(compData);
     compData = nullptr;
-    return ok ? 1 : 0;
+    return ok ? 1 : IMAGE_Refuse(IMAGE_DAMAGED, "DDS data could not be decoded");
 }
 
 bool DDSFILE::DdsDecompress(unsigned code)

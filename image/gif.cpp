@@ -302,6 +302,8 @@ int READ_GIF(const char* path, IMAGE_DATAS* image, int /*flag*/)
     free(data);
     if (error) {
         free(pixels);
+        const char* text = GifErrorString(error);
+        IMAGE_Refuse(error == D_GIF_ERR_DATA_TOO_BIG ? IMAGE_UNSUPPORTED : IMAGE_DAMAGED, "GIF: %s", text ? text : "decoder error");
         return error;
     }
     image->data = pixels;

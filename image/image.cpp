@@ -1,6 +1,14 @@
 #include "image/image.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 void CNV_SQUARED(IMAGE_DATAS* image, int mode)
 {
@@ -32,4 +40,98 @@ void CNV_COMPONENT(IMAGE_DATAS* image, int component)
     image->data = out;
     image->Grey = 1;
     image->Alpha = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reports and whole-file writes
+
+static thread_local IMAGE_REPORT lastReport = {IMAGE_FINE, ""};
+
+void IMAGE_ClearReport()
+{
+    lastReport.kind = IMAGE_FINE;
+    lastReport.text[0] = 0;
+}
+
+const IMAGE_REPORT& IMAGE_LastReport() { return lastReport; }
+
+static void set_report(int kind, const char* format, va_list args)
+{
+    lastReport.kind = kind;
+    vsnprintf(lastReport.text, sizeof lastReport.text, format, args);
+}
+
+bool IMAGE_Refuse(int kind, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    set_report(kind, format, args);
+    va_end(args);
+    return false;
+}
+
+void IMAGE_Log(int kind, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    set_report(kind, format, args);
+    va_end(args);
+    fprintf(stderr, "image: %s\n", lastReport.text);
+}
+
+bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::function<bool(const char*)>& write)
+{
+    // A name of our own beside the target: the rename stays within one file system. O_EXCL
+    // keeps two writers (threads or processes) from sharing a temporary file.
+    static std::atomic<unsigned> serial{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        tmp = std::string(path) + "." + std::to_string(getpid()) + "." + std::to_string(serial++) + ".tmp";
+        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        IMAGE_Log(IMAGE_NOT_WRITTEN, "could not write '%s' (%s): cannot create a file beside it: %s", path, what,
+                  strerror(errno));
+        return false;
+    }
+    close(fd);
+    IMAGE_ClearReport();
+    errno = 0;
+    bool ok = write(tmp.c_str());
+    const int writeErrno = errno;
+    // The data must be on the disk before the name moves: a full disk shows up here at the latest.
+    if (ok) {
+        fd = open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && fsync(fd) == 0;
+        const int syncErrno = errno;
+        if (fd >= 0) close(fd);
+        if (!ok) IMAGE_Refuse(IMAGE_NOT_WRITTEN, "%s", strerror(syncErrno));
+    } else if (lastReport.kind == IMAGE_FINE) {
+        IMAGE_Refuse(IMAGE_NOT_WRITTEN, "%s", writeErrno ? strerror(writeErrno) : "the writer failed");
+    }
+    if (ok && rename(tmp.c_str(), path) != 0) {
+        ok = false;
+        IMAGE_Refuse(IMAGE_NOT_WRITTEN, "cannot rename the finished file: %s", strerror(errno));
+    }
+    if (!ok) {
+        const std::string why = lastReport.text;
+        unlink(tmp.c_str());
+        IMAGE_Log(IMAGE_NOT_WRITTEN, "could not write '%s' (%s): %s; any old file is kept", path, what, why.c_str());
+    }
+    return ok;
+}
+
+bool IMAGE_WriteBytesAtomic(const char* path, const char* what, const void* data, size_t length)
+{
+    return IMAGE_WriteFileAtomic(path, what, [&](const char* tmp) {
+        FILE* f = fopen(tmp, "wb");
+        if (!f) return false;
+        const bool written = fwrite(data, 1, length, f) == length;
+        const int err = errno;
+        const bool closed = fclose(f) == 0;  // the last buffer reaches the disk here
+        if (!written) errno = err;
+        return written && closed;
+    });
 }

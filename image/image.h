@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 // The one image record of the system. Plain data: readers fill it with a malloc'd buffer that
 // belongs to the caller (release with free). Pixels are R,G,B,A bytes, top row first, rows
@@ -24,6 +26,40 @@ void TGA_StoreInt(int value, FILE* f);
 void TGA_StoreWord(short value, FILE* f);
 int TGA_GetInt(FILE* f);
 short TGA_GetWord(FILE* f);
+
+// Why the last image read or write on this thread failed, or what it had to leave out. Readers
+// and writers keep their own results (an untouched or substitute record, a missing file); this
+// says why, for the command line and the logs. A later report on the same thread replaces it.
+enum IMAGE_REPORT_KIND
+{
+    IMAGE_FINE = 0,
+    IMAGE_UNSUPPORTED = 1,  // a valid file of a variant the reader does not take
+    IMAGE_DAMAGED = 2,      // broken or cut data
+    IMAGE_NOT_WRITTEN = 3,  // a save that failed; the old file, if any, is kept
+    IMAGE_CUT = 4,          // read, but part of it left out to stay within a limit
+};
+struct IMAGE_REPORT
+{
+    int32_t kind;
+    char text[256];
+};
+void IMAGE_ClearReport();
+const IMAGE_REPORT& IMAGE_LastReport();
+// Records the reason of a refusal silently (the caller sees the failure result); always false,
+// so a reader can `return IMAGE_Refuse(...)`.
+bool IMAGE_Refuse(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Records the reason and writes it on stderr: for failed saves and cut reads, which callers
+// cannot tell from a success otherwise.
+void IMAGE_Log(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Writes a file whole or not at all: `write` fills the temporary file it is given (a new, empty
+// file in the same folder as `path`), which then replaces `path` by a rename. On any failure (the
+// writer's false, a full disk when the data reaches the disk) the temporary file is removed,
+// `path` keeps its old content, the reason is logged and the result is false. `what` names the
+// format in the log line. The writer reports its own failures with IMAGE_Refuse or errno.
+bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::function<bool(const char* tmpPath)>& write);
+// The same for a file that is one block of bytes.
+bool IMAGE_WriteBytesAtomic(const char* path, const char* what, const void* data, size_t length);
 
 // In-place conversions of an RGBA record.
 void CNV_SQUARED(IMAGE_DATAS* image, int mode);

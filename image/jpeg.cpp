@@ -31,6 +31,9 @@ void quietMessage(j_common_ptr)
 void my_error_exit(jpeg_common_struct* info)
 {
     JpegError* err = reinterpret_cast<JpegError*>(info->err);
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    IMAGE_Refuse(IMAGE_DAMAGED, "JPEG: %s", text);
     longjmp(err->setjmp_buffer, 1);
 }
 
@@ -58,6 +61,7 @@ void READ_JPEG(const char* path, IMAGE_DATAS* image, int /*flag*/)
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, f);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !jpeg_start_decompress(&cinfo)) {
+        IMAGE_Refuse(IMAGE_DAMAGED, "JPEG without an image");
         jpeg_destroy_decompress(&cinfo);
         fclose(f);
         return;
@@ -69,6 +73,10 @@ void READ_JPEG(const char* path, IMAGE_DATAS* image, int /*flag*/)
     // Only grey and colour fit the record; CMYK and the like are refused.
     if ((components != 1 && components != 3) || width <= 0 || height <= 0 ||
         (size_t)width * (size_t)height > kMaxPixels) {
+        if (components != 1 && components != 3)
+            IMAGE_Refuse(IMAGE_UNSUPPORTED, "JPEG of %d colour components", components);
+        else
+            IMAGE_Refuse(IMAGE_UNSUPPORTED, "JPEG of %d x %d pixels is larger than 2^28 pixels", width, height);
         jpeg_destroy_decompress(&cinfo);
         fclose(f);
         return;

@@ -1,4 +1,5 @@
 #include "image/jpeg2000.h"
+#include "image/dispatch.h"
 
 #include <sched.h>
 
@@ -180,23 +181,33 @@ unsigned char alphaOf(int r, int g, int b, int mode, int fixedAlpha)
 void fromLibraryImage(opj_image_t* img, IMAGE_DATAS* image, int mode, int fixedAlpha)
 {
     emptyImage(image);
-    if (img->x1 <= img->x0 || img->y1 <= img->y0)
+    if (img->x1 <= img->x0 || img->y1 <= img->y0) {
+        IMAGE_Refuse(IMAGE_DAMAGED, "JPEG 2000 image of no pixels");
         return;
+    }
     const uint32_t width = img->x1 - img->x0;
     const uint32_t height = img->y1 - img->y0;
     const uint32_t n = img->numcomps;
-    if (n != 1 && n != 3 && n != 4)
+    if (n != 1 && n != 3 && n != 4) {
+        IMAGE_Refuse(IMAGE_UNSUPPORTED, "JPEG 2000 image of %u components", n);
         return;
-    if ((uint64_t)width * height > kMaxPixels)
+    }
+    if ((uint64_t)width * height > kMaxPixels) {
+        IMAGE_Refuse(IMAGE_UNSUPPORTED, "JPEG 2000 image of %u x %u pixels is larger than 2^28 pixels", width, height);
         return;
+    }
     for (uint32_t c = 0; c < n; c++) {
-        if (!img->comps[c].data || img->comps[c].w != width || img->comps[c].h != height)
+        if (!img->comps[c].data || img->comps[c].w != width || img->comps[c].h != height) {
+            IMAGE_Refuse(IMAGE_UNSUPPORTED, "JPEG 2000 image with subsampled components");
             return;
+        }
     }
     const size_t count = (size_t)width * height;
     unsigned char* pixels = (unsigned char*)malloc(n == 1 ? count : count * 4);
-    if (!pixels)
+    if (!pixels) {
+        IMAGE_Refuse(IMAGE_UNSUPPORTED, "no memory for a JPEG 2000 image of %u x %u pixels", width, height);
         return;
+    }
     // Samples are taken as their low 8 bits.
     if (n == 1) {
         const OPJ_INT32* s = img->comps[0].data;
@@ -237,8 +248,10 @@ void decodeSingle(const unsigned char* data, unsigned int length, IMAGE_DATAS* i
         size_t i = 0;
         while (i + 4 <= length && memcmp(data + i, marker, 4) != 0)
             i++;
-        if (i + 4 > length)
+        if (i + 4 > length) {
+            IMAGE_Refuse(IMAGE_DAMAGED, "no JPEG 2000 codestream");
             return;
+        }
         start = i;
     }
     MemInput in = {data + start, length - start, 0};
@@ -267,6 +280,8 @@ void decodeSingle(const unsigned char* data, unsigned int length, IMAGE_DATAS* i
     }
     if (ok)
         fromLibraryImage(img, image, mode, fixedAlpha);
+    else if (IMAGE_LastReport().kind == IMAGE_FINE)
+        IMAGE_Refuse(IMAGE_DAMAGED, "the JPEG 2000 decoder refused the data");
     if (img)
         opj_image_destroy(img);
     if (codec)
@@ -385,9 +400,10 @@ float rateOf(int quality)
     return 100.0f / (float)quality;
 }
 
-// Encodes one image as a JP2 file into a new malloc block. Returns the length; -666 when the
-// output stream cannot be made, -1 when nothing was encoded.
-int encodeSingle(IMAGE_DATAS* image, int quality, unsigned char** out)
+// Encodes one image as a JP2 file (or, with OPJ_CODEC_J2K, a raw codestream) into a new malloc
+// block. Returns the length; -666 when the output stream cannot be made, -1 when nothing was
+// encoded.
+int encodeSingle(IMAGE_DATAS* image, int quality, unsigned char** out, OPJ_CODEC_FORMAT format = OPJ_CODEC_JP2)
 {
     *out = nullptr;
     opj_image_t* img = convert(image);
@@ -409,7 +425,7 @@ int encodeSingle(IMAGE_DATAS* image, int quality, unsigned char** out)
     parameters.cp_comment = &comment[0];
 
     int result = -1;
-    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
+    opj_codec_t* codec = opj_create_compress(format);
     MemOutput output = {nullptr, 0, 0, 0, false};
     opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
     if (!stream) {
@@ -713,8 +729,10 @@ int WRITE_JPEG2000(FILE* f, IMAGE_DATAS* image, int quality)
 
 int SAVE_JPEG2000(const char* path, IMAGE_DATAS* image, int quality)
 {
+    // A file named .j2k (or .j2c) holds a raw codestream, as other programs expect of the name.
+    const bool raw = FileExtension(path, "J2K") || FileExtension(path, "J2C");
     unsigned char* bytes = nullptr;
-    const int length = encodeSingle(image, quality, &bytes);
+    const int length = encodeSingle(image, quality, &bytes, raw ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     if (length <= 0)
         return 1;
     FILE* f = fopen(path, "wb");

@@ -38,11 +38,15 @@ void READ_LBM(const char* path, IMAGE_DATAS* image, int)
     const uint32_t w = (uint32_t)(bmhd[0] << 8 | bmhd[1]), h = (uint32_t)(bmhd[2] << 8 | bmhd[3]);
     const uint64_t pixels = (uint64_t)w * h;
     // Two bytes of run data give at most 129 pixels: refuse sizes the body cannot fill.
-    if (!ok || w == 0 || h == 0 || pixels > ((uint64_t)(end - body) / 2 + 1) * 129) { fclose(f); return; }
+    if (!ok || w == 0 || h == 0 || pixels > ((uint64_t)(end - body) / 2 + 1) * 129) {
+        fclose(f);
+        IMAGE_Refuse(IMAGE_DAMAGED, !ok ? "LBM without its BMHD, CMAP and BODY chunks" : "LBM body too short for its size");
+        return;
+    }
     std::vector<unsigned char> data((size_t)(end - body));
     ok = fseek(f, body, SEEK_SET) == 0 && fread(data.data(), 1, data.size(), f) == data.size();
     fclose(f);
-    if (!ok) return;
+    if (!ok) { IMAGE_Refuse(IMAGE_DAMAGED, "LBM body unreadable"); return; }
 
     std::vector<unsigned char> idx((size_t)pixels, 0);
     size_t in = 0, out = 0;

@@ -11,20 +11,26 @@ void READ_PCX(const char* path, IMAGE_DATAS* image, int)
 {
     std::vector<unsigned char> file;
     if (!readFileBytes(path, file)) return;
-    if (file.size() < 128 + 768) return;
+    if (file.size() < 128 + 768) { IMAGE_Refuse(IMAGE_DAMAGED, "PCX shorter than its header and palette"); return; }
     const unsigned char* p = file.data();
     // One plane of 8-bit indices only: other layouts would be read as garbage.
-    if (p[1] != 5 || p[3] != 8 || p[65] != 1) return;
+    if (p[1] != 5 || p[3] != 8 || p[65] != 1) {
+        IMAGE_Refuse(IMAGE_UNSUPPORTED, "PCX version %d with %d bits in %d planes", p[1], p[3], p[65]);
+        return;
+    }
     const int w = (int16_t)(p[8] | p[9] << 8) - (int16_t)(p[4] | p[5] << 8) + 1;
     const int h = (int16_t)(p[10] | p[11] << 8) - (int16_t)(p[6] | p[7] << 8) + 1;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) { IMAGE_Refuse(IMAGE_DAMAGED, "PCX of %d x %d pixels", w, h); return; }
     // Scan lines hold bytes-per-line bytes, padded to an even count: skip the padding.
     const int bpl = p[66] | p[67] << 8;
     const size_t stride = bpl >= w ? (size_t)bpl : (size_t)w;
     const unsigned char* data = p + 128;
     const size_t dataLen = file.size() - 128 - 768;
     const uint64_t total = (uint64_t)stride * h;
-    if (total > ((uint64_t)dataLen / 2 + 1) * 63 + dataLen) return;  // more than the runs can give
+    if (total > ((uint64_t)dataLen / 2 + 1) * 63 + dataLen) {  // more than the runs can give
+        IMAGE_Refuse(IMAGE_DAMAGED, "PCX data too short for its size");
+        return;
+    }
 
     std::vector<unsigned char> idx((size_t)total, 0);
     size_t in = 0, out = 0;

@@ -323,86 +323,357 @@ static unsigned char rgb_alpha(int mode, bool fileReader, unsigned r, unsigned g
     }
 }
 
+// What the chunk walk finds in a PNG file image.
+struct PngChunks
+{
+    uint32_t w = 0, h = 0;
+    int depth = 0, ctype = 0, interlace = 0;
+    unsigned char palette[768];
+    int paletteCount = 0;
+    unsigned char trns[256];  // alpha of each palette entry (255 past the tRNS data)
+    bool hasTrns = false;
+    uint16_t key[3] = {0, 0, 0};  // grey or RGB sample made transparent by tRNS
+    bool hasKey = false;
+    std::vector<std::pair<const unsigned char*, size_t>> idat;  // the image data chunks in order
+};
+
+static bool valid_depth(int ctype, int depth)
+{
+    switch (ctype) {
+    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2: case 4: case 6: return depth == 8 || depth == 16;
+    default: return false;
+    }
+}
+
+static uint32_t chunk_crc(const unsigned char* type, size_t length)
+{
+    return (uint32_t)crc32(0, type, (uInt)(length + 4));  // type and data lie back to back
+}
+
+// Walks the chunks from the signature to IEND, checking each length and critical CRC, as libpng
+// does: an ancillary chunk with a wrong CRC is dropped, a critical one fails the read.
+static bool png_chunks(const unsigned char* p, size_t n, PngChunks& c)
+{
+    static const unsigned char sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (n < 8 || memcmp(p, sig, 8) != 0) return IMAGE_Refuse(IMAGE_DAMAGED, "no PNG signature");
+    if (n < 33 || B00((const char*)p + 8) != 13 || memcmp(p + 12, "IHDR", 4) != 0)
+        return IMAGE_Refuse(IMAGE_DAMAGED, "PNG without its IHDR chunk");
+    if (chunk_crc(p + 12, 13) != B00((const char*)p + 29)) return IMAGE_Refuse(IMAGE_DAMAGED, "PNG IHDR chunk with a wrong CRC");
+    c.w = B00((const char*)p + 16);
+    c.h = B00((const char*)p + 20);
+    c.depth = p[24];
+    c.ctype = p[25];
+    c.interlace = p[28];
+    if (c.w == 0 || c.h == 0 || c.w > 0x7FFFFFFF || c.h > 0x7FFFFFFF)
+        return IMAGE_Refuse(IMAGE_DAMAGED, "PNG of %u x %u pixels", (unsigned)c.w, (unsigned)c.h);
+    if (!valid_depth(c.ctype, c.depth))
+        return IMAGE_Refuse(IMAGE_DAMAGED, "PNG colour type %d with %d bits", c.ctype, c.depth);
+    if (p[26] != 0 || p[27] != 0 || c.interlace > 1)
+        return IMAGE_Refuse(IMAGE_DAMAGED, "PNG compression, filter or interlace method unknown (%d, %d, %d)", p[26], p[27], c.interlace);
+    memset(c.palette, 0, sizeof c.palette);
+    memset(c.trns, 255, sizeof c.trns);
+    size_t off = 33;
+    for (;;) {
+        if (n - off < 12) return IMAGE_Refuse(IMAGE_DAMAGED, "PNG cut short: no IEND chunk");
+        const uint32_t len = B00((const char*)p + off);
+        const unsigned char* type = p + off + 4;
+        if (len > 0x7FFFFFFF || len > n - off - 12) return IMAGE_Refuse(IMAGE_DAMAGED, "PNG chunk cut short");
+        for (int k = 0; k < 4; k++)
+            if (!((type[k] >= 'A' && type[k] <= 'Z') || (type[k] >= 'a' && type[k] <= 'z')))
+                return IMAGE_Refuse(IMAGE_DAMAGED, "PNG chunk with an invalid name");
+        const unsigned char* d = type + 4;
+        const bool critical = !(type[0] & 0x20);
+        const bool crcOk = chunk_crc(type, len) == B00((const char*)d + len);
+        off += 12 + (size_t)len;
+        if (!crcOk) {
+            if (critical) return IMAGE_Refuse(IMAGE_DAMAGED, "PNG %.4s chunk with a wrong CRC", (const char*)type);
+            continue;
+        }
+        if (!memcmp(type, "IDAT", 4)) {
+            c.idat.emplace_back(d, len);
+        } else if (!memcmp(type, "IEND", 4)) {
+            break;
+        } else if (!memcmp(type, "PLTE", 4)) {
+            if (c.ctype == 3 && (len == 0 || len % 3 || len / 3 > (1u << c.depth)))
+                return IMAGE_Refuse(IMAGE_DAMAGED, "PNG palette of %u bytes", (unsigned)len);
+            if (len % 3 == 0 && len <= 768) {
+                memcpy(c.palette, d, len);
+                c.paletteCount = (int)(len / 3);
+            }
+        } else if (!memcmp(type, "tRNS", 4)) {
+            // Malformed transparency is dropped, as libpng does.
+            if (c.ctype == 3) {
+                memcpy(c.trns, d, len < 256 ? len : 256);
+                c.hasTrns = len > 0;
+            } else if ((c.ctype == 0 && len == 2) || (c.ctype == 2 && len == 6)) {
+                for (uint32_t k = 0; k < len / 2; k++) c.key[k] = (uint16_t)(d[2 * k] << 8 | d[2 * k + 1]);
+                c.hasKey = true;
+            }
+        } else if (!memcmp(type, "IHDR", 4)) {
+            return IMAGE_Refuse(IMAGE_DAMAGED, "PNG with a second IHDR chunk");
+        } else if (critical) {
+            return IMAGE_Refuse(IMAGE_UNSUPPORTED, "PNG critical chunk %.4s", (const char*)type);
+        }
+    }
+    if (c.idat.empty()) return IMAGE_Refuse(IMAGE_DAMAGED, "PNG without image data");
+    if (c.ctype == 3 && c.paletteCount == 0) return IMAGE_Refuse(IMAGE_DAMAGED, "palette PNG without its palette");
+    return true;
+}
+
+// Inflates the image data chunks into exactly `outLen` bytes. The stream must end within the
+// data (libpng refuses a cut one); compressed data past the image is inflated and dropped.
+static bool png_inflate(const PngChunks& c, unsigned char* out, size_t outLen)
+{
+    z_stream s;
+    memset(&s, 0, sizeof s);
+    if (inflateInit(&s) != Z_OK) return IMAGE_Refuse(IMAGE_DAMAGED, "zlib could not start");
+    s.next_out = out;
+    s.avail_out = (uInt)outLen;
+    unsigned char scratch[4096];
+    bool draining = false, ok = false;
+    size_t part = 0;
+    for (;;) {
+        if (s.avail_in == 0 && part < c.idat.size()) {
+            s.next_in = (Bytef*)c.idat[part].first;
+            s.avail_in = (uInt)c.idat[part].second;
+            part++;
+        }
+        if (s.avail_out == 0) {  // the image is whole: what follows must only end the stream
+            draining = true;
+            s.next_out = scratch;
+            s.avail_out = sizeof scratch;
+        }
+        const int r = inflate(&s, Z_NO_FLUSH);
+        if (r == Z_STREAM_END) {
+            ok = draining || s.avail_out == 0;
+            if (!ok) IMAGE_Refuse(IMAGE_DAMAGED, "PNG image data ends before the last row");
+            break;
+        }
+        if (r != Z_OK && r != Z_BUF_ERROR) {
+            IMAGE_Refuse(IMAGE_DAMAGED, "PNG image data is corrupt (%s)", s.msg ? s.msg : "zlib error");
+            break;
+        }
+        if (s.avail_in == 0 && part == c.idat.size() && (r == Z_BUF_ERROR || s.avail_out != 0)) {
+            IMAGE_Refuse(IMAGE_DAMAGED, "PNG image data cut short");
+            break;
+        }
+    }
+    inflateEnd(&s);
+    return ok;
+}
+
+// Byte steps of the row filters: 1 to 8 (sub-byte samples filter on whole bytes).
+static void unfilter_row_any(unsigned bpp, unsigned type, const unsigned char* f, unsigned char* cur,
+                             const unsigned char* prev, size_t n)
+{
+    switch (bpp) {
+    case 1: unfilter_row<1>(type, f, cur, prev, n); break;
+    case 2: unfilter_row<2>(type, f, cur, prev, n); break;
+    case 3: unfilter_row<3>(type, f, cur, prev, n); break;
+    case 4: unfilter_row<4>(type, f, cur, prev, n); break;
+    case 6: unfilter_row<6>(type, f, cur, prev, n); break;
+    default: unfilter_row<8>(type, f, cur, prev, n); break;
+    }
+}
+
+static int png_channels(int ctype) { return ctype == 2 ? 3 : ctype == 4 ? 2 : ctype == 6 ? 4 : 1; }
+
+// The passes of a layout: the whole image, or the seven of Adam7.
+struct PngPass { uint32_t x0, y0, dx, dy, w, h; };
+
+static int png_passes(const PngChunks& c, PngPass passes[7])
+{
+    if (!c.interlace) { passes[0] = {0, 0, 1, 1, c.w, c.h}; return 1; }
+    static const uint32_t xs[7] = {0, 4, 0, 2, 0, 1, 0}, ys[7] = {0, 0, 4, 0, 2, 0, 1};
+    static const uint32_t dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+    for (int k = 0; k < 7; k++) {
+        const uint32_t w = c.w > xs[k] ? (c.w - xs[k] + dx[k] - 1) / dx[k] : 0;
+        const uint32_t h = c.h > ys[k] ? (c.h - ys[k] + dy[k] - 1) / dy[k] : 0;
+        passes[k] = {xs[k], ys[k], dx[k], dy[k], w, h};
+    }
+    return 7;
+}
+
+static uint64_t png_row_bytes(const PngChunks& c, uint32_t w) { return ((uint64_t)w * png_channels(c.ctype) * c.depth + 7) / 8; }
+
+// Any valid layout: bit depths 1 to 16, Adam7, transparency keys. The filtered rows of `raw` are
+// rebuilt in place, then every sample is read and scaled to 8 bits (16-bit samples rounded, as
+// libpng's scaling does; 1- to 4-bit grey replicated to the full range).
+static bool png_decode_general(const PngChunks& c, unsigned char* raw, IMAGE_DATAS* image, int mode,
+                               unsigned opacity, bool fileReader)
+{
+    const int ch = png_channels(c.ctype), depth = c.depth;
+    const bool indices = c.ctype == 3 && fileReader && mode == 88;
+    const bool grey = c.ctype == 0 && !c.hasKey;
+    const size_t outBpp = grey || indices ? 1 : 4;
+    const uint64_t outSize = (uint64_t)c.w * c.h * outBpp;
+    if (outSize > 0xFFFFFFFFull) return IMAGE_Refuse(IMAGE_UNSUPPORTED, "PNG of %u x %u pixels is too large", (unsigned)c.w, (unsigned)c.h);
+    unsigned char* out = (unsigned char*)malloc((size_t)outSize);
+    if (!out) return IMAGE_Refuse(IMAGE_UNSUPPORTED, "no memory for a PNG of %u x %u pixels", (unsigned)c.w, (unsigned)c.h);
+    const unsigned bpp = (unsigned)(ch * depth + 7) / 8;
+    const unsigned maxSample = (1u << depth) - 1;
+    const bool keyed = c.hasKey && !indices;
+    const bool key = fileReader && mode == 7;
+    PngPass passes[7];
+    const int np = png_passes(c, passes);
+    const bool fast = depth >= 8 && !keyed;
+    std::vector<unsigned char> line(fast && depth == 16 ? (size_t)c.w * ch : 0);
+    unsigned char* f = raw;
+    for (int k = 0; k < np; k++) {
+        const PngPass& ps = passes[k];
+        if (!ps.w || !ps.h) continue;
+        const size_t rb = (size_t)png_row_bytes(c, ps.w);
+        const unsigned char* prev = nullptr;
+        for (uint32_t j = 0; j < ps.h; j++, f += rb + 1) {
+            unsigned char* row = f + 1;
+            unfilter_row_any(bpp, f[0], row, row, prev, rb);
+            prev = row;
+            auto sample = [&](size_t i) -> unsigned {
+                if (depth == 8) return row[i];
+                if (depth == 16) return (unsigned)row[2 * i] << 8 | row[2 * i + 1];
+                const size_t bit = i * depth;
+                return (row[bit / 8] >> (8 - depth - bit % 8)) & maxSample;
+            };
+            auto scale = [&](unsigned v) -> unsigned char {
+                if (depth == 16) return (unsigned char)((v * 255u + 32895u) >> 16);
+                if (depth == 8) return (unsigned char)v;
+                return (unsigned char)(v * (255 / maxSample));
+            };
+            const size_t y = ps.y0 + (size_t)j * ps.dy;
+            if (fast) {
+                // Whole-byte samples without a key: one 8-bit sample per byte, then pixels
+                // spread by the pass's step.
+                const unsigned char* v = row;
+                if (depth == 16) {
+                    for (size_t i = 0; i < (size_t)ps.w * ch; i++) line[i] = (unsigned char)((((unsigned)row[2 * i] << 8 | row[2 * i + 1]) * 255u + 32895u) >> 16);
+                    v = line.data();
+                }
+                const size_t step = ps.dx;
+                if (grey || indices) {
+                    unsigned char* o = out + y * c.w + ps.x0;
+                    if (indices)
+                        for (uint32_t i = 0; i < ps.w; i++)
+                            if (v[i] >= c.paletteCount) { free(out); return IMAGE_Refuse(IMAGE_DAMAGED, "PNG palette index %u past the %d palette entries", v[i], c.paletteCount); }
+                    for (uint32_t i = 0; i < ps.w; i++, o += step) *o = v[i];
+                    continue;
+                }
+                unsigned char* o = out + 4 * (y * c.w + ps.x0);
+                const size_t ostep = 4 * step;
+                switch (c.ctype) {
+                case 6:
+                    for (uint32_t i = 0; i < ps.w; i++, o += ostep, v += 4) memcpy(o, v, 4);
+                    break;
+                case 4:
+                    for (uint32_t i = 0; i < ps.w; i++, o += ostep, v += 2) { o[0] = o[1] = o[2] = v[0]; o[3] = v[1]; }
+                    break;
+                case 3:
+                    for (uint32_t i = 0; i < ps.w; i++, o += ostep) {
+                        const unsigned idx = v[i];
+                        if ((int)idx >= c.paletteCount) { free(out); return IMAGE_Refuse(IMAGE_DAMAGED, "PNG palette index %u past the %d palette entries", idx, c.paletteCount); }
+                        o[0] = c.palette[3 * idx]; o[1] = c.palette[3 * idx + 1]; o[2] = c.palette[3 * idx + 2]; o[3] = c.trns[idx];
+                    }
+                    break;
+                default:  // 2
+                    for (uint32_t i = 0; i < ps.w; i++, o += ostep, v += 3) {
+                        o[0] = v[0]; o[1] = v[1]; o[2] = v[2];
+                        if (mode == 0) o[3] = 255;
+                        else if (key && o[0] >= 253 && o[1] <= 2 && o[2] >= 253) o[0] = o[1] = o[2] = o[3] = 0;
+                        else o[3] = rgb_alpha(mode, fileReader, o[0], o[1], o[2], opacity);
+                    }
+                }
+                continue;
+            }
+            for (uint32_t i = 0; i < ps.w; i++) {
+                const size_t at = y * c.w + ps.x0 + (size_t)i * ps.dx;
+                const size_t s0 = (size_t)i * ch;
+                if (c.ctype == 3) {
+                    const unsigned idx = sample(s0);
+                    if ((int)idx >= c.paletteCount) {
+                        free(out);
+                        return IMAGE_Refuse(IMAGE_DAMAGED, "PNG palette index %u past the %d palette entries", idx, c.paletteCount);
+                    }
+                    if (indices) { out[at] = (unsigned char)idx; continue; }
+                    unsigned char* o = out + 4 * at;
+                    o[0] = c.palette[3 * idx]; o[1] = c.palette[3 * idx + 1]; o[2] = c.palette[3 * idx + 2]; o[3] = c.trns[idx];
+                    continue;
+                }
+                if (grey) { out[at] = scale(sample(s0)); continue; }
+                unsigned char* o = out + 4 * at;
+                if (c.ctype == 0 || c.ctype == 4) {
+                    const unsigned v = sample(s0);
+                    o[0] = o[1] = o[2] = scale(v);
+                    o[3] = c.ctype == 4 ? scale(sample(s0 + 1)) : (v == c.key[0] ? 0 : 255);
+                    continue;
+                }
+                const unsigned r = sample(s0), g = sample(s0 + 1), b = sample(s0 + 2);
+                o[0] = scale(r); o[1] = scale(g); o[2] = scale(b);
+                if (c.ctype == 6) o[3] = scale(sample(s0 + 3));
+                else if (keyed) o[3] = r == c.key[0] && g == c.key[1] && b == c.key[2] ? 0 : 255;
+                else if (key && o[0] >= 253 && o[1] <= 2 && o[2] >= 253) o[0] = o[1] = o[2] = o[3] = 0;
+                else o[3] = rgb_alpha(mode, fileReader, o[0], o[1], o[2], opacity);
+            }
+        }
+    }
+    image->data = out;
+    image->X = (int32_t)c.w;
+    image->Y = (int32_t)c.h;
+    image->Grey = grey;
+    image->Alpha = c.ctype == 4 || c.ctype == 6 || keyed || (c.ctype == 3 && c.hasTrns && !indices);
+    return true;
+}
+
 // The decoder shared by the file and memory readers, on a buffer of known length. Returns false
-// when the data is damaged or of a kind the codec does not read; the record is then untouched.
+// when the data is damaged or of a kind the codec does not read (the reason is reported); the
+// record is then untouched.
 static bool png_decode(const unsigned char* p, size_t n, IMAGE_DATAS* image, int mode, unsigned opacity,
                        bool fileReader)
 {
-    if (n < 33) return false;
-    const uint32_t w = B00((const char*)p + 16), h = B00((const char*)p + 20);
-    const int depth = p[24], ctype = p[25], interlace = p[28];
-    if (fileReader && crc("IHDR", p + 16, 13) != B00((const char*)p + 29)) return false;
-    // Only 8-bit, non-interlaced images: other layouts would be misread.
-    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF || depth != 8 || interlace != 0) return false;
-    int bpp;
-    switch (ctype) {
-    case 0: case 3: bpp = 1; break;
-    case 2: bpp = 3; break;
-    case 4: bpp = 2; break;
-    case 6: bpp = 4; break;
-    default: return false;
-    }
-
-    unsigned char palette[768];
-    unsigned char trns[256];
-    memset(palette, 0, sizeof palette);
-    memset(trns, 255, sizeof trns);
-    bool hasTrns = false;
-    const unsigned char* idat = nullptr;
+    PngChunks c;
+    if (!png_chunks(p, n, c)) return false;
+    const uint32_t w = c.w, h = c.h;
+    const int ctype = c.ctype;
     size_t idatLen = 0;
-    std::vector<std::pair<const unsigned char*, size_t>> parts;  // the IDAT chunks in order
-    size_t off = 33;
-    while (off + 8 <= n) {
-        const uint32_t len = B00((const char*)p + off);
-        const unsigned char* type = p + off + 4;
-        if (len > n - off - 8) break;  // a chunk cut short ends the walk
-        const unsigned char* d = p + off + 8;
-        if (!memcmp(type, "PLTE", 4)) {
-            memcpy(palette, d, len < 768 ? len : 768);
-        } else if (!memcmp(type, "tRNS", 4) && ctype == 3) {
-            memcpy(trns, d, len < 256 ? len : 256);
-            hasTrns = true;
-        } else if (!memcmp(type, "IDAT", 4)) {
-            parts.emplace_back(d, len);
-        } else if (!memcmp(type, "IEND", 4)) {
-            // Only IEND ends the image: other chunk names end in D too (bKGD before IDAT).
-            break;
-        }
-        off += 12 + (size_t)len;
-    }
-    // One zlib stream: used in place when it sits in one chunk, joined once when it is split.
-    std::vector<unsigned char> joined;
-    if (parts.size() == 1) {
-        idat = parts[0].first;
-        idatLen = parts[0].second;
-    } else if (parts.size() > 1) {
-        size_t total = 0;
-        for (const auto& part : parts) total += part.second;
-        joined.resize(total);
-        for (const auto& part : parts) { memcpy(joined.data() + idatLen, part.first, part.second); idatLen += part.second; }
-        idat = joined.data();
-    }
-    if (!idat || idatLen == 0) return false;
+    for (const auto& part : c.idat) idatLen += part.second;
 
-    const size_t rb = (size_t)w * bpp;
-    const uint64_t rawSize = (uint64_t)h * (rb + 1);
+    PngPass passes[7];
+    const int np = png_passes(c, passes);
+    uint64_t rawSize = 0;
+    for (int k = 0; k < np; k++)
+        if (passes[k].w && passes[k].h) rawSize += (uint64_t)passes[k].h * (png_row_bytes(c, passes[k].w) + 1);
     // Deflate expands at most about 1032 times: a larger claim cannot be filled by this data.
-    if (rawSize > 0xFFFFFFFFull || rawSize > (uint64_t)idatLen * 1032 + 1024) return false;
+    if (rawSize > 0xFFFFFFFFull) return IMAGE_Refuse(IMAGE_UNSUPPORTED, "PNG of %u x %u pixels is too large", (unsigned)w, (unsigned)h);
+    if (rawSize > (uint64_t)idatLen * 1032 + 1024) return IMAGE_Refuse(IMAGE_DAMAGED, "PNG image data too short for its size");
+
+    if (c.depth != 8 || c.interlace || c.hasKey) {
+        unsigned char* raw = (unsigned char*)malloc((size_t)rawSize);
+        if (!raw) return IMAGE_Refuse(IMAGE_UNSUPPORTED, "no memory for a PNG of %u x %u pixels", (unsigned)w, (unsigned)h);
+        const bool ok = png_inflate(c, raw, (size_t)rawSize) && png_decode_general(c, raw, image, mode, opacity, fileReader);
+        free(raw);
+        return ok;
+    }
+
+    const int bpp = png_channels(ctype);
+    const size_t rb = (size_t)w * bpp;
     // Fresh pages cost a fault each, so the image is inflated inside its own output buffer
     // where it fits: RGBA and grey rows are rebuilt forward into place (each output row starts
     // before its filtered row), RGB is inflated at the buffer's end and widened forward (the
     // reading position always stays ahead of the writing one). Palette and grey-alpha images
     // use a separate buffer.
     const size_t px = (size_t)w * h;
-    const size_t outSize = ctype == 0 ? px : px * 4;
+    const bool indices = ctype == 3 && fileReader && mode == 88;
+    const size_t outSize = ctype == 0 || indices ? px : px * 4;
     const bool inPlace = ctype == 0 || ctype == 6 || ctype == 2;
     const size_t room = ctype == 2 ? outSize : (ctype == 0 || ctype == 6) ? (size_t)rawSize : 0;
     unsigned char* out = (unsigned char*)malloc(inPlace ? room : outSize);
     unsigned char* raw = inPlace ? out + (room - (size_t)rawSize) : (unsigned char*)malloc((size_t)rawSize);
-    if (!out || !raw) { free(out); if (!inPlace) free(raw); return false; }
-    uLongf got = (uLongf)rawSize;
-    const int zr = uncompress(raw, &got, idat, (uLong)idatLen);
-    if ((zr != Z_OK && zr != Z_BUF_ERROR) || got != rawSize) { free(out); if (!inPlace) free(raw); return false; }
+    if (!out || !raw) {
+        free(out);
+        if (!inPlace) free(raw);
+        return IMAGE_Refuse(IMAGE_UNSUPPORTED, "no memory for a PNG of %u x %u pixels", (unsigned)w, (unsigned)h);
+    }
+    if (!png_inflate(c, raw, (size_t)rawSize)) { free(out); if (!inPlace) free(raw); return false; }
 
     int alphaFlag = 0, greyFlag = 0;
     switch (ctype) {
@@ -421,14 +692,21 @@ static bool png_decode(const unsigned char* p, size_t n, IMAGE_DATAS* image, int
         unfilter_all<1>(raw, nullptr, (int)w, (int)h);
         for (uint32_t y = 0; y < h; y++) {
             const unsigned char* s = raw + (rb + 1) * y + 1;
-            if (fileReader && mode == 88) { memcpy(out + (size_t)y * w, s, w); continue; }
+            unsigned char top = 0;
+            for (uint32_t x = 0; x < w; x++) top = s[x] > top ? s[x] : top;
+            if (top >= c.paletteCount) {
+                free(out);
+                free(raw);
+                return IMAGE_Refuse(IMAGE_DAMAGED, "PNG palette index %u past the %d palette entries", top, c.paletteCount);
+            }
+            if (indices) { memcpy(out + (size_t)y * w, s, w); continue; }
             unsigned char* o = out + (size_t)y * w * 4;
             for (uint32_t x = 0; x < w; x++, o += 4) {
-                const unsigned char* c = palette + 3 * s[x];
-                o[0] = c[0]; o[1] = c[1]; o[2] = c[2]; o[3] = trns[s[x]];
+                const unsigned char* e = c.palette + 3 * s[x];
+                o[0] = e[0]; o[1] = e[1]; o[2] = e[2]; o[3] = c.trns[s[x]];
             }
         }
-        alphaFlag = hasTrns && !(fileReader && mode == 88);
+        alphaFlag = c.hasTrns && !indices;
         break;
     case 4:
         unfilter_all<2>(raw, nullptr, (int)w, (int)h);
@@ -481,6 +759,7 @@ int READ_PNG(const char* path, IMAGE_DATAS* image, char mode)
     if (size > 0 && fseek(f, 0, SEEK_SET) == 0 && (buf = (unsigned char*)malloc((size_t)size)))
         n = fread(buf, 1, (size_t)size, f);
     fclose(f);
+    if (!buf) IMAGE_Refuse(IMAGE_DAMAGED, "empty or unreadable file");
     if (!buf || !png_decode(buf, n, image, (unsigned char)mode, (unsigned)PNG_Opacity.load() & 0xFF, true))
         set_substitute(image, 16, 0, 0);
     free(buf);
@@ -490,8 +769,16 @@ int READ_PNG(const char* path, IMAGE_DATAS* image, char mode)
 int _READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mode, int alpha)
 {
     const unsigned char* p = (const unsigned char*)data;
-    if (!p || length < 33) { set_substitute(image, 16, 0, 0); return 0; }
-    if (B00(data + 16) > 1048576 || B00(data + 20) > 1048576) { set_substitute(image, 8, 255, 1); return 0; }
+    if (!p || length < 33) {
+        IMAGE_Refuse(IMAGE_DAMAGED, "PNG shorter than its header");
+        set_substitute(image, 16, 0, 0);
+        return 0;
+    }
+    if (B00(data + 16) > 1048576 || B00(data + 20) > 1048576) {
+        IMAGE_Refuse(IMAGE_UNSUPPORTED, "PNG wider or taller than 1,048,576 pixels");
+        set_substitute(image, 8, 255, 1);
+        return 0;
+    }
     if (png_decode(p, (size_t)length, image, (unsigned char)mode, (unsigned)alpha & 0xFF, false)) return 1;
     set_substitute(image, 16, 0, 0);
     return 0;

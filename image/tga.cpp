@@ -268,12 +268,23 @@ static void tga_to_record(TGAImg& img, IMAGE_DATAS* image)
     image->Alpha = bpp == 32;
 }
 
+// The reason of a refused load, unless the step that refused gave its own.
+static void tga_refused(int code)
+{
+    if (IMAGE_LastReport().kind != IMAGE_FINE) return;
+    if (code == 64) IMAGE_Refuse(IMAGE_UNSUPPORTED, "TGA of a kind not read");
+    else if (code == 2) IMAGE_Refuse(IMAGE_DAMAGED, "cannot open the file");
+    else IMAGE_Refuse(IMAGE_DAMAGED, "TGA header or data malformed");
+}
+
 void READ_TGA(const char* path, IMAGE_DATAS* image, unsigned char)
 {
     image->data = nullptr;
     image->X = image->Y = 0;
     TGAImg img;
-    if (img.Load(path) != 1) return;
+    IMAGE_ClearReport();
+    const int r = img.Load(path);
+    if (r != 1) { tga_refused(r); return; }
     tga_to_record(img, image);
 }
 
@@ -282,7 +293,9 @@ void READ_TGA_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, unsigne
     image->data = nullptr;
     image->X = image->Y = 0;
     TGAImg img;
-    if (img.LoadFromMem(data, length) != 1) return;
+    IMAGE_ClearReport();
+    const int r = img.LoadFromMem(data, length);
+    if (r != 1) { tga_refused(r); return; }
     tga_to_record(img, image);
 }
 

@@ -1,6 +1,7 @@
 #include "image/tiff.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +21,23 @@ int quiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
+// Errors become the reason of a failed read or write; "not supported" and the like name a
+// variant the library does not take, anything else damaged data.
+int keepError(TIFF*, void*, const char*, const char* format, va_list args)
+{
+    char text[200];
+    vsnprintf(text, sizeof text, format, args);
+    const bool unsupported = strstr(text, "upport") || strstr(text, "Sorry") || strstr(text, "not configured");
+    IMAGE_Refuse(unsupported ? IMAGE_UNSUPPORTED : IMAGE_DAMAGED, "TIFF: %s", text);
+    return 1;
+}
+
 TIFF* openQuiet(const char* path, const char* mode)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options)
         return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
     // No single allocation of the library beyond what the largest accepted image needs.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, (tmsize_t)(kMaxPixels * 4));
@@ -46,6 +58,7 @@ void READ_TIFF(const char* path, IMAGE_DATAS* image, int /*flag*/)
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     const uint64_t count = (uint64_t)width * height;
     if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX || count > kMaxPixels) {
+        IMAGE_Refuse(count > kMaxPixels ? IMAGE_UNSUPPORTED : IMAGE_DAMAGED, "TIFF of %u x %u pixels", width, height);
         TIFFClose(tif);
         return;
     }

@@ -14,10 +14,12 @@
 #include <cstring>
 
 // Reads a file as READ_IMAGESTRICT does, but tells a failed read apart from an image: the PNG and
-// DDS readers hand back substitute images, so their success is asked of them directly.
+// DDS readers hand back substitute images, so their success is asked of them directly. A refused
+// file is named with the reader's reason: a variant it does not take, or damaged data.
 static bool cli_read_image(const char* path, IMAGE_DATAS* image)
 {
     *image = IMAGE_DATAS{nullptr, 0, 0, 0, 0};
+    IMAGE_ClearReport();
     if (!fexist(path)) {
         std::fprintf(stderr, "kestomar image: cannot open '%s'\n", path);
         return false;
@@ -37,7 +39,13 @@ static bool cli_read_image(const char* path, IMAGE_DATAS* image)
         ok = image->data && image->X > 0 && image->Y > 0;
     }
     if (!ok) {
-        std::fprintf(stderr, "kestomar image: '%s' is not a readable image\n", path);
+        const IMAGE_REPORT& why = IMAGE_LastReport();
+        if (why.kind == IMAGE_UNSUPPORTED)
+            std::fprintf(stderr, "kestomar image: '%s' is refused: unsupported variant (%s)\n", path, why.text);
+        else if (why.kind == IMAGE_DAMAGED)
+            std::fprintf(stderr, "kestomar image: '%s' is refused: damaged data (%s)\n", path, why.text);
+        else
+            std::fprintf(stderr, "kestomar image: '%s' is not a readable image\n", path);
         free(image->data);
         image->data = nullptr;
     }

@@ -139,6 +139,34 @@ TEST(Jpeg2000, LosslessFilesOpenInOpenJpegWithTheSamePixels)
     }
 }
 
+// A .j2k file is a raw codestream (start of codestream, then the size marker), which OpenJPEG's
+// decoder reads by that name; a .jp2 file starts with the JP2 signature box.
+TEST(Jpeg2000, J2kFilesHoldARawCodestream)
+{
+    IMAGE_DATAS src = picture(9, 5, 1, 0);
+    for (const char* name : {"jp2_raw.j2k", "jp2_raw.J2K", "jp2_box.jp2"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(SAVE_JPEG2000(name, &src, 100), 0);
+        const auto bytes = read_file(name);
+        ASSERT_GT(bytes.size(), 12u);
+        const bool raw = std::string(name).find("j2k") != std::string::npos || std::string(name).find("J2K") != std::string::npos;
+        const unsigned char soc[4] = {0xFF, 0x4F, 0xFF, 0x51};
+        EXPECT_EQ(memcmp(bytes.data(), soc, 4) == 0, raw);
+        EXPECT_EQ(memcmp(bytes.data() + 4, "jP  ", 4) == 0, !raw);
+        if (raw) {
+            std::string copy = "jp2_raw_copy.j2k";
+            write_file(copy, bytes);
+            int w = 0, h = 0;
+            EXPECT_EQ(opj_rgba(copy, &w, &h), pixels(src));
+        }
+        IMAGE_DATAS back = empty_record();
+        READ_JPEG2000(name, &back, 0);
+        EXPECT_EQ(pixels(back), pixels(src));
+        free_record(back);
+    }
+    free(src.data);
+}
+
 TEST(Jpeg2000, QualitySetsTheRate)
 {
     IMAGE_DATAS src = picture(128, 96, 0, 0);

@@ -45,6 +45,19 @@ void check_record(const IMAGE_DATAS& im, const unsigned char* keep)
     (void)last;
 }
 
+// Damaged PNG data behind valid CRCs: the chunk walk lets it through to the decoders.
+std::vector<unsigned char> with_crcs(std::vector<unsigned char> d)
+{
+    for (size_t off = 8; off + 12 <= d.size();) {
+        const size_t n = B00((const char*)d.data() + off);
+        if (n > d.size() - off - 12) break;
+        const unsigned long c = crc((const char*)d.data() + off + 4, d.data() + off + 8, (int)n);
+        for (int k = 0; k < 4; k++) d[off + 8 + n + k] = (unsigned char)(c >> (24 - 8 * k));
+        off += 12 + n;
+    }
+    return d;
+}
+
 struct Target { const char* name; std::vector<const char*> seeds; void (*read)(const std::vector<unsigned char>&, IMAGE_DATAS*); };
 
 
@@ -55,11 +68,18 @@ TEST(Mutation, EveryReaderSurvivesDamagedFiles)
          [](const std::vector<unsigned char>& d, IMAGE_DATAS* im) { READ_TGA_FROM_MEM((const char*)d.data(), (int)d.size(), im, 0); }},
         {"png", {"png_chunks_rgba.png", "png_chunks_pal.png", "png_rgb.png", "png_greyalpha.png", "png_grey.png"},
          [](const std::vector<unsigned char>& d, IMAGE_DATAS* im) { _READ_PNG_FROM_MEM((const char*)d.data(), (int)d.size(), im, 0, 255); }},
+        {"pngcrc", {"png_chunks_rgba.png", "png_grey2.png", "png_rgba16.png", "png_interlaced_rgba.png", "png_nb_rgb16_trns.png",
+                    "png_nb_pal1.png", "png_nb_pal_interlaced.png", "png_interlaced_grey2.png"},
+         [](const std::vector<unsigned char>& d, IMAGE_DATAS* im) {
+             const auto f = with_crcs(d);
+             _READ_PNG_FROM_MEM((const char*)f.data(), (int)f.size(), im, 88, 255);
+         }},
         {"pngfile", {"png_chunks_rgb.png", "png_pal.png"},
          [](const std::vector<unsigned char>& d, IMAGE_DATAS* im) { write_file("mut.png", d); READ_PNG("mut.png", im, 1); }},
         {"dds", {"dds_dxt1.dds", "dds_dxt3.dds", "dds_dxt5.dds", "dds_none.dds"},
          [](const std::vector<unsigned char>& d, IMAGE_DATAS* im) { write_file("mut.dds", d); READ_DDS("mut.dds", im, 0); }},
-        {"bmp", {"bmp_8_bottom.bmp", "bmp_24_top.bmp", "bmp_32_bottom.bmp"},
+        {"bmp", {"bmp_8_bottom.bmp", "bmp_24_top.bmp", "bmp_32_bottom.bmp", "bmp2_8.bmp", "bmp2_1.bmp", "bmp5_8_rle.bmp",
+                 "bmp5_16_1555.bmp", "bmp3_4_rle.bmp", "bmp4_32_fields.bmp", "bmp3_16_fields.bmp"},
          [](const std::vector<unsigned char>& d, IMAGE_DATAS* im) { write_file("mut.bmp", d); READ_BMP("mut.bmp", im, 0); }},
         {"lbm", {"lbm_pal.lbm"},
          [](const std::vector<unsigned char>& d, IMAGE_DATAS* im) { write_file("mut.lbm", d); READ_LBM("mut.lbm", im, 0); }},

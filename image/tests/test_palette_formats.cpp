@@ -45,6 +45,11 @@ TEST(PaletteFormats, FilesOfOtherPrograms)
         {READ_BMP, "bmp_24_bottom.bmp", "ref_rgb.rgba", 0, false}, {READ_BMP, "bmp_24_top.bmp", "ref_rgb.rgba", 0, false},
         {READ_BMP, "bmp_32_bottom.bmp", "ref_rgba.rgba", 0, false}, {READ_BMP, "bmp_32_top.bmp", "ref_rgba.rgba", 0, false},
         {READ_LBM, "lbm_pal.lbm", "ref_pal.rgba", 1, false},       {READ_PCX, "pcx_pal.pcx", "ref_pal.rgba", 1, false},
+        // the 12-, 108- and 124-byte headers, run-length palettes, bit fields, a gap before the pixels
+        {READ_BMP, "bmp2_24.bmp", "ref_rgb.rgba", 0, false},       {READ_BMP, "bmp2_8.bmp", "ref_pal.rgba", 0, false},
+        {READ_BMP, "bmp3_8_rle.bmp", "ref_pal.rgba", 0, false},    {READ_BMP, "bmp5_24.bmp", "ref_rgb.rgba", 0, false},
+        {READ_BMP, "bmp5_32.bmp", "ref_rgba.rgba", 0, false},      {READ_BMP, "bmp5_8_rle.bmp", "ref_pal.rgba", 0, false},
+        {READ_BMP, "bmp4_32_fields.bmp", "ref_rgba.rgba", 0, false}, {READ_BMP, "bmp3_4_rle.bmp", "ref_pal16.rgba", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -97,13 +102,90 @@ TEST(Bmp, PaletteSizes)
     auto im = read_bytes(READ_BMP, bmp(1, 1, 8, 16, rest), "bmp_case.bmp");
     EXPECT_EQ(pixels(im), (std::vector<unsigned char>{70, 60, 50, 255}));
     free(im.data);
-    // 4 bits per pixel is read as 8, with a 256-entry palette when colours used is 0
-    std::vector<unsigned char> full(1024, 0);
+    // 4 bits per pixel, high nibble first, with 16 entries when colours used is 0
+    std::vector<unsigned char> full(64, 0);
     full[4 * 2 + 2] = 99;
-    full.insert(full.end(), {2, 0, 0, 0});
-    im = read_bytes(READ_BMP, bmp(1, 1, 4, 0, full), "bmp_case.bmp");
-    EXPECT_EQ(pixels(im), (std::vector<unsigned char>{99, 0, 0, 255}));
+    full[4 * 7 + 1] = 55;
+    full.insert(full.end(), {0x27, 0, 0, 0});
+    im = read_bytes(READ_BMP, bmp(2, 1, 4, 0, full), "bmp_case.bmp");
+    EXPECT_EQ(pixels(im), (std::vector<unsigned char>{99, 0, 0, 255, 0, 55, 0, 255}));
     free(im.data);
+}
+
+// Quantised layouts (1 and 4 bits, 16-bit bit fields with and without alpha) against
+// ImageMagick's own decode of the files it wrote. ImageMagick widens 4-bit channels by a shift
+// alone (15 reads 240); this reader repeats the bits (15 reads 255), as for 5 and 6 bits.
+TEST(Bmp, QuantisedLayoutsReadAsImageMagickReadsThem)
+{
+    struct Case { const char* file; bool alpha; };
+    const Case cases[] = {{"bmp2_1.bmp", false},       {"bmp3_4.bmp", false},       {"bmp5_16_565.bmp", false},
+                          {"bmp5_16_1555.bmp", true},  {"bmp5_16_4444.bmp", true},  {"bmp3_16_fields.bmp", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        int w = 0, h = 0;
+        auto want = imagemagick_rgba(fixture(c.file), &w, &h);
+        ASSERT_EQ(want.size(), 11u * 7 * 4);
+        if (!c.alpha)
+            for (size_t i = 3; i < want.size(); i += 4) want[i] = 255;
+        if (std::string(c.file) == "bmp5_16_4444.bmp")
+            for (auto& v : want) v = (unsigned char)(v | v >> 4);
+        IMAGE_DATAS im = empty_record();
+        READ_BMP(fixture(c.file).c_str(), &im, 0);
+        EXPECT_EQ(im.X, 11);
+        EXPECT_EQ(im.Y, 7);
+        EXPECT_EQ(pixels(im), want);
+        free(im.data);
+    }
+}
+
+TEST(Bmp, RunLengthEscapes)
+{
+    // 5 x 3 RLE8: row 0 a run of 2 then end of line; row 1 a 3-pixel literal (padded to a word)
+    // then a move of 1 right and 1 up; row 2 from x 4 a run of 1, then end of bitmap. Skipped
+    // pixels take palette entry 0.
+    std::vector<unsigned char> pal(4 * 4, 0);
+    pal[4 * 1 + 2] = 10; pal[4 * 2 + 2] = 20; pal[4 * 3 + 2] = 30;
+    pal[0] = 5;
+    std::vector<unsigned char> rest = pal;
+    rest.insert(rest.end(), {2, 1, 0, 0, 0, 3, 2, 3, 1, 0, 0, 2, 1, 1, 1, 3, 0, 1});
+    auto f = bmp(5, 3, 8, 4, rest);
+    f[30] = 1;  // compression 1, RLE8
+    auto im = read_bytes(READ_BMP, f, "bmp_case.bmp");
+    auto px = [&](int v) { return v ? std::vector<unsigned char>{(unsigned char)(v * 10), 0, 0, 255}
+                                    : std::vector<unsigned char>{0, 0, 5, 255}; };
+    std::vector<unsigned char> want;
+    for (int v : {0, 0, 0, 0, 3,   // top row: the file's third
+                  2, 3, 1, 0, 0,   // middle: the literal, then the move
+                  1, 1, 0, 0, 0}) {  // bottom: the first run and end of line
+        const auto p = px(v);
+        want.insert(want.end(), p.begin(), p.end());
+    }
+    EXPECT_EQ(pixels(im), want);
+    free(im.data);
+    // the same data without its end: refused as damaged
+    rest.resize(rest.size() - 4);
+    f = bmp(5, 3, 8, 4, rest);
+    f[30] = 1;
+    IMAGE_ClearReport();
+    expectRefused(READ_BMP, "bmp_case.bmp", "no-such-file.bmp", {f});
+}
+
+TEST(Bmp, UnsupportedVariantsAreRefusedAndSaid)
+{
+    auto jpeg = bmp(2, 2, 24, 0, std::vector<unsigned char>(16, 0));
+    jpeg[30] = 4;  // JPEG inside a bitmap
+    auto deep = bmp(2, 2, 64, 0, std::vector<unsigned char>(32, 0));
+    auto header = bmp(2, 2, 24, 0, std::vector<unsigned char>(16, 0));
+    header[14] = 20;
+    for (const auto& f : {jpeg, deep, header}) {
+        IMAGE_ClearReport();
+        expectRefused(READ_BMP, "bmp_case.bmp", "no-such-file.bmp", {f});
+        write_file("bmp_case.bmp", f);
+        unsigned char keep;
+        IMAGE_DATAS im{&keep, 7, 7, 0, 0};
+        READ_BMP("bmp_case.bmp", &im, 0);
+        EXPECT_EQ(IMAGE_LastReport().kind, IMAGE_UNSUPPORTED) << IMAGE_LastReport().text;
+    }
 }
 
 TEST(Bmp, CutOrHostileFilesLeaveRecordUntouched)
@@ -115,6 +197,12 @@ TEST(Bmp, CutOrHostileFilesLeaveRecordUntouched)
         bmp(4, 1, 8, 1000, std::vector<unsigned char>(100, 0)), // palette beyond the file
         std::vector<unsigned char>(30, 0),
     };
+    auto farOffset = bmp(1, 1, 24, 0, std::vector<unsigned char>(4, 0));
+    farOffset[10] = 200;  // pixel data past the end
+    files.push_back(farOffset);
+    auto rle = bmp(60000, 60000, 8, 1, {0, 0, 0, 0, 0, 1});
+    rle[30] = 1;  // a tiny run-length file claiming 3.6 G pixels
+    files.push_back(rle);
     expectRefused(READ_BMP, "bmp_case.bmp", "no-such-file.bmp", files);
 }
 

@@ -24,6 +24,40 @@ std::vector<unsigned char> libpng_rgba(const std::string& path, int* w, int* h)
     return v;
 }
 
+// libpng's plain decode as 8-bit RGBA: palettes, tRNS and small depths expanded, 16-bit samples
+// scaled with rounding, no gamma conversion (the simplified API above converts 16-bit files
+// without gAMA as linear light, and mixes up channels of interlaced 16-bit files).
+std::vector<unsigned char> libpng_plain_rgba(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return {};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<unsigned char> out;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        fclose(f);
+        return {};
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t h = png_get_image_height(png, info), rb = png_get_rowbytes(png, info);
+    out.resize(rb * h);
+    std::vector<png_bytep> rows(h);
+    for (size_t y = 0; y < h; y++) rows[y] = out.data() + rb * y;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(f);
+    return out;
+}
+
 std::vector<unsigned char> grey_to_rgba(const std::vector<unsigned char>& g, int alpha = 255)
 {
     std::vector<unsigned char> v;
@@ -279,30 +313,168 @@ bool is_substitute(const IMAGE_DATAS& im)
     return true;
 }
 
-TEST(Png, DamagedOrUnsupportedFilesGiveTheSubstitute)
+// A PNG file image with the given chunks after the signature (CRCs computed).
+std::vector<unsigned char> png_of(const std::vector<std::pair<std::string, std::vector<unsigned char>>>& chunks)
 {
-    auto good = read_file(fixture("png_rgb.png"));
-    auto badCrc = good;
-    badCrc[29] ^= 1;
-    write_file("png_badcrc.png", badCrc);
-    auto noIdat = std::vector<unsigned char>(good.begin(), good.begin() + 33);
-    write_file("png_noidat.png", noIdat);
-    for (const char* f : {"png_badcrc.png", "png_noidat.png"}) {
+    std::vector<unsigned char> f = {137, 80, 78, 71, 13, 10, 26, 10};
+    for (const auto& ch : chunks) {
+        const size_t n = ch.second.size();
+        const unsigned char len[4] = {(unsigned char)(n >> 24), (unsigned char)(n >> 16), (unsigned char)(n >> 8), (unsigned char)n};
+        f.insert(f.end(), len, len + 4);
+        f.insert(f.end(), ch.first.begin(), ch.first.end());
+        f.insert(f.end(), ch.second.begin(), ch.second.end());
+        const unsigned long c = crc(ch.first.c_str(), ch.second.data(), (int)n);
+        const unsigned char cb[4] = {(unsigned char)(c >> 24), (unsigned char)(c >> 16), (unsigned char)(c >> 8), (unsigned char)c};
+        f.insert(f.end(), cb, cb + 4);
+    }
+    return f;
+}
+
+// The chunks of a file image, in order.
+std::vector<std::pair<std::string, std::vector<unsigned char>>> chunks_of(const std::vector<unsigned char>& f)
+{
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> out;
+    for (size_t off = 8; off + 12 <= f.size();) {
+        const unsigned n = B00((const char*)f.data() + off);
+        out.push_back({std::string((const char*)f.data() + off + 4, 4),
+                       std::vector<unsigned char>(f.begin() + (long)off + 8, f.begin() + (long)(off + 8 + n))});
+        off += 12 + n;
+    }
+    return out;
+}
+
+// Every valid layout: bit depths 1 to 16, Adam7, grey with alpha, tRNS on grey, RGB and palette
+// images, from ImageMagick and netpbm, reads as libpng reads it. Plain grey stays one byte a pixel.
+// (16-bit samples come out rounded, (v x 255 + 32895) >> 16, as libpng scales them.)
+TEST(Png, EveryValidLayoutReadsAsLibpngDoes)
+{
+    struct Case { const char* file; int alpha, grey; };
+    const Case cases[] = {
+        {"png_grey1.png", 0, 1},           {"png_grey2.png", 0, 1},           {"png_grey4.png", 0, 1},
+        {"png_grey16.png", 0, 1},          {"png_16bit.png", 0, 0},           {"png_rgba16.png", 1, 0},
+        {"png_greyalpha.png", 1, 0},       {"png_greyalpha16.png", 1, 0},     {"png_nb_pal1.png", 0, 0},
+        {"png_nb_pal2.png", 0, 0},         {"png_pal4.png", 0, 0},            {"png_interlaced.png", 0, 0},
+        {"png_interlaced_rgba.png", 1, 0}, {"png_interlaced_grey2.png", 0, 1}, {"png_interlaced_16bit.png", 0, 0},
+        {"png_nb_grey_trns.png", 1, 0},    {"png_nb_rgb_trns.png", 1, 0},     {"png_nb_rgb16_trns.png", 1, 0},
+        {"png_nb_pal_interlaced.png", 1, 0}, {"png_pal_trns.png", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto ref = libpng_plain_rgba(fixture(c.file));
+        ASSERT_EQ(ref.size(), 11u * 7 * 4);
+        std::vector<unsigned char> want = ref;
+        if (c.grey) {
+            want.clear();
+            for (size_t i = 0; i < ref.size(); i += 4) want.push_back(ref[i]);
+        }
         IMAGE_DATAS im = empty_record();
-        READ_PNG(f, &im, 0);
-        EXPECT_TRUE(is_substitute(im)) << f;
+        READ_PNG(fixture(c.file).c_str(), &im, 0);
+        EXPECT_EQ(im.X, 11);
+        EXPECT_EQ(im.Y, 7);
+        EXPECT_EQ(im.Alpha, c.alpha);
+        EXPECT_EQ(im.Grey, c.grey);
+        EXPECT_EQ(pixels(im), want);
+        free(im.data);
+        const auto bytes = read_file(fixture(c.file));
+        im = empty_record();
+        EXPECT_EQ(_READ_PNG_FROM_MEM((const char*)bytes.data(), (int)bytes.size(), &im, 0, 255), 1);
+        EXPECT_EQ(pixels(im), want);
         free(im.data);
     }
-    for (const char* f : {"png_16bit.png", "png_interlaced.png"}) {
-        IMAGE_DATAS im = empty_record();
-        READ_PNG(fixture(f).c_str(), &im, 0);
-        EXPECT_TRUE(is_substitute(im)) << f;
-        free(im.data);
-    }
-    auto depth4 = grey_png({0, 0x12}, 2, 1, 4);
+    // a transparency key on an RGB image outweighs the alpha mode; a palette's indices come
+    // unpacked from sub-byte rows with mode X
     IMAGE_DATAS im = empty_record();
-    _READ_PNG_FROM_MEM((const char*)depth4.data(), (int)depth4.size(), &im, 0, 255);
-    EXPECT_TRUE(is_substitute(im));
+    READ_PNG(fixture("png_nb_rgb_trns.png").c_str(), &im, 6);
+    EXPECT_EQ(im.Alpha, 1);
+    EXPECT_EQ(im.data[3], 0);
+    EXPECT_EQ(im.data[7], 255);
+    free(im.data);
+    im = empty_record();
+    READ_PNG(fixture("png_nb_pal2.png").c_str(), &im, 88);
+    int w = 0, h = 0;
+    const auto ref = libpng_rgba(fixture("png_nb_pal2.png"), &w, &h);
+    const auto chunks = chunks_of(read_file(fixture("png_nb_pal2.png")));
+    ASSERT_EQ(chunks[1].first, "PLTE");
+    for (int i = 0; i < 77; i++) {
+        ASSERT_LT(im.data[i] * 3u + 2, chunks[1].second.size());
+        EXPECT_EQ(0, memcmp(&chunks[1].second[im.data[i] * 3u], &ref[4 * i], 3)) << i;
+    }
+    free(im.data);
+}
+
+// Damaged files that libpng or ImageMagick refuse fail here too, with the reason given, and
+// never give an image with invented pixels. Damage to an ancillary chunk is dropped, as libpng does.
+TEST(Png, DamagedFilesFail)
+{
+    const auto pal = chunks_of(read_file(fixture("png_chunks_pal.png")));
+    const auto good = read_file(fixture("png_rgb.png"));
+    auto rgb = chunks_of(good);
+    size_t idat = 0;
+    while (rgb[idat].first != "IDAT") idat++;
+
+    std::vector<std::pair<const char*, std::vector<unsigned char>>> files;
+    auto badCrc = good;
+    badCrc[badCrc.size() - 14] ^= 1;  // the IDAT chunk's CRC
+    files.push_back({"wrong IDAT CRC", badCrc});
+    auto badIhdr = good;
+    badIhdr[29] ^= 1;
+    files.push_back({"wrong IHDR CRC", badIhdr});
+    files.push_back({"file cut inside IDAT", std::vector<unsigned char>(good.begin(), good.end() - 30)});
+    auto cut = rgb;
+    cut[idat].second.resize(cut[idat].second.size() - 9);
+    files.push_back({"image data cut short, chunk whole", png_of(cut)});
+    auto noAdler = rgb;
+    noAdler[idat].second.resize(noAdler[idat].second.size() - 4);
+    files.push_back({"stream without its checksum", png_of(noAdler)});
+    files.push_back({"no IEND", std::vector<unsigned char>(good.begin(), good.end() - 12)});
+    auto shortPal = pal;
+    for (auto& ch : shortPal)
+        if (ch.first == "PLTE") ch.second.resize(3 * 10);  // indices run to 23
+    files.push_back({"palette index past the palette", png_of(shortPal)});
+    auto noPal = pal;
+    for (size_t i = 0; i < noPal.size(); i++)
+        if (noPal[i].first == "PLTE") noPal.erase(noPal.begin() + (long)i);
+    files.push_back({"palette image without PLTE", png_of(noPal)});
+    auto sig = good;
+    sig[1] = 'Q';
+    files.push_back({"no signature", sig});
+    files.push_back({"empty", {}});
+
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.first);
+        write_file("png_damaged.png", f.second);
+        IMAGE_DATAS im = empty_record();
+        READ_PNG("png_damaged.png", &im, 0);
+        EXPECT_TRUE(is_substitute(im));
+        free(im.data);
+        IMAGE_ClearReport();
+        im = empty_record();
+        EXPECT_EQ(_READ_PNG_FROM_MEM((const char*)f.second.data(), (int)f.second.size(), &im, 0, 255), 0);
+        EXPECT_TRUE(is_substitute(im));
+        EXPECT_EQ(IMAGE_LastReport().kind, IMAGE_DAMAGED);
+        EXPECT_STRNE(IMAGE_LastReport().text, "");
+        free(im.data);
+        int w = 0, h = 0;
+        EXPECT_TRUE(libpng_rgba("png_damaged.png", &w, &h).empty() || imagemagick_rgba("png_damaged.png").empty());
+    }
+
+    // an ancillary chunk with a wrong CRC is dropped; the image reads
+    auto anc = rgb;
+    anc.insert(anc.begin() + 1, {"tEXt", {'a', 0, 'b'}});
+    auto ancFile = png_of(anc);
+    ancFile[33 + 8 + 3] ^= 1;
+    IMAGE_DATAS im = empty_record();
+    EXPECT_EQ(_READ_PNG_FROM_MEM((const char*)ancFile.data(), (int)ancFile.size(), &im, 0, 255), 1);
+    EXPECT_EQ(pixels(im), read_file(fixture("ref_rgb.rgba")));
+    free(im.data);
+    // an unknown critical chunk is a kind this reader does not take
+    auto crit = rgb;
+    crit.insert(crit.begin() + 1, {"ZZZZ", {1, 2}});
+    const auto critFile = png_of(crit);
+    IMAGE_ClearReport();
+    im = empty_record();
+    EXPECT_EQ(_READ_PNG_FROM_MEM((const char*)critFile.data(), (int)critFile.size(), &im, 0, 255), 0);
+    EXPECT_EQ(IMAGE_LastReport().kind, IMAGE_UNSUPPORTED);
     free(im.data);
 
     unsigned char keep = 0;
@@ -311,13 +483,13 @@ TEST(Png, DamagedOrUnsupportedFilesGiveTheSubstitute)
     EXPECT_EQ(untouched.data, &keep);
     EXPECT_EQ(untouched.X, 3);
 
-    // every truncation of a good file: the substitute or the picture, never a read past the end
+    // every truncation of a good file gives the substitute, never a read past the end
     for (size_t n = 0; n < good.size(); n++) {
-        std::vector<unsigned char> cut(good.begin(), good.begin() + (long)n);
+        std::vector<unsigned char> part(good.begin(), good.begin() + (long)n);
         IMAGE_DATAS m = empty_record();
-        _READ_PNG_FROM_MEM((const char*)cut.data(), (int)n, &m, 0, 255);
+        _READ_PNG_FROM_MEM((const char*)part.data(), (int)n, &m, 0, 255);
         ASSERT_NE(m.data, nullptr);
-        EXPECT_TRUE(is_substitute(m) || (m.X == 11 && m.Y == 7)) << n;
+        EXPECT_TRUE(is_substitute(m)) << n;
         free(m.data);
     }
 }

@@ -24,6 +24,8 @@ TEST(CliImage, Info)
     EXPECT_EQ(out, "width 11\nheight 7\nalpha 1\ngrey 0\n");
     EXPECT_EQ(run({"image", "info", data + "tga_t3_top.tga"}, &out), 0);
     EXPECT_EQ(out, "width 11\nheight 7\nalpha 0\ngrey 1\n");
+    EXPECT_EQ(run({"image", "info", data + "png_16bit.png"}, &out), 0);
+    EXPECT_EQ(out, "width 11\nheight 7\nalpha 0\ngrey 0\n");
 }
 
 TEST(CliImage, UnreadableFilesFail)
@@ -31,8 +33,28 @@ TEST(CliImage, UnreadableFilesFail)
     std::string err;
     EXPECT_EQ(run({"image", "info", "no-such-file.png"}, nullptr, &err), 1);
     EXPECT_NE(err.find("cannot open"), std::string::npos);
-    EXPECT_EQ(run({"image", "info", data + "png_16bit.png"}, nullptr, &err), 1);
-    EXPECT_NE(err.find("not a readable image"), std::string::npos);
+    // a refused file is named with the reason: damaged data, or a variant not read
+    auto png = read_all(data + "png_rgb.png");
+    png[png.size() - 14] ^= 1;  // the image data's CRC
+    FILE* bad = fopen("cli_badcrc.png", "wb");
+    fwrite(png.data(), 1, png.size(), bad);
+    fclose(bad);
+    EXPECT_EQ(run({"image", "info", "cli_badcrc.png"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("is refused: damaged data (PNG IDAT chunk with a wrong CRC)"), std::string::npos) << err;
+    auto bmp = read_all(data + "bmp_24_bottom.bmp");
+    bmp[30] = 4;  // JPEG compression
+    bad = fopen("cli_jpeg.bmp", "wb");
+    fwrite(bmp.data(), 1, bmp.size(), bad);
+    fclose(bad);
+    EXPECT_EQ(run({"image", "info", "cli_jpeg.bmp"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("is refused: unsupported variant (BMP compression 4 (JPEG))"), std::string::npos) << err;
+    auto tga = read_all(data + "tga_t2_24_top.tga");
+    tga.resize(100);
+    bad = fopen("cli_cut.tga", "wb");
+    fwrite(tga.data(), 1, tga.size(), bad);
+    fclose(bad);
+    EXPECT_EQ(run({"image", "convert", "cli_cut.tga", "cli_cut.png"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("is refused: damaged data"), std::string::npos) << err;
     FILE* f = fopen("cli_bad.dds", "wb");
     fputs("DDS not really", f);
     fclose(f);
@@ -45,7 +67,7 @@ TEST(CliImage, UnreadableFilesFail)
 TEST(CliImage, ConvertKeepsPixels)
 {
     const auto ref = read_all(data + "ref_rgba.rgba");
-    for (const char* out : {"cli_out.tga", "cli_out.png", "cli_out.tif", "cli_out.jp2"}) {
+    for (const char* out : {"cli_out.tga", "cli_out.png", "cli_out.tif", "cli_out.jp2", "cli_out.j2k"}) {
         SCOPED_TRACE(out);
         remove(out);
         ASSERT_EQ(run({"image", "convert", data + "png_rgba.png", out}), 0);

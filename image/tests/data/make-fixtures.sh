@@ -83,6 +83,42 @@ def bmp(name, bits, topdown):
     open(name, 'wb').write(b'BM' + struct.pack('<IHHI', off + len(data), 0, 0, off) + info + palb + data)
 for bits in (8, 24, 32): bmp(f'bmp_{bits}_top.bmp', bits, True)
 
+# --- BMP layouts ImageMagick does not write: the 108-byte header with masks in another order
+# and a gap before the pixel data; a 40-byte header followed by 5-6-5 masks; 4-bit run-length.
+def bmpfile(info, extra, data, gap=0):
+    off = 14 + len(info) + len(extra) + gap
+    return b'BM' + struct.pack('<IHHI', off + len(data), 0, 0, off) + info + extra + bytes(gap) + data
+rows = []
+for y in range(H-1, -1, -1):
+    rows.append(b''.join(struct.pack('<I', r | g << 8 | b << 16 | a << 24) for r, g, b, a in (px_rgba(x, y) for x in range(W))))
+info = struct.pack('<IiiHHIIiiII', 108, W, H, 1, 32, 3, W*H*4, 2835, 2835, 0, 0)
+info += struct.pack('<4I', 0xFF, 0xFF00, 0xFF0000, 0xFF000000) + b'BGRs' + bytes(36) + bytes(12)
+open('bmp4_32_fields.bmp', 'wb').write(bmpfile(info, b'', b''.join(rows), gap=10))
+rows = []
+for y in range(H-1, -1, -1):
+    row = b''.join(struct.pack('<H', (r >> 3) << 11 | (g >> 2) << 5 | b >> 3) for r, g, b, a in (px_rgb(x, y) for x in range(W)))
+    rows.append(row + bytes(-len(row) % 4))
+info = struct.pack('<IiiHHIIiiII', 40, W, H, 1, 16, 3, 0, 2835, 2835, 0, 0)
+open('bmp3_16_fields.bmp', 'wb').write(bmpfile(info, struct.pack('<3I', 0xF800, 0x7E0, 0x1F), b''.join(rows)))
+# RLE4: row 0 of the file as one literal, the others as two-colour runs, then end of bitmap
+pal16 = b''.join(bytes([b, g, r, 0]) for r, g, b in pal[:16])
+def idx16(x, y): return idx(x, y) % 16
+body = b''
+for n, y in enumerate(range(H-1, -1, -1)):
+    v = [idx16(x, y) for x in range(W)]
+    if n == 0:
+        lit = bytes(v[i] << 4 | (v[i+1] if i + 1 < W else 0) for i in range(0, W, 2))
+        body += bytes([0, W]) + lit + bytes(len(lit) % 2)
+    else:
+        for i in range(0, W, 2):
+            k = min(2, W - i)
+            body += bytes([k, v[i] << 4 | (v[i+1] if k == 2 else 0)])
+    body += bytes([0, 0])
+body += bytes([0, 1])
+info = struct.pack('<IiiHHIIiiII', 40, W, H, 1, 4, 2, len(body), 2835, 2835, 16, 0)
+open('bmp3_4_rle.bmp', 'wb').write(bmpfile(info, pal16, body))
+open('ref_pal16.rgba', 'wb').write(bytes(c for y in range(H) for x in range(W) for c in pal[idx16(x, y)] + (255,)))
+
 # --- LBM (chunky "PBM " form), byte-run body -------------------------------------------------
 def byterun(data):
     out, i = bytearray(), 0
@@ -168,9 +204,37 @@ $IM rgba:ref_rgba.rgba -define png:color-type=6 -define png:bit-depth=8 png_rgba
 $IM gray:ref_grey.gray -define png:color-type=0 -define png:bit-depth=8 png_grey.png
 $IM rgba:ref_pal.rgba -alpha off -define png:color-type=3 -define png:bit-depth=8 png_pal.png
 $IM gray:ref_grey.gray -alpha set -channel A -evaluate set 50% +channel -define png:color-type=4 -define png:bit-depth=8 png_greyalpha.png
-# kinds the codec refuses
+# other bit depths and Adam7 interlacing
 $IM rgba:ref_rgb.rgba -alpha off -depth 16 -define png:bit-depth=16 png_16bit.png
 $IM rgba:ref_rgb.rgba -alpha off -define png:color-type=2 -interlace PNG png_interlaced.png
+for d in 1 2 4 16; do
+  $IM gray:ref_grey.gray -depth $d -define png:bit-depth=$d -define png:color-type=0 png_grey$d.png
+done
+$IM rgba:ref_rgba.rgba -depth 16 -define png:bit-depth=16 -define png:color-type=6 png_rgba16.png
+$IM gray:ref_grey.gray -alpha set -channel A -evaluate set 50% +channel -depth 16 -define png:color-type=4 \
+  -define png:bit-depth=16 png_greyalpha16.png
+$IM rgba:ref_pal.rgba -alpha off -colors 12 png_pal4.png
+$IM rgba:ref_rgba.rgba -interlace PNG -define png:color-type=6 png_interlaced_rgba.png
+$IM gray:ref_grey.gray -depth 2 -interlace PNG -define png:bit-depth=2 -define png:color-type=0 png_interlaced_grey2.png
+$IM rgba:ref_rgb.rgba -alpha off -depth 16 -define png:bit-depth=16 -interlace PNG png_interlaced_16bit.png
+# tRNS on grey and RGB images, 1- and 2-bit palettes and an interlaced palette with tRNS: netpbm's pnmtopng
+$IM rgba:ref_rgb.rgba -alpha off ppm:nb_rgb.ppm
+$IM rgba:ref_pal.rgba -alpha off ppm:nb_pal.ppm
+$IM gray:ref_grey.gray pgm:nb_grey.pgm
+pnmtopng -transparent=gray0 nb_grey.pgm > png_nb_grey_trns.png
+pnmtopng -force -transparent=rgb:00/14/c8 nb_pal.ppm > png_nb_rgb_trns.png
+pnmtopng -interlace -transparent=rgb:00/14/c8 nb_pal.ppm > png_nb_pal_interlaced.png
+ppmquant 2 nb_pal.ppm 2>/dev/null | pnmtopng > png_nb_pal1.png
+ppmquant 4 nb_pal.ppm 2>/dev/null | pnmtopng > png_nb_pal2.png
+# true 16-bit samples (not multiples of 257) with a 16-bit transparent colour
+python3 -c "
+import sys
+W, H = 11, 7
+px = [((x*4099 + y*77) % 65536, (y*9001) % 65536, (x*y*300 + 5) % 65536) for y in range(H) for x in range(W)]
+sys.stdout.buffer.write(b'P6\\n%d %d\\n65535\\n' % (W, H) + b''.join(v.to_bytes(2, 'big') for p in px for v in p))
+" > nb_rgb16.ppm
+pnmtopng -transparent==rgb:1003/0000/0005 nb_rgb16.ppm > png_nb_rgb16_trns.png
+rm nb_rgb.ppm nb_pal.ppm nb_grey.pgm nb_rgb16.ppm
 # TGA from netpbm's ppmtotga: true colour plain and run-length, grey
 $IM rgba:ref_rgb.rgba -alpha off ppm:nb_ref.ppm
 $IM gray:ref_grey.gray pgm:nb_ref.pgm
@@ -184,6 +248,19 @@ rm nb_ref.ppm nb_ref.pgm
 $IM rgba:ref_rgb.rgba -alpha off BMP3:bmp_24_bottom.bmp
 $IM rgba:ref_pal.rgba -alpha off -type Palette -compress none BMP3:bmp_8_bottom.bmp
 $IM rgba:ref_rgba.rgba -define bmp3:alpha=true BMP3:bmp_32_bottom.bmp
+# BMP as ImageMagick writes it by default: the 12-byte OS/2 header (BMP2), the 40-byte one with
+# run-length palettes (BMP3) and the 124-byte one with bit fields (BMP, v5); 1, 4, 8, 16, 24, 32 bits
+$IM rgba:ref_rgb.rgba -alpha off BMP2:bmp2_24.bmp
+$IM rgba:ref_pal.rgba -alpha off -type Palette BMP2:bmp2_8.bmp
+$IM rgba:ref_rgb.rgba -alpha off -monochrome BMP2:bmp2_1.bmp
+$IM rgba:ref_pal.rgba -alpha off -type Palette BMP3:bmp3_8_rle.bmp
+$IM rgba:ref_rgb.rgba -alpha off -colors 12 BMP3:bmp3_4.bmp
+$IM rgba:ref_rgb.rgba -alpha off BMP:bmp5_24.bmp
+$IM rgba:ref_rgba.rgba BMP:bmp5_32.bmp
+$IM rgba:ref_pal.rgba -alpha off -type Palette BMP:bmp5_8_rle.bmp
+$IM rgba:ref_rgb.rgba -alpha off -define bmp:subtype=RGB565 BMP:bmp5_16_565.bmp
+$IM rgba:ref_rgba.rgba -define bmp:subtype=ARGB1555 BMP:bmp5_16_1555.bmp
+$IM rgba:ref_rgba.rgba -define bmp:subtype=ARGB4444 BMP:bmp5_16_4444.bmp
 # PCX, 8-bit palette (odd width: rows padded to an even byte count)
 $IM rgba:ref_pal.rgba -alpha off -type Palette pcx_pal.pcx
 # DDS: DXT1/3/5 (9x6: partial blocks) and uncompressed; expected pixels are IM's decode
