@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "scene/lzcompress.h"
-#include "scene/tests/corpus.h"
+#include "scene/stream/lzcompress.h"
+#include "scene/stream/tests/corpus.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "mesh/object3d.h"
-#include "scene/datacontainer.h"
+#include "scene/stream/datacontainer.h"
 
 #include <cstring>
 

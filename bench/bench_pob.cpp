@@ -3,9 +3,9 @@
 // node count (2^(D+1) - 1 for a full tree), not with the faces per node.
 #include <benchmark/benchmark.h>
 
-#include "collision/pobgenerator.h"
+#include "mesh/pobgenerator.h"
 #include "mesh/object3d.h"
-#include "physics/physicobject.h"
+#include "mesh/physicobject.h"
 
 namespace {
 

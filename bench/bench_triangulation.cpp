@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mesh/object3d.h"
-#include "modelling/triangularisation.h"
+#include "mesh/triangularisation.h"
 
 namespace {
 

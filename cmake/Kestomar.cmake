@@ -1,19 +1,80 @@
-# kestomar_library(NAME [DEPS targets...] [LIBS libraries...] [INCLUDES dirs...])
+# kestomar_library(NAME [THREADED] [SOURCES files...] [DEPS libraries...] [TEST_DEPS libraries...]
+#                  [LIBS libraries...] [INCLUDES dirs...])
 # One static library per folder from its *.cpp files; the folder's tests/*.cpp become NAME_tests,
-# registered with CTest test by test. Tests find their fixtures through KESTOMAR_TEST_DATA; each
-# test process works in a scratch folder of its own under the folder's build directory.
+# registered with CTest test by test, linked with NAME and the TEST_DEPS (test fixtures such as
+# gltest). Tests find their fixtures through KESTOMAR_TEST_DATA; each test process works in a
+# scratch folder of its own under the folder's build directory. SOURCES (relative to the folder)
+# replaces the folder's *.cpp, for a folder that holds several small libraries; such libraries
+# have no tests of their own.
+#
+# Layering (ARCHITECTURE.md): DEPS and TEST_DEPS name our own libraries, each declared before NAME
+# (the top CMakeLists.txt adds the folders in layer order), so the graph is acyclic by
+# construction and a DEPS on a later or unknown library stops the configure. LIBS names system
+# libraries. Two checks prove that a library needs nothing above it:
+# - NAME_linkcheck, built with everything else, links an empty program with the whole archive of
+#   NAME and nothing but its DEPS (with theirs) and LIBS, so a symbol that NAME takes from another
+#   library fails the build even when no test pulls the object that needs it;
+# - the test `Layering.Includes` (cmake/CheckLayers.cmake) fails on an #include "folder/..." of a
+#   library that is not NAME or one of its DEPS, with theirs (and the TEST_DEPS, in tests/).
+# A folder without sources declares no library yet (nothing may depend on it).
+#
+# THREADED: the library starts threads or is called from several threads at once; its tests also
+# run in the ThreadSanitizer flavour (scripts/test --tsan), which builds and runs only those.
 function(kestomar_library name)
-  cmake_parse_arguments(K "" "" "DEPS;LIBS;INCLUDES" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(K "THREADED" "" "SOURCES;DEPS;TEST_DEPS;LIBS;INCLUDES" ${ARGN})
+  if(K_SOURCES)
+    list(TRANSFORM K_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
+    set(tsrcs "")
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  endif()
+  if(NOT srcs)
+    if(tsrcs)
+      message(FATAL_ERROR "${name}: tests but no sources in ${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+    return()
+  endif()
+
+  # The libraries NAME may reach: itself and its DEPS with theirs; test_closure adds the TEST_DEPS.
+  get_property(known GLOBAL PROPERTY KESTOMAR_LIBS)
+  set(closure ${name})
+  set(test_closure "")
+  foreach(dep ${K_DEPS} ${K_TEST_DEPS})
+    if(NOT dep IN_LIST known)
+      message(FATAL_ERROR "${name}: ${dep} is not a library declared before it (layer order "
+                          "in the top CMakeLists.txt; system libraries go in LIBS)")
+    endif()
+    get_property(dep_closure GLOBAL PROPERTY KESTOMAR_CLOSURE_${dep})
+    if(dep IN_LIST K_DEPS)
+      list(APPEND closure ${dep_closure})
+    else()
+      list(APPEND test_closure ${dep_closure})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES closure)
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL PROPERTY KESTOMAR_CLOSURE_${name} ${closure})
+  set_property(GLOBAL APPEND PROPERTY KESTOMAR_LIBS ${name})
+  string(REPLACE ";" " " closure_line "${closure}")
+  string(REPLACE ";" " " test_line "${test_closure}")
+  set_property(GLOBAL APPEND PROPERTY KESTOMAR_LAYERS "${name} ${dir} ${closure_line} -- ${test_line}")
+
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${K_INCLUDES})
   target_link_libraries(${name} PUBLIC ${K_DEPS} ${K_LIBS} Threads::Threads)
-  set_property(GLOBAL APPEND PROPERTY KESTOMAR_LIBS ${name})
 
-  file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  # The ThreadSanitizer flavour builds the tests of threaded libraries only.
+  if(KESTOMAR_TSAN AND NOT K_THREADED)
+    return()
+  endif()
+
+  add_executable(${name}_linkcheck ${PROJECT_SOURCE_DIR}/cmake/linkcheck_main.cpp)
+  target_link_libraries(${name}_linkcheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+
   if(tsrcs AND BUILD_TESTING)
     add_executable(${name}_tests ${tsrcs} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
-    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest)
+    target_link_libraries(${name}_tests PRIVATE ${name} ${K_TEST_DEPS} GTest::gtest)
     # GoogleTest's header dominates the compile time of small test files.
     target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <vector> <string> <cstring>)
     target_compile_definitions(${name}_tests PRIVATE
@@ -25,5 +86,23 @@ function(kestomar_library name)
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES TIMEOUT 900 ENVIRONMENT "ALSOFT_DRIVERS=null")
+    if(KESTOMAR_TSAN)
+      add_dependencies(kestomar_threaded_tests ${name}_tests)
+    endif()
   endif()
+endfunction()
+
+# After every folder: the include check over the declared layers.
+function(kestomar_layer_check)
+  if(NOT BUILD_TESTING OR KESTOMAR_TSAN)
+    return()
+  endif()
+  # One line per library: its name, its folder, the libraries it may include from, "--" and the
+  # further ones its tests may include from.
+  get_property(layers GLOBAL PROPERTY KESTOMAR_LAYERS)
+  string(REPLACE ";" "\n" text "${layers}")
+  file(WRITE ${PROJECT_BINARY_DIR}/layers.txt "${text}\n")
+  add_test(NAME Layering.Includes
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                   -DLAYERS=${PROJECT_BINARY_DIR}/layers.txt -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
 endfunction()

@@ -1,7 +1,7 @@
 #include "collision/bsplight.h"
 
 #include "mesh/vecops.h"
-#include "scene/datacontainer.h"
+#include "scene/stream/datacontainer.h"
 
 #include <vector>
 

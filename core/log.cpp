@@ -5,7 +5,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "editor/editor_globals.h"
 
 unsigned char firstg = 1;
 unsigned char firsty = 1;
@@ -13,6 +12,8 @@ int tag_value_aaa = -1;
 char* array_str[8192];
 unsigned char value_array_str[8192];
 int n_array_str = 0;
+int ANIM = 0;
+char ExecutablePath[1024] = "";
 
 // The writers may be called from any thread; the first-call flags and the files are shared.
 static std::mutex log_mutex;

@@ -14,6 +14,12 @@ extern char* array_str[8192];
 extern unsigned char value_array_str[8192];
 extern int n_array_str;
 
+// Read by the writers below and set by the editor: ANIM is not 0 while the scene animation
+// plays (LL writes only then); ExecutablePath is the base folder of the work folders, set to the
+// user data folder at start (FCCLog's folder; empty: the current folder).
+extern int ANIM;
+extern char ExecutablePath[1024];
+
 // Silent hooks: call sites keep them so tracing can be switched on in one place.
 void NewLog();
 void AddLog(const char* text);

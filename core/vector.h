@@ -81,6 +81,18 @@ public:
     void Init(CVector v) { x = v.x; y = v.y; z = v.z; w = 1.0f; }
 };
 
+// A colour of four floats r, g, b, a; Init with three values sets a to 1. Meshes and the
+// serialised records share it.
+class CRGBA {
+public:
+    float r, g, b, a;
+
+    CRGBA& Init(float R, float G, float B) { r = R; g = G; b = B; a = 1.0f; return *this; }
+    CRGBA& Init(float R, float G, float B, float A) { r = R; g = G; b = B; a = A; return *this; }
+    float& operator[](int i) { return (&r)[i]; }
+    float operator[](int i) const { return (&r)[i]; }
+};
+
 // The plane a*x + b*y + c*z + d = 0; (a, b, c) is the normal, not necessarily unit.
 class CPlane {
 public:

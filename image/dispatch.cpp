@@ -1,6 +1,6 @@
 #include "image/dispatch.h"
 
-#include "editor/editor_globals.h"
+#include "core/files.h"
 #include "image/bmp.h"
 #include "image/dds.h"
 #include "image/gif.h"

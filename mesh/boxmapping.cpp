@@ -1,7 +1,7 @@
 // Box-projection mapping: positions projected on a side of a box (the bounds of the selection,
 // of the whole mesh, a given box or the oriented box of the selected faces) and that side
 // stretched onto the unit square. A box without extent along a used axis maps that axis to 0.
-#include "collision/pobgenerator.h"
+#include "mesh/pobgenerator.h"
 #include "mesh/object3d.h"
 #include "mesh/refine.h"
 

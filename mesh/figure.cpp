@@ -7,8 +7,8 @@
 
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
-#include "modelling/triangularisation.h"
-#include "procedural/bsp2d.h"
+#include "mesh/triangularisation.h"
+#include "mesh/bsp2d.h"
 
 float COEF_MUL_OPTIMIZEFROM_LOCAL = 1.0f;
 

@@ -3,7 +3,7 @@
 // normals of morph keys.
 #include "mesh/normals.h"
 
-#include "collision/grid.h"
+#include "mesh/grid.h"
 #include "mesh/object3d.h"
 #include "mesh/pointhash.h"
 #include "mesh/vecops.h"

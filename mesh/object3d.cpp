@@ -1,12 +1,25 @@
 #include "mesh/object3d.h"
 
 #include "mesh/rebuildsettings.h"
-#include "render/vertexbuffer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 int SIZE_LIGHTMAPS = 16;
+
+void (*OBJECT3D_FREE_VB)(CVertexBuffer* vb) = nullptr;
+
+// A buffer exists only once the render layer made one and set the release: a buffer without it
+// is a broken object that no failure value can report.
+static void releaseVB(CVertexBuffer* vb) {
+    if (!vb) return;
+    if (!OBJECT3D_FREE_VB) {
+        std::fprintf(stderr, "CObject3D::Free: vertex buffer without a release function\n");
+        std::abort();
+    }
+    OBJECT3D_FREE_VB(vb);
+}
 
 void SetLightMapSize(int n) { SIZE_LIGHTMAPS = n; }
 
@@ -159,9 +172,9 @@ void CObject3D::Free() {
         Vertices = nullptr;
         Faces = nullptr;
     }
-    FreeVB(Buffer);
+    releaseVB(Buffer);
     Buffer = nullptr;
-    FreeVB(Buffer2);
+    releaseVB(Buffer2);
     Buffer2 = nullptr;
 }
 

@@ -1,5 +1,5 @@
 // The mesh of the whole system: CObject3D with its vertex record CVertex, face record CFace and
-// the small records CRGBA and CShortVertex.
+// the small record CShortVertex (the colour CRGBA is in core/vector.h).
 //
 // One header for every user of meshes. The class is plain data with public fields and
 // non-virtual members; its members are declared below in one commented block per family of
@@ -29,7 +29,7 @@
 
 #include "core/maths.h"
 #include "mesh/edges.h"
-#include "physics/physicobject.h"
+#include "mesh/physicobject.h"
 
 #include <atomic>
 #include <cstdint>
@@ -42,17 +42,6 @@ class CDataReader;
 // Lightmap side in texels, 16 at start; read at call time by the lightmap mapping.
 extern int SIZE_LIGHTMAPS;
 void SetLightMapSize(int n);
-
-// A colour of four floats. Init with three values sets a to 1.
-class CRGBA {
-public:
-    float r, g, b, a;
-
-    CRGBA& Init(float R, float G, float B) { r = R; g = G; b = B; a = 1.0f; return *this; }
-    CRGBA& Init(float R, float G, float B, float A) { r = R; g = G; b = B; a = A; return *this; }
-    float& operator[](int i) { return (&r)[i]; }
-    float operator[](int i) const { return (&r)[i]; }
-};
 
 // A light vertex: position and normal.
 class CShortVertex {
@@ -246,8 +235,8 @@ public:
     int SceneSaveValues[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     CRestore Restore;             // placement before the import scaling
     CVector BoundsMin, BoundsMax; // bounds of the local positions (Bounds)
-    CVertexBuffer* Buffer = nullptr;   // owned, released through FreeVB
-    CVertexBuffer* Buffer2 = nullptr;  // owned, released through FreeVB
+    CVertexBuffer* Buffer = nullptr;   // owned, released through OBJECT3D_FREE_VB
+    CVertexBuffer* Buffer2 = nullptr;  // owned, released through OBJECT3D_FREE_VB
     // ambient, light, spot map, daylight, light-and-ambient, one, forty, spotlight, spot
     CVertexBuffer* Effects[9] = {nullptr, nullptr, nullptr, nullptr, nullptr,
                                  nullptr, nullptr, nullptr, nullptr};
@@ -721,9 +710,18 @@ void StokBox(const CObject3D* o, CVector& mn, CVector& mx);
 // (a null result gives an empty object).
 CObject3D ObjectByValue(CObject3D* p);
 
+// Release of the vertex buffers a mesh owns (Buffer, Buffer2). Vertex buffers are made by the
+// render layer, which sets this to its FreeVB whenever it makes one (render/vertexbuffer.h);
+// Free calls it for each buffer that is not null.
+extern void (*OBJECT3D_FREE_VB)(CVertexBuffer* vb);
+
 // Temporary-file store of slept objects (sleep.cpp).
 // Next temporary file number, -1 while the protocol is off; sleeping runs on worker threads too.
 extern std::atomic<int> ID_TEMPORARY_FILES;
+// Folder of the temporary files, ending with a slash: the "temporary" folder inside the user
+// data folder, set once by the application shell (platform/) when it prepares that folder.
+// Empty until then, and the protocol stays off while it is empty.
+extern char TEMPORARY_DIRECTORY_FOR_FILES_SLEEP_PACK[1024];
 void InitTemporaryFilesProtocol();
 void FreeTemporaryFilesProtocol();
 bool TemporaryFilesProtocol();

@@ -6,7 +6,7 @@
 // are parsed, so writer and reader must agree.
 #include "mesh/object3d.h"
 
-#include "scene/datacontainer.h"
+#include "scene/stream/datacontainer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
-#include "modelling/triangularisation.h"
+#include "mesh/triangularisation.h"
 
 namespace {
 

@@ -7,8 +7,7 @@
 // asleep, so no failure turns a mesh into an empty one.
 #include "mesh/object3d.h"
 
-#include "platform/platform_globals.h"
-#include "scene/datacontainer.h"
+#include "scene/stream/datacontainer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include <vector>
 
 std::atomic<int> ID_TEMPORARY_FILES{-1};
+char TEMPORARY_DIRECTORY_FOR_FILES_SLEEP_PACK[1024] = "";
 
 void InitTemporaryFilesProtocol() { ID_TEMPORARY_FILES = 0; }
 

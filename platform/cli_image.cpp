@@ -1,6 +1,6 @@
 #include "platform/cli.h"
 
-#include "editor/editor_globals.h"
+#include "core/files.h"
 #include "image/dds.h"
 #include "image/dispatch.h"
 #include "image/jpeg.h"

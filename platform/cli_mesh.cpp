@@ -4,7 +4,7 @@
 #include "collision/bspvolumic.h"
 #include "mesh/object3d.h"
 #include "mesh/primitivetable.h"
-#include "scene/datacontainer.h"
+#include "scene/stream/datacontainer.h"
 
 #include <cmath>
 #include <cstdio>

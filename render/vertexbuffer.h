@@ -3,6 +3,9 @@
 
 class CVertexBuffer {
 public:
+    // Every buffer is made through here, which hands FreeVB to the meshes (OBJECT3D_FREE_VB,
+    // mesh/object3d.h) so that CObject3D::Free can release the buffers it owns.
+    CVertexBuffer();
 };
 
 // Releases a vertex buffer with its streams and GPU objects; null is ignored.

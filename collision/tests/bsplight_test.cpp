@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mesh/vecops.h"
-#include "scene/datacontainer.h"
+#include "scene/stream/datacontainer.h"
 
 namespace {
 

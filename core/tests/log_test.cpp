@@ -8,7 +8,6 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "editor/editor_globals.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "collision/grid.h"
+#include "mesh/grid.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/mesh_fixtures.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "mesh/tests/mesh_fixtures.h"
-#include "render/vertexbuffer.h"
 
 TEST(Object3D, ConstructionDefaults) {
     CObject3D o;
@@ -165,7 +165,19 @@ TEST(Object3D, ByValueCopiesShareArraysButNotPhysicsTrees) {
     fixtures::destroy(o);  // the destructor releases the trees and the partition
 }
 
+// Vertex buffers are the render layer's: the tests stand in for it with tokens and a release
+// that records them.
+namespace {
+std::vector<CVertexBuffer*> released_buffers;
+CVertexBuffer* bufferToken(int i) {
+    static char tokens[4];
+    OBJECT3D_FREE_VB = [](CVertexBuffer* vb) { released_buffers.push_back(vb); };
+    return reinterpret_cast<CVertexBuffer*>(&tokens[i]);
+}
+}  // namespace
+
 TEST(Object3D, FreeReleasesOwnedPartsAndVertexBuffers) {
+    released_buffers.clear();
     CObject3D* o = fixtures::cube();
     o->Child = fixtures::tetrahedron();
     o->Child2 = fixtures::tetrahedron();
@@ -174,9 +186,10 @@ TEST(Object3D, FreeReleasesOwnedPartsAndVertexBuffers) {
     o->Cloth = new CVector[8];
     o->EdgesD = new EdgeListD;
     o->EdgesD->Init(36);
-    o->Buffer = new CVertexBuffer;
-    o->Buffer2 = new CVertexBuffer;
+    o->Buffer = bufferToken(0);
+    o->Buffer2 = bufferToken(1);
     o->Free();
+    EXPECT_EQ(released_buffers, (std::vector<CVertexBuffer*>{bufferToken(0), bufferToken(1)}));
     EXPECT_EQ(o->Vertices, nullptr);
     EXPECT_EQ(o->nFaces, 0);
     EXPECT_EQ(o->Child, nullptr);
@@ -193,8 +206,10 @@ TEST(Object3D, FreeOfAPackedObjectReleasesOnlyItsBlock) {
     o.Vertices = v;  // as a packing left it: arrays already gone, pointer kept
     o.nVertices = 0;
     o.Block = std::malloc(16);
-    o.Buffer = new CVertexBuffer;
+    released_buffers.clear();
+    o.Buffer = bufferToken(2);
     o.Free();
+    EXPECT_EQ(released_buffers.size(), 1u);
     EXPECT_EQ(o.Block, nullptr);
     EXPECT_EQ(o.Vertices, v);
     EXPECT_EQ(o.Buffer, nullptr);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mesh/tests/mesh_fixtures.h"
-#include "scene/datacontainer.h"
+#include "scene/stream/datacontainer.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include "mesh/tests/mesh_fixtures.h"
-#include "platform/platform_globals.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "mesh/object3d.h"
 #include "mesh/tests/mesh_fixtures.h"
-#include "scene/datacontainer.h"
+#include "scene/stream/datacontainer.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // libFuzzer target over the object-record reader; not part of the normal build. Build and run
 // (from the repository root; seeds in mesh/tests/data):
 //   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. mesh/tests/fuzz/fuzz_record.cpp
-//     $(ls mesh/*.cpp scene/*.cpp core/*.cpp physics/*.cpp collision/*.cpp render/*.cpp
-//     modelling/*.cpp procedural/*.cpp editor/*.cpp platform/platform_globals.cpp) -lz
+//     $(ls mesh/*.cpp scene/stream/*.cpp core/*.cpp) -lz
 //     -o /tmp/fuzz_record
 //   /tmp/fuzz_record -max_total_time=60 mesh/tests/data
 // The first byte picks the reading object's Full flag; the rest is the record.
@@ -10,7 +9,7 @@
 #include <vector>
 
 #include "mesh/object3d.h"
-#include "scene/datacontainer.h"
+#include "scene/stream/datacontainer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

@@ -1,0 +1,2 @@
+// The empty program of the link checks (cmake/Kestomar.cmake): only the archive linked matters.
+int main() { return 0; }

@@ -1,0 +1,27 @@
+#include "core/files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/str.h"
+
+// Per thread, as texture loading asks for extensions from worker threads.
+static thread_local char ext_buffer[1024];
+
+char* getExt(const char* path) {
+    const char* dot = strrchr(path, '.');
+    const char* src = dot ? dot + 1 : path;
+    size_t n = strlen(src);
+    if (n >= sizeof(ext_buffer)) n = sizeof(ext_buffer) - 1;
+    memcpy(ext_buffer, src, n);
+    ext_buffer[n] = 0;
+    str_upcase(ext_buffer);
+    return ext_buffer;
+}
+
+int fexist(const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return 0;
+    fclose(f);
+    return 1;
+}

@@ -1,0 +1,297 @@
+#include "mesh/triangularisation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "mesh/object3d.h"
+
+namespace {
+
+struct Pt {
+    float x, y;
+};
+
+std::vector<CVertex> makeVertices(const std::vector<Pt>& pts)
+{
+    std::vector<CVertex> v(pts.size());
+    std::memset(v.data(), 0, v.size() * sizeof(CVertex));
+    for (size_t i = 0; i < pts.size(); i++) v[i].Stok.Init(pts[i].x, pts[i].y, 0.0f);
+    return v;
+}
+
+CVector Nz() { return {0.0f, 0.0f, 1.0f}; }
+
+void addFigure(CList<CFigure>& list, std::vector<int> idx)
+{
+    CFigure* f = list.InsertLast();
+    for (int i : idx) f->List.Add(i);
+}
+
+// Signed area of a face seen along +z, positive when its normal (C-A)x(B-A) points along +z.
+float faceArea(const std::vector<CVertex>& ov, const CShortFace& f)
+{
+    const CVector &a = ov[f.v0].Stok, &b = ov[f.v1].Stok, &c = ov[f.v2].Stok;
+    return 0.5f * ((c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x));
+}
+
+struct Out {
+    std::vector<CVertex> v;
+    std::vector<CShortFace> f;
+    int nv = 0, nf = 0;
+    bool ok = false;
+    explicit Out(size_t n) : v(n + 8), f(2 * n + 8) {}
+    // Every face must use output vertices that were written.
+    void checkValid() const
+    {
+        for (int i = 0; i < nf; i++) {
+            EXPECT_GE(f[i].v0, 0);
+            EXPECT_LT(f[i].v0, nv);
+            EXPECT_LT(f[i].v1, nv);
+            EXPECT_LT(f[i].v2, nv);
+            EXPECT_GE(f[i].v1, 0);
+            EXPECT_GE(f[i].v2, 0);
+        }
+    }
+    float area() const
+    {
+        float s = 0;
+        for (int i = 0; i < nf; i++) s += faceArea(v, f[i]);
+        return s;
+    }
+    bool hasFace(Pt a, Pt b, Pt c, int i) const
+    {
+        auto eq = [](const CVector& p, Pt q) { return p.x == q.x && p.y == q.y; };
+        return eq(v[f[i].v0].Stok, a) && eq(v[f[i].v1].Stok, b) && eq(v[f[i].v2].Stok, c);
+    }
+};
+
+Out simple(const std::vector<Pt>& pts, std::vector<int> idx)
+{
+    std::vector<CVertex> V = makeVertices(pts);
+    Out o(pts.size());
+    CFigure F;
+    for (int i : idx) F.List.Add(i);
+    o.ok = TriangularisationSimple(V.data(), &F, Nz(), o.v.data(), o.f.data(), &o.nv, &o.nf, 3, 4, 5,
+                                   (unsigned char)1, 7);
+    o.checkValid();
+    return o;
+}
+
+}  // namespace
+
+TEST(Triangularisation, SquareClockwise)
+{
+    Out o = simple({{0, 0}, {0, 1}, {1, 1}, {1, 0}}, {0, 1, 2, 3});
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.nv, 4);
+    ASSERT_EQ(o.nf, 2);
+    EXPECT_TRUE(o.hasFace({0, 0}, {0, 1}, {1, 1}, 0));
+    EXPECT_TRUE(o.hasFace({0, 0}, {1, 1}, {1, 0}, 1));
+    EXPECT_EQ(o.f[0].nT, 3);
+    EXPECT_EQ(o.f[0].nT2, 4);
+    EXPECT_EQ(o.f[0].nL, 5);
+    EXPECT_EQ(o.f[0].flag, 1);
+    EXPECT_EQ(o.f[0].tag, 7);
+    EXPECT_FLOAT_EQ(o.area(), 1.0f);
+}
+
+TEST(Triangularisation, SquareCounterClockwiseFacesPointBack)
+{
+    Out o = simple({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {0, 1, 2, 3});
+    ASSERT_EQ(o.nf, 2);
+    EXPECT_LT(faceArea(o.v, o.f[0]), 0.0f);
+    EXPECT_LT(faceArea(o.v, o.f[1]), 0.0f);
+}
+
+TEST(Triangularisation, ConvexPentagonFannedFromFirst)
+{
+    std::vector<Pt> p = {{0, 0}, {-1, 2}, {1, 3}, {3, 2}, {2, 0}};
+    Out o = simple(p, {0, 1, 2, 3, 4});
+    EXPECT_TRUE(o.ok);
+    ASSERT_EQ(o.nf, 3);
+    EXPECT_TRUE(o.hasFace(p[0], p[1], p[2], 0));
+    EXPECT_TRUE(o.hasFace(p[0], p[2], p[3], 1));
+    EXPECT_TRUE(o.hasFace(p[0], p[3], p[4], 2));
+}
+
+TEST(Triangularisation, QuadWithFourthVertexInsideSplitsOnOtherDiagonal)
+{
+    // d lies inside triangle (a, b, c).
+    std::vector<Pt> p = {{0, 0}, {0, 4}, {4, 0}, {1, 1}};
+    Out o = simple(p, {0, 1, 2, 3});
+    ASSERT_EQ(o.nf, 2);
+    EXPECT_TRUE(o.hasFace(p[0], p[1], p[3], 0));
+    EXPECT_TRUE(o.hasFace(p[1], p[2], p[3], 1));
+}
+
+TEST(Triangularisation, RepeatedIndexGivesOneOutputVertexInFirstUseOrder)
+{
+    std::vector<Pt> p = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    Out o = simple(p, {2, 3, 2, 0, 1});
+    EXPECT_EQ(o.nv, 4);
+    EXPECT_EQ(o.v[0].Stok.x, 1.0f);  // index 2 first
+    EXPECT_EQ(o.v[1].Stok.y, 0.0f);  // then index 3
+}
+
+TEST(Triangularisation, LShapeFacesInOrder)
+{
+    std::vector<Pt> p = {{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}};
+    Out o = simple(p, {0, 1, 2, 3, 4, 5});
+    EXPECT_TRUE(o.ok);
+    ASSERT_EQ(o.nf, 4);
+    EXPECT_TRUE(o.hasFace({0, 2}, {1, 2}, {1, 1}, 0));
+    EXPECT_TRUE(o.hasFace({0, 0}, {0, 2}, {1, 1}, 1));
+    EXPECT_TRUE(o.hasFace({0, 0}, {1, 1}, {2, 1}, 2));
+    EXPECT_TRUE(o.hasFace({0, 0}, {2, 1}, {2, 0}, 3));
+    EXPECT_FLOAT_EQ(o.area(), 3.0f);
+}
+
+TEST(Triangularisation, CounterClockwisePentagonFailsWithFan)
+{
+    std::vector<Pt> p = {{0, 0}, {2, 0}, {3, 2}, {1, 3}, {-1, 2}};
+    Out o = simple(p, {0, 1, 2, 3, 4});
+    EXPECT_FALSE(o.ok);
+    ASSERT_EQ(o.nf, 3);
+    EXPECT_TRUE(o.hasFace(p[0], p[1], p[2], 0));
+}
+
+TEST(Triangularisation, FewerThanThreePointsWritesNothing)
+{
+    Out o = simple({{0, 0}, {1, 1}}, {0, 1});
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.nv, 0);
+    EXPECT_EQ(o.nf, 0);
+}
+
+namespace {
+
+struct HoleCase {
+    const char* name;
+    float hx, hy, hs;  // hole corner and side
+    int nv, nf;
+    float area;
+};
+
+}  // namespace
+
+TEST(Triangularisation, OuterWithHole)
+{
+    const HoleCase cases[] = {
+        {"centred hole", 4, 4, 2, 8, 8, 96.0f},
+        {"hole 4000 away is ignored", 4004, 4, 2, 4, 2, 100.0f},
+        {"tiny hole is dropped", 5, 5, 0.005f, 4, 2, 100.0f},
+    };
+    for (const HoleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Pt> p = {{0, 0},        {0, 10},
+                             {10, 10},      {10, 0},
+                             {c.hx, c.hy},  {c.hx + c.hs, c.hy},
+                             {c.hx + c.hs, c.hy + c.hs}, {c.hx, c.hy + c.hs}};
+        std::vector<CVertex> V = makeVertices(p);
+        Out o(p.size() + 4);
+        CList<CFigure> list;
+        addFigure(list, {4, 5, 6, 7});  // hole first: the outer outline is found by its longest edge
+        addFigure(list, {0, 1, 2, 3});
+        int before = count_number_of_triangularisation;
+        o.ok = Triangularisation(V.data(), &list, Nz(), o.v.data(), o.f.data(), &o.nv, &o.nf, 0, 0,
+                                 0, 0);
+        EXPECT_EQ(count_number_of_triangularisation, before + 1);
+        EXPECT_TRUE(o.ok);
+        EXPECT_EQ(list.count, 0);
+        EXPECT_EQ(o.nv, c.nv);
+        EXPECT_EQ(o.nf, c.nf);
+        o.checkValid();
+        EXPECT_NEAR(o.area(), c.area, 1e-3);
+        for (int i = 0; i < o.nf; i++) EXPECT_GT(faceArea(o.v, o.f[i]), 0.0f);
+    }
+}
+
+TEST(Triangularisation, SingleOutlineListEqualsSimpleAndEmptiesList)
+{
+    std::vector<Pt> p = {{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}};
+    std::vector<CVertex> V = makeVertices(p);
+    Out o(p.size());
+    CList<CFigure> list;
+    addFigure(list, {0, 1, 2, 3, 4, 5});
+    o.ok = Triangularisation2(V.data(), &list, Nz(), o.v.data(), o.f.data(), &o.nv, &o.nf, 1, 2, 3,
+                              99, 0, 6);
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(list.count, 0);
+    ASSERT_EQ(o.nf, 4);
+    EXPECT_EQ(o.f[0].tag, 6);
+    EXPECT_TRUE(o.hasFace({0, 2}, {1, 2}, {1, 1}, 0));
+}
+
+TEST(Triangularisation, EmptyListIsSuccess)
+{
+    CList<CFigure> list;
+    int nv = 0, nf = 0;
+    EXPECT_TRUE(Triangularisation(nullptr, &list, Nz(), nullptr, nullptr, &nv, &nf, 0, 0, 0, 0));
+    EXPECT_EQ(nf, 0);
+}
+
+TEST(Triangularisation, TagVariantCoversConvexStrip)
+{
+    // Tag-0 row along y = 0 and tag-1 row along y = 1, clockwise from +z.
+    std::vector<Pt> p = {{0, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {3, 0}, {2, 0}, {1, 0}};
+    std::vector<CVertex> V = makeVertices(p);
+    for (int i : {1, 2, 3, 4}) V[i].tag = 1;
+    Out o(p.size());
+    CFigure F;
+    for (int i = 0; i < 8; i++) F.List.Add(i);
+    TriangularisationSimpleTag(V.data(), &F, Nz(), o.v.data(), o.f.data(), &o.nv, &o.nf, 0, 0, 0, 0, 0);
+    o.checkValid();
+    // A convex strip is all hull edges: the fan closes it whatever the tags.
+    EXPECT_NEAR(o.area(), 3.0f, 1e-4);
+}
+
+TEST(Triangularisation, GeometricTests)
+{
+    std::vector<CVertex> V = makeVertices({{0, 0}, {0, 2}, {2, 2}, {2, 0}, {1, 1}, {-1, 1}, {3, 1}});
+    CFigure sq;
+    for (int i : {0, 1, 2, 3}) sq.List.Add(i);
+    // A segment across the square crosses its edges; one inside it does not.
+    EXPECT_TRUE(TRIANGULARISATION_NouveauSegmentIntersectionnant(V.data(), &sq, Nz(), 5, 6, false));
+    EXPECT_TRUE(TRIANGULARISATION_NouveauSegmentIntersectionnant(V.data(), &sq, Nz(), 5, 6, true));
+    EXPECT_FALSE(TRIANGULARISATION_NouveauSegmentIntersectionnant(V.data(), &sq, Nz(), 0, 2, false));
+    CFigure withCentre;
+    for (int i : {0, 1, 2, 3, 4}) withCentre.List.Add(i);
+    EXPECT_TRUE(TRIANGULARISATION_PointsInsideTriangle(V.data(), &withCentre, Nz(), 0, 1, 2));
+    EXPECT_FALSE(TRIANGULARISATION_PointsInsideTriangle(V.data(), &withCentre, Nz(), 0, 0, 2));
+    EXPECT_TRUE(TRIANGULARISATION_PlanSecant2(V.data(), &withCentre, Nz(), 0, 2));
+    EXPECT_FALSE(TRIANGULARISATION_PlanSecant2(V.data(), &sq, Nz(), 0, 1));
+    CFigure rep;
+    for (int i : {0, 1, 0, 2}) rep.List.Add(i);
+    EXPECT_EQ(FIGURE_Recurence(&rep, V.data(), 0), 3);
+    EXPECT_EQ(FIGURE_Recurence(&rep, V.data(), 1), 1);
+}
+
+TEST(Triangularisation, PreserveWritesSourceIndices)
+{
+    std::vector<CVertex> V = makeVertices({{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}});
+    CFigure F;
+    for (int i = 0; i < 6; i++) F.List.Add(i);
+    std::vector<CShortFace> out(8);
+    int nv = 0, nf = 0;
+    EXPECT_EQ(TriangularisationSimplePreserve(V.data(), &F, Nz(), out.data(), &nv, &nf), &F);
+    EXPECT_EQ(nv, 0);
+    ASSERT_EQ(nf, 4);
+    float area = 0;
+    for (int i = 0; i < nf; i++) area += faceArea(V, out[i]);
+    EXPECT_FLOAT_EQ(area, 3.0f);
+}
+
+TEST(Triangularisation, NegativeIndexIsRefused)
+{
+    std::vector<CVertex> V = makeVertices({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+    Out o(8);
+    CList<CFigure> list;
+    addFigure(list, {0, 1, -2, 3, 2});
+    EXPECT_FALSE(Triangularisation(V.data(), &list, Nz(), o.v.data(), o.f.data(), &o.nv, &o.nf, 0, 0, 0, 0));
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(o.nf, 0);
+    EXPECT_EQ(o.nv, 0);
+}

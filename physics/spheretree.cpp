@@ -1,9 +1,0 @@
-#include "physics/spheretree.h"
-
-#include <cstdlib>
-
-void CSphereTree::Free() {
-    nNodes = 0;
-    std::free(nodes);
-    nodes = nullptr;
-}

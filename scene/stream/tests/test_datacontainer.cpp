@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "scene/stream/datacontainer.h"
+#include "scene/stream/lzcompress.h"
+#include "scene/stream/myfile.h"
+#include "scene/stream/tests/corpus.h"
+
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+Bytes stream(CDataContainer& c) {
+    char* d = c.getData();
+    return Bytes(d, d + c.getLength());
+}
+
+// The frame as the scene writer writes it: P, R, then P bytes.
+Bytes frame(CDataContainer& c) {
+    int32_t P = c.getLZLength(), R = c.getLength();
+    Bytes f(8);
+    memcpy(&f[0], &P, 4);
+    memcpy(&f[4], &R, 4);
+    char* d = c.getLZData();
+    f.insert(f.end(), d, d + P);
+    return f;
+}
+
+void fillRecord(CDataContainer& c) {
+    c.storeChar('K');
+    c.storeWord((short)-2);
+    c.store((short)-2);
+    c.storeInt(-123456);
+    c.storeUInt24(0xABCDEF);
+    c.storeLong(5);
+    c.storeFloat(1.5f);
+    c.storeDouble(-2.25);
+    c.storeString("hello");
+    c.storeVector(1, 2, 3);
+    c.storeMap(4, 5);
+    c.storeRGBA(0.1f, 0.2f, 0.3f, 0.4f);
+    c.storeRGB(0.5f, 0.6f, 0.7f);
+    c.store(1.0f, 2.0f, 3.0f, 4.0f);
+    Bytes big = corpus::text(20000);
+    c.storeData((const char*)big.data(), (int)big.size());
+    c.storeInt(77);
+}
+
+void checkRecord(CDataReader& r) {
+    EXPECT_EQ(r.readChar(), 'K');
+    EXPECT_EQ(r.readWord(), 65534);
+    EXPECT_EQ(r.readInt(), -2);
+    EXPECT_EQ(r.readInt(), -123456);
+    EXPECT_EQ(r.readUInt24(), 0xABCDEFu);
+    EXPECT_EQ(r.readInt(), 5);
+    EXPECT_EQ(r.readInt(), 0);
+    EXPECT_EQ(r.readFloat(), 1.5f);
+    EXPECT_EQ(r.readDouble(), -2.25);
+    char* s = r.readString();
+    EXPECT_STREQ(s, "hello");
+    free(s);
+    CVector v = r.readVector();
+    EXPECT_EQ(v.z, 3.0f);
+    CVector2 m = r.readMap();
+    EXPECT_EQ(m.y, 5.0f);
+    CRGBA c = r.readRGBA();
+    EXPECT_EQ(c.a, 0.4f);
+    CRGBA c3 = r.readRGB();
+    EXPECT_EQ(c3.b, 0.7f);
+    EXPECT_EQ(c3.a, 1.0f);
+    CQuaternion q = r.readQuaternion();
+    EXPECT_EQ(q.w, 4.0f);
+    EXPECT_EQ(q.x, 1.0f);
+    EXPECT_EQ(q.z, 3.0f);
+    char* big = r.readData(20000);
+    EXPECT_EQ(Bytes(big, big + 20000), corpus::text(20000));
+    free(big);
+    EXPECT_EQ(r.readInt(), 77);
+    EXPECT_TRUE(r.eod());
+    EXPECT_EQ(r.overrun, 0);
+}
+}  // namespace
+
+TEST(DataContainer, ValueEncodings) {
+    struct Case {
+        void (*store)(CDataContainer&);
+        Bytes bytes;
+    } cases[] = {
+        {[](CDataContainer& c) { c.store((short)-2); }, {0xFE, 0xFF, 0xFF, 0xFF}},
+        {[](CDataContainer& c) { c.storeWord((short)-2); }, {0xFE, 0xFF}},
+        {[](CDataContainer& c) { c.storeWord(0x12345); }, {0x45, 0x23}},
+        {[](CDataContainer& c) { c.storeLong(5); }, {5, 0, 0, 0, 0, 0, 0, 0}},
+        {[](CDataContainer& c) { c.storeInt24(-1); }, {0xFF, 0xFF, 0xFF}},
+        {[](CDataContainer& c) { c.store(1.0f); }, {0, 0, 0x80, 0x3F}},
+        {[](CDataContainer& c) { c.store("ab"); }, {'a', 'b', 0}},
+        {[](CDataContainer& c) { c.store(0x01020304); }, {4, 3, 2, 1}},
+        {[](CDataContainer& c) { c.storeMap(CVector2{1.0f, 0.0f}); }, {0, 0, 0x80, 0x3F, 0, 0, 0, 0}},
+    };
+    for (auto& k : cases) {
+        CDataContainer c;
+        k.store(c);
+        EXPECT_EQ(stream(c), k.bytes);
+    }
+}
+
+TEST(DataContainer, BlocksAndSpills) {
+    CDataContainer c;
+    Bytes pad(4094, 7);
+    c.store(pad.data(), 4094);
+    c.storeInt(0x0A0B0C0D);
+    EXPECT_EQ(c.blocks.count, 2);
+    EXPECT_EQ(c.blocks.first->data.length, 4096);
+    Bytes s = stream(c);
+    EXPECT_EQ(Bytes(s.end() - 4, s.end()), (Bytes{0x0D, 0x0C, 0x0B, 0x0A}));
+
+    CDataContainer d;
+    Bytes big = corpus::random(10000);
+    d.storeData((const char*)big.data(), 10000);
+    EXPECT_EQ(d.blocks.count, 3);
+    EXPECT_EQ(d.blocks.last->data.length, 1808);
+    EXPECT_EQ(d.getLength(), 10000);
+    EXPECT_EQ(stream(d), big);
+
+    // a single long string is stored whole
+    std::string longText(9000, 'q');
+    d.clean();
+    EXPECT_EQ(d.getLength(), 0);
+    d.storeString(longText.c_str());
+    EXPECT_EQ(d.getLength(), 9001);
+    CDataReader r;
+    r.get(d.getData(), d.getLength());
+    char* t = r.readString();
+    EXPECT_EQ(strlen(t), 2047u);  // the reader keeps at most 2047 characters
+    EXPECT_TRUE(r.eod());
+    free(t);
+}
+
+TEST(DataContainer, PackedFramesInBothModesFromMemoryFileAndStream) {
+    for (int raw = 0; raw < 2; raw++) {
+        for (int fast = 0; fast < 2; fast++) {
+            SCOPED_TRACE(testing::Message() << "raw " << raw << " fast " << fast);
+            CDataContainer c;
+            if (raw) c.setRaw();
+            EXPECT_EQ(c.getLZLength(), raw ? 0 : -1);
+            fillRecord(c);
+            if (fast) c.compressFast();
+            else c.compress();
+            if (raw) {
+                EXPECT_EQ(c.getLZLength(), c.getLength());
+            }
+            Bytes f = frame(c);
+
+            CDataReader r;
+            if (raw) r.setRaw();
+            EXPECT_EQ(r.getLZ((const char*)f.data()), (int)f.size());
+            checkRecord(r);
+
+            FILE* fp = fopen("frame.bin", "wb");
+            fwrite(f.data(), 1, f.size(), fp);
+            fwrite(f.data(), 1, f.size(), fp);
+            fclose(fp);
+            fp = fopen("frame.bin", "rb");
+            EXPECT_EQ(r.getLZ(fp), c.getLength());
+            checkRecord(r);
+            fclose(fp);
+
+            MyFILE* mf = Myfopen("frame.bin", "rb");
+            EXPECT_EQ(r.getLZ(mf), c.getLength());
+            checkRecord(r);
+            Inflate* info = r.getLZnfo(mf);
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->packedLength, c.getLZLength());
+            if (!raw) {
+                char* u = DeflateDatasZLIB(info);
+                CDataReader r2;
+                r2.get(u, (int)info->rawLength);
+                checkRecord(r2);
+                free(u);
+            }
+            free(info->data);
+            free(info);
+            Myfclose(mf);
+
+            // a memory stream and the redirect buffer give the same frames
+            MyFILE* mm = Myfopen((char*)f.data(), (int)f.size());
+            EXPECT_EQ(r.getLZ(mm), c.getLength());
+            checkRecord(r);
+            Myfclose(mm);
+            SetZORTemporaryFile((char*)f.data(), (int)f.size());
+            EXPECT_EQ(r.getLZ((MyFILE*)nullptr), c.getLength());
+            checkRecord(r);
+            ClearZORTemporaryFile();
+        }
+    }
+}
+
+TEST(DataContainer, ReaderEdges) {
+    CDataReader r;
+    const char text[] = {'a', 'b', 'c', 10, 'd'};
+    r.get(text, 5);
+    char* s = r.readString10();
+    EXPECT_STREQ(s, "abc");
+    free(s);
+    EXPECT_EQ(r.readChar(), 'd');
+    EXPECT_TRUE(r.eod());
+    // past the end: zeros, and the overrun is recorded
+    EXPECT_EQ(r.readInt(), 0);
+    EXPECT_EQ(r.overrun, 1);
+    const unsigned char w[] = {0xFE, 0xFF, 0x01, 0x02, 0x83};
+    r.get((const char*)w, 5);
+    EXPECT_EQ(r.overrun, 0);
+    EXPECT_EQ(r.readWord(), 65534);
+    EXPECT_EQ(r.readInt24(), 0x830201);  // no sign extension
+    r.clean();
+    EXPECT_EQ(r.getSize(), 0);
+    EXPECT_EQ(r.getData(), nullptr);
+}
+
+TEST(DataContainer, EmptyAndHostileFrames) {
+    CDataReader r;
+    // P = 0 or R = 0: the reader holds nothing
+    int32_t empty[2] = {0, 10};
+    EXPECT_EQ(r.getLZ((const char*)empty), 8);
+    EXPECT_EQ(r.getSize(), 0);
+    EXPECT_EQ(r.readInt(), 0);
+    // a frame that claims more bytes than there are
+    int32_t claim[3] = {1000, 5000, 0};
+    EXPECT_EQ(r.getLZ((const char*)claim, 12), -1);
+    // a raw length no DEFLATE stream can reach
+    int32_t huge[3] = {4, 0x7fffffff, 0};
+    EXPECT_EQ(r.getLZ((const char*)huge, 12), -1);
+    int32_t negative[3] = {-4, 10, 0};
+    EXPECT_EQ(r.getLZ((const char*)negative, 12), -1);
+    // a file that ends inside the frame
+    FILE* fp = fopen("short.bin", "wb");
+    fwrite(claim, 4, 3, fp);
+    fclose(fp);
+    fp = fopen("short.bin", "rb");
+    EXPECT_EQ(r.getLZ(fp), -1);
+    rewind(fp);
+    EXPECT_EQ(r.getLZnfo(fp), nullptr);
+    fclose(fp);
+    MyFILE* mf = Myfopen("short.bin", "rb");
+    EXPECT_EQ(r.getLZ(mf), -1);
+    Myfclose(mf);
+    // a plain read asking for more than the file holds gets what there is
+    fp = fopen("short.bin", "rb");
+    EXPECT_EQ(r.get(fp, 1 << 30), 12);
+    EXPECT_EQ(r.getSize(), 12);
+    EXPECT_EQ(r.readInt(), 1000);
+    fclose(fp);
+}
+
+// Mutated frames through every reader path: never outside the buffers (sanitizer build), and a
+// record read from a damaged frame ends with eod or an overrun rather than a crash.
+TEST(DataContainer, MutatedFramesStayInBounds) {
+    CDataContainer c;
+    fillRecord(c);
+    c.compress();
+    Bytes good = frame(c);
+    CDataContainer cr;
+    cr.setRaw();
+    fillRecord(cr);
+    Bytes goodRaw = frame(cr);
+    uint32_t s = 99;
+    for (int iter = 0; iter < 600; iter++) {
+        bool raw = iter & 1;
+        Bytes f = raw ? goodRaw : good;
+        int edits = 1 + corpus::next(s) % 6;
+        for (int e = 0; e < edits; e++) {
+            switch (corpus::next(s) % 3) {
+            case 0: f[corpus::next(s) % f.size()] ^= (unsigned char)(1 << (corpus::next(s) % 8)); break;
+            case 1: f[corpus::next(s) % 8] = (unsigned char)corpus::next(s); break;
+            default: f.resize(1 + corpus::next(s) % f.size());
+            }
+        }
+        CDataReader r;
+        if (raw) r.setRaw();
+        if (r.getLZ((const char*)f.data(), (int)f.size()) >= 0) {
+            while (!r.eod()) free(r.readString());
+            r.readInt();
+        }
+        MyFILE* mm = Myfopen((char*)f.data(), (int)f.size());
+        r.getLZ(mm);
+        Inflate* info = r.getLZnfo(mm);
+        if (info) {
+            free(DeflateDatasZLIB(info));
+            free(info->data);
+            free(info);
+        }
+        Myfclose(mm);
+    }
+}
