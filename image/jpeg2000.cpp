@@ -237,6 +237,7 @@ void fromLibraryImage(opj_image_t* img, IMAGE_DATAS* image, int mode, int fixedA
 void decodeSingle(const unsigned char* data, unsigned int length, IMAGE_DATAS* image, int mode, int fixedAlpha)
 {
     emptyImage(image);
+    IMAGE_ClearReport();
     if (!data)
         return;
     OPJ_CODEC_FORMAT format = OPJ_CODEC_JP2;
@@ -272,15 +273,26 @@ void decodeSingle(const unsigned char* data, unsigned int length, IMAGE_DATAS* i
         setHandlers(codec);
     bool ok = codec && opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &img);
     if (ok) {
-        // Refuse sizes beyond the reader's limit before the library allocates the samples.
         const uint64_t w = img->x1 > img->x0 ? img->x1 - img->x0 : 0;
         const uint64_t h = img->y1 > img->y0 ? img->y1 - img->y0 : 0;
-        ok = w * h <= kMaxPixels && img->numcomps <= 4 && opj_decode(codec, stream, img) &&
-             opj_end_decompress(codec, stream);
+        const uint32_t n = img->numcomps;
+        if (n != 1 && n != 3 && n != 4 && w > 0 && h > 0 && w <= INT32_MAX && h <= INT32_MAX) {
+            // No pixels for these component counts, but the image's size, read from its header.
+            image->X = (int)w;
+            image->Y = (int)h;
+            IMAGE_Refuse(IMAGE_UNSUPPORTED, "JPEG 2000 image of %u components (%u x %u pixels): no pixels are read", n,
+                         (unsigned)w, (unsigned)h);
+            ok = false;
+        } else {
+            // Refuse sizes beyond the reader's limit before the library allocates the samples.
+            ok = w * h <= kMaxPixels && opj_decode(codec, stream, img) && opj_end_decompress(codec, stream);
+            if (w * h > kMaxPixels)
+                IMAGE_Refuse(IMAGE_UNSUPPORTED, "JPEG 2000 image of %u x %u pixels is larger than 2^28 pixels", (unsigned)w, (unsigned)h);
+        }
     }
     if (ok)
         fromLibraryImage(img, image, mode, fixedAlpha);
-    else if (IMAGE_LastReport().kind == IMAGE_FINE)
+    else if (!image->X && IMAGE_LastReport().kind == IMAGE_FINE)
         IMAGE_Refuse(IMAGE_DAMAGED, "the JPEG 2000 decoder refused the data");
     if (img)
         opj_image_destroy(img);

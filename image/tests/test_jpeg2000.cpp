@@ -104,6 +104,33 @@ TEST(Jpeg2000, AlphaModesOfColourImages)
     JPEG2000_r = JPEG2000_g = JPEG2000_b = 0;
 }
 
+// Codestreams and JP2 files of 1 to 5 components made by opj_compress (8 x 6): 1, 3 and 4 give
+// grey, RGB and RGBA pixels; 2 and 5 no pixels but their width and height, and the reason.
+TEST(Jpeg2000, EveryComponentCountGivesTheSize)
+{
+    for (const char* file : {"jp2_c1.j2k", "jp2_c2.j2k", "jp2_c3.j2k", "jp2_c4.j2k", "jp2_c5.j2k", "jp2_c2.jp2", "jp2_c5.jp2"}) {
+        SCOPED_TRACE(file);
+        const int n = file[5] - '0';
+        IMAGE_DATAS im = empty_record();
+        READ_JPEG2000(fixture(file).c_str(), &im, 0);
+        EXPECT_EQ(im.X, 8);
+        EXPECT_EQ(im.Y, 6);
+        EXPECT_EQ(im.Grey, n == 1);
+        EXPECT_EQ(im.Alpha, n == 4);
+        std::vector<unsigned char> want;
+        if (n == 1 || n == 3 || n == 4)
+            for (int y = 0; y < 6; y++)
+                for (int x = 0; x < 8; x++)
+                    for (int c = 0; c < (n == 1 ? 1 : 4); c++)
+                        want.push_back(c == 3 && n == 3 ? 255 : (unsigned char)((x * 30 + y * 7 + c * 50) & 255));
+        else
+            EXPECT_EQ(IMAGE_LastReport().kind, IMAGE_UNSUPPORTED);
+        EXPECT_EQ(im.data == nullptr, want.empty());
+        EXPECT_EQ(pixels(im), want);
+        free_record(im);
+    }
+}
+
 TEST(Jpeg2000, FindsACodestreamAfterOtherBytes)
 {
     std::vector<unsigned char> data = {0xFF, 0x4F, 0x00, 1, 2, 3, 0xFF};

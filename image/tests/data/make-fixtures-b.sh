@@ -26,6 +26,9 @@ write("rgba.pam", f"P7\nWIDTH {W}\nHEIGHT {H}\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB
 # Planar raw RGBA for opj_compress (its PNG input alters the colours of translucent pixels).
 px = [rgb(x, y) + (alpha(x, y),) for y in range(H) for x in range(W)]
 write("rgba.raw", "", [p[c] for c in range(4) for p in px])
+# 8 x 6 planar raw data of 1 to 5 components: component c of pixel (x, y) is x * 30 + y * 7 + c * 50.
+for n in range(1, 6):
+    write(f"c{n}.raw", "", [(x * 30 + y * 7 + c * 50) & 255 for c in range(n) for y in range(6) for x in range(8)])
 # 16 x 16 JPEG source: four flat 8 x 8 blocks, so a quality 100 coding keeps them within a few levels.
 blocks = [(200, 30, 40), (20, 180, 60), (30, 60, 220), (240, 240, 240)]
 def block(x, y): return blocks[(y // 8) * 2 + x // 8]
@@ -65,3 +68,9 @@ convert -dispose Background -delay 10 "$tmp/f3.ppm" -dispose None -delay 10 -pag
 opj_compress -n 3 -i "$tmp/rgb.ppm" -o jp2_rgb.jp2 >/dev/null
 opj_compress -n 3 -i "$tmp/grey.pgm" -o jp2_grey.j2k >/dev/null
 opj_compress -n 3 -i "$tmp/rgba.raw" -F 6,5,4,8,u -o jp2_rgba.jp2 >/dev/null
+# Codestreams of 1 to 5 components (8 x 6), and JP2 files of 2 and 5.
+for n in 1 2 3 4 5; do
+  opj_compress -n 3 -i "$tmp/c$n.raw" -F 8,6,$n,8,u -o jp2_c$n.j2k >/dev/null
+done
+opj_compress -n 3 -i "$tmp/c2.raw" -F 8,6,2,8,u -o jp2_c2.jp2 >/dev/null
+opj_compress -n 3 -i "$tmp/c5.raw" -F 8,6,5,8,u -o jp2_c5.jp2 >/dev/null
