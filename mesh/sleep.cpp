@@ -9,15 +9,26 @@
 
 #include "scene/stream/datacontainer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 std::atomic<int> ID_TEMPORARY_FILES{-1};
 char TEMPORARY_DIRECTORY_FOR_FILES_SLEEP_PACK[1024] = "";
 
-void InitTemporaryFilesProtocol() { ID_TEMPORARY_FILES = 0; }
+namespace {
+
+// The next file number of this process. It never goes back, not even when the protocol is
+// switched off and on again: an object whose wake failed still holds its number and its file.
+std::atomic<int> NextTemporaryNumber{0};
+
+}  // namespace
+
+void InitTemporaryFilesProtocol() { ID_TEMPORARY_FILES = NextTemporaryNumber.load(); }
 
 void FreeTemporaryFilesProtocol() { ID_TEMPORARY_FILES = -1; }
 
@@ -90,19 +101,48 @@ bool temp_path(int n, char* out, size_t size) {
     return len > 0 && (size_t)len < size;
 }
 
-// Writes the bytes and reads them back; true only when the file holds exactly them.
-bool write_verified(const char* path, const char* data, int length) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, (size_t)length, f) == (size_t)length;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) return false;
-    f = std::fopen(path, "rb");
+// Reads the file back; true only when it holds exactly the bytes.
+bool verify_file(const char* path, const char* data, int length) {
+    FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     std::vector<char> back((size_t)length + 1);
     size_t got = std::fread(back.data(), 1, back.size(), f);
     std::fclose(f);
     return got == (size_t)length && std::memcmp(back.data(), data, (size_t)length) == 0;
+}
+
+// Creates the file of the next free number, never one that exists (another process sharing the
+// folder may own it), and writes the bytes into it. Returns the number, or -1 when no file could
+// be written (nothing is left behind).
+int create_numbered(char* path, size_t size, const char* data, int length) {
+    for (int tries = 0; tries < 100000; tries++) {
+        int n = NextTemporaryNumber.fetch_add(1);
+        if (n < 0) return -1;  // the numbers are exhausted
+        // The global shows the next number while the protocol is on.
+        int cur = ID_TEMPORARY_FILES.load();
+        while (cur >= 0 && cur <= n && !ID_TEMPORARY_FILES.compare_exchange_weak(cur, n + 1)) {
+        }
+        if (!temp_path(n, path, size)) return -1;
+        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        FILE* f = fdopen(fd, "wb");
+        if (!f) {
+            close(fd);
+            std::remove(path);
+            return -1;
+        }
+        bool ok = std::fwrite(data, 1, (size_t)length, f) == (size_t)length;
+        ok = (std::fclose(f) == 0) && ok;
+        if (!ok || !verify_file(path, data, length)) {
+            std::remove(path);
+            return -1;
+        }
+        return n;
+    }
+    return -1;
 }
 
 bool read_file(const char* path, CDataReader& r) {
@@ -129,10 +169,9 @@ int CObject3D::SetForm(int form) {
             build_image(this, c);
             int length = c.getLength();
             char* data = c.getData();
-            int n = ID_TEMPORARY_FILES.fetch_add(1);
             char path[2048];
-            if (!temp_path(n, path, sizeof path) || !write_verified(path, data, length)) {
-                std::remove(path);
+            int n = create_numbered(path, sizeof path, data, length);
+            if (n < 0) {
                 std::fprintf(stderr, "mesh: could not store object '%.128s' in a temporary file; it stays in memory\n", Name);
                 Asleep = 0;
                 return -1;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "mesh/tests/mesh_fixtures.h"
 
@@ -148,20 +150,22 @@ TEST_F(TemporaryFiles, FilesAreNumberedAndRemovedOnWaking) {
     const int image = 12 + 436 + 8 * 64 + 12 * 84;
     EXPECT_EQ(a->sleep(), image);
     EXPECT_EQ(b->pack(), 12 + 436 + 4 * 64 + 4 * 84);
-    EXPECT_EQ(a->TempId, 0);
-    EXPECT_EQ(b->TempId, 1);
-    EXPECT_TRUE(exists(file(0)));
-    EXPECT_TRUE(exists(file(1)));
+    // Numbers run on from wherever earlier runs of the protocol left them.
+    const int first = a->TempId;
+    EXPECT_GE(first, 0);
+    EXPECT_EQ(b->TempId, first + 1);
+    EXPECT_TRUE(exists(file(first)));
+    EXPECT_TRUE(exists(file(first + 1)));
     EXPECT_EQ(a->Vertices, nullptr);
     EXPECT_EQ(a->sleep(), 0);   // no faces left to sleep
     EXPECT_EQ(a->pack(), -1);   // already stored
     a->awake();
-    EXPECT_FALSE(exists(file(0)));
-    EXPECT_TRUE(exists(file(1)));
+    EXPECT_FALSE(exists(file(first)));
+    EXPECT_TRUE(exists(file(first + 1)));
     EXPECT_EQ(a->TempId, -1);
     expect_same_geometry(a, ref);
     b->awake();
-    EXPECT_FALSE(exists(file(1)));
+    EXPECT_FALSE(exists(file(first + 1)));
     EXPECT_EQ(b->nFaces, 4);
     fixtures::destroy(a);
     fixtures::destroy(b);
@@ -236,6 +240,62 @@ TEST_F(TemporaryFiles, AnObjectStoredInTheOtherStoreIsNeitherStoredAgainNorLost)
     o->awake();
     EXPECT_EQ(o->Asleep, 0);
     expect_same_geometry(o, ref);
+    fixtures::destroy(o);
+    fixtures::destroy(ref);
+}
+
+// A file number stays taken while an object holds it, also across a restart of the protocol: a
+// later sleep never overwrites the file of an object that has not woken.
+TEST_F(TemporaryFiles, NumbersAreNotReusedAfterTheProtocolRestarts) {
+    CObject3D* refA = fixtures::cube();
+    CObject3D* refB = fixtures::tetrahedron();
+    CObject3D* a = fixtures::cube();
+    CObject3D* b = fixtures::tetrahedron();
+    ASSERT_GT(a->sleep(), 0);
+    FreeTemporaryFilesProtocol();
+    InitTemporaryFilesProtocol();
+    ASSERT_GT(b->sleep(), 0);
+    EXPECT_NE(a->TempId, b->TempId);
+    a->awake();
+    b->awake();
+    expect_same_geometry(a, refA);
+    expect_same_geometry(b, refB);
+    for (CObject3D* o : {a, b, refA, refB}) fixtures::destroy(o);
+}
+
+// Two processes sharing the folder: the second one to sleep an object with the same next number
+// takes another file instead of overwriting the first one's.
+TEST_F(TemporaryFiles, TwoProcessesNeverShareAFile) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CObject3D* t = fixtures::tetrahedron();
+        int id = t->sleep() > 0 ? t->TempId : -1;
+        ssize_t w = write(fds[1], &id, sizeof id);
+        _exit(w == (ssize_t)sizeof id ? 0 : 1);
+    }
+    int childId = -1;
+    ASSERT_EQ(read(fds[0], &childId, sizeof childId), (ssize_t)sizeof childId);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    close(fds[1]);
+    ASSERT_GE(childId, 0);
+    struct stat before;
+    ASSERT_EQ(stat(file(childId).c_str(), &before), 0);
+
+    CObject3D* ref = fixtures::cube();
+    CObject3D* o = fixtures::cube();
+    ASSERT_GT(o->sleep(), 0);
+    EXPECT_NE(o->TempId, childId);
+    struct stat after;
+    ASSERT_EQ(stat(file(childId).c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);  // the other process's tetrahedron is still there
+    o->awake();
+    expect_same_geometry(o, ref);
+    std::remove(file(childId).c_str());
     fixtures::destroy(o);
     fixtures::destroy(ref);
 }
