@@ -3,9 +3,12 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "mesh/vecops.h"
@@ -280,47 +283,153 @@ void CGenerator::AddSelectedCalc(CObject3D* obj, int t)
     }
 }
 
+namespace {
+
+// The faces that Tag2CoplanarOnlyFaces(f, t) tags are those g with n(g).n(f) > 1 - SMALLF and
+// |n(f).P0(f) - n(g).P0(g)| < SMALLF. This index files every face by the direction of its
+// normal and its plane offset in cells of a 4-D grid, so that a seed's candidates come from the
+// 81 cells around its own instead of a scan of all faces; each candidate is then put to that
+// very test. Faces that a unit seed can never pass (a normal far from unit length, or not a
+// number) are left out of the cells; those with a long normal are listed apart and always
+// tried. A seed whose normal is not near unit length is answered by the scan of every face.
+class PlaneIndex {
+public:
+    void Build(const CObject3D* o)
+    {
+        eps = SMALLF;
+        hn = std::sqrt(2.0 * (BAND + eps)) * 1.05;
+        hd = eps * 1.001;
+        const int n = o->nFaces;
+        kind.assign((size_t)(n > 0 ? n : 0), NEVER);
+        for (int i = 0; i < n; i++) {
+            Cell c{};
+            kind[(size_t)i] = classify(o, i, c);
+            if (kind[(size_t)i] == INDEXED) cells[key(c.x, c.y, c.z, c.d)].push_back(i);
+            else if (kind[(size_t)i] == LONG) longs.push_back(i);
+        }
+    }
+
+    // The faces not yet done that Tag2CoplanarOnlyFaces(f, ..) would tag, in face order.
+    void Region(const CObject3D* o, int f, const std::vector<char>& done, std::vector<int>& out)
+    {
+        out.clear();
+        const CFace& F = o->Faces[f];
+        const CVector nf = F.Norm;
+        const float d = vdot(nf, o->Vertices[F.v0].Stok);
+        auto passes = [&](int i) {
+            const CFace& g = o->Faces[i];
+            return vdot(g.Norm, nf) > 1.0f - SMALLF && f_abs(d - vdot(g.Norm, o->Vertices[g.v0].Stok)) < SMALLF;
+        };
+        Cell c{};
+        if (classify(o, f, c) != INDEXED) {
+            for (int i = 0; i < o->nFaces; i++)
+                if (i != f && !done[(size_t)i] && passes(i)) out.push_back(i);
+            return;
+        }
+        for (int a = -1; a <= 1; a++)
+            for (int b = -1; b <= 1; b++)
+                for (int e = -1; e <= 1; e++)
+                    for (int h = -1; h <= 1; h++) {
+                        auto it = cells.find(key(c.x + a, c.y + b, c.z + e, c.d + h));
+                        if (it == cells.end()) continue;
+                        std::vector<int>& list = it->second;
+                        size_t w = 0;  // faces already done leave the cell for good
+                        for (int i : list) {
+                            if (done[(size_t)i]) continue;
+                            list[w++] = i;
+                            if (i != f && passes(i)) out.push_back(i);
+                        }
+                        list.resize(w);
+                    }
+        for (int i : longs)
+            if (i != f && !done[(size_t)i] && passes(i)) out.push_back(i);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+private:
+    enum Kind : char { NEVER, INDEXED, LONG };
+    struct Cell {
+        int64_t x, y, z, d;
+    };
+    // Squared normal lengths within [1 - 2 BAND, 1 + BAND] are filed; below that no unit seed
+    // reaches the face (its dot product stays under 1 - SMALLF), above it the face is listed.
+    static constexpr double BAND = 1e-3;
+    double eps = 1e-5, hn = 0.05, hd = 1e-5;
+    std::vector<char> kind;
+    std::unordered_map<uint64_t, std::vector<int>> cells;
+    std::vector<int> longs;
+
+    Kind classify(const CObject3D* o, int i, Cell& c) const
+    {
+        const CFace& g = o->Faces[i];
+        const double nx = g.Norm.x, ny = g.Norm.y, nz = g.Norm.z;
+        const double l2 = nx * nx + ny * ny + nz * nz;
+        const double d = vdot(g.Norm, o->Vertices[g.v0].Stok);
+        if (!(l2 >= 1.0 - 2.0 * BAND) || !std::isfinite(l2) || !std::isfinite(d)) return NEVER;
+        if (l2 > 1.0 + BAND || std::fabs(d / hd) > 1e15) return LONG;
+        const double l = std::sqrt(l2);
+        c.x = (int64_t)std::floor(nx / l / hn);
+        c.y = (int64_t)std::floor(ny / l / hn);
+        c.z = (int64_t)std::floor(nz / l / hn);
+        c.d = (int64_t)std::floor(d / hd);
+        return INDEXED;
+    }
+    static uint64_t key(int64_t x, int64_t y, int64_t z, int64_t d)
+    {
+        uint64_t h = (uint64_t)x * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29)) + (uint64_t)y * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31)) + (uint64_t)z * 0x94D049BB133111EBull;
+        h = (h ^ (h >> 30)) + (uint64_t)d * 0xD6E8FEB86659FD93ull;
+        return h ^ (h >> 32);
+    }
+};
+
+}  // namespace
+
 void CGenerator::appendPlanarRegions(CObject3D* obj, bool perFace)
 {
-    for (int k = 0; k < obj->nFaces; k++) obj->Faces[k].tag2 = 0;
-    // Which faces belong to a region already appended: the 16-bit tag2 cannot number every
-    // region of a large mesh.
-    std::vector<char> done(obj->nFaces > 0 ? obj->nFaces : 0, 0);
-    std::vector<int> region;
+    const int nf = obj->nFaces > 0 ? obj->nFaces : 0;
+    for (int k = 0; k < nf; k++) obj->Faces[k].tag2 = 0;
+    // Which faces belong to a region already appended, counted apart from the 16-bit tag2 that
+    // receives the region number: 65,536 regions and more stay apart.
+    std::vector<char> done((size_t)nf, 0);
+    PlaneIndex index;
+    if (!perFace) index.Build(obj);
+    std::vector<int> region, verts;
+    int seed = 0;  // every face before the seed is done
     for (int r = 1;; r++) {
-        int seed = -1;
-        for (int k = 0; k < obj->nFaces && seed < 0; k++)
-            if (!done[k] && (perFace || obj->Faces[k].tag2 == 0)) seed = k;
-        if (seed < 0) break;
+        while (seed < nf && done[(size_t)seed]) seed++;
+        if (seed >= nf) break;
         region.clear();
         if (perFace) {
             obj->Faces[seed].tag2 = (short)(seed + 1);
             region.push_back(seed);
         } else {
-            obj->Tag2CoplanarOnlyFaces(seed, r);
-            obj->Faces[seed].tag2 = (short)r;
-            for (int k = seed; k < obj->nFaces; k++)
-                if (!done[k] && obj->Faces[k].tag2 == (short)r) region.push_back(k);
+            index.Region(obj, seed, done, region);
+            region.insert(std::lower_bound(region.begin(), region.end(), seed), seed);
+            for (int k : region) obj->Faces[k].tag2 = (short)r;
         }
-        for (int k : region) done[k] = 1;
-        for (int i = 0; i < obj->nVertices; i++) obj->Vertices[i].tag = 0;
+        for (int k : region) done[(size_t)k] = 1;
+        // The region's vertices in index order (each once).
+        verts.clear();
         for (int k : region) {
             const CFace& f = obj->Faces[k];
-            obj->Vertices[f.v0].tag = obj->Vertices[f.v1].tag = obj->Vertices[f.v2].tag = 1;
+            verts.push_back(f.v0);
+            verts.push_back(f.v1);
+            verts.push_back(f.v2);
         }
-        int nv = 0;
+        std::sort(verts.begin(), verts.end());
+        verts.erase(std::unique(verts.begin(), verts.end()), verts.end());
         float mu = 10000000.0f, mv = 10000000.0f;
-        for (int i = 0; i < obj->nVertices; i++) {
-            if (obj->Vertices[i].tag != 1) continue;
-            nv++;
+        for (int i : verts) {
             if (obj->Vertices[i].Map.x < mu) mu = obj->Vertices[i].Map.x;
             if (obj->Vertices[i].Map.y < mv) mv = obj->Vertices[i].Map.y;
         }
-        if (!fits(nv, (int)region.size(), perFace ? "AddPlanarMod" : "AddPlanar")) return;
+        if (!fits((int)verts.size(), (int)region.size(), perFace ? "AddPlanarMod" : "AddPlanar")) break;
         float su = std::trunc(mu) + 1.0f, sv = std::trunc(mv) + 1.0f;
-        for (int i = 0; i < obj->nVertices; i++) {
+        for (int i : verts) {
             CVertex& s = obj->Vertices[i];
-            if (s.tag != 1) continue;
             CVertex& d = Vertices[nVertices];
             d.Stok = s.Stok;
             d.Norm = s.Norm;
@@ -341,6 +450,11 @@ void CGenerator::appendPlanarRegions(CObject3D* obj, bool perFace)
             d.v1 = obj->Vertices[s.v1].tag2;
             d.v2 = obj->Vertices[s.v2].tag2;
         }
+    }
+    // The vertex tags mark the last region's vertices, as tagging region by region leaves them.
+    if (seed > 0 || !verts.empty()) {
+        for (int i = 0; i < obj->nVertices; i++) obj->Vertices[i].tag = 0;
+        for (int i : verts) obj->Vertices[i].tag = 1;
     }
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "mesh/tests/mesh_fixtures.h"
 #include "mesh/tests/shapecheck.h"
@@ -269,6 +272,115 @@ TEST(Generator, AddPlanarGivesEveryFlatRegionItsVertices)
     shapecheck::checkClosed(r);
     fixtures::destroy(r);
     fixtures::destroy(cube);
+}
+
+namespace {
+
+// The builder's planar append as its definition states it: one Tag2CoplanarOnlyFaces scan of
+// all faces per region, then the region's vertices and faces in order.
+void planarByScans(CGenerator& g, CObject3D* obj)
+{
+    for (int k = 0; k < obj->nFaces; k++) obj->Faces[k].tag2 = 0;
+    for (int r = 1;; r++) {
+        int seed = -1;
+        for (int k = 0; k < obj->nFaces && seed < 0; k++)
+            if (obj->Faces[k].tag2 == 0) seed = k;
+        if (seed < 0) break;
+        obj->Tag2CoplanarOnlyFaces(seed, r);
+        for (int i = 0; i < obj->nVertices; i++) obj->Vertices[i].tag = 0;
+        for (int k = 0; k < obj->nFaces; k++) {
+            const CFace& f = obj->Faces[k];
+            if (f.tag2 == r) obj->Vertices[f.v0].tag = obj->Vertices[f.v1].tag = obj->Vertices[f.v2].tag = 1;
+        }
+        for (int i = 0; i < obj->nVertices; i++) {
+            if (obj->Vertices[i].tag != 1) continue;
+            g.Vertices[g.nVertices].Stok = obj->Vertices[i].Stok;
+            obj->Vertices[i].tag2 = g.nVertices++;
+        }
+        for (int k = 0; k < obj->nFaces; k++) {
+            const CFace& s = obj->Faces[k];
+            if (s.tag2 != r) continue;
+            CFace& d = g.Faces[g.nFaces++];
+            d.Init(obj->Vertices[s.v0].tag2, obj->Vertices[s.v1].tag2, obj->Vertices[s.v2].tag2);
+        }
+    }
+}
+
+// Random meshes of boxes turned and scaled at random, some with faces of zero normal, many
+// sharing planes: the keyed append gives the very vertices and faces of the scans.
+CObject3D* randomBoxes(unsigned& seed, int boxes)
+{
+    auto rnd = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return (float)((seed >> 8) & 0xFFFF) / 65536.0f;
+    };
+    CObject3D* all = new CObject3D;
+    for (int b = 0; b < boxes; b++) {
+        CObject3D box;
+        // Steps of 0.5 put many sides of different boxes in one plane.
+        box.CubeWorld(std::floor(rnd() * 6) * 0.5f, std::floor(rnd() * 6) * 0.5f, 0, 4, 4, 1 + std::floor(rnd() * 4) * 0.5f);
+        if (b % 3 == 0) box.Rotation(rnd() * 90, rnd() * 90, 0);
+        if (b % 5 == 0) box.Vertices[0].Stok = box.Vertices[1].Stok;  // faces without area
+        all->Add(&box);
+        box.Free();
+    }
+    all->CalculateNormals(-1);
+    return all;
+}
+
+}  // namespace
+
+TEST(Generator, AddPlanarMatchesTheScanOfEveryFace)
+{
+    unsigned seed = 99;
+    for (int iter = 0; iter < 30; iter++) {
+        CObject3D* o = randomBoxes(seed, 1 + iter % 12);
+        CGenerator keyed(2000, 2000), scans(2000, 2000);
+        keyed.AddPlanar(o);
+        std::vector<short> tag2(o->nFaces);
+        for (int k = 0; k < o->nFaces; k++) tag2[k] = o->Faces[k].tag2;
+        planarByScans(scans, o);
+        ASSERT_EQ(keyed.nVertices, scans.nVertices) << iter;
+        ASSERT_EQ(keyed.nFaces, scans.nFaces) << iter;
+        for (int i = 0; i < keyed.nVertices; i++) {
+            EXPECT_EQ(keyed.Vertices[i].Stok.x, scans.Vertices[i].Stok.x);
+            EXPECT_EQ(keyed.Vertices[i].Stok.y, scans.Vertices[i].Stok.y);
+            EXPECT_EQ(keyed.Vertices[i].Stok.z, scans.Vertices[i].Stok.z);
+        }
+        for (int k = 0; k < keyed.nFaces; k++) {
+            EXPECT_EQ(keyed.Faces[k].v0, scans.Faces[k].v0);
+            EXPECT_EQ(keyed.Faces[k].v1, scans.Faces[k].v1);
+            EXPECT_EQ(keyed.Faces[k].v2, scans.Faces[k].v2);
+        }
+        for (int k = 0; k < o->nFaces; k++) EXPECT_EQ(tag2[k], o->Faces[k].tag2);
+        fixtures::destroy(o);
+    }
+}
+
+// Regions are counted past the 16 bits of tag2: with more than 65,536 regions every face still
+// keeps its own region (a folded strip whose every triangle lies in a plane of its own gets
+// three vertices of its own per face).
+TEST(Generator, AddPlanarCountsMoreThan65536Regions)
+{
+    const int nf = 70000;
+    CObject3D* o = new CObject3D;
+    o->Init(nf + 2, nf);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (nf + 2));
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * nf);
+    unsigned seed = 7;
+    for (int i = 0; i < nf + 2; i++) {
+        seed = seed * 1103515245u + 12345u;
+        o->Vertices[i].Stok.Init((float)(i / 2), (float)(i % 2), (float)((seed >> 8) & 0xFFFF) / 65536.0f);
+    }
+    for (int j = 0; j < nf; j++) o->Faces[j].Init(j, j + 1, j + 2);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    CGenerator g(3 * nf, nf);
+    g.AddPlanar(o);
+    EXPECT_EQ(g.nFaces, nf);
+    EXPECT_EQ(g.nVertices, 3 * nf);
+    for (int k = 0; k < nf; k++) ASSERT_EQ(g.Faces[k].v0, 3 * k) << k;
+    fixtures::destroy(o);
 }
 
 TEST(Generator, AddCalcTessSplitsOnlyDenseObjects)
