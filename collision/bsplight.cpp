@@ -3,6 +3,7 @@
 #include "mesh/vecops.h"
 #include "scene/stream/datacontainer.h"
 
+#include <cmath>
 #include <vector>
 
 bool OPTIMIZE = true;
@@ -18,12 +19,11 @@ static CBSPLightNode* newLeaf(int kind)
     return n;
 }
 
-static float centreDistance(const CTriangle& t, float a, float b, float c, float d)
+// In double precision, as every plane test of the build (see DecoupeTRIANGLE3).
+static double centreDistance(const CTriangle& t, float a, float b, float c, float d)
 {
-    return ((t.p0.x + t.p1.x + t.p2.x) * a + (t.p0.y + t.p1.y + t.p2.y) * b +
-            (t.p0.z + t.p1.z + t.p2.z) * c) *
-               0.33333334f +
-           d;
+    return ((double)t.p0.x + t.p1.x + t.p2.x) * a / 3.0 + ((double)t.p0.y + t.p1.y + t.p2.y) * b / 3.0 +
+           ((double)t.p0.z + t.p1.z + t.p2.z) * c / 3.0 + d;
 }
 
 bool CotePlusTriangle(CTriangle* t, float a, float b, float c, float d)
@@ -34,12 +34,15 @@ bool CotePlusTriangle(CTriangle* t, float a, float b, float c, float d)
 void DecoupeTRIANGLE3(float k, CTriangles*, CTriangles*, CTriangle* t, float a, float b, float c,
                       float d, CList<CTriangle>* front, CList<CTriangle>* back)
 {
-    const float S = SMALLF, S2 = SMALLF2;
+    // Plane tests in double precision: in single precision the rounding of a corner's distance
+    // leaves sliver fragments on the wrong side, and one such fragment inserts a whole plane
+    // into the wrong subtree.
+    const double S = SMALLF, S2 = SMALLF2;
     const CVector* V[3] = {&t->p0, &t->p1, &t->p2};
-    float e[3], dist[3];
+    double e[3], dist[3];
     int m = 0;
     for (int i = 0; i < 3; i++) {
-        e[i] = a * V[i]->x + b * V[i]->y + c * V[i]->z;
+        e[i] = (double)a * V[i]->x + (double)b * V[i]->y + (double)c * V[i]->z;
         dist[i] = e[i] + d;
         if (dist[i] >= k * S) m++;
     }
@@ -51,31 +54,36 @@ void DecoupeTRIANGLE3(float k, CTriangles*, CTriangles*, CTriangle* t, float a, 
         back->Add(*t);
         return;
     }
-    float q = (m == 1) ? 1.0f : -1.0f;
-    float h = -q * S;
+    double q = (m == 1) ? 1.0 : -1.0;
+    double h = -q * S;
     int L = -1;
     for (int i = 0; i < 3; i++) {
-        float v = q * dist[i];
+        double v = q * dist[i];
         if (v >= h && (L < 0 || v > q * dist[L])) L = i;
     }
     if (L < 0) L = 0;  // not reachable with 1 or 2 front corners; keeps the indices defined
     int A = (L + 1) % 3, B = (L + 2) % 3;
-    float t1 = f_abs(e[A] - e[L]) > 0.0f ? -dist[L] / (e[A] - e[L]) : 0.0f;
-    float t2 = f_abs(e[B] - e[L]) > 0.0f ? -dist[L] / (e[B] - e[L]) : 0.0f;
-    t1 = t1 < 0.0f ? 0.0f : (t1 > 1.0f ? 1.0f : t1);
-    t2 = t2 < 0.0f ? 0.0f : (t2 > 1.0f ? 1.0f : t2);
+    // Crossings from the corners' own plane values, clamped to the edge.
+    double t1 = std::fabs(e[A] - e[L]) > 0.0 ? -dist[L] / (e[A] - e[L]) : 0.0;
+    double t2 = std::fabs(e[B] - e[L]) > 0.0 ? -dist[L] / (e[B] - e[L]) : 0.0;
+    t1 = t1 < 0.0 ? 0.0 : (t1 > 1.0 ? 1.0 : t1);
+    t2 = t2 < 0.0 ? 0.0 : (t2 > 1.0 ? 1.0 : t2);
 
     auto place = [&](const CTriangle& tri) {
         if (centreDistance(tri, a, b, c, d) > -S) front->Add(tri);
         else back->Add(tri);
     };
-    if ((t1 < S2 || 1.0f - t1 < S2) && (t2 < S2 || 1.0f - t2 < S2)) {
+    if ((t1 < S2 || 1.0 - t1 < S2) && (t2 < S2 || 1.0 - t2 < S2)) {
         place(*t);
         return;
     }
     const CVector &PL = *V[L], &PA = *V[A], &PB = *V[B];
-    CVector P1 = vmake((PA.x - PL.x) * t1 + PL.x, (PA.y - PL.y) * t1 + PL.y, (PA.z - PL.z) * t1 + PL.z);
-    CVector P2 = vmake((PB.x - PL.x) * t2 + PL.x, (PB.y - PL.y) * t2 + PL.y, (PB.z - PL.z) * t2 + PL.z);
+    auto along = [](const CVector& u, const CVector& v, double k) {
+        return vmake((float)((v.x - (double)u.x) * k + u.x), (float)((v.y - (double)u.y) * k + u.y),
+                     (float)((v.z - (double)u.z) * k + u.z));
+    };
+    CVector P1 = along(PL, PA, t1);
+    CVector P2 = along(PL, PB, t2);
     CTriangle r;
     r.p0 = PL; r.p1 = P1; r.p2 = P2;
     place(r);
@@ -227,9 +235,9 @@ void CBSPLight::Duplicate(CBSPLight* other)
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-static inline float nodeDistance(const CBSPLightNode* n, const CVector& p)
+static inline double nodeDistance(const CBSPLightNode* n, const CVector& p)
 {
-    return n->a * p.x + n->b * p.y + n->c * p.z + n->d;
+    return (double)n->a * p.x + (double)n->b * p.y + (double)n->c * p.z + n->d;
 }
 
 // The leaf a point falls into; null for a null root or a malformed child.

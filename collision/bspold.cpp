@@ -23,7 +23,7 @@ CBSPNode* CBSPVolumicOld::BuildNode(CList<CTriangles>* groups, float tolerance)
 // Walks without recursion: a tree of many groups is as deep as it has groups.
 static const CBSPNode* walk(const CBSPNode* n, const CVector& p, float threshold)
 {
-    while (n && n->kind == 1) n = (n->a * p.x + n->b * p.y + n->c * p.z + n->d > threshold) ? n->front : n->back;
+    while (n && n->kind == 1) n = (planeDistance(n, p) > (double)threshold) ? n->front : n->back;
     return n;
 }
 

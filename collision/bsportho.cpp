@@ -326,6 +326,10 @@ CBSPOrthoNode* buildGroups(CBSPOrtho* t, int depth, CList<CFaceGROUP>* groups, C
                 t->CopyGroup(neg.InsertLast(), &g->data);
             }
         }
+        // Every group on both sides: the plane separates nothing; drop the node as the face
+        // build does, so that the build stays linear in the depth.
+        if (pos.count == groups->count && neg.count == groups->count)
+            return buildGroups(t, depth - 1, groups, obj, next, flat);
         CBSPOrthoNode* n = splitNode(c, m);
         n->left = pos.count ? buildGroups(t, depth - 1, &pos, obj, next, flat) : bareLeaf();
         n->right = neg.count ? buildGroups(t, depth - 1, &neg, obj, next, flat) : bareLeaf();

@@ -2,6 +2,8 @@
 
 #include "mesh/vecops.h"
 
+#include <algorithm>
+
 #include <vector>
 #include <xmmintrin.h>
 
@@ -98,12 +100,15 @@ void CBSPVolumic::Build(CObject3D* obj, float a, float b)
 void DecoupeTRIANGLE(float x, CTriangle* t, float a, float b, float c, float d, CList<CTriangle>* front,
                      CList<CTriangle>* back)
 {
-    const float T = SMALLF * x;
+    // Plane tests in double precision: in single precision the rounding of a corner's distance
+    // leaves sliver fragments on the wrong side, and one such fragment carries a whole plane
+    // into the wrong subtree.
+    const double T = (double)SMALLF * x;
     const CVector* C[3] = {&t->p0, &t->p1, &t->p2};
-    float dist[3];
+    double dist[3];
     int K = 0;
     for (int i = 0; i < 3; i++) {
-        dist[i] = a * C[i]->x + b * C[i]->y + c * C[i]->z + d;
+        dist[i] = (double)a * C[i]->x + (double)b * C[i]->y + (double)c * C[i]->z + d;
         if (dist[i] > T) K++;
     }
     if (K == 3) {
@@ -121,22 +126,28 @@ void DecoupeTRIANGLE(float x, CTriangle* t, float a, float b, float c, float d, 
             break;
         }
     int P = (L + 1) % 3, Q = (L + 2) % 3;
-    float dL = dist[L], dP = dist[P], dQ = dist[Q];
-    float s = dL / (dL - dP), r = dL / (dL - dQ);
-    const float M = SMALLF2;
+    double dL = dist[L], dP = dist[P], dQ = dist[Q];
+    // Crossings from the corners' own plane values, kept on their edges (a threshold behind the
+    // plane can leave both ends of an edge on one side of the plane itself).
+    double s = std::min(1.0, std::max(0.0, dL / (dL - dP))), r = std::min(1.0, std::max(0.0, dL / (dL - dQ)));
+    const double M = SMALLF2;
     CList<CTriangle>* lSide = K == 1 ? front : back;
     CList<CTriangle>* pqSide = K == 1 ? back : front;
-    if ((s < M && r < M) || (s < M && 1.0f - r < M) || (1.0f - s < M && r < M)) {
+    if ((s < M && r < M) || (s < M && 1.0 - r < M) || (1.0 - s < M && r < M)) {
         pqSide->Add(*t);
         return;
     }
-    if (1.0f - s < M && 1.0f - r < M) {
+    if (1.0 - s < M && 1.0 - r < M) {
         lSide->Add(*t);
         return;
     }
     const CVector &VL = *C[L], &VP = *C[P], &VQ = *C[Q];
-    CVector A = s < M ? VL : (s > 1.0f - M ? VP : vadd(VL, vscale(vsub(VP, VL), s)));
-    CVector B = r < M ? VL : (r > 1.0f - M ? VQ : vadd(VL, vscale(vsub(VQ, VL), r)));
+    auto along = [](const CVector& u, const CVector& v, double k) {
+        return vmake((float)(u.x + (v.x - (double)u.x) * k), (float)(u.y + (v.y - (double)u.y) * k),
+                     (float)(u.z + (v.z - (double)u.z) * k));
+    };
+    CVector A = s < M ? VL : (s > 1.0 - M ? VP : along(VL, VP, s));
+    CVector B = r < M ? VL : (r > 1.0 - M ? VQ : along(VL, VQ, r));
     CTriangle n;
     n.p0 = VL; n.p1 = A; n.p2 = B;
     lSide->Add(n);
@@ -144,6 +155,12 @@ void DecoupeTRIANGLE(float x, CTriangle* t, float a, float b, float c, float d, 
     pqSide->Add(n);
     n.p0 = A; n.p1 = VQ; n.p2 = B;
     pqSide->Add(n);
+}
+
+// Signed distance of p to a node's plane, in double precision like every plane test of the tree.
+double planeDistance(const CBSPNode* n, const CVector& p)
+{
+    return (double)n->a * p.x + (double)n->b * p.y + (double)n->c * p.z + n->d;
 }
 
 static CBSPNode* newLeaf(int kind)
@@ -196,7 +213,7 @@ CBSPNode* CBSPVolumic::BuildNode(CList<CTriangles>* groups, float x)
                     for (CElement<CTriangle>* t = H.Triangles.first; t && (allFront || allBack); t = t->next) {
                         const CVector* C[3] = {&t->data.p0, &t->data.p1, &t->data.p2};
                         for (const CVector* q : C) {
-                            bool above = node->a * q->x + node->b * q->y + node->c * q->z + node->d > T;
+                            bool above = (double)node->a * q->x + (double)node->b * q->y + (double)node->c * q->z + node->d > (double)T;
                             if (above) allBack = false;
                             else allFront = false;
                         }
@@ -247,7 +264,7 @@ CBSPNode* CBSPVolumic::BuildNode(CList<CTriangles>* groups, float x)
 
 static const CBSPNode* walkPoint(const CBSPNode* n, const CVector& p)
 {
-    while (n && n->kind == 1) n = (n->a * p.x + n->b * p.y + n->c * p.z + n->d > -SMALLF) ? n->front : n->back;
+    while (n && n->kind == 1) n = (planeDistance(n, p) > -(double)SMALLF) ? n->front : n->back;
     return n;
 }
 
@@ -274,7 +291,7 @@ bool CBSPVolumic::FaceInside(CBSPNode* node, CFace* f, float x)
     const float T = SMALLF * x;
     const CVector& p = FaceCentre;
     const CBSPNode* n = node;
-    while (n && n->kind == 1) n = (n->a * p.x + n->b * p.y + n->c * p.z + n->d > T) ? n->front : n->back;
+    while (n && n->kind == 1) n = (planeDistance(n, p) > (double)T) ? n->front : n->back;
     return n && n->kind == 3;
 }
 

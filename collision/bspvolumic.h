@@ -123,6 +123,8 @@ private:
     CBSPNode* chain(const CVector* pts, int n, const CVector& normal, bool pyramid, const CVector& c);
 };
 
+// Signed distance of p to a split node's plane, in double precision (the stored plane is float).
+double planeDistance(const CBSPNode* n, const CVector& p);
 void DecoupeTRIANGLE(float x, CTriangle* t, float a, float b, float c, float d, CList<CTriangle>* front,
                      CList<CTriangle>* back);
 // Splits or labels t against the plane; may append two triangles at arr[*count]. The array must

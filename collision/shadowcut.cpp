@@ -6,6 +6,7 @@
 
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -531,6 +532,7 @@ CObject3D* CBSPLight::bspApplyCommon(CObject3D* obj, int type, CVector light, bo
     CObject3D* work = obj->Duplicate2();
     for (int i = 0; i < work->nFaces; i++) work->Faces[i].tag = type == 1 ? 1 : work->Faces[i].tag + type;
     int tags = type == 8 ? 16 : type == 4 ? 8 : type == 2 ? 4 : type == 1 ? 2 : 1;
+    const int kMaxOptimizedTag = 4096;  // one re-triangulation pass per tag value
 
     for (CBSPLightNode** root = Trees.GetFirst(); root; root = Trees.GetNext()) {
         if (!TestIfShadows(box, *root, light)) continue;
@@ -538,7 +540,23 @@ CObject3D* CBSPLight::bspApplyCommon(CObject3D* obj, int type, CVector light, bo
         CObject3D* w = r->ConvertLinearMap2(SMALLF * SMALLF);
         CObject3D* g = nullptr;
         if (OPTIMIZE) {
-            g = w ? w->OptimizeMeshBooleanTag(tags, true) : nullptr;
+            // The re-triangulation handles the tag values 0 .. n - 1 and drops any other face:
+            // n covers every tag present (a tag that already had the bit carried past the
+            // light's range); negative or very large tags, or a result that lost every face,
+            // take the failure path instead of an emptied mesh.
+            int n = tags;
+            bool representable = w != nullptr;
+            for (int i = 0; w && i < w->nFaces && representable; i++) {
+                int t = w->Faces[i].tag;
+                if (t < 0 || t >= kMaxOptimizedTag) representable = false;
+                else n = std::max(n, t + 1);
+            }
+            g = representable ? w->OptimizeMeshBooleanTag(n, true) : nullptr;
+            if (g && g->nFaces == 0 && w->nFaces > 0) {
+                g->Free();
+                delete g;
+                g = nullptr;
+            }
             if (!g) {
                 g = work->Duplicate2();
                 TRIANGULARISATION_ERROR = true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include <array>
@@ -294,5 +295,30 @@ TEST(BspOrtho, FivePointQueries)
     EXPECT_EQ(std::set<int>(numbers.begin(), numbers.end()).size(), numbers.size());
     t.clean();
     dropMesh(g);
+    dropMesh(o);
+}
+
+// Vertical quads turned about one axis all cross every plane through their mean: a split puts
+// every group on both sides and is dropped, so a deep build stays small and fast.
+TEST(BspOrtho, FigureBuildDropsPlanesThatSeparateNothing)
+{
+    std::vector<std::array<CVector, 3>> tris;
+    const int n = 399;
+    for (int k = 0; k < n; k++) {
+        float a = 3.14159265f * (float)k / (float)n, c = std::cos(a), s = std::sin(a);
+        CVector p0 = V(-c, 0, -s), p1 = V(c, 0, s), p2 = V(c, 1, s), p3 = V(-c, 1, -s);
+        tris.push_back({p0, p1, p2});
+        tris.push_back({p0, p2, p3});
+    }
+    CObject3D* o = triangles(tris);
+    CBSPOrtho t;
+    t.BuildWithFigures(15, o);
+    ASSERT_NE(t.root, nullptr);
+    EXPECT_LE(leaves(t.root), 8);
+    CMatrix id = identity();
+    CVector centre = V(0, 0.5f, 0);
+    std::vector<int> r = items(t.GetFaceList(centre, 0.1f, id));
+    EXPECT_EQ(std::set<int>(r.begin(), r.end()).size(), (size_t)o->nFaces);
+    t.Free();
     dropMesh(o);
 }

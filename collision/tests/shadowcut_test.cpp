@@ -138,6 +138,32 @@ TEST(ShadowCut, BspApplyCutsAlongTheShadowBoundary)
     fixtures::destroy(o);
 }
 
+// A tag that already has the light's bit carries past the tags the light's bits can form (2 + 2
+// = 4): the faces are kept, cut and tagged, never dropped.
+TEST(ShadowCut, BspApplyKeepsFacesWhoseTagCarries)
+{
+    CBSPLight bsp;
+    addTree(bsp, V(1, 0, 0), V(0, 0, 0));
+    CObject3D* o = square(-1);
+    for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag = 2;
+    TRIANGULARISATION_ERROR = false;
+    CObject3D* r = bsp.BspApply(o, 2, V(0, 0, 10));
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(TRIANGULARISATION_ERROR);
+    EXPECT_NEAR(areaWithTag(r, 4, true), 4.0, 1e-4);  // every face kept, carried tag 4
+    EXPECT_NEAR(areaWithTag(r, 2, false), 4.0, 1e-4);  // the bit itself was carried away
+    fixtures::destroy(r);
+    // A negative tag cannot be re-triangulated: the mesh is kept and the error reported.
+    for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag = -8;
+    r = bsp.BspApply(o, 2, V(0, 0, 10));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->nFaces, 2);
+    EXPECT_TRUE(TRIANGULARISATION_ERROR);
+    TRIANGULARISATION_ERROR = false;
+    fixtures::destroy(r);
+    fixtures::destroy(o);
+}
+
 TEST(ShadowCut, OlderApplierMarksLitFaces)
 {
     CBSPLight bsp;

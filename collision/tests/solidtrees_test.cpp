@@ -1,0 +1,244 @@
+// The light tree and the solid trees of random closed meshes against ray parity: points away
+// from the surface must be classified as the mesh encloses them.
+#include "collision/bspold.h"
+#include "collision/bsplight.h"
+#include "collision/bspvolumic.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "mesh/tests/mesh_fixtures.h"
+#include "mesh/vecops.h"
+
+namespace {
+
+#ifdef __SANITIZE_ADDRESS__
+const int kStep = 2;  // a coarser grid under the sanitizers
+#else
+const int kStep = 1;
+#endif
+
+using P3 = std::array<double, 3>;
+
+struct Tri {
+    P3 p[3];
+};
+
+std::vector<Tri> trianglesOf(const CObject3D* o)
+{
+    std::vector<Tri> t;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        Tri x;
+        int v[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++) x.p[k] = {o->Vertices[v[k]].Stok.x, o->Vertices[v[k]].Stok.y, o->Vertices[v[k]].Stok.z};
+        t.push_back(x);
+    }
+    return t;
+}
+
+P3 sub(const P3& a, const P3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+P3 cross(const P3& a, const P3& b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+double dot(const P3& a, const P3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Ray parity along an uneven direction (Moller-Trumbore in double precision).
+bool inside(const std::vector<Tri>& mesh, const P3& p)
+{
+    const P3 d = {0.5773, 0.6031, 0.5505};
+    int hits = 0;
+    for (const Tri& t : mesh) {
+        P3 e1 = sub(t.p[1], t.p[0]), e2 = sub(t.p[2], t.p[0]);
+        P3 h = cross(d, e2);
+        double det = dot(e1, h);
+        if (std::fabs(det) < 1e-15) continue;
+        P3 s = sub(p, t.p[0]);
+        double u = dot(s, h) / det;
+        if (u < 0 || u > 1) continue;
+        P3 q = cross(s, e1);
+        double v = dot(d, q) / det;
+        if (v < 0 || u + v > 1) continue;
+        if (dot(e2, q) / det > 0) hits++;
+    }
+    return hits & 1;
+}
+
+double distanceToTriangle(const P3& p, const Tri& t)
+{
+    // Closest point on a triangle (Ericson's region tests).
+    const P3 &a = t.p[0], &b = t.p[1], &c = t.p[2];
+    P3 ab = sub(b, a), ac = sub(c, a), ap = sub(p, a);
+    double d1 = dot(ab, ap), d2 = dot(ac, ap);
+    auto len = [](const P3& v) { return std::sqrt(dot(v, v)); };
+    if (d1 <= 0 && d2 <= 0) return len(ap);
+    P3 bp = sub(p, b);
+    double d3 = dot(ab, bp), d4 = dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return len(bp);
+    double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+        double v = d1 / (d1 - d3);
+        return len(sub(ap, {ab[0] * v, ab[1] * v, ab[2] * v}));
+    }
+    P3 cp = sub(p, c);
+    double d5 = dot(ab, cp), d6 = dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return len(cp);
+    double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+        double w = d2 / (d2 - d6);
+        return len(sub(ap, {ac[0] * w, ac[1] * w, ac[2] * w}));
+    }
+    double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
+        double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        P3 bc = sub(c, b);
+        return len(sub(bp, {bc[0] * w, bc[1] * w, bc[2] * w}));
+    }
+    double den = 1.0 / (va + vb + vc);
+    double v = vb * den, w = vc * den;
+    P3 q = {a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w, a[2] + ab[2] * v + ac[2] * w};
+    return len(sub(p, q));
+}
+
+// Sphere(3, 12) turned and moved by random amounts: the two triangles of each quad are coplanar
+// up to the rounding of the turn.
+CObject3D* turnedSphere(unsigned seed)
+{
+    CObject3D* o = new CObject3D;
+    o->Sphere(3.0f, 12);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> ang(0, 360), off(-0.3f, 0.3f);
+    CMatrix M;
+    M.Id();
+    M.RotationDegre(ang(rng), ang(rng), ang(rng));
+    CVector t = vmake(off(rng), off(rng), off(rng));
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vadd(vmulPoint(o->Vertices[i].Stok, M), t);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->CalculateNormals(-1);
+    o->Calculate();
+    return o;
+}
+
+template <class Classify>
+int mismatches(const CObject3D* o, Classify classify)
+{
+    std::vector<Tri> mesh = trianglesOf(o);
+    int bad = 0;
+    for (int ix = -14; ix <= 14; ix += kStep)
+        for (int iy = -14; iy <= 14; iy += kStep)
+            for (int iz = -14; iz <= 14; iz += kStep) {
+                P3 p = {ix * 0.25 + 0.013, iy * 0.25 + 0.007, iz * 0.25 + 0.011};
+                double near = 1e9;
+                for (const Tri& t : mesh) near = std::min(near, distanceToTriangle(p, t));
+                if (near < 0.02) continue;
+                CVector q = vmake((float)p[0], (float)p[1], (float)p[2]);
+                if (classify(q) != inside(mesh, p)) bad++;
+            }
+    return bad;
+}
+
+// The face normal (v2 - v0) x (v1 - v0) points out of the sphere; the light tree's front of
+// every plane is its shadow side, so a point is lit exactly when it is inside.
+TEST(SolidTrees, LightTreeOfAClosedMeshMatchesRayParity)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        CObject3D* o = turnedSphere(seed);
+        CList<CTriangles> planes;
+        for (int j = 0; j < o->nFaces; j++) {
+            const CFace& f = o->Faces[j];
+            CTriangles* q = planes.InsertLast();
+            q->N = f.Norm;
+            q->P = o->Vertices[f.v0].Stok;
+            q->flag = 0;
+            CTriangle t;
+            t.p0 = o->Vertices[f.v0].Stok;
+            t.p1 = o->Vertices[f.v1].Stok;
+            t.p2 = o->Vertices[f.v2].Stok;
+            q->Triangles.Add(t);
+        }
+        CBSPLight bsp;
+        bsp.Add(&planes, vmake(0, 0, 0));
+        EXPECT_EQ(mismatches(o, [&](CVector p) { return bsp.Lighted(p); }), 0) << "seed " << seed;
+        bsp.Free();
+        for (CElement<CTriangles>* e = planes.first; e; e = e->next) e->data.Triangles.Free();
+        planes.Free();
+        fixtures::destroy(o);
+    }
+}
+
+TEST(SolidTrees, SolidTreesOfAClosedMeshMatchRayParity)
+{
+    for (unsigned seed : {4u, 5u, 6u}) {
+        CObject3D* o = turnedSphere(seed);
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = 0;
+        CBSPVolumic t;
+        t.Build(o, 1.0f, 1.0f);
+        EXPECT_EQ(mismatches(o, [&](CVector p) { return t.Inside(p); }), 0) << "seed " << seed;
+        t.Free();
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = 0;
+        CBSPVolumicOld old;
+        old.Build(o, 1.0f, 1.0f);
+        EXPECT_EQ(mismatches(o, [&](CVector p) { return old.Inside(p); }), 0) << "seed " << seed;
+        old.Free();
+        fixtures::destroy(o);
+    }
+}
+
+// A triangle lying just off a plane (of single-precision coefficients), at large coordinates
+// where a single-precision evaluation of the distances errs by more than the threshold: both
+// splitters must put it on the side its exact distances give.
+TEST(SolidTrees, SplittersTestPlanesInDoublePrecision)
+{
+    std::mt19937 rng(40);
+    std::uniform_real_distribution<float> u(-1, 1), far(2000, 9000);
+    // Corners near p, offset off the plane by `off`, whose single-precision distance falls on
+    // the other side of `limit` than the exact one.
+    auto corners = [&](float a, float b, float c, float d, CVector p, float off, float limit, CVector* out) {
+        int found = 0;
+        for (int k = 0; k < 2000 && found < 3; k++) {
+            CVector e = vmake(u(rng), u(rng), u(rng));
+            float along = e.x * a + e.y * b + e.z * c;
+            CVector q = vmake(p.x + e.x - a * (along - off), p.y + e.y - b * (along - off), p.z + e.z - c * (along - off));
+            long double exact = (long double)a * q.x + (long double)b * q.y + (long double)c * q.z + d;
+            float single = a * q.x + b * q.y + c * q.z + d;
+            bool exactBeyond = off > 0 ? exact > limit + 2e-6L && exact < 1e-4L : exact < limit - 2e-6L && exact > -1e-4L;
+            bool singleBeyond = off > 0 ? single > limit : single < limit;
+            if (exactBeyond && !singleBeyond) out[found++] = q;
+        }
+        return found == 3;
+    };
+    int checked = 0;
+    for (int n = 0; n < 400 && checked < 20; n++) {
+        CVector N = vmake(u(rng), u(rng), u(rng));
+        float len = N.Norme();
+        if (len < 0.3f) continue;
+        float a = N.x / len, b = N.y / len, c = N.z / len;
+        CVector p = vmake(far(rng), far(rng), far(rng));
+        float d = -(a * p.x + b * p.y + c * p.z);
+        CVector q[3], r[3];
+        if (!corners(a, b, c, d, p, 3e-5f, 1e-5f, q) || !corners(a, b, c, d, p, -3e-5f, -1e-5f, r)) continue;
+        checked++;
+        CTriangle t;
+        t.p0 = q[0];
+        t.p1 = q[1];
+        t.p2 = q[2];
+        CList<CTriangle> f, bk;
+        DecoupeTRIANGLE(1.0f, &t, a, b, c, d, &f, &bk);  // in front: beyond SMALLF
+        EXPECT_EQ(f.count, 1) << n;
+        EXPECT_EQ(bk.count, 0) << n;
+        t.p0 = r[0];
+        t.p1 = r[1];
+        t.p2 = r[2];
+        CList<CTriangle> f3, b3;
+        DecoupeTRIANGLE3(-1.0f, nullptr, nullptr, &t, a, b, c, d, &f3, &b3);  // behind -SMALLF
+        EXPECT_EQ(f3.count, 0) << n;
+        EXPECT_EQ(b3.count, 1) << n;
+        for (CList<CTriangle>* l : {&f, &bk, &f3, &b3}) l->Free();
+    }
+    EXPECT_GE(checked, 5);
+}
+
+}  // namespace
