@@ -6,7 +6,9 @@
 #include "collision/tribox.h"
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -265,8 +267,10 @@ static void release(CObject3D*& o)
 }
 
 // Tags the faces of both copies by the pairing: a face of B that meets a face of A gets 0, the
-// others -1; a face of A gets 0 when it met any face of B. Face boxes reject far pairs first
-// (a crossing lies in both boxes).
+// others -1; a face of A gets 0 when it met any face of B. Face boxes reject far pairs first: a
+// crossing that the face test accepts lies in the other face and on an edge of this one up to
+// SMALLF2 of the edge beyond its ends, so each box is grown by that much of its size (and by
+// the rounding of the coordinates) and rejects only pairs the face test rejects too.
 static void pairFaces(CObject3D* A, CObject3D* B, bool exact)
 {
     std::vector<CVector> bmin(B->nFaces), bmax(B->nFaces);
@@ -281,6 +285,12 @@ static void pairFaces(CObject3D* A, CObject3D* B, bool exact)
             if (p.y > mx.y) mx.y = p.y;
             if (p.z > mx.z) mx.z = p.z;
         }
+        float side = std::max(mx.x - mn.x, std::max(mx.y - mn.y, mx.z - mn.z));
+        float big = std::max(std::max(std::fabs(mn.x), std::fabs(mx.x)),
+                             std::max(std::max(std::fabs(mn.y), std::fabs(mx.y)), std::max(std::fabs(mn.z), std::fabs(mx.z))));
+        float g = 2.0f * SMALLF2 * side + 1e-6f * big;
+        mn = vmake(mn.x - g, mn.y - g, mn.z - g);
+        mx = vmake(mx.x + g, mx.y + g, mx.z + g);
     };
     for (int j = 0; j < B->nFaces; j++) {
         B->Faces[j].tag = -1;

@@ -64,14 +64,20 @@ void pointsWalk(CBSPOrthoNode* root, const CVector* q, Leaf leaf)
             leaf(n);
             continue;
         }
+        // The points on the plane belong to either side: the region lies on one side when no
+        // two points are strictly on opposite sides (the first point may lie on the plane), and
+        // on the negative side when all lie on the plane.
         float s[5];
-        for (int i = 0; i < 5; i++) s[i] = side(n, q[i]);
-        bool oneSide = true;
-        for (int i = 1; i < 5; i++) oneSide = oneSide && s[i] * s[0] >= 0.0f;
+        bool anyPos = false, anyNeg = false;
+        for (int i = 0; i < 5; i++) {
+            s[i] = side(n, q[i]);
+            anyPos |= s[i] > 0.0f;
+            anyNeg |= s[i] < 0.0f;
+        }
         CBSPOrthoNode* first = s[0] >= 0.0f ? n->left : n->right;
         CBSPOrthoNode* second = s[0] >= 0.0f ? n->right : n->left;
-        if (oneSide) {
-            CBSPOrthoNode* only = s[0] > 0.0f ? n->left : n->right;
+        if (!(anyPos && anyNeg)) {
+            CBSPOrthoNode* only = anyPos ? n->left : n->right;
             if (only) stack.push_back(only);
             continue;
         }

@@ -10,12 +10,14 @@
 
 namespace {
 
-int cellOn(float c, float mn, float mx, int n, float size, bool reciprocal)
+// One formula for listing and both lookups: a box lookup rounding with the reciprocal of the
+// size put a vertex at the box's corner in another cell than the one it was listed in.
+int cellOn(float c, float mn, float mx, int n, float size)
 {
     if (n <= 1 || !(size > 0.0f)) return 0;
     if (c < mn) c = mn;
     if (c > mx) c = mx;
-    float f = reciprocal ? (c - mn) * (float)(n - 1) * (1.0f / size) : (c - mn) * (float)(n - 1) / size;
+    float f = (c - mn) * (float)(n - 1) / size;
     if (!(f >= 0.0f)) return 0;  // not a number
     int k = (int)f;
     return k < n - 1 ? k : n - 1;
@@ -45,8 +47,8 @@ int gather(GridObject3D &g, int *out, int capacity, const int lo[3], const int h
 
 int GridObject3D::GetList(int *out, CVector &p, int capacity)
 {
-    const int c[3] = {cellOn(p.x, Min.x, Max.x, nx, Size.x, false), cellOn(p.y, Min.y, Max.y, ny, Size.y, false),
-                      cellOn(p.z, Min.z, Max.z, nz, Size.z, false)};
+    const int c[3] = {cellOn(p.x, Min.x, Max.x, nx, Size.x), cellOn(p.y, Min.y, Max.y, ny, Size.y),
+                      cellOn(p.z, Min.z, Max.z, nz, Size.z)};
     const int n[3] = {std::max(nx, 1), std::max(ny, 1), std::max(nz, 1)};
     int lo[3], hi[3];
     for (int k = 0; k < 3; k++) {
@@ -64,8 +66,8 @@ int GridObject3D::GetList(int *out, CVector &a, CVector &b, int capacity)
     const float mn[3] = {Min.x, Min.y, Min.z}, mx[3] = {Max.x, Max.y, Max.z}, sz[3] = {Size.x, Size.y, Size.z};
     int lo[3], hi[3];
     for (int k = 0; k < 3; k++) {
-        lo[k] = cellOn(pa[k], mn[k], mx[k], n[k], sz[k], true);
-        hi[k] = cellOn(pb[k], mn[k], mx[k], n[k], sz[k], true);
+        lo[k] = cellOn(pa[k], mn[k], mx[k], n[k], sz[k]);
+        hi[k] = cellOn(pb[k], mn[k], mx[k], n[k], sz[k]);
         if (lo[k] > hi[k]) return 0;
     }
     return gather(*this, out, capacity, lo, hi);

@@ -1,5 +1,7 @@
 #include "collision/bspold.h"
 
+#include "collision/tribox.h"
+#include "mesh/vecops.h"
 #include "solidcheck.h"
 
 #include <gtest/gtest.h>
@@ -412,4 +414,55 @@ TEST(BooleanOld, AllPlanesAgrees)
     }
     dropMesh(a);
     dropMesh(b);
+}
+
+namespace {
+
+CObject3D* oneFace(CVector a, CVector b, CVector c)
+{
+    CObject3D* o = new CObject3D;
+    o->Init(3, 1);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 3);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace));
+    o->Vertices[0].Stok = a;
+    o->Vertices[1].Stok = b;
+    o->Vertices[2].Stok = c;
+    o->Faces[0].Init(0, 1, 2);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Calculate();
+    return o;
+}
+
+}  // namespace
+
+// An edge of one face ending just short of (or just past) the plane of the other, inside it: the
+// exact pairing answers as the face test itself does, both ways, on random pairs.
+TEST(BooleanOld, ExactPairingMatchesTheFaceTest)
+{
+    std::mt19937 rng(202);
+    std::uniform_real_distribution<float> u(-1, 1), gap(-0.003f, 0.003f), w(0.05f, 0.9f);
+    int accepted = 0;
+    for (int k = 0; k < 300; k++) {
+        // A in the plane z = 0; B reaches down to a point above (or below) the inside of A.
+        CVector a0 = vmake(-2, -2, 0), a1 = vmake(2, -2, 0), a2 = vmake(0, 2, 0);
+        float s = w(rng), t = w(rng) * (1 - s);
+        CVector x = vmake(a0.x + (a1.x - a0.x) * s + (a2.x - a0.x) * t, a0.y + (a1.y - a0.y) * s + (a2.y - a0.y) * t, 0);
+        CVector top = vmake(x.x + u(rng), x.y + u(rng), 1.0f + u(rng) * 0.5f);
+        CVector tip = vmake(x.x, x.y, gap(rng) * top.z);
+        CObject3D* A = oneFace(a0, a1, a2);
+        CObject3D* B = oneFace(tip, top, vmake(top.x + 0.5f, top.y - 0.3f, top.z));
+        bool brute = CalcFacesCollision(&A->Faces[0], &B->Faces[0]) || CalcFacesCollision(&B->Faces[0], &A->Faces[0]);
+        CBSPVolumicOld t2;
+        bool paired = t2.NumberOfPlanes(A, B, 0, 1.0f, 1.0f) > 0;
+        EXPECT_EQ(paired, brute) << k;
+        accepted += brute;
+        for (CObject3D* o : {A, B}) {
+            o->Free();
+            delete o;
+        }
+    }
+    EXPECT_GT(accepted, 30);
 }

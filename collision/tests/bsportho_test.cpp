@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <array>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -319,6 +320,64 @@ TEST(BspOrtho, FigureBuildDropsPlanesThatSeparateNothing)
     CVector centre = V(0, 0.5f, 0);
     std::vector<int> r = items(t.GetFaceList(centre, 0.1f, id));
     EXPECT_EQ(std::set<int>(r.begin(), r.end()).size(), (size_t)o->nFaces);
+    t.Free();
+    dropMesh(o);
+}
+
+// A pyramid from an apex through a far quad, the apex on a split plane: the walk lists every
+// face whose centre lies inside the pyramid, as a scan of all faces finds them.
+TEST(BspOrtho, FivePointWalkWithTheApexOnASplitPlane)
+{
+    std::mt19937 rng(205);
+    std::uniform_real_distribution<float> u(0, 16), h(-2, 2);
+    std::vector<std::array<CVector, 3>> tris;
+    for (int k = 0; k < 300; k++) {
+        CVector c = V(u(rng), u(rng) * 0.5f, u(rng));
+        tris.push_back({c, V(c.x + 0.4f, c.y + h(rng) * 0.1f, c.z), V(c.x, c.y + 0.3f, c.z + 0.4f)});
+    }
+    CObject3D* o = triangles(tris);
+    CBSPOrtho t;
+    t.Build(8, o);
+    ASSERT_EQ(t.root->kind, 1);
+    CMatrix id = identity();
+    int checked = 0;
+    for (int k = 0; k < 40; k++) {
+        // Walk to a random split node and put the apex on its plane.
+        const CBSPOrthoNode* n = t.root;
+        for (int d = 0; d < k % 4 && n->left && n->left->kind == 1; d++) n = (k & (4 << d)) ? n->left : n->right;
+        if (!n || n->kind != 1) continue;
+        CVector apex = V(u(rng), u(rng) * 0.5f, u(rng));
+        float s = vdot(n->normal, apex) + n->d;
+        apex = vsub(apex, vscale(n->normal, s));  // on the plane
+        CVector dir = V(h(rng), h(rng), h(rng));
+        CVector base = vadd(apex, vscale(dir, 4));
+        CVector e1 = V(3, 0, 0), e2 = V(0, 0, 3);
+        CVector pts[5] = {apex, vsub(vsub(base, e1), e2), vsub(vadd(base, e1), e2), vadd(vadd(base, e1), e2),
+                          vadd(vsub(base, e1), e2)};
+        std::vector<int> got = items(t.FrustumGetFaceList(pts, id));
+        std::set<int> listed(got.begin(), got.end());
+        // Inside the pyramid: behind its four sides and its base.
+        CVector c0 = vscale(vadd(vadd(pts[1], pts[2]), vadd(pts[3], pts[4])), 0.25f);
+        CVector centre = vscale(vadd(c0, vscale(apex, 0.25f)), 0.8f);
+        auto insidePyramid = [&](const CVector& p) {
+            for (int i = 1; i <= 4; i++) {
+                CVector a = pts[i], b = pts[i % 4 + 1];
+                CVector nrm = vcross(vsub(a, apex), vsub(b, apex));
+                float sp = vdot(nrm, vsub(p, apex)), sc = vdot(nrm, vsub(centre, apex));
+                if (sp * sc < 0) return false;
+            }
+            CVector nb = vcross(vsub(pts[2], pts[1]), vsub(pts[3], pts[1]));
+            return vdot(nb, vsub(p, pts[1])) * vdot(nb, vsub(apex, pts[1])) >= 0;
+        };
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& fc = o->Faces[f];
+            CVector c = vscale(vadd(vadd(o->Vertices[fc.v0].Stok, o->Vertices[fc.v1].Stok), o->Vertices[fc.v2].Stok), 1.0f / 3);
+            if (!insidePyramid(c)) continue;
+            checked++;
+            EXPECT_TRUE(listed.count(f)) << "face " << f << " case " << k;
+        }
+    }
+    EXPECT_GT(checked, 20);
     t.Free();
     dropMesh(o);
 }

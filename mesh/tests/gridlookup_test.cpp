@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -157,4 +158,70 @@ TEST(GridLookup, EveryVertexIsFoundAroundItself)
     all.erase(std::unique(all.begin(), all.end()), all.end());
     EXPECT_EQ((int)all.size(), s->nVertices);
     fixtures::destroy(s);
+}
+
+// A vertex on a cell boundary, where the division of the listing and a multiplication by the
+// reciprocal of the size round to different cells: a box with that vertex as its corner finds it.
+TEST(GridLookup, BoxCornerOnACellBoundary)
+{
+    std::mt19937 rng(1120);
+    std::uniform_real_distribution<float> u(0.1f, 50.0f), lo(-20.0f, 20.0f);
+    int found = 0;
+    for (int k = 0; k < 20000 && found < 20; k++) {
+        float mn = lo(rng), size = u(rng);
+        int n = 64, cell = 1 + k % 62;
+        float c = mn + (float)cell * size / (float)(n - 1);
+        float division = (c - mn) * (float)(n - 1) / size, reciprocal = (c - mn) * (float)(n - 1) * (1.0f / size);
+        if ((int)division == (int)reciprocal) continue;
+        found++;
+        std::unique_ptr<GridObject3D> g(new GridObject3D);
+        g->nx = g->ny = g->nz = n;
+        g->Min = V(mn, mn, mn);
+        g->Size = V(size, size, size);
+        g->Max = V(mn + size, mn + size, mn + size);
+        CVector p = V(c, c, c);
+        g->Cells[g->CellOf(p)].Add(7);
+        std::vector<int> out(16);
+        CVector high = V(mn + size, mn + size, mn + size);
+        EXPECT_EQ(g->GetList(out.data(), p, high, 16), 1) << k;  // p as the low corner
+        EXPECT_EQ(g->GetList(out.data(), g->Min, p, 16), 1) << k;  // p as the high corner
+    }
+    EXPECT_GT(found, 0);
+}
+
+// Boxes between two vertices of random point meshes, and boxes round single vertices: the box
+// lookup finds every vertex inside the box, as a scan of all vertices does, corners included.
+TEST(GridLookup, BoxLookupFindsWhatAScanFinds)
+{
+    std::mt19937 rng(112);
+    for (int m = 0; m < 6; m++) {
+        std::uniform_real_distribution<float> u(-3.0f + m, 2.0f + 2 * m);
+        const int nv = 600;
+        CObject3D* o = new CObject3D;
+        o->Init(nv, nv / 3);
+        std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * nv);
+        std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (nv / 3));
+        for (int i = 0; i < nv; i++) o->Vertices[i].Stok = V(u(rng), u(rng) * 0.7f, u(rng) * 1.3f);
+        for (int j = 0; j < nv / 3; j++) o->Faces[j].Init(3 * j, 3 * j + 1, 3 * j + 2);
+        o->SetFaces();
+        std::unique_ptr<GridObject3D> g(new GridObject3D);
+        g->Affect(o, m % 2 ? 666 : 1);
+        std::vector<int> out(64 * nv);
+        std::uniform_int_distribution<int> pick(0, nv - 1);
+        for (int k = 0; k < 200; k++) {
+            CVector a = o->Vertices[pick(rng)].Stok, b = o->Vertices[pick(rng)].Stok;
+            if (k % 3 == 0) b = a;  // a box of one point: its own vertex
+            CVector lo = V(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+            CVector hi = V(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+            int n = g->GetList(out.data(), lo, hi, (int)out.size());
+            std::vector<int> got(out.begin(), out.begin() + n);
+            std::sort(got.begin(), got.end());
+            for (int i = 0; i < nv; i++) {
+                const CVector& p = o->Vertices[i].Stok;
+                if (p.x < lo.x || p.x > hi.x || p.y < lo.y || p.y > hi.y || p.z < lo.z || p.z > hi.z) continue;
+                EXPECT_TRUE(std::binary_search(got.begin(), got.end(), i)) << "mesh " << m << " box " << k << " vertex " << i;
+            }
+        }
+        dropMesh(o);
+    }
 }
