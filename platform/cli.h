@@ -17,3 +17,4 @@ int cli_dispatch(int argc, char** argv);
 int cli_version(int argc, char** argv);
 int cli_image(int argc, char** argv);
 int cli_mesh(int argc, char** argv);
+int cli_sound(int argc, char** argv);

@@ -1,0 +1,135 @@
+#include "media/ogg.h"
+#include "media/sound.h"
+#include "oggmake.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+TEST(Ogg, WholeSoundsDecodeToMono) {
+    struct Case {
+        int channels, rate, frames;
+    } cases[] = {{1, 44100, 1000}, {2, 44100, 1000}, {1, 22050, 3000}};
+    for (const Case& c : cases) {
+        auto img = MakeOgg(c.frames, c.channels, c.rate);
+        int8_t* s = Load_OGGMem(img.data(), (int)img.size());
+        ASSERT_NE(s, nullptr) << c.channels;
+        EXPECT_EQ(Size_OGG, c.frames);
+        EXPECT_EQ(NChannels_OGG, 1);
+        int peak = 0;
+        for (int i = 0; i < Size_OGG; i++) peak = std::max(peak, std::abs((int)s[i]));
+        EXPECT_NEAR(peak, 64, 12);  // a 0.5 sine in 8 bits; stereo halves add back up
+        free(s);
+    }
+    auto three = MakeOgg(500, 3, 44100);
+    EXPECT_EQ(Load_OGGMem(three.data(), (int)three.size()), nullptr);  // over two channels
+    unsigned char wav[64] = "RIFF....WAVEfmt ";
+    EXPECT_EQ(Load_OGGMem(wav, sizeof(wav)), nullptr);
+    EXPECT_EQ(Load_OGGMem(nullptr, 0), nullptr);
+}
+
+TEST(Ogg, MemoryCallbacksSeekAndRead) {
+    unsigned char data[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    OGGFILEDATA d = {data, 10, 0};
+    own_seek_func(&d, 0, SEEK_END);
+    EXPECT_EQ(own_tell_func(&d), 10);
+    own_seek_func(&d, -20, SEEK_CUR);
+    EXPECT_EQ(own_tell_func(&d), 0);
+    own_seek_func(&d, (int64_t)1 << 32, SEEK_SET);  // 64-bit offsets are not cut to 32 bits
+    EXPECT_EQ(own_tell_func(&d), 10);
+    own_seek_func(&d, 7, SEEK_SET);
+    unsigned char out[8];
+    EXPECT_EQ(own_read_func(out, 2, 4, &d), 3u);
+    EXPECT_EQ(out[0], 7);
+    EXPECT_EQ(own_tell_func(&d), 10);
+}
+
+// Streams mixed block by block without the thread: 44100 Hz stereo out of any input.
+TEST(Ogg, StreamBlocksAreStereoAt44100) {
+    struct Case {
+        int channels, rate;
+    } cases[] = {{2, 44100}, {1, 44100}, {1, 22050}, {2, 32000}};
+    for (const Case& c : cases) {
+        auto img = MakeOgg(c.rate / 2, c.channels, c.rate, 441.0, 0.5);  // 0.5 s
+        ASSERT_EQ(OGG_OpenMem(img.data(), (int)img.size(), 0), 1);
+        long frames = 0, crossings = 0;
+        int prev = 0, peakL = 0, peakR = 0;
+        for (int b = 0; b < 8; b++) {
+            int16_t* out = OGG_MixNext(OGG_BLOCK_FRAMES);
+            for (int i = 0; i < OGG_BLOCK_FRAMES; i++) {
+                int l = out[2 * i], r = out[2 * i + 1];
+                peakL = std::max(peakL, std::abs(l));
+                peakR = std::max(peakR, std::abs(r));
+                if (l != 0 || r != 0) frames = b * OGG_BLOCK_FRAMES + i + 1;
+                if ((prev < 0) != (l < 0)) crossings++;
+                prev = l;
+            }
+        }
+        EXPECT_NEAR(frames, 22050, 300) << c.channels << " " << c.rate;  // 0.5 s at 44100 Hz
+        EXPECT_NEAR(crossings, 441, 10);                                  // 441 Hz over 0.5 s
+        EXPECT_NEAR(peakL, 16384, 1500);
+        EXPECT_NEAR(peakR, 16384, 1500);
+        EXPECT_EQ(OGG_Status.load(), 0);  // ended: silence follows
+        OGG_Stop();
+    }
+}
+
+TEST(Ogg, LoopingRestartsWithoutAGap) {
+    auto img = MakeOgg(4410, 2, 44100, 441.0, 0.5);
+    ASSERT_EQ(OGG_OpenMem(img.data(), (int)img.size(), 1), 1);
+    for (int b = 0; b < 6; b++) {
+        int16_t* out = OGG_MixNext(OGG_BLOCK_FRAMES);
+        int peak = 0;
+        for (int i = 0; i < 2 * OGG_BLOCK_FRAMES; i++) peak = std::max(peak, std::abs((int)out[i]));
+        EXPECT_GT(peak, 10000) << b;
+    }
+    EXPECT_EQ(OGG_Status.load(), 1);
+    OGG_Stop();
+}
+
+TEST(Ogg, VolumeTruncatesAndSaturates) {
+    auto img = MakeOgg(4410, 2, 44100);
+    ASSERT_EQ(OGG_OpenMem(img.data(), (int)img.size(), 0), 1);
+    struct Case {
+        float volume;
+        int16_t in, out;
+    } cases[] = {{0.5f, 3, 1}, {0.5f, -3, -1}, {3.0f, 20000, 32767}, {3.0f, -20000, -32768}};
+    for (const Case& c : cases) {
+        OGG_SetVolume(c.volume);
+        OGG_Buffer[0] = c.in;
+        OGG_ApplyVolume(1);
+        EXPECT_EQ(OGG_Buffer[0], c.out);
+    }
+    OGG_SetVolume(1.0f);
+    OGG_Stop();
+}
+
+TEST(Ogg, PlayAndStopOnTheMixerThread) {
+    ASSERT_EQ(InitSound(), 1);
+    EXPECT_STREQ(OGG_Play("no such file.ogg", 0), "File doesn't exist");
+    auto img = MakeOgg(44100, 2, 44100);
+    EXPECT_EQ(OGG_PlayMem(img.data(), (int)img.size(), 1), nullptr);
+    EXPECT_EQ(OGG_Playing.load(), 1);
+    EXPECT_STREQ(OGG_PlayMem(img.data(), (int)img.size(), 1), "Close OGG player before");
+    EXPECT_STREQ(OGG_Play("no such file.ogg", 0), "Close OGG player before");
+    GET_EQUALIZER = 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(ValueLeft.load(), 0);
+    auto t0 = std::chrono::steady_clock::now();
+    OGG_Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(OGG_Playing.load(), 0);
+    OGG_Stop();  // no stream: only the flags
+    unsigned char junk[100] = {};
+    EXPECT_EQ(OGG_PlayMem(junk, sizeof(junk), 0), nullptr);  // not Ogg: nothing plays
+    EXPECT_EQ(OGG_Playing.load(), 0);
+    GET_EQUALIZER = 0;
+    DeInitSound();
+}
+
+}  // namespace

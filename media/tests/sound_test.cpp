@@ -1,0 +1,264 @@
+#include "media/modplayer.h"
+#include "media/sound.h"
+#include "media/wav.h"
+#include "modbuild.h"
+
+#include <AL/al.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+TEST(SoundStream, MemoryReadsKnowTheirLength) {
+    unsigned char data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    SNDMyFILE* f = SNDMyfopenMem(data, 8, "rb");
+    unsigned char out[16];
+    EXPECT_EQ(SNDMyfread(out, 2, 3, f), 6);
+    EXPECT_EQ(SNDMyftell(f), 6);
+    EXPECT_EQ(SNDMyfread(out, 2, 3, f), 2);  // only what is left
+    EXPECT_EQ(out[1], 8);
+    SNDMyfset(f, 100);
+    EXPECT_EQ(SNDMyftell(f), 8);
+    EXPECT_EQ(SNDMyfsize(f), 8);
+    SNDMyfclose(f);
+    SNDMyFILE* none = SNDMyfopen("no such file", "rb");
+    EXPECT_EQ(none->file, nullptr);
+    EXPECT_EQ(SNDMyfread(out, 1, 1, none), 0);
+    SNDMyfclose(none);
+}
+
+struct Device {
+    Device() { EXPECT_EQ(InitSound(), 1); }
+    ~Device() { DeInitSound(); }
+};
+
+TEST(SoundSlots, PlayPanAndReuse) {
+    Device dev;
+    ALCdevice* d = device;
+    EXPECT_EQ(InitSound(), 1);  // a second call keeps the device
+    EXPECT_EQ(device, d);
+    std::vector<int16_t> tone(44100);
+    for (size_t i = 0; i < tone.size(); i++) tone[i] = (int16_t)((i / 50) % 2 ? 8000 : -8000);
+    SOUNDBUFFER* s[4];
+    for (int i = 0; i < 4; i++) {
+        s[i] = NewSound(0);
+        ASSERT_NE(s[i], nullptr);
+        EXPECT_EQ(s[i]->slot, i);
+    }
+    s[0]->Fill(tone.data(), (int)tone.size() * 2, 44100);
+    s[0]->Play(0);
+    EXPECT_EQ(s[0]->IsPlaying(), 1);
+    s[0]->Play(1);  // still playing: neither restarted nor looping
+    ALint looping = 1;
+    alGetSourcei(s[0]->source, AL_LOOPING, &looping);
+    EXPECT_EQ(looping, AL_FALSE);
+    s[0]->Stop();
+    EXPECT_EQ(s[0]->IsPlaying(), 0);
+    struct Case {
+        float pan, x;
+    } cases[] = {{0.5f, 0.0f}, {0.0f, -1.0f}, {1.0f, 1.0f}};
+    for (const Case& c : cases) {
+        s[1]->SetPan(c.pan);
+        float x, y, z;
+        alGetSource3f(s[1]->source, AL_POSITION, &x, &y, &z);
+        EXPECT_FLOAT_EQ(x, c.x);
+    }
+    s[3]->Free();
+    SOUNDBUFFER* again = NewSound(0);
+    EXPECT_EQ(again->slot, 3);
+    FreeSound(nullptr);
+}
+
+TEST(SoundSlots, AllSlotsUsed) {
+    Device dev;
+    for (int i = 0; i < SOUND_SLOTS; i++) ASSERT_NE(NewSound(0), nullptr);
+    EXPECT_EQ(NewSound(0), nullptr);
+}
+
+TEST(SoundSlots, NoDeviceGivesZero) {
+    // Run alone (each test has its own process): a back end that does not exist opens nothing.
+    setenv("ALSOFT_DRIVERS", "none-such", 1);
+    EXPECT_EQ(InitSound(), 0);
+    DeInitSound();
+}
+
+std::vector<unsigned char> Wav(int rate, int bits, std::vector<int> samples, int dataLength = -1) {
+    std::vector<unsigned char> b(44);
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; i++) b[at + i] = (unsigned char)(v >> (8 * i));
+    };
+    memcpy(b.data(), "RIFF", 4);
+    memcpy(b.data() + 8, "WAVEfmt ", 8);
+    put32(24, (uint32_t)rate);
+    b[34] = (unsigned char)bits;
+    for (int s : samples) {
+        if (bits == 8) b.push_back((unsigned char)s);
+        else {
+            b.push_back((unsigned char)s);
+            b.push_back((unsigned char)(s >> 8));
+        }
+    }
+    put32(40, (uint32_t)(dataLength >= 0 ? dataLength : (int)b.size() - 44));
+    return b;
+}
+
+TEST(Wav, HeadersAndConversions) {
+    int n = 0, rate = 0;
+    auto w8 = Wav(22050, 8, {0, 127, 255});
+    int16_t* s = DecodeWavMem(w8.data(), (int)w8.size(), &n, &rate);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(s[0], -16256);
+    EXPECT_EQ(s[1], 0);
+    EXPECT_EQ(s[2], 16384);
+    free(s);
+    auto w16 = Wav(8000, 16, {1000, -1000}, 1000);  // data length past the image: cut
+    s = DecodeWavMem(w16.data(), (int)w16.size(), &n, &rate);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(s[1], -1000);
+    free(s);
+    struct Bad {
+        const char* what;
+        std::vector<unsigned char> image;
+    } bad[] = {{"short", std::vector<unsigned char>(w16.begin(), w16.begin() + 40)},
+               {"24 bits", Wav(8000, 24, {1, 2, 3})},
+               {"rate 0", Wav(0, 16, {1})},
+               {"negative rate", Wav(-5, 16, {1})}};
+    for (const Bad& b : bad) EXPECT_EQ(DecodeWavMem(b.image.data(), (int)b.image.size(), &n, &rate), nullptr) << b.what;
+}
+
+TEST(Wav, RescaleAndSave) {
+    std::vector<int16_t> in(100);
+    for (int i = 0; i < 100; i++) in[i] = (int16_t)(i * 100);
+    int16_t* out = snd_rescale(in.data(), 100, 22050);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(snd_size_after_rescale, 200);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[2], (int16_t)(1 * 98 * 100 / 100));  // a = 2 x 98 / 200
+    free(out);
+    int16_t one = 5;
+    out = snd_rescale(&one, 1, 44100);  // a single sample reads nothing before it
+    EXPECT_EQ(out[0], 5);
+    free(out);
+
+    std::vector<unsigned char> data(1000, 7);
+    ASSERT_EQ(SaveSnd("out.wav", data.data(), 1000), 1);
+    int len = 0;
+    unsigned char* f = ReadWholeFile("out.wav", &len);
+    ASSERT_EQ(len, 1044);
+    EXPECT_EQ(f[4] | f[5] << 8, 1036);
+    EXPECT_EQ(f[40] | f[41] << 8, 1000);
+    EXPECT_EQ(memcmp(f + 8, "WAVEfmt ", 8), 0);
+    free(f);
+}
+
+TEST(Wav, LoadsIntoSlots) {
+    Device dev;
+    auto w = Wav(22050, 16, std::vector<int>(2000, 300));
+    SOUNDBUFFER* s = LoadSndMem(w.data(), (int)w.size());
+    ASSERT_NE(s, nullptr);
+    ALint freq = 0;
+    alGetBufferi(s->buffer, AL_FREQUENCY, &freq);
+    EXPECT_EQ(freq, 22050);
+    SOUNDBUFFER* r = LoadSndMem(w.data(), (int)w.size(), 22050);
+    ASSERT_NE(r, nullptr);
+    alGetBufferi(r->buffer, AL_FREQUENCY, &freq);
+    EXPECT_EQ(freq, 44100);
+    EXPECT_EQ(snd_size_after_rescale, 4000);
+    unsigned char junk[10] = {};
+    EXPECT_EQ(LoadSndMem(junk, sizeof(junk)), nullptr);
+    EXPECT_EQ(LoadSnd("no such file.wav"), nullptr);
+}
+
+// The module mixer thread on the null device.
+TEST(ModMixer, PlaySuspendResumeSwitchFadeStop) {
+    Device dev;
+    InitMods();
+    auto a = MakeMod({0}, 1, [](int, int r, int c) { return r == 0 && c == 0 ? TCell{428, 1, -1, 0, 0} : TCell{}; },
+                     {LoopSample(64, 100)});
+    AddMusicMem(a.data(), (int)a.size());
+    AddMusicMem(a.data(), (int)a.size());
+    EXPECT_EQ(InitModPlayer(), 1);
+    GET_EQUALIZER = 1;
+    auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
+    wait();
+    EXPECT_GT(ValueLeft.load() + ValueRight.load(), 0);
+    SuspendModPlayer();
+    wait();
+    ResumeModPlayer();
+    wait();
+    SetMod(1);
+    wait();
+    EXPECT_EQ(Liste_mods_n.load(), 1);
+    SetVolumeIncrement(0.5f);
+    SetPlayerVolume(1);
+    wait();
+    EXPECT_FLOAT_EQ(MASTERVOLUME.load(), 0.0f);
+    SetPlayerVolume(4);
+    auto t0 = std::chrono::steady_clock::now();
+    FreeModPlayer();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(TERMINATED.load(), 1);
+    EXPECT_EQ(Liste_mods_nm.load(), 0);
+    EXPECT_EQ(SONG.load(), nullptr);
+    FreeModPlayer();  // no thread: returns at once
+    EXPECT_EQ(InitModPlayer(), 0);  // no song
+    GET_EQUALIZER = 0;
+}
+
+TEST(ModMixer, RecordsWhatItPlays) {
+    InitMods();
+    auto a = MakeMod({0}, 1, [](int, int r, int c) { return r == 0 && c == 0 ? TCell{428, 1, -1, 0, 0} : TCell{}; },
+                     {LoopSample(64, 100)});
+    AddMusicMem(a.data(), (int)a.size());
+    AllocPlayerVoices(&ModPlayer);
+    StartPlayerOn(&ModPlayer, SONG, 0);
+    ASSERT_EQ(SaveToWav("rec.wav"), 1);
+    for (int i = 0; i < 10; i++) MixNext(4410);
+    CloseSaveToWav();
+    FreeModPlayer();
+    int len = 0;
+    unsigned char* f = ReadWholeFile("rec.wav", &len);
+    ASSERT_EQ(len, 44 + 10 * 4410 * 4);
+    EXPECT_EQ((int)(f[40] | f[41] << 8 | f[42] << 16), 10 * 4410 * 4);
+    EXPECT_EQ((int)(f[4] | f[5] << 8 | f[6] << 16), 36 + 10 * 4410 * 4);
+    int peak = 0;
+    for (int i = 44; i + 1 < len; i += 2) peak = std::max(peak, std::abs((int)(int16_t)(f[i] | f[i + 1] << 8)));
+    EXPECT_GT(peak, 1000);
+    free(f);
+}
+
+// The wave back end writes what the mixer thread plays into a file.
+TEST(ModMixer, WaveBackEndIsNotSilent) {
+    FILE* conf = fopen("alsoft.conf", "w");
+    fprintf(conf, "[general]\ndrivers = wave\n[wave]\nfile = played.wav\n");
+    fclose(conf);
+    setenv("ALSOFT_CONF", "alsoft.conf", 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    ASSERT_EQ(InitSound(), 1);
+    InitMods();
+    auto a = MakeMod({0}, 1, [](int, int r, int c) { return r == 0 && c == 0 ? TCell{428, 1, -1, 0, 0} : TCell{}; },
+                     {LoopSample(64, 100)});
+    AddMusicMem(a.data(), (int)a.size());
+    InitModPlayer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    FreeModPlayer();
+    DeInitSound();
+    int len = 0;
+    unsigned char* f = ReadWholeFile("played.wav", &len);
+    ASSERT_NE(f, nullptr);
+    ASSERT_GT(len, 44 + 44100);
+    // The back end writes 32-bit floats or 16-bit samples; either way some bytes after the header
+    // are not zero once the first second has played.
+    long nonzero = 0;
+    for (int i = 44; i < len; i++) nonzero += f[i] != 0;
+    EXPECT_GT(nonzero, len / 10);
+    free(f);
+}
+
+}  // namespace

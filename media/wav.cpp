@@ -1,0 +1,155 @@
+#include "media/wav.h"
+
+#include "media/modsong.h"
+#include "media/ogg.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int snd_size_after_rescale = 0;
+
+// Longest sound a slot takes: ten minutes at 44100 Hz.
+constexpr long long MAX_SOUND_SAMPLES = 600LL * 44100;
+
+static int32_t Le32(const unsigned char* p) { return (int32_t)(p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24); }
+static int Le16(const unsigned char* p) { return (int16_t)(p[0] | p[1] << 8); }
+
+void WriteWavHeader(FILE* f, int dataLength) {
+    unsigned char h[44];
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; i++) h[at + i] = (unsigned char)(v >> (8 * i));
+    };
+    auto put16 = [&](int at, uint32_t v) {
+        h[at] = (unsigned char)v;
+        h[at + 1] = (unsigned char)(v >> 8);
+    };
+    memcpy(h, "RIFF", 4);
+    put32(4, (uint32_t)(36 + dataLength));
+    memcpy(h + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 2);
+    put32(24, 44100);
+    put32(28, 176400);
+    put16(32, 4);
+    put16(34, 16);
+    memcpy(h + 36, "data", 4);
+    put32(40, (uint32_t)dataLength);
+    fwrite(h, 1, 44, f);
+}
+
+int SaveSnd(const char* path, const void* data, int length) {
+    FILE* f = fopen(path, "wb");
+    if (!f) return 0;
+    WriteWavHeader(f, length);
+    size_t put = length > 0 ? fwrite(data, 1, (size_t)length, f) : 0;
+    int ok = fclose(f) == 0 && put == (size_t)(length > 0 ? length : 0);
+    return ok;
+}
+
+int16_t* DecodeWavMem(const unsigned char* image, int length, int* count, int* rate) {
+    if (!image || length < 44) return nullptr;
+    int r = Le32(image + 24), bits = Le16(image + 34);
+    long long data = Le32(image + 40);
+    if (r <= 0 || (bits != 8 && bits != 16)) return nullptr;
+    if (data < 0 || data > length - 44) data = length - 44;
+    long long n = bits == 8 ? data : data / 2;
+    int16_t* out = (int16_t*)malloc((size_t)(n > 0 ? n : 1) * sizeof(int16_t));
+    const unsigned char* p = image + 44;
+    for (long long i = 0; i < n; i++) out[i] = bits == 8 ? (int16_t)(p[i] * 128 - 16256) : (int16_t)Le16(p + 2 * i);
+    *count = (int)n;
+    *rate = r;
+    return out;
+}
+
+int16_t* snd_rescale(const int16_t* samples, int count, int rate) {
+    if (rate <= 0 || count < 0) return nullptr;
+    double n = (double)(44100.0f / rate) * count;
+    if (n > MAX_SOUND_SAMPLES) return nullptr;
+    int m = count, out = (int)n;
+    snd_size_after_rescale = out;
+    int16_t* dst = (int16_t*)malloc((size_t)(out > 0 ? out : 1) * sizeof(int16_t));
+    for (int i = 0; i < out; i++) {
+        float a = (float)i * (m - 2) / out;
+        int k = (int)a;
+        if (k < 0) k = 0;
+        int c = k < m ? samples[k] : 0;
+        int d = k + 1 < m ? samples[k + 1] : c;
+        dst[i] = (int16_t)((d - c) * (a - k) + c);
+    }
+    return dst;
+}
+
+// A new slot filled with count samples at rate Hz; null when no slot is free.
+static SOUNDBUFFER* FillNew(int16_t* samples, int count, int rate) {
+    SOUNDBUFFER* s = NewSound(0);
+    if (s) s->Fill(samples, count * 2, rate);
+    return s;
+}
+
+// The 16-bit samples of an Ogg Vorbis image; null when it is not one.
+static int16_t* DecodeOgg(const unsigned char* image, int length, int* count) {
+    int8_t* s8 = Load_OGGMem(image, length);
+    if (!s8) return nullptr;
+    int16_t* s16 = (int16_t*)malloc((size_t)Size_OGG * sizeof(int16_t));
+    for (int i = 0; i < Size_OGG; i++) s16[i] = (int16_t)(s8[i] * 256);
+    free(s8);
+    *count = Size_OGG;
+    return s16;
+}
+
+// Samples at rate Hz into a new slot, resampled to 44100 Hz when resample is set.
+static SOUNDBUFFER* FillFrom(int16_t* samples, int count, int rate, bool resample) {
+    SOUNDBUFFER* s = nullptr;
+    if (!resample) {
+        s = FillNew(samples, count, rate);
+    } else {
+        int16_t* r = snd_rescale(samples, count, rate);
+        if (r) s = FillNew(r, snd_size_after_rescale, 44100);
+        free(r);
+    }
+    free(samples);
+    return s;
+}
+
+static SOUNDBUFFER* WavWith(unsigned char* image, int length, int rate, bool resample) {
+    int count = 0, headerRate = 0;
+    int16_t* samples = DecodeWavMem(image, length, &count, &headerRate);
+    if (!samples) return nullptr;
+    return FillFrom(samples, count, resample ? rate : headerRate, resample);
+}
+
+SOUNDBUFFER* LoadWavMem(unsigned char* image, int length) { return WavWith(image, length, 0, false); }
+SOUNDBUFFER* LoadWavMem(unsigned char* image, int length, int rate) { return WavWith(image, length, rate, true); }
+
+SOUNDBUFFER* LoadSndMem(unsigned char* image, int length) {
+    int count = 0;
+    int16_t* samples = DecodeOgg(image, length, &count);
+    if (samples) return FillFrom(samples, count, 44100, false);
+    return LoadWavMem(image, length);
+}
+
+SOUNDBUFFER* LoadSndMem(unsigned char* image, int length, int rate) {
+    int count = 0;
+    int16_t* samples = DecodeOgg(image, length, &count);
+    if (samples) return FillFrom(samples, count, rate, true);
+    return LoadWavMem(image, length, rate);
+}
+
+SOUNDBUFFER* LoadSnd(const char* path) {
+    int length = 0;
+    unsigned char* image = ReadWholeFile(path, &length);
+    if (!image) return nullptr;
+    SOUNDBUFFER* s = LoadSndMem(image, length);
+    free(image);
+    return s;
+}
+
+SOUNDBUFFER* LoadWav(const char* path, int rate) {
+    int length = 0;
+    unsigned char* image = ReadWholeFile(path, &length);
+    if (!image) return nullptr;
+    SOUNDBUFFER* s = LoadSndMem(image, length, rate);
+    free(image);
+    return s;
+}

@@ -1,0 +1,127 @@
+#include "platform/cli.h"
+
+#include "media/modplayer.h"
+#include "media/modsong.h"
+#include "media/ogg.h"
+#include "media/wav.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static const char* const SOUND_USAGE =
+    "usage: kestomar sound info FILE\n       kestomar sound render FILE OUT.wav SECONDS\n";
+
+// The whole file, or a message on stderr and null.
+static unsigned char* cli_sound_read(const char* path, int* length) {
+    unsigned char* data = ReadWholeFile(path, length);
+    if (!data) std::fprintf(stderr, "kestomar sound: cannot read '%s'\n", path);
+    return data;
+}
+
+static std::string cli_sound_title(const char* name) {
+    std::string t = name;
+    while (!t.empty() && (t.back() == ' ' || t.back() == 0)) t.pop_back();
+    return t;
+}
+
+static int cli_sound_module(const unsigned char* data, int length, const char* path) {
+    Mod* song = new Mod;
+    if (!ReadMusicMem(data, length, song)) {
+        delete song;
+        std::fprintf(stderr, "kestomar sound: '%s' is not a readable sound or module (MOD, S3M, XM, WAV, Ogg)\n", path);
+        return 1;
+    }
+    const char* format = song->isXM ? "XM" : (song->isS3M ? "S3M" : "MOD");
+    int samples = song->isXM || song->isS3M ? song->numInstruments : (MODFileTypeMem(data, length) & 0xFF ? 31 : 15);
+    int tempo = song->isXM || song->isS3M ? song->tempo : 125;
+    int speed = song->isXM || song->isS3M ? song->speed : 6;
+    std::printf("format %s\ntitle %s\nchannels %d\norders %d\npatterns %d\nsamples %d\ntempo %d\nspeed %d\n", format,
+                cli_sound_title(song->name).c_str(), song->channels, song->songLength, song->numPatterns, samples,
+                tempo, speed);
+    // Ten hours bound songs that never end nor repeat a row.
+    long long frames = ModSongFrames(song, 44100LL * 36000);
+    std::printf("seconds %.2f\n", frames / 44100.0);
+    FreeModSong(song);
+    return 0;
+}
+
+static int cli_sound_info(const char* path) {
+    int length = 0;
+    unsigned char* data = cli_sound_read(path, &length);
+    if (!data) return 1;
+    int status = 0;
+    int channels = 0;
+    long long frames = 0;
+    int rate;
+    if (!IsMusicFileAnS3MMem(data, length) && !IsMusicFileAnXmMem(data, length) &&
+        (rate = OGG_Info(data, length, &channels, &frames)) > 0) {
+        std::printf("format OGG\nchannels %d\nrate %d\nseconds %.2f\n", channels, rate, (double)frames / rate);
+    } else if (length >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0) {
+        int count = 0;
+        int16_t* samples = DecodeWavMem(data, length, &count, &rate);
+        if (!samples) {
+            std::fprintf(stderr, "kestomar sound: '%s' is a WAV file this reader refuses (8 or 16 bits, a rate above 0)\n", path);
+            status = 1;
+        } else {
+            channels = data[22] | data[23] << 8;
+            if (channels < 1) channels = 1;
+            std::printf("format WAV\nchannels %d\nrate %d\nseconds %.2f\n", channels, rate,
+                        (double)count / channels / rate);
+            free(samples);
+        }
+    } else {
+        status = cli_sound_module(data, length, path);
+    }
+    free(data);
+    return status;
+}
+
+static int cli_sound_render(const char* path, const char* out, const char* seconds_text) {
+    char* end = nullptr;
+    long seconds = std::strtol(seconds_text, &end, 10);
+    if (!*seconds_text || *end || seconds < 1 || seconds > 600) {
+        std::fprintf(stderr, "kestomar sound: SECONDS must be a whole number from 1 to 600, not '%s'\n", seconds_text);
+        return 1;
+    }
+    int length = 0;
+    unsigned char* data = cli_sound_read(path, &length);
+    if (!data) return 1;
+    size_t samples = (size_t)seconds * 44100 * 2;
+    int16_t* buffer = (int16_t*)calloc(samples, sizeof(int16_t));
+    int frames = GenerateSoundFromBuffer(data, length, 0, buffer, (int)seconds, 1);
+    free(data);
+    if (frames <= 0) {
+        free(buffer);
+        std::fprintf(stderr, "kestomar sound: '%s' is not a readable module (MOD, S3M, XM)\n", path);
+        return 1;
+    }
+    if (!SaveSnd(out, buffer, frames * 4)) {
+        free(buffer);
+        std::fprintf(stderr, "kestomar sound: cannot write '%s'\n", out);
+        return 1;
+    }
+    int peak = 0;
+    double sum = 0;
+    for (size_t i = 0; i < (size_t)frames * 2; i++) {
+        int s = buffer[i];
+        peak = std::max(peak, std::abs(s));
+        sum += (double)s * s;
+    }
+    free(buffer);
+    std::printf("frames %d\npeak %d\nrms %.2f\n", frames, peak, std::sqrt(sum / ((double)frames * 2)));
+    return 0;
+}
+
+int cli_sound(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("%s", SOUND_USAGE);
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "info") == 0) return cli_sound_info(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "render") == 0) return cli_sound_render(argv[2], argv[3], argv[4]);
+    std::fprintf(stderr, "%s", SOUND_USAGE);
+    return 1;
+}
