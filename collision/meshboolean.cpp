@@ -658,7 +658,7 @@ void fillSlivers(std::vector<OutFace>& faces, const std::vector<D3>& P)
         for (size_t i = 1; i + 1 < loop.size(); i++)
             area = add(area, cross(sub(P[loop[i]], P[loop[0]]), sub(P[loop[i + 1]], P[loop[0]])));
         if (!(norm(area) < 1e-6 * total)) continue;
-        const OutFace& like = faces.front();
+        const OutFace like = faces.front();  // a copy: the pushes below may move the array
         for (size_t i = 1; i + 1 < loop.size(); i++) faces.push_back({{loop[0], loop[i + 1], loop[i]}, like.side, like.face});
     }
 }
