@@ -1,0 +1,137 @@
+// Byte-code of script statements: straight-line three-address instructions whose operands are raw
+// addresses fixed at generation (value cells of variables, array storage, constant cells of tree
+// nodes, argument records of built-ins, the owning function's temporaries). A block is only
+// meaningful with the function, variables and trees it was generated from.
+#pragma once
+
+#include <cstdint>
+
+#include "script/translation.h"
+
+class Fonction;
+class Variable;
+
+// Opcodes (the eight forms of an arithmetic operator are suffixed result, B, C types).
+enum : int {
+    BC_MOV_II = 0, BC_MOV_IF, BC_MOV_FI, BC_MOV_FF,
+    BC_MUL_III = 4, BC_MUL_IIF, BC_MUL_IFI, BC_MUL_IFF, BC_MUL_FII, BC_MUL_FIF, BC_MUL_FFI, BC_MUL_FFF,
+    BC_ADD_III = 12, BC_ADD_IIF, BC_ADD_IFI, BC_ADD_IFF, BC_ADD_FII, BC_ADD_FIF, BC_ADD_FFI, BC_ADD_FFF,
+    BC_DIV_III = 20, BC_DIV_IIF, BC_DIV_IFI, BC_DIV_IFF, BC_DIV_FII, BC_DIV_FIF, BC_DIV_FFI, BC_DIV_FFF,
+    BC_SUB_III = 28, BC_SUB_IIF, BC_SUB_IFI, BC_SUB_IFF, BC_SUB_FII, BC_SUB_FIF, BC_SUB_FFI, BC_SUB_FFF,
+    BC_SHR_III = 36, BC_SHL_III,
+    BC_SINFAST_FF = 38, BC_SIN_FF, BC_SINQUICK_FF, BC_COSFAST_FF, BC_COS_FF, BC_COSQUICK_FF,
+    BC_TAN_FF = 44, BC_SQRT_FF, BC_ABS_FF, BC_MOD_III,
+    BC_LDELEM_FB = 48, BC_LDELEM_FI, BC_LDELEM_FF, BC_LDELEM_IB, BC_LDELEM_II, BC_LDELEM_IF,
+    BC_LDELEMP_FB = 54, BC_LDELEMP_FI, BC_LDELEMP_FF, BC_LDELEMP_IB, BC_LDELEMP_II, BC_LDELEMP_IF,
+    BC_STELEM_II = 60, BC_STELEM_IF, BC_STELEM_FI, BC_STELEM_FF,
+    BC_ADDELEM_II = 64, BC_ADDELEM_IF, BC_ADDELEM_FI, BC_ADDELEM_FF,
+    BC_SUBELEM_II = 68, BC_SUBELEM_IF, BC_SUBELEM_FI, BC_SUBELEM_FF,
+    BC_SETK_II = 72, BC_SETK_IF, BC_SETK_FI, BC_SETK_FF,
+    BC_STBYTEP_I = 76, BC_STBYTEP_F,
+    BC_STELEMP_II = 78, BC_STELEMP_IF, BC_STELEMP_FI, BC_STELEMP_FF,
+    BC_ADDBYTEP_I = 82, BC_ADDBYTEP_F,
+    BC_ADDELEMP_II = 84, BC_ADDELEMP_IF, BC_ADDELEMP_FI, BC_ADDELEMP_FF,
+    BC_SUBBYTEP_I = 88, BC_SUBBYTEP_F,
+    BC_SUBELEMP_II = 90, BC_SUBELEMP_IF, BC_SUBELEMP_FI, BC_SUBELEMP_FF,
+    BC_CALL_II = 94, BC_CALL_IF, BC_CALL_FI, BC_CALL_FF, BC_CALL_VI, BC_CALL_VF,
+    BC_COPYPTR = 100, BC_COPYWORD,
+    BC_AND_B = 102, BC_OR_B,
+    BC_EQ_FF = 104, BC_NE_FF, BC_GE_FF, BC_LE_FF, BC_GT_FF, BC_LT_FF,
+    BC_EQ_II = 110, BC_NE_II, BC_GE_II, BC_LE_II, BC_GT_II, BC_LT_II,
+    BC_EQK_II = 116, BC_NEK_II, BC_GEK_II, BC_LEK_II, BC_GTK_II, BC_LTK_II,
+    BC_MULK_FF = 122, BC_DIVK_FF, BC_ADDK_FF, BC_SUBK_FF,
+    BC_MULK_II = 126, BC_DIVK_II, BC_ADDK_II, BC_SUBK_II,
+    BC_LDFIELD_FI = 130, BC_LDFIELD_FF, BC_LDFIELD_II, BC_LDFIELD_IF,
+    BC_LDFIELDP_FI = 134, BC_LDFIELDP_FF, BC_LDFIELDP_II, BC_LDFIELDP_IF,
+    BC_STREC_IF = 138, BC_STREC_FF, BC_ADDREC_IF, BC_ADDREC_FF, BC_SUBREC_IF, BC_SUBREC_FF,
+    BC_LDREC_FI = 144, BC_LDREC_FF, BC_LDREC_II, BC_LDREC_IF,
+    BC_LDRECP_FI = 148, BC_LDRECP_FF, BC_LDRECP_II, BC_LDRECP_IF,
+    BC_STREC_IF_R0 = 152,  // 152-165 R0, 166-179 R1, 180-193 R2, 194-207 R3: the 14 record forms
+    BC_SETREG_R0 = 208, BC_SETREG_R1, BC_SETREG_R2, BC_SETREG_R3,
+    BC_FILLER = 212,
+};
+
+constexpr int32_t BC_NO_BOUND = 1073741824;  // 2^30: no limit on an index
+
+union ByteCodeImm {
+    int32_t i;
+    float f;
+};
+
+union ByteCodeEntry {
+    BuiltinInt i;
+    BuiltinFloat f;
+};
+
+struct ByteCodeInstruction {
+    uint32_t opcode = BC_FILLER;
+    void* dst = nullptr;   // A
+    void* src1 = nullptr;  // B
+    void* src2 = nullptr;  // C
+    int16_t fieldOffset = 0;  // o, in 32-bit words
+    int16_t recordSize = 0;   // s, in 32-bit words
+    int32_t bound = BC_NO_BOUND;  // n
+    ByteCodeImm imm{0};           // K
+    ByteCodeEntry entry{nullptr};
+};
+
+// An instruction while its block is built.
+struct ByteCodeNode {
+    ByteCodeInstruction ins;
+    ByteCodeNode* next = nullptr;
+    ByteCodeNode* prev = nullptr;
+};
+
+// Offset registers of repeated structure-array access.
+extern int32_t bytecode_offset[4];
+extern void* bytecode_offset_structndx[4];
+extern int32_t bytecode_offset_structsize[4];
+extern int32_t bytecode_addstructflag;  // 14: distance between the register groups of opcodes
+
+class ByteCodeBlock {
+public:
+    ByteCodeNode* first = nullptr;
+    ByteCodeNode* last = nullptr;
+    ByteCodeNode* cursor = nullptr;
+    uint32_t count = 0;
+    int32_t cachedIndex = -1;
+    ByteCodeInstruction* code = nullptr;  // owned, made by Set
+    int32_t codeCount = 0;
+    Fonction* owner = nullptr;
+
+    ByteCodeBlock() = default;
+    explicit ByteCodeBlock(Fonction* f) : owner(f) {}
+    ~ByteCodeBlock();
+    ByteCodeBlock(const ByteCodeBlock&) = delete;
+    ByteCodeBlock& operator=(const ByteCodeBlock&) = delete;
+
+    // Appends copies of other's instructions.
+    void Add(ByteCodeBlock* other);
+    // Flattens the list into `code` (once) and discards the list.
+    void Set();
+    void Log() {}
+
+    // Appends (each returns the new instruction).
+    ByteCodeInstruction* CodeAddInstruction(int op, void* dst, void* src1, float v);
+    ByteCodeInstruction* CodeAddInstruction(int op, void* dst, void* src1, int v);
+    ByteCodeInstruction* CodeAddInstruction2(int op, void* dst, void* src1, float v, Variable* var);
+    ByteCodeInstruction* CodeAddInstruction2(int op, void* dst, void* src1, int v, Variable* var);
+    ByteCodeInstruction* CodeAddInstruction(int op, void* dst, void* src1, void* src2);
+    ByteCodeInstruction* CodeAddInstruction2(int op, void* dst, void* src1, void* src2, Variable* var);
+    ByteCodeInstruction* CodeAddInstruction(int op, void* dst, void* src1);
+    ByteCodeInstruction* CodeAddInstructionPtr(int op, void* dst, void* src1, int* src2, Variable* var);
+    ByteCodeInstruction* CodeAddInstructionFunction(int op, void* dst, void* entry, Variable* args);
+    ByteCodeInstruction* CodeAddInstructionStruct(int op, void* dst, void* src1, unsigned fieldOffset);
+    ByteCodeInstruction* CodeAddInstructionStruct(int op, void* dst, void* src1, unsigned fieldOffset, int* index,
+                                                  int recordSize, Variable* var);
+    ByteCodeInstruction* CodeAddInstructionStruct(int op, void* dst, void* src1, int* index, int recordSize,
+                                                  Variable* var);
+    ByteCodeInstruction* CodeAddInstructionOffset(int op, void* index, int recordSize);
+
+private:
+    ByteCodeInstruction* append(int op);
+};
+
+// Elements an index of var may reach: length x dim2 (dim2 below 1 counts 1), 2^30 when length
+// is negative.
+int32_t ByteCodeBound(const Variable* var);

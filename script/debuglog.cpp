@@ -1,0 +1,107 @@
+#include "script/debuglog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "script/reader_script.h"
+
+std::atomic<int> active_mode_debug{0};
+std::atomic<int> position_in_script_debug{0};
+std::atomic<int> position_in_script_debug_prog{0};
+std::atomic<const char*> function_in_script_debug{nullptr};
+char filename_debug[1024];
+CList<char*> list_debug_strings;
+
+void ActiveDebug(int mode) {
+    active_mode_debug = mode;
+    position_in_script_debug = 0;
+}
+
+void CleanDebug() {
+    for (CElement<char*>* e = list_debug_strings.first; e; e = e->next) free(e->data);
+    list_debug_strings.Free();
+}
+
+void SetDebugFileName(const char* name) {
+    int mode = active_mode_debug;
+    if (mode == 2) {
+        CleanDebug();
+    } else if (mode == 1) {
+        snprintf(filename_debug, sizeof(filename_debug), "%s", name);
+        FILE* f = fopen(filename_debug, "w");
+        if (f) {
+            fputs("Starting debug result....\n", f);
+            fclose(f);
+        }
+    }
+}
+
+namespace {
+
+// Appends an entry of mode 2; texts longer than an entry are cut.
+void addEntry(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void addEntry(const char* format, ...) {
+    char* e = (char*)calloc(DEBUG_ENTRY_SIZE, 1);
+    va_list args;
+    va_start(args, format);
+    vsnprintf(e, DEBUG_ENTRY_SIZE, format, args);
+    va_end(args);
+    RSS.rs_str_clean2(e);
+    list_debug_strings.Add(e);
+}
+
+void appendFile(int line, const char* detail, const char* message) {
+    FILE* f = fopen(filename_debug, "a");
+    if (!f) return;
+    fprintf(f, "In line %d, %c%s%c\n", line, '"', detail, '"');
+    fprintf(f, "%s\n", message);
+    fclose(f);
+}
+
+void add(const char* message, const char* detail, bool withFunction) {
+    int mode = active_mode_debug;
+    int line = position_in_script_debug - 1;
+    if (!message) message = "";
+    if (!detail) detail = "";
+    if (mode == 2) {
+        const char* fn = function_in_script_debug;
+        if (withFunction && fn)
+            addEntry("In line %d, In function %s, \"%s\" -> [%s]", line, fn, detail, message);
+        else
+            addEntry("In line %d, \"%s\" -> [%s]", line, detail, message);
+    } else if (mode == 1) {
+        appendFile(line, detail, message);
+    }
+}
+
+}  // namespace
+
+void AddDebug(const char* message, const char* detail) { add(message, detail, true); }
+
+void AddDebug2(const char* message, const char* detail) { add(message, detail, false); }
+
+void AddDebug00(const char* message, const char* detail) {
+    int mode = active_mode_debug;
+    if (!message) message = "";
+    if (!detail) detail = "";
+    if (mode == 2) addEntry("In line 0, %s -> [%s]", detail, message);
+    else if (mode == 1) appendFile(0, detail, message);
+}
+
+void SetLineDebug(int line) { position_in_script_debug = line; }
+
+void SetLineDebugProg(int line) { position_in_script_debug_prog = line; }
+
+void SetFnDebug(const char* name) { function_in_script_debug = name; }
+
+int printfX(const char* format, ...) {
+    char buf[1024];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(buf, sizeof(buf), format, args);
+    va_end(args);
+    fputs(buf, stdout);
+    return n;
+}

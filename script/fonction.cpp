@@ -1,0 +1,545 @@
+#include "script/fonction.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+
+#include "script/bytecode.h"
+#include "script/debuglog.h"
+#include "script/opnode.h"
+#include "script/operationscaned.h"
+#include "script/program.h"
+#include "script/udstructure.h"
+
+const char* const XFN[18] = {"XMEMSET",  "XMEMCPY",    "XFREE",    "XALLOC",    "XSTRCMP",   "XSTRCPY",
+                             "XSTRMATCH", "XSPRINT",    "XSTRLEN",  "XSTRNCPY",  "XSTRCONCAT", "XSTRCHAR",
+                             "XSTRPRTHS", "XSTRGUILS",  "XSTRAPOS", "XSTRCROCHETS", "XSTRSCAN", "XSTRCPYOFS"};
+
+const char* const types_op[53] = {
+    "",
+    "TYPE_OPERATION", "TYPE_CONDITION", "TYPE_RETOUR", "TYPE_ACTION", "TYPE_FINCONDITION", "TYPE_FOR",
+    "TYPE_NEXT", "TYPE_SWITCH", "TYPE_BREAK", "TYPE_CASE", "TYPE_ENDSWITCH", "TYPE_ELSE", "TYPE_WHILE",
+    "TYPE_ENDWHILE", "TYPE_NEXTFAST", "TYPE_OPGENERATED", "TYPE_CONDITIONQ", "TYPE_CONDITIONQF",
+    "TYPE_ENDWHILEQ", "TYPE_ENDWHILEQF", "TYPE_WHILEQ", "TYPE_WHILEQF", "TYPE_FORFAST", "TYPE_MERGED",
+    "TYPE_CONDITIONCODE", "TYPE_ACTIONREC", "TYPE_ACTIONCODE", "TYPE_ACTIONCODEVOID", "TYPE_ACTIONCODELINK",
+    "TYPE_OPERATIONOLD", "TYPE_FORFASTFIXED", "TYPE_NEXTFASTFIXED", "TYPE_RUNNABLE", "TYPE_VECINIT",
+    "TYPE_OPERATIONCHST", "TYPE_OPERATIONTABST",
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""};
+
+// ---------------------------------------------------------------------------------------------
+// Statements and nodes
+
+void OperationScaned::release() {
+    free(textA);
+    free(textB);
+    free(textC);
+    free(textD);
+    textA = textB = textC = textD = nullptr;
+    delete actionCode;
+    delete conditionCode;
+    actionCode = conditionCode = nullptr;
+}
+
+void FreeOpNode(OpNode* node) {
+    // Argument lists and subtraction chains hang on sub: walk that link without recursion.
+    while (node) {
+        FreeOpNode(node->sub2);
+        FreeOpNode(node->left);
+        FreeOpNode(node->right);
+        free(node->text);
+        delete[] node->args;
+        OpNode* next = node->sub;
+        delete node;
+        node = next;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifetime
+
+Fonction::~Fonction() { FreeBuffers(); }
+
+void Fonction::Init() {
+    paramText[0] = 0;
+    name = nullptr;
+    translation = nullptr;
+    translationClass = nullptr;
+    next = nullptr;
+    functionTable = nullptr;
+    program = nullptr;
+    progressCallback = nullptr;
+    statements = nullptr;
+    locals = nullptr;
+    localCapacity = 0;
+    classInts = nullptr;
+    classFloats = nullptr;
+    stringPool = nullptr;
+    stringPoolSize = 0;
+    codeByteCells = nullptr;
+    codeIntCells = nullptr;
+    codeFloatCells = nullptr;
+    workBuffer4 = nullptr;
+    codeArea = nullptr;
+    recursionLocals = nullptr;
+    recursionParams = nullptr;
+    recursionLocalCount = recursionParamCount = 0;
+    nbLocals = nbStatements = nbParams = 0;
+    builtinKind = 0;
+    nbClassValues = 0;
+    stringPoolUsed = 0;
+    codeAreaSize = 0;
+    codeAreaFill = 0;
+    recursionDepth = 0;
+    patchCursor = 0;
+    recursive = parallel = variadic = hasStringParams = structMode = 0;
+    compileCounter = 1;
+    compileWord = 1;
+    compileWordA = compileWordB = 0;
+    compileFlag = 0;
+    ownTree = nullptr;
+}
+
+void Fonction::InitName(const char* n) {
+    free(name);
+    name = strdup(n ? n : "");
+}
+
+void Fonction::CloneRSS(Program* p) { ShareBuffers(*p); }
+
+namespace {
+void releaseStatements(Fonction* f) {
+    for (int i = 0; i < f->nbStatements; i++) {
+        OperationScaned& s = f->statements[i];
+        s.valueCode = s.indexCode = nullptr;
+        s.valueCodeSize = s.indexCodeSize = 0;
+        s.release();
+    }
+}
+}  // namespace
+
+void Fonction::FreeOperationTrees() {
+    if (builtinKind != 0) return;
+    for (int i = 0; i < nbStatements; i++) {
+        OperationScaned& s = statements[i];
+        FreeOpNode(s.tree1);
+        FreeOpNode(s.tree2);
+        FreeOpNode(s.tree3);
+        s.tree1 = s.tree2 = s.tree3 = nullptr;
+    }
+    FreeOpNode(ownTree);
+    ownTree = nullptr;
+}
+
+// Step 1 of Release: what only a script function owns.
+static void releaseScriptParts(Fonction* f) {
+    for (int i = 0; i < f->nbLocals; i++) f->locals[i].release();
+    if (f->recursive) {
+        if (f->recursionLocals)
+            for (int i = 0; i < RECURSION_FRAMES * f->recursionLocalCount; i++) f->recursionLocals[i].releaseNoName();
+        delete[] f->recursionLocals;
+        delete[] f->recursionParams;
+        f->recursionLocals = nullptr;
+        f->recursionParams = nullptr;
+        f->recursive = 0;
+        f->recursionDepth = 0;
+    }
+    releaseStatements(f);
+    if (f->codeArea) munmap(f->codeArea, (size_t)f->codeAreaSize);
+    f->codeArea = nullptr;
+    f->codeAreaSize = 0;
+}
+
+static void freeWorkBuffers(Fonction* f) {
+    free(f->codeByteCells);
+    free(f->codeIntCells);
+    free(f->codeFloatCells);
+    free(f->workBuffer4);
+    f->codeByteCells = nullptr;
+    f->codeIntCells = nullptr;
+    f->codeFloatCells = nullptr;
+    f->workBuffer4 = nullptr;
+}
+
+void Fonction::Release() {
+    // the log must not keep naming a function that is gone
+    const char* n = name;
+    function_in_script_debug.compare_exchange_strong(n, nullptr);
+    if (builtinKind == 0) releaseScriptParts(this);
+    free(stringPool);
+    stringPool = nullptr;
+    stringPoolUsed = stringPoolSize = 0;
+    functionTable = nullptr;
+    free(name);
+    name = nullptr;
+    delete[] statements;
+    delete[] locals;
+    statements = nullptr;
+    locals = nullptr;
+    nbStatements = nbLocals = 0;
+    hasStringParams = 0;
+    usesXFunction = 0;
+    classInts = nullptr;
+    classFloats = nullptr;
+    freeWorkBuffers(this);
+    FreeTabStrings();
+}
+
+bool Fonction::HOTRelease() {
+    if (builtinKind != 0) return false;
+    releaseScriptParts(this);
+    free(stringPool);
+    delete[] statements;
+    delete[] locals;
+    freeWorkBuffers(this);
+    FreeTabStrings();
+    char* keepName = name;
+    char keepParams[sizeof(paramText)];
+    memcpy(keepParams, paramText, sizeof(paramText));
+    TranslationVars* keepTranslation = translation;
+    TranslationClass* keepClass = translationClass;
+    Fonction* keepNext = next;
+    Fonction** keepTable = functionTable;
+    Program* keepProgram = program;
+    Init();
+    name = keepName;
+    memcpy(paramText, keepParams, sizeof(paramText));
+    translation = keepTranslation;
+    translationClass = keepClass;
+    next = keepNext;
+    functionTable = keepTable;
+    program = keepProgram;
+    return true;
+}
+
+void Fonction::CleanupVars() {
+    for (int i = 0; i < nbLocals; i++) {
+        Variable& v = locals[i];
+        int64_t n = (int64_t)v.length * (v.dim2 < 1 ? 1 : v.dim2);
+        if (v.initialised) {
+            if (!v.initialData) continue;
+            size_t bytes = (size_t)(v.count > 0 ? v.count : 0);
+            if (n > 0 && bytes > (size_t)n * 4) bytes = (size_t)n * 4;
+            if (v.type == VAR_INT_ARRAY && v.intData) memcpy(v.intData, v.initialData, bytes);
+            else if (v.type == VAR_FLOAT_ARRAY && v.floatData) memcpy(v.floatData, v.initialData, bytes);
+            continue;
+        }
+        v.intValue = 0;
+        v.floatValue = 0;
+        if (v.type == VAR_BLOCK && v.intData && v.length > 0) memset(v.intData, 0, (size_t)v.length);
+        else if (v.type == VAR_INT_ARRAY && v.intData && n > 0) memset(v.intData, 0, (size_t)n * 4);
+        else if (v.type == VAR_FLOAT_ARRAY && v.floatData && n > 0) memset(v.floatData, 0, (size_t)n * 4);
+    }
+}
+
+void Fonction::VARSCOPY(Variable* dst, const Variable* src) {
+    dst->intValue = src->intValue;
+    dst->floatValue = src->floatValue;
+    int64_t n = (int64_t)src->length * (src->dim2 < 1 ? 1 : src->dim2);
+    if (src->type == VAR_INT_ARRAY && dst->intData && src->intData && n > 0)
+        memcpy(dst->intData, src->intData, (size_t)n * 4);
+    else if (src->type == VAR_FLOAT_ARRAY && dst->floatData && src->floatData && n > 0)
+        memcpy(dst->floatData, src->floatData, (size_t)n * 4);
+    else if (src->type == VAR_BLOCK && dst->intData && src->intData && src->length > 0)
+        memcpy(dst->intData, src->intData, (size_t)src->length);
+}
+
+void Fonction::DUPLICATEVARS(Variable* dst, const Variable* src) {
+    *dst = Variable();
+    dst->name = src->name;
+    dst->initialData = src->initialData;
+    dst->type = src->type;
+    dst->structIndex = src->structIndex;
+    dst->intValue = src->intValue;
+    dst->initialInt = src->initialInt;
+    dst->floatValue = src->floatValue;
+    dst->initialFloat = src->initialFloat;
+    dst->length = src->length;
+    dst->dim2 = src->dim2;
+    dst->count = src->count;
+    int64_t n = (int64_t)src->length * (src->dim2 < 1 ? 1 : src->dim2);
+    if (src->type == VAR_INT_ARRAY && n > 0) dst->intData = (int32_t*)calloc((size_t)n, 4);
+    else if (src->type == VAR_FLOAT_ARRAY && n > 0) dst->floatData = (float*)calloc((size_t)n, 4);
+    else if (src->type == VAR_BLOCK && src->length > 0) {
+        dst->intData = (int32_t*)calloc((size_t)src->length, 1);
+        dst->floatData = (float*)dst->intData;
+    }
+}
+
+bool Fonction::PUSH() {
+    int f = recursionDepth;
+    if (f >= RECURSION_FRAMES) return false;
+    if (recursionLocals)
+        for (int i = 0; i < recursionLocalCount && i < nbLocals; i++)
+            VARSCOPY(&recursionLocals[i + f * recursionLocalCount], &locals[i]);
+    if (recursionParams)
+        for (int i = 0; i < recursionParamCount; i++) recursionParams[i + f * recursionParamCount] = params[i];
+    recursionDepth++;
+    return true;
+}
+
+void Fonction::POP() {
+    if (recursionDepth == 0) return;
+    int f = --recursionDepth;
+    if (recursionLocals)
+        for (int i = 0; i < recursionLocalCount && i < nbLocals; i++)
+            VARSCOPY(&locals[i], &recursionLocals[i + f * recursionLocalCount]);
+    if (recursionParams)
+        for (int i = 0; i < recursionParamCount; i++) params[i] = recursionParams[i + f * recursionParamCount];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Locals
+
+namespace {
+bool localsFull(Fonction* f, const char* detail, char* ownedName) {
+    if (f->locals && f->nbLocals < f->localCapacity) return false;
+    AddDebug("Maximum number of variables.", detail);
+    free(ownedName);
+    return true;
+}
+
+Variable* appendLocal(Fonction* f, char* name) {
+    Variable* v = &f->locals[f->nbLocals++];
+    *v = Variable();
+    v->name = name;
+    v->line = position_in_script_debug;
+    return v;
+}
+}  // namespace
+
+void Fonction::NewVar(char* n, int type) {
+    if (localsFull(this, name, n)) return;
+    appendLocal(this, n)->type = (uint32_t)type;
+}
+
+void Fonction::NewVar2(char* n, int type, float fv, int iv, char* text) {
+    if (localsFull(this, n, n)) return;
+    Variable* v = appendLocal(this, n);
+    v->type = (uint32_t)type;
+    v->floatValue = v->initialFloat = fv;
+    v->intValue = v->initialInt = iv;
+    v->text = text;
+}
+
+void Fonction::NewVar1(char* n, int type, int a, int b) {
+    int64_t count = (int64_t)a * b;
+    if (a < 1 || b < 1 || count > SCRIPT_MAX_ELEMENTS) {
+        AddDebug2("error defining array...", n);
+        free(n);
+        return;
+    }
+    if (localsFull(this, n, n)) return;
+    Variable* v = appendLocal(this, n);
+    v->type = (uint32_t)type;
+    void* d = calloc((size_t)count, 4);
+    if (type == VAR_INT_ARRAY) v->intData = (int32_t*)d;
+    else v->floatData = (float*)d;
+    v->length = a;
+    v->dim2 = b;
+}
+
+void Fonction::NewStruct(char* n, const char* typeName, int count) { NewStruct1(n, typeName, count, 0); }
+
+void Fonction::NewStruct1(char* n, const char* typeName, int a, int b) {
+    int slot = -1;
+    int nbs = nbStructures ? *nbStructures : 0;
+    for (int s = 0; s < nbs && structures; s++)
+        if (structures[s].name && strcmp(structures[s].name, typeName) == 0) {
+            slot = s;
+            break;
+        }
+    if (slot < 0) {
+        AddDebug2("unknown structure type...", typeName);
+        free(n);
+        return;
+    }
+    int64_t count = b >= 1 ? (int64_t)a * b : a;
+    int64_t bytes = count * structures[slot].size;
+    if (count < 1 || bytes < 1 || count > SCRIPT_MAX_ELEMENTS || bytes > SCRIPT_MAX_ELEMENTS * 4) {
+        AddDebug2("error defining array...", n);
+        free(n);
+        return;
+    }
+    if (localsFull(this, n, n)) return;
+    Variable* v = appendLocal(this, n);
+    v->type = VAR_BLOCK;
+    v->structIndex = slot;
+    v->count = (int32_t)count;
+    v->length = (int32_t)bytes;
+    if (b >= 1) v->dim2 = b;
+    v->intData = (int32_t*)calloc((size_t)bytes, 1);
+    v->floatData = (float*)v->intData;
+}
+
+void Fonction::NewVecteur(char* n) { NewStruct1(n, "vector", 1, 0); }
+
+void Fonction::NewMatrice(char* n) { NewStruct1(n, "matrix", 1, 0); }
+
+char* Fonction::NewStringP(const char* text) {
+    int n = (int)strlen(text) + 1;
+    if (!stringPool || stringPoolUsed + n > stringPoolSize) return nullptr;
+    char* r = stringPool + stringPoolUsed;
+    memcpy(r, text, (size_t)n);
+    stringPoolUsed += n;
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+int Fonction::QuelleVariable(const char* n) {
+    for (int i = 0; i < nbLocals; i++)
+        if (locals[i].name && strcmp(locals[i].name, n) == 0) return i;
+    return -1;
+}
+
+int Fonction::QuelleVariableGlobale(const char* n) {
+    for (int i = 0; i < nbGlobals; i++)
+        if (globals[i].name && strcmp(globals[i].name, n) == 0) return i;
+    return -1;
+}
+
+int Fonction::QuelParametre(const char* n) {
+    for (int i = 0; i < nbParams && i < FONCTION_MAX_PARAMS; i++)
+        if (params[i].name && strcmp(params[i].name, n) == 0) return i;
+    return -1;
+}
+
+Variable* Fonction::QuelleVarLocale(const char* n) {
+    int i = QuelleVariable(n);
+    return i < 0 ? nullptr : &locals[i];
+}
+
+Variable* Fonction::QuelleVar(const char* n) {
+    int i = QuelleVariable(n);
+    if (i >= 0) return &locals[i];
+    i = QuelleVariableGlobale(n);
+    if (i >= 0) return &globals[i];
+    i = QuelParametre(n);
+    return i < 0 ? nullptr : &params[i];
+}
+
+int Fonction::QuelleVarIndex(const char* n) {
+    int i = QuelleVariable(n);
+    if (i >= 0) return i;
+    i = QuelleVariableGlobale(n);
+    if (i >= 0) return i;
+    return QuelParametre(n);
+}
+
+int Fonction::QuelleTranslation(const char* n) {
+    if (!translation) return -1;
+    for (int i = 0; translation[i].kind != -1; i++)
+        if (translation[i].text && strcmp(translation[i].text, n) == 0) return i;
+    return -1;
+}
+
+int Fonction::QuelleTranslationClass(const char* n) {
+    if (!translationClass) return -1;
+    for (int i = 0; translationClass[i].kind != -1; i++)
+        if (translationClass[i].name && strcmp(translationClass[i].name, n) == 0) return i;
+    return -1;
+}
+
+int Fonction::QuelleFonction(const char* n) {
+    int k = 0;
+    for (Fonction* f = firstFunction; f; f = f->next, k++)
+        if (f->name && f->name[0] == n[0] && strcmp(f->name, n) == 0) return k;
+    return -1;
+}
+
+int Fonction::QuelleFonctionUtilisateur(const char* n) { return QuelleFonction(n); }
+
+int Fonction::QuelleFonctionFromPtr(Fonction* g) {
+    int k = 0;
+    for (Fonction* f = firstFunction; f; f = f->next, k++)
+        if (f == g) return k;
+    return -1;
+}
+
+Fonction* Fonction::FonctionAt(int n) {
+    Fonction* f = firstFunction;
+    for (int k = 0; f && k < n; k++) f = f->next;
+    return n < 0 ? nullptr : f;
+}
+
+int Fonction::QuelleCharPtrFonction(const char* n) {
+    char buf[512];
+    snprintf(buf, sizeof(buf), "%s", n);
+    rs_str_clean(buf);
+    static const struct {
+        const char* name;
+        int index;
+    } names[] = {{"strlen", 8},       {"strcmp", 4},   {"strmatch", 6},   {"strchar", 11},  {"strapostrophes", 14},
+                 {"strcrochets", 15}, {"alloc", 3},    {"malloc", 3},     {"newstring", 3}, {"stralloc", 3},
+                 {"memset", 0},       {"memcpy", 1},   {"free", 2},       {"strcpy", 5},    {"strcpyofs", 17},
+                 {"strconcat", 10},   {"strncpy", 9},  {"sprintf", 7},    {"sprint", 7},    {"sscanf", 16},
+                 {"sscan", 16}};
+    for (auto& e : names)
+        if (strcmp(buf, e.name) == 0) return e.index;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operand functions of the code generators
+
+void VarOperationsPtr(Fonction* f, int statement, int type) {
+    OperationScaned& s = f->statements[statement];
+    OpNode* t = s.tree3;
+    if (!t) return;
+    int k = t->kind, v = t->value;
+    switch (type) {
+        case 2:
+            if (k == NODE_LOCAL_CHAR) s.elementBase = &f->locals[v].text;
+            else if (k == NODE_GLOBAL_CHAR) s.elementBase = &f->globals[v].text;
+            else if (k == NODE_PARAM_CHAR) s.elementBase = &f->params[v].text;
+            break;
+        case 3:
+            if (k == NODE_LOCAL_INT_ELEM) s.elementBase = &f->locals[v].intData;
+            else if (k == NODE_GLOBAL_INT_ELEM) s.elementBase = &f->globals[v].intData;
+            else if (k == NODE_PARAM_INT_ELEM) s.elementBase = &f->params[v].intData;
+            else if (k == NODE_BUILTIN_INT_ELEM) s.elementBase = &f->translation[v].intPtr;
+            break;
+        case 4:
+            if (k == NODE_LOCAL_FLOAT_ELEM) s.elementBase = &f->locals[v].floatData;
+            else if (k == NODE_GLOBAL_FLOAT_ELEM) s.elementBase = &f->globals[v].floatData;
+            else if (k == NODE_PARAM_FLOAT_ELEM) s.elementBase = &f->params[v].floatData;
+            else if (k == NODE_BUILTIN_FLOAT_ELEM) s.elementBase = &f->translation[v].floatPtr;
+            break;
+        case 66: {
+            Variable* var = nullptr;
+            if (k == NODE_GLOBAL_FIELD_INT || k == NODE_GLOBAL_FIELD_FLOAT) var = &f->globals[v];
+            else if (k == NODE_LOCAL_FIELD_INT || k == NODE_LOCAL_FIELD_FLOAT) var = &f->locals[v];
+            if (!var || var->structIndex < 0 || !f->structures) break;
+            UDStructure& st = f->structures[var->structIndex];
+            if (t->field < 0 || t->field >= st.nbFields) break;
+            int32_t* base = k == NODE_GLOBAL_FIELD_FLOAT || k == NODE_LOCAL_FIELD_FLOAT ? (int32_t*)var->floatData : var->intData;
+            s.elementBase = base + st.fieldOffsets[t->field];
+            s.stride = st.size / 4;
+            break;
+        }
+        default: break;
+    }
+}
+
+Variable* VariableVarOperationsPtr(Fonction* f, int statement, int) {
+    OpNode* t = f->statements[statement].tree3;
+    if (!t) return nullptr;
+    switch (t->kind) {
+        case NODE_LOCAL_INT_ELEM: case NODE_LOCAL_CHAR: case NODE_LOCAL_FLOAT_ELEM:
+        case NODE_LOCAL_FIELD_INT: case NODE_LOCAL_FIELD_FLOAT:
+            return &f->locals[t->value];
+        case NODE_GLOBAL_INT_ELEM: case NODE_GLOBAL_CHAR: case NODE_GLOBAL_FLOAT_ELEM:
+        case NODE_GLOBAL_FIELD_INT: case NODE_GLOBAL_FIELD_FLOAT:
+            return &f->globals[t->value];
+        default: return nullptr;
+    }
+}
+
+int TypeIntegerOperationsPtr(int kind) {
+    switch (kind) {
+        case 20: case 21: case 22: case 23: case 25: case 26: case 28: case 44: case 48: return 1;
+        default: return 0;
+    }
+}

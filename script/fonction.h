@@ -1,0 +1,185 @@
+// Fonction: one function of a script program (OPEN, LOOP, CLOSE, a parallel or ordinary user
+// function) or the record that stands for one built-in procedure of the program's built-in table.
+// It owns its locals, parameters and statements, and knows its program's tables (globals, user
+// structures, the other functions, the built-in table). Its RSScript part shares the program's
+// work buffers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "script/reader_script.h"
+#include "script/translation.h"
+#include "script/variable.h"
+
+class OperationScaned;
+class Program;
+class UDStructure;
+class VirtualTextFile;
+struct OpNode;
+
+constexpr int FONCTION_PARAM_RECORDS = 20;  // parameter records of a function
+constexpr int FONCTION_MAX_PARAMS = 16;     // of which a function may declare
+constexpr int FONCTION_MAX_STATEMENTS = 8192;
+constexpr int RECURSION_FRAMES = 256;
+constexpr int CODE_CELLS = 128;  // byte, int and float scratch cells of generated code
+
+class Fonction : public RSScript {
+public:
+    TranslationVars* translation = nullptr;
+    TranslationClass* translationClass = nullptr;
+    char* name = nullptr;  // owned
+    int32_t annex = 0;     // built-in record: 1; user function: 1 with a result, 0 without
+    int32_t nbLocals = 0;
+    int32_t nbStatements = 0;
+    OperationScaned* statements = nullptr;  // owned (new[])
+    Variable* locals = nullptr;             // owned (new[]), room for the program's localCapacity
+    int32_t localCapacity = 0;              // records of `locals`
+    Variable params[FONCTION_PARAM_RECORDS];
+    char paramText[256] = {};
+    int32_t nbParams = 0;
+    UDStructure* structures = nullptr;  // the program's 128 structure types
+    int32_t* nbStructures = nullptr;    // the program's structureCount
+    Variable* globals = nullptr;
+    int32_t nbGlobals = 0;
+    BuiltinInt intEntry = nullptr;
+    BuiltinFloat floatEntry = nullptr;
+    BuiltinProgram programEntry = nullptr;
+    int32_t builtinKind = 0;  // 0 script function; 1, 2, 3 built-in called by int, float, program entry
+    int32_t* classInts = nullptr;
+    float* classFloats = nullptr;
+    void* callArgs = nullptr;
+    Fonction* next = nullptr;
+    Fonction* firstFunction = nullptr;
+    Fonction** functionTable = nullptr;
+    Program* program = nullptr;
+    void (*progressCallback)(float) = nullptr;
+    uint8_t hasStringParams = 0;
+    char* stringPool = nullptr;  // owned; parameter names and copied strings
+    int32_t stringPoolUsed = 0;
+    int32_t stringPoolSize = 0;
+    uint8_t recursive = 0;
+    Variable* recursionLocals = nullptr;  // RECURSION_FRAMES x nbLocals
+    Variable* recursionParams = nullptr;  // RECURSION_FRAMES x nbParams
+    int32_t recursionDepth = 0;
+    int32_t recursionLocalCount = 0;  // nbLocals when the frames were made
+    int32_t recursionParamCount = 0;
+    uint8_t usesXFunction = 0;
+    int16_t nbClassValues = 0;
+    int32_t argCountError = 0;
+    uint8_t structMode = 0;
+    unsigned char* codeByteCells = nullptr;  // owned, CODE_CELLS bytes
+    int32_t* codeIntCells = nullptr;         // owned, CODE_CELLS ints
+    float* codeFloatCells = nullptr;         // owned, CODE_CELLS floats
+    int16_t codeByteCellCount = 0;
+    int16_t codeIntCellCount = 0;
+    int16_t codeFloatCellCount = 0;
+    unsigned char* codeArea = nullptr;
+    int32_t codeAreaFill = 0;
+    int32_t codeAreaSize = 0;
+    int16_t compilable = 0;
+    int16_t registerCode = 0;
+    int16_t compileClass = 0;
+    int16_t mergeLast = 0;
+    int16_t mergeHead = 0;
+    uint8_t parallel = 0;
+    uint8_t variadic = 0;
+    int32_t patchCursor = 0;
+    char seemBuffer[512] = {};
+    int32_t resultType = 0;  // 0 none, 1 int, 2 float (from the header)
+    // Compiler words: a 16-bit counter and a word set to 1 by Init, two words, a flag and a fourth
+    // work buffer.
+    int16_t compileCounter = 1;
+    int32_t compileWord = 1;
+    int32_t compileWordA = 0;
+    int32_t compileWordB = 0;
+    uint8_t compileFlag = 0;
+    char* workBuffer4 = nullptr;  // owned
+    OpNode* ownTree = nullptr;    // a tree held by the function itself (freed with the statements' trees)
+
+    Fonction() = default;
+    ~Fonction();
+    Fonction(const Fonction&) = delete;
+    Fonction& operator=(const Fonction&) = delete;
+
+    // Lifetime.
+    void Init();
+    void InitName(const char* name);
+    void CloneRSS(Program* p);
+    void Release();
+    bool HOTRelease();
+    void CleanupVars();
+    bool PUSH();  // false when all frames are in use
+    void POP();
+    void DUPLICATEVARS(Variable* dst, const Variable* src);
+    static void VARSCOPY(Variable* dst, const Variable* src);
+    void Log_Operations_et_Variables(bool) {}
+    void FreeOperationTrees();
+
+    // Reading.
+    bool ReadFonctionFromFile(VirtualTextFile* file, const char* paramList);
+    bool AddOperation(unsigned char kind, const char* first, const char* second, const char* third);
+    bool AddOperation2(unsigned char kind, const char* first, const char* second, const char* third,
+                       const char* fourth);
+
+    // Locals.
+    void NewVar(char* name, int type);
+    void NewVar2(char* name, int type, float f, int i, char* text);
+    void NewVar1(char* name, int type, int n, int m);
+    void NewStruct(char* name, const char* typeName, int n);
+    void NewStruct1(char* name, const char* typeName, int n, int m);
+    void NewVecteur(char* name);
+    void NewMatrice(char* name);
+    char* NewStringP(const char* text);
+
+    // Lookups.
+    int QuelleVariable(const char* name);
+    int QuelleVariableGlobale(const char* name);
+    int QuelParametre(const char* name);
+    Variable* QuelleVarLocale(const char* name);
+    Variable* QuelleVar(const char* name);
+    int QuelleVarIndex(const char* name);
+    int QuelleTranslation(const char* name);
+    int QuelleTranslationClass(const char* name);
+    int QuelleFonction(const char* name);
+    int QuelleFonctionUtilisateur(const char* name);
+    int QuelleFonctionFromPtr(Fonction* f);
+    int QuelleCharPtrFonction(const char* name);
+    // The function at position n of the list (null when absent).
+    Fonction* FonctionAt(int n);
+
+    // Expression compiler.
+    char* RecursCompileSymbolicExpression(const char* text);
+    char* RecursCompileSymbolicExpressionStruct(const char* text);
+    char* RecursCompileBooleanExpression(const char* text);
+    char* CompileParametres(int function, const char* args);
+    char* CompileParametresX(int function, const char* args);
+    char* CompileParametresArgs(int function, const char* args);
+    void IndexageTableauDim2(char* text);
+    char* FunctionSeeming(const char* message, const char* name);
+    char* VariableSeeming(const char* message, const char* name);
+    char* VariableStructureSeeming(const char* message, const char* name);
+
+    // Trees.
+    OpNode* NodeRecursEvalueSymbolicExpression(const char* text, int start, int length);
+    void OptimiseNodeRecursEvalueSymbolicExpression(OpNode* tree);
+    void OptimiseNodeRecursEvalueSymbolicExpression(int depth, OpNode* tree);
+
+    // Compilation (the statement compiler).
+    void Compile();
+
+private:
+    std::string compileLeaf(const char* text, bool fromOperators);
+    char* compileList(int function, const char* args, int mode);
+    OpNode* buildLeaf(const char* text, int start, int length, OpNode* node);
+    OpNode* buildNumber(const char* text, int start, int length, OpNode* node);
+    bool growStringPool(int extra);
+};
+
+// Operand functions of the code generators.
+void VarOperationsPtr(Fonction* f, int statement, int type);
+Variable* VariableVarOperationsPtr(Fonction* f, int statement, int);
+int TypeIntegerOperationsPtr(int kind);
+
+// The statement text limit of the readers: 255 characters and a terminator.
+constexpr int STATEMENT_MAX = 255;

@@ -1,0 +1,511 @@
+// The function reader: the body of one user function into a flat list of raw statements, with
+// explicit end statements for the blocks of if and else, for, while and switch. Statement forms
+// are found by searching the text for keywords in a fixed order.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "script/debuglog.h"
+#include "script/fonction.h"
+#include "script/operationscaned.h"
+#include "script/program.h"
+#include "script/readerutil.h"
+#include "script/virtualtextfile.h"
+
+namespace {
+
+constexpr int MAX_BLOCKS = 31;
+const char* const TOO_LONG = "statement too long (255 characters at most)...";
+
+struct Block {
+    uint8_t endKind = 0;      // 5 if/else, 7 for, 11 switch, 14 while
+    std::string text;          // for: loop variable; while: condition
+    uint8_t single = 0;        // body without braces
+};
+
+// The text with the contents of double- and single-quoted texts removed (the quotes stay).
+std::string withoutLiterals(const char* text) {
+    std::string r;
+    bool dq = false, sq = false;
+    for (; *text; text++) {
+        char c = *text;
+        if (c == '"' && !sq) {
+            dq = !dq;
+            r += c;
+        } else if (c == '\'' && !dq) {
+            sq = !sq;
+            r += c;
+        } else if (!dq && !sq) r += c;
+    }
+    return r;
+}
+
+bool containsOutside(const char* text, const char* pat) { return withoutLiterals(text).find(pat) != std::string::npos; }
+
+// Index of pat's first occurrence outside literals, or -1.
+int findOutside(const char* text, const char* pat) {
+    bool dq = false, sq = false;
+    size_t n = strlen(pat);
+    for (int i = 0; text[i]; i++) {
+        if (!dq && !sq && strncmp(text + i, pat, n) == 0) return i;
+        if (text[i] == '"' && !sq) dq = !dq;
+        else if (text[i] == '\'' && !dq) sq = !sq;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool Fonction::AddOperation(unsigned char kind, const char* first, const char* second, const char* third) {
+    return AddOperation2(kind, first, second, third, nullptr);
+}
+
+bool Fonction::AddOperation2(unsigned char kind, const char* first, const char* second, const char* third,
+                             const char* fourth) {
+    if (nbStatements >= FONCTION_MAX_STATEMENTS || !program || !program->statementPool) {
+        AddDebug("Maximum number of lines in a function reached.", third ? third : "");
+        return false;
+    }
+    for (const char* t : {first, second, third, fourth})
+        if (t && strlen(t) > (size_t)STATEMENT_MAX) {
+            AddDebug(TOO_LONG, t);
+            return false;
+        }
+    OperationScaned& s = program->statementPool[nbStatements++];
+    s = OperationScaned();
+    s.statementKind = kind;
+    s.textA = first ? NewStatementText(first) : nullptr;
+    s.textB = second ? NewStatementText(second) : nullptr;
+    s.textC = third ? NewStatementText(third) : nullptr;
+    s.textD = fourth ? NewStatementText(fourth) : nullptr;
+    s.line = position_in_script_debug;
+    return true;
+}
+
+namespace {
+
+// The reader's state over one body.
+struct BodyReader {
+    Fonction* f;
+    VirtualTextFile* file;
+    Block blocks[MAX_BLOCKS + 1];
+    int depth = 0;
+    bool pending = false;
+    char pendingText[256] = {};
+
+    // Pushes a block; false (reported) past 31 levels.
+    bool push(uint8_t kind, const std::string& text, uint8_t single) {
+        if (depth >= MAX_BLOCKS) {
+            AddDebug("too many nested blocks (31 at most)...", text.c_str());
+            return false;
+        }
+        depth++;
+        blocks[depth].endKind = kind;
+        blocks[depth].text = text;
+        blocks[depth].single = single;
+        return true;
+    }
+
+    void emitEnd() {
+        Block& b = blocks[depth];
+        if (b.endKind == TYPE_NEXT || b.endKind == TYPE_ENDWHILE) {
+            f->AddOperation(b.endKind, nullptr, b.text.c_str(), nullptr);
+        } else if (f->AddOperation(b.endKind, nullptr, nullptr, nullptr) && b.endKind == TYPE_FINCONDITION) {
+            OperationScaned& s = f->program->statementPool[f->nbStatements - 1];
+            s.blockDepth = (uint8_t)depth;
+            s.singleStatement = b.single;
+        }
+        depth--;
+    }
+
+    void closeSingles() {
+        while (depth >= 1 && blocks[depth].single) emitEnd();
+    }
+
+    // Reads the next statement into the pending text; false after a fatal error.
+    bool readPending() {
+        bool ok = f->rs_next(file, ';', pendingText, sizeof(pendingText));
+        if (!ok && f->nextOverflow) {
+            AddDebug(f->BadUseFunction(pendingText) == -4 ? "bracket missing ???" : TOO_LONG, pendingText);
+            return false;
+        }
+        pending = true;
+        return true;
+    }
+
+    // Raw position of the first c outside literals from the mark, or -1; stops at the end.
+    int scanFromMark(const char* stops, bool depthZero) {
+        bool dq = false, sq = false;
+        int depthP = 0;
+        for (int i = file->markPosition; i < file->size; i++) {
+            char c = file->data[i];
+            if (c == '"' && !sq) dq = !dq;
+            else if (c == '\'' && !dq) sq = !sq;
+            else if (!dq && !sq) {
+                if (strchr(stops, c) && (!depthZero || depthP <= 0)) return i;
+                if (c == '(') depthP++;
+                else if (c == ')') depthP--;
+            }
+        }
+        return -1;
+    }
+
+    // Moves the cursor from the mark to raw position p (counting line ends).
+    void moveTo(int p) {
+        file->ToMark();
+        while (file->position < p && !file->End()) file->ReadChar();
+    }
+
+    // Locates the body of an if, while or for header (the mark is the header's start) and pushes
+    // its block; false after a fatal error.
+    bool locateBody(uint8_t kind, const std::string& text, const char* header) {
+        int at = scanFromMark("{;", true);
+        if (at < 0) {
+            AddDebug("syntax error...", header);
+            return false;
+        }
+        if (file->data[at] == ';') {
+            // the single statement follows the header's condition
+            int open = scanFromMark("(", false);
+            int close = -1;
+            if (open >= 0) {
+                bool dq = false, sq = false;
+                int d = 0;
+                for (int i = open; i < file->size; i++) {
+                    char c = file->data[i];
+                    if (c == '"' && !sq) dq = !dq;
+                    else if (c == '\'' && !dq) sq = !sq;
+                    else if (!dq && !sq) {
+                        if (c == '(') d++;
+                        else if (c == ')' && --d == 0) {
+                            close = i;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (close < 0) {
+                AddDebug("syntax error...", header);
+                return false;
+            }
+            moveTo(close + 1);
+            file->SetMark();
+            if (!push(kind, text, 1)) return false;
+            return readPending();
+        }
+        if (!push(kind, text, 0)) return false;
+        moveTo(at + 1);
+        file->SetMark();
+        return readPending();
+    }
+
+    // The part of a statement inside its first parentheses, cleaned; false without them.
+    bool inside(const char* text, std::string& out) {
+        char* p = f->rs_str_return_parentheses(text);
+        if (!p) return false;
+        std::string t(p);
+        if (t.size() > (size_t)STATEMENT_MAX) t.resize(STATEMENT_MAX);
+        t.push_back(0);
+        f->rs_str_clean(&t[0]);
+        out = t.c_str();
+        return true;
+    }
+
+    // Marks the function recursive when the text calls it.
+    void selfCall(const char* text, const char* charset) {
+        std::string pat = std::string(f->name) + "(";
+        for (const char* p = strstr(text, pat.c_str()); p; p = strstr(p + 1, pat.c_str()))
+            if (p == text || strchr(charset, p[-1])) {
+                f->recursive = 1;
+                return;
+            }
+    }
+
+    void skipLines(bool elseSection) {
+        char line[256];
+        while (!file->End()) {
+            line[0] = 0;
+            file->GetS(line, sizeof(line));
+            if (strstr(line, "#endif")) return;
+            if (!elseSection && strstr(line, "#elseif")) return;
+            if (strstr(line, "#ifdef") || strstr(line, "#ifndef")) AddDebug("Only one level of condition allowed.", "");
+        }
+    }
+};
+
+}  // namespace
+
+bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList) {
+    snprintf(paramText, sizeof(paramText), "%s", paramList ? paramList : "");
+    if (!locals) {
+        localCapacity = program->localCapacity > 0 ? program->localCapacity : 1;
+        locals = new Variable[localCapacity];
+    }
+    // the pool's records are fresh: each reading hands its records over and resets them
+    OperationScaned* pool = program->statementPool;
+    SetFnDebug(name);
+    nbStatements = 0;
+
+    // Hands the statements read to the function (also after a failure, so that their texts are
+    // freed with it).
+    auto commit = [&]() {
+        int used = nbStatements;
+        if (nbStatements > 0 && !statements) {
+            statements = new OperationScaned[nbStatements];
+            for (int i = 0; i < nbStatements; i++) statements[i] = pool[i];
+        } else {
+            for (int i = 0; i < nbStatements; i++) pool[i].release();
+            if (!statements) nbStatements = 0;
+        }
+        for (int i = 0; i < used; i++) pool[i] = OperationScaned();
+    };
+    auto fail = [&](const char* message, const char* detail) {
+        if (message) AddDebug(message, detail);
+        commit();
+        return false;
+    };
+
+    nbParams = 0;
+    if (paramText[0]) {
+        char list[256];
+        snprintf(list, sizeof(list), "%s", paramText);
+        if (!TraitementDefinitionDeParametres(this, list)) return fail("error defining function...", name);
+    }
+
+    char text[256] = {}, prev[256] = {};
+    while (!file->End()) {
+        text[0] = 0;
+        file->GetS(text, sizeof(text));
+        if (rs_str_is_begin(text)) break;
+    }
+    snprintf(prev, sizeof(prev), "%s", text);
+
+    BodyReader r;
+    r.f = this;
+    r.file = file;
+    for (;;) {
+        if (file->End() || (r.depth == 0 && rs_str_is_end(prev))) break;
+        if (r.pending) {
+            memcpy(text, r.pendingText, sizeof(text));
+            r.pending = false;
+        } else {
+            position_in_script_debug = file->lineCount;
+            bool ok = rs_next(file, ';', text, sizeof(text));
+            if (!ok && nextOverflow)
+                return fail(BadUseFunction(text) == -4 ? "bracket missing ???" : TOO_LONG, text);
+        }
+        if (!(strstr(text, "#ifdef") || strstr(text, "#ifndef") || strstr(text, "#endif") || strstr(text, "#elseif"))) {
+            int h = FirstOutsideLiterals(text, '#');
+            if (h >= 0) text[h] = 0;
+        }
+        int sl = FirstOutsideLiterals(text, '/');
+        if (sl >= 0 && text[sl + 1] == '/') text[sl] = 0;
+        cnv_char_from_apostrophes(text);
+        memcpy(prev, text, sizeof(prev));
+        if (text[0]) {
+            static const char* const bad[] = {"hooks missing ???", "quote missing ???", "apostrophe missing ???",
+                                              "bracket missing ???"};
+            int b = BadUseFunction(text);
+            if (b < 0) return fail(bad[-b - 1], "");
+        }
+        if (IsAFonctionDefined(text)) return fail("brace missing ???", text);
+
+        if (r.depth > 0 && rs_str_is_end(text)) {
+            // closing braced blocks, as many as the statements that follow hold
+            for (;;) {
+                r.emitEnd();
+                while (r.depth >= 1 && r.blocks[r.depth].single) r.emitEnd();
+                int brace = r.scanFromMark("}", false);
+                if (brace < 0) return fail("syntax error...", text);
+                r.moveTo(brace + 1);
+                file->SetMark();
+                bool ok = rs_next(file, ';', text, sizeof(text));
+                if (!ok && nextOverflow) return fail(TOO_LONG, text);
+                if (FirstOutsideLiterals(text, '}') >= 0 && r.depth > 0) continue;
+                break;
+            }
+            prev[0] = 0;
+            memcpy(r.pendingText, text, sizeof(text));
+            r.pending = true;
+            continue;
+        }
+
+        std::string part;
+        // A statement that begins with a header keyword is that header, whatever its body holds
+        // ("if (x) break;" is an if whose body is the break).
+        const char* lead = text;
+        while (*lead == ' ' || *lead == '\t') lead++;
+        auto leads = [&](const char* w) {
+            size_t n = strlen(w);
+            return strncmp(lead, w, n) == 0 && (lead[n] == ' ' || lead[n] == '(' || lead[n] == '\t' || !lead[n]);
+        };
+        bool header = leads("if") || leads("for") || leads("while") || leads("else") || leads("switch");
+        if (strstr(text, "#ifdef ")) {
+            int v = 0;
+            if (sscanf(text, "#ifdef %d", &v) != 1) v = 0;
+            if (v == 0) r.skipLines(false);
+        } else if (strstr(text, "#ifndef ")) {
+            int v = 0;
+            if (sscanf(text, "#ifndef %d", &v) != 1) v = 0;
+            if (v != 0) r.skipLines(false);
+        } else if (strstr(text, "#elseif")) {
+            r.skipLines(true);
+        } else if (strstr(text, "#endif")) {
+        } else if (containsOutside(text, "switch ") && (!header || leads("switch"))) {
+            if (!r.inside(text, part)) AddDebug("bad argument...", text);
+            else {
+                AddOperation(TYPE_SWITCH, nullptr, part.c_str(), nullptr);
+                if (!r.push(TYPE_ENDSWITCH, "", 0)) return fail(nullptr, nullptr);
+            }
+        } else if (containsOutside(text, "case ") && !header) {
+            const char* colon = strrchr(text, ':');
+            if (!colon) AddDebug("syntax error...", text);
+            else {
+                int e = (int)(colon - text), i = e;
+                while (i > 0 && !strchr(" \t*=", text[i - 1])) i--;
+                std::string tok(text + i);
+                tok.resize(tok.find(':'));
+                tok.push_back(0);
+                rs_str_clean(&tok[0]);
+                AddOperation(TYPE_CASE, nullptr, tok.c_str(), nullptr);
+            }
+        } else if (containsOutside(text, "break;") && !header) {
+            AddOperation(TYPE_BREAK, nullptr, nullptr, nullptr);
+            r.closeSingles();
+        } else if ((containsOutside(text, "for ") || containsOutside(text, "for(")) && (!header || leads("for"))) {
+            char *var = nullptr, *start = nullptr, *cond = nullptr, *step = nullptr;
+            bool ok = r.inside(text, part);
+            if (ok) {
+                std::string h = part;
+                ok = rs_scan_fornext(&h[0], &var, &start, &cond, &step);
+            }
+            if (!ok) return fail("syntax error...", text);
+            AddOperation2(TYPE_FOR, step, var, start, cond);
+            std::string v = var;
+            free(var);
+            free(start);
+            free(cond);
+            free(step);
+            if (!r.locateBody(TYPE_NEXT, v, text)) return fail(nullptr, nullptr);
+        } else if (containsOutside(text, "while") && (!header || leads("while"))) {
+            if (!r.inside(text, part)) return fail("syntax error...", text);
+            AddOperation(TYPE_WHILE, nullptr, part.c_str(), nullptr);
+            if (!r.locateBody(TYPE_ENDWHILE, part, text)) return fail(nullptr, nullptr);
+        } else if (containsOutside(text, "else") && (!header || leads("else"))) {
+            if (nbStatements == 0 || pool[nbStatements - 1].statementKind != TYPE_FINCONDITION)
+                return fail("no if matching else...", text);
+            if (pool[nbStatements - 1].singleStatement) {
+                while (nbStatements >= 2 && pool[nbStatements - 2].statementKind == TYPE_FINCONDITION &&
+                       pool[nbStatements - 2].singleStatement) {
+                    if (!r.push(TYPE_FINCONDITION, "", 1)) return fail(nullptr, nullptr);
+                    pool[--nbStatements].release();
+                    pool[nbStatements] = OperationScaned();
+                }
+            }
+            pool[nbStatements - 1].statementKind = TYPE_ELSE;
+            // "else if (c) ..." : the text after else is the else's single statement, whatever
+            // its own body
+            int e = findOutside(text, "else");
+            const char* after = text + e + 4;
+            while (*after == ' ' || *after == '\t') after++;
+            bool elseIf = strncmp(after, "if", 2) == 0 && (after[2] == ' ' || after[2] == '(' || after[2] == '\t');
+            int at = r.scanFromMark("{;", true);
+            if (at < 0) return fail("syntax error...", text);
+            if (elseIf || file->data[at] == ';') {
+                if (!r.push(TYPE_FINCONDITION, "", 1)) return fail(nullptr, nullptr);
+                rs_seek_end_else(file);
+                file->SetMark();
+            } else {
+                if (!r.push(TYPE_FINCONDITION, "", 0)) return fail(nullptr, nullptr);
+                r.moveTo(at + 1);
+                file->SetMark();
+            }
+            if (!r.readPending()) return fail(nullptr, nullptr);
+        } else if (containsOutside(text, "if ")) {
+            if (!r.inside(text, part)) return fail("syntax error...", text);
+            r.selfCall(part.c_str(), "=+-/*%|^<>!\t() ");
+            AddOperation(TYPE_CONDITION, nullptr, part.c_str(), nullptr);
+            if (!r.locateBody(TYPE_FINCONDITION, "", text)) return fail(nullptr, nullptr);
+        } else if (containsOutside(text, "return ") || containsOutside(text, "return;")) {
+            if (parallel) return fail("parallels can not return a value", text);
+            int at = findOutside(text, "return");
+            std::string e = (size_t)(at + 7) <= strlen(text) ? text + at + 7 : "";
+            size_t semi = e.find(';');
+            if (semi != std::string::npos) e.resize(semi);
+            r.selfCall(e.c_str(), "=+-/*%|^<>!\t() ");
+            e.push_back(0);
+            rs_str_clean(&e[0]);
+            AddOperation(TYPE_RETOUR, nullptr, nullptr, e.c_str());
+            r.closeSingles();
+        } else if (FirstOutsideLiterals(text, '(') < 0 || rs_str_test_operateur(text) >= 0) {
+            if (Definition(text)) {
+                if (strstr(text, "sizeof")) AddDebug2("you can not use 'sizeof' here...", text);
+                else {
+                    rs_function_get_def(file, this);
+                    prev[0] = 0;
+                }
+            } else if (rs_str_test_operateur(text) >= 0) {
+                r.selfCall(text, "=+-/*%|^<>!\t()~ ");
+                // the operator is found outside literals: "s = \"a++\";" is an "=" assignment
+                int op = rs_str_test_operateur(text);
+                rs_str_clean(text);
+                char* left = rs_str_return_operator_left(text);
+                char* right = op == 6 || op == 7 ? nullptr : rs_str_return_operator_right(text);
+                if (op >= 0 && op != 13) AddOperation(TYPE_OPERATION, left, sOP[op], right ? right : "");
+                free(left);
+                free(right);
+                r.closeSingles();
+            } else if (strstr(text, "struct ")) {
+                const char* semi = strrchr(text, ';');
+                if (!semi) return fail("structure definition inside function...", text);
+                int e = (int)(semi - text), i = e;
+                while (i > 0 && text[i - 1] != ' ' && text[i - 1] != '=') i--;
+                std::string var(text + i, (size_t)(e - i));
+                int count = 1;
+                size_t br = var.find('[');
+                if (br != std::string::npos) {
+                    if (sscanf(var.c_str() + br, "[%d]", &count) != 1) count = 0;
+                    var.resize(br);
+                }
+                if (QuelleVariable(var.c_str()) >= 0) return fail("redefinition of variable", var.c_str());
+                if (QuelleVariableGlobale(var.c_str()) >= 0) return fail("redefinition of variable (conflict)", var.c_str());
+                std::string before(text, (size_t)i);
+                while (!before.empty() && (before.back() == ' ' || before.back() == '\t')) before.pop_back();
+                size_t w = before.find_last_of(" \t");
+                std::string type = w == std::string::npos ? before : before.substr(w + 1);
+                NewStruct(strdup(var.c_str()), type.c_str(), count);
+            } else if (!(rs_str_text_void(text) || strchr(text, '{') || strchr(text, '}') || strcmp(text, ";") == 0)) {
+                AddDebug2("definition syntax error...", text);
+            }
+        } else {
+            if (!strchr(text, ';')) {
+                AddDebug2("missing semicolon...", text);
+                commit();
+                return false;
+            }
+            if (strstr(text, name)) recursive = 1;
+            AddOperation(TYPE_ACTION, nullptr, text, nullptr);
+            r.closeSingles();
+        }
+    }
+
+    if (file->End()) return fail("syntax error...", text);
+    commit();
+    if (recursive) {
+        recursionDepth = 0;
+        recursionLocalCount = nbLocals;
+        recursionParamCount = nbParams;
+        if (nbLocals > 0) {
+            recursionLocals = new Variable[(size_t)RECURSION_FRAMES * nbLocals];
+            for (int fr = 0; fr < RECURSION_FRAMES; fr++)
+                for (int i = 0; i < nbLocals; i++) DUPLICATEVARS(&recursionLocals[i + fr * nbLocals], &locals[i]);
+        }
+        if (nbParams > 0) {
+            recursionParams = new Variable[(size_t)RECURSION_FRAMES * nbParams];
+            for (int fr = 0; fr < RECURSION_FRAMES; fr++)
+                for (int i = 0; i < nbParams; i++) recursionParams[i + fr * nbParams] = params[i];
+        }
+    }
+    return true;
+}
