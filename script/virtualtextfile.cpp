@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/lzcompress.h"
+#include "scene/stream/lzcompress.h"
 
 bool VirtualTextFile::End() const {
     if (mode == 1) return !stream || feof(stream);

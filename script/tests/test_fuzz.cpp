@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/lzcompress.h"
+#include "scene/stream/lzcompress.h"
 #include "script/program.h"
 #include "script/tests/corpus.h"
 #include "script/tests/scripttest.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/lzcompress.h"
+#include "scene/stream/lzcompress.h"
 #include "script/virtualtextfile.h"
 
 namespace {
