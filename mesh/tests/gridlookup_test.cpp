@@ -222,6 +222,6 @@ TEST(GridLookup, BoxLookupFindsWhatAScanFinds)
                 EXPECT_TRUE(std::binary_search(got.begin(), got.end(), i)) << "mesh " << m << " box " << k << " vertex " << i;
             }
         }
-        dropMesh(o);
+        fixtures::destroy(o);
     }
 }
