@@ -34,9 +34,11 @@ Straddle nameCorners(const float d[3], int K, float e)
         }
     c.r = (c.q + 1) % 3;
     c.s = (c.q + 2) % 3;
+    // Crossings from the corners' own plane values, clamped to the edge (a threshold off the
+    // plane can leave both ends of an edge on one side of the plane itself).
     float a = d[c.q];
-    c.t1 = a / (a - d[c.r]);
-    c.t2 = a / (a - d[c.s]);
+    c.t1 = std::min(1.0f, std::max(0.0f, a / (a - d[c.r])));
+    c.t2 = std::min(1.0f, std::max(0.0f, a / (a - d[c.s])));
     return c;
 }
 

@@ -6,6 +6,7 @@
 
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -93,9 +94,11 @@ Corners nameCorners(const float d[3], int v, float T)
         }
     c.P = (c.L + 1) % 3;
     c.Q = (c.L + 2) % 3;
+    // Crossings from the corners' own plane values, clamped to the edge: with a threshold
+    // behind the plane both ends of an edge can lie on one side of the plane itself.
     float dL = d[c.L];
-    c.s = dL / (dL - d[c.P]);
-    c.r = dL / (dL - d[c.Q]);
+    c.s = std::min(1.0f, std::max(0.0f, dL / (dL - d[c.P])));
+    c.r = std::min(1.0f, std::max(0.0f, dL / (dL - d[c.Q])));
     return c;
 }
 

@@ -121,6 +121,7 @@ bool Valid(CShortFace* face) { return face->v0 != face->v1 && face->v1 != face->
 // A new working vertex at t from L toward N (position, world position and both mappings).
 static CVertex* newWork(CList<CVertex>& work, const CVertex* L, const CVertex* N, float t)
 {
+    t = std::min(1.0f, std::max(0.0f, t));  // kept on the edge whatever the threshold
     CVertex* v = work.InsertLast();
     std::memset(static_cast<void*>(v), 0, sizeof *v);
     v->Stok = vmake((N->Stok.x - L->Stok.x) * t + L->Stok.x, (N->Stok.y - L->Stok.y) * t + L->Stok.y,
@@ -348,6 +349,8 @@ void CBSPLight::ApplyToFacesGruged(CBSPLightNode* node, CList<CShortFace>* faces
             }
             int L = loneCorner(d, m), N = (L + 1) % 3, A = (L + 2) % 3;
             float t1 = d[L] / (d[L] - d[N]), t2 = d[L] / (d[L] - d[A]);
+            t1 = std::min(1.0f, std::max(0.0f, t1));
+            t2 = std::min(1.0f, std::max(0.0f, t2));
             bool lFront = m == 1;
             if (t1 < S2 && t2 < S2) {
                 if (!toSide(!lFront)) return;

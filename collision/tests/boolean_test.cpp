@@ -331,3 +331,52 @@ TEST(Boolean, WorkersRunSideBySide)
 }
 
 }  // namespace
+
+namespace {
+
+// A plane threshold behind the plane (tolerance -1) with a corner between the threshold and the
+// plane: every cutting pass keeps its new points on the face's edges.
+TEST(Boolean, CutPointsStayOnTheirEdges)
+{
+    enum { MAP, NOMAP, INOUT, INOUTNOMAP };
+    for (int pass : {MAP, NOMAP, INOUT, INOUTNOMAP}) {
+        SCOPED_TRACE(pass);
+        CObject3D* o = fixtures::make({{0, 0, -2e-5f}, {1, 0, -0.5e-5f}, {0, 1, 1}}, {{0, 1, 2}});
+        o->Coo.Init(0, 0, 0);
+        o->Rot.Init(0, 0, 0);
+        o->CalculateNormals(-1);
+        o->Calculate();
+        o->Faces[0].tag = 0;
+        CBSPVolumic t;
+        t.FillLists(o);
+        if (pass == MAP || pass == NOMAP) {
+            CPlane p;
+            p.Init(0, 0, 1, 0);
+            t.Plans.Add(p);
+            t.nCutFaces = pass == MAP ? t.CutFacesMap(0, t.ShortFaces, t.nCutFaces, -1.0f)
+                                      : t.CutFaces(0, t.ShortFaces, t.nCutFaces, -1.0f);
+        } else {
+            t.root = new CBSPNode;
+            t.root->kind = 1;
+            t.root->a = t.root->b = 0;
+            t.root->c = 1;
+            t.root->d = 0;
+            t.root->front = new CBSPNode;
+            t.root->front->kind = 2;
+            t.root->back = new CBSPNode;
+            t.root->back->kind = 3;
+            if (pass == INOUT) t.InOut(0, 0, t.root, -1.0f);
+            else t.InOutNoMap(0, 0, t.root, -1.0f);
+        }
+        for (CElement<CCutVertex>* e = t.CutVertices.first; e; e = e->next) {
+            const CVector& p = e->data.Calc;
+            EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x + p.y <= 1.0f + 1e-6f && p.z >= -2e-5f && p.z <= 1)
+                << p.x << " " << p.y << " " << p.z;
+        }
+        t.EmptyLists();
+        t.Free();
+        fixtures::destroy(o);
+    }
+}
+
+}  // namespace

@@ -466,3 +466,55 @@ TEST(BooleanOld, ExactPairingMatchesTheFaceTest)
     }
     EXPECT_GT(accepted, 30);
 }
+
+// A plane threshold behind the plane (tolerance -1) with a corner between the threshold and the
+// plane: every pass keeps its new points on the face's edges.
+TEST(BooleanOld, CutPointsStayOnTheirEdges)
+{
+    enum { MAP, NOMAP, INOUT, INOUTNOMAP };
+    for (int pass : {MAP, NOMAP, INOUT, INOUTNOMAP}) {
+        SCOPED_TRACE(pass);
+        CCutVertex v[8];
+        CShortFaceMap f[4];
+        std::memset(static_cast<void*>(v), 0, sizeof v);
+        std::memset(static_cast<void*>(f), 0, sizeof f);
+        const CVector corners[3] = {vmake(0, 0, -2e-5f), vmake(1, 0, -0.5e-5f), vmake(0, 1, 1)};
+        for (int k = 0; k < 3; k++) {
+            v[k].Calc = v[k].Stok = corners[k];
+            v[k].source = k;
+            (&f[0].v0)[k] = k;
+            f[0].vp[k] = &v[k];
+        }
+        CBSPVolumicOld t;
+        t.Vertices = v;
+        t.FaceMaps = f;
+        t.MaxVertices = 8;
+        t.MaxFaceMaps = 4;
+        t.NbVertices = 3;
+        t.NbFaces = 1;
+        if (pass == MAP || pass == NOMAP) {
+            CPlane p;
+            p.Init(0, 0, 1, 0);
+            t.Plans.Add(p);
+            t.NbFaces = pass == MAP ? t.CutFacesMap(0, f, 1, -1.0f) : t.CutFaces(0, f, 1, -1.0f);
+        } else {
+            t.root = new CBSPNode;
+            t.root->kind = 1;
+            t.root->a = t.root->b = 0;
+            t.root->c = 1;
+            t.root->d = 0;
+            t.root->front = new CBSPNode;
+            t.root->front->kind = 2;
+            t.root->back = new CBSPNode;
+            t.root->back->kind = 3;
+            if (pass == INOUT) t.InOut(0, 0, t.root, -1.0f);
+            else t.InOutNoMap(0, 0, t.root, -1.0f);
+        }
+        for (int i = 0; i < t.NbVertices; i++) {
+            const CVector& p = v[i].Calc;
+            EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x + p.y <= 1.0f + 1e-6f && p.z >= -2e-5f && p.z <= 1) << i;
+        }
+        t.Vertices = nullptr;
+        t.FaceMaps = nullptr;
+    }
+}
