@@ -1,5 +1,6 @@
 #include "image/gif.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,8 @@
 namespace {
 
 // Largest animation canvas: 2^28 pixels (1 GB a frame), and largest sum of frame buffers that
-// READ_MULTIPLEGIF hands back (4 GB); frames past it are dropped like frames past 1024.
+// READ_MULTIPLEGIF hands back (4 GB); frames past it are dropped like frames past 1024, and the
+// cut is logged.
 const uint64_t kMaxCanvasPixels = (uint64_t)1 << 28;
 const uint64_t kMaxFramesBytes = (uint64_t)1 << 32;
 const int kMaxFrames = 1024;
@@ -35,8 +37,8 @@ int memRead(GifFileType* gif, GifByteType* buffer, int n)
     return (int)count;
 }
 
-// Animation size and frame count, found by a first pass over the records: like the decoder the
-// system was built with, the canvas grows to hold frames that reach past the logical screen.
+// Animation size (the logical screen: frames are clipped to it) and frame count, found by a first
+// pass over the records.
 struct GifLayout
 {
     int width;
@@ -117,7 +119,17 @@ int scanGif(const unsigned char* data, size_t length, GifLayout* layout)
     int error = openGif(&src, &gif);
     if (error)
         return error;
-    int width = gif->SWidth, height = gif->SHeight, frames = 0;
+    // The screen's size is checked before anything is allocated for it.
+    const int width = gif->SWidth, height = gif->SHeight;
+    if (width <= 0 || height <= 0) {
+        IMAGE_Refuse(IMAGE_DAMAGED, "GIF with a logical screen of %d x %d pixels", width, height);
+        return closeWith(gif, D_GIF_ERR_NO_SCRN_DSCR);
+    }
+    if ((uint64_t)width * (uint64_t)height > kMaxCanvasPixels) {
+        IMAGE_Refuse(IMAGE_UNSUPPORTED, "GIF screen of %d x %d pixels is larger than 2^28 pixels", width, height);
+        return closeWith(gif, D_GIF_ERR_DATA_TOO_BIG);
+    }
+    int frames = 0;
     for (;;) {
         bool isImage = false;
         GraphicsControlBlock gcb;
@@ -126,19 +138,12 @@ int scanGif(const unsigned char* data, size_t length, GifLayout* layout)
             return closeWith(gif, error);
         if (!isImage)
             break;
-        const GifImageDesc& d = gif->Image;
-        if (d.Left + d.Width > width)
-            width = d.Left + d.Width;
-        if (d.Top + d.Height > height)
-            height = d.Top + d.Height;
         frames++;
         error = skipPixels(gif);
         if (error)
             return closeWith(gif, error);
     }
     closeWith(gif, 0);
-    if (width <= 0 || height <= 0 || (uint64_t)width * (uint64_t)height > kMaxCanvasPixels)
-        return D_GIF_ERR_DATA_TOO_BIG;
     layout->width = width;
     layout->height = height;
     layout->frames = frames;
@@ -178,11 +183,13 @@ template <class Sink> int decodeGif(const unsigned char* data, size_t length, co
         if (error || !isImage)
             break;
         const GifImageDesc d = gif->Image;
-        if (d.Left < 0 || d.Top < 0 || d.Width < 0 || d.Height < 0 || d.Width > 65535 ||
-            d.Left + d.Width > layout.width || d.Top + d.Height > layout.height) {
+        if (d.Left < 0 || d.Top < 0 || d.Width < 0 || d.Height < 0 || d.Width > 65535) {
             error = D_GIF_ERR_IMAGE_DEFECT;
             break;
         }
+        // The part of the frame on the screen: columns left to right, rows top to bottom.
+        const int right = std::min(d.Left + d.Width, layout.width), bottom = std::min(d.Top + d.Height, layout.height);
+        const int visibleWidth = std::max(0, right - d.Left), visibleHeight = std::max(0, bottom - d.Top);
 
         if (prevDisposal == DISPOSE_BACKGROUND) {
             for (int y = prevTop; y < prevTop + prevHeight; y++)
@@ -206,20 +213,28 @@ template <class Sink> int decodeGif(const unsigned char* data, size_t length, co
         // Interlaced frames store rows in four passes.
         static const int passStart[4] = {0, 4, 2, 1};
         static const int passStep[4] = {8, 8, 4, 2};
-        // An empty frame has no lines to read but still its (empty) block of codes.
-        const int passes = d.Width == 0 || d.Height == 0 ? 0 : d.Interlace ? 4 : 1;
+        // An empty frame, or one wholly off the screen, has no lines to decode: its block of
+        // codes is skipped.
+        const int passes = visibleWidth == 0 || visibleHeight == 0 ? 0 : d.Interlace ? 4 : 1;
         if (passes == 0)
             error = skipPixels(gif);
         for (int pass = 0; pass < passes && !error; pass++) {
             const int start = d.Interlace ? passStart[pass] : 0;
             const int step = d.Interlace ? passStep[pass] : 1;
             for (int row = start; row < d.Height; row += step) {
+                // Rows below the screen: the rest of a plain frame is skipped undecoded.
+                if (!d.Interlace && row >= visibleHeight) {
+                    error = skipPixels(gif);
+                    break;
+                }
                 if (DGifGetLine(gif, line, d.Width) == GIF_ERROR) {
                     error = gif->Error ? gif->Error : D_GIF_ERR_READ_FAILED;
                     break;
                 }
+                if (row >= visibleHeight)
+                    continue;
                 unsigned char* dst = canvas + ((size_t)(d.Top + row) * layout.width + d.Left) * 4;
-                for (int x = 0; x < d.Width; x++, dst += 4) {
+                for (int x = 0; x < visibleWidth; x++, dst += 4) {
                     const int c = line[x];
                     // Transparent and out-of-table indices leave the canvas as it was.
                     if (c == gcb.TransparentColor || c >= colorCount)
@@ -236,8 +251,8 @@ template <class Sink> int decodeGif(const unsigned char* data, size_t length, co
         prevDisposal = gcb.DisposalMode;
         prevLeft = d.Left;
         prevTop = d.Top;
-        prevWidth = d.Width;
-        prevHeight = d.Height;
+        prevWidth = visibleHeight ? visibleWidth : 0;
+        prevHeight = visibleWidth ? visibleHeight : 0;
         if (!sink(index, canvas, gcb.DelayTime))
             break;
     }
@@ -351,6 +366,9 @@ GIF_FRAMES* READ_MULTIPLEGIFMEM(unsigned char* data, unsigned long length)
         free(result);
         return nullptr;
     }
+    if (result->nb < layout.frames)
+        IMAGE_Log(IMAGE_CUT, "GIF: %d of %d frames kept (at most %d frames and %llu MB of frames are read)", result->nb,
+                  layout.frames, kMaxFrames, (unsigned long long)(kMaxFramesBytes >> 20));
     if (result->maxdelay == 0) {
         result->maxdelay = 10;
         for (int i = 0; i < result->nb; i++)

@@ -16,14 +16,15 @@ struct GIF_FRAMES
     unsigned char* frames[1024];  // width x height x 4 bytes (R, G, B, A) each; null past nb
 };
 
-// Decodes the first frame of a GIF file into an RGBA record (alpha flag 0; transparent pixels
-// are 0, 0, 0, 0). Returns 0 on success or the decoder's error code, leaving the record
+// Decodes the first frame of a GIF file into an RGBA record of the logical screen's size (alpha
+// flag 0; transparent pixels are 0, 0, 0, 0). Returns 0 on success or the decoder's error code, leaving the record
 // untouched. flag is ignored.
 int READ_GIF(const char* path, IMAGE_DATAS* image, int flag);
 
-// Decode every frame (the first 1024) into a new GIF_FRAMES, each frame the whole animation as
-// it stands after that frame. When no frame has a delay, every delay becomes 10. Null when the
-// file cannot be read or decoded.
+// Decode every frame (the first 1024, within 4 GB of frames; a cut is logged) into a new
+// GIF_FRAMES, each frame the logical screen as it stands after that frame (frames are clipped
+// to it). When no frame has a delay, every delay becomes 10. Null when the file cannot be read
+// or decoded.
 GIF_FRAMES* READ_MULTIPLEGIF(const char* path);
 GIF_FRAMES* READ_MULTIPLEGIFMEM(unsigned char* data, unsigned long length);
 

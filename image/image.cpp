@@ -1,6 +1,7 @@
 #include "image/image.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -81,13 +82,35 @@ void IMAGE_Log(int kind, const char* format, ...)
 
 bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::function<bool(const char*)>& write)
 {
+    IMAGE_ClearReport();
+    // A device, pipe or other special file is written in place: there is nothing to replace.
+    struct stat st;
+    const bool exists = stat(path, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        errno = 0;
+        if (write(path)) return true;
+        if (lastReport.kind == IMAGE_FINE) IMAGE_Refuse(IMAGE_NOT_WRITTEN, "%s", errno ? strerror(errno) : "the writer failed");
+        const std::string why = lastReport.text;
+        IMAGE_Log(IMAGE_NOT_WRITTEN, "could not write '%s' (%s): %s", path, what, why.c_str());
+        return false;
+    }
+    // Through a symbolic link the file it names is replaced, not the link.
+    std::string target = path;
+    struct stat lst;
+    if (lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char* real = realpath(path, nullptr);
+        if (real) {
+            target = real;
+            free(real);
+        }
+    }
     // A name of our own beside the target: the rename stays within one file system. O_EXCL
     // keeps two writers (threads or processes) from sharing a temporary file.
     static std::atomic<unsigned> serial{0};
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        tmp = std::string(path) + "." + std::to_string(getpid()) + "." + std::to_string(serial++) + ".tmp";
+        tmp = target + "." + std::to_string(getpid()) + "." + std::to_string(serial++) + ".tmp";
         fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -96,8 +119,8 @@ bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::functi
                   strerror(errno));
         return false;
     }
+    if (exists) fchmod(fd, st.st_mode & 07777);  // the new file keeps the old one's permissions
     close(fd);
-    IMAGE_ClearReport();
     errno = 0;
     bool ok = write(tmp.c_str());
     const int writeErrno = errno;
@@ -111,7 +134,7 @@ bool IMAGE_WriteFileAtomic(const char* path, const char* what, const std::functi
     } else if (lastReport.kind == IMAGE_FINE) {
         IMAGE_Refuse(IMAGE_NOT_WRITTEN, "%s", writeErrno ? strerror(writeErrno) : "the writer failed");
     }
-    if (ok && rename(tmp.c_str(), path) != 0) {
+    if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
         ok = false;
         IMAGE_Refuse(IMAGE_NOT_WRITTEN, "cannot rename the finished file: %s", strerror(errno));
     }

@@ -1,5 +1,6 @@
 #include "image/jpeg.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -119,45 +120,19 @@ void READ_JPEG(const char* path, IMAGE_DATAS* image, int /*flag*/)
     image->Grey = components == 1 ? 1 : 0;
 }
 
-void SAVE_JPEG(const char* path, IMAGE_DATAS* image)
+// Encodes the prepared rows into an open file; false when the coder or a write failed (the
+// coder's message is in the image report).
+static bool jpeg_write(FILE* f, unsigned char* buffer, int width, int height, int components)
 {
-    const int width = image->X;
-    const int height = image->Y;
-    // JPEG sides are limited to 65500 pixels; an empty record has nothing to write.
-    if (!image->data || width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
-        return;
-    const int components = image->Grey ? 1 : 3;
-    const size_t count = (size_t)width * (size_t)height;
-    // Volatile: released after a longjmp from the encoder.
-    unsigned char* volatile buffer = (unsigned char*)malloc(count * (size_t)components);
-    if (!buffer)
-        return;
-    if (components == 1) {
-        memcpy(buffer, image->data, count);
-    } else {
-        for (size_t i = 0; i < count; i++) {
-            buffer[i * 3 + 0] = image->data[i * 4 + 0];
-            buffer[i * 3 + 1] = image->data[i * 4 + 1];
-            buffer[i * 3 + 2] = image->data[i * 4 + 2];
-        }
-    }
-
-    FILE* f = fopen(path, "wb");
-    if (!f) {
-        free(buffer);
-        return;
-    }
     jpeg_compress_struct cinfo;
     JpegError jerr;
     cinfo.err = jpeg_std_error(&jerr.pub);
-    // The standard routine would end the process on an encoder error.
+    // The standard routine would end the process on an encoder error (a full disk among them).
     jerr.pub.error_exit = my_error_exit;
     jerr.pub.output_message = quietMessage;
     if (setjmp(jerr.setjmp_buffer)) {
         jpeg_destroy_compress(&cinfo);
-        fclose(f);
-        free(buffer);
-        return;
+        return false;
     }
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, f);
@@ -173,8 +148,47 @@ void SAVE_JPEG(const char* path, IMAGE_DATAS* image)
         JSAMPROW row = buffer + (size_t)cinfo.next_scanline * stride;
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    fclose(f);
+    jpeg_finish_compress(&cinfo);  // flushes the last bytes; a failed write ends in the handler
     jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+void SAVE_JPEG(const char* path, IMAGE_DATAS* image)
+{
+    const int width = image->X;
+    const int height = image->Y;
+    // JPEG sides are limited to 65500 pixels; an empty record has nothing to write.
+    if (!image->data || width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) {
+        IMAGE_Log(IMAGE_NOT_WRITTEN, "could not write '%s' (JPEG): sides of 1 to %d pixels, not %d x %d", path,
+                  (int)JPEG_MAX_DIMENSION, width, height);
+        return;
+    }
+    const int components = image->Grey ? 1 : 3;
+    const size_t count = (size_t)width * (size_t)height;
+    unsigned char* buffer = (unsigned char*)malloc(count * (size_t)components);
+    if (!buffer) {
+        IMAGE_Log(IMAGE_NOT_WRITTEN, "could not write '%s' (JPEG): no memory for %d x %d pixels", path, width, height);
+        return;
+    }
+    if (components == 1) {
+        memcpy(buffer, image->data, count);
+    } else {
+        for (size_t i = 0; i < count; i++) {
+            buffer[i * 3 + 0] = image->data[i * 4 + 0];
+            buffer[i * 3 + 1] = image->data[i * 4 + 1];
+            buffer[i * 3 + 2] = image->data[i * 4 + 2];
+        }
+    }
+    IMAGE_WriteFileAtomic(path, "JPEG", [&](const char* tmp) {
+        FILE* f = fopen(tmp, "wb");
+        if (!f)
+            return false;
+        const bool written = jpeg_write(f, buffer, width, height, components);
+        const int err = errno;
+        const bool closed = fclose(f) == 0;
+        if (!written)
+            errno = err;
+        return written && closed;
+    });
     free(buffer);
 }

@@ -745,15 +745,11 @@ int SAVE_JPEG2000(const char* path, IMAGE_DATAS* image, int quality)
     const bool raw = FileExtension(path, "J2K") || FileExtension(path, "J2C");
     unsigned char* bytes = nullptr;
     const int length = encodeSingle(image, quality, &bytes, raw ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
-    if (length <= 0)
-        return 1;
-    FILE* f = fopen(path, "wb");
-    if (!f) {
-        free(bytes);
+    if (length <= 0) {
+        IMAGE_Log(IMAGE_NOT_WRITTEN, "could not write '%s' (JPEG 2000): the encoder produced nothing", path);
         return 1;
     }
-    const bool written = fwrite(bytes, 1, (size_t)length, f) == (size_t)length;
-    fclose(f);
+    const bool written = IMAGE_WriteBytesAtomic(path, raw ? "JPEG 2000 codestream" : "JP2", bytes, (size_t)length);
     free(bytes);
     return written ? 0 : 1;
 }

@@ -51,8 +51,9 @@ int READ_JPEG2000_FROM_MEM(unsigned char* record, IMAGE_DATAS* image, int mode);
 // 100 / quality (100 and above are lossless).
 // Appends a length-prefixed record (nothing when the encoder produced nothing); returns 0.
 int WRITE_JPEG2000(FILE* f, IMAGE_DATAS* image, int quality);
-// Writes a JP2 file, or a raw codestream when the path ends in .j2k or .j2c; 0 when written, 1
-// when the encoder produced nothing or the file could not be created.
+// Writes a JP2 file, or a raw codestream when the path ends in .j2k or .j2c, replacing the file
+// whole; 0 when written, 1 when the encoder produced nothing or the file could not be written
+// (the old file is then kept and the reason logged).
 int SAVE_JPEG2000(const char* path, IMAGE_DATAS* image, int quality);
 // Encodes into a new malloc buffer (*out): a plain JP2 file, or the tiled container for large
 // images. Returns the byte count; -666 when the output stream cannot be opened, -1 when nothing

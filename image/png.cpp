@@ -262,16 +262,16 @@ void COMPRESS_PNG(IMAGE_DATAS* image, int filter, char* out, int* length) { png_
 void COMPRESS_PNG_ALPHA(IMAGE_DATAS* image, int filter, char* out, int* length) { png_compress(image, 6, filter, out, length); }
 void COMPRESS_PNG_GRAYSCALE(IMAGE_DATAS* image, int, char* out, int* length) { png_compress(image, 0, 0, out, length); }
 
+// Encodes in memory, then replaces the file whole (a failed write keeps the old file and says why).
 static void png_write_file(const char* path, IMAGE_DATAS* image, int ctype, int filter)
 {
     const int bpp = ctype == 6 ? 4 : ctype == 2 ? 3 : 1;
     unsigned char* buf = (unsigned char*)malloc(PNG_ENCODED_BOUND(image->X, image->Y, bpp));
-    if (!buf) return;
-    const size_t n = png_encode(image, ctype, filter, buf);
-    if (n) {
-        FILE* f = fopen(path, "wb");
-        if (f) { fwrite(buf, 1, n, f); fclose(f); }
-    }
+    const size_t n = buf ? png_encode(image, ctype, filter, buf) : 0;
+    if (n)
+        IMAGE_WriteBytesAtomic(path, "PNG", buf, n);
+    else
+        IMAGE_Log(IMAGE_NOT_WRITTEN, "could not write '%s' (PNG): no image to encode (%d x %d)", path, image->X, image->Y);
     free(buf);
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // TGA loader: holds a copy of the whole file while it decodes, keeps the decoded pixels
-// (bottom row first) and the palette until destroyed or loaded again.
+// (bottom row first, left to right) and the palette until destroyed or loaded again.
 class TGAImg
 {
 public:
@@ -37,13 +37,19 @@ public:
         return p;
     }
 
-    int16_t iWidth;
-    int16_t iHeight;
-    int16_t iBPP;
-    uint32_t lImageSize;
+    // Sides are the header's 16-bit fields read unsigned (the origins place the image on a
+    // screen; they do not crop it).
+    int32_t iWidth;
+    int32_t iHeight;
+    int16_t iBPP;             // bits per pixel: 8 or 16 (indices, grey), 15, 16, 24 or 32
+    uint32_t lImageSize;      // width x height x bytes per pixel
     int8_t bEnc;              // the header's image type
-    unsigned char* pImage;    // lImageSize bytes (malloc)
-    unsigned char* pPalette;  // 768 bytes of red, green, blue
+    unsigned char* pImage;    // lImageSize bytes (malloc), as stored: blue, green, red order
+    unsigned char* pPalette;  // iPaletteSize entries of red, green, blue, alpha (colour-mapped)
+    int32_t iPaletteFirst;    // index of the palette's first entry
+    int32_t iPaletteSize;
+    bool bPaletteAlpha;       // the palette entries carry alpha (32 bits, or 16 with alpha bits)
+    unsigned char bDescriptor;  // the header's descriptor: alpha bits (0-3), row order (4, 5)
     unsigned char* pData;     // the whole file while a file load runs
     const unsigned char* pFile;  // the bytes being decoded: pData, or the caller's memory image
     uint32_t lDataSize;
@@ -51,6 +57,7 @@ public:
 private:
     int Decode();
     void Release();
+    void MirrorRows();
 };
 
 void SAVE_TGA(const char* path, IMAGE_DATAS* image);

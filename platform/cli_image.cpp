@@ -64,16 +64,15 @@ static int cli_image_convert(const char* in, const char* out)
     }
     IMAGE_DATAS image;
     if (!cli_read_image(in, &image)) return 1;
-    remove(out);  // so that a writer that fails leaves no stale file to be taken for its output
+    // The writers replace OUT whole or not at all; a failure is in the report (and logged).
+    IMAGE_ClearReport();
     if (png) SAVE_PNG(out, &image, 2);
-    else if (tga) {
-        if (image.X > 32767 || image.Y > 32767) std::fprintf(stderr, "kestomar image: TGA sides are at most 32767\n");
-        SAVE_TGA(out, &image);
-    } else if (jpeg) SAVE_JPEG(out, &image);
+    else if (tga) SAVE_TGA(out, &image);
+    else if (jpeg) SAVE_JPEG(out, &image);
     else if (jp2) SAVE_JPEG2000(out, &image, 100);  // lossless
     else SAVE_TIFF(out, &image);
     free(image.data);
-    if (!fexist(out)) {
+    if (IMAGE_LastReport().kind == IMAGE_NOT_WRITTEN || !fexist(out)) {
         std::fprintf(stderr, "kestomar image: could not write '%s'\n", out);
         return 1;
     }

@@ -164,24 +164,59 @@ TEST(Gif, FramesAreComposedAsImageMagickCoalescesThem)
     }
 }
 
-TEST(Gif, FramesPastTheScreenGrowTheAnimation)
+// Frames are clipped to the logical screen: ImageMagick's 3 x 3 red frame at (2, 2) on a 4 x 4
+// screen paints its 2 x 2 corner; frames wholly past it paint nothing and cost nothing.
+TEST(Gif, FramesAreClippedToTheLogicalScreen)
 {
+    GIF_FRAMES* f = READ_MULTIPLEGIF(fixture("gif_clip.gif").c_str());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->width, 4);
+    EXPECT_EQ(f->height, 4);
+    ASSERT_EQ(f->nb, 2);
+    std::vector<unsigned char> want = flat(4, 4, {0, 0, 255, 255});
+    for (int y = 2; y < 4; y++)
+        for (int x = 2; x < 4; x++) {
+            unsigned char* p = &want[(size_t)(y * 4 + x) * 4];
+            p[0] = 255; p[2] = 0;
+        }
+    EXPECT_EQ(frame_bytes(f, 1), want);
+    free_frames(f);
+    IMAGE_DATAS im = empty_record();
+    ASSERT_EQ(READ_GIF(fixture("gif_clip.gif").c_str(), &im, 0), 0);
+    EXPECT_EQ(im.X, 4);
+    EXPECT_EQ(im.Y, 4);
+    free(im.data);
+
+    // A small file of 1 x 1 frames placed at (16383, 16383) keeps its 2 x 2 screen (it used to
+    // grow the canvas to 16384 x 16384 pixels a frame: gigabytes, and tens of seconds).
     GifBuilder g(2, 2, 2);
     g.control(3, -1);
     g.frame(0, 0, 1, 1, 1);
-    g.control(4, -1);
-    g.frame(4, 2, 1, 1, 0);
+    for (int i = 0; i < 20; i++) {
+        g.control(4, -1);
+        g.frame(16383, 16383, 1, 1, 0);
+    }
     g.end();
-    GIF_FRAMES* f = READ_MULTIPLEGIFMEM(g.bytes.data(), g.bytes.size());
+    f = READ_MULTIPLEGIFMEM(g.bytes.data(), g.bytes.size());
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->width, 5);
-    EXPECT_EQ(f->height, 3);
-    ASSERT_EQ(f->nb, 2);
-    const unsigned char* last = f->frames[1];
-    EXPECT_EQ(std::vector<unsigned char>(last, last + 4), std::vector<unsigned char>({200, 210, 220, 255}));
-    EXPECT_EQ(std::vector<unsigned char>(last + (2 * 5 + 4) * 4, last + (2 * 5 + 4) * 4 + 4),
-              std::vector<unsigned char>({10, 20, 30, 255}));
+    EXPECT_EQ(f->width, 2);
+    EXPECT_EQ(f->height, 2);
+    ASSERT_EQ(f->nb, 21);
+    std::vector<unsigned char> first = flat(2, 2, {0, 0, 0, 0});
+    first[0] = 200; first[1] = 210; first[2] = 220; first[3] = 255;
+    EXPECT_EQ(frame_bytes(f, 20), first);
     free_frames(f);
+
+    // The screen's size is checked before anything is allocated for it.
+    GifBuilder wide(65535, 65535, 2);
+    wide.frame(0, 0, 1, 1, 0);
+    wide.end();
+    IMAGE_ClearReport();
+    EXPECT_EQ(READ_MULTIPLEGIFMEM(wide.bytes.data(), wide.bytes.size()), nullptr);
+    GifBuilder empty(0, 0, 2);
+    empty.frame(0, 0, 1, 1, 0);
+    empty.end();
+    EXPECT_EQ(READ_MULTIPLEGIFMEM(empty.bytes.data(), empty.bytes.size()), nullptr);
 }
 
 TEST(Gif, TransparentAndOutOfTableIndicesLeaveTheCanvas)
@@ -210,7 +245,11 @@ TEST(Gif, AtMost1024Frames)
         g.frame(0, 0, 1, 1, i & 1);
     }
     g.end();
+    testing::internal::CaptureStderr();
     GIF_FRAMES* f = READ_MULTIPLEGIFMEM(g.bytes.data(), g.bytes.size());
+    // the frames left out are said, never dropped silently
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("GIF: 1024 of 1030 frames kept"), std::string::npos);
+    EXPECT_EQ(IMAGE_LastReport().kind, IMAGE_CUT);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->nb, 1024);
     EXPECT_EQ(f->maxdelay, 1);
@@ -251,7 +290,7 @@ TEST(Gif, BadFilesFailCleanly)
         }
     }
 
-    // A 65535 x 65535 frame is refused before any canvas is allocated.
+    // A 65535 x 65535 frame on a 1 x 1 screen: its first row is decoded (and found short).
     GifBuilder huge(1, 1, 2);
     huge.frame(0, 0, 65535, 65535, 0);
     huge.end();

@@ -64,7 +64,9 @@ struct Target { const char* name; std::vector<const char*> seeds; void (*read)(c
 TEST(Mutation, EveryReaderSurvivesDamagedFiles)
 {
     const Target targets[] = {
-        {"tga", {"tga_t1_top.tga", "tga_t9_bottom.tga", "tga_t10_32_bottom.tga", "tga_t3_top.tga", "tga_long_runs.tga"},
+        {"tga", {"tga_t1_top.tga", "tga_t9_bottom.tga", "tga_t10_32_bottom.tga", "tga_t3_top.tga", "tga_long_runs.tga",
+                 "tga_cmap16.tga", "tga_idx16.tga", "nb_t11.tga", "tga_im_16.tga", "tga_grey16.tga", "tga_rtl.tga",
+                 "tga_im_pal_rle.tga"},
          [](const std::vector<unsigned char>& d, IMAGE_DATAS* im) { READ_TGA_FROM_MEM((const char*)d.data(), (int)d.size(), im, 0); }},
         {"png", {"png_chunks_rgba.png", "png_chunks_pal.png", "png_rgb.png", "png_greyalpha.png", "png_grey.png"},
          [](const std::vector<unsigned char>& d, IMAGE_DATAS* im) { _READ_PNG_FROM_MEM((const char*)d.data(), (int)d.size(), im, 0, 255); }},

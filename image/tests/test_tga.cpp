@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -20,6 +21,17 @@ TEST(Tga, ReadsEveryTypeAndRowOrder)
         {"tga_t2_32_bottom.tga", "ref_rgba.rgba", 1, 0}, {"tga_t10_32_bottom.tga", "ref_rgba.rgba", 1, 0},
         {"nb_t2.tga", "ref_rgb.rgba", 0, 0},             {"nb_t10.tga", "ref_rgb.rgba", 0, 0},
         {"nb_t3.tga", "ref_grey.gray", 0, 1},
+        // what other programs write: colour maps of the colours used, type 11 (grey run-length,
+        // ppmtotga -mono and ImageMagick), descriptor 0x28, 16 bits with one alpha bit
+        {"nb_t11.tga", "ref_grey.gray", 0, 1},            {"tga_im_grey_rle.tga", "ref_grey.gray", 0, 1},
+        {"tga_im_pal.tga", "ref_pal.rgba", 0, 0},        {"tga_im_pal_rle.tga", "ref_pal.rgba", 0, 0},
+        {"tga_im_rgba.tga", "ref_rgba.rgba", 1, 0},      {"tga_im_rgba_rle.tga", "ref_rgba.rgba", 1, 0},
+        // layouts made by the fixture script: 16- and 32-bit colour maps, 16-bit indices past
+        // a first entry of 1000, right-to-left rows, non-zero origins, grey with alpha, 16 bits
+        {"tga_cmap16.tga", "ref_tga_cmap16.rgba", 0, 0}, {"tga_cmap32.tga", "ref_tga_cmap32.rgba", 1, 0},
+        {"tga_idx16.tga", "ref_pal.rgba", 0, 0},         {"tga_rtl.tga", "ref_rgb.rgba", 0, 0},
+        {"tga_origin.tga", "ref_rgb.rgba", 0, 0},        {"tga_grey16.tga", "ref_tga_grey16.rgba", 1, 0},
+        {"tga_16.tga", "ref_tga_16.rgba", 1, 0},
     };
     for (const TgaCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -37,6 +49,33 @@ TEST(Tga, ReadsEveryTypeAndRowOrder)
         EXPECT_EQ(pixels(m), pixels(im));
         free(im.data);
         free(m.data);
+    }
+}
+
+// ImageMagick's 16-bit file (5 bits a channel, one alpha bit) against its own decode, and
+// netpbm's decode of the other programs' files. ImageMagick widens 5 bits by a truncated scale
+// (4 reads 32), this reader by repeating the bits (4 reads 33): they differ by at most 1.
+TEST(Tga, FilesOfOtherProgramsReadAsTheyDo)
+{
+    IMAGE_DATAS im = empty_record();
+    READ_TGA(fixture("tga_im_16.tga").c_str(), &im, 0);
+    EXPECT_EQ(im.Alpha, 1);
+    const auto ours = pixels(im), theirs = imagemagick_rgba(fixture("tga_im_16.tga"));
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t i = 0; i < ours.size(); i++) EXPECT_LE(std::abs(ours[i] - theirs[i]), i % 4 == 3 ? 0 : 1) << i;
+    free(im.data);
+    for (const char* f : {"nb_t11.tga", "tga_im_pal.tga", "tga_im_pal_rle.tga", "tga_im_rgba.tga", "tga_im_grey_rle.tga"}) {
+        SCOPED_TRACE(f);
+        im = empty_record();
+        READ_TGA(fixture(f).c_str(), &im, 0);
+        std::vector<unsigned char> got = pixels(im);
+        if (im.Grey) {
+            got.clear();
+            for (unsigned char g : pixels(im)) got.insert(got.end(), {g, g, g, 255});
+        }
+        int w = 0, h = 0;
+        EXPECT_EQ(got, netpbm_tga_rgba(fixture(f), &w, &h, im.Alpha != 0));
+        free(im.data);
     }
 }
 
@@ -77,23 +116,37 @@ TEST(Tga, LoaderCodes)
     auto map32 = header(1, 1, 2, 2, 8, 0);
     map32[7] = 32;
     auto originW = header(2, 0, 4, 2, 24, 0);
-    originW[8] = 4;  // x origin equal to the width
+    originW[8] = 4;  // x origin equal to the width: a place on the screen, not a crop
+    auto map9 = header(1, 1, 2, 2, 8, 0);
+    map9[7] = 9;
+    auto noEntries = header(1, 1, 2, 2, 8, 0);
+    noEntries[5] = noEntries[6] = 0;
+    auto pastMap = header(1, 1, 2, 2, 8, 0);
+    pastMap[5] = 4; pastMap[6] = 0;  // 4 entries, indices 7
     const Case cases[] = {
         {withData(header(2, 0, 2, 2, 24, 0), 12), 1},
         {withData(header(2, 0, 2, 2, 24, 0x20), 12), 1},
-        {withData(header(2, 0, 2, 2, 24, 0x28), 12), 64},   // descriptor above 32
+        {withData(header(2, 0, 2, 2, 32, 0x28), 16), 1},    // top-left with 8 alpha bits
+        {withData(header(2, 0, 2, 2, 24, 0x10), 12), 1},    // right to left
+        {withData(header(2, 0, 2, 2, 24, 0x40), 12), 64},   // interleaved rows
         {withData(header(2, 0, 2, 2, 24, 0), 11), 8},       // one byte short
         {withData(header(2, 2, 2, 2, 24, 0), 12), 64},      // colour map type 2
         {withData(header(12, 0, 2, 2, 24, 0), 12), 64},     // unknown type
-        {withData(header(11, 0, 2, 2, 24, 0), 12), 64},
-        {withData(header(2, 1, 2, 2, 24, 0), 768 + 12), 8}, // map type does not match
-        {withData(mapped16, 768 + 4), 64},
-        {withData(map32, 768 + 4), 64},
-        {withData(originW, 24), 8},
+        {withData(header(11, 0, 2, 2, 8, 0), 8), 1},        // grey run-length
+        {withData(header(11, 0, 2, 2, 24, 0), 12), 64},     // grey of 24 bits
+        {withData(header(1, 0, 2, 2, 8, 0), 4), 8},         // colour-mapped without a map
+        {withData(header(2, 1, 2, 2, 24, 0), 768 + 12), 1}, // a map beside true colour is skipped
+        {withData(mapped16, 16 * 3 + 4), 1},                // 16 entries
+        {withData(map32, 256 * 4 + 4), 1},                  // 32-bit entries
+        {withData(map9, 256 * 2 + 4), 64},                  // 9-bit entries
+        {withData(noEntries, 4), 8},
+        {withData(pastMap, 4 * 3 + 4), 8},                  // index past the map
+        {withData(originW, 24), 1},
         {withData(header(2, 0, 0, 2, 24, 0), 12), 8},
-        {withData(header(2, 0, 2, 2, 16, 0), 8), 64},        // 16-bit colour: not converted
-        {withData(header(10, 0, 2, 2, 24, 0), 3), 8},        // run-length data cut short
-        {std::vector<unsigned char>(10, 0), 8},              // shorter than the header
+        {withData(header(2, 0, 2, 2, 16, 0), 8), 1},        // 16-bit colour
+        {withData(header(2, 0, 2, 2, 12, 0), 8), 64},       // 12-bit colour
+        {withData(header(10, 0, 2, 2, 24, 0), 3), 8},       // run-length data cut short
+        {std::vector<unsigned char>(10, 0), 8},             // shorter than the header
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         SCOPED_TRACE(i);

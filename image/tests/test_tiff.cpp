@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 // Text that tiffinfo prints for a file.
@@ -21,35 +23,68 @@ std::string tiffinfo(const std::string& path)
 
 TEST(Tiff, ReadsFilesOfOtherProgramsTopRowFirst)
 {
-    struct Case { const char* file; bool grey; };
-    const Case cases[] = {{"tiff_rgb.tif", false}, {"tiff_rgba_lzw.tif", false},
-                          {"tiff_bottomleft.tif", false}, {"tiff_grey.tif", true}};
+    struct Case { const char* file; bool grey; int alpha; };
+    const Case cases[] = {{"tiff_rgb.tif", false, 0},          {"tiff_bottomleft.tif", false, 0},
+                          {"tiff_grey.tif", true, 0},          {"tiff_rgba_lzw.tif", false, 1},
+                          {"tiff_rgba_planar.tif", false, 1},  {"tiff_rgba_tiled.tif", false, 1},
+                          {"tiff_rgba16.tif", false, 1},       {"tiff_greyalpha.tif", true, 1},
+                          {"tiff_rgba_assoc.tif", false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         IMAGE_DATAS im = empty_record();
         READ_TIFF(fixture(c.file).c_str(), &im, 0);
         ASSERT_EQ(im.X, pattern::W);
         ASSERT_EQ(im.Y, pattern::H);
-        EXPECT_EQ(im.Alpha, 0);
+        EXPECT_EQ(im.Alpha, c.alpha);
         EXPECT_EQ(im.Grey, 0);
-        std::vector<unsigned char> expected = pattern::rgba(255);
+        // Unassociated alpha (as ImageMagick and GIMP write it) is kept as stored, (255, 0, 0,
+        // 0.5) stays so; files without alpha read opaque.
+        std::vector<unsigned char> expected = pattern::rgba(c.alpha ? -1 : 255);
         if (c.grey) {
             std::vector<unsigned char> g = pattern::greys();
             for (size_t i = 0; i < g.size(); i++)
                 expected[i * 4] = expected[i * 4 + 1] = expected[i * 4 + 2] = g[i];
         }
-        // The file's own alpha is dropped: every A byte is 255. libtiff's RGBA interface hands
-        // unassociated alpha over premultiplied, so those colours come composited on black.
-        if (std::string(c.file) == "tiff_rgba_lzw.tif") {
-            for (int i = 0; i < pattern::W * pattern::H; i++)
-                for (int k = 0; k < 3; k++)
-                    expected[i * 4 + k] = (unsigned char)(expected[i * 4 + k] * pattern::alpha(i % pattern::W, i / pattern::W) / 255);
-            EXPECT_LE(max_diff(pixels(im), expected), 1);
+        const std::vector<unsigned char> got = pixels(im);
+        if (std::string(c.file) == "tiff_rgba_assoc.tif") {
+            // Stored premultiplied (rounded to 8 bits), divided back: within 255 / (2 x alpha) + 1.
+            ASSERT_EQ(got.size(), expected.size());
+            for (size_t i = 0; i < got.size(); i++) {
+                const int a = expected[i | 3];
+                EXPECT_LE(std::abs(got[i] - expected[i]), i % 4 == 3 ? 0 : 255 / (2 * a) + 1) << i;
+            }
         } else {
-            EXPECT_EQ(pixels(im), expected);
+            EXPECT_EQ(got, expected);
         }
         free(im.data);
     }
+}
+
+// A record with alpha is written with unassociated alpha: ImageMagick and this reader see the
+// same pixels and the alpha; one without alpha reads back opaque with the alpha flag 0.
+TEST(Tiff, AlphaRoundTrip)
+{
+    IMAGE_DATAS src = make_record(pattern::rgba(-1), pattern::W, pattern::H, 1, 0);
+    src.data[0] = 255; src.data[1] = 0; src.data[2] = 0; src.data[3] = 128;  // half-transparent red
+    const std::vector<unsigned char> want = pixels(src);
+    SAVE_TIFF("tiff_alpha.tif", &src);
+    EXPECT_NE(tiffinfo("tiff_alpha.tif").find("unassoc-alpha"), std::string::npos);
+    EXPECT_EQ(imagemagick_rgba("tiff_alpha.tif"), want);
+    IMAGE_DATAS back = empty_record();
+    READ_TIFF("tiff_alpha.tif", &back, 0);
+    EXPECT_EQ(back.Alpha, 1);
+    EXPECT_EQ(pixels(back), want);
+    free(back.data);
+    src.Alpha = 0;
+    SAVE_TIFF("tiff_noalpha.tif", &src);
+    back = empty_record();
+    READ_TIFF("tiff_noalpha.tif", &back, 0);
+    EXPECT_EQ(back.Alpha, 0);
+    std::vector<unsigned char> opaque = want;
+    for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    EXPECT_EQ(pixels(back), opaque);
+    free(back.data);
+    free(src.data);
 }
 
 TEST(Tiff, WritesUncompressedRgbaOpenedByLibtiffToolsAndImageMagick)

@@ -88,6 +88,9 @@ TEST(CliImage, ConvertKeepsPixels)
     std::string err;
     EXPECT_EQ(run({"image", "convert", data + "png_rgba.png", "cli_out.bmp"}, nullptr, &err), 1);
     EXPECT_EQ(run({"image", "convert", "missing.png", "cli_out.png"}, nullptr, &err), 1);
+    // a write that fails keeps what was there and says why
+    EXPECT_EQ(run({"image", "convert", data + "png_rgba.png", "no_such_folder/cli_out.png"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("could not write 'no_such_folder/cli_out.png' (PNG): cannot create a file beside it"), std::string::npos) << err;
 }
 
 }  // namespace

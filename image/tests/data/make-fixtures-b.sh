@@ -23,6 +23,8 @@ write("rgb.ppm", f"P6\n{W} {H}\n255\n", [c for y in range(H) for x in range(W) f
 write("grey.pgm", f"P5\n{W} {H}\n255\n", [grey(x, y) for y in range(H) for x in range(W)])
 write("rgba.pam", f"P7\nWIDTH {W}\nHEIGHT {H}\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
       [c for y in range(H) for x in range(W) for c in rgb(x, y) + (alpha(x, y),)])
+write("greyalpha.pam", f"P7\nWIDTH {W}\nHEIGHT {H}\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n",
+      [v for y in range(H) for x in range(W) for v in (grey(x, y), alpha(x, y))])
 # Planar raw RGBA for opj_compress (its PNG input alters the colours of translucent pixels).
 px = [rgb(x, y) + (alpha(x, y),) for y in range(H) for x in range(W)]
 write("rgba.raw", "", [p[c] for c in range(4) for p in px])
@@ -38,6 +40,8 @@ write("greyblocks.pgm", "P5\n16 16\n255\n", [(40, 200)[(x // 8 + y // 8) % 2] fo
 for name, c in (("f1", (255, 0, 0)), ("f2", (0, 255, 0)), ("f3", (0, 0, 255))):
     write(f"{name}.ppm", "P6\n4 4\n255\n", list(c) * 16)
 write("rows.ppm", "P6\n3 10\n255\n", [v for y in range(10) for x in range(3) for v in (y * 25, 255 - y * 25, 0)])
+# A 3 x 3 red frame that reaches past the 4 x 4 logical screen.
+write("red3.ppm", "P6\n3 3\n255\n", [255, 0, 0] * 9)
 # Second frame of the disposal test: only its top-left 2 x 2 is opaque yellow, the rest transparent.
 write("yellow.ppm", "P6\n2 2\n255\n", [255, 255, 0] * 4)
 write("corner.pam", "P7\nWIDTH 4\nHEIGHT 4\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
@@ -53,6 +57,13 @@ convert "$tmp/rgb.ppm" -compress None tiff_rgb.tif
 convert "$tmp/rgba.pam" -compress LZW tiff_rgba_lzw.tif
 convert "$tmp/grey.pgm" -compress None -type Grayscale tiff_grey.tif
 convert "$tmp/rgb.ppm" -flip -orient BottomLeft -compress None tiff_bottomleft.tif
+# Alpha as ImageMagick writes it: unassociated (contiguous, planar, tiled, 16-bit, grey with
+# alpha), and associated (premultiplied) on request.
+convert "$tmp/rgba.pam" -compress None -interlace plane tiff_rgba_planar.tif
+convert "$tmp/rgba.pam" -compress None -define tiff:tile-geometry=4x4 tiff_rgba_tiled.tif
+convert "$tmp/rgba.pam" -depth 16 -compress None tiff_rgba16.tif
+convert "$tmp/greyalpha.pam" -compress None tiff_greyalpha.tif
+convert "$tmp/rgba.pam" -compress None -define tiff:alpha=associated tiff_rgba_assoc.tif
 
 # GIF: three frames with delays 5, 0 and 7; the same with all delays 0; an interlaced still;
 # a frame that only covers a corner and keeps what lies under its transparent pixels.
@@ -63,6 +74,8 @@ convert -dispose None -delay 10 "$tmp/f3.ppm" -dispose None -delay 20 "$tmp/corn
 # A 2 x 2 frame at (2, 1) after a frame disposed to the background (transparent).
 convert -dispose Background -delay 10 "$tmp/f3.ppm" -dispose None -delay 10 -page 4x4+2+1 "$tmp/yellow.ppm" \
   gif_offset.gif
+# A 3 x 3 frame at (2, 2) on the 4 x 4 screen of a blue frame: clipped to the screen.
+convert -dispose None -delay 10 "$tmp/f3.ppm" -dispose None -delay 10 -page 4x4+2+2 "$tmp/red3.ppm" gif_clip.gif
 
 # JPEG 2000, lossless: a JP2 file of RGB, a raw codestream of grey, a JP2 file of RGBA.
 opj_compress -n 3 -i "$tmp/rgb.ppm" -o jp2_rgb.jp2 >/dev/null

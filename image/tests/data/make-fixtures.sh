@@ -55,6 +55,34 @@ for top in (0, 1):
     tga(f'tga_t3_{o}.tga', 3, 8, top)
     tga(f'tga_t2_24_{o}.tga', 2, 24, top); tga(f'tga_t10_24_{o}.tga', 10, 24, top)
 tga('tga_t2_32_bottom.tga', 2, 32, 0, 8); tga('tga_t10_32_bottom.tga', 10, 32, 0, 8)
+# TGA layouts no other tool here writes: 15/16-bit and 32-bit colour maps starting past entry 0,
+# 16-bit indices, right-to-left rows, non-zero origins (a screen position, not a crop), grey with
+# alpha. Each comes with the RGBA it must read as (ref_tga_*.rgba).
+def tgafile(name, itype, depth, desc, pixels_rows, cmap=b'', cmap_first=0, cmap_len=0, cmap_bits=0, origin=(0, 0)):
+    head = struct.pack('<BBBHHBHHHHBB', 0, 1 if cmap_len else 0, itype, cmap_first, cmap_len, cmap_bits,
+                       origin[0], origin[1], W, H, depth, desc)
+    open(name, 'wb').write(head + cmap + b''.join(pixels_rows))
+def w5(v): v >>= 3; return v << 3 | v >> 2
+def c16(r, g, b, a=1): return struct.pack('<H', a << 15 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3)
+def refrgba(name, f): open(name, 'wb').write(bytes(c for y in range(H) for x in range(W) for c in f(x, y)))
+top_rows = list(range(H))
+tgafile('tga_cmap16.tga', 1, 8, 0x20, [bytes(idx(x, y) + 3 for x in range(W)) for y in top_rows],
+        cmap=bytes(6) + b''.join(c16(*c) for c in pal), cmap_first=0, cmap_len=3 + len(pal), cmap_bits=16)
+refrgba('ref_tga_cmap16.rgba', lambda x, y: tuple(w5(v) for v in pal[idx(x, y)]) + (255,))
+palA = [(r, g, b, (i * 37 + 20) % 256) for i, (r, g, b) in enumerate(pal)]
+tgafile('tga_cmap32.tga', 1, 8, 0x28, [bytes(idx(x, y) for x in range(W)) for y in top_rows],
+        cmap=b''.join(bytes([b, g, r, a]) for r, g, b, a in palA), cmap_len=len(pal), cmap_bits=32)
+refrgba('ref_tga_cmap32.rgba', lambda x, y: palA[idx(x, y)])
+tgafile('tga_idx16.tga', 1, 16, 0x20, [b''.join(struct.pack('<H', 1000 + idx(x, y)) for x in range(W)) for y in top_rows],
+        cmap=b''.join(bytes([b, g, r]) for r, g, b in pal), cmap_first=1000, cmap_len=len(pal), cmap_bits=24)
+tgafile('tga_rtl.tga', 2, 24, 0x10, [b''.join(bytes(px_rgb(x, y)[2::-1]) for x in range(W-1, -1, -1)) for y in range(H-1, -1, -1)])
+tgafile('tga_origin.tga', 2, 24, 0x20, [b''.join(bytes(px_rgb(x, y)[2::-1]) for x in range(W)) for y in top_rows],
+        origin=(W, H))
+tgafile('tga_grey16.tga', 3, 16, 0x28, [b''.join(bytes([(x*20 + y*9) % 256, px_rgba(x, y)[3]]) for x in range(W)) for y in top_rows])
+refrgba('ref_tga_grey16.rgba', lambda x, y: ((x*20 + y*9) % 256,) * 3 + (px_rgba(x, y)[3],))
+tgafile('tga_16.tga', 2, 16, 0x01, [b''.join(c16(*px_rgb(x, y)[:3], a=(x + y) % 2) for x in range(W)) for y in range(H-1, -1, -1)])
+refrgba('ref_tga_16.rgba', lambda x, y: tuple(w5(v) for v in px_rgb(x, y)[:3]) + (255 * ((x + y) % 2),))
+
 # a long run (0xFF repeats 128 pixels) crossing rows
 W2, H2 = 33, 17
 run = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, W2, H2, 24, 0)
@@ -235,15 +263,23 @@ sys.stdout.buffer.write(b'P6\\n%d %d\\n65535\\n' % (W, H) + b''.join(v.to_bytes(
 " > nb_rgb16.ppm
 pnmtopng -transparent==rgb:1003/0000/0005 nb_rgb16.ppm > png_nb_rgb16_trns.png
 rm nb_rgb.ppm nb_pal.ppm nb_grey.pgm nb_rgb16.ppm
-# TGA from netpbm's ppmtotga: true colour plain and run-length, grey
+# TGA from netpbm's ppmtotga: true colour plain and run-length, grey plain and run-length
 $IM rgba:ref_rgb.rgba -alpha off ppm:nb_ref.ppm
 $IM gray:ref_grey.gray pgm:nb_ref.pgm
 ppmtotga -rgb -norle nb_ref.ppm > nb_t2.tga
 ppmtotga -rgb nb_ref.ppm > nb_t10.tga
 ppmtotga -mono -norle nb_ref.pgm > nb_t3.tga
+ppmtotga -mono nb_ref.pgm > nb_t11.tga
 rm nb_ref.ppm nb_ref.pgm
-# No TGA from ImageMagick: 6.9.11 writes its rows top first under a bottom-first descriptor
-# (netpbm's tgatoppm, which follows the format, shows them upside down).
+# TGA from ImageMagick with -orient TopLeft (6.9.11 writes its rows top first under a bottom-first
+# descriptor otherwise; netpbm's tgatoppm, which follows the format, shows them upside down):
+# colour maps of just the colours used (24 entries), descriptor 0x28, 16 bits with 1 alpha bit.
+$IM rgba:ref_pal.rgba -alpha off -type Palette -orient TopLeft tga_im_pal.tga
+$IM rgba:ref_pal.rgba -alpha off -type Palette -orient TopLeft -compress RLE tga_im_pal_rle.tga
+$IM gray:ref_grey.gray -orient TopLeft -compress RLE tga_im_grey_rle.tga
+$IM rgba:ref_rgba.rgba -orient TopLeft tga_im_rgba.tga
+$IM rgba:ref_rgba.rgba -orient TopLeft -compress RLE tga_im_rgba_rle.tga
+$IM rgba:ref_rgba.rgba -depth 5 -orient TopLeft tga_im_16.tga
 # BMP (40-byte information header), bottom-up
 $IM rgba:ref_rgb.rgba -alpha off BMP3:bmp_24_bottom.bmp
 $IM rgba:ref_pal.rgba -alpha off -type Palette -compress none BMP3:bmp_8_bottom.bmp
