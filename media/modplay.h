@@ -62,7 +62,7 @@ struct MODPLAYER {
     int looppattern, raw_jump;
     int len_until_pattern_end;
     int base;                 // frames rendered into the channel buffers and not yet mixed
-    int NVoices;
+    std::atomic<int> NVoices{0};  // channels mixed, read by the music built-ins
     float MASTERVOLUME;       // master volume the voices apply
     int16_t* ptrVoices[MOD_CHANNELS];  // MOD_VOICE_FRAMES stereo frames each; null: not rendered
     // Song-length measure: when visited is set, rows are marked as they start and a return to a

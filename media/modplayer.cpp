@@ -86,7 +86,8 @@ void StartPlayerOn(MODPLAYER* st, Mod* song, int position) {
 // Mixes n frames of the player's channel buffers into out: each channel halved and the running
 // sum clipped after every addition; then moves the frames not yet mixed to the front.
 static void MixVoices(MODPLAYER* st, int n, int16_t* out) {
-    int channels = st->NVoices < MOD_CHANNELS ? st->NVoices : MOD_CHANNELS;
+    int nv = st->NVoices;
+    int channels = nv < MOD_CHANNELS ? nv : MOD_CHANNELS;
     const int16_t* sat = Saturation + 65536;
     for (int i = 0; i < 2 * n; i++) {
         int acc = 0;

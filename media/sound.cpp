@@ -1,5 +1,7 @@
 #include "media/sound.h"
 
+#include "media/soundbank.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -134,6 +136,8 @@ int InitSound() {
 void DeInitSound() {
     for (int i = 0; i < SOUND_SLOTS; i++)
         if (al_sound.used[i] == 1 && al_sound.sounds[i]) FreeSound(al_sound.sounds[i]);
+    // The bank's sounds went with their slots.
+    EmptySoundBank();
     SecondaryBuffer = 0;
     al_sound.ready = 0;
     alcMakeContextCurrent(nullptr);

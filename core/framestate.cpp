@@ -1,0 +1,7 @@
+#include "core/framestate.h"
+
+float LEVELEDIT_TIME_DT = 1.0f;
+char current_path[1024] = ".";
+char the_name_of_the_bisounours[1024] = "./";
+int NUM_SCN_ONGLETS = 0;
+int NUM_SCN_ONGLETS_ACTIVE = 0;
