@@ -8,12 +8,14 @@
 
 #include "core/framestate.h"
 #include "scene/zor.h"
+#include <AL/al.h>
+#include <gtest/gtest.h>
+
+// The script's records have a member named TEST: gtest's macro of that name goes (GTEST_TEST).
+#undef TEST
 #include "script/fonction.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
-
-#include <AL/al.h>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -275,7 +277,7 @@ TEST_F(Bank, MusicPlayerAndSongInspection) {
     EXPECT_EQ(TAG_MODPLAYER, 0);
 }
 
-TEST(GoldSynchro, BeatsOscillatorAndCounter) {
+GTEST_TEST(GoldSynchro, BeatsOscillatorAndCounter) {
     GoldSynchro = GOLDSYNCHRO{};
     nstats = stats_sat = 0;
     ValueLeft = ValueRight = 0;
