@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 void memcopy(void* dst, const void* src, int bytes) {
     if (bytes < 4) return;
@@ -148,28 +149,30 @@ static inline uint32_t edge2_key(uint32_t a, uint32_t b) {
 }
 
 // The packed key is exact while both ends fit in 16 bits; past that two edges can share a key
-// (0-70000 and 1-4464), so the ends decide.
-static inline bool edge2_match(const EDGE2& e, uint32_t a, uint32_t b, uint32_t key) {
-    if (e.key != key) return false;
-    if (a < 65536 && b < 65536 && e.a < 65536 && e.b < 65536) return true;
-    return (e.a == a && e.b == b) || (e.a == b && e.b == a);
-}
+// (0-70000 and 1-4464), so the ends decide: a record matches a query when their ends are the
+// same pair in either order, and that pair (low end, high end) is the hash key.
+struct EdgeList2Index {
+    std::unordered_map<uint64_t, int> first;
+    static uint64_t pair(uint32_t a, uint32_t b) {
+        return a < b ? ((uint64_t)a << 32) | b : ((uint64_t)b << 32) | a;
+    }
+};
 
 void EdgeList2::Init(int n) {
     List = alloc_records<EDGE2>(n);
     nList = 0;
     nMax = n > 0 ? n : 0;
+    Index = new EdgeList2Index;
+    Index->first.reserve((size_t)nMax);
 }
 
 int EdgeList2::WitchEdge(int a, int b) {
-    uint32_t key = edge2_key((uint32_t)a, (uint32_t)b);
-    for (int i = 0; i < nList; i++)
-        if (edge2_match(List[i], (uint32_t)a, (uint32_t)b, key)) return i;
-    return -1;
+    auto it = Index->first.find(EdgeList2Index::pair((uint32_t)a, (uint32_t)b));
+    return it == Index->first.end() ? -1 : it->second;
 }
 
 void EdgeList2::AddEdge(int a, int b) {
-    if (WitchEdge(a, b) >= 0) return;
+    if (!Index->first.emplace(EdgeList2Index::pair((uint32_t)a, (uint32_t)b), nList).second) return;
     reserve_one(List, nList, nMax);
     EDGE2& e = List[nList++];
     e.a = (uint32_t)a;
@@ -177,7 +180,11 @@ void EdgeList2::AddEdge(int a, int b) {
     e.key = edge2_key((uint32_t)a, (uint32_t)b);
 }
 
-void EdgeList2::Free() { std::free(List); }
+void EdgeList2::Free() {
+    std::free(List);
+    delete Index;
+    Index = nullptr;
+}
 
 // Linear searches shared by the directed tables: the record going a -> b, or either way.
 template <class T>

@@ -58,14 +58,19 @@ struct EDGE2 {
     uint32_t key;  // (min << 16) + max: unique only while both indices are below 65536
 };
 
+struct EdgeList2Index;
+
 // Undirected edges with a packed key. The key alone decides equality only for meshes whose
 // indices all fit in 16 bits; beyond that the ends are compared too, so two different edges
-// are never reported as one.
+// are never reported as one. The records are found through a hash of their two ends (the
+// answer is the first record with those ends, as a search from record 0 finds it), so filling
+// a table costs linear time; records are added through AddEdge only.
 class EdgeList2 {
 public:
     EDGE2* List;
     int nList;
     int nMax;
+    EdgeList2Index* Index;  // owned: made by Init, released by Free
 
     void Init(int n);
     int WitchEdge(int a, int b);

@@ -1,9 +1,12 @@
 // Collision preparation of a mesh: per-face bounding spheres, boxes and edge ownership, and the
 // division of the object's box into at most 4 x 4 x 4 cells covered by spheres.
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "mesh/object3d.h"
+#include "mesh/pointhash.h"
 
 void CObject3D::CalculateSphereFaceOnCoef1()
 {
@@ -49,27 +52,48 @@ void CObject3D::CalculateSphereFaceOnCoef1()
     EdgesD->Init(3 * nFaces);
 
     // Weld classes on local positions; the last (highest) representative within reach wins.
+    // The candidates come from a point hash (every vertex within reach is among them, in index
+    // order), so the classes are those of a comparison with every earlier vertex.
     std::vector<int> cls(nVertices > 0 ? nVertices : 0);
     const float sm = SMALLF;
+    PointHash hash;
+    if (nVertices > 0 && sm > 0.0f) hash.Build(&Vertices[0].Stok, sizeof(CVertex), nVertices, std::sqrt(sm));
+    std::vector<int> cand;
     for (int i = 0; i < nVertices; i++) {
         cls[i] = i;
-        for (int j = 0; j < i; j++) {
+        cand.clear();
+        hash.Query(Vertices[i].Stok, 0, i, cand);
+        for (auto it = cand.rbegin(); it != cand.rend(); ++it) {
+            const int j = *it;
             if (cls[j] != j) continue;
             CVector d = {Vertices[i].Stok.x - Vertices[j].Stok.x, Vertices[i].Stok.y - Vertices[j].Stok.y,
                          Vertices[i].Stok.z - Vertices[j].Stok.z};
-            if (d.Norme2() < sm) cls[i] = j;
+            if (d.Norme2() < sm) {
+                cls[i] = j;
+                break;
+            }
         }
     }
+    // Every distinct edge once, in the direction it is first met (AddEdge3 of every face edge),
+    // found through a hash of its two ends; a face owns an edge met first in its own direction.
+    auto pairKey = [](int a, int b) {
+        uint32_t lo = (uint32_t)(a < b ? a : b), hi = (uint32_t)(a < b ? b : a);
+        return ((uint64_t)lo << 32) | hi;
+    };
+    std::unordered_map<uint64_t, int> firstFrom;  // unordered pair -> the start of its record
+    firstFrom.reserve(3 * (size_t)(nFaces > 0 ? nFaces : 0));
     for (int i = 0; i < nFaces; i++) {
         const CFace& f = Faces[i];
-        EdgesD->AddEdge3(cls[f.v0], cls[f.v1]);
-        EdgesD->AddEdge3(cls[f.v1], cls[f.v2]);
-        EdgesD->AddEdge3(cls[f.v2], cls[f.v0]);
+        const int c[3] = {cls[f.v0], cls[f.v1], cls[f.v2]};
+        for (int e = 0; e < 3; e++) {
+            const int a = c[e], b = c[(e + 1) % 3];
+            if (firstFrom.emplace(pairKey(a, b), a).second) EdgesD->AddEdge0(a, b, 0);
+        }
     }
     auto owned = [&](int a, int b) {
-        for (int k = 0; k < EdgesD->nList; k++)
-            if (EdgesD->List[k].a == a && EdgesD->List[k].b == b) return 1;
-        return 0;
+        // A loop edge (a, a) is open in both readings of its one record.
+        auto it = firstFrom.find(pairKey(a, b));
+        return it != firstFrom.end() && it->second == a ? 1 : 0;
     };
     for (int i = 0; i < nFaces; i++) {
         CFace& f = Faces[i];

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "mesh/tests/mesh_fixtures.h"
 
 namespace {
@@ -206,6 +209,40 @@ TEST(EdgeTables, PackedKeyKeepsSmallMeshesAndSeparatesLargeOnes) {
     EXPECT_EQ(p.WitchEdge(4464, 1), 2);
     EXPECT_EQ(p.WitchEdge(2, 70000), -1);
     p.Free();
+}
+
+// The hashed table answers as a search of every record from the first: random pairs of small
+// and large indices, added in both directions and looked up again.
+TEST(EdgeTables, PackedTableAnswersAsTheLinearSearch) {
+    unsigned s = 3;
+    auto rnd = [&](int n) {
+        s = s * 1103515245u + 12345u;
+        return (int)((s >> 8) % (unsigned)n);
+    };
+    for (int round = 0; round < 4; round++) {
+        const int range = round % 2 ? 200000 : 300;
+        EdgeList2 p;
+        p.Init(16);
+        std::vector<std::pair<int, int>> ref;
+        auto linear = [&](int a, int b) {
+            for (size_t i = 0; i < ref.size(); i++)
+                if ((ref[i].first == a && ref[i].second == b) || (ref[i].first == b && ref[i].second == a)) return (int)i;
+            return -1;
+        };
+        for (int k = 0; k < 3000; k++) {
+            int a = rnd(range), b = rnd(range);
+            ASSERT_EQ(p.WitchEdge(a, b), linear(a, b));
+            if (linear(a, b) < 0) ref.push_back({a, b});
+            p.AddEdge(a, b);
+            ASSERT_EQ(p.nList, (int)ref.size());
+        }
+        for (size_t i = 0; i < ref.size(); i++) {
+            EXPECT_EQ((int)p.List[i].a, ref[i].first);
+            EXPECT_EQ((int)p.List[i].b, ref[i].second);
+            EXPECT_EQ(p.WitchEdge(ref[i].second, ref[i].first), (int)i);
+        }
+        p.Free();
+    }
 }
 
 TEST(EdgeTables, AFullTableGrowsInsteadOfOverflowing) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "mesh/tests/mesh_fixtures.h"
 
@@ -112,4 +114,68 @@ TEST(SpherePartition, FaceSpheresAndEdgeOwnership)
     EXPECT_NEAR(o->Faces[0].coef, std::sqrt(5.0f) / 3, 1e-6);
     EXPECT_FLOAT_EQ(o->Faces[0].mp1.y, 2.0f / 3);  // half extent along x
     fixtures::destroy(o);
+}
+
+// The keyed edge table gives what comparing every vertex with every earlier one and searching
+// the open edges give: random soups with clusters of vertices around the weld distance.
+TEST(SpherePartition, EdgeTableMatchesTheComparisonOfEveryPair)
+{
+    unsigned seed = 5;
+    auto rnd = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return (float)((seed >> 8) & 0xFFFF) / 65536.0f;
+    };
+    for (int iter = 0; iter < 20; iter++) {
+        const int nv = 50 + iter * 20, nf = 2 * nv;
+        CObject3D* o = new CObject3D;
+        o->Init(nv, nf);
+        std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * nv);
+        std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * nf);
+        for (int i = 0; i < nv; i++) {
+            if (i > 0 && rnd() < 0.4f) {
+                // Near an earlier vertex, some inside the weld distance (0.00316), some outside.
+                const CVector& q = o->Vertices[(int)(rnd() * i) % i].Stok;
+                float r = 0.0045f * rnd();
+                o->Vertices[i].Stok.Init(q.x + r, q.y, q.z);
+            } else {
+                o->Vertices[i].Stok.Init(std::floor(rnd() * 8), std::floor(rnd() * 8), 0);
+            }
+        }
+        for (int j = 0; j < nf; j++) o->Faces[j].Init((int)(rnd() * nv) % nv, (int)(rnd() * nv) % nv, (int)(rnd() * nv) % nv);
+        o->SetFaces();
+        // The definition, pair by pair.
+        std::vector<int> cls(nv);
+        for (int i = 0; i < nv; i++) {
+            cls[i] = i;
+            for (int j = 0; j < i; j++)
+                if (cls[j] == j) {
+                    const CVector &a = o->Vertices[i].Stok, &b = o->Vertices[j].Stok;
+                    CVector d = {a.x - b.x, a.y - b.y, a.z - b.z};
+                    if (d.Norme2() < SMALLF) cls[i] = j;
+                }
+        }
+        EdgeListD ref;
+        ref.Init(3 * nf);
+        for (int j = 0; j < nf; j++) {
+            const CFace& f = o->Faces[j];
+            ref.AddEdge3(cls[f.v0], cls[f.v1]);
+            ref.AddEdge3(cls[f.v1], cls[f.v2]);
+            ref.AddEdge3(cls[f.v2], cls[f.v0]);
+        }
+        o->CalculateSphereFaceOnCoef1();
+        ASSERT_EQ(o->EdgesD->nList, ref.nList);
+        for (int k = 0; k < ref.nList; k++) {
+            EXPECT_EQ(o->EdgesD->List[k].a, ref.List[k].a);
+            EXPECT_EQ(o->EdgesD->List[k].b, ref.List[k].b);
+            EXPECT_EQ(o->EdgesD->List[k].mark, 0);
+        }
+        for (int j = 0; j < nf; j++) {
+            const CFace& f = o->Faces[j];
+            const int c[3] = {cls[f.v0], cls[f.v1], cls[f.v2]};
+            const int flags[3] = {f.f01, f.f12, f.f20};
+            for (int e = 0; e < 3; e++) EXPECT_EQ(flags[e], ref.QuelEdge0(c[e], c[(e + 1) % 3]) >= 0 ? 1 : 0);
+        }
+        ref.Free();
+        fixtures::destroy(o);
+    }
 }
