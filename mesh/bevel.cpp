@@ -4,6 +4,7 @@
 // The working result grows as needed and corner chains have no fixed length, so meshes that
 // would pass the historical limits (16 times the split mesh, 128 chain points) are bevelled
 // whole instead of written past an array's end.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mesh/floodfill.h"
 #include "mesh/object3d.h"
+#include "mesh/pointhash.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
 
@@ -39,6 +42,39 @@ struct PositionKeyHash {
         return (size_t)(h ^ (h >> 31));
     }
 };
+
+// The open edges that the directed table (EdgeListD::AddEdge of every face's edges v0-v1, v1-v2,
+// v2-v0, in face order) keeps: an edge closes the first still-open record running the other
+// way, else it opens a record of its own. Written as pairs (a, b) in the table's order.
+void openEdges(const CFace* faces, const std::vector<int>& region, std::vector<int>& out)
+{
+    std::unordered_map<uint64_t, std::vector<int>> open;  // (a, b) -> open records, oldest first
+    std::vector<std::pair<int, int>> rec;
+    std::vector<char> closed;
+    auto key = [](int a, int b) { return ((uint64_t)(uint32_t)a << 32) | (uint32_t)b; };
+    for (int j : region) {
+        const CFace& f = faces[j];
+        const int v[3] = {f.v0, f.v1, f.v2};
+        for (int e = 0; e < 3; e++) {
+            const int a = v[e], b = v[(e + 1) % 3];
+            auto it = open.find(key(b, a));
+            if (it != open.end() && !it->second.empty()) {
+                closed[(size_t)it->second.front()] = 1;
+                it->second.erase(it->second.begin());
+                continue;
+            }
+            open[key(a, b)].push_back((int)rec.size());
+            rec.emplace_back(a, b);
+            closed.push_back(0);
+        }
+    }
+    out.clear();
+    for (size_t i = 0; i < rec.size(); i++)
+        if (!closed[i]) {
+            out.push_back(rec[i].first);
+            out.push_back(rec[i].second);
+        }
+}
 
 }  // namespace
 
@@ -104,24 +140,29 @@ CObject3D* CObject3D::ApplyBevel2(float x)
         RF.push_back(f);
     };
 
-    EdgeListD all;
-    all.Init(3 * nFaces);
     const int nT0 = nFaces > 0 ? Faces[0].nT : 0;
     for (int j = 0; j < nFaces; j++) Faces[j].tag = 0;
     for (int i = 0; i < nVertices; i++) Vertices[i].tag2 = -1;
-    const float sm = SMALLF;
 
-    // Regions.
+    // Regions. The fills share one directed-edge table, a region's faces are the ones its fill
+    // tagged, and its vertices are listed from its faces: no step scans the whole mesh per
+    // region. Vertex group and tag get the last region's marks at the end, as marking every
+    // vertex region by region leaves them.
+    CoplanarFills fills(this);
+    std::vector<std::pair<int, int>> all;  // every region's boundary edges, region by region
+    std::vector<int> region, verts, boundary;
+    std::vector<int> groupOf((size_t)(nVertices > 0 ? nVertices : 0), 0), tagOf(groupOf);
+    float sMin = 0.0f;  // the smallest bevel size above 0 that a region uses
+    int seed = 0, lastRegion = 0;
     for (int r = 1;; r++) {
-        int seed = -1;
-        for (int j = 0; j < nFaces && seed < 0; j++)
-            if (Faces[j].tag == 0) seed = j;
-        if (seed < 0) break;
-        TagCoplanarFaces(seed, seed, r);
-        Faces[seed].tag = r;  // a seed without a usable normal is a region of its own
-        std::vector<int> region;
-        for (int j = 0; j < nFaces; j++)
-            if (Faces[j].tag == r) region.push_back(j);
+        while (seed < nFaces && Faces[seed].tag != 0) seed++;
+        if (seed >= nFaces) break;
+        region.clear();
+        fills.TagCoplanarFaces(seed, seed, r, &region);
+        if (Faces[seed].tag != r) region.push_back(seed);  // a seed without a usable normal
+        Faces[seed].tag = r;                               // is a region of its own
+        std::sort(region.begin(), region.end());
+        lastRegion = r;
 
         // An infinite size starts from the largest finite one, so the halving ends; a size that
         // is not a number bevels nothing.
@@ -136,37 +177,35 @@ CObject3D* CObject3D::ApplyBevel2(float x)
                 s *= 0.5f;
             }
         }
+        if (s > 0.0f && (sMin == 0.0f || s < sMin)) sMin = s;
 
-        EdgeListD E;
-        E.Init(3 * (int)region.size());
+        verts.clear();
         for (int j : region) {
-            E.AddEdge(Faces[j].v0, Faces[j].v1);
-            E.AddEdge(Faces[j].v1, Faces[j].v2);
-            E.AddEdge(Faces[j].v2, Faces[j].v0);
+            const CFace& f = Faces[j];
+            for (int v : {f.v0, f.v1, f.v2}) {
+                if (groupOf[(size_t)v] != r) verts.push_back(v);
+                groupOf[(size_t)v] = r;
+            }
         }
-        for (int i = 0; i < nVertices; i++) Vertices[i].group = 0;
-        for (int j : region) Vertices[Faces[j].v0].group = Vertices[Faces[j].v1].group = Vertices[Faces[j].v2].group = 1;
-        for (int i = 0; i < nVertices; i++) Vertices[i].tag = 0;
-        for (int k = 0; k < E.nList; k++) {
-            all.AddEdge0(E.List[k].a, E.List[k].b, 0);
-            Vertices[E.List[k].a].tag = 1;
-            Vertices[E.List[k].b].tag = 1;
+        std::sort(verts.begin(), verts.end());
+        openEdges(Faces, region, boundary);
+        for (size_t k = 0; k < boundary.size(); k += 2) {
+            all.emplace_back(boundary[k], boundary[k + 1]);
+            tagOf[(size_t)boundary[k]] = tagOf[(size_t)boundary[k + 1]] = r;
         }
-        E.Free();
 
         CVector centre = vmake(0, 0, 0);
         int nb = 0;
-        for (int i = 0; i < nVertices; i++)
-            if (Vertices[i].tag == 1) {
+        for (int i : verts)
+            if (tagOf[(size_t)i] == r) {
                 vaccum(centre, Vertices[i].Stok);
                 nb++;
             }
         if (nb > 0) centre = vscale(centre, 1.0f / (float)nb);
 
-        for (int i = 0; i < nVertices; i++) {
-            if (Vertices[i].group != 1) continue;
+        for (int i : verts) {
             CVector P = Vertices[i].Stok;
-            if (Vertices[i].tag == 1 && nb > 0) {
+            if (tagOf[(size_t)i] == r && nb > 0) {
                 CVector u = vsub(P, centre);
                 u.Normalise();
                 P = vsub(P, vscale(u, s));
@@ -179,65 +218,94 @@ CObject3D* CObject3D::ApplyBevel2(float x)
             newFace(Vertices[f.v0].tag2, Vertices[f.v2].tag2, Vertices[f.v1].tag2, f.nT, f.ref);
         }
     }
+    for (int i = 0; i < nVertices; i++) {
+        Vertices[i].group = lastRegion > 0 && groupOf[(size_t)i] == lastRegion ? 1 : 0;
+        Vertices[i].tag = lastRegion > 0 && tagOf[(size_t)i] == lastRegion ? 1 : 0;
+    }
 
-    // Strips along the edges that two regions shared.
-    EdgeListD ends;
-    ends.Init(3 * all.nList);
-    for (int k = 0; k < all.nList; k++) all.List[k].mark = 0;
-    for (int k = 0; k < all.nList; k++) {
-        EDGED& e = all.List[k];
-        e.mark = 1;
+    // Points are matched within a tolerance relative to the bevel: the copies of one point
+    // coincide, while the inset points of different regions lie about a bevel width apart, so
+    // the absolute SMALLF joins wrong points on fine meshes. It never exceeds SMALLF (squared).
+    const float rel = 0.01f * sMin;
+    const float tol = sMin > 0.0f ? std::min(SMALLF, rel * rel) : FLT_MIN;
+
+    // Strips along the edges that two regions shared: each edge's partner is the last unmarked
+    // edge running the other way between the same points, found among the edges whose end lies
+    // near its start.
+    const int nAll = (int)all.size();
+    std::vector<char> mark((size_t)nAll, 0);
+    std::vector<CVector> edgeEnds;
+    edgeEnds.reserve((size_t)nAll);
+    for (const auto& e : all) edgeEnds.push_back(Vertices[e.second].Stok);
+    PointHash byEnd;
+    byEnd.Build(edgeEnds.data(), sizeof(CVector), nAll, std::sqrt(tol));
+    std::vector<std::pair<int, int>> ends;  // strip end edges
+    std::vector<int> cand;
+    for (int k = 0; k < nAll; k++) {
+        const int ea = all[(size_t)k].first, eb = all[(size_t)k].second;
+        mark[(size_t)k] = 1;
+        cand.clear();
+        byEnd.Query(Vertices[ea].Stok, 0, nAll, cand);
         int partner = -1;
-        for (int m = 0; m < all.nList; m++) {
-            const EDGED& d = all.List[m];
-            if (d.mark != 0) continue;
-            if (vdist2(Vertices[d.b].Stok, Vertices[e.a].Stok) < sm && vdist2(Vertices[d.a].Stok, Vertices[e.b].Stok) < sm)
+        for (auto it = cand.rbegin(); it != cand.rend() && partner < 0; ++it) {
+            const int m = *it;
+            if (mark[(size_t)m] != 0) continue;
+            if (vdist2(Vertices[all[(size_t)m].second].Stok, Vertices[ea].Stok) < tol &&
+                vdist2(Vertices[all[(size_t)m].first].Stok, Vertices[eb].Stok) < tol)
                 partner = m;
         }
         if (partner < 0) continue;
-        EDGED& d = all.List[partner];
-        d.mark = 1;
+        mark[(size_t)partner] = 1;
+        const int da = all[(size_t)partner].first, db = all[(size_t)partner].second;
         const int V = (int)RV.size();
-        const CVector pa = RV[Vertices[e.a].tag2].Stok, pb = RV[Vertices[e.b].tag2].Stok;
-        const CVector pc = RV[Vertices[d.a].tag2].Stok, pd = RV[Vertices[d.b].tag2].Stok;
+        const CVector pa = RV[(size_t)Vertices[ea].tag2].Stok, pb = RV[(size_t)Vertices[eb].tag2].Stok;
+        const CVector pc = RV[(size_t)Vertices[da].tag2].Stok, pd = RV[(size_t)Vertices[db].tag2].Stok;
         newVertex(pa);
         newVertex(pb);
         newVertex(pc);
         newVertex(pd);
         newFace(V, V + 1, V + 2, nT0, 0);
         newFace(V, V + 2, V + 3, nT0, 0);
-        ends.AddEdge(V + 1, V + 2);
-        ends.AddEdge(V + 3, V);
+        ends.emplace_back(V + 1, V + 2);
+        ends.emplace_back(V + 3, V);
     }
-    all.Free();
 
-    // Corner fans closing the chains of strip ends.
-    for (int k = 0; k < ends.nList; k++) ends.List[k].mark = 0;
+    // Corner fans closing the chains of strip ends; the next edge of a chain is the first
+    // unmarked one starting near the chain's end, found among the edges starting near it.
+    const int nEnds = (int)ends.size();
+    std::vector<char> used((size_t)nEnds, 0);
+    std::vector<CVector> starts;
+    starts.reserve((size_t)nEnds);
+    for (const auto& e : ends) starts.push_back(RV[(size_t)e.first].Stok);
+    PointHash byStart;
+    byStart.Build(starts.data(), sizeof(CVector), nEnds, std::sqrt(tol));
+    auto nextFrom = [&](const CVector& p) {
+        cand.clear();
+        byStart.Query(p, 0, nEnds, cand);
+        for (int m : cand)
+            if (used[(size_t)m] == 0 && vdist2(starts[(size_t)m], p) < tol) return m;
+        return -1;
+    };
     std::vector<int> chain;
-    for (int k = 0; k < ends.nList; k++) {
-        ends.List[k].mark = 1;
+    for (int k = 0; k < nEnds; k++) {
+        used[(size_t)k] = 1;
         chain.clear();
-        chain.push_back(ends.List[k].a);
-        const CVector start = RV[ends.List[k].a].Stok;
-        CVector cur = RV[ends.List[k].b].Stok;
+        chain.push_back(ends[(size_t)k].first);
+        const CVector start = RV[(size_t)ends[(size_t)k].first].Stok;
+        CVector cur = RV[(size_t)ends[(size_t)k].second].Stok;
         for (;;) {
-            int next = -1;
-            for (int m = 0; m < ends.nList && next < 0; m++)
-                if (ends.List[m].mark == 0 && vdist2(RV[ends.List[m].a].Stok, cur) < sm) next = m;
+            int next = nextFrom(cur);
             if (next < 0) break;
-            ends.List[next].mark = 1;
-            chain.push_back(ends.List[next].a);
-            cur = RV[ends.List[next].b].Stok;
-            if (vdist2(cur, start) <= sm) {
-                chain.push_back(ends.List[next].b);
+            used[(size_t)next] = 1;
+            chain.push_back(ends[(size_t)next].first);
+            cur = RV[(size_t)ends[(size_t)next].second].Stok;
+            if (vdist2(cur, start) <= tol) {
+                chain.push_back(ends[(size_t)next].second);
                 break;
             }
             // The b end is written only when no edge carries the chain on.
-            bool more = false;
-            for (int m = 0; m < ends.nList && !more; m++)
-                if (ends.List[m].mark == 0 && vdist2(RV[ends.List[m].a].Stok, cur) < sm) more = true;
-            if (!more) {
-                chain.push_back(ends.List[next].b);
+            if (nextFrom(cur) < 0) {
+                chain.push_back(ends[(size_t)next].second);
                 break;
             }
         }
@@ -245,14 +313,13 @@ CObject3D* CObject3D::ApplyBevel2(float x)
         if (n < 4) continue;
         for (int i = 0; i <= n - 3; i++) {
             const int V = (int)RV.size();
-            const CVector c0 = RV[chain[0]].Stok, c1 = RV[chain[i + 1]].Stok, c2 = RV[chain[i + 2]].Stok;
+            const CVector c0 = RV[(size_t)chain[0]].Stok, c1 = RV[(size_t)chain[i + 1]].Stok, c2 = RV[(size_t)chain[i + 2]].Stok;
             newVertex(c0);
             newVertex(c1);
             newVertex(c2);
             newFace(V, V + 2, V + 1, nT0, 0);
         }
     }
-    ends.Free();
 
     CObject3D* res = new CObject3D();
     CopyObjectName(res, this);

@@ -5,6 +5,7 @@
 // The fills walk depth first on a stack of their own, in the order a recursive walk would take
 // (neighbours across edges 0, 1, 2), so that a region as large as the whole mesh does not
 // exhaust the small stack of a worker thread.
+#include "mesh/floodfill.h"
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
@@ -35,6 +36,33 @@ inline int fieldNeighbour(const CObject3D *o, int g, int k)
     return (h >= 0 && h < o->nFaces) ? h : -1;  // a stale table never leads outside the faces
 }
 
+// Directed edges of every face, (from, to) packed with the face, sorted: the table that answers
+// Face_01, Face_12 and Face_20 without a scan.
+void buildEdgeTable(const CObject3D *o, std::vector<std::pair<uint64_t, int>> &edges)
+{
+    edges.clear();
+    edges.reserve((size_t)o->nFaces * 3);
+    for (int j = 0; j < o->nFaces; j++)
+        for (int m = 0; m < 3; m++) {
+            int a, b;
+            edgeOf(o->Faces[j], m, a, b);
+            edges.emplace_back(((uint64_t)(uint32_t)a << 32) | (uint32_t)b, j);
+        }
+    std::sort(edges.begin(), edges.end());
+}
+
+// The first face, in index order, running along edge k of face g the other way.
+int tableNeighbour(const CObject3D *o, const std::vector<std::pair<uint64_t, int>> &edges, int g, int k)
+{
+    int p, q;
+    edgeOf(o->Faces[g], k, p, q);
+    uint64_t key = ((uint64_t)(uint32_t)q << 32) | (uint32_t)p;
+    auto it = std::lower_bound(edges.begin(), edges.end(), std::make_pair(key, INT32_MIN));
+    for (; it != edges.end() && it->first == key; ++it)
+        if (it->second != g) return it->second;
+    return -1;
+}
+
 // The first face, in index order, running along edge k of face g the other way (as Face_01,
 // Face_12, Face_20). A fill that asks only a few times searches linearly; one that keeps asking
 // builds a table of directed edges once, which gives the same answers without a scan per edge.
@@ -44,37 +72,19 @@ public:
 
     int operator()(int g, int k)
     {
-        if (!built && ++asked > 64) build();
+        if (!built && ++asked > 64) {
+            built = true;
+            buildEdgeTable(o, edges);
+        }
         if (!built) return k == 0 ? o->Face_01(g) : k == 1 ? o->Face_12(g) : o->Face_20(g);
-        int p, q;
-        edgeOf(o->Faces[g], k, p, q);
-        uint64_t key = pack(q, p);
-        auto it = std::lower_bound(edges.begin(), edges.end(), std::make_pair(key, INT32_MIN));
-        for (; it != edges.end() && it->first == key; ++it)
-            if (it->second != g) return it->second;
-        return -1;
+        return tableNeighbour(o, edges, g, k);
     }
 
 private:
     CObject3D *o;
     int asked = 0;
     bool built = false;
-    std::vector<std::pair<uint64_t, int>> edges;  // (from, to) packed, face; sorted
-
-    static uint64_t pack(int a, int b) { return ((uint64_t)(uint32_t)a << 32) | (uint32_t)b; }
-
-    void build()
-    {
-        built = true;
-        edges.reserve((size_t)o->nFaces * 3);
-        for (int j = 0; j < o->nFaces; j++)
-            for (int m = 0; m < 3; m++) {
-                int a, b;
-                edgeOf(o->Faces[j], m, a, b);
-                edges.emplace_back(pack(a, b), j);
-            }
-        std::sort(edges.begin(), edges.end());
-    }
+    std::vector<std::pair<uint64_t, int>> edges;
 };
 
 // Depth-first fill from face f. enter(g, from) tests a free face and tags it (true) or refuses
@@ -231,6 +241,22 @@ void CObject3D::TagCoplanarFaces(int f, int r, int t)
 {
     if (!validFace(this, r)) return;
     fillAgainst(this, f, t, false, true, "TagCoplanarFaces", coplanarOrDegenerate(this, r, 1.0f - SMALLF2));
+}
+
+CoplanarFills::CoplanarFills(CObject3D *obj) : o(obj) { buildEdgeTable(o, edges); }
+
+void CoplanarFills::TagCoplanarFaces(int f, int r, int t, std::vector<int> *tagged)
+{
+    if (!validFace(o, r) || f < 0 || f >= o->nFaces || !regionUsable(t, false, "TagCoplanarFaces")) return;
+    auto test = coplanarOrDegenerate(o, r, 1.0f - SMALLF2);
+    auto enter = [&](int g, int from) {
+        CFace &face = o->Faces[g];
+        if (face.tag != 0 || !test(face, from)) return false;
+        face.tag = t;
+        if (tagged) tagged->push_back(g);
+        return true;
+    };
+    depthFirst(f, f, enter, [&](int g, int k) { return tableNeighbour(o, edges, g, k); });
 }
 
 void CObject3D::TagCoplanarFacesSet(int f, int r, int t)
