@@ -238,7 +238,7 @@ CObject3D* CObject3D::ApplyBevel2(float x)
     edgeEnds.reserve((size_t)nAll);
     for (const auto& e : all) edgeEnds.push_back(Vertices[e.second].Stok);
     PointHash byEnd;
-    byEnd.Build(edgeEnds.data(), sizeof(CVector), nAll, std::sqrt(tol));
+    byEnd.Build(edgeEnds.data(), sizeof(CVector), nAll, std::sqrt(tol), 64.0);
     std::vector<std::pair<int, int>> ends;  // strip end edges
     std::vector<int> cand;
     for (int k = 0; k < nAll; k++) {
@@ -278,7 +278,7 @@ CObject3D* CObject3D::ApplyBevel2(float x)
     starts.reserve((size_t)nEnds);
     for (const auto& e : ends) starts.push_back(RV[(size_t)e.first].Stok);
     PointHash byStart;
-    byStart.Build(starts.data(), sizeof(CVector), nEnds, std::sqrt(tol));
+    byStart.Build(starts.data(), sizeof(CVector), nEnds, std::sqrt(tol), 64.0);
     auto nextFrom = [&](const CVector& p) {
         cand.clear();
         byStart.Query(p, 0, nEnds, cand);
@@ -293,9 +293,8 @@ CObject3D* CObject3D::ApplyBevel2(float x)
         chain.push_back(ends[(size_t)k].first);
         const CVector start = RV[(size_t)ends[(size_t)k].first].Stok;
         CVector cur = RV[(size_t)ends[(size_t)k].second].Stok;
-        for (;;) {
-            int next = nextFrom(cur);
-            if (next < 0) break;
+        int next = nextFrom(cur);
+        while (next >= 0) {
             used[(size_t)next] = 1;
             chain.push_back(ends[(size_t)next].first);
             cur = RV[(size_t)ends[(size_t)next].second].Stok;
@@ -303,11 +302,11 @@ CObject3D* CObject3D::ApplyBevel2(float x)
                 chain.push_back(ends[(size_t)next].second);
                 break;
             }
-            // The b end is written only when no edge carries the chain on.
-            if (nextFrom(cur) < 0) {
-                chain.push_back(ends[(size_t)next].second);
-                break;
-            }
+            // The b end is written only when no edge carries the chain on; the edge that does
+            // is the chain's next one.
+            const int last = next;
+            next = nextFrom(cur);
+            if (next < 0) chain.push_back(ends[(size_t)last].second);
         }
         int n = (int)chain.size();
         if (n < 4) continue;

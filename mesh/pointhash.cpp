@@ -26,13 +26,13 @@ static int64_t cellOf(double c, double cell)
     return (int64_t)f;
 }
 
-void PointHash::Build(const CVector *first, size_t stride, int n, float radius)
+void PointHash::Build(const CVector *first, size_t stride, int n, float radius, double cellRadii)
 {
     cells.clear();
     sorted.clear();
     if (!(radius > 0.0f) || !std::isfinite(radius) || n <= 0) return;
-    // Cells four radii wide: a query then usually looks at one or two cells per axis.
-    cell = 4.0 * (double)radius;
+    // Cells four radii wide by default: a query then usually looks at one or two cells per axis.
+    cell = (cellRadii > 4.0 ? cellRadii : 4.0) * (double)radius;
     margin = 1.5 * (double)radius;
     std::vector<std::pair<uint64_t, int>> keyed;
     keyed.reserve((size_t)n);

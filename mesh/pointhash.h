@@ -16,8 +16,10 @@ public:
     // Files n points read at `first`, `stride` bytes apart. Every point closer than `radius` to a
     // query position is listed by Query; farther ones may be listed too. Points with a
     // coordinate that is not finite are not filed (no distance test can accept them). A radius
-    // that is not above 0 or not finite files nothing: Query then lists nothing.
-    void Build(const CVector *first, size_t stride, int n, float radius);
+    // that is not above 0 or not finite files nothing: Query then lists nothing. Cells are
+    // `cellRadii` radii wide: where the points lie far apart compared with the radius (copies of
+    // points matched within a small tolerance), wide cells let most queries look at one cell.
+    void Build(const CVector *first, size_t stride, int n, float radius, double cellRadii = 4.0);
     // Appends to out, in increasing order, the filed indices in [lo, hi) that may lie within the
     // radius of p.
     void Query(const CVector &p, int lo, int hi, std::vector<int> &out) const;
