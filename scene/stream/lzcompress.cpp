@@ -1,5 +1,6 @@
 #include "scene/stream/lzcompress.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <zlib.h>
@@ -356,7 +357,15 @@ void LZCOMPRESS::prepareBlockTables(bool fixed) {
 // ---------------------------------------------------------------------------------------------
 // Per-symbol decoders
 
+// A decoder given no input bound would read an unknown length: a caller's mistake, told loudly.
+static bool unsetBound(const LZCOMPRESS* lz, const char* who) {
+    if (lz->inputLength != LZCOMPRESS::LZ_UNSET) return false;
+    fprintf(stderr, "LZCOMPRESS::%s: inputLength is not set; nothing decoded\n", who);
+    return true;
+}
+
 int LZCOMPRESS::decodeCODELENGTHS(const char* data, int pos) {
+    if (unsetBound(this, "decodeCODELENGTHS")) return -1;
     uint32_t window = (uint32_t)peekBits((const unsigned char*)data, inputLength, (uint64_t)pos) & 0xffff;
     for (int s = 0; s < 19; s++) {
         int len = codelengths.length[s];
@@ -369,7 +378,7 @@ int LZCOMPRESS::decodeCODELENGTHS(const char* data, int pos) {
 }
 
 int LZCOMPRESS::decodeLITTERAL_LENGTH(const char* data, int pos) {
-    if (!literalRoot) return 0;
+    if (!literalRoot || unsetBound(this, "decodeLITTERAL_LENGTH")) return 0;
     const unsigned char* d = (const unsigned char*)data;
     int sym = LZ_GetValue(&literalRoot, (uint32_t)peekBits(d, inputLength, (uint64_t)pos) & 0xffff);
     if (sym >= 257 && sym <= 285) {
@@ -382,7 +391,7 @@ int LZCOMPRESS::decodeLITTERAL_LENGTH(const char* data, int pos) {
 }
 
 int LZCOMPRESS::decodeDISTANCE(const char* data, int pos) {
-    if (!distanceRoot) return 0;
+    if (!distanceRoot || unsetBound(this, "decodeDISTANCE")) return 0;
     const unsigned char* d = (const unsigned char*)data;
     int sym = LZ_GetValue_D(&distanceRoot, (uint32_t)peekBits(d, inputLength, (uint64_t)pos) & 0xffff);
     int eb = DIST_EXTRABITS[sym];
@@ -459,6 +468,7 @@ bool LZCOMPRESS::readDynamicHeader(const unsigned char* data, uint64_t& pos) {
 }
 
 unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
+    if (unsetBound(this, "DEFLATE_block")) return 0;
     const unsigned char* data = (const unsigned char*)src;
     unsigned char* out = (unsigned char*)dst;
     const uint32_t inLen = inputLength;
@@ -565,6 +575,7 @@ unsigned LZCOMPRESS::DEFLATE_block(const char* src, char* dst, unsigned start) {
 }
 
 unsigned LZCOMPRESS::DEFLATE_zlibBlock(const char* data, char* dst, int start) {
+    if (unsetBound(this, "DEFLATE_zlibBlock")) return 0;
     nodeCount = 0;
     uint32_t saved = inputLength;
     inputLength = saved >= 2 ? saved - 2 : 0;

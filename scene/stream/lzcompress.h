@@ -61,8 +61,10 @@ public:
     _LZ_Node* distanceRoot = nullptr;
     uint32_t expectedLength = 0;
     // Bytes readable at the stream given to DEFLATE_block and the per-symbol decoders; stream bits
-    // past them read as 0 and decoding stops once a block needs them. Set it with expectedLength.
-    uint32_t inputLength = 0;
+    // past them read as 0 and decoding stops once a block needs them. Set it with expectedLength:
+    // while it is LZ_UNSET the decoders decode nothing and say so on stderr.
+    static constexpr uint32_t LZ_UNSET = 0xffffffffu;
+    uint32_t inputLength = LZ_UNSET;
 
     // Encoder state.
     int32_t packedLength = 0;
@@ -104,14 +106,15 @@ public:
     void ALPHABETLITTERAL_fixed();
     void ALPHABETDISTANCE_fixed();
 
-    // Per-symbol decoders at bit position pos of data (bounded by inputLength).
+    // Per-symbol decoders at bit position pos of data (bounded by inputLength; with it unset they
+    // return what they return for no symbol: -1 for code lengths, 0 for the others).
     int decodeCODELENGTHS(const char* data, int pos);
     int decodeLITTERAL_LENGTH(const char* data, int pos);
     int decodeDISTANCE(const char* data, int pos);
 
     // Decodes the stream at data into dst from output position start until the position reaches
     // expectedLength or a final block ends; returns the position reached. A stream that runs out
-    // of input or copies from before dst stops there.
+    // of input or copies from before dst stops there. With inputLength unset, returns 0.
     unsigned DEFLATE_block(const char* data, char* dst, unsigned start);
     // The same behind a two-byte zlib header (inputLength counts the header).
     unsigned DEFLATE_zlibBlock(const char* data, char* dst, int start);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,43 @@ TEST(LZCompress, LongMatchAndCutAtExpectedLength) {
     EXPECT_EQ(ownDecode(w.b, expect.size()), expect);
     // cut: the match stops at the expected length
     EXPECT_EQ(ownDecode(w.b, 100), Bytes(100, 'a'));
+}
+
+// A decoder left without its input bound decodes nothing and says so, whichever entry is used.
+TEST(LZCompress, UnsetInputLengthDecodesNothingLoudly) {
+    Bytes text(4000);
+    for (size_t i = 0; i < text.size(); i++) text[i] = (unsigned char)("abcabd"[i % 6] + i / 700);
+    Bytes raw = zlibRawDeflate(text, 9, Z_DEFAULT_STRATEGY);
+    Bytes framed(compressBound((uLong)text.size()));
+    uLongf framedLength = (uLongf)framed.size();
+    ASSERT_EQ(compress2(framed.data(), &framedLength, text.data(), (uLong)text.size(), 9), Z_OK);
+    struct Case {
+        const char* entry;
+        std::function<unsigned(LZCOMPRESS&, char*)> decode;
+    } cases[] = {
+        {"DEFLATE_block", [&](LZCOMPRESS& lz, char* out) { return lz.DEFLATE_block((const char*)raw.data(), out, 0); }},
+        {"DEFLATE_zlibBlock",
+         [&](LZCOMPRESS& lz, char* out) { return lz.DEFLATE_zlibBlock((const char*)framed.data(), out, 0); }},
+        {"decodeLITTERAL_LENGTH",
+         [&](LZCOMPRESS& lz, char*) {
+             lz.ALPHABETLITTERAL_fixed();
+             lz.ALPHABETDISTANCE_fixed();
+             lz.LZ_Init_tree();
+             unsigned sym = (unsigned)lz.decodeLITTERAL_LENGTH((const char*)raw.data(), 3);
+             lz.LZ_Free_tree();
+             return sym;
+         }},
+    };
+    for (const Case& c : cases) {
+        LZCOMPRESS lz;
+        lz.expectedLength = (uint32_t)text.size();
+        Bytes out(text.size(), 0xEE);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.decode(lz, (char*)out.data()), 0u) << c.entry;
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(std::string(c.entry) + ": inputLength is not set"), std::string::npos) << said;
+        EXPECT_EQ(out, Bytes(text.size(), 0xEE)) << c.entry;
+    }
 }
 
 TEST(LZCompress, EmptyStoredBlockThenFixedBlock) {
