@@ -123,22 +123,6 @@ struct KeyHash {
     }
 };
 
-struct PosKey {
-    float p[3];
-    bool operator==(const PosKey& o) const { return std::memcmp(p, o.p, sizeof p) == 0; }
-};
-struct PosHash {
-    size_t operator()(const PosKey& k) const
-    {
-        uint32_t u[3];
-        std::memcpy(u, k.p, sizeof u);
-        uint64_t h = u[0] * 0x9E3779B97F4A7C15ull;
-        h ^= u[1] * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= u[2] * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        return (size_t)h;
-    }
-};
-
 // A copy placed in the world: Stok = world position, no rotation, no offset, no morph keys.
 CObject3D* worldCopy(CObject3D* o)
 {
@@ -156,25 +140,17 @@ CObject3D* worldCopy(CObject3D* o)
     return w;
 }
 
-// Welds vertices of equal position (seams of the primitives) and sets up planes and boxes.
-void prepare(Operand& m, CObject3D* o)
+std::vector<int> weld(const std::vector<D3>& P, const std::vector<char>& candidate, double tol, std::vector<D3>& outP,
+                      std::vector<int>& rep);
+
+// Welds vertices closer than tol (the seams of the primitives, which can differ in the last
+// bit) and sets up planes and boxes.
+void prepare(Operand& m, CObject3D* o, double tol)
 {
     m.obj = o;
-    std::unordered_map<PosKey, int, PosHash> at;
-    std::vector<int> welded(o->nVertices);
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& s = o->Vertices[i].Stok;
-        PosKey k{{s.x == 0.0f ? 0.0f : s.x, s.y == 0.0f ? 0.0f : s.y, s.z == 0.0f ? 0.0f : s.z}};
-        auto it = at.find(k);
-        if (it != at.end()) {
-            welded[i] = it->second;
-            continue;
-        }
-        welded[i] = (int)m.P.size();
-        at.emplace(k, welded[i]);
-        m.P.push_back({s.x, s.y, s.z});
-        m.source.push_back(i);
-    }
+    std::vector<D3> raw(o->nVertices);
+    for (int i = 0; i < o->nVertices; i++) raw[i] = {o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z};
+    std::vector<int> welded = weld(raw, std::vector<char>(raw.size(), 1), tol, m.P, m.source);
     m.T.reserve(o->nFaces);
     for (int j = 0; j < o->nFaces; j++) {
         const CFace& f = o->Faces[j];
@@ -201,6 +177,21 @@ void prepare(Operand& m, CObject3D* o)
     }
     m.bvh.build(m.boxes);
     m.near.assign(m.T.size(), {});
+}
+
+// Whether face f of M lies strictly on one side of the plane of face g of O (then the two faces
+// cannot meet, however their boxes overlap).
+inline bool apart(const Operand& M, int f, const Operand& O, int g, double eps)
+{
+    const D3& N = O.N[g];
+    if (N[0] == 0 && N[1] == 0 && N[2] == 0) return false;
+    int pos = 0, neg = 0;
+    for (int k = 0; k < 3; k++) {
+        double d = dot(N, M.P[M.T[f][k]]) + O.Dp[g];
+        pos += d > eps;
+        neg += d < -eps;
+    }
+    return pos == 3 || neg == 3;
 }
 
 inline double extent(const Box& b) { return (b.mx[0] - b.mn[0]) + (b.mx[1] - b.mn[1]) + (b.mx[2] - b.mn[2]); }
@@ -231,6 +222,7 @@ void nearPairs(Operand& A, Operand& B, double eps)
                 for (int j = nb.first; j < nb.first + nb.count; j++) {
                     int fb = B.bvh.order[j];
                     if (!overlap(ba, B.boxes[fb])) continue;
+                    if (apart(A, fa, B, fb, eps) || apart(B, fb, A, fa, eps)) continue;
                     A.near[fa].push_back(fb);
                     B.near[fb].push_back(fa);
                 }
@@ -462,18 +454,19 @@ struct OutFace {
     std::array<int, 3> v;  // indices into the joined vertex list
     int side;              // 0 first operand, 1 second
     int face;              // source face of that operand
+    bool cut;              // a piece of a face near the other operand
 };
 
 // Triangles of a convex polygon whose corners may include straight (collinear) ones: ears are
 // cut at corners with area whose removal leaves area behind, so no triangle is flat.
 void triangulate(const std::vector<int>& poly, const std::vector<D3>& P, const D3& normal, bool flip, int side, int face,
-                 int offset, std::vector<OutFace>& out)
+                 bool cut, int offset, std::vector<OutFace>& out)
 {
     std::vector<int> p = poly;
     auto area = [&](int a, int b, int c) { return dot(cross(sub(P[c], P[a]), sub(P[b], P[a])), normal); };
     auto emit = [&](int a, int b, int c) {
         if (flip) std::swap(b, c);
-        out.push_back({{a + offset, b + offset, c + offset}, side, face});
+        out.push_back({{a + offset, b + offset, c + offset}, side, face, cut});
     };
     while (p.size() > 3) {
         size_t n = p.size();
@@ -495,45 +488,48 @@ void triangulate(const std::vector<int>& poly, const std::vector<D3>& P, const D
     for (size_t i = 1; i + 1 < p.size(); i++) emit(p[0], p[i], p[i + 1]);
 }
 
-// Joins vertices closer than tol (grid of cells of size tol), keeping the first of each set.
-std::vector<int> weld(const std::vector<D3>& P, double tol, std::vector<D3>& outP, std::vector<int>& rep)
+// Union-find root with path halving.
+int findRoot(std::vector<int>& parent, int x)
 {
-    struct CellHash {
-        size_t operator()(const std::array<int64_t, 3>& k) const
-        {
-            uint64_t h = (uint64_t)k[0] * 0x9E3779B97F4A7C15ull;
-            h ^= (uint64_t)k[1] * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-            h ^= (uint64_t)k[2] * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-            return (size_t)h;
+    while (parent[x] != x) {
+        parent[x] = parent[parent[x]];
+        x = parent[x];
+    }
+    return x;
+}
+
+// Joins the candidate vertices closer than tol to one another (chains included); each set keeps
+// its first vertex. The other vertices are distinct already and keep their own. A sweep along x
+// finds the close pairs.
+std::vector<int> weld(const std::vector<D3>& P, const std::vector<char>& candidate, double tol, std::vector<D3>& outP,
+                      std::vector<int>& rep)
+{
+    // Swept along an oblique direction: meshes often have many vertices of one x (rings).
+    const D3 dir = {1.0, 0.61803398875, 0.41421356237};
+    const double window = tol * norm(dir);
+    std::vector<std::pair<double, int>> order;
+    for (size_t i = 0; i < P.size(); i++)
+        if (candidate[i]) order.push_back({dot(P[i], dir), (int)i});
+    std::sort(order.begin(), order.end());
+    std::vector<int> parent(P.size());
+    for (size_t i = 0; i < P.size(); i++) parent[i] = (int)i;
+    for (size_t i = 0; i < order.size(); i++)
+        for (size_t j = i + 1; j < order.size() && order[j].first - order[i].first <= window; j++) {
+            D3 d = sub(P[order[j].second], P[order[i].second]);
+            if (dot(d, d) > tol * tol) continue;
+            int ra = findRoot(parent, order[i].second), rb = findRoot(parent, order[j].second);
+            if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
         }
-    };
-    std::unordered_map<std::array<int64_t, 3>, std::vector<int>, CellHash> grid;
     std::vector<int> map(P.size());
-    const double cell = tol * 4;
     for (size_t i = 0; i < P.size(); i++) {
-        int64_t c[3];
-        for (int k = 0; k < 3; k++) c[k] = (int64_t)std::floor(P[i][k] / cell);
-        int found = -1;
-        for (int dx = -1; dx <= 1 && found < 0; dx++)
-            for (int dy = -1; dy <= 1 && found < 0; dy++)
-                for (int dz = -1; dz <= 1 && found < 0; dz++) {
-                    auto it = grid.find({c[0] + dx, c[1] + dy, c[2] + dz});
-                    if (it == grid.end()) continue;
-                    for (int r : it->second) {
-                        D3 d = sub(outP[r], P[i]);
-                        if (dot(d, d) <= tol * tol) {
-                            found = r;
-                            break;
-                        }
-                    }
-                }
-        if (found < 0) {
-            found = (int)outP.size();
-            outP.push_back(P[i]);
-            rep.push_back((int)i);
-            grid[{c[0], c[1], c[2]}].push_back(found);
+        int r = findRoot(parent, (int)i);
+        if (r != (int)i) {
+            map[i] = map[r];  // the root is the set's smallest index, numbered already
+            continue;
         }
-        map[i] = found;
+        map[i] = (int)outP.size();
+        outP.push_back(P[i]);
+        rep.push_back((int)i);
     }
     return map;
 }
@@ -567,10 +563,17 @@ void closeSeams(std::vector<OutFace>& faces, const std::vector<D3>& P, double to
             }
         }
         if (cand.empty()) return;
-        std::sort(cand.begin(), cand.end(), [&](int a, int b) { return P[a][0] < P[b][0] || (P[a][0] == P[b][0] && a < b); });
+        // Searched along an oblique direction: meshes often have many vertices of one x.
+        const D3 dir = {1.0, 0.61803398875, 0.41421356237};
+        std::sort(cand.begin(), cand.end());
         cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
+        std::sort(cand.begin(), cand.end(), [&](int a, int b) {
+            double pa = dot(P[a], dir), pb = dot(P[b], dir);
+            return pa < pb || (pa == pb && a < b);
+        });
         std::vector<double> xs(cand.size());
-        for (size_t i = 0; i < cand.size(); i++) xs[i] = P[cand[i]][0];
+        for (size_t i = 0; i < cand.size(); i++) xs[i] = dot(P[cand[i]], dir);
+        const double slack = tol * norm(dir);
         std::vector<OutFace> next;
         next.reserve(faces.size());
         bool changed = false;
@@ -583,7 +586,8 @@ void closeSeams(std::vector<OutFace>& faces, const std::vector<D3>& P, double to
                 D3 ab = sub(P[b], P[a]);
                 double l2 = dot(ab, ab);
                 if (!(l2 > 0)) continue;
-                double lo = std::min(P[a][0], P[b][0]) - tol, hi = std::max(P[a][0], P[b][0]) + tol;
+                double pa = dot(P[a], dir), pb = dot(P[b], dir);
+                double lo = std::min(pa, pb) - slack, hi = std::max(pa, pb) + slack;
                 size_t i = (size_t)(std::lower_bound(xs.begin(), xs.end(), lo) - xs.begin());
                 double len = std::sqrt(l2);
                 for (; i < xs.size() && xs[i] <= hi; i++) {
@@ -605,10 +609,10 @@ void closeSeams(std::vector<OutFace>& faces, const std::vector<D3>& P, double to
             int prev = a;
             for (const auto& p : on) {
                 if (p.second == prev) continue;
-                next.push_back({{prev, p.second, c}, f.side, f.face});
+                next.push_back({{prev, p.second, c}, f.side, f.face, f.cut});
                 prev = p.second;
             }
-            next.push_back({{prev, b, c}, f.side, f.face});
+            next.push_back({{prev, b, c}, f.side, f.face, f.cut});
             changed = true;
         }
         faces.swap(next);
@@ -619,7 +623,7 @@ void closeSeams(std::vector<OutFace>& faces, const std::vector<D3>& P, double to
 // Closes what the seam insertion leaves: thin holes where the two sides computed an ill-conditioned
 // seam point (planes meeting at a grazing angle) a little apart. Only loops whose area is a tiny
 // part of the surface are filled; anything larger is left open, as a real defect.
-void fillSlivers(std::vector<OutFace>& faces, const std::vector<D3>& P)
+void fillSlivers(std::vector<OutFace>& faces, const std::vector<D3>& P, double total)
 {
     std::unordered_map<std::pair<int, int>, int, EdgeHash> count;
     for (const OutFace& f : faces)
@@ -632,8 +636,6 @@ void fillSlivers(std::vector<OutFace>& faces, const std::vector<D3>& P)
     }
     if (open.empty()) return;
     std::sort(open.begin(), open.end());
-    double total = 0;
-    for (const OutFace& f : faces) total += norm(cross(sub(P[f.v[1]], P[f.v[0]]), sub(P[f.v[2]], P[f.v[0]])));
     std::vector<char> used(open.size(), 0);
     for (size_t s0 = 0; s0 < open.size(); s0++) {
         if (used[s0]) continue;
@@ -659,19 +661,11 @@ void fillSlivers(std::vector<OutFace>& faces, const std::vector<D3>& P)
             area = add(area, cross(sub(P[loop[i]], P[loop[0]]), sub(P[loop[i + 1]], P[loop[0]])));
         if (!(norm(area) < 1e-6 * total)) continue;
         const OutFace like = faces.front();  // a copy: the pushes below may move the array
-        for (size_t i = 1; i + 1 < loop.size(); i++) faces.push_back({{loop[0], loop[i + 1], loop[i]}, like.side, like.face});
+        for (size_t i = 1; i + 1 < loop.size(); i++)
+            faces.push_back({{loop[0], loop[i + 1], loop[i]}, like.side, like.face, true});
     }
 }
 
-// Union-find root with path halving.
-int findRoot(std::vector<int>& parent, int x)
-{
-    while (parent[x] != x) {
-        parent[x] = parent[parent[x]];
-        x = parent[x];
-    }
-    return x;
-}
 
 // The kept faces of one operand, appended to out with vertices numbered from offset.
 void collect(Operand& M, const Operand& O, int kind, bool first, double eps, int offset, std::vector<OutFace>& out)
@@ -698,25 +692,26 @@ void collect(Operand& M, const Operand& O, int kind, bool first, double eps, int
             on[k] = cls[k] != OUTSIDE;
         }
     }
-    std::unordered_map<std::pair<int, int>, int, EdgeHash> edgePiece;
-    edgePiece.reserve(np * 3);
+    // Pieces meeting on an edge, found by sorting the edges by their ends.
+    std::vector<std::pair<uint64_t, int>> edges;
+    edges.reserve(np * 3);
     for (size_t k = 0; k < np; k++) {
         if (on[k]) continue;
         const std::vector<int>& poly = cut.pieces[k];
         for (size_t i = 0; i < poly.size(); i++) {
-            int a = poly[i], b = poly[(i + 1) % poly.size()];
-            std::pair<int, int> key{std::min(a, b), std::max(a, b)};
-            auto it = edgePiece.find(key);
-            if (it == edgePiece.end()) {
-                edgePiece.emplace(key, (int)k);
-                continue;
-            }
-            int other = it->second;
-            int fk = cut.pieceFace[k], fo = cut.pieceFace[other];
-            if ((!M.near[fk].empty() && cut.onSeam(a, b, fk)) || (!M.near[fo].empty() && cut.onSeam(a, b, fo))) continue;
-            int ra = findRoot(parent, (int)k), rb = findRoot(parent, other);
-            if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+            uint32_t a = (uint32_t)poly[i], b = (uint32_t)poly[(i + 1) % poly.size()];
+            edges.push_back({(uint64_t)std::min(a, b) << 32 | std::max(a, b), (int)k});
         }
+    }
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 1; i < edges.size(); i++) {
+        if (edges[i].first != edges[i - 1].first) continue;
+        int k = edges[i].second, other = edges[i - 1].second;
+        int a = (int)(edges[i].first >> 32), b = (int)(edges[i].first & 0xffffffffu);
+        int fk = cut.pieceFace[k], fo = cut.pieceFace[other];
+        if ((!M.near[fk].empty() && cut.onSeam(a, b, fk)) || (!M.near[fo].empty() && cut.onSeam(a, b, fo))) continue;
+        int ra = findRoot(parent, k), rb = findRoot(parent, other);
+        if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
     }
     // The region's largest piece carries its test: its centre lies farthest from the seams.
     auto areaOf = [&](size_t k) {
@@ -752,7 +747,8 @@ void collect(Operand& M, const Operand& O, int kind, bool first, double eps, int
     bool flip = kind == MESH_SUBTRACT && !first;
     for (size_t k = 0; k < np; k++)
         if (keep(kind, first, cls[k]))
-            triangulate(cut.pieces[k], M.P, M.N[cut.pieceFace[k]], flip, first ? 0 : 1, cut.pieceFace[k], offset, out);
+            triangulate(cut.pieces[k], M.P, M.N[cut.pieceFace[k]], flip, first ? 0 : 1, cut.pieceFace[k],
+                        !M.near[cut.pieceFace[k]].empty(), offset, out);
 }
 
 // The source face's mapping at point x (barycentric in the face's corners).
@@ -782,22 +778,30 @@ CObject3D* MeshBoolean(CObject3D* a, CObject3D* b, int kind)
 {
     CObject3D* wa = worldCopy(a);
     CObject3D* wb = worldCopy(b);
-    Operand A, B;
-    prepare(A, wa);
-    prepare(B, wb);
-    // Tolerances relative to the size of the scene: positions arrive in single precision.
+    // Tolerances relative to the size of the scene (the larger of the farthest coordinate and
+    // the box diagonal): positions arrive in single precision.
     double scale = 0;
-    for (const Operand* m : {&A, &B})
-        for (const D3& p : m->P)
-            for (int k = 0; k < 3; k++) scale = std::max(scale, std::fabs(p[k]));
-    for (const Operand* m : {&A, &B})
-        if (!m->bvh.nodes.empty()) {
-            const Box& bx = m->bvh.nodes[0].box;
-            scale = std::max(scale, norm(sub(D3{bx.mx[0], bx.mx[1], bx.mx[2]}, D3{bx.mn[0], bx.mn[1], bx.mn[2]})));
+    for (const CObject3D* o : {wa, wb}) {
+        if (o->nVertices <= 0) continue;
+        D3 mn = {1e300, 1e300, 1e300}, mx = {-1e300, -1e300, -1e300};
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Stok;
+            const double c[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; k++) {
+                mn[k] = std::min(mn[k], c[k]);
+                mx[k] = std::max(mx[k], c[k]);
+                scale = std::max(scale, std::fabs(c[k]));
+            }
         }
+        scale = std::max(scale, norm(sub(mx, mn)));
+    }
+    if (!(scale < 1e300)) scale = 1e300;  // coordinates that are not numbers
     scale = std::max(scale, 1e-30);
-    const double eps = scale * 1e-12;  // on a plane: rounding of the plane tests only
+    const double eps = scale * 1e-12;     // on a plane: rounding of the plane tests only
     const double weldTol = scale * 1e-6;  // the two sides' seam vertices, in single precision
+    Operand A, B;
+    prepare(A, wa, weldTol);
+    prepare(B, wb, weldTol);
     nearPairs(A, B, eps);
     std::vector<OutFace> faces;
     collect(A, B, kind, true, eps, 0, faces);
@@ -806,15 +810,29 @@ CObject3D* MeshBoolean(CObject3D* a, CObject3D* b, int kind)
     all.insert(all.end(), B.P.begin(), B.P.end());
     std::vector<D3> P;
     std::vector<int> rep;  // the first joined vertex of each welded one
-    std::vector<int> map = weld(all, weldTol, P, rep);
-    std::vector<OutFace> kept;
+    // Seams can only run through the pieces of cut faces: their vertices are the ones to weld,
+    // and only faces with two of them can have an unmatched edge.
+    std::vector<char> active(all.size(), 0);
+    for (const OutFace& f : faces)
+        if (f.cut)
+            for (int v : f.v) active[v] = 1;
+    std::vector<int> map = weld(all, active, weldTol, P, rep);
+    std::vector<char> activeP(P.size(), 0);
+    for (size_t i = 0; i < all.size(); i++)
+        if (active[i]) activeP[map[i]] = 1;
+    std::vector<OutFace> kept, seam;
     kept.reserve(faces.size());
+    double total = 0;
     for (OutFace f : faces) {
         for (int& v : f.v) v = map[v];
-        if (f.v[0] != f.v[1] && f.v[1] != f.v[2] && f.v[2] != f.v[0]) kept.push_back(f);
+        if (f.v[0] == f.v[1] || f.v[1] == f.v[2] || f.v[2] == f.v[0]) continue;
+        total += norm(cross(sub(P[f.v[1]], P[f.v[0]]), sub(P[f.v[2]], P[f.v[0]])));
+        if (activeP[f.v[0]] + activeP[f.v[1]] + activeP[f.v[2]] >= 2) seam.push_back(f);
+        else kept.push_back(f);
     }
-    closeSeams(kept, P, weldTol * 2);
-    if (!kept.empty()) fillSlivers(kept, P);
+    closeSeams(seam, P, weldTol * 2);
+    if (!seam.empty()) fillSlivers(seam, P, total);
+    kept.insert(kept.end(), seam.begin(), seam.end());
     CObject3D* R = nullptr;
     if (!kept.empty()) {
         // Only the vertices the faces use, in order of first use.
@@ -844,8 +862,13 @@ CObject3D* MeshBoolean(CObject3D* a, CObject3D* b, int kind)
             CFace& dst = R->Faces[i];
             dst = M.obj->Faces[f.face];
             dst.Init(used[f.v[0]], used[f.v[1]], used[f.v[2]]);
-            CVector2* mp[3] = {&dst.mp0, &dst.mp1, &dst.mp2};
-            for (int k = 0; k < 3; k++) *mp[k] = mapAt(M.obj, f.face, P[f.v[k]], k);
+            if (!f.cut) {
+                // A whole face: its own corners, turned over in a difference's second operand.
+                if (kind == MESH_SUBTRACT && f.side == 1) std::swap(dst.mp1, dst.mp2);
+            } else {
+                CVector2* mp[3] = {&dst.mp0, &dst.mp1, &dst.mp2};
+                for (int k = 0; k < 3; k++) *mp[k] = mapAt(M.obj, f.face, P[f.v[k]], k);
+            }
             dst.tag = 0;
         }
         R->SetFaces();

@@ -96,10 +96,54 @@ CObject3D* placed(CObject3D* o, P3 c, float rx, float ry, float rz)
     return orientOutward(o);
 }
 
-// Volume of a convex closed mesh clipped by a box, computed apart from the booleans: every face
-// polygon is clipped by the six planes, and each plane's cap is the convex hull of the points
-// the clipping made on it.
-double clippedVolume(const CObject3D* o, P3 mn, P3 mx)
+// A half-space n . x + d <= 0.
+struct Plane {
+    P3 n;
+    double d;
+};
+
+double dot3(const P3& a, const P3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+P3 cross3(const P3& a, const P3& b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+
+std::vector<Plane> boxPlanes(P3 mn, P3 mx)
+{
+    std::vector<Plane> p;
+    for (int k = 0; k < 3; k++) {
+        P3 n = {0, 0, 0};
+        n[k] = 1;
+        p.push_back({n, -mx[k]});
+        n[k] = -1;
+        p.push_back({n, mn[k]});
+    }
+    return p;
+}
+
+// The outward face planes of a convex closed mesh (normal (v2 - v0) x (v1 - v0)).
+std::vector<Plane> facePlanes(const CObject3D* o)
+{
+    std::vector<Plane> p;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+        P3 A = {a.x, a.y, a.z}, B = {b.x, b.y, b.z}, C = {c.x, c.y, c.z};
+        P3 n = cross3({C[0] - A[0], C[1] - A[1], C[2] - A[2]}, {B[0] - A[0], B[1] - A[1], B[2] - A[2]});
+        double l = std::sqrt(dot3(n, n));
+        if (l < 1e-12) continue;
+        n = {n[0] / l, n[1] / l, n[2] / l};
+        Plane q = {n, -dot3(n, A)};
+        // The two triangles of a flat quad give one plane.
+        bool seen = false;
+        for (const Plane& e : p)
+            seen = seen || (std::fabs(e.d - q.d) < 1e-6 && std::fabs(dot3(e.n, q.n) - 1) < 1e-9);
+        if (!seen) p.push_back(q);
+    }
+    return p;
+}
+
+// Volume of a convex closed mesh clipped by half-spaces, computed apart from the booleans: every
+// face polygon is clipped by each plane in turn, and each plane's cap is the convex hull of the
+// points the clipping made on it.
+double clippedVolume(const CObject3D* o, const std::vector<Plane>& planes)
 {
     std::vector<std::vector<P3>> polys;
     for (int j = 0; j < o->nFaces; j++) {
@@ -111,53 +155,52 @@ double clippedVolume(const CObject3D* o, P3 mn, P3 mx)
         }
         polys.push_back(p);
     }
-    for (int axis = 0; axis < 3; axis++)
-        for (int hi = 0; hi < 2; hi++) {
-            // Keep the points with sign * (x[axis] - bound) <= 0.
-            double bound = hi ? mx[axis] : mn[axis], sign = hi ? 1 : -1;
-            std::vector<std::vector<P3>> next;
-            std::vector<P3> capPts;
-            for (const auto& p : polys) {
-                std::vector<P3> q;
-                for (size_t i = 0; i < p.size(); i++) {
-                    const P3& a = p[i];
-                    const P3& b = p[(i + 1) % p.size()];
-                    double da = sign * (a[axis] - bound), db = sign * (b[axis] - bound);
-                    if (da <= 0) q.push_back(a);
-                    if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
-                        double t = da / (da - db);
-                        P3 x = {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
-                        x[axis] = bound;
-                        q.push_back(x);
-                        capPts.push_back(x);
-                    } else if (da == 0) {
-                        capPts.push_back(a);
-                    }
+    for (const Plane& pl : planes) {
+        std::vector<std::vector<P3>> next;
+        std::vector<P3> capPts;
+        for (const auto& p : polys) {
+            std::vector<P3> q;
+            bool beyond = false;  // a polygon wholly inside adds no cap point
+            for (const P3& a : p) beyond = beyond || dot3(pl.n, a) + pl.d > 0;
+            for (size_t i = 0; i < p.size(); i++) {
+                const P3& a = p[i];
+                const P3& b = p[(i + 1) % p.size()];
+                double da = dot3(pl.n, a) + pl.d, db = dot3(pl.n, b) + pl.d;
+                if (da <= 0) q.push_back(a);
+                if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
+                    double t = da / (da - db);
+                    P3 x = {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+                    q.push_back(x);
+                    capPts.push_back(x);
+                } else if (da == 0 && beyond) {
+                    capPts.push_back(a);
                 }
-                if (q.size() >= 3) next.push_back(q);
             }
-            if (capPts.size() >= 3) {
-                // Order the cap points round their centre in the plane; outward normal is sign * axis.
-                P3 c = {0, 0, 0};
-                for (const P3& x : capPts)
-                    for (int k = 0; k < 3; k++) c[k] += x[k] / (double)capPts.size();
-                int u = (axis + 1) % 3, w = (axis + 2) % 3;
-                std::sort(capPts.begin(), capPts.end(), [&](const P3& a, const P3& b) {
-                    return std::atan2(a[w] - c[w], a[u] - c[u]) < std::atan2(b[w] - c[w], b[u] - c[u]);
-                });
-                if (sign > 0) std::reverse(capPts.begin(), capPts.end());  // the system's winding
-                next.push_back(capPts);
-            }
-            polys.swap(next);
+            if (q.size() >= 3) next.push_back(q);
         }
-    // Divergence theorem; the system's winding gives the negative of the usual sum.
+        if (capPts.size() >= 3) {
+            // Ordered round their centre, turning clockwise seen from outside (the system's winding).
+            P3 c = {0, 0, 0};
+            for (const P3& x : capPts)
+                for (int k = 0; k < 3; k++) c[k] += x[k] / (double)capPts.size();
+            P3 u = std::fabs(pl.n[0]) < 0.9 ? cross3(pl.n, {1, 0, 0}) : cross3(pl.n, {0, 1, 0});
+            P3 w = cross3(pl.n, u);
+            auto angle = [&](const P3& x) {
+                P3 r = {x[0] - c[0], x[1] - c[1], x[2] - c[2]};
+                return std::atan2(dot3(r, w), dot3(r, u));
+            };
+            std::sort(capPts.begin(), capPts.end(), [&](const P3& a, const P3& b) { return angle(a) > angle(b); });
+            next.push_back(capPts);
+        }
+        polys.swap(next);
+    }
     double v = 0;
     for (const auto& p : polys)
         for (size_t i = 1; i + 1 < p.size(); i++) {
             const P3 &a = p[0], &b = p[i], &c = p[i + 1];
-            v += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
+            v -= (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
         }
-    return std::fabs(v);
+    return v;
 }
 
 struct Expect {
@@ -235,11 +278,32 @@ TEST(MeshBoolean, ConvexSolidsAgainstBoxes)
         placed(s, c, (float)ang(rng), (float)ang(rng), (float)ang(rng));
         P3 mn = {-1, -1.2, -0.8}, mx = {1.1, 0.9, 1.3};
         CObject3D* b = box(mn, mx);
-        double va = signedVolume(b), vb = signedVolume(s), vi = clippedVolume(s, mn, mx);
+        double va = signedVolume(b), vb = signedVolume(s), vi = clippedVolume(s, boxPlanes(mn, mx));
         ASSERT_GT(vb, 0) << n;
         checkOps(b, s, {va + vb - vi, vi, va - vi}, "box/solid " + std::to_string(n), false);
         checkOps(s, b, {va + vb - vi, vi, vb - vi}, "solid/box " + std::to_string(n), false);
         fixtures::destroy(s);
+        fixtures::destroy(b);
+    }
+}
+
+// Sphere pairs (convex polyhedra): the intersection's volume is one sphere clipped by the other's
+// face planes.
+TEST(MeshBoolean, SpherePairs)
+{
+    std::mt19937 rng(1103);
+    std::uniform_real_distribution<double> u(-0.8, 0.8), r(0.5, 1.2), ang(0, 360);
+    for (int n = 0; n < 40 / kScale; n++) {
+        CObject3D* a = new CObject3D;
+        a->Sphere((float)r(rng), 8 + n % 9);
+        placed(a, {u(rng), u(rng), u(rng)}, (float)ang(rng), (float)ang(rng), (float)ang(rng));
+        CObject3D* b = new CObject3D;
+        b->Sphere((float)r(rng), 10 + n % 7);
+        placed(b, {u(rng), u(rng), u(rng)}, (float)ang(rng), (float)ang(rng), (float)ang(rng));
+        double va = signedVolume(a), vb = signedVolume(b), vi = clippedVolume(a, facePlanes(b));
+        EXPECT_NEAR(vi, clippedVolume(b, facePlanes(a)), 1e-7 * (va + vb)) << n;  // the reference agrees with itself
+        checkOps(a, b, {va + vb - vi, vi, va - vi}, "spheres " + std::to_string(n), false);
+        fixtures::destroy(a);
         fixtures::destroy(b);
     }
 }
