@@ -1,13 +1,14 @@
 // Union, difference and intersection of two closed meshes.
 //
-// Only the faces of one operand whose boxes meet faces of the other are cut, each by the planes
-// of the other operand's faces near it, in double precision. Cut vertices are keyed by the edge
-// they split and the cutting plane, so every piece of one operand shares its vertices with its
-// neighbours. A piece then lies wholly inside, outside or on the other surface: pieces on it
-// (coplanar faces) are sorted by the orientation of the face they lie on, the others by ray
-// parity against the other operand. Faces that meet nothing are classified by connected region,
-// one ray per region. The kept pieces of both operands are welded by position, and the vertices
-// one side made on the seam are inserted into the other side's edges, so the result is closed.
+// Only the faces of one operand that may meet faces of the other (boxes overlap, neither lies
+// wholly beyond the other's plane) are cut, each by the planes of those faces, in double
+// precision. Cut vertices are keyed by the edge they split and the cutting plane, so every piece
+// of one operand shares its vertices with its neighbours. A piece then lies wholly inside,
+// outside or on the other surface: pieces on it (coplanar faces) are sorted by the orientation of
+// the face they lie on; the others are joined into regions across edges that cannot lie on the
+// other surface, and one ray-parity test decides each region. The kept pieces of both operands
+// are welded by position, and the vertices one side made on the seam are inserted into the other
+// side's edges, so the result is closed. The same path serves every caller of MeshBoolean.
 #include "collision/bspvolumic.h"
 
 #include "mesh/vecops.h"
