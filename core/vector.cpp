@@ -265,8 +265,8 @@ CPlane2 &CPlane2::Normalise()
 // Scalar helpers
 
 // The scaled seed is truncated to a 32-bit integer. Out of range (and NaN) it becomes INT32_MIN,
-// the value the x86 truncating conversion produces, so results match the 32-bit original
-// everywhere without relying on an undefined conversion.
+// the value the x86 truncating conversion produces, so every machine gives the same results
+// without relying on an undefined conversion.
 float random_double_01(float seed)
 {
     float n = seed * 223715620.0f + 23453.424f;

@@ -2,8 +2,8 @@
 // strips of two triangles and the corners where strips meet by fans.
 //
 // The working result grows as needed and corner chains have no fixed length, so meshes that
-// would pass the historical limits (16 times the split mesh, 128 chain points) are bevelled
-// whole instead of written past an array's end.
+// would pass fixed limits (16 times the split mesh, 128 chain points) are bevelled whole
+// instead of written past an array's end.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>

@@ -137,9 +137,8 @@ struct CRestore {
 class CObject3D {
 public:
     // ---------------------------------------------------------------- fields
-    // Fields in their historical order. Unnamed values of the render, scene and editor code are
-    // kept with their widths and defaults under descriptive names; the code that uses them may
-    // rename them.
+    // Unnamed values of the render, scene and editor code are kept with their widths and defaults
+    // under descriptive names; the code that uses them may rename them.
     char Name[128];       // NUL-terminated; stored as 128 raw bytes
     int Mode = 0;         // 512: object placed by the script's physics built-ins
     int nVertices = 0;

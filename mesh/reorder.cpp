@@ -168,7 +168,7 @@ int CObject3D::ReorderYFaces() {
     if (longest > 0.0f) {
         float ratio = 0.01f * std::sqrt(longest) / std::sqrt(shortest);
         // A zero-length edge makes the ratio infinite: the window then falls back to the
-        // smallest factor, as the integer conversion of the original machine gave.
+        // smallest factor, as an x86 integer conversion of the infinite ratio also gives.
         k = ratio < 2147483648.0f ? (int)std::floor(ratio) : 1;
     }
     if (k < 1) k = 1;

@@ -4,7 +4,7 @@
 //
 // The output grows as regions are added (the triangulation itself writes through raw arrays, so
 // room for a region's worst case is made before each call), and a region whose triangulation
-// fails keeps its original faces in the plain variant instead of being passed on as a success.
+// fails keeps its own faces in the plain variant instead of being passed on as a success.
 #include <cmath>
 #include <cstring>
 #include <vector>

@@ -237,7 +237,7 @@ TEST(Scalar, RandomQuotedValues)
 
 TEST(Scalar, RandomOutOfIntegerRangeIsDefined)
 {
-    // Beyond the 32-bit range the conversion gives INT32_MIN, as the x86 truncation did.
+    // Beyond the 32-bit range the conversion gives INT32_MIN, as the x86 truncation gives.
     float want = -83648.0f * 1.00001e-5f;
     float seeds[] = {10.0f, -10.0f, 1e30f, -1e30f, std::numeric_limits<float>::infinity(),
                      std::numeric_limits<float>::quiet_NaN()};

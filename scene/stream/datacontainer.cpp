@@ -54,8 +54,8 @@ void CDataContainer::clean() {
     blocks.Add(newBloc());
 }
 
-// Every store appends here. Unlike the 32-bit original, which took at most one new block per call
-// and silently dropped the rest of a longer string or raw copy, every byte is stored.
+// Every store appends here, taking as many new blocks as it needs: a long string or raw copy is
+// stored whole, never cut at the end of one new block.
 void CDataContainer::append(const void* src, int n) {
     const char* p = (const char*)src;
     while (n > 0) {

@@ -2,7 +2,7 @@
 // blocks, CDataReader reads one back from memory, a file or a MyFILE stream.
 //
 // Values carry no tags, alignment or padding; multi-byte values are little-endian with fixed
-// widths, so a record is byte for byte the one of the 32-bit original. Packed frames are
+// widths, so a record keeps the 32-bit record layout byte for byte. Packed frames are
 // int32 packed length P, int32 raw length R, then P bytes: in normal mode a zlib stream without
 // its two-byte header (DEFLATE data and the Adler-32 of the raw bytes), in raw mode the R plain
 // bytes (P == R).
