@@ -11,6 +11,10 @@ CCollisionMesh::CCollisionMesh()
     Extent.Init(0, 0, 0);
     BoxMin.Init(0, 0, 0);
     BoxMax.Init(0, 0, 0);
+    PrevCoo.Init(0, 0, 0);
+    PrevRot.Init(0, 0, 0);
+    CurCoo.Init(0, 0, 0);
+    CurRot.Init(0, 0, 0);
 }
 
 static CMatrix placement(const CObject3D* obj)

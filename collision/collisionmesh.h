@@ -21,6 +21,11 @@ public:
     float Radius = 0.0f;          // length of the extent before the SMALLF2 floor
     unsigned char Actual = 0;     // 1 once Actualise ran
     CVector BoxMin, BoxMax;       // box of all the faces' world boxes (Actualise)
+    // Placement kept by the physics world: the object's position and rotation at the previous
+    // step and now. A mesh that is not Static moves between the two during a step's sub-steps.
+    unsigned char Static = 0;
+    CVector PrevCoo, PrevRot;
+    CVector CurCoo, CurRot;
 
     CCollisionMesh();
 

@@ -724,3 +724,7 @@ extern char TEMPORARY_DIRECTORY_FOR_FILES_SLEEP_PACK[1024];
 void InitTemporaryFilesProtocol();
 void FreeTemporaryFilesProtocol();
 bool TemporaryFilesProtocol();
+
+// Segment AB against the face's world triangle (Calc positions) by the rule of
+// IntersectFaceApprox; *hit receives the crossing point. Nothing is stored in the object.
+bool SegmentCrossesFace(const CVector& A, const CVector& B, const CFace* face, CVector* hit);

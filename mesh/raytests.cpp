@@ -9,16 +9,15 @@ namespace {
 
 enum class Positions { World, Second };
 
-// Segment AB against the triangle of the face's vertices (Moller-Trumbore). `slack` widens the
-// accepted range of t at both ends; the edge tests have no tolerance.
-bool segmentHits(CObject3D *o, CVector &A, CVector &B, CFace *face, Positions which, float slack, const CVector &hitNorm)
+// Segment AB against the triangle V0 V1 V2 (Moller-Trumbore). `slack` widens the accepted range
+// of t at both ends; the edge tests have no tolerance. *t receives the distance along AB once the
+// edge tests pass, *hit the crossing point when the result is true.
+bool segmentTriangle(const CVector &A, const CVector &B, const CVector &V0, const CVector &V1, const CVector &V2,
+                     float slack, float *t, CVector *hit, float *L)
 {
-    const CVector &V0 = which == Positions::World ? face->p0->Calc : face->p0->Stok2;
-    const CVector &V1 = which == Positions::World ? face->p1->Calc : face->p1->Stok2;
-    const CVector &V2 = which == Positions::World ? face->p2->Calc : face->p2->Stok2;
     CVector D = vsub(B, A);
-    float L = D.Norme();
-    CVector d = vmake(D.x / L, D.y / L, D.z / L);
+    *L = D.Norme();
+    CVector d = vmake(D.x / *L, D.y / *L, D.z / *L);
     CVector E1 = vsub(V1, V0), E2 = vsub(V2, V0);
     CVector p = vcross(d, E2);
     float det = vdot(E1, p);
@@ -29,10 +28,23 @@ bool segmentHits(CObject3D *o, CVector &A, CVector &B, CFace *face, Positions wh
     CVector q = vcross(T, E1);
     float v = vdot(d, q) / det;
     if (v < 0.0f || u + v > 1.0f) return false;
-    float t = vdot(E2, q) / det;
+    *t = vdot(E2, q) / det;
+    if (*t < -slack || *t > *L + slack) return false;
+    *hit = vadd(A, vscale(d, *t));
+    return true;
+}
+
+bool segmentHits(CObject3D *o, CVector &A, CVector &B, CFace *face, Positions which, float slack, const CVector &hitNorm)
+{
+    const CVector &V0 = which == Positions::World ? face->p0->Calc : face->p0->Stok2;
+    const CVector &V1 = which == Positions::World ? face->p1->Calc : face->p1->Stok2;
+    const CVector &V2 = which == Positions::World ? face->p2->Calc : face->p2->Stok2;
+    float t = o->HitDistance, L;
+    CVector hit;
+    bool ok = segmentTriangle(A, B, V0, V1, V2, slack, &t, &hit, &L);
     o->HitDistance = t;
-    if (t < -slack || t > L + slack) return false;
-    o->HitPoint = vadd(A, vscale(d, t));
+    if (!ok) return false;
+    o->HitPoint = hit;
     o->HitFraction = t / L;
     o->HitNorm = hitNorm;
     return true;
@@ -71,6 +83,12 @@ bool CObject3D::IntersectFace(CVector &A, CVector &B, CFace *face)
 bool CObject3D::IntersectFaceApprox(CVector &A, CVector &B, CFace *face)
 {
     return segmentHits(this, A, B, face, Positions::World, SMALLF, face->NormCalc);
+}
+
+bool SegmentCrossesFace(const CVector &A, const CVector &B, const CFace *face, CVector *hit)
+{
+    float t, L;
+    return segmentTriangle(A, B, face->p0->Calc, face->p1->Calc, face->p2->Calc, SMALLF, &t, hit, &L);
 }
 
 bool CObject3D::IntersectFaceMatrix(CVector &A, CVector &B, CFace *face, CVector &N)

@@ -18,3 +18,4 @@ int cli_version(int argc, char** argv);
 int cli_image(int argc, char** argv);
 int cli_mesh(int argc, char** argv);
 int cli_sound(int argc, char** argv);
+int cli_physics(int argc, char** argv);

@@ -1,0 +1,330 @@
+// The 3D physics world CPhysic: fixed-capacity tables of bodies (not owned), collision meshes,
+// solid and water planes and joint chains; the step CalculateScene and its worker pool; the
+// contact lists and the pair tests of every pair of shape kinds.
+//
+// Coordinates: gravity acts along +y (up is -y, "below" is a larger y); angles in degrees.
+//
+// Threads: with PhysicMultithreadToggle set, the per-body passes of a step run on the world's
+// pool (PhysicThread). Each worker k uses slot k: Contacts[k], SlotEvents[k], CollideValue[k]
+// and the slot-k marks. A worker changes only the body it is given; on other bodies it sets
+// only the one-way flags Touched and WakeUp and the pair bytes of BitsC (relaxed atomics).
+// Everything else the passes read (positions, matrices, Velocities, Omegas, Bits) is written by
+// the stepping thread between passes, and the job flags order those writes (release/acquire).
+#pragma once
+
+#include "collision/collisionmesh.h"
+#include "core/list.h"
+#include "core/maths.h"
+#include "physics/joint.h"
+#include "mesh/physicobject.h"
+#include "physics/physiclog.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+class CPhysic;
+class CPhysicParticle;
+
+// One contact: the normal points from the other thing toward the body that owns the list.
+class CContactPoint {
+public:
+    float depth;      // penetration along the normal; 0 when the test does not measure it
+    CVector normal;
+    CVector point;    // world
+    int kind;         // 1 a plane, 2 another body, 3 a face of a collision mesh
+    int index;        // plane number, body number, or mesh number x 16384
+};
+
+// One collision event of a step.
+class CCollisionEvent {
+public:
+    unsigned char kind;   // 1 another body, 2 a plane, 3 a collision mesh
+    unsigned char flags;  // 1, plus 4 for a soft contact (|speed| < 0.1)
+    CVector point;
+    int body;
+    int other;
+    float speed;          // normal relative speed, negative when approaching
+};
+
+// Particle hits of one collision mesh during a step.
+struct MESH_HITS {
+    CVector Min, Max;
+    int Count;
+    int Iter;
+    bool Hit;
+};
+
+struct HEIGHT_ORDER {
+    float y;
+    int index;
+};
+
+// The worker pool of one world. Job flags per worker and pass: -1 idle, 1 go (set by the
+// stepping thread with release), back to -1 (set by the worker with release when its queue is
+// done).
+class PhysicThread {
+public:
+    static constexpr int MAX = 32;
+    static constexpr int JOBS = 1024;
+
+    struct Arg {
+        int index;
+        PhysicThread* pool;
+    };
+
+    std::atomic<int> Collide[MAX];
+    std::atomic<int> StateUpdate[MAX];
+    std::atomic<int> Time[MAX];
+    std::atomic<int> Joints[MAX];
+    std::atomic<int> Run[MAX];
+    std::atomic<int> Exited[MAX];
+    Arg Args[MAX];
+    std::atomic<int> Active{0};
+    CPhysic* World = nullptr;
+    std::thread Handles[MAX];
+    bool Started = false;
+    int nThreads = 1;   // workers that jobs are spread over: the workers actually started
+    float Dt = 0.0f;
+    float Dt2 = 0.0f;
+    int CollideJobs[MAX][JOBS];
+    int StateUpdateJobs[MAX][JOBS];
+    int TimeJobs[MAX][JOBS];
+    int JointJobs[MAX][JOBS];
+    int nCollideJobs[MAX];
+    int nStateUpdateJobs[MAX];
+    int nTimeJobs[MAX];
+    int nJointJobs[MAX];
+
+    PhysicThread();
+    ~PhysicThread();
+    PhysicThread(const PhysicThread&) = delete;
+    PhysicThread& operator=(const PhysicThread&) = delete;
+
+    // Sizes the pool from the world and starts its workers. A worker that cannot be started
+    // ends the start-up: nThreads is then the count that runs (0: the world steps inline).
+    void InitThreads(CPhysic* world);
+    // Stops and joins every worker.
+    void KillThreads();
+    bool ph_busy() const;
+    bool ph2_busy() const;
+    bool ph3_busy() const;
+    bool ph4_busy() const;
+    int ph_full() const;
+    int ph2_full() const;
+    int ph3_full() const;
+    int ph4_full() const;
+};
+
+// Processors online.
+int getNumThreads();
+// Workers of a pool on a machine of that many processors: half of them, 2 below four, at most 32.
+int PhysicWorkerCount(int processors);
+// The body of worker arg->index.
+void ThreadPhysic(PhysicThread::Arg* arg);
+
+// The fixed world: the second body of joints to the world.
+extern CPhysicObject FIXED;
+
+// Globals read by every world.
+extern float KD;
+extern float KDa;
+extern int PhysicMultithreadToggle;
+extern CVector DYNAMIC_WIND_FORCE;
+extern float CONSTANT_STATIC_VELOCITY;
+extern float CONSTANT_STATIC_TORQUE;
+extern float CONSTANT_STATIC_VELOCITY_SQUARE;
+extern float CONSTANT_STATIC_TORQUE_SQUARE;
+extern float COEF_ENVELOPPE;
+
+void SetPhysicWindForce(CVector v);
+
+class CPhysic {
+public:
+    static constexpr int MAX_OBJECTS = 3072;
+    static constexpr int MAX_STEPPED = 1024;   // bodies a stepped world may hold (pair sets)
+    static constexpr int MAX_MESHES = 128;
+    static constexpr int MAX_PLANS = 128;
+    static constexpr int MAX_JOINTS = 2048;
+    static constexpr int SLOTS = 32;
+
+    unsigned char* Bits;                  // 1024 x 1024 candidate pairs of the step
+    std::atomic<unsigned char>* BitsC;    // 1024 x 1024 pairs not to test in the iteration
+    bool EventsEnabled = false;
+    int Lod = 3;
+    CList<CCollisionEvent> EventList;
+    CList<CCollisionEvent> SlotEvents[SLOTS];
+    int Stabilization = 1;
+    CPhysicJoint** Joints;                // [MAX_JOINTS] chain heads
+    int nJoints = 0;
+    CCollisionMesh* Meshes;               // [MAX_MESHES]
+    MESH_HITS* MeshHits;                  // [MAX_MESHES]
+    int nMeshes = 0;
+    CPhysicObject** Objects;              // [MAX_OBJECTS], not owned
+    CVector* Velocities;                  // [MAX_STEPPED] Velocity of each body as the step saved it
+    CVector* Omegas;                      // [MAX_STEPPED] Omega saved with it, read by other bodies
+    int nObjects = 0;
+    CPlane Plans[MAX_PLANS];
+    int nPlans = 0;
+    float PlanResponse[MAX_PLANS];        // negative: a water plane
+    float PlanFriction[MAX_PLANS];
+    float Gravity = 9.81f;
+    float TimeInterval = 1.0f;
+    int Iterations = 1;
+    bool ApproximateTimeCollisionOn = false;
+    bool ApproximateTimeCollisionIterationsOn = false;
+    float CollideValue[SLOTS];            // least overlap of the box tests, per slot
+    CVector CollideAxis[SLOTS];
+    float ToiData[6];
+    bool ScaleTime = true;
+    CList<CContactPoint> Contacts[SLOTS];
+    int StaticDetermination = 0;
+    bool OldCodeStabilization = false;
+    float ScaleTimeMul = 16.0f;
+    int nThreads = -1;                    // workers of the pool; -1 until computed
+    int CurrentIterations = 0;
+    float Dt = 0.0f;
+    HEIGHT_ORDER* HeightOrder;            // [MAX_STEPPED]
+    CPhysicParticle* Particles = nullptr;
+    int nParticles = 0;
+    void* ParticleGrid = nullptr;
+    float FluidDrag = 0.0f;
+    float AmbientTemperature = 25.0f;
+    float FluidRange = 5.0f;
+    float FloorLevel = 0.0f;
+    float ParticleStep = -1.0f;
+    float InteractionMul = -1.0f, InteractionSat = 1000000.0f;
+    float ParticleViscosity = 0.999f, ViscosityIn = 0.15f, ViscosityOut = 0.15f;
+    int ParticleIter = 4;
+    float ParticleDt = 1.0f;
+    int GridDim[3] = {20, 20, 20};
+    PhysicThread* Workers = nullptr;
+    std::atomic<bool> Ready{true};        // no threaded step running
+    std::atomic<bool> Synced{true};       // the caller has taken the last step's results
+    float SphKernel = 0.0f, SphRadius = 0.0f, SphRadius2 = 0.0f, SphKernel2 = 0.0f;
+    CVector GridMin, GridMax;
+    float CellSize[3] = {0, 0, 0};
+    int KernelCells[3] = {0, 0, 0};
+    float RestDensity = 1.0f, Pressure = 1.0f;
+    std::atomic<int> ParticlePhase{0};
+    std::atomic<int> ParticleExit{-1};
+
+    CPhysic();
+    // Releases the tables, the pool (joined), the event lists and the joints still held.
+    ~CPhysic();
+    CPhysic(const CPhysic&) = delete;
+    CPhysic& operator=(const CPhysic&) = delete;
+
+    // ------------------------------------------------------------------ settings (world.cpp)
+    void SetGravity(float g) { Gravity = g; }
+    void SetIterations(int n) { Iterations = n; }
+    void SetApproximateTimeCollision(bool on) { ApproximateTimeCollisionOn = on; }
+    void SetApproximateTimeCollisionIterations(bool on) { ApproximateTimeCollisionIterationsOn = on; }
+    void enableScaleTime() { ScaleTime = true; }
+    void disableScaleTime() { ScaleTime = false; }
+    void setScaleTimeMul(float m) { ScaleTimeMul = m; }
+    void enableEvents() { EventsEnabled = true; }
+    void disableEvents() { EventsEnabled = false; }
+    void setStaticDeterminationMethod(int n) { StaticDetermination = n; }
+    void setAverageStabilization() { Stabilization = 0; }
+    void setNormalStabilization() { Stabilization = 1; OldCodeStabilization = false; }
+    void setNormalOldCodeStabilization() { Stabilization = 1; OldCodeStabilization = true; }
+    void setLCPStabilization() { Stabilization = 2; }
+    void SetTimeInterval(float dt) { TimeInterval = dt; }
+
+    // ------------------------------------------------------------------ bodies (world.cpp)
+    // Each returns the body's slot, or -1 (logged) when Objects is full.
+    int NewObject(CPhysicObject* b);
+    int NewObject(CPhysicObject* b, bool jointed);
+    int addTemporary(CPhysicObject* b) { return NewObject(b); }
+    int addTemporary(CPhysicObject* b, bool jointed) { return NewObject(b, jointed); }
+    void delTemporary(CPhysicObject* b);
+    bool isTemporary(CPhysicObject* b) const { return IndexProp(b) >= 0; }
+    int numTemporary(CPhysicObject* b) const { return IndexProp(b); }
+    int IndexProp(CPhysicObject* b) const;
+    void Init();
+    void FixProps();
+
+    // ------------------------------------------------------------------ meshes and planes
+    // Null (logged) when the table is full.
+    CCollisionMesh* AddMesh(CObject3D* obj, float restitution, float friction, int depth);
+    // The plane's number, or -1 (logged) when the table is full.
+    int AddPlan(float a, float b, float c, float d, float response, float friction);
+    int AddPlanWater(float a, float b, float c, float d, float value, float friction);
+    void ResetScenePlanes() { nPlans = 0; }
+
+    // ------------------------------------------------------------------ pair sets
+    // Byte n = i * 1024 + j of a pair set. The setters are for the stepping thread (the passes
+    // mark BitsC themselves).
+    void SetBit(int n);
+    int TestBit(int n) const { return Bits[n]; }
+    void SetBitC(int n);
+    int TestBitC(int n) const { return BitsC[n].load(std::memory_order_relaxed); }
+    void TagCollisionLinks();
+
+    // ------------------------------------------------------------------ clearing
+    void Reset();
+    void ResetObjsArray();
+    void ParticlesFree();
+    void Free();
+
+    // ------------------------------------------------------------------ step (step.cpp)
+    void CalculateScene();
+    void CalculateSceneNormal();
+    void Calculate(CPhysicObject* b, float dt);
+    void KillTHs();
+
+    // ------------------------------------------------------------------ dispatch (dispatch.cpp)
+    int IsObj1CollidingObj2(int a, int b, int record, int slot);
+    int IsThereCollision(CPhysicObject* p, CPhysicObject* q);
+
+    // ------------------------------------------------------------------ spheres (spheretests.cpp)
+    int IsSphere1CollidingSphere2(int a, int b, int record, int slot);
+    int IsBall1CollidingSphere2(int a, int b, CVector& c, float r, int record, int slot);
+    int IsSphere1CollidingBall2(int a, int b, CVector& c, float r, int record, int slot);
+    int IsBall1CollidingBall2(int a, int b, CVector& c1, float r1, CVector& c2, float r2, int record, int slot);
+    int IsSphereTree1CollidingSphere2(int a, int b, int n, int record, int slot);
+    int IsSphere1CollidingSphereTree2(int a, int b, int n, int record, int slot);
+    int IsSphereTree1CollidingSphereTree2(int a, int b, int na, int nb, int record, int slot, int depth);
+
+    // ------------------------------------------------------------------ planes (planetests.cpp)
+    int IsObjCollidingPlane(int body, int plane, int record, int slot);
+    int IsPOBCollidingPlane(int body, CPOB* node, int plane, int record, int slot);
+    int IsPOBClosingCollidingPlane(int body, CPOB* node, int plane, int record, int slot);
+    int IsBallCollidingPlane(CVector& c, float r, int plane, int record, int slot);
+    int IsCylinderCollidingPlane(int body, int plane, int record, int slot);
+    int IsSphereTreeCollidingPlane(int body, int node, int plane, int record, int slot);
+    float CalculateVolumePOB(CPOB* node);
+    void CalculateMatriceInertiePOB(CPOB* node, CMatrix* M, float density);
+    float VolumObjUnderPlane(int body, int plane);
+
+    // ------------------------------------------------------------------ resolution
+    void ProcessBodyCollisions(int body, int slot);
+    void ProcessBodyStateUpdate(int body, int slot);
+    void ProcessBodyTime(int body, int slot);
+
+    // Appends an empty contact to Contacts[slot] and returns it.
+    CContactPoint* NewContact(int slot);
+
+private:
+    int bitsRows = 0;     // rows of Bits that may hold a set byte
+    int bitsCRows = 0;    // the same for BitsC
+    int iterationNow = 0; // sub-step of the running step
+    std::vector<int> passList;
+
+    void freeJoints();
+    void recordEvent(int slot, int kind, const CVector& p, int body, int other, float speed);
+    void meshesFloorLevel(bool stepStart);
+    // Runs one per-body pass (0 wake, 1 contact, 2 time) over the listed bodies, inline with
+    // slot 0 or on the pool by body index modulo the worker count.
+    void runPass(int kind, const int* bodies, int n);
+};
+
+// The projection of p onto the line through a along u.
+CVector ProjectionPointSurAxe(CVector& p, CVector& a, CVector& u);
+// Real roots of a t^2 + b t + c = 0: *disc always; x1, x2 only when disc >= 0.
+void ResoudAttBtC(float a, float b, float c, float* x1, float* x2, float* disc);
+
+// Reports once per name that a pair test of a later stage is not built: message on stderr and
+// in the physics log; the caller answers "no contact".
+int PhysicNotBuilt(const char* name);

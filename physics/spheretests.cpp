@@ -1,0 +1,179 @@
+// Pair tests between spheres, balls (one sphere of a larger shape) and sphere trees. Contacts
+// have kind 2, index b and depth 0; the normal points from b toward a; the point lies on the
+// surface of the first sphere toward the second. Two spheres with coincident centres touch with a
+// zero normal (no direction separates them).
+#include "physics/physic.h"
+
+#include "mesh/vecops.h"
+
+#include <cmath>
+
+namespace {
+
+// d / |d|, or zero for a zero vector.
+CVector unitOrZero(const CVector& d, float len)
+{
+    return len > 0.0f ? vscale(d, 1.0f / len) : vmake(0, 0, 0);
+}
+
+float length(const CVector& d)
+{
+    float s = d.Norme2();
+    return s > 0.0f ? std::sqrt(s) : 0.0f;
+}
+
+}  // namespace
+
+int CPhysic::IsSphere1CollidingSphere2(int a, int b, int record, int slot)
+{
+    CPhysicObject* A = Objects[a];
+    CPhysicObject* B = Objects[b];
+    CVector d = vsub(B->Position, A->Position);
+    float d2 = d.Norme2();
+    float s = A->Radius + B->Radius;
+    if (!(d2 < s * s)) return 0;
+    if (record) {
+        float k = d2 > 0.0f ? _M_invsqrtf(d2) : 0.0f;
+        CContactPoint* c = NewContact(slot);
+        c->normal = vscale(d, -k);
+        c->point = vadd(A->Position, vscale(d, k * A->Radius));
+        c->kind = 2;
+        c->index = b;
+    }
+    return 1;
+}
+
+int CPhysic::IsBall1CollidingSphere2(int a, int b, CVector& c, float r, int record, int slot)
+{
+    (void)a;
+    CPhysicObject* B = Objects[b];
+    CVector d = vsub(B->Position, c);
+    float L = length(d);
+    if (!(L < B->Radius + r)) return 0;
+    if (record) {
+        CVector u = unitOrZero(d, L);
+        CContactPoint* k = NewContact(slot);
+        k->normal = vscale(u, -1.0f);
+        k->point = vadd(c, vscale(u, r));
+        k->kind = 2;
+        k->index = b;
+    }
+    return 1;
+}
+
+int CPhysic::IsSphere1CollidingBall2(int a, int b, CVector& c, float r, int record, int slot)
+{
+    CPhysicObject* A = Objects[a];
+    CVector d = vsub(c, A->Position);
+    float L = length(d);
+    if (!(L < A->Radius + r)) return 0;
+    if (record) {
+        CVector u = unitOrZero(d, L);
+        CContactPoint* k = NewContact(slot);
+        k->normal = vscale(u, -1.0f);
+        k->point = vadd(A->Position, vscale(u, A->Radius));
+        k->kind = 2;
+        k->index = b;
+    }
+    return 1;
+}
+
+int CPhysic::IsBall1CollidingBall2(int a, int b, CVector& c1, float r1, CVector& c2, float r2, int record, int slot)
+{
+    (void)a;
+    CVector d = vsub(c2, c1);
+    float s = r1 + r2;
+    if (!(d.Norme2() < s * s)) return 0;
+    if (record) {
+        CVector u = unitOrZero(d, length(d));
+        CContactPoint* k = NewContact(slot);
+        k->normal = vscale(u, -1.0f);
+        k->point = vadd(c1, vscale(u, r1));
+        k->kind = 2;
+        k->index = b;
+    }
+    return 1;
+}
+
+// Tree walks: a child index outside the tree is no contact.
+int CPhysic::IsSphereTree1CollidingSphere2(int a, int b, int n, int record, int slot)
+{
+    CPhysicObject* A = Objects[a];
+    CPhysicObject* B = Objects[b];
+    const CSphereTree* t = A->Tree;
+    if (!t || n < 0 || n >= t->nNodes) return 0;
+    const CSphereTreeNode& node = t->nodes[n];
+    CVector c = vmulPoint(node.pos, A->World);
+    float r = node.radius;
+    if (node.level < Lod) return IsBall1CollidingSphere2(a, b, c, r, record, slot);
+    if (!(length(vsub(B->Position, c)) < r + B->Radius)) return 0;
+    int hit = 0;
+    for (int k = 0; k < 3; k++)
+        if (node.child[k] != -1 && IsSphereTree1CollidingSphere2(a, b, node.child[k], record, slot)) hit = 1;
+    return hit;
+}
+
+int CPhysic::IsSphere1CollidingSphereTree2(int a, int b, int n, int record, int slot)
+{
+    CPhysicObject* A = Objects[a];
+    CPhysicObject* B = Objects[b];
+    const CSphereTree* t = B->Tree;
+    if (!t || n < 0 || n >= t->nNodes) return 0;
+    const CSphereTreeNode& node = t->nodes[n];
+    CVector c = vmulPoint(node.pos, B->World);
+    float r = node.radius;
+    if (node.level < Lod) return IsSphere1CollidingBall2(a, b, c, r, record, slot);
+    if (!(length(vsub(c, A->Position)) < r + A->Radius)) return 0;
+    int hit = 0;
+    for (int k = 0; k < 3; k++)
+        if (node.child[k] != -1 && IsSphere1CollidingSphereTree2(a, b, node.child[k], record, slot)) hit = 1;
+    return hit;
+}
+
+int CPhysic::IsSphereTree1CollidingSphereTree2(int a, int b, int na, int nb, int record, int slot, int depth)
+{
+    if (depth == 0) CollideValue[slot] = 0.0f;
+    CPhysicObject* A = Objects[a];
+    CPhysicObject* B = Objects[b];
+    const CSphereTree* ta = A->Tree;
+    const CSphereTree* tb = B->Tree;
+    if (!ta || !tb || na < 0 || na >= ta->nNodes || nb < 0 || nb >= tb->nNodes) return 0;
+    const CSphereTreeNode& NA = ta->nodes[na];
+    const CSphereTreeNode& NB = tb->nodes[nb];
+    CVector cA = vmulPoint(NA.pos, A->World);
+    CVector cB = vmulPoint(NB.pos, B->World);
+    float rA = NA.radius, rB = NB.radius;
+    const bool fineA = NA.level < Lod, fineB = NB.level < Lod;
+    if (fineA && fineB) return IsBall1CollidingBall2(a, b, cA, rA, cB, rB, record, slot);
+    float s = rA + rB;
+    if (vsub(cB, cA).Norme2() >= s * s) return 0;
+    bool splitA = (depth % 2 == 0) ? !fineA : fineB;
+    int hit = 0;
+    if (splitA) {
+        for (int k = 0; k < 3; k++)
+            if (NA.child[k] != -1 && IsSphereTree1CollidingSphereTree2(a, b, NA.child[k], nb, record, slot, depth + 1))
+                hit = 1;
+    } else {
+        for (int k = 0; k < 3; k++)
+            if (NB.child[k] != -1 && IsSphereTree1CollidingSphereTree2(a, b, na, NB.child[k], record, slot, depth + 1))
+                hit = 1;
+    }
+    return hit;
+}
+
+CVector ProjectionPointSurAxe(CVector& p, CVector& a, CVector& u)
+{
+    CVector b = vadd(a, vscale(u, 5.0f));
+    float t = vdot(vsub(a, p), u) / vdot(vsub(a, b), u);
+    return vadd(a, vscale(vsub(b, a), t));
+}
+
+void ResoudAttBtC(float a, float b, float c, float* x1, float* x2, float* disc)
+{
+    *disc = b * b - 4.0f * a * c;
+    if (*disc >= 0.0f) {
+        float s = std::sqrt(*disc);
+        *x1 = (s - b) / (2.0f * a);
+        *x2 = (-b - s) / (2.0f * a);
+    }
+}

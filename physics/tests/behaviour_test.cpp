@@ -1,0 +1,182 @@
+// Whole-world behaviour: settling, rebound, momentum, friction, floating, and the same results
+// on the worker pool as inline.
+#include "physics/physic.h"
+#include "physics/tests/physicstest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using phys_test::TestWorld;
+using phys_test::V;
+
+namespace {
+
+// A floor at y = 0 (up is -y) with restitution and friction 0.3, as `kestomar physics drop`.
+void floor(TestWorld& t, float e = 0.3f, float mu = 0.3f)
+{
+    t.w->AddPlan(0, -1, 0, 0, e, mu);
+}
+
+TEST(Behaviour, DroppedShapesSettleAndKeepStill)
+{
+    struct Case {
+        const char* name;
+        float half;        // distance from the centre to the floor at rest
+        bool sleeps;
+    };
+    // The box rests still but keeps a sinking speed of about 0.106 that the push-out cancels:
+    // each corner's impulse is divided by the contact count while its denominator carries that
+    // corner's turning term (4 instead of 1 for a unit cube), so the speed never drops below the
+    // 0.03 rest threshold and the box never sleeps.
+    for (const Case& c : {Case{"sphere", 1.0f, true}, Case{"box", 1.0f, false}, Case{"cylinder", 1.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        TestWorld t;
+        floor(t);
+        CPhysicObject* b = c.name[0] == 's'   ? t.sphere(1, V(0, -10, 0))
+                           : c.name[0] == 'b' ? t.box(1, 1, 1, V(0, -10, 0))
+                                              : t.cylinder(1, 2, V(0, 1, 0), V(0, -10, 0));
+        TestWorld::dynamic(b);
+        t.step(300);
+        EXPECT_NEAR(b->Position.y, -c.half, 0.05f * c.half);
+        EXPECT_LT(b->Position.y, -c.half + 0.05f);  // penetration below 0.05 radius
+        EXPECT_EQ(b->Sleeping, c.sleeps);
+        const CVector rest = b->Position;
+        t.step(1000);
+        phys_test::expectNear(b->Position, rest, 1e-4f);
+        EXPECT_NEAR(b->Q.w, 1.0f, 1e-5f);
+    }
+}
+
+TEST(Behaviour, ReboundIsRestitutionTimesImpactSpeed)
+{
+    for (float e : {0.3f, 0.5f, 0.8f}) {
+        TestWorld t;
+        t.w->SetIterations(1);
+        t.w->SetTimeInterval(0.002f);
+        floor(t, e);
+        CPhysicObject* b = t.sphere(1, V(0, -6, 0));
+        TestWorld::dynamic(b);
+        float impact = 0.0f, rebound = 0.0f;
+        for (int i = 0; i < 3000 && rebound == 0.0f; i++) {
+            float before = b->Velocity.y;
+            t.step();
+            if (before > 0.0f && b->Velocity.y < 0.0f) {
+                impact = before;
+                rebound = -b->Velocity.y;
+            }
+        }
+        ASSERT_GT(impact, 5.0f);
+        EXPECT_NEAR(rebound / impact, e, 0.03f) << e;
+    }
+}
+
+TEST(Behaviour, HeadOnSpheresKeepTheirMomentum)
+{
+    const struct {
+        float m1, m2, v1, v2;
+    } cases[] = {{1, 1, 4, -4}, {1, 3, 4, -1}, {2, 1, 3, 0.5f}};
+    for (const auto& c : cases) {
+        TestWorld t;
+        t.w->SetGravity(0);
+        CPhysicObject* a = t.sphere(1, V(-3, 0, 0), c.m1);
+        CPhysicObject* b = t.sphere(1, V(3, 0, 0), c.m2);
+        for (auto [body, v] : {std::pair{a, c.v1}, std::pair{b, c.v2}}) {
+            body->Velocity = V(v, 0, 0);
+            body->AwakeCount = 1;
+        }
+        const float before = c.m1 * c.v1 + c.m2 * c.v2;
+        t.step(100);
+        const float after = c.m1 * a->Velocity.x + c.m2 * b->Velocity.x;
+        EXPECT_NEAR(after, before, 0.02f * (std::fabs(c.m1 * c.v1) + std::fabs(c.m2 * c.v2)));
+        EXPECT_LT(a->Velocity.x, b->Velocity.x);  // separating
+        EXPECT_GT(b->Position.x - a->Position.x, 1.95f);
+    }
+}
+
+TEST(Behaviour, SlidingBoxStopsWithFrictionOnly)
+{
+    for (float mu : {0.0f, 0.3f}) {
+        TestWorld t;
+        floor(t, 0.3f, mu);
+        CPhysicObject* b = t.box(1, 1, 1, V(0, -1, 0));
+        TestWorld::dynamic(b);
+        t.step(20);
+        b->Velocity = V(3, b->Velocity.y, 0);
+        t.step(150);
+        if (mu == 0.0f) EXPECT_NEAR(b->Velocity.x, 3.0f, 0.05f);
+        else EXPECT_LT(std::fabs(b->Velocity.x), 0.05f);
+        EXPECT_NEAR(b->Position.y, -1.0f, 0.05f);
+    }
+}
+
+TEST(Behaviour, BoxTreeFloatsAtTheWaterSurface)
+{
+    TestWorld t;
+    t.w->AddPlanWater(0, 1, 0, 0, 2.0f, 0.3f);  // water below y = 0
+    CPhysicObject* b = new CPhysicObject;
+    b->IsAPob();
+    b->Pob = new CPOB;
+    b->Pob->InitCube(2, 2, 2);
+    b->InitRadius(1.7320508f);
+    // The mass the script library gives a body of this volume (10 x the root of 8).
+    t.add(b, 28.28f, V(0, 1.5f, 0));
+    TestWorld::dynamic(b);
+    // It rises, rocks about its diagonal and comes to rest floating after about 30 s.
+    t.step(1000);
+    // The lift 4 x area x depth / Dt balances the weight near the depth m g Dt / 4.
+    EXPECT_NEAR(b->Position.y, 28.28f * 9.81f * 0.0035f / 4.0f, 0.1f);
+    EXPECT_LT(std::fabs(b->Velocity.y), 0.05f);
+    const float under = t.w->VolumObjUnderPlane(0, 0);
+    EXPECT_GT(under, 0.2f);  // floating: partly under, partly above
+    EXPECT_LT(under, 1.0f);
+}
+
+// A pile of spheres; every body's state after the run.
+std::vector<float> pile(int threads)
+{
+    TestWorld t(threads);
+    floor(t);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+    for (int i = 0; i < 30; i++) {
+        CPhysicObject* b = t.sphere(0.5f + 0.02f * (i % 5), V(u(rng), -2.0f - 1.2f * i, u(rng)));
+        TestWorld::dynamic(b);
+        b->Omega = V(0.1f * u(rng), 0, 0);
+    }
+    t.step(100);
+    std::vector<float> state;
+    for (auto& b : t.bodies)
+        for (float v : {b->Position.x, b->Position.y, b->Position.z, b->Velocity.x, b->Velocity.y, b->Q.w, b->Q.x})
+            state.push_back(v);
+    return state;
+}
+
+TEST(Behaviour, WorkerPoolGivesTheInlineResults)
+{
+    const std::vector<float> inline_ = pile(0);
+    for (int threads : {2, 8}) EXPECT_EQ(pile(threads), inline_) << threads;
+}
+
+TEST(Behaviour, PoolStartsStopsAndRestarts)
+{
+    TestWorld t(2);
+    floor(t);
+    TestWorld::dynamic(t.sphere(1, V(0, -3, 0)));
+    t.w->KillTHs();  // never stepped: nothing
+    EXPECT_EQ(t.w->Workers, nullptr);
+    t.step();
+    ASSERT_NE(t.w->Workers, nullptr);
+    EXPECT_EQ(t.w->Workers->nThreads, 2);
+    EXPECT_EQ(t.w->Workers->ph_full(), 0);
+    EXPECT_FALSE(t.w->Workers->ph_busy());
+    t.w->KillTHs();
+    EXPECT_EQ(t.w->Workers, nullptr);
+    t.step();
+    ASSERT_NE(t.w->Workers, nullptr);
+    EXPECT_EQ(t.w->Workers->nThreads, 2);
+    for (int p : {2, 8, 100}) EXPECT_EQ(PhysicWorkerCount(p), p == 2 ? 2 : p == 8 ? 4 : 32);
+}
+
+}  // namespace

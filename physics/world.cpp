@@ -1,0 +1,290 @@
+// The world's tables: construction, bodies, collision meshes, planes, pair sets and clearing.
+#include "physics/physic.h"
+
+#include "mesh/object3d.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+
+CPhysicObject FIXED;
+
+float KD = 2.0f;
+float KDa = 4.0f;
+int PhysicMultithreadToggle = 1;
+CVector DYNAMIC_WIND_FORCE = {0.0f, 0.0f, 0.0f};
+float CONSTANT_STATIC_VELOCITY = 0.0f;
+float CONSTANT_STATIC_TORQUE = 0.0f;
+float CONSTANT_STATIC_VELOCITY_SQUARE = 0.0f;
+float CONSTANT_STATIC_TORQUE_SQUARE = 0.0f;
+float COEF_ENVELOPPE = 0.0f;
+
+void SetPhysicWindForce(CVector v) { DYNAMIC_WIND_FORCE = v; }
+
+static_assert(sizeof(std::atomic<unsigned char>) == 1, "pair bytes are one byte each");
+
+CPhysic::CPhysic()
+{
+    // The tables are allocated once; the pair sets are cleared by each step.
+    Bits = new unsigned char[MAX_STEPPED * MAX_STEPPED]();
+    BitsC = new std::atomic<unsigned char>[MAX_STEPPED * MAX_STEPPED];
+    std::memset(static_cast<void*>(BitsC), 0, MAX_STEPPED * MAX_STEPPED);
+    Joints = new CPhysicJoint*[MAX_JOINTS]();
+    Meshes = new CCollisionMesh[MAX_MESHES];
+    MeshHits = new MESH_HITS[MAX_MESHES];
+    for (int i = 0; i < MAX_MESHES; i++) {
+        MeshHits[i].Min.Init(0, 0, 0);
+        MeshHits[i].Max.Init(0, 0, 0);
+        MeshHits[i].Count = 0;
+        MeshHits[i].Iter = 1;
+        MeshHits[i].Hit = false;
+    }
+    Objects = new CPhysicObject*[MAX_OBJECTS]();
+    Velocities = new CVector[MAX_STEPPED]();
+    Omegas = new CVector[MAX_STEPPED]();
+    HeightOrder = new HEIGHT_ORDER[MAX_STEPPED]();
+    for (int i = 0; i < MAX_PLANS; i++) {
+        Plans[i].Init(0, 0, 0, 0);
+        PlanResponse[i] = 0.0f;
+        PlanFriction[i] = 0.0f;
+    }
+    for (int i = 0; i < SLOTS; i++) {
+        CollideValue[i] = 0.0f;
+        CollideAxis[i].Init(0, 0, 0);
+    }
+    for (float& t : ToiData) t = 0.0f;
+    GridMin.Init(0, 0, 0);
+    GridMax.Init(0, 0, 0);
+}
+
+CPhysic::~CPhysic()
+{
+    KillTHs();
+    freeJoints();
+    for (int i = 0; i < nMeshes; i++) {
+        Meshes[i].Bsp.clean();
+        Meshes[i].Bsp.Free();
+    }
+    ParticlesFree();
+    std::free(ParticleGrid);
+    delete[] Bits;
+    delete[] BitsC;
+    delete[] Joints;
+    delete[] Meshes;
+    delete[] MeshHits;
+    delete[] Objects;
+    delete[] Velocities;
+    delete[] Omegas;
+    delete[] HeightOrder;
+}
+
+int PhysicNotBuilt(const char* name)
+{
+    static std::mutex lock;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> hold(lock);
+    if (said.insert(name).second) {
+        std::fprintf(stderr, "physics: %s is not built yet; the pair counts as apart\n", name);
+        PH_Log("not built yet", 0);
+        PH_Log(name);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------- bodies
+
+int CPhysic::NewObject(CPhysicObject* b)
+{
+    if (nObjects >= MAX_OBJECTS) {
+        PH_Log("NewObject: the body table is full, body refused", nObjects);
+        return -1;
+    }
+    const int i = nObjects;
+    Objects[i] = b;
+    b->Index = i;
+    b->Static = false;
+    b->Jointed = false;
+    b->Support = nullptr;
+    nObjects++;
+    // The support: the largest body already present that touches the new one.
+    for (int j = 0; j < i; j++) {
+        CPhysicObject* o = Objects[j];
+        if (o->Jointed || !(o->Radius > 0.0f)) continue;
+        if (!IsObj1CollidingObj2(i, j, 0, 0)) continue;
+        if (!b->Support || o->Radius > b->Support->Radius) b->Support = o;
+    }
+    if (b->Position.y + 10.0f > FloorLevel) FloorLevel = b->Position.y + 10.0f;
+    return i;
+}
+
+int CPhysic::NewObject(CPhysicObject* b, bool jointed)
+{
+    int i = NewObject(b);
+    if (i >= 0) b->Jointed = jointed;
+    return i;
+}
+
+int CPhysic::IndexProp(CPhysicObject* b) const
+{
+    for (int i = 0; i < nObjects; i++)
+        if (Objects[i] == b) return i;
+    return -1;
+}
+
+void CPhysic::delTemporary(CPhysicObject* b)
+{
+    int i = IndexProp(b);
+    if (i < 0) return;
+    Objects[i] = Objects[nObjects - 1];
+    Objects[i]->Index = i;
+    nObjects--;
+    for (int k = 0; k < nObjects; k++)
+        if (Objects[k]->Support == b) Objects[k]->Support = nullptr;
+}
+
+void CPhysic::Init()
+{
+    for (int i = 0; i < nObjects; i++) {
+        Objects[i]->Reset();
+        Objects[i]->InertiaTensor();
+    }
+}
+
+void CPhysic::FixProps()
+{
+    for (int i = 0; i < nObjects; i++) Objects[i]->Fix();
+}
+
+// ---------------------------------------------------------------------------------- meshes, planes
+
+CCollisionMesh* CPhysic::AddMesh(CObject3D* obj, float restitution, float friction, int depth)
+{
+    if (nMeshes >= MAX_MESHES) {
+        PH_Log("AddMesh: the mesh table is full, mesh refused", nMeshes);
+        return nullptr;
+    }
+    obj->Calculate();
+    CCollisionMesh* m = &Meshes[nMeshes];
+    m->Init(obj, restitution, friction, depth);
+    for (int i = 0; i < obj->nFaces; i++) obj->Faces[i].tag = nMeshes * 16384;
+    obj->Modified = 0;
+    for (int i = 0; i < obj->nVertices; i++)
+        if (obj->Vertices[i].Calc.y + 10.0f > FloorLevel) FloorLevel = obj->Vertices[i].Calc.y + 10.0f;
+    m->CurCoo = m->PrevCoo = obj->Coo;
+    m->CurRot = m->PrevRot = obj->Rot;
+    nMeshes++;
+    return m;
+}
+
+int CPhysic::AddPlan(float a, float b, float c, float d, float response, float friction)
+{
+    if (nPlans >= MAX_PLANS) {
+        PH_Log("AddPlan: the plane table is full, plane refused", nPlans);
+        return -1;
+    }
+    Plans[nPlans].Init(a, b, c, d);
+    Plans[nPlans].Normalise();
+    PlanResponse[nPlans] = response;
+    PlanFriction[nPlans] = friction;
+    return nPlans++;
+}
+
+int CPhysic::AddPlanWater(float a, float b, float c, float d, float value, float friction)
+{
+    return AddPlan(a, b, c, d, -value, friction);
+}
+
+// ---------------------------------------------------------------------------------- pair sets
+
+void CPhysic::SetBit(int n)
+{
+    Bits[n] = 1;
+    if (n / MAX_STEPPED + 1 > bitsRows) bitsRows = n / MAX_STEPPED + 1;
+}
+
+void CPhysic::SetBitC(int n)
+{
+    BitsC[n].store(1, std::memory_order_relaxed);
+    if (n / MAX_STEPPED + 1 > bitsCRows) bitsCRows = n / MAX_STEPPED + 1;
+}
+
+void CPhysic::TagCollisionLinks()
+{
+    for (int j = 0; j < nJoints; j++) {
+        for (CPhysicJoint* n = Joints[j]; n; n = n->Next) {
+            int a = -1, c = -1;
+            for (int i = 0; i < nObjects && i < MAX_STEPPED; i++) {
+                if (Objects[i] == n->Obj1 && a < 0) a = i;
+                if (Objects[i] == n->Obj2 && c < 0) c = i;
+            }
+            if (a < 0 || c < 0) continue;
+            SetBitC(a * MAX_STEPPED + c);
+            SetBitC(c * MAX_STEPPED + a);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------- clearing
+
+void CPhysic::freeJoints()
+{
+    for (int j = 0; j < nJoints; j++) {
+        CPhysicJoint* n = Joints[j];
+        while (n) {
+            CPhysicJoint* next = n->Next;
+            CPhysicObject* o = n->Obj2;
+            if (o && o != &FIXED && o->Anchored) {
+                // An anchor body made for the chain belongs to it. Later records naming the
+                // same body must not free it twice.
+                for (CPhysicJoint* m = next; m; m = m->Next) {
+                    if (m->Obj2 == o) m->Obj2 = nullptr;
+                    if (m->Obj1 == o) m->Obj1 = nullptr;
+                }
+                delete o;  // its destructor releases its trees and partition
+            }
+            delete[] n->RowStart;
+            delete[] n->RowCount;
+            delete n;
+            n = next;
+        }
+        Joints[j] = nullptr;
+    }
+    nJoints = 0;
+}
+
+void CPhysic::Reset()
+{
+    FloorLevel = -100000.0f;
+    for (int i = 0; i < nMeshes; i++) {
+        Meshes[i].Bsp.clean();
+        Meshes[i].Bsp.Free();
+    }
+    nMeshes = 0;
+    nObjects = 0;
+    nPlans = 0;
+    freeJoints();
+}
+
+void CPhysic::ResetObjsArray()
+{
+    nObjects = 0;
+    freeJoints();
+}
+
+void CPhysic::ParticlesFree()
+{
+    if (nParticles > 0) {
+        std::free(Particles);
+        Particles = nullptr;
+        nParticles = 0;
+    }
+}
+
+void CPhysic::Free()
+{
+    Reset();
+    ParticlesFree();
+}
