@@ -257,7 +257,7 @@ int CSphereTree::Load(const char* path, float scale)
     // Child numbers are int16: a tree of more nodes could not name its children.
     ok = ok && n >= 0 && n <= 32767;
     std::vector<unsigned char> raw;
-    if (ok) {
+    if (ok && n > 0) {
         raw.resize((size_t)n * NODE_BYTES);
         ok = std::fread(raw.data(), 1, raw.size(), f) == raw.size();
     }

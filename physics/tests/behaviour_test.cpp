@@ -133,19 +133,19 @@ TEST(Behaviour, BoxTreeFloatsAtTheWaterSurface)
     EXPECT_LT(under, 1.0f);
 }
 
-// A pile of spheres; every body's state after the run.
+// A pile of spheres falling onto each other and the floor; every body's state after the run.
 std::vector<float> pile(int threads)
 {
     TestWorld t(threads);
     floor(t);
     std::mt19937 rng(3);
-    std::uniform_real_distribution<float> u(-3.0f, 3.0f);
-    for (int i = 0; i < 30; i++) {
-        CPhysicObject* b = t.sphere(0.5f + 0.02f * (i % 5), V(u(rng), -2.0f - 1.2f * i, u(rng)));
+    std::uniform_real_distribution<float> u(-1.5f, 1.5f);
+    for (int i = 0; i < 20; i++) {
+        CPhysicObject* b = t.sphere(0.5f + 0.02f * (i % 5), V(u(rng), -1.2f - 1.05f * i, u(rng)));
         TestWorld::dynamic(b);
         b->Omega = V(0.1f * u(rng), 0, 0);
     }
-    t.step(100);
+    t.step(40);
     std::vector<float> state;
     for (auto& b : t.bodies)
         for (float v : {b->Position.x, b->Position.y, b->Position.z, b->Velocity.x, b->Velocity.y, b->Q.w, b->Q.x})

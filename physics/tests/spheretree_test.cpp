@@ -176,7 +176,7 @@ TEST(SphereTree, FileRoundTripAndScale)
 void writeFile(const char* path, const std::vector<unsigned char>& b)
 {
     FILE* f = std::fopen(path, "wb");
-    std::fwrite(b.data(), 1, b.size(), f);
+    if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
     std::fclose(f);
 }
 
