@@ -73,6 +73,14 @@ public:
     void RotateDeg(float a);
 };
 
+// A texture coordinate pair stored apart from CVector2 by some callers; the same two floats.
+class UCVector2 {
+public:
+    float x, y;
+
+    void Init(float X, float Y) { x = X; y = Y; }
+};
+
 class CVector4 {
 public:
     float x, y, z, w;

@@ -1,12 +1,231 @@
-// Vertex buffers: the vertex and index streams a mesh is drawn from, with their GPU objects.
+// Vertex buffers: the one vertex-and-index container of the render layer. Every drawable (meshes,
+// particles, fonts, the render object's batches, shadow-volume edge buffers) is one, and an effect
+// is a vertex buffer that also holds a compiled program.
+//
+// Each per-vertex stream exists twice: its CPU array, which the setters write and the unlocks copy
+// to the GL array buffer, and its draw reference, which the draw path hands to OpenGL (the CPU
+// array itself in client mode, the byte offset of the stream's block in the GL array buffer in GL
+// mode). Indices are 32-bit, three per triangle.
 #pragma once
+
+#include "core/list.h"
+#include "core/matrix.h"
+#include "core/vector.h"
+
+#include <atomic>
+#include <cstdint>
+
+class C3DAPIBASE;
+class CObject3D;
+class CRGBA;
+class CVertexProgram;
+class CEffectParameter;
+
+// Format flag bits (set by the creator before Init).
+enum : uint32_t {
+    VB_POSITIONS = 0x1,
+    VB_COLORS = 0x2,
+    VB_TEXCOO0 = 0x4,
+    VB_NORMALS = 0x8,
+    VB_TEXCOO1 = 0x40,
+    VB_MAPPING_PER_VERTEX = 0x80,   // mesh conversion: mapping per vertex, not per face corner
+    VB_WORLD = 0x100,               // mesh conversion: world positions and normals
+    VB_TEXCOO1_LAYOUT6 = 0x200,
+    VB_TEXCOO2 = 0x400,
+    VB_TEXCOO1_COLORS = 0x800,
+    VB_EXTRA_VECTORS = 0x1000,
+    VB_EFFECT = 0x4000,
+    VB_SKINNING = 0x8000,
+    VB_TEXCOO3 = 0x40000,
+    VB_MORPH = 0x80000,
+    VB_GL = 0x200000,
+    VB_MORPH_PER_KEY = 0x1000000,   // mesh conversion: one morph stream per morph key
+    VB_CLIENT_ALL = 0x2000000,      // layout 10: colours, positions, texture sets 0 to 3, client memory
+    VB_COLORS_FROM_SECOND = 0x8000000,
+    VB_LAYOUT8 = 0x10000000,
+};
+
+// One draw group of a grouped buffer: an index range with its textures, layer and selector.
+class CIndicesSE {
+public:
+    int32_t First = 0;        // first entry of the index array
+    int32_t End = 0;          // one past the last entry; a group with End <= First is skipped
+    int32_t LowVertex = 0;    // smallest vertex used minus 1, not below 0
+    int32_t HighVertex = 0;   // largest vertex used plus 1, not above the vertex count
+    int32_t Unused[2] = {-1, -1};
+    int16_t Texture = 0;      // a negative number in any group skips the whole buffer
+    int16_t Texture2 = 0;
+    int16_t Texture3 = 0;     // the group's lightmap
+    int16_t Texture4 = 0;     // its second lightmap
+    int16_t Layer = 0;
+    int16_t Extra = 0;        // handed to the texture callback with the four numbers
+    int32_t Selector = -1;    // compared with the render object's group selector
+    int32_t Zero = 0;
+};
+
+// The value memory of one named parameter that scripts set, replayed when the effect is rebuilt.
+class ShaderElement {
+public:
+    int32_t Kind = 0;         // 1 float, 2 vector, 3 matrix, 4/5 arrays, 6/7 textures, 8 to 12 computed matrices
+    char Name[64] = {0};
+    float Float = 0.0f;
+    CVector4 Vector = {0, 0, 0, 0};
+    CMatrix Matrix;
+    CVector4 VectorArray[256];
+    CMatrix MatrixArray[256];
+    int32_t TextureVS = 0;
+    int32_t Texture = 0;
+    int32_t HighestIndex = 0;
+
+    ShaderElement();
+};
 
 class CVertexBuffer {
 public:
+    uint32_t Type = 0;                   // format flags
+    int32_t nVertices = 0;
+    int32_t nIndices = 0;
+    CVertexBuffer* Companion = nullptr;  // attached by the edge builders, released with this one
+    CVertexBuffer* LowDetail = nullptr;  // drawn instead while the render object's LOD flag is on
+    unsigned char Grouped = 0;           // drawn group by group from Groups
+    int32_t nVerticesActif = 0;          // vertices drawn and counted
+    int32_t nIndicesActif = 0;           // indices drawn by an ungrouped draw
+    int32_t Layout = 0;                  // vertex layout code 0 to 10, chosen by Init
+    CList<CIndicesSE> Groups;
+    CObject3D* Source = nullptr;         // the mesh a Phong buffer was made from
+
+    // Lighting state kept per buffer by the draw path.
+    CVector RefPosition = {0, 0, 0};
+    CVector LightDirection = {0, 0, 0};
+    int32_t StencilLight = -1;
+    float LightParameter = 0.0f;
+
+    int32_t* EdgeVertexMap = nullptr;    // mesh vertex each buffer vertex takes its position from
+    int32_t* EdgeFaceMap = nullptr;      // f >= 0: normal of face f; f < 0: opposite of face -f-1
+
+    CVertexProgram* Program = nullptr;   // compiled effect (shared by clones)
+    C3DAPIBASE* API = nullptr;           // set by Init from TheClass3DAPI while empty
+    char* AssociationNames[18] = {nullptr};  // sampler names of the texture slots (owned)
+    int32_t Lights[3] = {0, 0, 0};
+    int32_t Locked = -1;                 // -1 base streams, n morph stream n
+    float Interpolant = 0.0f;            // morph blend weight
+
+    // Effect sharing.
+    CVertexBuffer* ProgramSource = nullptr;  // the buffer whose compiled effect this one shares
+    int32_t SharesProgram = 0;
+    int32_t SharedByOthers = 0;
+
+    int32_t SideTriangles = 0;           // edge buffers with caps: side triangles before the caps
+    int32_t Morph1 = -1;                 // first and second morph stream drawn
+    int32_t Morph2 = 0;
+    unsigned char AllLayers = 1;
+    int32_t PositionsNormalsOnly = 0;    // skinned layout 5: the next unlock uploads two streams
+
+    // Effect values and matrices.
+    unsigned char ParametersChanged = 0;
+    unsigned char ValueCoef = 0;
+    CMatrix LastViewProj;
+    CList<ShaderElement> Elements;
+    int32_t SampleLevel[2] = {0, 0};
+    CEffectParameter* FirstLetter[256] = {nullptr};
+    int32_t StageTextures[16] = {0};     // non-GLSL effects
+    int32_t PassPrograms[2][16] = {{0}};  // non-GLSL effects
+    uint32_t PassProgram[16] = {0};      // GL program object of each pass
+    uint32_t PassVertexShader[16] = {0};
+    uint32_t PassFragmentShader[16] = {0};
+    unsigned char PassBytes[16] = {0};   // non-GLSL effects
+    char* PassVertexText[16] = {nullptr};    // the compiler's texts
+    char* PassFragmentText[16] = {nullptr};  // null for a pass without fragment program
+    CEffectParameter* AssociationRecords[18] = {nullptr};
+
+    // Splat draw order of a point-cloud buffer, rewritten by the scene's sorter on a worker while
+    // SortState is -1 (1 when it has finished, 0 after Init).
+    int32_t* SplatOrder = nullptr;
+    std::atomic<int32_t> SortState{0};
+
+    uint32_t GLArray = 0;                // GL buffer of the vertex streams
+    uint32_t GLElements = 0;             // GL buffer of the indices
+    unsigned char GLMode = 0;
+
+    void** MorphPositionRefs = nullptr;  // draw references of the morph streams
+    void** MorphNormalRefs = nullptr;
+    float** MorphPositions = nullptr;    // CPU arrays of the morph streams, 3 floats per vertex
+    float** MorphNormals = nullptr;
+    int32_t nMorphStreams = 0;
+
+    void* IndexRef = nullptr;
+    uint32_t* Indices = nullptr;
+
+    // Draw references, then the CPU arrays in the same order.
+    void* ColorsRef = nullptr;
+    void* PositionsRef = nullptr;
+    void* TexCooRef[4] = {nullptr, nullptr, nullptr, nullptr};
+    void* NormalsRef = nullptr;
+    void* WeightsRef = nullptr;
+    void* PackedRef = nullptr;
+    void* BoneIndicesRef = nullptr;
+    float* Colors = nullptr;             // r, g, b, a
+    float* Positions = nullptr;          // x, y, z
+    float* TexCoo[4] = {nullptr, nullptr, nullptr, nullptr};  // u, v
+    float* Normals = nullptr;            // x, y, z
+    float* Weights = nullptr;            // four bone weights
+    float* Packed = nullptr;             // four values 2 x bone index + weight
+    unsigned char* BoneIndices = nullptr;  // four bone indices
+
+    float* BaseNormals = nullptr;        // copy of the base normals for processor lighting
+    float* ExtraVectors = nullptr;       // flag 0x1000; allocated and freed only
+
     // Every buffer is made through here, which hands FreeVB to the meshes (OBJECT3D_FREE_VB,
     // mesh/object3d.h) so that CObject3D::Free can release the buffers it owns.
     CVertexBuffer();
+    ~CVertexBuffer();
+    CVertexBuffer(const CVertexBuffer&) = delete;
+    CVertexBuffer& operator=(const CVertexBuffer&) = delete;
+
+    void Init(int vertexCount, int indexCount, int morphStreamCount);
+    void Init(int vertexCount, int indexCount) { Init(vertexCount, indexCount, 0); }
+    void LockVertices();
+    void LockStream(int n);
+    void UnlockVertices();
+    void UnlockStream();
+    void LockIndices();
+    void UnlockIndices();
+
+    // Setters: the vertex index first. Writes outside the streams the flags created, or outside
+    // the vertex, index or bone-slot ranges, do nothing.
+    void SetVertex(int v, float x, float y, float z);
+    void SetVertex(int v, const CVector& p) { SetVertex(v, p.x, p.y, p.z); }
+    void SetNormal(int v, float x, float y, float z);
+    void SetNormal(int v, const CVector& n) { SetNormal(v, n.x, n.y, n.z); }
+    void SetColor(int v, float r, float g, float b, float a);
+    void SetColor(int v, float r, float g, float b) { SetColor(v, r, g, b, 1.0f); }
+    void SetColor(int v, const CRGBA& c);
+    void SetColor(int v, unsigned int c);
+    void SetTexCoo(int v, float x, float y);
+    void SetTexCoo(int v, const CVector2& t) { SetTexCoo(v, t.x, t.y); }
+    void SetTexCoo(int v, const UCVector2& t) { SetTexCoo(v, t.x, t.y); }
+    void SetTexCoo2(int v, float x, float y);
+    void SetTexCoo2(int v, const CVector2& t) { SetTexCoo2(v, t.x, t.y); }
+    void SetTexCoo2(int v, const UCVector2& t) { SetTexCoo2(v, t.x, t.y); }
+    void SetTexCoo3(int v, float x, float y);
+    void SetTexCoo3(int v, const CVector2& t) { SetTexCoo3(v, t.x, t.y); }
+    void SetTexCoo4(int v, float x, float y);
+    void SetTexCoo4(int v, const CVector2& t) { SetTexCoo4(v, t.x, t.y); }
+    void SetWeights(int v, int k, float w);
+    void SetMatrixIndex(int v, int k, int i);
+    void InitWeights(int v, int k);
+    void InitMatrixIndex(int v, int k);
+    void SetIndices(int f, int a, int b, int c);
+    void SetIndice(int i, int x);
+
+    void Purge();
+    void Release();
+    int SizeVB(int) { return 0; }
+    void SetAPI(void*) {}
+
+private:
+    void uploadBlock(void* ref, const void* data, int elementSize);
 };
 
-// Releases a vertex buffer with its streams and GPU objects; null is ignored.
+// Releases a vertex buffer, then deletes it; null is ignored.
 void FreeVB(CVertexBuffer* vb);

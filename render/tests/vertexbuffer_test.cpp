@@ -1,8 +1,262 @@
-#include "render/vertexbuffer.h"
-
-#include <gtest/gtest.h>
+// Vertex buffers: the layouts and their GL stores, uploads read back from GL, the setters with
+// their guards, morph and skinning streams, purge and release.
+#include "render/tests/rendertest.h"
 
 #include "mesh/object3d.h"
+#include "render/gl.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+GLint bufferSize(GLenum target, GLuint name) {
+    GLint size = -1;
+    glBindBufferARB(target, name);
+    glGetBufferParameterivARB(target, GL_BUFFER_SIZE_ARB, &size);
+    glBindBufferARB(target, 0);
+    return size;
+}
+
+std::vector<float> bufferFloats(GLuint name, size_t offsetBytes, size_t count) {
+    std::vector<float> out(count);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+    glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, offsetBytes, count * sizeof(float), out.data());
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(RenderTest, LayoutsAndTheirStores) {
+    const int V = 10;
+    const struct {
+        uint32_t flags;
+        int layout;
+        int bytesPerVertex;  // -1: no array store
+    } CASES[] = {
+        {0x1, 0, -1},          {0x5, 1, 20},          {0x3, 2, 28},          {0x7, 3, 36},
+        {0x47, 4, 44},         {0xD, 5, 32},          {0x207, 6, 44},        {0x407, 7, 52},
+        {0x10000007, 8, 56},   {0x4040F, 9, 72},      {0x2000000, 10, -1},   {0x40F, 7, 52},
+    };
+    for (const auto& c : CASES) {
+        CVertexBuffer vb;
+        vb.Type = c.flags | VB_GL;
+        vb.Init(V, 6);
+        EXPECT_EQ(vb.Layout, c.layout) << std::hex << c.flags;
+        EXPECT_EQ(vb.API, &Render);
+        if (c.layout == 10) {
+            EXPECT_EQ(vb.GLMode, 0);
+            EXPECT_EQ(vb.GLArray, 0u);
+            EXPECT_NE(vb.TexCoo[3], nullptr);
+            continue;
+        }
+        EXPECT_EQ(vb.GLMode, 1);
+        EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER_ARB, vb.GLElements), 24);
+        if (c.bytesPerVertex < 0) {
+            EXPECT_NE(vb.GLArray, 0u);
+            EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER_ARB, vb.GLArray), 0);  // a name, no store
+        } else {
+            EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER_ARB, vb.GLArray), c.bytesPerVertex * V) << c.layout;
+        }
+        EXPECT_EQ(vb.IndexRef, nullptr);
+    }
+}
+
+TEST_F(RenderTest, UploadsLandAtTheirOffsets) {
+    const int V = 4;
+    CVertexBuffer vb;
+    vb.Type = VB_POSITIONS | VB_COLORS | VB_TEXCOO0 | VB_TEXCOO1 | VB_GL;  // layout 4
+    vb.Init(V, 6);
+    EXPECT_EQ(reinterpret_cast<size_t>(vb.TexCooRef[1]), 36u * V);
+    // Colours start white and are already uploaded.
+    EXPECT_EQ(bufferFloats(vb.GLArray, 12 * V, 4), (std::vector<float>{1, 1, 1, 1}));
+    vb.LockVertices();
+    for (int v = 0; v < V; v++) {
+        vb.SetVertex(v, (float)v, 2.0f * v, 3.0f * v);
+        vb.SetColor(v, 0.5f, 0.25f, 0.125f, 1.0f);
+        vb.SetTexCoo(v, 0.1f * v, 0.2f);
+        vb.SetTexCoo2(v, 7.0f, (float)v);
+    }
+    glshim_reset();
+    vb.UnlockVertices();
+    EXPECT_EQ(glshim_count("glBufferSubDataARB"), 4);
+    EXPECT_EQ(bufferFloats(vb.GLArray, 0, 3 * V)[11], 9.0f);
+    EXPECT_EQ(bufferFloats(vb.GLArray, 12 * V, 4)[1], 0.25f);
+    EXPECT_EQ(bufferFloats(vb.GLArray, 28 * V, 2)[0], 0.0f);
+    EXPECT_EQ(bufferFloats(vb.GLArray, 36 * V + 8 * 3, 2), (std::vector<float>{7.0f, 3.0f}));
+
+    vb.LockIndices();
+    vb.SetIndices(0, 0, 1, 2);
+    vb.SetIndices(1, 0, 2, 3);
+    vb.SetIndices(2, 9, 9, 9);  // beyond the index count: nothing
+    vb.SetIndice(6, 5);
+    vb.UnlockIndices();
+    uint32_t idx[6] = {0};
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, vb.GLElements);
+    glGetBufferSubDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0, sizeof(idx), idx);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    EXPECT_EQ(idx[5], 3u);
+
+    // Purge keeps the GL data and the draw references but drops the CPU copies.
+    vb.Purge();
+    EXPECT_EQ(vb.Positions, nullptr);
+    EXPECT_EQ(vb.Indices, nullptr);
+    EXPECT_EQ(reinterpret_cast<size_t>(vb.TexCooRef[0]), 28u * V);
+    vb.SetVertex(0, 1, 1, 1);  // no CPU array: nothing
+    vb.UnlockVertices();
+    EXPECT_EQ(bufferFloats(vb.GLArray, 0, 3)[0], 0.0f);
+    GLuint array = vb.GLArray;
+    glshim_reset();
+    vb.Release();
+    EXPECT_EQ(glshim_count("glDeleteBuffersARB"), 2);
+    EXPECT_FALSE(glIsBufferARB(array));
+    EXPECT_EQ(vb.Type, 0u);
+}
+
+TEST_F(RenderTest, ClientModeIssuesNoGLCall) {
+    CVertexBuffer vb;
+    vb.Type = VB_POSITIONS | VB_COLORS;
+    glshim_reset();
+    vb.Init(3, 3);
+    vb.LockVertices();
+    vb.SetVertex(2, 1, 2, 3);
+    vb.UnlockVertices();
+    vb.UnlockIndices();
+    vb.Purge();
+    EXPECT_TRUE(glshim_calls.empty());
+    EXPECT_EQ(vb.PositionsRef, vb.Positions);
+    EXPECT_EQ(vb.Positions[8], 3.0f);
+    EXPECT_NE(vb.Positions, nullptr);  // purge frees nothing in client mode
+}
+
+TEST(VertexBuffer, SettersAndTheirGuards) {
+    CVertexBuffer vb;
+    vb.Type = VB_POSITIONS | VB_COLORS | VB_TEXCOO0 | VB_NORMALS | VB_MORPH;
+    vb.Init(4, 6, 2);
+    EXPECT_EQ(vb.Colors[15], 1.0f);
+    CRGBA c;
+    c.Init(0.2f, 0.4f, 0.6f, 0.5f);
+    vb.SetColor(1, c);
+    EXPECT_EQ(vb.Colors[7], 1.0f);
+    vb.SetColor(2, 0x00FF8040u);
+    EXPECT_FLOAT_EQ(vb.Colors[8], 64.0f / 255.0f);
+    EXPECT_FLOAT_EQ(vb.Colors[9], 128.0f / 255.0f);
+    EXPECT_EQ(vb.Colors[10], 1.0f);
+    EXPECT_EQ(vb.Colors[11], 1.0f);
+    vb.SetNormal(3, 0, 1, 0);
+    EXPECT_EQ(vb.BaseNormals[10], 1.0f);
+
+    vb.LockStream(0);
+    vb.SetTexCoo(1, 5.0f, 5.0f);  // ignored while a morph stream is locked
+    EXPECT_EQ(vb.TexCoo[0][2], 0.0f);
+    vb.SetVertex(1, 9, 8, 7);
+    vb.SetNormal(1, 1, 0, 0);
+    EXPECT_EQ(vb.MorphPositions[0][3], 9.0f);
+    EXPECT_EQ(vb.MorphNormals[0][3], 1.0f);
+    EXPECT_EQ(vb.Positions[3], 0.0f);
+    vb.UnlockStream();
+    EXPECT_EQ(vb.Locked, -1);
+    vb.LockStream(7);  // no such stream: writes do nothing
+    vb.SetVertex(0, 1, 1, 1);
+    vb.UnlockStream();
+
+    // Out of range and missing streams.
+    vb.SetVertex(-1, 1, 1, 1);
+    vb.SetVertex(4, 1, 1, 1);
+    vb.SetTexCoo2(0, 1, 1);  // no texture set 1
+    vb.SetWeights(0, 0, 1.0f);  // no skinning streams
+    vb.SetIndice(-3, 1);
+    vb.SetIndices(-1, 1, 1, 1);
+    vb.Release();
+    EXPECT_EQ(vb.MorphPositions, nullptr);
+}
+
+TEST(VertexBuffer, SkinningStreams) {
+    CVertexBuffer vb;
+    vb.Type = VB_POSITIONS | VB_COLORS | VB_SKINNING;
+    vb.Init(2, 3);
+    EXPECT_EQ(vb.Colors[0], 0.0f);  // no white fill with skinning
+    EXPECT_EQ(vb.Packed[7], 0.0f);
+    vb.SetWeights(1, 0, 0.25f);
+    vb.SetMatrixIndex(1, 0, 3);
+    EXPECT_EQ(vb.Packed[4], 6.25f);
+    vb.SetMatrixIndex(1, 1, 0x105);
+    EXPECT_EQ(vb.BoneIndices[5], 5);
+    vb.SetWeights(1, 4, 1.0f);  // slot out of range
+    vb.InitWeights(1, 0);
+    EXPECT_EQ(vb.Packed[4], 0.0f);
+    vb.InitMatrixIndex(1, 1);
+    EXPECT_EQ(vb.BoneIndices[5], 0);
+}
+
+TEST_F(RenderTest, MorphAndSkinningOutsideLayoutFiveStayClient) {
+    for (uint32_t extra : {VB_MORPH, VB_SKINNING}) {
+        CVertexBuffer vb;
+        vb.Type = VB_POSITIONS | VB_COLORS | VB_GL | extra;
+        glshim_reset();
+        vb.Init(5, 3, 1);
+        EXPECT_EQ(vb.GLMode, 0);
+        EXPECT_EQ(glshim_count("glGenBuffersARB"), 0);
+        EXPECT_EQ(vb.IndexRef, vb.Indices);
+        EXPECT_EQ(vb.PositionsRef, vb.Positions);
+        vb.Release();
+        EXPECT_EQ(glshim_count("glDeleteBuffersARB"), 0);
+    }
+    // Layout 5 with morph streams: each stream uploads at its own offset.
+    CVertexBuffer vb;
+    vb.Type = VB_POSITIONS | VB_NORMALS | VB_TEXCOO0 | VB_GL | VB_MORPH;
+    const int V = 3;
+    vb.Init(V, 3, 2);
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER_ARB, vb.GLArray), (32 + 24 * 2) * V);
+    EXPECT_EQ(reinterpret_cast<size_t>(vb.MorphNormalRefs[1]), (size_t)(32 * V + 24 * V + 12 * V));
+    vb.LockStream(1);
+    vb.SetVertex(2, 4, 5, 6);
+    vb.UnlockStream();
+    EXPECT_EQ(bufferFloats(vb.GLArray, 32 * V + 24 * V + 24, 3), (std::vector<float>{4, 5, 6}));
+    // Skinned layout 5: the positions-and-normals hint uploads two streams and is cleared.
+    CVertexBuffer sk;
+    sk.Type = VB_POSITIONS | VB_NORMALS | VB_TEXCOO0 | VB_GL | VB_SKINNING;
+    sk.Init(V, 3);
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER_ARB, sk.GLArray), 48 * V);
+    sk.PositionsNormalsOnly = 1;
+    glshim_reset();
+    sk.UnlockVertices();
+    EXPECT_EQ(glshim_count("glBufferSubDataARB"), 2);
+    EXPECT_EQ(sk.PositionsNormalsOnly, 0);
+}
+
+TEST(VertexBuffer, ReleaseWaitsForTheSplatSorter) {
+    CVertexBuffer* vb = new CVertexBuffer;
+    vb->Type = VB_POSITIONS;
+    vb->Init(8, 3);
+    vb->SplatOrder = new int32_t[8];
+    vb->SortState = -1;
+    std::atomic<bool> sorted{false};
+    std::thread sorter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        vb->SplatOrder[0] = 7;
+        sorted = true;
+        vb->SortState = 1;
+    });
+    FreeVB(vb);
+    EXPECT_TRUE(sorted);
+    sorter.join();
+    FreeVB(nullptr);
+}
+
+TEST(VertexBuffer, RegistryFollowsInitAndRelease) {
+    int before = VertexBufferContainer.count;
+    {
+        CVertexBuffer a;
+        a.Type = VB_POSITIONS;
+        a.Init(1, 3);
+        EXPECT_EQ(VertexBufferContainer.count, before + 1);
+        EXPECT_EQ(VertexBufferContainer.last->data.vb, &a);
+    }
+    EXPECT_EQ(VertexBufferContainer.count, before);
+}
 
 // A mesh releases the buffers made for it through the render layer's FreeVB (the sanitizer
 // build reports the buffers as leaked otherwise).

@@ -1,0 +1,411 @@
+// The render object: every drawing of the system goes through the single C3DAPI `Render` over
+// OpenGL. It holds the render-state table, the matrices, the lights, the textures and their
+// containers, the secondary render surfaces and the batches of immediate lines and quads.
+//
+// Conventions: engine view space has x right, y down, z forward; every transformation is kept in
+// this convention and in OpenGL's. Screen coordinates are pixels of the current surface from its
+// top-left corner, y down. The window is drawing surface 13, secondary surface k (0 to 23) is
+// surface 50038 + k and its colour texture is texture number -1 - k. Every state, texture, matrix,
+// viewport or container change first draws the pending immediate lines and quads.
+//
+// Threads: the render object, its caches and the vertex-buffer registry are used on the thread
+// that owns the GL context only; there are no locks.
+#pragma once
+
+#include "core/list.h"
+#include "core/matrix.h"
+#include "core/vector.h"
+#include "mesh/object3d.h"
+#include "render/textures.h"
+#include "render/vertexbuffer.h"
+
+#include <cstdint>
+
+struct IMAGE_DATAS;
+class vpRenderState;
+
+// Secondary render surfaces.
+constexpr int SECONDARY_SURFACES = 24;
+constexpr int SURFACE_WINDOW = 13;
+constexpr int SURFACE_SECONDARY = 50038;  // + k for secondary surface k
+constexpr int NO_TEXTURE = -555;
+constexpr int NUMBER_OF_LIGHTS = 1024;
+
+// One engine render state: value, saved value, set flag (0 = never set).
+class CState {
+public:
+    int32_t value;
+    int32_t saved;
+    int32_t set;
+};
+
+// The 256 numbered render states; an unset state reads -666.
+class CStatement {
+public:
+    CState States[256];
+
+    CStatement() { clear(); }
+    ~CStatement();
+    void add(unsigned char n);
+    void add(unsigned char n, int v);
+    void set(unsigned char n, int v);
+    int getState(unsigned char n) const;
+    void save();
+    void restore();
+    void clear();
+};
+
+// One light slot.
+class CLightAPI {
+public:
+    CVector Position;          // point light: world position; directional: normalised direction
+    float Color[3];
+    float Attenuation;         // 0 for a directional light
+    float Range;
+    unsigned char Directional;
+    int32_t Enabled;
+    CRGBA Diffuse;
+    CRGBA BaseDiffuse;         // copied back into Diffuse by DisableLight
+    CRGBA Specular;
+    float Variable;            // arrives with whole records copied into the table
+    int32_t Shadow;
+};
+
+// The registry of every initialised vertex buffer.
+class VBElement {
+public:
+    CVertexBuffer* vb = nullptr;
+};
+
+class VBContainer : public CList<VBElement> {
+public:
+    void New(CVertexBuffer* vb);
+    void Del(CVertexBuffer* vb);
+    void Free();
+    void Release() {}   // buffers keep their GL objects across device restarts
+    void Restore() {}
+};
+
+class C3DAPIBASE {
+public:
+    CStatement States;                   // engine render states by number
+    float FPS = 0.0f;                    // frame rate of the last two buffer swaps
+    int32_t SecondaryActive = 0;         // current surface: -1 window, 0 to 23 secondary
+    int32_t BumpOffset = 1;              // state group 20 value
+    unsigned char StencilAvailable = 0;  // every stencil operation is skipped while 0
+    unsigned char VertexLighting = 0;    // state groups 10 and 15: vertex lighting allowed
+    int32_t NumberOfSecondary = 0;       // surfaces that windowed start-up creates
+    int32_t WindowProjWidth = -1;        // size of the last sized perspective made on the window
+    int32_t WindowProjHeight = -1;
+    unsigned char LightSet[NUMBER_OF_LIGHTS] = {0};
+    unsigned char Multitexture = 1;      // stages selected with glActiveTextureARB
+    unsigned char SpecularLighting = 1;  // state group 15 flag
+    int32_t Counters[4] = {0, 0, 0, 0};  // vertices, triangles, triangle capacity, draw calls
+    CMatrix Main2D;                      // base of LoadMatrix2D
+    int32_t TextureTranslate = 0;
+    int32_t SecondarySize[SECONDARY_SURFACES];    // requested sizes
+    int32_t SecondaryWidth[SECONDARY_SURFACES] = {0};
+    int32_t SecondaryHeight[SECONDARY_SURFACES] = {0};
+    unsigned char SecondarySizesSet = 0;
+    int32_t TemporarySurface = 666;
+    unsigned char ShaderSharing = 0;     // identical effect sources share one compiled effect
+    float DisplayScale = 1.0f;           // pixel scale of the display, used by the upper layers
+
+    // Texture containers: the current one receives every texture operation; the material,
+    // stage and effect containers are where those consumers look textures up.
+    CTextureAPIContainer* Textures = nullptr;
+    CTextureAPIContainer* OwnTextures = nullptr;
+    CTextureAPIContainer* MaterialTextures = nullptr;
+    CTextureAPIContainer* StageTextureContainer = nullptr;
+    CTextureAPIContainer* EffectTextures = nullptr;
+    CTextureAPIContainer* Lightmaps = nullptr;       // current lightmap container
+    CTextureAPIContainer* OwnLightmaps = nullptr;
+    CTextureAPIContainer* LightmapsDraw = nullptr;   // where lightmaps are found for drawing
+
+    int32_t DeviceObjectsCreated = 0;
+    int32_t QuadCount = 0;               // quads queued in the quad batch
+    int32_t DepthQuads = 0;
+    CMatrix Screen2D;                    // centred pixels to clip space for screen quads and lines
+
+    // Internal vertex buffers, created by Misc.
+    CVertexBuffer QuadBatch;
+    CVertexBuffer SingleQuadA;
+    CVertexBuffer SingleQuadB;
+    CVertexBuffer ScreenLines;
+    CVertexBuffer WorldLines;
+    int32_t ScreenLineCount = 0;
+    int32_t WorldLineCount = 0;
+    CVertexBuffer SingleQuadC;
+    CVertexBuffer SingleQuadD;
+
+    unsigned char LinesDrawing = 0;      // 1 while a line list is being drawn
+    int32_t AlphaTest = 0;               // state group 21
+    float AlphaRef = 0.0f;
+    int32_t Stage0Lightmap = -666;       // lightmap numbers bound on stages 0 and 1
+    int32_t Stage1Lightmap = -666;
+    unsigned char BatchDrawing = 0;      // 1 while a batch is being drawn
+    CMatrix GLProjection;                // OpenGL-convention projection
+    CMatrix ModelView;                   // effective world x GL view
+    float TexEnvColor[4] = {0, 0, 0, 0};
+    uint32_t SecondaryFBO[SECONDARY_SURFACES] = {0};
+    uint32_t SecondaryTexture[SECONDARY_SURFACES] = {0};
+    uint32_t SecondaryDepth[SECONDARY_SURFACES] = {0};
+    int32_t TexEnvMode[2];               // stage 0 and 1: GL_MODULATE or GL_ADD
+    uint32_t BlackTexture = 0;
+    uint32_t WhiteTexture = 0;
+    int32_t WindowWidth = 1024;
+    int32_t WindowHeight = 768;
+    int32_t ViewportLeft = 0, ViewportTop = 0, ViewportRight = 0, ViewportBottom = 0;
+    int32_t ExtraStages = 0;             // texture stages the last draw enabled
+    float ScreenRatio = 1.0f;
+    float Focal = 768.0f;                // focal length in pixels of the perspective set-ups
+    float Near = 0.1f;
+    float Far = 3000.0f;
+    unsigned char RenderTextures = 0;    // secondary surfaces exist
+    int32_t DefaultSurfaceSize = 256;
+    CLightAPI Lights[NUMBER_OF_LIGHTS];
+    int32_t NumberOfLights = 0;
+    CVertexBuffer* CurrentVB = nullptr;
+    CVertexBuffer* ProjectionBuffer = nullptr;
+    CVertexBuffer WorkBuffers[4];        // formats 3, 0x83, 0x87, 0x687; created by Misc
+    int32_t StageTextures[8];            // texture number of each stage; NO_TEXTURE = none
+    int32_t SavedStageTextures[8];
+
+    CMatrix View;                        // engine convention
+    CMatrix GLView;                      // View with columns 1 and 2 negated
+    CMatrix EffectiveWorld;              // World x Reflection
+    CMatrix World;
+    CMatrix Projection;                  // engine projection ([0][0], [1][1], [2][2] negated)
+    CMatrix FrustumProjection;
+    CMatrix Viewport;                    // normalised device coordinates to pixels
+    CMatrix Reflection;
+    float Ambient[3] = {0, 0, 0};
+
+    CVertexBuffer* CurrentEffect = nullptr;
+    CVertexBuffer* BoundEffect = nullptr;
+
+    // The entries last applied by glSetRenderState (500 = not yet applied): blend, source and
+    // destination factors, depth buffer, depth write, depth bias, culling, render target, stencil.
+    int32_t EffectBlend = 500, EffectSrcBlend = 500, EffectDstBlend = 500;
+    int32_t EffectZBuffer = 500, EffectZWrite = 500, EffectZBias = 500;
+    int32_t EffectCull = 500, EffectRenderTarget = 500, EffectStencil = 500;
+    int32_t DepthTestOn = 1;             // what state group 1 last set in GL
+    int32_t DepthWriteOn = 1;
+    int32_t BlendSignature = 0;          // blend + source + destination of the last effect state
+
+    float QuadOffset[2] = {0, 0};
+    float LineOffset[2] = {0, 0};
+    CVertexBuffer* OverrideQuadEffect = nullptr;
+    int32_t PolygonOffset = -666;        // the last offset level applied
+    unsigned char DrawingEnabled = 1;    // every drawing operation returns at once while 0
+    int32_t GroupSelector = -1;
+    float ViewportMargin = 0.0f;         // horizontal widening of the window viewport in pixels
+    int32_t SecondQuadCount = 0;
+    CVertexBuffer SecondQuadBatch;
+    int32_t FlipSuppression = 0;
+
+    C3DAPIBASE();
+    ~C3DAPIBASE();
+    C3DAPIBASE(const C3DAPIBASE&) = delete;
+    C3DAPIBASE& operator=(const C3DAPIBASE&) = delete;
+
+    // Video start-up and frame.
+    int InitVideoWindowed(int width, int height, int unused);
+    int InitVideo(int width, int height, int unused);
+    int openglstuff();
+    void Stating();
+    void Misc();
+    void MiscFree();
+    void FreeVideo();
+    void DeInitVideo();
+    int FreeAllTextures();
+    bool BEGIN();
+    void END();
+    void FlipDoubleBuffer();
+    void ClearVideoAndZBuffer();
+    void ClearVideoAndZBuffer(float r, float g, float b);
+    void ClearVideoAndZBuffer(float r, float g, float b, float a);
+    void ClearZBuffer();
+    void ClearZBuffer(int, int, int, int) { ClearZBuffer(); }
+    C3DAPIBASE* ClearStencilBuffer();
+    bool CheckDevice(int code);
+    void BumpMappingStates() {}
+    int SetFlag(int selector);
+
+    // Render states.
+    void SetParams(int group, int value);
+    void SetColorBlend(float r, float g, float b, float a);
+    void SaveStates();
+    void ReloadStates();
+
+    // Secondary surfaces and captures.
+    bool setupRenderTexture(int k, int width, int height);
+    void cleanRenderTexture(int k);
+    void SetTileSecondary(int size);
+    void SetTileSecondary(int surface, int size);
+    void SetTileSecondary(int surface, int width, int height);
+    void SetSecondaryAsTemporary(int surface) { TemporarySurface = surface; }
+    int GetWidth();
+    int GetHeight();
+    int GetSurfaceActive();
+    bool IsPrimarySurface() { return SecondaryActive == -1; }
+    int SecondaryTextureFromSurface(int surface);
+    void SaveScreenPNG(const char* prefix);
+    void SaveScreenTGA(const char* prefix);
+    void SaveThumbnailPNG(const char* path);
+    unsigned char* GetScreenRAW(IMAGE_DATAS* image);
+    void GetDataSecondary(int surface, unsigned char** pixels, int* width, int* height);
+    void GetDataSecondaryFast(int surface, unsigned char** pixels, int* width, int* height) {
+        GetDataSecondary(surface, pixels, width, height);
+    }
+
+    // Matrices, projections, viewport, frustum and picking.
+    void LoadWorldMatrix(CMatrix m);
+    void LoadWorldMatrixId();
+    void LoadViewMatrix(CMatrix m);
+    C3DAPIBASE* LoadReflectionMatrix(CMatrix m);
+    void LoadProjMatrix(CMatrix m) { Projection = m; }
+    void LoadMainMatrix2D(CMatrix m) { Main2D = m; }
+    void LoadMatrix2D(CMatrix m);
+    void LoadModelViewMatrix(CMatrix) {}
+    void LoadModelMatrixGL(CMatrix m, float* out);
+    void SetProjection();
+    void SetProjection2();
+    void SetProjection(int width, int height);
+    void SetProjection2(int width, int height);
+    void SetProjectionFov(float fov);
+    void SetProjectionFov(float fov, float aspect);
+    void SetOrthoProjection(float width, float height);
+    void SetProjection2D(float x, float y, float width, float height, float znear, float zfar, float scale);
+    C3DAPIBASE* SetScreenRatio(float ratio);
+    void SetViewport(int x1, int y1, int x2, int y2);
+    void InitViewport();
+    void SetScissor(int x, int y, int width, int height);
+    CMatrix GetViewProj();
+    void CalcViewProj(CMatrix* m);
+    CVector4 Project(CVector p);
+    CVector2 Project2D(CVector p);
+    float* GetFrustum();
+    CVector PickVecteur(float x, float y);
+    CVector PickVecteur(float x, float y, int width, int height);
+    void setPO(CMatrix* m, float width, float height);
+
+    // Textures (on the current texture container).
+    void CreateTexture(int n, int width, int height, const unsigned char* pixels, int sourceWidth,
+                       int sourceHeight, int flags);
+    void CreateTexture(int n, int size, const unsigned char* pixels, int sourceSize, int flags) {
+        CreateTexture(n, size, size, pixels, sourceSize, sourceSize, flags);
+    }
+    int AddTexture(int width, int height, const unsigned char* pixels, int sourceWidth, int sourceHeight,
+                   int flags);
+    int AddTexture(int size, const unsigned char* pixels, int sourceSize, int flags) {
+        return AddTexture(size, size, pixels, sourceSize, sourceSize, flags);
+    }
+    void CreateBumpMap(int n, const unsigned char* heights, int width, int height, float scale);
+    void CreateBumpMap(int n, const unsigned char* heights, int size, float scale) {
+        CreateBumpMap(n, heights, size, size, scale);
+    }
+    int AddBumpMap(const unsigned char* heights, int width, int height, float scale);
+    int AddBumpMap(const unsigned char* heights, int size, float scale) {
+        return AddBumpMap(heights, size, size, scale);
+    }
+    void DuplicateTexture(int destination, int source) { Textures->clone(destination, source); }
+    int CloneTexture(int source) { return Textures->addclone(source); }
+    void FreeTexture(int n) { Textures->del(n); }
+    bool IsActiveTexture(int n) { return n >= 0 && Textures->is(n); }
+    int GetWidthTexture(int n);
+    int GetHeightTexture(int n);
+    void ModifyTextureFromMem_RGB(int n, int x, int y, int w, int h, const unsigned char* pixels) {
+        Textures->modifyRGB(n, x, y, w, h, pixels);
+    }
+    void ModifyTextureFromMem4_RGB(int n, int x, int y, int w, int h, const unsigned char* pixels) {
+        Textures->modifyRGBA(n, x, y, w, h, pixels);
+    }
+    void SetTextureGroup(const char* name) { Textures->setGroup(name); }
+    const char* GetTextureGroup() { return Textures->getGroup(); }
+    void SetTextureContainer(CTextureAPIContainer* container);
+    void SetTexture(int n);
+    void SetTexture2(int n);
+    void SetTexture3(int n) { SetTexture(2, n); }
+    void SetTexture4(int n) { SetTexture(3, n); }
+    void SetTexture5(int n) { SetTexture(4, n); }
+    void SetTexture6(int n) { SetTexture(5, n); }
+    void SetTexture7(int n) { SetTexture(6, n); }
+    void SetTexture8(int n) { SetTexture(7, n); }
+    void SetTexture(int stage, int n);   // stages outside 0 to 7 are refused
+
+    // Immediate batches.
+    void UpdateLines();
+    void Flush();
+
+    // Pushes pending lines unless a line list is being drawn.
+    void pushLines() {
+        if (!LinesDrawing) UpdateLines();
+    }
+
+private:
+    void selectStage(int n);
+    void depthGroup(int value);
+    void cullGroup(int value);
+    void blendGroup(int value);
+    void surfaceGroup(int value);
+    void stencilGroup(int value);
+    void polygonOffset(int level);
+    void stencilOperation(unsigned int zpass);
+    void windowSurface();
+    void secondarySurface(int k);
+    void surfaceMatrices(int width, int height, bool window);
+    void perspective(int width, int height, bool margin, bool record, float fov, float aspect, bool fixedAspect);
+    unsigned char* readWindow();
+    void makeInternalBuffers();
+    void makePlainTexture(uint32_t* name, unsigned char value);
+
+    friend void glSetRenderState(vpRenderState* state, C3DAPIBASE* api);
+};
+
+// The render object's class: adds the projected and stencil shadows and immediate triangles.
+class C3DAPI : public C3DAPIBASE {
+public:
+    C3DAPI() = default;
+};
+
+extern C3DAPI Render;
+extern C3DAPIBASE* TheClass3DAPI;     // the active render object; vertex buffers without one take it
+
+// Capability flags, set by windowed start-up.
+extern unsigned char G_Multitexture, G_Dot3, G_PS, G_PS2X, G_VertexProgram;
+extern unsigned char G_VertexProgram_ShadowVolume;  // state group 24
+// Non-zero: texture and surface sizes are rounded up to powers of two (the system leaves it 0).
+extern int LIB3D_GL_VERSION_EXPOSANT;
+extern unsigned char LOGING;          // render log switch
+extern double lib3d_prevdt;           // time stamp in seconds of the previous frame
+extern unsigned char LIB3Dfirst;      // the next log line truncates the log file
+extern const char* logfilelib3D;      // "lib3d_log.txt", relative to the working folder
+extern VBContainer VertexBufferContainer;
+
+// The platform bridge that presents the window's back buffer: the platform shell sets it to its
+// SwapBuffers when it makes the window's context. Null: nothing to present.
+extern void (*SwapBufferC)();
+
+// Applies one effect pass's render states.
+void glSetRenderState(vpRenderState* state, C3DAPIBASE* api);
+
+// Time and log.
+void TimeInitFPS();
+float TimeGetFPS();      // milliseconds since the previous time stamp, which it renews
+double getLIB3DTime();   // seconds (monotonic clock)
+void LIB3DLog(const char* text);
+void LIB3DLog(const char* text, CVector v);
+void LIB3DLog(const char* text, int value);
+
+// Utilities.
+bool CheckExtension(const char* name, const char* list);
+int FichierExistant(const char* path);
+int Exposantde2(int n);
+int getNumCores();
+
+// Perspective and orthographic matrices as 16 floats, and the 2D orthographic CMatrix.
+void glProjPerspective(float* m, float fov, float aspect, float znear, float zfar);
+void myglOrtho(float* m, float width, float height, float znear, float zfar);
+void OrthoMatrix(CMatrix* m, float left, float right, float bottom, float top, float znear, float zfar,
+                 float scale);

@@ -1,0 +1,256 @@
+// Texture objects and containers: uploads read back with glGetTexImage, resampling, mipmap
+// levels, slots, clones, groups, normal maps, half-size images and the stage selections.
+#include "render/tests/rendertest.h"
+
+#include "render/gl.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> pattern(int w, int h) {
+    std::vector<unsigned char> p((size_t)w * h * 4);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            unsigned char* t = &p[((size_t)y * w + x) * 4];
+            t[0] = (unsigned char)(x * 7);
+            t[1] = (unsigned char)(y * 13);
+            t[2] = (unsigned char)(x ^ y);
+            t[3] = (unsigned char)(255 - x);
+        }
+    return p;
+}
+
+std::vector<unsigned char> readTexture(GLuint name, int w, int h, GLenum format, int level = 0) {
+    int bpp = format == GL_RGBA ? 4 : 3;
+    std::vector<unsigned char> out((size_t)w * h * bpp);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+GLint texParameter(GLuint name, GLenum p) {
+    GLint v = 0;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexParameteriv(GL_TEXTURE_2D, p, &v);
+    return v;
+}
+
+}  // namespace
+
+TEST_F(RenderTest, TextureReadsBackAsItsSource) {
+    auto src = pattern(64, 32);
+    int n = Render.AddTexture(64, 32, src.data(), 64, 32, 1);
+    ASSERT_EQ(n, 0);
+    CTextureAPI* t = Render.Textures->get(n);
+    EXPECT_EQ(readTexture(t->Name, 64, 32, GL_RGBA), src);
+    EXPECT_EQ(texParameter(t->Name, GL_TEXTURE_MAX_LEVEL), 1);
+    EXPECT_EQ(texParameter(t->Name, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(Render.GetWidthTexture(n), 64);
+    EXPECT_EQ(Render.GetHeightTexture(n), 32);
+    EXPECT_EQ(t->Size, 64);
+
+    // RGB drops the fourth byte; clamp flag.
+    Render.CreateTexture(5, 64, 32, src.data(), 64, 32, 4);
+    t = Render.Textures->get(5);
+    auto rgb = readTexture(t->Name, 64, 32, GL_RGB);
+    for (int i = 0; i < 64 * 32; i++)
+        for (int c = 0; c < 3; c++) ASSERT_EQ(rgb[i * 3 + c], src[i * 4 + c]);
+    EXPECT_EQ(texParameter(t->Name, GL_TEXTURE_WRAP_T), GL_CLAMP);
+}
+
+TEST_F(RenderTest, MipmapLevelsAndGLURescaling) {
+    auto src = pattern(256, 256);
+    Render.CreateTexture(1, 256, 256, src.data(), 256, 256, 17);
+    CTextureAPI* t = Render.Textures->get(1);
+    EXPECT_EQ(texParameter(t->Name, GL_TEXTURE_MAX_LEVEL), 8);
+    EXPECT_EQ(texParameter(t->Name, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(readTexture(t->Name, 256, 256, GL_RGBA), src);
+    auto wide = pattern(256, 64);
+    Render.CreateTexture(2, 256, 64, wide.data(), 256, 64, 17);
+    EXPECT_EQ(texParameter(Render.Textures->get(2)->Name, GL_TEXTURE_MAX_LEVEL), 6);
+    EXPECT_EQ(readTexture(Render.Textures->get(2)->Name, 256, 64, GL_RGBA), wide);
+
+    // Non-power-of-two sizes are rescaled by GLU to 128 x 64 at level 0.
+    auto odd = pattern(100, 60);
+    Render.CreateTexture(3, 100, 60, odd.data(), 100, 60, 17);
+    GLint w = 0, h = 0;
+    glBindTexture(GL_TEXTURE_2D, Render.Textures->get(3)->Name);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    EXPECT_EQ(w, 128);
+    EXPECT_EQ(h, 64);
+    EXPECT_EQ(Render.GetWidthTexture(3), 100);
+
+    // Mipmapping as a render option: state 88 set to 1 adds the bit.
+    Render.SetParams(7, 15);
+    Render.CreateTexture(4, 16, 16, src.data(), 16, 16, 0);
+    EXPECT_EQ(Render.Textures->get(4)->Mipmap, 1);
+    Render.SetParams(7, 16);
+    Render.SetParams(7, 8);
+    Render.CreateTexture(4, 16, 16, src.data(), 16, 16, 0);
+    EXPECT_EQ(Render.Textures->get(4)->Clamp, 1);
+    Render.SetParams(7, 9);
+}
+
+TEST_F(RenderTest, NearestTexelResamplingAndSizeLimits) {
+    auto src = pattern(4, 2);
+    Render.CreateTexture(0, 8, 4, src.data(), 4, 2, 1);
+    auto got = readTexture(Render.Textures->get(0)->Name, 8, 4, GL_RGBA);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 8; x++)
+            for (int c = 0; c < 4; c++)
+                ASSERT_EQ(got[(y * 8 + x) * 4 + c], src[((y / 2) * 4 + x / 2) * 4 + c]) << x << "," << y;
+    auto small = pattern(64, 64);
+    Render.CreateTexture(1, 10000, 30, small.data(), 64, 64, 1);
+    EXPECT_EQ(Render.GetWidthTexture(1), 8192);
+    EXPECT_EQ(Render.GetHeightTexture(1), 30);
+
+    // Before video start-up the limit is 256; the power-of-two rounding only for CreateTexture.
+    std::unique_ptr<C3DAPI> fresh(new C3DAPI);
+    fresh->CreateTexture(0, 1000, 300, small.data(), 64, 64, 1);
+    EXPECT_EQ(fresh->GetWidthTexture(0), 256);
+    LIB3D_GL_VERSION_EXPOSANT = 1;
+    fresh->CreateTexture(1, 100, 100, small.data(), 64, 64, 1);
+    int added = fresh->AddTexture(100, small.data(), 64, 1);
+    LIB3D_GL_VERSION_EXPOSANT = 0;
+    EXPECT_EQ(fresh->GetWidthTexture(1), 128);
+    EXPECT_EQ(fresh->GetWidthTexture(added), 100);
+    fresh->Textures->clean();
+}
+
+TEST_F(RenderTest, SlotsCloneAndRefusedNumbers) {
+    auto src = pattern(4, 4);
+    CTextureAPIContainer c;
+    c.init(&Render);
+    for (int i = 0; i < 10; i++) EXPECT_EQ(c.add(4, 4, src.data(), 4, 4, 1), i);
+    c.del(3);
+    EXPECT_EQ(c.add(4, 4, src.data(), 4, 4, 1), 3);
+
+    c.clone(5, 2);
+    EXPECT_EQ(c.get(5)->Name, c.get(2)->Name);
+    EXPECT_EQ(c.get(5)->Width, 4);
+    EXPECT_EQ(c.get(5)->Clone, 1);
+    GLuint shared = c.get(2)->Name;
+    c.del(5);
+    EXPECT_TRUE(glIsTexture(shared));
+    c.clone(5, 2);
+    c.del(2);
+    EXPECT_FALSE(glIsTexture(shared));
+    EXPECT_EQ(c.get(5)->Name, shared);  // the clone still names the deleted texture
+
+    // Numbers outside 0 to 4095, and clones of empty slots, are refused.
+    c.create(4096, 4, 4, src.data(), 4, 4, 1);
+    c.create(-1, 4, 4, src.data(), 4, 4, 1);
+    EXPECT_FALSE(c.is(4096));
+    EXPECT_EQ(c.get(-7), nullptr);
+    c.del(5000);
+    c.clone(20, 77);
+    EXPECT_FALSE(c.is(20));
+    EXPECT_EQ(c.addclone(77), -1);
+    c.clone(4096, 1);
+    c.modifyRGBA(9999, 0, 0, 1, 1, src.data());
+    EXPECT_FALSE(Render.IsActiveTexture(-3));
+
+    // A full table: the search ends and answers -1.
+    for (int n = 0; n < TEXTURE_SLOTS; n++)
+        if (!c.is(n)) c.addRef(n);
+    EXPECT_EQ(c.add(4, 4, src.data(), 4, 4, 1), -1);
+    EXPECT_EQ(c.newRef(), nullptr);
+    EXPECT_EQ(c.addclone(1), -1);
+    c.clean();
+    EXPECT_EQ(c.Slots, nullptr);
+    EXPECT_EQ(c.Records.count, 0);
+}
+
+TEST_F(RenderTest, GroupsDeleteOnlyTheirOwn) {
+    auto src = pattern(2, 2);
+    CTextureAPIContainer c;
+    c.init(&Render);
+    int none = c.add(2, 2, src.data(), 2, 2, 1);
+    char groupA[] = "A";
+    char sameText[] = "A";
+    c.setGroup(groupA);
+    int a = c.add(2, 2, src.data(), 2, 2, 1);
+    c.setGroup("B");
+    int b = c.add(2, 2, src.data(), 2, 2, 1);
+    c.setGroup(sameText);  // another pointer to an equal text
+    c.delAll();
+    EXPECT_TRUE(c.is(none));
+    EXPECT_FALSE(c.is(a));
+    EXPECT_TRUE(c.is(b));
+    c.clean();
+    EXPECT_FALSE(c.is(none));
+    EXPECT_FALSE(c.is(b));
+
+    c.setGroup("C");
+    Render.SetTextureContainer(&c);
+    EXPECT_EQ(c.getGroup(), nullptr);
+    EXPECT_EQ(Render.StageTextureContainer, &c);
+    Render.SetTextureContainer(Render.OwnTextures);
+}
+
+TEST_F(RenderTest, NormalMapsOfBothForms) {
+    const unsigned char flat = 77;
+    Render.CreateBumpMap(7, &flat, 1, 1, 1.0f);
+    auto first = readTexture(Render.Textures->get(7)->Name, 1, 1, GL_RGB);
+    EXPECT_EQ(first, (std::vector<unsigned char>{128, 128, 255}));
+    CTextureAPIContainer c;
+    c.init(&Render);
+    c.createBump(0, &flat, 1, 1, 1.0f);
+    auto second = readTexture(c.get(0)->Name, 1, 1, GL_RGB);
+    EXPECT_EQ(second, (std::vector<unsigned char>{128, 128, 1}));
+    c.clean();
+
+    // A ramp along x: the first form leans towards +x.
+    const unsigned char ramp[4] = {0, 255, 0, 255};
+    int n = Render.AddBumpMap(ramp, 2, 2, 1.0f);
+    auto r = readTexture(Render.Textures->get(n)->Name, 2, 2, GL_RGB);
+    CVector v;
+    v.Init(1.0f, 0.0f, 1.0f);
+    v.Normalise();
+    EXPECT_EQ(r[0], (unsigned char)(int)(127.0f * v.x + 128.0f));
+    EXPECT_EQ(r[2], (unsigned char)(int)(127.0f * v.z + 128.0f));
+}
+
+TEST(Textures, HalfSizeImage) {
+    // 4 x 2 source: the four corner rules of the 3-bit average.
+    unsigned char src[4 * 2 * 4];
+    for (int i = 0; i < 8; i++)
+        for (int c = 0; c < 4; c++) src[i * 4 + c] = (unsigned char)(10 * i + c);
+    unsigned char* half = CreateMipMap(src, 4, 2, 4);
+    auto at = [&](int x, int y, int c) { return (int)src[(y * 4 + x) * 4 + c]; };
+    for (int c = 0; c < 4; c++) {
+        EXPECT_EQ(half[c], (6 * at(0, 0, c) + at(1, 0, c) + at(0, 1, c)) >> 3);
+        EXPECT_EQ(half[4 + c], (5 * at(2, 0, c) + at(1, 0, c) + at(3, 0, c) + at(2, 1, c)) >> 3);
+    }
+    std::free(half);
+    EXPECT_EQ(CreateMipMap(src, 1, 1, 4), nullptr);
+}
+
+TEST_F(RenderTest, StageSelections) {
+    Render.SetTexture(7);
+    Render.Stage0Lightmap = 3;
+    Render.SetTexture(7);
+    EXPECT_EQ(Render.Stage0Lightmap, -666);
+    EXPECT_EQ(Render.StageTextures[0], 7);
+    Render.Stage1Lightmap = 4;
+    Render.RenderTextures = 0;
+    Render.SetTexture2(-1);
+    EXPECT_EQ(Render.Stage1Lightmap, 4);
+    EXPECT_EQ(Render.StageTextures[1], -1);
+    Render.SetTexture2(2);
+    EXPECT_EQ(Render.Stage1Lightmap, -666);
+    Render.SetTexture8(9);
+    EXPECT_EQ(Render.StageTextures[7], 9);
+    Render.SetTexture(8, 5);
+    Render.SetTexture(-1, 5);
+    EXPECT_EQ(Render.StageTextures[7], 9);
+    Render.SaveStates();
+    Render.SetTexture(0, 11);
+    Render.ReloadStates();
+    EXPECT_EQ(Render.StageTextures[0], 7);
+}

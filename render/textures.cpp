@@ -1,0 +1,414 @@
+// Texture objects, texture containers of 4096 numbered slots, normal maps from height fields,
+// half-size images, and the texture operations of the render object with the eight stages.
+#include "render/textures.h"
+
+#include "render/3d_api_base.h"
+#include "render/gl.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+// ---------------------------------------------------------------------------------------------
+// Materials.
+
+void CMaterial::setAmbient(float r, float g, float b, float a) {
+    Ambient.Init(r, g, b, a);
+}
+
+void CMaterial::setDiffuse(float r, float g, float b, float a) {
+    Diffuse.Init(r, g, b, a);
+}
+
+void CMaterial::setSpecular(float r, float g, float b, float a) {
+    Specular.Init(r, g, b, a);
+}
+
+void CMaterial::setPower(int p) {
+    Power = p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One texture.
+
+CTextureAPI::~CTextureAPI() { release(); }
+
+void CTextureAPI::release() {
+    if (Clone) {
+        Name = 0;
+        Material = nullptr;
+        Clone = 0;
+        return;
+    }
+    if (Name) {
+        GLuint t = Name;
+        glDeleteTextures(1, &t);
+    }
+    Name = 0;
+    delete Material;
+    Material = nullptr;
+}
+
+void CTextureAPI::create32(int width, int height, const unsigned char* pixels, int sourceWidth,
+                           int sourceHeight, int alpha, int clamp, int mipmap, int) {
+    Clamp = clamp;
+    Mipmap = mipmap;
+    Width = width;
+    Height = height;
+    Size = width > height ? width : height;
+    Material = nullptr;
+    if (width < 1 || height < 1 || !pixels || sourceWidth < 1 || sourceHeight < 1) return;
+
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+
+    int bpp = alpha ? 4 : 3;
+    unsigned char* texels = (unsigned char*)std::malloc((size_t)width * height * bpp);
+    if (!texels) return;
+    if (width == sourceWidth && height == sourceHeight) {
+        size_t n = (size_t)width * height;
+        for (size_t i = 0; i < n; i++) std::memcpy(texels + i * bpp, pixels + i * 4, bpp);
+    } else {
+        // Nearest texel: rows by integer division, columns by a 24.8 fixed-point step.
+        int64_t step = (int64_t)sourceWidth * 256 / width;
+        for (int y = 0; y < height; y++) {
+            const unsigned char* srow = pixels + (size_t)((int64_t)sourceHeight * y / height) * sourceWidth * 4;
+            unsigned char* drow = texels + (size_t)y * width * bpp;
+            int64_t pos = 0;
+            for (int x = 0; x < width; x++, pos += step) std::memcpy(drow + x * bpp, srow + (pos >> 8) * 4, bpp);
+        }
+    }
+
+    glEnable(GL_TEXTURE_2D);
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    Name = t;
+    glBindTexture(GL_TEXTURE_2D, t);
+    int maxLevel = 1;
+    if (mipmap) {
+        int smaller = width < height ? width : height;
+        maxLevel = 1;
+        while ((smaller >> maxLevel) > 1) maxLevel++;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, clamp ? GL_CLAMP : GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, clamp ? GL_CLAMP : GL_REPEAT);
+    GLenum format = alpha ? GL_RGBA : GL_RGB;
+    if (mipmap)
+        gluBuild2DMipmaps(GL_TEXTURE_2D, format, width, height, format, GL_UNSIGNED_BYTE, texels);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, texels);
+    std::free(texels);
+}
+
+namespace {
+
+// Height field neighbours: the texel, its right and its lower neighbour, wrapping.
+void neighbours(const unsigned char* h, int width, int height, int x, int y, int* c, int* r, int* d) {
+    *c = h[(size_t)y * width + x];
+    *r = h[(size_t)y * width + (x + 1) % width];
+    *d = h[(size_t)((y + 1) % height) * width + x];
+}
+
+// The first form of normal map: (k (r - c), k (d - c), 1) normalised, RGBA.
+unsigned char* normalMap(const unsigned char* heights, int width, int height, float scale) {
+    unsigned char* map = (unsigned char*)std::malloc((size_t)width * height * 4);
+    if (!map) return nullptr;
+    float k = scale * 0.003921569f;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            int c, r, d;
+            neighbours(heights, width, height, x, y, &c, &r, &d);
+            CVector n;
+            n.Init(k * (float)(r - c), k * (float)(d - c), 1.0f);
+            n.Normalise();
+            unsigned char* t = map + ((size_t)y * width + x) * 4;
+            t[0] = (unsigned char)(int)(127.0f * n.x + 128.0f);
+            t[1] = (unsigned char)(int)(127.0f * n.y + 128.0f);
+            t[2] = (unsigned char)(int)(127.0f * n.z + 128.0f);
+            t[3] = 255;
+        }
+    return map;
+}
+
+}  // namespace
+
+void CTextureAPI::createBump(const unsigned char* heights, int width, int height, float scale) {
+    if (!heights || width < 1 || height < 1) return;
+    unsigned char* map = (unsigned char*)std::malloc((size_t)width * height * 4);
+    if (!map) return;
+    float k = scale * 0.003921569f;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            int c, r, d;
+            neighbours(heights, width, height, x, y, &c, &r, &d);
+            float a = -k * (float)(r - c), b = -k * (float)(d - c);
+            float s = 1.0f / std::sqrt(a * a + b * b + 1.0f);
+            unsigned char* t = map + ((size_t)y * width + x) * 4;
+            t[0] = (unsigned char)(int)(128.0f + 127.0f * a * s);
+            t[1] = (unsigned char)(int)(128.0f + 127.0f * b * s);
+            t[2] = (unsigned char)(int)(128.0f - 127.0f * s);
+            t[3] = 255;
+        }
+    create32(width, height, map, width, height, 0, 0, 0, 0);
+    std::free(map);
+}
+
+void CTextureAPI::modifyRGB(int x, int y, int w, int h, const unsigned char* pixels) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, Name);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+}
+
+void CTextureAPI::modifyRGBA(int x, int y, int w, int h, const unsigned char* pixels) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, Name);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
+unsigned char* CTextureAPI::get() {
+    if (Width < 1 || Height < 1) return nullptr;
+    return (unsigned char*)std::calloc((size_t)Width * Height, 4);
+}
+
+unsigned char* CreateMipMap(const unsigned char* pixels, int width, int height, int pixelStride) {
+    int w = width / 2, h = height / 2;
+    if (!pixels || w < 1 || h < 1 || pixelStride < 4) return nullptr;
+    unsigned char* out = (unsigned char*)std::calloc((size_t)w * h, pixelStride);
+    if (!out) return nullptr;
+    auto at = [&](int x, int y, int c) { return (int)pixels[((size_t)y * width + x) * 4 + c]; };
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            int sx = 2 * x, sy = 2 * y;
+            for (int c = 0; c < 4; c++) {
+                int C = at(sx, sy, c);
+                int R = at(sx + 1, sy, c);
+                int D = at(sx, sy + 1, c);
+                int v;
+                if (x == 0 && y == 0) v = 6 * C + R + D;
+                else if (y == 0) v = 5 * C + at(sx - 1, sy, c) + R + D;
+                else if (x == 0) v = 5 * C + R + at(sx, sy - 1, c) + D;
+                else v = 4 * C + at(sx - 1, sy, c) + R + at(sx, sy - 1, c) + D;
+                out[((size_t)y * w + x) * pixelStride + c] = (unsigned char)(v >> 3);
+            }
+        }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Containers.
+
+// The records (and their GL textures) go with the list.
+CTextureAPIContainerBase::~CTextureAPIContainerBase() { std::free(Slots); }
+
+void CTextureAPIContainerBase::init(C3DAPIBASE* api) {
+    API = api;
+    GroupName = nullptr;
+}
+
+bool CTextureAPIContainerBase::is(int n) { return valid(n) && Slots && Slots[n]; }
+
+CTextureAPI* CTextureAPIContainerBase::get(int n) { return valid(n) && Slots ? Slots[n] : nullptr; }
+
+void CTextureAPIContainerBase::del(int n) {
+    CTextureAPI* t = get(n);
+    if (!t) return;
+    t->release();
+    Records.DelEl(reinterpret_cast<CElement<CTextureAPI>*>(t));  // the value is the node's first field
+    Slots[n] = nullptr;
+}
+
+void CTextureAPIContainerBase::delAll() {
+    if (!Slots) return;
+    for (int n = 0; n < TEXTURE_SLOTS; n++) {
+        CTextureAPI* t = Slots[n];
+        if (!t) continue;
+        if (GroupName && !(t->Group && std::strcmp(t->Group, GroupName) == 0)) continue;
+        del(n);
+    }
+}
+
+void CTextureAPIContainerBase::clean() {
+    delAll();
+    std::free(Slots);
+    Slots = nullptr;
+    Records.Free();
+}
+
+int CTextureAPIContainerBase::firstFree() {
+    if (!Slots) Slots = (CTextureAPI**)std::calloc(TEXTURE_SLOTS, sizeof(CTextureAPI*));
+    for (int n = 0; n < TEXTURE_SLOTS; n++)
+        if (!Slots[n]) return n;
+    return -1;
+}
+
+CTextureAPI* CTextureAPIContainerBase::place(int n) {
+    if (!valid(n)) return nullptr;
+    if (!Slots) Slots = (CTextureAPI**)std::calloc(TEXTURE_SLOTS, sizeof(CTextureAPI*));
+    if (Slots[n]) Slots[n]->release();  // stays in the list until clean
+    CTextureAPI* t = Records.InsertLast();
+    t->Slot = n;
+    t->Group = GroupName;
+    Slots[n] = t;
+    return t;
+}
+
+CTextureAPI* CTextureAPIContainerBase::addRef(int n) { return place(n); }
+
+CTextureAPI* CTextureAPIContainerBase::newRef() { return place(firstFree()); }
+
+int CTextureAPIContainer::add(int width, int height, const unsigned char* pixels, int sourceWidth,
+                              int sourceHeight, int flags) {
+    int n = firstFree();
+    if (n < 0) return -1;
+    create(n, width, height, pixels, sourceWidth, sourceHeight, flags);
+    return n;
+}
+
+void CTextureAPIContainer::create(int n, int width, int height, const unsigned char* pixels, int sourceWidth,
+                                  int sourceHeight, int flags) {
+    CTextureAPI* t = place(n);
+    if (t) t->create32(width, height, pixels, sourceWidth, sourceHeight, flags & 1, (flags >> 2) & 1,
+                       (flags >> 4) & 1, 0);
+}
+
+void CTextureAPIContainer::clone(int destination, int source) {
+    CTextureAPI* s = get(source);
+    if (!s || destination == source || !valid(destination)) return;
+    CTextureAPI* t = place(destination);
+    t->Clamp = s->Clamp;
+    t->Size = s->Size;
+    t->Width = s->Width;
+    t->Height = s->Height;
+    t->Mipmap = s->Mipmap;
+    t->Group = s->Group;
+    t->Material = s->Material;
+    t->Name = s->Name;
+    t->Clone = 1;
+}
+
+int CTextureAPIContainer::addclone(int source) {
+    if (!get(source)) return -1;
+    int n = firstFree();
+    if (n < 0) return -1;
+    clone(n, source);
+    return n;
+}
+
+void CTextureAPIContainer::addBump(const unsigned char* heights, int width, int height, float scale) {
+    CTextureAPI* t = newRef();
+    if (t) t->createBump(heights, width, height, scale);
+}
+
+void CTextureAPIContainer::createBump(int n, const unsigned char* heights, int width, int height, float scale) {
+    CTextureAPI* t = place(n);
+    if (t) t->createBump(heights, width, height, scale);
+}
+
+void CTextureAPIContainer::modifyRGB(int n, int x, int y, int w, int h, const unsigned char* pixels) {
+    if (CTextureAPI* t = get(n)) t->modifyRGB(x, y, w, h, pixels);
+}
+
+void CTextureAPIContainer::modifyRGBA(int n, int x, int y, int w, int h, const unsigned char* pixels) {
+    if (CTextureAPI* t = get(n)) t->modifyRGBA(x, y, w, h, pixels);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The render object's texture operations.
+
+namespace {
+
+// Option bits of the render object's creations: mipmaps unless state 88 says 0, clamping unless
+// state 89 says 0.
+int optionBits(C3DAPIBASE* api) {
+    int flags = 0;
+    if (api->States.getState(88) != 0) flags |= 16;
+    if (api->States.getState(89) != 0) flags |= 4;
+    return flags;
+}
+
+void limit(C3DAPIBASE* api, int* width, int* height, bool round) {
+    int maxSize = api->States.getState(68);
+    if (*width > maxSize) *width = maxSize;
+    if (*height > maxSize) *height = maxSize;
+    if (round && LIB3D_GL_VERSION_EXPOSANT) {
+        *width = Exposantde2(*width);
+        *height = Exposantde2(*height);
+    }
+}
+
+}  // namespace
+
+void C3DAPIBASE::CreateTexture(int n, int width, int height, const unsigned char* pixels, int sourceWidth,
+                               int sourceHeight, int flags) {
+    limit(this, &width, &height, true);
+    Textures->create(n, width, height, pixels, sourceWidth, sourceHeight, flags | optionBits(this));
+}
+
+int C3DAPIBASE::AddTexture(int width, int height, const unsigned char* pixels, int sourceWidth, int sourceHeight,
+                           int flags) {
+    limit(this, &width, &height, false);
+    return Textures->add(width, height, pixels, sourceWidth, sourceHeight, flags | optionBits(this));
+}
+
+void C3DAPIBASE::CreateBumpMap(int n, const unsigned char* heights, int width, int height, float scale) {
+    if (!heights || width < 1 || height < 1) return;
+    unsigned char* map = normalMap(heights, width, height, scale);
+    if (!map) return;
+    int W = width, H = height;
+    limit(this, &W, &H, true);
+    Textures->create(n, W, H, map, width, height, optionBits(this));
+    std::free(map);
+}
+
+int C3DAPIBASE::AddBumpMap(const unsigned char* heights, int width, int height, float scale) {
+    if (!heights || width < 1 || height < 1) return -1;
+    unsigned char* map = normalMap(heights, width, height, scale);
+    if (!map) return -1;
+    int W = width, H = height;
+    limit(this, &W, &H, false);
+    int n = Textures->add(W, H, map, width, height, optionBits(this));
+    std::free(map);
+    return n;
+}
+
+int C3DAPIBASE::GetWidthTexture(int n) {
+    CTextureAPI* t = Textures->get(n);
+    return t ? t->Width : 0;
+}
+
+int C3DAPIBASE::GetHeightTexture(int n) {
+    CTextureAPI* t = Textures->get(n);
+    return t ? t->Height : 0;
+}
+
+void C3DAPIBASE::SetTextureContainer(CTextureAPIContainer* container) {
+    Flush();
+    Textures = MaterialTextures = StageTextureContainer = EffectTextures = container;
+    container->init(this);
+}
+
+void C3DAPIBASE::SetTexture(int n) {
+    UpdateLines();
+    if (n != StageTextures[0]) Flush();
+    Stage0Lightmap = -666;
+    StageTextures[0] = n;
+}
+
+void C3DAPIBASE::SetTexture2(int n) {
+    if (Multitexture) {
+        if (n != StageTextures[1]) Flush();
+        if (n >= 0 || RenderTextures) Stage1Lightmap = -666;
+    }
+    StageTextures[1] = n;
+}
+
+void C3DAPIBASE::SetTexture(int stage, int n) {
+    if (stage >= 0 && stage < 8) StageTextures[stage] = n;
+}
