@@ -595,7 +595,7 @@ void RenderVoice(MODPLAYER* st, Mod* s, Voice* v, int ch, Fmt fmt, bool silent, 
         } else if (pos < ls) {
             fi = pos;
         } else if (mode == 1) {
-            if (pos >= le) pos = ls + std::fmod(pos - ls, (double)ll);
+            if (pos >= le) pos = pos - ll < le ? pos - ll : ls + std::fmod(pos - ls, (double)ll);
             fi = pos;
         } else {
             if (pos >= ls + 2.0 * ll) pos = ls + std::fmod(pos - ls, 2.0 * ll);
@@ -626,7 +626,7 @@ void Tick(MODPLAYER* st, Mod* s, Fmt fmt) {
     int L = st->LEN_TICK;
     float F = st->frequencegenerale;
     if (!LocateRow(st, s, fmt)) {
-        for (int c = 0; c < MOD_CHANNELS; c++)
+        for (int c = 0; c < std::min(s->channels, MOD_CHANNELS); c++)
             if (st->ptrVoices[c]) memset(st->ptrVoices[c] + 2 * st->base, 0, sizeof(int16_t) * 2 * (size_t)L);
         st->base += L;
         return;
@@ -681,8 +681,6 @@ void Tick(MODPLAYER* st, Mod* s, Fmt fmt) {
             v->panEnvelopeTick++;
         }
     }
-    for (int ch = channels; ch < MOD_CHANNELS; ch++)
-        if (st->ptrVoices[ch]) memset(st->ptrVoices[ch] + 2 * st->base, 0, sizeof(int16_t) * 2 * (size_t)L);
 
     st->ticks++;
     if (st->ticks >= st->speed) {

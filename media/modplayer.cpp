@@ -7,12 +7,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <mutex>
 
 MODPLAYER ModPlayer;
 static int16_t mix_buffer[2 * MIX_FRAMES];
 int16_t* ActualBufferToBeMixed = mix_buffer;
-int16_t* Saturation = nullptr;
 std::atomic<int> PLAYER_ON{0};
 std::atomic<int> EXITMIXER{0};
 std::atomic<int> TERMINATED{0};
@@ -36,18 +36,6 @@ static int OLD_PLAYER_ON = 0;
 
 // Frames of one queued buffer (0.1 s).
 constexpr int QUEUE_FRAMES = 4410;
-
-void PrecalcSaturation() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        static int16_t table[131072];
-        for (int k = 0; k < 131072; k++) {
-            int v = k - 65536;
-            table[k] = (int16_t)(v < -32767 ? -32767 : (v > 32767 ? 32767 : v));
-        }
-        Saturation = table;
-    });
-}
 
 void AllocPlayerVoices(MODPLAYER* st) {
     for (int c = 0; c < MOD_CHANNELS; c++)
@@ -84,18 +72,29 @@ void StartPlayerOn(MODPLAYER* st, Mod* song, int position) {
 }
 
 // Mixes n frames of the player's channel buffers into out: each channel halved and the running
-// sum clipped after every addition; then moves the frames not yet mixed to the front.
+// sum clipped to +-32767 after every addition (the values of the clipping table, computed with
+// min and max so that the compiler vectorises the loop over a block of samples); then moves the
+// frames not yet mixed to the front.
 static void MixVoices(MODPLAYER* st, int n, int16_t* out) {
     int nv = st->NVoices;
     int channels = nv < MOD_CHANNELS ? nv : MOD_CHANNELS;
-    const int16_t* sat = Saturation + 65536;
-    for (int i = 0; i < 2 * n; i++) {
-        int acc = 0;
-        for (int c = 0; c < channels; c++) acc = sat[acc + (st->ptrVoices[c][i] >> 1)];
-        out[i] = (int16_t)acc;
+    const int BLOCK = 1024;
+    int32_t acc[BLOCK];
+    for (int start = 0; start < 2 * n; start += BLOCK) {
+        int m = 2 * n - start < BLOCK ? 2 * n - start : BLOCK;
+        for (int i = 0; i < m; i++) acc[i] = 0;
+        for (int c = 0; c < channels; c++) {
+            const int16_t* __restrict v = st->ptrVoices[c] + start;
+            for (int i = 0; i < m; i++) {
+                int a = acc[i] + (v[i] >> 1);
+                a = a < -32767 ? -32767 : a;
+                acc[i] = a > 32767 ? 32767 : a;
+            }
+        }
+        for (int i = 0; i < m; i++) out[start + i] = (int16_t)acc[i];
     }
     int rest = st->base - n;
-    for (int c = 0; c < MOD_CHANNELS; c++)
+    for (int c = 0; c < channels; c++)
         if (st->ptrVoices[c] && rest > 0)
             memmove(st->ptrVoices[c], st->ptrVoices[c] + 2 * n, sizeof(int16_t) * 2 * (size_t)rest);
     st->base = rest;
@@ -104,7 +103,6 @@ static void MixVoices(MODPLAYER* st, int n, int16_t* out) {
 static int ClampFrames(int n) { return n < 0 ? 0 : (n > MIX_FRAMES ? MIX_FRAMES : n); }
 
 void MixNextGenerate(MODPLAYER* st, Mod* song, int n, int16_t* out) {
-    PrecalcSaturation();
     n = ClampFrames(n);
     while (st->base < n) PlayingTickAny(st, song);
     MixVoices(st, n, out);
@@ -157,7 +155,6 @@ int16_t* MixNext(int n) {
         memset(ActualBufferToBeMixed, 0, sizeof(int16_t) * 2 * (size_t)n);
         return ActualBufferToBeMixed;
     }
-    PrecalcSaturation();
     st->NVoices = s->channels;
     while (st->base < n) {
         ApplyVolumeOperation();
@@ -177,9 +174,12 @@ int16_t* MixNext(int n) {
         } else if (plusieurs_mod && st->new_song && count > 0) {
             int next = Liste_mods_n;
             if (PLAYER_PARAMS != 1) next = next + 1 >= count ? 0 : next + 1;
-            int base = st->base;
+            int base = st->base, before = st->NVoices;
             s = SwitchToSong(next);
             st->base = base;  // the song goes on after what is already rendered
+            // Channels the last song did not have hold nothing of it.
+            for (int c = before; c < MOD_CHANNELS; c++)
+                memset(st->ptrVoices[c], 0, sizeof(int16_t) * 2 * (size_t)base);
         } else {
             s = SONG;
         }
@@ -243,7 +243,6 @@ int InitModPlayer() {
     Mod* s = SONG;
     if (!s) return 0;
     if (ThreadOwnMixer.joinable()) return 1;
-    PrecalcSaturation();
     CalculesPeriodes();
     PLAYER_ON = 0;
     AllocPlayerVoices(&ModPlayer);

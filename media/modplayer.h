@@ -15,7 +15,6 @@
 // while it runs; the main thread only reads pattern and raw and resets new_song.
 extern MODPLAYER ModPlayer;
 extern int16_t* ActualBufferToBeMixed;  // the mixed output of MixNext (MIX_FRAMES stereo frames)
-extern int16_t* Saturation;             // 131072 entries: k -> min(max(k - 65536, -32767), 32767)
 
 // Requests from the main thread, picked up by the mixer thread at its next tick.
 extern std::atomic<int> PLAYER_ON;      // 1 while the player produces sound
@@ -63,8 +62,6 @@ void MixNextGenerate(MODPLAYER* st, Mod* song, int n, int16_t* out);
 // own, so music may play meanwhile.
 int GenerateSoundFromBuffer(const unsigned char* data, int length, int position, int16_t* destination, int seconds,
                             int mode);
-// Builds the clipping table unless it exists (it is kept for the life of the process).
-void PrecalcSaturation();
 
 // Allocates (zeroed) and frees a player's 32 channel buffers.
 void AllocPlayerVoices(MODPLAYER* st);

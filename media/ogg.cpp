@@ -166,6 +166,7 @@ static void FreeImage() {
 // Decodes until L bytes wait; false when the stream ended or failed first.
 static bool Decode(int L) {
     char piece[16384];
+    bool restarted = false;  // a loop that restarts and at once ends again holds no sound
     while (OGG_pos < L) {
         vorbis_info* vi = ov_info(&ActualFile, -1);
         int ch = vi ? vi->channels : 2, rate = vi ? (int)vi->rate : 44100;
@@ -179,7 +180,8 @@ static bool Decode(int L) {
         long r = ov_read(&ActualFile, piece, (int)want, 0, 2, 1, &bitstream);
         if (r < 0) return false;
         if (r == 0) {
-            if (!OGG_looping) return false;
+            if (!OGG_looping || restarted) return false;
+            restarted = true;
             CloseActual();
             oggdataActual.position = 0;
             if (ov_open_callbacks(&oggdataActual, &ActualFile, nullptr, 0, OggCallbacks) < 0) return false;
@@ -193,6 +195,7 @@ static bool Decode(int L) {
         }
         if (ch < 1 || ch > 2 || rate <= 0) return false;
         AppendResampled((const int16_t*)piece, (int)(r / (2 * ch)), ch, rate);
+        restarted = false;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "media/ogg.h"
 #include "media/sound.h"
+#include "media/wav.h"
 #include "oggmake.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
 
 namespace {
@@ -130,6 +132,40 @@ TEST(Ogg, PlayAndStopOnTheMixerThread) {
     EXPECT_EQ(OGG_Playing.load(), 0);
     GET_EQUALIZER = 0;
     DeInitSound();
+}
+
+}  // namespace
+
+namespace {
+
+// Random damage to Ogg and WAV images: the decoders refuse or decode within their buffers (the
+// sanitizers watch the reads).
+TEST(Ogg, FuzzedImages) {
+    std::vector<std::vector<uint8_t>> seeds = {MakeOgg(3000, 2, 44100), MakeOgg(2000, 1, 22050)};
+    std::mt19937 rng(111);
+#ifdef __SANITIZE_ADDRESS__
+    const int rounds = 40;
+#else
+    const int rounds = 200;
+#endif
+    for (const auto& seed : seeds)
+        for (int k = 0; k < rounds; k++) {
+            std::vector<uint8_t> v = seed;
+            for (int e = 0; e < 1 + (int)(rng() % 6); e++) v[rng() % v.size()] = (uint8_t)rng();
+            if (rng() % 3 == 0) v.resize(rng() % v.size());
+            int8_t* s = Load_OGGMem(v.data(), (int)v.size());
+            free(s);
+            int channels = 0;
+            long long frames = 0;
+            OGG_Info(v.data(), (int)v.size(), &channels, &frames);
+            if (OGG_OpenMem(v.data(), (int)v.size(), k % 2)) {
+                for (int b = 0; b < 4; b++) OGG_MixNext(OGG_BLOCK_FRAMES);
+                OGG_Stop();
+            }
+            int count = 0, rate = 0;
+            int16_t* w = DecodeWavMem(v.data(), (int)v.size(), &count, &rate);
+            free(w);
+        }
 }
 
 }  // namespace
