@@ -2,6 +2,7 @@
 // bracket, clears, capabilities, the live-buffer registry and the library's small utilities.
 #include "render/3d_api_base.h"
 
+#include "render/builtin.h"
 #include "render/gl.h"
 
 #include <cstdio>
@@ -242,6 +243,7 @@ void C3DAPIBASE::Misc() {
 
 void C3DAPIBASE::MiscFree() {
     for (CVertexBuffer& w : WorkBuffers) w.Release();
+    for (CBuiltinEffect* b = BUILTIN; b->effect; b++) b->effect->Release();
     QuadBatch.UnlockVertices();
     SecondQuadBatch.UnlockVertices();
     QuadCount = SecondQuadCount = 0;

@@ -1,0 +1,7 @@
+#include "render/builtin.h"
+
+#include "render/vertexbuffer.h"
+
+CBuiltinEffect BUILTIN[] = {
+    {nullptr, nullptr, nullptr, 0},
+};
