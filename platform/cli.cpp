@@ -14,6 +14,7 @@ const CliCommand CLI_COMMANDS[] = {
     {"mesh", "kestomar mesh info FILE\nkestomar mesh boolean union|subtract|intersect A B OUT\nkestomar mesh primitive NAME ARGS... OUT", cli_mesh},
     {"sound", "kestomar sound info FILE\nkestomar sound render FILE OUT.wav SECONDS", cli_sound},
     {"physics", "kestomar physics drop SHAPE STEPS", cli_physics},
+    {"shader", "kestomar shader read FILE", cli_shader},
     {nullptr, nullptr, nullptr},
 };
 

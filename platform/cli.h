@@ -19,3 +19,4 @@ int cli_image(int argc, char** argv);
 int cli_mesh(int argc, char** argv);
 int cli_sound(int argc, char** argv);
 int cli_physics(int argc, char** argv);
+int cli_shader(int argc, char** argv);

@@ -1,0 +1,63 @@
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using cli_test::run;
+
+const std::string data = std::string(KESTOMAR_SOURCE_DIR) + "/shader/tests/data/";
+
+void write(const char* path, const std::string& text) {
+    FILE* f = std::fopen(path, "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+TEST(CliShader, Read) {
+    std::string out;
+    EXPECT_EQ(run({"shader", "read", data + "sample.fx"}, &out), 0);
+    EXPECT_EQ(out,
+              "techniques 1\npasses 1\nvertexformat 0x54\nconstants 779\ntextures 1\n"
+              "pass 0 POSITION DIFFUSE MAPPING0 SHADER RENDER_STATE\n"
+              "vertex declarations 9\n"
+              "uniform mat4 PROJ;\n"
+              "const vec4 Half = vec4( 0.50000000,0.50000000,0.50000000,1.00000000 );\n"
+              "uniform int Flags;\n"
+              "uniform mat4 PALETTE[192];\n"
+              "const vec4 trigo_mod = vec4( 3.14159274,0.15915494,6.28318548,4.71238899 );\n"
+              "const vec4 trigo_cst = vec4( 0.00000000,1.57079637,1.00000000,3.14159274 );\n"
+              "const vec4 trigo_cst2 = vec4( 0.16666667,0.00833333,0.00019841,0.50000000 );\n"
+              "const vec4 trigo_cst3 = vec4( 0.33333334,0.13333334,0.05396825,0.10000000 );\n"
+              "const vec4 trigo_cst4 = vec4( -0.33333334,0.20000000,-0.14285715,0.25000000 );\n"
+              "pixel declarations 2\n"
+              "uniform sampler2D Tex;\n"
+              "uniform vec4 REFALPHA;\n");
+    write("two.fx", "[TECHNIQUE]\n[PASS1]\n[SHADER] Out = Diffuse;\n[PASS0]\n[POSITION] oPos = iPos;\n");
+    EXPECT_EQ(run({"shader", "read", "two.fx"}, &out), 0);
+    EXPECT_EQ(out.substr(0, out.find("vertex declarations")),
+              "techniques 1\npasses 2\nvertexformat 0x0\nconstants 5\ntextures 0\npass 0 POSITION\npass 1 SHADER\n");
+    write("none.fx", "[DEFINES] MATRIX M;\n");
+    EXPECT_EQ(run({"shader", "read", "none.fx"}, &out), 0);
+    EXPECT_EQ(out, "techniques 0\npasses 0\nvertexformat 0x4C\nconstants 9\ntextures 0\n"
+                   "vertex declarations 0\npixel declarations 0\n");
+}
+
+TEST(CliShader, Failures) {
+    std::string out, err;
+    write("bad.fx", "[DEFINES]\n  TEXTURE Tex;\n[TECHNIQUE]\n[RENDER_STATE]\n  Texture[0] tex\n");
+    EXPECT_EQ(run({"shader", "read", "bad.fx"}, &out, &err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "Syntax error on 'tex' render states in line : 3\n");
+    EXPECT_EQ(run({"shader", "read", "missing.fx"}, &out, &err), 1);
+    EXPECT_NE(err.find("cannot open"), std::string::npos);
+    EXPECT_EQ(run({"shader", "read"}, &out, &err), 2);
+    EXPECT_EQ(run({"shader", "--help"}, &out, &err), 0);
+    EXPECT_NE(out.find("kestomar shader read FILE"), std::string::npos);
+}

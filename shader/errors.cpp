@@ -1,0 +1,105 @@
+// The message of a failed effect, with the line of the source that holds the offending text.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/str.h"
+#include "shader/vertexprogram.h"
+
+namespace {
+
+std::string upper_clean(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        r += (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+    }
+    return r;
+}
+
+// The compound-assignment form of "X=X+e" ("X+=e"), or the statement itself.
+std::string PlusMoinsEgalCase(const std::string& st) {
+    size_t eq = st.find('=');
+    if (eq == std::string::npos || eq == 0) return st;
+    std::string target = st.substr(0, eq), rhs = st.substr(eq + 1);
+    size_t op = rhs.find_first_of("+-");
+    if (op == std::string::npos || rhs.substr(0, op) != target) return st;
+    return target + rhs[op] + "=" + rhs.substr(op + 1);
+}
+
+}  // namespace
+
+int LineDebugReadShader(const char* text, const char* statement) {
+    if (!text || !statement || !statement[0]) return -1;
+    std::string plain = upper_clean(statement);
+    std::string compound = PlusMoinsEgalCase(plain);
+    std::string previous;
+    int previous_line = -1;
+    int line = 0;
+    for (const char* p = text; *p; line++) {
+        const char* e = strchr(p, '\n');
+        size_t n = e ? (size_t)(e - p) : strlen(p);
+        std::string l = upper_clean(std::string(p, n));
+        size_t hash = l.find('#');
+        if (hash != std::string::npos) l = l.substr(0, hash);
+        if (l.find(plain) != std::string::npos || l.find(compound) != std::string::npos) return line;
+        if (previous_line >= 0 && (previous + l).find(plain) != std::string::npos) return previous_line;
+        if (!l.empty()) {
+            previous = l;
+            previous_line = line;
+        }
+        if (!e) break;
+        p = e + 1;
+    }
+    return -1;
+}
+
+void ErrorManagement(CVertexProgram* vp, const char* source, char* message) {
+    const size_t size = EFFECT_MESSAGE_SIZE;
+    int line;
+    if (vp->braces_error) {
+        line = LineDebugReadShader(source, vp->error_text);
+        snprintf(message, size, "Semi colon error in braces in line : %d : \"%s\"", line,
+                 suppressparameters(vp->error_text));
+    } else if (vp->loop_error) {
+        line = LineDebugReadShader(source, vp->loop_error_text);
+        snprintf(message, size, "Loop rep/endrep error in line : %d : \"%s\"", line, vp->loop_error_text);
+    } else if (vp->call_error) {
+        const char* st = vp->error_statement[0] ? vp->error_statement : vp->error_text;
+        line = LineDebugReadShader(source, st);
+        snprintf(message, size, "Parameters error in line : %d : \"%s\" %s", line, st, vp->call_error_text);
+    } else if (vp->condition_error) {
+        line = LineDebugReadShader(source, vp->error_text);
+        snprintf(message, size, "Incorrect condition error in line : %d : %s", line, vp->error_text);
+    } else if (vp->render_state_error) {
+        line = LineDebugReadShader(source, "RENDER_STATE");
+        snprintf(message, size, "Syntax error on '%s' render states in line : %d", vp->render_state_error_text, line);
+    } else {
+        line = LineDebugReadShader(source, vp->error_text);
+        const char* name = vp->unknown_name_text;
+        if (vp->unknown_name_error && vp->syntax_error) {
+            if (strchr(name, '(') || strchr(name, ')'))
+                snprintf(message, size, "Undefined function in line : %d : \"%s\" unknown \"%s\"", line,
+                         vp->error_text, suppressparameters(name));
+            else if (strchr(name, ','))
+                snprintf(message, size, "Problem with parameters in line : %d : \"%s\" unknown \"%s\"", line,
+                         vp->error_text, name);
+            else
+                snprintf(message, size, "Variable undefined in line : %d : \"%s\" unknown \"%s\"", line,
+                         vp->error_text, name);
+        } else if (vp->unknown_name_error) {
+            snprintf(message, size, "Something undefined in line : %d : \"%s\" unknown \"%s\"", line, vp->error_text,
+                     name);
+        } else if (vp->unused_warning && STRICTSHADER.load()) {
+            // Unused variables fail an effect only under STRICTSHADER; otherwise another flag did.
+            line = LineDebugReadShader(source, vp->unused_statement);
+            snprintf(message, size, "Deprecated unused variable in line : %d : \"%s\" obsolete : \"%s\"", line,
+                     suppressparameters(vp->unused_statement), vp->unused_name);
+        } else if (vp->syntax_error) {
+            snprintf(message, size, "Syntax error in line : %d : \"%s\"", line, vp->error_text);
+        } else {
+            snprintf(message, size, "Syntax error on modifiers in line : %d : \"%s\"", line, vp->error_text);
+        }
+    }
+    vp->error_line = line;
+}

@@ -1,0 +1,74 @@
+// Shared helpers of the effect-compiler tests: a compiler object on the heap, effect texts read
+// into it, and the two judges of every GLSL text the compiler writes: glslangValidator (no version
+// line, `-d`) and Mesa's compile and link on the test's headless context.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shader/vertexprogram.h"
+
+namespace shader_test {
+
+inline std::unique_ptr<CVertexProgram> make_vp(int kind = -1) {
+    std::unique_ptr<CVertexProgram> vp(new CVertexProgram);
+    vp->reset(kind);
+    return vp;
+}
+
+// The lines of a list, in order.
+inline std::vector<std::string> lines(const CList<Code>& list) {
+    std::vector<std::string> r;
+    for (CElement<Code>* e = list.first; e; e = e->next) r.push_back(e->data.str);
+    return r;
+}
+
+inline std::string joined(const std::vector<std::string>& l) {
+    std::string t;
+    for (auto& s : l) t += s + "\n";
+    return t;
+}
+
+// Runs glslangValidator -d on the text as a vertex ("vert") or fragment ("frag") program; the
+// tool's output goes to *log. True when it accepts the text.
+inline bool glslang_accepts(const std::string& text, const char* stage, std::string* log = nullptr) {
+    static int serial = 0;
+    std::string path = "glslang_" + std::to_string(serial++) + "." + stage;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    std::string cmd = "glslangValidator -d " + path + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return false;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    if (log) *log = out;
+    return status == 0;
+}
+
+// Compiles the vertex text (and the fragment text when not empty) with the ARB shader-object calls
+// of the current context and links them; the logs go to *log. Needs a current context (GLTest).
+bool gl_compile_link(const std::string& vertex, const std::string& fragment, std::string* log = nullptr);
+
+// A program made by gl_compile_link and kept for drawing (0 on failure).
+unsigned gl_program(const std::string& vertex, const std::string& fragment, std::string* log = nullptr);
+
+// Expects both judges to accept the program pair; the texts and logs are printed otherwise.
+inline void expect_valid_glsl(const std::string& vertex, const std::string& fragment) {
+    std::string log;
+    EXPECT_TRUE(glslang_accepts(vertex, "vert", &log)) << vertex << log;
+    if (!fragment.empty()) {
+        EXPECT_TRUE(glslang_accepts(fragment, "frag", &log)) << fragment << log;
+    }
+    EXPECT_TRUE(gl_compile_link(vertex, fragment, &log)) << vertex << fragment << log;
+}
+
+}  // namespace shader_test

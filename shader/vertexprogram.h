@@ -1,0 +1,437 @@
+// The effect compiler: one CVertexProgram per compiled effect. It reads an effect written in the
+// system's sectioned effect language (techniques, passes, vertex formats, declarations, code,
+// function and macro sections, render states) and turns each pass of the chosen technique into
+// program texts of a target dialect: GLSL for the renderer (flags 0x43801).
+//
+// This header is the one place where the compiler's members are declared. The effect reader and
+// the statement translator were described under other names; they map onto these members:
+//
+//   reader's name            member here               reader's name          member here
+//   dialect                  target_family             register_used          variable_registers
+//   metal                    metal_target              temp_taken             temporary_registers
+//   structured_io            d3d10_syntax              temp_declared          used_registers
+//   high_level_glsl          high_level_flag           declared_register_count variable_register_count
+//   high_level_hlsl          hlsl_flag                 temp_release_point     statement_register_mark
+//   tiled                    tiled_technique           compile_error          syntax_error
+//   depth_output             depth_technique           swizzle_error          modifier_error
+//   fsr                      fsr_technique             undeclared_error       unknown_name_error
+//   tiled_source_a, _b       sharpen_slot_enabled[0,1] code_line              line_buffer
+//   pixel_function_flag      outside_pixel_function    scalar_names/count     scalar_variables/count
+//   anim_kind                animation_kind            scalar_args            scalar_context
+//   blended, morphed         skinned_format, morph_format  writeonly_destination destination_conflict
+//   variable_table           constant_names/kinds/values in_call_argument     report_unknown_names
+//   effect_register_count    constant_slot_count       function_params        parameter_targets
+//   last_constant            last_constant_index/width function_param_types   parameter_kinds
+//   pixel_vectors            ps_vector_names/count     vertex_header          vertex_global_lines
+//   pixel_matrices           ps_matrix_names/count     pixel_header           pixel_global_lines
+//   pixel_constants          pixel_constant_names/kinds/values/numbers
+//   textures, vs_textures    texture_names, vertex_texture_names (+ counts)
+//   pass_render_states       pass_states               vertex_functions       vertex_function_lines
+//   output_mask              pass_output_mask[pass]    pixel_functions        pixel_function_lines
+//   vertex_code              pass_vertex_lines[pass]   pixel_code             pass_pixel_lines[pass]
+//   vertex_temps             vertex_temps[pass]        vertex_preamble        vertex_preamble[pass]
+//   call state of a Macro    Macro::parameter_registers[4]
+//   call_error ("parameters error" of the call binding) call_error, with call_error_text
+//   the local-variable translation list that Translate searches: name_map
+//
+// Threads: one object serves one thread at a time. Every working buffer of a compile is either a
+// member of the object or a thread_local of the thread that compiles (RS, RIF, RIFTMP, RIFTMP2,
+// s_tmp_error, shexa_tmp, the string toolkit's buffers), so two threads may each compile their own
+// effect at once. The two library texts (sharpening amount, bump strength) are process-wide
+// settings; a read copies them under a lock when it starts.
+//
+// Capacities are fixed (below); a source that would exceed one fails the read with syntax_error and
+// the offending text in error_text, never with a write past a table.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/list.h"
+#include "shader/renderstate.h"
+
+// Fixed capacities of the compiler and of the effect language.
+const int VP_TEXT_MAX = 131072;      // a working text (source, section, expansion)
+const int VP_TOKEN_MAX = 256;        // a token or a statement
+const int VP_TECHNIQUES = 4;         // techniques of a source
+const int VP_PASSES = 4;             // passes of a technique ([PASS0] to [PASS3])
+const int VP_PASS_SLOTS = 8;         // per-pass members keep room for eight
+const int VP_CONSTANT_SLOTS = 2048;  // vertex constant registers; also pixel names of each kind
+const int VP_TEXTURES = 16;          // texture and vertex texture slots
+const int VP_FUNCTIONS = 24;         // user functions per table
+const int VP_ALIASES = 32;           // pairs of each binding table
+const int VP_REGISTERS = 32;         // temporary registers r0 to r31
+const int VP_NAME_MAX = 1023;        // a name, parameter list or declaration of a Macro
+const int VP_BODY_MAX = 8319;        // a Macro body
+const int VP_LINE_MAX = 255;         // an output line
+const int VP_LOCAL_NAMES = 2048;     // vector, scalar and defined names of a body (31 characters)
+const int VP_MATRIX_ARRAY_MAX = 192; // matrices of one MATRIX array
+
+// Sections of a pass, in the order the vertex sections are compiled.
+enum {
+    VP_SECTION_POSITION = 0,
+    VP_SECTION_DIFFUSE,
+    VP_SECTION_SPECULAR,
+    VP_SECTION_MAPPING0,  // MAPPING0 to MAPPING7 follow in order
+    VP_SECTION_SHADER = VP_SECTION_MAPPING0 + 8,
+    VP_SECTION_FUNCTIONS,
+    VP_SECTION_PSFUNCTIONS,
+    VP_SECTION_COUNT
+};
+extern const char* const VP_SECTION_NAMES[VP_SECTION_COUNT];  // "POSITION" ... "PSFUNCTIONS"
+
+// One output line: at most 255 characters and the terminating zero.
+class Code {
+public:
+    char str[256];
+};
+
+// One user function or macro.
+class Macro {
+public:
+    char name[1024];        // function name (type word removed) or macro name
+    char parameters[1024];  // parameter names joined by ","
+    char body[8320];        // statements, each ";" turned into a line feed
+    int32_t parameter_types[4];  // 1-4 components, 5-8 the same sizes passed inout
+    int32_t return_type;         // components of the result, 4 by default
+    // Registers of the call binding of the assembly dialect; the fifth slot is the call state,
+    // cleared when the entry is parsed.
+    int32_t parameter_registers[5];
+    char declaration[1024];  // the head up to "{"
+};
+
+// One operand name already resolved for the program (or for a macro expansion).
+class NameEntry {
+public:
+    int32_t kind = 0;         // 1 constant, 2 register variable, 3 input, 4 output
+    char target[64] = "";     // the text that replaces the base
+    char statement[256] = ""; // the statement that made the entry (unused-variable report)
+    uint8_t declared = 0;     // 1 for kinds 2 to 4
+    int32_t uses = 0;         // times the entry answered while unknown names were reported
+    char key[512] = "";       // the base as written
+    NameEntry* next = nullptr;
+    NameEntry* prev = nullptr;
+};
+
+// The doubly linked list of NameEntry records (name_map, local_name_map).
+class NameMap {
+public:
+    NameEntry* first = nullptr;
+    NameEntry* last = nullptr;
+    NameEntry* cursor = nullptr;
+    int count = 0;
+
+    ~NameMap() { Free(); }
+    NameEntry* Append();  // a new record at the end
+    void Free();          // deletes every record
+};
+
+// A binding of an effect-language name to its target text (both constant texts).
+class AliasPair {
+public:
+    const char* name;
+    const char* target;
+};
+
+class CEmulatedVertexProgram;
+
+class CVertexProgram {
+public:
+    // --- target dialect and switches ----------------------------------------------------------
+    int32_t target_family = 1;   // 0 Direct3D family, 1 OpenGL family (GLSL, ARB), 2 CPU emulation
+    int32_t metal_target = 0;
+    uint8_t high_level_flag = 0; // OpenGL family: GLSL rather than ARB programs
+    uint8_t hlsl_flag = 0;       // Direct3D family: HLSL (or Metal) rather than assembly
+    uint8_t d3d10_syntax = 0;
+    int32_t flow_control = 1;
+    uint8_t terminate_statements = 0;  // AddInst ends statements with ";"
+    uint8_t pixel_mode = 0;            // the pixel program of a pass is being compiled
+    char discard_text[20] = "";
+    int32_t points = 0, tiled_technique = 0, depth_technique = 0, version300 = 0;
+    uint8_t fsr_technique = 0;
+    int32_t fsr_mode = 0;              // 1 EASU upscaling, 2 RCAS sharpening in the pixel program
+    int32_t sharpen_slot_enabled[2] = {0, 0};  // copied in by the caller: destinations 0 and 1
+    uint8_t pixel_inputs_as_globals = 0;
+    int32_t chosen_technique = 0;
+    uint8_t has_pixel_program = 0;
+    int32_t outside_pixel_function = 1;  // 0 while a pixel user function is compiled
+    // Library texts of this read, copied from the settings when the read starts.
+    char fsr_sharpness_text[32] = "";
+    char bumpy_text[32] = "";
+
+    // --- vertex input description ---------------------------------------------------------------
+    int32_t animation_kind = -1;  // -1 or 0 static, 1 morph, 2 skinned
+    int32_t vertex_format = 0;    // [VERTEXFORMAT] bits
+    uint8_t skinned_format = 0;   // BLEND
+    uint8_t morph_format = 0;     // MORPH
+
+    // --- techniques and passes ------------------------------------------------------------------
+    int32_t technique_count = 0;                      // [TECHNIQUE] headers read
+    int32_t technique_caps[VP_TECHNIQUES] = {0, 0, 0, 0};
+    int32_t technique_pass_count[VP_TECHNIQUES] = {0, 0, 0, 0};
+    int32_t pass_count = 0;
+    int32_t current_pass = 0;
+    uint32_t pass_output_mask[VP_PASS_SLOTS] = {};
+    int32_t predefined_usage[VP_PASS_SLOTS][6] = {};  // trigo_mod .. trigo_cst4, zerocinq
+    vpRenderState pass_states[VP_TECHNIQUES][VP_PASSES];
+    uint8_t pass_state_given[VP_TECHNIQUES][VP_PASSES] = {};  // a [RENDER_STATE] section was read
+    // Section texts of the read (owned; null when absent), by section, technique and pass.
+    char* sections[VP_SECTION_COUNT][VP_TECHNIQUES][VP_PASSES] = {};
+    uint8_t library_inserted[7][16] = {};  // pixel library texts inserted per family and stage
+    CEmulatedVertexProgram* emulated_programs[VP_PASS_SLOTS] = {};
+    CEmulatedVertexProgram* current_emulated_program = nullptr;
+
+    // --- line lists ---------------------------------------------------------------------------
+    Code line_buffer;
+    CList<Code> output_lines;
+    CList<Code> declaration_lines, pixel_declaration_lines, input_struct_lines, aux_lines;
+    CList<Code> vertex_global_lines, pixel_global_lines;
+    CList<Code> vertex_function_lines, pixel_function_lines;
+    CList<Code> pass_vertex_lines[VP_PASS_SLOTS], pass_pixel_lines[VP_PASS_SLOTS];
+    CList<Code> pass_vertex_entry_lines[VP_PASS_SLOTS], pass_pixel_entry_lines[VP_PASS_SLOTS];
+    CList<Code> pass_vertex_function_lines[VP_PASS_SLOTS], pass_pixel_function_lines[VP_PASS_SLOTS];
+    CList<Code> pass_state_lines[VP_PASS_SLOTS];
+    CList<Code> vertex_temps[VP_PASS_SLOTS], vertex_preamble[VP_PASS_SLOTS];
+    CList<Code>* current_lines = nullptr;
+
+    // --- vertex constants (one slot per constant register) ---------------------------------------
+    char* constant_names[VP_CONSTANT_SLOTS] = {};
+    int32_t constant_kinds[VP_CONSTANT_SLOTS] = {};  // low 16 bits 1 matrix, 2 vector, 3 scalar; high 16 bits the array length
+    char* constant_values[VP_CONSTANT_SLOTS] = {};
+    int32_t constant_slot_count = 0;
+    int32_t last_constant_index = 0, last_constant_width = 0;
+
+    // --- pixel constants, vectors, matrices and textures --------------------------------------------
+    char* pixel_constant_names[VP_CONSTANT_SLOTS] = {};
+    uint8_t pixel_constant_kinds[VP_CONSTANT_SLOTS] = {};  // 1 vector, 4 matrix
+    char* pixel_constant_values[VP_CONSTANT_SLOTS] = {};
+    float pixel_constant_numbers[VP_CONSTANT_SLOTS][16] = {};
+    int32_t pixel_constant_count = 0;
+    char* ps_vector_names[VP_CONSTANT_SLOTS] = {};
+    int32_t ps_vector_count = 0;
+    char* ps_matrix_names[VP_CONSTANT_SLOTS] = {};
+    int32_t ps_matrix_count = 0;
+    char* texture_names[VP_TEXTURES] = {};
+    int32_t texture_count = 0;
+    char* vertex_texture_names[VP_TEXTURES] = {};
+    int32_t vertex_texture_count = 0;
+
+    // --- bindings -----------------------------------------------------------------------------
+    AliasPair input_aliases[VP_ALIASES] = {}, output_aliases[VP_ALIASES] = {},
+              pixel_input_aliases[VP_ALIASES] = {};
+    int32_t input_alias_count = 0, output_alias_count = 0, pixel_input_alias_count = 0;
+
+    // --- registers ----------------------------------------------------------------------------
+    int32_t variable_registers[VP_REGISTERS] = {};
+    int32_t temporary_registers[VP_REGISTERS] = {};  // 1 taken by the statement, 666 a parameter's
+    int32_t used_registers[VP_REGISTERS] = {};       // must be declared
+    int32_t variable_register_count = 0;
+    int32_t statement_register_mark = 0;
+    int32_t saved_register_mark = 0;
+    int32_t register_high_water = 0;
+    char* register_names[VP_REGISTERS] = {};
+
+    // --- operand resolution -------------------------------------------------------------------
+    NameMap name_map, local_name_map;
+    NameEntry register_entry;  // what Translate answers for every name beginning with "r"
+    char vector_variables[VP_LOCAL_NAMES][32] = {};
+    int32_t vector_variable_count = 0;
+    char scalar_variables[VP_LOCAL_NAMES][32] = {};
+    int32_t scalar_variable_count = 0;
+    char defined_names[VP_LOCAL_NAMES][32] = {};
+    int32_t defined_name_count = 0;
+    char parameter_targets[4][64] = {};
+    int32_t parameter_kinds[4] = {};
+    char statement_text[256] = "";
+    char condition_text[1024] = "";
+    int32_t resolving_index = 0;
+    // Context flags of the statement being compiled.
+    uint8_t expanding_macro = 0, report_unknown_names = 0, hlsl_function_mode = 0;
+    uint8_t destination_conflict = 0, destination_is_output = 0, scalar_context = 0, declared_now = 0;
+    uint8_t in_division = 0;
+    int32_t destination_components = 0;
+    int32_t if_depth = 0, loop_depth = 0, open_loops = 0;
+    int32_t phase_marker = 0;
+
+    // --- user functions and macros ---------------------------------------------------------------
+    Macro vs_functions[VP_FUNCTIONS];
+    int32_t vs_function_count = 0;
+    Macro ps_functions[VP_FUNCTIONS];
+    int32_t ps_function_count = 0;
+    CList<Macro> macros;
+    char function_declaration[1024] = "";
+
+    // --- render-layer cache: attribute locations per attribute and pass, -666 not looked up --------
+    int32_t attribute_locations[10][8];
+
+    // --- error state (cleared by reset) ----------------------------------------------------------
+    uint8_t syntax_error = 0, render_state_error = 0, braces_error = 0, modifier_error = 0;
+    uint8_t unknown_name_error = 0, unused_warning = 0, condition_error = 0, call_error = 0;
+    uint8_t loop_error = 0;
+    char error_text[256] = "";              // the statement or text that failed
+    char error_statement[512] = "";         // the first statement of a call error
+    char render_state_error_text[256] = "";
+    char unknown_name_text[128] = "";
+    char unused_statement[256] = "";
+    char unused_name[128] = "";             // the name of the first unused variable
+    char call_error_text[256] = "";
+    char loop_error_text[256] = "";
+    int32_t error_line = -1;                // set by ErrorManagement
+
+    CVertexProgram();
+    ~CVertexProgram();
+    CVertexProgram(const CVertexProgram&) = delete;
+    CVertexProgram& operator=(const CVertexProgram&) = delete;
+
+    // Life cycle and queries (tables.cpp).
+    void reset(int kind);
+    void reset() { reset(-1); }
+    void cleanbuffs();
+    void Free();
+    int get_pass_count() { return pass_count; }
+    bool isValueCoef();
+    void release_sections();  // frees the section texts of the read
+
+    // Appending lines.
+    void AddInst(CList<Code>* list, const char* line);
+    void AddInst2(CList<Code>* list, const char* line);
+    void AddInst00(CList<Code>* list, const char* line);
+
+    // Registers.
+    int new_register();
+    int new_temp_register();
+    void close_temp_register();
+    void close_temp_register(int start);
+    void clear_registers();
+    NameEntry* Translate(const char* name);
+    void set_register(int reg, const char* name);
+
+    // Bindings (binding.cpp for setIO).
+    void new_input_register(const char* name, const char* target);
+    void new_output_register(const char* name, const char* target);
+    void new_output2_register(const char* name, const char* target);
+    AliasPair* is_input(const char* name);
+    void setIO(unsigned selector);
+
+    // Vertex constants; the name is owned by the object afterwards.
+    bool new_constant(char* name, int kind);
+    bool new_constant(char* name, int kind, int count);
+    char* is_constant(const char* name);
+    int set_translate_constant(const char* name, char* value);
+    int new_constant_register() { return last_constant_index; }
+
+    // Pixel constants, vectors and matrices (names owned by the object).
+    bool new_ps_constant(char* name);
+    bool new_ps_matrix(char* name);
+    char* is_ps_constant(const char* name);
+    char* is_ps_matrix(const char* name);
+    int set_translate_ps_constant(const char* name, char* value);
+    int set_translate_ps_matrix(const char* name, char* value);
+    int new_ps_constant_register() { return last_constant_index; }
+    bool new_psvector(char* name);
+    bool new_psmatrix(char* name);
+    int is_psvector(const char* name);
+    int is_psmatrix(const char* name);
+
+    // Render states (stages.cpp).
+    void compile_render_state(int technique, int pass, CList<Code>* list);
+    bool compile_render_state_pixelshader(int technique, int pass, CList<Code>* list);
+
+    // Reading an effect (reader.cpp): steps from the source to the declaration lines. Fails with
+    // the error flags set.
+    bool read_effect(const char* source, unsigned flags);
+
+    // Section extraction and statement preprocessing (preprocess.cpp). Each returns a new text
+    // (owned by the caller) or null on an error (flag set).
+    char* str_get_script(const char* source, int* position);
+    char* str_get_scriptfns(const char* source, int* position);
+    char* str_get_scriptm(const char* source, int* position);
+    char* str_parse_addsub(const char* text);
+    char* str_if_else_virg_treatment(const char* text);
+    bool Translate_Macros(const char* text);
+
+    // User functions (functions.cpp).
+    bool parse_script_vs_functions(const char* text);
+    bool parse_script_ps_functions(const char* text);
+
+    // Operand resolution (operand.cpp).
+    char* var(const char* text, int declaring);
+    char* var(const char* text) { return var(text, 0); }
+    int isdefined(const char* name);
+    bool floating(const char* text);
+    bool isfloat(const char* name);
+    void registerdefine(const char* name);
+    bool register_writeonly(const char* text);
+    AliasPair* is_output(const char* name);
+    int nb_modifiers(const char* text);
+    char* result_parse_condition(const char* condition);
+
+    // Statement translation of one right-hand side into `lines` (translation not built yet: fails
+    // with syntax_error).
+    char* compile(const char* statement, const char* destination, CList<Code>* lines);
+
+    // Sets syntax_error and keeps the text (cut) in error_text unless an error text is kept.
+    void fail_syntax(const char* text);
+};
+
+// A slot of the work-string ring of the statement being compiled (64 characters, restarted by
+// setting nstrings to 0). Past the last slot, or for a text that does not fit a slot,
+// vp_ring_fault is set and a spare slot is used: nothing is written past the ring, and the
+// statement compiler turns the fault into a compile error.
+char* vp_string();
+char* vp_string(const char* text);
+extern thread_local int vp_ring_fault;
+
+// Effect error message (errors.cpp): fills `message` (EFFECT_MESSAGE_SIZE bytes) from the error
+// state after a failed read and stores the source line of the error in error_line.
+const int EFFECT_MESSAGE_SIZE = 1024;
+void ErrorManagement(CVertexProgram* compiler, const char* source, char* message);
+// 0-based line of `text` that holds `statement` (whitespace and case ignored), or -1.
+int LineDebugReadShader(const char* text, const char* statement);
+
+// Reserved register names while statements compile ("r31", "r30", "r29").
+extern thread_local char RIF[8], RIFTMP[8], RIFTMP2[8];
+// The scratch of str_convert_dec_to_hex.
+extern thread_local char shexa_tmp[5];
+
+// Shader-editor switch: unused variables fail the effect while it is set.
+extern std::atomic<bool> STRICTSHADER;
+
+// Library texts (settings shared by every compile): the sharpening amount and the bump strength.
+void FSRCASSampleSharp(float amount);
+void SampleBumpy(float amount);
+// Copies of the current texts (each at least 32 bytes), defaults filled in when empty.
+void GetLibraryTexts(char* fsr_sharpness, char* bumpy);
+
+// Copies a text into a buffer of `size` bytes, cut to fit, always terminated.
+void vp_copy(char* dst, size_t size, const char* src);
+
+// Hexadecimal helpers.
+char hexa_char(int digit);
+int char_hexa(char c);
+char* str_convert_dec_to_hex(unsigned value);
+
+// Vertex-fetch expansion and comment removal: a new text (caller frees) or null for a malformed
+// call; a text over VP_TEXT_MAX gives null with *too_long set.
+char* DeleteCommentsAndWarps(const char* text, int kind, bool* too_long);
+// Brace completion of brace-less conditionals (new text, caller frees).
+char* str_extend_c(const char* text);
+// The signature before a position, in a thread-local buffer.
+char* getfnname(const char* source, int position);
+
+// User-function helpers.
+void CVP_CnvRet(Macro* entry, char* header);
+bool CVP_CnvDef(Macro* entry, char* list);
+int startname(const char* text);
+// Splits at top-level commas into ring slots; -1 when a piece does not fit its slot.
+int multiple_argument_parse_virg(const char* text, char** out, int max);
+char* suppressparameters(const char* text);
+
+// Operand helpers.
+bool CorrectModifiers(const char* text);
+int nummodifiers(const char* text);
+bool nametype(const char* text);
+int str_operateur_moins(const char* text, char** left, char** right);
+char* signedvar(const char* text, int kind);
+char* signedvarf(const char* text, int kind);
