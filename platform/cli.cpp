@@ -13,6 +13,7 @@ const CliCommand CLI_COMMANDS[] = {
     {"image", "kestomar image convert IN OUT\nkestomar image info FILE", cli_image},
     {"mesh", "kestomar mesh info FILE\nkestomar mesh boolean union|subtract|intersect A B OUT\nkestomar mesh primitive NAME ARGS... OUT", cli_mesh},
     {"sound", "kestomar sound info FILE\nkestomar sound render FILE OUT.wav SECONDS", cli_sound},
+    {"movie", "kestomar movie make OUT IMAGE...\nkestomar movie info FILE\nkestomar movie frame FILE N OUT.png [W H]", cli_movie},
     {"physics", "kestomar physics drop SHAPE STEPS", cli_physics},
     {"shader", "kestomar shader read FILE", cli_shader},
     {nullptr, nullptr, nullptr},

@@ -18,5 +18,6 @@ int cli_version(int argc, char** argv);
 int cli_image(int argc, char** argv);
 int cli_mesh(int argc, char** argv);
 int cli_sound(int argc, char** argv);
+int cli_movie(int argc, char** argv);
 int cli_physics(int argc, char** argv);
 int cli_shader(int argc, char** argv);

@@ -7,8 +7,15 @@
 #include <cstring>
 
 ZOR* ActualScene = nullptr;
+ZOR* ActualTextureScene = nullptr;
 
-ZOR::~ZOR() { DeleteAllInsideFiles(); }
+ZOR::~ZOR() {
+    DeleteAllInsideFiles();
+    for (int i = 0; i < SCENE_TEXTURES; i++) {
+        free(Textures[i].pixels);
+        free(Bumps[i].pixels);
+    }
+}
 
 ZORFile* ZOR::LoadingInsideFile(const char* name) {
     for (CElement<ZORFile>* e = InsideFiles.first; e; e = e->next) {

@@ -4,6 +4,9 @@
 
 #include "core/list.h"
 
+#include <atomic>
+#include <cstdint>
+
 // A file kept inside a scene: its name as added, its bytes (malloc, owned) and their count.
 struct ZORFile {
     char name[1024];
@@ -11,9 +14,25 @@ struct ZORFile {
     int size;
 };
 
+// One texture or bump slot: the image it holds (RGBA, or one height byte per pixel in a bump
+// slot), owned by the slot.
+struct InfoTexture {
+    uint8_t used = 0;
+    unsigned char* pixels = nullptr;
+    int32_t width = 0, height = 0;
+};
+
+constexpr int SCENE_TEXTURES = 448;
+
 class ZOR {
 public:
     CList<ZORFile> InsideFiles;
+    InfoTexture Textures[SCENE_TEXTURES];
+    InfoTexture Bumps[SCENE_TEXTURES];
+    // Pending updates per slot: set to 1 (by any thread) to have the frame-end texture work upload
+    // the slot's pixels, or rebuild its bump map; the work clears them.
+    std::atomic<int> TextureUpdate[SCENE_TEXTURES] = {};
+    std::atomic<int> BumpUpdate[SCENE_TEXTURES] = {};
 
     ~ZOR();
     // The first file whose file-name part (after the last '/' or '\' past the first character)
@@ -27,5 +46,6 @@ public:
     void DeleteAllInsideFiles();
 };
 
-// The scene being worked on.
+// The scene being worked on, and the scene whose texture slots the texture built-ins use.
 extern ZOR* ActualScene;
+extern ZOR* ActualTextureScene;

@@ -1,0 +1,92 @@
+// Movies on textures: the movie container ("MOVIE" or "PACK", an int32 frame count, then frames
+// back to back, each an int32 length and a JPEG 2000 image), the 32 video slots holding loaded
+// movies, their caches of decoded frames, the 128 decoder job slots and their workers, and the
+// blend table and bilinear resampler shared by movie, GIF and frame-mapping operations.
+#pragma once
+
+#include "image/image.h"
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+class ZOR;
+
+constexpr int VIDEO_SLOTS = 32;
+constexpr int MOVIE_MAX_FRAMES = 2048;
+constexpr int VIDEO_JOBS = 128;
+
+extern int nMOVIEIMAGES[VIDEO_SLOTS];             // frame count per slot; 0 empty
+extern unsigned char* MOVIEBUFFER[VIDEO_SLOTS];   // the whole container, null when empty
+extern int MOVIEBUFFERSIZE[VIDEO_SLOTS];          // its bytes
+extern int MOVIEBUFFERTAG[VIDEO_SLOTS];           // first-frame flag
+
+// Decoded frames of one slot, all of width x height (-1 x -1: keyed to no size). Workers store
+// frames; the main thread reads and frees them only when no job runs. decoding marks a frame
+// that a job is decoding, so a frame is never decoded twice at once.
+struct FRAMEVIDEOCACHE {
+    int width = 0, height = 0;
+    std::atomic<unsigned char*> frames[MOVIE_MAX_FRAMES] = {};
+    std::atomic<unsigned char> decoding[MOVIE_MAX_FRAMES] = {};
+};
+extern FRAMEVIDEOCACHE frameVideoCache[VIDEO_SLOTS];
+
+// Job slots: 1 while a decoder job holds the slot (set by the starter before the worker starts,
+// cleared by the worker as its last act), 0 free.
+extern std::atomic<int> VIDEO_th[VIDEO_JOBS];
+extern std::atomic<unsigned char> VIDEO_th_start;
+
+// One decoder job, owned by its worker, which deletes it.
+struct VideoJob {
+    int32_t mode;      // -1 colour join, -2 8x16y join
+    int32_t video;     // video slot
+    int32_t frame;     // frame number
+    int32_t texture;   // -1 (frames decoded at their own size)
+    int32_t jobSlot;   // the index in VIDEO_th this job holds
+    unsigned char* data;  // the frame's int32 length field in the container
+    int32_t size;         // bytes of the container from data on
+    int32_t joinHorizontal, joinVertical;
+    ZOR* textureScene;
+};
+
+// precalcMuls[w][d] = (w x d) >> 8, filled once before first use.
+extern int precalcMuls[256][256];
+void FillPrecalcMuls();
+// a moved toward b by w / 256 (w 0 gives a) through the table.
+inline int BlendByte(int a, int b, int w) {
+    return b >= a ? a + precalcMuls[w][b - a] : a - precalcMuls[w][a - b];
+}
+
+// Frames of a container: counted from offset 9 while each length is not negative and its frame
+// lies within the data, at most MOVIE_MAX_FRAMES.
+int MovieCountFrames(const unsigned char* data, int size);
+// Offset of frame k's length field, or -1.
+int MovieFrameOffset(const unsigned char* data, int size, int k);
+// The frame shown for request n: n modulo count, the remainder taken non-negative.
+int MovieFrameNumber(long long n, int count);
+// Frame k of a container as RGBA (grey frames become RGBA); false, with no pixels, when the
+// frame is missing or does not decode to a non-empty image.
+bool DecodeMovieFrame(const unsigned char* data, int size, int k, IMAGE_DATAS* image);
+// Bilinear resampling of RGBA w x h to W x H by the blend table; false for an empty size.
+bool ResampleBilinear(const unsigned char* src, int w, int h, unsigned char* dst, int W, int H);
+
+// Built-ins.
+int loadVideo(int nv, const char* fname);
+int freeVideo(int nv);
+int freeAllVideos();
+int nbFramesVideo(int nv);
+// Decodes every frame of slot nv at its own size into the cache (frame 0 on the calling thread,
+// the others by decoder jobs), joining edges as flags say (bit 0 horizontal, bit 1 vertical;
+// 0 to 3 colour join, 4 to 7 the 8x16y join, other values none). -1 when the slot is empty.
+int frameVideoPrecalc(int nv, int flags);
+
+// Empties the 32 slots (the editor, at every scene load).
+void CacheVideoFree();
+// Waits (yielding) until no job slot is busy, and joins the finished workers.
+void WaitVideoJobs();
+// Resets slot nv's cache: frees its frames, keys it to no size (waits for the jobs first).
+void ResetVideoCache(int nv);
+// Starts a decoder job of frame k of slot nv at its own size (VIDEORAW_thread), waiting for a
+// free job slot; nothing when a job is already decoding that frame.
+void StartVideoRawJob(int mode, int nv, int k, int joinHorizontal, int joinVertical);
+void VIDEORAW_thread(VideoJob* job);

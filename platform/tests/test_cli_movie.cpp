@@ -1,0 +1,60 @@
+#include "cli_test_util.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void Pictures() {
+    const char* cmds[] = {"convert rose: -resize 64x48! a.png", "convert logo: -resize 64x48! b.png",
+                          "convert wizard: -resize 64x48! c.png", "convert granite: -resize 32x32! d.png"};
+    for (const char* c : cmds) ASSERT_EQ(system(c), 0) << "ImageMagick missing: run scripts/install-deps";
+}
+
+TEST(CliMovie, MakeInfoFrame) {
+    Pictures();
+    std::string out, err;
+    ASSERT_EQ(cli_test::run({"movie", "make", "m.movie", "a.png", "b.png", "c.png"}, &out), 0);
+    EXPECT_EQ(out, "frames 3\nsize 64 48\n");
+    ASSERT_EQ(cli_test::run({"movie", "info", "m.movie"}, &out), 0);
+    EXPECT_EQ(out, "header 3\nframes 3\nsize 64 48\n");
+    struct Case {
+        const char* n;
+        const char* line;
+    } cases[] = {{"0", "frame 0\n"}, {"4", "frame 1\n"}, {"-1", "frame 2\n"}, {"-301", "frame 2\n"}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(cli_test::run({"movie", "frame", "m.movie", c.n, "f.png"}, &out), 0) << c.n;
+        EXPECT_EQ(out, c.line);
+    }
+    ASSERT_EQ(cli_test::run({"movie", "frame", "m.movie", "1", "big.png", "128", "96"}, &out), 0);
+    ASSERT_EQ(system("identify -format '%w %h' big.png > size.txt"), 0);
+    auto size = cli_test::read_all<char>("size.txt");
+    EXPECT_EQ(std::string(size.begin(), size.end()), "128 96");
+}
+
+TEST(CliMovie, Errors) {
+    Pictures();
+    std::string out, err;
+    EXPECT_EQ(cli_test::run({"movie", "make", "x.movie", "a.png", "d.png"}, &out, &err), 1);
+    EXPECT_NE(err.find("Images must be the same size."), std::string::npos);
+    EXPECT_TRUE(cli_test::read_all("x.movie").empty());  // nothing written
+    cli_test::run({"movie", "make", "m.movie", "a.png"});
+    struct Case {
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"movie", "make", "y.movie", "missing.png"}},
+        {{"movie", "info", "missing.movie"}},
+        {{"movie", "frame", "m.movie", "x", "f.png"}},
+        {{"movie", "frame", "m.movie", "0", "f.png", "0", "10"}},
+        {{"movie", "frame", "m.movie", "0", "f.png", "10", "99999"}},
+        {{"movie", "frame", "a.png", "0", "f.png"}},
+        {{"movie"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cli_test::run(c.args, &out, &err), 1) << c.args.back();
+        EXPECT_FALSE(err.empty());
+    }
+    EXPECT_EQ(cli_test::run({"movie", "--help"}, &out), 0);
+}
+
+}  // namespace
