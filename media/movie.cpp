@@ -4,7 +4,9 @@
 #include "media/modsong.h"
 #include "media/soundbank.h"
 
+#include "core/framestate.h"
 #include "image/jpeg2000.h"
+#include "render/3d_api_base.h"
 #include "scene/zor.h"
 #include "script/runtime_error.h"
 
@@ -21,6 +23,9 @@ FRAMEVIDEOCACHE frameVideoCache[VIDEO_SLOTS];
 std::atomic<int> VIDEO_th[VIDEO_JOBS];
 std::atomic<unsigned char> VIDEO_th_start{1};
 int precalcMuls[256][256];
+int nMOVIEIMAGESOTF = 0;
+unsigned char* MOVIEBUFFEROTF = nullptr;
+static int MOVIEBUFFEROTFSIZE = 0;
 
 // The worker of each job slot, joined before the slot is reused and when the jobs are awaited.
 static std::thread video_workers[VIDEO_JOBS];
@@ -217,7 +222,7 @@ void VIDEORAW_thread(VideoJob* job) {
     VIDEO_th[slot].store(0, std::memory_order_release);
 }
 
-void StartVideoRawJob(int mode, int nv, int k, int joinHorizontal, int joinVertical) {
+void StartVideoJob(int nv, int k, const std::function<std::thread(int jobSlot)>& make) {
     if (frameVideoCache[nv].decoding[k].exchange(1)) return;  // already being decoded
     if (VIDEO_th_start.exchange(0))
         for (auto& s : VIDEO_th) s = 0;
@@ -229,9 +234,15 @@ void StartVideoRawJob(int mode, int nv, int k, int joinHorizontal, int joinVerti
         sched_yield();
     }
     if (video_workers[slot].joinable()) video_workers[slot].join();
-    VideoJob* job = new VideoJob{mode, nv, k, -1, slot, nullptr, 0, joinHorizontal, joinVertical, ActualTextureScene};
     VIDEO_th[slot].store(1, std::memory_order_release);
-    video_workers[slot] = std::thread(VIDEORAW_thread, job);
+    video_workers[slot] = make(slot);
+}
+
+void StartVideoRawJob(int mode, int nv, int k, int joinHorizontal, int joinVertical) {
+    StartVideoJob(nv, k, [=](int slot) {
+        VideoJob* job = new VideoJob{mode, nv, k, -1, slot, 0, 0, joinHorizontal, joinVertical, ActualTextureScene};
+        return std::thread(VIDEORAW_thread, job);
+    });
 }
 
 int frameVideoPrecalc(int nv, int flags) {
@@ -252,4 +263,43 @@ int frameVideoPrecalc(int nv, int flags) {
     for (int i = 1; i < nMOVIEIMAGES[nv]; i++)
         if (!c.frames[i].load()) StartVideoRawJob(xy ? -2 : -1, nv, i, joinH, joinV);
     return 0;
+}
+
+int LoadMovieOnTheFly(const char* name) {
+    if (nMOVIEIMAGESOTF != 0) return -1;
+    free(MOVIEBUFFEROTF);
+    MOVIEBUFFEROTF = nullptr;
+    MOVIEBUFFEROTFSIZE = 0;
+    ZORFile* inside = ActualScene ? ActualScene->LoadingInsideFile(name) : nullptr;
+    if (inside) {
+        MOVIEBUFFEROTF = (unsigned char*)malloc(inside->size > 0 ? (size_t)inside->size : 1);
+        if (inside->size > 0) memcpy(MOVIEBUFFEROTF, inside->data, (size_t)inside->size);
+        MOVIEBUFFEROTFSIZE = inside->size;
+    } else {
+        char path[2048];
+        snprintf(path, sizeof(path), "%s/%s", current_path, name);
+        MOVIEBUFFEROTF = ReadWholeFile(path, &MOVIEBUFFEROTFSIZE);
+    }
+    nMOVIEIMAGESOTF = MovieCountFrames(MOVIEBUFFEROTF, MOVIEBUFFEROTFSIZE);
+    FillPrecalcMuls();
+    return nMOVIEIMAGESOTF;
+}
+
+void TextureMovieOnTheFly(int n, int t) {
+    if (nMOVIEIMAGESOTF <= 0) return;
+    IMAGE_DATAS img;
+    if (!DecodeMovieFrame(MOVIEBUFFEROTF, MOVIEBUFFEROTFSIZE, MovieFrameNumber(n, nMOVIEIMAGESOTF), &img)) return;
+    unsigned char* px = (unsigned char*)malloc(512 * 512 * 4);
+    ResampleBilinear(img.data, img.X, img.Y, px, 512, 512);
+    free(img.data);
+    if (Render.IsActiveTexture(t)) Render.FreeTexture(t);
+    Render.CreateTexture(t, 512, 512, px, 512, 512, 1);
+    free(px);
+}
+
+void FreeMovieOnTheFly() {
+    free(MOVIEBUFFEROTF);
+    MOVIEBUFFEROTF = nullptr;
+    MOVIEBUFFEROTFSIZE = 0;
+    nMOVIEIMAGESOTF = 0;
 }

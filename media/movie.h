@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 class ZOR;
@@ -38,13 +39,12 @@ extern std::atomic<unsigned char> VIDEO_th_start;
 
 // One decoder job, owned by its worker, which deletes it.
 struct VideoJob {
-    int32_t mode;      // -1 colour join, -2 8x16y join
+    int32_t mode;      // texture jobs: the texture slot; raw jobs: -1 colour join, -2 8x16y join
     int32_t video;     // video slot
     int32_t frame;     // frame number
-    int32_t texture;   // -1 (frames decoded at their own size)
+    int32_t texture;   // the texture slot to fill; -1 for frames decoded at their own size
     int32_t jobSlot;   // the index in VIDEO_th this job holds
-    unsigned char* data;  // the frame's int32 length field in the container
-    int32_t size;         // bytes of the container from data on
+    int32_t width, height;  // texture jobs: the size the frame is brought to, read at the start
     int32_t joinHorizontal, joinVertical;
     ZOR* textureScene;
 };
@@ -80,13 +80,26 @@ int nbFramesVideo(int nv);
 // 0 to 3 colour join, 4 to 7 the 8x16y join, other values none). -1 when the slot is empty.
 int frameVideoPrecalc(int nv, int flags);
 
+// The editor's preview movie: loaded from the current folder (or the scene's inside file), its
+// frame n (modulo the count) shown in render texture t at 512 x 512, then freed. Load returns
+// the frame count, -1 when one is loaded.
+extern int nMOVIEIMAGESOTF;
+extern unsigned char* MOVIEBUFFEROTF;
+int LoadMovieOnTheFly(const char* name);
+void TextureMovieOnTheFly(int n, int t);
+void FreeMovieOnTheFly();
+
 // Empties the 32 slots (the editor, at every scene load).
 void CacheVideoFree();
 // Waits (yielding) until no job slot is busy, and joins the finished workers.
 void WaitVideoJobs();
 // Resets slot nv's cache: frees its frames, keys it to no size (waits for the jobs first).
 void ResetVideoCache(int nv);
-// Starts a decoder job of frame k of slot nv at its own size (VIDEORAW_thread), waiting for a
+// Takes a job slot for frame k of slot nv (waiting, yielding, for a free one), marks the slot busy
+// and runs the worker that make starts for that job slot; nothing when a job is already decoding
+// that frame.
+void StartVideoJob(int nv, int k, const std::function<std::thread(int jobSlot)>& make);
+// Starts a decoder job of slot nv at its own size (VIDEORAW_thread), waiting for a
 // free job slot; nothing when a job is already decoding that frame.
 void StartVideoRawJob(int mode, int nv, int k, int joinHorizontal, int joinVertical);
 void VIDEORAW_thread(VideoJob* job);

@@ -1,6 +1,7 @@
 #include "scene/zor.h"
 
 #include "scene/stream/myfile.h"
+#include "render/3d_api_base.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,4 +48,12 @@ void ZOR::SavingInsideFile(const char* name, const char* data, int size) {
 void ZOR::DeleteAllInsideFiles() {
     for (CElement<ZORFile>* e = InsideFiles.first; e; e = e->next) free(e->data.data);
     InsideFiles.Free();
+}
+
+void ZOR::UpdateTextureFromRaw(int i) {
+    if (i < 0 || i >= SCENE_TEXTURES) return;
+    InfoTexture& t = Textures[i];
+    if (!t.pixels || t.width <= 0 || t.height <= 0) return;
+    Render.CreateTexture(i, t.width, t.height, t.pixels, t.width, t.height, 1);
+    Render.DuplicateTexture(i + 2048, i);
 }

@@ -44,6 +44,10 @@ public:
     // Replaces the file of that name by a copy of size bytes.
     void SavingInsideFile(const char* name, const char* data, int size);
     void DeleteAllInsideFiles();
+    // Re-creates render texture i (of the render device's current container) from texture slot
+    // i's RGBA pixels at the slot's size, with the device's current mipmap setting, and its glow
+    // copy at i + 2048 (the same texture: slots keep no glow image yet).
+    void UpdateTextureFromRaw(int i);
 };
 
 // The scene being worked on, and the scene whose texture slots the texture built-ins use.
