@@ -2,20 +2,46 @@
 
 #include "core/version.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
 
 static int cli_help(int, char**);
 
 const CliCommand CLI_COMMANDS[] = {
-    {"help", "kestomar help", cli_help},
-    {"version", "kestomar version", cli_version},
-    {"image", "kestomar image convert IN OUT\nkestomar image info FILE", cli_image},
-    {"mesh", "kestomar mesh info FILE\nkestomar mesh boolean union|subtract|intersect A B OUT\nkestomar mesh primitive NAME ARGS... OUT", cli_mesh},
-    {"sound", "kestomar sound info FILE\nkestomar sound render FILE OUT.wav SECONDS", cli_sound},
-    {"movie", "kestomar movie make OUT IMAGE...\nkestomar movie info FILE\nkestomar movie frame FILE N OUT.png [W H]", cli_movie},
-    {"physics", "kestomar physics drop SHAPE STEPS", cli_physics},
-    {"shader", "kestomar shader read FILE", cli_shader},
+    {"help",
+     "kestomar help\tlists the commands (`kestomar help COMMAND`, `kestomar COMMAND --help`: its forms); reads and writes nothing",
+     cli_help},
+    {"version", "kestomar version\tprints the version (also `--version` after any command); reads and writes nothing",
+     cli_version},
+    {"image",
+     "kestomar image convert IN OUT\treads the image IN by its extension and writes it to OUT in the format of OUT's extension\n"
+     "kestomar image info FILE\treads the image FILE and prints its width, height, alpha and grey flags; writes nothing",
+     cli_image},
+    {"mesh",
+     "kestomar mesh info FILE\treads the object record FILE and prints its name, counts, bounds and edge counts; writes nothing\n"
+     "kestomar mesh boolean union|subtract|intersect A B OUT\treads the object records A and B and writes their union, difference or intersection to OUT (prints empty, writing nothing, when it has no face)\n"
+     "kestomar mesh primitive NAME ARGS... OUT\treads nothing; builds the primitive NAME from its arguments and writes it to OUT as an object record (without NAME: lists the primitives and their arguments)",
+     cli_mesh},
+    {"sound",
+     "kestomar sound info FILE\treads the sound or module FILE and prints its format, channels, rate or module layout and length; writes nothing\n"
+     "kestomar sound render FILE OUT.wav SECONDS\treads the module FILE and writes its first SECONDS (1 to 600) to OUT.wav as 16-bit stereo; prints frames, peak and rms",
+     cli_sound},
+    {"physics",
+     "kestomar physics drop SHAPE STEPS\tdrops a sphere, box or cylinder onto a floor for STEPS steps and prints where it rests; reads and writes nothing",
+     cli_physics},
+    {"movie",
+     "kestomar movie make OUT IMAGE...\treads the images (all of one size) and writes them to OUT as a movie of JPEG 2000 frames\n"
+     "kestomar movie info FILE\treads the movie FILE and prints its stored and counted frames and its size; writes nothing\n"
+     "kestomar movie frame FILE N OUT.png [W H]\treads frame N of the movie FILE and writes it to OUT.png, resampled to W x H when given",
+     cli_movie},
+    {"shader",
+     "kestomar shader read FILE\treads the effect FILE and prints its techniques, passes, vertex format, slots and GLSL declarations; writes nothing",
+     cli_shader},
     {nullptr, nullptr, nullptr},
 };
 
@@ -24,17 +50,135 @@ int cli_version(int, char**) {
     return 0;
 }
 
-static int cli_help(int, char**) {
+namespace {
+
+// The forms of a command's usage text: the usage line and its description.
+struct Form {
+    std::string usage, description;
+};
+
+std::vector<Form> forms_of(const CliCommand* c) {
+    std::vector<Form> forms;
+    const char* p = c->usage;
+    while (*p) {
+        const char* end = std::strchr(p, '\n');
+        std::string line = end ? std::string(p, end) : std::string(p);
+        size_t tab = line.find('\t');
+        forms.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
+        p = end ? end + 1 : p + line.size();
+    }
+    return forms;
+}
+
+std::vector<std::string> split_words(const std::string& s) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t j = s.find(' ', i);
+        if (j == std::string::npos) j = s.size();
+        if (j > i) words.push_back(s.substr(i, j - i));
+        i = j + 1;
+    }
+    return words;
+}
+
+// True when the given words (after the program name) begin the form: each is the form's word,
+// one of its alternatives (a|b), or stands for an argument (OUT, ARGS...).
+bool form_begins_with(const Form& f, char** words, int n) {
+    std::vector<std::string> tokens = split_words(f.usage);
+    if ((int)tokens.size() < n + 1) return false;
+    for (int i = 0; i < n; i++) {
+        const std::string& t = tokens[i + 1];
+        if (std::isupper((unsigned char)t[0]) || t[0] == '[') continue;
+        std::string alts = "|" + t + "|";
+        if (alts.find("|" + std::string(words[i]) + "|") == std::string::npos) return false;
+    }
+    return true;
+}
+
+void print_form(const Form& f) {
+    std::printf("%s\n", f.usage.c_str());
+    if (!f.description.empty()) std::printf("    %s\n", f.description.c_str());
+}
+
+const CliCommand* find_command(const char* name) {
+    for (const CliCommand* c = CLI_COMMANDS; c->name; ++c)
+        if (std::strcmp(c->name, name) == 0) return c;
+    return nullptr;
+}
+
+int unknown_command(const char* name) {
+    std::fprintf(stderr, "kestomar: unknown command '%s' (see 'kestomar help')\n", name);
+    return 2;
+}
+
+// The forms of command words[0] that begin with the n words given (all of them when none does).
+int command_help(char** words, int n) {
+    const CliCommand* c = find_command(words[0]);
+    if (!c) return unknown_command(words[0]);
+    std::vector<Form> forms = forms_of(c);
+    bool any = false;
+    for (const Form& f : forms) any = any || form_begins_with(f, words, n);
+    for (const Form& f : forms)
+        if (!any || form_begins_with(f, words, n)) print_form(f);
+    return 0;
+}
+
+bool is_help_flag(const char* a) { return std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0; }
+
+// A form whose words the arguments give but that lacks some of its arguments (a form ending in
+// "ARGS..." counts its own): names the missing ones and returns true.
+bool report_missing(const CliCommand* c, int argc, char** argv) {
+    for (const Form& f : forms_of(c)) {
+        std::vector<std::string> tokens = split_words(f.usage);
+        size_t words = 1;  // after "kestomar": the command's words, then its arguments
+        while (words < tokens.size() && !std::isupper((unsigned char)tokens[words][0])) words++;
+        bool variable = false;
+        size_t required = words;  // arguments up to the first optional one, in brackets
+        for (const std::string& t : tokens) variable = variable || t.find("...") != std::string::npos;
+        while (required < tokens.size() && tokens[required][0] != '[') required++;
+        if (variable) continue;
+        const int nWords = (int)words - 1, given = argc - nWords;
+        if (given < 0 || !form_begins_with(f, argv, nWords) || given >= (int)(required - words)) continue;
+        std::string missing;
+        for (size_t t = words + (size_t)given; t < required; t++)
+            missing += (missing.empty() ? "" : t + 1 == required ? " and " : ", ") + tokens[t];
+        std::string name;
+        for (int w = 0; w < nWords; w++) name += (w ? " " : "") + std::string(argv[w]);
+        std::fprintf(stderr, "kestomar %s: %s %s missing (%s)\n", name.c_str(), missing.c_str(),
+                     required - words - (size_t)given > 1 ? "are" : "is", f.usage.c_str());
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+static int cli_help(int argc, char** argv) {
+    if (argc >= 2) return command_help(argv + 1, argc - 1);
     std::printf("Kestomar %s: 3D scene editor and game engine.\nCommands:\n", kestomar_version());
-    for (const CliCommand* c = CLI_COMMANDS; c->name; ++c) std::printf("%s\n", c->usage);
+    for (const CliCommand* c = CLI_COMMANDS; c->name; ++c)
+        for (const Form& f : forms_of(c)) print_form(f);
     return 0;
 }
 
 int cli_dispatch(int argc, char** argv) {
     // No editor window yet: with no argument the program lists its commands.
     if (argc < 2) return cli_help(0, nullptr);
-    for (const CliCommand* c = CLI_COMMANDS; c->name; ++c)
-        if (std::strcmp(c->name, argv[1]) == 0) return c->run(argc - 1, argv + 1);
-    std::fprintf(stderr, "kestomar: unknown command '%s' (see 'kestomar help')\n", argv[1]);
-    return 2;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--version") == 0) return cli_version(0, nullptr);
+        if (is_help_flag(argv[i])) return i == 1 ? cli_help(0, nullptr) : command_help(argv + 1, i - 1);
+    }
+    const CliCommand* c = find_command(argv[1]);
+    if (!c) return unknown_command(argv[1]);
+    if (report_missing(c, argc - 1, argv + 1)) return 2;
+    // The commands report their own failures; these are the ones no command can foresee.
+    try {
+        return c->run(argc - 1, argv + 1);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "kestomar %s: out of memory\n", c->name);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestomar %s: %s\n", c->name, e.what());
+    }
+    return 1;
 }

@@ -1,15 +1,27 @@
+// Commands of the `kestomar` program.
+//
+// Adding a command: write `int cli_<topic>(int argc, char** argv)` in platform/cli_<topic>.cpp
+// and add a row to CLI_COMMANDS (platform/cli.cpp) with its usage text: one line per form, each
+// "kestomar WORDS ARGS<tab>what it does, what it reads and what it writes" (the description on
+// one line). The dispatcher then gives the command, for free:
+// - its forms and descriptions in `kestomar help`;
+// - `--help` or `-h` after any of its words (`kestomar topic --help`, `kestomar topic sub -h`):
+//   the forms that begin with the words given, on stdout, exit status 0;
+// - `--version` anywhere: the version, exit status 0;
+// - a command that runs out of memory (std::bad_alloc) or throws reports it and exits with 1.
+// The run function therefore never sees these flags. It takes the arguments that follow the
+// program name (argv[0] is the command's name), prints results on stdout and errors on stderr
+// (saying what went wrong, naming a missing argument such as OUT by its name), and returns the
+// exit status: 0 done, 1 failed, 2 wrong usage.
 #pragma once
 
-// Subcommands of the `kestomar` program. Each takes the arguments that follow its name
-// (argv[0] is the subcommand's name), prints results on stdout and errors on stderr, and
-// returns the process exit status.
 struct CliCommand {
     const char* name;
-    const char* usage;  // one line per form, shown by `kestomar help`
+    const char* usage;  // "form\tdescription" lines, see above
     int (*run)(int argc, char** argv);
 };
 
-// The table of subcommands, ended by an entry whose name is null.
+// The table of commands, ended by an entry whose name is null.
 extern const CliCommand CLI_COMMANDS[];
 
 int cli_dispatch(int argc, char** argv);

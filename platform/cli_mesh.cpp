@@ -82,7 +82,7 @@ int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out
     else if (std::strcmp(op, "subtract") == 0) kind = MESH_SUBTRACT;
     else if (std::strcmp(op, "intersect") == 0) kind = MESH_INTERSECT;
     else {
-        std::fputs(MESH_USAGE, stderr);
+        std::fprintf(stderr, "kestomar mesh boolean: unknown operation '%s' (union, subtract or intersect)\n", op);
         return 2;
     }
     CObject3D* a = read_record(pa);
@@ -115,26 +115,85 @@ int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out
     return 0;
 }
 
-// Builds the named primitive from its numeric arguments and writes it as an object record.
-int mesh_primitive(int argc, char** argv) {
-    const char* name = argv[2];
-    const char* out = argv[argc - 1];
-    int n = argc - 4;
-    float args[16];
-    bool numbers = n <= 16;
-    for (int i = 0; numbers && i < n; i++) {
-        char* end = nullptr;
-        double v = std::strtod(argv[3 + i], &end);
-        numbers = end != argv[3 + i] && *end == 0 && std::isfinite(v) && std::fabs(v) < 3.0e38;
-        if (numbers) args[i] = (float)v;
+// The builders with their parameters, on out.
+void list_builders(FILE* out) {
+    std::fprintf(out, "builders (name, number of arguments: parameters in order; a size, above 0, ends with +,\n"
+                      "a count, a whole number from 1, with #; the others take any value):\n");
+    for (const PrimitiveBuilder* p = PRIMITIVE_BUILDERS; p->name; ++p)
+        std::fprintf(out, "  %s %d: %s\n", p->name, p->nArgs, p->params);
+}
+
+// The number in text, false when it is not one a float holds.
+bool parse_number(const char* text, float* value) {
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text || *end != 0 || !std::isfinite(v) || std::fabs(v) >= 3.0e38) return false;
+    *value = (float)v;
+    return true;
+}
+
+// Checks each argument against its parameter's kind; false with a message naming the first
+// wrong one.
+bool check_kinds(const PrimitiveBuilder* b, char** texts, const float* args) {
+    const char* p = b->params;
+    for (int i = 0; i < b->nArgs; i++) {
+        const char* e = std::strchr(p, ' ');
+        int len = e ? (int)(e - p) : (int)std::strlen(p);
+        const char kind = p[len - 1];
+        const bool bad = (kind == '+' && !(args[i] > 0.0f)) || (kind == '#' && !(std::trunc(args[i]) >= 1.0f));
+        if (bad) {
+            std::fprintf(stderr, "kestomar mesh primitive: %s: %.*s %s, not '%s'\n", b->name, len - 1, p,
+                         kind == '+' ? "is a size and must be above 0" : "is a count and must be a whole number from 1",
+                         texts[i]);
+            return false;
+        }
+        p = e ? e + 1 : p + len;
     }
+    return true;
+}
+
+// Builds the named primitive from its numeric arguments and writes it as an object record.
+// argv: mesh primitive [NAME ARGS... OUT].
+int mesh_primitive(int argc, char** argv) {
+    if (argc == 2) {
+        list_builders(stdout);
+        return 0;
+    }
+    const char* name = argv[2];
+    bool known = false;
+    for (const PrimitiveBuilder* p = PRIMITIVE_BUILDERS; p->name; ++p) known = known || std::strcmp(p->name, name) == 0;
+    if (!known) {
+        std::fprintf(stderr, "kestomar mesh primitive: unknown primitive '%s'\n", name);
+        list_builders(stderr);
+        return 1;
+    }
+    // NAME followed by numbers only, as many as a builder takes: the file to write was forgotten.
+    const int given = argc - 3;
+    float args[16];
+    bool allNumbers = given <= 16;
+    for (int i = 0; allNumbers && i < given; i++) allNumbers = parse_number(argv[3 + i], &args[i]);
+    if (allNumbers && FindPrimitiveBuilder(name, given)) {
+        std::fprintf(stderr, "kestomar mesh primitive: OUT is missing (the object record to write, after the %d arguments of %s)\n",
+                     given, name);
+        return 2;
+    }
+    const char* out = argv[argc - 1];
+    const int n = given - 1;
+    bool numbers = n >= 0 && n <= 16;
+    for (int i = 0; numbers && i < n; i++) numbers = parse_number(argv[3 + i], &args[i]);
     const PrimitiveBuilder* b = numbers ? FindPrimitiveBuilder(name, n) : nullptr;
     if (!b) {
         if (!numbers) std::fprintf(stderr, "kestomar mesh primitive: the arguments must be numbers\n");
         else std::fprintf(stderr, "kestomar mesh primitive: no builder '%s' with %d arguments\n", name, n);
-        std::fprintf(stderr, "builders (name, number of arguments):\n");
-        for (const PrimitiveBuilder* p = PRIMITIVE_BUILDERS; p->name; ++p)
-            std::fprintf(stderr, "  %s %d\n", p->name, p->nArgs);
+        list_builders(stderr);
+        return 1;
+    }
+    if (!check_kinds(b, argv + 3, args)) return 1;
+    const PrimitiveSize size = b->size(args);
+    if (size.vertices > PRIMITIVE_MAX_ELEMENTS || size.faces > PRIMITIVE_MAX_ELEMENTS) {
+        std::fprintf(stderr,
+                     "kestomar mesh primitive: %s would have %.12g vertices and %.12g faces; at most %.12g of each are built\n",
+                     name, size.vertices, size.faces, PRIMITIVE_MAX_ELEMENTS);
         return 1;
     }
     CObject3D* o = new CObject3D;
@@ -160,7 +219,7 @@ int mesh_primitive(int argc, char** argv) {
 int cli_mesh(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return mesh_info(argv[2]);
     if (argc == 6 && std::strcmp(argv[1], "boolean") == 0) return mesh_boolean(argv[2], argv[3], argv[4], argv[5]);
-    if (argc >= 4 && std::strcmp(argv[1], "primitive") == 0) return mesh_primitive(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "primitive") == 0) return mesh_primitive(argc, argv);
     std::fputs(MESH_USAGE, stderr);
     return 2;
 }

@@ -133,10 +133,6 @@ static int cli_movie_frame(int argc, char** argv) {
 }
 
 int cli_movie(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("%s", MOVIE_USAGE);
-        return 0;
-    }
     if (argc >= 4 && std::strcmp(argv[1], "make") == 0) return cli_movie_make(argv[2], argc - 3, argv + 3);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return cli_movie_info(argv[2]);
     if ((argc == 5 || argc == 7) && std::strcmp(argv[1], "frame") == 0) return cli_movie_frame(argc, argv);

@@ -63,10 +63,6 @@ static int cli_shader_read(const char* path) {
 }
 
 int cli_shader(int argc, char** argv) {
-    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        std::printf("%s", SHADER_USAGE);
-        return 0;
-    }
     if (argc == 3 && !std::strcmp(argv[1], "read")) return cli_shader_read(argv[2]);
     std::fprintf(stderr, "kestomar shader: wrong arguments\n%s", SHADER_USAGE);
     return 2;

@@ -116,10 +116,6 @@ static int cli_sound_render(const char* path, const char* out, const char* secon
 }
 
 int cli_sound(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("%s", SOUND_USAGE);
-        return 0;
-    }
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return cli_sound_info(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "render") == 0) return cli_sound_render(argv[2], argv[3], argv[4]);
     std::fprintf(stderr, "%s", SOUND_USAGE);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,37 @@ TEST(Primitives, UnknownNameOrArgumentCount)
     EXPECT_EQ(FindPrimitiveBuilder("Sphere", 3), nullptr);
     EXPECT_NE(FindPrimitiveBuilder("OpenSphere2", 2), nullptr);
     EXPECT_NE(FindPrimitiveBuilder("OpenSphere2", 3), nullptr);
+}
+
+// Every table entry predicts the counts its builder makes (the command line refuses a build by
+// this prediction before allocating), over counts above every builder's minimum.
+TEST(Primitives, TableSizesMatchTheBuilds)
+{
+    for (const PrimitiveBuilder* b = PRIMITIVE_BUILDERS; b->name; ++b) {
+        std::vector<std::string> params;
+        for (const char* p = b->params; *p;) {
+            const char* e = std::strchr(p, ' ');
+            params.push_back(e ? std::string(p, e) : std::string(p));
+            p = e ? e + 1 : p + std::strlen(p);
+        }
+        ASSERT_EQ((int)params.size(), b->nArgs) << b->name;
+        for (int n = 4; n <= 40; n += 3) {
+            std::vector<float> a;
+            for (size_t i = 0; i < params.size(); i++) {
+                char kind = params[i].back();
+                // sizes 1.0, 1.1, ...; counts n, n + 1, ...; other values a spread of coordinates
+                if (kind == '+') a.push_back(1.0f + 0.1f * (float)i);
+                else if (kind == '#') a.push_back((float)(n + (int)i % 2));
+                else a.push_back((float)((int)(i * 7) % 5) - 1.5f + 0.25f * (float)i);
+            }
+            PrimitiveSize want = b->size(a.data());
+            CObject3D* o = build(b->name, a);
+            ASSERT_NE(o, nullptr) << b->name;
+            EXPECT_EQ(o->nVertices, (int)want.vertices) << b->name << " " << n;
+            EXPECT_EQ(o->nFaces, (int)want.faces) << b->name << " " << n;
+            release(o);
+        }
+    }
 }
 
 TEST(Primitives, CubeLayout)

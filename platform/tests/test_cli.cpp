@@ -1,0 +1,188 @@
+// The dispatcher's manners, the same for every command: help, flags, missing arguments and
+// failures no command foresees.
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include "core/version.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using cli_test::run;
+
+namespace {
+
+// The forms of every command, as their words (the usage line without "kestomar").
+std::vector<std::vector<std::string>> all_forms()
+{
+    std::vector<std::vector<std::string>> forms;
+    for (const CliCommand* c = CLI_COMMANDS; c->name; ++c) {
+        std::istringstream lines(c->usage);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line.substr(0, line.find('\t')));
+            std::vector<std::string> form;
+            std::string w;
+            while (words >> w) form.push_back(w);
+            form.erase(form.begin());  // "kestomar"
+            forms.push_back(form);
+        }
+    }
+    return forms;
+}
+
+// The leading words of a form (the command and subcommand), without its arguments.
+std::vector<std::string> leading_words(const std::vector<std::string>& form)
+{
+    std::vector<std::string> words;
+    for (const std::string& w : form) {
+        if (std::isupper((unsigned char)w[0])) break;
+        words.push_back(w.substr(0, w.find('|')));
+    }
+    return words;
+}
+
+}  // namespace
+
+TEST(Cli, HelpDescribesEveryFormOnOneLine)
+{
+    std::string out;
+    ASSERT_EQ(run({"help"}, &out), 0);
+    std::string again;
+    EXPECT_EQ(run({}, &again), 0);
+    EXPECT_EQ(again, out);
+    EXPECT_EQ(out.rfind(std::string("Kestomar ") + kestomar_version() + ": 3D scene editor and game engine.\nCommands:\n", 0),
+              0u);
+    for (const CliCommand* c = CLI_COMMANDS; c->name; ++c) {
+        std::istringstream lines(c->usage);
+        std::string line;
+        while (std::getline(lines, line)) {
+            size_t tab = line.find('\t');
+            ASSERT_NE(tab, std::string::npos) << "no description: " << line;
+            const std::string usage = line.substr(0, tab), description = line.substr(tab + 1);
+            EXPECT_NE(description.find("reads"), std::string::npos) << usage;
+            EXPECT_NE(description.find("writ"), std::string::npos) << usage;  // writes, writing
+            EXPECT_NE(out.find(usage + "\n    " + description + "\n"), std::string::npos) << usage;
+        }
+    }
+}
+
+TEST(Cli, HelpAndVersionFlagsAtEveryLevel)
+{
+    std::string top;
+    run({"help"}, &top);
+    for (const char* flag : {"--help", "-h"}) {
+        std::string out;
+        EXPECT_EQ(run({flag}, &out), 0);
+        EXPECT_EQ(out, top);
+    }
+    std::string version;
+    EXPECT_EQ(run({"--version"}, &version), 0);
+    EXPECT_EQ(version, std::string("kestomar ") + kestomar_version() + "\n");
+    for (const auto& form : all_forms()) {
+        std::vector<std::string> words = leading_words(form);
+        for (size_t depth = 1; depth <= words.size(); depth++) {
+            std::vector<std::string> args(words.begin(), words.begin() + depth);
+            std::string said = "kestomar";  // the form's own words, alternatives and all
+            for (size_t k = 0; k < depth; k++) said += " " + form[k];
+            for (const char* flag : {"--help", "-h"}) {
+                std::vector<std::string> a = args;
+                a.push_back(flag);
+                std::string out, err;
+                EXPECT_EQ(run(a, &out, &err), 0) << said << flag;
+                EXPECT_NE(out.find(said), std::string::npos) << said << flag << "\n" << out;
+                EXPECT_TRUE(err.empty()) << err;
+            }
+            std::vector<std::string> a = args;
+            a.push_back("--version");
+            std::string out;
+            EXPECT_EQ(run(a, &out), 0) << said;
+            EXPECT_EQ(out, version) << said;
+        }
+    }
+    // The help of a subcommand holds its forms only; help COMMAND equals COMMAND --help.
+    std::string info, mesh, help_mesh;
+    run({"mesh", "info", "--help"}, &info);
+    EXPECT_EQ(info.find("mesh boolean"), std::string::npos) << info;
+    run({"mesh", "--help"}, &mesh);
+    run({"help", "mesh"}, &help_mesh);
+    EXPECT_EQ(mesh, help_mesh);
+    EXPECT_NE(mesh.find("mesh boolean"), std::string::npos);
+    std::string err;
+    EXPECT_EQ(run({"teapot", "--help"}, nullptr, &err), 2);
+    EXPECT_NE(err.find("unknown command 'teapot'"), std::string::npos) << err;
+}
+
+// Each form given its words but too few arguments names the missing ones (OUT above all).
+TEST(Cli, MissingArgumentsAreNamed)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"mesh", "info"}, "kestomar mesh info: FILE is missing"},
+        {{"mesh", "boolean", "union", "a.rec", "b.rec"}, "kestomar mesh boolean union: OUT is missing"},
+        {{"mesh", "boolean", "subtract", "a.rec"}, "kestomar mesh boolean subtract: B and OUT are missing"},
+        {{"mesh", "primitive", "Sphere", "1", "10"}, "OUT is missing"},
+        {{"mesh", "primitive", "CubeWorld", "0", "0", "0", "1", "2", "3"}, "OUT is missing"},
+        {{"image", "convert", "in.png"}, "kestomar image convert: OUT is missing"},
+        {{"image", "info"}, "kestomar image info: FILE is missing"},
+        {{"sound", "render", "song.mod", "out.wav"}, "kestomar sound render: SECONDS is missing"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_EQ(run(c.args, nullptr, &err), 2) << c.said;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    }
+}
+
+// Running out of memory inside a command is reported with exit status 1, never an abort: a
+// child process with a small address space builds a primitive that fits the size limit but not
+// the memory.
+TEST(Cli, OutOfMemoryIsAFailureNotAnAbort)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#else
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        long vm_kb = 0;
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        while (status >> key)
+            if (key == "VmSize:" && status >> vm_kb) break;
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = (rlim_t)(vm_kb + 64 * 1024) * 1024;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(99);
+        if (!std::freopen("oom_err.txt", "w", stderr)) _exit(98);
+        char* argv[] = {(char*)"kestomar", (char*)"mesh", (char*)"primitive", (char*)"Grid", (char*)"1",
+                        (char*)"1", (char*)"700", (char*)"oom.rec", nullptr};
+        int code = cli_dispatch(8, argv);
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream err("oom_err.txt");
+    std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("kestomar mesh: out of memory"), std::string::npos) << said;
+    std::remove("oom_err.txt");
+    std::remove("oom.rec");
+#endif
+}
