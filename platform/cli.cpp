@@ -32,7 +32,7 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar sound render FILE OUT.wav SECONDS\treads the module FILE and writes its first SECONDS (1 to 600) to OUT.wav as 16-bit stereo; prints frames, peak and rms",
      cli_sound},
     {"physics",
-     "kestomar physics drop SHAPE STEPS\tdrops a sphere, box or cylinder onto a floor for STEPS steps and prints where it rests; reads and writes nothing",
+     "kestomar physics drop SHAPE STEPS\tdrops a sphere, box or cylinder onto a floor for STEPS steps (0 to 100000 of 0.035 s) and prints where it rests; reads and writes nothing",
      cli_physics},
     {"movie",
      "kestomar movie make OUT IMAGE...\treads the images (all of one size) and writes them to OUT as a movie of JPEG 2000 frames\n"

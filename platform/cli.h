@@ -8,11 +8,13 @@
 // - `--help` or `-h` after any of its words (`kestomar topic --help`, `kestomar topic sub -h`):
 //   the forms that begin with the words given, on stdout, exit status 0;
 // - `--version` anywhere: the version, exit status 0;
-// - a command that runs out of memory (std::bad_alloc) or throws reports it and exits with 1.
+// - a form given its words but too few arguments: the missing ones named, exit status 2 (as for
+//   an unknown command: a wrong usage);
+// - a command that runs out of memory (std::bad_alloc) or throws: reported, exit status 1.
 // The run function therefore never sees these flags. It takes the arguments that follow the
 // program name (argv[0] is the command's name), prints results on stdout and errors on stderr
 // (saying what went wrong, naming a missing argument such as OUT by its name), and returns the
-// exit status: 0 done, 1 failed, 2 wrong usage.
+// exit status: 0 done, not 0 failed.
 #pragma once
 
 struct CliCommand {

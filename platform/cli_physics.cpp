@@ -108,10 +108,6 @@ int physics_drop(const char* shape, const char* stepsText)
 
 int cli_physics(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(PHYSICS_USAGE, stdout);
-        return 0;
-    }
     if (argc == 4 && std::strcmp(argv[1], "drop") == 0) return physics_drop(argv[2], argv[3]);
     std::fputs(PHYSICS_USAGE, stderr);
     return 1;

@@ -47,14 +47,15 @@ TEST(CliPhysics, BadArguments)
                                                            {"physics", "drop", "sphere", "100001"},
                                                            {"physics", "drop", "sphere", "12x"},
                                                            {"physics", "drop", "sphere", ""},
-                                                           {"physics", "drop", "sphere"},
                                                            {"physics", "fall"}}) {
         std::string out, err;
         EXPECT_EQ(run(args, &out, &err), 1) << args.back();
         EXPECT_FALSE(err.empty());
         EXPECT_TRUE(out.empty());
     }
-    std::string out;
+    std::string out, err;
+    EXPECT_EQ(run({"physics", "drop", "sphere"}, &out, &err), 2);  // a wrong usage
+    EXPECT_NE(err.find("STEPS is missing"), std::string::npos) << err;
     EXPECT_EQ(run({"physics", "--help"}, &out), 0);
     EXPECT_NE(out.find("kestomar physics drop SHAPE STEPS"), std::string::npos);
 }
