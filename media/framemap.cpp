@@ -93,7 +93,6 @@ int MappingFrame(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
     if (!dst || !source || !source->data || W <= 0 || H <= 0 || H > MAPFRAME_ROWS || source->X <= 0 ||
         source->Y <= 0)
         return 0;
-    FillPrecalcMuls();
     const int L = 1000000;
     int c[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
     for (int& v : c) v = Clamp(v, -L, L);

@@ -39,7 +39,6 @@ int loadGIF(int nv, const char* fname) {
         freeGIF(nv);
         return -1;
     }
-    FillPrecalcMuls();
     return g->nb;
 }
 

@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <sched.h>
 
 int nMOVIEIMAGES[VIDEO_SLOTS];
@@ -22,22 +21,12 @@ int MOVIEBUFFERTAG[VIDEO_SLOTS];
 FRAMEVIDEOCACHE frameVideoCache[VIDEO_SLOTS];
 std::atomic<int> VIDEO_th[VIDEO_JOBS];
 std::atomic<unsigned char> VIDEO_th_start{1};
-int precalcMuls[256][256];
 int nMOVIEIMAGESOTF = 0;
 unsigned char* MOVIEBUFFEROTF = nullptr;
 static int MOVIEBUFFEROTFSIZE = 0;
 
 // The worker of each job slot, joined before the slot is reused and when the jobs are awaited.
 static std::thread video_workers[VIDEO_JOBS];
-
-void FillPrecalcMuls() {
-    // Filled once: workers of one movie read it while another movie loads.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int w = 0; w < 256; w++)
-            for (int d = 0; d < 256; d++) precalcMuls[w][d] = (w * d) >> 8;
-    });
-}
 
 static int32_t Le32(const unsigned char* p) {
     return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
@@ -96,7 +85,6 @@ bool DecodeMovieFrame(const unsigned char* data, int size, int k, IMAGE_DATAS* i
 
 bool ResampleBilinear(const unsigned char* src, int w, int h, unsigned char* dst, int W, int H) {
     if (!src || !dst || w <= 0 || h <= 0 || W <= 0 || H <= 0) return false;
-    FillPrecalcMuls();
     float sx = (float)(w - 1) / W, sy = (float)(h - 1) / H;
     float y = 0.0f;
     for (int j = 0; j < H; j++, y += sy) {
@@ -168,7 +156,6 @@ int loadVideo(int nv, const char* fname) {
     MOVIEBUFFER[nv] = buffer;
     MOVIEBUFFERSIZE[nv] = size;
     nMOVIEIMAGES[nv] = MovieCountFrames(buffer, size);
-    FillPrecalcMuls();
     MOVIEBUFFERTAG[nv] = 0;
     return nMOVIEIMAGES[nv];
 }
@@ -281,7 +268,6 @@ int LoadMovieOnTheFly(const char* name) {
         MOVIEBUFFEROTF = ReadWholeFile(path, &MOVIEBUFFEROTFSIZE);
     }
     nMOVIEIMAGESOTF = MovieCountFrames(MOVIEBUFFEROTF, MOVIEBUFFEROTFSIZE);
-    FillPrecalcMuls();
     return nMOVIEIMAGESOTF;
 }
 

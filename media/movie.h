@@ -1,7 +1,7 @@
 // Movies on textures: the movie container ("MOVIE" or "PACK", an int32 frame count, then frames
 // back to back, each an int32 length and a JPEG 2000 image), the 32 video slots holding loaded
 // movies, their caches of decoded frames, the 128 decoder job slots and their workers, and the
-// blend table and bilinear resampler shared by movie, GIF and frame-mapping operations.
+// blend and bilinear resampler shared by movie, GIF and frame-mapping operations.
 #pragma once
 
 #include "image/image.h"
@@ -49,13 +49,9 @@ struct VideoJob {
     ZOR* textureScene;
 };
 
-// precalcMuls[w][d] = (w x d) >> 8, filled once before first use.
-extern int precalcMuls[256][256];
-void FillPrecalcMuls();
-// a moved toward b by w / 256 (w 0 gives a) through the table.
-inline int BlendByte(int a, int b, int w) {
-    return b >= a ? a + precalcMuls[w][b - a] : a - precalcMuls[w][a - b];
-}
+// a moved toward b by w / 256, truncated toward a (w 0 gives a): the blend of movie and GIF frames,
+// computed rather than looked up in a 256 x 256 table of (w x d) >> 8, with the same values.
+inline int BlendByte(int a, int b, int w) { return a + (w * (b - a)) / 256; }
 
 // Frames of a container: counted from offset 9 while each length is not negative and its frame
 // lies within the data, at most MOVIE_MAX_FRAMES.
