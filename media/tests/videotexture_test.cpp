@@ -162,6 +162,35 @@ TEST_F(Textures, MapsAndClear) {
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: quadMerge8x16y.");
 }
 
+// A grey frame becomes RGBA; a frame that does not decode leaves the texture as it was.
+TEST_F(Textures, GreyAndBrokenFrames) {
+    FILE* f = fopen("odd.movie", "wb");
+    fwrite("MOVIE", 1, 5, f);
+    int32_t n = 2;
+    fwrite(&n, 4, 1, f);
+    std::vector<unsigned char> grey(16 * 16, 90);
+    IMAGE_DATAS g = {grey.data(), 16, 16, 0, 1};
+    WRITE_JPEG2000(f, &g, 100);
+    int32_t junk = 64;
+    fwrite(&junk, 4, 1, f);
+    for (int i = 0; i < 64; i++) fputc(i * 7, f);
+    fclose(f);
+    snprintf(the_name_of_the_bisounours, sizeof(the_name_of_the_bisounours), "./");
+    ASSERT_EQ(loadVideo(3, "odd.movie"), 2);
+    InfoTexture& t = Texture(10, 16, 16);
+    ASSERT_EQ(frameVideo(3, 10, 0), 0);
+    EXPECT_EQ(t.pixels[0], 90);
+    EXPECT_EQ(t.pixels[2], 90);
+    EXPECT_EQ(t.pixels[3], 255);
+    scene.TextureUpdate[10] = 0;
+    ASSERT_EQ(frameVideo(3, 10, 1), 0);  // by a worker, which finds nothing to show
+    WaitVideoJobs();
+    EXPECT_EQ(t.pixels[0], 90);
+    EXPECT_EQ(scene.TextureUpdate[10].load(), 0);
+    EXPECT_EQ(frameVideoDirectInterpolate(3, 10, 0.5f), 0);  // frame 1 missing: nothing changes
+    EXPECT_EQ(t.pixels[0], 90);
+}
+
 TEST_F(Textures, PreviewMovie) {
     snprintf(current_path, sizeof(current_path), ".");
     EXPECT_EQ(LoadMovieOnTheFly("flat.movie"), 4);  // the scene's copy
