@@ -86,6 +86,31 @@ float Jitter(int weight, std::minstd_rand& gen) {
 
 unsigned char Byte(float v) { return (unsigned char)(v < 0 ? 0 : (v > 255 ? 255 : (int)v)); }
 
+// One destination span of MappingFrame: bilinear samples at the fixed-point source positions
+// (10 fraction bits), blended by their alpha or, with Dark, their brightness.
+template <bool Dark>
+void DrawSpan(unsigned char* o, int start, int end, long long U, long long V, long long dx, long long dy,
+              const unsigned char* src, int w, int h) {
+    const size_t stride = (size_t)w * 4;
+    for (int x = start; x < end; x++, o += 4, U += dx, V += dy) {
+        int sx = Clamp(U >> 10, 0, w - 1), sy = Clamp(V >> 10, 0, h - 1);
+        int fx = (int)((U >> 2) & 255), fy = (int)((V >> 2) & 255);
+        const unsigned char* A = src + (size_t)sy * stride + (size_t)sx * 4;
+        const unsigned char* B = sx >= w - 1 ? A : A + 4;
+        const unsigned char* C = sy >= h - 1 ? A : A + stride;
+        const unsigned char* D = sy >= h - 1 ? B : B + stride;
+        int s0 = BlendByte(BlendByte(A[0], C[0], fy), BlendByte(B[0], D[0], fy), fx);
+        int s1 = BlendByte(BlendByte(A[1], C[1], fy), BlendByte(B[1], D[1], fy), fx);
+        int s2 = BlendByte(BlendByte(A[2], C[2], fy), BlendByte(B[2], D[2], fy), fx);
+        int v8 = Dark ? (3 * s0 + 6 * s1 + s2) / 10 : BlendByte(BlendByte(A[3], C[3], fy), BlendByte(B[3], D[3], fy), fx);
+        int k = 255 - v8;
+        o[0] = (unsigned char)((v8 * s0 + k * o[0]) >> 8);
+        o[1] = (unsigned char)((v8 * s1 + k * o[1]) >> 8);
+        o[2] = (unsigned char)((v8 * s2 + k * o[2]) >> 8);
+        o[3] = (unsigned char)((k * o[3] + v8 * v8) >> 8);
+    }
+}
+
 }  // namespace
 
 int MappingFrame(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned char* dst, int W, int H,
@@ -122,21 +147,8 @@ int MappingFrame(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
         }
         int end = row.xmax < W ? row.xmax : W;
         unsigned char* o = dst + ((size_t)r * W + start) * 4;
-        for (int x = start; x < end; x++, o += 4, U += dx, V += dy) {
-            int sx = Clamp(U >> 10, 0, w - 1), sy = Clamp(V >> 10, 0, h - 1);
-            int fx = (int)((U >> 2) & 255), fy = (int)((V >> 2) & 255);
-            int sx1 = sx >= w - 1 ? sx : sx + 1, sy1 = sy >= h - 1 ? sy : sy + 1;
-            const unsigned char* A = src + ((size_t)sy * w + sx) * 4;
-            const unsigned char* B = src + ((size_t)sy * w + sx1) * 4;
-            const unsigned char* C = src + ((size_t)sy1 * w + sx) * 4;
-            const unsigned char* D = src + ((size_t)sy1 * w + sx1) * 4;
-            int s[4];
-            for (int ch = 0; ch < 4; ch++)
-                s[ch] = BlendByte(BlendByte(A[ch], C[ch], fy), BlendByte(B[ch], D[ch], fy), fx);
-            int v8 = dark ? (3 * s[0] + 6 * s[1] + s[2]) / 10 : s[3];
-            for (int ch = 0; ch < 3; ch++) o[ch] = (unsigned char)((v8 * s[ch] + (255 - v8) * o[ch]) >> 8);
-            o[3] = (unsigned char)(((255 - v8) * o[3] + v8 * v8) >> 8);
-        }
+        if (dark) DrawSpan<true>(o, start, end, U, V, dx, dy, src, w, h);
+        else DrawSpan<false>(o, start, end, U, V, dx, dy, src, w, h);
     }
     return 0;
 }
