@@ -42,6 +42,10 @@ const CliCommand CLI_COMMANDS[] = {
     {"shader",
      "kestomar shader read FILE\treads the effect FILE and prints its techniques, passes, vertex format, slots and GLSL declarations; writes nothing",
      cli_shader},
+    {"script",
+     "kestomar script check FILE\treads the scene script FILE (text, or packed zzz or zzw) and compiles it as the editor does; prints each compile message, exit status 1 when there is any; writes nothing\n"
+     "kestomar script run FILE [--frames N] [--native]\treads and compiles the scene script FILE, then runs OPEN once, LOOP N times (default 1) and CLOSE, headless, as bytecode; prints run-time errors, exit status 1 after any error; writes nothing (--native is refused until the native back end exists)",
+     cli_script},
     {nullptr, nullptr, nullptr},
 };
 

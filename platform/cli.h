@@ -35,3 +35,4 @@ int cli_sound(int argc, char** argv);
 int cli_movie(int argc, char** argv);
 int cli_physics(int argc, char** argv);
 int cli_shader(int argc, char** argv);
+int cli_script(int argc, char** argv);

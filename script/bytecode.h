@@ -9,7 +9,9 @@
 #include "script/translation.h"
 
 class Fonction;
+class OperationScaned;
 class Variable;
+struct OpNode;
 
 // Opcodes (the eight forms of an arithmetic operator are suffixed result, B, C types).
 enum : int {
@@ -58,12 +60,15 @@ union ByteCodeImm {
     float f;
 };
 
+// The entry point of a call, or, for the loads and stores of texts and parameter storage, the
+// variable whose current length bounds the index (its storage may change after generation).
 union ByteCodeEntry {
     BuiltinInt i;
     BuiltinFloat f;
+    Variable* var;
 };
 
-struct ByteCodeInstruction {
+struct ByteCodeInstruction {  // 48 bytes on x86-64
     uint32_t opcode = BC_FILLER;
     void* dst = nullptr;   // A
     void* src1 = nullptr;  // B
@@ -99,6 +104,10 @@ public:
     int32_t codeCount = 0;
     Fonction* owner = nullptr;
 
+    // Set by a generator that met a node it cannot code or ran out of cells: the statement then
+    // stays on its trees.
+    bool failed = false;
+
     ByteCodeBlock() = default;
     explicit ByteCodeBlock(Fonction* f) : owner(f) {}
     ~ByteCodeBlock();
@@ -128,8 +137,32 @@ public:
                                                   Variable* var);
     ByteCodeInstruction* CodeAddInstructionOffset(int op, void* index, int recordSize);
 
+    // Running (the interpreter).
+    float Exec();
+    uint8_t ExecBool();
+
+    // Generators.
+    int CodeFloatNodeRecursEvalueSymbolicExpression(OperationScaned* s, OpNode* n);
+    int CodeIntNodeRecursEvalueSymbolicExpression(OperationScaned* s, OpNode* n);
+    int CodeOpTreeBoolean(OpNode* n);
+    int BasicFloatCompileNodeParamsFonctions(Fonction* caller, Fonction* callee, OpNode* args);
+    int CodeFloatCompileNodeParamsFonctions(float* r, Fonction* caller, Fonction* callee, OpNode* args);
+    int CodeIntCompileNodeParamsFonctions(int* r, Fonction* caller, Fonction* callee, OpNode* args);
+    int CodeVoidCompileNodeParamsFonctions(Fonction* caller, Fonction* callee, OpNode* args);
+    void FGenCode(int index, OperationScaned* s, int destinationClass, bool registerFloat);
+    int AccessStore(Fonction* f, OperationScaned* s, int op, Variable* var);
+    int CodeOpGenFloatNodeRecursEvalueSymbolicExpression(OperationScaned* s, OpNode* value);
+    // Empties the instruction list (the instructions moved into a run or were discarded).
+    void Clear();
+
 private:
     ByteCodeInstruction* append(int op);
+    float* genFloat(OperationScaned* s, OpNode* n, bool* stored);
+    int32_t* genInt(OpNode* n);
+    float* pushFloat();
+    int32_t* pushInt();
+    uint8_t* pushByte();
+    void genArguments(Fonction* callee, OpNode* args);
 };
 
 // Elements an index of var may reach: length x dim2 (dim2 below 1 counts 1), 2^30 when length

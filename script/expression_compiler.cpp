@@ -478,6 +478,11 @@ std::string Fonction::compileLeaf(const char* text, bool fromOperators) {
             reportError("unknown operand or variable not defined...", text);
             return std::string();
         }
+        // a row binds one value, whose storage has no length to check an index against
+        if (!compiledIndex.empty()) {
+            reportError("invalid expression...single used as an array", text);
+            return std::string();
+        }
         std::string r = "T";
         r += (char)(unsigned char)row;
         return std::string((r + compiledIndex).c_str());

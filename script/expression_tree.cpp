@@ -168,8 +168,7 @@ OpNode* Fonction::buildLeaf(const char* text, int start, int length, OpNode* nod
                 return node;
             }
             int k = translation[index].kind;
-            node->kind = indexed ? (k == 4 ? NODE_BUILTIN_INT_ELEM : NODE_BUILTIN_FLOAT_ELEM)
-                                 : (k == 1 ? NODE_BUILTIN_INT : NODE_BUILTIN_FLOAT);
+            node->kind = k == 1 ? NODE_BUILTIN_INT : NODE_BUILTIN_FLOAT;
             return node;
         }
         if (c == 'C') {
@@ -505,18 +504,3 @@ OpNode* RSScript::CompileNodeParamsFonctionsArgs(Fonction* caller, Fonction* cal
     return first;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The statement compiler and its tree optimiser (the compiler core, not built yet)
-
-void Fonction::OptimiseNodeRecursEvalueSymbolicExpression(OpNode* tree) { OptimiseNodeRecursEvalueSymbolicExpression(0, tree); }
-
-void Fonction::OptimiseNodeRecursEvalueSymbolicExpression(int, OpNode*) {
-    static bool said = false;
-    if (!said) fprintf(stderr, "script: the tree optimiser is not built yet\n");
-    said = true;
-}
-
-void Fonction::Compile() {
-    fprintf(stderr, "script: the statement compiler is not built yet (function %s)\n", name ? name : "");
-    AddDebug("the statement compiler is not built yet", name ? name : "");
-}

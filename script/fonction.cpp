@@ -93,10 +93,10 @@ void Fonction::Init() {
     recursionDepth = 0;
     patchCursor = 0;
     recursive = parallel = variadic = hasStringParams = structMode = 0;
-    compileCounter = 1;
-    compileWord = 1;
-    compileWordA = compileWordB = 0;
-    compileFlag = 0;
+    compilable = 1;
+    callLimit = 1;
+    callCount = 0;
+    hasCharMember = hasStructArray = targetIsInt = 0;
     ownTree = nullptr;
 }
 
@@ -499,13 +499,11 @@ void VarOperationsPtr(Fonction* f, int statement, int type) {
             if (k == NODE_LOCAL_INT_ELEM) s.elementBase = &f->locals[v].intData;
             else if (k == NODE_GLOBAL_INT_ELEM) s.elementBase = &f->globals[v].intData;
             else if (k == NODE_PARAM_INT_ELEM) s.elementBase = &f->params[v].intData;
-            else if (k == NODE_BUILTIN_INT_ELEM) s.elementBase = &f->translation[v].intPtr;
             break;
         case 4:
             if (k == NODE_LOCAL_FLOAT_ELEM) s.elementBase = &f->locals[v].floatData;
             else if (k == NODE_GLOBAL_FLOAT_ELEM) s.elementBase = &f->globals[v].floatData;
             else if (k == NODE_PARAM_FLOAT_ELEM) s.elementBase = &f->params[v].floatData;
-            else if (k == NODE_BUILTIN_FLOAT_ELEM) s.elementBase = &f->translation[v].floatPtr;
             break;
         case 66: {
             Variable* var = nullptr;

@@ -5,8 +5,10 @@
 // work buffers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "script/reader_script.h"
 #include "script/translation.h"
@@ -87,15 +89,17 @@ public:
     int32_t patchCursor = 0;
     char seemBuffer[512] = {};
     int32_t resultType = 0;  // 0 none, 1 int, 2 float (from the header)
-    // Compiler words: a 16-bit counter and a word set to 1 by Init, two words, a flag and a fourth
-    // work buffer.
-    int16_t compileCounter = 1;
-    int32_t compileWord = 1;
-    int32_t compileWordA = 0;
-    int32_t compileWordB = 0;
-    uint8_t compileFlag = 0;
-    char* workBuffer4 = nullptr;  // owned
+    // Analysis state of the tree optimiser (read by the statement compiler).
+    int16_t callCount = 0;
+    int32_t callLimit = 1;
+    uint8_t hasCharMember = 0;
+    uint8_t hasStructArray = 0;
+    uint8_t targetIsInt = 0;
+    char* workBuffer4 = nullptr;  // owned: the fourth of the compiler's work buffers
     OpNode* ownTree = nullptr;    // a tree held by the function itself (freed with the statements' trees)
+    // 1 while a start of this parallel function runs on its thread (a second start is refused).
+    std::atomic<int32_t> parallelRunning{0};
+    bool compileFailedHard = false;  // a structure-assignment error stopped the compilation
 
     Fonction() = default;
     ~Fonction();
@@ -167,9 +171,61 @@ public:
 
     // Compilation (the statement compiler).
     void Compile();
+    void ReplaceSizeof(char* text);
+    void SetCodePointer(OperationScaned* s);
+    void TestValidNodeRecursEvalueSymbolicExpression(int depth, OpNode* node);
+    bool EvalueOpTreeBoolean(OpNode* node);
+    // Names of the compiler's decisions (Part of the declaration resolution).
+    bool TypeVariableChar2(const char* name);
+    bool TypeVariableChar(const char* operand);
+    bool TypeVariableStructure(const char* text);
+    bool TypeVariableStructureVM(const char* text);
+    int* IfStructureChar(const char* operand, int index, int len);
+    float fGetValue(const char* text);
+    int iGetValue(const char* text);
+
+    // Evaluation.
+    int IntNodeRecursEvalueSymbolicExpression(OpNode* node);
+    float FloatNodeRecursEvalueSymbolicExpression(OpNode* node);
+    int IntRecursEvalueSymbolicExpression(const char* text, int start, int length);
+    float FloatRecursEvalueSymbolicExpression(const char* text, int start, int length);
+    int IntEvalueSymbolicExpression(const char* text);
+    float FloatEvalueSymbolicExpression(const char* text);
+    bool EvalueBooleanExpression(const char* text);
+    bool EvalueBooleanExpressionPosLen(const char* text, int start, int length);
+    OpNode* NodeEvalueBooleanExpressionPosLen(const char* text, int start, int length);
+
+    // Stores.
+    void AffectationIntN2(int value, OpNode* destination);
+    void AffectationFloatN2(float value, OpNode* destination);
+    void AffectationAddIntN2(float value, OpNode* destination);
+    void AffectationAddFloatN2(float value, OpNode* destination);
+    void AffectationInt(const char* operand, int value);
+    void AffectationFloat(const char* operand, float value);
+    void AffectationIntN(const char* operand, int value, OpNode* index);
+    void AffectationFloatN(const char* operand, float value, OpNode* index);
+    void AffectationFloats(const char* operand, const float* values, int n);
+    void VariableFloatsRead(const char* operand, float* values, int n);
+    Variable* Translate(const char* operand);
+
+    // Execution.
+    int Execute(void* args, char* text);
+    int intExecute(void* args, char* text);
+    float floatExecute(void* args, char* text);
+    int Run();
+
+    // Run-time helpers shared by the evaluators (element reads and writes with bounds).
+    template <class R>
+    R walk(void* args);
+    template <class R>
+    R runCall(OpNode* node, bool recursive);
+    float intTargetValue(OpNode* value, int* exact, bool* isExact);
 
 private:
     std::string compileLeaf(const char* text, bool fromOperators);
+    void compileStatement(int i);
+    bool compileAssignment(int i);
+    void compileCall(int i);
     char* compileList(int function, const char* args, int mode);
     OpNode* buildLeaf(const char* text, int start, int length, OpNode* node);
     OpNode* buildNumber(const char* text, int start, int length, OpNode* node);
@@ -183,3 +239,8 @@ int TypeIntegerOperationsPtr(int kind);
 
 // The statement text limit of the readers: 255 characters and a terminator.
 constexpr int STATEMENT_MAX = 255;
+
+// The function of number n of f's program (its function table, or the list before linking).
+Fonction* CalleeOf(Fonction* f, int n);
+// 1 when generated code can store the arguments of a call of callee.
+int isParamsCompilables(Fonction* caller, Fonction* callee, OpNode* list);

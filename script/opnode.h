@@ -30,7 +30,7 @@ enum : uint8_t {
     NODE_CLASS_FLOAT = 19,
     NODE_LOCAL_INT_ELEM = 20,
     NODE_GLOBAL_INT_ELEM = 21,
-    NODE_BUILTIN_INT_ELEM = 22,
+    NODE_BUILTIN_INT_ELEM = 22,    // reserved: an index on a table row is refused
     NODE_PARAM_INT_ELEM = 23,
     NODE_LOCAL_CHAR = 25,
     NODE_GLOBAL_CHAR = 26,
@@ -45,7 +45,7 @@ enum : uint8_t {
     NODE_NE = 37,
     NODE_LOCAL_FLOAT_ELEM = 38,
     NODE_GLOBAL_FLOAT_ELEM = 39,
-    NODE_BUILTIN_FLOAT_ELEM = 40,
+    NODE_BUILTIN_FLOAT_ELEM = 40,  // reserved: an index on a table row is refused
     NODE_PARAM_FLOAT_ELEM = 41,
     NODE_SHL = 42,
     NODE_SHR = 43,

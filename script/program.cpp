@@ -291,9 +291,12 @@ void Program::WaitParallels() {
     for (;;) {
         int sum = 0;
         for (auto& s : parallelSlots) sum += s.load();
-        if (sum <= 0) return;
+        if (sum <= 0) break;
         usleep(1000);
     }
+    std::lock_guard<std::mutex> lock(parallelMutex);
+    for (std::thread& t : parallelThreads)
+        if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
 }
 
 void Program::SetNBArrays(int locals, int second) {

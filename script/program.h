@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "script/reader_script.h"
 #include "script/translation.h"
@@ -49,13 +51,15 @@ public:
     // 1 fresh; 0 while a worker thread compiles the program; -1 when that worker has finished.
     std::atomic<int32_t> compileState{1};
     int32_t tab = 0;
-    Fonction* running = nullptr;
+    std::atomic<Fonction*> running{nullptr};  // the function whose statement runs (any thread)
     int32_t* classDataA = nullptr;  // owned
     int32_t* classDataB = nullptr;
     int32_t classCount = 0;
     // 1 while a parallel function runs in the slot; set by the starting thread, cleared by the
     // worker when the function ends.
     std::atomic<int32_t> parallelSlots[4] = {};
+    std::mutex parallelMutex;  // guards the thread handles
+    std::thread parallelThreads[4];
     uint8_t logScript = 0;
     int32_t localCapacity = 128;
     int32_t globalCapacity = 128;
@@ -91,6 +95,11 @@ public:
     void CleanupVariableGlobale(const char* name);
     int DeleteFunc(const char* name);
     void WaitParallels();
+    // Linking to a built-in table and compiling; true when the program has a LOOP function.
+    bool Prepare(TranslationVars* table, TranslationClass* classes);
+    void SetTranslation(TranslationVars* table, TranslationClass* classes);
+    void Affecte(TranslationVars* table, TranslationClass* classes, Fonction* f);
+    void LogFonctionsAnnexes(Fonction* f, bool flag);
     void Log(bool) {}
     void SetNBArrays(int locals, int second);
     // Index of the first global named `name`, or -1.
@@ -106,6 +115,11 @@ private:
     bool readFunction(VirtualTextFile* file, char* line);
     void skipSection(VirtualTextFile* file, bool elseToo);
 };
+
+// True when a row of the table's variable section has exactly the text name.
+bool TRconstants(TranslationVars* table, char* name);
+// True when s holds a digit or a '.'.
+bool numbie(char* s);
 
 // Fetches the text of an #include file into a 16,384-byte buffer (CR LF, the text, a zero):
 // the script library's methodGetDataInclude, set by the host; null: every include fails.

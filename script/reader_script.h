@@ -224,6 +224,24 @@ public:
     OpNode* CompileNodeParamsFonctionsArgs(Fonction* caller, Fonction* callee, char* text);
     bool TypeCharParam(Fonction* f, const char* text);
     bool TypeStructureParam(Fonction* f, const char* text);
+
+    // Binding of call arguments to the callee's parameters (from trees, for a self-call, from
+    // encoded text) and the hand-back of text parameters after the call.
+    void AffecteValeursParametresFonctionTree(Fonction* caller, Fonction* callee, OpNode* list);
+    void AffecteValeursParametresFonctionTreeREC(Fonction* caller, Fonction* callee, OpNode* list);
+    void AffecteValeursParametresFonction(Fonction* caller, Fonction* callee, const char* arguments);
+    void AffecteValeursParametresFonctionReturn(Fonction* caller, Fonction* callee, const char* arguments);
+    // Comma-separated argument text into consecutive floats or ints (at most `max` of them).
+    int MethodesParametresFonction(Fonction* f, float* values, const char* arguments, int max = 16);
+    int MethodesParametresFonction2(Fonction* f, int* values, const char* arguments, int max = 16);
+    // The 32-bit word of the structure field named by an encoded reference, or null.
+    int32_t* PointerToFIeldStructure(const char* reference, Fonction* f);
+
+    // Encoded condition text.
+    int POSOPIF(const char* text, int start, int length);
+    unsigned TraitementParenthesesOperationsBooleenes(const char* text, int* start, int* length);
+    char* actual(const char* text, int position, int count);
+    char* binary(uint32_t value);
 };
 
 // The process-wide reader.
@@ -240,3 +258,12 @@ bool isentier(const char* text);
 bool simpleexpression(const char* text);
 // True for a range that is a number: an optional leading '-', then only digits and '.'.
 bool numberscan(const char* text, int start, int length);
+// Number literals of a range (digits, any '-' negates; with a '.', over 10 to the decimals).
+int scanint(const char* text, int start, int length);
+float scanfloat(const char* text, int start, int length);
+bool isfloat(const char* text, int start, int length);
+bool Match2(const char* text, int position, int length, const char* pattern);
+
+// After a call whose callee has text parameters: hands copied texts to the caller's empty
+// variables, frees the others, and clears the parameters' texts.
+void AffecteValeursParametresFonctionTreeReturn(Fonction* caller, Fonction* callee, OpNode* list);

@@ -1,17 +1,56 @@
 #include "script/runtime_error.h"
 
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "script/fonction.h"
 
 std::atomic<const char*> SCRIPT_RUNTIME_ERROR{nullptr};
 std::atomic<const char*> SCRIPT_RUNTIME_ERROR_FN{nullptr};
+std::atomic<const char*> SCRIPT_RUNTIME_ERROR_FN_CALLED{nullptr};
+std::atomic<const char*> SCRIPT_RUNTIME_ERROR_FN_PREV{nullptr};
+std::atomic<int32_t> SCRIPT_RUNTIME_ERROR_LINE{0};
+std::atomic<int32_t> SCRIPT_RUNTIME_ERROR_LINE_PREV{0};
+std::atomic<uint8_t> SCRIPT_RUNTIME_ERROR_BOUNDS{0};
+std::atomic<int32_t> SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS{-1};
 thread_local Fonction* function_in_execution = nullptr;
+std::atomic<uint8_t> SCRIPT_PROG_USE_BYTECODE{1};
+
+bool SetScriptRuntimeError(const char* message) {
+    const char* none = nullptr;
+    return SCRIPT_RUNTIME_ERROR.compare_exchange_strong(none, message);
+}
 
 int ScriptRuntimeError(const char* fn, const char* message) {
-    // One message stays pending until the editor clears it, so one buffer holds it.
+    // One message stays pending until the host clears it, so one buffer holds it; the lock keeps
+    // two threads from filling it at once.
     static char text[1024];
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
     if (SCRIPT_RUNTIME_ERROR.load()) return -1;
     std::snprintf(text, sizeof(text), "%s", message);
-    const char* none = nullptr;
-    if (SCRIPT_RUNTIME_ERROR.compare_exchange_strong(none, text)) SCRIPT_RUNTIME_ERROR_FN = fn;
+    if (SetScriptRuntimeError(text)) SCRIPT_RUNTIME_ERROR_FN = fn;
     return -1;
+}
+
+static void fault(const char* message) {
+    SetScriptRuntimeError(message);
+    Fonction* f = function_in_execution;
+    const char* name = f ? f->name : nullptr;
+    SCRIPT_RUNTIME_ERROR_FN = name;
+    SCRIPT_RUNTIME_ERROR_BOUNDS = 1;
+    const char* called = SCRIPT_RUNTIME_ERROR_FN_CALLED;
+    if (name && called && strcmp(name, called) != 0) SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS = SCRIPT_RUNTIME_ERROR_LINE_PREV.load();
+}
+
+void SEGFAULT() { fault("Indices are overpassing array boundary."); }
+
+void PTRFAULT() { fault("Pointer is invalid."); }
+
+void ClearScriptRuntimeError() {
+    SCRIPT_RUNTIME_ERROR = nullptr;
+    SCRIPT_RUNTIME_ERROR_FN = nullptr;
+    SCRIPT_RUNTIME_ERROR_BOUNDS = 0;
+    SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS = -1;
 }

@@ -1,18 +1,47 @@
-// The pending run-time error of the running script: the message and the script name of the
-// built-in that raised it. Built-ins set them only when no message is pending, then return -1;
-// the editor shows the message and clears both.
+// The run-time state shared by the script walkers, the evaluators, the bytecode interpreter and
+// the built-ins: the pending run-time error and where it happened, the function being executed,
+// and the compiler setting. A run-time error does not unwind: it is one pending message; every
+// walker stops at its next statement, prints "%s[%d]: %s\n" and returns, so the callers stop
+// level by level. The host reports and clears it (stores null).
+//
+// Parallel functions run on threads of their own, so every global here is an atomic; the message
+// is set by compare-exchange (the first error wins). `function_in_execution` is per thread.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 class Fonction;
 
-extern std::atomic<const char*> SCRIPT_RUNTIME_ERROR;
-extern std::atomic<const char*> SCRIPT_RUNTIME_ERROR_FN;
-
+extern std::atomic<const char*> SCRIPT_RUNTIME_ERROR;             // the pending message, null when none
+extern std::atomic<const char*> SCRIPT_RUNTIME_ERROR_FN;          // script name of the failing function
+extern std::atomic<const char*> SCRIPT_RUNTIME_ERROR_FN_CALLED;   // the function entered last
+extern std::atomic<const char*> SCRIPT_RUNTIME_ERROR_FN_PREV;     // the calling function during a call
+extern std::atomic<int32_t> SCRIPT_RUNTIME_ERROR_LINE;            // source line of the statement running
+extern std::atomic<int32_t> SCRIPT_RUNTIME_ERROR_LINE_PREV;       // the caller's line during a call
+extern std::atomic<uint8_t> SCRIPT_RUNTIME_ERROR_BOUNDS;          // an index or pointer fault was raised
+extern std::atomic<int32_t> SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS;
 // The script function being run on this thread; built-ins given the name of a script variable
 // find it with QuelleVar on it.
 extern thread_local Fonction* function_in_execution;
 
+// 1: the compiler generates bytecode and the walkers run it; 0: native code.
+extern std::atomic<uint8_t> SCRIPT_PROG_USE_BYTECODE;
+
+// Sets the pending message when none is pending; true when this call set it.
+bool SetScriptRuntimeError(const char* message);
+
+// The index fault ("Indices are overpassing array boundary.") and the pointer fault ("Pointer is
+// invalid."): the message when none is pending, the failing function's name, the bounds flag, and
+// the caller's line when the fault is not in the function entered last.
+void SEGFAULT();
+void PTRFAULT();
+
 // Raises message (copied) for the built-in fn unless a message is pending; returns -1.
 int ScriptRuntimeError(const char* fn, const char* message);
+
+// Clears the pending error and its bookkeeping (the host, after reporting it).
+void ClearScriptRuntimeError();
+
+// Nested executions on one thread: a deeper call is refused with "Recursion too deep.".
+constexpr int SCRIPT_MAX_NESTING = 1200;

@@ -151,15 +151,20 @@ bool unpack(const std::vector<char>& file, std::string& text) {
 
 }  // namespace
 
+int ReadScriptFile(const char* path, std::string& text) {
+    text.clear();
+    std::vector<char> file;
+    if (!readFile(path, file)) return 1;
+    bool packed = file.size() >= 4 && file[0] == 'z' && file[1] == 'z' && (file[2] == 'z' || file[2] == 'w') && file[3] == 0;
+    if (!packed) text.assign(file.data(), file.size());
+    else if (!unpack(file, text)) return 2;
+    return 0;
+}
+
 void VirtualTextFile::Open(const char* path, const char*) {
     lineCount = 0;
-    std::vector<char> file;
     std::string text;
-    if (readFile(path, file)) {
-        bool packed = file.size() >= 4 && file[0] == 'z' && file[1] == 'z' && (file[2] == 'z' || file[2] == 'w') && file[3] == 0;
-        if (!packed) text.assign(file.data(), file.size());
-        else if (!unpack(file, text)) text.clear();
-    }
+    ReadScriptFile(path, text);
     free(data);
     data = (char*)malloc(text.size() + 2);
     memcpy(data, text.data(), text.size());

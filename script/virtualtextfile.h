@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class VirtualTextFile {
 public:
@@ -54,6 +55,10 @@ public:
     // Releases the text (mode 2) or closes the stream (mode 1).
     void Free();
 };
+
+// The text of a script file, plain or packed: 0, or 1 when the file cannot be read, 2 when a
+// packed file's header does not match its contents (text empty).
+int ReadScriptFile(const char* path, std::string& text);
 
 // Largest unpacked size a packed script file may declare.
 constexpr uint32_t SCRIPT_PACKED_MAX = 64u << 20;

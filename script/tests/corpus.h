@@ -13,4 +13,13 @@ static const char* const SCRIPT_SEEDS[] = {
     "void CLOSE()\n{\nf2(3, 1.5, v, \"x\");\n}\n",
     "void LOOP()\n{\n/* block\ncomment */ x = $text$; // line\n#ifdef 0\nskipped;\n#elseif\ny = 1;\n#endif\n}\n",
     "struct a\n{\nfloat x;\n}\nstruct b\n{\na inner;\nint n;\n}\nvoid LOOP()\n{\nstruct b q[3];\nq[1].inner.x = 2;\n}\n",
+    // statements for the compiler: every loop form, switches, calls, coded and tree assignments
+    "int g;\nint t[8];\nfloat f;\nfloat u[4];\nchar c[6];\nstruct pnt\n{\nfloat x,y;\nint k;\n}\nstruct pnt P[2];\n"
+    "int fib(int n)\n{\nif (n < 2) return n;\nreturn fib(n-1) + fib(n-2);\n}\n"
+    "void rec(int n)\n{\nif (n > 0) rec(n-1);\n}\nparallel job()\n{\ng++;\n}\n"
+    "void OPEN()\n{\nint i;\nfor (i = 0; i < g; i++)\n{\nt[i % 8] += i * 2;\n}\n}\n"
+    "void LOOP()\n{\nint i, j = 3;\nfor (i = 0; i <= 5; i += 2)\n{\nif (i == j) break;\nu[i % 4] = sin(i) * f - t[j] / 2;\n}\n"
+    "while (j > 0)\n{\nj--;\nc[j] = 'a' + j;\n}\nswitch (g % 3)\n{\ncase 0:\nf = f + 1.5;\nbreak;\ncase 1:\n"
+    "P[1].x = P[0].k * 2;\n}\nif (f > 2 && g != 1 || t[2] >= 4)\n{\ng = fib(5) + print(g);\n}\nelse\n{\nrec(3);\n}\n"
+    "job();\nprint(t[1] % 3);\n}\nvoid CLOSE()\n{\ng = g * 4;\n}\n",
 };

@@ -142,7 +142,6 @@ GTEST_TEST(Expressions, Encodings) {
         {"cos(l)", "Z(V{0})"},
         {"sqrt(2)+1", "Y(2)+1"},
         {"SCREEN*ZOOM", "T{1}*T{2}"},
-        {"KEYS[2]", "T{3}:(2)"},
         {"q/p", "P{1}/P{0}"},
         {"hh.Peek(1,l)", "H{1}:V{4}(1,V{0})"},
         {"\"a b\"", "\"a b\""},
@@ -186,6 +185,8 @@ GTEST_TEST(Expressions, CompileMessages) {
         {"ga+1", "[invalid expression...array used as single]"},
         {"gs", "[invalid expression...structure used as single]"},
         {"l[1]", "[invalid expression...single used as an array]"},
+        // a table row binds one value: no index on it
+        {"KEYS[2]", "[invalid expression...single used as an array]"},
         {"gs[1]", "[invalid expression...single struct used as an array]"},
         {"fn(1,2)", "\"fn\" -> [invalid call of function, invalid number of parameters...]"},
     };

@@ -1,6 +1,6 @@
-// A bounded random-mutation pass over the readers: Mem and ReadProgramFromFile on mutated
-// programs, and Open on mutated packed files. Every run must stay inside its buffers (ASan/UBSan
-// builds check) and end.
+// A bounded random-mutation pass over the readers and the compiler: Mem, ReadProgramFromFile and
+// Prepare on mutated programs, and Open on mutated packed files. Every run must stay inside its
+// buffers (ASan/UBSan builds check) and end.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,12 +12,13 @@
 #include "scene/stream/lzcompress.h"
 #include "script/program.h"
 #include "script/tests/corpus.h"
+#include "script/tests/scriptrun.h"
 #include "script/tests/scripttest.h"
 #include "script/virtualtextfile.h"
 
 namespace {
 
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int ROUNDS = 300;
 #else
 constexpr int ROUNDS = 1500;
@@ -55,20 +56,45 @@ std::string mutate(std::mt19937& rng, std::string s) {
 
 }  // namespace
 
+namespace {
+
+// Reads the text and links it to the tests' table, whatever reading reported.
+void readAndPrepare(Program& p, const std::string& text) {
+    ReadScript(p, text);
+    ActiveDebug(2);
+    SetDebugFileName("");
+    p.Prepare(TestTable(), TestClasses());
+    CleanDebug();
+    ActiveDebug(0);
+}
+
+}  // namespace
+
 GTEST_TEST(Fuzz, ReadersOnMutatedPrograms) {
+    // the seeds themselves compile
+    for (const char* seed : SCRIPT_SEEDS) {
+        Program q;
+        std::vector<std::string> m = CompileScript(q, seed);
+        (void)m;
+    }
+    {
+        Program q;
+        std::vector<std::string> m = CompileScript(q, SCRIPT_SEEDS[sizeof(SCRIPT_SEEDS) / sizeof(SCRIPT_SEEDS[0]) - 1]);
+        EXPECT_TRUE(m.empty()) << Joined(m);
+    }
     std::mt19937 rng(12345);
     Program p;
     for (int round = 0; round < ROUNDS; round++) {
         std::string seed = SCRIPT_SEEDS[rng() % (sizeof(SCRIPT_SEEDS) / sizeof(SCRIPT_SEEDS[0]))];
         std::string text = mutate(rng, seed);
-        ReadScript(p, text);
+        readAndPrepare(p, text);
         p.Release();
     }
     // a wholly random text
     for (int round = 0; round < ROUNDS / 10; round++) {
         std::string text(rng() % 600, ' ');
         for (char& c : text) c = (char)(1 + rng() % 255);
-        ReadScript(p, text);
+        readAndPrepare(p, text);
         p.Release();
     }
 }

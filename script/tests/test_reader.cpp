@@ -362,6 +362,9 @@ GTEST_TEST(Reader, ParametersNamedLikeLocals) {
 }
 
 GTEST_TEST(Reader, DirectiveAndStructureTablesAreBounded) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "single-threaded and slow under ThreadSanitizer; the other builds run it";
+#endif
     std::string defines;
     for (int i = 0; i < 4097; i++) defines += "#define D" + std::to_string(i) + " 1\n";
     Program p;

@@ -1,0 +1,96 @@
+// `kestomar script check` and `kestomar script run`: compile messages, runs, run-time errors,
+// packed script files and refused arguments.
+#include "platform/tests/cli_test_util.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void write(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+const char* const GOOD =
+    "int t[3];\r\nint n;\r\nvoid OPEN()\r\n{\r\nn = 1;\r\n}\r\nvoid LOOP()\r\n{\r\nn = n + 1;\r\nt[n % 3] = n;\r\n}\r\n"
+    "void CLOSE()\r\n{\r\n}\r\n";
+
+// A "zzz" file: the header, the sizes and a raw DEFLATE stream made by zlib.
+std::string packed(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(text.size() + 64, '\0');
+    z.next_in = (Bytef*)text.data();
+    z.avail_in = (uInt)text.size();
+    z.next_out = (Bytef*)&out[0];
+    z.avail_out = (uInt)out.size();
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    std::string f("zzz\0", 4);
+    for (uint32_t v : {(uint32_t)text.size(), (uint32_t)out.size()})
+        for (int k = 0; k < 4; k++) f += (char)((v >> (8 * k)) & 255);
+    return f + out;
+}
+
+}  // namespace
+
+TEST(CliScript, CheckPrintsEachMessage) {
+    write("good.kss", GOOD);
+    std::string out, err;
+    EXPECT_EQ(cli_test::run({"script", "check", "good.kss"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "");
+    write("bad.kss", "int a;\nvoid LOOP()\n{\na = b;\nc = 1;\n}\n");
+    EXPECT_EQ(cli_test::run({"script", "check", "bad.kss"}, &out, &err), 1);
+    EXPECT_EQ(out,
+              "In line 0,  -> [Missing OPEN() definition.]\n"
+              "In line 0,  -> [Missing CLOSE() definition.]\n"
+              "In line 3, In function LOOP, \"b\" -> [unknown operand or variable not defined..., did you mean 'a' ?]\n"
+              "In line 4, In function LOOP, \"c\" -> [unknown operand or variable not defined..., did you mean 'a' ?]\n");
+    EXPECT_NE(err.find("does not compile (4 messages)"), std::string::npos) << err;
+    // a reading message stops before linking
+    write("unread.kss", "int a\nvoid LOOP()\n{\n}\n");
+    EXPECT_EQ(cli_test::run({"script", "check", "unread.kss"}, &out, &err), 1);
+    EXPECT_EQ(out.find("Missing OPEN"), std::string::npos) << out;
+    EXPECT_NE(out.find("missing semicolon"), std::string::npos) << out;
+}
+
+TEST(CliScript, RunRunsTheEntryFunctions) {
+    std::string out, err;
+    write("good.zzz", packed(GOOD));
+    EXPECT_EQ(cli_test::run({"script", "check", "good.zzz"}, &out, &err), 0) << out << err;
+    EXPECT_EQ(cli_test::run({"script", "run", "good.zzz", "--frames", "2"}, &out, &err), 0) << out << err;
+    EXPECT_EQ(out, "");
+    // the third frame writes past the array: the walker's line, then the failure
+    write("fault.kss", "int t[3];\nint n;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nn = n + 1;\nt[n] = 1;\nif (n < 0)\n{\n}\n}\n"
+                       "void CLOSE()\n{\nn = 100;\n}\n");
+    EXPECT_EQ(cli_test::run({"script", "run", "fault.kss", "--frames", "5"}, &out, &err), 1);
+    EXPECT_EQ(out, "LOOP[2]: Indices are overpassing array boundary.\n");
+    EXPECT_NE(err.find("run-time error in LOOP: Indices are overpassing array boundary."), std::string::npos) << err;
+    EXPECT_EQ(cli_test::run({"script", "run", "fault.kss", "--frames", "2"}, &out, &err), 0) << out << err;
+}
+
+TEST(CliScript, RefusedArguments) {
+    std::string out, err;
+    write("good.kss", GOOD);
+    EXPECT_EQ(cli_test::run({"script", "run", "good.kss", "--native"}, &out, &err), 1);
+    EXPECT_NE(err.find("native code is not available yet"), std::string::npos) << err;
+    for (const char* frames : {"-1", "x", "100000001", "99999999999999999999"}) {
+        EXPECT_EQ(cli_test::run({"script", "run", "good.kss", "--frames", frames}, &out, &err), 2) << frames;
+        EXPECT_NE(err.find("--frames"), std::string::npos) << err;
+    }
+    EXPECT_EQ(cli_test::run({"script", "run", "missing.kss"}, &out, &err), 1);
+    EXPECT_NE(err.find("cannot read 'missing.kss'"), std::string::npos) << err;
+    std::string broken = packed(GOOD);
+    broken.resize(broken.size() - 5);
+    write("broken.zzz", broken);
+    EXPECT_EQ(cli_test::run({"script", "check", "broken.zzz"}, &out, &err), 1);
+    EXPECT_NE(err.find("do not match its header"), std::string::npos) << err;
+    EXPECT_EQ(cli_test::run({"script"}, &out, &err), 2);
+    EXPECT_EQ(cli_test::run({"script", "--help"}, &out, &err), 0);
+    EXPECT_NE(out.find("kestomar script run FILE [--frames N] [--native]"), std::string::npos);
+}

@@ -1,0 +1,358 @@
+// Calls of user functions and built-ins: the callee's parameter records receive the argument
+// values (ints and floats by value, structures by reference, texts copied or shared), and text
+// parameters hand their texts back after the call.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/fastmath.h"
+#include "script/fonction.h"
+#include "script/opnode.h"
+#include "script/runtime_error.h"
+#include "script/storage.h"
+#include "script/udstructure.h"
+
+namespace {
+
+constexpr int TEXT_PARAM_BUFFER = 8192;  // a text parameter's own copy
+
+// A copy of text in a new buffer of `size` bytes (cut to fit).
+char* copyText(const char* text, int64_t size) {
+    char* b = (char*)calloc((size_t)(size > 0 ? size : 1), 1);
+    if (text && size > 0) {
+        size_t n = strnlen(text, (size_t)size - 1);
+        memcpy(b, text, n);
+    }
+    return b;
+}
+
+// Element index and field of an argument that names a structure element or field: the element
+// from the ":(" index ")" (compiled into sub2 on first use), the field from the field code
+// (position cached in fieldCodeAt). Returns false when the text names neither.
+struct ElementRef {
+    int64_t element = 0;
+    int field = -1;
+};
+
+ElementRef elementOf(Fonction* caller, OpNode* node) {
+    ElementRef r;
+    const char* t = node->text;
+    int len = (int)strlen(t);
+    if (len > 2 && t[2] == ':') {
+        if (!node->sub2) {
+            int close = caller->poslenrs_str_char_prths(t, 2, len - 2);
+            if (close > 3) {
+                node->sub2 = caller->NodeRecursEvalueSymbolicExpression(t, 3, close - 3 + 1);
+                if (node->sub2) caller->OptimiseNodeRecursEvalueSymbolicExpression(0, node->sub2);
+            }
+        }
+        if (node->sub2) r.element = caller->IntNodeRecursEvalueSymbolicExpression(node->sub2);
+    }
+    // the field code's position: '~' at p, '@' at p - 10000, -1 for none (cached)
+    if (node->fieldCodeAt == 100000) node->fieldCodeAt = caller->poslenrs_str_char2(t, 2, len - 2, '~', '@');
+    int at = node->fieldCodeAt;
+    if (at >= 0 && at + 1 < len) r.field = ((unsigned char)t[at + 1] + 128) & 255;
+    else if (at < -1 && at + 10000 + 1 < len) r.field = (unsigned char)t[at + 10000 + 1];
+    return r;
+}
+
+// Points a parameter at record e (field f, or the whole record when f < 0) of a structure variable.
+bool pointInto(Fonction* caller, Variable& P, Variable* v, int64_t e, int f, bool setText) {
+    if (!v->floatData) {
+        PTRFAULT();
+        return false;
+    }
+    int nbs = caller->nbStructures ? *caller->nbStructures : 0;
+    if (v->structIndex < 0 || v->structIndex >= nbs || e < 0 || e >= RecordBound(v)) {
+        SEGFAULT();
+        return false;
+    }
+    UDStructure& s = caller->structures[v->structIndex];
+    if (f >= s.nbFields) {
+        SEGFAULT();
+        return false;
+    }
+    int64_t word = e * (s.size / 4) + (f >= 0 ? s.fieldOffsets[f] : 0);
+    float* p = v->floatData + word;
+    P.floatData = p;
+    P.intData = (int32_t*)p;
+    if (setText) P.text = (char*)p;
+    if (f >= 0) {
+        P.count = 1;
+        if (s.fieldKinds[f] == FIELD_CHAR) P.length = s.fieldExtents[f];
+    } else {
+        P.type = v->type;
+        P.structIndex = v->structIndex;
+        P.count = (int32_t)(RecordBound(v) - e);
+        P.length = P.count * s.size;
+    }
+    return true;
+}
+
+// The caller's variable named by an argument node (value 0 or more and a V/G/P text), or null.
+Variable* argumentVariable(Fonction* caller, OpNode* node) {
+    if (node->value < 0 || !node->text) return nullptr;
+    return OperandVariable(caller, node->text);
+}
+
+}  // namespace
+
+void RSScript::AffecteValeursParametresFonctionTree(Fonction* caller, Fonction* callee, OpNode* list) {
+    int i = 0;
+    for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++) {
+        Variable& P = callee->params[i];
+        switch (P.type) {
+            case VAR_INT:
+                P.intValue = ScriptTrunc(caller->FloatNodeRecursEvalueSymbolicExpression(node->right));
+                break;
+            case VAR_FLOAT:
+                P.floatValue = caller->FloatNodeRecursEvalueSymbolicExpression(node->right);
+                if (callee->variadic) P.intValue = ScriptTrunc(P.floatValue);
+                break;
+            case VAR_STRING: {
+                Variable* v = argumentVariable(caller, node);
+                if (!v) {
+                    if (!node->text) break;
+                    if (P.textByReference) {
+                        P.text = node->text;
+                        P.length = (int32_t)strlen(node->text) + 1;
+                    } else {
+                        P.text = copyText(node->text, TEXT_PARAM_BUFFER);
+                        P.length = TEXT_PARAM_BUFFER;
+                    }
+                } else if (!P.textByReference) {
+                    int64_t n = TextBound(v);
+                    P.text = n > 0 ? copyText(v->text, n) : nullptr;
+                    P.length = n > 0 ? (int32_t)n : -1;
+                } else if (v->structIndex >= 0 && v->type == VAR_BLOCK) {
+                    ElementRef r = elementOf(caller, node);
+                    pointInto(caller, P, v, r.element, r.field, true);
+                } else {
+                    P.text = v->text;
+                    P.length = v->length;
+                }
+                break;
+            }
+            case VAR_BLOCK: {
+                Variable* v = node->text ? OperandVariable(caller, node->text) : nullptr;
+                if (!v) break;
+                if (strlen(node->text) == 2) {
+                    P.type = v->type;
+                    P.structIndex = v->structIndex;
+                    P.floatData = v->floatData;
+                    P.intData = (int32_t*)v->floatData;
+                    P.text = (char*)v->floatData;
+                    P.count = v->count;
+                    P.length = v->length;
+                } else {
+                    ElementRef r = elementOf(caller, node);
+                    pointInto(caller, P, v, r.element, r.field, true);
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+void RSScript::AffecteValeursParametresFonctionTreeREC(Fonction* caller, Fonction* callee, OpNode* list) {
+    // The values are computed before any parameter is written: the caller's own parameters are
+    // the callee's, and an argument may read one that an earlier argument would overwrite.
+    struct Pending {
+        int32_t i = 0;
+        float f = 0;
+    } values[FONCTION_MAX_PARAMS];
+    int i = 0;
+    for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++) {
+        uint32_t type = callee->params[i].type;
+        if (type == VAR_INT) values[i].i = caller->IntNodeRecursEvalueSymbolicExpression(node->right);
+        else if (type == VAR_FLOAT) values[i].f = caller->FloatNodeRecursEvalueSymbolicExpression(node->right);
+    }
+    int depth = caller->recursionDepth;
+    i = 0;
+    for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++) {
+        Variable& P = callee->params[i];
+        switch (P.type) {
+            case VAR_INT: P.intValue = values[i].i; break;
+            case VAR_FLOAT: P.floatValue = values[i].f; break;
+            case VAR_STRING: {
+                if (node->value < 0) {
+                    if (!node->text) break;
+                    P.text = copyText(node->text, TEXT_PARAM_BUFFER);
+                    P.length = TEXT_PARAM_BUFFER;
+                    P.textByReference = 0;
+                } else if (node->text && (node->text[0] == 'V' || node->text[0] == 'G')) {
+                    Variable* v = OperandVariable(caller, node->text);
+                    if (!v) break;
+                    int64_t n = TextBound(v);
+                    P.text = n > 0 ? copyText(v->text, n) : nullptr;
+                    P.length = n > 0 ? (int32_t)n : -1;
+                    P.textByReference = 0;
+                }
+                break;
+            }
+            case VAR_BLOCK: {
+                if (!node->text || !node->text[0] || !node->text[1]) break;
+                int n = ((unsigned char)node->text[1] + 128) & 255;
+                Variable* live = OperandVariable(caller, node->text);
+                if (!live) break;
+                // locals and parameters are the callee's own now: read the caller's saved frame
+                Variable* v = live;
+                if (depth > 0 && node->text[0] == 'V' && caller->recursionLocals && n < caller->recursionLocalCount)
+                    v = &caller->recursionLocals[(depth - 1) * caller->recursionLocalCount + n];
+                else if (depth > 0 && node->text[0] == 'P' && caller->recursionParams && n < caller->recursionParamCount)
+                    v = &caller->recursionParams[(depth - 1) * caller->recursionParamCount + n];
+                if (strlen(node->text) == 2) {
+                    P.type = live->type;
+                    P.structIndex = live->structIndex;
+                    P.floatData = v->floatData;
+                    P.intData = (int32_t*)v->floatData;
+                    P.count = v->count;
+                    P.length = v->length;
+                } else {
+                    ElementRef r = elementOf(caller, node);
+                    pointInto(caller, P, v, r.element, r.field, false);
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+void AffecteValeursParametresFonctionTreeReturn(Fonction* caller, Fonction* callee, OpNode* list) {
+    int i = 0;
+    for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++) {
+        Variable& P = callee->params[i];
+        if (P.type != VAR_STRING) continue;
+        Variable* v = nullptr;
+        if (node->value >= 0 && node->text && (node->text[0] == 'V' || node->text[0] == 'G')) v = OperandVariable(caller, node->text);
+        bool owned = !P.textByReference && P.text;
+        if (v && v->structIndex < 0 && !v->text && owned) {
+            v->text = P.text;  // the copy passes to the caller's empty variable
+            v->length = P.length;
+        } else if (owned) {
+            free(P.text);
+        }
+        P.text = nullptr;
+    }
+    for (int k = 0; k < callee->nbParams && k < FONCTION_MAX_PARAMS; k++) callee->params[k].text = nullptr;
+}
+
+namespace {
+
+// The argument text split at the commas outside parentheses and quotes.
+std::vector<std::string> splitArguments(RSScript* rs, const char* arguments) {
+    std::vector<std::string> parts;
+    if (!arguments || !arguments[0]) return parts;
+    char buf[1024];
+    snprintf(buf, sizeof(buf), "%s", arguments);
+    std::string rest(buf);
+    for (;;) {
+        int c = rs->rs_str_char_prths_guil(rest.c_str(), ',');
+        if (c < 0) {
+            parts.push_back(rest);
+            break;
+        }
+        parts.push_back(rest.substr(0, (size_t)c));
+        rest = rest.substr((size_t)c + 1);
+    }
+    return parts;
+}
+
+}  // namespace
+
+void RSScript::AffecteValeursParametresFonction(Fonction* caller, Fonction* callee, const char* arguments) {
+    for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
+        callee->params[k].text = nullptr;
+        callee->params[k].intValue = 0;
+        callee->params[k].floatValue = 0;
+    }
+    std::vector<std::string> parts = splitArguments(this, arguments);
+    for (size_t i = 0; i < parts.size() && i < FONCTION_MAX_PARAMS; i++) {
+        Variable& P = callee->params[i];
+        const std::string& a = parts[i];
+        switch (P.type) {
+            case VAR_INT: P.intValue = caller->IntRecursEvalueSymbolicExpression(a.c_str(), 0, (int)a.size()); break;
+            case VAR_FLOAT: P.floatValue = caller->FloatRecursEvalueSymbolicExpression(a.c_str(), 0, (int)a.size()); break;
+            case VAR_STRING: {
+                P.text = (char*)calloc(TEXT_PARAM_BUFFER, 1);
+                P.length = TEXT_PARAM_BUFFER;
+                if (a.find('"') != std::string::npos) {
+                    char* lit = rs_str_apostrophes_return_str(a.c_str());
+                    if (lit) snprintf(P.text, TEXT_PARAM_BUFFER, "%s", lit);
+                } else if (Variable* v = OperandVariable(caller, a.c_str())) {
+                    if (v->text) snprintf(P.text, TEXT_PARAM_BUFFER, "%s", v->text);
+                }
+                break;
+            }
+            case VAR_BLOCK:
+                if (Variable* v = OperandVariable(caller, a.c_str())) {
+                    P.type = v->type;
+                    P.structIndex = v->structIndex;
+                    P.intData = (int32_t*)v->floatData;
+                    P.floatData = v->floatData;
+                    P.count = v->count;
+                    P.length = v->length;
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+void RSScript::AffecteValeursParametresFonctionReturn(Fonction* caller, Fonction* callee, const char* arguments) {
+    std::vector<std::string> parts = splitArguments(this, arguments);
+    for (size_t i = 0; i < parts.size() && i < FONCTION_MAX_PARAMS; i++) {
+        Variable& P = callee->params[i];
+        if (P.type != VAR_STRING || !P.text) continue;
+        const std::string& a = parts[i];
+        if (a.find('"') == std::string::npos && (a[0] == 'G' || a[0] == 'V')) {
+            Variable* v = OperandVariable(caller, a.c_str());
+            int64_t room = v ? TextBound(v) : 0;
+            // the variable's own buffer bounds the copy
+            if (v && v->text && room > 0) snprintf(v->text, (size_t)room, "%s", P.text);
+        }
+        free(P.text);
+        P.text = nullptr;
+    }
+    for (int k = 0; k < callee->nbParams && k < FONCTION_MAX_PARAMS; k++) callee->params[k].text = nullptr;
+}
+
+int RSScript::MethodesParametresFonction(Fonction* f, float* values, const char* arguments, int max) {
+    std::vector<std::string> parts = splitArguments(this, arguments);
+    int n = 0;
+    for (; n < (int)parts.size() && n < max; n++)
+        values[n] = f->FloatRecursEvalueSymbolicExpression(parts[n].c_str(), 0, (int)parts[n].size());
+    return n;
+}
+
+int RSScript::MethodesParametresFonction2(Fonction* f, int* values, const char* arguments, int max) {
+    std::vector<std::string> parts = splitArguments(this, arguments);
+    int n = 0;
+    for (; n < (int)parts.size() && n < max; n++)
+        values[n] = f->IntRecursEvalueSymbolicExpression(parts[n].c_str(), 0, (int)parts[n].size());
+    return n;
+}
+
+int32_t* RSScript::PointerToFIeldStructure(const char* reference, Fonction* f) {
+    Variable* v = OperandVariable(f, reference);
+    if (!v) return nullptr;
+    int len = (int)strlen(reference);
+    int64_t e = 0;
+    int after = 2;
+    if (len > 2 && reference[2] == ':') {
+        int close = poslenrs_str_char_prths(reference, 2, len - 2);
+        if (close > 3) e = f->IntRecursEvalueSymbolicExpression(reference, 3, close - 3 + 1);
+        after = close + 1;
+    }
+    int tl = poslenrs_str_char(reference, after, len - after, '~');
+    int at = poslenrs_str_char(reference, after, len - after, '@');
+    int field = -1;
+    if (tl >= 0 && tl + 1 < len) field = ((unsigned char)reference[tl + 1] + 128) & 255;
+    else if (at >= 0 && at + 1 < len) field = (unsigned char)reference[at + 1];
+    if (field < 0) return nullptr;
+    return (int32_t*)FieldElement(f, v, field, e, 0, false);
+}

@@ -1,0 +1,548 @@
+// Function compilation: every statement's texts encoded, its trees built and analysed, its jumps
+// linked by statement index, and bytecode generated where the statement allows; then the quick
+// comparison kinds and the assignment handlers.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <vector>
+
+#include "script/bytecode.h"
+#include "script/debuglog.h"
+#include "script/fonction.h"
+#include "script/handlers.h"
+#include "script/opnode.h"
+#include "script/operationscaned.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
+#include "script/udstructure.h"
+
+namespace {
+
+constexpr int MAX_OPEN_LOOPS = 16;  // for loops, and while loops, open at once in one execution
+const char* const TOO_LONG = "statement too long (255 characters at most)...";
+
+// The features of later work that a tree may use: a message for the first one met.
+const char* unbuilt(OpNode* n) {
+    for (; n; n = n->sub) {
+        if (n->kind == NODE_XFUNCTION) return "string functions are not available yet";
+        if (n->kind == NODE_FUNCTION && n->text && n->text[0] == 'H') return "hash methods are not available yet";
+        if (const char* m = unbuilt(n->left)) return m;
+        if (const char* m = unbuilt(n->right)) return m;
+        if (const char* m = unbuilt(n->sub2)) return m;
+    }
+    return nullptr;
+}
+
+void reportUnbuilt(OpNode* n, const char* text) {
+    if (const char* m = unbuilt(n)) AddDebug(m, text);
+}
+
+bool plainVariable(const OpNode* n) { return n && (n->intPtr || n->floatPtr); }
+
+}  // namespace
+
+void Fonction::ReplaceSizeof(char* text) {
+    int n = (int)strlen(text);
+    if (n < 8) return;
+    std::string out;
+    bool dq = false;
+    for (int i = 0; i < n;) {
+        char c = text[i];
+        if (c == '"' && text[i + 1] != '"') dq = !dq;
+        if (dq || i >= n - 8 || strncmp(text + i, "sizeof(", 7) != 0) {
+            out += c;
+            i++;
+            continue;
+        }
+        int j = i + 7;
+        while (j < n && text[j] != ')') j++;
+        std::string name(text + i + 7, (size_t)(j - i - 7));
+        int size = 0;
+        int nbs = nbStructures ? *nbStructures : 0;
+        for (int s = nbs - 1; s >= 0 && structures; s--)
+            if (structures[s].name && name == structures[s].name) {
+                size = structures[s].size;
+                break;
+            }
+        if (size == 0) {
+            int l = QuelleVariable(name.c_str());
+            if (l >= 0 && locals[l].structIndex >= 0 && locals[l].structIndex < nbs) size = structures[locals[l].structIndex].size;
+        }
+        int g = QuelleVariableGlobale(name.c_str());
+        if (g >= 0 && globals[g].structIndex >= 0 && globals[g].structIndex < nbs) size = structures[globals[g].structIndex].size;
+        out += std::to_string(size);
+        i = j < n ? j + 1 : n;
+    }
+    snprintf(text, STATEMENT_TEXT_SIZE, "%s", out.c_str());
+}
+
+namespace {
+
+// Replaces a statement text by its encoded form (in its own 256-byte buffer); false when the
+// encoded form does not fit.
+bool encodeInto(char* buffer, const char* encoded) {
+    if (!encoded) encoded = "";
+    if (strlen(encoded) > (size_t)STATEMENT_MAX) {
+        AddDebug(TOO_LONG, buffer);
+        buffer[0] = 0;
+        return false;
+    }
+    memmove(buffer, encoded, strlen(encoded) + 1);
+    return true;
+}
+
+// Index after the statement that closes the block opened at i (opening kinds +1, closing -1),
+// scanning from i + 1; `count` when it runs off the end. `found` tells which.
+int matchingEnd(Fonction* f, int i, std::initializer_list<int> opens, std::initializer_list<int> closes, bool* found) {
+    int depth = 1;
+    for (int j = i + 1; j < f->nbStatements; j++) {
+        int k = f->statements[j].statementKind;
+        for (int o : opens)
+            if (k == o) depth++;
+        for (int c : closes)
+            if (k == c) depth--;
+        if (depth == 0) {
+            if (found) *found = true;
+            return j + 1;
+        }
+    }
+    if (found) *found = false;
+    return f->nbStatements;
+}
+
+}  // namespace
+
+void Fonction::Compile() {
+    if (builtinKind != 0) return;
+    mergeLast = mergeHead = -666;
+    InitTabStrings();
+    SetFnDebug(name);
+    if (!statements) return;
+    if (!SCRIPT_PROG_USE_BYTECODE) {
+        AddDebug("native code is not available yet: compile with bytecode", name);
+        return;
+    }
+    free(codeByteCells);
+    free(codeIntCells);
+    free(codeFloatCells);
+    free(workBuffer4);
+    codeByteCells = (unsigned char*)calloc(CODE_CELLS, 1);
+    codeIntCells = (int32_t*)calloc(CODE_CELLS, 4);
+    codeFloatCells = (float*)calloc(CODE_CELLS, 4);
+    workBuffer4 = (char*)calloc(512, 1);
+
+    // the walkers keep 16 for loops and 16 while loops open at once
+    int fors = 0, whiles = 0;
+    for (int i = 0; i < nbStatements; i++) {
+        int k = statements[i].statementKind;
+        if (k == TYPE_FOR) fors++;
+        else if (k == TYPE_NEXT) fors--;
+        else if (k == TYPE_WHILE) whiles++;
+        else if (k == TYPE_ENDWHILE) whiles--;
+        if (fors > MAX_OPEN_LOOPS || whiles > MAX_OPEN_LOOPS) {
+            SetLineDebug(statements[i].line);
+            AddDebug("too many nested loops (16 at most)...", name);
+            return;
+        }
+    }
+
+    for (int i = 0; i < nbStatements; i++) {
+        OperationScaned& s = statements[i];
+        SetLineDebug(s.line);
+        FreeOpNode(s.tree1);
+        FreeOpNode(s.tree3);
+        s.tree1 = s.tree3 = nullptr;
+        s.valueCodeSize = 0;
+        for (char* t : {s.textA, s.textB, s.textC})
+            if (t && t[0]) {
+                ConvertApostrophesToNumber(t);
+                ReplaceSizeof(t);
+            }
+        ResetTabStrings();
+        compileStatement(i);
+        if (compileFailedHard) {
+            compileFailedHard = false;
+            return;  // a structure assignment error stops the function at once
+        }
+    }
+    FreeTabStrings();
+
+    // text locals without storage must be assigned as a whole somewhere
+    for (int l = 0; l < nbLocals; l++) {
+        if (locals[l].type != VAR_STRING || locals[l].text) continue;
+        char item[3] = {'V', (char)(unsigned char)((l + 128) & 255), 0};
+        bool assigned = false;
+        for (int i = 0; i < nbStatements && !assigned; i++)
+            assigned = statements[i].statementKind == TYPE_OPERATION && statements[i].textA && strcmp(statements[i].textA, item) == 0;
+        if (!assigned) {
+            SetLineDebug(locals[l].line);
+            AddDebug("pointer variable not initialized", locals[l].name);
+        }
+    }
+    for (int i = 0; i < nbStatements; i++)
+        if (statements[i].actionCode) statements[i].actionCode->Set();
+
+    for (int i = 0; i < nbStatements; i++) {
+        OperationScaned& s = statements[i];
+        OpNode* t = s.tree1;
+        if (!t || !t->left || !t->right) continue;
+        bool ints = t->left->intPtr && t->right->intPtr;
+        bool floats = t->left->floatPtr && t->right->floatPtr && !t->left->intPtr && !t->right->intPtr;
+        if (t->kind < NODE_EQ || t->kind > NODE_NE) continue;
+        if (s.statementKind == TYPE_CONDITION) {
+            if (ints) s.statementKind = TYPE_CONDITIONQ;
+            if (floats) s.statementKind = TYPE_CONDITIONQF;
+        } else if (s.statementKind == TYPE_WHILE && (ints || floats)) {
+            s.statementKind = floats ? TYPE_WHILEQF : TYPE_WHILEQ;
+            int end = matchingEnd(this, i, {TYPE_WHILE, TYPE_WHILEQ, TYPE_WHILEQF}, {TYPE_ENDWHILE, TYPE_ENDWHILEQ, TYPE_ENDWHILEQF}, nullptr);
+            if (end - 1 > i && end - 1 < nbStatements) statements[end - 1].statementKind = floats ? TYPE_ENDWHILEQF : TYPE_ENDWHILEQ;
+        }
+    }
+    array_fnops = array_fnops_bytecode;
+    for (int i = 0; i < nbStatements; i++) {
+        OperationScaned& s = statements[i];
+        if (s.statementKind != TYPE_OPERATION) continue;
+        SetCodePointer(&s);
+        s.codePointer = array_fnops[s.codeIndex];
+        // a statement whose trees did not build runs nothing
+        bool needsValue = s.codeIndex <= 8 || (s.codeIndex >= 17 && !s.actionCode);
+        if (!s.tree3 || (needsValue && !s.tree1)) s.codePointer = nullptr;
+    }
+    SetFnDebug("main code");
+}
+
+void Fonction::compileStatement(int i) {
+    OperationScaned& s = statements[i];
+    switch (s.statementKind) {
+        case TYPE_OPERATION:
+            if (!compileAssignment(i)) compileFailedHard = true;
+            return;
+        case TYPE_ACTION:
+            compileCall(i);
+            return;
+        case TYPE_CONDITION: {
+            std::string source = s.textB ? s.textB : "";
+            char* enc = s.textB ? RecursCompileBooleanExpression(s.textB) : nullptr;
+            if (s.textB && encodeInto(s.textB, enc)) s.tree1 = NodeEvalueBooleanExpressionPosLen(s.textB, 0, (int)strlen(s.textB));
+            compileClass = 1;
+            registerCode = 1;
+            hasCharMember = hasStructArray = 0;
+            callCount = 0;
+            callLimit = 0;
+            OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree1);
+            callLimit = 1;
+            reportUnbuilt(s.tree1, source.c_str());
+            s.elseIndex = -1;
+            int depth = 1, e = nbStatements;
+            for (int j = i + 1; j < nbStatements; j++) {
+                int k = statements[j].statementKind;
+                if (k == TYPE_CONDITION) depth++;
+                else if (k == TYPE_FINCONDITION) depth--;
+                else if (k == TYPE_ELSE && depth == 1) s.elseIndex = j + 1;
+                if (depth == 0) {
+                    e = j + 1;
+                    break;
+                }
+            }
+            if (e - 1 < 0 || e - 1 >= nbStatements || statements[e - 1].statementKind != TYPE_FINCONDITION)
+                AddDebug("if and else not matching...", source.c_str());
+            s.jumpIndex = s.elseIndex >= 0 ? s.elseIndex : e;
+            mergeLast = mergeHead = -1;
+            OpNode* t = s.tree1;
+            if (!t || hasCharMember || hasStructArray) return;
+            if (t->left && t->right && plainVariable(t->left) && plainVariable(t->right)) return;
+            if (compileClass > 0 && callCount == 0) {
+                ByteCodeBlock* b = new ByteCodeBlock(this);
+                codeByteCellCount = codeIntCellCount = codeFloatCellCount = 0;
+                b->CodeOpTreeBoolean(t);
+                if (b->failed || b->count == 0) {
+                    delete b;
+                    return;
+                }
+                s.actionCode = b;
+                s.statementKind = TYPE_CONDITIONCODE;
+            }
+            return;
+        }
+        case TYPE_ELSE:
+            s.jumpIndex = matchingEnd(this, i, {TYPE_CONDITION}, {TYPE_FINCONDITION}, nullptr);
+            mergeLast = mergeHead = -1;
+            return;
+        case TYPE_FINCONDITION:
+            mergeLast = mergeHead = -1;
+            return;
+        case TYPE_WHILE: {
+            std::string source = s.textB ? s.textB : "";
+            char* enc = s.textB ? RecursCompileBooleanExpression(s.textB) : nullptr;
+            if (s.textB && encodeInto(s.textB, enc)) s.tree1 = NodeEvalueBooleanExpressionPosLen(s.textB, 0, (int)strlen(s.textB));
+            hasCharMember = 0;
+            OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree1);
+            reportUnbuilt(s.tree1, source.c_str());
+            s.jumpIndex = matchingEnd(this, i, {TYPE_WHILE}, {TYPE_ENDWHILE}, nullptr);
+            mergeLast = mergeHead = -1;
+            return;
+        }
+        case TYPE_FOR: {
+            std::string source = s.textD ? s.textD : "";
+            if (s.textD && encodeInto(s.textD, RecursCompileBooleanExpression(s.textD)))
+                s.tree3 = NodeEvalueBooleanExpressionPosLen(s.textD, 0, (int)strlen(s.textD));
+            if (s.textC && encodeInto(s.textC, RecursCompileSymbolicExpression(s.textC)))
+                s.tree2 = NodeRecursEvalueSymbolicExpression(s.textC, 0, (int)strlen(s.textC));
+            if (s.textB && encodeInto(s.textB, RecursCompileSymbolicExpression(s.textB)))
+                s.tree1 = NodeRecursEvalueSymbolicExpression(s.textB, 0, (int)strlen(s.textB));
+            for (OpNode* t : {s.tree1, s.tree2, s.tree3}) {
+                OptimiseNodeRecursEvalueSymbolicExpression(0, t);
+                reportUnbuilt(t, source.c_str());
+            }
+            const char* st = s.textA ? s.textA : "";
+            auto digit = [&](char c) { return c >= '0' && c <= '9' ? c - '0' : 0; };
+            if (strcmp(st, "++") == 0) s.step = 1;
+            else if (st[0] == '+') s.step = strlen(st) >= 3 ? digit(st[2]) : 0;
+            else if (strcmp(st, "--") == 0) s.step = -1;
+            else s.step = strlen(st) >= 3 ? -digit(st[2]) : 0;
+            bool found;
+            int end = matchingEnd(this, i, {TYPE_FOR}, {TYPE_NEXT, TYPE_NEXTFAST}, &found);
+            s.jumpIndex = end;
+            mergeLast = mergeHead = -1;
+            if (!found) return;
+            OpNode *v = s.tree1, *c = s.tree3;
+            if (v && v->intPtr && v != nullptr && v->intPtr != &v->value && c && c->kind == NODE_LT && c->right &&
+                c->right->intPtr) {
+                bool fixed = s.tree2 && s.tree2->kind == NODE_INT_CONST;
+                s.statementKind = fixed ? TYPE_FORFASTFIXED : TYPE_FORFAST;
+                statements[end - 1].statementKind = fixed ? TYPE_NEXTFASTFIXED : TYPE_NEXTFAST;
+            }
+            return;
+        }
+        case TYPE_NEXT: case TYPE_NEXTFAST: case TYPE_NEXTFASTFIXED:
+            if (s.textB) encodeInto(s.textB, RecursCompileSymbolicExpression(s.textB));
+            mergeLast = mergeHead = -1;
+            return;
+        case TYPE_SWITCH: case TYPE_CASE: case TYPE_RETOUR: {
+            char* t = s.statementKind == TYPE_RETOUR ? s.textC : s.textB;
+            std::string source = t ? t : "";
+            if (t && encodeInto(t, RecursCompileSymbolicExpression(t))) s.tree1 = NodeRecursEvalueSymbolicExpression(t, 0, (int)strlen(t));
+            OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree1);
+            reportUnbuilt(s.tree1, source.c_str());
+            mergeLast = mergeHead = -1;
+            return;
+        }
+        default:
+            mergeLast = mergeHead = -1;
+            return;
+    }
+}
+
+bool Fonction::compileAssignment(int i) {
+    OperationScaned& s = statements[i];
+    s.genericAssign = 0;
+    s.jumpIndex = i + 1;
+    s.valueCode = nullptr;
+    if (!s.textA || !s.textB || !s.textC) return true;
+    if (TypeVariableChar2(s.textA) && !strchr(s.textA, '[')) {
+        AddDebug("text assignments are not available yet", s.textA);
+        mergeLast = mergeHead = -1;
+        return true;
+    }
+    if (TypeVariableStructure(s.textC) || TypeVariableStructure(s.textA)) {
+        AddDebug("vector and matrix statements are not available yet", s.textA);
+        mergeLast = mergeHead = -1;
+        return true;
+    }
+    // compound operators: only "=", "+=" and "-=" remain
+    std::string op = s.textB, a = s.textA, c = s.textC;
+    bool member = a.find('.') != std::string::npos;
+    if (op == "++") {
+        if (!member) c = "1", op = "+=";
+        else c = "(" + a + ")+1", op = "=";
+    }
+    if (op == "--") {
+        if (!member) c = "1", op = "-=";
+        else c = "(" + a + ")-1", op = "=";
+    }
+    if (op == "*=") c = "(" + a + ")*(" + c + ")", op = "=";
+    if (op == "/=") c = "(" + a + ")/(" + c + ")", op = "=";
+    if (member && op == "+=") c = "(" + a + ")+(" + c + ")", op = "=";
+    if (member && op == "-=") c = "(" + a + ")-(" + c + ")", op = "=";
+    if (c.size() > (size_t)STATEMENT_MAX) {
+        AddDebug(TOO_LONG, s.textA);
+        return true;
+    }
+    snprintf(s.textB, STATEMENT_TEXT_SIZE, "%s", op.c_str());
+    snprintf(s.textC, STATEMENT_TEXT_SIZE, "%s", c.c_str());
+
+    if (!encodeInto(s.textA, RecursCompileSymbolicExpression(s.textA))) return true;
+    usesXFunction = 0;
+    if (s.textC[0] && !encodeInto(s.textC, RecursCompileSymbolicExpression(s.textC))) return true;
+    s.tree3 = NodeRecursEvalueSymbolicExpression(s.textA, 0, (int)strlen(s.textA));
+    if (usesXFunction) {
+        AddDebug("string functions are not available yet", a.c_str());
+        mergeLast = mergeHead = -1;
+        return true;
+    }
+    compileClass = -1;
+    registerCode = 1;
+    hasCharMember = hasStructArray = 0;
+    callCount = 0;
+    callLimit = 2;
+    OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree3);
+    callLimit = 1;
+    if (hasCharMember) {
+        AddDebug("text members of structures are not available yet", a.c_str());
+        mergeLast = mergeHead = -1;
+        return true;
+    }
+    if (hasStructArray) s.statementKind = TYPE_OPERATIONTABST;
+    else if (s.tree3) {
+        OpNode* t = s.tree3;
+        int k = t->kind;
+        targetIsInt = t->intPtr ? 1 : t->floatPtr ? 0
+                    : (k == 20 || k == 21 || k == 22 || k == 23 || k == 25 || k == 26 || k == 28 || k == 44 || k == 48);
+    }
+    int targetClass = compileClass;
+    bool targetRegister = registerCode != 0;
+    registerCode = 1;
+    s.tree1 = NodeRecursEvalueSymbolicExpression(s.textC, 0, (int)strlen(s.textC));
+    if (!s.tree1) {
+        mergeLast = mergeHead = -1;
+        return true;
+    }
+    compileClass = 1;
+    callCount = 0;
+    callLimit = 2;
+    OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree1);
+    callLimit = 1;
+    reportUnbuilt(s.tree1, a.c_str());
+    if (hasCharMember || hasStructArray) {
+        if (hasCharMember) AddDebug("text members of structures are not available yet", a.c_str());
+        else s.statementKind = TYPE_OPERATIONTABST;
+        targetIsInt = 0;
+        mergeLast = mergeHead = -1;
+        return true;
+    }
+    if (!s.tree3) {
+        mergeLast = mergeHead = -1;
+        return true;
+    }
+    ByteCodeBlock* code = new ByteCodeBlock(this);
+    ByteCodeBlock* scratch = new ByteCodeBlock(this);
+    s.actionCode = code;
+    s.conditionCode = scratch;
+    codeIntCellCount = codeFloatCellCount = 0;
+    code->FGenCode(i, &s, targetClass, targetRegister);
+    if (code->count == 0) {
+        delete code;
+        s.actionCode = nullptr;
+    }
+    delete scratch;
+    s.conditionCode = nullptr;
+    targetIsInt = 0;
+    return true;
+}
+
+void Fonction::compileCall(int i) {
+    OperationScaned& s = statements[i];
+    mergeLast = mergeLast;  // kept until the rules below decide
+    if (!s.textB) return;
+    rs_str_clean_gui(s.textB);
+    std::string text = s.textB;
+    size_t paren = text.find('(');
+    std::string fname = paren == std::string::npos ? text : text.substr(0, paren);
+    int n = QuelleFonction(fname.c_str());
+    int x = QuelleCharPtrFonction(fname.c_str());
+    if (n < 0 && x >= 0) {
+        AddDebug("string functions are not available yet", text.c_str());
+        mergeLast = mergeHead = -1;
+        return;
+    }
+    if (n < 0) {
+        if (fname.find('.') != std::string::npos) AddDebug("method statements are not available yet", text.c_str());
+        else AddDebug(FunctionSeeming("unknown use of function...", fname.c_str()), text.c_str());
+        mergeLast = mergeHead = -1;
+        return;
+    }
+    Fonction* g = CalleeOf(this, n);
+    if (!g) {
+        mergeLast = mergeHead = -1;
+        return;
+    }
+    argCountError = 0;
+    char* inner = rs_str_parentheses_return_str2(text.c_str());
+    std::string args = inner ? inner : "";
+    char* enc = g->variadic ? CompileParametresArgs(n, args.c_str()) : CompileParametres(n, args.c_str());
+    std::string encArgs = enc ? enc : "";
+    std::string call = "F";
+    call += (char)(unsigned char)(n / 127 + 128);
+    call += (char)(unsigned char)(n % 127 + 128);
+    call += "(" + encArgs + ")";
+    if (call.size() > (size_t)STATEMENT_MAX) {
+        AddDebug(TOO_LONG, text.c_str());
+        mergeLast = mergeHead = -1;
+        return;
+    }
+    memcpy(s.textB, call.c_str(), call.size() + 1);
+    if (argCountError) {
+        mergeLast = mergeHead = -1;
+        return;
+    }
+    OpNode* node = new OpNode();
+    node->kind = NODE_CALL;
+    node->value = n;
+    s.tree1 = node;
+    if (g->parallel) {
+        s.statementKind = TYPE_RUNNABLE;
+        mergeLast = mergeHead = -1;
+        return;
+    }
+    if (g == this && recursive) {
+        s.statementKind = TYPE_ACTIONREC;
+        node->kind = NODE_RECURSIVE_CALL;
+    }
+    if (!g->variadic && !encArgs.empty()) {
+        std::vector<char> buf(encArgs.begin(), encArgs.end());
+        buf.push_back(0);
+        node->sub = CompileNodeParamsFonctions(this, g, buf.data());
+    }
+    for (OpNode* a = node->sub; a; a = a->sub) reportUnbuilt(a->right, text.c_str());
+    s.jumpIndex = i + 1;
+    if (node->kind == NODE_RECURSIVE_CALL) {
+        mergeLast = mergeHead = -1;
+        return;
+    }
+    if (!node->sub) {
+        if (!g->variadic) s.statementKind = TYPE_ACTIONCODEVOID;
+        mergeLast = mergeHead = -1;
+        return;
+    }
+    if (g->hasStringParams || g->builtinKind == 3 || g->parallel || g->variadic || !isParamsCompilables(this, g, node->sub)) {
+        mergeLast = mergeHead = -1;
+        return;
+    }
+    ByteCodeBlock* b = new ByteCodeBlock(this);
+    codeIntCellCount = codeFloatCellCount = 0;
+    b->CodeVoidCompileNodeParamsFonctions(this, g, node->sub);
+    if (b->failed) {
+        delete b;
+        mergeLast = mergeHead = -1;
+        return;
+    }
+    if (g->builtinKind != 0 && mergeLast == i - 1 && mergeHead >= 0 && statements[mergeHead].actionCode) {
+        s.statementKind = TYPE_MERGED;
+        statements[mergeHead].actionCode->Add(b);
+        statements[mergeHead].jumpIndex = i + 1;
+        delete b;
+        mergeLast = (int16_t)i;
+        return;
+    }
+    if (g->builtinKind != 0) {
+        s.statementKind = TYPE_OPGENERATED;
+        mergeLast = mergeHead = (int16_t)i;
+    } else {
+        s.statementKind = TYPE_ACTIONCODE;
+        mergeLast = mergeHead = -1;
+    }
+    if (b->count == 0) delete b;
+    else s.actionCode = b;
+}

@@ -1,0 +1,108 @@
+#include "script/handlers.h"
+
+#include "script/bytecode.h"
+#include "script/fastmath.h"
+#include "script/fonction.h"
+#include "script/opnode.h"
+#include "script/operationscaned.h"
+#include "script/runtime_error.h"
+
+namespace {
+
+Fonction* fn(OperationScaned* s) { return s->owner; }
+
+float treeValue(OperationScaned* s) { return fn(s)->FloatNodeRecursEvalueSymbolicExpression(s->tree1); }
+
+bool elementTarget(const OpNode* t) {
+    int k = t->kind;
+    return (k >= NODE_LOCAL_INT_ELEM && k <= NODE_PARAM_INT_ELEM) || k == NODE_LOCAL_CHAR || k == NODE_GLOBAL_CHAR ||
+           k == NODE_PARAM_CHAR || (k >= NODE_LOCAL_FLOAT_ELEM && k <= NODE_PARAM_FLOAT_ELEM);
+}
+
+// 0: the value of an int variable target. Two int leaves added or multiplied, and an int leaf
+// alone, are exact int arithmetic as in the bytecode; anything else goes through float.
+void intPtrOp(OperationScaned* s) {
+    OpNode* v = s->tree1;
+    int32_t* t = s->tree3->intPtr;
+    if (v->intPtr) {
+        *t = *v->intPtr;
+    } else if ((v->kind == NODE_ADD || v->kind == NODE_MUL) && v->left && v->right && v->left->intPtr && v->right->intPtr) {
+        uint32_t a = (uint32_t)*v->left->intPtr, b = (uint32_t)*v->right->intPtr;
+        *t = (int32_t)(v->kind == NODE_ADD ? a + b : a * b);
+    } else {
+        *t = ScriptTrunc(treeValue(s));
+    }
+}
+void floatPtrOp(OperationScaned* s) { *s->tree3->floatPtr = treeValue(s); }
+void nonePtrOp(OperationScaned* s) {
+    // an int leaf stored into an array or text element keeps its exact value, as in the bytecode
+    if (s->tree1->intPtr && elementTarget(s->tree3)) fn(s)->AffectationIntN2(*s->tree1->intPtr, s->tree3);
+    else fn(s)->AffectationFloatN2(treeValue(s), s->tree3);
+}
+void intPtrOpPlus(OperationScaned* s) {
+    int32_t* t = s->tree3->intPtr;
+    *t = ScriptTrunc((float)*t + treeValue(s));
+}
+void floatPtrOpPlus(OperationScaned* s) { *s->tree3->floatPtr += treeValue(s); }
+void nonePtrOpPlus(OperationScaned* s) { fn(s)->AffectationAddFloatN2(treeValue(s), s->tree3); }
+void intPtrOpMoins(OperationScaned* s) {
+    int32_t* t = s->tree3->intPtr;
+    *t = ScriptTrunc((float)*t - treeValue(s));
+}
+void floatPtrOpMoins(OperationScaned* s) { *s->tree3->floatPtr -= treeValue(s); }
+void nonePtrOpMoins(OperationScaned* s) { fn(s)->AffectationAddFloatN2(-treeValue(s), s->tree3); }
+void nonePtrGenericOp(OperationScaned*) { SetScriptRuntimeError("Vector and matrix statements are not available yet."); }
+void charPtrOp(OperationScaned*) { SetScriptRuntimeError("Text assignments are not available yet."); }
+void intPtrOpPlusInc(OperationScaned* s) { *s->tree3->intPtr = (int32_t)((uint32_t)*s->tree3->intPtr + 1u); }
+void floatPtrOpPlusInc(OperationScaned* s) { *s->tree3->floatPtr += 1.0f; }
+void nonePtrOpPlusInc(OperationScaned* s) { fn(s)->AffectationAddFloatN2(1.0f, s->tree3); }
+void intPtrOpMoinsDec(OperationScaned* s) { *s->tree3->intPtr = (int32_t)((uint32_t)*s->tree3->intPtr - 1u); }
+void floatPtrOpMoinsDec(OperationScaned* s) { *s->tree3->floatPtr += -1.0f; }
+void nonePtrOpMoinsDec(OperationScaned* s) { fn(s)->AffectationAddFloatN2(-1.0f, s->tree3); }
+
+float codeValue(OperationScaned* s) { return s->actionCode->Exec(); }
+
+void intPtrOpBC(OperationScaned* s) { *s->tree3->intPtr = ScriptTrunc(codeValue(s)); }
+void floatPtrOpBC(OperationScaned* s) { *s->tree3->floatPtr = codeValue(s); }
+void nonePtrOpBC(OperationScaned* s) { fn(s)->AffectationFloatN2(codeValue(s), s->tree3); }
+void intPtrOpPlusBC(OperationScaned* s) {
+    int32_t* t = s->tree3->intPtr;
+    *t = ScriptTrunc((float)*t + codeValue(s));
+}
+void floatPtrOpPlusBC(OperationScaned* s) { *s->tree3->floatPtr += codeValue(s); }
+void nonePtrOpPlusBC(OperationScaned* s) { fn(s)->AffectationAddFloatN2(codeValue(s), s->tree3); }
+void intPtrOpMoinsBC(OperationScaned* s) {
+    int32_t* t = s->tree3->intPtr;
+    *t = ScriptTrunc((float)*t - codeValue(s));
+}
+void floatPtrOpMoinsBC(OperationScaned* s) { *s->tree3->floatPtr -= codeValue(s); }
+void nonePtrOpMoinsBC(OperationScaned* s) { fn(s)->AffectationAddFloatN2(-codeValue(s), s->tree3); }
+
+}  // namespace
+
+AssignmentHandler array_fnops_bytecode[26] = {
+    intPtrOp,        floatPtrOp,        nonePtrOp,        intPtrOpPlus,     floatPtrOpPlus,    nonePtrOpPlus,
+    intPtrOpMoins,   floatPtrOpMoins,   nonePtrOpMoins,   nonePtrGenericOp, charPtrOp,         intPtrOpPlusInc,
+    floatPtrOpPlusInc, nonePtrOpPlusInc, intPtrOpMoinsDec, floatPtrOpMoinsDec, nonePtrOpMoinsDec, intPtrOpBC,
+    floatPtrOpBC,    nonePtrOpBC,       intPtrOpPlusBC,   floatPtrOpPlusBC, nonePtrOpPlusBC,   intPtrOpMoinsBC,
+    floatPtrOpMoinsBC, nonePtrOpMoinsBC};
+
+AssignmentHandler* array_fnops = array_fnops_bytecode;
+
+void Fonction::SetCodePointer(OperationScaned* s) {
+    s->owner = this;
+    char c0 = s->textB ? s->textB[0] : 0, c1 = c0 ? s->textB[1] : 0;
+    OpNode* t = s->tree3;
+    bool intTarget = t && t->intPtr, floatTarget = t && !intTarget && t->floatPtr;
+    auto byTarget = [&](int a) { return intTarget ? a : floatTarget ? a + 1 : a + 2; };
+    int index = s->codeIndex;
+    if (c0 == '=') {
+        if (!s->tree1) index = s->genericAssign ? 9 : 10;
+        else index = s->genericAssign ? 9 : byTarget(0);
+    } else if (c0 == '+' && c1 == '=') index = byTarget(3);
+    else if (c0 == '-' && c1 == '=') index = byTarget(6);
+    else if (c0 == '+') index = byTarget(11);
+    else if (c0 == '-') index = byTarget(14);
+    if (s->actionCode && index <= 8) index += 17;
+    s->codeIndex = (uint8_t)index;
+}

@@ -1,0 +1,13 @@
+// The assignment handlers: one small routine per assignment statement, chosen once at compile time
+// by the operator, the target and the code the compiler produced; the walkers call it through
+// the statement's codePointer.
+#pragma once
+
+class OperationScaned;
+
+typedef void (*AssignmentHandler)(OperationScaned*);
+
+// Tree and increment handlers (0 to 16) followed by the bytecode handlers (17 to 25).
+extern AssignmentHandler array_fnops_bytecode[26];
+// The active table; the compiler points it at a table before storing any handler.
+extern AssignmentHandler* array_fnops;

@@ -1,0 +1,37 @@
+// Helpers of the compile and run tests: a small built-in table of the tests, the compile of a
+// script as the editor compiles a scene's script, the run of its entry functions, and the dump of
+// its final globals.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "script/translation.h"
+
+class Program;
+
+// The tests' built-in table: int constant LIMIT (10), int variable COUNTER, float variable SPEED;
+// procedures print(int) and printf(float) (they print "%d\n" and "%g\n" through printfX), float
+// half(float), int prog(int) (program entry: its argument when given its program), int addAll(...) (sums its
+// int and float arguments), int fail() (raises "Test failure."), int slow() (a short sleep) and int hook() (sets
+// the running function's progress hook to HOOK).
+TranslationVars* TestTable();
+TranslationClass* TestClasses();  // no item
+extern int32_t TEST_COUNTER;
+extern float TEST_SPEED;
+// The latch of the procedures waitGo() (waits until it is open) and go() (opens it).
+extern std::atomic<int> TEST_LATCH;
+// The progress hook that the procedure hook() sets on the function running it.
+extern void (*HOOK)(float);
+
+// Reads and links `source` (wrapped in braces) against table; the log's entries.
+std::vector<std::string> CompileScript(Program& p, const std::string& source, TranslationVars* table = TestTable());
+
+// Runs OPEN once, LOOP `frames` times while no run-time error is pending and CLOSE when none is,
+// waits for the parallel functions; the output (printed lines) and, after it, the final globals.
+// A pending run-time error is cleared.
+std::string RunScript(Program& p, int frames = 1);
+
+// The final globals, one per line: "name = value" (arrays: their values separated by blanks).
+std::string GlobalsText(Program& p);

@@ -1,0 +1,63 @@
+// Parallel functions: each start takes one of four slots in one step, a function still running is
+// not started again, the program waits for them all; errors in them stop every walker.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/fonction.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
+#include "script/tests/scriptrun.h"
+#include "script/tests/scripttest.h"
+
+namespace {
+const char* const ENTRIES = "void OPEN()\n{\n}\nvoid CLOSE()\n{\n}\n";
+}
+
+GTEST_TEST(Parallel, FiveStartsShareFourSlots) {
+    std::string src = "int d1, d2, d3, d4, d5, sum;\n";
+    for (int k = 1; k <= 5; k++) {
+        std::string n = std::to_string(k);
+        src += "parallel j" + n + "()\n{\nint i;\nfor (i=0;i<=200;i++)\n{\nd" + n + "=d" + n + "+i;\n}\nslow();\n}\n";
+    }
+    src += std::string(ENTRIES) + "void LOOP()\n{\nj1();\nj2();\nj3();\nj4();\nj5();\nsum=1;\n}\n";
+    Program p;
+    auto m = CompileScript(p, src);
+    ASSERT_TRUE(m.empty()) << Joined(m);
+    EXPECT_EQ(RunScript(p), "d1 = 20100\nd2 = 20100\nd3 = 20100\nd4 = 20100\nd5 = 20100\nsum = 1\n");
+    for (auto& s : p.parallelSlots) EXPECT_EQ(s.load(), 0);
+}
+
+GTEST_TEST(Parallel, ARunningFunctionIsNotStartedAgain) {
+    Program p;
+    auto m = CompileScript(p, std::string("int runs;\nparallel job()\n{\nwaitGo();\nruns++;\n}\n") + ENTRIES +
+                                  "void LOOP()\n{\njob();\njob();\ngo();\n}\n");
+    ASSERT_TRUE(m.empty()) << Joined(m);
+    TEST_LATCH = 0;
+    EXPECT_EQ(RunScript(p), "runs = 1\n");
+    // once it has ended it starts again
+    TEST_LATCH = 0;
+    EXPECT_EQ(RunScript(p, 1), "runs = 1\n");  // globals are reset by each run
+}
+
+GTEST_TEST(Parallel, AnErrorStopsEveryWalker) {
+    Program p;
+    auto m = CompileScript(p, std::string("int x, y;\nparallel bad()\n{\nfail();\nx=1;\n}\n") + ENTRIES +
+                                  "void LOOP()\n{\nbad();\nwhile (y>=0)\n{\nslow();\n}\n}\n");
+    ASSERT_TRUE(m.empty()) << Joined(m);
+    std::string out = RunScript(p, 1);
+    EXPECT_NE(out.find("bad[1]: Test failure.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LOOP["), std::string::npos) << out;
+    EXPECT_NE(out.find("error: Test failure.\nx = 0\ny = 0\n"), std::string::npos) << out;
+}
+
+GTEST_TEST(Parallel, ReleaseWaitsForRunningFunctions) {
+    auto* p = new Program();
+    auto m = CompileScript(*p, std::string("int n;\nparallel job()\n{\nint i;\nfor (i=0;i<=30;i++)\n{\nslow();\nn++;\n}\n}\n") +
+                                   ENTRIES + "void LOOP()\n{\njob();\n}\n");
+    ASSERT_TRUE(m.empty()) << Joined(m);
+    p->loopFunction->floatExecute(nullptr, nullptr);
+    p->Release();  // joins the worker before the functions go
+    delete p;
+    ClearScriptRuntimeError();
+}

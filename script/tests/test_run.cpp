@@ -1,0 +1,272 @@
+// Compiled programs run by the walkers: statement kinds and loops, calls and recursion, run-time
+// errors and their chains, the arithmetic of the evaluators, class values and progress hooks.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/bytecode.h"
+#include "script/fastmath.h"
+#include "script/fonction.h"
+#include "script/operationscaned.h"
+#include "script/opnode.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
+#include "script/tests/scriptrun.h"
+#include "script/tests/scripttest.h"
+
+namespace {
+
+const char* const ENTRIES = "void OPEN()\n{\n}\nvoid CLOSE()\n{\n}\n";
+
+// Compiles `globals` and a LOOP body (plus any functions); the output and final globals of one run.
+std::string RunLoop(const std::string& globals, const std::string& loop, const std::string& functions = "") {
+    Program p;
+    auto m = CompileScript(p, globals + functions + ENTRIES + "void LOOP()\n{\n" + loop + "}\n");
+    if (!m.empty()) return "compile: " + Joined(m);
+    return RunScript(p);
+}
+
+// The statement kinds of LOOP after compilation.
+std::vector<int> Kinds(const std::string& globals, const std::string& loop) {
+    Program p;
+    auto m = CompileScript(p, globals + ENTRIES + "void LOOP()\n{\n" + loop + "}\n");
+    EXPECT_TRUE(m.empty()) << Joined(m);
+    std::vector<int> k;
+    if (p.loopFunction)
+        for (int i = 0; i < p.loopFunction->nbStatements; i++) k.push_back(p.loopFunction->statements[i].statementKind);
+    return k;
+}
+
+}  // namespace
+
+GTEST_TEST(Run, ForLoopForms) {
+    // the fast forms keep the last value inside the range, the general form the first outside
+    EXPECT_EQ(RunLoop("int i, n = 10;\n", "for (i=0;i<n;i++)\n{\n}\n"), "i = 9\nn = 10\n");
+    EXPECT_EQ(RunLoop("int i, n = 10;\n", "for (i=1;i<n;i++)\n{\n}\n"), "i = 9\nn = 10\n");
+    EXPECT_EQ(RunLoop("int i, n = 10;\n", "for (i=0;i<=n;i++)\n{\n}\n"), "i = 11\nn = 10\n");
+    EXPECT_EQ(Kinds("int i, n = 10;\n", "for (i=0;i<n;i++)\n{\n}\n"), (std::vector<int>{TYPE_FORFASTFIXED, TYPE_NEXTFASTFIXED}));
+    EXPECT_EQ(Kinds("int i, n = 10;\n", "for (i=n-9;i<n;i++)\n{\n}\n"), (std::vector<int>{TYPE_FORFAST, TYPE_NEXTFAST}));
+    EXPECT_EQ(Kinds("int i, n = 10;\n", "for (i=0;i<=n;i++)\n{\n}\n"), (std::vector<int>{TYPE_FOR, TYPE_NEXT}));
+    // a start not below the bound runs no body
+    EXPECT_EQ(RunLoop("int i, n = 3, t;\n", "for (i=5;i<n;i++)\n{\nt++;\n}\n"), "i = 5\nn = 3\nt = 0\n");
+    // the fixed form reads its bound once; the other fast form at every end
+    EXPECT_EQ(RunLoop("int i, n = 4, t;\n", "for (i=0;i<n;i++)\n{\nn=10;\nt++;\n}\n"), "i = 3\nn = 10\nt = 4\n");
+    EXPECT_EQ(RunLoop("int i, n = 4, t;\n", "for (i=n-4;i<n;i++)\n{\nn=10;\nt++;\n}\n"), "i = 9\nn = 10\nt = 10\n");
+    // steps, down counting, a float loop variable
+    EXPECT_EQ(RunLoop("int i, t;\n", "for (i=0;i<10;i+=3)\n{\nt++;\n}\n"), "i = 9\nt = 4\n");
+    EXPECT_EQ(RunLoop("int i, t;\n", "for (i=10;i>0;i--)\n{\nt++;\n}\n"), "i = 0\nt = 10\n");
+    EXPECT_EQ(RunLoop("float x;\nint t;\n", "for (x=0;x<3;x++)\n{\nt++;\n}\n"), "x = 3\nt = 3\n");
+    // an element as the loop variable
+    EXPECT_EQ(RunLoop("int a[3];\nint t;\n", "for (a[1]=0;a[1]<5;a[1]++)\n{\nt++;\n}\n"), "a = 0 5 0\nt = 5\n");
+}
+
+GTEST_TEST(Run, BreakLeavesItsOwnLoopOrSwitch) {
+    // a break before a nested loop leaves the outer loop, not the nested one
+    EXPECT_EQ(RunLoop("int i, j, n = 5, t;\n",
+                  "for (i=0;i<n;i++)\n{\nif (i==2) break;\nfor (j=0;j<n;j++)\n{\nt++;\n}\n}\n"),
+              "i = 2\nj = 4\nn = 5\nt = 10\n");
+    // and a loop ending with a fixed fast end is found
+    EXPECT_EQ(RunLoop("int i, n = 5, t;\n", "for (i=0;i<n;i++)\n{\nif (i==3) break;\nt++;\n}\nt=t+100;\n"),
+              "i = 3\nn = 5\nt = 103\n");
+    // a break in an inner loop leaves only that loop
+    EXPECT_EQ(RunLoop("int i, j, t;\n", "for (i=0;i<=3;i++)\n{\nfor (j=0;j<=3;j++)\n{\nif (j==1) break;\nt++;\n}\n}\n"),
+              "i = 4\nj = 1\nt = 4\n");
+    // a break in a while loop that is in no for loop and no switch does nothing
+    EXPECT_EQ(RunLoop("int k, t;\n", "while (k<3)\n{\nk++;\nbreak;\nt++;\n}\n"), "k = 3\nt = 3\n");
+    // inside a while that is inside a for, it leaves the for
+    EXPECT_EQ(RunLoop("int i, k, t;\n", "for (i=0;i<=5;i++)\n{\nk=0;\nwhile (k<3)\n{\nk++;\nif (i==1) break;\n}\nt++;\n}\n"),
+              "i = 1\nk = 1\nt = 1\n");
+    // a for left by a break many times keeps no while entries open
+    EXPECT_EQ(RunLoop("int i, j, k, t;\n",
+                  "for (i=0;i<=40;i++)\n{\nfor (j=0;j<=1;j++)\n{\nk=0;\nwhile (k<2)\n{\nk++;\nbreak;\n}\n}\nt++;\n}\n"),
+              "i = 41\nj = 0\nk = 1\nt = 41\n");
+}
+
+GTEST_TEST(Run, Switches) {
+    const char* g = "int v, s, i;\n";
+    const char* sw = "switch (v)\n{\ncase 1:\ns=s+1;\ncase 2:\ns=s+10;\nbreak;\ncase 3:\ns=s+100;\n}\ns=s+1000;\n";
+    EXPECT_EQ(RunLoop(g, std::string("v=1;\n") + sw), "v = 1\ns = 1011\ni = 0\n");  // falls through to the break
+    EXPECT_EQ(RunLoop(g, std::string("v=3;\n") + sw), "v = 3\ns = 1100\ni = 0\n");
+    EXPECT_EQ(RunLoop(g, std::string("v=9;\n") + sw), "v = 9\ns = 1000\ni = 0\n");  // no case: after the end
+    // a break in a case inside a for leaves the switch only; a break in a for inside a case the for only
+    EXPECT_EQ(RunLoop(g, "for (i=0;i<=2;i++)\n{\nswitch (i)\n{\ncase 1:\ns=s+1;\nbreak;\ns=s+50;\n}\ns=s+10;\n}\n"),
+              "v = 0\ns = 31\ni = 3\n");
+    EXPECT_EQ(RunLoop(g, "v=2;\nswitch (v)\n{\ncase 2:\nfor (i=0;i<=5;i++)\n{\nif (i==2) break;\ns++;\n}\ns=s+10;\nbreak;\ncase 3:\ns=99;\n}\n"),
+              "v = 2\ns = 12\ni = 2\n");
+    // nested switches: the outer search passes over the inner cases, each break leaves its own
+    EXPECT_EQ(RunLoop("int v, w, s;\n",
+                  "v=2;\nw=1;\nswitch (v)\n{\ncase 1:\ns=1;\nbreak;\ncase 2:\nswitch (w)\n{\ncase 2:\ns=s+5;\nbreak;\n"
+                  "case 1:\ns=s+10;\nbreak;\n}\ns=s+100;\nbreak;\ncase 3:\ns=999;\n}\n"),
+              "v = 2\nw = 1\ns = 110\n");
+    EXPECT_EQ(RunLoop("int v, w, s;\n",
+                  "v=3;\nswitch (v)\n{\ncase 2:\nswitch (w)\n{\ncase 3:\ns=1;\nbreak;\n}\nbreak;\ncase 3:\ns=7;\n}\n"),
+              "v = 3\nw = 0\ns = 7\n");
+}
+
+GTEST_TEST(Run, WhileAndQuickConditions) {
+    EXPECT_EQ(RunLoop("int k, n = 4, t;\n", "while (k<n)\n{\nk++;\n}\n"), "k = 4\nn = 4\nt = 0\n");
+    EXPECT_EQ(Kinds("int k, n = 4;\n", "while (k<n)\n{\nk++;\n}\n"), (std::vector<int>{TYPE_WHILEQ, TYPE_OPERATION, TYPE_ENDWHILEQ}));
+    // float "==" compares with the right value truncated; the if form's "!=" compares the floats
+    const char* g = "float x, y;\nint t, u;\n";
+    EXPECT_EQ(RunLoop(g, "x=2.5;\ny=2.5;\nif (x==y)\n{\nt=1;\n}\nelse\n{\nt=2;\n}\n"), "x = 2.5\ny = 2.5\nt = 2\nu = 0\n");
+    EXPECT_EQ(RunLoop(g, "x=2.0;\ny=2.5;\nif (x==y)\n{\nt=1;\n}\n"), "x = 2\ny = 2.5\nt = 1\nu = 0\n");
+    EXPECT_EQ(RunLoop(g, "x=2.0;\ny=2.5;\nif (x!=y)\n{\nt=1;\n}\nwhile (x!=y)\n{\nu++;\nx=y;\n}\n"), "x = 2\ny = 2.5\nt = 1\nu = 0\n");
+    // the general condition compares truncated values for "==" too, and short-circuits
+    EXPECT_EQ(RunLoop(g, "x=2.5;\ny=2.5;\nif (x+0==y)\n{\nt=1;\n}\n"), "x = 2.5\ny = 2.5\nt = 1\nu = 0\n");
+    EXPECT_EQ(RunLoop(g, "if (u==0||fail()==0)\n{\nt=5;\n}\n"), "x = 0\ny = 0\nt = 5\nu = 0\n");
+    // nested ifs and else
+    EXPECT_EQ(RunLoop("int a, b, t;\n", "a=1;\nif (a==1)\n{\nif (b==1)\n{\nt=1;\n}\nelse\n{\nt=2;\n}\n}\nelse\n{\nt=3;\n}\n"),
+              "a = 1\nb = 0\nt = 2\n");
+}
+
+GTEST_TEST(Run, CallsReturnsAndRecursion) {
+    const char* fns =
+        "int fib(int n)\n{\nif (n<2) return n;\nreturn fib(n-1)+fib(n-2);\n}\n"
+        "float mid(float a, float b)\n{\nreturn (a+b)/2;\n}\n"
+        "int first(int n)\n{\nint i;\nfor (i=0;i<n;i++)\n{\nif (i*i>n) return i;\n}\nreturn -1;\n}\n"
+        "void count(int n)\n{\nint i;\nfor (i=0;i<n;i++)\n{\ncounted++;\n}\ncount2(n);\n}\n"
+        "void count2(int n)\n{\ncounted=counted+n*100;\n}\n"
+        "void down(int n)\n{\nif (n>0)\n{\ndowns++;\ndown(n-1);\n}\n}\n"
+        "int none()\n{\n}\n";
+    EXPECT_EQ(RunLoop("int f, first5, none0, counted, downs;\nfloat m;\n",
+                  "f=fib(15);\nm=mid(1,2);\nfirst5=first(5);\nnone0=none()+1;\ncount(3);\ndown(200);\nprint(fib(10));\n", fns),
+              "55\nf = 610\nfirst5 = 3\nnone0 = 1\ncounted = 303\ndowns = 200\nm = 1.5\n");
+    // more than 256 nested self-calls, and deep mutual recursion, stop with a run-time error
+    std::string out = RunLoop("int r;\n", "r=deep(300);\n", "int deep(int n)\n{\nif (n<=0) return 0;\nreturn deep(n-1)+1;\n}\n");
+    EXPECT_NE(out.find("error: Recursion too deep."), std::string::npos) << out.substr(0, 300);
+    out = RunLoop("int r;\n", "r=ping(100000);\n",
+              "int ping(int n)\n{\nif (n<=0) return 0;\nreturn pong(n-1)+1;\n}\nint pong(int n)\n{\nreturn ping(n);\n}\n");
+    EXPECT_NE(out.find("error: Recursion too deep."), std::string::npos) << out.substr(0, 300);
+    out = RunLoop("int r;\n", "self(5000);\n", "void self(int n)\n{\nif (n>0) self(n-1);\n}\n");
+    EXPECT_NE(out.find("error: Recursion too deep."), std::string::npos) << out.substr(0, 300);
+}
+
+GTEST_TEST(Run, BuiltInsAndTableRows) {
+    TEST_COUNTER = 5;
+    TEST_SPEED = 1.5f;
+    EXPECT_EQ(RunLoop("int a, b;\nfloat h;\n",
+                  "a=LIMIT+COUNTER;\nCOUNTER=COUNTER*2;\nSPEED=SPEED+1;\nh=half(a);\nb=prog(7)+addAll(1,2.5,3);\nprintf(h);\n"),
+              "7.5\na = 15\nb = 13\nh = 7.5\n");
+    EXPECT_EQ(TEST_COUNTER, 10);
+    EXPECT_EQ(TEST_SPEED, 2.5f);
+    // merged runs of built-in calls with coded arguments
+    Program p;
+    auto m = CompileScript(p, std::string("int a;\n") + ENTRIES + "void LOOP()\n{\nprint(1);\nprint(a+2);\nprint(3);\n}\n");
+    ASSERT_TRUE(m.empty()) << Joined(m);
+    std::vector<int> kinds;
+    for (int i = 0; i < p.loopFunction->nbStatements; i++) kinds.push_back(p.loopFunction->statements[i].statementKind);
+    EXPECT_EQ(kinds, (std::vector<int>{TYPE_OPGENERATED, TYPE_MERGED, TYPE_MERGED}));
+    EXPECT_EQ(RunScript(p), "1\n2\n3\na = 0\n");
+}
+
+GTEST_TEST(Run, Arithmetic) {
+    // int contexts (switch values, indices, int arguments of calls bound by code) against the
+    // float ones of assignments
+    EXPECT_EQ(RunLoop("int a = 7, b, r, s;\nfloat f;\n",
+                  "switch (a/b)\n{\ncase 999999:\nr=1;\n}\nswitch (a%b)\n{\ncase 7:\ns=1;\n}\nf=a/b;\n"),
+              "a = 7\nb = 0\nr = 1\ns = 1\nf = inf\n");
+    // -2147483648 / -1 and its remainder wrap, folded or not
+    EXPECT_EQ(RunLoop("int a, b = -1, q, r;\nint t[3];\n",
+                  "a=-2147483647-1;\nswitch (a/b)\n{\ncase -2147483647-1:\nq=1;\n}\nt[a%b+1]=5;\nr=(-2147483647-1)%(-1);\n"),
+              "a = -2147483648\nb = -1\nq = 1\nr = 0\nt = 0 5 0\n");
+    // the text evaluator divides by 0 into 99999999
+    Program p;
+    ASSERT_TRUE(CompileScript(p, std::string(ENTRIES) + "void LOOP()\n{\n}\n").empty());
+    EXPECT_EQ(p.loopFunction->IntEvalueSymbolicExpression("7/0"), 99999999);
+    EXPECT_EQ(p.loopFunction->IntEvalueSymbolicExpression("7#0"), 7);  // "#" is the encoded remainder
+    // fast sine and cosine
+    EXPECT_EQ(sinquick(3.14159265f / 6), 0.5555555f);
+    EXPECT_EQ(sinfast(3.14159265f / 6), 0.49999997f);
+    EXPECT_EQ(RunLoop("float s, c, q;\n", "s=sin(0.52359879);\nq=sinq(0.52359879);\nc=cos(0);\n"),
+              "s = 0.49999997\nc = 1\nq = 0.555555522\n");
+    EXPECT_EQ(ScriptTrunc(1e10f), INT_MIN);
+    EXPECT_EQ(ScriptTrunc(-3.9f), -3);
+}
+
+GTEST_TEST(Run, IndexFaultsEveryWay) {
+    // trees, bytecode, conditions, calls' arguments and the text evaluator all check indices
+    const char* g = "int t[4];\nint i = 4, r;\nfloat f[2];\nchar c[3];\n";
+    const char* cases[] = {
+        "t[i]=1;\n", "r=t[i];\n", "r=t[i]+t[0]*2;\n", "t[i]+=2;\n", "f[i-6]=1;\n", "if (t[i]==0)\n{\nr=1;\n}\n",
+        "print(t[i]);\n", "c[i]=65;\n", "r=c[i];\n", "r=t[cos(0)*10];\n", "for (t[i]=0;t[i]<2;t[i]++)\n{\n}\n",
+    };
+    for (const char* c : cases) {
+        std::string out = RunLoop(g, std::string(c) + "if (r<0)\n{\n}\n");  // reported at the next statement
+        EXPECT_NE(out.find("error: Indices are overpassing array boundary."), std::string::npos) << c << out;
+        EXPECT_NE(out.find("LOOP["), std::string::npos) << c << out;
+    }
+}
+
+GTEST_TEST(Run, ErrorChainsAndPendingErrors) {
+    // each level prints its own line as the calls unwind; the message stays pending
+    std::string out = RunLoop("int r;\n", "r=1;\nouter();\nr=2;\n",
+                          "void inner()\n{\nr=5;\nfail();\nr=6;\n}\nvoid outer()\n{\ninner();\nr=7;\n}\n");
+    EXPECT_EQ(out, "inner[2]: Test failure.\nouter[1]: Test failure.\nLOOP[2]: Test failure.\nerror: Test failure.\nr = 5\n");
+    // with an error pending, a user function runs nothing; a built-in is still called
+    Program p;
+    ASSERT_TRUE(CompileScript(p, std::string("int r;\n") + ENTRIES + "void LOOP()\n{\nr=1;\n}\n").empty());
+    SetScriptRuntimeError("Earlier.");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(p.loopFunction->floatExecute(nullptr, nullptr), 0.f);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "LOOP[0]: Earlier.\n");
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "LOOP");
+    Fonction* printer = nullptr;
+    for (Fonction* f = p.functions; f; f = f->next)
+        if (strcmp(f->name, "print") == 0) printer = f;
+    ASSERT_NE(printer, nullptr);
+    printer->params[0].intValue = 42;
+    testing::internal::CaptureStdout();
+    printer->intExecute(nullptr, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "42\n");
+    ClearScriptRuntimeError();
+    EXPECT_EQ(p.globals[0].intValue, 0);
+}
+
+namespace {
+std::vector<float> progressSeen;
+void recordProgress(float v) { progressSeen.push_back(v); }
+}  // namespace
+
+GTEST_TEST(Run, ClassValuesAndProgressHooks) {
+    TranslationClass cls[] = {{1, "hp"}, {2, "speed"}, {-1, nullptr}};
+    Program p;
+    std::vector<std::string> m;
+    ReadScript(p, std::string("int r;\n") + ENTRIES + "void LOOP()\n{\nr=hp;\nhp=hp+1;\nspeed=speed*2;\n}\n", &m);
+    ASSERT_TRUE(m.empty()) << Joined(m);
+    ActiveDebug(2);
+    p.Prepare(TestTable(), cls);
+    m = DebugEntries();
+    CleanDebug();
+    ActiveDebug(0);
+    ASSERT_TRUE(m.empty()) << Joined(m);
+    int32_t block[2] = {41, 0};
+    float s = 1.25f;
+    memcpy(&block[1], &s, 4);
+    p.loopFunction->floatExecute(block, nullptr);
+    EXPECT_EQ(block[0], 42);
+    memcpy(&s, &block[1], 4);
+    EXPECT_EQ(s, 2.5f);
+    EXPECT_EQ(p.globals[0].intValue, 41);
+    // the class values go back to the host on an error exit too
+    block[0] = 1;
+    SetScriptRuntimeError("Stop.");
+    testing::internal::CaptureStdout();
+    p.loopFunction->floatExecute(block, nullptr);
+    testing::internal::GetCapturedStdout();
+    ClearScriptRuntimeError();
+    EXPECT_EQ(block[0], 1);
+
+    // a hook set during a run is called after each statement and is null again after it
+    Program q;
+    ASSERT_TRUE(CompileScript(q, std::string("int a;\n") + ENTRIES + "void LOOP()\n{\na=1;\nhook();\na=2;\na=3;\n}\n").empty());
+    progressSeen.clear();
+    function_in_execution = nullptr;
+    HOOK = recordProgress;
+    RunScript(q);
+    HOOK = nullptr;
+    EXPECT_EQ(progressSeen, (std::vector<float>{0.5f, 1.0f}));  // the last two statements run merged
+    EXPECT_EQ(q.loopFunction->progressCallback, nullptr);
+}

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "script/debuglog.h"
+#include "script/fonction.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
+#include "script/tests/scriptrun.h"
+#include "script/tests/scripttest.h"
+#include "script/variable.h"
+
+int32_t TEST_COUNTER = 0;
+float TEST_SPEED = 0;
+void (*HOOK)(float) = nullptr;
+std::atomic<int> TEST_LATCH{0};
+
+namespace {
+
+int32_t LIMIT = 10;
+
+int print(Variable* a) {
+    printfX("%d\n", a[0].intValue);
+    return 0;
+}
+float printFloat(Variable* a) {
+    printfX("%g\n", a[0].floatValue);
+    return 0;
+}
+float half(Variable* a) { return a[0].floatValue / 2; }
+int prog(Variable* a, Program* p) { return p ? a[0].intValue : -1; }
+int addAll(Variable* a) {
+    float s = 0;
+    for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
+        if (a[k].type == VAR_INT) s += (float)a[k].intValue;
+        else if (a[k].type == VAR_FLOAT) s += a[k].floatValue;
+    }
+    return (int)s;
+}
+int fail(Variable*) {
+    SetScriptRuntimeError("Test failure.");
+    return 0;
+}
+int slow(Variable*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return 0;
+}
+
+int hook(Variable*) {
+    if (function_in_execution) function_in_execution->progressCallback = HOOK;
+    return 0;
+}
+
+int waitGo(Variable*) {
+    while (!TEST_LATCH.load()) std::this_thread::yield();
+    return 0;
+}
+int go(Variable*) {
+    TEST_LATCH = 1;
+    return 0;
+}
+
+TranslationVars TABLE[] = {
+    {Entier, "", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {Entier, "LIMIT", &LIMIT, nullptr, nullptr, nullptr, nullptr},
+    {Entier, "COUNTER", &TEST_COUNTER, nullptr, nullptr, nullptr, nullptr},
+    {Flottant, "SPEED", nullptr, &TEST_SPEED, nullptr, nullptr, nullptr},
+    {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {Proc, "int print(int v)", nullptr, nullptr, print, nullptr, nullptr},
+    {Proc, "float printf(float v)", nullptr, nullptr, nullptr, printFloat, nullptr},
+    {Proc, "float half(float v)", nullptr, nullptr, nullptr, half, nullptr},
+    {Proc, "int prog(int v)", nullptr, nullptr, nullptr, nullptr, prog},
+    {Proc, "int addAll(...)", nullptr, nullptr, addAll, nullptr, nullptr},
+    {Proc, "int fail()", nullptr, nullptr, fail, nullptr, nullptr},
+    {Proc, "int slow()", nullptr, nullptr, slow, nullptr, nullptr},
+    {Proc, "int hook()", nullptr, nullptr, hook, nullptr, nullptr},
+    {Proc, "int waitGo()", nullptr, nullptr, waitGo, nullptr, nullptr},
+    {Proc, "int go()", nullptr, nullptr, go, nullptr, nullptr},
+    {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+TranslationClass CLASSES[] = {{-1, nullptr}};
+
+std::string number(float f) {
+    char b[32];
+    snprintf(b, sizeof(b), "%.9g", f);
+    return b;
+}
+
+}  // namespace
+
+TranslationVars* TestTable() { return TABLE; }
+TranslationClass* TestClasses() { return CLASSES; }
+
+std::vector<std::string> CompileScript(Program& p, const std::string& source, TranslationVars* table) {
+    std::vector<std::string> m;
+    ReadScript(p, source, &m);
+    if (!m.empty()) return m;
+    ActiveDebug(2);
+    SetDebugFileName("");
+    p.Prepare(table, CLASSES);
+    m = DebugEntries();
+    CleanDebug();
+    ActiveDebug(0);
+    return m;
+}
+
+std::string RunScript(Program& p, int frames) {
+    testing::internal::CaptureStdout();
+    p.ReInit();
+    if (p.openFunction) p.openFunction->intExecute(nullptr, nullptr);
+    for (int n = 0; n < frames && !SCRIPT_RUNTIME_ERROR.load() && p.loopFunction; n++) p.loopFunction->floatExecute(nullptr, nullptr);
+    if (!SCRIPT_RUNTIME_ERROR.load() && p.closeFunction) p.closeFunction->floatExecute(nullptr, nullptr);
+    p.WaitParallels();
+    std::string out = testing::internal::GetCapturedStdout();
+    if (const char* e = SCRIPT_RUNTIME_ERROR.load()) out += std::string("error: ") + e + "\n";
+    ClearScriptRuntimeError();
+    return out + GlobalsText(p);
+}
+
+std::string GlobalsText(Program& p) {
+    std::string r;
+    for (int g = 0; g < p.globalCount; g++) {
+        Variable& v = p.globals[g];
+        r += std::string(v.name ? v.name : "?") + " =";
+        int n = v.length * (v.dim2 < 1 ? 1 : v.dim2);
+        switch (v.type) {
+            case VAR_INT: r += " " + std::to_string(v.intValue); break;
+            case VAR_FLOAT: r += " " + number(v.floatValue); break;
+            case VAR_INT_ARRAY:
+                for (int i = 0; v.intData && i < n; i++) r += " " + std::to_string(v.intData[i]);
+                break;
+            case VAR_FLOAT_ARRAY:
+                for (int i = 0; v.floatData && i < n; i++) r += " " + number(v.floatData[i]);
+                break;
+            case VAR_STRING: r += std::string(" \"") + (v.text ? v.text : "") + "\""; break;
+            case VAR_BLOCK:  // structure values: their raw words
+                for (int i = 0; v.intData && i < v.length / 4; i++) {
+                    char b[16];
+                    snprintf(b, sizeof(b), " %08x", (unsigned)v.intData[i]);
+                    r += b;
+                }
+                break;
+            default: r += " (type " + std::to_string(v.type) + ")"; break;
+        }
+        r += "\n";
+    }
+    return r;
+}

@@ -1,0 +1,452 @@
+// The statement walkers: a compiled function's statements run one after the other by kind, with
+// the loop and switch state of one execution on its own stacks; and the start of parallel
+// functions on threads of their own.
+#include <cmath>
+#include <cstring>
+#include <pthread.h>
+#include <thread>
+#include <type_traits>
+
+#include "script/bytecode.h"
+#include "script/debuglog.h"
+#include "script/fastmath.h"
+#include "script/fonction.h"
+#include "script/opnode.h"
+#include "script/operationscaned.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
+
+namespace {
+
+constexpr int OPEN_LOOPS = 16;  // the compiler refuses deeper nestings of for and of while loops
+
+// Executions open on this thread (calls in expressions and statements, recursion included).
+thread_local int nestingDepth = 0;
+
+// The lowest address this thread's calls may reach: its stack's end plus a margin for the
+// evaluators and the built-ins a statement calls (found once per thread).
+thread_local const char* stackFloor = nullptr;
+constexpr size_t STACK_MARGIN = 512 * 1024;
+
+bool stackRoomLeft() {
+    const char* here = (const char*)__builtin_frame_address(0);
+    if (!stackFloor) {
+        pthread_attr_t attr;
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &low, &size);
+            pthread_attr_destroy(&attr);
+        }
+        // an unknown stack keeps only the nesting limit
+        stackFloor = low && size > STACK_MARGIN * 2 ? (const char*)low + STACK_MARGIN : (const char*)1;
+    }
+    return here > stackFloor;
+}
+
+struct ForEntry {
+    int32_t* loopVariable;
+    int32_t* boundPointer;
+    int32_t boundValue;
+    int32_t loopStep;
+    int32_t headIndex;
+    int32_t bodyIndex;
+    int32_t exitIndex;   // the statement after the loop's end, where a break continues
+    int32_t whileDepth;  // the while and switch depths when the loop was entered: a break
+    int32_t switchDepth; // leaves the loops and switches opened inside it
+};
+
+struct SwitchEntry {
+    int32_t mark;        // for depth + 1 when the matching case was entered
+    int32_t exitIndex;   // the statement after the switch's end
+    int32_t whileDepth;
+};
+
+// The machine's compare of two floats: an unordered pair (a NaN) makes "==", "<" and "<=" true.
+bool floatCompare(int kind, float a, float b) {
+    if (std::isnan(a) || std::isnan(b)) return kind == NODE_EQ || kind == NODE_LT || kind == NODE_LE;
+    switch (kind) {
+        case NODE_EQ: return a == b;
+        case NODE_GE: return a >= b;
+        case NODE_LE: return a <= b;
+        case NODE_GT: return a > b;
+        case NODE_LT: return a < b;
+        case NODE_NE: return a != b;
+        default: return true;
+    }
+}
+
+bool intCompare(int kind, int32_t a, int32_t b) {
+    switch (kind) {
+        case NODE_EQ: return a == b;
+        case NODE_GE: return a >= b;
+        case NODE_LE: return a <= b;
+        case NODE_GT: return a > b;
+        case NODE_LT: return a < b;
+        case NODE_NE: return a != b;
+        default: return true;
+    }
+}
+
+bool quickInt(const OpNode* t) {
+    if (!t || !t->left || !t->right || !t->left->intPtr || !t->right->intPtr) return true;
+    return intCompare(t->kind, *t->left->intPtr, *t->right->intPtr);
+}
+
+// The float leaf comparison: "==" against the right value truncated to an integer; "!=" is the
+// negation of that in the while forms and the plain compare in the if form.
+bool quickFloat(const OpNode* t, bool whileForm) {
+    if (!t || !t->left || !t->right || !t->left->floatPtr || !t->right->floatPtr) return true;
+    float a = *t->left->floatPtr, b = *t->right->floatPtr;
+    float truncated = std::isfinite(b) ? std::trunc(b) : b;
+    if (t->kind == NODE_EQ) return floatCompare(NODE_EQ, a, truncated);
+    if (t->kind == NODE_NE && whileForm) return !floatCompare(NODE_EQ, a, truncated);
+    return floatCompare(t->kind, a, b);
+}
+
+int switchEnd(const Fonction* f, int i) {
+    // the end of the switch whose CASE or body holds statement i: the first ENDSWITCH at the
+    // same nesting
+    int depth = 0;
+    for (int j = i; j < f->nbStatements; j++) {
+        int k = f->statements[j].statementKind;
+        if (k == TYPE_SWITCH && j != i) depth++;
+        else if (k == TYPE_ENDSWITCH) {
+            if (depth == 0) return j;
+            depth--;
+        }
+    }
+    return f->nbStatements;
+}
+
+}  // namespace
+
+template <class R>
+R Fonction::walk(void* args) {
+    SCRIPT_RUNTIME_ERROR_FN_CALLED = name;
+    if (program && name && name[0] &&
+        (this == program->openFunction || this == program->loopFunction || this == program->closeFunction)) {
+        SCRIPT_RUNTIME_ERROR_BOUNDS = 0;
+        SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS = -1;
+    }
+    switch (builtinKind) {
+        case 1: return intEntry ? (R)intEntry(params) : 0;
+        case 2:
+            if (!floatEntry) return 0;
+            if constexpr (std::is_same<R, int>::value) return ScriptTrunc(floatEntry(params));
+            else return floatEntry(params);
+        case 3: return programEntry ? (R)programEntry(params, program) : 0;
+        default: break;
+    }
+    if (nestingDepth >= SCRIPT_MAX_NESTING || !stackRoomLeft()) {
+        SetScriptRuntimeError("Recursion too deep.");
+        return 0;
+    }
+    struct Nesting {
+        Nesting() { nestingDepth++; }
+        ~Nesting() { nestingDepth--; }
+    } nesting;
+
+    const char* savedFn = SCRIPT_RUNTIME_ERROR_FN_PREV;
+    int32_t savedLine = SCRIPT_RUNTIME_ERROR_LINE_PREV;
+    SCRIPT_RUNTIME_ERROR_FN_PREV = name;
+    SCRIPT_RUNTIME_ERROR_LINE_PREV = SCRIPT_RUNTIME_ERROR_LINE.load();
+    if (args && classInts && nbClassValues > 0) memcpy(classInts, args, (size_t)nbClassValues * 4);
+    callArgs = args;
+    for (int l = 0; l < nbLocals; l++) {
+        locals[l].intValue = locals[l].initialInt;
+        locals[l].floatValue = locals[l].initialFloat;
+    }
+    progressCallback = nullptr;
+    auto leave = [&]() {
+        progressCallback = nullptr;
+        SCRIPT_RUNTIME_ERROR_FN_PREV = savedFn;
+        SCRIPT_RUNTIME_ERROR_LINE_PREV = savedLine;
+        if (args && classInts && nbClassValues > 0) memcpy(args, classInts, (size_t)nbClassValues * 4);
+    };
+
+    ForEntry fors[OPEN_LOOPS];
+    int32_t whileHead[OPEN_LOOPS + 1];
+    SwitchEntry switches[OPEN_LOOPS];
+    int d = 0, wd = 0, sd = 0;
+    auto runCode = [&](OperationScaned& s) {
+        if (s.actionCode) s.actionCode->Exec();
+    };
+    auto callee = [&](OperationScaned& s) -> Fonction* { return s.tree1 ? CalleeOf(this, s.tree1->value) : nullptr; };
+
+    int i = 0;
+    while (i < nbStatements) {
+        if (const char* message = SCRIPT_RUNTIME_ERROR.load()) {
+            SCRIPT_RUNTIME_ERROR_FN = name;
+            printfX("%s[%d]: %s\n", name ? name : "", i, message);
+            break;
+        }
+        OperationScaned& s = statements[i];
+        SCRIPT_RUNTIME_ERROR_LINE = s.line;
+        if (program) program->running = this;
+        function_in_execution = this;
+        int w = i + 1;
+        switch (s.statementKind) {
+            case TYPE_OPERATION:
+                if (s.codePointer) s.codePointer(&s);
+                break;
+            case TYPE_CONDITION:
+                if (!EvalueOpTreeBoolean(s.tree1)) w = s.jumpIndex;
+                break;
+            case TYPE_RETOUR: {
+                leave();
+                if constexpr (std::is_same<R, int>::value) return IntNodeRecursEvalueSymbolicExpression(s.tree1);
+                else return FloatNodeRecursEvalueSymbolicExpression(s.tree1);
+            }
+            case TYPE_ACTION: {
+                Fonction* c = callee(s);
+                if (!c) {
+                    SetScriptRuntimeError("Method statements are not available yet.");
+                    break;
+                }
+                OpNode* node = s.tree1;
+                if (!node->sub && c->variadic && s.textB) {
+                    char buf[STATEMENT_TEXT_SIZE + 1];
+                    const char* inner = rs_str_parentheses_return_str2(s.textB);
+                    snprintf(buf, sizeof(buf), "%s", inner ? inner : "");
+                    node->sub = CompileNodeParamsFonctionsArgs(this, c, buf);
+                }
+                if (node->sub) {
+                    if (c->variadic && node->sub->args)
+                        for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
+                            c->params[k].type = node->sub->args[k].type;
+                            c->params[k].textByReference = 1;
+                        }
+                    AffecteValeursParametresFonctionTree(this, c, node->sub);
+                }
+                c->floatExecute(args, nullptr);
+                if (node->sub && c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, node->sub);
+                break;
+            }
+            case TYPE_FINCONDITION: case TYPE_CASE:
+                break;
+            case TYPE_ELSE:
+                w = s.jumpIndex;
+                break;
+            case TYPE_FOR: case TYPE_FORFAST: case TYPE_FORFASTFIXED: {
+                if (d >= OPEN_LOOPS) {  // the compiler's limit keeps this from happening
+                    SetScriptRuntimeError("Too many nested loops.");
+                    break;
+                }
+                ForEntry& e = fors[d];
+                e = ForEntry{nullptr, nullptr, 0, s.step, i, i + 1, s.jumpIndex, wd, sd};
+                bool enter;
+                OpNode* bound = s.tree3 ? s.tree3->right : nullptr;
+                if (s.statementKind == TYPE_FOR) {
+                    if (s.tree1 && s.tree1->intPtr) {
+                        e.loopVariable = s.tree1->intPtr;
+                        *e.loopVariable = IntNodeRecursEvalueSymbolicExpression(s.tree2);
+                        if (s.tree3 && s.tree3->kind == NODE_LT && bound && bound->intPtr) e.boundPointer = bound->intPtr;
+                    } else {
+                        AffectationIntN2(IntNodeRecursEvalueSymbolicExpression(s.tree2), s.tree1);
+                    }
+                    enter = e.boundPointer ? *e.loopVariable < *e.boundPointer : EvalueOpTreeBoolean(s.tree3);
+                } else {
+                    e.loopVariable = s.tree1->intPtr;
+                    e.boundPointer = bound->intPtr;
+                    if (s.statementKind == TYPE_FORFAST) {
+                        *e.loopVariable = IntNodeRecursEvalueSymbolicExpression(s.tree2);
+                        enter = *e.loopVariable < *e.boundPointer;
+                    } else {
+                        *e.loopVariable = s.tree2->value;
+                        e.boundValue = *e.boundPointer;
+                        enter = *e.loopVariable < e.boundValue;
+                    }
+                }
+                if (enter) d++;
+                else w = s.jumpIndex;
+                break;
+            }
+            case TYPE_NEXT: {
+                if (d == 0) break;
+                ForEntry& e = fors[d - 1];
+                OperationScaned& h = statements[e.headIndex];
+                if (e.loopVariable) *e.loopVariable += h.step;
+                else AffectationAddIntN2((float)h.step, h.tree1);
+                if (EvalueOpTreeBoolean(h.tree3)) w = e.bodyIndex;
+                else d--;
+                break;
+            }
+            case TYPE_NEXTFAST: case TYPE_NEXTFASTFIXED: {
+                if (d == 0) break;
+                ForEntry& e = fors[d - 1];
+                int32_t v = (int32_t)((uint32_t)*e.loopVariable + (uint32_t)e.loopStep);
+                int32_t limit = s.statementKind == TYPE_NEXTFAST ? *e.boundPointer : e.boundValue;
+                if (v < limit) {
+                    *e.loopVariable = v;
+                    w = e.bodyIndex;
+                } else {
+                    d--;
+                }
+                break;
+            }
+            case TYPE_WHILE: case TYPE_WHILEQ: case TYPE_WHILEQF: {
+                bool c = s.statementKind == TYPE_WHILE ? EvalueOpTreeBoolean(s.tree1)
+                       : s.statementKind == TYPE_WHILEQ ? quickInt(s.tree1) : quickFloat(s.tree1, true);
+                if (c && wd >= OPEN_LOOPS) {
+                    SetScriptRuntimeError("Too many nested loops.");
+                    break;
+                }
+                if (c) whileHead[++wd] = i;
+                else w = s.jumpIndex;
+                break;
+            }
+            case TYPE_ENDWHILE: case TYPE_ENDWHILEQ: case TYPE_ENDWHILEQF: {
+                if (wd == 0) break;
+                int h = whileHead[wd];
+                OpNode* t = statements[h].tree1;
+                bool c = s.statementKind == TYPE_ENDWHILE ? EvalueOpTreeBoolean(t)
+                       : s.statementKind == TYPE_ENDWHILEQ ? quickInt(t) : quickFloat(t, true);
+                if (c) w = h + 1;
+                else wd--;
+                break;
+            }
+            case TYPE_CONDITIONQ:
+                if (!quickInt(s.tree1)) w = s.jumpIndex;
+                break;
+            case TYPE_CONDITIONQF:
+                if (!quickFloat(s.tree1, false)) w = s.jumpIndex;
+                break;
+            case TYPE_SWITCH: {
+                int v = IntNodeRecursEvalueSymbolicExpression(s.tree1);
+                int end = switchEnd(this, i);
+                w = end + 1;
+                // the cases of this switch, passing over the cases of switches nested in it
+                int depth = 0;
+                for (int j = i + 1; j < end; j++) {
+                    int k = statements[j].statementKind;
+                    if (k == TYPE_SWITCH) depth++;
+                    else if (k == TYPE_ENDSWITCH) depth--;
+                    else if (k == TYPE_CASE && depth == 0 && IntNodeRecursEvalueSymbolicExpression(statements[j].tree1) == v) {
+                        if (sd >= OPEN_LOOPS) {
+                            SetScriptRuntimeError("Too many nested switches.");
+                            break;
+                        }
+                        switches[sd++] = SwitchEntry{d + 1, end + 1, wd};
+                        w = j + 1;
+                        break;
+                    }
+                }
+                break;
+            }
+            case TYPE_ENDSWITCH:
+                if (sd > 0 && switches[sd - 1].exitIndex == i + 1) sd--;
+                break;
+            case TYPE_BREAK:
+                if (sd > 0 && switches[sd - 1].mark > d) {
+                    SwitchEntry& e = switches[--sd];
+                    w = e.exitIndex;
+                    wd = e.whileDepth;
+                } else if (d > 0) {
+                    ForEntry& e = fors[--d];
+                    w = e.exitIndex;
+                    wd = e.whileDepth;
+                    sd = e.switchDepth;
+                }
+                break;
+            case TYPE_OPGENERATED:
+                runCode(s);
+                w = s.jumpIndex;
+                break;
+            case TYPE_CONDITIONCODE:
+                if (!(s.actionCode && s.actionCode->ExecBool())) w = s.jumpIndex;
+                break;
+            case TYPE_ACTIONCODELINK:
+                runCode(s);
+                break;
+            case TYPE_ACTIONCODE:
+                runCode(s);
+                if (Fonction* c = callee(s)) c->floatExecute(args, nullptr);
+                break;
+            case TYPE_ACTIONCODEVOID:
+                if (Fonction* c = callee(s)) c->floatExecute(args, nullptr);
+                break;
+            case TYPE_ACTIONREC: {
+                Fonction* c = callee(s);
+                if (!c) break;
+                if (!PUSH()) {
+                    SetScriptRuntimeError("Recursion too deep.");
+                    break;
+                }
+                if (s.tree1->sub) {
+                    AffecteValeursParametresFonctionTreeREC(this, c, s.tree1->sub);
+                    c->floatExecute(args, nullptr);
+                    if (c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, s.tree1->sub);
+                } else {
+                    c->floatExecute(args, nullptr);
+                }
+                POP();
+                break;
+            }
+            case TYPE_RUNNABLE:
+                if (Fonction* c = callee(s)) c->Run();
+                break;
+            case TYPE_OPERATIONTABST: {
+                float v = FloatNodeRecursEvalueSymbolicExpression(s.tree1);
+                if (s.textB && s.textB[0] == '=') AffectationFloatN2(v, s.tree3);
+                break;
+            }
+            default:  // vector initialisations and text members come with the vector statements
+                SetScriptRuntimeError("Statement kind not available.");
+                break;
+        }
+        if (progressCallback) progressCallback((float)w / (float)nbStatements);
+        i = w;
+    }
+    leave();
+    return 0;
+}
+
+template int Fonction::walk<int>(void*);
+template float Fonction::walk<float>(void*);
+
+int Fonction::intExecute(void* args, char*) { return walk<int>(args); }
+
+float Fonction::floatExecute(void* args, char*) { return walk<float>(args); }
+
+int Fonction::Execute(void* args, char* text) { return intExecute(args, text); }
+
+// ---------------------------------------------------------------------------------------------
+// Parallel functions
+
+namespace {
+
+void ThreadParallel(Fonction* f, Program* p, int slot) {
+    f->floatExecute(nullptr, nullptr);
+    f->parallelRunning = 0;
+    p->parallelSlots[slot] = 0;
+}
+
+}  // namespace
+
+int Fonction::Run() {
+    Program* p = program;
+    if (!p) return 0;
+    // a start of a function that still runs from an earlier start is dropped: its variables
+    // are one storage
+    int32_t idle = 0;
+    if (!parallelRunning.compare_exchange_strong(idle, 1)) return 0;
+    for (;;) {
+        for (int slot = 3; slot >= 0; slot--) {
+            int32_t free = 0;
+            if (!p->parallelSlots[slot].compare_exchange_strong(free, 1)) continue;
+            std::lock_guard<std::mutex> lock(p->parallelMutex);
+            // the thread that last ran in this slot has finished its function; collect it
+            if (p->parallelThreads[slot].joinable()) p->parallelThreads[slot].join();
+            try {
+                p->parallelThreads[slot] = std::thread(ThreadParallel, this, p, slot);
+            } catch (const std::system_error&) {
+                parallelRunning = 0;
+                p->parallelSlots[slot] = 0;
+                SetScriptRuntimeError("Parallel function could not start.");
+            }
+            return 0;
+        }
+        std::this_thread::yield();
+    }
+}

@@ -1,0 +1,42 @@
+#include "scriptlib/script_run.h"
+
+#include "script/debuglog.h"
+#include "script/fonction.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
+#include "script/virtualtextfile.h"
+#include "scriptlib/include.h"
+#include "scriptlib/script_anim.h"
+
+std::vector<std::string> CompileSceneScript(Program* p, const std::string& source) {
+    std::string text;
+    text.reserve(source.size() + 8);
+    for (size_t i = 0; i < source.size(); i++) {
+        if (source[i] != '\r') text += source[i];
+        else if (i + 1 >= source.size() || source[i + 1] != '\n') text += '\n';
+    }
+    text = "{\n" + text + "\n}\n";
+    ScriptIncludeReader = methodGetDataInclude;
+    ActiveDebug(2);
+    SetDebugFileName("");
+    VirtualTextFile f;
+    f.Mem(text.c_str());
+    p->ReadProgramFromFile(&f);
+    f.Free();
+    if (!list_debug_strings.first) p->Prepare(Translate, ClassPlayRender);
+    std::vector<std::string> entries;
+    for (CElement<char*>* e = list_debug_strings.first; e; e = e->next) entries.push_back(e->data);
+    CleanDebug();
+    ActiveDebug(0);
+    return entries;
+}
+
+bool RunSceneScript(Program* p, int frames) {
+    p->ReInit();
+    if (p->openFunction) p->openFunction->intExecute(nullptr, nullptr);
+    for (int n = 0; n < frames && !SCRIPT_RUNTIME_ERROR.load() && p->loopFunction; n++)
+        p->loopFunction->floatExecute(nullptr, nullptr);
+    if (!SCRIPT_RUNTIME_ERROR.load() && p->closeFunction) p->closeFunction->floatExecute(nullptr, nullptr);
+    p->WaitParallels();
+    return SCRIPT_RUNTIME_ERROR.load() == nullptr;
+}
