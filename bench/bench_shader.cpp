@@ -1,10 +1,15 @@
-// The effect compiler: reading effects written in the effect language.
+// The effect compiler: reading effects, translating statement bodies, against glslang's own parse
+// of the GLSL programs produced.
 #include "shader/vertexprogram.h"
 
 #include <benchmark/benchmark.h>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,5 +47,108 @@ void BM_ShaderReadEffect(benchmark::State& state) {
     state.counters["bytes"] = (double)text.size();
 }
 BENCHMARK(BM_ShaderReadEffect)->Unit(benchmark::kMicrosecond);
+
+// --- statement translation ----------------------------------------------------------------------
+
+const char* const DECLARATIONS =
+    "[DEFINES]\n  TEXTURE Tex; TEXTURE Tex1;\n"
+    "  PSVECTOR pa; PSVECTOR pb; PSVECTOR pc; PSVECTOR pd; PSVECTOR pe; PSVECTOR pf; PSVECTOR pg; PSVECTOR ph;\n"
+    "  PSVECTOR SIZETEX; PSVECTOR SIZEDEST;\n"
+    "[TECHNIQUE] TILED\n[PASS0]\n[RENDER_STATE]\n  Texture[0] Tex\n  Texture[1] Tex1\n"
+    "[MACROS]\n  twice(r5) { r6 = r5 + r5; r6; }\n[END]\n";
+
+// One statement of every family, over the eight variables pa..ph (each a pixel vector).
+const char* const FAMILY_STATEMENTS[] = {
+    "Out = pa-pb+pc", "Out = pa*pb/pc", "Out.x = pa.x*pb.y", "Out = pa|pb", "Out = pa^pb", "Out = twice(pa)",
+    "Out.xyz = vec3(pa.x,pb.y,pc.z+pd.w)", "Out = vec4(pa.x,pb.y,pc.z,pd.w)", "Out = max(pa,pb)", "Out = min(pa+pb,pc)",
+    "Out.xy = pow(pa.xy,2.0)", "Out = sge(pa,pb)", "Out.x = plane(pa,pb)", "Out = sample(0,Tex0)",
+    "Out = samplehalf(1,Tex1.xy)", "Out = samplesecondary(0,Tex0.xy)", "Out = sampledepth(0,Tex0.zw)",
+    "Out = gatherRed(0,Tex0.xy)", "Out = fsrEASU(Tex0)", "Out = samplebumpy(0,Tex0.xy,pa)", "Out = mul_x2(pa,pb)",
+    "Out = mul_sat(pa,pb)", "Out.x = rcp(pa)", "Out = InsideBall(pa)", "Out = Lighting(pa,pb,pc,pd)",
+    "Out = Polynomial(pa,1,0,0,0)", "Out.x = ShadowMappingSimple(0,pa,pb.x)", "Out = TextureSpaceSimple(0,pa,pb)",
+    "Out = dot(pa,pb)", "Out = dotbx2(pa,pb)", "Out = scale(pa,2.0)", "Out = HalfScaleNorm(pa)",
+    "Out = FallOffRange(pb)", "Out = CompleteFallOffRange(pb,Out.a)", "Out = frc(pa)", "Out.xy = fract(pa.xy)",
+    "Out = compare(pa,pb,pc)", "Out = refract(pa,pb,pc.x)", "Out = mix(pa,pb,pc)", "Out = lerp_sat(pa,pb,pc)",
+    "Out = smoothstep(pa,pb,pc)", "Out = normalize(pa)", "Out.x = norm(pa)", "Out = bx2(pa)", "Out = exp2(pa)",
+    "Out = abs(pa)", "Out = floor(pa*pb)", "Out = round(pa)", "Out = rsqrt(pa)", "Out = mirror(pa)",
+    "Out = reflect(pa,pb)", "Out = tgt(pa,pb)", "Out = atan2(pa,pb)", "Out = tanh(pa)", "Out = sin(pa*pb)",
+    "Out = clamp(pa,pb,pc)", "Out = sat(pa)", "Out.x = RGBToIntensity(pa)", "Out = ValueToRGB(pa.x)",
+    "Out = RGBToValue(pa)", "Out = TwoValue16ToRGB(pa.x,pb.y)", "Out = ConvertClipZ(pa)",
+    "Out.x = QuarterInterpolate(pa.x,pa.y,pb,pc,pd,pe)", "Out.x = Quarter(pa.x,pa.y,pb,pc,pd,pe)",
+    "Out = RelativeToNormal(pa,pb)", "Out = EyePositionRelative(pa,pb,pc)", "Out = ProcessShadowCoord(pa)",
+    "Out.x = CalculateShadowMapping(pa,pb.x,0)", "Out = BoundsView(pa)", "Out.xy = DecalMappingSecondary(pa.x,pb.y)",
+    "Out = pe+pf-pg*ph",
+};
+
+// A [SHADER] body of 2,000 statements cycling through the families.
+const std::string& generated_body() {
+    static const std::string body = [] {
+        std::string s = "Out = pa;\n";
+        const int n = (int)(sizeof(FAMILY_STATEMENTS) / sizeof(FAMILY_STATEMENTS[0]));
+        for (int i = 1; i < 2000; i++) s += std::string(FAMILY_STATEMENTS[i % n]) + ";\n";
+        return s;
+    }();
+    return body;
+}
+
+// Stubs of the library functions that the calls name, so that glslang parses the program alone.
+const char* const STUBS =
+    "#define AU2 vec2\n#define AF3 vec3\n"
+    "vec3 libpolynomial(vec3 col, vec4 k) { return col; }\n"
+    "float libcalcsimpleshadow0(vec4 p, float z) { return z; }\n"
+    "vec3 libsimplemouss0(vec3 p, vec4 m) { return p; }\n"
+    "vec4 TiledSample0(vec2 m) { return vec4(m, 0.0, 1.0); }\n"
+    "void FsrEasuCon(float a, float b, float c, float d, float e, float f) {}\n"
+    "vec3 FsrEasuF(vec2 p) { return vec3(p, 0.0); }\n";
+
+// Translates the generated body; the fragment program text around it when `program` is given.
+bool translate_body(std::string* program) {
+    std::unique_ptr<CVertexProgram> vp(new CVertexProgram);
+    vp->reset(-1);
+    if (!vp->read_effect(DECLARATIONS, 0x43801)) return false;
+    CList<Code> lines;
+    if (!vp->compile_body(generated_body().c_str(), false, &lines)) return false;
+    if (program) {
+        std::string& t = *program;
+        for (CElement<Code>* e = vp->pixel_global_lines.first; e; e = e->next) t += std::string(e->data.str) + "\n";
+        t += STUBS;
+        t += "void main(void)\n{\n";
+        for (int r = 0; r < VP_REGISTERS; r++)
+            if (vp->used_registers[r]) t += "  vec4 r" + std::to_string(r) + ";\n";
+        for (CElement<Code>* e = lines.first; e; e = e->next)
+            t += "  " + std::string(e->data.str) + (vp_control_line(e->data.str) ? "\n" : ";\n");
+        t += "  gl_FragColor = r0;\n}\n";
+    }
+    return true;
+}
+
+void BM_ShaderTranslateBody(benchmark::State& state) {
+    for (auto _ : state)
+        if (!translate_body(nullptr)) state.SkipWithError("translation failed");
+}
+BENCHMARK(BM_ShaderTranslateBody)->Unit(benchmark::kMicrosecond);
+
+// glslang's parse of the fragment program produced, version 110, compatibility profile.
+void BM_GlslangParseProduced(benchmark::State& state) {
+    std::string program;
+    if (!translate_body(&program)) {
+        state.SkipWithError("translation failed");
+        return;
+    }
+    glslang::InitializeProcess();
+    const char* text = program.c_str();
+    for (auto _ : state) {
+        glslang::TShader shader(EShLangFragment);
+        shader.setStrings(&text, 1);
+        bool ok = shader.parse(GetDefaultResources(), 110, ECompatibilityProfile, false, false, EShMsgDefault);
+        if (!ok) {
+            state.SkipWithError(shader.getInfoLog());
+            break;
+        }
+    }
+    glslang::FinalizeProcess();
+    state.counters["bytes"] = (double)program.size();
+}
+BENCHMARK(BM_GlslangParseProduced)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

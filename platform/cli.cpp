@@ -40,7 +40,8 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar movie frame FILE N OUT.png [W H]\treads frame N of the movie FILE and writes it to OUT.png, resampled to W x H when given",
      cli_movie},
     {"shader",
-     "kestomar shader read FILE\treads the effect FILE and prints its techniques, passes, vertex format, slots and GLSL declarations; writes nothing",
+     "kestomar shader read FILE\treads the effect FILE and prints its techniques, passes, vertex format, slots and GLSL declarations; writes nothing\n"
+     "kestomar shader statement FILE [--vertex] TEXT\treads the effect FILE, translates the statements TEXT as its first pass's pixel body (with --vertex: its position body) and prints the GLSL lines and the registers they use; writes nothing",
      cli_shader},
     {"script",
      "kestomar script check FILE\treads the scene script FILE (text, or packed zzz or zzw) and compiles it as the editor does; prints each compile message, exit status 1 when there is any; writes nothing\n"

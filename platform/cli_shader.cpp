@@ -3,11 +3,14 @@
 #include "shader/vertexprogram.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
-static const char* const SHADER_USAGE = "usage: kestomar shader read FILE\n";
+static const char* const SHADER_USAGE =
+    "usage: kestomar shader read FILE\n"
+    "       kestomar shader statement FILE [--vertex] TEXT\n";
 
 // The whole text of a file, or a message on stderr and false.
 static bool cli_shader_text(const char* path, std::string* text) {
@@ -62,8 +65,28 @@ static int cli_shader_read(const char* path) {
     return 0;
 }
 
+static int cli_shader_statement(const char* path, bool vertex, const char* text) {
+    std::string source;
+    if (!cli_shader_text(path, &source)) return 1;
+    std::unique_ptr<CVertexProgram> vp(new CVertexProgram);
+    vp->reset(-1);
+    if (!vp->read_effect(source.c_str(), 0x43801)) return cli_shader_failed(vp.get(), source);
+    CList<Code> lines;
+    if (!vp->compile_body(text, vertex, &lines)) return cli_shader_failed(vp.get(), text);
+    for (CElement<Code>* e = lines.first; e; e = e->next) std::printf("%s\n", e->data.str);
+    std::printf("registers");
+    for (int r = 0; r < VP_REGISTERS; r++)
+        if (vp->used_registers[r]) std::printf(" r%d", r);
+    std::printf("\nok\n");
+    return 0;
+}
+
 int cli_shader(int argc, char** argv) {
     if (argc == 3 && !std::strcmp(argv[1], "read")) return cli_shader_read(argv[2]);
+    if (argc == 4 && !std::strcmp(argv[1], "statement") && std::strcmp(argv[3], "--vertex"))
+        return cli_shader_statement(argv[2], false, argv[3]);
+    if (argc == 5 && !std::strcmp(argv[1], "statement") && !std::strcmp(argv[3], "--vertex"))
+        return cli_shader_statement(argv[2], true, argv[4]);
     std::fprintf(stderr, "kestomar shader: wrong arguments\n%s", SHADER_USAGE);
     return 2;
 }

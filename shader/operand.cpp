@@ -72,6 +72,8 @@ int CVertexProgram::isdefined(const char* name) {
         if (t[0] && strcmp(t, b) == 0) return 666;
     if (is_constant(b)) return 666;
     if (is_ps_constant(b)) return 666;
+    // Pixel vectors and matrices are declared names too (a call may pass them).
+    if (is_psvector(b) >= 0 || is_psmatrix(b) >= 0) return 666;
     if (find_output(this, b) || is_input(b)) return 666;
     if (strcmp(b, "Out") == 0) return 666;
     for (const char* s : SCALAR_NAMES)
@@ -222,6 +224,10 @@ char* CVertexProgram::result_parse_condition(const char* condition) {
 
 char* CVertexProgram::var(const char* text, int declaring) {
     if (!text) return vp_string("");
+    // GLSL without a version line converts no int to float: the complement "1-x" is written
+    // with a float one there.
+    const bool glsl = target_family == 1 && high_level_flag;
+    const char* one = glsl ? "1.0-" : "1-";
     // The result of resolution is formed here, then copied into a work string (at most 63
     // characters: a longer result is a fault of the statement).
     char result[512];
@@ -235,11 +241,14 @@ char* CVertexProgram::var(const char* text, int declaring) {
     if (pixel_mode) {
         std::string cut = cut_at(text, '.');
         const char* c = cut.c_str();
-        if ((c[0] == '-' && is_psvector(c + 1) >= 0) || is_psvector(c) >= 0 || is_psmatrix(c) >= 0)
-            return vp_string(text);
+        // A complemented pixel vector (1-v) stands as written too.
+        const char* v = c[0] == '-' ? c + 1 : (c[0] == '1' && c[1] == '-') ? c + 2 : c;
+        if (is_psvector(v) >= 0 || is_psmatrix(c) >= 0)
+            return vp_string(v == c + 2 ? (std::string(one) + (text + 2)).c_str() : text);
     }
     if (report_unknown_names) {
-        const char* probe = text[0] == '-' ? text + 1 : text;
+        // A sign or a complement does not make a known name unknown.
+        const char* probe = text[0] == '-' ? text + 1 : (text[0] == '1' && text[1] == '-') ? text + 2 : text;
         if (isdefined(probe) == -1) {
             if (!unknown_name_error) vp_copy(unknown_name_text, sizeof(unknown_name_text), text);
             unknown_name_error = 1;
@@ -286,7 +295,7 @@ char* CVertexProgram::var(const char* text, int declaring) {
         }
     if (rest == "ZSCALE" || rest == "SPRITEZVALUE") {
         const char* z = target_family == 1 ? "0.00002" : "0.00002f";
-        snprintf(result, sizeof(result), kind == 2 ? "1-%s" : kind == 1 ? "-%s" : "%s", z);
+        snprintf(result, sizeof(result), "%s%s", kind == 2 ? one : kind == 1 ? "-" : "", z);
         return vp_string(result);
     }
     // Registers named in the source.
@@ -302,7 +311,8 @@ char* CVertexProgram::var(const char* text, int declaring) {
         if (rest.find('[') == std::string::npos && rest.find('.') != std::string::npos) sel = rest.substr(rest.find('.'));
         used_registers[n] = 1;
         if (!(expanding_macro && n <= 11)) variable_registers[n] = 1;
-        snprintf(result, sizeof(result), kind == 2 ? "1 - r%d%s" : kind == 1 ? "-r%d%s" : "r%d%s", n, sel.c_str());
+        if (kind == 2) snprintf(result, sizeof(result), glsl ? "1.0 - r%d%s" : "1 - r%d%s", n, sel.c_str());
+        else snprintf(result, sizeof(result), kind == 1 ? "-r%d%s" : "r%d%s", n, sel.c_str());
         return vp_string(result);
     }
     // Base and component selection.
@@ -449,11 +459,8 @@ char* CVertexProgram::var(const char* text, int declaring) {
     } else {
         formed = target + sel;
     }
-    if (target_family == 1 && high_level_flag && resolving_index == 0 && target == "WIndices") {
-        snprintf(result, sizeof(result), kind == 2 ? "1-float(%s)" : kind == 1 ? "-float(%s)" : "float(%s)",
-                 formed.c_str());
-    } else {
-        snprintf(result, sizeof(result), kind == 2 ? "1-%s" : kind == 1 ? "-%s" : "%s", formed.c_str());
-    }
+    std::string prefix = kind == 2 ? one : kind == 1 ? "-" : "";
+    if (glsl && resolving_index == 0 && target == "WIndices") formed = "float(" + formed + ")";
+    snprintf(result, sizeof(result), "%s%s", prefix.c_str(), formed.c_str());
     return vp_string(result);
 }

@@ -271,10 +271,13 @@ static void append_line(CList<Code>* list, const char* text) {
     c->str[n] = 0;
 }
 
+bool vp_control_line(const char* line) {
+    return !line[0] || strchr(line, '{') || strchr(line, '}') || has_word(line, "for") || has_word(line, "while") ||
+           has_word(line, "if") || has_word(line, "else");
+}
+
 void CVertexProgram::AddInst(CList<Code>* list, const char* line) {
-    if (!terminate_statements ||
-        (target_family == 1 && (strchr(line, '{') || strchr(line, '}') || has_word(line, "for") ||
-                                has_word(line, "while") || has_word(line, "if") || has_word(line, "else")))) {
+    if (!terminate_statements || (target_family == 1 && line[0] && vp_control_line(line))) {
         AddInst2(list, line);
         return;
     }

@@ -367,12 +367,56 @@ public:
     int nb_modifiers(const char* text);
     char* result_parse_condition(const char* condition);
 
-    // Statement translation of one right-hand side into `lines` (translation not built yet: fails
-    // with syntax_error).
+    // Statement translation (translate.cpp and the built-in families): one right-hand side
+    // into lines of `lines`; returns the text that holds the value (the destination itself when
+    // the lines wrote there; valid until the statement's work strings are reused).
     char* compile(const char* statement, const char* destination, CList<Code>* lines);
+    // Rewrites the actual arguments of a user-function call in place (a work string).
+    void modifiersfn(Macro* function, char* arguments, CList<Code>* lines);
+
+    // Operand shapes (shapes.cpp): component counts and write masks from operand texts.
+    int nb_modifiers_syntax(const char* op);
+    int numberswz(const char* op);
+    void swizzle(const char* ref, char* op);            // op: a work string
+    void resfield(const char* ref, char* name);         // name: a work string
+    void outputfield1(char* out, const char* dest, const char* op);
+    void outputfield2(char* out, const char* dest, const char* op1, const char* op2);
+    bool declared_scalar(const char* op);
+
+    // Section bodies and statements (statements.cpp).
+    void compile_script(const char* text, CList<Code>* lines);
+    void compile_init_variables(const char* statement, CList<Code>* lines);
+    void compile_code(const char* statement, CList<Code>* lines, int last);
+    const char* compile_macro(Macro* macro, const char* arguments, CList<Code>* lines);
+    // Registers and the unused-variable check (statements.cpp).
+    void unused_variables();
+    int isbasicdefined(const char* name);
+    // Starts a program (vertex or pixel program of a pass, or a function): forgets the variables,
+    // registers and hoisted locals of the previous one.
+    void begin_program(bool clear_used);
+    // Prepends the declarations of the locals that built-ins used in this program ("vec4 gth",
+    // the corner normals, the upscaling positions) to a statement list, once each.
+    void declare_locals(CList<Code>* lines);
+    uint32_t program_locals = 0;  // VP_LOCAL_ bits of the program being compiled
+    // Compiles statements given as effect text (";" between them) as the [SHADER] body of the
+    // first pass of the read effect (its [POSITION] body with `vertex`), with that pass's
+    // bindings, render states and user functions, into `lines` (hoisted locals in front). False
+    // when the flags fail the effect. Serves `kestomar shader statement` and the tests.
+    bool compile_body(const char* text, bool vertex, CList<Code>* lines);
+    // Whether the error flags fail the effect (STRICTSHADER decides for unused variables).
+    bool compile_failed();
 
     // Sets syntax_error and keeps the text (cut) in error_text unless an error text is kept.
     void fail_syntax(const char* text);
+};
+
+// Locals that built-ins declare once per program (hoisted to its head by declare_locals).
+enum {
+    VP_LOCAL_GTH = 1,      // vec4 gth: texel gathers
+    VP_LOCAL_CORNERS = 2,  // vec3 a00,a10,a11,a01: tiled bump corners
+    VP_LOCAL_GXY = 4,      // AU2 gxy: upscaling and sharpening positions
+    VP_LOCAL_BXY = 8,      // AU2 bxy: sharpening position of sampler 1
+    VP_LOCAL_COL = 16,     // AF3 col: upscaled colour
 };
 
 // A slot of the work-string ring of the statement being compiled (64 characters, restarted by
@@ -406,6 +450,10 @@ void GetLibraryTexts(char* fsr_sharpness, char* bumpy);
 
 // Copies a text into a buffer of `size` bytes, cut to fit, always terminated.
 void vp_copy(char* dst, size_t size, const char* src);
+
+// A line written without a ";" in the program texts: empty, holding a brace, or holding one of
+// the words for, while, if, else.
+bool vp_control_line(const char* line);
 
 // Hexadecimal helpers.
 char hexa_char(int digit);

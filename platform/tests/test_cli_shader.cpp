@@ -61,3 +61,18 @@ TEST(CliShader, Failures) {
     EXPECT_EQ(run({"shader", "--help"}, &out, &err), 0);
     EXPECT_NE(out.find("kestomar shader read FILE"), std::string::npos);
 }
+
+TEST(CliShader, Statement) {
+    std::string out, err;
+    const std::string fx = std::string(KESTOMAR_SOURCE_DIR) + "/shader/tests/data/statements.fx";
+    EXPECT_EQ(run({"shader", "statement", fx, "Out = sample(0,Tex0); Out = Out * pa;"}, &out), 0);
+    EXPECT_EQ(out, "r0 = texture2D(Tex, vec2(gl_TexCoord[0]))\nr0 = r0 * pa\nregisters r0\nok\n");
+    EXPECT_EQ(run({"shader", "statement", fx, "--vertex", "x = a-b+c; oPos = x;"}, &out), 0);
+    EXPECT_EQ(out, "r0 = a\nr0 = r0 - b\nr0 = r0 + c\ngl_Position = r0\nregisters r0 r1\nok\n");
+    EXPECT_EQ(run({"shader", "statement", fx, "Out = gatherRed(0,Tex0.xy);"}, &out), 0);
+    EXPECT_EQ(out.substr(0, 9), "vec4 gth\n");
+    EXPECT_EQ(run({"shader", "statement", fx, "Out = nothere;"}, &out, &err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "Variable undefined in line : 0 : \"Out=nothere\" unknown \"nothere\"\n");
+    EXPECT_EQ(run({"shader", "statement", fx, "--vertex"}, &out, &err), 2);
+}

@@ -34,12 +34,12 @@ TEST(ShaderOperand, Var) {
         {"1.5f", "1.5"},      {"3f", "3.0"},          {"SCALAR_ONE", "trigo_cst.z"},
         {"-SCALAR_PI", "-trigo_cst.w"}, {"SCALAR_HALF", "trigo_cst2.w"}, {"SCALAR_1DIV4", "trigo_cst4.w"},
         {"ZSCALE", "0.00002"}, {"-ZSCALE", "-0.00002"}, {"SPRITEZVALUE", "0.00002"},
-        {"r3.xy", "r3.xy"},   {"-r3", "-r3"},         {"1-r2", "1 - r2"},   {"r2d2.x", "r2.x"},
+        {"r3.xy", "r3.xy"},   {"-r3", "-r3"},         {"1-r2", "1.0 - r2"},   {"r2d2.x", "r2.x"},
         {"r12", "r12"},       {"r31.w", "r31.w"},
         {"M", "M"},           {"C.xy", "C.xy"},       {"V[3].z", "V[3].z"}, {"-C", "-C"},
         {"iTexture1.xy", "MultiTexCoord1.xy"},         {"oPos", "gl_Position"}, {"Tex5", "gl_TexCoord[5]"},
         {"iWIndices", "float(WIndices)"},              {"iWIndices.x", "float(WIndices.x)"},
-        {"-iWIndices", "-float(WIndices)"},            {"1-iWIndices", "1-float(WIndices)"},
+        {"-iWIndices", "-float(WIndices)"},            {"1-iWIndices", "1.0-float(WIndices)"},
         {"trigo_cst.x", "trigo_cst.x"},
     };
     for (const Case& c : cases) {

@@ -71,4 +71,34 @@ inline void expect_valid_glsl(const std::string& vertex, const std::string& frag
     EXPECT_TRUE(gl_compile_link(vertex, fragment, &log)) << vertex << fragment << log;
 }
 
+// A compiler that has read data/statements.fx, the declarations of the statement tables: vertex
+// constants a to h, M, PALETTE[20], Range; pixel vectors pa to ph, SIZETEX, SIZEDEST; the matrix
+// PM; textures Tex (sampler 0), Tex1 (sampler 1) and the vertex texture Height; the macros
+// twice(r5) and sum(r5,r6); the pixel function shade(vec4 col, float k); a TILED technique.
+std::unique_ptr<CVertexProgram> statements_vp();
+
+// One translation: statements as effect text, compiled as the [SHADER] body (the [POSITION]
+// body when `vertex`), and the lines expected, each ended by a line feed.
+struct Translation {
+    const char* text;
+    bool vertex;
+    const char* lines;
+};
+
+// Compiles each text into a fresh compiler, compares the lines, and has every program built
+// from them (declarations, r0 to r31, stubs of the library functions, main) accepted by
+// glslangValidator and by Mesa. Needs a current context (GLTest).
+void expect_translations(const Translation* cases, int count);
+
+// The program texts around a compiled body (vertex or fragment).
+std::string wrap_program(CVertexProgram* vp, const std::vector<std::string>& body, bool vertex);
+
+// One statement that must fail, with the message ErrorManagement gives for it.
+struct Refusal {
+    const char* text;
+    bool vertex;
+    const char* message;
+};
+void expect_refusals(const Refusal* cases, int count);
+
 }  // namespace shader_test
