@@ -311,10 +311,24 @@ private:
     int bitsCRows = 0;    // the same for BitsC
     int iterationNow = 0; // sub-step of the running step
     std::vector<int> passList;
+    // The candidates of every body (the pairs set in Bits), by slot and by height order.
+    std::vector<std::vector<int>> nearBySlot, nearByHeight;
+    std::vector<int> heightRank;
+    bool candidatesValid = false;  // the lists follow Bits, the bodies and HeightOrder
+    struct SweepBox {
+        float lo, hi;
+        int index;
+    };
+    std::vector<SweepBox> sweep;
 
     void freeJoints();
     void recordEvent(int slot, int kind, const CVector& p, int body, int other, float speed);
     void meshesFloorLevel(bool stepStart);
+    void broadPhase(int n);
+    void sortCandidates(int n);
+    // Rebuilds the lists from Bits when a caller changed Bits, the bodies or the order outside a
+    // step (the passes called directly, on one thread).
+    void ensureCandidates();
     // Runs one per-body pass (0 wake, 1 contact, 2 time) over the listed bodies, inline with
     // slot 0 or on the pool by body index modulo the worker count.
     void runPass(int kind, const int* bodies, int n);

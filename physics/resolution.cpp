@@ -66,6 +66,7 @@ void CPhysic::recordEvent(int slot, int kind, const CVector& p, int body, int ot
 
 void CPhysic::ProcessBodyCollisions(int body, int slot)
 {
+    ensureCandidates();
     CPhysicObject* B = Objects[body];
     CList<CContactPoint>& list = Contacts[slot];
     B->ContactBits = 0;
@@ -73,9 +74,8 @@ void CPhysic::ProcessBodyCollisions(int body, int slot)
 
     bool bodyContact = false;
     if (!B->Sleeping && B->NoCollide == 0) {
-        for (int k = 0; k < nObjects; k++) {
-            const int o = HeightOrder[k].index;
-            if (o == body) continue;
+        // The bodies of the pair set, in height order.
+        for (int o : nearByHeight[body]) {
             if (!Bits[o * MAX_STEPPED + body] || BitsC[o * MAX_STEPPED + body].load(std::memory_order_relaxed)) continue;
             const CPhysicObject* O = Objects[o];
             if (O->Jointed && O->Group == B->Group) continue;
@@ -275,6 +275,7 @@ void CPhysic::ProcessBodyCollisions(int body, int slot)
 
 void CPhysic::ProcessBodyStateUpdate(int body, int slot)
 {
+    ensureCandidates();
     CPhysicObject* B = Objects[body];
     if (B->Sleeping) {
         for (int i = 0; i < nMeshes; i++)
@@ -285,8 +286,8 @@ void CPhysic::ProcessBodyStateUpdate(int body, int slot)
     if (!(B->Velocity.Norme2() > CONSTANT_STATIC_VELOCITY_SQUARE || B->Omega.Norme2() > CONSTANT_STATIC_TORQUE_SQUARE ||
           B->Push.Norme2() > SMALLF))
         return;
-    for (int j = 0; j < nObjects; j++) {
-        if (j == body || !Bits[j * MAX_STEPPED + body]) continue;
+    for (int j : nearBySlot[body]) {
+        if (!Bits[j * MAX_STEPPED + body]) continue;
         CPhysicObject* O = Objects[j];
         if (!O->Sleeping) continue;
         if (B->Jointed && O->Jointed && B->Group == O->Group) continue;

@@ -65,6 +65,76 @@ void CPhysic::meshesFloorLevel(bool stepStart)
     FloorLevel += 20.0f;
 }
 
+// Candidate pairs: i < j with the lower slot Static, or whose predicted positions are closer than
+// their reach (margins and radii) on each axis. A sweep along x over boxes widened by a small
+// slack proposes the pairs; the exact test decides, so the set is that of the all-pairs loop.
+void CPhysic::broadPhase(int n)
+{
+    if ((int)nearBySlot.size() < n) {
+        nearBySlot.resize((size_t)n);
+        nearByHeight.resize((size_t)n);
+    }
+    for (int i = 0; i < n; i++) nearBySlot[i].clear();
+    auto pair = [&](int i, int j) {
+        Bits[i * MAX_STEPPED + j] = 1;
+        Bits[j * MAX_STEPPED + i] = 1;
+        nearBySlot[i].push_back(j);
+        nearBySlot[j].push_back(i);
+    };
+    sweep.resize((size_t)n);
+    for (int i = 0; i < n; i++) {
+        const CPhysicObject* b = Objects[i];
+        if (b->Static)
+            for (int j = i + 1; j < n; j++) pair(i, j);
+        const float e = b->Margin + b->Radius;
+        const float slack = 1e-4f * (1.0f + f_abs(b->Predicted.x) + e);
+        sweep[i] = {b->Predicted.x - e - slack, b->Predicted.x + e + slack, i};
+    }
+    std::sort(sweep.begin(), sweep.end(), [](const SweepBox& a, const SweepBox& b) { return a.lo < b.lo; });
+    for (int a = 0; a < n; a++) {
+        for (int c = a + 1; c < n && sweep[c].lo <= sweep[a].hi; c++) {
+            int i = sweep[a].index, j = sweep[c].index;
+            if (i > j) std::swap(i, j);
+            const CPhysicObject* A = Objects[i];
+            const CPhysicObject* B = Objects[j];
+            if (A->Static) continue;  // paired above
+            float reach = B->Margin + B->Radius + A->Radius + A->Margin;
+            if (f_abs(A->Predicted.x - B->Predicted.x) < reach && f_abs(A->Predicted.y - B->Predicted.y) < reach &&
+                f_abs(A->Predicted.z - B->Predicted.z) < reach)
+                pair(i, j);
+        }
+    }
+}
+
+// The candidates of each body in slot order (wake pass) and in height order (contact pass).
+void CPhysic::sortCandidates(int n)
+{
+    heightRank.resize((size_t)n);
+    for (int k = 0; k < n; k++) heightRank[HeightOrder[k].index] = k;
+    for (int i = 0; i < n; i++) {
+        std::vector<int>& s = nearBySlot[i];
+        std::sort(s.begin(), s.end());
+        nearByHeight[i] = s;
+        std::sort(nearByHeight[i].begin(), nearByHeight[i].end(),
+                  [&](int a, int b) { return heightRank[a] < heightRank[b]; });
+    }
+    candidatesValid = true;
+}
+
+void CPhysic::ensureCandidates()
+{
+    if (candidatesValid) return;
+    const int n = nObjects < MAX_STEPPED ? nObjects : MAX_STEPPED;
+    nearBySlot.resize((size_t)std::max((int)nearBySlot.size(), n));
+    nearByHeight.resize(nearBySlot.size());
+    for (int i = 0; i < n; i++) {
+        nearBySlot[i].clear();
+        for (int o = 0; o < n; o++)
+            if (o != i && Bits[o * MAX_STEPPED + i]) nearBySlot[i].push_back(o);
+    }
+    sortCandidates(n);
+}
+
 void CPhysic::runPass(int kind, const int* bodies, int n)
 {
     const bool pooled = PhysicMultithreadToggle && Workers && Workers->nThreads > 0;
@@ -140,19 +210,7 @@ void CPhysic::CalculateSceneNormal()
         Bits[i * (MAX_STEPPED + 1)] = 1;
         b->nContacts = 0;
     }
-    for (int i = 0; i < n; i++) {
-        const CPhysicObject* A = Objects[i];
-        for (int j = i + 1; j < n; j++) {
-            const CPhysicObject* B = Objects[j];
-            float reach = B->Margin + B->Radius + A->Radius + A->Margin;
-            if (A->Static || (f_abs(A->Predicted.x - B->Predicted.x) < reach &&
-                              f_abs(A->Predicted.y - B->Predicted.y) < reach &&
-                              f_abs(A->Predicted.z - B->Predicted.z) < reach)) {
-                Bits[i * MAX_STEPPED + j] = 1;
-                Bits[j * MAX_STEPPED + i] = 1;
-            }
-        }
-    }
+    broadPhase(n);
 
     // Pushes become the force and torque of the first sub-step. A body without a push keeps the
     // force it carries (its weight and the last contact pass's impulses): replacing that by a
@@ -178,6 +236,7 @@ void CPhysic::CalculateSceneNormal()
     // Lowest bodies first.
     for (int i = 0; i < n; i++) HeightOrder[i] = {Objects[i]->Position.y, i};
     std::stable_sort(HeightOrder, HeightOrder + n, [](const HEIGHT_ORDER& a, const HEIGHT_ORDER& b) { return a.y > b.y; });
+    sortCandidates(n);
 
     if (PhysicMultithreadToggle) {
         if (!Workers) {

@@ -103,6 +103,7 @@ int CPhysic::NewObject(CPhysicObject* b)
         return -1;
     }
     const int i = nObjects;
+    candidatesValid = false;
     Objects[i] = b;
     b->Index = i;
     b->Static = false;
@@ -138,6 +139,7 @@ void CPhysic::delTemporary(CPhysicObject* b)
 {
     int i = IndexProp(b);
     if (i < 0) return;
+    candidatesValid = false;
     Objects[i] = Objects[nObjects - 1];
     Objects[i]->Index = i;
     nObjects--;
@@ -202,6 +204,7 @@ int CPhysic::AddPlanWater(float a, float b, float c, float d, float value, float
 void CPhysic::SetBit(int n)
 {
     Bits[n] = 1;
+    candidatesValid = false;
     if (n / MAX_STEPPED + 1 > bitsRows) bitsRows = n / MAX_STEPPED + 1;
 }
 
@@ -264,6 +267,7 @@ void CPhysic::Reset()
     }
     nMeshes = 0;
     nObjects = 0;
+    candidatesValid = false;
     nPlans = 0;
     freeJoints();
 }
@@ -271,6 +275,7 @@ void CPhysic::Reset()
 void CPhysic::ResetObjsArray()
 {
     nObjects = 0;
+    candidatesValid = false;
     freeJoints();
 }
 
