@@ -161,9 +161,9 @@ void RSScript::AffecteValeursParametresFonctionTreeREC(Fonction* caller, Fonctio
     // The values are computed before any parameter is written: the caller's own parameters are
     // the callee's, and an argument may read one that an earlier argument would overwrite.
     struct Pending {
-        int32_t i = 0;
-        float f = 0;
-    } values[FONCTION_MAX_PARAMS];
+        int32_t i;
+        float f;
+    } values[FONCTION_MAX_PARAMS];  // entries are written before they are read
     int i = 0;
     for (OpNode* node = list; node && i < FONCTION_MAX_PARAMS; node = node->sub, i++) {
         uint32_t type = callee->params[i].type;

@@ -38,11 +38,6 @@ float sine(float x, bool refined) {
 
 }  // namespace
 
-int32_t ScriptTrunc(float v) {
-    if (!(v > -2147483904.0f && v < 2147483648.0f)) return INT32_MIN;
-    return (int32_t)v;
-}
-
 float sinquick(float x) { return sine(x, false); }
 float sinfast(float x) { return sine(x, true); }
 float cosquick(float x) { return sine(x + HALF_PI, false); }

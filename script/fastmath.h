@@ -12,9 +12,14 @@ float sinfast(float x);
 float cosfast(float x);
 // x with its sign bit cleared (the abs of scripts).
 float f_absolute(float x);
-// Float to int toward zero; NaN and values outside the 32-bit range give -2147483648 (what the
-// truncating store of the processor gives).
-int32_t ScriptTrunc(float v);
+// Float to int toward zero; NaN and values outside the 32-bit range give -2147483648: the
+// processor's truncating conversion, which gives exactly that.
+// (The instruction itself: a compiler folding a constant conversion would saturate instead.)
+inline int32_t ScriptTrunc(float v) {
+    int32_t r;
+    __asm__("cvttss2si %1, %0" : "=r"(r) : "x"(v));
+    return r;
+}
 
 // Script int arithmetic: a zero divisor gives `byZero` (999999 in trees and bytecode, 99999999
 // in text evaluation), a zero modulus the dividend; -2147483648 / -1 wraps (remainder 0).

@@ -14,12 +14,13 @@ std::atomic<int32_t> SCRIPT_RUNTIME_ERROR_LINE{0};
 std::atomic<int32_t> SCRIPT_RUNTIME_ERROR_LINE_PREV{0};
 std::atomic<uint8_t> SCRIPT_RUNTIME_ERROR_BOUNDS{0};
 std::atomic<int32_t> SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS{-1};
-thread_local Fonction* function_in_execution = nullptr;
+__thread Fonction* function_in_execution = nullptr;
 std::atomic<uint8_t> SCRIPT_PROG_USE_BYTECODE{1};
 
 bool SetScriptRuntimeError(const char* message) {
     const char* none = nullptr;
-    return SCRIPT_RUNTIME_ERROR.compare_exchange_strong(none, message);
+    // release: a walker that sees the message (acquire) sees its text
+    return SCRIPT_RUNTIME_ERROR.compare_exchange_strong(none, message, std::memory_order_acq_rel);
 }
 
 int ScriptRuntimeError(const char* fn, const char* message) {

@@ -23,7 +23,8 @@ extern std::atomic<uint8_t> SCRIPT_RUNTIME_ERROR_BOUNDS;          // an index or
 extern std::atomic<int32_t> SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS;
 // The script function being run on this thread; built-ins given the name of a script variable
 // find it with QuelleVar on it.
-extern thread_local Fonction* function_in_execution;
+// (__thread: a constant-initialised pointer read without the thread_local wrapper call.)
+extern __thread Fonction* function_in_execution;
 
 // 1: the compiler generates bytecode and the walkers run it; 0: native code.
 extern std::atomic<uint8_t> SCRIPT_PROG_USE_BYTECODE;

@@ -123,11 +123,12 @@ int switchEnd(const Fonction* f, int i) {
 
 template <class R>
 R Fonction::walk(void* args) {
-    SCRIPT_RUNTIME_ERROR_FN_CALLED = name;
+    // the bookkeeping globals are read by whoever reports an error: no ordering is needed
+    SCRIPT_RUNTIME_ERROR_FN_CALLED.store(name, std::memory_order_relaxed);
     if (program && name && name[0] &&
         (this == program->openFunction || this == program->loopFunction || this == program->closeFunction)) {
-        SCRIPT_RUNTIME_ERROR_BOUNDS = 0;
-        SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS = -1;
+        SCRIPT_RUNTIME_ERROR_BOUNDS.store(0, std::memory_order_relaxed);
+        SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS.store(-1, std::memory_order_relaxed);
     }
     switch (builtinKind) {
         case 1: return intEntry ? (R)intEntry(params) : 0;
@@ -147,10 +148,10 @@ R Fonction::walk(void* args) {
         ~Nesting() { nestingDepth--; }
     } nesting;
 
-    const char* savedFn = SCRIPT_RUNTIME_ERROR_FN_PREV;
-    int32_t savedLine = SCRIPT_RUNTIME_ERROR_LINE_PREV;
-    SCRIPT_RUNTIME_ERROR_FN_PREV = name;
-    SCRIPT_RUNTIME_ERROR_LINE_PREV = SCRIPT_RUNTIME_ERROR_LINE.load();
+    const char* savedFn = SCRIPT_RUNTIME_ERROR_FN_PREV.load(std::memory_order_relaxed);
+    int32_t savedLine = SCRIPT_RUNTIME_ERROR_LINE_PREV.load(std::memory_order_relaxed);
+    SCRIPT_RUNTIME_ERROR_FN_PREV.store(name, std::memory_order_relaxed);
+    SCRIPT_RUNTIME_ERROR_LINE_PREV.store(SCRIPT_RUNTIME_ERROR_LINE.load(std::memory_order_relaxed), std::memory_order_relaxed);
     if (args && classInts && nbClassValues > 0) memcpy(classInts, args, (size_t)nbClassValues * 4);
     callArgs = args;
     for (int l = 0; l < nbLocals; l++) {
@@ -160,8 +161,8 @@ R Fonction::walk(void* args) {
     progressCallback = nullptr;
     auto leave = [&]() {
         progressCallback = nullptr;
-        SCRIPT_RUNTIME_ERROR_FN_PREV = savedFn;
-        SCRIPT_RUNTIME_ERROR_LINE_PREV = savedLine;
+        SCRIPT_RUNTIME_ERROR_FN_PREV.store(savedFn, std::memory_order_relaxed);
+        SCRIPT_RUNTIME_ERROR_LINE_PREV.store(savedLine, std::memory_order_relaxed);
         if (args && classInts && nbClassValues > 0) memcpy(args, classInts, (size_t)nbClassValues * 4);
     };
 
@@ -176,14 +177,14 @@ R Fonction::walk(void* args) {
 
     int i = 0;
     while (i < nbStatements) {
-        if (const char* message = SCRIPT_RUNTIME_ERROR.load()) {
+        if (const char* message = SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
             SCRIPT_RUNTIME_ERROR_FN = name;
             printfX("%s[%d]: %s\n", name ? name : "", i, message);
             break;
         }
         OperationScaned& s = statements[i];
-        SCRIPT_RUNTIME_ERROR_LINE = s.line;
-        if (program) program->running = this;
+        SCRIPT_RUNTIME_ERROR_LINE.store(s.line, std::memory_order_relaxed);
+        if (program) program->running.store(this, std::memory_order_relaxed);
         function_in_execution = this;
         int w = i + 1;
         switch (s.statementKind) {
@@ -275,13 +276,34 @@ R Fonction::walk(void* args) {
             case TYPE_NEXTFAST: case TYPE_NEXTFASTFIXED: {
                 if (d == 0) break;
                 ForEntry& e = fors[d - 1];
+                bool fixed = s.statementKind == TYPE_NEXTFASTFIXED;
                 int32_t v = (int32_t)((uint32_t)*e.loopVariable + (uint32_t)e.loopStep);
-                int32_t limit = s.statementKind == TYPE_NEXTFAST ? *e.boundPointer : e.boundValue;
-                if (v < limit) {
+                if (!(v < (fixed ? e.boundValue : *e.boundPointer))) {
+                    d--;
+                    break;
+                }
+                *e.loopVariable = v;
+                w = e.bodyIndex;
+                // A body that is one coded run turns here, with what the walk does between its two
+                // statements: the error check, the line and the running function, the progress hook
+                OperationScaned& b = statements[e.bodyIndex];
+                if (b.statementKind != TYPE_OPGENERATED || b.jumpIndex != i || !b.actionCode || progressCallback) break;
+                for (;;) {
+                    if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) break;  // reported at the body
+                    SCRIPT_RUNTIME_ERROR_LINE.store(b.line, std::memory_order_relaxed);
+                    if (program) program->running.store(this, std::memory_order_relaxed);
+                    function_in_execution = this;
+                    b.actionCode->Exec();
+                    w = i;
+                    if (progressCallback || SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed)) break;
+                    v = (int32_t)((uint32_t)*e.loopVariable + (uint32_t)e.loopStep);
+                    if (!(v < (fixed ? e.boundValue : *e.boundPointer))) {
+                        d--;
+                        w = i + 1;
+                        break;
+                    }
                     *e.loopVariable = v;
                     w = e.bodyIndex;
-                } else {
-                    d--;
                 }
                 break;
             }

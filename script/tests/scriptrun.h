@@ -12,10 +12,10 @@
 class Program;
 
 // The tests' built-in table: int constant LIMIT (10), int variable COUNTER, float variable SPEED;
-// procedures print(int) and printf(float) (they print "%d\n" and "%g\n" through printfX), float
+// procedures print(int) and printf(float), float vsum(vector) (the sum of its three floats), (they print "%d\n" and "%g\n" through printfX), float
 // half(float), int prog(int) (program entry: its argument when given its program), int addAll(...) (sums its
-// int and float arguments), int fail() (raises "Test failure."), int slow() (a short sleep) and int hook() (sets
-// the running function's progress hook to HOOK).
+// int and float arguments), int fail() (raises "Test failure."), int slow() (a short sleep) and int hook(int v) (sets
+// the running function's progress hook to HOOK when v is 0).
 TranslationVars* TestTable();
 TranslationClass* TestClasses();  // no item
 extern int32_t TEST_COUNTER;

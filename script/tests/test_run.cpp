@@ -152,6 +152,9 @@ GTEST_TEST(Run, BuiltInsAndTableRows) {
               "7.5\na = 15\nb = 13\nh = 7.5\n");
     EXPECT_EQ(TEST_COUNTER, 10);
     EXPECT_EQ(TEST_SPEED, 2.5f);
+    // a structure argument passes its storage pointer whole, by code and by trees
+    EXPECT_EQ(RunLoop("vector v = {1,2,3.5};\nfloat r, q;\n", "r=vsum(v);\nq=vsum(v)+1;\nprintf(vsum(v));\n"),
+              "6.5\nv = 3f800000 40000000 40600000\nr = 6.5\nq = 7.5\n");
     // merged runs of built-in calls with coded arguments
     Program p;
     auto m = CompileScript(p, std::string("int a;\n") + ENTRIES + "void LOOP()\n{\nprint(1);\nprint(a+2);\nprint(3);\n}\n");
@@ -198,6 +201,13 @@ GTEST_TEST(Run, IndexFaultsEveryWay) {
         EXPECT_NE(out.find("error: Indices are overpassing array boundary."), std::string::npos) << c << out;
         EXPECT_NE(out.find("LOOP["), std::string::npos) << c << out;
     }
+}
+
+GTEST_TEST(Run, FaultInALoopBodyStopsAtTheLoopEnd) {
+    // the body (one coded run) faults at i = 4: reported at the loop's end statement
+    EXPECT_EQ(RunLoop("int t[4];\nint i, n = 10;\n", "for (i=0;i<n;i++)\n{\nt[i]=i+1;\n}\nn=0;\n"),
+              "LOOP[2]: Indices are overpassing array boundary.\nerror: Indices are overpassing array boundary.\n"
+              "t = 1 2 3 4\ni = 4\nn = 10\n");
 }
 
 GTEST_TEST(Run, ErrorChainsAndPendingErrors) {
@@ -259,14 +269,23 @@ GTEST_TEST(Run, ClassValuesAndProgressHooks) {
     ClearScriptRuntimeError();
     EXPECT_EQ(block[0], 1);
 
-    // a hook set during a run is called after each statement and is null again after it
-    Program q;
-    ASSERT_TRUE(CompileScript(q, std::string("int a;\n") + ENTRIES + "void LOOP()\n{\na=1;\nhook();\na=2;\na=3;\n}\n").empty());
-    progressSeen.clear();
-    function_in_execution = nullptr;
-    HOOK = recordProgress;
-    RunScript(q);
-    HOOK = nullptr;
-    EXPECT_EQ(progressSeen, (std::vector<float>{0.5f, 1.0f}));  // the last two statements run merged
-    EXPECT_EQ(q.loopFunction->progressCallback, nullptr);
+    // a hook set during a run is called after each statement (a merged run counting as one) and is
+    // null again after it; a loop whose body is one coded run calls it as the walk would
+    auto progress = [](const std::string& body, int frames = 1) {
+        Program q;
+        EXPECT_TRUE(CompileScript(q, std::string("int a, i, n = 4;\n") + ENTRIES + "void LOOP()\n{\n" + body + "}\n").empty());
+        progressSeen.clear();
+        HOOK = recordProgress;
+        RunScript(q, frames);
+        HOOK = nullptr;
+        EXPECT_EQ(q.loopFunction->progressCallback, nullptr);
+        return progressSeen;
+    };
+    auto fractions = [](std::vector<int> k) {  // k / the last k
+        std::vector<float> r;
+        for (int v : k) r.push_back((float)v / (float)k.back());
+        return r;
+    };
+    EXPECT_EQ(progress("a=1;\nhook(0);\nif (a>0)\n{\na=2;\n}\na=3;\n"), fractions({2, 3, 4, 5, 6}));
+    EXPECT_EQ(progress("for (i=0;i<n;i++)\n{\nhook(i-2);\n}\n"), fractions({2, 1, 2, 3}));
 }

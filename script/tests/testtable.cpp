@@ -48,10 +48,12 @@ int slow(Variable*) {
     return 0;
 }
 
-int hook(Variable*) {
-    if (function_in_execution) function_in_execution->progressCallback = HOOK;
+int hook(Variable* a) {
+    if (a[0].intValue == 0 && function_in_execution) function_in_execution->progressCallback = HOOK;
     return 0;
 }
+
+float vsum(Variable* a) { return a[0].floatData ? a[0].floatData[0] + a[0].floatData[1] + a[0].floatData[2] : -1; }
 
 int waitGo(Variable*) {
     while (!TEST_LATCH.load()) std::this_thread::yield();
@@ -75,8 +77,9 @@ TranslationVars TABLE[] = {
     {Proc, "int addAll(...)", nullptr, nullptr, addAll, nullptr, nullptr},
     {Proc, "int fail()", nullptr, nullptr, fail, nullptr, nullptr},
     {Proc, "int slow()", nullptr, nullptr, slow, nullptr, nullptr},
-    {Proc, "int hook()", nullptr, nullptr, hook, nullptr, nullptr},
+    {Proc, "int hook(int v)", nullptr, nullptr, hook, nullptr, nullptr},
     {Proc, "int waitGo()", nullptr, nullptr, waitGo, nullptr, nullptr},
+    {Proc, "float vsum(vector v)", nullptr, nullptr, nullptr, vsum, nullptr},
     {Proc, "int go()", nullptr, nullptr, go, nullptr, nullptr},
     {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
