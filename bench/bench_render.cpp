@@ -2,6 +2,7 @@
 // creating a 2048 x 2048 texture with its mipmap chain, and capturing a 1024 x 768 window.
 // LP_NUM_THREADS sets llvmpipe's thread count.
 #include "image/image.h"
+#include "mesh/object3d.h"
 #include "platform/headless/headless.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,5 +83,49 @@ void BM_Capture1024x768(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * (int64_t)1024 * 768 * 4);
 }
 BENCHMARK(BM_Capture1024x768)->Unit(benchmark::kMillisecond);
+
+// A vertex-lit mesh of about 100,000 triangles drawn each frame on a 1024 x 768 window (the
+// built-in "TNL" effect, one point light); run with LP_NUM_THREADS=2 and 8 to compare.
+void BM_Draw100kLitTriangles(benchmark::State& state) {
+    if (!started()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    CObject3D* sphere = new CObject3D;
+    sphere->Sphere(1.0f, 224);  // 224 segments: about 100,000 faces
+    CMatrix id;
+    id.Id();
+    sphere->Calculate(&id, &id);
+    CVertexBuffer vb;
+    vb.CreateFrom2(sphere, VB_POSITIONS | VB_TEXCOO0 | VB_NORMALS | VB_WORLD | VB_GL);
+    CMatrix view;
+    view.Id();
+    view.View(CVector{0, 0, -2.5f}, CVector{0, 0, 1}, 0.0f);
+    Render.LoadViewMatrix(view);
+    Render.LoadWorldMatrixId();
+    Render.SetViewport(0, 0, 1024, 768);
+    Render.SetProjection();
+    Render.SetParams(10, 1);
+    Render.SetParams(15, 0);
+    Render.SetLightPoint(0, CVector{0, 0, -2.5f}, 1, 1, 1, 1, 100);
+    Render.EnableLight(0);
+    Render.NumberOfLights = 1;
+    for (auto _ : state) {
+        Render.BEGIN();
+        Render.ClearVideoAndZBuffer(0.2f, 0.2f, 0.2f, 1.0f);
+        Render.SetVertexBuffer(&vb);
+        Render.SetEffect(nullptr);
+        Render.DrawVertexBuffer();
+        Render.END();
+        glFinish();
+    }
+    state.counters["triangles"] = (double)sphere->nFaces;
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
+    vb.Release();
+    sphere->Free();
+    delete sphere;
+}
+BENCHMARK(BM_Draw100kLitTriangles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

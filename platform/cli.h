@@ -36,3 +36,11 @@ int cli_movie(int argc, char** argv);
 int cli_physics(int argc, char** argv);
 int cli_shader(int argc, char** argv);
 int cli_script(int argc, char** argv);
+int cli_render(int argc, char** argv);
+
+class CDataReader;
+class CObject3D;
+// Reads a file whole into the reader; false with "COMMAND: cannot ..." on stderr when it cannot.
+bool cli_load_file(const char* path, CDataReader& r, const char* command);
+// One complete object record (tag 1001) of a file in a new object; null with a message otherwise.
+CObject3D* cli_read_record(const char* path, const char* command);

@@ -18,25 +18,9 @@ const char* const MESH_USAGE =
     "       kestomar mesh boolean union|subtract|intersect A B OUT\n"
     "       kestomar mesh primitive NAME ARGS... OUT\n";
 
-// Reads FILE whole into the reader; false with a message when it cannot.
-bool load_file(const char* path, CDataReader& r) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        std::fprintf(stderr, "kestomar mesh: cannot open '%s'\n", path);
-        return false;
-    }
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    bool ok = size >= 0 && size < 0x7FFFFFFF && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) ok = r.get(f, (int)size) == (int)size;
-    std::fclose(f);
-    if (!ok) std::fprintf(stderr, "kestomar mesh: cannot read '%s'\n", path);
-    return ok;
-}
-
 int mesh_info(const char* path) {
     CDataReader r;
-    if (!load_file(path, r)) return 1;
+    if (!cli_load_file(path, r, "kestomar mesh")) return 1;
     CObject3D* o = new CObject3D;
     bool ok = o->read(&r);
     if (!ok || r.cursor != r.size) {
@@ -62,20 +46,6 @@ int mesh_info(const char* path) {
     return 0;
 }
 
-// One complete object record from path into a new object; null with a message otherwise.
-CObject3D* read_record(const char* path) {
-    CDataReader r;
-    if (!load_file(path, r)) return nullptr;
-    CObject3D* o = new CObject3D;
-    if (!o->read(&r) || r.cursor != r.size) {
-        std::fprintf(stderr, "kestomar mesh: '%s' is not a complete, well-formed object record\n", path);
-        o->Free();
-        delete o;
-        return nullptr;
-    }
-    return o;
-}
-
 int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out) {
     int kind;
     if (std::strcmp(op, "union") == 0) kind = MESH_UNION;
@@ -85,9 +55,9 @@ int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out
         std::fprintf(stderr, "kestomar mesh boolean: unknown operation '%s' (union, subtract or intersect)\n", op);
         return 2;
     }
-    CObject3D* a = read_record(pa);
+    CObject3D* a = cli_read_record(pa, "kestomar mesh");
     if (!a) return 1;
-    CObject3D* b = read_record(pb);
+    CObject3D* b = cli_read_record(pb, "kestomar mesh");
     if (!b) {
         ReleaseObject(a);
         return 1;
@@ -215,6 +185,38 @@ int mesh_primitive(int argc, char** argv) {
 }
 
 }  // namespace
+
+// Reads FILE whole into the reader; false with a message when it cannot.
+bool cli_load_file(const char* path, CDataReader& r, const char* command) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        std::fprintf(stderr, "%s: cannot open '%s'\n", command, path);
+        return false;
+    }
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    bool ok = size >= 0 && size < 0x7FFFFFFF && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) ok = r.get(f, (int)size) == (int)size;
+    std::fclose(f);
+    if (!ok) std::fprintf(stderr, "%s: cannot read '%s'\n", command, path);
+    return ok;
+}
+
+// One complete object record from path into a new object; null with a message otherwise.
+CObject3D* cli_read_record(const char* path, const char* command) {
+    CDataReader r;
+    if (!cli_load_file(path, r, command)) return nullptr;
+    CObject3D* o = new CObject3D;
+    if (!o->read(&r) || r.cursor != r.size) {
+        std::fprintf(stderr, "%s: '%s' is not a complete, well-formed object record\n", command, path);
+        o->Free();
+        delete o;
+        return nullptr;
+    }
+    return o;
+}
+
+
 
 int cli_mesh(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return mesh_info(argv[2]);

@@ -23,6 +23,25 @@
 
 struct IMAGE_DATAS;
 class vpRenderState;
+class CContextEffectParameters;
+class CObject3D;
+
+// One lightmap: a square of 1, 2 or 4 cells of an atlas texture of the lightmap containers.
+class CLightmap {
+public:
+    int32_t Atlas = 0;          // texture number of the atlas
+    int32_t TileX = 0, TileY = 0;  // tile position in the atlas (cell / 4)
+    unsigned char* Backup2 = nullptr;  // freed with the backup; nothing fills it
+    unsigned char* Backup = nullptr;   // copy of the texels, 4 bytes each, or null
+    int32_t OffsetX = 0, OffsetY = 0;  // cell within the tile (cell mod 4)
+    int32_t Width = 0, Height = 0;     // size in cells: 1, 2 or 4
+
+    ~CLightmap();
+};
+
+// Side of an atlas texture in texels (128), and of a full lightmap (one tile; SIZE_LIGHTMAPS,
+// 16 at start, is the mesh layer's and set through SetLightMapSize).
+extern int TILE_LIGHTMAPS;
 
 // Secondary render surfaces.
 constexpr int SECONDARY_SURFACES = 24;
@@ -98,18 +117,32 @@ public:
     int32_t WindowProjWidth = -1;        // size of the last sized perspective made on the window
     int32_t WindowProjHeight = -1;
     unsigned char LightSet[NUMBER_OF_LIGHTS] = {0};
+    CList<CLightmap> OwnLightmapList;              // the edited scene's lightmaps
+    CList<CLightmap>* LightmapList = nullptr;      // where allocation, patching and binding act
+    int32_t Stage0LightmapNumber = -1;             // record numbers last bound by SetLightmap(2)
+    int32_t Stage1LightmapNumber = -1;
     unsigned char Multitexture = 1;      // stages selected with glActiveTextureARB
     unsigned char SpecularLighting = 1;  // state group 15 flag
     int32_t Counters[4] = {0, 0, 0, 0};  // vertices, triangles, triangle capacity, draw calls
+    unsigned char* LightmapGrids[4096] = {nullptr};  // allocation grid of each atlas, by atlas number
     CMatrix Main2D;                      // base of LoadMatrix2D
-    int32_t TextureTranslate = 0;
+    int32_t TextureTranslate = 0;         // added to every group's texture number
+    int32_t DisplacementOffset = 0;       // group texture offsets of the displacement and horizon maps
+    int32_t HorizonOffset = 0;
+    int32_t EnvTextureTranslate = 0;      // added to a group's second texture for "Env"
     int32_t SecondarySize[SECONDARY_SURFACES];    // requested sizes
     int32_t SecondaryWidth[SECONDARY_SURFACES] = {0};
     int32_t SecondaryHeight[SECONDARY_SURFACES] = {0};
     unsigned char SecondarySizesSet = 0;
     int32_t TemporarySurface = 666;
     unsigned char ShaderSharing = 0;     // identical effect sources share one compiled effect
+    // Fixed context callbacks, slots -1 to 5 at indices 0 to 6 (group filter, then the samplers'
+    // texture numbers), and the effect context of the grouped draw.
+    int (*FixedContext[7])(int, int, int, int, int) = {nullptr};
+    CContextEffectParameters* EffectContext = nullptr;
     float DisplayScale = 1.0f;           // pixel scale of the display, used by the upper layers
+    unsigned char AttribRebind = 1;      // the next grouped draw enables its attribute arrays again
+    unsigned char LOD = 0;               // draw a buffer's low-detail buffer in its place
 
     // Texture containers: the current one receives every texture operation; the material,
     // stage and effect containers are where those consumers look textures up.
@@ -182,7 +215,8 @@ public:
     float Ambient[3] = {0, 0, 0};
 
     CVertexBuffer* CurrentEffect = nullptr;
-    CVertexBuffer* BoundEffect = nullptr;
+    CVertexBuffer* BoundEffect = nullptr;  // the effect whose program was last made current
+    int32_t KeepPassStates = 0;            // set by the scene's passes: changes what a draw restores
 
     // The entries last applied by glSetRenderState (500 = not yet applied): blend, source and
     // destination factors, depth buffer, depth write, depth bias, culling, render target, stencil.
@@ -193,6 +227,8 @@ public:
     int32_t DepthWriteOn = 1;
     int32_t BlendSignature = 0;          // blend + source + destination of the last effect state
 
+    int32_t LightmapChain = 0;           // the atlas chain that receives the next lightmap
+    int32_t LightmapChainAtlas[16] = {0};  // per chain, the atlas being filled
     float QuadOffset[2] = {0, 0};
     float LineOffset[2] = {0, 0};
     CVertexBuffer* OverrideQuadEffect = nullptr;
@@ -334,7 +370,93 @@ public:
     void SetTexture8(int n) { SetTexture(7, n); }
     void SetTexture(int stage, int n);   // stages outside 0 to 7 are refused
 
-    // Immediate batches.
+    // Lights and materials.
+    void SetAmbient(float r, float g, float b);
+    void SetLightPoint(int n, CVector pos, float r, float g, float b, float attenuation, float range);
+    void SetLightPoint(int n, CVector pos, float r, float g, float b, float sr, float sg, float sb,
+                       float attenuation, float range);
+    void SetLightDirectionnal(int n, CVector dir, float r, float g, float b);
+    void EnableLight(int n);
+    void DisableLight(int n);
+    void EnableLightSpecular(int n);
+    void EnableShadowLight(int n);
+    void DisableShadowLight(int n);
+    void Light(CVector point, CVector normal, float* r, float* g, float* b);
+    void Light(int n, CVector point, CVector normal, float* r, float* g, float* b);
+    CMaterial* Material(int n);
+
+    // Lightmap atlases.
+    void BeginLightmaps();
+    void BeginLightmapsCache(float r, float g, float b);
+    void BeginLightmapsCache3(float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3,
+                              float b3);
+    int CreateNewLightmap();
+    int CreateNewLightmap(int size);
+    void PatchLightmap(int n, const unsigned char* rgba);
+    void PatchLightmapRGB(int n, const unsigned char* rgb);
+    void SetLightmap(int n);
+    void SetLightmap2(int n);
+    void CreateTextureLightmap(int n);
+    void CreateTextureLightmapCache(int n, float r, float g, float b);
+    void ReleaseLightmapBackups();
+    void ReleaseLightmaps();
+    void SetLightmapContainer(CTextureAPIContainer* container);
+
+    // The draw path.
+    CVertexBuffer* SetVertexBuffer(CVertexBuffer* vb);
+    CVertexBuffer* SetEffect(CVertexBuffer* effect) { return CurrentEffect = effect; }
+    void SetLOD(bool on) { LOD = on ? 1 : 0; }
+    void SetPointCloud(int texture, CVector size);
+    void DrawVertexBuffer();
+
+    // Group textures of the grouped draw.
+    void SetTextureTranslate(int offset) { TextureTranslate = offset; }
+    void SetFixedContextParameters(int slot, int (*callback)(int, int, int, int, int));
+    void SetEffectContext(CContextEffectParameters* context) { EffectContext = context; }
+    void MultiTextureShaders(CIndicesSE* group, CVertexBuffer* effect);
+    void DrawVertexBufferSetupSizeDest(CVertexBuffer* effect, CIndicesSE* group);
+
+    // Immediate lines and quads, in pixels of the current surface (x right, y down).
+    void Line(float x1, float y1, float x2, float y2, float r, float g, float b);
+    void Line(float x1, float y1, float x2, float y2, float r, float g, float b, float a);
+    void Line(float x1, float y1, float x2, float y2, float r1, float g1, float b1, float r2, float g2, float b2);
+    void Line(float x1, float y1, float z1, float w1, float x2, float y2, float z2, float w2, float r, float g,
+              float b);
+    void Line2(CVector p1, CVector p2, float r, float g, float b);
+    void Line(CVector p1, CVector p2, float r, float g, float b);
+    void Line(CVector p1, CVector p2, float r1, float g1, float b1, float r2, float g2, float b2);
+    void Quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1, float r, float g, float b,
+              float a);
+    void Quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1, float r, float g, float b) {
+        Quad(x, y, w, h, u0, v0, u1, v1, r, g, b, 1.0f);
+    }
+    void QuadDef(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3, float u0, float v0,
+                 float u1, float v1, float r, float g, float b, float a);
+    void QuadFour(float x, float y, float w, float h, float u0, float v0, float u1, float v1, float u2, float v2,
+                  float u3, float v3, float r, float g, float b, float a);
+    void QuadGradient(float x, float y, float w, float h, float u0, float v0, float u1, float v1, float r1, float g1,
+                      float b1, float a1, float r2, float g2, float b2, float a2, int direction);
+    void QuadTaper(float x, float y, float t, float w, float h, float u0, float v0, float u1, float v1, float r,
+                   float g, float b, float a);
+    void QuadRot(float xc, float yc, float rx, float ry, float angle, float u0, float v0, float u1, float v1,
+                 float r, float g, float b, float a);
+    void BlurTmp(float x, float y, float w, float h, float du, float dv, float r, float g, float b, float a);
+    void Glow(float x, float y, float w, float h, float p0, int n, float p2, float p3);
+    void GlowPow2(float x, float y, float w, float h, float p0, int n, float p2, float p3);
+    void Quad2(float x, float y, float w, float h, float u0, float v0, float u1, float v1, float s0, float t0,
+               float s1, float t1, float r, float g, float b, float a);
+    void Blur(float x, float y, float w, float h, float du, float dv, float r, float g, float b, float a);
+    void Blur(float x, float y, float w, float h, float d, float r, float g, float b, float a) {
+        Blur(x, y, w, h, d, d, r, g, b, a);
+    }
+    void DoBump(float x, float y, float w, float h, int tex, int colors, int bump, int vectors, float r, float g,
+                float b, float a);
+    void DoSpecular(float x, float y, float w, float h, int bump, int vectors, float r, float g, float b, float a);
+    void SetQuadDecals(float x, float y) {
+        QuadOffset[0] = x;
+        QuadOffset[1] = y;
+    }
+    void SetOverClassQuadEffect(CVertexBuffer* effect);
     void UpdateLines();
     void Flush();
 
@@ -360,8 +482,37 @@ private:
     void makeInternalBuffers();
     void makePlainTexture(uint32_t* name, unsigned char value);
 
+    // Draw path helpers.
+    CVertexBuffer* chooseBuiltin(CVertexBuffer* vb, bool* lighting, bool* refused);
+    bool groupSetup(CIndicesSE* group, CVertexBuffer* effect, CVertexBuffer* vb, bool builtin, bool lighting,
+                    uint32_t program);
+    void uploadParameters(CVertexBuffer* effect, uint32_t program, bool samplers);
+    void writeSamplerSlots(CVertexBuffer* effect, CIndicesSE* group, const int* slots, int count);
+    void restoreBlending(int mode);
+    // Immediate helpers.
+    void screenPoint(float x, float y, bool offsets, bool flip, float* X, float* Y);
+    void queueLine(CVertexBuffer* batch, int32_t* count, float x1, float y1, float z1, float x2, float y2, float z2,
+                   const float* c1, const float* c2);
+    void drawBatch(CVertexBuffer* batch, CVertexBuffer* effect);
+    void onePass(CVertexBuffer* buffer, CVertexBuffer* effect);
+    void quadVertices(CVertexBuffer* batch, int first, const float* X, const float* Y, float depth, const float* U,
+                      const float* V, const float* colours, int colourStride);
+    int lightmapPosition(unsigned char* grid, int step);
+    void emptyAtlas(int n);
+    void plainLightmapTexture(int n, float r, float g, float b);
+
     friend void glSetRenderState(vpRenderState* state, C3DAPIBASE* api);
 };
+
+// The light nearest to a point among the enabled slots 0 to 63 (the lower slot on a tie), or -1.
+int GetCloserLight(C3DAPIBASE* render, CVector point);
+int GetSecondCloserLight(C3DAPIBASE* render, int excluded, CVector point);
+
+// Lightmap allocation grids: mark a square of size cells (1, 2 or 4) taken or free, and find the
+// first free cell by the allocation search (row * 65536 + column, or -1).
+void setLMG(unsigned char* grid, int x, int y, int size, int);
+void clearLMG(unsigned char* grid, int x, int y, int size, int);
+int seekLMG(unsigned char* grid, int stepX, int stepY);
 
 // The render object's class: adds the projected and stencil shadows and immediate triangles.
 class C3DAPI : public C3DAPIBASE {
@@ -381,7 +532,7 @@ extern unsigned char LOGING;          // render log switch
 extern double lib3d_prevdt;           // time stamp in seconds of the previous frame
 extern unsigned char LIB3Dfirst;      // the next log line truncates the log file
 extern const char* logfilelib3D;      // "lib3d_log.txt", relative to the working folder
-extern VBContainer VertexBufferContainer;
+extern VBContainer& VertexBufferContainer;
 
 // The platform bridge that presents the window's back buffer: the platform shell sets it to its
 // SwapBuffers when it makes the window's context. Null: nothing to present.

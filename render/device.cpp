@@ -11,9 +11,9 @@
 #include <ctime>
 #include <unistd.h>
 
-// The registry comes before the render object: statics are destroyed in reverse order, and the
-// render object's buffers unregister themselves when they are destroyed.
-VBContainer VertexBufferContainer;
+// Never destroyed: vertex buffers of every file unregister themselves when they are destroyed at
+// exit, in an order between files that C++ leaves open.
+VBContainer& VertexBufferContainer = *new VBContainer;
 C3DAPI Render;
 C3DAPIBASE* TheClass3DAPI = nullptr;
 
@@ -62,6 +62,7 @@ C3DAPIBASE::C3DAPIBASE() {
     Viewport.Id();
     Reflection.Id();
     std::memset(Lights, 0, sizeof(Lights));  // every light disabled
+    LightmapList = &OwnLightmapList;
     Stating();
     SecondarySize[0] = 128;
     for (int k = 1; k < SECONDARY_SURFACES; k++) SecondarySize[k] = 256;
@@ -215,6 +216,13 @@ void C3DAPIBASE::Misc() {
     Flush();
     SetParams(4, 1);  // culling on, winding undetermined
     SetParams(4, 5);  // clockwise front faces
+    for (CBuiltinEffect* b = BUILTIN; b->effect; b++) {
+        b->effect->SetAPI(this);
+        b->effect->BasicEffect();
+        if (!b->compile) continue;
+        if (LOGING) LIB3DLog(b->name);
+        std::free(b->effect->SetVertexProgram(b->source));  // a failure is logged; the effect stays not ready
+    }
     makeInternalBuffers();
     setPO(&Screen2D, (float)WindowWidth, (float)WindowHeight);
     QuadBatch.LockVertices();
@@ -263,6 +271,7 @@ void C3DAPIBASE::MiscFree() {
 void C3DAPIBASE::FreeVideo() {
     MiscFree();
     VertexBufferContainer.Release();
+    ReleaseLightmaps();
     Textures->delAll();
 }
 
@@ -365,26 +374,6 @@ bool C3DAPIBASE::CheckDevice(int code) {
 int C3DAPIBASE::SetFlag(int selector) {
     GroupSelector = selector;
     return selector;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Immediate batches. Nothing queues lines or quads yet, so there is never anything to draw.
-
-void C3DAPIBASE::UpdateLines() {
-    if (LinesDrawing) return;
-    if (ScreenLineCount > 0 || WorldLineCount > 0) {
-        std::fprintf(stderr, "render: drawing the line batches is not built yet\n");
-        std::abort();
-    }
-}
-
-void C3DAPIBASE::Flush() {
-    if (BatchDrawing) return;
-    UpdateLines();
-    if (QuadCount > 0 || SecondQuadCount > 0) {
-        std::fprintf(stderr, "render: drawing the quad batches is not built yet\n");
-        std::abort();
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

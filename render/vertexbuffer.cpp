@@ -448,14 +448,8 @@ void CVertexBuffer::Purge() {
 void CVertexBuffer::Release() {
     while (SortState.load() < 0) usleep(1000);  // a worker is rewriting the splat order
 
-    for (char*& name : AssociationNames) {
-        std::free(name);
-        name = nullptr;
-    }
-    for (CEffectParameter*& r : AssociationRecords) r = nullptr;
-    Elements.Free();
+    releaseEffect();
     VertexBufferContainer.Del(this);
-    Program = nullptr;
     Type = 0;
 
     // Client-mode draw references are the CPU arrays themselves: clear both together.

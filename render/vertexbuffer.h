@@ -19,7 +19,7 @@ class C3DAPIBASE;
 class CObject3D;
 class CRGBA;
 class CVertexProgram;
-class CEffectParameter;
+class CProgramParameter;
 
 // Format flag bits (set by the creator before Init).
 enum : uint32_t {
@@ -127,16 +127,16 @@ public:
     CMatrix LastViewProj;
     CList<ShaderElement> Elements;
     int32_t SampleLevel[2] = {0, 0};
-    CEffectParameter* FirstLetter[256] = {nullptr};
+    CProgramParameter* FirstLetter[256] = {nullptr};
     int32_t StageTextures[16] = {0};     // non-GLSL effects
     int32_t PassPrograms[2][16] = {{0}};  // non-GLSL effects
     uint32_t PassProgram[16] = {0};      // GL program object of each pass
     uint32_t PassVertexShader[16] = {0};
     uint32_t PassFragmentShader[16] = {0};
     unsigned char PassBytes[16] = {0};   // non-GLSL effects
-    char* PassVertexText[16] = {nullptr};    // the compiler's texts
+    char* PassVertexText[16] = {nullptr};    // the compiler's texts, freed by the owner
     char* PassFragmentText[16] = {nullptr};  // null for a pass without fragment program
-    CEffectParameter* AssociationRecords[18] = {nullptr};
+    CProgramParameter* AssociationRecords[18] = {nullptr};
 
     // Splat draw order of a point-cloud buffer, rewritten by the scene's sorter on a worker while
     // SortState is -1 (1 when it has finished, 0 after Init).
@@ -218,6 +218,53 @@ public:
     void SetIndices(int f, int a, int b, int c);
     void SetIndice(int i, int x);
 
+    // Effects: compile (or share) an effect source; null on success, else a message the caller
+    // owns. Kind: -1 or 0 static, 1 morph, 2 skinned.
+    char* SetVertexProgram(const char* source) { return SetVertexProgram(source, -1); }
+    char* SetVertexProgram(const char* source, int kind);
+    int CloneVertexProgram(CVertexBuffer* lender);
+
+    // Effect parameters by name. Names longer than 23 characters and array indices outside 0 to
+    // 255 are refused; every setter needs a compiled effect.
+    void setFloat(const char* name, float f);
+    void setVector(const char* name, const CVector& v);
+    void setPoint(const char* name, const CVector& v);
+    void setVector4(const char* name, const CVector4& v);
+    void setRGB(const char* name, const CRGBA& c);
+    void setRGB(const char* name, float r, float g, float b);
+    void setRGBA(const char* name, float r, float g, float b, float a);
+    void setMatrix(const char* name, const CMatrix& m);
+    void setMatrixViewProj(const char* name);
+    void setMatrixViewProjTex(const char* name);
+    void setMatrixWorldViewProj(const char* name);
+    void setMatrixWorld(const char* name);
+    void setMatrixArrayElement(const char* name, int k, const CMatrix& m);
+    void setVector4ArrayElement(const char* name, int k, const CVector4& v);
+    void setVectorArrayElement(const char* name, int k, const CVector& v);
+    void setDword(const char*, unsigned) {}
+    void setTexture(const char* name, int n);
+    void setTextureVS(const char* name, int n);
+    void setLightmap(const char* name, int n);
+    void setDepthTexture(const char* name, int n);
+    void setTextureAssociation(const char* name, int slot);
+    void resetAssignation();
+    void ResetVariablesVertexProgram();
+    ShaderElement* getName(const char* name);
+
+    // Filling from meshes.
+    void CreateFrom2(CObject3D* mesh, int flags);
+    void CreateFrom(CObject3D* mesh, int tag, int flags);
+    void FillMorphStream(int stream, CObject3D* mesh, int key);
+    void FillMorphStreamEDGESDG(int stream, CObject3D* mesh);
+    void FillMorphStreamEDGESDGCalc(int stream, CObject3D* mesh);
+    void PhongVertexBuffer(CObject3D* mesh);
+    void ApplyPhong(const CMatrix& m, CObject3D* mesh);
+    void ApplySimplePhong(const CMatrix& m, CObject3D* mesh);
+    void ApplyPhong(const CMatrix& m, CObject3D* mesh, float k);
+    void ApplyWhitePhong(const CMatrix& m, CObject3D* mesh, float w);
+    void ApplyMorph(CObject3D* a, CObject3D* b, float t);
+    void BasicEffect();
+
     void Purge();
     void Release();
     int SizeVB(int) { return 0; }
@@ -225,6 +272,10 @@ public:
 
 private:
     void uploadBlock(void* ref, const void* data, int elementSize);
+    CProgramParameter* parameter(const char* name, int kind, bool firstLetter);
+    void sampler(const char* name, int kind, uint32_t handle);
+    void releaseEffect();
+    void destroyProgram();
 };
 
 // Releases a vertex buffer, then deletes it; null is ignored.

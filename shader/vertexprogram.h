@@ -49,6 +49,7 @@
 #include <cstdint>
 
 #include "core/list.h"
+#include "shader/parameters.h"
 #include "shader/renderstate.h"
 
 // Fixed capacities of the compiler and of the effect language.
@@ -264,6 +265,8 @@ public:
 
     // --- render-layer cache: attribute locations per attribute and pass, -666 not looked up --------
     int32_t attribute_locations[10][8];
+    // The render layer's parameter records of the compiled effect (shared by its sharers).
+    CList<CProgramParameter> parameters;
 
     // --- error state (cleared by reset) ----------------------------------------------------------
     uint8_t syntax_error = 0, render_state_error = 0, braces_error = 0, modifier_error = 0;
@@ -341,6 +344,15 @@ public:
     // Reading an effect (reader.cpp): steps from the source to the declaration lines. Fails with
     // the error flags set.
     bool read_effect(const char* source, unsigned flags);
+
+    // The whole compile: true when every pass has its programs. Stand-in (standin.cpp) until the
+    // statement translation and the program assembly land: it compiles the render layer's built-in
+    // effects (shader/builtin_sources.h) from hand-written GLSL bodies and fails every other source.
+    bool read_shader(const char* source, unsigned flags);
+    // The GLSL vertex and pixel programs of a pass as new texts that the caller frees; the pixel
+    // text is null for a pass without one.
+    char* get_string_vsh(int pass);
+    char* get_string_psh(int pass);
 
     // Section extraction and statement preprocessing (preprocess.cpp). Each returns a new text
     // (owned by the caller) or null on an error (flag set).

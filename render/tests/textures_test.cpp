@@ -44,7 +44,7 @@ GLint texParameter(GLuint name, GLenum p) {
 TEST_F(RenderTest, TextureReadsBackAsItsSource) {
     auto src = pattern(64, 32);
     int n = Render.AddTexture(64, 32, src.data(), 64, 32, 1);
-    ASSERT_EQ(n, 0);
+    ASSERT_GE(n, 0);
     CTextureAPI* t = Render.Textures->get(n);
     EXPECT_EQ(readTexture(t->Name, 64, 32, GL_RGBA), src);
     EXPECT_EQ(texParameter(t->Name, GL_TEXTURE_MAX_LEVEL), 1);

@@ -1,0 +1,52 @@
+// `kestomar render shot`: a sphere drawn vertex-lit, read back and written as PNG.
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include "image/image.h"
+#include "image/png.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using cli_test::run;
+
+TEST(CliRender, ShotOfASphere) {
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "12", "sphere.rec"}), 0);
+    std::string out, err;
+    ASSERT_EQ(run({"render", "shot", "sphere.rec", "sphere.png"}, &out, &err), 0) << err;
+    std::string info;
+    ASSERT_EQ(run({"mesh", "info", "sphere.rec"}, &info), 0);
+    size_t f = info.find("faces ");
+    int faces = std::atoi(info.c_str() + f + 6);
+    EXPECT_EQ(out, "size 512 512\ntriangles " + std::to_string(faces) + "\neffect TNL\n");
+
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    READ_PNG("sphere.png", &image, 0);
+    ASSERT_EQ(image.X, 512);
+    ASSERT_EQ(image.Y, 512);
+    const unsigned char* corner = image.data;
+    EXPECT_EQ(corner[0], 64);  // the clear colour (0.25, 0.25, 0.3)
+    EXPECT_NEAR(corner[2], 77, 1);
+    const unsigned char* middle = image.data + (256 * 512 + 256) * 4;
+    EXPECT_GT(middle[0], 200);  // lit head on by the light at the camera
+    EXPECT_EQ(middle[0], middle[1]);
+    std::free(image.data);
+}
+
+TEST(CliRender, BadInputFails) {
+    std::string err;
+    EXPECT_EQ(run({"render", "shot", "missing.rec", "x.png"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("kestomar render: cannot open 'missing.rec'"), std::string::npos) << err;
+    FILE* f = std::fopen("junk.rec", "wb");
+    std::fputs("not an object record", f);
+    std::fclose(f);
+    EXPECT_EQ(run({"render", "shot", "junk.rec", "x.png"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("not a complete, well-formed object record"), std::string::npos) << err;
+    EXPECT_EQ(run({"render", "shot", "junk.rec"}, nullptr, &err), 2);
+    std::string out;
+    EXPECT_EQ(run({"render", "--help"}, &out), 0);
+    EXPECT_NE(out.find("kestomar render shot MESHFILE OUT.png"), std::string::npos);
+}

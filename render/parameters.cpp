@@ -1,0 +1,226 @@
+// Effect parameters set by name on the buffer that holds the compiled effect: values and
+// matrices go into the compiled effect's parameter records (uploaded by the draw path when
+// changed), samplers into records holding a GL texture name; the sampler associations, the
+// neutral reset and the script parameter memory.
+#include "render/3d_api_base.h"
+
+#include "render/effect.h"
+#include "render/gl.h"
+#include "shader/vertexprogram.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+C3DAPIBASE* device(C3DAPIBASE* api) { return api ? api : TheClass3DAPI; }
+
+}  // namespace
+
+// The record a value of this name goes to: through the first-letter table when asked (a name of
+// the same first letter as a uniquely lettered parameter writes into it), else by name, else new.
+CProgramParameter* CVertexBuffer::parameter(const char* name, int kind, bool firstLetter) {
+    if (!name || !Program || !Program->high_level_flag) return nullptr;
+    if (std::strlen(name) > 23) return nullptr;  // the record's name holds 23 characters
+    if (firstLetter && FirstLetter[(unsigned char)name[0]]) return FirstLetter[(unsigned char)name[0]];
+    for (CElement<CProgramParameter>* e = Program->parameters.first; e; e = e->next)
+        if (std::strcmp(e->data.Name, name) == 0) {
+            Program->parameters.current = e;
+            return &e->data;
+        }
+    CProgramParameter* r = Program->parameters.InsertLast();
+    std::strcpy(r->Name, name);
+    r->Kind = kind;
+    return r;
+}
+
+void CVertexBuffer::setVector4(const char* name, const CVector4& v) {
+    ParametersChanged = 1;
+    if (CProgramParameter* r = parameter(name, 0, true)) {
+        r->Vector = v;
+        r->Changed = 1;
+    }
+}
+
+void CVertexBuffer::setFloat(const char* name, float f) { setVector4(name, CVector4{f, f, f, 0.0f}); }
+
+void CVertexBuffer::setVector(const char* name, const CVector& v) { setVector4(name, CVector4{v.x, v.y, v.z, 0.0f}); }
+
+void CVertexBuffer::setPoint(const char* name, const CVector& v) { setVector4(name, CVector4{v.x, v.y, v.z, 1.0f}); }
+
+void CVertexBuffer::setRGB(const char* name, const CRGBA& c) { setVector4(name, CVector4{c.r, c.g, c.b, 0.0f}); }
+
+void CVertexBuffer::setRGB(const char* name, float r, float g, float b) { setVector4(name, CVector4{r, g, b, 0.0f}); }
+
+void CVertexBuffer::setRGBA(const char* name, float r, float g, float b, float a) {
+    setVector4(name, CVector4{r, g, b, a});
+}
+
+void CVertexBuffer::setMatrix(const char* name, const CMatrix& m) {
+    ParametersChanged = 1;
+    if (CProgramParameter* r = parameter(name, 1, true)) {
+        r->Matrix = m;
+        r->Changed = 1;
+    }
+}
+
+void CVertexBuffer::setMatrixViewProj(const char* name) {
+    C3DAPIBASE* api = device(API);
+    if (!api) return;
+    LastViewProj = api->GLView * api->GLProjection;
+    setMatrix(name, LastViewProj);
+}
+
+void CVertexBuffer::setMatrixViewProjTex(const char* name) {
+    C3DAPIBASE* api = device(API);
+    if (!api) return;
+    CMatrix tex = api->GLProjection;
+    for (int r = 0; r < 3; r++) tex.m[r][1] = -tex.m[r][1];
+    setMatrix(name, api->GLView * tex);
+}
+
+void CVertexBuffer::setMatrixWorldViewProj(const char* name) {
+    C3DAPIBASE* api = device(API);
+    if (api) setMatrix(name, api->EffectiveWorld * api->GLView * api->GLProjection);
+}
+
+void CVertexBuffer::setMatrixWorld(const char* name) {
+    C3DAPIBASE* api = device(API);
+    if (api) setMatrix(name, api->EffectiveWorld);
+}
+
+void CVertexBuffer::setMatrixArrayElement(const char* name, int k, const CMatrix& m) {
+    ParametersChanged = 1;
+    if (k < 0 || k > 255) return;
+    if (CProgramParameter* r = parameter(name, 2, true)) {
+        r->MatrixArray[k] = m;
+        if (r->Highest < k) r->Highest = k;
+        r->Changed = 1;
+    }
+}
+
+void CVertexBuffer::setVector4ArrayElement(const char* name, int k, const CVector4& v) {
+    ParametersChanged = 1;
+    if (k < 0 || k > 255) return;
+    if (CProgramParameter* r = parameter(name, 3, true)) {
+        r->VectorArray[k] = v;
+        if (r->Highest < k) r->Highest = k;
+        r->Changed = 1;
+    }
+}
+
+void CVertexBuffer::setVectorArrayElement(const char* name, int k, const CVector& v) {
+    setVector4ArrayElement(name, k, CVector4{v.x, v.y, v.z, 0.0f});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Samplers.
+
+void CVertexBuffer::sampler(const char* name, int kind, uint32_t handle) {
+    if (CProgramParameter* r = parameter(name, kind, false)) r->Texture = handle;
+}
+
+void CVertexBuffer::setTexture(const char* name, int n) {
+    C3DAPIBASE* api = device(API);
+    if (!Program || !api) return;
+    if (n >= 0 && name) {
+        // Size vectors of the samplers whose destination size the effect reads.
+        CTextureAPI* t = api->Textures->get(n);
+        const vpRenderState& first = Program->pass_states[0][0];
+        struct {
+            int on;
+            const char* sampler;
+            const char* vector;
+        } const SIZES[3] = {{Program->tiled_technique, first.textures[0], "SIZEDESTZ"},
+                            {Program->sharpen_slot_enabled[0], first.textures[0], "SIZEDEST0"},
+                            {Program->sharpen_slot_enabled[1], first.textures[1], "SIZEDEST1"}};
+        for (const auto& s : SIZES)
+            if (s.on && s.sampler && t && t->Width > 0 && t->Height > 0 && std::strcmp(s.sampler, name) == 0)
+                setVector4(s.vector, CVector4{(float)t->Width, (float)t->Height, 1.0f / (float)t->Width,
+                                              1.0f / (float)t->Height});
+    }
+    uint32_t handle = 0;
+    if (n >= 0) {
+        CTextureAPI* t = api->IsActiveTexture(n) ? api->Textures->get(n) : nullptr;
+        handle = t ? t->Name : 0;
+    } else if (-n - 1 < SECONDARY_SURFACES) {
+        handle = api->SecondaryTexture[-n - 1];
+    }
+    sampler(name, 4, handle);
+}
+
+void CVertexBuffer::setTextureVS(const char* name, int n) {
+    C3DAPIBASE* api = device(API);
+    if (!Program || !api) return;
+    uint32_t handle = 0;
+    if (n >= 0) {
+        CTextureAPI* t = api->IsActiveTexture(n) ? api->Textures->get(n) : nullptr;
+        handle = t ? t->Name : 0;
+    } else if (-n - 1 < SECONDARY_SURFACES) {
+        handle = api->SecondaryTexture[-n - 1];
+    }
+    sampler(name, 5, handle);
+}
+
+void CVertexBuffer::setLightmap(const char* name, int n) {
+    C3DAPIBASE* api = device(API);
+    if (!Program || !api) return;
+    CTextureAPI* t = n >= 0 ? api->LightmapsDraw->get(n) : nullptr;
+    sampler(name, 4, t ? t->Name : 0);
+}
+
+void CVertexBuffer::setDepthTexture(const char* name, int n) {
+    C3DAPIBASE* api = device(API);
+    if (!Program || !api) return;
+    sampler(name, 4, n < 0 && -n - 1 < SECONDARY_SURFACES ? api->SecondaryDepth[-n - 1] : 0);
+}
+
+void CVertexBuffer::setTextureAssociation(const char* name, int slot) {
+    if (!name || slot < 0 || slot > 17 || !Program) return;
+    std::free(AssociationNames[slot]);
+    AssociationNames[slot] = strdup(name);
+    CProgramParameter* r = parameter(name, 4, false);
+    AssociationRecords[slot] = r;
+}
+
+void CVertexBuffer::resetAssignation() {
+    for (int slot = 1; slot < 18; slot++) {
+        std::free(AssociationNames[slot]);
+        AssociationNames[slot] = nullptr;
+        AssociationRecords[slot] = nullptr;
+    }
+}
+
+void CVertexBuffer::ResetVariablesVertexProgram() {
+    if (!Program) return;
+    CMatrix id;
+    id.Id();
+    const CVector4 zero = {0, 0, 0, 0};
+    for (int r = 0; r < Program->constant_slot_count && r < VP_CONSTANT_SLOTS; r++) {
+        const char* name = Program->constant_names[r];
+        if (!name || Program->constant_values[r]) continue;
+        int type = Program->constant_kinds[r] & 0xFFFF, count = Program->constant_kinds[r] >> 16;
+        if (type == 1) {
+            if (count < 2) setMatrix(name, id);
+            else
+                for (int k = 0; k < count; k++) setMatrixArrayElement(name, k, id);
+        } else if (type == 2) {
+            if (count < 2) setVector4(name, zero);
+            else
+                for (int k = 0; k < count; k++) setVector4ArrayElement(name, k, zero);
+        }
+    }
+    for (int i = 0; i < Program->ps_vector_count; i++) setVector4(Program->ps_vector_names[i], zero);
+}
+
+ShaderElement* CVertexBuffer::getName(const char* name) {
+    if (!name || std::strlen(name) > 63) return nullptr;  // the element's name holds 63 characters
+    for (CElement<ShaderElement>* e = Elements.first; e; e = e->next)
+        if (std::strcmp(e->data.Name, name) == 0) {
+            Elements.current = e;
+            return &e->data;
+        }
+    ShaderElement* s = Elements.InsertLast();
+    std::strcpy(s->Name, name);
+    return s;
+}

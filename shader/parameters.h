@@ -1,0 +1,32 @@
+// The render layer's record of one named parameter of a compiled GLSL effect: the value its
+// setters store and the draw path uploads when the changed mark is set. The records live in the
+// compiled effect (CVertexProgram::parameters), so buffers that share an effect share its values,
+// and they are freed with it.
+#pragma once
+
+#include "core/matrix.h"
+#include "core/vector.h"
+
+#include <cstdint>
+
+class CProgramParameter {
+public:
+    CMatrix MatrixArray[256];
+    CVector4 VectorArray[256];
+    CMatrix Matrix;
+    CVector4 Vector;
+    int32_t Highest = 0;      // largest array index set; the draw path uploads Highest + 1
+    char Name[24] = {0};      // at most 23 characters
+    uint32_t Texture = 0;     // GL texture name of a sampler (kinds 4 and 5)
+    int32_t Kind = 0;         // 0 vector, 1 matrix, 2 matrix array, 3 vector array, 4 sampler, 5 vertex sampler
+    int32_t Location = -1;    // uniform location, looked up by the draw path
+    unsigned char Changed = 0;
+    int32_t Reserved[2] = {-1, -1};
+
+    CProgramParameter() {
+        for (CMatrix& m : MatrixArray) m.Id();
+        for (CVector4& v : VectorArray) v = {0, 0, 0, 0};
+        Matrix.Id();
+        Vector = {0, 0, 0, 0};
+    }
+};
