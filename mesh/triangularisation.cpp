@@ -1,7 +1,11 @@
 // Ear-cutting triangulation of planar outlines, with holes bridged into the outer outline.
 #include "mesh/triangularisation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <unordered_map>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,6 +19,7 @@ std::atomic<float> SMALLF_TRIANGULARISATION3{0.001f};
 std::atomic<int> SENS{1};
 std::atomic<int> OPTIMIZE_FORDEGEN{0};
 std::atomic<int> count_number_of_triangularisation{0};
+std::atomic<int> TRIANGULARISATION_INDEXED_FROM{64};
 
 namespace {
 
@@ -27,6 +32,109 @@ inline CVector vunit(const CVector& a)
 }
 
 inline const CVector& P(CVertex* V, int i) { return V[i].Stok; }
+
+// The crossing test of one outline edge k0-k1 against the segment a-b (the body of
+// TRIANGULARISATION_NouveauSegmentIntersectionnant, shared with the indexed searches).
+struct CrossQuery {
+    int a, b;
+    CVector A, B, AB, Pn;
+    bool inclusive;
+    float tol, eps2;
+    CVector N;
+};
+
+CrossQuery crossQuery(CVertex* V, const CVector& N, int a, int b, bool inclusive)
+{
+    CrossQuery q;
+    q.a = a;
+    q.b = b;
+    q.A = P(V, a);
+    q.B = P(V, b);
+    q.AB = vsub(q.B, q.A);
+    q.Pn = vunit(vcross(N, q.AB));
+    q.inclusive = inclusive;
+    q.tol = SMALLF_TRIANGULARISATION;
+    q.eps2 = SMALLF_TRIANGULARISATION2;
+    q.N = N;
+    return q;
+}
+
+bool edgeCrosses(CVertex* V, const CrossQuery& q, int k0, int k1)
+{
+    const float lo = q.eps2, hi = 1.0f - q.eps2;
+    if (k0 == q.a || k0 == q.b || k1 == q.a || k1 == q.b) return false;
+    const CVector &A = q.A, &B = q.B;
+    CVector V0 = P(V, k0), V1 = P(V, k1);
+    CVector E = vsub(V1, V0);
+    if (vlen(E) <= q.eps2) return false;
+    CVector Q = vunit(vcross(q.N, E));
+    if (!q.inclusive) {
+        // A side value within rounding of 0 (an end on the other segment's line) is 0, as the
+        // exact value is: its sign would be noise, and collinear edges far along the same line
+        // would cross at random.
+        // (Differences of float positions are exact to a part in 10^7 of their length, and so
+        // are the unit normals: the noise is relative to the distances measured.)
+        auto noise = [](const CVector& a, const CVector& b, const CVector& c) {
+            return 1e-6f * (vlen(vsub(a, c)) + vlen(vsub(b, c)));
+        };
+        float s0 = vdot(q.Pn, vsub(V0, B)), s1 = vdot(q.Pn, vsub(V1, B));
+        const float ns = noise(V0, V1, B);
+        if (!(s0 * s1 < 0.0f) || std::fabs(s0) <= ns || std::fabs(s1) <= ns) return false;
+        float t = s0 / (s0 - s1);
+        if (t < lo || t > hi) return false;
+        float qa = vdot(Q, vsub(A, V1)), qb = vdot(Q, vsub(B, V1));
+        const float nq = noise(A, B, V1);
+        if (!(qb * qa < 0.0f) || std::fabs(qa) <= nq || std::fabs(qb) <= nq) return false;
+        float u = qa / (vdot(Q, A) - vdot(Q, B));
+        return !(u < lo || u > hi);
+    }
+    float c = std::fabs(vdot(vunit(E), vunit(q.AB)));
+    if (c >= hi) {
+        CVector D = vunit(q.AB);
+        float t = (vdot(D, B) - vdot(D, V0)) / (vdot(D, V1) - vdot(D, V0));
+        return vlen(vsub(B, vadd(V0, vscale(E, t)))) < q.eps2;
+    }
+    float t = (vdot(q.Pn, B) - vdot(q.Pn, V0)) / (vdot(q.Pn, V1) - vdot(q.Pn, V0));
+    float u = (vdot(Q, A) - vdot(Q, V1)) / (vdot(Q, A) - vdot(Q, B));
+    return t >= -q.tol && t <= 1.0f + q.tol && u >= -q.tol && u <= 1.0f + q.tol;
+}
+
+// The inside test of one outline point k against triangle a, b, c (the body of
+// TRIANGULARISATION_PointsInsideTriangle).
+struct InsideQuery {
+    int a, b, c;
+    CVector A, B, C, e1, e2, e3;
+    float eps2;
+    bool valid;
+};
+
+InsideQuery insideQuery(CVertex* V, const CVector& N, int a, int b, int c)
+{
+    InsideQuery q;
+    q.a = a;
+    q.b = b;
+    q.c = c;
+    q.eps2 = SMALLF_TRIANGULARISATION2;
+    q.valid = false;
+    if (a == b || b == c || a == c) return q;
+    q.A = P(V, a);
+    q.B = P(V, b);
+    q.C = P(V, c);
+    if (vlen(vsub(q.B, q.A)) <= q.eps2 || vlen(vsub(q.C, q.B)) <= q.eps2 || vlen(vsub(q.A, q.C)) <= q.eps2) return q;
+    q.e1 = vunit(vcross(N, vsub(q.B, q.A)));
+    q.e2 = vunit(vcross(N, vsub(q.C, q.B)));
+    q.e3 = vunit(vcross(N, vsub(q.A, q.C)));
+    q.valid = true;
+    return q;
+}
+
+bool pointInside(CVertex* V, const InsideQuery& q, int k)
+{
+    if (k == q.a || k == q.b || k == q.c) return false;
+    CVector p = P(V, k);
+    if (vlen(vsub(p, q.A)) <= q.eps2 || vlen(vsub(p, q.B)) <= q.eps2 || vlen(vsub(p, q.C)) <= q.eps2) return false;
+    return vdot(q.e1, vsub(p, q.A)) <= 0.0f && vdot(q.e2, vsub(p, q.B)) <= 0.0f && vdot(q.e3, vsub(p, q.C)) <= 0.0f;
+}
 
 void setTolerances()
 {
@@ -90,6 +198,16 @@ inline bool nearPts(const CVector& a, const CVector& b, float eps2)
     return vdot(d, d) < eps2 * eps2;
 }
 
+// rc(F, p): the entries of F near p, the first entry counting twice.
+int rcAt(CFigure* F, CVertex* V, const CVector& p, float eps2)
+{
+    int rc = 0;
+    for (CElement<int>* e = F->List.first; e; e = e->next)
+        if (nearPts(P(V, e->data), p, eps2)) rc++;
+    if (F->List.first && nearPts(P(V, F->List.first->data), p, eps2)) rc++;
+    return rc;
+}
+
 // The index map and the position reads index by vertex number: a negative one is refused.
 bool badIndex(const char* where)
 {
@@ -103,6 +221,584 @@ bool hasNegativeIndex(CFigure* F)
         if (e->data < 0) return true;
     return false;
 }
+
+// ---------------------------------------------------------------- spatial index
+//
+// Long outlines and many holes make every scan above cost the whole outline. The searches below
+// find the same answers through uniform grids over the points and edges in the outline's plane
+// (and, for the hull test, a tree of boxes): they only narrow the candidates, and each candidate
+// is put to the very test of the scan, so the triangles and their order are those of the scans.
+// Positions are read in two coordinates of the plane; a point's distance to the plane widens
+// the margins, so points a little off the plane are still found.
+
+struct Frame2D {
+    CVector U, W;
+    double x(const CVector& p) const { return (double)U.x * p.x + (double)U.y * p.y + (double)U.z * p.z; }
+    double y(const CVector& p) const { return (double)W.x * p.x + (double)W.y * p.y + (double)W.z * p.z; }
+};
+
+// A unit frame of the plane of N; false when N has no direction.
+bool makeFrame(const CVector& N, Frame2D& f)
+{
+    double nx = N.x, ny = N.y, nz = N.z, l = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!(l > 0.0) || !std::isfinite(l)) return false;
+    nx /= l, ny /= l, nz /= l;
+    // The axis least aligned with N, made perpendicular to it.
+    double ax = 0, ay = 0, az = 0;
+    if (std::fabs(nx) <= std::fabs(ny) && std::fabs(nx) <= std::fabs(nz)) ax = 1;
+    else if (std::fabs(ny) <= std::fabs(nz)) ay = 1;
+    else az = 1;
+    double d = ax * nx + ay * ny + az * nz;
+    double ux = ax - d * nx, uy = ay - d * ny, uz = az - d * nz, ul = std::sqrt(ux * ux + uy * uy + uz * uz);
+    ux /= ul, uy /= ul, uz /= ul;
+    f.U.Init((float)ux, (float)uy, (float)uz);
+    f.W.Init((float)(ny * uz - nz * uy), (float)(nz * ux - nx * uz), (float)(nx * uy - ny * ux));
+    return true;
+}
+
+struct Box2D {
+    double x0, y0, x1, y1;
+    Box2D grown(double m) const { return {x0 - m, y0 - m, x1 + m, y1 + m}; }
+};
+
+// Ids filed by the cells their boxes overlap. Removal is by the caller's own liveness test.
+class Grid2D {
+public:
+    void Init(double cellSize) { cell = cellSize > 1e-12 ? cellSize : 1e-12; }
+    void Insert(int id, const Box2D& b)
+    {
+        int64_t x0, y0, x1, y1;
+        range(b, x0, y0, x1, y1);
+        // A box over very many cells (a long slanted edge) is listed apart, for every query.
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 65536) {
+            large.push_back(id);
+            return;
+        }
+        for (int64_t x = x0; x <= x1; x++)
+            for (int64_t y = y0; y <= y1; y++) cells[key(x, y)].push_back(id);
+    }
+    // Calls f(id) for every id filed in a cell the box overlaps (an id may come more than once);
+    // f returns false for an id that is gone for good, which then leaves the grid.
+    template <class F>
+    void Visit(const Box2D& b, F f)
+    {
+        int64_t x0, y0, x1, y1;
+        range(b, x0, y0, x1, y1);
+        sweep(large, f);
+        if ((double)(x1 - x0 + 1) * (double)(y1 - y0 + 1) > 2.0 * (double)cells.size() + 16.0) {
+            for (auto& c : cells) {
+                int64_t x = (int32_t)(uint32_t)(c.first >> 32), y = (int32_t)(uint32_t)c.first;
+                if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+                sweep(c.second, f);
+            }
+            return;
+        }
+        for (int64_t x = x0; x <= x1; x++)
+            for (int64_t y = y0; y <= y1; y++) {
+                auto it = cells.find(key(x, y));
+                if (it != cells.end()) sweep(it->second, f);
+            }
+    }
+    // Files id in the cells within m of the segment (x0, y0)-(x1, y1) (cells along its path,
+    // not its whole box: a long slanted edge meets few cells).
+    void InsertSegment(int id, double x0, double y0, double x1, double y1, double m)
+    {
+        bool stop = false;
+        if (!walk(x0, y0, x1, y1, m, stop, [&](uint64_t kk) {
+                std::vector<int>& list = cells[kk];
+                if (list.empty() || list.back() != id) list.push_back(id);
+            }))
+            Insert(id, Box2D{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)}.grown(m));
+    }
+
+    // As Visit, for the cells within m of the segment (x0, y0)-(x1, y1), walked from its first
+    // end to its second: a search that stops at the first hit finds it near the start, and a
+    // long slanted segment meets far fewer cells than its box.
+    template <class F>
+    void VisitSegment(double x0, double y0, double x1, double y1, double m, F f, const bool& stop)
+    {
+        sweep(large, f);
+        if (!walk(x0, y0, x1, y1, m, stop, [&](uint64_t kk) {
+                auto it = cells.find(kk);
+                if (it != cells.end()) sweep(it->second, f);
+            }))
+            Visit(Box2D{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)}.grown(m), f);
+    }
+    double cell = 1.0;
+
+private:
+    std::unordered_map<uint64_t, std::vector<int>> cells;
+    std::vector<int> large;
+    std::vector<uint64_t> keys;
+    static uint64_t key(int64_t x, int64_t y) { return ((uint64_t)(uint32_t)x << 32) | (uint32_t)y; }
+    // Calls at(key) for the cells within m of the segment, walked cell by cell from its first end
+    // (a block around every cell the segment passes through, each cell once or nearly so);
+    // false, with nothing called, for a segment too long or not finite to walk.
+    template <class At>
+    bool walk(double x0, double y0, double x1, double y1, double m, const bool& stop, At at)
+    {
+        // Cells around each step: the margin, at least one cell (the walk's own rounding).
+        const int64_t k = std::max<int64_t>(1, (int64_t)std::ceil(m / cell));
+        const double gx = x0 / cell, gy = y0 / cell, ex = x1 / cell, ey = y1 / cell;
+        if (!std::isfinite(gx + gy + ex + ey) || std::fabs(gx) > 1e9 || std::fabs(gy) > 1e9 || std::fabs(ex) > 1e9 ||
+            std::fabs(ey) > 1e9)
+            return false;
+        int64_t cx = (int64_t)std::floor(gx), cy = (int64_t)std::floor(gy);
+        const int64_t tx = (int64_t)std::floor(ex), ty = (int64_t)std::floor(ey);
+        const int64_t n = std::llabs(tx - cx) + std::llabs(ty - cy) + 1;
+        if (n > 4000000 || k > 64) return false;
+        const double dx = ex - gx, dy = ey - gy;
+        const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+        double tMaxX = dx != 0 ? ((double)(cx + (sx > 0)) - gx) / dx : 1e300;
+        double tMaxY = dy != 0 ? ((double)(cy + (sy > 0)) - gy) / dy : 1e300;
+        const double tDX = dx != 0 ? std::fabs(1.0 / dx) : 1e300, tDY = dy != 0 ? std::fabs(1.0 / dy) : 1e300;
+        keys.clear();
+        const size_t window = (size_t)(3 * (2 * k + 1) * (2 * k + 1));
+        for (int64_t step = 0; step < n + 2 && !stop; step++) {
+            for (int64_t x = cx - k; x <= cx + k && !stop; x++)
+                for (int64_t y = cy - k; y <= cy + k && !stop; y++) {
+                    const uint64_t kk = key(x, y);
+                    // Blocks of neighbouring steps overlap: a cell met in the last few steps
+                    // is not met again.
+                    const size_t from = keys.size() > window ? keys.size() - window : 0;
+                    if (std::find(keys.begin() + (long)from, keys.end(), kk) != keys.end()) continue;
+                    keys.push_back(kk);
+                    at(kk);
+                }
+            if (cx == tx && cy == ty) break;
+            if (tMaxX < tMaxY) {
+                cx += sx;
+                tMaxX += tDX;
+            } else {
+                cy += sy;
+                tMaxY += tDY;
+            }
+        }
+        return true;
+    }
+    template <class F>
+    static void sweep(std::vector<int>& list, F& f)
+    {
+        size_t w = 0;
+        for (size_t i = 0; i < list.size(); i++)
+            if (f(list[i])) list[w++] = list[i];
+        list.resize(w);
+    }
+    void range(const Box2D& b, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) const
+    {
+        auto c = [&](double v) {
+            double f = std::floor(v / cell);
+            return (int64_t)(f < -1e9 ? -1e9 : (f > 1e9 ? 1e9 : f));
+        };
+        x0 = c(b.x0), y0 = c(b.y0), x1 = c(b.x1), y1 = c(b.y1);
+    }
+};
+
+// The ear loop's three tests on one outline (TriangularisationSimple), with entries removed as
+// ears are cut.
+class EarIndex {
+public:
+    bool Build(CVertex* Vx, CFigure* F, const CVector& N)
+    {
+        V = Vx;
+        if (!makeFrame(N, frame)) return false;
+        const int n = F->List.count;
+        elems.reserve((size_t)n);
+        double maxAbs = 0, x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300, zmin = 1e300, zmax = -1e300;
+        double nl = std::sqrt((double)N.x * N.x + (double)N.y * N.y + (double)N.z * N.z);
+        for (CElement<int>* e = F->List.first; e; e = e->next) {
+            const CVector& p = P(V, e->data);
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+            idOf[e] = (int)elems.size();
+            elems.push_back(e);
+            double px = frame.x(p), py = frame.y(p), pz = ((double)N.x * p.x + (double)N.y * p.y + (double)N.z * p.z) / nl;
+            xs.push_back(px);
+            ys.push_back(py);
+            x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+            zmin = std::min(zmin, pz), zmax = std::max(zmax, pz);
+            maxAbs = std::max(maxAbs, (double)std::max(std::fabs(p.x), std::max(std::fabs(p.y), std::fabs(p.z))));
+        }
+        // Rounding of positions of this magnitude, and the points' distance to the plane.
+        margin = 1e-4 * maxAbs + 2.0 * (zmax - zmin) + 1e-9;
+        hullMargin = 1e-5 * maxAbs + 2.0 * (zmax - zmin) + 1e-9;
+        alive.assign(elems.size(), 1);
+        version.assign(elems.size(), 0);
+        double cellSize = std::max(std::max(x1 - x0, y1 - y0) / std::sqrt((double)n), 1e-3);
+        if (!(cellSize < 1e300)) return false;
+        points.Init(cellSize);
+        edges.Init(cellSize);
+        for (int id = 0; id < (int)elems.size(); id++) {
+            points.Insert(id, {xs[id], ys[id], xs[id], ys[id]});
+            fileEdge(id, F);
+        }
+        buildTree();
+        return true;
+    }
+
+    // TRIANGULARISATION_PointsInsideTriangle on the live entries.
+    bool AnyInside(const InsideQuery& q)
+    {
+        if (!q.valid) return false;
+        bool found = false;
+        // A triangle without area (three points on one line) holds every point of that line,
+        // however far along it: its points are all tried.
+        const float flat = 1e-6f * (vlen(vsub(q.B, q.A)) + vlen(vsub(q.C, q.A)));
+        if (std::fabs(vdot(q.e1, vsub(q.C, q.A))) <= flat) {
+            for (size_t id = 0; id < elems.size() && !found; id++)
+                if (alive[id] && pointInside(V, q, elems[id]->data)) found = true;
+            return found;
+        }
+        Box2D b = boxOf({q.A, q.B, q.C}).grown(margin);
+        points.Visit(b, [&](int id) {
+            if (!alive[(size_t)id]) return false;
+            if (!found && pointInside(V, q, elems[(size_t)id]->data)) found = true;
+            return true;
+        });
+        return found;
+    }
+
+    // TRIANGULARISATION_NouveauSegmentIntersectionnant (strict) on the live edges.
+    bool AnyCrossing(const CrossQuery& q, CFigure* F)
+    {
+        bool found = false;
+        stamp++;
+        edges.VisitSegment(frame.x(q.A), frame.y(q.A), frame.x(q.B), frame.y(q.B),
+                           margin + 1e-4 * std::sqrt((double)vdot(q.AB, q.AB)), [&](int code) {
+            const int id = code >> 8;  // the edge starting at entry id, in its version (low bits)
+            if (!alive[(size_t)id] || (version[(size_t)id] & 0xFF) != (code & 0xFF)) return false;
+            if (found || seen(id)) return true;
+            CElement<int>* e = elems[(size_t)id];
+            if (edgeCrosses(V, q, e->data, nextOf(F, e)->data)) found = true;
+            return true;
+        }, found);
+        return found;
+    }
+
+    // True when no live entry but i1 and i2 lies more than tol beyond the plane Pn . x = d.
+    bool OnHull(const CVector& Pn, float d, int i1, int i2, float tol)
+    {
+        // The bound in the plane's coordinates, measured from i1 as d is.
+        const double px = vdot(Pn, frame.U), py = vdot(Pn, frame.W);
+        const CVector& o = P(V, i1);
+        const double d2 = px * frame.x(o) + py * frame.y(o) + tol - hullMargin;
+        std::vector<int>& stack = scratch;
+        stack.clear();
+        stack.push_back(0);
+        while (!stack.empty()) {
+            const Node& nd = nodes[(size_t)stack.back()];
+            stack.pop_back();
+            double best = std::max(px * nd.box.x0, px * nd.box.x1) + std::max(py * nd.box.y0, py * nd.box.y1);
+            if (best <= d2) continue;
+            if (nd.left < 0) {
+                for (int i = nd.first; i < nd.last; i++) {
+                    int id = order[(size_t)i];
+                    if (!alive[id]) continue;
+                    int k = elems[id]->data;
+                    if (k != i1 && k != i2 && vdot(Pn, P(V, k)) - d > tol) return false;
+                }
+            } else {
+                stack.push_back(nd.left);
+                stack.push_back(nd.right);
+            }
+        }
+        return true;
+    }
+
+    // Entry cur is about to be cut away (Kill); then the edge from its predecessor runs to
+    // its successor (Refile).
+    void Kill(CElement<int>* cur) { alive[(size_t)idOf[cur]] = 0; }
+    void Refile(CElement<int>* pv, CFigure* F)
+    {
+        int p = idOf[pv];
+        version[(size_t)p]++;
+        fileEdge(p, F);
+    }
+
+private:
+    struct Node {
+        Box2D box;
+        int first, last, left, right;
+    };
+    CVertex* V = nullptr;
+    Frame2D frame;
+    double margin = 1e-3, hullMargin = 1e-3;
+    std::vector<CElement<int>*> elems;
+    std::unordered_map<CElement<int>*, int> idOf;
+    std::vector<double> xs, ys;
+    std::vector<char> alive;
+    std::vector<int> version, order, scratch, seenAt;
+    int stamp = 0;
+    Grid2D points, edges;
+    std::vector<Node> nodes;
+
+    bool seen(int id)
+    {
+        if (seenAt.size() < elems.size()) seenAt.assign(elems.size(), 0);
+        if (seenAt[(size_t)id] == stamp) return true;
+        seenAt[(size_t)id] = stamp;
+        return false;
+    }
+    Box2D boxOf(std::initializer_list<CVector> ps) const
+    {
+        Box2D b{1e300, 1e300, -1e300, -1e300};
+        for (const CVector& p : ps) {
+            double x = frame.x(p), y = frame.y(p);
+            b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+        }
+        return b;
+    }
+    void fileEdge(int id, CFigure* F)
+    {
+        CElement<int>* e = elems[(size_t)id];
+        const int nx = idOf[nextOf(F, e)];
+        double len = std::hypot(xs[id] - xs[nx], ys[id] - ys[nx]);
+        edges.InsertSegment(id << 8 | (version[id] & 0xFF), xs[id], ys[id], xs[nx], ys[nx], margin + 1e-4 * len);
+    }
+    void buildTree()
+    {
+        order.resize(elems.size());
+        for (size_t i = 0; i < order.size(); i++) order[i] = (int)i;
+        nodes.clear();
+        nodes.reserve(2 * elems.size() / 4 + 2);
+        build(0, (int)order.size());
+    }
+    int build(int first, int last)
+    {
+        Node nd;
+        nd.box = {1e300, 1e300, -1e300, -1e300};
+        for (int i = first; i < last; i++) {
+            int id = order[(size_t)i];
+            nd.box.x0 = std::min(nd.box.x0, xs[id]), nd.box.y0 = std::min(nd.box.y0, ys[id]);
+            nd.box.x1 = std::max(nd.box.x1, xs[id]), nd.box.y1 = std::max(nd.box.y1, ys[id]);
+        }
+        nd.first = first;
+        nd.last = last;
+        nd.left = nd.right = -1;
+        int me = (int)nodes.size();
+        nodes.push_back(nd);
+        if (last - first > 8) {
+            bool alongX = nd.box.x1 - nd.box.x0 >= nd.box.y1 - nd.box.y0;
+            int mid = (first + last) / 2;
+            std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + last, [&](int a, int b) {
+                return alongX ? xs[a] < xs[b] : ys[a] < ys[b];
+            });
+            int l = build(first, mid);
+            int r = build(mid, last);
+            nodes[(size_t)me].left = l;
+            nodes[(size_t)me].right = r;
+        }
+        return me;
+    }
+};
+
+// The hole joining's searches: the merged outline's entries by position (recurrence counts and
+// nearest pairs), and every edge of the merged outline and of the holes still in the list (the
+// crossing tests), by position and, for the inclusive test's parallel case (an edge on the
+// bridge's line anywhere along it), by direction.
+class JoinIndex {
+public:
+    bool Build(CVertex* Vx, CFigure* M, CList<CFigure>* holes, const CVector& N)
+    {
+        V = Vx;
+        if (!makeFrame(N, frame)) return false;
+        double nl = std::sqrt((double)N.x * N.x + (double)N.y * N.y + (double)N.z * N.z);
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300, zmin = 1e300, zmax = -1e300, maxAbs = 0;
+        int n = 0;
+        auto see = [&](CFigure* F) {
+            for (CElement<int>* e = F->List.first; e; e = e->next) {
+                const CVector& p = P(V, e->data);
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+                double px = frame.x(p), py = frame.y(p), pz = ((double)N.x * p.x + (double)N.y * p.y + (double)N.z * p.z) / nl;
+                x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+                zmin = std::min(zmin, pz), zmax = std::max(zmax, pz);
+                maxAbs = std::max(maxAbs, (double)std::max(std::fabs(p.x), std::max(std::fabs(p.y), std::fabs(p.z))));
+                n++;
+            }
+            return true;
+        };
+        if (!see(M)) return false;
+        for (CElement<CFigure>* fe = holes->first; fe; fe = fe->next)
+            if (!see(&fe->data)) return false;
+        zSpread = zmax - zmin;
+        extent = std::hypot(x1 - x0, y1 - y0) + 1.0;
+        margin = 1e-4 * maxAbs + 2.0 * zSpread + 1e-9;
+        // Parallel within the test's 0.999 cosine, widened by what the distance to the plane can
+        // turn an edge of 0.001 or more, and by rounding.
+        parallelWindow = std::acos(0.999) + 0.005 + (zSpread > 0 ? std::atan(4.0 * zSpread / 0.001) : 0.0);
+        cell = std::max(std::max(x1 - x0, y1 - y0) / std::sqrt((double)(n > 0 ? n : 1)), 1e-3);
+        if (!(cell < 1e300)) return false;
+        points.Init(cell);
+        edgeGrid.Init(cell);
+        buckets.assign(BUCKETS, {});
+        for (CElement<int>* e = M->List.first; e; e = e->next) {
+            const int id = (int)ids.size();
+            ids.push_back(e->data);
+            order.push_back(id);
+            const CVector& q = P(V, e->data);
+            points.Insert(id, {frame.x(q), frame.y(q), frame.x(q), frame.y(q)});
+        }
+        fileFigureEdges(M, nullptr);
+        for (CElement<CFigure>* fe = holes->first; fe; fe = fe->next) fileFigureEdges(&fe->data, &fe->data);
+        firstVertex = M->List.first ? M->List.first->data : -1;
+        return true;
+    }
+
+    double Cell() const { return cell; }
+    int Entries() const { return (int)order.size(); }
+    int VertexAt(int pos) const { return ids[(size_t)order[(size_t)pos]]; }
+
+    // Calls f(pos) for the merged outline's positions whose point may lie within r of p.
+    template <class F>
+    void NearM(const CVector& p, double r, F f)
+    {
+        const double x = frame.x(p), y = frame.y(p);
+        points.Visit({x - r, y - r, x + r, y + r}, [&](int id) {
+            f(posOf[(size_t)id]);
+            return true;
+        });
+    }
+
+    // FIGURE_Recurence(M, V, .) at a position.
+    int RcM(const CVector& p, float eps2)
+    {
+        int rc = 0;
+        NearM(p, eps2 + margin, [&](int pos) {
+            if (nearPts(P(V, VertexAt(pos)), p, eps2)) rc++;
+        });
+        if (firstVertex >= 0 && nearPts(P(V, firstVertex), p, eps2)) rc++;
+        return rc;
+    }
+
+    // Positions of the entries in the merged outline, after a splice.
+    void Renumber()
+    {
+        posOf.resize(ids.size());
+        for (size_t i = 0; i < order.size(); i++) posOf[(size_t)order[i]] = (int)i;
+    }
+
+    // The hole's entries were spliced into M after position pos (count of them, ending with the
+    // second copy of w); the two bridge edges w-h and h-w join the edges.
+    void Spliced(int pos, const std::vector<int>& inserted, int w, int h, CFigure* H)
+    {
+        holeEdges.erase(H);  // its edges stay, as edges of M
+        std::vector<int> fresh;
+        for (int v : inserted) {
+            fresh.push_back((int)ids.size());
+            ids.push_back(v);
+        }
+        order.insert(order.begin() + pos + 1, fresh.begin(), fresh.end());
+        for (int id : fresh) {
+            const CVector& q = P(V, ids[(size_t)id]);
+            points.Insert(id, {frame.x(q), frame.y(q), frame.x(q), frame.y(q)});
+        }
+        fileEdge(w, h, nullptr);
+        fileEdge(h, w, nullptr);
+    }
+
+    // A hole dropped from the list takes its edges out of the crossing tests.
+    void DropHole(CFigure* H)
+    {
+        auto it = holeEdges.find(H);
+        if (it == holeEdges.end()) return;
+        for (int e : it->second) edges[(size_t)e].alive = 0;
+        holeEdges.erase(it);
+    }
+
+    // Some edge of M or of a hole in the list crosses the segment (the scans of
+    // TRIANGULARISATION_NouveauSegmentIntersectionnant over them).
+    bool AnyCrossing(const CrossQuery& q)
+    {
+        stamp++;
+        bool found = false;
+        auto test = [&](int e) {
+            if (!edges[(size_t)e].alive) return false;
+            if (found || seenAt[(size_t)e] == stamp) return true;
+            seenAt[(size_t)e] = stamp;
+            if (edgeCrosses(V, q, edges[(size_t)e].k0, edges[(size_t)e].k1)) found = true;
+            return true;
+        };
+        double ax = frame.x(q.A), ay = frame.y(q.A), bx = frame.x(q.B), by = frame.y(q.B);
+        double len = std::hypot(bx - ax, by - ay);
+        edgeGrid.VisitSegment(ax, ay, bx, by, margin + 1e-4 * len, test, found);
+        if (q.inclusive && !found) {
+            // An edge parallel to the segment crosses it wherever along the segment's line it
+            // lies: every edge of a direction near the segment's is tried.
+            // Within a direction bucket the edges are sorted by their line's offset along the
+            // bucket's normal; an edge whose line passes within 0.001 of the segment's end b
+            // has an offset within 0.001 of b's, widened by what the bucket's width turns over
+            // the outline's extent.
+            if (parallelWindow >= PI_D / 2) {
+                for (size_t e = 0; e < edges.size() && !found; e++) test((int)e);
+            } else {
+                const double bw = PI_D / BUCKETS, th = angleOf(bx - ax, by - ay);
+                const double half = q.eps2 + margin + 0.5 * bw * extent;
+                int lo = (int)std::floor((th - parallelWindow) / bw);
+                int hi = (int)std::floor((th + parallelWindow) / bw);
+                for (int k = lo; k <= hi && !found; k++) {
+                    const int kk = ((k % BUCKETS) + BUCKETS) % BUCKETS;
+                    const double c = offsetIn(kk, bx, by);
+                    auto& list = buckets[(size_t)kk];
+                    auto it = std::lower_bound(list.begin(), list.end(), std::make_pair(c - half, INT32_MIN));
+                    for (; it != list.end() && it->first <= c + half && !found; ++it) test(it->second);
+                }
+            }
+        }
+        return found;
+    }
+
+private:
+    static constexpr int BUCKETS = 1024;
+    static constexpr double PI_D = 3.14159265358979323846;
+    struct Edge {
+        int k0, k1;
+        char alive;
+    };
+    CVertex* V = nullptr;
+    Frame2D frame;
+    double margin = 1e-3, zSpread = 0, parallelWindow = 1, cell = 1;
+    Grid2D points, edgeGrid;
+    std::vector<int> ids, order, posOf;  // vertex of every M entry id; ids in M order
+    std::vector<Edge> edges;
+    std::vector<std::vector<std::pair<double, int>>> buckets;  // (offset, edge) by direction
+    double extent = 0;
+    // Offset of a point along the normal of bucket k's middle direction.
+    static double offsetIn(int k, double x, double y)
+    {
+        const double th = (k + 0.5) * (PI_D / BUCKETS);
+        return -std::sin(th) * x + std::cos(th) * y;
+    }
+    std::unordered_map<CFigure*, std::vector<int>> holeEdges;
+    std::vector<int> seenAt;
+    int stamp = 0, firstVertex = -1;
+
+    static double angleOf(double dx, double dy)
+    {
+        double a = std::atan2(dy, dx);
+        if (a < 0) a += PI_D;
+        if (a >= PI_D) a -= PI_D;
+        return a;
+    }
+    void fileEdge(int k0, int k1, CFigure* hole)
+    {
+        const CVector &p = P(V, k0), &q = P(V, k1);
+        double ax = frame.x(p), ay = frame.y(p), bx = frame.x(q), by = frame.y(q);
+        int e = (int)edges.size();
+        edges.push_back({k0, k1, 1});
+        seenAt.push_back(0);
+        double len = std::hypot(bx - ax, by - ay);
+        edgeGrid.InsertSegment(e, ax, ay, bx, by, margin + 1e-4 * len);
+        int k = (int)std::floor(angleOf(bx - ax, by - ay) / (PI_D / BUCKETS));
+        k = k < 0 ? 0 : (k >= BUCKETS ? BUCKETS - 1 : k);
+        auto& list = buckets[(size_t)k];
+        auto item = std::make_pair(offsetIn(k, ax, ay), e);
+        list.insert(std::upper_bound(list.begin(), list.end(), item), item);
+        if (hole) holeEdges[hole].push_back(e);
+    }
+    void fileFigureEdges(CFigure* F, CFigure* hole)
+    {
+        for (CElement<int>* e = F->List.first; e; e = e->next) fileEdge(e->data, (e->next ? e->next : F->List.first)->data, hole);
+    }
+};
 
 enum class EarRule { Plain, Tag };
 
@@ -148,6 +844,9 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
     }
 
     SENS = 1;
+    // Long outlines answer the three tests through a spatial index (the same answers).
+    EarIndex index;
+    const bool indexed = n >= TRIANGULARISATION_INDEXED_FROM.load() && index.Build(V, F, N);
     CElement<int>* cur = F->List.first;
     bool hull = true;
     int iter = 0;
@@ -159,16 +858,21 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
         int i2 = nx->data;
         CVector Pn = vunit(vcross(N, vsub(P(V, i2), P(V, i1))));
         float d = vdot(Pn, P(V, i1));
-        bool hullEdge = hull && onHull(V, F, Pn, d, i1, i2, tol);
+        bool hullEdge = hull && (indexed ? index.OnHull(Pn, d, i1, i2, tol) : onHull(V, F, Pn, d, i1, i2, tol));
         if (hullEdge) {
             cur = nx;
             run--;
         } else {
             CElement<int>* pv = prevOf(F, cur);
             int i0 = pv->data;
-            bool ok = !(vdot(Pn, P(V, i0)) - d > 0.0f) &&
-                      !TRIANGULARISATION_NouveauSegmentIntersectionnant(V, F, N, i0, i2, false) &&
-                      !TRIANGULARISATION_PointsInsideTriangle(V, F, N, i0, i1, i2);
+            bool ok;
+            if (indexed)
+                ok = !(vdot(Pn, P(V, i0)) - d > 0.0f) && !index.AnyCrossing(crossQuery(V, N, i0, i2, false), F) &&
+                     !index.AnyInside(insideQuery(V, N, i0, i1, i2));
+            else
+                ok = !(vdot(Pn, P(V, i0)) - d > 0.0f) &&
+                     !TRIANGULARISATION_NouveauSegmentIntersectionnant(V, F, N, i0, i2, false) &&
+                     !TRIANGULARISATION_PointsInsideTriangle(V, F, N, i0, i1, i2);
             bool accept = ok;
             if (rule == EarRule::Tag) {
                 int s = V[i1].tag + V[i2].tag;
@@ -178,7 +882,9 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
             }
             if (accept) {
                 writeFace(outF, nf, m, i0, i1, i2, at);
+                if (indexed) index.Kill(cur);
                 F->List.DelEl(cur);
+                if (indexed) index.Refile(pv, F);
                 cur = pv;
                 iter = 0;
                 hull = true;
@@ -238,68 +944,120 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
     return !inverted;
 }
 
+
+// The bridge the scans of the hole joining take for hole H in one pass: among the pairs (w in
+// M, h in H) that pass every test, the shortest, the first in scan order (w, then h) among
+// equal lengths. Pairs are tried in that order, nearest first, within a radius that doubles
+// until one passes or the radius covers the longest bridge allowed; M's positions must be
+// numbered (JoinIndex::Renumber).
+bool findBridge(JoinIndex& J, CVertex* V, CFigure* H, const CVector& N, bool inclusive, int& iw, int& ih)
+{
+    const float eps2 = SMALLF_TRIANGULARISATION2;
+    const float maxLen = 10000000.0f;  // the scans' starting best length
+    std::vector<CElement<int>*> hs;
+    for (CElement<int>* e = H->List.first; e; e = e->next) hs.push_back(e);
+    // Recurrence counts in H by position, through a small grid when H is long.
+    Grid2D hGrid;
+    Frame2D hf;
+    const bool hGridded = hs.size() > 32 && makeFrame(N, hf);
+    if (hGridded) {
+        hGrid.Init(J.Cell());
+        for (size_t i = 0; i < hs.size(); i++) {
+            const CVector& q = P(V, hs[i]->data);
+            hGrid.Insert((int)i, {hf.x(q), hf.y(q), hf.x(q), hf.y(q)});
+        }
+    }
+    auto rcH = [&](const CVector& p) {
+        if (!hGridded) return rcAt(H, V, p, eps2);
+        int rc = 0;
+        const double r = eps2 + 1e-6 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z)) + 1e-9;
+        const double x = hf.x(p), y = hf.y(p);
+        hGrid.Visit({x - r, y - r, x + r, y + r}, [&](int i) {
+            rc += nearPts(P(V, hs[(size_t)i]->data), p, eps2);
+            return true;
+        });
+        if (nearPts(P(V, hs[0]->data), p, eps2)) rc++;
+        return rc;
+    };
+    auto spike = [&](int i, int j, int k) {
+        CVector a = vunit(vsub(P(V, j), P(V, i))), b = vunit(vsub(P(V, k), P(V, i)));
+        return vdot(a, b) > 1.0f - eps2;
+    };
+    // Admissible ends in H.
+    std::vector<int> hOk;
+    for (size_t i = 0; i < hs.size(); i++) {
+        const CVector& p = P(V, hs[i]->data);
+        if (J.RcM(p, eps2) > 1 || rcH(p) > 1) continue;
+        if (spike(hs[i]->data, prevOf(H, hs[i])->data, nextOf(H, hs[i])->data)) continue;
+        hOk.push_back((int)i);
+    }
+    if (hOk.empty()) return false;
+    // Admissible ends in M, decided when first met.
+    std::vector<signed char> wOk((size_t)J.Entries(), -1);
+    auto admissibleW = [&](int pos) {
+        signed char& c = wOk[(size_t)pos];
+        if (c < 0) {
+            const int w = J.VertexAt(pos);
+            const CVector& p = P(V, w);
+            const int n = J.Entries();
+            c = !(rcH(p) > 1 || J.RcM(p, eps2) > 1) &&
+                !spike(w, J.VertexAt(pos > 0 ? pos - 1 : n - 1), J.VertexAt(pos + 1 < n ? pos + 1 : 0));
+        }
+        return c == 1;
+    };
+    struct Pair {
+        float l2;
+        int pos, ih;
+    };
+    std::vector<Pair> pairs;
+    double R = J.Cell(), prevR2 = -1.0;
+    for (;;) {
+        const double R2 = R * R;
+        pairs.clear();
+        for (int i : hOk) {
+            const CVector& ph = P(V, hs[(size_t)i]->data);
+            J.NearM(ph, R * (1.0 + 1e-6) + 1e-9, [&](int pos) {
+                CVector dd = vsub(ph, P(V, J.VertexAt(pos)));
+                float l2 = vdot(dd, dd);
+                if (l2 < maxLen && (double)l2 <= R2 && (double)l2 > prevR2) pairs.push_back({l2, pos, i});
+            });
+        }
+        std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+            if (a.l2 != b.l2) return a.l2 < b.l2;
+            if (a.pos != b.pos) return a.pos < b.pos;
+            return a.ih < b.ih;
+        });
+        for (const Pair& c : pairs) {
+            if (!admissibleW(c.pos)) continue;
+            if (J.AnyCrossing(crossQuery(V, N, J.VertexAt(c.pos), hs[(size_t)c.ih]->data, inclusive))) continue;
+            iw = c.pos;
+            ih = c.ih;
+            return true;
+        }
+        if (R2 >= (double)maxLen) return false;
+        prevR2 = R2;
+        R *= 2.0;
+    }
+}
+
 }  // namespace
 
 bool TRIANGULARISATION_NouveauSegmentIntersectionnant(CVertex* V, CFigure* F, CVector N, int a,
                                                       int b, bool inclusive)
 {
-    const float tol = SMALLF_TRIANGULARISATION;
-    const float eps2 = SMALLF_TRIANGULARISATION2;
-    const float lo = eps2, hi = 1.0f - eps2;
-    CVector A = P(V, a), B = P(V, b);
-    CVector AB = vsub(B, A);
-    CVector Pn = vunit(vcross(N, AB));
-    for (CElement<int>* e = F->List.first; e; e = e->next) {
-        int k0 = e->data;
-        int k1 = (e->next ? e->next : F->List.first)->data;
-        if (k0 == a || k0 == b || k1 == a || k1 == b) continue;
-        CVector V0 = P(V, k0), V1 = P(V, k1);
-        CVector E = vsub(V1, V0);
-        if (vlen(E) <= eps2) continue;
-        CVector Q = vunit(vcross(N, E));
-        if (!inclusive) {
-            float s0 = vdot(Pn, vsub(V0, B)), s1 = vdot(Pn, vsub(V1, B));
-            if (!(s0 * s1 < 0.0f)) continue;
-            float t = s0 / (s0 - s1);
-            if (t < lo || t > hi) continue;
-            float qa = vdot(Q, vsub(A, V1)), qb = vdot(Q, vsub(B, V1));
-            if (!(qb * qa < 0.0f)) continue;
-            float u = qa / (vdot(Q, A) - vdot(Q, B));
-            if (u < lo || u > hi) continue;
-            return true;
-        }
-        float c = std::fabs(vdot(vunit(E), vunit(AB)));
-        if (c >= hi) {
-            CVector D = vunit(AB);
-            float t = (vdot(D, B) - vdot(D, V0)) / (vdot(D, V1) - vdot(D, V0));
-            if (vlen(vsub(B, vadd(V0, vscale(E, t)))) < eps2) return true;
-            continue;
-        }
-        float t = (vdot(Pn, B) - vdot(Pn, V0)) / (vdot(Pn, V1) - vdot(Pn, V0));
-        float u = (vdot(Q, A) - vdot(Q, V1)) / (vdot(Q, A) - vdot(Q, B));
-        if (t >= -tol && t <= 1.0f + tol && u >= -tol && u <= 1.0f + tol) return true;
-    }
+    const CrossQuery q = crossQuery(V, N, a, b, inclusive);
+    for (CElement<int>* e = F->List.first; e; e = e->next)
+        if (edgeCrosses(V, q, e->data, (e->next ? e->next : F->List.first)->data)) return true;
     return false;
 }
 
 bool TRIANGULARISATION_PointsInsideTriangle(CVertex* V, CFigure* F, CVector N, int a, int b,
                                             int c)
 {
-    const float eps2 = SMALLF_TRIANGULARISATION2;
-    if (a == b || b == c || a == c) return false;
-    CVector A = P(V, a), B = P(V, b), C = P(V, c);
-    if (vlen(vsub(B, A)) <= eps2 || vlen(vsub(C, B)) <= eps2 || vlen(vsub(A, C)) <= eps2) return false;
-    CVector e1 = vunit(vcross(N, vsub(B, A)));
-    CVector e2 = vunit(vcross(N, vsub(C, B)));
-    CVector e3 = vunit(vcross(N, vsub(A, C)));
-    for (CElement<int>* e = F->List.first; e; e = e->next) {
-        int k = e->data;
-        if (k == a || k == b || k == c) continue;
-        CVector p = P(V, k);
-        if (vlen(vsub(p, A)) <= eps2 || vlen(vsub(p, B)) <= eps2 || vlen(vsub(p, C)) <= eps2) continue;
-        if (vdot(e1, vsub(p, A)) <= 0.0f && vdot(e2, vsub(p, B)) <= 0.0f && vdot(e3, vsub(p, C)) <= 0.0f)
-            return true;
-    }
+    const InsideQuery q = insideQuery(V, N, a, b, c);
+    if (!q.valid) return false;
+    for (CElement<int>* e = F->List.first; e; e = e->next)
+        if (pointInside(V, q, e->data)) return true;
     return false;
 }
 
@@ -333,13 +1091,7 @@ bool TRIANGULARISATION_PlanSecant(CVertex* V, CFigure* F, float a, float b, floa
 
 int FIGURE_Recurence(CFigure* F, CVertex* V, int i)
 {
-    const float eps2 = SMALLF_TRIANGULARISATION2;
-    const CVector& p = P(V, i);
-    int rc = 0;
-    for (CElement<int>* e = F->List.first; e; e = e->next)
-        if (nearPts(P(V, e->data), p, eps2)) rc++;
-    if (F->List.first && nearPts(P(V, F->List.first->data), p, eps2)) rc++;
-    return rc;
+    return rcAt(F, V, P(V, i), SMALLF_TRIANGULARISATION2);
 }
 
 bool FIGURE_Recurence(CFigure* F, CVertex* V, int i, int j, int k)
@@ -483,6 +1235,11 @@ bool Triangularisation0(CVertex* V, CList<CFigure>* figures, CVector N, CVertex*
     figures->DelEl(outer);
 
     const float small3 = SMALLF3;
+    // Many points to join: the bridge searches go through a spatial index (same bridges).
+    int total = M.List.count;
+    for (CElement<CFigure>* fe = figures->first; fe; fe = fe->next) total += fe->data.List.count;
+    JoinIndex join;
+    const bool indexed = total >= TRIANGULARISATION_INDEXED_FROM.load() && join.Build(V, &M, figures, N);
     int sweeps = 0;
     while (figures->count > 0 && sweeps < figures->count) {
         sweeps++;
@@ -497,12 +1254,22 @@ bool Triangularisation0(CVertex* V, CList<CFigure>* figures, CVector N, CVertex*
                 if (vdot(d, d) > small3 * small3) tiny = false;
             }
             if (tiny) {
+                if (indexed) join.DropHole(H);
                 figures->DelEl(he);
                 he = hnext;
                 continue;
             }
             bool found = false;
-            for (int pass = 0; pass < 2 && !found; pass++) {
+            if (indexed) {
+                join.Renumber();
+                int iw = 0, ih = 0;
+                for (int pass = 0; pass < 2 && !found; pass++) found = findBridge(join, V, H, N, pass == 0, iw, ih);
+                if (found) {
+                    H->BridgeOuter = iw;
+                    H->BridgeHole = ih;
+                }
+            }
+            for (int pass = 0; pass < 2 && !found && !indexed; pass++) {
                 bool inclusive = pass == 0;
                 float bestLen = 10000000.0f;
                 int iw = 0;
@@ -532,7 +1299,21 @@ bool Triangularisation0(CVertex* V, CList<CFigure>* figures, CVector N, CVertex*
                 }
             }
             if (found) {
+                int w = 0, h = 0;
+                std::vector<int> inserted;
+                if (indexed) {
+                    // The entries the splice puts after w: the hole from h round to h, then w.
+                    std::vector<int> hv;
+                    for (CElement<int>* e = H->List.first; e; e = e->next) hv.push_back(e->data);
+                    const int n = (int)hv.size(), st = H->BridgeHole;
+                    for (int i = st; i < n; i++) inserted.push_back(hv[(size_t)i]);
+                    for (int i = 0; i <= st; i++) inserted.push_back(hv[(size_t)i]);
+                    w = join.VertexAt(H->BridgeOuter);
+                    h = hv[(size_t)st];
+                    inserted.push_back(w);
+                }
                 M.Add(H->BridgeOuter, H, H->BridgeHole);
+                if (indexed) join.Spliced(H->BridgeOuter, inserted, w, h, H);
                 figures->DelEl(he);
                 sweeps = 0;
             }

@@ -38,6 +38,10 @@ extern std::atomic<float> SMALLF_TRIANGULARISATION3;
 extern std::atomic<int> SENS;                                // side convention, always 1
 extern std::atomic<int> OPTIMIZE_FORDEGEN;                   // final fan searches a good apex
 extern std::atomic<int> count_number_of_triangularisation;  // statistics only
+// Outlines of at least this many points (and hole joins over at least this many) find their
+// ear and bridge candidates through a spatial index; shorter ones are scanned, which is faster
+// there. Both give the same triangles in the same order.
+extern std::atomic<int> TRIANGULARISATION_INDEXED_FROM;
 
 bool Triangularisation(CVertex* V, CList<CFigure>* figures, CVector N, CVertex* outV,
                        CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL,

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "mesh/object3d.h"
@@ -294,4 +295,154 @@ TEST(Triangularisation, NegativeIndexIsRefused)
     EXPECT_EQ(list.count, 0);
     EXPECT_EQ(o.nf, 0);
     EXPECT_EQ(o.nv, 0);
+}
+
+namespace {
+
+// One triangulation of a list of outlines, with the spatial index from `indexedFrom` points on.
+struct Result {
+    std::vector<CShortFace> f;
+    std::vector<CVertex> v;
+    int nv = 0, nf = 0;
+    bool ok = false;
+};
+
+Result triangulate(std::vector<CVertex>& V, const std::vector<std::vector<int>>& outlines, CVector N, int indexedFrom)
+{
+    const int saved = TRIANGULARISATION_INDEXED_FROM;
+    TRIANGULARISATION_INDEXED_FROM = indexedFrom;
+    size_t total = 0;
+    CList<CFigure> list;
+    for (const auto& o : outlines) {
+        addFigure(list, o);
+        total += o.size();
+    }
+    Result r;
+    r.v.resize(total + 8);
+    r.f.resize(2 * total + 8);
+    r.ok = Triangularisation(V.data(), &list, N, r.v.data(), r.f.data(), &r.nv, &r.nf, 0, 0, 0, 0);
+    TRIANGULARISATION_INDEXED_FROM = saved;
+    return r;
+}
+
+struct Rng {
+    unsigned s;
+    float operator()()
+    {
+        s = s * 1103515245u + 12345u;
+        return (float)((s >> 8) & 0xFFFFFF) / 16777216.0f;
+    }
+};
+
+// A star-shaped outline of n points around (cx, cy), clockwise seen from +z (or the other way).
+std::vector<int> star(std::vector<Pt>& pts, Rng& rnd, float cx, float cy, float r, int n, bool clockwise, float wobble)
+{
+    std::vector<int> idx;
+    for (int i = 0; i < n; i++) {
+        float a = 6.2831853f * (float)i / (float)n * (clockwise ? -1.0f : 1.0f);
+        float rr = r * (1.0f - wobble * rnd());
+        idx.push_back((int)pts.size());
+        pts.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
+    }
+    return idx;
+}
+
+}  // namespace
+
+// The spatial index gives the triangles of the scans, in the same order: random star outlines
+// with star and square holes (some tiny, some touching), on axis planes and an oblique one.
+TEST(Triangularisation, IndexedSearchesGiveTheScansTriangles)
+{
+    Rng rnd{17};
+#ifdef __SANITIZE_ADDRESS__
+    const int cases = 16;
+#else
+    const int cases = 64;
+#endif
+    for (int c = 0; c < cases; c++) {
+        std::vector<Pt> pts;
+        std::vector<std::vector<int>> outlines;
+        const float R = 10.0f + 90.0f * rnd();
+        outlines.push_back(star(pts, rnd, 0, 0, R, 8 + (int)(rnd() * 200), true, c % 3 == 0 ? 0.0f : 0.5f));
+        const int holes = c % 4 == 0 ? 0 : (int)(rnd() * 30);
+        for (int h = 0; h < holes; h++) {
+            // Holes on a grid of cells inside the inner radius, so they do not overlap.
+            int gx = h % 6, gy = h / 6;
+            float s = R * 0.08f, x = -R * 0.3f + gx * s * 1.3f, y = -R * 0.3f + gy * s * 1.3f;
+            if (c % 2 == 0) {
+                int base = (int)pts.size();
+                float k = h % 7 == 0 ? 0.002f : s * 0.5f;  // some holes too small to bridge
+                pts.push_back({x, y});
+                pts.push_back({x + k, y});
+                pts.push_back({x + k, y + k});
+                pts.push_back({x, y + k});
+                outlines.push_back({base, base + 1, base + 2, base + 3});
+            } else {
+                outlines.push_back(star(pts, rnd, x + s * 0.5f, y + s * 0.5f, s * 0.45f, 3 + (int)(rnd() * 12), false, 0.4f));
+            }
+        }
+        // Now and then a point of the outer outline repeats an earlier one.
+        if (c % 5 == 1 && outlines[0].size() > 10) outlines[0][5] = outlines[0][2];
+        for (int plane = 0; plane < 2; plane++) {
+            std::vector<CVertex> V = makeVertices(pts);
+            CVector N = Nz();
+            if (plane == 1) {
+                // The same outlines on an oblique plane through (5, -3, 2).
+                const float a = 0.6f, b = 0.8f;
+                for (size_t i = 0; i < pts.size(); i++)
+                    V[i].Stok.Init(5 + pts[i].x, -3 + a * pts[i].y, 2 + b * pts[i].y);
+                N.Init(0, -b, a);
+            }
+            SCOPED_TRACE("case " + std::to_string(c) + " plane " + std::to_string(plane));
+            Result scan = triangulate(V, outlines, N, 1 << 30);
+            Result index = triangulate(V, outlines, N, 3);
+            ASSERT_EQ(index.ok, scan.ok);
+            ASSERT_EQ(index.nv, scan.nv);
+            ASSERT_EQ(index.nf, scan.nf);
+            int diff = 0;
+            for (int i = 0; i < scan.nf; i++)
+                diff += index.f[i].v0 != scan.f[i].v0 || index.f[i].v1 != scan.f[i].v1 || index.f[i].v2 != scan.f[i].v2;
+            for (int i = 0; i < scan.nv; i++)
+                diff += index.v[i].Stok.x != scan.v[i].Stok.x || index.v[i].Stok.y != scan.v[i].Stok.y;
+            EXPECT_EQ(diff, 0);
+        }
+    }
+}
+
+// Plates perforated by n x n square holes: every hole joins, the faces cover the plate less the
+// holes, and (for a plate small enough to scan) the index gives the scans' triangles.
+TEST(Triangularisation, PerforatedPlatesJoinEveryHole)
+{
+    for (int n : {6, 30}) {
+        SCOPED_TRACE(n);
+        const float side = 2.0f * n + 1;
+        std::vector<Pt> pts = {{-1, -1}, {-1, side - 1}, {side - 1, side - 1}, {side - 1, -1}};
+        std::vector<std::vector<int>> outlines = {{0, 1, 2, 3}};
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++) {
+                int b = (int)pts.size();
+                float x = 2.0f * i, y = 2.0f * j;
+                pts.push_back({x, y});
+                pts.push_back({x + 1, y});
+                pts.push_back({x + 1, y + 1});
+                pts.push_back({x, y + 1});
+                outlines.push_back({b, b + 1, b + 2, b + 3});
+            }
+        std::vector<CVertex> V = makeVertices(pts);
+        Result r = triangulate(V, outlines, Nz(), 64);
+        // 4 + 6 n^2 merged points, all triangulated.
+        EXPECT_EQ(r.nf, 4 + n * n * 6 - 2);
+        double area = 0;
+        for (int i = 0; i < r.nf; i++) {
+            const CVector &a = r.v[r.f[i].v0].Stok, &b = r.v[r.f[i].v1].Stok, &c = r.v[r.f[i].v2].Stok;
+            area += 0.5 * ((c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x));
+        }
+        EXPECT_NEAR(area, (double)side * side - n * n, 1e-2);
+        if (n <= 6) {
+            Result scan = triangulate(V, outlines, Nz(), 1 << 30);
+            EXPECT_EQ(r.ok, scan.ok);
+            ASSERT_EQ(r.nf, scan.nf);
+            for (int i = 0; i < r.nf; i++) EXPECT_TRUE(r.f[i].v0 == scan.f[i].v0 && r.f[i].v1 == scan.f[i].v1 && r.f[i].v2 == scan.f[i].v2);
+        }
+    }
 }
