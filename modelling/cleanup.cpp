@@ -1,0 +1,72 @@
+#include "modelling/cleanup.h"
+
+#include "mesh/object3d.h"
+
+#include <utility>
+
+namespace {
+
+bool nan3(const CVector& v) { return __nanish(v.x) || __nanish(v.y) || __nanish(v.z); }
+
+// The object takes R's vertices, faces and morph keys; R, holding the old ones, is released.
+void takeArrays(CObject3D* o, CObject3D* R)
+{
+    std::swap(o->Vertices, R->Vertices);
+    std::swap(o->nVertices, R->nVertices);
+    std::swap(o->Faces, R->Faces);
+    std::swap(o->nFaces, R->nFaces);
+    const int keys = o->nKeys > R->nKeys ? o->nKeys : R->nKeys;
+    for (int k = 0; k < keys && k < 1024; k++) std::swap(o->Keys[k], R->Keys[k]);
+    std::swap(o->nKeys, R->nKeys);
+    std::swap(o->KeyNames, R->KeyNames);
+    o->FreeMCV();  // indexed by the old vertices
+    o->NeighboursValid = 0;
+    o->SetFaces();
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 1;
+    R->Free();
+    delete R;
+}
+
+}  // namespace
+
+int CleanNaN(CObject3D* object)
+{
+    bool found = false;
+    for (int i = 0; i < object->nVertices; i++) {
+        CVertex& v = object->Vertices[i];
+        v.tag = 1;
+        if (nan3(v.Stok)) {
+            v.tag = 0;
+            found = true;
+        }
+        if (__nanish(v.Map.x)) {
+            v.Map.x = 0.0f;
+            found = true;
+        }
+        if (__nanish(v.Map.y)) {
+            v.Map.y = 0.0f;
+            found = true;
+        }
+    }
+    bool dropped = false;
+    for (int i = 0; i < object->nFaces; i++) {
+        CFace& f = object->Faces[i];
+        const bool keep = object->Vertices[f.v0].tag && object->Vertices[f.v1].tag && object->Vertices[f.v2].tag;
+        f.tag = keep ? 1 : 0;
+        dropped = dropped || !keep;
+    }
+    if (found || dropped) {
+        CObject3D* R = object->DuplicateSelected2(1);
+        if (R) takeArrays(object, R);
+    }
+    CVector* parts[2] = {&object->Coo, &object->Rot};
+    for (CVector* p : parts) {
+        float* c[3] = {&p->x, &p->y, &p->z};
+        for (float* x : c)
+            if (__nanish(*x)) {
+                *x = 0.0f;
+                found = true;
+            }
+    }
+    return found || dropped ? 1 : 0;
+}

@@ -1,0 +1,11 @@
+// Mesh repairs after operations that can leave invalid coordinates.
+#pragma once
+
+class CObject3D;
+
+// Zeroes NaN mapping coordinates and removes the faces that use a vertex with a NaN position
+// (vertices no kept face uses go with them; morph keys follow the kept vertices); NaN position
+// and rotation components of the object become 0. When no face would be left the object keeps
+// its arrays. Afterwards every vertex tag is 1 (0 for a NaN position) and every face tag 1 (0
+// for a face with such a corner). Returns 1 when it found anything to repair, else 0.
+int CleanNaN(CObject3D* object);

@@ -1,0 +1,116 @@
+#include "modelling/boxes.h"
+#include "modelling/cleanup.h"
+
+#include "mesh/object3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A unit cube centred on the origin: eight vertices, twelve faces.
+CObject3D* cube()
+{
+    CObject3D* o = new CObject3D;
+    o->Init(8, 12);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 8);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * 12);
+    for (int i = 0; i < 8; i++) o->Vertices[i].Stok.Init(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+    const int f[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                          {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    for (int i = 0; i < 12; i++) o->Faces[i].Init(f[i][0], f[i][1], f[i][2]);
+    o->SetFaces();
+    return o;
+}
+
+void destroy(CObject3D* o)
+{
+    o->Free();
+    delete o;
+}
+
+}  // namespace
+
+TEST(Boxes, LocalWorldAndTagged)
+{
+    CObject3D* o = cube();
+    CVector mn, mx;
+    EXPECT_EQ(Box(o, mn, mx), 8);
+    EXPECT_EQ(mn.x, -0.5f);
+    EXPECT_EQ(mx.z, 0.5f);
+    o->Coo.Init(10, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->Calculate();
+    EXPECT_EQ(BoxCalc(o, mn, mx), 8);
+    EXPECT_FLOAT_EQ(mn.x, 9.5f);
+    EXPECT_FLOAT_EQ(mx.x, 10.5f);
+    EXPECT_FLOAT_EQ(mn.y, -0.5f);
+    for (int i = 0; i < 8; i++) o->Vertices[i].tag = 0;
+    BoxTag(o, mn, mx);
+    EXPECT_EQ(mn.x, 10000000.0f);
+    EXPECT_EQ(mx.x, -10000000.0f);
+    o->Vertices[3].tag = 1;
+    BoxTag(o, mn, mx);
+    EXPECT_EQ(mn.x, 0.5f);
+    EXPECT_EQ(mn.y, 0.5f);
+    EXPECT_EQ(mn.z, -0.5f);
+    CObject3D empty;
+    EXPECT_EQ(Box(&empty, mn, mx), 0);
+    EXPECT_EQ(mn.y, 10000000.0f);
+    destroy(o);
+}
+
+TEST(CleanNaN, Repairs)
+{
+    {
+        CObject3D* o = cube();
+        o->Coo.Init(0, 0, 0);
+        o->Rot.Init(0, 0, 0);
+        CVertex* before = o->Vertices;
+        EXPECT_EQ(CleanNaN(o), 0);
+        EXPECT_EQ(o->Vertices, before);
+        for (int i = 0; i < 8; i++) EXPECT_EQ(o->Vertices[i].tag, 1);
+        for (int i = 0; i < 12; i++) EXPECT_EQ(o->Faces[i].tag, 1);
+        destroy(o);
+    }
+    {
+        // A NaN v only: zeroed, result 1, arrays rebuilt (all vertices are used here).
+        CObject3D* o = cube();
+        o->Coo.Init(0, 0, 0);
+        o->Rot.Init(0, NAN, 0);
+        o->Vertices[2].Map.y = NAN;
+        EXPECT_EQ(CleanNaN(o), 1);
+        EXPECT_EQ(o->nVertices, 8);
+        EXPECT_EQ(o->nFaces, 12);
+        EXPECT_EQ(o->Rot.y, 0.0f);
+        for (int i = 0; i < 8; i++) EXPECT_FALSE(std::isnan(o->Vertices[i].Map.y));
+        destroy(o);
+    }
+    {
+        // A NaN position removes its faces and the vertex.
+        CObject3D* o = cube();
+        o->Coo.Init(0, 0, 0);
+        o->Rot.Init(0, 0, 0);
+        o->Vertices[7].Stok.x = NAN;
+        EXPECT_EQ(CleanNaN(o), 1);
+        EXPECT_EQ(o->nVertices, 7);
+        EXPECT_EQ(o->nFaces, 9);  // vertex 7 has three faces
+        for (int i = 0; i < o->nVertices; i++) EXPECT_FALSE(std::isnan(o->Vertices[i].Stok.x));
+        for (int i = 0; i < o->nFaces; i++) EXPECT_EQ(o->Faces[i].p0, &o->Vertices[o->Faces[i].v0]);
+        destroy(o);
+    }
+    {
+        // Every face has a NaN corner: the arrays stay, every face tag 0.
+        CObject3D* o = cube();
+        o->Coo.Init(0, 0, 0);
+        o->Rot.Init(0, 0, 0);
+        for (int i = 0; i < 8; i += 7) o->Vertices[i].Stok.y = NAN;
+        for (int i = 1; i < 7; i++) o->Vertices[i].Stok.z = NAN;
+        EXPECT_EQ(CleanNaN(o), 1);
+        EXPECT_EQ(o->nFaces, 12);
+        for (int i = 0; i < 12; i++) EXPECT_EQ(o->Faces[i].tag, 0);
+        destroy(o);
+    }
+}

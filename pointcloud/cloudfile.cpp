@@ -1,0 +1,185 @@
+#include "pointcloud/cloudfile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const long long MAX_FILE = 1LL << 30;
+
+struct LineReader {
+    const char* p;
+    const char* end;
+    int line = 0;
+
+    // The next line that is neither blank nor a comment, as [begin, stop); false at the end.
+    bool next(const char*& begin, const char*& stop)
+    {
+        while (p < end) {
+            const char* s = p;
+            const char* e = static_cast<const char*>(std::memchr(p, '\n', (size_t)(end - p)));
+            if (!e) e = end;
+            p = e < end ? e + 1 : end;
+            line++;
+            while (s < e && (*s == ' ' || *s == '\t' || *s == '\r')) s++;
+            const char* t = e;
+            while (t > s && (t[-1] == ' ' || t[-1] == '\t' || t[-1] == '\r')) t--;
+            if (s == t || *s == '#') continue;
+            begin = s;
+            stop = t;
+            return true;
+        }
+        return false;
+    }
+};
+
+// The whitespace-separated words of a line.
+std::vector<std::string> words(const char* s, const char* e)
+{
+    std::vector<std::string> w;
+    while (s < e) {
+        while (s < e && (*s == ' ' || *s == '\t')) s++;
+        const char* b = s;
+        while (s < e && *s != ' ' && *s != '\t') s++;
+        if (s > b) w.emplace_back(b, s);
+    }
+    return w;
+}
+
+bool number(const std::string& w, float& out)
+{
+    if (w.empty() || w.size() > 64) return false;
+    char* stop = nullptr;
+    errno = 0;
+    double v = std::strtod(w.c_str(), &stop);
+    if (stop != w.c_str() + w.size() || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
+    out = (float)v;
+    return true;
+}
+
+bool fail(std::string& error, int line, const std::string& what)
+{
+    error = "line " + std::to_string(line) + ": " + what;
+    return false;
+}
+
+bool readValues(const std::vector<std::string>& w, size_t n, float* out, int line, std::string& error)
+{
+    for (size_t k = 0; k < n; k++)
+        if (!number(w[k], out[k])) return fail(error, line, "'" + w[k] + "' is not a finite number");
+    return true;
+}
+
+bool readXyz(LineReader& r, std::vector<float>& points, std::vector<float>& normals, std::string& error)
+{
+    const char *s, *e;
+    size_t perLine = 0;
+    while (r.next(s, e)) {
+        std::vector<std::string> w = words(s, e);
+        if (w.size() != 3 && w.size() != 6)
+            return fail(error, r.line, "expected x y z or x y z nx ny nz, found " + std::to_string(w.size()) + " values");
+        if (perLine == 0) perLine = w.size();
+        if (w.size() != perLine)
+            return fail(error, r.line, "expected " + std::to_string(perLine) + " values like the lines before");
+        float v[6];
+        if (!readValues(w, w.size(), v, r.line, error)) return false;
+        points.insert(points.end(), v, v + 3);
+        if (perLine == 6) normals.insert(normals.end(), v + 3, v + 6);
+    }
+    return true;
+}
+
+bool readOff(LineReader& r, std::vector<float>& points, std::string& error)
+{
+    const char *s, *e;
+    if (!r.next(s, e)) return fail(error, r.line, "empty file, expected OFF");
+    std::vector<std::string> w = words(s, e);
+    if (w.empty() || w[0] != "OFF") return fail(error, r.line, "expected OFF");
+    w.erase(w.begin());
+    if (w.empty()) {
+        if (!r.next(s, e)) return fail(error, r.line, "missing vertex, face and edge counts");
+        w = words(s, e);
+    }
+    if (w.size() < 2) return fail(error, r.line, "expected the vertex and face counts");
+    long long nv = -1;
+    {
+        char* stop = nullptr;
+        errno = 0;
+        nv = std::strtoll(w[0].c_str(), &stop, 10);
+        if (stop != w[0].c_str() + w[0].size() || errno == ERANGE || nv < 0)
+            return fail(error, r.line, "bad vertex count '" + w[0] + "'");
+    }
+    // Each vertex line takes at least six bytes ("0 0 0\n"): a larger count is a damaged file.
+    if (nv > (long long)(r.end - r.p) / 6 + 1)
+        return fail(error, r.line, "vertex count " + w[0] + " is more than the file can hold");
+    points.reserve((size_t)nv * 3);
+    for (long long i = 0; i < nv; i++) {
+        if (!r.next(s, e)) return fail(error, r.line, "file ends after " + std::to_string(i) + " of " + w[0] + " vertices");
+        std::vector<std::string> v = words(s, e);
+        if (v.size() < 3) return fail(error, r.line, "a vertex needs x y z");
+        float x[3];
+        if (!readValues(v, 3, x, r.line, error)) return false;
+        for (size_t k = 3; k < v.size(); k++) {
+            float extra;
+            if (!number(v[k], extra)) return fail(error, r.line, "'" + v[k] + "' is not a finite number");
+        }
+        points.insert(points.end(), x, x + 3);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadCloudText(const char* text, size_t size, bool off, std::vector<float>& points, std::vector<float>& normals,
+                   std::string& error)
+{
+    points.clear();
+    normals.clear();
+    LineReader r{text, text + size};
+    bool ok = off ? readOff(r, points, error) : readXyz(r, points, normals, error);
+    if (!ok) {
+        points.clear();
+        normals.clear();
+    }
+    return ok;
+}
+
+bool ReadCloudFile(const char* path, std::vector<float>& points, std::vector<float>& normals, std::string& error)
+{
+    const char* dot = std::strrchr(path, '.');
+    const char* slash = std::strrchr(path, '/');
+    std::string ext = dot && (!slash || dot > slash) ? dot + 1 : "";
+    for (char& c : ext) c = (char)std::tolower((unsigned char)c);
+    if (ext != "xyz" && ext != "off") {
+        error = "unknown cloud format (expected .xyz or .off)";
+        return false;
+    }
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        if ((long long)(text.size() + n) > MAX_FILE) {
+            std::fclose(f);
+            error = "file larger than 1 GiB";
+            return false;
+        }
+        text.append(buffer, n);
+    }
+    const bool readError = std::ferror(f);
+    std::fclose(f);
+    if (readError) {
+        error = "read error";
+        return false;
+    }
+    return ReadCloudText(text.data(), text.size(), ext == "off", points, normals, error);
+}

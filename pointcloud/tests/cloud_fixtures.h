@@ -1,0 +1,120 @@
+// Generated clouds, known motions and the real clouds of Debian's libcgal-demo for the tests.
+#pragma once
+
+#include "pointcloud/cloudfile.h"
+#include "pointcloud/matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+// Heavy property loops run fewer cases under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int FIXTURE_SCALE = 4;
+#else
+constexpr int FIXTURE_SCALE = 1;
+#endif
+
+// A rotation about a unit axis by an angle in radians (column-vector convention: x -> R x).
+inline Matrix RotationAxisAngle(float ax, float ay, float az, float angle)
+{
+    float l = std::sqrt(ax * ax + ay * ay + az * az);
+    ax /= l;
+    ay /= l;
+    az /= l;
+    const float c = std::cos(angle), s = std::sin(angle), C = 1 - c;
+    const float r[9] = {c + ax * ax * C,      ax * ay * C - az * s, ax * az * C + ay * s,
+                        ay * ax * C + az * s, c + ay * ay * C,      ay * az * C - ax * s,
+                        az * ax * C - ay * s, az * ay * C + ax * s, c + az * az * C};
+    return Matrix(3, 3, r);
+}
+
+// Angle in degrees of the rotation A B' (how far A is from B).
+inline float RotationDistanceDegrees(const Matrix& A, const Matrix& B)
+{
+    Matrix D = A * ~B;
+    float tr = D(0, 0) + D(1, 1) + D(2, 2);
+    float c = (tr - 1.0f) * 0.5f;
+    if (c > 1) c = 1;
+    if (c < -1) c = -1;
+    return std::acos(c) * 57.2957795f;
+}
+
+// Moves 3-float points by x -> R x + t.
+inline std::vector<float> MovePoints(const std::vector<float>& p, const Matrix& R, const float* t)
+{
+    std::vector<float> q(p.size());
+    for (size_t i = 0; i < p.size(); i += 3)
+        for (int j = 0; j < 3; j++) q[i + j] = R(j, 0) * p[i] + R(j, 1) * p[i + 1] + R(j, 2) * p[i + 2] + t[j];
+    return q;
+}
+
+// Largest extent of the points' box.
+inline float CloudSize(const std::vector<float>& p)
+{
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (size_t i = 0; i < p.size(); i += 3)
+        for (int j = 0; j < 3; j++) {
+            lo[j] = std::min(lo[j], p[i + j]);
+            hi[j] = std::max(hi[j], p[i + j]);
+        }
+    return std::max(hi[0] - lo[0], std::max(hi[1] - lo[1], hi[2] - lo[2]));
+}
+
+// An asymmetric surface cloud: points on a bumpy, lopsided sheet-and-ridge shape with no symmetry
+// an ICP could slide along.
+inline std::vector<float> AsymmetricCloud(int n, std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> p;
+    p.reserve((size_t)n * 3);
+    for (int i = 0; i < n; i++) {
+        float x = u(rng), z = u(rng) * 0.7f;
+        float y = 0.35f * std::sin(2.3f * x + 0.4f) * std::cos(3.1f * z) + 0.25f * x * x * x + 0.15f * z;
+        if (i % 4 == 0) y += 0.4f * std::exp(-8.0f * ((x - 0.4f) * (x - 0.4f) + (z + 0.2f) * (z + 0.2f)));
+        p.insert(p.end(), {x, y, z});
+    }
+    return p;
+}
+
+// A file of Debian's libcgal-demo data archive (data/points_3/NAME), extracted once per process
+// into the test's scratch folder; empty with a test failure when the archive is missing.
+inline std::string CgalDataFile(const std::string& name)
+{
+    const std::string archive = "/usr/share/doc/libcgal-dev/data.tar.gz";
+    const std::string out = "cgal_" + name;
+    if (FILE* f = std::fopen(out.c_str(), "rb")) {
+        std::fclose(f);
+        return out;
+    }
+    if (FILE* f = std::fopen(archive.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        ADD_FAILURE() << archive << " is missing: install libcgal-demo (scripts/install-deps)";
+        return "";
+    }
+    const std::string cmd = "tar -xzOf " + archive + " --occurrence data/points_3/" + name + " > " + out;
+    if (std::system(cmd.c_str()) != 0) {
+        ADD_FAILURE() << "cannot extract data/points_3/" << name;
+        return "";
+    }
+    return out;
+}
+
+// The points (and normals, when the file has them) of a libcgal-demo cloud.
+inline bool LoadCgalCloud(const std::string& name, std::vector<float>& points, std::vector<float>& normals)
+{
+    const std::string path = CgalDataFile(name);
+    if (path.empty()) return false;
+    std::string error;
+    if (!ReadCloudFile(path.c_str(), points, normals, error)) {
+        ADD_FAILURE() << name << ": " << error;
+        return false;
+    }
+    return true;
+}
