@@ -1,5 +1,6 @@
 // Script bytecode against Lua 5.4 on the same small programs: recursive fibonacci, nested int
-// loops, nested float loops and array sums. Each benchmark runs both, one after the other, and
+// loops, nested float loops, array sums and string building; and whole vectors and matrices
+// against the same work in plain floats. Each benchmark runs both, one after the other, and
 // reports their times per run and the ratio ours / Lua (below 1: ours is faster).
 #include <benchmark/benchmark.h>
 
@@ -52,6 +53,27 @@ const Workload ARRAY_SUMS = {
     "local a, f = {}, {} for i = 1, 1000 do a[i] = i - 1 f[i] = (i - 1) * 0.5 end\n"
     "function run() local s, t = 0, 0.0 for k = 1, 50 do for i = 1, 1000 do s = s + a[i] t = t + f[i] end end "
     "return s + t end\n"};
+
+const Workload STRINGS = {
+    "char buf[1024];\nchar tmp[32];\nint n;\nvoid LOOP()\n{\nint k, i;\nfor (k = 0; k < 20; k++)\n{\nstrcpy(buf, \"\");\n"
+    "for (i = 0; i < 100; i++)\n{\nsprintf(tmp, \"%d,\", i);\nstrncpy(buf, buf, 1000, tmp, 8);\n}\n}\nn = strlen(buf);\n}\n",
+    "function run() local s for k = 1, 20 do s = \"\" for i = 0, 99 do s = s .. string.format(\"%d,\", i) end end "
+    "return #s end\n"};
+
+// The same transform written with whole values and with plain floats.
+const char* const VECTOR_LOOP =
+    "matrix m;\nvector v = {1,2,3};\nvector w = {0.5,0.25,0.125};\nint n = 1000;\n"
+    "void OPEN()\n{\nm.RotationDegrees(10,20,30);\nm.MulTranslation(1,2,3);\n}\n"
+    "void LOOP()\n{\nint i;\nfor (i = 0; i < n; i++)\n{\nv = v * m - w;\n}\n}\n";
+const char* const FLOAT_LOOP =
+    "float a11, a12, a13, a21, a22, a23, a31, a32, a33, a41, a42, a43;\nfloat x = 1, y = 2, z = 3;\n"
+    "float x2, y2, z2;\nint n = 1000;\nmatrix m;\n"
+    "void OPEN()\n{\nm.RotationDegrees(10,20,30);\nm.MulTranslation(1,2,3);\na11 = m.a11;\na12 = m.a12;\n"
+    "a13 = m.a13;\na21 = m.a21;\na22 = m.a22;\na23 = m.a23;\na31 = m.a31;\na32 = m.a32;\na33 = m.a33;\n"
+    "a41 = m.a41;\na42 = m.a42;\na43 = m.a43;\n}\n"
+    "void LOOP()\n{\nint i;\nfor (i = 0; i < n; i++)\n{\nx2 = x * a11 + y * a21 + z * a31 + a41 - 0.5;\n"
+    "y2 = x * a12 + y * a22 + z * a32 + a42 - 0.25;\nz2 = x * a13 + y * a23 + z * a33 + a43 - 0.125;\nx = x2;\n"
+    "y = y2;\nz = z2;\n}\n}\n";
 
 // A compiled program of ours with the entry functions the workload lacks.
 Program* compile(const Workload& w) {
@@ -128,10 +150,43 @@ void compare(benchmark::State& st, const Workload& w) {
     delete p;
 }
 
+double runTimes(Program* p, benchmark::State& st, int turns) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < turns; k++) p->loopFunction->floatExecute(nullptr, nullptr);
+    (void)st;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Whole vectors and matrices against the same work in plain floats, both ours.
+void BM_VectorsAgainstFloats(benchmark::State& st) {
+    Program* vec = compile(Workload{VECTOR_LOOP, ""});
+    Program* flt = compile(Workload{FLOAT_LOOP, ""});
+    if (!vec || !flt) {
+        st.SkipWithError("a program does not compile");
+        delete vec;
+        delete flt;
+        return;
+    }
+    double tv = 0, tf = 0;
+    for (auto _ : st) {
+        tv += runTimes(vec, st, 1);
+        tf += runTimes(flt, st, 1);
+    }
+    double n = (double)st.iterations();
+    st.counters["vectors_ms"] = tv / n * 1e3;
+    st.counters["floats_ms"] = tf / n * 1e3;
+    st.counters["vectors/floats"] = tf > 0 ? tv / tf : 0;
+    vec->Release();
+    flt->Release();
+    delete vec;
+    delete flt;
+}
+
 void BM_Fibonacci(benchmark::State& st) { compare(st, FIB); }
 void BM_NestedIntLoops(benchmark::State& st) { compare(st, INT_LOOPS); }
 void BM_NestedFloatLoops(benchmark::State& st) { compare(st, FLOAT_LOOPS); }
 void BM_ArraySums(benchmark::State& st) { compare(st, ARRAY_SUMS); }
+void BM_StringBuilding(benchmark::State& st) { compare(st, STRINGS); }
 
 }  // namespace
 
@@ -139,3 +194,5 @@ BENCHMARK(BM_Fibonacci)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestedIntLoops)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestedFloatLoops)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArraySums)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringBuilding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorsAgainstFloats)->Unit(benchmark::kMillisecond);

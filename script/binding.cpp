@@ -81,7 +81,9 @@ bool pointInto(Fonction* caller, Variable& P, Variable* v, int64_t e, int f, boo
     if (setText) P.text = (char*)p;
     if (f >= 0) {
         P.count = 1;
+        // a char member is a text of its extent; any other member reaches to the block's end
         if (s.fieldKinds[f] == FIELD_CHAR) P.length = s.fieldExtents[f];
+        else P.length = (int32_t)(RecordBound(v) * s.size - word * 4);
     } else {
         P.type = v->type;
         P.structIndex = v->structIndex;

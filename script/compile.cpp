@@ -23,22 +23,6 @@ namespace {
 constexpr int MAX_OPEN_LOOPS = 16;  // for loops, and while loops, open at once in one execution
 const char* const TOO_LONG = "statement too long (255 characters at most)...";
 
-// The features of later work that a tree may use: a message for the first one met.
-const char* unbuilt(OpNode* n) {
-    for (; n; n = n->sub) {
-        if (n->kind == NODE_XFUNCTION) return "string functions are not available yet";
-        if (n->kind == NODE_FUNCTION && n->text && n->text[0] == 'H') return "hash methods are not available yet";
-        if (const char* m = unbuilt(n->left)) return m;
-        if (const char* m = unbuilt(n->right)) return m;
-        if (const char* m = unbuilt(n->sub2)) return m;
-    }
-    return nullptr;
-}
-
-void reportUnbuilt(OpNode* n, const char* text) {
-    if (const char* m = unbuilt(n)) AddDebug(m, text);
-}
-
 bool plainVariable(const OpNode* n) { return n && (n->intPtr || n->floatPtr); }
 
 }  // namespace
@@ -207,7 +191,8 @@ void Fonction::Compile() {
         SetCodePointer(&s);
         s.codePointer = array_fnops[s.codeIndex];
         // a statement whose trees did not build runs nothing
-        bool needsValue = s.codeIndex <= 8 || (s.codeIndex >= 17 && !s.actionCode);
+        if (s.codeIndex == 10) continue;  // a text allocation runs from its texts
+        bool needsValue = s.codeIndex <= 9 || (s.codeIndex >= 17 && !s.actionCode);
         if (!s.tree3 || (needsValue && !s.tree1)) s.codePointer = nullptr;
     }
     SetFnDebug("main code");
@@ -233,7 +218,6 @@ void Fonction::compileStatement(int i) {
             callLimit = 0;
             OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree1);
             callLimit = 1;
-            reportUnbuilt(s.tree1, source.c_str());
             s.elseIndex = -1;
             int depth = 1, e = nbStatements;
             for (int j = i + 1; j < nbStatements; j++) {
@@ -279,7 +263,6 @@ void Fonction::compileStatement(int i) {
             if (s.textB && encodeInto(s.textB, enc)) s.tree1 = NodeEvalueBooleanExpressionPosLen(s.textB, 0, (int)strlen(s.textB));
             hasCharMember = 0;
             OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree1);
-            reportUnbuilt(s.tree1, source.c_str());
             s.jumpIndex = matchingEnd(this, i, {TYPE_WHILE}, {TYPE_ENDWHILE}, nullptr);
             mergeLast = mergeHead = -1;
             return;
@@ -292,10 +275,7 @@ void Fonction::compileStatement(int i) {
                 s.tree2 = NodeRecursEvalueSymbolicExpression(s.textC, 0, (int)strlen(s.textC));
             if (s.textB && encodeInto(s.textB, RecursCompileSymbolicExpression(s.textB)))
                 s.tree1 = NodeRecursEvalueSymbolicExpression(s.textB, 0, (int)strlen(s.textB));
-            for (OpNode* t : {s.tree1, s.tree2, s.tree3}) {
-                OptimiseNodeRecursEvalueSymbolicExpression(0, t);
-                reportUnbuilt(t, source.c_str());
-            }
+            for (OpNode* t : {s.tree1, s.tree2, s.tree3}) OptimiseNodeRecursEvalueSymbolicExpression(0, t);
             const char* st = s.textA ? s.textA : "";
             auto digit = [&](char c) { return c >= '0' && c <= '9' ? c - '0' : 0; };
             if (strcmp(st, "++") == 0) s.step = 1;
@@ -325,7 +305,6 @@ void Fonction::compileStatement(int i) {
             std::string source = t ? t : "";
             if (t && encodeInto(t, RecursCompileSymbolicExpression(t))) s.tree1 = NodeRecursEvalueSymbolicExpression(t, 0, (int)strlen(t));
             OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree1);
-            reportUnbuilt(s.tree1, source.c_str());
             mergeLast = mergeHead = -1;
             return;
         }
@@ -341,16 +320,20 @@ bool Fonction::compileAssignment(int i) {
     s.jumpIndex = i + 1;
     s.valueCode = nullptr;
     if (!s.textA || !s.textB || !s.textC) return true;
+    // a text variable given storage: "malloc(size)"
     if (TypeVariableChar2(s.textA) && !strchr(s.textA, '[')) {
-        AddDebug("text assignments are not available yet", s.textA);
+        std::string a = s.textA;
+        char* inner = rs_str_parentheses_return_str2(s.textC);
+        std::string size = inner ? inner : "";
+        encodeInto(s.textA, RecursCompileSymbolicExpression(a.c_str()));
+        char* enc = RecursCompileSymbolicExpression(size.c_str());
+        std::string value = "malloc(" + std::string(enc ? enc : "") + ")";
+        if (value.size() > (size_t)STATEMENT_MAX) AddDebug(TOO_LONG, a.c_str());
+        else snprintf(s.textC, STATEMENT_TEXT_SIZE, "%s", value.c_str());
         mergeLast = mergeHead = -1;
         return true;
     }
-    if (TypeVariableStructure(s.textC) || TypeVariableStructure(s.textA)) {
-        AddDebug("vector and matrix statements are not available yet", s.textA);
-        mergeLast = mergeHead = -1;
-        return true;
-    }
+    if (TypeVariableStructure(s.textC) || TypeVariableStructure(s.textA)) return compileStructureAssignment(i);
     // compound operators: only "=", "+=" and "-=" remain
     std::string op = s.textB, a = s.textA, c = s.textC;
     bool member = a.find('.') != std::string::npos;
@@ -378,7 +361,10 @@ bool Fonction::compileAssignment(int i) {
     if (s.textC[0] && !encodeInto(s.textC, RecursCompileSymbolicExpression(s.textC))) return true;
     s.tree3 = NodeRecursEvalueSymbolicExpression(s.textA, 0, (int)strlen(s.textA));
     if (usesXFunction) {
-        AddDebug("string functions are not available yet", a.c_str());
+        // the value calls a string operation: the statement runs on its trees
+        OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree3);
+        s.tree1 = NodeRecursEvalueSymbolicExpression(s.textC, 0, (int)strlen(s.textC));
+        OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree1);
         mergeLast = mergeHead = -1;
         return true;
     }
@@ -389,12 +375,8 @@ bool Fonction::compileAssignment(int i) {
     callLimit = 2;
     OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree3);
     callLimit = 1;
-    if (hasCharMember) {
-        AddDebug("text members of structures are not available yet", a.c_str());
-        mergeLast = mergeHead = -1;
-        return true;
-    }
-    if (hasStructArray) s.statementKind = TYPE_OPERATIONTABST;
+    if (hasCharMember) s.statementKind = TYPE_OPERATIONCHST;
+    else if (hasStructArray) s.statementKind = TYPE_OPERATIONTABST;
     else if (s.tree3) {
         OpNode* t = s.tree3;
         int k = t->kind;
@@ -414,10 +396,8 @@ bool Fonction::compileAssignment(int i) {
     callLimit = 2;
     OptimiseNodeRecursEvalueSymbolicExpression(0, s.tree1);
     callLimit = 1;
-    reportUnbuilt(s.tree1, a.c_str());
     if (hasCharMember || hasStructArray) {
-        if (hasCharMember) AddDebug("text members of structures are not available yet", a.c_str());
-        else s.statementKind = TYPE_OPERATIONTABST;
+        s.statementKind = hasCharMember ? TYPE_OPERATIONCHST : TYPE_OPERATIONTABST;
         targetIsInt = 0;
         mergeLast = mergeHead = -1;
         return true;
@@ -442,6 +422,64 @@ bool Fonction::compileAssignment(int i) {
     return true;
 }
 
+bool Fonction::compileStructureAssignment(int i) {
+    OperationScaned& s = statements[i];
+    s.genericAssign = 1;
+    mergeLast = mergeHead = -1;
+    std::string a = s.textA, op = s.textB, c = s.textC;
+    if (TypeVariableStructureVM(s.textC) || TypeVariableStructureVM(s.textA)) {
+        AddDebug("vector matrix pixel structures allowed", a.c_str());
+        return false;
+    }
+    int messages = list_debug_strings.count;
+    if (op == "++" || op == "--") {
+        AddDebug("invalid operator...structure used as numerical", a.c_str());
+        return false;
+    }
+    if (op == "+=" || op == "-=" || op == "*=" || op == "/=") {
+        c = "(" + a + ")" + op[0] + "(" + c + ")";
+        op = "=";
+    }
+    if (c.size() > (size_t)STATEMENT_MAX) {
+        AddDebug(TOO_LONG, a.c_str());
+        return true;
+    }
+    snprintf(s.textB, STATEMENT_TEXT_SIZE, "%s", op.c_str());
+    snprintf(s.textC, STATEMENT_TEXT_SIZE, "%s", c.c_str());
+    structMode = 1;
+    bool ok = encodeInto(s.textA, RecursCompileSymbolicExpression(s.textA));
+    structMode = 0;
+    if (ok) {
+        structMode = 1;
+        ok = encodeInto(s.textC, RecursCompileSymbolicExpression(s.textC));
+        structMode = 0;
+    }
+    if (!ok || list_debug_strings.count != messages) return true;
+    s.stride = (int32_t)strlen(s.textC);
+    s.tree1 = NodeGenericRecursEvalueSymbolicExpression(s.textC, 0, (int)strlen(s.textC));
+    if (list_debug_strings.count != messages || !s.tree1) return true;
+    pos_temp_sc_generic = 0;
+    int valueKind = GenericNodeRecursEvalueSymbolicExpressionType(s.tree1).kind;
+    // the pool holds every value computed in one statement
+    if (pos_temp_sc_generic > GENERIC_POOL_FLOATS) {
+        AddDebug("vector expression too large (1024 floats of results at most)...", a.c_str());
+        FreeOpNode(s.tree1);
+        s.tree1 = nullptr;
+        return true;
+    }
+    OpNode* target = NodeGenericRecursEvalueSymbolicExpression(s.textA, 0, (int)strlen(s.textA));
+    pos_temp_sc_generic = 0;
+    int targetKind = GenericNodeRecursEvalueSymbolicExpressionType(target).kind;
+    FreeOpNode(target);
+    pos_temp_sc_generic = 0;
+    if (valueKind != targetKind || valueKind == GENERIC_NONE) {
+        AddDebug("unmatching structure type (vector matrix float)", a.c_str());
+        return false;
+    }
+    s.tree3 = NodeGenericAffectationVecteur(s.textA, s.tree1);
+    return true;
+}
+
 void Fonction::compileCall(int i) {
     OperationScaned& s = statements[i];
     mergeLast = mergeLast;  // kept until the rules below decide
@@ -452,15 +490,9 @@ void Fonction::compileCall(int i) {
     std::string fname = paren == std::string::npos ? text : text.substr(0, paren);
     int n = QuelleFonction(fname.c_str());
     int x = QuelleCharPtrFonction(fname.c_str());
-    if (n < 0 && x >= 0) {
-        AddDebug("string functions are not available yet", text.c_str());
-        mergeLast = mergeHead = -1;
-        return;
-    }
     if (n < 0) {
-        if (fname.find('.') != std::string::npos) AddDebug("method statements are not available yet", text.c_str());
-        else AddDebug(FunctionSeeming("unknown use of function...", fname.c_str()), text.c_str());
         mergeLast = mergeHead = -1;
+        compileMethodCall(i, x);
         return;
     }
     Fonction* g = CalleeOf(this, n);
@@ -505,7 +537,6 @@ void Fonction::compileCall(int i) {
         buf.push_back(0);
         node->sub = CompileNodeParamsFonctions(this, g, buf.data());
     }
-    for (OpNode* a = node->sub; a; a = a->sub) reportUnbuilt(a->right, text.c_str());
     s.jumpIndex = i + 1;
     if (node->kind == NODE_RECURSIVE_CALL) {
         mergeLast = mergeHead = -1;
@@ -545,4 +576,60 @@ void Fonction::compileCall(int i) {
     }
     if (b->count == 0) delete b;
     else s.actionCode = b;
+}
+
+void Fonction::compileMethodCall(int i, int x) {
+    OperationScaned& s = statements[i];
+    std::string text = s.textB;
+    std::string out;
+    if (x >= 0) {
+        // a string operation: "X" and its number, run from its text
+        char* inner = rs_str_parentheses_return_str2(text.c_str());
+        char* enc = CompileParametresX(x, inner ? inner : "");
+        out = "X";
+        out += (char)(unsigned char)(x + 128);
+        out += "(" + std::string(enc ? enc : "") + ")";
+    } else {
+        char* m = GetOOMethod(text.c_str());
+        if (!m) {
+            size_t paren = text.find('(');
+            std::string fname = paren == std::string::npos ? text : text.substr(0, paren);
+            AddDebug(FunctionSeeming("unknown use of function...", fname.c_str()), text.c_str());
+            return;
+        }
+        out = m;
+        if (out[0] == 'N') {
+            // a vector's Zero or Init: the three floats of the arguments, stored from the object
+            size_t open = std::string::npos;
+            int depth = 0;
+            for (size_t k = out.size(); k-- > 0;) {
+                if (out[k] == ')') depth++;
+                else if (out[k] == '(' && --depth == 0) {
+                    open = k;
+                    break;
+                }
+            }
+            size_t colon = out.find(':');
+            if (open == std::string::npos || colon == std::string::npos || colon > open) return;
+            std::string args = out.substr(open + 1, out.size() - open - 2);
+            Fonction temp;
+            temp.Init();
+            temp.program = program;
+            temp.globals = globals;
+            temp.nbGlobals = nbGlobals;
+            temp.nbParams = 3;
+            for (int k = 0; k < 3; k++) temp.params[k].type = VAR_FLOAT;
+            std::string list = (unsigned char)out[1] == 128 ? std::string("0,0,0") : args;
+            std::vector<char> buf(list.begin(), list.end());
+            buf.push_back(0);
+            s.tree1 = list.empty() ? nullptr : CompileNodeParamsFonctions(this, &temp, buf.data());
+            out = out.substr(colon + 1, open - colon - 1);
+            s.statementKind = TYPE_VECINIT;
+        }
+    }
+    if (out.size() > (size_t)STATEMENT_MAX) {
+        AddDebug(TOO_LONG, text.c_str());
+        return;
+    }
+    memcpy(s.textB, out.c_str(), out.size() + 1);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <xmmintrin.h>
 
 #include "script/fastmath.h"
@@ -14,6 +15,14 @@
 #include "script/udstructure.h"
 
 namespace {
+
+// An inline string operation in a range: its number byte and the text from its '(' on.
+int xCall(Fonction* f, const char* t, int start, int length) {
+    if (length < 2) return 0;
+    std::string r(t + start, (size_t)length);
+    size_t open = r.find('(', 2);
+    return f->DoXFunction(((unsigned char)r[1] + 128) & 255, open == std::string::npos ? "" : r.c_str() + open);
+}
 
 bool isMathsLetter(char c) { return c && strchr("QRSUWYZqrswz", c) != nullptr; }
 
@@ -276,18 +285,12 @@ int Fonction::IntRecursEvalueSymbolicExpression(const char* t, int start, int le
         AffecteValeursParametresFonctionReturn(this, callee, args);
         return r;
     }
-    if (c == 'X') {
-        SetScriptRuntimeError("String functions are not available yet.");
-        return 0;
-    }
-    if (c == 'H') {
-        SetScriptRuntimeError("Hash methods are not available yet.");
-        return 0;
-    }
+    if (c == 'X') return xCall(this, t, start, length);
+    if (c == 'H') return HashPeek(this, t + start, length);
     if (isMathsLetter(c)) {
         float x = (float)IntRecursEvalueSymbolicExpression(t, start + 1, length - 1);
         if (c == 'Y') return ScriptTrunc(approxSqrt(x));
-        if (c == 'U') return abs((int)x);
+        if (c == 'U') return x < 0 ? ScriptTrunc(-x) : ScriptTrunc(x);
         return ScriptTrunc(mathsOf(c, x));
     }
     if (isfloat(t, start, length)) return ScriptTrunc(scanfloat(t, start, length));
@@ -394,14 +397,8 @@ float Fonction::FloatRecursEvalueSymbolicExpression(const char* t, int start, in
         AffecteValeursParametresFonctionReturn(this, callee, args);
         return r;
     }
-    if (c == 'X') {
-        SetScriptRuntimeError("String functions are not available yet.");
-        return 0;
-    }
-    if (c == 'H') {
-        SetScriptRuntimeError("Hash methods are not available yet.");
-        return 0;
-    }
+    if (c == 'X') return (float)xCall(this, t, start, length);
+    if (c == 'H') return (float)HashPeek(this, t + start, length);
     if (isMathsLetter(c)) return mathsOf(c, FloatRecursEvalueSymbolicExpression(t, start + 1, length - 1));
     if (isfloat(t, start, length)) return scanfloat(t, start, length);
     return (float)scanint(t, start, length);

@@ -143,11 +143,9 @@ int Fonction::IntNodeRecursEvalueSymbolicExpression(OpNode* node) {
                 int32_t a = IntNodeRecursEvalueSymbolicExpression(node->sub);
                 return a < 0 ? (int32_t)(0u - (uint32_t)a) : a;  // |INT_MIN| wraps to itself
             }
-            if (node->text && node->text[0] == 'H') SetScriptRuntimeError("Hash methods are not available yet.");
+            if (node->text && node->text[0] == 'H') return HashPeek(this, node->text, (int)strlen(node->text));
             return 0;
-        case NODE_XFUNCTION:
-            SetScriptRuntimeError("String functions are not available yet.");
-            return 0;
+        case NODE_XFUNCTION: return DoXFunction(node->value, node->text ? node->text : "");
         case NODE_SHL: {
             int32_t a = IntNodeRecursEvalueSymbolicExpression(node->left);
             return (int32_t)((uint32_t)a << ((node->right ? node->right->value : 0) & 31));
@@ -216,11 +214,9 @@ float Fonction::FloatNodeRecursEvalueSymbolicExpression(OpNode* node) {
         case NODE_FUNCTION:
             if (node->mathFn) return node->mathFn(FloatNodeRecursEvalueSymbolicExpression(node->sub));
             if (node->text && node->text[0] == 'U') return f_absolute(FloatNodeRecursEvalueSymbolicExpression(node->sub));
-            if (node->text && node->text[0] == 'H') SetScriptRuntimeError("Hash methods are not available yet.");
+            if (node->text && node->text[0] == 'H') return (float)HashPeek(this, node->text, (int)strlen(node->text));
             return 0;
-        case NODE_XFUNCTION:
-            SetScriptRuntimeError("String functions are not available yet.");
-            return 0;
+        case NODE_XFUNCTION: return (float)DoXFunction(node->value, node->text ? node->text : "");
         case NODE_SHL: case NODE_SHR: return (float)IntNodeRecursEvalueSymbolicExpression(node);
         default: {
             Cell c;

@@ -193,9 +193,11 @@ char* Fonction::compileList(int function, const char* args, int mode) {
         if (rest.empty()) items.emplace_back();
     }
     std::string result;
+    size_t longest = 0;  // of the encoded arguments
     for (size_t k = 0; k < items.size(); k++) {
         const std::string& arg = items[k];
         if (k > 0) result += ',';
+        size_t before = result.size();
         if (!arg.empty() && arg[0] == '"') {
             result += arg;
         } else {
@@ -205,9 +207,15 @@ char* Fonction::compileList(int function, const char* args, int mode) {
             structMode = keep;
             result += r ? r : "";
         }
+        if (result.size() - before > longest) longest = result.size() - before;
     }
     int count = (int)items.size();
     level--;
+    // the string operations run on 16 work strings of 128 bytes
+    if (mode == 1) {
+        if (count > 16) reportError("too many arguments (16 at most)...", args);
+        if (longest >= 128) reportError("argument too long (127 characters at most)...", args);
+    }
     if (mode == 0 && function >= 0) {
         Fonction* callee = FonctionAt(function);
         if (callee && count != callee->nbParams) {
@@ -249,7 +257,10 @@ char* Fonction::RecursCompileSymbolicExpression(const char* text) {
         r = "H";
         r += (char)129;
         r += ':';
+        uint8_t keep = structMode;
+        structMode = 1;  // the target is a whole pixel variable
         char* ct = RecursCompileSymbolicExpression(target.c_str());
+        structMode = keep;
         r += ct ? ct : "";
         r += '(';
         char* ca = CompileParametres(-1, args.c_str());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "script/generic.h"
 #include "script/reader_script.h"
 #include "script/translation.h"
 #include "script/variable.h"
@@ -25,6 +26,7 @@ constexpr int FONCTION_MAX_PARAMS = 16;     // of which a function may declare
 constexpr int FONCTION_MAX_STATEMENTS = 8192;
 constexpr int RECURSION_FRAMES = 256;
 constexpr int CODE_CELLS = 128;  // byte, int and float scratch cells of generated code
+constexpr int STATEMENT_TEXT_BUFFER = 512;
 
 class Fonction : public RSScript {
 public:
@@ -99,6 +101,7 @@ public:
     OpNode* ownTree = nullptr;    // a tree held by the function itself (freed with the statements' trees)
     // 1 while a start of this parallel function runs on its thread (a second start is refused).
     std::atomic<int32_t> parallelRunning{0};
+    char methodText[STATEMENT_TEXT_BUFFER] = {};  // the last method text GetOOMethod made
     bool compileFailedHard = false;  // a structure-assignment error stopped the compilation
 
     Fonction() = default;
@@ -181,6 +184,9 @@ public:
     bool TypeVariableStructure(const char* text);
     bool TypeVariableStructureVM(const char* text);
     int* IfStructureChar(const char* operand, int index, int len);
+    // The method text of a call of a method of a vector, pixel, matrix or hash variable
+    // ("M%c:%s(%s)" and its siblings), or null.
+    char* GetOOMethod(const char* text);
     float fGetValue(const char* text);
     int iGetValue(const char* text);
 
@@ -208,6 +214,26 @@ public:
     void VariableFloatsRead(const char* operand, float* values, int n);
     Variable* Translate(const char* operand);
 
+    // Texts.
+    char* CharPtrEvalueSymbolicExpression(const char* text, int start, int length, int& size);
+    void AffectationCharPtr(const char* operand, char* block, int size);
+    char* CharPtr(const char* operand);
+    void AffectationFloatStructureChar(float value, const char* op, OpNode* destination);
+    void vecInit(OperationScaned* s);
+    // One of the eighteen inline string and memory operations; `arguments` from its '(' on.
+    int DoXFunction(int operation, const char* arguments);
+    // A method statement ("X", "H", "L", "N" or "M" text).
+    void RunMethodStatement(const char* text);
+
+    // Whole vector, matrix and pixel values.
+    OpNode* NodeGenericRecursEvalueSymbolicExpression(const char* text, int start, int length);
+    ScGeneric GenericNodeRecursEvalueSymbolicExpression(OpNode* node);
+    ScGeneric GenericNodeRecursEvalueSymbolicExpressionType(OpNode* node);
+    ScGeneric GenericRecursEvalueSymbolicExpression(const char* text, int start, int length);
+    OpNode* NodeGenericAffectationVecteur(const char* target, OpNode* value);
+    void NodeAffectationVecteur(OpNode* destination, ScGeneric value);
+    void AffectationVecteur(const char* target, ScGeneric value);
+
     // Execution.
     int Execute(void* args, char* text);
     int intExecute(void* args, char* text);
@@ -226,10 +252,15 @@ private:
     void compileStatement(int i);
     bool compileAssignment(int i);
     void compileCall(int i);
+    void compileMethodCall(int i, int x);
+    bool compileStructureAssignment(int i);
     char* compileList(int function, const char* args, int mode);
     OpNode* buildLeaf(const char* text, int start, int length, OpNode* node);
     OpNode* buildNumber(const char* text, int start, int length, OpNode* node);
     bool growStringPool(int extra);
+    OpNode* floatSubtree(const char* text, int start, int length);
+    OpNode* genericError(const char* text, int start, int length, OpNode* node);
+    OpNode* genericOperand(const char* text, int start, int length, OpNode* node);
 };
 
 // Operand functions of the code generators.
@@ -242,5 +273,23 @@ constexpr int STATEMENT_MAX = 255;
 
 // The function of number n of f's program (its function table, or the list before linking).
 Fonction* CalleeOf(Fonction* f, int n);
+// The address of the structure member an encoded operand names (its field number in *field).
+int* StructureMemberAddress(Fonction* f, const char* operand, int index, int len, int* field);
+// The character storage an encoded operand names and its capacity in bytes, or null.
+char* CharStorage(Fonction* f, const char* operand, int64_t* capacity);
+// The reference of the first float of the vector, pixel or matrix an encoded object names.
+std::string FirstFloatReference(const char* object);
+// `source` without its first and last character.
+char* strptr(char* destination, const char* source);
+// The value of a hash method call in an expression (its Peek), from its "H" text.
+int HashPeek(Fonction* f, const char* text, int length);
+
+extern const char* const matrix_methods[19];
+extern const char* const hash_methods[5];
+extern const char* const vector_methods[2];
+// The hash-map service of the script library (set by the host): a method of a hash variable bound
+// to a scene texture; null: every call gives -1.
+extern int (*ScriptHashMap)(Variable* map, int a0, int a1, int a2, int a3, int a4, int a5, int a6, int method);
+
 // 1 when generated code can store the arguments of a call of callee.
 int isParamsCompilables(Fonction* caller, Fonction* callee, OpNode* list);

@@ -51,8 +51,6 @@ void intPtrOpMoins(OperationScaned* s) {
 }
 void floatPtrOpMoins(OperationScaned* s) { *s->tree3->floatPtr -= treeValue(s); }
 void nonePtrOpMoins(OperationScaned* s) { fn(s)->AffectationAddFloatN2(-treeValue(s), s->tree3); }
-void nonePtrGenericOp(OperationScaned*) { SetScriptRuntimeError("Vector and matrix statements are not available yet."); }
-void charPtrOp(OperationScaned*) { SetScriptRuntimeError("Text assignments are not available yet."); }
 void intPtrOpPlusInc(OperationScaned* s) { *s->tree3->intPtr = (int32_t)((uint32_t)*s->tree3->intPtr + 1u); }
 void floatPtrOpPlusInc(OperationScaned* s) { *s->tree3->floatPtr += 1.0f; }
 void nonePtrOpPlusInc(OperationScaned* s) { fn(s)->AffectationAddFloatN2(1.0f, s->tree3); }

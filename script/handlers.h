@@ -11,3 +11,8 @@ typedef void (*AssignmentHandler)(OperationScaned*);
 extern AssignmentHandler array_fnops_bytecode[26];
 // The active table; the compiler points it at a table before storing any handler.
 extern AssignmentHandler* array_fnops;
+
+// Handler 9: a whole vector, matrix or pixel assignment (pool reset, value tree, store).
+void nonePtrGenericOp(OperationScaned* s);
+// Handler 10: a text variable given new storage ("malloc(n)") or none.
+void charPtrOp(OperationScaned* s);

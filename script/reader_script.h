@@ -217,6 +217,12 @@ public:
     // Constant expressions of plain text.
     int evalueexpressionsimple(const char* text, int start, int length);
     float evalueexpressionsimplefloat(const char* text, int start, int length);
+    // Constant conditions of plain text ("&&", "||", comparisons; the basic form: '&', '|', '=').
+    bool evaluebooleanexpressionsimple(const char* text, int start, int length);
+    bool evaluebooleanexpressionsimplebasic(const char* text, int start, int length);
+    // Enclosing parentheses removed; bit 0 when some were, then one bit per operator at depth 0:
+    // '+' 1, '-' 2, '*' 3, '/' 4, '<' 5, '>' 6, '=' 7, '!' 8, '&' 9, '|' 10.
+    unsigned TraitementParenthesesOperations3(const char* text, int* start, int* length);
 
     // Character literals and call arguments of compiled code.
     void ConvertApostrophesToNumber(char* text);
@@ -252,6 +258,13 @@ void RES(const char* text);
 
 // Replaces each character literal ('c') outside double-quoted text by its code, in place.
 void cnv_char_from_apostrophes(char* text);
+// Name tests of the constant evaluator's functions, and an int's absolute value.
+bool isCos(const char* text);
+bool isSin(const char* text);
+bool isTan(const char* text);
+bool isAbs(const char* text);
+bool isAtan(const char* text);
+int _i_abs(int v);
 // True when every character is a decimal digit (an empty text too).
 bool isentier(const char* text);
 // True when every character is a digit or one of "()*+-/".

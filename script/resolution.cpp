@@ -84,33 +84,38 @@ bool Fonction::TypeVariableStructure(const char* text) { return structureTest(th
 
 bool Fonction::TypeVariableStructureVM(const char* text) { return structureTest(this, text, true); }
 
-int* Fonction::IfStructureChar(const char* operand, int index, int len) {
+int* StructureMemberAddress(Fonction* fn, const char* operand, int index, int len, int* field) {
     char c = operand[index];
     if (!(c == 'V' || c == 'P' || c == 'G') || len < 2) return nullptr;
-    Variable* v = OperandVariable(this, operand + index);
+    Variable* v = OperandVariable(fn, operand + index);
     if (!v || v->type != VAR_BLOCK) return nullptr;
     int64_t e = 0;
     int after = index + 2;
     if (len > 2 && operand[index + 2] == ':') {
-        int close = poslenrs_str_char_prths(operand, index + 2, len - 2);
+        int close = fn->poslenrs_str_char_prths(operand, index + 2, len - 2);
         if (close < 0) return nullptr;
-        e = IntRecursEvalueSymbolicExpression(operand, index + 3, close - (index + 3) + 1);
+        e = fn->IntRecursEvalueSymbolicExpression(operand, index + 3, close - (index + 3) + 1);
         after = close + 1;
     }
     int end = index + len;
     int f = -1;
-    int tl = poslenrs_str_char(operand, after, end - after, '~');
+    int tl = fn->poslenrs_str_char(operand, after, end - after, '~');
     if (tl >= 0 && tl + 1 < end) f = ((unsigned char)operand[tl + 1] + 128) & 255;
     else {
-        int at = poslenrs_str_char(operand, after, end - after, '@');
+        int at = fn->poslenrs_str_char(operand, after, end - after, '@');
         if (at >= 0 && at + 1 < end) f = (unsigned char)operand[at + 1];
     }
     if (f < 0 || e < 0) return nullptr;
-    int nbs = nbStructures ? *nbStructures : 0;
+    int nbs = fn->nbStructures ? *fn->nbStructures : 0;
     if (v->structIndex < 0 || v->structIndex >= nbs || !v->intData) return nullptr;
-    UDStructure& s = structures[v->structIndex];
+    UDStructure& s = fn->structures[v->structIndex];
     if (f >= s.nbFields || e >= RecordBound(v)) return nullptr;
+    if (field) *field = f;
     return v->intData + (s.size / 4) * e + s.fieldOffsets[f];
+}
+
+int* Fonction::IfStructureChar(const char* operand, int index, int len) {
+    return StructureMemberAddress(this, operand, index, len, nullptr);
 }
 
 float Fonction::fGetValue(const char* text) {

@@ -217,6 +217,9 @@ float plainFloat(const char* t, int start, int end) {
 
 const char* const FLOAT_SET = "0123456789-+/*().cosinbat";
 
+// Truncation toward zero of a constant (values outside the int range give -2147483648).
+int32_t ScriptTruncConst(float v) { return (v > -2147483904.0f && v < 2147483648.0f) ? (int32_t)v : INT32_MIN; }
+
 }  // namespace
 
 float RSScript::evalueexpressionsimplefloat(const char* text, int start, int length) {
@@ -339,3 +342,93 @@ void RSScript::ConvertApostrophesToNumber(char* text) {
     memcpy(text, out.c_str(), n);
     text[n] = 0;
 }
+
+unsigned RSScript::TraitementParenthesesOperations3(const char* text, int* start, int* length) {
+    unsigned mask = EvictprthQ(text, start, length) ? 1u : 0u;
+    int depth = 0, end = *start + *length;
+    for (int i = *start; i < end; i++) {
+        char c = text[i];
+        if (c == '(') depth++;
+        else if (c == ')') depth--;
+        else if (depth == 0) {
+            const char* ops = "+-*/<>=!&|";
+            if (const char* o = strchr(ops, c)) mask |= 2u << (o - ops);
+        }
+    }
+    return mask;
+}
+
+namespace {
+
+const char* const CONDITION_SET = "0123456789-+/*().<>=!&|";
+
+// A constant condition; `basic` takes '&', '|' and '=' for "&&", "||" and "==".
+bool constantCondition(RSScript* r, const char* text, int start, int length, bool basic) {
+    if (length <= 0) return false;
+    int end = start + length;
+    for (int i = start; i < end; i++)
+        if (!text[i] || !strchr(CONDITION_SET, text[i])) return false;
+    unsigned flags = r->TraitementParenthesesOperations3(text, &start, &length);
+    end = start + length;
+    if (flags <= 1) return true;
+    // logic: the first "||" or "&&" (basic: '|' or '&') at depth 0; both bind alike, to the right
+    int depth = 0;
+    for (int i = start; i < end; i++) {
+        char c = text[i];
+        if (c == '(') depth++;
+        else if (c == ')') depth--;
+        if (depth != 0 || (c != '|' && c != '&')) continue;
+        int width = basic ? 1 : 2;
+        if (!basic && (i + 1 >= end || text[i + 1] != c)) continue;
+        bool left = constantCondition(r, text, start, i - start, basic);
+        if (c == '|' && left) return true;
+        if (c == '&' && !left) return false;
+        return constantCondition(r, text, i + width, end - i - width, basic);
+    }
+    // comparison: the first operator at depth 0 ('=' alone is equality in the basic form)
+    depth = 0;
+    for (int i = start; i < end; i++) {
+        char c = text[i];
+        if (c == '(') depth++;
+        else if (c == ')') depth--;
+        if (depth != 0 && i != start) continue;
+        char n = i + 1 < end ? text[i + 1] : 0;
+        int code = 0, width = 1;
+        if (c == '!' && n == '=') code = 6, width = 2;
+        else if (c == '<' && n == '=') code = 5, width = 2;
+        else if (c == '>' && n == '=') code = 4, width = 2;
+        else if (c == '=' && n == '=' && !basic) code = 3, width = 2;
+        else if (c == '=' && basic) code = 3;
+        else if (c == '<') code = 2;
+        else if (c == '>') code = 1;
+        if (!code) continue;
+        float a = r->evalueexpressionsimplefloat(text, start, i - start);
+        float b = r->evalueexpressionsimplefloat(text, i + width, end - i - width);
+        switch (code) {
+            case 1: return a > b;
+            case 2: return a < b;
+            case 3: return ScriptTruncConst(a) == ScriptTruncConst(b);
+            case 4: return a >= b;
+            case 5: return a <= b;
+            default: return ScriptTruncConst(a) != ScriptTruncConst(b);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RSScript::evaluebooleanexpressionsimple(const char* text, int start, int length) {
+    return constantCondition(this, text, start, length, false);
+}
+
+bool RSScript::evaluebooleanexpressionsimplebasic(const char* text, int start, int length) {
+    return constantCondition(this, text, start, length, true);
+}
+
+bool isCos(const char* t) { return strncmp(t, "cos", 3) == 0; }
+bool isSin(const char* t) { return strncmp(t, "sin", 3) == 0; }
+bool isTan(const char* t) { return strncmp(t, "tan", 3) == 0; }
+bool isAbs(const char* t) { return strncmp(t, "abs", 3) == 0; }
+bool isAtan(const char* t) { return strncmp(t, "atn", 3) == 0; }
+int _i_abs(int v) { return v < 0 ? (int)(0u - (uint32_t)v) : v; }

@@ -202,7 +202,7 @@ R Fonction::walk(void* args) {
             case TYPE_ACTION: {
                 Fonction* c = callee(s);
                 if (!c) {
-                    SetScriptRuntimeError("Method statements are not available yet.");
+                    RunMethodStatement(s.textB);
                     break;
                 }
                 OpNode* node = s.tree1;
@@ -408,13 +408,18 @@ R Fonction::walk(void* args) {
             case TYPE_RUNNABLE:
                 if (Fonction* c = callee(s)) c->Run();
                 break;
+            case TYPE_VECINIT:
+                vecInit(&s);
+                break;
+            case TYPE_OPERATIONCHST:
+                AffectationFloatStructureChar(FloatNodeRecursEvalueSymbolicExpression(s.tree1), s.textB, s.tree3);
+                break;
             case TYPE_OPERATIONTABST: {
                 float v = FloatNodeRecursEvalueSymbolicExpression(s.tree1);
                 if (s.textB && s.textB[0] == '=') AffectationFloatN2(v, s.tree3);
                 break;
             }
-            default:  // vector initialisations and text members come with the vector statements
-                SetScriptRuntimeError("Statement kind not available.");
+            default:  // merged statements are passed over by their run; no other kind is made
                 break;
         }
         if (progressCallback) progressCallback((float)w / (float)nbStatements);

@@ -5,6 +5,7 @@
 #include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/virtualtextfile.h"
+#include "scriptlib/hashmap.h"
 #include "scriptlib/include.h"
 #include "scriptlib/script_anim.h"
 
@@ -17,6 +18,7 @@ std::vector<std::string> CompileSceneScript(Program* p, const std::string& sourc
     }
     text = "{\n" + text + "\n}\n";
     ScriptIncludeReader = methodGetDataInclude;
+    ScriptHashMap = HashMap;
     ActiveDebug(2);
     SetDebugFileName("");
     VirtualTextFile f;

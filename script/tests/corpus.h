@@ -22,4 +22,12 @@ static const char* const SCRIPT_SEEDS[] = {
     "while (j > 0)\n{\nj--;\nc[j] = 'a' + j;\n}\nswitch (g % 3)\n{\ncase 0:\nf = f + 1.5;\nbreak;\ncase 1:\n"
     "P[1].x = P[0].k * 2;\n}\nif (f > 2 && g != 1 || t[2] >= 4)\n{\ng = fib(5) + print(g);\n}\nelse\n{\nrec(3);\n}\n"
     "job();\nprint(t[1] % 3);\n}\nvoid CLOSE()\n{\ng = g * 4;\n}\n",
+    // whole values, methods and texts
+    "vector a = {1,2,3};\nvector b;\nmatrix m;\npixel p;\nchar s[16];\nchar* d;\nint n;\nfloat f;\n"
+    "struct rec\n{\nvector pos;\nmatrix rot;\nchar tag[8];\n}\nstruct rec r[2];\n"
+    "void OPEN()\n{\nd = malloc(12);\nm.Id();\n}\n"
+    "void LOOP()\n{\nb = a * m + a ^ b;\nf = a | b;\np = p - a * 2;\nm.MulRotation(1,2,3);\nr[1].pos.Init(f,2,3);\n"
+    "r[n].rot = m * m;\nr[0].tag[1] += 3;\nsprintf(s, \"%d %s %v %.2f\", n, d, a, f);\nsscanf(s, \"%d\", n);\n"
+    "strncpy(d, s, 4, \"xy\", 2);\nn = strlen(s) + strcmp(s, d);\nb.Zero();\np.Init(1,2);\n}\n"
+    "void CLOSE()\n{\nfree(d);\n}\n",
 };

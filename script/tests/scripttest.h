@@ -18,7 +18,7 @@ inline std::vector<std::string> DebugEntries() {
 
 // Reads `source` wrapped in braces as the editor does; returns the reader's result and leaves
 // the log's entries in `messages`.
-inline bool ReadScript(Program& p, const std::string& source, std::vector<std::string>* messages = nullptr) {
+inline bool ReadProgramText(Program& p, const std::string& source, std::vector<std::string>* messages = nullptr) {
     ActiveDebug(2);
     SetDebugFileName("");
     std::string text = "{\n" + source + "\n}\n";

@@ -63,7 +63,7 @@ struct Fixture {
     Fonction* h = nullptr;
     Fixture() {
         std::vector<std::string> m;
-        EXPECT_TRUE(ReadScript(p, SOURCE, &m)) << Joined(m);
+        EXPECT_TRUE(ReadProgramText(p, SOURCE, &m)) << Joined(m);
         for (Fonction* f = p.functions; f; f = f->next) {
             f->translation = table;
             f->nbGlobals = p.globalCount;
@@ -403,7 +403,7 @@ GTEST_TEST(Expressions, ItemByteLayouts) {
     src += "void LOOP()\n{\n}\n";
     Program p;
     std::vector<std::string> m;
-    ASSERT_TRUE(ReadScript(p, src, &m)) << Joined(m);
+    ASSERT_TRUE(ReadProgramText(p, src, &m)) << Joined(m);
     Fonction* f = p.functions;
     f->nbGlobals = p.globalCount;
     ActiveDebug(2);

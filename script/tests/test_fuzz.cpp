@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "scene/stream/lzcompress.h"
+#include "script/fonction.h"
 #include "script/program.h"
+#include "script/runtime_error.h"
 #include "script/tests/corpus.h"
 #include "script/tests/scriptrun.h"
 #include "script/tests/scripttest.h"
@@ -60,7 +66,7 @@ namespace {
 
 // Reads the text and links it to the tests' table, whatever reading reported.
 void readAndPrepare(Program& p, const std::string& text) {
-    ReadScript(p, text);
+    ReadProgramText(p, text);
     ActiveDebug(2);
     SetDebugFileName("");
     p.Prepare(TestTable(), TestClasses());
@@ -97,6 +103,46 @@ GTEST_TEST(Fuzz, ReadersOnMutatedPrograms) {
         readAndPrepare(p, text);
         p.Release();
     }
+}
+
+GTEST_TEST(Fuzz, RunsOfMutatedPrograms) {
+    // Mutations that still compile are run; a watchdog raises a run-time error after a while, so
+    // endless loops stop at their next statement. Every run must stay inside its storage.
+    std::mt19937 rng(4242);
+    int ran = 0;
+    for (int round = 0; round < ROUNDS / 3; round++) {
+        std::string seed = SCRIPT_SEEDS[sizeof(SCRIPT_SEEDS) / sizeof(SCRIPT_SEEDS[0]) - 1 - round % 2];
+        std::string text = round % 5 == 0 ? seed : mutate(rng, seed);
+        // a parallel function sharing globals with the main thread races by the script's own
+        // design: those programs are only compiled (ReadersOnMutatedPrograms)
+        if (text.find("parallel") != std::string::npos) continue;
+        Program p;
+        if (!CompileScript(p, text).empty()) continue;
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(m);
+            if (!cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) SetScriptRuntimeError("Time out.");
+        });
+        testing::internal::CaptureStdout();
+        p.ReInit();
+        if (p.openFunction) p.openFunction->intExecute(nullptr, nullptr);
+        for (int f = 0; f < 2 && !SCRIPT_RUNTIME_ERROR.load(); f++) p.loopFunction->floatExecute(nullptr, nullptr);
+        if (!SCRIPT_RUNTIME_ERROR.load() && p.closeFunction) p.closeFunction->floatExecute(nullptr, nullptr);
+        SetScriptRuntimeError("Stop.");  // parallel functions stop too
+        p.WaitParallels();
+        testing::internal::GetCapturedStdout();
+        {
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+        }
+        cv.notify_one();
+        watchdog.join();
+        ClearScriptRuntimeError();
+        ran++;
+    }
+    EXPECT_GT(ran, ROUNDS / 30);
 }
 
 GTEST_TEST(Fuzz, OpenOnMutatedPackedFiles) {

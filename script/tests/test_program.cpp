@@ -42,7 +42,7 @@ GTEST_TEST(Program, FreshAndReleasedProgramsKnowTheBuiltInStructures) {
         }
         EXPECT_EQ(p.structures[1].GetPtr("a41"), 3);
         EXPECT_EQ(p.structures[1].GetPtr("a12"), 4);
-        ASSERT_TRUE(ReadScript(p, "struct point\n{\nfloat x,y;\n}\nvoid LOOP()\n{\n}\n"));
+        ASSERT_TRUE(ReadProgramText(p, "struct point\n{\nfloat x,y;\n}\nvoid LOOP()\n{\n}\n"));
         EXPECT_EQ(p.structureCount, 5);
         EXPECT_STREQ(p.structures[4].name, "point");
         p.Release();
@@ -54,7 +54,7 @@ GTEST_TEST(Program, GlobalCapacityAndTheLifeCycle) {
     std::string src;
     for (int i = 0; i < 17; i++) src += "int g" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
     std::vector<std::string> m;
-    EXPECT_FALSE(ReadScript(panel, src, &m));
+    EXPECT_FALSE(ReadProgramText(panel, src, &m));
     EXPECT_EQ(panel.globalCount, 16);
     ASSERT_EQ(m.size(), 1u) << Joined(m);
     EXPECT_TRUE(HasMessage(m, "[Maximum number of variables.]"));
@@ -66,7 +66,7 @@ GTEST_TEST(Program, GlobalCapacityAndTheLifeCycle) {
     panel.Release();
 
     Program p;
-    ASSERT_TRUE(ReadScript(p, "float t[3][4];\nstring s = \"abc\";\nvector v = {1,2,3};\n"
+    ASSERT_TRUE(ReadProgramText(p, "float t[3][4];\nstring s = \"abc\";\nvector v = {1,2,3};\n"
                               "void a()\n{\n}\nvoid b()\n{\n}\nvoid LOOP()\n{\n}\n"));
     Variable& t = p.globals[p.FindGlobal("t")];
     for (int i = 0; i < 12; i++) t.floatData[i] = 1;
@@ -175,7 +175,7 @@ GTEST_TEST(Program, StructureBodyMessages) {
 
 GTEST_TEST(Program, RecursionFramesAndLocalResets) {
     Program p;
-    ASSERT_TRUE(ReadScript(p, "int f(int n)\n{\nint a[2] = {7, 8};\nfloat z[2][3];\nint k;\nreturn f(n);\n}\n"
+    ASSERT_TRUE(ReadProgramText(p, "int f(int n)\n{\nint a[2] = {7, 8};\nfloat z[2][3];\nint k;\nreturn f(n);\n}\n"
                               "void LOOP()\n{\n}\n"));
     Fonction* f = p.functions;
     ASSERT_TRUE(f->recursive);
@@ -216,7 +216,7 @@ GTEST_TEST(Program, RecursionFramesAndLocalResets) {
 
 GTEST_TEST(Program, LookupsAndOperandHelpers) {
     Program p;
-    ASSERT_TRUE(ReadScript(p, "int y;\nvoid g(float x)\n{\nint x;\n}\nvoid LOOP()\n{\n}\n"));
+    ASSERT_TRUE(ReadProgramText(p, "int y;\nvoid g(float x)\n{\nint x;\n}\nvoid LOOP()\n{\n}\n"));
     Fonction* g = p.functions;
     // a global of the same name too (the readers refuse one, so it is renamed here)
     free(p.globals[0].name);

@@ -36,7 +36,7 @@ std::vector<std::string> kinds(Fonction* f) {
 // Reads a LOOP with the given body; returns the messages.
 std::vector<std::string> loopBody(Program& p, const std::string& body, bool* ok = nullptr) {
     std::vector<std::string> m;
-    bool r = ReadScript(p, std::string(ENTRIES) + "void LOOP()\n{\n" + body + "\n}\n", &m);
+    bool r = ReadProgramText(p, std::string(ENTRIES) + "void LOOP()\n{\n" + body + "\n}\n", &m);
     if (ok) *ok = r;
     return m;
 }
@@ -114,7 +114,7 @@ GTEST_TEST(Reader, EveryMessageOfTheReaders) {
     for (auto& c : cases) {
         Program p;
         std::vector<std::string> m;
-        EXPECT_FALSE(ReadScript(p, c.source, &m)) << c.source;
+        EXPECT_FALSE(ReadProgramText(p, c.source, &m)) << c.source;
         EXPECT_TRUE(HasMessage(m, c.message)) << c.source << "\n" << Joined(m);
         p.Release();
     }
@@ -141,7 +141,7 @@ GTEST_TEST(Reader, LimitsAreReportedNotOverrun) {
     for (auto& c : cases) {
         Program p;
         std::vector<std::string> m;
-        EXPECT_FALSE(ReadScript(p, c.source, &m)) << c.source;
+        EXPECT_FALSE(ReadProgramText(p, c.source, &m)) << c.source;
         EXPECT_TRUE(HasMessage(m, c.message)) << c.source << "\n" << Joined(m);
         p.Release();
     }
@@ -170,16 +170,16 @@ GTEST_TEST(Reader, ProgramDirectivesAndStructures) {
     };
     for (auto& c : cases) {
         Program p;
-        EXPECT_TRUE(ReadScript(p, std::string(c.source) + "\nvoid LOOP()\n{\n}", nullptr)) << c.source;
+        EXPECT_TRUE(ReadProgramText(p, std::string(c.source) + "\nvoid LOOP()\n{\n}", nullptr)) << c.source;
         EXPECT_EQ(p.FindGlobal("guarded") >= 0, c.guardedRead) << c.source;
         EXPECT_LT(p.FindGlobal("other"), 0) << c.source;
     }
     Program p;
     std::vector<std::string> m;
-    EXPECT_FALSE(ReadScript(p, "#ifdef 0\n#ifdef 1\n#endif\nint after;\n#endif\nvoid LOOP()\n{\n}", &m));
+    EXPECT_FALSE(ReadProgramText(p, "#ifdef 0\n#ifdef 1\n#endif\nint after;\n#endif\nvoid LOOP()\n{\n}", &m));
     EXPECT_GE(p.FindGlobal("after"), 0);
     p.Release();
-    ASSERT_TRUE(ReadScript(p, "#define NAME hello\n#define SIZE 2*8\nint a = NAME;\nint t[SIZE];\nvoid LOOP()\n{\n}", &m))
+    ASSERT_TRUE(ReadProgramText(p, "#define NAME hello\n#define SIZE 2*8\nint a = NAME;\nint t[SIZE];\nvoid LOOP()\n{\n}", &m))
         << Joined(m);
     EXPECT_EQ(p.globals[p.FindGlobal("a")].initialInt, 1);
     EXPECT_EQ(p.globals[p.FindGlobal("t")].length, 16);
@@ -188,7 +188,7 @@ GTEST_TEST(Reader, ProgramDirectivesAndStructures) {
     EXPECT_STREQ(p.defines[1] + 256, "2*8");
     p.Release();
     // structure variables, the class form, a parallel function, a program without OPEN
-    ASSERT_TRUE(ReadScript(p, "struct point\n{\nfloat x,y;\n}\nstruct point p;\nstruct point q[3];\nstruct point r[2][4];\n"
+    ASSERT_TRUE(ReadProgramText(p, "struct point\n{\nfloat x,y;\n}\nstruct point p;\nstruct point q[3];\nstruct point r[2][4];\n"
                               "#class Obj 3\nparallel job()\n{\nObj.run(1);\n}\nvoid LOOP()\n{\n}", &m))
         << Joined(m);
     EXPECT_EQ(p.globals[p.FindGlobal("q")].count, 3);
@@ -203,7 +203,7 @@ GTEST_TEST(Reader, ProgramDirectivesAndStructures) {
 GTEST_TEST(Reader, GlobalDeclarations) {
     Program p;
     std::vector<std::string> m;
-    ASSERT_TRUE(ReadScript(p,
+    ASSERT_TRUE(ReadProgramText(p,
                            "int a[auto] = {1, 2, 3};\nfloat t[2*4];\nint g[3][4];\nint k = 'A';\nfloat f = 2.5;\n"
                            "string s = \"hi\";\nvector v = {1,2,3};\nint x, y = 4, z;\nchar name[16];\n"
                            "float w[3] = {1.5, -2, 6/4};\npixel px = {4, 5};\nstring multi = \"a\"\n\"b\";\nvoid LOOP()\n{\n}",
@@ -265,7 +265,7 @@ GTEST_TEST(Reader, LocalDeclarations) {
     EXPECT_EQ(statements(p.loopFunction), (std::vector<std::string>{"OPERATION:b|=|2|"}));
     p.Release();
     // parameters
-    ASSERT_TRUE(ReadScript(p, "struct point\n{\nfloat x;\n}\nvoid f(int a, float b, vector v, string s, struct point pt)\n{\n}\n"
+    ASSERT_TRUE(ReadProgramText(p, "struct point\n{\nfloat x;\n}\nvoid f(int a, float b, vector v, string s, struct point pt)\n{\n}\n"
                               "void LOOP()\n{\n}"));
     Fonction* fn = p.functions;
     ASSERT_EQ(fn->nbParams, 5);
@@ -311,7 +311,7 @@ GTEST_TEST(Reader, StatementLists) {
                                         "ACTION:|f(a, b);||", "CONDITION:|k==2||", "RETOUR:|||", "FINCONDITION:|||"}));
     // a function written on one line reads as an empty function
     p.Release();
-    ASSERT_TRUE(ReadScript(p, std::string(ENTRIES) + "void LOOP() { a = 1; }\n"));
+    ASSERT_TRUE(ReadProgramText(p, std::string(ENTRIES) + "void LOOP() { a = 1; }\n"));
     EXPECT_EQ(p.loopFunction->nbStatements, 0);
     // the end statement of an if records its depth and whether its body was one statement
     p.Release();
@@ -332,7 +332,7 @@ GTEST_TEST(Reader, SelfCallsMakeRecursionFrames) {
     for (auto& c : cases) {
         Program p;
         std::string src = std::string(ENTRIES) + "void LOOP()\n{\n}\nint gf(int n)\n{\n}\nint f(int n)\n{\nint x;\n" + c.body + "\n}";
-        ReadScript(p, src);
+        ReadProgramText(p, src);
         Fonction* f = p.functions->next;
         ASSERT_STREQ(f->name, "f");
         EXPECT_EQ((bool)f->recursive, c.recursive) << c.body;
@@ -346,7 +346,7 @@ GTEST_TEST(Reader, SelfCallsMakeRecursionFrames) {
 
 GTEST_TEST(Reader, ParametersNamedLikeLocals) {
     Program p;
-    ASSERT_TRUE(ReadScript(p, "void f()\n{\nint a;\n}\nvoid LOOP()\n{\n}\n"));
+    ASSERT_TRUE(ReadProgramText(p, "void f()\n{\nint a;\n}\nvoid LOOP()\n{\n}\n"));
     Fonction* f = p.functions;
     ActiveDebug(2);
     SetDebugFileName("");
@@ -369,13 +369,13 @@ GTEST_TEST(Reader, DirectiveAndStructureTablesAreBounded) {
     for (int i = 0; i < 4097; i++) defines += "#define D" + std::to_string(i) + " 1\n";
     Program p;
     std::vector<std::string> m;
-    EXPECT_FALSE(ReadScript(p, defines + "void LOOP()\n{\n}", &m));
+    EXPECT_FALSE(ReadProgramText(p, defines + "void LOOP()\n{\n}", &m));
     EXPECT_EQ(p.defineCount, PROGRAM_MAX_DEFINES);
     EXPECT_TRUE(HasMessage(m, "too many #define and #class directives (4096 at most)"));
     p.Release();
     std::string structs;
     for (int i = 0; i < 125; i++) structs += "struct s" + std::to_string(i) + "\n{\nint a;\n}\n";
-    EXPECT_FALSE(ReadScript(p, structs + "int after;\nvoid LOOP()\n{\n}", &m));
+    EXPECT_FALSE(ReadProgramText(p, structs + "int after;\nvoid LOOP()\n{\n}", &m));
     EXPECT_EQ(p.structureCount, PROGRAM_MAX_STRUCTURES);
     EXPECT_TRUE(HasMessage(m, "too many structure types (128 at most)"));
     EXPECT_GE(p.FindGlobal("after"), 0);  // the refused body did not spill into the top level

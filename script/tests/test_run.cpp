@@ -244,7 +244,7 @@ GTEST_TEST(Run, ClassValuesAndProgressHooks) {
     TranslationClass cls[] = {{1, "hp"}, {2, "speed"}, {-1, nullptr}};
     Program p;
     std::vector<std::string> m;
-    ReadScript(p, std::string("int r;\n") + ENTRIES + "void LOOP()\n{\nr=hp;\nhp=hp+1;\nspeed=speed*2;\n}\n", &m);
+    ReadProgramText(p, std::string("int r;\n") + ENTRIES + "void LOOP()\n{\nr=hp;\nhp=hp+1;\nspeed=speed*2;\n}\n", &m);
     ASSERT_TRUE(m.empty()) << Joined(m);
     ActiveDebug(2);
     p.Prepare(TestTable(), cls);

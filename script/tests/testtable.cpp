@@ -99,7 +99,7 @@ TranslationClass* TestClasses() { return CLASSES; }
 
 std::vector<std::string> CompileScript(Program& p, const std::string& source, TranslationVars* table) {
     std::vector<std::string> m;
-    ReadScript(p, source, &m);
+    ReadProgramText(p, source, &m);
     if (!m.empty()) return m;
     ActiveDebug(2);
     SetDebugFileName("");

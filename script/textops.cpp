@@ -1,0 +1,489 @@
+// Texts of scripts: text variables given storage, character storage named by an operand, the
+// character statement of structure members, vector initialisation, and the eighteen inline
+// string and memory operations with their formatter and scanner. Every write stays inside the
+// storage it is given (a longer result is cut).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/fastmath.h"
+#include "script/fonction.h"
+#include "script/handlers.h"
+#include "script/opnode.h"
+#include "script/operationscaned.h"
+#include "script/runtime_error.h"
+#include "script/storage.h"
+#include "script/udstructure.h"
+
+namespace {
+
+// A fresh block of n bytes (zeroed), or null for n of 0 or less or a failed allocation.
+char* newBlock(int64_t n) {
+    if (n <= 0 || n > SCRIPT_MAX_ELEMENTS * 4) return nullptr;
+    return (char*)calloc((size_t)n, 1);
+}
+
+void giveText(Fonction* f, const char* operand, char* block, int size) {
+    if (!operand || !(operand[0] == 'V' || operand[0] == 'P' || operand[0] == 'G')) {
+        free(block);
+        return;
+    }
+    Variable* v = OperandVariable(f, operand);
+    if (!v) {
+        free(block);
+        return;
+    }
+    // The block held before is left alone: a parameter bound by reference may still point to it.
+    v->text = block;
+    v->length = block ? size : 0;
+    v->textByReference = 0;
+}
+
+}  // namespace
+
+char* Fonction::CharPtrEvalueSymbolicExpression(const char* text, int start, int length, int& size) {
+    if (length <= 5 || strncmp(text + start, "malloc", 6) != 0) return nullptr;
+    int n = IntRecursEvalueSymbolicExpression(text, start + 6, length - 6);
+    char* b = newBlock(n);
+    size = b ? n : 0;
+    return b;
+}
+
+void Fonction::AffectationCharPtr(const char* operand, char* block, int size) { giveText(this, operand, block, size); }
+
+void charPtrOp(OperationScaned* s) {
+    Fonction* f = s->owner;
+    char* block = nullptr;
+    int size = 0;
+    if (s->textC) block = f->CharPtrEvalueSymbolicExpression(s->textC, 0, (int)strlen(s->textC), size);
+    giveText(f, s->textA, block, size);
+}
+
+char* CharStorage(Fonction* f, const char* operand, int64_t* capacity) {
+    *capacity = 0;
+    if (!operand || !(operand[0] == 'V' || operand[0] == 'P' || operand[0] == 'G')) return nullptr;
+    Variable* v = OperandVariable(f, operand);
+    if (!v) return nullptr;
+    if (v->text) {
+        *capacity = TextBound(v);
+        return v->text;
+    }
+    int field = -1;
+    int* p = StructureMemberAddress(f, operand, 0, (int)strlen(operand), &field);
+    if (!p) return nullptr;
+    UDStructure& s = f->structures[v->structIndex];
+    int64_t toEnd = (int64_t)((char*)v->intData + (v->length > 0 ? v->length : 0) - (char*)p);
+    int64_t cap = s.fieldKinds[field] == FIELD_CHAR ? s.fieldExtents[field] : toEnd;
+    *capacity = cap < toEnd ? cap : toEnd;
+    return *capacity > 0 ? (char*)p : nullptr;
+}
+
+char* Fonction::CharPtr(const char* operand) {
+    int64_t cap;
+    return CharStorage(this, operand, &cap);
+}
+
+void Fonction::AffectationFloatStructureChar(float value, const char* op, OpNode* d) {
+    if (!d) return;
+    if (d->intPtr) {
+        *d->intPtr = ScriptTrunc(value);
+        return;
+    }
+    if (d->floatPtr) {
+        *d->floatPtr = value;
+        return;
+    }
+    int k = d->kind;
+    if (k != NODE_GLOBAL_FIELD_CHAR && k != NODE_LOCAL_FIELD_CHAR && k != NODE_PARAM_FIELD_CHAR) {
+        AffectationFloatN2(value, d);
+        return;
+    }
+    Variable* v = NodeVariable(this, d);
+    if (!v) return;
+    int64_t r = d->sub ? IntNodeRecursEvalueSymbolicExpression(d->sub) : 0;
+    int64_t j = d->sub2 ? IntNodeRecursEvalueSymbolicExpression(d->sub2) : 0;
+    unsigned char* c = (unsigned char*)FieldElement(this, v, d->field, r, j, true);
+    if (!c) return;
+    unsigned char b = (unsigned char)ScriptTrunc(value);
+    switch (op ? op[0] : 0) {
+        case '=': *c = b; break;
+        case '+': *c = (unsigned char)(*c + b); break;
+        case '-': *c = (unsigned char)(*c - b); break;
+        default: break;
+    }
+}
+
+// The reference of the first float of a vector or pixel named by an encoded object: its member
+// selector moved on by one (a vector's members follow its marker), or member 0 of a variable.
+std::string FirstFloatReference(const char* object) {
+    std::string t = object;
+    size_t tl = std::string::npos, at = std::string::npos;
+    for (size_t i = 0; i < t.size(); i++) {
+        if (t[i] == 'T') {
+            i++;
+            continue;
+        }
+        if (t[i] == '~' && tl == std::string::npos) tl = i;
+        if (t[i] == '@' && at == std::string::npos) at = i;
+    }
+    if (tl != std::string::npos && tl + 1 < t.size()) {
+        if ((unsigned char)t[tl + 1] == 255) {
+            t[tl] = '@';
+            t[tl + 1] = (char)128;
+        } else {
+            t[tl + 1] = (char)((unsigned char)t[tl + 1] + 1);
+        }
+    } else if (at != std::string::npos && at + 1 < t.size()) {
+        t[at + 1] = (char)((unsigned char)t[at + 1] + 1);
+    } else {
+        t += '~';
+        t += (char)128;
+    }
+    return t;
+}
+
+void Fonction::vecInit(OperationScaned* s) {
+    // The three arguments as the floats of three float parameters would take them.
+    float xyz[3] = {0, 0, 0};
+    int k = 0;
+    for (OpNode* a = s->tree1; a && k < 3; a = a->sub, k++) xyz[k] = FloatNodeRecursEvalueSymbolicExpression(a->right);
+    if (!s->textB) return;
+    AffectationFloats(FirstFloatReference(s->textB).c_str(), xyz, 3);
+}
+
+char* strptr(char* destination, const char* source) {
+    size_t n = strlen(source);
+    if (n < 2) {
+        destination[0] = 0;
+        return destination;
+    }
+    memmove(destination, source + 1, n - 2);
+    destination[n - 2] = 0;
+    return destination;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The inline string and memory operations
+
+namespace {
+
+constexpr int X_ARGUMENTS = 16;
+constexpr int X_ARGUMENT_SIZE = 128;
+constexpr int X_LIST_SIZE = 1024;
+constexpr int X_TEXT_SIZE = 256;
+
+struct XCall {
+    Fonction* f;
+    char args[X_ARGUMENTS][X_ARGUMENT_SIZE];  // the first `count` are set
+    int count = 0;
+
+    explicit XCall(Fonction* fn) : f(fn) {}
+
+    int integer(int i) { return i < count && args[i][0] ? f->IntRecursEvalueSymbolicExpression(args[i], 0, (int)strlen(args[i])) : 0; }
+    float real(int i) { return i < count && args[i][0] ? f->FloatRecursEvalueSymbolicExpression(args[i], 0, (int)strlen(args[i])) : 0; }
+    // The storage an argument names, with its capacity in bytes.
+    char* destination(int i, int64_t* cap) {
+        *cap = 0;
+        return i < count ? CharStorage(f, args[i], cap) : nullptr;
+    }
+    // The text of an argument: the storage it names (up to its terminator or capacity), or its
+    // own characters without the first and the last.
+    std::string text(int i) {
+        if (i >= count) return std::string();
+        int64_t cap;
+        if (char* p = CharStorage(f, args[i], &cap)) return std::string(p, strnlen(p, (size_t)cap));
+        size_t n = strlen(args[i]);
+        if (n < 2) return std::string();
+        std::string t(args[i] + 1, n - 2);
+        if (t.size() >= X_TEXT_SIZE) t.resize(X_TEXT_SIZE - 1);
+        return t;
+    }
+};
+
+// Writes `s` into storage of `cap` bytes with its terminator, cut to fit.
+void put(char* dst, int64_t cap, const std::string& s) {
+    if (!dst || cap <= 0) return;
+    size_t n = s.size() < (size_t)cap - 1 ? s.size() : (size_t)cap - 1;
+    memmove(dst, s.data(), n);
+    dst[n] = 0;
+}
+
+std::string fromBuffer(const char* p) { return p ? std::string(p) : std::string(); }
+
+// A printf float conversion ("%8.3f"): flags, width and precision only.
+bool floatConversion(const std::string& c) {
+    if (c.size() < 2 || c[0] != '%' || c.back() != 'f') return false;
+    for (size_t i = 1; i + 1 < c.size(); i++)
+        if (!strchr("0123456789.+- #", c[i])) return false;
+    return c.size() <= 16;
+}
+
+std::string format(XCall& x) {
+    std::string fmt = x.text(1), out;
+    int next = 2;
+    char piece[X_TEXT_SIZE];
+    for (size_t i = 0; i < fmt.size(); i++) {
+        char c = fmt[i];
+        if (c == '\\' && i + 1 < fmt.size()) {
+            char e = fmt[i + 1];
+            if (e == 't') out += '\t', i++;
+            else if (e == 'n') out += "\r\n", i++;
+            else if (e == '"' || e == '\'') out += e, i++;
+            else out += c;
+            continue;
+        }
+        if (c != '%' || i + 1 >= fmt.size()) {
+            out += c;
+            continue;
+        }
+        char d = fmt[++i];
+        piece[0] = 0;
+        switch (d) {
+            case 'c': {
+                int v = x.integer(next++) & 255;
+                if (v) piece[0] = (char)v, piece[1] = 0;
+                break;
+            }
+            case 'd': case 'l': snprintf(piece, sizeof(piece), "%d", x.integer(next++)); break;
+            case 's': snprintf(piece, sizeof(piece), "%s", x.text(next++).c_str()); break;
+            case 'v': {
+                float v[3] = {0, 0, 0};
+                if (next < x.count) x.f->VariableFloatsRead(FirstFloatReference(x.args[next]).c_str(), v, 3);
+                next++;
+                snprintf(piece, sizeof(piece), "(%.4f,%.4f,%.4f)", v[0], v[1], v[2]);
+                break;
+            }
+            case 'f': snprintf(piece, sizeof(piece), "%f", x.real(next++)); break;
+            default: {
+                size_t e = fmt.find('f', i);
+                std::string conv = e == std::string::npos ? std::string() : fmt.substr(i - 1, e - i + 2);
+                if (!floatConversion(conv)) {
+                    // no float conversion follows: the characters stand for themselves
+                    out += '%';
+                    out += d;
+                    continue;
+                }
+                snprintf(piece, sizeof(piece), conv.c_str(), x.real(next++));
+                i = e;
+                break;
+            }
+        }
+        out += piece;
+    }
+    return out;
+}
+
+void scan(XCall& x) {
+    int64_t cap;
+    char* src = x.destination(0, &cap);
+    if (!src) return;
+    std::string s(src, strnlen(src, (size_t)cap)), fmt = x.text(1);
+    size_t sp = 0;
+    int next = 2;
+    for (size_t i = 0; i < fmt.size(); i++) {
+        if (fmt[i] != '%' || i + 1 >= fmt.size()) {
+            sp++;
+            continue;
+        }
+        char d = fmt[i + 1];
+        const char* var = next < x.count ? x.args[next] : "";
+        switch (d) {
+            case 'c':
+                x.f->AffectationInt(var, sp < s.size() ? (unsigned char)s[sp] : 0);
+                sp++;
+                next++;
+                i++;
+                break;
+            case 'd': case 'l': {
+                size_t e = sp;
+                int64_t v = 0;
+                while (e < s.size() && s[e] >= '0' && s[e] <= '9') {
+                    if (v < 1000000000000LL) v = v * 10 + (s[e] - '0');
+                    e++;
+                }
+                // no digit: 0
+                x.f->AffectationInt(var, (int32_t)(uint32_t)(uint64_t)v);
+                sp = e;
+                next++;
+                i++;
+                break;
+            }
+            case 's': {
+                size_t e = sp;
+                while (e < s.size() && s[e] != ' ' && s[e] != '\t' && s[e] != '\n') e++;
+                int64_t dcap;
+                if (char* dst = CharStorage(x.f, var, &dcap)) put(dst, dcap, s.substr(sp < s.size() ? sp : s.size(), e - (sp < e ? sp : e)));
+                sp = e;
+                next++;
+                i++;
+                break;
+            }
+            case 'f': {
+                size_t e = sp;
+                while (e < s.size() && ((s[e] >= '0' && s[e] <= '9') || s[e] == '.')) e++;
+                std::string run = sp < e ? s.substr(sp, e - sp) : std::string();
+                float v = 0;
+                if (!run.empty()) sscanf(run.c_str(), "%f", &v);
+                x.f->AffectationFloat(var, v);
+                sp = e;
+                next++;
+                i++;
+                break;
+            }
+            default: sp++; break;  // the '%' passes; the letter is read as a plain character next
+        }
+    }
+}
+
+}  // namespace
+
+int Fonction::DoXFunction(int op, const char* arguments) {
+    if (op < 0 || op > 17 || !arguments) return 0;
+    XCall x(this);
+    if (arguments[0]) {
+        char list[X_LIST_SIZE];
+        size_t n = strnlen(arguments, X_LIST_SIZE - 1);
+        memcpy(list, arguments, n);
+        list[n] = 0;
+        // the ')' that closes the list's '(' (outside double quotes)
+        int depth = 0, close = -1;
+        bool dq = false;
+        for (int i = 0; list[i]; i++) {
+            char c = list[i];
+            if (c == '"') dq = !dq;
+            if (dq) continue;
+            if (c == '(') depth++;
+            else if (c == ')' && --depth == 0) {
+                close = i;
+                break;
+            }
+        }
+        if (close < 0) return 0;
+        list[close] = 0;
+        const char* p = strchr(list, '(');
+        p = p ? p + 1 : list;
+        if (*p) {
+            depth = 0;
+            dq = false;
+            const char* from = p;
+            for (const char* c = p;; c++) {
+                if (!*c || (*c == ',' && depth == 0 && !dq)) {
+                    if (x.count < X_ARGUMENTS) {
+                        size_t k = (size_t)(c - from) < X_ARGUMENT_SIZE - 1 ? (size_t)(c - from) : X_ARGUMENT_SIZE - 1;
+                        memcpy(x.args[x.count], from, k);
+                        x.args[x.count++][k] = 0;
+                    }
+                    if (!*c) break;
+                    from = c + 1;
+                    continue;
+                }
+                if (*c == '"') dq = !dq;
+                else if (!dq && *c == '(') depth++;
+                else if (!dq && *c == ')') depth--;
+            }
+        }
+    }
+    int64_t cap = 0;
+    switch (op) {
+        case 0: {
+            char* d = x.destination(0, &cap);
+            int64_t n = x.integer(2);
+            if (d && n > 0) memset(d, x.integer(1) & 255, (size_t)(n < cap ? n : cap));
+            return 0;
+        }
+        case 1: {
+            char* d = x.destination(0, &cap);
+            if (!d) return 0;
+            int64_t n = x.integer(2);
+            int64_t scap = 0;
+            std::string t;
+            const char* src = x.destination(1, &scap);
+            if (!src) {
+                t = x.text(1);
+                t.resize(X_TEXT_SIZE, 0);
+                src = t.data();
+                scap = X_TEXT_SIZE;
+            }
+            if (n > cap) n = cap;
+            if (n > scap) n = scap;
+            if (n > 0) memmove(d, src, (size_t)n);
+            return 0;
+        }
+        case 2: {
+            if (x.count < 1) return 0;
+            Variable* v = OperandVariable(this, x.args[0]);
+            // only a text block of the variable's own is released (never a structure member, nor
+            // a parameter's reference to its caller's text)
+            if (v && v->text && v->length > 0 && !v->textByReference && v->type == VAR_STRING) free(v->text);
+            if (v) {
+                v->text = nullptr;
+                v->length = 0;
+            }
+            return 0;
+        }
+        case 3: {
+            if (!x.destination(0, &cap)) return 0;  // only a variable that names storage is given more
+            int n = x.integer(1);
+            char* b = newBlock(n);
+            giveText(this, x.args[0], b, b ? n : 0);
+            return 0;
+        }
+        case 4: return x.text(0) == x.text(1) ? 0 : 1;
+        case 5: {
+            char* d = x.destination(0, &cap);
+            put(d, cap, x.text(1));
+            return 0;
+        }
+        case 6: return rs_str_match(x.text(0).c_str(), x.text(1).c_str()) ? 1 : 0;
+        case 7: {
+            char* d = x.destination(0, &cap);
+            if (d) put(d, cap, format(x));
+            return 0;
+        }
+        case 8: return (int)x.text(0).size();
+        case 9: {
+            char* d = x.destination(0, &cap);
+            if (!d) return 0;
+            std::string a = x.text(1), b = x.text(3);
+            int64_t n1 = x.integer(2), n2 = x.integer(4);
+            std::string r = a.substr(0, (size_t)(n1 < 0 ? 0 : n1 < (int64_t)a.size() ? n1 : a.size())) +
+                            b.substr(0, (size_t)(n2 < 0 ? 0 : n2 < (int64_t)b.size() ? n2 : b.size()));
+            put(d, cap, r);
+            return 0;
+        }
+        case 10: {
+            char* d = x.destination(0, &cap);
+            if (!d) return 0;
+            std::string a = x.text(1);
+            int64_t n = x.integer(2);
+            put(d, cap, a.substr(0, (size_t)(n < 0 ? 0 : n < (int64_t)a.size() ? n : a.size())));
+            return 0;
+        }
+        case 11: {
+            std::string t = x.text(0);
+            size_t at = t.find((char)(x.integer(1) & 255));
+            return at == std::string::npos ? -1 : (int)at;
+        }
+        case 12: case 13: case 14: case 15: {
+            char* d = x.destination(0, &cap);
+            if (!d) return 0;
+            std::string t = x.text(1);
+            char* r = op == 12 ? rs_str_parentheses_return_str2(t.c_str())
+                    : op == 13 ? rs_str_return_guillemet(t.c_str())
+                    : op == 14 ? rs_str_return_char(t.c_str())
+                               : rs_str_return_crochets(t.c_str());
+            put(d, cap, fromBuffer(r));
+            return 0;
+        }
+        case 16: scan(x); return 0;
+        default: {  // 17
+            char* d = x.destination(0, &cap);
+            std::string t = x.text(1);
+            int off = x.integer(2);
+            if (d && off >= 0 && off < (int)t.size()) put(d, cap, t.substr((size_t)off));
+            return 0;
+        }
+    }
+}

@@ -1,0 +1,3 @@
+#include "scriptlib/hashmap.h"
+
+int HashMap(Variable*, int, int, int, int, int, int, int, int) { return -1; }
