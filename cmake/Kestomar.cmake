@@ -75,8 +75,9 @@ function(kestomar_library name)
   if(tsrcs AND BUILD_TESTING)
     add_executable(${name}_tests ${tsrcs} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
     target_link_libraries(${name}_tests PRIVATE ${name} ${K_TEST_DEPS} GTest::gtest)
-    # GoogleTest's header dominates the compile time of small test files.
-    target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <vector> <string> <cstring>)
+    target_compile_options(${name}_tests PRIVATE ${KESTOMAR_TEST_OPTIONS})
+    # Its precompiled header is chosen by kestomar_finish.
+    set_property(GLOBAL APPEND PROPERTY KESTOMAR_TEST_PROGRAMS ${name}_tests)
     target_compile_definitions(${name}_tests PRIVATE
       KESTOMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       KESTOMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -92,9 +93,34 @@ function(kestomar_library name)
   endif()
 endfunction()
 
-# After every folder: the include check over the declared layers.
-function(kestomar_layer_check)
-  if(NOT BUILD_TESTING OR KESTOMAR_TSAN)
+# The precompiled header of every test program, built once (the test programs differ only in
+# definitions that GoogleTest's headers do not read).
+function(kestomar_test_pch)
+  if(BUILD_TESTING)
+    add_library(kestomar_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+    target_link_libraries(kestomar_test_pch PRIVATE GTest::gtest)
+    target_compile_options(kestomar_test_pch PRIVATE ${KESTOMAR_TEST_OPTIONS})
+    target_precompile_headers(kestomar_test_pch PRIVATE <gtest/gtest.h> <vector> <string> <cstring>)
+  endif()
+endfunction()
+
+# After every folder. GoogleTest's header dominates the compile time of small test files: the
+# test programs share one precompiled header, except one given GoogleTest settings of its own
+# (GTEST_... definitions), which precompiles its own. Then the include check over the layers.
+function(kestomar_finish)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  get_property(programs GLOBAL PROPERTY KESTOMAR_TEST_PROGRAMS)
+  foreach(program ${programs})
+    get_target_property(definitions ${program} COMPILE_DEFINITIONS)
+    if(definitions MATCHES "GTEST_")
+      target_precompile_headers(${program} PRIVATE <gtest/gtest.h> <vector> <string> <cstring>)
+    else()
+      target_precompile_headers(${program} REUSE_FROM kestomar_test_pch)
+    endif()
+  endforeach()
+  if(KESTOMAR_TSAN)
     return()
   endif()
   # One line per library: its name, its folder, the libraries it may include from, "--" and the
