@@ -20,6 +20,14 @@ constexpr int FIXTURE_SCALE = 4;
 constexpr int FIXTURE_SCALE = 1;
 #endif
 
+// Heavy single-threaded tests are covered by the release and ASan runs; under ThreadSanitizer,
+// which runs every test of this threaded library at a fraction of the speed, they step aside.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_HEAVY_UNDER_TSAN() GTEST_SKIP() << "single-threaded; run by the release and ASan builds"
+#else
+#define SKIP_HEAVY_UNDER_TSAN() (void)0
+#endif
+
 // A rotation about a unit axis by an angle in radians (column-vector convention: x -> R x).
 inline Matrix RotationAxisAngle(float ax, float ay, float az, float angle)
 {

@@ -164,6 +164,7 @@ TEST(Icp, IterationLoop)
 
 TEST(Icp, RigidFittersRecoverKnownMotions)
 {
+    SKIP_HEAVY_UNDER_TSAN();
     std::mt19937 rng(11);
     const int cases = 12 / FIXTURE_SCALE;
     for (int c = 0; c < cases; c++) {
@@ -176,6 +177,7 @@ TEST(Icp, RigidFittersRecoverKnownMotions)
 
 TEST(Icp, RigidFittersRecoverMotionsOfRealClouds)
 {
+    SKIP_HEAVY_UNDER_TSAN();
     std::mt19937 rng(5);
     for (const char* name : {"kitten.xyz", "fin90_with_PCA_normals.xyz"}) {
         std::vector<float> model, normals;
@@ -190,6 +192,7 @@ TEST(Icp, RigidFittersRecoverMotionsOfRealClouds)
 
 TEST(Icp, MirroredTemplateKeepsARotation)
 {
+    SKIP_HEAVY_UNDER_TSAN();
     std::mt19937 rng(3);
     std::vector<float> model = AsymmetricCloud(2000, rng);
     std::vector<float> mirrored = model;
@@ -251,6 +254,7 @@ TEST(Icp, PointToPlaneDetails)
 
 TEST(Icp, ConstrainedTranslations)
 {
+    SKIP_HEAVY_UNDER_TSAN();
     std::mt19937 rng(17);
     std::vector<float> model = AsymmetricCloud(2000, rng);
 
@@ -338,6 +342,7 @@ TEST(Icp, ConstrainedTranslations)
 
 TEST(Icp, ColourFit)
 {
+    SKIP_HEAVY_UNDER_TSAN();
     // A coloured asymmetric cloud and a moved copy carrying the same colours and normals.
     std::mt19937 rng(29);
     std::vector<float> model = AsymmetricCloud(3000, rng), colours;

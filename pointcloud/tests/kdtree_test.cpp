@@ -178,6 +178,7 @@ TEST(KDTree, EveryPointIsFoundAndSplitsKeepTies)
 // every kind, with and without the reordered copy and exclusion windows.
 TEST(KDTree, SearchesEqualExhaustiveSearch)
 {
+    SKIP_HEAVY_UNDER_TSAN();
     std::mt19937 rng(2024);
     const int sizes[] = {5, 6, 13, 14, 27, 100, 1000, 20000, 100000 / FIXTURE_SCALE};
     for (int dim = 2; dim <= 3; dim++)

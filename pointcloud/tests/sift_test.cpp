@@ -136,6 +136,7 @@ TEST(Sift, ImagesPyramidsAndEmptyCases)
 
 TEST(Sift, KeypointsOnRealPictures)
 {
+    SKIP_HEAVY_UNDER_TSAN();
     RgbaPicture logo = MagickPicture("logo:");
     ASSERT_EQ(logo.width, 640);
     Image<unsigned char> g = GreyOf(logo);
@@ -165,6 +166,7 @@ TEST(Sift, KeypointsOnRealPictures)
 // halving, 40 % of those of scale 3 pixels and more; matches follow the known turn.
 TEST(Sift, RepeatabilityAndMatching)
 {
+    SKIP_HEAVY_UNDER_TSAN();
     std::vector<const char*> names = {"wizard:", "logo:"};
     if (FIXTURE_SCALE > 1) names.pop_back();  // one picture under the sanitizers
     for (const char* name : names) {

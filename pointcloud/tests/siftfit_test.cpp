@@ -116,6 +116,7 @@ TEST_F(SiftFit, PointsFromMappingCoordinates)
 // A copy shifted by d comes back within 1 % of d, then stays.
 TEST_F(SiftFit, TranslationBringsACopyBack)
 {
+    SKIP_HEAVY_UNDER_TSAN();
     ASSERT_GT(g_pictures[0].width, 0);
     CObject3D *fixed = sheet(0), *moving = sheet(0);
     const CVector d = vec(0.6f, -0.35f, 0.25f);
@@ -152,6 +153,7 @@ TEST_F(SiftFit, TranslationBringsACopyBack)
 // A copy turned by 10 degrees (and shifted) comes back within 1 degree.
 TEST_F(SiftFit, RigidFitRecoversATurn)
 {
+    SKIP_HEAVY_UNDER_TSAN();
     CObject3D *fixed = sheet(0), *moving = sheet(0);
     fixed->Rot.Init(5, 0, 0);
     fixed->Coo.Init(1, 2, 3);
@@ -182,6 +184,7 @@ TEST_F(SiftFit, RigidFitRecoversATurn)
 
 TEST_F(SiftFit, ListsOfObjects)
 {
+    SKIP_HEAVY_UNDER_TSAN();
     // FitSiftSel: an object overlapping nothing stays; one overlapping one other moves half way.
     CObject3D* objs[3] = {sheet(0), sheet(0), sheet(0)};
     objs[1]->Coo.Init(0.3f, 0.2f, 0);
