@@ -1,11 +1,17 @@
-// The effect compiler: reading effects, translating statement bodies, against glslang's own parse
-// of the GLSL programs produced.
+// The effect compiler: reading effects, translating statement bodies and compiling the render
+// layer's built-in effects, against glslang's own parse of the GLSL programs produced and beside
+// Mesa's compile and link of them.
+#include "platform/headless/headless.h"
+#include "render/effect.h"
+#include "render/gl.h"
+#include "shader/builtin_sources.h"
 #include "shader/vertexprogram.h"
 
 #include <benchmark/benchmark.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -150,5 +156,97 @@ void BM_GlslangParseProduced(benchmark::State& state) {
     state.counters["bytes"] = (double)program.size();
 }
 BENCHMARK(BM_GlslangParseProduced)->Unit(benchmark::kMicrosecond);
+
+// --- the whole compile of the built-in effects ---------------------------------------------------
+
+const char* const BUILTINS[] = {
+    shader_hll_diffuse, shader_hll_diffuse_alphatest, shader_hll_diffuse_model, shader_hll_diffuse_alphatest_model,
+    shader_hll_diffuse_nomap, shader_hll_quad, shader_hll_quad_blend, shader_hll_quad_alphatest, shader_hll_quad2,
+    shader_hll_quadblur, shader_hll_quadbump, shader_hll_quadspec, shader_hll_quadglow, shader_hll_quadglow2,
+    shader_hll_multitexture_mod_mod, shader_hll_multitexture_mod_mod_at, shader_hll_multitexture_mod_add,
+    shader_hll_multitexture_mod_add_at, shader_hll_multitexture_add_mod, shader_hll_multitexture_add_mod_at,
+    shader_hll_multitexture_add_add, shader_hll_multitexture_add_add_at, shader_hll_lighting_8_morph,
+    shader_hll_lighting_8_specular_morph, shader_hll_lighting_8_morph_at, shader_hll_lighting_8_specular_morph_at,
+    shader_hll_lighting_8, shader_hll_lighting_8_at, shader_hll_lighting_8_specular, shader_hll_lighting_8_specular_at,
+    script_hll_stencil_simple, script_hll_stencil_alternative, script_hll_stencil_simple_morph,
+    script_hll_stencil_alternative_morph, shader_hll_envmap1, shader_hll_envmap1_morph, shader_hll_envmap2,
+    shader_hll_envmap2_morph, shader_hll_bump_mapping, shader_hll_bump_mapping_s, shader_hll_bump_mapping_anim,
+    shader_hll_bump_mapping_displacement, shader_hll_bump_mapping_displacement_s, shader_hll_point_cloud};
+const int BUILTIN_COUNT = (int)(sizeof(BUILTINS) / sizeof(BUILTINS[0]));
+
+// Compiles every built-in effect as the render layer does (reset, read, both texts of each pass);
+// the texts go to `vertex` and `pixel` when given.
+bool compile_builtins(std::vector<std::string>* vertex, std::vector<std::string>* pixel) {
+    for (const char* source : BUILTINS) {
+        std::unique_ptr<CVertexProgram> vp(new CVertexProgram);
+        vp->reset(-1);
+        if (!vp->read_shader(source, 0x43801)) return false;
+        for (int p = 0; p < vp->get_pass_count(); p++) {
+            char* v = vp->get_string_vsh(p);
+            char* f = vp->get_string_psh(p);
+            if (vertex) vertex->push_back(v);
+            if (pixel) pixel->push_back(f ? f : "");
+            std::free(v);
+            std::free(f);
+        }
+    }
+    return true;
+}
+
+void BM_ShaderCompileBuiltins(benchmark::State& state) {
+    for (auto _ : state)
+        if (!compile_builtins(nullptr, nullptr)) state.SkipWithError("a built-in effect failed");
+    state.counters["effects"] = BUILTIN_COUNT;
+}
+BENCHMARK(BM_ShaderCompileBuiltins)->Unit(benchmark::kMicrosecond);
+
+// glslang's parse of every program text the built-ins compile to.
+void BM_GlslangParseBuiltins(benchmark::State& state) {
+    std::vector<std::string> vertex, pixel;
+    if (!compile_builtins(&vertex, &pixel)) {
+        state.SkipWithError("a built-in effect failed");
+        return;
+    }
+    glslang::InitializeProcess();
+    auto parse = [&](const std::string& text, EShLanguage stage) {
+        const char* t = text.c_str();
+        glslang::TShader shader(stage);
+        shader.setStrings(&t, 1);
+        return shader.parse(GetDefaultResources(), 110, ECompatibilityProfile, false, false, EShMsgDefault);
+    };
+    for (auto _ : state) {
+        for (size_t i = 0; i < vertex.size(); i++)
+            if (!parse(vertex[i], EShLangVertex) || (!pixel[i].empty() && !parse(pixel[i], EShLangFragment)))
+                state.SkipWithError("glslang refused a program");
+    }
+    glslang::FinalizeProcess();
+    state.counters["effects"] = BUILTIN_COUNT;
+}
+BENCHMARK(BM_GlslangParseBuiltins)->Unit(benchmark::kMicrosecond);
+
+// Mesa's compile and link of every built-in's programs, as the render layer makes them.
+void BM_MesaCompileLinkBuiltins(benchmark::State& state) {
+    std::vector<std::string> vertex, pixel;
+    if (!compile_builtins(&vertex, &pixel) || !CreateHeadlessContext(64, 64, false)) {
+        state.SkipWithError("no programs or no context");
+        return;
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < vertex.size(); i++) {
+            uint32_t program = 0, vs = 0, fs = 0;
+            char* log = CompileGLSLPass(vertex[i].c_str(), pixel[i].empty() ? nullptr : pixel[i].c_str(), &program, &vs, &fs);
+            if (log) {
+                state.SkipWithError("Mesa refused a program");
+                std::free(log);
+            }
+            if (vs) glDeleteObjectARB(vs);
+            if (fs) glDeleteObjectARB(fs);
+            if (program) glDeleteObjectARB(program);
+        }
+    }
+    DestroyHeadlessContext();
+    state.counters["effects"] = BUILTIN_COUNT;
+}
+BENCHMARK(BM_MesaCompileLinkBuiltins)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

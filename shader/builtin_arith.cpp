@@ -88,14 +88,18 @@ const char* norm(VpCall& c) {
     char x[64];
     put(x, narrowed(c, true));
     if (temp(c) < 0) return "";
-    emit(c, "%s = length( %s )", c.dest, x);
+    emit(c, "%s = %s", c.dest, spread(c.vp, c.dest, std::string("length( ") + x + " )").c_str());
     return c.dest;
 }
 
 const char* normecarree(VpCall& c) {
     char x[64];
     put(x, narrowed(c, false));
-    emit(c, "%s = %s.x*%s.x + %s.y*%s.y + %s.z*%s.z ", c.dest, x, x, x, x, x, x);
+    if (c.vp->numberswz(c.dest) > 1) {
+        emit(c, "%s = vec%d(%s.x*%s.x + %s.y*%s.y + %s.z*%s.z)", c.dest, c.vp->numberswz(c.dest), x, x, x, x, x, x);
+    } else {
+        emit(c, "%s = %s.x*%s.x + %s.y*%s.y + %s.z*%s.z ", c.dest, x, x, x, x, x, x);
+    }
     return c.dest;
 }
 
@@ -107,7 +111,7 @@ const char* inv(VpCall& c) {
     char x[64];
     if (str_simple(a.c_str())) put(x, c.vp->var(a.c_str(), 0));
     else put(x, c.vp->compile(a.c_str(), c.W[2], c.list));
-    emit(c, "%s = 1.0 / length(%s.xyz)", c.dest, x);
+    emit(c, "%s = %s", c.dest, spread(c.vp, c.dest, std::string("1.0 / length(") + x + ".xyz)").c_str());
     return c.dest;
 }
 

@@ -105,10 +105,18 @@ const char* step(VpCall& c, bool ge) {
             emit(c, "%s.%c = ( %s.%c %s %s.%c ) ? 1.0 : 0.0", c.dest, k, o1, k, op, o2, k);
         return c.dest;
     }
-    int n = vp->numberswz(o1) > vp->numberswz(o2) ? vp->numberswz(o1) : vp->numberswz(o2);
+    int n1 = vp->numberswz(o1), n2 = vp->numberswz(o2);
+    int n = n1 > n2 ? n1 : n2;
+    if (n1 > 1 && n2 > 1 && n1 != n2) n = n1 < n2 ? n1 : n2;
     if (n > 1) {
-        // GLSL compares vectors only through its component-wise functions.
-        emit(c, "%s = vec%d(%s( %s , %s ))", c.dest, n, ge ? "greaterThanEqual" : "lessThan", o1, o2);
+        // GLSL compares vectors only through its component-wise functions, on operands of one
+        // size: a scalar is spread, a longer vector cut; the destination takes that many.
+        std::string d = c.dest;
+        int nd = vp->numberswz(c.dest);
+        if (nd > n && !has_dot(c.dest)) d += "." + std::string("xyzw", n);
+        else if (nd != n) vp->modifier_error = 1;
+        emit(c, "%s = vec%d(%s( %s , %s ))", d.c_str(), n, ge ? "greaterThanEqual" : "lessThan", fit(vp, o1, n).c_str(),
+             fit(vp, o2, n).c_str());
     } else {
         emit(c, "%s = ( %s %s %s ) ? 1.0 : 0.0", c.dest, o1, op, o2);
     }
@@ -176,13 +184,9 @@ const char* pow_(VpCall& c) {
         return c.dest;
     }
     vp->outputfield2(c.W[4], c.dest, base, ex);
-    int n = vp->numberswz(base);
-    if (n > 1 && vp->numberswz(ex) == 1) {
-        // GLSL raises a vector only to a vector of its size.
-        emit(c, "%s = pow( abs(%s) , vec%d(%s) )", c.W[4], base, n, ex);
-    } else {
-        emit(c, "%s = pow( abs(%s) , %s )", c.W[4], base, ex);
-    }
+    // GLSL raises a vector only to a vector of its size, and the output has its own size.
+    int n = vp->numberswz(c.W[4]);
+    emit(c, "%s = pow( abs(%s) , %s )", c.W[4], fit(vp, base, n).c_str(), fit(vp, ex, n).c_str());
     return c.W[4];
 }
 

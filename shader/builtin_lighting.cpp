@@ -48,9 +48,11 @@ const char* shadow(VpCall& c, const char* fn, int count) {
     std::string p[8];
     char o[8][64];
     if (!library_args(c, count, p, o)) return call_fail(c);
-    if (count == 3) emit(c, "%s = %s%s(%s,%s)", c.dest, fn, p[0].c_str(), o[1], o[2]);
-    else if (!strcmp(fn, "libcalcshadowsoftX")) emit(c, "%s = %s%s(%s,%s,%s)", c.dest, fn, p[0].c_str(), o[1], o[2], o[3]);
-    else emit(c, "%s = %s%s(%s,%s)", c.dest, fn, p[0].c_str(), o[1], o[2]);
+    // The library functions give one component: spread over a wider destination.
+    std::string call = std::string(fn) + p[0] + "(" + o[1] + "," + o[2];
+    if (!strcmp(fn, "libcalcshadowsoftX")) call += std::string(",") + o[3];
+    call += ")";
+    emit(c, "%s = %s", c.dest, spread(c.vp, c.dest, call).c_str());
     return c.dest;
 }
 

@@ -353,9 +353,13 @@ const char shader_hll_quadglow[] = R"EFFECT([VERTEXFORMAT]
 		weight = coef.z * (1.0 - val.x);
 		c0 = sample(0,decal.xy + val.zw);
 		c = c0;
-		c0 = sample(0,decal.x,decal.y + val.w);
+		tap.x = decal.x;
+		tap.y = decal.y + val.w;
+		c0 = sample(0,tap.xy);
 		c = c + c0;
-		c0 = sample(0,decal.x + val.z,decal.y);
+		tap.x = decal.x + val.z;
+		tap.y = decal.y;
+		c0 = sample(0,tap.xy);
 		c = c + c0;
 		c0 = sample(0,decal.xy);
 		c = c + c0;
@@ -401,10 +405,14 @@ const char shader_hll_quadglow2[] = R"EFFECT([VERTEXFORMAT]
 		c0 = sample(0,decal.xy + val.zw);
 		c0 = c0 * c0;
 		c = c0;
-		c0 = sample(0,decal.x,decal.y + val.w);
+		tap.x = decal.x;
+		tap.y = decal.y + val.w;
+		c0 = sample(0,tap.xy);
 		c0 = c0 * c0;
 		c = c + c0;
-		c0 = sample(0,decal.x + val.z,decal.y);
+		tap.x = decal.x + val.z;
+		tap.y = decal.y;
+		c0 = sample(0,tap.xy);
 		c0 = c0 * c0;
 		c = c + c0;
 		c0 = sample(0,decal.xy);
@@ -2167,8 +2175,8 @@ const char shader_hll_bump_mapping_displacement[] = R"EFFECT([VERTEXFORMAT]
 		t.z = N.x;
 		t.w = 0.0;
 		ay = abs(N.y);
-		ay = 1.0 - ay;
-		if (ay<0.025) {
+		ay.x = 1.0 - ay.x;
+		if (ay.x<0.025) {
 		t.x = N.y;
 		t.y = -N.x;
 		t.z = 0.0;
@@ -2283,6 +2291,7 @@ const char shader_hll_point_cloud[] = R"EFFECT([VERTEXFORMAT]
 	MATRIX WORLDVIEW;
 	VECTOR PSIZE;
 	TEXTURE Tex;
+	CONST centre=0.5,0.5,0.5,0.5;
 [TECHNIQUE]
 [PASS0]
 	[POSITION]
@@ -2290,7 +2299,7 @@ const char shader_hll_point_cloud[] = R"EFFECT([VERTEXFORMAT]
 		p.xyz = p.xyz / p.w;
 		p.w = 1.0;
 		v = iPos *4 WORLDVIEW;
-		c = iTexture0.xy - 0.5;
+		c.xy = iTexture0.xy - centre.xy;
 		c = c / v.z;
 		p.x = p.x + PSIZE.x * c.x;
 		p.y = p.y + PSIZE.y * c.y;

@@ -503,7 +503,7 @@ void CVertexProgram::begin_program(bool clear_used) {
     if_depth = loop_depth = 0;
 }
 
-void CVertexProgram::declare_locals(CList<Code>* lines) {
+void CVertexProgram::declare_locals(CList<Code>* lines, bool terminated) {
     // In reverse, each in front: the list then begins with them in this order.
     static const struct {
         uint32_t bit;
@@ -516,7 +516,7 @@ void CVertexProgram::declare_locals(CList<Code>* lines) {
     for (const auto& l : LOCALS)
         if (program_locals & l.bit) {
             Code c;
-            vp_copy(c.str, sizeof(c.str), l.text);
+            snprintf(c.str, sizeof(c.str), terminated ? "%s;" : "%s", l.text);
             lines->InsertFirst(c);
         }
     program_locals = 0;

@@ -176,6 +176,7 @@ void CVertexProgram::reset(int kind) {
     error_line = -1;
     // 3. function tables
     vs_function_count = ps_function_count = 0;
+    vs_functions_compiled = ps_functions_compiled = 0;
     for (int i = 0; i < VP_FUNCTIONS; i++) vs_functions[i].name[0] = ps_functions[i].name[0] = 0;
     macros.Free();
     // 4. registers and the name memo; used_registers starts cleared too
@@ -249,6 +250,11 @@ void CVertexProgram::fail_syntax(const char* text) {
     syntax_error = 1;
 }
 
+void CVertexProgram::fail_at(const char* text) {
+    if (!syntax_error && !modifier_error && !unknown_name_error) vp_copy(error_text, sizeof(error_text), text);
+    syntax_error = 1;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Appending lines
 
@@ -277,13 +283,16 @@ bool vp_control_line(const char* line) {
 }
 
 void CVertexProgram::AddInst(CList<Code>* list, const char* line) {
-    if (!terminate_statements || (target_family == 1 && line[0] && vp_control_line(line))) {
+    bool control = target_family == 1 && line[0] && vp_control_line(line);
+    // A GLSL statement line gets its ";" here or when the program text is assembled.
+    bool terminated = terminate_statements || (target_family == 1 && high_level_flag && line[0]);
+    if (!control && terminated && strlen(line) + 1 > VP_LINE_MAX) {
+        // The ";" would not fit the line: a line this long is a fault of the statement.
+        fail_syntax(line);
         AddInst2(list, line);
         return;
     }
-    if (strlen(line) + 1 > VP_LINE_MAX) {
-        // The ";" would not fit the line: a line this long is a fault of the statement.
-        fail_syntax(line);
+    if (!terminate_statements || control) {
         AddInst2(list, line);
         return;
     }

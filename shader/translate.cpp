@@ -151,6 +151,20 @@ int letters(const char* s) {
     return (int)w.size();
 }
 
+std::string fit(CVertexProgram* vp, const std::string& op, int n) {
+    int k = vp->numberswz(op.c_str());
+    if (k == n || n < 1 || n > 4) return op;
+    if (k == 1) return n == 1 ? op : "vec" + std::to_string(n) + "(" + op + ")";
+    if (k < n) return op;  // fewer components than asked: the size checks report it
+    if (letters(op.c_str()) == k) return op.substr(0, op.size() - (k - n));
+    return op + "." + std::string("xyzw", n);
+}
+
+std::string spread(CVertexProgram* vp, const char* dest, const std::string& scalar) {
+    int n = vp->numberswz(dest);
+    return n > 1 ? "vec" + std::to_string(n) + "(" + scalar + ")" : scalar;
+}
+
 const char* sampler_name(int n, bool vertex) {
     if (n < 0 || n > 15) return nullptr;
     return vertex ? RS.vertex_textures[n] : RS.textures[n];

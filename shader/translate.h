@@ -57,6 +57,12 @@ bool has_dot(const char* s);  // str_last_char finds a "."
 std::string swizzle_of(const char* s);  // the text after that ".", or empty
 int letters(const char* s);   // swizzle length, 0 without (a "v" field counts as 0)
 
+// An operand shaped to n components for a GLSL expression: a one-component operand is spread
+// (vecN(op)), a longer one cut to its first n components; otherwise unchanged.
+std::string fit(CVertexProgram* vp, const std::string& op, int n);
+// A one-component expression written into `dest`: spread over dest's components.
+std::string spread(CVertexProgram* vp, const char* dest, const std::string& scalar);
+
 // The texture bound to sampler `n` (pixel or vertex); null when none is.
 const char* sampler_name(int n, bool vertex);
 

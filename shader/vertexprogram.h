@@ -180,6 +180,15 @@ public:
     // Section texts of the read (owned; null when absent), by section, technique and pass.
     char* sections[VP_SECTION_COUNT][VP_TECHNIQUES][VP_PASSES] = {};
     uint8_t library_inserted[7][16] = {};  // pixel library texts inserted per family and stage
+    uint32_t prologue_flags = 0;           // flags of the last vertex prologue
+    // Per pass of the chosen technique and vertex section ([POSITION] to [MAPPING7]): the index in
+    // pass_vertex_lines of the section's first line, -1 for an absent section; section_positions:
+    // the same as 0-based lines of the text get_vp last assembled.
+    int32_t section_markers[VP_PASS_SLOTS][11] = {};
+    int32_t section_positions[11] = {};
+    // User functions already compiled into vertex_function_lines and pixel_function_lines: each
+    // is compiled once, so that no program defines a function twice.
+    int32_t vs_functions_compiled = 0, ps_functions_compiled = 0;
     CEmulatedVertexProgram* emulated_programs[VP_PASS_SLOTS] = {};
     CEmulatedVertexProgram* current_emulated_program = nullptr;
 
@@ -345,12 +354,27 @@ public:
     // the error flags set.
     bool read_effect(const char* source, unsigned flags);
 
-    // The whole compile: true when every pass has its programs. Stand-in (standin.cpp) until the
-    // statement translation and the program assembly land: it compiles the render layer's built-in
-    // effects (shader/builtin_sources.h) from hand-written GLSL bodies and fails every other source.
+    // The whole compile (passes.cpp): reads the effect and compiles every pass of the chosen
+    // technique into its program lines. True when the programs may be used; false with the error
+    // flags and texts describing the first error. Needs reset first.
     bool read_shader(const char* source, unsigned flags);
-    // The GLSL vertex and pixel programs of a pass as new texts that the caller frees; the pixel
-    // text is null for a pass without one.
+    // The prologue of a pass's vertex program (nothing to write for GLSL).
+    void header_open_vsh(int pass, unsigned flags, unsigned output_mask);
+    // One user function into `lines` (a GLSL definition); the pixel form around the pixel ones.
+    const char* compile_function(Macro* function, CList<Code>* lines);
+    const char* compile_psfunction(Macro* function, CList<Code>* lines);
+
+    // Library functions (library.cpp): the inline functions of a [POSITION] text expanded in
+    // place, and the library texts that the [SHADER] text's calls need appended to the
+    // [PSFUNCTIONS] text (created when absent). Each may replace the text it is given.
+    void parse_inner_func_position(char** position);
+    void parse_inner_func(const char* shader, char** psfunctions);
+
+    // Program texts of a pass (assembly.cpp). get_vp and get_ps rebuild output_lines; the string
+    // forms return a new text (malloc, the caller frees): the vertex text is never null (empty for
+    // a pass out of range), the pixel text is null without a pixel program.
+    void get_vp(int pass);
+    void get_ps(int pass);
     char* get_string_vsh(int pass);
     char* get_string_psh(int pass);
 
@@ -408,7 +432,8 @@ public:
     void begin_program(bool clear_used);
     // Prepends the declarations of the locals that built-ins used in this program ("vec4 gth",
     // the corner normals, the upscaling positions) to a statement list, once each.
-    void declare_locals(CList<Code>* lines);
+    // `terminated`: the declarations carry their ";" (function lists are copied as they stand).
+    void declare_locals(CList<Code>* lines, bool terminated = false);
     uint32_t program_locals = 0;  // VP_LOCAL_ bits of the program being compiled
     // Compiles statements given as effect text (";" between them) as the [SHADER] body of the
     // first pass of the read effect (its [POSITION] body with `vertex`), with that pass's
@@ -420,6 +445,8 @@ public:
 
     // Sets syntax_error and keeps the text (cut) in error_text unless an error text is kept.
     void fail_syntax(const char* text);
+    // Sets syntax_error with `text` as the error text, unless an earlier error keeps its own.
+    void fail_at(const char* text);
 };
 
 // Locals that built-ins declare once per program (hoisted to its head by declare_locals).
@@ -459,6 +486,16 @@ void FSRCASSampleSharp(float amount);
 void SampleBumpy(float amount);
 // Copies of the current texts (each at least 32 bytes), defaults filled in when empty.
 void GetLibraryTexts(char* fsr_sharpness, char* bumpy);
+
+// The upscaling and sharpening texts that pixel programs receive (fsr.cpp); the warp text is a
+// format with the sharpening amount as its one string argument.
+extern const char* const shader_functions_FSR_header;
+extern const char* const shader_functions_FSR_EASU;
+extern const char* const shader_functions_FSR_RCAS;
+extern const char* const shader_functions_FSR_header_01;
+extern const char* const shader_functions_FSR_RCAS_0;
+extern const char* const shader_functions_FSR_RCAS_0_warp_samplebump;
+extern const char* const shader_functions_FSR_RCAS_1;
 
 // Copies a text into a buffer of `size` bytes, cut to fit, always terminated.
 void vp_copy(char* dst, size_t size, const char* src);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,4 +77,45 @@ TEST(CliShader, Statement) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "Variable undefined in line : 0 : \"Out=nothere\" unknown \"nothere\"\n");
     EXPECT_EQ(run({"shader", "statement", fx, "--vertex"}, &out, &err), 2);
+}
+
+TEST(CliShader, Compile) {
+    std::string out, err;
+    EXPECT_EQ(run({"shader", "compile", data + "sample.fx", "out", "--link"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "passes 1\npass0.vert 25\npass0.frag 21\npass0 linked\n");
+    std::vector<char> vert = cli_test::read_all<char>("out/pass0.vert");
+    EXPECT_EQ(std::count(vert.begin(), vert.end(), '\n'), 25);
+    EXPECT_EQ(std::string(vert.begin(), vert.begin() + 19), "uniform mat4 PROJ;\n");
+    // Two passes, the second without [SHADER] (its stage emulation), morph kind, strict.
+    write("two.fx", "[VERTEXFORMAT]\nMORPH\n[DEFINES]\nMATRIX PROJ;\nVECTOR k;\n[TECHNIQUE]\n"
+                    "[PASS0]\n[POSITION]\noPos = iPos *4 PROJ;\n[SHADER]\nOut = Diffuse;\n"
+                    "[PASS1]\n[POSITION]\np = interpolate(iPos,iPos2,k,PROJ);\noPos = p;\n");
+    EXPECT_EQ(run({"shader", "compile", "two.fx", "two", "--kind", "morph", "--strict"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.substr(0, 9), "passes 2\n");
+    EXPECT_NE(out.find("pass1.frag "), std::string::npos);
+    EXPECT_FALSE(cli_test::read_all("two/pass1.vert").empty());
+    // No technique: no pass, no file.
+    write("none.fx", "[DEFINES]\nMATRIX M;\n");
+    EXPECT_EQ(run({"shader", "compile", "none.fx", "none"}, &out), 0);
+    EXPECT_EQ(out, "passes 0\n");
+}
+
+TEST(CliShader, CompileFailures) {
+    std::string out, err;
+    // An unused variable fails only with --strict; nothing is written then.
+    write("unused.fx", "[TECHNIQUE]\n[PASS0]\n[POSITION]\nwaste = iPos;\noPos = iPos;\n");
+    EXPECT_EQ(run({"shader", "compile", "unused.fx", "ok"}, &out, &err), 0) << err;
+    EXPECT_EQ(run({"shader", "compile", "unused.fx", "strict", "--strict"}, &out, &err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "Deprecated unused variable in line : 3 : \"waste=iPos\" obsolete : \"waste\"\n");
+    EXPECT_TRUE(cli_test::read_all("strict/pass0.vert").empty());
+    // GLSL that the driver refuses (a pass writing no position): the driver's logs, status 1.
+    write("nolink.fx", "[TECHNIQUE]\n[PASS0]\n[SHADER]\nOut = Diffuse;\n");
+    EXPECT_EQ(run({"shader", "compile", "nolink.fx", "nolink", "--link"}, &out, &err), 1);
+    EXPECT_NE(err.find("gl_Position"), std::string::npos) << err;
+    EXPECT_TRUE(cli_test::read_all("nolink/pass0.vert").empty());
+    EXPECT_EQ(run({"shader", "compile", "unused.fx", "x", "--kind", "wobbly"}, &out, &err), 2);
+    EXPECT_EQ(run({"shader", "compile", "unused.fx", "x", "--fast"}, &out, &err), 2);
+    EXPECT_EQ(run({"shader", "compile", "unused.fx"}, &out, &err), 2);
+    EXPECT_EQ(run({"shader", "compile", "missing.fx", "x"}, &out, &err), 1);
 }

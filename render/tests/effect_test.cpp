@@ -58,17 +58,14 @@ TEST_F(RenderTest, CompilingAnEffect) {
 
 TEST_F(RenderTest, AFailedCompileStaysAFailure) {
     auto vb = effectBuffer();
-    std::string m = message(vb->SetVertexProgram("[TECHNIQUE]\n[PASS0]\n[END]\n"));
-    EXPECT_EQ(m.rfind("Syntax error in line : ", 0), 0u) << m;
-    EXPECT_NE(m.find("not built yet"), std::string::npos) << m;
+    std::string m = message(vb->SetVertexProgram("[TECHNIQUE]\n[PASS0]\n[SHADER]\nOut = a.x + ;\n[END]\n"));
+    EXPECT_EQ(m.rfind("Variable undefined in line : 3 : ", 0), 0u) << m;
     EXPECT_FALSE(vb->Type & VB_EFFECT);
     ASSERT_NE(vb->Program, nullptr);  // kept for the shader editor
     // A second source on the same buffer is compiled, not reported as success without a program.
     EXPECT_EQ(vb->SetVertexProgram(shader_hll_quad), nullptr);
     EXPECT_TRUE(vb->Type & VB_EFFECT);
     EXPECT_NE(vb->PassProgram[0], 0u);
-    std::string again = message(effectBuffer()->SetVertexProgram(shader_hll_envmap1));
-    EXPECT_NE(again.find("not built yet"), std::string::npos);
 }
 
 TEST_F(RenderTest, CompileAndLinkFailureMessages) {

@@ -1,5 +1,5 @@
-// The render layer's built-in effect texts: every one reads as an effect, and the stand-in compile
-// gives the built-ins it knows valid GLSL (glslangValidator and Mesa), with their declarations.
+// The render layer's built-in effect texts: every one reads as an effect and compiles, for every
+// animation kind, to programs that glslangValidator and Mesa accept.
 #include "platform/headless/gltest.h"
 #include "shader/builtin_sources.h"
 #include "shader/tests/shadertest.h"
@@ -23,17 +23,6 @@ const char* const ALL[] = {
     shader_hll_envmap2_morph, shader_hll_bump_mapping, shader_hll_bump_mapping_s, shader_hll_bump_mapping_anim,
     shader_hll_bump_mapping_displacement, shader_hll_bump_mapping_displacement_s, shader_hll_point_cloud};
 
-// The built-ins the stand-in compiles (the others wait for the compiler).
-const char* const KNOWN[] = {
-    shader_hll_diffuse, shader_hll_diffuse_alphatest, shader_hll_diffuse_model, shader_hll_diffuse_alphatest_model,
-    shader_hll_diffuse_nomap, shader_hll_quad, shader_hll_quad_blend, shader_hll_quad_alphatest, shader_hll_quad2,
-    shader_hll_quadblur, shader_hll_quadbump, shader_hll_quadspec, shader_hll_quadglow, shader_hll_quadglow2,
-    shader_hll_multitexture_mod_mod, shader_hll_multitexture_mod_mod_at, shader_hll_multitexture_mod_add,
-    shader_hll_multitexture_mod_add_at, shader_hll_multitexture_add_mod, shader_hll_multitexture_add_mod_at,
-    shader_hll_multitexture_add_add, shader_hll_multitexture_add_add_at, shader_hll_lighting_8,
-    shader_hll_lighting_8_at, shader_hll_lighting_8_specular, shader_hll_lighting_8_specular_at,
-    shader_hll_point_cloud};
-
 }  // namespace
 
 TEST(BuiltinSources, EveryTextReadsAsAnEffect) {
@@ -46,28 +35,19 @@ TEST(BuiltinSources, EveryTextReadsAsAnEffect) {
     }
 }
 
-TEST_F(GLTest, StandInGivesValidGLSLForTheKnownBuiltins) {
-    for (const char* text : KNOWN) {
-        auto vp = shader_test::make_vp();
-        ASSERT_TRUE(vp->read_shader(text, 0x43801)) << text << vp->error_text;
-        EXPECT_EQ(vp->high_level_flag, 1);
-        ASSERT_EQ(vp->get_pass_count(), 1);
-        char* vs = vp->get_string_vsh(0);
-        char* ps = vp->get_string_psh(0);
-        ASSERT_NE(vs, nullptr);
-        ASSERT_NE(ps, nullptr);
-        shader_test::expect_valid_glsl(vs, ps);
-        EXPECT_EQ(vp->get_string_vsh(1), nullptr);
-        std::free(vs);
-        std::free(ps);
+// Every built-in compiles for every animation kind, and both judges accept its programs.
+TEST_F(GLTest, EveryBuiltinCompilesToValidGLSL) {
+    for (int kind : {-1, 1, 2}) {
+        for (const char* text : ALL) {
+            auto vp = shader_test::make_vp(kind);
+            ASSERT_TRUE(vp->read_shader(text, 0x43801)) << text << vp->error_text;
+            ASSERT_EQ(vp->get_pass_count(), 1);
+            char* vs = vp->get_string_vsh(0);
+            char* ps = vp->get_string_psh(0);
+            ASSERT_NE(ps, nullptr) << text;
+            shader_test::expect_valid_glsl(vs, ps);
+            std::free(vs);
+            std::free(ps);
+        }
     }
-}
-
-TEST(BuiltinSources, StandInRefusesOtherSources) {
-    auto vp = shader_test::make_vp();
-    EXPECT_FALSE(vp->read_shader(shader_hll_envmap1, 0x43801));
-    EXPECT_EQ(vp->syntax_error, 1);
-    EXPECT_NE(std::string(vp->error_text).find("not built yet"), std::string::npos);
-    auto other = shader_test::make_vp();
-    EXPECT_FALSE(other->read_shader("[TECHNIQUE]\n[PASS0]\n[END]\n", 0x43801));
 }

@@ -285,7 +285,7 @@ TEST(ShaderRead, RandomMutations) {
                              "[FUNCTIONS]\nvec3 lighten(vec4 c,float k)\n{\n if (k>0.5) c.x+=k; else c.y-=k;\n c;\n};\n"
                              "[MACROS]\nmac(r5){r6=r5;r6;}\n[POSITION]\nGetPositionMatrix(P,PROJ);\nGetNormal(N);\n";
     const char alphabet[] = "[]{}();,=+-*/#<>.\n\r\t abcXYZ0123456789";
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const int rounds = 300;
 #else
     const int rounds = 2000;

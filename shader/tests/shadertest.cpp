@@ -2,6 +2,7 @@
 #include "shader/tests/shadertest.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -51,6 +52,47 @@ bool gl_compile_link(const std::string& vertex, const std::string& fragment, std
     unsigned program = gl_program(vertex, fragment, log);
     if (program) glDeleteObjectARB(program);
     return program != 0;
+}
+
+Compiled compile_effect(const std::string& source, int kind) {
+    Compiled c;
+    c.vp = make_vp(kind);
+    c.ok = c.vp->read_shader(source.c_str(), 0x43801);
+    for (int p = 0; p < c.vp->get_pass_count(); p++) {
+        char* v = c.vp->get_string_vsh(p);
+        char* f = c.vp->get_string_psh(p);
+        c.vertex.push_back(v ? v : "");
+        c.pixel.push_back(f ? f : "");
+        std::free(v);
+        std::free(f);
+    }
+    return c;
+}
+
+std::string effect_message(CVertexProgram* vp, const std::string& source) {
+    char message[EFFECT_MESSAGE_SIZE];
+    ErrorManagement(vp, source.c_str(), message);
+    return message;
+}
+
+void expect_valid_passes(const Compiled& c) {
+    for (size_t p = 0; p < c.vertex.size(); p++) expect_valid_glsl(c.vertex[p], c.pixel[p]);
+}
+
+void draw_window_quad(unsigned program) {
+    GLhandleARB prog = program;
+    glUseProgramObjectARB(prog);
+    GLint tex = glGetAttribLocationARB(prog, "MultiTexCoord0");
+    GLint colour = glGetAttribLocationARB(prog, "VertexColor");
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    glBegin(GL_QUADS);
+    for (const auto& k : corners) {
+        if (tex >= 0) glVertexAttrib2fARB(tex, 0.5f * (k[0] + 1), 0.5f * (k[1] + 1));
+        if (colour >= 0) glVertexAttrib4fARB(colour, 1, 1, 1, 1);
+        glVertexAttrib4fARB(0, k[0], k[1], 0, 1);  // attribute 0 last: it gives the vertex
+    }
+    glEnd();
+    glUseProgramObjectARB(0);
 }
 
 std::unique_ptr<CVertexProgram> statements_vp() {

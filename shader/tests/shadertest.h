@@ -93,6 +93,25 @@ void expect_translations(const Translation* cases, int count);
 // The program texts around a compiled body (vertex or fragment).
 std::string wrap_program(CVertexProgram* vp, const std::vector<std::string>& body, bool vertex);
 
+// A whole effect compiled: the verdict and, per pass, the two program texts (the pixel text empty
+// when get_string_psh gives none).
+struct Compiled {
+    std::unique_ptr<CVertexProgram> vp;
+    bool ok = false;
+    std::vector<std::string> vertex, pixel;
+};
+Compiled compile_effect(const std::string& source, int kind = -1);
+
+// The message of the compiler's error state.
+std::string effect_message(CVertexProgram* vp, const std::string& source);
+
+// Expects every pass's programs accepted by both judges. Needs a current context (GLTest).
+void expect_valid_passes(const Compiled& c);
+
+// Draws the window-filling quad with a program (positions -1..1 on attribute 0, MultiTexCoord0
+// 0..1 and VertexColor white when the program has them). Needs a current context.
+void draw_window_quad(unsigned program);
+
 // One statement that must fail, with the message ErrorManagement gives for it.
 struct Refusal {
     const char* text;
