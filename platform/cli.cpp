@@ -51,6 +51,9 @@ const CliCommand CLI_COMMANDS[] = {
     {"render",
      "kestomar render shot MESHFILE OUT.png\treads the object record MESHFILE, draws it vertex-lit on a 512 x 512 headless OpenGL window and writes the window to OUT.png; prints size, triangles and the effect drawn with",
      cli_render},
+    {"cloud",
+     "kestomar cloud register A B [point|plane]\treads the clouds A and B (.xyz: x y z [nx ny nz] a line; .off: the vertices) and fits A onto B from the identity by point-to-point (default) or point-to-plane ICP; prints points NA NB, the 4 x 4 matrix carrying A onto B (rows R t, then 0 0 0 1) and rms (the moved A points' nearest-B distances); writes nothing",
+     cli_cloud},
     {nullptr, nullptr, nullptr},
 };
 

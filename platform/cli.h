@@ -37,6 +37,7 @@ int cli_physics(int argc, char** argv);
 int cli_shader(int argc, char** argv);
 int cli_script(int argc, char** argv);
 int cli_render(int argc, char** argv);
+int cli_cloud(int argc, char** argv);
 
 class CDataReader;
 class CObject3D;

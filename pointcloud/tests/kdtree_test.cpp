@@ -187,7 +187,7 @@ TEST(KDTree, SearchesEqualExhaustiveSearch)
                 std::vector<float> p = makeCloud(kind, n, dim, rng);
                 KDTreeArray a{p.data(), n, dim};
                 KDTree t(a, (n + kind) % 2 == 0, -1);
-                const int queries = n >= 20000 ? 40 : 60;
+                const int queries = (n >= 20000 ? 40 : 60) / FIXTURE_SCALE;
                 std::uniform_real_distribution<float> u(-12, 12);
                 for (int c = 0; c < queries; c++) {
                     const int k = 1 + (int)(rng() % 12);

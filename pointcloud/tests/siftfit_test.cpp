@@ -29,7 +29,8 @@ class SiftFit : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        g_pictures[0] = MagickPicture("wizard: -resize 256x256!");
+        // A smaller picture under the sanitizers: each fit runs the detector twice.
+        g_pictures[0] = MagickPicture(FIXTURE_SCALE > 1 ? "wizard: -resize 192x192!" : "wizard: -resize 256x256!");
         g_pictures[1] = g_pictures[0];
         RgbaPicture& q = g_pictures[1];
         for (int r = 0; r < q.height; r++)

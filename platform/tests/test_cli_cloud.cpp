@@ -1,0 +1,125 @@
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+#include "pointcloud/tests/cloud_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cli_test::run;
+
+void writeXyz(const std::string& path, const std::vector<float>& p)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    for (size_t i = 0; i < p.size(); i += 3) std::fprintf(f, "%.7g %.7g %.7g\n", p[i], p[i + 1], p[i + 2]);
+    std::fclose(f);
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+struct Result {
+    int na = 0, nb = 0;
+    float m[4][4] = {};
+    float rms = -1;
+};
+
+// Parses the exact output lines: points, four matrix rows, rms.
+Result parse(const std::string& out)
+{
+    Result r;
+    std::istringstream in(out);
+    std::string line;
+    EXPECT_TRUE(std::getline(in, line) && std::sscanf(line.c_str(), "points %d %d", &r.na, &r.nb) == 2) << out;
+    for (int i = 0; i < 4; i++) {
+        EXPECT_TRUE(std::getline(in, line)) << out;
+        EXPECT_EQ(std::sscanf(line.c_str(), "%f %f %f %f", &r.m[i][0], &r.m[i][1], &r.m[i][2], &r.m[i][3]), 4) << line;
+        // Each number printed as "%.6f".
+        std::istringstream words(line);
+        std::string w;
+        while (words >> w) EXPECT_EQ(w.size() - w.find('.'), 7u) << w;
+    }
+    EXPECT_TRUE(std::getline(in, line) && std::sscanf(line.c_str(), "rms %f", &r.rms) == 1) << out;
+    EXPECT_FALSE(std::getline(in, line)) << "extra output: " << line;
+    return r;
+}
+
+}  // namespace
+
+// B is A moved by a known motion: both fits print that motion, and a small rms.
+TEST(CliCloud, RegisterRecoversAKnownMotion)
+{
+    std::vector<float> a, normals;
+    ASSERT_TRUE(LoadCgalCloud("kitten.xyz", a, normals));
+    const float size = CloudSize(a);
+    Matrix R = RotationAxisAngle(0.2f, 1.0f, -0.4f, 8.0f / 57.2957795f);
+    const float t[3] = {0.03f * size, -0.02f * size, 0.01f * size};
+    writeXyz("a.xyz", a);
+    writeXyz("b.xyz", MovePoints(a, R, t));
+    for (const char* mode : {"point", "plane"}) {
+        std::string out, err;
+        ASSERT_EQ(run({"cloud", "register", "a.xyz", "b.xyz", mode}, &out, &err), 0) << err;
+        Result r = parse(out);
+        EXPECT_EQ(r.na, 5210);
+        EXPECT_EQ(r.nb, 5210);
+        for (int i = 0; i < 3; i++) {
+            for (int j = 0; j < 3; j++) EXPECT_NEAR(r.m[i][j], R(i, j), 2e-3f) << mode;
+            EXPECT_NEAR(r.m[i][3], t[i], 0.002f * size) << mode;
+        }
+        EXPECT_EQ(r.m[3][0], 0.0f);
+        EXPECT_EQ(r.m[3][3], 1.0f);
+        EXPECT_LT(r.rms, 0.001f * size);
+    }
+    // The OFF form of the same cloud onto itself: the identity (default fit: point).
+    const std::string off = CgalDataFile("kitten.off");
+    std::string out;
+    ASSERT_EQ(run({"cloud", "register", off, "a.xyz"}, &out), 0);
+    EXPECT_EQ(out.substr(0, 80), "points 5210 5210\n1.000000 0.000000 0.000000 0.000000\n0.000000 1.000000 0.000000 ");
+}
+
+TEST(CliCloud, RegisterRefusesBadInput)
+{
+    std::mt19937 rng(1);
+    writeXyz("good.xyz", AsymmetricCloud(50, rng));
+    writeFile("short.xyz", "1 2 3\n4 5\n");
+    writeFile("word.xyz", "1 2 3\n4 5 six\n");
+    writeFile("few.xyz", "1 2 3\n4 5 6\n");
+    writeFile("huge.off", "OFF\n2000000000 0 0\n1 2 3\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"cloud", "register", "missing.xyz", "good.xyz"}, 1, "missing.xyz: cannot open"},
+        {{"cloud", "register", "good.xyz", "short.xyz"}, 1, "short.xyz: line 2: expected x y z"},
+        {{"cloud", "register", "word.xyz", "good.xyz"}, 1, "'six' is not a finite number"},
+        {{"cloud", "register", "few.xyz", "good.xyz"}, 1, "at least 5"},
+        {{"cloud", "register", "huge.off", "good.xyz"}, 1, "more than the file can hold"},
+        {{"cloud", "register", "good.xyz", "good.xyz", "line"}, 1, "unknown fit 'line'"},
+        {{"cloud", "register", "good.xyz", "good.ply"}, 1, "unknown cloud format"},
+        {{"cloud", "register", "good.xyz"}, 2, "B is missing"},
+        {{"cloud", "fit", "good.xyz", "good.xyz"}, 2, "unknown form"},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(run(c.args, &out, &err), c.status) << c.args[2];
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_TRUE(out.empty()) << out;
+    }
+    std::string out;
+    EXPECT_EQ(run({"cloud", "register", "--help"}, &out), 0);
+    EXPECT_NE(out.find("kestomar cloud register A B [point|plane]"), std::string::npos);
+}
