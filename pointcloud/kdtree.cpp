@@ -133,8 +133,52 @@ void KDTreeNode::search(SearchRecord& r)
     }
 }
 
+namespace {
+
+// The leaf scan of the common case, 3 coordinates of the reordered copy: the same drops and
+// answers as the general scan below (a sum of squares exceeds the radius exactly when one of its
+// partial sums does), with the coordinates unrolled and the held answer of largest distance kept
+// at hand rather than searched twice per replacement.
+inline void scanLeaf3(const KDTreeNode& node, SearchRecord& r)
+{
+    const float q0 = r.query[0], q1 = r.query[1], q2 = r.query[2];
+    KDTreeResultVector& res = *r.results;
+    const float* base = r.data->data;
+    for (int p = node.first; p <= node.last; p++) {
+        const float* pt = base + 3 * (size_t)p;
+        const float e0 = pt[0] - q0, e1 = pt[1] - q1, e2 = pt[2] - q2;
+        const float d = e0 * e0 + e1 * e1 + e2 * e2;
+        if (d > r.radius2) continue;
+        const int idx = r.index[p];
+        if (r.centre > 0 && std::abs(idx - r.centre) < r.window) continue;
+        if (res.len < r.wanted) {
+            res.items[res.len++] = {d, idx};
+            if (res.len == r.wanted) {
+                r.worst = 0;
+                for (int i = 1; i < res.len; i++)
+                    if (res.items[i].dist2 > res.items[r.worst].dist2) r.worst = i;
+                r.radius2 = res.items[r.worst].dist2;
+            }
+        } else {
+            // Overwrites the first entry of largest distance; the new largest is found in one pass.
+            res.items[r.worst] = {d, idx};
+            int w = 0;
+            for (int i = 1; i < res.len; i++)
+                if (res.items[i].dist2 > res.items[w].dist2) w = i;
+            r.worst = w;
+            r.radius2 = res.items[w].dist2;
+        }
+    }
+}
+
+}  // namespace
+
 void KDTreeNode::process_terminal_node(SearchRecord& r)
 {
+    if (r.dim == 3 && r.reorder) {
+        scanLeaf3(*this, r);
+        return;
+    }
     const float* q = r.query;
     const int dim = r.dim;
     KDTreeResultVector& res = *r.results;
@@ -382,6 +426,7 @@ bool KDTree::n_nearest(floatvector query, int n, KDTreeResultVector& results) co
     r.data = searchData;
     r.index = index;
     r.depth = depth;
+    r.worst = 0;
     search(r);
     return true;
 }
@@ -403,6 +448,7 @@ bool KDTree::n_nearest_around_point(int i, int window, int n, KDTreeResultVector
     r.data = searchData;
     r.index = index;
     r.depth = depth;
+    r.worst = 0;
     search(r);
     return true;
 }

@@ -94,6 +94,7 @@ struct SearchRecord {
     const KDTreeArray* data;
     const int32_t* index;
     int32_t depth;     // depth of the tree (sizes the search stack)
+    int32_t worst;     // the first held answer of largest distance, once wanted are held
 };
 
 class KDTree {
