@@ -10,3 +10,16 @@ extern char the_name_of_the_bisounours[1024];
 // The scene tab shown in the editor, and the tab whose script is running.
 extern int NUM_SCN_ONGLETS;
 extern int NUM_SCN_ONGLETS_ACTIVE;
+
+// Editor selection state the scene reads: TOGGLE_ADDED is 0 while the editor works on world
+// objects (else on added objects), TOGGLE_SELECTION is on for multiple selection, and
+// WorldObjectSelected holds one flag per object slot (world or added as TOGGLE_ADDED says).
+extern int TOGGLE_ADDED;
+extern int TOGGLE_SELECTION;
+extern int WorldObjectSelected[8192];
+// The editor's texture strip: shown while TOGGLE_SHOWTEXTURES is set; InitTRenderTextures (set by
+// the editor, null until then) rebuilds it and returns its entry count, kept in
+// NBRE_TEXTURES_TRENDER.
+extern int TOGGLE_SHOWTEXTURES;
+extern int NBRE_TEXTURES_TRENDER;
+extern int (*InitTRenderTextures)();

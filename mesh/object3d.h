@@ -127,6 +127,12 @@ public:
     bool Inside(CVector& P);
 };
 
+// One element of an object's list of data blocks: a malloc buffer the element owns.
+struct CDataBlock {
+    void* data;
+    CDataBlock* next;
+};
+
 // The placement a model had before the import scaling.
 struct CRestore {
     CVector Coo;
@@ -267,6 +273,14 @@ public:
     // Added for the refinement and boolean tools.
     float BoxMinMax[6];           // xmin, xmax, ymin, ymax, zmin, zmax of the modelling box routine
     CObject3D* Reduced = nullptr; // simplified copy made by edge reduction (owned)
+    // Read and written by the scene model (scene/); plain data, copied with the object.
+    int ImpostorGroup = -1;       // added object standing for the object's impostor group, -1 none
+    int ImpostorSource = -1;      // an impostor made from this object: 0 or more
+    int ImpostorMark = 0;
+    int CurrentKeyPose = 0;       // key pose shown; cleared when a saved tree is restored
+    unsigned char Underwater = 0; // the name holds "UNDERWATER"
+    unsigned char SecondTexture = 0;  // added objects: faces carry a second texture number
+    CDataBlock* DataBlocks = nullptr;  // the object's data blocks (owned; released by the scene)
 
     // ---------------------------------------------------------------- lifecycle (object3d.cpp)
     CObject3D();

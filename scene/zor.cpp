@@ -1,59 +1,360 @@
+// Construction and destruction of the scene, its globals and the shared release helpers.
 #include "scene/zor.h"
 
-#include "scene/stream/myfile.h"
+#include "collision/bsplight.h"
+#include "mesh/generator.h"
+#include "mesh/object3d.h"
 #include "render/3d_api_base.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-ZOR* ActualScene = nullptr;
-ZOR* ActualTextureScene = nullptr;
+ZOR Scene;
+ZOR* ActualScene = &Scene;
+ZOR* ActualTextureScene = &Scene;
+CMatrix MATRIXROTATIONLIGHTFOURTY = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+anim_class anim_container_by_default;
+anim_class anim_container_by_default_void;
+int DEF_SIZE_LIGHTMAP_INIT = 16;
+void (*VEGETAL_RELEASE)(CVegetal* plant, bool ownsParameters) = nullptr;
+bool (*VEGETAL_FREEABLE)(CVegetal* plant) = nullptr;
+
+// A fixed table: zeroed memory for n records of plain data, allocated once. Large tables come
+// straight from the kernel, so pages nobody writes cost no resident memory.
+template <class T>
+static T* Table(size_t n) {
+    void* p = calloc(n, sizeof(T));
+    if (!p) {
+        fprintf(stderr, "scene: no memory for a table of %zu records of %zu bytes\n", n, sizeof(T));
+        abort();
+    }
+    return static_cast<T*>(p);
+}
+
+void DeleteSceneMesh(CObject3D*& obj) {
+    if (!obj) return;
+    obj->Free();
+    delete obj;
+    obj = nullptr;
+}
+
+void ReleaseSceneBuffer(CVertexBuffer*& vb) {
+    if (!vb) return;
+    vb->Release();
+    delete vb;
+    vb = nullptr;
+}
+
+void DeleteSceneTree(CTree*& tree) {
+    if (!tree) return;
+    tree->Free();
+    delete[] tree->Palette;
+    delete[] tree->Reference;
+    delete tree;
+    tree = nullptr;
+}
+
+ZOR::ZOR() {
+    // The big tables, zeroed (null pointers, zero counts).
+    Segments = Table<BoneSegment>(SCENE_SEGMENTS);
+    MaterialContexts = Table<CObject3D*>(SCENE_MATERIALS);
+    AddedVisible = Table<unsigned char>(SCENE_OBJECTS);
+    WorldVisible = Table<unsigned char>(SCENE_OBJECTS);
+    AddedShadowsToggle = Table<unsigned char>(SCENE_OBJECTS);
+    WorldShadowsToggle = Table<unsigned char>(SCENE_OBJECTS);
+    AddedAnimated = Table<unsigned char>(SCENE_OBJECTS);
+    WorldAnimated = Table<unsigned char>(SCENE_OBJECTS);
+    AddedOcclusion = Table<AddedOcclusionRecord>(SCENE_OBJECTS);
+    Clones = Table<InfoClone>(SCENE_CLONES);
+    ImpostorProps = Table<ImpostorProperties*>(SCENE_OBJECTS);
+    WorldMethods = Table<int>(SCENE_OBJECTS);
+    AddedMethods = Table<int>(SCENE_OBJECTS);
+    WorldSmoothing = Table<unsigned char>(SCENE_OBJECTS);
+    WorldTrees = Table<CTree*>(SCENE_OBJECTS);
+    SavedWorldTrees = Table<CTree*>(SCENE_OBJECTS);
+    SavedWorldPositions = Table<CVector>(SCENE_OBJECTS);
+    SavedWorldRotations = Table<CVector>(SCENE_OBJECTS);
+    Nodes = static_cast<CNode* (*)[1024]>(calloc(SCENE_OBJECTS, sizeof(CNode * [1024])));
+    if (!Nodes) {
+        fprintf(stderr, "scene: no memory for the node table\n");
+        abort();
+    }
+    NbNodes = Table<int16_t>(SCENE_OBJECTS);
+    WorldObjects = Table<CObject3D*>(SCENE_OBJECTS);
+    WorldParts = Table<CObject3D*>(SCENE_OBJECTS);
+    WorldSecondParts = Table<CObject3D*>(SCENE_OBJECTS);
+    AddedObjects = Table<CObject3D*>(SCENE_OBJECTS);
+    PhysicEnvObjects = Table<CObject3D*>(SCENE_OBJECTS);
+    PhysicEnvObjectsVoid = Table<CObject3D*>(SCENE_OBJECTS);
+    PhysicEnvAdded = Table<CObject3D*>(SCENE_OBJECTS);
+    AddedEdgesVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
+    WorldBonesVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
+    WorldDynamicVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
+    WorldEdgesVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
+    AddedVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
+    WorldMorphVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
+    AddedEditVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
+    AddedDiffuseVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
+    PointCloudVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
+    VegetalShadowMaps = Table<CVertexBuffer*>(SCENE_OBJECTS);
+    LightMaps = Table<CVertexBuffer*>(SCENE_OBJECTS);
+    VegetalShadowMapData = Table<unsigned char*>(SCENE_OBJECTS);
+    VegetalShadowMapSizes = Table<int16_t>(SCENE_OBJECTS);
+    AddedCollisionShape = Table<unsigned char>(SCENE_OBJECTS);
+    WorkerLightBSPs = static_cast<CBSPLight* (*)[SCENE_LIGHT_BSPS]>(
+        calloc(SCENE_WORKERS, sizeof(CBSPLight * [SCENE_LIGHT_BSPS])));
+    if (!WorkerLightBSPs) abort();
+    AddedTransforms = static_cast<AddedTransform* (*)[4]>(calloc(SCENE_OBJECTS, sizeof(AddedTransform * [4])));
+    if (!AddedTransforms) abort();
+    Vegetals = static_cast<CVegetal* (*)[2]>(calloc(SCENE_OBJECTS, sizeof(CVegetal * [2])));
+    if (!Vegetals) abort();
+    VegetalRecords = Table<unsigned char*>(SCENE_OBJECTS);
+    SoftPenumbra = Table<float>(SCENE_LIGHT_OPTIONS);
+    LightShadowOptions = Table<int>(SCENE_LIGHT_OPTIONS);
+    AddedPhysicBodies = Table<CPhysicObject*>(SCENE_OBJECTS);
+    AddedPhysicSlot = Table<int>(SCENE_OBJECTS);
+    TextureCollision = Table<int>(SCENE_OBJECTS);
+    ShadowMapLists = new ShadowMapList[SCENE_SHADOW_LISTS];
+    WorldTags = Table<int>(SCENE_OBJECTS);
+    AddedTags = Table<int>(SCENE_OBJECTS);
+    LZBusy = new std::atomic<unsigned char>[SCENE_LZ_JOBS];
+
+    // 2. Clone records, link records, light lists (empty by construction).
+    for (int i = 0; i < SCENE_CLONES; i++) {
+        Clones[i].WorldMatrix.Id();
+        Clones[i].Drawn = 1;
+    }
+    for (LinkRecord& l : Links) {
+        l.Parent = 0;
+        l.WorldLink = 0;
+        l.NbChildren = 0;
+    }
+
+    // 3. The packed-object job table.
+    InitLZ();
+
+    // 4. Scalar defaults.
+    SurfaceMode = 13;
+    Glow = 0;
+    ToggleAdded = 0;
+    for (int& g : GroupMasks) g = 15;
+    LoaderBuffer = nullptr;
+    HitPoint.Init(0, 0, 0);
+    ClosestPoint.Init(0, 0, 0);
+    NbSegments = 0;
+    Fog[0] = Fog[1] = Fog[2] = 0.0f;
+    FogMode = 1023;
+    SegmentsLeafEnds = 0;
+    UnderwaterColor.Init(0.35f, 0.35f, 0.8f);
+    Ambient.Init(0.1f, 0.1f, 0.1f, 1.0f);
+    AmbientSecond = Ambient;
+    DaylightColor[0] = 1.0f;
+    DaylightColor[1] = 1.0f;
+    DaylightColor[2] = 0.9f;
+    DaylightPosition.Init(1.2f, 1.0f, -1.3f);
+    DaylightScale = 1.0f;
+    BoxParameter = 12.0f;
+    SegmentsFromReference = 1;
+    NodeSize = 0.3f;
+    RenderDevice = nullptr;
+    LightmapSize = DEF_SIZE_LIGHTMAP_INIT;
+    EditorViewValues[0] = 27;
+    EditorViewValues[1] = 35;
+    LightGenerator = nullptr;
+    for (CGenerator*& g : WorkerGenerators) g = nullptr;
+    memset(FileHeader, 0, sizeof(FileHeader));
+    memset(FullSizeTexturePixels, 0, sizeof(FullSizeTexturePixels));
+    memset(FullSizeBumpPixels, 0, sizeof(FullSizeBumpPixels));
+    for (int s = 0; s < SCENE_TEXTURES; s++) {
+        TextureUpdate[s] = 0;
+        BumpUpdate[s] = 0;
+        CompressionPending[s] = 0;
+        TextureHundred[s] = 100;
+    }
+    memset(TextureStatus, 0, sizeof(TextureStatus));
+    memset(BumpStatus, 0, sizeof(BumpStatus));
+    memset(Unpacked, 0, sizeof(Unpacked));
+    StatusOff = 1;
+    AutoSaveName = nullptr;
+    AutoSaveA = 0;
+    AutoSaveB = 0;
+    AutoSaveC = 0;
+    AutoSaveD = 0;
+    AnimContainer = nullptr;
+    AnimLoaded = 0;
+    NbLinks = 0;
+    ViewAngleA = 0;
+    ViewAngleB = -512;
+    ViewDistance = 500000.0f;
+    CurrentWorldObject = -1;
+    SecondSelectedObject = -1;
+    SceneId = 0;
+    BoundsFromStorage = 0;
+    LightBulbs = 0;
+    EditorState3 = 0;
+    NbVegetals = 0;
+    ShadowVolumeLength = 4.0f;
+    ZFar = ZFar2 = ZFar3 = 10000.0f;
+    ShadowMapSizes[0] = ShadowMapSizes[1] = -1;
+    EnvironmentTexture = 50038;
+    BumpMapping = 1;
+    Displacement = 0;
+    Overglow = 0;
+    LitCopies = 0;
+    RawRetention = 0;
+    LightmapsOn = 0;
+    HighPrecision = 0;
+    VegetalShadowTexture = 0;
+    RawSwapPath[0] = 0;
+    RawSwapState = 1;
+    DaylightOn = 1;
+    LightsOn = 1;
+    LightSearch[0] = 3;
+    LightSearch[1] = 5;
+    LightSearch[2] = 4;
+    PreShaderExterior = PreShaderLight = PreShaderDynamic = 0;
+    memset(EditorPanelInts, 0, sizeof(EditorPanelInts));
+    memset(EditorPanelBytes, 0, sizeof(EditorPanelBytes));
+    KeepLights = 0;
+    DrawPassLights = 0;
+    NbRestore = 0;
+    memset(EditorBlock, 0, sizeof(EditorBlock));
+    KeyframeSuspend = PlayState = ImportMode = 0;
+    for (CVertexBuffer*& e : ScriptEffects) e = nullptr;
+    ScriptEffectsState = 0;
+    for (char*& t : ScriptTexts) t = nullptr;
+    PickViewWidth = PickViewHeight = -1;
+    SceneBaseRotation.Init(0, 0, 0);
+    SceneBaseTranslation.Init(0, 0, 0);
+    SceneBaseMatrix.Id();
+    NbClones = 0;
+    VoxelMesh = nullptr;
+    VoxelVB = nullptr;
+    WaterVoxelMesh = nullptr;
+    PointCloudSize = 0;
+    PointCloudTexture = 0;
+    RandomShadowTable = nullptr;
+    for (int i = 0; i < SCENE_LIGHT_OPTIONS; i++) {
+        SoftPenumbra[i] = 0.042f;
+        LightShadowOptions[i] = 0;
+    }
+    for (int i = 0; i < SCENE_OBJECTS; i++) {
+        TextureCollision[i] = 1;
+        AddedPhysicSlot[i] = -666;
+    }
+    for (int i = 0; i < 256; i++) IntensityTable[i] = 50.0f * sqrtf((float)i / 255.0f);
+    memset(EffectReferences, 0, sizeof(EffectReferences));
+    memset(RegisteredShaders, 0xFF, sizeof(RegisteredShaders));
+
+    // 5. The lightmap work buffer.
+    WorkBuffer = static_cast<unsigned char*>(malloc(SCENE_WORK_BUFFER));
+
+    // 6. Light trees and the per-worker copies.
+    for (int t = 0; t < 4; t++) {
+        PolarTetraVB[t] = nullptr;
+        PolarTetraMesh[t] = nullptr;
+    }
+    PolarTetraEffect = nullptr;
+    PolarTetraBorrowed = 0;
+    BaseBSP = nullptr;
+    for (CBSPLight*& b : LightBSPs) b = nullptr;
+    for (CBSPLight*& b : WorkerBaseBSPs) b = nullptr;
+
+    // 7. Clones, texture and bump slots (their member initialisers give the empty values).
+    resetClones();
+    InitBackupTextures();
+
+    // 8. Per-object switches.
+    for (int i = 0; i < SCENE_OBJECTS; i++) {
+        WorldSmoothing[i] = 1;
+        WorldVisible[i] = 1;
+        AddedVisible[i] = 1;
+        WorldAnimated[i] = 1;
+        AddedAnimated[i] = 1;
+    }
+
+    // 9. Clean flags, precision, effects, counts.
+    CleanWorldObjects = CleanAddedObjects = CleanLights = CleanVegetals = CleanTextures = 1;
+    CleanInsideFiles = ReleaseDataBlocks = 1;
+    SetLowPrecision();
+    shaders_null();
+    DaylightPosition.Normalise();
+    NbLights = NbWorldObjects = NbAddedObjects = 0;
+
+    // 10. Pointer tables, pending updates, script effects.
+    SetToNull();
+    CleanUpdates();
+    init_shaders();
+}
 
 ZOR::~ZOR() {
-    DeleteAllInsideFiles();
-    for (int i = 0; i < SCENE_TEXTURES; i++) {
-        free(Textures[i].pixels);
-        free(Bumps[i].pixels);
+    WaitThreads();
+    FreeTetra();
+    CleanGenerators();
+    delete[] RandomShadowTable;
+    free(WorkBuffer);
+    for (char*& t : ScriptTexts) {
+        free(t);
+        t = nullptr;
     }
-}
+    DeleteSceneMesh(VoxelMesh);
+    ReleaseSceneBuffer(VoxelVB);
+    DeleteSceneMesh(WaterVoxelMesh);
 
-ZORFile* ZOR::LoadingInsideFile(const char* name) {
-    for (CElement<ZORFile>* e = InsideFiles.first; e; e = e->next) {
-        InsideFiles.current = e;
-        if (strcmp(TRUNK(e->data.name), name) == 0) return &e->data;
-    }
-    return nullptr;
-}
-
-bool ZOR::IsInsideFile(const char* name) { return LoadingInsideFile(name) != nullptr; }
-
-bool ZOR::DeleteInsideFile(const char* name) {
-    if (!LoadingInsideFile(name)) return false;
-    free(InsideFiles.current->data.data);
-    InsideFiles.DeleteAndGetNext();
-    return true;
-}
-
-void ZOR::SavingInsideFile(const char* name, const char* data, int size) {
-    DeleteInsideFile(name);
-    ZORFile f;
-    snprintf(f.name, sizeof(f.name), "%s", name);
-    f.size = size > 0 ? size : 0;
-    f.data = (char*)malloc(f.size ? (size_t)f.size : 1);
-    if (f.size) memcpy(f.data, data, (size_t)f.size);
-    InsideFiles.Add(f);
-}
-
-void ZOR::DeleteAllInsideFiles() {
-    for (CElement<ZORFile>* e = InsideFiles.first; e; e = e->next) free(e->data.data);
-    InsideFiles.Free();
-}
-
-void ZOR::UpdateTextureFromRaw(int i) {
-    if (i < 0 || i >= SCENE_TEXTURES) return;
-    InfoTexture& t = Textures[i];
-    if (!t.pixels || t.width <= 0 || t.height <= 0) return;
-    Render.CreateTexture(i, t.width, t.height, t.pixels, t.width, t.height, 1);
-    Render.DuplicateTexture(i + 2048, i);
+    free(Segments);
+    free(MaterialContexts);
+    free(AddedVisible);
+    free(WorldVisible);
+    free(AddedShadowsToggle);
+    free(WorldShadowsToggle);
+    free(AddedAnimated);
+    free(WorldAnimated);
+    free(AddedOcclusion);
+    free(Clones);
+    free(ImpostorProps);
+    free(WorldMethods);
+    free(AddedMethods);
+    free(WorldSmoothing);
+    free(WorldTrees);
+    free(SavedWorldTrees);
+    free(SavedWorldPositions);
+    free(SavedWorldRotations);
+    free(Nodes);
+    free(NbNodes);
+    free(WorldObjects);
+    free(WorldParts);
+    free(WorldSecondParts);
+    free(AddedObjects);
+    free(PhysicEnvObjects);
+    free(PhysicEnvObjectsVoid);
+    free(PhysicEnvAdded);
+    free(AddedEdgesVB);
+    free(WorldBonesVB);
+    free(WorldDynamicVB);
+    free(WorldEdgesVB);
+    free(AddedVB);
+    free(WorldMorphVB);
+    free(AddedEditVB);
+    free(AddedDiffuseVB);
+    free(PointCloudVB);
+    free(VegetalShadowMaps);
+    free(LightMaps);
+    free(VegetalShadowMapData);
+    free(VegetalShadowMapSizes);
+    free(AddedCollisionShape);
+    free(WorkerLightBSPs);
+    free(AddedTransforms);
+    free(Vegetals);
+    free(VegetalRecords);
+    free(SoftPenumbra);
+    free(LightShadowOptions);
+    free(AddedPhysicBodies);
+    free(AddedPhysicSlot);
+    free(TextureCollision);
+    delete[] ShadowMapLists;
+    free(WorldTags);
+    free(AddedTags);
+    delete[] LZBusy;
 }

@@ -1,55 +1,531 @@
-// The scene class. Its files kept inside the scene: copies of the files a scene's script uses,
-// so that a saved scene is self-contained; the loading built-ins look a name up here first.
+// The scene class ZOR: everything one scene file describes and that the editor, the renderer and
+// the game script work on, in fixed-capacity tables addressed by index.
+//
+// Tables. World object n is valid for 0 <= n < NbWorldObjects, added object n for 0 <= n <
+// NbAddedObjects; every per-object table has 8192 entries and an entry past its count is null or
+// stale. -1 means none in index fields, null an empty entry. The per-object tables, the clone
+// records and the other large tables are allocated zeroed, once, by the constructor (Nodes alone
+// is 8192 x 1024 pointers); only the 448-slot texture tables lie inside the object. A ZOR is
+// therefore small enough for the stack, and its big tables cost address space rather than
+// resident memory until they are written.
+//
+// Ownership. The scene owns every mesh, vertex buffer, tree and buffer a table points to, unless
+// the table is a reference. Deleting a mesh is CObject3D::Free then delete (the destructor frees
+// the embedded physics body's trees); releasing a buffer is CVertexBuffer::Release then delete;
+// a tree is freed with CTree::Free and deleted. Two added objects may share one AddedVB or
+// AddedEdgesVB: before one is released the others are searched and, if one holds the same
+// pointer, only this entry is cleared. While an added mesh's ImpostorGroup is 0 or more its
+// AddedVB and AddedEdgesVB belong to the impostor group and are only cleared, never released.
+//
+// Threads. Loader threads (textures, bump maps, packed objects, lightmaps) write into the tables
+// while the main thread waits for them; PNG compression jobs write one slot's PNG copy each. The
+// flags they hand work over with are atomics (compression flags, pending updates, the buffers'
+// in-use marker); everything else here runs on the main thread.
 #pragma once
 
+#include "animation/bones/animclass.h"
+#include "animation/bones/tree.h"
 #include "core/list.h"
+#include "core/maths.h"
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
+
+class CObject3D;
+class CVertexBuffer;
+class C3DAPIBASE;
+class CPhysicObject;
+class CBSPLight;
+class CGenerator;
+class CVegetal;
+class Fonction;
+class SecondaryScene;
+
+constexpr int SCENE_OBJECTS = 8192;     // world objects, added objects, plants
+constexpr int SCENE_TEXTURES = 448;     // texture slots, and bump slots in parallel
+constexpr int SCENE_CLONES = 16384;
+constexpr int SCENE_LINKS = 256;
+constexpr int LINK_CHILDREN = 32;
+constexpr int SCENE_LIGHT_BSPS = 256;
+constexpr int SCENE_WORKERS = 32;       // per-worker light trees and generators
+constexpr int SCENE_MATERIALS = 4096;
+constexpr int SCENE_USER_SHADERS = 64;
+constexpr int SCENE_LIGHT_OPTIONS = 1024;
+constexpr int SCENE_EFFECT_SLOTS = 173;
+constexpr int SCENE_SEGMENTS = 2048;
+constexpr int SCENE_SHADOW_LISTS = 128;
+constexpr int SCENE_FILE_HEADER = 360;
+constexpr int SCENE_WORK_BUFFER = 262144;
+constexpr int SCENE_LZ_JOBS = 16384;
+
+// Render texture numbers of slot s (see InfoTexture).
+constexpr int TEXTURE_GLOW = 2048;      // 2048 + s: glow texture
+constexpr int TEXTURE_LIT = 2944;       // 2944 + s: lit copy
+constexpr int TEXTURE_BUMP = 448;       // 448 + s: bump texture (normal map)
+constexpr int TEXTURE_RELIEF = 2496;    // 2496 + s: relief texture
+constexpr int TEXTURE_HORIZON = 1120;   // 1120 + s: horizon texture
 
 // A file kept inside a scene: its name as added, its bytes (malloc, owned) and their count.
 struct ZORFile {
     char name[1024];
     char* data;
     int size;
+    char text[1024];  // second text, empty at creation
+
+    // Frees the old bytes and reads the whole file; false (no bytes) when it cannot be read.
+    bool loadfromdisk(const char* path);
 };
 
-// One texture or bump slot: the image it holds (RGBA, or one height byte per pixel in a bump
-// slot), owned by the slot.
+// One texture slot or bump slot. A bump slot uses used, pixels (one height byte per pixel),
+// pixels512, width, height, png/jp2 with their sizes, normalMap, status and fullSize. The slot
+// owns pixels, pixels512, png, jp2, glowPixels and normalMap.
 struct InfoTexture {
     uint8_t used = 0;
-    unsigned char* pixels = nullptr;
+    uint8_t alpha = 0;                 // the image carries its own alpha
+    unsigned char* pixels = nullptr;   // RGBA, row-major (bump: width x height heights)
+    unsigned char* pixels512 = nullptr;  // 512 x 512 reduced copy
     int32_t width = 0, height = 0;
+    uint8_t opacity = 100;             // percent; images without alpha get opacity x 255 / 100
+    uint8_t glowMode = 0;              // 0 none, 1 cube, 2 square, 3 per-channel gains
+    uint16_t glowValue = 0;            // mode 3 gains: red bits 0-3, green 4-7, blue 8-11
+    unsigned char* png = nullptr;      // colour: a PNG file image; bump: heights packed by LZ
+    unsigned char* jp2 = nullptr;      // JPEG 2000 codestream, used instead of png when present
+    int32_t pngSize = 0;
+    int32_t jp2Size = 0;
+    int32_t kind = 0;                  // 0 plain, 1 animated, 2 light-emitting
+    int32_t kindValue = 0;
+    uint8_t generated = 0;             // filled by the program rather than from an image
+    unsigned char* glowPixels = nullptr;  // glow copy made while decoding, released by the upload
+    unsigned char* normalMap = nullptr;   // bump: prepared normal map, consumed by CreateBumpMap
+    uint16_t status = 0;               // bit 0 keep compressed, switchable; bit 1 no peek
+    uint8_t fullSize = 1;              // the render texture shows the full-size image
+    uint32_t averageColor = 0;         // written when the scene is saved
 };
 
-constexpr int SCENE_TEXTURES = 448;
+// One link record: a parent object carrying up to 32 children with their offsets.
+struct LinkRecord {
+    int16_t Parent;
+    int16_t Children[LINK_CHILDREN];
+    CVector Offsets[LINK_CHILDREN];
+    int32_t WorldLink;                 // 0 added objects, else world objects
+    int16_t NbChildren;
+};
+
+// One clone: an entry of the clone table that draws an object of the scene again.
+struct InfoClone {
+    CVector Position, Rotation, Scale, TagPosition;
+    unsigned char TagDirty, Drawn;
+    int16_t WO;                        // copied object, -1 free record
+    int8_t Type;                       // 0 world, 1 world ghost, 2 added, 3 added with morphs
+    unsigned char Shadow;
+    int16_t Key1, Key2;
+    float T1;
+    int16_t SndKey1, SndKey2;
+    float T2, T;
+    unsigned char TwoAnims, PivotMode, OnGround;
+    int16_t ShaderNumber, ShadowedShaderNumber;
+    Fonction* ShaderFunction;
+    Fonction* ShadowedShaderFunction;
+    Fonction* PreShader;
+    Fonction* PreShaderShadows;
+    Fonction* GenerateFunction;
+    Fonction* MethodFunction;
+    CMatrix WorldMatrix;
+    CMatrix* Pivots;                   // owned (new[])
+    int16_t Tag;
+    int16_t DeformableData[2];
+    unsigned char Visible, NearVisible, DrawEnviro, ExteriorPending, OnlyShadow;
+    int DrawStatus;
+    CVector4 VSParams, PSParams;
+    int Values[4];
+    float FloatValues[4];
+    int Param;
+    int OptimizedOcclusion;
+    float OcclusionRadius;
+    CVector OcclusionOffset;
+    float Height;
+    CPhysicObject* Physics;            // owned
+};
+
+// One extra transform of an added object (getPositionAdded1..4 and their family).
+struct AddedTransform {
+    CVector Position, Rotation, Scale;
+};
+
+// Occlusion data of an added object for its clones (setCloneOptimizedOclusion).
+struct AddedOcclusionRecord {
+    int Computed;
+    float Radius;
+    CVector Centre;
+};
+
+// Impostor property record of addPropImpostor: owns a physics body, whose Mesh it also owns.
+struct ImpostorProperties {
+    CPhysicObject* Body;
+};
+
+// One shadow-map pass list.
+struct ShadowMapList {
+    CList<int> Objects;
+};
+
+// One bone segment of the last tree listed.
+struct BoneSegment {
+    CVector A, B;
+    int NodeA, NodeB;
+};
+
+// Releases a plant record of the scene (CVegetal::clean on the plant, its parameter block when it
+// owns one, then the plant); set by the plant generator's library, null until it is linked. A
+// scene can hold plants only once that library made them.
+extern void (*VEGETAL_RELEASE)(CVegetal* plant, bool ownsParameters);
+// True when the plant's first 32-bit field is 0 (the shared loading frees only such plants).
+extern bool (*VEGETAL_FREEABLE)(CVegetal* plant);
+// CVegetal::freeUnusefullStuffs: frees a plant's build data that drawing does not need.
+extern void (*VEGETAL_FREE_UNUSEFUL)(CVegetal* plant);
 
 class ZOR {
 public:
-    CList<ZORFile> InsideFiles;
+    ZOR();
+    ~ZOR();
+    ZOR(const ZOR&) = delete;
+    ZOR& operator=(const ZOR&) = delete;
+
+    // ---------------------------------------------------------------- camera, view and lighting
+    CVector SceneCamera, SceneTarget;   // not set by the constructor
+    int SurfaceMode;
+    int Glow;                           // glow strength
+    int ToggleAdded;                    // this scene's copy of TOGGLE_ADDED
+    int GroupMasks[4];                  // bit k: objects of group k drawn while group is current
+    unsigned char* LoaderBuffer;        // malloc, kept by the loader, freed by a clean
+    BoneSegment* Segments;              // 2048 (bone segments of the last tree listed)
+    CVector HitPoint, ClosestPoint;
+    int NbSegments;
+    float Fog[3];
+    int FogMode;
+    unsigned char SegmentsLeafEnds;
+    CRGBA UnderwaterColor;
+    CRGBA Ambient;
+    CRGBA AmbientSecond;
+    float DaylightColor[3];
+    CVector DaylightPosition;           // normalised
+    float DaylightScale;
+    float BoxParameter;                 // box, light-BSP and lightmap computations
+    unsigned char SegmentsFromReference;
+    float NodeSize;
+    C3DAPIBASE* RenderDevice;
+    int LightmapSize;
+    int EditorViewValues[2];
+    CList<int> RecordList;              // the scene's embedded record list
+    CList<SecondaryScene*> SecondaryScenes;  // registered secondary scenes (not owned)
+    CGenerator* LightGenerator;
+    CGenerator* WorkerGenerators[SCENE_WORKERS];
+    char FileHeader[SCENE_FILE_HEADER];
+
+    // ---------------------------------------------------------------- texture and bump slots
     InfoTexture Textures[SCENE_TEXTURES];
     InfoTexture Bumps[SCENE_TEXTURES];
-    // Pending updates per slot: set to 1 (by any thread) to have the frame-end texture work upload
-    // the slot's pixels, or rebuild its bump map; the work clears them.
-    std::atomic<int> TextureUpdate[SCENE_TEXTURES] = {};
-    std::atomic<int> BumpUpdate[SCENE_TEXTURES] = {};
+    // Full-size pixels of slots that show their 512 x 512 copy; cleared when the pixels go.
+    unsigned char* FullSizeTexturePixels[SCENE_TEXTURES];
+    unsigned char* FullSizeBumpPixels[SCENE_TEXTURES];
+    // Change marks (pending updates): set to 1 by any thread when a slot's content is replaced;
+    // the script texture pass uploads the pixels or rebuilds the bump map and clears them.
+    std::atomic<int> TextureUpdate[SCENE_TEXTURES];
+    std::atomic<int> BumpUpdate[SCENE_TEXTURES];
+    // 1 while a PNG compression job of the slot runs (its worker clears it).
+    std::atomic<int> CompressionPending[SCENE_TEXTURES];
+    std::thread CompressionThreads[SCENE_TEXTURES];  // joined by WaitThreads
+    int TextureStatus[SCENE_TEXTURES];  // from the attribute text (StatusIT)
+    int BumpStatus[SCENE_TEXTURES];
+    unsigned char Unpacked[SCENE_TEXTURES];  // 1 once UnpackTexture decoded the slot
+    int StatusOff;                      // 1: status keywords ignored (until a load clears it)
+    int16_t TextureDetail[SCENE_TEXTURES];       // texture-detail pass and compression
+    int16_t TextureDetailPolled[SCENE_TEXTURES];  // reduced-resolution state of the built-ins
+    int16_t TextureDetailReset[SCENE_TEXTURES];
+    int16_t TextureHundred[SCENE_TEXTURES];       // 100 each
+    InfoTexture BackupTextures[SCENE_TEXTURES];
+    InfoTexture BackupBumps[SCENE_TEXTURES];
 
-    ~ZOR();
-    // The first file whose file-name part (after the last '/' or '\' past the first character)
-    // equals name exactly, or null.
+    // ---------------------------------------------------------------- counts
+    int NbLights;
+    int NbWorldObjects;
+    int NbAddedObjects;
+
+    // Auto-saving parameters (SetAutoSavingParameters).
+    char* AutoSaveName;
+    unsigned char AutoSaveA;
+    int AutoSaveB;
+    unsigned char AutoSaveC;
+    int AutoSaveD;
+
+    CObject3D** MaterialContexts;       // 4096: material meshes of the effect contexts (owned)
+
+    // ---------------------------------------------------------------- per-object switches
+    unsigned char* AddedVisible;
+    unsigned char* WorldVisible;
+    unsigned char* AddedShadowsToggle;
+    unsigned char* WorldShadowsToggle;
+    unsigned char* AddedAnimated;
+    unsigned char* WorldAnimated;
+    AddedOcclusionRecord* AddedOcclusion;
+
+    anim_class* AnimContainer;          // the scene's keyframe record (Anim for the edited scene)
+    unsigned char AnimLoaded;
+
+    CList<ZORFile> InsideFiles;
+
+    InfoClone* Clones;                  // 16384
+    ImpostorProperties** ImpostorProps; // 8192 (owned)
+    CVertexBuffer* UserShaders[SCENE_USER_SHADERS];
+    char UserShaderNames[SCENE_USER_SHADERS][128];
+    int* WorldMethods;
+    int* AddedMethods;
+    unsigned char* WorldSmoothing;
+
+    // ---------------------------------------------------------------- world objects
+    CTree** WorldTrees;
+    CTree** SavedWorldTrees;
+    CVector* SavedWorldPositions;
+    CVector* SavedWorldRotations;
+    CNode* (*Nodes)[1024];              // 8192 x 1024: the object's skeleton in walk order
+    int16_t* NbNodes;
+    CObject3D** WorldObjects;
+    CObject3D** WorldParts;
+    CObject3D** WorldSecondParts;
+    CObject3D** AddedObjects;
+    CObject3D** PhysicEnvObjects;
+    CObject3D** PhysicEnvObjectsVoid;
+    CObject3D** PhysicEnvAdded;
+    CObject3D* WaterVoxelMesh;
+    CVertexBuffer** AddedEdgesVB;
+    CVertexBuffer** WorldBonesVB;
+    CVertexBuffer** WorldDynamicVB;
+    CVertexBuffer** WorldEdgesVB;
+    CVertexBuffer** AddedVB;
+    CVertexBuffer** WorldMorphVB;
+    CVertexBuffer** AddedEditVB;
+    CVertexBuffer** AddedDiffuseVB;
+    CVertexBuffer** PointCloudVB;
+    CVertexBuffer** VegetalShadowMaps;
+    CVertexBuffer** LightMaps;
+    unsigned char** VegetalShadowMapData;
+    int16_t* VegetalShadowMapSizes;
+
+    LinkRecord Links[SCENE_LINKS];
+    int NbLinks;
+
+    // Clean flags (1 = clean): what the resets free.
+    int CleanWorldObjects, CleanAddedObjects, CleanLights, CleanVegetals, CleanTextures;
+    int CleanInsideFiles, ReleaseDataBlocks;
+
+    unsigned char* AddedCollisionShape;  // 0 box tree, 4 sphere, 6 full mesh; 1, 2, 3, 5 mesh
+    CBSPLight* BaseBSP;
+    CBSPLight* LightBSPs[SCENE_LIGHT_BSPS];
+    CBSPLight* (*WorkerLightBSPs)[SCENE_LIGHT_BSPS];  // 32 x 256
+    CBSPLight* WorkerBaseBSPs[SCENE_WORKERS];
+    CList<int> LightListBSP, LightListSearch;
+    unsigned char* WorkBuffer;          // 262,144 bytes, lightmap computation
+    // Polar-mapping tetrahedra of the effects (FreeTetra); borrowed from another scene when set.
+    CVertexBuffer* PolarTetraVB[4];
+    CObject3D* PolarTetraMesh[4];
+    CVertexBuffer* PolarTetraEffect;
+    unsigned char PolarTetraBorrowed;
+
+    // ---------------------------------------------------------------- editor state
+    int ViewAngleA, ViewAngleB;         // editor view orbit, 1/4096 turn
+    float ViewDistance;
+    int CurrentWorldObject;             // selection of the editor's current mode, -1 none
+    int SecondSelectedObject;
+    int SceneId;                        // current scene group 0-3
+    int BoundsFromStorage;
+    int LightBulbs;                     // light-bulb display switch
+    int EditorState3;
+    AddedTransform* (*AddedTransforms)[4];  // 8192 x 4 (owned)
+    CVegetal* (*Vegetals)[2];           // 8192 x 2: first and second model of each plant
+    unsigned char** VegetalRecords;     // 8192 parameter records (malloc, owned)
+    int NbVegetals;
+
+    // ---------------------------------------------------------------- render parameters
+    float ShadowVolumeLength;
+    float ZFar, ZFar2, ZFar3;
+    int ShadowMapSizes[2];
+    int EnvironmentTexture;
+    int BumpMapping;                    // normal maps from the heights
+    int Displacement;                   // relief and horizon textures
+    int Overglow;                       // colour textures also get glow textures
+    int LitCopies;                      // lit copies made (set by the video set-up)
+    int RawRetention;                   // 0 frees play-unneeded pixels; 555 also drops heights
+    int LightmapsOn;
+    int HighPrecision;
+    int VegetalShadowTexture;           // first texture number of the plant shadow maps
+    char RawSwapPath[1024];             // raw swap file; empty: none
+    int RawSwapState;                   // 1 pixels in memory, 0 on disk
+    unsigned char DaylightOn, LightsOn; // daylight and lights switches of the render passes
+    int LightSearch[3];
+    int PreShaderExterior, PreShaderLight, PreShaderDynamic;
+    int EditorPanelInts[4];
+    unsigned char EditorPanelBytes[4];
+    unsigned char KeepLights;           // set by the loader just before ResetWorldObjectsAnd
+    unsigned char DrawPassLights;       // while set, resets keep the device's light count
+    int NbRestore;                      // objects to restore
+    char EditorBlock[4096];             // cleared by Clean
+    unsigned char EffectReferences[1024];
+    unsigned char RegisteredShaders[512];
+    int KeyframeSuspend, PlayState, ImportMode;
+
+    CVertexBuffer* EffectSlots[SCENE_EFFECT_SLOTS];
+    CVertexBuffer* ScriptEffects[64];
+    int ScriptEffectsState;
+    char* ScriptTexts[4];               // malloc
+    int PickViewWidth, PickViewHeight;
+    CVector SceneBaseRotation, SceneBaseTranslation;
+    CMatrix SceneBaseMatrix;
+    int NbClones;
+    float* SoftPenumbra;                // 1024, 0.042
+    int* LightShadowOptions;            // 1024
+    CPhysicObject** AddedPhysicBodies;
+    int* AddedPhysicSlot;               // -666; negative: not in the physics environment
+    int* TextureCollision;              // 8192, 1
+    CObject3D* VoxelMesh;
+    CVertexBuffer* VoxelVB;
+    ShadowMapList* ShadowMapLists;      // 128
+    int* WorldTags;
+    int* AddedTags;
+    int PointCloudSize;
+    int PointCloudTexture;
+    float IntensityTable[256];          // 50 x sqrt(i / 255)
+    int* RandomShadowTable;             // new[] by RandomShadows
+    int LZJobCount, LZThreads;          // packed-object jobs of the loader
+    std::atomic<unsigned char>* LZBusy; // 16384
+
+    // ---------------------------------------------------------------- resets (reset.cpp)
+    void Clean();
+    void ResetWorldObjectsAndTextures();
+    void ResetWorldObjectsAnd(int withTextures);
+    void CleanAll_Obj_Vb();
+    void SetToNull();
+    void CleanRRD();
+    void ResetWorldObjectsAndTexturesSuperRendu();
+    void CleanAllExceptObjects();
+    void SRCleanWO(int n);
+    void SRCleanWOAdded(int i);
+    void CleanImpostors();
+    void CleanKeepTextures();
+    void CleanAdded(int n);
+    void CleanAddedEdgesDG(int n);
+    void CleanImpostorsClones();
+    void StartTreePropsDuplicates();
+    void ResetTreePropsDuplicates();
+    void CleanGenerators();
+
+    // ---------------------------------------------------------------- inside files (insidefiles.cpp)
+    // The first file whose file-name part equals name exactly, or null.
     ZORFile* LoadingInsideFile(const char* name);
     bool IsInsideFile(const char* name);
-    // Removes the first such file; true when one was removed.
     bool DeleteInsideFile(const char* name);
-    // Replaces the file of that name by a copy of size bytes.
     void SavingInsideFile(const char* name, const char* data, int size);
     void DeleteAllInsideFiles();
-    // Re-creates render texture i (of the render device's current container) from texture slot
-    // i's RGBA pixels at the slot's size, with the device's current mipmap setting, and its glow
-    // copy at i + 2048 (the same texture: slots keep no glow image yet).
-    void UpdateTextureFromRaw(int i);
+    void GetAllScriptInsideFiles(const char* text);
+
+    // ---------------------------------------------------------------- slots (textureslots.cpp)
+    int GetIndexTextureNotUsed();
+    void InitTexture(int slot, const unsigned char* pixels, int w, int h);
+    void InitBump(int slot, const unsigned char* heights, int w, int h);
+    void EraseTexture(int slot);
+    void EraseBump(int slot);
+    void FreeTexture(int slot);
+    void FreeRenderSideTexture(int slot);
+    void FreeBackupTexture(int slot);
+    void FreeBackupTextures();
+    void InitBackupTextures();
+    void SaveBackupTexture(int slot);
+    void LoadBackupTexture(int slot);
+    void UploadTexture(int slot, unsigned char* pixels, int w, int h);
+    void UpdateTextureFromRaw(int slot);
+    void CompleteBumpMap();
+    double GetTexturesUsage(int mode);
+    void WaitThreads();
+    // Empties a slot's texture (withBump: also the bump) with its render textures; the shared
+    // part of the resets, EraseTexture, EraseBump and FreeTexture.
+    void EmptyTextureSlot(int slot, bool rawMode555Frees);
+    void EmptyBumpSlot(int slot);
+
+    // ---------------------------------------------------------------- decoding (textureloader.cpp)
+    void StatusIT(CObject3D* obj);
+    int UnpackTexture(int slot);
+    int UnpackTexture(int slot, unsigned int flags);
+
+    // ---------------------------------------------------------------- reloads (texturereload.cpp)
+    void ShiftTexture(bool on);
+    void ReloadTextureAndBumpMap(int slot);
+    void ReloadTextures();
+    void ReloadTexturesSnd();
+    void ShadowMapsVegetalsReload();
+    void SetTextureTo(int slot, int mode);
+    void SetBumpTo(int slot, int mode);
+    void BlankBumpMap(int slot, int w, int h);
+    void FreeRessourcesForRealtimeExceptRawTexture();
+    void FreeRessourcesForRealtimeNoPeek();
+    void FreeRessourceForRealtimeNoPeek(int slot);
+    void FreeRessourcesForRealtimeWorldParts();
+    int RawData(int read);
+    void FreeRessourcesTextureSingleForRealtime(int slot);
+    // The glow texture of a slot from an image: OverglowTexture's remap, or a clone of colour
+    // texture slot when there is none.
+    void MakeGlowTexture(int slot, const unsigned char* image, int w, int h);
+
+    // ---------------------------------------------------------------- normal maps (normalmaps.cpp)
+    unsigned char* CreateRawNormalMap(const unsigned char* heights, int w, int h);
+    void CreateBumpMap(int slot, const unsigned char* heights, int w, int h);
+    void CreateBumpMapMinima(int slot, const unsigned char* heights, int w, int h);
+    void FreeBumpMap(int slot);
+    void GenerateFakeBumpTexture(int slot, const unsigned char* heights, int w, int h);
+    unsigned char* FakeTexture(int slot, const unsigned char* heights, int w, int h);
+    void FastBumpMap(int slot, const unsigned char* heights, int x0, int y0, int rw, int rh);
+
+    // ---------------------------------------------------------------- kernels (imagekernels.cpp)
+    void Smooth(unsigned char* image, int w, int h);
+    void Conv(int* image, int w, int h);
+    unsigned char* CalculateBumpMap(int slot);
+    unsigned char* StrechRGBATo512(const unsigned char* image, int w, int h);
+    unsigned char* StrechGrayTo512(const unsigned char* image, int w, int h);
+
+    // ---------------------------------------------------------------- services of later parts
+    // (sceneservices.cpp): what the constructor and the resets call of the effects, lighting,
+    // clone and loader code; functions of those parts that are not built yet fail loudly.
+    void shaders_null();
+    void init_shaders();
+    void SetLowPrecision();
+    void resetClone(int n);
+    void resetClones();
+    int InitLZ();
+    void CleanUpdates();
+    void FreeTetra();
+    void InitLightmaps();
+    void UploadLightmapWorldObjects();
+    void CalculateBonesDrawingVertexBuffer(int n);
 };
 
-// The scene being worked on, and the scene whose texture slots the texture built-ins use.
+// The edited scene, and the scene engine functions and script built-ins address (the edited
+// scene except while a secondary scene is drawn or run).
+extern ZOR Scene;
 extern ZOR* ActualScene;
+// The scene whose texture slots the texture built-ins use.
 extern ZOR* ActualTextureScene;
+
+extern CMatrix MATRIXROTATIONLIGHTFOURTY;
+// Spare keyframe records for scenes read by the scene loader.
+extern anim_class anim_container_by_default;
+extern anim_class anim_container_by_default_void;
+
+// The global default lightmap size (16).
+extern int DEF_SIZE_LIGHTMAP_INIT;
+
+// Deleting a mesh: CObject3D::Free, then the object (its destructor frees the physics parts);
+// the pointer becomes null. Null is ignored.
+void DeleteSceneMesh(CObject3D*& obj);
+// Releasing a vertex buffer: Release, then delete; the pointer becomes null.
+void ReleaseSceneBuffer(CVertexBuffer*& vb);
+// Freeing a bone tree: CTree::Free, the palette and reference arrays, then the tree.
+void DeleteSceneTree(CTree*& tree);

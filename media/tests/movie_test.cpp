@@ -114,7 +114,8 @@ struct Slots : ::testing::Test {
     }
     void TearDown() override {
         CacheVideoFree();
-        ActualScene = ActualTextureScene = nullptr;
+        scene.Clean();  // the owner empties a scene before it goes
+        ActualScene = ActualTextureScene = &Scene;
         SCRIPT_RUNTIME_ERROR = nullptr;
     }
 };

@@ -64,7 +64,8 @@ struct Bank : ::testing::Test {
     void TearDown() override {
         for (int& t : TAGSOUNDONGLETS) t = 0;
         killSound();
-        ActualScene = nullptr;
+        scene.Clean();  // the owner empties a scene before it goes
+        ActualScene = &Scene;
     }
     int Samples(int n) {
         ALint size = 0;

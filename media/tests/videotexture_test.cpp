@@ -54,6 +54,7 @@ struct Textures : GLTest {
             ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
         }
         ActualScene = ActualTextureScene = &scene;
+        scene.RenderDevice = &Render;
         SCRIPT_RUNTIME_ERROR = nullptr;
         movie = FlatMovie(4, 32, 24);
         scene.SavingInsideFile("flat.movie", (const char*)movie.data(), (int)movie.size());
@@ -61,7 +62,9 @@ struct Textures : GLTest {
     void TearDown() override {
         CacheVideoFree();
         freeAllGIFs();
-        ActualScene = ActualTextureScene = nullptr;
+        scene.RenderDevice = nullptr;  // the lightmap pages are not built: clean without the device
+        scene.Clean();
+        ActualScene = ActualTextureScene = &Scene;
         SCRIPT_RUNTIME_ERROR = nullptr;
         GLTest::TearDown();
     }

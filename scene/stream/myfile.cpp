@@ -7,8 +7,8 @@ char* MyFILEBuffer = nullptr;
 char* MyFILEBufferStart = nullptr;
 int MyFILEBufferSize = 0;
 
-char temp_trunc_str[1024];
-char temp_trunc_str2[1024];
+thread_local char temp_trunc_str[1024];
+thread_local char temp_trunc_str2[1024];
 
 MyFILE* Myfopen(const char* path, const char* mode) {
     if (MyFILEBuffer) return nullptr;

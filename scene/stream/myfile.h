@@ -24,9 +24,9 @@ extern char* MyFILEBuffer;
 extern char* MyFILEBufferStart;
 extern int MyFILEBufferSize;
 
-// Result buffers of TRUNK and TRUNK2.
-extern char temp_trunc_str[1024];
-extern char temp_trunc_str2[1024];
+// Result buffers of TRUNK and TRUNK2, one per thread: inside-file lookups run on loader threads.
+extern thread_local char temp_trunc_str[1024];
+extern thread_local char temp_trunc_str2[1024];
 
 // Null while the redirect is set; otherwise a new file stream, whose file is null when fopen
 // failed (callers check existence first).

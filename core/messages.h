@@ -1,0 +1,6 @@
+// Messages to the user. The editor shows them in its information dialog and sets these bridges
+// when it starts; until then (tools, tests) the text goes to standard output.
+#pragma once
+
+// Shows the text in the information dialog.
+extern void (*POK_INFO)(const char* text);

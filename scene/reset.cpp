@@ -1,0 +1,611 @@
+// Clearing and resetting a scene: which operations free what the tables hold (as the clean flags
+// allow), which only drop pointers, and the save and restore of the trees a script may replace.
+#include "scene/zor.h"
+
+#include "collision/bsplight.h"
+#include "mesh/generator.h"
+#include "mesh/object3d.h"
+#include "render/3d_api_base.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+void DeleteLightTree(CBSPLight*& t) {
+    if (!t) return;
+    t->Free();
+    delete t;
+    t = nullptr;
+}
+
+void DeleteGenerator(CGenerator*& g) {
+    delete g;  // its destructor frees the two arrays
+    g = nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------- shared steps
+
+void ZOR::CleanAdded(int n) {
+    if (n < 0 || n >= NbAddedObjects || !AddedVB[n]) return;
+    for (int j = 0; j < NbAddedObjects; j++)
+        if (j != n && AddedVB[j] == AddedVB[n]) {
+            AddedVB[n] = nullptr;
+            return;
+        }
+}
+
+void ZOR::CleanAddedEdgesDG(int n) {
+    if (n < 0 || n >= NbAddedObjects || !AddedEdgesVB[n]) return;
+    for (int j = 0; j < NbAddedObjects; j++)
+        if (j != n && AddedEdgesVB[j] == AddedEdgesVB[n]) {
+            AddedEdgesVB[n] = nullptr;
+            return;
+        }
+}
+
+void ZOR::CleanImpostors() {
+    for (int n = 0; n < NbAddedObjects; n++) {
+        CObject3D* o = AddedObjects[n];
+        if (o && o->ImpostorGroup >= 0) {
+            AddedEdgesVB[n] = nullptr;
+            AddedVB[n] = nullptr;
+            o->ImpostorGroup = -1;
+        }
+    }
+}
+
+void ZOR::CleanImpostorsClones() {
+    for (int s = 0; s < SCENE_OBJECTS; s++) {
+        ImpostorProperties* p = ImpostorProps[s];
+        if (!p) continue;
+        if (p->Body) {
+            DeleteSceneMesh(p->Body->Mesh);
+            delete p->Body;  // its destructor frees the oriented-box tree, sphere tree and third block
+        }
+        delete p;
+        ImpostorProps[s] = nullptr;
+    }
+}
+
+void ZOR::SRCleanWO(int n) {
+    if (n < 0 || n >= SCENE_OBJECTS) return;
+    ReleaseSceneBuffer(WorldDynamicVB[n]);
+    if (WorldEdgesVB[n] == WorldBonesVB[n]) {
+        WorldEdgesVB[n] = nullptr;
+        ReleaseSceneBuffer(WorldBonesVB[n]);
+    } else {
+        ReleaseSceneBuffer(WorldEdgesVB[n]);
+        ReleaseSceneBuffer(WorldBonesVB[n]);
+    }
+    ReleaseSceneBuffer(WorldMorphVB[n]);
+}
+
+void ZOR::SRCleanWOAdded(int i) {
+    if (i < 0 || i >= SCENE_OBJECTS || !AddedObjects[i] || AddedObjects[i]->ImpostorSource >= 0) return;
+    ReleaseSceneBuffer(AddedEdgesVB[i]);
+    ReleaseSceneBuffer(AddedVB[i]);
+    ReleaseSceneBuffer(AddedEditVB[i]);
+    ReleaseSceneBuffer(AddedDiffuseVB[i]);
+}
+
+// Added slot s: shared-buffer tests, then the buffers this entry still holds.
+static void ReleaseAddedBuffers(ZOR* z, int s) {
+    z->CleanAdded(s);
+    z->CleanAddedEdgesDG(s);
+    ReleaseSceneBuffer(z->AddedEdgesVB[s]);
+    ReleaseSceneBuffer(z->AddedVB[s]);
+}
+
+// The added-object part of a slot's freeing after its shared buffers, the mesh excepted.
+static void FreeAddedSlotData(ZOR* z, int s) {
+    ReleaseSceneBuffer(z->AddedEditVB[s]);
+    ReleaseSceneBuffer(z->AddedDiffuseVB[s]);
+    for (AddedTransform*& t : z->AddedTransforms[s])
+        if (t) {
+            delete t;
+            t = nullptr;
+        }
+    z->AddedCollisionShape[s] = 0;
+}
+
+// The world-object part of a slot's freeing, the mesh excepted.
+static void FreeWorldSlotData(ZOR* z, int s) {
+    ReleaseSceneBuffer(z->WorldDynamicVB[s]);
+    ReleaseSceneBuffer(z->PointCloudVB[s]);
+    if (z->WorldEdgesVB[s] == z->WorldBonesVB[s]) {
+        z->WorldEdgesVB[s] = nullptr;
+        ReleaseSceneBuffer(z->WorldBonesVB[s]);
+    } else {
+        ReleaseSceneBuffer(z->WorldEdgesVB[s]);
+        ReleaseSceneBuffer(z->WorldBonesVB[s]);
+    }
+    DeleteSceneMesh(z->WorldParts[s]);
+    DeleteSceneMesh(z->WorldSecondParts[s]);
+    if (z->SavedWorldTrees[s]) {
+        // A script run is in progress: the saved tree is the object's own.
+        DeleteSceneTree(z->SavedWorldTrees[s]);
+        z->WorldTrees[s] = nullptr;
+    } else {
+        DeleteSceneTree(z->WorldTrees[s]);
+    }
+    // Written only where a node exists, so the untouched rows of the table cost no memory.
+    CNode** row = z->Nodes[s];
+    for (int k = 0; k < 1024; k++)
+        if (row[k]) {
+            delete row[k];
+            row[k] = nullptr;
+        }
+    z->NbNodes[s] = 0;
+    ReleaseSceneBuffer(z->WorldMorphVB[s]);
+    DeleteSceneMesh(z->PhysicEnvObjects[s]);
+    DeleteSceneMesh(z->PhysicEnvObjectsVoid[s]);
+    DeleteSceneMesh(z->PhysicEnvAdded[s]);
+}
+
+static void FreeLightTrees(ZOR* z) {
+    for (CBSPLight*& t : z->LightBSPs) DeleteLightTree(t);
+    DeleteLightTree(z->BaseBSP);
+}
+
+// Plant p: both models (the first owns the parameter block) and its parameter record.
+static void FreePlant(ZOR* z, int p) {
+    if (!VEGETAL_RELEASE) {
+        fprintf(stderr, "scene: plants to free but the plant generator is not linked\n");
+        abort();
+    }
+    free(z->VegetalRecords[p]);
+    z->VegetalRecords[p] = nullptr;
+    for (int k = 0; k < 2; k++) {
+        if (z->Vegetals[p][k]) VEGETAL_RELEASE(z->Vegetals[p][k], k == 0);
+        z->Vegetals[p][k] = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------- freeing
+
+void ZOR::CleanAll_Obj_Vb() {
+    DeleteSceneMesh(VoxelMesh);
+    ReleaseSceneBuffer(VoxelVB);
+    DeleteSceneMesh(WaterVoxelMesh);
+    CleanImpostors();
+    RecordList.Free();
+    for (int s = 0; s < SCENE_OBJECTS; s++) {
+        if (CleanAddedObjects == 1) {
+            ReleaseAddedBuffers(this, s);
+            DeleteSceneMesh(AddedObjects[s]);
+            FreeAddedSlotData(this, s);
+        }
+        if (CleanWorldObjects == 1) {
+            FreeWorldSlotData(this, s);
+            DeleteSceneMesh(WorldObjects[s]);
+        }
+        ReleaseSceneBuffer(LightMaps[s]);
+        if (CleanVegetals == 1) {
+            ReleaseSceneBuffer(VegetalShadowMaps[s]);
+            free(VegetalShadowMapData[s]);
+            VegetalShadowMapData[s] = nullptr;
+        }
+    }
+    FreeLightTrees(this);
+    if (CleanWorldObjects == 1) NbWorldObjects = 0;
+    if (CleanAddedObjects == 1) NbAddedObjects = 0;
+    CurrentWorldObject = SecondSelectedObject = -1;
+}
+
+// Texture part of a reset: the slot's data freed (pixels only in raw-retention modes 0 and,
+// when pixels555 is set, 555), its fields emptied and its render textures released.
+void ZOR::EmptyTextureSlot(int s, bool pixels555) {
+    InfoTexture& t = Textures[s];
+    free(t.png);
+    free(t.jp2);
+    if (RawRetention == 0 || (pixels555 && RawRetention == 555)) {
+        free(t.pixels);
+        t.pixels = nullptr;
+    }
+    free(t.pixels512);
+    t.pixels512 = nullptr;
+    free(t.glowPixels);  // the slot owns its pending glow copy
+    FullSizeTexturePixels[s] = nullptr;
+    t.used = 0;
+    t.generated = 0;
+    t.glowMode = 0;
+    t.glowValue = 0;
+    t.kind = 0;
+    t.kindValue = 0;
+    t.status = 0;
+    t.png = nullptr;
+    t.jp2 = nullptr;
+    t.pngSize = 0;
+    t.jp2Size = 0;
+    t.glowPixels = nullptr;
+    t.opacity = 100;
+    t.fullSize = 1;
+    if (RenderDevice) {
+        RenderDevice->FreeTexture(s);
+        RenderDevice->FreeTexture(TEXTURE_GLOW + s);
+        if (LitCopies) RenderDevice->FreeTexture(TEXTURE_LIT + s);
+    }
+}
+
+void ZOR::EmptyBumpSlot(int s) {
+    InfoTexture& b = Bumps[s];
+    if (RawRetention == 0) {
+        free(b.pixels);
+        b.pixels = nullptr;
+    }
+    free(b.pixels512);
+    b.pixels512 = nullptr;
+    free(b.normalMap);  // the slot owns its prepared normal map
+    b.normalMap = nullptr;
+    FullSizeBumpPixels[s] = nullptr;
+    free(b.png);
+    free(b.jp2);
+    b.png = nullptr;
+    b.jp2 = nullptr;
+    b.pngSize = 0;
+    b.jp2Size = 0;
+    b.used = 0;
+    b.glowMode = 0;
+    b.glowValue = 0;
+    b.kind = 0;
+    b.kindValue = 0;
+    b.status = 0;
+    b.opacity = 100;
+    b.fullSize = 1;
+    if (RenderDevice) {
+        RenderDevice->FreeTexture(TEXTURE_BUMP + s);
+        RenderDevice->FreeTexture(TEXTURE_RELIEF + s);
+        RenderDevice->FreeTexture(TEXTURE_HORIZON + s);
+    }
+}
+
+static void FreeAllSlots(ZOR* z, bool pixels555) {
+    for (int s = 0; s < SCENE_TEXTURES; s++)
+        if (z->Textures[s].used == 1) z->EmptyTextureSlot(s, pixels555);
+    for (int s = 0; s < SCENE_TEXTURES; s++)
+        if (z->Bumps[s].used == 1) z->EmptyBumpSlot(s);
+    for (int s = 0; s < SCENE_TEXTURES; s++) {
+        z->Textures[s].used = 0;
+        z->Bumps[s].used = 0;
+    }
+    z->FreeBackupTextures();
+}
+
+static void FreeInsideFiles(ZOR* z) {
+    for (CElement<ZORFile>* e = z->InsideFiles.first; e; e = e->next) {
+        e->data.name[0] = 0;
+        free(e->data.data);
+        e->data.data = nullptr;
+    }
+    z->InsideFiles.Free();
+}
+
+static void ClearLinks(ZOR* z) {
+    for (LinkRecord& l : z->Links) {
+        l.WorldLink = 0;
+        l.NbChildren = 0;
+    }
+    z->NbLinks = 0;
+}
+
+static void ClearTextureSideTables(ZOR* z) {
+    memset(z->TextureDetail, 0, sizeof(z->TextureDetail));
+    memset(z->TextureDetailPolled, 0, sizeof(z->TextureDetailPolled));
+    memset(z->TextureDetailReset, 0, sizeof(z->TextureDetailReset));
+}
+
+static void ResetLightCount(ZOR* z) {
+    if (!z->DrawPassLights && z->RenderDevice) z->RenderDevice->NumberOfLights = 0;
+    z->NbLights = 0;
+}
+
+static void ResetLightmapsAndEditorState(ZOR* z) {
+    z->LightmapSize = DEF_SIZE_LIGHTMAP_INIT;
+    if (z->RenderDevice) z->InitLightmaps();
+    z->BoundsFromStorage = 0;
+    z->LightBulbs = 0;
+    z->EditorState3 = 0;
+}
+
+void ZOR::ResetWorldObjectsAndTextures() {
+    Glow = 0;
+    ClearTextureSideTables(this);
+    for (int i = 0; i < SCENE_OBJECTS; i++)
+        if (AddedOcclusion[i].Computed) AddedOcclusion[i].Computed = 0;
+    CleanImpostorsClones();
+    for (int m = 0; m < SCENE_MATERIALS; m++)
+        if (MaterialContexts[m]) {
+            delete MaterialContexts[m];  // physics parts with the object; the meshes hold no arrays
+            MaterialContexts[m] = nullptr;
+        }
+    if (CleanInsideFiles) FreeInsideFiles(this);
+    ClearLinks(this);
+    SecondaryScenes.Free();
+    ResetLightmapsAndEditorState(this);
+    CleanAll_Obj_Vb();
+    if (NbVegetals > 0 && CleanVegetals == 1) {
+        for (int p = 0; p < NbVegetals; p++) FreePlant(this, p);
+        NbVegetals = 0;
+    }
+    if (CleanLights) ResetLightCount(this);
+    if (CleanWorldObjects) NbWorldObjects = 0;
+    if (CleanAddedObjects) NbAddedObjects = 0;
+    if (CleanTextures == 1) FreeAllSlots(this, true);
+    if (ReleaseDataBlocks) {
+        for (int n = 0; n < NbWorldObjects; n++) {
+            CObject3D* o = WorldObjects[n];
+            if (!o || WorldSmoothing[n] != 0 || WorldTrees[n] || NbNodes[n] != 0 || o->nKeys > 0) continue;
+            for (CDataBlock* b = o->DataBlocks; b;) {
+                CDataBlock* next = b->next;
+                free(b->data);
+                delete b;
+                b = next;
+            }
+            o->DataBlocks = nullptr;
+        }
+    }
+}
+
+void ZOR::ResetWorldObjectsAnd(int withTextures) {
+    Glow = 0;
+    ClearTextureSideTables(this);
+    FreeInsideFiles(this);
+    CleanImpostorsClones();
+    ClearLinks(this);
+    SecondaryScenes.Free();
+    ResetLightmapsAndEditorState(this);
+    CleanAll_Obj_Vb();
+    for (int p = 0; p < NbVegetals; p++) {
+        CVegetal* first = Vegetals[p][0];
+        if (first && VEGETAL_FREEABLE && VEGETAL_FREEABLE(first)) {
+            FreePlant(this, p);
+        } else {
+            Vegetals[p][0] = nullptr;
+            Vegetals[p][1] = nullptr;
+        }
+    }
+    NbVegetals = 0;
+    if (KeepLights) KeepLights = 0;
+    else ResetLightCount(this);
+    NbWorldObjects = 0;
+    NbAddedObjects = 0;
+    if (withTextures) FreeAllSlots(this, false);
+}
+
+void ZOR::SetToNull() {
+    Glow = 0;
+    CurrentWorldObject = SecondSelectedObject = -1;
+    SceneId = 0;
+    VoxelMesh = nullptr;
+    VoxelVB = nullptr;
+    WaterVoxelMesh = nullptr;
+    PreShaderExterior = PreShaderLight = PreShaderDynamic = 0;
+    for (int& g : GroupMasks) g = 15;
+    memset(EditorPanelInts, 0, sizeof(EditorPanelInts));
+    memset(EditorPanelBytes, 0, sizeof(EditorPanelBytes));
+    if (CleanWorldObjects) NbWorldObjects = 0;
+    if (CleanAddedObjects) NbAddedObjects = 0;
+    NbClones = 0;
+    NbRestore = 0;
+    for (int i = 0; i < SCENE_OBJECTS; i++)
+        if (AddedOcclusion[i].Computed) AddedOcclusion[i].Computed = 0;
+    for (int i = 0; i < SCENE_USER_SHADERS; i++) {
+        UserShaders[i] = nullptr;
+        UserShaderNames[i][0] = 0;
+    }
+    for (int m = 0; m < SCENE_MATERIALS; m++)
+        if (MaterialContexts[m]) MaterialContexts[m] = nullptr;
+    ClearTextureSideTables(this);
+    if (CleanTextures == 1) {
+        for (int s = 0; s < SCENE_TEXTURES; s++) {
+            unsigned char* keep = RawRetention != 0 ? Textures[s].pixels : nullptr;
+            unsigned char* keepBump = RawRetention != 0 ? Bumps[s].pixels : nullptr;
+            Textures[s] = InfoTexture();
+            Bumps[s] = InfoTexture();
+            Textures[s].pixels = keep;
+            Bumps[s].pixels = keepBump;
+        }
+        InitBackupTextures();
+    }
+    // Pointers are written only where set: the untouched pages of a new scene's tables stay
+    // unbacked.
+    auto drop = [](auto& p) {
+        if (p) p = nullptr;
+    };
+    for (int s = 0; s < SCENE_OBJECTS; s++) {
+        drop(ImpostorProps[s]);
+        if (CleanAddedObjects == 1) {
+            for (AddedTransform*& t : AddedTransforms[s]) drop(t);
+            if (AddedCollisionShape[s] != 6) AddedCollisionShape[s] = 6;
+            drop(AddedVB[s]);
+            drop(AddedEditVB[s]);
+            drop(AddedObjects[s]);
+            drop(AddedDiffuseVB[s]);
+        }
+        if (CleanWorldObjects == 1) {
+            drop(SavedWorldTrees[s]);
+            drop(WorldTrees[s]);
+            CNode** row = Nodes[s];
+            for (int k = 0; k < 1024; k++) drop(row[k]);
+            if (NbNodes[s]) NbNodes[s] = 0;
+            drop(WorldObjects[s]);
+            drop(WorldParts[s]);
+            drop(WorldSecondParts[s]);
+            drop(PhysicEnvObjects[s]);
+            drop(PhysicEnvObjectsVoid[s]);
+            drop(PhysicEnvAdded[s]);
+            drop(AddedEdgesVB[s]);
+            drop(WorldBonesVB[s]);
+            drop(PointCloudVB[s]);
+            drop(WorldDynamicVB[s]);
+            drop(WorldEdgesVB[s]);
+            drop(WorldMorphVB[s]);
+        }
+        drop(LightMaps[s]);
+        if (CleanVegetals == 1) {
+            drop(VegetalShadowMaps[s]);
+            drop(VegetalShadowMapData[s]);
+        }
+    }
+    FreeLightTrees(this);
+}
+
+void ZOR::Clean() {
+    // A loader thread may still be filling an added object's buffer: wait for all of them.
+    if (NbAddedObjects > 0) {
+        for (;;) {
+            bool busy = false;
+            for (int i = 0; i < NbAddedObjects && !busy; i++)
+                busy = (AddedEditVB[i] && AddedEditVB[i]->SortState.load(std::memory_order_acquire) < 0) ||
+                       (AddedVB[i] && AddedVB[i]->SortState.load(std::memory_order_acquire) < 0);
+            if (!busy) break;
+            std::this_thread::yield();
+        }
+    }
+    Glow = 0;
+    CurrentWorldObject = SecondSelectedObject = -1;
+    SceneId = 0;
+    for (int& g : GroupMasks) g = 15;
+    memset(EditorPanelInts, 0, sizeof(EditorPanelInts));
+    memset(EditorPanelBytes, 0, sizeof(EditorPanelBytes));
+    CleanImpostors();
+    DeleteGenerator(LightGenerator);
+    for (CGenerator*& g : WorkerGenerators) DeleteGenerator(g);
+    free(LoaderBuffer);
+    LoaderBuffer = nullptr;
+    memset(EditorBlock, 0, sizeof(EditorBlock));
+    ResetWorldObjectsAndTextures();
+    SetToNull();
+    if (CleanWorldObjects == 1)
+        for (int i = 0; i < SCENE_OBJECTS; i++) WorldSmoothing[i] = 1;
+    for (int i = 0; i < SCENE_LIGHT_OPTIONS; i++) {
+        SoftPenumbra[i] = 0.042f;
+        LightShadowOptions[i] = 0;
+    }
+    DrawPassLights = 0;
+}
+
+void ZOR::CleanRRD() {
+    CleanImpostors();
+    for (int s = 0; s < SCENE_OBJECTS; s++) {
+        ReleaseSceneBuffer(WorldDynamicVB[s]);
+        if (WorldEdgesVB[s] == WorldBonesVB[s]) {
+            WorldEdgesVB[s] = nullptr;
+            ReleaseSceneBuffer(WorldBonesVB[s]);
+        } else {
+            ReleaseSceneBuffer(WorldEdgesVB[s]);
+            ReleaseSceneBuffer(WorldBonesVB[s]);
+        }
+        ReleaseAddedBuffers(this, s);
+        DeleteSceneMesh(WorldParts[s]);
+        DeleteSceneMesh(WorldSecondParts[s]);
+        ReleaseSceneBuffer(WorldMorphVB[s]);
+        ReleaseSceneBuffer(AddedEditVB[s]);
+        ReleaseSceneBuffer(AddedDiffuseVB[s]);
+        DeleteSceneMesh(PhysicEnvObjects[s]);
+        DeleteSceneMesh(PhysicEnvObjectsVoid[s]);
+        DeleteSceneMesh(PhysicEnvAdded[s]);
+        ReleaseSceneBuffer(LightMaps[s]);
+        ReleaseSceneBuffer(VegetalShadowMaps[s]);
+        free(VegetalShadowMapData[s]);
+        VegetalShadowMapData[s] = nullptr;
+    }
+    DeleteLightTree(BaseBSP);
+    for (CBSPLight*& t : LightBSPs) DeleteLightTree(t);
+    for (CBSPLight*& t : WorkerBaseBSPs) DeleteLightTree(t);
+    int lights = RenderDevice ? RenderDevice->NumberOfLights : 0;
+    for (int l = 0; l < lights && l < SCENE_LIGHT_BSPS; l++)
+        for (int w = 0; w < SCENE_WORKERS; w++) DeleteLightTree(WorkerLightBSPs[w][l]);
+    DeleteGenerator(LightGenerator);
+    for (CGenerator*& g : WorkerGenerators) DeleteGenerator(g);
+}
+
+void ZOR::ResetWorldObjectsAndTexturesSuperRendu() {
+    Glow = 0;
+    CleanRRD();
+    InitLightmaps();
+}
+
+void ZOR::CleanAllExceptObjects() {
+    CleanImpostors();
+    for (int s = 0; s < SCENE_OBJECTS; s++) {
+        ReleaseAddedBuffers(this, s);
+        FreeAddedSlotData(this, s);
+        FreeWorldSlotData(this, s);
+        SavedWorldTrees[s] = nullptr;
+        ReleaseSceneBuffer(LightMaps[s]);
+        ReleaseSceneBuffer(VegetalShadowMaps[s]);
+        free(VegetalShadowMapData[s]);
+        VegetalShadowMapData[s] = nullptr;
+    }
+    FreeLightTrees(this);
+}
+
+void ZOR::CleanKeepTextures() {
+    CleanImpostors();
+    ResetWorldObjectsAnd(0);
+}
+
+void ZOR::CleanGenerators() {
+    DeleteGenerator(LightGenerator);
+    for (CGenerator*& g : WorkerGenerators) DeleteGenerator(g);
+    for (int w = 0; w < SCENE_WORKERS; w++) {
+        DeleteLightTree(WorkerBaseBSPs[w]);
+        for (CBSPLight*& t : WorkerLightBSPs[w]) DeleteLightTree(t);
+    }
+}
+
+// ---------------------------------------------------------------------------- tree props
+
+void ZOR::StartTreePropsDuplicates() {
+    for (int s = 0; s < SCENE_OBJECTS; s++) {
+        SavedWorldTrees[s] = WorldTrees[s];
+        if (WorldObjects[s]) {
+            SavedWorldPositions[s] = WorldObjects[s]->Coo;
+            SavedWorldRotations[s] = WorldObjects[s]->Rot;
+        }
+    }
+}
+
+void ZOR::ResetTreePropsDuplicates() {
+    for (int s = 0; s < SCENE_OBJECTS; s++) {
+        CTree* saved = SavedWorldTrees[s];
+        if (!saved) continue;
+        CObject3D* o = WorldObjects[s];
+        if (o) {
+            o->Coo = SavedWorldPositions[s];
+            o->Rot = SavedWorldRotations[s];
+            o->CurrentKeyPose = 0;
+        }
+        if (WorldTrees[s] != saved) {
+            WorldTrees[s] = saved;
+            if (o) {
+                for (int v = 0; v < o->nVertices; v++) {
+                    CVertex& x = o->Vertices[v];
+                    for (int k = 0; k < 4; k++) x.Index[k] = 0;
+                    x.Diffuse.Init(1, 0, 0, 0);
+                }
+            }
+            // The edge buffer may be the bone buffer itself: it goes with it.
+            if (WorldEdgesVB[s] == WorldBonesVB[s]) WorldEdgesVB[s] = nullptr;
+            ReleaseSceneBuffer(WorldBonesVB[s]);
+            CalculateBonesDrawingVertexBuffer(s);
+            CVertexBuffer* vb = WorldBonesVB[s];
+            if (vb && o) {
+                vb->LockVertices();
+                for (int v = 0; v < o->nVertices; v++)
+                    for (int k = 0; k < 4; k++) {
+                        vb->SetWeights(v, k, k == 0 ? 1.0f : 0.0f);
+                        vb->SetMatrixIndex(v, k, 0);
+                    }
+                vb->UnlockVertices();
+            }
+        }
+        SavedWorldTrees[s] = nullptr;
+    }
+}

@@ -1,0 +1,77 @@
+// Decoding of texture and bump slots after a scene file was read: the decoders of one slot, the
+// size reduction, the raw-pixel cache on disk, and the loader pool with its hand-over.
+//
+// Load flags (the unsigned flag word of a scene load): 0x1000 reduce to 128 x 128 (256 when both
+// sides exceed 2048), 0x100 to 256, 0x800 to 512, 0x400000 to 1024 (each doubled likewise),
+// 0x40000 halve (both sides at least 257), 0x8000 make no glow copy, 0x80000 decode on the
+// loader's own thread instead of the pool.
+//
+// Raw cache file (native little-endian): int32 length of the compressed data, int32 width, int32
+// height, int32 alpha flag (0 for a bump), uint32 CRC of "IRAW" and the compressed data, then
+// width x height x 4 (texture) or width x height (bump) bytes. A file is used only when its
+// length, CRC, size and pixel count agree with the slot's compressed data and the image's own
+// header (PNG IHDR, JPEG 2000 SIZ); otherwise the slot is decoded afresh and the file rewritten.
+//
+// Threads: a pool thread owns the slot record named in its job slot while the slot is not -1;
+// it never calls the render device.
+#pragma once
+
+#include "scene/zor.h"
+
+#include <atomic>
+#include <thread>
+
+struct IMAGE_DATAS;
+
+constexpr int LOADTEXTURE_MAX = 32;
+
+// "%s/RAW/" of the user data folder; empty: no cache.
+extern char TEMPORARY_DIRECTORY_FOR_FILES_RAW_TEXTURES[1024];
+
+// The loader pool.
+struct LOADTEXTURE_record {
+    int index;
+    ZOR* scene;
+    C3DAPIBASE* device;
+    unsigned int flags;
+};
+extern std::atomic<int> LOADTEXTURE_NBTH;                     // 8 before the first load
+extern std::atomic<int> LOADTEXTURE_THREADS_LIGHTING;         // run flag
+extern std::atomic<int> LOADTEXTURE_obj_num[LOADTEXTURE_MAX];  // job slot: slot number, -1 idle
+extern std::atomic<int> LOADTEXTURE_TH_EXIT[LOADTEXTURE_MAX];  // 1 once the thread left its loop
+extern std::thread LOADTEXTURE_th[LOADTEXTURE_MAX];
+extern LOADTEXTURE_record LOADTEXTURE_datatextures[LOADTEXTURE_MAX];
+
+// The size ReDim gives a w x h image under the flags.
+void ReDimSize(int w, int h, unsigned int flags, int* outW, int* outH);
+// Reduces the image (RGBA, or grey) in place by the flags; returns its pixels.
+unsigned char* ReDim(IMAGE_DATAS* image, unsigned int flags);
+
+void ProcessTexture(ZOR* scene, InfoTexture* slot, unsigned int flags, int glow);
+void ProcessBump(ZOR* scene, InfoTexture* slot, unsigned int flags);
+void ProcessBumpW(ZOR* scene, InfoTexture* slot, unsigned int flags);
+
+// A new pixel buffer, or null when the file is missing, or its length, CRC, size or byte count
+// do not match.
+unsigned char* RawCacheLoad(const char* path, int length, int* width, int* height, int* alpha, bool rgba,
+                            unsigned int crc);
+int RawCacheSave(const char* path, int length, const unsigned char* pixels, int width, int height, int alpha,
+                 bool rgba, unsigned int crc);
+// The cache file of compressed data under the flags, into path (1024 bytes); false without cache.
+bool RawCachePath(char* path, const unsigned char* data, int length, unsigned int flags, unsigned int* crc);
+// The pixel size a compressed image announces in its own header (PNG, JPEG 2000 codestream or
+// JP2 file, the four-tile container); false when it is none of them.
+bool CompressedImageSize(const unsigned char* data, int length, int* w, int* h);
+
+// Thread entries and the protocol's waits.
+void LOADTEXTURE_ThreadObj(LOADTEXTURE_record* record);
+void LOADBUMP_ThreadObj(LOADTEXTURE_record* record);
+void LOADBUMP_ThreadObjW(LOADTEXTURE_record* record);
+int LOADTEXTURE_THBusy();
+void LOADTEXTURE_THFinish();
+void LOADTEXTURE_THWaitThreads();
+
+// What the scene loader runs per phase: decodes every used texture slot (kind 0), bump slot
+// (kind 1, from compressed data) or bump slot with raw heights (kind 2) of the scene, each slot
+// taking its status from the status tables first; on the pool, or on this thread with 0x80000.
+void LOADTEXTURE_DecodeSlots(ZOR* scene, unsigned int flags, int kind);
