@@ -131,6 +131,7 @@ ZOR::ZOR() {
         l.WorldLink = 0;
         l.NbChildren = 0;
     }
+    for (CContextEffectParameters& c : EffectContexts) c.reset();
 
     // 3. The packed-object job table.
     InitLZ();

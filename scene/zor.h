@@ -27,6 +27,7 @@
 #include "animation/bones/tree.h"
 #include "core/list.h"
 #include "core/maths.h"
+#include "render/effect.h"
 
 #include <atomic>
 #include <cstdint>
@@ -374,6 +375,7 @@ public:
     unsigned char RegisteredShaders[512];
     int KeyframeSuspend, PlayState, ImportMode;
 
+    CContextEffectParameters EffectContexts[7];  // parameter sets of the built-in effects
     CVertexBuffer* EffectSlots[SCENE_EFFECT_SLOTS];
     CVertexBuffer* ScriptEffects[64];
     int ScriptEffectsState;
