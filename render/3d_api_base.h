@@ -416,6 +416,14 @@ public:
     void MultiTextureShaders(CIndicesSE* group, CVertexBuffer* effect);
     void DrawVertexBufferSetupSizeDest(CVertexBuffer* effect, CIndicesSE* group);
 
+    // Grouped vertex buffers from meshes: one draw group per face texture, second texture,
+    // lightmaps and layer; null for a mesh without faces or vertices. The tag-split conversion
+    // overwrites the mesh's vertex tags. The caller owns the buffer (FreeVB).
+    CVertexBuffer* CreateMultiGroupFrom(CObject3D* mesh, unsigned int flags, CLightmap** lightmaps);
+    CVertexBuffer* CreateMultiGroupFrom(CObject3D* mesh, unsigned int flags);
+    // One small triangle per mesh vertex for splat drawing; null without vertices.
+    CVertexBuffer* CreatePointCloudVertexBuffer(CObject3D* mesh, unsigned int unused);
+
     // Immediate lines and quads, in pixels of the current surface (x right, y down).
     void Line(float x1, float y1, float x2, float y2, float r, float g, float b);
     void Line(float x1, float y1, float x2, float y2, float r, float g, float b, float a);
@@ -465,7 +473,7 @@ public:
         if (!LinesDrawing) UpdateLines();
     }
 
-private:
+protected:
     void selectStage(int n);
     void depthGroup(int value);
     void cullGroup(int value);
@@ -514,10 +522,83 @@ void setLMG(unsigned char* grid, int x, int y, int size, int);
 void clearLMG(unsigned char* grid, int x, int y, int size, int);
 int seekLMG(unsigned char* grid, int stepX, int stepY);
 
-// The render object's class: adds the projected and stencil shadows and immediate triangles.
+// A triangle strip from face `face` over the face neighbours (f01, f12, f20), the face tags
+// serving as visited marks (a face whose tag is not 0 starts nothing); out needs room for the
+// face count plus 2 indices. Returns the number of indices written.
+int GetListIndexGroupStrip(CObject3D* mesh, int* out, int face);
+
+// The face colour of the immediate triangles: four floats r, g, b, a stored over a face's two
+// lightmap numbers and the tags after them (nL, nLV, tag2, visited, Flag, Flag2, Tag3); a caller
+// that draws with a face colour stores it first.
+CRGBA GetFaceColour(const CFace* f);
+void SetFaceColour(CFace* f, const CRGBA& c);
+
+// The render object's class: adds the projected and stencil shadows and immediate triangles
+// (operations only: no data, no virtual function).
+//
+// Scratch. The shadow and light-projection operations overwrite fields of the meshes they are
+// given, and leave them so: face tags (light-facing, blocking or lit marks), vertex tags, the world
+// positions and world normals of vertices (Calc, NormCalc) and faces (NormCalc) of casters,
+// receivers and emitters; the group shadows also write each caster vertex's tag2 (near-light
+// mark) and each caster face's tag2 (crossing mark) and Flag2 (used mark).
 class C3DAPI : public C3DAPIBASE {
 public:
     C3DAPI() = default;
+
+    // Stencil shadow volumes (shadowvolume.cpp). DrawShadowVolume counts the extruded silhouette
+    // of the object seen from light `light` into the stencil buffer (increment with
+    // counter-clockwise front faces, then decrement with clockwise ones; face culling decides which
+    // faces each pass keeps); silhouette edges beyond the 3333 that the work buffer holds are
+    // dropped whole. DrawShadowVolumeExotic counts the back-face walls in two groups (the faces
+    // that cut the segment from the light to `point`, then the others), resetting the stencil to 1
+    // between them. Quad_Flat draws one quad in space in a flat colour with the current matrices.
+    void DrawShadowVolume(int light, CObject3D* object);
+    void DrawShadowVolumeExotic(int light, CObject3D* object, CMatrix placement, CMatrix orientation, CVector point,
+                                float length);
+    void Quad_Flat(CVector p0, CVector p1, CVector p2, CVector p3, float r, float g, float b);
+
+    // Immediate triangles and quads (triangles.cpp), drawn at once; the mapped members flip v
+    // when the stage-0 texture is negative.
+    void Tri_Flat(CFace* f);
+    void Tri_Flat(CVector p1, CVector p2, CVector p3, float r, float g, float b);
+    void Tri_Flat(CVector p1, CVector p2, CVector p3, float r, float g, float b, float alpha);
+    void Tri_Gouraud(CFace* f);
+    void Tri_GouraudStok(CFace* f);
+    void Tri_Mapping(CFace* f);
+    void Tri_GouraudMapping(CFace* f);
+    void Tri_MappingStokF(CFace* f);
+    void Tri_MappingStok(CFace* f);
+    void Triv_Mapping(CFace* f);
+    void Triv_GouraudMapping(CFace* f);
+    void Triv_GouraudMappingStok(CFace* f);
+    void Quad_MappingStok(CVertex* p1, CVertex* p2, CVertex* p3, CVertex* p4, float r, float g, float b, float alpha);
+    void Tri_Gouraud2D(float x1, float y1, float x2, float y2, float x3, float y3, CRGBA c1, CRGBA c2, CRGBA c3);
+    void TriMC(float x1, float y1, float x2, float y2, float x3, float y3, float u1, float v1, float u2, float v2,
+               float u3, float v3, float r, float g, float b, float a);
+    void Tri_Flat0(float, float, float, float, float, float) {}
+    // Screen quads queued in the quad batch at depth 0.5 - z / 2 (QuadZ, QuadRotZ), drawn at once
+    // at depth 0.9 (Quad0), or queued in the second quad batch with p.x, p.y in texture set 1 and
+    // p.z, s in texture set 2 (QuadXYZ; drawn only with an override quad effect).
+    void QuadZ(float z, float ignored, float x, float y, float w, float h, float u0, float v0, float u1, float v1,
+               float r, float g, float b);
+    void QuadZ(float z, float ignored, float x, float y, float w, float h, float u0, float v0, float u1, float v1,
+               float r, float g, float b, float a);
+    void QuadRotZ(float z, float ignored, float xc, float yc, float rx, float ry, float angle, float u0, float v0,
+                  float u1, float v1, float r, float g, float b, float alpha);
+    void Quad0(int x, int y, float w, float h, float u0, float v0, float u1, float v1, float r, float g, float b);
+    void QuadXYZ(CVector p, float s, float z, float ignored, float x, float y, float w, float h, float u0, float v0,
+                 float u1, float v1, float r, float g, float b, float a);
+    // Colours of the current buffer's vertices from the object's normals transformed by m
+    // (written into the vertices' world normals): grey z clamped to 0.4 to 1, with alpha. Stops at
+    // the smaller of the two vertex counts.
+    void SetVertexBufferAlpha(float alpha, CObject3D* object, CMatrix m);
+
+private:
+    void immediateDraw(const void* corners, int n, bool mapped, CVertexBuffer* effect, bool texture,
+                       const CMatrix* model, bool alpha);
+    bool depthQuadVisible(float x, float y, float w, float h, bool truncate);
+    void queueDepthQuad(const float* px, const float* py, bool offsets, bool mirror, float depth, const float* U,
+                        const float* V, const float* colour);
 };
 
 extern C3DAPI Render;

@@ -498,7 +498,7 @@ void CVertexBuffer::Release() {
     delete[] EdgeVertexMap;
     delete[] EdgeFaceMap;
     EdgeVertexMap = EdgeFaceMap = nullptr;
-    if (Companion) Companion->Release();
+    FreeVB(Companion);  // the edge builders' cap buffer belongs to this one
     if (LowDetail) LowDetail->Release();
     LowDetail = nullptr;
     delete[] SplatOrder;

@@ -20,6 +20,7 @@ class CObject3D;
 class CRGBA;
 class CVertexProgram;
 class CProgramParameter;
+class EdgeList;
 
 // Format flag bits (set by the creator before Init).
 enum : uint32_t {
@@ -265,6 +266,26 @@ public:
     void ApplyMorph(CObject3D* a, CObject3D* b, float t);
     void BasicEffect();
 
+    // Shadow-volume edge buffers (edges.cpp): one degenerate quad per mesh edge, vertices 4k to
+    // 4k + 3 at the edge's ends a, b, b, a carrying the normals of its first and second face. The
+    // one-argument forms use the flags 4109. The merged builder adds caps (opposite face normals,
+    // reversed winding) after the side quads and records SideTriangles; the facing builder puts
+    // its caps in a Companion buffer that this one owns. A builder replaces the buffer's whole
+    // content (a buffer that held streams or an effect is released first). False, with an empty
+    // buffer, for a mesh whose faces name vertices outside its array or whose buffer would pass
+    // 16,777,216 vertices or indices (the merged builder leaves a mesh without faces or vertices
+    // alone and returns false). The merged builder with 0x1000000 and 0x80000 fills one morph
+    // stream per morph key, overwriting the mesh's world positions and normals and its faces'
+    // world normals with copies of the local ones.
+    bool CreateDegeneratedEdgesDynamicMerged(CObject3D* mesh, unsigned flags);
+    bool CreateDegeneratedEdgesDynamicMerged(CObject3D* mesh);
+    bool CreateDegeneratedEdgesDynamic(CObject3D* mesh, unsigned flags);
+    bool CreateDegeneratedEdgesDynamic(CObject3D* mesh);
+    bool CreateDegeneratedEdgesDynamicFacing(CObject3D* mesh, unsigned flags);
+    bool CreateDegeneratedEdgesDynamicFacing(CObject3D* mesh);
+    bool CreateDegeneratedEdges(CObject3D* mesh, unsigned flags);
+    bool CreateDegeneratedEdges(CObject3D* mesh);
+
     void Purge();
     void Release();
     int SizeVB(int) { return 0; }
@@ -280,3 +301,11 @@ private:
 
 // Releases a vertex buffer, then deletes it; null is ignored.
 void FreeVB(CVertexBuffer* vb);
+
+// Crease test of the edge a to b in welded vertex numbers (weld[v] for every face vertex v):
+// the first faces holding a to b and b to a both exist and are not nearly coplanar (dot product
+// of their normals at most 1 - SMALLF2).
+bool CDED_Valid(CObject3D* mesh, int a, int b, int* weld);
+// The first record of the list whose welded ends are weld[a] and weld[b] in either order, or -1
+// (also when a equals b).
+int CDED_WitchEdge(EdgeList* list, int* weld, int a, int b);
