@@ -19,7 +19,7 @@
 
 namespace {
 
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const int kScale = 4;  // fewer cases under the sanitizers
 #else
 const int kScale = 1;

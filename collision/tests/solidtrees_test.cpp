@@ -16,7 +16,7 @@
 
 namespace {
 
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const int kStep = 2;  // a coarser grid under the sanitizers
 #else
 const int kStep = 1;

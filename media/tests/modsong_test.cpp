@@ -236,7 +236,7 @@ TEST(ModSong, FuzzedImages) {
     MODPLAYER st{};
     AllocPlayerVoices(&st);
     std::mt19937 rng(36);
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const int rounds = 60;
 #else
     const int rounds = 300;

@@ -143,7 +143,7 @@ namespace {
 TEST(Ogg, FuzzedImages) {
     std::vector<std::vector<uint8_t>> seeds = {MakeOgg(3000, 2, 44100), MakeOgg(2000, 1, 22050)};
     std::mt19937 rng(111);
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const int rounds = 40;
 #else
     const int rounds = 200;
