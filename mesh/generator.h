@@ -44,6 +44,18 @@ public:
     void AddTri(CVector& a, CVector& b, CVector& c);
     void AddTriNorm(CVector& p0, CVector& n0, CVector& p1, CVector& n1, CVector& p2, CVector& n2);
 
+    // Generator scripts: run the text on copies of up to four objects and append the result
+    // object, if any (the interpreter is in collision/generatorscript.cpp: its booleans need the
+    // solid tree). ParseScript copies the word at text + *pos into TemporaryString and advances.
+    void ReadScript(char* text);
+    void ReadScript(char* text, CObject3D* a);
+    void ReadScript(char* text, CObject3D* a, CObject3D* b);
+    void ReadScript(char* text, CObject3D* a, CObject3D* b, CObject3D* c);
+    void ReadScript(char* text, CObject3D* a, CObject3D* b, CObject3D* c, CObject3D* d);
+    char* ParseScript(char* text, int* pos);
+    int WitchRes(char* word);
+    int WitchOp(char* word);
+
     // Results.
     CObject3D* pResObjet();
     CObject3D* pResObjetMap2();
@@ -94,3 +106,6 @@ bool FaceNormal(CFace* face, CVertex* vertices);
 
 // The builder of the script library's cutting plane.
 extern CGenerator CP_GSP;
+
+// The scratch word of ParseScript (1,023 characters and the NUL; longer words are cut).
+extern char TemporaryString[1024];

@@ -501,6 +501,9 @@ public:
     // ---------------------------------------------------------------- sphere partition (spherepartition.cpp)
     void CalculateSphereFaceOnCoef1();
     SPHERE_PARTITION* CreateSpherePartition(int a);  // new record, owned by the caller
+    // A new sphere tree of spheres inside the solid (the caller releases it with Free and
+    // delete); defined in collision/spheretreebuild.cpp, as its inside tests need the solid tree.
+    CSphereTree* CalculateSphereTree();
 
     // ================================================================ refinement, primitives and
     // mapping. Refinements and welds return a new heap object the caller owns (Free, then

@@ -22,43 +22,56 @@ int CPhysic::IsObj1CollidingObj2(int a, int b, int record, int slot)
     const int rA = rootA ? A->Tree->nNodes - 1 : -1, rB = rootB ? B->Tree->nNodes - 1 : -1;
     switch (ta) {
     case PHYSIC_BOX:
-        if (tb == PHYSIC_BOX) return PhysicNotBuilt("IsCube1CollidingCube2");
-        if (tb == PHYSIC_SPHERE) return PhysicNotBuilt("IsCube1CollidingSphere2");
-        if (tb == PHYSIC_POB) return PhysicNotBuilt("IsCube1CollidingPob2");
+        if (tb == PHYSIC_BOX) return IsCube1CollidingCube2(a, b, record, slot);
+        if (tb == PHYSIC_SPHERE) return IsCube1CollidingSphere2(a, b, record, slot);
+        if (tb == PHYSIC_POB) return IsCube1CollidingPob2(a, b, B->Pob, record, slot);
         return 0;
     case PHYSIC_SPHERE:
-        if (tb == PHYSIC_BOX) return PhysicNotBuilt("IsSphere1CollidingCube2");
+        if (tb == PHYSIC_BOX) return IsSphere1CollidingCube2(a, b, record, slot);
         if (tb == PHYSIC_SPHERE) return IsSphere1CollidingSphere2(a, b, record, slot);
-        if (tb == PHYSIC_POB || tb == PHYSIC_MESH) return PhysicNotBuilt("IsSphere1CollidingPob2");
+        if (tb == PHYSIC_POB || tb == PHYSIC_MESH) return IsSphere1CollidingPob2(a, b, B->Pob, record, slot);
         if (tb == PHYSIC_SPHERETREE) return rootB ? IsSphere1CollidingSphereTree2(a, b, rB, record, slot) : 0;
-        if (tb == PHYSIC_CYLINDER) return PhysicNotBuilt("IsCylinder1CollidingBall2");
+        if (tb == PHYSIC_CYLINDER) {
+            // The cylinder-first test with the bodies swapped, its contacts turned over to A.
+            const int from = Contacts[slot].count;
+            int r = IsCylinder1CollidingBall2(b, a, A->Position, A->Radius, record, slot);
+            if (record == 1) TurnOverContacts(slot, from, b);
+            return r;
+        }
         return 0;
     case PHYSIC_POB:
-        if (tb == PHYSIC_BOX) return PhysicNotBuilt("IsPob1CollidingCube2");
-        if (tb == PHYSIC_SPHERE) return PhysicNotBuilt("IsPob1CollidingSphere2");
-        if (tb == PHYSIC_POB || tb == PHYSIC_MESH) return PhysicNotBuilt("IsPob1CollidingPob2");
-        if (tb == PHYSIC_SPHERETREE) return PhysicNotBuilt("IsPob1CollidingSphereTree2");
-        if (tb == PHYSIC_CYLINDER) return PhysicNotBuilt("IsPob1CollidingCylinder2");
+        if (tb == PHYSIC_BOX) return IsPob1CollidingCube2(a, b, A->Pob, record, slot);
+        if (tb == PHYSIC_SPHERE) return IsPob1CollidingSphere2(a, b, A->Pob, record, slot);
+        if (tb == PHYSIC_POB || tb == PHYSIC_MESH) return IsPob1CollidingPob2(a, b, A->Pob, B->Pob, record, slot, 0);
+        if (tb == PHYSIC_SPHERETREE) return rootB ? IsPob1CollidingSphereTree2(a, b, A->Pob, rB, record, slot) : 0;
+        if (tb == PHYSIC_CYLINDER) return IsPob1CollidingCylinder2(a, b, A->Pob, record, slot);
         return 0;
     case PHYSIC_SPHERETREE:
-        if (tb == PHYSIC_SPHERE) return rootA ? IsSphereTree1CollidingSphere2(a, b, rA, record, slot) : 0;
-        if (tb == PHYSIC_POB) return PhysicNotBuilt("IsSphereTree1CollidingPob2");
+        if (!rootA) return 0;
+        if (tb == PHYSIC_SPHERE) return IsSphereTree1CollidingSphere2(a, b, rA, record, slot);
+        if (tb == PHYSIC_POB) return IsSphereTree1CollidingPob2(a, b, rA, B->Pob, record, slot);
         if (tb == PHYSIC_SPHERETREE) {
-            if (!rootA || !rootB) return 0;
-            return PhysicNotBuilt("IsPobClosing1CollidingPobClosing2 (sphere-tree prefilter)");
+            if (!rootB || !IsPobClosing1CollidingPobClosing2(a, b, A->Pob, B->Pob, 0, slot)) return 0;
+            return IsSphereTree1CollidingSphereTree2(a, b, rA, rB, record, slot, 0);
         }
-        if (tb == PHYSIC_CYLINDER) return PhysicNotBuilt("IsSphereTree1CollidingCylinder2");
+        if (tb == PHYSIC_CYLINDER) return IsSphereTree1CollidingCylinder2(a, b, rA, record, slot);
         return 0;
     case PHYSIC_CYLINDER:
-        if (tb == PHYSIC_SPHERE) return PhysicNotBuilt("IsCylinder1CollidingBall2");
-        if (tb == PHYSIC_POB) return PhysicNotBuilt("IsCylinder1CollidingPob2");
-        if (tb == PHYSIC_SPHERETREE) return PhysicNotBuilt("IsCylinder1CollidingSphereTree2");
-        if (tb == PHYSIC_CYLINDER) return PhysicNotBuilt("IsCylinder1CollidingCylinder2");
+        if (tb == PHYSIC_SPHERE) return IsCylinder1CollidingBall2(a, b, B->Position, B->Radius, record, slot);
+        if (tb == PHYSIC_POB) return IsCylinder1CollidingPob2(a, b, B->Pob, record, slot);
+        if (tb == PHYSIC_SPHERETREE) return rootB ? IsCylinder1CollidingSphereTree2(a, b, rB, record, slot) : 0;
+        if (tb == PHYSIC_CYLINDER) return IsCylinder1CollidingCylinder2(a, b, record, slot);
         return 0;
     case PHYSIC_MESH:
-        if (tb == PHYSIC_SPHERE) return PhysicNotBuilt("IsPob1CollidingSphere2");
-        if (tb == PHYSIC_POB) return PhysicNotBuilt("IsPob1CollidingPob2");
-        if (tb == PHYSIC_MESH) return PhysicNotBuilt("IsPobClosing1CollidingPobClosing2");
+        if (tb == PHYSIC_SPHERE) return IsPob1CollidingSphere2(a, b, A->Pob, record, slot);
+        if (tb == PHYSIC_POB) return IsPob1CollidingPob2(a, b, A->Pob, B->Pob, record, slot, 0);
+        if (tb == PHYSIC_MESH) {
+            if (A->FullMesh && B->FullMesh)
+                return IsPobClosing1CollidingPobClosing2(a, b, A->Pob, B->Pob, 0, slot)
+                           ? IsObject1CollidingObject2(a, b, record, slot)
+                           : 0;
+            return IsPobClosing1CollidingPobClosing2(a, b, A->Pob, B->Pob, record, slot);
+        }
         return 0;
     default:
         return 0;

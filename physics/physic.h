@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+class CFace;
+class CObject3D;
 class CPhysic;
 class CPhysicParticle;
 
@@ -287,6 +289,75 @@ public:
     int IsSphere1CollidingSphereTree2(int a, int b, int n, int record, int slot);
     int IsSphereTree1CollidingSphereTree2(int a, int b, int na, int nb, int record, int slot, int depth);
 
+    // ------------------------------------------------------------------ boxes (boxtests.cpp)
+    int IsCube1CollidingCube2(int a, int b, int record, int slot);
+    int IsCube1CollidingSphere2(int a, int b, int record, int slot);
+    int IsSphere1CollidingCube2(int a, int b, int record, int slot);
+
+    // ------------------------------------------------------------------ box-tree nodes (pobtests.cpp)
+    int IsPobClosing1CollidingPobClosing2(int a, int b, CPOB* P, CPOB* Q, int record, int slot);
+    int IsPobClosing1CollidingCube2(int a, int b, CPOB* P, int record, int slot);
+    int IsPobClosing1CollidingSphere2(int a, int b, CPOB* P, int record, int slot);
+    int IsPobClosing1CollidingBall2(int a, int b, CPOB* P, CVector& c, float r, int record, int slot);
+    // Box node against a mesh face (pobface.cpp).
+    int TrivialTestPobFace(int a, CPOB* P, CFace* face);
+    int IsPobClosingCollidingFace(int a, CPOB* P, CFace* face, int record, int slot);
+
+    // ------------------------------------------------------------------ box-tree walks (pobwalks.cpp)
+    int IsPob1CollidingPob2(int a, int b, CPOB* P, CPOB* Q, int record, int slot, int depth);
+    int IsPobTree1CollidingPobTree2(int a, int b, CPOB* P, CPOB* Q, int record, int slot, int depth);
+    int IsPobMulti1CollidingPobTree2(int a, int b, CPOB* P, CPOB* Q, int record, int slot, int unused);
+    int IsPobTree1CollidingPobMulti2(int a, int b, CPOB* P, CPOB* Q, int record, int slot, int unused);
+    int IsPobMulti1CollidingPobMulti2(int a, int b, CPOB* P, CPOB* Q, int record, int slot, int unused);
+    int IsPob1CollidingCube2(int a, int b, CPOB* P, int record, int slot);
+    int IsPob1CollidingSphere2(int a, int b, CPOB* P, int record, int slot);
+    int IsPOBCollidingFace(int a, CPOB* P, CFace* face, int record, int slot);
+    int IsCube1CollidingPob2(int a, int b, CPOB* P, int record, int slot);
+    int IsSphere1CollidingPob2(int a, int b, CPOB* P, int record, int slot);
+    int IsPob1CollidingSphereTree2(int a, int b, CPOB* P, int s, int record, int slot);
+    int IsPobClosing1CollidingSphereTree2(int a, int b, CPOB* P, int s, int record, int slot);
+    int IsPobMulti1CollidingSphereTree2(int a, int b, CPOB* P, int s, int record, int slot);
+    int IsPobTree1CollidingSphereTree2(int a, int b, CPOB* P, int s, int record, int slot);
+    int IsSphereTree1CollidingPob2(int a, int b, int s, CPOB* P, int record, int slot);
+
+    // ------------------------------------------------------------------ cylinders (cylinder.cpp)
+    int IsCylinder1CollidingBall2(int cyl, int ball, CVector& P, float r, int record, int slot);
+    int IsBall1CollidingCylinder2(int ball, int cyl, CVector& P, float r, int record, int slot);
+    int IsCylinder1CollidingSphereTree2(int cyl, int tree, int node, int record, int slot);
+    int IsSphereTree1CollidingCylinder2(int tree, int cyl, int node, int record, int slot);
+    int IsCylinder1CollidingPobClosing2(int cyl, int owner, CPOB* node, int record, int slot);
+    int IsPobClosing1CollidingCylinder2(int owner, int cyl, CPOB* node, int record, int slot);
+    int IsCylinder1CollidingPob2(int cyl, int owner, CPOB* node, int record, int slot);
+    int IsPob1CollidingCylinder2(int owner, int cyl, CPOB* node, int record, int slot);
+    int IsCylinder1CollidingCylinder2(int a, int b, int record, int slot);
+    int IsCylinderCollidingFace(int cyl, CFace* face, int record, int slot);
+
+    // ------------------------------------------------------------------ faces (facetests.cpp)
+    int IsObject1CollidingObject2(int a, int b, int record, int slot);
+    int ObjectFacesCollisionIntermediate(CFace* f1, CFace* f2, int other, int record, int slot);
+    int ObjectFacesCollisionIntermediate2(CFace* f1, CFace* f2, int other, int record, int slot);
+    int FacesCollisionIntermediate(CFace* f1, CFace* f2, bool secondFace, int record, int slot);
+    int IsFaceCollidingFace(CFace* f1, CFace* f2, int record, int slot);
+    int EdgeCollisionFace(CObject3D* obj, int va, int vb, CFace* f, int kind, int index, int record, int slot);
+    int SegmentCollisionFace(CObject3D* obj, CVector& a, CVector& b, CFace* f, int kind, int index, int record, int slot);
+    // Records the sweep of a fast body through f and puts the body back in front of it.
+    int PropGenEdgeCollisionFace(int i, CFace* f, int kind, int index, int record, int slot);
+
+    // ------------------------------------------------------------------ meshes (meshtests.cpp)
+    int IsObjCollidingMesh(int i, CCollisionMesh* mesh, int record, int slot);
+    int IsPobSphere(CVector& c, float r, CVector& half, CMatrix& m, float boxRadius);
+    int IsBallCollidingFace(CVector& c, float r, CFace* f, int record, int slot);
+    int IsBallCollidingFace(CVector& c, float r, CFace* f, int record, int slot, float a, float b, float cc, float d);
+    int IsSphereTreeCollidingFace(int i, int node, CFace* f, int record, int slot);
+
+    // ------------------------------------------------------------------ relaxation (relaxation.cpp)
+    void ApproximateTimeCollision(int a, int b);
+    bool IsObjVelocityTooHigh(int body, float dt, CVector& v, CVector& w);
+    bool IsBallVelocityTooHigh(CVector& centre, float radius, float dt, CVector& v, CVector& w);
+    bool IsPOBClosingVelocityTooHigh(int body, CPOB* node, float dt, CVector& v, CVector& w);
+    bool IsPOBVelocityTooHigh(int body, CPOB* node, float dt, CVector& v, CVector& w);
+    bool IsSphereTreeVelocityTooHigh(int body, int node, float dt, CVector& v, CVector& w);
+
     // ------------------------------------------------------------------ planes (planetests.cpp)
     int IsObjCollidingPlane(int body, int plane, int record, int slot);
     int IsPOBCollidingPlane(int body, CPOB* node, int plane, int record, int slot);
@@ -305,6 +376,9 @@ public:
 
     // Appends an empty contact to Contacts[slot] and returns it.
     CContactPoint* NewContact(int slot);
+    // Turns over the contacts from position `from` of the slot's list (normal negated, index
+    // naming `other`): the contacts a swapped test appended for the other body.
+    void TurnOverContacts(int slot, int from, int other);
 
 private:
     int bitsRows = 0;     // rows of Bits that may hold a set byte
@@ -320,6 +394,8 @@ private:
         int index;
     };
     std::vector<SweepBox> sweep;
+    // The faces of the two meshes of a face-against-face test, per slot (its face marks).
+    std::vector<int> SlotFaces[SLOTS][2];
 
     void freeJoints();
     void recordEvent(int slot, int kind, const CVector& p, int body, int other, float speed);
@@ -329,6 +405,9 @@ private:
     // Rebuilds the lists from Bits when a caller changed Bits, the bodies or the order outside a
     // step (the passes called directly, on one thread).
     void ensureCandidates();
+    template <class Leaf>
+    int walkPob(CPOB* N, int record, int slot, Leaf leaf, bool turnOver, int other);
+    int meshEdgesFace(int i, CFace* f, int record, int slot);
     // Runs one per-body pass (0 wake, 1 contact, 2 time) over the listed bodies, inline with
     // slot 0 or on the pool by body index modulo the worker count.
     void runPass(int kind, const int* bodies, int n);

@@ -98,7 +98,7 @@ void CPhysic::ProcessBodyCollisions(int body, int slot)
         for (int i = 0; i < nPlans; i++)
             if (PlanResponse[i] >= 0.0f && IsObjCollidingPlane(body, i, 1, slot)) staticContact = true;
         for (int i = 0; i < nMeshes; i++)
-            if (Meshes[i].Response > 0.0f && PhysicNotBuilt("IsObjCollidingMesh")) staticContact = true;
+            if (Meshes[i].Response > 0.0f && IsObjCollidingMesh(body, &Meshes[i], 1, slot)) staticContact = true;
         if (staticContact) B->ContactBits += 1;
     }
     const int ns = list.count - nb;
@@ -279,7 +279,7 @@ void CPhysic::ProcessBodyStateUpdate(int body, int slot)
     CPhysicObject* B = Objects[body];
     if (B->Sleeping) {
         for (int i = 0; i < nMeshes; i++)
-            if (Meshes[i].Object && Meshes[i].Object->Modified && PhysicNotBuilt("IsObjCollidingMesh"))
+            if (Meshes[i].Object && Meshes[i].Object->Modified && IsObjCollidingMesh(body, &Meshes[i], 0, slot))
                 B->WakeUp.store(true, std::memory_order_relaxed);
         return;
     }
@@ -314,10 +314,8 @@ void CPhysic::ProcessBodyTime(int body, int slot)
     }
     if (Bits[body * (MAX_STEPPED + 1)] && (B->ContactBits & 1)) {
         CList<CContactPoint>& list = Contacts[slot];
-        for (int i = 0; i < nPlans; i++) {
-            if (!(PlanResponse[i] > 0.0f)) continue;
-            list.Free();
-            if (!IsObjCollidingPlane(body, i, 1, slot)) continue;
+        // Out of a plane or mesh by a twentieth of the summed depths of its contacts.
+        auto pushOut = [&]() {
             float D = 0.0f;
             CVector N = vmake(0, 0, 0);
             for (CElement<CContactPoint>* e = list.first; e; e = e->next) {
@@ -325,11 +323,16 @@ void CPhysic::ProcessBodyTime(int body, int slot)
                 N = vadd(N, vscale(e->data.normal, e->data.depth));
             }
             if (D > SMALLF) B->Position = vadd(B->Position, vscale(normalise1(N), 0.05f * D));
+        };
+        for (int i = 0; i < nPlans; i++) {
+            if (!(PlanResponse[i] > 0.0f)) continue;
+            list.Free();
+            if (IsObjCollidingPlane(body, i, 1, slot)) pushOut();
         }
         for (int i = 0; i < nMeshes; i++) {
             if (!(Meshes[i].Response > 0.0f)) continue;
             list.Free();
-            PhysicNotBuilt("IsObjCollidingMesh");
+            if (IsObjCollidingMesh(body, &Meshes[i], 1, slot)) pushOut();
         }
         list.Free();
     }

@@ -25,14 +25,15 @@ const CliCommand CLI_COMMANDS[] = {
     {"mesh",
      "kestomar mesh info FILE\treads the object record FILE and prints its name, counts, bounds and edge counts; writes nothing\n"
      "kestomar mesh boolean union|subtract|intersect A B OUT\treads the object records A and B and writes their union, difference or intersection to OUT (prints empty, writing nothing, when it has no face)\n"
-     "kestomar mesh primitive NAME ARGS... OUT\treads nothing; builds the primitive NAME from its arguments and writes it to OUT as an object record (without NAME: lists the primitives and their arguments)",
+     "kestomar mesh primitive NAME ARGS... OUT\treads nothing; builds the primitive NAME from its arguments and writes it to OUT as an object record (without NAME: lists the primitives and their arguments)\n"
+     "kestomar mesh generate SCRIPT OUT [OBJ1 [OBJ2 [OBJ3 [OBJ4]]]]\treads the generator script SCRIPT and the object records OBJ1 to OBJ4, runs the script on copies of them and writes what it builds to OUT as an object record; prints its vertex and face counts, or empty (writing nothing)",
      cli_mesh},
     {"sound",
      "kestomar sound info FILE\treads the sound or module FILE and prints its format, channels, rate or module layout and length; writes nothing\n"
      "kestomar sound render FILE OUT.wav SECONDS\treads the module FILE and writes its first SECONDS (1 to 600) to OUT.wav as 16-bit stereo; prints frames, peak and rms",
      cli_sound},
     {"physics",
-     "kestomar physics drop SHAPE STEPS\tdrops a sphere, box or cylinder onto a floor for STEPS steps (0 to 100000 of 0.035 s) and prints where it rests; reads and writes nothing",
+     "kestomar physics drop SHAPE STEPS\tdrops a sphere, box, cylinder, boxtree, spheretree or mesh onto a floor for STEPS steps (0 to 100000 of 0.035 s) and prints where it rests; reads and writes nothing",
      cli_physics},
     {"movie",
      "kestomar movie make OUT IMAGE...\treads the images (all of one size) and writes them to OUT as a movie of JPEG 2000 frames\n"

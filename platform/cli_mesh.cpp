@@ -2,6 +2,7 @@
 #include "platform/cli.h"
 
 #include "collision/bspvolumic.h"
+#include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/primitivetable.h"
 #include "scene/stream/datacontainer.h"
@@ -10,13 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 const char* const MESH_USAGE =
     "usage: kestomar mesh info FILE\n"
     "       kestomar mesh boolean union|subtract|intersect A B OUT\n"
-    "       kestomar mesh primitive NAME ARGS... OUT\n";
+    "       kestomar mesh primitive NAME ARGS... OUT\n"
+    "       kestomar mesh generate SCRIPT OUT [OBJ1 [OBJ2 [OBJ3 [OBJ4]]]]\n";
 
 int mesh_info(const char* path) {
     CDataReader r;
@@ -46,6 +49,19 @@ int mesh_info(const char* path) {
     return 0;
 }
 
+// Writes the object as one object record; false with a message when it cannot.
+bool write_record(CObject3D* o, const char* out) {
+    CDataContainer c;
+    c.setRaw();
+    o->store(&c);
+    int n = c.getLength();
+    FILE* f = std::fopen(out, "wb");
+    bool ok = f && std::fwrite(c.getData(), 1, (size_t)n, f) == (size_t)n;
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) std::fprintf(stderr, "kestomar mesh: cannot write '%s'\n", out);
+    return ok;
+}
+
 int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out) {
     int kind;
     if (std::strcmp(op, "union") == 0) kind = MESH_UNION;
@@ -69,20 +85,9 @@ int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out
         std::printf("empty\n");
         return 0;
     }
-    CDataContainer c;
-    c.setRaw();
-    r->store(&c);
+    bool ok = write_record(r, out);
     ReleaseObject(r);
-    int n = c.getLength();
-    const char* data = c.getData();
-    FILE* f = std::fopen(out, "wb");
-    bool ok = f && std::fwrite(data, 1, (size_t)n, f) == (size_t)n;
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) {
-        std::fprintf(stderr, "kestomar mesh: cannot write '%s'\n", out);
-        return 1;
-    }
-    return 0;
+    return ok ? 0 : 1;
 }
 
 // The builders with their parameters, on out.
@@ -168,20 +173,52 @@ int mesh_primitive(int argc, char** argv) {
     }
     CObject3D* o = new CObject3D;
     b->build(o, args);
-    CDataContainer c;
-    c.setRaw();
-    o->store(&c);
+    bool ok = write_record(o, out);
     o->Free();
     delete o;
-    int len = c.getLength();
-    FILE* f = std::fopen(out, "wb");
-    bool ok = f && std::fwrite(c.getData(), 1, (size_t)len, f) == (size_t)len;
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) {
-        std::fprintf(stderr, "kestomar mesh: cannot write '%s'\n", out);
+    return ok ? 0 : 1;
+}
+
+// Runs a generator script on an empty builder with up to four object records and writes what it
+// appended as one object record.
+int mesh_generate(int argc, char** argv) {
+    const char* script = argv[2];
+    const char* out = argv[3];
+    FILE* f = std::fopen(script, "rb");
+    if (!f) {
+        std::fprintf(stderr, "kestomar mesh generate: cannot open '%s'\n", script);
         return 1;
     }
-    return 0;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    // Scripts are small texts; a file beyond 16 MB is refused rather than read whole.
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= (16u << 20)) text.append(buf, n);
+    bool readOk = !std::ferror(f) && text.size() <= (16u << 20);
+    std::fclose(f);
+    if (!readOk) {
+        std::fprintf(stderr, "kestomar mesh generate: cannot read '%s' (or it is over 16 MB)\n", script);
+        return 1;
+    }
+    CObject3D* objects[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool ok = true;
+    for (int i = 4; i < argc && ok; i++)
+        ok = (objects[i - 4] = cli_read_record(argv[i], "kestomar mesh generate")) != nullptr;
+    if (ok) {
+        CGenerator gen;
+        gen.ReadScript(&text[0], objects[0], objects[1], objects[2], objects[3]);
+        if (gen.nVertices == 0) {
+            std::printf("empty\n");
+        } else {
+            CObject3D* r = gen.pResObjet();
+            ok = write_record(r, out);
+            if (ok) std::printf("vertices %d\nfaces %d\n", r->nVertices, r->nFaces);
+            ReleaseObject(r);
+        }
+    }
+    for (CObject3D* o : objects)
+        if (o) ReleaseObject(o);
+    return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -222,6 +259,7 @@ int cli_mesh(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return mesh_info(argv[2]);
     if (argc == 6 && std::strcmp(argv[1], "boolean") == 0) return mesh_boolean(argv[2], argv[3], argv[4], argv[5]);
     if (argc >= 2 && std::strcmp(argv[1], "primitive") == 0) return mesh_primitive(argc, argv);
+    if (argc >= 4 && argc <= 8 && std::strcmp(argv[1], "generate") == 0) return mesh_generate(argc, argv);
     std::fputs(MESH_USAGE, stderr);
     return 2;
 }

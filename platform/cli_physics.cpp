@@ -1,6 +1,8 @@
 // `kestomar physics`: runs the physics world on small scenes.
 #include "platform/cli.h"
 
+#include "mesh/object3d.h"
+#include "mesh/pobgenerator.h"
 #include "physics/physic.h"
 
 #include <cstdio>
@@ -11,7 +13,8 @@ namespace {
 
 const char* const PHYSICS_USAGE =
     "usage: kestomar physics drop SHAPE STEPS\n"
-    "  SHAPE: sphere (radius 1), box (half sizes 1) or cylinder (radius 1, length 2, axis y)\n"
+    "  SHAPE: sphere (radius 1), box (half sizes 1), cylinder (radius 1, length 2, axis y), or a\n"
+    "         2 x 2 x 2 cube as boxtree (oriented-box tree), spheretree (sphere tree) or mesh\n"
     "  STEPS: 0 to 100000 steps of 0.035 s\n";
 
 // STEPS: decimal digits only, 0 to 100000.
@@ -42,7 +45,33 @@ int physics_drop(const char* shape, const char* stepsText)
         return 1;
     }
     CPhysicObject* body = new CPhysicObject;
-    if (std::strcmp(shape, "sphere") == 0) {
+    CObject3D* cube = nullptr;
+    const bool fromCube =
+        std::strcmp(shape, "boxtree") == 0 || std::strcmp(shape, "spheretree") == 0 || std::strcmp(shape, "mesh") == 0;
+    if (fromCube) {
+        // The cube as the script library makes bodies of meshes: a box tree of its faces and
+        // the radius of its farthest vertex.
+        cube = new CObject3D;
+        cube->Cube2(2, 2, 2);
+        for (int i = 0; i < cube->nFaces; i++) cube->Faces[i].tag = 0;
+        CPOBGenerator gen;
+        CPOB* pob = gen.POBFrom2(cube, 0, 0);
+        if (shape[0] == 'b') {
+            body->IsAPob();
+        } else if (shape[0] == 's') {
+            body->IsASphereTree();
+            body->Tree->Free();
+            delete body->Tree;
+            body->Tree = cube->CalculateSphereTree();
+        } else {
+            body->IsAMesh();
+            cube->CalculateSphereFaceOnCoef1();
+            body->Mesh = cube;
+            body->Partition = cube->CreateSpherePartition(3);
+        }
+        body->Pob = pob;
+        body->InitRadius(cube->CalculateRadius());
+    } else if (std::strcmp(shape, "sphere") == 0) {
         body->IsASphere();
         body->InitRadius(1.0f);
     } else if (std::strcmp(shape, "box") == 0) {
@@ -55,7 +84,9 @@ int physics_drop(const char* shape, const char* stepsText)
         body->IsACylinder();
         body->InitCylinder(1.0f, 2.0f, vec(0, 1, 0));
     } else {
-        std::fprintf(stderr, "kestomar physics drop: unknown shape '%s' (sphere, box or cylinder)\n", shape);
+        std::fprintf(stderr,
+                     "kestomar physics drop: unknown shape '%s' (sphere, box, cylinder, boxtree, spheretree or mesh)\n",
+                     shape);
         delete body;
         return 1;
     }
@@ -101,6 +132,10 @@ int physics_drop(const char* shape, const char* stepsText)
     world->KillTHs();
     delete world;
     delete body;
+    if (cube) {
+        cube->Free();
+        delete cube;
+    }
     return 0;
 }
 

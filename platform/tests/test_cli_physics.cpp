@@ -36,6 +36,14 @@ TEST(CliPhysics, DropSettlesOnTheFloor)
     position(out, p);
     EXPECT_NEAR(p[1], -1.0f, 0.05f);
 
+    // The 2 x 2 x 2 cube as a box tree, a sphere tree (its spheres lie inside the cube) and a mesh.
+    for (const char* shape : {"boxtree", "spheretree", "mesh"}) {
+        ASSERT_EQ(run({"physics", "drop", shape, "300"}, &out), 0) << shape;
+        EXPECT_EQ(out.substr(0, 6 + std::string(shape).size()), std::string("shape ") + shape);
+        position(out, p);
+        EXPECT_NEAR(p[1], -1.0f, 0.1f) << shape;
+    }
+
     ASSERT_EQ(run({"physics", "drop", "sphere", "0"}, &out), 0);
     EXPECT_EQ(out, "shape sphere\nsteps 0\nposition 0.0000 -10.0000 0.0000\nsleeping no\n");
 }
