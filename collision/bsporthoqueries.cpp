@@ -8,6 +8,8 @@
 
 #include "mesh/vecops.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -18,18 +20,44 @@ inline float side(const CBSPOrthoNode* n, const CVector& p)
     return n->normal.x * p.x + n->normal.y * p.y + n->normal.z * p.z + n->d;
 }
 
+// The face numbers already in a result list, one mark per number (the marks of a walk are those
+// equal to its stamp), kept per thread: the slotted queries of the physics workers run at once.
+struct SeenFaces {
+    std::vector<uint32_t> mark;
+    uint32_t stamp = 0;
+
+    void start(const CList<int>* out)
+    {
+        if (++stamp == 0) {
+            std::fill(mark.begin(), mark.end(), 0u);
+            stamp = 1;
+        }
+        for (const CElement<int>* e = out->first; e; e = e->next) add(e->data);
+    }
+    // True when the number was not seen yet in this walk.
+    bool add(int i)
+    {
+        if (i < 0) return true;  // face numbers are never negative; such an entry is kept as it is
+        if ((size_t)i >= mark.size()) mark.resize((size_t)i + 1 + mark.size() / 2, 0u);
+        if (mark[i] == stamp) return false;
+        mark[i] = stamp;
+        return true;
+    }
+};
+
+thread_local SeenFaces seenFaces;
+
+// Appends the numbers of `from` that the result list does not hold yet, in their order.
 void appendNew(CList<int>* out, const CList<int>* from)
 {
     if (!from) return;
-    for (const CElement<int>* e = from->first; e; e = e->next) {
-        bool seen = false;
-        for (const CElement<int>* r = out->first; r && !seen; r = r->next) seen = r->data == e->data;
-        if (!seen) out->Add(e->data);
-    }
+    for (const CElement<int>* e = from->first; e; e = e->next)
+        if (seenFaces.add(e->data)) out->Add(e->data);
 }
 
 void sphereWalk(CBSPOrthoNode* root, const CVector& c, float r, CList<int>* out)
 {
+    seenFaces.start(out);
     std::vector<CBSPOrthoNode*> stack;
     if (root) stack.push_back(root);
     while (!stack.empty()) {
@@ -106,6 +134,7 @@ void CBSPOrtho::RecursGetFaceList(CBSPOrthoNode* node, CVector& centre, float ra
 void CBSPOrtho::RecursFrustumGetFaceList(CBSPOrthoNode* node, CVector* points)
 {
     if (!FaceList) FaceList = new CList<int>();
+    seenFaces.start(FaceList);
     pointsWalk(node, points, [&](CBSPOrthoNode* n) { appendNew(FaceList, n->faces); });
 }
 

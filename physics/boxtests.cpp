@@ -51,25 +51,39 @@ int CPhysic::IsCube1CollidingCube2(int a, int b, int record, int slot)
     CPhysicObject* A = Objects[a];
     CPhysicObject* B = Objects[b];
     const CVector d = vsub(B->Position, A->Position);
-    if (length(d) >= A->Radius + B->Radius) return 0;
+    const float rr = A->Radius + B->Radius;
+    if (d.Norme2() >= rr * rr) return 0;
     BodyBox ba, bb;
     bodyBox(A, ba, record == 1);
     bodyBox(B, bb, record == 1);
     for (int k = 0; k < 6; k++) {
-        // A zero half size gives a zero axis, which never separates.
-        CVector L = unit(k < 3 ? ba.axis[k] : bb.axis[k - 3]);
+        // The unit axes of the boxes; a zero half size gives a zero axis, which never separates.
+        const CPhysicObject* o = k < 3 ? A : B;
+        if (o->Size[k % 3] == 0.0f) continue;
+        const CVector& L = k < 3 ? ba.axis[k] : bb.axis[k - 3];
         if (f_abs(vdot(L, d)) > reach(ba.half, L) + reach(bb.half, L)) return 0;
     }
     if (record != 1) return 1;
 
     int result = 0;
-    // Segments of `seg` against the faces of `face` (the box of body `owner`).
+    // Segments of `seg` against the faces of `face` (the box of body `owner`). A face's plane is
+    // perpendicular to an axis of its box, so the distances come from three projections.
     auto clip = [&](const BodyBox& seg, const BodyBox& face, const CPhysicObject* owner, float normalSign) {
+        float proj[3][14];
+        for (int a = 0; a < 3; a++)
+            for (int k = 0; k < 14; k++) proj[a][k] = vdot(face.axis[a], seg.points[k]);
         for (int f = 0; f < 6; f++) {
             const CVector n = faceNormal(face.axis, f);
+            const float sign = Faces[f].sign;
             const float c = vdot(n, face.points[Faces[f].corners[0]]);
             float s[14];
-            for (int k = 0; k < 14; k++) s[k] = vdot(n, seg.points[k]) - c;
+            int above = 0, below = 0;
+            for (int k = 0; k < 14; k++) {
+                s[k] = sign * proj[Faces[f].axis][k] - c;
+                above += s[k] > 0.0f;
+                below += s[k] < 0.0f;
+            }
+            if (above == 0 || below == 0) continue;  // no segment crosses this face's plane
             const CVector& e1 = face.axis[Faces[f].dir1];
             const CVector& e2 = face.axis[Faces[f].dir2];
             const float g1 = owner->Size[Faces[f].dir1], g2 = owner->Size[Faces[f].dir2];
