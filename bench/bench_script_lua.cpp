@@ -87,7 +87,10 @@ Program* compile(const Workload& w) {
     f.Mem(text.c_str());
     p->ReadProgramFromFile(&f);
     f.Free();
-    if (!list_debug_strings.first) p->Prepare(Translate, ClassPlayRender);
+    if (!list_debug_strings.first) {
+        InitTranslate();
+        p->Prepare(Translate, ClassPlayRender);
+    }
     bool ok = !list_debug_strings.first;
     for (CElement<char*>* e = list_debug_strings.first; e; e = e->next) fprintf(stderr, "%s\n", e->data);
     CleanDebug();

@@ -1,6 +1,8 @@
 // Editor frame and script-run state that lower layers read; the editor sets it.
 #pragma once
 
+#include <cstdint>
+
 // Frame time of the running script and the animation playback, in units of 1/60 s.
 extern float LEVELEDIT_TIME_DT;
 // Folder of the current scene file without a trailing '/', and the same followed by '/', which
@@ -23,3 +25,12 @@ extern int WorldObjectSelected[8192];
 extern int TOGGLE_SHOWTEXTURES;
 extern int NBRE_TEXTURES_TRENDER;
 extern int (*InitTRenderTextures)();
+// Scene parameters that scripts set (PARAMETER1 to PARAMETER4); saving a scene copies them into it.
+extern int32_t PARAMETER_1;
+extern int32_t PARAMETER_2;
+extern int32_t PARAMETER_3;
+extern int32_t PARAMETER_4;
+// Highlight level of the editor's frame (HIGHLIGHT); the editor's panels reset it.
+extern int32_t LEVEL_HIGHLIGHT;
+// The user data folder, without a trailing '/' (the shell sets it at start; "." until then).
+extern char parentdir[1024];

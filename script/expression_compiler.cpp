@@ -216,9 +216,10 @@ char* Fonction::compileList(int function, const char* args, int mode) {
         if (count > 16) reportError("too many arguments (16 at most)...", args);
         if (longest >= 128) reportError("argument too long (127 characters at most)...", args);
     }
-    if (mode == 0 && function >= 0) {
+    // a variadic call notes the kinds of at most 16 arguments: a longer one is refused here
+    if ((mode == 0 || (mode == 2 && count > VARIADIC_ARGS)) && function >= 0) {
         Fonction* callee = FonctionAt(function);
-        if (callee && count != callee->nbParams) {
+        if (callee && (mode == 2 || count != callee->nbParams)) {
             argCountError = 1;
             AddDebug2("invalid call of function, invalid number of parameters...", callee->name);
             compileFailed = true;

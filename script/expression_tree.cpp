@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int ARG_TEXT_SIZE = 1024;
-constexpr int VARIADIC_ARGS = 16;
 
 bool isMathsLetter(char c) { return c && strchr("QRSUWYZqrswz", c) != nullptr; }
 

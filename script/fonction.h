@@ -23,6 +23,7 @@ struct OpNode;
 
 constexpr int FONCTION_PARAM_RECORDS = 20;  // parameter records of a function
 constexpr int FONCTION_MAX_PARAMS = 16;     // of which a function may declare
+constexpr int VARIADIC_ARGS = 16;           // arguments whose kinds a variadic call notes
 constexpr int FONCTION_MAX_STATEMENTS = 8192;
 constexpr int RECURSION_FRAMES = 256;
 constexpr int CODE_CELLS = 128;  // byte, int and float scratch cells of generated code

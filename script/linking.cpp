@@ -106,6 +106,7 @@ bool Program::Prepare(TranslationVars* table, TranslationClass* cls) {
     // one record per built-in procedure, after the user functions
     int chain = 0;
     for (Fonction* f = functions; f; f = f->next) chain++;
+    Fonction* last = functions;
     int r = 0;
     while (table && table[r].kind != -1) r++;
     for (r = table ? r + 1 : 0; table && table[r].kind != -1; r++) {
@@ -123,7 +124,8 @@ bool Program::Prepare(TranslationVars* table, TranslationClass* cls) {
         char* name = work;
         for (char* p = work; *p; p++)
             if (*p == ' ' || *p == '*' || *p == '=' || *p == '\t') name = p + 1;
-        Fonction* b = CreateFAnnexes(name, 1);
+        Fonction* b = CreateFAnnexes(name, 1, last);
+        last = b;
         chain++;
         if (strcmp(params, "...") == 0) b->variadic = 1;
         else if (params[0] && !TraitementDefinitionDeParametres(b, params)) b->nbParams = 0;

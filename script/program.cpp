@@ -173,7 +173,7 @@ int Program::FindGlobal(const char* name) const {
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
-Fonction* Program::CreateFAnnexes(const char* name, int annex) {
+Fonction* Program::CreateFAnnexes(const char* name, int annex, Fonction* from) {
     Fonction* f = new Fonction();
     f->Init();
     f->InitName(name);
@@ -181,7 +181,7 @@ Fonction* Program::CreateFAnnexes(const char* name, int annex) {
     if (!functions) {
         functions = f;
     } else {
-        LAST_FA(functions)->next = f;
+        LAST_FA(from ? from : functions)->next = f;
     }
     f->firstFunction = functions;
     return f;

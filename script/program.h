@@ -86,7 +86,9 @@ public:
 
     // Reading and the life cycle.
     bool ReadProgramFromFile(VirtualTextFile* file);
-    Fonction* CreateFAnnexes(const char* name, int annex);
+    // Appends a new function record to the chain; the walk to the chain's end starts at `from`
+    // when given (a record of the chain, so that appending many records stays linear).
+    Fonction* CreateFAnnexes(const char* name, int annex, Fonction* from = nullptr);
     static Fonction* LAST_FA(Fonction* f);
     void Release();
     void ReInit();

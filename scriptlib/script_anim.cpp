@@ -1,11 +1,314 @@
 #include "scriptlib/script_anim.h"
 
-TranslationVars Translate[] = {
-    {Entier, "", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-};
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "animation/anim.h"
+#include "core/framestate.h"
+#include "media/script_media.h"
+#include "mesh/generator.h"
+#include "render/vertexbuffer.h"
+#include "script/runtime_error.h"
+#include "scriptlib/builtin_rows.h"
+#include "scriptlib/entries.h"
+#include "scriptlib/script_vars.h"
+
+TranslationVars Translate[TRANSLATE_ROWS];
 
 TranslationClass ClassPlayRender[] = {
     {-1, nullptr},
 };
+
+CMatrix WORLD_VIEW_PROJ_VIEWPORT, WORLD_VIEW_PROJ, WORLD_VIEW, VIEW_PROJ_VIEWPORT, VIEW_PROJ, saREFLECTION;
+CVertexBuffer *vbQZ, *shaderQZ, *shaderQZ2, *shaderQZ3, *basefxblack, *basefxblackmorph;
+CVector CentreENV;
+CGenerator* PhysicGEN;
+int32_t genPob[2];
+float qFASTTRIGO_B;
+float qFASTTRIGO_C;
+anim_class anim_container_by_default_secondary;
+CMatrix SceneStackMatrices[SCENE_STACK];
+int32_t SceneStackInts[SCENE_STACK];
+int32_t GFOBD_Pointer[3];
+int32_t quarter_raw0[4], quarter_raw1[4], quarter_raw2[4], quarter_raw3[4];
+CVector COLOR_PARTICLES;
+CVector PositionFBX;
+CMatrix DA_mat;
+CMatrix SpheresPhyBonesTreeBasePosition;
+CMatrix BAKMVIEW;
+
+namespace {
+
+// An entry built so far, with the row it serves and that row's script name (checked when the
+// table is filled).
+struct BuiltEntry {
+    int16_t position;
+    const char* name;
+    BuiltinInt fn;
+    BuiltinFloat ffn;
+    BuiltinProgram pfn;
+};
+constexpr BuiltEntry E(int16_t p, const char* n, BuiltinInt f) { return {p, n, f, nullptr, nullptr}; }
+constexpr BuiltEntry E(int16_t p, const char* n, BuiltinFloat f) { return {p, n, nullptr, f, nullptr}; }
+constexpr BuiltEntry E(int16_t p, const char* n, BuiltinProgram f) { return {p, n, nullptr, nullptr, f}; }
+
+// The entries built so far. Every other row runs the unbuilt entry of its kind below; the issue
+// that builds an entry adds its line here.
+const BuiltEntry BUILT_ENTRIES[] = {
+    // Music, sound and video
+    E(304, "goldSynchroParams", script_gold_synchro_params),
+    E(305, "goldSynchro", script_gold_synchro),
+    E(306, "goldSynchroCord1", script_gold_synchro_cord1),
+    E(307, "goldSynchroCord2", script_gold_synchro_cord2),
+    E(308, "goldSynchroCord3", script_gold_synchro_cord3),
+    E(309, "goldSynchroCord4", script_gold_synchro_cord4),
+    E(310, "goldSynchroCord5", script_gold_synchro_cord5),
+    E(311, "goldSynchroBeat", script_gold_synchro_beat),
+    E(312, "goldSynchroBeatTime", script_gold_synchro_beat_time),
+    E(313, "goldSynchroOsc", script_gold_synchro_osc),
+    E(2486, "getTrackPattern", script_get_track_pattern),
+    E(2487, "getTrackRow", script_get_track_row),
+    E(2488, "freeVideo", script_free_video),
+    E(2489, "freeAllVideos", script_free_all_videos),
+    E(2490, "loadVideo", script_load_video),
+    E(2491, "frameVideo", script_frame_video),
+    E(2492, "frameVideoDirect", script_frame_video_direct),
+    E(2493, "frameVideoDirectInterpolate", script_frame_video_direct_interpolate),
+    E(2494, "frameVideoDirectInterpolate8x16y", script_frame_video_direct_interpolate8x16y),
+    E(2495, "nbFramesVideo", script_nb_frames_video),
+    E(2496, "frameVideoMipMap", script_frame_video_mip_map),
+    E(2497, "frameVideoPrecalc", script_frame_video_precalc),
+    E(2499, "frameClear", script_frame_clear),
+    E(2551, "frameVideoMap", script_frame_video_map),
+    E(2553, "frameVideoMapFloats", script_frame_video_map_floats),
+    E(2555, "quadMerge8x16y", script_quad_merge8x16y),
+    E(2557, "freeGIF", script_free_gif),
+    E(2559, "freeAllGIFs", script_free_all_gi_fs),
+    E(2562, "loadGIF", script_load_gif),
+    E(2565, "frameGIF", script_frame_gif),
+    E(2568, "frameAlphaDarkGIF", script_frame_alpha_dark_gif),
+    E(2571, "frameGIFAlpha", script_frame_gif_alpha),
+    E(2574, "frameGIFBump", script_frame_gif_bump),
+    E(2577, "numframeGIF", script_numframe_gif),
+    E(2580, "frameGIFMap", script_frame_gif_map),
+    E(2583, "frameGIFMapFloats", script_frame_gif_map_floats),
+    E(2586, "loadOGG", script_load_ogg),
+    E(2589, "stopOGG", script_stop_ogg),
+    E(2592, "volumeOGG", script_volume_ogg),
+    E(2595, "loadSound", script_load_sound),
+    E(2598, "freeSound", script_free_sound),
+    E(2601, "freeAllSounds", script_free_all_sounds),
+    E(2910, "playSound", script_play_sound),
+    E(2951, "isPlayingSound", script_is_playing_sound),
+    E(2954, "stopSound", script_stop_sound),
+    E(2957, "setVolumeSound", script_set_volume_sound),
+    E(2960, "setPanSound", script_set_pan_sound),
+    E(2987, "initSound", script_init_sound),
+    E(2990, "killSound", script_kill_sound),
+    E(2993, "initMusicPlayer", script_init_music_player),
+    E(2996, "killMusicPlayer", script_kill_music_player),
+    E(2999, "loadMusic", script_load_music),
+    E(3089, "playMusic", script_play_music),
+    E(3092, "setMusicVolume", script_set_music_volume),
+    E(3095, "createSampleMusic", script_create_sample_music),
+    E(3098, "createSampleMusicInterval", script_create_sample_music_interval),
+    E(3184, "createSound", script_create_sound),
+    E(3187, "getMusicNumberSamples", script_get_music_number_samples),
+    E(3190, "getMusicSampleString", script_get_music_sample_string),
+    E(3193, "getMusicPattern", script_get_music_pattern),
+    E(3196, "getMusicRow", script_get_music_row),
+    E(3199, "getMusicVoices", script_get_music_voices),
+    E(3202, "getMusicSampleAt", script_get_music_sample_at),
+    E(3206, "getMusicNoteAt", script_get_music_note_at),
+    E(3240, "getMusicNotePeriodAt", script_get_music_note_period_at),
+    E(3243, "getMusicEffectAt", script_get_music_effect_at),
+    E(3246, "getMusicEffectParamAt", script_get_music_effect_param_at),
+    E(3249, "getMusicVolumAt", script_get_music_volum_at),
+    // Secondary scenes, clones and objects
+    E(2104, "updateVirtualPad", script_update_virtual_pad),
+    E(2105, "forgetVirtualPad", script_forget_virtual_pad),
+    E(2107, "activateVirtualPad", script_active_pad),
+    E(2110, "hasRealKeyboard", script_haskeyboard),
+    E(2132, "isKestomarEditor", script_is_editor),
+    // Rendering and shaders
+    E(237, "isGoogleVR", script_is_googlevr),
+    E(238, "isGoogleVROnly", script_is_googlevronly),
+    E(239, "isVR", script_is_vr),
+    E(249, "toggleDrawVRHands", script_toggle_hands),
+    E(250, "setVRScaling", script_set_vr_scaling),
+    E(251, "setVRHandsScaling", script_set_vr_hands_scaling),
+    E(438, "renderVRGetWidth", script_render_vr_x),
+    E(439, "renderVRGetHeight", script_render_vr_y),
+    E(1513, "resetShaders", script_reset_shaders),
+    E(1646, "mulViewProjRHW", script_mul_viewprojrhw),
+    // System services
+    E(202, "isiOSorAndroid", script_get_os),
+    E(207, "isMacOSX", script_get_macosx),
+    E(208, "isWindows", script_get_win32),
+    E(209, "isLinux", script_get_linux),
+    E(210, "isWebASM", script_is_web),
+    E(211, "isGLES30", script_get_gles),
+    E(212, "setGLES30HighPrecision", script_set_highp),
+    E(1522, "fn_void", script_fn_void_rec),
+    E(2356, "debug", script_logstrX),
+    E(2911, "fixMouse", script_fix_mouse),
+    E(3232, "evalIntString", script_evalue_str),
+    E(3233, "evalFloatString", script_evalue_str2),
+    E(3234, "evalBoolString", script_evalue_bool_str),
+    E(3235, "evalBoolStringBasic", script_evalue_bool_str2),
+};
+
+// Script names of the procedure rows, taken from their prototypes when the table is filled.
+std::vector<char> namePool;
+const char* builtinNames[BUILTIN_ROW_COUNT];
+
+// The entry of a row whose subsystem has not built it: raises "Not implemented: NAME." for the
+// built-in's script name and gives the failure value of its kind.
+int NotImplemented(int i) {
+    char message[600];
+    snprintf(message, sizeof(message), "Not implemented: %s.", builtinNames[i]);
+    return ScriptRuntimeError(builtinNames[i], message);
+}
+template <int I>
+int unbuiltFn(Variable*) {
+    return NotImplemented(I);
+}
+template <int I>
+float unbuiltFfn(Variable*) {
+    NotImplemented(I);
+    return 0.0f;
+}
+template <int I>
+int unbuiltPfn(Variable*, Program*) {
+    return NotImplemented(I);
+}
+template <int... I>
+constexpr std::array<BuiltinInt, sizeof...(I)> fnStubs(std::integer_sequence<int, I...>) {
+    return {{&unbuiltFn<I>...}};
+}
+template <int... I>
+constexpr std::array<BuiltinFloat, sizeof...(I)> ffnStubs(std::integer_sequence<int, I...>) {
+    return {{&unbuiltFfn<I>...}};
+}
+template <int... I>
+constexpr std::array<BuiltinProgram, sizeof...(I)> pfnStubs(std::integer_sequence<int, I...>) {
+    return {{&unbuiltPfn<I>...}};
+}
+constexpr auto UNBUILT_FN = fnStubs(std::make_integer_sequence<int, BUILTIN_ROW_COUNT>());
+constexpr auto UNBUILT_FFN = ffnStubs(std::make_integer_sequence<int, BUILTIN_ROW_COUNT>());
+constexpr auto UNBUILT_PFN = pfnStubs(std::make_integer_sequence<int, BUILTIN_ROW_COUNT>());
+
+// The name of a prototype: the word that ends at its "(" and begins after the last blank, star,
+// equals sign or tab before it.
+void nameOf(const char* prototype, const char** start, size_t* length) {
+    const char* open = strchr(prototype, '(');
+    const char* s = open;
+    while (s > prototype && !strchr(" *=\t", s[-1])) s--;
+    *start = s;
+    *length = (size_t)(open - s);
+}
+
+[[noreturn]] void tableFault(const BuiltEntry& e, const char* what) {
+    fprintf(stderr, "built-in table: the entry of %s does not fit row %d (%s)\n", e.name, e.position, what);
+    abort();
+}
+
+void fillTranslate() {
+    // The start state, in order.
+    for (CMatrix* m : {&WORLD_VIEW_PROJ_VIEWPORT, &WORLD_VIEW_PROJ, &WORLD_VIEW, &VIEW_PROJ_VIEWPORT, &VIEW_PROJ, &saREFLECTION})
+        m->Id();
+    for (CVertexBuffer** vb : {&vbQZ, &shaderQZ, &shaderQZ2, &shaderQZ3, &basefxblack, &basefxblackmorph})
+        *vb = new CVertexBuffer();
+    CentreENV.Init(0.0f, 0.0f, 0.0f);
+    PhysicGEN = new CGenerator(150000, 50000);
+    atexit([] { delete PhysicGEN; });
+    genPob[0] = genPob[1] = 0;
+    // CP_GSP, the cutting plane's builder, is the mesh library's own.
+    qFASTTRIGO_B = 1.2732395f;
+    qFASTTRIGO_C = -0.4052847f;
+    anim_container_by_default_secondary.active = 0;
+    for (CMatrix& m : SceneStackMatrices) m.Id();
+    COLOR_PARTICLES.Init(1.0f, 1.0f, 1.0f);
+    PositionFBX.Init(0.0f, 0.0f, 0.0f);
+    DA_mat.Id();
+    SpheresPhyBonesTreeBasePosition.Id();
+    BAKMVIEW.Id();
+
+    // The table.
+    Translate[0] = {Entier, "", nullptr, nullptr, nullptr, nullptr, nullptr};
+    for (int i = 0; i < VARIABLE_ROW_COUNT; i++) Translate[1 + i] = VARIABLE_ROWS[i];
+    Translate[TRANSLATE_VARIABLES_END] = {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    size_t poolSize = 0;
+    for (const BuiltinRow& r : BUILTIN_ROWS) poolSize += strlen(r.prototype) + 1;
+    namePool.resize(poolSize);
+    char* pool = namePool.data();
+    for (int i = 0; i < BUILTIN_ROW_COUNT; i++) {
+        const BuiltinRow& r = BUILTIN_ROWS[i];
+        const char* s;
+        size_t n;
+        nameOf(r.prototype, &s, &n);
+        memcpy(pool, s, n);
+        pool[n] = 0;
+        builtinNames[i] = pool;
+        pool += n + 1;
+        TranslationVars& t = Translate[r.position];
+        t = {Proc, r.prototype, nullptr, nullptr, nullptr, nullptr, nullptr};
+        if (r.entryKind == BUILTIN_FN) t.intEntry = UNBUILT_FN[i];
+        else if (r.entryKind == BUILTIN_FFN) t.floatEntry = UNBUILT_FFN[i];
+        else t.programEntry = UNBUILT_PFN[i];
+    }
+    for (const BuiltEntry& e : BUILT_ENTRIES) {
+        int i = e.position - BUILTIN_FIRST_ROW;
+        if (i < 0 || i >= BUILTIN_ROW_COUNT) tableFault(e, "no such row");
+        if (strcmp(builtinNames[i], e.name) != 0) tableFault(e, "another name");
+        const BuiltinRow& r = BUILTIN_ROWS[i];
+        if ((r.entryKind == BUILTIN_FN) != (e.fn != nullptr) || (r.entryKind == BUILTIN_FFN) != (e.ffn != nullptr) ||
+            (r.entryKind == BUILTIN_PFN) != (e.pfn != nullptr))
+            tableFault(e, "another entry kind");
+        TranslationVars& t = Translate[e.position];
+        t.intEntry = e.fn;
+        t.floatEntry = e.ffn;
+        t.programEntry = e.pfn;
+    }
+    Translate[TRANSLATE_PROCEDURES_END] = {-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+}  // namespace
+
+void InitTranslate() {
+    static std::once_flag once;
+    std::call_once(once, fillTranslate);
+}
+
+void LOGSCRIPTANIM(const char* name) {
+    InitTranslate();
+    char path[1024];
+    int n = snprintf(path, sizeof(path), "%s/%s", parentdir, name);
+    if (n < 0 || n >= (int)sizeof(path)) return;
+    FILE* f = fopen(path, "w");
+    if (!f) return;
+    fputs("struct TranslationVars Translate[]={\n", f);
+    fputs("\t{EntryZero,\"\"},\n", f);
+    int variables = 0, functions = 0;
+    int i = 1;
+    for (; Translate[i].kind != -1; i++) {
+        if (Translate[i].kind == Entier) fprintf(f, "\t{Entier,\"%s\"},\n", Translate[i].text);
+        else if (Translate[i].kind == Flottant) fprintf(f, "\t{Flottant,\"%s\"},\n", Translate[i].text);
+        else continue;
+        variables++;
+    }
+    fputs("\t{ -1 },\n", f);
+    for (i++; Translate[i].kind != -1; i++) {
+        if (Translate[i].kind != Proc) continue;
+        fprintf(f, "\t{Proc,\"%s\"},\n", Translate[i].text);
+        functions++;
+    }
+    fputs("\t{ -1 } };\n", f);
+    fprintf(f, "\n// %d variables %d functions\n", variables, functions);
+    fclose(f);
+}

@@ -1,12 +1,63 @@
-// The built-in table of scene scripts and its class table, as `Program::Prepare` takes them.
+// The built-in table of scene scripts and the working state of the script library.
+//
+// `Translate`: row 0 (an int row with an empty name that no identifier equals), the variable
+// section (rows 1 to 199, script_vars.h), an end row (200), the procedure section (rows 201 to
+// 3255, builtin_rows.h) and an end row (3256). `InitTranslate` brings the library's globals into
+// their start state and then fills the table, once, before the first compile against it; the
+// table is only read afterwards.
 #pragma once
 
+#include <cstdint>
+
+#include "core/matrix.h"
+#include "core/vector.h"
 #include "script/translation.h"
 
-// Row 0 (an int row with an empty name that no identifier equals), the variable section, an end
-// row, the procedure section, an end row. So far both sections are empty: the engine's variables
-// and procedures join them as the built-ins are written.
-extern TranslationVars Translate[];
+class anim_class;
+class CGenerator;
+class CVertexBuffer;
+
+constexpr int TRANSLATE_ROWS = 3257;
+constexpr int TRANSLATE_VARIABLES_END = 200;   // the end row of the variable section
+constexpr int TRANSLATE_PROCEDURES_END = 3256;  // the end row of the procedure section
+
+extern TranslationVars Translate[TRANSLATE_ROWS];
 
 // The class table of scene scripts: no item before its end marker.
 extern TranslationClass ClassPlayRender[];
+
+// Fills the start state and `Translate` on the first call; later calls return at once. Every
+// compile against the table calls it first (it is safe from several threads).
+void InitTranslate();
+
+// Writes the table as a listing of its names and prototypes, without bindings, into the file
+// name of the user data folder (`parentdir`): the section headers, one line per variable row and
+// per procedure row, and the counts. Nothing is written when the file cannot be opened or the
+// path is longer than 1,023 characters.
+void LOGSCRIPTANIM(const char* name);
+
+// The script library's working state, in the order `InitTranslate` brings it into its start
+// state. Objects of other subsystems' types are made there (and destroyed at exit when their
+// owner frees something), so nothing depends on the order of static initialisation.
+// Transform chains of the matrix and shader built-ins (identity at start).
+extern CMatrix WORLD_VIEW_PROJ_VIEWPORT, WORLD_VIEW_PROJ, WORLD_VIEW, VIEW_PROJ_VIEWPORT, VIEW_PROJ, saREFLECTION;
+// Vertex buffers of the quick-ball and base-effect drawing (empty at start).
+extern CVertexBuffer *vbQZ, *shaderQZ, *shaderQZ2, *shaderQZ3, *basefxblack, *basefxblackmorph;
+extern CVector CentreENV;        // metaball centre, (0, 0, 0)
+// Mesh builder of the fixed and voxel objects: 150,000 vertices, 50,000 faces (the cutting plane's
+// builder CP_GSP is in mesh/generator.h).
+extern CGenerator* PhysicGEN;
+extern int32_t genPob[2];        // environment-physics words, 0
+extern float qFASTTRIGO_B;       // fast sine of the fire built-ins: 4/pi
+extern float qFASTTRIGO_C;       // and -4/pi^2
+extern anim_class anim_container_by_default_secondary;  // default keyframes of secondary scenes
+constexpr int SCENE_STACK = 1024;
+extern CMatrix SceneStackMatrices[SCENE_STACK];  // stack of the secondary-scene built-ins (identity)
+extern int32_t SceneStackInts[SCENE_STACK];      // and its ints (0)
+extern int32_t GFOBD_Pointer[3];                 // object-query words, 0
+extern int32_t quarter_raw0[4], quarter_raw1[4], quarter_raw2[4], quarter_raw3[4];  // collision quarters, 0
+extern CVector COLOR_PARTICLES;                  // particle colour, (1, 1, 1)
+extern CVector PositionFBX;                      // model-generation position, (0, 0, 0)
+extern CMatrix DA_mat;                           // drawing matrix of added objects (identity)
+extern CMatrix SpheresPhyBonesTreeBasePosition;  // base of the bone-tree physics spheres (identity)
+extern CMatrix BAKMVIEW;                         // saved view of the rendering built-ins (identity)

@@ -25,7 +25,10 @@ std::vector<std::string> CompileSceneScript(Program* p, const std::string& sourc
     f.Mem(text.c_str());
     p->ReadProgramFromFile(&f);
     f.Free();
-    if (!list_debug_strings.first) p->Prepare(Translate, ClassPlayRender);
+    if (!list_debug_strings.first) {
+        InitTranslate();
+        p->Prepare(Translate, ClassPlayRender);
+    }
     std::vector<std::string> entries;
     for (CElement<char*>* e = list_debug_strings.first; e; e = e->next) entries.push_back(e->data);
     CleanDebug();

@@ -94,3 +94,19 @@ TEST(CliScript, RefusedArguments) {
     EXPECT_EQ(cli_test::run({"script", "--help"}, &out, &err), 0);
     EXPECT_NE(out.find("kestomar script run FILE [--frames N] [--native]"), std::string::npos);
 }
+
+TEST(CliScript, ScriptsCallTheBuiltInTable) {
+    // one row of every group of built-ins: it compiles; the run stops at the first entry that is
+    // not built yet, with its message
+    write("groups.kss",
+          "int n;\nfloat f;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\n"
+          "n = isMacOSX();\nn = goldSynchro();\nspriteReset();\nf = sup(1.0, 2.0);\nn = patternDrawlines();\n"
+          "n = netnb();\nn = init2DPhysics();\nn = getPreShaderLightIndex();\nn = GenScriptClean();\nn = setCullOFF();\n"
+          "f = near();\nn = resetTIMEDT();\n}\nvoid CLOSE()\n{\n}\n");
+    std::string out, err;
+    EXPECT_EQ(cli_test::run({"script", "check", "groups.kss"}, &out, &err), 0) << out << err;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(cli_test::run({"script", "run", "groups.kss"}, &out, &err), 1);
+    EXPECT_EQ(out, "LOOP[3]: Not implemented: spriteReset.\n");
+    EXPECT_NE(err.find("Not implemented: spriteReset."), std::string::npos) << err;
+}

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "script/fonction.h"
 #include "script/translation.h"
+#include "script/variable.h"
 
 class Program;
 
@@ -20,6 +22,9 @@ TranslationVars* TestTable();
 TranslationClass* TestClasses();  // no item
 extern int32_t TEST_COUNTER;
 extern float TEST_SPEED;
+// What the variadic procedure keep(...) received last: the type, structure slot, int and float
+// of its first 16 argument records.
+extern Variable TEST_KEPT[VARIADIC_ARGS];
 // The latch of the procedures waitGo() (waits until it is open) and go() (opens it).
 extern std::atomic<int> TEST_LATCH;
 // The progress hook that the procedure hook() sets on the function running it.

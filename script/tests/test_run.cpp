@@ -165,6 +165,38 @@ GTEST_TEST(Run, BuiltInsAndTableRows) {
     EXPECT_EQ(RunScript(p), "1\n2\n3\na = 0\n");
 }
 
+GTEST_TEST(Run, VariadicArguments) {
+    // every argument that is no text and no structure arrives as a float record with both
+    // members set; records after the last argument keep no kind
+    for (const char* call : {"a=keep(2.75,a+3,s,v,-1.5);\n", "keep(2.75,a+3,s,v,-1.5);\n"}) {
+        for (Variable& v : TEST_KEPT) v = Variable();
+        RunLoop("int a;\nchar s[8];\nvector v;\n", call);
+        EXPECT_EQ(TEST_KEPT[0].type, VAR_FLOAT) << call;
+        EXPECT_EQ(TEST_KEPT[0].floatValue, 2.75f);
+        EXPECT_EQ(TEST_KEPT[0].intValue, 2);
+        EXPECT_EQ(TEST_KEPT[1].type, VAR_FLOAT);
+        EXPECT_EQ(TEST_KEPT[1].intValue, 3);
+        EXPECT_EQ(TEST_KEPT[2].type, VAR_STRING);
+        EXPECT_EQ(TEST_KEPT[3].type, VAR_BLOCK);
+        EXPECT_EQ(TEST_KEPT[3].structIndex, 0);
+        EXPECT_EQ(TEST_KEPT[4].intValue, -1);
+        EXPECT_EQ(TEST_KEPT[5].type, VAR_EMPTY);
+    }
+    // the kinds of at most 16 arguments are noted: a call with more does not compile
+    std::string sixteen = "1";
+    for (int k = 2; k <= 16; k++) sixteen += "," + std::to_string(k);
+    for (const std::string& body : {"keep(" + sixteen + ");\n", "a=keep(" + sixteen + ");\n"}) {
+        Program p;
+        EXPECT_TRUE(CompileScript(p, "int a;\n" + std::string(ENTRIES) + "void LOOP()\n{\n" + body + "}\n").empty());
+        Program q;
+        std::string more = body;
+        more.insert(more.find(')'), ",17");
+        auto m = CompileScript(q, "int a;\n" + std::string(ENTRIES) + "void LOOP()\n{\n" + more + "}\n");
+        ASSERT_EQ(m.size(), 1u) << Joined(m);
+        EXPECT_NE(m[0].find("invalid call of function, invalid number of parameters..."), std::string::npos) << m[0];
+    }
+}
+
 GTEST_TEST(Run, Arithmetic) {
     // int contexts (switch values, indices, int arguments of calls bound by code) against the
     // float ones of assignments

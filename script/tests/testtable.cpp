@@ -16,6 +16,7 @@ int32_t TEST_COUNTER = 0;
 float TEST_SPEED = 0;
 void (*HOOK)(float) = nullptr;
 std::atomic<int> TEST_LATCH{0};
+Variable TEST_KEPT[VARIADIC_ARGS];
 
 namespace {
 
@@ -38,6 +39,15 @@ int addAll(Variable* a) {
         else if (a[k].type == VAR_FLOAT) s += a[k].floatValue;
     }
     return (int)s;
+}
+int keep(Variable* a) {
+    for (int k = 0; k < VARIADIC_ARGS; k++) {
+        TEST_KEPT[k].type = a[k].type;
+        TEST_KEPT[k].structIndex = a[k].structIndex;
+        TEST_KEPT[k].intValue = a[k].intValue;
+        TEST_KEPT[k].floatValue = a[k].floatValue;
+    }
+    return 0;
 }
 int fail(Variable*) {
     SetScriptRuntimeError("Test failure.");
@@ -75,6 +85,7 @@ TranslationVars TABLE[] = {
     {Proc, "float half(float v)", nullptr, nullptr, nullptr, half, nullptr},
     {Proc, "int prog(int v)", nullptr, nullptr, nullptr, nullptr, prog},
     {Proc, "int addAll(...)", nullptr, nullptr, addAll, nullptr, nullptr},
+    {Proc, "int keep(...)", nullptr, nullptr, keep, nullptr, nullptr},
     {Proc, "int fail()", nullptr, nullptr, fail, nullptr, nullptr},
     {Proc, "int slow()", nullptr, nullptr, slow, nullptr, nullptr},
     {Proc, "int hook(int v)", nullptr, nullptr, hook, nullptr, nullptr},

@@ -1,0 +1,3 @@
+#include "animation/anim.h"
+
+anim_class Anim;

@@ -1,0 +1,75 @@
+// Entries of the sound, music and video built-ins: each reads its row's arguments from the
+// call's records and runs the engine function of the same script name (soundbank.h, music.h,
+// movie.h, videotexture.h, giftexture.h), whose value is the value of the call.
+#pragma once
+
+class Variable;
+
+int script_gold_synchro_params(Variable* args);
+int script_gold_synchro(Variable* args);
+int script_gold_synchro_cord1(Variable* args);
+int script_gold_synchro_cord2(Variable* args);
+int script_gold_synchro_cord3(Variable* args);
+int script_gold_synchro_cord4(Variable* args);
+int script_gold_synchro_cord5(Variable* args);
+int script_gold_synchro_beat(Variable* args);
+int script_gold_synchro_beat_time(Variable* args);
+float script_gold_synchro_osc(Variable* args);
+int script_get_track_pattern(Variable* args);
+int script_get_track_row(Variable* args);
+int script_free_video(Variable* args);
+int script_free_all_videos(Variable* args);
+int script_load_video(Variable* args);
+int script_frame_video(Variable* args);
+int script_frame_video_direct(Variable* args);
+int script_frame_video_direct_interpolate(Variable* args);
+int script_frame_video_direct_interpolate8x16y(Variable* args);
+int script_nb_frames_video(Variable* args);
+int script_frame_video_mip_map(Variable* args);
+int script_frame_video_precalc(Variable* args);
+int script_frame_clear(Variable* args);
+int script_frame_video_map(Variable* args);
+int script_frame_video_map_floats(Variable* args);
+int script_quad_merge8x16y(Variable* args);
+int script_free_gif(Variable* args);
+int script_free_all_gi_fs(Variable* args);
+int script_load_gif(Variable* args);
+int script_frame_gif(Variable* args);
+int script_frame_alpha_dark_gif(Variable* args);
+int script_frame_gif_alpha(Variable* args);
+int script_frame_gif_bump(Variable* args);
+int script_numframe_gif(Variable* args);
+int script_frame_gif_map(Variable* args);
+int script_frame_gif_map_floats(Variable* args);
+int script_load_ogg(Variable* args);
+int script_stop_ogg(Variable* args);
+int script_volume_ogg(Variable* args);
+int script_load_sound(Variable* args);
+int script_free_sound(Variable* args);
+int script_free_all_sounds(Variable* args);
+int script_play_sound(Variable* args);
+int script_is_playing_sound(Variable* args);
+int script_stop_sound(Variable* args);
+int script_set_volume_sound(Variable* args);
+int script_set_pan_sound(Variable* args);
+int script_init_sound(Variable* args);
+int script_kill_sound(Variable* args);
+int script_init_music_player(Variable* args);
+int script_kill_music_player(Variable* args);
+int script_load_music(Variable* args);
+int script_play_music(Variable* args);
+int script_set_music_volume(Variable* args);
+int script_create_sample_music(Variable* args);
+int script_create_sample_music_interval(Variable* args);
+int script_create_sound(Variable* args);
+int script_get_music_number_samples(Variable* args);
+int script_get_music_sample_string(Variable* args);
+int script_get_music_pattern(Variable* args);
+int script_get_music_row(Variable* args);
+int script_get_music_voices(Variable* args);
+int script_get_music_sample_at(Variable* args);
+int script_get_music_note_at(Variable* args);
+int script_get_music_note_period_at(Variable* args);
+int script_get_music_effect_at(Variable* args);
+int script_get_music_effect_param_at(Variable* args);
+int script_get_music_volum_at(Variable* args);
