@@ -25,6 +25,7 @@ struct IMAGE_DATAS;
 class vpRenderState;
 class CContextEffectParameters;
 class CObject3D;
+class CCollisionMesh;
 
 // One lightmap: a square of 1, 2 or 4 cells of an atlas texture of the lightmap containers.
 class CLightmap {
@@ -593,7 +594,48 @@ public:
     // the smaller of the two vertex counts.
     void SetVertexBufferAlpha(float alpha, CObject3D* object, CMatrix m);
 
+    // Projected shadows (projectedshadows.cpp) from light `light`, computed in world space and
+    // drawn with the identity world matrix through the flat shadow buffer (PlaneFlat: black, alpha
+    // 0.6, blended, always drawn) or the projection buffer (the others: drawn only while the
+    // immediate-draw state, render-state group 17, is on). The object variants cut the caster's
+    // faces turned away from the light by the cone from the light through each receiver face; the
+    // mesh variants ask the collision mesh for the faces or face groups in a pyramid reaching from
+    // the caster away from the light. The caster's shadow mesh (its SubObject, when set) casts in
+    // its place in the mesh variants. LightShadowsMeshMappingBL fills the projection buffer
+    // without drawing (restarting it with flags bit 0x10, appending otherwise) and caches one
+    // volume per light in each face group. What does not fit the buffers is dropped whole.
+    void LightShadowsPlaneFlat(int light, CObject3D* object, float a, float b, float c, float d);
+    void LightShadowsPlaneMapping(int light, CObject3D* object, float a, float b, float c, float d, CVector origin,
+                                  CVector uPoint, CVector vPoint, float uScale, float vScale);
+    void LightShadowsObjectMapping(int light, CObject3D* caster, CObject3D* receiver);
+    void LightShadowsObjectMapping_nT(int light, CObject3D* caster, CObject3D* receiver);
+    void LightShadowsMeshMapping(int light, CObject3D* caster, CCollisionMesh* mesh);
+    void LightShadowsMeshMapping2(int light, CObject3D* caster, CCollisionMesh* mesh);
+    void LightShadowsMeshMapping2b(int light, CObject3D* caster, CCollisionMesh* mesh);
+    void LightShadowsMeshMappingBL(int light, CObject3D* caster, CCollisionMesh* mesh, unsigned int flags);
+
+    // Projected light textures (lighttextures.cpp): the stage-0 texture thrown from light `light`
+    // as a rectangle of half sizes sx, sy across the light's direction at `target` (cut into an
+    // e x e grid), or an emitter's textured triangles, onto an object's faces or a collision mesh's
+    // face groups. Flags: 1 restarts the projection buffer (else the call appends), 2 puts the
+    // receiver's own mapping in texture set 0 and the projected coordinates in set 1 (the buffer
+    // must have set 1), 4 (LightProjectTextureMesh) takes the groups from a pyramid query. Drawn
+    // with polygon offset while the immediate-draw state is on, else left with index groups.
+    void LightProjectTexture(int light, CVector target, float sx, float sy, CObject3D* receiver, int e);
+    void LightProjectTexture(int light, CVector target, float sx, float sy, CObject3D* receiver, int e, int flags);
+    void LightProjectTextureMesh(int light, CVector target, float sx, float sy, CCollisionMesh* mesh, int e,
+                                 int flags);
+    void LightProjectObject(int light, CObject3D* emitter, CObject3D* receiver);
+    void LightProjectMesh(int light, CObject3D* emitter, CCollisionMesh* mesh, int flags);
+
 private:
+    int shadowOnFace(CObject3D* receiver, int face, CObject3D* caster, void* work, void* writer, const CVector& L,
+                     int mode);
+    void planeShadow(int light, CObject3D* object, float a, float b, float c, float d, const float* mapping);
+    void objectShadow(int light, CObject3D* caster, CObject3D* receiver, bool byTexture);
+    void meshShadow(int light, CObject3D* caster, CCollisionMesh* mesh, int variant, unsigned flags);
+    void finishProjection(CVertexBuffer* vb, int c, int t, int tStart, int cStart, bool closing, bool ungrouped,
+                          int offset, int low, int high);
     void immediateDraw(const void* corners, int n, bool mapped, CVertexBuffer* effect, bool texture,
                        const CMatrix* model, bool alpha);
     bool depthQuadVisible(float x, float y, float w, float h, bool truncate);

@@ -282,8 +282,15 @@ void C3DAPIBASE::DrawVertexBuffer() {
                     }
                     if (g->First < g->End && (vb->GLMode || vb->IndexRef)) {
                         glSetRenderState(&effect->Program->pass_states[technique][p & 3], this);
-                        glDrawRangeElements(GL_TRIANGLES, (GLuint)g->LowVertex, (GLuint)g->HighVertex, g->End - g->First,
-                                            GL_UNSIGNED_INT, (const char*)vb->IndexRef + (size_t)g->First * 4);
+                        // Groups of the projections leave their vertex range unset (-1): the range
+                        // is only a hint, so they draw without one.
+                        if (g->LowVertex < 0 || g->HighVertex < g->LowVertex)
+                            glDrawElements(GL_TRIANGLES, g->End - g->First, GL_UNSIGNED_INT,
+                                           (const char*)vb->IndexRef + (size_t)g->First * 4);
+                        else
+                            glDrawRangeElements(GL_TRIANGLES, (GLuint)g->LowVertex, (GLuint)g->HighVertex,
+                                                g->End - g->First, GL_UNSIGNED_INT,
+                                                (const char*)vb->IndexRef + (size_t)g->First * 4);
                     }
                 }
             }
