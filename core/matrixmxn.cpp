@@ -280,6 +280,12 @@ void CMatrix_MxN::Inverse(const CMatrix_MxN *A)
 // zero pivot is replaced by SMALLF in the back substitution.
 CMatrix_MxN *CMatrix_MxN::ResolveAXB(const CMatrix_MxN *b) const
 {
+    return ResolveAXB(b, nullptr);
+}
+
+CMatrix_MxN *CMatrix_MxN::ResolveAXB(const CMatrix_MxN *b, bool *zeroPivot) const
+{
+    if (zeroPivot) *zeroPivot = false;
     int n = rows;
     if (columns != n || b->rows != n || b->columns != 1) return nullptr;
     CMatrix_MxN W;
@@ -311,6 +317,7 @@ CMatrix_MxN *CMatrix_MxN::ResolveAXB(const CMatrix_MxN *b) const
         float s = W(i, n);
         for (int c = i + 1; c < n; c++) s -= W(i, c) * x->data[c];
         float p = W(i, i);
+        if (p == 0.0f && s != 0.0f && zeroPivot) *zeroPivot = true;
         x->data[i] = s / (p == 0.0f ? SMALLF : p);
     }
     return x;

@@ -53,6 +53,10 @@ public:
     CMatrix_MxN *Inverse() const;
     void Inverse(const CMatrix_MxN *A);
     CMatrix_MxN *ResolveAXB(const CMatrix_MxN *b) const;
+    // The same, telling in *zeroPivot whether the back substitution met a zero pivot under a
+    // right-hand side that is not zero (an inconsistent system: its solution divides by SMALLF).
+    // An empty row (zero pivot, zero right-hand side) is harmless and not reported.
+    CMatrix_MxN *ResolveAXB(const CMatrix_MxN *b, bool *zeroPivot) const;
 
     // Constraint blocks. v is the anchor relative to the body's centre, k the body's factor (+1
     // for the first body of a joint, -1 for the second); in the 6-column blocks columns 0 to 2

@@ -270,6 +270,21 @@ public:
     void ParticlesFree();
     void Free();
 
+    // ------------------------------------------------------------------ base joints (joints.cpp)
+    // Each starts a chain (null, logged, when the world holds 2048 chains).
+    CPhysicJoint* AddBaseJoint(CPhysicObject* b1, CPhysicObject* b2, CVector a1, CVector a2);
+    CPhysicJoint* AddBaseJointFixed(CVector point, CPhysicObject* b, CVector a);
+    CPhysicJoint* AddBaseJointPivot(CPhysicObject* b1, CPhysicObject* b2, CVector a1, CVector a2, CVector axis1,
+                                    CVector axis2);
+    CPhysicJoint* AddBaseJointBall(CPhysicObject* b1, CPhysicObject* b2, CVector a1, CVector a2);
+    CPhysicJoint* AddBaseJointSpring(CPhysicObject* b1, CPhysicObject* b2, CVector a1, CVector a2, float stiffness);
+    CPhysicJoint* AddBasePivotFixed(CVector point, CPhysicObject* b, CVector a, CVector axis);
+    CPhysicJoint* AddBaseSpringFixed(CVector point, CPhysicObject* b, CVector a, float stiffness);
+    void PrecalculateBaseJointsRelaxation();
+    // One sub-step of chain i. A singular system (a zero pivot or a result that is not a number)
+    // leaves that solve's correction out for the sub-step and is logged.
+    void ProcessBaseJoints(int i, float dt, float windDivisor);
+
     // ------------------------------------------------------------------ step (step.cpp)
     void CalculateScene();
     void CalculateSceneNormal();
@@ -408,6 +423,10 @@ private:
     template <class Leaf>
     int walkPob(CPOB* N, int record, int slot, Leaf leaf, bool turnOver, int other);
     int meshEdgesFace(int i, CFace* f, int record, int slot);
+    CPhysicJoint* newChain(int type, CPhysicObject* b1, CPhysicObject* b2, CVector a1, CVector a2);
+    void jointBodyBlocks(CPhysicJoint* head, CMatrix_MxN& A);
+    void jointPass(float dt);
+    void springForces();
     // Runs one per-body pass (0 wake, 1 contact, 2 time) over the listed bodies, inline with
     // slot 0 or on the pool by body index modulo the worker count.
     void runPass(int kind, const int* bodies, int n);

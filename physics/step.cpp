@@ -162,14 +162,61 @@ void CPhysic::runPass(int kind, const int* bodies, int n)
         while (flags[k].load(std::memory_order_acquire) >= 0) sched_yield();
 }
 
+// The chains of the sub-step: threaded chains on the pool (chain j on worker j mod the worker
+// count), the others inline.
+void CPhysic::jointPass(float dt)
+{
+    const bool pooled = PhysicMultithreadToggle && Workers && Workers->nThreads > 0;
+    PhysicThread* p = Workers;
+    if (pooled) {
+        p->Dt = dt;
+        p->Dt2 = Dt;
+        for (int k = 0; k < p->nThreads; k++) p->nJointJobs[k] = 0;
+    }
+    bool queued = false;
+    for (int j = 0; j < nJoints; j++) {
+        if (pooled && Joints[j]->Threaded) {
+            const int w = j % p->nThreads;
+            if (p->nJointJobs[w] < PhysicThread::JOBS) {
+                p->JointJobs[w][p->nJointJobs[w]++] = j;
+                queued = true;
+                continue;
+            }
+        }
+        ProcessBaseJoints(j, dt, Dt);
+    }
+    if (!queued) return;
+    for (int k = 0; k < p->nThreads; k++)
+        if (p->nJointJobs[k] > 0) p->Joints[k].store(1, std::memory_order_release);
+    for (int k = 0; k < p->nThreads; k++)
+        while (p->Joints[k].load(std::memory_order_acquire) >= 0) sched_yield();
+}
+
+// Springs between two bodies (kind 5) and from a body to a world point (kind 7) push the bodies
+// toward their rest length; a spring whose two ends coincide has no direction and pushes nothing.
+void CPhysic::springForces()
+{
+    for (int j = 0; j < nJoints; j++)
+        for (CPhysicJoint* r = Joints[j]; r; r = r->Next) {
+            if (r->Type != JOINT_SPRING && r->Type != JOINT_FIXED_SPRING) continue;
+            CPhysicObject* A = r->Obj1;
+            const CVector d = vsub(A->Position, r->Type == JOINT_SPRING ? r->Obj2->Position : r->Point);
+            r->CurrentLength = d.Norme();
+            CVector u = d;
+            u.Normalise();
+            r->Stretch = r->CurrentLength - r->RestLength;
+            const float f = r->Type == JOINT_SPRING
+                                ? r->Stretch * A->Mass * (float)(CurrentIterations * 10) * r->Stiffness
+                                : r->Stretch * 15.0f * A->Mass * r->Stiffness;
+            A->Force = vsub(A->Force, vscale(u, f));
+            if (r->Type == JOINT_SPRING) r->Obj2->Force = vadd(r->Obj2->Force, vscale(u, f));
+        }
+}
+
 void CPhysic::CalculateSceneNormal()
 {
     if (nObjects > MAX_STEPPED) {
         PH_Log("CalculateScene: more bodies than a stepped world holds, step refused", nObjects);
-        return;
-    }
-    if (nJoints > 0) {
-        PhysicNotBuilt("the joint solver (worlds with joints)");
         return;
     }
     if (nParticles > 0) {
@@ -179,6 +226,7 @@ void CPhysic::CalculateSceneNormal()
     const int n = nObjects;
 
     // Start of the step.
+    PrecalculateBaseJointsRelaxation();
     CONSTANT_STATIC_VELOCITY_SQUARE = CONSTANT_STATIC_VELOCITY * CONSTANT_STATIC_VELOCITY;
     CONSTANT_STATIC_TORQUE_SQUARE = CONSTANT_STATIC_TORQUE * CONSTANT_STATIC_TORQUE;
     CurrentIterations = Iterations;
@@ -232,6 +280,8 @@ void CPhysic::CalculateSceneNormal()
             }
         }
     }
+
+    for (int j = 0; j < nJoints; j++) Joints[j]->setupJacobian();
 
     // Lowest bodies first.
     for (int i = 0; i < n; i++) HeightOrder[i] = {Objects[i]->Position.y, i};
@@ -313,6 +363,7 @@ void CPhysic::CalculateSceneNormal()
             b->PrevOmega = b->Omega;
             b->PrevQ = b->Q;
         }
+        jointPass(dt);
         for (int i = 0; i < n; i++) {
             CPhysicObject* b = Objects[i];
             if (!b->Jointed) continue;
@@ -357,6 +408,8 @@ void CPhysic::CalculateSceneNormal()
                             ? 1
                             : 0;
         }
+
+        springForces();
 
         // Contact pass, lowest bodies first.
         int m = 0;

@@ -91,8 +91,7 @@ void ThreadPhysic(PhysicThread::Arg* arg)
             for (int i = 0; i < p->nTimeJobs[k]; i++) w->ProcessBodyTime(p->TimeJobs[k][i], k);
             p->Time[k].store(-1, std::memory_order_release);
         } else if (p->Joints[k].load(std::memory_order_acquire) > 0) {
-            // Joint chains are refused before a step starts until the joint solver exists.
-            for (int i = 0; i < p->nJointJobs[k]; i++) PhysicNotBuilt("ProcessBaseJoints");
+            for (int i = 0; i < p->nJointJobs[k]; i++) w->ProcessBaseJoints(p->JointJobs[k][i], p->Dt, p->Dt2);
             p->Joints[k].store(-1, std::memory_order_release);
         } else {
             sched_yield();

@@ -1,0 +1,240 @@
+#include "physics/physic.h"
+#include "physics/tests/physicstest.h"
+
+#include "mesh/vecops.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using phys_test::TestWorld;
+using phys_test::V;
+
+namespace {
+
+TEST(JointChains, RowsTablesAndBlocks)
+{
+    TestWorld t;
+    CPhysicObject* b1 = t.sphere(0.5f, V(0, 0, 0));
+    CPhysicObject* b2 = t.sphere(0.5f, V(2, 0, 0));
+    const int expect[8] = {0, 4, 4, 6, 3, 4, 5, 4};
+    for (int k = 1; k <= 7; k++) EXPECT_EQ(CPhysicJoint::Rows(k), expect[k]) << k;
+
+    // A ball joint followed by a fixed pivot: 3 + 5 rows, table (b1, b2, FIXED).
+    CPhysicJoint* head = t.w->AddBaseJointBall(b1, b2, V(1, 0, 0), V(-1, 0, 0));
+    ASSERT_NE(head->FixePivot(V(0, -1, 0), b1, V(0, -1, 0), V(0, 0, 1)), nullptr);
+    EXPECT_EQ(head->setupJacobian(), 8);
+    EXPECT_EQ(head->RowStart[0], 0);
+    EXPECT_EQ(head->RowStart[1], 3);
+    ASSERT_EQ(head->nObjs, 3);
+    EXPECT_EQ(head->Objs[0], b1);
+    EXPECT_EQ(head->Objs[1], b2);
+    EXPECT_EQ(head->Objs[2], &FIXED);
+    EXPECT_TRUE(b1->Jointed && b2->Jointed && FIXED.Anchored);
+    EXPECT_EQ(b1->nAnchorDirs, 2);
+
+    // One mobile joint: 4 rows, b1's block at columns 0-5, b2's (factor -1) at 6-11.
+    CPhysicJoint* m = t.w->AddBaseJoint(b1, b2, V(1, 0, 0), V(-1, 0, 0));
+    b1->Orientation.Id();
+    b2->Orientation.Id();
+    EXPECT_EQ(m->NbreOp(), 2);
+    EXPECT_EQ(m->setupJacobian(), 4);
+    CMatrix_MxN* J = m->BigJacobian();
+    ASSERT_EQ(J->rows, 4);
+    ASSERT_EQ(J->columns, 12);
+    EXPECT_EQ((*J)(0, 3), 1.0f);
+    EXPECT_EQ((*J)(0, 9), -1.0f);
+    EXPECT_EQ((*J)(3, 0), 1.0f);   // dot(r1, w), r1 = (1, 0, 0), not scaled
+    EXPECT_EQ((*J)(3, 6), -1.0f);  // r2 = (-1, 0, 0)
+    delete J;
+
+    // Two fixed records put FIXED in the table twice; del removes both.
+    CPhysicJoint* f = t.w->AddBaseJointFixed(V(0, 0, 0), b1, V(0, 0, 0));
+    f->Fixe(V(1, 0, 0), b1, V(1, 0, 0));
+    EXPECT_EQ(f->NbreOp(), 3);
+    f->del(&FIXED);
+    EXPECT_EQ(f->nObjs, 1);
+    FIXED.Anchored = false;
+}
+
+TEST(JointChains, CapacitiesAreRefused)
+{
+    TestWorld t;
+    std::vector<CPhysicObject*> b;
+    for (int i = 0; i < 34; i++) b.push_back(t.sphere(0.1f, V((float)i, 0, 0)));
+    CPhysicJoint* head = t.w->AddBaseJoint(b[0], b[1], V(0, 0, 0), V(0, 0, 0));
+    for (int i = 2; i < 32; i++) ASSERT_NE(head->AddJoint(b[i - 1], b[i], V(0, 0, 0), V(0, 0, 0)), nullptr) << i;
+    EXPECT_EQ(head->AddJoint(b[31], b[32], V(0, 0, 0), V(0, 0, 0)), nullptr);  // a 33rd body
+    EXPECT_EQ(head->NbreOp(), 32);
+    for (int i = 0; i < 40; i++) JointBody(b[33], V(1, 0, 0));
+    EXPECT_EQ(b[33]->nAnchorDirs, 32);
+    t.w->ResetObjsArray();
+    for (int i = 0; i < CPhysic::MAX_JOINTS; i++) t.w->Joints[t.w->nJoints++] = new CPhysicJoint;
+    EXPECT_EQ(t.w->AddBaseJoint(b[0], b[1], V(0, 0, 0), V(0, 0, 0)), nullptr);
+    PH_ClearLog();
+}
+
+// A pendulum: a sphere held by a fixed joint at a pivot L above its centre.
+TEST(BaseJoints, PendulumKeepsItsLengthAndPeriod)
+{
+    for (float L : {1.0f, 2.5f}) {
+        TestWorld t;
+        CPhysicObject* b = t.sphere(0.2f, V(L * std::sin(0.3f), -L + L * std::cos(0.3f), 0));
+        const CVector pivot = V(0, -L, 0);
+        t.w->AddBaseJointFixed(pivot, b, vsub(pivot, b->Position));
+        TestWorld::dynamic(b);
+        t.w->Init();
+        TestWorld::dynamic(b);
+        float worst = 0.0f;
+        int crossings = 0;
+        float first = -1, last = -1;
+        float prevX = b->Position.x;
+        for (int s = 0; s < 286; s++) {  // 10 s
+            t.step();
+            worst = std::fmax(worst, std::fabs(std::sqrt(vdist2(b->Position, pivot)) - L));
+            if ((prevX > 0) != (b->Position.x > 0)) {
+                const float time = (s + 1) * 0.035f;
+                if (first < 0) first = time;
+                last = time;
+                crossings++;
+            }
+            prevX = b->Position.x;
+        }
+        EXPECT_LT(worst, 0.02f * L) << L;
+        ASSERT_GE(crossings, 3) << L;
+        const float period = 2.0f * (last - first) / (float)(crossings - 1);
+        const float expect = 2.0f * 3.14159265f * std::sqrt(L / 9.81f);
+        EXPECT_NEAR(period, expect, 0.1f * expect) << L;
+        EXPECT_FALSE(b->Position.isNan());
+    }
+}
+
+// Two bodies linked by a mobile joint swinging under a fixed pivot: their anchors stay together.
+TEST(BaseJoints, LinkedAnchorsStayTogether)
+{
+    TestWorld t;
+    CPhysicObject* a = t.box(0.5f, 0.1f, 0.1f, V(0.5f, 0, 0));
+    CPhysicObject* c = t.box(0.5f, 0.1f, 0.1f, V(1.5f, 0, 0));
+    CPhysicJoint* head = t.w->AddBaseJointFixed(V(0, 0, 0), a, V(-0.5f, 0, 0));
+    head->AddJoint(a, c, V(0.5f, 0, 0), V(-0.5f, 0, 0));
+    t.w->Init();
+    TestWorld::dynamic(a);
+    TestWorld::dynamic(c);
+    float worst = 0.0f, lowest = 0.0f;
+    for (int s = 0; s < 150; s++) {
+        t.step();
+        const CVector pa = vmulPoint(V(0.5f, 0, 0), a->ActualMatrix());
+        const CVector pc = vmulPoint(V(-0.5f, 0, 0), c->ActualMatrix());
+        worst = std::fmax(worst, std::sqrt(vdist2(pa, pc)));
+        lowest = std::fmax(lowest, c->Position.y);
+    }
+    EXPECT_LT(worst, 0.05f);
+    EXPECT_GT(lowest, 1.0f);  // it swung down
+    EXPECT_LT(std::sqrt(vdist2(vmulPoint(V(-0.5f, 0, 0), a->ActualMatrix()), V(0, 0, 0))), 0.05f);
+}
+
+TEST(BaseJoints, SpringsAndLimits)
+{
+    // A spring at its rest length pushes nothing.
+    TestWorld t;
+    t.w->SetGravity(0);
+    CPhysicObject* a = t.sphere(0.2f, V(0, 0, 0));
+    CPhysicObject* b = t.sphere(0.2f, V(3, 0, 0));
+    t.w->AddBaseJointSpring(a, b, V(0, 0, 0), V(0, 0, 0), 1.0f);
+    t.w->Init();
+    a->AwakeCount = b->AwakeCount = 5;
+    t.step(10);
+    EXPECT_NEAR(std::sqrt(vdist2(a->Position, b->Position)), 3.0f, 1e-4f);
+    EXPECT_NEAR(a->Velocity.Norme(), 0.0f, 1e-4f);
+    // Stretched, it pulls them back together.
+    b->Position = V(4, 0, 0);
+    a->Sleeping = b->Sleeping = false;
+    a->AwakeCount = b->AwakeCount = 5;
+    t.step(3);
+    EXPECT_LT(std::sqrt(vdist2(a->Position, b->Position)), 3.99f);
+
+    // An angle limit acts through the axis damping only: with AxisDamping 0 the runs with and
+    // without a limit are the same.
+    std::vector<float> runs[2];
+    for (int limited = 0; limited < 2; limited++) {
+        TestWorld u;
+        CPhysicObject* p = u.sphere(0.2f, V(0, 0, 0));
+        CPhysicObject* q = u.sphere(0.2f, V(1, 0, 0));
+        CPhysicJoint* j = u.w->AddBaseJointFixed(V(-0.5f, 0, 0), p, V(-0.5f, 0, 0));
+        j->AddJointBall(p, q, V(0.5f, 0, 0), V(-0.5f, 0.0f, 0));
+        if (limited) j->Next->AngleLimit = 0.1f;
+        u.w->Init();
+        TestWorld::dynamic(p);
+        TestWorld::dynamic(q);
+        u.step(8);
+        for (CPhysicObject* x : {p, q})
+            for (float v : {x->Position.x, x->Position.y, x->Velocity.x, x->Velocity.y, x->Omega.z}) runs[limited].push_back(v);
+    }
+    for (size_t i = 0; i < runs[0].size(); i++) EXPECT_NEAR(runs[0][i], runs[1][i], 1e-3f) << i;
+}
+
+// An inconsistent chain (one body point held at two different points) is skipped and logged,
+// never spreading NaN or huge values; a redundant but consistent one (the same point twice) is
+// solved.
+TEST(BaseJoints, SingularChainsAreSkipped)
+{
+    TestWorld t;
+    CPhysicObject* a = t.sphere(0.5f, V(0, 0, 0));
+    CPhysicJoint* j = t.w->AddBaseJointFixed(V(0, 0, 0), a, V(0, 0, 0));
+    j->Fixe(V(1, 0, 0), a, V(0, 0, 0));
+    t.w->Init();
+    TestWorld::dynamic(a);
+    PH_ClearLog();
+    t.step(5);
+    EXPECT_FALSE(a->Position.isNan());
+    EXPECT_FALSE(a->Velocity.isNan());
+    EXPECT_LT(a->Position.Norme(), 2.0f);
+    EXPECT_GE(Log_Physic.count, 1);
+    PH_ClearLog();
+
+    TestWorld u;
+    CPhysicObject* b = u.sphere(0.5f, V(0, 0, 0));
+    CPhysicJoint* k = u.w->AddBaseJointFixed(V(0, -1, 0), b, V(0, -1, 0));
+    k->Fixe(V(0, -1, 0), b, V(0, -1, 0));
+    u.w->Init();
+    TestWorld::dynamic(b);
+    u.step(20);
+    EXPECT_EQ(Log_Physic.count, 0);
+    EXPECT_NEAR(b->Position.y, 0.0f, 0.01f);  // held up by the doubled joint
+    FIXED.Anchored = false;
+}
+
+
+// Chains flagged Threaded run on the worker pool and give the inline results.
+std::vector<float> swingingChains(int threads)
+{
+    TestWorld t(threads);
+    std::vector<CPhysicObject*> bodies;
+    for (int c = 0; c < 5; c++) {
+        const float z = 2.0f * c;
+        CPhysicObject* a = t.box(0.5f, 0.1f, 0.1f, V(0.5f, 0, z));
+        CPhysicObject* b = t.sphere(0.2f, V(1.5f + 0.1f * c, 0, z));
+        CPhysicJoint* head = t.w->AddBaseJointFixed(V(0, 0, z), a, V(-0.5f, 0, 0));
+        head->AddJointBall(a, b, V(0.5f, 0, 0), V(-0.5f - 0.1f * c, 0, 0));
+        head->Threaded = true;
+        bodies.push_back(a);
+        bodies.push_back(b);
+    }
+    t.w->Init();
+    for (CPhysicObject* b : bodies) TestWorld::dynamic(b);
+    for (int s = 0; s < 40; s++) t.step();
+    std::vector<float> state;
+    for (CPhysicObject* b : bodies)
+        for (float v : {b->Position.x, b->Position.y, b->Position.z, b->Velocity.x, b->Q.w}) state.push_back(v);
+    return state;
+}
+
+TEST(BaseJoints, ThreadedChainsGiveTheInlineResults)
+{
+    const std::vector<float> inline_ = swingingChains(0);
+    EXPECT_EQ(swingingChains(2), inline_);
+    EXPECT_EQ(swingingChains(4), inline_);
+}
+
+}  // namespace
