@@ -1,6 +1,10 @@
 // The render device on llvmpipe (headless EGL): filling and uploading a 1,000,000-vertex buffer,
-// creating a 2048 x 2048 texture with its mipmap chain, and capturing a 1024 x 768 window.
-// LP_NUM_THREADS sets llvmpipe's thread count.
+// creating a 2048 x 2048 texture with its mipmap chain, capturing a 1024 x 768 window, drawing
+// 100,000 lit triangles; the edge buffer and stencil shadow of a closed 99,904-face mesh, and the
+// projected shadow of a 19,800-face caster. LP_NUM_THREADS sets llvmpipe's thread count. The
+// shadow benchmarks report the process's peak resident size (peak_kb): run each alone
+// (--benchmark_filter) to read its own peak.
+#include "collision/collisionmesh.h"
 #include "image/image.h"
 #include "mesh/object3d.h"
 #include "platform/headless/headless.h"
@@ -8,6 +12,8 @@
 #include "render/gl.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <string>
@@ -127,5 +133,161 @@ void BM_Draw100kLitTriangles(benchmark::State& state) {
     delete sphere;
 }
 BENCHMARK(BM_Draw100kLitTriangles)->Unit(benchmark::kMillisecond);
+
+long peakKb() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// A closed sphere of 2 n (n - 1) faces (n = 224: 99,904), placed at `at`.
+CObject3D* sphere(int n, float radius, CVector at) {
+    CObject3D* o = new CObject3D;
+    o->Sphere(radius, n);
+    o->Coo = at;
+    return o;
+}
+
+void release(CObject3D* o) {
+    o->Free();
+    delete o;
+}
+
+// The scene's edge buffer of the mesh (side quads and caps, GL mode): hashed edge discovery.
+void BM_EdgeBuffer100kFaces(benchmark::State& state) {
+    if (!started()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    CObject3D* o = sphere(224, 1.0f, CVector{0, 0, 0});
+    CVertexBuffer vb;
+    for (auto _ : state) {
+        if (!vb.CreateDegeneratedEdgesDynamicMerged(o, 4109 | 0x200000)) state.SkipWithError("edge buffer refused");
+        glFinish();
+    }
+    state.counters["faces"] = (double)o->nFaces;
+    state.counters["edges"] = (double)(vb.SideTriangles / 2);
+    state.counters["peak_kb"] = (double)peakKb();
+    vb.Release();
+    release(o);
+}
+BENCHMARK(BM_EdgeBuffer100kFaces)->Unit(benchmark::kMillisecond);
+
+// Common frame of the shadow benchmarks: the camera looks along +z at a wall at z = 10.
+void shadowScene() {
+    CMatrix view;
+    view.Id();
+    view.View(CVector{0, 0, 0}, CVector{0, 0, 1}, 0.0f);
+    Render.LoadViewMatrix(view);
+    Render.LoadWorldMatrixId();
+    Render.SetViewport(0, 0, 1024, 768);
+    Render.SetProjection();
+    Render.SetLightPoint(0, CVector{-3, -2, 0}, 1, 1, 1, 1, 1000);
+}
+
+// The stencil shadow of the mesh from one light: the processor silhouette extruded and counted in
+// two passes (DrawShadowVolume), and the edge buffer extruded by the built-in stencil effect.
+void BM_StencilShadow100kFaces(benchmark::State& state) {
+    if (!started()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    const bool gpu = state.range(0) != 0;
+    CObject3D* o = sphere(224, 1.0f, CVector{0, 0, 5});
+    CVertexBuffer edges;
+    if (gpu) {
+        CObject3D* local = sphere(224, 1.0f, CVector{0, 0, 0});
+        edges.CreateDegeneratedEdgesDynamicMerged(local, 4109 | 0x200000);
+        edges.StencilLight = 0;
+        edges.LightParameter = 60.0f;
+        release(local);
+    }
+    shadowScene();
+    CMatrix at;
+    at.Id();
+    at.Translation(0, 0, 5);
+    for (auto _ : state) {
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        Render.SetParams(4, 1);
+        Render.SetEffect(nullptr);
+        if (gpu) {
+            Render.LoadWorldMatrix(at);
+            Render.SetVertexBuffer(&edges);
+            Render.DrawVertexBuffer();
+            Render.LoadWorldMatrixId();
+        } else {
+            Render.DrawShadowVolume(0, o);
+        }
+        Render.SetParams(9, 20);
+        glFinish();
+    }
+    state.counters["faces"] = (double)o->nFaces;
+    if (!gpu) state.counters["silhouette_edges"] = (double)(Render.WorkBuffers[0].nVerticesActif / 4);
+    state.counters["peak_kb"] = (double)peakKb();
+    state.SetLabel(gpu ? "edge buffer, built-in stencil effect" : "DrawShadowVolume");
+    edges.Release();
+    release(o);
+}
+BENCHMARK(BM_StencilShadow100kFaces)->Arg(0)->Arg(1)->ArgName("gpu")->Unit(benchmark::kMillisecond);
+
+// The projected shadow of a 19,800-face caster: onto a 2-triangle receiver (object variant), onto
+// the plane under it (flat variant), and onto the face groups of a 20 x 20-quad collision mesh.
+void BM_ProjectedShadow20kFaces(benchmark::State& state) {
+    if (!started()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    const int variant = (int)state.range(0);
+    CObject3D* caster = sphere(100, 1.0f, CVector{0, -2, 0});
+    CObject3D* floor = new CObject3D;
+    const int n = variant == 2 ? 20 : 1;
+    floor->Init((n + 1) * (n + 1), 2 * n * n);
+    for (int k = 0; k <= n; k++)
+        for (int j = 0; j <= n; j++) {
+            CVertex& v = floor->Vertices[k * (n + 1) + j];
+            v.Stok.Init(-6.0f + 12.0f * (float)j / (float)n, 0, -6.0f + 12.0f * (float)k / (float)n);
+            v.Norm.Init(0, -1, 0);
+            v.Map.Init((float)j / (float)n, (float)k / (float)n);
+        }
+    int f = 0;
+    for (int k = 0; k < n; k++)
+        for (int j = 0; j < n; j++) {
+            int p00 = k * (n + 1) + j, p10 = p00 + 1, p01 = p00 + n + 1, p11 = p01 + 1;
+            floor->Faces[f++].Init(p00, p11, p10);
+            floor->Faces[f++].Init(p00, p01, p11);
+        }
+    for (int j = 0; j < floor->nFaces; j++) {
+        floor->Faces[j].tag = 0;
+        floor->Faces[j].nT = 0;
+        floor->Faces[j].nL = floor->Faces[j].nLV = 0;
+        floor->Faces[j].Norm.Init(0, -1, 0);
+    }
+    floor->SetFaces();
+    CCollisionMesh mesh;
+    if (variant == 2) mesh.Init2(floor, 0, 0, 3);
+    CMatrix view;
+    view.Id();
+    view.View(CVector{0, -12, -3}, CVector{0, 12, 3}, 0.0f);
+    Render.LoadViewMatrix(view);
+    Render.SetViewport(0, 0, 1024, 768);
+    Render.SetProjection();
+    Render.SetLightPoint(0, CVector{-1, -9, -0.5f}, 1, 1, 1, 1, 1000);
+    for (auto _ : state) {
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        if (variant == 0) Render.LightShadowsObjectMapping(0, caster, floor);
+        else if (variant == 1) Render.LightShadowsPlaneFlat(0, caster, 0, 1, 0, 0);
+        else Render.LightShadowsMeshMapping2(0, caster, &mesh);
+        glFinish();
+    }
+    CVertexBuffer* vb = variant == 1 ? &Render.WorkBuffers[1] : Render.ProjectionBuffer;
+    state.counters["caster_faces"] = (double)caster->nFaces;
+    state.counters["triangles"] = (double)(vb->nIndicesActif / 3);
+    state.counters["peak_kb"] = (double)peakKb();
+    static const char* const NAMES[3] = {"object receiver", "plane (flat)", "collision mesh groups"};
+    state.SetLabel(NAMES[variant]);
+    release(caster);
+    release(floor);
+}
+BENCHMARK(BM_ProjectedShadow20kFaces)->Arg(0)->Arg(1)->Arg(2)->ArgName("variant")->Unit(benchmark::kMillisecond);
 
 }  // namespace
