@@ -489,3 +489,24 @@ TEST_F(RenderTest, LightTexturesBakeOntoLitFacesAndAppend) {
     Render.SetParams(17, 65);
     Render.ProjectionBuffer = saved;
 }
+
+// Mend: the object shadow into a projection buffer too small for it keeps whole triangles only.
+TEST_F(RenderTest, ObjectShadowIntoAFullBufferDropsWholeTriangles) {
+    Mesh floor, caster;
+    floorGrid(floor.o, 2, 6, 0);
+    box(caster.o);
+    Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, 1000);
+    CVertexBuffer tiny;
+    tiny.Type = 0x87;
+    tiny.Init(7, 9);
+    CVertexBuffer* saved = Render.ProjectionBuffer;
+    Render.ProjectionBuffer = &tiny;
+    Render.SetParams(17, 66);
+    Render.LightShadowsObjectMapping(0, caster.o, floor.o);
+    Render.SetParams(17, 65);
+    Render.ProjectionBuffer = saved;
+    EXPECT_LE(tiny.nVerticesActif, 7);
+    EXPECT_LE(tiny.nIndicesActif, 9);
+    EXPECT_GT(tiny.nIndicesActif, 0);
+    for (int i = 0; i < tiny.nIndicesActif; i++) EXPECT_LT((int)tiny.Indices[i], tiny.nVerticesActif);
+}

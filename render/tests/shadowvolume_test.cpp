@@ -147,7 +147,7 @@ TEST_F(RenderTest, ShadowVolumeOfABoxMarksTheStencil) {
 }
 
 // The same shadow through an edge buffer that the built-in stencil effect extrudes (rule 4 of
-// the built-in choice): the stand-in GLSL moves the vertices for real.
+// the built-in choice): the compiled GLSL moves the vertices for real.
 TEST_F(RenderTest, EdgeBufferShadowVolumeMarksTheStencil) {
     scene();
     Mesh box;
@@ -259,4 +259,23 @@ TEST_F(RenderTest, QuadFlatDrawsPendingQuadsFirstAndKeepsTheCurrentBuffer) {
     EXPECT_EQ(p[0], 0);
     EXPECT_EQ(p[1], 255);
     Render.CurrentVB = nullptr;
+}
+
+// Mend: silhouette edges beyond what the shadow-volume buffer holds are dropped whole.
+TEST_F(RenderTest, ShadowVolumeSilhouetteBeyondTheBufferIsDroppedWhole) {
+    CVertexBuffer& vb = Render.WorkBuffers[0];
+    vb.Release();
+    vb.Type = 3;
+    vb.Init(8, 12);  // two edges
+    Mesh cube;
+    cube.o->Cube(2, 2, 2);
+    Render.SetLightPoint(1, CVector{0, 0, -100}, 1, 1, 1, 1, 1000);
+    Render.DrawShadowVolume(1, cube.o);
+    Render.SetParams(9, 20);
+    EXPECT_EQ(vb.nVerticesActif, 8);
+    EXPECT_EQ(vb.nIndicesActif, 12);
+    for (int i = 0; i < 12; i++) EXPECT_LT((int)vb.Indices[i], 8);
+    vb.Release();
+    vb.Type = 3;
+    vb.Init(20000, 20000);
 }
