@@ -373,7 +373,7 @@ void C3DAPI::LightProjectObject(int light, CObject3D* emitter, CObject3D* receiv
     finishProjection(vb, out.c, out.t, 0, 0, false, true, 2, -1, -1);
 }
 
-// Step 5 of Part 10.108: counts, unlock, the immediate draw with polygon offset, or the closing
+// The end of every projection: counts, unlock, the immediate draw with polygon offset, or the closing
 // group of the rectangle operations without the receiver mapping.
 void C3DAPI::finishProjection(CVertexBuffer* vb, int c, int t, int tStart, int, bool closing, bool ungrouped,
                               int offset, int low, int high) {
@@ -385,7 +385,7 @@ void C3DAPI::finishProjection(CVertexBuffer* vb, int c, int t, int tStart, int, 
     vb->UnlockVertices();
     vb->UnlockIndices();
     if (t <= 0) return;
-    // The closing group also before an immediate draw (the implementer's choice of the spec):
+    // The closing group also before an immediate draw:
     // the grouped buffer then draws its triangles with the stage-0 texture.
     if (closing && t > tStart)
         appendGroup(vb, 3 * tStart, 3 * t, low, high, StageTextures[0] & 0xFFFF, 0, -1, 0, 1);

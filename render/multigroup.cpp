@@ -2,7 +2,7 @@
 // face texture, second texture, lightmaps and layer (CreateMultiGroupFrom), point-cloud buffers of
 // one small triangle per vertex, and triangle strips walked over face neighbours.
 //
-// Group keys. The key of a face is the signed 64-bit value of the spec (texture x 2048 plus the
+// Group keys. The key of a face is a signed 64-bit value (texture x 2048 plus the
 // first lightmap and the second texture, x 2048 plus the second lightmap, x 4 plus the layer),
 // whose fields were unsigned 10-bit: texture numbers from 1024 and lightmaps from 2048 carried
 // into their neighbours and merged groups that differ. The key here is that value together with
@@ -27,7 +27,7 @@ constexpr uint32_t FLAG_VERTEX_MAP = 0x2000;
 constexpr uint32_t SECOND_TEXTURE_FLAGS[3] = {0x40, 0x800, 0x10000};
 
 struct GroupKey {
-    long long value = 0;  // the key of the spec
+    long long value = 0;  // the packed key
     int texture = 0, second = -1, lightmap1 = -1, lightmap2 = -1, layer = 0;
 
     bool sameFields(const GroupKey& o) const {

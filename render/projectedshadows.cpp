@@ -64,12 +64,13 @@ void fillRecords(Work& w, const CObject3D* o) {
     }
 }
 
-// How one receiving face writes its shadow (steps 6.7 of Part 10.106 and its variant of 10.107).
+// How one receiving face writes its shadow: lifted off the face, flat on it, or grown (the mesh
+// variants).
 enum class FaceMode { LIFTED, FLAT, GROWN };
 
 }  // namespace
 
-// Steps 6.1 to 6.9 of Part 10.106 for receiver face `face`: the caster's back faces cut by the
+// The shadow on receiver face `face`: the caster's back faces cut by the
 // cone from the light through the face, projected onto its plane. Returns the triangles written.
 int C3DAPI::shadowOnFace(CObject3D* receiver, int face, CObject3D* caster, void* workIn, void* writerIn,
                          const CVector& L, int mode) {
@@ -161,7 +162,7 @@ int C3DAPI::shadowOnFace(CObject3D* receiver, int face, CObject3D* caster, void*
 }
 
 // ---------------------------------------------------------------------------------------------
-// Part 10.106: planes and objects.
+// Shadows on planes and objects.
 
 void C3DAPI::LightShadowsPlaneFlat(int light, CObject3D* object, float a, float b, float c, float d) {
     planeShadow(light, object, a, b, c, d, nullptr);
@@ -312,7 +313,7 @@ void C3DAPI::objectShadow(int light, CObject3D* caster, CObject3D* receiver, boo
 }
 
 // ---------------------------------------------------------------------------------------------
-// Part 10.107: collision meshes.
+// Shadows on collision meshes.
 
 void C3DAPI::LightShadowsMeshMapping(int light, CObject3D* caster, CCollisionMesh* mesh) {
     meshShadow(light, caster, mesh, 0, 0);
@@ -337,7 +338,7 @@ CLightmap* lightmapRecord(C3DAPIBASE* api, int n) {
 }
 
 // Atlas coordinates of lightmap record L at the face's second mapping (s, t), as the grouped
-// conversion writes them (Part 9.109's tiles in units of SIZE_LIGHTMAPS / TILE_LIGHTMAPS).
+// conversion writes them (the atlas tiles in units of SIZE_LIGHTMAPS / TILE_LIGHTMAPS).
 CVector2 atlas(const CLightmap* L, const CVector2& st) {
     float r = TILE_LIGHTMAPS > 0 ? (float)SIZE_LIGHTMAPS / (float)TILE_LIGHTMAPS : 0.0f, q = 0.25f * r;
     CVector2 a;
@@ -380,7 +381,7 @@ void C3DAPI::meshShadow(int light, CObject3D* caster, CCollisionMesh* mesh, int 
     const float r = source->Radius;
     CVector points[5];
     const CVector C = vmake(M.m[3][0], M.m[3][1], M.m[3][2]);
-    pyramid(C, L, r, A[variant] * r, H[variant] * r, D[variant], points);
+    pyramid(C, L, A[variant] * r, H[variant] * r, D[variant], points);
     fillRecords(w, source);
     vb->LockVertices();
     vb->LockIndices();

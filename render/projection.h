@@ -113,7 +113,8 @@ public:
     }
 };
 
-// The index group record of the projections (the unset fields as the spec gives them).
+// The index group record of the projections (the fields the projections do not use keep
+// their fixed values).
 inline CIndicesSE* appendGroup(CVertexBuffer* vb, int first, int end, int low, int high, int texture, int texture2,
                                int texture3, int texture4, int layer) {
     CIndicesSE* g = vb->Groups.InsertLast();
@@ -145,8 +146,9 @@ inline CVector farPoint(const CVector& C, const CVector& K, const CVector& L, fl
     return vadd(C, vscale(unit(vsub(K, L)), D));
 }
 
-// The five points of a shadow query pyramid (10.107).
-inline void pyramid(const CVector& C, const CVector& L, float r, float a, float h, float D, CVector* out) {
+// The five points of a shadow query pyramid: the apex a beyond C towards the light, then the far
+// points D beyond C through the corners of the square of half size h across the light's direction.
+inline void pyramid(const CVector& C, const CVector& L, float a, float h, float D, CVector* out) {
     CVector d = unit(vsub(L, C));
     CVector B0, B1;
     B0.Base(d, 0);
