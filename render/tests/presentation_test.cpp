@@ -90,6 +90,16 @@ TEST_F(PresentationTest, TilesOfA1000By700Window) {
         for (int ty = 0; ty <= 3; ty++)
             EXPECT_EQ(Render.Textures->is(BASE + tx + 16 * ty), tx <= 3 && ty <= 2) << tx << " " << ty;
     EXPECT_EQ(Render.GetWidthTexture(BASE + 3 + 32), 256);
+    // The last tile holds 232 x 188 texels of the picture, the rest black.
+    ASSERT_NE(Render.Textures->get(BASE + 3 + 32), nullptr);
+    std::vector<unsigned char> tile((size_t)256 * 256 * 4);
+    glBindTexture(GL_TEXTURE_2D, Render.Textures->get(BASE + 3 + 32)->getApiID());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, tile.data());
+    auto texel = [&](int i, int j) { return &tile[4 * ((size_t)j * 256 + i)]; };
+    EXPECT_EQ(texel(231, 187)[2], 255);
+    for (int j = 0; j < 256; j += 17) EXPECT_EQ(texel(232, j)[2], 0) << j;
+    for (int i = 0; i < 256; i += 17) EXPECT_EQ(texel(i, 188)[2], 0) << i;
+    glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ(Render.States.getState(89), 0);  // new textures unclamped, with mipmaps
     EXPECT_EQ(Render.States.getState(88), 1);
     glFinish();
