@@ -1,0 +1,77 @@
+// Groups inside an object: the maximal sets of faces connected through shared edges, numbered
+// 1..k in the face tags by CObject3D::TagSelectingFacesClose / TagSelectingFacesCloseNear (which
+// return k + 1). Here: the box of a tagged part, the Jacobi eigen-solver and the oriented boxes of
+// groups, the working copy of the selection that the group tools edit and merge back, and the
+// tools of the groups (mapping, dispatch, scatter, per-group transforms, replacement).
+#pragma once
+
+#include "core/maths.h"
+#include "mesh/pob.h"
+
+class CObject3D;
+
+// ------------------------------------------------------------------ boxes of groups (groups.cpp)
+// Box of the local positions of the vertices whose tag equals t; wakes the object. Returns how
+// many matched (0: min stays at +10,000,000 and max at -10,000,000).
+int BoxTag(CObject3D* o, int t, CVector& min, CVector& max);
+// Eigenvectors of the symmetric upper-left 3x3 block of a, as rows 0..2 of the result: Jacobi
+// rotations on the largest off-diagonal entry, at least one and at most 500.
+CMatrix JacobiResolve(CMatrix a);
+// Centre and principal axes of the corners of the faces tagged g (kind 2, extents unset). Every
+// vertex's group value becomes 1 for the vertices of g, else 0. A group without faces gets the
+// world axes and the origin as centre. New box, deleted by the caller.
+CPOB* POBFromBaseRaw(CObject3D* o, int g);
+// The same with the half extents along the axes; the centre moves to the middle of the extent.
+CPOB* POBFromBase(CObject3D* o, int g);
+// Boxes of groups 1..n-1 in one pass (entry 0 holds only null pointers): new[] of n records,
+// delete[] by the caller. Every vertex's group value becomes 0 and each used vertex's tag its
+// group.
+CPOB* POBsFromBase(CObject3D* o, int n);
+
+// ------------------------------------------------------------------ working copy of the selection
+// The faces to edit (the selected ones, or all when none or all are selected) copied apart from
+// the rest; after the edit the object takes the rest followed by the edited part.
+struct GroupCopy {
+    CObject3D* work = nullptr;  // the part edited, groups labelled by the tool
+    CObject3D* rest = nullptr;  // the unselected faces, null when the whole object is edited
+};
+enum {
+    GROUPCOPY_DROP_BROKEN = 1,  // faces with a NaN corner are left out of the selection
+    GROUPCOPY_PARTIAL = 2,      // all faces count as selected when none is; needs both parts
+};
+// Face tags become the (0/1) selection; returns false, with nothing made, when no copy can be
+// made (GROUPCOPY_PARTIAL: when either part would be empty). The work copy has its face tags and
+// selection marks cleared.
+bool GroupCopyTake(CObject3D* o, int options, GroupCopy& c);
+// Gives the object the rest followed by the work copy (arrays, counts and morph keys) and frees
+// both copies. With clear, every vertex tag and selection value and every face tag and selection
+// mark becomes 0; the changed flag is set.
+void GroupCopyMerge(CObject3D* o, GroupCopy& c, bool clear);
+// Replaces o's vertex and face arrays and morph keys by those of s, then frees and deletes s.
+void TakeOverGeometry(CObject3D* o, CObject3D* s);
+
+// ------------------------------------------------------------------ group mapping, dispatch and scatter (groupmapping.cpp)
+// Planar mapping of every group in its own frame (v along the longest box axis, u across it, the
+// group's normal as projection direction), 0..1 over each group. a < 0 labels by position, else
+// by shared vertex index; a == 0 writes (u, v), else (u, v, 0) into the second position. Leaves
+// the frame positions in the world positions. A group with no spread along u (v), or whose frame
+// is singular, gets the low end 0 there. Returns the labelling result.
+int MappingInsideGroups(CObject3D* o, int a);
+// Turns each selected group halfway from its normal towards its stem (foot minus top, from the
+// mapping v bands), about its top; topOnly moves only the top vertices.
+CObject3D* HorizontalInsideGroups(CObject3D* o, int topOnly);
+// Shrinks every group's mapping by 0.1 % about its mean.
+void AdaptToClamp2(CObject3D* o);
+// New object: random groups of the selected faces move by one texture tile in u and, apart,
+// in v (a draw mod 1000 above share moves). A copy when nothing is selected.
+CObject3D* DispatchMapCoord(CObject3D* o, int share);
+// The same along one direction: u when the largest u is below 1.1, else v.
+CObject3D* DispatchMapCoord1(CObject3D* o, int share);
+// Selects exactly the faces of the groups of at most n faces.
+void Isolated(CObject3D* o, int n);
+// Moves every vertex along its normal by a random amount (x times a 1/600,000 share of the
+// object's size per draw step), coincident vertices together; recomputes the normals.
+int Randomize(CObject3D* o, float x);
+// Moves by d * f every vertex with position key `key`, an unset tag and a position within SMALLF
+// (squared) of p, and sets its tag.
+CObject3D* Decalouze(CObject3D* o, CVector p, CVector d, float f, int key);
