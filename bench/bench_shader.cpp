@@ -5,6 +5,7 @@
 #include "render/effect.h"
 #include "render/gl.h"
 #include "shader/builtin_sources.h"
+#include "shader/emulated.h"
 #include "shader/vertexprogram.h"
 
 #include <benchmark/benchmark.h>
@@ -248,5 +249,79 @@ void BM_MesaCompileLinkBuiltins(benchmark::State& state) {
     state.counters["effects"] = BUILTIN_COUNT;
 }
 BENCHMARK(BM_MesaCompileLinkBuiltins)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- the other dialects and the CPU interpreter -------------------------------------------------
+
+// An effect every dialect translates (matrix transforms, normalize, dot, products, max).
+const char* const DIALECT_EFFECT =
+    "[VERTEXFORMAT]\nXYZ NORMAL DIFFUSE TEX0\n[DEFINES]\nMATRIX WORLD;\nMATRIX VIEWPROJ;\nVECTOR Light;\n"
+    "VECTOR Tint;\nPSVECTOR Gain;\n[TECHNIQUE]\n[PASS0]\n[POSITION]\np = iPos *4 WORLD;\noPos = p *4 VIEWPROJ;\n"
+    "[DIFFUSE]\nn = iNorm *3 WORLD;\nn = normalize(n);\nd = n | Light;\nc = d * Tint;\noDiffuse = max(c, iDiffuse);\n"
+    "[MAPPING0]\noTexture0.xy = iTexture0.xy;\n[SHADER]\nOut = Diffuse * Gain;\n[END]\n";
+
+// Compiles the effect for one flag word and fetches its texts as the target's caller does.
+void BM_ShaderCompileDialect(benchmark::State& state) {
+    static const unsigned FLAGS[] = {0x43801, 0x43801 | VP_FLAG_LOW_LEVEL, 0x43802 | VP_FLAG_LOW_LEVEL,
+                                     0x43802 | VP_FLAG_HIGH_LEVEL, 0x43802 | VP_FLAG_HIGH_LEVEL | 0x80000, 0x1043800,
+                                     0x47800};
+    static const char* const NAMES[] = {"glsl", "arb", "asm", "hlsl", "hlsl10", "metal", "cpu"};
+    unsigned flags = FLAGS[state.range(0)];
+    for (auto _ : state) {
+        std::unique_ptr<CVertexProgram> vp(new CVertexProgram);
+        vp->reset(-1);
+        if (!vp->read_shader(DIALECT_EFFECT, flags)) state.SkipWithError("the effect failed");
+        char* v = vp->get_string_vsh(0);
+        char* f = vp->get_string_psh(0);
+        benchmark::DoNotOptimize(v);
+        std::free(v);
+        std::free(f);
+    }
+    state.SetLabel(NAMES[state.range(0)]);
+}
+BENCHMARK(BM_ShaderCompileDialect)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+const int EXEC_VERTICES = 20000;
+
+std::vector<float> exec_positions() {
+    std::vector<float> p(3 * EXEC_VERTICES);
+    for (size_t i = 0; i < p.size(); i++) p[i] = (float)(i % 97) * 0.01f - 0.5f;
+    return p;
+}
+
+CMatrix exec_matrix() {
+    CMatrix m;
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) m.m[r][c] = 0.1f * (float)(r * 4 + c) - 0.7f;
+    return m;
+}
+
+// The interpreter's M4X4 of 20,000 positions (one instruction, outputs stored).
+void BM_EmulatedTransform(benchmark::State& state) {
+    std::unique_ptr<CEmulatedVertexProgram> e(new CEmulatedVertexProgram);
+    e->Init();
+    e->Set(0, exec_matrix());
+    if (!e->Add(EVP_M4X4, "oPos", "v0", "c0")) state.SkipWithError("Add failed");
+    std::vector<float> p = exec_positions();
+    for (auto _ : state) {
+        e->Exec(EXEC_VERTICES, p.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 0, nullptr,
+                nullptr, 0);
+        benchmark::DoNotOptimize(e->output_positions[0]);
+    }
+}
+BENCHMARK(BM_EmulatedTransform)->Unit(benchmark::kMicrosecond);
+
+// The same transform as a plain loop over the core matrix.
+void BM_CMatrixTransform(benchmark::State& state) {
+    CMatrix m = exec_matrix();
+    std::vector<float> p = exec_positions(), out(3 * EXEC_VERTICES);
+    for (auto _ : state) {
+        for (int i = 0; i < EXEC_VERTICES; i++) {
+            const float x = p[3 * i], y = p[3 * i + 1], z = p[3 * i + 2];
+            for (int j = 0; j < 3; j++) out[3 * i + j] = x * m.m[0][j] + y * m.m[1][j] + z * m.m[2][j] + m.m[3][j];
+        }
+        benchmark::DoNotOptimize(out[0]);
+    }
+}
+BENCHMARK(BM_CMatrixTransform)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

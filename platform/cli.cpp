@@ -43,7 +43,7 @@ const CliCommand CLI_COMMANDS[] = {
     {"shader",
      "kestomar shader read FILE\treads the effect FILE and prints its techniques, passes, vertex format, slots and GLSL declarations; writes nothing\n"
      "kestomar shader statement FILE [--vertex] TEXT\treads the effect FILE, translates the statements TEXT as its first pass's pixel body (with --vertex: its position body) and prints the GLSL lines and the registers they use; writes nothing\n"
-     "kestomar shader compile FILE OUT_DIR [--kind static|morph|skinned] [--strict] [--link]\treads the effect FILE, compiles it (for the animation kind; --strict: unused variables fail it) and writes each pass's GLSL programs to OUT_DIR/passN.vert and passN.frag; prints the passes and the lines of each text; --link also compiles and links each pass on a headless context",
+     "kestomar shader compile FILE OUT_DIR [--kind static|morph|skinned] [--strict] [--link] [--target glsl|arb|asm|hlsl|hlsl10|metal|cpu]\treads the effect FILE, compiles it for the target (default glsl; for the animation kind; --strict: unused variables fail it) and writes its texts to OUT_DIR: glsl passN.vert and passN.frag, arb passN.vp and passN.fp, asm effect.fx, hlsl effect.hlsl, hlsl10 also passN.vs.hlsl and passN.ps.hlsl, metal effect.metal, cpu passN.cpu (one instruction a line); prints the passes and the lines of each file; --link (glsl, arb) also compiles and links, or loads, each pass on a headless context",
      cli_shader},
     {"script",
      "kestomar script check FILE\treads the scene script FILE (text, or packed zzz or zzw) and compiles it as the editor does; prints each compile message, exit status 1 when there is any; writes nothing\n"

@@ -1,5 +1,6 @@
 #include "platform/cli.h"
 
+#include "shader/emulated.h"
 #include "shader/vertexprogram.h"
 
 #include "platform/headless/headless.h"
@@ -20,7 +21,8 @@
 static const char* const SHADER_USAGE =
     "usage: kestomar shader read FILE\n"
     "       kestomar shader statement FILE [--vertex] TEXT\n"
-    "       kestomar shader compile FILE OUT_DIR [--kind static|morph|skinned] [--strict] [--link]\n";
+    "       kestomar shader compile FILE OUT_DIR [--kind static|morph|skinned] [--strict] [--link]\n"
+    "                               [--target glsl|arb|asm|hlsl|hlsl10|metal|cpu]\n";
 
 // The whole text of a file, or a message on stderr and false.
 static bool cli_shader_text(const char* path, std::string* text) {
@@ -112,11 +114,62 @@ static int cli_lines_of(const char* text) {
     return n;
 }
 
+// The targets of `shader compile` and the flag word of each.
+struct CliTarget {
+    const char* name;
+    unsigned flags;
+};
+static const CliTarget CLI_TARGETS[] = {
+    {"glsl", 0x43801},
+    {"arb", 0x43801 | VP_FLAG_LOW_LEVEL},
+    {"asm", 0x43802 | VP_FLAG_LOW_LEVEL},
+    {"hlsl", 0x43802 | VP_FLAG_HIGH_LEVEL},
+    {"hlsl10", 0x43802 | VP_FLAG_HIGH_LEVEL | 0x80000},
+    {"metal", 0x1043800},
+    {"cpu", 0x47800},
+};
+
+// The instructions of a CPU-emulated program, one a line: the opcode's name and the names of its
+// registers.
+static std::string cli_cpu_text(CEmulatedVertexProgram* e) {
+    std::string t;
+    for (int i = 0; e && i < e->code_count; i++) {
+        CS_Code& c = e->code[i];
+        t += std::string(op_str[c.opcode]) + " " + e->str_Get(c.dst) + " " + e->str_Get(c.src1);
+        bool one = c.opcode == EVP_MOV || c.opcode == EVP_RCP || c.opcode == EVP_RSQ || c.opcode == EVP_EXP_OP ||
+                   c.opcode == EVP_LOG_OP || c.opcode == EVP_FLOOR_OP || c.opcode == EVP_LIT_OP || c.opcode == EVP_ABS_OP ||
+                   (c.opcode >= EVP_SIN_OP && c.opcode <= EVP_ATAN_OP);
+        if (!one) t += std::string(" ") + e->str_Get(c.src2);
+        t += "\n";
+    }
+    return t;
+}
+
+// Loads an ARB program on the current context; false with the driver's message.
+static bool cli_arb_load(GLenum kind, const std::string& text, std::string* log) {
+    GLuint id = 0;
+    glGenProgramsARB(1, &id);
+    glBindProgramARB(kind, id);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glProgramStringARB(kind, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)text.size(), text.c_str());
+    GLint position = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+    bool ok = glGetError() == GL_NO_ERROR && position == -1;
+    if (!ok) {
+        const char* message = (const char*)glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+        *log = "at " + std::to_string(position) + ": " + (message ? message : "");
+    }
+    glDeleteProgramsARB(1, &id);
+    return ok;
+}
+
 static int cli_shader_compile(int argc, char** argv) {
     const char* path = argv[2];
     std::string dir = argv[3];
     int kind = -1;
     bool strict = false, link = false;
+    const CliTarget* target = &CLI_TARGETS[0];
     for (int i = 4; i < argc; i++) {
         if (!std::strcmp(argv[i], "--strict")) {
             strict = true;
@@ -131,10 +184,25 @@ static int cli_shader_compile(int argc, char** argv) {
                 std::fprintf(stderr, "kestomar shader: unknown kind '%s' (static, morph or skinned)\n%s", k, SHADER_USAGE);
                 return 2;
             }
+        } else if (!std::strcmp(argv[i], "--target") && i + 1 < argc) {
+            const char* name = argv[++i];
+            target = nullptr;
+            for (const CliTarget& t : CLI_TARGETS)
+                if (!std::strcmp(t.name, name)) target = &t;
+            if (!target) {
+                std::fprintf(stderr, "kestomar shader: unknown target '%s' (glsl, arb, asm, hlsl, hlsl10, metal, cpu)\n%s",
+                             name, SHADER_USAGE);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "kestomar shader: unknown option '%s'\n%s", argv[i], SHADER_USAGE);
             return 2;
         }
+    }
+    const std::string tname = target->name;
+    if (link && tname != "glsl" && tname != "arb") {
+        std::fprintf(stderr, "kestomar shader: --link is for the glsl and arb targets\n%s", SHADER_USAGE);
+        return 2;
     }
     std::string source;
     if (!cli_shader_text(path, &source)) return 1;
@@ -142,29 +210,58 @@ static int cli_shader_compile(int argc, char** argv) {
     vp->reset(kind);
     // The switch stays set while the message is made: it decides what the message reports.
     STRICTSHADER = strict;
-    bool ok = vp->read_shader(source.c_str(), 0x43801);
+    bool ok = vp->read_shader(source.c_str(), target->flags);
     int failed = ok ? 0 : cli_shader_failed(vp.get(), source);
     STRICTSHADER = false;
     if (failed) return failed;
     int passes = vp->get_pass_count();
-    std::vector<std::string> vertex(passes), pixel(passes);
-    std::vector<bool> has_pixel(passes);
-    for (int p = 0; p < passes; p++) {
-        char* v = vp->get_string_vsh(p);
-        char* f = vp->get_string_psh(p);
-        vertex[p] = v;
-        has_pixel[p] = f != nullptr;
-        if (f) pixel[p] = f;
-        std::free(v);
-        std::free(f);
+    // The files of the target, in the order they are written: name and text (a pixel text that
+    // does not exist is written as "none").
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<bool> present;
+    auto add = [&](const std::string& name, char* text) {
+        files.emplace_back(name, text ? text : "");
+        present.push_back(text != nullptr);
+        std::free(text);
+    };
+    if (tname == "asm" || tname == "hlsl" || tname == "hlsl10" || tname == "metal") {
+        add(tname == "asm" ? "effect.fx" : tname == "metal" ? "effect.metal" : "effect.hlsl", vp->get_string_vsh(0));
+        if (tname == "hlsl10")
+            for (int p = 0; p < passes; p++) {
+                add("pass" + std::to_string(p) + ".vs.hlsl", vp->get_string_mega_vs(p));
+                add("pass" + std::to_string(p) + ".ps.hlsl", vp->get_string_mega_ps(p));
+            }
+    } else if (tname == "cpu") {
+        for (int p = 0; p < passes; p++) {
+            std::string t = cli_cpu_text(p < VP_PASS_SLOTS ? vp->emulated_programs[p] : nullptr);
+            add("pass" + std::to_string(p) + ".cpu", strdup(t.c_str()));
+        }
+    } else {
+        const char* vext = tname == "arb" ? ".vp" : ".vert";
+        const char* fext = tname == "arb" ? ".fp" : ".frag";
+        for (int p = 0; p < passes; p++) {
+            add("pass" + std::to_string(p) + vext, vp->get_string_vsh(p));
+            add("pass" + std::to_string(p) + fext, vp->get_string_psh(p));
+        }
     }
-    std::vector<std::string> linked;
     if (link && passes > 0) {
-        // The render layer's compile and link of a pass, on a headless context.
+        // GLSL: the render layer's compile and link of a pass; ARB: each program loaded.
         if (!CreateHeadlessContext(64, 64, false)) return 1;
         for (int p = 0; p < passes; p++) {
+            const std::string& vtext = files[2 * p].second;
+            const std::string& ftext = files[2 * p + 1].second;
+            bool fragment = present[2 * p + 1];
+            if (tname == "arb") {
+                std::string log;
+                if (!cli_arb_load(GL_VERTEX_PROGRAM_ARB, vtext, &log) ||
+                    (fragment && !cli_arb_load(GL_FRAGMENT_PROGRAM_ARB, ftext, &log))) {
+                    std::fprintf(stderr, "kestomar shader: pass %d does not load\n%s\n", p, log.c_str());
+                    return 1;
+                }
+                continue;
+            }
             uint32_t program = 0, vs = 0, fs = 0;
-            char* log = CompileGLSLPass(vertex[p].c_str(), has_pixel[p] ? pixel[p].c_str() : nullptr, &program, &vs, &fs);
+            char* log = CompileGLSLPass(vtext.c_str(), fragment ? ftext.c_str() : nullptr, &program, &vs, &fs);
             if (vs) glDeleteObjectARB(vs);
             if (fs) glDeleteObjectARB(fs);
             if (program) glDeleteObjectARB(program);
@@ -180,17 +277,16 @@ static int cli_shader_compile(int argc, char** argv) {
         return 1;
     }
     std::printf("passes %d\n", passes);
-    for (int p = 0; p < passes; p++) {
-        std::string name = "pass" + std::to_string(p);
-        if (!cli_shader_write(dir, (name + ".vert").c_str(), vertex[p].c_str())) return 1;
-        std::printf("%s.vert %d\n", name.c_str(), cli_lines_of(vertex[p].c_str()));
-        if (has_pixel[p]) {
-            if (!cli_shader_write(dir, (name + ".frag").c_str(), pixel[p].c_str())) return 1;
-            std::printf("%s.frag %d\n", name.c_str(), cli_lines_of(pixel[p].c_str()));
+    for (size_t i = 0; i < files.size(); i++) {
+        const std::string& name = files[i].first;
+        if (!present[i]) {
+            std::printf("%s none\n", name.c_str());
         } else {
-            std::printf("%s.frag none\n", name.c_str());
+            if (!cli_shader_write(dir, name.c_str(), files[i].second.c_str())) return 1;
+            std::printf("%s %d\n", name.c_str(), cli_lines_of(files[i].second.c_str()));
         }
-        if (link) std::printf("%s linked\n", name.c_str());
+        bool pass_end = (tname == "glsl" || tname == "arb") && i % 2 == 1;
+        if (link && pass_end) std::printf("pass%d %s\n", (int)(i / 2), tname == "arb" ? "loaded" : "linked");
     }
     return 0;
 }

@@ -6,14 +6,32 @@
 
 #include "render/effect.h"
 #include "render/gl.h"
+#include "shader/emulated.h"
 #include "shader/vertexprogram.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 C3DAPIBASE* device(C3DAPIBASE* api) { return api ? api : TheClass3DAPI; }
+
+// Without hardware vertex programs, a value also reaches the CPU-emulated programs of an effect
+// that is not GLSL: the vertex constant slot of that name (an array element as the name followed
+// by its number) is set in every pass's program. A name that is not found changes nothing.
+template <class Set>
+void emulated(CVertexProgram* p, const char* name, Set set) {
+    if (!p || p->high_level_flag || G_VertexProgram || !name || p->constant_slot_count <= 0) return;
+    for (int n = 0; n < p->constant_slot_count && n < VP_CONSTANT_SLOTS; n++)
+        if (p->constant_names[n] && std::strcmp(p->constant_names[n], name) == 0) {
+            for (CEmulatedVertexProgram* e : p->emulated_programs)
+                if (e) set(e, n);
+            return;
+        }
+}
+
+std::string element(const char* name, int k) { return std::string(name ? name : "") + std::to_string(k); }
 
 }  // namespace
 
@@ -36,6 +54,7 @@ CProgramParameter* CVertexBuffer::parameter(const char* name, int kind, bool fir
 
 void CVertexBuffer::setVector4(const char* name, const CVector4& v) {
     ParametersChanged = 1;
+    emulated(Program, name, [&](CEmulatedVertexProgram* e, int n) { e->Set(n, v); });
     if (CProgramParameter* r = parameter(name, 0, true)) {
         r->Vector = v;
         r->Changed = 1;
@@ -58,6 +77,7 @@ void CVertexBuffer::setRGBA(const char* name, float r, float g, float b, float a
 
 void CVertexBuffer::setMatrix(const char* name, const CMatrix& m) {
     ParametersChanged = 1;
+    emulated(Program, name, [&](CEmulatedVertexProgram* e, int n) { e->Set(n, m); });
     if (CProgramParameter* r = parameter(name, 1, true)) {
         r->Matrix = m;
         r->Changed = 1;
@@ -91,6 +111,7 @@ void CVertexBuffer::setMatrixWorld(const char* name) {
 
 void CVertexBuffer::setMatrixArrayElement(const char* name, int k, const CMatrix& m) {
     ParametersChanged = 1;
+    emulated(Program, element(name, k).c_str(), [&](CEmulatedVertexProgram* e, int n) { e->Set(n, m); });
     if (k < 0 || k > 255) return;
     if (CProgramParameter* r = parameter(name, 2, true)) {
         r->MatrixArray[k] = m;
@@ -101,6 +122,7 @@ void CVertexBuffer::setMatrixArrayElement(const char* name, int k, const CMatrix
 
 void CVertexBuffer::setVector4ArrayElement(const char* name, int k, const CVector4& v) {
     ParametersChanged = 1;
+    emulated(Program, element(name, k).c_str(), [&](CEmulatedVertexProgram* e, int n) { e->Set(n, v); });
     if (k < 0 || k > 255) return;
     if (CProgramParameter* r = parameter(name, 3, true)) {
         r->VectorArray[k] = v;

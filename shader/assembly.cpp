@@ -192,16 +192,13 @@ char* CVertexProgram::get_string_vsh(int pass) {
         AddInst2(&output_lines, "");
         int passes = pass_count < VP_PASS_SLOTS ? pass_count : VP_PASS_SLOTS;
         for (int n = 0; n < passes; n++) {
-            if (!metal_target) {
-                copy_list(this, pass_vertex_function_lines[n]);
-                AddInst2(&output_lines, "");
-            }
+            // Metal as well: an entry function calls its user functions.
+            copy_list(this, pass_vertex_function_lines[n]);
+            AddInst2(&output_lines, "");
             copy_list(this, pass_vertex_entry_lines[n]);
             AddInst2(&output_lines, "");
-            if (!metal_target) {
-                copy_list(this, pass_pixel_function_lines[n]);
-                AddInst2(&output_lines, "");
-            }
+            copy_list(this, pass_pixel_function_lines[n]);
+            AddInst2(&output_lines, "");
             copy_list(this, pass_pixel_entry_lines[n]);
             AddInst2(&output_lines, "");
         }
@@ -267,4 +264,198 @@ char* CVertexProgram::get_string_psh(int pass) {
         abort();
     }
     return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole HLSL programs of one pass (Direct3D 10 style), each compilable alone.
+
+static void output_structure(CVertexProgram* vp, int n) {
+    static const struct {
+        uint32_t bit;
+        const char* member;
+    } MEMBERS[] = {{0x10, "float4 v0 : COLOR0;"},        {0x20, "float4 v1 : COLOR1;"},
+                   {0x40, "float4 t0 : TEXCOORD0;"},     {0x80, "float4 t1 : TEXCOORD1;"},
+                   {0x100, "float4 t2 : TEXCOORD2;"},    {0x200, "float4 t3 : TEXCOORD3;"},
+                   {0x400, "float4 t4 : TEXCOORD4;"},    {0x100000, "float4 t5 : TEXCOORD5;"},
+                   {0x200000, "float4 t6 : TEXCOORD6;"}, {0x400000, "float4 t7 : TEXCOORD7;"}};
+    char line[64];
+    snprintf(line, sizeof(line), "struct VS_OUTPUT%d", n);
+    vp->AddInst2(&vp->output_lines, line);
+    vp->AddInst2(&vp->output_lines, "{");
+    vp->AddInst2(&vp->output_lines, vp->d3d10_syntax ? "float4 p0 : SV_POSITION;" : "float4 p0 : POSITION;");
+    uint32_t mask = n >= 0 && n < VP_PASS_SLOTS ? vp->pass_output_mask[n] : 0;
+    for (const auto& m : MEMBERS)
+        if (mask & m.bit) vp->AddInst2(&vp->output_lines, m.member);
+    vp->AddInst2(&vp->output_lines, "};");
+    vp->AddInst2(&vp->output_lines, "");
+}
+
+static char* joined_or_die(const CList<Code>& list) {
+    char* text = join(list);
+    if (!text) {
+        fprintf(stderr, "kestomar: out of memory for a program text\n");
+        abort();
+    }
+    return text;
+}
+
+char* CVertexProgram::get_string_mega_vs(int n) {
+    output_lines.Free();
+    if (n < 0 || n >= VP_PASS_SLOTS) return joined_or_die(output_lines);
+    CList<Code>* out = &output_lines;
+    char line[VP_LINE_MAX + 1];
+    const int last = high_level_flag ? VP_CONSTANT_SLOTS : 96;
+    static const int REGISTERS[4] = {0, 4, 1, 1};
+    auto registers = [&](int i) {
+        int kind = constant_kinds[i] & 0xFFFF;
+        return kind >= 0 && kind < 4 ? REGISTERS[kind] : 0;
+    };
+    AddInst2(out, "cbuffer vs_constants : register(b0)");
+    AddInst2(out, "{");
+    for (int i = 0; i < last; i++) {
+        if (!constant_names[i] || constant_values[i]) continue;
+        int r = registers(i), count = constant_kinds[i] >> 16;
+        if (r != 1 && r != 4) continue;
+        const char* type = r == 4 ? "float4x4" : "float4";
+        if (count) snprintf(line, sizeof(line), "%s %s[%d];", type, constant_names[i], count);
+        else snprintf(line, sizeof(line), "%s %s;", type, constant_names[i]);
+        AddInst2(out, line);
+    }
+    AddInst2(out, "};");
+    AddInst2(out, "");
+    static const char* const TRIGO[5] = {"trigo_mod", "trigo_cst", "trigo_cst2", "trigo_cst3", "trigo_cst4"};
+    bool any = false;
+    for (int i = 0; i < last; i++) {
+        if (!constant_names[i] || !constant_values[i]) continue;
+        bool skip = false;
+        for (int k = 0; k < 5; k++)
+            if (!strcmp(constant_names[i], TRIGO[k]) && !predefined_usage[n][k]) skip = true;
+        if (skip) continue;
+        snprintf(line, sizeof(line), "static const float4 %s = { %s };", constant_names[i], constant_values[i]);
+        AddInst2(out, line);
+        any = true;
+    }
+    if (any) AddInst2(out, "");
+    bool textures = false;
+    for (int i = 0; i < VP_TEXTURES; i++)
+        if (vertex_texture_names[i]) {
+            snprintf(line, sizeof(line), "Texture2D %s : register(t%d);", vertex_texture_names[i], i);
+            AddInst2(out, line);
+            textures = true;
+        }
+    AddInst2(out, "");
+    if (textures) {
+        AddInst2(out, "SamplerState smpvs : register(s0);");
+        AddInst2(out, "");
+    }
+    AddInst2(out, "");
+    if (skinned_format) {
+        AddInst2(out, "static int4 WInd;");
+        AddInst2(out, "static float4 Weights;");
+        AddInst2(out, "");
+    }
+    AddInst2(out, "struct VS_INPUT");
+    AddInst2(out, "{");
+    unsigned f = prologue_flags;
+    if (f & 0x20000) {
+        for (const char* l : {"float4 v0 : POSITION0;", "float3 v3 : NORMAL0;", "float2 v7 : TEXCOORD0;", "float4 v1 : POSITION1;",
+                              "float3 v4 : NORMAL1;", "float2 v8 : TEXCOORD1;"})
+            AddInst2(out, l);
+    } else {
+        if (f & 0x4) AddInst2(out, "float4 v0 : POSITION;");
+        if (f & 0x8000) {
+            AddInst2(out, "float4 v1 : BLENDWEIGHT;");
+            if (!d3d10_syntax) AddInst2(out, "DWORD v2 : BLENDINDICES;");
+        }
+        if (f & 0x8) AddInst2(out, "float3 v3 : NORMAL;");
+        if (f & 0x10) AddInst2(out, "float4 v5 : COLOR0;");
+        if (f & 0x20) AddInst2(out, "float4 v6 : COLOR1;");
+        if (f & 0x40) AddInst2(out, "float2 v7 : TEXCOORD0;");
+        if (f & 0x80) AddInst2(out, "float2 v8 : TEXCOORD1;");
+        if (f & 0x100) AddInst2(out, "float2 v9 : TEXCOORD2;");
+        if (f & 0x200) AddInst2(out, "float2 v10 : TEXCOORD3;");
+    }
+    AddInst2(out, "};");
+    AddInst2(out, "");
+    output_structure(this, n);
+    copy_list(this, pass_vertex_function_lines[n]);
+    AddInst2(out, "");
+    copy_list(this, pass_vertex_entry_lines[n]);
+    AddInst2(out, "");
+    return joined_or_die(output_lines);
+}
+
+char* CVertexProgram::get_string_mega_ps(int n) {
+    output_lines.Free();
+    if (n < 0 || n >= VP_PASS_SLOTS) return joined_or_die(output_lines);
+    CList<Code>* out = &output_lines;
+    char line[VP_LINE_MAX + 1];
+    if (ps_vector_count || ps_matrix_count) {
+        AddInst2(out, "cbuffer ps_constants : register(b0)");
+        AddInst2(out, "{");
+        for (int i = 0; i < ps_vector_count; i++) {
+            snprintf(line, sizeof(line), "float4 %s;", ps_vector_names[i]);
+            AddInst2(out, line);
+        }
+        for (int i = 0; i < ps_matrix_count; i++) {
+            snprintf(line, sizeof(line), "float4x4 %s;", ps_matrix_names[i]);
+            AddInst2(out, line);
+        }
+        AddInst2(out, "};");
+        AddInst2(out, "");
+    }
+    bool textures = false;
+    for (int i = 0; i < VP_TEXTURES; i++)
+        if (texture_names[i]) {
+            snprintf(line, sizeof(line), "Texture2D %s : register(t%d);", texture_names[i], i);
+            AddInst2(out, line);
+            textures = true;
+        }
+    AddInst2(out, "");
+    AddInst2(out, "struct PS_OUTPUT");
+    AddInst2(out, "{");
+    AddInst2(out, "float4 Out : SV_Target;");
+    if (depth_technique) AddInst2(out, "float Depth : SV_Depth;");
+    AddInst2(out, "};");
+    AddInst2(out, "");
+    output_structure(this, n);
+    if (textures) {
+        AddInst2(out, "SamplerState smp : register(s0);");
+        AddInst2(out, "");
+    }
+    bool any = false;
+    for (int i = 0; i < VP_CONSTANT_SLOTS; i++) {
+        if (!pixel_constant_names[i] || !pixel_constant_values[i]) continue;
+        if (!strcmp(pixel_constant_names[i], "zerocinq") && !predefined_usage[n][5]) continue;
+        snprintf(line, sizeof(line), pixel_constant_kinds[i] == 1 ? "static const float4  %s = { %s };" : "static const float4x4  %s = { %s };",
+                 pixel_constant_names[i], pixel_constant_values[i]);
+        AddInst2(out, line);
+        any = true;
+    }
+    if (any) AddInst2(out, "");
+    any = false;
+    if (pixel_inputs_as_globals) {
+        static const struct {
+            uint32_t bit;
+            const char* global;
+        } GLOBALS[] = {{0x400000, "static float4 it7;"}, {0x200000, "static float4 it6;"}, {0x100000, "static float4 it5;"},
+                       {0x400, "static float4 it4;"},    {0x200, "static float4 it3;"},    {0x100, "static float4 it2;"},
+                       {0x80, "static float4 it1;"},     {0x40, "static float4 it0;"},     {0x20, "static float4 iv1;"},
+                       {0x10, "static float4 iv0;"}};
+        for (const auto& g : GLOBALS)
+            if (pass_output_mask[n] & g.bit) {
+                AddInst2(out, g.global);
+                any = true;
+            }
+    }
+    if (depth_technique) {
+        AddInst2(out, "static float4 ip0;");
+        any = true;
+    }
+    if (any) AddInst2(out, "");
+    copy_list(this, pass_pixel_function_lines[n]);
+    AddInst2(out, "");
+    copy_list(this, pass_pixel_entry_lines[n]);
+    AddInst2(out, "");
+    return joined_or_die(output_lines);
 }

@@ -95,6 +95,9 @@ void ErrorManagement(CVertexProgram* vp, const char* source, char* message) {
             line = LineDebugReadShader(source, vp->unused_statement);
             snprintf(message, size, "Deprecated unused variable in line : %d : \"%s\" obsolete : \"%s\"", line,
                      suppressparameters(vp->unused_statement), vp->unused_name);
+        } else if (vp->syntax_error && vp->dialect_error[0]) {
+            snprintf(message, size, "Syntax error in line : %d : \"%s\" (no translation in the %s dialect)", line,
+                     vp->error_text, vp->dialect_error);
         } else if (vp->syntax_error) {
             snprintf(message, size, "Syntax error in line : %d : \"%s\"", line, vp->error_text);
         } else {

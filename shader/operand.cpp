@@ -243,8 +243,17 @@ char* CVertexProgram::var(const char* text, int declaring) {
         const char* c = cut.c_str();
         // A complemented pixel vector (1-v) stands as written too.
         const char* v = c[0] == '-' ? c + 1 : (c[0] == '1' && c[1] == '-') ? c + 2 : c;
-        if (is_psvector(v) >= 0 || is_psmatrix(c) >= 0)
-            return vp_string(v == c + 2 ? (std::string(one) + (text + 2)).c_str() : text);
+        if (is_psvector(v) >= 0 || is_psmatrix(c) >= 0) {
+            // Metal reads them from the pixel constant structure.
+            std::string sign = v == c + 2 ? std::string(one) : std::string(text, v - c);
+            std::string rest = text + (v - c);
+            if (target_family == 0 && !hlsl_flag && is_psvector(v) >= 0) {
+                // Pixel assembly: the vectors take the constant registers after the defined ones.
+                size_t dot = rest.find('.');
+                rest = "c" + std::to_string(pixel_constant_count + is_psvector(v)) + (dot == std::string::npos ? "" : rest.substr(dot));
+            }
+            return vp_string((sign + (metal_target ? "cps." : "") + rest).c_str());
+        }
     }
     if (report_unknown_names) {
         // A sign or a complement does not make a known name unknown.
@@ -340,8 +349,7 @@ char* CVertexProgram::var(const char* text, int declaring) {
         if (digits) {
             constant_index = atoi(index.c_str());
             if (hlsl_flag) base = name + "[" + std::to_string(constant_index) + "]";
-            else if (target_family == 1) base = name;  // ARB programs keep the index for later
-            else base = name + std::to_string(constant_index);
+            else base = name;  // the register dialects number the element's register below
         } else {
             variable_index = true;
             int t = new_temp_register();
@@ -359,18 +367,28 @@ char* CVertexProgram::var(const char* text, int declaring) {
                 // GLSL without a version line indexes arrays with integers only.
                 base = target_family == 1 ? name + "[int(" + idx + ")]" : name + "[" + idx + "]";
             } else if (target_family == 1) {
+                // ARB: an index counts elements; the address register counts rows, so the index
+                // of a matrix array is scaled by its four rows first.
+                CList<Code>* to = current_lines ? current_lines : &aux_lines;
                 char line[256];
-                snprintf(line, sizeof(line), "ARL A0.x,%s", idx.c_str());
-                AddInst(current_lines ? current_lines : &aux_lines, line);
+                is_constant(name.c_str());
+                if (last_constant_width > 1) {
+                    snprintf(line, sizeof(line), "MUL %s.x,%s,%d.0", dest, idx.c_str(), last_constant_width);
+                    AddInst(to, line);
+                    snprintf(line, sizeof(line), "ARL A0.x,%s.x", dest);
+                } else {
+                    snprintf(line, sizeof(line), "ARL A0.x,%s", idx.c_str());
+                }
+                AddInst(to, line);
                 base = name;
             } else if (target_family == 0) {
                 char line[256];
                 snprintf(line, sizeof(line), high_level_flag ? "mova a0.x,%s" : "mov a0.x,%s", idx.c_str());
                 AddInst(current_lines ? current_lines : &aux_lines, line);
-                base = name + "0";
+                base = name;
             } else {
-                fail_syntax("CPU-emulated programs are not built yet");
-                base = name + "0";
+                emit_instruction(VP_OP_MOV, "a0.x", idx.c_str(), nullptr, current_lines ? current_lines : &aux_lines);
+                base = name;
             }
         }
         resolving_index = 0;
@@ -399,7 +417,9 @@ char* CVertexProgram::var(const char* text, int declaring) {
         if (!constant && !pixel_mode) {
             if (is_constant(cut_at(base.c_str(), '[').c_str())) {
                 constant = true;
-                target = target_family == 0 && !hlsl_flag ? "c" + std::to_string(last_constant_index) : base;
+                target = (target_family == 0 || target_family == 2) && !hlsl_flag ? "c" + std::to_string(last_constant_index) : base;
+                // Metal reads the constants the application sets from its constant structure.
+                if (metal_target && !constant_values[last_constant_index]) target = "cst." + base;
             }
         }
         NameEntry* e = nullptr;
@@ -448,13 +468,17 @@ char* CVertexProgram::var(const char* text, int declaring) {
         vp_copy(e->key, sizeof(e->key), base.c_str());
     }
     std::string formed;
+    if ((constant_index >= 0 || variable_index) && entry_kind == 1 && !hlsl_flag) is_constant(name.c_str());
     if (constant_index >= 0 && !hlsl_flag && target_family == 1 && entry_kind == 1) {
-        // ARB programs: a constant element by its row.
-        int k = constant_index * (found ? last_constant_width : 1);
+        // ARB programs: a constant element by its first row.
+        int k = constant_index * last_constant_width;
         formed = target + "[" + std::to_string(k) + "]" + sel;
+    } else if (constant_index >= 0 && !hlsl_flag && entry_kind == 1) {
+        // The assembly effect and the CPU: the element's first register.
+        formed = "c" + std::to_string(last_constant_index + constant_index * last_constant_width) + sel;
     } else if (variable_index && entry_kind == 1 && !hlsl_flag && target_family == 1) {
         formed = target + "[A0.x]" + sel;
-    } else if (variable_index && entry_kind == 1 && target_family == 0 && !hlsl_flag) {
+    } else if (variable_index && entry_kind == 1 && (target_family == 0 || target_family == 2) && !hlsl_flag) {
         formed = "c[" + std::to_string(last_constant_index) + "+a0.x]" + sel;
     } else {
         formed = target + sel;

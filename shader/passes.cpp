@@ -41,30 +41,23 @@ std::vector<std::string> body_statements(const char* text, bool* too_long) {
 
 bool has(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
 
-const char* type_word(int code) {
+// Type words of parameters and results: GLSL, or HLSL and Metal.
+const char* type_word(int code, bool c_like) {
     switch (code) {
     case 1: case 5: return "float";
-    case 2: case 6: return "vec2";
-    case 3: case 7: return "vec3";
-    default: return "vec4";
+    case 2: case 6: return c_like ? "float2" : "vec2";
+    case 3: case 7: return c_like ? "float3" : "vec3";
+    default: return c_like ? "float4" : "vec4";
     }
 }
 
-const char* result_word(int code) {
-    return code == 1 ? "float" : code == 2 ? "vec2" : code == 3 ? "vec3" : "vec4";
+const char* result_word(int code, bool c_like) {
+    return code == 1 ? "float" : code == 2 ? (c_like ? "float2" : "vec2") : code == 3 ? (c_like ? "float3" : "vec3")
+                                                                                    : (c_like ? "float4" : "vec4");
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Prologue
-
-void CVertexProgram::header_open_vsh(int, unsigned flags, unsigned) {
-    register_high_water = 0;
-    prologue_flags = flags;
-    if (target_family == 1 && high_level_flag) return;  // GLSL: the assembly writes the declarations
-    fail_syntax("vertex prologues of the other dialects are not built yet");
-}
 
 // ---------------------------------------------------------------------------------------------
 // User functions
@@ -81,14 +74,18 @@ const char* CVertexProgram::compile_function(Macro* f, CList<Code>* lines) {
     for (auto& t : parameter_targets) t[0] = 0;
     memcpy(parameter_kinds, f->parameter_types, sizeof(parameter_kinds));
     loop_depth = 0;
-    if (target_family != 1 || !high_level_flag) {
-        fail_at("user functions of the other dialects are not built yet");
+    // HLSL and Metal: the lines go to the caller's list, which wraps them (the signature is left
+    // in function_declaration); GLSL: a whole definition.
+    const bool c_like = target_family == 0 && hlsl_flag;
+    if (low_level()) {
+        fail_dialect(f->declaration);  // the register dialects compile no user functions
         return "r11";
     }
     nstrings = 0;
     saved_register_mark = statement_register_mark = variable_register_count;
-    // GLSL: the function is a program of its own.
-    begin_program(true);
+    // The function is a program of its own (HLSL and Metal keep the used registers).
+    begin_program(!c_like);
+    if (c_like) hlsl_function_mode = 1;
     CList<Code> local;
     current_lines = &local;
     statement_register_mark = saved_register_mark = 0;
@@ -96,7 +93,7 @@ const char* CVertexProgram::compile_function(Macro* f, CList<Code>* lines) {
     // Parameters: their entries exist before the declaration pass, so that a statement assigning
     // a parameter does not declare a variable of the same name.
     char signature[1024];
-    int n = snprintf(signature, sizeof(signature), "%s %s", result_word(f->return_type), f->name);
+    int n = snprintf(signature, sizeof(signature), "%s %s", result_word(f->return_type, c_like), f->name);
     bool fault = n >= (int)sizeof(signature);
     int count = 0;
     if (f->parameters[0]) {
@@ -118,7 +115,7 @@ const char* CVertexProgram::compile_function(Macro* f, CList<Code>* lines) {
             std::string head = signature;
             head += count == 0 ? "(" : ",";
             if (inout) head += "inout ";
-            head += std::string(type_word(code)) + " " + name;
+            head += std::string(type_word(code, c_like)) + " " + name;
             if (head.size() >= sizeof(signature)) {
                 fault = true;
                 break;
@@ -181,6 +178,9 @@ const char* CVertexProgram::compile_function(Macro* f, CList<Code>* lines) {
             }
             close_temp_register();
             if (matched && !strcmp(matched, "while")) loops++;
+            // HLSL and Metal: loops opened and closed must balance.
+            if (c_like && matched && (!strcmp(matched, "rep") || !strcmp(matched, "while"))) loops++;
+            if (c_like && matched && (!strcmp(matched, "endrep") || !strcmp(matched, "endwhile"))) loops--;
             continue;
         }
         if (s.empty()) continue;
@@ -200,17 +200,34 @@ const char* CVertexProgram::compile_function(Macro* f, CList<Code>* lines) {
         char line[VP_LINE_MAX + 1];
         snprintf(line, sizeof(line), "return %s", value.c_str());
         AddInst(&local, line);
-        terminate_statements = 0;
-        AddInst2(&local, "}");
+        if (!c_like) {
+            terminate_statements = 0;
+            AddInst2(&local, "}");
+        }
     }
     if (!valued) {
         // Without its value statement the function would have no return line and no closing
         // brace.
         fail_at(f->declaration);
-        AddInst2(&local, "}");
+        if (!c_like) AddInst2(&local, "}");
+    }
+    declare_locals(&local, true);
+    if (c_like) {
+        // The caller wraps the lines; the statements keep their ";" there too.
+        vp_copy(function_declaration, sizeof(function_declaration), signature);
+        for (CElement<Code>* e = local.first; e; e = e->next) AddInst2(lines, e->data.str);
+        local.Free();
+        current_lines = nullptr;
+        hlsl_function_mode = 0;
+        local_name_map.Free();
+        variable_register_count = statement_register_mark = saved_register_mark;
+        for (int& t : temporary_registers)
+            if (t == 1 || t == 666) t = 0;
+        for (auto& t : parameter_targets) t[0] = 0;
+        if (loops != 0) loop_error = 1;
+        return f->name;
     }
     terminate_statements = 0;
-    declare_locals(&local, true);
 
     AddInst2(lines, signature);
     AddInst2(lines, "{");
@@ -277,10 +294,14 @@ bool CVertexProgram::read_shader(const char* source, unsigned flags) {
     }
     pass_count = 0;
     int t = chosen_technique;
-    if (t >= 0) {
-        setIO(1);
-        pass_count = technique_pass_count[t] < VP_PASSES ? technique_pass_count[t] : VP_PASSES;
+    if (t >= 0) pass_count = technique_pass_count[t] < VP_PASSES ? technique_pass_count[t] : VP_PASSES;
+    if (t >= 0 && !(target_family == 1 && high_level_flag)) {
+        compile_other_passes(t, flags);
+        line_buffer.str[0] = 0;
+        release_sections();
+        return !compile_failed();
     }
+    if (t >= 0) setIO(1);
     for (int p = 0; p < pass_count; p++) {
         current_pass = p;
         auto section = [&](int kind) -> char*& { return sections[kind][t][p]; };

@@ -232,11 +232,9 @@ bool CVertexProgram::read_effect(const char* source, unsigned flags) {
     if (flags & 0x4000) target_family = 2;
     if (flags & (0x80000 | 0x800000)) d3d10_syntax = 1;
     pixel_constant_count = 0;
-    if (target_family != 1 || metal_target) {
-        free(text);
-        fail_syntax("only the GLSL dialect is built so far");
-        return false;
-    }
+    if (metal_target) snprintf(discard_text, sizeof(discard_text), "discard_fragment()");
+    // GLSL: family 1 without the low-level bit; every technique is then a model-3 technique.
+    const bool glsl = target_family == 1 && !(flags & VP_FLAG_LOW_LEVEL);
     auto set_high_names = [] {
         snprintf(RIF, 8, "r31");
         snprintf(RIFTMP, 8, "r30");
@@ -271,8 +269,10 @@ bool CVertexProgram::read_effect(const char* source, unsigned flags) {
             else if (!strcmp(tok, "VERSION300")) version300 = 1;
         }
     }
-    high_level_flag = hlsl_flag = 1;
-    set_high_names();
+    if (glsl) {
+        high_level_flag = hlsl_flag = 1;
+        set_high_names();
+    }
 
     // 3. Section scan.
     int pos = 0;
@@ -319,9 +319,11 @@ bool CVertexProgram::read_effect(const char* source, unsigned flags) {
                 }
             }
             // GLSL: every technique is a model-3 technique.
-            technique_caps[t] = 0x18;
-            high_level_flag = hlsl_flag = 1;
-            set_high_names();
+            if (glsl) {
+                technique_caps[t] = 0x18;
+                high_level_flag = hlsl_flag = 1;
+                set_high_names();
+            }
             technique_count = t + 1;
         } else if (!strncmp(tok, "[PASS", 5) && tok[5] >= '0' && tok[5] <= '3' && !strcmp(tok + 6, "]")) {
             pass = tok[5] - '0';
@@ -468,9 +470,27 @@ bool CVertexProgram::read_effect(const char* source, unsigned flags) {
         if (ok) chosen_technique = t;
     }
     if (chosen_technique < 0) return !syntax_error;
-    has_pixel_program = (technique_caps[chosen_technique] & 4) ? 1 : 0;
-    high_level_flag = 1;
-    if (technique_caps[chosen_technique] & 0x10) hlsl_flag = 1;
+    int caps = technique_caps[chosen_technique];
+    has_pixel_program = (caps & 4) ? 1 : 0;
+    if (glsl) {
+        high_level_flag = 1;
+        if (caps & 0x10) hlsl_flag = 1;
+    } else {
+        // The other dialects: the technique's model keyword, or the caller's bits, choose the
+        // high-level forms (documented with VP_FLAG_HIGH_LEVEL and VP_FLAG_LOW_LEVEL).
+        bool high = (caps & 0x10) || (flags & VP_FLAG_HIGH_LEVEL) || metal_target;
+        if (flags & VP_FLAG_LOW_LEVEL) high = false;
+        hlsl_flag = target_family == 0 && high ? 1 : 0;
+        high_level_flag = target_family == 0 && (high || ((caps & 8) && !(flags & VP_FLAG_LOW_LEVEL))) ? 1 : 0;
+        if (hlsl_flag || high_level_flag) set_high_names();
+        else {
+            snprintf(RIF, 8, "r11");
+            snprintf(RIFTMP, 8, "r10");
+            snprintf(RIFTMP2, 8, "r9");
+        }
+        if (target_family == 1) arb_declarations();
+        return !syntax_error;
+    }
 
     // 7. Declaration lines.
     char line[1200];
@@ -511,4 +531,37 @@ bool CVertexProgram::read_effect(const char* source, unsigned flags) {
         AddInst2(&pixel_global_lines, line);
     }
     return !syntax_error;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ARB program declarations
+
+void CVertexProgram::arb_declarations() {
+    char line[1200];
+    for (int i = 0; i < constant_slot_count; i++) {
+        if (!constant_names[i]) continue;
+        int kind = constant_kinds[i] & 0xFFFF, count = constant_kinds[i] >> 16;
+        int rows = (kind == 1 ? 4 : 1) * (count ? count : 1);
+        if (constant_values[i]) snprintf(line, sizeof(line), "PARAM %s = { %s };", constant_names[i], constant_values[i]);
+        else if (rows > 1) snprintf(line, sizeof(line), "PARAM %s[%d] = { program.env[%d..%d] };", constant_names[i], rows, i, i + rows - 1);
+        else snprintf(line, sizeof(line), "PARAM %s = program.env[%d];", constant_names[i], i);
+        AddInst2(&vertex_global_lines, line);
+    }
+    // Pixel constants with values, then the vectors and matrices the application sets, each on
+    // the next local parameters of the fragment program.
+    int env = 0;
+    for (int i = 0; i < pixel_constant_count; i++) {
+        if (!pixel_constant_names[i] || !pixel_constant_values[i]) continue;
+        snprintf(line, sizeof(line), "PARAM %s = { %s };", pixel_constant_names[i], pixel_constant_values[i]);
+        AddInst2(&pixel_global_lines, line);
+    }
+    for (int i = 0; i < ps_vector_count; i++) {
+        snprintf(line, sizeof(line), "PARAM %s = program.env[%d];", ps_vector_names[i], env++);
+        AddInst2(&pixel_global_lines, line);
+    }
+    for (int i = 0; i < ps_matrix_count; i++) {
+        snprintf(line, sizeof(line), "PARAM %s[4] = { program.env[%d..%d] };", ps_matrix_names[i], env, env + 3);
+        env += 4;
+        AddInst2(&pixel_global_lines, line);
+    }
 }

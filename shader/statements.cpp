@@ -173,6 +173,12 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
     };
     auto condition_error_text = [&]() { fail_syntax(statement); };
     Rule rule = classify(this, s);
+    if (low_level() && rule != ASSIGNMENT && !(rule == UNKNOWN && s == "phase" && target_family == 0)) {
+        // The register dialects have no blocks, loops or jumps.
+        vp_copy(statement_text, sizeof(statement_text), statement);
+        fail_dialect(statement);
+        return;
+    }
     switch (rule) {
     case JUMP_BREAK: AddInst(lines, "break"); break;
     case JUMP_CONTINUE: AddInst(lines, "continue"); break;
@@ -321,10 +327,7 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
             char* r = compile(E.c_str(), D.c_str(), lines);
             scalar_context = declared_now = report_unknown_names = 0;
             end_scratch(this, false);
-            if (needs_move(D, r)) {
-                snprintf(line, sizeof(line), "%s = %s", D.c_str(), r);
-                AddInst(lines, line);
-            }
+            if (needs_move(D, r)) move_line(lines, D.c_str(), r);
             record();
             break;
         }
@@ -340,10 +343,7 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
             char* r = compile(E.c_str(), "result.color", lines);
             report_unknown_names = 0;
             end_scratch(this, true);
-            if (strcmp(r, "result.color") != 0 && target_family != 2) {
-                snprintf(line, sizeof(line), "%s %s,%s", "MOV", "result.color", r);
-                AddInst(lines, line);
-            }
+            if (strcmp(r, "result.color") != 0 && target_family != 2) move_line(lines, "result.color", r);
             scalar_context = 0;
             break;
         }
@@ -356,18 +356,14 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
         char* r = compile(E.c_str(), d.c_str(), lines);
         report_unknown_names = 0;
         end_scratch(this, false);
-        if (needs_move(d, r)) {
-            snprintf(line, sizeof(line), "%s = %s", d.c_str(), r);
-            AddInst(lines, line);
-        }
+        if (needs_move(d, r)) move_line(lines, d.c_str(), r);
         record();
         scalar_context = 0;
         break;
     }
     case UNKNOWN:
         if (!high_level_flag && target_family == 0 && s == "phase") break;
-        vp_copy(error_text, sizeof(error_text), statement);
-        syntax_error = 1;
+        fail_at(statement);
         break;
     }
     if (!high_level_flag && target_family == 0 && s == "phase") {
@@ -516,7 +512,8 @@ void CVertexProgram::declare_locals(CList<Code>* lines, bool terminated) {
     for (const auto& l : LOCALS)
         if (program_locals & l.bit) {
             Code c;
-            snprintf(c.str, sizeof(c.str), terminated ? "%s;" : "%s", l.text);
+            std::string text = respell_lines ? respell(l.text) : std::string(l.text);
+            snprintf(c.str, sizeof(c.str), terminated ? "%s;" : "%s", text.c_str());
             lines->InsertFirst(c);
         }
     program_locals = 0;

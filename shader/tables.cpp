@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/str.h"
+#include "shader/emulated.h"
 #include "shader/vertexprogram.h"
 
 thread_local char RIF[8] = "r31", RIFTMP[8] = "r30", RIFTMP2[8] = "r29";
@@ -150,6 +152,13 @@ static void free_names(char** table, int n) {
 void CVertexProgram::reset(int kind) {
     // 1. switches and counters of the effect
     memset(predefined_usage, 0, sizeof(predefined_usage));
+    for (CEmulatedVertexProgram*& e : emulated_programs) {
+        delete e;
+        e = nullptr;
+    }
+    current_emulated_program = nullptr;
+    dialect_error[0] = 0;
+    respell_lines = terminate_statements = 0;
     version300 = points = tiled_technique = 0;
     fsr_technique = 0;
     fsr_mode = 0;
@@ -231,6 +240,11 @@ void CVertexProgram::Free() {
     macros.Free();
     local_name_map.Free();
     name_map.Free();
+    for (CEmulatedVertexProgram*& e : emulated_programs) {
+        delete e;
+        e = nullptr;
+    }
+    current_emulated_program = nullptr;
 }
 
 bool CVertexProgram::isValueCoef() {
@@ -282,7 +296,9 @@ bool vp_control_line(const char* line) {
            has_word(line, "if") || has_word(line, "else");
 }
 
-void CVertexProgram::AddInst(CList<Code>* list, const char* line) {
+void CVertexProgram::AddInst(CList<Code>* list, const char* given) {
+    std::string spelled = respell_lines ? respell(given) : std::string();
+    const char* line = respell_lines ? spelled.c_str() : given;
     bool control = target_family == 1 && line[0] && vp_control_line(line);
     // A GLSL statement line gets its ";" here or when the program text is assembled.
     bool terminated = terminate_statements || (target_family == 1 && high_level_flag && line[0]);
@@ -301,7 +317,9 @@ void CVertexProgram::AddInst(CList<Code>* list, const char* line) {
     append_line(list, buf);
 }
 
-void CVertexProgram::AddInst2(CList<Code>* list, const char* line) {
+void CVertexProgram::AddInst2(CList<Code>* list, const char* given) {
+    std::string spelled = respell_lines ? respell(given) : std::string();
+    const char* line = respell_lines ? spelled.c_str() : given;
     if (strlen(line) > VP_LINE_MAX) fail_syntax(line);
     append_line(list, line);
 }

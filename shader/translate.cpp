@@ -598,7 +598,8 @@ char* CVertexProgram::compile(const char* statement, const char* destination, CL
     c.dest = put(c.W[5], destination);
     if (scalar_context && (numb(c.dest) || !declared_scalar(c.dest)) && !strchr(c.dest, '.'))
         put(c.dest, std::string(c.dest) + ".x");
-    if (nb_modifiers_syntax(c.dest) >= 5) modifier_error = 1;
+    // ARB's result registers (result.color) are names, not selections.
+    if (nb_modifiers_syntax(c.dest) >= 5 && strncmp(c.dest, "result.", 7) != 0) modifier_error = 1;
     if (!statement[0]) return vp_string("null");
     if (strlen(statement) > 767) {
         fail_syntax(statement);
@@ -619,6 +620,7 @@ char* CVertexProgram::compile(const char* statement, const char* destination, CL
         if (close == rhs.size() - 1) rhs = rhs.substr(1, rhs.size() - 2);
     }
     c.rhs = rhs;
+    if (low_level()) return vp_string(compile_low(rhs, c.dest, lines).c_str());
 
     if (rhs.find_first_of("+^-*/|") != std::string::npos) {
         for (size_t i = 1; i < rhs.size(); i++)

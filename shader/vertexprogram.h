@@ -47,10 +47,21 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/list.h"
 #include "shader/parameters.h"
 #include "shader/renderstate.h"
+
+// Flags of read_shader beside the family bits (0x1 OpenGL, 0x2 Direct3D, 0x4000 CPU emulation,
+// 0x1000000 Metal), the capabilities (0x800, 0x1000, 0x2000, 0x40000) and the Direct3D 10 forms
+// (0x80000): two bits of this system choose the forms that the technique would otherwise choose.
+// With the OpenGL family, VP_FLAG_LOW_LEVEL gives ARB programs instead of GLSL; with the
+// Direct3D family it gives the assembly effect whatever model the technique names. With the
+// Direct3D family, VP_FLAG_HIGH_LEVEL gives the HLSL effect also for a technique without a model
+// keyword. The render layer passes neither (0x43801, GLSL).
+const unsigned VP_FLAG_HIGH_LEVEL = 0x100000;
+const unsigned VP_FLAG_LOW_LEVEL = 0x200000;
 
 // Fixed capacities of the compiler and of the effect language.
 const int VP_TEXT_MAX = 131072;      // a working text (source, section, expansion)
@@ -353,13 +364,26 @@ public:
     // Reading an effect (reader.cpp): steps from the source to the declaration lines. Fails with
     // the error flags set.
     bool read_effect(const char* source, unsigned flags);
+    void arb_declarations();  // the PARAM lines of ARB programs
 
     // The whole compile (passes.cpp): reads the effect and compiles every pass of the chosen
     // technique into its program lines. True when the programs may be used; false with the error
     // flags and texts describing the first error. Needs reset first.
     bool read_shader(const char* source, unsigned flags);
-    // The prologue of a pass's vertex program (nothing to write for GLSL).
+    // The passes of the dialects other than GLSL (framing.cpp).
+    void compile_other_passes(int technique, unsigned flags);
+    // Prologues (passes.cpp for GLSL, prologues.cpp for the others): the vertex program of a
+    // pass (nothing to write for GLSL), the pixel program of the Direct3D family, and the pass
+    // framing of the assembly effect.
     void header_open_vsh(int pass, unsigned flags, unsigned output_mask);
+    void hlsl_metal_prologue(int pass, unsigned flags);
+    void header_open_psh(int pass, unsigned flags, unsigned output_mask);
+    void header_open_pass(int pass);
+    void header_close();
+    void header_end();
+    void header_close_psh();
+    // Appends a binding pair; false (error) when the table's 32 pairs are taken.
+    bool add_alias(AliasPair* table, int32_t* count, const char* name, const char* target);
     // One user function into `lines` (a GLSL definition); the pixel form around the pixel ones.
     const char* compile_function(Macro* function, CList<Code>* lines);
     const char* compile_psfunction(Macro* function, CList<Code>* lines);
@@ -377,6 +401,9 @@ public:
     void get_ps(int pass);
     char* get_string_vsh(int pass);
     char* get_string_psh(int pass);
+    // One pass of an HLSL effect as two whole Direct3D 10 style programs (never null).
+    char* get_string_mega_vs(int pass);
+    char* get_string_mega_ps(int pass);
 
     // Section extraction and statement preprocessing (preprocess.cpp). Each returns a new text
     // (owned by the caller) or null on an error (flag set).
@@ -443,11 +470,38 @@ public:
     // Whether the error flags fail the effect (STRICTSHADER decides for unused variables).
     bool compile_failed();
 
+    // HLSL and Metal (dialects.cpp): body lines are written in GLSL forms and respelled by one
+    // table while respell_lines is set.
+    std::string respell(const std::string& line) const;
+    bool is_matrix_name(const std::string& operand) const;
+    uint8_t respell_lines = 0;
+
+    // The register dialects (lowlevel.cpp): ARB programs, the assembly effect and CPU emulation
+    // translate the operations the CPU interpreter has (moves, sums, products, quotients, matrix
+    // transforms, dot products, normalize, lengths, rcp, rsqrt, min, max, tgt for the CPU, the
+    // morph interpolations); anything else fails, naming the dialect.
+    const char* dialect_name() const;  // glsl, arb, asm, hlsl, hlsl10, metal, cpu
+    bool low_level() const;
+    std::string compile_low(const std::string& rhs, const char* dest, CList<Code>* lines);
+    void emit_instruction(int op, const char* d, const char* a, const char* b, CList<Code>* lines);
+    // The move of a value into a destination in the dialect ("d = s", "mov d,s", MOV ...).
+    void move_line(CList<Code>* lines, const char* d, const char* s);
+    // A statement the dialect cannot translate: syntax error, the dialect kept for the message.
+    void fail_dialect(const char* text);
+    char dialect_error[16] = "";
+
     // Sets syntax_error and keeps the text (cut) in error_text unless an error text is kept.
     void fail_syntax(const char* text);
     // Sets syntax_error with `text` as the error text, unless an earlier error keeps its own.
     void fail_at(const char* text);
 };
+
+// Operations of the register dialects (pairs of the table Inst: vertex-assembly and ARB names).
+enum {
+    VP_OP_ADD, VP_OP_SUB, VP_OP_MUL, VP_OP_RCP, VP_OP_RSQ, VP_OP_DP3, VP_OP_MIN, VP_OP_MAX, VP_OP_M4X4,
+    VP_OP_MOV, VP_OP_M3X3, VP_OP_TGT, VP_INST_PAIRS = 13
+};
+extern const char* const Inst[VP_INST_PAIRS * 2];
 
 // Locals that built-ins declare once per program (hoisted to its head by declare_locals).
 enum {

@@ -119,3 +119,29 @@ TEST(CliShader, CompileFailures) {
     EXPECT_EQ(run({"shader", "compile", "unused.fx"}, &out, &err), 2);
     EXPECT_EQ(run({"shader", "compile", "missing.fx", "x"}, &out, &err), 1);
 }
+
+TEST(CliShader, CompileTargets) {
+    const std::string fx = data + "dialects.fx";
+    std::string out, err;
+    EXPECT_EQ(run({"shader", "compile", fx, "arb", "--target", "arb", "--link"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "passes 1\npass0.vp 42\npass0.fp 6\npass0 loaded\n");
+    EXPECT_EQ(run({"shader", "compile", fx, "asm", "--target", "asm"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "passes 1\neffect.fx 48\n");
+    EXPECT_EQ(run({"shader", "compile", fx, "hlsl", "--target", "hlsl"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.substr(0, 21), "passes 1\neffect.hlsl ");
+    EXPECT_EQ(run({"shader", "compile", fx, "h10", "--target", "hlsl10"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("pass0.vs.hlsl "), std::string::npos);
+    EXPECT_NE(out.find("pass0.ps.hlsl "), std::string::npos);
+    EXPECT_EQ(run({"shader", "compile", fx, "metal", "--target", "metal"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.substr(0, 22), "passes 1\neffect.metal ");
+    EXPECT_EQ(run({"shader", "compile", fx, "cpu", "--target", "cpu"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "passes 1\npass0.cpu 10\n");
+    std::vector<char> cpu = cli_test::read_all<char>("cpu/pass0.cpu");
+    EXPECT_EQ(std::string(cpu.begin(), cpu.begin() + 23), "M4X4 r0 iPos CstMatrix\n");
+    EXPECT_EQ(run({"shader", "compile", fx, "x", "--target", "vulkan"}, &out, &err), 2);
+    EXPECT_EQ(run({"shader", "compile", fx, "x", "--target", "metal", "--link"}, &out, &err), 2);
+    // A statement the register dialects cannot translate names the dialect.
+    write("sin.fx", "[TECHNIQUE]\n[PASS0]\n[POSITION]\np = sin(iPos);\noPos = p;\n");
+    EXPECT_EQ(run({"shader", "compile", "sin.fx", "x", "--target", "cpu"}, &out, &err), 1);
+    EXPECT_EQ(err, "Syntax error in line : 3 : \"p=sin(iPos)\" (no translation in the cpu dialect)\n");
+}

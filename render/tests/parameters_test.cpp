@@ -6,6 +6,7 @@
 #include "render/effect.h"
 #include "render/gl.h"
 #include "shader/builtin_sources.h"
+#include "shader/emulated.h"
 #include "shader/vertexprogram.h"
 
 #include <memory>
@@ -130,4 +131,40 @@ TEST_F(RenderTest, SamplersAndAssociations) {
     EXPECT_EQ(e->Matrix.m[2][2], 1.0f);
     std::string longName(64, 'n');
     EXPECT_EQ(vb->getName(longName.c_str()), nullptr);
+}
+
+// Without hardware vertex programs, the setters reach an effect's CPU-emulated programs: by the
+// vertex constant slot of the name; matrices into the matrix registers.
+TEST(RenderParameters, EmulatedProgramsReceiveValues) {
+    const char* source = "[VERTEXFORMAT]\nXYZ\n[DEFINES]\nMATRIX WORLD;\nVECTOR Light;\nVECTOR Tint;\n[TECHNIQUE]\n"
+                         "[PASS0]\n[POSITION]\np = iPos *4 WORLD;\noPos = p + Light;\n[END]\n";
+    CVertexBuffer vb;
+    vb.Program = new CVertexProgram;
+    vb.Program->reset(-1);
+    ASSERT_TRUE(vb.Program->read_shader(source, 0x47800));
+    CEmulatedVertexProgram* e = vb.Program->emulated_programs[0];
+    ASSERT_NE(e, nullptr);
+    unsigned char hardware = G_VertexProgram;
+    G_VertexProgram = 0;
+    CMatrix m;
+    m.Id();
+    m.m[3][0] = 5;
+    vb.setMatrix("WORLD", m);
+    vb.setPoint("Light", CVector{1, 2, 3});
+    vb.setFloat("Tint", 0.5f);
+    vb.setVector4("Unknown", CVector4{9, 9, 9, 9});
+    EXPECT_FLOAT_EQ(e->matrices[0].m[3][0], 5);
+    EXPECT_FLOAT_EQ(e->constants[4].z, 3);
+    EXPECT_FLOAT_EQ(e->constants[4].w, 1);
+    EXPECT_EQ(e->constant_set[4], 1);
+    EXPECT_FLOAT_EQ(e->constants[5].x, 0.5f);
+    EXPECT_FLOAT_EQ(e->constants[5].w, 0);
+    // With hardware vertex programs nothing goes there.
+    G_VertexProgram = 1;
+    vb.setPoint("Light", CVector{7, 7, 7});
+    EXPECT_FLOAT_EQ(e->constants[4].x, 1);
+    G_VertexProgram = hardware;
+    vb.Program->Free();
+    delete vb.Program;
+    vb.Program = nullptr;
 }

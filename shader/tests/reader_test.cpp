@@ -308,11 +308,29 @@ TEST(ShaderRead, RandomMutations) {
     }
 }
 
-TEST(ShaderRead, OnlyGlslForNow) {
-    for (unsigned flags : {0x2u, 0x4000u, 0x1000000u}) {
+// The dialect bits choose the family and the forms.
+TEST(ShaderRead, DialectSelection) {
+    struct Case {
+        unsigned flags;
+        int family, metal, high, hlsl, d3d10;
+    } cases[] = {
+        {0x43801, 1, 0, 1, 1, 0},
+        {0x43801 | VP_FLAG_LOW_LEVEL, 1, 0, 0, 0, 0},
+        {0x43802 | VP_FLAG_LOW_LEVEL, 0, 0, 0, 0, 0},
+        {0x43802, 0, 0, 0, 0, 0},
+        {0x43802 | VP_FLAG_HIGH_LEVEL, 0, 0, 1, 1, 0},
+        {0x43802 | VP_FLAG_HIGH_LEVEL | 0x80000, 0, 0, 1, 1, 1},
+        {0x1043800, 0, 1, 1, 1, 1},
+        {0x47800, 2, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
         auto vp = make_vp();
-        EXPECT_FALSE(vp->read_effect(SAMPLE, flags));
-        EXPECT_STREQ(vp->error_text, "only the GLSL dialect is built so far");
+        EXPECT_TRUE(vp->read_effect(SAMPLE, c.flags)) << std::hex << c.flags;
+        EXPECT_EQ(vp->target_family, c.family) << std::hex << c.flags;
+        EXPECT_EQ(vp->metal_target, c.metal) << std::hex << c.flags;
+        EXPECT_EQ(vp->high_level_flag, c.high) << std::hex << c.flags;
+        EXPECT_EQ(vp->hlsl_flag, c.hlsl) << std::hex << c.flags;
+        EXPECT_EQ(vp->d3d10_syntax, c.d3d10) << std::hex << c.flags;
     }
     // With none of the dialect bits the family keeps its value: 1 after construction.
     auto vp = make_vp();
