@@ -16,6 +16,7 @@
 #include "core/list.h"
 #include "core/maths.h"
 #include "physics/joint.h"
+#include "physics/particle.h"
 #include "mesh/physicobject.h"
 #include "physics/physiclog.h"
 
@@ -26,7 +27,6 @@
 class CFace;
 class CObject3D;
 class CPhysic;
-class CPhysicParticle;
 
 // One contact: the normal points from the other thing toward the body that owns the list.
 class CContactPoint {
@@ -149,6 +149,8 @@ public:
     static constexpr int MAX_PLANS = 128;
     static constexpr int MAX_JOINTS = 2048;
     static constexpr int SLOTS = 32;
+    static constexpr int MAX_PARTICLES = 1 << 20;     // records of one particle pool
+    static constexpr int MAX_GRID_CELLS = 1 << 21;    // cells of the particle grid
 
     unsigned char* Bits;                  // 1024 x 1024 candidate pairs of the step
     std::atomic<unsigned char>* BitsC;    // 1024 x 1024 pairs not to test in the iteration
@@ -189,7 +191,7 @@ public:
     HEIGHT_ORDER* HeightOrder;            // [MAX_STEPPED]
     CPhysicParticle* Particles = nullptr;
     int nParticles = 0;
-    void* ParticleGrid = nullptr;
+    CList<int>* ParticleGrid = nullptr;   // GridDim product cells of particle numbers
     float FluidDrag = 0.0f;
     float AmbientTemperature = 25.0f;
     float FluidRange = 5.0f;
@@ -208,7 +210,8 @@ public:
     float CellSize[3] = {0, 0, 0};
     int KernelCells[3] = {0, 0, 0};
     float RestDensity = 1.0f, Pressure = 1.0f;
-    std::atomic<int> ParticlePhase{0};
+    PARTICLE_JOB ParticleJobs[4];
+    std::atomic<int> ParticlePhase{0};    // particle threads: 1 run, 0 idle, -1 exit
     std::atomic<int> ParticleExit{-1};
 
     CPhysic();
@@ -284,6 +287,39 @@ public:
     // One sub-step of chain i. A singular system (a zero pivot or a result that is not a number)
     // leaves that solve's correction out for the sub-step and is logged.
     void ProcessBaseJoints(int i, float dt, float windDivisor);
+
+    // ------------------------------------------------------------------ particles (particles.cpp)
+    // Allocates n dead particles (a pool already held is released first); n outside
+    // 1..MAX_PARTICLES is refused (logged) and leaves the world without particles.
+    void ParticlesInit(int n);
+    // Takes the first dead record, or with `recycle` the oldest one (none while every age is 0);
+    // false when no record was taken.
+    bool ParticlesAdd(CVector& pos, CVector& vel, float mass, bool recycle);
+    bool ParticlesAdd(CVector& pos, CVector& vel, float mass, float viscosity, bool recycle);
+    void SetConstantsSPH(float h);
+    void CalculateDensityParticle(int i);
+    void CalculateGradientParticle(int i);
+    void CalculateViscosityParticle(int i);
+    // Starts the four particle threads on quarters of the pool; ParticlesDO(pass) runs a pass on
+    // them and returns when every quarter is done; ParticlesThreadsEnd stops and joins them.
+    void ParticlesThreads();
+    void ParticlesDO(int pass);
+    void ParticlesThreadsEnd();
+
+    // ------------------------------------------------------------------ particle tests (particletests.cpp)
+    // Segment a, b of a particle's sub-step against planes, meshes and bodies: 1 on a hit, with
+    // record 1 the contact appended to Contacts[slot] (depth 0).
+    int ParticleCollisionPlane(CVector& a, CVector& b, int plane, int record, int slot);
+    int ParticleCollisionMesh(CVector& a, CVector& b, int m, CCollisionMesh* mesh, int record, int slot);
+    int ParticleCollisionFace(CVector& a, CVector& b, CFace* face, int kind, int index, int record, int slot);
+    int ParticleCollisionQuad(CVector& a, CVector& b, CVector& c0, CVector& c1, CVector& c2, CVector& c3, CVector& n,
+                              int kind, int index, int record, int slot);
+    int ParticleCollisionProp(CVector& a, CVector& b, int body, int record, int slot);
+    int ParticleCollisionSphere(CVector& a, CVector& b, int body, int record, int slot);
+    int ParticleCollisionPob(CVector& a, CVector& b, int body, CPOB* pob, int record, int slot);
+    int ParticleCollisionCylinder(CVector& a, CVector& b, int body, int record, int slot);
+    int ParticleCollisionObject(CVector& a, CVector& b, int body, int record, int slot);
+    bool ParticleCollisionBall(CVector& a, CVector& b, CVector& centre, float radius);
 
     // ------------------------------------------------------------------ step (step.cpp)
     void CalculateScene();
@@ -427,6 +463,21 @@ private:
     void jointBodyBlocks(CPhysicJoint* head, CMatrix_MxN& A);
     void jointPass(float dt);
     void springForces();
+    // Particles: the grid of the step (false, logged, when GridDim is unusable), its emptying,
+    // the pushes of the step start, the stage of one iteration and its two collision passes.
+    bool particleGridBuild();
+    void particleGridClear();
+    void particlePushes();
+    void particleStage();
+    void particleCollisions(bool second);
+    CVector keepOutside(CPhysicParticle& P);
+    std::thread particleThreads[4];
+    bool particleThreadOn[4] = {false, false, false, false};
+    int gridCells = 0;          // cells of ParticleGrid as allocated
+    bool gridReady = false;     // the grid of the running step is built
+    // Reactions of the particles on the bodies in the sub-step, applied with the next
+    // sub-step's forces (the force pass clears what the collision pass wrote).
+    std::vector<CVector> particleForce, particleTorque;
     // Runs one per-body pass (0 wake, 1 contact, 2 time) over the listed bodies, inline with
     // slot 0 or on the pool by body index modulo the worker count.
     void runPass(int kind, const int* bodies, int n);
@@ -437,6 +488,3 @@ CVector ProjectionPointSurAxe(CVector& p, CVector& a, CVector& u);
 // Real roots of a t^2 + b t + c = 0: *disc always; x1, x2 only when disc >= 0.
 void ResoudAttBtC(float a, float b, float c, float* x1, float* x2, float* disc);
 
-// Reports once per name that a pair test of a later stage is not built: message on stderr and
-// in the physics log; the caller answers "no contact".
-int PhysicNotBuilt(const char* name);

@@ -219,10 +219,6 @@ void CPhysic::CalculateSceneNormal()
         PH_Log("CalculateScene: more bodies than a stepped world holds, step refused", nObjects);
         return;
     }
-    if (nParticles > 0) {
-        PhysicNotBuilt("the fluid particles (worlds with particles)");
-        return;
-    }
     const int n = nObjects;
 
     // Start of the step.
@@ -260,6 +256,12 @@ void CPhysic::CalculateSceneNormal()
     }
     broadPhase(n);
 
+    // The particle grid of the step and its four threads.
+    gridReady = nParticles > 0 && particleGridBuild();
+    if (gridReady) ParticlesThreads();
+    particleForce.assign((size_t)n, vmake(0, 0, 0));
+    particleTorque.assign((size_t)n, vmake(0, 0, 0));
+
     // Pushes become the force and torque of the first sub-step. A body without a push keeps the
     // force it carries (its weight and the last contact pass's impulses): replacing that by a
     // zero push would drop gravity from the first sub-step of every step.
@@ -280,6 +282,8 @@ void CPhysic::CalculateSceneNormal()
             }
         }
     }
+
+    if (gridReady) particlePushes();
 
     for (int j = 0; j < nJoints; j++) Joints[j]->setupJacobian();
 
@@ -355,6 +359,8 @@ void CPhysic::CalculateSceneNormal()
             Omegas[i] = b->Omega;
         }
 
+        particleStage();
+
         for (int i = 0; i < n; i++) {
             CPhysicObject* b = Objects[i];
             if (!b->Jointed) continue;
@@ -400,6 +406,11 @@ void CPhysic::CalculateSceneNormal()
             b->Torque.Init(0, 0, 0);
             b->Force.Init(0, 0, 0);
             if (!b->Sleeping) b->Force.Init(0, Gravity * b->Mass, 0);
+            // The particles' reactions of this sub-step.
+            b->Force = vadd(b->Force, particleForce[i]);
+            b->Torque = vadd(b->Torque, particleTorque[i]);
+            particleForce[i].Init(0, 0, 0);
+            particleTorque[i].Init(0, 0, 0);
             b->Push.Init(0, 0, 0);
             // A body is moving when either speed is fast: a body that slides or falls without
             // turning is no immovable wall for the bodies it meets.
@@ -427,6 +438,11 @@ void CPhysic::CalculateSceneNormal()
     }
 
     // End of the step.
+    if (gridReady) {
+        ParticlesThreadsEnd();
+        particleGridClear();
+        gridReady = false;
+    }
     for (int i = 0; i < nMeshes; i++) {
         CCollisionMesh& mesh = Meshes[i];
         mesh.PrevCoo = mesh.CurCoo;

@@ -111,6 +111,8 @@ void PhysicThread::KillThreads()
 
 void CPhysic::KillTHs()
 {
+    // Particle threads started by a caller outside a step.
+    if (particleThreadOn[0] || particleThreadOn[1] || particleThreadOn[2] || particleThreadOn[3]) ParticlesThreadsEnd();
     if (!Workers) return;
     Workers->KillThreads();
     delete Workers;

@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
-#include <string>
 
 CPhysicObject FIXED;
 
@@ -69,7 +66,7 @@ CPhysic::~CPhysic()
         Meshes[i].Bsp.Free();
     }
     ParticlesFree();
-    std::free(ParticleGrid);
+    delete[] ParticleGrid;
     delete[] Bits;
     delete[] BitsC;
     delete[] Joints;
@@ -79,19 +76,6 @@ CPhysic::~CPhysic()
     delete[] Velocities;
     delete[] Omegas;
     delete[] HeightOrder;
-}
-
-int PhysicNotBuilt(const char* name)
-{
-    static std::mutex lock;
-    static std::set<std::string> said;
-    std::lock_guard<std::mutex> hold(lock);
-    if (said.insert(name).second) {
-        std::fprintf(stderr, "physics: %s is not built yet; the pair counts as apart\n", name);
-        PH_Log("not built yet", 0);
-        PH_Log(name);
-    }
-    return 0;
 }
 
 // ---------------------------------------------------------------------------------- bodies
@@ -281,11 +265,9 @@ void CPhysic::ResetObjsArray()
 
 void CPhysic::ParticlesFree()
 {
-    if (nParticles > 0) {
-        std::free(Particles);
-        Particles = nullptr;
-        nParticles = 0;
-    }
+    delete[] Particles;
+    Particles = nullptr;
+    nParticles = 0;
 }
 
 void CPhysic::Free()
