@@ -283,9 +283,16 @@ bool CVertexBuffer::CreateDegeneratedEdgesDynamic(CObject3D* mesh, unsigned flag
     // through a grid of cells of that size instead of a scan of every earlier vertex.
     std::vector<int> weld((size_t)n);
     const float cell = SMALLF > 0.0f ? SMALLF : 1e-5f;
-    auto cellOf = [&](float x) { return (long long)std::floor(x / cell); };
+    // Cell numbers are clamped (far or non-finite coordinates share the outermost cells; the
+    // distance test still decides) and hashed in unsigned arithmetic, which wraps.
+    auto cellOf = [&](float x) {
+        double c = std::floor((double)x / (double)cell);
+        if (!(c > -4e18)) c = -4e18;
+        if (c > 4e18) c = 4e18;
+        return (long long)c;
+    };
     auto cellKey = [](long long x, long long y, long long z) {
-        return (uint64_t)(x * 73856093LL) ^ (uint64_t)(y * 19349663LL) ^ (uint64_t)(z * 83492791LL);
+        return ((uint64_t)x * 73856093u) ^ ((uint64_t)y * 19349663u) ^ ((uint64_t)z * 83492791u);
     };
     std::unordered_multimap<uint64_t, int> grid;
     grid.reserve((size_t)n);

@@ -197,7 +197,9 @@ void C3DAPI::TriMC(float x1, float y1, float x2, float y2, float x3, float y3, f
 
 bool C3DAPI::depthQuadVisible(float x, float y, float w, float h, bool truncate) {
     if (x + w < (float)ViewportLeft || y + h < (float)ViewportTop || (float)ViewportRight < x) return false;
-    if (truncate ? ((int)h == 0 || (int)w == 0) : (h == 0.0f || w == 0.0f)) return false;
+    // Truncated towards zero, a size has integer part 0 exactly when its magnitude is below 1
+    // (compared in floats: a huge or non-finite size has no int value).
+    if (truncate ? (std::fabs(h) < 1.0f || std::fabs(w) < 1.0f) : (h == 0.0f || w == 0.0f)) return false;
     return !((float)ViewportBottom < y);
 }
 

@@ -6,11 +6,13 @@
 #include "mesh/edges.h"
 #include "mesh/normals.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "render/builtin.h"
 #include "shader/builtin_sources.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -209,6 +211,18 @@ TEST_F(RenderTest, EdgeBufferCreasesOfASplitCube) {
     ASSERT_NE(vb.EdgeFaceMap, nullptr);
     EXPECT_EQ(vb.TexCoo[0][2 * 2], 1.0f);
     EXPECT_EQ(vb.TexCoo[0][2 * 2 + 1], 1.0f);
+
+    // Mend: far coordinates overflowed the weld grid's cell numbers (undefined behaviour the
+    // sanitizer reports); they still weld, and a non-finite vertex welds with nothing.
+    for (int i = 0; i < m.o->nVertices; i++)
+        m.o->Vertices[i].Stok = vadd(m.o->Vertices[i].Stok, vmake(3e6f, -3e6f, 2e6f));
+    CVertexBuffer far;
+    ASSERT_TRUE(far.CreateDegeneratedEdgesDynamic(m.o));
+    EXPECT_EQ(far.nVertices, 48);
+    m.o->Vertices[0].Stok.x = std::numeric_limits<float>::infinity();
+    m.o->Vertices[1].Stok.y = std::numeric_limits<float>::quiet_NaN();
+    CVertexBuffer odd;
+    EXPECT_TRUE(odd.CreateDegeneratedEdgesDynamic(m.o));
 }
 
 TEST_F(RenderTest, EdgeBufferCreaseTests) {

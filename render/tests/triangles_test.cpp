@@ -149,6 +149,11 @@ TEST_F(RenderTest, DepthQuadsAndTheirBatching) {
     EXPECT_EQ(Render.QuadCount, 1);
     Render.QuadZ(0, 0, 20, 20, 10, 0.5f, 0, 0, 1, 1, 1, 1, 1, 0.5f);
     EXPECT_EQ(Render.QuadCount, 1);
+    // Mend: a size beyond int was converted to int (undefined); it is queued like any other.
+    Render.QuadZ(0, 0, 20, 20, 3e10f, 3e10f, 0, 0, 1, 1, 1, 1, 1, 0.5f);
+    EXPECT_EQ(Render.QuadCount, 2);
+    Render.Flush();
+    Render.QuadZ(0, 0, 20, 20, 10, 0.5f, 0, 0, 1, 1, 1, 1, 1);
     Render.QuadRotZ(0.5f, 0, 50, 50, 10, 5, 90, 0, 0, 1, 1, 1, 1, 1, 1);
     EXPECT_EQ(Render.QuadCount, 2);
     EXPECT_FLOAT_EQ(depthOf(1), 0.25f);
