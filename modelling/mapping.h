@@ -23,3 +23,52 @@ void DecalMapping(CObject3D* o, int t, float a, float b, float c, float d);
 CObject3D* MappingCooOfs(CObject3D* o, float a, float b, float c, float d);
 // Longest mapping-space edge of face f.
 float lenFace(CObject3D* o, int f);
+
+// ------------------------------------------------------------------ spherical flattening (spheremapping.cpp)
+// Spherical mapping about the local origin (axis 0, 1, 2: pole y, z, x), seams split, relaxed
+// when relax is non-zero, then scaled onto 0..1 (a zero range gives 0); vertices no face uses go.
+void MapAplatir(CObject3D* o, int axis, int relax);
+// (u, v) = latitude and longitude about the local origin, each 0..1; a vertex at the origin gets
+// (0.5, 0).
+void MappingBdCyl(CObject3D* o, int axis);
+// Gives a face crossing a mapping seam (corners more than 0.75 apart) a copy of its first corner
+// above 0.75, one period lower, once per direction; true when a corner moved. The morph keys
+// get the source's record for each copy.
+bool DoubleVerticesTagDegen(CObject3D* o);
+// Planar mapping from the box of the local positions: type 0 (y, z), 1 (x, z), 2 (x, y); other
+// types change nothing. A zero range gives 0.
+void MappingBd(CObject3D* o, int type);
+// Every corner whose vertex tag is 2 or more gets a copy of its own (the first face keeps the
+// vertex, now tagged 1); the morph keys follow.
+void DoubleVerticesTag(CObject3D* o);
+
+// ------------------------------------------------------------------ world mapper (worldmapper.cpp)
+// Planar mapping per face from the view direction (of a sphere of 2,048) that faces it most
+// squarely, at `scale` texture repeats per world unit; the object positions play no part.
+// Every world object of the scene, all faces, front or back.
+void WorldMapper(float scale);
+// World object n (added object n): the selected faces (all when none), front faces only; the
+// selection is cleared. An index outside the array or an empty slot does nothing.
+void WorldMapperSingle(int n, float scale);
+void WorldMapperSingleA(int n, float scale);
+// The given object with a coarse set of 32 directions.
+void WorldMapperSingle(CObject3D* o, float scale);
+
+// ------------------------------------------------------------------ oriented cylindrical mapping (orientedmapping.cpp)
+class CPOB;
+// Shows an oriented box over the object in the editor's view (display slot, object, box). Set
+// by the editor's view; null until then, and the box is then not shown.
+extern void (*UploadVertexBufferPOB)(int slot, CObject3D* o, CPOB* box);
+// Wraps the selected faces (all when none) on a cylinder along the longest axis of their oriented
+// box; keepU keeps the corners' u. Mapping 0..1 (a zero range gives 0), vertices split where
+// faces disagree.
+void OrientedCyl(CObject3D* o, bool keepU);
+// The same on a cylinder along the world axis of largest extent, through the selection's
+// centroid (the object's origin when nothing is selected).
+void OrientedBox(CObject3D* o);
+// Breadth-first fill of face tag `value` from face f over neighbours whose tag is 0.
+void TagCloseToCloseFacesTagTag(CObject3D* o, int f, int value);
+// Adds to the selection every connected group whose face count is within 5 % of the selection's.
+void SelectGroupSameForms(CObject3D* o);
+// Maps each such group by itself: mode 1 OrientedCyl, else OrientedBox.
+void MappingGroupSameForms(CObject3D* o, int mode);
