@@ -1,0 +1,179 @@
+// The 2D rigid-body world: outlines of straight segments and balls in the plane, static scenery
+// and dynamic bodies under gravity, user forces, joints (pins, rigid joints, pivots, springs in
+// 64 sets of 32) and contacts. Independent of the 3D world.
+//
+// Frame convention (y up): a point (px, py) of a body at (x, y) with angle w lies at
+// (x + px cos w + py sin w, y - px sin w + py cos w): a positive angle turns clockwise.
+//
+// A world is one fixed-size object (its tables are arrays inside it; the bodies live on the
+// heap and belong to it). It is stepped and tested by one thread at a time.
+#pragma once
+
+#include "core/list.h"
+#include "core/matrixmxn.h"
+
+#include <cstdint>
+
+class CPhysicObject2D;
+
+// One segment of an outline: its end points in the body's frame and in the world.
+class CSeg2D {
+public:
+    float bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;  // base outline, body frame
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;      // world, written by calculate and the transforms
+    int tag = 0;
+
+    // Crossing of this segment with `other` (world points): the point on this segment, other's
+    // normal (its direction turned a quarter turn counter-clockwise) and the larger distance of
+    // this segment's ends from other's line. Parallel or degenerate segments never cross.
+    bool intersection(CSeg2D* other, float* px, float* py, float* nx, float* ny, float* depth);
+};
+
+class CPhysicObject2D {
+public:
+    int shape = 0;  // 1 ball, 2 outline
+    int role = 0;   // 1 static, 2 dynamic
+    CList<CSeg2D> segments;
+    float x = 0, y = 0;
+    float ox = 0, oy = 0;      // at the start of the substep
+    float vx = 0, vy = 0;
+    float ax = 0, ay = 0;      // applied at the next integration
+    float fx = 0, fy = 0;      // user force, taken by the next process call
+    float dx = 0, dy = 0;      // displacement of the substep, clipped by contacts
+    float w = 0;               // angle, radians
+    float vw = 0;
+    float ow = 0;
+    float aw = 0;
+    float mass = 0;
+    float invMass = 0;         // 1.5 R / mass (0 without a mass)
+    float R = 0;               // ball radius, or the outline's bounds diagonal
+    float friction = 0;
+    float restitution = 0;
+    float elasticity = 0;
+    int tableIndex = 0;        // static: slot i; dynamic: ~i
+    int staticFlag = 0;
+    float xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    int touched = 0;
+    uint8_t resting = 0;
+    int restCount = 0;
+    uint8_t collisionGround = 0;
+    uint8_t collisionObject = 0;
+    float invInertia[4] = {0, 0, 0, 0};
+    uint8_t jointed = 0;
+    float momentum = 0;
+    int group = 0;
+    int noGroupCollision = 0;
+    int stepMark = 0;
+    int row = 0;
+
+    // Appends the segment from (x1, y1) to (x2, y2) (end point first) and recomputes the bounds.
+    void add(float x2, float y2, float x1, float y1);
+    void translate(float dx, float dy);
+    void rotate(float degrees);
+    void scale(float sx, float sy);
+    void center();
+    // World outline from the position and angle, and the mass terms.
+    void calculate();
+    void free();
+
+    // Bounds of the base outline and R (after add and the transforms).
+    void bounds();
+};
+
+class CPhysicJoint2D {
+public:
+    CPhysicObject2D* obj1 = nullptr;
+    CPhysicObject2D* obj2 = nullptr;  // none for a fixed joint
+    float x = 0, y = 0;               // world point of a fixed joint
+    float x1 = 0, y1 = 0;             // anchor in obj1's frame
+    float x2 = 0, y2 = 0;             // anchor in obj2's frame
+    uint8_t fixe = 0;
+    uint8_t spring = 0;
+    uint8_t pivot = 0;
+    float K = 0;
+    float L = 0;
+    float dL = 0;
+    float lim = -1;  // bend limit in tenths of a degree; <= 0: none
+
+    // The joint's Jacobian (2 x 3 for a fixed joint, 2 x 6 otherwise), owned by the caller.
+    CMatrix_MxN* BigJacobian(int);
+};
+
+class CPhysic2D {
+public:
+    static constexpr int MAX_CONTACTS = 1024;
+    static constexpr int MAX_BODIES = 16384;
+    static constexpr int MAX_SETS = 64;
+    static constexpr int MAX_JOINTS = 32;
+
+    float gravity = 0;
+    float epsilon = 1e-5f;
+    float contactX[MAX_CONTACTS], contactY[MAX_CONTACTS];
+    float contactNX[MAX_CONTACTS], contactNY[MAX_CONTACTS];
+    int contactOther[MAX_CONTACTS];
+    float contactDepth[MAX_CONTACTS];
+    int nbContacts = 0;
+    int iter = 0;
+    CPhysicObject2D* dynamics[MAX_BODIES];
+    CPhysicObject2D* statics[MAX_BODIES];
+    int nbDynamics = 0, nbStatics = 0;
+    float levelMove = 0.001f;
+    float levelTurn = 0.001f;
+    CPhysicJoint2D joints[MAX_SETS][MAX_JOINTS];
+    int nbJoints[MAX_SETS];
+    int nbJointSets = 0;
+    int jointSet = 0;
+
+    CPhysic2D();
+    ~CPhysic2D();
+    CPhysic2D(const CPhysic2D&) = delete;
+    CPhysic2D& operator=(const CPhysic2D&) = delete;
+
+    void free();
+    void reset();
+    // New bodies; null (logged) when the table is full.
+    CPhysicObject2D* addStatic();
+    CPhysicObject2D* addDynamic();
+    CPhysicObject2D* addDynamicBall(float R);
+    // Deletes the body of slot i and the joints that name it; a slot outside the table is
+    // refused (logged).
+    void delStatic(int i);
+    void delDynamic(int i);
+    void getRelativeVector(float X, float Y, float x, float y, float w, float* px, float* py);
+
+    // Joints of the current set; the slot of the new joint, or -1 (logged) when the set is full,
+    // the current set is outside 0..63, or a body is missing or not dynamic.
+    int addJointFixe(CPhysicObject2D* obj, float X, float Y);
+    int addJointFixe(CPhysicObject2D* obj, float X, float Y, float lim);
+    int addJoint(CPhysicObject2D* obj1, CPhysicObject2D* obj2, float X, float Y);
+    int addJoint(CPhysicObject2D* obj1, CPhysicObject2D* obj2, float X, float Y, float lim);
+    int addPivot(CPhysicObject2D* obj1, CPhysicObject2D* obj2, float X, float Y);
+    int addPivot(CPhysicObject2D* obj1, CPhysicObject2D* obj2, float X, float Y, float lim);
+    int addSpring(CPhysicObject2D* obj1, CPhysicObject2D* obj2, float X, float Y, float K);
+    int addSpring(CPhysicObject2D* obj1, CPhysicObject2D* obj2, float X, float Y, float K, float lim);
+    void delJoint(CPhysicObject2D* obj);
+    void delJoint(CPhysicObject2D* obj1, CPhysicObject2D* obj2);
+    void delJoint(int i);
+
+    void calculate();
+
+    // Advances every dynamic body by dt in `iter` substeps.
+    void process(float dt);
+    // Appends the contacts of a against b to the contact table (not cleared); true when a and b
+    // touch.
+    bool collision(CPhysicObject2D* a, CPhysicObject2D* b);
+    bool collisionballball(CPhysicObject2D* a, CPhysicObject2D* b);
+    bool collisionballa(CPhysicObject2D* ball, CPhysicObject2D* outline);
+    bool collisionballb(CPhysicObject2D* outline, CPhysicObject2D* ball);
+
+private:
+    int newJoint(int kind, CPhysicObject2D* obj1, CPhysicObject2D* obj2, float X, float Y, float K, float lim);
+    void removeJoint(int set, int i);
+    void removeJointsOf(CPhysicObject2D* b);
+    void deleteBody(CPhysicObject2D* b);
+    bool addContact(float x, float y, float nx, float ny, int other, float depth);
+    void solveJointSet(int s, float h);
+    void respond(CPhysicObject2D* A, int nS, int nD, float h);
+    bool skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const;
+    bool contactFull = false;  // the table overflowed in this pass (logged once a pass)
+};

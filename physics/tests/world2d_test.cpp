@@ -1,0 +1,411 @@
+#include "physics/physic2d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The world is large (fixed tables): it lives on the heap.
+std::unique_ptr<CPhysic2D> world()
+{
+    return std::unique_ptr<CPhysic2D>(new CPhysic2D);
+}
+
+void unitSquare(CPhysicObject2D* b)
+{
+    b->add(1, 0, 0, 0);
+    b->add(1, 1, 1, 0);
+    b->add(0, 1, 1, 1);
+    b->add(0, 0, 0, 1);
+}
+
+// A clockwise box of half sizes hx, hy around the origin (its segment normals point out).
+void box(CPhysicObject2D* b, float hx, float hy)
+{
+    b->add(-hx, hy, -hx, -hy);
+    b->add(hx, hy, -hx, hy);
+    b->add(hx, -hy, hx, hy);
+    b->add(-hx, -hy, hx, -hy);
+}
+
+TEST(World2D, OutlinesAndTransforms)
+{
+    auto w = world();
+    CPhysicObject2D* b = w->addStatic();
+    unitSquare(b);
+    const CSeg2D& s = b->segments.first->data;
+    EXPECT_EQ(s.bx1, 0.0f);
+    EXPECT_EQ(s.by1, 0.0f);
+    EXPECT_EQ(s.bx2, 1.0f);
+    EXPECT_EQ(s.by2, 0.0f);
+    EXPECT_EQ(b->segments.cached_index, -1);
+    EXPECT_EQ(b->xmin, 0.0f);
+    EXPECT_EQ(b->ymax, 1.0f);
+    EXPECT_FLOAT_EQ(b->R, std::sqrt(2.0f));
+    b->center();
+    EXPECT_EQ(s.bx1, -0.5f);
+    EXPECT_EQ(b->xmin, -0.5f);
+    EXPECT_EQ(b->ymax, 0.5f);
+    EXPECT_FLOAT_EQ(b->R, std::sqrt(2.0f));
+    EXPECT_EQ(s.x1, 0.0f);  // the world copy waits for calculate
+    b->x = 2;
+    b->calculate();
+    EXPECT_EQ(s.x1, 1.5f);
+
+    // rotate(90) turns (1, 0) into (0, -1): a positive angle turns clockwise.
+    CPhysicObject2D* r = w->addStatic();
+    r->add(1, 0, 0, 0);
+    r->rotate(90);
+    EXPECT_NEAR(r->segments.first->data.bx2, 0.0f, 1e-6f);
+    EXPECT_NEAR(r->segments.first->data.by2, -1.0f, 1e-6f);
+    EXPECT_NEAR(r->segments.first->data.y2, -1.0f, 1e-6f);  // world = base after a transform
+    r->scale(2, 3);
+    EXPECT_NEAR(r->segments.first->data.by2, -3.0f, 1e-6f);
+    r->translate(1, 1);
+    EXPECT_NEAR(r->segments.first->data.bx1, 1.0f, 1e-6f);
+
+    // The frame convention and its inverse.
+    float px, py;
+    w->getRelativeVector(1.0f + std::cos(0.3f), 2.0f - std::sin(0.3f), 1.0f, 2.0f, 0.3f, &px, &py);
+    EXPECT_NEAR(px, 1.0f, 1e-6f);
+    EXPECT_NEAR(py, 0.0f, 1e-6f);
+
+    // An empty or flat outline gets finite mass terms.
+    CPhysicObject2D* flat = w->addDynamic();
+    flat->add(1, 0, 0, 0);
+    flat->calculate();
+    for (float v : flat->invInertia) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_TRUE(std::isfinite(flat->invMass));
+    b->free();
+    EXPECT_EQ(b->segments.count, 0);
+    EXPECT_EQ(b->segments.first, nullptr);
+}
+
+TEST(World2D, BodiesTablesAndJoints)
+{
+    auto w = world();
+    CPhysicObject2D* early = w->addDynamic();
+    EXPECT_EQ(early->ay, 0.0f);
+    w->gravity = 9.8f;
+    CPhysicObject2D* a = w->addDynamic();
+    CPhysicObject2D* b = w->addDynamicBall(0.5f);
+    EXPECT_EQ(a->ay, -9.8f);
+    EXPECT_EQ(a->mass, 0.1f);
+    EXPECT_EQ(a->group, -1);
+    EXPECT_EQ(a->momentum, 8.0f);
+    EXPECT_EQ(b->shape, 1);
+    EXPECT_EQ(b->R, 0.5f);
+    EXPECT_EQ(b->tableIndex, ~2);
+
+    // reset keeps the linear velocity.
+    a->vx = 3;
+    a->vw = 2;
+    a->ax = 1;
+    w->reset();
+    EXPECT_EQ(a->vx, 3.0f);
+    EXPECT_EQ(a->vw, 0.0f);
+    EXPECT_EQ(a->ax, 0.0f);
+
+    // A spring's rest length is the distance of the origins, whatever the anchor.
+    b->x = 3;
+    b->y = 4;
+    w->jointSet = 2;
+    EXPECT_EQ(w->addSpring(a, b, 10, 10, 2.0f), 0);
+    EXPECT_EQ(w->joints[2][0].L, 5.0f);
+    EXPECT_EQ(w->nbJointSets, 3);
+    EXPECT_EQ(a->group, 2);
+    EXPECT_TRUE(a->jointed && b->jointed);
+    // Anchors in the bodies' frames.
+    EXPECT_EQ(w->joints[2][0].x2, 7.0f);
+    EXPECT_EQ(w->joints[2][0].y2, 6.0f);
+
+    // delJoint(obj) takes only a fixed joint of obj.
+    EXPECT_EQ(w->addJoint(a, b, 0, 0), 1);
+    w->delJoint(a);
+    EXPECT_EQ(w->nbJoints[2], 2);
+    EXPECT_EQ(w->addJointFixe(a, 1, 1), 2);
+    EXPECT_EQ(w->joints[2][2].x, 1.0f);
+    w->delJoint(a);
+    EXPECT_EQ(w->nbJoints[2], 2);
+    w->delJoint(b, a);
+    EXPECT_EQ(w->nbJoints[2], 2);
+    w->delJoint(a, b);  // the spring, the first of a then b
+    EXPECT_EQ(w->nbJoints[2], 1);
+    EXPECT_EQ(w->joints[2][0].spring, 0);
+
+    // Refused: a full set, a set outside the table, a static body.
+    for (int k = 1; k < CPhysic2D::MAX_JOINTS; k++) EXPECT_GE(w->addPivot(a, b, 0, 0), 0);
+    EXPECT_EQ(w->addPivot(a, b, 0, 0), -1);
+    w->jointSet = 64;
+    EXPECT_EQ(w->addJointFixe(a, 0, 0), -1);
+    w->jointSet = 0;
+    CPhysicObject2D* ground = w->addStatic();
+    EXPECT_EQ(w->addJoint(a, ground, 0, 0), -1);
+    EXPECT_EQ(w->addJointFixe(nullptr, 0, 0), -1);
+
+    // Deleting a body removes the joints that name it; the later bodies move down a slot.
+    w->delDynamic(1);  // a
+    EXPECT_EQ(w->nbJoints[2], 0);
+    ASSERT_EQ(w->nbDynamics, 2);
+    EXPECT_EQ(w->dynamics[0], early);
+    EXPECT_EQ(w->dynamics[1], b);
+    EXPECT_EQ(b->tableIndex, ~1);
+    w->delDynamic(0);
+    EXPECT_EQ(b->tableIndex, ~0);
+    EXPECT_EQ(w->dynamics[1], nullptr);
+    // Slots outside the tables are refused.
+    w->delDynamic(1);
+    w->delDynamic(-1);
+    w->delStatic(1);
+    EXPECT_EQ(w->nbDynamics, 1);
+    EXPECT_EQ(w->nbStatics, 1);
+    w->free();
+    EXPECT_EQ(w->nbDynamics, 0);
+    EXPECT_EQ(w->jointSet, 0);
+    EXPECT_EQ(w->gravity, 9.8f);
+}
+
+TEST(World2D, ContactTests)
+{
+    auto w = world();
+    CPhysicObject2D* a = w->addDynamicBall(1);
+    CPhysicObject2D* b = w->addDynamicBall(1);
+    b->x = 1.5f;
+    EXPECT_TRUE(w->collision(a, b));
+    ASSERT_EQ(w->nbContacts, 1);
+    EXPECT_FLOAT_EQ(w->contactX[0], 1.0f);
+    EXPECT_FLOAT_EQ(w->contactY[0], 0.0f);
+    EXPECT_FLOAT_EQ(w->contactNX[0], -1.0f);
+    EXPECT_FLOAT_EQ(w->contactDepth[0], 0.5f);
+    EXPECT_EQ(w->contactOther[0], ~1);
+    b->x = 2.0f;
+    w->nbContacts = 0;
+    EXPECT_FALSE(w->collision(a, b));
+    EXPECT_EQ(w->nbContacts, 0);
+    // Coincident balls touch with a finite normal.
+    b->x = 0;
+    EXPECT_TRUE(w->collision(a, b));
+    EXPECT_TRUE(std::isfinite(w->contactNX[0]) && std::isfinite(w->contactNY[0]));
+
+    // Ball against a one-segment outline: two crossings, the larger root first, normals toward
+    // the ball.
+    CPhysicObject2D* o = w->addStatic();
+    o->add(2, 0.5f, -2, 0.5f);
+    o->calculate();
+    w->nbContacts = 0;
+    EXPECT_TRUE(w->collision(a, o));
+    ASSERT_EQ(w->nbContacts, 2);
+    const float r = std::sqrt(0.75f);
+    EXPECT_NEAR(w->contactX[0], r, 1e-6f);
+    EXPECT_NEAR(w->contactX[1], -r, 1e-6f);
+    EXPECT_NEAR(w->contactY[0], 0.5f, 1e-6f);
+    EXPECT_NEAR(w->contactNX[0], -r, 1e-6f);
+    EXPECT_NEAR(w->contactNY[0], -0.5f, 1e-6f);
+    EXPECT_EQ(w->contactDepth[0], 0.0f);
+    EXPECT_EQ(w->contactOther[0], 0);
+    // The outline first: normals from the ball toward the outline.
+    w->nbContacts = 0;
+    EXPECT_TRUE(w->collision(o, a));
+    EXPECT_NEAR(w->contactNY[0], 0.5f, 1e-6f);
+    EXPECT_EQ(w->contactOther[0], a->tableIndex);
+
+    // Segment crossing.
+    CSeg2D s, t;
+    s.x1 = 0, s.y1 = -1, s.x2 = 0, s.y2 = 1;
+    t.x1 = -1, t.y1 = 0, t.x2 = 1, t.y2 = 0;
+    float px, py, nx, ny, depth;
+    ASSERT_TRUE(s.intersection(&t, &px, &py, &nx, &ny, &depth));
+    EXPECT_EQ(px, 0.0f);
+    EXPECT_EQ(py, 0.0f);
+    EXPECT_EQ(nx, 0.0f);
+    EXPECT_EQ(ny, 1.0f);
+    EXPECT_EQ(depth, 1.0f);
+    CSeg2D p = t, z;  // parallel, degenerate
+    p.y1 = p.y2 = 0.5f;
+    EXPECT_FALSE(p.intersection(&t, &px, &py, &nx, &ny, &depth));
+    EXPECT_FALSE(z.intersection(&t, &px, &py, &nx, &ny, &depth));
+    EXPECT_FALSE(s.intersection(&z, &px, &py, &nx, &ny, &depth));
+
+    // More crossings than the table holds: it fills and stops.
+    CPhysicObject2D* comb = w->addDynamic();
+    for (int i = 0; i < 1100; i++) comb->add(-1 + i * 0.0015f, 1, -1 + i * 0.0015f, -1);
+    CPhysicObject2D* bar = w->addStatic();
+    bar->add(2, 0, -2, 0);
+    comb->calculate();
+    bar->calculate();
+    w->nbContacts = 0;
+    EXPECT_TRUE(w->collision(comb, bar));
+    EXPECT_EQ(w->nbContacts, CPhysic2D::MAX_CONTACTS);
+}
+
+TEST(World2D, StepBasics)
+{
+    auto w = world();
+    w->gravity = 10;
+    CPhysicObject2D* b = w->addDynamicBall(0.5f);
+    b->collisionGround = 1;
+    // iter 0 only clears the flags.
+    w->process(0.1f);
+    EXPECT_EQ(b->collisionGround, 0);
+    EXPECT_EQ(b->y, 0.0f);
+    // One substep of 0.1 under -10: the new velocity moves it.
+    w->iter = 1;
+    w->process(0.1f);
+    EXPECT_FLOAT_EQ(b->vy, -1.0f);
+    EXPECT_FLOAT_EQ(b->y, -0.1f);
+    EXPECT_FLOAT_EQ(b->ay, -10.0f);
+
+    // A user force becomes an acceleration over the call's time.
+    CPhysicObject2D* c = w->addDynamicBall(0.5f);
+    c->x = 50;
+    c->fx = 0.2f;
+    w->process(0.1f);
+    EXPECT_FLOAT_EQ(c->ax, 2.0f);
+    EXPECT_EQ(c->fx, 0.0f);
+}
+
+// A body whose whole substep runs into the ground keeps its place and loses its speed.
+TEST(World2D, MotionIntoAWallIsClipped)
+{
+    auto w = world();
+    w->gravity = 10;
+    w->iter = 1;
+    CPhysicObject2D* ground = w->addStatic();
+    ground->add(5, 0, -5, 0);  // normal (0, 1): up, out of the ground below
+    CPhysicObject2D* b = w->addDynamic();
+    box(b, 0.5f, 0.5f);
+    b->y = 0.45f;  // its sides already cross the line
+    b->vy = -1;
+    w->process(0.01f);
+    EXPECT_EQ(b->touched, 1);
+    EXPECT_EQ(b->collisionGround, 1);
+    EXPECT_EQ(b->vy, 0.0f);
+    EXPECT_NEAR(b->y, 0.45f, 1e-3f);  // the push-out only nudges it
+}
+
+TEST(World2D, GroupsSkipTheirOwnBodies)
+{
+    auto w = world();
+    w->iter = 1;
+    CPhysicObject2D* a = w->addDynamicBall(1);
+    CPhysicObject2D* b = w->addDynamicBall(1);
+    b->x = 1;
+    a->group = b->group = 4;
+    b->noGroupCollision = 1;
+    w->process(0.01f);
+    EXPECT_EQ(a->collisionObject, 0);  // a skips b
+    EXPECT_EQ(b->collisionObject, 1);  // b still tests a
+    a->noGroupCollision = 1;
+    w->process(0.01f);
+    EXPECT_EQ(a->collisionObject, 0);
+    EXPECT_EQ(b->collisionObject, 0);
+}
+
+// A ball dropped on a static outline comes to rest on it.
+TEST(World2D, BallComesToRestOnAnOutline)
+{
+    for (float x0 : {0.0f, 1.3f}) {
+        auto w = world();
+        w->gravity = 9.8f;
+        w->iter = 10;
+        CPhysicObject2D* g = w->addStatic();
+        // A clockwise cup: floor from (-3, 0) to (3, 0) seen from above, with walls.
+        g->add(-3, 0, -3, 3);
+        g->add(3, 0, -3, 0);
+        g->add(3, 3, 3, 0);
+        CPhysicObject2D* b = w->addDynamicBall(0.5f);
+        b->x = x0;
+        b->y = 2.0f;
+        int steps = 0;
+        while (!b->resting && steps < 2000) {
+            w->process(1.0f / 60.0f);
+            steps++;
+            ASSERT_TRUE(std::isfinite(b->x) && std::isfinite(b->y));
+        }
+        EXPECT_TRUE(b->resting) << x0;
+        EXPECT_GT(b->y, 0.0f);
+        // The clipping leaves it where its last substep started: within a substep's fall.
+        EXPECT_LT(b->y, 0.5f + 0.01f);
+        const float y = b->y;
+        for (int k = 0; k < 60; k++) w->process(1.0f / 60.0f);
+        EXPECT_EQ(b->y, y);
+        EXPECT_NEAR(b->x, x0, 0.1f);
+    }
+}
+
+// A box on a fixed pin swings, keeping its anchor on the pin.
+TEST(World2D, PinnedBodySwingsAboutItsPin)
+{
+    auto w = world();
+    w->gravity = 9.8f;
+    w->iter = 10;
+    CPhysicObject2D* b = w->addDynamic();
+    box(b, 0.2f, 0.2f);
+    b->x = 1;
+    b->y = 0;
+    EXPECT_EQ(w->addJointFixe(b, 0, 0), 0);
+    float lowest = 0;
+    for (int s = 0; s < 300; s++) {
+        w->process(1.0f / 60.0f);
+        // The anchor (-1, 0) of the body's frame stays on the pin.
+        const float c = std::cos(b->w), sn = std::sin(b->w);
+        const float ax = b->x - c, ay = b->y + sn;
+        ASSERT_LT(std::sqrt(ax * ax + ay * ay), 0.05f) << s;
+        lowest = std::fmin(lowest, b->y);
+    }
+    EXPECT_LT(lowest, -0.5f);  // it swung down
+}
+
+TEST(World2D, JointsSpringsAndBendLimits)
+{
+    // Two bodies on a rigid joint keep their anchors together.
+    auto w = world();
+    w->gravity = 9.8f;
+    w->iter = 10;
+    CPhysicObject2D* a = w->addDynamicBall(0.2f);
+    CPhysicObject2D* b = w->addDynamicBall(0.2f);
+    b->x = 1;
+    a->noGroupCollision = b->noGroupCollision = 1;
+    w->addJointFixe(a, 0, 0);
+    w->addJoint(a, b, 0.5f, 0);
+    for (int s = 0; s < 120; s++) w->process(1.0f / 60.0f);
+    const CPhysicJoint2D& J = w->joints[0][1];
+    const float c1 = std::cos(a->w), s1 = std::sin(a->w), c2 = std::cos(b->w), s2 = std::sin(b->w);
+    const float e1x = a->x + J.x1 * c1 + J.y1 * s1, e1y = a->y - J.x1 * s1 + J.y1 * c1;
+    const float e2x = b->x + J.x2 * c2 + J.y2 * s2, e2y = b->y - J.x2 * s2 + J.y2 * c2;
+    EXPECT_LT(std::hypot(e1x - e2x, e1y - e2y), 0.05f);
+    EXPECT_LT(b->y, -0.2f);
+
+    // A spring whose bodies' origins coincide pushes nothing (and gives no NaN).
+    auto v = world();
+    v->iter = 1;
+    CPhysicObject2D* p = v->addDynamicBall(0.2f);
+    CPhysicObject2D* q = v->addDynamicBall(0.2f);
+    p->noGroupCollision = q->noGroupCollision = 1;
+    v->addSpring(p, q, 0, 0, 5);
+    v->process(0.01f);
+    EXPECT_EQ(v->joints[0][0].dL, 0.0f);
+    EXPECT_TRUE(std::isfinite(p->x) && std::isfinite(q->x));
+    EXPECT_EQ(p->ax, 0.0f);
+
+    // Bend limit: a bend of 90 degrees halves both turning speeds with lim 300, not with -1.
+    for (float lim : {300.0f, -1.0f}) {
+        auto u = world();
+        u->iter = 1;
+        CPhysicObject2D* m = u->addDynamicBall(0.1f);
+        CPhysicObject2D* n = u->addDynamicBall(0.1f);
+        n->x = 1;
+        m->noGroupCollision = n->noGroupCollision = 1;
+        u->addJoint(m, n, 0.5f, 0, lim);
+        n->w = 1.5707964f;  // turn n's anchor out of line
+        m->vw = 1;
+        n->vw = 1;
+        u->process(1e-6f);
+        if (lim > 0) EXPECT_LT(m->vw, 0.6f);
+        else EXPECT_GT(m->vw, 0.9f);
+    }
+}
+
+}  // namespace
