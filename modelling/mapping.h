@@ -72,3 +72,41 @@ void TagCloseToCloseFacesTagTag(CObject3D* o, int f, int value);
 void SelectGroupSameForms(CObject3D* o);
 // Maps each such group by itself: mode 1 OrientedCyl, else OrientedBox.
 void MappingGroupSameForms(CObject3D* o, int mode);
+
+// ------------------------------------------------------------------ butcher mapping (butcher.cpp)
+struct IMAGE_DATAS;
+// Cuts the object into patches of connected faces facing one main direction, projects each flat
+// and lays them out: six = false, one square cell per patch of a 4096 x 4096 atlas; six = true,
+// one 1024 x 1024 cell per direction of a 3072 x 2048 atlas. Vertices are split per patch (the
+// morph keys follow); faces with no direction keep their mapping. The guide picture (cells,
+// white triangle edges) goes into *image (data new[], released by the caller with delete[]).
+// Returns the patch count, or -1 with the object unchanged and no image when there are more
+// than 32,767 patches.
+int ButcherAtlas(CObject3D* o, bool six, IMAGE_DATAS* image);
+// The atlas stored in the scene's first free texture slot and given to every face. With no free
+// slot, or too many patches, the object and the slots are left as they were.
+void MappingButcher(CObject3D* o);
+void MappingButcher6F(CObject3D* o);
+// The faces connected to face f through edge neighbours whose tag is `code` (and third tag 0):
+// tag 0 and third tag 1. Walks an explicit stack.
+void TagClosetoCloseTag(CObject3D* o, int f, int code);
+// White line between two mapping points scaled to pixels of a w x h RGBA image; the last point
+// is not drawn.
+void butcherline(char* img, int w, int h, CVector2& a, CVector2& b);
+// Fills the square cell at (x0, y0) of side x1 - x0 with the colour of the patch of the faces
+// whose vertices all have tag 1, then draws their edges.
+void butcherpatch(char* img, int x0, int y0, int x1, int, CObject3D* o, int w, int h, int);
+// Draws the edges of the faces whose vertices all have tag 1.
+void butcherpatch6(char* img, int, int, int, int, CObject3D* o, int w, int h, int);
+// Fills cw x ch pixels at (x0, y0) of an image `width` pixels wide with the direction cell
+// colour of code (nothing for code 0).
+void butcherreset(char* img, int x0, int y0, int cw, int ch, int code, int width, int);
+
+// ------------------------------------------------------------------ mapping edge pictures (mappingpictures.cpp)
+// For every texture slot o's faces use: a copy of the slot's pixels with every face's mapping
+// edges drawn black, written to "<current_path>/mapping_edges_<slot>.png". A slot holding no
+// pixels, or a name that does not fit 1,024 characters, is skipped (the latter with a message).
+void GenereMappingPicture(CObject3D* o);
+// Black line from (x0, y0) towards (x1, y1) in a w x h RGBA image (alpha kept, last point not
+// drawn).
+void BUFLine(char* img, int x0, int y0, int x1, int y1, int w, int h);
