@@ -1,7 +1,8 @@
-// Script bytecode against Lua 5.4 on the same small programs: recursive fibonacci, nested int
-// loops, nested float loops, array sums and string building; and whole vectors and matrices
-// against the same work in plain floats. Each benchmark runs both, one after the other, and
-// reports their times per run and the ratio ours / Lua (below 1: ours is faster).
+// Script bytecode and native code against Lua 5.4 on the same small programs: recursive
+// fibonacci, nested int loops, nested float loops, array sums and string building; and whole
+// vectors and matrices against the same work in plain floats. Each benchmark runs the three, one
+// after the other, and reports their times per run and the ratios ours / Lua (below 1: ours is
+// faster), ours being the bytecode and native the native code.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -75,8 +76,8 @@ const char* const FLOAT_LOOP =
     "y2 = x * a12 + y * a22 + z * a32 + a42 - 0.25;\nz2 = x * a13 + y * a23 + z * a33 + a43 - 0.125;\nx = x2;\n"
     "y = y2;\nz = z2;\n}\n}\n";
 
-// A compiled program of ours with the entry functions the workload lacks.
-Program* compile(const Workload& w) {
+// A compiled program of ours with the entry functions the workload lacks (native code or bytecode).
+Program* compile(const Workload& w, bool native = false) {
     std::string text = std::string("{\n") + w.script;
     if (!strstr(w.script, "void OPEN()")) text += "void OPEN()\n{\n}\n";
     text += "void CLOSE()\n{\n}\n}\n";
@@ -87,6 +88,7 @@ Program* compile(const Workload& w) {
     f.Mem(text.c_str());
     p->ReadProgramFromFile(&f);
     f.Free();
+    SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
     if (!list_debug_strings.first) {
         InitTranslate();
         p->Prepare(Translate, ClassPlayRender);
@@ -95,6 +97,7 @@ Program* compile(const Workload& w) {
     for (CElement<char*>* e = list_debug_strings.first; e; e = e->next) fprintf(stderr, "%s\n", e->data);
     CleanDebug();
     ActiveDebug(0);
+    SCRIPT_PROG_USE_BYTECODE = 1;
     if (!ok) {
         delete p;
         return nullptr;
@@ -124,33 +127,42 @@ void runLua(lua_State* L) {
 
 void compare(benchmark::State& st, const Workload& w) {
     Program* p = compile(w);
+    Program* pn = compile(w, true);
     lua_State* L = luaProgram(w);
-    if (!p || !L) {
+    if (!p || !pn || !L) {
         st.SkipWithError("a program does not compile");
         if (L) lua_close(L);
         delete p;
+        delete pn;
         return;
     }
     using clock = std::chrono::steady_clock;
-    double ours = 0, lua = 0;
+    double ours = 0, native = 0, lua = 0;
     for (auto _ : st) {
         auto t0 = clock::now();
         p->loopFunction->floatExecute(nullptr, nullptr);
         auto t1 = clock::now();
-        runLua(L);
+        pn->loopFunction->floatExecute(nullptr, nullptr);
         auto t2 = clock::now();
+        runLua(L);
+        auto t3 = clock::now();
         ours += std::chrono::duration<double>(t1 - t0).count();
-        lua += std::chrono::duration<double>(t2 - t1).count();
+        native += std::chrono::duration<double>(t2 - t1).count();
+        lua += std::chrono::duration<double>(t3 - t2).count();
     }
     if (SCRIPT_RUNTIME_ERROR.load()) st.SkipWithError(SCRIPT_RUNTIME_ERROR.load());
     ClearScriptRuntimeError();
     double n = (double)st.iterations();
     st.counters["ours_ms"] = ours / n * 1e3;
+    st.counters["native_ms"] = native / n * 1e3;
     st.counters["lua_ms"] = lua / n * 1e3;
     st.counters["ours/lua"] = lua > 0 ? ours / lua : 0;
+    st.counters["native/lua"] = lua > 0 ? native / lua : 0;
     lua_close(L);
     p->Release();
+    pn->Release();
     delete p;
+    delete pn;
 }
 
 double runTimes(Program* p, benchmark::State& st, int turns) {

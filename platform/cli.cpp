@@ -47,7 +47,7 @@ const CliCommand CLI_COMMANDS[] = {
      cli_shader},
     {"script",
      "kestomar script check FILE\treads the scene script FILE (text, or packed zzz or zzw) and compiles it as the editor does; prints each compile message, exit status 1 when there is any; writes nothing\n"
-     "kestomar script run FILE [--frames N] [--native]\treads and compiles the scene script FILE, then runs OPEN once, LOOP N times (default 1) and CLOSE, headless, as bytecode; prints run-time errors, exit status 1 after any error; writes nothing (--native is refused until the native back end exists)",
+     "kestomar script run FILE [--frames N] [--native]\treads and compiles the scene script FILE, then runs OPEN once, LOOP N times (default 1) and CLOSE, headless, as bytecode, or with --native as x86-64 machine code (refused on a processor without SSE3); prints run-time errors, exit status 1 after any error; writes nothing",
      cli_script},
     {"render",
      "kestomar render shot MESHFILE OUT.png\treads the object record MESHFILE, draws it vertex-lit on a 512 x 512 headless OpenGL window and writes the window to OUT.png; prints size, triangles and the effect drawn with",

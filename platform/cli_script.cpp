@@ -1,5 +1,6 @@
 #include "platform/cli.h"
 
+#include "script/native.h"
 #include "script/program.h"
 #include "script/runtime_error.h"
 #include "script/virtualtextfile.h"
@@ -41,10 +42,11 @@ static int cli_script_compile(const char* path, Program* p) {
 static int cli_script_run(int argc, char** argv) {
     const char* path = nullptr;
     long frames = 1;
+    bool native = false;
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "--native") == 0) {
-            std::fprintf(stderr, "kestomar script: --native: native code is not available yet; run without it (bytecode)\n");
-            return 1;
+            native = true;
+            continue;
         }
         if (std::strcmp(argv[i], "--frames") == 0) {
             if (i + 1 >= argc) {
@@ -70,8 +72,14 @@ static int cli_script_run(int argc, char** argv) {
         std::fprintf(stderr, "%s", SCRIPT_USAGE);
         return 2;
     }
+    if (native && !NativeProcessorSupported()) {
+        std::fprintf(stderr, "kestomar script: --native: this processor lacks SSE3, which the native code needs; run without --native (bytecode)\n");
+        return 1;
+    }
     Program* p = new Program();
+    SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
     int status = cli_script_compile(path, p);
+    SCRIPT_PROG_USE_BYTECODE = 1;
     if (status == 0 && !RunSceneScript(p, (int)frames)) {
         const char* fn = SCRIPT_RUNTIME_ERROR_FN.load();
         std::fprintf(stderr, "kestomar script: run-time error in %s: %s\n", fn ? fn : "the script", SCRIPT_RUNTIME_ERROR.load());

@@ -734,7 +734,11 @@ void ByteCodeBlock::FGenCode(int index, OperationScaned* s, int destinationClass
             OpNode* t = s->tree3;
             void* indexCell;
             if (intLeaf(idx)) indexCell = idx->intPtr;
-            else {
+            else if (floatLeaf(idx)) {
+                // a float variable as the record index: truncated, as the trees do
+                CodeAddInstruction(BC_MOV_IF, &f->codeIntCells[0], idx->floatPtr);
+                indexCell = &f->codeIntCells[0];
+            } else {
                 if (s->conditionCode) Add(s->conditionCode);
                 indexCell = &f->codeIntCells[0];
             }

@@ -12,6 +12,7 @@
 #include "script/debuglog.h"
 #include "script/fonction.h"
 #include "script/handlers.h"
+#include "script/native.h"
 #include "script/opnode.h"
 #include "script/operationscaned.h"
 #include "script/program.h"
@@ -104,10 +105,12 @@ void Fonction::Compile() {
     InitTabStrings();
     SetFnDebug(name);
     if (!statements) return;
-    if (!SCRIPT_PROG_USE_BYTECODE) {
-        AddDebug("native code is not available yet: compile with bytecode", name);
+    bool native = !SCRIPT_PROG_USE_BYTECODE;
+    if (native && !NativeProcessorSupported()) {
+        AddDebug("native code needs an x86-64 processor with SSE3: compile with bytecode", name);
         return;
     }
+    NativeRelease();
     free(codeByteCells);
     free(codeIntCells);
     free(codeFloatCells);
@@ -167,6 +170,7 @@ void Fonction::Compile() {
     }
     for (int i = 0; i < nbStatements; i++)
         if (statements[i].actionCode) statements[i].actionCode->Set();
+    if (native) NativeGather();
 
     for (int i = 0; i < nbStatements; i++) {
         OperationScaned& s = statements[i];
@@ -184,7 +188,7 @@ void Fonction::Compile() {
             if (end - 1 > i && end - 1 < nbStatements) statements[end - 1].statementKind = floats ? TYPE_ENDWHILEQF : TYPE_ENDWHILEQ;
         }
     }
-    array_fnops = array_fnops_bytecode;
+    array_fnops = native ? array_fnops_code : array_fnops_bytecode;
     for (int i = 0; i < nbStatements; i++) {
         OperationScaned& s = statements[i];
         if (s.statementKind != TYPE_OPERATION) continue;
@@ -238,6 +242,10 @@ void Fonction::compileStatement(int i) {
             if (!t || hasCharMember || hasStructArray) return;
             if (t->left && t->right && plainVariable(t->left) && plainVariable(t->right)) return;
             if (compileClass > 0 && callCount == 0) {
+                if (!SCRIPT_PROG_USE_BYTECODE) {
+                    if (NativeConditionCode(i)) s.statementKind = TYPE_CONDITIONCODE;
+                    return;
+                }
                 ByteCodeBlock* b = new ByteCodeBlock(this);
                 codeByteCellCount = codeIntCellCount = codeFloatCellCount = 0;
                 b->CodeOpTreeBoolean(t);
@@ -406,6 +414,11 @@ bool Fonction::compileAssignment(int i) {
         mergeLast = mergeHead = -1;
         return true;
     }
+    if (!SCRIPT_PROG_USE_BYTECODE) {
+        FGenCode(i, &s, targetClass, targetRegister);
+        targetIsInt = 0;
+        return true;
+    }
     ByteCodeBlock* code = new ByteCodeBlock(this);
     ByteCodeBlock* scratch = new ByteCodeBlock(this);
     s.actionCode = code;
@@ -549,6 +562,10 @@ void Fonction::compileCall(int i) {
     }
     if (g->hasStringParams || g->builtinKind == 3 || g->parallel || g->variadic || !isParamsCompilables(this, g, node->sub)) {
         mergeLast = mergeHead = -1;
+        return;
+    }
+    if (!SCRIPT_PROG_USE_BYTECODE) {
+        NativeCallCode(i, g);
         return;
     }
     ByteCodeBlock* b = new ByteCodeBlock(this);

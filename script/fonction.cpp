@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 
 #include "script/bytecode.h"
 #include "script/debuglog.h"
@@ -144,10 +143,8 @@ static void releaseScriptParts(Fonction* f) {
         f->recursive = 0;
         f->recursionDepth = 0;
     }
+    f->NativeRelease();
     releaseStatements(f);
-    if (f->codeArea) munmap(f->codeArea, (size_t)f->codeAreaSize);
-    f->codeArea = nullptr;
-    f->codeAreaSize = 0;
 }
 
 static void freeWorkBuffers(Fonction* f) {

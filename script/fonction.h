@@ -235,6 +235,16 @@ public:
     void NodeAffectationVecteur(OpNode* destination, ScGeneric value);
     void AffectationVecteur(const char* target, ScGeneric value);
 
+    // Native code (x86-64): a statement's routines, made by the generators of native_gen.cpp, and
+    // the function's executable area.
+    unsigned char* InitAsmCode(OperationScaned* s, int size);  // the statement's valueCode block
+    void InitGenCode();                                        // the cell counters back to 0
+    void FGenCode(int index, OperationScaned* s, int targetMode, bool targetRegister);
+    bool NativeConditionCode(int index);
+    void NativeCallCode(int index, Fonction* callee);
+    void NativeGather();   // the routines into one mapping, readable and executable
+    void NativeRelease();  // the mapping unmapped, the statements' code pointers cleared
+
     // Execution.
     int Execute(void* args, char* text);
     int intExecute(void* args, char* text);

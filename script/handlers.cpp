@@ -3,6 +3,7 @@
 #include "script/bytecode.h"
 #include "script/fastmath.h"
 #include "script/fonction.h"
+#include "script/native.h"
 #include "script/opnode.h"
 #include "script/operationscaned.h"
 #include "script/runtime_error.h"
@@ -76,7 +77,33 @@ void intPtrOpMoinsBC(OperationScaned* s) {
 void floatPtrOpMoinsBC(OperationScaned* s) { *s->tree3->floatPtr -= codeValue(s); }
 void nonePtrOpMoinsBC(OperationScaned* s) { fn(s)->AffectationAddFloatN2(-codeValue(s), s->tree3); }
 
+float nativeValue(OperationScaned* s) { return NativeRunValue(s->owner, s->valueCode); }
+
+void nonePtrOpASM(OperationScaned* s) { fn(s)->AffectationFloatN2(nativeValue(s), s->tree3); }
+void intPtrOpPlusASM(OperationScaned* s) {
+    int32_t* t = s->tree3->intPtr;
+    *t = ScriptTrunc((float)*t + nativeValue(s));
+}
+void floatPtrOpPlusASM(OperationScaned* s) { *s->tree3->floatPtr += nativeValue(s); }
+void nonePtrOpPlusASM(OperationScaned* s) { fn(s)->AffectationAddFloatN2(nativeValue(s), s->tree3); }
+void intPtrOpMoinsASM(OperationScaned* s) {
+    int32_t* t = s->tree3->intPtr;
+    *t = ScriptTrunc((float)*t - nativeValue(s));
+}
+void floatPtrOpMoinsASM(OperationScaned* s) { *s->tree3->floatPtr -= nativeValue(s); }
+void nonePtrOpMoinsASM(OperationScaned* s) { fn(s)->AffectationAddFloatN2(-nativeValue(s), s->tree3); }
+
 }  // namespace
+
+AssignmentHandler array_fnops_code[44] = {
+    intPtrOp,        floatPtrOp,        nonePtrOp,        intPtrOpPlus,     floatPtrOpPlus,    nonePtrOpPlus,
+    intPtrOpMoins,   floatPtrOpMoins,   nonePtrOpMoins,   nonePtrGenericOp, charPtrOp,         intPtrOpPlusInc,
+    floatPtrOpPlusInc, nonePtrOpPlusInc, intPtrOpMoinsDec, floatPtrOpMoinsDec, nonePtrOpMoinsDec, nullptr,
+    nullptr,         nonePtrOpASM,      nullptr,          nullptr,          nullptr,           nullptr,
+    nullptr,         nullptr,           nullptr,          nullptr,          nullptr,           nullptr,
+    nullptr,         nullptr,           nullptr,          nullptr,          nullptr,           nullptr,
+    nullptr,         nullptr,           intPtrOpPlusASM,  floatPtrOpPlusASM, nonePtrOpPlusASM, intPtrOpMoinsASM,
+    floatPtrOpMoinsASM, nonePtrOpMoinsASM};
 
 AssignmentHandler array_fnops_bytecode[26] = {
     intPtrOp,        floatPtrOp,        nonePtrOp,        intPtrOpPlus,     floatPtrOpPlus,    nonePtrOpPlus,
@@ -102,5 +129,8 @@ void Fonction::SetCodePointer(OperationScaned* s) {
     else if (c0 == '+') index = byTarget(11);
     else if (c0 == '-') index = byTarget(14);
     if (s->actionCode && index <= 8) index += 17;
+    // native value code: "=" 19, "+=" 38 to 40, "-=" 41 to 43 (an "=" to a variable is wholly code)
+    static const uint8_t NATIVE[9] = {0, 1, 19, 38, 39, 40, 41, 42, 43};
+    if (s->valueCode && index <= 8) index = NATIVE[index];
     s->codeIndex = (uint8_t)index;
 }

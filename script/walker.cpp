@@ -11,6 +11,7 @@
 #include "script/debuglog.h"
 #include "script/fastmath.h"
 #include "script/fonction.h"
+#include "script/native.h"
 #include "script/opnode.h"
 #include "script/operationscaned.h"
 #include "script/program.h"
@@ -172,6 +173,7 @@ R Fonction::walk(void* args) {
     int d = 0, wd = 0, sd = 0;
     auto runCode = [&](OperationScaned& s) {
         if (s.actionCode) s.actionCode->Exec();
+        else if (s.valueCode) NativeRun(s.valueCode);
     };
     auto callee = [&](OperationScaned& s) -> Fonction* { return s.tree1 ? CalleeOf(this, s.tree1->value) : nullptr; };
 
@@ -287,13 +289,14 @@ R Fonction::walk(void* args) {
                 // A body that is one coded run turns here, with what the walk does between its two
                 // statements: the error check, the line and the running function, the progress hook
                 OperationScaned& b = statements[e.bodyIndex];
-                if (b.statementKind != TYPE_OPGENERATED || b.jumpIndex != i || !b.actionCode || progressCallback) break;
+                if (b.statementKind != TYPE_OPGENERATED || b.jumpIndex != i || !(b.actionCode || b.valueCode) || progressCallback)
+                    break;
                 for (;;) {
                     if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) break;  // reported at the body
                     SCRIPT_RUNTIME_ERROR_LINE.store(b.line, std::memory_order_relaxed);
                     if (program) program->running.store(this, std::memory_order_relaxed);
                     function_in_execution = this;
-                    b.actionCode->Exec();
+                    runCode(b);
                     w = i;
                     if (progressCallback || SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed)) break;
                     v = (int32_t)((uint32_t)*e.loopVariable + (uint32_t)e.loopStep);
@@ -376,7 +379,7 @@ R Fonction::walk(void* args) {
                 w = s.jumpIndex;
                 break;
             case TYPE_CONDITIONCODE:
-                if (!(s.actionCode && s.actionCode->ExecBool())) w = s.jumpIndex;
+                if (!(s.actionCode ? s.actionCode->ExecBool() : s.valueCode && NativeRunCondition(s.valueCode))) w = s.jumpIndex;
                 break;
             case TYPE_ACTIONCODELINK:
                 runCode(s);

@@ -72,13 +72,17 @@ TEST(CliScript, RunRunsTheEntryFunctions) {
     EXPECT_EQ(out, "LOOP[2]: Indices are overpassing array boundary.\n");
     EXPECT_NE(err.find("run-time error in LOOP: Indices are overpassing array boundary."), std::string::npos) << err;
     EXPECT_EQ(cli_test::run({"script", "run", "fault.kss", "--frames", "2"}, &out, &err), 0) << out << err;
+    // the same as native code: the same output, error and status
+    EXPECT_EQ(cli_test::run({"script", "run", "good.zzz", "--frames", "2", "--native"}, &out, &err), 0) << out << err;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(cli_test::run({"script", "run", "--native", "fault.kss", "--frames", "5"}, &out, &err), 1);
+    EXPECT_EQ(out, "LOOP[2]: Indices are overpassing array boundary.\n");
+    EXPECT_NE(err.find("run-time error in LOOP: Indices are overpassing array boundary."), std::string::npos) << err;
 }
 
 TEST(CliScript, RefusedArguments) {
     std::string out, err;
     write("good.kss", GOOD);
-    EXPECT_EQ(cli_test::run({"script", "run", "good.kss", "--native"}, &out, &err), 1);
-    EXPECT_NE(err.find("native code is not available yet"), std::string::npos) << err;
     for (const char* frames : {"-1", "x", "100000001", "99999999999999999999"}) {
         EXPECT_EQ(cli_test::run({"script", "run", "good.kss", "--frames", frames}, &out, &err), 2) << frames;
         EXPECT_NE(err.find("--frames"), std::string::npos) << err;

@@ -11,6 +11,7 @@
 #include "script/bytecode.h"
 #include "script/fonction.h"
 #include "script/handlers.h"
+#include "script/native.h"
 #include "script/opnode.h"
 #include "script/operationscaned.h"
 #include "script/program.h"
@@ -250,5 +251,77 @@ GTEST_TEST(Equivalence, BytecodeGivesTheBitsOfTheTrees) {
     // the generator reaches every form
     EXPECT_GT(coded, ROUNDS);
     EXPECT_GT(merged, ROUNDS / 4);
+    EXPECT_GT(conditions, ROUNDS / 4);
+}
+
+// Native code against bytecode: the same random programs compiled both ways give statements of
+// the same kinds, and every coded statement, run or condition gives the same bits and errors.
+GTEST_TEST(Equivalence, NativeGivesTheBitsOfTheBytecode) {
+    int coded = 0, conditions = 0;
+    for (int round = 0; round < ROUNDS; round++) {
+        Gen gen(5000 + round);
+        std::string body;
+        for (int k = 0; k < 12; k++) body += gen.statement() + "\n";
+        std::string text = std::string(GLOBALS) + "void OPEN()\n{\n}\nvoid CLOSE()\n{\n}\nvoid LOOP()\n{\n" + body + "}\n";
+        Program pb, pn;
+        auto mb = CompileScript(pb, text);
+        SCRIPT_PROG_USE_BYTECODE = 0;
+        auto mn = CompileScript(pn, text);
+        SCRIPT_PROG_USE_BYTECODE = 1;
+        ASSERT_EQ(Joined(mb), Joined(mn)) << body;
+        if (!mb.empty()) continue;
+        Fonction* fb = pb.loopFunction;
+        Fonction* fn = pn.loopFunction;
+        ASSERT_EQ(fb->nbStatements, fn->nbStatements);
+        for (int i = 0; i < fb->nbStatements; i++) {
+            ASSERT_EQ(fb->statements[i].statementKind, fn->statements[i].statementKind) << "statement " << i << "\n" << body;
+            ASSERT_EQ(fb->statements[i].jumpIndex, fn->statements[i].jumpIndex) << "statement " << i << "\n" << body;
+            ASSERT_EQ(fb->statements[i].actionCode != nullptr, fn->statements[i].valueCode != nullptr) << "statement " << i << "\n" << body;
+        }
+        for (int trial = 0; trial < 3; trial++) {
+            unsigned seed = gen.rng();
+            std::mt19937 rb(seed), rn(seed);
+            randomise(pb, rb);
+            randomise(pn, rn);
+            std::vector<unsigned char> sb = snapshot(pb), sn = snapshot(pn);
+            for (int i = 0; i < fb->nbStatements; i++) {
+                OperationScaned& b = fb->statements[i];
+                OperationScaned& n = fn->statements[i];
+                restore(pb, sb);
+                function_in_execution = fb;
+                std::string byBytecode, byNative;
+                if (b.statementKind == TYPE_CONDITIONCODE) {
+                    byBytecode = std::to_string(b.actionCode->ExecBool()) + "\n" + state(pb);
+                    restore(pn, sn);
+                    function_in_execution = fn;
+                    byNative = std::to_string(NativeRunCondition(n.valueCode)) + "\n" + state(pn);
+                    conditions++;
+                } else if (b.statementKind == TYPE_OPGENERATED) {
+                    b.actionCode->Exec();
+                    byBytecode = state(pb);
+                    restore(pn, sn);
+                    function_in_execution = fn;
+                    NativeRun(n.valueCode);
+                    byNative = state(pn);
+                    coded++;
+                } else if (b.statementKind == TYPE_OPERATION && b.actionCode) {
+                    b.codePointer(&b);
+                    byBytecode = state(pb);
+                    restore(pn, sn);
+                    function_in_execution = fn;
+                    n.codePointer(&n);
+                    byNative = state(pn);
+                    coded++;
+                } else {
+                    continue;
+                }
+                EXPECT_EQ(byBytecode, byNative) << "statement " << i << "\n" << body;
+                if (HasFailure()) return;
+            }
+        }
+        function_in_execution = nullptr;
+        ClearScriptRuntimeError();
+    }
+    EXPECT_GT(coded, ROUNDS);
     EXPECT_GT(conditions, ROUNDS / 4);
 }

@@ -1,0 +1,1050 @@
+// Native generation: expression trees, conditions, calls of built-ins and whole assignments into
+// x86-64 routines, chained from the templates; then a function's routines gathered into one
+// mapping of its own. The generators take the same decisions as the bytecode generators (which
+// statements get code, which cells hold which values, which statements join a run, in which order
+// operands are computed and faults raised), and every template computes what the matching
+// bytecode instruction computes, so a function gives the same results compiled either way.
+//
+// Bounds: a statement's code is built in a working buffer of NATIVE_BUFFER bytes, with the 128
+// cells of each kind and the eight registers of the register stack; a statement that needs more
+// gets no code and stays on its trees. A routine holds at most NATIVE_BLOCK_MAX bytes: a statement
+// that would make a run longer starts a new run.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <utility>
+
+#include "script/bytecode.h"
+#include "script/debuglog.h"
+#include "script/fastmath.h"
+#include "script/fonction.h"
+#include "script/native.h"
+#include "script/opnode.h"
+#include "script/operationscaned.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
+#include "script/storage.h"
+#include "script/udstructure.h"
+#include "script/variable.h"
+
+namespace {
+
+bool intLeaf(const OpNode* n) { return n && n->intPtr; }
+bool intConst(const OpNode* n) { return n && n->intPtr == &n->value; }
+bool floatLeaf(const OpNode* n) { return n && n->floatPtr && !n->intPtr; }
+bool floatConst(const OpNode* n) { return n && n->floatPtr == &n->fvalue; }
+
+uint32_t bitsOf(float v) {
+    uint32_t b;
+    memcpy(&b, &v, 4);
+    return b;
+}
+
+float libSin(float x) { return sinf(x); }
+float libCos(float x) { return cosf(x); }
+float libTan(float x) { return tanf(x); }
+
+bool isChar(int k) { return k == NODE_LOCAL_CHAR || k == NODE_GLOBAL_CHAR || k == NODE_PARAM_CHAR; }
+
+// True when the code of n calls out of the routine on its normal path (built-ins, the library
+// maths functions, the characters of texts): the register stack would not survive the call, so
+// such trees take the memory walkers.
+bool callsOut(const OpNode* n) {
+    if (!n || n->intPtr || n->floatPtr) return false;
+    if (n->kind == NODE_CALL || isChar(n->kind)) return true;
+    if (n->kind == NODE_FUNCTION && n->text && strchr("qrS", n->text[0])) return true;
+    return callsOut(n->left) || callsOut(n->right) || callsOut(n->sub) || callsOut(n->sub2);
+}
+
+// Registers the register walker needs for n (leaves and elements one; an operand computed after
+// another is pending needs one more).
+int registersNeeded(const OpNode* n) {
+    if (!n || n->intPtr || n->floatPtr) return 1;
+    auto operand = [](const OpNode* o) { return o && (o->intPtr || o->floatPtr) ? 0 : 1 + registersNeeded(o); };
+    switch (n->kind) {
+        case NODE_ADD: case NODE_MUL: case NODE_DIV: {
+            int a = registersNeeded(n->left), b = operand(n->right);
+            return a > b ? a : b;
+        }
+        case NODE_MOD: {
+            int a = registersNeeded(n->left), b = 1 + registersNeeded(n->right);
+            return a > b ? a : b;
+        }
+        case NODE_SUB: {
+            int need = registersNeeded(n->left);
+            const OpNode* last = n;
+            for (const OpNode* l = n->sub; l; l = l->sub) {
+                int b = operand(l->left);
+                if (b > need) need = b;
+                last = l;
+            }
+            if (last->kind == NODE_SUB || last->kind == NODE_ADD) {
+                int b = operand(last->right);
+                if (b > need) need = b;
+            }
+            return need;
+        }
+        case NODE_FUNCTION: return registersNeeded(n->sub);
+        default: return 1;
+    }
+}
+
+}  // namespace
+
+// The generators of one statement: the working buffer, the write position, the register stack.
+class NativeGenerator {
+public:
+    Fonction* f;
+    unsigned char buffer[NATIVE_BUFFER];
+    int pos = 0;
+    int depth = 0;  // registers of the register stack in use
+    bool failed = false;
+
+    explicit NativeGenerator(Fonction* owner) : f(owner) {}
+
+    // Where the next template goes: room for the longest one, else the statement fails (and is
+    // written over at the buffer's start, to be discarded).
+    unsigned char* at() {
+        if (pos + NATIVE_TEMPLATE_MAX > NATIVE_BUFFER) {
+            failed = true;
+            pos = 0;
+        }
+        return buffer + pos;
+    }
+    void reset() {
+        pos = 0;
+        depth = 0;
+        failed = false;
+    }
+
+    float* pushFloat() { return cell(f->codeFloatCellCount, f->codeFloatCells); }
+    int32_t* pushInt() { return cell(f->codeIntCellCount, f->codeIntCells); }
+    uint8_t* pushByte() { return cell(f->codeByteCellCount, f->codeByteCells); }
+    template <class T>
+    T* cell(int16_t& count, T* cells) {
+        int t = count++;
+        if (t >= CODE_CELLS) {
+            failed = true;
+            t = CODE_CELLS - 1;
+        }
+        return &cells[t];
+    }
+
+    // Copies and conversions.
+    void moveInt(int32_t* d, const OpNode* n) {
+        if (intConst(n)) pos += code_intintptrstatic(f, at(), d, (uint32_t)*n->intPtr);
+        else if (intLeaf(n)) pos += code_intintptr(f, at(), d, n->intPtr);
+        else if (floatConst(n)) pos += code_intintptrstatic(f, at(), d, (uint32_t)ScriptTrunc(*n->floatPtr));
+        else pos += code_intfloatptr(f, at(), d, n->floatPtr);
+    }
+    void moveFloat(float* d, const OpNode* n) {
+        if (intConst(n)) pos += code_intintptrstatic(f, at(), d, bitsOf((float)*n->intPtr));
+        else if (intLeaf(n)) pos += code_floatintptr(f, at(), d, n->intPtr);
+        else if (floatConst(n)) pos += code_intintptrstatic(f, at(), d, bitsOf(*n->floatPtr));
+        else pos += code_intintptr(f, at(), d, n->floatPtr);
+    }
+    void binary(const NativeTemplate& t, void* d, const void* a, const void* b) { pos += code_binary(f, at(), t, d, a, b); }
+
+    // ------------------------------------------------------------------------------------------
+    // Element and field reads: the element's address into rcx, with its checks.
+
+    // The address of an array or text element (kinds of int, float and character elements);
+    // 0 when the node is none of them, -1 when it cannot be coded, else 1 with the element type
+    // in *type (0 int, 1 float, 2 character).
+    int elementAddress(OpNode* n, int32_t* index, int* type) {
+        int k = n->kind;
+        bool ints = k == NODE_LOCAL_INT_ELEM || k == NODE_GLOBAL_INT_ELEM || k == NODE_PARAM_INT_ELEM;
+        bool floats = k == NODE_LOCAL_FLOAT_ELEM || k == NODE_GLOBAL_FLOAT_ELEM || k == NODE_PARAM_FLOAT_ELEM;
+        if (!ints && !floats && !isChar(k)) return 0;
+        Variable* v = NodeVariable(f, n);
+        if (!v || !index) return -1;
+        *type = ints ? 0 : floats ? 1 : 2;
+        if (isChar(k)) {
+            pos += code_straddress(f, at(), v, index);  // the text's pointer and length when run
+        } else if (k == NODE_PARAM_INT_ELEM || k == NODE_PARAM_FLOAT_ELEM) {
+            pos += code_tabaddress_p(f, at(), ints ? (void* const*)&v->intData : (void* const*)&v->floatData, v, index);
+        } else {
+            void* data = ints ? (void*)v->intData : (void*)v->floatData;
+            if (!data) return -1;
+            pos += code_tabaddress(f, at(), data, index, ByteCodeBound(v));
+        }
+        return 1;
+    }
+
+    // The address of a structure field (int and float fields of plain, local or parameter
+    // structures, record `index` or record 0 without one), as elementAddress. A field of a fixed
+    // record without index is a fixed cell: *fixed takes its address and nothing is emitted.
+    int fieldAddress(OpNode* n, int32_t* index, int* type, void** fixed) {
+        int k = n->kind;
+        bool isParam = k == NODE_PARAM_FIELD_INT || k == NODE_PARAM_FIELD_FLOAT;
+        bool isInt = k == NODE_GLOBAL_FIELD_INT || k == NODE_LOCAL_FIELD_INT || k == NODE_PARAM_FIELD_INT;
+        if (!(isParam || k == NODE_GLOBAL_FIELD_INT || k == NODE_LOCAL_FIELD_INT || k == NODE_GLOBAL_FIELD_FLOAT ||
+              k == NODE_LOCAL_FIELD_FLOAT))
+            return 0;
+        Variable* v = NodeVariable(f, n);
+        int nbs = f->nbStructures ? *f->nbStructures : 0;
+        if (!v || v->structIndex < 0 || v->structIndex >= nbs || !f->structures) return -1;
+        UDStructure& st = f->structures[v->structIndex];
+        if (n->field < 0 || n->field >= st.nbFields) return -1;
+        int o = st.fieldOffsets[n->field], words = st.size / 4;
+        *type = isInt ? 0 : 1;
+        *fixed = nullptr;
+        if (isParam) {
+            if (index) pos += code_structaddress_p(f, at(), v, index, words, o);
+            else pos += code_structaddress_pzero(f, at(), v, o);
+            return 1;
+        }
+        if (!v->intData) return -1;
+        if (index) pos += code_structaddress(f, at(), v->intData + o, index, v->count, words);
+        else *fixed = v->intData + o;
+        return 1;
+    }
+
+    // Reads element or field node n into cell R, as a float or an int; false when it cannot.
+    bool load(OpNode* n, void* R, bool asFloat, int32_t* index) {
+        int type = 0;
+        void* fixed = nullptr;
+        int r = elementAddress(n, index, &type);
+        if (r == 0) r = fieldAddress(n, index, &type, &fixed);
+        if (r <= 0) return false;
+        if (fixed) {
+            if (type == 0) pos += asFloat ? code_floatintptr(f, at(), (float*)R, (int32_t*)fixed) : code_intintptr(f, at(), R, fixed);
+            else pos += asFloat ? code_intintptr(f, at(), R, fixed) : code_intfloatptr(f, at(), (int32_t*)R, (float*)fixed);
+            return true;
+        }
+        static const NativeTemplate* const LOADS[3][2] = {{&TPL_loadint, &TPL_loadfloatint},
+                                                           {&TPL_loadintfloat, &TPL_loadint},
+                                                           {&TPL_loadbyteint, &TPL_loadbytefloat}};
+        pos += code_element(f, at(), *LOADS[type][asFloat ? 1 : 0], R);
+        return true;
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // The float memory walker: the value of n in a float cell (the cell's address), or, with
+    // statement s whose target is an int variable and an addition or product at the root, stored
+    // straight into the variable (*stored, null returned).
+
+    float* CodeFloatNodeRecursEvalueSymbolicExpression(OperationScaned* s, OpNode* n, bool* stored) {
+        if (!n) {
+            AddDebug("missspelling of definitions", "");
+            failed = true;
+            return pushFloat();
+        }
+        if (intLeaf(n) || floatLeaf(n)) {
+            float* R = pushFloat();
+            moveFloat(R, n);
+            return R;
+        }
+        OpNode* target = s ? s->tree3 : nullptr;
+        float* dest = target && floatLeaf(target) && !floatConst(target) ? target->floatPtr : nullptr;
+        int k = n->kind;
+        OpNode *L = n->left, *Rn = n->right;
+        auto sub = [&](OpNode* x) { return CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, x, nullptr); };
+
+        if ((k == NODE_ADD || k == NODE_MUL) && target && intLeaf(target) && !intConst(target) && L && Rn) {
+            int32_t* T = target->intPtr;
+            bool add = k == NODE_ADD;
+            const NativeTemplate& III = add ? TPL_intintadd : TPL_intintmul;
+            const NativeTemplate& IIF = add ? TPL_intintfloatadd : TPL_intintfloatmul;
+            const NativeTemplate& IFF = add ? TPL_intfloatfloatadd : TPL_intfloatfloatmul;
+            int top = f->codeFloatCellCount;
+            if (intLeaf(L) && intLeaf(Rn)) binary(III, T, L->intPtr, Rn->intPtr);
+            else if (intLeaf(L) && floatLeaf(Rn)) binary(IIF, T, L->intPtr, Rn->floatPtr);
+            else if (intLeaf(L)) {
+                float* c = sub(Rn);
+                f->codeFloatCellCount = (int16_t)top;
+                binary(IIF, T, L->intPtr, c);
+            } else if (floatLeaf(L) && intLeaf(Rn)) binary(IIF, T, Rn->intPtr, L->floatPtr);
+            else if (floatLeaf(L) && floatLeaf(Rn)) binary(IFF, T, L->floatPtr, Rn->floatPtr);
+            else if (floatLeaf(L)) {
+                float* c = sub(Rn);
+                f->codeFloatCellCount = (int16_t)top;
+                binary(IFF, T, L->floatPtr, c);
+            } else {
+                float* a = sub(L);
+                float* c = sub(Rn);
+                f->codeFloatCellCount = (int16_t)top;
+                binary(IFF, T, a, c);
+            }
+            if (stored) *stored = true;
+            return nullptr;
+        }
+
+        switch (k) {
+            case NODE_ADD: case NODE_MUL: case NODE_DIV: {
+                if (!L || !Rn) break;
+                float* R = dest ? dest : pushFloat();
+                int top = f->codeFloatCellCount;
+                const NativeTemplate* FII = k == NODE_ADD ? &TPL_floatintintadd : k == NODE_MUL ? &TPL_floatintintmul : &TPL_floatintintdiv;
+                const NativeTemplate* FIF = k == NODE_ADD ? &TPL_floatintfloatadd : k == NODE_MUL ? &TPL_floatintfloatmul : &TPL_floatintfloatdiv;
+                const NativeTemplate* FFF = k == NODE_ADD ? &TPL_floatfloatadd : k == NODE_MUL ? &TPL_floatfloatmul : &TPL_floatfloatdiv;
+                // the sum and the product take an int operand on either side in the int-first form
+                const NativeTemplate* FFI = k == NODE_DIV ? &TPL_floatfloatintdiv : FIF;
+                bool swapFFI = k != NODE_DIV;
+                const void* a;
+                const void* c;
+                const NativeTemplate* t;
+                if (intLeaf(L)) {
+                    a = L->intPtr;
+                    if (intLeaf(Rn)) t = FII, c = Rn->intPtr;
+                    else if (floatLeaf(Rn)) t = FIF, c = Rn->floatPtr;
+                    else {
+                        c = sub(Rn);
+                        t = FIF;
+                    }
+                } else {
+                    a = floatLeaf(L) ? (const void*)L->floatPtr : (const void*)sub(L);
+                    if (intLeaf(Rn)) {
+                        t = FFI;
+                        c = Rn->intPtr;
+                        if (swapFFI) std::swap(a, c);
+                    } else if (floatLeaf(Rn)) t = FFF, c = Rn->floatPtr;
+                    else {
+                        c = sub(Rn);
+                        t = FFF;
+                    }
+                }
+                f->codeFloatCellCount = (int16_t)top;
+                binary(*t, R, a, c);
+                return R;
+            }
+            case NODE_SUB: {
+                float* X = sub(n->left);
+                int top = f->codeFloatCellCount;
+                auto operand = [&](OpNode* o, bool adding) {
+                    if (!o) {
+                        failed = true;
+                        return;
+                    }
+                    if (floatLeaf(o)) binary(adding ? TPL_floatfloatadd : TPL_floatfloatsub, X, X, o->floatPtr);
+                    else if (intLeaf(o)) binary(adding ? TPL_floatintadd : TPL_floatintsub, X, X, o->intPtr);
+                    else {
+                        float* c = sub(o);
+                        f->codeFloatCellCount = (int16_t)top;
+                        binary(adding ? TPL_floatfloatadd : TPL_floatfloatsub, X, X, c);
+                    }
+                };
+                OpNode* last = n;
+                for (OpNode* l = n->sub; l; l = l->sub) {
+                    operand(l->left, false);
+                    last = l;
+                }
+                if (last->kind == NODE_SUB) operand(last->right, false);
+                else if (last->kind == NODE_ADD) operand(last->right, true);
+                if (dest) pos += code_intintptr(f, at(), dest, X);
+                return X;
+            }
+            case NODE_MOD: {
+                int b = f->codeIntCellCount;
+                pushInt();
+                int32_t* i1 = pushInt();
+                int32_t* i2 = pushInt();
+                f->codeIntCellCount = (int16_t)(b + 1);
+                int ftop = f->codeFloatCellCount;
+                float* a = sub(L);
+                float* c = sub(Rn);
+                pos += code_intfloatptr(f, at(), i1, a);
+                pos += code_intfloatptr(f, at(), i2, c);
+                f->codeFloatCellCount = (int16_t)ftop;
+                int32_t* ib = &f->codeIntCells[b < CODE_CELLS ? b : CODE_CELLS - 1];
+                binary(TPL_intintmodulo, ib, i1, i2);
+                f->codeIntCellCount = (int16_t)b;
+                float* R = dest ? dest : pushFloat();
+                pos += code_floatintptr(f, at(), R, ib);
+                return R;
+            }
+            case NODE_CALL: {
+                float* R = dest ? dest : pushFloat();
+                Fonction* callee = CalleeOf(f, n->value);
+                if (!callee || (callee->builtinKind != 1 && callee->builtinKind != 2)) {
+                    failed = true;
+                    return R;
+                }
+                call(callee, n->sub, R, true);
+                return R;
+            }
+            case NODE_FUNCTION: {
+                float* R = dest ? dest : pushFloat();
+                OpNode* a = n->sub;
+                int top = f->codeFloatCellCount;
+                const float* arg;
+                if (intLeaf(a)) {
+                    float* t = pushFloat();  // the cell above, converted without keeping the top
+                    f->codeFloatCellCount = (int16_t)top;
+                    moveFloat(t, a);
+                    arg = t;
+                } else if (floatLeaf(a)) {
+                    arg = a->floatPtr;
+                } else {
+                    arg = sub(a);
+                    f->codeFloatCellCount = (int16_t)top;
+                }
+                switch (n->text ? n->text[0] : 0) {
+                    case 'W': pos += code_unary(f, at(), TPL_floatfloatsin, R, arg); break;
+                    case 'Z': pos += code_unary(f, at(), TPL_floatfloatcos, R, arg); break;
+                    case 'R': pos += code_unary(f, at(), TPL_floatfloatsinquick, R, arg); break;
+                    case 'Q': pos += code_unary(f, at(), TPL_floatfloatcosquick, R, arg); break;
+                    case 'r': pos += code_floatfloatlib(f, at(), R, arg, libSin); break;
+                    case 'q': pos += code_floatfloatlib(f, at(), R, arg, libCos); break;
+                    case 'S': pos += code_floatfloatlib(f, at(), R, arg, libTan); break;
+                    case 'Y': pos += code_unary(f, at(), TPL_floatfloatsqrt, R, arg); break;
+                    case 'U': pos += code_unary(f, at(), TPL_floatfloatabs, R, arg); break;
+                    default: failed = true; break;
+                }
+                return R;
+            }
+            default: {
+                int itop = f->codeIntCellCount;
+                int32_t* idx = nullptr;
+                if (n->sub) idx = intLeaf(n->sub) ? n->sub->intPtr : CodeIntNodeRecursEvalueSymbolicExpression(n->sub);
+                f->codeIntCellCount = (int16_t)itop;
+                float* R = dest ? dest : pushFloat();
+                if (!load(n, R, true, idx)) failed = true;
+                return R;
+            }
+        }
+        failed = true;
+        return pushFloat();
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // The int memory walker: the value of n in an int cell (int arithmetic on the operands' int
+    // values, a float operand truncated first, as the int tree evaluator computes).
+
+    int32_t* CodeIntNodeRecursEvalueSymbolicExpression(OpNode* n) {
+        int32_t* R = pushInt();
+        if (!n) {
+            AddDebug("missspelling of definitions", "");
+            failed = true;
+            return R;
+        }
+        if (intLeaf(n) || floatLeaf(n)) {
+            moveInt(R, n);
+            return R;
+        }
+        int top = f->codeIntCellCount;
+        auto release = [&]() { f->codeIntCellCount = (int16_t)top; };
+        OpNode *L = n->left, *Rn = n->right;
+        auto operand = [&](OpNode* o) { return intLeaf(o) ? o->intPtr : CodeIntNodeRecursEvalueSymbolicExpression(o); };
+        switch (n->kind) {
+            case NODE_ADD: case NODE_MUL: case NODE_DIV: {
+                if (!L || !Rn) break;
+                const NativeTemplate& t = n->kind == NODE_DIV ? TPL_intintdiv : n->kind == NODE_ADD ? TPL_intintadd : TPL_intintmul;
+                int32_t* a = operand(L);
+                int32_t* c = operand(Rn);
+                release();
+                binary(t, R, a, c);
+                return R;
+            }
+            case NODE_SUB: {
+                int32_t* X = R;
+                f->codeIntCellCount = (int16_t)(top - 1);
+                int32_t* first = CodeIntNodeRecursEvalueSymbolicExpression(n->left);
+                if (first != X) failed = true;
+                int top2 = f->codeIntCellCount;
+                auto chain = [&](OpNode* o, bool adding) {
+                    if (!o) {
+                        failed = true;
+                        return;
+                    }
+                    int32_t* c = operand(o);
+                    f->codeIntCellCount = (int16_t)top2;
+                    binary(adding ? TPL_intintadd : TPL_intintsub, X, X, c);
+                };
+                OpNode* last = n;
+                for (OpNode* l = n->sub; l; l = l->sub) {
+                    chain(l->left, false);
+                    last = l;
+                }
+                if (last->kind == NODE_SUB) chain(last->right, false);
+                else if (last->kind == NODE_ADD) chain(last->right, true);
+                return X;
+            }
+            case NODE_MOD: {
+                int32_t* a = CodeIntNodeRecursEvalueSymbolicExpression(L);
+                int32_t* c = CodeIntNodeRecursEvalueSymbolicExpression(Rn);
+                release();
+                binary(TPL_intintmodulo, R, a, c);
+                return R;
+            }
+            case NODE_CALL: {
+                Fonction* callee = CalleeOf(f, n->value);
+                if (!callee || (callee->builtinKind != 1 && callee->builtinKind != 2)) break;
+                call(callee, n->sub, R, false);
+                return R;
+            }
+            default: {
+                int32_t* idx = nullptr;
+                if (n->sub) idx = operand(n->sub);
+                release();
+                if (!load(n, R, false, idx)) break;
+                return R;
+            }
+        }
+        failed = true;
+        return R;
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // The register walker: the value of n pushed onto the register stack (xmm0 to xmm7). Only for
+    // trees that call nothing (callsOut false) and fit the eight registers.
+
+    int top() const { return depth - 1; }
+    bool push() {
+        if (depth >= NATIVE_REGISTERS) {
+            failed = true;
+            return false;
+        }
+        depth++;
+        return true;
+    }
+
+    void CodeRegFloatNodeRecursEvalueSymbolicExpression(OpNode* n) {
+        if (!n) {
+            AddDebug("missspelling of definitions", "");
+            failed = true;
+            push();
+            return;
+        }
+        if (intLeaf(n) || floatLeaf(n)) {
+            if (!push()) return;
+            pos += code_registercell(f, at(), intLeaf(n) ? TPL_fild : TPL_fld, top(), intLeaf(n) ? (void*)n->intPtr : (void*)n->floatPtr);
+            return;
+        }
+        int k = n->kind;
+        // an operand combined with the value on top: from memory, or pushed and combined
+        auto combine = [&](OpNode* o, const NativeTemplate& withFloat, const NativeTemplate& withInt, const NativeTemplate& pushed) {
+            if (!o) {
+                failed = true;
+                return;
+            }
+            if (floatLeaf(o)) pos += code_registercell(f, at(), withFloat, top(), o->floatPtr);
+            else if (intLeaf(o)) pos += code_registercell(f, at(), withInt, top(), o->intPtr);
+            else {
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(o);
+                if (depth < 2) return;
+                pos += code_register(f, at(), pushed, depth - 2, depth - 1);
+                depth--;
+            }
+        };
+        switch (k) {
+            case NODE_ADD:
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
+                combine(n->right, TPL_fadd, TPL_fiadd, TPL_faddp);
+                return;
+            case NODE_MUL:
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
+                combine(n->right, TPL_fmul, TPL_fimul, TPL_fmulp);
+                return;
+            case NODE_DIV:
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
+                combine(n->right, TPL_fdiv, TPL_fidiv, TPL_fdivp);
+                return;
+            case NODE_SUB: {
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
+                OpNode* last = n;
+                for (OpNode* l = n->sub; l; l = l->sub) {
+                    combine(l->left, TPL_fsub, TPL_fisub, TPL_fsubp);
+                    last = l;
+                }
+                if (last->kind == NODE_SUB) combine(last->right, TPL_fsub, TPL_fisub, TPL_fsubp);
+                else if (last->kind == NODE_ADD) combine(last->right, TPL_fadd, TPL_fiadd, TPL_faddp);
+                return;
+            }
+            case NODE_MOD:
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->right);
+                if (depth < 2) return;
+                pos += code_register(f, at(), TPL_fmodp, depth - 2, depth - 1);
+                depth--;
+                return;
+            case NODE_FUNCTION: {
+                const NativeTemplate* t = nullptr;
+                switch (n->text ? n->text[0] : 0) {
+                    case 'W': t = &TPL_fldfloatsin; break;
+                    case 'Z': t = &TPL_fldfloatcos; break;
+                    case 'R': t = &TPL_fldfloatsinquick; break;
+                    case 'Q': t = &TPL_fldfloatcosquick; break;
+                    case 'Y': t = &TPL_fldfloatsqrt; break;
+                    case 'U': t = &TPL_fldfloatabs; break;
+                    default: break;
+                }
+                if (!t) {
+                    failed = true;
+                    push();
+                    return;
+                }
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->sub);
+                if (depth > 0) pos += code_register(f, at(), *t, top());
+                return;
+            }
+            default: {
+                int itop = f->codeIntCellCount;
+                int32_t* idx = nullptr;
+                if (n->sub) idx = intLeaf(n->sub) ? n->sub->intPtr : CodeIntNodeRecursEvalueSymbolicExpression(n->sub);
+                f->codeIntCellCount = (int16_t)itop;
+                int type = 0;
+                void* fixed = nullptr;
+                int r = isChar(k) ? -1 : elementAddress(n, idx, &type);
+                if (r == 0) r = fieldAddress(n, idx, &type, &fixed);
+                if (r <= 0 || !push()) {
+                    failed = true;
+                    return;
+                }
+                if (fixed) pos += code_registercell(f, at(), type == 0 ? TPL_fild : TPL_fld, top(), fixed);
+                else pos += code_register(f, at(), type == 0 ? TPL_fildptr : TPL_fldptr, top());
+                return;
+            }
+        }
+    }
+
+    bool registerTree(const OpNode* n) const { return !callsOut(n) && depth + registersNeeded(n) <= NATIVE_REGISTERS; }
+
+    // The value of tree n into float cell `cell` (the register walker and a store when the tree
+    // allows it, else the memory walker, whose first cell the caller has set to `cell`).
+    void valueIntoCell(OpNode* n, float* cell) {
+        if (n && registerTree(n)) {
+            CodeRegFloatNodeRecursEvalueSymbolicExpression(n);
+            if (depth > 0) pos += code_registercell(f, at(), TPL_fstp, top(), cell);
+            depth = 0;
+            f->codeFloatCellCount++;  // the value's cell stays taken, as with the memory walker
+            return;
+        }
+        float* R = CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, n, nullptr);
+        if (R != cell) failed = true;
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // Calls of built-ins: each argument computed into free cells and stored into the callee's
+    // parameter record, then the call, then the result into R (as a float or an int).
+
+    void arguments(Fonction* callee, OpNode* args) {
+        int j = 0;
+        for (OpNode* a = args; a && j < FONCTION_MAX_PARAMS; a = a->sub, j++) {
+            Variable& P = callee->params[j];
+            int top = f->codeFloatCellCount;
+            OpNode* e = a->right;
+            if (P.type == VAR_INT) {
+                if (!e) continue;
+                if (intLeaf(e) || floatLeaf(e)) moveInt(&P.intValue, e);
+                else pos += code_intfloatptr(f, at(), &P.intValue, CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, e, nullptr));
+            } else if (P.type == VAR_FLOAT) {
+                if (!e) continue;
+                if (intLeaf(e) || floatLeaf(e)) moveFloat(&P.floatValue, e);
+                else pos += code_intintptr(f, at(), &P.floatValue, CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, e, nullptr));
+            } else if (P.type == VAR_BLOCK) {
+                if (!a->text || strlen(a->text) != 2 || (a->text[0] != 'G' && a->text[0] != 'V')) continue;
+                Variable* v = OperandVariable(f, a->text);
+                if (!v) continue;
+                // the block's storage and shape as they are when the call runs
+                pos += code_ptrptr(f, at(), &P.floatData, &v->floatData);
+                pos += code_ptrptr(f, at(), &P.intData, &v->intData);
+                pos += code_intintptr(f, at(), &P.type, &v->type);
+                pos += code_intintptr(f, at(), &P.structIndex, &v->structIndex);
+                pos += code_intintptr(f, at(), &P.count, &v->count);
+                pos += code_intintptr(f, at(), &P.length, &v->length);
+            }
+            f->codeFloatCellCount = (int16_t)top;
+        }
+    }
+
+    void call(Fonction* callee, OpNode* args, void* R, bool asFloat) {
+        arguments(callee, args);
+        bool floatEntry = callee->builtinKind == 2;
+        const void* entry = floatEntry ? (const void*)callee->floatEntry : (const void*)callee->intEntry;
+        if (!entry || (callee->builtinKind != 1 && callee->builtinKind != 2)) {
+            failed = true;
+            return;
+        }
+        pos += code_addcall(f, at(), entry, callee->params);
+        if (!R) return;
+        const NativeTemplate& t = asFloat ? (floatEntry ? TPL_float_return_float : TPL_int_return_float)
+                                          : (floatEntry ? TPL_float_return_int : TPL_int_return_int);
+        pos += code_result(f, at(), t, R);
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // Conditions: the truth of each comparison in a byte cell, && and || combining two cells
+    // (both sides always computed), the root's byte in cell 0.
+
+    void IntCodeOpTreeBoolean(OpNode* n) {
+        if (!n) {
+            AddDebug("missspelling of definitions", "");
+            failed = true;
+            return;
+        }
+        int F = f->codeFloatCellCount;
+        int b = f->codeByteCellCount;
+        switch (n->kind) {
+            case NODE_AND: case NODE_OR: {
+                IntCodeOpTreeBoolean(n->left);
+                IntCodeOpTreeBoolean(n->right);
+                uint8_t* bb = &f->codeByteCells[b < CODE_CELLS ? b : CODE_CELLS - 1];
+                uint8_t* b1 = &f->codeByteCells[b + 1 < CODE_CELLS ? b + 1 : CODE_CELLS - 1];
+                pos += code_compare(f, at(), n->kind == NODE_AND ? TPL_and : TPL_or, bb, bb, b1);
+                f->codeByteCellCount = (int16_t)(b + 1);
+                return;
+            }
+            case NODE_EQ: case NODE_GE: case NODE_LE: case NODE_GT: case NODE_LT: case NODE_NE: {
+                uint8_t* R = pushByte();
+                int c = n->kind - NODE_EQ;  // EQ GE LE GT LT NE
+                OpNode *L = n->left, *Rn = n->right;
+                if (!L || !Rn) {
+                    failed = true;
+                    return;
+                }
+                if (intLeaf(L) && intLeaf(Rn)) {
+                    static const NativeTemplate* const CELLS[6] = {&TPL_equal, &TPL_supiieq, &TPL_infiieq, &TPL_supii, &TPL_infii, &TPL_notequal};
+                    static const NativeTemplate* const STATIC[6] = {&TPL_equalstatic,    &TPL_supiistaticeq, &TPL_infiistaticeq,
+                                                                    &TPL_supiistatic,   &TPL_infiistatic,   &TPL_notequalstatic};
+                    if (intConst(Rn)) pos += code_comparestatic(f, at(), *STATIC[c], R, L->intPtr, *Rn->intPtr);
+                    else pos += code_compare(f, at(), *CELLS[c], R, L->intPtr, Rn->intPtr);
+                } else if (registerTree(L) && depth + 1 + registersNeeded(Rn) <= NATIVE_REGISTERS && !callsOut(Rn)) {
+                    static const NativeTemplate* const REGS[6] = {&TPL_equalreg, &TPL_supeq, &TPL_infeq, &TPL_sup, &TPL_inf, &TPL_notequalreg};
+                    CodeRegFloatNodeRecursEvalueSymbolicExpression(L);
+                    CodeRegFloatNodeRecursEvalueSymbolicExpression(Rn);
+                    if (depth >= 2) pos += code_compareregisters(f, at(), *REGS[c], R, depth - 2, depth - 1);
+                    depth = depth >= 2 ? depth - 2 : 0;
+                } else {
+                    static const NativeTemplate* const FLOATS[6] = {&TPL_equalff, &TPL_supeqff, &TPL_infeqff, &TPL_supff, &TPL_infff, &TPL_notequalff};
+                    float* a = CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, L, nullptr);
+                    float* d = CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, Rn, nullptr);
+                    pos += code_compare(f, at(), *FLOATS[c], R, a, d);
+                }
+                f->codeFloatCellCount = (int16_t)F;
+                return;
+            }
+            default:
+                f->codeFloatCellCount = (int16_t)F;
+                failed = true;
+                return;
+        }
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // Assignments
+
+    // The whole assignment of `value` to the int or float variable that the target of s is.
+    void CodeOpGenFloatNodeRecursEvalueSymbolicExpression(OperationScaned* s, OpNode* value) {
+        if (!value) {
+            AddDebug("missspelling of definitions", "");
+            failed = true;
+            return;
+        }
+        OpNode* t = s->tree3;
+        if (intLeaf(t)) {
+            int32_t* T = t->intPtr;
+            if (intLeaf(value) || floatLeaf(value)) {
+                moveInt(T, value);
+                return;
+            }
+            bool both = (value->kind == NODE_ADD || value->kind == NODE_MUL) && intLeaf(value->left) && intLeaf(value->right);
+            if (!both && registerTree(value)) {
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(value);
+                if (depth > 0) pos += code_registercell(f, at(), TPL_fistp, top(), T);
+                depth = 0;
+                return;
+            }
+            bool stored = false;
+            float* c = CodeFloatNodeRecursEvalueSymbolicExpression(s, value, &stored);
+            if (!stored) pos += code_intfloatptr(f, at(), T, c);
+            return;
+        }
+        float* T = t->floatPtr;
+        if (intLeaf(value) || floatLeaf(value)) {
+            moveFloat(T, value);
+            return;
+        }
+        if (registerTree(value)) {
+            CodeRegFloatNodeRecursEvalueSymbolicExpression(value);
+            if (depth > 0) pos += code_registercell(f, at(), TPL_fstp, top(), T);
+            depth = 0;
+            return;
+        }
+        float* c = CodeFloatNodeRecursEvalueSymbolicExpression(s, value, nullptr);
+        if (c != T) pos += code_intintptr(f, at(), T, c);
+    }
+
+    // The store of the value (float cell 0, or the value's variable) into the element that the
+    // target of s names, at the index in `indexCell`; group 0 "=", 1 "+=", 2 "-=".
+    void AccessStore(OperationScaned* s, int group, int32_t* indexCell) {
+        OpNode* t = s->tree3;
+        OpNode* v = s->tree1;
+        bool intValue;
+        void* valueCell;
+        if (intLeaf(v)) intValue = true, valueCell = v->intPtr;
+        else if (floatLeaf(v)) intValue = false, valueCell = v->floatPtr;
+        else intValue = false, valueCell = &f->codeFloatCells[0];
+        if (group != 0 && intValue) {
+            // a compound store adds the value as a float, as the trees do
+            pos += code_floatintptr(f, at(), &f->codeFloatCells[0], (int32_t*)valueCell);
+            intValue = false;
+            valueCell = &f->codeFloatCells[0];
+        }
+        int k = t->kind;
+        int type;
+        if (k == NODE_LOCAL_INT_ELEM || k == NODE_GLOBAL_INT_ELEM || k == NODE_PARAM_INT_ELEM) type = 0;
+        else if (k == NODE_LOCAL_FLOAT_ELEM || k == NODE_GLOBAL_FLOAT_ELEM || k == NODE_PARAM_FLOAT_ELEM) type = 1;
+        else if (isChar(k)) type = 2;
+        else {
+            failed = true;
+            return;
+        }
+        Variable* var = NodeVariable(f, t);
+        if (!s->elementBase || !var) {
+            failed = true;
+            return;
+        }
+        if (type == 2) {
+            pos += code_straddress(f, at(), var, indexCell);
+        } else if (k == NODE_PARAM_INT_ELEM || k == NODE_PARAM_FLOAT_ELEM) {
+            pos += code_tabaddress_p(f, at(), (void* const*)s->elementBase, var, indexCell);
+        } else {
+            // local and global arrays: the storage as it is now (arrays keep theirs)
+            void* data = *(void**)s->elementBase;
+            if (!data) {
+                pos += code_ptrfault(f, at());
+                return;
+            }
+            pos += code_tabaddress(f, at(), data, indexCell, ByteCodeBound(var));
+        }
+        static const NativeTemplate* const STORES[3][3][2] = {
+            {{&TPL_storeintdf, &TPL_storeintdi}, {&TPL_addstoreintdf, nullptr}, {&TPL_substoreintdf, nullptr}},
+            {{&TPL_storeintdi, &TPL_storefloatdi}, {&TPL_addstorefloatdf, nullptr}, {&TPL_substorefloatdf, nullptr}},
+            {{&TPL_storechardf, &TPL_storechardi}, {&TPL_addstorechardf, nullptr}, {&TPL_substorechardf, nullptr}}};
+        pos += code_element(f, at(), *STORES[type][group][intValue ? 1 : 0], valueCell);
+    }
+
+    // The index of an element target into an int cell: its own int variable, a float variable
+    // truncated into int cell 0, or computed into int cell 0.
+    int32_t* targetIndex(OpNode* idx) {
+        if (intLeaf(idx)) return idx->intPtr;
+        int32_t* cell0 = &f->codeIntCells[0];
+        int keep = f->codeIntCellCount;
+        if (floatLeaf(idx)) {
+            pos += code_intfloatptr(f, at(), cell0, idx->floatPtr);
+        } else {
+            f->codeIntCellCount = 0;
+            if (CodeIntNodeRecursEvalueSymbolicExpression(idx) != cell0) failed = true;
+        }
+        if (f->codeIntCellCount < keep) f->codeIntCellCount = (int16_t)keep;
+        return cell0;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Statements
+
+unsigned char* Fonction::InitAsmCode(OperationScaned* s, int size) {
+    unsigned char* block = size > 0 && size <= NATIVE_BLOCK_MAX ? (unsigned char*)malloc((size_t)size) : nullptr;
+    if (!block) {
+        AddDebug("native code: no memory for a routine", name ? name : "");
+        return nullptr;
+    }
+    s->valueCode = block;
+    s->valueCodeSize = (int16_t)size;
+    InitGenCode();
+    return block;
+}
+
+void Fonction::InitGenCode() { codeByteCellCount = codeIntCellCount = codeFloatCellCount = 0; }
+
+namespace {
+
+// A statement's own routine: the generated bytes, then what ends it, then the final ret.
+bool placeRoutine(Fonction* f, OperationScaned* s, const unsigned char* code, int n, bool returnZero) {
+    unsigned char end[8];
+    int e = returnZero ? code_return_zero(f, end) : 0;
+    unsigned char* block = f->InitAsmCode(s, n + e + 1);
+    if (!block) return false;
+    memcpy(block, code, (size_t)n);
+    memcpy(block + n, end, (size_t)e);
+    block[n + e] = 0xC3;
+    return true;
+}
+
+// A complete statement's code joins the run that ends right before it, or starts a run.
+void placePiece(Fonction* f, int index, const unsigned char* code, int n) {
+    OperationScaned& s = f->statements[index];
+    if (index == f->mergeLast + 1 && f->mergeHead >= 0) {
+        OperationScaned& head = f->statements[f->mergeHead];
+        int old = head.valueCodeSize;
+        if (head.valueCode && old - 1 + n + 1 <= NATIVE_BLOCK_MAX) {
+            unsigned char* previous = head.valueCode;
+            unsigned char* block = (unsigned char*)malloc((size_t)(old + n));
+            if (!block) {
+                AddDebug("native code: no memory for a routine", f->name ? f->name : "");
+                f->mergeLast = f->mergeHead = -1;
+                return;
+            }
+            memcpy(block, previous, (size_t)(old - 1));
+            memcpy(block + old - 1, code, (size_t)n);
+            block[old - 1 + n] = 0xC3;
+            head.valueCode = block;
+            head.valueCodeSize = (int16_t)(old + n);
+            free(previous);
+            s.statementKind = TYPE_MERGED;
+            head.jumpIndex = index + 1;
+            f->mergeLast = (int16_t)index;
+            return;
+        }
+    }
+    if (!placeRoutine(f, &s, code, n, false)) {
+        f->mergeLast = f->mergeHead = -1;
+        return;
+    }
+    s.statementKind = TYPE_OPGENERATED;
+    s.jumpIndex = index + 1;
+    f->mergeLast = f->mergeHead = (int16_t)index;
+}
+
+}  // namespace
+
+void Fonction::FGenCode(int index, OperationScaned* s, int targetMode, bool) {
+    NativeGenerator* g = new NativeGenerator(this);
+    InitGenCode();
+    char op = s->textB ? s->textB[0] : 0;
+    bool compilable = compileClass >= 1;
+    bool complete = false;
+    if ((op == '=' || op == '+' || op == '-') && compilable && targetMode >= 2) {
+        VarOperationsPtr(this, index, targetMode);
+        g->valueIntoCell(s->tree1, &codeFloatCells[0]);
+        s->jumpIndex = index + 1;
+        OpNode* t = s->tree3;
+        int32_t* indexCell = g->targetIndex(t ? t->sub : nullptr);
+        int group = op == '=' ? 0 : op == '+' ? 1 : 2;
+        if (targetMode == 66) {
+            bool isInt = t->kind == NODE_GLOBAL_FIELD_INT || t->kind == NODE_LOCAL_FIELD_INT;
+            Variable* var = VariableVarOperationsPtr(this, index, 0);
+            if (!s->elementBase || !var || !var->intData) {
+                g->failed = true;
+            } else {
+                g->pos += code_structaddress(this, g->at(), s->elementBase, indexCell, var->count, s->stride);
+                static const NativeTemplate* const STORES[2][3] = {{&TPL_storeintdi, &TPL_addstorefloatdf, &TPL_substorefloatdf},
+                                                                   {&TPL_storeintdf, &TPL_addstoreintdf, &TPL_substoreintdf}};
+                g->pos += code_element(this, g->at(), *STORES[isInt ? 1 : 0][group], &codeFloatCells[0]);
+            }
+        } else {
+            g->AccessStore(s, group, indexCell);
+        }
+        complete = true;
+    } else if (op == '=' && compilable && targetMode < 2) {
+        OpNode* t = s->tree3;
+        if (!t || !(intLeaf(t) || floatLeaf(t))) {
+            g->valueIntoCell(s->tree1, &codeFloatCells[0]);
+            s->jumpIndex = index + 1;
+            mergeLast = mergeHead = -1;
+        } else {
+            g->CodeOpGenFloatNodeRecursEvalueSymbolicExpression(s, s->tree1);
+            complete = true;
+        }
+    } else if ((op == '+' || op == '-') && compilable && targetMode < 2) {
+        g->valueIntoCell(s->tree1, &codeFloatCells[0]);
+        mergeLast = mergeHead = -1;
+    } else {
+        delete g;
+        return;
+    }
+    if (g->failed) mergeLast = mergeHead = -1;
+    else if (complete) placePiece(this, index, g->buffer, g->pos);
+    else placeRoutine(this, s, g->buffer, g->pos, true);  // the handler stores the value
+    delete g;
+}
+
+bool Fonction::NativeConditionCode(int index) {
+    OperationScaned& s = statements[index];
+    NativeGenerator* g = new NativeGenerator(this);
+    InitGenCode();
+    g->IntCodeOpTreeBoolean(s.tree1);
+    g->pos += code_setjump(this, g->at(), &codeByteCells[0]);
+    bool ok = !g->failed && placeRoutine(this, &s, g->buffer, g->pos, false);
+    delete g;
+    return ok;
+}
+
+void Fonction::NativeCallCode(int index, Fonction* callee) {
+    OperationScaned& s = statements[index];
+    NativeGenerator* g = new NativeGenerator(this);
+    InitGenCode();
+    if (callee->builtinKind != 0) g->call(callee, s.tree1->sub, nullptr, false);
+    else g->arguments(callee, s.tree1->sub);
+    if (g->failed) {
+        mergeLast = mergeHead = -1;
+    } else if (callee->builtinKind != 0) {
+        placePiece(this, index, g->buffer, g->pos);
+    } else {
+        // a script function: the arguments in code, the call by the walker
+        s.statementKind = TYPE_ACTIONCODE;
+        mergeLast = mergeHead = -1;
+        if (g->pos > 0) placeRoutine(this, &s, g->buffer, g->pos, false);
+    }
+    delete g;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The executable area: one mapping per compiled function, written while it is only readable and
+// writable, then made only readable and executable.
+
+void Fonction::NativeRelease() {
+    for (int i = 0; i < nbStatements && statements; i++) {
+        // before the gathering (a compile that stopped early) the routines are heap blocks
+        if (!codeArea) free(statements[i].valueCode);
+        statements[i].valueCode = statements[i].indexCode = nullptr;
+        statements[i].valueCodeSize = statements[i].indexCodeSize = 0;
+    }
+    if (codeArea) munmap(codeArea, (size_t)codeAreaSize);
+    codeArea = nullptr;
+    codeAreaSize = codeAreaFill = 0;
+}
+
+void Fonction::NativeGather() {
+    int64_t total = 0;
+    for (int i = 0; i < nbStatements; i++)
+        if (statements[i].valueCode) total += statements[i].valueCodeSize;
+    if (total == 0) return;
+    void* area = mmap(nullptr, (size_t)total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) {
+        AddDebug("native code: the code area could not be mapped", name ? name : "");
+        NativeRelease();
+        return;
+    }
+    codeArea = (unsigned char*)area;
+    codeAreaSize = (int32_t)total;
+    codeAreaFill = 0;
+    for (int i = 0; i < nbStatements; i++) {
+        OperationScaned& s = statements[i];
+        if (!s.valueCode) continue;
+        memcpy(codeArea + codeAreaFill, s.valueCode, (size_t)s.valueCodeSize);
+        free(s.valueCode);
+        s.valueCode = codeArea + codeAreaFill;
+        codeAreaFill += s.valueCodeSize;
+    }
+    if (mprotect(area, (size_t)total, PROT_READ | PROT_EXEC) != 0) {
+        AddDebug("native code: the code area could not be made executable", name ? name : "");
+        NativeRelease();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running
+
+void NativeRun(const unsigned char* code) {
+    if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed)) return;
+    ((int (*)())code)();
+}
+
+float NativeRunValue(Fonction* f, const unsigned char* code) {
+    if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed)) return -1.0f;
+    if (((int (*)())code)() != 0) return -1.0f;
+    return f->codeFloatCells[0];
+}
+
+uint8_t NativeRunCondition(const unsigned char* code) {
+    if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed)) return NATIVE_FAULT;
+    return (uint8_t)((int (*)())code)();
+}
+
+unsigned char* NativeTextAddress(Variable* v, int32_t k) { return TextElement(v, k); }
+
+bool NativeProcessorSupported() { return __builtin_cpu_supports("sse3"); }
