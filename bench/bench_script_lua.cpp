@@ -5,7 +5,7 @@
 // faster), ours being the bytecode and native the native code.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -125,6 +125,14 @@ void runLua(lua_State* L) {
     lua_pop(L, 1);
 }
 
+// The calling thread's processor time: on a loaded machine the time spent waiting for a processor
+// is not counted against either side.
+double threadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
 void compare(benchmark::State& st, const Workload& w) {
     Program* p = compile(w);
     Program* pn = compile(w, true);
@@ -136,19 +144,18 @@ void compare(benchmark::State& st, const Workload& w) {
         delete pn;
         return;
     }
-    using clock = std::chrono::steady_clock;
     double ours = 0, native = 0, lua = 0;
     for (auto _ : st) {
-        auto t0 = clock::now();
+        double t0 = threadSeconds();
         p->loopFunction->floatExecute(nullptr, nullptr);
-        auto t1 = clock::now();
+        double t1 = threadSeconds();
         pn->loopFunction->floatExecute(nullptr, nullptr);
-        auto t2 = clock::now();
+        double t2 = threadSeconds();
         runLua(L);
-        auto t3 = clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
-        native += std::chrono::duration<double>(t2 - t1).count();
-        lua += std::chrono::duration<double>(t3 - t2).count();
+        double t3 = threadSeconds();
+        ours += t1 - t0;
+        native += t2 - t1;
+        lua += t3 - t2;
     }
     if (SCRIPT_RUNTIME_ERROR.load()) st.SkipWithError(SCRIPT_RUNTIME_ERROR.load());
     ClearScriptRuntimeError();
@@ -166,10 +173,10 @@ void compare(benchmark::State& st, const Workload& w) {
 }
 
 double runTimes(Program* p, benchmark::State& st, int turns) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = threadSeconds();
     for (int k = 0; k < turns; k++) p->loopFunction->floatExecute(nullptr, nullptr);
     (void)st;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return threadSeconds() - t0;
 }
 
 // Whole vectors and matrices against the same work in plain floats, both ours.

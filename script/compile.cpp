@@ -170,7 +170,10 @@ void Fonction::Compile() {
     }
     for (int i = 0; i < nbStatements; i++)
         if (statements[i].actionCode) statements[i].actionCode->Set();
-    if (native) NativeGather();
+    if (native) {
+        NativeLoops();
+        NativeGather();
+    }
 
     for (int i = 0; i < nbStatements; i++) {
         OperationScaned& s = statements[i];

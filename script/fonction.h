@@ -242,6 +242,7 @@ public:
     void FGenCode(int index, OperationScaned* s, int targetMode, bool targetRegister);
     bool NativeConditionCode(int index);
     void NativeCallCode(int index, Fonction* callee);
+    void NativeLoops();    // fast for loops whose body is one routine: the whole loop as a routine
     void NativeGather();   // the routines into one mapping, readable and executable
     void NativeRelease();  // the mapping unmapped, the statements' code pointers cleared
 

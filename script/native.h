@@ -19,6 +19,7 @@
 #include <initializer_list>
 
 class Fonction;
+class OperationScaned;
 class Variable;
 
 // Placeholders of the operand fields.
@@ -95,6 +96,10 @@ int code_comparestatic(Fonction* f, unsigned char* dst, const NativeTemplate& t,
 int code_compareregisters(Fonction* f, unsigned char* dst, const NativeTemplate& t, uint8_t* out, int r, int s);
 int code_setjump(Fonction* f, unsigned char* dst, uint8_t* out);
 int code_return_zero(Fonction* f, unsigned char* dst);
+// The end of a fast for loop placed after its body's `bodyLength` bytes: back to the body while no
+// error is pending and the variable plus step stays below the bound (0 returned when the loop
+// ends, 1 when an error is pending).
+int code_loopnext(Fonction* f, unsigned char* dst, int32_t* variable, int32_t step, const int32_t* bound, int bodyLength);
 // The register stack: r (and s) are xmm slots.
 int code_register(Fonction* f, unsigned char* dst, const NativeTemplate& t, int r, int s = 0);
 int code_registercell(Fonction* f, unsigned char* dst, const NativeTemplate& t, int r, const void* cell);
@@ -122,7 +127,7 @@ extern const NativeTemplate TPL_supiistatic, TPL_infiistatic, TPL_supiistaticeq,
     TPL_equalstatic, TPL_notequalstatic;
 extern const NativeTemplate TPL_supff, TPL_supeqff, TPL_infff, TPL_infeqff, TPL_equalff, TPL_notequalff;
 extern const NativeTemplate TPL_sup, TPL_supeq, TPL_inf, TPL_infeq, TPL_equalreg, TPL_notequalreg;
-extern const NativeTemplate TPL_and, TPL_or, TPL_setjump, TPL_return_zero;
+extern const NativeTemplate TPL_and, TPL_or, TPL_setjump, TPL_return_zero, TPL_loopnext;
 extern const NativeTemplate TPL_fld, TPL_fild, TPL_fadd, TPL_fsub, TPL_fmul, TPL_fdiv, TPL_fiadd, TPL_fisub, TPL_fimul,
     TPL_fidiv, TPL_faddp, TPL_fsubp, TPL_fmulp, TPL_fdivp, TPL_fstp, TPL_fistp, TPL_fldptr, TPL_fildptr;
 extern const NativeTemplate TPL_fldfloatabs, TPL_fldfloatsqrt, TPL_fldfloatsinquick, TPL_fldfloatsin,
@@ -138,6 +143,9 @@ extern const int NATIVE_TEMPLATE_COUNT;
 void NativeRun(const unsigned char* code);
 float NativeRunValue(Fonction* f, const unsigned char* code);
 uint8_t NativeRunCondition(const unsigned char* code);
+// The whole fast for loop whose end is `end`, entered after the loop variable took its next value
+// (no error pending): 0 when the loop ended, else an error is pending.
+int NativeRunLoop(OperationScaned* end);
 
 // The character element k of a text variable, for generated code: its address, or null after
 // raising the fault (a missing text, an index outside the text).

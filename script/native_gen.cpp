@@ -988,21 +988,56 @@ void Fonction::NativeCallCode(int index, Fonction* callee) {
 
 void Fonction::NativeRelease() {
     for (int i = 0; i < nbStatements && statements; i++) {
+        OperationScaned& s = statements[i];
         // before the gathering (a compile that stopped early) the routines are heap blocks
-        if (!codeArea) free(statements[i].valueCode);
-        statements[i].valueCode = statements[i].indexCode = nullptr;
-        statements[i].valueCodeSize = statements[i].indexCodeSize = 0;
+        if (!codeArea) {
+            free(s.valueCode);
+            free(s.indexCode);
+        }
+        s.valueCode = s.indexCode = nullptr;
+        s.valueCodeSize = s.indexCodeSize = 0;
     }
     if (codeArea) munmap(codeArea, (size_t)codeAreaSize);
     codeArea = nullptr;
     codeAreaSize = codeAreaFill = 0;
 }
 
+void Fonction::NativeLoops() {
+    for (int j = 0; j + 1 < nbStatements; j++) {
+        OperationScaned& h = statements[j];
+        bool fixed = h.statementKind == TYPE_FORFASTFIXED;
+        if (!fixed && h.statementKind != TYPE_FORFAST) continue;
+        int n = h.jumpIndex - 1;
+        if (n <= j || n >= nbStatements) continue;
+        OperationScaned& e = statements[n];
+        OperationScaned& b = statements[j + 1];
+        if (e.statementKind != (fixed ? TYPE_NEXTFASTFIXED : TYPE_NEXTFAST) || e.indexCode) continue;
+        if (b.statementKind != TYPE_OPGENERATED || b.jumpIndex != n || !b.valueCode || b.valueCodeSize < 1) continue;
+        if (!h.tree1 || !h.tree1->intPtr || !h.tree3 || !h.tree3->right || !h.tree3->right->intPtr) continue;
+        int body = b.valueCodeSize - 1;  // without its ret
+        int size = body + TPL_loopnext.length;
+        if (size > NATIVE_BLOCK_MAX) continue;  // the walker turns it
+        unsigned char* block = (unsigned char*)malloc((size_t)size);
+        if (!block) continue;
+        memcpy(block, b.valueCode, (size_t)body);
+        code_loopnext(this, block + body, h.tree1->intPtr, h.step, fixed ? &e.loopBound : h.tree3->right->intPtr, body);
+        e.indexCode = block;
+        e.indexCodeSize = (int16_t)size;
+    }
+}
+
 void Fonction::NativeGather() {
     int64_t total = 0;
-    for (int i = 0; i < nbStatements; i++)
+    for (int i = 0; i < nbStatements; i++) {
         if (statements[i].valueCode) total += statements[i].valueCodeSize;
+        if (statements[i].indexCode) total += statements[i].indexCodeSize;
+    }
     if (total == 0) return;
+    if (total > INT32_MAX) {
+        AddDebug("native code: the function's code is too large", name ? name : "");
+        NativeRelease();
+        return;
+    }
     void* area = mmap(nullptr, (size_t)total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED) {
         AddDebug("native code: the code area could not be mapped", name ? name : "");
@@ -1012,13 +1047,16 @@ void Fonction::NativeGather() {
     codeArea = (unsigned char*)area;
     codeAreaSize = (int32_t)total;
     codeAreaFill = 0;
+    auto place = [&](unsigned char*& code, int16_t size) {
+        if (!code) return;
+        memcpy(codeArea + codeAreaFill, code, (size_t)size);
+        free(code);
+        code = codeArea + codeAreaFill;
+        codeAreaFill += size;
+    };
     for (int i = 0; i < nbStatements; i++) {
-        OperationScaned& s = statements[i];
-        if (!s.valueCode) continue;
-        memcpy(codeArea + codeAreaFill, s.valueCode, (size_t)s.valueCodeSize);
-        free(s.valueCode);
-        s.valueCode = codeArea + codeAreaFill;
-        codeAreaFill += s.valueCodeSize;
+        place(statements[i].valueCode, statements[i].valueCodeSize);
+        place(statements[i].indexCode, statements[i].indexCodeSize);
     }
     if (mprotect(area, (size_t)total, PROT_READ | PROT_EXEC) != 0) {
         AddDebug("native code: the code area could not be made executable", name ? name : "");
@@ -1039,6 +1077,8 @@ float NativeRunValue(Fonction* f, const unsigned char* code) {
     if (((int (*)())code)() != 0) return -1.0f;
     return f->codeFloatCells[0];
 }
+
+int NativeRunLoop(OperationScaned* end) { return ((int (*)())end->indexCode)(); }
 
 uint8_t NativeRunCondition(const unsigned char* code) {
     if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed)) return NATIVE_FAULT;

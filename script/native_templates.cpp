@@ -4,6 +4,7 @@
 // routine early on a fault hold a ret, so every template is kept with its length.
 #include "script/native.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "script/fonction.h"
@@ -1109,6 +1110,28 @@ static const unsigned char T_return_zero[] = {
 };
 const NativeTemplate TPL_return_zero = {T_return_zero, 2, 0, {}};
 
+// The loop end reads the pending run-time error as a plain 64-bit pointer.
+static_assert(sizeof(std::atomic<const char*>) == 8 && std::atomic<const char*>::is_always_lock_free, "a pointer-wide atomic");
+
+static const unsigned char T_loopnext[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x48, 0x83, 0x38, 0x00,  // cmp QWORD PTR [rax],0x0
+    0x75, 0x2a,  // jne 0x3a
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x8b, 0x08,  // mov ecx,DWORD PTR [rax]
+    0x81, 0xc1, 0xee, 0xee, 0xee, 0x6e,  // add ecx,K
+    0x48, 0xba, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rdx,A
+    0x3b, 0x0a,  // cmp ecx,DWORD PTR [rdx]
+    0x7d, 0x07,  // jge 0x37
+    0x89, 0x08,  // mov DWORD PTR [rax],ecx
+    0xe9, 0xee, 0xee, 0xee, 0x6e,  // jmp K (back to the body)
+    0x31, 0xc0,  // xor eax,eax
+    0xc3,  // ret
+    0xb8, 0x01, 0x00, 0x00, 0x00,  // mov eax,0x1
+    0xc3,  // ret
+};
+const NativeTemplate TPL_loopnext = {T_loopnext, 64, 0, {}};
+
 static const unsigned char T_fld[] = {
     0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
     0xf3, 0x0f, 0x10, 0x00,  // movss xmm0,DWORD PTR [rax]
@@ -1449,7 +1472,7 @@ const NativeTemplate* const NATIVE_TEMPLATES[] = {
     &TPL_and, &TPL_or, &TPL_setjump, &TPL_return_zero, &TPL_fld, &TPL_fild, &TPL_fadd, &TPL_fiadd, &TPL_faddp,
     &TPL_fsub, &TPL_fisub, &TPL_fsubp, &TPL_fmul, &TPL_fimul, &TPL_fmulp, &TPL_fdiv, &TPL_fidiv, &TPL_fdivp,
     &TPL_fstp, &TPL_fistp, &TPL_fldptr, &TPL_fildptr, &TPL_fldfloatabs, &TPL_fldfloatsqrt, &TPL_fldfloatsinquick,
-    &TPL_fldfloatsin, &TPL_fldfloatcosquick, &TPL_fldfloatcos, &TPL_fmodp,
+    &TPL_fldfloatsin, &TPL_fldfloatcosquick, &TPL_fldfloatcos, &TPL_fmodp, &TPL_loopnext,
 };
 const int NATIVE_TEMPLATE_COUNT = (int)(sizeof(NATIVE_TEMPLATES) / sizeof(NATIVE_TEMPLATES[0]));
 
@@ -1596,6 +1619,13 @@ int code_compareregisters(Fonction* f, unsigned char* dst, const NativeTemplate&
 int code_setjump(Fonction* f, unsigned char* dst, uint8_t* out) { return code_template(f, dst, TPL_setjump, {NativeAddress(out)}); }
 
 int code_return_zero(Fonction* f, unsigned char* dst) { return code_template(f, dst, TPL_return_zero, {}); }
+
+int code_loopnext(Fonction* f, unsigned char* dst, int32_t* variable, int32_t step, const int32_t* bound, int bodyLength) {
+    // the jump's displacement counts from its end, 55 bytes into the template
+    return code_template(f, dst, TPL_loopnext,
+                         {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR), NativeAddress(variable), NativeValue32((uint32_t)step),
+                          NativeAddress(bound), NativeValue32((uint32_t)(-(bodyLength + 55)))});
+}
 
 int code_register(Fonction* f, unsigned char* dst, const NativeTemplate& t, int r, int s) { return code_template(f, dst, t, {}, r, s); }
 

@@ -291,6 +291,22 @@ R Fonction::walk(void* args) {
                 OperationScaned& b = statements[e.bodyIndex];
                 if (b.statementKind != TYPE_OPGENERATED || b.jumpIndex != i || !(b.actionCode || b.valueCode) || progressCallback)
                     break;
+                if (s.indexCode) {
+                    // native code turns the whole loop: the line and the running function stay the
+                    // body's, and it stops at an error pending after a turn
+                    if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) break;
+                    SCRIPT_RUNTIME_ERROR_LINE.store(b.line, std::memory_order_relaxed);
+                    if (program) program->running.store(this, std::memory_order_relaxed);
+                    function_in_execution = this;
+                    s.loopBound = e.boundValue;
+                    if (NativeRunLoop(&s) == 0) {
+                        d--;
+                        w = i + 1;
+                    } else {
+                        w = i;
+                    }
+                    break;
+                }
                 for (;;) {
                     if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) break;  // reported at the body
                     SCRIPT_RUNTIME_ERROR_LINE.store(b.line, std::memory_order_relaxed);

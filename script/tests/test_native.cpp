@@ -115,6 +115,12 @@ GTEST_TEST(Native, StatementsGiveTheBytecodeResults) {
         "for (i = 0; i < 4; i++)\n{\nt[i] = i * a;\nu[i] = t[i] + x;\n}\nwhile (k * 2 > a + 3)\n{\nk = k - 1;\nw = w + k * y;\n}\n",
         // a built-in raising an error in the middle of a merged run: the run ends, then the error
         "r = 1;\nq = fail();\ns1 = 3;\nprint(s1);\nz = 4;\n",
+        // whole loops as native code: a fixed and a moving bound, steps, nested, changed in the body
+        "for (i = 0; i < k; i++)\n{\nk = k - 1;\nw = w + k * y;\n}\nfor (i = a - 9; i < k; i++)\n{\nk = k - 1;\nh = h + i;\n}\n"
+        "for (i = 1; i < 30; i+=3)\n{\nr = r + i;\n}\nfor (q = 0; q < 3; q++)\n{\nfor (i = q; i < 5; i++)\n{\ns1 = s1 * 2 + i - q;\n}\n"
+        "}\nfor (i = 0; i < 0; i++)\n{\ns2 = 1;\n}\nfor (i = 2147483646; i < m + 2147483646; i++)\n{\nz = z + 1;\n}\n",
+        // a built-in raising an error inside a native loop: the loop stops after that turn
+        "for (i = 0; i < 9; i++)\n{\nr = r + i;\nq = q + fail() + i;\n}\n",
     };
     for (const char* c : cases) {
         std::string src = Program3(G + FN, c);
@@ -263,10 +269,11 @@ GTEST_TEST(Native, TemplatesArePatchedInOrder) {
 GTEST_TEST(Native, CodeIsNeverWritableAndExecutable) {
     Program p;
     NativeMode mode;
-    std::vector<std::string> m = CompileScript(p, Program3("int a;\nint b[4];\nfloat x;\n", "a = a + 1;\nb[a % 4] = a * 2;\nx = x * 0.5 + a;\n"));
+    std::vector<std::string> m = CompileScript(p, Program3("int a, i;\nint b[4];\nfloat x;\n", "a = a + 1;\nb[a % 4] = a * 2;\nx = x * 0.5 + a;\nfor (i = 0; i < 4; i++)\n{\nb[i] = i;\n}\n"));
     ASSERT_TRUE(m.empty()) << Joined(m);
     Fonction* f = p.loopFunction;
     ASSERT_NE(f->codeArea, nullptr);
+    int loops = 0;
     std::string perms;
     EXPECT_TRUE(writableExecutable(f->codeArea, &perms).empty());
     EXPECT_EQ(perms.substr(0, 3), "r-x");
@@ -275,7 +282,12 @@ GTEST_TEST(Native, CodeIsNeverWritableAndExecutable) {
         if (c) {
             EXPECT_TRUE(c >= f->codeArea && c < f->codeArea + f->codeAreaSize) << i;
         }
+        if (const unsigned char* l = f->statements[i].indexCode) {
+            loops++;
+            EXPECT_TRUE(l >= f->codeArea && l < f->codeArea + f->codeAreaSize) << i;
+        }
     }
+    EXPECT_EQ(loops, 1);
     NativeRun(f->statements[0].valueCode);
     EXPECT_EQ(f->statements[0].statementKind, TYPE_OPGENERATED);
 
