@@ -7,6 +7,10 @@
 // per step. The world is timed single-threaded and on its worker pool; ratio_to_bullet is our
 // time over Bullet's for the same scene (Bullet runs first). For the pyramids, asleep_after_10s
 // counts the boxes asleep (Bullet: deactivated) after 286 steps, measured once outside the timing.
+// Dam-break: 2,000 or 10,000 fluid particles (h 0.4, spacing 0.2, mass 0.05) released from a
+// column 2 wide and 4 deep at one end of a box of planes 8 x 4; steps of 0.02 s in 2 iterations of
+// 2 particle sub-steps; 20 steps timed after 20 untimed, on the four particle threads (threads 1)
+// or on the stepping thread (threads 0).
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -244,6 +248,45 @@ void BM_World(benchmark::State& state)
     if (ref != bulletMs().end()) state.counters["ratio_to_bullet"] = ms / ref->second;
 }
 
+void BM_DamBreak(benchmark::State& state)
+{
+    const int n = (int)state.range(0);
+    const bool threads = state.range(1) != 0;
+    double total = 0.0;
+    for (auto _ : state) {
+        PhysicMultithreadToggle = threads ? 1 : 0;
+        std::unique_ptr<CPhysic> w(new CPhysic);
+        w->Reset();
+        w->SetGravity(9.81f);
+        w->SetTimeInterval(0.02f);
+        w->SetIterations(2);
+        w->ParticleStep = 1.0f;
+        w->ParticleIter = 2;
+        w->AddPlan(0, -1, 0, 0, 0.2f, 0.1f);  // floor (up is -y)
+        w->AddPlan(1, 0, 0, 2, 0.2f, 0.1f);
+        w->AddPlan(-1, 0, 0, 6, 0.2f, 0.1f);
+        w->AddPlan(0, 0, 1, 2, 0.2f, 0.1f);
+        w->AddPlan(0, 0, -1, 2, 0.2f, 0.1f);
+        w->ParticlesInit(n);
+        w->SetConstantsSPH(0.4f);
+        for (int i = 0; i < n; i++) {
+            CVector p, v;
+            p.Init(-1.9f + 0.2f * (i % 10), -0.1f - 0.2f * (i / 200), -1.9f + 0.2f * ((i / 10) % 20));
+            v.Init(0, 0, 0);
+            w->ParticlesAdd(p, v, 0.05f, false);
+        }
+        auto step = [&] { w->CalculateScene(); };
+        timeSteps(20, step);
+        const double s = timeSteps(20, step);
+        state.SetIterationTime(s / 20);
+        total += s / 20;
+        w->Free();
+        w->KillTHs();
+    }
+    PhysicMultithreadToggle = 1;
+    state.counters["ms_per_step"] = total / (double)state.iterations() * 1000.0;
+}
+
 void scenes(benchmark::internal::Benchmark* b, bool pool)
 {
     const std::vector<std::pair<int, int>> all = {{SPHERES, 100}, {SPHERES, 500}, {SPHERES, 1000},
@@ -268,5 +311,13 @@ BENCHMARK(BM_Bullet)
 BENCHMARK(BM_World)
     ->Apply([](benchmark::internal::Benchmark* b) { scenes(b, true); })
     ->ArgNames({"scene", "n", "pool"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DamBreak)
+    ->Args({2000, 1})
+    ->Args({2000, 0})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->ArgNames({"particles", "threads"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
