@@ -61,3 +61,27 @@ GTEST_TEST(Parallel, ReleaseWaitsForRunningFunctions) {
     delete p;
     ClearScriptRuntimeError();
 }
+
+// Native code in parallel functions: whole loops turn side by side, and an error raised in one
+// function stops a native loop running in another.
+GTEST_TEST(Parallel, NativeLoopsSideBySide) {
+    std::string src = "int d1, d2, d3, d4, sum;\n";
+    for (int k = 1; k <= 4; k++) {
+        std::string d = "d" + std::to_string(k);
+        src += "parallel j" + std::to_string(k) + "()\n{\nint i;\nfor (i=0;i<201;i++)\n{\n" + d + "=" + d + "+i;\n}\n}\n";
+    }
+    src += std::string(ENTRIES) + "void LOOP()\n{\nj1();\nj2();\nj3();\nj4();\nsum=1;\n}\n";
+    const std::string stopped = std::string("int y, sum;\nint n = 2000000000;\nparallel bad()\n{\nslow();\nfail();\n}\n") +
+                                ENTRIES + "void LOOP()\n{\nint i;\nbad();\nfor (i=0;i<n;i++)\n{\ny=y+1;\n}\nsum=1;\n}\n";
+    Program p, q;
+    SCRIPT_PROG_USE_BYTECODE = 0;
+    auto m = CompileScript(p, src);
+    auto mq = CompileScript(q, stopped);
+    SCRIPT_PROG_USE_BYTECODE = 1;
+    ASSERT_TRUE(m.empty()) << Joined(m);
+    ASSERT_TRUE(mq.empty()) << Joined(mq);
+    EXPECT_EQ(RunScript(p), "d1 = 20100\nd2 = 20100\nd3 = 20100\nd4 = 20100\nsum = 1\n");
+    std::string out = RunScript(q, 1);
+    EXPECT_NE(out.find("LOOP[3]: Test failure.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("sum = 0\n"), std::string::npos) << out;  // the loop stopped at the error
+}
