@@ -119,6 +119,11 @@ GTEST_TEST(Native, StatementsGiveTheBytecodeResults) {
         "for (i = 0; i < k; i++)\n{\nk = k - 1;\nw = w + k * y;\n}\nfor (i = a - 9; i < k; i++)\n{\nk = k - 1;\nh = h + i;\n}\n"
         "for (i = 1; i < 30; i+=3)\n{\nr = r + i;\n}\nfor (q = 0; q < 3; q++)\n{\nfor (i = q; i < 5; i++)\n{\ns1 = s1 * 2 + i - q;\n}\n"
         "}\nfor (i = 0; i < 0; i++)\n{\ns2 = 1;\n}\nfor (i = 2147483646; i < m + 2147483646; i++)\n{\nz = z + 1;\n}\n",
+        // trees deeper than the eight registers, and long chains of templates
+        "w = x * (y - (x * (y + (x * (y - (x * (y + (x * (y - (x * (y + x)))))))))));\n"
+        "r = a * (b - (a * (b + (a * (b - (a * (b + (a * (b - (a * (b + a)))))))))));\n"
+        "h = sin(cos(sinq(cosq(sin(cos(sinq(cosq(sin(cos(sinq(cosq(sin(cos(x + y))))))))))))));\n"
+        "q = (a % (b + 11)) % ((a + 1) % (b - 4)) + a / (b / (a / (b + 1) + 1) + 1);\n",
         // a built-in raising an error inside a native loop: the loop stops after that turn
         "for (i = 0; i < 9; i++)\n{\nr = r + i;\nq = q + fail() + i;\n}\n",
     };
