@@ -8,6 +8,7 @@ int NUM_SCN_ONGLETS_ACTIVE = 0;
 int TOGGLE_ADDED = 0;
 int TOGGLE_SELECTION = 0;
 int WorldObjectSelected[8192];
+int TabKeys[512];
 int TOGGLE_SHOWTEXTURES = 0;
 int NBRE_TEXTURES_TRENDER = 0;
 int (*InitTRenderTextures)() = nullptr;

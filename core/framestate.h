@@ -19,6 +19,11 @@ extern int NUM_SCN_ONGLETS_ACTIVE;
 extern int TOGGLE_ADDED;
 extern int TOGGLE_SELECTION;
 extern int WorldObjectSelected[8192];
+// Key states of the frame, copied from the event handlers by the platform layer (non-zero while
+// held): 32 the space bar, 328 either Shift, 329 left Shift, 330 right Shift, 331 either Control,
+// 332 left Control, 333 right Control, 334 either Option, 335 left Option, 336 right Option, 337
+// either Command, 338 left Command, 339 right Command, 340 Caps Lock. Tools read it when they run.
+extern int TabKeys[512];
 // The editor's texture strip: shown while TOGGLE_SHOWTEXTURES is set; InitTRenderTextures (set by
 // the editor, null until then) rebuilds it and returns its entry count, kept in
 // NBRE_TEXTURES_TRENDER.

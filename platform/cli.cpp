@@ -26,7 +26,9 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar mesh info FILE\treads the object record FILE and prints its name, counts, bounds and edge counts; writes nothing\n"
      "kestomar mesh boolean union|subtract|intersect A B OUT\treads the object records A and B and writes their union, difference or intersection to OUT (prints empty, writing nothing, when it has no face)\n"
      "kestomar mesh primitive NAME ARGS... OUT\treads nothing; builds the primitive NAME from its arguments and writes it to OUT as an object record (without NAME: lists the primitives and their arguments)\n"
-     "kestomar mesh generate SCRIPT OUT [OBJ1 [OBJ2 [OBJ3 [OBJ4]]]]\treads the generator script SCRIPT and the object records OBJ1 to OBJ4, runs the script on copies of them and writes what it builds to OUT as an object record; prints its vertex and face counts, or empty (writing nothing)",
+     "kestomar mesh generate SCRIPT OUT [OBJ1 [OBJ2 [OBJ3 [OBJ4]]]]\treads the generator script SCRIPT and the object records OBJ1 to OBJ4, runs the script on copies of them and writes what it builds to OUT as an object record; prints its vertex and face counts, or empty (writing nothing)\n"
+     "kestomar mesh weld FILE POSITION MAPPING OUT\treads the object record FILE, welds its vertices that lie within POSITION of each other with mapping within MAPPING (any mapping closer than 1000 when negative) and writes the result to OUT; prints the vertex and face counts before and after, or empty (writing nothing) when no face is left\n"
+     "kestomar mesh clean degen|buggy|edges|normals FILE OUT\treads the object record FILE, removes degenerate faces (welding and re-triangulating), repeated and wrongly wound faces, dangling faces (until none is left) or small, folded and crossing faces and writes the result to OUT; prints the face counts before and after and the open edges, or empty (writing nothing)",
      cli_mesh},
     {"sound",
      "kestomar sound info FILE\treads the sound or module FILE and prints its format, channels, rate or module layout and length; writes nothing\n"

@@ -45,3 +45,8 @@ class CObject3D;
 bool cli_load_file(const char* path, CDataReader& r, const char* command);
 // One complete object record (tag 1001) of a file in a new object; null with a message otherwise.
 CObject3D* cli_read_record(const char* path, const char* command);
+// Writes the object as one object record; false with "kestomar mesh: cannot write" when it cannot.
+bool cli_write_record(CObject3D* o, const char* out);
+// The modelling subcommands of `kestomar mesh` (weld, clean): whether name is one, and its run.
+bool cli_mesh_modelling_command(const char* name);
+int cli_mesh_modelling(int argc, char** argv);

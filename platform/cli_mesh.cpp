@@ -19,7 +19,9 @@ const char* const MESH_USAGE =
     "usage: kestomar mesh info FILE\n"
     "       kestomar mesh boolean union|subtract|intersect A B OUT\n"
     "       kestomar mesh primitive NAME ARGS... OUT\n"
-    "       kestomar mesh generate SCRIPT OUT [OBJ1 [OBJ2 [OBJ3 [OBJ4]]]]\n";
+    "       kestomar mesh generate SCRIPT OUT [OBJ1 [OBJ2 [OBJ3 [OBJ4]]]]\n"
+    "       kestomar mesh weld FILE POSITION MAPPING OUT\n"
+    "       kestomar mesh clean degen|buggy|edges|normals FILE OUT\n";
 
 int mesh_info(const char* path) {
     CDataReader r;
@@ -49,8 +51,9 @@ int mesh_info(const char* path) {
     return 0;
 }
 
-// Writes the object as one object record; false with a message when it cannot.
-bool write_record(CObject3D* o, const char* out) {
+}  // namespace
+
+bool cli_write_record(CObject3D* o, const char* out) {
     CDataContainer c;
     c.setRaw();
     o->store(&c);
@@ -61,6 +64,8 @@ bool write_record(CObject3D* o, const char* out) {
     if (!ok) std::fprintf(stderr, "kestomar mesh: cannot write '%s'\n", out);
     return ok;
 }
+
+namespace {
 
 int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out) {
     int kind;
@@ -85,7 +90,7 @@ int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out
         std::printf("empty\n");
         return 0;
     }
-    bool ok = write_record(r, out);
+    bool ok = cli_write_record(r, out);
     ReleaseObject(r);
     return ok ? 0 : 1;
 }
@@ -173,7 +178,7 @@ int mesh_primitive(int argc, char** argv) {
     }
     CObject3D* o = new CObject3D;
     b->build(o, args);
-    bool ok = write_record(o, out);
+    bool ok = cli_write_record(o, out);
     o->Free();
     delete o;
     return ok ? 0 : 1;
@@ -211,7 +216,7 @@ int mesh_generate(int argc, char** argv) {
             std::printf("empty\n");
         } else {
             CObject3D* r = gen.pResObjet();
-            ok = write_record(r, out);
+            ok = cli_write_record(r, out);
             if (ok) std::printf("vertices %d\nfaces %d\n", r->nVertices, r->nFaces);
             ReleaseObject(r);
         }
@@ -260,6 +265,7 @@ int cli_mesh(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "boolean") == 0) return mesh_boolean(argv[2], argv[3], argv[4], argv[5]);
     if (argc >= 2 && std::strcmp(argv[1], "primitive") == 0) return mesh_primitive(argc, argv);
     if (argc >= 4 && argc <= 8 && std::strcmp(argv[1], "generate") == 0) return mesh_generate(argc, argv);
+    if (argc >= 2 && cli_mesh_modelling_command(argv[1])) return cli_mesh_modelling(argc, argv);
     std::fputs(MESH_USAGE, stderr);
     return 2;
 }

@@ -1,0 +1,28 @@
+// Editor services that the tools call: the tooltip line, the busy cursor, the undo history and
+// the macro recorder. The editor sets the hooks when it starts. Until then every call is written
+// as one line into the service log below (tools run from the command line, tests read it) and
+// nothing else happens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Shows the text over the view for 50 frames. Logged as "tooltip TEXT".
+extern void (*TooltipMessage)(const char* text);
+// Busy cursor. Logged as "wait".
+extern void (*POK_WAIT)();
+// Opens an undo record (code, parameter) before an operation changes the scene and appends the
+// command's macro line. Logged as "undo CODE PARAM".
+extern void (*backup_undo)(int code, int param);
+// Appends one line to the recorded macro log. Logged as "macro LINE".
+extern void (*ADDSCRIPT_LINE)(const char* line);
+
+// The macro lines "%s %d %d" and "%s %d %d %d", through ADDSCRIPT_LINE.
+void ADDSCRIPT(const char* keyword, int a, int b);
+void ADDSCRIPT(const char* keyword, int a, int b, int c);
+// POK_INFO("There is nothing to do with your selection.").
+void POK_NOTHING();
+
+// The lines the hooks logged since the last clear, in call order (any thread).
+std::vector<std::string> EditorServiceLog();
+void ClearEditorServiceLog();

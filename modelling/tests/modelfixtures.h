@@ -1,0 +1,172 @@
+// Solids for the modelling tests (cube, sphere, torus, L-shaped block), their measures, and the
+// validity checks every produced mesh passes (mesh/tests/shapecheck.h).
+#pragma once
+
+#include "../../mesh/tests/shapecheck.h"
+
+#include "collision/bspvolumic.h"
+#include "mesh/object3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mfix {
+
+inline CObject3D* placed(CObject3D* o)
+{
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->Calculate();
+    return o;
+}
+
+inline CObject3D* cube(float a = 1.0f)
+{
+    CObject3D* o = new CObject3D;
+    o->Cube(a, a, a);
+    return placed(o);
+}
+
+inline CObject3D* sphere(float r = 1.0f, int n = 16)
+{
+    CObject3D* o = new CObject3D;
+    o->Sphere(r, n);
+    return placed(o);
+}
+
+inline CObject3D* torus(float a = 1.0f, float b = 0.35f, int n = 16)
+{
+    CObject3D* o = new CObject3D;
+    o->Tore(a, b, n);
+    return placed(o);
+}
+
+// An L-shaped block: the union of [0, 2] x [0, 1] x [0, 1] and [0, 1] x [0, 2] x [0, 1].
+inline CObject3D* lshape()
+{
+    CObject3D* a = new CObject3D;
+    a->Cube(2, 1, 1);
+    a->Coo.Init(1, 0.5f, 0.5f);
+    a->Rot.Init(0, 0, 0);
+    a->Calculate();
+    CObject3D* b = new CObject3D;
+    b->Cube(1, 2, 1);
+    b->Coo.Init(0.5f, 1, 0.5f);
+    b->Rot.Init(0, 0, 0);
+    b->Calculate();
+    CObject3D* r = MeshBoolean(a, b, MESH_UNION);
+    ReleaseObject(a);
+    ReleaseObject(b);
+    std::strcpy(r->Name, "LSHAPE");
+    return placed(r);
+}
+
+struct Solid {
+    const char* name;
+    std::function<CObject3D*()> make;
+};
+
+inline std::vector<Solid> solids()
+{
+    return {{"cube", [] { return cube(); }},
+            {"sphere", [] { return sphere(); }},
+            {"torus", [] { return torus(); }},
+            {"lshape", [] { return lshape(); }}};
+}
+
+// Volume enclosed by the faces, positive for the outward winding of the primitives (the face
+// normal is (v2 - v0) x (v1 - v0)), from local positions.
+inline double volume(const CObject3D* o)
+{
+    double s = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+        s += (double)a.x * ((double)b.y * c.z - (double)b.z * c.y) - (double)a.y * ((double)b.x * c.z - (double)b.z * c.x) +
+             (double)a.z * ((double)b.x * c.y - (double)b.y * c.x);
+    }
+    return -s / 6.0;
+}
+
+// The same from world positions (Calc), after Calculate.
+inline double worldVolume(CObject3D* o)
+{
+    o->Calculate();
+    double s = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Calc, &b = o->Vertices[f.v1].Calc, &c = o->Vertices[f.v2].Calc;
+        s += (double)a.x * ((double)b.y * c.z - (double)b.z * c.y) - (double)a.y * ((double)b.x * c.z - (double)b.z * c.x) +
+             (double)a.z * ((double)b.x * c.y - (double)b.y * c.x);
+    }
+    return -s / 6.0;
+}
+
+inline double area(CObject3D* o) { return shapecheck::area(o); }
+
+// Indices in range, no repeated index, no zero-area face.
+inline void valid(CObject3D* o, bool noDegenerate = true) { shapecheck::checkValid(o, noDegenerate); }
+inline void closed(CObject3D* o) { shapecheck::checkClosed(o); }
+
+// Open edges by position (directed edges without their reverse).
+inline int openEdges(CObject3D* o)
+{
+    struct Key {
+        float a[6];
+        bool operator<(const Key& k) const { return std::memcmp(a, k.a, sizeof a) < 0; }
+    };
+    std::map<Key, int> count;
+    auto key = [&](int u, int v) {
+        const CVector &p = o->Vertices[u].Stok, &q = o->Vertices[v].Stok;
+        return Key{{p.x, p.y, p.z, q.x, q.y, q.z}};
+    };
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        int v[3] = {f.v0, f.v1, f.v2};
+        for (int e = 0; e < 3; e++) count[key(v[e], v[(e + 1) % 3])]++;
+    }
+    int open = 0;
+    for (auto& kv : count) {
+        Key r{{kv.first.a[3], kv.first.a[4], kv.first.a[5], kv.first.a[0], kv.first.a[1], kv.first.a[2]}};
+        auto it = count.find(r);
+        int back = it == count.end() ? 0 : it->second;
+        if (kv.second > back) open += kv.second - back;
+    }
+    return open;
+}
+
+inline void release(CObject3D* o)
+{
+    if (o) ReleaseObject(o);
+}
+
+// Every face its own three vertices (positions and mapping of its corners).
+inline CObject3D* soup(CObject3D* o)
+{
+    CObject3D* r = new CObject3D;
+    r->Init(o->nFaces * 3, o->nFaces);
+    std::memset(static_cast<void*>(r->Vertices), 0, sizeof(CVertex) * (size_t)o->nFaces * 3);
+    std::memset(static_cast<void*>(r->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        int v[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++) {
+            r->Vertices[3 * j + k].Stok = o->Vertices[v[k]].Stok;
+            r->Vertices[3 * j + k].Map = o->Vertices[v[k]].Map;
+        }
+        r->Faces[j] = f;
+        r->Faces[j].Init(3 * j, 3 * j + 1, 3 * j + 2);
+    }
+    r->SetFaces();
+    r->CalculateNormals(-1);
+    std::strcpy(r->Name, o->Name);
+    return placed(r);
+}
+
+}  // namespace mfix

@@ -1,0 +1,49 @@
+// Vertex welding and the optimisation that most tools end with. Every welder returns a new
+// object (the caller frees the old one and puts the new one in its place); the input stays a
+// valid object but is used as a work area: ReorderY may reorder its vertices and faces, NaN
+// mapping coordinates become 0, and its vertex tag, selection value (tag2) and scratch value
+// (coef, an integer in the float's bits) are overwritten.
+//
+// Welding merges a vertex into the first earlier vertex, in the sorted order and within a window
+// of twice the fullest slice of ReorderY, whose position lies within the position tolerance and
+// whose mapping lies within the mapping tolerance (any mapping closer than 1000 when that
+// tolerance is negative). Faces that collapse are dropped; null when no face is left.
+#pragma once
+
+class CObject3D;
+
+// The core weld: position tolerance a, mapping tolerance b. Mode 1 keeps each face's group
+// number (nL); mode 0 writes the index of the face it came from instead.
+CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode);
+CObject3D* ConvertLinear(CObject3D* o, float a, float b);  // mode 1
+CObject3D* ConvertLinearA(CObject3D* o, float a, float b); // mode 1
+CObject3D* ConvertLinear(CObject3D* o);                     // SMALLF, 0.001, mode 1
+// Welds only the selected faces (tag2) when the object has selected and unselected faces; an
+// unwelded copy when none is selected; never returns its input.
+CObject3D* ConvertLinearSel(CObject3D* o, float a, float b);
+// Snaps close vertices onto one position (window of four slices, positions only; b is not
+// used) without removing any vertex; morph keys are not carried; null when no face is left.
+CObject3D* zConvertLinear(CObject3D* o, float a, float b);
+// Weld with the default tolerances, then re-triangulation of the coplanar regions.
+CObject3D* Optimize(CObject3D* o);
+// Mean and smallest face area from world positions (Calc); 0 for an object without faces.
+float AverageArea(CObject3D* o);
+float MinimumArea(CObject3D* o);
+
+// Cleaning of cut and boolean parts (they sit here, below the script library that also offers
+// them, because the modelling tools call them).
+// ConvertLinear with the tolerances a, b after copying each face's tag onto its corners'
+// vertex tags; the kind and the scene id (Group) are copied.
+CObject3D* ConvertLinearTag(CObject3D* o, float a, float b);
+// Weld and re-triangulate while the face count falls, then each face's group number into its
+// tag (selection mark cleared), then ConvertLinearTag with SMALLF, SMALLF2; the input is unchanged.
+CObject3D* OptimizeCP(CObject3D* o);
+// Each face's group number into its tag, selection mark cleared (in o), then
+// ConvertLinearTag(o, SMALLF, SMALLF2) with o's scene id.
+CObject3D* PostBoolCP(CObject3D* o);
+// o rebuilt at scale x: a copy scaled by 1 / x, welded, simplified by the boolean
+// re-triangulation, scaled back by x and welded again, with o's name and scene id; o is unchanged.
+CObject3D* OEF_Function(CObject3D* o, float x);
+// Sets the changed flag, clears every face's tag and selection mark and stores the box of the
+// local positions (BoxMinMax).
+void ResetWO(CObject3D* o);

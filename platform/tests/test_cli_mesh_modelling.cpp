@@ -1,0 +1,50 @@
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using cli_test::run;
+
+TEST(CliMeshModelling, WeldAndClean)
+{
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "8", "sphere.rec"}), 0);
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "weld", "sphere.rec", "0.00001", "-1", "welded.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.find("vertices "), 0u) << out;
+    EXPECT_NE(out.find("faces "), std::string::npos) << out;
+    ASSERT_EQ(run({"mesh", "info", "welded.rec"}, &out), 0);
+    EXPECT_NE(out.find("open edges 0\n"), std::string::npos) << out;
+    // Everything within 10 units: no face is left.
+    ASSERT_EQ(run({"mesh", "weld", "sphere.rec", "10", "-1", "gone.rec"}, &out), 0);
+    EXPECT_EQ(out, "empty\n");
+    EXPECT_EQ(std::fopen("gone.rec", "rb"), nullptr);
+    for (const char* how : {"degen", "buggy", "edges", "normals"}) {
+        ASSERT_EQ(run({"mesh", "clean", how, "welded.rec", "clean.rec"}, &out, &err), 0) << how << err;
+        EXPECT_EQ(out.find("faces "), 0u) << how << out;
+        EXPECT_NE(out.find("open edges 0\n"), std::string::npos) << how << out;
+        ASSERT_EQ(run({"mesh", "info", "clean.rec"}, &out), 0) << how;
+        EXPECT_NE(out.find("faces "), std::string::npos) << how;
+        std::remove("clean.rec");
+    }
+    std::remove("sphere.rec");
+    std::remove("welded.rec");
+}
+
+TEST(CliMeshModelling, BadArguments)
+{
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "4", "s.rec"}), 0);
+    std::string out, err;
+    EXPECT_EQ(run({"mesh", "weld", "s.rec", "x", "0", "o.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("must be numbers"), std::string::npos) << err;
+    EXPECT_EQ(run({"mesh", "clean", "shine", "s.rec", "o.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("unknown clean-up 'shine'"), std::string::npos) << err;
+    EXPECT_EQ(run({"mesh", "weld", "missing.rec", "0", "0", "o.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
+    EXPECT_NE(run({"mesh", "clean", "degen", "s.rec"}, &out, &err), 0);
+    EXPECT_EQ(std::fopen("o.rec", "rb"), nullptr);
+    std::remove("s.rec");
+}
