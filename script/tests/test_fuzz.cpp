@@ -1,5 +1,5 @@
 // A bounded random-mutation pass over the readers and the compiler: Mem, ReadProgramFromFile and
-// Prepare on mutated programs, and Open on mutated packed files. Every run must stay inside its
+// Prepare on mutated programs (as bytecode and as native code), and Open on mutated packed files. Every run must stay inside its
 // buffers (ASan/UBSan builds check) and end.
 #include <gtest/gtest.h>
 
@@ -93,7 +93,9 @@ GTEST_TEST(Fuzz, ReadersOnMutatedPrograms) {
     for (int round = 0; round < ROUNDS; round++) {
         std::string seed = SCRIPT_SEEDS[rng() % (sizeof(SCRIPT_SEEDS) / sizeof(SCRIPT_SEEDS[0]))];
         std::string text = mutate(rng, seed);
+        SCRIPT_PROG_USE_BYTECODE = round % 2;  // native code every other round
         readAndPrepare(p, text);
+        SCRIPT_PROG_USE_BYTECODE = 1;
         p.Release();
     }
     // a wholly random text
@@ -117,7 +119,10 @@ GTEST_TEST(Fuzz, RunsOfMutatedPrograms) {
         // design: those programs are only compiled (ReadersOnMutatedPrograms)
         if (text.find("parallel") != std::string::npos) continue;
         Program p;
-        if (!CompileScript(p, text).empty()) continue;
+        SCRIPT_PROG_USE_BYTECODE = (round / 2) % 2;  // native code every other pair of rounds
+        bool compiled = CompileScript(p, text).empty();
+        SCRIPT_PROG_USE_BYTECODE = 1;
+        if (!compiled) continue;
         std::mutex m;
         std::condition_variable cv;
         bool done = false;
