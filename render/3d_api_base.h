@@ -546,6 +546,9 @@ class C3DAPI : public C3DAPIBASE {
 public:
     C3DAPI() = default;
 
+    // The shadow and light-projection operations do nothing for a light number outside the table.
+    static bool validLight(int n) { return n >= 0 && n < NUMBER_OF_LIGHTS; }
+
     // Stencil shadow volumes (shadowvolume.cpp). DrawShadowVolume counts the extruded silhouette
     // of the object seen from light `light` into the stencil buffer (increment with
     // counter-clockwise front faces, then decrement with clockwise ones; face culling decides which

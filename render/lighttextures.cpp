@@ -125,7 +125,7 @@ void C3DAPI::LightProjectTexture(int light, CVector target, float sx, float sy, 
 
 void C3DAPI::LightProjectTexture(int light, CVector target, float sx, float sy, CObject3D* receiver, int e,
                                  int flags) {
-    if (!DrawingEnabled || !receiver || !ProjectionBuffer) return;
+    if (!DrawingEnabled || !receiver || !ProjectionBuffer || !validLight(light)) return;
     CVertexBuffer* vb = ProjectionBuffer;
     const CVector L = Lights[light].Position;
     const bool mapping = (flags & 2) != 0;
@@ -168,7 +168,7 @@ void C3DAPI::LightProjectTexture(int light, CVector target, float sx, float sy, 
 
 void C3DAPI::LightProjectTextureMesh(int light, CVector target, float sx, float sy, CCollisionMesh* mesh, int e,
                                      int flags) {
-    if (!DrawingEnabled || !mesh || !mesh->Object || !ProjectionBuffer) return;
+    if (!DrawingEnabled || !mesh || !mesh->Object || !ProjectionBuffer || !validLight(light)) return;
     CVertexBuffer* vb = ProjectionBuffer;
     const CVector L = Lights[light].Position;
     const bool mapping = (flags & 2) != 0;
@@ -256,7 +256,7 @@ void C3DAPI::LightProjectTextureMesh(int light, CVector target, float sx, float 
 }
 
 void C3DAPI::LightProjectMesh(int light, CObject3D* emitter, CCollisionMesh* mesh, int flags) {
-    if (!DrawingEnabled || !emitter || !mesh || !mesh->Object || !ProjectionBuffer) return;
+    if (!DrawingEnabled || !emitter || !mesh || !mesh->Object || !ProjectionBuffer || !validLight(light)) return;
     CVertexBuffer* vb = ProjectionBuffer;
     const CVector L = Lights[light].Position;
     const bool mapping = (flags & 2) != 0;
@@ -314,7 +314,7 @@ void C3DAPI::LightProjectMesh(int light, CObject3D* emitter, CCollisionMesh* mes
 }
 
 void C3DAPI::LightProjectObject(int light, CObject3D* emitter, CObject3D* receiver) {
-    if (!DrawingEnabled || !emitter || !receiver || !ProjectionBuffer) return;
+    if (!DrawingEnabled || !emitter || !receiver || !ProjectionBuffer || !validLight(light)) return;
     CVertexBuffer* vb = ProjectionBuffer;
     const CVector L = Lights[light].Position;
     vb->LockVertices();

@@ -176,7 +176,7 @@ void C3DAPI::LightShadowsPlaneMapping(int light, CObject3D* object, float a, flo
 }
 
 void C3DAPI::planeShadow(int light, CObject3D* object, float a, float b, float c, float d, const float* mapping) {
-    if (!DrawingEnabled || !object) return;
+    if (!DrawingEnabled || !object || !validLight(light)) return;
     CMatrix M, R, I;
     objectPlacement(object, &M, &R, false);
     I.Id();
@@ -262,7 +262,7 @@ void C3DAPI::LightShadowsObjectMapping_nT(int light, CObject3D* caster, CObject3
 }
 
 void C3DAPI::objectShadow(int light, CObject3D* caster, CObject3D* receiver, bool byTexture) {
-    if (!DrawingEnabled || !caster || !receiver || !ProjectionBuffer) return;
+    if (!DrawingEnabled || !caster || !receiver || !ProjectionBuffer || !validLight(light)) return;
     CVertexBuffer* vb = ProjectionBuffer;
     emptyGroups(vb);
     const CVector L = Lights[light].Position;
@@ -350,7 +350,7 @@ CVector2 atlas(const CLightmap* L, const CVector2& st) {
 }  // namespace
 
 void C3DAPI::meshShadow(int light, CObject3D* caster, CCollisionMesh* mesh, int variant, unsigned flags) {
-    if (!DrawingEnabled || !caster || !mesh || !mesh->Object || !ProjectionBuffer) return;
+    if (!DrawingEnabled || !caster || !mesh || !mesh->Object || !ProjectionBuffer || !validLight(light)) return;
     CVertexBuffer* vb = ProjectionBuffer;
     const bool restart = variant != 3 || (flags & 0x10);
     if (restart) emptyGroups(vb);

@@ -50,7 +50,7 @@ struct DirectedEdges {
 }  // namespace
 
 void C3DAPI::DrawShadowVolume(int light, CObject3D* object) {
-    if (!DrawingEnabled || !StencilAvailable || !object) return;
+    if (!DrawingEnabled || !StencilAvailable || !object || !validLight(light)) return;
     CMatrix I;
     I.Id();
     LoadWorldMatrix(I);
@@ -117,7 +117,7 @@ void C3DAPI::DrawShadowVolume(int light, CObject3D* object) {
 
 void C3DAPI::DrawShadowVolumeExotic(int light, CObject3D* object, CMatrix placement, CMatrix orientation,
                                     CVector point, float length) {
-    if (!DrawingEnabled || !object) return;
+    if (!DrawingEnabled || !object || !validLight(light)) return;
     CVector L = Lights[light].Position;
     const float len = std::fabs(length);
     object->Calculate(&placement, &orientation);

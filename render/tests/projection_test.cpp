@@ -510,3 +510,26 @@ TEST_F(RenderTest, ObjectShadowIntoAFullBufferDropsWholeTriangles) {
     EXPECT_GT(tiny.nIndicesActif, 0);
     for (int i = 0; i < tiny.nIndicesActif; i++) EXPECT_LT((int)tiny.Indices[i], tiny.nVerticesActif);
 }
+
+// Mend: a light number outside the light table was read outside it; such calls do nothing.
+TEST_F(RenderTest, ShadowsAndLightTexturesIgnoreLightsOutsideTheTable) {
+    Mesh floor, caster;
+    floorGrid(floor.o, 2, 6, 0);
+    box(caster.o);
+    CVertexBuffer* vb = Render.ProjectionBuffer;
+    Render.SetParams(17, 66);
+    for (int light : {-1, NUMBER_OF_LIGHTS}) {
+        vb->nVerticesActif = vb->nIndicesActif = 0;
+        Render.WorkBuffers[0].nVerticesActif = Render.WorkBuffers[1].nVerticesActif = 0;
+        Render.LightShadowsPlaneFlat(light, caster.o, 0, 1, 0, 0);
+        Render.LightShadowsObjectMapping(light, caster.o, floor.o);
+        Render.LightProjectTexture(light, CVector{0, 0, 0}, 1, 1, floor.o, 4);
+        Render.LightProjectObject(light, caster.o, floor.o);
+        Render.DrawShadowVolume(light, caster.o);
+        EXPECT_EQ(vb->nVerticesActif, 0);
+        EXPECT_EQ(vb->nIndicesActif, 0);
+        EXPECT_EQ(Render.WorkBuffers[0].nVerticesActif, 0);
+        EXPECT_EQ(Render.WorkBuffers[1].nVerticesActif, 0);
+    }
+    Render.SetParams(17, 65);
+}
