@@ -119,6 +119,10 @@ void Fonction::Compile() {
     codeIntCells = (int32_t*)calloc(CODE_CELLS, 4);
     codeFloatCells = (float*)calloc(CODE_CELLS, 4);
     workBuffer4 = (char*)calloc(512, 1);
+    if (!codeByteCells || !codeIntCells || !codeFloatCells || !workBuffer4) {
+        AddDebug("no memory for the function's code cells", name);
+        return;
+    }
 
     // the walkers keep 16 for loops and 16 while loops open at once
     int fors = 0, whiles = 0;
