@@ -35,6 +35,7 @@ int GESTION_PRESENTATION::PRESENT_Charger(PRESENT* p, const char* path) {
     const int W = Render->WindowWidth, H = Render->WindowHeight;
     if (W <= 0 || H <= 0 || W >= MAX_WINDOW) return 0;
     p->Pixels = (unsigned char*)std::calloc((size_t)W * H * 3, 1);
+    if (!p->Pixels) return 0;
     p->Width = W;
     p->Height = H;
     if (p->Kind != 0) return 1;  // no image: the picture stays black
@@ -67,6 +68,7 @@ void GESTION_PRESENTATION::PRESENT_Portion256x256(int, int tx, int ty, const uns
                                                   int height) {
     if (!Render || !pixels) return;
     unsigned char* tile = (unsigned char*)std::calloc((size_t)TILE * TILE * 4, 1);
+    if (!tile) return;
     int cw = tx * TILE + TILE <= width ? TILE : width - tx * TILE;
     int ch = ty * TILE + TILE <= height ? TILE : height - ty * TILE;
     if (cw > 0 && ch > 0)

@@ -35,8 +35,8 @@ public:
 
     void SetAPI(C3DAPI* render) { Render = render; }
     void SetTextureBase(int base) { TextureBase = base; }
-    // 1 when the picture was made, 0 when the window is refused (4096 pixels or wider) or no
-    // render object is set.
+    // 1 when the picture was made, 0 when the window is refused (4096 pixels or wider), no
+    // render object is set or the picture's memory cannot be had.
     int PRESENT_Begin(PRESENT* p, int type, float value, const char* path, int kind);
     int PRESENT_Charger(PRESENT* p, const char* path);
     void PRESENT_Portion256x256(int unused, int tx, int ty, const unsigned char* pixels, int width, int height);
