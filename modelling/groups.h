@@ -75,3 +75,31 @@ int Randomize(CObject3D* o, float x);
 // Moves by d * f every vertex with position key `key`, an unset tag and a position within SMALLF
 // (squared) of p, and sets its tag.
 CObject3D* Decalouze(CObject3D* o, CVector p, CVector d, float f, int key);
+
+// ------------------------------------------------------------------ per-group transforms (grouptransforms.cpp)
+// They act on the scene's current object (added when TOGGLE_ADDED is set, else world; nothing
+// when the index is outside the array or the slot is empty). With TOGGLE_SELECTION the scale,
+// vertical and rotation forms act on every selected object of the active kind as a whole.
+// Random factors (1 + (r mod 1000) * 0.001) * x * 0.5 come from staticrandom in order.
+//
+// Each group scaled by x: type 0 about the average of its vertices, 1 about the average of its
+// top-band vertices (mapping v), 2 the same with the groups and v of MappingInsideGroups, 3 about
+// the centre of its oriented box.
+void BasicScaleInsideObjects(float x, int type);
+void BasicScaleInsideObjectsRandom(float x, int type);
+// x and z about the group's average, y about its largest y (up 0) or smallest y (up 1).
+void BasicScaleInsideObjectsVertical(float x, int up);
+void BasicScaleInsideObjectsRandomVertical(float x, int up);
+// Sine-wave offsets in each group's oriented frame, of amplitude x times the mean group extent;
+// mapcoord 1 moves only the top-band vertices. A direction in which the groups have no extent
+// adds nothing to the wave's phase.
+void BasicAlterInsideObjects(float x, int mapcoord);
+// Each selected group (all when none) moves by the displacement of its average (of its vertices
+// with mapping v below 0.05 when bottom is set) under the object's growth by a, b, c, keeping its
+// size. Needs both selected and unselected faces.
+void ScaleKeepingInsideObjectsBasic(CObject3D* o, float a, float b, float c, int bottom);
+void ScaleKeepingInsideObjects(float a, float b, float c, int bottom);
+// The per-object forms of the face-mode tools above (used by the scene forms).
+void ScaleInsideObject(CObject3D* o, float x, int type, bool random);
+void ScaleInsideObjectVertical(CObject3D* o, float x, int up, bool random);
+void AlterInsideObject(CObject3D* o, float x, int mapcoord);

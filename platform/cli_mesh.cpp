@@ -5,6 +5,11 @@
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/primitivetable.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "modelling/groups.h"
+#include "modelling/mapping.h"
+#include "scene/zor.h"
 #include "scene/stream/datacontainer.h"
 
 #include <cmath>
@@ -21,7 +26,9 @@ const char* const MESH_USAGE =
     "       kestomar mesh primitive NAME ARGS... OUT\n"
     "       kestomar mesh generate SCRIPT OUT [OBJ1 [OBJ2 [OBJ3 [OBJ4]]]]\n"
     "       kestomar mesh weld FILE POSITION MAPPING OUT\n"
-    "       kestomar mesh clean degen|buggy|edges|normals FILE OUT\n";
+    "       kestomar mesh clean degen|buggy|edges|normals FILE OUT\n"
+    "       kestomar mesh map FILE MODE OUT\n"
+    "       kestomar mesh atlas FILE OUT PNG [six]\n";
 
 int mesh_info(const char* path) {
     CDataReader r;
@@ -226,6 +233,105 @@ int mesh_generate(int argc, char** argv) {
     return ok ? 0 : 1;
 }
 
+// The mapping modes of `mesh map`: name, and the tool run on the object.
+struct MapMode {
+    const char* name;
+    void (*run)(CObject3D* o);
+};
+
+void map_world(CObject3D* o) {
+    // A scene of this one world object.
+    CObject3D* keep = Scene.WorldObjects[0];
+    int count = Scene.NbWorldObjects;
+    Scene.WorldObjects[0] = o;
+    Scene.NbWorldObjects = 1;
+    WorldMapperSingle(0, 0.5f);
+    Scene.WorldObjects[0] = keep;
+    Scene.NbWorldObjects = count;
+}
+
+const MapMode MAP_MODES[] = {
+    {"world", map_world},
+    {"relax", MappingParadize},
+    {"pack", MappingParadize2},
+    {"parts", MappingParts},
+    {"sphere-x", [](CObject3D* o) { MapAplatir(o, 0, 0); }},
+    {"sphere-y", [](CObject3D* o) { MapAplatir(o, 1, 0); }},
+    {"sphere-z", [](CObject3D* o) { MapAplatir(o, 2, 0); }},
+    {"organic-x", [](CObject3D* o) { MapAplatir(o, 0, 1); }},
+    {"organic-y", [](CObject3D* o) { MapAplatir(o, 1, 1); }},
+    {"organic-z", [](CObject3D* o) { MapAplatir(o, 2, 1); }},
+    {"cylinder", [](CObject3D* o) { OrientedCyl(o, false); }},
+    {"groups", [](CObject3D* o) { MappingInsideGroups(o, 0); }},
+};
+
+int mesh_map(const char* path, const char* mode, const char* out) {
+    const MapMode* m = nullptr;
+    for (const MapMode& k : MAP_MODES)
+        if (std::strcmp(k.name, mode) == 0) m = &k;
+    if (!m) {
+        std::fprintf(stderr,
+                     "kestomar mesh map: unknown mode '%s' (world, relax, pack, parts, sphere-x|y|z, organic-x|y|z, "
+                     "cylinder or groups)\n",
+                     mode);
+        return 1;
+    }
+    CObject3D* o = cli_read_record(path, "kestomar mesh map");
+    if (!o) return 1;
+    int before = o->nVertices;
+    m->run(o);
+    float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector2& t = o->Vertices[i].Map;
+        if (i == 0 || t.x < u0) u0 = t.x;
+        if (i == 0 || t.x > u1) u1 = t.x;
+        if (i == 0 || t.y < v0) v0 = t.y;
+        if (i == 0 || t.y > v1) v1 = t.y;
+    }
+    bool ok = write_record(o, out);
+    if (ok) {
+        std::printf("vertices %d -> %d\n", before, o->nVertices);
+        std::printf("u %g %g\n", u0, u1);
+        std::printf("v %g %g\n", v0, v1);
+    }
+    o->Free();
+    delete o;
+    return ok ? 0 : 1;
+}
+
+int mesh_atlas(int argc, char** argv) {
+    bool six = false;
+    if (argc == 6) {
+        if (std::strcmp(argv[5], "six") != 0) {
+            std::fprintf(stderr, "kestomar mesh atlas: the last argument is 'six' or nothing, not '%s'\n", argv[5]);
+            return 1;
+        }
+        six = true;
+    }
+    CObject3D* o = cli_read_record(argv[2], "kestomar mesh atlas");
+    if (!o) return 1;
+    IMAGE_DATAS image;
+    int patches = ButcherAtlas(o, six, &image);
+    bool ok = patches >= 0;
+    if (!ok) std::fprintf(stderr, "kestomar mesh atlas: '%s' has more than 32767 patches\n", argv[2]);
+    if (ok) ok = write_record(o, argv[3]);
+    if (ok) {
+        SAVE_PNG(argv[4], &image, 0);
+        FILE* f = std::fopen(argv[4], "rb");
+        ok = f != nullptr;
+        if (f) std::fclose(f);
+        if (!ok) std::fprintf(stderr, "kestomar mesh atlas: cannot write '%s'\n", argv[4]);
+    }
+    if (ok) {
+        std::printf("patches %d\n", patches);
+        std::printf("image %d %d\n", image.X, image.Y);
+    }
+    delete[] image.data;
+    o->Free();
+    delete o;
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 // Reads FILE whole into the reader; false with a message when it cannot.
@@ -266,6 +372,8 @@ int cli_mesh(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "primitive") == 0) return mesh_primitive(argc, argv);
     if (argc >= 4 && argc <= 8 && std::strcmp(argv[1], "generate") == 0) return mesh_generate(argc, argv);
     if (argc >= 2 && cli_mesh_modelling_command(argv[1])) return cli_mesh_modelling(argc, argv);
+    if (argc == 5 && std::strcmp(argv[1], "map") == 0) return mesh_map(argv[2], argv[3], argv[4]);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "atlas") == 0) return mesh_atlas(argc, argv);
     std::fputs(MESH_USAGE, stderr);
     return 2;
 }
