@@ -94,6 +94,10 @@ void BasicScaleInsideObjectsRandomVertical(float x, int up);
 // mapcoord 1 moves only the top-band vertices. A direction in which the groups have no extent
 // adds nothing to the wave's phase.
 void BasicAlterInsideObjects(float x, int mapcoord);
+// Mode 0: each group of the welded object turns about the vertical through its average by a
+// random angle (one draw per group); mode 1: each vertex turns about its group's average by the
+// tilt of its own normal (a vertical normal: no turn).
+void BasicRotationInsideObjectsRandom(float x, int mode);
 // Each selected group (all when none) moves by the displacement of its average (of its vertices
 // with mapping v below 0.05 when bottom is set) under the object's growth by a, b, c, keeping its
 // size. Needs both selected and unselected faces.
@@ -103,3 +107,4 @@ void ScaleKeepingInsideObjects(float a, float b, float c, int bottom);
 void ScaleInsideObject(CObject3D* o, float x, int type, bool random);
 void ScaleInsideObjectVertical(CObject3D* o, float x, int up, bool random);
 void AlterInsideObject(CObject3D* o, float x, int mapcoord);
+void RotateInsideObject(CObject3D* o, float x, int mode);

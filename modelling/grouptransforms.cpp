@@ -4,6 +4,7 @@
 #include "core/random.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/welding.h"
 #include "scene/zor.h"
 
 #include <cmath>
@@ -237,6 +238,63 @@ void AlterInsideObject(CObject3D* o, float x, int mapcoord)
         }
     }
     GroupCopyMerge(o, c, true);
+}
+
+void RotateInsideObject(CObject3D* o, float x, int mode)
+{
+    o->SetMappingFacesFromVertices();
+    CObject3D* w = ConvertLinear(o, SMALLF, 100, 1);
+    if (!w) return;  // nothing left of the object to turn
+    int k = w->TagSelectingFacesClose();
+    if (k >= 2) {
+        // The vertices of each group (each once), from its faces in index order.
+        std::vector<std::vector<int>> members(k);
+        std::vector<int> stamp(w->nVertices, 0);
+        for (int j = 0; j < w->nFaces; j++) {
+            const CFace& f = w->Faces[j];
+            if (f.tag < 1 || f.tag >= k) continue;
+            for (int v : {f.v0, f.v1, f.v2})
+                if (stamp[v] != f.tag) {
+                    stamp[v] = f.tag;
+                    members[f.tag].push_back(v);
+                }
+        }
+        for (int g = 1; g < k; g++) {
+            CVector c = vmake(0, 0, 0);
+            for (int v : members[g]) vaccum(c, w->Vertices[v].Stok);
+            if (!members[g].empty()) c = vscale(c, 1.0f / members[g].size());
+            CMatrix R;
+            R.Id();
+            if (mode == 0) R.RotationDegre(0, randomFactor(x), 0);
+            for (int v : members[g]) {
+                CVertex& p = w->Vertices[v];
+                if (mode != 0) {
+                    CVector n = p.Norm, m = vmake(n.x, 0, n.z);
+                    CVector axis = vcross(n, m);
+                    R.Id();
+                    // A vertical normal has no tilt to take back: the vertex stays.
+                    if (m.Norme() > 0.0f && axis.Norme() > 0.0f) {
+                        m.Normalise();
+                        axis = vcross(n, m);
+                        axis.Normalise();
+                        R.RotationAngleVecteur(axis, std::acos(std::fmax(-1.0f, std::fmin(1.0f, vdot(m, n)))));
+                    }
+                }
+                p.Stok = vadd(c, vmulDir(vsub(p.Stok, c), R));
+            }
+        }
+    }
+    w->SetMappingVerticesFromFaces();
+    TakeOverGeometry(o, w);
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = o->Vertices[i].tag2 = 0;
+    for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = o->Faces[j].tag2 = 0;
+    o->Modified = 1;
+}
+
+void BasicRotationInsideObjectsRandom(float x, int mode)
+{
+    if (TOGGLE_SELECTION) return wholeObjects(x, true, 2, 0);
+    if (CObject3D* o = currentObject()) RotateInsideObject(o, x, mode);
 }
 
 void BasicScaleInsideObjects(float x, int type)

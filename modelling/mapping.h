@@ -110,3 +110,28 @@ void GenereMappingPicture(CObject3D* o);
 // Black line from (x0, y0) towards (x1, y1) in a w x h RGBA image (alpha kept, last point not
 // drawn).
 void BUFLine(char* img, int x0, int y0, int x1, int y1, int w, int h);
+
+// ------------------------------------------------------------------ face doubling and neighbours (faceops.cpp)
+// A copy in which every selected face also exists turned around, on copies of its vertices (the
+// copies and their morph-key records appended; the new faces selected). A plain copy when no
+// face is selected.
+CObject3D* DoubleSelectedFaces(CObject3D* o);
+// A turned-over copy whose vertices move along their direction from the origin so that far ones
+// come near and near ones go far. A vertex at the origin stays there; with every vertex at one
+// distance nothing moves.
+CObject3D* NegativeMesh(CObject3D* o);
+// Selection value 1 on the vertices of every unselected face whose centre lies within k times
+// the mean squared corner distance of a selected face's centre (a window of the sorted faces).
+void VerticesCloseToFaces(CObject3D* o, float k);
+// Rings of face tags r + 1 around the faces tagged r, from r = 1, until a ring is empty; returns
+// the last ring number processed.
+int DepthLinearTag(CObject3D* o);
+// v of every vertex = its (highest) ring from the selection / (last ring + 1).
+void DepthLinearMappingY(CObject3D* o);
+// Weighted 3 x 3 and 7 x 7 blurs of an 8-bit bump map, in place (weights inside the image only).
+void BumpMapSmooth(char* data, int w, int h);
+void BumpMapBigSmooth(char* data, int w, int h);
+// One of the two candidate points from two centres and two lengths (see faceops.cpp); two equal
+// centres give the first centre, a negative discriminant its root 0.
+void CercleCercle(float x1, float y1, float x2, float y2, float p, float q, float* ox, float* oy, float a, float b,
+                  float c, float d);

@@ -288,7 +288,7 @@ int mesh_map(const char* path, const char* mode, const char* out) {
         if (i == 0 || t.y < v0) v0 = t.y;
         if (i == 0 || t.y > v1) v1 = t.y;
     }
-    bool ok = write_record(o, out);
+    bool ok = cli_write_record(o, out);
     if (ok) {
         std::printf("vertices %d -> %d\n", before, o->nVertices);
         std::printf("u %g %g\n", u0, u1);
@@ -314,7 +314,7 @@ int mesh_atlas(int argc, char** argv) {
     int patches = ButcherAtlas(o, six, &image);
     bool ok = patches >= 0;
     if (!ok) std::fprintf(stderr, "kestomar mesh atlas: '%s' has more than 32767 patches\n", argv[2]);
-    if (ok) ok = write_record(o, argv[3]);
+    if (ok) ok = cli_write_record(o, argv[3]);
     if (ok) {
         SAVE_PNG(argv[4], &image, 0);
         FILE* f = std::fopen(argv[4], "rb");

@@ -169,3 +169,31 @@ TEST(GroupTransforms, SceneCurrentObjectAndSelection)
     Scene.CurrentWorldObject = -1;
     destroy(o);
 }
+
+TEST(GroupTransforms, RandomTurnsOfGroups)
+{
+    // Mode 0: one draw per group, each cube turns about the vertical through its own centre.
+    CObject3D* o = twoCubes();
+    CVector a = centre(o, 0, 8), b = centre(o, 8, 8);
+    initrandom();
+    RotateInsideObject(o, 90, 0);
+    EXPECT_EQ(pos_RAND, 2);
+    shapecheck::checkValid(o);
+    shapecheck::checkClosed(o);
+    EXPECT_TRUE(finite(o));
+    CVector c = vmake(0, 0, 0);
+    for (int i = 0; i < o->nVertices; i++) vaccum(c, o->Vertices[i].Stok);
+    c = vscale(c, 1.0f / o->nVertices);
+    CVector both = vscale(vadd(a, b), 0.5f);
+    EXPECT_NEAR(vdist2(c, both), 0, 1e-6f);
+    destroy(o);
+    // Mode 1 makes no draw; vertical normals leave their vertex where it is.
+    o = make({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2}});
+    o->CalculateNormals(-1);
+    initrandom();
+    RotateInsideObject(o, 90, 1);
+    EXPECT_EQ(pos_RAND, 0);
+    EXPECT_TRUE(finite(o));
+    EXPECT_EQ(o->Vertices[1].Stok.x, 1.0f);
+    destroy(o);
+}
