@@ -135,3 +135,14 @@ void BumpMapBigSmooth(char* data, int w, int h);
 // centres give the first centre, a negative discriminant its root 0.
 void CercleCercle(float x1, float y1, float x2, float y2, float p, float q, float* ox, float* oy, float a, float b,
                   float c, float d);
+
+// ------------------------------------------------------------------ normal-oriented and box-fitted cylinders (cylindermapping.cpp)
+// The selected faces (all when none): u by the azimuth of each corner's normal about the longest
+// world axis of the selection (x on ties, then y), v by height along it; rescaled to 0..1 (a
+// zero range gives 0).
+void OrientedNorms(CObject3D* o);
+// Cylindrical coordinates about the axes of 2 (depth 0) or 4 (depth 1) fitted boxes stacked along
+// v; each vertex takes the box whose axis is nearest; keepU keeps u.
+void OrientedCyli(CObject3D* o, int depth, bool keepU);
+// a wrapped into [0, b] by whole periods (b > 0; other b: a unchanged).
+float modulo(float a, float b);
