@@ -28,7 +28,8 @@ const char* const MESH_USAGE =
     "       kestomar mesh weld FILE POSITION MAPPING OUT\n"
     "       kestomar mesh clean degen|buggy|edges|normals FILE OUT\n"
     "       kestomar mesh map FILE MODE OUT\n"
-    "       kestomar mesh atlas FILE OUT PNG [six]\n";
+    "       kestomar mesh atlas FILE OUT PNG [six]\n"
+    "       kestomar mesh split FILE A B C D OUT_A OUT_B\n";
 
 int mesh_info(const char* path) {
     CDataReader r;

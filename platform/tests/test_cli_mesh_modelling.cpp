@@ -1,6 +1,8 @@
 #include "platform/cli.h"
 #include "platform/tests/cli_test_util.h"
 
+#include "mesh/object3d.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,4 +49,45 @@ TEST(CliMeshModelling, BadArguments)
     EXPECT_NE(run({"mesh", "clean", "degen", "s.rec"}, &out, &err), 0);
     EXPECT_EQ(std::fopen("o.rec", "rb"), nullptr);
     std::remove("s.rec");
+}
+
+namespace {
+
+// World positions of a written record (position added to the local ones).
+std::vector<CVector> worldPoints(const std::string& path)
+{
+    std::vector<CVector> pts;
+    CObject3D* o = cli_read_record(path.c_str(), "test");
+    if (!o) return pts;
+    for (int i = 0; i < o->nVertices; i++) {
+        CVector p;
+        p.Init(o->Vertices[i].Stok.x + o->Coo.x, o->Vertices[i].Stok.y + o->Coo.y, o->Vertices[i].Stok.z + o->Coo.z);
+        pts.push_back(p);
+    }
+    o->Free();
+    delete o;
+    return pts;
+}
+
+}  // namespace
+
+TEST(CliMeshModelling, SplitSidesAndMiss)
+{
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "12", "ball.rec"}), 0);
+    std::string out, err;
+    // Plane x + 2y - 0.3 = 0: A on the side where the value is 0 or less.
+    ASSERT_EQ(run({"mesh", "split", "ball.rec", "1", "2", "0", "-0.3", "a.rec", "b.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.find("A vertices "), 0u) << out;
+    EXPECT_NE(out.find(" open edges 0\nB vertices "), std::string::npos) << out;
+    for (const CVector& p : worldPoints("a.rec")) EXPECT_LE(p.x + 2 * p.y - 0.3f, 1e-4f);
+    for (const CVector& p : worldPoints("b.rec")) EXPECT_GE(p.x + 2 * p.y - 0.3f, -1e-4f);
+    std::remove("a.rec");
+    std::remove("b.rec");
+    ASSERT_EQ(run({"mesh", "split", "ball.rec", "1", "0", "0", "-5", "a.rec", "b.rec"}, &out), 0);
+    EXPECT_EQ(out, "missed\n");
+    EXPECT_EQ(std::fopen("a.rec", "rb"), nullptr);
+    EXPECT_EQ(run({"mesh", "split", "ball.rec", "0", "0", "0", "1", "a.rec", "b.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("needs a normal"), std::string::npos) << err;
+    EXPECT_EQ(run({"mesh", "split", "ball.rec", "1", "0", "zero", "1", "a.rec", "b.rec"}, &out, &err), 1);
+    std::remove("ball.rec");
 }

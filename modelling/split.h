@@ -1,0 +1,40 @@
+// Plane cuts of a mesh into two closed parts. Each cut works on a copy brought into the object's
+// unit box (placement baked in, box centre at the origin, each axis scaled to size 1; an axis
+// along which the object is flat keeps scale 1), splits it with one large triangle lying in the
+// plane through the solid BSP tree, closes the section of each part with a cap and brings the
+// parts back: vertices in the source's world units, position at their mean, rotation zero. The
+// source is never changed; the results belong to the caller.
+//
+// out1 is the part on the back side of the cutting triangle, closed with the cap; out2 the other,
+// closed with the cap turned inside out. When the cut cannot be made, out1 is an unchanged copy of
+// the source and out2 null. A part that is empty after cleaning stays null.
+#pragma once
+
+#include "core/vector.h"
+
+class CObject3D;
+
+// When non-zero, SplitObject moves its working copy by +0.2 along y in the unit box before the
+// cut, and the parts keep that shift. Set by the fracture during its first two passes, and only
+// while no worker cuts.
+extern int SplitObjectDown;
+
+// Cut through the box centre: the normal is the centroid direction of face `face` of the unit-box
+// copy, turned by the angles (degrees), times -sign. Both results null when the copy or the cutting
+// triangle has no face.
+void SplitObject(CObject3D* o, int face, float sign, float rx, float ry, float rz, CObject3D** out1, CObject3D** out2);
+// Cut through point p (source world units) with normal n x sign taken as it is in the unit box.
+void SplitObjectPN(CObject3D* o, CVector p, CVector n, float sign, CObject3D** out1, CObject3D** out2);
+// The sculpting cut: the cap is the part of a larger cutting triangle inside the object; both parts
+// are rebuilt at scale 2 and repeat-optimised; positions stay at the origin with o's rotation and
+// name. False when the section reaches a corner of the cutting triangle.
+bool SplitObjectPNTest(CObject3D* o, CVector p, CVector n, float sign, CObject3D** out1, CObject3D** out2);
+// a's vertices and faces followed by b's (AddObjsI: a's faces turned inside out).
+CObject3D* AddObjs(CObject3D* a, CObject3D* b);
+CObject3D* AddObjsI(CObject3D* a, CObject3D* b);
+// Weld and coplanar re-triangulation repeated while they remove faces; a pass that would add faces
+// ends with the welded copy. The scene id (Group) is copied.
+CObject3D* OptimizeCPX(CObject3D* o);
+// The object without degenerate and folded faces (welded, re-triangulated); kind and scene id copied.
+CObject3D* DEGEN(CObject3D* o);
+float absf(float x);

@@ -1,0 +1,300 @@
+#include "modelling/split.h"
+
+#include "modelling/caps.h"
+#include "modelling/tests/modelfixtures.h"
+
+#include "mesh/edges.h"
+#include "mesh/figure.h"
+#include "scene/tagnl.h"
+#include "modelling/degen.h"
+#include "modelling/welding.h"
+#include "mesh/vecops.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+using mfix::release;
+
+// World-space checks of a part: valid, closed by position, position at the vertex mean.
+void checkPart(CObject3D* p, const char* what, float eps = 1e-4f)
+{
+    SCOPED_TRACE(what);
+    ASSERT_NE(p, nullptr);
+    mfix::valid(p, false);
+    // The welds work in the unit box: section vertices of neighbouring faces may stay apart by
+    // their tolerance times the box size.
+    EXPECT_EQ(mfix::openEdgesSplit(p, eps), 0);
+    CVector m;
+    m.Init(0, 0, 0);
+    p->Calculate();
+    for (int i = 0; i < p->nVertices; i++) m.Init(m.x + p->Vertices[i].Calc.x, m.y + p->Vertices[i].Calc.y, m.z + p->Vertices[i].Calc.z);
+    EXPECT_NEAR(m.x / p->nVertices, p->Coo.x, 1e-4);
+    EXPECT_NEAR(m.y / p->nVertices, p->Coo.y, 1e-4);
+    EXPECT_NEAR(m.z / p->nVertices, p->Coo.z, 1e-4);
+}
+
+// The lower half (y > 0) of a solid as a cut leaves it: the cut vertices marked (tag2 1).
+CObject3D* cutHalf(CObject3D* o)
+{
+    CObject3D* tri = new CObject3D;
+    tri->EquiTriangle(100);
+    // Off the rings of vertices that lie in y = 0, so that the cut makes its own vertices.
+    for (int i = 0; i < tri->nVertices; i++) tri->Vertices[i].Stok.y = 0.0123f;
+    CObject3D *A = nullptr, *B = nullptr;
+    CBSPVolumic bsp;
+    bsp.Tolerance = -1.0f;
+    bsp.Boolean2Parts(o, tri, 1, 1.0f, 0.0f, &A, &B);
+    bsp.Free();
+    ReleaseObject(tri);
+    if (B) ReleaseObject(B);
+    return A;
+}
+
+std::set<int> groupsOf(CObject3D* o)
+{
+    std::set<int> g;
+    for (int j = 0; j < o->nFaces; j++) g.insert(o->Faces[j].nL);
+    return g;
+}
+
+}  // namespace
+
+TEST(Caps, SquareAnnulusAndTwoBodies)
+{
+    // A cube cut through its middle: one square, group nl.
+    CObject3D* cube = mfix::cube(1);
+    CObject3D* half = cutHalf(cube);
+    ASSERT_NE(half, nullptr);
+    CObject3D* cap = AddCloseObjectSelectedVertex(half, 7);
+    ASSERT_NE(cap, nullptr);
+    EXPECT_EQ(groupsOf(cap), std::set<int>{7});
+    EXPECT_NEAR(mfix::area(cap), 1.0, 1e-4);
+    // The half and its cap close each other.
+    half->Add(cap);
+    EXPECT_EQ(mfix::openEdgesSplit(half), 0);
+    release(cap);
+    release(half);
+    release(cube);
+
+    // A torus cut through its middle plane: an annulus, one group.
+    CObject3D* t = mfix::torus(1, 0.35f, 24);
+    half = cutHalf(t);
+    ASSERT_NE(half, nullptr);
+    cap = AddCloseObjectSelectedVertex(half, 3);
+    ASSERT_NE(cap, nullptr);
+    EXPECT_EQ(groupsOf(cap), std::set<int>{3});
+    const double ring = M_PI * (1.35 * 1.35 - 0.65 * 0.65);
+    EXPECT_NEAR(mfix::area(cap), ring, 0.03 * ring);
+    half->Add(cap);
+    EXPECT_EQ(mfix::openEdgesSplit(half), 0);
+    release(cap);
+    release(half);
+    release(t);
+
+    // Two bodies, the larger one first: groups nl and nl + 1.
+    CObject3D* a = mfix::cube(2);
+    CObject3D* b = mfix::cube(1);
+    for (int i = 0; i < b->nVertices; i++) b->Vertices[i].Stok.x += 5;
+    b->Add(a);
+    b->Calculate();
+    half = cutHalf(b);
+    ASSERT_NE(half, nullptr);
+    cap = AddCloseObjectSelectedVertex(half, 1);
+    ASSERT_NE(cap, nullptr);
+    EXPECT_EQ(groupsOf(cap), (std::set<int>{1, 2}));
+    for (int j = 0; j < cap->nFaces; j++) {
+        const CVector& p = cap->Vertices[cap->Faces[j].v0].Stok;
+        EXPECT_EQ(cap->Faces[j].nL, std::fabs(p.x) < 1.5f ? 1 : 2);
+    }
+    release(cap);
+    // Fewer than three section vertices: nothing to close.
+    for (int i = 0; i < half->nVertices; i++) half->Vertices[i].tag2 = i < 2;
+    EXPECT_EQ(AddCloseObjectSelectedVertex(half, 1), nullptr);
+    release(half);
+    release(b);
+    release(a);
+}
+
+TEST(Caps, OpenChainBreaksOff)
+{
+    // An open chain 0 -> 1 -> 2 whose far end lies beyond the walk's reach of its start.
+    CObject3D* o = new CObject3D;
+    o->Init(3, 0);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 3);
+    o->Vertices[1].Stok.Init(1, 0, 0);
+    o->Vertices[2].Stok.Init(1000, 0, 0);
+    _EdgeListD e;
+    e.Init(8);
+    e.AddEdgeNT(0, 1, 5);
+    e.AddEdgeNT(1, 2, 5);
+    EXPECT_EQ(GetFigureFromSelected(o, e), nullptr);
+    EXPECT_EQ(e.List[0].mark, 1);
+    e.Free();
+    release(o);
+}
+
+TEST(Split, SolidsSplitClosedWithVolume)
+{
+    const float angles[][3] = {{67, 25, 0}, {25, 0, 67}, {0, 67, 25}};
+    for (const mfix::Solid& s : mfix::solids()) {
+      for (int inv = 0; inv < 2; inv++) {
+        CObject3D* o = s.make();
+        if (inv) o->InverseOrientation();
+        o->Coo.Init(3, -1, 2);
+        o->Rot.Init(10, 30, 0);
+        tagNL(o);
+        const double v = mfix::worldVolume(o);
+        for (int k = 0; k < 3; k++) {
+            SCOPED_TRACE(std::string(s.name) + " angle set " + std::to_string(k) + (inv ? " inverted" : ""));
+            CObject3D *a = nullptr, *b = nullptr;
+            SplitObject(o, (k * 7) % o->nFaces, 1.0f, angles[k][0], angles[k][1], angles[k][2], &a, &b);
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+            // The coplanar re-triangulation of the clean-up simplifies outlines of nearly flat
+            // regions of the torus a little further than the cap's: seams there stay within 1% of
+            // the box size.
+            const float eps = std::string(s.name) == "torus" ? 1e-2f : 1e-4f;
+            checkPart(a, "first", eps);
+            checkPart(b, "second", eps);
+            const double va = mfix::worldVolume(a), vb = mfix::worldVolume(b);
+            EXPECT_GT(va * v, 0);
+            EXPECT_GT(vb * v, 0);
+            EXPECT_NEAR(va + vb, v, 1e-3 * std::fabs(v));
+            release(a);
+            release(b);
+        }
+        release(o);
+      }
+    }
+}
+
+TEST(Split, PointNormalDownAndMiss)
+{
+    // A box twice as wide as high: normal (1, 1, 0) in the unit box is (1/2, 1, 0) in object units.
+    CObject3D* o = new CObject3D;
+    o->Cube(2, 1, 1);
+    mfix::placed(o);
+    // Off the centre, so that the plane misses the box's edges.
+    CVector p, n;
+    p.Init(0.2f, 0, 0);
+    n.Init(1, 1, 0);
+    CObject3D *a = nullptr, *b = nullptr;
+    SplitObjectPN(o, p, n, 1.0f, &a, &b);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    checkPart(a, "a");
+    checkPart(b, "b");
+    // Every vertex of a part lies on one side of the plane 0.5 (x - 0.2) + y = 0.
+    a->Calculate();
+    b->Calculate();
+    float sa = 0;
+    for (int i = 0; i < a->nVertices; i++) {
+        const float d = 0.5f * (a->Vertices[i].Calc.x - 0.2f) + a->Vertices[i].Calc.y;
+        if (std::fabs(d) > 1e-4f) {
+            if (sa == 0) sa = d > 0 ? 1.0f : -1.0f;
+            EXPECT_GT(d * sa, 0) << i;
+        }
+    }
+    for (int i = 0; i < b->nVertices; i++) {
+        const float d = 0.5f * (b->Vertices[i].Calc.x - 0.2f) + b->Vertices[i].Calc.y;
+        if (std::fabs(d) > 1e-4f) {
+            EXPECT_LT(d * sa, 0) << i;
+        }
+    }
+    release(a);
+    release(b);
+    // A plane beside the object: an unchanged copy and nothing.
+    p.Init(5, 0, 0);
+    n.Init(1, 0, 0);
+    SplitObjectPN(o, p, n, 1.0f, &a, &b);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(a->nFaces, o->nFaces);
+    release(a);
+    // The down variant moves both parts by 0.2 of the height towards +y.
+    CObject3D *a0 = nullptr, *b0 = nullptr, *a1 = nullptr, *b1 = nullptr;
+    SplitObject(o, 0, 1.0f, 67, 25, 0, &a0, &b0);
+    SplitObjectDown = 1;
+    SplitObject(o, 0, 1.0f, 67, 25, 0, &a1, &b1);
+    SplitObjectDown = 0;
+    ASSERT_TRUE(a0 && b0 && a1 && b1);
+    // The parts together fill the object's box, 0.2 of its height lower (towards +y).
+    auto yRange = [](CObject3D* p, CObject3D* q, float& lo, float& hi) {
+        lo = 1e7f;
+        hi = -1e7f;
+        for (CObject3D* r : {p, q}) {
+            r->Calculate();
+            for (int i = 0; i < r->nVertices; i++) {
+                lo = std::fmin(lo, r->Vertices[i].Calc.y);
+                hi = std::fmax(hi, r->Vertices[i].Calc.y);
+            }
+        }
+    };
+    float lo0, hi0, lo1, hi1;
+    yRange(a0, b0, lo0, hi0);
+    yRange(a1, b1, lo1, hi1);
+    EXPECT_NEAR(lo1 - lo0, 0.2, 1e-4);
+    EXPECT_NEAR(hi1 - hi0, 0.2, 1e-4);
+    for (CObject3D* r : {a0, b0, a1, b1}) release(r);
+    release(o);
+}
+
+TEST(Split, FlatObjectAndHelpers)
+{
+    // A flat square (no extent along y): the unit box keeps that axis; the cut still works.
+    CObject3D* sq = new CObject3D;
+    sq->Init(4, 2);
+    std::memset(static_cast<void*>(sq->Vertices), 0, sizeof(CVertex) * 4);
+    std::memset(static_cast<void*>(sq->Faces), 0, sizeof(CFace) * 2);
+    const float pts[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    for (int i = 0; i < 4; i++) sq->Vertices[i].Stok.Init(pts[i][0], pts[i][1], pts[i][2]);
+    sq->Faces[0].Init(0, 1, 2);
+    sq->Faces[1].Init(0, 2, 3);
+    sq->SetFaces();
+    sq->CalculateNormals(-1);
+    mfix::placed(sq);
+    CObject3D *a = nullptr, *b = nullptr;
+    CVector p, n;
+    p.Init(0.5f, 0, 0.5f);
+    n.Init(1, 0, 0);
+    SplitObjectPN(sq, p, n, 1.0f, &a, &b);
+    for (CObject3D* r : {a, b}) {
+        if (!r) continue;
+        for (int i = 0; i < r->nVertices; i++) ASSERT_TRUE(std::isfinite(r->Vertices[i].Stok.x) && std::isfinite(r->Vertices[i].Stok.y));
+    }
+    release(a);
+    release(b);
+
+    // AddObjsI then AddObjs: a's faces face the other way and keep their numbers.
+    CObject3D* c = mfix::cube();
+    for (int j = 0; j < c->nFaces; j++) {
+        c->Faces[j].nT = 4;
+        c->Faces[j].nL = 9;
+    }
+    CObject3D* inv = AddObjsI(c, c);
+    ASSERT_EQ(inv->nFaces, 2 * c->nFaces);
+    EXPECT_NEAR(mfix::volume(inv), 0.0, 1e-6);
+    for (int j = 0; j < c->nFaces; j++) {
+        EXPECT_EQ(inv->Faces[j].nT, 4);
+        EXPECT_EQ(inv->Faces[j].nL, 9);
+        EXPECT_EQ(inv->Faces[j].v1, c->Faces[j].v2);
+    }
+    CObject3D* both = AddObjs(c, c);
+    EXPECT_NEAR(mfix::volume(both), 2 * mfix::volume(c), 1e-5);
+    // Nothing to simplify: one pass, the welded copy.
+    CObject3D* x = OptimizeCPX(c);
+    ASSERT_NE(x, nullptr);
+    mfix::closed(x);
+    CObject3D* d = DEGEN(c);
+    ASSERT_NE(d, nullptr);
+    mfix::closed(d);
+    EXPECT_NEAR(mfix::volume(d), 1.0, 1e-4);
+    for (CObject3D* r : {inv, both, x, d, c, sq}) release(r);
+    EXPECT_EQ(absf(-2.5f), 2.5f);
+}
