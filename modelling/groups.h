@@ -108,3 +108,21 @@ void ScaleInsideObject(CObject3D* o, float x, int type, bool random);
 void ScaleInsideObjectVertical(CObject3D* o, float x, int up, bool random);
 void AlterInsideObject(CObject3D* o, float x, int mapcoord);
 void RotateInsideObject(CObject3D* o, float x, int mode);
+
+// ------------------------------------------------------------------ replacement of groups (replacegroups.cpp)
+// Every group of the selected faces (all when none) becomes a copy of rep (never changed) sized
+// to the group's box diagonal (random: times 0.5 to 0.9995 from staticrandom, one draw per
+// group), its y axis along the group's thinnest box axis; bottom: turned in 30-degree steps so
+// that rep's low-v vertices lie nearest the group's; flat: its third axis horizontal. Groups
+// without vertices (or, with bottom, without low-v vertices) are dropped without a copy.
+void ReplaceInsideReplicate(CObject3D* o, CObject3D* rep, int random, int bottom, int flat);
+// The same with a two-triangle square of side 2 (v = 0 along its edge at z = -1).
+void ReplaceInsideQuads(CObject3D* o, int random, int flat);
+// Each selected group (a partial selection is needed) becomes an unscaled copy of rep at its
+// oriented box (mapcoord 0) or standing on its low-v stem towards its high-v tip (mapcoord 1:
+// a group without either leaves the object unchanged). The copies are selected.
+void ReplaceLeavesByReplicate(CObject3D* o, CObject3D* rep, int mapcoord);
+// The whole (partial) selection becomes one copy of rep at the centre of its oriented box, its y
+// axis along the box's longest axis (shortest when rep is flattest along y; the first axis on
+// ties), pointing away from the object's origin side. Returns 1 when it replaced, else 0.
+int ReplaceGroupByReplicate(CObject3D* o, CObject3D* rep);
