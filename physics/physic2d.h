@@ -13,6 +13,7 @@
 #include "core/matrixmxn.h"
 
 #include <cstdint>
+#include <vector>
 
 class CPhysicObject2D;
 
@@ -123,6 +124,9 @@ public:
     int nbJoints[MAX_SETS];
     int nbJointSets = 0;
     int jointSet = 0;
+    // The step finds the dynamic bodies within reach of each other by a sweep along x (the
+    // pairs and their order are those of the scan of every pair, which false selects).
+    bool sweepPairs = true;
 
     CPhysic2D();
     ~CPhysic2D();
@@ -176,4 +180,10 @@ private:
     void respond(CPhysicObject2D* A, int nS, int nD, float h);
     bool skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const;
     bool contactFull = false;  // the table overflowed in this pass (logged once a pass)
+    // The dynamic slots each dynamic body may touch, ascending (sweepNear), or every slot.
+    void sweepNear();
+    const std::vector<int>& nearOf(int i);
+    std::vector<int> sweepOrder, allSlots;
+    std::vector<float> sweepKey;
+    std::vector<std::vector<int>> nearSlots;
 };

@@ -5,6 +5,7 @@
 
 #include "physics/physiclog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -55,6 +56,17 @@ void integrate(CPhysicObject2D* b, float h)
 
 bool CSeg2D::intersection(CSeg2D* b, float* px, float* py, float* nx, float* ny, float* depth)
 {
+    // A crossing lies on both segments, so their boxes meet: segments whose boxes are apart by
+    // more than a rounding slack cannot cross (this also drops the crossings that the ratios
+    // below invent for disjoint, nearly parallel segments).
+    auto lo = [](float u, float v) { return u < v ? u : v; };
+    auto hi = [](float u, float v) { return u > v ? u : v; };
+    const float m = hi(hi(hi(std::fabs(x1), std::fabs(x2)), hi(std::fabs(y1), std::fabs(y2))),
+                       hi(hi(std::fabs(b->x1), std::fabs(b->x2)), hi(std::fabs(b->y1), std::fabs(b->y2))));
+    const float slack = 1e-4f * (m + 1.0f);
+    if (lo(x1, x2) > hi(b->x1, b->x2) + slack || lo(b->x1, b->x2) > hi(x1, x2) + slack ||
+        lo(y1, y2) > hi(b->y1, b->y2) + slack || lo(b->y1, b->y2) > hi(y1, y2) + slack)
+        return false;
     const float la = len(x1 - x2, y1 - y2), lb = len(b->x1 - b->x2, b->y1 - b->y2);
     if (!(la > 0.0f) || !(lb > 0.0f)) return false;
     auto fa = [&](float qx, float qy) { return ((y1 - y2) * qx - (x1 - x2) * qy) / la; };
@@ -166,6 +178,56 @@ bool CPhysic2D::collision(CPhysicObject2D* a, CPhysicObject2D* b)
 bool CPhysic2D::skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const
 {
     return B == A || (B->noGroupCollision && B->group == A->group);
+}
+
+// Pairs whose reaches cannot meet along x or y are left out: collision refuses any pair whose
+// origins are at least the sum of the reaches apart. The slack covers float rounding and the
+// push-out's moves within the phase (at most 0.00025 of a depth, itself within twice the largest
+// reach, per body).
+void CPhysic2D::sweepNear()
+{
+    const int n = nbDynamics;
+    if ((int)nearSlots.size() < n) nearSlots.resize((size_t)n);
+    for (int i = 0; i < n; i++) nearSlots[i].clear();
+    if (!sweepPairs) return;
+    float maxR = 0.0f, maxAbs = 0.0f;
+    for (int i = 0; i < n; i++) {
+        maxR = std::fmax(maxR, dynamics[i]->R);
+        maxAbs = std::fmax(maxAbs, std::fmax(std::fabs(dynamics[i]->x), std::fabs(dynamics[i]->y)));
+    }
+    const float slack = 0.002f * maxR + 1e-4f * (maxAbs + maxR) + 1e-6f;
+    // A body whose place is not a number touches nothing: its key sorts last (and keeps the
+    // sort's order strict).
+    sweepKey.resize((size_t)n);
+    sweepOrder.resize((size_t)n);
+    for (int i = 0; i < n; i++) {
+        const float key = dynamics[i]->x - dynamics[i]->R;
+        sweepKey[i] = key == key ? key : INFINITY;
+        sweepOrder[i] = i;
+    }
+    std::sort(sweepOrder.begin(), sweepOrder.end(), [&](int a, int b) { return sweepKey[a] < sweepKey[b]; });
+    for (int k = 0; k < n; k++) {
+        const CPhysicObject2D* A = dynamics[sweepOrder[k]];
+        const float reach = A->x + A->R + slack;
+        for (int l = k + 1; l < n; l++) {
+            const CPhysicObject2D* B = dynamics[sweepOrder[l]];
+            if (!(sweepKey[sweepOrder[l]] <= reach)) break;
+            if (std::fabs(A->y - B->y) > A->R + B->R + slack) continue;
+            nearSlots[sweepOrder[k]].push_back(sweepOrder[l]);
+            nearSlots[sweepOrder[l]].push_back(sweepOrder[k]);
+        }
+    }
+    for (int i = 0; i < n; i++) std::sort(nearSlots[i].begin(), nearSlots[i].end());
+}
+
+const std::vector<int>& CPhysic2D::nearOf(int i)
+{
+    if (sweepPairs) return nearSlots[i];
+    if ((int)allSlots.size() != nbDynamics) {
+        allSlots.resize((size_t)nbDynamics);
+        for (int k = 0; k < nbDynamics; k++) allSlots[k] = k;
+    }
+    return allSlots;
 }
 
 void CPhysic2D::solveJointSet(int s, float h)
@@ -448,6 +510,7 @@ void CPhysic2D::process(float dt)
             }
 
         // Contacts.
+        sweepNear();
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* A = dynamics[i];
             if (A->resting) continue;
@@ -460,7 +523,7 @@ void CPhysic2D::process(float dt)
                     any = true;
                 }
             const int nS = nbContacts;
-            for (int k = 0; k < nbDynamics; k++) {
+            for (int k : nearOf(i)) {
                 CPhysicObject2D* B = dynamics[k];
                 if (skipPair(A, B)) continue;
                 if (collision(A, B)) {
@@ -491,13 +554,14 @@ void CPhysic2D::process(float dt)
         }
 
         // Push-out.
+        sweepNear();
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* A = dynamics[i];
             nbContacts = 0;
             contactFull = false;
             bool any = false;
             for (int k = 0; k < nbStatics; k++) any = collision(A, statics[k]) || any;
-            for (int k = 0; k < nbDynamics; k++) {
+            for (int k : nearOf(i)) {
                 CPhysicObject2D* B = dynamics[k];
                 if (!skipPair(A, B)) any = collision(A, B) || any;
             }

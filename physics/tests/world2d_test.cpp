@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -406,6 +408,56 @@ TEST(World2D, JointsSpringsAndBendLimits)
         if (lim > 0) EXPECT_LT(m->vw, 0.6f);
         else EXPECT_GT(m->vw, 0.9f);
     }
+}
+
+// The sweep along x proposes the pairs of the scan of every pair, in the same order: a pile of
+// balls and boxes (some jointed, some in groups) ends in the same state either way.
+TEST(World2D, SweepMatchesEveryPair)
+{
+    std::vector<float> state[2];
+    for (int sweep = 0; sweep < 2; sweep++) {
+        auto w = world();
+        w->sweepPairs = sweep == 1;
+        w->gravity = 9.8f;
+        w->iter = 4;
+        CPhysicObject2D* g = w->addStatic();
+        g->add(-6, 0, -6, 8);
+        g->add(6, 0, -6, 0);
+        g->add(6, 8, 6, 0);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> u(-5.0f, 5.0f), v(1.0f, 30.0f), r(0.2f, 0.7f);
+        for (int i = 0; i < 80; i++) {
+            CPhysicObject2D* b;
+            if (i % 2) {
+                b = w->addDynamicBall(r(rng));
+            } else {
+                b = w->addDynamic();
+                box(b, r(rng), r(rng));
+            }
+            b->x = u(rng);
+            b->y = v(rng);
+            b->w = u(rng);
+            if (i % 7 == 0) {
+                b->group = 1;
+                b->noGroupCollision = 1;
+            }
+        }
+        w->addJoint(w->dynamics[10], w->dynamics[11], w->dynamics[10]->x, w->dynamics[10]->y);
+        int touching = 0;
+        for (int s = 0; s < 200; s++) {
+            w->process(1.0f / 60.0f);
+            for (int i = 0; i < w->nbDynamics; i++) touching += w->dynamics[i]->collisionObject;
+        }
+        EXPECT_GT(touching, 200);  // the bodies meet
+        for (int i = 0; i < w->nbDynamics; i++) {
+            state[sweep].push_back(w->dynamics[i]->x);
+            state[sweep].push_back(w->dynamics[i]->y);
+            state[sweep].push_back(w->dynamics[i]->w);
+            state[sweep].push_back(w->dynamics[i]->collisionObject);
+        }
+    }
+    ASSERT_EQ(state[0].size(), state[1].size());
+    for (size_t k = 0; k < state[0].size(); k++) ASSERT_EQ(state[0][k], state[1][k]) << k;
 }
 
 }  // namespace
