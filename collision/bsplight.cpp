@@ -68,6 +68,16 @@ void DecoupeTRIANGLE3(float k, CTriangles*, CTriangles*, CTriangle* t, float a, 
     double t2 = std::fabs(e[B] - e[L]) > 0.0 ? -dist[L] / (e[B] - e[L]) : 0.0;
     t1 = t1 < 0.0 ? 0.0 : (t1 > 1.0 ? 1.0 : t1);
     t2 = t2 < 0.0 ? 0.0 : (t2 > 1.0 ? 1.0 : t2);
+    // A corner within the tolerance lies on the plane for the tree, so a cut next to it is the
+    // corner itself. Placed by the corner's rounding-sized distance instead, the cut leaves a
+    // piece between them thinner than the tolerance, which a later plane through the same edge
+    // sends away from the rest of its face on its own (see DropFlatPieces).
+    if (std::fabs(dist[L]) <= S) {
+        t1 = t2 = 0.0;
+    } else {
+        if (std::fabs(dist[A]) <= S) t1 = 1.0;
+        if (std::fabs(dist[B]) <= S) t2 = 1.0;
+    }
 
     auto place = [&](const CTriangle& tri) {
         if (centreDistance(tri, a, b, c, d) > -S) front->Add(tri);
@@ -82,8 +92,8 @@ void DecoupeTRIANGLE3(float k, CTriangles*, CTriangles*, CTriangle* t, float a, 
         return vmake((float)((v.x - (double)u.x) * k + u.x), (float)((v.y - (double)u.y) * k + u.y),
                      (float)((v.z - (double)u.z) * k + u.z));
     };
-    CVector P1 = along(PL, PA, t1);
-    CVector P2 = along(PL, PB, t2);
+    CVector P1 = t1 == 1.0 ? PA : along(PL, PA, t1);
+    CVector P2 = t2 == 1.0 ? PB : along(PL, PB, t2);
     CTriangle r;
     r.p0 = PL; r.p1 = P1; r.p2 = P2;
     place(r);
@@ -91,6 +101,17 @@ void DecoupeTRIANGLE3(float k, CTriangles*, CTriangles*, CTriangle* t, float a, 
     place(r);
     r.p0 = P1; r.p1 = PB; r.p2 = P2;
     place(r);
+}
+
+void DropFlatPieces(CList<CTriangle>* pieces)
+{
+    auto same = [](const CVector& u, const CVector& v) { return u.x == v.x && u.y == v.y && u.z == v.z; };
+    for (CElement<CTriangle>* e = pieces->first; e;) {
+        CElement<CTriangle>* next = e->next;
+        const CTriangle& t = e->data;
+        if (same(t.p0, t.p1) || same(t.p1, t.p2) || same(t.p2, t.p0)) pieces->DelEl(e);
+        e = next;
+    }
 }
 
 int TestSurface(CTriangles* A, CTriangles* B)
@@ -148,6 +169,8 @@ CBSPLightNode* CBSPLight::BuildNode(CList<CTriangles>* planes, CVector)
                 CTriangles& T = e->data;
                 for (CElement<CTriangle>* t = T.Triangles.first; t; t = t->next)
                     DecoupeTRIANGLE3(-1.0f, &Q, &T, &t->data, node->a, node->b, node->c, node->d, &f, &b);
+                DropFlatPieces(&f);
+                DropFlatPieces(&b);
                 if (f.count > 0) {
                     CTriangles* g = F->InsertLast();
                     g->N = T.N;

@@ -154,6 +154,10 @@ private:
 // Splits t by the plane (a, b, c, d) into front and back; k scales the tolerance (-1 in the builder).
 void DecoupeTRIANGLE3(float k, CTriangles* A, CTriangles* B, CTriangle* t, float a, float b, float c,
                       float d, CList<CTriangle>* front, CList<CTriangle>* back);
+// Removes the pieces with two coinciding corners (a cut placed on a corner makes one): without
+// area such a piece bounds no cell, yet it would carry its face's plane into a subtree where the
+// face has no surface, and that plane's empty back side would be taken for the inside.
+void DropFlatPieces(CList<CTriangle>* pieces);
 bool CotePlusTriangle(CTriangle* t, float a, float b, float c, float d);
 int TestSurface(CTriangles* A, CTriangles* B);
 bool Valid(CShortFace* face);

@@ -229,6 +229,10 @@ CBSPNode* CBSPVolumic::BuildNode(CList<CTriangles>* groups, float x)
                 }
                 for (CElement<CTriangle>* t = H.Triangles.first; t; t = t->next)
                     DecoupeTRIANGLE(x, &t->data, node->a, node->b, node->c, node->d, &fp, &bp);
+                // The splitter snaps cuts within SMALLF2 of a corner to it and keeps the
+                // resulting flat piece; the tree does not.
+                DropFlatPieces(&fp);
+                DropFlatPieces(&bp);
                 if (bp.count > 0) {
                     CTriangles* h = back->InsertLast();
                     h->N = H.N;

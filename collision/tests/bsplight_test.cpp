@@ -137,6 +137,20 @@ TEST(BSPLight, TriangleSplitter)
         EXPECT_EQ(f.count, c.front) << c.name;
         EXPECT_EQ(b.count, c.back) << c.name;
     }
+    // A corner within the tolerance of the plane lies on it: the cut through its edge is the
+    // corner itself, whose flat piece the builder drops, rather than a sliver thinner than the
+    // tolerance.
+    for (float z : {0.0f, 3e-6f, -3e-6f}) {
+        CTriangle t = tri(V(0, 0, z), V(1, 0, 1), V(1, 0, -1));
+        CList<CTriangle> f, b;
+        DecoupeTRIANGLE3(-1.0f, nullptr, nullptr, &t, 0, 0, 1, 0, &f, &b);
+        EXPECT_EQ(f.count, 2) << z;
+        EXPECT_EQ(b.count, 1) << z;
+        DropFlatPieces(&f);
+        DropFlatPieces(&b);
+        EXPECT_EQ(f.count, 1) << z;
+        EXPECT_EQ(b.count, 1) << z;
+    }
     // A cut hugging the corners keeps the triangle whole, placed by its centre.
     CTriangle t = tri(V(0, 0, 0), V(1, 0, 0), V(0, 1, -3e-5f));
     CList<CTriangle> f, b;

@@ -122,22 +122,69 @@ CObject3D* turnedSphere(unsigned seed)
     return o;
 }
 
-template <class Classify>
-int mismatches(const CObject3D* o, Classify classify)
+// Grid points with their ray parity; the distance to the surface is measured only where a
+// tree disagrees, and points within 0.02 of the surface do not count.
+struct Probes {
+    std::vector<Tri> mesh;
+    std::vector<P3> points;
+    std::vector<char> in;
+};
+
+Probes probes(const CObject3D* o)
 {
-    std::vector<Tri> mesh = trianglesOf(o);
-    int bad = 0;
+    Probes r;
+    r.mesh = trianglesOf(o);
     for (int ix = -14; ix <= 14; ix += kStep)
         for (int iy = -14; iy <= 14; iy += kStep)
             for (int iz = -14; iz <= 14; iz += kStep) {
                 P3 p = {ix * 0.25 + 0.013, iy * 0.25 + 0.007, iz * 0.25 + 0.011};
-                double near = 1e9;
-                for (const Tri& t : mesh) near = std::min(near, distanceToTriangle(p, t));
-                if (near < 0.02) continue;
-                CVector q = vmake((float)p[0], (float)p[1], (float)p[2]);
-                if (classify(q) != inside(mesh, p)) bad++;
+                r.points.push_back(p);
+                r.in.push_back(inside(r.mesh, p));
             }
+    return r;
+}
+
+template <class Classify>
+int mismatches(const Probes& pr, Classify classify)
+{
+    int bad = 0;
+    for (size_t i = 0; i < pr.points.size(); i++) {
+        const P3& p = pr.points[i];
+        CVector q = vmake((float)p[0], (float)p[1], (float)p[2]);
+        if (classify(q) == (pr.in[i] != 0)) continue;
+        double near = 1e9;
+        for (const Tri& t : pr.mesh) near = std::min(near, distanceToTriangle(p, t));
+        if (near >= 0.02) bad++;
+    }
     return bad;
+}
+
+template <class Classify>
+int mismatches(const CObject3D* o, Classify classify)
+{
+    return mismatches(probes(o), classify);
+}
+
+// The light tree of a mesh: one plane per face, through its first corner, with the face as its
+// only fragment.
+void addLightTree(CBSPLight& bsp, const CObject3D* o)
+{
+    CList<CTriangles> planes;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        CTriangles* q = planes.InsertLast();
+        q->N = f.Norm;
+        q->P = o->Vertices[f.v0].Stok;
+        q->flag = 0;
+        CTriangle t;
+        t.p0 = o->Vertices[f.v0].Stok;
+        t.p1 = o->Vertices[f.v1].Stok;
+        t.p2 = o->Vertices[f.v2].Stok;
+        q->Triangles.Add(t);
+    }
+    bsp.Add(&planes, vmake(0, 0, 0));
+    for (CElement<CTriangles>* e = planes.first; e; e = e->next) e->data.Triangles.Free();
+    planes.Free();
 }
 
 // The face normal (v2 - v0) x (v1 - v0) points out of the sphere; the light tree's front of
@@ -146,25 +193,10 @@ TEST(SolidTrees, LightTreeOfAClosedMeshMatchesRayParity)
 {
     for (unsigned seed : {1u, 2u, 3u}) {
         CObject3D* o = turnedSphere(seed);
-        CList<CTriangles> planes;
-        for (int j = 0; j < o->nFaces; j++) {
-            const CFace& f = o->Faces[j];
-            CTriangles* q = planes.InsertLast();
-            q->N = f.Norm;
-            q->P = o->Vertices[f.v0].Stok;
-            q->flag = 0;
-            CTriangle t;
-            t.p0 = o->Vertices[f.v0].Stok;
-            t.p1 = o->Vertices[f.v1].Stok;
-            t.p2 = o->Vertices[f.v2].Stok;
-            q->Triangles.Add(t);
-        }
         CBSPLight bsp;
-        bsp.Add(&planes, vmake(0, 0, 0));
+        addLightTree(bsp, o);
         EXPECT_EQ(mismatches(o, [&](CVector p) { return bsp.Lighted(p); }), 0) << "seed " << seed;
         bsp.Free();
-        for (CElement<CTriangles>* e = planes.first; e; e = e->next) e->data.Triangles.Free();
-        planes.Free();
         fixtures::destroy(o);
     }
 }
@@ -185,6 +217,67 @@ TEST(SolidTrees, SolidTreesOfAClosedMeshMatchRayParity)
         old.Free();
         fixtures::destroy(o);
     }
+}
+
+// Sphere(3, 12) whose vertices are moved along their radius by up to `amount` of it: a closed
+// star-shaped mesh whose neighbouring faces are nowhere coplanar.
+CObject3D* perturbedSphere(unsigned seed, float amount)
+{
+    CObject3D* o = new CObject3D;
+    o->Sphere(3.0f, 12);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, 1.0f + amount * u(rng));
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->CalculateNormals(-1);
+    o->Calculate();
+    return o;
+}
+
+// Cuts through a corner lying on a plane within the tolerance used to leave pieces without area
+// (or thinner than the tolerance) that carried their face's plane alone into a subtree where the
+// face has no surface: the light tree then disagreed with ray parity on every such mesh (about 4 %
+// of the points, up to 3 units from the surface), the solid trees on two meshes in three. What
+// remains comes from the splitters' rule that a triangle whose cuts both fall within SMALLF2 of
+// its corners stays whole (a sliver of it is lost on the other side): a few meshes, a few points.
+TEST(SolidTrees, PerturbedSpheresMatchRayParity)
+{
+    const int meshes = 24;
+    int points = 0, light = 0, solid = 0, old = 0, lightWrong = 0, solidWrong = 0, oldWrong = 0;
+    for (int k = 0; k < meshes; k++) {
+        CObject3D* o = perturbedSphere(100 + k, 0.01f + 0.11f * (k % 12) / 11.0f);
+        Probes pr = probes(o);
+        points += (int)pr.points.size();
+        CBSPLight bsp;
+        addLightTree(bsp, o);
+        int n = mismatches(pr, [&](CVector p) { return bsp.Lighted(p); });
+        light += n;
+        lightWrong += n > 0;
+        bsp.Free();
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = 0;
+        CBSPVolumic t;
+        t.Build(o, 1.0f, 1.0f);
+        n = mismatches(pr, [&](CVector p) { return t.Inside(p); });
+        solid += n;
+        solidWrong += n > 0;
+        t.Free();
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = 0;
+        CBSPVolumicOld ot;
+        ot.Build(o, 1.0f, 1.0f);
+        n = mismatches(pr, [&](CVector p) { return ot.Inside(p); });
+        old += n;
+        oldWrong += n > 0;
+        ot.Free();
+        fixtures::destroy(o);
+    }
+    // Most meshes agree everywhere, and the disagreements are rare.
+    EXPECT_LE(lightWrong, meshes / 3) << light << " points";
+    EXPECT_LE(solidWrong, meshes / 3) << solid << " points";
+    EXPECT_LE(oldWrong, meshes / 3) << old << " points";
+    EXPECT_LE(light, points / 2000);
+    EXPECT_LE(solid, points / 2000);
+    EXPECT_LE(old, points / 2000);
 }
 
 // A triangle lying just off a plane (of single-precision coefficients), at large coordinates
