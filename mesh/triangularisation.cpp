@@ -395,7 +395,14 @@ private:
 };
 
 // The ear loop's three tests on one outline (TriangularisationSimple), with entries removed as
-// ears are cut.
+// ears are cut. One tree over the entries, split at medians, keeps for every node a box of its
+// live points and one of the live edges starting at them (an edge runs from an entry to the next
+// live one), refitted along the path to the root at every cut. A node's boxes are taken along its
+// points' own main direction: outlines often run long and straight or gently curved at any angle
+// (the rim of a large circle stays within rounding of its tangent over a long stretch), and
+// boxes along the axes would hold every query near such a stretch. A query walks only the nodes
+// its segment, triangle or line can reach, so its cost does not grow with the length of a
+// diagonal or the area of a thin ear (ear orders make fans of long diagonals).
 class EarIndex {
 public:
     bool Build(CVertex* Vx, CFigure* F, const CVector& N)
@@ -403,35 +410,42 @@ public:
         V = Vx;
         if (!makeFrame(N, frame)) return false;
         const int n = F->List.count;
-        elems.reserve((size_t)n);
-        double maxAbs = 0, x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300, zmin = 1e300, zmax = -1e300;
+        vert.reserve((size_t)n);
+        double maxAbs = 0, zmin = 1e300, zmax = -1e300;
         double nl = std::sqrt((double)N.x * N.x + (double)N.y * N.y + (double)N.z * N.z);
         for (CElement<int>* e = F->List.first; e; e = e->next) {
             const CVector& p = P(V, e->data);
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-            idOf[e] = (int)elems.size();
-            elems.push_back(e);
-            double px = frame.x(p), py = frame.y(p), pz = ((double)N.x * p.x + (double)N.y * p.y + (double)N.z * p.z) / nl;
-            xs.push_back(px);
-            ys.push_back(py);
-            x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+            idOf[e] = (int)vert.size();
+            vert.push_back(e->data);
+            double pz = ((double)N.x * p.x + (double)N.y * p.y + (double)N.z * p.z) / nl;
+            xs.push_back(frame.x(p));
+            ys.push_back(frame.y(p));
             zmin = std::min(zmin, pz), zmax = std::max(zmax, pz);
             maxAbs = std::max(maxAbs, (double)std::max(std::fabs(p.x), std::max(std::fabs(p.y), std::fabs(p.z))));
         }
-        // Rounding of positions of this magnitude, and the points' distance to the plane.
-        margin = 1e-4 * maxAbs + 2.0 * (zmax - zmin) + 1e-9;
-        hullMargin = 1e-5 * maxAbs + 2.0 * (zmax - zmin) + 1e-9;
-        alive.assign(elems.size(), 1);
-        version.assign(elems.size(), 0);
-        double cellSize = std::max(std::max(x1 - x0, y1 - y0) / std::sqrt((double)n), 1e-3);
-        if (!(cellSize < 1e300)) return false;
-        points.Init(cellSize);
-        edges.Init(cellSize);
-        for (int id = 0; id < (int)elems.size(); id++) {
-            points.Insert(id, {xs[id], ys[id], xs[id], ys[id]});
-            fileEdge(id, F);
+        // Rounding of positions of this magnitude, and the points' distance to the plane. The
+        // hull test's float values err by a few parts in 10^7 of the positions; the inside test's
+        // by as much of the distances it measures (see AnyInside). The boxes' own coordinates
+        // are rounded to a part in 10^15 of the positions.
+        const double zSpread = zmax - zmin;
+        margin = 1e-4 * maxAbs + 2.0 * zSpread + 1e-9;
+        hullMargin = 1e-6 * maxAbs + 2.0 * zSpread + 1e-9;
+        fixedMargin = 1e-12 * maxAbs + 2.0 * zSpread + 1e-9;
+        alive.assign((size_t)n, 1);
+        nextId.resize((size_t)n);
+        prevId.resize((size_t)n);
+        for (int id = 0; id < n; id++) {
+            nextId[(size_t)id] = id + 1 < n ? id + 1 : 0;
+            prevId[(size_t)id] = id > 0 ? id - 1 : n - 1;
         }
-        buildTree();
+        order.resize((size_t)n);
+        for (int i = 0; i < n; i++) order[(size_t)i] = i;
+        leafOf.assign((size_t)n, -1);
+        nodes.clear();
+        nodes.reserve((size_t)(n / 2 + 2));
+        build(0, n, -1);
+        for (int i = (int)nodes.size() - 1; i >= 0; i--) fit(i);
         return true;
     }
 
@@ -439,39 +453,51 @@ public:
     bool AnyInside(const InsideQuery& q)
     {
         if (!q.valid) return false;
-        bool found = false;
-        // A triangle without area (three points on one line) holds every point of that line,
-        // however far along it: its points are all tried.
-        const float flat = 1e-6f * (vlen(vsub(q.B, q.A)) + vlen(vsub(q.C, q.A)));
-        if (std::fabs(vdot(q.e1, vsub(q.C, q.A))) <= flat) {
-            for (size_t id = 0; id < elems.size() && !found; id++)
-                if (alive[id] && pointInside(V, q, elems[id]->data)) found = true;
-            return found;
+        // The triangle is where all three sides' tests hold: a node lying wholly beyond one side
+        // (by more than rounding) holds no candidate. A triangle without area (three points on
+        // one line) holds every point of that line, however far: the sides' tests still bound it
+        // to the line. The test's float values e . (p - corner) err by a few parts in 10^7 of
+        // |p - corner|.
+        const CVector* at[3] = {&q.A, &q.B, &q.C};
+        const CVector* e[3] = {&q.e1, &q.e2, &q.e3};
+        double nx[3], ny[3], ax[3], ay[3];
+        for (int i = 0; i < 3; i++) {
+            nx[i] = (double)e[i]->x * frame.U.x + (double)e[i]->y * frame.U.y + (double)e[i]->z * frame.U.z;
+            ny[i] = (double)e[i]->x * frame.W.x + (double)e[i]->y * frame.W.y + (double)e[i]->z * frame.W.z;
+            ax[i] = frame.x(*at[i]);
+            ay[i] = frame.y(*at[i]);
         }
-        Box2D b = boxOf({q.A, q.B, q.C}).grown(margin);
-        points.Visit(b, [&](int id) {
-            if (!alive[(size_t)id]) return false;
-            if (!found && pointInside(V, q, elems[(size_t)id]->data)) found = true;
-            return true;
-        });
-        return found;
+        auto beyond = [&](double lo, double far) { return lo > fixedMargin + 2e-6 * far; };
+        return search([&](const Node& nd) {
+                          for (int i = 0; i < 3; i++) {
+                              double lo, far;
+                              nd.below(nd.pts, nx[i], ny[i], ax[i], ay[i], lo, far);
+                              if (beyond(lo, far)) return false;
+                          }
+                          return true;
+                      },
+                      [&](int id) {
+                          for (int i = 0; i < 3; i++) {
+                              const double dx = xs[(size_t)id] - ax[i], dy = ys[(size_t)id] - ay[i];
+                              if (beyond(nx[i] * dx + ny[i] * dy, std::fabs(dx) + std::fabs(dy))) return false;
+                          }
+                          return pointInside(V, q, vert[(size_t)id]);
+                      });
     }
 
     // TRIANGULARISATION_NouveauSegmentIntersectionnant (strict) on the live edges.
-    bool AnyCrossing(const CrossQuery& q, CFigure* F)
+    bool AnyCrossing(const CrossQuery& q)
     {
-        bool found = false;
-        stamp++;
-        edges.VisitSegment(frame.x(q.A), frame.y(q.A), frame.x(q.B), frame.y(q.B),
-                           margin + 1e-4 * std::sqrt((double)vdot(q.AB, q.AB)), [&](int code) {
-            const int id = code >> 8;  // the edge starting at entry id, in its version (low bits)
-            if (!alive[(size_t)id] || (version[(size_t)id] & 0xFF) != (code & 0xFF)) return false;
-            if (found || seen(id)) return true;
-            CElement<int>* e = elems[(size_t)id];
-            if (edgeCrosses(V, q, e->data, nextOf(F, e)->data)) found = true;
-            return true;
-        }, found);
-        return found;
+        const double ax = frame.x(q.A), ay = frame.y(q.A), bx = frame.x(q.B), by = frame.y(q.B);
+        const double m = margin + 1e-4 * std::hypot(bx - ax, by - ay);
+        return search([&](const Node& nd) { return nd.meets(nd.edg, ax, ay, bx, by, m); },
+                      [&](int id) {
+                          const int k = nextId[(size_t)id];
+                          const double x0 = std::min(xs[(size_t)id], xs[(size_t)k]), x1 = std::max(xs[(size_t)id], xs[(size_t)k]);
+                          const double y0 = std::min(ys[(size_t)id], ys[(size_t)k]), y1 = std::max(ys[(size_t)id], ys[(size_t)k]);
+                          return segmentMeets(ax, ay, bx, by, x0 - m, x1 + m, y0 - m, y1 + m) &&
+                                 edgeCrosses(V, q, vert[(size_t)id], vert[(size_t)k]);
+                      });
     }
 
     // True when no live entry but i1 and i2 lies more than tol beyond the plane Pn . x = d.
@@ -481,113 +507,187 @@ public:
         const double px = vdot(Pn, frame.U), py = vdot(Pn, frame.W);
         const CVector& o = P(V, i1);
         const double d2 = px * frame.x(o) + py * frame.y(o) + tol - hullMargin;
-        std::vector<int>& stack = scratch;
+        auto top = [&](const Node& nd) {
+            double lo, far;
+            nd.below(nd.pts, -px, -py, 0, 0, lo, far);
+            return -lo;
+        };
+        return !search([&](const Node& nd) { return top(nd) > d2; },
+                       [&](int id) {
+                           const int k = vert[(size_t)id];
+                           return k != i1 && k != i2 && vdot(Pn, P(V, k)) - d > tol;
+                       },
+                       top);
+    }
+
+    // Entry cur is cut away: the edge from its predecessor now runs to its successor.
+    void Cut(CElement<int>* cur)
+    {
+        const int c = idOf[cur], p = prevId[(size_t)c], n = nextId[(size_t)c];
+        alive[(size_t)c] = 0;
+        nextId[(size_t)p] = n;
+        prevId[(size_t)n] = p;
+        refit(leafOf[(size_t)c]);
+        refit(leafOf[(size_t)p]);
+    }
+
+private:
+    // Intervals along a node's axes: u = c x + s y, v = -s x + c y.
+    struct Span {
+        double u0, u1, v0, v1;
+        bool empty() const { return u0 > u1; }
+        void add(double u, double v)
+        {
+            u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
+        }
+    };
+    struct Node {
+        double c, s;
+        Span pts, edg;  // live points; live edges from them
+        int live;
+        int left, right, parent;
+        int first, last;  // the node's entries in order
+        double u(double x, double y) const { return c * x + s * y; }
+        double v(double x, double y) const { return -s * x + c * y; }
+        // The least of n . (p - a) over the span, and a bound on |p - a| there.
+        void below(const Span& b, double nx, double ny, double ax, double ay, double& lo, double& far) const
+        {
+            const double nu = u(nx, ny), nv = v(nx, ny), au = u(ax, ay), av = v(ax, ay);
+            lo = nu * ((nu > 0 ? b.u0 : b.u1) - au) + nv * ((nv > 0 ? b.v0 : b.v1) - av);
+            far = std::max(std::fabs(b.u0 - au), std::fabs(b.u1 - au)) + std::max(std::fabs(b.v0 - av), std::fabs(b.v1 - av));
+        }
+        // The segment (ax, ay)-(bx, by) meets the span grown by m.
+        bool meets(const Span& b, double ax, double ay, double bx, double by, double m) const
+        {
+            return segmentMeets(u(ax, ay), v(ax, ay), u(bx, by), v(bx, by), b.u0 - m, b.u1 + m, b.v0 - m, b.v1 + m);
+        }
+    };
+    CVertex* V = nullptr;
+    Frame2D frame;
+    double margin = 1e-3, hullMargin = 1e-3, fixedMargin = 1e-9;
+    std::vector<int> vert, nextId, prevId, order, leafOf, stack;
+    std::unordered_map<CElement<int>*, int> idOf;
+    std::vector<double> xs, ys;
+    std::vector<char> alive;
+    std::vector<Node> nodes;
+
+    static constexpr Span EMPTY{1e300, -1e300, 1e300, -1e300};
+    // The segment (ax, ay)-(bx, by) meets the box [x0, x1] x [y0, y1] (clipped against its slabs).
+    static bool segmentMeets(double ax, double ay, double bx, double by, double x0, double x1, double y0, double y1)
+    {
+        double t0 = 0, t1 = 1;
+        const double d[2] = {bx - ax, by - ay}, s[2] = {ax, ay}, lo[2] = {x0, y0}, hi[2] = {x1, y1};
+        for (int k = 0; k < 2; k++) {
+            if (d[k] == 0) {
+                if (s[k] < lo[k] || s[k] > hi[k]) return false;
+                continue;
+            }
+            double a = (lo[k] - s[k]) / d[k], b = (hi[k] - s[k]) / d[k];
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a), t1 = std::min(t1, b);
+            if (t0 > t1) return false;
+        }
+        return true;
+    }
+    // True when some live entry below a node that `reach` admits passes `hit`; with `rank`, the
+    // children are walked best first (a hit is then met sooner).
+    template <class Reach, class Hit>
+    bool search(Reach reach, Hit hit)
+    {
+        return search(reach, hit, [](const Node&) { return 0.0; });
+    }
+    template <class Reach, class Hit, class Rank>
+    bool search(Reach reach, Hit hit, Rank rank)
+    {
         stack.clear();
         stack.push_back(0);
         while (!stack.empty()) {
             const Node& nd = nodes[(size_t)stack.back()];
             stack.pop_back();
-            double best = std::max(px * nd.box.x0, px * nd.box.x1) + std::max(py * nd.box.y0, py * nd.box.y1);
-            if (best <= d2) continue;
+            if (nd.live == 0 || !reach(nd)) continue;
             if (nd.left < 0) {
                 for (int i = nd.first; i < nd.last; i++) {
-                    int id = order[(size_t)i];
-                    if (!alive[id]) continue;
-                    int k = elems[id]->data;
-                    if (k != i1 && k != i2 && vdot(Pn, P(V, k)) - d > tol) return false;
+                    const int id = order[(size_t)i];
+                    if (alive[(size_t)id] && hit(id)) return true;
                 }
+                continue;
+            }
+            const Node &l = nodes[(size_t)nd.left], &r = nodes[(size_t)nd.right];
+            if (rank(l) > rank(r)) {
+                stack.push_back(nd.right);
+                stack.push_back(nd.left);
             } else {
                 stack.push_back(nd.left);
                 stack.push_back(nd.right);
             }
         }
-        return true;
-    }
-
-    // Entry cur is about to be cut away (Kill); then the edge from its predecessor runs to
-    // its successor (Refile).
-    void Kill(CElement<int>* cur) { alive[(size_t)idOf[cur]] = 0; }
-    void Refile(CElement<int>* pv, CFigure* F)
-    {
-        int p = idOf[pv];
-        version[(size_t)p]++;
-        fileEdge(p, F);
-    }
-
-private:
-    struct Node {
-        Box2D box;
-        int first, last, left, right;
-    };
-    CVertex* V = nullptr;
-    Frame2D frame;
-    double margin = 1e-3, hullMargin = 1e-3;
-    std::vector<CElement<int>*> elems;
-    std::unordered_map<CElement<int>*, int> idOf;
-    std::vector<double> xs, ys;
-    std::vector<char> alive;
-    std::vector<int> version, order, scratch, seenAt;
-    int stamp = 0;
-    Grid2D points, edges;
-    std::vector<Node> nodes;
-
-    bool seen(int id)
-    {
-        if (seenAt.size() < elems.size()) seenAt.assign(elems.size(), 0);
-        if (seenAt[(size_t)id] == stamp) return true;
-        seenAt[(size_t)id] = stamp;
         return false;
     }
-    Box2D boxOf(std::initializer_list<CVector> ps) const
+    int build(int first, int last, int parent)
     {
-        Box2D b{1e300, 1e300, -1e300, -1e300};
-        for (const CVector& p : ps) {
-            double x = frame.x(p), y = frame.y(p);
-            b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
-        }
-        return b;
-    }
-    void fileEdge(int id, CFigure* F)
-    {
-        CElement<int>* e = elems[(size_t)id];
-        const int nx = idOf[nextOf(F, e)];
-        double len = std::hypot(xs[id] - xs[nx], ys[id] - ys[nx]);
-        edges.InsertSegment(id << 8 | (version[id] & 0xFF), xs[id], ys[id], xs[nx], ys[nx], margin + 1e-4 * len);
-    }
-    void buildTree()
-    {
-        order.resize(elems.size());
-        for (size_t i = 0; i < order.size(); i++) order[i] = (int)i;
-        nodes.clear();
-        nodes.reserve(2 * elems.size() / 4 + 2);
-        build(0, (int)order.size());
-    }
-    int build(int first, int last)
-    {
-        Node nd;
-        nd.box = {1e300, 1e300, -1e300, -1e300};
+        // The main direction of the node's points (of their covariance).
+        double mx = 0, my = 0;
+        for (int i = first; i < last; i++) mx += xs[(size_t)order[(size_t)i]], my += ys[(size_t)order[(size_t)i]];
+        const double cnt = last > first ? (double)(last - first) : 1.0;
+        mx /= cnt, my /= cnt;
+        double sxx = 0, syy = 0, sxy = 0;
         for (int i = first; i < last; i++) {
-            int id = order[(size_t)i];
-            nd.box.x0 = std::min(nd.box.x0, xs[id]), nd.box.y0 = std::min(nd.box.y0, ys[id]);
-            nd.box.x1 = std::max(nd.box.x1, xs[id]), nd.box.y1 = std::max(nd.box.y1, ys[id]);
+            const double dx = xs[(size_t)order[(size_t)i]] - mx, dy = ys[(size_t)order[(size_t)i]] - my;
+            sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
         }
-        nd.first = first;
-        nd.last = last;
-        nd.left = nd.right = -1;
-        int me = (int)nodes.size();
-        nodes.push_back(nd);
-        if (last - first > 8) {
-            bool alongX = nd.box.x1 - nd.box.x0 >= nd.box.y1 - nd.box.y0;
-            int mid = (first + last) / 2;
-            std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + last, [&](int a, int b) {
-                return alongX ? xs[a] < xs[b] : ys[a] < ys[b];
-            });
-            int l = build(first, mid);
-            int r = build(mid, last);
-            nodes[(size_t)me].left = l;
-            nodes[(size_t)me].right = r;
+        const double th = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+        const int me = (int)nodes.size();
+        nodes.push_back({std::cos(th), std::sin(th), EMPTY, EMPTY, 0, -1, -1, parent, first, last});
+        if (last - first <= 8) {
+            for (int i = first; i < last; i++) leafOf[(size_t)order[(size_t)i]] = me;
+            return me;
         }
+        const double c = nodes[(size_t)me].c, s = nodes[(size_t)me].s;
+        const int mid = (first + last) / 2;
+        std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + last, [&](int a, int b) {
+            return c * xs[(size_t)a] + s * ys[(size_t)a] < c * xs[(size_t)b] + s * ys[(size_t)b];
+        });
+        const int l = build(first, mid, me);
+        const int r = build(mid, last, me);
+        nodes[(size_t)me].left = l;
+        nodes[(size_t)me].right = r;
         return me;
+    }
+    // The spans and live count of one node, from its entries (a leaf) or from the corners of its
+    // children's spans.
+    void fit(int i)
+    {
+        Node& nd = nodes[(size_t)i];
+        nd.pts = nd.edg = EMPTY;
+        nd.live = 0;
+        auto take = [&](Span& sp, double x, double y) { sp.add(nd.u(x, y), nd.v(x, y)); };
+        if (nd.left < 0) {
+            for (int k = nd.first; k < nd.last; k++) {
+                const int id = order[(size_t)k];
+                if (!alive[(size_t)id]) continue;
+                nd.live++;
+                take(nd.pts, xs[(size_t)id], ys[(size_t)id]);
+                take(nd.edg, xs[(size_t)id], ys[(size_t)id]);
+                const int n = nextId[(size_t)id];
+                take(nd.edg, xs[(size_t)n], ys[(size_t)n]);
+            }
+            return;
+        }
+        for (int ci : {nd.left, nd.right}) {
+            const Node& ch = nodes[(size_t)ci];
+            if (ch.live == 0) continue;
+            nd.live += ch.live;
+            for (int w = 0; w < 2; w++) {
+                const Span& b = w == 0 ? ch.pts : ch.edg;
+                Span& to = w == 0 ? nd.pts : nd.edg;
+                for (double cu : {b.u0, b.u1})
+                    for (double cv : {b.v0, b.v1}) take(to, ch.c * cu - ch.s * cv, ch.s * cu + ch.c * cv);
+            }
+        }
+    }
+    void refit(int leaf)
+    {
+        for (int i = leaf; i >= 0; i = nodes[(size_t)i].parent) fit(i);
     }
 };
 
@@ -867,7 +967,7 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
             int i0 = pv->data;
             bool ok;
             if (indexed)
-                ok = !(vdot(Pn, P(V, i0)) - d > 0.0f) && !index.AnyCrossing(crossQuery(V, N, i0, i2, false), F) &&
+                ok = !(vdot(Pn, P(V, i0)) - d > 0.0f) && !index.AnyCrossing(crossQuery(V, N, i0, i2, false)) &&
                      !index.AnyInside(insideQuery(V, N, i0, i1, i2));
             else
                 ok = !(vdot(Pn, P(V, i0)) - d > 0.0f) &&
@@ -882,9 +982,8 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
             }
             if (accept) {
                 writeFace(outF, nf, m, i0, i1, i2, at);
-                if (indexed) index.Kill(cur);
+                if (indexed) index.Cut(cur);
                 F->List.DelEl(cur);
-                if (indexed) index.Refile(pv, F);
                 cur = pv;
                 iter = 0;
                 hull = true;

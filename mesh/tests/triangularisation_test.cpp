@@ -409,6 +409,87 @@ TEST(Triangularisation, IndexedSearchesGiveTheScansTriangles)
     }
 }
 
+// The same where positions round to the outline's own detail: circles and barely wavy outlines
+// far from the origin (their rims lie within the rounding of their tangents over long stretches,
+// so ears are flat at float precision) and staircases (long runs of collinear points), some with
+// small holes near the rim, on an axis plane and an oblique one.
+TEST(Triangularisation, IndexedSearchesGiveTheScansTrianglesNearRounding)
+{
+    Rng rnd{41};
+#ifdef __SANITIZE_ADDRESS__
+    const int cases = 6;
+#else
+    const int cases = 24;
+#endif
+    for (int c = 0; c < cases; c++) {
+        std::vector<Pt> pts;
+        std::vector<std::vector<int>> outlines;
+        const float cx = (rnd() < 0.5f ? -1.0f : 1.0f) * (1e3f + 9e4f * rnd()), cy = (rnd() - 0.5f) * 2e4f;
+        const float R = 50.0f + 1000.0f * rnd();
+        const int n = 200 + (int)(rnd() * 600);
+        if (c % 3 == 0) {
+            outlines.push_back(star(pts, rnd, cx, cy, R, n, true, 0.0f));
+        } else if (c % 3 == 1) {
+            // Alternate points a little inside the circle.
+            std::vector<int> o;
+            const float dip = R * (c % 2 ? 1e-5f : 1e-3f);
+            for (int i = 0; i < n; i++) {
+                float a = -6.2831853f * (float)i / (float)n, r = R - (i % 2 ? dip : 0.0f);
+                o.push_back((int)pts.size());
+                pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+            }
+            outlines.push_back(o);
+        } else {
+            // A staircase down from (0, h) to (w, 0), closed along the axes, clockwise.
+            std::vector<int> o;
+            float x = 0, y = (float)(n / 4);
+            auto put = [&](float px, float py) {
+                o.push_back((int)pts.size());
+                pts.push_back({cx + px, cy + py});
+            };
+            put(0, 0);
+            put(0, y);
+            while (y > 0) {
+                const int run = 1 + (int)(rnd() * 4);
+                for (int k = 0; k < run; k++) put(x += 1, y);
+                for (int k = 0; k < run && y > 0; k++) put(x, y -= 1);
+            }
+            for (float back = x - 1; back > 0; back -= 1) put(back, 0);
+            outlines.push_back(o);
+        }
+        if (c % 3 != 2 && c % 4 == 1)
+            for (int h = 0; h < 2; h++) {
+                const float a = 1.0f + 2.0f * h, r = R * 0.97f, s = R * 0.01f;
+                const float x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+                const int b = (int)pts.size();
+                pts.push_back({x, y});
+                pts.push_back({x + s, y});
+                pts.push_back({x + s, y + s});
+                pts.push_back({x, y + s});
+                outlines.push_back({b, b + 1, b + 2, b + 3});
+            }
+        for (int plane = 0; plane < 2; plane++) {
+            std::vector<CVertex> V = makeVertices(pts);
+            CVector N = Nz();
+            if (plane == 1) {
+                const float a = 0.6f, b = 0.8f;
+                for (size_t i = 0; i < pts.size(); i++) V[i].Stok.Init(5 + pts[i].x, -3 + a * pts[i].y, 2 + b * pts[i].y);
+                N.Init(0, -b, a);
+            }
+            SCOPED_TRACE("case " + std::to_string(c) + " plane " + std::to_string(plane));
+            Result scan = triangulate(V, outlines, N, 1 << 30);
+            Result index = triangulate(V, outlines, N, 3);
+            ASSERT_EQ(index.ok, scan.ok);
+            ASSERT_EQ(index.nv, scan.nv);
+            ASSERT_EQ(index.nf, scan.nf);
+            int diff = 0;
+            for (int i = 0; i < scan.nf; i++)
+                diff += index.f[i].v0 != scan.f[i].v0 || index.f[i].v1 != scan.f[i].v1 || index.f[i].v2 != scan.f[i].v2;
+            EXPECT_EQ(diff, 0);
+        }
+    }
+}
+
 // Plates perforated by n x n square holes: every hole joins, the faces cover the plate less the
 // holes, and (for a plate small enough to scan) the index gives the scans' triangles.
 TEST(Triangularisation, PerforatedPlatesJoinEveryHole)
