@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 CObject3D* DoubleSelectedFaces(CObject3D* o)
@@ -103,17 +104,39 @@ void VerticesCloseToFaces(CObject3D* o, float k)
     }
     float m = (float)(S / (3.0 * o->nFaces));
     float limit = m * m * k;
+    if (!(limit > 0.0f)) return;  // no distance lies below a zero limit
     int F = o->nFaces;
+    // Selected face centres hashed on cells of side sqrt(limit): every face within the limit of
+    // a centre lies in the 27 cells around it. A face is marked when any selected face of the
+    // window [i - 2w, i + 2w) lies within the limit, as the scan of the window finds.
+    float cell = std::sqrt(limit);
+    auto coord = [&](float v, int d) {
+        double q = std::floor((double)v / cell);
+        return (long long)(std::fabs(q) < 1e15 ? q : 0.0) + d;  // absurd or NaN centres share a cell
+    };
+    auto key = [&](const CVector& c, int dx, int dy, int dz) {
+        return (coord(c.x, dx) * 73856093LL) ^ (coord(c.y, dy) * 19349663LL) ^ (coord(c.z, dz) * 83492791LL);
+    };
+    std::unordered_map<long long, std::vector<int>> grid;
+    for (int j = 0; j < F; j++)
+        if (o->Faces[j].tag2 != 0) grid[key(o->Faces[j].Center, 0, 0, 0)].push_back(j);
     for (int i = 0; i < F; i++) {
         CFace& f = o->Faces[i];
         if (f.tag2 != 0) continue;
-        int j0 = i - 2 * w > 0 ? i - 2 * w : 0, j1 = i + 2 * w < F ? i + 2 * w : F;
-        for (int j = j0; j < j1; j++) {
-            const CFace& g = o->Faces[j];
-            if (g.tag2 == 0 || !(vdist2(g.Center, f.Center) < limit)) continue;
-            o->Vertices[f.v0].tag2 = o->Vertices[f.v1].tag2 = o->Vertices[f.v2].tag2 = 1;
-            break;
-        }
+        long long lo = (long long)i - 2LL * w, hi = (long long)i + 2LL * w;
+        bool found = false;
+        for (int dx = -1; dx <= 1 && !found; dx++)
+            for (int dy = -1; dy <= 1 && !found; dy++)
+                for (int dz = -1; dz <= 1 && !found; dz++) {
+                    auto it = grid.find(key(f.Center, dx, dy, dz));
+                    if (it == grid.end()) continue;
+                    for (int j : it->second)
+                        if (j >= lo && j < hi && vdist2(o->Faces[j].Center, f.Center) < limit) {
+                            found = true;
+                            break;
+                        }
+                }
+        if (found) o->Vertices[f.v0].tag2 = o->Vertices[f.v1].tag2 = o->Vertices[f.v2].tag2 = 1;
     }
 }
 

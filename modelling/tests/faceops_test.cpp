@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -139,4 +140,44 @@ TEST(FaceOps, BumpSmoothingAndCircles)
     EXPECT_EQ(x, 0.0f);
     CercleCercle(0, 0, 4, 3, 2, 2, &x, &y, 1, 0, 0, 1);
     EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
+}
+
+TEST(FaceOps, CloseVerticesMatchTheWindowScan)
+{
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<float> d(-3, 3);
+    for (int n = 0; n < 10; n++) {
+        CObject3D* o = new CObject3D;
+        o->Sphere(5, 10 + n);
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok.x += 0.1f * d(rng);
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag2 = (j * 7 + n) % 11 == 0 ? 1 : 0;
+        o->ReorderYFaces();
+        int w = o->ReorderYFaces();  // nothing moves now: the window the tool will use
+        VerticesCloseToFaces(o, 2);
+        // The scan of the window, face by face.
+        double S = 0;
+        for (int j = 0; j < o->nFaces; j++) {
+            const CFace& f = o->Faces[j];
+            for (int v : {f.v0, f.v1, f.v2}) S += std::sqrt(vdist2(f.Center, o->Vertices[v].Stok));
+        }
+        float m = (float)(S / (3.0 * o->nFaces)), limit = m * m * 2;
+        std::vector<int> mark(o->nVertices, 0);
+        int F = o->nFaces;
+        for (int i = 0; i < F; i++) {
+            const CFace& f = o->Faces[i];
+            if (f.tag2) continue;
+            for (int j = std::max(0, i - 2 * w); j < std::min(F, i + 2 * w); j++)
+                if (o->Faces[j].tag2 && vdist2(o->Faces[j].Center, f.Center) < limit) {
+                    mark[f.v0] = mark[f.v1] = mark[f.v2] = 1;
+                    break;
+                }
+        }
+        int marked = 0;
+        for (int i = 0; i < o->nVertices; i++) {
+            EXPECT_EQ(o->Vertices[i].tag2, mark[i]) << n << " " << i;
+            marked += mark[i];
+        }
+        EXPECT_GT(marked, 0);
+        destroy(o);
+    }
 }
