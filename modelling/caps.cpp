@@ -224,3 +224,5 @@ CObject3D* AddCloseObjectSelectedVertex(CObject3D* part, int nl)
     cap->CalculateNormals(-1);
     return cap;
 }
+
+void ResetTriangularisationCount() { count_number_of_triangularisation = 0; }

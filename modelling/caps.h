@@ -17,3 +17,5 @@ CObject3D* AddCloseObjectSelectedVertex(CObject3D* part, int nl);
 // walk breaks off (the first edge stays marked). The figure's Extra holds the first edge's
 // texture number; the caller frees the figure.
 CFigure* GetFigureFromSelected(CObject3D* o, _EdgeListD& e);
+// Sets the triangulation's statistics counter back to 0 (before each fracture).
+void ResetTriangularisationCount();

@@ -29,7 +29,8 @@ const char* const MESH_USAGE =
     "       kestomar mesh clean degen|buggy|edges|normals FILE OUT\n"
     "       kestomar mesh map FILE MODE OUT\n"
     "       kestomar mesh atlas FILE OUT PNG [six]\n"
-    "       kestomar mesh split FILE A B C D OUT_A OUT_B\n";
+    "       kestomar mesh split FILE A B C D OUT_A OUT_B\n"
+    "       kestomar mesh fracture FILE ITERATIONS OUT_PREFIX\n";
 
 int mesh_info(const char* path) {
     CDataReader r;

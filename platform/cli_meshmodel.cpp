@@ -6,6 +6,7 @@
 #include "modelling/artefacts.h"
 #include "modelling/degen.h"
 #include "modelling/edgetable.h"
+#include "modelling/fracture.h"
 #include "modelling/split.h"
 #include "modelling/welding.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -181,16 +183,59 @@ int mesh_split(int argc, char** argv)
     return ok ? 0 : 1;
 }
 
+int mesh_fracture(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fputs("usage: kestomar mesh fracture FILE ITERATIONS OUT_PREFIX\n", stderr);
+        return 2;
+    }
+    const char* t = argv[3];
+    char* end = nullptr;
+    const long n = std::strtol(t, &end, 10);
+    if (end == t || *end != 0 || n < 0 || n > 9) {
+        std::fprintf(stderr, "kestomar mesh fracture: ITERATIONS is a whole number from 0 to 9, not '%s'\n", t);
+        return 1;
+    }
+    if (std::strlen(argv[4]) > 4000) {
+        std::fputs("kestomar mesh fracture: OUT_PREFIX is too long\n", stderr);
+        return 1;
+    }
+    CObject3D* o = cli_read_record(argv[2], "kestomar mesh fracture");
+    if (!o) return 1;
+    std::vector<CObject3D*> pieces;
+    const bool ok = BrokenPieces(o, (int)n, 0, pieces);
+    ReleaseObject(o);
+    if (!ok) {
+        std::fprintf(stderr, "kestomar mesh fracture: '%s' cannot be broken (it has no face)\n", argv[2]);
+        return 1;
+    }
+    int closed = 0;
+    bool written = true;
+    std::vector<char> name(std::strlen(argv[4]) + 16);
+    for (size_t k = 0; k < pieces.size(); k++) {
+        if (open_edges(pieces[k]) == 0) closed++;
+        std::snprintf(name.data(), name.size(), "%s-%04d.rec", argv[4], (int)k);
+        if (written) written = cli_write_record(pieces[k], name.data());
+        ReleaseObject(pieces[k]);
+    }
+    std::printf("workers %d\n", BrokenNBTH);
+    std::printf("pieces %d\n", (int)pieces.size());
+    std::printf("closed %d\n", closed);
+    return written ? 0 : 1;
+}
+
 }  // namespace
 
 bool cli_mesh_modelling_command(const char* name)
 {
-    return std::strcmp(name, "weld") == 0 || std::strcmp(name, "clean") == 0 || std::strcmp(name, "split") == 0;
+    return std::strcmp(name, "weld") == 0 || std::strcmp(name, "clean") == 0 || std::strcmp(name, "split") == 0 ||
+           std::strcmp(name, "fracture") == 0;
 }
 
 int cli_mesh_modelling(int argc, char** argv)
 {
     if (std::strcmp(argv[1], "weld") == 0) return mesh_weld(argc, argv);
     if (std::strcmp(argv[1], "split") == 0) return mesh_split(argc, argv);
+    if (std::strcmp(argv[1], "fracture") == 0) return mesh_fracture(argc, argv);
     return mesh_clean(argc, argv);
 }

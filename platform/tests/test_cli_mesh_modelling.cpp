@@ -91,3 +91,25 @@ TEST(CliMeshModelling, SplitSidesAndMiss)
     EXPECT_EQ(run({"mesh", "split", "ball.rec", "1", "0", "zero", "1", "a.rec", "b.rec"}, &out, &err), 1);
     std::remove("ball.rec");
 }
+
+TEST(CliMeshModelling, FracturePieces)
+{
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "8", "ball.rec"}), 0);
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "fracture", "ball.rec", "1", "piece"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.find("workers "), 0u) << out;
+    EXPECT_NE(out.find("\npieces 4\nclosed "), std::string::npos) << out;
+    for (int k = 0; k < 4; k++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "piece-%04d.rec", k);
+        std::string info;
+        EXPECT_EQ(run({"mesh", "info", name}, &info), 0) << name;
+        std::remove(name);
+    }
+    EXPECT_EQ(std::fopen("piece-0004.rec", "rb"), nullptr);
+    for (const char* bad : {"10", "-1", "two", "3x"}) {
+        EXPECT_EQ(run({"mesh", "fracture", "ball.rec", bad, "piece"}, &out, &err), 1) << bad;
+        EXPECT_NE(err.find("from 0 to 9"), std::string::npos) << err;
+    }
+    std::remove("ball.rec");
+}
