@@ -492,3 +492,51 @@ TEST(GroupMapping, HorizontalTurnsAboutTheTop)
     EXPECT_NEAR(o->Vertices[3].Stok.Norme(), std::sqrt(10.0f), 1e-4f);
     destroy(o);
 }
+
+TEST(GroupMapping, RandomizeMatchesTheFullScan)
+{
+    std::mt19937 rng(43);
+    std::uniform_real_distribution<float> jitter(-1e-3f, 1e-3f);
+    for (int n = 0; n < CASES / 20 + 2; n++) {
+        CObject3D* c = new CObject3D;
+        c->Sphere(3, 6 + n);
+        CObject3D* o = unshared(c);
+        // Some copies nudged apart (beyond SMALLF squared), some kept together.
+        for (int i = 0; i < o->nVertices; i += 5) o->Vertices[i].Stok.x += jitter(rng) * 20;
+        CObject3D* ref = o->Duplicate2();
+        initrandom();
+        Randomize(o, 3.0f);
+        // The scan of every vertex against every other, as the tool is defined.
+        CVector mn, mx;
+        StokBox(ref, mn, mx);
+        float dx = mx.x - mn.x, dy = mx.y - mn.y, dz = mx.z - mn.z;
+        float W = 2.0f * std::fmin(dx, std::fmin(dy, dz)) + std::fmax(dx, std::fmax(dy, dz));
+        float R2 = 0;
+        for (int i = 0; i < ref->nVertices; i++) R2 = std::fmax(R2, ref->Vertices[i].Stok.Norme2());
+        float E = 256.0f / std::sqrt(R2);
+        std::vector<CVector> was(ref->nVertices);
+        std::vector<int> key(ref->nVertices), moved(ref->nVertices, 0);
+        for (int i = 0; i < ref->nVertices; i++) {
+            const CVector& p = ref->Vertices[i].Stok;
+            was[i] = p;
+            key[i] = ((int)(256 + E * p.z) * 512 + (int)(256 + E * p.y)) * 512 + (int)(256 + E * p.x);
+        }
+        initrandom();
+        float amp = 3.0f * 1.6666667e-6f * W;
+        for (int i = 0; i < ref->nVertices; i++) {
+            CVector off = vscale(ref->Vertices[i].Norm, (float)(staticrandom() % 10000) * amp);
+            for (int j = 0; j < ref->nVertices; j++)
+                if (key[j] == key[i] && !moved[j] && vdist2(was[j], was[i]) < SMALLF) {
+                    ref->Vertices[j].Stok = vadd(ref->Vertices[j].Stok, off);
+                    moved[j] = 1;
+                }
+        }
+        for (int i = 0; i < o->nVertices; i++) {
+            EXPECT_EQ(o->Vertices[i].Stok.x, ref->Vertices[i].Stok.x) << i;
+            EXPECT_EQ(o->Vertices[i].Stok.z, ref->Vertices[i].Stok.z) << i;
+        }
+        destroy(ref);
+        destroy(o);
+        destroy(c);
+    }
+}
