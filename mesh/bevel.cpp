@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mesh/floodfill.h"
+#include "mesh/largearrays.h"
 #include "mesh/object3d.h"
 #include "mesh/pointhash.h"
 #include "mesh/rebuildsettings.h"
@@ -46,33 +47,54 @@ struct PositionKeyHash {
 // The open edges that the directed table (EdgeListD::AddEdge of every face's edges v0-v1, v1-v2,
 // v2-v0, in face order) keeps: an edge closes the first still-open record running the other
 // way, else it opens a record of its own. Written as pairs (a, b) in the table's order.
-void openEdges(const CFace* faces, const std::vector<int>& region, std::vector<int>& out)
+struct OpenRecord {
+    int a, b;
+    bool closed;
+};
+void openEdges(const CFace* faces, const std::vector<int>& region, std::vector<int>& out, std::vector<OpenRecord>& rec)
 {
-    std::unordered_map<uint64_t, std::vector<int>> open;  // (a, b) -> open records, oldest first
-    std::vector<std::pair<int, int>> rec;
-    std::vector<char> closed;
-    auto key = [](int a, int b) { return ((uint64_t)(uint32_t)a << 32) | (uint32_t)b; };
-    for (int j : region) {
-        const CFace& f = faces[j];
-        const int v[3] = {f.v0, f.v1, f.v2};
-        for (int e = 0; e < 3; e++) {
-            const int a = v[e], b = v[(e + 1) % 3];
-            auto it = open.find(key(b, a));
-            if (it != open.end() && !it->second.empty()) {
-                closed[(size_t)it->second.front()] = 1;
-                it->second.erase(it->second.begin());
-                continue;
+    using Rec = OpenRecord;
+    rec.clear();
+    out.clear();
+    // Most regions are a face or a few: their records are searched in place, oldest first.
+    if (region.size() <= 16) {
+        for (int j : region) {
+            const CFace& f = faces[j];
+            const int v[3] = {f.v0, f.v1, f.v2};
+            for (int e = 0; e < 3; e++) {
+                const int a = v[e], b = v[(e + 1) % 3];
+                bool closed = false;
+                for (Rec& r : rec)
+                    if (!r.closed && r.a == b && r.b == a) {
+                        r.closed = closed = true;
+                        break;
+                    }
+                if (!closed) rec.push_back({a, b, false});
             }
-            open[key(a, b)].push_back((int)rec.size());
-            rec.emplace_back(a, b);
-            closed.push_back(0);
+        }
+    } else {
+        std::unordered_map<uint64_t, std::vector<int>> open;  // (a, b) -> open records, oldest first
+        auto key = [](int a, int b) { return ((uint64_t)(uint32_t)a << 32) | (uint32_t)b; };
+        for (int j : region) {
+            const CFace& f = faces[j];
+            const int v[3] = {f.v0, f.v1, f.v2};
+            for (int e = 0; e < 3; e++) {
+                const int a = v[e], b = v[(e + 1) % 3];
+                auto it = open.find(key(b, a));
+                if (it != open.end() && !it->second.empty()) {
+                    rec[(size_t)it->second.front()].closed = true;
+                    it->second.erase(it->second.begin());
+                    continue;
+                }
+                open[key(a, b)].push_back((int)rec.size());
+                rec.push_back({a, b, false});
+            }
         }
     }
-    out.clear();
-    for (size_t i = 0; i < rec.size(); i++)
-        if (!closed[i]) {
-            out.push_back(rec[i].first);
-            out.push_back(rec[i].second);
+    for (const Rec& r : rec)
+        if (!r.closed) {
+            out.push_back(r.a);
+            out.push_back(r.b);
         }
 }
 
@@ -120,25 +142,22 @@ CObject3D* CObject3D::ApplyBevel2(float x)
     SetFaces();
     Modified = 1;
 
-    std::vector<CVertex> RV;
-    std::vector<CFace> RF;
-    RV.reserve(16 * (size_t)(nVertices > 0 ? nVertices : 0));
-    RF.reserve(16 * (size_t)(nFaces > 0 ? nFaces : 0));
+    // The result is gathered as positions and compact faces (every other field of its records
+    // is zero) and written into its arrays once at the end.
+    struct ResultFace {
+        int a, b, c;
+        short nT;
+        unsigned char ref;
+    };
+    std::vector<CVector> RV;
+    std::vector<ResultFace> RF;
+    ReserveLarge(RV, 5 * (size_t)(nVertices > 0 ? nVertices : 0));
+    ReserveLarge(RF, 4 * (size_t)(nFaces > 0 ? nFaces : 0));
     auto newVertex = [&](const CVector& p) {
-        CVertex v;
-        std::memset(static_cast<void*>(&v), 0, sizeof v);
-        v.Stok = p;
-        RV.push_back(v);
+        RV.push_back(p);
         return (int)RV.size() - 1;
     };
-    auto newFace = [&](int a, int b, int c, int nT, unsigned char ref) {
-        CFace f;
-        std::memset(static_cast<void*>(&f), 0, sizeof f);
-        f.Init(a, b, c);
-        f.nT = (short)nT;
-        f.ref = ref;
-        RF.push_back(f);
-    };
+    auto newFace = [&](int a, int b, int c, int nT, unsigned char ref) { RF.push_back({a, b, c, (short)nT, ref}); };
 
     const int nT0 = nFaces > 0 ? Faces[0].nT : 0;
     for (int j = 0; j < nFaces; j++) Faces[j].tag = 0;
@@ -151,6 +170,7 @@ CObject3D* CObject3D::ApplyBevel2(float x)
     CoplanarFills fills(this);
     std::vector<std::pair<int, int>> all;  // every region's boundary edges, region by region
     std::vector<int> region, verts, boundary;
+    std::vector<OpenRecord> records;
     std::vector<int> groupOf((size_t)(nVertices > 0 ? nVertices : 0), 0), tagOf(groupOf);
     float sMin = 0.0f;  // the smallest bevel size above 0 that a region uses
     int seed = 0, lastRegion = 0;
@@ -188,7 +208,7 @@ CObject3D* CObject3D::ApplyBevel2(float x)
             }
         }
         std::sort(verts.begin(), verts.end());
-        openEdges(Faces, region, boundary);
+        openEdges(Faces, region, boundary, records);
         for (size_t k = 0; k < boundary.size(); k += 2) {
             all.emplace_back(boundary[k], boundary[k + 1]);
             tagOf[(size_t)boundary[k]] = tagOf[(size_t)boundary[k + 1]] = r;
@@ -211,13 +231,13 @@ CObject3D* CObject3D::ApplyBevel2(float x)
                 P = vsub(P, vscale(u, s));
             }
             Vertices[i].tag2 = newVertex(P);
-            RV.back().tag2 = i;
         }
         for (int j : region) {
             const CFace& f = Faces[j];
             newFace(Vertices[f.v0].tag2, Vertices[f.v2].tag2, Vertices[f.v1].tag2, f.nT, f.ref);
         }
     }
+    const int nRegionVertices = (int)RV.size();
     for (int i = 0; i < nVertices; i++) {
         Vertices[i].group = lastRegion > 0 && groupOf[(size_t)i] == lastRegion ? 1 : 0;
         Vertices[i].tag = lastRegion > 0 && tagOf[(size_t)i] == lastRegion ? 1 : 0;
@@ -230,36 +250,47 @@ CObject3D* CObject3D::ApplyBevel2(float x)
     const float tol = sMin > 0.0f ? std::min(SMALLF, rel * rel) : FLT_MIN;
 
     // Strips along the edges that two regions shared: each edge's partner is the last unmarked
-    // edge running the other way between the same points, found among the edges whose end lies
-    // near its start.
+    // edge running the other way between the same points. The points near every point of the
+    // split mesh are listed once, and the edges by their end point, so a partner is found among
+    // the edges ending near the edge's start.
     const int nAll = (int)all.size();
+    const int nSplit = nVertices > 0 ? nVertices : 0;
+    NearSets near;
+    near.Build(nSplit > 0 ? &Vertices[0].Stok : nullptr, sizeof(CVertex), nSplit, std::sqrt(tol));
+    std::vector<int> byEndStart((size_t)nSplit + 1, 0), byEnd((size_t)nAll);
+    for (const auto& e : all) byEndStart[(size_t)e.second + 1]++;
+    for (int i = 0; i < nSplit; i++) byEndStart[(size_t)i + 1] += byEndStart[(size_t)i];
+    {
+        std::vector<int> fill(byEndStart.begin(), byEndStart.end() - 1);
+        for (int m = 0; m < nAll; m++) byEnd[(size_t)fill[(size_t)all[(size_t)m].second]++] = m;
+    }
     std::vector<char> mark((size_t)nAll, 0);
-    std::vector<CVector> edgeEnds;
-    edgeEnds.reserve((size_t)nAll);
-    for (const auto& e : all) edgeEnds.push_back(Vertices[e.second].Stok);
-    PointHash byEnd;
-    byEnd.Build(edgeEnds.data(), sizeof(CVector), nAll, std::sqrt(tol), 64.0);
     std::vector<std::pair<int, int>> ends;  // strip end edges
-    std::vector<int> cand;
+    std::vector<int> endSource;             // for each strip end edge, the region vertices its ends copy
     for (int k = 0; k < nAll; k++) {
         const int ea = all[(size_t)k].first, eb = all[(size_t)k].second;
         mark[(size_t)k] = 1;
-        cand.clear();
-        byEnd.Query(Vertices[ea].Stok, 0, nAll, cand);
         int partner = -1;
-        for (auto it = cand.rbegin(); it != cand.rend() && partner < 0; ++it) {
-            const int m = *it;
-            if (mark[(size_t)m] != 0) continue;
-            if (vdist2(Vertices[all[(size_t)m].second].Stok, Vertices[ea].Stok) < tol &&
-                vdist2(Vertices[all[(size_t)m].first].Stok, Vertices[eb].Stok) < tol)
-                partner = m;
-        }
+        const CVector& A = Vertices[ea].Stok;
+        const CVector& B = Vertices[eb].Stok;
+        const int c = near.ClassOf(ea);
+        if (c >= 0)
+            for (const int* d = near.NearBegin(c); d != near.NearEnd(c); d++) {
+                // The points of a class lie at one position: one test decides for all of them.
+                if (!(vdist2(Vertices[near.Representative(*d)].Stok, A) < tol)) continue;
+                for (const int* w = near.MembersBegin(*d); w != near.MembersEnd(*d); w++)
+                    for (int t = byEndStart[(size_t)*w]; t < byEndStart[(size_t)*w + 1]; t++) {
+                        const int m = byEnd[(size_t)t];
+                        if (m > partner && mark[(size_t)m] == 0 && vdist2(Vertices[all[(size_t)m].first].Stok, B) < tol)
+                            partner = m;
+                    }
+            }
         if (partner < 0) continue;
         mark[(size_t)partner] = 1;
         const int da = all[(size_t)partner].first, db = all[(size_t)partner].second;
         const int V = (int)RV.size();
-        const CVector pa = RV[(size_t)Vertices[ea].tag2].Stok, pb = RV[(size_t)Vertices[eb].tag2].Stok;
-        const CVector pc = RV[(size_t)Vertices[da].tag2].Stok, pd = RV[(size_t)Vertices[db].tag2].Stok;
+        const int sa = Vertices[ea].tag2, sb = Vertices[eb].tag2, sc = Vertices[da].tag2, sd = Vertices[db].tag2;
+        const CVector pa = RV[(size_t)sa], pb = RV[(size_t)sb], pc = RV[(size_t)sc], pd = RV[(size_t)sd];
         newVertex(pa);
         newVertex(pb);
         newVertex(pc);
@@ -267,37 +298,58 @@ CObject3D* CObject3D::ApplyBevel2(float x)
         newFace(V, V + 1, V + 2, nT0, 0);
         newFace(V, V + 2, V + 3, nT0, 0);
         ends.emplace_back(V + 1, V + 2);
+        endSource.push_back(sb);
+        endSource.push_back(sc);
         ends.emplace_back(V + 3, V);
+        endSource.push_back(sd);
+        endSource.push_back(sa);
     }
 
     // Corner fans closing the chains of strip ends; the next edge of a chain is the first
-    // unmarked one starting near the chain's end, found among the edges starting near it.
+    // unmarked one starting near the chain's end. Every strip end is a copy of a region's
+    // point: the points near every region point are listed once, and the strip ends by the
+    // region point they start at.
     const int nEnds = (int)ends.size();
+    near.Build(nRegionVertices > 0 ? RV.data() : nullptr, sizeof(CVector), nRegionVertices, std::sqrt(tol));
+    std::vector<int> byStartStart((size_t)nRegionVertices + 1, 0), byStart((size_t)nEnds);
+    for (int m = 0; m < nEnds; m++) byStartStart[(size_t)endSource[2 * (size_t)m] + 1]++;
+    for (int i = 0; i < nRegionVertices; i++) byStartStart[(size_t)i + 1] += byStartStart[(size_t)i];
+    {
+        std::vector<int> fill(byStartStart.begin(), byStartStart.end() - 1);
+        for (int m = 0; m < nEnds; m++) byStart[(size_t)fill[(size_t)endSource[2 * (size_t)m]]++] = m;
+    }
     std::vector<char> used((size_t)nEnds, 0);
-    std::vector<CVector> starts;
-    starts.reserve((size_t)nEnds);
-    for (const auto& e : ends) starts.push_back(RV[(size_t)e.first].Stok);
-    PointHash byStart;
-    byStart.Build(starts.data(), sizeof(CVector), nEnds, std::sqrt(tol), 64.0);
-    auto nextFrom = [&](const CVector& p) {
-        cand.clear();
-        byStart.Query(p, 0, nEnds, cand);
-        for (int m : cand)
-            if (used[(size_t)m] == 0 && vdist2(starts[(size_t)m], p) < tol) return m;
-        return -1;
+    // The first unmarked edge starting near the end of edge k.
+    auto nextAfter = [&](int k) {
+        const int u = endSource[2 * (size_t)k + 1];
+        const CVector& p = RV[(size_t)u];
+        int best = -1;
+        const int c = near.ClassOf(u);
+        if (c >= 0)
+            for (const int* d = near.NearBegin(c); d != near.NearEnd(c); d++) {
+                if (!(vdist2(RV[(size_t)near.Representative(*d)], p) < tol)) continue;
+                for (const int* w = near.MembersBegin(*d); w != near.MembersEnd(*d); w++)
+                    for (int t = byStartStart[(size_t)*w]; t < byStartStart[(size_t)*w + 1]; t++) {
+                        const int m = byStart[(size_t)t];
+                        if (used[(size_t)m] == 0) {
+                            if (best < 0 || m < best) best = m;
+                            break;  // the list is in increasing order
+                        }
+                    }
+            }
+        return best;
     };
     std::vector<int> chain;
     for (int k = 0; k < nEnds; k++) {
         used[(size_t)k] = 1;
         chain.clear();
         chain.push_back(ends[(size_t)k].first);
-        const CVector start = RV[(size_t)ends[(size_t)k].first].Stok;
-        CVector cur = RV[(size_t)ends[(size_t)k].second].Stok;
-        int next = nextFrom(cur);
+        const CVector start = RV[(size_t)ends[(size_t)k].first];
+        int next = nextAfter(k);
         while (next >= 0) {
             used[(size_t)next] = 1;
             chain.push_back(ends[(size_t)next].first);
-            cur = RV[(size_t)ends[(size_t)next].second].Stok;
+            const CVector cur = RV[(size_t)ends[(size_t)next].second];
             if (vdist2(cur, start) <= tol) {
                 chain.push_back(ends[(size_t)next].second);
                 break;
@@ -305,14 +357,14 @@ CObject3D* CObject3D::ApplyBevel2(float x)
             // The b end is written only when no edge carries the chain on; the edge that does
             // is the chain's next one.
             const int last = next;
-            next = nextFrom(cur);
+            next = nextAfter(last);
             if (next < 0) chain.push_back(ends[(size_t)last].second);
         }
         int n = (int)chain.size();
         if (n < 4) continue;
         for (int i = 0; i <= n - 3; i++) {
             const int V = (int)RV.size();
-            const CVector c0 = RV[(size_t)chain[0]].Stok, c1 = RV[(size_t)chain[i + 1]].Stok, c2 = RV[(size_t)chain[i + 2]].Stok;
+            const CVector c0 = RV[(size_t)chain[0]], c1 = RV[(size_t)chain[i + 1]], c2 = RV[(size_t)chain[i + 2]];
             newVertex(c0);
             newVertex(c1);
             newVertex(c2);
@@ -322,15 +374,36 @@ CObject3D* CObject3D::ApplyBevel2(float x)
 
     CObject3D* res = new CObject3D();
     CopyObjectName(res, this);
-    if (!RV.empty() && res->Init((int)RV.size(), (int)RF.size())) {
-        std::memcpy(static_cast<void*>(res->Vertices), RV.data(), RV.size() * sizeof(CVertex));
-        if (!RF.empty()) std::memcpy(static_cast<void*>(res->Faces), RF.data(), RF.size() * sizeof(CFace));
-        res->SetFaces();
+    // The result's arrays are written once, record by record from zero bytes (the fields an
+    // allocation clears are among them); its faces point at their vertices as SetFaces would
+    // make them. Tags stay 0: the normals do not touch them.
+    const int nv = (int)RV.size(), nf = (int)RF.size();
+    if (nv > 0) {
+        res->Vertices = new CVertex[(size_t)nv];
+        AdviseLargeArray(res->Vertices, sizeof(CVertex) * (size_t)nv);
+        res->Faces = nf > 0 ? new CFace[(size_t)nf] : nullptr;
+        if (nf > 0) AdviseLargeArray(res->Faces, sizeof(CFace) * (size_t)nf);
+        res->nVertices = nv;
+        res->nFaces = nf;
+        res->Status = 0;
+        for (int i = 0; i < nv; i++) {
+            CVertex& v = res->Vertices[i];
+            std::memset(static_cast<void*>(&v), 0, sizeof v);
+            v.Stok = RV[(size_t)i];
+        }
+        for (int j = 0; j < nf; j++) {
+            CFace& f = res->Faces[j];
+            std::memset(static_cast<void*>(&f), 0, sizeof f);
+            f.Init(RF[(size_t)j].a, RF[(size_t)j].b, RF[(size_t)j].c);
+            f.p0 = &res->Vertices[f.v0];
+            f.p1 = &res->Vertices[f.v1];
+            f.p2 = &res->Vertices[f.v2];
+            f.nT = RF[(size_t)j].nT;
+            f.ref = RF[(size_t)j].ref;
+        }
         res->CalculateNormals(-1);
     }
     CarryRebuildSettings(res, this, CARRY_ALL);
-    for (int i = 0; i < res->nVertices; i++) res->Vertices[i].tag = res->Vertices[i].tag2 = 0;
-    for (int j = 0; j < res->nFaces; j++) res->Faces[j].tag = res->Faces[j].tag2 = 0;
     return res;
 }
 

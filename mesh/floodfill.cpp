@@ -90,10 +90,10 @@ private:
 // Depth-first fill from face f. enter(g, from) tests a free face and tags it (true) or refuses
 // it (false); next(g, k) names the face to step into across edge k of g, or -1.
 template <class Enter, class Next>
-void depthFirst(int f, int from, Enter enter, Next next)
+void depthFirst(int f, int from, Enter enter, Next next, std::vector<std::pair<int, int>> &stack)
 {
+    stack.clear();  // face, next edge to try
     if (!enter(f, from)) return;
-    std::vector<std::pair<int, int>> stack;  // face, next edge to try
     stack.emplace_back(f, 0);
     while (!stack.empty()) {
         int g = stack.back().first;
@@ -106,6 +106,13 @@ void depthFirst(int f, int from, Enter enter, Next next)
         int h = next(g, k);
         if (h >= 0 && enter(h, g)) stack.emplace_back(h, 0);
     }
+}
+
+template <class Enter, class Next>
+void depthFirst(int f, int from, Enter enter, Next next)
+{
+    std::vector<std::pair<int, int>> stack;
+    depthFirst(f, from, enter, next, stack);
 }
 
 // A region number that reads as "free" in its field would make a fill run for ever.
@@ -256,7 +263,7 @@ void CoplanarFills::TagCoplanarFaces(int f, int r, int t, std::vector<int> *tagg
         if (tagged) tagged->push_back(g);
         return true;
     };
-    depthFirst(f, f, enter, [&](int g, int k) { return tableNeighbour(o, edges, g, k); });
+    depthFirst(f, f, enter, [&](int g, int k) { return tableNeighbour(o, edges, g, k); }, stack);
 }
 
 void CObject3D::TagCoplanarFacesSet(int f, int r, int t)
@@ -493,21 +500,27 @@ void copyRegions(CObject3D *src, CObject3D *dst, int regions, bool writeGroup)
 
 int countRegionVertices(CObject3D *src, int regions)
 {
-    // Each region counts the distinct vertices its faces use.
-    std::vector<int> stamp((size_t)src->nVertices, 0);
-    std::vector<std::vector<int>> byRegion((size_t)regions);
+    // Each region counts the distinct vertices its faces use (faces taken region by region).
+    std::vector<int> start((size_t)regions + 1, 0), order((size_t)src->nFaces);
     for (int i = 0; i < src->nFaces; i++) {
         int t = src->Faces[i].tag;
-        if (t > 0 && t < regions) byRegion[t].push_back(i);
+        if (t > 0 && t < regions) start[(size_t)t + 1]++;
     }
+    for (int t = 0; t < regions; t++) start[(size_t)t + 1] += start[(size_t)t];
+    std::vector<int> at(start.begin(), start.end() - 1);
+    for (int i = 0; i < src->nFaces; i++) {
+        int t = src->Faces[i].tag;
+        if (t > 0 && t < regions) order[(size_t)at[(size_t)t]++] = i;
+    }
+    std::vector<int> stamp((size_t)src->nVertices, 0);
     int total = 0;
     for (int t = 1; t < regions; t++)
-        for (int i : byRegion[t]) {
-            const CFace &f = src->Faces[i];
+        for (int s = start[(size_t)t]; s < start[(size_t)t + 1]; s++) {
+            const CFace &f = src->Faces[order[(size_t)s]];
             const int c[3] = {f.v0, f.v1, f.v2};
             for (int v : c)
-                if (stamp[v] != t) {
-                    stamp[v] = t;
+                if (stamp[(size_t)v] != t) {
+                    stamp[(size_t)v] = t;
                     total++;
                 }
         }
@@ -530,7 +543,8 @@ CObject3D *CObject3D::PlanarOptimize()
         Faces[seed].tag = t;
         t++;
     }
-    CObject3D *r = newResult(3 * nFaces, nFaces);
+    // Arrays of the exact size: each region has its own copies of the vertices its faces use.
+    CObject3D *r = newResult(countRegionVertices(this, t), nFaces);
     if (r->Vertices) copyRegions(this, r, t, false);
     r->SetFaces();
     r->CalculateNormals(-1);

@@ -19,4 +19,5 @@ public:
 private:
     CObject3D* o;
     std::vector<std::pair<uint64_t, int>> edges;
+    std::vector<std::pair<int, int>> stack;  // the fill's, kept between fills
 };

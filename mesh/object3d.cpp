@@ -1,5 +1,6 @@
 #include "mesh/object3d.h"
 
+#include "mesh/largearrays.h"
 #include "mesh/rebuildsettings.h"
 
 #include <cstdio>
@@ -111,9 +112,11 @@ static bool allocate_arrays(CObject3D* o, int nv, int nf, bool clear_nt) {
     o->nFaces = 0;
     if (nv < 1 || nf < 0) return false;
     o->Vertices = new CVertex[nv];
+    AdviseLargeArray(o->Vertices, sizeof(CVertex) * (size_t)nv);
     for (int i = 0; i < nv; i++) o->Vertices[i].group = 0;
     if (nf >= 1) {
         o->Faces = new CFace[nf];
+        AdviseLargeArray(o->Faces, sizeof(CFace) * (size_t)nf);
         for (int i = 0; i < nf; i++) {
             o->Faces[i].ref = 0;
             o->Faces[i].visited = 0;

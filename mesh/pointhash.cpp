@@ -1,7 +1,10 @@
 #include "mesh/pointhash.h"
 
+#include "mesh/largearrays.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 uint64_t PointHash::key(int64_t x, int64_t y, int64_t z)
 {
@@ -26,38 +29,64 @@ static int64_t cellOf(double c, double cell)
     return (int64_t)f;
 }
 
+// The slot of a key: open addressing from its mixed high bits.
+size_t PointHash::slotOf(uint64_t k) const
+{
+    uint64_t h = k ^ (k >> 29);
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    size_t s = (size_t)h & mask;
+    while (table[s].begin >= 0 && table[s].key != k) s = (s + 1) & mask;
+    return s;
+}
+
 void PointHash::Build(const CVector *first, size_t stride, int n, float radius, double cellRadii)
 {
-    cells.clear();
+    table.clear();
     sorted.clear();
+    mask = 0;
     if (!(radius > 0.0f) || !std::isfinite(radius) || n <= 0) return;
     // Cells four radii wide by default: a query then usually looks at one or two cells per axis.
     cell = (cellRadii > 4.0 ? cellRadii : 4.0) * (double)radius;
     margin = 1.5 * (double)radius;
-    std::vector<std::pair<uint64_t, int>> keyed;
-    keyed.reserve((size_t)n);
+    // A flat table of at least twice as many slots as points: a lookup is then one probe or
+    // two, in one place of memory (the welds and matches of large meshes are made of lookups).
+    size_t size = 16;
+    while (size < 2 * (size_t)n) size *= 2;
+    ReserveLarge(table, size);
+    table.assign(size, Slot{0, -1, 0});
+    mask = size - 1;
+    std::vector<int> slot;
+    ReserveLarge(slot, (size_t)n);
+    slot.assign((size_t)n, -1);
     const char *base = reinterpret_cast<const char *>(first);
+    // Count the points of every cell, then lay the cells out one after another and file the
+    // points in increasing order, so that every cell lists its points in increasing order.
     for (int i = 0; i < n; i++) {
         const CVector &p = *reinterpret_cast<const CVector *>(base + stride * (size_t)i);
         if (!finite3(p)) continue;
-        keyed.emplace_back(key(cellOf(p.x, cell), cellOf(p.y, cell), cellOf(p.z, cell)), i);
+        const uint64_t k = key(cellOf(p.x, cell), cellOf(p.y, cell), cellOf(p.z, cell));
+        const size_t s = slotOf(k);
+        if (table[s].begin < 0) table[s] = Slot{k, 0, 0};
+        table[s].end++;  // the count, for now
+        slot[(size_t)i] = (int)s;
     }
-    std::sort(keyed.begin(), keyed.end());
-    sorted.resize(keyed.size());
-    cells.reserve(keyed.size());
-    size_t b = 0;
-    for (size_t i = 0; i < keyed.size(); i++) {
-        sorted[i] = keyed[i].second;
-        if (i + 1 == keyed.size() || keyed[i + 1].first != keyed[i].first) {
-            cells[keyed[i].first] = std::make_pair((int)b, (int)(i + 1));
-            b = i + 1;
+    int at = 0;
+    for (Slot &s : table)
+        if (s.begin >= 0) {
+            s.begin = at;
+            at += s.end;
+            s.end = s.begin;
         }
-    }
+    ReserveLarge(sorted, (size_t)at);
+    sorted.resize((size_t)at);
+    for (int i = 0; i < n; i++)
+        if (slot[(size_t)i] >= 0) sorted[(size_t)table[(size_t)slot[(size_t)i]].end++] = i;
 }
 
 void PointHash::Query(const CVector &p, int lo, int hi, std::vector<int> &out) const
 {
-    if (cells.empty() || lo >= hi || !finite3(p)) return;
+    if (sorted.empty() || lo >= hi || !finite3(p)) return;
     int64_t x0 = cellOf(p.x - margin, cell), x1 = cellOf(p.x + margin, cell);
     int64_t y0 = cellOf(p.y - margin, cell), y1 = cellOf(p.y + margin, cell);
     int64_t z0 = cellOf(p.z - margin, cell), z1 = cellOf(p.z + margin, cell);
@@ -73,14 +102,187 @@ void PointHash::Query(const CVector &p, int lo, int hi, std::vector<int> &out) c
                 for (int s = 0; s < nseen; s++) dup = dup || seen[s] == k;
                 if (dup) continue;
                 if (nseen < 8) seen[nseen++] = k;
-                auto it = cells.find(k);
-                if (it == cells.end()) continue;
-                const int *b = sorted.data() + it->second.first;
-                const int *e = sorted.data() + it->second.second;
+                const Slot &s = table[slotOf(k)];
+                if (s.begin < 0) continue;
+                const int *b = sorted.data() + s.begin;
+                const int *e = sorted.data() + s.end;
                 for (const int *q = std::lower_bound(b, e, lo); q != e && *q < hi; q++) out.push_back(*q);
             }
     if (out.size() - start > 1) {
         std::sort(out.begin() + (long)start, out.end());
         out.erase(std::unique(out.begin() + (long)start, out.end()), out.end());
     }
+}
+
+// Stable sort of order by its quantised keys: radix sort on 11-bit digits, skipping the digits in
+// which all keys agree.
+void NearSets::sortByKey()
+{
+    const size_t n = order.size();
+    sortTmp.resize(n);
+    for (int shift = 0; shift < 32; shift += 11) {
+        size_t count[2049] = {0};
+        for (const Keyed &o : order) count[((o.q >> shift) & 0x7FF) + 1]++;
+        if (n == 0 || count[((order[0].q >> shift) & 0x7FF) + 1] == n) continue;  // one digit value: order stays
+        for (int b = 0; b < 2048; b++) count[b + 1] += count[b];
+        for (const Keyed &o : order) sortTmp[count[(o.q >> shift) & 0x7FF]++] = o;
+        order.swap(sortTmp);
+    }
+}
+
+bool NearSets::Build(const CVector *first, size_t stride, int n, float radius, size_t maxPairs)
+{
+    classOf.assign((size_t)(n > 0 ? n : 0), -1);
+    memberStart.assign(1, 0);
+    members.clear();
+    nearStart.assign(1, 0);
+    nearList.clear();
+    if (n <= 0) return true;
+    const char *base = reinterpret_cast<const char *>(first);
+    auto at = [&](int i) -> const CVector & { return *reinterpret_cast<const CVector *>(base + stride * (size_t)i); };
+    const double r = std::isfinite(radius) && radius > 0.0f ? (double)radius : 0.0;
+    // An uneven direction, so that no common arrangement of points lies across it.
+    const double dx = 0.5773502691896258, dy = 0.6172133998483676, dz = 0.5345224838248488;
+    order.clear();
+    if (order.capacity() < (size_t)n) ReserveLarge(order, (size_t)n);
+    auto keyOf = [&](float x, float y, float z) { return dx * x + dy * y + dz * z; };
+    double maxAbs = 0.0, kmin = 1e300, kmax = -1e300;
+    for (int i = 0; i < n; i++) {
+        const CVector &p = at(i);
+        if (!finite3(p)) continue;
+        order.push_back({0, p.x, p.y, p.z, i});
+        const double k = keyOf(p.x, p.y, p.z);
+        kmin = std::min(kmin, k), kmax = std::max(kmax, k);
+        maxAbs = std::max(maxAbs, (double)std::max(std::fabs(p.x), std::max(std::fabs(p.y), std::fabs(p.z))));
+    }
+    // Float tests of squared distances below radius^2 accept points a few parts in 10^6 farther
+    // than the radius; the keys are rounded to parts in 10^16 of the positions.
+    const double window = r * 1.0001 + 1e-12 * maxAbs, reach2 = r * r * 1.0004 + 1e-300;
+    // Keys quantised in steps of at least the window (32 bits over the whole range): points
+    // within the window of each other lie at most one step apart further than the window's
+    // own steps.
+    const double step = std::max(std::max(window, (kmax - kmin) / 4.0e9), 1e-300);
+    const uint32_t reach = (uint32_t)std::min(std::ceil(window / step) + 1.0, 4.0e9);
+    for (Keyed &o : order) o.q = (uint32_t)std::min((keyOf(o.x, o.y, o.z) - kmin) / step, 4.2e9);
+    // Equal positions have equal keys: sorted by key, then position, then index, each class is
+    // a run and lists its members in increasing order. The keys are sorted stably (the points'
+    // order stays among equal keys); a run of equal keys holding more than one position is then
+    // sorted by position.
+    sortByKey();
+    for (size_t a = 0; a < order.size();) {
+        size_t b = a + 1;
+        bool mixed = false;
+        while (b < order.size() && order[b].q == order[a].q) {
+            mixed = mixed || !(order[b].x == order[a].x && order[b].y == order[a].y && order[b].z == order[a].z);
+            b++;
+        }
+        if (mixed)
+            std::sort(order.begin() + (long)a, order.begin() + (long)b, [](const Keyed &u, const Keyed &v) {
+                if (u.x != v.x) return u.x < v.x;
+                if (u.y != v.y) return u.y < v.y;
+                if (u.z != v.z) return u.z < v.z;
+                return u.i < v.i;
+            });
+        a = b;
+    }
+    if (members.capacity() < order.size()) ReserveLarge(members, order.size());
+    std::vector<int> &first1 = runStart;  // the run of each class in order
+    first1.clear();
+    for (size_t a = 0; a < order.size(); a++) {
+        const Keyed &o = order[a];
+        if (a == 0 || !(o.x == order[a - 1].x && o.y == order[a - 1].y && o.z == order[a - 1].z)) {
+            first1.push_back((int)a);
+            if (a > 0) memberStart.push_back((int)members.size());
+        }
+        classOf[(size_t)o.i] = (int)first1.size() - 1;
+        members.push_back(o.i);
+    }
+    memberStart.push_back((int)members.size());
+    const int classes = (int)first1.size();
+    pairs.clear();
+    // Points crowded along the direction (a set lying across it) would make the comparisons
+    // quadratic: past a budget the near classes come from cell lookups instead.
+    const size_t budget = 32 * (size_t)classes + 1000000;
+    size_t spent = 0;
+    for (int c = 0; c < classes && spent <= budget; c++) {
+        const Keyed &p = order[first1[(size_t)c]];
+        for (int d = c + 1; d < classes && spent <= budget; d++) {
+            const Keyed &q = order[first1[(size_t)d]];
+            if (q.q - p.q > reach) break;
+            spent++;
+            const double ex = (double)p.x - q.x, ey = (double)p.y - q.y, ez = (double)p.z - q.z;
+            if (ex * ex + ey * ey + ez * ez > reach2) continue;
+            pairs.push_back({c, d});
+            pairs.push_back({d, c});
+            if (pairs.size() > maxPairs) return refuse();
+        }
+    }
+    if (spent > budget) {
+        pairs.clear();
+        std::vector<CVector> reps((size_t)classes);
+        for (int c = 0; c < classes; c++) {
+            const Keyed &p = order[first1[(size_t)c]];
+            reps[(size_t)c].Init(p.x, p.y, p.z);
+        }
+        PointHash hash;
+        hash.Build(reps.data(), sizeof(CVector), classes, (float)(r * 1.0001) + 1e-30f);
+        std::vector<int> cand;
+        for (int c = 0; c < classes; c++) {
+            cand.clear();
+            hash.Query(reps[(size_t)c], 0, classes, cand);
+            for (int d : cand)
+                if (d != c) pairs.push_back({c, d});
+            if (pairs.size() > maxPairs) return refuse();
+        }
+    }
+    // Classes numbered by their first point, so that callers walking the points in order walk
+    // the classes in order too.
+    renum.assign((size_t)classes, -1);
+    int next = 0;
+    for (int i = 0; i < n; i++) {
+        const int c = classOf[(size_t)i];
+        if (c >= 0 && renum[(size_t)c] < 0) renum[(size_t)c] = next++;
+    }
+    {
+        byNew.resize((size_t)classes);
+        for (int c = 0; c < classes; c++) byNew[(size_t)renum[(size_t)c]] = c;
+        std::vector<int> &start2 = work, &members2 = work2;
+        start2.assign((size_t)classes + 1, 0);
+        members2.resize(members.size());
+        for (int c = 0; c < classes; c++) {
+            const int o = byNew[(size_t)c];
+            start2[(size_t)c + 1] = start2[(size_t)c] + (memberStart[(size_t)o + 1] - memberStart[(size_t)o]);
+            std::copy(members.begin() + memberStart[(size_t)o], members.begin() + memberStart[(size_t)o + 1],
+                      members2.begin() + start2[(size_t)c]);
+        }
+        memberStart.swap(start2);
+        members.swap(members2);
+        for (int &c : classOf)
+            if (c >= 0) c = renum[(size_t)c];
+    }
+    nearStart.assign((size_t)classes + 1, 0);
+    for (int c = 0; c < classes; c++) nearStart[(size_t)c + 1] = 1;  // itself
+    for (const auto &pr : pairs) nearStart[(size_t)renum[(size_t)pr.first] + 1]++;
+    for (int c = 0; c < classes; c++) nearStart[(size_t)c + 1] += nearStart[(size_t)c];
+    nearList.resize((size_t)nearStart[(size_t)classes]);
+    std::vector<int> &fill = work;
+    fill.assign(nearStart.begin(), nearStart.end() - 1);
+    for (int c = 0; c < classes; c++) nearList[(size_t)fill[(size_t)c]++] = c;
+    for (const auto &pr : pairs) nearList[(size_t)fill[(size_t)renum[(size_t)pr.first]]++] = renum[(size_t)pr.second];
+    for (int c = 0; c < classes; c++)
+        if (nearStart[(size_t)c + 1] - nearStart[(size_t)c] > 1)
+            std::sort(nearList.begin() + nearStart[(size_t)c], nearList.begin() + nearStart[(size_t)c + 1]);
+    return true;
+}
+
+bool NearSets::refuse()
+{
+    pairs.clear();
+    pairs.shrink_to_fit();
+    classOf.assign(classOf.size(), -1);
+    memberStart.assign(1, 0);
+    members.clear();
+    nearStart.assign(1, 0);
+    nearList.clear();
+    return false;
 }

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class PointHash {
@@ -23,13 +22,54 @@ public:
     // Appends to out, in increasing order, the filed indices in [lo, hi) that may lie within the
     // radius of p.
     void Query(const CVector &p, int lo, int hi, std::vector<int> &out) const;
-    bool Empty() const { return cells.empty(); }
+    bool Empty() const { return sorted.empty(); }
 
 private:
+    struct Slot {
+        uint64_t key;
+        int begin, end;  // [begin, end) in sorted; begin -1 for an empty slot
+    };
     double cell = 0.0;
     double margin = 0.0;
     std::vector<int> sorted;  // point indices grouped by cell key, increasing within a cell
-    std::unordered_map<uint64_t, std::pair<int, int>> cells;  // key -> [begin, end) in sorted
+    std::vector<Slot> table;  // cells by key, open addressing
+    size_t mask = 0;
 
     static uint64_t key(int64_t x, int64_t y, int64_t z);
+    size_t slotOf(uint64_t k) const;
+};
+
+// The points of a set grouped by position, with the groups that may lie within a radius of
+// each other: points at equal positions form one class; every class lists the classes that may
+// lie within `radius` of it (every one that does, itself included, and maybe others). Points with
+// a coordinate that is not finite belong to no class. Made by sorting the points along one
+// direction and comparing the classes that lie within the radius along it, so that matching every
+// point of a large set against the others reads memory in order instead of looking each one up.
+class NearSets {
+public:
+    // False (and no class at all) when more than maxPairs pairs of classes lie near each other:
+    // a radius spanning much of the set makes the lists quadratic in size.
+    bool Build(const CVector *first, size_t stride, int n, float radius, size_t maxPairs = SIZE_MAX);
+    int ClassOf(int i) const { return classOf[(size_t)i]; }  // -1: not finite
+    // Members of class c, in increasing order, and the classes near it, in increasing order.
+    const int *MembersBegin(int c) const { return members.data() + memberStart[(size_t)c]; }
+    const int *MembersEnd(int c) const { return members.data() + memberStart[(size_t)c + 1]; }
+    const int *NearBegin(int c) const { return nearList.data() + nearStart[(size_t)c]; }
+    const int *NearEnd(int c) const { return nearList.data() + nearStart[(size_t)c + 1]; }
+    // A point of class c (all of them lie at one position).
+    int Representative(int c) const { return members[(size_t)memberStart[(size_t)c]]; }
+
+private:
+    struct Keyed {
+        uint32_t q;  // position along the direction, quantised
+        float x, y, z;
+        int i;
+    };
+    std::vector<int> classOf, memberStart, members, nearStart, nearList;
+    // Working arrays, kept between builds (a caller building twice reuses their memory).
+    std::vector<Keyed> order, sortTmp;
+    std::vector<std::pair<int, int>> pairs;
+    std::vector<int> runStart, renum, byNew, work, work2;
+    void sortByKey();
+    bool refuse();
 };

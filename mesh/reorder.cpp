@@ -5,6 +5,7 @@
 // gives exactly the order of slice lists filled in element order.
 #include "mesh/object3d.h"
 
+#include "mesh/largearrays.h"
 #include "mesh/vecops.h"
 
 #include <cmath>
@@ -47,6 +48,7 @@ std::vector<int> order_by_slice(const std::vector<int>& slice, std::vector<int>&
 
 void reorder_faces(CObject3D* o, const std::vector<int>& order) {
     CFace* nf = new CFace[o->nFaces];
+    AdviseLargeArray(nf, sizeof(CFace) * (size_t)o->nFaces);
     for (int i = 0; i < o->nFaces; i++) nf[i] = o->Faces[order[i]];
     delete[] o->Faces;
     o->Faces = nf;
@@ -70,6 +72,7 @@ int reorder_vertices(CObject3D* o, int axis) {
     std::vector<int> order = order_by_slice(slice, size);
     std::vector<int> newIndex((size_t)o->nVertices);
     CVertex* nv = new CVertex[o->nVertices];
+    AdviseLargeArray(nv, sizeof(CVertex) * (size_t)o->nVertices);
     for (int i = 0; i < o->nVertices; i++) {
         nv[i] = o->Vertices[order[i]];
         newIndex[order[i]] = i;

@@ -2,9 +2,9 @@
 // ConvertLinearFull), the grid weld (Regroupe2), and their reverses and clean-ups (Dedouble2,
 // Triangles, Minimal, ReArr).
 //
-// The welds are defined as walks comparing each vertex with earlier ones; they look their
-// candidates up in a PointHash or a cell table instead and test them in the same order, so the
-// results are those of the walks at close to linear cost.
+// The welds are defined as walks comparing each vertex with earlier ones; they find their
+// candidates among the vertices near each one (NearSets) or in a cell table instead and test them
+// in the same order, so the results are those of the walks at close to linear cost.
 #include "mesh/object3d.h"
 #include "mesh/pointhash.h"
 #include "mesh/rebuildsettings.h"
@@ -79,15 +79,28 @@ std::vector<int> sweep(CObject3D *o, int window, float posTolerance2, const std:
     for (int i = 0; i < n; i++) setCoefInt(o->Vertices[i], -1);
     if (!(posTolerance2 > 0.0f)) return target;  // nothing lies closer than a zero distance
     float radius = std::sqrt(posTolerance2);
+    // The vertices near each vertex, found once for all; where a tolerance spanning much of the
+    // mesh would make those lists quadratic in size, each vertex looks its candidates up.
+    NearSets near;
     PointHash hash;
     bool hashed = n > 0 && std::isfinite(radius) && radius < 1.0e15f;
-    if (hashed) hash.Build(&o->Vertices[0].Stok, sizeof(CVertex), n, radius);
+    bool listed = hashed && near.Build(&o->Vertices[0].Stok, sizeof(CVertex), n, radius, 16 * (size_t)n + 1000000);
+    if (hashed && !listed) hash.Build(&o->Vertices[0].Stok, sizeof(CVertex), n, radius);
     std::vector<int> cand;
     for (int j = 0; j < n; j++) {
         if (!candidate[j]) continue;
         int lo = std::max(0, j - window);
         cand.clear();
-        if (hashed) {
+        if (listed) {
+            const int c = near.ClassOf(j);
+            if (c >= 0) {
+                for (const int *d = near.NearBegin(c); d != near.NearEnd(c); d++)
+                    for (const int *k = std::lower_bound(near.MembersBegin(*d), near.MembersEnd(*d), lo);
+                         k != near.MembersEnd(*d) && *k < j; k++)
+                        cand.push_back(*k);
+                if (near.NearEnd(c) - near.NearBegin(c) > 1) std::sort(cand.begin(), cand.end());
+            }
+        } else if (hashed) {
             hash.Query(o->Vertices[j].Stok, lo, j, cand);
         } else {
             for (int k = lo; k < j; k++) cand.push_back(k);

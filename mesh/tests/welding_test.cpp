@@ -209,6 +209,23 @@ TEST(Welding, MinimalDropsUnusedVertices)
     destroy(o);
 }
 
+// A tolerance spanning the whole mesh: every vertex matches the one before it, so all weld into
+// the first. The lists of near vertices would hold every pair of positions (a hundred million
+// here); the weld looks its candidates up instead.
+TEST(Welding, ToleranceSpanningTheMeshWeldsEverythingInBoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int n = 60;
+#else
+    const int n = 100;
+#endif
+    CObject3D* o = soupGrid(n);
+    CObject3D* r = o->ConvertLinearFull(1000.0f, -1.0f);
+    EXPECT_EQ(r->nVertices, 1);
+    destroy(r);
+    destroy(o);
+}
+
 TEST(Welding, ExtremeCoordinatesAndTolerances)
 {
     CObject3D* o = fixtures::make({{1e30f, 0, 0}, {-1e30f, 0, 0}, {0, std::nanf(""), 0}, {1e30f, 0, 0}},

@@ -1,0 +1,14 @@
+#include "mesh/largearrays.h"
+
+#include <cstdint>
+#include <sys/mman.h>
+
+void AdviseLargeArray(void* p, size_t bytes)
+{
+    const uintptr_t page = 4096, large = 2u << 20;
+    if (!p || bytes < 2 * large) return;
+    const uintptr_t a = ((uintptr_t)p + page - 1) & ~(page - 1), e = ((uintptr_t)p + bytes) & ~(page - 1);
+    if (e <= a) return;
+    // Advice only: a system without large pages refuses it, and nothing changes.
+    (void)madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+}

@@ -1,0 +1,20 @@
+// Large working arrays: the first touch of fresh memory costs a page fault per 4 KB page, which
+// for arrays of hundreds of megabytes (the result of a bevel or a weld of a million faces) costs
+// more than filling them. Such arrays are asked to be backed by large pages where the system
+// offers them (a request the system may ignore; contents and behaviour are unchanged).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Asks for large pages over [p, p + bytes) when it spans several of them; call before the first
+// write to the memory.
+void AdviseLargeArray(void* p, size_t bytes);
+
+// Reserves room for n elements in an empty vector and advises it as above.
+template <class T>
+void ReserveLarge(std::vector<T>& v, size_t n)
+{
+    v.reserve(n);
+    AdviseLargeArray(v.data(), v.capacity() * sizeof(T));
+}
