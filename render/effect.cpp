@@ -434,14 +434,44 @@ int LineDebugReadShader2(const char* text, const char* statement, int pass) {
 }
 
 int LineDebugCompileVP(const char* source, CVertexProgram* vp, int line, const char* vertexText) {
-    // The mapping reads where each pass and section starts in the generated text, which the
-    // compiler's program assembly records; the stand-in records none.
-    (void)source;
-    (void)vp;
-    (void)line;
-    (void)vertexText;
-    std::fprintf(stderr, "render: generated lines map back to the source once the effect compiler records them\n");
-    return -1;
+    if (!source || !vp || !vertexText || line < 0 || line >= GetNumberLines(vertexText)) return -1;
+    // Each GLSL pass has a text of its own: the pass is the one whose text this is. Assembling it
+    // again leaves the compiler's line positions on that text.
+    int pass = -1;
+    for (int p = 0; p < vp->get_pass_count() && pass < 0; p++) {
+        char* text = vp->get_string_vsh(p);
+        if (text && std::strcmp(text, vertexText) == 0) pass = p;
+        std::free(text);
+    }
+    if (pass < 0 || vp->main_position < 0) return -1;
+
+    // A user function: from its first line to the next function or to the pass's code. Its header
+    // is searched in the pass that declares it, as the name followed by its opening bracket.
+    int function = -1;
+    for (int f = 0; f < vp->vs_functions_compiled && f < VP_FUNCTIONS; f++) {
+        int start = vp->function_positions[f];
+        if (start >= 0 && start <= line && line < vp->main_position &&
+            (function < 0 || start > vp->function_positions[function]))
+            function = f;
+    }
+    if (function >= 0) {
+        std::string name = std::string(vp->vs_functions[function].name) + "(";
+        return LineDebugReadShader2(source, name.c_str(), vp->function_passes[function]);
+    }
+    if (line < vp->main_position) return -1;  // declarations: no section of the source made them
+
+    // The pass's code runs to the end of its text: the vertex section holding the line, or the
+    // pass's header for the lines ahead of every section (temporaries, framing). GLSL always takes
+    // the first technique, so the source's pass headers count from its first one.
+    int section = -1;
+    for (int k = 0; k < 11; k++) {
+        int start = vp->section_positions[k];
+        if (start >= 0 && start <= line && (section < 0 || start >= vp->section_positions[section])) section = k;
+    }
+    char header[64];
+    if (section >= 0) std::snprintf(header, sizeof(header), "[%s]", VP_SECTION_NAMES[section]);
+    else std::snprintf(header, sizeof(header), "[PASS%d]", pass);
+    return LineDebugReadShader2(source, header, pass);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,6 +33,9 @@ void SuppressShader(CVertexBuffer* vb);
 // (shader/vertexprogram.h). The same search after a given line, or within one pass:
 int LineDebugReadShaderXX(const char* text, const char* statement, int afterLine);
 int LineDebugReadShader2(const char* text, const char* statement, int pass);
+// The source line behind a 0-based line of a pass's generated vertex text (as the driver's log
+// names it): the header of the user function or vertex section that produced the line, else the
+// pass's header; -1 for the declarations or a text of no pass of this compiler.
 int LineDebugCompileVP(const char* source, CVertexProgram* vp, int line, const char* vertexText);
 void PlusMoinsEgalCase(const char* statement, char* out);
 

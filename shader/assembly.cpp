@@ -87,6 +87,8 @@ void CVertexProgram::get_vp(int pass) {
     if (target_family == 0) return;
     output_lines.Free();
     for (int& k : section_positions) k = -1;
+    for (int& k : function_positions) k = -1;
+    main_position = -1;
     if (!pass_in_range(this, pass)) return;
     if (!high_level_flag) {
         AddInst2(&output_lines, "!!ARBvp1.0");
@@ -116,7 +118,11 @@ void CVertexProgram::get_vp(int pass) {
         AddInst2(&output_lines, "ivec4 WIndices;");
         AddInst2(&output_lines, "");
     }
+    int functions = output_lines.count;
+    for (int f = 0; f < vs_functions_compiled && f < VP_FUNCTIONS; f++)
+        if (function_markers[f] >= 0) function_positions[f] = functions + function_markers[f];
     copy_list(this, vertex_function_lines);
+    main_position = output_lines.count;
     AddInst2(&output_lines, "void main(void)");
     AddInst2(&output_lines, "{");
     copy_list(this, vertex_temps[pass]);

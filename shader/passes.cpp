@@ -341,6 +341,8 @@ bool CVertexProgram::read_shader(const char* source, unsigned flags) {
             AddInst2(&vertex_function_lines, "");
             for (; vs_functions_compiled < vs_function_count; vs_functions_compiled++) {
                 variable_register_count = statement_register_mark = 0;
+                function_markers[vs_functions_compiled] = vertex_function_lines.count;
+                function_passes[vs_functions_compiled] = p;
                 compile_function(&vs_functions[vs_functions_compiled], &vertex_function_lines);
                 unused_variables();
                 AddInst2(&vertex_function_lines, "");

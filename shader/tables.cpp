@@ -186,7 +186,10 @@ void CVertexProgram::reset(int kind) {
     // 3. function tables
     vs_function_count = ps_function_count = 0;
     vs_functions_compiled = ps_functions_compiled = 0;
-    for (int i = 0; i < VP_FUNCTIONS; i++) vs_functions[i].name[0] = ps_functions[i].name[0] = 0;
+    for (int i = 0; i < VP_FUNCTIONS; i++) {
+        vs_functions[i].name[0] = ps_functions[i].name[0] = 0;
+        function_markers[i] = function_passes[i] = -1;
+    }
     macros.Free();
     // 4. registers and the name memo; used_registers starts cleared too
     clear_registers();

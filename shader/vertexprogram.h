@@ -197,6 +197,15 @@ public:
     // the same as 0-based lines of the text get_vp last assembled.
     int32_t section_markers[VP_PASS_SLOTS][11] = {};
     int32_t section_positions[11] = {};
+    // The rest of the line bookkeeping that places a driver's error in the source. Per vertex
+    // user function (vs_functions order): the index in vertex_function_lines of its first line
+    // (-1 until compiled) and the pass whose [FUNCTIONS] declares it; function_positions and
+    // main_position ("void main(void)", where the pass's own code starts): 0-based lines of the
+    // text get_vp last assembled, -1 when absent.
+    int32_t function_markers[VP_FUNCTIONS] = {};
+    int32_t function_passes[VP_FUNCTIONS] = {};
+    int32_t function_positions[VP_FUNCTIONS] = {};
+    int32_t main_position = -1;
     // User functions already compiled into vertex_function_lines and pixel_function_lines: each
     // is compiled once, so that no program defines a function twice.
     int32_t vs_functions_compiled = 0, ps_functions_compiled = 0;

@@ -155,6 +155,95 @@ TEST_F(RenderTest, LenderReleasedBeforeItsClones) {
     Render.SetVertexBuffer(nullptr);
 }
 
+// The first line the driver's log names ("0:LINE(COLUMN): error: ..."), 0-based; -1 for none.
+static int firstLoggedLine(const std::string& message) {
+    size_t at = message.find("0:");
+    while (at != std::string::npos) {
+        char* end = nullptr;
+        long n = std::strtol(message.c_str() + at + 2, &end, 10);
+        if (end != message.c_str() + at + 2 && *end == '(' && n > 0) return (int)n - 1;
+        at = message.find("0:", at + 1);
+    }
+    return -1;
+}
+
+static int lineHolding(const char* text, const char* what) {
+    std::string t = text;
+    size_t at = t.find(what);
+    if (at == std::string::npos) return -1;
+    int line = 0;
+    for (size_t i = 0; i < at; i++) line += t[i] == '\n';
+    return line;
+}
+
+// A driver error in a generated text is placed on the source line of the function or section
+// that produced it.
+TEST_F(RenderTest, DriverErrorsMapBackToTheSource) {
+    GLErrorsExpected guard;  // compile logs arrive as errors of the shader compiler
+    // Pass 1 reads a two-component input into a four-component variable: GLSL refuses it.
+    const char* source = "[VERTEXFORMAT]\n"             // 0
+                         "    XYZ TEX0\n"               // 1
+                         "[DEFINES]\n"                  // 2
+                         "    MATRIX PROJ;\n"           // 3
+                         "[TECHNIQUE]\n"                // 4
+                         "[PASS0]\n"                    // 5
+                         "    [FUNCTIONS]\n"            // 6
+                         "        float scale(iofloat k,vec2 t)\n"  // 7
+                         "        {\n"
+                         "            k = k * t.x;\n"
+                         "            k;\n"
+                         "        };\n"
+                         "    [POSITION]\n"             // 12
+                         "        oPos = iPos *4 PROJ;\n"
+                         "    [MAPPING0]\n"
+                         "        oTexture0.xy = iTexture0.xy;\n"
+                         "[PASS1]\n"                    // 16
+                         "    [POSITION]\n"             // 17
+                         "        oPos = iPos *4 PROJ;\n"
+                         "    [MAPPING0]\n"             // 19
+                         "        p = iTexture0;\n"     // 20: the error
+                         "        oTexture0.xy = p.xy;\n"
+                         "[END]\n";
+    auto vb = effectBuffer();
+    std::string m = message(vb->SetVertexProgram(source));
+    ASSERT_NE(m, "");
+    ASSERT_NE(vb->Program, nullptr);
+    ASSERT_NE(vb->PassProgram[0], 0u);  // pass 0 compiled; pass 1 failed
+    const char* text = vb->PassVertexText[1];
+    ASSERT_NE(text, nullptr);
+    int logged = firstLoggedLine(m);
+    ASSERT_EQ(logged, lineHolding(text, "= MultiTexCoord0;")) << m;
+    EXPECT_EQ(LineDebugCompileVP(source, vb->Program, logged, text), 19);
+
+    // The other ranges of the same text: the function (declared in pass 0), the pass's own framing,
+    // the [POSITION] body; declarations and lines past the end have no source section.
+    EXPECT_EQ(LineDebugCompileVP(source, vb->Program, lineHolding(text, "return k;"), text), 7);
+    EXPECT_EQ(LineDebugCompileVP(source, vb->Program, lineHolding(text, "void main(void)"), text), 16);
+    EXPECT_EQ(LineDebugCompileVP(source, vb->Program, lineHolding(text, "gl_Position"), text), 17);
+    EXPECT_EQ(LineDebugCompileVP(source, vb->Program, 0, text), -1);
+    EXPECT_EQ(LineDebugCompileVP(source, vb->Program, 1000, text), -1);
+    // Pass 0's text maps into pass 0; a text of no pass of this compiler maps nowhere.
+    const char* first = vb->PassVertexText[0];
+    EXPECT_EQ(LineDebugCompileVP(source, vb->Program, lineHolding(first, "gl_TexCoord[0]"), first), 14);
+    EXPECT_EQ(LineDebugCompileVP(source, vb->Program, lineHolding(first, "return k;"), first), 7);
+    EXPECT_EQ(LineDebugCompileVP(source, vb->Program, 0, "void main(void)\n{\n}\n"), -1);
+    vb->Release();
+
+    // A function whose value does not fit its declared type fails in the driver inside the function.
+    const char* wrongType = "[VERTEXFORMAT]\nXYZ\n[DEFINES]\nMATRIX PROJ;\n[TECHNIQUE]\n[PASS0]\n"
+                            "[POSITION]\noPos = iPos *4 PROJ;\n"
+                            "[FUNCTIONS]\n"
+                            "float twice(vec4 a)\n"  // 9
+                            "{\n b = a * 2.0;\n b;\n};\n[END]\n";
+    auto other = effectBuffer();
+    m = message(other->SetVertexProgram(wrongType));
+    ASSERT_NE(other->PassVertexText[0], nullptr) << m;
+    logged = firstLoggedLine(m);
+    ASSERT_EQ(logged, lineHolding(other->PassVertexText[0], "return r0;")) << m;
+    EXPECT_EQ(LineDebugCompileVP(wrongType, other->Program, logged, other->PassVertexText[0]), 9);
+    other->Release();
+}
+
 TEST(EffectText, NumberedListingsAndLineHelpers) {
     EXPECT_EQ(message(addlineinfo("a\nb", 1)), "0001\ta\r\n0002\tb\r\n");
     EXPECT_EQ(message(addlineinfo("a\nb\n", 0)), "a\r\nb\r\n");

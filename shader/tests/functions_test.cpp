@@ -47,6 +47,11 @@ TEST_F(GLTest, UserFunctionsBecomeGLSLFunctions) {
               "vec4 twice(vec4 a)\n{\nvec4 r0;\n\nr0 = a + a;\nreturn r0;\n}\n\n"
               "float scale(inout float k,vec2 t)\n{\n\nk = k * t.x;\nreturn k;\n}\n\n"
               "vec4 one()\n{\nvec4 r0;\n\nr0 = VertexPosition;\nreturn r0;\n}\n\n");
+    // Where each function starts in that list, and the pass that declares it.
+    EXPECT_EQ(c.vp->function_markers[0], 1);
+    EXPECT_EQ(c.vp->function_markers[1], 9);
+    EXPECT_EQ(c.vp->function_markers[2], 16);
+    EXPECT_EQ(c.vp->function_passes[2], 0);
     EXPECT_EQ(joined(lines(c.vp->pixel_function_lines)),
               "\n"
               "vec4 FSRGatherRed(vec2 m)\n{\nvec4 r0;\n\nvec4 gth;\n"

@@ -210,6 +210,8 @@ TEST_F(GLTest, PassStructure) {
     ASSERT_GE(vp->section_positions[VP_SECTION_MAPPING0], 0);
     EXPECT_EQ(text[vp->section_positions[VP_SECTION_MAPPING0]], "  gl_TexCoord[0] = VertexPosition;");
     EXPECT_EQ(text[vp->section_positions[VP_SECTION_POSITION]], "  gl_Position = PROJ * VertexPosition;");
+    ASSERT_GE(vp->main_position, 0);
+    EXPECT_EQ(text[vp->main_position], "void main(void)");
     // Passes 1 and 2 write no position, which Mesa's link refuses: glslang judges them alone.
     shader_test::expect_valid_glsl(c.vertex[0], c.pixel[0]);
     for (int p = 1; p < 3; p++) {
