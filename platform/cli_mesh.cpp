@@ -30,7 +30,9 @@ const char* const MESH_USAGE =
     "       kestomar mesh map FILE MODE OUT\n"
     "       kestomar mesh atlas FILE OUT PNG [six]\n"
     "       kestomar mesh split FILE A B C D OUT_A OUT_B\n"
-    "       kestomar mesh fracture FILE ITERATIONS OUT_PREFIX\n";
+    "       kestomar mesh fracture FILE ITERATIONS OUT_PREFIX\n"
+    "       kestomar mesh parts FILE OUT_PREFIX\n"
+    "       kestomar mesh exterior FILE OUT\n";
 
 int mesh_info(const char* path) {
     CDataReader r;
@@ -376,6 +378,7 @@ int cli_mesh(int argc, char** argv) {
     if (argc >= 2 && cli_mesh_modelling_command(argv[1])) return cli_mesh_modelling(argc, argv);
     if (argc == 5 && std::strcmp(argv[1], "map") == 0) return mesh_map(argv[2], argv[3], argv[4]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "atlas") == 0) return mesh_atlas(argc, argv);
+    if (argc >= 2 && cli_mesh_shaping_command(argv[1])) return cli_mesh_shaping(argc, argv);
     std::fputs(MESH_USAGE, stderr);
     return 2;
 }

@@ -1,0 +1,22 @@
+// Splitting objects into parts: connected elements, quadrants grown along coplanar regions,
+// groups of touching faces, and one block of faces per texture inside an object.
+#pragma once
+
+#include <vector>
+
+class CObject3D;
+
+// The connected elements of o after a weld by position (mapping practically ignored), each a new
+// object named "ELEMENTS" with its vertices split by face mapping and its normals recomputed, in
+// the order of their numbering. o is left unchanged; nothing when the weld leaves no face.
+std::vector<CObject3D*> SplitIntoElements(CObject3D* o);
+// Flood-fills face tag t from face f over the faces whose normal is within SMALLF2 of face ref's
+// (or whose normal is almost zero), across the edges 0-1, 1-2 then 2-0, depth first.
+void TagyCoplanarFaces(CObject3D* o, int f, int ref, int t);
+// Index of the first pair (of two integers) whose first integer equals value, or -1.
+int getnRT(int value, int* pairs, int count);
+// Reorders the object's faces into one block per texture number in increasing order, each block
+// with its own copies of the vertices it uses (morph keys follow their vertices).
+void RemodelizeTex(CObject3D* o);
+// The same on object i of the world (added when added is non-zero) objects.
+void RemodelizeTex(int i, int added);

@@ -1,0 +1,74 @@
+// `kestomar mesh parts|exterior`: splitting and shell selection on stored object records.
+#include "platform/cli.h"
+
+#include "collision/bspvolumic.h"
+#include "mesh/object3d.h"
+#include "modelling/exterior.h"
+#include "modelling/parts.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int mesh_parts(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fputs("usage: kestomar mesh parts FILE OUT_PREFIX\n", stderr);
+        return 2;
+    }
+    CObject3D* o = cli_read_record(argv[2], "kestomar mesh parts");
+    if (!o) return 1;
+    std::vector<CObject3D*> parts = SplitIntoElements(o);
+    ReleaseObject(o);
+    std::printf("parts %d\n", (int)parts.size());
+    bool ok = true;
+    for (size_t k = 0; k < parts.size(); k++) {
+        char path[4096];
+        const int n = std::snprintf(path, sizeof path, "%s-%04d.rec", argv[3], (int)k);
+        if (n < 0 || n >= (int)sizeof path) {
+            std::fprintf(stderr, "kestomar mesh parts: the output prefix is too long\n");
+            ok = false;
+        }
+        if (ok) ok = cli_write_record(parts[k], path);
+        ReleaseObject(parts[k]);
+    }
+    return ok ? 0 : 1;
+}
+
+int mesh_exterior(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fputs("usage: kestomar mesh exterior FILE OUT\n", stderr);
+        return 2;
+    }
+    CObject3D* o = cli_read_record(argv[2], "kestomar mesh exterior");
+    if (!o) return 1;
+    const int nf = o->nFaces;
+    SelectExterior(o);
+    for (int j = 0; j < nf; j++) o->Faces[j].tag = o->Faces[j].tag2 ? 1 : 0;
+    CObject3D* r = o->DuplicateSelected2(1);
+    ReleaseObject(o);
+    std::printf("faces %d -> %d\n", nf, r ? r->nFaces : 0);
+    if (!r) {
+        std::printf("empty\n");
+        return 0;
+    }
+    for (int j = 0; j < r->nFaces; j++) r->Faces[j].tag = 0;
+    const bool ok = cli_write_record(r, argv[3]);
+    ReleaseObject(r);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+bool cli_mesh_shaping_command(const char* name)
+{
+    return std::strcmp(name, "parts") == 0 || std::strcmp(name, "exterior") == 0;
+}
+
+int cli_mesh_shaping(int argc, char** argv)
+{
+    if (std::strcmp(argv[1], "parts") == 0) return mesh_parts(argc, argv);
+    return mesh_exterior(argc, argv);
+}
