@@ -119,6 +119,8 @@ ZOR::ZOR() {
     ShadowMapLists = new ShadowMapList[SCENE_SHADOW_LISTS];
     WorldTags = Table<int>(SCENE_OBJECTS);
     AddedTags = Table<int>(SCENE_OBJECTS);
+    AddedLinkIndex = Table<int>(SCENE_OBJECTS);
+    for (int i = 0; i < SCENE_OBJECTS; i++) AddedLinkIndex[i] = -1;
     LZBusy = new std::atomic<unsigned char>[SCENE_LZ_JOBS];
 
     // 2. Clone records, link records, light lists (empty by construction).
@@ -328,6 +330,7 @@ ZOR::~ZOR() {
     free(WorldParts);
     free(WorldSecondParts);
     free(AddedObjects);
+    free(AddedLinkIndex);
     free(PhysicEnvObjects);
     free(PhysicEnvObjectsVoid);
     free(PhysicEnvAdded);

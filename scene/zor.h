@@ -394,6 +394,7 @@ public:
     ShadowMapList* ShadowMapLists;      // 128
     int* WorldTags;
     int* AddedTags;
+    int* AddedLinkIndex;  // per added object: the added object it is linked to, -1 none
     int PointCloudSize;
     int PointCloudTexture;
     float IntensityTable[256];          // 50 x sqrt(i / 255)

@@ -1,0 +1,241 @@
+// The modelling tools on spheres of about 100,000 and 1,000,000 faces: the weld (against
+// meshoptimizer's vertex remap of the same face soup), Degen, the plane split (against CGAL's
+// clip by the same plane), the open plane cut, the removal of repeated faces, and the 3-iteration fracture on all
+// workers and on one. meshoptimizer and CGAL are benchmark-only dependencies.
+#include "collision/bspvolumic.h"
+#include "mesh/object3d.h"
+#include "modelling/artefacts.h"
+#include "modelling/cutgrid.h"
+#include "modelling/degen.h"
+#include "modelling/fracture.h"
+#include "modelling/split.h"
+#include "modelling/welding.h"
+
+#include <benchmark/benchmark.h>
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/clip.h>
+#include <CGAL/Surface_mesh.h>
+#include <meshoptimizer.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+// A sphere of about `faces` faces (the primitive makes 2 n (n - 1)), placed at the origin.
+CObject3D* sphere(int faces)
+{
+    int n = (int)std::lround(std::sqrt(faces / 2.0)) + 1;
+    CObject3D* o = new CObject3D;
+    o->Sphere(1.0f, n);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->Calculate();
+    return o;
+}
+
+// Every face with its own three vertices.
+CObject3D* soup(const CObject3D* o)
+{
+    CObject3D* r = new CObject3D;
+    r->Init(o->nFaces * 3, o->nFaces);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int v[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++) {
+            CVertex& d = r->Vertices[3 * j + k];
+            std::memset(static_cast<void*>(&d), 0, sizeof d);
+            d.Stok = o->Vertices[v[k]].Stok;
+            d.Map = o->Vertices[v[k]].Map;
+        }
+        r->Faces[j] = f;
+        r->Faces[j].Init(3 * j, 3 * j + 1, 3 * j + 2);
+    }
+    r->SetFaces();
+    return r;
+}
+
+void Weld(benchmark::State& state)
+{
+    CObject3D* s = sphere((int)state.range(0));
+    CObject3D* sp = soup(s);
+    int kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* c = sp->Duplicate2();
+        state.ResumeTiming();
+        CObject3D* r = ConvertLinear(c, SMALLF, SMALLF2, 1);
+        state.PauseTiming();
+        kept = r ? r->nVertices : 0;
+        if (r) ReleaseObject(r);
+        ReleaseObject(c);
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = sp->nFaces;
+    state.counters["vertices_out"] = kept;
+    ReleaseObject(sp);
+    ReleaseObject(s);
+}
+
+// meshoptimizer's remap of the same soup: exact duplicates of position and mapping.
+void WeldMeshoptimizer(benchmark::State& state)
+{
+    CObject3D* s = sphere((int)state.range(0));
+    CObject3D* sp = soup(s);
+    std::vector<float> attr((size_t)sp->nVertices * 5);
+    for (int i = 0; i < sp->nVertices; i++) {
+        const CVertex& v = sp->Vertices[i];
+        const float a[5] = {v.Stok.x, v.Stok.y, v.Stok.z, v.Map.x, v.Map.y};
+        std::memcpy(&attr[(size_t)i * 5], a, sizeof a);
+    }
+    std::vector<unsigned int> remap((size_t)sp->nVertices), out;
+    size_t kept = 0;
+    for (auto _ : state) {
+        kept = meshopt_generateVertexRemap(remap.data(), nullptr, (size_t)sp->nVertices, attr.data(), (size_t)sp->nVertices,
+                                           5 * sizeof(float));
+        std::vector<float> verts(kept * 5);
+        meshopt_remapVertexBuffer(verts.data(), attr.data(), (size_t)sp->nVertices, 5 * sizeof(float), remap.data());
+        out.resize((size_t)sp->nFaces * 3);
+        std::vector<unsigned int> idx((size_t)sp->nFaces * 3);
+        for (size_t k = 0; k < idx.size(); k++) idx[k] = (unsigned)k;
+        meshopt_remapIndexBuffer(out.data(), idx.data(), idx.size(), remap.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["faces"] = sp->nFaces;
+    state.counters["vertices_out"] = (double)kept;
+    ReleaseObject(sp);
+    ReleaseObject(s);
+}
+
+void DegenSphere(benchmark::State& state)
+{
+    CObject3D* s = sphere((int)state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* c = s->Duplicate2();
+        state.ResumeTiming();
+        CObject3D* r = Degen(c);
+        state.PauseTiming();
+        if (r) ReleaseObject(r);
+        ReleaseObject(c);
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = s->nFaces;
+    ReleaseObject(s);
+}
+
+void Split(benchmark::State& state)
+{
+    CObject3D* s = sphere((int)state.range(0));
+    CVector p, n;
+    p.Init(0.1f, 0.05f, 0);
+    n.Init(1, 0.3f, 0.2f);
+    int faces = 0;
+    for (auto _ : state) {
+        CObject3D *a = nullptr, *b = nullptr;
+        SplitObjectPN(s, p, n, 1.0f, &a, &b);
+        faces = (a ? a->nFaces : 0) + (b ? b->nFaces : 0);
+        if (a) ReleaseObject(a);
+        if (b) ReleaseObject(b);
+    }
+    state.counters["faces"] = s->nFaces;
+    state.counters["faces_out"] = faces;
+    ReleaseObject(s);
+}
+
+// CGAL's clip of the same sphere by the same plane (one side kept, closed), on a copy each time.
+void SplitCgal(benchmark::State& state)
+{
+    CObject3D* s = sphere((int)state.range(0));
+    Mesh m;
+    std::map<std::tuple<float, float, float>, Mesh::Vertex_index> at;
+    std::vector<Mesh::Vertex_index> v((size_t)s->nVertices);
+    for (int i = 0; i < s->nVertices; i++) {
+        const CVector& q = s->Vertices[i].Stok;
+        auto key = std::make_tuple(q.x, q.y, q.z);
+        auto it = at.find(key);
+        if (it == at.end()) it = at.emplace(key, m.add_vertex(Kernel::Point_3(q.x, q.y, q.z))).first;
+        v[(size_t)i] = it->second;
+    }
+    for (int j = 0; j < s->nFaces; j++) {
+        const CFace& f = s->Faces[j];
+        if (v[(size_t)f.v0] == v[(size_t)f.v1] || v[(size_t)f.v1] == v[(size_t)f.v2] || v[(size_t)f.v2] == v[(size_t)f.v0]) continue;
+        m.add_face(v[(size_t)f.v0], v[(size_t)f.v2], v[(size_t)f.v1]);
+    }
+    // The plane through (0.1, 0.05, 0) with normal (1, 0.3, 0.2).
+    const Kernel::Plane_3 plane(1, 0.3, 0.2, -(0.1 + 0.3 * 0.05));
+    size_t faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Mesh c = m;
+        state.ResumeTiming();
+        PMP::clip(c, plane, CGAL::parameters::clip_volume(true));
+        faces = c.number_of_faces();
+    }
+    state.counters["faces"] = s->nFaces;
+    state.counters["faces_out"] = (double)faces;
+    ReleaseObject(s);
+}
+
+// The open cut by the same plane (no BSP tree, no cap).
+void CutPlaneOpen(benchmark::State& state)
+{
+    CObject3D* s = sphere((int)state.range(0));
+    int faces = 0;
+    for (auto _ : state) {
+        CObject3D* r = CutPlane(s, 1, 0.3f, 0.2f, -(0.1f + 0.3f * 0.05f));
+        faces = r ? r->nFaces : 0;
+        if (r) ReleaseObject(r);
+    }
+    state.counters["faces"] = s->nFaces;
+    state.counters["faces_out"] = faces;
+    ReleaseObject(s);
+}
+
+void EraseBuggy(benchmark::State& state)
+{
+    CObject3D* s = sphere((int)state.range(0));
+    for (auto _ : state) {
+        CObject3D* r = EraseBuggyFacesObject(s);
+        ReleaseObject(r);
+    }
+    state.counters["faces"] = s->nFaces;
+    ReleaseObject(s);
+}
+
+// The 3-iteration fracture (16 pieces); range(1) workers, 0 for one per processor.
+void Fracture(benchmark::State& state)
+{
+    CObject3D* s = sphere((int)state.range(0));
+    BrokenNBTH = state.range(1) > 0 ? (int)state.range(1) : -1;
+    size_t pieces = 0;
+    for (auto _ : state) {
+        std::vector<CObject3D*> out;
+        BrokenPieces(s, 3, 0, out);
+        pieces = out.size();
+        for (CObject3D* o : out) ReleaseObject(o);
+    }
+    state.counters["faces"] = s->nFaces;
+    state.counters["pieces"] = (double)pieces;
+    state.counters["workers"] = BrokenNBTH;
+    ReleaseObject(s);
+}
+
+}  // namespace
+
+BENCHMARK(Weld)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(WeldMeshoptimizer)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(DegenSphere)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Split)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SplitCgal)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(CutPlaneOpen)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EraseBuggy)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Fracture)->Args({100000, 0})->Args({100000, 1})->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
