@@ -114,7 +114,9 @@ CObject3D* AddCloseObjectSelectedVertex(CObject3D* part, int nl)
         for (int k = 0; k < 3; k++) {
             const int a = v[k], b = v[(k + 1) % 3];
             CVector d = vsub(D->Vertices[b].Stok, D->Vertices[a].Stok);
-            if (vdot(d, d) > SMALLF && nb[k] < 0 && D->Vertices[a].tag2 != 0 && D->Vertices[b].tag2 != 0)
+            // Edges longer than SMALLF: a squared length compared with SMALLF itself would drop
+            // every section edge shorter than 0.003 and leave fine meshes uncut.
+            if (vdot(d, d) > SMALLF * SMALLF && nb[k] < 0 && D->Vertices[a].tag2 != 0 && D->Vertices[b].tag2 != 0)
                 edges.AddEdgeNT(a, b, f.nT);
         }
     }

@@ -39,13 +39,12 @@ void checkPart(CObject3D* p, const char* what, float eps = 1e-4f)
     EXPECT_NEAR(m.z / p->nVertices, p->Coo.z, 1e-4);
 }
 
-// The lower half (y > 0) of a solid as a cut leaves it: the cut vertices marked (tag2 1).
-CObject3D* cutHalf(CObject3D* o)
+// The lower half (y > h) of a solid as a cut leaves it: the cut vertices marked (tag2 1).
+CObject3D* cutHalfAt(CObject3D* o, float h)
 {
     CObject3D* tri = new CObject3D;
     tri->EquiTriangle(100);
-    // Off the rings of vertices that lie in y = 0, so that the cut makes its own vertices.
-    for (int i = 0; i < tri->nVertices; i++) tri->Vertices[i].Stok.y = 0.0123f;
+    for (int i = 0; i < tri->nVertices; i++) tri->Vertices[i].Stok.y = h;
     CObject3D *A = nullptr, *B = nullptr;
     CBSPVolumic bsp;
     bsp.Tolerance = -1.0f;
@@ -55,6 +54,9 @@ CObject3D* cutHalf(CObject3D* o)
     if (B) ReleaseObject(B);
     return A;
 }
+
+// Off the rings of vertices that lie in y = 0, so that the cut makes its own vertices.
+CObject3D* cutHalf(CObject3D* o) { return cutHalfAt(o, 0.0123f); }
 
 std::set<int> groupsOf(CObject3D* o)
 {
@@ -119,6 +121,20 @@ TEST(Caps, SquareAnnulusAndTwoBodies)
     release(half);
     release(b);
     release(a);
+}
+
+TEST(Caps, FineSections)
+{
+    // Section edges of about 0.002: still closed.
+    CObject3D* c = mfix::cube(0.002f);
+    CObject3D* half = cutHalfAt(c, 0.0001f);
+    ASSERT_NE(half, nullptr);
+    CObject3D* cap = AddCloseObjectSelectedVertex(half, 1);
+    ASSERT_NE(cap, nullptr);
+    EXPECT_NEAR(mfix::area(cap), 0.002 * 0.002, 1e-9);
+    release(cap);
+    release(half);
+    release(c);
 }
 
 TEST(Caps, OpenChainBreaksOff)
