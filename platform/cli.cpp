@@ -34,6 +34,7 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar mesh split FILE A B C D OUT_A OUT_B\treads the object record FILE, cuts it by the plane Ax + By + Cz + D = 0 (local units) into two closed parts and writes the side where the plane value is 0 or less to OUT_A and the other to OUT_B; prints their vertex, face and open edge counts, or missed (writing nothing) when the plane misses\n"
      "kestomar mesh fracture FILE ITERATIONS OUT_PREFIX\treads the object record FILE, breaks it by ITERATIONS + 1 passes of plane cuts (ITERATIONS 0 to 9, the later passes on one worker per processor) and writes the pieces to OUT_PREFIX-0000.rec and on in piece order; prints the worker count, the piece count and how many pieces are closed\n"
      "kestomar mesh parts FILE OUT_PREFIX\treads the object record FILE, welds it and writes each connected element to OUT_PREFIX-0000.rec, OUT_PREFIX-0001.rec, ... (named ELEMENTS); prints the number of parts\n"
+     "kestomar mesh close FILE OUT\treads the object record FILE, closes each open border loop in turn with a cap (the border flattened for the triangulation only) and writes the result to OUT; prints the loops found, the loops closed, the face counts before and after and the open edges left\n"
      "kestomar mesh exterior FILE OUT\treads the object record FILE, selects the faces seen from outside and writes only those to OUT; prints the face counts before and after, or empty (writing nothing)",
      cli_mesh},
     {"sound",

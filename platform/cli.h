@@ -50,6 +50,6 @@ bool cli_write_record(CObject3D* o, const char* out);
 // The modelling subcommands of `kestomar mesh` (weld, clean): whether name is one, and its run.
 bool cli_mesh_modelling_command(const char* name);
 int cli_mesh_modelling(int argc, char** argv);
-// The splitting and shell subcommands of `kestomar mesh` (parts, exterior).
+// The splitting and shell subcommands of `kestomar mesh` (parts, close, exterior).
 bool cli_mesh_shaping_command(const char* name);
 int cli_mesh_shaping(int argc, char** argv);

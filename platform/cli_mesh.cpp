@@ -32,6 +32,7 @@ const char* const MESH_USAGE =
     "       kestomar mesh split FILE A B C D OUT_A OUT_B\n"
     "       kestomar mesh fracture FILE ITERATIONS OUT_PREFIX\n"
     "       kestomar mesh parts FILE OUT_PREFIX\n"
+    "       kestomar mesh close FILE OUT\n"
     "       kestomar mesh exterior FILE OUT\n";
 
 int mesh_info(const char* path) {

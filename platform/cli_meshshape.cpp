@@ -1,9 +1,11 @@
-// `kestomar mesh parts|exterior`: splitting and shell selection on stored object records.
+// `kestomar mesh parts|close|exterior`: splitting and shell selection on stored object records.
 #include "platform/cli.h"
 
 #include "collision/bspvolumic.h"
 #include "mesh/object3d.h"
+#include "modelling/edgetable.h"
 #include "modelling/exterior.h"
+#include "modelling/holes.h"
 #include "modelling/parts.h"
 
 #include <cstdio>
@@ -60,15 +62,36 @@ int mesh_exterior(int argc, char** argv)
     return ok ? 0 : 1;
 }
 
+int mesh_close(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fputs("usage: kestomar mesh close FILE OUT\n", stderr);
+        return 2;
+    }
+    CObject3D* o = cli_read_record(argv[2], "kestomar mesh close");
+    if (!o) return 1;
+    const int nf = o->nFaces;
+    int loops = 0;
+    const int closed = CloseOpenBorders(o, loops);
+    std::printf("holes %d\n", loops);
+    std::printf("closed %d\n", closed);
+    std::printf("faces %d -> %d\n", nf, o->nFaces);
+    std::printf("open edges %d\n", CountOpenEdges(o));
+    const bool ok = cli_write_record(o, argv[3]);
+    ReleaseObject(o);
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 bool cli_mesh_shaping_command(const char* name)
 {
-    return std::strcmp(name, "parts") == 0 || std::strcmp(name, "exterior") == 0;
+    return std::strcmp(name, "parts") == 0 || std::strcmp(name, "close") == 0 || std::strcmp(name, "exterior") == 0;
 }
 
 int cli_mesh_shaping(int argc, char** argv)
 {
     if (std::strcmp(argv[1], "parts") == 0) return mesh_parts(argc, argv);
+    if (std::strcmp(argv[1], "close") == 0) return mesh_close(argc, argv);
     return mesh_exterior(argc, argv);
 }

@@ -1,0 +1,309 @@
+// Hole closing and border junction.
+#include "modelling/holes.h"
+
+#include "core/messages.h"
+#include "mesh/edges.h"
+#include "mesh/figure.h"
+#include "mesh/object3d.h"
+#include "mesh/pobgenerator.h"
+#include "mesh/triangularisation.h"
+#include "mesh/vecops.h"
+#include "modelling/caps.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Outline {
+    CFigure* figure;
+    CVector c, n;
+    float r;
+    bool used;
+};
+
+// Open edges of o (neighbours by position) longer than minLength, optionally only between
+// selected vertices; the faces that carry one get tag 1 when tagFaces.
+void openEdges(CObject3D* o, _EdgeListD& edges, bool squared, bool selectedOnly, bool tagFaces, int* texture,
+               CVector* sum, int* ends)
+{
+    edges.Init(3 * (o->nFaces > 0 ? o->nFaces : 1));
+    o->SetF012Near();
+    for (int j = 0; j < o->nFaces; j++) {
+        CFace& f = o->Faces[j];
+        f.tag = 0;
+        const int v[3] = {f.v0, f.v1, f.v2};
+        const int nb[3] = {f.f01, f.f12, f.f20};
+        for (int k = 0; k < 3; k++) {
+            const int a = v[k], b = v[(k + 1) % 3];
+            const float d2 = vdist2(o->Vertices[a].Stok, o->Vertices[b].Stok);
+            if (!(squared ? d2 > SMALLF : std::sqrt(d2) > SMALLF) || nb[k] >= 0) continue;
+            if (selectedOnly && (!o->Vertices[a].tag2 || !o->Vertices[b].tag2)) continue;
+            edges.AddEdgeNT(a, b, f.nT);
+            if (texture) *texture = f.nT;
+            if (tagFaces) f.tag = 1;
+            if (sum) {
+                vaccum(*sum, o->Vertices[a].Stok);
+                vaccum(*sum, o->Vertices[b].Stok);
+                *ends += 2;
+            }
+        }
+    }
+}
+
+void freeFigure(CFigure* f)
+{
+    f->Free();
+    delete f;
+}
+
+CVector figureCentre(CObject3D* o, CFigure* f)
+{
+    CVector c = vmake(0, 0, 0);
+    for (CElement<int>* e = f->List.first; e; e = e->next) vaccum(c, o->Vertices[e->data].Stok);
+    return vscale(c, 1.0f / (float)f->List.count);
+}
+
+}  // namespace
+
+int CloseObjectSelectedVertex(CObject3D* o, float s, bool keepFlat)
+{
+    int selected = 0;
+    CVector Cs = vmake(0, 0, 0);
+    for (int i = 0; i < o->nVertices; i++)
+        if (o->Vertices[i].tag2) {
+            selected++;
+            vaccum(Cs, o->Vertices[i].Stok);
+        }
+    if (selected < 3) return 1;
+    Cs = vscale(Cs, 1.0f / (float)selected);
+
+    _EdgeListD edges;
+    int texture = 0, ends = 0;
+    CVector sum = vmake(0, 0, 0);
+    openEdges(o, edges, true, true, true, &texture, &sum, &ends);
+    if (edges.nList == 0) {
+        edges.Free();
+        return 1;
+    }
+
+    // The flattening plane: the thinnest axis of the box of the border faces (the last on ties),
+    // turned away from the border's mean.
+    CPOBGenerator gen;
+    CPOB* box = gen.POBFrom2Topo(o, 1);
+    const CVector axes[3] = {box->axis1, box->axis2, box->axis3};
+    int thin = 0;
+    for (int k = 1; k < 3; k++)
+        if (box->upper[k] - box->lower[k] <= box->upper[thin] - box->lower[thin]) thin = k;
+    CVector Np = axes[thin];
+    delete box;
+    const CVector Ce = vscale(sum, 1.0f / (float)ends);
+    if (vdot(Np, vsub(Ce, Cs)) > 0) Np = vscale(Np, -1);
+    Np = vscale(Np, s);
+    Np.Normalise();
+    const float planeD = vdot(Np, Cs);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        if (!v.tag2) continue;
+        v.Calc = v.Stok;
+        v.Stok = vsub(v.Stok, vscale(Np, vdot(Np, v.Stok) - planeD));
+    }
+    auto restore = [&] {
+        if (keepFlat) return;
+        for (int i = 0; i < o->nVertices; i++)
+            if (o->Vertices[i].tag2) o->Vertices[i].Stok = o->Vertices[i].Calc;
+    };
+
+    std::vector<Outline> outlines;
+    for (CFigure* f; (f = GetFigureFromSelected(o, edges)) != nullptr;) {
+        if (f->List.count < 2) {
+            freeFigure(f);
+            continue;
+        }
+        Outline r{f, figureCentre(o, f), {}, 0, false};
+        const CVector &p0 = o->Vertices[f->List.first->data].Stok, &p1 = o->Vertices[f->List.first->next->data].Stok;
+        r.n = vcross(vsub(p0, r.c), vsub(p1, r.c));
+        r.n.Normalise();
+        for (CElement<int>* e = f->List.first; e; e = e->next)
+            r.r = std::fmax(r.r, std::sqrt(vdist2(o->Vertices[e->data].Stok, r.c)));
+        outlines.push_back(r);
+    }
+    edges.Free();
+    for (size_t i = 0; i < outlines.size(); i++)
+        for (size_t j = i + 1; j < outlines.size(); j++)
+            if (outlines[i].r < outlines[j].r) std::swap(outlines[i], outlines[j]);
+
+    const size_t outVn = (size_t)o->nVertices * 16, outFn = (size_t)o->nFaces * 16;
+    std::vector<CVertex> outV(outVn);
+    std::vector<CShortFace> outF(outFn);
+    if (outVn) std::memset(static_cast<void*>(outV.data()), 0, outVn * sizeof(CVertex));
+    if (outFn) std::memset(static_cast<void*>(outF.data()), 0, outFn * sizeof(CShortFace));
+    int nv = 0, nf = 0, result = 1;
+    for (size_t i = 0; i < outlines.size(); i++) {
+        Outline& oi = outlines[i];
+        if (oi.used) continue;
+        oi.used = true;
+        std::vector<size_t> holes;
+        int points = oi.figure->List.count;
+        for (size_t j = 0; j < outlines.size(); j++) {
+            Outline& oj = outlines[j];
+            if (oj.used) continue;
+            if (std::sqrt(vdist2(oj.c, oi.c)) + oj.r < oi.r && vdot(oi.n, oj.n) < 0) {
+                oj.used = true;
+                holes.push_back(j);
+                points += oj.figure->List.count + 2;
+            }
+        }
+        // Each outline point gives at most one output vertex and one triangle (plus the bridges
+        // of the holes): an outline that could pass the buffers' end is left open.
+        if ((size_t)(nv + 2 * points + 3) > outVn || (size_t)(nf + 2 * points + 3) > outFn) {
+            std::fprintf(stderr, "CloseObjectSelectedVertex: an outline of %d points is too long for the buffers\n", points);
+            continue;
+        }
+        OPTIMIZE_FORDEGEN = 0;
+        const CVector N = vscale(oi.n, -1);
+        bool ok;
+        if (holes.empty()) {
+            ok = TriangularisationSimple(o->Vertices, oi.figure, N, outV.data(), outF.data(), &nv, &nf, texture, 0, 0,
+                                         (unsigned char)0, 1);
+        } else {
+            CList<CFigure> list;
+            list.InsertLast()->Copy(oi.figure);
+            for (size_t h : holes) list.InsertLast()->Copy(outlines[h].figure);
+            ok = Triangularisation2(o->Vertices, &list, N, outV.data(), outF.data(), &nv, &nf, texture, 0, 0, 0, 0, 1);
+            list.Free();
+        }
+        if (ok) result = 0;
+    }
+    for (Outline& r : outlines) freeFigure(r.figure);
+
+    if (nv == 0) {
+        POK_INFO("Can not found a closed edges.");
+        restore();
+        return 1;
+    }
+    CObject3D* cap = new CObject3D;
+    cap->Init(nv, nf);
+    for (int i = 0; i < nv; i++) {
+        CVertex& v = cap->Vertices[i];
+        v = outV[(size_t)i];
+        if (!keepFlat) v.Stok = v.Calc;
+        v.tag = 0;
+        v.tag2 = 1;
+    }
+    for (int j = 0; j < nf; j++) {
+        const CShortFace& sf = outF[(size_t)j];
+        CFace& f = cap->Faces[j];
+        std::memset(static_cast<void*>(&f), 0, sizeof f);
+        f.Init(sf.v0, sf.v2, sf.v1);
+        f.tag2 = 1;
+        f.nT = (short)texture;
+    }
+    cap->SetFaces();
+    cap->CalculateNormals(-1);
+    restore();
+    o->Add(cap);
+    cap->Free();  // a plain mesh: no physics trees to free
+    delete cap;
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Modified = 1;
+    return result;
+}
+
+int CloseOpenBorders(CObject3D* o, int& loops)
+{
+    std::vector<std::vector<int>> found;
+    _EdgeListD edges;
+    openEdges(o, edges, false, false, false, nullptr, nullptr, nullptr);
+    for (CFigure* f; edges.nList > 0 && (f = GetFigureFromSelected(o, edges)) != nullptr;) {
+        std::vector<int> loop;
+        for (CElement<int>* e = f->List.first; e; e = e->next) loop.push_back(e->data);
+        found.push_back(loop);
+        freeFigure(f);
+    }
+    edges.Free();
+    loops = (int)found.size();
+    int closed = 0;
+    for (const std::vector<int>& loop : found) {
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = 0;
+        for (int v : loop) o->Vertices[v].tag2 = 1;
+        if (CloseObjectSelectedVertex(o, 1, false) == 0) closed++;
+    }
+    return closed;
+}
+
+bool CalculateFigureClosingEdges(CObject3D* o, CFigure& figure)
+{
+    figure.Free();
+    _EdgeListD edges;
+    openEdges(o, edges, false, false, false, nullptr, nullptr, nullptr);
+    CFigure* f = edges.nList > 0 ? GetFigureFromSelected(o, edges) : nullptr;
+    edges.Free();
+    if (!f) return false;
+    figure.Copy(f);
+    freeFigure(f);
+    return true;
+}
+
+CObject3D* CalulatejonctionReplace(CObject3D* a, CObject3D* b, CVector N)
+{
+    CFigure Fa, Fb;
+    if (!CalculateFigureClosingEdges(a, Fa) || !CalculateFigureClosingEdges(b, Fb)) {
+        Fa.Free();
+        Fb.Free();
+        return nullptr;
+    }
+    a->Calculate();
+    b->Calculate();
+    const int na = Fa.List.count, nb = Fb.List.count;
+    std::vector<CVertex> work((size_t)(na + nb));
+    std::memset(static_cast<void*>(work.data()), 0, sizeof(CVertex) * work.size());
+    CFigure Ga, Gb;
+    int k = 0;
+    for (CElement<int>* e = Fa.List.first; e; e = e->next, k++) {
+        work[(size_t)k].Stok = a->Vertices[e->data].Calc;
+        Ga.List.Add(k);
+    }
+    for (CElement<int>* e = Fb.List.first; e; e = e->next, k++) {
+        work[(size_t)k].Stok = b->Vertices[e->data].Calc;
+        Gb.List.Add(k);
+    }
+    Fa.Free();
+    Fb.Free();
+    CList<CFigure> list;
+    list.InsertLast()->InvCopy(&Ga);
+    list.InsertLast()->InvCopy(&Gb);
+    Ga.Free();
+    Gb.Free();
+    // Sized from the borders: the band has one triangle per border point and the bridge two more.
+    const size_t cap = (size_t)(2 * (na + nb) + 16);
+    std::vector<CVertex> outV(cap);
+    std::vector<CShortFace> outF(cap);
+    std::memset(static_cast<void*>(outV.data()), 0, cap * sizeof(CVertex));
+    std::memset(static_cast<void*>(outF.data()), 0, cap * sizeof(CShortFace));
+    int nv = 0, nf = 0;
+    const bool ok = Triangularisation2(work.data(), &list, vscale(N, -1), outV.data(), outF.data(), &nv, &nf, 0, 0, 0, 0,
+                                       0, 0);
+    list.Free();
+    if (!ok || nv == 0 || nf == 0) return nullptr;
+    CObject3D* r = new CObject3D;
+    r->Init(nv, nf);
+    for (int i = 0; i < nv; i++) {
+        r->Vertices[i] = outV[(size_t)i];
+        r->Vertices[i].tag = 0;
+        r->Vertices[i].tag2 = 1;
+    }
+    for (int j = 0; j < nf; j++) {
+        CFace& f = r->Faces[j];
+        std::memset(static_cast<void*>(&f), 0, sizeof f);
+        f.Init(outF[(size_t)j].v0, outF[(size_t)j].v1, outF[(size_t)j].v2);
+        f.tag2 = 1;
+        f.nT = b->nFaces > 0 ? b->Faces[0].nT : 0;
+    }
+    r->SetFaces();
+    r->CalculateNormals(-1);
+    return r;
+}
