@@ -1,0 +1,299 @@
+// Brush images and the brush tool's surface queries.
+#include "modelling/brushes.h"
+
+#include "core/files.h"
+#include "core/log.h"
+#include "image/dispatch.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+brush Brushes[256];
+int nBrushes = 0;
+int selectedBrushes = 0;
+
+namespace {
+
+// The pixel buffers of every record are released when the program ends.
+struct BrushesAtExit {
+    ~BrushesAtExit() { FreeBrushes(); }
+} brushesAtExit;
+
+void makeBrushTexture(brush& b)
+{
+    if (!b.rgba || !Render.Textures) return;
+    Render.CreateTexture(1028, 256, 256, b.rgba, b.width, b.height, 0);
+}
+
+}  // namespace
+
+void brush::load()
+{
+    if (rgba) return;
+    IMAGE_DATAS im{};
+    IMAGE_ClearReport();
+    // The dispatcher looks for the lower-case extensions only: a.PNG is read by its own reader.
+    if (!READ_IMAGE(path, &im, 0) || !im.data) {
+        std::free(im.data);
+        im = IMAGE_DATAS{};
+        READ_IMAGESTRICT(path, &im, 0);
+    }
+    // A damaged or unsupported file may come back as a substitute picture: not a brush.
+    const int kind = IMAGE_LastReport().kind;
+    if (kind == IMAGE_DAMAGED || kind == IMAGE_UNSUPPORTED) {
+        std::free(im.data);
+        im.data = nullptr;
+    }
+    if (!im.data || im.X <= 0 || im.Y <= 0 || (int64_t)im.X * im.Y > (1 << 28)) {
+        std::free(im.data);
+        std::fprintf(stderr, "brush: cannot read the image '%s'\n", path);
+        return;
+    }
+    const size_t n = (size_t)im.X * (size_t)im.Y;
+    if (im.Grey) {
+        unsigned char* c = (unsigned char*)std::malloc(n * 4);
+        if (!c) {
+            std::free(im.data);
+            return;
+        }
+        for (size_t i = 0; i < n; i++) std::memset(c + 4 * i, im.data[i], 4);
+        rgba = c;
+        grey = im.data;
+    } else {
+        unsigned char* g = (unsigned char*)std::malloc(n);
+        if (!g) {
+            std::free(im.data);
+            return;
+        }
+        for (size_t i = 0; i < n; i++) {
+            const unsigned char* p = im.data + 4 * i;
+            g[i] = (unsigned char)(int)(0.1f * (float)p[2] + (0.6f * (float)p[1] + 0.3f * (float)p[0]));
+        }
+        rgba = im.data;
+        grey = g;
+    }
+    width = im.X;
+    height = im.Y;
+}
+
+void FreeBrushes()
+{
+    for (int i = 0; i < 256; i++) {
+        std::free(Brushes[i].rgba);
+        std::free(Brushes[i].grey);
+        std::memset(&Brushes[i], 0, sizeof(brush));
+    }
+    nBrushes = 0;
+    selectedBrushes = 0;
+}
+
+void LoadBrushes()
+{
+    char folder[1024];
+    const int fl = std::snprintf(folder, sizeof folder, "%s/Brushes", ExecutablePath);
+    std::vector<std::string> names;
+    // The folder is listed by its path: the working folder is left alone (other threads read it).
+    DIR* d = fl > 0 && fl < (int)sizeof folder ? opendir(folder) : nullptr;
+    if (d) {
+        for (struct dirent* e; (e = readdir(d)) != nullptr;) {
+            if (std::strcmp(getExt(e->d_name), "PNG") != 0) continue;
+            if (names.size() >= 2048) {
+                std::fprintf(stderr, "LoadBrushes: more than 2048 brush files; '%s' skipped\n", e->d_name);
+                continue;
+            }
+            names.push_back(e->d_name);
+        }
+        closedir(d);
+        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return std::strcmp(a.c_str(), b.c_str()) < 0;
+        });
+        for (const std::string& n : names) {
+            if (nBrushes >= 256) {
+                std::fprintf(stderr, "LoadBrushes: the brush table is full; '%s' skipped\n", n.c_str());
+                continue;
+            }
+            brush& b = Brushes[nBrushes];
+            const int len = std::snprintf(b.path, sizeof b.path, "%s/Brushes/%s", ExecutablePath, n.c_str());
+            if (len < 0 || len >= (int)sizeof b.path) {
+                std::fprintf(stderr, "LoadBrushes: the path of '%s' is too long; skipped\n", n.c_str());
+                b.path[0] = 0;
+                continue;
+            }
+            nBrushes++;
+        }
+    }
+    selectedBrushes = 0;
+    if (nBrushes == 0) return;
+    Brushes[0].load();
+    makeBrushTexture(Brushes[0]);
+}
+
+int SingleOccurent(CObject3D* o, CVector&, CVector& direction, float)
+{
+    for (int i = 0; i < o->nFaces; i++) {
+        CFace& f = o->Faces[i];
+        if (f.tag != 0) continue;
+        CVector c = vscale(vadd(vadd(f.p0->Calc, f.p1->Calc), f.p2->Calc), 1.0f / 3.0f);
+        CVector s = vadd(c, vscale(direction, 100));
+        int count = 0;
+        for (int j = 0; j < o->nFaces && count < 3; j++)
+            if (j != i && o->Faces[j].tag != 0 && o->IntersectFace(s, c, &o->Faces[j])) count++;
+        if (count >= 3) f.tag = 1;
+    }
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        if (f.tag == 0) continue;
+        o->Vertices[f.v0].tag = o->Vertices[f.v1].tag = o->Vertices[f.v2].tag = 1;
+    }
+    return o->nFaces;
+}
+
+void DissociateFacesSpheres(CObject3D* o, int seed, float)
+{
+    if (seed < 0 || seed >= o->nFaces) return;
+    auto centre = [&](const CFace& f) { return vscale(vadd(vadd(f.p0->Stok, f.p1->Stok), f.p2->Stok), 1.0f / 3.0f); };
+    const CVector S = centre(o->Faces[seed]);
+    std::vector<int> face;
+    for (int j = 0; j < o->nFaces; j++)
+        if (o->Faces[j].tag == 0) face.push_back(j);
+    const int n = (int)face.size();
+    std::vector<CVector> C((size_t)n);
+    std::vector<float> R((size_t)n), D((size_t)n);
+    float ymin = 100000.0f, ymax = -100000.0f;
+    for (int k = 0; k < n; k++) {
+        const CFace& f = o->Faces[face[(size_t)k]];
+        C[(size_t)k] = centre(f);
+        R[(size_t)k] = std::sqrt(vdist2(f.p0->Stok, C[(size_t)k]));
+        D[(size_t)k] = vdist2(C[(size_t)k], S);
+        ymin = std::fmin(ymin, C[(size_t)k].y);
+        ymax = std::fmax(ymax, C[(size_t)k].y);
+    }
+    std::vector<int> order((size_t)n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return C[(size_t)a].y < C[(size_t)b].y; });
+    std::vector<CVector> Cs((size_t)n);
+    std::vector<float> Rs((size_t)n), Ds((size_t)n);
+    std::vector<int> Fs((size_t)n);
+    for (int k = 0; k < n; k++) {
+        const int s = order[(size_t)k];
+        Cs[(size_t)k] = C[(size_t)s];
+        Rs[(size_t)k] = R[(size_t)s];
+        Ds[(size_t)k] = D[(size_t)s];
+        Fs[(size_t)k] = face[(size_t)s];
+    }
+    const float lo = ymin - SMALLF2, span = ymax - ymin + 2 * SMALLF2, bucket = span / 16;
+    auto bucketOf = [&](float y) { return std::min(15, std::max(0, (int)(16 * (y - lo) / span))); };
+    int first[16], last[16];
+    for (int b = 0; b < 16; b++) {
+        first[b] = 100000;
+        last[b] = -100000;
+    }
+    for (int p = 0; p < n; p++) {
+        const int b = bucketOf(Cs[(size_t)p].y);
+        first[b] = std::min(first[b], p);
+        last[b] = std::max(last[b], p);
+    }
+    // Eligibility marks in the faces' third tags (the face tags hold the caller's tagging).
+    for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag3 = 0;
+    o->Faces[seed].tag3 = 1;
+    for (bool changed = true; changed && n > 0;) {
+        changed = false;
+        for (int k = 0; k < n; k++) {
+            if (o->Faces[Fs[(size_t)k]].tag3 != 1) continue;
+            const double wd = std::trunc(2.0 * Ds[(size_t)k] / bucket + 1.0);
+            int from = 0, to = n;
+            if (wd > 0 && wd < 64) {
+                // A window end in an empty bucket moves inward to the nearest filled one (k's own
+                // bucket at worst), instead of leaving the window empty.
+                const int w = (int)wd, b = bucketOf(Cs[(size_t)k].y);
+                int lo_b = b - w, hi_b = b + w;
+                if (lo_b >= 0) {
+                    while (lo_b < b && first[lo_b] == 100000) lo_b++;
+                    from = first[lo_b];
+                }
+                if (hi_b < 16) {
+                    while (hi_b > b && last[hi_b] == -100000) hi_b--;
+                    to = last[hi_b] + 1;
+                }
+                from = std::max(0, from);
+                to = std::min(to, n);
+            }
+            for (int m = from; m < to; m++) {
+                if (o->Faces[Fs[(size_t)m]].tag3 != 0) continue;
+                if (Ds[(size_t)k] < Ds[(size_t)m] &&
+                    std::sqrt(vdist2(Cs[(size_t)k], Cs[(size_t)m])) < Rs[(size_t)k] + Rs[(size_t)m]) {
+                    o->Faces[Fs[(size_t)m]].tag3 = 2;
+                    changed = true;
+                }
+            }
+        }
+        if (changed)
+            for (int j = 0; j < o->nFaces; j++)
+                if (o->Faces[j].tag3) o->Faces[j].tag3 = 1;
+    }
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].group = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        CFace& f = o->Faces[j];
+        if (f.tag != 0 || o->Faces[j].tag3 != 0)
+            o->Vertices[f.v0].group = o->Vertices[f.v1].group = o->Vertices[f.v2].group = 1;
+        else
+            f.tag = 1;
+    }
+    for (int i = 0; i < o->nVertices; i++)
+        if (o->Vertices[i].group == 0) o->Vertices[i].tag = 1;
+}
+
+void aaDissociateFacesSpheres(CObject3D* o, int seed, float size)
+{
+    if (seed < 0 || seed >= o->nFaces) return;
+    auto centre = [&](const CFace& f) { return vscale(vadd(vadd(f.p0->Stok, f.p1->Stok), f.p2->Stok), 1.0f / 3.0f); };
+    const CVector S = centre(o->Faces[seed]);
+    CVector N = vmake(0, 0, 0);
+    for (int j = 0; j < o->nFaces; j++) {
+        CFace& f = o->Faces[j];
+        f.Center = centre(f);
+        if (std::sqrt(vdist2(f.Center, S)) < 0.6f * size && !f.p0->tag && !f.p1->tag && !f.p2->tag) vaccum(N, f.Norm);
+    }
+    N.Normalise();
+    if (o->nFaces == 0) return;
+    float l = vdot(o->Faces[0].Center, N);
+    for (int j = 1; j < o->nFaces; j++) l = std::fmin(l, vdot(o->Faces[j].Center, N));
+    for (int i = 0; i < o->nVertices; i++)
+        if (vdot(o->Vertices[i].Stok, N) - l > 0) o->Vertices[i].tag = 0;
+}
+
+float GetDistanceReplicateMax(CVector point, CObject3D* o, CVector position, CVector direction, CVector rotation,
+                              CVector scale)
+{
+    CVector a = vsub(point, vscale(direction, 100)), b = vadd(point, vscale(direction, 100));
+    CMatrix M, T;
+    M.Id();
+    M.Scaling(scale);
+    M.RotationDegre(rotation);
+    M.Translation(position);
+    T.Id();
+    T.RotationDegre(rotation);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        v.Calc = vmulPoint(v.Stok, M);
+        v.NormCalc = vmulDir(v.Norm, T);
+    }
+    for (int j = 0; j < o->nFaces; j++) o->Faces[j].NormCalc = vmulDir(o->Faces[j].Norm, T);
+    float best = 0;
+    for (int j = 0; j < o->nFaces; j++)
+        if (o->IntersectFace(a, b, &o->Faces[j])) best = std::fmax(best, std::sqrt(vdist2(a, o->HitPoint)));
+    return best;
+}

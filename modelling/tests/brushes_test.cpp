@@ -1,0 +1,144 @@
+// Brush images and the brush tool's queries.
+#include "modelfixtures.h"
+
+#include "core/log.h"
+#include "image/dispatch.h"
+#include "image/png.h"
+#include "mesh/vecops.h"
+#include "modelling/brushes.h"
+
+#include <sys/stat.h>
+
+using namespace mfix;
+
+namespace {
+
+void writePng(const std::string& path, int w, int h, bool grey, unsigned char v)
+{
+    std::vector<unsigned char> px((size_t)w * h * (grey ? 1 : 4), v);
+    if (!grey)
+        for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    IMAGE_DATAS im{px.data(), w, h, grey ? 0 : 1, grey ? 1 : 0};
+    SAVE_PNG(path.c_str(), &im, 0);
+}
+
+// One object holding a quad in the plane y = h for every height, face pairs in order.
+CObject3D* quads(const std::vector<float>& heights)
+{
+    CObject3D* all = nullptr;
+    for (float h : heights) {
+        CObject3D* q = new CObject3D;
+        q->Quad(vmake(-1, h, -1), vmake(1, h, -1), vmake(1, h, 1), vmake(-1, h, 1));
+        for (int i = 0; i < q->nVertices; i++) q->Vertices[i].Stok = q->Vertices[i].Calc;
+        placed(q);
+        if (!all) {
+            all = q;
+        } else {
+            all->Add(q);
+            release(q);
+        }
+    }
+    return placed(all);
+}
+
+}  // namespace
+
+TEST(Brushes, FolderOrderImagesAndBadFiles)
+{
+    char cwd[1024];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", cwd);
+    mkdir("Brushes", 0755);
+    writePng("Brushes/b.png", 8, 4, false, 200);
+    writePng("Brushes/a.PNG", 6, 6, true, 77);
+    writePng("Brushes/B2.png", 3, 3, false, 0);
+    FILE* f = std::fopen("Brushes/c.txt", "w");
+    std::fputs("not a brush", f);
+    std::fclose(f);
+    f = std::fopen("Brushes/z.png", "w");
+    std::fputs("not a picture", f);
+    std::fclose(f);
+
+    FreeBrushes();
+    LoadBrushes();
+    ASSERT_EQ(nBrushes, 4);
+    const char* order[4] = {"B2.png", "a.PNG", "b.png", "z.png"};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(std::string(Brushes[i].path), std::string(cwd) + "/Brushes/" + order[i]);
+    EXPECT_EQ(selectedBrushes, 0);
+    ASSERT_TRUE(Brushes[0].rgba);
+    EXPECT_EQ(Brushes[0].grey[0], 0);
+
+    Brushes[1].load();
+    ASSERT_TRUE(Brushes[1].rgba);
+    EXPECT_EQ(Brushes[1].width, 6);
+    for (int k = 0; k < 4; k++) EXPECT_EQ(Brushes[1].rgba[4 * 35 + k], 77) << "grey PNG: alpha too";
+    Brushes[2].load();
+    const unsigned char* first = Brushes[2].rgba;
+    Brushes[2].load();
+    EXPECT_EQ(Brushes[2].rgba, first) << "read once";
+    EXPECT_EQ(Brushes[2].grey[31], 200);
+    Brushes[3].load();
+    EXPECT_EQ(Brushes[3].rgba, nullptr) << "unreadable brush stays unloaded";
+
+    LoadBrushes();  // a second call appends
+    EXPECT_EQ(nBrushes, 8);
+    FreeBrushes();
+    EXPECT_EQ(nBrushes, 0);
+}
+
+TEST(BrushQueries, FacesBehindTaggedFaces)
+{
+    // Faces 0-1 at y = 0, then quads at y = 1, 2, 3 tagged: behind three it is tagged.
+    for (int tagged : {2, 3}) {
+        std::vector<float> h{0};
+        for (int k = 1; k <= tagged; k++) h.push_back((float)k);
+        CObject3D* o = quads(h);
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = j >= 2;
+        CVector p = vmake(0, 0, 0), dir = vmake(0, 1, 0);
+        SingleOccurent(o, p, dir, 0);
+        EXPECT_EQ(o->Faces[0].tag, tagged >= 3 ? 1 : 0);
+        EXPECT_EQ(o->Faces[1].tag, tagged >= 3 ? 1 : 0);
+        EXPECT_EQ(o->Vertices[0].tag, tagged >= 3 ? 1 : 0);
+        EXPECT_EQ(o->Vertices[o->nVertices - 1].tag, 1);
+        release(o);
+    }
+}
+
+TEST(BrushQueries, SpheresGrowOutwardFromTheSeed)
+{
+    // A grid and a far quad: growth from the grid's middle reaches the grid, not the quad.
+    CObject3D* o = new CObject3D;
+    o->FlatGrid(4, 4, 8);
+    CObject3D* far = quads({0});
+    for (int i = 0; i < far->nVertices; i++) far->Vertices[i].Stok = vadd(far->Vertices[i].Stok, vmake(20, 0, 0));
+    o->Add(far);
+    release(far);
+    placed(o);
+    const int grid = o->nFaces - 2;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = 0;
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
+        const int seed = grid / 2 + 4;
+        if (pass == 1) o->Faces[seed].tag = 1;  // a tagged seed reaches nothing
+        DissociateFacesSpheres(o, seed, 1);
+        for (int j = 0; j < grid; j++) EXPECT_EQ(o->Faces[j].tag, pass == 0 ? (j == seed ? 0 : 0) : 1) << j;
+        EXPECT_EQ(o->Faces[grid].tag, 1);
+        EXPECT_EQ(o->Faces[grid + 1].tag, 1);
+        EXPECT_EQ(o->Vertices[o->nVertices - 1].tag, 1);
+        if (pass == 0) {
+            EXPECT_EQ(o->Vertices[0].tag, 0);
+        }
+    }
+    release(o);
+}
+
+TEST(BrushQueries, DistanceAlongALine)
+{
+    CObject3D* c = cube(1);
+    const CVector one = vmake(1, 1, 1), none = vmake(0, 0, 0);
+    EXPECT_NEAR(GetDistanceReplicateMax(vmake(0, 0, 0), c, none, vmake(0, 1, 0), none, one), 100.5f, 1e-3f);
+    EXPECT_NEAR(GetDistanceReplicateMax(vmake(0, 0, 0), c, vmake(0, 3, 0), vmake(0, 1, 0), vmake(0, 45, 0), vmake(2, 2, 2)),
+                104.0f, 1e-3f);
+    EXPECT_EQ(GetDistanceReplicateMax(vmake(5, 0, 0), c, none, vmake(0, 1, 0), none, one), 0.0f);
+    release(c);
+}
