@@ -19,6 +19,10 @@ void logLine(const std::string& line)
 void logTooltip(const char* text) { logLine(std::string("tooltip ") + (text ? text : "")); }
 void logWait() { logLine("wait"); }
 void logUndo(int code, int param) { logLine("undo " + std::to_string(code) + " " + std::to_string(param)); }
+void logReplaced(int object, int flag)
+{
+    logLine("undo replaced " + std::to_string(object) + " " + std::to_string(flag));
+}
 void logMacro(const char* line) { logLine(std::string("macro ") + (line ? line : "")); }
 
 }  // namespace
@@ -27,6 +31,7 @@ void (*TooltipMessage)(const char* text) = logTooltip;
 void (*POK_WAIT)() = logWait;
 void (*backup_undo)(int code, int param) = logUndo;
 void (*ADDSCRIPT_LINE)(const char* line) = logMacro;
+void (*backup_undo_replaced)(int object, int flag) = logReplaced;
 
 void ADDSCRIPT(const char* keyword, int a, int b)
 {

@@ -14,6 +14,10 @@ extern void (*POK_WAIT)();
 // Opens an undo record (code, parameter) before an operation changes the scene and appends the
 // command's macro line. Logged as "undo CODE PARAM".
 extern void (*backup_undo)(int code, int param);
+// Sets the replaced flag of object 1 or 2 in the undo record just opened (1: the record's copy
+// replaces the object on undo; 0: the operation removed the object). Logged as
+// "undo replaced OBJECT FLAG".
+extern void (*backup_undo_replaced)(int object, int flag);
 // Appends one line to the recorded macro log. Logged as "macro LINE".
 extern void (*ADDSCRIPT_LINE)(const char* line);
 
