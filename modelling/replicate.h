@@ -1,0 +1,19 @@
+// The state the replication, projection and posing tools share (the Modes panel's options and
+// the interactive replicate tool's current turn, scale and placement point).
+#pragma once
+
+#include "core/maths.h"
+
+class CObject3D;
+
+extern CObject3D* ReplicateAdded;          // the replicate object (not owned)
+extern CVector Pointer;                    // placement point of the next copy
+extern float ANGLE_IMPOSTORS_PATCH;        // extra turn about the copy's y axis, degrees
+extern float ANGLE_IMPOSTORS_PATCH2;       // extra turn about the copy's x axis, degrees
+extern float RADIUS_IMPOSTORS_PATCHSILLY;  // uniform scale of every copy, 1 at start
+extern float EFCBOSF;                      // bend falloff length of the current copy
+extern CMatrix EFQMs[128];                 // the bend table (entry 0 the identity)
+extern int MODECUT;                        // 1 cut, 2 cut flatten, 3 short flatten, 0 none
+extern int CHECK_FLATTEN;                  // flag handed to the flatten functions
+extern int POZADDED_SINGLE;                // "Group Single": copies merged into one added object
+extern int POZADDED_SINGLE_START;          // the collecting added object, -666 when none
