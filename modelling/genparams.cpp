@@ -1,0 +1,98 @@
+// Generation parameters and the creation position.
+#include "modelling/genparams.h"
+
+#include "core/framestate.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "scene/zor.h"
+
+#include <unistd.h>
+
+#include <cmath>
+
+ParamGen PGDefault = {8, 4, 4, 4, 8, 0, 0, 0, 2};
+ParamGen PGActif = PGDefault;
+ParamGen PGEdit = PGDefault;
+CVector LOCAL_CREATE_OBJECT = {0, 0, 0};
+int RETURNOFTHEREVENANT = 1;
+void (*GeneratedC)() = nullptr;
+void (*ReadEvents)() = nullptr;
+
+CVector CreationOffset(CVector d)
+{
+    return vmake((float)(int)(10 * d.x) * 0.1f, (float)(int)(10 * d.y) * 0.1f, (float)(int)(10 * d.z) * 0.1f);
+}
+
+void WaitGenerationDialog()
+{
+    if (!GeneratedC) {
+        RETURNOFTHEREVENANT = 1;  // no dialog: a Cancel, nothing copied
+        return;
+    }
+    RETURNOFTHEREVENANT = 0;
+    GeneratedC();
+    while (RETURNOFTHEREVENANT == 0) {
+        if (ReadEvents) ReadEvents();
+        usleep(1000);
+    }
+}
+
+namespace {
+
+// The creation position next to o (null: none to anchor on); its world bounds are refreshed first
+// when refresh is set.
+CVector processGenerate(CObject3D* o, bool refresh)
+{
+    if (o && refresh) {
+        o->Calculate();
+        float* b = o->BoxMinMax;
+        b[0] = b[2] = b[4] = 10000.0f;
+        b[1] = b[3] = b[5] = -10000.0f;
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Calc;
+            b[0] = std::fmin(b[0], p.x);
+            b[1] = std::fmax(b[1], p.x);
+            b[2] = std::fmin(b[2], p.y);
+            b[3] = std::fmax(b[3], p.y);
+            b[4] = std::fmin(b[4], p.z);
+            b[5] = std::fmax(b[5], p.z);
+        }
+    }
+    if (PGEdit.ask) WaitGenerationDialog();
+    CVector a = vmake(0, 0, 0);
+    if (o) {
+        const float h = (float)(PGEdit.dy / 2);
+        switch (PGEdit.application) {
+        case 0: a = o->Coo; break;
+        case 1: a = vmake(o->Coo.x, o->BoxMinMax[3] - h, o->Coo.z); break;
+        case 2: a = vmake(o->Coo.x, o->BoxMinMax[2] + h, o->Coo.z); break;
+        default: break;
+        }
+    }
+    return vadd(LOCAL_CREATE_OBJECT, a);
+}
+
+}  // namespace
+
+CVector ProcessGenerateParametersWorld()
+{
+    const int i = Scene.CurrentWorldObject;
+    CObject3D* o = Scene.NbWorldObjects > 0 && i >= 0 && i < Scene.NbWorldObjects && i < SCENE_OBJECTS
+                       ? Scene.WorldObjects[i]
+                       : nullptr;
+    return processGenerate(o, TOGGLE_ADDED == 0);
+}
+
+CVector ProcessGenerateParametersAdded()
+{
+    const int i = Scene.CurrentWorldObject;
+    CObject3D* o = Scene.NbAddedObjects > 0 && i >= 0 && i < Scene.NbAddedObjects && i < SCENE_OBJECTS && TOGGLE_ADDED == 1
+                       ? Scene.AddedObjects[i]
+                       : nullptr;
+    return processGenerate(o, true);
+}
+
+CVector ProcessGenerateParameters()
+{
+    return TOGGLE_ADDED ? ProcessGenerateParametersAdded() : ProcessGenerateParametersWorld();
+}
