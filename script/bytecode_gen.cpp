@@ -303,13 +303,7 @@ float* ByteCodeBlock::genFloat(OperationScaned* s, OpNode* n, bool* stored) {
                     CodeAddInstruction(adding ? BC_ADD_FFF : BC_SUB_FFF, X, X, (void*)c);
                 }
             };
-            OpNode* last = n;
-            for (OpNode* l = n->sub; l; l = l->sub) {
-                operand(l->left, false);
-                last = l;
-            }
-            if (last->kind == NODE_SUB) operand(last->right, false);
-            else if (last->kind == NODE_ADD) operand(last->right, true);
+            ForEachChainTerm(n, operand);
             if (dest) CodeAddInstruction(BC_MOV_FF, dest, X);
             return X;
         }
@@ -461,13 +455,7 @@ int32_t* ByteCodeBlock::genInt(OpNode* n) {
                     CodeAddInstruction(adding ? BC_ADD_III : BC_SUB_III, X, X, (void*)c);
                 }
             };
-            OpNode* last = n;
-            for (OpNode* l = n->sub; l; l = l->sub) {
-                operand(l->left, false);
-                last = l;
-            }
-            if (last->kind == NODE_SUB) operand(last->right, false);
-            else if (last->kind == NODE_ADD) operand(last->right, true);
+            ForEachChainTerm(n, operand);
             return X;
         }
         case NODE_MOD: case NODE_SHL: case NODE_SHR: {

@@ -115,13 +115,10 @@ int Fonction::IntNodeRecursEvalueSymbolicExpression(OpNode* node) {
         }
         case NODE_SUB: {
             uint32_t r = (uint32_t)IntNodeRecursEvalueSymbolicExpression(node->left);
-            OpNode* last = node;
-            for (OpNode* l = node->sub; l; l = l->sub) {
-                r -= (uint32_t)IntNodeRecursEvalueSymbolicExpression(l->left);
-                last = l;
-            }
-            if (last->kind == NODE_SUB) r -= (uint32_t)IntNodeRecursEvalueSymbolicExpression(last->right);
-            else if (last->kind == NODE_ADD) r += (uint32_t)IntNodeRecursEvalueSymbolicExpression(last->right);
+            ForEachChainTerm(node, [&](OpNode* o, bool adding) {
+                uint32_t v = (uint32_t)IntNodeRecursEvalueSymbolicExpression(o);
+                r = adding ? r + v : r - v;
+            });
             return (int32_t)r;
         }
         case NODE_LOCAL_INT: case NODE_GLOBAL_INT: case NODE_PARAM_INT: {
@@ -188,13 +185,10 @@ float Fonction::FloatNodeRecursEvalueSymbolicExpression(OpNode* node) {
         }
         case NODE_SUB: {
             float r = FloatNodeRecursEvalueSymbolicExpression(node->left);
-            OpNode* last = node;
-            for (OpNode* l = node->sub; l; l = l->sub) {
-                r -= FloatNodeRecursEvalueSymbolicExpression(l->left);
-                last = l;
-            }
-            if (last->kind == NODE_SUB) r -= FloatNodeRecursEvalueSymbolicExpression(last->right);
-            else if (last->kind == NODE_ADD) r += FloatNodeRecursEvalueSymbolicExpression(last->right);
+            ForEachChainTerm(node, [&](OpNode* o, bool adding) {
+                float v = FloatNodeRecursEvalueSymbolicExpression(o);
+                r = adding ? r + v : r - v;
+            });
             return r;
         }
         case NODE_LOCAL_INT: case NODE_GLOBAL_INT: case NODE_PARAM_INT: {

@@ -73,16 +73,10 @@ int registersNeeded(const OpNode* n) {
         }
         case NODE_SUB: {
             int need = registersNeeded(n->left);
-            const OpNode* last = n;
-            for (const OpNode* l = n->sub; l; l = l->sub) {
-                int b = operand(l->left);
+            ForEachChainTerm(n, [&](const OpNode* o, bool) {
+                int b = operand(o);
                 if (b > need) need = b;
-                last = l;
-            }
-            if (last->kind == NODE_SUB || last->kind == NODE_ADD) {
-                int b = operand(last->right);
-                if (b > need) need = b;
-            }
+            });
             return need;
         }
         case NODE_FUNCTION: return registersNeeded(n->sub);
@@ -325,13 +319,7 @@ public:
                         binary(adding ? TPL_floatfloatadd : TPL_floatfloatsub, X, X, c);
                     }
                 };
-                OpNode* last = n;
-                for (OpNode* l = n->sub; l; l = l->sub) {
-                    operand(l->left, false);
-                    last = l;
-                }
-                if (last->kind == NODE_SUB) operand(last->right, false);
-                else if (last->kind == NODE_ADD) operand(last->right, true);
+                ForEachChainTerm(n, operand);
                 if (dest) pos += code_intintptr(f, at(), dest, X);
                 return X;
             }
@@ -452,13 +440,7 @@ public:
                     f->codeIntCellCount = (int16_t)top2;
                     binary(adding ? TPL_intintadd : TPL_intintsub, X, X, c);
                 };
-                OpNode* last = n;
-                for (OpNode* l = n->sub; l; l = l->sub) {
-                    chain(l->left, false);
-                    last = l;
-                }
-                if (last->kind == NODE_SUB) chain(last->right, false);
-                else if (last->kind == NODE_ADD) chain(last->right, true);
+                ForEachChainTerm(n, chain);
                 return X;
             }
             case NODE_MOD: {
@@ -543,13 +525,10 @@ public:
                 return;
             case NODE_SUB: {
                 CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
-                OpNode* last = n;
-                for (OpNode* l = n->sub; l; l = l->sub) {
-                    combine(l->left, TPL_fsub, TPL_fisub, TPL_fsubp);
-                    last = l;
-                }
-                if (last->kind == NODE_SUB) combine(last->right, TPL_fsub, TPL_fisub, TPL_fsubp);
-                else if (last->kind == NODE_ADD) combine(last->right, TPL_fadd, TPL_fiadd, TPL_faddp);
+                ForEachChainTerm(n, [&](OpNode* o, bool adding) {
+                    if (adding) combine(o, TPL_fadd, TPL_fiadd, TPL_faddp);
+                    else combine(o, TPL_fsub, TPL_fisub, TPL_fsubp);
+                });
                 return;
             }
             case NODE_MOD:

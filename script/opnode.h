@@ -86,6 +86,21 @@ struct OpNode {
     int32_t fieldCodeAt = 100000; // argument node: position of the field code in text
 };
 
+// Calls term(o, adding) for each term that a subtraction chain rooted at n takes from (adding
+// false) or adds to (adding true) its first operand n->left, in order: the left operand of every
+// link, then the right operand of the last node (subtracted when it is a NODE_SUB, added when a
+// NODE_ADD, else none).
+template <class Node, class Term>
+void ForEachChainTerm(Node* n, Term term) {
+    Node* last = n;
+    for (Node* l = n->sub; l; l = l->sub) {
+        term(l->left, false);
+        last = l;
+    }
+    if (last->kind == NODE_SUB) term(last->right, false);
+    else if (last->kind == NODE_ADD) term(last->right, true);
+}
+
 // Frees a tree depth-first (sub2, sub, left, right, then text and args); null allowed.
 void FreeOpNode(OpNode* node);
 

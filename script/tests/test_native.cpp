@@ -2,13 +2,10 @@
 // templates' bytes; the code area's protection.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,8 +16,7 @@
 #include "script/runtime_error.h"
 #include "script/tests/scriptrun.h"
 #include "script/tests/scripttest.h"
-
-std::string CorpusResult(const std::string& source);
+#include "script/tests/testfiles.h"
 
 namespace {
 
@@ -30,37 +26,15 @@ struct NativeMode {
     ~NativeMode() { SCRIPT_PROG_USE_BYTECODE = 1; }
 };
 
-std::string folder() { return std::string(KESTOMAR_TEST_DATA) + "/corpus"; }
-
-std::vector<std::string> corpus() {
-    std::vector<std::string> r;
-    if (DIR* d = opendir(folder().c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".kss") == 0) r.push_back(n.substr(0, n.size() - 4));
-        }
-        closedir(d);
-    }
-    std::sort(r.begin(), r.end());
-    return r;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 }  // namespace
 
 GTEST_TEST(Native, CorpusGivesTheBytecodeResults) {
-    std::vector<std::string> names = corpus();
+    std::vector<std::string> names = CorpusScripts();
     ASSERT_GE(names.size(), 9u);
     NativeMode mode;
     for (const std::string& n : names) {
-        std::string got = CorpusResult(slurp(folder() + "/" + n + ".kss"));
-        EXPECT_EQ(got, slurp(folder() + "/" + n + ".out")) << n;
+        std::string got = CorpusResult(ReadWholeFile(CorpusFolder() + "/" + n + ".kss"));
+        EXPECT_EQ(got, ReadWholeFile(CorpusFolder() + "/" + n + ".out")) << n;
     }
 }
 

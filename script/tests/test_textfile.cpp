@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "scene/stream/lzcompress.h"
+#include "script/tests/testfiles.h"
 #include "script/virtualtextfile.h"
 
 namespace {
@@ -27,11 +27,6 @@ std::string replaced(const char* source, const char* name, const char* text, int
     std::string r(f.data, (size_t)f.size);
     f.Free();
     return r;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void writeFile(const char* path, const std::string& bytes) {
@@ -126,7 +121,7 @@ GTEST_TEST(TextFile, ReplaceDefinesAndClassCalls) {
 
 GTEST_TEST(TextFile, OpenReadsPlainAndBothPackedForms) {
     std::string data = KESTOMAR_TEST_DATA;
-    std::string plain = readFile(data + "/packed.txt");
+    std::string plain = ReadWholeFile(data + "/packed.txt");
     ASSERT_FALSE(plain.empty());
     EXPECT_EQ(opened((data + "/packed.txt").c_str()), plain);
     // "zzz": a raw DEFLATE stream written by zlib
@@ -143,7 +138,7 @@ GTEST_TEST(TextFile, OpenReadsPlainAndBothPackedForms) {
 }
 
 GTEST_TEST(TextFile, OpenOfBadFilesGivesAnEmptyText) {
-    std::string packed = readFile(std::string(KESTOMAR_TEST_DATA) + "/packed.zzz");
+    std::string packed = ReadWholeFile(std::string(KESTOMAR_TEST_DATA) + "/packed.zzz");
     std::string body = packed.substr(12);
     struct {
         const char* name;
