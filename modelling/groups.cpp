@@ -198,6 +198,22 @@ CPOB* POBFromBase(CObject3D* o, int g)
     return b;
 }
 
+std::vector<std::vector<int>> GroupVertices(CObject3D* w, int n)
+{
+    std::vector<std::vector<int>> members(n > 0 ? n : 1);
+    std::vector<int> stamp(w->nVertices, 0);
+    for (int j = 0; j < w->nFaces; j++) {
+        const CFace& f = w->Faces[j];
+        if (f.tag < 1 || f.tag >= n) continue;
+        for (int v : {f.v0, f.v1, f.v2})
+            if (stamp[v] != f.tag) {
+                stamp[v] = f.tag;
+                members[f.tag].push_back(v);
+            }
+    }
+    return members;
+}
+
 CPOB* POBsFromBase(CObject3D* o, int n)
 {
     if (n < 1) n = 1;

@@ -8,6 +8,8 @@
 #include "core/maths.h"
 #include "mesh/pob.h"
 
+#include <vector>
+
 class CObject3D;
 
 // ------------------------------------------------------------------ boxes of groups (groups.cpp)
@@ -23,6 +25,9 @@ CMatrix JacobiResolve(CMatrix a);
 CPOB* POBFromBaseRaw(CObject3D* o, int g);
 // The same with the half extents along the axes; the centre moves to the middle of the extent.
 CPOB* POBFromBase(CObject3D* o, int g);
+// The vertices of the faces of each group 1..n-1 (face tags), each once, in face order; entry 0
+// (the only one when n < 1) stays empty.
+std::vector<std::vector<int>> GroupVertices(CObject3D* w, int n);
 // Boxes of groups 1..n-1 in one pass (entry 0 holds only null pointers): new[] of n records,
 // delete[] by the caller. Every vertex's group value becomes 0 and each used vertex's tag its
 // group.

@@ -247,18 +247,7 @@ void RotateInsideObject(CObject3D* o, float x, int mode)
     if (!w) return;  // nothing left of the object to turn
     int k = w->TagSelectingFacesClose();
     if (k >= 2) {
-        // The vertices of each group (each once), from its faces in index order.
-        std::vector<std::vector<int>> members(k);
-        std::vector<int> stamp(w->nVertices, 0);
-        for (int j = 0; j < w->nFaces; j++) {
-            const CFace& f = w->Faces[j];
-            if (f.tag < 1 || f.tag >= k) continue;
-            for (int v : {f.v0, f.v1, f.v2})
-                if (stamp[v] != f.tag) {
-                    stamp[v] = f.tag;
-                    members[f.tag].push_back(v);
-                }
-        }
+        std::vector<std::vector<int>> members = GroupVertices(w, k);
         for (int g = 1; g < k; g++) {
             CVector c = vmake(0, 0, 0);
             for (int v : members[g]) vaccum(c, w->Vertices[v].Stok);

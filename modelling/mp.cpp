@@ -128,6 +128,19 @@ void MP::act(int passes, int relaxations, int group, float left, float top, floa
     }
 }
 
+void MP::storeCentred(CObject3D* o, bool grouped)
+{
+    if (nVertices <= 0) return;
+    double su = 0, sv = 0;
+    for (int i = 0; i < nVertices; i++) {
+        su += u(i);
+        sv += v(i);
+    }
+    float mu = (float)(su / nVertices), mv = (float)(sv / nVertices);
+    for (int i = 0; i < nVertices; i++)
+        if (!grouped || G[i] != 0) o->Vertices[i].Map.Init(u(i) - mu, v(i) - mv);
+}
+
 void MappingParadizePartial(CObject3D* o)
 {
     for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = 0;
@@ -135,13 +148,5 @@ void MappingParadizePartial(CObject3D* o)
     MP mp;
     mp.init2(o);
     mp.act(16, 4, 1, 0, 0, 1, 1);
-    if (o->nVertices <= 0) return;
-    double su = 0, sv = 0;
-    for (int i = 0; i < o->nVertices; i++) {
-        su += mp.u(i);
-        sv += mp.v(i);
-    }
-    float mu = (float)(su / o->nVertices), mv = (float)(sv / o->nVertices);
-    for (int i = 0; i < o->nVertices; i++)
-        if (mp.G[i] != 0) o->Vertices[i].Map.Init(mp.u(i) - mu, mp.v(i) - mv);
+    mp.storeCentred(o, true);
 }

@@ -32,6 +32,9 @@ public:
     // Every vertex of the group with u above min(a.u, b.u) + SMALLF moves by amount in u; the
     // same in v.
     void decal(CVector2 a, CVector2 b, float amount, int group);
+    // Writes the mapping back to o's vertices (all, or with grouped only those of a group),
+    // centred on the mean over all vertices; nothing without vertices.
+    void storeCentred(CObject3D* o, bool grouped);
 
     float& u(int i) { return V[(size_t)i * 6 + 3]; }
     float& v(int i) { return V[(size_t)i * 6 + 4]; }

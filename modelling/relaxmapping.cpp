@@ -67,13 +67,7 @@ void MappingParadize(CObject3D* o)
     mp.init(o);
     mp.act(16, 4, 0, 0, 0, 1, 1);
     if (o->nVertices <= 0) return;
-    double su = 0, sv = 0;
-    for (int i = 0; i < o->nVertices; i++) {
-        su += mp.u(i);
-        sv += mp.v(i);
-    }
-    float mu = (float)(su / o->nVertices), mv = (float)(sv / o->nVertices);
-    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Map.Init(mp.u(i) - mu, mp.v(i) - mv);
+    mp.storeCentred(o, false);
     o->Modified = 1;
 }
 

@@ -42,23 +42,6 @@ void setRow(CMatrix& M, int r, const CVector& v)
     M.m[r][2] = v.z;
 }
 
-// The faces' vertices of each group, each once, in face order.
-std::vector<std::vector<int>> groupVertices(CObject3D* w, int n)
-{
-    std::vector<std::vector<int>> members(n > 0 ? n : 1);
-    std::vector<int> stamp(w->nVertices, 0);
-    for (int j = 0; j < w->nFaces; j++) {
-        const CFace& f = w->Faces[j];
-        if (f.tag < 1 || f.tag >= n) continue;
-        for (int v : {f.v0, f.v1, f.v2})
-            if (stamp[v] != f.tag) {
-                stamp[v] = f.tag;
-                members[f.tag].push_back(v);
-            }
-    }
-    return members;
-}
-
 }  // namespace
 
 void ReplaceInsideReplicate(CObject3D* o, CObject3D* rep, int random, int bottom, int flat)
@@ -187,7 +170,7 @@ void ReplaceLeavesByReplicate(CObject3D* o, CObject3D* rep, int mapcoord)
     if (!GroupCopyTake(o, GROUPCOPY_PARTIAL, c)) return;
     CObject3D* sel = c.work;
     int n = sel->TagSelectingFacesCloseNear();
-    std::vector<std::vector<int>> members = groupVertices(sel, n);
+    std::vector<std::vector<int>> members = GroupVertices(sel, n);
     // Colour of the first vertex of each group's last face.
     std::vector<int> colourOf(n > 0 ? n : 1, -1);
     for (int j = 0; j < sel->nFaces; j++)

@@ -1,4 +1,5 @@
 #include "modelling/mapping.h"
+#include "modelling/mappingsteps.h"
 
 #include "mesh/object3d.h"
 #include "modelling/boxes.h"
@@ -33,17 +34,7 @@ void appendCopies(CObject3D* o, std::vector<int>& origin, std::vector<CVertex>& 
 
 float latitudeLongitude(float p, float a, float c, float len, float* v)
 {
-    const float PI = 3.14159265f;
-    float lambda;
-    if (a > 0) {
-        lambda = std::atan(c / a);
-        if (lambda < 0) lambda += 2 * PI;
-    } else if (a < 0) {
-        lambda = PI - std::atan(c / -a);
-    } else {
-        lambda = c > 0 ? PI * 0.5f : PI * 1.5f;
-    }
-    *v = lambda * 0.15915494f;
+    *v = MappingAngle(c, a) * 0.15915494f;
     float s = p / len;
     s = std::fmax(-1.0f, std::fmin(1.0f, s));  // rounding can leave |p| a hair above |P|
     return (std::asin(s) + 1.5707964f) * 0.31830987f;
@@ -164,31 +155,11 @@ void MapAplatir(CObject3D* o, int axis, int relax)
         MP mp;
         mp.init(o);
         mp.act(32, 4, 0, 0, 0, 1, 1);
-        if (o->nVertices > 0) {
-            double su = 0, sv = 0;
-            for (int i = 0; i < o->nVertices; i++) {
-                su += mp.u(i);
-                sv += mp.v(i);
-            }
-            float mu = (float)(su / o->nVertices), mv = (float)(sv / o->nVertices);
-            for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Map.Init(mp.u(i) - mu, mp.v(i) - mv);
-        }
+        mp.storeCentred(o, false);
     }
     // The vertices left unused by the seam copies go before the bounds are taken, so that the
     // kept mapping spans 0..1 exactly.
     o->Minimal();
-    float u0 = 10000, u1 = -10000, v0 = 10000, v1 = -10000;
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector2& m = o->Vertices[i].Map;
-        u0 = std::fmin(u0, m.x);
-        u1 = std::fmax(u1, m.x);
-        v0 = std::fmin(v0, m.y);
-        v1 = std::fmax(v1, m.y);
-    }
-    for (int i = 0; i < o->nVertices; i++) {
-        CVector2& m = o->Vertices[i].Map;
-        m.x = u1 > u0 ? (m.x - u0) / (u1 - u0) : 0.0f;
-        m.y = v1 > v0 ? (m.y - v0) / (v1 - v0) : 0.0f;
-    }
+    MappingCooOfs(o, 0, 0, 1, 1);
     o->Modified = 1;
 }
