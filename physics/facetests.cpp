@@ -171,12 +171,7 @@ int CPhysic::IsObject1CollidingObject2(int a, int b, int record, int slot)
         out.clear();
         for (int f = 0; f < m->nFaces; f++) {
             const CFace& F = m->Faces[f];
-            if (p) {
-                const int cells[3] = {m->Vertices[F.v0].group, m->Vertices[F.v1].group, m->Vertices[F.v2].group};
-                bool near = false;
-                for (int c : cells) near = near || (c >= 0 && c < 64 && p->cells[c].marks[slot]);
-                if (!near) continue;
-            }
+            if (p && !FaceInMarkedCell(m, F, p, slot)) continue;
             if (length(vsub(faceCentre(F), other)) < F.coef + r) out.push_back(f);
         }
     };

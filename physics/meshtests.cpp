@@ -186,12 +186,7 @@ int CPhysic::meshEdgesFace(int i, CFace* f, int record, int slot)
     for (int k = 0; k < edges->nList; k++) {
         const int a = edges->List[k].a, b = edges->List[k].b;
         if (a < 0 || a >= m->nVertices || b < 0 || b >= m->nVertices) continue;
-        if (part) {
-            const int ca = m->Vertices[a].group, cb = m->Vertices[b].group;
-            const bool near = (ca >= 0 && ca < 64 && part->cells[ca].marks[slot]) ||
-                              (cb >= 0 && cb < 64 && part->cells[cb].marks[slot]);
-            if (!near) continue;
-        }
+        if (part && !CellMarked(part, m->Vertices[a].group, slot) && !CellMarked(part, m->Vertices[b].group, slot)) continue;
         const CVector& pa = m->Vertices[a].Calc;
         const CVector& pb = m->Vertices[b].Calc;
         const CVector lo = vmake(std::fmin(pa.x, pb.x), std::fmin(pa.y, pb.y), std::fmin(pa.z, pb.z));

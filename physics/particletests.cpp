@@ -213,12 +213,7 @@ int CPhysic::ParticleCollisionObject(CVector& a, CVector& b, int body, int recor
     marked.clear();
     for (int f = 0; f < m->nFaces; f++) {
         const CFace& F = m->Faces[f];
-        if (part) {
-            const int cells[3] = {m->Vertices[F.v0].group, m->Vertices[F.v1].group, m->Vertices[F.v2].group};
-            bool near = false;
-            for (int c : cells) near = near || (c >= 0 && c < 64 && part->cells[c].marks[slot]);
-            if (!near) continue;
-        }
+        if (part && !FaceInMarkedCell(m, F, part, slot)) continue;
         if (std::sqrt(vdist2(vmake(F.mp0.x, F.mp0.y, F.mp1.x), a)) < F.coef + L) marked.push_back(f);
     }
     for (int f : marked)
