@@ -4,6 +4,22 @@
 
 #include <cmath>
 
+namespace {
+
+// Calls edge(p, q) for the three edges (v0, v1), (v1, v2), (v2, v0) of every face of the group,
+// in face order.
+template <class Edge>
+void forGroupEdges(const MP& mp, int group, Edge edge)
+{
+    for (int j = 0; j < mp.nFaces; j++) {
+        const int* f = &mp.F[(size_t)j * 4];
+        if (f[3] != group) continue;
+        for (int e = 0; e < 3; e++) edge(f[e], f[(e + 1) % 3]);
+    }
+}
+
+}  // namespace
+
 void MP::fill(CObject3D* o, bool selection)
 {
     nVertices = o->nVertices;
@@ -59,55 +75,40 @@ void MP::decal(CVector2 a, CVector2 b, float amount, int group)
 
 void MP::linear(float length, float factor, int group)
 {
-    for (int j = 0; j < nFaces; j++) {
-        const int* f = &F[(size_t)j * 4];
-        if (f[3] != group) continue;
-        for (int e = 0; e < 3; e++) {
-            int p = f[e], q = f[(e + 1) % 3];
-            CVector2 P, Q;
-            P.Init(u(p), v(p));
-            Q.Init(u(q), v(q));
-            float d = std::sqrt((P.x - Q.x) * (P.x - Q.x) + (P.y - Q.y) * (P.y - Q.y));
-            if (d < length) decal(P, Q, (length - d) * factor, group);
-        }
-    }
+    forGroupEdges(*this, group, [&](int p, int q) {
+        CVector2 P, Q;
+        P.Init(u(p), v(p));
+        Q.Init(u(q), v(q));
+        float d = std::sqrt((P.x - Q.x) * (P.x - Q.x) + (P.y - Q.y) * (P.y - Q.y));
+        if (d < length) decal(P, Q, (length - d) * factor, group);
+    });
 }
 
 void MP::iterrelax(float length, float factor, int group)
 {
-    for (int j = 0; j < nFaces; j++) {
-        const int* f = &F[(size_t)j * 4];
-        if (f[3] != group) continue;
-        for (int e = 0; e < 3; e++) {
-            int p = f[e], q = f[(e + 1) % 3];
-            float dx = u(p) - u(q), dy = v(p) - v(q);
-            float g = std::sqrt(dx * dx + dy * dy);
-            if (!(g > length)) continue;
-            float nx = dx / g, ny = dy / g;
-            float mx = (u(p) + u(q)) * 0.5f, my = (v(p) + v(q)) * 0.5f;
-            float h = 0.5f * length * factor;
-            float px = (mx + u(p) + nx * h) * 0.5f, py = (my + v(p) + ny * h) * 0.5f;
-            u(p) = px;
-            v(p) = py;
-            u(q) = px - nx * length * factor;
-            v(q) = py - ny * length * factor;
-        }
-    }
+    forGroupEdges(*this, group, [&](int p, int q) {
+        float dx = u(p) - u(q), dy = v(p) - v(q);
+        float g = std::sqrt(dx * dx + dy * dy);
+        if (!(g > length)) return;
+        float nx = dx / g, ny = dy / g;
+        float mx = (u(p) + u(q)) * 0.5f, my = (v(p) + v(q)) * 0.5f;
+        float h = 0.5f * length * factor;
+        float px = (mx + u(p) + nx * h) * 0.5f, py = (my + v(p) + ny * h) * 0.5f;
+        u(p) = px;
+        v(p) = py;
+        u(q) = px - nx * length * factor;
+        v(q) = py - ny * length * factor;
+    });
 }
 
 void MP::act(int passes, int relaxations, int group, float left, float top, float right, float bottom)
 {
     membersOf_ = -1;
     L = 0.0f;
-    for (int j = 0; j < nFaces; j++) {
-        const int* f = &F[(size_t)j * 4];
-        if (f[3] != group) continue;
-        for (int e = 0; e < 3; e++) {
-            int p = f[e], q = f[(e + 1) % 3];
-            float dx = u(p) - u(q), dy = v(p) - v(q);
-            L = std::fmax(L, std::sqrt(dx * dx + dy * dy));
-        }
-    }
+    forGroupEdges(*this, group, [&](int p, int q) {
+        float dx = u(p) - u(q), dy = v(p) - v(q);
+        L = std::fmax(L, std::sqrt(dx * dx + dy * dy));
+    });
     for (int k = 0; k < passes; k++) {
         linear(0.9f * L, 0.002f, group);
         for (int r = 0; r < relaxations; r++) iterrelax(L, 1.0f, group);
