@@ -1,4 +1,5 @@
 #include "modelling/mapping.h"
+#include "modelling/mappingsteps.h"
 
 #include "image/image.h"
 #include "mesh/object3d.h"
@@ -86,8 +87,6 @@ bool allTagged(CObject3D* o, const CFace& f)
 {
     return o->Vertices[f.v0].tag == 1 && o->Vertices[f.v1].tag == 1 && o->Vertices[f.v2].tag == 1;
 }
-
-float fit(float v, float lo, float hi) { return hi > lo ? (v - lo) / (hi - lo) : 0.0f; }
 
 }  // namespace
 
@@ -270,8 +269,8 @@ int ButcherAtlas(CObject3D* o, bool six, IMAGE_DATAS* image)
             const float* u = ub[c + 3];
             for (int i = firstVertex[p]; i < firstVertex[p + 1]; i++) {
                 CVector2& m = o->Vertices[i].Map;
-                m.Init((fit(m.x, u[0], u[2]) * 1023 + x0) * 0.00032552084f,
-                       (fit(m.y, u[1], u[3]) * 1023 + y0) * 0.00048828125f);
+                m.Init((RangeFraction(m.x, u[0], u[2]) * 1023 + x0) * 0.00032552084f,
+                       (RangeFraction(m.y, u[1], u[3]) * 1023 + y0) * 0.00048828125f);
             }
             for (int q = start[p]; q < start[p + 1]; q++) drawFaceEdges(img, W, H, o, faces[q]);
         }
@@ -284,8 +283,8 @@ int ButcherAtlas(CObject3D* o, bool six, IMAGE_DATAS* image)
             const float* b = &bounds[(size_t)p * 4];
             for (int i = firstVertex[p]; i < firstVertex[p + 1]; i++) {
                 CVector2& m = o->Vertices[i].Map;
-                m.Init((x0 + (x1 - x0 - 1) * fit(m.x, b[0], b[2])) * 0.000244140625f,
-                       (y0 + (y1 - y0 - 1) * fit(m.y, b[1], b[3])) * 0.000244140625f);
+                m.Init((x0 + (x1 - x0 - 1) * RangeFraction(m.x, b[0], b[2])) * 0.000244140625f,
+                       (y0 + (y1 - y0 - 1) * RangeFraction(m.y, b[1], b[3])) * 0.000244140625f);
             }
             int rgb[3];
             cellColour(patchCode[p], rgb);

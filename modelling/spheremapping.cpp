@@ -136,7 +136,7 @@ void MappingBd(CObject3D* o, int type)
         if (type == 0) a = p.y, a0 = mn.y, a1 = mx.y, b = p.z, b0 = mn.z, b1 = mx.z;
         else if (type == 1) a = p.x, a0 = mn.x, a1 = mx.x, b = p.z, b0 = mn.z, b1 = mx.z;
         else a = p.x, a0 = mn.x, a1 = mx.x, b = p.y, b0 = mn.y, b1 = mx.y;
-        o->Vertices[i].Map.Init(a1 > a0 ? (a - a0) / (a1 - a0) : 0.0f, b1 > b0 ? (b - b0) / (b1 - b0) : 0.0f);
+        o->Vertices[i].Map.Init(RangeFraction(a, a0, a1), RangeFraction(b, b0, b1));
     }
 }
 
