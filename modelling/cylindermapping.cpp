@@ -120,16 +120,7 @@ void OrientedCyli(CObject3D* o, int depth, bool keepU)
         if (o->Vertices[i].tag) o->Vertices[i].coef = 1000.0f;
     for (size_t k = 0; k < bx.size(); k++) {
         const Box& b = bx[k];
-        float th0 = 0.0f, bmax = 0.0f;
-        for (int i = 0; i < o->nVertices; i++) {
-            if (!o->Vertices[i].tag) continue;
-            CVector d = vsub(o->Vertices[i].Stok, b.c);
-            float bb = vdot(d, b.V);
-            if (bb > bmax) {
-                bmax = bb;
-                th0 = MappingAngle(vdot(d, b.U), bb);
-            }
-        }
+        float th0 = SeamAngle(o, b.c, b.U, b.V);
         for (int i = 0; i < o->nVertices; i++) {
             CVertex& v = o->Vertices[i];
             if (!v.tag) continue;

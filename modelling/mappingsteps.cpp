@@ -90,6 +90,21 @@ float MappingAzimuth(float a, float b)
     return th;
 }
 
+float SeamAngle(CObject3D* o, const CVector& C, const CVector& U, const CVector& V)
+{
+    float best = 0.0f, angle = 0.0f;
+    for (int i = 0; i < o->nVertices; i++) {
+        if (o->Vertices[i].tag != 1) continue;
+        CVector d = vsub(o->Vertices[i].Stok, C);
+        float b = vdot(d, V);
+        if (b > best) {
+            best = b;
+            angle = MappingAngle(vdot(d, U), b);
+        }
+    }
+    return angle;
+}
+
 void RepairSeams(CObject3D* o, float& u0, float& u1, float& v0, float& v1)
 {
     u0 = 10000;

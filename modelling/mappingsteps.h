@@ -33,6 +33,11 @@ float MappingAngle(float a, float b);
 // 3 pi / 2 when |a| < SMALLF; 0 at the origin.
 float MappingAzimuth(float a, float b);
 
+// The seam reference of a wrap about an axis through C: the MappingAngle of (p - C) . U across and
+// (p - C) . V along for the first vertex tagged 1 with the largest positive (p - C) . V; 0 when no
+// such vertex has one.
+float SeamAngle(CObject3D* o, const CVector& C, const CVector& U, const CVector& V);
+
 // Seam repair of the corners of every face with a non-zero tag (in a face whose u spread exceeds
 // 0.9, every u below 0.5 gains 1), then the bounds of those corners (from 10,000 and -10,000).
 void RepairSeams(CObject3D* o, float& u0, float& u1, float& v0, float& v1);

@@ -78,19 +78,9 @@ void OrientedCyl(CObject3D* o, bool keepU)
     B0.Base(A, 0);
     B1.Base(A, 1);
     CVector C = box->centre;
-    float hmin = 10000000.0f, hmax = -10000000.0f, m = 0.0f, E = 0.0f;
-    for (int i = 0; i < o->nVertices; i++) {
-        if (o->Vertices[i].tag != 1) continue;
-        CVector d = vsub(o->Vertices[i].Stok, C);
-        float h = vdot(d, A);
-        hmin = std::fmin(hmin, h);
-        hmax = std::fmax(hmax, h);
-        float L = vdot(d, B1);
-        if (L > m) {
-            m = L;
-            E = MappingAngle(vdot(d, B0), L);
-        }
-    }
+    float hmin, hmax;
+    TaggedHeightRange(o, C, A, hmin, hmax);
+    float E = SeamAngle(o, C, B0, B1);
     for (int j = 0; j < o->nFaces; j++) {
         CFace& f = o->Faces[j];
         if (f.tag == 0) continue;
