@@ -6,6 +6,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/degen.h"
+#include "modelling/melt.h"
 #include "modelling/welding.h"
 #include "scene/tagnl.h"
 #include "scene/zor.h"
@@ -288,8 +289,7 @@ bool BooleanFunctions(int id, int param)
     case 324: case 16360: done = split(&Scene, true); break;
     case 16242: case 16361: done = cutSelected(&Scene); break;
     default:
-        POK_INFO("Fusion merge is not built yet.");
-        done = false;
+        done = FusionMerge();
         break;
     }
     boolean_full = 0;

@@ -6,6 +6,7 @@
 
 #include "collision/bspvolumic.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 
 #include <gtest/gtest.h>
 
