@@ -16,15 +16,6 @@
 #include "script/udstructure.h"
 #include "script/variable.h"
 
-namespace {
-
-bool intLeaf(const OpNode* n) { return n && n->intPtr; }
-bool intConst(const OpNode* n) { return n && n->intPtr == &n->value; }
-bool floatLeaf(const OpNode* n) { return n && n->floatPtr && !n->intPtr; }
-bool floatConst(const OpNode* n) { return n && n->floatPtr == &n->fvalue; }
-
-}  // namespace
-
 void ByteCodeBlock::Clear() {
     for (ByteCodeNode* n = first; n;) {
         ByteCodeNode* next = n->next;
@@ -152,37 +143,37 @@ float* ByteCodeBlock::genFloat(OperationScaned* s, OpNode* n, bool* stored) {
         return pushFloat();
     }
     Fonction* f = owner;
-    if (intLeaf(n)) {
+    if (OpIntLeaf(n)) {
         float* R = pushFloat();
-        if (intConst(n)) CodeAddInstruction(BC_SETK_FI, R, n->intPtr);
+        if (OpIntConst(n)) CodeAddInstruction(BC_SETK_FI, R, n->intPtr);
         else CodeAddInstruction(BC_MOV_FI, R, n->intPtr);
         return R;
     }
-    if (floatLeaf(n)) {
+    if (OpFloatLeaf(n)) {
         float* R = pushFloat();
-        if (floatConst(n)) CodeAddInstruction(BC_SETK_FF, R, n->floatPtr);
+        if (OpFloatConst(n)) CodeAddInstruction(BC_SETK_FF, R, n->floatPtr);
         else CodeAddInstruction(BC_MOV_FF, R, n->floatPtr);
         return R;
     }
     OpNode* target = s ? s->tree3 : nullptr;
-    float* dest = target && floatLeaf(target) && !floatConst(target) ? target->floatPtr : nullptr;
+    float* dest = target && OpFloatLeaf(target) && !OpFloatConst(target) ? target->floatPtr : nullptr;
     int k = n->kind;
     OpNode *L = n->left, *Rn = n->right;
 
-    if ((k == NODE_ADD || k == NODE_MUL) && target && intLeaf(target) && !intConst(target) && L && Rn) {
+    if ((k == NODE_ADD || k == NODE_MUL) && target && OpIntLeaf(target) && !OpIntConst(target) && L && Rn) {
         // the int-target shortcut: the result goes straight into the int variable
         int32_t* T = target->intPtr;
         int III = k == NODE_ADD ? BC_ADD_III : BC_MUL_III, IIF = III + 1, IFF = III + 3;
         int top = f->codeFloatCellCount;
-        if (intLeaf(L) && intLeaf(Rn)) CodeAddInstruction(III, T, L->intPtr, (void*)Rn->intPtr);
-        else if (intLeaf(L) && floatLeaf(Rn)) CodeAddInstruction(IIF, T, L->intPtr, (void*)Rn->floatPtr);
-        else if (intLeaf(L)) {
+        if (OpIntLeaf(L) && OpIntLeaf(Rn)) CodeAddInstruction(III, T, L->intPtr, (void*)Rn->intPtr);
+        else if (OpIntLeaf(L) && OpFloatLeaf(Rn)) CodeAddInstruction(IIF, T, L->intPtr, (void*)Rn->floatPtr);
+        else if (OpIntLeaf(L)) {
             float* c = genFloat(nullptr, Rn, nullptr);
             f->codeFloatCellCount = (int16_t)top;
             CodeAddInstruction(IIF, T, L->intPtr, (void*)c);
-        } else if (floatLeaf(L) && intLeaf(Rn)) CodeAddInstruction(IIF, T, Rn->intPtr, (void*)L->floatPtr);
-        else if (floatLeaf(L) && floatLeaf(Rn)) CodeAddInstruction(IFF, T, L->floatPtr, (void*)Rn->floatPtr);
-        else if (floatLeaf(L)) {
+        } else if (OpFloatLeaf(L) && OpIntLeaf(Rn)) CodeAddInstruction(IIF, T, Rn->intPtr, (void*)L->floatPtr);
+        else if (OpFloatLeaf(L) && OpFloatLeaf(Rn)) CodeAddInstruction(IFF, T, L->floatPtr, (void*)Rn->floatPtr);
+        else if (OpFloatLeaf(L)) {
             float* c = genFloat(nullptr, Rn, nullptr);
             f->codeFloatCellCount = (int16_t)top;
             CodeAddInstruction(IFF, T, L->floatPtr, (void*)c);
@@ -204,38 +195,38 @@ float* ByteCodeBlock::genFloat(OperationScaned* s, OpNode* n, bool* stored) {
             int base = k == NODE_ADD ? BC_ADD_III : BC_MUL_III;
             int FII = base + 4, FIF = base + 5, FFF = base + 7, K = k == NODE_ADD ? BC_ADDK_FF : BC_MULK_FF;
             auto release = [&]() { f->codeFloatCellCount = (int16_t)top; };
-            if (intLeaf(L)) {
-                if (intLeaf(Rn)) CodeAddInstruction(FII, R, L->intPtr, (void*)Rn->intPtr);
-                else if (floatLeaf(Rn)) CodeAddInstruction(FIF, R, L->intPtr, (void*)Rn->floatPtr);
+            if (OpIntLeaf(L)) {
+                if (OpIntLeaf(Rn)) CodeAddInstruction(FII, R, L->intPtr, (void*)Rn->intPtr);
+                else if (OpFloatLeaf(Rn)) CodeAddInstruction(FIF, R, L->intPtr, (void*)Rn->floatPtr);
                 else {
                     float* c = genFloat(nullptr, Rn, nullptr);
                     release();
                     CodeAddInstruction(FIF, R, L->intPtr, (void*)c);
                 }
-            } else if (floatLeaf(L) && !floatConst(L)) {
-                if (intLeaf(Rn)) CodeAddInstruction(FIF, R, Rn->intPtr, (void*)L->floatPtr);
-                else if (floatConst(Rn)) CodeAddInstruction(K, R, L->floatPtr, Rn->fvalue);
-                else if (floatLeaf(Rn)) CodeAddInstruction(FFF, R, L->floatPtr, (void*)Rn->floatPtr);
+            } else if (OpFloatLeaf(L) && !OpFloatConst(L)) {
+                if (OpIntLeaf(Rn)) CodeAddInstruction(FIF, R, Rn->intPtr, (void*)L->floatPtr);
+                else if (OpFloatConst(Rn)) CodeAddInstruction(K, R, L->floatPtr, Rn->fvalue);
+                else if (OpFloatLeaf(Rn)) CodeAddInstruction(FFF, R, L->floatPtr, (void*)Rn->floatPtr);
                 else {
                     float* c = genFloat(nullptr, Rn, nullptr);
                     release();
                     CodeAddInstruction(FFF, R, L->floatPtr, (void*)c);
                 }
-            } else if (floatConst(L)) {
-                if (intLeaf(Rn)) CodeAddInstruction(FIF, R, Rn->intPtr, (void*)L->floatPtr);
-                else if (floatConst(Rn)) CodeAddInstruction(K, R, L->floatPtr, Rn->fvalue);
-                else if (floatLeaf(Rn)) CodeAddInstruction(K, R, Rn->floatPtr, L->fvalue);
+            } else if (OpFloatConst(L)) {
+                if (OpIntLeaf(Rn)) CodeAddInstruction(FIF, R, Rn->intPtr, (void*)L->floatPtr);
+                else if (OpFloatConst(Rn)) CodeAddInstruction(K, R, L->floatPtr, Rn->fvalue);
+                else if (OpFloatLeaf(Rn)) CodeAddInstruction(K, R, Rn->floatPtr, L->fvalue);
                 else {
                     float* c = genFloat(nullptr, Rn, nullptr);
                     release();
                     CodeAddInstruction(K, R, c, L->fvalue);
                 }
             } else {
-                if (floatConst(Rn)) {
+                if (OpFloatConst(Rn)) {
                     float* a = genFloat(nullptr, L, nullptr);
                     release();
                     CodeAddInstruction(K, R, a, Rn->fvalue);
-                } else if (floatLeaf(Rn)) {
+                } else if (OpFloatLeaf(Rn)) {
                     float* a = genFloat(nullptr, L, nullptr);
                     release();
                     CodeAddInstruction(FFF, R, a, (void*)Rn->floatPtr);
@@ -253,18 +244,18 @@ float* ByteCodeBlock::genFloat(OperationScaned* s, OpNode* n, bool* stored) {
             float* R = dest ? dest : pushFloat();
             int top = f->codeFloatCellCount;
             auto release = [&]() { f->codeFloatCellCount = (int16_t)top; };
-            if (intLeaf(L)) {
-                if (intLeaf(Rn)) CodeAddInstruction(BC_DIV_FII, R, L->intPtr, (void*)Rn->intPtr);
-                else if (floatLeaf(Rn)) CodeAddInstruction(BC_DIV_FIF, R, L->intPtr, (void*)Rn->floatPtr);
+            if (OpIntLeaf(L)) {
+                if (OpIntLeaf(Rn)) CodeAddInstruction(BC_DIV_FII, R, L->intPtr, (void*)Rn->intPtr);
+                else if (OpFloatLeaf(Rn)) CodeAddInstruction(BC_DIV_FIF, R, L->intPtr, (void*)Rn->floatPtr);
                 else {
                     float* c = genFloat(nullptr, Rn, nullptr);
                     release();
                     CodeAddInstruction(BC_DIV_FIF, R, L->intPtr, (void*)c);
                 }
-            } else if (floatLeaf(L)) {
-                if (intLeaf(Rn)) CodeAddInstruction(BC_DIV_FFI, R, L->floatPtr, (void*)Rn->intPtr);
-                else if (floatConst(Rn)) CodeAddInstruction(BC_DIVK_FF, R, L->floatPtr, Rn->fvalue);
-                else if (floatLeaf(Rn)) CodeAddInstruction(BC_DIV_FFF, R, L->floatPtr, (void*)Rn->floatPtr);
+            } else if (OpFloatLeaf(L)) {
+                if (OpIntLeaf(Rn)) CodeAddInstruction(BC_DIV_FFI, R, L->floatPtr, (void*)Rn->intPtr);
+                else if (OpFloatConst(Rn)) CodeAddInstruction(BC_DIVK_FF, R, L->floatPtr, Rn->fvalue);
+                else if (OpFloatLeaf(Rn)) CodeAddInstruction(BC_DIV_FFF, R, L->floatPtr, (void*)Rn->floatPtr);
                 else {
                     float* c = genFloat(nullptr, Rn, nullptr);
                     release();
@@ -272,10 +263,10 @@ float* ByteCodeBlock::genFloat(OperationScaned* s, OpNode* n, bool* stored) {
                 }
             } else {
                 float* a = genFloat(nullptr, L, nullptr);
-                if (floatConst(Rn)) {
+                if (OpFloatConst(Rn)) {
                     release();
                     CodeAddInstruction(BC_DIVK_FF, R, a, Rn->fvalue);
-                } else if (floatLeaf(Rn)) {
+                } else if (OpFloatLeaf(Rn)) {
                     release();
                     CodeAddInstruction(BC_DIV_FFF, R, a, (void*)Rn->floatPtr);
                 } else {
@@ -294,9 +285,9 @@ float* ByteCodeBlock::genFloat(OperationScaned* s, OpNode* n, bool* stored) {
                     failed = true;
                     return;
                 }
-                if (floatConst(o)) CodeAddInstruction(adding ? BC_ADDK_FF : BC_SUBK_FF, X, X, o->fvalue);
-                else if (floatLeaf(o)) CodeAddInstruction(adding ? BC_ADD_FFF : BC_SUB_FFF, X, X, (void*)o->floatPtr);
-                else if (intLeaf(o)) CodeAddInstruction(adding ? BC_ADD_FFI : BC_SUB_FFI, X, X, (void*)o->intPtr);
+                if (OpFloatConst(o)) CodeAddInstruction(adding ? BC_ADDK_FF : BC_SUBK_FF, X, X, o->fvalue);
+                else if (OpFloatLeaf(o)) CodeAddInstruction(adding ? BC_ADD_FFF : BC_SUB_FFF, X, X, (void*)o->floatPtr);
+                else if (OpIntLeaf(o)) CodeAddInstruction(adding ? BC_ADD_FFI : BC_SUB_FFI, X, X, (void*)o->intPtr);
                 else {
                     float* c = genFloat(nullptr, o, nullptr);
                     f->codeFloatCellCount = (int16_t)top;
@@ -342,11 +333,11 @@ float* ByteCodeBlock::genFloat(OperationScaned* s, OpNode* n, bool* stored) {
             OpNode* a = n->sub;
             int top = f->codeFloatCellCount;
             float* arg;
-            if (intLeaf(a)) {
+            if (OpIntLeaf(a)) {
                 arg = pushFloat();  // the cell above, converted without keeping the top
                 f->codeFloatCellCount = (int16_t)top;
                 CodeAddInstruction(BC_MOV_FI, arg, a->intPtr);
-            } else if (floatLeaf(a)) {
+            } else if (OpFloatLeaf(a)) {
                 arg = a->floatPtr;
             } else {
                 arg = genFloat(nullptr, a, nullptr);
@@ -372,7 +363,7 @@ float* ByteCodeBlock::genFloat(OperationScaned* s, OpNode* n, bool* stored) {
         default: {
             int itop = f->codeIntCellCount;
             int32_t* idx = nullptr;
-            if (n->sub) idx = intLeaf(n->sub) ? n->sub->intPtr : genInt(n->sub);
+            if (n->sub) idx = OpIntLeaf(n->sub) ? n->sub->intPtr : genInt(n->sub);
             f->codeIntCellCount = (int16_t)itop;
             float* R = dest ? dest : pushFloat();
             LoadForm lf;
@@ -406,12 +397,12 @@ int32_t* ByteCodeBlock::genInt(OpNode* n) {
         failed = true;
         return R;
     }
-    if (intLeaf(n)) {
-        CodeAddInstruction(intConst(n) ? BC_SETK_II : BC_MOV_II, R, n->intPtr);
+    if (OpIntLeaf(n)) {
+        CodeAddInstruction(OpIntConst(n) ? BC_SETK_II : BC_MOV_II, R, n->intPtr);
         return R;
     }
-    if (floatLeaf(n)) {
-        CodeAddInstruction(floatConst(n) ? BC_SETK_IF : BC_MOV_IF, R, n->floatPtr);
+    if (OpFloatLeaf(n)) {
+        CodeAddInstruction(OpFloatConst(n) ? BC_SETK_IF : BC_MOV_IF, R, n->floatPtr);
         return R;
     }
     int top = f->codeIntCellCount;
@@ -425,12 +416,12 @@ int32_t* ByteCodeBlock::genInt(OpNode* n) {
             bool div = n->kind == NODE_DIV;
             int III = div ? BC_DIV_III : n->kind == NODE_ADD ? BC_ADD_III : BC_MUL_III;
             int K = div ? BC_DIVK_II : n->kind == NODE_ADD ? BC_ADDK_II : BC_MULK_II;
-            int32_t* a = intLeaf(L) ? L->intPtr : genInt(L);
-            if (intConst(Rn)) {
+            int32_t* a = OpIntLeaf(L) ? L->intPtr : genInt(L);
+            if (OpIntConst(Rn)) {
                 release();
                 CodeAddInstruction(K, R, a, Rn->value);
             } else {
-                int32_t* c = intLeaf(Rn) ? Rn->intPtr : genInt(Rn);
+                int32_t* c = OpIntLeaf(Rn) ? Rn->intPtr : genInt(Rn);
                 release();
                 CodeAddInstruction(III, R, a, (void*)c);
             }
@@ -447,8 +438,8 @@ int32_t* ByteCodeBlock::genInt(OpNode* n) {
                     failed = true;
                     return;
                 }
-                if (intConst(o) && !adding) CodeAddInstruction(BC_SUBK_II, X, X, o->value);
-                else if (intLeaf(o)) CodeAddInstruction(adding ? BC_ADD_III : BC_SUB_III, X, X, (void*)o->intPtr);
+                if (OpIntConst(o) && !adding) CodeAddInstruction(BC_SUBK_II, X, X, o->value);
+                else if (OpIntLeaf(o)) CodeAddInstruction(adding ? BC_ADD_III : BC_SUB_III, X, X, (void*)o->intPtr);
                 else {
                     int32_t* c = genInt(o);
                     f->codeIntCellCount = (int16_t)top2;
@@ -474,7 +465,7 @@ int32_t* ByteCodeBlock::genInt(OpNode* n) {
         }
         default: {
             int32_t* idx = nullptr;
-            if (n->sub) idx = intLeaf(n->sub) ? n->sub->intPtr : genInt(n->sub);
+            if (n->sub) idx = OpIntLeaf(n->sub) ? n->sub->intPtr : genInt(n->sub);
             release();
             LoadForm lf;
             bool ok = loadForm(n->kind, &lf) ? (idx && genElement(this, f, n, R, false, idx)) : genField(this, f, n, R, false, idx);
@@ -527,8 +518,8 @@ int ByteCodeBlock::CodeOpTreeBoolean(OpNode* n) {
                 failed = true;
                 return 0;
             }
-            if (intLeaf(L) && intLeaf(Rn)) {
-                if (intConst(Rn)) CodeAddInstruction(BC_EQK_II + order, R, L->intPtr, (void*)Rn->intPtr);
+            if (OpIntLeaf(L) && OpIntLeaf(Rn)) {
+                if (OpIntConst(Rn)) CodeAddInstruction(BC_EQK_II + order, R, L->intPtr, (void*)Rn->intPtr);
                 else CodeAddInstruction(BC_EQ_II + order, R, L->intPtr, (void*)Rn->intPtr);
             } else {
                 float* a = genFloat(nullptr, L, nullptr);
@@ -557,13 +548,13 @@ void ByteCodeBlock::genArguments(Fonction* callee, OpNode* args) {
         OpNode* e = a->right;
         if (P.type == VAR_INT) {
             if (!e) continue;
-            if (intLeaf(e)) CodeAddInstruction(intConst(e) ? BC_SETK_II : BC_MOV_II, &P.intValue, e->intPtr);
-            else if (floatLeaf(e)) CodeAddInstruction(floatConst(e) ? BC_SETK_IF : BC_MOV_IF, &P.intValue, e->floatPtr);
+            if (OpIntLeaf(e)) CodeAddInstruction(OpIntConst(e) ? BC_SETK_II : BC_MOV_II, &P.intValue, e->intPtr);
+            else if (OpFloatLeaf(e)) CodeAddInstruction(OpFloatConst(e) ? BC_SETK_IF : BC_MOV_IF, &P.intValue, e->floatPtr);
             else CodeAddInstruction(BC_MOV_IF, &P.intValue, genFloat(nullptr, e, nullptr));
         } else if (P.type == VAR_FLOAT) {
             if (!e) continue;
-            if (intLeaf(e)) CodeAddInstruction(intConst(e) ? BC_SETK_FI : BC_MOV_FI, &P.floatValue, e->intPtr);
-            else if (floatLeaf(e)) CodeAddInstruction(floatConst(e) ? BC_SETK_FF : BC_MOV_FF, &P.floatValue, e->floatPtr);
+            if (OpIntLeaf(e)) CodeAddInstruction(OpIntConst(e) ? BC_SETK_FI : BC_MOV_FI, &P.floatValue, e->intPtr);
+            else if (OpFloatLeaf(e)) CodeAddInstruction(OpFloatConst(e) ? BC_SETK_FF : BC_MOV_FF, &P.floatValue, e->floatPtr);
             else CodeAddInstruction(BC_MOV_FF, &P.floatValue, genFloat(nullptr, e, nullptr));
         } else if (P.type == VAR_BLOCK) {
             if (!a->text || strlen(a->text) != 2 || (a->text[0] != 'G' && a->text[0] != 'V')) continue;
@@ -618,10 +609,10 @@ int ByteCodeBlock::CodeOpGenFloatNodeRecursEvalueSymbolicExpression(OperationSca
     }
     OpNode* t = s ? s->tree3 : nullptr;
     if (!t) return CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, value);
-    if (intLeaf(t)) {
+    if (OpIntLeaf(t)) {
         int32_t* T = t->intPtr;
-        if (intLeaf(value)) CodeAddInstruction(intConst(value) ? BC_SETK_II : BC_MOV_II, T, value->intPtr);
-        else if (floatLeaf(value)) CodeAddInstruction(floatConst(value) ? BC_SETK_IF : BC_MOV_IF, T, value->floatPtr);
+        if (OpIntLeaf(value)) CodeAddInstruction(OpIntConst(value) ? BC_SETK_II : BC_MOV_II, T, value->intPtr);
+        else if (OpFloatLeaf(value)) CodeAddInstruction(OpFloatConst(value) ? BC_SETK_IF : BC_MOV_IF, T, value->floatPtr);
         else {
             bool stored = false;
             float* c = genFloat(s, value, &stored);
@@ -630,8 +621,8 @@ int ByteCodeBlock::CodeOpGenFloatNodeRecursEvalueSymbolicExpression(OperationSca
         return 1;
     }
     float* T = t->floatPtr;
-    if (intLeaf(value)) CodeAddInstruction(intConst(value) ? BC_SETK_FI : BC_MOV_FI, T, value->intPtr);
-    else if (floatLeaf(value)) CodeAddInstruction(floatConst(value) ? BC_SETK_FF : BC_MOV_FF, T, value->floatPtr);
+    if (OpIntLeaf(value)) CodeAddInstruction(OpIntConst(value) ? BC_SETK_FI : BC_MOV_FI, T, value->intPtr);
+    else if (OpFloatLeaf(value)) CodeAddInstruction(OpFloatConst(value) ? BC_SETK_FF : BC_MOV_FF, T, value->floatPtr);
     else {
         float* c = genFloat(s, value, nullptr);
         if (c != T) CodeAddInstruction(BC_MOV_FF, T, c);
@@ -643,8 +634,8 @@ int ByteCodeBlock::AccessStore(Fonction* f, OperationScaned* s, int op, Variable
     OpNode* t = s->tree3;
     OpNode* idx = t->sub;
     void* indexCell;
-    if (intLeaf(idx)) indexCell = idx->intPtr;
-    else if (floatLeaf(idx)) {
+    if (OpIntLeaf(idx)) indexCell = idx->intPtr;
+    else if (OpFloatLeaf(idx)) {
         CodeAddInstruction(BC_MOV_IF, &f->codeIntCells[0], idx->floatPtr);
         indexCell = &f->codeIntCells[0];
     } else {
@@ -654,8 +645,8 @@ int ByteCodeBlock::AccessStore(Fonction* f, OperationScaned* s, int op, Variable
     OpNode* v = s->tree1;
     bool intValue;
     void* valueCell;
-    if (intLeaf(v)) intValue = true, valueCell = v->intPtr;
-    else if (floatLeaf(v)) intValue = false, valueCell = v->floatPtr;
+    if (OpIntLeaf(v)) intValue = true, valueCell = v->intPtr;
+    else if (OpFloatLeaf(v)) intValue = false, valueCell = v->floatPtr;
     else intValue = false, valueCell = &f->codeFloatCells[0];
     int k = t->kind, opcode;
     int group = op;  // 0 "=", 1 "+=", 2 "-="
@@ -709,7 +700,7 @@ void ByteCodeBlock::FGenCode(int index, OperationScaned* s, int destinationClass
         s->jumpIndex = index + 1;
         // the index code goes into the scratch block; it is copied in only when needed
         OpNode* idx = s->tree3 ? s->tree3->sub : nullptr;
-        if (idx && !intLeaf(idx) && !floatLeaf(idx) && s->conditionCode) {
+        if (idx && !OpIntLeaf(idx) && !OpFloatLeaf(idx) && s->conditionCode) {
             s->conditionCode->owner = f;
             int ftop = f->codeIntCellCount;
             f->codeIntCellCount = 0;
@@ -721,8 +712,8 @@ void ByteCodeBlock::FGenCode(int index, OperationScaned* s, int destinationClass
         if (destinationClass == 66) {
             OpNode* t = s->tree3;
             void* indexCell;
-            if (intLeaf(idx)) indexCell = idx->intPtr;
-            else if (floatLeaf(idx)) {
+            if (OpIntLeaf(idx)) indexCell = idx->intPtr;
+            else if (OpFloatLeaf(idx)) {
                 // a float variable as the record index: truncated, as the trees do
                 CodeAddInstruction(BC_MOV_IF, &f->codeIntCells[0], idx->floatPtr);
                 indexCell = &f->codeIntCells[0];
@@ -741,7 +732,7 @@ void ByteCodeBlock::FGenCode(int index, OperationScaned* s, int destinationClass
         merge = true;
     } else if (op == '=' && compilable && destinationClass < 2) {
         OpNode* t = s->tree3;
-        if (!t || !(intLeaf(t) || floatLeaf(t))) {
+        if (!t || !(OpIntLeaf(t) || OpFloatLeaf(t))) {
             genFloat(nullptr, s->tree1, nullptr);
             s->jumpIndex = index + 1;
             f->mergeLast = f->mergeHead = -1;

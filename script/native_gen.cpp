@@ -30,11 +30,6 @@
 
 namespace {
 
-bool intLeaf(const OpNode* n) { return n && n->intPtr; }
-bool intConst(const OpNode* n) { return n && n->intPtr == &n->value; }
-bool floatLeaf(const OpNode* n) { return n && n->floatPtr && !n->intPtr; }
-bool floatConst(const OpNode* n) { return n && n->floatPtr == &n->fvalue; }
-
 uint32_t bitsOf(float v) {
     uint32_t b;
     memcpy(&b, &v, 4);
@@ -127,15 +122,15 @@ public:
 
     // Copies and conversions.
     void moveInt(int32_t* d, const OpNode* n) {
-        if (intConst(n)) pos += code_intintptrstatic(f, at(), d, (uint32_t)*n->intPtr);
-        else if (intLeaf(n)) pos += code_intintptr(f, at(), d, n->intPtr);
-        else if (floatConst(n)) pos += code_intintptrstatic(f, at(), d, (uint32_t)ScriptTrunc(*n->floatPtr));
+        if (OpIntConst(n)) pos += code_intintptrstatic(f, at(), d, (uint32_t)*n->intPtr);
+        else if (OpIntLeaf(n)) pos += code_intintptr(f, at(), d, n->intPtr);
+        else if (OpFloatConst(n)) pos += code_intintptrstatic(f, at(), d, (uint32_t)ScriptTrunc(*n->floatPtr));
         else pos += code_intfloatptr(f, at(), d, n->floatPtr);
     }
     void moveFloat(float* d, const OpNode* n) {
-        if (intConst(n)) pos += code_intintptrstatic(f, at(), d, bitsOf((float)*n->intPtr));
-        else if (intLeaf(n)) pos += code_floatintptr(f, at(), d, n->intPtr);
-        else if (floatConst(n)) pos += code_intintptrstatic(f, at(), d, bitsOf(*n->floatPtr));
+        if (OpIntConst(n)) pos += code_intintptrstatic(f, at(), d, bitsOf((float)*n->intPtr));
+        else if (OpIntLeaf(n)) pos += code_floatintptr(f, at(), d, n->intPtr);
+        else if (OpFloatConst(n)) pos += code_intintptrstatic(f, at(), d, bitsOf(*n->floatPtr));
         else pos += code_intintptr(f, at(), d, n->floatPtr);
     }
     void binary(const NativeTemplate& t, void* d, const void* a, const void* b) { pos += code_binary(f, at(), t, d, a, b); }
@@ -225,33 +220,33 @@ public:
             failed = true;
             return pushFloat();
         }
-        if (intLeaf(n) || floatLeaf(n)) {
+        if (OpIntLeaf(n) || OpFloatLeaf(n)) {
             float* R = pushFloat();
             moveFloat(R, n);
             return R;
         }
         OpNode* target = s ? s->tree3 : nullptr;
-        float* dest = target && floatLeaf(target) && !floatConst(target) ? target->floatPtr : nullptr;
+        float* dest = target && OpFloatLeaf(target) && !OpFloatConst(target) ? target->floatPtr : nullptr;
         int k = n->kind;
         OpNode *L = n->left, *Rn = n->right;
         auto sub = [&](OpNode* x) { return CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, x, nullptr); };
 
-        if ((k == NODE_ADD || k == NODE_MUL) && target && intLeaf(target) && !intConst(target) && L && Rn) {
+        if ((k == NODE_ADD || k == NODE_MUL) && target && OpIntLeaf(target) && !OpIntConst(target) && L && Rn) {
             int32_t* T = target->intPtr;
             bool add = k == NODE_ADD;
             const NativeTemplate& III = add ? TPL_intintadd : TPL_intintmul;
             const NativeTemplate& IIF = add ? TPL_intintfloatadd : TPL_intintfloatmul;
             const NativeTemplate& IFF = add ? TPL_intfloatfloatadd : TPL_intfloatfloatmul;
             int top = f->codeFloatCellCount;
-            if (intLeaf(L) && intLeaf(Rn)) binary(III, T, L->intPtr, Rn->intPtr);
-            else if (intLeaf(L) && floatLeaf(Rn)) binary(IIF, T, L->intPtr, Rn->floatPtr);
-            else if (intLeaf(L)) {
+            if (OpIntLeaf(L) && OpIntLeaf(Rn)) binary(III, T, L->intPtr, Rn->intPtr);
+            else if (OpIntLeaf(L) && OpFloatLeaf(Rn)) binary(IIF, T, L->intPtr, Rn->floatPtr);
+            else if (OpIntLeaf(L)) {
                 float* c = sub(Rn);
                 f->codeFloatCellCount = (int16_t)top;
                 binary(IIF, T, L->intPtr, c);
-            } else if (floatLeaf(L) && intLeaf(Rn)) binary(IIF, T, Rn->intPtr, L->floatPtr);
-            else if (floatLeaf(L) && floatLeaf(Rn)) binary(IFF, T, L->floatPtr, Rn->floatPtr);
-            else if (floatLeaf(L)) {
+            } else if (OpFloatLeaf(L) && OpIntLeaf(Rn)) binary(IIF, T, Rn->intPtr, L->floatPtr);
+            else if (OpFloatLeaf(L) && OpFloatLeaf(Rn)) binary(IFF, T, L->floatPtr, Rn->floatPtr);
+            else if (OpFloatLeaf(L)) {
                 float* c = sub(Rn);
                 f->codeFloatCellCount = (int16_t)top;
                 binary(IFF, T, L->floatPtr, c);
@@ -279,21 +274,21 @@ public:
                 const void* a;
                 const void* c;
                 const NativeTemplate* t;
-                if (intLeaf(L)) {
+                if (OpIntLeaf(L)) {
                     a = L->intPtr;
-                    if (intLeaf(Rn)) t = FII, c = Rn->intPtr;
-                    else if (floatLeaf(Rn)) t = FIF, c = Rn->floatPtr;
+                    if (OpIntLeaf(Rn)) t = FII, c = Rn->intPtr;
+                    else if (OpFloatLeaf(Rn)) t = FIF, c = Rn->floatPtr;
                     else {
                         c = sub(Rn);
                         t = FIF;
                     }
                 } else {
-                    a = floatLeaf(L) ? (const void*)L->floatPtr : (const void*)sub(L);
-                    if (intLeaf(Rn)) {
+                    a = OpFloatLeaf(L) ? (const void*)L->floatPtr : (const void*)sub(L);
+                    if (OpIntLeaf(Rn)) {
                         t = FFI;
                         c = Rn->intPtr;
                         if (swapFFI) std::swap(a, c);
-                    } else if (floatLeaf(Rn)) t = FFF, c = Rn->floatPtr;
+                    } else if (OpFloatLeaf(Rn)) t = FFF, c = Rn->floatPtr;
                     else {
                         c = sub(Rn);
                         t = FFF;
@@ -311,8 +306,8 @@ public:
                         failed = true;
                         return;
                     }
-                    if (floatLeaf(o)) binary(adding ? TPL_floatfloatadd : TPL_floatfloatsub, X, X, o->floatPtr);
-                    else if (intLeaf(o)) binary(adding ? TPL_floatintadd : TPL_floatintsub, X, X, o->intPtr);
+                    if (OpFloatLeaf(o)) binary(adding ? TPL_floatfloatadd : TPL_floatfloatsub, X, X, o->floatPtr);
+                    else if (OpIntLeaf(o)) binary(adding ? TPL_floatintadd : TPL_floatintsub, X, X, o->intPtr);
                     else {
                         float* c = sub(o);
                         f->codeFloatCellCount = (int16_t)top;
@@ -357,12 +352,12 @@ public:
                 OpNode* a = n->sub;
                 int top = f->codeFloatCellCount;
                 const float* arg;
-                if (intLeaf(a)) {
+                if (OpIntLeaf(a)) {
                     float* t = pushFloat();  // the cell above, converted without keeping the top
                     f->codeFloatCellCount = (int16_t)top;
                     moveFloat(t, a);
                     arg = t;
-                } else if (floatLeaf(a)) {
+                } else if (OpFloatLeaf(a)) {
                     arg = a->floatPtr;
                 } else {
                     arg = sub(a);
@@ -385,7 +380,7 @@ public:
             default: {
                 int itop = f->codeIntCellCount;
                 int32_t* idx = nullptr;
-                if (n->sub) idx = intLeaf(n->sub) ? n->sub->intPtr : CodeIntNodeRecursEvalueSymbolicExpression(n->sub);
+                if (n->sub) idx = OpIntLeaf(n->sub) ? n->sub->intPtr : CodeIntNodeRecursEvalueSymbolicExpression(n->sub);
                 f->codeIntCellCount = (int16_t)itop;
                 float* R = dest ? dest : pushFloat();
                 if (!load(n, R, true, idx)) failed = true;
@@ -407,14 +402,14 @@ public:
             failed = true;
             return R;
         }
-        if (intLeaf(n) || floatLeaf(n)) {
+        if (OpIntLeaf(n) || OpFloatLeaf(n)) {
             moveInt(R, n);
             return R;
         }
         int top = f->codeIntCellCount;
         auto release = [&]() { f->codeIntCellCount = (int16_t)top; };
         OpNode *L = n->left, *Rn = n->right;
-        auto operand = [&](OpNode* o) { return intLeaf(o) ? o->intPtr : CodeIntNodeRecursEvalueSymbolicExpression(o); };
+        auto operand = [&](OpNode* o) { return OpIntLeaf(o) ? o->intPtr : CodeIntNodeRecursEvalueSymbolicExpression(o); };
         switch (n->kind) {
             case NODE_ADD: case NODE_MUL: case NODE_DIV: {
                 if (!L || !Rn) break;
@@ -489,9 +484,10 @@ public:
             push();
             return;
         }
-        if (intLeaf(n) || floatLeaf(n)) {
+        if (OpIntLeaf(n) || OpFloatLeaf(n)) {
             if (!push()) return;
-            pos += code_registercell(f, at(), intLeaf(n) ? TPL_fild : TPL_fld, top(), intLeaf(n) ? (void*)n->intPtr : (void*)n->floatPtr);
+            pos += code_registercell(f, at(), OpIntLeaf(n) ? TPL_fild : TPL_fld, top(),
+                                     OpIntLeaf(n) ? (void*)n->intPtr : (void*)n->floatPtr);
             return;
         }
         int k = n->kind;
@@ -501,8 +497,8 @@ public:
                 failed = true;
                 return;
             }
-            if (floatLeaf(o)) pos += code_registercell(f, at(), withFloat, top(), o->floatPtr);
-            else if (intLeaf(o)) pos += code_registercell(f, at(), withInt, top(), o->intPtr);
+            if (OpFloatLeaf(o)) pos += code_registercell(f, at(), withFloat, top(), o->floatPtr);
+            else if (OpIntLeaf(o)) pos += code_registercell(f, at(), withInt, top(), o->intPtr);
             else {
                 CodeRegFloatNodeRecursEvalueSymbolicExpression(o);
                 if (depth < 2) return;
@@ -561,7 +557,7 @@ public:
             default: {
                 int itop = f->codeIntCellCount;
                 int32_t* idx = nullptr;
-                if (n->sub) idx = intLeaf(n->sub) ? n->sub->intPtr : CodeIntNodeRecursEvalueSymbolicExpression(n->sub);
+                if (n->sub) idx = OpIntLeaf(n->sub) ? n->sub->intPtr : CodeIntNodeRecursEvalueSymbolicExpression(n->sub);
                 f->codeIntCellCount = (int16_t)itop;
                 int type = 0;
                 void* fixed = nullptr;
@@ -606,11 +602,11 @@ public:
             OpNode* e = a->right;
             if (P.type == VAR_INT) {
                 if (!e) continue;
-                if (intLeaf(e) || floatLeaf(e)) moveInt(&P.intValue, e);
+                if (OpIntLeaf(e) || OpFloatLeaf(e)) moveInt(&P.intValue, e);
                 else pos += code_intfloatptr(f, at(), &P.intValue, CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, e, nullptr));
             } else if (P.type == VAR_FLOAT) {
                 if (!e) continue;
-                if (intLeaf(e) || floatLeaf(e)) moveFloat(&P.floatValue, e);
+                if (OpIntLeaf(e) || OpFloatLeaf(e)) moveFloat(&P.floatValue, e);
                 else pos += code_intintptr(f, at(), &P.floatValue, CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, e, nullptr));
             } else if (P.type == VAR_BLOCK) {
                 if (!a->text || strlen(a->text) != 2 || (a->text[0] != 'G' && a->text[0] != 'V')) continue;
@@ -673,11 +669,11 @@ public:
                     failed = true;
                     return;
                 }
-                if (intLeaf(L) && intLeaf(Rn)) {
+                if (OpIntLeaf(L) && OpIntLeaf(Rn)) {
                     static const NativeTemplate* const CELLS[6] = {&TPL_equal, &TPL_supiieq, &TPL_infiieq, &TPL_supii, &TPL_infii, &TPL_notequal};
                     static const NativeTemplate* const STATIC[6] = {&TPL_equalstatic,    &TPL_supiistaticeq, &TPL_infiistaticeq,
                                                                     &TPL_supiistatic,   &TPL_infiistatic,   &TPL_notequalstatic};
-                    if (intConst(Rn)) pos += code_comparestatic(f, at(), *STATIC[c], R, L->intPtr, *Rn->intPtr);
+                    if (OpIntConst(Rn)) pos += code_comparestatic(f, at(), *STATIC[c], R, L->intPtr, *Rn->intPtr);
                     else pos += code_compare(f, at(), *CELLS[c], R, L->intPtr, Rn->intPtr);
                 } else if (registerTree(L) && depth + 1 + registersNeeded(Rn) <= NATIVE_REGISTERS && !callsOut(Rn)) {
                     static const NativeTemplate* const REGS[6] = {&TPL_equalreg, &TPL_supeq, &TPL_infeq, &TPL_sup, &TPL_inf, &TPL_notequalreg};
@@ -712,13 +708,13 @@ public:
             return;
         }
         OpNode* t = s->tree3;
-        if (intLeaf(t)) {
+        if (OpIntLeaf(t)) {
             int32_t* T = t->intPtr;
-            if (intLeaf(value) || floatLeaf(value)) {
+            if (OpIntLeaf(value) || OpFloatLeaf(value)) {
                 moveInt(T, value);
                 return;
             }
-            bool both = (value->kind == NODE_ADD || value->kind == NODE_MUL) && intLeaf(value->left) && intLeaf(value->right);
+            bool both = (value->kind == NODE_ADD || value->kind == NODE_MUL) && OpIntLeaf(value->left) && OpIntLeaf(value->right);
             if (!both && registerTree(value)) {
                 CodeRegFloatNodeRecursEvalueSymbolicExpression(value);
                 if (depth > 0) pos += code_registercell(f, at(), TPL_fistp, top(), T);
@@ -731,7 +727,7 @@ public:
             return;
         }
         float* T = t->floatPtr;
-        if (intLeaf(value) || floatLeaf(value)) {
+        if (OpIntLeaf(value) || OpFloatLeaf(value)) {
             moveFloat(T, value);
             return;
         }
@@ -752,8 +748,8 @@ public:
         OpNode* v = s->tree1;
         bool intValue;
         void* valueCell;
-        if (intLeaf(v)) intValue = true, valueCell = v->intPtr;
-        else if (floatLeaf(v)) intValue = false, valueCell = v->floatPtr;
+        if (OpIntLeaf(v)) intValue = true, valueCell = v->intPtr;
+        else if (OpFloatLeaf(v)) intValue = false, valueCell = v->floatPtr;
         else intValue = false, valueCell = &f->codeFloatCells[0];
         if (group != 0 && intValue) {
             // a compound store adds the value as a float, as the trees do
@@ -798,10 +794,10 @@ public:
     // The index of an element target into an int cell: its own int variable, a float variable
     // truncated into int cell 0, or computed into int cell 0.
     int32_t* targetIndex(OpNode* idx) {
-        if (intLeaf(idx)) return idx->intPtr;
+        if (OpIntLeaf(idx)) return idx->intPtr;
         int32_t* cell0 = &f->codeIntCells[0];
         int keep = f->codeIntCellCount;
-        if (floatLeaf(idx)) {
+        if (OpFloatLeaf(idx)) {
             pos += code_intfloatptr(f, at(), cell0, idx->floatPtr);
         } else {
             f->codeIntCellCount = 0;
@@ -910,7 +906,7 @@ void Fonction::FGenCode(int index, OperationScaned* s, int targetMode, bool) {
         complete = true;
     } else if (op == '=' && compilable && targetMode < 2) {
         OpNode* t = s->tree3;
-        if (!t || !(intLeaf(t) || floatLeaf(t))) {
+        if (!t || !(OpIntLeaf(t) || OpFloatLeaf(t))) {
             g->valueIntoCell(s->tree1, &codeFloatCells[0]);
             s->jumpIndex = index + 1;
             mergeLast = mergeHead = -1;

@@ -86,6 +86,13 @@ struct OpNode {
     int32_t fieldCodeAt = 100000; // argument node: position of the field code in text
 };
 
+// Leaves that the optimiser gave a direct address: an int leaf reads an int (an int constant its
+// own value), a float leaf a float (a float constant its own value).
+inline bool OpIntLeaf(const OpNode* n) { return n && n->intPtr; }
+inline bool OpIntConst(const OpNode* n) { return n && n->intPtr == &n->value; }
+inline bool OpFloatLeaf(const OpNode* n) { return n && n->floatPtr && !n->intPtr; }
+inline bool OpFloatConst(const OpNode* n) { return n && n->floatPtr == &n->fvalue; }
+
 // Calls term(o, adding) for each term that a subtraction chain rooted at n takes from (adding
 // false) or adds to (adding true) its first operand n->left, in order: the left operand of every
 // link, then the right operand of the last node (subtracted when it is a NODE_SUB, added when a
