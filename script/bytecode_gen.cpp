@@ -27,32 +27,11 @@ void ByteCodeBlock::Clear() {
     cachedIndex = -1;
 }
 
-float* ByteCodeBlock::pushFloat() {
-    int t = owner->codeFloatCellCount++;
-    if (t >= CODE_CELLS) {
-        failed = true;
-        t = CODE_CELLS - 1;
-    }
-    return &owner->codeFloatCells[t];
-}
+float* ByteCodeBlock::pushFloat() { return NextCodeCell(owner->codeFloatCellCount, owner->codeFloatCells, failed); }
 
-int32_t* ByteCodeBlock::pushInt() {
-    int t = owner->codeIntCellCount++;
-    if (t >= CODE_CELLS) {
-        failed = true;
-        t = CODE_CELLS - 1;
-    }
-    return &owner->codeIntCells[t];
-}
+int32_t* ByteCodeBlock::pushInt() { return NextCodeCell(owner->codeIntCellCount, owner->codeIntCells, failed); }
 
-uint8_t* ByteCodeBlock::pushByte() {
-    int t = owner->codeByteCellCount++;
-    if (t >= CODE_CELLS) {
-        failed = true;
-        t = CODE_CELLS - 1;
-    }
-    return &owner->codeByteCells[t];
-}
+uint8_t* ByteCodeBlock::pushByte() { return NextCodeCell(owner->codeByteCellCount, owner->codeByteCells, failed); }
 
 // ---------------------------------------------------------------------------------------------
 // Float generator

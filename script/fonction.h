@@ -283,6 +283,18 @@ int TypeIntegerOperationsPtr(int kind);
 // The statement text limit of the readers: 255 characters and a terminator.
 constexpr int STATEMENT_MAX = 255;
 
+// The next scratch cell of generated code (count moves on); past the last one, the last cell again,
+// with failed set.
+template <class T>
+T* NextCodeCell(int16_t& count, T* cells, bool& failed) {
+    int t = count++;
+    if (t >= CODE_CELLS) {
+        failed = true;
+        t = CODE_CELLS - 1;
+    }
+    return &cells[t];
+}
+
 // The function of number n of f's program (its function table, or the list before linking).
 Fonction* CalleeOf(Fonction* f, int n);
 // The address of the structure member an encoded operand names (its field number in *field).

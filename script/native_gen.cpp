@@ -107,18 +107,9 @@ public:
         failed = false;
     }
 
-    float* pushFloat() { return cell(f->codeFloatCellCount, f->codeFloatCells); }
-    int32_t* pushInt() { return cell(f->codeIntCellCount, f->codeIntCells); }
-    uint8_t* pushByte() { return cell(f->codeByteCellCount, f->codeByteCells); }
-    template <class T>
-    T* cell(int16_t& count, T* cells) {
-        int t = count++;
-        if (t >= CODE_CELLS) {
-            failed = true;
-            t = CODE_CELLS - 1;
-        }
-        return &cells[t];
-    }
+    float* pushFloat() { return NextCodeCell(f->codeFloatCellCount, f->codeFloatCells, failed); }
+    int32_t* pushInt() { return NextCodeCell(f->codeIntCellCount, f->codeIntCells, failed); }
+    uint8_t* pushByte() { return NextCodeCell(f->codeByteCellCount, f->codeByteCells, failed); }
 
     // Copies and conversions.
     void moveInt(int32_t* d, const OpNode* n) {
