@@ -10,31 +10,105 @@
 #include <cstdio>
 #include <cstring>
 
-std::vector<CObject3D*> SplitIntoElements(CObject3D* o)
+namespace {
+
+// Each group of faces (tags 1..k) of w as its own object, in one pass over the faces: the copy of
+// the face extraction by tag (same fields, vertices in index order, morph keys carried), without
+// rescanning the whole mesh once per group.
+std::vector<CObject3D*> extractGroups(CObject3D* w, int k)
 {
     std::vector<CObject3D*> parts;
+    std::vector<int> start((size_t)k + 2, 0), faces((size_t)w->nFaces);
+    for (int j = 0; j < w->nFaces; j++) {
+        const int t = w->Faces[j].tag;
+        if (t >= 1 && t <= k) start[(size_t)t + 1]++;
+    }
+    for (int t = 1; t <= k; t++) start[(size_t)t + 1] += start[(size_t)t];
+    std::vector<int> fill(start.begin(), start.end());
+    for (int j = 0; j < w->nFaces; j++) {
+        const int t = w->Faces[j].tag;
+        if (t >= 1 && t <= k) faces[(size_t)fill[(size_t)t]++] = j;
+    }
+    std::vector<int> index((size_t)w->nVertices, -1), used;
+    for (int t = 1; t <= k; t++) {
+        const int f0 = start[(size_t)t], f1 = start[(size_t)t + 1];
+        if (f1 <= f0) continue;
+        used.clear();
+        for (int q = f0; q < f1; q++) {
+            const CFace& f = w->Faces[faces[(size_t)q]];
+            for (int v : {f.v0, f.v1, f.v2})
+                if (index[(size_t)v] < 0) {
+                    index[(size_t)v] = 0;
+                    used.push_back(v);
+                }
+        }
+        std::sort(used.begin(), used.end());
+        for (size_t n = 0; n < used.size(); n++) index[(size_t)used[n]] = (int)n;
+        const int V = (int)used.size(), F = f1 - f0;
+        CObject3D* d = new CObject3D;
+        CopyObjectName(d, w);
+        d->Init(V, F);
+        d->nKeys = w->nKeys;
+        for (int m = 0; m < w->nKeys && m < 1024; m++) d->Keys[m] = new float[(size_t)V * 6]();
+        d->KeyNames = CopyKeyNames(w);
+        for (int n = 0; n < V; n++) {
+            const CVertex& a = w->Vertices[used[(size_t)n]];
+            CVertex& b = d->Vertices[n];
+            b.Stok = a.Stok;
+            b.Norm = a.Norm;
+            b.Map = a.Map;
+            b.Diffuse = a.Diffuse;
+            std::memcpy(b.Index, a.Index, sizeof b.Index);
+            b.tag2 = a.tag2;
+            for (int m = 0; m < w->nKeys && m < 1024; m++)
+                if (w->Keys[m]) std::memcpy(&d->Keys[m][6 * n], &w->Keys[m][6 * (size_t)used[(size_t)n]], 6 * sizeof(float));
+        }
+        for (int q = 0; q < F; q++) {
+            const CFace& a = w->Faces[faces[(size_t)(f0 + q)]];
+            CFace& b = d->Faces[q];
+            b.v0 = index[(size_t)a.v0];
+            b.v1 = index[(size_t)a.v1];
+            b.v2 = index[(size_t)a.v2];
+            b.Norm = a.Norm;
+            b.tag = a.tag;
+            b.nT = a.nT;
+            b.nT2 = a.nT2;
+            b.ref = a.ref;
+            b.nL = a.nL;
+            b.nLV = a.nLV;
+            b.mp0 = a.mp0;
+            b.mp1 = a.mp1;
+            b.mp2 = a.mp2;
+            b.tag2 = a.tag2;
+        }
+        for (int v : used) index[(size_t)v] = -1;
+        d->SetFaces();
+        CopyCarriedSettings(d, w);
+        parts.push_back(d);
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::vector<CObject3D*> SplitIntoElements(CObject3D* o)
+{
     CObject3D* d = o->Duplicate2();
     d->SetMappingFacesFromVertices();
     CObject3D* w = ConvertLinear(d, SMALLF, 100, 1);
     ReleaseObject(d);
-    if (!w) return parts;
+    if (!w) return {};
     for (int j = 0; j < w->nFaces; j++) {
         w->Faces[j].tag = 0;
         w->Faces[j].tag2 = 0;
     }
     const int k = w->TagSelectingFacesCloseNear() - 1;
-    for (int t = 1; t <= k; t++) {
-        CObject3D* e = w->DuplicateSelected2(t);
-        if (!e) continue;
-        if (e->nFaces == 0) {
-            ReleaseObject(e);
-            continue;
-        }
+    std::vector<CObject3D*> parts = extractGroups(w, k);
+    for (CObject3D* e : parts) {
         e->SetMappingVerticesFromFaces();
         std::snprintf(e->Name, sizeof e->Name, "ELEMENTS");
         e->CalculateNormals(-1);
         e->Full = 1;
-        parts.push_back(e);
     }
     ReleaseObject(w);
     return parts;
