@@ -1,0 +1,25 @@
+// The shaping outline: one editable polyline of world points that other tools read as a path or
+// profile, with its point tags and the transform actions of the editor's move, turn and scale
+// commands.
+#pragma once
+
+#include "core/list.h"
+#include "core/maths.h"
+
+extern CList<CVector> SHAPING;
+extern int tags_shaping[4096];  // 1: point selected; points at 4096 or beyond are never tagged
+extern CVector PointerShaping;  // the last point found under the cursor
+extern int SELECTSHAPE;         // -1 at start, 1 once a click hit a point
+extern int TOGGLE_SELECTSHAPE;  // point-selection mode
+
+// The default outline: 37 points on a circle of radius 8 in y = 0 (the last repeats the first);
+// tags cleared.
+void InitShaping();
+void ResetShapping();
+// Mean length of the segments between successive points (NaN with fewer than two points).
+float SizeShaping();
+// Point n becomes (point - c) x m + c.
+void muly(int n, CVector c, CMatrix m);
+// Transform action code (0..5 moves, 6..11 turns, 12..17 scalings about the outline's centre) on
+// the tagged points in point-selection mode, else on every point; other codes change nothing.
+void DoACTShaping(int code);
