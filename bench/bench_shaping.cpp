@@ -171,17 +171,19 @@ void BM_GenHighlightObj(benchmark::State& st)
     release(src);
 }
 
-// An open tube of n segments: one hole of n edges at each end; the top ring selected.
+// An open tube of n segments: one hole of n edges at each end; the top ring selected. The radius
+// grows with n so that the border edges stay longer than the hole tool's minimum.
 CObject3D* tube(int n)
 {
+    const float r = 0.02f * (float)n;
     CObject3D* o = new CObject3D;
     o->Init(2 * n, 2 * n);
     std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 2 * n);
     std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * 2 * n);
     for (int k = 0; k < n; k++) {
         const float a = 6.2831853f * k / n;
-        o->Vertices[k].Stok.Init(10 * std::cos(a), 0, 10 * std::sin(a));
-        o->Vertices[n + k].Stok.Init(10 * std::cos(a), -5, 10 * std::sin(a));
+        o->Vertices[k].Stok.Init(r * std::cos(a), 0, r * std::sin(a));
+        o->Vertices[n + k].Stok.Init(r * std::cos(a), -5, r * std::sin(a));
         o->Vertices[n + k].tag2 = 1;
         const int k1 = (k + 1) % n;
         o->Faces[2 * k].Init(k, n + k, k1);
