@@ -1,5 +1,7 @@
 #include "core/framestate.h"
 
+#include <chrono>
+
 float LEVELEDIT_TIME_DT = 1.0f;
 char current_path[1024] = ".";
 char the_name_of_the_bisounours[1024] = "./";
@@ -18,3 +20,14 @@ int32_t PARAMETER_3 = 0;
 int32_t PARAMETER_4 = 0;
 int32_t LEVEL_HIGHLIGHT = 0;
 char parentdir[1024] = ".";
+CVector Camera = {0, 0, 0}, Target = {0, 0, 0}, Decalage = {0, 0, 0};
+unsigned char CameraPosition = 0;
+float XCameraPosition = 0, YCameraPosition = 0, ZoomCameraPosition = 0;
+int FLAG_NEWOBJECT = 0, INDEX_FLAG_OBJECT = 0, INDEX_ADDED_FLAG_OBJECT = 0;
+int SAVE_ANIM_DIRECTX_RENDERING = 0, EYE_TYPE_VR = 0;
+int KEYFRAMER_KEYNUM = 0;
+double prevdt = 0;
+
+void TimeInit() {
+    prevdt = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include "core/vector.h"
 
 // Frame time of the running script and the animation playback, in units of 1/60 s.
 extern float LEVELEDIT_TIME_DT;
@@ -39,3 +40,18 @@ extern int32_t PARAMETER_4;
 extern int32_t LEVEL_HIGHLIGHT;
 // The user data folder, without a trailing '/' (the shell sets it at start; "." until then).
 extern char parentdir[1024];
+
+// Editor view and keyframe state the animation reads: the camera orbit vector, its target and
+// offset; an explicit orbit (two angles in 1/4096 turn and a distance) used while CameraPosition
+// is set; objects created while an animation exists (FLAG_NEWOBJECT 666, from the given indices).
+extern CVector Camera, Target, Decalage;
+extern unsigned char CameraPosition;
+extern float XCameraPosition, YCameraPosition, ZoomCameraPosition;
+extern int FLAG_NEWOBJECT, INDEX_FLAG_OBJECT, INDEX_ADDED_FLAG_OBJECT;
+// Non-zero while the editor renders the animation to image files; the VR eye selector.
+extern int SAVE_ANIM_DIRECTX_RENDERING, EYE_TYPE_VR;
+// The bone keyframer's current key slot (0 to 1023).
+extern int KEYFRAMER_KEYNUM;
+// The frame timer's previous time in seconds; TimeInit stores the present monotonic time.
+extern double prevdt;
+void TimeInit();

@@ -5,3 +5,6 @@
 static void PrintInfo(const char* text) { printf("%s\n", text); }
 
 void (*POK_INFO)(const char* text) = PrintInfo;
+
+static void NoProgress(float) {}
+void (*SetValueProgressBar)(float value) = NoProgress;

@@ -4,3 +4,5 @@
 
 // Shows the text in the information dialog.
 extern void (*POK_INFO)(const char* text);
+// The progress bar value (0 to 1); from a worker thread only posted for the main thread.
+extern void (*SetValueProgressBar)(float value);

@@ -280,6 +280,12 @@ public:
     int CurrentKeyPose = 0;       // key pose shown; cleared when a saved tree is restored
     unsigned char Underwater = 0; // the name holds "UNDERWATER"
     unsigned char SecondTexture = 0;  // added objects: faces carry a second texture number
+    int LinkDepth = 0;            // depth below the object a link walk started from
+    int Placed = 0;               // 512: placed by the keyframes or the placement built-ins
+    unsigned char Morphed = 0;    // 1 once DoMorphAdded set the morph this frame
+    unsigned char InPhysics = 0;  // world objects: 1 while in the script's physics environment
+    int MorphState[3] = {0, 0, 0};  // the three morph state words that follow the key count
+    int AddedReference = -1;      // the added object this one refers to, -1 none
     CDataBlock* DataBlocks = nullptr;  // the object's data blocks (owned; released by the scene)
 
     // ---------------------------------------------------------------- lifecycle (object3d.cpp)

@@ -64,6 +64,9 @@ const CliCommand CLI_COMMANDS[] = {
     {"cloud",
      "kestomar cloud register A B [point|plane]\treads the clouds A and B (.xyz: x y z [nx ny nz] a line; .off: the vertices) and fits A onto B from the identity by point-to-point (default) or point-to-plane ICP; prints points NA NB, the 4 x 4 matrix carrying A onto B (rows R t, then 0 0 0 1) and rms (the moved A points' nearest-B distances); writes nothing",
      cli_cloud},
+    {"skeleton",
+     "kestomar skeleton info FILE\treads the bone tree FILE (one tree in the current stored layout) and prints nodes N, skinned 0|1 and one line per node id: node ID PARENT CHILDREN NAME (PARENT -1 for the root); writes nothing",
+     cli_skeleton},
     {nullptr, nullptr, nullptr},
 };
 

@@ -228,6 +228,9 @@ ZOR::ZOR() {
     for (CVertexBuffer*& e : ScriptEffects) e = nullptr;
     ScriptEffectsState = 0;
     for (char*& t : ScriptTexts) t = nullptr;
+    Comment = nullptr;
+    AnimHeaderKind = 0;
+    VertexSelection = 0;
     PickViewWidth = PickViewHeight = -1;
     SceneBaseRotation.Init(0, 0, 0);
     SceneBaseTranslation.Init(0, 0, 0);
@@ -302,6 +305,7 @@ ZOR::~ZOR() {
         free(t);
         t = nullptr;
     }
+    free(Comment);
     DeleteSceneMesh(VoxelMesh);
     ReleaseSceneBuffer(VoxelVB);
     DeleteSceneMesh(WaterVoxelMesh);

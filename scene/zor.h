@@ -380,6 +380,9 @@ public:
     CVertexBuffer* ScriptEffects[64];
     int ScriptEffectsState;
     char* ScriptTexts[4];               // malloc
+    char* Comment;                      // the scene's comment text (malloc)
+    int AnimHeaderKind;                 // the animation byte of the file header (1: camera kind)
+    int VertexSelection;                // the editor's vertex-selection mode (tools act on marked vertices)
     int PickViewWidth, PickViewHeight;
     CVector SceneBaseRotation, SceneBaseTranslation;
     CMatrix SceneBaseMatrix;
@@ -421,6 +424,26 @@ public:
     void StartTreePropsDuplicates();
     void ResetTreePropsDuplicates();
     void CleanGenerators();
+
+    // ---------------------------------------------------------------- links (links.cpp)
+    // Links b under a with the offset (a record made here is an added-link record, or of the
+    // kind given); false, and nothing linked, when a 257th record or a 33rd child would be needed.
+    bool setlink(int a, int b, CVector offset);
+    bool setlink(int a, int b, CVector offset, float kind);
+    // 0 nothing found, 1 a child removed (or b no child) and the record stays, 666 record removed.
+    int unlink(int a, int b);
+    int unlinkWorld(int a, int b);
+    int SingleUpdateLinks(int n);
+    int SingleUpdateLinksWorld(int n);
+    void CleanHierarchicalLinksAdded(int n);
+    void CleanHierarchicalLinks(int n);
+    // Before object n is deleted: its links go and the indices above it move down; count - 1.
+    int UpdateLinks(int n);
+    int UpdateLinksWorld(int n);
+    void ReplaceHierarchicalLinksAdded(int from, int to);
+    void ReplaceHierarchicalLinks(int from, int to);
+    // Writes link depths into the added meshes below n (only into meshes still at depth 0).
+    void TagAddedLink(int depth, int n);
 
     // ---------------------------------------------------------------- inside files (insidefiles.cpp)
     // The first file whose file-name part equals name exactly, or null.
@@ -508,6 +531,9 @@ public:
     void InitLightmaps();
     void UploadLightmapWorldObjects();
     void CalculateBonesDrawingVertexBuffer(int n);
+    // Frame preparation of the draw passes (visibility, nearest lights, occlusion, matrices of
+    // animated objects); playback calls it before placing objects.
+    void SetFrame();
 };
 
 // The edited scene, and the scene engine functions and script built-ins address (the edited

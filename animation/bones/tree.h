@@ -16,12 +16,16 @@
 
 #include "core/maths.h"
 
+#include <cstdio>
+
 class CObject3D;
+class MyFILE;
 
 constexpr int NODE_SONS = 128;        // children per node
 constexpr int NODE_KEYS = 1024;       // key slots per node
 constexpr int TREE_VISITED = 4096;    // visited flags per tree: node ids below this
 constexpr int NODE_NAME = 32;         // name bytes, NUL included
+constexpr int TREE_MAX_FILE_NODES = 1536;  // nodes of a tree that goes into a file
 
 class CNode {
 public:
@@ -150,4 +154,49 @@ public:
     // Walk step 1 and 2: clears the flags when n is the root; false when n is to be skipped
     // (visited already, or an id without a flag).
     bool Enter(CNode* n);
+
+    // ---------------------------------------------------------------- bytes (treefile.cpp)
+    // Writes the current layout (the tree must have a root).
+    void Save(FILE* f);
+    // Reads one tree of a layout version (0, 1001 to 1007) into this tree, made empty first;
+    // Palette gets N identity matrices, Reference the file's. Returns 1 when Skinned is 1, else 0;
+    // a tree the data does not describe leaves this tree empty (Root null) and returns 0.
+    int Load(MyFILE* f, int version);
+    // Writes the current layout into buffer (TreeStoredSize bytes) and returns the bytes written.
+    int Store(char* buffer);
+    // Rebuilds the tree from length bytes of the current layout, without the per-node
+    // translations and scales (0 and 1 stay), with node 0 as the root. True when Skinned is 1;
+    // malformed data leaves the tree empty and gives false.
+    bool Read(char* buffer, int length);
+    // ---------------------------------------------------------------- key poses (keys.cpp)
+    // Over every node; keys outside 0 to 1023 change nothing.
+    void CleanKey(int k);    // key k cleared; current Euler, translation, quaternion cleared
+    void StoreKey(int k);    // key k := current pose
+    void ReadKey(int k);     // current pose := key k
+    void BackupKey();
+    void RestoreKey();
+    void ResetAlteration();
+    void Fix2Eulers();       // quaternions folded into the Euler angles (pose and keys)
+    void Fix2Quats();        // Euler angles folded into the quaternions (pose and keys)
+    void Centers();          // KeyCentres: per key the longest node translation
+    void FixThePose();       // the current pose (palette computed) becomes the rest pose
+    // Poses every node from keys a and b at t (a single key when a equals b), with the swinging
+    // rotation of key a and t, and records the keys; 0 for keys outside 0 to 1023.
+    int InterpolateKeys(int a, int b, float t);
+    // Blends keys a, b at t with keys c, d at t2 by weight w.
+    int InterpolateKeysTwoAnim(int a, int b, float t, int c, int d, float t2, float w);
+    // The node walks of the two (they clear no flags but at the root).
+    int InterpolateKeys(CNode* n, int a, float t);
+    int InterpolateKeys(CNode* n, int a, int b, float t);
+    int InterpolateKeysTwoAnim(CNode* n, int a, int b, float t, int c, int d, float t2, float w);
+
+    // ---------------------------------------------------------------- templates (templates.cpp)
+    // The 17-node biped and quadruped skeletons, built into a made tree without nodes.
+    void Biped();
+    void Quadriped();
+
+    // At most 1,536 nodes, none with more than 128 children.
+    bool ValidZor();
+    // Gap-free ids: map[old id] = new id for every id that has a node; false when nothing moved.
+    bool Sanitize(int* map);
 };
