@@ -107,7 +107,11 @@ int ReduceTreeStrict(CObject3D* obj, CNode* root, int count) {
             std::vector<CNode*> leaves;
             for (int k = 0; k < p->NbSons; k++)
                 if (p->Sons[k]->NbSons == 0) leaves.push_back(p->Sons[k]);
-            for (CNode* leaf : leaves) again = Remove(obj, leaf, p, nullptr) || again;
+            // Each removal frees a node the walk listed: walk again before the next one.
+            for (CNode* leaf : leaves) {
+                again = Remove(obj, leaf, p, nullptr) || again;
+                WalkFrom(root);
+            }
             if (!again) break;
         }
     }
