@@ -31,3 +31,10 @@ double prevdt = 0;
 void TimeInit() {
     prevdt = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+int NUMBER_OF_FILESBAR = 0;
+const char* (*SceneTabPath)(int k) = nullptr;
+int BIDULE_SELECTED = 0, SELECT_OBJECT = 0, PREVIOUS_CLICK = 0, SELECTION = 0, ENTERMOVING = 0;
+int SELECTED_TEMP_NODE = -1;
+int CALC_METABALLS = 0, TOGGLE_GREEN = 0, SelectedLight = -1;
+void (*SendMessage)(int a, int b, int id, int state) = nullptr;

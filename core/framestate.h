@@ -55,3 +55,15 @@ extern int KEYFRAMER_KEYNUM;
 // The frame timer's previous time in seconds; TimeInit stores the present monotonic time.
 extern double prevdt;
 void TimeInit();
+// The editor's scene tabs: NUMBER_OF_FILESBAR of them, SceneTabPath(k) the file path of tab k (the
+// editor sets it; null: no tab is open).
+extern int NUMBER_OF_FILESBAR;
+extern const char* (*SceneTabPath)(int k);
+// Editor selection and interaction state that the object deletions reset; TOGGLE_GREEN: the
+// editor works on plants (CurrentWorldObject is then a plant index); SelectedLight: the light the
+// light tools act on.
+extern int BIDULE_SELECTED, SELECT_OBJECT, PREVIOUS_CLICK, SELECTION, ENTERMOVING, SELECTED_TEMP_NODE;
+extern int CALC_METABALLS, TOGGLE_GREEN, SelectedLight;
+// The editor's toolbar: with a = 1 and b = 12 sets the state of the button of command id (1
+// normal, 3 pressed); null until the editor sets it.
+extern void (*SendMessage)(int a, int b, int id, int state);

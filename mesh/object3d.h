@@ -140,6 +140,23 @@ struct CRestore {
     float Scale[3];
 };
 
+// One of the two lights an added object's attribute text attaches to it.
+struct CObjectLight {
+    CVector Position;             // relative to the object
+    CRGBA Color;
+    float Attenuation = -1.0f;    // -1 no light
+    float Range = 12.0f;
+    int32_t Kind = 0;             // 0 point, 1 spot light, 666 spot map; negated under the object
+    unsigned char Self = 1;       // also lights its own object
+    unsigned char Quality = 1;    // 0 high, 1 medium, 2 low; +8 distant (light 1)
+    float Penumbra = 0.042f;
+    float Scale = 1.0f;           // spot maps
+    int32_t Shadows = 1;
+    int16_t Anchor = 0;           // 1 top, 2 centre, 3 bottom
+    int16_t PenumbraIndex = 0;
+    int32_t Texture = 1023;       // spot maps
+};
+
 class CObject3D {
 public:
     // ---------------------------------------------------------------- fields
@@ -287,6 +304,25 @@ public:
     int MorphState[3] = {0, 0, 0};  // the three morph state words that follow the key count
     int AddedReference = -1;      // the added object this one refers to, -1 none
     CDataBlock* DataBlocks = nullptr;  // the object's data blocks (owned; released by the scene)
+    // Results of an added object's attribute text (scene/attributetext.cpp), reset by each run.
+    CObjectLight ObjectLights[2];
+    int ImpostorIndex = -1;       // impostor base (an added object), -1 none
+    int16_t DrawOrder = 0;        // 1 drawn after the others, -1 before them
+    int16_t NoWriteZ = 0;
+    int16_t DrawFlat = 0;
+    int16_t NoCollide = 0;
+    float NoLodDraw = -1.0f;      // 1 with NOLODDRAW
+    int16_t OnlyShadow = 0;
+    int16_t NotThis = 0;
+    int BumpInAlpha = 0;
+    float LodDistance = 1.0f;
+    float ObjectScale = 1.0f;
+    int VirtualObject = -1;       // row of the object's virtual object, -1 none
+    // Light slots of the object: a light number, -666 the daylight, other negatives none.
+    int LightSlots[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int SceneGroup = 0;           // 0 to 3
+    CObject3D* Lod = nullptr;     // level-of-detail mesh of an added object (not owned)
 
     // ---------------------------------------------------------------- lifecycle (object3d.cpp)
     CObject3D();

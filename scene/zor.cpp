@@ -236,6 +236,8 @@ ZOR::ZOR() {
     SceneBaseTranslation.Init(0, 0, 0);
     SceneBaseMatrix.Id();
     NbClones = 0;
+    ClonesOn = 1;
+    ReferentCount = 0;
     VoxelMesh = nullptr;
     VoxelVB = nullptr;
     WaterVoxelMesh = nullptr;

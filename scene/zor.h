@@ -387,6 +387,8 @@ public:
     CVector SceneBaseRotation, SceneBaseTranslation;
     CMatrix SceneBaseMatrix;
     int NbClones;
+    unsigned char ClonesOn;             // the referent manager rebuilds virtual-object clones (1)
+    int ReferentCount;                  // virtual objects using this scene as referent scene
     float* SoftPenumbra;                // 1024, 0.042
     int* LightShadowOptions;            // 1024
     CPhysicObject** AddedPhysicBodies;
@@ -516,6 +518,12 @@ public:
     unsigned char* CalculateBumpMap(int slot);
     unsigned char* StrechRGBATo512(const unsigned char* image, int w, int h);
     unsigned char* StrechGrayTo512(const unsigned char* image, int w, int h);
+
+    // ---------------------------------------------------------------- secondary scenes (secondary.cpp)
+    // Appends s to SecondaryScenes (twice if registered twice).
+    void registerSecondaryScene(SecondaryScene* s);
+    // Removes the first occurrence of s from SecondaryScenes (the record stays).
+    void deleteSecondaryScene(SecondaryScene* s);
 
     // ---------------------------------------------------------------- services of later parts
     // (sceneservices.cpp): what the constructor and the resets call of the effects, lighting,

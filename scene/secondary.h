@@ -1,0 +1,92 @@
+// Secondary scenes: scenes a game script loads beside the edited one (menus, streamed rooms,
+// prefabricated groups, shared texture sets, referent scenes of virtual objects). Each is a
+// SecondaryScene record in the global table SCENES (8192 slots, a null entry is free; the table
+// owns the records). A record owns a whole ZOR with its script program and texture containers;
+// duplicates share them, so the code that frees a record frees those first unless another slot
+// still duplicates it (the destructor does not).
+//
+// Code that runs or draws a secondary scene switches ActualScene to it for the duration through
+// SecondarySceneSwitch, whose destructor restores everything on every path out. Only the main
+// thread switches: it alone draws and runs scripts.
+#pragma once
+
+#include "core/list.h"
+#include "core/maths.h"
+
+class ZOR;
+class Program;
+class CTextureAPIContainer;
+
+constexpr int SECONDARY_SCENES = 8192;
+constexpr int SECONDARY_CLONE_COPY = 288;   // bytes of one saved clone record
+
+class SecondaryScene {
+public:
+    int Index;                             // its own slot in SCENES
+    ZOR* Scene;                            // owned, shared between duplicates
+    ::Program* Program;                    // compiled script (owned, shared between duplicates)
+    CTextureAPIContainer* TextureContainer;
+    CTextureAPIContainer* LightmapContainer;
+    void* ScriptData;                      // owned by the script library, freed there
+    CList<int> List;                       // duplicates share its nodes
+    char** SavedClones;                    // 16384 entries of SECONDARY_CLONE_COPY bytes (new[])
+    CVector BaseRotation, BaseTranslation;
+    CMatrix BaseMatrix;
+    int SourceIndex;                       // slot this one duplicates, -1 none
+    unsigned char StateFlag;
+    unsigned char FreeState[2];            // read when the scene is freed
+    unsigned char Lights, FixedLights, DynamicLights;
+    unsigned char FromScript;              // loaded from a script text
+    unsigned char Duplicated;              // set on both the source and the copy of a duplicate
+    unsigned char DrawAfter;               // drawn after the main scene
+    void* Buffer;                          // malloc, freed by the destructor
+    unsigned char LoadByte;
+    int LoadValue;                         // set by every load
+    int SavedState[8];                     // what opening or loading as a class saves
+    unsigned char Shared;                  // shares textures or objects with its parent
+    unsigned char LoadFinished;            // 0 while an on-the-fly load runs
+    unsigned char SpareByte;
+    int ReferentSlot;                      // read by the virtual-object referent code
+    char FileName[1024];                   // scene file, for the referent scene manager
+    int Ready;                             // 0 loading or loaded but not opened, 1 opened and registered
+
+    SecondaryScene();
+    ~SecondaryScene();
+    SecondaryScene(const SecondaryScene&) = delete;
+    SecondaryScene& operator=(const SecondaryScene&) = delete;
+};
+
+extern SecondaryScene* SCENES[SECONDARY_SCENES];
+
+// Makes SCENES[slot] the ActualScene for the lifetime of the object (steps 1 to 3 of a switch:
+// TOGGLE_ADDED saved into the current scene's copy and loaded from the secondary scene's, its
+// containers made current on the secondary scene's render device) and undoes it on destruction
+// (TOGGLE_ADDED stored back, the device's own containers made current again, ActualScene and
+// its TOGGLE_ADDED restored). An empty slot or
+// a record without a scene switches nothing (ok() false).
+class SecondarySceneSwitch {
+public:
+    explicit SecondarySceneSwitch(int slot);
+    ~SecondarySceneSwitch();
+    SecondarySceneSwitch(const SecondarySceneSwitch&) = delete;
+    SecondarySceneSwitch& operator=(const SecondarySceneSwitch&) = delete;
+    bool ok() const { return switched; }
+
+private:
+    ZOR* saved = nullptr;
+    ZOR* target = nullptr;
+    bool switched = false;
+};
+
+// Secondary-scene built-ins of the script library that the referent scene manager calls (the
+// script library sets them; until then each stops with a message). The load runs on a thread of
+// the script library; script_finished_onthefly polls it.
+extern void (*script_snd_scene_load_onthefly)(int slot, const char* file);
+extern int (*script_finished_onthefly)(int slot);
+extern void (*script_snd_scene_open)(int slot);
+extern void (*script_snd_scene_register)(int slot);
+extern void (*script_snd_scene_set_coo)(int slot, float x, float y, float z);
+extern void (*script_snd_scene_set_rot)(int slot, float x, float y, float z);
+extern void (*script_snd_scene_close)(int slot);
+extern void (*script_snd_scene_delete)(int slot);
+extern void (*script_snd_scene_free)(int slot);
