@@ -1,6 +1,7 @@
 #include "animation/bones/voxelbind.h"
 
 #include "animation/bones/marker.h"
+#include "core/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
@@ -37,6 +38,19 @@ struct Grid {
     bool inside(int ix, int iy, int iz) const
     {
         return ix >= 0 && iy >= 0 && iz >= 0 && ix < n[0] && iy < n[1] && iz < n[2];
+    }
+};
+
+// Progress in 25ths of the bar: set only when the value changes.
+struct Progress {
+    int last = 0;
+    void at(float v)
+    {
+        int q = (int)(v * 25.0f);
+        if (q != last) {
+            last = q;
+            SetValueProgressBar((float)q * 0.04f);
+        }
     }
 };
 
@@ -188,6 +202,8 @@ void AffectCloseVoxel(CObject3D* object)
         fc[(size_t)i] = g.index(fx[(size_t)i], fy[(size_t)i], fz[(size_t)i]);
     }
 
+    Progress bar;
+    SetValueProgressBar(start_percent);
     for (int i = 0; i < F; i++) O->Faces[i].tag2 = 0;
     for (int i = 0; i < O->nVertices; i++) O->Vertices[i].tag = 0;
 
@@ -197,6 +213,7 @@ void AffectCloseVoxel(CObject3D* object)
     int c = 2;
     for (int i = 0; i < F; i++) {
         if (O->Faces[i].tag != 0) continue;
+        bar.at((float)i * length_percent / (float)F + start_percent);
         TagClosieToClosie(O, i, c);
         int node = -1;
         for (int j = 0; j < F && node < 0; j++)
@@ -240,6 +257,8 @@ void AffectCloseVoxel(CObject3D* object)
     int failures = 0;
     for (int island : unresolved) {
         const std::vector<int>& faces = byTag[(size_t)island];
+        if (!faces.empty())
+            bar.at((float)faces[0] * 0.5f * length_percent / (float)F + start_percent + length_percent);
         int node = search(island);
         if (node >= 0) {
             bindFaces(O, faces, node);
@@ -271,6 +290,7 @@ void AffectCloseVoxel(CObject3D* object)
             if (islandState[(size_t)island] == NEXT) islandState[(size_t)island] = DEFERRED;
     }
 
+    SetValueProgressBar(1.0f);
     for (int island : unresolved) {
         if (islandState[(size_t)island] != DEFERRED) continue;
         float best = 100000.0f;

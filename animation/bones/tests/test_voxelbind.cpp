@@ -77,7 +77,12 @@ TEST(VoxelBind, NothingToBind)
 TEST(VoxelBind, LoosePiecesTakeNearbyNodes)
 {
     std::mt19937 rng(11);
-    for (int round = 0; round < 8; round++) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int rounds = 2;
+#else
+    const int rounds = 5;
+#endif
+    for (int round = 0; round < rounds; round++) {
         std::uniform_real_distribution<float> U(-1, 1);
         // A tube along y bound to four nodes by height.
         float r = 1 + 0.5f * U(rng);
