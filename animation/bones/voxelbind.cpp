@@ -134,6 +134,21 @@ void TagClosieToClosie(CObject3D* object, int face, int tag)
     }
 }
 
+int BoneVote(const std::vector<int>& refs, int N)
+{
+    const int limit = std::min(N, 128);
+    int count[128] = {0};
+    for (int b : refs)
+        if (b >= 0 && b < limit) count[b]++;
+    int result = 65535, most = 0;
+    for (int b = 0; b < limit; b++)
+        if (count[b] > most) {
+            most = count[b];
+            result = b;
+        }
+    return result;
+}
+
 int BoneCleanValue(int b0, int b1, int b2, int N)
 {
     if (b0 < N && b1 < N && b2 < N) {
@@ -313,27 +328,18 @@ void AffectCloseVoxel(CObject3D* object)
     }
 
     // Majority vote per island over the valid references of its faces' vertices.
-    const int limit = std::min(nRNT_Nodes, 128);
     std::vector<char> voted((size_t)islands, 0);
+    std::vector<int> refs;
     for (int i = 0; i < F; i++) {
         int t = O->Faces[i].tag;
         if (t == 1 || t < 0 || t >= islands || voted[(size_t)t]) continue;
         voted[(size_t)t] = 1;
-        int count[128] = {0};
+        refs.clear();
         for (int j : byTag[(size_t)t]) {
             const CFace& f = O->Faces[j];
-            for (int k = 0; k < 3; k++) {
-                int b = f.vp[k]->Index[0];
-                if (b < limit) count[b]++;
-            }
+            for (int k = 0; k < 3; k++) refs.push_back(f.vp[k]->Index[0]);
         }
-        int result = 65535, most = 0;
-        for (int b = 0; b < limit; b++)
-            if (count[b] > most) {
-                most = count[b];
-                result = b;
-            }
-        bindFaces(O, byTag[(size_t)t], result);
+        bindFaces(O, byTag[(size_t)t], BoneVote(refs, nRNT_Nodes));
     }
 
     for (int i = 0; i < F; i++) O->Faces[i].tag2 = 0;

@@ -38,6 +38,9 @@ void TagClosieToClosie(CObject3D* object, int face, int tag);
 // Every face that shares a vertex with a face using `vertex` gets `tag` (vertex face lists of
 // closiecorres; nothing outside AffectCloseVoxel).
 void FillIt(CObject3D* object, int vertex, int tag);
+// The majority vote of an island: the reference below both N and 128 that the most of refs
+// carry, the lowest on ties; 65535 when none is counted.
+int BoneVote(const std::vector<int>& refs, int N);
 // The value a face's three first bone references b0, b1, b2 take in the clean-ups, N being the
 // node count: -1 when all three are below N and equal (nothing changes); when all are below N,
 // the one two of them share, else b0; otherwise b2, b1, b0 (the first below N in that order) or 0.

@@ -51,6 +51,18 @@ TEST(VoxelBind, CleanValues)
     for (auto& c : cases) EXPECT_EQ(BoneCleanValue(c.b0, c.b1, c.b2, c.N), c.value) << c.b0 << c.b1 << c.b2;
 }
 
+TEST(VoxelBind, MajorityVote)
+{
+    struct Case {
+        std::vector<int> refs;
+        int N, result;
+    } cases[] = {
+        {{2, 2, 5, 5, 7}, 8, 2}, {{7, 7, 5}, 8, 7}, {{3, 9, 9}, 8, 3}, {{200, 300, 130}, 1000, 65535},
+        {{6666, 65535}, 8, 65535}, {{}, 8, 65535}, {{127, 127, 0}, 1000, 127},
+    };
+    for (auto& c : cases) EXPECT_EQ(BoneVote(c.refs, c.N), c.result);
+}
+
 // Nothing unbound: only the face centres, areas, selection flags and tags change.
 TEST(VoxelBind, NothingToBind)
 {
