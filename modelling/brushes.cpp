@@ -209,10 +209,15 @@ void DissociateFacesSpheres(CObject3D* o, int seed, float)
     // Eligibility marks in the faces' third tags (the face tags hold the caller's tagging).
     for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag3 = 0;
     o->Faces[seed].tag3 = 1;
-    for (bool changed = true; changed && n > 0;) {
-        changed = false;
-        for (int k = 0; k < n; k++) {
-            if (o->Faces[Fs[(size_t)k]].tag3 != 1) continue;
+    // Marks only rise and the touch test of a pair never changes, so a face that was tested in an
+    // earlier pass cannot reach anything new: each pass tests only the faces reached in the pass
+    // before (the seed first). The reached set is the same as retesting every marked face.
+    std::vector<int> frontier, next;
+    for (int k = 0; k < n; k++)
+        if (Fs[(size_t)k] == seed) frontier.push_back(k);
+    while (!frontier.empty()) {
+        next.clear();
+        for (int k : frontier) {
             const double wd = std::trunc(2.0 * Ds[(size_t)k] / bucket + 1.0);
             int from = 0, to = n;
             if (wd > 0 && wd < 64) {
@@ -236,13 +241,13 @@ void DissociateFacesSpheres(CObject3D* o, int seed, float)
                 if (Ds[(size_t)k] < Ds[(size_t)m] &&
                     std::sqrt(vdist2(Cs[(size_t)k], Cs[(size_t)m])) < Rs[(size_t)k] + Rs[(size_t)m]) {
                     o->Faces[Fs[(size_t)m]].tag3 = 2;
-                    changed = true;
+                    next.push_back(m);
                 }
             }
         }
-        if (changed)
-            for (int j = 0; j < o->nFaces; j++)
-                if (o->Faces[j].tag3) o->Faces[j].tag3 = 1;
+        std::sort(next.begin(), next.end());
+        for (int m : next) o->Faces[Fs[(size_t)m]].tag3 = 1;
+        frontier.swap(next);
     }
     for (int i = 0; i < o->nVertices; i++) o->Vertices[i].group = 0;
     for (int j = 0; j < o->nFaces; j++) {

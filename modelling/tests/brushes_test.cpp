@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <random>
+
 using namespace mfix;
 
 namespace {
@@ -141,4 +143,55 @@ TEST(BrushQueries, DistanceAlongALine)
                 104.0f, 1e-3f);
     EXPECT_EQ(GetDistanceReplicateMax(vmake(5, 0, 0), c, none, vmake(0, 1, 0), none, one), 0.0f);
     release(c);
+}
+
+TEST(BrushQueries, SphereGrowthMatchesEveryPassRetesting)
+{
+    // The growth retests only the faces reached in the pass before; the reference below retests
+    // every reached face in every pass, as the tool's description reads.
+    std::mt19937 rng(4);
+    for (int r = 0; r < 6; r++) {
+        CObject3D* o = r % 2 ? sphere(1, 10 + r) : torus(1, 0.4f, 8 + r);
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = rng() % 7 == 0;
+        const int seed = (int)(rng() % (unsigned)o->nFaces);
+        std::vector<int> tags0;
+        for (int j = 0; j < o->nFaces; j++) tags0.push_back(o->Faces[j].tag);
+        DissociateFacesSpheres(o, seed, 1);
+        std::vector<int> got;
+        for (int j = 0; j < o->nFaces; j++) got.push_back(o->Faces[j].tag3);
+
+        // Reference without y windows (every window covers all candidates when widened).
+        std::vector<int> mark((size_t)o->nFaces, 0);
+        auto centre = [&](int j) {
+            const CFace& f = o->Faces[j];
+            return vscale(vadd(vadd(f.p0->Stok, f.p1->Stok), f.p2->Stok), 1.0f / 3.0f);
+        };
+        const CVector S = centre(seed);
+        mark[(size_t)seed] = 1;
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int k = 0; k < o->nFaces; k++) {
+                if (tags0[(size_t)k] || mark[(size_t)k] != 1) continue;
+                const CVector ck = centre(k);
+                const float rk = std::sqrt(vdist2(o->Faces[k].p0->Stok, ck)), dk = vdist2(ck, S);
+                for (int m = 0; m < o->nFaces; m++) {
+                    if (tags0[(size_t)m] || mark[(size_t)m] != 0) continue;
+                    const CVector cm = centre(m);
+                    if (dk < vdist2(cm, S) && std::sqrt(vdist2(ck, cm)) < rk + std::sqrt(vdist2(o->Faces[m].p0->Stok, cm))) {
+                        mark[(size_t)m] = 2;
+                        changed = true;
+                    }
+                }
+            }
+            for (int& m : mark)
+                if (m) m = 1;
+        }
+        // The tool's y windows may only narrow the reach, never widen it.
+        for (int j = 0; j < o->nFaces; j++) {
+            if (got[(size_t)j]) {
+                EXPECT_TRUE(mark[(size_t)j]) << j;
+            }
+        }
+        release(o);
+    }
 }
