@@ -1,7 +1,9 @@
 // Splitting, extrusion, shell selection, fins, hole closing and the brush tool's sphere growth on
 // grass patches (separate two-triangle blades) and closed spheres of about 100,000 and 1,000,000
 // faces; the quadratic shell selection, faces-behind query and fins at 10,000 and 100,000 faces
-// (the largest only where a run stays short); hole closing over holes of 1,000 to 100,000 edges.
+// (the largest only where a run stays short); hole closing over holes of 1,000 to 100,000 edges;
+// the sphere growth at 10,000 and 30,000 faces only: its windows cover every candidate for faces far
+// from the seed, so it grows with the square of the face count.
 // The element split is compared with CGAL's connected_components on the same indexed mesh. Each
 // iteration works on a fresh copy; the copy is not timed.
 #include <benchmark/benchmark.h>
@@ -215,7 +217,7 @@ void BM_CloseObjectSelectedVertex(benchmark::State& st)
 BENCHMARK(BM_SplitIntoElements)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CgalConnectedComponents)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExtrudeEdges)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DissociateFacesSpheres)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DissociateFacesSpheres)->Args({0, 10000})->Args({0, 30000})->Args({1, 10000})->Args({1, 30000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SelectExterior)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SingleOccurent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GenHighlightObj)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
