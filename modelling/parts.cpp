@@ -1,6 +1,7 @@
 // Splitting objects into parts.
 #include "modelling/parts.h"
 
+#include "animation/objecttags.h"
 #include "collision/bspvolumic.h"
 #include "mesh/object3d.h"
 #include "modelling/welding.h"
@@ -111,6 +112,42 @@ std::vector<CObject3D*> SplitIntoElements(CObject3D* o)
         e->Full = 1;
     }
     ReleaseObject(w);
+    return parts;
+}
+
+std::vector<CObject3D*> QuadrantsOf(CObject3D* o)
+{
+    std::vector<CObject3D*> parts;
+    CObject3D* d = o->Duplicate2();
+    const CVector offset = d->BoundingCentered();
+    d->Coo.Init(d->Coo.x + offset.x, d->Coo.y + offset.y, d->Coo.z + offset.z);
+    d->Rot.Init(0, 0, 0);
+    d->SetF012();
+    for (int j = 0; j < d->nFaces; j++) {
+        CFace& f = d->Faces[j];
+        f.tag = 0;
+        const float x = (f.p0->Stok.x + f.p1->Stok.x + f.p2->Stok.x) / 3.0f;
+        const float z = (f.p0->Stok.z + f.p1->Stok.z + f.p2->Stok.z) / 3.0f;
+        f.tag3 = (short)(x <= 0 ? (z <= 0 ? 1 : 3) : (z <= 0 ? 2 : 4));
+    }
+    for (int q = 1; q <= 4; q++)
+        for (int j = 0; j < d->nFaces; j++)
+            if (d->Faces[j].tag3 == q) TagyCoplanarFaces(d, j, j, q);
+    for (int t = 1; t <= 4; t++) {
+        CObject3D* e = d->DuplicateSelected2(t);
+        if (!e) continue;
+        if (e->nFaces == 0) {
+            ReleaseObject(e);
+            continue;
+        }
+        resetobjecttags(e);
+        e->Status = d->Status;
+        e->Status2 = d->Status2;
+        e->CalculateNormals(-1);
+        e->Full = 1;
+        parts.push_back(e);
+    }
+    ReleaseObject(d);
     return parts;
 }
 

@@ -10,6 +10,11 @@ class CObject3D;
 // object named "ELEMENTS" with its vertices split by face mapping and its normals recomputed, in
 // the order of their numbering. o is left unchanged; nothing when the weld leaves no face.
 std::vector<CObject3D*> SplitIntoElements(CObject3D* o);
+// The quadrant pieces of o (o unchanged): a copy centred on its box (the offset added to its
+// position, rotation cleared), each face put in the x-z quadrant of its centre (x <= 0 and z <= 0
+// first, a centre on an axis counting on the negative side) and each coplanar region grown into
+// the first quadrant that reaches it; up to four pieces with o's first two state integers.
+std::vector<CObject3D*> QuadrantsOf(CObject3D* o);
 // Flood-fills face tag t from face f over the faces whose normal is within SMALLF2 of face ref's
 // (or whose normal is almost zero), across the edges 0-1, 1-2 then 2-0, depth first.
 void TagyCoplanarFaces(CObject3D* o, int f, int ref, int t);

@@ -160,3 +160,55 @@ TEST(Exterior, ShellsKeepTheirOuterSurface)
         release(o);
     }
 }
+
+TEST(Parts, QuadrantPieces)
+{
+    auto wall = [](float x, float z) {
+        CObject3D* q = new CObject3D;
+        q->Quad(vmake(x, 0, z - 0.5f), vmake(x, 0, z + 0.5f), vmake(x, -1, z + 0.5f), vmake(x, -1, z - 0.5f));
+        for (int i = 0; i < q->nVertices; i++) q->Vertices[i].Stok = q->Vertices[i].Calc;
+        return placed(q);
+    };
+    CObject3D* all = wall(-2, -2);
+    for (CVector p : {vmake(2, 0, -2), vmake(-2, 0, 2), vmake(2, 0, 2)}) {
+        CObject3D* w = wall(p.x, p.z);
+        all->Add(w);
+        release(w);
+    }
+    placed(all);
+    all->Coo.Init(3, 0, 0);
+    std::vector<CObject3D*> parts = QuadrantsOf(all);
+    ASSERT_EQ(parts.size(), 4u);
+    const float xs[4] = {-2, 2, -2, 2}, zs[4] = {-2, -2, 2, 2};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(parts[(size_t)k]->nFaces, 2);
+        valid(parts[(size_t)k]);
+        EXPECT_NEAR(parts[(size_t)k]->Vertices[0].Stok.x, xs[k], 1e-5f) << k;
+        EXPECT_NEAR(std::fabs(parts[(size_t)k]->Vertices[0].Stok.z - zs[k]), 0.5f, 1e-5f) << k;
+        EXPECT_NEAR(parts[(size_t)k]->Coo.x, 3, 1e-5f);
+        release(parts[(size_t)k]);
+    }
+    release(all);
+
+    // One coplanar region over every quadrant goes wholly to the first.
+    CObject3D* g = new CObject3D;
+    g->FlatGrid(4, 4, 6);
+    placed(g);
+    parts = QuadrantsOf(g);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0]->nFaces, g->nFaces);
+    release(parts[0]);
+    release(g);
+
+    // A closed solid: every piece closed or not, together they hold every face.
+    CObject3D* s = sphere(1, 12);
+    parts = QuadrantsOf(s);
+    int faces = 0;
+    for (CObject3D* p : parts) {
+        valid(p);
+        faces += p->nFaces;
+        release(p);
+    }
+    EXPECT_EQ(faces, s->nFaces);
+    release(s);
+}
