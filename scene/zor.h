@@ -34,6 +34,7 @@
 #include <thread>
 
 class CObject3D;
+class CFace;
 class CVertexBuffer;
 class C3DAPIBASE;
 class CPhysicObject;
@@ -518,6 +519,21 @@ public:
     unsigned char* CalculateBumpMap(int slot);
     unsigned char* StrechRGBATo512(const unsigned char* image, int w, int h);
     unsigned char* StrechGrayTo512(const unsigned char* image, int w, int h);
+
+    // ---------------------------------------------------------------- picking (picking.cpp)
+    // The segment a-b crosses the face's triangle (world positions, seen through its world
+    // normal, scaled by s in the Sc form); HitPoint gets the crossing point on true only.
+    bool IntersectFace(CVector a, CVector b, CFace* face);
+    bool IntersectFaceSc(CVector a, CVector b, CFace* face, float s);
+    // ClosestPoint := the foot of p on the line a-b; true when it lies at 0 <= t < 1.
+    bool IntSegment(CVector a, CVector b, CVector p);
+    // The picking ray through screen point (x, y) from origin hits the object's computed faces.
+    bool GetObject(CObject3D* object, float x, float y, CVector origin);
+    // The same ray against a box sx x sy x sz centred at position.
+    bool TestCube(CVector position, float sx, float sy, float sz, float x, float y, CVector origin);
+    // Screen point (x, y) lies strictly inside the circle of projected p, radius size x focal /
+    // depth.
+    bool TestCubeVect(CVector p, float size, int x, int y);
 
     // ---------------------------------------------------------------- secondary scenes (secondary.cpp)
     // Appends s to SecondaryScenes (twice if registered twice).
