@@ -1,4 +1,4 @@
-// Splitting, extrusion, shell selection, fins, hole closing and the brush tool's sphere growth on
+// Splitting (elements, quadrants), extrusion, shell selection, fins, hole closing and the brush tool's sphere growth on
 // grass patches (separate two-triangle blades) and closed spheres of about 100,000 and 1,000,000
 // faces; the quadratic shell selection, faces-behind query and fins at 10,000 and 100,000 faces
 // (the largest only where a run stays short); hole closing over holes of 1,000 to 100,000 edges;
@@ -79,6 +79,19 @@ void BM_SplitIntoElements(benchmark::State& st)
         std::vector<CObject3D*> parts = SplitIntoElements(src);
         st.PauseTiming();
         st.counters["parts"] = (double)parts.size();
+        for (CObject3D* p : parts) release(p);
+        st.ResumeTiming();
+    }
+    st.counters["faces"] = src->nFaces;
+    release(src);
+}
+
+void BM_QuadrantsOf(benchmark::State& st)
+{
+    CObject3D* src = mesh((int)st.range(0), (int)st.range(1));
+    for (auto _ : st) {
+        std::vector<CObject3D*> parts = QuadrantsOf(src);
+        st.PauseTiming();
         for (CObject3D* p : parts) release(p);
         st.ResumeTiming();
     }
@@ -215,6 +228,7 @@ void BM_CloseObjectSelectedVertex(benchmark::State& st)
 }  // namespace
 
 BENCHMARK(BM_SplitIntoElements)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_QuadrantsOf)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CgalConnectedComponents)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExtrudeEdges)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DissociateFacesSpheres)->Args({0, 10000})->Args({0, 30000})->Args({1, 10000})->Args({1, 30000})->Unit(benchmark::kMillisecond)->Iterations(1);
