@@ -3,10 +3,15 @@
 #include "shader/emulated.h"
 #include "shader/vertexprogram.h"
 
+#include "platform/glwindow.h"
 #include "platform/headless/headless.h"
 
+#include "effects/builtins.h"
+#include "render/3d_api_base.h"
 #include "render/effect.h"
 #include "render/gl.h"
+#include "render/vertexbuffer.h"
+#include "scene/zor.h"
 
 #include <sys/stat.h>
 
@@ -22,7 +27,8 @@ static const char* const SHADER_USAGE =
     "usage: kestomar shader read FILE\n"
     "       kestomar shader statement FILE [--vertex] TEXT\n"
     "       kestomar shader compile FILE OUT_DIR [--kind static|morph|skinned] [--strict] [--link]\n"
-    "                               [--target glsl|arb|asm|hlsl|hlsl10|metal|cpu]\n";
+    "                               [--target glsl|arb|asm|hlsl|hlsl10|metal|cpu]\n"
+    "       kestomar shader builtins METHOD OUT_DIR\n";
 
 // The whole text of a file, or a message on stderr and false.
 static bool cli_shader_text(const char* path, std::string* text) {
@@ -291,7 +297,59 @@ static int cli_shader_compile(int argc, char** argv) {
     return 0;
 }
 
+// A new scene with the shadow method builds its built-in effects on a headless context; one line
+// per effect built, its programs written to OUT_DIR.
+static int cli_shader_builtins(const char* methodText, const char* outDir) {
+    char* end = nullptr;
+    long method = std::strtol(methodText, &end, 10);
+    if (!*methodText || *end || method < 0 || method > 3) {
+        std::fprintf(stderr, "kestomar shader: the shadow method must be 0, 1, 2 or 3, not '%s'\n", methodText);
+        return 1;
+    }
+    std::string dir = outDir;
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "kestomar shader: cannot make '%s': %s\n", dir.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (!OpenHeadlessWindow(64, 64)) {
+        std::fprintf(stderr, "kestomar shader: no OpenGL context (EGL surfaceless Mesa)\n");
+        return 1;
+    }
+    if (Render.InitVideoWindowed(64, 64, 0) != 1) {
+        std::fprintf(stderr, "kestomar shader: the render device could not start\n");
+        return 1;
+    }
+    std::unique_ptr<ZOR> scene(new ZOR);
+    scene->shadowMethod = (int)method;
+    scene->shaders_init();
+    // The table's order is the creation order; a new scene built every row whose slot is filled.
+    int built = 0, failed = 0;
+    for (const BuiltinEffect& e : BUILTIN_EFFECTS) {
+        CVertexBuffer* vb = scene->EffectSlots[e.slot];
+        if (!vb) continue;
+        char name[96];
+        BuiltinEffectLogName(e, name, sizeof(name));
+        bool ok = (vb->Type & VB_EFFECT) != 0;
+        built++;
+        if (!ok) failed++;
+        if (e.number >= 0) std::printf("%s %d %s\n", name, e.number, ok ? "ok" : "failed");
+        else std::printf("%s - %s\n", name, ok ? "ok" : "failed");
+        // A buffer sharing an identical text compiled earlier reads the texts of that one.
+        const CVertexBuffer* src = vb->ProgramSource ? vb->ProgramSource : vb;
+        for (int p = 0; p < 16 && src->PassVertexText[p]; p++) {
+            std::string pass = std::string(name) + ".pass" + std::to_string(p);
+            if (!cli_shader_write(dir, (pass + ".vert").c_str(), src->PassVertexText[p])) return 1;
+            if (src->PassFragmentText[p] && !cli_shader_write(dir, (pass + ".frag").c_str(), src->PassFragmentText[p]))
+                return 1;
+        }
+    }
+    scene.reset();
+    std::printf("built %d failed %d\n", built, failed);
+    return failed > 0 ? 1 : 0;
+}
+
 int cli_shader(int argc, char** argv) {
+    if (argc == 4 && !std::strcmp(argv[1], "builtins")) return cli_shader_builtins(argv[2], argv[3]);
     if (argc >= 4 && !std::strcmp(argv[1], "compile")) return cli_shader_compile(argc, argv);
     if (argc == 3 && !std::strcmp(argv[1], "read")) return cli_shader_read(argv[2]);
     if (argc == 4 && !std::strcmp(argv[1], "statement") && std::strcmp(argv[3], "--vertex"))

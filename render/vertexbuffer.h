@@ -105,6 +105,7 @@ public:
     int32_t* EdgeFaceMap = nullptr;      // f >= 0: normal of face f; f < 0: opposite of face -f-1
 
     CVertexProgram* Program = nullptr;   // compiled effect (shared by clones)
+    int32_t builtinEffectId = -666;      // effect number of a scene's built-in effect
     C3DAPIBASE* API = nullptr;           // set by Init from TheClass3DAPI while empty
     char* AssociationNames[18] = {nullptr};  // sampler names of the texture slots (owned)
     int32_t Lights[3] = {0, 0, 0};

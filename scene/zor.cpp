@@ -288,6 +288,7 @@ ZOR::ZOR() {
     CleanInsideFiles = ReleaseDataBlocks = 1;
     SetLowPrecision();
     shaders_null();
+    effects_null();
     DaylightPosition.Normalise();
     NbLights = NbWorldObjects = NbAddedObjects = 0;
 
@@ -299,6 +300,7 @@ ZOR::ZOR() {
 
 ZOR::~ZOR() {
     WaitThreads();
+    ReleaseBuiltinEffects();
     FreeTetra();
     CleanGenerators();
     delete[] RandomShadowTable;

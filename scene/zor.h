@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 class CObject3D;
 class CFace;
@@ -541,6 +542,44 @@ public:
     // Removes the first occurrence of s from SecondaryScenes (the record stays).
     void deleteSecondaryScene(SecondaryScene* s);
 
+    // ---------------------------------------------------------------- built-in effects (builtineffects.cpp)
+    // EffectSlots holds the 173 effect slots, indexed by EffectSlot (effects/builtins.h).
+    CVertexBuffer** effectRegistry[128] = {};   // slot of each effect number; 123 to 127 stay null
+    CVertexBuffer* effectBackup[128] = {};      // what each registered slot held when last saved
+    int32_t effectReplacement[128];             // -1, or the script effect standing in
+    unsigned char effectsComplete = 0;          // every effect of the highest method built
+    int32_t shadowMethod = 0;                   // 0 stencil edges, 1 shadow mapping, 2 full maps, 3 soft
+    int32_t shadowMethodInterior = 0, shadowMethodDynamic = 0;
+    unsigned char shadowMethodBuilt[4] = {};
+    int32_t bumpSource = 0;                     // "Bump from:" 0 heightmaps, 1 texture + 1
+    unsigned char IsSecondaryScene = 0;         // loaded as a secondary scene
+    std::vector<CVertexBuffer*> OwnedEffects;   // every effect this scene built, in creation order
+    std::vector<ZOR*> EffectBorrowers;          // scenes whose slots hold effects of this one
+    std::vector<ZOR*> EffectLenders;            // scenes whose effects this one holds
+
+    // Builds every missing effect of shadowMethod, then registers, backs up, points the current
+    // slots at the unshadowed variants and sets the lighting vectors and sampler stages.
+    void shaders_init();
+    // Releases the effects this scene built (emptying borrowers' slots that hold them), empties
+    // the slots, the registry and the backups; the next shaders_init builds everything again.
+    void shaders_kill();
+    void RegisterShaders();
+    void BackupShaders();
+    void RestoreShaders();
+    void MultiShaders();
+    void TextureNTplusONEorBump(int bumpFromTexture);
+    void UpdateShadersOf(ZOR* other);
+    void CreatePolarMappingTetra();
+    void clean_shaders();
+    // The script swap of a registered effect: 0, or one of the SHADER_REFERENCE_ failures.
+    int setShaderReference(int ref, int shd);
+    int restoreShaderReference(int ref);
+    // The registry, backups, replacement markers and owned effects of a new scene.
+    void effects_null();
+    // Row `row` of the creation table when its slot is empty; true when it built it.
+    bool BuildBuiltinEffect(int row);
+    void ReleaseBuiltinEffects();
+
     // ---------------------------------------------------------------- services of later parts
     // (sceneservices.cpp): what the constructor and the resets call of the effects, lighting,
     // clone and loader code; functions of those parts that are not built yet fail loudly.
@@ -571,6 +610,15 @@ extern CMatrix MATRIXROTATIONLIGHTFOURTY;
 // Spare keyframe records for scenes read by the scene loader.
 extern anim_class anim_container_by_default;
 extern anim_class anim_container_by_default_void;
+
+// The lighting vector "MULTI" of the shadow-mapped effects (x depth scale, y penumbra, z bias).
+extern CVector VECTOR_MULTI;
+// Failures of ZOR::setShaderReference / restoreShaderReference.
+constexpr int SHADER_REFERENCE_NOT_A_SHADER = 1;   // "Error not a shader."
+constexpr int SHADER_REFERENCE_NOT_LOADED = 2;     // "Error shader not loaded."
+constexpr int SHADER_REFERENCE_BAD_ENTRY = 3;      // no registered effect of that number
+// Lends src's effects to dst (every slot but the per-frame marker slot and one never built).
+void MOVZORSHADERS(ZOR* dst, ZOR* src);
 
 // The global default lightmap size (16).
 extern int DEF_SIZE_LIGHTMAP_INIT;

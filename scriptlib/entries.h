@@ -24,6 +24,10 @@ int script_is_vr(Variable* args);                   // 0
 int script_toggle_hands(Variable* args);            // 0
 int script_set_vr_scaling(Variable* args);          // 0
 int script_set_vr_hands_scaling(Variable* args);    // 0
+// The registry swap of a built-in effect (ZOR::setShaderReference): 0, or a run-time error ("Error
+// not a shader.", "Error shader not loaded.", a number outside the registry) and -1.
+int script_set_shader_reference(Variable* args);
+int script_restore_shader_reference(Variable* args);
 int script_render_vr_x(Variable* args);             // 0
 int script_render_vr_y(Variable* args);             // 0
 int script_reset_shaders(Variable* args);           // 0

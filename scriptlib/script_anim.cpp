@@ -142,6 +142,8 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(249, "toggleDrawVRHands", script_toggle_hands),
     E(250, "setVRScaling", script_set_vr_scaling),
     E(251, "setVRHandsScaling", script_set_vr_hands_scaling),
+    E(330, "setShaderReference", script_set_shader_reference),
+    E(331, "restoreShaderReference", script_restore_shader_reference),
     E(438, "renderVRGetWidth", script_render_vr_x),
     E(439, "renderVRGetHeight", script_render_vr_y),
     E(1513, "resetShaders", script_reset_shaders),

@@ -145,3 +145,27 @@ TEST(CliShader, CompileTargets) {
     EXPECT_EQ(run({"shader", "compile", "sin.fx", "x", "--target", "cpu"}, &out, &err), 1);
     EXPECT_EQ(err, "Syntax error in line : 3 : \"p=sin(iPos)\" (no translation in the cpu dialect)\n");
 }
+
+// A new scene builds the effects of each shadow method: one line per effect, its programs
+// written, and the count at the end; a method outside 0 to 3 fails.
+TEST(CliShader, Builtins) {
+    std::string out;
+    ASSERT_EQ(run({"shader", "builtins", "3", "fx3"}, &out), 0) << out;
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(out.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), 129u);
+    EXPECT_EQ(lines[0], "EFFECT_SCRIPT_SHADER_POINTCLOUD_SHADOWS - ok");
+    EXPECT_EQ(lines[5], "EFFECT_SCRIPT_FLAT 121 ok");
+    EXPECT_EQ(lines[7], "SHADOWMAPPING1 0 ok");
+    EXPECT_EQ(lines[127], "EFFECT_SCRIPT_AMBIENT_MORPH_FOURTY 88 ok");
+    EXPECT_EQ(lines[128], "built 128 failed 0");
+    FILE* f = std::fopen("fx3/EFFECT_SCRIPT_BUMPWO_ONE_SOFT.pass0.frag", "rb");
+    EXPECT_NE(f, nullptr);
+    if (f) std::fclose(f);
+    EXPECT_EQ(run({"shader", "builtins", "0", "fx0"}, &out), 0);
+    EXPECT_NE(out.find("\nbuilt 44 failed 0\n"), std::string::npos);
+    EXPECT_EQ(run({"shader", "builtins", "4", "fx4"}, &out), 1);
+    EXPECT_EQ(run({"shader", "builtins", "-1", "fx4"}, &out), 1);
+    EXPECT_EQ(run({"shader", "builtins", "two", "fx4"}, &out), 1);
+}

@@ -458,3 +458,27 @@ GTEST_TEST(Translate, Listing) {
     // a path that does not fit is not written
     LOGSCRIPTANIM((std::string(1100, 'x')).c_str());
 }
+
+// The registry swap of a built-in effect through its two built-ins.
+GTEST_TEST(Translate, ShaderReferenceFailures) {
+    InitTranslate();
+    ClearScriptRuntimeError();
+    Variable args[FONCTION_PARAM_RECORDS];
+    struct Case {
+        int ref, shd;
+        const char* message;
+    } cases[] = {{14, 64, "Error not a shader."}, {14, -1, "Error not a shader."},
+                 {14, 5, "Error shader not loaded."}};
+    for (const Case& c : cases) {
+        args[0].intValue = c.ref;
+        args[1].intValue = c.shd;
+        EXPECT_EQ(Translate[330].intEntry(args), -1);
+        EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), c.message);
+        EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "setShaderReference");
+        ClearScriptRuntimeError();
+    }
+    args[0].intValue = 123;  // outside the registry: refused
+    EXPECT_EQ(Translate[331].intEntry(args), -1);
+    EXPECT_NE(SCRIPT_RUNTIME_ERROR.load(), nullptr);
+    ClearScriptRuntimeError();
+}
