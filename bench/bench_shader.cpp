@@ -1,11 +1,15 @@
 // The effect compiler: reading effects, translating statement bodies and compiling the render
 // layer's built-in effects, against glslang's own parse of the GLSL programs produced and beside
 // Mesa's compile and link of them.
+#include "effects/builtins.h"
+#include "platform/glwindow.h"
 #include "platform/headless/headless.h"
+#include "render/3d_api_base.h"
 #include "render/effect.h"
 #include "render/gl.h"
 #include "shader/builtin_sources.h"
 #include "shader/emulated.h"
+#include "scene/zor.h"
 #include "shader/vertexprogram.h"
 
 #include <benchmark/benchmark.h>
@@ -173,12 +177,19 @@ const char* const BUILTINS[] = {
     script_hll_stencil_alternative_morph, shader_hll_envmap1, shader_hll_envmap1_morph, shader_hll_envmap2,
     shader_hll_envmap2_morph, shader_hll_bump_mapping, shader_hll_bump_mapping_s, shader_hll_bump_mapping_anim,
     shader_hll_bump_mapping_displacement, shader_hll_bump_mapping_displacement_s, shader_hll_point_cloud};
-const int BUILTIN_COUNT = (int)(sizeof(BUILTINS) / sizeof(BUILTINS[0]));
+
+// The render layer's built-ins and the 128 texts of a scene's built-in effects.
+std::vector<const char*> all_builtins() {
+    std::vector<const char*> v(std::begin(BUILTINS), std::end(BUILTINS));
+    for (const BuiltinEffect& e : BUILTIN_EFFECTS) v.push_back(*e.text);
+    return v;
+}
+const int BUILTIN_COUNT = (int)(sizeof(BUILTINS) / sizeof(BUILTINS[0])) + BUILTIN_EFFECT_COUNT;
 
 // Compiles every built-in effect as the render layer does (reset, read, both texts of each pass);
 // the texts go to `vertex` and `pixel` when given.
 bool compile_builtins(std::vector<std::string>* vertex, std::vector<std::string>* pixel) {
-    for (const char* source : BUILTINS) {
+    for (const char* source : all_builtins()) {
         std::unique_ptr<CVertexProgram> vp(new CVertexProgram);
         vp->reset(-1);
         if (!vp->read_shader(source, 0x43801)) return false;
@@ -249,6 +260,27 @@ void BM_MesaCompileLinkBuiltins(benchmark::State& state) {
     state.counters["effects"] = BUILTIN_COUNT;
 }
 BENCHMARK(BM_MesaCompileLinkBuiltins)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A new scene builds the effects of a shadow method (Mesa's compile and link included) and releases
+// them again.
+void BM_SceneShadersInit(benchmark::State& state) {
+    if (!OpenHeadlessWindow(64, 64) || Render.InitVideoWindowed(64, 64, 0) != 1) {
+        state.SkipWithError("no context or no render device");
+        return;
+    }
+    int built = 0;
+    for (auto _ : state) {
+        std::unique_ptr<ZOR> scene(new ZOR);
+        scene->shadowMethod = (int)state.range(0);
+        scene->shaders_init();
+        built = (int)scene->OwnedEffects.size();
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.counters["effects"] = built;
+}
+BENCHMARK(BM_SceneShadersInit)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // --- the other dialects and the CPU interpreter -------------------------------------------------
 

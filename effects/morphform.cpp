@@ -23,7 +23,7 @@ const char* KeepText(const std::string& s) {
     return p;
 }
 
-const char* MorphForm(const char* text) {
+std::string MorphFormText(const char* text) {
     std::string s = text;
     size_t format = s.find("[VERTEXFORMAT]\n");
     size_t end = format == std::string::npos ? format : s.find('\n', format + 15);
@@ -36,8 +36,10 @@ const char* MorphForm(const char* text) {
     if (defines != std::string::npos) s.insert(defines + 10, "\tVECTOR Interpolant;\n");
     ReplaceAll(s, "iPos *4 WORLD", "interpolate(iPos,iPos2,Interpolant,WORLD)");
     ReplaceAll(s, "iNorm *3 WORLD", "normal_interpolate(iNorm,iNorm2,Interpolant,WORLD)");
-    return KeepText(s);
+    return s;
 }
+
+const char* MorphForm(const char* text) { return KeepText(MorphFormText(text)); }
 
 const char* PlainForm(const char* text) {
     std::string s = text;

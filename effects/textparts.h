@@ -14,3 +14,6 @@ const char* KeepText(const std::string& text);
 #define FX_LINEAR012 FX_LINEAR(0) FX_LINEAR(1) FX_LINEAR(2)
 #define FX_ALPHATEST "\t\tAlphaTest True\n\t\tAlphaRef 0x0F\n\t\tAlphaFunc Greater\n"
 #define FX_ADDITIVE "\t\tBlend True\n\t\tSrcBlend One\n\t\tDstBlend One\n"
+
+// The morph form of a text (MorphForm, texts.h) as a string, for texts that change it further.
+std::string MorphFormText(const char* text);

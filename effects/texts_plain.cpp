@@ -777,7 +777,7 @@ static const char envmap_bump_amb[] = R"FX([VERTEXFORMAT]
 
 // The morph form of the ambient-only text normalises its interpolated normal.
 static const char* MorphAmbNormalised() {
-    std::string s = MorphForm(envmap_bump_amb);
+    std::string s = MorphFormText(envmap_bump_amb);
     const char* at = "normal_interpolate(iNorm,iNorm2,Interpolant,WORLD);\n";
     size_t p = s.find(at);
     if (p != std::string::npos) s.insert(p + strlen(at), "\t\ttNorm = normalise(tNorm);\n");

@@ -96,4 +96,14 @@ void FxDraw::Quad(float z, float u0, float v0, float u1, float v1) {
     glEnd();
 }
 
+void FxDraw::Point(float x, float y, float z, float u, float nx, float ny, float nz) {
+    GLint tex = glGetAttribLocationARB(program, "MultiTexCoord0");
+    GLint normal = glGetAttribLocationARB(program, "VertexNormal");
+    glBegin(GL_POINTS);
+    if (tex >= 0) glVertexAttrib2fARB(tex, u, 0);
+    if (normal >= 0) glVertexAttrib3fARB(normal, nx, ny, nz);
+    glVertexAttrib4fARB(0, x, y, z, 1);
+    glEnd();
+}
+
 std::vector<unsigned char> Pixel(int x, int y) { return gltest_read_rgba(x, y, 1, 1); }

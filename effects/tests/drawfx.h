@@ -23,6 +23,9 @@ public:
     // (u0, v0) to (u1, v1), normal (0, 0, -1), white vertex colour.
     void Quad(float z = 0.0f, float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f);
 
+    // One point of size 1 at (x, y, z) with the texture coordinate (u, 0) and the normal given.
+    void Point(float x, float y, float z, float u, float nx, float ny, float nz);
+
     unsigned program = 0;
 
 private:

@@ -6,6 +6,7 @@
 #include "effects/texts.h"
 #include "platform/headless/gltest.h"
 #include "render/gl.h"
+#include "shader/vertexprogram.h"
 
 #include <cmath>
 #include <set>
@@ -178,4 +179,53 @@ TEST_F(Fx, DepthOfFieldLoopAlwaysEnds) {
     d.Vector("PARAMS", 0, 0.01f, 1, 0.5f);  // two rounds: (1 + 16) samples x 0.5 / 8
     d.Quad();
     EXPECT_TRUE(Near(Pixel(128, 128)[0], 17 * 160 * 0.0625)) << (int)Pixel(128, 128)[0];
+}
+
+// The shadow markers keep the colour buffer (source factor Zero, destination One) and write no
+// depth; the casters write depth; the opaque lighting pass writes it too.
+TEST(Texts, MarkersChangeNeitherColourNorDepth) {
+    for (const char* text : {script_shadowmapping, script_shadowmapping_morph, script_shadowmapping_tree,
+                             script_shadowmapping4, script_shadowmapping4_morph, script_shadowmapping4_tree,
+                             script_shadowmappingspot, script_shadowmappingspot_morph, script_shadowmappingspot_tree}) {
+        std::unique_ptr<CVertexProgram> vp(new CVertexProgram);
+        vp->reset(-1);
+        ASSERT_TRUE(vp->read_effect(text, 0x43801)) << vp->error_text;
+        const vpRenderState& rs = vp->pass_states[0][0];
+        EXPECT_EQ(rs.BLEND, 508);
+        EXPECT_EQ(rs.SRCBLEND, 517);
+        EXPECT_EQ(rs.DSTBLEND, 518);
+        EXPECT_EQ(rs.ZBUFFERWRITE, 509);
+    }
+    std::unique_ptr<CVertexProgram> vp(new CVertexProgram);
+    vp->reset(-1);
+    ASSERT_TRUE(vp->read_effect(script_shadowzbuffer, 0x43801));
+    EXPECT_EQ(vp->pass_states[0][0].ZBUFFERWRITE, 508);
+}
+
+// A volume vertex moves away from the light by VAR.x only when its texture x is not 0 and u . N is
+// below VAR.y: at the threshold it stays.
+TEST_F(Fx, VolumeVerticesMoveOnlyWhenAsked) {
+    FxDraw d(script_shadow_volum);
+    ASSERT_TRUE(d.ok()) << d.error;
+    for (const char* m : {"WORLD", "VIEWPROJ", "VIEW", "PROJNEARPLANE"}) d.Identity(m);
+    d.Vector("Light", 0, 0, -10, 1);
+    const std::vector<unsigned char> clear = {51, 102, 153, 255};
+    struct Case {
+        float u, ny, vary;  // texture x, normal y (z is -1 or 0), VAR.y
+        bool moves;
+    } cases[] = {{0, 0, 0, false}, {1, 0, 0, true}, {1, 0, -2, false}};
+    for (const Case& c : cases) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        d.Vector("VAR", 0.5f, c.vary, -100, 0);
+        d.Point(0.504f, 0.504f, 0, c.u, 0, c.ny, -1);
+        EXPECT_EQ(Pixel(192, 192) != clear, !c.moves) << c.u << " " << c.vary;
+        EXPECT_EQ(Pixel(195, 195) != clear, c.moves) << c.u << " " << c.vary;
+    }
+    // u . N exactly VAR.y (a zero normal, VAR.y 0): it stays; just above the threshold it moves.
+    for (float vary : {0.0f, 0.001f}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        d.Vector("VAR", 0.5f, vary, -100, 0);
+        d.Point(0.504f, 0.504f, 0, 1, 0, 0, 0);
+        EXPECT_EQ(Pixel(192, 192) != clear, vary == 0.0f) << vary;
+    }
 }
