@@ -12,6 +12,7 @@
 #include "effects/builtins.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
+#include "scene/secondary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,9 +77,14 @@ const int32_t SPOTM_SOFT[5] = {effect_BUMP2_SPOTM_SOFT, effect_BUMPWO_SPOTM_SOFT
                                effect_MORPH_EMPTY_SPOTM_SOFT, effect_MORPH_PLAIN_SPOTM_SOFT};
 
 // Slots another scene never receives by lending: MOVZORSHADERS keeps the marker slot the
-// shadow-map passes fill during a frame and a spot-map slot that is never built; UpdateShadersOf
-// keeps the other scene's own unlit, ambient environment and point-cloud effects.
+// shadow-map passes fill during a frame and a spot-map slot that is never built;
+// full_shaders_init and UpdateShadersOf keep the other scene's own unlit and ambient environment
+// effects (and its alternate water, or its point-cloud effects).
 bool MovSkips(int s) { return s == effect_SHADOWMAPPING || s == effect_BUMP_ENVMAP_SPM; }
+bool FullSkips(int s) {
+    return s == effect_FLAT || s == effect_FLAT_MORPH || s == effect_BUMP_ENVMAP_AMB ||
+           s == effect_BUMP_ENVMAP_MORPH_AMB || s == effect_WATER_ALT;
+}
 bool UpdateSkips(int s) {
     return s == effect_FLAT || s == effect_FLAT_MORPH || s == effect_BUMP_ENVMAP_AMB ||
            s == effect_BUMP_ENVMAP_MORPH_AMB || s == effect_SHADER_POINTCLOUD || s == effect_SHADER_POINTCLOUD_SM1 ||
@@ -157,6 +163,17 @@ void ZOR::shaders_init() {
     for (const auto& c : CURRENT_SLOTS) EffectSlots[c[0]] = EffectSlots[c[1]];
     MultiShaders();
     TextureNTplusONEorBump(bumpSource);
+}
+
+void ZOR::full_shaders_init() {
+    int kept = shadowMethod;
+    shadowMethod = 3;
+    shaders_init();
+    shadowMethod = kept;
+    if (IsSecondaryScene) return;
+    for (CElement<SecondaryScene*>* e = SecondaryScenes.first; e; e = e->next)
+        if (e->data && e->data->Scene) Lend(e->data->Scene, this, FullSkips);
+    SecondaryScenes.current = nullptr;
 }
 
 void ZOR::effects_null() {

@@ -560,6 +560,9 @@ public:
     // Builds every missing effect of shadowMethod, then registers, backs up, points the current
     // slots at the unshadowed variants and sets the lighting vectors and sampler stages.
     void shaders_init();
+    // shaders_init for method 3 (shadowMethod kept), then the effects are lent to the secondary
+    // scenes (not by a secondary scene).
+    void full_shaders_init();
     // Releases the effects this scene built (emptying borrowers' slots that hold them), empties
     // the slots, the registry and the backups; the next shaders_init builds everything again.
     void shaders_kill();

@@ -8,6 +8,7 @@
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
+#include "scene/secondary.h"
 #include "scene/zor.h"
 #include "shader/vertexprogram.h"
 
@@ -284,4 +285,45 @@ TEST_F(Effects, AFailedTextCountsAsPresent) {
     ASSERT_GE(lines.size(), 45u);
     EXPECT_EQ(lines[5], "EFFECT_SCRIPT_FLAT");
     EXPECT_NE(lines[6].rfind("EFFECT_SCRIPT_", 0), 0u) << lines[6];
+}
+
+// The full set for method 3, lent to the registered secondary scenes, which keep five effects of
+// their own; a secondary scene passes nothing on. A lender killed first leaves them none.
+TEST_F(Effects, FullSetIsLentToTheSecondaryScenes) {
+    std::unique_ptr<ZOR> second(new ZOR);
+    second->shaders_init();
+    CVertexBuffer* ownFlat = second->EffectSlots[effect_FLAT];
+    CVertexBuffer* ownAmb = second->EffectSlots[effect_BUMP_ENVMAP_AMB];
+    SecondaryScene record;
+    record.Scene = second.get();
+    z->SecondaryScenes.Add(&record);
+    z->shadowMethod = 1;
+    z->full_shaders_init();
+    EXPECT_EQ(z->shadowMethod, 1);
+    EXPECT_EQ(Built(*z), 128);
+    EXPECT_EQ(z->SecondaryScenes.current, nullptr);
+    for (int s = 0; s < EFFECT_SLOTS; s++) {
+        if (s == effect_FLAT || s == effect_FLAT_MORPH || s == effect_BUMP_ENVMAP_AMB ||
+            s == effect_BUMP_ENVMAP_MORPH_AMB || s == effect_WATER_ALT)
+            continue;
+        EXPECT_EQ(second->EffectSlots[s], z->EffectSlots[s]) << EFFECT_SLOT_NAMES[s];
+    }
+    EXPECT_EQ(second->EffectSlots[effect_FLAT], ownFlat);
+    EXPECT_EQ(second->EffectSlots[effect_BUMP_ENVMAP_AMB], ownAmb);
+    EXPECT_EQ(second->effectRegistry[14], &second->EffectSlots[effect_BUMP]);  // its own registry
+
+    // A secondary scene builds the full set and lends nothing.
+    std::unique_ptr<ZOR> third(new ZOR);
+    SecondaryScene record3;
+    record3.Scene = third.get();
+    second->IsSecondaryScene = 1;
+    second->SecondaryScenes.Add(&record3);
+    second->full_shaders_init();
+    EXPECT_EQ(third->EffectSlots[effect_BUMP], nullptr);
+
+    z->shaders_kill();
+    EXPECT_EQ(second->EffectSlots[effect_BUMP], nullptr);
+    EXPECT_EQ(second->EffectSlots[effect_FLAT], ownFlat);
+    z->SecondaryScenes.Free();
+    second->SecondaryScenes.Free();
 }
