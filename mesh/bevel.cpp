@@ -177,11 +177,7 @@ CObject3D* CObject3D::ApplyBevel2(float x)
     for (int r = 1;; r++) {
         while (seed < nFaces && Faces[seed].tag != 0) seed++;
         if (seed >= nFaces) break;
-        region.clear();
-        fills.TagCoplanarFaces(seed, seed, r, &region);
-        if (Faces[seed].tag != r) region.push_back(seed);  // a seed without a usable normal
-        Faces[seed].tag = r;                               // is a region of its own
-        std::sort(region.begin(), region.end());
+        fills.Region(seed, r, region);
         lastRegion = r;
 
         // An infinite size starts from the largest finite one, so the halving ends; a size that

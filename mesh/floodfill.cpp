@@ -266,6 +266,16 @@ void CoplanarFills::TagCoplanarFaces(int f, int r, int t, std::vector<int> *tagg
     depthFirst(f, f, enter, [&](int g, int k) { return tableNeighbour(o, edges, g, k); }, stack);
 }
 
+void CoplanarFills::Region(int seed, int t, std::vector<int> &region)
+{
+    region.clear();
+    if (!validFace(o, seed)) return;
+    TagCoplanarFaces(seed, seed, t, &region);
+    if (o->Faces[seed].tag != t) region.push_back(seed);
+    o->Faces[seed].tag = t;
+    std::sort(region.begin(), region.end());
+}
+
 void CObject3D::TagCoplanarFacesSet(int f, int r, int t)
 {
     if (!validFace(this, r)) return;

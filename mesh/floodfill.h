@@ -15,6 +15,9 @@ public:
     explicit CoplanarFills(CObject3D* o);
     // With tagged, also lists the faces it tagged (in the order it reached them).
     void TagCoplanarFaces(int f, int r, int t, std::vector<int>* tagged = nullptr);
+    // The region of a free face as TagCoplanarFaces(seed, seed, t) and then tagging the seed
+    // itself make it (a seed without a usable normal is a region of its own), in face order.
+    void Region(int seed, int t, std::vector<int>& region);
 
 private:
     CObject3D* o;

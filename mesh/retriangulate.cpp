@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mesh/figure.h"
+#include "mesh/floodfill.h"
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
@@ -235,21 +236,19 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple()
     zeroFill(out.V, 0);
     std::memset(static_cast<void*>(out.F.data()), 0, out.F.size() * sizeof(CShortFace));
     for (int j = 0; j < nFaces; j++) Faces[j].tag = 0;
+    // One edge table for all the fills, and a seed cursor: faces only go from untagged to a region,
+    // so a face passed over never becomes a seed again. Linear in the faces, even when every face
+    // is a region of its own.
+    CoplanarFills fills(this);
     std::vector<int> region;
+    int seed = 0;
     for (int H = 1;; H++) {
-        int seed = -1;
-        for (int j = 0; j < nFaces && seed < 0; j++)
-            if (Faces[j].tag == 0 && vdot(Faces[j].Norm, Faces[j].Norm) > 0.25f) seed = j;
-        if (seed < 0) break;
-        TagCoplanarFaces(seed, seed, H);
-        Faces[seed].tag = H;
-        region.clear();
+        while (seed < nFaces && !(Faces[seed].tag == 0 && vdot(Faces[seed].Norm, Faces[seed].Norm) > 0.25f)) seed++;
+        if (seed >= nFaces) break;
+        fills.Region(seed, H, region);
         CVector N = Faces[seed].Norm;
-        for (int j = 0; j < nFaces; j++) {
-            if (Faces[j].tag != H) continue;
-            region.push_back(j);
+        for (int j : region)
             if (vdot(Faces[j].Norm, Faces[j].Norm) > 0.25f) N = Faces[j].Norm;
-        }
         const CFace& sf = Faces[seed];
         if (region.size() == 1) {
             size_t oldV = out.V.size();

@@ -3,10 +3,14 @@
 #include <pthread.h>
 
 #include <cmath>
-
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "mesh/floodfill.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "mesh/tests/mesh_fixtures.h"
 
 namespace {
@@ -310,6 +314,94 @@ TEST(FloodFill, MillionFaceStripOnASmallStack)
     EXPECT_EQ(b.byIndex, faces);
     EXPECT_EQ(b.breadth, 2);
     fixtures::destroy(b.o);
+}
+
+// The coplanar fill as a recursive walk that asks Face_01, Face_12 and Face_20 (a scan of every
+// face) at each step.
+void scanFill(CObject3D* o, int g, int r, int t)
+{
+    CFace& f = o->Faces[g];
+    if (f.tag != 0 || !(vdot(f.Norm, o->Faces[r].Norm) > 1.0f - SMALLF2 || f.Norm.Norme2() < 0.01f)) return;
+    f.tag = t;
+    for (int k = 0; k < 3; k++) {
+        int h = k == 0 ? o->Face_01(g) : k == 1 ? o->Face_12(g) : o->Face_20(g);
+        if (h >= 0) scanFill(o, h, r, t);
+    }
+}
+
+// Index soups over a few vertices (edges shared by several faces, both ways or not at all) whose
+// normals come from a small set: equal, opposite, zero, and too short to be usable.
+CObject3D* randomSoup(std::mt19937& rng)
+{
+    const CVector normals[] = {fixtures::V(0, 0, 1), fixtures::V(1, 0, 0), fixtures::V(0, 0, -1), fixtures::V(0, 0, 0),
+                               fixtures::V(0, 0, 0.7f), fixtures::V(0, 0.6f, 0.8f), fixtures::V(0, 0, 0.55f)};
+    int nv = 4 + (int)(rng() % 20), nf = 1 + (int)(rng() % 150);
+    CObject3D* o = new CObject3D;
+    o->Init(nv, nf);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * nv);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * nf);
+    for (int j = 0; j < nf; j++) {
+        int a = (int)(rng() % nv), b, c;
+        do b = (int)(rng() % nv); while (b == a);
+        do c = (int)(rng() % nv); while (c == a || c == b);
+        o->Faces[j].Init(a, b, c);
+        o->Faces[j].Norm = normals[rng() % (rng() % 2 ? 2 : 7)];  // mostly the first two
+    }
+    return o;
+}
+
+// The keyed regions (one edge table, a seed cursor, the region's own faces) are the regions of
+// the scans from the first face: same seeds, same faces in the same order, same tags.
+TEST(FloodFill, CoplanarRegionsMatchTheScans)
+{
+    std::mt19937 rng(31);
+    for (int m = 0; m < 400; m++) {
+        CObject3D* o = nullptr;
+        if (m < 3) {
+            o = new CObject3D;
+            if (m == 0) o->Sphere(1, 12);
+            else if (m == 1) o->Tore(1, 0.4f, 10);
+            else o->Cube(1, 1, 1);
+            o->CalculateNormals(-1);
+        } else {
+            o = randomSoup(rng);
+        }
+        for (bool usableSeeds : {false, true}) {
+            SCOPED_TRACE("mesh " + std::to_string(m) + (usableSeeds ? " usable seeds" : " any seed"));
+            auto seedable = [&](int j) {
+                return o->Faces[j].tag == 0 && (!usableSeeds || vdot(o->Faces[j].Norm, o->Faces[j].Norm) > 0.25f);
+            };
+            std::vector<std::vector<int>> scans, keyed;
+            std::vector<int> scanTags, region;
+            for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = 0;
+            for (int t = 1;; t++) {
+                int seed = -1;
+                for (int j = 0; j < o->nFaces && seed < 0; j++)
+                    if (seedable(j)) seed = j;
+                if (seed < 0) break;
+                scanFill(o, seed, seed, t);
+                o->Faces[seed].tag = t;
+                scans.emplace_back(1, seed);
+                for (int j = 0; j < o->nFaces; j++)
+                    if (o->Faces[j].tag == t) scans.back().push_back(j);
+            }
+            for (int j = 0; j < o->nFaces; j++) scanTags.push_back(o->Faces[j].tag);
+
+            for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = 0;
+            CoplanarFills fills(o);
+            int seed = 0;
+            for (int t = 1;; t++) {
+                while (seed < o->nFaces && !seedable(seed)) seed++;
+                if (seed >= o->nFaces) break;
+                fills.Region(seed, t, region);
+                keyed.emplace_back(1, seed);
+                keyed.back().insert(keyed.back().end(), region.begin(), region.end());
+            }
+            EXPECT_EQ(keyed, scans);
+            for (int j = 0; j < o->nFaces; j++) EXPECT_EQ(o->Faces[j].tag, scanTags[j]) << "face " << j;
+        }
+        fixtures::destroy(o);
+    }
 }
 
 }  // namespace
