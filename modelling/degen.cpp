@@ -7,6 +7,7 @@
 #include "mesh/object3d.h"
 #include "modelling/edgetable.h"
 #include "modelling/welding.h"
+#include "scene/deletion.h"
 #include "scene/zor.h"
 
 #include <cmath>
@@ -143,6 +144,20 @@ void CleanObj(int i)
     if (i < 0 || i >= n) return;
     CObject3D* o = added ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
     CleanObj(o);
+}
+
+void CleanAll()
+{
+    for (int i = 0; i < Scene.NbWorldObjects;) {
+        const CObject3D* o = Scene.WorldObjects[i];
+        if (!o || (o->nVertices <= 0 && o->nFaces <= 0)) DeleteWorldbyNum(i);
+        else i++;
+    }
+    for (int i = 0; i < Scene.NbAddedObjects;) {
+        const CObject3D* o = Scene.AddedObjects[i];
+        if (!o || o->nFaces <= 0) DeleteAddedbyNum(i);
+        else i++;
+    }
 }
 
 void Sanitizer(CObject3D* o, CTree* tree)

@@ -20,6 +20,10 @@ void CleanFacesDegen(CObject3D* o);
 void CleanObj(int i);
 // The same on an object.
 void CleanObj(CObject3D* o);
+// Deletes from Scene every world object with neither vertices nor faces, then every added object
+// without faces (an empty slot counts as empty); each deletion compacts its array, so the same
+// index is looked at again.
+void CleanAll();
 // Repairs the four bone indices of every vertex against the node ids of the tree: an invalid
 // first index takes the nearest node pivot or the index of a nearer valid vertex, invalid other
 // indices take the first.

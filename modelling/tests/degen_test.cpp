@@ -6,9 +6,11 @@
 #include "animation/bones/tree.h"
 #include "animation/objecttags.h"
 #include "core/editorhooks.h"
+#include "core/framestate.h"
 #include "core/maths.h"
 #include "core/random.h"
 #include "scene/tagnl.h"
+#include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,49 @@ TEST(Degen, CleanFacesAndMarks)
     EXPECT_EQ(o->Faces[0].tag2, 0);
     EXPECT_EQ(o->Faces[0].Flag, 0);
     release(o);
+}
+
+// Consecutive empty objects, one at the end, an added object with vertices but no face: every
+// empty one goes in one call, the others keep their order.
+TEST(Degen, CleanAllRemovesEveryEmptyObject)
+{
+    Scene.Clean();
+    TOGGLE_ADDED = 0;
+    auto named = [](CObject3D* o, const char* n) {
+        std::strcpy(o->Name, n);
+        return o;
+    };
+    CObject3D* faceless = new CObject3D;
+    faceless->Init(3, 0);
+    const std::vector<CObject3D*> world = {named(new CObject3D, "e0"), named(mfix::cube(), "A"),
+                                           named(new CObject3D, "e1"), named(new CObject3D, "e2"),
+                                           named(mfix::cube(), "B"),   named(faceless, "verts"),
+                                           named(new CObject3D, "e3")};
+    CObject3D* addedFaceless = new CObject3D;
+    addedFaceless->Init(3, 0);
+    const std::vector<CObject3D*> added = {named(addedFaceless, "a0"), named(mfix::cube(), "C"),
+                                           named(new CObject3D, "a1"), named(new CObject3D, "a2")};
+    for (size_t i = 0; i < world.size(); i++) Scene.WorldObjects[i] = world[i];
+    Scene.NbWorldObjects = (int)world.size();
+    for (size_t i = 0; i < added.size(); i++) Scene.AddedObjects[i] = added[i];
+    Scene.NbAddedObjects = (int)added.size();
+
+    CleanAll();
+
+    ASSERT_EQ(Scene.NbWorldObjects, 3);
+    EXPECT_STREQ(Scene.WorldObjects[0]->Name, "A");
+    EXPECT_STREQ(Scene.WorldObjects[1]->Name, "B");
+    EXPECT_STREQ(Scene.WorldObjects[2]->Name, "verts");
+    EXPECT_EQ(Scene.WorldObjects[3], nullptr);
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    EXPECT_STREQ(Scene.AddedObjects[0]->Name, "C");
+    EXPECT_EQ(Scene.AddedObjects[1], nullptr);
+
+    CleanAll();  // nothing left to remove
+    EXPECT_EQ(Scene.NbWorldObjects, 3);
+    EXPECT_EQ(Scene.NbAddedObjects, 1);
+    Scene.Clean();
+    TOGGLE_ADDED = 0;
 }
 
 TEST(Degen, UnitBoxRoundTrip)
