@@ -3,13 +3,19 @@
 
 #include "animation/objecttags.h"
 #include "collision/bspvolumic.h"
+#include "core/framestate.h"
+#include "core/messages.h"
 #include "mesh/object3d.h"
 #include "modelling/welding.h"
+#include "scene/deletion.h"
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -90,7 +96,208 @@ std::vector<CObject3D*> extractGroups(CObject3D* w, int k)
     return parts;
 }
 
+// The current object of the given kind, null when the index is outside the array or the slot is empty.
+CObject3D* currentObject(bool added)
+{
+    const int i = Scene.CurrentWorldObject;
+    const int count = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    if (i < 0 || i >= count || i >= SCENE_OBJECTS) return nullptr;
+    return added ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
+}
+
+// True when the array of the given kind can take `pieces` new objects once `removed` objects are
+// deleted; otherwise says so (the caller then deletes and adds nothing).
+bool roomFor(bool added, int removed, size_t pieces)
+{
+    const int count = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    if ((long long)count - removed + (long long)pieces <= SCENE_OBJECTS) return true;
+    POK_INFO(added ? "The scene cannot hold more than 8192 added objects: the object was not split."
+                   : "The scene cannot hold more than 8192 world objects: the object was not split.");
+    return false;
+}
+
+// How many objects DeleteWorld / DeleteAdded remove: every selected one in selection mode,
+// else the current one.
+int removedByDelete(bool added)
+{
+    const int count = std::min(added ? Scene.NbAddedObjects : Scene.NbWorldObjects, SCENE_OBJECTS);
+    if (!TOGGLE_SELECTION) return currentObject(added) ? 1 : 0;
+    int n = 0;
+    for (int i = 0; i < count; i++) n += WorldObjectSelected[i] != 0;
+    return n;
+}
+
+// Appends o at the end of the array of the given kind with the scene's current group; returns its
+// slot (room was checked before).
+int append(CObject3D* o, bool added)
+{
+    o->SceneGroup = Scene.SceneId;
+    if (added) {
+        Scene.AddedObjects[Scene.NbAddedObjects] = o;
+        return Scene.NbAddedObjects++;
+    }
+    Scene.WorldObjects[Scene.NbWorldObjects] = o;
+    return Scene.NbWorldObjects++;
+}
+
+void releaseAll(std::vector<CObject3D*>& parts)
+{
+    for (CObject3D* p : parts) ReleaseObject(p);
+    parts.clear();
+}
+
 }  // namespace
+
+void SetFaceCloseNeighbours(CObject3D* o)
+{
+    const int nf = o->nFaces;
+    if (nf <= 0) return;
+    CVertex* V = o->Vertices;
+    auto corner = [&](const CFace& f, int k) { return k == 0 ? f.v0 : k == 1 ? f.v1 : f.v2; };
+    // Cells a little wider than SMALLF2: two positions closer than SMALLF2 lie in neighbouring
+    // cells. Cells that share a key are only scanned together, which costs time, never a match.
+    const double cell = (double)SMALLF2 * 1.001;
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    bool usable = cell > 0 && std::isfinite(cell);
+    for (int j = 0; j < nf && usable; j++)
+        for (int k = 0; k < 3; k++) {
+            const CVector& p = V[corner(o->Faces[j], k)].Stok;
+            const double c[3] = {p.x, p.y, p.z};
+            for (int a = 0; a < 3; a++) {
+                if (!std::isfinite(c[a])) usable = false;
+                lo[a] = std::min(lo[a], c[a]);
+                hi[a] = std::max(hi[a], c[a]);
+            }
+        }
+    for (int a = 0; a < 3 && usable; a++) usable = (hi[a] - lo[a]) / cell < 1e15;
+    if (!usable) {
+        for (int j = 0; j < nf; j++) {
+            const int a = o->FaceClose_01(j), b = o->FaceClose_12(j), c = o->FaceClose_20(j);
+            o->Faces[j].f01 = a;
+            o->Faces[j].f12 = b;
+            o->Faces[j].f20 = c;
+        }
+        return;
+    }
+    auto coords = [&](const CVector& p, int64_t c[3]) {
+        const double x[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; a++) c[a] = (int64_t)std::floor((x[a] - lo[a]) / cell);
+    };
+    auto key = [](int64_t x, int64_t y, int64_t z) {
+        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
+    };
+    std::unordered_map<uint64_t, std::vector<int>> cells;
+    cells.reserve((size_t)nf * 2);
+    for (int j = 0; j < nf; j++)
+        for (int k = 0; k < 3; k++) {
+            int64_t c[3];
+            coords(V[corner(o->Faces[j], k)].Stok, c);
+            std::vector<int>& list = cells[key(c[0], c[1], c[2])];
+            if (list.empty() || list.back() != j) list.push_back(j);
+        }
+    std::vector<int> found((size_t)nf * 3);
+    for (int i = 0; i < nf; i++)
+        for (int k = 0; k < 3; k++) {
+            const CFace& f = o->Faces[i];
+            CVector P = V[corner(f, k)].Stok, Q = V[corner(f, (k + 1) % 3)].Stok;
+            int64_t c[3];
+            coords(Q, c);
+            int best = -1;
+            for (int dz = -1; dz <= 1; dz++)
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++) {
+                        auto it = cells.find(key(c[0] + dx, c[1] + dy, c[2] + dz));
+                        if (it == cells.end()) continue;
+                        for (int j : it->second) {
+                            if (best >= 0 && j >= best) break;  // lists hold increasing faces
+                            if (j == i) continue;
+                            const CFace& g = o->Faces[j];
+                            for (int m = 0; m < 3; m++)
+                                if (ABClose(V[corner(g, m)].Stok, Q) && ABClose(V[corner(g, (m + 1) % 3)].Stok, P)) {
+                                    best = j;
+                                    break;
+                                }
+                        }
+                    }
+            found[(size_t)i * 3 + k] = best;
+        }
+    for (int i = 0; i < nf; i++) {
+        o->Faces[i].f01 = found[(size_t)i * 3];
+        o->Faces[i].f12 = found[(size_t)i * 3 + 1];
+        o->Faces[i].f20 = found[(size_t)i * 3 + 2];
+    }
+}
+
+void DissociateElements()
+{
+    const bool added = TOGGLE_ADDED != 0;
+    CObject3D* o = currentObject(added);
+    if (!o) return;
+    const int status2 = o->Status2;
+    // The pieces are made before the delete so that a full array refuses with nothing lost.
+    std::vector<CObject3D*> parts = SplitIntoElements(o);
+    if (!roomFor(added, removedByDelete(added), parts.size())) {
+        releaseAll(parts);
+        return;
+    }
+    if (added) DeleteAdded();
+    else DeleteWorld();
+    std::memset(WorldObjectSelected, 0, sizeof WorldObjectSelected);
+    TOGGLE_SELECTION = 1;
+    for (CObject3D* e : parts) {
+        resetobjecttags(e);
+        e->Status2 = status2;
+        if (added) e->Status = 2;
+        WorldObjectSelected[append(e, added)] = 1;
+    }
+}
+
+void DetachQuads(int i, int added)
+{
+    Scene.CurrentWorldObject = i;
+    const bool kind = added != 0;
+    CObject3D* o = currentObject(kind);
+    if (!o) return;
+    std::vector<CObject3D*> parts = QuadrantsOf(o);
+    if (!roomFor(kind, 1, parts.size())) {
+        releaseAll(parts);
+        return;
+    }
+    if (kind) DeleteAddedSelected();
+    else DeleteWorldSelected();
+    for (CObject3D* e : parts) append(e, kind);
+}
+
+void DetachAllFacesGroupingSelected()
+{
+    const bool added = TOGGLE_ADDED != 0;
+    CObject3D* o = currentObject(added);
+    if (!o) return;
+    CObject3D* d = o->Duplicate2();
+    SetFaceCloseNeighbours(d);
+    for (int j = 0; j < d->nFaces; j++) d->Faces[j].tag = 0;
+    // Every group is numbered first and then extracted in one pass: the same pieces as one
+    // extraction per group, since a tag never changes once set.
+    int t = 0;
+    for (int seed = 0;; seed++) {
+        while (seed < d->nFaces && d->Faces[seed].tag != 0) seed++;
+        if (seed >= d->nFaces) break;
+        d->TagCloseToCloseFaces2(seed, seed, ++t);
+    }
+    std::vector<CObject3D*> parts = extractGroups(d, t);
+    ReleaseObject(d);
+    if (!roomFor(added, 1, parts.size())) {
+        releaseAll(parts);
+        return;
+    }
+    if (added) DeleteAddedSelected();
+    else DeleteWorldSelected();
+    std::memset(WorldObjectSelected, 0, sizeof WorldObjectSelected);
+    for (CObject3D* e : parts) {
+        std::snprintf(e->Name, sizeof e->Name, "DETACH");
+        WorldObjectSelected[append(e, added)] = 1;
+    }
+}
 
 std::vector<CObject3D*> SplitIntoElements(CObject3D* o)
 {

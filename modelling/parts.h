@@ -20,6 +20,26 @@ std::vector<CObject3D*> QuadrantsOf(CObject3D* o);
 void TagyCoplanarFaces(CObject3D* o, int f, int ref, int t);
 // Index of the first pair (of two integers) whose first integer equals value, or -1.
 int getnRT(int value, int* pairs, int count);
+// The editor's split commands on the current object of the active kind (added objects when
+// TOGGLE_ADDED is set): the pieces are appended after the existing objects and the source goes
+// through the scene's delete operation. When the array could not hold every piece after the
+// delete, nothing is deleted or added and a message says so.
+// One object per connected element after the weld (SplitIntoElements); the selected objects of
+// the active kind are deleted (DeleteWorld / DeleteAdded), the pieces become the selection
+// (TOGGLE_SELECTION on) and keep the source's second state integer; their first is the weld's
+// for a world object, 2 for an added one.
+void DissociateElements();
+// Object i of the given kind replaced by its quadrant pieces (QuadrantsOf); i becomes the
+// current object and is deleted (DeleteWorldSelected / DeleteAddedSelected).
+void DetachQuads(int i, int added);
+// One object named "DETACH" per group of faces joined through edges that touch by position
+// (within SMALLF2), each selected; the current object is deleted (DeleteWorldSelected /
+// DeleteAddedSelected).
+void DetachAllFacesGroupingSelected();
+// Every face's f01, f12, f20 as FaceClose_01, FaceClose_12 and FaceClose_20 give them (the first
+// other face, in index order, with an edge running back between positions within SMALLF2),
+// found through a cell grid over the corners instead of a scan of every face per edge.
+void SetFaceCloseNeighbours(CObject3D* o);
 // Reorders the object's faces into one block per texture number in increasing order, each block
 // with its own copies of the vertices it uses (morph keys follow their vertices).
 void RemodelizeTex(CObject3D* o);
