@@ -16,6 +16,7 @@
 #include "modelling/highlight.h"
 #include "modelling/holes.h"
 #include "modelling/parts.h"
+#include "modelling/welding.h"
 #include "scene/zor.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -80,6 +81,28 @@ void BM_SplitIntoElements(benchmark::State& st)
         st.PauseTiming();
         st.counters["parts"] = (double)parts.size();
         for (CObject3D* p : parts) release(p);
+        st.ResumeTiming();
+    }
+    st.counters["faces"] = src->nFaces;
+    release(src);
+}
+
+// The part of the element split that compares with connected_components: the weld and the
+// numbering of the elements, without building one object per element.
+void BM_ElementNumbering(benchmark::State& st)
+{
+    CObject3D* src = mesh((int)st.range(0), (int)st.range(1));
+    for (auto _ : st) {
+        st.PauseTiming();
+        CObject3D* d = src->Duplicate2();
+        st.ResumeTiming();
+        d->SetMappingFacesFromVertices();
+        CObject3D* w = ConvertLinear(d, SMALLF, 100, 1);
+        const int k = w->TagSelectingFacesCloseNear() - 1;
+        st.PauseTiming();
+        st.counters["parts"] = k;
+        release(w);
+        release(d);
         st.ResumeTiming();
     }
     st.counters["faces"] = src->nFaces;
@@ -228,6 +251,7 @@ void BM_CloseObjectSelectedVertex(benchmark::State& st)
 }  // namespace
 
 BENCHMARK(BM_SplitIntoElements)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ElementNumbering)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_QuadrantsOf)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CgalConnectedComponents)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExtrudeEdges)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -33,11 +33,13 @@ float dist2(const CVector2& a, const CVector2& b)
 }
 
 // A cell grid over the positions that finds, for a vertex, the candidates within the position
-// tolerance among the vertices already added. Cells are a little wider than the tolerance, so
-// every candidate lies in one of the 27 cells around the vertex; each cell lists its vertices in
-// the order they were added (increasing index), so the first match in index order is found by
-// scanning each cell from the window's start. When the tolerance is too large or too small for
-// the coordinates to give a useful grid, `usable` is false and the caller scans the window.
+// tolerance t. Cells are 8t wide, so a vertex's candidates lie in its own cell and, on each axis
+// where it is within t of a cell side, the cell across it (about two cells per vertex). Every
+// finite vertex is listed up front, each cell's list in increasing index order (one counting pass
+// and one filling pass through an open-addressing table, lists stored back to back), so the first
+// match in index order below a limit is found by scanning each cell from the window's start.
+// When the tolerance is too large or too small for the coordinates to give a useful grid,
+// `usable` is false and the caller scans the window.
 class WeldGrid {
 public:
     bool usable = false;
@@ -59,55 +61,72 @@ public:
             n++;
         }
         if (n == 0) return;
-        cell = t * 1.001;
+        cell = 8 * t;
+        reach = t * 1.001;
         double span = 0;
         for (int k = 0; k < 3; k++) {
             origin[k] = lo[k];
             span = std::max(span, hi[k] - lo[k]);
         }
         // Too coarse: every vertex would fall in a few cells. Too fine: the cell numbers overflow.
-        if (span / cell < 4 || span / cell > 1e6) return;
+        if (span / cell < 4 || span / cell > 1e15) return;
         usable = true;
-        cells.reserve((size_t)n);
+        size_t size = 16;
+        while (size < 2 * (size_t)n) size *= 2;
+        mask = size - 1;
+        slots.assign(size, Slot{0, -1, 0});
+        std::vector<uint32_t> slotOf((size_t)o->nVertices, UINT32_MAX);
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Stok;
+            if (!finite3(p)) continue;
+            const size_t s = insert(key(cellOf(p.x, 0, 0), cellOf(p.y, 1, 0), cellOf(p.z, 2, 0)));
+            slotOf[(size_t)i] = (uint32_t)s;
+            slots[s].end++;
+        }
+        int total = 0;
+        for (Slot& s : slots)
+            if (s.begin >= 0) {
+                const int count = s.end;
+                s.begin = s.end = total;
+                total += count;
+            }
+        entries.resize((size_t)total);
+        for (int i = 0; i < o->nVertices; i++)
+            if (slotOf[(size_t)i] != UINT32_MAX) entries[(size_t)slots[slotOf[(size_t)i]].end++] = i;
     }
 
-    // Cell coordinates of a finite position.
-    void coords(const CVector& p, int64_t c[3]) const
-    {
-        const double x[3] = {p.x, p.y, p.z};
-        for (int k = 0; k < 3; k++) c[k] = (int64_t)std::floor((x[k] - origin[k]) / cell);
-    }
+    // The cell number on axis k of coordinate x moved by d.
+    int64_t cellOf(double x, int k, double d) const { return (int64_t)std::floor((x + d - origin[k]) / cell); }
 
+    // Cells whose keys collide share one list, which is still in increasing index order: a
+    // collision costs candidates, never a match.
     static uint64_t key(int64_t x, int64_t y, int64_t z)
     {
-        return ((uint64_t)(x + 1) & 0x1FFFFF) | (((uint64_t)(y + 1) & 0x1FFFFF) << 21) |
-               (((uint64_t)(z + 1) & 0x1FFFFF) << 42);
+        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
     }
 
-    void add(int i, const CVector& p)
-    {
-        int64_t c[3];
-        coords(p, c);
-        cells[key(c[0], c[1], c[2])].push_back(i);
-    }
-
-    // Calls test(m) for the vertices m in [from, to) of the 27 cells around p in increasing order
-    // within each cell, and returns the smallest m for which it is true (-1 for none).
+    // Calls test(m) for the listed vertices m in [from, to) of the cells that can hold a candidate
+    // for p, in increasing order within each cell, and returns the smallest m for which it is true
+    // (-1 for none).
     template <class Test>
     int first(const CVector& p, int from, int to, Test test) const
     {
-        int64_t c[3];
-        coords(p, c);
+        const double x[3] = {p.x, p.y, p.z};
+        int64_t lo[3], hi[3];
+        for (int k = 0; k < 3; k++) {
+            lo[k] = cellOf(x[k], k, -reach);
+            hi[k] = cellOf(x[k], k, reach);
+        }
         int best = -1;
-        for (int dz = -1; dz <= 1; dz++)
-            for (int dy = -1; dy <= 1; dy++)
-                for (int dx = -1; dx <= 1; dx++) {
-                    auto it = cells.find(key(c[0] + dx, c[1] + dy, c[2] + dz));
-                    if (it == cells.end()) continue;
-                    const std::vector<int>& list = it->second;
-                    auto m = std::lower_bound(list.begin(), list.end(), from);
+        for (int64_t cz = lo[2]; cz <= hi[2]; cz++)
+            for (int64_t cy = lo[1]; cy <= hi[1]; cy++)
+                for (int64_t cx = lo[0]; cx <= hi[0]; cx++) {
+                    const Slot* s = find(key(cx, cy, cz));
+                    if (!s) continue;
+                    const int* e = entries.data() + s->end;
+                    const int* m = std::lower_bound(entries.data() + s->begin, e, from);
                     int limit = best >= 0 ? best : to;
-                    for (; m != list.end() && *m < limit; ++m)
+                    for (; m != e && *m < limit; ++m)
                         if (test(*m)) {
                             best = *m;
                             break;
@@ -117,9 +136,36 @@ public:
     }
 
 private:
-    double cell = 1;
+    // One table entry: the cell's key and its run of vertices in `entries` (begin -1: empty).
+    struct Slot {
+        uint64_t key;
+        int begin, end;
+    };
+
+    size_t home(uint64_t k) const { return (size_t)((k ^ (k >> 29) ^ (k >> 47)) & mask); }
+
+    size_t insert(uint64_t k)
+    {
+        size_t s = home(k);
+        while (slots[s].begin >= 0 && slots[s].key != k) s = (s + 1) & mask;
+        slots[s].begin = 0;
+        slots[s].key = k;
+        return s;
+    }
+
+    const Slot* find(uint64_t k) const
+    {
+        for (size_t s = home(k);; s = (s + 1) & mask) {
+            if (slots[s].begin < 0) return nullptr;
+            if (slots[s].key == k) return &slots[s];
+        }
+    }
+
+    double cell = 1, reach = 1;
     double origin[3] = {0, 0, 0};
-    std::unordered_map<uint64_t, std::vector<int>> cells;
+    size_t mask = 0;
+    std::vector<Slot> slots;
+    std::vector<int> entries;
 };
 
 // The first candidate m in [from, l) (index order) that passes test, through the grid when it is
@@ -185,7 +231,6 @@ std::vector<int> mergeTable(CObject3D* o, float a, float b, int window, bool wit
                 setCoefInt(vl, r);
             }
         }
-        if (grid.usable && finite3(vl.Stok)) grid.add(l, vl.Stok);
     }
     return rep;
 }
