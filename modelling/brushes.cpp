@@ -13,11 +13,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 brush Brushes[256];
@@ -161,6 +163,108 @@ int SingleOccurent(CObject3D* o, CVector&, CVector& direction, float)
     return o->nFaces;
 }
 
+namespace {
+
+// The faces whose bounding spheres may touch face k's, among the positions [from, to) of the
+// y-sorted faces: a hashed grid of the centres, cells two mean radii wide, holds the faces whose
+// radius is at most a cell; the larger ones (and those too far out for a cell number) are listed
+// apart and always visited. Each position is
+// visited at most once; the caller applies the exact touch test. A face whose sphere would cover
+// too many cells (or is not finite) is answered by visiting the whole range.
+class TouchGrid {
+public:
+    TouchGrid(const std::vector<CVector>& C, const std::vector<float>& R) : C(C), R(R)
+    {
+        const int n = (int)C.size();
+        double sum = 0, lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        int count = 0;
+        for (int p = 0; p < n; p++) {
+            if (!finite(p)) continue;
+            sum += R[(size_t)p];
+            count++;
+            const double c[3] = {C[(size_t)p].x, C[(size_t)p].y, C[(size_t)p].z};
+            for (int a = 0; a < 3; a++) {
+                lo[a] = std::min(lo[a], c[a]);
+                hi[a] = std::max(hi[a], c[a]);
+            }
+        }
+        if (count == 0) return;
+        cell = 2 * sum / count;
+        if (!(cell > 0) || !std::isfinite(cell)) return;
+        for (int a = 0; a < 3; a++) {
+            origin[a] = lo[a];
+            if (!((hi[a] - lo[a]) / cell < 1e12)) return;  // cell numbers must stay small
+        }
+        usable = true;
+        cells.reserve((size_t)count);
+        for (int p = 0; p < n; p++) {
+            if (!finite(p) || R[(size_t)p] > cell) {
+                big.push_back(p);
+                continue;
+            }
+            int64_t c[3];
+            for (int a = 0; a < 3; a++) c[a] = cellOf(C[(size_t)p], a, 0);
+            cells[key(c[0], c[1], c[2])].push_back(p);
+        }
+    }
+
+    template <class Visit>
+    void visit(int k, int from, int to, Visit body) const
+    {
+        const double reach = ((double)R[(size_t)k] + cell) * 1.001 + 1e-6;
+        int64_t lo[3], hi[3];
+        double cellsCovered = 1;
+        const bool near = usable && finite(k) && reach / cell < 4;
+        if (near)
+            for (int a = 0; a < 3; a++) {
+                lo[a] = cellOf(C[(size_t)k], a, -reach);
+                hi[a] = cellOf(C[(size_t)k], a, reach);
+                cellsCovered *= (double)(hi[a] - lo[a] + 1);
+            }
+        if (!near || cellsCovered > 512) {
+            for (int m = from; m < to; m++) body(m);
+            return;
+        }
+        for (int64_t z = lo[2]; z <= hi[2]; z++)
+            for (int64_t y = lo[1]; y <= hi[1]; y++)
+                for (int64_t x = lo[0]; x <= hi[0]; x++) {
+                    auto it = cells.find(key(x, y, z));
+                    if (it == cells.end()) continue;
+                    for (int m : it->second)
+                        if (m >= from && m < to) body(m);
+                }
+        for (int m : big)
+            if (m >= from && m < to) body(m);
+    }
+
+private:
+    bool finite(int p) const
+    {
+        const CVector& c = C[(size_t)p];
+        return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) && std::isfinite(R[(size_t)p]) &&
+               std::fabs(c.x) < 1e30 && std::fabs(c.y) < 1e30 && std::fabs(c.z) < 1e30;
+    }
+    int64_t cellOf(const CVector& c, int a, double d) const
+    {
+        const double x = a == 0 ? c.x : a == 1 ? c.y : c.z;
+        return (int64_t)std::floor((x + d - origin[a]) / cell);
+    }
+    static uint64_t key(int64_t x, int64_t y, int64_t z)
+    {
+        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
+    }
+
+    const std::vector<CVector>& C;
+    const std::vector<float>& R;
+    bool usable = false;
+    double cell = 1;
+    double origin[3] = {0, 0, 0};
+    std::vector<int> big;
+    std::unordered_map<uint64_t, std::vector<int>> cells;
+};
+
+}  // namespace
+
 void DissociateFacesSpheres(CObject3D* o, int seed, float)
 {
     if (seed < 0 || seed >= o->nFaces) return;
@@ -212,6 +316,7 @@ void DissociateFacesSpheres(CObject3D* o, int seed, float)
     // Marks only rise and the touch test of a pair never changes, so a face that was tested in an
     // earlier pass cannot reach anything new: each pass tests only the faces reached in the pass
     // before (the seed first). The reached set is the same as retesting every marked face.
+    const TouchGrid touching(Cs, Rs);
     std::vector<int> frontier, next;
     for (int k = 0; k < n; k++)
         if (Fs[(size_t)k] == seed) frontier.push_back(k);
@@ -236,14 +341,14 @@ void DissociateFacesSpheres(CObject3D* o, int seed, float)
                 from = std::max(0, from);
                 to = std::min(to, n);
             }
-            for (int m = from; m < to; m++) {
-                if (o->Faces[Fs[(size_t)m]].tag3 != 0) continue;
+            touching.visit(k, from, to, [&](int m) {
+                if (o->Faces[Fs[(size_t)m]].tag3 != 0) return;
                 if (Ds[(size_t)k] < Ds[(size_t)m] &&
                     std::sqrt(vdist2(Cs[(size_t)k], Cs[(size_t)m])) < Rs[(size_t)k] + Rs[(size_t)m]) {
                     o->Faces[Fs[(size_t)m]].tag3 = 2;
                     next.push_back(m);
                 }
-            }
+            });
         }
         std::sort(next.begin(), next.end());
         for (int m : next) o->Faces[Fs[(size_t)m]].tag3 = 1;

@@ -7,8 +7,12 @@
 #include "mesh/triangularisation.h"
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -34,21 +38,102 @@ struct Outline {
     bool used;
 };
 
-}  // namespace
+// The border walk's next edge: among the unmarked edges, the one whose start has the smallest
+// squared distance to P below 100000, the first in list order among equals. A hashed grid of
+// cells about one edge long over the finite starts answers from the rings of cells around P once
+// no unseen start can come closer; past a few rings (a gap in the border) the whole list is
+// scanned, as a plain walk does at every step.
+class StartGrid {
+public:
+    StartGrid(CObject3D* o, _EdgeListD& e) : o(o), e(e)
+    {
+        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300}, length = 0;
+        int n = 0;
+        for (int i = 0; i < e.nList; i++) {
+            const CVector &a = o->Vertices[e.List[i].a].Stok, &b = o->Vertices[e.List[i].b].Stok;
+            if (!finite(a) || !finite(b)) continue;
+            const double c[3] = {a.x, a.y, a.z};
+            for (int k = 0; k < 3; k++) {
+                lo[k] = std::min(lo[k], c[k]);
+                hi[k] = std::max(hi[k], c[k]);
+            }
+            length += std::sqrt((double)vdist2(a, b));
+            n++;
+        }
+        if (n == 0) return;
+        double span = 0;
+        for (int k = 0; k < 3; k++) {
+            origin[k] = lo[k];
+            span = std::max(span, hi[k] - lo[k]);
+        }
+        cell = std::max(length / n, span * 1e-9);
+        if (!(cell > 0) || !std::isfinite(cell)) return;
+        usable = true;
+        cells.reserve((size_t)n);
+        for (int i = 0; i < e.nList; i++) {
+            const CVector& a = o->Vertices[e.List[i].a].Stok;
+            if (!finite(a)) continue;
+            int64_t c[3];
+            double m;
+            coords(a, c, m);
+            cells[key(c[0], c[1], c[2])].push_back(i);
+        }
+    }
 
-CFigure* GetFigureFromSelected(CObject3D* o, _EdgeListD& e)
-{
-    int s = -1;
-    for (int i = 0; i < e.nList && s < 0; i++)
-        if (e.List[i].mark == 0) s = i;
-    if (s < 0) return nullptr;
-    CFigure* fig = new CFigure;
-    fig->List.Add(e.List[s].a);
-    e.List[s].mark = 1;
-    int cur = s;
-    bool closed = false, first = true;
-    for (;;) {
-        const CVector& P = o->Vertices[e.List[cur].b].Stok;
+    int nearest(const CVector& P) const
+    {
+        if (!usable || !finite(P)) return scan(P);
+        int64_t c[3];
+        double m;
+        coords(P, c, m);
+        int best = -1;
+        float bestD = 100000.0f;
+        for (int64_t r = 0; r <= 3; r++) {
+            for (int64_t dz = -r; dz <= r; dz++)
+                for (int64_t dy = -r; dy <= r; dy++)
+                    for (int64_t dx = -r; dx <= r; dx++) {
+                        if (std::max({std::llabs(dx), std::llabs(dy), std::llabs(dz)}) != r) continue;
+                        auto it = cells.find(key(c[0] + dx, c[1] + dy, c[2] + dz));
+                        if (it == cells.end()) continue;
+                        for (int i : it->second) {
+                            if (e.List[i].mark != 0) continue;
+                            CVector d = vsub(o->Vertices[e.List[i].a].Stok, P);
+                            const float dd = vdot(d, d);
+                            if (dd < bestD || (best >= 0 && dd == bestD && i < best)) {
+                                bestD = dd;
+                                best = i;
+                            }
+                        }
+                    }
+            // Every start outside these rings lies at least this far from P.
+            const double bound = (double)r * cell + m;
+            if (0.999 * bound * bound > (double)bestD) return best;
+        }
+        return scan(P);
+    }
+
+private:
+    static bool finite(const CVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+    static uint64_t key(int64_t x, int64_t y, int64_t z)
+    {
+        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
+    }
+
+    // Cell of p and the distance from p to the nearest side of that cell.
+    void coords(const CVector& p, int64_t c[3], double& m) const
+    {
+        const double x[3] = {p.x, p.y, p.z};
+        m = cell;
+        for (int k = 0; k < 3; k++) {
+            const double u = (x[k] - origin[k]) / cell, f = std::floor(u);
+            c[k] = (int64_t)f;
+            m = std::min(m, std::min(u - f, f + 1 - u) * cell);
+        }
+    }
+
+    int scan(const CVector& P) const
+    {
         int best = -1;
         float bestD = 100000.0f;
         for (int i = 0; i < e.nList; i++) {
@@ -60,6 +145,33 @@ CFigure* GetFigureFromSelected(CObject3D* o, _EdgeListD& e)
                 best = i;
             }
         }
+        return best;
+    }
+
+    CObject3D* o;
+    _EdgeListD& e;
+    bool usable = false;
+    double cell = 1;
+    double origin[3] = {0, 0, 0};
+    std::unordered_map<uint64_t, std::vector<int>> cells;
+};
+
+}  // namespace
+
+CFigure* GetFigureFromSelected(CObject3D* o, _EdgeListD& e)
+{
+    int s = -1;
+    for (int i = 0; i < e.nList && s < 0; i++)
+        if (e.List[i].mark == 0) s = i;
+    if (s < 0) return nullptr;
+    const StartGrid starts(o, e);
+    CFigure* fig = new CFigure;
+    fig->List.Add(e.List[s].a);
+    e.List[s].mark = 1;
+    int cur = s;
+    bool closed = false, first = true;
+    for (;;) {
+        const int best = starts.nearest(o->Vertices[e.List[cur].b].Stok);
         if (first) {
             // The walk may come back to its first edge once it has left it.
             e.List[s].mark = 0;

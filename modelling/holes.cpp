@@ -11,8 +11,10 @@
 #include "modelling/caps.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -24,12 +26,57 @@ struct Outline {
     bool used;
 };
 
+// The lists _EdgeListD::AddEdgeNT builds edge by edge: an edge whose reverse is listed takes
+// the first such entry out of the open list (order kept) into the closed one; any other edge is
+// appended open. Built through a hashed index of the open entries instead of a scan of the list
+// per edge; written into `edges` (sized for every edge added) by finish().
+class EdgeAdder {
+public:
+    void add(int a, int b, int nt)
+    {
+        auto it = open.find(key(b, a));
+        if (it != open.end() && it->second.head < it->second.at.size()) {
+            const int p = it->second.at[it->second.head++];
+            list[(size_t)p].mark = 1;  // closed
+            closed.push_back(p);
+            return;
+        }
+        open[key(a, b)].at.push_back((int)list.size());
+        list.push_back({a, b, 0, nt});
+    }
+
+    void finish(_EdgeListD& edges) const
+    {
+        int n = 0;
+        for (const _EDGED& r : list)
+            if (r.mark == 0) edges.List[n++] = r;
+        edges.nList = n;
+        for (size_t k = 0; k < closed.size(); k++) {
+            edges.ListD[k] = list[(size_t)closed[k]];
+            edges.ListD[k].mark = 0;
+        }
+        edges.nListD = (int)closed.size();
+    }
+
+private:
+    struct Entries {
+        std::vector<int> at;  // positions in `list`, increasing; those before head are closed
+        size_t head = 0;
+    };
+    static uint64_t key(int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; }
+
+    std::vector<_EDGED> list;
+    std::vector<int> closed;
+    std::unordered_map<uint64_t, Entries> open;
+};
+
 // Open edges of o (neighbours by position) longer than minLength, optionally only between
 // selected vertices; the faces that carry one get tag 1 when tagFaces.
 void openEdges(CObject3D* o, _EdgeListD& edges, bool squared, bool selectedOnly, bool tagFaces, int* texture,
                CVector* sum, int* ends)
 {
     edges.Init(3 * (o->nFaces > 0 ? o->nFaces : 1));
+    EdgeAdder adder;
     o->SetF012Near();
     for (int j = 0; j < o->nFaces; j++) {
         CFace& f = o->Faces[j];
@@ -41,7 +88,7 @@ void openEdges(CObject3D* o, _EdgeListD& edges, bool squared, bool selectedOnly,
             const float d2 = vdist2(o->Vertices[a].Stok, o->Vertices[b].Stok);
             if (!(squared ? d2 > SMALLF : std::sqrt(d2) > SMALLF) || nb[k] >= 0) continue;
             if (selectedOnly && (!o->Vertices[a].tag2 || !o->Vertices[b].tag2)) continue;
-            edges.AddEdgeNT(a, b, f.nT);
+            adder.add(a, b, f.nT);
             if (texture) *texture = f.nT;
             if (tagFaces) f.tag = 1;
             if (sum) {
@@ -51,6 +98,7 @@ void openEdges(CObject3D* o, _EdgeListD& edges, bool squared, bool selectedOnly,
             }
         }
     }
+    adder.finish(edges);
 }
 
 void freeFigure(CFigure* f)
