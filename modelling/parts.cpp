@@ -140,6 +140,13 @@ int append(CObject3D* o, bool added)
     return Scene.NbWorldObjects++;
 }
 
+// Deleting the last added object leaves the added mode; the pieces that replace it are added
+// objects and their selection flags are read as such, so the mode comes back with them.
+void keepAddedMode(bool added, size_t pieces)
+{
+    if (added && pieces > 0) TOGGLE_ADDED = 1;
+}
+
 void releaseAll(std::vector<CObject3D*>& parts)
 {
     for (CObject3D* p : parts) ReleaseObject(p);
@@ -250,6 +257,7 @@ void DissociateElements()
         if (added) e->Status = 2;
         WorldObjectSelected[append(e, added)] = 1;
     }
+    keepAddedMode(added, parts.size());
 }
 
 void DetachQuads(int i, int added)
@@ -297,6 +305,7 @@ void DetachAllFacesGroupingSelected()
         std::snprintf(e->Name, sizeof e->Name, "DETACH");
         WorldObjectSelected[append(e, added)] = 1;
     }
+    keepAddedMode(added, parts.size());
 }
 
 std::vector<CObject3D*> SplitIntoElements(CObject3D* o)

@@ -162,6 +162,25 @@ TEST_F(SplitCommands, ElementsAndTouchingGroupsReplaceTheSource)
         }
 }
 
+TEST_F(SplitCommands, OnlyAddedObjectKeepsTheAddedMode)
+{
+    std::mt19937 rng(3);
+    for (int command = 0; command < 2; command++) {
+        reset();
+        TOGGLE_ADDED = 1;
+        double vol = 0;
+        z.AddedObjects[0] = solids(2, rng, vol);
+        z.NbAddedObjects = 1;
+        z.CurrentWorldObject = 0;
+        if (command == 0) DissociateElements();
+        else DetachAllFacesGroupingSelected();
+        EXPECT_EQ(TOGGLE_ADDED, 1);
+        ASSERT_EQ(z.NbAddedObjects, 2);
+        EXPECT_EQ(z.NbWorldObjects, 0);
+        EXPECT_EQ(WorldObjectSelected[0] + WorldObjectSelected[1], 2);
+    }
+}
+
 TEST_F(SplitCommands, QuadrantsReplaceObjectI)
 {
     std::mt19937 rng(5);
