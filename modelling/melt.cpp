@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/pobgenerator.h"
+#include "mesh/pointhash.h"
 #include "mesh/vecops.h"
 #include "modelling/booleans.h"
 #include "modelling/boxes.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -352,6 +354,56 @@ void MeltTopo(CObject3D* o)
 
 namespace {
 
+// The elliptic cylinder filling the world box of B (12 sides, axis along y), placed at B's
+// position with B's kind and the winding that goes with the kind's sign s.
+CObject3D* cylinderProxy(CObject3D* B, float s)
+{
+    CVector min, max;
+    BoxCalc(B, min, max);
+    const float dx = max.x - min.x, dy = max.y - min.y, dz = max.z - min.z;
+    const float r = 0.5f * std::sqrt(dx * dx + dz * dz);
+    CObject3D* p = new CObject3D;
+    p->Cylindre2(dy, r, 12);
+    p->Coo = B->Coo;
+    p->Rot.Init(0, 0, 0);
+    p->Status = B->Status;
+    // Centred on the box, whose middle need not be B's origin.
+    CVector c;
+    c.Init((min.x + max.x) * 0.5f - B->Coo.x, (min.y + max.y) * 0.5f - B->Coo.y, (min.z + max.z) * 0.5f - B->Coo.z);
+    const float sx = r > 0 ? dx * 0.5f / r : 1.0f, sz = r > 0 ? dz * 0.5f / r : 1.0f;
+    for (int i = 0; i < p->nVertices; i++) {
+        CVector& v = p->Vertices[i].Stok;
+        v.Init(v.x * sx + c.x, v.y + c.y, v.z * sz + c.z);
+    }
+    // The cylinder's faces look inwards, the winding the tree reads as a solid with sign -1.
+    if (s > 0) p->InverseOrientation();
+    p->CalculateNormals(-1);
+    p->Calculate();
+    return p;
+}
+
+// A cut by the cutter (op 2: the part outside, 1: inside), welded and re-triangulated, placed.
+CObject3D* cutPart(CObject3D* A, CObject3D* cutter, int op, float s, bool exact)
+{
+    CBSPVolumic tree;
+    CObject3D* b = tree.Boolean(A, cutter, op, s, 1.0f, exact);
+    tree.Free();
+    if (!b) return nullptr;
+    CObject3D* r = Optimize(b);
+    ReleaseObject(b);
+    if (r) r->Calculate();
+    return r;
+}
+
+void tagUsedVertices(CObject3D* o)
+{
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = o->Vertices[i].tag2 = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        o->Vertices[f.v0].tag = o->Vertices[f.v1].tag = o->Vertices[f.v2].tag = 1;
+    }
+}
+
 bool insufficient()
 {
     POK_INFO("The association is insufficient. Maybe you must tesselate relative meshes.");
@@ -468,4 +520,58 @@ bool FusionMerge()
     ReleaseObject(o2);
     roundTrip();
     return true;
+}
+
+CObject3D* PrepareForFusionMerge(CObject3D* A, CObject3D* B, float x)
+{
+    CObject3D* dA = A->Duplicate2();
+    dA->ReorderY();
+    CObject3D* dB = B->Duplicate2();
+    dB->ReorderY();
+    for (int i = 0; i < dB->nVertices; i++) {
+        CVertex& v = dB->Vertices[i];
+        v.Stok.Init(v.Stok.x + x * v.Norm.x, v.Stok.y + x * v.Norm.y, v.Stok.z + x * v.Norm.z);
+    }
+    dB->Calculate();
+    // The sign of B's kind, as every boolean takes it: with a fixed -1 a cutter of kind 0 would
+    // give the part inside, and the inward proxy the part outside, of the same B.
+    const float s = B->Status != 0 ? -1.0f : 1.0f;
+    CObject3D* cutter = dB;
+    {
+        CBSPVolumic tree;
+        if (tree.NumberOfPlanes(dA, dB, 2, s, 1.0f) >= 13) cutter = cylinderProxy(dB, s);
+        tree.Free();
+    }
+    const bool exact = TabKeys[329] == 1;
+    CObject3D* outside = cutPart(dA, cutter, 2, s, exact);
+    CObject3D* inside = outside ? cutPart(dA, cutter, 1, s, exact) : nullptr;
+    if (outside) {
+        for (int j = 0; j < outside->nFaces; j++) outside->Faces[j].tag = outside->Faces[j].tag2 = 0;
+        tagUsedVertices(outside);
+        if (inside) {
+            tagUsedVertices(inside);
+            const float radius = std::sqrt(SMALLF);
+            PointHash near;
+            near.Build(&inside->Vertices[0].Calc, sizeof(CVertex), inside->nVertices, radius);
+            std::vector<int> found;
+            for (int i = 0; i < outside->nVertices; i++) {
+                CVertex& v = outside->Vertices[i];
+                if (v.tag == 0) continue;
+                found.clear();
+                near.Query(v.Calc, 0, inside->nVertices, found);
+                for (int k : found) {
+                    if (inside->Vertices[k].tag != 0 && vdist2(inside->Vertices[k].Calc, v.Calc) < SMALLF) {
+                        v.tag = 0;
+                        v.tag2 = 1;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (inside) ReleaseObject(inside);
+    if (cutter != dB) ReleaseObject(cutter);
+    ReleaseObject(dB);
+    ReleaseObject(dA);
+    return outside;
 }

@@ -48,6 +48,12 @@ int MeltOpen(CObject3D* o, int f);
 int MeltOther(CObject3D* o, int f, int a, int b);
 // Merges pairs of nearly coplanar border triangles, in place.
 void MeltTopo(CObject3D* o);
+// The part of A outside B inflated by x along its vertex normals, welded and re-triangulated, as a
+// new object: its vertices on the seam with the part inside (within the squared distance SMALLF,
+// world positions) have mark 1 (tag2) and tag 0, its other used vertices tag 1; face tags and
+// marks cleared. A cutter needing 13 planes or more stands in as the elliptic cylinder filling its
+// world box. Null when nothing of A lies outside or B does not reach A.
+CObject3D* PrepareForFusionMerge(CObject3D* A, CObject3D* B, float x);
 // The fusion merge of the current and the previous current world object (command 15806): false,
 // with a message where there is one, when it cannot be made; the scene then keeps both objects.
 bool FusionMerge();

@@ -1,6 +1,7 @@
 #include "mesh/object3d.h"
 #include "mesh/primitivetable.h"
 #include "refinecheck.h"
+#include "shapecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,38 @@ TEST(Primitives, CountsValidityClosureAndOrientation)
         }
         release(o);
     }
+}
+
+// The faceted cylinder over sizes, side counts and both signs of the height (a negative height
+// turns it inside out, as the proxies that cut with it use it): valid, closed by position, no
+// degenerate face, the prism's volume with its winding, inside the box of its height and radius.
+// (The last side ends at the angle 2 pi, which rounds a little away from the first corner.)
+TEST(Primitives, FacetedCylinderVolumeOverATable)
+{
+    const float H[] = {2.0f, 0.05f, 37.0f, -1.5f, -0.2f};
+    const float R[] = {1.0f, 0.05f, 12.5f};
+    const int N[] = {3, 5, 12, 64};
+    for (float h : H)
+        for (float r : R)
+            for (int n : N) {
+                SCOPED_TRACE("h " + std::to_string(h) + " r " + std::to_string(r) + " n " + std::to_string(n));
+                CObject3D o;
+                o.Cylindre2(h, r, n);
+                ASSERT_EQ(o.nFaces, 4 * n - 4);
+                shapecheck::checkValid(&o);
+                EXPECT_TRUE(refinecheck::closed(o));
+                const double exact = 0.5 * n * (double)r * r * std::sin(2.0 * M_PI / n) * std::fabs(h);
+                const double v = refinecheck::signedVolume(o);
+                EXPECT_NEAR(std::fabs(v), exact, 1e-4 * exact);
+                if (h > 0) EXPECT_GT(v, 0.0);  // faces turned inwards
+                else EXPECT_LT(v, 0.0);
+                for (int i = 0; i < o.nVertices; i++) {
+                    const CVector& p = o.Vertices[i].Stok;
+                    EXPECT_LE(std::fabs(p.y), 0.5f * std::fabs(h) * (1 + 1e-6f));
+                    EXPECT_LE(std::hypot(p.x, p.z), r * (1 + 1e-6f));
+                }
+                o.Free();
+            }
 }
 
 // Counts too small for a shape, zero sizes: clamped to the least sensible shape, never
