@@ -186,7 +186,10 @@ void SplitObjectPN(CObject3D* o, CVector p, CVector d, float sign, CObject3D** o
     const int g = highestGroup(copy);
     const CVector n = unit(vscale(d, sign));
     const CVector t = vmake((p.x - c.x) / s.x, (p.y - c.y) / s.y, (p.z - c.z) / s.z);
-    CObject3D* tri = cuttingTriangle(1.732f, n, t, false);
+    // The triangle covers every section of the unit box only when centred near the box centre:
+    // placed at a cut point off the centre it left part of the section uncut (open parts). It is
+    // moved within its plane to the point nearest the centre.
+    CObject3D* tri = cuttingTriangle(1.732f, n, vscale(n, vdot(t, n)), false);
     CObject3D *A = nullptr, *B = nullptr;
     if (copy->nFaces > 0) cut(copy, tri, -1.0f, 0.0f, &A, &B);
     ReleaseObject(copy);

@@ -91,9 +91,10 @@ TEST(Degen, SolidsStayClosed)
         CObject3D* r = Degen(sp);
         ASSERT_NE(r, nullptr);
         mfix::valid(r);
-        // The coplanar re-triangulation drops a straight corner on one side of the L's inner
-        // edge and keeps it on the other: watertight, with a T-junction there.
+        // The re-triangulation leaves a zero-area ear at a straight corner of the L's inner edge,
+        // which the degenerate test removes: watertight, with a T-junction there.
         if (std::string(s.name) != "lshape") mfix::closed(r);
+        EXPECT_EQ(mfix::openEdgesSplit(r), 0);
         EXPECT_NEAR(mfix::volume(r), v, 1e-3 * std::fabs(v));
         for (int j = 0; j < r->nFaces; j++) EXPECT_EQ(r->Faces[j].tag + r->Faces[j].tag2, 0);
         release(r);

@@ -68,9 +68,7 @@ TEST(Fracture, PiecesFillTheSourcePlace)
         double sum = 0;
         for (CObject3D* p : pieces) {
             mfix::valid(p, false);
-            // Seams stay within 1% of the size: the clean-up's re-triangulation drops outline
-            // corners that turn by less than a quarter degree on one side of a seam only.
-            EXPECT_EQ(mfix::openEdgesSplit(p, 1e-2f), 0);
+            EXPECT_EQ(mfix::openEdgesSplit(p, 1e-4f), 0);
             EXPECT_STREQ(p->Name, "SOURCE");
             EXPECT_EQ(p->Status, 1);
             EXPECT_EQ(p->Rot.x, 0);

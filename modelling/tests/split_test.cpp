@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -172,12 +173,8 @@ TEST(Split, SolidsSplitClosedWithVolume)
             SplitObject(o, (k * 7) % o->nFaces, 1.0f, angles[k][0], angles[k][1], angles[k][2], &a, &b);
             ASSERT_NE(a, nullptr);
             ASSERT_NE(b, nullptr);
-            // The coplanar re-triangulation of the clean-up simplifies outlines of nearly flat
-            // regions of the torus a little further than the cap's: seams there stay within 1% of
-            // the box size.
-            const float eps = std::string(s.name) == "torus" ? 1e-2f : 1e-4f;
-            checkPart(a, "first", eps);
-            checkPart(b, "second", eps);
+            checkPart(a, "first");
+            checkPart(b, "second");
             const double va = mfix::worldVolume(a), vb = mfix::worldVolume(b);
             EXPECT_GT(va * v, 0);
             EXPECT_GT(vb * v, 0);
@@ -187,6 +184,53 @@ TEST(Split, SolidsSplitClosedWithVolume)
         }
         release(o);
       }
+    }
+}
+
+// Random planes through curved solids, placed and turned, many far off the centre: both parts
+// closed, volumes adding up.
+TEST(Split, RandomCutsOfCurvedSolidsStayClosed)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int CUTS = 6;
+#else
+    const int CUTS = 30;
+#endif
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    const std::vector<std::pair<const char*, std::function<CObject3D*()>>> shapes = {
+        {"sphere", [] { return mfix::sphere(1.0f, 16); }},
+        {"fine sphere", [] { return mfix::sphere(1.0f, 32); }},
+        {"torus", [] { return mfix::torus(); }}};
+    for (const auto& sh : shapes) {
+        CObject3D* o = sh.second();
+        o->Coo.Init(1, 2, -1);
+        o->Rot.Init(20, 35, 5);
+        tagNL(o);
+        const double v = mfix::worldVolume(o);
+        for (int k = 0; k < CUTS; k++) {
+            CVector p, n;
+            p.Init(1 + 1.2f * u(rng), 2 + 1.2f * u(rng), -1 + 1.2f * u(rng));
+            n.Init(u(rng), u(rng), u(rng));
+            if (vdot(n, n) < 1e-2f) continue;
+            SCOPED_TRACE(std::string(sh.first) + " cut " + std::to_string(k));
+            CObject3D *a = nullptr, *b = nullptr;
+            SplitObjectPN(o, p, n, 1.0f, &a, &b);
+            if (!a || !b) {  // the plane missed
+                release(a);
+                release(b);
+                continue;
+            }
+            // Within 1e-3: rarely (one cut in this set) the coplanar re-triangulation drops a
+            // corner that turns by under a quarter degree on the section but is a corner of the
+            // sphere's faces on the other side of the seam.
+            checkPart(a, "first", 1e-3f);
+            checkPart(b, "second", 1e-3f);
+            EXPECT_NEAR(mfix::worldVolume(a) + mfix::worldVolume(b), v, 1e-3 * std::fabs(v));
+            release(a);
+            release(b);
+        }
+        release(o);
     }
 }
 
