@@ -86,7 +86,7 @@ void ZOR::SRCleanWO(int n) {
 }
 
 void ZOR::SRCleanWOAdded(int i) {
-    if (i < 0 || i >= SCENE_OBJECTS || !AddedObjects[i] || AddedObjects[i]->ImpostorSource >= 0) return;
+    if (i < 0 || i >= SCENE_OBJECTS || !AddedObjects[i] || AddedObjects[i]->ImpostorIndex >= 0) return;
     ReleaseSceneBuffer(AddedEdgesVB[i]);
     ReleaseSceneBuffer(AddedVB[i]);
     ReleaseSceneBuffer(AddedEditVB[i]);
@@ -528,7 +528,7 @@ void ZOR::CleanRRD() {
 void ZOR::ResetWorldObjectsAndTexturesSuperRendu() {
     Glow = 0;
     CleanRRD();
-    InitLightmaps();
+    if (RenderDevice) InitLightmaps();  // the pages are render textures
 }
 
 void ZOR::CleanAllExceptObjects() {
