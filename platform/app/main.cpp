@@ -1,3 +1,8 @@
+#include "modelling/scenehooks.h"
 #include "platform/cli.h"
 
-int main(int argc, char** argv) { return cli_dispatch(argc, argv); }
+int main(int argc, char** argv) {
+    // Lower libraries reach the modelling tools through hooks set before anything runs.
+    ModellingSceneHooks();
+    return cli_dispatch(argc, argv);
+}
