@@ -4,15 +4,21 @@
 #include "core/framestate.h"
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
+#include "scene/scaling.h"
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 void (*WorldManageNavMeshWhenDeleted)(int n) = nullptr;
 void (*AddedManageNavMeshWhenDeleted)(int n) = nullptr;
+bool (*VEGETAL_CLONE_FLAG)(CVegetal* plant) = nullptr;
+bool (*VEGETAL_ISCLONE)(CVegetal* a, float sizeA, CVegetal* b, float sizeB) = nullptr;
+void (*VEGETAL_DELETE)(CVegetal* plant) = nullptr;
 
 namespace {
 
@@ -401,6 +407,80 @@ void DeleteAmpoules() {
     r->Lights[SelectedLight] = r->Lights[n - 1];
     r->NumberOfLights = n - 1;
     Scene.NbLights = n - 1;
+}
+
+// ---------------------------------------------------------------------------- plants
+
+namespace {
+
+// The plant size of placement p (its record's float at byte 36; 0 without a record).
+float PlantSize(ZOR& z, int p) {
+    float v = 0;
+    if (z.VegetalRecords[p]) memcpy(&v, z.VegetalRecords[p] + 36, 4);
+    return v;
+}
+
+}  // namespace
+
+int VegetalCloser(CVector p) {
+    ZOR& z = Scene;
+    const int n = z.NbVegetals < SCENE_OBJECTS ? z.NbVegetals : SCENE_OBJECTS;
+    int best = 0;
+    float d = 1e7f;
+    for (int k = 0; k < n; k++) {
+        CVegetal* first = z.Vegetals[k][0];
+        if (!first || !VEGETAL_POSITION) continue;
+        const CVector& q = *VEGETAL_POSITION(first);
+        const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+        const float e = sqrtf(dx * dx + dy * dy + dz * dz);
+        if (e < d) {
+            d = e;
+            best = k;
+        }
+    }
+    return best;
+}
+
+void DeleteVegetal() {
+    ZOR& z = Scene;
+    const int n = z.NbVegetals < SCENE_OBJECTS ? z.NbVegetals : SCENE_OBJECTS;
+    const int sel = z.CurrentWorldObject;
+    if (sel < 0 || sel >= n) return;
+    if (!VEGETAL_POSITION || !VEGETAL_CLONE_FLAG || !VEGETAL_ISCLONE || !VEGETAL_DELETE || !VEGETAL_RELEASE) {
+        fprintf(stderr, "scene: deleting a plant needs the plant generator, which is not linked\n");
+        abort();
+    }
+    CVegetal* first = z.Vegetals[sel][0];
+    CVegetal* second = z.Vegetals[sel][1];
+    CVector at;
+    at.Init(0, 0, 0);
+    if (first) at = *VEGETAL_POSITION(first);
+    bool shared = false;
+    if (first && !VEGETAL_CLONE_FLAG(first))
+        for (int j = sel + 1; j < n && !shared; j++) {
+            CVegetal* other = z.Vegetals[j][0];
+            shared = other && VEGETAL_CLONE_FLAG(other) &&
+                     VEGETAL_ISCLONE(first, PlantSize(z, sel), other, PlantSize(z, j));
+        }
+    for (CVegetal* plant : {first, second}) {
+        if (!plant) continue;
+        if (shared) VEGETAL_DELETE(plant);
+        else VEGETAL_RELEASE(plant, plant == first);
+    }
+    free(z.VegetalRecords[sel]);
+    const int last = n - 1;
+    z.Vegetals[sel][0] = z.Vegetals[last][0];
+    z.Vegetals[sel][1] = z.Vegetals[last][1];
+    z.VegetalRecords[sel] = z.VegetalRecords[last];
+    z.Vegetals[last][0] = z.Vegetals[last][1] = nullptr;
+    z.VegetalRecords[last] = nullptr;
+    z.NbVegetals = last;
+    if (last == 0) {
+        TOGGLE_GREEN = 0;
+        BIDULE_SELECTED = 0;
+        if (SendMessage) SendMessage(1, 12, 40204, 1);
+    }
+    z.CurrentWorldObject = VegetalCloser(at);
 }
 
 // ---------------------------------------------------------------------------- moves

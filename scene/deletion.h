@@ -5,7 +5,10 @@
 // in a new slot gets its rebuild flag (Modified). Out-of-range indices do nothing. Main thread.
 #pragma once
 
+#include "core/vector.h"
+
 class ZOR;
+class CVegetal;
 
 // Navigation entries named after object numbers, kept in step by the navigation library (null
 // until it is linked: there are then no such entries).
@@ -20,5 +23,21 @@ void DeleteAddedbyNum(int n);
 void DeleteAdded();
 // The selected light is replaced by the last one of the render device's table.
 void DeleteAmpoules();
+
+// Plant operations of the plant generator (above the scene), set by its library when it lands;
+// deleting a plant without them stops with a message. The clone flag of a plant:
+extern bool (*VEGETAL_CLONE_FLAG)(CVegetal* plant);
+// CVegetal::isClone on the parameter sets of two plants with their placement sizes.
+extern bool (*VEGETAL_ISCLONE)(CVegetal* a, float sizeA, CVegetal* b, float sizeB);
+// Deletes the plant object alone (no clean: a clone still uses its meshes).
+extern void (*VEGETAL_DELETE)(CVegetal* plant);
+
+// The plant placement whose first plant is nearest to p (lowest index on ties, none farther than
+// 1e7); 0 without plants.
+int VegetalCloser(CVector p);
+// Deletes the selected plant placement (CurrentWorldObject); the last placement takes its slot.
+// A plant whose meshes a later clone shares is deleted without freeing them. Selects the plant
+// nearest to the deleted one.
+void DeleteVegetal();
 void MoveWorldTo(int from, int to);
 void MoveAddedTo(int from, int to);
