@@ -3,6 +3,8 @@
 //
 // Elements go into 512 slices along the axis, old order kept inside a slice; a counting sort
 // gives exactly the order of slice lists filled in element order.
+#include "mesh/reorder.h"
+
 #include "mesh/object3d.h"
 
 #include "mesh/largearrays.h"
@@ -18,10 +20,32 @@ const int SLICES = 512;
 
 float axis_of(const CVector& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
 
-// x when dx >= dy and dx >= dz, else y when dy >= dz, else z.
-int longest_axis(const CObject3D* o) {
-    CVector mn, mx;
-    StokBox(o, mn, mx);
+// Vertex positions read through a stride: the records of an object or a compact copy.
+struct Positions {
+    const char* base;
+    size_t stride;
+    int n;
+    const CVector& operator[](int i) const { return *reinterpret_cast<const CVector*>(base + stride * (size_t)i); }
+};
+
+Positions positions_of(const CObject3D* o) {
+    if (!o->Vertices || o->nVertices <= 0) return Positions{nullptr, sizeof(CVertex), 0};
+    return Positions{reinterpret_cast<const char*>(&o->Vertices[0].Stok), sizeof(CVertex), o->nVertices};
+}
+
+// x when dx >= dy and dx >= dz, else y when dy >= dz, else z (of the box StokBox gives).
+int longest_axis(const Positions& P) {
+    const float BIG = 10000000.0f;
+    CVector mn = vmake(BIG, BIG, BIG), mx = vmake(-BIG, -BIG, -BIG);
+    for (int i = 0; i < P.n; i++) {
+        const CVector& p = P[i];
+        if (p.x < mn.x) mn.x = p.x;
+        if (p.y < mn.y) mn.y = p.y;
+        if (p.z < mn.z) mn.z = p.z;
+        if (p.x > mx.x) mx.x = p.x;
+        if (p.y > mx.y) mx.y = p.y;
+        if (p.z > mx.z) mx.z = p.z;
+    }
     float dx = mx.x - mn.x, dy = mx.y - mn.y, dz = mx.z - mn.z;
     if (dx >= dy && dx >= dz) return 0;
     if (dy >= dz) return 1;
@@ -54,22 +78,29 @@ void reorder_faces(CObject3D* o, const std::vector<int>& order) {
     o->Faces = nf;
 }
 
-// Vertices into slices of their own coordinate range widened by SMALLF2; morph keys follow and
-// faces are remapped. Returns the size of the fullest vertex slice.
-int reorder_vertices(CObject3D* o, int axis) {
+// The vertex order (new position -> old index): slices of the vertices' own coordinate range
+// widened by SMALLF2. Returns the size of the fullest vertex slice.
+int vertex_order(const Positions& P, int axis, std::vector<int>& order) {
     float lo = 10000000.0f, hi = -10000000.0f;
-    for (int i = 0; i < o->nVertices; i++) {
-        float c = axis_of(o->Vertices[i].Stok, axis);
+    for (int i = 0; i < P.n; i++) {
+        float c = axis_of(P[i], axis);
         if (c < lo) lo = c;
         if (c > hi) hi = c;
     }
     lo -= SMALLF2;
     hi += SMALLF2;
-    std::vector<int> slice((size_t)o->nVertices);
-    for (int i = 0; i < o->nVertices; i++)
-        slice[i] = slice_of(axis_of(o->Vertices[i].Stok, axis), lo, hi);
+    std::vector<int> slice((size_t)P.n);
+    for (int i = 0; i < P.n; i++) slice[i] = slice_of(axis_of(P[i], axis), lo, hi);
     std::vector<int> size;
-    std::vector<int> order = order_by_slice(slice, size);
+    order = order_by_slice(slice, size);
+    int most = 0;
+    for (int s : size)
+        if (s > most) most = s;
+    return most;
+}
+
+// Vertices into the given order; morph keys follow and faces are remapped.
+void reorder_vertices(CObject3D* o, const std::vector<int>& order) {
     std::vector<int> newIndex((size_t)o->nVertices);
     CVertex* nv = new CVertex[o->nVertices];
     AdviseLargeArray(nv, sizeof(CVertex) * (size_t)o->nVertices);
@@ -95,42 +126,66 @@ int reorder_vertices(CObject3D* o, int axis) {
     delete[] o->Vertices;
     o->Vertices = nv;
     o->SetFaces();
-    int most = 0;
-    for (int s : size)
-        if (s > most) most = s;
-    return most;
 }
 
-float centroid_on(const CObject3D* o, const CFace& f, int axis) {
-    return (axis_of(o->Vertices[f.v0].Stok, axis) + axis_of(o->Vertices[f.v1].Stok, axis) +
-            axis_of(o->Vertices[f.v2].Stok, axis)) *
-           0.33333334f;
+float centroid_on(const Positions& P, const CFace& f, int axis) {
+    return (axis_of(P[f.v0], axis) + axis_of(P[f.v1], axis) + axis_of(P[f.v2], axis)) * 0.33333334f;
 }
 
-}  // namespace
+float centroid_on(const CObject3D* o, const CFace& f, int axis) { return centroid_on(positions_of(o), f, axis); }
 
-int CObject3D::ReorderY() {
+int orders(const Positions& P, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
+           std::vector<int>& vertexOrder, std::vector<float>& faceCoef) {
+    faceOrder.clear();
+    vertexOrder.clear();
+    faceCoef.clear();
+    const int nVertices = P.n;
     if (nVertices < 256) return nVertices;
-    int axis = longest_axis(this);
+    int axis = longest_axis(P);
     float least = 10000000.0f, greatest = -10000000.0f;
+    faceCoef.resize((size_t)nFaces);
     for (int i = 0; i < nFaces; i++) {
-        float c = centroid_on(this, Faces[i], axis);
-        Faces[i].coef = c;
+        float c = centroid_on(P, faces[i], axis);
+        faceCoef[i] = c;
         if (c < least) least = c;
         if (c > greatest) greatest = c;
     }
     if (!(greatest - least > SMALLF2)) return nVertices;
     float lo = least - SMALLF2, hi = greatest + SMALLF2;
     std::vector<int> slice((size_t)nFaces);
-    for (int i = 0; i < nFaces; i++) slice[i] = slice_of(Faces[i].coef, lo, hi);
+    for (int i = 0; i < nFaces; i++) slice[i] = slice_of(faceCoef[i], lo, hi);
     std::vector<int> size;
-    reorder_faces(this, order_by_slice(slice, size));
-    return reorder_vertices(this, axis);
+    faceOrder = order_by_slice(slice, size);
+    return vertex_order(P, axis, vertexOrder);
+}
+
+}  // namespace
+
+int ReorderYOrders(const CObject3D* o, std::vector<int>& faceOrder, std::vector<int>& vertexOrder,
+                   std::vector<float>& faceCoef) {
+    return orders(positions_of(o), o->Faces, o->nFaces, faceOrder, vertexOrder, faceCoef);
+}
+
+int ReorderYOrders(const std::vector<CVector>& positions, const CFace* faces, int nFaces,
+                   std::vector<int>& faceOrder, std::vector<int>& vertexOrder, std::vector<float>& faceCoef) {
+    const Positions P{reinterpret_cast<const char*>(positions.data()), sizeof(CVector), (int)positions.size()};
+    return orders(P, faces, nFaces, faceOrder, vertexOrder, faceCoef);
+}
+
+int CObject3D::ReorderY() {
+    std::vector<int> faceOrder, vertexOrder;
+    std::vector<float> coef;
+    int w = ReorderYOrders(this, faceOrder, vertexOrder, coef);
+    for (int i = 0; i < (int)coef.size(); i++) Faces[i].coef = coef[i];
+    if (vertexOrder.empty()) return w;
+    reorder_faces(this, faceOrder);
+    reorder_vertices(this, vertexOrder);
+    return w;
 }
 
 int CObject3D::ReorderYFaces() {
     if (nVertices < 256) return nVertices;
-    int axis = longest_axis(this);
+    int axis = longest_axis(positions_of(this));
     float least = 10000000.0f, greatest = -10000000.0f;
     for (int i = 0; i < nFaces; i++) {
         const CFace& f = Faces[i];
@@ -175,7 +230,9 @@ int CObject3D::ReorderYFaces() {
         k = ratio < 2147483648.0f ? (int)std::floor(ratio) : 1;
     }
     if (k < 1) k = 1;
-    reorder_vertices(this, axis);
+    std::vector<int> order;
+    vertex_order(positions_of(this), axis, order);
+    reorder_vertices(this, order);
     return W * k;
 }
 

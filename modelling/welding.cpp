@@ -4,6 +4,7 @@
 #include "core/maths.h"
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
+#include "mesh/reorder.h"
 #include "modelling/cleanup.h"
 
 #include <algorithm>
@@ -18,8 +19,6 @@ namespace {
 bool finite3(const CVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 bool nan3(const CVector& p) { return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z); }
 
-void setCoefInt(CVertex& v, int32_t k) { std::memcpy(&v.coef, &k, sizeof k); }
-
 float dist2(const CVector& a, const CVector& b)
 {
     float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -32,26 +31,64 @@ float dist2(const CVector2& a, const CVector2& b)
     return du * du + dv * dv;
 }
 
-// A cell grid over the positions that finds, for a vertex, the candidates within the position
-// tolerance t. Cells are 8t wide, so a vertex's candidates lie in its own cell and, on each axis
-// where it is within t of a cell side, the cell across it (about two cells per vertex). Every
-// finite vertex is listed up front, each cell's list in increasing index order (one counting pass
-// and one filling pass through an open-addressing table, lists stored back to back), so the first
-// match in index order below a limit is found by scanning each cell from the window's start.
+// The object as the weld reads it: in ReorderY's order, without moving the input's arrays.
+struct SortedView {
+    std::vector<int> vOrder;   // sorted position -> input vertex (empty: the input's own order)
+    std::vector<int> fOrder;   // sorted position -> input face (empty: the input's own order)
+    std::vector<float> fCoef;  // the coef ReorderY leaves in each input face (empty: unchanged)
+    std::vector<int> vRank;    // input vertex -> sorted position
+    int w = 0;                 // ReorderY's result
+
+    // P: the input's positions.
+    SortedView(const std::vector<CVector>& P, const CObject3D* o)
+    {
+        w = ReorderYOrders(P, o->Faces, o->nFaces, fOrder, vOrder, fCoef);
+        if (!vOrder.empty()) {
+            vRank.resize(vOrder.size());
+            for (size_t i = 0; i < vOrder.size(); i++) vRank[(size_t)vOrder[i]] = (int)i;
+        }
+    }
+    int vertex(int i) const { return vOrder.empty() ? i : vOrder[(size_t)i]; }
+    int face(int j) const { return fOrder.empty() ? j : fOrder[(size_t)j]; }
+    // The sorted position of an input vertex index; an index out of range stays as it is.
+    int rank(int v, int nv) const { return vOrder.empty() || v < 0 || v >= nv ? v : vRank[(size_t)v]; }
+    float coef(const CFace& f, int input) const { return fCoef.empty() ? f.coef : fCoef[(size_t)input]; }
+};
+
+// Floor of a double well inside the int64 range, without a library call.
+int64_t floorInt(double x)
+{
+    const int64_t i = (int64_t)x;
+    return i - (x < (double)i ? 1 : 0);
+}
+
+// A vertex as the grid holds it: its sorted position and what the weld compares.
+struct GridVertex {
+    int rank;
+    CVector p;
+    CVector2 m;
+};
+
+// A cell grid over the positions that finds, for each vertex, the earliest candidate in the
+// sorted order within the position (and mapping) tolerance. Cells are wider than the tolerance
+// (a reach of 1.001 times it, so a float distance that passes never lies outside it); a vertex
+// looks in the cells that its box of that reach touches, mostly its own cell only. A hash of the
+// cell coordinates gives the cell numbers, and each cell lists its vertices contiguously, by
+// sorted position, so the first match is found by scanning each cell from the window's start.
 // When the tolerance is too large or too small for the coordinates to give a useful grid,
 // `usable` is false and the caller scans the window.
 class WeldGrid {
 public:
     bool usable = false;
 
-    WeldGrid(const CObject3D* o, float tolerance)
+    // P, M: positions and mappings in the input's order; s gives their sorted positions.
+    WeldGrid(const std::vector<CVector>& P, const std::vector<CVector2>& M, const SortedView& s, float tolerance)
     {
-        double t = std::fabs((double)tolerance);
+        const double t = std::fabs((double)tolerance);
         if (!(t > 0) || !std::isfinite(t)) return;
         double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-        int n = 0;
-        for (int i = 0; i < o->nVertices; i++) {
-            const CVector& p = o->Vertices[i].Stok;
+        size_t n = 0;
+        for (const CVector& p : P) {
             if (!finite3(p)) continue;
             const double c[3] = {p.x, p.y, p.z};
             for (int k = 0; k < 3; k++) {
@@ -61,7 +98,6 @@ public:
             n++;
         }
         if (n == 0) return;
-        cell = 8 * t;
         reach = t * 1.001;
         double span = 0;
         for (int k = 0; k < 3; k++) {
@@ -69,168 +105,211 @@ public:
             span = std::max(span, hi[k] - lo[k]);
         }
         // Too coarse: every vertex would fall in a few cells. Too fine: the cell numbers overflow.
-        if (span / cell < 4 || span / cell > 1e15) return;
+        if (span / reach < 4 || span / reach > 1e15) return;
+        cell = std::min(16 * reach, span / 4);
+        inv = 1 / cell;
         usable = true;
-        size_t size = 16;
-        while (size < 2 * (size_t)n) size *= 2;
-        mask = size - 1;
-        slots.assign(size, Slot{0, -1, 0});
-        std::vector<uint32_t> slotOf((size_t)o->nVertices, UINT32_MAX);
-        for (int i = 0; i < o->nVertices; i++) {
-            const CVector& p = o->Vertices[i].Stok;
-            if (!finite3(p)) continue;
-            const size_t s = insert(key(cellOf(p.x, 0, 0), cellOf(p.y, 1, 0), cellOf(p.z, 2, 0)));
-            slotOf[(size_t)i] = (uint32_t)s;
-            slots[s].end++;
-        }
-        int total = 0;
-        for (Slot& s : slots)
-            if (s.begin >= 0) {
-                const int count = s.end;
-                s.begin = s.end = total;
-                total += count;
+
+        size_t size = 1024;
+        while (size < n / 2) size *= 2;
+        grow(size);
+        const int nv = (int)P.size();
+        std::vector<int> cellOf((size_t)nv, -1);
+        std::vector<int> count;
+        for (int i = 0; i < nv; i++) {
+            if (!finite3(P[(size_t)i])) continue;
+            int64_t c[3];
+            coords(P[(size_t)i], c);
+            const uint64_t k = key(c[0], c[1], c[2]);
+            size_t h = slot(k);
+            if (table[h].cell < 0) {
+                table[h].key = k;
+                table[h].cell = (int)count.size();
+                count.push_back(0);
+                if (count.size() * 2 > table.size()) grow(table.size() * 2);
             }
-        entries.resize((size_t)total);
-        for (int i = 0; i < o->nVertices; i++)
-            if (slotOf[(size_t)i] != UINT32_MAX) entries[(size_t)slots[slotOf[(size_t)i]].end++] = i;
+            const int id = table[slot(k)].cell;
+            cellOf[i] = id;
+            count[(size_t)id]++;
+        }
+        start.assign(count.size() + 1, 0);
+        for (size_t c = 0; c < count.size(); c++) start[c + 1] = start[c] + count[c];
+        members.resize(n);
+        std::vector<int> at(start.begin(), start.end() - 1);
+        for (int i = 0; i < nv; i++)
+            if (cellOf[(size_t)i] >= 0)
+                members[(size_t)at[(size_t)cellOf[(size_t)i]]++] = GridVertex{s.rank(i, nv), P[(size_t)i], M[(size_t)i]};
+        // Each cell by sorted position (cells are small: an insertion sort).
+        for (size_t c = 0; c < count.size(); c++) {
+            GridVertex* b = members.data() + start[c];
+            GridVertex* e = members.data() + start[c + 1];
+            for (GridVertex* i = b + 1; i < e; ++i)
+                if (i->rank < (i - 1)->rank) {
+                    const GridVertex v = *i;
+                    GridVertex* j = i;
+                    for (; j > b && (j - 1)->rank > v.rank; --j) *j = *(j - 1);
+                    *j = v;
+                }
+        }
     }
 
-    // The cell number on axis k of coordinate x moved by d.
-    int64_t cellOf(double x, int k, double d) const { return (int64_t)std::floor((x + d - origin[k]) / cell); }
+    // Calls match(l, k) for every vertex l that may merge (may[l]) with the earliest vertex k in
+    // [l - span, l) (sorted positions) that passes test(l's record, k's record), -1 for none.
+    template <class Test, class Match>
+    void firstMatches(const std::vector<char>& may, int64_t span, Test test, Match match) const
+    {
+        for (size_t c = 0; c + 1 < start.size(); c++) {
+            const GridVertex* b = members.data() + start[c];
+            const GridVertex* e = members.data() + start[c + 1];
+            for (const GridVertex* v = b; v != e; ++v) {
+                const int l = v->rank;
+                if (!may[(size_t)l]) continue;
+                const int from = (int)std::max<int64_t>(0, l - span);
+                int best = -1;
+                auto scan = [&](const GridVertex* m, const GridVertex* end) {
+                    m = std::lower_bound(m, end, from, [](const GridVertex& x, int r) { return x.rank < r; });
+                    const int limit = best >= 0 ? best : l;
+                    for (; m != end && m->rank < limit; ++m)
+                        if (test(*v, *m)) {
+                            best = m->rank;
+                            return;
+                        }
+                };
+                int64_t lo[3], hi[3];
+                const double x[3] = {v->p.x, v->p.y, v->p.z};
+                for (int k = 0; k < 3; k++) {
+                    lo[k] = floorInt((x[k] - reach - origin[k]) * inv);
+                    hi[k] = floorInt((x[k] + reach - origin[k]) * inv);
+                }
+                if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
+                    scan(b, v);  // the box lies inside the vertex's own cell
+                } else {
+                    for (int64_t z = lo[2]; z <= hi[2]; z++)
+                        for (int64_t y = lo[1]; y <= hi[1]; y++)
+                            for (int64_t xx = lo[0]; xx <= hi[0]; xx++) {
+                                const Slot& s = table[slot(key(xx, y, z))];
+                                if (s.cell >= 0)
+                                    scan(members.data() + start[(size_t)s.cell], members.data() + start[(size_t)s.cell + 1]);
+                            }
+                }
+                match(l, best);
+            }
+        }
+    }
 
-    // Cells whose keys collide share one list, which is still in increasing index order: a
-    // collision costs candidates, never a match.
+private:
+    struct Slot {
+        uint64_t key;
+        int cell;  // -1: empty
+    };
+    double reach = 1, cell = 1, inv = 1;  // cell numbers are floor((x - origin) * inv), monotone in x
+    double origin[3] = {0, 0, 0};
+    std::vector<Slot> table;  // open addressing, at most half full
+    std::vector<int> start;   // each cell's members: [start[c], start[c + 1])
+    std::vector<GridVertex> members;
+
+    void coords(const CVector& p, int64_t c[3]) const
+    {
+        const double x[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; k++) c[k] = floorInt((x[k] - origin[k]) * inv);
+    }
+
+    // Cells whose keys collide share one list, still by sorted position: a collision costs
+    // candidates, never a match.
     static uint64_t key(int64_t x, int64_t y, int64_t z)
     {
         return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
     }
 
-    // Calls test(m) for the listed vertices m in [from, to) of the cells that can hold a candidate
-    // for p, in increasing order within each cell, and returns the smallest m for which it is true
-    // (-1 for none).
-    template <class Test>
-    int first(const CVector& p, int from, int to, Test test) const
+    // The slot holding key k, or the empty slot where it would go.
+    size_t slot(uint64_t k) const
     {
-        const double x[3] = {p.x, p.y, p.z};
-        int64_t lo[3], hi[3];
-        for (int k = 0; k < 3; k++) {
-            lo[k] = cellOf(x[k], k, -reach);
-            hi[k] = cellOf(x[k], k, reach);
-        }
-        int best = -1;
-        for (int64_t cz = lo[2]; cz <= hi[2]; cz++)
-            for (int64_t cy = lo[1]; cy <= hi[1]; cy++)
-                for (int64_t cx = lo[0]; cx <= hi[0]; cx++) {
-                    const Slot* s = find(key(cx, cy, cz));
-                    if (!s) continue;
-                    const int* e = entries.data() + s->end;
-                    const int* m = std::lower_bound(entries.data() + s->begin, e, from);
-                    int limit = best >= 0 ? best : to;
-                    for (; m != e && *m < limit; ++m)
-                        if (test(*m)) {
-                            best = *m;
-                            break;
-                        }
-                }
-        return best;
+        const size_t mask = table.size() - 1;
+        size_t h = (size_t)(k ^ (k >> 29) ^ (k >> 47)) & mask;
+        while (table[h].cell >= 0 && table[h].key != k) h = (h + 1) & mask;
+        return h;
     }
 
-private:
-    // One table entry: the cell's key and its run of vertices in `entries` (begin -1: empty).
-    struct Slot {
-        uint64_t key;
-        int begin, end;
-    };
-
-    size_t home(uint64_t k) const { return (size_t)((k ^ (k >> 29) ^ (k >> 47)) & mask); }
-
-    size_t insert(uint64_t k)
+    void grow(size_t size)
     {
-        size_t s = home(k);
-        while (slots[s].begin >= 0 && slots[s].key != k) s = (s + 1) & mask;
-        slots[s].begin = 0;
-        slots[s].key = k;
-        return s;
+        std::vector<Slot> old;
+        old.swap(table);
+        table.assign(size, Slot{0, -1});
+        for (const Slot& s : old)
+            if (s.cell >= 0) table[slot(s.key)] = s;
     }
-
-    const Slot* find(uint64_t k) const
-    {
-        for (size_t s = home(k);; s = (s + 1) & mask) {
-            if (slots[s].begin < 0) return nullptr;
-            if (slots[s].key == k) return &slots[s];
-        }
-    }
-
-    double cell = 1, reach = 1;
-    double origin[3] = {0, 0, 0};
-    size_t mask = 0;
-    std::vector<Slot> slots;
-    std::vector<int> entries;
 };
 
-// The first candidate m in [from, l) (index order) that passes test, through the grid when it is
-// usable, else by scanning.
-template <class Test>
-int firstCandidate(const WeldGrid& grid, const CVector& p, int from, int l, Test test)
+// The input's positions and mappings (NaN mapping coordinates as 0), read straight through.
+void readVertices(const CObject3D* o, std::vector<CVector>& P, std::vector<CVector2>& M)
 {
-    if (grid.usable) {
-        if (!finite3(p)) return -1;  // a distance to a position that is not finite never passes
-        return grid.first(p, from, l, test);
+    P.resize((size_t)o->nVertices);
+    M.resize((size_t)o->nVertices);
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVertex& v = o->Vertices[i];
+        P[(size_t)i] = v.Stok;
+        CVector2 m = v.Map;
+        if (std::isnan(m.x)) m.x = 0.0f;
+        if (std::isnan(m.y)) m.y = 0.0f;
+        M[(size_t)i] = m;
     }
-    for (int m = from; m < l; m++)
-        if (test(m)) return m;
-    return -1;
 }
 
-// Steps 1 to 5 of the weld: sorts the object, marks the vertices that may be merged (tag 1) and
-// returns the merge table (the surviving vertex each merged vertex points at, -1 for a survivor).
+// Steps 1 to 5 of the weld on the sorted view: which vertices may be merged, and the merge table
+// (the surviving vertex each merged vertex points at, -1 for a survivor), in sorted positions.
 // window is the factor of the fullest slice (2 for the core weld, 4 for the snapping one); the
 // mapping test is skipped when withMapping is false.
-std::vector<int> mergeTable(CObject3D* o, float a, float b, int window, bool withMapping, std::vector<CVertex>& saved)
+std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const std::vector<CVector>& P,
+                            const std::vector<CVector2>& M, float a, float b, int window, bool withMapping)
 {
     const int nv = o->nVertices;
-    int w = o->ReorderY();
-    if (w > nv) w = nv;
-    saved.assign(o->Vertices, o->Vertices + nv);
-    for (int i = 0; i < nv; i++) {
-        CVertex& v = o->Vertices[i];
-        if (std::isnan(v.Map.x)) v.Map.x = 0.0f;
-        if (std::isnan(v.Map.y)) v.Map.y = 0.0f;
-    }
+    const int w = std::min(s.w, nv);
     bool anySelected = false;
     for (int j = 0; j < o->nFaces && !anySelected; j++) anySelected = o->Faces[j].tag2 != 0;
-    for (int i = 0; i < nv; i++) o->Vertices[i].tag = anySelected ? 0 : 1;
+    std::vector<char> may((size_t)nv, anySelected ? 0 : 1);
     if (anySelected)
         for (int j = 0; j < o->nFaces; j++) {
             const CFace& f = o->Faces[j];
             if (f.tag2 == 0) continue;
-            for (int v : {f.v0, f.v1, f.v2})
-                if (v >= 0 && v < nv) o->Vertices[v].tag = 1;
-        }
-    for (int i = 0; i < nv; i++)
-        if (nan3(o->Vertices[i].Stok)) o->Vertices[i].tag = 0;
-
-    std::vector<int> rep((size_t)nv, -1);
-    for (int i = 0; i < nv; i++) setCoefInt(o->Vertices[i], -1);
-    const float a2 = a * a;
-    const float b2 = b < 0.0f ? 1000000.0f : b * b;
-    WeldGrid grid(o, a);
-    const int64_t span = (int64_t)window * w;
-    for (int l = 0; l < nv; l++) {
-        CVertex& vl = o->Vertices[l];
-        if (vl.tag) {
-            const int from = (int)std::max<int64_t>(0, l - span);
-            int m = firstCandidate(grid, vl.Stok, from, l, [&](int k) {
-                const CVertex& vk = o->Vertices[k];
-                return dist2(vl.Stok, vk.Stok) < a2 && (!withMapping || dist2(vl.Map, vk.Map) < b2);
-            });
-            if (m >= 0) {
-                vl.tag = 0;
-                int r = rep[(size_t)m] >= 0 ? rep[(size_t)m] : m;
-                rep[(size_t)l] = r;
-                setCoefInt(vl, r);
+            for (int v : {f.v0, f.v1, f.v2}) {
+                const int r = s.rank(v, nv);
+                if (r >= 0 && r < nv) may[(size_t)r] = 1;
             }
         }
+    for (int i = 0; i < nv; i++)
+        if (nan3(P[(size_t)i])) may[(size_t)s.rank(i, nv)] = 0;
+
+    const float a2 = a * a;
+    const float b2 = b < 0.0f ? 1000000.0f : b * b;
+    auto test = [&](const GridVertex& l, const GridVertex& k) {
+        return dist2(l.p, k.p) < a2 && (!withMapping || dist2(l.m, k.m) < b2);
+    };
+    const int64_t span = (int64_t)window * w;
+    std::vector<int> first((size_t)nv, -1);
+    WeldGrid grid(P, M, s, a);
+    if (grid.usable) {
+        // A distance to a position that is not finite never passes: such vertices are not in it.
+        grid.firstMatches(may, span, test, [&](int l, int m) { first[(size_t)l] = m; });
+    } else {
+        std::vector<GridVertex> sorted((size_t)nv);
+        for (int i = 0; i < nv; i++) {
+            const int r = s.rank(i, nv);
+            sorted[(size_t)r] = GridVertex{r, P[(size_t)i], M[(size_t)i]};
+        }
+        for (int l = 0; l < nv; l++) {
+            if (!may[(size_t)l]) continue;
+            for (int k = (int)std::max<int64_t>(0, l - span); k < l; k++)
+                if (test(sorted[(size_t)l], sorted[(size_t)k])) {
+                    first[(size_t)l] = k;
+                    break;
+                }
+        }
+    }
+    // Each merged vertex points at the survivor its match points at (matches come earlier).
+    std::vector<int> rep((size_t)nv, -1);
+    for (int l = 0; l < nv; l++) {
+        const int m = first[(size_t)l];
+        if (m >= 0) rep[(size_t)l] = rep[(size_t)m] >= 0 ? rep[(size_t)m] : m;
     }
     return rep;
 }
@@ -329,51 +408,62 @@ CObject3D* OptimizeZ(CObject3D* obj)
 CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode)
 {
     if (!o || o->nVertices <= 0 || !o->Vertices || o->nFaces <= 0 || !o->Faces) return nullptr;
-    const int nv = o->nVertices;
-    std::vector<CVertex> saved;
-    std::vector<int> rep = mergeTable(o, a, b, 2, true, saved);
+    const int nv = o->nVertices, nf0 = o->nFaces;
+    std::vector<CVector> P;
+    std::vector<CVector2> M;
+    readVertices(o, P, M);
+    const SortedView s(P, o);
+    const std::vector<int> rep = mergeTable(o, s, P, M, a, b, 2, true);
 
-    // Survivors: new indices in the input's selection value.
-    std::vector<int> kept;
-    kept.reserve((size_t)nv);
-    for (int l = 0; l < nv; l++)
-        if (rep[(size_t)l] < 0) {
-            o->Vertices[l].tag2 = (int)kept.size();
-            kept.push_back(l);
-        }
-    auto newIndex = [&](int v) {
-        if (v < 0 || v >= nv) return -1;
-        int r = rep[(size_t)v] >= 0 ? rep[(size_t)v] : v;
-        return o->Vertices[r].tag2;
-    };
-    int nf = 0;
-    for (int j = 0; j < o->nFaces; j++) {
+    // New indices in sorted positions: survivors in order; a merged vertex takes its survivor's,
+    // which comes earlier.
+    std::vector<int> index((size_t)nv);
+    int kept = 0;
+    for (int l = 0; l < nv; l++) index[(size_t)l] = rep[(size_t)l] < 0 ? kept++ : index[(size_t)rep[(size_t)l]];
+    // Each input face's new corners (-1 first when it collapses), then its place in the result,
+    // which keeps the sorted face order. The records are then written in the input's order.
+    std::vector<int> tri((size_t)nf0 * 3);
+    for (int j = 0; j < nf0; j++) {
         const CFace& f = o->Faces[j];
-        int a0 = newIndex(f.v0), a1 = newIndex(f.v1), a2 = newIndex(f.v2);
-        if (a0 >= 0 && a1 >= 0 && a2 >= 0 && a0 != a1 && a1 != a2 && a0 != a2) nf++;
+        int* t = &tri[(size_t)j * 3];
+        const int c[3] = {s.rank(f.v0, nv), s.rank(f.v1, nv), s.rank(f.v2, nv)};
+        for (int k = 0; k < 3; k++) t[k] = c[k] < 0 || c[k] >= nv ? -1 : index[(size_t)c[k]];
+        if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) t[0] = -1;
+    }
+    std::vector<int> place((size_t)nf0, -1), sortedAt((size_t)nf0);
+    int nf = 0;
+    for (int j = 0; j < nf0; j++) {
+        const int fi = s.face(j);
+        sortedAt[(size_t)fi] = j;
+        if (tri[(size_t)fi * 3] >= 0) place[(size_t)fi] = nf++;
     }
     if (nf == 0) return nullptr;
 
-    CObject3D* r = newZeroed((int)kept.size(), nf);
-    for (size_t i = 0; i < kept.size(); i++) r->Vertices[i] = saved[(size_t)kept[i]];
+    CObject3D* r = new CObject3D;
+    r->Init(kept, nf);
     const int nk = std::min(o->nKeys, 1024);
-    for (int k = 0; k < nk; k++) {
-        r->Keys[k] = new float[kept.size() * 6];
-        for (size_t i = 0; i < kept.size(); i++) {
-            if (o->Keys[k]) std::memcpy(r->Keys[k] + i * 6, o->Keys[k] + (size_t)kept[i] * 6, sizeof(float) * 6);
-            else std::memset(r->Keys[k] + i * 6, 0, sizeof(float) * 6);
+    for (int k = 0; k < nk; k++) r->Keys[k] = new float[(size_t)kept * 6];
+    r->nKeys = nk;
+    for (int i = 0; i < nv; i++) {
+        const int l = s.rank(i, nv);
+        if (rep[(size_t)l] >= 0) continue;
+        const size_t at = (size_t)index[(size_t)l];
+        r->Vertices[at] = o->Vertices[i];
+        for (int k = 0; k < nk; k++) {
+            if (o->Keys[k]) std::memcpy(r->Keys[k] + at * 6, o->Keys[k] + (size_t)i * 6, sizeof(float) * 6);
+            else std::memset(r->Keys[k] + at * 6, 0, sizeof(float) * 6);
         }
     }
-    r->nKeys = nk;
-    int at = 0;
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        int a0 = newIndex(f.v0), a1 = newIndex(f.v1), a2 = newIndex(f.v2);
-        if (a0 < 0 || a1 < 0 || a2 < 0 || a0 == a1 || a1 == a2 || a0 == a2) continue;
-        CFace& d = r->Faces[at++];
-        d.Init(a0, a1, a2);
+    for (int fi = 0; fi < nf0; fi++) {
+        if (place[(size_t)fi] < 0) continue;
+        const int* t = &tri[(size_t)fi * 3];
+        const CFace& f = o->Faces[fi];
+        CFace& d = r->Faces[place[(size_t)fi]];
+        std::memset(static_cast<void*>(&d), 0, sizeof d);
+        d.Init(t[0], t[1], t[2]);
         copyFace(d, f);
-        if (mode == 0) d.nL = j;
+        d.coef = s.coef(f, fi);
+        if (mode == 0) d.nL = sortedAt[(size_t)fi];
     }
     finishWeld(r, o);
     return r;
@@ -417,28 +507,40 @@ CObject3D* zConvertLinear(CObject3D* o, float a, float /*b*/)
     CleanNaN(o);
     if (o->nVertices <= 0 || !o->Vertices || o->nFaces <= 0 || !o->Faces) return nullptr;
     const int nv = o->nVertices;
-    std::vector<CVertex> saved;
-    std::vector<int> rep = mergeTable(o, a, 0.0f, 4, false, saved);
+    std::vector<CVector> P;
+    std::vector<CVector2> M;
+    readVertices(o, P, M);
+    const SortedView s(P, o);
+    const std::vector<int> rep = mergeTable(o, s, P, M, a, 0.0f, 4, false);
+    auto corners = [&](int j, int c[3]) {
+        const CFace& f = o->Faces[s.face(j)];
+        c[0] = s.rank(f.v0, nv);
+        c[1] = s.rank(f.v1, nv);
+        c[2] = s.rank(f.v2, nv);
+        return c[0] != c[1] && c[1] != c[2] && c[0] != c[2];
+    };
     int nf = 0;
     for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        if (f.v0 != f.v1 && f.v1 != f.v2 && f.v0 != f.v2) nf++;
+        int c[3];
+        if (corners(j, c)) nf++;
     }
     if (nf == 0) return nullptr;
     CObject3D* r = newZeroed(nv, nf);
     for (int i = 0; i < nv; i++) {
         CVertex& d = r->Vertices[i];
-        const CVertex& s = saved[(size_t)i];
-        d = s;
-        d.Stok = rep[(size_t)i] >= 0 ? saved[(size_t)rep[(size_t)i]].Stok : s.Stok;
+        d = o->Vertices[s.vertex(i)];
+        if (rep[(size_t)i] >= 0) d.Stok = o->Vertices[s.vertex(rep[(size_t)i])].Stok;
     }
     int at = 0;
     for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        if (f.v0 == f.v1 || f.v1 == f.v2 || f.v0 == f.v2) continue;
+        int c[3];
+        if (!corners(j, c)) continue;
+        const int fi = s.face(j);
+        const CFace& f = o->Faces[fi];
         CFace& d = r->Faces[at++];
-        d.Init(f.v0, f.v1, f.v2);
+        d.Init(c[0], c[1], c[2]);
         copyFace(d, f);
+        d.coef = s.coef(f, fi);
     }
     finishWeld(r, o);
     return r;

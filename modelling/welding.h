@@ -1,13 +1,13 @@
 // Vertex welding and the optimisation that most tools end with. Every welder returns a new
-// object (the caller frees the old one and puts the new one in its place); the input stays a
-// valid object but is used as a work area: ReorderY may reorder its vertices and faces, NaN
-// mapping coordinates become 0, and its vertex tag, selection value (tag2) and scratch value
-// (coef, an integer in the float's bits) are overwritten.
+// object (the caller frees the old one and puts the new one in its place). ConvertLinear leaves
+// its input unchanged; it reads it in the order ReorderY would give (without moving anything).
 //
 // Welding merges a vertex into the first earlier vertex, in the sorted order and within a window
 // of twice the fullest slice of ReorderY, whose position lies within the position tolerance and
 // whose mapping lies within the mapping tolerance (any mapping closer than 1000 when that
-// tolerance is negative). Faces that collapse are dropped; null when no face is left.
+// tolerance is negative; NaN mapping coordinates compare as 0). Survivors keep their records in
+// the sorted order, faces follow the sorted face order with the coef ReorderY gives them. Faces
+// that collapse are dropped; null when no face is left.
 #pragma once
 
 class CObject3D;

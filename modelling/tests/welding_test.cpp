@@ -1,5 +1,6 @@
 #include "modelling/welding.h"
 
+#include "modelling/cleanup.h"
 #include "modelling/tests/modelfixtures.h"
 
 #include "core/maths.h"
@@ -9,7 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,32 +41,184 @@ CObject3D* twoTriangles(float du)
     return mfix::placed(o);
 }
 
-// The weld as a plain windowed scan, for comparison with the grid search (same sort, same
-// window): the number of survivors and the surviving positions in order.
-std::vector<CVector> referenceWeld(CObject3D* src, float a, float b)
+// A random face soup for the weld comparisons, the same for the same seed: clusters of
+// near-coincident points, copies of earlier vertices moved by exactly the tolerance or one float
+// step either side of it, NaN and infinite positions, NaN mappings, flat rounds, selected faces
+// in some rounds and morph keys (one of them null) in others. Small rounds stay below the 256
+// vertices at which the weld starts sorting.
+CObject3D* weldSoup(unsigned seed, float tol)
 {
-    CObject3D* o = src->Duplicate2();
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    std::uniform_real_distribution<float> unit01(0.0f, 1.0f);
+    const int nf = seed % 4 == 0 ? 20 + pick(60) : 100 + pick(700);
+    const int nv = nf * 3;
+    CObject3D* o = new CObject3D;
+    o->Init(nv, nf);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
+    const int cells = 5 + pick(60);
+    const float spacing = 0.05f;
+    const float t = std::fabs(tol) > 0 && std::isfinite(tol) ? std::fabs(tol) : 0.01f;
+    const bool flat = seed % 3 == 0;
+    for (int i = 0; i < nv; i++) {
+        CVertex& v = o->Vertices[i];
+        const int kind = pick(10);
+        if (i > 0 && kind < 4) {
+            // A copy of an earlier vertex, moved by a multiple of the tolerance along one axis.
+            v = o->Vertices[pick(i)];
+            float d = t;
+            switch (pick(5)) {
+            case 0: d = t; break;
+            case 1: d = std::nextafter(t, 0.0f); break;
+            case 2: d = std::nextafter(t, 1e9f); break;
+            case 3: d = 0; break;
+            default: d = t * unit01(rng) * 2; break;
+            }
+            float* c = pick(3) == 0 ? &v.Stok.x : (pick(2) ? &v.Stok.y : &v.Stok.z);
+            if (!(flat && c == &v.Stok.z)) *c += pick(2) ? d : -d;
+            if (pick(4) == 0) v.Map.x += pick(2) ? 0.05f : 0.0005f;
+        } else {
+            v.Stok.Init(pick(cells) * spacing + (unit01(rng) - 0.5f) * 4 * t,
+                        pick(cells) * spacing + (unit01(rng) - 0.5f) * 4 * t,
+                        flat ? 0.0f : pick(cells) * spacing + (unit01(rng) - 0.5f) * 4 * t);
+            v.Map.Init(pick(8) * 0.01f, pick(3) * 0.01f);
+        }
+        if (pick(200) == 0) v.Stok.y = std::numeric_limits<float>::quiet_NaN();
+        if (pick(300) == 0) v.Stok.x = std::numeric_limits<float>::infinity();
+        if (pick(100) == 0) v.Map.x = std::numeric_limits<float>::quiet_NaN();
+        v.Diffuse.Init(unit01(rng), 0, 0, 1);
+        v.tag = pick(5);
+        v.coef = unit01(rng);
+    }
+    const bool selection = seed % 5 == 1;
+    for (int j = 0; j < nf; j++) {
+        CFace& f = o->Faces[j];
+        if (pick(3) == 0) f.Init(pick(nv), pick(nv), pick(nv));  // shared and repeated corners
+        else f.Init(3 * j, 3 * j + 1, 3 * j + 2);
+        f.nL = pick(4);
+        f.tag = pick(3);
+        f.coef = unit01(rng);
+        f.nT = (short)pick(3);
+        f.tag2 = selection && pick(3) == 0 ? 1 : 0;
+    }
+    if (seed % 7 == 2) {
+        o->nKeys = 2;
+        o->Keys[0] = new float[(size_t)nv * 6];
+        for (int i = 0; i < nv * 6; i++) o->Keys[0][i] = (float)i;
+        o->Keys[1] = nullptr;
+    }
+    o->SetFaces();
+    return o;
+}
+
+// The weld by its rules, as a plain windowed scan over a sorted copy (ReorderY moves it).
+CObject3D* weldByRules(CObject3D* o, float a, float b, int mode, int window, bool snap)
+{
+    const int nv0 = o->nVertices;
     int w = o->ReorderY();
-    if (w > o->nVertices) w = o->nVertices;
-    const int n = o->nVertices;
-    std::vector<int> rep(n, -1);
+    if (w > nv0) w = nv0;
+    const int nv = o->nVertices;
+    std::vector<CVertex> rec(o->Vertices, o->Vertices + nv);
+    std::vector<CVector2> map((size_t)nv);
+    for (int i = 0; i < nv; i++) {
+        map[i] = rec[i].Map;
+        if (std::isnan(map[i].x)) map[i].x = 0;
+        if (std::isnan(map[i].y)) map[i].y = 0;
+    }
+    bool anySelected = false;
+    for (int j = 0; j < o->nFaces; j++) anySelected = anySelected || o->Faces[j].tag2 != 0;
+    std::vector<char> may((size_t)nv, anySelected ? 0 : 1);
+    for (int j = 0; j < o->nFaces && anySelected; j++)
+        if (o->Faces[j].tag2)
+            for (int v : {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2})
+                if (v >= 0 && v < nv) may[v] = 1;
     const float a2 = a * a, b2 = b < 0 ? 1000000.0f : b * b;
-    for (int l = 0; l < n; l++) {
-        for (int m = l - 2 * w > 0 ? l - 2 * w : 0; m < l; m++) {
-            const CVertex &vl = o->Vertices[l], &vm = o->Vertices[m];
-            float dx = vl.Stok.x - vm.Stok.x, dy = vl.Stok.y - vm.Stok.y, dz = vl.Stok.z - vm.Stok.z;
-            float du = vl.Map.x - vm.Map.x, dv = vl.Map.y - vm.Map.y;
-            if (dx * dx + dy * dy + dz * dz < a2 && du * du + dv * dv < b2) {
+    std::vector<int> rep((size_t)nv, -1);
+    for (int l = 0; l < nv; l++) {
+        const CVector& p = rec[l].Stok;
+        if (!may[l] || std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
+        for (int m = std::max(0, l - window * w); m < l; m++) {
+            const CVector& q = rec[m].Stok;
+            float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+            float du = map[l].x - map[m].x, dv = map[l].y - map[m].y;
+            if (dx * dx + dy * dy + dz * dz < a2 && (snap || du * du + dv * dv < b2)) {
                 rep[l] = rep[m] >= 0 ? rep[m] : m;
                 break;
             }
         }
     }
-    std::vector<CVector> kept;
-    for (int l = 0; l < n; l++)
-        if (rep[l] < 0) kept.push_back(o->Vertices[l].Stok);
-    release(o);
-    return kept;
+    std::vector<int> index((size_t)nv, -1);
+    int kept = 0;
+    for (int l = 0; l < nv; l++) {
+        if (snap || rep[l] < 0) index[l] = kept++;
+    }
+    auto at = [&](int v) { return v < 0 || v >= nv ? -1 : (snap ? v : index[rep[v] >= 0 ? rep[v] : v]); };
+    std::vector<int> faces;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        int c[3] = {at(f.v0), at(f.v1), at(f.v2)};
+        if (c[0] >= 0 && c[1] >= 0 && c[2] >= 0 && c[0] != c[1] && c[1] != c[2] && c[0] != c[2]) faces.push_back(j);
+    }
+    if (faces.empty()) return nullptr;
+    CObject3D* r = new CObject3D;
+    r->Init(kept, (int)faces.size());
+    std::memset(static_cast<void*>(r->Vertices), 0, sizeof(CVertex) * (size_t)kept);
+    std::memset(static_cast<void*>(r->Faces), 0, sizeof(CFace) * faces.size());
+    for (int l = 0, k = 0; l < nv; l++) {
+        if (index[l] < 0 || (!snap && rep[l] >= 0)) continue;
+        r->Vertices[k] = rec[l];
+        if (snap && rep[l] >= 0) r->Vertices[k].Stok = rec[rep[l]].Stok;
+        k++;
+    }
+    r->nKeys = snap ? 0 : std::min(o->nKeys, 1024);  // the snapping weld carries no keys
+    for (int k = 0; k < r->nKeys; k++) {
+        r->Keys[k] = new float[(size_t)kept * 6]();
+        for (int l = 0, i = 0; l < nv; l++)
+            if (snap || rep[l] < 0) {
+                if (o->Keys[k]) std::memcpy(r->Keys[k] + (size_t)i * 6, o->Keys[k] + (size_t)l * 6, sizeof(float) * 6);
+                i++;
+            }
+    }
+    for (size_t k = 0; k < faces.size(); k++) {
+        const CFace& f = o->Faces[faces[k]];
+        CFace& d = r->Faces[k];
+        d.Init(at(f.v0), at(f.v1), at(f.v2));
+        d.tag = f.tag;
+        d.coef = f.coef;
+        d.nT = f.nT;
+        d.nL = mode == 0 ? faces[k] : f.nL;
+        d.tag2 = f.tag2;
+    }
+    r->SetFaces();
+    r->CalculateNormals(-1);
+    return r;
+}
+
+// Same vertices (every field the weld carries), same faces, same keys, bit for bit.
+void expectSameWeld(CObject3D* a, CObject3D* b, const std::string& what, bool scratch = true)
+{
+    ASSERT_EQ(a == nullptr, b == nullptr) << what;
+    if (!a) return;
+    ASSERT_EQ(a->nVertices, b->nVertices) << what;
+    ASSERT_EQ(a->nFaces, b->nFaces) << what;
+    auto same = [](const void* x, const void* y, size_t n) { return std::memcmp(x, y, n) == 0; };
+    for (int i = 0; i < a->nVertices; i++) {
+        const CVertex &p = a->Vertices[i], &q = b->Vertices[i];
+        ASSERT_TRUE(same(&p.Stok, &q.Stok, sizeof p.Stok) && same(&p.Map, &q.Map, sizeof p.Map) &&
+                    same(&p.Norm, &q.Norm, sizeof p.Norm) && same(&p.Diffuse, &q.Diffuse, sizeof p.Diffuse) &&
+                    (!scratch || (p.tag == q.tag && same(&p.coef, &q.coef, sizeof p.coef))))
+            << what << " vertex " << i << " " << p.Stok.x << "," << p.Stok.y << "," << p.Stok.z << " vs " << q.Stok.x << "," << q.Stok.y << "," << q.Stok.z << " tag " << p.tag << " " << q.tag << " coef " << p.coef << " " << q.coef << " map " << p.Map.x << " " << q.Map.x << " n " << p.Norm.x << " " << q.Norm.x;
+    }
+    for (int j = 0; j < a->nFaces; j++) {
+        const CFace &f = a->Faces[j], &g = b->Faces[j];
+        ASSERT_TRUE(f.v0 == g.v0 && f.v1 == g.v1 && f.v2 == g.v2 && f.nL == g.nL && f.tag == g.tag && f.nT == g.nT &&
+                    f.tag2 == g.tag2 && (!scratch || same(&f.coef, &g.coef, sizeof f.coef)) && same(&f.Norm, &g.Norm, sizeof f.Norm))
+            << what << " face " << j;
+    }
+    ASSERT_EQ(a->nKeys, b->nKeys) << what;
+    for (int k = 0; k < a->nKeys; k++)
+        ASSERT_TRUE(same(a->Keys[k], b->Keys[k], sizeof(float) * 6 * (size_t)a->nVertices)) << what << " key " << k;
 }
 
 }  // namespace
@@ -227,15 +382,16 @@ TEST(Welding, SolidsWeldClosed)
         CObject3D* o = s.make();
         const double v = mfix::volume(o);
         CObject3D* sp = mfix::soup(o);
-        std::vector<CVector> ref = referenceWeld(sp, SMALLF, 100.0f);
+        CObject3D* sp2 = mfix::soup(o);
+        CObject3D* ref = weldByRules(sp2, SMALLF, 100.0f, 1, 2, false);
         CObject3D* w = ConvertLinear(sp, SMALLF, 100.0f);
         ASSERT_NE(w, nullptr) << s.name;
         mfix::valid(w);
         mfix::closed(w);
         EXPECT_NEAR(mfix::volume(w), v, 1e-4 * std::fabs(v)) << s.name;
-        ASSERT_EQ((size_t)w->nVertices, ref.size()) << s.name;
-        for (int i = 0; i < w->nVertices; i++)
-            EXPECT_EQ(std::memcmp(&w->Vertices[i].Stok, &ref[i], sizeof(CVector)), 0) << s.name << " " << i;
+        expectSameWeld(w, ref, s.name);
+        release(ref);
+        release(sp2);
         CObject3D* opt = Optimize(w);
         ASSERT_NE(opt, nullptr);
         mfix::valid(opt);
@@ -248,47 +404,44 @@ TEST(Welding, SolidsWeldClosed)
     }
 }
 
-// Random clusters of near-coincident points (many within and around the tolerance): the grid
-// search and the windowed scan agree for positive, negative and large tolerances.
-TEST(Welding, GridMatchesScan)
+// Random soups with tolerance edge cases (see weldSoup): the weld gives exactly what its rules
+// give by a plain windowed scan over a sorted copy (same records, faces, keys), in both face
+// modes, and so does the snapping weld, for positive, negative, zero, large and mapping-free
+// tolerances; the input is left as it was.
+TEST(Welding, GridMatchesRules)
 {
-    std::mt19937 rng(7);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int rounds = 6;
+    const unsigned rounds = 6;
 #else
-    const int rounds = 30;
+    const unsigned rounds = 30;
 #endif
-    for (int round = 0; round < rounds; round++) {
-        const int nf = 300 + round * 20;
-        CObject3D* o = new CObject3D;
-        o->Init(nf * 3, nf);
-        std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nf * 3);
-        std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
-        std::uniform_int_distribution<int> cell(0, 40);
-        std::uniform_real_distribution<float> jitter(-0.02f, 0.02f);
-        for (int i = 0; i < nf * 3; i++) {
-            o->Vertices[i].Stok.Init(cell(rng) * 0.05f + jitter(rng), cell(rng) * 0.05f + jitter(rng),
-                                     (round % 3) * cell(rng) * 0.05f + jitter(rng));
-            o->Vertices[i].Map.Init(cell(rng) * 0.01f, 0);
-        }
-        for (int j = 0; j < nf; j++) o->Faces[j].Init(3 * j, 3 * j + 1, 3 * j + 2);
-        o->SetFaces();
-        const float tolerances[][2] = {{0.01f, 100}, {-0.015f, 0.05f}, {0.03f, -1}, {5.0f, 100}};
+    const float tolerances[][2] = {{0.01f, 100},  {-0.015f, 0.05f}, {0.03f, -1},      {5.0f, 100}, {1e-5f, 1e-3f},
+                                   {0.05f, 0.0f}, {0.0f, 1.0f},     {0.02f, 0.001f}, {0.2f, 1}};
+    for (unsigned seed = 1; seed <= rounds; seed++)
         for (auto& t : tolerances) {
-            std::vector<CVector> ref = referenceWeld(o, t[0], t[1]);
-            CObject3D* copy = o->Duplicate2();
-            CObject3D* w = ConvertLinear(copy, t[0], t[1]);
-            if (w) {
-                ASSERT_EQ((size_t)w->nVertices, ref.size()) << round << " " << t[0];
-                for (int i = 0; i < w->nVertices; i++)
-                    ASSERT_EQ(std::memcmp(&w->Vertices[i].Stok, &ref[i], sizeof(CVector)), 0);
-                mfix::valid(w);
+            const std::string what = std::to_string(seed) + " " + std::to_string(t[0]) + " " + std::to_string(t[1]);
+            for (int mode : {0, 1}) {
+                CObject3D* o = weldSoup(seed, t[0]);
+                CObject3D* ro = weldSoup(seed, t[0]);
+                CObject3D* w = ConvertLinear(o, t[0], t[1], mode);
+                CObject3D* ref = weldByRules(ro, t[0], t[1], mode, 2, false);
+                expectSameWeld(w, ref, what + " mode " + std::to_string(mode));
+                CObject3D* fresh = weldSoup(seed, t[0]);
+                for (int i = 0; i < o->nVertices; i++)
+                    ASSERT_EQ(std::memcmp(&o->Vertices[i].Stok, &fresh->Vertices[i].Stok, sizeof(CVector)), 0) << what;
+                for (CObject3D* x : {w, ref, o, ro, fresh}) release(x);
+                if (HasFatalFailure()) return;
             }
-            release(w);
-            release(copy);
+            // The snapping weld (scratch values left out: the NaN clean-up rebuilds the object).
+            CObject3D* o = weldSoup(seed, t[0]);
+            CObject3D* ro = weldSoup(seed, t[0]);
+            CleanNaN(ro);
+            CObject3D* z = zConvertLinear(o, t[0], t[1]);
+            CObject3D* ref = weldByRules(ro, t[0], t[1], 1, 4, true);
+            expectSameWeld(z, ref, what + " snap", false);
+            for (CObject3D* x : {z, ref, o, ro}) release(x);
+            if (HasFatalFailure()) return;
         }
-        release(o);
-    }
 }
 
 TEST(Welding, TagWeldAndCleanUps)

@@ -1,0 +1,18 @@
+// The orders of CObject3D::ReorderY, for callers that read an object in that order without
+// moving its arrays.
+#pragma once
+
+#include <vector>
+
+class CObject3D;
+class CFace;
+class CVector;
+
+// The orders ReorderY gives (new position -> old index) and the face centroids on the axis that
+// it leaves in each face's coef, without changing o; both orders are empty when it would move
+// nothing (the centroids are empty too below 256 vertices). Returns what ReorderY returns.
+int ReorderYOrders(const CObject3D* o, std::vector<int>& faceOrder, std::vector<int>& vertexOrder,
+                   std::vector<float>& faceCoef);
+// The same from a copy of the vertex positions and the faces.
+int ReorderYOrders(const std::vector<CVector>& positions, const CFace* faces, int nFaces,
+                   std::vector<int>& faceOrder, std::vector<int>& vertexOrder, std::vector<float>& faceCoef);
