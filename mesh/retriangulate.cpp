@@ -231,8 +231,8 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple()
 {
     Calculate();
     Output out;
-    out.V.resize(16 * (size_t)(nVertices > 0 ? nVertices : 0) + 16);
-    out.F.resize(16 * (size_t)(nFaces > 0 ? nFaces : 0) + 16);
+    out.V.resize((size_t)(nVertices > 0 ? nVertices : 0) + 16);  // grows by region (reserveFor)
+    out.F.resize((size_t)(nFaces > 0 ? nFaces : 0) + 16);
     zeroFill(out.V, 0);
     std::memset(static_cast<void*>(out.F.data()), 0, out.F.size() * sizeof(CShortFace));
     for (int j = 0; j < nFaces; j++) Faces[j].tag = 0;
@@ -336,8 +336,8 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
     obj->SetF012();
     for (int j = 0; j < obj->nFaces; j++) obj->Faces[j].coef = vdot(obj->Faces[j].Norm, obj->Faces[j].Norm);
     Output out;
-    out.V.resize(16 * (size_t)(obj->nVertices > 0 ? obj->nVertices : 0) + 16);
-    out.F.resize(16 * (size_t)(obj->nFaces > 0 ? obj->nFaces : 0) + 16);
+    out.V.resize((size_t)(obj->nVertices > 0 ? obj->nVertices : 0) + 16);  // grows by region (reserveFor)
+    out.F.resize((size_t)(obj->nFaces > 0 ? obj->nFaces : 0) + 16);
     zeroFill(out.V, 0);
     std::memset(static_cast<void*>(out.F.data()), 0, out.F.size() * sizeof(CShortFace));
     bool success = true;

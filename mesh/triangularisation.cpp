@@ -902,6 +902,48 @@ private:
 
 enum class EarRule { Plain, Tag };
 
+// Vertex number -> output index of one figure's points (-1 for none). The table is kept per
+// thread between calls and only the figure's entries are reset afterwards, so a small figure of
+// a large mesh costs its own size, not the mesh's; a nested use takes a table of its own.
+class FigureIndexMap {
+public:
+    explicit FigureIndexMap(int size)
+    {
+        if (!sharedInUse) {
+            sharedInUse = true;
+            owner = true;
+            table = &shared;
+        }
+        if ((int)table->size() < size) table->resize((size_t)size, -1);
+    }
+    ~FigureIndexMap()
+    {
+        for (int v : touched) (*table)[(size_t)v] = -1;
+        if (owner) sharedInUse = false;
+    }
+    FigureIndexMap(const FigureIndexMap&) = delete;
+    FigureIndexMap& operator=(const FigureIndexMap&) = delete;
+
+    int operator[](int v) const { return (*table)[(size_t)v]; }
+    void set(int v, int x)
+    {
+        (*table)[(size_t)v] = x;
+        touched.push_back(v);
+    }
+    const int* data() const { return table->data(); }
+
+private:
+    static thread_local std::vector<int> shared;
+    static thread_local bool sharedInUse;
+    std::vector<int> own;
+    std::vector<int>* table = &own;
+    std::vector<int> touched;
+    bool owner = false;
+};
+
+thread_local std::vector<int> FigureIndexMap::shared;
+thread_local bool FigureIndexMap::sharedInUse = false;
+
 bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* outF, int* nv,
                 int* nf, const FaceAttr& at, EarRule rule)
 {
@@ -916,11 +958,11 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
         if (e->data > maxIdx) maxIdx = e->data;
         if (e->data < 0) return badIndex("TriangularisationSimple");
     }
-    std::vector<int> map(maxIdx + 1, -1);
+    FigureIndexMap map(maxIdx + 1);
     for (CElement<int>* e = F->List.first; e; e = e->next) {
         if (map[e->data] != -1) continue;
         copyVertex(outV[*nv], V[e->data]);
-        map[e->data] = (*nv)++;
+        map.set(e->data, (*nv)++);
     }
     const int* m = map.data();
 

@@ -211,11 +211,11 @@ CObject3D* AddCloseObjectSelectedVertex(CObject3D* part, int nl)
     }
     _EdgeListD edges;
     edges.Init(3 * D->nFaces);
-    const size_t outVn = (size_t)D->nVertices * 16, outFn = (size_t)(D->nFaces > 0 ? D->nFaces : 1) * 16;
-    std::vector<CVertex> outV(outVn);
-    std::memset(static_cast<void*>(outV.data()), 0, outVn * sizeof(CVertex));
-    std::vector<CShortFace> outF(outFn);
-    std::memset(static_cast<void*>(outF.data()), 0, outFn * sizeof(CShortFace));
+    // Zeroed output records, grown before each outline to what its triangulation may write.
+    std::vector<CVertex> outV(64);
+    std::vector<CShortFace> outF(64);
+    std::memset(static_cast<void*>(outV.data()), 0, outV.size() * sizeof(CVertex));
+    std::memset(static_cast<void*>(outF.data()), 0, outF.size() * sizeof(CShortFace));
     int nv = 0, nf = 0;
     D->SetF012Near();
     for (int i = 0; i < D->nVertices; i++) D->Vertices[i].Calc = D->Vertices[i].Stok;
@@ -290,11 +290,21 @@ CObject3D* AddCloseObjectSelectedVertex(CObject3D* part, int nl)
         CVector N;
         N.Init(-oi.n.x, -oi.n.y, -oi.n.z);
         const int t = oi.figure->Extra;
-        // The triangulation writes at most a few records per outline point: the buffers hold 16
-        // per vertex and face of the part, so only absurd outlines could overrun them.
+        // The triangulation writes at most one vertex per outline point and a face per point and
+        // bridge end: room for twice that.
         int points = oi.figure->List.count;
         for (size_t h : holes) points += outlines[h].figure->List.count + 2;
-        if ((size_t)(nv + 2 * points + 3) > outVn || (size_t)(nf + 2 * points + 3) > outFn) break;
+        const size_t need = (size_t)std::max(nv, nf) + 2 * (size_t)points + 3;
+        if (outV.size() < need) {
+            const size_t old = outV.size(), size = std::max(need, 2 * old);
+            outV.resize(size);
+            std::memset(static_cast<void*>(outV.data() + old), 0, (size - old) * sizeof(CVertex));
+        }
+        if (outF.size() < need) {
+            const size_t old = outF.size(), size = std::max(need, 2 * old);
+            outF.resize(size);
+            std::memset(static_cast<void*>(outF.data() + old), 0, (size - old) * sizeof(CShortFace));
+        }
         if (holes.empty()) {
             TriangularisationSimple(D->Vertices, oi.figure, N, outV.data(), outF.data(), &nv, &nf, t, 0, nl, (unsigned char)0, 1);
         } else {
