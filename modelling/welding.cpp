@@ -106,51 +106,11 @@ public:
         }
         // Too coarse: every vertex would fall in a few cells. Too fine: the cell numbers overflow.
         if (span / reach < 4 || span / reach > 1e15) return;
-        cell = std::min(16 * reach, span / 4);
-        inv = 1 / cell;
+        // Wide cells, so that most vertices look in their own cell only; where the points lie
+        // so densely that a wide cell would list many of them, cells of two tolerances.
         usable = true;
-
-        size_t size = 1024;
-        while (size < n / 2) size *= 2;
-        grow(size);
-        const int nv = (int)P.size();
-        std::vector<int> cellOf((size_t)nv, -1);
-        std::vector<int> count;
-        for (int i = 0; i < nv; i++) {
-            if (!finite3(P[(size_t)i])) continue;
-            int64_t c[3];
-            coords(P[(size_t)i], c);
-            const uint64_t k = key(c[0], c[1], c[2]);
-            size_t h = slot(k);
-            if (table[h].cell < 0) {
-                table[h].key = k;
-                table[h].cell = (int)count.size();
-                count.push_back(0);
-                if (count.size() * 2 > table.size()) grow(table.size() * 2);
-            }
-            const int id = table[slot(k)].cell;
-            cellOf[i] = id;
-            count[(size_t)id]++;
-        }
-        start.assign(count.size() + 1, 0);
-        for (size_t c = 0; c < count.size(); c++) start[c + 1] = start[c] + count[c];
-        members.resize(n);
-        std::vector<int> at(start.begin(), start.end() - 1);
-        for (int i = 0; i < nv; i++)
-            if (cellOf[(size_t)i] >= 0)
-                members[(size_t)at[(size_t)cellOf[(size_t)i]]++] = GridVertex{s.rank(i, nv), P[(size_t)i], M[(size_t)i]};
-        // Each cell by sorted position (cells are small: an insertion sort).
-        for (size_t c = 0; c < count.size(); c++) {
-            GridVertex* b = members.data() + start[c];
-            GridVertex* e = members.data() + start[c + 1];
-            for (GridVertex* i = b + 1; i < e; ++i)
-                if (i->rank < (i - 1)->rank) {
-                    const GridVertex v = *i;
-                    GridVertex* j = i;
-                    for (; j > b && (j - 1)->rank > v.rank; --j) *j = *(j - 1);
-                    *j = v;
-                }
-        }
+        build(P, M, s, n, std::min(16 * reach, span / 4));
+        if (start.size() * 32 < n && 2 * reach < cell) build(P, M, s, n, 2 * reach);
     }
 
     // Calls match(l, k) for every vertex l that may merge (may[l]) with the earliest vertex k in
@@ -198,6 +158,60 @@ public:
     }
 
 private:
+    // Lists the n finite vertices by cells of the given width.
+    void build(const std::vector<CVector>& P, const std::vector<CVector2>& M, const SortedView& s, size_t n, double width)
+    {
+        cell = width;
+        inv = 1 / cell;
+        size_t size = 1024;
+        while (size < n / 2) size *= 2;
+        table.clear();
+        grow(size);
+        const int nv = (int)P.size();
+        std::vector<int> cellOf((size_t)nv, -1);
+        std::vector<int> count;
+        for (int i = 0; i < nv; i++) {
+            if (!finite3(P[(size_t)i])) continue;
+            int64_t c[3];
+            coords(P[(size_t)i], c);
+            const uint64_t k = key(c[0], c[1], c[2]);
+            size_t h = slot(k);
+            if (table[h].cell < 0) {
+                table[h].key = k;
+                table[h].cell = (int)count.size();
+                count.push_back(0);
+                if (count.size() * 2 > table.size()) grow(table.size() * 2);
+            }
+            const int id = table[slot(k)].cell;
+            cellOf[(size_t)i] = id;
+            count[(size_t)id]++;
+        }
+        start.assign(count.size() + 1, 0);
+        for (size_t c = 0; c < count.size(); c++) start[c + 1] = start[c] + count[c];
+        members.resize(n);
+        std::vector<int> at(start.begin(), start.end() - 1);
+        for (int i = 0; i < nv; i++)
+            if (cellOf[(size_t)i] >= 0)
+                members[(size_t)at[(size_t)cellOf[(size_t)i]]++] = GridVertex{s.rank(i, nv), P[(size_t)i], M[(size_t)i]};
+        // Each cell by sorted position.
+        auto byRank = [](const GridVertex& x, const GridVertex& y) { return x.rank < y.rank; };
+        for (size_t c = 0; c < count.size(); c++) {
+            GridVertex* b = members.data() + start[c];
+            GridVertex* e = members.data() + start[c + 1];
+            if (e - b > 16) {
+                std::sort(b, e, byRank);
+                continue;
+            }
+            for (GridVertex* i = b + 1; i < e; ++i)  // small cells: an insertion sort
+                if (i->rank < (i - 1)->rank) {
+                    const GridVertex v = *i;
+                    GridVertex* j = i;
+                    for (; j > b && (j - 1)->rank > v.rank; --j) *j = *(j - 1);
+                    *j = v;
+                }
+        }
+    }
+
     struct Slot {
         uint64_t key;
         int cell;  // -1: empty

@@ -416,7 +416,8 @@ TEST(Welding, GridMatchesRules)
     const unsigned rounds = 30;
 #endif
     const float tolerances[][2] = {{0.01f, 100},  {-0.015f, 0.05f}, {0.03f, -1},      {5.0f, 100}, {1e-5f, 1e-3f},
-                                   {0.05f, 0.0f}, {0.0f, 1.0f},     {0.02f, 0.001f}, {0.2f, 1}};
+                                   {0.05f, 0.0f}, {0.0f, 1.0f},     {0.02f, 0.001f}, {0.2f, 1},
+                                   {0.06f, 100}};  // dense: points about a tolerance apart
     for (unsigned seed = 1; seed <= rounds; seed++)
         for (auto& t : tolerances) {
             const std::string what = std::to_string(seed) + " " + std::to_string(t[0]) + " " + std::to_string(t[1]);
