@@ -1,8 +1,10 @@
 // Object merging, wrap-around moves and grid snapping.
 #include "modelling/merging.h"
 
+#include "core/framestate.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "scene/zor.h"
 
 #include <climits>
 #include <cmath>
@@ -77,4 +79,21 @@ CVector Magnet(CVector& point, float step)
 {
     const float k = 1.0f / step;
     return vmake((float)trunc32(point.x * k) * step, (float)trunc32(point.y * k) * step, (float)trunc32(point.z * k) * step);
+}
+
+void DoubleSelection()
+{
+    if (DOUBLE_SELECTION == 0) return;
+    const int i = Scene.CurrentWorldObject;
+    const int n = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    CObject3D** objects = TOGGLE_ADDED ? Scene.AddedObjects : Scene.WorldObjects;
+    if (!objects || i < 0 || i >= n || i >= 8192 || !objects[i]) return;
+    CObject3D* o = objects[i];
+    const int mask = (int)sizeof tag_faces_selected;
+    if (Scene.VertexSelection)
+        for (int k = 0; k < o->nVertices && k < mask; k++)
+            if (o->Vertices[k].tag2 && !tag_faces_selected[k]) o->Vertices[k].tag2 = 0;
+    if (Scene.FaceSelectionMode)
+        for (int k = 0; k < o->nFaces && k < mask; k++)
+            if (o->Faces[k].tag2 && !tag_faces_selected[k]) o->Faces[k].tag2 = 0;
 }

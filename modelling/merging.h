@@ -18,3 +18,7 @@ void AddCalc(CObject3D* target, CObject3D* source);
 bool XZWarpObject(CObject3D* object, CVector& a, CVector& b, int type);
 // point with each coordinate truncated toward zero to a multiple of step.
 CVector Magnet(CVector& point, float step);
+// With DOUBLE_SELECTION set, clears the current object's vertex selections (vertex-selection mode)
+// and face selection marks (face-selection mode) whose mask byte is 0. Indices past the mask's
+// 65536 bytes are left as they are (the mask says nothing about them).
+void DoubleSelection();

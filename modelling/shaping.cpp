@@ -3,6 +3,9 @@
 
 #include "core/framestate.h"
 #include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstring>
@@ -78,5 +81,88 @@ void DoACTShaping(int code)
         case 5: p.z += step; break;
         default: p = vadd(vmulPoint(vsub(p, c), m), c); break;
         }
+    }
+}
+
+namespace {
+
+// Window pixel position of a world point: view, projection and screen mapping of the render
+// device, each followed by the division by w.
+void windowPoint(CVector p, float* x, float* y)
+{
+    const CMatrix* M[3] = {&Render.View, &Render.Projection, &Render.Viewport};
+    float v[4] = {p.x, p.y, p.z, 1.0f};
+    for (const CMatrix* m : M) {
+        float o[4];
+        for (int c = 0; c < 4; c++) o[c] = v[0] * m->m[0][c] + v[1] * m->m[1][c] + v[2] * m->m[2][c] + v[3] * m->m[3][c];
+        for (int c = 0; c < 3; c++) v[c] = o[c] / o[3];
+    }
+    *x = v[0];
+    *y = v[1];
+}
+
+void diamond(CVector p, float r, float g, float b)
+{
+    const CVector dx = vmake(0.1f, 0, 0), dy = vmake(0, 0.1f, 0);
+    Render.Line(vsub(p, dx), vsub(p, dy), r, g, b);
+    Render.Line(vadd(p, dx), vsub(p, dy), r, g, b);
+    Render.Line(vadd(p, dx), vadd(p, dy), r, g, b);
+    Render.Line(vsub(p, dx), vadd(p, dy), r, g, b);
+}
+
+}  // namespace
+
+void DrawShapingShape(bool)
+{
+    Render.SetParams(1, 1);
+    Render.SetParams(11, 4);
+    Render.SetParams(6, 0);
+    Render.SetTexture(1023);
+    if (SHAPING.count >= 2) {
+        const float blue = 1, green = SELECTSHAPE >= 1 ? 1.0f : 0.0f;
+        int i = 0;
+        for (const CElement<CVector>* e = SHAPING.first; e && e->next; e = e->next, i++) {
+            Render.Line(e->data, e->next->data, 0, green, blue);
+            if (i == 0) diamond(e->data, 1, 0, 0);
+            else diamond(e->data, 0, 0, 1);
+            if (TOGGLE_SELECTSHAPE && i < 4096 && tags_shaping[i] == 1) diamond(e->data, 1, 0, 0);
+        }
+    }
+    Render.SetParams(11, 0);
+}
+
+bool IfShaping()
+{
+    bool hit = false;
+    for (const CElement<CVector>* e = SHAPING.first; e; e = e->next) {
+        float x, y;
+        windowPoint(e->data, &x, &y);
+        if (std::fabs(x - (float)xMouse) < 10 && std::fabs(y - (float)yMouse) < 10) {
+            PointerShaping = e->data;
+            hit = true;
+        }
+    }
+    return hit;
+}
+
+void SelectVerticesShaping(int x0, int y0, int x1, int y1)
+{
+    Render.SetParams(1, 0);
+    Render.SetTexture(1023);
+    Render.SetParams(6, 1);
+    Render.Quad((float)x0, (float)y0, (float)(x1 - x0), (float)(y1 - y0), 0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 0.5f);
+    Render.SetParams(6, 0);
+    const float X0 = (float)x0, Y0 = (float)y0, X1 = (float)x1, Y1 = (float)y1;
+    Render.Line(X0, Y0, X1, Y0, 1, 1, 1);
+    Render.Line(X1, Y0, X1, Y1, 1, 1, 1);
+    Render.Line(X0, Y1, X1, Y1, 1, 1, 1);
+    Render.Line(X0, Y0, X0, Y1, 1, 1, 1);
+    if (SHAPING.count == 0) return;
+    const float xa = std::min(X0, X1), xb = std::max(X0, X1), ya = std::min(Y0, Y1), yb = std::max(Y0, Y1);
+    int i = 0;
+    for (const CElement<CVector>* e = SHAPING.first; e && i < 4096; e = e->next, i++) {
+        float x, y;
+        windowPoint(e->data, &x, &y);
+        tags_shaping[i] = xa < x && x < xb && ya < y && y < yb ? 1 : 0;
     }
 }

@@ -23,3 +23,13 @@ void muly(int n, CVector c, CMatrix m);
 // Transform action code (0..5 moves, 6..11 turns, 12..17 scalings about the outline's centre) on
 // the tagged points in point-selection mode, else on every point; other codes change nothing.
 void DoACTShaping(int code);
+// Draws the outline in the 3D view through the render device: the polyline (cyan once a point was
+// hit, else blue) and a diamond on every point but the last (red on point 0 and on tagged points in
+// point-selection mode). The flag is not read.
+void DrawShapingShape(bool);
+// True when a point projects within 10 pixels (a square) of the mouse; the last such point goes
+// into PointerShaping.
+bool IfShaping();
+// Draws the rubber-band rectangle between two window positions and tags exactly the points whose
+// projection lies strictly inside it.
+void SelectVerticesShaping(int x0, int y0, int x1, int y1);

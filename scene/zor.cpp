@@ -231,6 +231,7 @@ ZOR::ZOR() {
     Comment = nullptr;
     AnimHeaderKind = 0;
     VertexSelection = 0;
+    FaceSelectionMode = 0;
     PickViewWidth = PickViewHeight = -1;
     SceneBaseRotation.Init(0, 0, 0);
     SceneBaseTranslation.Init(0, 0, 0);

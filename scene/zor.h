@@ -385,6 +385,7 @@ public:
     char* Comment;                      // the scene's comment text (malloc)
     int AnimHeaderKind;                 // the animation byte of the file header (1: camera kind)
     int VertexSelection;                // the editor's vertex-selection mode (tools act on marked vertices)
+    int FaceSelectionMode;              // the editor's face-selection mode (tools act on marked faces)
     int PickViewWidth, PickViewHeight;
     CVector SceneBaseRotation, SceneBaseTranslation;
     CMatrix SceneBaseMatrix;

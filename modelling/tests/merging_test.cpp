@@ -3,6 +3,10 @@
 
 #include "mesh/vecops.h"
 #include "modelling/merging.h"
+#include "core/framestate.h"
+#include "scene/zor.h"
+
+#include <cstring>
 
 #include <random>
 
@@ -77,4 +81,56 @@ TEST(Merging, WarpAndMagnet)
     m = Magnet(huge, 0.5f);  // saturates instead of overflowing the integer
     EXPECT_GT(m.x, 0);
     EXPECT_LT(m.y, 0);
+}
+
+TEST(Merging, DoubleSelectionKeepsTheMaskedIndices)
+{
+    CObject3D* o = cube(1);
+    Scene.WorldObjects[0] = o;
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    TOGGLE_ADDED = 0;
+    auto selectAll = [&] {
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = 1;
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag2 = 1;
+    };
+    auto count = [&](bool faces) {
+        int n = 0;
+        if (faces)
+            for (int j = 0; j < o->nFaces; j++) n += o->Faces[j].tag2 != 0;
+        else
+            for (int i = 0; i < o->nVertices; i++) n += o->Vertices[i].tag2 != 0;
+        return n;
+    };
+    std::memset(tag_faces_selected, 0, sizeof tag_faces_selected);
+    tag_faces_selected[1] = tag_faces_selected[3] = 1;
+    // -1: every index stays selected; 2: only the masked indices 1 and 3.
+    struct Case {
+        int on, vertexMode, faceMode, vertices, faces;
+    };
+    for (const Case& c : {Case{0, 1, 1, -1, -1}, Case{1, 1, 0, 2, -1}, Case{1, 0, 1, -1, 2}, Case{1, 1, 1, 2, 2},
+                          Case{1, 0, 0, -1, -1}}) {
+        selectAll();
+        DOUBLE_SELECTION = c.on;
+        Scene.VertexSelection = c.vertexMode;
+        Scene.FaceSelectionMode = c.faceMode;
+        DoubleSelection();
+        EXPECT_EQ(count(false), c.vertices < 0 ? o->nVertices : c.vertices);
+        EXPECT_EQ(count(true), c.faces < 0 ? o->nFaces : c.faces);
+    }
+    // A current index outside the array or on an empty slot does nothing.
+    selectAll();
+    Scene.VertexSelection = Scene.FaceSelectionMode = 1;
+    for (int current : {-1, 1, 9000}) {
+        Scene.CurrentWorldObject = current;
+        DoubleSelection();
+        EXPECT_EQ(count(true), o->nFaces);
+    }
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    Scene.CurrentWorldObject = -1;
+    Scene.VertexSelection = Scene.FaceSelectionMode = 0;
+    DOUBLE_SELECTION = 0;
+    std::memset(tag_faces_selected, 0, sizeof tag_faces_selected);
+    release(o);
 }
