@@ -323,6 +323,12 @@ public:
                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int SceneGroup = 0;           // 0 to 3
     CObject3D* Lod = nullptr;     // level-of-detail mesh of an added object (not owned)
+    float RadiusCalc = -1.0f;     // radius the scene's calculations use (ZOR::SetRadiusCalc)
+    // The object's own point-cloud effects (not owned); null: the scene's default effect.
+    CVertexBuffer* PointCloudShader = nullptr;          // plain drawing
+    CVertexBuffer* PointCloudShaderDaylight = nullptr;  // lit by the daylight
+    CVertexBuffer* PointCloudShaderLight = nullptr;     // lit by one light
+    CVertexBuffer* PointCloudShaderShadows = nullptr;   // drawn into a shadow map
 
     // ---------------------------------------------------------------- lifecycle (object3d.cpp)
     CObject3D();

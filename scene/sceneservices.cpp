@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+float LIGHTDIST = 160.0f;
+
 [[noreturn]] static void NotBuilt(const char* what) {
     fprintf(stderr, "scene: %s is not built yet\n", what);
     abort();

@@ -244,6 +244,8 @@ ZOR::ZOR() {
     WaterVoxelMesh = nullptr;
     PointCloudSize = 0;
     PointCloudTexture = 0;
+    SameShaderForLOD = 1;
+    InverseCulling = 0;
     RandomShadowTable = nullptr;
     for (int i = 0; i < SCENE_LIGHT_OPTIONS; i++) {
         SoftPenumbra[i] = 0.042f;

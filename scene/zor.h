@@ -405,6 +405,10 @@ public:
     int* AddedLinkIndex;  // per added object: the added object it is linked to, -1 none
     int PointCloudSize;
     int PointCloudTexture;
+    // Material walks of a draw the device makes from a buffer's twin (its LowDetail buffer while
+    // the device's LOD switch is on) tag the twin's groups (1; the script start sets it).
+    unsigned char SameShaderForLOD;
+    int InverseCulling;                 // the current pass draws mirrored geometry (culling inverted)
     float IntensityTable[256];          // 50 x sqrt(i / 255)
     int* RandomShadowTable;             // new[] by RandomShadows
     int LZJobCount, LZThreads;          // packed-object jobs of the loader
@@ -537,6 +541,32 @@ public:
     // depth.
     bool TestCubeVect(CVector p, float size, int x, int y);
 
+    // ---------------------------------------------------------------- material overrides,
+    // statistics and point clouds (overrides.cpp, pointclouds.cpp)
+    // MaterialContexts[material] when material is a number of the table (0 to 4095) with an
+    // entry set, else obj.
+    CObject3D* GetMaterialObject(CObject3D* obj, int material);
+    // Tags the material groups of vb (or of its twin, see SameShaderForLOD): a group whose
+    // material (texture number) has an entry in MaterialContexts gets its place k in out, the
+    // others -1; out[0] is -1. Returns the number of entries written (1 when nothing is
+    // overridden, vb is null or has no groups); out holds one entry per group plus one.
+    int GetMaterialRelatives(CVertexBuffer* vb, int* out);
+    // Tags every material group of vb (or of its twin) -1.
+    void Resetnfo(CVertexBuffer* vb);
+    // Every object's RadiusCalc from its radius; an added object of an impostor group takes the
+    // radius of the group's added object.
+    void SetRadiusCalc();
+    // CTree::Centers on every world object's tree.
+    void TreesCenters();
+    // Adds byte estimates to the six sums: world meshes, added meshes, world buffers, added
+    // buffers, second meshes of added objects, added meshes that have one.
+    void GetObjectsUsage(double& a, double& b, double& c, double& d, double& e, double& f);
+    // Draws world object n, when it has no faces, as a point cloud: light is a light number of
+    // the render device, -666 the daylight, -777 the ambient; lit chooses the lit effects.
+    void DrawPointClouds(int n, int light, int lit);
+    // Draws world object n's points, when it has no faces, into the current shadow map.
+    void DrawPointCloudShadowMaps(int n);
+
     // ---------------------------------------------------------------- secondary scenes (secondary.cpp)
     // Appends s to SecondaryScenes (twice if registered twice).
     void registerSecondaryScene(SecondaryScene* s);
@@ -617,6 +647,8 @@ extern anim_class anim_container_by_default_void;
 
 // The lighting vector "MULTI" of the shadow-mapped effects (x depth scale, y penumbra, z bias).
 extern CVector VECTOR_MULTI;
+// Distance from the camera target back to the daylight's eye (160).
+extern float LIGHTDIST;
 // Failures of ZOR::setShaderReference / restoreShaderReference.
 constexpr int SHADER_REFERENCE_NOT_A_SHADER = 1;   // "Error not a shader."
 constexpr int SHADER_REFERENCE_NOT_LOADED = 2;     // "Error shader not loaded."
