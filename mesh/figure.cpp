@@ -106,7 +106,7 @@ int CFigure::ConvexHull(CVertex* vertices, CVector normal)
     return List.count;
 }
 
-void CFigure::optimizePass(CVertex* V, bool preserve)
+void CFigure::optimizePass(CVertex* V, bool preserve, const unsigned char* keep)
 {
     if (List.count < 3) return;
     const float t = SMALLF * COEF_MUL_OPTIMIZEFROM_LOCAL;
@@ -130,7 +130,7 @@ void CFigure::optimizePass(CVertex* V, bool preserve)
             List.DelEl(e);
         } else if (k.Lp <= t) {
             i++;
-        } else if (std::fabs(k.cos) > c) {
+        } else if (std::fabs(k.cos) > c && !(keep && keep[e->data])) {
             List.DelEl(e);
         } else {
             i++;
@@ -138,9 +138,12 @@ void CFigure::optimizePass(CVertex* V, bool preserve)
     }
 }
 
-void CFigure::OptimizeFrom(CVertex* vertices) { optimizePass(vertices, false); }
+void CFigure::OptimizeFrom(CVertex* vertices, const unsigned char* keep) { optimizePass(vertices, false, keep); }
 
-void CFigure::OptimizeFromPreserve(CVertex* vertices) { optimizePass(vertices, true); }
+void CFigure::OptimizeFromPreserve(CVertex* vertices, const unsigned char* keep)
+{
+    optimizePass(vertices, true, keep);
+}
 
 void CFigure::preOptimizeFrom(CVertex* V)
 {

@@ -32,11 +32,14 @@ public:
     bool Sens(int sign, CVertex* vertices, CVector normal);
     int ConvexHull(CVertex* vertices, CVector normal);
 
-    void OptimizeFrom(CVertex* vertices);
-    void OptimizeFromPreserve(CVertex* vertices);
+    // Drops points where the outline runs on or doubles back within the angle tolerance, except
+    // those whose entry in keep (indexed by vertex; may be null) is not 0, and points closer to the
+    // next than the short-edge tolerance.
+    void OptimizeFrom(CVertex* vertices, const unsigned char* keep = nullptr);
+    void OptimizeFromPreserve(CVertex* vertices, const unsigned char* keep = nullptr);
     void preOptimizeFrom(CVertex* vertices);
     void OptimizeHugeFrom(CVertex* vertices);
 
 private:
-    void optimizePass(CVertex* vertices, bool preserve);
+    void optimizePass(CVertex* vertices, bool preserve, const unsigned char* keep);
 };

@@ -12,6 +12,7 @@
 #include "mesh/figure.h"
 #include "mesh/floodfill.h"
 #include "mesh/object3d.h"
+#include "mesh/pointhash.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
 #include "mesh/triangularisation.h"
@@ -331,6 +332,90 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple()
 
 namespace {
 
+// The corners of region outlines where the faces outside the region lie in two planes or more:
+// there the seam between two other regions meets the outline, and those regions keep the point as
+// a corner of their own. Dropping it from this outline because it turns little here would leave a
+// slit along the seam, so such points stay. Faces are found by position (regions may hold their
+// own copies of a point, with their own mapping); copies lie within a millionth of the size.
+class SeamCorners {
+public:
+    explicit SeamCorners(CObject3D* obj) : o(obj)
+    {
+        const int nv = o->nVertices > 0 ? o->nVertices : 0;
+        keep.assign((size_t)nv, 0);
+        start.assign((size_t)nv + 1, 0);
+        for (int j = 0; j < o->nFaces; j++)
+            for (int v : {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2})
+                if (v >= 0 && v < nv) start[(size_t)v + 1]++;
+        for (int i = 0; i < nv; i++) start[(size_t)i + 1] += start[(size_t)i];
+        faces.resize((size_t)start[(size_t)nv]);
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int j = 0; j < o->nFaces; j++)
+            for (int v : {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2})
+                if (v >= 0 && v < nv) faces[(size_t)fill[(size_t)v]++] = j;
+        float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        for (int i = 0; i < nv; i++) {
+            const CVector& p = o->Vertices[i].Stok;
+            const float c[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; k++) {
+                if (i == 0 || c[k] < lo[k]) lo[k] = c[k];
+                if (i == 0 || c[k] > hi[k]) hi[k] = c[k];
+            }
+        }
+        const float d = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                  (hi[2] - lo[2]) * (hi[2] - lo[2]));
+        radius = d > 0 ? 1e-6f * d : 1e-12f;
+        if (nv > 0) near.Build(&o->Vertices[0].Stok, sizeof(CVertex), nv, radius);
+    }
+    // Marks the points of the outlines (plane normal N) that must stay; returns the marks.
+    const unsigned char* Mark(CList<CFigure>& list, const CVector& N)
+    {
+        marked.clear();
+        for (CElement<CFigure>* e = list.first; e; e = e->next)
+            for (CElement<int>* p = e->data.List.first; p; p = p->next)
+                if (p->data >= 0 && p->data < (int)keep.size() && seamCorner(p->data, N)) {
+                    keep[(size_t)p->data] = 1;
+                    marked.push_back(p->data);
+                }
+        return keep.data();
+    }
+    void Clear()
+    {
+        for (int v : marked) keep[(size_t)v] = 0;
+        marked.clear();
+    }
+
+private:
+    CObject3D* o;
+    std::vector<int> start, faces, found, marked;
+    std::vector<unsigned char> keep;
+    std::vector<CVector> planes;
+    PointHash near;
+    float radius = 0;
+
+    bool seamCorner(int v, const CVector& N)
+    {
+        const float c = 1.0f - COEF_MUL_OPTIMIZEFROM * SMALLF;
+        const CVector& p = o->Vertices[v].Stok;
+        found.clear();
+        near.Query(p, 0, o->nVertices, found);
+        planes.clear();
+        for (int u : found) {
+            if (vdist2(o->Vertices[u].Stok, p) > radius * radius) continue;
+            for (int k = start[(size_t)u]; k < start[(size_t)u + 1]; k++) {
+                const CFace& f = o->Faces[faces[(size_t)k]];
+                if (!(f.coef > 0.25f) || vdot(f.Norm, N) > c) continue;
+                bool seen = false;
+                for (const CVector& q : planes) seen = seen || vdot(q, f.Norm) > c;
+                if (seen) continue;
+                planes.push_back(f.Norm);
+                if (planes.size() >= 2) return true;
+            }
+        }
+        return false;
+    }
+};
+
 CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
 {
     obj->SetF012();
@@ -341,6 +426,7 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
     zeroFill(out.V, 0);
     std::memset(static_cast<void*>(out.F.data()), 0, out.F.size() * sizeof(CShortFace));
     bool success = true;
+    SeamCorners seams(obj);
     if (var == Variant::Preserve)
         for (int j = 0; j < obj->nFaces; j++) obj->Faces[j].tag2 = 0;
     for (int t = 0; t < n; t++) {
@@ -378,14 +464,16 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
             }
             CList<CFigure> list;
             traceBranching(obj, E, N, list);
+            const unsigned char* keep = seams.Mark(list, N);
             list.GetFirst();
             while (list.current) {
                 CFigure& f = list.current->data;
-                if (var == Variant::Preserve) f.OptimizeFromPreserve(obj->Vertices);
-                else f.OptimizeFrom(obj->Vertices);
+                if (var == Variant::Preserve) f.OptimizeFromPreserve(obj->Vertices, keep);
+                else f.OptimizeFrom(obj->Vertices, keep);
                 if (f.List.count < 3) list.DeleteAndGetNext();
                 else list.GetNext();
             }
+            seams.Clear();
             if (list.count > 0) {
                 int outlines;
                 int points = pointsOf(list, outlines);

@@ -189,7 +189,8 @@ void facetedSides(CObject3D* o, float h, float r, int n, int o0, int capTop, int
     const float SM[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i = 0; i < n; i++) {
         float t0 = (float)i * TWO_PI * (1.0f / (float)n);
-        float t1 = (float)(i + 1) * TWO_PI * (1.0f / (float)n);
+        // The last side ends on the first corner itself (2 pi rounds away from 0): the seam closes.
+        float t1 = (float)((i + 1) % n) * TWO_PI * (1.0f / (float)n);
         float c0 = r * std::cos(t0), s0 = r * std::sin(t0), c1 = r * std::cos(t1), s1 = r * std::sin(t1);
         CVertex* v = &o->Vertices[o0 + 4 * i];
         setVertex(v[0], c0, h / 2, s0, SM[0][0], SM[0][1]);

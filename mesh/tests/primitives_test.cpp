@@ -106,7 +106,6 @@ TEST(Primitives, CountsValidityClosureAndOrientation)
 // The faceted cylinder over sizes, side counts and both signs of the height (a negative height
 // turns it inside out, as the proxies that cut with it use it): valid, closed by position, no
 // degenerate face, the prism's volume with its winding, inside the box of its height and radius.
-// (The last side ends at the angle 2 pi, which rounds a little away from the first corner.)
 TEST(Primitives, FacetedCylinderVolumeOverATable)
 {
     const float H[] = {2.0f, 0.05f, 37.0f, -1.5f, -0.2f};
@@ -120,7 +119,7 @@ TEST(Primitives, FacetedCylinderVolumeOverATable)
                 o.Cylindre2(h, r, n);
                 ASSERT_EQ(o.nFaces, 4 * n - 4);
                 shapecheck::checkValid(&o);
-                EXPECT_TRUE(refinecheck::closed(o));
+                shapecheck::checkClosed(&o);
                 const double exact = 0.5 * n * (double)r * r * std::sin(2.0 * M_PI / n) * std::fabs(h);
                 const double v = refinecheck::signedVolume(o);
                 EXPECT_NEAR(std::fabs(v), exact, 1e-4 * exact);

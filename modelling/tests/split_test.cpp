@@ -188,7 +188,7 @@ TEST(Split, SolidsSplitClosedWithVolume)
 }
 
 // Random planes through curved solids, placed and turned, many far off the centre: both parts
-// closed, volumes adding up.
+// closed within 1e-4 of the size, volumes adding up.
 TEST(Split, RandomCutsOfCurvedSolidsStayClosed)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -221,11 +221,8 @@ TEST(Split, RandomCutsOfCurvedSolidsStayClosed)
                 release(b);
                 continue;
             }
-            // Within 1e-3: rarely (one cut in this set) the coplanar re-triangulation drops a
-            // corner that turns by under a quarter degree on the section but is a corner of the
-            // sphere's faces on the other side of the seam.
-            checkPart(a, "first", 1e-3f);
-            checkPart(b, "second", 1e-3f);
+            checkPart(a, "first");
+            checkPart(b, "second");
             EXPECT_NEAR(mfix::worldVolume(a) + mfix::worldVolume(b), v, 1e-3 * std::fabs(v));
             release(a);
             release(b);
