@@ -16,7 +16,10 @@
 #include "modelling/highlight.h"
 #include "modelling/holes.h"
 #include "modelling/parts.h"
+#include "modelling/placement.h"
 #include "modelling/welding.h"
+#include "core/random.h"
+#include "scene/banks.h"
 #include "scene/zor.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -250,6 +253,29 @@ void BM_CloseObjectSelectedVertex(benchmark::State& st)
 
 }  // namespace
 
+// POPULATED with its defaults (8 points per axis, 10 %): the shuffle's 66,977,792 draws and 51
+// copies of a sphere (22 segments) taken from a bank.
+void BM_Populated(benchmark::State& st)
+{
+    CObject3D* src = new CObject3D;
+    src->Sphere(1.0f, 22);
+    Bank_Object[0] = src;
+    BANK_OBJ_NUMBER = 0;
+    for (auto _ : st) {
+        initrandom();
+        POPULATED();
+        st.PauseTiming();
+        for (int i = 0; i < Scene.NbWorldObjects; i++) release(Scene.WorldObjects[i]);
+        Scene.NbWorldObjects = 0;
+        Scene.CurrentWorldObject = -1;
+        st.ResumeTiming();
+    }
+    Bank_Object[0] = nullptr;
+    BANK_OBJ_NUMBER = -1;
+    release(src);
+}
+
+BENCHMARK(BM_Populated)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SplitIntoElements)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ElementNumbering)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_QuadrantsOf)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -23,6 +23,7 @@ void logReplaced(int object, int flag)
 {
     logLine("undo replaced " + std::to_string(object) + " " + std::to_string(flag));
 }
+void logUpdateBuffers() { logLine("update vertex buffers"); }
 void logMacro(const char* line) { logLine(std::string("macro ") + (line ? line : "")); }
 
 }  // namespace
@@ -31,6 +32,7 @@ void (*TooltipMessage)(const char* text) = logTooltip;
 void (*POK_WAIT)() = logWait;
 void (*backup_undo)(int code, int param) = logUndo;
 void (*ADDSCRIPT_LINE)(const char* line) = logMacro;
+void (*UpdateVertexBuffers)() = logUpdateBuffers;
 void (*backup_undo_replaced)(int object, int flag) = logReplaced;
 
 void ADDSCRIPT(const char* keyword, int a, int b)

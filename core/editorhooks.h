@@ -18,6 +18,9 @@ extern void (*backup_undo)(int code, int param);
 // replaces the object on undo; 0: the operation removed the object). Logged as
 // "undo replaced OBJECT FLAG".
 extern void (*backup_undo_replaced)(int object, int flag);
+// The frame's rebuild of the vertex buffers of every object whose changed flag (Modified) is set.
+// Logged as "update vertex buffers".
+extern void (*UpdateVertexBuffers)();
 // Appends one line to the recorded macro log. Logged as "macro LINE".
 extern void (*ADDSCRIPT_LINE)(const char* line);
 

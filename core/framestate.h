@@ -70,3 +70,8 @@ extern int CALC_METABALLS, TOGGLE_GREEN, SelectedLight;
 // The editor's toolbar: with a = 1 and b = 12 sets the state of the button of command id (1
 // normal, 3 pressed); null until the editor sets it.
 extern void (*SendMessage)(int a, int b, int id, int state);
+// Mouse buttons of the frame, written once per frame by the platform layer's event reader: entry 0
+// the left button, entry 1 the right, 1 while pressed; code that consumes a click writes 0.
+extern int Bouton[2];
+// 0 lets a creation command show its tooltip; set when the editor picks an added object.
+extern int TOGGLE_TEMPNOADDED;

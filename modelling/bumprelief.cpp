@@ -3,6 +3,7 @@
 
 #include "core/messages.h"
 #include "mesh/object3d.h"
+#include "modelling/creation.h"
 #include "scene/zor.h"
 
 #include <cstdio>
@@ -54,10 +55,7 @@ CObject3D* BumpReliefObject(const InfoTexture& bump, int threshold, int texture)
 
 void DumpBump3D(int threshold)
 {
-    if (Scene.NbWorldObjects >= SCENE_OBJECTS) {
-        POK_INFO("The scene holds 8192 world objects: no object can be added.");
-        return;
-    }
+    if (WorldObjectsFull()) return;
     if (TEXTURE_NT < 0 || TEXTURE_NT >= SCENE_TEXTURES) {
         POK_INFO("The current texture has no bump map of at least 32 x 32 pixels.");
         return;
@@ -67,11 +65,6 @@ void DumpBump3D(int threshold)
     o->Coo.Init(0, 0, 0);
     o->Rot.Init(0, 0, 0);
     o->Status = 0;
-    o->Group = Scene.SceneId;
-    const int n = Scene.NbWorldObjects;
-    Scene.WorldObjects[n] = o;
-    Scene.SecondSelectedObject = Scene.CurrentWorldObject;
-    Scene.CurrentWorldObject = n;
-    Scene.NbWorldObjects = n + 1;
+    AppendWorldObject(o);
     POK_INFO("An object has been created with the values of the bump map.");
 }

@@ -2,11 +2,22 @@
 #include "modelling/creation.h"
 
 #include "collision/bspvolumic.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "core/random.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/boxes.h"
 #include "modelling/genparams.h"
+#include "modelling/replicate.h"
 #include "modelling/welding.h"
+#include "scene/banks.h"
 #include "scene/zor.h"
 
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
 
 char ObjectBaseName[128] = "OBJ";
@@ -61,9 +72,29 @@ void dropCollapsedFaces(CObject3D* o)
     o->SetFaces();
 }
 
-}  // namespace
+// The bevelled, welded and simplified copy of o, which is released (o itself when the weld leaves
+// no face), with rotation zero and the given kind; null when the bevel fails.
+CObject3D* bevelled(CObject3D* o, int kind)
+{
+    CObject3D* b = o->ApplyBevel2(0.4f);
+    ReleaseObject(o);
+    CObject3D* w = b ? ConvertLinear(b) : nullptr;
+    if (w) {
+        o = w->OptimizeMeshBoolean();
+        ReleaseObject(w);
+        ReleaseObject(b);
+    } else {
+        o = b;  // the weld left no face: the bevelled copy stays as it is
+    }
+    if (!o) return nullptr;
+    o->Rot.Init(0, 0, 0);
+    o->Status = kind;
+    return o;
+}
 
-CObject3D* CreatePrimitiveObject(int id)
+// The primitive of command id; a dome gets radius *domeRadius when given (built around the
+// selection), else 2 dx.
+CObject3D* primitive(int id, const float* domeRadius)
 {
     const ParamGen& g = PGActif;
     const float dx = (float)g.dx, dy = (float)g.dy, dz = (float)g.dz, p = (float)g.p;
@@ -122,7 +153,7 @@ CObject3D* CreatePrimitiveObject(int id)
     case 626: o->Cone(dy, dx, 2 * num); kind = 1; bevelKind = 0; invert = true; break;
     case 15110: o->OpenSphere3(dx, 32); kind = 1; invert = true; break;
     case 16616: o->Disk(2 * dx, g.dx * num, num); kind = 2; bevelKind = 0; invert = true; break;
-    case 16708: o->Dome(2 * dx, num); kind = 2; bevelKind = 0; invert = true; break;
+    case 16708: o->Dome(domeRadius ? *domeRadius : 2 * dx, num); kind = 2; bevelKind = 0; invert = true; break;
     default: ReleaseObject(o); return nullptr;
     }
     if (!o) return nullptr;
@@ -132,22 +163,215 @@ CObject3D* CreatePrimitiveObject(int id)
     o->Rot.Init(0, 0, 0);
     o->Status = kind;
     if (invertAfterPlacing) o->InverseOrientation();
-    if (PGEdit.style == 1 && bevelKind >= 0) {
-        CObject3D* b = o->ApplyBevel2(0.4f);
-        ReleaseObject(o);
-        CObject3D* w = b ? ConvertLinear(b) : nullptr;
-        if (w) {
-            o = w->OptimizeMeshBoolean();
-            ReleaseObject(w);
-            ReleaseObject(b);
-        } else {
-            o = b;  // the weld left no face: the bevelled copy stays as it is
-        }
-        if (!o) return nullptr;
-        o->Rot.Init(0, 0, 0);
-        o->Status = bevelKind;
-    }
+    if (PGEdit.style == 1 && bevelKind >= 0 && !(o = bevelled(o, bevelKind))) return nullptr;
     std::snprintf(o->Name, sizeof o->Name, "%s", ObjectBaseName);
     ResetRefTag(o);
     return o;
+}
+
+}  // namespace
+
+CObject3D* CreatePrimitiveObject(int id) { return primitive(id, nullptr); }
+
+CObject3D* obj_generated = nullptr;
+void (*CloudsC)() = nullptr;
+
+bool WorldObjectsFull()
+{
+    if (Scene.NbWorldObjects < SCENE_OBJECTS) return false;
+    POK_INFO("The scene holds 8192 world objects: no object can be added.");
+    return true;
+}
+
+void AppendWorldObject(CObject3D* o)
+{
+    const int n = Scene.NbWorldObjects;
+    o->Group = Scene.SceneId;
+    Scene.WorldObjects[n] = o;
+    Scene.SecondSelectedObject = Scene.CurrentWorldObject;
+    Scene.CurrentWorldObject = n;
+    Scene.ViewDistance = 10.0f;
+    Scene.NbWorldObjects = n + 1;
+}
+
+namespace {
+
+struct CreationCommand {
+    int id;
+    const char* tooltip;
+    bool always;  // shown whatever TOGGLE_TEMPNOADDED says
+};
+
+const CreationCommand COMMANDS[] = {
+    {40069, "CREATE CUBE", false},          {40070, "CREATE CYLINDER", false},
+    {40071, "CREATE TUNNEL", false},        {40072, "CREATE STAIRS", false},
+    {40073, "CREATE TURNING STAIRS", false}, {40074, "CREATE SPHERE", true},
+    {40170, "CREATE PRISM", false},         {40203, "CREATE GRID", false},
+    {40212, "CREATE ARC", false},           {342, "CREATE SPHERE TRIANGLE", false},
+    {592, "CREATE TORE", false},            {593, "CREATE HALF PIPE", false},
+    {626, "CREATE CONE", false},            {15110, "CREATE ENVIRO", true},
+    {16616, "CREATE DISK", false},          {16708, "CREATE DOME", false},
+    {40100, "CREATE FROM BANK 1", true},    {40101, "CREATE FROM BANK 2", true},
+    {40102, "CREATE FROM BANK 3", true},    {40103, "CREATE FROM BANK 4", true},
+    {15320, "CREATE FROM REPLICATE", true}, {678, "CREATE CLOUDS", true},
+    {345, "METABALL ADD", true},            {459, "METABALL SUB", true},
+};
+
+void tooltip(const CreationCommand& c)
+{
+    if (c.always || TOGGLE_TEMPNOADDED == 0) TooltipMessage(c.tooltip);
+    TOGGLE_TEMPNOADDED = 0;
+}
+
+CVector creationPosition()
+{
+    return TOGGLE_ADDED ? ProcessGenerateParametersAdded() : ProcessGenerateParametersWorld();
+}
+
+// Steps common to every creation once the object is built and placed: it becomes the current world
+// object, the editor leaves the added-object mode, the tags are cleared.
+void registerCreated(CObject3D* o, const char* name)
+{
+    TOGGLE_ADDED = 0;
+    if (name) std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    ResetRefTag(o);
+    AppendWorldObject(o);
+}
+
+// A copy of a source object (bank or replicate): kind, texture check, placement, optional bevel.
+void createCopy(CObject3D* copy, int kind, CVector pos, const char* name)
+{
+    copy->Status = kind;
+    VerifTextures(copy);
+    copy->Rot.Init(0, 0, 0);
+    copy->Coo = pos;
+    if (PGEdit.style == 1 && !(copy = bevelled(copy, kind))) return;
+    copy->Coo = pos;
+    registerCreated(copy, name);
+}
+
+// The dome around the selected objects of the active kind: centre over their union box, radius its
+// horizontal diagonal.
+float domeAroundSelection(CVector& pos)
+{
+    float lo[3] = {10000000.0f, 10000000.0f, 10000000.0f}, hi[3] = {-10000000.0f, -10000000.0f, -10000000.0f};
+    const int count = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    for (int i = 0; i < count && i < SCENE_OBJECTS; i++) {
+        CObject3D* o = TOGGLE_ADDED ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
+        if (!o || !WorldObjectSelected[i]) continue;
+        CVector mn, mx;
+        BoxCalc(o, mn, mx);
+        lo[0] = std::fmin(lo[0], mn.x), hi[0] = std::fmax(hi[0], mx.x);
+        lo[1] = std::fmin(lo[1], mn.y), hi[1] = std::fmax(hi[1], mx.y);
+        lo[2] = std::fmin(lo[2], mn.z), hi[2] = std::fmax(hi[2], mx.z);
+    }
+    pos = vmake((lo[0] + hi[0]) / 2, hi[1] + (hi[1] - lo[1]) * 0.0625f, (lo[2] + hi[2]) / 2);
+    const float dx = hi[0] - lo[0], dz = hi[2] - lo[2];
+    const float s = dx * dx + dz * dz;
+    return s == 0 ? 0.0f : std::sqrt(s);
+}
+
+void createClouds(const CreationCommand& c)
+{
+    if (TOGGLE_TEMPNOADDED == 0) initrandom();
+    if (!CloudsC) {
+        RETURNOFTHEREVENANT = 2;  // no dialog: a Cancel
+    } else {
+        RETURNOFTHEREVENANT = 0;
+        CloudsC();
+        while (RETURNOFTHEREVENANT == 0) {
+            if (ReadEvents) ReadEvents();
+            usleep(1000);
+        }
+    }
+    if (RETURNOFTHEREVENANT == 2 || !obj_generated) return;
+    backup_undo(6666667, 0);
+    tooltip(c);
+    const CVector pos = creationPosition();
+    CObject3D* o = obj_generated->Duplicate2();
+    ReleaseObject(obj_generated);
+    obj_generated = nullptr;
+    o->SetRefTexture();
+    o->Rot.Init(0, 0, 0);
+    o->Coo = pos;
+    o->Status = 0;
+    if (PGEdit.style == 1 && !(o = bevelled(o, 0))) return;
+    o->Coo = pos;
+    registerCreated(o, ObjectBaseName);
+}
+
+void createMetaball(const CreationCommand& c)
+{
+    TooltipMessage(c.tooltip);
+    TOGGLE_TEMPNOADDED = 0;
+    CVector pos = vmake(0, 0, 0);
+    if (c.id == 345) {
+        pos = creationPosition();
+    } else {
+        const int i = Scene.CurrentWorldObject;
+        if (Scene.NbWorldObjects > 0 && i >= 0 && i < Scene.NbWorldObjects && i < SCENE_OBJECTS && Scene.WorldObjects[i])
+            pos = Scene.WorldObjects[i]->Coo;
+    }
+    CObject3D* o = new CObject3D;
+    o->OpenSphereTri(1, 6);
+    o->SetRefTexture();
+    o->Rot.Init(0, 0, 0);
+    o->Coo = pos;
+    o->Status = c.id == 345 ? 666 : 667;
+    registerCreated(o, c.id == 345 ? "BALL +" : "BALL -");
+    CALC_METABALLS = 1;
+}
+
+void create(const CreationCommand& c)
+{
+    if (c.id >= 40100 && c.id <= 40103) {
+        CObject3D* bank = Bank_Object[c.id - 40100];
+        if (!bank) {
+            POK_NOTHING();
+            return;
+        }
+        tooltip(c);
+        const CVector pos = creationPosition();
+        createCopy(bank->Inverse2(), 2, pos, ObjectBaseName);
+        return;
+    }
+    if (c.id == 15320) {
+        if (!ReplicateAdded) {
+            POK_NOTHING();
+            return;
+        }
+        tooltip(c);
+        const CVector pos = creationPosition();
+        char name[128];
+        std::snprintf(name, sizeof name, "%s", ReplicateAdded->Name);  // the copy keeps the reference's name
+        createCopy(ReplicateAdded->Duplicate2(), 0, pos, name);
+        return;
+    }
+    if (c.id == 678) return createClouds(c);
+    if (c.id == 345 || c.id == 459) return createMetaball(c);
+    tooltip(c);
+    CVector pos;
+    float r = 0;
+    const bool aroundSelection = c.id == 16708 && TOGGLE_SELECTION != 0;
+    if (aroundSelection) r = domeAroundSelection(pos);
+    else pos = creationPosition();
+    CObject3D* o = primitive(c.id, aroundSelection ? &r : nullptr);
+    if (!o) return;
+    o->Coo = pos;
+    registerCreated(o, nullptr);
+}
+
+}  // namespace
+
+bool CreateObjectWorldFunction(int id, int param)
+{
+    (void)param;
+    Bouton[0] = Bouton[1] = 0;
+    for (const CreationCommand& c : COMMANDS) {
+        if (c.id != id) continue;
+        if (!WorldObjectsFull()) create(c);
+        Decalage = vmake(0, 0, 0);
+        return true;
+    }
+    return false;
 }

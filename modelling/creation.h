@@ -1,8 +1,28 @@
-// The primitives of the creation commands, built from the accepted generation parameters, with
-// the optional bevel, and the tag and texture clean-ups every new object receives.
+// The creation commands: primitives built from the accepted generation parameters with the
+// optional bevel, copies of bank and replicate objects, clouds and metaball markers, and the tag
+// and texture clean-ups every new object receives. Main thread.
 #pragma once
 
 class CObject3D;
+
+// The object the clouds dialog built on OK (owned; the clouds command takes it over and clears it).
+extern CObject3D* obj_generated;
+// The clouds dialog, set by the editor: shows it and returns at once; the dialog sets
+// RETURNOFTHEREVENANT to 1 on OK, 2 on Cancel. Without a dialog the command ends as a Cancel.
+extern void (*CloudsC)();
+
+// True, with a message, when the world array holds 8192 objects.
+bool WorldObjectsFull();
+// Appends o to the world objects (the caller checked the room) with the scene's scene id: it
+// becomes the current object, the former current object the previous one; the camera zoom (the
+// scene's view distance) goes to 10.
+void AppendWorldObject(CObject3D* o);
+// Runs creation command id (the primitive ids below; bank copies 40100 to 40103; replicate copy
+// 15320; clouds 678; metaballs 345 and 459): the new object goes to the end of the world objects
+// and becomes current, the added-object mode ends, Decalage goes to zero; an empty bank, no
+// replicate object, a cancelled clouds dialog or a full world array create nothing. True for its
+// own ids; false for any other. Both mouse buttons are cleared on every call; param is unused.
+bool CreateObjectWorldFunction(int id, int param);
 
 // Name given to new objects ("OBJ" at start; the name dialog replaces it).
 extern char ObjectBaseName[128];

@@ -200,6 +200,8 @@ void ZOR::BlankBumpMap(int s, int w, int h) {
     CreateBumpMap(s, b.pixels, w, h);
 }
 
+void ZOR::BumpMapVoid(int s) { BlankBumpMap(s, 16, 16); }
+
 static void MarkUnderwater(ZOR* z) {
     for (int n = 0; n < z->NbWorldObjects; n++)
         if (z->WorldObjects[n]) z->WorldObjects[n]->Underwater = strstr(z->WorldObjects[n]->Name, "UNDERWATER") != nullptr;

@@ -500,6 +500,8 @@ public:
     void SetTextureTo(int slot, int mode);
     void SetBumpTo(int slot, int mode);
     void BlankBumpMap(int slot, int w, int h);
+    // A flat 16 x 16 bump map for the slot when it has none.
+    void BumpMapVoid(int slot);
     void FreeRessourcesForRealtimeExceptRawTexture();
     void FreeRessourcesForRealtimeNoPeek();
     void FreeRessourceForRealtimeNoPeek(int slot);

@@ -61,6 +61,7 @@ TEST(BumpRelief, AppendedAsCurrentWorldObject)
     ASSERT_EQ(Scene.NbWorldObjects, 1);
     EXPECT_EQ(Scene.CurrentWorldObject, 0);
     EXPECT_EQ(Scene.SecondSelectedObject, -1);
+    EXPECT_EQ(Scene.ViewDistance, 10.0f);
     EXPECT_EQ(Scene.WorldObjects[0]->Faces[0].nT, 3);
     release(Scene.WorldObjects[0]);
     Scene.WorldObjects[0] = nullptr;

@@ -1,0 +1,306 @@
+// Procedural placement of copies.
+#include "modelling/placement.h"
+
+#include "collision/bspvolumic.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "core/random.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/creation.h"
+#include "modelling/genparams.h"
+#include "modelling/shaping.h"
+#include "scene/banks.h"
+#include "scene/deletion.h"
+#include "scene/zor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+int POPULATED_scale = 66;
+int POPULATED_numbers = 8;
+int POPULATED_density = 10;
+int POPULATED_seed = 0;
+int FRACTAL_DEPTH = 3;
+int FRACTAL_NUMBERS = 10;
+int FRACTAL_PERCENT = 66;
+int FRACTAL_SEED = 0;
+int orientationnementfractal = 0;
+int orientationnement = 0;
+
+namespace {
+
+// The object a placement would copy, without taking it: the bank's current object, or the current
+// object of the active kind. Null when there is none.
+CObject3D* candidateSource(bool& fromBank)
+{
+    fromBank = BANK_OBJ_NUMBER >= 0;
+    if (fromBank) return BANK_OBJ_NUMBER < 4 ? Bank_Object[BANK_OBJ_NUMBER] : nullptr;
+    const int i = Scene.CurrentWorldObject;
+    if (TOGGLE_ADDED == 1) return i >= 0 && i < Scene.NbAddedObjects && i < SCENE_OBJECTS ? Scene.AddedObjects[i] : nullptr;
+    return i >= 0 && i < Scene.NbWorldObjects && i < SCENE_OBJECTS ? Scene.WorldObjects[i] : nullptr;
+}
+
+// World slots free once the source is taken (deleting a current world object frees one).
+long long roomAfterTaking(bool fromBank)
+{
+    return (long long)SCENE_OBJECTS - Scene.NbWorldObjects + (!fromBank && TOGGLE_ADDED != 1 ? 1 : 0);
+}
+
+bool refusedForRoom(long long copies, bool fromBank)
+{
+    if (copies <= roomAfterTaking(fromBank)) return false;
+    POK_INFO("The copies would not fit in the 8192 world objects: nothing is created.");
+    return true;
+}
+
+// Takes the source: the bank object as it is, or a copy of the current object, which is deleted.
+CObject3D* takeSource(CObject3D* candidate, bool fromBank)
+{
+    if (fromBank) return candidate;
+    CObject3D* copy = candidate->Duplicate2();
+    if (TOGGLE_ADDED == 1) DeleteAddedSelected();
+    else DeleteWorldSelected();
+    return copy;
+}
+
+void dropSource(CObject3D* src, bool fromBank)
+{
+    if (!fromBank && src) ReleaseObject(src);
+}
+
+CObject3D* copyOf(CObject3D* src)
+{
+    CObject3D* c = src->Duplicate2();
+    if (TabKeys[329]) c->SetRefTexture();
+    return c;
+}
+
+void named(CObject3D* o, const char* name)
+{
+    std::strncpy(o->Name, name, sizeof o->Name - 1);
+    o->Name[sizeof o->Name - 1] = 0;
+}
+
+// Nodes of a full cluster of the given depth and branching (saturated far above any room).
+long long fractalNodes(int depth, int children)
+{
+    long long total = 0, level = 1;
+    for (int d = 0; d < depth; d++) {
+        total += level;
+        if (total > 1000000) return total;
+        level *= children;
+    }
+    return total;
+}
+
+node* genereFractal(int depth, CVector pos, float size, float reach)
+{
+    if (depth >= FRACTAL_DEPTH) return nullptr;
+    node* n = new node;
+    n->size = size;
+    n->pos = pos;
+    std::memset(n->child, 0, sizeof n->child);
+    const float rx = (float)(staticrandom() % 360);
+    const float ry = (float)(staticrandom() % 360);
+    const float rz = (float)(staticrandom() % 360);
+    n->rot = vmake(rx, ry, rz);
+    for (int k = 0; k < FRACTAL_NUMBERS && k < 128; k++) {
+        const float D = ((float)FRACTAL_PERCENT * reach + 1.0f) * size;
+        const float a1 = (float)(staticrandom() % 360) * 0.0174532924f;
+        const float a2 = (float)(staticrandom() % 360) * 0.0174532924f;
+        const CVector p = vadd(pos, vmake(D * std::cos(a1) * std::sin(a2), D * std::sin(a1) * std::sin(a2), D * std::cos(a2)));
+        n->child[k] = genereFractal(depth + 1, p, (float)FRACTAL_PERCENT * 0.01f * size, reach);
+    }
+    return n;
+}
+
+}  // namespace
+
+void GRID(int nx, int ny, int nz, int pc)
+{
+    bool fromBank;
+    CObject3D* candidate = candidateSource(fromBank);
+    if (!candidate) return;
+    const long long copies = nx < 0 || ny < 0 || nz < 0 ? 0 : (2LL * nx + 1) * (2LL * ny + 1) * (2LL * nz + 1);
+    if (refusedForRoom(copies, fromBank)) return;
+    CObject3D* src = takeSource(candidate, fromBank);
+    const CVector P = ProcessGenerateParameters();
+    if (copies > 0) {
+        CVector lo = vmake(10000, 10000, 10000), hi = vmake(-10000, -10000, -10000);
+        for (int i = 0; i < src->nVertices; i++) {
+            const CVector& v = src->Vertices[i].Stok;
+            lo = vmake(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
+            hi = vmake(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
+        }
+        const CVector step = vscale(vsub(hi, lo), ((float)pc + 100.0f) * 0.01f);
+        for (int i = -nx; i <= nx; i++)
+            for (int j = -ny; j <= ny; j++)
+                for (int k = -nz; k <= nz; k++) {
+                    CObject3D* c = copyOf(src);
+                    named(c, "GRID");
+                    c->Rot.Init(0, 0, 0);
+                    c->Coo = vadd(P, vmake((float)i * step.x, (float)j * step.y, (float)k * step.z));
+                    if (fromBank && c->Status != 666 && c->Status != 667) c->Status = 0;
+                    AppendWorldObject(c);
+                }
+    }
+    dropSource(src, fromBank);
+}
+
+void POPULATED()
+{
+    bool fromBank;
+    CObject3D* candidate = candidateSource(fromBank);
+    if (!candidate) return;
+    const int n = POPULATED_numbers;
+    if (n > 10) {
+        POK_INFO("You cannot apply those parameters.");
+        return;
+    }
+    const int c = n > 0 ? n * n * n : 0;
+    // Never more copies than lattice points (a density over 100 % would read past them).
+    const long long cd = (long long)c * POPULATED_density;
+    const int m = cd < 100 ? 0 : (int)std::min<long long>(c, cd / 100);
+    if (refusedForRoom(m, fromBank)) return;
+    CObject3D* src = takeSource(candidate, fromBank);
+    const CVector P = ProcessGenerateParameters();
+    for (int k = 0; k < POPULATED_seed; k++) staticrandom();
+    const float s = 0.01f * src->CalculateRadius() * ((float)POPULATED_scale + 100.0f);
+    std::vector<CVector> lattice((size_t)c);
+    for (int k = 0; k < n; k++)
+        for (int j = 0; j < n; j++)
+            for (int i = 0; i < n; i++)
+                lattice[(size_t)(i + n * (j + n * k))] = vmake(((float)i - 0.5f * (float)n) * s, ((float)j - 0.5f * (float)n) * s,
+                                                              ((float)k - 0.5f * (float)n) * s);
+    for (int pass = 0; pass < c; pass++)
+        for (int g = 0; g < c; g++)
+            for (int p = g + 1; p < c; p++)
+                if (staticrandom() % 1000 >= 501) std::swap(lattice[(size_t)g], lattice[(size_t)p]);
+    for (int q = 0; q < m; q++) {
+        CObject3D* o = copyOf(src);
+        const float scale = (float)(staticrandom() % 100) * 0.005f + 1.0f;
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, scale);
+        named(o, "POPULATED");
+        const float rx = (float)(staticrandom() % 360);
+        const float ry = (float)(staticrandom() % 360);
+        const float rz = (float)(staticrandom() % 360);
+        o->Rot.Init(rx, ry, rz);
+        o->Coo = vadd(P, lattice[(size_t)q]);
+        AppendWorldObject(o);
+    }
+    dropSource(src, fromBank);
+}
+
+node* genere_fractal(int depth, CVector pos, float size) { return genereFractal(depth, pos, size, 0.01f); }
+
+node* genere_fractal2(int depth, CVector pos, float size) { return genereFractal(depth, pos, size, 0.02f); }
+
+bool ObjectsFractal(node* n, CObject3D* src)
+{
+    if (!n) return true;
+    if (Scene.NbWorldObjects >= SCENE_OBJECTS) return false;
+    CObject3D* o = copyOf(src);
+    const float r = o->CalculateRadius();
+    // A source with every point at its centre keeps its points there.
+    const float k = r > 0 ? n->size / r : 1.0f;
+    CMatrix M, I;
+    M.Id();
+    M.Scaling(k, k, k);
+    I.Id();
+    o->Apply(M, I);
+    named(o, "FRACTAL");
+    o->Rot = n->rot;
+    o->Coo = n->pos;
+    AppendWorldObject(o);
+    for (node* c : n->child)
+        if (c && !ObjectsFractal(c, src)) return false;
+    return true;
+}
+
+void free_fractal(node* n)
+{
+    if (!n) return;
+    for (node* c : n->child) free_fractal(c);
+    delete n;
+}
+
+void FRACTALIZED(int wide)
+{
+    bool fromBank;
+    CObject3D* candidate = candidateSource(fromBank);
+    if (!candidate) return;
+    if (FRACTAL_NUMBERS > 128) {
+        POK_INFO("You cannot apply those parameters.");
+        return;
+    }
+    if (refusedForRoom(fractalNodes(FRACTAL_DEPTH, std::max(FRACTAL_NUMBERS, 0)), fromBank)) return;
+    CObject3D* src = takeSource(candidate, fromBank);
+    const CVector P = ProcessGenerateParameters();
+    for (int k = 0; k < FRACTAL_SEED; k++) staticrandom();
+    const float R = src->CalculateRadius();
+    node* root = wide ? genere_fractal2(0, P, R) : genere_fractal(0, P, R);
+    ObjectsFractal(root, src);
+    free_fractal(root);
+    dropSource(src, fromBank);
+}
+
+int posShape(float* d, float* start)
+{
+    if (SHAPING.count < 2) return -1;
+    *start = 0;
+    int i = 0;
+    for (const CElement<CVector>* e = SHAPING.first; e && e->next; e = e->next, i++) {
+        const float len = std::sqrt(vdist2(e->data, e->next->data));
+        if (*start <= *d && *d < *start + len) return i;
+        *start += len;
+    }
+    return -1;
+}
+
+void SHAPED(int mode, int pc)
+{
+    bool fromBank;
+    CObject3D* candidate = candidateSource(fromBank);
+    if (!candidate) return;
+    const float step = ((float)pc + 100.0f) * 0.01f * candidate->CalculateRadius();
+    float L = 0;
+    std::vector<CVector> pts;
+    for (const CElement<CVector>* e = SHAPING.first; e; e = e->next) pts.push_back(e->data);
+    for (size_t i = 0; i + 1 < pts.size(); i++) L += std::sqrt(vdist2(pts[i], pts[i + 1]));
+    // The count in real arithmetic first: a step of 0 (pc = -100) asks for endless copies.
+    const double want = (double)L / (double)step;
+    const long long copies = std::isnan(want) || want <= 0 ? 0 : want >= 1e9 ? (long long)1e9 : (long long)want;
+    if (refusedForRoom(copies, fromBank)) return;
+    CObject3D* src = takeSource(candidate, fromBank);
+    ProcessGenerateParameters();  // its dialog and bounds refresh; the copies sit on the outline itself
+    const int n = (int)copies;
+    for (int j = 0; j < n; j++) {
+        float d = (float)j * L / (float)n, start = 0;
+        const int i = posShape(&d, &start);
+        if (i < 0) continue;  // rounding put d past the last segment
+        const CVector A = pts[(size_t)i], B = pts[(size_t)(i + 1) % pts.size()];
+        const CVector AB = vsub(B, A);
+        const float len = std::sqrt(vdot(AB, AB));
+        CObject3D* o = copyOf(src);
+        named(o, "SHAPED");
+        o->Rot.Init(0, 0, 0);
+        o->Coo = vadd(A, vscale(AB, (d - start) / len));
+        const CVector side = vcross(AB, vmake(0, -1, 0));
+        const CVector origin = vmake(0, 0, 0);
+        CMatrix M;
+        M.Id();
+        bool turn = true;
+        switch (mode) {
+        case 1: M.RotationDegre(90, 0, 0); M.Orientation_y(origin, side); break;
+        case 2: M.Orientation_z(origin, side); break;
+        case 3: M.RotationDegre(180, 0, 0); M.RotationDegre(0, 180, 0); M.Orientation_x(origin, side); break;
+        default: turn = false; break;
+        }
+        if (turn) o->Apply(M, M);
+        AppendWorldObject(o);
+    }
+    dropSource(src, fromBank);
+}
