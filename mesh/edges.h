@@ -19,7 +19,10 @@ void memcopy(void* dst, const void* src, int bytes);
 struct EDGE {
     int a, b;
     int mark;     // 1 once AddEdge_ met the edge a second time; tested by Next
-    int data[3];  // free for the user (face users: data[1] first face, data[2] second face)
+    union {
+        int data[3];  // free for the user (face users: data[1] first face, data[2] second face)
+        float length;  // the cloth preparation's rest length of the edge (the word of data[0])
+    };
     int key;      // a + b (wrapping), the quick pre-filter of undirected lookups
 };
 

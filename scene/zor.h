@@ -57,6 +57,8 @@ constexpr int SCENE_USER_SHADERS = 64;
 constexpr int SCENE_LIGHT_OPTIONS = 1024;
 constexpr int SCENE_EFFECT_SLOTS = 173;
 constexpr int SCENE_SEGMENTS = 2048;
+constexpr int FIX_BONES = 32;           // bone references Fix_bugs counts (ids below this)
+constexpr int FIX_NEIGHBOURS = 125;     // neighbours per vertex Fix_bugs collects
 constexpr int SCENE_SHADOW_LISTS = 128;
 constexpr int SCENE_FILE_HEADER = 360;
 constexpr int SCENE_WORK_BUFFER = 262144;
@@ -173,10 +175,13 @@ struct ShadowMapList {
     CList<int> Objects;
 };
 
-// One bone segment of the last tree listed.
+// One bone segment of the last tree listed: a bone from a node to one of its children, or a
+// point segment (A = B, NodeB -1) at a node without children.
 struct BoneSegment {
-    CVector A, B;
-    int NodeA, NodeB;
+    CVector A, B;                       // start, end
+    int16_t NodeA;                      // first node id
+    int16_t NodeB;                      // second node id, -1 for a point segment
+    float Weight;                       // the first node's child count for a bone, 1 for a point
 };
 
 // Releases a plant record of the scene (CVegetal::clean on the plant, its parameter block when it
@@ -568,6 +573,44 @@ public:
     void DrawPointClouds(int n, int light, int lit);
     // Draws world object n's points, when it has no faces, into the current shadow map.
     void DrawPointCloudShadowMaps(int n);
+
+    // ---------------------------------------------------------------- bones and skins (skintools.cpp)
+    // Lists the segments of node's subtree into Segments (NbSegments of them, at most
+    // SCENE_SEGMENTS: a tree that yields more keeps the first 2048 in walk order). From the root
+    // with inner 0 the palette is first set: the tree's Reference matrices while
+    // SegmentsFromReference is set, else the pose. Bones are drawn in the parent's pose; m is
+    // not used.
+    void CalcSegmentsNode(CTree* tree, CNode* node, CMatrix m, int inner);
+    void CalcSegmentsNode(CTree* tree, CNode* node, CMatrix m);
+    int SegmentsNodes = 0;              // node count (palette size) of the tree listed last
+    CTree* SegmentsTree = nullptr;      // that tree
+    // The id of the node picked at screen point (x, y) with the ray from origin: the first
+    // segment in walk order whose cube (side NodeSize x size, at the segment's start placed by
+    // m) the ray touches; -1 for none. Leaves SegmentsLeafEnds and SegmentsFromReference at 0.
+    int SelectNode(CTree* tree, CMatrix m, CVector, CVector, float x, float y, CVector origin, float size);
+    // A yellow marker circle at each node (through DrawCircle); returns 0.
+    int AfficheTreeNodes(CTree* tree, CMatrix m);
+    // A screen circle around the projected centre, outlined in black, in the device's line
+    // batch; nothing for a point at or behind the viewer.
+    void DrawCircle(CVector centre, float radius, float r, float g, float b, float depthShift);
+    void DrawCircle(CVector centre, float radius, float r, float g, float b);
+    // Every vertex of object gets the three nearest nodes (model positions against pivots) as
+    // bone references 0 to 2 with weights 0.6, 0.3, 0.1 (reference 3: node 0, weight 0). A tree
+    // of one or two nodes repeats the nearest one, so the weights still add up to 1.
+    void AffectationWeights2(CObject3D* object, CTree* tree, CMatrix m);
+    // A vertex's first bone reference becomes the one most neighbours hold when three or more
+    // hold it. Counted: references below FIX_BONES, the first FIX_NEIGHBOURS distinct
+    // neighbours. True when a vertex changed.
+    bool Fix_bugs(CObject3D* object);
+    // BoxLength, BoxRadius and BoxAxis of every node from the vertices whose first or second
+    // reference it is (world positions from the object's own placement, nodes placed by their
+    // palette matrix and m).
+    void CalcApproxCubes(CTree* tree, CMatrix m, CObject3D* object, float factor);
+    // Prepares object for the cloth simulation: pin flags (tag2), heights below the top (coef),
+    // rotation baked into the model positions, Cloth and Cloth2, and the edge table Edges with
+    // each edge's rest length. Edges is made with new here and belongs to the cloth code (the
+    // mesh does not free it); a second preparation replaces the table the first one made.
+    void MakeObjectDoingLikeClothe(CObject3D* object);
 
     // ---------------------------------------------------------------- secondary scenes (secondary.cpp)
     // Appends s to SecondaryScenes (twice if registered twice).
