@@ -124,6 +124,12 @@ TEST(SkinTools, SegmentsOfRootWithTwoLeaves) {
     ASSERT_EQ(z.NbSegments, 4);
     EXPECT_FLOAT_EQ(z.Segments[0].A.z, 0);
     EXPECT_FLOAT_EQ(t.t->Palette[0].m[3][2], 0);
+    // A listing started below the root appends that subtree to the list.
+    t.t->ResetFlags();
+    z.CalcSegmentsNode(t.t, t.nodes[2], Identity());
+    ASSERT_EQ(z.NbSegments, 5);
+    EXPECT_EQ(z.Segments[4].NodeA, 2);
+    EXPECT_FLOAT_EQ(z.Segments[4].A.y, 2);
 }
 
 TEST(SkinTools, SegmentTableKeepsTheFirst2048) {
