@@ -47,6 +47,8 @@ void DoACTShaping(int code)
 {
     const bool fast = TabKeys[32] != 0;
     const float step = fast ? 0.5f : 0.05f, angle = fast ? 0.17453292f : 0.017453292f;
+    // The click that chose the action is used up, whatever the code (nothing below reads it).
+    Bouton[0] = 0;
     if (SHAPING.count == 0 || code < 0 || code > 17) return;
     CVector c = vmake(0, 0, 0);
     for (const CElement<CVector>* e = SHAPING.first; e; e = e->next) vaccum(c, e->data);

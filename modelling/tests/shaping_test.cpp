@@ -46,8 +46,15 @@ TEST(Shaping, DefaultOutlineAndActions)
     DoACTShaping(8);
     EXPECT_NEAR(SizeShaping(), size, 1e-4f);
     const CVector p0 = *SHAPING.Get(0);
+    Bouton[0] = Bouton[1] = 1;
     DoACTShaping(99);
     EXPECT_EQ(vdist2(*SHAPING.Get(0), p0), 0.0f);
+    EXPECT_EQ(Bouton[0], 0);  // the left button is released even by an unknown code
+    EXPECT_EQ(Bouton[1], 1);
+    Bouton[0] = 1;
+    DoACTShaping(3);
+    EXPECT_EQ(Bouton[0], 0);
+    Bouton[1] = 0;
 
     SHAPING.Free();
     SHAPING.Add(vmake(1, 2, 3));
