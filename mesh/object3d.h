@@ -292,7 +292,6 @@ public:
     CObject3D* Reduced = nullptr; // simplified copy made by edge reduction (owned)
     // Read and written by the scene model (scene/); plain data, copied with the object.
     int ImpostorGroup = -1;       // added object standing for the object's impostor group, -1 none
-    int ImpostorSource = -1;      // an impostor made from this object: 0 or more
     int ImpostorMark = 0;
     int CurrentKeyPose = 0;       // key pose shown; cleared when a saved tree is restored
     unsigned char Underwater = 0; // the name holds "UNDERWATER"

@@ -3,6 +3,7 @@
 #include "mesh/object3d.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -56,8 +57,24 @@ int CleanNaN(CObject3D* object)
         dropped = dropped || !keep;
     }
     if (found || dropped) {
+        // The extraction leaves the scalar slots as fresh records hold them (unset); the vertices
+        // and faces it keeps stay in their relative order, so their own values are carried over.
+        std::vector<char> used((size_t)object->nVertices, 0);
+        std::vector<float> vcoef, fcoef;
+        for (int i = 0; i < object->nFaces; i++) {
+            const CFace& f = object->Faces[i];
+            if (f.tag != 1) continue;
+            used[(size_t)f.v0] = used[(size_t)f.v1] = used[(size_t)f.v2] = 1;
+            fcoef.push_back(f.coef);
+        }
+        for (int i = 0; i < object->nVertices; i++)
+            if (used[(size_t)i]) vcoef.push_back(object->Vertices[i].coef);
         CObject3D* R = object->DuplicateSelected2(1);
-        if (R) takeArrays(object, R);
+        if (R) {
+            takeArrays(object, R);
+            for (int i = 0; i < object->nFaces && i < (int)fcoef.size(); i++) object->Faces[i].coef = fcoef[(size_t)i];
+            for (int i = 0; i < object->nVertices && i < (int)vcoef.size(); i++) object->Vertices[i].coef = vcoef[(size_t)i];
+        }
     }
     CVector* parts[2] = {&object->Coo, &object->Rot};
     for (CVector* p : parts) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -94,9 +95,19 @@ TEST(CleanNaN, Repairs)
         o->Coo.Init(0, 0, 0);
         o->Rot.Init(0, 0, 0);
         o->Vertices[7].Stok.x = NAN;
+        // The kept vertices and faces keep their own scalar slots.
+        std::vector<float> faceCoefs;
+        for (int i = 0; i < 8; i++) o->Vertices[i].coef = 10.0f + (float)i;
+        for (int i = 0; i < 12; i++) {
+            const CFace& f = o->Faces[i];
+            o->Faces[i].coef = 100.0f + (float)i;
+            if (f.v0 != 7 && f.v1 != 7 && f.v2 != 7) faceCoefs.push_back(o->Faces[i].coef);
+        }
         EXPECT_EQ(CleanNaN(o), 1);
         EXPECT_EQ(o->nVertices, 7);
         EXPECT_EQ(o->nFaces, 9);  // vertex 7 has three faces
+        for (int i = 0; i < o->nVertices; i++) EXPECT_EQ(o->Vertices[i].coef, 10.0f + (float)i);
+        for (int i = 0; i < o->nFaces; i++) EXPECT_EQ(o->Faces[i].coef, faceCoefs[(size_t)i]);
         for (int i = 0; i < o->nVertices; i++) EXPECT_FALSE(std::isnan(o->Vertices[i].Stok.x));
         for (int i = 0; i < o->nFaces; i++) EXPECT_EQ(o->Faces[i].p0, &o->Vertices[o->Faces[i].v0]);
         destroy(o);

@@ -439,7 +439,7 @@ TEST(Welding, GridMatchesRules)
             CleanNaN(ro);
             CObject3D* z = zConvertLinear(o, t[0], t[1]);
             CObject3D* ref = weldByRules(ro, t[0], t[1], 1, 4, true);
-            expectSameWeld(z, ref, what + " snap", false);
+            expectSameWeld(z, ref, what + " snap");
             for (CObject3D* x : {z, ref, o, ro}) release(x);
             if (HasFatalFailure()) return;
         }
