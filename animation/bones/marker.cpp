@@ -3,7 +3,9 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 float KF_IMF = 1.1f;
@@ -355,4 +357,33 @@ void SetF012Near(CObject3D* object)
     delete w;
     copy->Free();
     delete copy;
+}
+
+void ReorderTag10(CObject3D* object)
+{
+    CObject3D* first = object->DuplicateSelected2(1);
+    CObject3D* second = first ? object->DuplicateSelected2(0) : nullptr;
+    if (!second) {
+        if (first) {
+            first->Free();
+            delete first;
+        }
+        return;
+    }
+    first->Add(second);
+    second->Free();
+    delete second;
+    std::swap(object->Vertices, first->Vertices);
+    std::swap(object->nVertices, first->nVertices);
+    std::swap(object->Faces, first->Faces);
+    std::swap(object->nFaces, first->nFaces);
+    // The old keys follow the old vertex order; the combined copy's follow the new one.
+    const int keys = std::min(std::max(object->nKeys, first->nKeys), 1024);
+    for (int k = 0; k < keys; k++) std::swap(object->Keys[k], first->Keys[k]);
+    std::swap(object->nKeys, first->nKeys);
+    object->NeighboursValid = 0;
+    object->FreeMCV();
+    object->SetFaces();
+    first->Free();
+    delete first;
 }

@@ -81,3 +81,7 @@ float SArea(CFace* face);
 // Clears the face tags and rebuilds the neighbour table as seen on a position-welded copy (tolerance
 // SMALLF * SMALLF, mappings 0.1), translated back to the object's own face indices.
 void SetF012Near(CObject3D* object);
+// Rebuilds the object with its faces of tag 1 (and the vertices they use) first and its faces of
+// tag 0 after them; the morph keys follow their vertices. With either set empty the object is
+// left as it was.
+void ReorderTag10(CObject3D* object);

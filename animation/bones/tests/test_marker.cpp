@@ -3,8 +3,11 @@
 #include "animation/bones/marker.h"
 #include "animation/bones/tests/meshes.h"
 
+#include <array>
+#include <cstring>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -252,5 +255,54 @@ TEST(Marker, NeighboursThroughPositions)
         }
         FreeObject(soup);
         FreeObject(shared);
+    }
+}
+
+TEST(Marker, ReorderTag10PutsTaggedFacesFirst)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 20; round++) {
+        CObject3D* o = MakeTube(1.0f, 0.0f, 2.0f, 6 + round % 5, 3 + round % 4);
+        o->nKeys = 1;
+        o->Keys[0] = new float[(size_t)o->nVertices * 6];
+        for (int i = 0; i < o->nVertices * 6; i++) o->Keys[0][i] = (float)i;
+        const int mode = round % 3;  // 0: random tags, 1: all 1, 2: all 0
+        for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag = mode == 0 ? (int)(rng() % 2) : mode == 1 ? 1 : 0;
+        // Each face as its three corners' positions and key records, in the expected order.
+        struct Corner { CVector p; float key[6]; };
+        std::vector<std::array<Corner, 3>> want;
+        for (int t : {1, 0})
+            for (int i = 0; i < o->nFaces; i++) {
+                const CFace& f = o->Faces[i];
+                if (f.tag != t) continue;
+                std::array<Corner, 3> c;
+                const int v[3] = {f.v0, f.v1, f.v2};
+                for (int k = 0; k < 3; k++) {
+                    c[(size_t)k].p = o->Vertices[v[k]].Stok;
+                    std::memcpy(c[(size_t)k].key, &o->Keys[0][6 * v[k]], sizeof c[(size_t)k].key);
+                }
+                want.push_back(c);
+            }
+        const CVertex* before = o->Vertices;
+        const int nf = o->nFaces;
+        ReorderTag10(o);
+        if (mode != 0) {
+            EXPECT_EQ(o->Vertices, before);  // one set empty: left as it was
+        } else {
+            ASSERT_EQ(o->nFaces, nf);
+            ASSERT_EQ(o->nKeys, 1);
+            for (int i = 0; i < o->nFaces; i++) {
+                const CFace& f = o->Faces[i];
+                const int v[3] = {f.v0, f.v1, f.v2};
+                for (int k = 0; k < 3; k++) {
+                    ASSERT_TRUE(v[k] >= 0 && v[k] < o->nVertices);
+                    EXPECT_EQ(vdist2(o->Vertices[v[k]].Stok, want[(size_t)i][(size_t)k].p), 0.0f) << i;
+                    EXPECT_EQ(std::memcmp(&o->Keys[0][6 * v[k]], want[(size_t)i][(size_t)k].key, 3 * sizeof(float)), 0) << i;  // key positions (the append recomputes key normals)
+                }
+                EXPECT_EQ(f.p0, &o->Vertices[f.v0]);
+            }
+        }
+        o->Free();
+        delete o;
     }
 }
