@@ -118,9 +118,23 @@ public:
     template <class Test, class Match>
     void firstMatches(const std::vector<char>& may, int64_t span, Test test, Match match) const
     {
-        for (size_t c = 0; c + 1 < start.size(); c++) {
+        std::vector<int> boxCells;
+        bool boxCached = false;
+        int64_t cachedLo[3] = {0, 0, 0}, cachedHi[3] = {0, 0, 0};
+        const size_t nCells = start.size() - 1;
+        for (size_t c = 0; c < nCells; c++) {
             const GridVertex* b = members.data() + start[c];
             const GridVertex* e = members.data() + start[c + 1];
+            // The table is far larger than the caches: the slots of the box of a cell some cells
+            // ahead (its first vertex's) are fetched meanwhile.
+            if (c + 8 < nCells) {
+                int64_t lo[3], hi[3];
+                box(members[(size_t)start[c + 8]].p, lo, hi);
+                if (lo[0] != hi[0] || lo[1] != hi[1] || lo[2] != hi[2])
+                    for (int64_t z = lo[2]; z <= hi[2]; z++)
+                        for (int64_t y = lo[1]; y <= hi[1]; y++)
+                            for (int64_t xx = lo[0]; xx <= hi[0]; xx++) __builtin_prefetch(&table[home(key(xx, y, z))]);
+            }
             for (const GridVertex* v = b; v != e; ++v) {
                 const int l = v->rank;
                 if (!may[(size_t)l]) continue;
@@ -136,21 +150,26 @@ public:
                         }
                 };
                 int64_t lo[3], hi[3];
-                const double x[3] = {v->p.x, v->p.y, v->p.z};
-                for (int k = 0; k < 3; k++) {
-                    lo[k] = floorInt((x[k] - reach - origin[k]) * inv);
-                    hi[k] = floorInt((x[k] + reach - origin[k]) * inv);
-                }
+                box(v->p, lo, hi);
                 if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
                     scan(b, v);  // the box lies inside the vertex's own cell
                 } else {
-                    for (int64_t z = lo[2]; z <= hi[2]; z++)
-                        for (int64_t y = lo[1]; y <= hi[1]; y++)
-                            for (int64_t xx = lo[0]; xx <= hi[0]; xx++) {
-                                const Slot& s = table[slot(key(xx, y, z))];
-                                if (s.cell >= 0)
-                                    scan(members.data() + start[(size_t)s.cell], members.data() + start[(size_t)s.cell + 1]);
-                            }
+                    // Vertices at one place (a cell lists them together) share their box: its
+                    // cells are looked up in the table once for them all.
+                    if (!boxCached || !std::equal(lo, lo + 3, cachedLo) || !std::equal(hi, hi + 3, cachedHi)) {
+                        boxCells.clear();
+                        for (int64_t z = lo[2]; z <= hi[2]; z++)
+                            for (int64_t y = lo[1]; y <= hi[1]; y++)
+                                for (int64_t xx = lo[0]; xx <= hi[0]; xx++) {
+                                    const Slot& s = table[slot(key(xx, y, z))];
+                                    if (s.cell >= 0) boxCells.push_back(s.cell);
+                                }
+                        std::copy(lo, lo + 3, cachedLo);
+                        std::copy(hi, hi + 3, cachedHi);
+                        boxCached = true;
+                    }
+                    for (int c : boxCells)
+                        scan(members.data() + start[(size_t)c], members.data() + start[(size_t)c + 1]);
                 }
                 match(l, best);
             }
@@ -170,19 +189,32 @@ private:
         const int nv = (int)P.size();
         std::vector<int> cellOf((size_t)nv, -1);
         std::vector<int> count;
-        for (int i = 0; i < nv; i++) {
-            if (!finite3(P[(size_t)i])) continue;
+        // The table is far larger than the caches: each vertex's key is computed some vertices
+        // ahead and its first slot fetched meanwhile.
+        const int AHEAD = 16;
+        uint64_t ahead[AHEAD];
+        auto keyOf = [&](int i) {
+            if (!finite3(P[(size_t)i])) return uint64_t(0);
             int64_t c[3];
             coords(P[(size_t)i], c);
             const uint64_t k = key(c[0], c[1], c[2]);
-            size_t h = slot(k);
-            if (table[h].cell < 0) {
+            __builtin_prefetch(&table[home(k)]);
+            return k;
+        };
+        for (int i = 0; i < AHEAD && i < nv; i++) ahead[i] = keyOf(i);
+        for (int i = 0; i < nv; i++) {
+            const uint64_t k = ahead[i % AHEAD];
+            if (i + AHEAD < nv) ahead[i % AHEAD] = keyOf(i + AHEAD);
+            if (!finite3(P[(size_t)i])) continue;
+            const size_t h = slot(k);
+            int id = table[h].cell;
+            if (id < 0) {
+                id = (int)count.size();
                 table[h].key = k;
-                table[h].cell = (int)count.size();
+                table[h].cell = id;
                 count.push_back(0);
                 if (count.size() * 2 > table.size()) grow(table.size() * 2);
             }
-            const int id = table[slot(k)].cell;
             cellOf[(size_t)i] = id;
             count[(size_t)id]++;
         }
@@ -222,6 +254,16 @@ private:
     std::vector<int> start;   // each cell's members: [start[c], start[c + 1])
     std::vector<GridVertex> members;
 
+    // The cells that p's box of the reach touches, from lo to hi on each axis.
+    void box(const CVector& p, int64_t lo[3], int64_t hi[3]) const
+    {
+        const double x[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; k++) {
+            lo[k] = floorInt((x[k] - reach - origin[k]) * inv);
+            hi[k] = floorInt((x[k] + reach - origin[k]) * inv);
+        }
+    }
+
     void coords(const CVector& p, int64_t c[3]) const
     {
         const double x[3] = {p.x, p.y, p.z};
@@ -235,11 +277,14 @@ private:
         return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
     }
 
+    // The first slot probed for key k.
+    size_t home(uint64_t k) const { return (size_t)(k ^ (k >> 29) ^ (k >> 47)) & (table.size() - 1); }
+
     // The slot holding key k, or the empty slot where it would go.
     size_t slot(uint64_t k) const
     {
         const size_t mask = table.size() - 1;
-        size_t h = (size_t)(k ^ (k >> 29) ^ (k >> 47)) & mask;
+        size_t h = home(k);
         while (table[h].cell >= 0 && table[h].key != k) h = (h + 1) & mask;
         return h;
     }
@@ -319,13 +364,13 @@ std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const std::
                 }
         }
     }
-    // Each merged vertex points at the survivor its match points at (matches come earlier).
-    std::vector<int> rep((size_t)nv, -1);
+    // Each merged vertex points at the survivor its match points at (matches come earlier, so
+    // their entries are already final when rewritten in place).
     for (int l = 0; l < nv; l++) {
         const int m = first[(size_t)l];
-        if (m >= 0) rep[(size_t)l] = rep[(size_t)m] >= 0 ? rep[(size_t)m] : m;
+        if (m >= 0 && first[(size_t)m] >= 0) first[(size_t)l] = first[(size_t)m];
     }
-    return rep;
+    return first;
 }
 
 // The face fields a weld carries from its source face; the others stay zero.
