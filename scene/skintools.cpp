@@ -15,6 +15,26 @@
 
 namespace {
 
+// Calls fn(a, b) once for each distinct edge of the faces with both corners in 0..nv-1, in the
+// order an edge table fills (face by face, v0-v1, v1-v2, v2-v0; the first direction met). The
+// set keeps this linear in the face count where the table's own search is linear per edge.
+template <class Fn>
+void forEachDistinctEdge(const CObject3D* object, int nv, Fn fn)
+{
+    std::unordered_set<uint64_t> seen;
+    seen.reserve((size_t)object->nFaces * 3);
+    for (int f = 0; f < object->nFaces; f++) {
+        const CFace& F = object->Faces[f];
+        const int e[3][2] = {{F.v0, F.v1}, {F.v1, F.v2}, {F.v2, F.v0}};
+        for (const auto& ed : e) {
+            if (ed[0] < 0 || ed[0] >= nv || ed[1] < 0 || ed[1] >= nv) continue;
+            const uint32_t lo = (uint32_t)std::min(ed[0], ed[1]), hi = (uint32_t)std::max(ed[0], ed[1]);
+            if (!seen.insert(((uint64_t)lo << 32) | hi).second) continue;
+            fn(ed[0], ed[1]);
+        }
+    }
+}
+
 // The palette matrix of node id, or identity when the tree has no palette entry for it (ids
 // at or past the tree's count, or no palette yet).
 CMatrix PaletteOf(CTree* tree, int id, int count) {
@@ -228,18 +248,10 @@ bool ZOR::Fix_bugs(CObject3D* object) {
             if (list[i] == b) return;
         if (c < FIX_NEIGHBOURS) list[c++] = b;
     };
-    std::unordered_set<uint64_t> seen;
-    seen.reserve((size_t)object->nFaces * 3);
-    for (int f = 0; f < object->nFaces; f++) {
-        const CFace& F = object->Faces[f];
-        const int e[3][2] = {{F.v0, F.v1}, {F.v1, F.v2}, {F.v2, F.v0}};
-        for (const auto& ed : e) {
-            const uint32_t lo = (uint32_t)std::min(ed[0], ed[1]), hi = (uint32_t)std::max(ed[0], ed[1]);
-            if (!seen.insert(((uint64_t)lo << 32) | hi).second) continue;
-            add(ed[0], ed[1]);
-            add(ed[1], ed[0]);
-        }
-    }
+    forEachDistinctEdge(object, nv, [&](int a, int b) {
+        add(a, b);
+        add(b, a);
+    });
     bool changed = false;
     for (int v = 0; v < nv; v++) {
         int counts[FIX_BONES] = {0};
@@ -352,21 +364,10 @@ void ZOR::MakeObjectDoingLikeClothe(CObject3D* object) {
     }
     EdgeList* edges = new EdgeList;
     edges->Init(3 * object->nFaces);
-    // The table's search is linear; the set keeps filling it linear in the face count while the
-    // records come in the order AddEdge would give them.
-    std::unordered_set<uint64_t> seen;
-    seen.reserve((size_t)object->nFaces * 3);
-    for (int f = 0; f < object->nFaces; f++) {
-        const CFace& F = object->Faces[f];
-        const int e[3][2] = {{F.v0, F.v1}, {F.v1, F.v2}, {F.v2, F.v0}};
-        for (const auto& ed : e) {
-            if (ed[0] < 0 || ed[0] >= nv || ed[1] < 0 || ed[1] >= nv) continue;
-            const uint32_t lo = (uint32_t)std::min(ed[0], ed[1]), hi = (uint32_t)std::max(ed[0], ed[1]);
-            if (!seen.insert(((uint64_t)lo << 32) | hi).second) continue;
-            const int i = edges->AddEdgeR(ed[0], ed[1]);
-            edges->List[i].length = sqrtf(vdist2(object->Vertices[ed[0]].Stok, object->Vertices[ed[1]].Stok));
-        }
-    }
+    forEachDistinctEdge(object, nv, [&](int a, int b) {
+        const int i = edges->AddEdgeR(a, b);
+        edges->List[i].length = sqrtf(vdist2(object->Vertices[a].Stok, object->Vertices[b].Stok));
+    });
     object->Edges = edges;
     object->Rot.Init(0, 0, 0);
     object->Modified = 1;
