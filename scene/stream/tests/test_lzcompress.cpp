@@ -114,10 +114,17 @@ std::vector<std::pair<std::string, Bytes>> inputs(bool large) {
     v.push_back({"zeros300", Bytes(300, 0)});
     v.push_back({"pixels100k", corpus::pixels(100000)});
     if (large) {
-        v.push_back({"text3M", corpus::text(3 << 20)});
-        v.push_back({"pixels4M", corpus::pixels(4 << 20)});
-        v.push_back({"floats3M", corpus::floats(3 << 20)});
-        v.push_back({"random2M", corpus::random(2 << 20)});
+        // Streams of many blocks and full windows; under the sanitizers an eighth of the size
+        // still is (the encoder is ten times slower there).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        const int shift = 3;
+#else
+        const int shift = 0;
+#endif
+        v.push_back({"text3M", corpus::text((3 << 20) >> shift)});
+        v.push_back({"pixels4M", corpus::pixels((4 << 20) >> shift)});
+        v.push_back({"floats3M", corpus::floats((3 << 20) >> shift)});
+        v.push_back({"random2M", corpus::random((2 << 20) >> shift)});
     }
     return v;
 }
