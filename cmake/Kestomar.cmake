@@ -73,16 +73,21 @@ function(kestomar_library name)
   target_link_libraries(${name}_linkcheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
 
   if(tsrcs AND BUILD_TESTING)
-    add_executable(${name}_tests ${tsrcs} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
+    # The program's folders live in one generated source (cmake/test_paths.h): the other test
+    # sources then hold no path of this checkout and the compiler cache serves them to clones.
+    set(paths ${CMAKE_CURRENT_BINARY_DIR}/${name}_test_paths.cpp)
+    file(CONFIGURE OUTPUT ${paths} CONTENT
+"extern const char* const kestomar_test_data_dir = \"${CMAKE_CURRENT_SOURCE_DIR}/tests/data\";
+extern const char* const kestomar_source_dir = \"${PROJECT_SOURCE_DIR}\";
+extern const char* const kestomar_binary_dir = \"${PROJECT_BINARY_DIR}\";
+extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DIR}/scratch\";
+")
+    add_executable(${name}_tests ${tsrcs} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp ${paths})
+    set_source_files_properties(${paths} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_link_libraries(${name}_tests PRIVATE ${name} ${K_TEST_DEPS} GTest::gtest)
     target_compile_options(${name}_tests PRIVATE ${KESTOMAR_TEST_OPTIONS})
     # Its precompiled header is chosen by kestomar_finish.
     set_property(GLOBAL APPEND PROPERTY KESTOMAR_TEST_PROGRAMS ${name}_tests)
-    target_compile_definitions(${name}_tests PRIVATE
-      KESTOMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-      KESTOMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      KESTOMAR_BINARY_DIR="${PROJECT_BINARY_DIR}"
-      KESTOMAR_TEST_SCRATCH="${CMAKE_CURRENT_BINARY_DIR}/scratch")
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
@@ -100,7 +105,9 @@ function(kestomar_test_pch)
     add_library(kestomar_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
     target_link_libraries(kestomar_test_pch PRIVATE GTest::gtest)
     target_compile_options(kestomar_test_pch PRIVATE ${KESTOMAR_TEST_OPTIONS})
-    target_precompile_headers(kestomar_test_pch PRIVATE <gtest/gtest.h> <vector> <string> <cstring>)
+    target_include_directories(kestomar_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+    target_precompile_headers(kestomar_test_pch PRIVATE <gtest/gtest.h> <vector> <string> <cstring>
+                              <cmake/test_paths.h>)
   endif()
 endfunction()
 
@@ -115,7 +122,8 @@ function(kestomar_finish)
   foreach(program ${programs})
     get_target_property(definitions ${program} COMPILE_DEFINITIONS)
     if(definitions MATCHES "GTEST_")
-      target_precompile_headers(${program} PRIVATE <gtest/gtest.h> <vector> <string> <cstring>)
+      target_precompile_headers(${program} PRIVATE <gtest/gtest.h> <vector> <string> <cstring>
+                                <cmake/test_paths.h>)
     else()
       target_precompile_headers(${program} REUSE_FROM kestomar_test_pch)
     endif()

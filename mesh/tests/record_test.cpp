@@ -356,7 +356,7 @@ TEST(ObjectRecord, AnUnterminatedNameIsCutToAString) {
 
 TEST(ObjectRecord, ReadsARecordFromAnIndependentWriter) {
     // Written byte by byte by tests/data/make_records.py.
-    FILE* f = std::fopen(KESTOMAR_TEST_DATA "/tetra.rec", "rb");
+    FILE* f = std::fopen((std::string(KESTOMAR_TEST_DATA) + "/tetra.rec").c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::vector<char> b(4096);
     b.resize(std::fread(b.data(), 1, b.size(), f));
