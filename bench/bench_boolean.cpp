@@ -7,10 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Polygon_mesh_processing/measure.h>
-#include <CGAL/Surface_mesh.h>
+#include "peer_cgal.h"
 
 #include <sys/resource.h>
 
@@ -22,10 +19,6 @@
 #include <vector>
 
 namespace {
-
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;
-namespace PMP = CGAL::Polygon_mesh_processing;
 
 double signedVolume(const CObject3D* o)
 {
@@ -101,26 +94,16 @@ CObject3D* gridBox(int k)
     return o;
 }
 
-// The same mesh for CGAL, vertices of equal position joined (the primitives' seams), faces in
-// CGAL's counter-clockwise winding.
-Mesh toCgal(const CObject3D* o)
+// The same mesh as plain arrays for CGAL's side.
+PeerSoup toPeer(const CObject3D* o)
 {
-    Mesh m;
-    std::map<std::tuple<float, float, float>, Mesh::Vertex_index> at;
-    std::vector<Mesh::Vertex_index> v(o->nVertices);
+    PeerSoup s;
     for (int i = 0; i < o->nVertices; i++) {
         const CVector& p = o->Vertices[i].Stok;
-        auto key = std::make_tuple(p.x, p.y, p.z);
-        auto it = at.find(key);
-        if (it == at.end()) it = at.emplace(key, m.add_vertex(Kernel::Point_3(p.x, p.y, p.z))).first;
-        v[i] = it->second;
+        s.xyz.insert(s.xyz.end(), {p.x, p.y, p.z});
     }
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        if (v[f.v0] == v[f.v1] || v[f.v1] == v[f.v2] || v[f.v2] == v[f.v0]) continue;
-        m.add_face(v[f.v0], v[f.v2], v[f.v1]);
-    }
-    return m;
+    for (int j = 0; j < o->nFaces; j++) s.tri.insert(s.tri.end(), {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2});
+    return s;
 }
 
 long peakKb()
@@ -175,22 +158,9 @@ void Ours(benchmark::State& state)
 void Cgal(benchmark::State& state)
 {
     Case c = makeCase((int)state.range(0));
-    int op = (int)state.range(1);
-    Mesh A = toCgal(c.a), B = toCgal(c.b);
-    double volume = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Mesh a = A, b = B, out;
-        state.ResumeTiming();
-        bool ok = op == 0 ? PMP::corefine_and_compute_union(a, b, out)
-                          : op == 1 ? PMP::corefine_and_compute_difference(a, b, out)
-                                    : PMP::corefine_and_compute_intersection(a, b, out);
-        volume = ok ? CGAL::to_double(PMP::volume(out)) : -1;
-    }
+    const int op = (int)state.range(1);
+    CgalBoolean(state, toPeer(c.a), toPeer(c.b), op);
     state.SetLabel(kOps[op]);
-    state.counters["faces"] = (double)(A.number_of_faces() + B.number_of_faces());
-    state.counters["volume"] = volume;
-    state.counters["peak_kb"] = (double)peakKb();
     for (CObject3D* o : {c.a, c.b}) {
         o->Free();
         delete o;

@@ -13,22 +13,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/clip.h>
-#include <CGAL/Surface_mesh.h>
 #include <meshoptimizer.h>
+
+#include "peer_cgal.h"
 
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <tuple>
 #include <vector>
 
 namespace {
 
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;
-namespace PMP = CGAL::Polygon_mesh_processing;
 
 // A sphere of about `faces` faces (the primitive makes 2 n (n - 1)), placed at the origin.
 CObject3D* sphere(int faces)
@@ -155,33 +149,15 @@ void Split(benchmark::State& state)
 void SplitCgal(benchmark::State& state)
 {
     CObject3D* s = sphere((int)state.range(0));
-    Mesh m;
-    std::map<std::tuple<float, float, float>, Mesh::Vertex_index> at;
-    std::vector<Mesh::Vertex_index> v((size_t)s->nVertices);
+    PeerSoup soup;
     for (int i = 0; i < s->nVertices; i++) {
         const CVector& q = s->Vertices[i].Stok;
-        auto key = std::make_tuple(q.x, q.y, q.z);
-        auto it = at.find(key);
-        if (it == at.end()) it = at.emplace(key, m.add_vertex(Kernel::Point_3(q.x, q.y, q.z))).first;
-        v[(size_t)i] = it->second;
+        soup.xyz.insert(soup.xyz.end(), {q.x, q.y, q.z});
     }
-    for (int j = 0; j < s->nFaces; j++) {
-        const CFace& f = s->Faces[j];
-        if (v[(size_t)f.v0] == v[(size_t)f.v1] || v[(size_t)f.v1] == v[(size_t)f.v2] || v[(size_t)f.v2] == v[(size_t)f.v0]) continue;
-        m.add_face(v[(size_t)f.v0], v[(size_t)f.v2], v[(size_t)f.v1]);
-    }
+    for (int j = 0; j < s->nFaces; j++) soup.tri.insert(soup.tri.end(), {s->Faces[j].v0, s->Faces[j].v1, s->Faces[j].v2});
     // The plane through (0.1, 0.05, 0) with normal (1, 0.3, 0.2).
-    const Kernel::Plane_3 plane(1, 0.3, 0.2, -(0.1 + 0.3 * 0.05));
-    size_t faces = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Mesh c = m;
-        state.ResumeTiming();
-        PMP::clip(c, plane, CGAL::parameters::clip_volume(true));
-        faces = c.number_of_faces();
-    }
-    state.counters["faces"] = s->nFaces;
-    state.counters["faces_out"] = (double)faces;
+    const double plane[4] = {1, 0.3, 0.2, -(0.1 + 0.3 * 0.05)};
+    CgalClip(state, soup, plane);
     ReleaseObject(s);
 }
 

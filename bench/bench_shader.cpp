@@ -13,8 +13,7 @@
 #include "shader/vertexprogram.h"
 
 #include <benchmark/benchmark.h>
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
+#include "peer_glslang.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -146,18 +145,16 @@ void BM_GlslangParseProduced(benchmark::State& state) {
         state.SkipWithError("translation failed");
         return;
     }
-    glslang::InitializeProcess();
+    GlslangStart();
     const char* text = program.c_str();
+    std::string log;
     for (auto _ : state) {
-        glslang::TShader shader(EShLangFragment);
-        shader.setStrings(&text, 1);
-        bool ok = shader.parse(GetDefaultResources(), 110, ECompatibilityProfile, false, false, EShMsgDefault);
-        if (!ok) {
-            state.SkipWithError(shader.getInfoLog());
+        if (!GlslangParse(text, true, &log)) {
+            state.SkipWithError(log.c_str());
             break;
         }
     }
-    glslang::FinalizeProcess();
+    GlslangEnd();
     state.counters["bytes"] = (double)program.size();
 }
 BENCHMARK(BM_GlslangParseProduced)->Unit(benchmark::kMicrosecond);
@@ -219,19 +216,14 @@ void BM_GlslangParseBuiltins(benchmark::State& state) {
         state.SkipWithError("a built-in effect failed");
         return;
     }
-    glslang::InitializeProcess();
-    auto parse = [&](const std::string& text, EShLanguage stage) {
-        const char* t = text.c_str();
-        glslang::TShader shader(stage);
-        shader.setStrings(&t, 1);
-        return shader.parse(GetDefaultResources(), 110, ECompatibilityProfile, false, false, EShMsgDefault);
-    };
+    GlslangStart();
     for (auto _ : state) {
         for (size_t i = 0; i < vertex.size(); i++)
-            if (!parse(vertex[i], EShLangVertex) || (!pixel[i].empty() && !parse(pixel[i], EShLangFragment)))
+            if (!GlslangParse(vertex[i].c_str(), false, nullptr) ||
+                (!pixel[i].empty() && !GlslangParse(pixel[i].c_str(), true, nullptr)))
                 state.SkipWithError("glslang refused a program");
     }
-    glslang::FinalizeProcess();
+    GlslangEnd();
     state.counters["effects"] = BUILTIN_COUNT;
 }
 BENCHMARK(BM_GlslangParseBuiltins)->Unit(benchmark::kMicrosecond);
