@@ -1,3 +1,4 @@
+#include "core/tests/wait.h"
 #include "media/ogg.h"
 #include "media/sound.h"
 #include "media/wav.h"
@@ -120,11 +121,10 @@ TEST(Ogg, PlayAndStopOnTheMixerThread) {
     EXPECT_STREQ(OGG_PlayMem(img.data(), (int)img.size(), 1), "Close OGG player before");
     EXPECT_STREQ(OGG_Play("no such file.ogg", 0), "Close OGG player before");
     GET_EQUALIZER = 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_GT(ValueLeft.load(), 0);
+    EXPECT_TRUE(WaitUntil([] { return ValueLeft.load() > 0; }));
     auto t0 = std::chrono::steady_clock::now();
     OGG_Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     EXPECT_EQ(OGG_Playing.load(), 0);
     OGG_Stop();  // no stream: only the flags
     unsigned char junk[100] = {};

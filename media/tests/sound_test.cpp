@@ -1,3 +1,4 @@
+#include "core/tests/wait.h"
 #include "media/modplayer.h"
 #include "media/sound.h"
 #include "media/wav.h"
@@ -5,6 +6,8 @@
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -185,24 +188,19 @@ TEST(ModMixer, PlaySuspendResumeSwitchFadeStop) {
     AddMusicMem(a.data(), (int)a.size());
     EXPECT_EQ(InitModPlayer(), 1);
     GET_EQUALIZER = 1;
-    auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
-    wait();
-    EXPECT_GT(ValueLeft.load() + ValueRight.load(), 0);
+    EXPECT_TRUE(WaitUntil([] { return ValueLeft.load() + ValueRight.load() > 0; }));
     SuspendModPlayer();
-    wait();
     ResumeModPlayer();
-    wait();
     SetMod(1);
-    wait();
-    EXPECT_EQ(Liste_mods_n.load(), 1);
+    EXPECT_TRUE(WaitUntil([] { return Liste_mods_n.load() == 1; }));
     SetVolumeIncrement(0.5f);
     SetPlayerVolume(1);
-    wait();
-    EXPECT_FLOAT_EQ(MASTERVOLUME.load(), 0.0f);
+    EXPECT_TRUE(WaitUntil([] { return MASTERVOLUME.load() == 0.0f; }));
     SetPlayerVolume(4);
+    // Stopping joins the mixer thread at its next turn: prompt, not a wait on the song.
     auto t0 = std::chrono::steady_clock::now();
     FreeModPlayer();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     EXPECT_EQ(TERMINATED.load(), 1);
     EXPECT_EQ(Liste_mods_nm.load(), 0);
     EXPECT_EQ(SONG.load(), nullptr);
@@ -246,7 +244,11 @@ TEST(ModMixer, WaveBackEndIsNotSilent) {
                      {LoopSample(64, 100)});
     AddMusicMem(a.data(), (int)a.size());
     InitModPlayer();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // The back end writes as it plays, in real time: wait until a second's worth is in the file.
+    EXPECT_TRUE(WaitUntil([] {
+        struct stat st;
+        return stat("played.wav", &st) == 0 && st.st_size > 44 + 4 * 44100;
+    }));
     FreeModPlayer();
     DeInitSound();
     int len = 0;

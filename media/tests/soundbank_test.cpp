@@ -1,3 +1,4 @@
+#include "core/tests/wait.h"
 #include "media/music.h"
 #include "media/modplayer.h"
 #include "media/ogg.h"
@@ -256,8 +257,7 @@ TEST_F(Bank, MusicPlayerAndSongInspection) {
     EXPECT_EQ(playMusic(1), 0);
     EXPECT_EQ(NUM_SCN_ONGLETS_MUSIC, 0);
     // The mixer thread switches to the MOD at its next tick.
-    for (int i = 0; i < 200 && SONG.load() != Liste_mods[1]; i++) usleep(5000);
-    ASSERT_EQ(SONG.load(), Liste_mods[1]);
+    ASSERT_TRUE(WaitUntil([] { return SONG.load() == Liste_mods[1]; }));
     NUM_SCN_ONGLETS = 1;  // a tab that does not own the music changes nothing
     EXPECT_EQ(playMusic(0), 0);
     EXPECT_EQ(SETMOD.load(), -1);

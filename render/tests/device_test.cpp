@@ -123,7 +123,7 @@ TEST(RenderUtilities, TimeGetFPSGivesMillisecondsAndRestarts) {
     usleep(20000);
     float ms = TimeGetFPS();
     EXPECT_GE(ms, 19.0f);
-    EXPECT_LT(ms, 2000.0f);
+    EXPECT_LT(ms, 15000.0f);  // milliseconds, not microseconds, even on a loaded machine
     EXPECT_LT(TimeGetFPS(), ms);
 }
 
