@@ -156,12 +156,42 @@ void CPhysicObject::InitCylinder(float radius, float length, CVector axis)
     Radius = radius;
 }
 
-void CPhysicObject::SetMass(float m)
+void (*PhysicObjectRefused)(const char* text, float value) = nullptr;
+
+namespace {
+
+bool refuse(const char* text, float value)
 {
-    // An infinite inverse mass would carry inf and NaN into every body this one touches; a body
-    // without positive mass is immovable instead.
+    if (PhysicObjectRefused) PhysicObjectRefused(text, value);
+    return false;
+}
+
+}  // namespace
+
+bool CPhysicObject::SetMass(float m)
+{
+    // A body without positive mass is immovable (InvMass 0). A mass that is not a number, or so
+    // small that its inverse overflows, or so large that its weight and impulses do, would carry
+    // inf and NaN into every body this one touches.
+    if (!(f_abs(m) <= PHYSIC_MASS_MAX) || (m > 0.0f && m < PHYSIC_MASS_MIN))
+        return refuse("SetMass: a mass outside 1e-6 to 1e12 (or not a number) refused", m);
     Mass = m;
-    InvMass = (m > 0.0f && std::isfinite(m)) ? 1.0f / m : 0.0f;
+    InvMass = m > 0.0f ? 1.0f / m : 0.0f;
+    return true;
+}
+
+bool CPhysicObject::InitRadius(float r)
+{
+    if (!(r >= 0.0f && r <= PHYSIC_EXTENT_MAX)) return refuse("InitRadius: a radius outside 0 to 1e6 refused", r);
+    Radius = r;
+    return true;
+}
+
+bool CPhysicObject::SetRestitution(float e)
+{
+    if (!std::isfinite(e)) return refuse("SetRestitution: a restitution that is not a number refused", e);
+    Restitution = e;
+    return true;
 }
 
 void CPhysicObject::SetEulerOrientation(float x, float y, float z)

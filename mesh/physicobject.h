@@ -42,6 +42,15 @@ enum {
     PHYSIC_MESH = 6,
 };
 
+// Bounds of what a body accepts: masses (above 0; 0 or less makes a body immovable) and radii.
+constexpr float PHYSIC_MASS_MIN = 1.0e-6f;
+constexpr float PHYSIC_MASS_MAX = 1.0e12f;
+constexpr float PHYSIC_EXTENT_MAX = 1.0e6f;
+
+// Where a body reports a refused setting (text, value): the physics library points it at its
+// log when a world is made; null, a refusal is only the setter's false result.
+extern void (*PhysicObjectRefused)(const char* text, float value);
+
 class CPhysicObject {
 public:
     int Index = 0;             // slot in its world's Objects
@@ -141,10 +150,15 @@ public:
     void InitCube_y(float half, CVector axis);
     void InitCube_z(float half, CVector axis);
     void InitCylinder(float radius, float length, CVector axis);
-    void InitRadius(float r) { Radius = r; }
-    // A mass of 0 or less (or not a number) makes the body immovable: InvMass 0.
-    void SetMass(float m);
-    void SetRestitution(float e) { Restitution = e; }
+    // The setters below keep the old value and answer false (reported through
+    // PhysicObjectRefused) for a value they refuse.
+    // A radius outside 0 to PHYSIC_EXTENT_MAX, or not a number, is refused.
+    bool InitRadius(float r);
+    // A mass of 0 or less makes the body immovable (InvMass 0); one that is not a number, of
+    // magnitude above PHYSIC_MASS_MAX, or above 0 and below PHYSIC_MASS_MIN is refused.
+    bool SetMass(float m);
+    // A restitution that is not a number is refused.
+    bool SetRestitution(float e);
     void SetEulerOrientation(float x, float y, float z);  // degrees
 
     // Inertia in body axes from the kind and Mass; a zero moment gives a zero inverse.

@@ -249,23 +249,29 @@ void writeFloat(unsigned char* p, float f)
 
 int CSphereTree::Load(const char* path, float scale)
 {
+    // The scale multiplies every centre and radius: it must keep them finite and positive.
+    if (!(scale > 0.0f) || !std::isfinite(scale)) return 0;
     FILE* f = std::fopen(path, "rb");
     if (!f) return 0;
     unsigned char head[16];
     bool ok = std::fread(head, 1, 16, f) == 16 && std::memcmp(head, BALLS_SIGNATURE, 8) == 0;
     int32_t n = ok ? readInt32(head + 8) : 0;
-    // Child numbers are int16: a tree of more nodes could not name its children.
-    ok = ok && n >= 0 && n <= 32767;
+    // Child numbers are int16: a tree of more nodes could not name its children. A tree holds at
+    // least its root.
+    ok = ok && n >= 1 && n <= 32767;
     std::vector<unsigned char> raw;
-    if (ok && n > 0) {
+    if (ok) {
         raw.resize((size_t)n * NODE_BYTES);
         ok = std::fread(raw.data(), 1, raw.size(), f) == raw.size();
     }
     std::fclose(f);
     if (!ok) return 0;
 
-    CSphereTreeNode* loaded = (CSphereTreeNode*)std::malloc((size_t)(n > 0 ? n : 1) * sizeof(CSphereTreeNode));
+    CSphereTreeNode* loaded = (CSphereTreeNode*)std::malloc((size_t)n * sizeof(CSphereTreeNode));
     if (!loaded) return 0;
+    // A node may be the child of one parent only: a node shared by several parents turns the
+    // tree into a graph whose walks repeat every shared branch once per path to it.
+    std::vector<unsigned char> named((size_t)n, 0);
     for (int i = 0; i < n && ok; i++) {
         const unsigned char* p = raw.data() + (size_t)i * NODE_BYTES;
         CSphereTreeNode& d = loaded[i];
@@ -277,10 +283,13 @@ int CSphereTree::Load(const char* path, float scale)
             // Children come before their parent: any other link would name a missing node or
             // make a cycle that the tree walks would follow for ever.
             if (d.child[k] < -1 || d.child[k] >= i) ok = false;
+            else if (d.child[k] >= 0 && named[d.child[k]]++) ok = false;
         }
         d.level = (int8_t)p[22];
-        if (!std::isfinite(d.pos.x) || !std::isfinite(d.pos.y) || !std::isfinite(d.pos.z) || !std::isfinite(d.radius))
-            ok = false;
+        // Finite, positive spheres within the extent a body may have.
+        for (float v : {d.pos.x, d.pos.y, d.pos.z, d.radius})
+            if (!(f_abs(v) <= SPHERE_TREE_EXTENT)) ok = false;
+        if (!(d.radius > 0.0f)) ok = false;
     }
     if (!ok) {
         std::free(loaded);

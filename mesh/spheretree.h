@@ -22,6 +22,9 @@ struct CSphereTreeNode {
     unsigned char reserved[33];
 };
 
+// The largest coordinate or radius a loaded tree may hold (after its scale).
+constexpr float SPHERE_TREE_EXTENT = 1.0e6f;
+
 class CSphereTree {
 public:
     int nNodes = 0;
@@ -36,8 +39,10 @@ public:
     // Releases the node array; the caller then clears the body's pointer to the tree.
     void Free();
     // Reads a "BALLSv1" file and scales every centre and radius. A file that cannot be opened,
-    // has another signature, a bad count, a short read or a child index outside the tree leaves
-    // the tree unchanged and returns 0; 1 on success. nLevels keeps its value.
+    // has another signature, no node or more than 32,767, a short read, a child index that is
+    // not an earlier node, a node named by two parents, or a sphere that is not finite, positive
+    // and within SPHERE_TREE_EXTENT (so is a scale that is not finite and positive) leaves the
+    // tree unchanged and returns 0; 1 on success. nLevels keeps its value.
     int Load(const char* path, float scale);
     // Writes the tree; the result of closing the file (0 on success), or 0 when it cannot be
     // opened.

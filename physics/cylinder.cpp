@@ -6,6 +6,7 @@
 #include "physics/boxtables.h"
 #include "physics/faces.h"
 #include "physics/physic.h"
+#include "physics/spherewalk.h"
 
 namespace {
 
@@ -118,29 +119,31 @@ int CPhysic::IsBall1CollidingCylinder2(int ball, int cyl, CVector& P, float r, i
 int CPhysic::IsCylinder1CollidingSphereTree2(int cyl, int tree, int j, int record, int slot)
 {
     const CPhysicObject* T = Objects[tree];
-    if (!T->Tree || j < 0 || j >= T->Tree->nNodes) return 0;
-    const CSphereTreeNode& node = T->Tree->nodes[j];
-    CVector P = vmulPoint(node.pos, T->World);
-    if (node.level < Lod) return IsCylinder1CollidingBall2(cyl, tree, P, node.radius, record, slot);
-    if (!IsCylinder1CollidingBall2(cyl, tree, P, node.radius, 0, slot)) return 0;
-    int hit = 0;
-    for (int k = 0; k < 3; k++)
-        if (node.child[k] != -1 && IsCylinder1CollidingSphereTree2(cyl, tree, node.child[k], record, slot)) hit = 1;
-    return hit;
+    return WalkSphereTree(
+        T->Tree, j, [&](const CSphereTreeNode& s) { return s.level < Lod; },
+        [&](int, const CSphereTreeNode& s) {
+            CVector P = vmulPoint(s.pos, T->World);
+            return IsCylinder1CollidingBall2(cyl, tree, P, s.radius, record, slot);
+        },
+        [&](int, const CSphereTreeNode& s) {
+            CVector P = vmulPoint(s.pos, T->World);
+            return IsCylinder1CollidingBall2(cyl, tree, P, s.radius, 0, slot) != 0;
+        });
 }
 
 int CPhysic::IsSphereTree1CollidingCylinder2(int tree, int cyl, int j, int record, int slot)
 {
     const CPhysicObject* T = Objects[tree];
-    if (!T->Tree || j < 0 || j >= T->Tree->nNodes) return 0;
-    const CSphereTreeNode& node = T->Tree->nodes[j];
-    CVector P = vmulPoint(node.pos, T->World);
-    if (node.level < Lod) return IsBall1CollidingCylinder2(tree, cyl, P, node.radius, record, slot);
-    if (!IsCylinder1CollidingBall2(cyl, tree, P, node.radius, 0, slot)) return 0;
-    int hit = 0;
-    for (int k = 0; k < 3; k++)
-        if (node.child[k] != -1 && IsSphereTree1CollidingCylinder2(tree, cyl, node.child[k], record, slot)) hit = 1;
-    return hit;
+    return WalkSphereTree(
+        T->Tree, j, [&](const CSphereTreeNode& s) { return s.level < Lod; },
+        [&](int, const CSphereTreeNode& s) {
+            CVector P = vmulPoint(s.pos, T->World);
+            return IsBall1CollidingCylinder2(tree, cyl, P, s.radius, record, slot);
+        },
+        [&](int, const CSphereTreeNode& s) {
+            CVector P = vmulPoint(s.pos, T->World);
+            return IsCylinder1CollidingBall2(cyl, tree, P, s.radius, 0, slot) != 0;
+        });
 }
 
 // ---------------------------------------------------------------------------- boxes and box trees

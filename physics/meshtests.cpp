@@ -4,6 +4,7 @@
 #include "physics/boxtables.h"
 #include "physics/faces.h"
 #include "physics/physic.h"
+#include "physics/spherewalk.h"
 
 #include "mesh/object3d.h"
 
@@ -89,15 +90,16 @@ int CPhysic::IsBallCollidingFace(CVector& c, float r, CFace* f, int record, int 
 int CPhysic::IsSphereTreeCollidingFace(int i, int node, CFace* f, int record, int slot)
 {
     const CPhysicObject* B = Objects[i];
-    if (!B->Tree || node < 0 || node >= B->Tree->nNodes) return 0;
-    const CSphereTreeNode& s = B->Tree->nodes[node];
-    CVector c = vmulPoint(s.pos, B->World);
-    if (s.level <= 1) return IsBallCollidingFace(c, s.radius, f, record, slot);
-    if (!IsBallCollidingFace(c, s.radius, f, 0, slot)) return 0;
-    int sum = 0;
-    for (int k = 0; k < 3; k++)
-        if (s.child[k] != -1) sum += IsSphereTreeCollidingFace(i, s.child[k], f, record, slot);
-    return sum > 0 ? 1 : 0;
+    return WalkSphereTree(
+        B->Tree, node, [](const CSphereTreeNode& s) { return s.level <= 1; },
+        [&](int, const CSphereTreeNode& s) {
+            CVector c = vmulPoint(s.pos, B->World);
+            return IsBallCollidingFace(c, s.radius, f, record, slot);
+        },
+        [&](int, const CSphereTreeNode& s) {
+            CVector c = vmulPoint(s.pos, B->World);
+            return IsBallCollidingFace(c, s.radius, f, 0, slot) != 0;
+        });
 }
 
 int CPhysic::IsObjCollidingMesh(int i, CCollisionMesh* mesh, int record, int slot)

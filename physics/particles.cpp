@@ -86,6 +86,13 @@ static int addParticle(CPhysic& w, const CVector& pos, const CVector& vel, float
         PH_Log("ParticlesAdd: mass refused", mass);
         return -1;
     }
+    // A position or speed that is not a number (or beyond any world) would spread through the
+    // neighbour sums of every particle near it.
+    for (float v : {pos.x, pos.y, pos.z, vel.x, vel.y, vel.z})
+        if (!(f_abs(v) <= PHYSIC_EXTENT_MAX)) {
+            PH_Log("ParticlesAdd: position or velocity refused", v);
+            return -1;
+        }
     int k = -1;
     for (int i = 0; i < w.nParticles && k < 0; i++)
         if (!w.Particles[i].Alive) k = i;
@@ -115,6 +122,10 @@ bool CPhysic::ParticlesAdd(CVector& pos, CVector& vel, float mass, bool recycle)
 
 bool CPhysic::ParticlesAdd(CVector& pos, CVector& vel, float mass, float viscosity, bool recycle)
 {
+    if (!std::isfinite(viscosity)) {
+        PH_Log("ParticlesAdd: viscosity refused", viscosity);
+        return false;
+    }
     const int k = addParticle(*this, pos, vel, mass, recycle);
     if (k < 0) return false;
     Particles[k].Viscosity = viscosity;
@@ -123,8 +134,9 @@ bool CPhysic::ParticlesAdd(CVector& pos, CVector& vel, float mass, float viscosi
 
 void CPhysic::SetConstantsSPH(float h)
 {
-    if (!(h > 0.0f) || !std::isfinite(h)) {
-        PH_Log("SetConstantsSPH: smoothing radius refused", h);
+    // Below 1e-3 the kernel factor 7.64 / h^4 and the sums built on it overflow.
+    if (!(h >= SPH_RADIUS_MIN && h <= SPH_RADIUS_MAX)) {
+        PH_Log("SetConstantsSPH: smoothing radius outside 1e-3 to 1e5 refused", h);
         return;
     }
     SphRadius = h;

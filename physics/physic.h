@@ -151,6 +151,8 @@ public:
     static constexpr int SLOTS = 32;
     static constexpr int MAX_PARTICLES = 1 << 20;     // records of one particle pool
     static constexpr int MAX_GRID_CELLS = 1 << 21;    // cells of the particle grid
+    static constexpr float SPH_RADIUS_MIN = 1.0e-3f;
+    static constexpr float SPH_RADIUS_MAX = 1.0e5f;
 
     unsigned char* Bits;                  // 1024 x 1024 candidate pairs of the step
     std::atomic<unsigned char>* BitsC;    // 1024 x 1024 pairs not to test in the iteration
@@ -221,8 +223,11 @@ public:
     CPhysic& operator=(const CPhysic&) = delete;
 
     // ------------------------------------------------------------------ settings (world.cpp)
-    void SetGravity(float g) { Gravity = g; }
-    void SetIterations(int n) { Iterations = n; }
+    // The setters of Gravity, Iterations and TimeInterval refuse (logged, the old value kept,
+    // false) a value that is not a number or lies beyond what a step can carry: |g| above 1e6,
+    // more than 10,000 sub-steps, a time below 0 or above 1,000 s.
+    bool SetGravity(float g);
+    bool SetIterations(int n);
     void SetApproximateTimeCollision(bool on) { ApproximateTimeCollisionOn = on; }
     void SetApproximateTimeCollisionIterations(bool on) { ApproximateTimeCollisionIterationsOn = on; }
     void enableScaleTime() { ScaleTime = true; }
@@ -235,7 +240,7 @@ public:
     void setNormalStabilization() { Stabilization = 1; OldCodeStabilization = false; }
     void setNormalOldCodeStabilization() { Stabilization = 1; OldCodeStabilization = true; }
     void setLCPStabilization() { Stabilization = 2; }
-    void SetTimeInterval(float dt) { TimeInterval = dt; }
+    bool SetTimeInterval(float dt);
 
     // ------------------------------------------------------------------ bodies (world.cpp)
     // Each returns the body's slot, or -1 (logged) when Objects is full.
@@ -253,7 +258,8 @@ public:
     // ------------------------------------------------------------------ meshes and planes
     // Null (logged) when the table is full.
     CCollisionMesh* AddMesh(CObject3D* obj, float restitution, float friction, int depth);
-    // The plane's number, or -1 (logged) when the table is full.
+    // The plane's number, or -1 (logged) when the table is full or the plane or its values are
+    // unusable: a normal of zero length, a value that is not a number.
     int AddPlan(float a, float b, float c, float d, float response, float friction);
     int AddPlanWater(float a, float b, float c, float d, float value, float friction);
     void ResetScenePlanes() { nPlans = 0; }
@@ -296,6 +302,8 @@ public:
     // false when no record was taken.
     bool ParticlesAdd(CVector& pos, CVector& vel, float mass, bool recycle);
     bool ParticlesAdd(CVector& pos, CVector& vel, float mass, float viscosity, bool recycle);
+    // A smoothing radius outside SPH_RADIUS_MIN to SPH_RADIUS_MAX (or not a number) is refused
+    // (logged).
     void SetConstantsSPH(float h);
     void CalculateDensityParticle(int i);
     void CalculateGradientParticle(int i);

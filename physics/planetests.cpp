@@ -2,6 +2,7 @@
 // inertia, submerged share). Plane contacts have kind 1, index the plane and the plane's normal;
 // D(p) is the signed distance, negative under the plane.
 #include "physics/physic.h"
+#include "physics/spherewalk.h"
 
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -170,18 +171,14 @@ int CPhysic::IsBallCollidingPlane(CVector& c, float r, int plane, int record, in
 int CPhysic::IsSphereTreeCollidingPlane(int body, int n, int plane, int record, int slot)
 {
     CPhysicObject* B = Objects[body];
-    const CSphereTree* t = B->Tree;
-    if (!t || n < 0 || n >= t->nNodes) return 0;
-    const CSphereTreeNode& node = t->nodes[n];
-    CVector c = vmulPoint(node.pos, B->World);
-    if (node.level <= 1) {
-        IsBallCollidingPlane(c, node.radius, plane, record, slot);
-        return 1;
-    }
-    int sum = 0;
-    for (int k = 0; k < 3; k++)
-        if (node.child[k] != -1) sum += IsSphereTreeCollidingPlane(body, node.child[k], plane, record, slot);
-    return sum > 0 ? 1 : 0;
+    return WalkSphereTree(
+        B->Tree, n, [](const CSphereTreeNode& s) { return s.level <= 1; },
+        [&](int, const CSphereTreeNode& s) {
+            CVector c = vmulPoint(s.pos, B->World);
+            IsBallCollidingPlane(c, s.radius, plane, record, slot);
+            return 1;
+        },
+        [](int, const CSphereTreeNode&) { return true; });
 }
 
 int CPhysic::IsCylinderCollidingPlane(int body, int plane, int record, int slot)

@@ -3,6 +3,7 @@
 // 3 chained box, 4 multi node (its child1 chain holds the boxes, ending with a closing box).
 // A missing child link counts as no contact.
 #include "physics/physic.h"
+#include "physics/spherewalk.h"
 
 #include "mesh/vecops.h"
 
@@ -154,17 +155,18 @@ int CPhysic::IsSphere1CollidingPob2(int a, int b, CPOB* P, int record, int slot)
 int CPhysic::IsPobClosing1CollidingSphereTree2(int a, int b, CPOB* P, int s, int record, int slot)
 {
     const CPhysicObject* B = Objects[b];
-    const CSphereTree* t = B->Tree;
-    if (!P || !t || s < 0 || s >= t->nNodes) return 0;
-    const CSphereTreeNode& node = t->nodes[s];
-    CVector c = vmulPoint(node.pos, B->World);
+    if (!P) return 0;
     // A lone sphere (level -1) or an ungrouped one (0) is a ball as a leaf of the first pass is.
-    if (node.level <= 1) return IsPobClosing1CollidingBall2(a, b, P, c, node.radius, record, slot);
-    if (!IsPobClosing1CollidingBall2(a, b, P, c, node.radius, 0, slot)) return 0;
-    int hit = 0;
-    for (int k = 0; k < 3; k++)
-        if (node.child[k] != -1 && IsPobClosing1CollidingSphereTree2(a, b, P, node.child[k], record, slot)) hit = 1;
-    return hit;
+    return WalkSphereTree(
+        B->Tree, s, [&](const CSphereTreeNode& n) { return n.level <= 1; },
+        [&](int, const CSphereTreeNode& n) {
+            CVector c = vmulPoint(n.pos, B->World);
+            return IsPobClosing1CollidingBall2(a, b, P, c, n.radius, record, slot);
+        },
+        [&](int, const CSphereTreeNode& n) {
+            CVector c = vmulPoint(n.pos, B->World);
+            return IsPobClosing1CollidingBall2(a, b, P, c, n.radius, 0, slot) != 0;
+        });
 }
 
 int CPhysic::IsPobMulti1CollidingSphereTree2(int a, int b, CPOB* P, int s, int record, int slot)

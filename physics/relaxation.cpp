@@ -3,6 +3,7 @@
 // of a shape). The world offers them; its step does not call them. They use slot 0.
 #include "physics/boxtables.h"
 #include "physics/physic.h"
+#include "physics/spherewalk.h"
 
 #include <cstring>
 
@@ -134,11 +135,10 @@ bool CPhysic::IsPOBVelocityTooHigh(int body, CPOB* node, float dt, CVector& v, C
 
 bool CPhysic::IsSphereTreeVelocityTooHigh(int body, int node, float dt, CVector& v, CVector& w)
 {
-    const CSphereTree* t = Objects[body]->Tree;
-    if (!t || node < 0 || node >= t->nNodes) return false;
-    const CSphereTreeNode& s = t->nodes[node];
-    if (s.level <= 1) return fastLength(v) * dt > s.radius;
-    for (int k = 0; k < 3; k++)
-        if (s.child[k] != -1 && IsSphereTreeVelocityTooHigh(body, s.child[k], dt, v, w)) return true;
-    return false;
+    (void)w;
+    const float travel = fastLength(v) * dt;
+    return WalkSphereTree(
+               Objects[body]->Tree, node, [](const CSphereTreeNode& s) { return s.level <= 1; },
+               [&](int, const CSphereTreeNode& s) { return travel > s.radius; },
+               [](int, const CSphereTreeNode&) { return true; }) != 0;
 }

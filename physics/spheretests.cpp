@@ -3,6 +3,7 @@
 // surface of the first sphere toward the second. Two spheres with coincident centres touch with a
 // zero normal (no direction separates them).
 #include "physics/physic.h"
+#include "physics/spherewalk.h"
 
 #include "mesh/vecops.h"
 
@@ -95,39 +96,31 @@ int CPhysic::IsBall1CollidingBall2(int a, int b, CVector& c1, float r1, CVector&
     return 1;
 }
 
-// Tree walks: a child index outside the tree is no contact.
+// Tree walks (explicit stacks): a child index outside the tree is no contact.
 int CPhysic::IsSphereTree1CollidingSphere2(int a, int b, int n, int record, int slot)
 {
     CPhysicObject* A = Objects[a];
     CPhysicObject* B = Objects[b];
-    const CSphereTree* t = A->Tree;
-    if (!t || n < 0 || n >= t->nNodes) return 0;
-    const CSphereTreeNode& node = t->nodes[n];
-    CVector c = vmulPoint(node.pos, A->World);
-    float r = node.radius;
-    if (node.level < Lod) return IsBall1CollidingSphere2(a, b, c, r, record, slot);
-    if (!(length(vsub(B->Position, c)) < r + B->Radius)) return 0;
-    int hit = 0;
-    for (int k = 0; k < 3; k++)
-        if (node.child[k] != -1 && IsSphereTree1CollidingSphere2(a, b, node.child[k], record, slot)) hit = 1;
-    return hit;
+    return WalkSphereTree(
+        A->Tree, n, [&](const CSphereTreeNode& s) { return s.level < Lod; },
+        [&](int, const CSphereTreeNode& s) {
+            CVector c = vmulPoint(s.pos, A->World);
+            return IsBall1CollidingSphere2(a, b, c, s.radius, record, slot);
+        },
+        [&](int, const CSphereTreeNode& s) { return length(vsub(B->Position, vmulPoint(s.pos, A->World))) < s.radius + B->Radius; });
 }
 
 int CPhysic::IsSphere1CollidingSphereTree2(int a, int b, int n, int record, int slot)
 {
     CPhysicObject* A = Objects[a];
     CPhysicObject* B = Objects[b];
-    const CSphereTree* t = B->Tree;
-    if (!t || n < 0 || n >= t->nNodes) return 0;
-    const CSphereTreeNode& node = t->nodes[n];
-    CVector c = vmulPoint(node.pos, B->World);
-    float r = node.radius;
-    if (node.level < Lod) return IsSphere1CollidingBall2(a, b, c, r, record, slot);
-    if (!(length(vsub(c, A->Position)) < r + A->Radius)) return 0;
-    int hit = 0;
-    for (int k = 0; k < 3; k++)
-        if (node.child[k] != -1 && IsSphere1CollidingSphereTree2(a, b, node.child[k], record, slot)) hit = 1;
-    return hit;
+    return WalkSphereTree(
+        B->Tree, n, [&](const CSphereTreeNode& s) { return s.level < Lod; },
+        [&](int, const CSphereTreeNode& s) {
+            CVector c = vmulPoint(s.pos, B->World);
+            return IsSphere1CollidingBall2(a, b, c, s.radius, record, slot);
+        },
+        [&](int, const CSphereTreeNode& s) { return length(vsub(vmulPoint(s.pos, B->World), A->Position)) < s.radius + A->Radius; });
 }
 
 int CPhysic::IsSphereTree1CollidingSphereTree2(int a, int b, int na, int nb, int record, int slot, int depth)
@@ -137,26 +130,36 @@ int CPhysic::IsSphereTree1CollidingSphereTree2(int a, int b, int na, int nb, int
     CPhysicObject* B = Objects[b];
     const CSphereTree* ta = A->Tree;
     const CSphereTree* tb = B->Tree;
-    if (!ta || !tb || na < 0 || na >= ta->nNodes || nb < 0 || nb >= tb->nNodes) return 0;
-    const CSphereTreeNode& NA = ta->nodes[na];
-    const CSphereTreeNode& NB = tb->nodes[nb];
-    CVector cA = vmulPoint(NA.pos, A->World);
-    CVector cB = vmulPoint(NB.pos, B->World);
-    float rA = NA.radius, rB = NB.radius;
-    const bool fineA = NA.level < Lod, fineB = NB.level < Lod;
-    if (fineA && fineB) return IsBall1CollidingBall2(a, b, cA, rA, cB, rB, record, slot);
-    float s = rA + rB;
-    if (vsub(cB, cA).Norme2() >= s * s) return 0;
-    bool splitA = (depth % 2 == 0) ? !fineA : fineB;
+    if (!ta || !tb) return 0;
+    struct Pair {
+        int na, nb, depth;
+    };
+    WalkStack<Pair> stack;
+    stack.push({na, nb, depth});
     int hit = 0;
-    if (splitA) {
-        for (int k = 0; k < 3; k++)
-            if (NA.child[k] != -1 && IsSphereTree1CollidingSphereTree2(a, b, NA.child[k], nb, record, slot, depth + 1))
-                hit = 1;
-    } else {
-        for (int k = 0; k < 3; k++)
-            if (NB.child[k] != -1 && IsSphereTree1CollidingSphereTree2(a, b, na, NB.child[k], record, slot, depth + 1))
-                hit = 1;
+    for (Pair p; stack.pop(p);) {
+        if (p.na < 0 || p.na >= ta->nNodes || p.nb < 0 || p.nb >= tb->nNodes) continue;
+        const CSphereTreeNode& NA = ta->nodes[p.na];
+        const CSphereTreeNode& NB = tb->nodes[p.nb];
+        CVector cA = vmulPoint(NA.pos, A->World);
+        CVector cB = vmulPoint(NB.pos, B->World);
+        const float rA = NA.radius, rB = NB.radius;
+        const bool fineA = NA.level < Lod, fineB = NB.level < Lod;
+        if (fineA && fineB) {
+            if (IsBall1CollidingBall2(a, b, cA, rA, cB, rB, record, slot)) hit = 1;
+            continue;
+        }
+        const float s = rA + rB;
+        if (vsub(cB, cA).Norme2() >= s * s) continue;
+        // Split the coarse node, alternating between the trees; children pushed last first so
+        // that they are visited in order.
+        const bool splitA = (p.depth % 2 == 0) ? !fineA : fineB;
+        const CSphereTreeNode& split = splitA ? NA : NB;
+        for (int k = 2; k >= 0; k--) {
+            if (split.child[k] == -1) continue;
+            if (splitA) stack.push({split.child[k], p.nb, p.depth + 1});
+            else stack.push({p.na, split.child[k], p.depth + 1});
+        }
     }
     return hit;
 }

@@ -3,9 +3,12 @@
 
 #include "mesh/object3d.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 CPhysicObject FIXED;
 
@@ -25,6 +28,7 @@ static_assert(sizeof(std::atomic<unsigned char>) == 1, "pair bytes are one byte 
 
 CPhysic::CPhysic()
 {
+    PhysicObjectRefused = [](const char* text, float value) { PH_Log(text, value); };
     // The tables are allocated once; the pair sets are cleared by each step.
     Bits = new unsigned char[MAX_STEPPED * MAX_STEPPED]();
     BitsC = new std::atomic<unsigned char>[MAX_STEPPED * MAX_STEPPED];
@@ -76,6 +80,38 @@ CPhysic::~CPhysic()
     delete[] Velocities;
     delete[] Omegas;
     delete[] HeightOrder;
+}
+
+// ---------------------------------------------------------------------------------- settings
+
+bool CPhysic::SetGravity(float g)
+{
+    if (!(f_abs(g) <= 1.0e6f)) {
+        PH_Log("SetGravity: gravity refused", g);
+        return false;
+    }
+    Gravity = g;
+    return true;
+}
+
+bool CPhysic::SetIterations(int n)
+{
+    if (n > 10000) {
+        PH_Log("SetIterations: sub-step count refused", n);
+        return false;
+    }
+    Iterations = n;
+    return true;
+}
+
+bool CPhysic::SetTimeInterval(float dt)
+{
+    if (!(dt >= 0.0f && dt <= 1000.0f)) {
+        PH_Log("SetTimeInterval: step time refused", dt);
+        return false;
+    }
+    TimeInterval = dt;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------- bodies
@@ -171,6 +207,14 @@ int CPhysic::AddPlan(float a, float b, float c, float d, float response, float f
         PH_Log("AddPlan: the plane table is full, plane refused", nPlans);
         return -1;
     }
+    // A plane without a direction (or with values that are not numbers) would give every body
+    // near it a NaN normal.
+    const float n2 = a * a + b * b + c * c;
+    if (!(n2 > 1e-12f) || !std::isfinite(n2) || !std::isfinite(d) || !std::isfinite(response) ||
+        !std::isfinite(friction)) {
+        PH_Log("AddPlan: a plane without a normal or with a value that is not a number refused", n2);
+        return -1;
+    }
     Plans[nPlans].Init(a, b, c, d);
     Plans[nPlans].Normalise();
     PlanResponse[nPlans] = response;
@@ -218,20 +262,16 @@ void CPhysic::TagCollisionLinks()
 
 void CPhysic::freeJoints()
 {
+    // An anchor body made for a chain belongs to the chains that name it; several records, of
+    // one chain or of several, may name the same one, so each is deleted once, after every
+    // record is gone.
+    std::vector<CPhysicObject*> anchors;
     for (int j = 0; j < nJoints; j++) {
         CPhysicJoint* n = Joints[j];
         while (n) {
             CPhysicJoint* next = n->Next;
             CPhysicObject* o = n->Obj2;
-            if (o && o != &FIXED && o->Anchored) {
-                // An anchor body made for the chain belongs to it. Later records naming the
-                // same body must not free it twice.
-                for (CPhysicJoint* m = next; m; m = m->Next) {
-                    if (m->Obj2 == o) m->Obj2 = nullptr;
-                    if (m->Obj1 == o) m->Obj1 = nullptr;
-                }
-                delete o;  // its destructor releases its trees and partition
-            }
+            if (o && o != &FIXED && o->Anchored) anchors.push_back(o);
             delete[] n->RowStart;
             delete[] n->RowCount;
             delete n;
@@ -240,6 +280,9 @@ void CPhysic::freeJoints()
         Joints[j] = nullptr;
     }
     nJoints = 0;
+    std::sort(anchors.begin(), anchors.end());
+    anchors.erase(std::unique(anchors.begin(), anchors.end()), anchors.end());
+    for (CPhysicObject* o : anchors) delete o;  // its destructor releases its trees and partition
 }
 
 void CPhysic::Reset()

@@ -56,15 +56,29 @@ TEST(Body, InertiaByKind)
 
 TEST(Body, ZeroMassIsImmovableNotInfinite)
 {
-    for (float m : {0.0f, -1.0f, NAN, INFINITY}) {
+    for (float m : {0.0f, -1.0f}) {
         CPhysicObject b;
         b.IsASphere();
         b.InitRadius(1);
-        b.SetMass(m);
+        EXPECT_TRUE(b.SetMass(m));
         b.InertiaTensor();
         EXPECT_EQ(b.InvMass, 0.0f) << m;
         for (int k = 0; k < 3; k++) EXPECT_TRUE(std::isfinite(b.InertiaInv.m[k][k]));
     }
+    // Masses whose inverse or weight is not a finite number are refused: the body keeps its mass.
+    for (float m : {NAN, INFINITY, -INFINITY, 1e-40f, 1e-9f, 1e38f, -1e38f}) {
+        CPhysicObject b;
+        b.IsASphere();
+        EXPECT_TRUE(b.SetMass(2.0f));
+        EXPECT_FALSE(b.SetMass(m)) << m;
+        EXPECT_EQ(b.Mass, 2.0f);
+        EXPECT_EQ(b.InvMass, 0.5f);
+        EXPECT_FALSE(b.InitRadius(m > 0 && m < 1 ? -m : m)) << m;
+        EXPECT_EQ(b.Radius, 0.0f);
+    }
+    CPhysicObject e;
+    EXPECT_FALSE(e.SetRestitution(NAN));
+    EXPECT_EQ(e.Restitution, 0.3f);
     // A resting immovable sphere under a falling one: nothing becomes inf or NaN.
     TestWorld t;
     t.w->AddPlan(0, -1, 0, 0, 0.3f, 0.3f);

@@ -205,6 +205,15 @@ TEST(SphereTree, CorruptFilesLeaveTheTreeUnchanged)
     badSig[0] = 'X';
     std::vector<unsigned char> nanRadius = ballsFile(2, 2, 0);
     std::memset(nanRadius.data() + 16 + 12, 0xFF, 4);
+    auto setFloat = [](std::vector<unsigned char> b, size_t at, float v) {
+        std::memcpy(b.data() + at, &v, 4);
+        return b;
+    };
+    // Node 2 names node 0 as well as node 1 does: two parents.
+    std::vector<unsigned char> shared = ballsFile(3, 3, 0);
+    const int16_t twice[3] = {0, 1, -1};
+    std::memcpy(shared.data() + 16 + 56 * 1 + 16, twice, 2);
+    std::memcpy(shared.data() + 16 + 56 * 2 + 16, twice, 6);
     const std::vector<std::vector<unsigned char>> bad = {
         {},                        // empty
         {'B', 'A', 'L', 'L'},      // truncated header
@@ -216,6 +225,11 @@ TEST(SphereTree, CorruptFilesLeaveTheTreeUnchanged)
         ballsFile(2, 2, 5),        // a child past the end
         ballsFile(2, 2, -2),       // a negative child other than -1
         nanRadius,
+        ballsFile(0, 0, 0),                        // no node
+        setFloat(ballsFile(2, 2, 0), 16 + 12, -1.0f),  // a negative radius
+        setFloat(ballsFile(2, 2, 0), 16 + 12, 0.0f),   // a zero radius
+        setFloat(ballsFile(2, 2, 0), 16 + 4, 3e30f),   // a centre far out of any body
+        shared,
     };
     for (size_t i = 0; i < bad.size(); i++) {
         writeFile("bad.balls", bad[i]);
@@ -224,10 +238,42 @@ TEST(SphereTree, CorruptFilesLeaveTheTreeUnchanged)
         EXPECT_EQ(t.nodes, before);
     }
     EXPECT_EQ(t.Load("missing.balls", 1.0f), 0);
+    writeFile("good.balls", ballsFile(2, 2, 0));
+    for (float scale : {0.0f, -1.0f, NAN, 1e30f}) EXPECT_EQ(t.Load("good.balls", scale), 0) << scale;
     EXPECT_EQ(t.nNodes, 2);
     t.Free();
     t.Free();
     EXPECT_EQ(t.nodes, nullptr);
+}
+
+TEST(SphereTree, DeepChainIsWalkedWithoutRecursion)
+{
+    // The deepest tree a file can hold: 32,767 nested spheres, each the only child of the next.
+    const int n = 32767;
+    std::vector<unsigned char> b = ballsFile(n, n, -1);
+    for (int i = 1; i < n; i++) {
+        const int16_t c[3] = {(int16_t)(i - 1), -1, -1};
+        std::memcpy(b.data() + 16 + 56 * (size_t)i + 16, c, 6);
+        b[16 + 56 * (size_t)i + 22] = 10;  // coarse: every walk descends
+    }
+    writeFile("chain.balls", b);
+    phys_test::TestWorld t;
+    CPhysicObject* tree = new CPhysicObject;
+    ASSERT_EQ(tree->IsASphereTree()->Load("chain.balls", 1.0f), 1);
+    tree->Pob = new CPOB;
+    tree->Pob->InitCube(2, 2, 2);
+    tree->InitRadius(1.0f);
+    t.add(tree, 1.0f, V(0, 0, 0));
+    t.sphere(1, V(0, -1.5f, 0));
+    t.cylinder(1, 2, V(0, 1, 0), V(1.5f, 0, 0));
+    t.w->AddPlan(0, -1, 0, -0.5f, 0.3f, 0.3f);
+    for (CPhysicObject* o : {t.bodies[0].get(), t.bodies[1].get(), t.bodies[2].get()}) o->World = o->ActualMatrix();
+    for (int other : {1, 2}) {
+        EXPECT_EQ(t.w->IsObj1CollidingObj2(0, other, 1, 0), 1) << other;
+        EXPECT_EQ(t.w->IsObj1CollidingObj2(other, 0, 1, 0), 1) << other;
+    }
+    EXPECT_EQ(t.w->IsObjCollidingPlane(0, 0, 1, 0), 1);
+    t.w->Contacts[0].Free();
 }
 
 TEST(PhysicsLog, LinesContextAndFile)

@@ -36,6 +36,45 @@ TEST(World, AddingAndRemovingBodies)
     EXPECT_EQ(t.w->IndexProp(big), -1);
 }
 
+TEST(World, SettingsThatWouldSpreadNaNAreRefused)
+{
+    TestWorld t;
+    PH_ClearLog();
+    for (float g : {NAN, INFINITY, 1e30f}) EXPECT_FALSE(t.w->SetGravity(g));
+    for (float dt : {NAN, INFINITY, -0.1f, 1e9f}) EXPECT_FALSE(t.w->SetTimeInterval(dt));
+    EXPECT_FALSE(t.w->SetIterations(1 << 30));
+    EXPECT_EQ(t.w->Gravity, 9.81f);
+    EXPECT_EQ(t.w->TimeInterval, 0.035f);
+    EXPECT_EQ(t.w->Iterations, 10);
+    EXPECT_EQ(t.w->AddPlan(0, 0, 0, 0, 0.3f, 0.3f), -1);   // no normal
+    EXPECT_EQ(t.w->AddPlan(NAN, -1, 0, 0, 0.3f, 0.3f), -1);
+    EXPECT_EQ(t.w->AddPlan(0, -1, 0, NAN, 0.3f, 0.3f), -1);
+    EXPECT_EQ(t.w->AddPlan(0, -1, 0, 0, NAN, 0.3f), -1);
+    EXPECT_EQ(t.w->AddPlanWater(0, 0, 0, 0, 1.0f, 0.3f), -1);
+    EXPECT_EQ(t.w->nPlans, 0);
+    t.w->SetConstantsSPH(0.4f);
+    for (float h : {1e-11f, 0.0f, -1.0f, NAN, INFINITY}) t.w->SetConstantsSPH(h);
+    EXPECT_EQ(t.w->SphRadius, 0.4f);
+    t.w->ParticlesInit(4);
+    CVector bad = V(0, NAN, 0), ok = V(0, -2, 0), still = V(0, 0, 0), fast = V(INFINITY, 0, 0);
+    EXPECT_FALSE(t.w->ParticlesAdd(bad, still, 1.0f, false));
+    EXPECT_FALSE(t.w->ParticlesAdd(ok, fast, 1.0f, false));
+    EXPECT_FALSE(t.w->ParticlesAdd(ok, still, 1.0f, NAN, false));
+    EXPECT_TRUE(t.w->ParticlesAdd(ok, still, 1.0f, false));
+    CPhysicObject* b = t.sphere(1, V(0, -3, 0));
+    EXPECT_FALSE(b->SetMass(NAN));
+    EXPECT_GT(Log_Physic.count, 15);  // every refusal is logged
+    // What was kept steps without NaN.
+    t.w->AddPlan(0, -1, 0, 0, 0.3f, 0.3f);
+    t.w->ParticleStep = 1.0f;
+    TestWorld::dynamic(b);
+    t.step(50);
+    EXPECT_FALSE(b->Position.isNan());
+    EXPECT_FALSE(b->Velocity.isNan());
+    EXPECT_FALSE(t.w->Particles[0].Pos.isNan());
+    PH_ClearLog();
+}
+
 TEST(World, CapacitiesAreRefused)
 {
     TestWorld t;
@@ -110,6 +149,25 @@ TEST(World, MeshesAndClearing)
     for (CObject3D* x : {o, o2}) {
         x->Free();
         delete x;
+    }
+}
+
+TEST(World, AnchorSharedByChainsIsFreedOnce)
+{
+    // Two chains, and two records of one chain, naming one anchor body: each teardown (Reset,
+    // ResetObjsArray, the destructor) deletes it once (the sanitizer build catches a second).
+    for (int teardown = 0; teardown < 3; teardown++) {
+        TestWorld t;
+        CPhysicObject* a = t.sphere(1, V(0, 0, 0));
+        CPhysicObject* anchor = new CPhysicObject;
+        anchor->Anchored = true;
+        CPhysicJoint* first = t.w->AddBaseJoint(a, anchor, V(0, 0, 0), V(0, 0, 0));
+        first->AddJoint(a, anchor, V(1, 0, 0), V(1, 0, 0));
+        ASSERT_NE(t.w->AddBaseJointBall(a, anchor, V(0, 1, 0), V(0, 1, 0)), nullptr);
+        if (teardown == 0) t.w->Reset();
+        else if (teardown == 1) t.w->ResetObjsArray();
+        else t.w.reset(new CPhysic);  // the old world's destructor
+        EXPECT_EQ(t.w->nJoints, 0);
     }
 }
 
