@@ -49,7 +49,8 @@ constexpr int SCRIPT_TEXT_SIZE = 2097152;
 extern char Text_comment[SCRIPT_TEXT_SIZE];
 extern char Text_script_anim[SCRIPT_TEXT_SIZE];
 extern char Text_script_anim_stack[4][SCRIPT_TEXT_SIZE];
-// The shaping outline of the modelling tools.
+// The shaping outline of the modelling tools (defined here: the keyframe tools, below the
+// modelling library, read it too).
 extern CList<CVector> SHAPING;
 
 // ------------------------------------------------------------------------ record (keyframes.cpp)

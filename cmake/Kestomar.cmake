@@ -111,10 +111,24 @@ function(kestomar_test_pch)
   endif()
 endfunction()
 
-# After every folder. GoogleTest's header dominates the compile time of small test files: the
-# test programs share one precompiled header, except one given GoogleTest settings of its own
+# After every folder. Every library's whole archive is linked into one program, kestomar_onelink:
+# a global defined in two libraries (which a program pulling in only one of the two objects would
+# not notice) fails the build. GoogleTest's header dominates the compile time of small test
+# files: the test programs share one precompiled header, except one given GoogleTest settings of its own
 # (GTEST_... definitions), which precompiles its own. Then the include check over the layers.
 function(kestomar_finish)
+  if(NOT KESTOMAR_TSAN)
+    get_property(libraries GLOBAL PROPERTY KESTOMAR_LIBS)
+    set(archives "")
+    foreach(library ${libraries})
+      list(APPEND archives $<TARGET_FILE:${library}>)
+    endforeach()
+    add_executable(kestomar_onelink ${PROJECT_SOURCE_DIR}/cmake/linkcheck_main.cpp)
+    # The archives whole first; then the libraries as usual, for their system libraries.
+    target_link_options(kestomar_onelink PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive)
+    target_link_libraries(kestomar_onelink PRIVATE ${libraries})
+    add_dependencies(kestomar_onelink ${libraries})
+  endif()
   if(NOT BUILD_TESTING)
     return()
   endif()

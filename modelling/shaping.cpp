@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 
-CList<CVector> SHAPING;
 int tags_shaping[4096];
 CVector PointerShaping = {0, 0, 0};
 int SELECTSHAPE = -1;

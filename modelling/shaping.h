@@ -3,10 +3,10 @@
 // commands.
 #pragma once
 
+#include "animation/keyframes.h"  // SHAPING: the keyframe tools below read the same outline
 #include "core/list.h"
 #include "core/maths.h"
 
-extern CList<CVector> SHAPING;
 extern int tags_shaping[4096];  // 1: point selected; points at 4096 or beyond are never tagged
 extern CVector PointerShaping;  // the last point found under the cursor
 extern int SELECTSHAPE;         // -1 at start, 1 once a click hit a point
