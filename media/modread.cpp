@@ -574,6 +574,21 @@ unsigned char* ReadWholeFile(const char* path, int* length) {
     return data;
 }
 
+int ModListedOrders(const Mod* song) {
+    int n = song->songLength;
+    if (song->isS3M)
+        while (n > 0 && song->orders[n - 1] == 255) n--;
+    return n;
+}
+
+int ModListedChannels(const Mod* song) {
+    if (!song->isS3M) return song->channels;
+    int n = 0;
+    for (int i = 0; i < 32; i++)
+        if (song->channelSettings[i] != 255) n = i + 1;
+    return n ? n : song->channels;
+}
+
 int MODFileTypeMem(const unsigned char* image, int length) {
     chn = 0;
     if (!image || length < 1084) return 0;

@@ -104,6 +104,13 @@ extern Mod Song;                        // fixed record for single-song use
 extern Mod TempSong;                    // fixed record of rendering runs
 extern int chn;                         // 1 when the last MOD signature was 6CHN, 8CHN or 16CH
 
+// What other players list for a song. Orders: the order list without the end markers (255) that
+// close an S3M list (songLength keeps them, as the player walks them). Channels: an S3M's as its
+// header enables them (up to the last channel whose setting is not 255, unused), where `channels`
+// counts the ones its patterns use; the other formats' `channels`.
+int ModListedOrders(const Mod* song);
+int ModListedChannels(const Mod* song);
+
 // MOD kind from the signature at 1080: 4, 6, 8 or 16 channels, 272 for 16 channels with a
 // 256-entry order list (signature at 1208), 0 for a 15-sample MOD or an unreadable file.
 int MODFileType(const char* path);

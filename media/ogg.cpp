@@ -1,5 +1,7 @@
 #include "media/ogg.h"
 
+#include <algorithm>
+
 #include "media/modsong.h"
 #include "media/sound.h"
 
@@ -98,32 +100,47 @@ int8_t* Load_OGGMem(const unsigned char* image, int size) {
     if (!image || size <= 0 || ov_open_callbacks(&src, &vf, nullptr, 0, OggCallbacks) < 0) return nullptr;
     vorbis_info* vi = ov_info(&vf, -1);
     int ch = vi ? vi->channels : 0;
-    ogg_int64_t n = ov_pcm_total(&vf, -1);
-    if (ch < 1 || ch > 2 || n <= 0 || n > (1 << 28)) {
+    // The stated length only sizes the first block: a stream cut short or damaged holds less (or
+    // states none), and what it holds is kept.
+    ogg_int64_t stated = ov_pcm_total(&vf, -1);
+    const long long most = 1LL << 28;
+    if (ch < 1 || ch > 2 || stated > most) {
         ov_clear(&vf);
         return nullptr;
     }
-    long long cap = n * ch;
-    int8_t* block = (int8_t*)calloc((size_t)cap, 1);
+    long long cap = (stated > 0 ? stated : 65536) * ch;
+    int8_t* block = (int8_t*)malloc((size_t)cap);
     long long off = 0;
-    int bitstream = 0;
-    while (off < cap) {
+    int bitstream = 0, holes = 0;
+    while (block) {
+        if (off == cap) {
+            if (cap >= most * ch) break;
+            long long grown = std::min(cap * 2, most * ch);
+            int8_t* bigger = (int8_t*)realloc(block, (size_t)grown);
+            if (!bigger) break;
+            block = bigger;
+            cap = grown;
+        }
         long want = cap - off < 1024 ? (long)(cap - off) : 1024;
         long r = ov_read(&vf, (char*)block + off, (int)want, 0, 1, 1, &bitstream);
-        if (r < 0) {
-            ov_clear(&vf);
-            free(block);
-            return nullptr;
-        }
-        if (r == 0) break;
+        // A hole (a lost or damaged page) is skipped; any other error ends the sound there.
+        if (r == OV_HOLE && ++holes < 1000) continue;
+        if (r <= 0) break;
         off += r;
     }
     ov_clear(&vf);
+    long long n = off / ch;
+    if (!block || n <= 0) {
+        free(block);
+        return nullptr;
+    }
     if (ch == 2) {
         int8_t* mono = (int8_t*)malloc((size_t)n);
-        for (long long i = 0; i < n; i++) mono[i] = (int8_t)(block[2 * i] / 2 + block[2 * i + 1] / 2);
+        if (mono)
+            for (long long i = 0; i < n; i++) mono[i] = (int8_t)(block[2 * i] / 2 + block[2 * i + 1] / 2);
         free(block);
         block = mono;
+        if (!block) return nullptr;
     }
     Size_OGG = (int)n;
     NChannels_OGG = 1;
@@ -167,6 +184,7 @@ static void FreeImage() {
 static bool Decode(int L) {
     char piece[16384];
     bool restarted = false;  // a loop that restarts and at once ends again holds no sound
+    int holes = 0;
     while (OGG_pos < L) {
         vorbis_info* vi = ov_info(&ActualFile, -1);
         int ch = vi ? vi->channels : 2, rate = vi ? (int)vi->rate : 44100;
@@ -178,6 +196,7 @@ static bool Decode(int L) {
         if (want > (long)sizeof(piece)) want = sizeof(piece);
         int bitstream = 0;
         long r = ov_read(&ActualFile, piece, (int)want, 0, 2, 1, &bitstream);
+        if (r == OV_HOLE && ++holes < 1000) continue;  // a damaged page: the stream plays on after it
         if (r < 0) return false;
         if (r == 0) {
             if (!OGG_looping || restarted) return false;

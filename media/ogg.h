@@ -40,8 +40,9 @@ long own_tell_func(void* source);
 int readOGGFILE(const char* path, OGGFILEDATA* data);
 int OGG_FileExist(const char* path);
 // Decodes a whole image into a new malloc block of 8-bit signed mono samples (stereo halved and
-// summed); Size_OGG and NChannels_OGG tell the count. Null when the image is not Ogg Vorbis, has
-// more than two channels or no length, or fails to decode.
+// summed); Size_OGG and NChannels_OGG tell the count. A stream cut short or with damaged pages
+// gives the samples it holds. Null when the image is not Ogg Vorbis, has more than two channels,
+// or no sample decodes.
 int8_t* Load_OGGMem(const unsigned char* image, int size);
 // The rate of the image's stream in Hz, and its channel count and length in frames; 0 when the
 // image is not Ogg Vorbis.

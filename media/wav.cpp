@@ -3,6 +3,7 @@
 #include "media/modsong.h"
 #include "media/ogg.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,14 +48,34 @@ int SaveSnd(const char* path, const void* data, int length) {
     return ok;
 }
 
+const char* WavRefusal(const unsigned char* image, int length) {
+    static thread_local char why[96];
+    if (!image || length < 44) {
+        snprintf(why, sizeof why, "its header is cut short (%d of 44 bytes)", image && length > 0 ? length : 0);
+        return why;
+    }
+    if (memcmp(image, "RIFF", 4) != 0 || memcmp(image + 8, "WAVEfmt ", 8) != 0)
+        return "it does not open with RIFF, WAVE and the format chunk";
+    int tag = Le16(image + 20) & 0xFFFF, channels = Le16(image + 22), bits = Le16(image + 34);
+    int32_t rate = Le32(image + 24);
+    // Float samples (3), compressed formats and the extensible header (0xFFFE) would be read as
+    // integers: only plain PCM is.
+    if (tag != 1) snprintf(why, sizeof why, "its format tag 0x%04X is not PCM (1)", tag);
+    else if (channels <= 0) snprintf(why, sizeof why, "it has %d channels", channels);
+    else if (bits != 8 && bits != 16) snprintf(why, sizeof why, "its samples have %d bits (8 or 16 are read)", bits);
+    else if (rate <= 0) snprintf(why, sizeof why, "its rate is %d Hz", (int)rate);
+    else return nullptr;
+    return why;
+}
+
 int16_t* DecodeWavMem(const unsigned char* image, int length, int* count, int* rate) {
-    if (!image || length < 44) return nullptr;
+    if (WavRefusal(image, length)) return nullptr;
     int r = Le32(image + 24), bits = Le16(image + 34);
     long long data = Le32(image + 40);
-    if (r <= 0 || (bits != 8 && bits != 16)) return nullptr;
     if (data < 0 || data > length - 44) data = length - 44;
     long long n = bits == 8 ? data : data / 2;
     int16_t* out = (int16_t*)malloc((size_t)(n > 0 ? n : 1) * sizeof(int16_t));
+    if (!out) return nullptr;
     const unsigned char* p = image + 44;
     for (long long i = 0; i < n; i++) out[i] = bits == 8 ? (int16_t)(p[i] * 128 - 16256) : (int16_t)Le16(p + 2 * i);
     *count = (int)n;

@@ -5,6 +5,7 @@
 
 #include "core/files.h"
 #include "image/dispatch.h"
+#include "image/image.h"
 #include "image/jpeg2000.h"
 #include "image/png.h"
 
@@ -24,7 +25,16 @@ static unsigned char* cli_movie_read(const char* path, int* size) {
     return data;
 }
 
+// The largest frame side written: the render layer's largest texture and surface side.
+static const long MOVIE_FRAME_MAX_SIDE = 8192;
+
 static int cli_movie_make(const char* out, int count, char** names) {
+    // A reader counts at most MOVIE_MAX_FRAMES frames: more would be written but never reached.
+    if (count > MOVIE_MAX_FRAMES) {
+        std::fprintf(stderr, "kestomar movie: %d images given, a movie holds at most %d frames\n", count,
+                     MOVIE_MAX_FRAMES);
+        return 1;
+    }
     std::vector<IMAGE_DATAS> images;
     int status = 0;
     for (int i = 0; i < count && status == 0; i++) {
@@ -42,21 +52,21 @@ static int cli_movie_make(const char* out, int count, char** names) {
         }
     }
     if (status == 0) {
-        FILE* f = std::fopen(out, "wb");
-        if (!f) {
+        // Through a temporary file and a rename: OUT is replaced whole or not at all.
+        bool written = IMAGE_WriteFileAtomic(out, "movie", [&](const char* tmp) {
+            FILE* f = std::fopen(tmp, "wb");
+            if (!f) return false;
+            int32_t n = count;
+            bool ok = std::fwrite("MOVIE", 1, 5, f) == 5 && std::fwrite(&n, 4, 1, f) == 1;
+            for (IMAGE_DATAS& img : images) WRITE_JPEG2000(f, &img, 10);
+            ok = ok && !std::ferror(f);
+            return std::fclose(f) == 0 && ok;
+        });
+        if (!written) {
             std::fprintf(stderr, "kestomar movie: cannot write '%s'\n", out);
             status = 1;
         } else {
-            int32_t n = count;
-            std::fwrite("MOVIE", 1, 5, f);
-            std::fwrite(&n, 4, 1, f);
-            for (IMAGE_DATAS& img : images) WRITE_JPEG2000(f, &img, 10);
-            if (std::fclose(f) != 0) {
-                std::fprintf(stderr, "kestomar movie: cannot write '%s'\n", out);
-                status = 1;
-            } else {
-                std::printf("frames %d\nsize %d %d\n", count, images[0].X, images[0].Y);
-            }
+            std::printf("frames %d\nsize %d %d\n", count, images[0].X, images[0].Y);
         }
     }
     for (IMAGE_DATAS& img : images) free(img.data);
@@ -94,8 +104,9 @@ static int cli_movie_frame(int argc, char** argv) {
         std::fprintf(stderr, "kestomar movie: N must be a whole number, not '%s'\n", argv[3]);
         return 1;
     }
-    if (argc == 7 && (!cli_movie_int(argv[5], 1, 16384, &W) || !cli_movie_int(argv[6], 1, 16384, &H))) {
-        std::fprintf(stderr, "kestomar movie: W and H must be whole numbers from 1 to 16384\n");
+    if (argc == 7 && (!cli_movie_int(argv[5], 1, MOVIE_FRAME_MAX_SIDE, &W) ||
+                      !cli_movie_int(argv[6], 1, MOVIE_FRAME_MAX_SIDE, &H))) {
+        std::fprintf(stderr, "kestomar movie: W and H must be whole numbers from 1 to %ld\n", MOVIE_FRAME_MAX_SIDE);
         return 1;
     }
     int size = 0;
@@ -117,6 +128,11 @@ static int cli_movie_frame(int argc, char** argv) {
     }
     if (argc == 7) {
         unsigned char* out = (unsigned char*)malloc((size_t)W * H * 4);
+        if (!out) {
+            free(img.data);
+            std::fprintf(stderr, "kestomar movie: out of memory for a %ld x %ld frame\n", W, H);
+            return 1;
+        }
         ResampleBilinear(img.data, img.X, img.Y, out, (int)W, (int)H);
         free(img.data);
         img = IMAGE_DATAS{out, (int32_t)W, (int32_t)H, img.Alpha, 0};

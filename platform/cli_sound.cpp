@@ -39,7 +39,7 @@ static int cli_sound_module(const unsigned char* data, int length, const char* p
     int tempo = song->isXM || song->isS3M ? song->tempo : 125;
     int speed = song->isXM || song->isS3M ? song->speed : 6;
     std::printf("format %s\ntitle %s\nchannels %d\norders %d\npatterns %d\nsamples %d\ntempo %d\nspeed %d\n", format,
-                cli_sound_title(song->name).c_str(), song->channels, song->songLength, song->numPatterns, samples,
+                cli_sound_title(song->name).c_str(), ModListedChannels(song), ModListedOrders(song), song->numPatterns, samples,
                 tempo, speed);
     // Ten hours bound songs that never end nor repeat a row.
     long long frames = ModSongFrames(song, 44100LL * 36000);
@@ -61,13 +61,14 @@ static int cli_sound_info(const char* path) {
         std::printf("format OGG\nchannels %d\nrate %d\nseconds %.2f\n", channels, rate, (double)frames / rate);
     } else if (length >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0) {
         int count = 0;
-        int16_t* samples = DecodeWavMem(data, length, &count, &rate);
+        const char* why = WavRefusal(data, length);
+        int16_t* samples = why ? nullptr : DecodeWavMem(data, length, &count, &rate);
         if (!samples) {
-            std::fprintf(stderr, "kestomar sound: '%s' is a WAV file this reader refuses (8 or 16 bits, a rate above 0)\n", path);
+            std::fprintf(stderr, "kestomar sound: '%s' is a WAV file this reader refuses: %s\n", path,
+                         why ? why : "out of memory");
             status = 1;
         } else {
             channels = data[22] | data[23] << 8;
-            if (channels < 1) channels = 1;
             std::printf("format WAV\nchannels %d\nrate %d\nseconds %.2f\n", channels, rate,
                         (double)count / channels / rate);
             free(samples);

@@ -130,14 +130,11 @@ TEST_P(RealModule, ReadsAsTheReferenceDoes) {
     Reference ref(img);
     ASSERT_NE(ref.mod, nullptr);
 
-    // S3M: the reference counts the channels the header enables and drops the end marker (255)
-    // from the order list; ours counts the channels the patterns use and keeps every entry.
-    int orders = m->songLength;
-    if (m->isS3M)
-        while (orders > 0 && m->orders[orders - 1] == 255) orders--;
-    EXPECT_EQ(orders, openmpt_module_get_num_orders(ref.mod));
-    if (m->isS3M) EXPECT_LE(m->channels, openmpt_module_get_num_channels(ref.mod));
-    else EXPECT_EQ(m->channels, openmpt_module_get_num_channels(ref.mod));
+    // The listed counts are the reference's; an S3M's player record keeps the end marker (255)
+    // in its order list and counts only the channels its patterns use.
+    EXPECT_EQ(ModListedOrders(m), openmpt_module_get_num_orders(ref.mod));
+    EXPECT_EQ(ModListedChannels(m), openmpt_module_get_num_channels(ref.mod));
+    EXPECT_LE(m->channels, ModListedChannels(m));
     EXPECT_EQ(m->numPatterns, openmpt_module_get_num_patterns(ref.mod));
 
     int names = m->isXM ? openmpt_module_get_num_instruments(ref.mod) : openmpt_module_get_num_samples(ref.mod);

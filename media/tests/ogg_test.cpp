@@ -169,3 +169,32 @@ TEST(Ogg, FuzzedImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file cut short (a download or a copy that stopped) plays the samples it holds.
+TEST(Ogg, TruncatedImagesPlayWhatTheyHold) {
+    const int frames = 10 * 44100;
+    auto whole = MakeOgg(frames, 2, 44100);
+    for (double part : {0.3, 0.6, 0.9}) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + (size_t)(whole.size() * part));
+        int8_t* s = Load_OGGMem(cut.data(), (int)cut.size());
+        EXPECT_NE(s, nullptr) << part << " of " << whole.size();
+        if (!s) continue;
+        EXPECT_GT(Size_OGG, frames * (part - 0.2)) << part;
+        EXPECT_LT(Size_OGG, frames) << part;
+        int peak = 0;
+        for (int i = 0; i < Size_OGG; i++) peak = std::max(peak, std::abs((int)s[i]));
+        EXPECT_NEAR(peak, 64, 12) << part;
+        free(s);
+    }
+    // A damaged page in the middle (its checksum fails) is a hole: the sound plays on after it.
+    std::vector<uint8_t> damaged = whole;
+    for (size_t i = whole.size() / 2; i < whole.size() / 2 + 16; i++) damaged[i] ^= 0x5A;
+    int8_t* s = Load_OGGMem(damaged.data(), (int)damaged.size());
+    ASSERT_NE(s, nullptr);
+    EXPECT_GT(Size_OGG, frames * 0.7);
+    free(s);
+}
+
+}  // namespace

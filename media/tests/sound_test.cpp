@@ -95,6 +95,8 @@ std::vector<unsigned char> Wav(int rate, int bits, std::vector<int> samples, int
     };
     memcpy(b.data(), "RIFF", 4);
     memcpy(b.data() + 8, "WAVEfmt ", 8);
+    b[20] = 1;  // PCM
+    b[22] = 1;  // one channel
     put32(24, (uint32_t)rate);
     b[34] = (unsigned char)bits;
     for (int s : samples) {
@@ -125,14 +127,31 @@ TEST(Wav, HeadersAndConversions) {
     EXPECT_EQ(n, 2);
     EXPECT_EQ(s[1], -1000);
     free(s);
+    EXPECT_EQ(WavRefusal(w16.data(), (int)w16.size()), nullptr);
+    // Each refusal names its own reason (a float header is not read as PCM samples).
+    auto with = [](std::vector<unsigned char> b, int at, int value) {
+        b[at] = (unsigned char)value;
+        b[at + 1] = (unsigned char)(value >> 8);
+        return b;
+    };
+    auto w8b = Wav(8000, 8, {1, 2, 3, 4});
     struct Bad {
-        const char* what;
         std::vector<unsigned char> image;
-    } bad[] = {{"short", std::vector<unsigned char>(w16.begin(), w16.begin() + 40)},
-               {"24 bits", Wav(8000, 24, {1, 2, 3})},
-               {"rate 0", Wav(0, 16, {1})},
-               {"negative rate", Wav(-5, 16, {1})}};
-    for (const Bad& b : bad) EXPECT_EQ(DecodeWavMem(b.image.data(), (int)b.image.size(), &n, &rate), nullptr) << b.what;
+        const char* reason;
+    } bad[] = {{std::vector<unsigned char>(w16.begin(), w16.begin() + 40), "its header is cut short (40 of 44 bytes)"},
+               {std::vector<unsigned char>(w16.begin(), w16.begin() + 30), "its header is cut short (30 of 44 bytes)"},
+               {with(w8b, 20, 3), "its format tag 0x0003 is not PCM (1)"},
+               {with(w16, 20, 0xFFFE), "its format tag 0xFFFE is not PCM (1)"},
+               {with(w16, 22, 0), "it has 0 channels"},
+               {with(w16, 0, 'X'), "it does not open with RIFF, WAVE and the format chunk"},
+               {Wav(8000, 24, {1, 2, 3}), "its samples have 24 bits (8 or 16 are read)"},
+               {Wav(0, 16, {1}), "its rate is 0 Hz"},
+               {Wav(-5, 16, {1}), "its rate is -5 Hz"}};
+    for (const Bad& b : bad) {
+        const char* why = WavRefusal(b.image.data(), (int)b.image.size());
+        EXPECT_STREQ(why, b.reason);
+        EXPECT_EQ(DecodeWavMem(b.image.data(), (int)b.image.size(), &n, &rate), nullptr) << b.reason;
+    }
 }
 
 TEST(Wav, RescaleAndSave) {

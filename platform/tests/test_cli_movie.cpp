@@ -47,6 +47,8 @@ TEST(CliMovie, Errors) {
         {{"movie", "frame", "m.movie", "x", "f.png"}},
         {{"movie", "frame", "m.movie", "0", "f.png", "0", "10"}},
         {{"movie", "frame", "m.movie", "0", "f.png", "10", "99999"}},
+        {{"movie", "frame", "m.movie", "0", "f.png", "16384", "16384"}},  // past the largest texture side
+        {{"movie", "frame", "m.movie", "0", "f.png", "8193", "8"}},
         {{"movie", "frame", "a.png", "0", "f.png"}},
         {{"movie"}},
     };
@@ -55,6 +57,19 @@ TEST(CliMovie, Errors) {
         EXPECT_FALSE(err.empty());
     }
     EXPECT_EQ(cli_test::run({"movie", "--help"}, &out), 0);
+}
+
+// More images than a reader counts (2,048) are refused before anything is read or written: the
+// frames past the last counted one could never be played.
+TEST(CliMovie, MoreFramesThanReadersTake) {
+    Pictures();
+    std::vector<std::string> args = {"movie", "make", "long.movie"};
+    for (int i = 0; i < 2050; i++) args.push_back("a.png");
+    std::string out, err;
+    EXPECT_EQ(cli_test::run(args, &out, &err), 1);
+    EXPECT_NE(err.find("2050 images given, a movie holds at most 2048 frames"), std::string::npos) << err;
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(cli_test::read_all("long.movie").empty());
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ TEST(CliSound, InfoOfModules) {
     EXPECT_NE(out.find("channels 4\norders 1\npatterns 1\nsamples 31\ntempo 125\nspeed 6\nseconds 7.68\n"),
               std::string::npos)
         << out;
+    // An S3M lists the channels its header enables (ritam.s3m: 16, of which its patterns use 4)
+    // and its orders without the end marker, as other players print them.
+    ASSERT_EQ(cli_test::run({"sound", "info", RITAM}, &out), 0);
+    EXPECT_NE(out.find("channels 16\norders 17\n"), std::string::npos) << out;
 }
 
 TEST(CliSound, RenderGivesExactFrames) {
@@ -63,6 +67,37 @@ TEST(CliSound, Errors) {
     std::string out;
     EXPECT_EQ(cli_test::run({"sound", "--help"}, &out), 0);
     EXPECT_NE(out.find("sound render"), std::string::npos);
+}
+
+// A damaged WAV header is refused with its own reason (before, a float header played as PCM, 0
+// channels read as 1 and a header cut short was blamed on the depth or the rate).
+TEST(CliSound, WavRefusalsNameTheReason) {
+    cli_test::run({"sound", "render", DALI, "dali.wav", "1"});
+    auto wav = cli_test::read_all("dali.wav");
+    ASSERT_GT(wav.size(), 44u);
+    auto write = [](const char* name, const std::vector<unsigned char>& b) {
+        FILE* f = std::fopen(name, "wb");
+        std::fwrite(b.data(), 1, b.size(), f);
+        std::fclose(f);
+    };
+    std::vector<unsigned char> flt = wav, none = wav, cut(wav.begin(), wav.begin() + 30);
+    flt[20] = 3;
+    none[22] = 0;
+    write("float.wav", flt);
+    write("none.wav", none);
+    write("cut.wav", cut);
+    struct Case {
+        const char* file;
+        const char* reason;
+    } cases[] = {{"float.wav", "its format tag 0x0003 is not PCM (1)"},
+                 {"none.wav", "it has 0 channels"},
+                 {"cut.wav", "its header is cut short (30 of 44 bytes)"}};
+    for (const Case& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(cli_test::run({"sound", "info", c.file}, &out, &err), 1) << c.file;
+        EXPECT_NE(err.find(std::string("is a WAV file this reader refuses: ") + c.reason), std::string::npos) << err;
+        EXPECT_TRUE(out.empty()) << out;
+    }
 }
 
 }  // namespace
