@@ -63,7 +63,7 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar render shot MESHFILE OUT.png\treads the object record MESHFILE, draws it vertex-lit on a 512 x 512 headless OpenGL window and writes the window to OUT.png; prints size, triangles and the effect drawn with",
      cli_render},
     {"cloud",
-     "kestomar cloud register A B [point|plane]\treads the clouds A and B (.xyz: x y z [nx ny nz] a line; .off: the vertices) and fits A onto B from the identity by point-to-point (default) or point-to-plane ICP; prints points NA NB, the 4 x 4 matrix carrying A onto B (rows R t, then 0 0 0 1) and rms (the moved A points' nearest-B distances); writes nothing",
+     "kestomar cloud register A B [point|plane] [--trim K]\treads the clouds A and B (.xyz: x y z [nx ny nz] a line; .off: the vertices of an OFF or COFF file) and fits A onto B from the identity by point-to-point (default) or point-to-plane ICP, with --trim leaving out in each step the pairs farther than K (1 to 1000) times the median pair distance; prints points NA NB, the 4 x 4 matrix carrying A onto B (rows R t, then 0 0 0 1), pairs N (the A points the last step used) and rms (the moved A points' nearest-B distances); writes nothing",
      cli_cloud},
     {"skeleton",
      "kestomar skeleton info FILE\treads the bone tree FILE (one tree in the current stored layout) and prints nodes N, skinned 0|1 and one line per node id: node ID PARENT CHILDREN NAME (PARENT -1 for the root); writes nothing",

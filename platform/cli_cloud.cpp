@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -30,8 +31,9 @@ bool readCloud(const char* path, std::vector<float>& points)
     return true;
 }
 
-// Fits A onto B from the identity and prints the motion and the remaining distances.
-int cloud_register(const char* pathA, const char* pathB, const char* mode)
+// Fits A onto B from the identity and prints the motion, the pairs of the last step and the
+// remaining distances. trim > 0 leaves out the pairs farther than trim times the median distance.
+int cloud_register(const char* pathA, const char* pathB, const char* mode, float trim)
 {
     const bool plane = std::strcmp(mode, "plane") == 0;
     if (!plane && std::strcmp(mode, "point") != 0) {
@@ -52,7 +54,12 @@ int cloud_register(const char* pathA, const char* pathB, const char* mode)
         icp.reset(new IcpPointToPoint(B.data(), nB, 3));
     }
     Matrix R = Matrix::eye(3), t(3, 1);
+    icp->trimFactor = trim;
     icp->fit(A.data(), nA, R, t, -1.0f);
+    if (icp->failure) {
+        std::fprintf(stderr, "kestomar cloud register: %s: %s\n", pathA, icp->failure);
+        return 1;
+    }
 
     // rms of the moved A points' distances to their nearest B points.
     double sum = 0.0;
@@ -70,6 +77,7 @@ int cloud_register(const char* pathA, const char* pathB, const char* mode)
     std::printf("points %d %d\n", nA, nB);
     for (int i = 0; i < 3; i++) std::printf("%.6f %.6f %.6f %.6f\n", v(R(i, 0)), v(R(i, 1)), v(R(i, 2)), v(t(i, 0)));
     std::printf("%.6f %.6f %.6f %.6f\n", 0.0, 0.0, 0.0, 1.0);
+    std::printf("pairs %d\n", icp->lastPairs);
     std::printf("rms %.6f\n", std::sqrt(sum / nA));
     return 0;
 }
@@ -79,11 +87,31 @@ int cloud_register(const char* pathA, const char* pathB, const char* mode)
 int cli_cloud(int argc, char** argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "register") == 0) {
-        if (argc > 5) {
-            std::fprintf(stderr, "kestomar cloud register: too many arguments (A B [point|plane])\n");
-            return 2;
+        const char* mode = nullptr;
+        float trim = 0.0f;
+        for (int i = 4; i < argc; i++) {
+            if (std::strcmp(argv[i], "--trim") == 0) {
+                if (i + 1 >= argc) {
+                    std::fprintf(stderr, "kestomar cloud register: --trim needs K\n");
+                    return 2;
+                }
+                char* end = nullptr;
+                double k = std::strtod(argv[++i], &end);
+                // Below 1 would leave out half the pairs or more in every step.
+                if (!*argv[i] || *end || !(k >= 1.0 && k <= 1000.0)) {
+                    std::fprintf(stderr, "kestomar cloud register: --trim K must be a number from 1 to 1000, not '%s'\n",
+                                 argv[i]);
+                    return 1;
+                }
+                trim = (float)k;
+            } else if (!mode) {
+                mode = argv[i];
+            } else {
+                std::fprintf(stderr, "kestomar cloud register: too many arguments (A B [point|plane] [--trim K])\n");
+                return 2;
+            }
         }
-        return cloud_register(argv[2], argv[3], argc == 5 ? argv[4] : "point");
+        return cloud_register(argv[2], argv[3], mode ? mode : "point", trim);
     }
     std::fprintf(stderr, "kestomar cloud: unknown form (see 'kestomar cloud --help')\n");
     return 2;

@@ -26,10 +26,12 @@ struct LineReader {
             if (!e) e = end;
             p = e < end ? e + 1 : end;
             line++;
+            // A '#' starts a comment that runs to the end of the line.
+            if (const char* hash = static_cast<const char*>(std::memchr(s, '#', (size_t)(e - s)))) e = hash;
             while (s < e && (*s == ' ' || *s == '\t' || *s == '\r')) s++;
             const char* t = e;
             while (t > s && (t[-1] == ' ' || t[-1] == '\t' || t[-1] == '\r')) t--;
-            if (s == t || *s == '#') continue;
+            if (s == t) continue;
             begin = s;
             stop = t;
             return true;
@@ -99,7 +101,9 @@ bool readOff(LineReader& r, std::vector<float>& points, std::string& error)
     const char *s, *e;
     if (!r.next(s, e)) return fail(error, r.line, "empty file, expected OFF");
     std::vector<std::string> w = words(s, e);
-    if (w.empty() || w[0] != "OFF") return fail(error, r.line, "expected OFF");
+    // Colours (COFF) and normals (NOFF, CNOFF) follow a vertex's x y z; only the position is read.
+    if (w.empty() || (w[0] != "OFF" && w[0] != "COFF" && w[0] != "NOFF" && w[0] != "CNOFF"))
+        return fail(error, r.line, "expected OFF, COFF, NOFF or CNOFF");
     w.erase(w.begin());
     if (w.empty()) {
         if (!r.next(s, e)) return fail(error, r.line, "missing vertex, face and edge counts");

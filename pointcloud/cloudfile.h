@@ -1,6 +1,7 @@
 // ASCII point-cloud files: ".xyz" (one point a line: x y z, optionally followed by a normal
-// nx ny nz; the same on every line) and ".off" (the vertices of an OFF file; its faces are not
-// read). Blank lines and lines starting with '#' are skipped.
+// nx ny nz; the same on every line) and ".off" (the vertex positions of an OFF, COFF, NOFF or
+// CNOFF file; colours, normals and faces are not read). Blank lines are skipped, and a '#' starts
+// a comment that runs to the end of its line.
 //
 // Every value must be a finite number that fits a float; a line with too few or unexpected
 // values, a vertex count the file cannot hold, or a file past 1 GiB is refused with a message

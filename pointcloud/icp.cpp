@@ -3,6 +3,7 @@
 #include "pointcloud/icp.h"
 #include "pointcloud/icpsteps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -51,10 +52,23 @@ static void checkPose(const Matrix& R, const Matrix& t, int dim)
 
 float Icp::fit(const float* T, int N, Matrix& R, Matrix& t, float indist)
 {
+    failure = nullptr;
+    lastPairs = 0;
     if (N < 5 || !modelTree || !T) return 0.0f;
     checkPose(R, t, pointDimension);
+    // A coordinate that is not a number spreads through every sum of a step.
+    for (size_t i = 0; i < (size_t)N * (size_t)pointDimension; i++)
+        if (!std::isfinite(T[i])) {
+            failure = "a template coordinate is not a finite number";
+            return 0.0f;
+        }
     inlierIndices = (int32_t*)std::malloc(sizeof(int32_t) * (size_t)N);
+    if (!inlierIndices) {
+        failure = "out of memory";
+        return 0.0f;
+    }
     inlierCount = 0;
+    const bool trimming = indist <= 0.0f && trimFactor > 0.0f;
     if (indist > 0.0f) {
         getInliers(T, N, R, t, indist);
     } else {
@@ -69,7 +83,11 @@ float Icp::fit(const float* T, int N, Matrix& R, Matrix& t, float indist)
             if (indist < 0.05f) indist = 0.05f;
             getInliers(T, N, R, t, indist);
             inlierFraction = (float)inlierCount / (float)N;
+        } else if (trimming) {
+            trimInliers(T, N, R, t);
+            inlierFraction = (float)inlierCount / (float)N;
         }
+        lastPairs = inlierCount;
         change = fitStep(T, N, R, t);
     }
     float residual = getResidual(T, N, R, t);
@@ -77,6 +95,24 @@ float Icp::fit(const float* T, int N, Matrix& R, Matrix& t, float indist)
     inlierIndices = nullptr;
     inlierCount = 0;
     return residual;
+}
+
+void Icp::trimInliers(const float* T, int N, const Matrix& R, const Matrix& t)
+{
+    std::vector<float> d2((size_t)N);
+    float q[3];
+    for (int i = 0; i < N; i++) {
+        transform(T + (size_t)i * pointDimension, R, t, q);
+        int mi;
+        if (!nearest(q, mi, d2[i])) d2[i] = INFINITY;
+    }
+    std::vector<float> sorted = d2;
+    std::nth_element(sorted.begin(), sorted.begin() + N / 2, sorted.end());
+    // Squared distances: the bound on the distance squared.
+    const double bound = (double)trimFactor * trimFactor * sorted[(size_t)N / 2];
+    inlierCount = 0;
+    for (int i = 0; i < N; i++)
+        if ((double)d2[i] <= bound) inlierIndices[inlierCount++] = i;
 }
 
 void Icp::fitIterate(const float* T, int N, Matrix& R, Matrix& t, float indist)
@@ -108,6 +144,28 @@ bool IcpFinite(const Matrix& M)
         for (int j = 0; j < M.cols; j++)
             if (!std::isfinite(M(i, j))) return false;
     return true;
+}
+
+bool IcpSolveNormal(const Matrix& AtA, Matrix& x)
+{
+    // Each unknown scaled by the root of its diagonal: the scaled system has a unit diagonal
+    // whatever the units of rotation and translation, so one relative tolerance tells a singular
+    // system (coincident template points, a flat model) from an ill-scaled one.
+    const int n = AtA.rows;
+    std::vector<float> scale((size_t)n);
+    for (int i = 0; i < n; i++) {
+        const float d = AtA(i, i);
+        if (!(d > 0.0f) || !std::isfinite(d)) return false;
+        scale[i] = 1.0f / std::sqrt(d);
+    }
+    Matrix S(n, n);
+    for (int i = 0; i < n; i++) {
+        for (int j = 0; j < n; j++) S(i, j) = AtA(i, j) * scale[i] * scale[j];
+        x(i, 0) *= scale[i];
+    }
+    if (!x.solve(S, 1e-5f)) return false;
+    for (int i = 0; i < n; i++) x(i, 0) *= scale[i];
+    return IcpFinite(x);
 }
 
 float IcpApplyIncrement(const Matrix& Rd, const Matrix& td, Matrix& R, Matrix& t)
@@ -159,7 +217,7 @@ float IcpPlaneStep(Icp& icp, const float* normals, const float* T, int stride, i
         }
     }
     Matrix x = Atb;
-    if (!x.solve(AtA, 1e-20f)) return 0.0f;
+    if (!IcpSolveNormal(AtA, x)) return 0.0f;
     Matrix Rd(dim, dim), td(dim, 1);
     if (dim == 3) {
         const float a = x(0, 0), bb = x(1, 0), c = x(2, 0);

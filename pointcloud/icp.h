@@ -27,6 +27,12 @@ public:
     int32_t pointDimension = 3;
     float stopDelta = 0.0001f;
     float inlierFraction = 1.0f;  // inlierCount / template count after each selection of fit
+    // Outlier rejection of fit without indist: above 0, each step leaves out the template points
+    // whose nearest model point is farther than trimFactor times the median of those distances.
+    // Only for fitters whose template points are pointDimension floats (not the colour fitter).
+    float trimFactor = 0.0f;
+    int32_t lastPairs = 0;            // template points the last step of fit used
+    const char* failure = nullptr;    // why the last fit refused its input; null when it ran
 
     // Copies the model points and builds the tree when dim is 2 or 3 and count >= 5; otherwise
     // the fitter has no tree and every fit returns 0.
@@ -41,14 +47,19 @@ public:
     virtual float getResidual(const float* T, int N, const Matrix& R, const Matrix& t) = 0;
 
     // The whole fit of N template points; returns the residual, or 0 (R and t untouched) when
-    // N < 5 or there is no tree. indist > 0: inliers within a distance that shrinks by 10 % a
-    // step down to 0.05; otherwise every point takes part in every step.
+    // N < 5, there is no tree or a template coordinate is not a finite number (`failure` says
+    // which). indist > 0: inliers within a distance that shrinks by 10 % a step down to 0.05;
+    // otherwise every point takes part in every step, or the points trimFactor keeps. A step
+    // whose system is singular (coincident template points, a flat model) leaves R and t as
+    // they are.
     float fit(const float* T, int N, Matrix& R, Matrix& t, float indist);
     // The iteration loop alone, on an inlierIndices array the caller provides (room for N).
     // Does nothing without a tree or without that array.
     void fitIterate(const float* T, int N, Matrix& R, Matrix& t, float indist);
 
 protected:
+    // The inliers of one step by trimFactor (see above).
+    void trimInliers(const float* T, int N, const Matrix& R, const Matrix& t);
     // The nearest model point of the dim floats at q: its index and squared distance; false when
     // the tree has no point.
     bool nearest(const float* q, int& index, float& dist2) const;

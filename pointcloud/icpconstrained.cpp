@@ -275,7 +275,7 @@ float IcpPointTransformationRGB::fitStep(const float* T, int N, Matrix& R, Matri
         }
     }
     Matrix x = Atb;
-    if (!x.solve(AtA, 1e-20f)) return 0.0f;
+    if (!IcpSolveNormal(AtA, x)) return 0.0f;
     Matrix td(3, 1);
     for (int c = 0; c < 3; c++) td(c, 0) = x(3 + c, 0);
     if (translationOnly) {

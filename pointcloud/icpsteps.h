@@ -6,6 +6,9 @@
 
 // True when every element is finite.
 bool IcpFinite(const Matrix& M);
+// Solves the normal equations AtA x = Atb (x holds Atb on entry); false, x undefined, when the
+// system is singular or its solution not finite.
+bool IcpSolveNormal(const Matrix& AtA, Matrix& x);
 // R <- Rd R, t <- Rd t + td; returns max(|Rd - I|, |td|), or 0 (nothing applied) when the
 // increment is not finite.
 float IcpApplyIncrement(const Matrix& Rd, const Matrix& td, Matrix& R, Matrix& t);

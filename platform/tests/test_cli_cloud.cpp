@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -34,6 +35,7 @@ void writeFile(const std::string& path, const std::string& text)
 struct Result {
     int na = 0, nb = 0;
     float m[4][4] = {};
+    int pairs = -1;
     float rms = -1;
 };
 
@@ -52,6 +54,7 @@ Result parse(const std::string& out)
         std::string w;
         while (words >> w) EXPECT_EQ(w.size() - w.find('.'), 7u) << w;
     }
+    EXPECT_TRUE(std::getline(in, line) && std::sscanf(line.c_str(), "pairs %d", &r.pairs) == 1) << out;
     EXPECT_TRUE(std::getline(in, line) && std::sscanf(line.c_str(), "rms %f", &r.rms) == 1) << out;
     EXPECT_FALSE(std::getline(in, line)) << "extra output: " << line;
     return r;
@@ -81,6 +84,7 @@ TEST(CliCloud, RegisterRecoversAKnownMotion)
         }
         EXPECT_EQ(r.m[3][0], 0.0f);
         EXPECT_EQ(r.m[3][3], 1.0f);
+        EXPECT_EQ(r.pairs, 5210);  // no trimming: every point in every step
         EXPECT_LT(r.rms, 0.001f * size);
     }
     // The OFF form of the same cloud onto itself: the identity (default fit: point).
@@ -88,6 +92,76 @@ TEST(CliCloud, RegisterRecoversAKnownMotion)
     std::string out;
     ASSERT_EQ(run({"cloud", "register", off, "a.xyz"}, &out), 0);
     EXPECT_EQ(out.substr(0, 80), "points 5210 5210\n1.000000 0.000000 0.000000 0.000000\n0.000000 1.000000 0.000000 ");
+}
+
+// Rotation between the printed matrix and R, in degrees.
+float degreesOff(const Result& r, const Matrix& R)
+{
+    float trace = 0;
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) trace += r.m[i][j] * R(i, j);
+    float c = std::max(-1.0f, std::min(1.0f, (trace - 1) / 2));
+    return std::acos(c) * 57.2957795f;
+}
+
+// Clouds that overlap in part (each cut by a plane, so each holds a tenth of the points the
+// other lacks): without trimming the unmatched points pull the fit off by degrees; --trim 3 leaves
+// them out, and pairs tells how many remained.
+TEST(CliCloud, TrimmedRegistrationOfPartlyOverlappingClouds)
+{
+    std::vector<float> all, normals;
+    ASSERT_TRUE(LoadCgalCloud("kitten.xyz", all, normals));
+    const int n = (int)all.size() / 3;
+    const float size = CloudSize(all);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (int trial = 0; trial < 2; trial++) {
+        const float dir[3] = {u(rng), u(rng), u(rng)};
+        std::vector<float> along(n);
+        for (int i = 0; i < n; i++) along[i] = all[3 * i] * dir[0] + all[3 * i + 1] * dir[1] + all[3 * i + 2] * dir[2];
+        std::vector<float> sorted = along;
+        std::sort(sorted.begin(), sorted.end());
+        const float low = sorted[n / 10], high = sorted[n - n / 10];
+        Matrix R = RotationAxisAngle(u(rng), u(rng), u(rng), (5.0f + 10.0f * trial) / 57.2957795f);
+        const float t[3] = {0.02f * size * u(rng), 0.02f * size * u(rng), 0.02f * size * u(rng)};
+        std::vector<float> a, b;
+        for (int i = 0; i < n; i++) {
+            const float* p = &all[3 * i];
+            if (along[i] < high) a.insert(a.end(), p, p + 3);
+            if (along[i] > low) b.insert(b.end(), p, p + 3);
+        }
+        writeXyz("part_a.xyz", a);
+        writeXyz("part_b.xyz", MovePoints(b, R, t));
+        for (const char* mode : {"point", "plane"}) {
+            std::string out, err;
+            ASSERT_EQ(run({"cloud", "register", "part_a.xyz", "part_b.xyz", mode}, &out, &err), 0) << err;
+            Result plain = parse(out);
+            ASSERT_EQ(run({"cloud", "register", "part_a.xyz", "part_b.xyz", mode, "--trim", "3"}, &out, &err), 0) << err;
+            Result trimmed = parse(out);
+            EXPECT_LT(degreesOff(trimmed, R), 0.5f) << mode << " " << trial << ": untrimmed " << degreesOff(plain, R);
+            EXPECT_EQ(plain.pairs, plain.na);
+            EXPECT_LT(trimmed.pairs, trimmed.na);
+            EXPECT_GT(trimmed.pairs, trimmed.na * 3 / 4);
+        }
+    }
+}
+
+// A template of six equal points is a singular point-to-plane system: the identity, not a turn.
+// A coloured OFF (COFF) reads as its vertices.
+TEST(CliCloud, SingularTemplateAndColouredOff)
+{
+    const std::string kitten = CgalDataFile("kitten.xyz");
+    std::string same;
+    for (int i = 0; i < 6; i++) same += "0.1 0.2 0.3\n";
+    writeFile("same.xyz", same);
+    std::string out, err;
+    ASSERT_EQ(run({"cloud", "register", "same.xyz", kitten, "plane"}, &out, &err), 0) << err;
+    Result r = parse(out);
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) EXPECT_EQ(r.m[i][j], i == j ? 1.0f : 0.0f) << out;
+    const std::string dino = CgalDataFile("meshes/dino.off");
+    ASSERT_EQ(run({"cloud", "register", dino, dino}, &out, &err), 0) << err;
+    EXPECT_EQ(parse(out).na, 3916);
 }
 
 TEST(CliCloud, RegisterRefusesBadInput)
@@ -111,6 +185,9 @@ TEST(CliCloud, RegisterRefusesBadInput)
         {{"cloud", "register", "good.xyz", "good.xyz", "line"}, 1, "unknown fit 'line'"},
         {{"cloud", "register", "good.xyz", "good.ply"}, 1, "unknown cloud format"},
         {{"cloud", "register", "good.xyz"}, 2, "B is missing"},
+        {{"cloud", "register", "good.xyz", "good.xyz", "--trim", "0.5"}, 1, "--trim K must be a number from 1"},
+        {{"cloud", "register", "good.xyz", "good.xyz", "--trim"}, 2, "--trim needs K"},
+        {{"cloud", "register", "good.xyz", "good.xyz", "point", "plane"}, 2, "too many arguments"},
         {{"cloud", "fit", "good.xyz", "good.xyz"}, 2, "unknown form"},
     };
     for (const Case& c : cases) {
@@ -121,5 +198,5 @@ TEST(CliCloud, RegisterRefusesBadInput)
     }
     std::string out;
     EXPECT_EQ(run({"cloud", "register", "--help"}, &out), 0);
-    EXPECT_NE(out.find("kestomar cloud register A B [point|plane]"), std::string::npos);
+    EXPECT_NE(out.find("kestomar cloud register A B [point|plane] [--trim K]"), std::string::npos);
 }

@@ -95,7 +95,10 @@ inline std::vector<float> AsymmetricCloud(int n, std::mt19937& rng)
 inline std::string CgalDataFile(const std::string& name)
 {
     const std::string archive = "/usr/share/doc/libcgal-dev/data.tar.gz";
-    const std::string out = "cgal_" + name;
+    // A name with a folder ("meshes/dino.off") is taken from data/, any other from data/points_3/.
+    const std::string member = name.find('/') != std::string::npos ? "data/" + name : "data/points_3/" + name;
+    std::string out = "cgal_" + name;
+    for (char& c : out) c = c == '/' ? '_' : c;
     if (FILE* f = std::fopen(out.c_str(), "rb")) {
         std::fclose(f);
         return out;
@@ -106,9 +109,9 @@ inline std::string CgalDataFile(const std::string& name)
         ADD_FAILURE() << archive << " is missing: install libcgal-demo (scripts/install-deps)";
         return "";
     }
-    const std::string cmd = "tar -xzOf " + archive + " --occurrence data/points_3/" + name + " > " + out;
+    const std::string cmd = "tar -xzOf " + archive + " --occurrence " + member + " > " + out;
     if (std::system(cmd.c_str()) != 0) {
-        ADD_FAILURE() << "cannot extract data/points_3/" << name;
+        ADD_FAILURE() << "cannot extract " << member;
         return "";
     }
     return out;

@@ -39,6 +39,23 @@ TEST(CloudFile, ReadsXyzAndOff)
     EXPECT_EQ(normals.size(), 5210u * 3);
     ASSERT_EQ(off.size(), xyz.size());
     for (size_t i = 0; i < xyz.size(); i++) EXPECT_NEAR(off[i], xyz[i], 1e-5f);
+
+    // OFF with colours (COFF) and normals, comments after the values: the positions.
+    ASSERT_TRUE(readText("COFF\n2 0 0\n1 2 3 255 0 0 255 # red\n4 5 6 0 0 255 255\n", true, p, n, err)) << err;
+    EXPECT_EQ(p, (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    ASSERT_TRUE(readText("CNOFF 1 0 0\n1 2 3 0 0 1 0.5 0.5 0.5\n", true, p, n, err)) << err;
+    EXPECT_EQ(p, (std::vector<float>{1, 2, 3}));
+    // The coloured meshes of libcgal-demo.
+    struct Mesh {
+        const char* name;
+        size_t vertices;
+    } meshes[] = {{"meshes/cactus.off", 620}, {"meshes/dino.off", 3916}, {"meshes/plane.off", 841},
+                  {"meshes/mesh_with_colors.off", 8}};
+    for (const Mesh& m : meshes) {
+        std::vector<float> q, qn;
+        ASSERT_TRUE(LoadCgalCloud(m.name, q, qn)) << m.name;
+        EXPECT_EQ(q.size(), 3 * m.vertices) << m.name;
+    }
 }
 
 TEST(CloudFile, RefusesBadInput)

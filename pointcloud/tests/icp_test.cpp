@@ -252,6 +252,39 @@ TEST(Icp, PointToPlaneDetails)
     for (int j = 0; j < 4; j++) EXPECT_GE(idx[j], 0);
 }
 
+// A template whose points coincide gives a singular system: the point-to-plane fit leaves the
+// pose as it is (it used to move it by some 1e11); a coordinate that is not a number fails the
+// fit with a reason, the pose untouched.
+TEST(Icp, SingularAndNonFiniteTemplates)
+{
+    std::vector<float> model, normals;
+    ASSERT_TRUE(LoadCgalCloud("kitten.xyz", model, normals));
+    const int nm = (int)model.size() / 3;
+    IcpPointToPlane plane(model.data(), nm, 3);
+    plane.normals = plane.computeNormals(10, 5.0f);
+    for (const float* p : {&model[0], &model[3 * 1000]}) {
+        std::vector<float> same;
+        for (int i = 0; i < 6; i++) same.insert(same.end(), {p[0] + 0.01f, p[1], p[2] - 0.02f});
+        Matrix R = Matrix::eye(3), t(3, 1);
+        plane.fit(same.data(), 6, R, t, -1.0f);
+        EXPECT_EQ(plane.failure, nullptr);
+        EXPECT_LT((R - Matrix::eye(3)).l2norm(), 1e-6f);
+        EXPECT_LT(t.l2norm(), 1e-6f);
+    }
+    std::vector<float> bad(model.begin(), model.begin() + 30);
+    bad[7] = std::nanf("");
+    IcpPointToPoint point(model.data(), nm, 3);
+    for (Icp* icp : {(Icp*)&plane, (Icp*)&point}) {
+        Matrix R = Matrix::eye(3), t(3, 1);
+        t(0, 0) = 2.0f;
+        EXPECT_EQ(icp->fit(bad.data(), 10, R, t, -1.0f), 0.0f);
+        ASSERT_NE(icp->failure, nullptr);
+        EXPECT_STREQ(icp->failure, "a template coordinate is not a finite number");
+        EXPECT_EQ(t(0, 0), 2.0f);
+        EXPECT_EQ(R(0, 0), 1.0f);
+    }
+}
+
 TEST(Icp, ConstrainedTranslations)
 {
     SKIP_HEAVY_UNDER_TSAN();
