@@ -60,7 +60,7 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar script run FILE [--frames N] [--native]\treads and compiles the scene script FILE, then runs OPEN once, LOOP N times (default 1) and CLOSE, headless, as bytecode, or with --native as x86-64 machine code (refused on a processor without SSE3); prints run-time errors, exit status 1 after any error; writes nothing",
      cli_script},
     {"render",
-     "kestomar render shot MESHFILE OUT.png\treads the object record MESHFILE, draws it vertex-lit on a 512 x 512 headless OpenGL window and writes the window to OUT.png; prints size, triangles and the effect drawn with",
+     "kestomar render shot MESHFILE OUT.png [--from x|-x|y|-y|z|-z]\treads the object record MESHFILE, draws it vertex-lit on a 512 x 512 headless OpenGL window, seen from the side given (default -z), and writes the window to OUT.png; prints size, triangles, the effect drawn with and the pixels the mesh covers (visible N)",
      cli_render},
     {"cloud",
      "kestomar cloud register A B [point|plane] [--trim K]\treads the clouds A and B (.xyz: x y z [nx ny nz] a line; .off: the vertices of an OFF or COFF file) and fits A onto B from the identity by point-to-point (default) or point-to-plane ICP, with --trim leaving out in each step the pairs farther than K (1 to 1000) times the median pair distance; prints points NA NB, the 4 x 4 matrix carrying A onto B (rows R t, then 0 0 0 1), pairs N (the A points the last step used) and rms (the moved A points' nearest-B distances); writes nothing",

@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const RENDER_USAGE = "usage: kestomar render shot MESHFILE OUT.png\n";
+const char* const RENDER_USAGE = "usage: kestomar render shot MESHFILE OUT.png [--from x|-x|y|-y|z|-z]\n";
 const int SHOT_SIZE = 512;
 
 // The object's placement: its physics body's, its stored matrices, or its position and Euler
@@ -35,7 +35,21 @@ void placement(CObject3D* o, CMatrix* M, CMatrix* R) {
     }
 }
 
-int render_shot(const char* meshPath, const char* outPath) {
+// The side the camera looks from: a unit axis from "x", "-x", "y", "-y", "z" or "-z".
+bool side_of(const char* text, CVector* side) {
+    static const struct {
+        const char* name;
+        float x, y, z;
+    } SIDES[] = {{"x", 1, 0, 0}, {"-x", -1, 0, 0}, {"y", 0, 1, 0}, {"-y", 0, -1, 0}, {"z", 0, 0, 1}, {"-z", 0, 0, -1}};
+    for (const auto& s : SIDES)
+        if (std::strcmp(text, s.name) == 0) {
+            side->Init(s.x, s.y, s.z);
+            return true;
+        }
+    return false;
+}
+
+int render_shot(const char* meshPath, const char* outPath, const CVector& side) {
     CObject3D* o = cli_read_record(meshPath, "kestomar render");
     if (!o) return 1;
     if (o->nVertices < 1 || o->nFaces < 1) {
@@ -82,12 +96,13 @@ int render_shot(const char* meshPath, const char* outPath) {
     CVertexBuffer* vb = new CVertexBuffer;
     vb->CreateFrom2(o, VB_POSITIONS | VB_TEXCOO0 | VB_NORMALS | VB_WORLD | VB_GL);  // vertex-lit layout 5
 
-    // Camera on the -z side at 2.5 radii looking along +z (the system's up is -y).
+    // Camera on the chosen side at 2.5 radii looking at the centre (the system's up is -y; seen
+    // along y, the view's own rule picks z).
     CVector eye;
-    eye.Init(centre.x, centre.y, centre.z - 2.5f * radius);
+    eye.Init(centre.x + 2.5f * radius * side.x, centre.y + 2.5f * radius * side.y, centre.z + 2.5f * radius * side.z);
     CMatrix view;
     view.Id();
-    view.View(eye, CVector{0.0f, 0.0f, 1.0f}, 0.0f);
+    view.View(eye, CVector{-side.x, -side.y, -side.z}, 0.0f);
     R.Focal = 0.4f * (float)SHOT_SIZE;  // the editor's focal length for its window width
     R.Near = 0.05f * radius;
     R.Far = 10.0f * radius;
@@ -108,7 +123,8 @@ int render_shot(const char* meshPath, const char* outPath) {
     R.SetTexture(tex);
 
     R.BEGIN();
-    R.ClearVideoAndZBuffer(0.25f, 0.25f, 0.3f, 1.0f);
+    const float clear[3] = {0.25f, 0.25f, 0.3f};
+    R.ClearVideoAndZBuffer(clear[0], clear[1], clear[2], 1.0f);
     R.SetVertexBuffer(vb);
     R.SetEffect(nullptr);
     R.DrawVertexBuffer();
@@ -121,6 +137,18 @@ int render_shot(const char* meshPath, const char* outPath) {
     IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
     unsigned char* pixels = R.GetScreenRAW(&image);
     int status = 0;
+    // Pixels the mesh covers: every pixel not of the clear colour (the lit surface is grey, the
+    // clear colour bluish, so the two never meet).
+    long visible = 0;
+    if (pixels) {
+        const int bpp = 4;  // the window is read as RGBA
+        unsigned char bg[3];
+        for (int c = 0; c < 3; c++) bg[c] = (unsigned char)std::lround(clear[c] * 255.0f);
+        for (long i = 0; i < (long)image.X * image.Y; i++) {
+            const unsigned char* p = pixels + i * bpp;
+            if (std::abs(p[0] - bg[0]) > 1 || std::abs(p[1] - bg[1]) > 1 || std::abs(p[2] - bg[2]) > 1) visible++;
+        }
+    }
     if (!pixels) {
         std::fprintf(stderr, "kestomar render: the window could not be read back\n");
         status = 1;
@@ -136,6 +164,7 @@ int render_shot(const char* meshPath, const char* outPath) {
         std::printf("size %d %d\n", SHOT_SIZE, SHOT_SIZE);
         std::printf("triangles %d\n", triangles);
         std::printf("effect %s\n", effect);
+        std::printf("visible %ld\n", visible);
     }
     FreeVB(vb);
     o->Free();
@@ -146,7 +175,16 @@ int render_shot(const char* meshPath, const char* outPath) {
 }  // namespace
 
 int cli_render(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "shot") == 0) return render_shot(argv[2], argv[3]);
+    if ((argc == 4 || argc == 6) && std::strcmp(argv[1], "shot") == 0) {
+        CVector side;
+        side.Init(0, 0, -1);
+        if (argc == 6 && (std::strcmp(argv[4], "--from") != 0 || !side_of(argv[5], &side))) {
+            std::fprintf(stderr, "kestomar render shot: expected --from x, -x, y, -y, z or -z, not '%s %s'\n", argv[4],
+                         argv[5]);
+            return 2;
+        }
+        return render_shot(argv[2], argv[3], side);
+    }
     std::fputs(RENDER_USAGE, stderr);
     return 2;
 }

@@ -221,11 +221,13 @@ void C3DAPI::planeShadow(int light, CObject3D* object, float a, float b, float c
     const int n0 = std::min(object->nVertices, vb->nVertices);  // vertices beyond the buffer: not written
     for (int j = 0; j < n0; j++) {
         const CVector& X = object->Vertices[j].Calc;
+        // The projected point itself: mirroring it across y = 0 would only be right for planes
+        // through y = 0.
         if (!mapping) {
             vb->SetColor(j, 0.0f, 0.0f, 0.0f, 0.6f);
-            vb->SetVertex(j, X.x, -X.y, X.z);
+            vb->SetVertex(j, X.x, X.y, X.z);
         } else {
-            vb->SetVertex(j, X.x, -X.y, X.z);
+            vb->SetVertex(j, X.x, X.y, X.z);
             CVector o = vsub(X, origin);
             vb->SetTexCoo(j, vdot(o, U) * du, vdot(o, V) * dv);
             vb->SetColor(j, Ambient[0], Ambient[1], Ambient[2], 1.0f);

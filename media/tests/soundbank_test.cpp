@@ -78,6 +78,10 @@ struct Bank : ::testing::Test {
 std::vector<uint8_t> WavImage(int samples) {
     std::vector<uint8_t> b(44);
     memcpy(b.data(), "RIFF", 4);
+    memcpy(b.data() + 8, "WAVEfmt ", 8);
+    b[16] = 16;
+    b[20] = 1;  // PCM
+    b[22] = 1;  // mono
     b[24] = 0x44;
     b[25] = 0xAC;
     b[34] = 16;

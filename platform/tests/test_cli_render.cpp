@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using cli_test::run;
 
@@ -21,7 +22,10 @@ TEST(CliRender, ShotOfASphere) {
     ASSERT_EQ(run({"mesh", "info", "sphere.rec"}, &info), 0);
     size_t f = info.find("faces ");
     int faces = std::atoi(info.c_str() + f + 6);
-    EXPECT_EQ(out, "size 512 512\ntriangles " + std::to_string(faces) + "\neffect TNL\n");
+    EXPECT_EQ(out.rfind("size 512 512\ntriangles " + std::to_string(faces) + "\neffect TNL\nvisible ", 0), 0u) << out;
+    // A unit sphere at 2.5 radii with the focal length 0.4 x 512: a disc of about 83 pixels radius.
+    long visible = std::atol(out.c_str() + out.find("visible ") + 8);
+    EXPECT_NEAR((double)visible, 3.14159 * 83 * 83, 0.1 * 3.14159 * 83 * 83) << out;
 
     IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
     READ_PNG("sphere.png", &image, 0);
@@ -34,6 +38,29 @@ TEST(CliRender, ShotOfASphere) {
     EXPECT_GT(middle[0], 200);  // lit head on by the light at the camera
     EXPECT_EQ(middle[0], middle[1]);
     std::free(image.data);
+}
+
+// A grid in the xz plane is seen edge on from the default side (nothing covered, which visible
+// tells) and whole from above it.
+TEST(CliRender, ShotFromASideOfTheMesh) {
+    ASSERT_EQ(run({"mesh", "primitive", "Grid", "2", "2", "20", "grid.rec"}), 0);
+    struct Case {
+        std::vector<std::string> extra;
+        long lo, hi;
+    } cases[] = {{{}, 0, 0}, {{"--from", "-z"}, 0, 0}, {{"--from", "x"}, 0, 0}, {{"--from", "y"}, 13000, 14000}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"render", "shot", "grid.rec", "grid.png"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        std::string out, err;
+        ASSERT_EQ(run(args, &out, &err), 0) << err;
+        EXPECT_NE(out.find("triangles 800\n"), std::string::npos) << out;
+        long visible = std::atol(out.c_str() + out.find("visible ") + 8);
+        EXPECT_GE(visible, c.lo) << out;
+        EXPECT_LE(visible, c.hi) << out;
+    }
+    std::string err;
+    EXPECT_EQ(run({"render", "shot", "grid.rec", "grid.png", "--from", "w"}, nullptr, &err), 2);
+    EXPECT_NE(err.find("expected --from x, -x, y, -y, z or -z"), std::string::npos) << err;
 }
 
 TEST(CliRender, BadInputFails) {

@@ -7,6 +7,7 @@
 #include "collision/collisionmesh.h"
 #include "mesh/normals.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "render/gl.h"
 
 #include <cmath>
@@ -74,9 +75,9 @@ void box(CObject3D* o) {
 }
 
 // The segment from the light to p meets the box.
-bool shadowed(const CVector& p) {
+bool shadowed(const CVector& p, const CVector& light = LIGHT) {
     float t0 = 0.0f, t1 = 1.0f;
-    const float o[3] = {LIGHT.x, LIGHT.y, LIGHT.z}, d[3] = {p.x - LIGHT.x, p.y - LIGHT.y, p.z - LIGHT.z};
+    const float o[3] = {light.x, light.y, light.z}, d[3] = {p.x - light.x, p.y - light.y, p.z - light.z};
     const float lo[3] = {-1, -3, -1}, hi[3] = {1, -1, 1};
     for (int a = 0; a < 3; a++) {
         float u = (lo[a] - o[a]) / d[a], v = (hi[a] - o[a]) / d[a];
@@ -192,6 +193,79 @@ TEST_F(RenderTest, PlaneShadowDarkensToFortyPercent) {
     for (int i = 0; i < 8; i++) {
         EXPECT_EQ(caster.o->Vertices[i].tag, 0);
         EXPECT_NEAR(caster.o->Vertices[i].Calc.y, 0.0f, 1e-5f);
+    }
+}
+
+// Mend: plane shadows were written at (x, -y, z), the projected point mirrored across y = 0, which
+// only a floor through y = 0 hides. On a floor below the origin and on a wall z = 10 the shadow
+// lies where the rays from the light through the box meet the plane.
+TEST_F(RenderTest, PlaneShadowsAwayFromTheOriginLieAtTheProjectedPoints) {
+    struct Case {
+        const char* name;
+        CVector light, corner, du, dv;  // the receiver: corner + s du + t dv, s and t in [0, 1]
+        float a, b, c, d;
+        CVector eye, dir;
+    } cases[] = {
+        {"floor y = 2", LIGHT, CVector{-7, 2, -7}, CVector{14, 0, 0}, CVector{0, 0, 14}, 0, 1, 0, -2, CVector{0, -14, -3},
+         CVector{0, 16, 3}},
+        {"wall z = 10", CVector{0.5f, -2.5f, -6}, CVector{-8, -10, 10}, CVector{16, 0, 0}, CVector{0, 16, 0}, 0, 0, 1,
+         -10, CVector{0, -2, -12}, CVector{0, 0, 22}},
+    };
+    for (const Case& k : cases) {
+        Mesh caster;
+        box(caster.o);
+        C3DAPI& R = Render;
+        CMatrix view;
+        view.Id();
+        view.View(k.eye, k.dir, 0.0f);
+        R.Focal = 160.0f;
+        R.Near = 0.5f;
+        R.Far = 100.0f;
+        R.LoadViewMatrix(view);
+        R.LoadWorldMatrixId();
+        R.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+        R.SetProjection();
+        R.SetLightPoint(0, k.light, 1, 1, 1, 1, 1000);
+        R.SetParams(9, 20);
+        R.SetParams(1, 1);
+        R.SetParams(1, 0);
+        R.SetParams(6, 0);
+        R.SetParams(17, 65);
+        R.ClearVideoAndZBuffer(0, 0, 0, 1);
+        R.SetTexture(whiteTexture());
+        R.SetParams(4, 0);
+        const CVector p00 = k.corner, p10 = vadd(k.corner, k.du), p01 = vadd(k.corner, k.dv),
+                      p11 = vadd(p10, k.dv);
+        R.Tri_Flat(p00, p10, p11, 1, 1, 1);
+        R.SetParams(4, 0);
+        R.Tri_Flat(p00, p11, p01, 1, 1, 1);
+        R.SetParams(4, 0);
+        R.LightShadowsPlaneFlat(0, caster.o, k.a, k.b, k.c, k.d);
+        glFinish();
+        std::vector<unsigned char> px = gltest_read_rgba(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+        auto at = [&](float s, float t) { return vadd(k.corner, vadd(vscale(k.du, s), vscale(k.dv, t))); };
+        int in = 0, wrong = 0, samples = 0;
+        for (float s = 0.02f; s < 0.98f; s += 0.01f)
+            for (float t = 0.02f; t < 0.98f; t += 0.01f) {
+                CVector p = at(s, t);
+                bool sh = shadowed(p, k.light);
+                bool edge = false;
+                for (int e = 0; e < 4 && !edge; e++) {
+                    float ds = e == 0 ? 0.012f : e == 1 ? -0.012f : 0, dt = e == 2 ? 0.012f : e == 3 ? -0.012f : 0;
+                    edge = shadowed(at(s + ds, t + dt), k.light) != sh;
+                }
+                if (edge) continue;
+                CVector4 sc = R.Project(p);
+                int X = (int)std::floor(sc.x), Y = GLTest::HEIGHT - 1 - (int)std::floor(sc.y);
+                if (X < 0 || Y < 0 || X >= GLTest::WIDTH || Y >= GLTest::HEIGHT) continue;
+                int v = px[4 * ((size_t)Y * GLTest::WIDTH + X)];
+                samples++;
+                if (sh) in++;
+                if (std::abs(v - (sh ? 102 : 255)) > 3) wrong++;
+            }
+        EXPECT_GT(in, 100) << k.name;
+        EXPECT_GT(samples, 2000) << k.name;
+        EXPECT_EQ(wrong, 0) << k.name << ": " << in << " shadowed of " << samples;
     }
 }
 
