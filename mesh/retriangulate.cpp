@@ -5,6 +5,10 @@
 // The output grows as regions are added (the triangulation itself writes through raw arrays, so
 // room for a region's worst case is made before each call), and a region whose triangulation
 // fails keeps its own faces in the plain variant instead of being passed on as a success.
+//
+// A triangulation that answers true is checked (TriangulationCheck) before it replaces its region:
+// holes it could not join and outlines cut short by the trace otherwise vanished from the result
+// and opened the mesh; and a region that is only nearly flat keeps its faces.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -241,6 +245,7 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple()
     // so a face passed over never becomes a seed again. Linear in the faces, even when every face
     // is a region of its own.
     CoplanarFills fills(this);
+    TriangulationCheck check;
     std::vector<int> region;
     int seed = 0;
     for (int H = 1;; H++) {
@@ -280,6 +285,10 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple()
             E.AddEdge(Faces[j].v1, Faces[j].v2);
             E.AddEdge(Faces[j].v2, Faces[j].v0);
         }
+        // The triangles must close on the whole boundary of the region.
+        check.Clear(N);
+        check.Surface(this, region);
+        for (int i = 0; i < E.nList; i++) check.Expect(Vertices, E.List[i].a, E.List[i].b);
         CList<CFigure> list;
         // Plain trace: follows the first open edge found at each vertex, at most 251 points.
         for (;;) {
@@ -308,7 +317,10 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple()
             if (tmp.List.count < 3) list.DeleteAndGetNext();
             else list.GetNext();
         }
-        if (list.count > 0) {
+        if (list.count == 0 && E.nList > 0) {
+            // No outline of three points or more: the region keeps its faces.
+            keepRegion(this, region, out, 0);
+        } else if (list.count > 0) {
             int outlines;
             int points = pointsOf(list, outlines);
             size_t oldV = out.V.size();
@@ -317,10 +329,12 @@ CObject3D* CObject3D::OptimizeMeshBoolean_simple()
             int nv0 = out.nv, nf0 = out.nf;
             bool ok = Triangularisation(Vertices, &list, N, out.V.data(), out.F.data(), &out.nv, &out.nf,
                                         sf.nT, sf.nT2, sf.nL, sf.ref);
+            if (ok) ok = check.Passes(out.V.data(), out.F.data(), nf0, out.nf);
             if (!ok) {
+                // Only the records the triangulation wrote go back to zeros.
+                std::memset(static_cast<void*>(&out.V[(size_t)nv0]), 0, (size_t)(out.nv - nv0) * sizeof(CVertex));
                 out.nv = nv0;
                 out.nf = nf0;
-                zeroFill(out.V, (size_t)nv0);
                 keepRegion(this, region, out, 0);
             }
         }
@@ -427,6 +441,7 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
     std::memset(static_cast<void*>(out.F.data()), 0, out.F.size() * sizeof(CShortFace));
     bool success = true;
     SeamCorners seams(obj);
+    TriangulationCheck check;
     if (var == Variant::Preserve)
         for (int j = 0; j < obj->nFaces; j++) obj->Faces[j].tag2 = 0;
     for (int t = 0; t < n; t++) {
@@ -481,12 +496,17 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
                 out.reserveFor(points, outlines);
                 zeroFill(out.V, oldV);
                 const CFace& sf = obj->Faces[seed];
+                // The triangles must close on the outlines as simplified.
+                check.Clear(N);
+                check.Surface(obj, region);
+                check.ExpectOutlines(obj->Vertices, list);
+                const int nf0 = out.nf;
                 if (var == Variant::Preserve) OPTIMIZE_FORDEGEN = 1;
                 bool ok = Triangularisation2(obj->Vertices, &list, N, out.V.data(), out.F.data(), &out.nv,
                                              &out.nf, sf.nT, sf.nT2, sf.nL, sf.nLV, sf.ref,
                                              var == Variant::Preserve ? 0 : t);
                 if (var == Variant::Preserve) OPTIMIZE_FORDEGEN = 0;
-                if (!ok) success = false;
+                if (!ok || !check.Passes(out.V.data(), out.F.data(), nf0, out.nf)) success = false;
             }
             list.Free();
             E.Free();

@@ -900,6 +900,261 @@ private:
     }
 };
 
+// ---------------------------------------------------------------- the checked fallback
+//
+// The ear cutting above works with fixed tolerances (lengths of 0.001 and below count as none), so
+// on small or finely detailed outlines it can join a hole across an edge, leave a hole out or fan
+// over a concave rest, and still answer true. Its output is therefore checked against the
+// outlines it was given (TriangulationCheck), and when the check fails the outlines are
+// triangulated again here: ear clipping in double precision in the plane of N, every outline
+// point kept (a point that is dropped would leave a T-junction with the faces beyond the
+// outline), holes joined to the outer outline by bridges to points they can see.
+
+// The outlines' points in the plane of N, x and y such that the outer outline turns
+// counter-clockwise (it runs clockwise seen from the tip of N).
+struct Plane2D {
+    double u[3], v[3];
+    bool Make(const CVector& N)
+    {
+        double n[3] = {N.x, N.y, N.z};
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(l > 0) || !std::isfinite(l)) return false;
+        for (double& c : n) c /= l;
+        // The axis least aligned with n, made perpendicular to it: u; then v = n x u, so that (u,
+        // v, n) is right-handed, and y runs along -v.
+        int k = std::fabs(n[0]) <= std::fabs(n[1]) && std::fabs(n[0]) <= std::fabs(n[2]) ? 0 : (std::fabs(n[1]) <= std::fabs(n[2]) ? 1 : 2);
+        double a[3] = {0, 0, 0};
+        a[k] = 1;
+        const double d = a[0] * n[0] + a[1] * n[1] + a[2] * n[2];
+        for (int i = 0; i < 3; i++) u[i] = a[i] - d * n[i];
+        const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        for (double& c : u) c /= lu;
+        v[0] = -(n[1] * u[2] - n[2] * u[1]);
+        v[1] = -(n[2] * u[0] - n[0] * u[2]);
+        v[2] = -(n[0] * u[1] - n[1] * u[0]);
+        return true;
+    }
+    double X(const CVector& p) const { return u[0] * p.x + u[1] * p.y + u[2] * p.z; }
+    double Y(const CVector& p) const { return v[0] * p.x + v[1] * p.y + v[2] * p.z; }
+};
+
+class CheckedEars {
+public:
+    // outlines[0] the outer outline, the others its holes (vertex indices of V). The triangles
+    // come out in outline order (their normal along N). False when the outlines are not a region
+    // the clipping can cover (an outer outline turning the wrong way, a hole it cannot join).
+    bool Run(CVertex* V, const std::vector<std::vector<int>>& outlines, const CVector& N, std::vector<int>& tris)
+    {
+        tris.clear();
+        nodes.clear();
+        Plane2D f;
+        if (outlines.empty() || !f.Make(N)) return false;
+        double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+        std::vector<int> rings;
+        for (const std::vector<int>& o : outlines) {
+            if (o.size() < 3) {
+                if (&o == &outlines[0]) return false;
+                continue;
+            }
+            const int first = (int)nodes.size();
+            for (size_t k = 0; k < o.size(); k++) {
+                const CVector& p = V[o[k]].Stok;
+                Node n{o[k], f.X(p), f.Y(p), 0, 0, true};
+                if (!std::isfinite(n.x) || !std::isfinite(n.y)) return false;
+                lo[0] = std::min(lo[0], n.x), lo[1] = std::min(lo[1], n.y);
+                hi[0] = std::max(hi[0], n.x), hi[1] = std::max(hi[1], n.y);
+                nodes.push_back(n);
+            }
+            const int m = (int)o.size();
+            for (int k = 0; k < m; k++) {
+                nodes[(size_t)(first + k)].prev = first + (k + m - 1) % m;
+                nodes[(size_t)(first + k)].next = first + (k + 1) % m;
+            }
+            rings.push_back(first);
+        }
+        const double size = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+        if (!(size > 0)) return false;
+        // Rounding of the projected points: areas below this count as none.
+        eps = 1e-13 * size * size;
+        if (ringArea(rings[0]) <= 0) return false;
+        // Holes in order of their rightmost points, rightmost first: a bridge never crosses a
+        // hole joined later.
+        std::vector<std::pair<double, int>> holes;
+        for (size_t h = 1; h < rings.size(); h++) {
+            if (ringArea(rings[h]) >= 0) return false;
+            const int r = rightmost(rings[h]);
+            holes.push_back({nodes[(size_t)r].x, r});
+        }
+        std::sort(holes.begin(), holes.end(), [](const std::pair<double, int>& a, const std::pair<double, int>& b) { return a.first > b.first; });
+        for (const auto& h : holes)
+            if (!join(rings[0], h.second)) return false;
+        return clip(rings[0], tris);
+    }
+
+private:
+    struct Node {
+        int idx;
+        double x, y;
+        int prev, next;
+        bool live;
+    };
+    std::vector<Node> nodes;
+    double eps = 0;
+
+    double orient(int a, int b, int c) const
+    {
+        const Node &A = nodes[(size_t)a], &B = nodes[(size_t)b], &C = nodes[(size_t)c];
+        return (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x);
+    }
+    bool same(int a, int b) const { return nodes[(size_t)a].x == nodes[(size_t)b].x && nodes[(size_t)a].y == nodes[(size_t)b].y; }
+    double ringArea(int start) const
+    {
+        double s = 0;
+        int k = start;
+        do {
+            const Node &A = nodes[(size_t)k], &B = nodes[(size_t)A.next];
+            s += A.x * B.y - B.x * A.y;
+            k = A.next;
+        } while (k != start);
+        return s;
+    }
+    int rightmost(int start) const
+    {
+        int best = start, k = start;
+        do {
+            const Node& n = nodes[(size_t)k];
+            const Node& b = nodes[(size_t)best];
+            if (n.x > b.x || (n.x == b.x && n.y < b.y)) best = k;
+            k = n.next;
+        } while (k != start);
+        return best;
+    }
+    // p inside the triangle (a, b, c) or on its sides, not at a corner.
+    bool inside(int a, int b, int c, int p) const
+    {
+        if (same(p, a) || same(p, b) || same(p, c)) return false;
+        const Node &A = nodes[(size_t)a], &B = nodes[(size_t)b], &C = nodes[(size_t)c], &P = nodes[(size_t)p];
+        if (P.x < std::min({A.x, B.x, C.x}) || P.x > std::max({A.x, B.x, C.x}) || P.y < std::min({A.y, B.y, C.y}) ||
+            P.y > std::max({A.y, B.y, C.y}))
+            return false;
+        return orient(a, b, p) >= -eps && orient(b, c, p) >= -eps && orient(c, a, p) >= -eps;
+    }
+    // Joins the hole holding node h to the outer ring: a bridge from h to a point m of the ring
+    // that h sees, the ring then runs m, h, round the hole to h, back to m.
+    bool join(int outer, int h)
+    {
+        const Node H = nodes[(size_t)h];
+        // The nearest crossing of the ring by the ray from h towards +x.
+        double best = 1e300;
+        int edge = -1;
+        int k = outer;
+        do {
+            const Node &P = nodes[(size_t)k], &Q = nodes[(size_t)P.next];
+            if ((P.y - H.y) * (Q.y - H.y) <= 0 && P.y != Q.y) {
+                const double x = P.x + (H.y - P.y) * (Q.x - P.x) / (Q.y - P.y);
+                if (x >= H.x && x < best) {
+                    best = x;
+                    edge = k;
+                }
+            }
+            k = P.next;
+        } while (k != outer);
+        if (edge < 0) return false;
+        const int q = nodes[(size_t)edge].next;
+        int m = nodes[(size_t)edge].x > nodes[(size_t)q].x ? edge : q;
+        // Ring points inside the triangle (h, crossing, m) hide m: the one nearest the ray's
+        // direction is seen instead.
+        const double ix = best, iy = H.y;
+        const Node M = nodes[(size_t)m];
+        double bestTan = 1e300, bestDist = 1e300;
+        k = outer;
+        do {
+            const Node& P = nodes[(size_t)k];
+            if (k != m && P.x >= H.x && P.x <= std::max(M.x, ix)) {
+                auto o3 = [](double ax, double ay, double bx, double by, double cx, double cy) { return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax); };
+                const double s1 = o3(H.x, H.y, ix, iy, P.x, P.y), s2 = o3(ix, iy, M.x, M.y, P.x, P.y), s3 = o3(M.x, M.y, H.x, H.y, P.x, P.y);
+                const bool in = (s1 >= -eps && s2 >= -eps && s3 >= -eps) || (s1 <= eps && s2 <= eps && s3 <= eps);
+                if (in && !(P.x == H.x && P.y == H.y)) {
+                    const double dx = P.x - H.x, dy = std::fabs(P.y - H.y);
+                    const double t = dx > 0 ? dy / dx : (dy > 0 ? 1e300 : 0);
+                    const double dist = dx * dx + dy * dy;
+                    if (t < bestTan || (t == bestTan && dist < bestDist)) {
+                        bestTan = t;
+                        bestDist = dist;
+                        m = k;
+                    }
+                }
+            }
+            k = P.next;
+        } while (k != outer);
+        // Splice: m -> h ... h' -> m' -> old next of m.
+        const int m2 = (int)nodes.size();
+        nodes.push_back(nodes[(size_t)m]);
+        const int h2 = (int)nodes.size();
+        nodes.push_back(nodes[(size_t)h]);
+        const int mNext = nodes[(size_t)m].next, hPrev = nodes[(size_t)h].prev;
+        nodes[(size_t)m].next = h;
+        nodes[(size_t)h].prev = m;
+        nodes[(size_t)hPrev].next = h2;
+        nodes[(size_t)h2].prev = hPrev;
+        nodes[(size_t)h2].next = m2;
+        nodes[(size_t)m2].prev = h2;
+        nodes[(size_t)m2].next = mNext;
+        nodes[(size_t)mNext].prev = m2;
+        return true;
+    }
+    bool ear(int c, bool flat) const
+    {
+        const int a = nodes[(size_t)c].prev, b = nodes[(size_t)c].next;
+        const double o = orient(a, c, b);
+        if (flat ? o < -eps : o <= eps) return false;
+        // A flat ear (three points on a line) must not hide a point on its long side.
+        for (int k = nodes[(size_t)b].next; k != a; k = nodes[(size_t)k].next)
+            if (inside(a, c, b, k)) return false;
+        return true;
+    }
+    bool clip(int start, std::vector<int>& tris)
+    {
+        int count = 0, k = start;
+        do {
+            count++;
+            k = nodes[(size_t)k].next;
+        } while (k != start);
+        int cur = start, miss = 0;
+        bool flat = false;
+        while (count > 3) {
+            if (ear(cur, flat)) {
+                const int a = nodes[(size_t)cur].prev, b = nodes[(size_t)cur].next;
+                tris.insert(tris.end(), {nodes[(size_t)a].idx, nodes[(size_t)cur].idx, nodes[(size_t)b].idx});
+                nodes[(size_t)a].next = b;
+                nodes[(size_t)b].prev = a;
+                count--;
+                cur = a;
+                miss = 0;
+                flat = false;
+                continue;
+            }
+            cur = nodes[(size_t)cur].next;
+            if (++miss > count) {
+                // A whole turn without an ear: points on a line are cut off as flat ears.
+                if (flat) return false;
+                flat = true;
+                miss = 0;
+            }
+        }
+        const int a = nodes[(size_t)cur].prev, b = nodes[(size_t)cur].next;
+        if (orient(a, cur, b) < -eps) return false;
+        tris.insert(tris.end(), {nodes[(size_t)a].idx, nodes[(size_t)cur].idx, nodes[(size_t)b].idx});
+        return true;
+    }
+};
+
+// Checks faces [nf0, *nf) against the outlines and, when they fail, writes in their place the
+// checked fallback's triangles (the vertex copies from nv0 on are rewritten). False when neither
+// passes.
+bool checkedOrRedone(CVertex* V, const std::vector<std::vector<int>>& outlines, const CVector& N, CVertex* outV,
+                     CShortFace* outF, int nv0, int nf0, int* nv, int* nf, const FaceAttr& at);
+
 enum class EarRule { Plain, Tag };
 
 // Vertex number -> output index of one figure's points (-1 for none). The table is kept per
@@ -944,8 +1199,8 @@ private:
 thread_local std::vector<int> FigureIndexMap::shared;
 thread_local bool FigureIndexMap::sharedInUse = false;
 
-bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* outF, int* nv,
-                int* nf, const FaceAttr& at, EarRule rule)
+bool earCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* outF, int* nv,
+             int* nf, const FaceAttr& at, EarRule rule)
 {
     int n = F->List.count;
     if (n < 3) return true;
@@ -1085,6 +1340,45 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
     return !inverted;
 }
 
+
+// The ear cutting of one outline; with the plain rule its triangles are checked and, when they
+// fail, redone by the checked fallback.
+bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* outF, int* nv,
+                int* nf, const FaceAttr& at, EarRule rule)
+{
+    if (rule != EarRule::Plain || F->List.count < 3 || hasNegativeIndex(F)) return earCore(V, F, N, outV, outF, nv, nf, at, rule);
+    std::vector<int> outline;
+    for (CElement<int>* e = F->List.first; e; e = e->next) outline.push_back(e->data);
+    const int nv0 = *nv, nf0 = *nf;
+    earCore(V, F, N, outV, outF, nv, nf, at, rule);
+    return checkedOrRedone(V, {outline}, N, outV, outF, nv0, nf0, nv, nf, at);
+}
+
+bool checkedOrRedone(CVertex* V, const std::vector<std::vector<int>>& outlines, const CVector& N, CVertex* outV,
+                     CShortFace* outF, int nv0, int nf0, int* nv, int* nf, const FaceAttr& at)
+{
+    TriangulationCheck check;
+    check.Clear(N);
+    for (const std::vector<int>& o : outlines)
+        for (size_t k = 0; k < o.size(); k++) check.Expect(V, o[k], o[(k + 1) % o.size()]);
+    if (check.Passes(outV, outF, nf0, *nf)) return true;
+    CheckedEars ears;
+    std::vector<int> tris;
+    if (!ears.Run(V, outlines, N, tris)) return false;
+    *nv = nv0;
+    *nf = nf0;
+    std::unordered_map<int, int> out;
+    auto vertex = [&](int i) {
+        auto it = out.emplace(i, *nv);
+        if (it.second) copyVertex(outV[(*nv)++], V[i]);
+        return it.first->second;
+    };
+    for (size_t k = 0; k + 2 < tris.size(); k += 3) {
+        const int a = vertex(tris[k]), b = vertex(tris[k + 1]), c = vertex(tris[k + 2]);
+        writeFace(outF, nf, nullptr, a, b, c, at);
+    }
+    return check.Passes(outV, outF, nf0, *nf);
+}
 
 // The bridge the scans of the hole joining take for hole H in one pass: among the pairs (w in
 // M, h in H) that pass every test, the shortest, the first in scan order (w, then h) among
@@ -1467,6 +1761,20 @@ bool Triangularisation0(CVertex* V, CList<CFigure>* figures, CVector N, CVertex*
     return r;
 }
 
+bool TriangularisationChecked(CVertex* V, CList<CFigure>* figures, CVector N, CVertex* outV, CShortFace* outF, int* nv,
+                              int* nf, int nT, int nT2, int nL, unsigned char flag, int tag)
+{
+    std::vector<std::vector<int>> given;
+    for (CElement<CFigure>* fe = figures->first; fe; fe = fe->next) {
+        given.emplace_back();
+        for (CElement<int>* e = fe->data.List.first; e; e = e->next) given.back().push_back(e->data);
+    }
+    const int nv0 = *nv, nf0 = *nf;
+    Triangularisation0(V, figures, N, outV, outF, nv, nf, nT, nT2, nL, flag, tag);
+    const FaceAttr at{nT, nT2, nL, 0, false, flag, tag};
+    return checkedOrRedone(V, given, N, outV, outF, nv0, nf0, nv, nf, at);
+}
+
 bool Triangularisation(CVertex* V, CList<CFigure>* figures, CVector N, CVertex* outV,
                        CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL,
                        unsigned char flag)
@@ -1481,3 +1789,126 @@ bool Triangularisation2(CVertex* V, CList<CFigure>* figures, CVector N, CVertex*
     // The second lightmap value is not written: the record keeps what the caller cleared it to.
     return Triangularisation0(V, figures, N, outV, outF, nv, nf, nT, nT2, nL, flag, tag);
 }
+
+size_t TriangulationCheck::PointKey::operator()(const std::array<uint32_t, 3>& k) const
+{
+    return (size_t)(k[0] * 0x9E3779B97F4A7C15ull ^ k[1] * 0xC2B2AE3D27D4EB4Full ^ k[2] * 0x165667B19E3779F9ull);
+}
+
+int TriangulationCheck::id(const CVector& p)
+{
+    // +0.0f folds -0 onto 0.
+    const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+    std::array<uint32_t, 3> k;
+    std::memcpy(k.data(), c, sizeof c);
+    auto it = ids.emplace(k, (int)points.size());
+    if (it.second) points.push_back(p);
+    return it.first->second;
+}
+
+void TriangulationCheck::Clear(const CVector& N)
+{
+    ids.clear();
+    points.clear();
+    expected.clear();
+    surface = false;
+    volume = 0;
+    const double l = std::sqrt((double)N.x * N.x + (double)N.y * N.y + (double)N.z * N.z);
+    if (l > 0 && std::isfinite(l)) n[0] = N.x / l, n[1] = N.y / l, n[2] = N.z / l;
+    else n[0] = n[1] = n[2] = 0;
+}
+
+void TriangulationCheck::Expect(CVertex* V, int a, int b)
+{
+    const int i = id(V[a].Stok), j = id(V[b].Stok);
+    if (i != j) expected.push_back({i, j});
+}
+
+void TriangulationCheck::ExpectOutlines(CVertex* V, CList<CFigure>& list)
+{
+    for (CElement<CFigure>* e = list.first; e; e = e->next)
+        for (CElement<int>* p = e->data.List.first; p; p = p->next)
+            Expect(V, p->data, (p->next ? p->next : e->data.List.first)->data);
+}
+
+void TriangulationCheck::Surface(CObject3D* o, const std::vector<int>& faces)
+{
+    surface = true;
+    volume = 0;
+    if (!faces.empty()) origin = o->Vertices[o->Faces[faces[0]].v0].Stok;
+    for (int j : faces) {
+        const CFace& f = o->Faces[j];
+        volume += signedVolume(o->Vertices[f.v0].Stok, o->Vertices[f.v1].Stok, o->Vertices[f.v2].Stok);
+    }
+}
+
+double TriangulationCheck::signedArea(const CVector& a, const CVector& b, const CVector& c) const
+{
+    // Along n, for a face whose normal is (c - a) x (b - a).
+    const double u[3] = {(double)c.x - a.x, (double)c.y - a.y, (double)c.z - a.z};
+    const double w[3] = {(double)b.x - a.x, (double)b.y - a.y, (double)b.z - a.z};
+    const double x = u[1] * w[2] - u[2] * w[1], y = u[2] * w[0] - u[0] * w[2], z = u[0] * w[1] - u[1] * w[0];
+    return 0.5 * (x * n[0] + y * n[1] + z * n[2]);
+}
+
+double TriangulationCheck::signedVolume(const CVector& a, const CVector& b, const CVector& c) const
+{
+    const double p[3] = {(double)a.x - origin.x, (double)a.y - origin.y, (double)a.z - origin.z};
+    const double q[3] = {(double)b.x - origin.x, (double)b.y - origin.y, (double)b.z - origin.z};
+    const double r[3] = {(double)c.x - origin.x, (double)c.y - origin.y, (double)c.z - origin.z};
+    return (p[0] * (q[1] * r[2] - q[2] * r[1]) - p[1] * (q[0] * r[2] - q[2] * r[0]) + p[2] * (q[0] * r[1] - q[1] * r[0])) / 6.0;
+}
+
+bool TriangulationCheck::Passes(const CVertex* V, const CShortFace* F, int from, int to)
+{
+    auto key = [](int a, int b) { return (uint64_t)(uint32_t)b << 32 | (uint32_t)a; };
+    std::unordered_map<uint64_t, int> edges;
+    std::vector<double> areas;
+    double vol = 0;
+    for (int j = from; j < to; j++) {
+        const CShortFace& f = F[j];
+        const CVector &A = V[f.v0].Stok, &B = V[f.v1].Stok, &C = V[f.v2].Stok;
+        const int c[3] = {id(A), id(B), id(C)};
+        // Two corners at one point (a pinch of the outline met twice) make a face without area
+        // whose edges cancel out.
+        for (int k = 0; k < 3; k++)
+            if (c[k] != c[(k + 1) % 3]) edges[key(c[k], c[(k + 1) % 3])]++;
+        areas.push_back(signedArea(A, B, C));
+        if (surface) vol += signedVolume(A, B, C);
+    }
+    // Inner edges pair off with their reverse; what is left must be the expected edges, once each.
+    for (auto& kv : edges) {
+        auto back = edges.find(key((int)(kv.first >> 32), (int)(uint32_t)kv.first));
+        if (back == edges.end() || &*back == &kv) continue;
+        const int m = std::min(kv.second, back->second);
+        kv.second -= m;
+        back->second -= m;
+    }
+    // The expected edges likewise (an outline joined to its holes runs along each bridge both
+    // ways).
+    std::unordered_map<uint64_t, int> want;
+    for (const auto& e : expected) want[key(e.first, e.second)]++;
+    for (auto& kv : want) {
+        auto back = want.find(key((int)(kv.first >> 32), (int)(uint32_t)kv.first));
+        if (back == want.end() || &*back == &kv) continue;
+        const int m = std::min(kv.second, back->second);
+        kv.second -= m;
+        back->second -= m;
+    }
+    for (const auto& kv : want)
+        if ((edges[kv.first] -= kv.second) < 0) return false;
+    for (const auto& kv : edges)
+        if (kv.second != 0) return false;
+    // The area the expected edges enclose along n (any surface they bound has it): the triangles
+    // must all lie on its side, within rounding of a part in 10^5 of it.
+    double enclosed = 0;
+    const CVector& o = points.empty() ? origin : points[0];
+    for (const auto& e : expected) enclosed += signedArea(o, points[(size_t)e.first], points[(size_t)e.second]);
+    if (!(enclosed > 0)) return false;
+    const double tol = 1e-5 * enclosed;
+    for (double a : areas)
+        if (a < -tol) return false;
+    if (!surface) return true;
+    return std::fabs(vol - volume) <= 1e-4 * enclosed * std::sqrt(enclosed);
+}
+

@@ -9,7 +9,12 @@
 // their list (it is left empty whatever the outcome).
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/list.h"
 #include "core/vector.h"
@@ -43,6 +48,41 @@ extern std::atomic<int> count_number_of_triangularisation;  // statistics only
 // there. Both give the same triangles in the same order.
 extern std::atomic<int> TRIANGULARISATION_INDEXED_FROM;
 
+// The check of a triangulation's output before it is used. Points are compared by position (the
+// output holds copies of the outlines' vertices). The triangles pass when they close exactly on
+// the expected directed edges (every expected edge once; every other edge met from both sides;
+// edges between two copies of one point ignored), when the outline encloses a positive area along
+// N and no triangle turns against it (within rounding), and, when a surface was
+// given, when they keep the volume under it within a part in 10^4 of its size (a surface that is
+// only nearly flat is not flattened).
+class CObject3D;
+class TriangulationCheck {
+public:
+    void Clear(const CVector& N);
+    // The directed edge a -> b of V the triangles must close on.
+    void Expect(CVertex* V, int a, int b);
+    // The edges of the outlines, each point to the next and the last to the first.
+    void ExpectOutlines(CVertex* V, CList<CFigure>& list);
+    // The faces of o the triangles replace.
+    void Surface(CObject3D* o, const std::vector<int>& faces);
+    bool Passes(const CVertex* V, const CShortFace* F, int from, int to);
+
+private:
+    struct PointKey {
+        size_t operator()(const std::array<uint32_t, 3>& k) const;
+    };
+    std::unordered_map<std::array<uint32_t, 3>, int, PointKey> ids;
+    std::vector<CVector> points;
+    std::vector<std::pair<int, int>> expected;
+    double n[3] = {0, 0, 1};
+    double volume = 0;
+    bool surface = false;
+    CVector origin;
+    int id(const CVector& p);
+    double signedArea(const CVector& a, const CVector& b, const CVector& c) const;
+    double signedVolume(const CVector& a, const CVector& b, const CVector& c) const;
+};
+
 bool Triangularisation(CVertex* V, CList<CFigure>* figures, CVector N, CVertex* outV,
                        CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL,
                        unsigned char flag);
@@ -53,6 +93,16 @@ bool Triangularisation0(CVertex* V, CList<CFigure>* figures, CVector N, CVertex*
                         CShortFace* outF, int* nv, int* nf, int nT, int nT2, int nL,
                         unsigned char flag, int tag);
 
+// Triangularisation0 for callers that need every outline honoured (caps that must close a mesh):
+// the outer outline first, then its holes. Where the ear cutting drops a hole (too small, or no
+// bridge it accepts) or its triangles fail the check, the checked fallback triangulates the
+// outlines again; false when that fails too. Consumes the list.
+bool TriangularisationChecked(CVertex* V, CList<CFigure>* figures, CVector N, CVertex* outV, CShortFace* outF, int* nv,
+                              int* nf, int nT, int nT2, int nL, unsigned char flag, int tag);
+
+// One outline. With the plain ear rule (every variant but the Tag one), the triangles are checked
+// against the outline (TriangulationCheck) and, when they fail, triangulated again by the checked
+// fallback (ear clipping in double precision that keeps every point); false when that fails too.
 bool TriangularisationSimple(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* outF,
                              int* nv, int* nf, int nT, int nT2, int nL, unsigned char flag,
                              int tag);

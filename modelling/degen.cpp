@@ -5,6 +5,7 @@
 #include "core/framestate.h"
 #include "core/maths.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "modelling/edgetable.h"
 #include "modelling/welding.h"
 #include "scene/deletion.h"
@@ -15,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-CVector vsub(const CVector& a, const CVector& b)
-{
-    CVector r;
-    r.Init(a.x - b.x, a.y - b.y, a.z - b.z);
-    return r;
-}
-
-float vdot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 CVector unit(CVector v)
 {
@@ -43,34 +35,166 @@ void clearMarks(CObject3D* o)
     }
 }
 
-// The degenerate test of Degen (face tag 1 on a degenerate face).
-void markDegenerate(CObject3D* o)
-{
-    // Regions re-triangulated apart keep their own vertex copies: faces meet by position.
-    DirectedEdgeFaces edges(o, positionIds(o));
-    const float lim = 1.0f - SMALLF;
-    for (int j = 0; j < o->nFaces; j++) {
-        CFace& f = o->Faces[j];
-        const int nv = o->nVertices;
-        bool bad = f.v0 == f.v1 || f.v1 == f.v2 || f.v0 == f.v2 || f.v0 < 0 || f.v1 < 0 || f.v2 < 0 || f.v0 >= nv ||
-                   f.v1 >= nv || f.v2 >= nv;
-        if (!bad) {
-            const CVector &p0 = o->Vertices[f.v0].Stok, &p1 = o->Vertices[f.v1].Stok, &p2 = o->Vertices[f.v2].Stok;
-            CVector e01 = vsub(p1, p0), e02 = vsub(p2, p0), e12 = vsub(p2, p1);
-            bad = e01.Norme() <= SMALLF || e02.Norme() <= SMALLF || e12.Norme() <= SMALLF;
-            if (!bad) {
-                CVector u02 = unit(e02);
-                bad = vdot(u02, unit(e01)) > lim && vdot(u02, unit(e12)) > lim;
+// The degenerate faces of a re-triangulated object, repaired so that every edge another face
+// closed stays closed: a face whose corners lie on one line (a cap: one corner on its longest
+// edge) goes, and the face across that edge is split at the corner instead (the longest edge is
+// flipped); faces with a repeated or invalid corner go (their edges cancel out); two faces folded
+// back onto each other (a fin: neighbours with near opposite normals, which then overlap) go when
+// no other face runs along their edges. A crease between valid faces, however sharp, is no
+// fault: faces whose removal would open the mesh stay. Removed faces get tag 1; the faces the
+// splits add are appended.
+class DegenerateRepair {
+public:
+    explicit DegenerateRepair(CObject3D* o) : o(o), n(o->nFaces), ids(positionIds(o)), edges(o, ids) {}
+
+    void Run()
+    {
+        for (int j = 0; j < n; j++) o->Faces[j].tag = 0;
+        gone.assign((size_t)n, 0);
+        // Each split adds a face; the bound keeps a chain of splits around a vertex finite.
+        int budget = 4 * n + 16;
+        std::vector<int> work;
+        for (int j = n - 1; j >= 0; j--) work.push_back(j);
+        while (!work.empty()) {
+            const int j = work.back();
+            work.pop_back();
+            if (gone[(size_t)j]) continue;
+            int c[3];
+            corners(j, c);
+            if (!valid(c)) {
+                drop(j);
+                continue;
             }
-            if (!bad) bad = f.Norm.Norme() < 0.5f;
-            for (int k = 0; k < 3 && !bad; k++) {
-                int n = edges.across(o, j, k);
-                if (n >= 0 && vdot(o->Faces[n].Norm, f.Norm) < 0) bad = true;
+            int k;
+            if (!cap(c, k)) continue;
+            // The longest edge runs c[k] -> c[k + 1]; the corner c[k + 2] lies on it.
+            const int X = c[k], Z = c[(k + 1) % 3], Y = c[(k + 2) % 3];
+            const int g = edges.other(j, name(Z), name(X));
+            if (g < 0 || gone[(size_t)g] || budget-- <= 0) {
+                // Nothing across the edge: the cap lies on an open border, where it adds nothing.
+                if (g < 0) drop(j);
+                continue;
+            }
+            int d[3];
+            corners(g, d);
+            int r = 0;
+            while (r < 3 && !(name(d[r]) == name(X) && name(d[(r + 1) % 3]) == name(Z))) r++;
+            if (r == 3) continue;
+            const int D = d[(r + 2) % 3];
+            drop(j);
+            edges.Remove(g, name(d[0]), name(d[1]), name(d[2]));
+            CFace h = face(g);
+            face(g).Init(X, Y, D);
+            h.Init(Y, Z, D);
+            added.push_back(h);
+            gone.push_back(0);
+            const int hj = n + (int)added.size() - 1;
+            edges.Add(g, name(X), name(Y), name(D));
+            edges.Add(hj, name(Y), name(Z), name(D));
+            work.push_back(g);
+            work.push_back(hj);
+        }
+        markFins();
+        finish();
+    }
+
+private:
+    CObject3D* o;
+    const int n;
+    std::vector<int> ids;
+    DirectedEdgeFaces edges;
+    std::vector<CFace> added;
+    std::vector<unsigned char> gone;
+
+    CFace& face(int j) { return j < n ? o->Faces[j] : added[(size_t)(j - n)]; }
+    int name(int v) const { return edges.name(v); }
+    void corners(int j, int c[3])
+    {
+        const CFace& f = face(j);
+        c[0] = f.v0, c[1] = f.v1, c[2] = f.v2;
+    }
+    bool valid(const int c[3]) const
+    {
+        for (int k = 0; k < 3; k++)
+            if (c[k] < 0 || c[k] >= o->nVertices) return false;
+        return name(c[0]) != name(c[1]) && name(c[1]) != name(c[2]) && name(c[0]) != name(c[2]);
+    }
+    const CVector& P(int v) const { return o->Vertices[v].Stok; }
+    void drop(int j)
+    {
+        gone[(size_t)j] = 1;
+        int c[3];
+        corners(j, c);
+        if (valid(c)) edges.Remove(j, name(c[0]), name(c[1]), name(c[2]));
+    }
+    // Whether the corners lie on one line: both angles at the ends of the longest edge k below
+    // the collinearity tolerance, or no area at all. A face with an edge of SMALLF or less is a
+    // needle, not a cap: splitting across its longest edge would only move the needle.
+    bool cap(const int c[3], int& k) const
+    {
+        float len[3];
+        for (int e = 0; e < 3; e++) len[e] = std::sqrt(vdist2(P(c[e]), P(c[(e + 1) % 3])));
+        k = len[0] >= len[1] && len[0] >= len[2] ? 0 : (len[1] >= len[2] ? 1 : 2);
+        if (len[(k + 1) % 3] <= SMALLF || len[(k + 2) % 3] <= SMALLF) return false;
+        const CVector &X = P(c[k]), &Z = P(c[(k + 1) % 3]), &Y = P(c[(k + 2) % 3]);
+        const CVector cr = vcross(vsub(Z, X), vsub(Y, X));
+        if (vdot(cr, cr) == 0) return true;
+        const float lim = 1.0f - SMALLF;
+        return vdot(unit(vsub(Z, X)), unit(vsub(Y, X))) > lim && vdot(unit(vsub(X, Z)), unit(vsub(Y, Z))) > lim;
+    }
+    CVector normal(int j)
+    {
+        int c[3];
+        corners(j, c);
+        return unit(vcross(vsub(P(c[2]), P(c[0])), vsub(P(c[1]), P(c[0]))));
+    }
+    // Whether every face running back along an edge of a or b is a or b or already gone.
+    bool removable(int a, int b)
+    {
+        for (int j : {a, b}) {
+            int c[3];
+            corners(j, c);
+            for (int k = 0; k < 3; k++) {
+                const std::vector<int>* back = edges.faces(name(c[(k + 1) % 3]), name(c[k]));
+                if (back)
+                    for (int g : *back)
+                        if (g != a && g != b && !gone[(size_t)g]) return false;
             }
         }
-        f.tag = bad ? 1 : 0;
+        return true;
     }
-}
+    void markFins()
+    {
+        // Folded back: the normals within about 18 degrees of opposite.
+        const float fold = -0.95f;
+        const int total = n + (int)added.size();
+        for (int j = 0; j < total; j++) {
+            if (gone[(size_t)j]) continue;
+            int c[3];
+            corners(j, c);
+            for (int k = 0; k < 3 && !gone[(size_t)j]; k++) {
+                const int g = edges.other(j, name(c[(k + 1) % 3]), name(c[k]));
+                if (g < 0 || gone[(size_t)g] || vdot(normal(j), normal(g)) >= fold || !removable(j, g)) continue;
+                drop(j);
+                drop(g);
+            }
+        }
+    }
+    // Appends the added faces to the object and writes the marks into the face tags.
+    void finish()
+    {
+        if (!added.empty()) {
+            CFace* f = new CFace[(size_t)n + added.size()];
+            for (int j = 0; j < n; j++) f[j] = o->Faces[j];
+            for (size_t k = 0; k < added.size(); k++) f[(size_t)n + k] = added[k];
+            delete[] o->Faces;
+            o->Faces = f;
+            o->nFaces = n + (int)added.size();
+            o->SetFaces();
+        }
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = gone[(size_t)j] ? 1 : 0;
+    }
+};
 
 }  // namespace
 
@@ -78,11 +202,14 @@ CObject3D* Degen(CObject3D* o)
 {
     CObject3D* w = ConvertLinear(o, SMALLF, SMALLF2, 1);
     if (!w) return nullptr;
-    CObject3D* b = w->OptimizeMeshBoolean();
+    // The re-triangulation runs on this weld as it stands: the mesh weld in front of it in
+    // OptimizeMeshBoolean joins points closer than about 0.003, which on a small object (a 0.1
+    // cube with voids, edges of 0.0001) merged most of its vertices.
+    CObject3D* b = w->OptimizeMeshBoolean_simple();
     ReleaseObject(w);
     if (!b) return nullptr;
     clearMarks(b);
-    markDegenerate(b);
+    DegenerateRepair(b).Run();
     CObject3D* r = b;
     CObject3D* k = b->DuplicateSelected2(0);
     if (k) {
@@ -91,7 +218,7 @@ CObject3D* Degen(CObject3D* o)
         ReleaseObject(k);
         if (!r) return nullptr;
     }
-    CObject3D* result = r->OptimizeMeshBoolean();
+    CObject3D* result = r->OptimizeMeshBoolean_simple();
     ReleaseObject(r);
     if (!result) return nullptr;
     clearMarks(result);

@@ -4,6 +4,7 @@
 
 #include "mesh/object3d.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +52,27 @@ public:
                 std::vector<int>& list = edges[directedEdgeKey(v[k], v[(k + 1) % 3])];
                 if (list.empty() || list.back() != j) list.push_back(j);
             }
+        }
+    }
+    // Files face j as running along a -> b -> c -> a (named vertices), or takes it out again, for
+    // callers that change faces while they walk (a face's edges are filed once each).
+    void Add(int j, int a, int b, int c)
+    {
+        const int v[3] = {a, b, c};
+        for (int k = 0; k < 3; k++) {
+            std::vector<int>& list = edges[directedEdgeKey(v[k], v[(k + 1) % 3])];
+            if (std::find(list.begin(), list.end(), j) == list.end())
+                list.insert(std::lower_bound(list.begin(), list.end(), j), j);
+        }
+    }
+    void Remove(int j, int a, int b, int c)
+    {
+        const int v[3] = {a, b, c};
+        for (int k = 0; k < 3; k++) {
+            auto it = edges.find(directedEdgeKey(v[k], v[(k + 1) % 3]));
+            if (it == edges.end()) continue;
+            std::vector<int>& list = it->second;
+            list.erase(std::remove(list.begin(), list.end(), j), list.end());
         }
     }
     // The name of vertex v in the table.

@@ -527,3 +527,63 @@ TEST(Triangularisation, PerforatedPlatesJoinEveryHole)
         }
     }
 }
+
+namespace {
+
+// A star of k spikes (radius r, inner radius 0.4 r) about (cx, cy), clockwise, from index first.
+std::vector<Pt> star(int k, float r, float cx, float cy)
+{
+    std::vector<Pt> p;
+    for (int i = 0; i < 2 * k; i++) {
+        const float a = -3.14159265f * (float)i / (float)k, s = i % 2 ? 0.4f * r : r;
+        p.push_back({cx + s * std::cos(a), cy + s * std::sin(a)});
+    }
+    return p;
+}
+
+float polygonArea(const std::vector<Pt>& p, size_t from, size_t n)
+{
+    float s = 0;
+    for (size_t i = 0; i < n; i++) {
+        const Pt &a = p[from + i], &b = p[from + (i + 1) % n];
+        s += a.x * b.y - b.x * a.y;
+    }
+    return -0.5f * s;  // clockwise outlines enclose a positive area
+}
+
+}  // namespace
+
+TEST(Triangularisation, CheckedKeepsEveryHole)
+{
+    // A square with a star-shaped hole, at several scales, and with a hole too small for the ear
+    // cutting (which drops it): TriangularisationChecked honours every outline.
+    struct Case {
+        const char* name;
+        float scale, hole;
+    };
+    const Case cases[] = {{"unit", 1, 2}, {"small", 0.003f, 2}, {"tiny hole", 1, 0.004f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float s = c.scale;
+        std::vector<Pt> p = {{0, 0}, {0, 10 * s}, {10 * s, 10 * s}, {10 * s, 0}};
+        std::vector<Pt> h = star(5, c.hole * s, 4 * s, 5 * s);
+        // The hole runs the other way.
+        for (size_t i = h.size(); i-- > 0;) p.push_back(h[i]);
+        std::vector<CVertex> V = makeVertices(p);
+        Out o(p.size() + 8);
+        CList<CFigure> list;
+        addFigure(list, {0, 1, 2, 3});
+        std::vector<int> hole;
+        for (int i = 4; i < (int)p.size(); i++) hole.push_back(i);
+        addFigure(list, hole);
+        o.ok = TriangularisationChecked(V.data(), &list, Nz(), o.v.data(), o.f.data(), &o.nv, &o.nf, 0, 0, 0, 0, 0);
+        EXPECT_TRUE(o.ok);
+        EXPECT_EQ(list.count, 0);
+        EXPECT_EQ(o.nv, (int)p.size());
+        EXPECT_EQ(o.nf, (int)p.size());
+        o.checkValid();
+        const float area = polygonArea(p, 0, 4) + polygonArea(p, 4, p.size() - 4);
+        EXPECT_NEAR(o.area(), area, 1e-4f * area);
+        for (int i = 0; i < o.nf; i++) EXPECT_GE(faceArea(o.v, o.f[i]), -1e-6f * area) << "face " << i;
+    }
+}

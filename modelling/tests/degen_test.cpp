@@ -81,6 +81,42 @@ TEST(Degen, RemovesDegenerateFaces)
     release(d);
 }
 
+TEST(Degen, KeepsSharpCreases)
+{
+    // Prisms over a triangle with a corner of the given angle (degrees), a unit side each way:
+    // their faces meet at creases sharper than a right angle, down to a knife edge of 10 degrees
+    // where the normals are nearly opposite. Every face stays and the solid stays whole.
+    for (float angle : {90.0f, 60.0f, 30.0f, 10.0f}) {
+        SCOPED_TRACE(angle);
+        const float a = angle * 3.14159265f / 180.0f;
+        const float x[3] = {0, 1, std::cos(a)}, z[3] = {0, 0, std::sin(a)};
+        std::vector<CVector> p;
+        for (float y : {0.0f, 2.0f})
+            for (int k = 0; k < 3; k++) p.push_back({x[k], y, z[k]});
+        std::vector<std::vector<int>> f = {{0, 1, 2}, {3, 5, 4}};
+        for (int k = 0; k < 3; k++) {
+            const int k1 = (k + 1) % 3;
+            f.push_back({k, k + 3, k1 + 3});
+            f.push_back({k, k1 + 3, k1});
+        }
+        CObject3D* o = mesh(p, f);
+        if (mfix::volume(o) < 0) {
+            for (int j = 0; j < o->nFaces; j++) o->Faces[j].Init(o->Faces[j].v0, o->Faces[j].v2, o->Faces[j].v1);
+            o->SetFaces();
+            o->CalculateNormals(-1);
+        }
+        const double v = mfix::volume(o);
+        ASSERT_GT(v, 0);
+        CObject3D* r = Degen(o);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->nFaces, 8);
+        mfix::closed(r);
+        EXPECT_NEAR(mfix::volume(r), v, 1e-5 * v);
+        release(r);
+        release(o);
+    }
+}
+
 TEST(Degen, SolidsStayClosed)
 {
     for (const mfix::Solid& s : mfix::solids()) {
@@ -91,10 +127,9 @@ TEST(Degen, SolidsStayClosed)
         CObject3D* r = Degen(sp);
         ASSERT_NE(r, nullptr);
         mfix::valid(r);
-        // The re-triangulation leaves a zero-area ear at a straight corner of the L's inner edge,
-        // which the degenerate test removes: watertight, with a T-junction there.
-        if (std::string(s.name) != "lshape") mfix::closed(r);
-        EXPECT_EQ(mfix::openEdgesSplit(r), 0);
+        // The re-triangulation leaves a zero-area ear at a straight corner of the L's inner edge:
+        // it goes, and the face across its long edge is split at its corner (no T-junction).
+        mfix::closed(r);
         EXPECT_NEAR(mfix::volume(r), v, 1e-3 * std::fabs(v));
         for (int j = 0; j < r->nFaces; j++) EXPECT_EQ(r->Faces[j].tag + r->Faces[j].tag2, 0);
         release(r);

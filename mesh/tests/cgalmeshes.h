@@ -1,0 +1,366 @@
+// The OFF meshes of Debian's libcgal-demo data archive (data/meshes/*.off: scans, CAD parts,
+// meshes with voids and holes) read into mesh objects, for property checks over real data.
+//
+// The archive is unpacked once per test program into its scratch folder (KESTOMAR_TEST_SCRATCH,
+// which every test source has from the shared precompiled header). Each polygon becomes a
+// fan of triangles wound the mesh code's way (OFF lists the corners counter-clockwise seen from
+// outside; a face normal here is (v2 - v0) x (v1 - v0)); a closed mesh whose volume comes out
+// negative (listed inside out) is turned over, so every closed mesh encloses a positive volume.
+#pragma once
+
+#include "mesh/object3d.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace cgalmesh {
+
+// The closed meshes of the archive: every edge met once in each direction, faces of positive
+// area, enclosing a positive volume once turned outwards, with their face counts after the
+// polygons are cut into triangles. Parametrised tests take their names from here (the list must
+// be known before a test runs); the Fixture test checks it against the archive.
+struct Closed {
+    const char* name;
+    int faces;
+};
+inline const std::vector<Closed>& ClosedMeshes()
+{
+    static const std::vector<Closed> list = {
+        {"3torus", 46},         {"P", 52},
+        {"anchor", 1050},       {"anchor_dense", 7598},
+        {"armadillo", 52000},   {"beam", 12},
+        {"bear", 27648},        {"bear_bis", 20188},
+        {"blob-closed", 276},   {"blobby", 4050},
+        {"bones", 4204},        {"bull", 12396},
+        {"bunny00", 75408},     {"cactus", 1236},
+        {"camel", 19536},       {"cheese", 17786},
+        {"cheese-box", 12},     {"corner", 28},
+        {"corner_poly", 20},    {"corner_with_sharp_edge", 30},
+        {"couplingdown", 3714}, {"cow", 5804},
+        {"cross", 76},          {"cross_quad", 76},
+        {"cube", 12},           {"cube-meshed", 1728},
+        {"cube_poly", 12},      {"cube_quad", 12},
+        {"dino", 7828},         {"double-torus-example", 466},
+        {"dragknob", 318},      {"eight", 634},
+        {"elephant", 5558},     {"elk", 3290},
+        {"ellipe0.003", 3108},  {"ellipsoid", 320},
+        {"fandisk", 12946},     {"fandisk-box", 12},
+        {"fandisk_large", 31682}, {"femur", 7798},
+        {"geosphere", 320},     {"hand", 2390},
+        {"handle", 2326},       {"hedra", 8},
+        {"helmet", 1000},       {"hole", 40},
+        {"homer", 9856},        {"horizons-domain", 12},
+        {"icosahedron", 20},    {"itemb", 320},
+        {"joint", 446},         {"knot", 4160},
+        {"knot1", 6400},        {"knot2", 11520},
+        {"larger_sphere", 1620}, {"man", 34986},
+        {"mpi", 180},           {"mpi_triang", 180},
+        {"oblong", 840},        {"octahedron", 8},
+        {"part", 346},          {"pinion", 1300},
+        {"pinion_small", 1300}, {"pipe", 320},
+        {"prim", 12},           {"pyramid", 6},
+        {"quint_tris", 20},
+        {"reference_tetrahedron", 4}, {"refined_elephant", 88928},
+        {"retinal", 7282},      {"rotor", 1200},
+        {"rotor_small", 4800},  {"small_cube", 12},
+        {"sphere", 320},        {"sphere966", 1848},
+        {"spool", 1294},        {"star", 24},
+        {"tetrahedron", 4},     {"torus_quad", 50},
+        {"translated-cube", 12}, {"triceratops", 5660},
+        {"tripod", 44},         {"turbine", 18460},
+        {"u", 168},
+    };
+    return list;
+}
+
+// The closed meshes of at most maxFaces faces dealt into `count` groups of about equal face
+// counts (largest first into the lightest group), for sweeps of one test per group: a test per
+// mesh would pay a test process's start for each (seconds under the sanitizers).
+inline std::vector<std::vector<std::string>> ClosedGroups(int maxFaces, int count)
+{
+    std::vector<Closed> list;
+    for (const Closed& c : ClosedMeshes())
+        if (c.faces <= maxFaces) list.push_back(c);
+    std::stable_sort(list.begin(), list.end(), [](const Closed& a, const Closed& b) { return a.faces > b.faces; });
+    std::vector<std::vector<std::string>> groups((size_t)count);
+    std::vector<long> load((size_t)count, 0);
+    for (const Closed& c : list) {
+        const size_t g = (size_t)(std::min_element(load.begin(), load.end()) - load.begin());
+        groups[g].push_back(c.name);
+        load[g] += c.faces + 200;  // each mesh also costs its reading
+    }
+    return groups;
+}
+
+// The folder holding data/meshes/*.off, unpacked on first use into the test program's scratch
+// folder and shared by its test processes (unpacked into a folder of its own, then renamed into
+// place: a process that loses the race uses the winner's); empty, with a test failure, when the
+// archive is missing or cannot be unpacked.
+inline const std::string& Folder()
+{
+    static std::string folder;
+    static bool tried = false;
+    if (tried) {
+        if (folder.empty()) ADD_FAILURE() << "the libcgal-demo meshes are not available";
+        return folder;
+    }
+    tried = true;
+    const std::string archive = "/usr/share/doc/libcgal-dev/data.tar.gz";
+    const std::string root = std::string(KESTOMAR_TEST_SCRATCH) + "/cgal_meshes";
+    const std::string meshes = root + "/data/meshes/";
+    if (FILE* f = std::fopen((meshes + "cube.off").c_str(), "rb")) {
+        std::fclose(f);
+        return folder = meshes;
+    }
+    if (FILE* f = std::fopen(archive.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        ADD_FAILURE() << archive << " is missing: install libcgal-demo (scripts/install-deps)";
+        return folder;
+    }
+    char tmp[] = "cgal_meshes_XXXXXX";
+    if (!mkdtemp(tmp)) {
+        ADD_FAILURE() << "cannot make a folder to unpack " << archive;
+        return folder;
+    }
+    const std::string own = std::string(tmp);
+    const std::string cmd = "tar -xzf " + archive + " -C " + own + " --wildcards 'data/meshes/*.off'";
+    if (std::system(cmd.c_str()) != 0) {
+        ADD_FAILURE() << "cannot unpack data/meshes of " << archive;
+        return folder;
+    }
+    if (std::rename(own.c_str(), root.c_str()) != 0) std::system(("rm -rf " + own).c_str());
+    if (FILE* f = std::fopen((meshes + "cube.off").c_str(), "rb")) {
+        std::fclose(f);
+        folder = meshes;
+    } else {
+        ADD_FAILURE() << "cannot place the meshes of " << archive << " in " << root;
+    }
+    return folder;
+}
+
+// Every OFF file of the archive's meshes folder, by name without ".off".
+inline std::vector<std::string> AllNames()
+{
+    std::vector<std::string> names;
+    const std::string& dir = Folder();
+    if (dir.empty()) return names;
+    FILE* p = popen(("ls " + dir).c_str(), "r");
+    if (!p) return names;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        if (s.size() > 4 && s.compare(s.size() - 4, 4, ".off") == 0) names.push_back(s.substr(0, s.size() - 4));
+    }
+    pclose(p);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Signed volume of the faces (positive for the mesh code's outward winding), from local positions.
+inline double Volume(const CObject3D* o)
+{
+    double s = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+        s += (double)a.x * ((double)b.y * c.z - (double)b.z * c.y) - (double)a.y * ((double)b.x * c.z - (double)b.z * c.x) +
+             (double)a.z * ((double)b.x * c.y - (double)b.y * c.x);
+    }
+    return -s / 6.0;
+}
+
+// Whether every directed edge is met exactly once and its reverse exactly once, vertices compared
+// by exact position, and no face has two corners at one point.
+inline bool ClosedByPosition(const CObject3D* o)
+{
+    struct Key {
+        size_t operator()(const std::array<uint32_t, 3>& k) const
+        {
+            return (size_t)(k[0] * 0x9E3779B97F4A7C15ull ^ k[1] * 0xC2B2AE3D27D4EB4Full ^ k[2] * 0x165667B19E3779F9ull);
+        }
+    };
+    std::unordered_map<std::array<uint32_t, 3>, int, Key> id;
+    std::vector<int> ids((size_t)o->nVertices);
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector& p = o->Vertices[i].Stok;
+        const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+        std::array<uint32_t, 3> k;
+        std::memcpy(k.data(), c, sizeof c);
+        ids[(size_t)i] = id.emplace(k, (int)id.size()).first->second;
+    }
+    std::unordered_map<uint64_t, int> count;
+    auto key = [](int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; };
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int v[3] = {ids[(size_t)f.v0], ids[(size_t)f.v1], ids[(size_t)f.v2]};
+        for (int e = 0; e < 3; e++) {
+            if (v[e] == v[(e + 1) % 3]) return false;
+            if (++count[key(v[e], v[(e + 1) % 3])] > 1) return false;
+        }
+    }
+    for (auto& kv : count)
+        if (!count.count(key((int)(uint32_t)kv.first, (int)(kv.first >> 32)))) return false;
+    return o->nFaces > 0;
+}
+
+// The mesh NAME of the archive as a mesh object at the origin (name set, normals computed, world
+// positions calculated); null with a test failure when it cannot be read.
+inline CObject3D* Load(const std::string& name)
+{
+    const std::string& dir = Folder();
+    if (dir.empty()) return nullptr;
+    std::ifstream in(dir + name + ".off", std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "no mesh " << name << " in the archive";
+        return nullptr;
+    }
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    // The significant lines, comments and blank lines dropped, as [begin, end) of text.
+    std::vector<std::pair<size_t, size_t>> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        size_t stop = at;
+        while (stop < end && text[stop] != '#') stop++;
+        size_t mark = at;
+        while (mark < stop && (text[mark] == ' ' || text[mark] == '\t' || text[mark] == '\r')) mark++;
+        if (mark < stop) lines.push_back({at, stop});
+        at = end + 1;
+    }
+    // The numbers of one line (at most max).
+    auto numbers = [&](size_t k, size_t max) {
+        std::vector<double> v;
+        const char* p = text.c_str() + lines[k].first;
+        const char* e = text.c_str() + lines[k].second;
+        while (p < e && v.size() < max) {
+            char* q = nullptr;
+            const double x = std::strtod(p, &q);
+            if (q == p || q > e) break;
+            v.push_back(x);
+            p = q;
+        }
+        return v;
+    };
+    if (lines.empty()) return nullptr;
+    size_t at = 0;
+    // "OFF" alone on its line or followed by the counts; also COFF, NOFF...
+    const std::string first = text.substr(lines[0].first, lines[0].second - lines[0].first);
+    const size_t off = first.find("OFF");
+    if (off == std::string::npos) {
+        ADD_FAILURE() << name << ": not an OFF file";
+        return nullptr;
+    }
+    std::vector<double> head;
+    {
+        const std::string rest = first.substr(off + 3);
+        const char* p = rest.c_str();
+        for (char* q = nullptr;; p = q) {
+            const double x = std::strtod(p, &q);
+            if (q == p) break;
+            head.push_back(x);
+        }
+        at = 1;
+    }
+    if (head.empty() && at < lines.size()) head = numbers(at++, 3);
+    if (head.size() < 2) {
+        ADD_FAILURE() << name << ": no counts";
+        return nullptr;
+    }
+    const int nv = (int)head[0], nf = (int)head[1];
+    if (nv < 0 || nf < 0 || at + (size_t)nv + (size_t)nf > lines.size()) {
+        ADD_FAILURE() << name << ": counts " << nv << " " << nf << " beyond the file";
+        return nullptr;
+    }
+    std::vector<CVector> points((size_t)nv);
+    for (int i = 0; i < nv; i++) {
+        const std::vector<double> w = numbers(at++, 3);
+        if (w.size() < 3) {
+            ADD_FAILURE() << name << ": short vertex line " << i;
+            return nullptr;
+        }
+        points[(size_t)i].Init((float)w[0], (float)w[1], (float)w[2]);
+    }
+    std::vector<int> tris;
+    for (int j = 0; j < nf; j++) {
+        const std::vector<double> w = numbers(at++, 64);
+        const int n = w.empty() ? 0 : (int)w[0];
+        if (n < 3 || (int)w.size() < n + 1) {
+            ADD_FAILURE() << name << ": bad face line " << j;
+            return nullptr;
+        }
+        std::vector<int> c((size_t)n);
+        for (int k = 0; k < n; k++) {
+            c[(size_t)k] = (int)w[(size_t)k + 1];
+            if (c[(size_t)k] < 0 || c[(size_t)k] >= nv) {
+                ADD_FAILURE() << name << ": face " << j << " names vertex " << c[(size_t)k];
+                return nullptr;
+            }
+        }
+        // The fan, reversed into the mesh code's winding.
+        for (int k = 1; k + 1 < n; k++) tris.insert(tris.end(), {c[0], c[(size_t)k + 1], c[(size_t)k]});
+    }
+    CObject3D* o = new CObject3D;
+    const int nt = (int)tris.size() / 3;
+    o->Init(nv, nt);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nt);
+    for (int i = 0; i < nv; i++) o->Vertices[i].Stok = points[(size_t)i];
+    for (int j = 0; j < nt; j++) o->Faces[j].Init(tris[(size_t)3 * j], tris[(size_t)3 * j + 1], tris[(size_t)3 * j + 2]);
+    if (ClosedByPosition(o) && Volume(o) < 0)
+        for (int j = 0; j < nt; j++) o->Faces[j].Init(o->Faces[j].v0, o->Faces[j].v2, o->Faces[j].v1);
+    std::snprintf(o->Name, sizeof o->Name, "%s", name.c_str());
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->Calculate();
+    return o;
+}
+
+// Frees a mesh of Load (it has no physics trees).
+inline void Release(CObject3D* o)
+{
+    if (!o) return;
+    o->Free();
+    delete o;
+}
+
+// Whether any vertex position or normal is not a finite number.
+inline bool HasNaN(const CObject3D* o)
+{
+    auto bad = [](const CVector& v) { return !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z); };
+    for (int i = 0; i < o->nVertices; i++)
+        if (bad(o->Vertices[i].Stok)) return true;
+    for (int j = 0; j < o->nFaces; j++)
+        if (bad(o->Faces[j].Norm)) return true;
+    return false;
+}
+
+// Open edges by vertex index, as `mesh info` counts them: directed edges without a face running
+// back along them.
+inline int OpenEdgesByIndex(CObject3D* o)
+{
+    int open = 0, closed = 0;
+    o->CountEdgesD(&open, &closed);
+    return open;
+}
+
+}  // namespace cgalmesh
