@@ -53,7 +53,7 @@ int SkeletonInfo(const char* path) {
     Myfclose(f);
     if (!t.Root) {
         std::fprintf(stderr, "kestomar skeleton info: '%s' is not a well-formed tree (ids, counts or links "
-                             "outside the layout)\n", path);
+                             "outside the layout, or parent ids that contradict the child lists)\n", path);
         return 1;
     }
     for (int id = 0; id < N; id++)

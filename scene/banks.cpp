@@ -2,6 +2,7 @@
 #include "scene/banks.h"
 
 #include "core/log.h"
+#include "image/image.h"
 #include "mesh/object3d.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ void SaveBank(int n) {
     CObject3D* o = Bank_Object[n];
     char path[1100];
     BankPath(n, path, sizeof path);
-    // The whole file is built first: a failed open or write leaves no half-written bank.
+    // The whole file is built first.
     const int nk = o->nKeys > 0 ? o->nKeys : 0;
     const int L = anim_stringlen(o);
     std::vector<char> out;
@@ -62,11 +63,8 @@ void SaveBank(int n) {
         int32_t r[8] = {x.v0, x.v1, x.v2, x.nT, x.nT2, x.ref, x.tag, x.tag2};
         put(r, sizeof r);
     }
-    FILE* file = fopen(path, "wb");
-    if (!file) return;
-    bool ok = fwrite(out.data(), 1, out.size(), file) == out.size();
-    ok = fclose(file) == 0 && ok;
-    if (!ok) remove(path);
+    // Through a temporary file and a rename: a write that fails (a full disk) keeps the old bank.
+    IMAGE_WriteBytesAtomic(path, "object bank", out.data(), out.size());
 }
 
 CObject3D* LoadBank(int n) {

@@ -17,8 +17,9 @@ extern int BANK_OBJ_NUMBER;
 // Spare keyframe record for scenes loaded from the bank folders.
 extern anim_class anim_container_by_default_bank;
 
-// Writes slot n's object to its file; nothing for an empty slot or n outside 0 to 3. A file that
-// cannot be written leaves the old one; a write that fails part-way removes the partial file.
+// Writes slot n's object to its file; nothing for an empty slot or n outside 0 to 3. The file is
+// replaced whole or not at all: a write that fails (the folder not writable, a full disk) leaves
+// the old file as it was and says so on stderr.
 void SaveBank(int n);
 // The object of slot n's file (the caller owns it), or null when there is no usable file: a
 // missing or damaged file (counts the file cannot hold, vertex indices outside the vertices, no

@@ -222,8 +222,26 @@ void FreeAdded(ZOR& z, int i, bool linksAfterBuffers) {
     z.NbAddedObjects--;
 }
 
+// After added objects changed places (map: old index to new, -1 for a deleted object), what names
+// an added object by its index follows it: the impostor sources of the placeholders and the
+// owners of the scene's virtual-object rows (a row whose object went is deleted).
+template <class Map>
+void RenumberAdded(ZOR& z, int count, Map map) {
+    for (int j = 0; j < count; j++) {
+        CObject3D* o = z.AddedObjects[j];
+        if (o && o->ImpostorIndex >= 0) o->ImpostorIndex = map(o->ImpostorIndex);
+    }
+    for (int r = nbOnTheFlyObjects - 1; r >= 0; r--) {
+        VirtualObject& v = OnTheFlyObjects[r];
+        if (v.Owner != &z || v.OwnerIndex < 0) continue;
+        v.OwnerIndex = map(v.OwnerIndex);
+        if (v.OwnerIndex < 0) DeleteVirtualObject(r);
+    }
+}
+
 void CompactAdded(ZOR& z, int k, bool flags) {
     const int n = z.NbAddedObjects;
+    RenumberAdded(z, n + 1, [k](int i) { return i == k ? -1 : i > k ? i - 1 : i; });
     if (n <= 0) return;
     for (int j = k; j < n; j++) {
         PutAdded(z, j, TakeAdded(z, j + 1, true), true);
@@ -268,15 +286,18 @@ void ResetEditorSelection() {
     SELECT_OBJECT = PREVIOUS_CLICK = SELECTION = ENTERMOVING = 0;
 }
 
+// The new index of the object at index i after object a moved to index t.
+int MovedIndex(int i, int a, int t) {
+    if (i == a) return t;
+    if (a < t && i > a && i <= t) return i - 1;
+    if (t < a && i >= t && i < a) return i + 1;
+    return i;
+}
+
 // A move of object a to index t renumbers the links of its kind as the slots moved, so that every
 // link keeps naming the same objects.
 void RemapLinks(ZOR& z, bool world, int a, int t) {
-    auto map = [a, t](int i) {
-        if (i == a) return t;
-        if (a < t && i > a && i <= t) return i - 1;
-        if (t < a && i >= t && i < a) return i + 1;
-        return i;
-    };
+    auto map = [a, t](int i) { return MovedIndex(i, a, t); };
     for (int r = 0; r < z.NbLinks; r++) {
         LinkRecord& l = z.Links[r];
         if ((l.WorldLink != 0) != world) continue;
@@ -517,6 +538,7 @@ void MoveAddedTo(int a, int b) {
         for (int j = a; j < t; j++) PutAdded(z, j, TakeAdded(z, j + 1, false), false);
     PutAdded(z, t, saved, false);
     RemapLinks(z, false, a, t);
+    RenumberAdded(z, count, [a, t](int i) { return MovedIndex(i, a, t); });
     for (int j = 0; j < count; j++)
         if (z.AddedObjects[j]) z.AddedObjects[j]->Modified = 1;
 }

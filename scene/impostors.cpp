@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "mesh/object3d.h"
 #include "scene/attributetext.h"
+#include "scene/virtualobjects.h"
 #include "scene/zor.h"
 
 #include <cstdio>
@@ -64,6 +65,7 @@ void ReplaceAdddedWithTag(int source, int i, int t) {
     if (!old || !s || source == i) return;
     const CVector coo = old->Coo, rot = old->Rot;
     const int status = old->Status2;
+    DeleteReferentOntheFly(&z, i);  // a virtual object's row goes with the object it stood for
     DeleteSceneMesh(z.AddedObjects[i]);
     CObject3D* o = new CObject3D;
     z.AddedObjects[i] = o;
@@ -164,6 +166,7 @@ void RestoreImpostors() {
         copy->Coo = old->Coo;
         copy->Rot = old->Rot;
         copy->Modified = 1;
+        DeleteReferentOntheFly(&z, i);
         DeleteSceneMesh(z.AddedObjects[i]);
         z.AddedObjects[i] = copy;
         restored++;

@@ -134,9 +134,17 @@ bool CompressedImageSize(const unsigned char* data, int length, int* w, int* h) 
     return CodestreamSize(data, length, w, h);
 }
 
-bool RawCachePath(char* path, const unsigned char* data, int length, unsigned int flags, unsigned int* crcOut) {
+bool RawCachePath(char* path, const unsigned char* data, int length, unsigned int flags, unsigned int* crcOut,
+                  int fixedAlpha) {
     if (!TEMPORARY_DIRECTORY_FOR_FILES_RAW_TEXTURES[0] || !data || length <= 0) return false;
     unsigned long key = crc("IRAW", data, length);
+    if (fixedAlpha >= 0) {
+        // The CRC continued over the alpha value, 4 bytes little-endian (crc() gives the finished
+        // value, so it is undone, extended and finished again).
+        const unsigned char a[4] = {(unsigned char)fixedAlpha, (unsigned char)(fixedAlpha >> 8),
+                                    (unsigned char)(fixedAlpha >> 16), (unsigned char)(fixedAlpha >> 24)};
+        key = (update_crc(key ^ 0xFFFFFFFFul, a, 4) ^ 0xFFFFFFFFul) & 0xFFFFFFFFul;
+    }
     *crcOut = (unsigned int)key;
     const char* suffix = (flags & 0x1000)     ? "H"
                          : (flags & 0x100)    ? "G"
@@ -206,7 +214,7 @@ void ProcessTexture(ZOR*, InfoTexture* t, unsigned int flags, int glow) {
     int length = t->jp2 ? t->jp2Size : t->pngSize;
     char path[1024];
     unsigned int key = 0;
-    bool cache = RawCachePath(path, data, length, flags, &key);
+    bool cache = RawCachePath(path, data, length, flags, &key, a);
     if (cache) {
         int w, h, al;
         unsigned char* px = RawCacheLoad(path, length, &w, &h, &al, true, key);

@@ -7,7 +7,8 @@
 // loader's own thread instead of the pool.
 //
 // Raw cache file (native little-endian): int32 length of the compressed data, int32 width, int32
-// height, int32 alpha flag (0 for a bump), uint32 CRC of "IRAW" and the compressed data, then
+// height, int32 alpha flag (0 for a bump), uint32 CRC of "IRAW" and the compressed data (for a
+// texture followed by the alpha its opacity gives pixels without alpha, int32), then
 // width x height x 4 (texture) or width x height (bump) bytes. A file is used only when its
 // length, CRC, size and pixel count agree with the slot's compressed data and the image's own
 // header (PNG IHDR, JPEG 2000 SIZ); otherwise the slot is decoded afresh and the file rewritten.
@@ -58,7 +59,11 @@ unsigned char* RawCacheLoad(const char* path, int length, int* width, int* heigh
 int RawCacheSave(const char* path, int length, const unsigned char* pixels, int width, int height, int alpha,
                  bool rgba, unsigned int crc);
 // The cache file of compressed data under the flags, into path (1024 bytes); false without cache.
-bool RawCachePath(char* path, const unsigned char* data, int length, unsigned int flags, unsigned int* crc);
+// fixedAlpha (0 or more) is the alpha that decoding gives pixels of an image without alpha (from
+// the texture slot's opacity): it is part of the key, so one image cached at two opacities is two
+// files; -1 (bumps) leaves it out.
+bool RawCachePath(char* path, const unsigned char* data, int length, unsigned int flags, unsigned int* crc,
+                  int fixedAlpha = -1);
 // The pixel size a compressed image announces in its own header (PNG, JPEG 2000 codestream or
 // JP2 file, the four-tile container); false when it is none of them.
 bool CompressedImageSize(const unsigned char* data, int length, int* w, int* h);

@@ -15,7 +15,9 @@
 //
 // Readers take nothing on trust: every length is checked against the data, N lies in 1 to 1,536,
 // every id in 0 to N - 1 (parents may be -1), child counts within the record, names at most 31
-// characters. A tree that fails gets nothing of the data and is left empty.
+// characters, and the parent ids agree with the child lists (no node its own parent or child, none
+// listed by a node other than its parent, the root listed by none). A tree that fails gets nothing
+// of the data and is left empty.
 #include "animation/bones/treefile.h"
 
 #include "scene/stream/myfile.h"
@@ -153,17 +155,29 @@ bool ReadStaged(Source& s, const Layout& L, bool skipTS, Staged& t) {
     return s.read(t.reference.data(), 64 * N);
 }
 
-// Ids and counts of the link records within the layout.
-bool LinksValid(const Staged& t) {
+// Ids and counts of the link records within the layout, and links that make a tree: a node is
+// not its own parent, and every child a record lists names that node as its parent (so no node
+// lists itself, the root, or a node another one lists). With rootIsNodeZero (Read) no record
+// lists node 0. Nodes that no record lists and whose parent does not list them are found by no
+// walk from the root; the builder drops them.
+bool LinksValid(const Staged& t, bool rootIsNodeZero) {
     const int maxChildren = t.recordInts - 2;
+    auto record = [&t](int i) { return &t.links[(size_t)i * t.recordInts]; };
     bool root = false;
     for (int i = 0; i < t.N; i++) {
-        const int32_t* r = &t.links[(size_t)i * t.recordInts];
+        const int32_t* r = record(i);
         if (r[0] < 0 || r[0] > maxChildren) return false;
-        if (r[1] < -1 || r[1] >= t.N) return false;
+        if (r[1] < -1 || r[1] >= t.N || r[1] == i) return false;
         if (r[1] == -1) root = true;
         for (int c = 0; c < r[0]; c++)
             if (r[2 + c] < 0 || r[2 + c] >= t.N) return false;
+    }
+    for (int i = 0; i < t.N; i++) {
+        const int32_t* r = record(i);
+        for (int c = 0; c < r[0]; c++) {
+            const int child = r[2 + c];
+            if (record(child)[1] != i || (rootIsNodeZero && child == 0)) return false;
+        }
     }
     return root;
 }
@@ -272,15 +286,26 @@ int Write(CTree* tree, char* out) {
     for (int i = 0; i < N; i++) put(&node(i)->Translation, 12);
     for (int i = 0; i < N; i++) put(&node(i)->Scale, 12);
     for (int i = 0; i < N; i++) put(&node(i)->Quaternion, 16);
+    // The links as the walks find them: a node's parent is the first node (in id order) that lists
+    // it, whatever its Father says, so the records always make a tree the readers take.
+    std::vector<int> parentOf(N, -1);
+    for (int i = 0; i < N; i++) {
+        const CNode* n = nodes[i];
+        for (int c = 0; n && c < n->NbSons && c < NODE_SONS; c++) {
+            const CNode* son = n->Sons[c];
+            if (listed(son) && son != tree->Root && son->Id != i && parentOf[son->Id] < 0) parentOf[son->Id] = i;
+        }
+    }
     for (int i = 0; i < N; i++) {
         int32_t record[LINK_RECORD / 4];
         memset(record, 0xFF, sizeof(record));
         const CNode* n = nodes[i];
-        // The root has no parent in the file; a node whose parent no walk reaches hangs under 0.
-        record[1] = n == tree->Root ? -1 : (n && listed(n->Father) ? n->Father->Id : 0);
+        // The root has no parent in the file; a node no walk reaches hangs under 0, which does not
+        // list it (node 0 itself then has none).
+        record[1] = n == tree->Root ? -1 : parentOf[i] >= 0 ? parentOf[i] : i == 0 ? -1 : 0;
         int count = 0;
         for (int c = 0; n && c < n->NbSons && c < NODE_SONS; c++)
-            if (listed(n->Sons[c])) record[2 + count++] = n->Sons[c]->Id;
+            if (listed(n->Sons[c]) && parentOf[n->Sons[c]->Id] == i) record[2 + count++] = n->Sons[c]->Id;
         record[0] = count;
         put(record, LINK_RECORD);
     }
@@ -327,7 +352,7 @@ int CTree::Load(MyFILE* f, int version) {
     Source s;
     s.file = f;
     MakeEmpty();
-    if (!f || !LayoutOf(version, &L) || !ReadStaged(s, L, false, t) || !LinksValid(t)) return 0;
+    if (!f || !LayoutOf(version, &L) || !ReadStaged(s, L, false, t) || !LinksValid(t, false)) return 0;
     return Build(this, t, L, false);
 }
 
@@ -339,7 +364,7 @@ bool CTree::Read(char* buffer, int length) {
     s.buffer = buffer;
     s.length = length;
     MakeEmpty();
-    if (!buffer || !ReadStaged(s, L, true, t) || !LinksValid(t)) return false;
+    if (!buffer || !ReadStaged(s, L, true, t) || !LinksValid(t, true)) return false;
     return Build(this, t, L, true) == 1;
 }
 

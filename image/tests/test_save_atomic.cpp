@@ -1,6 +1,7 @@
 // Every file writer replaces its file whole or not at all: on a full disk (simulated with a file
 // size limit, as a small file system gives) the old file stays, no temporary file is left
 // beside it, and the reason is logged.
+#include "core/tests/filesize.h"
 #include "image/jpeg.h"
 #include "image/jpeg2000.h"
 #include "image/png.h"
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -40,26 +39,6 @@ std::vector<std::string> files_starting(const std::string& prefix)
     if (d) closedir(d);
     return out;
 }
-
-// Writes beyond `limit` bytes fail with EFBIG while it lives, as on a full disk.
-struct FileSizeLimit
-{
-    rlimit old;
-    void (*oldHandler)(int);
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &old);
-        oldHandler = signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
-        rlimit r = old;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old);
-        signal(SIGXFSZ, oldHandler);
-    }
-};
 
 TEST(SaveAtomic, AFullDiskKeepsTheOldFileAndSaysWhy)
 {

@@ -59,6 +59,18 @@ TEST(CliSkeleton, MalformedFilesAreRefused) {
     Write("bad.tree", bad);
     EXPECT_EQ(run({"skeleton", "info", "bad.tree"}, &out, &err), 1);
     EXPECT_NE(err.find("not a well-formed tree"), std::string::npos);
+    // Node 1's parent is 3 and 3's is 1, while 1 and 3 are listed by their true parents: the
+    // links are no tree, and the command says so instead of printing one.
+    std::vector<char> cycle = good;
+    links = (int32_t*)(cycle.data() + 32 + 64 * 17);
+    int32_t* one = links + 130 * 1;
+    int32_t* three = links + 130 * 3;
+    ASSERT_EQ(three[1], 2);
+    one[1] = 3;
+    three[1] = 1;
+    Write("cycle.tree", cycle);
+    EXPECT_EQ(run({"skeleton", "info", "cycle.tree"}, &out, &err), 1);
+    EXPECT_NE(err.find("not a well-formed tree"), std::string::npos) << err;
     EXPECT_EQ(run({"skeleton", "info", "missing.tree"}, &out, &err), 1);
     EXPECT_NE(err.find("cannot open"), std::string::npos);
     EXPECT_EQ(run({"skeleton", "info"}, &out, &err), 2);

@@ -1,9 +1,12 @@
 // Object bank files: layout, round trips and damaged files.
 #include <gtest/gtest.h>
 
+#include "core/tests/filesize.h"
 #include "core/log.h"
 #include "mesh/object3d.h"
 #include "scene/banks.h"
+
+#include <dirent.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -177,4 +180,37 @@ TEST_F(Banks, DamagedFilesGiveEmptySlots) {
         o->Free();
         delete o;
     }
+}
+
+// A bank that cannot be written whole (a full disk) keeps the file written before, byte for byte,
+// and leaves no temporary file beside it.
+TEST_F(Banks, AFailedSaveKeepsTheOldBank) {
+    Bank_Object[2] = Box(0, "SCALE 2", 7);
+    SaveBank(2);
+    const std::vector<char> before = ReadFile("./bank2.tmp");
+    ASSERT_EQ(before.size(), 32u + 7 + 20 * 8 + 32 * 12);
+    Bank_Object[2]->Free();
+    delete Bank_Object[2];
+    Bank_Object[2] = new CObject3D;
+    Bank_Object[2]->Sphere(2, 24);  // some tens of KB: past the limit below
+    testing::internal::CaptureStderr();
+    {
+        FileSizeLimit full(4096);
+        SaveBank(2);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("bank2.tmp"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile("./bank2.tmp"), before);
+    CObject3D* o = LoadBank(2);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->nVertices, 8);
+    EXPECT_STREQ(o->KeyNames, "SCALE 2");
+    o->Free();
+    delete o;
+    DIR* d = opendir(".");
+    while (dirent* e = d ? readdir(d) : nullptr) EXPECT_EQ(std::string(e->d_name).find(".tmp."), std::string::npos) << e->d_name;
+    if (d) closedir(d);
+    // Without the limit the new bank is written.
+    SaveBank(2);
+    EXPECT_GT(ReadFile("./bank2.tmp").size(), 4096u);
 }

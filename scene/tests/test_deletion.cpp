@@ -1,19 +1,31 @@
 // Deleting and moving objects keeps every parallel table, node list, link and keyframe track in
-// step: random deletions and moves applied to the scene and to a plain model of it.
+// step, and every index that names an added object (impostor sources, virtual-object owners)
+// following its object: random deletions, moves, impostor groupings and restorings, bank copies,
+// virtual objects and scene scalings applied to the scene and to a plain model of it.
 #include <gtest/gtest.h>
 
 #include "core/framestate.h"
+#include "core/log.h"
+#include "core/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "scene/attributetext.h"
+#include "scene/banks.h"
 #include "scene/deletion.h"
+#include "scene/impostors.h"
+#include "scene/scaling.h"
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -23,14 +35,32 @@ const int FRAMES = 4;  // tracks of 5 entries
 const int SLOTS = 64;  // objects never exceed this in the test
 
 struct Model {
-    int id;
-    CTree* tree;
+    int id = 0;
+    CTree* tree = nullptr;
     std::vector<CNode*> nodes;
-    unsigned char visible, smoothing, shape;
-    AddedTransform* transform;
+    unsigned char visible = 0, smoothing = 0, shape = 0;
+    AddedTransform* transform = nullptr;
+    // Added objects: the mesh class (identical meshes share one; 0 is the placeholder cube), the
+    // name, the IMPOSTORNAME of the attribute text and the id of the live source it links to (0
+    // none), the referent of a virtual object ("" none) and whether its row was made, the rotation.
+    int mesh = 0;
+    bool baked = false;  // the mesh was baked by a scaling: its vertices are not the class's box
+    std::string name, impostorName, referent;
+    int source = 0;
+    bool row = false;
+    CVector rot{};
 };
 
 float KeyValue(int id, int f) { return (float)(id * 100 + f); }
+
+// Meshes of class k are boxes of side 1 + k; the placeholder cube (class 0) has side 0.5.
+float ClassSide(int k) { return k == 0 ? 0.5f : 1.0f + (float)k; }
+
+// A scene-scaling hook for the trees of world objects: the test scales by 1.
+void KeepTree(CObject3D*, CTree*, CVector) {}
+
+std::vector<std::string> infos;
+void RecordInfo(const char* text) { infos.push_back(text); }
 
 struct Deletion : ::testing::Test {
     ZOR& z = Scene;
@@ -40,9 +70,20 @@ struct Deletion : ::testing::Test {
     int nextId = 1;
     std::mt19937 rng{7};
 
+    void (*oldInfo)(const char*) = nullptr;
+    std::set<std::string> sourceNames;  // every name a grouping gave a source
+    int nextClass = 1000;
+
     void SetUp() override {
         z.Clean();
         ResetVirtualObjects();
+        oldInfo = POK_INFO;
+        POK_INFO = RecordInfo;
+        SCENE_APPLY_SCALING_TREE = KeepTree;
+        snprintf(ExecutablePath, sizeof ExecutablePath, ".");
+        snprintf(str_directory_zor, sizeof str_directory_zor, ".");
+        FILE* f = fopen("ref.zor", "wb");
+        if (f) fclose(f);
         TOGGLE_SELECTION = 0;
         TOGGLE_ADDED = 0;
         anim->active = 1;
@@ -61,6 +102,9 @@ struct Deletion : ::testing::Test {
     void TearDown() override {
         z.AnimContainer = nullptr;
         z.Clean();
+        ResetVirtualObjects();
+        POK_INFO = oldInfo;
+        SCENE_APPLY_SCALING_TREE = nullptr;
         for (int i = 0; i < SLOTS; i++) {
             delete[] anim->positionKeys[i];
             delete[] anim->rotationKeys[i];
@@ -84,7 +128,13 @@ struct Deletion : ::testing::Test {
 
     void AddWorld() {
         const int i = z.NbWorldObjects, id = nextId++;
-        Model m{id, nullptr, {}, (unsigned char)(rng() % 2), (unsigned char)(rng() % 2), 0, nullptr};
+        Model m;
+        m.id = id;
+        m.tree = nullptr;
+        m.visible = (unsigned char)(rng() % 2);
+        m.smoothing = (unsigned char)(rng() % 2);
+        m.shape = 0;
+        m.transform = nullptr;
         z.WorldObjects[i] = Object(id);
         if (rng() % 2) {
             m.tree = new CTree;
@@ -107,10 +157,31 @@ struct Deletion : ::testing::Test {
         world.push_back(m);
     }
 
-    void AddAdded() {
+    // Appends an added object: o (its mesh of class `mesh`) or a new box of a random class (a
+    // third of them shared, the others of their own), named "o<id>_", turned.
+    void AddAdded(CObject3D* o = nullptr, int mesh = -1) {
         const int i = z.NbAddedObjects, id = nextId++;
-        Model m{id, nullptr, {}, (unsigned char)(rng() % 2), 0, (unsigned char)(rng() % 7), new AddedTransform};
-        z.AddedObjects[i] = Object(id);
+        Model m;
+        m.id = id;
+        m.tree = nullptr;
+        m.visible = (unsigned char)(rng() % 2);
+        m.smoothing = 0;
+        m.shape = (unsigned char)(rng() % 7);
+        m.transform = new AddedTransform;
+        if (!o) {
+            mesh = rng() % 3 == 0 ? 1 + (int)(rng() % 3) : nextClass++;
+            o = new CObject3D;
+            const float side = ClassSide(mesh);
+            o->Cube(side, side, side);
+        }
+        m.mesh = mesh;
+        o->Ref = id;
+        o->Coo = vmake((float)(rng() % 50), 0, 0);
+        o->Rot = vmake(10.0f + (float)(rng() % 90), 5, 0);
+        m.rot = o->Rot;
+        m.name = "o" + std::to_string(id) + "_";
+        snprintf(o->Name, sizeof o->Name, "%s", m.name.c_str());
+        z.AddedObjects[i] = o;
         z.AddedTransforms[i][0] = m.transform;
         z.AddedVisible[i] = m.visible;
         z.AddedCollisionShape[i] = m.shape;
@@ -141,6 +212,180 @@ struct Deletion : ::testing::Test {
         for (auto it = links.begin(); it != links.end();)
             if (std::get<0>(*it) == kind && (std::get<1>(*it) == id || std::get<2>(*it) == id)) it = links.erase(it);
             else ++it;
+    }
+
+    int IndexOfId(int id) const {
+        for (int i = 0; i < (int)added.size(); i++)
+            if (added[i].id == id) return i;
+        return -1;
+    }
+    int IndexOfName(const std::string& name) const {
+        int found = -1;
+        for (int i = 0; i < (int)added.size(); i++)
+            if (added[i].name == name) found = i;
+        return found;
+    }
+
+    // What names an added object by index names the model's object: every placeholder links to
+    // its source (the object its IMPOSTORNAME line names, -1 once that is deleted), every virtual
+    // object row to its own object; names, meshes and rotations are the model's.
+    void CheckIndices() {
+        int rows = 0;
+        for (int i = 0; i < (int)added.size(); i++) {
+            const Model& m = added[i];
+            CObject3D* o = z.AddedObjects[i];
+            const int source = m.source ? IndexOfId(m.source) : -1;
+            ASSERT_EQ(o->ImpostorIndex, source) << "added slot " << i << " (" << m.name << ")";
+            if (source >= 0) {
+                EXPECT_EQ(added[source].name, m.impostorName);
+                EXPECT_STREQ(z.AddedObjects[source]->Name, m.impostorName.c_str());
+            }
+            EXPECT_EQ(std::string(o->Name), m.name) << "added slot " << i;
+            if (!m.baked) {
+                ASSERT_EQ(o->nVertices, 8) << "added slot " << i;
+                EXPECT_EQ(std::fabs(o->Vertices[0].Stok.x), ClassSide(m.mesh) / 2) << "added slot " << i;
+            }
+            EXPECT_EQ(o->Rot.x, m.rot.x) << "added slot " << i;
+            EXPECT_EQ(o->Rot.y, m.rot.y) << "added slot " << i;
+            const int row = IndexVirtualObjects(&z, i);
+            if (m.row) {
+                rows++;
+                ASSERT_GE(row, 0) << "added slot " << i;
+                EXPECT_EQ(o->VirtualObject, row);
+                EXPECT_EQ(OnTheFlyObjects[row].Owner, &z);
+                EXPECT_STREQ(OnTheFlyObjects[row].ReferentName, m.referent.c_str()) << "added slot " << i;
+            } else {
+                EXPECT_EQ(row, -1) << "added slot " << i;
+                EXPECT_EQ(o->VirtualObject, -1) << "added slot " << i;
+            }
+        }
+        EXPECT_EQ(nbOnTheFlyObjects, rows);
+    }
+
+    // The model of FSM_Execute on added object i: its impostor source by name, its row.
+    void Executed(int i) {
+        Model& m = added[i];
+        const int s = m.impostorName.empty() ? -1 : IndexOfName(m.impostorName);
+        m.source = s >= 0 && s != i ? added[s].id : 0;
+        m.row = !m.referent.empty();
+    }
+    void ExecuteAll() {
+        for (int i = 0; i < z.NbAddedObjects; i++) FSM_Execute(&z, i, 0);
+        for (int i = 0; i < (int)added.size(); i++) Executed(i);
+    }
+    // Deleting an added object drops every virtual-object row (they are made again by the next
+    // pass over the objects) and unlinks the placeholders of a deleted source.
+    void AddedDeleted() {
+        for (Model& m : added) {
+            m.row = false;
+            if (m.source && IndexOfId(m.source) < 0) m.source = 0;
+        }
+    }
+
+    // Groups the identical objects around added object r (base: "BASEIMP<r>").
+    void Group(int r, bool base) {
+        // Around a placeholder whose source went, the names of sources and of placeholders ("TAG"
+        // and a source's name) could meet: the test leaves those out too.
+        if (r < 0 || r >= (int)added.size() || added[r].name.rfind("TAG", 0) == 0) return;
+        const std::string name = base ? "BASEIMP" + std::to_string(r) : added[r].name + std::to_string(r);
+        // A name given twice would make the name lookups ambiguous: the test leaves those out.
+        if (sourceNames.count(name) || IndexOfName(name) >= 0) return;
+        std::vector<int> marked;
+        for (int i = 0; i < (int)added.size(); i++)
+            if (i != r && !added[i].source && added[i].mesh == added[r].mesh) marked.push_back(i);
+        if (added[r].source) marked.clear();
+        if (base) ImpostorsGroupingBase(r);
+        else {
+            z.CurrentWorldObject = r;
+            ImpostorsGrouping(r);
+        }
+        if (marked.empty()) return;
+        sourceNames.insert(name);
+        added[r].name = name;
+        for (int i : marked) {
+            Model& m = added[i];
+            m.mesh = 0;
+            m.baked = false;
+            m.name = "TAG" + name;
+            m.impostorName = name;
+            m.referent.clear();
+            z.AddedObjects[i]->Ref = m.id;  // a new object in the slot
+        }
+        for (int i = 0; i < (int)added.size(); i++) Executed(i);
+    }
+
+    void Restore() {
+        TOGGLE_SELECTION = 0;
+        std::vector<int> restored;
+        for (int i = 0; i < (int)added.size(); i++)
+            if (added[i].source) restored.push_back(i);
+        RestoreImpostors();
+        for (int i : restored) {
+            Model& m = added[i];
+            const Model& s = added[IndexOfId(m.source)];
+            m.mesh = s.mesh;
+            m.baked = s.baked;
+            m.impostorName = s.impostorName;
+            m.referent = s.referent;
+            m.source = 0;
+            m.row = false;
+            // A full copy of the source, named as it: the user names it anew.
+            CObject3D* o = z.AddedObjects[i];
+            ASSERT_EQ(std::string(o->Name), s.name);
+            o->Ref = m.id;
+            m.name = "o" + std::to_string(m.id) + "_r";
+            snprintf(o->Name, sizeof o->Name, "%s", m.name.c_str());
+        }
+    }
+
+    // Added object i through bank 0 (its file written and read back) into a new added object.
+    void ThroughBank(int i) {
+        if (i < 0 || i >= (int)added.size() || added.size() >= SLOTS - 2) return;
+        Bank_Object[0] = z.AddedObjects[i]->Duplicate2();
+        SaveBank(0);
+        Bank_Object[0]->Free();
+        delete Bank_Object[0];
+        Bank_Object[0] = nullptr;
+        CObject3D* o = LoadBank(0);
+        ASSERT_NE(o, nullptr);
+        const Model copied = added[i];
+        AddAdded(o, copied.mesh);
+        Model& m = added.back();
+        m.baked = copied.baked;
+        m.impostorName = copied.impostorName;
+        m.referent = copied.referent;
+        FSM_Execute(&z, z.NbAddedObjects - 1, 0);
+        Executed((int)added.size() - 1);
+    }
+
+    // Added object i becomes a virtual object of its own referent.
+    void MakeVirtual(int i) {
+        if (i < 0 || i >= (int)added.size()) return;
+        Model& m = added[i];
+        m.referent = "lamp" + std::to_string(m.id);
+        m.impostorName.clear();
+        CObject3D* o = z.AddedObjects[i];
+        free(o->KeyNames);
+        o->KeyNames = strdup(("SCENE \"ref.zor\"\nREFERENT \"" + m.referent + "\"\n").c_str());
+        FSM_Execute(&z, i, 0);
+        Executed(i);
+    }
+
+    // The whole scene scaled by 1: the sources of impostor groups are baked (rotation into the
+    // mesh), placeholders only move, other objects keep their rotation.
+    void ScaleByOne() {
+        std::set<int> sources;
+        for (const Model& m : added)
+            if (m.source) sources.insert(m.source);
+        FullSceneScaling(1, 1, 1, 1, 0, 1);
+        for (Model& m : added)
+            if (sources.count(m.id)) {
+                m.rot = vmake(0, 0, 0);
+                if (!m.baked) {
+                    m.baked = true;
+                    m.mesh = nextClass++;  // no longer identical to its class
+                }
+            }
     }
 
     static void Move(std::vector<Model>& t, int a, int b) {
@@ -191,6 +436,7 @@ struct Deletion : ::testing::Test {
             }
         }
         EXPECT_EQ(z.AddedObjects[added.size()], nullptr);
+        CheckIndices();
         std::set<std::tuple<int, int, int>> seen;
         for (int r = 0; r < z.NbLinks; r++) {
             const LinkRecord& l = z.Links[r];
@@ -221,7 +467,7 @@ TEST_F(Deletion, RandomDeletionsAndMovesStayInStep) {
         AddAdded();
     }
     for (int step = 0; step < steps; step++) {
-        const int op = (int)(rng() % 9);
+        const int op = (int)(rng() % 16);
         const int wc = (int)world.size(), ac = (int)added.size();
         if (op == 0 && wc < SLOTS - 2) {
             AddWorld();
@@ -245,6 +491,7 @@ TEST_F(Deletion, RandomDeletionsAndMovesStayInStep) {
             if (n >= 0 && n < ac) {
                 DropLinks(0, added[n].id);
                 added.erase(added.begin() + n);
+                AddedDeleted();
             }
             Check("DeleteAddedbyNum");
         } else if (op == 4) {
@@ -270,11 +517,32 @@ TEST_F(Deletion, RandomDeletionsAndMovesStayInStep) {
             if (isWorld) DeleteWorld();
             else DeleteAdded();
             EXPECT_EQ(TOGGLE_SELECTION, 0);
+            const bool gone = t.size() != kept.size();
             t = kept;
+            if (!isWorld && gone) AddedDeleted();
             Check(isWorld ? "DeleteWorld" : "DeleteAdded");
-        } else {
+        } else if (op == 8) {
             Link(rng() % 2 == 0);
+        } else if (op == 9 || op == 10) {
+            Group((int)(rng() % (ac + 1)), op == 10);
+            Check("grouping");
+        } else if (op == 11) {
+            Restore();
+            Check("RestoreImpostors");
+        } else if (op == 12) {
+            ThroughBank((int)(rng() % (ac + 1)));
+            Check("bank copy");
+        } else if (op == 13) {
+            MakeVirtual((int)(rng() % (ac + 1)));
+            Check("virtual object");
+        } else if (op == 14) {
+            ExecuteAll();
+            Check("attribute texts executed");
+        } else {
+            ScaleByOne();
+            Check("FullSceneScaling");
         }
+        if (HasFailure()) return;  // the first step that fails tells the story
     }
 }
 

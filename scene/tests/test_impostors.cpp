@@ -5,6 +5,7 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "mesh/object3d.h"
+#include "scene/deletion.h"
 #include "scene/impostors.h"
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
@@ -186,6 +187,40 @@ TEST_F(Impostors, SelectedSourceAndLongNames) {
     EXPECT_EQ(A(2)->nFaces, 12);
     EXPECT_EQ(A(2)->ImpostorIndex, 1);
     for (CObject3D* o : {p, q}) {
+        o->Free();
+        delete o;
+    }
+}
+
+// A placeholder keeps its source when objects before it are deleted or moved, and loses it (-1)
+// when the source itself is deleted: restoring then gives back the source's mesh, never the mesh
+// of whatever object came to sit at the source's old index.
+TEST_F(Impostors, SourcesFollowDeletionsAndMoves) {
+    CObject3D* ball = RandomMesh(rng, 12, 20);
+    CObject3D* box = RandomMesh(rng, 7, 10);
+    Add(ball, "ball");
+    Add(box, "box");
+    Add(box, "box2");
+    ImpostorsGroupingBase(2);
+    ASSERT_EQ(A(1)->ImpostorIndex, 2);
+    DeleteAddedbyNum(0);  // the source moves from 2 to 1, the placeholder from 1 to 0
+    EXPECT_EQ(A(0)->ImpostorIndex, 1);
+    Add(ball, "ball");
+    MoveAddedTo(2, 0);  // ball, placeholder, source
+    EXPECT_EQ(A(1)->ImpostorIndex, 2);
+    TOGGLE_SELECTION = 0;
+    RestoreImpostors();
+    EXPECT_TRUE(OBJ_Compare(A(1), box));
+    // A placeholder whose source is deleted links to nothing and stays a placeholder.
+    ImpostorsGroupingBase(2);
+    ASSERT_EQ(A(1)->ImpostorIndex, 2);
+    DeleteAddedbyNum(2);
+    EXPECT_EQ(A(1)->ImpostorIndex, -1);
+    RestoreImpostors();
+    EXPECT_EQ(A(1)->nVertices, 8);  // the 0.5 cube
+    EXPECT_STREQ(A(1)->Name, "TAGBASEIMP2");
+    EXPECT_TRUE(OBJ_Compare(A(0), ball));
+    for (CObject3D* o : {ball, box}) {
         o->Free();
         delete o;
     }

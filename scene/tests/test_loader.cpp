@@ -165,7 +165,7 @@ TEST_F(Loader, TextureThroughTheCache) {
     EXPECT_EQ(memcmp(t.pixels, px.data(), px.size()), 0);
     char path[1024];
     unsigned key;
-    RawCachePath(path, t.png, t.pngSize, 0, &key);
+    RawCachePath(path, t.png, t.pngSize, 0, &key, 255);  // the slot's opacity, 100, as alpha
     struct stat st;
     ASSERT_EQ(stat(path, &st), 0);
     EXPECT_EQ(st.st_size, 20 + 20 * 10 * 4);
@@ -194,6 +194,44 @@ TEST_F(Loader, TextureThroughTheCache) {
     unsigned char* again = RawCacheLoad(path, t.pngSize, &w, &h, &a, true, key);
     EXPECT_EQ(w, 20);
     free(again);
+}
+
+// The alpha a slot's opacity gives an image without alpha is part of the cache key: the same
+// picture decoded at opacity 100, then 40, then 100 again gets the alpha of each, from the cache
+// or not.
+TEST_F(Loader, CacheKeysTheOpacity) {
+    mkdir("RAW", 0700);
+    strcpy(TEMPORARY_DIRECTORY_FOR_FILES_RAW_TEXTURES, "RAW/");
+    auto rgba = Pattern(16, 8, 4, 5);
+    int len = 0;
+    unsigned char* png = EncodeSlotPNG(rgba.data(), 16, 8, false, 0, &len);  // stored without alpha
+    ASSERT_NE(png, nullptr);
+    char path100[1024], path40[1024];
+    unsigned k100, k40;
+    ASSERT_TRUE(RawCachePath(path100, png, len, 0, &k100, 255));
+    ASSERT_TRUE(RawCachePath(path40, png, len, 0, &k40, 102));
+    EXPECT_STRNE(path100, path40);
+    for (int round = 0; round < 2; round++) {
+        for (int opacity : {100, 40, 100}) {
+            InfoTexture& t = z->Textures[0];
+            free(t.pixels);
+            t.pixels = nullptr;
+            free(t.png);
+            t.used = 1;
+            t.opacity = (uint8_t)opacity;
+            t.png = (unsigned char*)malloc((size_t)len);
+            memcpy(t.png, png, (size_t)len);
+            t.pngSize = len;
+            ProcessTexture(z.get(), &t, 0, 0);
+            ASSERT_NE(t.pixels, nullptr);
+            const unsigned char want = (unsigned char)(opacity * 255 / 100);
+            for (int i = 0; i < 16 * 8; i++) {
+                ASSERT_EQ(t.pixels[4 * i + 3], want) << "opacity " << opacity << " round " << round;
+                ASSERT_EQ(t.pixels[4 * i], rgba[4 * i]);
+            }
+        }
+    }
+    free(png);
 }
 
 TEST_F(Loader, CompressedImageSizes) {

@@ -251,8 +251,11 @@ TEST(TreeFile, RootsAndRenumbering) {
     CNode* other = new CNode(nullptr, 1);
     a.t->Root->Add(other);
     std::vector<char> s = Stored(a.t);
-    int32_t* rec1 = (int32_t*)(s.data() + 32 + 64 * 2 + 520);
+    int32_t* rec0 = (int32_t*)(s.data() + 32 + 64 * 2);
+    int32_t* rec1 = rec0 + 520 / 4;
     rec1[1] = -1;
+    rec0[0] = 0;  // node 0 lists no child: a record listing a node whose parent is -1 is no tree
+    rec0[2] = -1;
     TreeOwner b, c;
     LoadFrom(s, b.t, 1007);
     EXPECT_EQ(b.t->Root->Id, 1);
@@ -325,6 +328,40 @@ TEST(TreeFile, MalformedTreesAreRefused) {
     b = good;
     at(b, links)[1] = 2;  // no root
     refused(b);
+    // Parent ids that contradict the child lists: what no walk can take for a tree.
+    const size_t r1 = links + 520, r2 = links + 2 * 520;
+    b = good;
+    at(b, r1)[1] = 2;  // node 1 names 2 as parent while the root lists it
+    at(b, r2)[1] = 1;  // and 2 names 1: a two-node cycle under the root
+    at(b, r1)[0] = 1;
+    at(b, r1)[2] = 2;
+    refused(b);
+    b = good;
+    at(b, r1)[1] = 1;  // its own parent
+    refused(b);
+    b = good;
+    at(b, r1)[0] = 1;  // node 1 lists itself
+    at(b, r1)[2] = 1;
+    refused(b);
+    b = good;
+    at(b, r2)[0] = 1;  // node 2 lists the root
+    at(b, r2)[2] = 0;
+    refused(b);
+    b = good;
+    at(b, r1)[0] = 1;  // node 1 lists node 2, which the root lists too
+    at(b, r1)[2] = 2;
+    refused(b);
+    // A node hung under 1 that 1 lists is a tree again.
+    b = good;
+    at(b, links)[0] = 1;
+    at(b, links)[3] = -1;
+    at(b, r1)[0] = 1;
+    at(b, r1)[2] = 2;
+    at(b, r2)[1] = 1;
+    TreeOwner ok;
+    ASSERT_TRUE(ok.t->Read(b.data(), (int)b.size()) || ok.t->Root);
+    ASSERT_NE(ok.t->Node(2), nullptr);
+    EXPECT_EQ(ok.t->Node(2)->Father, ok.t->Node(1));
     TreeOwner v;
     EXPECT_EQ(LoadFrom(good, v.t, 999), 0);
     EXPECT_EQ(v.t->Root, nullptr);
@@ -335,6 +372,27 @@ TEST(TreeFile, MalformedTreesAreRefused) {
     TreeOwner n;
     ASSERT_TRUE(n.t->Read(b.data(), (int)b.size()) || n.t->Root);
     EXPECT_EQ(strlen(n.t->Root->Name), 31u);
+}
+
+// A tree in memory whose Father pointers disagree with the child lists is stored by its child
+// lists (what the walks follow), so that the readers take it back.
+TEST(TreeFile, StoredLinksFollowTheChildLists) {
+    TreeOwner a;
+    a.t->Root = new CNode(nullptr, 0);
+    CNode* one = new CNode(a.t->Root, 1);
+    CNode* two = new CNode(one, 2);
+    a.t->Root->Add(one);
+    one->Add(two);
+    two->Father = a.t->Root;  // stale
+    std::vector<char> s = Stored(a.t);
+    TreeOwner b;
+    ASSERT_TRUE(b.t->Read(s.data(), (int)s.size()) || b.t->Root);
+    ASSERT_NE(b.t->Node(2), nullptr);
+    EXPECT_EQ(b.t->Node(2)->Father, b.t->Node(1));
+    TreeOwner c;
+    LoadFrom(s, c.t, 1007);
+    ASSERT_NE(c.t->Root, nullptr);
+    EXPECT_EQ(c.t->NbNodes(), 3);
 }
 
 TEST(TreeFile, EveryTruncation) {
