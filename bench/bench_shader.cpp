@@ -2,7 +2,7 @@
 // layer's built-in effects, against glslang's own parse of the GLSL programs produced and beside
 // Mesa's compile and link of them.
 #include "effects/builtins.h"
-#include "platform/glwindow.h"
+#include "platform/shell/window.h"
 #include "platform/headless/headless.h"
 #include "render/3d_api_base.h"
 #include "render/effect.h"

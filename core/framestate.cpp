@@ -1,6 +1,6 @@
 #include "core/framestate.h"
 
-#include <chrono>
+#include <ctime>
 
 float LEVELEDIT_TIME_DT = 1.0f;
 char current_path[1024] = ".";
@@ -27,11 +27,16 @@ float XCameraPosition = 0, YCameraPosition = 0, ZoomCameraPosition = 0;
 int FLAG_NEWOBJECT = 0, INDEX_FLAG_OBJECT = 0, INDEX_ADDED_FLAG_OBJECT = 0;
 int SAVE_ANIM_DIRECTX_RENDERING = 0, EYE_TYPE_VR = 0;
 int KEYFRAMER_KEYNUM = 0;
+double getRealTime() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+double (*FrameClock)() = getRealTime;
 double prevdt = 0;
 
-void TimeInit() {
-    prevdt = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+void TimeInit() { prevdt = FrameClock(); }
 
 int NUMBER_OF_FILESBAR = 0;
 const char* (*SceneTabPath)(int k) = nullptr;

@@ -55,7 +55,12 @@ extern int FLAG_NEWOBJECT, INDEX_FLAG_OBJECT, INDEX_ADDED_FLAG_OBJECT;
 extern int SAVE_ANIM_DIRECTX_RENDERING, EYE_TYPE_VR;
 // The bone keyframer's current key slot (0 to 1023).
 extern int KEYFRAMER_KEYNUM;
-// The frame timer's previous time in seconds; TimeInit stores the present monotonic time.
+// The monotonic clock (CLOCK_MONOTONIC) in seconds; any thread.
+double getRealTime();
+// The frame timer's clock: getRealTime, or a stepping clock that a reproducible run sets (each
+// reading 1/60 s later than the one before). prevdt is its previous reading; TimeInit stores its
+// present one, so that the next TimeGet (the shell's) measures from here. Main thread.
+extern double (*FrameClock)();
 extern double prevdt;
 void TimeInit();
 // The editor's scene tabs: NUMBER_OF_FILESBAR of them, SceneTabPath(k) the file path of tab k (the

@@ -4,7 +4,7 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
-#include "platform/glwindow.h"
+#include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "render/builtin.h"
 

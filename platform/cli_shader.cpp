@@ -3,7 +3,7 @@
 #include "shader/emulated.h"
 #include "shader/vertexprogram.h"
 
-#include "platform/glwindow.h"
+#include "platform/shell/window.h"
 #include "platform/headless/headless.h"
 
 #include "effects/builtins.h"

@@ -1,0 +1,28 @@
+#include "platform/shell/clock.h"
+
+#include "core/framestate.h"
+
+float old_dt = 1.0f;
+
+float TimeGet() {
+    double now = FrameClock();
+    float raw = (float)((now - prevdt) * 60.0);
+    prevdt = now;
+    float dt = raw * 0.9f + old_dt * 0.1f;
+    old_dt = dt;
+    return dt;
+}
+
+namespace {
+
+// Whole ticks of 1/60 s, so that every difference of two readings is exact.
+long long steppingTicks = 0;
+
+double steppingClock() { return (double)(++steppingTicks) / 60.0; }
+
+}  // namespace
+
+void UseSteppingFrameClock(bool on) {
+    FrameClock = on ? steppingClock : getRealTime;
+    prevdt = FrameClock();
+}

@@ -1,0 +1,193 @@
+#include "platform/shell/events.h"
+
+#include "core/framestate.h"
+#include "core/log.h"
+#include "platform/shell/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+UIRecord MyUI;
+int WHEEL = 0;
+int mouseDown = 0, mouseUp = 0;
+int TabKeys2[512];
+int TabKeysScans[512];
+int timelapse[512];
+uint8_t KeyDown = 0, KeyDownPass = 0, KeyUp = 0, Capital = 0;
+int LastKeyDown = -1;
+int KeyCodeUp = -666;
+int prevxMouse = -1, prevyMouse = -1;
+int WarpMousing = 0;
+int GAMEPAD = 0;
+int VIRTUALXMOUSE = 0, VIRTUALYMOUSE = 0, oldVIRTUALXMOUSE = 0, oldVIRTUALYMOUSE = 0;
+uint8_t MainFrame = 0;
+int dialogframe = 0;
+int contextmenuvalue = -1;
+int ContextMenuRequests = 0;
+std::atomic<int> ShellQuit{0};
+
+namespace {
+
+// Engine codes of the keys that reach the record so far.
+constexpr int KEY_F1 = 260;
+constexpr int KEY_LEFT_CONTROL = 332, KEY_LEFT_OPTION = 335, KEY_LEFT_COMMAND = 338, KEY_SPACE = 32;
+
+extern "C" void onQuitSignal(int) { ShellQuit.store(1); }
+
+int functionKey(SDL_Keycode k) { return k >= SDLK_F1 && k <= SDLK_F12 ? KEY_F1 + (int)(k - SDLK_F1) : -1; }
+
+void handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        ShellQuit.store(1);
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) ShellQuit.store(1);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        int code = functionKey(e.key.keysym.sym);
+        if (code < 0) break;
+        if (e.type == SDL_KEYDOWN) {
+            MyUI.keys[code] = 1;
+        } else {
+            MyUI.keys[code] = 0;
+            MyUI.keyUp = 1;
+            MyUI.keyCodeUp = code;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Hands every pending event to the handlers without waiting.
+void pump() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+}
+
+// The context menu of contextmenuvalue at the mouse; its menus land with their own issue, so the
+// request is counted and the click dropped (a negative kind opens nothing either way).
+void setContextMenu() {
+    if (contextmenuvalue >= 0) ContextMenuRequests++;
+}
+
+}  // namespace
+
+void InstallQuitSignals() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void ResetInputRecord() {
+    std::memset(&MyUI, 0, sizeof MyUI);
+    MyUI.keyCodeUp = -666;
+    MyUI.lastKeyDown = -1;
+}
+
+void PollDeviceC(int mode) {
+    if (ANIM == 0 && (dialogframe || MainFrame == 0)) usleep(5000);
+    MyUI.wheel = 0;
+    pump();
+    // Left Command with a left click is a right click, unless Option, Control or Space is held.
+    if (MyUI.buttonLeft && MyUI.keys[KEY_LEFT_COMMAND] && !MyUI.keys[KEY_LEFT_OPTION] &&
+        !MyUI.keys[KEY_LEFT_CONTROL] && !MyUI.keys[KEY_SPACE]) {
+        MyUI.buttonLeft = 0;
+        MyUI.buttonRight = 1;
+        MyUI.keys[KEY_LEFT_COMMAND] = 0;
+    }
+    if (mode == 1 && MyUI.buttonRight == 1) {
+        MyUI.buttonRight = 0;
+        setContextMenu();
+    }
+    if (MyUI.buttonRight == 1 && contextmenuvalue == 666666) {
+        MyUI.buttonRight = 0;
+        setContextMenu();
+    }
+}
+
+bool ReadEvents(int mode) {
+    std::memcpy(MyUI.keys, TabKeys, sizeof MyUI.keys);
+    std::memcpy(MyUI.keys2, TabKeys2, sizeof MyUI.keys2);
+    std::memcpy(MyUI.keysScans, TabKeysScans, sizeof MyUI.keysScans);
+    std::memcpy(MyUI.keyTimers, timelapse, sizeof MyUI.keyTimers);
+    MyUI.buttonLeft = Bouton[0];
+    MyUI.buttonRight = Bouton[1];
+    MyUI.keyDown = KeyDown;
+    MyUI.keyDownPass = KeyDownPass;
+    MyUI.keyUp = KeyUp;
+    MyUI.lastKeyDown = LastKeyDown;
+    MyUI.mouseDownLatch = mouseDown;
+    MyUI.mouseUpLatch = mouseUp;
+    MyUI.wheel = 0;
+    MyUI.keyCodeUp = -666;
+
+    VIRTUALXMOUSE = oldVIRTUALXMOUSE;
+    VIRTUALYMOUSE = oldVIRTUALYMOUSE;
+
+    PollDeviceC(mode);
+
+    if (WarpMousing < 0) {
+        // Frozen: a typed character or a press unfreezes from the next snapshot on.
+        if (MyUI.keyDown || MyUI.mouseDownLatch) WarpMousing = 0;
+    } else {
+        if (WarpMousing > 0 && MyUI.keys[KEY_LEFT_COMMAND]) WarpMousing = -1;
+        xMouse = (int)((float)MyUI.mouseX * retina);
+        yMouse = (int)((float)MyUI.mouseY * retina);
+        Bouton[0] = MyUI.buttonLeft;
+        Bouton[1] = MyUI.buttonRight;
+        WHEEL = MyUI.wheel;
+        mouseDown = MyUI.mouseDownLatch;
+        mouseUp = MyUI.mouseUpLatch;
+    }
+
+    GetWindowSizeC(&WX, &WY);
+
+    std::memcpy(TabKeys, MyUI.keys, sizeof MyUI.keys);
+    std::memcpy(TabKeys2, MyUI.keys2, sizeof MyUI.keys2);
+    std::memcpy(TabKeysScans, MyUI.keysScans, sizeof MyUI.keysScans);
+    std::memcpy(timelapse, MyUI.keyTimers, sizeof MyUI.keyTimers);
+    Capital = MyUI.capsLock;
+    LastKeyDown = MyUI.lastKeyDown;
+    KeyDown = MyUI.keyDown;
+    KeyDownPass = MyUI.keyDownPass;
+    KeyUp = MyUI.keyUp;
+    KeyCodeUp = MyUI.keyCodeUp;
+
+    if (xMouse != prevxMouse || yMouse != prevyMouse) GAMEPAD = 0;
+    prevxMouse = xMouse;
+    prevyMouse = yMouse;
+    return true;
+}
+
+bool ReadEvents() { return ReadEvents(1); }
+
+void Poll() {
+    if (MainFrame == 0 && ANIM == 0) usleep(5000);
+    pump();
+}
+
+void ViewFocusC() {
+    RaiseWindowC();
+    MainFrame = 1;
+}
+
+void UnSplash() {
+    RaiseWindowC();
+    Poll();
+    RaiseWindowC();
+    MainFrame = 1;
+    pump();
+    usleep(100000);
+}

@@ -1,0 +1,77 @@
+// The event pump and the per-frame input snapshot. The engine never sees an SDL event: once per
+// frame ReadEvents hands the engine's input globals to the event-side record MyUI, pumps every
+// pending event (the handlers write only MyUI), turns a pressed right button into a context-menu
+// request, and hands the record back with the window size. An input that the engine consumed
+// (KeyDown, a latch or a key entry reset) therefore stays consumed across the pump. Everything
+// here runs on the main thread, except ShellQuit, which a signal handler may raise.
+//
+// Keys: until the keyboard handlers land only F1 to F12 reach the record (engine codes 260 to
+// 271); the window's close button and SIGTERM raise ShellQuit.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// The event-side record, written by the handlers inside the pump.
+struct UIRecord {
+    int buttonLeft, buttonRight, buttonOther;  // buttons held (the middle one is not passed on)
+    int mouseX, mouseY;                        // pointer in window points from the top left
+    int wheel;                                 // vertical wheel direction of this pump: -1, 0, +1
+    uint8_t keyDown, keyDownPass, keyUp;       // typed and released flags, not yet consumed
+    int keyCodeUp;                             // code released during the frame, -666 none
+    int lastKeyDown;                           // code of the last typed key
+    uint8_t capsLock;
+    int keys[512], keys2[512], keyTimers[512], keysScans[512];
+    int mouseUpLatch, mouseDownLatch;          // left button went up / down, not yet consumed
+    int deadKey;                               // pending dead key: 0 none, 1 circumflex, 2 diaeresis
+};
+extern UIRecord MyUI;
+
+// Engine input globals beside core/framestate.h's TabKeys, Bouton, xMouse and yMouse.
+extern int WHEEL;                        // wheel direction of the frame
+extern int mouseDown, mouseUp;           // latches; the consumer resets them
+extern int TabKeys2[512];                // the second player's keys
+extern int TabKeysScans[512];            // keys held, by character without modifiers
+extern int timelapse[512];               // the text editors' key repetition counters
+extern uint8_t KeyDown, KeyDownPass, KeyUp, Capital;
+extern int LastKeyDown;                  // -1 at start
+extern int KeyCodeUp;                    // -666 when no key was released this frame
+extern int prevxMouse, prevyMouse;       // pointer of the previous snapshot, -1 at start
+extern int WarpMousing;                  // 0 normal, 1 the cursor was warped, -1 mouse frozen
+extern int GAMEPAD;                      // 1 while the first gamepad drives the pointer
+extern int VIRTUALXMOUSE, VIRTUALYMOUSE, oldVIRTUALXMOUSE, oldVIRTUALYMOUSE;
+
+// 1 while the main window owns the frames, 0 while a dialog has the focus (0 at launch).
+extern uint8_t MainFrame;
+// Non-zero while an in-window dialog is being opened.
+extern int dialogframe;
+// The kind of context menu a right click opens now (-1 none); the editor writes it each frame.
+extern int contextmenuvalue;
+// Right clicks handed to the context menu; the menus that pop up land with their own issue, so a
+// request only counts here and the click is dropped.
+extern int ContextMenuRequests;
+
+// Raised by the window's close button, the system's quit event and SIGTERM: the run ends as a
+// Quit at the end of the loop's turn.
+extern std::atomic<int> ShellQuit;
+// Routes SIGTERM and SIGINT to ShellQuit (an async-signal-safe store).
+void InstallQuitSignals();
+
+// Clears the record: buttons, position, wheel and key states zero, keyCodeUp -666.
+void ResetInputRecord();
+
+// The snapshot (mode 1: a right click opens the context menu; 0: it reaches the engine as
+// Bouton[1]). Returns true. ReadEvents() is ReadEvents(1).
+bool ReadEvents(int mode);
+bool ReadEvents();
+// The pump with the right-click handling; idle sleep of 5 ms while no animation plays and a dialog
+// is up or being opened.
+void PollDeviceC(int mode);
+// The plain pump: sleeps 5 ms while MainFrame is 0 and no animation plays, then hands every
+// pending event to the handlers.
+void Poll();
+// Gives the main window the focus and the frames back (MainFrame 1).
+void ViewFocusC();
+// The end of the start-up: the main window to the front, a pump, MainFrame 1, a pump without
+// the idle sleep, then 100 ms for the window to settle (no splash exists to close).
+void UnSplash();
