@@ -280,7 +280,7 @@ void createClouds(const CreationCommand& c)
         RETURNOFTHEREVENANT = 0;
         CloudsC();
         while (RETURNOFTHEREVENANT == 0) {
-            if (ReadEvents) ReadEvents();
+            if (ReadEventsBridge) ReadEventsBridge();
             usleep(1000);
         }
     }

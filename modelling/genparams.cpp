@@ -16,7 +16,7 @@ ParamGen PGEdit = PGDefault;
 CVector LOCAL_CREATE_OBJECT = {0, 0, 0};
 int RETURNOFTHEREVENANT = 1;
 void (*GeneratedC)() = nullptr;
-void (*ReadEvents)() = nullptr;
+void (*ReadEventsBridge)() = nullptr;
 
 CVector CreationOffset(CVector d)
 {
@@ -32,7 +32,7 @@ void WaitGenerationDialog()
     RETURNOFTHEREVENANT = 0;
     GeneratedC();
     while (RETURNOFTHEREVENANT == 0) {
-        if (ReadEvents) ReadEvents();
+        if (ReadEventsBridge) ReadEventsBridge();
         usleep(1000);
     }
 }

@@ -27,7 +27,7 @@ extern int RETURNOFTHEREVENANT;
 // The generation dialog and the event pump of the dialog waits, set by the editor. Without a
 // dialog the wait ends at once as a Cancel.
 extern void (*GeneratedC)();
-extern void (*ReadEvents)();
+extern void (*ReadEventsBridge)();
 
 // Each component truncated toward zero to a tenth (1.37 -> 1.3, -1.37 -> -1.3).
 CVector CreationOffset(CVector displacement);

@@ -3,6 +3,7 @@
 #include "core/version.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -16,6 +17,9 @@ const CliCommand CLI_COMMANDS[] = {
     {"help",
      "kestomar help\tlists the commands (`kestomar help COMMAND`, `kestomar COMMAND --help`: its forms); reads and writes nothing",
      cli_help},
+    {"edit",
+     "kestomar edit [SCENE] [--shot OUT.png] [--size WxH]\treads SCENE and the program's data folder, opens the editor in its window (writes the user data folder: the copies of the data folders) and loads SCENE first; with --shot it needs no display: draws one frame of the editor headless at WxH (default 1280x800), writes it to the RGB PNG OUT.png, prints size W H and ends",
+     cli_edit},
     {"version", "kestomar version\tprints the version (also `--version` after any command); reads and writes nothing",
      cli_version},
     {"image",
@@ -158,7 +162,8 @@ bool report_missing(const CliCommand* c, int argc, char** argv) {
     for (const Form& f : forms_of(c)) {
         std::vector<std::string> tokens = split_words(f.usage);
         size_t words = 1;  // after "kestomar": the command's words, then its arguments
-        while (words < tokens.size() && !std::isupper((unsigned char)tokens[words][0])) words++;
+        while (words < tokens.size() && !std::isupper((unsigned char)tokens[words][0]) && tokens[words][0] != '[')
+            words++;
         bool variable = false;
         size_t required = words;  // arguments up to the first optional one, in brackets
         for (const std::string& t : tokens) variable = variable || t.find("...") != std::string::npos;
@@ -189,8 +194,12 @@ static int cli_help(int argc, char** argv) {
 }
 
 int cli_dispatch(int argc, char** argv) {
-    // No editor window yet: with no argument the program lists its commands.
-    if (argc < 2) return cli_help(0, nullptr);
+    // With no argument: the editor on a display, the command list without one.
+    if (argc < 2) {
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display) return cli_edit(1, argv);
+        return cli_help(0, nullptr);
+    }
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--version") == 0) return cli_version(0, nullptr);
         if (is_help_flag(argv[i])) return i == 1 ? cli_help(0, nullptr) : command_help(argv + 1, i - 1);

@@ -109,7 +109,13 @@ void ZOR::FreeTetra() {
     ReleaseSceneBuffer(PolarTetraEffect);
 }
 
-void ZOR::InitLightmaps() { NotBuilt("the lightmap pages (ZOR::InitLightmaps)"); }
+// Every reset of a scene with a render device comes here; the editor resets its scene at start.
+// Until the lightmap pages are built the scene simply has none (nothing draws or reads them), and
+// the first call says so.
+void ZOR::InitLightmaps() {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) fprintf(stderr, "scene: the lightmap pages are not built yet (no lightmaps)\n");
+}
 
 void ZOR::UploadLightmapWorldObjects() { NotBuilt("the lightmap upload (ZOR::UploadLightmapWorldObjects)"); }
 

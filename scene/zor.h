@@ -345,6 +345,11 @@ public:
     float ViewDistance;
     int CurrentWorldObject;             // selection of the editor's current mode, -1 none
     int SecondSelectedObject;
+    int PreviousWorldObject = -1;       // the editor's previous current object
+    int RenderMode = 0;                 // the editor's view: 0 editing, 1 rendered (lighting computed)
+    int SuperRenderMode = 0;
+    int FaceCreationMode = 0;           // the editor builds faces from clicked vertices
+    int AddedAnimationState[8192];      // per added object, -666 while an animation starts
     int SceneId;                        // current scene group 0-3
     int BoundsFromStorage;
     int LightBulbs;                     // light-bulb display switch

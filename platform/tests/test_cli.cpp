@@ -61,6 +61,7 @@ TEST(Cli, HelpDescribesEveryFormOnOneLine)
     std::string out;
     ASSERT_EQ(run({"help"}, &out), 0);
     std::string again;
+    unsetenv("DISPLAY");  // with a display the bare program opens the editor
     EXPECT_EQ(run({}, &again), 0);
     EXPECT_EQ(again, out);
     EXPECT_EQ(out.rfind(std::string("Kestomar ") + kestomar_version() + ": 3D scene editor and game engine.\nCommands:\n", 0),

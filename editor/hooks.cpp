@@ -1,0 +1,213 @@
+// The stand-ins of editor/hooks.h.
+#include "editor/hooks.h"
+
+#include "core/framestate.h"
+#include "core/matrix.h"
+#include "mesh/object3d.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+namespace {
+
+std::mutex standInMutex;
+std::vector<std::string> standIns;
+// Per-frame stand-ins would grow the log without end in a long run: it keeps the first lines.
+constexpr size_t STAND_IN_LOG_LINES = 100000;
+std::set<std::string> told;
+
+// Logs the call; says once per name that the work is not built yet.
+void StandIn(const char* name, const std::string& args = "") {
+    std::lock_guard<std::mutex> lock(standInMutex);
+    if (standIns.size() < STAND_IN_LOG_LINES)
+        standIns.push_back(args.empty() ? std::string(name) : std::string(name) + " " + args);
+    if (told.insert(name).second) std::fprintf(stderr, "kestomar: %s is not built yet\n", name);
+}
+
+}  // namespace
+
+std::vector<std::string> StandInLog() {
+    std::lock_guard<std::mutex> lock(standInMutex);
+    return standIns;
+}
+
+void ClearStandInLog() {
+    std::lock_guard<std::mutex> lock(standInMutex);
+    standIns.clear();
+}
+
+// ---------------------------------------------------------------- messages and dialogs
+std::string ToolTipShown;
+int finish_loadsave = 0;
+
+void DialogInfos(const char* text) { std::fprintf(stderr, "message: %s\n", text ? text : ""); }
+void ToolTipC(const char* text) { ToolTipShown = text ? text : ""; }
+void ToolTipC2(const char* text) { ToolTipShown = text ? text : ""; }
+void KillToolTipC() { ToolTipShown.clear(); }
+
+// A file browser or parameter dialog: cancelled at once.
+static void cancelledDialog(const char* name) {
+    StandIn(name);
+    finish_loadsave = -1;
+}
+void LoadANIMC() { cancelledDialog("LoadANIMC"); }
+void SaveANIMC() { cancelledDialog("SaveANIMC"); }
+void LoadTREEC() { cancelledDialog("LoadTREEC"); }
+void SaveTREEC() { cancelledDialog("SaveTREEC"); }
+void LoadTREEDAC() { cancelledDialog("LoadTREEDAC"); }
+void SaveTREEDAC() { cancelledDialog("SaveTREEDAC"); }
+void AnimInvertC() { cancelledDialog("AnimInvertC"); }
+void LightParamC(int light) { StandIn("LightParamC", std::to_string(light)); }
+void FactorParamC() { StandIn("FactorParamC"); }
+void AttributesC(int added, int index) {
+    StandIn("AttributesC", std::to_string(added) + " " + std::to_string(index));
+}
+void TEXModifierC(int mode) { StandIn("TEXModifierC", std::to_string(mode)); }
+void SetLoadURLC(const char*) { StandIn("SetLoadURLC"); }
+void ChangeCursor(int busy) { StandIn("ChangeCursor", std::to_string(busy)); }
+void UpdateMainMenuC() { StandIn("UpdateMainMenuC"); }
+void UpdateToolbarC() { StandIn("UpdateToolbarC"); }
+void SetEnablingStateToolBar() { StandIn("SetEnablingStateToolBar"); }
+void ResetToolBarAndFunctions() { StandIn("ResetToolBarAndFunctions"); }
+int getIndexTB(int) { return -1; }
+void SetToolbarButtonState(int, int) { StandIn("SetToolbarButtonState"); }
+
+// ---------------------------------------------------------------- commands and options
+int FIRST_INIT = 0, KESTOMAR_FULL_ON_RETINA = 1, DISABLE_WEBUPDATE_KESTOMAR = 0;
+char OBJECTS_DIRECTORY[1024] = "", TEXTURES_DIRECTORY[1024] = "";
+extern int SIZE_MAINWINDOW_X, SIZE_MAINWINDOW_Y;
+
+void RunCommand(unsigned, int id, int) { StandIn("RunCommand", std::to_string(id)); }
+
+void LoadLEVELEDITConfig() {
+    StandIn("LoadLEVELEDITConfig");
+    FIRST_INIT = 1;
+    SIZE_MAINWINDOW_X = SIZE_MAINWINDOW_Y = -1;
+    // parentdir leaves room for the names (the shell refuses longer user folders).
+    std::snprintf(OBJECTS_DIRECTORY, sizeof OBJECTS_DIRECTORY, "%.1000s/modelisation", parentdir);
+    std::snprintf(TEXTURES_DIRECTORY, sizeof TEXTURES_DIRECTORY, "%.1000s/textures", parentdir);
+    std::snprintf(current_path, sizeof current_path, "%s", OBJECTS_DIRECTORY);
+}
+
+void SaveLEVELEDITConfig() { StandIn("SaveLEVELEDITConfig"); }
+void process_context_menu_id() { StandIn("process_context_menu_id"); }
+void InteractTexturesWindow() { StandIn("InteractTexturesWindow"); }
+void MargeTexturePanel(int) { StandIn("MargeTexturePanel"); }
+void RenderTextureMenu() { StandIn("RenderTextureMenu"); }
+
+// ---------------------------------------------------------------- panels
+WPanel* GetPanelByName(const char*) { return nullptr; }
+void InitUserOptions() { StandIn("InitUserOptions"); }
+void InitRenderUserOptions(int) { StandIn("InitRenderUserOptions"); }
+void ReloadTextureColorRightMenus() { StandIn("ReloadTextureColorRightMenus"); }
+void ManagePanels() { StandIn("ManagePanels"); }
+void RenderRightMenus() { StandIn("RenderRightMenus"); }
+void ManageCommandLine() { StandIn("ManageCommandLine"); }
+void FreeUndo() { StandIn("FreeUndo"); }
+void InitUndo() { StandIn("InitUndo"); }
+
+// ---------------------------------------------------------------- scenes, modules, script runs
+void LOAD_ZOR(const char* path) {
+    StandIn("LOAD_ZOR", path ? path : "");
+    DialogInfos("Scene loading is not built yet.");
+}
+void LoadZORModule(const char* name, const char*, int) { StandIn("LoadZORModule", name ? name : ""); }
+void PlayZORModule() { StandIn("PlayZORModule"); }
+void StopZORModule() { StandIn("StopZORModule"); }
+void InitSceneOnglet(int n) { StandIn("InitSceneOnglet", std::to_string(n)); }
+void SaveSceneOnglet(int n) { StandIn("SaveSceneOnglet", std::to_string(n)); }
+void Onglets() { StandIn("Onglets"); }
+void FilesBarDraw(int) { StandIn("FilesBarDraw"); }
+void RunAllOtherFilesInBar() { StandIn("RunAllOtherFilesInBar"); }
+void BackupFilesBarContext() { StandIn("BackupFilesBarContext"); }
+void DeferringProcessing() { StandIn("DeferringProcessing"); }
+void ProcessLoadingOnTheFly() { StandIn("ProcessLoadingOnTheFly"); }
+void UpdateSecondaryTexture(int, int) { StandIn("UpdateSecondaryTexture"); }
+bool AnimScript(int mode) {
+    StandIn("AnimScript", std::to_string(mode));
+    return mode == 0;
+}
+void ScriptRunLoop() { StandIn("PlayScriptAnim"); }
+void ScriptRunStart() { StandIn("StartScriptAnim"); }
+void ScriptRunStop(int mode) { StandIn("StopScriptAnim", std::to_string(mode)); }
+void ANIM_Start() { StandIn("ANIM_Start"); }
+void EditScriptAnimation() { StandIn("EditScriptAnimation"); }
+void EditScriptAnimationClose2() { StandIn("EditScriptAnimationClose2"); }
+
+// ---------------------------------------------------------------- view drawing
+char* ptr_enviro = nullptr;
+char* ptr_enviro_glow = nullptr;
+
+void UpdateFrame(bool) {
+    C3DAPIBASE& R = Render;
+    ZOR& z = Scene;
+    for (int i = 0; i < z.NbAddedObjects && i < SCENE_OBJECTS; i++) {
+        CObject3D* o = z.AddedObjects[i];
+        CVertexBuffer* vb = z.AddedVB ? z.AddedVB[i] : nullptr;
+        if (!o || !vb || (z.AddedVisible && !z.AddedVisible[i])) continue;
+        CMatrix m;
+        m.Id();
+        m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+        m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+        R.LoadWorldMatrix(m);
+        R.SetVertexBuffer(vb);
+        R.SetEffect(nullptr);
+        R.DrawVertexBuffer();
+    }
+    R.LoadWorldMatrixId();
+}
+void DrawBack() { StandIn("DrawBack"); }
+void DrawGrid() { StandIn("DrawGrid"); }
+void UPDATE_TOGGLE_SELECTION() { StandIn("UPDATE_TOGGLE_SELECTION"); }
+void ENVLoadTexture2(int, int, char**, char**) { StandIn("ENVLoadTexture2"); }
+void convertStringDate() { StandIn("convertStringDate"); }
+
+// ---------------------------------------------------------------- input, keys, layout
+void onInteractions() { StandIn("onInteractions"); }
+void SetFocus() { StandIn("SetFocus"); }
+void InteractKeyboard() { StandIn("InteractKeyboard"); }
+void FrameKeyBlock(char) { StandIn("FrameKeyBlock"); }
+void FrameLayoutItem(int) { StandIn("FrameLayoutItem"); }
+void ReplayKey() { StandIn("ReplayKey"); }
+void MovieCapture() { StandIn("MovieCapture"); }
+void DynamicallyTexturesDetails() { StandIn("DynamicallyTexturesDetails"); }
+void UpdateGaussianSplats() { StandIn("UpdateGaussianSplats"); }
+void Process() { StandIn("Process"); }
+void LoadElementsFolder() { UpdateMainMenuC(); }
+void InitModules() { StandIn("InitModules"); }
+void LoadMeshScriptsFolder() { StandIn("LoadMeshScriptsFolder"); }
+void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
+void LoadBanks() { StandIn("LoadBanks"); }
+void SaveBanks() { StandIn("SaveBanks"); }
+void ResetScriptsEditor(int) { StandIn("ResetScriptsEditor"); }
+
+// ---------------------------------------------------------------- fonts and GUI textures
+void MAIN_INIT_SCENE_TEXTURES() { StandIn("MAIN_INIT_SCENE_TEXTURES"); }
+void InitPanelFont() { StandIn("InitPanelFont"); }
+void RESIZERMENU() { StandIn("RESIZERMENU"); }
+
+// ---------------------------------------------------------------- lighting and scene options
+void ZORSetParams(int code) { StandIn("ZOR::SetParams", std::to_string(code)); }
+void ZORSetEnviroPrecalc() { StandIn("ZOR::SetEnviroPrecalc"); }
+void ZORSetShadowVolumeLength(float length) { Scene.ShadowVolumeLength = length; }
+void ZORKill() { StandIn("ZOR::Kill"); }
+
+// ---------------------------------------------------------------- tools
+void MetaballsInit() { StandIn("CMetaballs::Init"); }
+void setParticulesEngine() { StandIn("setParticulesEngine"); }
+void killParticulesEngine() { StandIn("killParticulesEngine"); }
+void GenereThunderBolt() { StandIn("GenereThunderBolt"); }
+void LoadGfxMapperMania() { StandIn("LoadGfxMapperMania"); }
+void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }
+void TextEditorInit() { StandIn("Edit::Init"); }
+
+// ---------------------------------------------------------------- posted actions of the frame
+void doNewZOR() { StandIn("doNewZOR"); }
+void DoSaveZOR(const char* path) { StandIn("DoSaveZOR", path ? path : ""); }
+void doExportFile(const char* path) { StandIn("doExportFile", path ? path : ""); }
+void MegaFunction() { StandIn("MegaFunction"); }
+bool TemporaryNodesActive() { return false; }

@@ -1,0 +1,183 @@
+// Calls of the editor's spine into work that is not built yet, each with its stand-in and the
+// issue that replaces it. The issue that builds a function removes its stand-in here and defines
+// it where it belongs; the call sites keep their names.
+//
+// Every stand-in that skips real work says so once on stderr ("kestomar: NAME is not built yet")
+// and appends one line to the stand-in log below, which tests read. The few that must answer
+// (LOAD_ZOR, the file dialogs, GetPanelByName) give the failing answer: a message, "cancelled",
+// no panel.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CObject3D;
+
+// The stand-ins called since the last clear, one line each ("NAME" or "NAME ARGS").
+std::vector<std::string> StandInLog();
+void ClearStandInLog();
+
+// ---------------------------------------------------------------- messages and dialogs
+// (the issue of the dialog bridges, subsystems 31 and 32)
+// The information window: "message: TEXT" on stderr.
+void DialogInfos(const char* text);
+// The tooltip at the mouse (ToolTipC, ToolTipC2: the second ignores held keys) and its removal;
+// the last text shown is kept in ToolTipShown.
+void ToolTipC(const char* text);
+void ToolTipC2(const char* text);
+void KillToolTipC();
+extern std::string ToolTipShown;
+// The file browsers and parameter dialogs the frame opens: each answers "cancelled"
+// (finish_loadsave -1 for the browsers).
+extern int finish_loadsave;
+void LoadANIMC();
+void SaveANIMC();
+void LoadTREEC();
+void SaveTREEC();
+void LoadTREEDAC();
+void SaveTREEDAC();
+void AnimInvertC();
+void LightParamC(int light);
+void FactorParamC();
+void AttributesC(int added, int index);
+void TEXModifierC(int mode);
+void SetLoadURLC(const char* path);
+// The window cursor: 1 busy, 0 arrow (the issue "Keyboard, layouts, mouse and gamepads").
+void ChangeCursor(int busy);
+// The menu bar's titles (the menus issue).
+void UpdateMainMenuC();
+// The toolbar (the issue "Keyboard shortcuts, toolbar state and the GUI toolkit"): refresh, the
+// enabled states, the reset of the tool toggles, the button index of a command (-1: none).
+void UpdateToolbarC();
+void SetEnablingStateToolBar();
+void ResetToolBarAndFunctions();
+int getIndexTB(int id);
+void SetToolbarButtonState(int index, int state);
+
+// ---------------------------------------------------------------- commands and options
+// (the issue of the command dispatch, subsystem 27)
+// Runs command id: until then nothing runs (logged "RunCommand ID").
+void RunCommand(unsigned message, int id, int param);
+// The options file "3d_kestomar.cfg": until then read as missing (FIRST_INIT 1, the window at
+// its default size, the model and texture folders in the user data folder) and not written.
+void LoadLEVELEDITConfig();
+void SaveLEVELEDITConfig();
+extern int FIRST_INIT, KESTOMAR_FULL_ON_RETINA, DISABLE_WEBUPDATE_KESTOMAR;
+extern char OBJECTS_DIRECTORY[1024], TEXTURES_DIRECTORY[1024];
+// A pending context-menu choice: until then none.
+void process_context_menu_id();
+// The texture strip's clicks, the texture list (issue "Window layout and overlays, texture strip").
+void InteractTexturesWindow();
+void MargeTexturePanel(int n);
+void RenderTextureMenu();
+
+// ---------------------------------------------------------------- panels (a later issue)
+// No panel exists: GetPanelByName answers null and the rows the frame reads are skipped.
+class WPanel;
+WPanel* GetPanelByName(const char* title);
+void InitUserOptions();
+void InitRenderUserOptions(int mode);
+void ReloadTextureColorRightMenus();
+void ManagePanels();  // ManagePanelAnim ... ManagePanelAttribs, in their order
+void RenderRightMenus();
+// The typed command line and the undo history (subsystem 29).
+void ManageCommandLine();
+void FreeUndo();
+void InitUndo();
+
+// ---------------------------------------------------------------- scenes, modules, script runs
+// (subsystem 25; scene loading: the issue "Scene files, first share")
+// Loads a scene into the editor: "Scene loading is not built yet." through DialogInfos.
+void LOAD_ZOR(const char* path);
+void LoadZORModule(const char* name, const char* path, int sharedTextures);
+void PlayZORModule();
+void StopZORModule();
+void InitSceneOnglet(int n);
+void SaveSceneOnglet(int n);
+void Onglets();
+void FilesBarDraw(int button);
+void RunAllOtherFilesInBar();
+void BackupFilesBarContext();
+void DeferringProcessing();
+void ProcessLoadingOnTheFly();
+void UpdateSecondaryTexture(int width, int height);
+// Compiles (1) or releases (0) the scene's script; false when it does not compile.
+bool AnimScript(int mode);
+// The script runs of the animation playback (the bridges of animation/keyframes.h point here):
+// one LOOP step, OPEN, stop and CLOSE. Until then nothing runs.
+void ScriptRunLoop();
+void ScriptRunStart();
+void ScriptRunStop(int mode);
+void ANIM_Start();
+void EditScriptAnimation();
+void EditScriptAnimationClose2();
+
+// ---------------------------------------------------------------- view drawing (subsystem 26)
+// and the 3D view frame (the issue "Scene vertex buffers and the editor's 3D view frame")
+// The 3D view: draws every world and added object's vertex buffer with the plain lit built-in
+// effect (the stand-in of ZOR::Draw, the issue "The stencil-shadow frame"); nothing else.
+void UpdateFrame(bool full);
+void DrawBack();
+void DrawGrid();
+void UPDATE_TOGGLE_SELECTION();
+void ENVLoadTexture2(int a, int b, char** pixels, char** glow);
+void convertStringDate();
+// The environment pictures that ENVLoadTexture2's worker fills (freed by the kill function).
+extern char* ptr_enviro;
+extern char* ptr_enviro_glow;
+
+// ---------------------------------------------------------------- input (the issue "Keyboard,
+// layouts, mouse and gamepads")
+void onInteractions();
+void SetFocus();
+// Keyboard shortcuts and the frame's key blocks A to P (the issue "Keyboard shortcuts, toolbar
+// state and the GUI toolkit").
+void InteractKeyboard();
+void FrameKeyBlock(char block);
+// The frame's layout items 1 to 17, replay and capture, texture details and splats (the issue
+// "Window layout and overlays, texture strip, scene render for scripts, modules").
+void FrameLayoutItem(int item);
+void ReplayKey();
+void MovieCapture();
+void DynamicallyTexturesDetails();
+void UpdateGaussianSplats();
+void Process();  // one computed frame that is not drawn (SKIPFRAMECAUSEPROCESSING)
+void LoadElementsFolder();
+void InitModules();
+void LoadMeshScriptsFolder();
+void LoadMeshScripts(const char* name);
+void LoadBanks();
+void SaveBanks();
+void ResetScriptsEditor(int mode);
+
+// ---------------------------------------------------------------- fonts and GUI textures
+// (the issue "Bitmap fonts and the font atlas generator")
+void MAIN_INIT_SCENE_TEXTURES();
+void InitPanelFont();  // the panel font Rfont2 from the built-in picture
+void RESIZERMENU();
+
+// ---------------------------------------------------------------- lighting and scene options
+// (the issues "Scene visibility and light choice" and "Static lighting")
+void ZORSetParams(int code);
+void ZORSetEnviroPrecalc();
+void ZORSetShadowVolumeLength(float length);
+void ZORKill();
+
+// ---------------------------------------------------------------- tools (subsystems 34 to 38, 49, 55)
+void MetaballsInit();
+void setParticulesEngine();
+void killParticulesEngine();
+void GenereThunderBolt();
+void LoadGfxMapperMania();
+void ArtistMesh(float radius);
+void TextEditorInit();  // the script editor with Text_script_anim and an empty undo list
+
+// ---------------------------------------------------------------- posted actions of the frame
+// (subsystems 27, 38, 41): the new scene, the scene save, the export writer, the metaball
+// approximation; the bone-tree files (XML, DATAANIM).
+void doNewZOR();
+void DoSaveZOR(const char* path);
+void doExportFile(const char* path);
+void MegaFunction();
+// Any world object's bone tree holds temporary nodes (skeleton editing): false until then.
+bool TemporaryNodesActive();

@@ -1,0 +1,312 @@
+#include "editor/rendu.h"
+
+#include "animation/keyframes.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/init.h"
+#include "editor/messages.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "core/editorhooks.h"
+#include "modelling/spray.h"
+#include "platform/shell/clock.h"
+#include "platform/shell/window.h"
+#include "render/3d_api_base.h"
+#include "scene/virtualobjects.h"
+#include "scene/zor.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr float WATER_PERIOD = 301.5929f;  // 96 pi as a float
+
+// The current object index brought back into range (not while plants are edited or the scene is
+// empty): to the other list when valid there, else 0.
+void validCurrentObject() {
+    ZOR& z = Scene;
+    if (TOGGLE_GREEN || (z.NbWorldObjects == 0 && z.NbAddedObjects == 0)) return;
+    int n = z.CurrentWorldObject;
+    auto valid = [&](bool added) {
+        return added ? n >= 0 && n < z.NbAddedObjects && z.AddedObjects[n]
+                     : n >= 0 && n < z.NbWorldObjects && z.WorldObjects[n];
+    };
+    if (valid(TOGGLE_ADDED)) return;
+    if (valid(!TOGGLE_ADDED))
+        TOGGLE_ADDED = !TOGGLE_ADDED;
+    else
+        z.CurrentWorldObject = 0;
+}
+
+void cameraAndView() {
+    ZOR& z = Scene;
+    if (TAG_CAMERA == 666) {
+        Camera = z.SceneCamera;
+        Target = z.SceneTarget;
+    } else {
+        if (TAG_ATTACH_CAMERA >= 0 && TAG_ATTACH_CAMERA < z.NbAddedObjects && z.AddedObjects[TAG_ATTACH_CAMERA])
+            Camera = z.AddedObjects[TAG_ATTACH_CAMERA]->Coo;
+        if (TAG_ATTACH_TARGET >= 0 && TAG_ATTACH_TARGET < z.NbAddedObjects && z.AddedObjects[TAG_ATTACH_TARGET]) {
+            Target = z.AddedObjects[TAG_ATTACH_TARGET]->Coo;
+        } else if (TAG_ATTACH_TARGET < -1) {
+            int c = -2 - TAG_ATTACH_TARGET;
+            if (c < SCENE_CLONES) {
+                Target = z.Clones[c].Position;
+                Camera = vadd(zobie, Target);
+            }
+        }
+        if (ZOBIOS) {
+            Target = zobie2;
+            Camera = vadd(zobie, Target);
+        }
+        if (TAG_CAMERA == 1) Camera = vadd(zobie, Target);
+    }
+    TMP_Camera = Camera;
+    TMP_Target = Target;
+    MVIEW.Id();
+    MVIEW.View(Camera, vsub(Target, Camera), ROLL);
+    MVIEW = MVIEW * z.SceneBaseMatrix;
+}
+
+// The frame's drawing between BEGIN and END; false when nothing was drawn (BEGIN failed: only the
+// late 2D part runs).
+void draw() {
+    C3DAPIBASE& R = Render;
+    if (R.BEGIN()) {
+        const int keptX = RENDERX, keptY = RENDERY;
+        RENDERY = R.WindowHeight;
+        if (TabKeys[266] && !edscript) Touch();  // F7 still held while playing
+        FrameLayoutItem(1);
+        FrameLayoutItem(2);
+        R.TextureTranslate = 0;
+        R.SetParams(9, PRIMARY_RENDER);
+        R.ViewportMargin = 0;
+        R.SetViewport(0, 0, R.WindowWidth, RENDERY);
+        R.SetParams(1, 1);
+        R.ClearVideoAndZBuffer();
+        R.Near = FRONT;
+        R.Far = BACK;
+        R.SetParams(1, 0);
+        DrawBack();
+        R.SetParams(1, 1);
+        if (SCENEMODULE) {
+            // The module frame replaces everything else.
+            if (load_another_zor == 777) {
+                load_another_zor = 0;
+                StopZORModule();
+            } else {
+                PlayZORModule();
+                FrameLayoutItem(17);
+            }
+            R.SetViewport(0, 0, R.WindowWidth, R.WindowHeight);
+            RenderRightMenus();
+            RenderTextureMenu();
+            R.Flush();
+            WHEEL_VALUE = 0;
+            R.END();
+            R.FlipDoubleBuffer();
+            RendringInProgress = 0;
+            return;
+        }
+        FrameLayoutItem(3);
+        PRIMARY_RENDER = 13;
+        RENDERX = keptX;
+        RENDERY = keptY;
+        R.SetViewport(0, 0, RENDERX, RENDERY);
+        R.SetProjection(RENDERX, RENDERY);
+        R.LoadViewMatrix(MVIEW);
+        mousevector = vsub(R.PickVecteur((float)xMouse, (float)yMouse, RENDERX, RENDERY), Camera);
+        DrawGrid();
+        FrameKeyBlock('I');
+        // The 3D view; the stencil shadows are off while an editor pane is open.
+        int stencil = STENCILSHADOW_MANIA;
+        if (edscript) STENCILSHADOW_MANIA = 0;
+        UpdateFrame(true);
+        STENCILSHADOW_MANIA = stencil;
+        FrameLayoutItem(4);
+        R.SetViewport(0, 0, RENDERX, RENDERY);
+        R.SetProjection(RENDERX, RENDERY);
+        R.LoadViewMatrix(MVIEW);
+        FrameKeyBlock('J');
+        FrameKeyBlock('K');
+        FrameKeyBlock('L');
+        R.TextureTranslate = 0;
+        FrameKeyBlock('M');
+        if (ANIM) {
+            ANIM_Play();
+            Scene.PlayState = 15;
+            if (RenderingClosed) {
+                // The running script ended and presented this frame itself.
+                RenderingClosed = 0;
+                RendringInProgress = 0;
+                return;
+            }
+            PlainView = 0;
+        }
+        R.SetViewport(0, 0, RENDERX, RENDERY);
+        if (!SCENEMODULE) FrameLayoutItem(7);
+    }
+    // The late 2D part: panels, tabs, texture strip.
+    R.SetViewport(0, 0, R.WindowWidth, R.WindowHeight);
+    R.SetProjection();
+    R.Flush();
+    RenderRightMenus();
+    if (!processing_world_illumination && !edscript && !ANIM) Onglets();
+    R.SetParams(1, 0);
+    RenderTextureMenu();
+    R.SetParams(1, 1);
+    R.Flush();
+    RunAllOtherFilesInBar();
+    FilesBarDraw(Bouton[0]);
+    FrameLayoutItem(15);
+    FrameLayoutItem(16);
+    R.END();
+    R.FlipDoubleBuffer();
+    MovieCapture();
+    if (PlainView && !ANIM) {
+        float f = R.FPS;
+        if (f > 29)
+            usleep(8000);
+        else if (f > 15)
+            usleep(6000);
+    }
+    cligno += LEVELEDIT_TIME_DT;
+    while (cligno > 100) cligno -= 100;
+}
+
+}  // namespace
+
+bool RepairObjectName(char* name, const char* fallback) {
+    int i = 0;
+    for (; i < 48 && name[i]; i++) {
+        unsigned char c = (unsigned char)name[i];
+        if (!std::isalnum(c) && c != ' ' && c != '_' && c != '-') break;
+    }
+    if (i < 48 && !name[i]) return false;
+    std::strcpy(name, fallback);
+    return true;
+}
+
+void ManageReferentScenesX() {
+    for (int i = 0; i < 4; i++) ManageReferentScenes();
+}
+
+void makeCapture() {
+    char prefix[1100];
+    std::snprintf(prefix, sizeof prefix, "%s/screenshot", RepertoireCAPTURES);
+    Render.SaveScreenTGA(prefix);
+}
+
+void Rendu() {
+    ZOR& z = Scene;
+    C3DAPIBASE& R = Render;
+    // 1-3.
+    if (RendringInProgress) return;
+    FrameKeyBlock('A');
+    RendringInProgress = 1;
+    // 4: pending sizes of the secondary surfaces.
+    for (int i = 0; i < 32; i++) {
+        int w = ResizeWidthHeightSecondarySurface[i][0], h = ResizeWidthHeightSecondarySurface[i][1];
+        if (w > 0 && i < SECONDARY_SURFACES) {
+            R.cleanRenderTexture(i);
+            R.setupRenderTexture(i, w, h);
+        }
+        ResizeWidthHeightSecondarySurface[i][0] = ResizeWidthHeightSecondarySurface[i][1] = -1;
+    }
+    // 6-8: deferred work, the referent scenes, the environment picture.
+    ProcessLoadingOnTheFly();
+    DeferringProcessing();
+    if (NUM_SCN_ONGLETS == 0) ManageReferentScenesX();
+    if (env_jp2_active.load(std::memory_order_acquire) == 1) env_jp2_active.store(2);
+    ReplayKey();
+    DynamicallyTexturesDetails();
+    if (ANIM == 0 && SIZE_RIGHT_WINDOW > 0) saveSIZE_RIGHT_WINDOW = SIZE_RIGHT_WINDOW;
+    if (z.bumpSource != scene_notbumpfromheight) {
+        scene_notbumpfromheight = z.bumpSource;
+        z.TextureNTplusONEorBump(scene_notbumpfromheight);
+    }
+    FrameKeyBlock('C');
+    // 14: values that are not numbers are repaired before use.
+    if (std::isnan(z.ViewDistance)) z.ViewDistance = 15.0f;
+    UPDATE_TOGGLE_SELECTION();
+    FrameKeyBlock('D');
+    if (edscript != old_edscript) {
+        old_edscript = edscript;
+        for (int k : {'S', 'T', 'R', 's', 't', 'r'}) TabKeys[k] = 0;
+    }
+    if (ANIM == 1)
+        for (int i = 0; i < z.NbAddedObjects; i++)
+            if (z.AddedObjects[i] && std::strcmp(z.AddedObjects[i]->Name, "TAG") == 0) z.AddedVisible[i] = 0;
+    // 21.
+    if (std::isnan(z.ViewDistance) || std::isnan(velZoom)) {
+        z.ViewDistance = 15.0f;
+        velZoom = 0;
+    }
+    if (std::isnan(LEVELEDIT_TIME_DT)) LEVELEDIT_TIME_DT = 1.0f;
+    z.SetRadiusCalc();
+    if (counter_scale_translation_rotation >= 0) counter_scale_translation_rotation -= (int)LEVELEDIT_TIME_DT;
+    // 25: nothing is being edited: the frame may sleep at its end.
+    PlainView = !z.FaceSelectionMode && !ANIM && !z.FaceCreationMode && !SPRAY_MANIA && !SCULPT_MANIA &&
+                !MAPPEREDIT_MANIA && !z.VertexSelection && !TOGGLE_SELECTION && !GEOMETRY_BLENDING && !GEOMETRY_TAPING;
+    if (DOUBLECLIC > 0) DOUBLECLIC--;
+    FrameKeyBlock('E');
+    FrameKeyBlock('F');
+    FrameKeyBlock('G');
+    // 29: frames computed without drawing; their time is not counted.
+    if (SKIPFRAMECAUSEPROCESSING > 0) {
+        for (int i = 0; i < SKIPFRAMECAUSEPROCESSING; i++) Process();
+        TimeGet();
+        SKIPFRAMECAUSEPROCESSING = 0;
+    }
+    // 30: the window size; a change of height alone keeps the focal value and the panels.
+    if (R.WindowWidth != WX) {
+        R.InitVideoWindowed(WX, WY, 3);
+        UpdateSecondaryTexture(WX, WY);
+        RESIZERMENU();
+        R.Focal = (float)WX * 0.4f;
+    }
+    if (R.WindowHeight != WY) {
+        R.InitVideoWindowed(WX, WY, 3);
+        UpdateSecondaryTexture(WX, WY);
+    }
+    TAG_RESIZE_TARGET = 0;
+    // 32: object names stay printable.
+    for (int i = 0; i < z.NbWorldObjects; i++)
+        if (z.WorldObjects[i]) RepairObjectName(z.WorldObjects[i]->Name, "WORLD");
+    for (int i = 0; i < z.NbAddedObjects; i++)
+        if (z.AddedObjects[i]) RepairObjectName(z.AddedObjects[i]->Name, "ADDED");
+    // 34.
+    if (!processing_world_illumination) {
+        validCurrentObject();
+        ManagePanels();
+    }
+    // 35: the glow step.
+    int g = MEGA_GLOW >= 0 ? MEGA_GLOW : z.Glow;
+    GlowStep = g > 0 ? (1.0f / GLOW_PARAM_VALUE_MISC_K) / (float)g : 0.0f;
+    angle_light += LEVELEDIT_TIME_DT * 0.1f;
+    // 37-39.
+    cameraAndView();
+    UpdateVertexBuffers();
+    FrameKeyBlock('H');
+    BackupFilesBarContext();
+    // 42: while a lightmap computation or a module command runs, only a shown strip draws.
+    if (!((processing_world_illumination || execute_module_tag) && !TOGGLE_SHOWTEXTURES)) {
+        if (SAVE_ANIM_DIRECTX_RENDERING > 0) LEVELEDIT_TIME_DT = SAVE_ANIM_DIRECTX_RENDERING_LEVELEDIT_TIME_DT;
+        draw();
+        if (!RendringInProgress) return;  // the module frame or a script's own presentation
+    }
+    // 78-81: the epilogue.
+    UpdateGaussianSplats();
+    RendringInProgress = 0;
+    WHEEL_VALUE = 0;
+    float t = TimeGet();
+    LEVELEDIT_TIME_DT = t > 100.0f ? 1.0f : t;
+    TIME_WATER += LEVELEDIT_TIME_DT * 0.1f;
+    while (TIME_WATER > WATER_PERIOD) TIME_WATER -= WATER_PERIOD;
+}

@@ -1,0 +1,131 @@
+// Start-up and shutdown of the editor.
+#include "animation/keyframes.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/init.h"
+#include "editor/messages.h"
+#include "editor/onglet.h"
+#include "editor/prog.h"
+#include "modelling/genparams.h"
+#include "platform/shell/clock.h"
+#include "platform/shell/events.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+bool killed = false;
+
+}  // namespace
+
+void ResetScriptAnimation() {
+    const char* hashes = "################################################";
+    char* t = Text_script_anim;
+    int n = 0;
+    auto add = [&](const char* s) { n += std::snprintf(t + n, SCRIPT_TEXT_SIZE - n, "%s", s); };
+    add("\r\n");
+    add(hashes);
+    add("\n\r\n");
+    for (const char* f : {"void OPEN()", "void LOOP()", "void CLOSE()"}) {
+        add(f);
+        add("\r\n{\r\n}\r\n\r\n");
+        add(hashes);
+        add("\n\r\n");
+    }
+}
+
+void EditorHooks() {
+    TooltipMessage = TooltipMessageEditor;
+    POK_WAIT = EditorPOK_WAIT;
+    POK_INFO = POK_INFO_Editor;
+    InitTRenderTextures = InitTRenderTexturesEditor;
+    SceneTabPath = SceneTabFile;
+    SendMessage = EditorSendMessage;
+    ReadEventsBridge = [] { ReadEvents(); };
+    PlayScriptAnim = ScriptRunLoop;
+    StartScriptAnim = ScriptRunStart;
+    StopScriptAnim = ScriptRunStop;
+    SetMessagesThread();
+}
+
+bool GAMES_PROGRAMME_PRINCIPAL_INIT() {
+    EditorHooks();
+    killed = false;
+    // 1-2.
+    ZOR_FILENAME[0] = 0;
+    std::srand((unsigned)std::time(nullptr));
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", parentdir);
+    // 3.
+    LoadElementsFolder();
+    InitModules();
+    LoadLEVELEDITConfig();
+    UpdateMainMenuC();
+    ResetScriptAnimation();
+    do_ID = -1;
+    Scene.resetClones();
+    // 4.
+    std::snprintf(zor_file_directory, sizeof zor_file_directory, "%s", ExecutablePath);
+    std::snprintf(current_path, sizeof current_path, "%s", OBJECTS_DIRECTORY);
+    std::snprintf(current_path_textures, sizeof current_path_textures, "%s", TEXTURES_DIRECTORY);
+    SetLoadURLC(current_path);
+    std::snprintf(the_name_of_the_bisounours, sizeof the_name_of_the_bisounours, "%.1022s/", current_path);
+    Scene.AnimContainer = &Anim;
+    // 5.
+    if (!Text_script) Text_script = (char*)std::calloc(1048576, 1);
+    // 6.
+    if (!MAIN_INIT()) return false;
+    // 7.
+    LoadMeshScriptsFolder();
+    LoadMeshScripts("basic.mesh");
+    // 8.
+    ANIM = 0;
+    ANIM_DT = 0;
+    LEVELEDIT_TIME_DT = 1.0f;
+    for (int& s : Scene.AddedAnimationState) s = -666;
+    setParticulesEngine();
+    MemoryStrInit(0);
+    RESETANIM();
+    InitRenderUserOptions(1);
+    // 9.
+    PGEdit = PGDefault = PGActif = ParamGen{8, 4, 4, 4, 8, 0, 0, 0, 2};
+    // 10-11.
+    Scene.RenderMode = 0;
+    for (int i = 0; i < SCENE_OBJECTS; i++) Scene.AddedVisible[i] = Scene.WorldVisible[i] = Scene.AddedAnimated[i] = 1;
+    // 12.
+    UpdateToolbarC();
+    TimeInit();
+    Scene.ViewDistance = 15.0f;
+    // 13-14.
+    LoadBanks();
+    UnSplash();
+    SetFocus();
+    return true;
+}
+
+void GAMES_PROGRAMME_PRINCIPAL_KILL() {
+    // Frees what it does not null: at most once.
+    if (killed) return;
+    killed = true;
+    SaveBanks();
+    killParticulesEngine();
+    Scene.RenderDevice = &Render;
+    Scene.Clean();
+    ZORKill();
+    ANIM_Kill();
+    std::free(ptr_enviro);
+    std::free(ptr_enviro_glow);
+    ptr_enviro = ptr_enviro_glow = nullptr;
+    Render.FreeAllTextures();
+    AnimScript(0);
+    MAIN_KILL();
+    SaveLEVELEDITConfig();
+}

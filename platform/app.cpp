@@ -1,0 +1,157 @@
+#include "platform/app.h"
+
+#include "core/files.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/prog.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "platform/shell/clipboard.h"
+#include "platform/shell/clock.h"
+#include "platform/shell/events.h"
+#include "platform/shell/userfolder.h"
+#include "platform/shell/window.h"
+#include "render/3d_api_base.h"
+#include "render/gl.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int oldKESTOMAR_FULL_ON_RETINA = 1;
+bool started = false, killed = true;
+
+}  // namespace
+
+void GLClean() {
+    ReadEvents(0);
+    glClearColor(0.82f, 0.82f, 0.82f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (SwapBufferC) SwapBufferC();
+    ReadEvents(0);
+}
+
+bool AppStart(const EditRun& run) {
+    InstallQuitSignals();
+    ShellQuit.store(0);
+    MainFrame = 0;
+    if (!InitWindowC()) return false;
+    char options[1100];
+    std::snprintf(options, sizeof options, "%s/3d_kestomar.cfg", parentdir);
+    if (!fexist(options)) {
+        KESTOMAR_FULL_ON_RETINA = 0;
+        retina = 1.0f;
+    }
+    LoadLEVELEDITConfig();
+    Poll();
+    ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
+    ShellHeadless = run.shot ? 1 : 0;
+    WX = run.shot ? run.width : SIZE_MAINWINDOW_X;
+    WY = run.shot ? run.height : SIZE_MAINWINDOW_Y;
+    // A reproducible frame: every TimeGet of a shot reads exactly 1.0.
+    UseSteppingFrameClock(run.shot != nullptr);
+    if (!OpenWindowC(0, 0, &WX, &WY, false)) return false;
+    Poll();
+    return true;
+}
+
+bool AppInit() {
+    std::memset(timelapse, 0, sizeof timelapse);
+    std::memset(TabKeys, 0, sizeof(int) * 512);
+    ResetInputRecord();
+    GLClean();
+    if (WX < 0) SaveLEVELEDITConfig();
+    WindowNameC("");
+    GetWindowSizeC(&WX, &WY);
+    started = true;
+    killed = false;
+    if (!GAMES_PROGRAMME_PRINCIPAL_INIT()) {
+        // Without its editor initialisation the editor would only pump events until a Quit.
+        std::fprintf(stderr, "kestomar: the editor could not start: the render device has no secondary surfaces\n");
+        return false;
+    }
+    oldKESTOMAR_FULL_ON_RETINA = KESTOMAR_FULL_ON_RETINA;
+    return true;
+}
+
+bool AppTurn() {
+    GetWindowSizeC(&WX, &WY);
+    bool last = false;
+    if (MainFrame == 0)
+        Poll();
+    else
+        last = GAMES_PROGRAMME_PRINCIPAL_PLAY() == 1;
+    if (KESTOMAR_FULL_ON_RETINA != oldKESTOMAR_FULL_ON_RETINA) {
+        oldKESTOMAR_FULL_ON_RETINA = KESTOMAR_FULL_ON_RETINA;
+        SwitchRetinaC(KESTOMAR_FULL_ON_RETINA != 0);
+    }
+    UpdateColorTitleBar();
+    UpdateClipBoard();
+    return last || ShellQuit.load() != 0;
+}
+
+void AppKill() {
+    if (started && !killed) {
+        SaveLEVELEDITConfig();
+        GAMES_PROGRAMME_PRINCIPAL_KILL();
+        killed = true;
+    }
+    CloseWindowC();
+    UseSteppingFrameClock(false);
+}
+
+namespace {
+
+// The frame just drawn, read back from the window, as an RGB PNG.
+bool writeShot(const char* path) {
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    unsigned char* pixels = Render.GetScreenRAW(&image);
+    if (!pixels) {
+        std::fprintf(stderr, "kestomar edit: the window could not be read back\n");
+        return false;
+    }
+    image.Alpha = 0;
+    std::remove(path);
+    QUICKSAVE_PNG(path, &image, 1);
+    std::free(pixels);
+    if (!fexist(path)) {
+        std::fprintf(stderr, "kestomar edit: cannot write '%s'\n", path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunEditor(const EditRun& run) {
+    if (!AppStart(run)) {
+        AppKill();
+        return 1;
+    }
+    if (!AppInit()) {
+        AppKill();
+        return 1;
+    }
+    RaiseWindowC();
+    if (run.scene) {
+        command_act = 41;
+        std::snprintf(command_str, sizeof command_str, "%s", run.scene);
+    }
+    if (run.shot) {
+        GAMES_PROGRAMME_PRINCIPAL_PLAY();
+        const int width = Render.WindowWidth, height = Render.WindowHeight;
+        bool written = writeShot(run.shot);
+        AppKill();
+        if (!written) return 1;
+        std::printf("size %d %d\n", width, height);
+        return 0;
+    }
+    while (!AppTurn()) {
+    }
+    AppKill();
+    return 0;
+}

@@ -1,0 +1,32 @@
+// The program's start-up, main loop and end on the shell: the user data folder, the options, the
+// window, the editor's initialisation, one editor frame per turn of the loop, and the end of the
+// run (the window closed, the system's quit or SIGTERM: the options saved, the editor's kill
+// function run once). Main thread.
+#pragma once
+
+// What a run of the editor is asked for.
+struct EditRun {
+    const char* scene = nullptr;  // posted as action 41 for the first frame; null: none
+    const char* shot = nullptr;   // headless: one frame into this RGB PNG, then the end
+    int width = 1280, height = 800;  // the headless window's size
+};
+
+// Everything from the start-up to the end; returns the exit status (0 after a Quit or a shot, 1
+// with a message on stderr when the user folder, the window or the editor cannot start).
+int RunEditor(const EditRun& run);
+
+// The pieces, in their order, for the harness of the tests.
+// The start-up up to the window (user data folder, options, window); false with a message.
+bool AppStart(const EditRun& run);
+// Clears the input state, paints the window grey, runs the editor's initialisation; false (with
+// the reason on stderr) when the editor could not start.
+bool AppInit();
+// One turn of the main loop; true when the loop is to end (the frame asked for it, or a Quit).
+bool AppTurn();
+// The end of the run: the options saved and the editor's kill function run once; the window
+// closed. Safe to call more than once.
+void AppKill();
+
+// The grey clear of the start-up: a snapshot, the colour buffer cleared to 0.82 grey and
+// presented, another snapshot.
+void GLClean();
