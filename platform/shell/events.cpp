@@ -39,6 +39,17 @@ extern "C" void onQuitSignal(int) { ShellQuit.store(1); }
 
 int functionKey(SDL_Keycode k) { return k >= SDLK_F1 && k <= SDLK_F12 ? KEY_F1 + (int)(k - SDLK_F1) : -1; }
 
+// A key pressed and released within one pump would never be seen held: its release waits for
+// the next pump, so that the frame between sees the press.
+bool pressedThisPump[512];
+bool releaseNextPump[512];
+
+void release(int code) {
+    MyUI.keys[code] = 0;
+    MyUI.keyUp = 1;
+    MyUI.keyCodeUp = code;
+}
+
 void handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
@@ -53,10 +64,12 @@ void handle(const SDL_Event& e) {
         if (code < 0) break;
         if (e.type == SDL_KEYDOWN) {
             MyUI.keys[code] = 1;
+            pressedThisPump[code] = true;
+            releaseNextPump[code] = false;
+        } else if (pressedThisPump[code]) {
+            releaseNextPump[code] = true;
         } else {
-            MyUI.keys[code] = 0;
-            MyUI.keyUp = 1;
-            MyUI.keyCodeUp = code;
+            release(code);
         }
         break;
     }
@@ -68,6 +81,10 @@ void handle(const SDL_Event& e) {
 // Hands every pending event to the handlers without waiting.
 void pump() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    for (int code = 0; code < 512; code++) {
+        if (releaseNextPump[code]) release(code);
+        releaseNextPump[code] = pressedThisPump[code] = false;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
 }

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The program from outside, in an X server of its own (run under xvfb-run with a 1440 x 900
+# screen): the first start's window geometry and copies, F12 against the screen's own picture of
+# the window, the end on SIGTERM, a second start that copies nothing, and the headless shot.
+# Arguments: the kestomar executable and a scratch folder.
+set -euo pipefail
+kestomar=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+export XDG_DATA_HOME="$work/xdg" SDL_VIDEODRIVER=x11
+user="$XDG_DATA_HOME/QVX/Kestomar"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits (at most half a minute) until the command succeeds.
+wait_for() {
+  for _ in $(seq 300); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for: $1"
+}
+
+start() {
+  "$kestomar" edit 2> "editor$1.log" &
+  pid=$!
+  wait_for "xdotool search --pid $pid >/dev/null 2>&1"
+  window=$(xdotool search --pid "$pid" | head -1)
+}
+
+stop() {
+  kill -TERM "$pid"
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "the editor ended with status $status on SIGTERM"
+}
+
+start 1
+geometry=$(xwininfo -id "$window")
+echo "$geometry" | grep -q "Absolute upper-left X:  58" || fail "window x: $geometry"
+echo "$geometry" | grep -q "Absolute upper-left Y:  68" || fail "window y: $geometry"
+echo "$geometry" | grep -q "Width: 1324" || fail "window width: $geometry"
+echo "$geometry" | grep -q "Height: 764" || fail "window height: $geometry"
+for folder in APK Banks Mixamo Brushes Edit Modules Movies Classes Fonts Tutorials; do
+  [ -d "$user/$folder" ] || fail "$folder was not copied"
+done
+[ -f "$user/Tutorials/index.html" ] || fail "the tutorials' page was not copied"
+
+# F12: the screenshot equals the screen's own picture of the window.
+# No window manager: the keyboard follows the pointer, so the key goes where the pointer is.
+# Keys pressed while the editor still starts are dropped: F12 again until a screenshot comes.
+xdotool mousemove 700 400
+wait_for "xdotool key F12 && sleep 0.2 && [ -s '$user/captures/screenshot0000.tga' ]"
+sleep 0.5   # the file is written in one go; let the frame settle before the screen is read
+import -window root -crop 1324x764+58+68 +repage screen.png
+convert "$user/captures/screenshot0000.tga" shot.png
+difference=$(compare -metric AE screen.png shot.png null: 2>&1 || true)
+[ "$difference" = "0" ] || fail "the screenshot differs from the window in $difference pixels"
+stop
+grep -q "message:" editor1.log && fail "unexpected message: $(cat editor1.log)"
+
+# A second start copies nothing.
+touch marker
+start 2
+stop
+changed=$(find "$user" -newer marker -type f ! -path "*/captures/*" | head -5)
+[ -z "$changed" ] || fail "the second start copied: $changed"
+
+# The headless shot needs no display and is reproducible.
+env -u DISPLAY "$kestomar" edit --shot a.png > a.txt 2> /dev/null
+env -u DISPLAY "$kestomar" edit --shot b.png --size 640x480 > b.txt 2> /dev/null
+env -u DISPLAY "$kestomar" edit --shot c.png --size 640x480 > c.txt 2> /dev/null
+[ "$(cat a.txt)" = "size 1280 800" ] || fail "shot output: $(cat a.txt)"
+[ "$(cat b.txt)" = "size 640 480" ] || fail "sized shot output: $(cat b.txt)"
+cmp -s b.png c.png || fail "two shots differ"
+[ "$(identify -format '%w %h %[channels]' a.png)" = "1280 800 srgb" ] || fail "shot file: $(identify a.png)"
+
+# Refusals: an unreadable scene opens no window; no display without --shot.
+status=0; "$kestomar" edit missing.zor 2> e.txt || status=$?
+[ "$status" -eq 1 ] && grep -q "kestomar edit: cannot read missing.zor" e.txt || fail "unreadable scene: $status $(cat e.txt)"
+status=0; env -u DISPLAY "$kestomar" edit 2> e.txt || status=$?
+[ "$status" -eq 1 ] && grep -q "no display" e.txt || fail "no display: $status $(cat e.txt)"
+echo "1 passed, 0 failed"

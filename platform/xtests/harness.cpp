@@ -1,0 +1,70 @@
+#include "platform/xtests/harness.h"
+
+#include "core/framestate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+bool EditorHarness::Start(const EditRun& run) {
+    char here[1024];
+    if (!getcwd(here, sizeof here)) return false;
+    scratch = here;
+    std::string xdg = scratch + "/xdg";
+    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    userFolder = xdg + "/QVX/Kestomar";
+    if (!AppStart(run) || !AppInit()) {
+        ADD_FAILURE() << "the editor did not start";
+        AppKill();
+        return false;
+    }
+    running = true;
+    return true;
+}
+
+bool EditorHarness::Turn(int n) {
+    bool end = false;
+    for (int i = 0; i < n && !end; i++) end = AppTurn();
+    return end;
+}
+
+bool EditorHarness::TurnUntil(const std::function<bool()>& done, int turns) {
+    for (int i = 0; i < turns; i++) {
+        if (done()) return true;
+        Turn();
+    }
+    return done();
+}
+
+void EditorHarness::PressKey(SDL_Keycode key) {
+    SDL_Event e;
+    SDL_memset(&e, 0, sizeof e);
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+void EditorHarness::Stop() {
+    if (!running) return;
+    running = false;
+    AppKill();
+    if (chdir(scratch.c_str()) != 0) ADD_FAILURE() << "cannot return to " << scratch;
+}
+
+std::string ShellOutput(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}

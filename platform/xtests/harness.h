@@ -1,0 +1,35 @@
+// The editor under test, in-process, in the test's own X server: the program's start-up (its
+// user data folder in the test's scratch folder), then the main loop a turn at a time, events
+// pushed through SDL. Tests of later parts of the editor reuse it: start, push, turn, look.
+#pragma once
+
+#include "platform/app.h"
+
+#include <SDL2/SDL.h>
+
+#include <functional>
+#include <string>
+
+class EditorHarness {
+public:
+    // Starts the editor with its user data folder under the current (scratch) folder; false with
+    // a test failure when it cannot. run.shot selects a headless window.
+    bool Start(const EditRun& run = EditRun());
+    // Runs n turns of the main loop; true when the loop asked to end.
+    bool Turn(int n = 1);
+    // Turns until done() holds (at most `turns` turns); false when it never did.
+    bool TurnUntil(const std::function<bool()>& done, int turns = 500);
+    // A key pressed and released (both events queued for the next pump).
+    void PressKey(SDL_Keycode key);
+    // The end of the run (options saved, the editor's kill function, the window closed).
+    void Stop();
+    ~EditorHarness() { Stop(); }
+
+    std::string scratch;     // the folder the test started in
+    std::string userFolder;  // parentdir: scratch/xdg/QVX/Kestomar
+private:
+    bool running = false;
+};
+
+// The output of a shell command, stdout only.
+std::string ShellOutput(const std::string& command);

@@ -1,0 +1,177 @@
+// The editor in a window of its own X server (1440 x 900): start-up, window, copies, the hooks it
+// sets, F12, the clipboard with xclip, and the end of the run.
+#include "platform/xtests/harness.h"
+
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/init.h"
+#include "image/image.h"
+#include "image/tga.h"
+#include "mesh/object3d.h"
+#include "modelling/creation.h"
+#include "platform/shell/clipboard.h"
+#include "platform/shell/events.h"
+#include "platform/shell/userfolder.h"
+#include "platform/shell/window.h"
+#include "scene/textureloader.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> files(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+TEST(Edit, FirstStartWindowFoldersAndHooks) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    // The first-start window: 92 % by 85 % of the 1440 x 900 screen, even, centred.
+    int w, h2, x, y;
+    GetWindowSizeC(&w, &h2);
+    GetWindowPositionC(&x, &y);
+    EXPECT_EQ(w, 1324);
+    EXPECT_EQ(h2, 764);
+    EXPECT_EQ(x, 58);
+    EXPECT_EQ(y, 68);
+    EXPECT_EQ(MainFrame, 1);
+    // The user data folder with its copies and work folders.
+    EXPECT_EQ(std::string(parentdir), h.userFolder);
+    for (const char* name : BUNDLE_DATA_FOLDERS) EXPECT_TRUE(exists(h.userFolder + "/" + name)) << name;
+    EXPECT_TRUE(exists(h.userFolder + "/Tutorials/index.html"));
+    for (const char* name : {"temporary", "RAW", "bak", "captures"}) EXPECT_TRUE(exists(h.userFolder + "/" + name)) << name;
+    EXPECT_EQ(std::string(ExecutablePath), h.userFolder);
+    h.Turn(3);
+
+    // A modelling tool's tooltip reaches the editor's text, not the service log.
+    ClearEditorServiceLog();
+    CreateObjectWorldFunction(40074, 0);
+    EXPECT_STREQ(tooltipmsgstr, "CREATE SPHERE");
+    for (const std::string& line : EditorServiceLog()) EXPECT_NE(line.rfind("tooltip", 0), 0u) << line;
+    h.Turn();
+    EXPECT_EQ(ToolTipShown, "CREATE SPHERE");  // shown by the next frame
+    EXPECT_STREQ(tooltipmsgstr, "");
+
+    // Raw texture caches and slept objects land in the user data folder.
+    const unsigned char data[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    char path[1024];
+    unsigned int crc;
+    ASSERT_TRUE(RawCachePath(path, data, 16, 0, &crc));
+    EXPECT_EQ(std::string(path).rfind(h.userFolder + "/RAW/", 0), 0u) << path;
+    unsigned char pixels[4 * 4 * 4] = {};
+    RawCacheSave(path, 16, pixels, 4, 4, 1, true, crc);
+    EXPECT_TRUE(exists(path));
+    EXPECT_EQ(std::string(TEMPORARY_DIRECTORY_FOR_FILES_SLEEP_PACK), h.userFolder + "/temporary/");
+    InitTemporaryFilesProtocol();
+    CObject3D* o = Scene.WorldObjects[Scene.NbWorldObjects - 1];
+    ASSERT_NE(o, nullptr);
+    size_t before = files(h.userFolder + "/temporary").size();
+    o->sleep();
+    EXPECT_EQ(files(h.userFolder + "/temporary").size(), before + 1);
+    o->awake();
+    FreeTemporaryFilesProtocol();
+    h.Turn(2);
+}
+
+TEST(Edit, F12WritesTheWindow) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(2);
+    std::string captures = h.userFolder + "/captures";
+    h.PressKey(SDLK_F12);
+    ASSERT_TRUE(h.TurnUntil([&] { return !files(captures).empty(); }, 50));
+    std::vector<std::string> shots = files(captures);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0], "screenshot0000.tga");
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    READ_TGA((captures + "/" + shots[0]).c_str(), &image, 0);
+    ASSERT_NE(image.data, nullptr);
+    EXPECT_EQ(image.X, 1324);
+    EXPECT_EQ(image.Y, 764);
+    std::free(image.data);
+}
+
+TEST(Edit, ClipboardWithXclip) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    // Out: the text reaches the X clipboard at the end of the turn; xclip reads it while the
+    // loop keeps answering the selection requests.
+    SetClipBoard("copied caf\xe9");
+    h.Turn();
+    std::remove("out.txt");
+    ASSERT_EQ(std::system("(xclip -o -selection clipboard > out.txt.part; mv out.txt.part out.txt) &"), 0);
+    ASSERT_TRUE(h.TurnUntil([] { return exists("out.txt"); }, 2000));
+    EXPECT_EQ(ShellOutput("cat out.txt"), "copied caf\xc3\xa9");  // Latin-1 out as UTF-8 text
+    // In: a character beyond U+00FF comes back as the low byte of its UTF-16 unit.
+    ASSERT_EQ(std::system("printf 'a\\342\\202\\254b' | xclip -i -selection clipboard"), 0);
+    h.Turn();
+    char* text = GetClipBoard();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "a\xac" "b");
+    std::free(text);
+}
+
+TEST(Edit, QuitEndsTheRunOnce) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    ClearStandInLog();
+    SDL_Event e;
+    SDL_memset(&e, 0, sizeof e);
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(h.TurnUntil([] { return ShellQuit.load() != 0; }, 50));
+    h.Stop();
+    h.Stop();  // a second end does nothing
+    int saves = 0, kills = 0;
+    for (const std::string& line : StandInLog()) {
+        saves += line == "SaveLEVELEDITConfig";
+        kills += line == "ZOR::Kill";
+    }
+    EXPECT_EQ(kills, 1);
+    EXPECT_GE(saves, 2);  // before the kill function and as its last step
+}
+
+TEST(Edit, SceneIsPostedForTheFirstFrame) {
+    std::FILE* f = std::fopen("scene.zor", "wb");
+    std::fputs("not a scene yet", f);
+    std::fclose(f);
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    std::string scene = h.scratch + "/scene.zor";
+    command_act = 41;
+    std::snprintf(command_str, sizeof command_str, "%s", scene.c_str());
+    ClearStandInLog();
+    testing::internal::CaptureStderr();
+    h.Turn();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(command_act, -1);
+    bool loaded = false;
+    for (const std::string& line : StandInLog()) loaded = loaded || line == "LOAD_ZOR " + scene;
+    EXPECT_TRUE(loaded);
+    EXPECT_NE(err.find("message: Scene loading is not built yet."), std::string::npos) << err;
+    EXPECT_EQ(std::string(current_path), h.scratch);
+}
+
+}  // namespace
