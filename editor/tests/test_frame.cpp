@@ -1,0 +1,187 @@
+// The per-frame programme without a window (MainFrame 0: the frame function is not called): the
+// posted commands, the re-entry guard, the function keys, the freehand shape, the movie steps,
+// the toolbar bridge; the start-up's default script.
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/prog.h"
+#include "animation/keyframes.h"
+#include "modelling/genparams.h"
+#include "platform/shell/events.h"
+#include "platform/shell/window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int count(const std::string& line) {
+    std::vector<std::string> log = StandInLog();
+    return (int)std::count(log.begin(), log.end(), line);
+}
+
+struct Frame : testing::Test {
+    void SetUp() override {
+        EditorHooks();
+        MainFrame = 0;  // no frame function: these steps need no window
+        ANIM = 0;
+        recurs = 0;
+        do_ID = do_EXEC = command_act = COMMAND_CREATE_FUNCTION = -1;
+        std::memset(TabKeys, 0, sizeof(int) * 512);
+        Bouton[0] = Bouton[1] = 0;
+        ResetInputRecord();
+        TOGGLE_ARTIST_MESH = 0;
+        shape_artistmesh.Free();
+        MAPPEREDIT_MANIA = 0;
+        ClearStandInLog();
+        ClearEditorServiceLog();
+    }
+    void frame() { GAMES_PROGRAMME_PRINCIPAL_PLAY(); }
+};
+
+TEST_F(Frame, PostedCommands) {
+    do_ID = 40069;
+    frame();
+    EXPECT_EQ(count("RunCommand 40069"), 1);
+    EXPECT_EQ(do_ID, -1);
+    // Posted while another command runs: dropped, and still reset.
+    recurs = 1;
+    do_ID = 7;
+    frame();
+    EXPECT_EQ(count("RunCommand 7"), 0);
+    EXPECT_EQ(do_ID, -1);
+    recurs = 0;
+    // One million plus a command: run once, the post cleared.
+    command_act = 1000005;
+    frame();
+    frame();
+    EXPECT_EQ(count("RunCommand 5"), 1);
+    EXPECT_EQ(command_act, -1);
+    // An action code runs its command; a creation function likewise, once.
+    command_act = 13;
+    COMMAND_CREATE_FUNCTION = 40074;
+    frame();
+    EXPECT_EQ(count("RunCommand 40165"), 1);
+    EXPECT_EQ(count("RunCommand 40074"), 1);
+    EXPECT_EQ(COMMAND_CREATE_FUNCTION, -1);
+    EXPECT_EQ(command_act, -1);
+}
+
+TEST_F(Frame, ToolbarRecomputedUnlessLoadNewOrSave) {
+    for (int act : {41, 42, 46, -1}) {
+        SetUp();
+        command_act = act;
+        std::snprintf(command_str, sizeof command_str, "missing-file.zor");
+        frame();
+        EXPECT_EQ(count("SetEnablingStateToolBar") > 0, act == -1) << act;
+    }
+}
+
+TEST_F(Frame, FunctionKeys) {
+    // F1 with the mapping editor open is consumed and changes nothing.
+    MAPPEREDIT_MANIA = 1;
+    TOGGLE_SHOWTEXTURES = 0;
+    TabKeys[260] = 1;
+    frame();
+    EXPECT_EQ(TabKeys[260], 0);
+    EXPECT_EQ(TOGGLE_SHOWTEXTURES, 0);
+    // F5 with the mapping editor open is not consumed and does nothing.
+    TabKeys[264] = 1;
+    frame();
+    EXPECT_EQ(TabKeys[264], 1);
+    EXPECT_EQ(ANIM, 0);
+    MAPPEREDIT_MANIA = 0;
+    TabKeys[264] = 0;
+    // F2 while playing flips the forced panel column; off, the column's width goes to 0.
+    ANIM = 1;
+    FORCE_DRAW_RIGHT_WINDOW = 1;
+    SIZE_RIGHT_WINDOW = 240.0f;
+    int column = TOGGLE_SHOWRIGHTWINDOW;
+    TabKeys[261] = 1;
+    frame();
+    EXPECT_EQ(FORCE_DRAW_RIGHT_WINDOW, 0);
+    EXPECT_EQ(SIZE_RIGHT_WINDOW, 0.0f);
+    EXPECT_EQ(TOGGLE_SHOWRIGHTWINDOW, column);
+    ANIM = 0;
+    SIZE_RIGHT_WINDOW = 240.0f;
+    // F1 shows the strip; the view leaves room for it and the column.
+    WX = 1000;
+    TabKeys[260] = 1;
+    frame();
+    EXPECT_EQ(TOGGLE_SHOWTEXTURES, 1);
+    EXPECT_EQ(RENDERY, WY - 160);
+    TOGGLE_SHOWTEXTURES = 0;
+}
+
+TEST_F(Frame, FreehandShape) {
+    const struct {
+        std::vector<std::pair<int, int>> points;
+        int recorded;
+        bool built;
+    } cases[] = {
+        // 2500 pixels squared is rejected, 2501 accepted.
+        {{{100, 100}, {150, 100}, {200, 101}}, 2, false},
+        {{{100, 100}, {100, 300}, {300, 300}}, 3, false},  // three points: no mesh
+        {{{100, 100}, {100, 300}, {300, 300}, {300, 100}}, 4, true},
+    };
+    ASSERT_TRUE(OpenHeadlessWindow(640, 480));  // the view's size (no drawing: MainFrame 0)
+    const std::string built = "ArtistMesh " + std::to_string(PGActif.dx);
+    for (const auto& c : cases) {
+        SetUp();
+        TOGGLE_SHOWTEXTURES = 0;
+        TOGGLE_SHOWRIGHTWINDOW = 0;
+        TOGGLE_ARTIST_MESH = 1;
+        TOGGLE_ADDED = 0;
+        for (const auto& p : c.points) {
+            Bouton[0] = 1;
+            MyUI.mouseX = p.first;
+            MyUI.mouseY = p.second;
+            frame();
+            Bouton[0] = 1;
+        }
+        EXPECT_EQ(shape_artistmesh.count, c.recorded);
+        Bouton[0] = 0;
+        frame();
+        EXPECT_EQ(TOGGLE_ARTIST_MESH, 0);
+        EXPECT_EQ(count(built) == 1, c.built);
+        EXPECT_EQ(shape_artistmesh.count, 0);
+    }
+    CloseWindowC();
+}
+
+TEST_F(Frame, SendMessageBridge) {
+    // A toolbar state for a command no button has: nothing changes, the toolbar is refreshed.
+    SendMessage(1, 12, 123456, 3);
+    EXPECT_EQ(count("UpdateToolbarC"), 1);
+    SendMessage(0, 666, 42, 0);
+    EXPECT_EQ(count("RunCommand 42"), 1);
+    recurs = 1;
+    SendMessage(0, 666, 43, 0);  // refused while a command runs
+    EXPECT_EQ(count("RunCommand 43"), 0);
+    recurs = 0;
+    SendMessage(2, 666, 44, 0);  // another target does nothing
+    EXPECT_EQ(count("RunCommand 44"), 0);
+}
+
+TEST(Movie, StepsPerAnimationFrame) {
+    const struct {
+        int speed, k;
+    } cases[] = {{10, 5}, {100, 5}, {200, 2}, {250, 2}, {251, 1}, {500, 1}, {501, 1}, {100000, 1}, {0, 5}};
+    for (const auto& c : cases) EXPECT_EQ(MovieStepsPerFrame(c.speed), c.k) << c.speed;
+}
+
+TEST(Startup, DefaultScript) {
+    ResetScriptAnimation();
+    const std::string hashes(48, '#');
+    std::string expected = "\r\n" + hashes + "\n\r\n";
+    for (const char* f : {"void OPEN()", "void LOOP()", "void CLOSE()"})
+        expected += std::string(f) + "\r\n{\r\n}\r\n\r\n" + hashes + "\n\r\n";
+    EXPECT_EQ(std::string(Text_script_anim), expected);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The frame function on the headless context, and the editor initialisation: the nested call,
+// the repairs of values that are not numbers, the frame time, the object names, the secondary
+// surface sizes, the selection effects.
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/init.h"
+#include "editor/onglet.h"
+#include "editor/prog.h"
+#include "editor/rendu.h"
+#include "editor/selection.h"
+#include "effects/tests/textcheck.h"
+#include "mesh/object3d.h"
+#include "platform/headless/gltest.h"
+#include "platform/shell/clock.h"
+#include "platform/shell/events.h"
+#include "platform/shell/window.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+double fakeNow = 0;
+double fakeClock() { return fakeNow; }
+
+struct RenduTest : GLTest {
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
+        WX = WIDTH;
+        WY = HEIGHT;
+        RENDERX = WIDTH;
+        RENDERY = HEIGHT;
+        RendringInProgress = 0;
+        FrameClock = fakeClock;
+        fakeNow = 10.0;
+        old_dt = 1.0f;
+        TimeInit();
+    }
+    void TearDown() override {
+        FrameClock = getRealTime;
+        GLTest::TearDown();
+    }
+};
+
+TEST_F(RenduTest, NestedCallReturnsAtOnce) {
+    RendringInProgress = 1;
+    LEVELEDIT_TIME_DT = 3.0f;
+    fakeNow += 1.0 / 60.0;
+    Rendu();
+    EXPECT_EQ(LEVELEDIT_TIME_DT, 3.0f);  // no frame time measured
+    EXPECT_EQ(RendringInProgress, 1);
+    RendringInProgress = 0;
+}
+
+TEST_F(RenduTest, RepairsAndFrameTime) {
+    Scene.ViewDistance = NAN;
+    velZoom = NAN;
+    LEVELEDIT_TIME_DT = NAN;
+    fakeNow += 1.0 / 60.0;
+    Rendu();
+    EXPECT_EQ(Scene.ViewDistance, 15.0f);
+    EXPECT_EQ(velZoom, 0.0f);
+    EXPECT_NEAR(LEVELEDIT_TIME_DT, 1.0f, 1e-4f);
+    EXPECT_EQ(RendringInProgress, 0);
+    // After a long pause (a dialog, a long computation) the frame advances one normal step.
+    fakeNow += 10.0;
+    Rendu();
+    EXPECT_EQ(LEVELEDIT_TIME_DT, 1.0f);
+    fakeNow += 0.5;  // 30 x 0.9 + 540.1 x 0.1 (the timer's memory of the pause)
+    Rendu();
+    EXPECT_NEAR(LEVELEDIT_TIME_DT, 81.01f, 0.01f);
+}
+
+TEST_F(RenduTest, NamesStayPrintable) {
+    CObject3D* w = new CObject3D;
+    CObject3D* a = new CObject3D;
+    std::strcpy(w->Name, "bad/name");
+    std::strcpy(a->Name, "good name");
+    Scene.WorldObjects[0] = w;
+    Scene.AddedObjects[0] = a;
+    Scene.NbWorldObjects = Scene.NbAddedObjects = 1;
+    fakeNow += 1.0 / 60.0;
+    Rendu();
+    EXPECT_STREQ(w->Name, "WORLD");
+    EXPECT_STREQ(a->Name, "good name");
+    Scene.WorldObjects[0] = Scene.AddedObjects[0] = nullptr;
+    Scene.NbWorldObjects = Scene.NbAddedObjects = 0;
+    delete w;
+    delete a;
+}
+
+TEST(SecondarySurfaces, Sizes) {
+    const struct {
+        int width, height, w7, h7, s8;
+    } cases[] = {
+        {1600, 1080, 2048, 1536, 512},  // 1600 x 11/9 = 1955.6
+        {1324, 1024, 2048, 1536, 512},  // a height of exactly 1024 takes the next step
+        {800, 600, 1024, 1024, 512},
+        {2048, 900, 2560, 1024, 512},
+        {2049, 900, 2560, 1024, 1024},
+        {5027, 6144, 1024, 1024, 1024},  // 11/9 of the width reaches 6144
+    };
+    for (const auto& c : cases) {
+        int sizes[21][2];
+        SecondarySurfaceSizes(c.width, c.height, sizes);
+        EXPECT_EQ(sizes[6][0], c.w7) << c.width;
+        EXPECT_EQ(sizes[6][1], c.h7) << c.height;
+        EXPECT_EQ(sizes[7][0], c.s8) << c.width;
+        const int fixed[21] = {128, 256, 128, 1024, 1024, 1024, 0, 0, 2048, 1024, 1024,
+                               1024, 1024, 512, 512, 512, 512, 128, 128, 128, 128};
+        for (int k = 0; k < 21; k++)
+            if (fixed[k]) {
+                EXPECT_EQ(sizes[k][0], fixed[k]) << k;
+                EXPECT_EQ(sizes[k][1], fixed[k]) << k;
+            }
+    }
+}
+
+TEST_F(GLTest, SelectionEffectsCompileValidateAndLink) {
+    for (const SelectionEffectText& e : SELECTION_EFFECTS) EXPECT_EQ(CheckEffectText(e.name, e.text), "") << e.name;
+}
+
+TEST(SceneTab, FreshRecord) {
+    std::unique_ptr<SceneOnglet> tab(new SceneOnglet);
+    EXPECT_EQ(tab->ActualScene, &tab->scene);
+    EXPECT_EQ(tab->ActualTextureScene, &tab->scene);
+    EXPECT_EQ(tab->actualanim, &tab->anim);
+    EXPECT_EQ(tab->MACHINE_STATE, 1);
+    EXPECT_EQ(tab->PhysicMultithreadToggle, 1);
+    EXPECT_EQ(tab->NUMBASICLIGHT_RENDER, -1);
+    EXPECT_EQ(tab->MultiThreadNBTH, -1);
+    EXPECT_EQ(tab->ZFARGLOW, 10000.0f);
+    EXPECT_EQ(tab->base_zor_variable, 1);
+    EXPECT_EQ(tab->BACKGROUND, 1);
+    EXPECT_EQ(tab->DLG_MESSAGEBOX, -1);
+    EXPECT_EQ(tab->FILTER_VOID, 1);
+    EXPECT_EQ(tab->FILTER_FULL, 1);
+    EXPECT_EQ(tab->SELECTED_TEXTURE, -1);
+    EXPECT_EQ(tab->REAL_LINK_DEFORM, 1);
+    EXPECT_EQ(tab->sceneselectedwo, -1);
+    EXPECT_EQ(tab->RadiusZozizUzaze_sc, -1.0f);
+    EXPECT_EQ(tab->ScaleZozizUzaze, 0.4f);
+    EXPECT_EQ(tab->ForceZozizUzaze, 0.02f);
+    EXPECT_EQ(tab->BRUSH_OBJECT_IN_PROCESS, -1);
+    EXPECT_EQ(tab->RadiusENV, 10.0f);
+    EXPECT_EQ(tab->MASSADDENV, -1.0f);
+    EXPECT_EQ(tab->K_SEUIL_VREL, 1.5f);
+    for (int s = 0; s < 4; s++) {
+        EXPECT_EQ(tab->ScriptTexts[s][0], 0);
+        EXPECT_EQ(tab->TextEditorselline1[s], -1);
+        EXPECT_EQ(tab->TextEditorline[s], 0);
+    }
+    CMatrix id;
+    id.Id();
+    EXPECT_EQ(std::memcmp(&tab->MVIEW, &id, sizeof id), 0);
+    EXPECT_EQ(std::memcmp(&tab->saREFLECTION, &id, sizeof id), 0);
+    for (SecondaryScene* s : tab->SCENES) ASSERT_EQ(s, nullptr);
+    EXPECT_EQ(tab->ANIM, 0);
+    EXPECT_EQ(tab->TAG_CAMERA, 0);
+    EXPECT_EQ(tab->anim.nbFrames, 0);
+    EXPECT_EQ(tab->lights[0].Enabled, 0);
+}
+
+}  // namespace
