@@ -336,6 +336,8 @@ bool MAIN_INIT() {
     InitSceneOnglet(0);
     SaveSceneOnglet(0);
     NUM_SCN_ONGLETS = 0;
+    NUM_SCN_ONGLETS_ACTIVE = 0;
+    NUMBER_OF_FILESBAR = 1;  // the tab bar holds the first tab
 
     // 26-28: shader file, colours, surface sizes.
     std::snprintf(filename_shader, sizeof filename_shader, "%.1000s/shader.shd", current_path);
