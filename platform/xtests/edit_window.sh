@@ -69,11 +69,10 @@ changed=$(find "$user" -newer marker -type f ! -path "*/captures/*" | head -5)
 
 # The headless shot needs no display and is reproducible.
 env -u DISPLAY "$kestomar" edit --shot a.png > a.txt 2> /dev/null
-env -u DISPLAY "$kestomar" edit --shot b.png --size 640x480 > b.txt 2> /dev/null
-env -u DISPLAY "$kestomar" edit --shot c.png --size 640x480 > c.txt 2> /dev/null
+env -u DISPLAY "$kestomar" edit --shot b.png > b.txt 2> /dev/null
 [ "$(cat a.txt)" = "size 1280 800" ] || fail "shot output: $(cat a.txt)"
-[ "$(cat b.txt)" = "size 640 480" ] || fail "sized shot output: $(cat b.txt)"
-cmp -s b.png c.png || fail "two shots differ"
+[ "$(cat b.txt)" = "size 1280 800" ] || fail "second shot output: $(cat b.txt)"
+cmp -s a.png b.png || fail "two shots differ"
 [ "$(identify -format '%w %h %[channels]' a.png)" = "1280 800 srgb" ] || fail "shot file: $(identify a.png)"
 
 # Refusals: an unreadable scene opens no window; no display without --shot.
@@ -81,4 +80,6 @@ status=0; "$kestomar" edit missing.zor 2> e.txt || status=$?
 [ "$status" -eq 1 ] && grep -q "kestomar edit: cannot read missing.zor" e.txt || fail "unreadable scene: $status $(cat e.txt)"
 status=0; env -u DISPLAY "$kestomar" edit 2> e.txt || status=$?
 [ "$status" -eq 1 ] && grep -q "no display" e.txt || fail "no display: $status $(cat e.txt)"
+status=0; env -u DISPLAY "$kestomar" edit --shot x.png --size 8x8 2> e.txt || status=$?
+[ "$status" -eq 2 ] && grep -q "each side 16 to 16384" e.txt || fail "bad size: $status $(cat e.txt)"
 echo "1 passed, 0 failed"

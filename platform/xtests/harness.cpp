@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 bool EditorHarness::Start(const EditRun& run) {
@@ -13,6 +14,8 @@ bool EditorHarness::Start(const EditRun& run) {
     if (!getcwd(here, sizeof here)) return false;
     scratch = here;
     std::string xdg = scratch + "/xdg";
+    std::error_code ec;
+    std::filesystem::remove_all(xdg, ec);  // a first start each time
     setenv("XDG_DATA_HOME", xdg.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     userFolder = xdg + "/QVX/Kestomar";

@@ -12,8 +12,8 @@
 
 class EditorHarness {
 public:
-    // Starts the editor with its user data folder under the current (scratch) folder; false with
-    // a test failure when it cannot. run.shot selects a headless window.
+    // Starts the editor with a new user data folder under the current (scratch) folder (a first
+    // start); false with a test failure when it cannot. run.shot selects a headless window.
     bool Start(const EditRun& run = EditRun());
     // Runs n turns of the main loop; true when the loop asked to end.
     bool Turn(int n = 1);

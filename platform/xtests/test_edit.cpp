@@ -1,5 +1,5 @@
 // The editor in a window of its own X server (1440 x 900): start-up, window, copies, the hooks it
-// sets, F12, the clipboard with xclip, and the end of the run.
+// sets, F12, the clipboard with xclip, a posted scene, and the end of the run.
 #include "platform/xtests/harness.h"
 
 #include "core/editorhooks.h"
@@ -45,7 +45,8 @@ std::vector<std::string> files(const std::string& folder) {
     return names;
 }
 
-TEST(Edit, FirstStartWindowFoldersAndHooks) {
+// One run of the editor (each start-up compiles every built-in effect: the test's main cost).
+TEST(Edit, OneRunWindowFoldersHooksKeysClipboardSceneQuit) {
     EditorHarness h;
     ASSERT_TRUE(h.Start());
     // The first-start window: 92 % by 85 % of the 1440 x 900 screen, even, centred.
@@ -93,12 +94,8 @@ TEST(Edit, FirstStartWindowFoldersAndHooks) {
     o->awake();
     FreeTemporaryFilesProtocol();
     h.Turn(2);
-}
 
-TEST(Edit, F12WritesTheWindow) {
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    h.Turn(2);
+    // F12 writes the window.
     std::string captures = h.userFolder + "/captures";
     h.PressKey(SDLK_F12);
     ASSERT_TRUE(h.TurnUntil([&] { return !files(captures).empty(); }, 50));
@@ -111,12 +108,8 @@ TEST(Edit, F12WritesTheWindow) {
     EXPECT_EQ(image.X, 1324);
     EXPECT_EQ(image.Y, 764);
     std::free(image.data);
-}
 
-TEST(Edit, ClipboardWithXclip) {
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    // Out: the text reaches the X clipboard at the end of the turn; xclip reads it while the
+    // The clipboard with xclip. Out: the text reaches the X clipboard at the end of the turn; xclip reads it while the
     // loop keeps answering the selection requests.
     SetClipBoard("copied caf\xe9");
     h.Turn();
@@ -126,16 +119,36 @@ TEST(Edit, ClipboardWithXclip) {
     EXPECT_EQ(ShellOutput("cat out.txt"), "copied caf\xc3\xa9");  // Latin-1 out as UTF-8 text
     // In: a character beyond U+00FF comes back as the low byte of its UTF-16 unit.
     ASSERT_EQ(std::system("printf 'a\\342\\202\\254b' | xclip -i -selection clipboard"), 0);
-    h.Turn();
-    char* text = GetClipBoard();
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "a\xac" "b");
-    std::free(text);
-}
+    // xclip takes the selection from its own process: the editor learns it from an event.
+    std::string in;
+    h.TurnUntil([&] {
+        char* text = GetClipBoard();
+        in = text ? text : "";
+        std::free(text);
+        return in == "a\xac" "b";
+    });
+    EXPECT_EQ(in, "a\xac" "b");
 
-TEST(Edit, QuitEndsTheRunOnce) {
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
+    // A scene posted for the next frame goes to the loader (which says it is not built yet).
+    std::string scene = h.scratch + "/scene.zor";  // the working folder is the user data folder now
+    std::FILE* f = std::fopen(scene.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a scene yet", f);
+    std::fclose(f);
+    command_act = 41;
+    std::snprintf(command_str, sizeof command_str, "%s", scene.c_str());
+    ClearStandInLog();
+    testing::internal::CaptureStderr();
+    h.Turn();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(command_act, -1);
+    bool loaded = false;
+    for (const std::string& line : StandInLog()) loaded = loaded || line == "LOAD_ZOR " + scene;
+    EXPECT_TRUE(loaded);
+    EXPECT_NE(err.find("message: Scene loading is not built yet."), std::string::npos) << err;
+    EXPECT_EQ(std::string(current_path), h.scratch);
+
+    // The system's quit ends the run; the kill function runs once.
     ClearStandInLog();
     SDL_Event e;
     SDL_memset(&e, 0, sizeof e);
@@ -151,27 +164,6 @@ TEST(Edit, QuitEndsTheRunOnce) {
     }
     EXPECT_EQ(kills, 1);
     EXPECT_GE(saves, 2);  // before the kill function and as its last step
-}
-
-TEST(Edit, SceneIsPostedForTheFirstFrame) {
-    std::FILE* f = std::fopen("scene.zor", "wb");
-    std::fputs("not a scene yet", f);
-    std::fclose(f);
-    EditorHarness h;
-    ASSERT_TRUE(h.Start());
-    std::string scene = h.scratch + "/scene.zor";
-    command_act = 41;
-    std::snprintf(command_str, sizeof command_str, "%s", scene.c_str());
-    ClearStandInLog();
-    testing::internal::CaptureStderr();
-    h.Turn();
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(command_act, -1);
-    bool loaded = false;
-    for (const std::string& line : StandInLog()) loaded = loaded || line == "LOAD_ZOR " + scene;
-    EXPECT_TRUE(loaded);
-    EXPECT_NE(err.find("message: Scene loading is not built yet."), std::string::npos) << err;
-    EXPECT_EQ(std::string(current_path), h.scratch);
 }
 
 }  // namespace
