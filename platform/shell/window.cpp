@@ -133,6 +133,7 @@ void CloseWindowC() {
         SDL_DestroyWindow(AppWnd);
         context = nullptr;
         AppWnd = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     if (HeadlessContextCurrent()) DestroyHeadlessContext();
     headlessWidth = headlessHeight = 0;

@@ -71,3 +71,8 @@ std::string ShellOutput(const std::string& command) {
     pclose(p);
     return out;
 }
+
+// LeakSanitizer's suppressions for this program (platform/xtests/lsan.supp for the program run
+// from outside): SDL's X11 start-up asks D-Bus about the session, and libdbus keeps a buffer until
+// the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
