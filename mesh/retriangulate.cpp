@@ -9,8 +9,11 @@
 // A triangulation that answers true is checked (TriangulationCheck) before it replaces its region:
 // holes it could not join and outlines cut short by the trace otherwise vanished from the result
 // and opened the mesh; and a region that is only nearly flat keeps its faces.
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "mesh/figure.h"
@@ -85,6 +88,40 @@ void keepRegion(CObject3D* obj, const std::vector<int>& faces, Output& out, int 
         s.tag = (short)tag;
         s.flag = f.ref;
     }
+}
+
+// Directed edges of o without a face running back along them, vertices compared by position.
+int openByPosition(const CObject3D* o)
+{
+    struct Key {
+        size_t operator()(const std::array<uint32_t, 3>& k) const
+        {
+            return (size_t)(k[0] * 0x9E3779B97F4A7C15ull ^ k[1] * 0xC2B2AE3D27D4EB4Full ^ k[2] * 0x165667B19E3779F9ull);
+        }
+    };
+    std::unordered_map<std::array<uint32_t, 3>, int, Key> ids;
+    std::vector<int> id((size_t)(o->nVertices > 0 ? o->nVertices : 0));
+    for (int i = 0; i < o->nVertices; i++) {
+        const float c[3] = {o->Vertices[i].Stok.x + 0.0f, o->Vertices[i].Stok.y + 0.0f, o->Vertices[i].Stok.z + 0.0f};
+        std::array<uint32_t, 3> k;
+        std::memcpy(k.data(), c, sizeof c);
+        id[(size_t)i] = ids.emplace(k, (int)ids.size()).first->second;
+    }
+    std::unordered_map<uint64_t, int> edges;
+    auto key = [](int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; };
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int v[3] = {id[(size_t)f.v0], id[(size_t)f.v1], id[(size_t)f.v2]};
+        for (int k = 0; k < 3; k++)
+            if (v[k] != v[(k + 1) % 3]) edges[key(v[k], v[(k + 1) % 3])]++;
+    }
+    int open = 0;
+    for (const auto& kv : edges) {
+        auto back = edges.find(key((int)(kv.first & 0xFFFFFFFFu), (int)(kv.first >> 32)));
+        const int n = back == edges.end() ? 0 : back->second;
+        if (kv.second > n) open += kv.second - n;
+    }
+    return open;
 }
 
 int pointsOf(CList<CFigure>& list, int& outlines)
@@ -516,7 +553,16 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
         if (var == Variant::Preserve) break;
     }
     if (!success) return nullptr;
-    return buildResult(obj, out, var, coloursOff);
+    CObject3D* r = buildResult(obj, out, var, coloursOff);
+    // A point dropped from one region's outline but kept by the region beyond (where regions
+    // meet in ways the seam rule does not see) leaves a slit: such a result is refused, and the
+    // callers keep their weld.
+    if (openByPosition(r) > openByPosition(obj)) {
+        r->Free();
+        delete r;
+        return nullptr;
+    }
+    return r;
 }
 
 }  // namespace

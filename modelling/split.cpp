@@ -3,6 +3,7 @@
 #include "collision/bspvolumic.h"
 #include "core/maths.h"
 #include "mesh/object3d.h"
+#include "mesh/rebuildsettings.h"
 #include "mesh/vecops.h"
 #include "modelling/caps.h"
 #include "modelling/degen.h"
@@ -10,7 +11,10 @@
 #include "modelling/welding.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 int SplitObjectDown = 0;
 
@@ -96,28 +100,23 @@ void backToWorld(CObject3D* P, const CVector& c, const CVector& s, bool centre)
 }
 
 // The shared second half of SplitObject and SplitObjectPN: caps, cleans and places both parts.
+// Each part is closed by a cap over its own open section (a face lying in the plane belongs to one
+// part only, so the two sections may differ there).
 void closeParts(CObject3D* o, CObject3D* A, CObject3D* B, int nl, bool withCP, const CVector& c, const CVector& s,
                 CObject3D** out1, CObject3D** out2)
 {
     *out1 = *out2 = nullptr;
-    if (!A || !B) {
-        if (A) ReleaseObject(A);
-        if (B) ReleaseObject(B);
-        *out1 = o->Duplicate2();
-        return;
-    }
-    CObject3D* cap = AddCloseObjectSelectedVertex(A, nl);
-    if (!cap) {
-        ReleaseObject(A);
-        ReleaseObject(B);
+    CObject3D* caps[2] = {A && B ? AddCloseObjectSelectedVertex(A, nl) : nullptr, A && B ? AddCloseObjectSelectedVertex(B, nl) : nullptr};
+    if (!caps[0] || !caps[1]) {
+        for (CObject3D* x : {A, B, caps[0], caps[1]})
+            if (x) ReleaseObject(x);
         *out1 = o->Duplicate2();
         return;
     }
     CObject3D* parts[2] = {A, B};
     for (int k = 0; k < 2; k++) {
         CObject3D* P = parts[k];
-        if (k == 1) cap->InverseOrientation();
-        P->Add(cap);
+        P->Add(caps[k]);
         clearMarks(P);
         CObject3D* r = withCP ? OptimizeCP(P) : Optimize(P);
         if (r && r->nFaces > 0) {
@@ -128,8 +127,8 @@ void closeParts(CObject3D* o, CObject3D* A, CObject3D* B, int nl, bool withCP, c
             ReleaseObject(r);
         }
         ReleaseObject(P);
+        ReleaseObject(caps[k]);
     }
-    ReleaseObject(cap);
 }
 
 void cut(CObject3D* copy, CObject3D* tri, float tolerance, float c, CObject3D** A, CObject3D** B)
@@ -140,6 +139,170 @@ void cut(CObject3D* copy, CObject3D* tri, float tolerance, float c, CObject3D** 
     bsp.Boolean2Parts(copy, tri, 1, 1.0f, c, A, B);
     bsp.Tolerance = 1.0f;
     bsp.Free();
+}
+
+// The plane of the cutting triangle, n.p = d with n its face normal: the solid of the triangle
+// (what a cut by it keeps as its first part) lies where n.p - d <= 0. False for a triangle
+// without area.
+bool planeOf(CObject3D* tri, CVector& n, float& d)
+{
+    if (tri->nFaces < 1 || tri->nVertices < 3) return false;
+    const CFace& f = tri->Faces[0];
+    const CVector &a = tri->Vertices[f.v0].Stok, &b = tri->Vertices[f.v1].Stok, &c = tri->Vertices[f.v2].Stok;
+    n = vcross(vsub(c, a), vsub(b, a));
+    const float l = std::sqrt(vdot(n, n));
+    if (!(l > 0)) return false;
+    n = vscale(n, 1.0f / l);
+    d = vdot(n, a);
+    return true;
+}
+
+// One corner of a clipped piece: a vertex of the pool and the face's own mapping there.
+struct Corner {
+    int v;
+    CVector2 mp;
+};
+
+CVector2 lerp2(const CVector2& a, const CVector2& b, float t)
+{
+    CVector2 r;
+    r.Init(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+    return r;
+}
+
+// The part made of the pieces (three corners and the face each comes from), its vertices the
+// pool's that they use.
+CObject3D* partOf(CObject3D* src, const std::vector<CVertex>& pool, const std::vector<Corner>& corners,
+                  const std::vector<int>& from)
+{
+    std::vector<int> at(pool.size(), -1);
+    int nv = 0;
+    for (const Corner& c : corners)
+        if (at[(size_t)c.v] < 0) at[(size_t)c.v] = nv++;
+    const int nf = (int)from.size();
+    CObject3D* r = new CObject3D;
+    r->Init(nv, nf);
+    for (size_t i = 0; i < pool.size(); i++)
+        if (at[i] >= 0) r->Vertices[at[i]] = pool[i];
+    for (int j = 0; j < nf; j++) {
+        CFace& f = r->Faces[j];
+        f = src->Faces[from[(size_t)j]];
+        const Corner* c = &corners[(size_t)3 * j];
+        f.Init(at[(size_t)c[0].v], at[(size_t)c[1].v], at[(size_t)c[2].v]);
+        f.mp0 = c[0].mp;
+        f.mp1 = c[1].mp;
+        f.mp2 = c[2].mp;
+        f.tag = 0;
+        f.tag2 = 0;
+    }
+    CarryRebuildSettings(r, src, CARRY_GROUP);
+    r->SetFaces();
+    r->CalculateNormals(-1);
+    return r;
+}
+
+// The two parts of o (a copy in its unit box) on either side of the plane n.p = d: A where
+// n.p - d <= 0, B where it is >= 0. Every face is clipped by the plane, and the crossing on an
+// edge is computed once for both faces along it (from its lower vertex to its higher), so the
+// parts and their sections meet exactly. Corners within twice the weld tolerance of the plane
+// count as on it, so that no crossing falls within the weld's reach of a corner. The section's
+// points (crossings and corners on the plane) get selection value 1, every other vertex 0. A face
+// lying in the plane goes to the part its outside faces away from. False, with nothing made, when
+// no face lies on one of the sides.
+bool clipByPlane(CObject3D* o, CVector n, float d, CObject3D** A, CObject3D** B)
+{
+    *A = *B = nullptr;
+    const int nv = o->nVertices;
+    const double ln = std::sqrt((double)n.x * n.x + (double)n.y * n.y + (double)n.z * n.z);
+    if (!(ln > 0) || nv <= 0 || o->nFaces <= 0) return false;
+    const double nx = n.x / ln, ny = n.y / ln, nz = n.z / ln, dd = d / ln;
+    const double snap = 2.0 * SMALLF;
+    std::vector<double> side((size_t)nv);
+    std::vector<CVertex> pool(o->Vertices, o->Vertices + nv);
+    for (int i = 0; i < nv; i++) {
+        const CVector& p = pool[(size_t)i].Stok;
+        double v = nx * p.x + ny * p.y + nz * p.z - dd;
+        if (std::fabs(v) <= snap) v = 0;
+        side[(size_t)i] = v;
+        pool[(size_t)i].tag2 = v == 0 ? 1 : 0;
+    }
+    // The outside of the faces: the object's own winding, told by the sign of its volume.
+    double volume = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
+        volume += (double)a.x * ((double)b.y * c.z - (double)b.z * c.y) - (double)a.y * ((double)b.x * c.z - (double)b.z * c.x) +
+                  (double)a.z * ((double)b.x * c.y - (double)b.y * c.x);
+    }
+    const double outward = volume <= 0 ? 1.0 : -1.0;  // the volume sum runs against the face normals
+    std::unordered_map<uint64_t, int> crossings;
+    auto crossing = [&](int a, int b) {
+        const int lo = a < b ? a : b, hi = a < b ? b : a;
+        const uint64_t key = (uint64_t)(uint32_t)lo << 32 | (uint32_t)hi;
+        auto it = crossings.find(key);
+        if (it != crossings.end()) return it->second;
+        const double t = side[(size_t)lo] / (side[(size_t)lo] - side[(size_t)hi]);
+        const float tf = (float)t;
+        const CVertex &L = pool[(size_t)lo], &H = pool[(size_t)hi];
+        CVertex x = t < 0.5 ? L : H;
+        x.Stok.Init((float)(L.Stok.x + t * ((double)H.Stok.x - L.Stok.x)), (float)(L.Stok.y + t * ((double)H.Stok.y - L.Stok.y)),
+                    (float)(L.Stok.z + t * ((double)H.Stok.z - L.Stok.z)));
+        x.Calc = x.Stok;
+        x.Norm = vadd(L.Norm, vscale(vsub(H.Norm, L.Norm), tf));
+        x.Norm.Normalise();
+        x.Map = lerp2(L.Map, H.Map, tf);
+        for (int k = 0; k < 4; k++) x.Diffuse[k] = L.Diffuse[k] + tf * (H.Diffuse[k] - L.Diffuse[k]);
+        x.tag = 0;
+        x.tag2 = 1;
+        pool.push_back(x);
+        side.push_back(0);
+        crossings.emplace(key, (int)pool.size() - 1);
+        return (int)pool.size() - 1;
+    };
+    std::vector<Corner> corners[2];
+    std::vector<int> from[2];
+    auto emit = [&](int part, const std::vector<Corner>& poly, int j) {
+        for (size_t k = 1; k + 1 < poly.size(); k++) {
+            corners[part].insert(corners[part].end(), {poly[0], poly[k], poly[k + 1]});
+            from[part].push_back(j);
+        }
+    };
+    std::vector<Corner> poly[2];
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int c[3] = {f.v0, f.v1, f.v2};
+        const CVector2 mp[3] = {f.mp0, f.mp1, f.mp2};
+        const double s3[3] = {side[(size_t)c[0]], side[(size_t)c[1]], side[(size_t)c[2]]};
+        const bool neg = s3[0] < 0 || s3[1] < 0 || s3[2] < 0, pos = s3[0] > 0 || s3[1] > 0 || s3[2] > 0;
+        poly[0].clear();
+        poly[1].clear();
+        if (!neg && !pos) {
+            // In the plane: with the part its outside faces away from.
+            const CVector &a = pool[(size_t)c[0]].Stok, &b = pool[(size_t)c[1]].Stok, &e = pool[(size_t)c[2]].Stok;
+            const CVector fn = vcross(vsub(e, a), vsub(b, a));
+            const double out = outward * ((double)fn.x * nx + (double)fn.y * ny + (double)fn.z * nz);
+            for (int k = 0; k < 3; k++) poly[out >= 0 ? 0 : 1].push_back({c[k], mp[k]});
+        } else if (!pos || !neg) {
+            for (int k = 0; k < 3; k++) poly[pos ? 1 : 0].push_back({c[k], mp[k]});
+        } else {
+            for (int k = 0; k < 3; k++) {
+                const int k1 = (k + 1) % 3;
+                if (s3[k] <= 0) poly[0].push_back({c[k], mp[k]});
+                if (s3[k] >= 0) poly[1].push_back({c[k], mp[k]});
+                if ((s3[k] < 0 && s3[k1] > 0) || (s3[k] > 0 && s3[k1] < 0)) {
+                    const Corner x{crossing(c[k], c[k1]), lerp2(mp[k], mp[k1], (float)(s3[k] / (s3[k] - s3[k1])))};
+                    poly[0].push_back(x);
+                    poly[1].push_back(x);
+                }
+            }
+        }
+        emit(0, poly[0], j);
+        emit(1, poly[1], j);
+    }
+    if (from[0].empty() || from[1].empty()) return false;
+    *A = partOf(o, pool, corners[0], from[0]);
+    *B = partOf(o, pool, corners[1], from[1]);
+    return true;
 }
 
 }  // namespace
@@ -167,16 +330,18 @@ void SplitObject(CObject3D* o, int face, float sign, float rx, float ry, float r
     if (SplitObjectDown)
         for (int i = 0; i < copy->nVertices; i++) copy->Vertices[i].Stok.y += 0.2f;
     *out1 = *out2 = nullptr;
-    if (tri->nVertices == 0 || tri->nFaces == 0 || copy->nVertices == 0 || copy->nFaces == 0) {
+    CVector pn;
+    float pd;
+    if (!planeOf(tri, pn, pd) || copy->nVertices == 0 || copy->nFaces == 0) {
         ReleaseObject(copy);
         ReleaseObject(tri);
         return;
     }
+    ReleaseObject(tri);
     CObject3D *A = nullptr, *B = nullptr;
-    cut(copy, tri, -1.0f, 0.0f, &A, &B);
+    clipByPlane(copy, pn, pd, &A, &B);
     ReleaseObject(copy);
     closeParts(o, A, B, g + 1, true, c, s, out1, out2);
-    ReleaseObject(tri);
 }
 
 void SplitObjectPN(CObject3D* o, CVector p, CVector d, float sign, CObject3D** out1, CObject3D** out2)
@@ -186,15 +351,46 @@ void SplitObjectPN(CObject3D* o, CVector p, CVector d, float sign, CObject3D** o
     const int g = highestGroup(copy);
     const CVector n = unit(vscale(d, sign));
     const CVector t = vmake((p.x - c.x) / s.x, (p.y - c.y) / s.y, (p.z - c.z) / s.z);
-    // The triangle covers every section of the unit box only when centred near the box centre:
-    // placed at a cut point off the centre it left part of the section uncut (open parts). It is
-    // moved within its plane to the point nearest the centre.
     CObject3D* tri = cuttingTriangle(1.732f, n, vscale(n, vdot(t, n)), false);
+    CVector pn;
+    float pd;
     CObject3D *A = nullptr, *B = nullptr;
-    if (copy->nFaces > 0) cut(copy, tri, -1.0f, 0.0f, &A, &B);
+    if (planeOf(tri, pn, pd)) clipByPlane(copy, pn, pd, &A, &B);
+    ReleaseObject(tri);
     ReleaseObject(copy);
     closeParts(o, A, B, g, false, c, s, out1, out2);
-    ReleaseObject(tri);
+}
+
+void SplitObjectPlane(CObject3D* o, float a, float b, float c, float d, CObject3D** out1, CObject3D** out2)
+{
+    *out1 = *out2 = nullptr;
+    const double n2 = (double)a * a + (double)b * b + (double)c * c;
+    if (!(n2 > 0) || !std::isfinite(n2)) return;
+    CObject3D* w = o->Duplicate2();
+    w->Coo.Init(0, 0, 0);
+    w->Rot.Init(0, 0, 0);
+    CVector mn, mx;
+    mn.Init(1e7f, 1e7f, 1e7f);
+    mx.Init(-1e7f, -1e7f, -1e7f);
+    for (int i = 0; i < w->nVertices; i++) {
+        const CVector& p = w->Vertices[i].Stok;
+        mn.Init(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
+        mx.Init(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
+    }
+    if (w->nFaces > 0) {
+        // The point of the plane nearest the box centre, and the normal carried into the unit box
+        // (axis by axis times the box size; a flat axis keeps size 1).
+        const CVector centre = vscale(vadd(mn, mx), 0.5f);
+        const float t = (float)(((double)a * centre.x + (double)b * centre.y + (double)c * centre.z + d) / n2);
+        auto size = [](float lo, float hi) { return hi - lo > 0 ? hi - lo : 1.0f; };
+        const CVector p = vmake(centre.x - t * a, centre.y - t * b, centre.z - t * c);
+        const CVector n = vmake(a * size(mn.x, mx.x), b * size(mn.y, mx.y), c * size(mn.z, mx.z));
+        // The first part lies behind the cutting plane's normal: where the plane value is 0 or less.
+        SplitObjectPN(w, p, n, 1.0f, out1, out2);
+    } else {
+        *out1 = w->Duplicate2();
+    }
+    ReleaseObject(w);
 }
 
 bool SplitObjectPNTest(CObject3D* o, CVector p, CVector d, float sign, CObject3D** out1, CObject3D** out2)

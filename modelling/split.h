@@ -25,6 +25,11 @@ extern int SplitObjectDown;
 void SplitObject(CObject3D* o, int face, float sign, float rx, float ry, float rz, CObject3D** out1, CObject3D** out2);
 // Cut through point p (source world units) with normal n x sign taken as it is in the unit box.
 void SplitObjectPN(CObject3D* o, CVector p, CVector n, float sign, CObject3D** out1, CObject3D** out2);
+// Cut by the plane a x + b y + c z + d = 0 in o's local units (o stands at the origin for it; o
+// is not changed): out1 the side where the plane value is 0 or less, out2 the other, placed as
+// SplitObjectPN places them. A plane that misses the object gives out1 a copy of o and out2
+// null; one without a normal gives both null.
+void SplitObjectPlane(CObject3D* o, float a, float b, float c, float d, CObject3D** out1, CObject3D** out2);
 // The sculpting cut: the cap is the part of a larger cutting triangle inside the object; both parts
 // are rebuilt at scale 2 and repeat-optimised; positions stay at the origin with o's rotation and
 // name. False when the section reaches a corner of the cutting triangle.

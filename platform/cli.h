@@ -49,6 +49,12 @@ bool cli_load_file(const char* path, CDataReader& r, const char* command);
 CObject3D* cli_read_record(const char* path, const char* command);
 // Writes the object as one object record; false with "kestomar mesh: cannot write" when it cannot.
 bool cli_write_record(CObject3D* o, const char* out);
+// A part as the splitting commands write it: o welded by position, whatever the mapping, within a
+// millionth of its size (the cuts leave copies of a corner with their own mapping; a record of
+// shared corners lets every tool count the same open edges). Null when no face is left.
+CObject3D* cli_welded(CObject3D* o);
+// Open edges by vertex index, as `kestomar mesh info` counts them.
+int cli_open_edges(CObject3D* o);
 // The modelling subcommands of `kestomar mesh` (weld, clean): whether name is one, and its run.
 bool cli_mesh_modelling_command(const char* name);
 int cli_mesh_modelling(int argc, char** argv);

@@ -9,6 +9,7 @@
 #include "image/png.h"
 #include "modelling/groups.h"
 #include "modelling/mapping.h"
+#include "modelling/welding.h"
 #include "scene/zor.h"
 #include "scene/stream/datacontainer.h"
 
@@ -64,6 +65,33 @@ int mesh_info(const char* path) {
 }
 
 }  // namespace
+
+CObject3D* cli_welded(CObject3D* o) {
+    float size = 0;
+    if (o->nVertices > 0) {
+        CVector mn = o->Vertices[0].Stok, mx = mn;
+        for (int i = 1; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Stok;
+            mn.Init(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
+            mx.Init(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
+        }
+        size = std::fmax(mx.x - mn.x, std::fmax(mx.y - mn.y, mx.z - mn.z));
+    }
+    CObject3D* w = ConvertLinear(o, 1e-6f * (size > 0 && std::isfinite(size) ? size : 1.0f), -1.0f);
+    if (w) {
+        w->Coo = o->Coo;
+        w->Rot = o->Rot;
+        std::memcpy(w->Name, o->Name, sizeof w->Name);
+        w->Status = o->Status;
+    }
+    return w;
+}
+
+int cli_open_edges(CObject3D* o) {
+    int open = 0, closed = 0;
+    o->CountEdgesD(&open, &closed);
+    return open;
+}
 
 bool cli_write_record(CObject3D* o, const char* out) {
     CDataContainer c;

@@ -28,28 +28,6 @@ bool parse_float(const char* text, float* value)
     return true;
 }
 
-// Open edges of o by position: its vertices welded on a copy within 1e-5 of its box size (the
-// cuts weld in the object's unit box, so copies of a section vertex may lie that far apart).
-int open_edges(CObject3D* o)
-{
-    float size = 0;
-    if (o->nVertices > 0) {
-        CVector mn = o->Vertices[0].Stok, mx = mn;
-        for (int i = 1; i < o->nVertices; i++) {
-            const CVector& p = o->Vertices[i].Stok;
-            mn.Init(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
-            mx.Init(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
-        }
-        size = std::fmax(mx.x - mn.x, std::fmax(mx.y - mn.y, mx.z - mn.z));
-    }
-    CObject3D* copy = o->Duplicate2();
-    CObject3D* w = ConvertLinear(copy, 1e-5f * (size > 1 ? size : 1), -1);
-    const int open = w ? CountOpenEdges(w) : 0;
-    if (w) ReleaseObject(w);
-    ReleaseObject(copy);
-    return open;
-}
-
 int mesh_weld(int argc, char** argv)
 {
     if (argc != 6) {
@@ -112,15 +90,28 @@ int mesh_clean(int argc, char** argv)
         return 0;
     }
     std::printf("faces %d -> %d\n", nf, r->nFaces);
-    std::printf("open edges %d\n", open_edges(r));
+    // Counted as a weld by position sees them: the clean-ups leave the coplanar regions their own
+    // corners.
+    CObject3D* w = cli_welded(r);
+    std::printf("open edges %d\n", w ? cli_open_edges(w) : 0);
+    if (w) ReleaseObject(w);
     const bool ok = cli_write_record(r, argv[4]);
     ReleaseObject(r);
     return ok ? 0 : 1;
 }
 
+// A part welded for writing (cli_welded); the part itself when the weld leaves nothing.
+CObject3D* weldedPart(CObject3D* o)
+{
+    CObject3D* w = cli_welded(o);
+    if (!w) return o;
+    ReleaseObject(o);
+    return w;
+}
+
 void print_part(const char* label, CObject3D* o)
 {
-    std::printf("%s vertices %d faces %d open edges %d\n", label, o->nVertices, o->nFaces, open_edges(o));
+    std::printf("%s vertices %d faces %d open edges %d\n", label, o->nVertices, o->nFaces, cli_open_edges(o));
 }
 
 int mesh_split(int argc, char** argv)
@@ -142,32 +133,8 @@ int mesh_split(int argc, char** argv)
     }
     CObject3D* o = cli_read_record(argv[2], "kestomar mesh split");
     if (!o) return 1;
-    // The plane is given in local units: the object is cut where it stands at the origin.
-    o->Coo.Init(0, 0, 0);
-    o->Rot.Init(0, 0, 0);
-    CVector mn, mx;
-    mn.Init(1e7f, 1e7f, 1e7f);
-    mx.Init(-1e7f, -1e7f, -1e7f);
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Stok;
-        mn.Init(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
-        mx.Init(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
-    }
     CObject3D *a = nullptr, *b = nullptr;
-    if (o->nFaces > 0) {
-        // The point of the plane nearest the box centre, and the normal carried into the unit
-        // box (axis by axis times the box size; a flat axis keeps size 1).
-        CVector c;
-        c.Init((mn.x + mx.x) * 0.5f, (mn.y + mx.y) * 0.5f, (mn.z + mx.z) * 0.5f);
-        const float t = (float)(((double)k[0] * c.x + (double)k[1] * c.y + (double)k[2] * c.z + k[3]) / n2);
-        CVector p, n;
-        p.Init(c.x - t * k[0], c.y - t * k[1], c.z - t * k[2]);
-        auto size = [](float lo, float hi) { return hi - lo > 0 ? hi - lo : 1.0f; };
-        n.Init(k[0] * size(mn.x, mx.x), k[1] * size(mn.y, mx.y), k[2] * size(mn.z, mx.z));
-        // The first part lies behind the cutting plane's normal: the side where the plane value
-        // is 0 or less.
-        SplitObjectPN(o, p, n, 1.0f, &a, &b);
-    }
+    SplitObjectPlane(o, k[0], k[1], k[2], k[3], &a, &b);
     ReleaseObject(o);
     if (!a || !b) {
         if (a) ReleaseObject(a);
@@ -175,6 +142,8 @@ int mesh_split(int argc, char** argv)
         std::printf("missed\n");
         return 0;
     }
+    a = weldedPart(a);
+    b = weldedPart(b);
     print_part("A", a);
     print_part("B", b);
     const bool ok = cli_write_record(a, argv[7]) && cli_write_record(b, argv[8]);
@@ -213,7 +182,8 @@ int mesh_fracture(int argc, char** argv)
     bool written = true;
     std::vector<char> name(std::strlen(argv[4]) + 16);
     for (size_t k = 0; k < pieces.size(); k++) {
-        if (open_edges(pieces[k]) == 0) closed++;
+        pieces[k] = weldedPart(pieces[k]);
+        if (cli_open_edges(pieces[k]) == 0) closed++;
         std::snprintf(name.data(), name.size(), "%s-%04d.rec", argv[4], (int)k);
         if (written) written = cli_write_record(pieces[k], name.data());
         ReleaseObject(pieces[k]);

@@ -32,7 +32,11 @@ int mesh_parts(int argc, char** argv)
             std::fprintf(stderr, "kestomar mesh parts: the output prefix is too long\n");
             ok = false;
         }
-        if (ok) ok = cli_write_record(parts[k], path);
+        // Welded as split and fracture write their parts: corners shared, every tool counts the
+        // same edges.
+        CObject3D* w = cli_welded(parts[k]);
+        if (ok) ok = cli_write_record(w ? w : parts[k], path);
+        if (w) ReleaseObject(w);
         ReleaseObject(parts[k]);
     }
     return ok ? 0 : 1;

@@ -87,14 +87,16 @@ inline const std::vector<Closed>& ClosedMeshes()
     return list;
 }
 
-// The closed meshes of at most maxFaces faces dealt into `count` groups of about equal face
-// counts (largest first into the lightest group), for sweeps of one test per group: a test per
-// mesh would pay a test process's start for each (seconds under the sanitizers).
-inline std::vector<std::vector<std::string>> ClosedGroups(int maxFaces, int count)
+// The closed meshes of at most maxFaces faces (every step'th of them) dealt into `count` groups
+// of about equal face counts (largest first into the lightest group), for sweeps of one test per
+// group: a test per mesh would pay a test process's start for each (seconds under the
+// sanitizers).
+inline std::vector<std::vector<std::string>> ClosedGroups(int maxFaces, int count, int step = 1)
 {
     std::vector<Closed> list;
+    int k = 0;
     for (const Closed& c : ClosedMeshes())
-        if (c.faces <= maxFaces) list.push_back(c);
+        if (c.faces <= maxFaces && k++ % step == 0) list.push_back(c);
     std::stable_sort(list.begin(), list.end(), [](const Closed& a, const Closed& b) { return a.faces > b.faces; });
     std::vector<std::vector<std::string>> groups((size_t)count);
     std::vector<long> load((size_t)count, 0);
@@ -219,6 +221,50 @@ inline bool ClosedByPosition(const CObject3D* o)
     return o->nFaces > 0;
 }
 
+// Triangles of a polygon of more than three corners (counter-clockwise seen from outside, as OFF
+// lists them) in the mesh code's winding, cut by ear clipping in the polygon's own plane: a fan
+// would fold a concave polygon over itself. False when no ear is left to cut (the fan is used).
+inline bool polygonTriangles(const std::vector<CVector>& points, const std::vector<int>& c, std::vector<int>& tris)
+{
+    const size_t n = c.size();
+    double N[3] = {0, 0, 0};
+    for (size_t k = 0; k < n; k++) {
+        const CVector &a = points[(size_t)c[k]], &b = points[(size_t)c[(k + 1) % n]];
+        N[0] += ((double)a.y - b.y) * ((double)a.z + b.z);
+        N[1] += ((double)a.z - b.z) * ((double)a.x + b.x);
+        N[2] += ((double)a.x - b.x) * ((double)a.y + b.y);
+    }
+    // Two axes of the plane, so that the polygon turns counter-clockwise in (x, y).
+    const int drop = std::fabs(N[0]) >= std::fabs(N[1]) && std::fabs(N[0]) >= std::fabs(N[2]) ? 0 : (std::fabs(N[1]) >= std::fabs(N[2]) ? 1 : 2);
+    const int ax = (drop + 1) % 3, ay = (drop + 2) % 3;
+    const double flip = N[drop] < 0 ? -1 : 1;
+    auto X = [&](int k) { const CVector& p = points[(size_t)c[(size_t)k]]; return (double)(&p.x)[ax]; };
+    auto Y = [&](int k) { const CVector& p = points[(size_t)c[(size_t)k]]; return flip * (double)(&p.x)[ay]; };
+    auto orient = [&](int a, int b, int d) { return (X(b) - X(a)) * (Y(d) - Y(a)) - (Y(b) - Y(a)) * (X(d) - X(a)); };
+    std::vector<int> ring;
+    for (size_t k = 0; k < n; k++) ring.push_back((int)k);
+    std::vector<int> t;
+    while (ring.size() > 3) {
+        bool cut = false;
+        for (size_t k = 0; k < ring.size() && !cut; k++) {
+            const int a = ring[(k + ring.size() - 1) % ring.size()], b = ring[k], d = ring[(k + 1) % ring.size()];
+            if (orient(a, b, d) <= 0) continue;
+            bool empty = true;
+            for (int q : ring)
+                if (q != a && q != b && q != d && orient(a, b, q) >= 0 && orient(b, d, q) >= 0 && orient(d, a, q) >= 0) empty = false;
+            if (!empty) continue;
+            // Counter-clockwise seen from outside: reversed into the mesh code's winding.
+            t.insert(t.end(), {c[(size_t)a], c[(size_t)d], c[(size_t)b]});
+            ring.erase(ring.begin() + (long)k);
+            cut = true;
+        }
+        if (!cut) return false;
+    }
+    t.insert(t.end(), {c[(size_t)ring[0]], c[(size_t)ring[2]], c[(size_t)ring[1]]});
+    tris.insert(tris.end(), t.begin(), t.end());
+    return true;
+}
+
 // The mesh NAME of the archive as a mesh object at the origin (name set, normals computed, world
 // positions calculated); null with a test failure when it cannot be read.
 inline CObject3D* Load(const std::string& name)
@@ -314,6 +360,7 @@ inline CObject3D* Load(const std::string& name)
                 return nullptr;
             }
         }
+        if (n > 3 && polygonTriangles(points, c, tris)) continue;
         // The fan, reversed into the mesh code's winding.
         for (int k = 1; k + 1 < n; k++) tris.insert(tris.end(), {c[0], c[(size_t)k + 1], c[(size_t)k]});
     }

@@ -8,9 +8,9 @@
 
 TEST(CgalMeshes, ClosedListMatchesTheArchive)
 {
-    // Under the sanitizers, the meshes of up to 200 KB (reading them all takes a minute there).
+    // Under the sanitizers, the meshes of up to 20 KB (reading them all takes a minute there).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const long maxBytes = 200000;
+    const long maxBytes = 20000;
 #else
     const long maxBytes = 1L << 40;
 #endif

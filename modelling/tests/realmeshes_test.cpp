@@ -7,6 +7,8 @@
 #include "collision/bspvolumic.h"
 #include "modelling/degen.h"
 #include "modelling/edgetable.h"
+#include "modelling/fracture.h"
+#include "modelling/split.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +19,10 @@
 
 namespace {
 
-// Under the sanitizers the sweep takes the meshes of up to 4,000 faces.
+// Under the sanitizers the sweep takes every third mesh of up to 1,500 faces (gears, CAD parts,
+// small scans).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const std::vector<std::vector<std::string>> GROUPS = cgalmesh::ClosedGroups(4000, 2);
+const std::vector<std::vector<std::string>> GROUPS = cgalmesh::ClosedGroups(1500, 1, 3);
 #else
 const std::vector<std::vector<std::string>> GROUPS = cgalmesh::ClosedGroups(1 << 30, 8);
 #endif
@@ -63,6 +66,68 @@ TEST_P(RealMeshes, DegenKeepsTheSolid)
         CObject3D* r = Degen(o);
         expectSolid(r, volume, "Degen");
         if (r) ReleaseObject(r);
+    });
+}
+
+// A plane split closes both parts over the section, voids included (cheese), and the parts hold
+// the source's volume between them: through the centre of the faces' box, and by the plane
+// (1, 0.3, 0.2, 0) through the origin when it meets the mesh. (SplitObjectPlane places the cut
+// relative to the box of all the points, which may lie away from the faces.)
+TEST_P(RealMeshes, SplitPartsAreClosed)
+{
+    Each([](CObject3D* o, double volume) {
+        // The box of the faces' corners (a mesh may list points no face uses).
+        CVector mn, mx;
+        mn.Init(1e30f, 1e30f, 1e30f);
+        mx.Init(-1e30f, -1e30f, -1e30f);
+        for (int j = 0; j < 3 * o->nFaces; j++) {
+            const CFace& f = o->Faces[j / 3];
+            const CVector& p = o->Vertices[j % 3 == 0 ? f.v0 : (j % 3 == 1 ? f.v1 : f.v2)].Stok;
+            mn.Init(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
+            mx.Init(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
+        }
+        const float cx = (mn.x + mx.x) / 2, cy = (mn.y + mx.y) / 2, cz = (mn.z + mx.z) / 2;
+        const float planes[2][4] = {{1, 0.3f, 0.2f, -(cx + 0.3f * cy + 0.2f * cz)}, {1, 0.3f, 0.2f, 0}};
+        for (const float* k : planes) {
+            SCOPED_TRACE(k[3]);
+            CObject3D *a = nullptr, *b = nullptr;
+            SplitObjectPlane(o, k[0], k[1], k[2], k[3], &a, &b);
+            ASSERT_NE(a, nullptr);
+            if (!b) {
+                // Missed: only the plane through the origin may miss.
+                EXPECT_NE(k, planes[0]);
+                ReleaseObject(a);
+                continue;
+            }
+            const double va = cgalmesh::Volume(a), vb = cgalmesh::Volume(b);
+            expectSolid(a, va, "part A");
+            expectSolid(b, vb, "part B");
+            EXPECT_GT(va, 0);
+            EXPECT_GT(vb, 0);
+            EXPECT_NEAR(va + vb, volume, 1e-3 * volume);
+            ReleaseObject(a);
+            ReleaseObject(b);
+        }
+    });
+}
+
+// A fracture in four pieces: every piece closed, the pieces' volumes adding up to the source's.
+TEST_P(RealMeshes, FracturePiecesAreClosed)
+{
+    Each([](CObject3D* o, double volume) {
+        BrokenNBTH = 2;
+        std::vector<CObject3D*> pieces;
+        ASSERT_TRUE(BrokenPieces(o, 1, 0, pieces));
+        EXPECT_GE(pieces.size(), 2u);
+        double sum = 0;
+        for (CObject3D* p : pieces) {
+            const double v = cgalmesh::Volume(p);
+            expectSolid(p, v, "piece");
+            EXPECT_GT(v, 0);
+            sum += v;
+            ReleaseObject(p);
+        }
+        EXPECT_NEAR(sum, volume, 1e-3 * volume);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "platform/cli.h"
 #include "platform/tests/cli_test_util.h"
+#include "mesh/tests/cgalmeshes.h"
 
 #include "mesh/object3d.h"
 
@@ -113,3 +114,72 @@ TEST(CliMeshModelling, FracturePieces)
     }
     std::remove("ball.rec");
 }
+
+namespace {
+
+// A libcgal-demo mesh written as an object record; false when it cannot be.
+bool writeCgal(const std::string& name, const std::string& path)
+{
+    CObject3D* o = cgalmesh::Load(name);
+    if (!o) return false;
+    const bool ok = cli_write_record(o, path.c_str());
+    cgalmesh::Release(o);
+    return ok;
+}
+
+// The open edges `mesh info` counts in a record, -1 when it cannot read it.
+int infoOpenEdges(const std::string& path)
+{
+    std::string info;
+    if (run({"mesh", "info", path}, &info) != 0) return -1;
+    const size_t at = info.find("open edges ");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 11);
+}
+
+}  // namespace
+
+TEST(CliMeshModelling, RealMeshPartsAreWeldedAndClosed)
+{
+    // fandisk (a CAD part with sharp creases) cut by (1, 0.3, 0.2, 0) left 338 and 171 open
+    // edges, its fracture closed one piece of 16, and the parts were written as triangle soups
+    // that `mesh info` counted thousands of open edges in. Under the sanitizers, the gear.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const char* mesh = "pinion";
+    const char* iterations = "1";
+#else
+    const char* mesh = "fandisk";
+    const char* iterations = "3";
+#endif
+    ASSERT_TRUE(writeCgal(mesh, "real.rec"));
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "split", "real.rec", "1", "0.3", "0.2", "0", "a.rec", "b.rec"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find(" open edges 0\nB vertices "), std::string::npos) << out;
+    EXPECT_NE(out.find(" open edges 0\n", out.find("B vertices")), std::string::npos) << out;
+    EXPECT_EQ(infoOpenEdges("a.rec"), 0);
+    EXPECT_EQ(infoOpenEdges("b.rec"), 0);
+    ASSERT_EQ(run({"mesh", "fracture", "real.rec", iterations, "piece"}, &out, &err), 0) << err;
+    const size_t at = out.find("pieces ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const int pieces = std::atoi(out.c_str() + at + 7);
+    EXPECT_GE(pieces, 2);
+    EXPECT_NE(out.find("closed " + std::to_string(pieces) + "\n"), std::string::npos) << out;
+    for (int k = 0; k < pieces; k++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "piece-%04d.rec", k);
+        EXPECT_EQ(infoOpenEdges(name), 0) << name;
+        std::remove(name);
+    }
+    // bones: a skeleton of 26 separate closed bones.
+    ASSERT_TRUE(writeCgal("bones", "bones.rec"));
+    ASSERT_EQ(run({"mesh", "parts", "bones.rec", "part"}, &out, &err), 0) << err;
+    const int parts = std::atoi(out.c_str() + 6);
+    EXPECT_EQ(parts, 26) << out;
+    for (int k = 0; k < parts; k++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "part-%04d.rec", k);
+        EXPECT_EQ(infoOpenEdges(name), 0) << name;
+        std::remove(name);
+    }
+    for (const char* f : {"real.rec", "a.rec", "b.rec", "bones.rec"}) std::remove(f);
+}
+
