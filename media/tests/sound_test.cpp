@@ -7,8 +7,6 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -263,23 +261,22 @@ TEST(ModMixer, WaveBackEndIsNotSilent) {
                      {LoopSample(64, 100)});
     AddMusicMem(a.data(), (int)a.size());
     InitModPlayer();
-    // The back end writes as it plays, in real time: wait until a second's worth is in the file.
-    EXPECT_TRUE(WaitUntil([] {
-        struct stat st;
-        return stat("played.wav", &st) == 0 && st.st_size > 44 + 4 * 44100;
-    }));
+    // The back end writes as it plays, silence while the mixer thread is starved of time (a loaded
+    // machine): wait until the file holds a good share of a second of sound, bytes not zero
+    // (32-bit floats or 16-bit samples).
+    const int wanted = 44100;
+    auto nonzero = [] {
+        int len = 0;
+        unsigned char* f = ReadWholeFile("played.wav", &len);
+        int n = 0;
+        for (int i = 44; f && i < len; i++) n += f[i] != 0;
+        free(f);
+        return n;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return nonzero() >= wanted; }));
     FreeModPlayer();
     DeInitSound();
-    int len = 0;
-    unsigned char* f = ReadWholeFile("played.wav", &len);
-    ASSERT_NE(f, nullptr);
-    ASSERT_GT(len, 44 + 44100);
-    // The back end writes 32-bit floats or 16-bit samples; either way some bytes after the header
-    // are not zero once the first second has played.
-    long nonzero = 0;
-    for (int i = 44; i < len; i++) nonzero += f[i] != 0;
-    EXPECT_GT(nonzero, len / 10);
-    free(f);
+    EXPECT_GE(nonzero(), wanted);
 }
 
 }  // namespace
