@@ -291,12 +291,12 @@ void Fonction::compileStatement(int i) {
             if (s.textB && encodeInto(s.textB, RecursCompileSymbolicExpression(s.textB)))
                 s.tree1 = NodeRecursEvalueSymbolicExpression(s.textB, 0, (int)strlen(s.textB));
             for (OpNode* t : {s.tree1, s.tree2, s.tree3}) OptimiseNodeRecursEvalueSymbolicExpression(0, t);
+            // The reader's step text: "++", "--", "+=N" or "-=N" (N up to nine digits), or empty.
             const char* st = s.textA ? s.textA : "";
-            auto digit = [&](char c) { return c >= '0' && c <= '9' ? c - '0' : 0; };
             if (strcmp(st, "++") == 0) s.step = 1;
-            else if (st[0] == '+') s.step = strlen(st) >= 3 ? digit(st[2]) : 0;
             else if (strcmp(st, "--") == 0) s.step = -1;
-            else s.step = strlen(st) >= 3 ? -digit(st[2]) : 0;
+            else if (strlen(st) >= 3 && st[1] == '=') s.step = (st[0] == '-' ? -1 : 1) * atoi(st + 2);
+            else s.step = 0;
             bool found;
             int end = matchingEnd(this, i, {TYPE_FOR}, {TYPE_NEXT, TYPE_NEXTFAST}, &found);
             s.jumpIndex = end;

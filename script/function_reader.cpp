@@ -22,6 +22,7 @@ struct Block {
     uint8_t endKind = 0;      // 5 if/else, 7 for, 11 switch, 14 while
     std::string text;          // for: loop variable; while: condition
     uint8_t single = 0;        // body without braces
+    uint8_t elseBody = 0;      // the body of an else
 };
 
 // The text with the contents of double- and single-quoted texts removed (the quotes stay).
@@ -53,6 +54,13 @@ int findOutside(const char* text, const char* pat) {
         else if (text[i] == '\'' && !dq) sq = !sq;
     }
     return -1;
+}
+
+// A statement that begins (blanks aside) with "}" closes a block; one that holds a "}" later is a
+// header whose braced body is on its line ("if (c) { }").
+bool closesBlock(const char* text) {
+    while (*text == ' ' || *text == '\t') text++;
+    return *text == '}';
 }
 
 }  // namespace
@@ -95,7 +103,7 @@ struct BodyReader {
     char pendingText[256] = {};
 
     // Pushes a block; false (reported) past 31 levels.
-    bool push(uint8_t kind, const std::string& text, uint8_t single) {
+    bool push(uint8_t kind, const std::string& text, uint8_t single, uint8_t elseBody = 0) {
         if (depth >= MAX_BLOCKS) {
             AddDebug("too many nested blocks (31 at most)...", text.c_str());
             return false;
@@ -104,19 +112,52 @@ struct BodyReader {
         blocks[depth].endKind = kind;
         blocks[depth].text = text;
         blocks[depth].single = single;
+        blocks[depth].elseBody = elseBody;
         return true;
     }
 
     void emitEnd() {
         Block& b = blocks[depth];
-        if (b.endKind == TYPE_NEXT || b.endKind == TYPE_ENDWHILE) {
-            f->AddOperation(b.endKind, nullptr, b.text.c_str(), nullptr);
-        } else if (f->AddOperation(b.endKind, nullptr, nullptr, nullptr) && b.endKind == TYPE_FINCONDITION) {
+        const bool loop = b.endKind == TYPE_NEXT || b.endKind == TYPE_ENDWHILE;
+        if (f->AddOperation(b.endKind, nullptr, loop ? b.text.c_str() : nullptr, nullptr) && b.endKind != TYPE_ENDSWITCH) {
             OperationScaned& s = f->program->statementPool[f->nbStatements - 1];
             s.blockDepth = (uint8_t)depth;
             s.singleStatement = b.single;
+            s.elseBody = b.elseBody;
         }
         depth--;
+    }
+
+    // Binds an else to its if, as C does: to the innermost if without an else among the blocks
+    // that just ended. The statements ending the list are end statements, each (but a braced one,
+    // which closes what is inside it for good) ending the single-statement body of the block
+    // before it in the list; the innermost if-body end among them becomes the else, and the single-
+    // statement blocks around it (an else-if's own else body, a for or while whose body is the if)
+    // are opened again, their end statements dropped. False when no if can take the else (noIf)
+    // or the blocks cannot be opened again (reported).
+    bool bindElse(bool* noIf) {
+        *noIf = false;
+        OperationScaned* pool = f->program->statementPool;
+        auto isEnd = [](uint8_t k) { return k == TYPE_FINCONDITION || k == TYPE_NEXT || k == TYPE_ENDWHILE; };
+        int bind = -1;
+        for (int j = f->nbStatements - 1; j >= 0 && isEnd(pool[j].statementKind); j--) {
+            if (pool[j].statementKind == TYPE_FINCONDITION && !pool[j].elseBody) bind = j;
+            if (!pool[j].singleStatement) break;
+        }
+        if (bind < 0) {
+            *noIf = true;
+            return false;
+        }
+        while (f->nbStatements - 1 > bind) {
+            OperationScaned& e = pool[f->nbStatements - 1];
+            std::string text = e.textB ? e.textB : "";
+            if (!push(e.statementKind, text, 1, e.elseBody)) return false;
+            e.release();
+            e = OperationScaned();
+            f->nbStatements--;
+        }
+        pool[bind].statementKind = TYPE_ELSE;
+        return true;
     }
 
     void closeSingles() {
@@ -134,20 +175,29 @@ struct BodyReader {
         return true;
     }
 
-    // Raw position of the first c outside literals from the mark, or -1; stops at the end.
-    int scanFromMark(const char* stops, bool depthZero) {
+    // Raw position of the first of the characters `stops` outside literals from the mark, or -1.
+    int scanFromMark(const char* stops) {
         bool dq = false, sq = false;
-        int depthP = 0;
         for (int i = file->markPosition; i < file->size; i++) {
             char c = file->data[i];
             if (c == '"' && !sq) dq = !dq;
             else if (c == '\'' && !dq) sq = !sq;
-            else if (!dq && !sq) {
-                if (strchr(stops, c) && (!depthZero || depthP <= 0)) return i;
-                if (c == '(') depthP++;
-                else if (c == ')') depthP--;
-            }
+            else if (!dq && !sq && c && strchr(stops, c)) return i;
         }
+        return -1;
+    }
+
+    // The raw position of the first character at or after p that is no blank and no line end,
+    // or the end of the text.
+    int nextVisible(int p) const {
+        while (p < file->size && file->data[p] && strchr(" \t\r\n", file->data[p])) p++;
+        return p;
+    }
+
+    // The raw position just after the first "else" from the mark, or -1.
+    int afterElse() const {
+        for (int i = file->markPosition; i + 4 <= file->size; i++)
+            if (strncmp(file->data + i, "else", 4) == 0) return i + 4;
         return -1;
     }
 
@@ -158,44 +208,37 @@ struct BodyReader {
     }
 
     // Locates the body of an if, while or for header (the mark is the header's start) and pushes
-    // its block; false after a fatal error.
+    // its block; false after a fatal error. As in C, the body is braced when the first character
+    // after the header's parenthesis (blanks and line ends aside) is "{", and otherwise the one
+    // statement that follows, whatever it is (another header included, whose own body may then be
+    // braced).
     bool locateBody(uint8_t kind, const std::string& text, const char* header) {
-        int at = scanFromMark("{;", true);
-        if (at < 0) {
-            AddDebug("syntax error...", header);
-            return false;
-        }
-        if (file->data[at] == ';') {
-            // the single statement follows the header's condition
-            int open = scanFromMark("(", false);
-            int close = -1;
-            if (open >= 0) {
-                bool dq = false, sq = false;
-                int d = 0;
-                for (int i = open; i < file->size; i++) {
-                    char c = file->data[i];
-                    if (c == '"' && !sq) dq = !dq;
-                    else if (c == '\'' && !dq) sq = !sq;
-                    else if (!dq && !sq) {
-                        if (c == '(') d++;
-                        else if (c == ')' && --d == 0) {
-                            close = i;
-                            break;
-                        }
+        int open = scanFromMark("(");
+        int close = -1;
+        if (open >= 0) {
+            bool dq = false, sq = false;
+            int d = 0;
+            for (int i = open; i < file->size; i++) {
+                char c = file->data[i];
+                if (c == '"' && !sq) dq = !dq;
+                else if (c == '\'' && !dq) sq = !sq;
+                else if (!dq && !sq) {
+                    if (c == '(') d++;
+                    else if (c == ')' && --d == 0) {
+                        close = i;
+                        break;
                     }
                 }
             }
-            if (close < 0) {
-                AddDebug("syntax error...", header);
-                return false;
-            }
-            moveTo(close + 1);
-            file->SetMark();
-            if (!push(kind, text, 1)) return false;
-            return readPending();
         }
-        if (!push(kind, text, 0)) return false;
-        moveTo(at + 1);
+        const int body = close < 0 ? -1 : nextVisible(close + 1);
+        if (body < 0 || body >= file->size) {
+            AddDebug("syntax error...", header);
+            return false;
+        }
+        const bool braced = file->data[body] == '{';
+        if (!push(kind, text, braced ? 0 : 1)) return false;
+        moveTo(braced ? body + 1 : close + 1);
         file->SetMark();
         return readPending();
     }
@@ -311,18 +354,18 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
         }
         if (IsAFonctionDefined(text)) return fail("brace missing ???", text);
 
-        if (r.depth > 0 && rs_str_is_end(text)) {
+        if (r.depth > 0 && closesBlock(text)) {
             // closing braced blocks, as many as the statements that follow hold
             for (;;) {
                 r.emitEnd();
                 while (r.depth >= 1 && r.blocks[r.depth].single) r.emitEnd();
-                int brace = r.scanFromMark("}", false);
+                int brace = r.scanFromMark("}");
                 if (brace < 0) return fail("syntax error...", text);
                 r.moveTo(brace + 1);
                 file->SetMark();
                 bool ok = rs_next(file, ';', text, sizeof(text));
                 if (!ok && nextOverflow) return fail(TOO_LONG, text);
-                if (FirstOutsideLiterals(text, '}') >= 0 && r.depth > 0) continue;
+                if (closesBlock(text) && r.depth > 0) continue;
                 break;
             }
             prev[0] = 0;
@@ -380,6 +423,8 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
                 std::string h = part;
                 ok = rs_scan_fornext(&h[0], &var, &start, &cond, &step);
             }
+            if (!ok && forStepRefused)
+                return fail("for step must be ++, --, += n, -= n or v = v + n (n a whole number)...", text);
             if (!ok) return fail("syntax error...", text);
             AddOperation2(TYPE_FOR, step, var, start, cond);
             std::string v = var;
@@ -393,34 +438,17 @@ bool Fonction::ReadFonctionFromFile(VirtualTextFile* file, const char* paramList
             AddOperation(TYPE_WHILE, nullptr, part.c_str(), nullptr);
             if (!r.locateBody(TYPE_ENDWHILE, part, text)) return fail(nullptr, nullptr);
         } else if (containsOutside(text, "else") && (!header || leads("else"))) {
-            if (nbStatements == 0 || pool[nbStatements - 1].statementKind != TYPE_FINCONDITION)
-                return fail("no if matching else...", text);
-            if (pool[nbStatements - 1].singleStatement) {
-                while (nbStatements >= 2 && pool[nbStatements - 2].statementKind == TYPE_FINCONDITION &&
-                       pool[nbStatements - 2].singleStatement) {
-                    if (!r.push(TYPE_FINCONDITION, "", 1)) return fail(nullptr, nullptr);
-                    pool[--nbStatements].release();
-                    pool[nbStatements] = OperationScaned();
-                }
-            }
-            pool[nbStatements - 1].statementKind = TYPE_ELSE;
-            // "else if (c) ..." : the text after else is the else's single statement, whatever
-            // its own body
-            int e = findOutside(text, "else");
-            const char* after = text + e + 4;
-            while (*after == ' ' || *after == '\t') after++;
-            bool elseIf = strncmp(after, "if", 2) == 0 && (after[2] == ' ' || after[2] == '(' || after[2] == '\t');
-            int at = r.scanFromMark("{;", true);
-            if (at < 0) return fail("syntax error...", text);
-            if (elseIf || file->data[at] == ';') {
-                if (!r.push(TYPE_FINCONDITION, "", 1)) return fail(nullptr, nullptr);
-                rs_seek_end_else(file);
-                file->SetMark();
-            } else {
-                if (!r.push(TYPE_FINCONDITION, "", 0)) return fail(nullptr, nullptr);
-                r.moveTo(at + 1);
-                file->SetMark();
-            }
+            bool noIf;
+            if (!r.bindElse(&noIf)) return fail(noIf ? "no if matching else..." : nullptr, text);
+            // The else's body is braced when "{" follows it, and otherwise the one statement that
+            // follows ("else if (c) {...}" is an else whose single statement is that if).
+            const int after = r.afterElse();
+            const int body = after < 0 ? -1 : r.nextVisible(after);
+            if (body < 0 || body >= file->size) return fail("syntax error...", text);
+            const bool braced = file->data[body] == '{';
+            if (!r.push(TYPE_FINCONDITION, "", braced ? 0 : 1, 1)) return fail(nullptr, nullptr);
+            r.moveTo(braced ? body + 1 : after);
+            file->SetMark();
             if (!r.readPending()) return fail(nullptr, nullptr);
         } else if (containsOutside(text, "if ")) {
             if (!r.inside(text, part)) return fail("syntax error...", text);

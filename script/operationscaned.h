@@ -83,10 +83,12 @@ public:
     int32_t loopBound = 0;  // a fixed loop's bound while its native loop runs
     ByteCodeBlock* actionCode = nullptr;     // owned
     ByteCodeBlock* conditionCode = nullptr;  // owned, discarded after compilation
-    // Block bookkeeping of the reader, for end-of-if statements: the depth at which the block
-    // closed and whether its body was a single statement.
+    // Block bookkeeping of the reader, for the ends of if, else, for and while blocks: the depth
+    // at which the block closed, whether its body was a single statement, and whether it was the
+    // body of an else (an if ended so already has its else).
     uint8_t blockDepth = 0;
     uint8_t singleStatement = 0;
+    uint8_t elseBody = 0;
 
     // Frees the four texts and both byte-code blocks.
     void release();

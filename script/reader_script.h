@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Fonction;
 class Program;
@@ -62,7 +63,8 @@ public:
     bool ownTabStrings = false;
     // Set by rs_next when a statement reached 256 characters.
     bool nextOverflow = false;
-    char stepText[8] = {};          // the for-step scratch of getopfor
+    // Set by rs_scan_fornext when a header's third clause is no step it can take.
+    bool forStepRefused = false;
 
     // An empty reader part (no buffers): Program and Fonction start so.
     RSScript() = default;
@@ -189,8 +191,15 @@ public:
     void rs_seek_end_else(VirtualTextFile* file);
     void rs_seek_end_condition(VirtualTextFile* file);
     bool rs_single_op_following(VirtualTextFile* file);
+    // Splits a for header (cleaned in place) into the loop variable, the start value, the
+    // condition and the step text ("++", "--", "+=N", "-=N" with N the whole amount, or empty for
+    // an empty third clause); false when it has no "v = a; c; step" form, or (forStepRefused) when
+    // the third clause is not a constant step of the loop variable.
     bool rs_scan_fornext(char* text, char** var, char** start, char** cond, char** step);
-    char* getopfor(const char* text);
+    // The step text of the third clause of a for header (both cleaned) for the loop variable:
+    // v++, ++v, v--, --v, v += N, v -= N, v = v + N, v = v - N and v = N + v with N a whole number
+    // of at most nine digits; an empty clause gives an empty text. False for anything else.
+    static bool ForStepText(const char* variable, const char* clause, std::string& step);
     static bool Definition(const char* text);
     static bool IsAFonctionDefined(const char* text);
 

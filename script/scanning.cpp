@@ -104,19 +104,39 @@ bool RSScript::rs_single_op_following(VirtualTextFile* file) {
     return found == ';';
 }
 
-char* RSScript::getopfor(const char* text) {
-    for (int i = 0; text[i] && text[i + 1]; i++)
-        if ((text[i] == '+' || text[i] == '-') && text[i + 1] == '=') {
-            stepText[0] = text[i];
-            stepText[1] = '=';
-            stepText[2] = text[i + 2];
-            stepText[3] = 0;
-            return stepText;
-        }
-    return nullptr;
+namespace {
+
+// A whole number of at most nine digits (a step that fits the loop's int arithmetic).
+bool StepAmount(const std::string& t, std::string& out) {
+    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = t;
+    return true;
+}
+
+}  // namespace
+
+bool RSScript::ForStepText(const char* variable, const char* clause, std::string& step) {
+    const std::string v = variable, c = clause;
+    step.clear();
+    if (c.empty()) return true;  // the body moves the variable, as in C
+    std::string n;
+    if (c == v + "++" || c == "++" + v) step = "++";
+    else if (c == v + "--" || c == "--" + v) step = "--";
+    else if (c.compare(0, v.size() + 2, v + "+=") == 0 && StepAmount(c.substr(v.size() + 2), n)) step = "+=" + n;
+    else if (c.compare(0, v.size() + 2, v + "-=") == 0 && StepAmount(c.substr(v.size() + 2), n)) step = "-=" + n;
+    else if (c.compare(0, 2 * v.size() + 2, v + "=" + v + "+") == 0 && StepAmount(c.substr(2 * v.size() + 2), n))
+        step = "+=" + n;
+    else if (c.compare(0, 2 * v.size() + 2, v + "=" + v + "-") == 0 && StepAmount(c.substr(2 * v.size() + 2), n))
+        step = "-=" + n;
+    else if (c.compare(0, v.size() + 1, v + "=") == 0 && c.size() > 2 * v.size() + 2 &&
+             c.compare(c.size() - v.size() - 1, v.size() + 1, "+" + v) == 0 &&
+             StepAmount(c.substr(v.size() + 1, c.size() - 2 * v.size() - 2), n))
+        step = "+=" + n;
+    return !step.empty();
 }
 
 bool RSScript::rs_scan_fornext(char* text, char** var, char** start, char** cond, char** step) {
+    forStepRefused = false;
     rs_str_clean(text);
     if (rs_str_text_void(text)) return false;
     const char* eq = strchr(text, '=');
@@ -127,17 +147,16 @@ bool RSScript::rs_scan_fornext(char* text, char** var, char** start, char** cond
     if (!s2) return false;
     int b = 0;
     while (text[b] == ' ' || text[b] == '\t') b++;
-    *var = NewStatementText(std::string(text + b, (size_t)(eq - text - b)).c_str());
+    std::string v(text + b, (size_t)(eq - text - b)), st;
+    // The loop steps by what its third clause writes, or the header is refused: a step the loop
+    // does not understand would never move the variable.
+    if (!ForStepText(v.c_str(), s2 + 1, st)) {
+        forStepRefused = true;
+        return false;
+    }
+    *var = NewStatementText(v.c_str());
     *start = NewStatementText(std::string(eq + 1, (size_t)(s1 - eq - 1)).c_str());
     *cond = NewStatementText(std::string(s1 + 1, (size_t)(s2 - s1 - 1)).c_str());
-    std::string st;
-    if (strstr(text, "++")) st = "++";
-    if (strstr(text, "--")) st = "--";
-    if (strstr(text, "+=")) st = getopfor(text);
-    if (strstr(text, "-=")) {
-        // the rule takes the first "+=" or "-=" of the header
-        st = getopfor(text);
-    }
     *step = NewStatementText(st.c_str());
     return true;
 }

@@ -289,6 +289,18 @@ GTEST_TEST(Reader, StatementLists) {
         {"if (a) {\nx = 1;\n} else if (c) {\ny = 2;\n}",
          {"CONDITION", "OPERATION", "ELSE", "CONDITION", "OPERATION", "FINCONDITION", "FINCONDITION"}},
         {"while (a) {\nif (b) {\nx = 1;\n}}", {"WHILE", "CONDITION", "OPERATION", "FINCONDITION", "ENDWHILE"}},
+        // an else after an else-if binds to the else-if's own if
+        {"if (a) {\nx = 1;\n} else if (c) {\ny = 2;\n} else {\nz = 3;\n}",
+         {"CONDITION", "OPERATION", "ELSE", "CONDITION", "OPERATION", "ELSE", "OPERATION", "FINCONDITION",
+          "FINCONDITION"}},
+        {"if (a) {\nx = 1;\n}\nelse\nif (c) {\ny = 2;\n}",
+         {"CONDITION", "OPERATION", "ELSE", "CONDITION", "OPERATION", "FINCONDITION", "FINCONDITION"}},
+        // a header whose single statement is a header with a braced body
+        {"if (a) if (b) {\nx = 1;\n}", {"CONDITION", "CONDITION", "OPERATION", "FINCONDITION", "FINCONDITION"}},
+        {"for (i = 0; i < 3; i++) if (b) x = 1; else y = 2;",
+         {"FOR", "CONDITION", "OPERATION", "ELSE", "OPERATION", "FINCONDITION", "NEXT"}},
+        // a braced body on the header's line
+        {"while (a) {\nif (b) { }\n}", {"WHILE", "CONDITION", "FINCONDITION", "ENDWHILE"}},
         {"for (i = 0; i < 10; i++) {\nx += i;\n}", {"FOR", "OPERATION", "NEXT"}},
         {"switch (k) {\ncase 2: a = 1;\nbreak;\n}", {"SWITCH", "CASE", "BREAK", "ENDSWITCH"}},
         {"return(x);", {"ACTION"}},
@@ -307,7 +319,7 @@ GTEST_TEST(Reader, StatementLists) {
     Program p;
     loopBody(p, "for (i = 0; i < 100; i += 10) x = i;\ny = \"a++\";\nf(a, b);\nif (k == 2) return;");
     EXPECT_EQ(statements(p.loopFunction),
-              (std::vector<std::string>{"FOR:+=1|i|0|i<100", "OPERATION:x|=|i|", "NEXT:|i||", "OPERATION:y|=|\"a++\"|",
+              (std::vector<std::string>{"FOR:+=10|i|0|i<100", "OPERATION:x|=|i|", "NEXT:|i||", "OPERATION:y|=|\"a++\"|",
                                         "ACTION:|f(a, b);||", "CONDITION:|k==2||", "RETOUR:|||", "FINCONDITION:|||"}));
     // a function written on one line reads as an empty function
     p.Release();

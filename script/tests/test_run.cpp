@@ -63,6 +63,34 @@ GTEST_TEST(Run, ForLoopForms) {
     EXPECT_EQ(RunLoop("int a[3];\nint t;\n", "for (a[1]=0;a[1]<5;a[1]++)\n{\nt++;\n}\n"), "a = 0 5 0\nt = 5\n");
 }
 
+// A for loop steps by what its third clause writes (a whole step of any size, the variable's own
+// assignment included), as bytecode and as native code; a third clause that is no constant step of
+// the loop variable is refused with a compile message, never run as a loop that does not move.
+GTEST_TEST(Run, ForStepsAsWritten) {
+    // (the body counts its turns in t; the loop variable's last value follows the loop form)
+    struct {
+        const char* header;
+        const char* turns;
+    } cases[] = {{"for (j = 0; j < 3; j = j + 1)", "t = 3\n"},   {"for (j = 0; j < 30; j = 12 + j)", "t = 3\n"},
+                 {"for (j = 0; j < 100; j += 10)", "t = 10\n"}, {"for (j = 20; j > 0; j = j - 7)", "t = 3\n"},
+                 {"for (j = 0; j < 3; ++j)", "t = 3\n"},        {"for (j = 0; j <= 35; j += 12)", "t = 3\n"}};
+    for (auto& c : cases)
+        for (int native = 0; native < 2; native++) {
+            SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
+            const std::string out = RunLoop("int j, t;\n", std::string(c.header) + "\n{\nt++;\n}\n");
+            SCRIPT_PROG_USE_BYTECODE = 1;
+            const size_t at = out.find("t = ");
+            EXPECT_EQ(at == std::string::npos ? out : out.substr(at), c.turns) << c.header << (native ? " native" : "");
+        }
+    // An empty third clause leaves the stepping to the body, as in C.
+    EXPECT_EQ(RunLoop("int j, t;\n", "for (j = 0; j < 3; )\n{\nj = j + 1;\nt++;\n}\n").substr(6), "t = 3\n");
+    for (const char* header : {"for (j = 0; j < 3; j + 1)", "for (j = 0; j < 3; k++)", "for (x = 0; x < 1; x += 0.5)"}) {
+        const std::string out = RunLoop("int j, k, t;\nfloat x;\n", std::string(header) + "\n{\nt++;\n}\n");
+        EXPECT_NE(out.find("compile: "), std::string::npos) << header << out;
+        EXPECT_NE(out.find("for step must be"), std::string::npos) << header << out;
+    }
+}
+
 GTEST_TEST(Run, BreakLeavesItsOwnLoopOrSwitch) {
     // a break before a nested loop leaves the outer loop, not the nested one
     EXPECT_EQ(RunLoop("int i, j, n = 5, t;\n",

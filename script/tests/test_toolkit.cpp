@@ -183,9 +183,14 @@ GTEST_TEST(Toolkit, ForHeaderAndDefinitionScans) {
         const char* cond;
         const char* step;
     } cases[] = {{"i = 0; i < 10; i--", "i", "0", "i<10", "--"},
-                 {"i=0;i<100;i += 10", "i", "0", "i<100", "+=1"},
+                 {"i=0;i<100;i += 10", "i", "0", "i<100", "+=10"},
                  {"k=n;k>0;k-=2", "k", "n", "k>0", "-=2"},
-                 {"j=0;j<3;j=j+1", "j", "0", "j<3", ""}};
+                 {"j=0;j<3;j=j+1", "j", "0", "j<3", "+=1"},
+                 {"j=0;j<30;j = 12 + j", "j", "0", "j<30", "+=12"},
+                 {"j=9;j>0;j=j-3", "j", "9", "j>0", "-=3"},
+                 {"j=0;j<3;++j", "j", "0", "j<3", "++"},
+                 {"a[1]=0;a[1]<5;a[1]++", "a[1]", "0", "a[1]<5", "++"},
+                 {"j=0;j<3;", "j", "0", "j<3", ""}};
     for (auto& c : cases) {
         char h[256];
         snprintf(h, sizeof(h), "%s", c.header);
@@ -200,6 +205,16 @@ GTEST_TEST(Toolkit, ForHeaderAndDefinitionScans) {
     char bad[] = "i<10";
     char *v, *s, *cd, *st;
     EXPECT_FALSE(rs.rs_scan_fornext(bad, &v, &s, &cd, &st));
+    EXPECT_FALSE(rs.forStepRefused);
+    // Third clauses that are no constant step of the loop variable are refused, never taken as a
+    // loop that does not move.
+    for (const char* header : {"j=0;j<3;j+1", "j=0;j<3;k++", "j=0;j<3;j=k+1", "x=0;x<1;x+=0.5", "j=0;j<9;j*=2",
+                               "j=0;j<9;j=j*2", "j=0;j<9;j+=n", "j=0;j<9;j+=1234567890", "j=0;j<9;j=j+1+1"}) {
+        char h[256];
+        snprintf(h, sizeof(h), "%s", header);
+        EXPECT_FALSE(rs.rs_scan_fornext(h, &v, &s, &cd, &st)) << header;
+        EXPECT_TRUE(rs.forStepRefused) << header;
+    }
     EXPECT_TRUE(RSScript::Definition("y = paint (b);"));
     EXPECT_TRUE(RSScript::Definition("float\tx;"));
     EXPECT_FALSE(RSScript::Definition("s = \"int \";"));
