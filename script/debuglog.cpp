@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "script/reader_script.h"
 
@@ -14,9 +16,30 @@ std::atomic<const char*> function_in_script_debug{nullptr};
 char filename_debug[1024];
 CList<char*> list_debug_strings;
 
+namespace {
+
+// Lines of the compilation's text that hold included files (first, last, the file's name). Only
+// the compilation that has the log on writes or reads them.
+struct IncludedLines {
+    int first, last;
+    std::string name;
+};
+std::vector<IncludedLines> included;
+
+}  // namespace
+
 void ActiveDebug(int mode) {
     active_mode_debug = mode;
     position_in_script_debug = 0;
+    included.clear();
+}
+
+void DebugIncludedLines(int first, int count, const char* name) {
+    if (active_mode_debug == 0 || count <= 0) return;
+    // The directive's line first - 1 now ends after the new text.
+    for (IncludedLines& r : included)
+        if (r.first <= first - 1 && first - 1 <= r.last) r.last += count;
+    included.push_back({first, first + count - 1, name ? name : ""});
 }
 
 void CleanDebug() {
@@ -65,6 +88,16 @@ void add(const char* message, const char* detail, bool withFunction) {
     int line = position_in_script_debug - 1;
     if (!message) message = "";
     if (!detail) detail = "";
+    if (mode != 1 && mode != 2) return;
+    // Inside an included file: its name and line (the innermost file holding the line).
+    std::string where;
+    for (const IncludedLines& r : included)
+        if (r.first <= line + 1 && line + 1 <= r.last)
+            where = "included file " + r.name + ", its line " + std::to_string(line + 1 - r.first + 1);
+    if (!where.empty()) {
+        detail = where.c_str();
+        withFunction = false;
+    }
     if (mode == 2) {
         const char* fn = function_in_script_debug;
         if (withFunction && fn)

@@ -30,6 +30,12 @@ void SetLineDebug(int line);
 void SetLineDebugProg(int line);
 void SetFnDebug(const char* name);
 void CleanDebug();
+// The reader placed the text of include file `name` at `count` lines from line `first` (in the
+// values position_in_script_debug takes): messages about those lines name the file and its line,
+// and never show its text or the names read in it (a file that does not compile as a script may
+// be anything). Lines that an earlier included text holds move its end. Kept while the log is on
+// (ActiveDebug starts and ends a compilation); a log that is off records nothing.
+void DebugIncludedLines(int first, int count, const char* name);
 
 // Formats into 1,024 characters (longer results are cut) and prints to standard output; returns
 // the length the full formatting would have had.

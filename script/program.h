@@ -126,3 +126,6 @@ bool numbie(char* s);
 // Fetches the text of an #include file into a 16,384-byte buffer (CR LF, the text, a zero):
 // the script library's methodGetDataInclude, set by the host; null: every include fails.
 extern bool (*ScriptIncludeReader)(const char* name, char* buffer);
+// True for an include name that stays in the script's folder: a relative path (separators '/' or
+// '\') none of whose parts is "..", without a drive or device prefix (':').
+bool IncludeNameAllowed(const char* name);

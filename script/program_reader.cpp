@@ -73,17 +73,38 @@ void Program::skipSection(VirtualTextFile* file, bool elseSection) {
 void Program::readInclude(VirtualTextFile* file, char* line) {
     char* q = rs_str_return_guillemet(line);
     std::string name = q ? q : "";
+    if (!name.empty() && !IncludeNameAllowed(name.c_str())) {
+        AddDebug2("include file must be in the script's folder (no absolute path, no ..)", name.c_str());
+        return;
+    }
     char* buffer = (char*)calloc(PROGRAM_INCLUDE_BUFFER, 1);
     bool ok = includeDepth < PROGRAM_MAX_INCLUDES && ScriptIncludeReader && !name.empty() &&
               ScriptIncludeReader(name.c_str(), buffer);
     if (ok) {
         includeDepth++;
+        // The file's lines, counted as the reader counts them (at carriage returns), follow the
+        // directive's line: messages about them name the file, never its text.
+        int lines = 0;
+        for (const char* c = buffer + 2; *c; c++) lines += *c == '\r';
+        DebugIncludedLines(position_in_script_debug + 1, lines + 1, name.c_str());
         file->ToMark();
         file->Replace(line, buffer);
     } else {
         AddDebug("Error include file", name.c_str());
     }
     free(buffer);
+}
+
+bool IncludeNameAllowed(const char* name) {
+    if (!name || !name[0] || name[0] == '/' || name[0] == '\\' || strchr(name, ':')) return false;
+    const char* part = name;
+    for (const char* c = name;; c++) {
+        if (*c == '/' || *c == '\\' || *c == 0) {
+            if (c - part == 2 && part[0] == '.' && part[1] == '.') return false;
+            if (*c == 0) return true;
+            part = c + 1;
+        }
+    }
 }
 
 void Program::readDefine(VirtualTextFile* file, char* line) {

@@ -114,3 +114,22 @@ TEST(CliScript, ScriptsCallTheBuiltInTable) {
     EXPECT_EQ(out, "LOOP[3]: Not implemented: spriteReset.\n");
     EXPECT_NE(err.find("Not implemented: spriteReset."), std::string::npos) << err;
 }
+
+// An #include reaches no file outside the script's folder, and a file that is no script is never
+// printed: the message names the line and the file.
+TEST(CliScript, IncludesStayInTheFolderAndAreNeverPrinted) {
+    std::string out, err;
+    write("outside.kss", "int a;\n#include \"/etc/passwd\"\n#include \"../x.kss\"\n" + std::string(GOOD));
+    EXPECT_EQ(cli_test::run({"script", "check", "outside.kss"}, &out, &err), 1);
+    EXPECT_EQ(out,
+              "In line 1, \"/etc/passwd\" -> [include file must be in the script's folder (no absolute path, no "
+              "..)]\n"
+              "In line 2, \"../x.kss\" -> [include file must be in the script's folder (no absolute path, no ..)]\n");
+    write("notes.txt", "root:x:0:0:root:/root:/bin/bash\nsecret words\n");
+    write("notes.kss", "int a;\n#include \"notes.txt\"\n" + std::string(GOOD));
+    EXPECT_EQ(cli_test::run({"script", "check", "notes.kss"}, &out, &err), 1);
+    EXPECT_EQ(out.find("root:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("secret"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"included file notes.txt, its line 1\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"included file notes.txt, its line 2\""), std::string::npos) << out;
+}
