@@ -32,6 +32,9 @@ public:
 // Copies every field but the two queue links.
 void paquetegal(PAQUET* dst, const PAQUET* src);
 
+// Data packets (2, 13, 18, 19) are delivered to the script; the other types are control packets.
+inline bool PaquetIsData(int type) { return type == 2 || type == 13 || type == 18 || type == 19; }
+
 // Little-endian reads and writes of the frame's integers, whatever the host order.
 inline void le16_put(unsigned char* p, int16_t v)
 {

@@ -23,8 +23,6 @@ namespace {
 
 const char UNKNOWN_NAME[] = "UNKNOWN";
 
-bool IsData(int type) { return type == 2 || type == 13 || type == 18 || type == 19; }
-
 // A text read from a payload: at most dstSize - 1 bytes, within the payload, always terminated.
 void PayloadText(char* dst, int dstSize, const char* src, int available)
 {
@@ -58,6 +56,7 @@ bool TCP::Init(const char* host)
     connected = 0;
     reconnect = 0;
     namesRequestWait = 0;
+    movedNumbers = 0;
     if (!settings.enabled) {
         TCP_Error = 3;
         Log("networking is switched off in the settings: no session");
@@ -239,6 +238,17 @@ void TCP::ClientDuties()
 void TCP::GreetingStep()
 {
     const int64_t now = NetNowMs();
+    // Moved clients that did not come back by the end of the migration are gone.
+    if (role == 1 && movedNumbers && now >= migrationDeadline) {
+        std::lock_guard<std::mutex> g(tables);
+        for (int n = TCP_MAX_LINKS - 1; n >= 1; n--) {
+            if (!(movedNumbers >> n & 1)) continue;
+            movedNumbers &= ~(1ull << n);
+            Log("a moved client did not come back to the new server");
+            RenumberAfterLeave(n);
+            PlayerLeft(n);
+        }
+    }
     for (int l = linkCount - 1; l >= 0; l--) {
         if (links[l].greeted || (links[l].socket != 0 && now < links[l].greetDeadline)) continue;
         recvBusy.claim();
@@ -284,7 +294,13 @@ void TCP::ReceiveStep()
             DropLink(p->link, "link closed: its first frame is not a greeting");
             continue;
         }
-        if (IsData(p->type)) {
+        // A link that failed before it greeted carries no player: a greeting still queued from
+        // it would make one that nothing could ever remove.
+        if (!c.greeted && c.socket == 0) {
+            DropLink(p->link, "link closed: it failed before its greeting was taken");
+            continue;
+        }
+        if (PaquetIsData(p->type)) {
             const bool done = !Allowed(p) || HandleData(p);
             if (done) {
                 recvQueue.current = p;
@@ -433,6 +449,47 @@ void TCP::QueueAddresses()
     }
 }
 
+// On the server: player `gone` left (the link numbers already follow). The caller holds `tables`.
+void TCP::PlayerLeft(int gone)
+{
+    AddEvent(gone);
+    MoveDownAddresses(gone);
+    MoveDownPlayers(gone);
+    playerCount = playerCount - 1;
+    const uint64_t below = gone > 0 ? movedNumbers & ((1ull << gone) - 1) : 0;
+    movedNumbers = below | (gone < TCP_MAX_LINKS - 1 ? (movedNumbers >> (gone + 1)) << gone : 0);
+    if (!clientLinks) QueueIntAll(16, gone);
+    QueueIntAll(9, playerCount);
+    // The names follow as the server now knows them: a client may hold names the server sent
+    // before the leave.
+    for (int i = 0; i < playerCount; i++) {
+        unsigned char b[4];
+        le32_put(b, i);
+        QueueAll(8, (const char*)b, players[i].name, 4);
+    }
+    QueueAddresses();
+}
+
+// Why a link greeting is refused (null: taken). n is the number the sender gives this player (-1:
+// its own), b the sender's. Nobody takes a greeting that claims its own number or the number
+// another link carries. A server takes one only from a client it waits for after a migration,
+// which gives it its own number; a client of the client-to-client mode may be greeted by a new
+// client before it knows its own number, so n is the greeting's to give there. The caller holds
+// `tables`.
+const char* TCP::GreetingRefused(int link, int32_t n, int32_t b) const
+{
+    if (b == ownNumber) return "link closed: its greeting claims this player's own number";
+    for (int l = 0; l < linkCount; l++)
+        if (l != link && links[l].greeted && links[l].peerNumber == b)
+            return "link closed: its greeting claims the number of another link";
+    if (role == 1) {
+        if (!(movedNumbers >> b & 1) || NetNowMs() >= migrationDeadline)
+            return "link closed: a greeting outside a migration";
+        if (n != -1 && n != ownNumber) return "link closed: its greeting gives the server another number";
+    }
+    return nullptr;
+}
+
 // A control packet from link p->link. The caller holds recvBusy; p is out of the queue.
 void TCP::Handle(PAQUET* p)
 {
@@ -512,6 +569,10 @@ void TCP::Handle(PAQUET* p)
             }
             if (!CreateListen()) Log("the new server cannot listen");
             ownNumber = 0;
+            // The other players move to this server and greet it with their new numbers.
+            movedNumbers = 0;
+            for (int i = 1; i < playerCount && i < TCP_MAX_LINKS; i++) movedNumbers |= 1ull << i;
+            migrationDeadline = NetNowMs() + settings.connectTimeoutMs + settings.firstFrameTimeoutMs;
         }
         // Alone, the new server's handshake is complete; otherwise the moved clients complete it.
         if (playerCount <= 1) allConnected = 1;
@@ -537,20 +598,7 @@ void TCP::Handle(PAQUET* p)
             sessionLost = 1;
             return;
         }
-        AddEvent(gone);
-        MoveDownAddresses(gone);
-        MoveDownPlayers(gone);
-        playerCount = playerCount - 1;
-        if (!clientLinks) QueueIntAll(16, gone);
-        QueueIntAll(9, playerCount);
-        // The names follow as the server now knows them: a client may hold names the server sent
-        // before the leave.
-        for (int i = 0; i < playerCount; i++) {
-            unsigned char b[4];
-            le32_put(b, i);
-            QueueAll(8, (const char*)b, players[i].name, 4);
-        }
-        QueueAddresses();
+        PlayerLeft(gone);
         return;
     }
     case 5: {  // the server moved to the address in the payload
@@ -606,6 +654,12 @@ void TCP::Handle(PAQUET* p)
         if (shortPayload(8)) return;
         const int32_t n = le32_get(d), b = le32_get(d + 4);
         if (badPlayer(n, true) || badPlayer(b, false)) return;
+        if (const char* refused = GreetingRefused(L, n, b)) {
+            g.unlock();
+            DropLink(L, refused);
+            return;
+        }
+        if (role == 1) movedNumbers &= ~(1ull << b);
         const int a = n == -1 ? (int)ownNumber : n;
         c.greeted = true;
         c.ownNumber = a;

@@ -435,6 +435,10 @@ bool TCP::GetPaquet(int link)
                 c.failures = 0;
                 if (type >= 1 && type <= 20) {
                     recvBusy.claim();
+                    if (!RoomFor(link)) {
+                        recvBusy.release();
+                        return true;
+                    }
                     PAQUET* p = recvQueue.InsertLast();
                     p->link = (int16_t)link;
                     p->type = (int16_t)type;
@@ -456,6 +460,48 @@ bool TCP::GetPaquet(int link)
         LinkFailed(link);  // 0: the peer closed; else the link is unusable
         return true;
     }
+}
+
+// Whether a frame from `link` may join the receive queue, making room for it within the bounds.
+// A link with a packet that ends it queued (3, 4, 5: its player or server is gone) adds nothing
+// after it, and such a packet is never dropped, so a leave is never lost. The caller holds
+// recvBusy. A short queue is taken as it is (the walk below is for queues nobody empties).
+bool TCP::RoomFor(int link)
+{
+    const int total = recvQueue.count;
+    if (total < 64) return true;
+    int counts[TCP_MAX_LINKS] = {};
+    for (PAQUET* p = recvQueue.first; p; p = p->next) {
+        if (p->link < 0 || p->link >= TCP_MAX_LINKS) continue;
+        counts[p->link]++;
+        if (p->link == link && p->type >= 3 && p->type <= 5) return false;
+    }
+    int victim = -1;
+    if (counts[link] >= TCP_RECV_LINK_PACKETS) {
+        victim = link;
+    } else if (total >= TCP_RECV_TOTAL_PACKETS) {
+        victim = link;
+        for (int l = 0; l < TCP_MAX_LINKS; l++)
+            if (counts[l] > counts[victim]) victim = l;
+    }
+    if (victim < 0) return true;
+    PAQUET *oldest = nullptr, *oldestData = nullptr;
+    for (PAQUET* p = recvQueue.first; p && !oldestData; p = p->next) {
+        if (p->link != victim || (p->type >= 3 && p->type <= 5)) continue;
+        if (!oldest) oldest = p;
+        if (PaquetIsData(p->type)) oldestData = p;
+    }
+    PAQUET* drop = oldestData ? oldestData : oldest;
+    if (!drop) return false;
+    recvQueue.current = drop;
+    recvQueue.DeleteAndGetNext();
+    Connexion& c = links[victim];
+    if (++c.dropped == 1 || c.dropped % 1000 == 0) {
+        char detail[128];
+        snprintf(detail, sizeof detail, "%s, %d dropped", c.name ? c.name : "", (int)c.dropped);
+        Log("receive queue full: the oldest packet of the link dropped", detail);
+    }
+    return true;
 }
 
 void TCP::AppendReceived(int link, int type, const char* data, int length)

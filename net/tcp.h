@@ -36,6 +36,11 @@
 
 constexpr int TCP_MAX_LINKS = 64;
 constexpr int TCP_PEER_TABLE = 1284;  // payload of type 12: int32 c, 64 x 16 address texts, 64 int32
+// Bounds of the receive queue while the script does not consume its packets (each packet holds up
+// to 8 KiB): packets of one link, and of all links. Past them the oldest data packet of the link
+// (of the link holding the most packets, for the total) is dropped and the drop logged.
+constexpr int TCP_RECV_LINK_PACKETS = 256;
+constexpr int TCP_RECV_TOTAL_PACKETS = 1024;
 
 // One link.
 struct Connexion {
@@ -55,6 +60,7 @@ struct Connexion {
     bool broken = false;         // the stream is out of step: nothing more is read or written
     int64_t greetDeadline = 0;   // steady milliseconds by which an accepted link must greet
     bool reconnected = false;    // on a new server: the moved client on this link said so (17)
+    int32_t dropped = 0;         // received packets dropped past the receive queue's bounds
 };
 
 // A data packet as a callback sees it.
@@ -117,6 +123,11 @@ public:
     // new server (it says so with type 17 until the server completes the handshake).
     int32_t reconnect = 0;
     int32_t namesRequestWait = 0;  // turns before a client may repeat its names request (10)
+    // A new server of the normal mode after a migration: the numbers of the moved clients it
+    // waits for (bit n for player n) and the time (steady milliseconds) by which they must have
+    // greeted it; only they may greet it with type 6. Those that do not come are taken as gone.
+    uint64_t movedNumbers = 0;
+    int64_t migrationDeadline = 0;
     RecvData delivery;  // the record handed to the callbacks (connection thread)
 
     // Queue and link operations.
@@ -198,6 +209,9 @@ private:
     void QueueIntAll(int type, int32_t n);
     void QueueAddresses();
     void AppendReceived(int link, int type, const char* data, int length);
+    bool RoomFor(int link);
+    const char* GreetingRefused(int link, int32_t n, int32_t b) const;
+    void PlayerLeft(int gone);
     void DeleteSendFor(int link);
     void LinkFailed(int link);
     void DropLink(int link, const char* why);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 using namespace nettest;
 
@@ -18,12 +20,9 @@ unsigned char PayloadByte(int i, int len) { return (unsigned char)((i * 7 + len)
 Bytes Frame(int len, int type, const char* tag = "TAG", int payloadLen = -1)
 {
     if (payloadLen < 0) payloadLen = len;
-    Bytes b(12 + (size_t)payloadLen);
-    le16_put(b.data(), (int16_t)len);
-    le16_put(b.data() + 2, (int16_t)type);
-    memcpy(b.data() + 4, tag, strnlen(tag, 8));
-    for (int i = 0; i < payloadLen; i++) b[12 + (size_t)i] = PayloadByte(i, len);
-    return b;
+    Bytes payload((size_t)payloadLen);
+    for (int i = 0; i < payloadLen; i++) payload[(size_t)i] = PayloadByte(i, len);
+    return WireFrame(len, type, tag, payload.data(), payload.size());
 }
 
 Bytes KeepAlive() { return {0x66, 0xFD}; }
@@ -436,18 +435,82 @@ TEST(FrameTest, PacketsNameOnlyAcceptedPeers)
         EXPECT_EQ(s.t->sendQueue.count, 0);
     }
     {
+        // A server after a migration waits for player 2: its moved client greets it.
         TableSession s(1, 0);
         s.t->links[1].greeted = false;
         s.t->links[1].peerNumber = -1;
         s.t->links[1].greetDeadline = NetNowMs() + 60000;
+        s.t->movedNumbers = 1ull << 2;
+        s.t->migrationDeadline = NetNowMs() + 60000;
         s.Deliver(1, 6, Short(Ints({-1, 2})));
         EXPECT_FALSE(s.t->links[1].greeted);
         EXPECT_EQ(s.t->sendQueue.count, 0);
         s.Deliver(1, 6, Ints({-1, 2}));
         EXPECT_TRUE(s.t->links[1].greeted);
         EXPECT_EQ(s.t->links[1].peerNumber, 2);
+        EXPECT_EQ(s.t->movedNumbers, 0u);
         ASSERT_EQ(s.t->sendQueue.count, 1);  // the number assignment answers
         EXPECT_EQ(s.t->sendQueue.first->type, 7);
+    }
+}
+
+// Who may greet with type 6 (n: the number the sender gives this player, -1 its own; b the
+// sender's): a server only a moved client it waits for, during the migration, that gives it its
+// own number; nobody a greeting that claims its own number or the number of another link. A
+// refused greeting closes its link and changes no player.
+TEST(FrameTest, LinkGreetingsThatAreRefused)
+{
+    struct Case {
+        int role, clientLinks;
+        uint64_t moved;
+        int64_t window;
+        int32_t n, b;
+        bool taken;
+    } cases[] = {
+        {1, 0, 0, 0, -1, 2, false},                  // a server outside a migration
+        {1, 0, 0, 0, 0, 0, false},                   // ... and the server's own number
+        {1, 0, 1ull << 2, 60000, -1, 2, true},       // the moved player 2, expected
+        {1, 0, 1ull << 2, 60000, -1, 1, false},      // player 1 is another link's
+        {1, 0, 1ull << 2, 60000, -1, 0, false},      // the server's own number
+        {1, 0, 1ull << 2, 60000, -1, 3, false},      // a number it does not wait for
+        {1, 0, 1ull << 2, -1, -1, 2, false},         // after the migration's deadline
+        {1, 0, 1ull << 2, 60000, 1, 2, false},       // it gives the server another number
+        {1, 1, 0, 0, -1, 3, false},                  // client-to-client server: never
+        {0, 1, 0, 0, 1, 3, true},                    // a new client greets a client by its number
+        {0, 1, 0, 0, -1, 3, true},
+        {0, 1, 0, 0, 2, 3, true},                    // the client may not know its number yet
+        {0, 1, 0, 0, 1, 1, false},                   // claiming the client's own number
+        {0, 1, 0, 0, 1, 0, false},                   // the server's, which link 0 carries
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("role " + std::to_string(c.role) + " mode " + std::to_string(c.clientLinks) + " greeting " +
+                     std::to_string(c.n) + ", " + std::to_string(c.b));
+        TableSession s(c.role, c.clientLinks);
+        if (c.role == 1) {  // player 2 has no link: the server waits for it, or nobody has it
+            close(s.t->links[1].socket);
+            s.t->linkCount = 1;
+        }
+        const int L = s.t->linkCount;
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+        s.t->InitLink(L, sv[0], sockaddr_in{}, "new", 64);
+        s.t->links[L].greeted = false;
+        s.t->links[L].greetDeadline = NetNowMs() + 60000;
+        s.t->linkCount = L + 1;
+        s.t->movedNumbers = c.moved;
+        s.t->migrationDeadline = NetNowMs() + c.window;
+        s.Deliver(L, 6, Ints({c.n, c.b}));
+        if (c.taken) {
+            EXPECT_EQ(s.t->linkCount, L + 1);
+            EXPECT_TRUE(s.t->links[L].greeted);
+            EXPECT_EQ(s.t->links[L].peerNumber, c.b);
+        } else {
+            EXPECT_EQ(s.t->linkCount, L);
+            EXPECT_EQ(s.t->sendQueue.count, 0);
+        }
+        EXPECT_EQ(s.t->playerCount, 3);
+        for (int i = 0; i < 3; i++) EXPECT_EQ(s.t->GetPlayerName(i), "P" + std::to_string(i));
+        close(sv[1]);
     }
 }
 
@@ -522,3 +585,62 @@ TEST(FrameTest, EventsPastSixtyFourAreDropped)
 }
 
 }  // namespace
+
+// Data that the script does not consume stays within the receive queue's bounds: past a link's
+// bound its oldest data packets go (the drop is logged) and the newest stay; past the total bound
+// the link holding the most loses its oldest; a leave that follows is never dropped, and once
+// handled it takes the link's packets with it.
+TEST(FrameTest, ReceiveQueueBounds)
+{
+    PairSession s(1);
+    s.t->onMessageUser = [](RecvData*, int) { return false; };
+    const int n = TCP_RECV_LINK_PACKETS + 100;
+    Bytes payload(8192, 0x33);
+    for (int k = 0; k < n; k++) {
+        le32_put(payload.data(), k);
+        s.Write(WireFrame(8192, 2, "D", payload.data(), payload.size()));
+        s.Poll(1);
+    }
+    ASSERT_EQ(s.t->recvQueue.count.load(), TCP_RECV_LINK_PACKETS);
+    int expect = n - TCP_RECV_LINK_PACKETS;
+    for (PAQUET* p : s.Received()) EXPECT_EQ(le32_get((const unsigned char*)p->data), expect++);
+    EXPECT_EQ(s.t->links[0].dropped, 100);
+    s.Write(WireFrame(0, 4, nullptr, nullptr, 0));
+    s.Poll(1);
+    EXPECT_EQ(s.t->recvQueue.count.load(), TCP_RECV_LINK_PACKETS);
+    EXPECT_EQ(s.Received().back()->type, 4);
+    for (int turn = 0; turn < 2 * TCP_RECV_LINK_PACKETS && s.t->linkCount > 0; turn++) s.t->ReceiveStep();
+    EXPECT_EQ(s.t->linkCount, 0);
+    EXPECT_EQ(s.t->playerCount, 1);
+    EXPECT_EQ(s.t->recvQueue.count.load(), 0);
+    std::ifstream log("TCP_LOG.TXT");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("receive queue full"), std::string::npos);
+
+    // Five links of 250 packets each: 1,250 packets, cut to the total bound.
+    PairSession m(1);
+    m.t->onMessageUser = [](RecvData*, int) { return false; };
+    std::vector<int> peers = {m.peer};
+    for (int l = 1; l < 5; l++) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+        m.t->InitLink(l, sv[0], sockaddr_in{}, "pair", 64);
+        m.t->links[l].peerNumber = l + 1;
+        peers.push_back(sv[1]);
+    }
+    m.t->linkCount = 5;
+    m.t->playerCount = 6;
+    for (int k = 0; k < 250; k++)
+        for (int l = 0; l < 5; l++) {
+            le32_put(payload.data(), k);
+            const Bytes f = WireFrame(8192, 2, "D", payload.data(), payload.size());
+            ASSERT_EQ(send(peers[(size_t)l], f.data(), f.size(), MSG_NOSIGNAL), (ssize_t)f.size());
+            m.t->GetPaquet(l);
+        }
+    EXPECT_EQ(m.t->recvQueue.count.load(), TCP_RECV_TOTAL_PACKETS);
+    int perLink[5] = {};
+    for (PAQUET* p = m.t->recvQueue.first; p; p = p->next) perLink[p->link]++;
+    for (int l = 0; l < 5; l++) EXPECT_GE(perLink[l], TCP_RECV_TOTAL_PACKETS / 5 - 1) << l;
+    for (size_t l = 1; l < peers.size(); l++) close(peers[l]);
+}

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -78,6 +79,49 @@ inline NetworkSettings PlayerSettings(int n, int port)
     s.leaveTimeoutMs = 10000;
     s.sendTimeoutMs = 10000;
     return s;
+}
+
+// A plain socket from the address `from` connected to the players' port on 127.0.0.1, or -1.
+inline int RawConnect(const std::string& from, int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+    if (bind(s, (sockaddr*)&a, sizeof a) != 0) {
+        close(s);
+        return -1;
+    }
+    a.sin_port = htons((uint16_t)port);
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    if (connect(s, (sockaddr*)&a, sizeof a) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+// True once the peer has closed the connection (reads what it sent, keep-alives, until then).
+inline bool ClosedByPeer(int s)
+{
+    return WaitUntil([&] {
+        char b[256];
+        const ssize_t r = recv(s, b, sizeof b, MSG_DONTWAIT);
+        return r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    });
+}
+
+// A frame as it travels: length and type fields, the tag (up to 8 bytes), the payload bytes given
+// (which may differ from the length field, for damaged frames).
+inline std::vector<unsigned char> WireFrame(int length, int type, const char* tag, const unsigned char* payload,
+                                            size_t payloadBytes)
+{
+    std::vector<unsigned char> b(12 + payloadBytes, 0);
+    le16_put(b.data(), (int16_t)length);
+    le16_put(b.data() + 2, (int16_t)type);
+    if (tag) memcpy(b.data() + 4, tag, strnlen(tag, 8));
+    if (payloadBytes) memcpy(b.data() + 12, payload, payloadBytes);
+    return b;
 }
 
 struct Delivery {

@@ -1,7 +1,8 @@
 // Loopback sessions: a server and three clients, each on its own 127.0.0.N and all on one free
 // port, in the normal and the client-to-client mode: the handshake, the data senders, a client
-// leaving, the server leaving (Migration) or vanishing (its sockets close), and the limits on who
-// may connect.
+// leaving, the server leaving (Migration) or vanishing (its sockets close), the limits on who
+// may connect, and hostile peers (greetings that claim numbers, renames, floods, random frames,
+// closes) that must leave exactly the honest players behind.
 #include "nettest.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -21,6 +23,7 @@ class SessionTest : public ::testing::Test {
 protected:
     int port = 0;
     std::vector<std::unique_ptr<TCP>> p;  // p[i] plays on 127.0.0.(i + 1); p[0] opens as server
+    int sendTimeoutMs = 10000;            // of the players made from now on
 
     void SetUp() override
     {
@@ -41,6 +44,7 @@ protected:
         p[(size_t)i] = std::make_unique<TCP>();
         TCP* t = p[(size_t)i].get();
         t->settings = PlayerSettings(i + 1, port);
+        t->settings.sendTimeoutMs = sendTimeoutMs;
         t->port = port;
         t->SetProtocol(mode);
         t->user = i;
@@ -172,6 +176,14 @@ protected:
         for (auto& [data, receivers] : got) EXPECT_TRUE(expected.count(data)) << "unexpected " << data;
     }
 
+    // Complete, and the server has one link per other player and no more: what hostile links
+    // leave behind must be gone.
+    void ExpectHonest(const std::vector<int>& alive)
+    {
+        const bool ok = WaitUntil([&] { return Complete(alive) && p[0]->linkCount == (int)alive.size() - 1; });
+        ASSERT_TRUE(ok) << Describe(alive) << "server links " << p[0]->linkCount;
+    }
+
     int IndexOfNumber(const std::vector<int>& alive, int num)
     {
         for (int i : alive)
@@ -186,6 +198,35 @@ protected:
         return std::vector<int>(e, e + n);
     }
 };
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Ints(std::initializer_list<int32_t> v)
+{
+    Bytes b(4 * v.size());
+    size_t k = 0;
+    for (int32_t x : v) le32_put(b.data() + 4 * k++, x);
+    return b;
+}
+
+Bytes Greeting(int32_t n, int32_t b)
+{
+    const Bytes p = Ints({n, b});
+    return WireFrame(8, 6, nullptr, p.data(), p.size());
+}
+
+Bytes Rename(int32_t n, const char* name)
+{
+    const Bytes p = Ints({n});
+    return WireFrame(4, 8, name, p.data(), p.size());
+}
+
+Bytes Join(const std::string& address)
+{
+    return WireFrame((int)address.size() + 1, 1, nullptr, (const unsigned char*)address.c_str(), address.size() + 1);
+}
+
+bool Refuse(RecvData*, int) { return false; }  // a script that never takes its packets
 
 const int MODES[] = {0, 1};  // normal, client-to-client
 
@@ -291,35 +332,6 @@ TEST_F(SessionTest, ClientLeaves)
         }
         p.clear();
     }
-}
-
-int RawConnect(const std::string& from, int port)
-{
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, from.c_str(), &a.sin_addr);
-    if (bind(s, (sockaddr*)&a, sizeof a) != 0) {
-        close(s);
-        return -1;
-    }
-    a.sin_port = htons((uint16_t)port);
-    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    if (connect(s, (sockaddr*)&a, sizeof a) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
-// True once the peer has closed the connection (reads what it sent, keep-alives, until then).
-bool ClosedByPeer(int s)
-{
-    return WaitUntil([&] {
-        char b[256];
-        const ssize_t r = recv(s, b, sizeof b, MSG_DONTWAIT);
-        return r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-    });
 }
 
 // A server holding 63 links closes the 64th connection at once; links that never greet are
@@ -439,6 +451,133 @@ TEST_F(SessionTest, SmallContracts)
     std::vector<char> big(8192, 'b');
     EXPECT_EQ(c->SendTo(1, big.data(), nullptr, 8189), 0);  // relayed: 4 bytes of it name the player
     EXPECT_EQ(c->SendTo(0, big.data(), nullptr, 8192), 1);
+}
+
+// A new link that greets the server with type 6 outside a migration, or with a number that is the
+// server's own or an honest client's, is closed at once: it renames no player, its data reaches
+// nobody, and its closing removes no player.
+TEST_F(SessionTest, GreetingsThatClaimNumbersAreRefused)
+{
+    Open(3, 0);
+    if (HasFatalFailure()) return;
+    Collected().Clear();
+    struct Case {
+        int32_t n, b;
+    } cases[] = {{0, 0}, {-1, 0}, {-1, 1}, {-1, 2}, {0, 2}, {-1, 5}, {3, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("greeting " + std::to_string(c.n) + ", " + std::to_string(c.b));
+        const int s = RawConnect(Loopback(5), port);
+        ASSERT_GE(s, 0);
+        Bytes all = Greeting(c.n, c.b);
+        for (const Bytes& f : {Rename(c.b, "EVIL"), Rename(0, "EVIL"), WireFrame(4, 2, "EVIL", (const unsigned char*)"evil", 4)})
+            all.insert(all.end(), f.begin(), f.end());
+        ASSERT_EQ(send(s, all.data(), all.size(), MSG_NOSIGNAL), (ssize_t)all.size());
+        EXPECT_TRUE(ClosedByPeer(s));
+        close(s);
+        ExpectHonest({0, 1, 2});
+        if (HasFatalFailure()) return;
+    }
+    for (const Delivery& d : Collected().Copy()) EXPECT_NE(d.data, "evil");
+    int32_t events[64];
+    EXPECT_EQ(p[0]->CopyEvents(events, 64), 0);  // nobody left
+}
+
+// Many links at once: random frames, greetings with any number, joins that make real players,
+// renames, floods of 8 KiB data frames while the script consumes nothing, then closes in any
+// order. The session ends with exactly the honest players, and the receive queue never held more
+// than its bound.
+TEST_F(SessionTest, ManyHostileLinksLeaveOnlyTheHonest)
+{
+    sendTimeoutMs = 500;  // a hostile peer that stops reading costs a turn little
+    Open(4, 0);
+    if (HasFatalFailure()) return;
+    p[0]->onMessageUser = Refuse;
+    struct Peer {
+        int s;
+        Bytes out;     // what is still to send
+        size_t sent;
+        bool closing;
+    };
+    std::mt19937 rng(3517);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int peers = 10;
+#else
+    const int peers = 24;
+#endif
+    std::vector<Peer> hostile;
+    const Bytes big(8192, 0x5a);
+    for (int k = 0; k < peers; k++) {
+        const int s = RawConnect(Loopback(5 + k % 4), port);
+        ASSERT_GE(s, 0);
+        Bytes plan;
+        auto add = [&plan](const Bytes& f) { plan.insert(plan.end(), f.begin(), f.end()); };
+        // Half of them join as players first; the others greet with type 6 or say nothing.
+        const int start = (int)(rng() % 3);
+        if (start == 0) add(Join(Loopback(5 + k % 4)));
+        else if (start == 1) add(Greeting((int32_t)(rng() % 6) - 1, (int32_t)(rng() % 7)));
+        for (int f = 0, n = 5 + (int)(rng() % 40); f < n; f++) {
+            switch (rng() % 10) {
+            case 0: add(Greeting((int32_t)(rng() % 6) - 1, (int32_t)(rng() % 7))); break;
+            case 1: add(Rename((int32_t)(rng() % 6), "EVIL")); break;
+            case 2:
+                for (int b = 0, m = 20 + (int)(rng() % 60); b < m; b++) add(WireFrame(8192, 2, "FLOOD", big.data(), big.size()));
+                break;
+            case 3: add(WireFrame(0, 10, nullptr, nullptr, 0)); break;
+            case 4: add(WireFrame(0, 17, nullptr, nullptr, 0)); break;
+            case 5: add(Bytes{0x66, 0xFD}); break;  // keep-alive
+            case 6: {
+                const Bytes q = Ints({(int32_t)(rng() % 6)});
+                add(WireFrame(4, 15, nullptr, q.data(), q.size()));
+                break;
+            }
+            case 7: {  // a data frame for one player, and one for all but one
+                const Bytes q = Ints({(int32_t)(rng() % 6), 7});
+                add(WireFrame(8, (rng() % 2) ? 11 : 18, "EVIL", q.data(), q.size()));
+                break;
+            }
+            case 8: add(WireFrame(0, 4, nullptr, nullptr, 0)); break;
+            default: {  // noise
+                Bytes noise(rng() % 30);
+                for (auto& b : noise) b = (unsigned char)rng();
+                add(noise);
+            }
+            }
+        }
+        hostile.push_back({s, plan, 0, false});
+    }
+    // Every peer writes a slice of its plan per round and reads what the server sends it; a peer
+    // whose plan is written closes. The bound holds at every round.
+    const int bound = TCP_RECV_TOTAL_PACKETS + TCP_MAX_LINKS;
+    int maxQueued = 0;
+    for (bool busy = true; busy;) {
+        busy = false;
+        for (Peer& h : hostile) {
+            if (h.s < 0) continue;
+            busy = true;
+            unsigned char drain[65536];
+            while (recv(h.s, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+            }
+            if (h.sent < h.out.size()) {
+                const size_t n = std::min(h.out.size() - h.sent, (size_t)(1 + rng() % 40000));
+                const ssize_t w = send(h.s, h.out.data() + h.sent, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (w > 0) h.sent += (size_t)w;
+                else if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) h.sent = h.out.size();  // closed on it
+            } else if (rng() % 4 == 0) {
+                close(h.s);
+                h.s = -1;
+            }
+        }
+        maxQueued = std::max(maxQueued, p[0]->recvQueue.count.load());
+        // Honest traffic goes on meanwhile.
+        for (size_t i = 1; i < p.size(); i++) p[i]->SendToAll("hello", "H", 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_LE(maxQueued, bound);
+    ExpectHonest({0, 1, 2, 3});
+    if (HasFatalFailure()) return;
+    EXPECT_LE(p[0]->recvQueue.count.load(), bound);
+    for (size_t i = 0; i < p.size(); i++)
+        for (int k = 0; k < TCP_MAX_LINKS; k++) EXPECT_NE(p[i]->GetPlayerName(k), "EVIL") << "player " << i;
 }
 
 }  // namespace
