@@ -10,11 +10,7 @@ namespace {
 std::mutex logMutex;
 std::vector<std::string> logLines;
 
-void logLine(const std::string& line)
-{
-    std::lock_guard<std::mutex> lock(logMutex);
-    logLines.push_back(line);
-}
+void logLine(const std::string& line) { EditorServiceLogLine(line); }
 
 void logTooltip(const char* text) { logLine(std::string("tooltip ") + (text ? text : "")); }
 void logWait() { logLine("wait"); }
@@ -50,6 +46,12 @@ void ADDSCRIPT(const char* keyword, int a, int b, int c)
 }
 
 void POK_NOTHING() { POK_INFO("There is nothing to do with your selection."); }
+
+void EditorServiceLogLine(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    logLines.push_back(line);
+}
 
 std::vector<std::string> EditorServiceLog()
 {

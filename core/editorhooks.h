@@ -30,6 +30,9 @@ void ADDSCRIPT(const char* keyword, int a, int b, int c);
 // POK_INFO("There is nothing to do with your selection.").
 void POK_NOTHING();
 
+// Appends one line to the service log (the logging defaults of the hooks here and in
+// core/messages.h).
+void EditorServiceLogLine(const std::string& line);
 // The lines the hooks logged since the last clear, in call order (any thread).
 std::vector<std::string> EditorServiceLog();
 void ClearEditorServiceLog();

@@ -43,6 +43,7 @@ const char* (*SceneTabPath)(int k) = nullptr;
 int BIDULE_SELECTED = 0, SELECT_OBJECT = 0, PREVIOUS_CLICK = 0, SELECTION = 0, ENTERMOVING = 0;
 int SELECTED_TEMP_NODE = -1;
 int CALC_METABALLS = 0, TOGGLE_GREEN = 0, SelectedLight = -1;
+int TOGGLE_AMPOULES = 0, TOGGLE_TREEEDIT = 0;
 void (*SendMessage)(int a, int b, int id, int state) = nullptr;
 int Bouton[2] = {0, 0};
 int TOGGLE_TEMPNOADDED = 0;

@@ -72,6 +72,9 @@ extern const char* (*SceneTabPath)(int k);
 // light tools act on.
 extern int BIDULE_SELECTED, SELECT_OBJECT, PREVIOUS_CLICK, SELECTION, ENTERMOVING, SELECTED_TEMP_NODE;
 extern int CALC_METABALLS, TOGGLE_GREEN, SelectedLight;
+// Light editing (the light tools act on SelectedLight while TOGGLE_AMPOULES is 1) and bone-tree
+// editing (the transforms act on the current world object's tree while TOGGLE_TREEEDIT is set).
+extern int TOGGLE_AMPOULES, TOGGLE_TREEEDIT;
 // The editor's toolbar: with a = 1 and b = 12 sets the state of the button of command id (1
 // normal, 3 pressed); null until the editor sets it.
 extern void (*SendMessage)(int a, int b, int id, int state);

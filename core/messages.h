@@ -6,3 +6,8 @@
 extern void (*POK_INFO)(const char* text);
 // The progress bar value (0 to 1); from a worker thread only posted for the main thread.
 extern void (*SetValueProgressBar)(float value);
+// Opens the progress bar with a caption (its value 0) and closes it; from a worker thread only
+// posted for the main thread. Logged as "progress CAPTION" and "progress end" until the editor
+// sets them.
+extern void (*InitProgressBar)(const char* caption);
+extern void (*EndProgressBar)();

@@ -30,7 +30,7 @@ int ALPHA_COUNTER_TEXTEDITOR = 0, ALPHA_COUNTER_SHDEDITOR = 0;
 int TABCOMMAND = 0;
 int ACT_SPACE = 0, TA_last = 0;
 int MAPPEREDIT_MANIA = 0, SCULPT_MANIA = 0, BRUSH_MANIA = 0, UNDO_MANIA = 0, GEOMETRY_BLENDING = 0, GEOMETRY_TAPING = 0;
-int TOGGLE_AMPOULES = 0, TOGGLE_SELECTPATHS = 0, ACTIVATE_TRANSFORM = 0, TOGGLE_TREEEDIT = 0;
+int TOGGLE_SELECTPATHS = 0, ACTIVATE_TRANSFORM = 0;
 int SELECT_FACES_MAPPING_COO = 0, STENCILSHADOW_MANIA = 0, TOGGLE_GRID = 0, TEXTURES_GALLERY = 0;
 int VEGETAL_SELECTED = -1, SELECTED_TEXTURE = -1, RELOAD_TEXTUREWINDOW = 0;
 int aBouton[2] = {0, 0};
@@ -81,9 +81,3 @@ int VIEW_REPLICATE_ADDED = 0, VIEW_BANK_OBJECTS = 0;
 float FRONT = 0.01f, BACK = 6666.0f;
 uint8_t PlainView = 0;
 
-CObject3D* CurrentObject() {
-    ZOR& z = Scene;
-    int n = z.CurrentWorldObject;
-    if (TOGGLE_ADDED) return n >= 0 && n < z.NbAddedObjects ? z.AddedObjects[n] : nullptr;
-    return n >= 0 && n < z.NbWorldObjects ? z.WorldObjects[n] : nullptr;
-}

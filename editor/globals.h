@@ -9,9 +9,11 @@
 // texts while exitThreadProc is 0, env_jp2_active).
 #pragma once
 
+#include "core/framestate.h"
 #include "core/list.h"
 #include "core/matrix.h"
 #include "core/vector.h"
+#include "modelling/current.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,7 +59,8 @@ constexpr int NUM_ALPHA_COUNTER_TEXTEDITOR = 6;
 extern int TABCOMMAND;                 // the typed command line is open
 extern int ACT_SPACE, TA_last;
 extern int MAPPEREDIT_MANIA, SCULPT_MANIA, BRUSH_MANIA, UNDO_MANIA, GEOMETRY_BLENDING, GEOMETRY_TAPING;
-extern int TOGGLE_AMPOULES, TOGGLE_SELECTPATHS, ACTIVATE_TRANSFORM, TOGGLE_TREEEDIT;  // TOGGLE_SELECTSHAPE: modelling/shaping.h
+// TOGGLE_AMPOULES and TOGGLE_TREEEDIT: core/framestate.h; TOGGLE_SELECTSHAPE: modelling/shaping.h.
+extern int TOGGLE_SELECTPATHS, ACTIVATE_TRANSFORM;
 extern int SELECT_FACES_MAPPING_COO, STENCILSHADOW_MANIA, TOGGLE_GRID, TEXTURES_GALLERY;
 extern int VEGETAL_SELECTED, SELECTED_TEXTURE, RELOAD_TEXTUREWINDOW;
 extern int aBouton[2];                 // the buttons as the previous frame left them
@@ -117,7 +120,5 @@ extern float FRONT, BACK;              // near and far clip distances of the vie
 extern uint8_t PlainView;              // this frame shows nothing being edited (pacing)
 
 // The editor's view distance of the scene, its camera zoom velocity: repaired when not a number.
-// The current object: the added or world object (TOGGLE_ADDED) at the scene's current index, or
-// null when the index is outside its list or the entry is empty.
-class CObject3D;
-CObject3D* CurrentObject();
+// The current object (CurrentObject: the added or world object, by TOGGLE_ADDED, at the scene's
+// current index) is the modelling tools': modelling/current.h.

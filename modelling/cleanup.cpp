@@ -87,3 +87,36 @@ int CleanNaN(CObject3D* object)
     }
     return found || dropped ? 1 : 0;
 }
+
+CObject3D* CleanVertices(CObject3D* object)
+{
+    for (int i = 0; i < object->nVertices; i++) object->Vertices[i].group = 0;
+    for (int j = 0; j < object->nFaces; j++) {
+        const CFace& f = object->Faces[j];
+        object->Vertices[f.v0].group = object->Vertices[f.v1].group = object->Vertices[f.v2].group = 1;
+    }
+    std::vector<int> origin;
+    origin.reserve((size_t)object->nVertices);
+    for (int i = 0; i < object->nVertices; i++) {
+        CVertex& v = object->Vertices[i];
+        v.tag = v.group ? (int)origin.size() : -1;
+        if (v.group) origin.push_back(i);
+    }
+    const int n = (int)origin.size();
+    CVertex* kept = new CVertex[(size_t)(n > 0 ? n : 1)];
+    for (int i = 0; i < n; i++) kept[i] = object->Vertices[origin[(size_t)i]];
+    for (int j = 0; j < object->nFaces; j++) {
+        CFace& f = object->Faces[j];
+        f.v0 = object->Vertices[f.v0].tag;
+        f.v1 = object->Vertices[f.v1].tag;
+        f.v2 = object->Vertices[f.v2].tag;
+    }
+    delete[] object->Vertices;
+    object->Vertices = kept;
+    object->nVertices = n;
+    RemapKeys(object, origin.data());
+    object->FreeMCV();
+    object->SetFaces();
+    object->Modified = 1;
+    return object;
+}

@@ -9,3 +9,8 @@ class CObject3D;
 // its arrays. Afterwards every vertex tag is 1 (0 for a NaN position) and every face tag 1 (0
 // for a face with such a corner). Returns 1 when it found anything to repair, else 0.
 int CleanNaN(CObject3D* object);
+
+// Removes the vertices that no face uses, in place, keeping the others in order (morph keys
+// follow them): every kept vertex ends with group 1 and its new index in its tag. Sets the
+// changed flag and returns the object.
+CObject3D* CleanVertices(CObject3D* object);

@@ -148,6 +148,16 @@ CObject3D* GenHighlightObj(CObject3D* o, int light, float width)
 
 static int edgeKey(int a, int b) { return (int)((unsigned)a + (unsigned)b); }
 
+// Open-addressed index of the list by (a, b): the record numbers are those of a search from
+// record 0, so the list keeps its order of first insertion at linear cost.
+static std::vector<int> edgelistSlots;
+
+static size_t edgeSlot(int a, int b)
+{
+    const uint64_t h = (((uint64_t)(uint32_t)a << 32) | (uint32_t)b) * 0x9E3779B97F4A7C15ull;
+    return (size_t)(h >> 24) & (edgelistSlots.size() - 1);
+}
+
 EDGE* EDGELIST_Init(CObject3D* o, int max)
 {
     delete[] EDGELIST_List;
@@ -155,17 +165,21 @@ EDGE* EDGELIST_Init(CObject3D* o, int max)
     EDGELIST_List = new EDGE[(size_t)(EDGELIST_Max > 0 ? EDGELIST_Max : 1)];
     EDGELIST_nList = 0;
     EDGELIST_obj = o;
+    size_t n = 16;
+    while (n < 2 * (size_t)EDGELIST_Max) n *= 2;
+    edgelistSlots.assign(n, -1);
     return EDGELIST_List;
 }
 
 int EDGELIST_WitchEdge(int a, int b)
 {
-    const int key = edgeKey(a, b);
-    for (int i = 0; i < EDGELIST_nList; i++) {
+    if (edgelistSlots.empty()) return -1;
+    for (size_t s = edgeSlot(a, b);; s = (s + 1) & (edgelistSlots.size() - 1)) {
+        const int i = edgelistSlots[s];
+        if (i < 0) return -1;
         const EDGE& e = EDGELIST_List[i];
-        if (e.key == key && e.b == b && e.a == a) return i;
+        if (e.b == b && e.a == a) return i;
     }
-    return -1;
 }
 
 void EDGELIST_AddEdge(int a, int b)
@@ -175,6 +189,9 @@ void EDGELIST_AddEdge(int a, int b)
         std::fprintf(stderr, "EDGELIST_AddEdge: the edge list is full (%d edges)\n", EDGELIST_Max);
         return;
     }
+    size_t s = edgeSlot(a, b);
+    while (edgelistSlots[s] >= 0) s = (s + 1) & (edgelistSlots.size() - 1);
+    edgelistSlots[s] = EDGELIST_nList;
     EDGE& e = EDGELIST_List[EDGELIST_nList++];
     std::memset(&e, 0, sizeof e);
     e.a = a;
@@ -189,6 +206,7 @@ void EDGELIST_Free()
     EDGELIST_nList = 0;
     EDGELIST_Max = 0;
     EDGELIST_obj = nullptr;
+    std::vector<int>().swap(edgelistSlots);
 }
 
 CVector medium(CObject3D* o, int v)
@@ -220,10 +238,10 @@ int medium2(CObject3D* o, int v, CVector& out)
     if (row < 0 || row > 127) return 0;
     if (v < medium2listverticesyrows[row][0] || v >= medium2listverticesyrows[row][1]) return 0;
     const MEDIUM2_NEIGHBOURS& r = medium2listvertices[v];
-    const int n = r.count < 256 ? r.count : 256;
-    if (n <= 0) return 0;
+    const int n = r.count;
+    if (n <= 0 || !r.list) return 0;
     CVector s = vmake(0, 0, 0);
-    for (int k = 0; k < n; k++) vaccum(s, r.list[k]->Stok);
+    for (int k = 0; k < n; k++) vaccum(s, o->Vertices[r.list[k]].Stok);
     out = vscale(s, 1.0f / (float)n);
     return n;
 }

@@ -32,8 +32,10 @@ void EDGELIST_AddEdge(int a, int b);
 void EDGELIST_Free();
 
 // Neighbour tables of the smoothing subdivision: rows of vertices by their second-position y.
+// A vertex's list holds the indices of its neighbours in the object (as many as it has: a vertex
+// with many faces around it never overflows it); the lists point into storage the caller owns.
 struct MEDIUM2_NEIGHBOURS {
-    CVertex* list[256];
+    int* list;
     int count;
 };
 extern float yminmedium2, ymaxmedium2;

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,8 @@ inline CVector normalOf(CObject3D* o, const CFace& f)
 }
 
 // Indices in range and p0..p2 consistent; with noDegenerate, no repeated index and no zero area.
+// A zero-area face is one whose area is tiny both absolutely and against its own longest edge, so
+// the small, well-shaped faces of a finely subdivided small mesh are not taken for degenerate.
 inline void checkValid(CObject3D* o, bool noDegenerate = true)
 {
     ASSERT_GE(o->nVertices, 0);
@@ -34,30 +39,62 @@ inline void checkValid(CObject3D* o, bool noDegenerate = true)
         if (noDegenerate) {
             EXPECT_TRUE(f.v0 != f.v1 && f.v1 != f.v2 && f.v0 != f.v2) << "face " << j;
             CVector n = normalOf(o, f);
-            EXPECT_GT(n.x * n.x + n.y * n.y + n.z * n.z, 1e-12f) << "face " << j;
+            const float n2 = n.x * n.x + n.y * n.y + n.z * n.z;
+            float e2 = 0;
+            const int c[3] = {f.v0, f.v1, f.v2};
+            for (int k = 0; k < 3; k++) {
+                const CVector &a = o->Vertices[c[k]].Stok, &b = o->Vertices[c[(k + 1) % 3]].Stok;
+                const float d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+                if (d > e2) e2 = d;
+            }
+            EXPECT_TRUE(n2 > 1e-12f || n2 > 1e-10f * e2 * e2) << "face " << j << ": area " << std::sqrt(n2) * 0.5f;
         }
     }
 }
 
 // Closed and consistently wound, comparing positions (regions may have their own vertex copies):
-// every directed edge is met once and its reverse once.
+// every directed edge is met once and its reverse once. Positions are numbered through a hash of
+// their bits and the directed edges sorted, so large meshes are checked in about linear time.
 inline void checkClosed(CObject3D* o)
 {
-    typedef std::pair<std::vector<float>, std::vector<float>> Edge;
-    std::map<Edge, int> count;
-    auto key = [&](int v) {
-        const CVector& p = o->Vertices[v].Stok;
-        return std::vector<float>{p.x, p.y, p.z};
+    struct Bits {
+        uint32_t v[3];
+        bool operator==(const Bits& b) const { return v[0] == b.v[0] && v[1] == b.v[1] && v[2] == b.v[2]; }
     };
+    struct Hash {
+        size_t operator()(const Bits& b) const
+        {
+            return (size_t)(((uint64_t)b.v[0] * 0x9E3779B97F4A7C15ull) ^ ((uint64_t)b.v[1] * 0xC2B2AE3D27D4EB4Full) ^
+                            ((uint64_t)b.v[2] * 0x165667B19E3779F9ull));
+        }
+    };
+    std::unordered_map<Bits, uint32_t, Hash> ids;
+    std::vector<uint32_t> id((size_t)o->nVertices);
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector& p = o->Vertices[i].Stok;
+        const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};  // -0 and 0 are one position
+        Bits b;
+        std::memcpy(b.v, c, sizeof b.v);
+        id[(size_t)i] = ids.emplace(b, (uint32_t)ids.size()).first->second;
+    }
+    std::vector<uint64_t> edges;
+    edges.reserve((size_t)o->nFaces * 3);
     for (int j = 0; j < o->nFaces; j++) {
         const CFace& f = o->Faces[j];
-        int v[3] = {f.v0, f.v1, f.v2};
-        for (int e = 0; e < 3; e++) count[{key(v[e]), key(v[(e + 1) % 3])}]++;
+        const uint32_t v[3] = {id[(size_t)f.v0], id[(size_t)f.v1], id[(size_t)f.v2]};
+        for (int e = 0; e < 3; e++) edges.push_back((uint64_t)v[e] << 32 | v[(e + 1) % 3]);
     }
-    for (auto& kv : count) {
-        auto rev = count.find({kv.first.second, kv.first.first});
-        EXPECT_TRUE(rev != count.end() && rev->second == kv.second) << "open edge";
+    std::sort(edges.begin(), edges.end());
+    int open = 0;
+    for (size_t i = 0; i < edges.size();) {
+        size_t k = i;
+        while (k < edges.size() && edges[k] == edges[i]) k++;
+        const uint64_t rev = edges[i] << 32 | edges[i] >> 32;
+        auto r = std::equal_range(edges.begin(), edges.end(), rev);
+        if ((size_t)(r.second - r.first) != k - i) open++;
+        i = k;
     }
+    EXPECT_EQ(open, 0) << "open edges (directed edges without a matching reverse)";
 }
 
 inline float area(CObject3D* o)

@@ -1,0 +1,368 @@
+// Quadric simplification: targets, open borders, seams, the selection front ends, the mapping
+// re-weld and closed real meshes staying closed.
+#include "../../mesh/tests/cgalmeshes.h"
+#include "modelfixtures.h"
+
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "modelling/simplify.h"
+#include "modelling/welding.h"
+#include "scene/zor.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+using namespace mfix;
+
+namespace {
+
+bool finite(CObject3D* o)
+{
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVertex& v = o->Vertices[i];
+        if (!std::isfinite(v.Stok.x) || !std::isfinite(v.Stok.y) || !std::isfinite(v.Stok.z) ||
+            !std::isfinite(v.Map.x) || !std::isfinite(v.Map.y))
+            return false;
+    }
+    return true;
+}
+
+// A closed box of 24 vertices (each side its own, mapped 0..1) split twice: 192 faces with
+// texture seams along the box edges.
+CObject3D* seamedBox()
+{
+    CObject3D* b = new CObject3D;
+    b->Cube2(2, 2, 2);
+    CObject3D* t = b->Tesselate2();
+    ReleaseObject(b);
+    CObject3D* r = t->Tesselate2();
+    ReleaseObject(t);
+    r->Coo.Init(0, 0, 0);
+    r->Rot.Init(0, 0, 0);
+    return r;
+}
+
+// Positions holding vertices of different mapping.
+int seamPositions(CObject3D* o)
+{
+    std::map<std::tuple<float, float, float>, std::set<std::pair<float, float>>> m;
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVertex& v = o->Vertices[i];
+        m[{v.Stok.x, v.Stok.y, v.Stok.z}].insert({v.Map.x, v.Map.y});
+    }
+    int n = 0;
+    for (auto& kv : m) n += kv.second.size() > 1;
+    return n;
+}
+
+// Open border edges (index based, the mesh being welded by position).
+std::set<std::pair<int, int>> borderEdges(CObject3D* o)
+{
+    std::map<std::pair<int, int>, int> count;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int v[3] = {f.v0, f.v1, f.v2};
+        for (int e = 0; e < 3; e++) count[{v[e], v[(e + 1) % 3]}]++;
+    }
+    std::set<std::pair<int, int>> open;
+    for (auto& kv : count)
+        if (!count.count({kv.first.second, kv.first.first})) open.insert(kv.first);
+    return open;
+}
+
+std::set<std::tuple<float, float, float>> borderPoints(CObject3D* o)
+{
+    std::set<std::tuple<float, float, float>> s;
+    for (auto& e : borderEdges(o)) {
+        const CVector& p = o->Vertices[e.first].Stok;
+        s.insert({p.x, p.y, p.z});
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(Simplify, ClosedMeshHalvedKeepsItsSeams)
+{
+    CObject3D* o = seamedBox();
+    o->Coo.Init(1, 2, 3);
+    o->Rot.Init(0, 45, 0);
+    std::strcpy(o->Name, "SEAMED");
+    o->Attribut[5] = 42;
+    o->nPlanes = 1;
+    o->Planes[0].a = 1;
+    ASSERT_EQ(o->nFaces, 192);
+    const int seams = seamPositions(o);
+    ASSERT_GT(seams, 0);
+    CObject3D* r = ReduceSimplyfier(o, 50);
+    ASSERT_TRUE(r);
+    EXPECT_LE(r->nFaces, 96);
+    EXPECT_GT(r->nFaces, 12);
+    valid(r);
+    closed(r);
+    EXPECT_TRUE(finite(r));
+    EXPECT_GT(seamPositions(r), 0) << "texture seams are split again";
+    EXPECT_STREQ(r->Name, "SEAMED");
+    EXPECT_EQ(r->Coo.z, 3.0f);
+    EXPECT_EQ(r->Rot.y, 45.0f);
+    EXPECT_EQ(r->Attribut[5], 42);
+    EXPECT_EQ(r->nPlanes, 1);
+    EXPECT_EQ(r->Planes[0].a, 1.0f);
+    // The source keeps its mesh; its face corners now hold its vertices' mapping.
+    EXPECT_EQ(o->nFaces, 192);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        EXPECT_EQ(f.mp1.x, o->Vertices[f.v1].Map.x);
+        EXPECT_EQ(f.mp2.y, o->Vertices[f.v2].Map.y);
+    }
+    // The volume stays close: the flat sides lose faces, not shape.
+    EXPECT_NEAR(volume(r), volume(o), 0.05 * volume(o));
+    release(r);
+    release(o);
+}
+
+TEST(Simplify, PercentHundredKeepsEveryFace)
+{
+    CObject3D* o = sphere(1.0f, 12);
+    CObject3D* w = ConvertLinear(o, SMALLF, 100.0f, 1);
+    CObject3D* r = ReduceSimplyfier(o, 100);
+    EXPECT_EQ(r->nFaces, w->nFaces);
+    closed(r);
+    release(r);
+    r = ReduceSimplyfier(o, 250);  // above 100: the same
+    EXPECT_EQ(r->nFaces, w->nFaces);
+    release(r);
+    release(w);
+    release(o);
+}
+
+TEST(Simplify, OpenBordersStayUnlessEdgesMayCollapse)
+{
+    CObject3D* g = new CObject3D;
+    g->FlatGrid(4, 4, 16);
+    // A bump, so the inside has shape to keep.
+    for (int i = 0; i < g->nVertices; i++) {
+        CVector& p = g->Vertices[i].Stok;
+        p.y = 0.3f * std::sin(p.x * 1.3f) * std::cos(p.z * 0.9f);
+    }
+    g->CalculateNormals(-1);
+    placed(g);
+    const auto border = borderPoints(g);
+    CObject3D* keep = ReduceSimplyfierAgressive(g, 20);
+    EXPECT_LT(keep->nFaces, g->nFaces);
+    valid(keep);
+    // Faces with an open edge are locked and never chosen: the border moves only where an inner
+    // face joins two border vertices (across the corners).
+    const auto after = borderPoints(keep);
+    for (const auto& p : border)
+        if (std::fabs(std::get<0>(p)) < 1.7f || std::fabs(std::get<2>(p)) < 1.7f) {
+            EXPECT_TRUE(after.count(p)) << std::get<0>(p) << " " << std::get<2>(p);
+        }
+    Simplifyier s;
+    s.load(g, 1);
+    for (int j = 0; j < g->nFaces; j++) {
+        const CFace& f = g->Faces[j];
+        EXPECT_EQ(s.triangles[(size_t)j].locked, f.f01 < 0 || f.f12 < 0 || f.f20 < 0 ? 1 : 0);
+    }
+    s.load(g, 0);
+    for (const SimplifyierTriangle& t : s.triangles) EXPECT_EQ(t.locked, 0);
+    // Far below what the locked border allows, open borders collapsing get further.
+    CObject3D* locked = ReduceSimplyfierAgressive(g, 2);
+    CObject3D* edges = ReduceSimplyfierEdges(g, 2);
+    EXPECT_LT(edges->nFaces, locked->nFaces);
+    EXPECT_LT(borderPoints(edges).size(), borderPoints(locked).size()) << "open borders may collapse";
+    valid(edges);
+    release(edges);
+    release(locked);
+    release(keep);
+    release(g);
+}
+
+TEST(Simplify, BorderPairsCollapseToAnEndOrTheMiddle)
+{
+    // A fan of two triangles; quadrics from the planes, the shared edge's ends both on the border.
+    CObject3D* o = new CObject3D;
+    o->Quad(vmake(0, 0, 0), vmake(1, 0, 0.2f), vmake(1, 0.3f, 1), vmake(0, 0, 1));
+    Simplifyier s;
+    s.load(o, 0);
+    s.update_mesh(0);
+    for (const SimplifyierVertex& v : s.vertices) EXPECT_EQ(v.border, 1);
+    for (int a = 0; a < 4; a++)
+        for (int b = 0; b < 4; b++) {
+            if (a == b) continue;
+            CVector p;
+            s.calculate_error(a, b, p);
+            const CVector pa = s.vertices[(size_t)a].p, pb = s.vertices[(size_t)b].p, m = vscale(vadd(pa, pb), 0.5f);
+            EXPECT_TRUE(vdist2(p, pa) == 0 || vdist2(p, pb) == 0 || vdist2(p, m) == 0) << a << " " << b;
+        }
+    // An interior vertex never collapses onto a border one.
+    CObject3D* g = new CObject3D;
+    g->FlatGrid(2, 2, 2);
+    Simplifyier t;
+    t.load(g, 0);
+    t.update_mesh(0);
+    int borders = 0;
+    for (const SimplifyierVertex& v : t.vertices) borders += v.border;
+    EXPECT_EQ(borders, 8);
+    t.simplify_mesh(0, 10.0f);
+    bool centre = false;
+    for (const SimplifyierTriangle& tri : t.triangles)
+        for (int c = 0; c < 3; c++) {
+            const CVector& p = t.vertices[(size_t)tri.v[c]].p;
+            centre = centre || (std::fabs(p.x) < 1e-6f && std::fabs(p.z) < 1e-6f);
+        }
+    EXPECT_TRUE(centre) << "the one inner vertex has border neighbours only: it never collapses";
+    release(g);
+    release(o);
+}
+
+TEST(Simplify, MappingReweld)
+{
+    // Two triangles meeting on an edge whose copies differ in mapping by 0.01.
+    CObject3D* o = new CObject3D;
+    o->Init(6, 2);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 6);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * 2);
+    const float P[6][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    for (int i = 0; i < 6; i++) o->Vertices[i].Stok = vmake(P[i][0], P[i][1], P[i][2]);
+    o->Vertices[3].Map.Init(0.01f, 0);
+    o->Vertices[4].Map.Init(0, 0.01f);
+    o->Faces[0].Init(0, 1, 2);
+    o->Faces[1].Init(3, 5, 4);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    CObject3D* a = o->Duplicate2();
+    TabKeys[329] = 0;
+    LinearMappingApprox(a);
+    EXPECT_EQ(a->nVertices, 6) << "0.0005: the seam stays";
+    CObject3D* b = o->Duplicate2();
+    TabKeys[329] = 1;
+    LinearMappingApprox(b);
+    TabKeys[329] = 0;
+    EXPECT_EQ(b->nVertices, 4) << "left Shift: 0.04";
+    EXPECT_EQ(b->Faces[0].p0, &b->Vertices[b->Faces[0].v0]);
+    release(a);
+    release(b);
+    release(o);
+}
+
+TEST(Simplify, SelectionFrontEnds)
+{
+    CObject3D* o = sphere(1.0f, 16);
+    o->Coo.Init(5, 0, 0);
+    const int nf = o->nFaces;
+    ClearEditorServiceLog();
+    testing::internal::CaptureStdout();
+    CObject3D* none = ReduceSimplyfierSelect(o, 30);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("You must select faces in this edition mode."), std::string::npos) << said;
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->nFaces, nf) << "unreduced";
+    EXPECT_EQ(none->Coo.x, 5.0f);
+    release(none);
+
+    // Every face selected: the reduced selection alone.
+    for (int j = 0; j < nf; j++) o->Faces[j].tag2 = 1;
+    CObject3D* all = ReduceSimplyfierSelect(o, 30);
+    EXPECT_LE(all->nFaces, (int)(0.3 * nf) + 1);
+    closed(all);
+    release(all);
+
+    // Half selected: the other half unchanged, followed by the reduced half.
+    for (int j = 0; j < nf; j++) o->Faces[j].tag2 = o->Faces[j].p0->Stok.z + o->Faces[j].p1->Stok.z > 0 ? 1 : 0;
+    int selectedFaces = 0;
+    for (int j = 0; j < nf; j++) selectedFaces += o->Faces[j].tag2;
+    CObject3D* half = ReduceSimplyfierAggressiveSelect(o, 30);
+    EXPECT_LT(half->nFaces, nf);
+    EXPECT_GE(half->nFaces, nf - selectedFaces);
+    EXPECT_EQ(half->Coo.x, 5.0f);
+    valid(half);
+    release(half);
+
+    CObject3D* edgesSel = ReduceSimplyfierEdgesSelect(o, 30);
+    EXPECT_LT(edgesSel->nFaces, nf);
+    release(edgesSel);
+
+    // Outside the face-selection mode the switches reduce the whole object.
+    Scene.FaceSelectionMode = 0;
+    CObject3D* w = ReduceSimplyfierAgressiveSelect(o, 30);
+    EXPECT_LE(w->nFaces, (int)(0.3 * nf) + 1);
+    release(w);
+    release(o);
+
+    CObject3D* empty = new CObject3D;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ReduceSimplyfierSelect(empty, 50), nullptr);
+    testing::internal::GetCapturedStdout();
+    release(empty);
+}
+
+TEST(Simplify, ManyFacesAroundOneVertex)
+{
+    // 400 faces around each apex: references far beyond the sixteen per vertex reserved.
+    CObject3D* o = new CObject3D;
+    o->Init(402, 800);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 402);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * 800);
+    for (int i = 0; i < 400; i++) {
+        const float a = 6.2831853f * (float)i / 400.0f;
+        o->Vertices[i].Stok = vmake(std::cos(a), 0.05f * std::sin(7 * a), std::sin(a));
+    }
+    o->Vertices[400].Stok = vmake(0, -1, 0);
+    o->Vertices[401].Stok = vmake(0, 1, 0);
+    for (int i = 0; i < 400; i++) {
+        o->Faces[2 * i].Init(400, (i + 1) % 400, i);
+        o->Faces[2 * i + 1].Init(401, i, (i + 1) % 400);
+    }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    placed(o);
+    for (int percent : {50, 10}) {
+        CObject3D* r = ReduceSimplyfierAgressive(o, percent);
+        valid(r);
+        closed(r);
+        EXPECT_TRUE(finite(r));
+        release(r);
+    }
+    release(o);
+}
+
+namespace {
+
+void realMeshStaysClosed(const char* name, int percent)
+{
+    CObject3D* o = cgalmesh::Load(name);
+    ASSERT_TRUE(o);
+    const double v0 = volume(o);
+    CObject3D* r = ReduceSimplyfier(o, percent);
+    ASSERT_TRUE(r);
+    EXPECT_LE(r->nFaces, o->nFaces * percent / 100 + 2);
+    valid(r);
+    closed(r);
+    EXPECT_TRUE(finite(r));
+    EXPECT_NEAR(volume(r), v0, 0.05 * v0);
+    release(r);
+    release(o);
+}
+
+}  // namespace
+
+TEST(Simplify, RealClosedMeshElephant)
+{
+    realMeshStaysClosed("elephant", 50);
+    realMeshStaysClosed("elephant", 10);
+}
+
+TEST(Simplify, RealClosedMeshBunny)
+{
+    if (cgalmesh::SANITIZED) GTEST_SKIP() << "large mesh: release build only";
+    realMeshStaysClosed("bunny00", 10);
+}
+
+TEST(Simplify, RealClosedMeshArmadillo)
+{
+    if (cgalmesh::SANITIZED) GTEST_SKIP() << "large mesh: release build only";
+    realMeshStaysClosed("armadillo", 10);
+}

@@ -1,0 +1,122 @@
+// `kestomar mesh smooth|reduce|thicken`: subdivision smoothing, quadric reduction and the thickness
+// of scanned surfaces on stored object records.
+#include "platform/cli.h"
+
+#include "collision/bspvolumic.h"
+#include "mesh/object3d.h"
+#include "modelling/simplify.h"
+#include "modelling/subdivision.h"
+#include "modelling/thickness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int mesh_smooth(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fputs("usage: kestomar mesh smooth FILE nine|four OUT\n", stderr);
+        return 2;
+    }
+    const bool nine = std::strcmp(argv[3], "nine") == 0;
+    if (!nine && std::strcmp(argv[3], "four") != 0) {
+        std::fprintf(stderr, "kestomar mesh smooth: unknown split '%s' (nine or four)\n", argv[3]);
+        return 1;
+    }
+    CObject3D* o = cli_read_record(argv[2], "kestomar mesh smooth");
+    if (!o) return 1;
+    const int nv = o->nVertices, nf = o->nFaces;
+    for (int j = 0; j < nf; j++) o->Faces[j].tag2 = 0;  // the whole object
+    CObject3D* r = nine ? nurbs(o) : nurbslow(o);
+    ReleaseObject(o);
+    std::printf("faces %d -> %d\n", nf, r->nFaces);
+    std::printf("vertices %d -> %d\n", nv, r->nVertices);
+    const bool ok = cli_write_record(r, argv[4]);
+    ReleaseObject(r);
+    return ok ? 0 : 1;
+}
+
+int mesh_reduce(int argc, char** argv)
+{
+    if (argc != 5 && argc != 6) {
+        std::fputs("usage: kestomar mesh reduce FILE PERCENT OUT [aggressive|edges]\n", stderr);
+        return 2;
+    }
+    char* end = nullptr;
+    const long percent = std::strtol(argv[3], &end, 10);
+    if (end == argv[3] || *end != 0 || percent < 0 || percent > 100) {
+        std::fprintf(stderr, "kestomar mesh reduce: PERCENT is a whole number from 0 to 100, not '%s'\n", argv[3]);
+        return 1;
+    }
+    CObject3D* (*front)(CObject3D*, int) = ReduceSimplyfier;
+    if (argc == 6) {
+        if (std::strcmp(argv[5], "aggressive") == 0) {
+            front = ReduceSimplyfierAgressive;
+        } else if (std::strcmp(argv[5], "edges") == 0) {
+            front = ReduceSimplyfierEdges;
+        } else {
+            std::fprintf(stderr, "kestomar mesh reduce: unknown reduction '%s' (aggressive or edges)\n", argv[5]);
+            return 1;
+        }
+    }
+    CObject3D* o = cli_read_record(argv[2], "kestomar mesh reduce");
+    if (!o) return 1;
+    const int nf = o->nFaces;
+    for (int j = 0; j < nf; j++) o->Faces[j].tag2 = 0;  // the whole object
+    CObject3D* r = front(o, (int)percent);
+    ReleaseObject(o);
+    if (!r) {
+        std::fprintf(stderr, "kestomar mesh reduce: '%s' has no face to reduce\n", argv[2]);
+        return 1;
+    }
+    std::printf("faces %d -> %d\n", nf, r->nFaces);
+    std::printf("open edges %d\n", cli_open_edges(r));
+    const bool ok = cli_write_record(r, argv[4]);
+    ReleaseObject(r);
+    return ok ? 0 : 1;
+}
+
+int mesh_thicken(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fputs("usage: kestomar mesh thicken FILE x|y|z OUT\n", stderr);
+        return 2;
+    }
+    const char* axes[3] = {"x", "y", "z"};
+    int axis = -1;
+    for (int a = 0; a < 3; a++)
+        if (std::strcmp(argv[3], axes[a]) == 0) axis = a;
+    if (axis < 0) {
+        std::fprintf(stderr, "kestomar mesh thicken: unknown axis '%s' (x, y or z)\n", argv[3]);
+        return 1;
+    }
+    CObject3D* o = cli_read_record(argv[2], "kestomar mesh thicken");
+    if (!o) return 1;
+    const int nf = o->nFaces;
+    if (!CompleteThickness(o, axis)) {
+        std::fprintf(stderr, "kestomar mesh thicken: '%s' has no open edge: it is closed already, or has no face\n", argv[2]);
+        ReleaseObject(o);
+        return 1;
+    }
+    std::printf("faces %d -> %d\n", nf, o->nFaces);
+    std::printf("open edges %d\n", cli_open_edges(o));
+    const bool ok = cli_write_record(o, argv[4]);
+    ReleaseObject(o);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+bool cli_mesh_ops_command(const char* name)
+{
+    return std::strcmp(name, "smooth") == 0 || std::strcmp(name, "reduce") == 0 || std::strcmp(name, "thicken") == 0;
+}
+
+int cli_mesh_ops(int argc, char** argv)
+{
+    if (std::strcmp(argv[1], "reduce") == 0) return mesh_reduce(argc, argv);
+    if (std::strcmp(argv[1], "thicken") == 0) return mesh_thicken(argc, argv);
+    return mesh_smooth(argc, argv);
+}

@@ -1,0 +1,114 @@
+// kestomar mesh smooth, reduce and thicken on primitives and on libcgal-demo meshes.
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include "../../mesh/tests/cgalmeshes.h"
+#include "mesh/object3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+using cli_test::run;
+
+namespace {
+
+// Writes libcgal-demo's data/meshes/NAME as an object record at path.
+bool writeCgal(const char* name, const char* path)
+{
+    CObject3D* o = cgalmesh::Load(name);
+    if (!o) return false;
+    const bool ok = cli_write_record(o, path);
+    cgalmesh::Release(o);
+    return ok;
+}
+
+// The integer after "KEY " in text (-1 when absent).
+int number(const std::string& text, const std::string& key)
+{
+    const size_t at = text.find(key + " ");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 1);
+}
+
+}  // namespace
+
+TEST(CliMeshOps, Smooth)
+{
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "8", "ball.rec"}), 0);
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "smooth", "ball.rec", "four", "four.rec"}, &out, &err), 0) << err;
+    const int before = number(out, "faces");
+    EXPECT_GT(before, 0) << out;
+    EXPECT_NE(out.find("faces " + std::to_string(before) + " -> " + std::to_string(4 * before) + "\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("vertices "), std::string::npos) << out;
+    ASSERT_EQ(run({"mesh", "info", "four.rec"}, &out), 0);
+    EXPECT_NE(out.find("open edges 0\n"), std::string::npos) << out;
+    ASSERT_EQ(run({"mesh", "smooth", "ball.rec", "nine", "nine.rec"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("-> " + std::to_string(9 * before) + "\n"), std::string::npos) << out;
+
+    ASSERT_TRUE(writeCgal("elephant", "elephant.rec"));
+    ASSERT_EQ(run({"mesh", "smooth", "elephant.rec", "four", "e4.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "faces 5558 -> 22232\nvertices 2775 -> 11112\n");
+    ASSERT_EQ(run({"mesh", "info", "e4.rec"}, &out), 0);
+    EXPECT_NE(out.find("open edges 0\n"), std::string::npos) << out;
+
+    EXPECT_EQ(run({"mesh", "smooth", "ball.rec", "eight", "x.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("unknown split 'eight'"), std::string::npos) << err;
+    EXPECT_EQ(run({"mesh", "smooth", "missing.rec", "four", "x.rec"}, &out, &err), 1);
+    EXPECT_EQ(run({"mesh", "smooth", "ball.rec", "four"}, &out, &err), 2);
+    EXPECT_EQ(run({"mesh", "smooth", "ball.rec", "four", "x.rec", "y"}, &out, &err), 2);
+    EXPECT_EQ(std::fopen("x.rec", "rb"), nullptr);
+}
+
+TEST(CliMeshOps, Reduce)
+{
+    ASSERT_TRUE(writeCgal("elephant", "elephant.rec"));
+    std::string out, err;
+    for (const char* how : {"", "aggressive", "edges"}) {
+        std::vector<std::string> args = {"mesh", "reduce", "elephant.rec", "10", "r.rec"};
+        if (*how) args.push_back(how);
+        ASSERT_EQ(run(args, &out, &err), 0) << how << err;
+        const int after = number(out, "->");
+        EXPECT_EQ(out.find("faces 5558 -> "), 0u) << out;
+        EXPECT_LE(after, 556) << how;
+        EXPECT_GT(after, 100) << how;
+        EXPECT_NE(out.find("\nopen edges 0\n"), std::string::npos) << how << out;
+        ASSERT_EQ(run({"mesh", "info", "r.rec"}, &out), 0);
+        EXPECT_NE(out.find("open edges 0\n"), std::string::npos) << out;
+    }
+    ASSERT_EQ(run({"mesh", "reduce", "elephant.rec", "100", "same.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "faces 5558 -> 5558\nopen edges 0\n");
+
+    for (const char* bad : {"101", "-1", "ten", "5.5", ""}) {
+        EXPECT_EQ(run({"mesh", "reduce", "elephant.rec", bad, "x.rec"}, &out, &err), 1) << bad;
+        EXPECT_NE(err.find("PERCENT is a whole number"), std::string::npos) << err;
+    }
+    EXPECT_EQ(run({"mesh", "reduce", "elephant.rec", "10", "x.rec", "wild"}, &out, &err), 1);
+    EXPECT_NE(err.find("unknown reduction 'wild'"), std::string::npos) << err;
+    EXPECT_EQ(run({"mesh", "reduce", "elephant.rec", "10"}, &out, &err), 2);
+    EXPECT_EQ(run({"mesh", "reduce", "nothing.rec", "10", "x.rec"}, &out, &err), 1);
+    EXPECT_EQ(std::fopen("x.rec", "rb"), nullptr);
+}
+
+TEST(CliMeshOps, Thicken)
+{
+    ASSERT_TRUE(writeCgal("head", "head.rec"));
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "thicken", "head.rec", "z", "thick.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.find("faces 2918 -> "), 0u) << out;
+    EXPECT_GT(number(out, "->"), 2 * 2918);
+    EXPECT_NE(out.find("\nopen edges 0\n"), std::string::npos) << out;
+    ASSERT_EQ(run({"mesh", "info", "thick.rec"}, &out), 0);
+    EXPECT_NE(out.find("open edges 0\n"), std::string::npos) << out;
+
+    // A closed object has nothing to thicken.
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "8", "ball.rec"}), 0);
+    EXPECT_EQ(run({"mesh", "thicken", "ball.rec", "y", "x.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("has no open edge"), std::string::npos) << err;
+    EXPECT_EQ(run({"mesh", "thicken", "head.rec", "w", "x.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("unknown axis 'w'"), std::string::npos) << err;
+    EXPECT_EQ(run({"mesh", "thicken", "head.rec", "x"}, &out, &err), 2);
+    EXPECT_EQ(std::fopen("x.rec", "rb"), nullptr);
+}
