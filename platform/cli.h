@@ -61,8 +61,6 @@ int cli_mesh_modelling(int argc, char** argv);
 // The splitting and shell subcommands of `kestomar mesh` (parts, close, exterior).
 bool cli_mesh_shaping_command(const char* name);
 int cli_mesh_shaping(int argc, char** argv);
-// Open edges of o counted by position (a welded copy within 1e-5 of its box size).
-int cli_open_edges(CObject3D* o);
 // The mesh operation subcommands of `kestomar mesh` (smooth, reduce, thicken).
 bool cli_mesh_ops_command(const char* name);
 int cli_mesh_ops(int argc, char** argv);

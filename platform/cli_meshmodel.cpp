@@ -209,5 +209,3 @@ int cli_mesh_modelling(int argc, char** argv)
     if (std::strcmp(argv[1], "fracture") == 0) return mesh_fracture(argc, argv);
     return mesh_clean(argc, argv);
 }
-
-int cli_open_edges(CObject3D* o) { return open_edges(o); }

@@ -14,6 +14,17 @@
 
 namespace {
 
+// Open edges counted by position, as the splitting commands count them: the operations leave
+// copies of a corner with their own mapping.
+int open_edges_by_position(CObject3D* o)
+{
+    CObject3D* w = cli_welded(o);
+    if (!w) return 0;
+    const int n = cli_open_edges(w);
+    ReleaseObject(w);
+    return n;
+}
+
 int mesh_smooth(int argc, char** argv)
 {
     if (argc != 5) {
@@ -72,7 +83,7 @@ int mesh_reduce(int argc, char** argv)
         return 1;
     }
     std::printf("faces %d -> %d\n", nf, r->nFaces);
-    std::printf("open edges %d\n", cli_open_edges(r));
+    std::printf("open edges %d\n", open_edges_by_position(r));
     const bool ok = cli_write_record(r, argv[4]);
     ReleaseObject(r);
     return ok ? 0 : 1;
@@ -101,7 +112,7 @@ int mesh_thicken(int argc, char** argv)
         return 1;
     }
     std::printf("faces %d -> %d\n", nf, o->nFaces);
-    std::printf("open edges %d\n", cli_open_edges(o));
+    std::printf("open edges %d\n", open_edges_by_position(o));
     const bool ok = cli_write_record(o, argv[4]);
     ReleaseObject(o);
     return ok ? 0 : 1;
