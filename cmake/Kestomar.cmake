@@ -88,8 +88,11 @@ extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DI
     target_compile_options(${name}_tests PRIVATE ${KESTOMAR_TEST_OPTIONS})
     # Its precompiled header is chosen by kestomar_finish.
     set_property(GLOBAL APPEND PROPERTY KESTOMAR_TEST_PROGRAMS ${name}_tests)
+    # A sanitizer build's large test program can take longer than the default five seconds to
+    # list its tests on a loaded machine.
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 300
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES TIMEOUT 900 ENVIRONMENT "ALSOFT_DRIVERS=null")
     if(KESTOMAR_TSAN)
