@@ -157,3 +157,26 @@ function(kestomar_finish)
            COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
                    -DLAYERS=${PROJECT_BINARY_DIR}/layers.txt -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
 endfunction()
+
+# kestomar_embed(TARGET OUTPUT INCLUDE ENTRIES...): compiles files of the checkout into TARGET as
+# byte arrays (cmake/embed.cmake writes OUTPUT, a source in the build folder, when a file
+# changes). Each entry is "DATA SIZE FAMILY FILE PATH" (see embed.cmake); INCLUDE ("" for none) is
+# the header declaring the table of the entries that name a family.
+function(kestomar_embed target output include)
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded.txt)
+  set(lines "")
+  set(paths "")
+  foreach(entry ${ARGN})
+    string(APPEND lines "${entry}\n")
+    string(REPLACE " " ";" fields "${entry}")
+    list(GET fields 4 path)
+    list(APPEND paths ${path})
+  endforeach()
+  file(CONFIGURE OUTPUT ${list} CONTENT "${lines}")
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} -DLIST=${list} -DOUTPUT=${output} -DINCLUDE=${include}
+                             -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+                     DEPENDS ${paths} ${list} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+  set_source_files_properties(${output} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()

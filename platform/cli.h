@@ -40,6 +40,7 @@ int cli_render(int argc, char** argv);
 int cli_cloud(int argc, char** argv);
 int cli_skeleton(int argc, char** argv);
 int cli_edit(int argc, char** argv);
+int cli_font(int argc, char** argv);
 
 class CDataReader;
 class CObject3D;

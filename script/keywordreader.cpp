@@ -224,33 +224,57 @@ void ReadGroup(VirtualTextFile* file, els* table, int group) {
     readBody(file, table, keys, &subgroups, 0);
 }
 
-void ReadScript(els* table, const char* path) {
+namespace {
+
+// The root groups of a text; the text's lines end with carriage returns.
+void readGroups(els* table, VirtualTextFile* f) {
     for (auto& t : list_chaine_readscript) t = nullptr;
     nlist_chaine_readscript = 0;
     Names groups;
     for (int r = 0; table[r].kind != ELS_END; r++)
         if (table[r].kind == ELS_GROUP || table[r].kind == ELS_PROGRAM) groups.push_back({table[r].name ? table[r].name : "", r});
     nameOrder(groups);
-    std::string text;
-    if (ReadScriptFile(path, text) != 0) return;
-    VirtualTextFile f;
-    f.Open(path);
     std::string word;
-    while (nextWord(&f, word)) {
+    while (nextWord(f, word)) {
         if (word.find('#') != std::string::npos) {
-            skipLine(&f);
-            f.lineCount++;
+            skipLine(f);
+            f->lineCount++;
             continue;
         }
         for (const auto& g : groups)
             if (word.find(g.first) != std::string::npos) {
                 if (table[g.second].kind == ELS_PROGRAM) {
-                    if (ActualProgram) ActualProgram->ReadProgramFromFile(&f);
+                    if (ActualProgram) ActualProgram->ReadProgramFromFile(f);
                 } else {
-                    ReadGroup(&f, table, g.second);
+                    ReadGroup(f, table, g.second);
                 }
                 break;
             }
     }
+}
+
+}  // namespace
+
+void ReadScript(els* table, const char* path) {
+    std::string text;
+    if (ReadScriptFile(path, text) != 0) {
+        for (auto& t : list_chaine_readscript) t = nullptr;
+        nlist_chaine_readscript = 0;
+        return;
+    }
+    ReadScriptText(table, text.data(), text.size());
+}
+
+void ReadScriptText(els* table, const char* text, size_t length) {
+    if (length > 0x7ffffffd) return;
+    VirtualTextFile f;
+    f.data = (char*)malloc(length + 2);
+    if (!f.data) return;
+    memcpy(f.data, text, length);
+    f.data[length] = '\n';
+    f.data[length + 1] = 0;
+    f.size = (int32_t)length;
+    f.mode = 2;
+    readGroups(table, &f);
     f.Free();
 }

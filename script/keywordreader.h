@@ -4,6 +4,7 @@
 // variables afterwards; keys the file does not give keep the caller's values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class Program;
@@ -59,6 +60,8 @@ extern int32_t LONGUEUR_DE_LISTE_MAX;   // room of one column of an integer list
 extern int32_t READSCRIPT_COLUMNS;
 
 void ReadScript(els* table, const char* path);
+// The same on a text in memory (at most 2^31 - 3 bytes; its lines end with carriage returns).
+void ReadScriptText(els* table, const char* text, size_t length);
 void ReadGroup(VirtualTextFile* file, els* table, int group);
 void ReadSousGroup(VirtualTextFile* file, els* table, int subgroup, int column);
 void FreeScript();

@@ -1,0 +1,584 @@
+#include "gui/fonte.h"
+
+#include "image/image.h"
+#include "image/png.h"
+#include "render/3d_api_base.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The default character set: the byte codes 33 to 255 in ascending order.
+void defaultSet(char* set) {
+    int n = 0;
+    for (int c = 33; c <= 255; c++) set[n++] = (char)c;
+    set[n] = 0;
+}
+
+// Codes of the rules that make a character take no run or two runs: the non-breaking space has no
+// glyph in a generated row, the diaeresis is two dots side by side, and code 128 is missing from
+// rows drawn without it.
+constexpr unsigned char NO_GLYPH_GENERATED = 160;
+constexpr unsigned char NO_GLYPH_SHORT_ROW = 128;
+constexpr unsigned char DIAERESIS = 168;
+
+// Walks the runs of non-empty columns of a row.
+class Scanner {
+public:
+    Scanner(const std::vector<unsigned char>& empty) : empty(empty), width((int)empty.size()) {}
+    // The next run from pos: its first column and width (width 0 and x = the right edge when
+    // none is left); pos moves to the run's end.
+    void next(int& pos, int& x, int& w) const {
+        while (pos < width && empty[pos]) pos++;
+        x = pos;
+        while (pos < width && !empty[pos]) pos++;
+        w = pos - x;
+    }
+    int runs() const {
+        int n = 0;
+        for (int c = 0; c < width; c++)
+            if (!empty[c] && (c == 0 || empty[c - 1])) n++;
+        return n;
+    }
+
+private:
+    const std::vector<unsigned char>& empty;
+    int width;
+};
+
+}  // namespace
+
+bool TestColonneVide(int column, const unsigned char* pixels, int width, int height, int r, int g, int b, int a) {
+    for (int y = 0; y < height; y++) {
+        const unsigned char* p = pixels + 4 * ((size_t)y * width + column);
+        if (p[0] != r || p[1] != g || p[2] != b || p[3] != a) return false;
+    }
+    return true;
+}
+
+bool TestColonneVideAlpha(int column, const unsigned char* pixels, int width, int height, int, int, int, int) {
+    for (int y = 0; y < height; y++)
+        if (pixels[4 * ((size_t)y * width + column) + 3] != 0) return false;
+    return true;
+}
+
+int FontePack(FonteGlyph* glyphs, int n, int h) {
+    int page = 0, row = 0, i = 0;
+    while (i < n) {
+        const int x0 = glyphs[i].x;
+        int j = i;
+        // A strip takes glyphs while its span stays below the page side (at least one: every
+        // glyph is narrower than a page).
+        while (j < n && (j == i || glyphs[j].x + glyphs[j].width - x0 < FONTE_PAGE)) j++;
+        for (int k = i; k < j; k++) {
+            glyphs[k].atlasX = glyphs[k].x - x0;
+            glyphs[k].atlasY = row;
+            glyphs[k].texture = page;
+        }
+        i = j;
+        if (i >= n) break;
+        if (row + 2 * h + 1 >= FONTE_PAGE) {
+            page++;
+            row = 0;
+        } else {
+            row += h + 1;
+        }
+    }
+    return page + 1;
+}
+
+Fonte::Fonte() {
+    set[0] = 0;
+    std::memset(glyphs, 0, sizeof glyphs);
+    std::memset(map, 0, sizeof map);
+}
+
+void Fonte::SetBackgroundColor(int r, int g, int b, int a) {
+    background[0] = r;
+    background[1] = g;
+    background[2] = b;
+    background[3] = a;
+}
+
+void Fonte::clear() {
+    std::free(pixels);
+    pixels = nullptr;
+    rowWidth = height = 0;
+    lastPage = -1;
+    widest = 0;
+    digit = -1;
+    set[0] = 0;
+    std::memset(glyphs, 0, sizeof glyphs);
+    std::memset(map, 0, sizeof map);
+}
+
+bool Fonte::begin(unsigned char* rgba, int width, int h, const char* charset, int first) {
+    clear();
+    if (charset && std::strlen(charset) > (size_t)FONTE_MAX_CHARACTERS) {
+        std::free(rgba);
+        return false;
+    }
+    if (!rgba || width < 1 || h < 1 || h > FONTE_MAX_HEIGHT) {
+        std::free(rgba);
+        return false;
+    }
+    firstTexture = first;
+    if (charset)
+        std::snprintf(set, sizeof set, "%s", charset);
+    else
+        defaultSet(set);
+    pixels = rgba;
+    rowWidth = width;
+    height = h;
+    widest = 0;
+    digit = -1;
+    return true;
+}
+
+bool Fonte::finish(Cut cut, bool doubleAlpha) {
+    const int n = (int)std::strlen(set);
+    for (int i = 0; i < n; i++) {
+        if (glyphs[i].width >= FONTE_PAGE) {
+            clear();
+            return false;
+        }
+        if (glyphs[i].width > widest) widest = glyphs[i].width;
+    }
+    const int pages = FontePack(glyphs, n, height);
+    if (pages > FONTE_MAX_PAGES) {
+        clear();
+        return false;
+    }
+    for (int i = 0; i < n; i++) glyphs[i].texture += firstTexture;
+
+    if (api) {
+        // One page at a time: 64 pages at once would take a gigabyte.
+        unsigned char* page = (unsigned char*)std::malloc((size_t)FONTE_PAGE * FONTE_PAGE * 4);
+        if (!page) {
+            clear();
+            return false;
+        }
+        api->SetParams(7, 16);
+        int i = 0;
+        for (int p = 0; p < pages; p++) {
+            std::memset(page, 0, (size_t)FONTE_PAGE * FONTE_PAGE * 4);
+            while (i < n && glyphs[i].texture == firstTexture + p) {
+                // One strip: the span from its first glyph to the end of its last, gaps included.
+                int j = i;
+                while (j < n && glyphs[j].texture == glyphs[i].texture && glyphs[j].atlasY == glyphs[i].atlasY) j++;
+                const int x0 = glyphs[i].x, x1 = glyphs[j - 1].x + glyphs[j - 1].width, row = glyphs[i].atlasY;
+                for (int y = 0; y < height; y++) {
+                    const unsigned char* s = pixels + 4 * ((size_t)y * rowWidth + x0);
+                    unsigned char* d = page + 4 * ((size_t)(row + y) * FONTE_PAGE);
+                    for (int x = 0; x < x1 - x0; x++, s += 4, d += 4) {
+                        d[0] = s[0];
+                        d[1] = s[1];
+                        d[2] = s[2];
+                        d[3] = s[3];
+                        if (doubleAlpha) {
+                            d[3] = s[3] >= 128 ? 255 : (unsigned char)(2 * s[3]);
+                        } else if (cut == Cut::Background && s[0] == background[0] && s[1] == background[1] &&
+                                   s[2] == background[2]) {
+                            d[0] = d[1] = d[2] = d[3] = 0;
+                        }
+                    }
+                }
+                i = j;
+            }
+            api->CreateTexture(firstTexture + p, FONTE_PAGE, page, FONTE_PAGE, 1);
+        }
+        api->SetParams(7, 15);
+        std::free(page);
+        lastPage = pages - 1;
+    }
+    std::free(pixels);
+    pixels = nullptr;
+    std::memset(map, 0, sizeof map);
+    for (int i = 0; i < n; i++) map[(unsigned char)set[i]] = i;
+    return true;
+}
+
+namespace {
+
+std::vector<unsigned char> emptyColumns(const unsigned char* pixels, int width, int height, bool byAlpha,
+                                        const int32_t* bg) {
+    std::vector<unsigned char> empty((size_t)width);
+    for (int c = 0; c < width; c++)
+        empty[c] = byAlpha ? TestColonneVideAlpha(c, pixels, width, height, 0, 0, 0, 0)
+                           : TestColonneVide(c, pixels, width, height, bg[0], bg[1], bg[2], bg[3]);
+    return empty;
+}
+
+// One glyph spanning the next two runs (a character drawn in two strokes).
+void twoRuns(const Scanner& s, int& pos, FonteGlyph& g) {
+    s.next(pos, g.x, g.width);
+    int x2, w2;
+    const int keep = pos;
+    s.next(pos, x2, w2);
+    if (w2 > 0)
+        g.width = x2 + w2 - g.x;
+    else
+        pos = keep;
+}
+
+// The cut that the row's own spacing shows, when it accounts for every character: two runs
+// closer than half the median gap are the strokes of one glyph (a double quote, a diaeresis),
+// and a gap over one and a half times the median holds a character without a glyph (the
+// non-breaking space of a generated row). Rows drawn evenly show neither and keep the rules of
+// the loads; generated rows show both at once (their run count then says nothing).
+bool spacingCut(const std::vector<unsigned char>& empty, FonteGlyph* glyphs, int n) {
+    std::vector<FonteGlyph> runs;
+    for (int pos = 0;;) {
+        FonteGlyph g = {0, 0, 0, 0, 0};
+        Scanner(empty).next(pos, g.x, g.width);
+        if (g.width == 0) break;
+        runs.push_back(g);
+    }
+    if (runs.size() < 3) return false;
+    std::vector<int> gaps;
+    for (size_t i = 1; i < runs.size(); i++) gaps.push_back(runs[i].x - runs[i - 1].x - runs[i - 1].width);
+    std::vector<int> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    int narrow = 0, wide = 0;
+    for (int g : gaps) {
+        if (2 * g < median) narrow++;
+        if (2 * g > 3 * median) wide++;
+    }
+    if (narrow + wide == 0 || (int)runs.size() - narrow + wide != n) return false;
+    int k = 0;
+    FonteGlyph current = runs[0];
+    for (size_t i = 1; i < runs.size(); i++) {
+        const int g = gaps[i - 1];
+        if (2 * g < median) {
+            current.width = runs[i].x + runs[i].width - current.x;
+            continue;
+        }
+        glyphs[k++] = current;
+        if (2 * g > 3 * median) glyphs[k++] = {current.x + current.width, 0, 0, 0, 0};
+        current = runs[i];
+    }
+    glyphs[k++] = current;
+    return k == n;
+}
+
+}  // namespace
+
+bool Fonte::MemLoad(unsigned char* rgba, int width, int h, const char* charset, int first) {
+    if (!begin(rgba, width, h, charset, first)) return false;
+    const std::vector<unsigned char> empty = emptyColumns(pixels, rowWidth, height, true, background);
+    const int n = (int)std::strlen(set);
+    if (spacingCut(empty, glyphs, n)) return finish(Cut::Alpha, true);
+    const Scanner s(empty);
+    const int runs = s.runs();
+    int pos = 0;
+    if (runs >= n) {
+        const int surplus = runs - n;
+        for (int i = 0; i < n; i++) {
+            const unsigned char c = (unsigned char)set[i];
+            if ((c == '"' && surplus >= 1) || (c == DIAERESIS && surplus == 2))
+                twoRuns(s, pos, glyphs[i]);
+            else
+                s.next(pos, glyphs[i].x, glyphs[i].width);
+        }
+    } else {
+        for (int i = 0; i < n; i++) {
+            if ((unsigned char)set[i] == NO_GLYPH_SHORT_ROW) {
+                glyphs[i].x = pos;
+                glyphs[i].width = 0;
+            } else {
+                s.next(pos, glyphs[i].x, glyphs[i].width);
+            }
+        }
+    }
+    return finish(Cut::Alpha, true);
+}
+
+bool Fonte::sMemLoad(unsigned char* rgba, int width, int h, const char* charset, int first) {
+    if (!begin(rgba, width, h, charset, first)) return false;
+    const std::vector<unsigned char> empty = emptyColumns(pixels, rowWidth, height, true, background);
+    const int n = (int)std::strlen(set);
+    if (spacingCut(empty, glyphs, n)) return finish(Cut::Alpha, true);
+    const Scanner s(empty);
+    int pos = 0;
+    for (int i = 0; i < n; i++) {
+        if ((unsigned char)set[i] == NO_GLYPH_GENERATED) {
+            glyphs[i].x = pos;
+            glyphs[i].width = 0;
+        } else {
+            s.next(pos, glyphs[i].x, glyphs[i].width);
+        }
+    }
+    return finish(Cut::Alpha, true);
+}
+
+bool Fonte::Load(const char* path, const char* charset, int first) {
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    bool decoded = false;
+    if (FILE* f = path ? std::fopen(path, "rb") : nullptr) {
+        std::vector<char> bytes;
+        char chunk[65536];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+        std::fclose(f);
+        if (bytes.size() <= (size_t)0x7fffffff)
+            decoded = _READ_PNG_FROM_MEM(bytes.data(), (int)bytes.size(), &image, 0, 255) == 1;
+    }
+    if (!decoded) {
+        std::free(image.data);
+        clear();
+        return false;
+    }
+    if (image.Grey) {
+        // One grey byte a pixel: spread into opaque RGBA.
+        const size_t count = (size_t)image.X * image.Y;
+        unsigned char* rgba = (unsigned char*)std::malloc(count * 4);
+        if (!rgba) {
+            std::free(image.data);
+            clear();
+            return false;
+        }
+        for (size_t i = 0; i < count; i++) {
+            rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = image.data[i];
+            rgba[4 * i + 3] = 255;
+        }
+        std::free(image.data);
+        image.data = rgba;
+    }
+    const bool byAlpha = image.Alpha != 0;
+    if (!begin(image.data, image.X, image.Y, charset, first)) return false;
+    const std::vector<unsigned char> empty = emptyColumns(pixels, rowWidth, height, byAlpha, background);
+    const Scanner s(empty);
+    const int n = (int)std::strlen(set);
+    const bool quoteTwice = byAlpha && s.runs() > n;
+    int pos = 0;
+    for (int i = 0; i < n; i++) {
+        if (quoteTwice && set[i] == '"')
+            twoRuns(s, pos, glyphs[i]);
+        else
+            s.next(pos, glyphs[i].x, glyphs[i].width);
+    }
+    return finish(byAlpha ? Cut::Alpha : Cut::Background, false);
+}
+
+void Fonte::Free() {
+    if (api)
+        for (int p = 0; p <= lastPage; p++) api->FreeTexture(firstTexture + p);
+    clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Measures.
+
+float Fonte::LenString(const char* text) {
+    float w = 0.0f;
+    for (const char* p = text; p && *p; p++)
+        w += *p == ' ' ? blank : (float)Glyph(*p).width / divisor + spacing;
+    return w;
+}
+
+float Fonte::LenStrings(const char* text, float scale) {
+    float w = 0.0f;
+    for (const char* p = text; p && *p; p++)
+        w += *p == ' ' ? blank * scale : ((float)Glyph(*p).width / divisor + spacing) * scale;
+    return w;
+}
+
+float Fonte::LenStringW(const char* text) {
+    if (digit < 0) {
+        digit = 0;
+        for (char c = '0'; c <= '9'; c++)
+            if (Glyph(c).width > digit) digit = Glyph(c).width;
+    }
+    float w = 0.0f;
+    for (const char* p = text; p && *p; p++) w += *p == ' ' ? blank : (float)digit / divisor + 1.0f;
+    return w;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing.
+
+bool Fonte::drawable() const { return api && lastPage >= 0; }
+
+// The glyph's quad; uw is the drawn part of its width in atlas pixels.
+void Fonte::quad(float x, float y, float w, float h, const FonteGlyph& gl, float uw, float r, float g, float b) {
+    if (api->GetWidth() & 1) x += 0.5f;
+    if (api->GetHeight() & 1) y += 0.5f;
+    api->SetTexture(gl.texture);
+    const float k = 1.0f / FONTE_PAGE;
+    api->Quad(x, y, w, h, gl.atlasX * k, gl.atlasY * k, (gl.atlasX + uw) * k, (gl.atlasY + height) * k, r, g, b,
+              alpha);
+}
+
+float Fonte::AffCaractere(float x, float y, char c, float r, float g, float b) {
+    const FonteGlyph& gl = Glyph(c);
+    if (!drawable()) return (float)gl.width;
+    quad(x, y, (float)gl.width, (float)height, gl, (float)gl.width, r, g, b);
+    return (float)gl.width;
+}
+
+float Fonte::AffCaractere1(float x, float y, char c, float scale, float r, float g, float b) {
+    const FonteGlyph& gl = Glyph(c);
+    const float w = (float)gl.width * scale / divisor;
+    if (drawable()) quad(x, y, w, (float)height * scale, gl, (float)gl.width, r, g, b);
+    return w;
+}
+
+float Fonte::AffCaractere1a(float x, float y, char c, float scale, float r, float g, float b) {
+    if (api) api->SetParams(6, 18);
+    return (float)(int)AffCaractere1(x, y, c, scale, r, g, b);
+}
+
+float Fonte::AffCaractere1i(float x, float y, char c, float scale, float r, float g, float b) {
+    const FonteGlyph& gl = Glyph(c);
+    const float w = (float)gl.width * scale / divisor;
+    if (!drawable()) return w;
+    const float k = 1.0f / FONTE_PAGE;
+    api->SetTexture(gl.texture);
+    api->QuadTaper(x - 2.0f * scale, y, 12.0f * scale, w, (float)height * scale, gl.atlasX * k, gl.atlasY * k,
+                   (gl.atlasX + gl.width) * k, (gl.atlasY + height) * k, r, g, b, alpha);
+    return w;
+}
+
+float Fonte::AffCaractere2(float x, float y, int shown, int limit, char c, float r, float g, float b) {
+    const FonteGlyph& gl = Glyph(c);
+    if (drawable() && shown < limit) {
+        const int w = gl.width < limit - shown ? gl.width : limit - shown;
+        quad(x, y, (float)w, (float)height, gl, (float)w, r, g, b);
+    }
+    return (float)gl.width;
+}
+
+float Fonte::AffCaractereW(float x, float y, char c, float r, float g, float b) {
+    const FonteGlyph& gl = Glyph(c);
+    if (drawable()) quad(x + (float)(digit - gl.width), y, (float)gl.width, (float)height, gl, (float)gl.width, r, g, b);
+    return (float)gl.width;
+}
+
+float Fonte::AffCaractereW2(float x, float y, char c, float scale, float r, float g, float b) {
+    const FonteGlyph& gl = Glyph(c);
+    if (drawable())
+        quad(x + (float)(digit - gl.width) * scale, y, (float)gl.width * scale, (float)height * scale, gl,
+             (float)gl.width, r, g, b);
+    return (float)gl.width * scale;
+}
+
+float Fonte::AffCaractereYY(float x, float y, char c, float r, float g, float b) {
+    return AffCaractereYY2(x, y, c, 1.0f, r, g, b);
+}
+
+float Fonte::AffCaractereYY2(float x, float y, char c, float scale, float r, float g, float b) {
+    const FonteGlyph& gl = Glyph(c);
+    if (!drawable()) return (float)gl.width * scale;
+    api->SetParams(6, 1);
+    api->SetParams(1, 0);
+    api->SetTexture(gl.texture);
+    const float k = 1.0f / FONTE_PAGE;
+    api->QuadRot(x + (float)height / 2.0f, y - (float)gl.width / 2.0f, (float)gl.width / 2.0f * scale,
+                 (float)height / 2.0f * scale, 90.0f, gl.atlasX * k, gl.atlasY * k, (gl.atlasX + gl.width) * k,
+                 (gl.atlasY + height) * k, r, g, b, 1.0f);
+    return (float)gl.width * scale;
+}
+
+int Fonte::AffString(float x, float y, const char* text, float r, float g, float b) {
+    int n = 0;
+    for (const char* p = text; p && *p; p++, n++) {
+        if (*p == ' ')
+            x += blank;
+        else
+            x += AffCaractere(x, y, *p, r, g, b) + spacing;
+    }
+    return n;
+}
+
+int Fonte::AffString2(float x, float y, const char* text, float scale, float r, float g, float b) {
+    int n = 0;
+    for (const char* p = text; p && *p; p++, n++) {
+        if (*p == ' ') {
+            x += blank * scale;
+        } else {
+            AffCaractere1(x, y, *p, scale, r, g, b);
+            x += spacing * scale + (float)Glyph(*p).width * scale / divisor;
+        }
+    }
+    return n;
+}
+
+int Fonte::AffString_c(float x, float y, const char* text, float r, float g, float b) {
+    return AffString(x - LenString(text) / 2.0f, y, text, r, g, b);
+}
+
+int Fonte::AffString_c2(float x, float y, const char* text, float scale, float r, float g, float b) {
+    return AffString2((float)(int)(x - LenStrings(text, scale) / 2.0f), y, text, scale, r, g, b);
+}
+
+int Fonte::AffStringW(float x, float y, const char* text, float r, float g, float b) {
+    int n = 0;
+    for (const char* p = text; p && *p; p++, n++) {
+        if (*p == ' ') {
+            x += blank;
+        } else {
+            AffCaractereW(x, y, *p, r, g, b);
+            x += (float)digit + 1.0f;
+        }
+    }
+    return n;
+}
+
+int Fonte::AffStringW2(float x, float y, const char* text, float scale, float r, float g, float b) {
+    int n = 0;
+    for (const char* p = text; p && *p; p++, n++) {
+        if (*p == ' ') {
+            x += blank * scale;
+        } else {
+            AffCaractereW2(x, y, *p, scale, r, g, b);
+            x += ((float)digit + 1.0f) * scale;
+        }
+    }
+    return n;
+}
+
+int Fonte::AffStringYY(float x, float y, const char* text, float r, float g, float b) {
+    int n = 0;
+    for (const char* p = text; p && *p; p++, n++) {
+        if (*p == ' ')
+            y -= blank + 2.0f;
+        else
+            y -= AffCaractereYY(x, y, *p, r, g, b) + spacing;
+    }
+    return n;
+}
+
+int Fonte::AffStringYY2(float x, float y, const char* text, float scale, float r, float g, float b) {
+    int n = 0;
+    for (const char* p = text; p && *p; p++, n++) {
+        if (*p == ' ')
+            y -= (blank + 2.0f) * scale;
+        else
+            y -= spacing * scale + AffCaractereYY2(x, y, *p, scale, r, g, b);
+    }
+    return n;
+}
+
+int Fonte::AffString_portion(float x, float y, float fraction, const char* text, float r, float g, float b) {
+    const int limit = (int)(LenString(text) * fraction);
+    const int x0 = (int)x, y0 = (int)y;
+    int shown = 0, n = 0;
+    for (const char* p = text; p && *p; p++, n++) {
+        if (*p == ' ') {
+            shown += (int)blank;
+        } else {
+            AffCaractere2((float)(x0 + shown), (float)y0, shown, limit, *p, r, g, b);
+            shown += (int)(spacing + (float)Glyph(*p).width);
+        }
+    }
+    return n;
+}
+
+int Fonte::AffString_c_portion(float x, float y, float fraction, const char* text, float r, float g, float b) {
+    return AffString_portion(x - LenString(text) / 2.0f, y, fraction, text, r, g, b);
+}
