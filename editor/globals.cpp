@@ -45,7 +45,6 @@ char str_context_help_warning[TOOLTIP_TEXT_SIZE] = "";
 char ZOR_FILENAME[2048] = "";
 int WINDOWS_LAYER = 0;
 float mappereditmania[2] = {0, 0}, sprayeditmania[2] = {0, 0}, undoeditmania[2] = {0, 0};
-float HEIGHT_PANEL_TITLEBAR = 19.0f;
 
 int TOGGLE_ARTIST_MESH = 0;
 CList<ArtistPoint> shape_artistmesh;
@@ -76,7 +75,7 @@ int TAG_CAMERA = 0, TAG_ATTACH_CAMERA = -1, TAG_ATTACH_TARGET = -1, ZOBIOS = 0;
 CVector zobie = {0, 0, 0}, zobie2 = {0, 0, 0};
 int counter_scale_translation_rotation = -1, DOUBLECLIC = 0, SELECTCONTINUOUSFACES = 0;
 int scene_notbumpfromheight = 0;
-int TAG_RESIZE_TARGET = 0, TAG_RELOAD_ICONS = 0, TAG_SNAPSHOT_OBJECT = 0, TAG_PROBE_POSE = 0;
+int TAG_RESIZE_TARGET = 0, TAG_SNAPSHOT_OBJECT = 0, TAG_PROBE_POSE = 0;
 int VIEW_REPLICATE_ADDED = 0, VIEW_BANK_OBJECTS = 0;
 float FRONT = 0.01f, BACK = 6666.0f;
 uint8_t PlainView = 0;

@@ -13,6 +13,8 @@
 #include "core/list.h"
 #include "core/matrix.h"
 #include "core/vector.h"
+#include "gui/panel.h"
+#include "gui/textpanel.h"
 #include "modelling/current.h"
 
 #include <atomic>
@@ -80,7 +82,6 @@ extern char str_context_help_warning[TOOLTIP_TEXT_SIZE];
 extern char ZOR_FILENAME[2048];        // the current scene file, empty: none
 extern int WINDOWS_LAYER;              // the mouse is over an open tool window
 extern float mappereditmania[2], sprayeditmania[2], undoeditmania[2];  // tool window origins
-extern float HEIGHT_PANEL_TITLEBAR;    // 19
 
 // ------------------------------------------------------------------- freehand shape
 struct ArtistPoint {
@@ -114,7 +115,7 @@ extern int TAG_CAMERA, TAG_ATTACH_CAMERA, TAG_ATTACH_TARGET, ZOBIOS;
 extern CVector zobie, zobie2;
 extern int counter_scale_translation_rotation, DOUBLECLIC, SELECTCONTINUOUSFACES;
 extern int scene_notbumpfromheight;
-extern int TAG_RESIZE_TARGET, TAG_RELOAD_ICONS, TAG_SNAPSHOT_OBJECT, TAG_PROBE_POSE;
+extern int TAG_RESIZE_TARGET, TAG_SNAPSHOT_OBJECT, TAG_PROBE_POSE;
 extern int VIEW_REPLICATE_ADDED, VIEW_BANK_OBJECTS;
 extern float FRONT, BACK;              // near and far clip distances of the view (0.01, 6666)
 extern uint8_t PlainView;              // this frame shows nothing being edited (pacing)

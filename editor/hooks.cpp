@@ -185,10 +185,8 @@ void LoadBanks() { StandIn("LoadBanks"); }
 void SaveBanks() { StandIn("SaveBanks"); }
 void ResetScriptsEditor(int) { StandIn("ResetScriptsEditor"); }
 
-// ---------------------------------------------------------------- fonts and GUI textures
-void MAIN_INIT_SCENE_TEXTURES() { StandIn("MAIN_INIT_SCENE_TEXTURES"); }
+// ---------------------------------------------------------------- the panel font
 void InitPanelFont() { StandIn("InitPanelFont"); }
-void RESIZERMENU() { StandIn("RESIZERMENU"); }
 
 // ---------------------------------------------------------------- lighting and scene options
 void ZORSetParams(int code) { StandIn("ZOR::SetParams", std::to_string(code)); }

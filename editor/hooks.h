@@ -150,11 +150,9 @@ void LoadBanks();
 void SaveBanks();
 void ResetScriptsEditor(int mode);
 
-// ---------------------------------------------------------------- fonts and GUI textures
-// (the issue "Bitmap fonts and the font atlas generator")
-void MAIN_INIT_SCENE_TEXTURES();
+// ---------------------------------------------------------------- the panel font
+// (the issue of the panel column; the GUI textures and the other fonts are editor/guitextures.h)
 void InitPanelFont();  // the panel font Rfont2 from the built-in picture
-void RESIZERMENU();
 
 // ---------------------------------------------------------------- lighting and scene options
 // (the issues "Scene visibility and light choice" and "Static lighting")

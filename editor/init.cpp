@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "core/log.h"
 #include "editor/globals.h"
+#include "editor/guitextures.h"
 #include "editor/hooks.h"
 #include "editor/messages.h"
 #include "editor/onglet.h"
@@ -244,7 +245,8 @@ bool MAIN_INIT() {
     ZORSetShadowVolumeLength(15.0f);
     MAIN_INIT_SCENE_TEXTURES();
 
-    // 11: the panel font.
+    // 11: the panel fonts (InitFonts here until the panel column's own start-up calls it).
+    InitFonts();
     InitPanelFont();
 
     // 12: the sky dome.

@@ -11,6 +11,7 @@
 #include "editor/onglet.h"
 #include "editor/prog.h"
 #include "modelling/genparams.h"
+#include "modelling/randomtexture.h"
 #include "platform/shell/clock.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
@@ -61,6 +62,7 @@ bool GAMES_PROGRAMME_PRINCIPAL_INIT() {
     EditorHooks();
     killed = false;
     // 1-2.
+    RandomTexture();
     ZOR_FILENAME[0] = 0;
     std::srand((unsigned)std::time(nullptr));
     std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", parentdir);
