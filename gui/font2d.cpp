@@ -139,11 +139,18 @@ namespace {
 
 // Each pixel of a row becomes min(itself + its left neighbour, 255), from the right end leftwards.
 void smear(unsigned char* row, int width, int times) {
-    for (int t = 0; t < times; t++)
-        for (int x = width - 1; x > 0; x--) {
-            const int v = row[x] + row[x - 1];
-            row[x] = (unsigned char)(v > 255 ? 255 : v);
+    if (width < 2) return;
+    // Each pass adds the pass before's left neighbour: from a copy, so the loop vectorises.
+    std::vector<unsigned char> before((size_t)width);
+    for (int t = 0; t < times; t++) {
+        std::memcpy(before.data(), row, (size_t)width);
+        const unsigned char* __restrict in = before.data();
+        unsigned char* __restrict out = row;
+        for (int x = 1; x < width; x++) {
+            const int v = in[x] + in[x - 1];
+            out[x] = (unsigned char)(v > 255 ? 255 : v);
         }
+    }
 }
 
 // A loaded glyph's metrics in 1/64 pixel.
