@@ -1,24 +1,42 @@
-// The 3D physics world against Bullet 3 on the same scenes, gravity 9.81, steps of 0.035 s in 10
-// sub-steps of 0.0035 s, restitution and friction 0.3, mass 1:
-// - spheres: spheres of radius 0.5 dropped in layers of 10 x 10 onto a floor (100, 500, 1000);
-// - pyramid: a pyramid of unit boxes, 20 or 40 rows (210 or 820 boxes), on a floor;
-// - mesh: 500 spheres dropped onto a static mesh of 2,000 triangles.
-// Each run builds the scene (not timed) and times 100 steps from the start; the time reported is
-// per step. The world is timed single-threaded and on its worker pool; ratio_to_bullet is our
-// time over Bullet's for the same scene (Bullet runs first). For the pyramids, asleep_after_10s
-// counts the boxes asleep (Bullet: deactivated) after 286 steps, measured once outside the timing.
+// The 3D physics world beside Bullet 3 (peer_bullet.cpp) on the same scenes: gravity 9.81, steps
+// of 0.035 s in 10 sub-steps, mass 1, restitution and friction 0.3 unless a scene says otherwise.
+// Bullet combines two bodies' values by their products, so its bodies take 1 where the floor's
+// value is the one measured.
+//
+// Times (per step, 100 steps timed from the start, the scene built untimed): spheres of radius 0.5
+// dropped in layers of 10 x 10 onto a floor plane (100, 1000), a pyramid of unit boxes with flush
+// faces (20 rows, 210 boxes), and 500 spheres rained onto a mesh of 2,000 triangles; ours inline
+// (pool:0) and on its worker pool (pool:1); ratio_to_bullet is ours over Bullet's (Bullet first).
+//
+// Figures (BM_Figures, measured once; each with Bullet's beside it, bullet_ prefix):
+// - pyramidN_moved, pyramidN_asleep: largest travel and bodies asleep after 10 s, flush pyramids
+//   of 4, 8 and 20 rows;
+// - slope10_travel: a box on a 10 degree slope with friction 0.3 after 10 s; slope20_accel: its
+//   acceleration on 20 degrees over the analytic g (sin - 0.3 cos), from the speed after 2 s;
+// - rebound_sphere, _box, _cylinder: rebound over impact speed on a floor of restitution 0.6,
+//   over 0.6;
+// - momentum_error: the largest change of total momentum over the total, and energy_gain: the
+//   largest rise of kinetic energy over the start, in head-on collisions of spheres, boxes and
+//   cylinders (every pair), masses 1:1, 1:3, 1:10, centred or 0.3 off, 60 steps each;
+// - pendulum: the widest swing in the last 10 s of 120 s of a pendulum of length 1 started at 0.3
+//   rad (Bullet: a ball joint);
+// - tunnel_sphere, _box, _mesh: passes through a sphere of radius 0.2, a box of half size 1 or a
+//   one-face mesh by a sphere of radius 0.2 shot at 150 units/s, out of 16 start heights (Bullet
+//   with its swept-sphere continuous collision).
 // Dam-break: 2,000 or 10,000 fluid particles (h 0.4, spacing 0.2, mass 0.05) released from a
 // column 2 wide and 4 deep at one end of a box of planes 8 x 4; steps of 0.02 s in 2 iterations of
 // 2 particle sub-steps; 20 steps timed after 20 untimed, on the four particle threads (threads 1)
 // or on the stepping thread (threads 0).
 #include <benchmark/benchmark.h>
 
-#include <btBulletDynamicsCommon.h>
+#include "peer_bullet.h"
 
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "physics/physic.h"
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,58 +49,175 @@ const int SUBSTEPS = 10;
 const int STEPS = 100;
 const int STEPS_10S = 286;
 
-enum Scene { SPHERES = 0, PYRAMID = 1, MESH = 2 };
+// ------------------------------------------------------------------------------ the scenes
 
-// One body of a scene, in y-up coordinates (ours takes y negated: its up is -y).
-struct Body {
-    bool box;
-    float x, y, z;
+PeerBody sphere(float r, float x, float y, float z)
+{
+    PeerBody b;
+    b.shape = PeerBody::SPHERE;
+    b.size[0] = r;
+    b.pos[0] = x, b.pos[1] = y, b.pos[2] = z;
+    b.restitution = b.friction = 0.3f;
+    return b;
+}
+
+PeerBody box(float h, float x, float y, float z)
+{
+    PeerBody b = sphere(h, x, y, z);
+    b.shape = PeerBody::BOX;
+    b.size[0] = b.size[1] = b.size[2] = h;
+    return b;
+}
+
+PeerScene floorScene(float e = 0.3f, float mu = 0.3f)
+{
+    PeerScene s;
+    s.step = STEP;
+    s.substeps = SUBSTEPS;
+    s.floorRestitution = e;
+    s.floorFriction = mu;
+    return s;
+}
+
+// Spheres of radius 0.5 in layers of 10 x 10, 1.5 apart.
+PeerScene spheres(int n, bool mesh)
+{
+    PeerScene s = floorScene();
+    for (int i = 0; i < n; i++) {
+        const int layer = i / 100, k = i % 100;
+        s.bodies.push_back(sphere(0.5f, (float)(k % 10) * 1.5f - 6.75f + 0.01f * (float)layer, 1.0f + 1.5f * (float)layer,
+                                  (float)(k / 10) * 1.5f - 6.75f));
+    }
+    if (mesh) {
+        // A grid of 40 x 25 cells of 0.75 (2,000 triangles) centred on the origin, facing up.
+        const int nx = 40, nz = 25;
+        for (int j = 0; j <= nz; j++)
+            for (int i = 0; i <= nx; i++)
+                s.meshVertices.insert(s.meshVertices.end(),
+                                      {((float)i - nx / 2.0f) * 0.75f, 0.0f, ((float)j - nz / 2.0f) * 0.75f});
+        auto id = [&](int i, int j) { return j * (nx + 1) + i; };
+        for (int j = 0; j < nz; j++)
+            for (int i = 0; i < nx; i++)
+                s.meshTriangles.insert(s.meshTriangles.end(), {id(i, j + 1), id(i + 1, j + 1), id(i + 1, j),
+                                                               id(i, j + 1), id(i + 1, j), id(i, j)});
+    }
+    return s;
+}
+
+// A pyramid of unit boxes with flush faces, n rows.
+PeerScene pyramid(int n)
+{
+    PeerScene s = floorScene();
+    for (int r = 0; r < n; r++)
+        for (int k = 0; k < n - r; k++) s.bodies.push_back(box(0.5f, (float)k - 0.5f * (float)(n - r - 1), 0.5f + (float)r, 0));
+    return s;
+}
+
+// ------------------------------------------------------------------------------ our world
+
+// Our world built from a scene (y up there, -y up here).
+struct Ours {
+    std::unique_ptr<CPhysic> w{new CPhysic};
+    std::vector<std::unique_ptr<CPhysicObject>> bodies;
+    CObject3D* mesh = nullptr;
+
+    Ours(const PeerScene& s, bool pooled)
+    {
+        PhysicMultithreadToggle = pooled ? 1 : 0;
+        w->Reset();
+        w->SetIterations(s.substeps);
+        w->SetGravity(s.gravity);
+        w->setStaticDeterminationMethod(1);
+        w->SetTimeInterval(s.step);
+        CONSTANT_STATIC_VELOCITY = 0.03f;
+        CONSTANT_STATIC_TORQUE = 0.03f;
+        if (!s.meshTriangles.empty()) {
+            mesh = new CObject3D;
+            mesh->Init((int)s.meshVertices.size() / 3, (int)s.meshTriangles.size() / 3);
+            for (int p = 0; p < mesh->nVertices; p++) {
+                mesh->Vertices[p].Stok.Init(s.meshVertices[3 * p], -s.meshVertices[3 * p + 1], s.meshVertices[3 * p + 2]);
+                mesh->Vertices[p].Map.Init(0, 0);
+            }
+            for (int f = 0; f < mesh->nFaces; f++) {
+                mesh->Faces[f].Init(s.meshTriangles[3 * f], s.meshTriangles[3 * f + 1], s.meshTriangles[3 * f + 2]);
+                mesh->Faces[f].tag = 0;
+                mesh->Faces[f].nT = 0;
+            }
+            mesh->SetFaces();
+            mesh->CalculateNormals(-1);
+            w->AddMesh(mesh, s.floorRestitution, s.floorFriction, 6)->Static = 1;
+        } else if (s.planeNormal[0] != 0 || s.planeNormal[1] != 0 || s.planeNormal[2] != 0) {
+            w->AddPlan(s.planeNormal[0], -s.planeNormal[1], s.planeNormal[2], -s.planeOffset, s.floorRestitution,
+                       s.floorFriction);
+        }
+        for (const PeerBody& d : s.bodies) {
+            CPhysicObject* b = new CPhysicObject;
+            bodies.emplace_back(b);
+            CVector x, y, z;
+            x.Init(1, 0, 0), y.Init(0, 1, 0), z.Init(0, 0, 1);
+            switch (d.shape) {
+            case PeerBody::SPHERE:
+                b->IsASphere();
+                b->InitRadius(d.size[0]);
+                break;
+            case PeerBody::BOX:
+                b->IsACube();
+                b->InitCube_x(d.size[0], x);
+                b->InitCube_y(d.size[1], y);
+                b->InitCube_z(d.size[2], z);
+                b->InitRadius(std::sqrt(d.size[0] * d.size[0] + d.size[1] * d.size[1] + d.size[2] * d.size[2]));
+                break;
+            default:
+                b->IsACylinder();
+                b->InitCylinder(d.size[0], 2.0f * d.size[1], x);
+                break;
+            }
+            b->SetMass(d.mass);
+            // Ours takes the floor's restitution for a floor contact and the larger of two bodies'.
+            b->SetRestitution(d.restitution < 1.0f ? d.restitution : 0.3f);
+            b->Friction = d.friction < 1.0f ? d.friction : 0.3f;
+            b->Position.Init(d.pos[0], -d.pos[1], d.pos[2]);
+            // The mirror of y: a rotation (w, x, y, z) becomes (w, -x, y, -z).
+            b->Q.Init(d.rot[0], -d.rot[1], d.rot[2], -d.rot[3]);
+            b->Reset();
+            b->InertiaTensor();
+            w->addTemporary(b);
+            b->Velocity.Init(d.vel[0], -d.vel[1], d.vel[2]);
+            b->Force.Init(0, s.gravity * b->Mass, 0);
+            b->PushPoint = b->Position;
+            b->AwakeCount = 1;
+        }
+        if (s.pinned) {
+            CVector pin;
+            pin.Init(s.pin[0], -s.pin[1], s.pin[2]);
+            w->AddBaseJointFixed(pin, bodies[0].get(), vsub(pin, bodies[0]->Position));
+            w->Init();
+        }
+    }
+    ~Ours()
+    {
+        w->Free();
+        w->KillTHs();
+        if (mesh) {
+            mesh->Free();
+            delete mesh;
+        }
+        PhysicMultithreadToggle = 1;
+    }
+    void step() { w->CalculateScene(); }
+    PeerBodyState body(int i) const
+    {
+        const CPhysicObject* b = bodies[(size_t)i].get();
+        return {{b->Position.x, -b->Position.y, b->Position.z},
+                {b->Velocity.x, -b->Velocity.y, b->Velocity.z},
+                {b->Omega.x, -b->Omega.y, b->Omega.z},
+                b->Sleeping};
+    }
+    int count() const { return (int)bodies.size(); }
 };
 
-// The mesh floor: a grid of 40 x 25 cells of 0.75 (2,000 triangles) centred on the origin, y = 0.
-const int GRID_X = 40, GRID_Z = 25;
-const float CELL = 0.75f;
-
-std::vector<Body> scene(int kind, int n)
-{
-    std::vector<Body> bodies;
-    if (kind == PYRAMID) {
-        // n rows; row r (from the floor) holds n - r boxes 1.05 apart, 1.0 above the previous.
-        for (int r = 0; r < n; r++)
-            for (int k = 0; k < n - r; k++)
-                bodies.push_back({true, ((float)k - (float)(n - r - 1) / 2.0f) * 1.05f, 0.5f + (float)r * 1.0f, 0.0f});
-        return bodies;
-    }
-    for (int i = 0; i < n; i++) {
-        int layer = i / 100, k = i % 100;
-        bodies.push_back({false, (float)(k % 10) * 1.5f - 6.75f + 0.01f * (float)layer, 1.0f + 1.5f * (float)layer,
-                          (float)(k / 10) * 1.5f - 6.75f});
-    }
-    return bodies;
-}
-
-// The grid's triangles as corner indices into (GRID_X + 1) x (GRID_Z + 1) points, wound so that
-// their normals face up.
-std::vector<int> gridTriangles()
-{
-    std::vector<int> t;
-    auto id = [](int i, int j) { return j * (GRID_X + 1) + i; };
-    for (int j = 0; j < GRID_Z; j++)
-        for (int i = 0; i < GRID_X; i++) {
-            int p00 = id(i, j), p10 = id(i + 1, j), p11 = id(i + 1, j + 1), p01 = id(i, j + 1);
-            t.insert(t.end(), {p01, p11, p10, p01, p10, p00});
-        }
-    return t;
-}
-
-float gridX(int i) { return ((float)i - GRID_X / 2.0f) * CELL; }
-float gridZ(int j) { return ((float)j - GRID_Z / 2.0f) * CELL; }
-
-std::map<std::pair<int, int>, double>& bulletMs()
-{
-    static std::map<std::pair<int, int>, double> ms;
-    return ms;
-}
+int bodiesOf(const BulletScene&, const PeerScene& s) { return (int)s.bodies.size(); }
+int bodiesOf(const Ours& o, const PeerScene&) { return o.count(); }
 
 double timeSteps(int steps, const std::function<void()>& step)
 {
@@ -91,162 +226,290 @@ double timeSteps(int steps, const std::function<void()>& step)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// ------------------------------------------------------------------------------ times
+
+enum Scene { SPHERES = 0, PYRAMID = 1, MESH = 2 };
+
+PeerScene timed(int kind, int n)
+{
+    return kind == PYRAMID ? pyramid(n) : spheres(n, kind == MESH);
+}
+
+std::map<std::pair<int, int>, double>& bulletMs()
+{
+    static std::map<std::pair<int, int>, double> ms;
+    return ms;
+}
+
 void BM_Bullet(benchmark::State& state)
 {
     const int kind = (int)state.range(0), n = (int)state.range(1);
-    const std::vector<Body> bodies = scene(kind, n);
+    const PeerScene scene = timed(kind, n);
     double total = 0.0;
-    int asleep = -1;
     for (auto _ : state) {
-        btDefaultCollisionConfiguration config;
-        btCollisionDispatcher dispatcher(&config);
-        btDbvtBroadphase broadphase;
-        btSequentialImpulseConstraintSolver solver;
-        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-        world.setGravity(btVector3(0, -9.81f, 0));
-        std::unique_ptr<btCollisionShape> ground;
-        std::unique_ptr<btTriangleMesh> triangles;
-        if (kind == MESH) {
-            triangles.reset(new btTriangleMesh);
-            std::vector<int> t = gridTriangles();
-            auto point = [](int p) { return btVector3(gridX(p % (GRID_X + 1)), 0, gridZ(p / (GRID_X + 1))); };
-            for (size_t k = 0; k < t.size(); k += 3) triangles->addTriangle(point(t[k]), point(t[k + 1]), point(t[k + 2]));
-            ground.reset(new btBvhTriangleMeshShape(triangles.get(), true));
-        } else {
-            ground.reset(new btStaticPlaneShape(btVector3(0, 1, 0), 0));
-        }
-        btRigidBody floorBody(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, ground.get()));
-        floorBody.setRestitution(0.3f);
-        floorBody.setFriction(0.3f);
-        world.addRigidBody(&floorBody);
-        btSphereShape sphere(0.5f);
-        btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
-        btVector3 sphereInertia, boxInertia;
-        sphere.calculateLocalInertia(1.0f, sphereInertia);
-        box.calculateLocalInertia(1.0f, boxInertia);
-        std::vector<std::unique_ptr<btDefaultMotionState>> motions;
-        std::vector<std::unique_ptr<btRigidBody>> rigid;
-        for (const Body& b : bodies) {
-            btTransform t;
-            t.setIdentity();
-            t.setOrigin(btVector3(b.x, b.y, b.z));
-            motions.emplace_back(new btDefaultMotionState(t));
-            btCollisionShape* shape = b.box ? (btCollisionShape*)&box : (btCollisionShape*)&sphere;
-            rigid.emplace_back(new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(
-                1.0f, motions.back().get(), shape, b.box ? boxInertia : sphereInertia)));
-            rigid.back()->setRestitution(0.3f);
-            rigid.back()->setFriction(0.3f);
-            world.addRigidBody(rigid.back().get());
-        }
-        auto step = [&] { world.stepSimulation(STEP, SUBSTEPS, STEP / SUBSTEPS); };
-        double s = timeSteps(STEPS, step);
+        BulletScene b(scene);
+        const double s = timeSteps(STEPS, [&] { b.step(); });
         state.SetIterationTime(s / STEPS);
         total += s / STEPS;
-        if (kind == PYRAMID && asleep < 0) {
-            state.PauseTiming();
-            timeSteps(STEPS_10S - STEPS, step);
-            asleep = 0;
-            for (auto& r : rigid) asleep += r->isActive() ? 0 : 1;
-            state.ResumeTiming();
-        }
-        for (auto& r : rigid) world.removeRigidBody(r.get());
-        world.removeRigidBody(&floorBody);
     }
     const double ms = total / (double)state.iterations() * 1000.0;
     bulletMs()[{kind, n}] = ms;
     state.counters["ms_per_step"] = ms;
-    state.counters["bodies"] = (double)bodies.size();
-    if (asleep >= 0) state.counters["asleep_after_10s"] = asleep;
+    state.counters["bodies"] = (double)scene.bodies.size();
 }
 
 void BM_World(benchmark::State& state)
 {
     const int kind = (int)state.range(0), n = (int)state.range(1);
     const bool pooled = state.range(2) != 0;
-    const std::vector<Body> bodies = scene(kind, n);
+    const PeerScene scene = timed(kind, n);
     double total = 0.0;
-    int asleep = -1;
     for (auto _ : state) {
-        PhysicMultithreadToggle = pooled ? 1 : 0;
-        std::unique_ptr<CPhysic> w(new CPhysic);
-        w->Reset();
-        CObject3D* floor = nullptr;
-        if (kind == MESH) {
-            floor = new CObject3D;
-            std::vector<int> t = gridTriangles();
-            floor->Init((GRID_X + 1) * (GRID_Z + 1), (int)t.size() / 3);
-            for (int p = 0; p < floor->nVertices; p++) {
-                floor->Vertices[p].Stok.Init(gridX(p % (GRID_X + 1)), 0, gridZ(p / (GRID_X + 1)));
-                floor->Vertices[p].Map.Init(0, 0);
-            }
-            for (int f = 0; f < floor->nFaces; f++) {
-                floor->Faces[f].Init(t[3 * f], t[3 * f + 1], t[3 * f + 2]);
-                floor->Faces[f].tag = 0;
-                floor->Faces[f].nT = 0;
-            }
-            floor->SetFaces();
-            floor->CalculateNormals(-1);
-            w->AddMesh(floor, 0.3f, 0.3f, 6)->Static = 1;
-        } else {
-            w->AddPlan(0, -1, 0, 0, 0.3f, 0.3f);
-        }
-        w->SetIterations(SUBSTEPS);
-        w->SetGravity(9.81f);
-        w->setStaticDeterminationMethod(1);
-        w->SetTimeInterval(STEP);
-        CONSTANT_STATIC_VELOCITY = 0.03f;
-        CONSTANT_STATIC_TORQUE = 0.03f;
-        std::vector<std::unique_ptr<CPhysicObject>> objects;
-        for (const Body& d : bodies) {
-            CPhysicObject* b = new CPhysicObject;
-            objects.emplace_back(b);
-            if (d.box) {
-                b->IsACube();
-                b->InitCube_x(0.5f, {1, 0, 0});
-                b->InitCube_y(0.5f, {0, 1, 0});
-                b->InitCube_z(0.5f, {0, 0, 1});
-                b->InitRadius(0.8660254f);
-            } else {
-                b->IsASphere();
-                b->InitRadius(0.5f);
-            }
-            b->SetMass(1.0f);
-            b->SetRestitution(0.3f);
-            b->Position.Init(d.x, -d.y, d.z);
-            b->Q.Id();
-            b->Reset();
-            b->InertiaTensor();
-            w->addTemporary(b);
-            b->Force.Init(0, 9.81f, 0);
-            b->PushPoint = b->Position;
-            b->AwakeCount = 1;
-        }
-        auto step = [&] { w->CalculateScene(); };
-        double s = timeSteps(STEPS, step);
+        Ours o(scene, pooled);
+        const double s = timeSteps(STEPS, [&] { o.step(); });
         state.SetIterationTime(s / STEPS);
         total += s / STEPS;
-        if (kind == PYRAMID && asleep < 0) {
-            state.PauseTiming();
-            timeSteps(STEPS_10S - STEPS, step);
-            asleep = 0;
-            for (auto& b : objects) asleep += b->Sleeping ? 1 : 0;
-            state.ResumeTiming();
-        }
-        w->Free();
-        w->KillTHs();
-        if (floor) {
-            floor->Free();
-            delete floor;
-        }
     }
-    PhysicMultithreadToggle = 1;
     const double ms = total / (double)state.iterations() * 1000.0;
     state.counters["ms_per_step"] = ms;
-    state.counters["bodies"] = (double)bodies.size();
-    if (asleep >= 0) state.counters["asleep_after_10s"] = asleep;
+    state.counters["bodies"] = (double)scene.bodies.size();
     auto ref = bulletMs().find({kind, n});
     if (ref != bulletMs().end()) state.counters["ratio_to_bullet"] = ms / ref->second;
 }
+
+void scenes(benchmark::internal::Benchmark* b, bool pool)
+{
+    for (auto [kind, n] : std::vector<std::pair<int, int>>{{SPHERES, 100}, {SPHERES, 1000}, {PYRAMID, 20}, {MESH, 500}}) {
+        if (pool) {
+            b->Args({kind, n, 0});
+            b->Args({kind, n, 1});
+        } else {
+            b->Args({kind, n});
+        }
+    }
+}
+
+// ------------------------------------------------------------------------------ figures
+
+float distance(const float* a, const float* b)
+{
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// Largest travel and count asleep after `steps`.
+template <class World>
+void settle(const PeerScene& s, int steps, float* moved, int* asleep)
+{
+    World w(s, false);
+    for (int k = 0; k < steps; k++) w.step();
+    *moved = 0.0f;
+    *asleep = 0;
+    for (int i = 0; i < (int)s.bodies.size(); i++) {
+        const PeerBodyState b = w.body(i);
+        *moved = std::fmax(*moved, distance(b.pos, s.bodies[(size_t)i].pos));
+        *asleep += b.asleep ? 1 : 0;
+    }
+}
+
+// A unit box on a slope of `degrees` (plane through the origin) with friction mu: its travel
+// after `steps`, and its speed then.
+PeerScene slope(float degrees)
+{
+    const float a = degrees * 3.14159265f / 180.0f;
+    PeerScene s = floorScene(0.0f, 0.3f);
+    s.planeNormal[0] = -std::sin(a);
+    s.planeNormal[1] = std::cos(a);
+    PeerBody b = box(0.5f, -0.5f * std::sin(a), 0.5f * std::cos(a), 0);
+    b.rot[0] = std::cos(0.5f * a);
+    b.rot[3] = std::sin(0.5f * a);
+    b.friction = 1.0f;
+    b.restitution = 0.0f;
+    s.bodies.push_back(b);
+    return s;
+}
+
+template <class World>
+void slide(float degrees, int steps, float* travel, float* speed)
+{
+    const PeerScene s = slope(degrees);
+    World w(s, false);
+    for (int k = 0; k < steps; k++) w.step();
+    const PeerBodyState b = w.body(0);
+    *travel = distance(b.pos, s.bodies[0].pos);
+    *speed = std::sqrt(b.vel[0] * b.vel[0] + b.vel[1] * b.vel[1] + b.vel[2] * b.vel[2]);
+}
+
+// Rebound over impact speed of a body dropped from 5 onto a floor of restitution e.
+template <class World>
+float rebound(PeerBody body, float e)
+{
+    PeerScene s = floorScene(e, 0.3f);
+    body.restitution = 1.0f;
+    body.pos[1] = 5.0f;
+    s.bodies.push_back(body);
+    World w(s, false);
+    float before = 0.0f;
+    for (int k = 0; k < 200; k++) {
+        before = w.body(0).vel[1];
+        w.step();
+        const float after = w.body(0).vel[1];
+        if (before < 0.0f && after > 0.0f) return -after / before;
+    }
+    return 0.0f;
+}
+
+// Head-on collisions without gravity: the largest momentum change over the total momentum of the
+// approach, and the largest rise of kinetic energy over the start.
+template <class World>
+void headOn(float* momentum, float* energy)
+{
+    *momentum = *energy = 0.0f;
+    const PeerBody::Shape shapes[] = {PeerBody::SPHERE, PeerBody::BOX, PeerBody::CYLINDER_X};
+    for (PeerBody::Shape sa : shapes)
+        for (PeerBody::Shape sb : shapes)
+            for (float ratio : {1.0f, 3.0f, 10.0f})
+                for (float offset : {0.0f, 0.3f}) {
+                    PeerScene s = floorScene();
+                    s.planeNormal[1] = 0.0f;  // no floor
+                    s.gravity = 0.0f;
+                    PeerBody a = box(0.5f, -1.5f, 0, 0), b = box(0.5f, 1.5f, offset, 0.001f);
+                    a.shape = sa;
+                    b.shape = sb;
+                    if (sa == PeerBody::CYLINDER_X) a.size[1] = 0.5f;
+                    if (sb == PeerBody::CYLINDER_X) b.size[1] = 0.5f;
+                    b.mass = ratio;
+                    a.vel[0] = 4.0f;
+                    b.vel[0] = -4.0f;
+                    s.bodies.push_back(a);
+                    s.bodies.push_back(b);
+                    World w(s, false);
+                    const float scale = 4.0f * (1.0f + ratio);
+                    auto kinetic = [&](const PeerBodyState& q, float m) {
+                        return 0.5f * m * (q.vel[0] * q.vel[0] + q.vel[1] * q.vel[1] + q.vel[2] * q.vel[2]);
+                    };
+                    const float e0 = kinetic(w.body(0), 1.0f) + kinetic(w.body(1), ratio);
+                    for (int k = 0; k < 60; k++) {
+                        w.step();
+                        const PeerBodyState p = w.body(0), q = w.body(1);
+                        float d = 0.0f;
+                        for (int c = 0; c < 3; c++) {
+                            const float start = c == 0 ? 4.0f - 4.0f * ratio : 0.0f;
+                            d += (p.vel[c] + ratio * q.vel[c] - start) * (p.vel[c] + ratio * q.vel[c] - start);
+                        }
+                        *momentum = std::fmax(*momentum, std::sqrt(d) / scale);
+                        *energy = std::fmax(*energy, (kinetic(p, 1.0f) + kinetic(q, ratio)) / e0 - 1.0f);
+                    }
+                }
+}
+
+// The widest swing (radians) in the last 10 s of 120 s of a pendulum of length 1 from 0.3 rad.
+template <class World>
+float pendulum()
+{
+    PeerScene s = floorScene();
+    s.planeNormal[1] = 0.0f;
+    s.pinned = true;
+    s.pin[1] = 5.0f;
+    PeerBody b = sphere(0.1f, std::sin(0.3f), 5.0f - std::cos(0.3f), 0);
+    s.bodies.push_back(b);
+    World w(s, false);
+    float widest = 0.0f;
+    const int steps = (int)(120.0f / STEP);
+    for (int k = 0; k < steps; k++) {
+        w.step();
+        if (k < steps - (int)(10.0f / STEP)) continue;
+        const PeerBodyState p = w.body(0);
+        widest = std::fmax(widest, std::atan2(std::fabs(p.pos[0]), s.pin[1] - p.pos[1]));
+    }
+    return widest;
+}
+
+// Passes through a target by a sphere of radius 0.2 shot down at 150 from 16 start heights.
+template <class World>
+int tunnel(int target)
+{
+    int passes = 0;
+    for (int k = 0; k < 16; k++) {
+        PeerScene s = floorScene();
+        s.planeNormal[1] = 0.0f;
+        s.gravity = 0.0f;
+        s.sweptRadius = 0.1f;
+        float top = 0.0f;
+        if (target == 0) {
+            PeerBody t = sphere(0.2f, 0, 0, 0);
+            t.mass = 0.0f;
+            s.bodies.push_back(t);
+            top = 0.2f;
+        } else if (target == 1) {
+            PeerBody t = box(1.0f, 0, 0, 0);
+            t.mass = 0.0f;
+            s.bodies.push_back(t);
+            top = 1.0f;
+        } else {
+            s.meshVertices = {-2, 0, -2, 2, 0, -2, 2, 0, 2, -2, 0, 2};
+            s.meshTriangles = {3, 2, 1, 3, 1, 0};
+        }
+        PeerBody shot = sphere(0.2f, 0, top + 3.0f + 0.033f * (float)k, 0);
+        shot.vel[1] = -150.0f;
+        s.bodies.push_back(shot);
+        World w(s, false);
+        const int i = bodiesOf(w, s) - 1;
+        bool through = false;
+        for (int step = 0; step < 10; step++) {
+            w.step();
+            through = through || w.body(i).pos[1] < top - 0.05f;
+        }
+        passes += through ? 1 : 0;
+    }
+    return passes;
+}
+
+template <class World>
+void figures(benchmark::State& state, const char* prefix)
+{
+    auto put = [&](const std::string& name, double v) { state.counters[prefix + name] = v; };
+    for (int rows : {4, 8, 20}) {
+        float moved;
+        int asleep;
+        settle<World>(pyramid(rows), STEPS_10S, &moved, &asleep);
+        put("pyramid" + std::to_string(rows) + "_moved", moved);
+        put("pyramid" + std::to_string(rows) + "_asleep", asleep);
+    }
+    float travel, speed;
+    slide<World>(10.0f, STEPS_10S, &travel, &speed);
+    put("slope10_travel", travel);
+    slide<World>(20.0f, 57, &travel, &speed);
+    const float a = 9.81f * (std::sin(20.0f * 3.14159265f / 180.0f) - 0.3f * std::cos(20.0f * 3.14159265f / 180.0f));
+    put("slope20_accel", speed / (57.0f * STEP) / a);
+    PeerBody cyl = sphere(0.5f, 0, 0, 0);
+    cyl.shape = PeerBody::CYLINDER_X;
+    put("rebound_sphere", rebound<World>(sphere(0.5f, 0, 0, 0), 0.6f) / 0.6f);
+    put("rebound_box", rebound<World>(box(0.5f, 0, 0, 0), 0.6f) / 0.6f);
+    put("rebound_cylinder", rebound<World>(cyl, 0.6f) / 0.6f);
+    float momentum, energy;
+    headOn<World>(&momentum, &energy);
+    put("momentum_error", momentum);
+    put("energy_gain", energy);
+    put("pendulum", pendulum<World>());
+    put("tunnel_sphere", tunnel<World>(0));
+    put("tunnel_box", tunnel<World>(1));
+    put("tunnel_mesh", tunnel<World>(2));
+}
+
+// Bullet's world with the constructor ours takes.
+struct Bullet : BulletScene {
+    Bullet(const PeerScene& s, bool) : BulletScene(s) {}
+};
+
+void BM_Figures(benchmark::State& state)
+{
+    for (auto _ : state) {
+        figures<Ours>(state, "");
+        figures<Bullet>(state, "bullet_");
+    }
+}
+
+// ------------------------------------------------------------------------------ fluid
 
 void BM_DamBreak(benchmark::State& state)
 {
@@ -287,20 +550,6 @@ void BM_DamBreak(benchmark::State& state)
     state.counters["ms_per_step"] = total / (double)state.iterations() * 1000.0;
 }
 
-void scenes(benchmark::internal::Benchmark* b, bool pool)
-{
-    const std::vector<std::pair<int, int>> all = {{SPHERES, 100}, {SPHERES, 500}, {SPHERES, 1000},
-                                                  {PYRAMID, 20},  {PYRAMID, 40},  {MESH, 500}};
-    for (auto [kind, n] : all) {
-        if (pool) {
-            b->Args({kind, n, 0});
-            b->Args({kind, n, 1});
-        } else {
-            b->Args({kind, n});
-        }
-    }
-}
-
 }  // namespace
 
 BENCHMARK(BM_Bullet)
@@ -313,6 +562,7 @@ BENCHMARK(BM_World)
     ->ArgNames({"scene", "n", "pool"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Figures)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DamBreak)
     ->Args({2000, 1})
     ->Args({2000, 0})

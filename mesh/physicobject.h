@@ -109,6 +109,7 @@ public:
     SPHERE_PARTITION* Partition = nullptr;   // owned
     CObject3D* Mesh = nullptr;               // mesh of a kind-6 body, not owned
     int AwakeCount = 0;        // sub-steps left before a resting body sleeps
+    int SleepGroup = 0;        // the bodies that fell asleep together (0: none); they wake together
     // One-way flags that other bodies' workers set (relaxed atomics).
     std::atomic<bool> WakeUp{false};
     unsigned char nContacts = 0;

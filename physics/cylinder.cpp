@@ -92,16 +92,40 @@ CVector acrossAxis(const CVector& u)
 int CPhysic::IsCylinder1CollidingBall2(int cyl, int ball, CVector& P, float r, int record, int slot)
 {
     const Cyl c = cylinder(Objects[cyl]);
+    // The ball against the solid cylinder: its centre's nearest point Q of the cylinder (on the
+    // side, a cap or a rim), or, for a centre inside, the nearer of the side and the caps.
     const float a = vdot(vsub(P, c.C), c.u);
-    const CVector K = vadd(c.C, vscale(c.u, a));
-    if (length(vsub(K, P)) >= c.R + r) return 0;
-    if (f_abs(a) >= c.L / 2.0f + r) return 0;
+    const CVector radial = across(vsub(P, c.C), c.u);
+    const float rho = length(radial);
+    const float h = c.L / 2.0f;
+    CVector n, point;  // n from the ball toward the cylinder
+    float depth;
+    if (f_abs(a) <= h && rho <= c.R) {
+        const float side = c.R - rho, cap = h - f_abs(a);
+        if (side < cap) {
+            const CVector out = rho > 0.0f ? vscale(radial, 1.0f / rho) : acrossAxis(c.u);
+            n = vscale(out, -1.0f);
+            depth = r + side;
+        } else {
+            n = a < 0.0f ? c.u : vscale(c.u, -1.0f);
+            depth = r + cap;
+        }
+        point = vsub(P, vscale(n, r));
+    } else {
+        const float ac = a < -h ? -h : (a > h ? h : a);
+        const CVector Q = vadd(vadd(c.C, vscale(c.u, ac)), rho > c.R ? vscale(radial, c.R / rho) : radial);
+        const CVector g = vsub(P, Q);
+        const float dist = length(g);
+        if (!(dist < r)) return 0;
+        n = dist > 0.0f ? vscale(g, -1.0f / dist) : unit(vsub(c.C, P));
+        depth = r - dist;
+        point = Q;
+    }
     if (record == 1) {
-        CVector n = unit(vsub(c.C, P));
-        if (n.Norme2() == 0.0f) n = c.u;
         CContactPoint* k = NewContact(slot);
+        k->depth = depth;
         k->normal = n;
-        k->point = vadd(P, vscale(n, r));
+        k->point = point;
         k->kind = 2;
         k->index = ball;
     }
@@ -285,47 +309,54 @@ int CPhysic::IsCylinder1CollidingCylinder2(int a, int b, int record, int slot)
     const Cyl c1 = cylinder(Objects[a]);
     const Cyl c2 = cylinder(Objects[b]);
     int result = 0;
-    auto append = [&](const CVector& normal, const CVector& point) {
+    auto append = [&](const CVector& normal, const CVector& point, float depth) {
         result = 1;
         if (record != 1) return;
         CContactPoint* k = NewContact(slot);
+        k->depth = depth > 0.0f ? depth : 0.0f;
         k->normal = normal;
         k->point = point;
         k->kind = 2;
         k->index = b;
     };
-    if (f_abs(vdot(c1.u, c2.u)) > 0.9f) {
-        const float dc = length(vsub(c1.C, c2.C));
-        CVector nd = unit(vsub(c1.C, c2.C));
-        if (nd.Norme2() == 0.0f) nd = acrossAxis(c1.u);
-        for (const CVector& X : {c2.Ep, c2.C, c2.Em}) {
-            if (f_abs(vdot(vsub(X, c1.C), c1.u)) >= c1.L / 2.0f) continue;
-            if (dc >= c1.R + c2.R) continue;
-            append(nd, vadd(c2.C, vscale(nd, c2.R)));
+    // Every stage runs both ways (the second cylinder's features against the first, then the
+    // first's against the second with the normals turned over), so the test finds the same
+    // contacts whichever body comes first.
+    auto oneWay = [&](const Cyl& p, const Cyl& q, float sign) {
+        if (f_abs(vdot(p.u, q.u)) > 0.9f) {
+            // Nearly parallel: samples of q's axis within p's slab, while the centres are near.
+            const float dc = length(vsub(p.C, q.C));
+            CVector nd = unit(vsub(p.C, q.C));
+            if (nd.Norme2() == 0.0f) nd = acrossAxis(p.u);
+            const float depth = p.R + q.R - length(across(vsub(p.C, q.C), p.u));
+            for (const CVector& X : {q.Ep, q.C, q.Em}) {
+                if (f_abs(vdot(vsub(X, p.C), p.u)) >= p.L / 2.0f) continue;
+                if (dc >= p.R + q.R) continue;
+                append(vscale(nd, sign), vadd(X, vscale(nd, q.R)), depth);
+            }
+        } else {
+            // q's side line facing p against p's side surface.
+            const CVector d = unit(vsub(q.C, p.C));
+            CVector n = unit(across(d, q.u));
+            if (f_abs(vdot(d, q.u)) > 1.0f - SMALLF) n.Init(0, 0, 0);
+            const CVector Pp = vsub(q.Ep, vscale(n, q.R)), Pm = vsub(q.Em, vscale(n, q.R));
+            SideHits h = sideSurface(p, Pp, Pm);
+            if (h.inside) {
+                CVector nn = unit(vsub(p.C, q.C));
+                if (nn.Norme2() == 0.0f) nn = acrossAxis(p.u);
+                append(vscale(nn, sign), vscale(vadd(Pp, Pm), 0.5f), 0.0f);
+            }
+            for (int k = 0; k < h.n; k++) append(vscale(unit(vsub(p.C, h.X[k])), sign), h.X[k], 0.0f);
         }
-    } else {
-        const CVector d = unit(vsub(c2.C, c1.C));
-        CVector n = unit(across(d, c2.u));
-        if (f_abs(vdot(d, c2.u)) > 1.0f - SMALLF) n.Init(0, 0, 0);
-        const CVector Pp = vsub(c2.Ep, vscale(n, c2.R)), Pm = vsub(c2.Em, vscale(n, c2.R));
-        SideHits h = sideSurface(c1, Pp, Pm);
-        if (h.inside) {
-            CVector nn = unit(vsub(c1.C, c2.C));
-            if (nn.Norme2() == 0.0f) nn = acrossAxis(c1.u);
-            append(nn, vscale(vadd(Pp, Pm), 0.5f));
-        }
-        for (int k = 0; k < h.n; k++) append(unit(vsub(c1.C, h.X[k])), h.X[k]);
-    }
-    // Each cylinder's side line facing the other against the other's caps.
-    const CVector m = unit(across(unit(vsub(c1.C, c2.C)), c1.u));
-    const CVector Qp = vsub(c1.Ep, vscale(m, c1.R)), Qm = vsub(c1.Em, vscale(m, c1.R));
-    CVector X;
-    if (capCrossing(c2.u, c2.R, c2.Ep, Qp, Qm, &X)) append(c2.u, X);
-    if (capCrossing(c2.u, c2.R, c2.Em, Qp, Qm, &X)) append(vscale(c2.u, -1.0f), X);
-    const CVector n = unit(across(unit(vsub(c2.C, c1.C)), c2.u));
-    const CVector Pp = vsub(c2.Ep, vscale(n, c2.R)), Pm = vsub(c2.Em, vscale(n, c2.R));
-    if (capCrossing(c1.u, c1.R, c1.Ep, Pp, Pm, &X)) append(vscale(c1.u, -1.0f), X);
-    if (capCrossing(c1.u, c1.R, c1.Em, Pp, Pm, &X)) append(c1.u, X);
+        // q's side line facing p against p's caps.
+        const CVector n = unit(across(unit(vsub(q.C, p.C)), q.u));
+        const CVector Pp = vsub(q.Ep, vscale(n, q.R)), Pm = vsub(q.Em, vscale(n, q.R));
+        CVector X;
+        if (capCrossing(p.u, p.R, p.Ep, Pp, Pm, &X)) append(vscale(p.u, -sign), X, 0.0f);
+        if (capCrossing(p.u, p.R, p.Em, Pp, Pm, &X)) append(vscale(p.u, sign), X, 0.0f);
+    };
+    oneWay(c1, c2, 1.0f);
+    oneWay(c2, c1, -1.0f);
     return result;
 }
 

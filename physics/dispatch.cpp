@@ -1,9 +1,34 @@
 // The pair test of two bodies, chosen by their two shape kinds.
 #include "physics/physic.h"
 
+void CPhysic::emptyContacts(int slot)
+{
+    CList<CContactPoint>& l = Contacts[slot];
+    if (l.first) {
+        l.last->next = spareContacts[slot];
+        spareContacts[slot] = l.first;
+    }
+    l.first = l.last = l.current = nullptr;
+    l.count = 0;
+    l.cached_index = -1;
+    l.cached_node = nullptr;
+}
+
 CContactPoint* CPhysic::NewContact(int slot)
 {
-    CContactPoint* c = Contacts[slot].InsertLast();
+    CList<CContactPoint>& l = Contacts[slot];
+    // A node of an emptied list when there is one, linked last as the list's own insertion does.
+    CElement<CContactPoint>* e = spareContacts[slot];
+    if (e) spareContacts[slot] = e->next;
+    else e = new CElement<CContactPoint>();
+    e->next = nullptr;
+    e->prev = l.last;
+    if (l.last) l.last->next = e;
+    else l.first = e;
+    l.last = e;
+    l.count++;
+    l.cached_index = -1;
+    CContactPoint* c = &e->data;
     c->depth = 0.0f;
     c->normal.Init(0, 0, 0);
     c->point.Init(0, 0, 0);
@@ -12,6 +37,26 @@ CContactPoint* CPhysic::NewContact(int slot)
     return c;
 }
 
+CPOB BoxBodyNode(const CPhysicObject* b)
+{
+    CPOB node;
+    node.type = 2;
+    node.centre.Init(0, 0, 0);
+    node.axis1 = b->Axis[0];
+    node.axis2 = b->Axis[1];
+    node.axis3 = b->Axis[2];
+    for (int k = 0; k < 3; k++) {
+        node.upper[k] = b->Size[k];
+        node.lower[k] = -b->Size[k];
+    }
+    node.number = 0;
+    return node;
+}
+
+// Every pair of shape kinds has a test, in both orders: a box body meets cylinders, sphere trees
+// and mesh bodies as a box node of its own axes and half sizes, and mesh bodies meet boxes,
+// cylinders and sphere trees through their box trees (otherwise these pairs pass through each
+// other).
 int CPhysic::IsObj1CollidingObj2(int a, int b, int record, int slot)
 {
     CPhysicObject* A = Objects[a];
@@ -24,7 +69,15 @@ int CPhysic::IsObj1CollidingObj2(int a, int b, int record, int slot)
     case PHYSIC_BOX:
         if (tb == PHYSIC_BOX) return IsCube1CollidingCube2(a, b, record, slot);
         if (tb == PHYSIC_SPHERE) return IsCube1CollidingSphere2(a, b, record, slot);
-        if (tb == PHYSIC_POB) return IsCube1CollidingPob2(a, b, B->Pob, record, slot);
+        if (tb == PHYSIC_POB || tb == PHYSIC_MESH) return B->Pob ? IsCube1CollidingPob2(a, b, B->Pob, record, slot) : 0;
+        if (tb == PHYSIC_CYLINDER) {
+            CPOB node = BoxBodyNode(A);
+            return IsPob1CollidingCylinder2(a, b, &node, record, slot);
+        }
+        if (tb == PHYSIC_SPHERETREE) {
+            CPOB node = BoxBodyNode(A);
+            return rootB ? IsPob1CollidingSphereTree2(a, b, &node, rB, record, slot) : 0;
+        }
         return 0;
     case PHYSIC_SPHERE:
         if (tb == PHYSIC_BOX) return IsSphere1CollidingCube2(a, b, record, slot);
@@ -49,7 +102,11 @@ int CPhysic::IsObj1CollidingObj2(int a, int b, int record, int slot)
     case PHYSIC_SPHERETREE:
         if (!rootA) return 0;
         if (tb == PHYSIC_SPHERE) return IsSphereTree1CollidingSphere2(a, b, rA, record, slot);
-        if (tb == PHYSIC_POB) return IsSphereTree1CollidingPob2(a, b, rA, B->Pob, record, slot);
+        if (tb == PHYSIC_POB || tb == PHYSIC_MESH) return B->Pob ? IsSphereTree1CollidingPob2(a, b, rA, B->Pob, record, slot) : 0;
+        if (tb == PHYSIC_BOX) {
+            CPOB node = BoxBodyNode(B);
+            return IsSphereTree1CollidingPob2(a, b, rA, &node, record, slot);
+        }
         if (tb == PHYSIC_SPHERETREE) {
             if (!rootB || !IsPobClosing1CollidingPobClosing2(a, b, A->Pob, B->Pob, 0, slot)) return 0;
             return IsSphereTree1CollidingSphereTree2(a, b, rA, rB, record, slot, 0);
@@ -58,11 +115,19 @@ int CPhysic::IsObj1CollidingObj2(int a, int b, int record, int slot)
         return 0;
     case PHYSIC_CYLINDER:
         if (tb == PHYSIC_SPHERE) return IsCylinder1CollidingBall2(a, b, B->Position, B->Radius, record, slot);
-        if (tb == PHYSIC_POB) return IsCylinder1CollidingPob2(a, b, B->Pob, record, slot);
+        if (tb == PHYSIC_POB || tb == PHYSIC_MESH) return B->Pob ? IsCylinder1CollidingPob2(a, b, B->Pob, record, slot) : 0;
+        if (tb == PHYSIC_BOX) {
+            CPOB node = BoxBodyNode(B);
+            return IsCylinder1CollidingPob2(a, b, &node, record, slot);
+        }
         if (tb == PHYSIC_SPHERETREE) return rootB ? IsCylinder1CollidingSphereTree2(a, b, rB, record, slot) : 0;
         if (tb == PHYSIC_CYLINDER) return IsCylinder1CollidingCylinder2(a, b, record, slot);
         return 0;
     case PHYSIC_MESH:
+        if (!A->Pob) return 0;
+        if (tb == PHYSIC_BOX) return IsPob1CollidingCube2(a, b, A->Pob, record, slot);
+        if (tb == PHYSIC_CYLINDER) return IsPob1CollidingCylinder2(a, b, A->Pob, record, slot);
+        if (tb == PHYSIC_SPHERETREE) return rootB ? IsPob1CollidingSphereTree2(a, b, A->Pob, rB, record, slot) : 0;
         if (tb == PHYSIC_SPHERE) return IsPob1CollidingSphere2(a, b, A->Pob, record, slot);
         if (tb == PHYSIC_POB) return IsPob1CollidingPob2(a, b, A->Pob, B->Pob, record, slot, 0);
         if (tb == PHYSIC_MESH) {

@@ -123,7 +123,11 @@ int CPhysic::PropGenEdgeCollisionFace(int i, CFace* f, int kind, int index, int 
         c->point = P;
         c->kind = kind;
         c->index = index;
-        B->Position = vadd(P, vscale(f->NormCalc, r));
+        // Back in front of the face. Within the contact pass other workers read this body's
+        // position, so it moves with its position correction, in the time pass.
+        const CVector back = vadd(P, vscale(f->NormCalc, r));
+        if (inContactPass) sweptBack[(size_t)i] = {true, back};
+        else B->Position = back;
     }
     return 1;
 }

@@ -9,16 +9,6 @@
 
 namespace {
 
-void integrateQ(CQuaternion& q, const CVector& w, float h)
-{
-    float dw = -w.x * q.x - w.y * q.y - w.z * q.z;
-    float dx = w.x * q.w + w.y * q.z - w.z * q.y;
-    float dy = -w.x * q.z + w.y * q.w + w.z * q.x;
-    float dz = w.x * q.y - w.y * q.x + w.z * q.w;
-    q.Init(q.w + h * dw, q.x + h * dx, q.y + h * dy, q.z + h * dz);
-    q.Normalise();
-}
-
 float len(const CVector& v)
 {
     float s = v.Norme2();
@@ -222,15 +212,18 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
             CMatrix_MxN* x = A.ResolveAXB(&b, &singular);
             const bool solved = x && !singular && finite(x);
             if (!solved) PH_Log("joint chain: singular velocity system, its velocities kept", i);
+            // The new velocities first, then the move with them: moving with the velocities of
+            // before the solve (explicit Euler) feeds energy into every swing.
             for (int k = 0; k < head->nObjs; k++) {
                 CPhysicObject* o = head->Objs[k];
                 if (immovable(o)) continue;
                 o->Sleeping = false;
+                if (solved) {
+                    o->Omega.Init(x->data[6 * k], x->data[6 * k + 1], x->data[6 * k + 2]);
+                    o->Velocity.Init(x->data[6 * k + 3], x->data[6 * k + 4], x->data[6 * k + 5]);
+                }
                 o->Position = vadd(o->Position, vscale(o->Velocity, dt));
-                integrateQ(o->Q, o->Omega, 0.5f * dt);
-                if (!solved) continue;
-                o->Omega.Init(x->data[6 * k], x->data[6 * k + 1], x->data[6 * k + 2]);
-                o->Velocity.Init(x->data[6 * k + 3], x->data[6 * k + 4], x->data[6 * k + 5]);
+                IntegrateOrientation(o->Q, o->Omega, dt);
             }
             delete x;
         } else {
@@ -243,12 +236,12 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
                 o->PrevVelocity = o->Velocity;
                 o->PrevOmega = o->Omega;
                 o->PrevQ = o->Q;
-                o->Position = vadd(o->Position, vscale(o->Velocity, dt));
                 o->Velocity = vscale(vadd(vscale(o->Velocity, o->Mass), vscale(F, dt)), o->InvMass);
+                o->Position = vadd(o->Position, vscale(o->Velocity, dt));
                 o->Predicted = o->Position;
-                integrateQ(o->Q, o->Omega, 0.5f * dt);
                 if (o->AwakeCount < StaticDetermination) o->AwakeCount = StaticDetermination;
                 o->Omega = vmulPoint(L, o->InertiaInvWorld);
+                IntegrateOrientation(o->Q, o->Omega, dt);
                 o->LastVelocity = o->Velocity;
                 o->LastQ = o->Q;
                 o->LastOmega = o->Omega;
@@ -261,14 +254,7 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
         for (int k = 0; k < head->nObjs; k++) {
             CPhysicObject* o = head->Objs[k];
             if (immovable(o)) continue;
-            CMatrix R = o->ActualOrientationMatrix();
-            o->Orientation = R;
-            o->World = R;
-            o->World.Translation(o->Position.x, o->Position.y, o->Position.z);
-            CMatrix Rt;
-            Rt.Transpose(R);
-            o->InertiaInvWorld = Rt * o->InertiaInv * R;
-            o->InertiaWorld = Rt * o->Inertia * R;
+            PlaceBodyMatrices(o);
         }
         if (head->RelaxPositions == 0) {
             for (CPhysicJoint* r = head; r; r = r->Next) {
@@ -301,7 +287,7 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
                     CPhysicObject* o = head->Objs[k];
                     if (immovable(o) || o->nContacts != 0) continue;
                     o->Position = vadd(o->Position, vmake(x->data[6 * k + 3], x->data[6 * k + 4], x->data[6 * k + 5]));
-                    integrateQ(o->Q, vmake(x->data[6 * k], x->data[6 * k + 1], x->data[6 * k + 2]), 0.5f);
+                    IntegrateOrientation(o->Q, vmake(x->data[6 * k], x->data[6 * k + 1], x->data[6 * k + 2]), 1.0f);
                 }
             }
             delete x;
@@ -333,7 +319,10 @@ void CPhysic::ProcessBaseJoints(int i, float dt, float windDivisor)
         if (o == &FIXED) continue;
         o->Touched.store(0, std::memory_order_relaxed);
         if (immovable(o) || o->PushAdds) continue;
-        if (len(o->Velocity) <= 0.01f && len(o->Omega) <= 0.01f && len(vsub(o->Velocity, before[k])) <= 0.01f) {
+        // At rest when slow and not speeding up: a pendulum at the top of its swing is slow but
+        // still accelerated (by more than a twentieth of gravity).
+        const float still = std::fmax(0.05f * f_abs(Gravity) * dt, 1e-4f);
+        if (len(o->Velocity) <= 0.01f && len(o->Omega) <= 0.01f && len(vsub(o->Velocity, before[k])) <= still) {
             if (o->AwakeCount > 0) o->AwakeCount--;
             else o->Sleeping = true;
         } else if (o->AwakeCount < StaticDetermination) {

@@ -134,18 +134,8 @@ int CPhysic::IsObjCollidingMesh(int i, CCollisionMesh* mesh, int record, int slo
             count += meshEdgesFace(i, f, record, slot);
             break;
         case PHYSIC_BOX: {
-            // A box body meets the faces as a box node of its own axes and half sizes; with the
-            // sweep alone a box at rest would sink through the mesh.
-            CPOB box;
-            box.type = 2;
-            box.centre.Init(0, 0, 0);
-            box.axis1 = B->Axis[0];
-            box.axis2 = B->Axis[1];
-            box.axis3 = B->Axis[2];
-            for (int k = 0; k < 3; k++) {
-                box.upper[k] = B->Size[k];
-                box.lower[k] = -B->Size[k];
-            }
+            // A box body meets the faces as a box node of its own axes and half sizes.
+            CPOB box = BoxBodyNode(B);
             count += IsPobClosingCollidingFace(i, &box, f, record, slot);
             break;
         }

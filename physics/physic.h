@@ -4,23 +4,30 @@
 //
 // Coordinates: gravity acts along +y (up is -y, "below" is a larger y); angles in degrees.
 //
-// Threads: with PhysicMultithreadToggle set, the per-body passes of a step run on the world's
-// pool (PhysicThread). Each worker k uses slot k: Contacts[k], SlotEvents[k], CollideValue[k]
-// and the slot-k marks. A worker changes only the body it is given; on other bodies it sets
-// only the one-way flags Touched and WakeUp and the pair bytes of BitsC (relaxed atomics).
-// Everything else the passes read (positions, matrices, Velocities, Omegas, Bits) is written by
-// the stepping thread between passes, and the job flags order those writes (release/acquire).
+// Threads: with PhysicMultithreadToggle set, the per-body passes of a step (wake, contact, and
+// threaded joint chains) run on the world's pool (PhysicThread) when they are large enough to pay
+// for the hand-over; the stepping thread works in them too, with slot 0, and worker k with slot
+// k + 1: Contacts, SlotEvents, CollideValue and the marks of that slot are its own. A job changes
+// only its own body (and that body's list of found contacts); on other bodies it sets only the
+// one-way flags Touched and WakeUp (relaxed atomics). Each pair of bodies is tested by one of
+// them only (ownsPair), so what a pass finds does not depend on which thread ran which body. The
+// contact solve, the sweep of fast bodies and everything else run on the stepping thread between
+// passes; the pool's hand-over orders those writes (release/acquire).
 #pragma once
 
 #include "collision/collisionmesh.h"
 #include "core/list.h"
 #include "core/maths.h"
 #include "physics/joint.h"
+#include "physics/manifold.h"
 #include "physics/particle.h"
 #include "mesh/physicobject.h"
 #include "physics/physiclog.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -62,68 +69,76 @@ struct HEIGHT_ORDER {
     int index;
 };
 
-// The worker pool of one world. Job flags per worker and pass: -1 idle, 1 go (set by the
-// stepping thread with release), back to -1 (set by the worker with release when its queue is
-// done).
+// The worker pool of one world. A pass is handed over as a list of jobs (body or chain numbers)
+// that the stepping thread and the workers take in chunks from a shared counter, so the work
+// spreads by cost rather than by number; results do not depend on which thread took a job.
+// Between passes a worker spins briefly, then waits on a condition variable.
 class PhysicThread {
 public:
-    static constexpr int MAX = 32;
-    static constexpr int JOBS = 1024;
+    static constexpr int MAX = 31;  // workers; with the stepping thread's slot 0 they use slots 0..31
 
-    struct Arg {
-        int index;
-        PhysicThread* pool;
-    };
+    enum Kind { COLLIDE = 0, STATE_UPDATE = 1, TIME = 2, JOINTS = 3 };
 
-    std::atomic<int> Collide[MAX];
-    std::atomic<int> StateUpdate[MAX];
-    std::atomic<int> Time[MAX];
-    std::atomic<int> Joints[MAX];
-    std::atomic<int> Run[MAX];
-    std::atomic<int> Exited[MAX];
-    Arg Args[MAX];
-    std::atomic<int> Active{0};
     CPhysic* World = nullptr;
     std::thread Handles[MAX];
     bool Started = false;
-    int nThreads = 1;   // workers that jobs are spread over: the workers actually started
-    float Dt = 0.0f;
+    int nThreads = 0;   // workers running
+    float Dt = 0.0f;    // the two time arguments of queued chains
     float Dt2 = 0.0f;
-    int CollideJobs[MAX][JOBS];
-    int StateUpdateJobs[MAX][JOBS];
-    int TimeJobs[MAX][JOBS];
-    int JointJobs[MAX][JOBS];
-    int nCollideJobs[MAX];
-    int nStateUpdateJobs[MAX];
-    int nTimeJobs[MAX];
-    int nJointJobs[MAX];
 
     PhysicThread();
     ~PhysicThread();
     PhysicThread(const PhysicThread&) = delete;
     PhysicThread& operator=(const PhysicThread&) = delete;
 
-    // Sizes the pool from the world and starts its workers. A worker that cannot be started
-    // ends the start-up: nThreads is then the count that runs (0: the world steps inline).
+    // Sizes the pool from the world (its nThreads, computed once) and starts the workers. A
+    // worker that cannot be started ends the start-up: nThreads is then the count that runs
+    // (0: the world steps inline).
     void InitThreads(CPhysic* world);
     // Stops and joins every worker.
     void KillThreads();
-    bool ph_busy() const;
-    bool ph2_busy() const;
-    bool ph3_busy() const;
-    bool ph4_busy() const;
-    int ph_full() const;
-    int ph2_full() const;
-    int ph3_full() const;
-    int ph4_full() const;
+    // Runs jobs[0..n) of the kind on the workers and on the calling thread (slot 0) and returns
+    // when all are done.
+    void Run(Kind kind, const int* jobs, int n);
+    // Whether a pass of that kind (collide, state update, time, joints) is running; the first idle
+    // worker (0 between passes), -1 while a pass runs.
+    bool ph_busy() const { return busy(COLLIDE); }
+    bool ph2_busy() const { return busy(STATE_UPDATE); }
+    bool ph3_busy() const { return busy(TIME); }
+    bool ph4_busy() const { return busy(JOINTS); }
+    int ph_full() const { return busy(COLLIDE) ? -1 : 0; }
+    int ph2_full() const { return busy(STATE_UPDATE) ? -1 : 0; }
+    int ph3_full() const { return busy(TIME) ? -1 : 0; }
+    int ph4_full() const { return busy(JOINTS) ? -1 : 0; }
+
+private:
+    friend void ThreadPhysic(PhysicThread* pool, int k);
+    // Generation of the pass (high 32 bits) and workers inside it (low 32 bits): a worker joins
+    // a pass by raising the count under that generation, and a new pass is published only when
+    // no worker is inside the last one, so its description is never read while it changes.
+    std::atomic<uint64_t> state{0};
+    std::atomic<int> kind{-1};
+    std::atomic<const int*> jobs{nullptr};
+    std::atomic<int> count{0}, chunk{1};
+    std::atomic<int> next{0}, done{0};
+    std::atomic<bool> running{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> parked{0};
+    std::mutex lock;
+    std::condition_variable wake;
+
+    bool busy(Kind k) const { return running.load(std::memory_order_acquire) && kind.load(std::memory_order_relaxed) == k; }
+    // Takes chunks of the running pass until none is left.
+    void work(int slot);
 };
 
 // Processors online.
 int getNumThreads();
-// Workers of a pool on a machine of that many processors: half of them, 2 below four, at most 32.
+// Workers of a pool on a machine of that many processors: half of them, 2 below four, at most 31
+// (with the stepping thread, one per contact slot).
 int PhysicWorkerCount(int processors);
-// The body of worker arg->index.
-void ThreadPhysic(PhysicThread::Arg* arg);
+// The body of worker k (slot k + 1) of a pool.
+void ThreadPhysic(PhysicThread* pool, int k);
 
 // The fixed world: the second body of joints to the world.
 extern CPhysicObject FIXED;
@@ -155,7 +170,7 @@ public:
     static constexpr float SPH_RADIUS_MAX = 1.0e5f;
 
     unsigned char* Bits;                  // 1024 x 1024 candidate pairs of the step
-    std::atomic<unsigned char>* BitsC;    // 1024 x 1024 pairs not to test in the iteration
+    std::atomic<unsigned char>* BitsC;    // 1024 x 1024 pairs not to test in the iteration (jointed)
     bool EventsEnabled = false;
     int Lod = 3;
     CList<CCollisionEvent> EventList;
@@ -168,7 +183,6 @@ public:
     int nMeshes = 0;
     CPhysicObject** Objects;              // [MAX_OBJECTS], not owned
     CVector* Velocities;                  // [MAX_STEPPED] Velocity of each body as the step saved it
-    CVector* Omegas;                      // [MAX_STEPPED] Omega saved with it, read by other bodies
     int nObjects = 0;
     CPlane Plans[MAX_PLANS];
     int nPlans = 0;
@@ -215,6 +229,15 @@ public:
     PARTICLE_JOB ParticleJobs[4];
     std::atomic<int> ParticlePhase{0};    // particle threads: 1 run, 0 idle, -1 exit
     std::atomic<int> ParticleExit{-1};
+    // The contact solve of each sub-step: sequential-impulse passes over the contacts, then
+    // passes of the position correction.
+    int ContactIterations = 10;
+    int PositionIterations = 4;
+    // The least estimated cost of a pass (about one pair test per unit) run on the pool; smaller
+    // passes run inline, where handing them over would cost more than it saves.
+    int PoolWork = 1500;
+    // Approach speeds below this give no rebound (a resting body does not bounce).
+    static constexpr float RESTITUTION_SPEED = 0.5f;
 
     CPhysic();
     // Releases the tables, the pool (joined), the event lists and the joints still held.
@@ -265,8 +288,9 @@ public:
     void ResetScenePlanes() { nPlans = 0; }
 
     // ------------------------------------------------------------------ pair sets
-    // Byte n = i * 1024 + j of a pair set. The setters are for the stepping thread (the passes
-    // mark BitsC themselves).
+    // Byte n = i * 1024 + j of a pair set: Bits, the candidate pairs of the step (the broad
+    // phase's, over each body's whole path); BitsC, the pairs never tested (bodies held by one
+    // joint). The setters are for the stepping thread; the passes only read the sets.
     void SetBit(int n);
     int TestBit(int n) const { return Bits[n]; }
     void SetBitC(int n);
@@ -429,21 +453,39 @@ public:
     float VolumObjUnderPlane(int body, int plane);
 
     // ------------------------------------------------------------------ resolution
+    // The contact pass of a body: its contacts with planes, meshes and the bodies whose pair it
+    // owns (ownsPair), kept for the contact solve; fluid pull and buoyancy on its own force.
     void ProcessBodyCollisions(int body, int slot);
     void ProcessBodyStateUpdate(int body, int slot);
+    // The contact solve of a sub-step, after the contact pass: the impulses of all contacts found
+    // (restitution, friction, warm starting) added to the bodies' force and torque for the next
+    // integration, the position correction kept for the time pass, events, Support and
+    // ContactBits of both bodies of a pair; then resting islands fall asleep.
+    void SolveContacts();
+    // The time pass of a body: the position correction the contact solve found for it.
     void ProcessBodyTime(int body, int slot);
+    // Whether body i tests the pair (i, o) in the contact pass: a pair is tested once, by a body
+    // that is awake and tests bodies (NoCollide 0), the one of lower slot when both are.
+    bool ownsPair(int i, int o) const;
 
     // Appends an empty contact to Contacts[slot] and returns it.
     CContactPoint* NewContact(int slot);
+    // Appends a manifold's points to Contacts[slot] as contacts of kind 2 naming body `index`.
+    void appendManifold(const ContactManifold& m, int index, int slot, int kind = 2);
     // Turns over the contacts from position `from` of the slot's list (normal negated, index
     // naming `other`): the contacts a swapped test appended for the other body.
     void TurnOverContacts(int slot, int from, int other);
 
 private:
-    int bitsRows = 0;     // rows of Bits that may hold a set byte
-    int bitsCRows = 0;    // the same for BitsC
+    // The bytes of Bits and BitsC set since they were last cleared: clearing them alone costs
+    // what was set, not the megabyte of each set.
+    std::vector<int> bitsSet, bitsCSet;
+    // Node chains of emptied contact lists, per slot, taken again by NewContact.
+    CElement<CContactPoint>* spareContacts[SLOTS] = {};
+    // Empties Contacts[slot], keeping its nodes for NewContact.
+    void emptyContacts(int slot);
     int iterationNow = 0; // sub-step of the running step
-    std::vector<int> passList;
+    std::vector<int> passList, jointList;
     // The candidates of every body (the pairs set in Bits), by slot and by height order.
     std::vector<std::vector<int>> nearBySlot, nearByHeight;
     std::vector<int> heightRank;
@@ -453,6 +495,12 @@ private:
         int index;
     };
     std::vector<SweepBox> sweep;
+    struct SweptBox {
+        CVector lo, hi;
+    };
+    std::vector<SweptBox> swept;
+    // World centres of the two sphere trees of a tree-against-tree test, per slot.
+    std::vector<CVector> TreeCentres[SLOTS][2];
     // The faces of the two meshes of a face-against-face test, per slot (its face marks).
     std::vector<int> SlotFaces[SLOTS][2];
 
@@ -486,10 +534,80 @@ private:
     // Reactions of the particles on the bodies in the sub-step, applied with the next
     // sub-step's forces (the force pass clears what the collision pass wrote).
     std::vector<CVector> particleForce, particleTorque;
-    // Runs one per-body pass (0 wake, 1 contact, 2 time) over the listed bodies, inline with
-    // slot 0 or on the pool by body index modulo the worker count.
-    void runPass(int kind, const int* bodies, int n);
+    // Runs one per-body pass over the listed bodies: inline with slot 0 when the pass is too
+    // small for the pool to pay (its estimated cost below PoolWork), otherwise on the pool.
+    void runPass(PhysicThread::Kind kind, const int* bodies, int n);
+    friend class PhysicThread;
+    void runJob(PhysicThread::Kind kind, int job, int slot);
+
+    // Set while the contact pass runs: a body found behind a face by the sweep of its path
+    // (PropGenEdgeCollisionFace) is put back by the time pass, at sweptBack[body].
+    bool inContactPass = false;
+    struct SweptBack {
+        bool set;
+        CVector to;
+    };
+    std::vector<SweptBack> sweptBack;
+    // Contacts each body's contact pass found (normals toward the body), by slot.
+    std::vector<std::vector<CContactPoint>> found;
+    struct SolverContact {
+        int a, b;                // bodies; b -1 for a plane or a mesh face
+        int kind, index;         // as the contact record
+        const CPhysicObject* other;  // body b, to match contacts between sub-steps
+        bool bMoves;             // b takes impulses (awake, movable, tests bodies)
+        CVector n, rA, rB, t1, t2;
+        CVector local;           // the point in a's axes
+        float depth, slop, e, mu;
+        float massN, massT1, massT2;
+        float bias;              // normal speed the contact aims at (the rebound)
+        float Pn, Pt1, Pt2, Pp;  // accumulated impulses; Pp of the position correction
+    };
+    struct SolverBody {
+        CVector v, w;            // velocities in the solve
+        CVector pv, pw;          // velocities of the position correction
+        CVector J, T;            // impulse and its moment received in the solve
+        float invMass;
+        float invI[3][3];
+        bool moves;              // awake with a mass: takes impulses
+        bool pulled;             // a force acted on it before the solve
+    };
+    std::vector<SolverContact> contacts, previousContacts;
+    std::vector<const CPhysicObject*> previousOwner;
+    std::vector<int> previousFirst, previousCount;
+    float previousDt = 0.0f;
+    std::vector<SolverBody> bodies;
+    std::vector<int> islandParent;
+    std::vector<unsigned char> islandFlags, islandHeld;
+    int sleepGroups = 0;
+    std::vector<int> wokenGroups;
+    // The sweep of the bodies that moved more than half their inner size in the sub-step: each
+    // is put back where its inner sphere first reaches into a body, a plane or a mesh face.
+    void sweepFastBodies(int n);
+    float sweepRadius(const CPhysicObject* b) const;
+    bool sweepBody(const CVector& p, const CVector& d, float r, int o, float& t);
+    void sleepIslands();
+    void placeBodies(int n);
+    // Wakes every sleeping body of the groups in wokenGroups, then empties it.
+    void wakeGroups();
 };
+
+// The box of a box body, and the box of a node of a body's oriented-box tree, in the world (half
+// sizes widened by COEF_ENVELOPPE).
+BoxShape BodyBoxShape(const CPhysicObject* b);
+BoxShape NodeBoxShape(const CPhysicObject* owner, const CPOB* P);
+// A closing box node of a box body's own axes and half sizes, centred on the body.
+CPOB BoxBodyNode(const CPhysicObject* b);
+
+// out = transpose(R) local R: an inertia (or its inverse) of body axes in world axes, for the
+// rotation R.
+void WorldInertia(const CMatrix& R, const CMatrix& local, CMatrix& out);
+
+// Sets b's Orientation, World and world inertias from its quaternion and position.
+void PlaceBodyMatrices(CPhysicObject* b);
+
+// q += (dt / 2) (0, w) q, then normalised: the orientation turned by the angular velocity w
+// (world axes) during dt.
+void IntegrateOrientation(CQuaternion& q, const CVector& w, float dt);
 
 // The projection of p onto the line through a along u.
 CVector ProjectionPointSurAxe(CVector& p, CVector& a, CVector& u);

@@ -7,6 +7,8 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
+#include <cmath>
+
 namespace {
 
 // Corner signs on the first, second and third axis, in the order contacts are appended.
@@ -189,38 +191,35 @@ int CPhysic::IsCylinderCollidingPlane(int body, int plane, int record, int slot)
     a.Normalise();
     CVector n = planeNormal(P);
     n.Normalise();
+    // v: the direction across the axis that points most along the normal; none (any direction
+    // across) for an upright cylinder.
     CVector v = vcross(vcross(a, n), a);
+    if (f_abs(vdot(n, a)) > 1.0f - SMALLF || !(v.Norme2() > 0.0f)) v.Base(a, 0);
     v.Normalise();
-    if (f_abs(vdot(n, a)) > 1.0f - SMALLF) v.Init(0, 0, 0);
+    const CVector w = vcross(a, v);
     const float h = B->Length / 2.0f;
-    CVector E1 = vsub(vadd(B->Position, vscale(a, h)), vscale(v, B->Radius));
-    CVector E2 = vsub(vsub(B->Position, vscale(a, h)), vscale(v, B->Radius));
-    float d1 = P.Distance(E1), d2 = P.Distance(E2);
-    if (d1 * d2 >= 0.0f) {
-        if (!(d1 < 0.0f)) return 0;
-        if (record) {
-            for (const CVector* e : {&E1, &E2}) {
-                CContactPoint* c = NewContact(slot);
-                c->normal = n;
-                c->point = *e;
-                c->kind = 1;
-                c->index = plane;
-            }
+    // Points of both rims, the lowest (E -/+ h a - R v) first: each under the plane is a contact
+    // as deep as it lies under it. A lying cylinder rests on both ends of its lowest line, a
+    // tilted one on the end that is lower, an upright one on a ring of its lower rim (one contact
+    // where its axis crosses would leave it balancing on a point).
+    int result = 0;
+    for (float side : {1.0f, -1.0f})
+        for (int k = 0; k < 8; k++) {
+            const float angle = 0.785398163f * (float)k;
+            const CVector rim = vadd(vscale(v, -std::cos(angle) * B->Radius), vscale(w, std::sin(angle) * B->Radius));
+            const CVector p = vadd(vadd(B->Position, vscale(a, side * h)), rim);
+            const float d = P.Distance(p);
+            if (!(d < COEF_ENVELOPPE * (float)record)) continue;
+            result = 1;
+            if (!record) return 1;
+            CContactPoint* c = NewContact(slot);
+            c->depth = -d;
+            c->normal = n;
+            c->point = p;
+            c->kind = 1;
+            c->index = plane;
         }
-        return 1;
-    }
-    float t = d1 / (d1 - d2);
-    if (!(-SMALLF < t && t < 1.0f + SMALLF)) return 0;
-    if (record) {
-        float tc = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-        CContactPoint* c = NewContact(slot);
-        c->point = vadd(E1, vscale(vsub(E2, E1), tc));
-        c->depth = -(d1 < 0.0f ? d1 : d2);
-        c->normal = n;
-        c->kind = 1;
-        c->index = plane;
-    }
-    return 1;
+    return result;
 }
 
 float CPhysic::CalculateVolumePOB(CPOB* node)

@@ -1,7 +1,9 @@
 // One box node against one face of a collision mesh: the straddle pre-test and the contact test
-// (kind 3, index the face's tag, the face's world normal, the depth of the edge end behind it).
+// (kind 3, index the face's tag, the face's world normal, the points of the box's lowest face
+// over the triangle and behind its plane with their depths).
 #include "physics/boxtables.h"
 #include "physics/faces.h"
+#include "physics/manifold.h"
 #include "physics/physic.h"
 
 namespace {
@@ -39,27 +41,9 @@ int CPhysic::TrivialTestPobFace(int a, CPOB* P, CFace* face)
 int CPhysic::IsPobClosingCollidingFace(int a, CPOB* P, CFace* face, int record, int slot)
 {
     if (!P) return 0;
-    CVector C[8];
-    float D[8];
-    cornerDistances(Objects[a], P, face, C, D);
-    bool front = true;
-    for (float d : D) front = front && d > 0.0f;
-    if (front) return 0;
-    int result = 0;
-    for (int e = 0; e < 12; e++) {
-        const int i = Arretes[e][0], j = Arretes[e][1];
-        if (!(D[i] * D[j] < 0.0f)) continue;
-        const CVector p = vadd(C[i], vscale(vsub(C[j], C[i]), D[i] / (D[i] - D[j])));
-        if (!InsideFace(face, p, FACE_TOLERANT)) continue;
-        result = 1;
-        if (record == 1) {
-            CContactPoint* c = NewContact(slot);
-            c->depth = -(D[i] < D[j] ? D[i] : D[j]);
-            c->normal = face->NormCalc;
-            c->point = p;
-            c->kind = 3;
-            c->index = face->tag;
-        }
-    }
-    return result;
+    const CVector v[3] = {face->p0->Calc, face->p1->Calc, face->p2->Calc};
+    ContactManifold m;
+    if (!BoxTriangleContacts(NodeBoxShape(Objects[a], P), v, face->NormCalc, m)) return 0;
+    if (record == 1) appendManifold(m, face->tag, slot, 3);
+    return 1;
 }

@@ -1,11 +1,12 @@
-// Contact resolution, per body: the wake pass, the contact pass (impulses turned into forces for
-// the next integration, events, fluid pull and buoyancy) and the time pass (resting re-placement
-// and push-out). Each body writes only its own fields; other bodies are read through the
-// copies the step took (Velocities, Omegas) and receive only the one-way flags.
+// Contact resolution, per body: the wake pass, the contact pass (the body's contacts kept for the
+// contact solve, fluid pull and buoyancy on its own force) and the time pass (the position
+// correction the solve found). Each body writes only its own fields and its own list of found
+// contacts; other bodies receive only the one-way flags.
 #include "physics/physic.h"
 
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "physics/boxtables.h"
 
 #include <cmath>
 #include <cstring>
@@ -29,27 +30,6 @@ CVector normalise1(const CVector& v)
     return l2 > 0.0f ? vscale(v, invSqrt1(l2)) : v;
 }
 
-float length(const CVector& v)
-{
-    float l2 = v.Norme2();
-    return l2 > 0.0f ? std::sqrt(l2) : 0.0f;
-}
-
-// The friction-turned impulse direction: n minus the scaled tangential velocity, normalised.
-CVector frictionDirection(const CVector& v, float vn, const CVector& n, float mu)
-{
-    CVector t = vsub(v, vscale(n, vn));
-    if (t.Norme2() > 1.0f) t = normalise1(t);
-    t = vscale(t, mu);
-    return normalise1(vsub(n, t));
-}
-
-// (Ii(r x n) x r) . d, the angular term of an impulse denominator.
-float angularTerm(const CMatrix& Iinv, const CVector& r, const CVector& n, const CVector& d)
-{
-    return vdot(vcross(vmulPoint(vcross(r, n), Iinv), r), d);
-}
-
 }  // namespace
 
 void CPhysic::recordEvent(int slot, int kind, const CVector& p, int body, int other, float speed)
@@ -64,26 +44,71 @@ void CPhysic::recordEvent(int slot, int kind, const CVector& p, int body, int ot
     e->speed = speed;
 }
 
+namespace {
+
+// Moves the contacts the last test appended to the slot's list (after `mark`, the list's last node
+// before the test; null: from its first) into `out`, merged where two lie together and at most
+// `keep` of them, spread over their area.
+void keepContacts(const CList<CContactPoint>& list, const CElement<CContactPoint>* mark, int keep, float merge,
+                  std::vector<CContactPoint>& out)
+{
+    const size_t from = out.size();
+    for (const CElement<CContactPoint>* e = mark ? mark->next : list.first; e; e = e->next) {
+        const CContactPoint& c = e->data;
+        bool merged = false;
+        // Two contacts at one place along one normal (a point on a border found by two faces or
+        // two tree leaves) are one: the deeper is kept. Long lists are only spread.
+        if (out.size() - from < 64)
+            for (size_t k = from; k < out.size() && !merged; k++)
+                if (vdist2(out[k].point, c.point) < merge * merge && vdot(out[k].normal, c.normal) > 0.99f) {
+                    if (c.depth > out[k].depth) out[k] = c;
+                    merged = true;
+                }
+        if (!merged) out.push_back(c);
+    }
+    const int n = (int)(out.size() - from);
+    if (n <= keep) return;
+    std::vector<CVector> p((size_t)n);
+    std::vector<float> d((size_t)n);
+    CVector normal = vmake(0, 0, 0);
+    for (int k = 0; k < n; k++) {
+        p[(size_t)k] = out[from + (size_t)k].point;
+        d[(size_t)k] = out[from + (size_t)k].depth;
+        normal = vadd(normal, out[from + (size_t)k].normal);
+    }
+    std::vector<int> chosen((size_t)keep);
+    const int m = SpreadPoints(p.data(), d.data(), n, unit(normal), keep, chosen.data());
+    std::vector<CContactPoint> kept((size_t)m);
+    for (int k = 0; k < m; k++) kept[(size_t)k] = out[from + (size_t)chosen[(size_t)k]];
+    out.resize(from);
+    out.insert(out.end(), kept.begin(), kept.end());
+}
+
+}  // namespace
+
 void CPhysic::ProcessBodyCollisions(int body, int slot)
 {
     ensureCandidates();
     CPhysicObject* B = Objects[body];
     CList<CContactPoint>& list = Contacts[slot];
+    std::vector<CContactPoint>& out = found[(size_t)body];
+    out.clear();
     B->ContactBits = 0;
-    list.Free();
+    emptyContacts(slot);
+    const float merge = 1e-3f * (1.0f + B->Radius);
 
+    // Bodies: each candidate pair once, by the body that owns it (ownsPair), in height order.
     bool bodyContact = false;
     if (!B->Sleeping && B->NoCollide == 0) {
-        // The bodies of the pair set, in height order.
-        for (int o : nearByHeight[body]) {
+        for (int o : nearByHeight[(size_t)body]) {
             if (!Bits[o * MAX_STEPPED + body] || BitsC[o * MAX_STEPPED + body].load(std::memory_order_relaxed)) continue;
             const CPhysicObject* O = Objects[o];
             if (O->Jointed && O->Group == B->Group) continue;
+            if (!ownsPair(body, o)) continue;
+            const CElement<CContactPoint>* mark = list.last;
             if (IsObj1CollidingObj2(body, o, 1, slot)) {
                 bodyContact = true;
-            } else {
-                BitsC[body * MAX_STEPPED + o].store(1, std::memory_order_relaxed);
-                BitsC[o * MAX_STEPPED + body].store(1, std::memory_order_relaxed);
+                keepContacts(list, mark, 4, merge, out);
             }
         }
         if (bodyContact) {
@@ -91,97 +116,27 @@ void CPhysic::ProcessBodyCollisions(int body, int slot)
             B->ContactBits += 2;
         }
     }
-    const int nb = list.count;
 
+    // Planes and meshes; only water (a negative restitution) holds nothing.
     bool staticContact = false;
     if (B->CollideStatic && !B->Sleeping) {
-        for (int i = 0; i < nPlans; i++)
-            if (PlanResponse[i] >= 0.0f && IsObjCollidingPlane(body, i, 1, slot)) staticContact = true;
-        for (int i = 0; i < nMeshes; i++)
-            if (Meshes[i].Response > 0.0f && IsObjCollidingMesh(body, &Meshes[i], 1, slot)) staticContact = true;
-        if (staticContact) B->ContactBits += 1;
-    }
-    const int ns = list.count - nb;
-
-    if (bodyContact || staticContact) {
-        B->Support = nullptr;
-        const CVector vB = B->Velocity;
-        for (CElement<CContactPoint>* e = list.first; e; e = e->next) {
-            const CContactPoint& c = e->data;
-            const CVector& n = c.normal;
-            const CVector r1 = vsub(c.point, B->Position);
-            auto correctDisplacement = [&]() {
-                float dn = vdot(B->Displacement, n);
-                if (dn < 0.0f) B->Displacement = vsub(B->Displacement, vscale(n, dn));
-            };
-            auto applyImpulse = [&](const CVector& m, float j, int count) {
-                CVector J = vscale(m, j / (Dt * (float)count));
-                B->Force = vadd(B->Force, J);
-                B->Torque = vadd(B->Torque, vcross(r1, J));
-            };
-            if (c.kind == 1 || c.kind == 3) {
-                const bool plane = c.kind == 1;
-                const int which = plane ? c.index : c.index / 16384;
-                if (plane ? (which < 0 || which >= nPlans) : (which < 0 || which >= nMeshes)) continue;
-                const float e_ = plane ? PlanResponse[which] : Meshes[which].Response;
-                const float mu = plane ? PlanFriction[which] : Meshes[which].Friction;
-                if (e_ < 0.0f) continue;
-                correctDisplacement();
-                CVector vP = vadd(vB, vcross(B->Omega, r1));
-                float vn = vdot(vP, n);
-                if (vn >= 0.0f || vn == -SMALLF) continue;
-                const int evKind = plane ? 2 : 3;
-                if (vn > -SMALLF) {
-                    B->Force.Init(0, 0, 0);
-                    B->Torque.Init(0, 0, 0);
-                    recordEvent(slot, evKind, c.point, body, which, vn);
-                    continue;
-                }
-                CVector m = frictionDirection(vP, vn, n, mu);
-                float K = angularTerm(B->InertiaInvWorld, r1, n, n) + B->InvMass * vdot(m, n);
-                // An immovable body (no inverse mass or inertia) takes no impulse.
-                if (!(K > 0.0f)) continue;
-                float j = -(1.0f + e_) * vn / K;
-                recordEvent(slot, evKind, c.point, body, which, vn);
-                applyImpulse(m, j, ns);
-            } else if (c.kind == 2) {
-                const int o = c.index;
-                if (o < 0 || o >= nObjects) continue;
-                CPhysicObject* O = Objects[o];
-                correctDisplacement();
-                if (O->Position.y > B->Position.y) B->Support = O;
-                const float e_ = O->Restitution, mu = O->Friction;
-                if (O->Moving) {
-                    if (O->Jointed) O->Touched.store(1, std::memory_order_relaxed);
-                    const CVector r2 = vsub(c.point, O->Position);
-                    CVector v = vsub(vadd(vB, vcross(B->Omega, r1)), vadd(Velocities[o], vcross(Omegas[o], r2)));
-                    float vn = vdot(v, n);
-                    if (vn >= -SMALLF) continue;
-                    CVector m = frictionDirection(v, vn, n, mu);
-                    float K = angularTerm(B->InertiaInvWorld, r1, n, n) + angularTerm(O->InertiaInvWorld, r2, n, m) +
-                              (B->InvMass + O->InvMass) * vdot(m, n);
-                    if (!(K > 0.0f)) continue;
-                    float j = -(1.0f + e_) * vn / K;
-                    recordEvent(slot, 1, c.point, body, o, vn);
-                    applyImpulse(m, j, nb);
-                } else {
-                    CVector vP = vadd(vB, vcross(B->Omega, r1));
-                    float vn = vdot(vP, n);
-                    if (vn >= 0.0f || vn == -SMALLF) continue;
-                    if (vn > -SMALLF) {
-                        B->Force.Init(0, 0, 0);
-                        B->Torque.Init(0, 0, 0);
-                        continue;
-                    }
-                    CVector m = frictionDirection(vP, vn, n, mu);
-                    float K = angularTerm(B->InertiaInvWorld, r1, n, n) + B->InvMass * vdot(m, n);
-                    if (!(K > 0.0f)) continue;
-                    float j = -(1.0f + e_) * vn / K;
-                    recordEvent(slot, 1, c.point, body, o, vn);
-                    applyImpulse(m, j, nb);
-                }
+        for (int i = 0; i < nPlans; i++) {
+            if (!(PlanResponse[i] >= 0.0f)) continue;
+            const CElement<CContactPoint>* mark = list.last;
+            if (IsObjCollidingPlane(body, i, 1, slot)) {
+                staticContact = true;
+                keepContacts(list, mark, 4, merge, out);
             }
         }
+        for (int i = 0; i < nMeshes; i++) {
+            if (!(Meshes[i].Response >= 0.0f)) continue;
+            const CElement<CContactPoint>* mark = list.last;
+            if (IsObjCollidingMesh(body, &Meshes[i], 1, slot)) {
+                staticContact = true;
+                keepContacts(list, mark, 6, merge, out);
+            }
+        }
+        if (staticContact) B->ContactBits += 1;
     }
 
     // Fluid bodies: cohesion, drag and thermal lift.
@@ -297,43 +252,17 @@ void CPhysic::ProcessBodyStateUpdate(int body, int slot)
 
 void CPhysic::ProcessBodyTime(int body, int slot)
 {
+    (void)slot;
+    // The position correction the contact solve found: it moves the body out of what it sank
+    // into without giving it speed.
     CPhysicObject* B = Objects[body];
-    if ((B->ContactBits & 2) && !B->Sleeping && B->Support) {
-        float d = length(vsub(B->Predicted, B->PrevPosition));
-        float f = d < SMALLF2 ? 0.3f : length(B->Displacement) / d;
-        if (f > 1.0f) f = 1.0f;
-        if (f < SMALLF) {
-            B->Velocity.Init(0, 0, 0);
-            B->Omega.Init(0, 0, 0);
-        } else {
-            f = f * 0.4285714f + 0.5714286f;
-        }
-        if (f < 0.2f) f = 0.2f;
-        B->Position = vadd(B->PrevPosition, vscale(B->Displacement, f));
-        B->Q.Slerp(&B->PrevQ, &B->LastQ, f);
+    if (body < (int)sweptBack.size() && sweptBack[(size_t)body].set) {
+        B->Position = sweptBack[(size_t)body].to;
+        sweptBack[(size_t)body].set = false;
     }
-    if (Bits[body * (MAX_STEPPED + 1)] && (B->ContactBits & 1)) {
-        CList<CContactPoint>& list = Contacts[slot];
-        // Out of a plane or mesh by a twentieth of the summed depths of its contacts.
-        auto pushOut = [&]() {
-            float D = 0.0f;
-            CVector N = vmake(0, 0, 0);
-            for (CElement<CContactPoint>* e = list.first; e; e = e->next) {
-                D += f_abs(e->data.depth);
-                N = vadd(N, vscale(e->data.normal, e->data.depth));
-            }
-            if (D > SMALLF) B->Position = vadd(B->Position, vscale(normalise1(N), 0.05f * D));
-        };
-        for (int i = 0; i < nPlans; i++) {
-            if (!(PlanResponse[i] > 0.0f)) continue;
-            list.Free();
-            if (IsObjCollidingPlane(body, i, 1, slot)) pushOut();
-        }
-        for (int i = 0; i < nMeshes; i++) {
-            if (!(Meshes[i].Response > 0.0f)) continue;
-            list.Free();
-            if (IsObjCollidingMesh(body, &Meshes[i], 1, slot)) pushOut();
-        }
-        list.Free();
-    }
+    if (B->Sleeping || body >= (int)bodies.size()) return;
+    const SolverBody& s = bodies[(size_t)body];
+    if (s.pv.Norme2() == 0.0f && s.pw.Norme2() == 0.0f) return;
+    B->Position = vadd(B->Position, vscale(s.pv, Dt));
+    IntegrateOrientation(B->Q, s.pw, Dt);
 }

@@ -1,5 +1,5 @@
 // Pair tests between spheres, balls (one sphere of a larger shape) and sphere trees. Contacts
-// have kind 2, index b and depth 0; the normal points from b toward a; the point lies on the
+// have kind 2, index b and the overlap of the two spheres as depth; the normal points from b toward a; the point lies on the
 // surface of the first sphere toward the second. Two spheres with coincident centres touch with a
 // zero normal (no direction separates them).
 #include "physics/physic.h"
@@ -8,6 +8,7 @@
 #include "mesh/vecops.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,7 @@ int CPhysic::IsSphere1CollidingSphere2(int a, int b, int record, int slot)
     if (record) {
         float k = d2 > 0.0f ? _M_invsqrtf(d2) : 0.0f;
         CContactPoint* c = NewContact(slot);
+        c->depth = s - length(d);
         c->normal = vscale(d, -k);
         c->point = vadd(A->Position, vscale(d, k * A->Radius));
         c->kind = 2;
@@ -54,6 +56,7 @@ int CPhysic::IsBall1CollidingSphere2(int a, int b, CVector& c, float r, int reco
     if (record) {
         CVector u = unitOrZero(d, L);
         CContactPoint* k = NewContact(slot);
+        k->depth = B->Radius + r - L;
         k->normal = vscale(u, -1.0f);
         k->point = vadd(c, vscale(u, r));
         k->kind = 2;
@@ -71,6 +74,7 @@ int CPhysic::IsSphere1CollidingBall2(int a, int b, CVector& c, float r, int reco
     if (record) {
         CVector u = unitOrZero(d, L);
         CContactPoint* k = NewContact(slot);
+        k->depth = A->Radius + r - L;
         k->normal = vscale(u, -1.0f);
         k->point = vadd(A->Position, vscale(u, A->Radius));
         k->kind = 2;
@@ -88,6 +92,7 @@ int CPhysic::IsBall1CollidingBall2(int a, int b, CVector& c1, float r1, CVector&
     if (record) {
         CVector u = unitOrZero(d, length(d));
         CContactPoint* k = NewContact(slot);
+        k->depth = s - length(d);
         k->normal = vscale(u, -1.0f);
         k->point = vadd(c1, vscale(u, r1));
         k->kind = 2;
@@ -131,6 +136,22 @@ int CPhysic::IsSphereTree1CollidingSphereTree2(int a, int b, int na, int nb, int
     const CSphereTree* ta = A->Tree;
     const CSphereTree* tb = B->Tree;
     if (!ta || !tb) return 0;
+    // The world centres of both trees' nodes, once per call rather than once per visited pair.
+    std::vector<CVector>& wa = TreeCentres[slot][0];
+    std::vector<CVector>& wb = TreeCentres[slot][1];
+    wa.resize((size_t)ta->nNodes);
+    wb.resize((size_t)tb->nNodes);
+    for (int k = 0; k < ta->nNodes; k++) wa[(size_t)k] = vmulPoint(ta->nodes[k].pos, A->World);
+    for (int k = 0; k < tb->nNodes; k++) wb[(size_t)k] = vmulPoint(tb->nodes[k].pos, B->World);
+    // Two overlapping trees touch through a great many ball pairs: each pair's contact goes to
+    // a region of the first body (a grid of half its radius), which keeps its deepest one.
+    struct Region {
+        bool used;
+        CContactPoint c;
+    };
+    Region regions[64];
+    for (Region& r : regions) r.used = false;
+    const float cell = A->Radius > 0.0f ? 0.5f * A->Radius : 1.0f;
     struct Pair {
         int na, nb, depth;
     };
@@ -141,16 +162,31 @@ int CPhysic::IsSphereTree1CollidingSphereTree2(int a, int b, int na, int nb, int
         if (p.na < 0 || p.na >= ta->nNodes || p.nb < 0 || p.nb >= tb->nNodes) continue;
         const CSphereTreeNode& NA = ta->nodes[p.na];
         const CSphereTreeNode& NB = tb->nodes[p.nb];
-        CVector cA = vmulPoint(NA.pos, A->World);
-        CVector cB = vmulPoint(NB.pos, B->World);
+        const CVector& cA = wa[(size_t)p.na];
+        const CVector& cB = wb[(size_t)p.nb];
         const float rA = NA.radius, rB = NB.radius;
         const bool fineA = NA.level < Lod, fineB = NB.level < Lod;
+        const CVector d = vsub(cB, cA);
+        const float s = rA + rB, d2 = d.Norme2();
         if (fineA && fineB) {
-            if (IsBall1CollidingBall2(a, b, cA, rA, cB, rB, record, slot)) hit = 1;
+            if (!(d2 < s * s)) continue;
+            hit = 1;
+            if (record != 1) break;
+            const float L = std::sqrt(d2);
+            const CVector u = unitOrZero(d, L);
+            CContactPoint c;
+            c.depth = s - L;
+            c.normal = vscale(u, -1.0f);
+            c.point = vadd(cA, vscale(u, rA));
+            c.kind = 2;
+            c.index = b;
+            const CVector q = vsub(c.point, A->Position);
+            const int ix = (int)std::floor(q.x / cell), iy = (int)std::floor(q.y / cell), iz = (int)std::floor(q.z / cell);
+            Region& r = regions[(unsigned)(ix * 73856093 ^ iy * 19349663 ^ iz * 83492791) & 63u];
+            if (!r.used || c.depth > r.c.depth) r = {true, c};
             continue;
         }
-        const float s = rA + rB;
-        if (vsub(cB, cA).Norme2() >= s * s) continue;
+        if (d2 >= s * s) continue;
         // Split the coarse node, alternating between the trees; children pushed last first so
         // that they are visited in order.
         const bool splitA = (p.depth % 2 == 0) ? !fineA : fineB;
@@ -161,6 +197,9 @@ int CPhysic::IsSphereTree1CollidingSphereTree2(int a, int b, int na, int nb, int
             else stack.push({p.na, split.child[k], p.depth + 1});
         }
     }
+    if (record == 1)
+        for (const Region& r : regions)
+            if (r.used) *NewContact(slot) = r.c;
     return hit;
 }
 

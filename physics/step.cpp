@@ -14,10 +14,36 @@
 
 namespace {
 
-enum PassKind { PASS_STATE, PASS_COLLIDE, PASS_TIME };
+void blendEuler(CVector& out, const CVector& a, const CVector& b, float t)
+{
+    out.Init(a.x * (1.0f - t) + b.x * t, a.y * (1.0f - t) + b.y * t, a.z * (1.0f - t) + b.z * t);
+}
 
-// q += (dt / 2) (0, w) q, then normalised.
-void integrateQ(CQuaternion& q, const CVector& w, float dt)
+}  // namespace
+
+void WorldInertia(const CMatrix& R, const CMatrix& local, CMatrix& out)
+{
+    // transpose(R) local R on the 3 x 3 blocks; the fourth row and column are those of the
+    // identity, as the 4 x 4 product of a rotation and an inertia gives them.
+    float t[3][3];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) t[i][j] = local.m[i][0] * R.m[0][j] + local.m[i][1] * R.m[1][j] + local.m[i][2] * R.m[2][j];
+    out.Id();
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) out.m[i][j] = R.m[0][i] * t[0][j] + R.m[1][i] * t[1][j] + R.m[2][i] * t[2][j];
+}
+
+void PlaceBodyMatrices(CPhysicObject* b)
+{
+    const CMatrix R = b->ActualOrientationMatrix();
+    b->Orientation = R;
+    b->World = R;
+    b->World.Translation(b->Position.x, b->Position.y, b->Position.z);
+    WorldInertia(R, b->InertiaInv, b->InertiaInvWorld);
+    WorldInertia(R, b->Inertia, b->InertiaWorld);
+}
+
+void IntegrateOrientation(CQuaternion& q, const CVector& w, float dt)
 {
     const float h = dt * 0.5f;
     // (0, w) * q, Hamilton product.
@@ -28,13 +54,6 @@ void integrateQ(CQuaternion& q, const CVector& w, float dt)
     q.Init(q.w + h * dw, q.x + h * dx, q.y + h * dy, q.z + h * dz);
     q.Normalise();
 }
-
-void blendEuler(CVector& out, const CVector& a, const CVector& b, float t)
-{
-    out.Init(a.x * (1.0f - t) + b.x * t, a.y * (1.0f - t) + b.y * t, a.z * (1.0f - t) + b.z * t);
-}
-
-}  // namespace
 
 void CPhysic::CalculateScene()
 {
@@ -65,9 +84,8 @@ void CPhysic::meshesFloorLevel(bool stepStart)
     FloorLevel += 20.0f;
 }
 
-// Candidate pairs: i < j with the lower slot Static, or whose predicted positions are closer than
-// their reach (margins and radii) on each axis. A sweep along x over boxes widened by a small
-// slack proposes the pairs; the exact test decides, so the set is that of the all-pairs loop.
+// Candidate pairs: i < j with the lower slot Static, or whose swept boxes overlap. A sweep along
+// x proposes the pairs, the other two axes decide.
 void CPhysic::broadPhase(int n)
 {
     if ((int)nearBySlot.size() < n) {
@@ -76,32 +94,36 @@ void CPhysic::broadPhase(int n)
     }
     for (int i = 0; i < n; i++) nearBySlot[i].clear();
     auto pair = [&](int i, int j) {
-        Bits[i * MAX_STEPPED + j] = 1;
-        Bits[j * MAX_STEPPED + i] = 1;
+        SetBit(i * MAX_STEPPED + j);
+        SetBit(j * MAX_STEPPED + i);
         nearBySlot[i].push_back(j);
         nearBySlot[j].push_back(i);
     };
+    // Each body's box covers its whole path of the step, from its position to its predicted one,
+    // widened by its radius and margin: a fast body meets what lies along its path, not only
+    // what lies near its two ends.
+    swept.resize((size_t)n);
     sweep.resize((size_t)n);
     for (int i = 0; i < n; i++) {
         const CPhysicObject* b = Objects[i];
         if (b->Static)
             for (int j = i + 1; j < n; j++) pair(i, j);
         const float e = b->Margin + b->Radius;
-        const float slack = 1e-4f * (1.0f + f_abs(b->Predicted.x) + e);
-        sweep[i] = {b->Predicted.x - e - slack, b->Predicted.x + e + slack, i};
+        const CVector& p = b->Position;
+        const CVector& q = b->Predicted;
+        swept[(size_t)i] = {vmake(std::fmin(p.x, q.x) - e, std::fmin(p.y, q.y) - e, std::fmin(p.z, q.z) - e),
+                            vmake(std::fmax(p.x, q.x) + e, std::fmax(p.y, q.y) + e, std::fmax(p.z, q.z) + e)};
+        sweep[i] = {swept[(size_t)i].lo.x, swept[(size_t)i].hi.x, i};
     }
     std::sort(sweep.begin(), sweep.end(), [](const SweepBox& a, const SweepBox& b) { return a.lo < b.lo; });
     for (int a = 0; a < n; a++) {
         for (int c = a + 1; c < n && sweep[c].lo <= sweep[a].hi; c++) {
             int i = sweep[a].index, j = sweep[c].index;
             if (i > j) std::swap(i, j);
-            const CPhysicObject* A = Objects[i];
-            const CPhysicObject* B = Objects[j];
-            if (A->Static) continue;  // paired above
-            float reach = B->Margin + B->Radius + A->Radius + A->Margin;
-            if (f_abs(A->Predicted.x - B->Predicted.x) < reach && f_abs(A->Predicted.y - B->Predicted.y) < reach &&
-                f_abs(A->Predicted.z - B->Predicted.z) < reach)
-                pair(i, j);
+            if (Objects[i]->Static) continue;  // paired above
+            const SweptBox& A = swept[(size_t)i];
+            const SweptBox& B = swept[(size_t)j];
+            if (A.lo.y <= B.hi.y && B.lo.y <= A.hi.y && A.lo.z <= B.hi.z && B.lo.z <= A.hi.z) pair(i, j);
         }
     }
 }
@@ -125,6 +147,8 @@ void CPhysic::ensureCandidates()
 {
     if (candidatesValid) return;
     const int n = nObjects < MAX_STEPPED ? nObjects : MAX_STEPPED;
+    if (found.size() < (size_t)n) found.resize((size_t)n);
+    if (sweptBack.size() < (size_t)n) sweptBack.resize((size_t)n, {false, vmake(0, 0, 0)});
     nearBySlot.resize((size_t)std::max((int)nearBySlot.size(), n));
     nearByHeight.resize(nearBySlot.size());
     for (int i = 0; i < n; i++) {
@@ -135,61 +159,58 @@ void CPhysic::ensureCandidates()
     sortCandidates(n);
 }
 
-void CPhysic::runPass(int kind, const int* bodies, int n)
+void CPhysic::runJob(PhysicThread::Kind kind, int job, int slot)
 {
-    const bool pooled = PhysicMultithreadToggle && Workers && Workers->nThreads > 0;
-    if (!pooled) {
-        for (int k = 0; k < n; k++) {
-            if (kind == PASS_STATE) ProcessBodyStateUpdate(bodies[k], 0);
-            else if (kind == PASS_COLLIDE) ProcessBodyCollisions(bodies[k], 0);
-            else ProcessBodyTime(bodies[k], 0);
-        }
-        return;
+    switch (kind) {
+    case PhysicThread::COLLIDE:
+        ProcessBodyCollisions(job, slot);
+        break;
+    case PhysicThread::STATE_UPDATE:
+        ProcessBodyStateUpdate(job, slot);
+        break;
+    case PhysicThread::TIME:
+        ProcessBodyTime(job, slot);
+        break;
+    case PhysicThread::JOINTS:
+        ProcessBaseJoints(job, Workers ? Workers->Dt : Dt, Workers ? Workers->Dt2 : Dt);
+        break;
     }
-    PhysicThread* p = Workers;
-    const int nt = p->nThreads;
-    int* counts = kind == PASS_STATE ? p->nStateUpdateJobs : kind == PASS_COLLIDE ? p->nCollideJobs : p->nTimeJobs;
-    std::atomic<int>* flags = kind == PASS_STATE ? p->StateUpdate : kind == PASS_COLLIDE ? p->Collide : p->Time;
-    for (int k = 0; k < nt; k++) counts[k] = 0;
-    for (int k = 0; k < n; k++) {
-        int w = bodies[k] % nt;
-        int* queue = kind == PASS_STATE ? p->StateUpdateJobs[w] : kind == PASS_COLLIDE ? p->CollideJobs[w] : p->TimeJobs[w];
-        queue[counts[w]++] = bodies[k];
-    }
-    for (int k = 0; k < nt; k++)
-        if (counts[k] > 0) flags[k].store(1, std::memory_order_release);
-    for (int k = 0; k < nt; k++)
-        while (flags[k].load(std::memory_order_acquire) >= 0) sched_yield();
 }
 
-// The chains of the sub-step: threaded chains on the pool (chain j on worker j mod the worker
-// count), the others inline.
+void CPhysic::runPass(PhysicThread::Kind kind, const int* list, int n)
+{
+    // The pass's cost, about one unit per pair test: a body's candidates, planes and meshes (a
+    // mesh body's tests weigh more). The time pass only moves bodies: never worth a hand-over.
+    bool pooled = kind != PhysicThread::TIME && PhysicMultithreadToggle && Workers && Workers->nThreads > 0;
+    if (pooled) {
+        long cost = 0;
+        for (int k = 0; k < n && cost < PoolWork; k++) {
+            const CPhysicObject* b = Objects[list[k]];
+            cost += 1 + (long)nearBySlot[(size_t)list[k]].size() + nPlans + 4 * nMeshes;
+            if (b->Type == PHYSIC_MESH || b->Type == PHYSIC_SPHERETREE) cost += 8;
+        }
+        pooled = cost >= PoolWork;
+    }
+    if (!pooled) {
+        for (int k = 0; k < n; k++) runJob(kind, list[k], 0);
+        return;
+    }
+    Workers->Run(kind, list, n);
+}
+
+// The chains of the sub-step: threaded chains on the pool, the others inline.
 void CPhysic::jointPass(float dt)
 {
     const bool pooled = PhysicMultithreadToggle && Workers && Workers->nThreads > 0;
-    PhysicThread* p = Workers;
-    if (pooled) {
-        p->Dt = dt;
-        p->Dt2 = Dt;
-        for (int k = 0; k < p->nThreads; k++) p->nJointJobs[k] = 0;
-    }
-    bool queued = false;
+    jointList.clear();
     for (int j = 0; j < nJoints; j++) {
-        if (pooled && Joints[j]->Threaded) {
-            const int w = j % p->nThreads;
-            if (p->nJointJobs[w] < PhysicThread::JOBS) {
-                p->JointJobs[w][p->nJointJobs[w]++] = j;
-                queued = true;
-                continue;
-            }
-        }
-        ProcessBaseJoints(j, dt, Dt);
+        if (pooled && Joints[j]->Threaded) jointList.push_back(j);
+        else ProcessBaseJoints(j, dt, Dt);
     }
-    if (!queued) return;
-    for (int k = 0; k < p->nThreads; k++)
-        if (p->nJointJobs[k] > 0) p->Joints[k].store(1, std::memory_order_release);
-    for (int k = 0; k < p->nThreads; k++)
-        while (p->Joints[k].load(std::memory_order_acquire) >= 0) sched_yield();
+    if (jointList.empty()) return;
+    Workers->Dt = dt;
+    Workers->Dt2 = Dt;
+    Workers->Run(PhysicThread::JOINTS, jointList.data(), (int)jointList.size());
 }
 
 // Springs between two bodies (kind 5) and from a body to a world point (kind 7) push the bodies
@@ -213,6 +234,47 @@ void CPhysic::springForces()
         }
 }
 
+// Each body's matrices and world inertia from its orientation and position; the mesh of a
+// mesh body that is awake placed with it, with its face centres and partition cells.
+void CPhysic::placeBodies(int n)
+{
+    for (int i = 0; i < n; i++) {
+        CPhysicObject* b = Objects[i];
+        PlaceBodyMatrices(b);
+        if (b->Type == PHYSIC_MESH && !b->Sleeping && b->Mesh) {
+            CObject3D* m = b->Mesh;
+            m->Calculate(&b->World, &b->Orientation);
+            for (int f = 0; f < m->nFaces; f++) {
+                CFace& F = m->Faces[f];
+                const CVector& a = m->Vertices[F.v0].Calc;
+                const CVector& c = m->Vertices[F.v1].Calc;
+                const CVector& d = m->Vertices[F.v2].Calc;
+                // The face's world centre, where the collision preparation keeps it.
+                F.mp0.x = (a.x + c.x + d.x) * 0.333333343f;
+                F.mp0.y = (a.y + c.y + d.y) * 0.333333343f;
+                F.mp1.x = (a.z + c.z + d.z) * 0.333333343f;
+            }
+            if (b->Partition)
+                for (int c = 0; c < 64; c++)
+                    b->Partition->cells[c].centreWorld = vmulPoint(b->Partition->cells[c].centre, b->World);
+        }
+    }
+}
+
+void CPhysic::wakeGroups()
+{
+    if (wokenGroups.empty()) return;
+    std::sort(wokenGroups.begin(), wokenGroups.end());
+    for (int i = 0; i < nObjects && i < MAX_STEPPED; i++) {
+        CPhysicObject* b = Objects[i];
+        if (!b->Sleeping || b->SleepGroup == 0) continue;
+        if (!std::binary_search(wokenGroups.begin(), wokenGroups.end(), b->SleepGroup)) continue;
+        b->Sleeping = false;
+        b->AwakeCount = StaticDetermination + 1;
+    }
+    wokenGroups.clear();
+}
+
 void CPhysic::CalculateSceneNormal()
 {
     if (nObjects > MAX_STEPPED) {
@@ -234,8 +296,8 @@ void CPhysic::CalculateSceneNormal()
         MeshHits[i].Hit = false;
     }
     // Only rows below the body count are ever set: clearing them clears the whole set.
-    std::memset(Bits, 0, (size_t)std::max(n, bitsRows) * MAX_STEPPED);
-    bitsRows = n;
+    for (int k : bitsSet) Bits[k] = 0;
+    bitsSet.clear();
     meshesFloorLevel(true);
 
     EventList.Free();
@@ -251,7 +313,7 @@ void CPhysic::CalculateSceneNormal()
         if (b->Static) b->Predicted = b->Position;
         else b->Predicted = vadd(b->Position, vscale(b->Velocity, T));
         b->Margin = b->InvMass * T * T * b->Force.Norme();
-        Bits[i * (MAX_STEPPED + 1)] = 1;
+        SetBit(i * (MAX_STEPPED + 1));
         b->nContacts = 0;
     }
     broadPhase(n);
@@ -292,71 +354,51 @@ void CPhysic::CalculateSceneNormal()
     std::stable_sort(HeightOrder, HeightOrder + n, [](const HEIGHT_ORDER& a, const HEIGHT_ORDER& b) { return a.y > b.y; });
     sortCandidates(n);
 
-    if (PhysicMultithreadToggle) {
-        if (!Workers) {
-            Workers = new PhysicThread;
-            Workers->InitThreads(this);
-        }
-        Workers->Active.store(1, std::memory_order_release);
+    if (PhysicMultithreadToggle && !Workers) {
+        Workers = new PhysicThread;
+        Workers->InitThreads(this);
     }
 
     std::vector<int>& list = passList;
     list.resize((size_t)n);
+    if (found.size() < (size_t)n) found.resize((size_t)n);
+    if (sweptBack.size() < (size_t)n) sweptBack.resize((size_t)n, {false, vmake(0, 0, 0)});
+    for (int i = 0; i < n; i++) found[(size_t)i].clear();
+    // The first integration reads the matrices of the bodies as they stand.
+    placeBodies(n);
     for (iterationNow = 0; iterationNow < CurrentIterations; iterationNow++) {
         COEF_ENVELOPPE = 0.0f;
         meshesFloorLevel(false);
-        std::memset(static_cast<void*>(BitsC), 0, (size_t)std::max(n, bitsCRows) * MAX_STEPPED);
-        bitsCRows = n;
+        for (int k : bitsCSet) BitsC[k].store(0, std::memory_order_relaxed);
+        bitsCSet.clear();
         TagCollisionLinks();
 
-        // Matrices and world inertia.
+        // Integration of the free bodies, with the matrices the last contact solve used; a
+        // sleeping body set moving wakes the bodies that fell asleep with it.
+        wokenGroups.clear();
         for (int i = 0; i < n; i++) {
             CPhysicObject* b = Objects[i];
-            CMatrix R = b->ActualOrientationMatrix();
-            b->Orientation = R;
-            b->World = R;
-            b->World.Translation(b->Position.x, b->Position.y, b->Position.z);
-            CMatrix Rt;
-            Rt.Transpose(R);
-            b->InertiaInvWorld = Rt * b->InertiaInv * R;
-            b->InertiaWorld = Rt * b->Inertia * R;
-            if (b->Type == PHYSIC_MESH && !b->Sleeping && b->Mesh) {
-                CObject3D* m = b->Mesh;
-                m->Calculate(&b->World, &b->Orientation);
-                for (int f = 0; f < m->nFaces; f++) {
-                    CFace& F = m->Faces[f];
-                    const CVector& a = m->Vertices[F.v0].Calc;
-                    const CVector& c = m->Vertices[F.v1].Calc;
-                    const CVector& d = m->Vertices[F.v2].Calc;
-                    // The face's world centre, where the collision preparation keeps it.
-                    F.mp0.x = (a.x + c.x + d.x) * 0.333333343f;
-                    F.mp0.y = (a.y + c.y + d.y) * 0.333333343f;
-                    F.mp1.x = (a.z + c.z + d.z) * 0.333333343f;
+            if (b->Jointed) continue;
+            if (b->Fluid) {
+                if (f_abs(b->Temperature - AmbientTemperature) >= SMALLF2) {
+                    float a = 1.0f / b->Radius;
+                    if (a > 0.01f) a = 0.01f;
+                    a /= (float)CurrentIterations;
+                    b->Temperature = (1.0f - a) * b->Temperature + a * AmbientTemperature;
+                } else {
+                    b->Temperature = AmbientTemperature;
                 }
-                if (b->Partition)
-                    for (int c = 0; c < 64; c++)
-                        b->Partition->cells[c].centreWorld = vmulPoint(b->Partition->cells[c].centre, b->World);
             }
+            const bool wasSleeping = b->Sleeping;
+            Calculate(b, dt);
+            if (wasSleeping && !b->Sleeping && b->SleepGroup != 0) wokenGroups.push_back(b->SleepGroup);
         }
+        wakeGroups();
+        sweepFastBodies(n);
 
-        // Integration of the free bodies.
+        placeBodies(n);
         for (int i = 0; i < n; i++) {
-            CPhysicObject* b = Objects[i];
-            if (!b->Jointed) {
-                if (b->Fluid) {
-                    if (f_abs(b->Temperature - AmbientTemperature) >= SMALLF2) {
-                        float a = 1.0f / b->Radius;
-                        if (a > 0.01f) a = 0.01f;
-                        a /= (float)CurrentIterations;
-                        b->Temperature = (1.0f - a) * b->Temperature + a * AmbientTemperature;
-                    } else {
-                        b->Temperature = AmbientTemperature;
-                    }
-                }
-                Calculate(b, dt);
-            }
-            Velocities[i] = b->Velocity;
-            Omegas[i] = b->Omega;
+            Velocities[i] = Objects[i]->Velocity;
         }
 
         particleStage();
@@ -387,22 +429,24 @@ void CPhysic::CalculateSceneNormal()
             int m = 0;
             for (int i = 0; i < n; i++)
                 if (Objects[i]->Position.y < FloorLevel) list[m++] = i;
-            runPass(PASS_STATE, list.data(), m);
+            runPass(PhysicThread::STATE_UPDATE, list.data(), m);
             COEF_ENVELOPPE = 0.0f;
+            wokenGroups.clear();
             for (int i = 0; i < n; i++) {
                 CPhysicObject* b = Objects[i];
                 if (b->WakeUp.load(std::memory_order_relaxed)) {
+                    if (b->Sleeping && b->SleepGroup != 0) wokenGroups.push_back(b->SleepGroup);
                     b->Sleeping = false;
                     b->AwakeCount = StaticDetermination + 1;
                 }
             }
+            wakeGroups();
         }
 
         // Forces of the next sub-step.
         for (int i = 0; i < n; i++) {
             CPhysicObject* b = Objects[i];
             Velocities[i] = b->Velocity;
-            Omegas[i] = b->Omega;
             b->Torque.Init(0, 0, 0);
             b->Force.Init(0, 0, 0);
             if (!b->Sleeping) b->Force.Init(0, Gravity * b->Mass, 0);
@@ -428,13 +472,16 @@ void CPhysic::CalculateSceneNormal()
             int i = HeightOrder[k].index;
             if (Objects[i]->Position.y < FloorLevel) list[m++] = i;
         }
-        runPass(PASS_COLLIDE, list.data(), m);
+        inContactPass = true;
+        runPass(PhysicThread::COLLIDE, list.data(), m);
+        inContactPass = false;
+        SolveContacts();
 
         // Time pass.
         m = 0;
         for (int i = 0; i < n; i++)
             if (Objects[i]->Position.y < FloorLevel) list[m++] = i;
-        runPass(PASS_TIME, list.data(), m);
+        runPass(PhysicThread::TIME, list.data(), m);
     }
 
     // End of the step.
@@ -450,7 +497,6 @@ void CPhysic::CalculateSceneNormal()
         mesh.Object->Modified = 0;
     }
     const int slots = PhysicMultithreadToggle ? SLOTS : 1;
-    if (PhysicMultithreadToggle && Workers) Workers->Active.store(0, std::memory_order_release);
     for (int s = 0; s < slots; s++) {
         for (CElement<CCollisionEvent>* e = SlotEvents[s].first; e; e = e->next) EventList.Add(e->data);
         SlotEvents[s].Free();
@@ -463,42 +509,32 @@ void CPhysic::Calculate(CPhysicObject* b, float dt)
     b->PrevVelocity = b->Velocity;
     b->PrevOmega = b->Omega;
     b->PrevQ = b->Q;
-    // A slow body that touched nothing and floated in no water in the last contact pass while a
-    // force acts on it is in free flight (the top of a bounce), not at rest: it must not fall
-    // asleep in the air.
-    const bool freeFlight = b->ContactBits == 0 && (b->Force.Norme2() > 0.0f || b->Torque.Norme2() > 0.0f);
-    const bool moving = b->Velocity.Norme2() > CONSTANT_STATIC_VELOCITY_SQUARE ||
-                        b->Omega.Norme2() > CONSTANT_STATIC_TORQUE_SQUARE || b->Push.Norme2() > SMALLF || freeFlight;
-    auto rest = [&](bool sleeping) {
-        b->Force.Init(0, 0, 0);
-        b->Torque.Init(0, 0, 0);
-        b->Velocity.Init(0, 0, 0);
-        b->Omega.Init(0, 0, 0);
-        b->Predicted = b->Position;
-        b->Sleeping = sleeping;
-    };
-    auto integrate = [&](bool raiseAwake) {
-        b->Position = vadd(b->Position, vscale(b->Velocity, dt));
+    if (b->Sleeping) {
+        // A sleeping body stays frozen until it is given speed or a push: it then wakes and moves
+        // with what it was given.
+        const bool moving = b->Velocity.Norme2() > CONSTANT_STATIC_VELOCITY_SQUARE ||
+                            b->Omega.Norme2() > CONSTANT_STATIC_TORQUE_SQUARE || b->Push.Norme2() > SMALLF;
+        if (moving) {
+            b->Sleeping = false;
+            if (b->AwakeCount < StaticDetermination) b->AwakeCount = StaticDetermination;
+        } else {
+            b->Force.Init(0, 0, 0);
+            b->Torque.Init(0, 0, 0);
+            b->Velocity.Init(0, 0, 0);
+            b->Omega.Init(0, 0, 0);
+        }
+    }
+    if (!b->Sleeping) {
+        // Semi-implicit: the speeds first (the force carries the contact impulses of the last
+        // solve), then the position and orientation with the new speeds.
         b->Velocity.Init(b->Velocity.x + b->Force.x * dt * b->InvMass, b->Velocity.y + b->Force.y * dt * b->InvMass,
                          b->Velocity.z + b->Force.z * dt * b->InvMass);
-        b->Predicted = b->Position;
-        integrateQ(b->Q, b->Omega, dt);
-        if (raiseAwake && b->AwakeCount < StaticDetermination) b->AwakeCount = StaticDetermination;
+        b->Position = vadd(b->Position, vscale(b->Velocity, dt));
         b->AngularAcceleration = vmulPoint(b->Torque, b->InertiaInvWorld);
         b->Omega = vadd(b->Omega, vscale(b->AngularAcceleration, dt));
-    };
-    if (moving && b->Sleeping) {
-        rest(false);
-    } else if (moving) {
-        b->Sleeping = false;
-        integrate(true);
-    } else if (b->AwakeCount > 0) {
-        b->AwakeCount--;
-        b->Sleeping = false;
-        integrate(false);
-    } else {
-        rest(true);
+        IntegrateOrientation(b->Q, b->Omega, dt);
     }
+    b->Predicted = b->Position;
     b->LastVelocity = b->Velocity;
     b->LastQ = b->Q;
     b->LastOmega = b->Omega;

@@ -1,12 +1,35 @@
-// The worker pool of a world. Hand-over per worker and pass: the stepping thread fills the
-// worker's queue, then stores 1 in its job flag (release); the worker sees 1 (acquire), runs the
-// queue and stores -1 (release); the stepping thread waits until every flag is negative
-// (acquire). Between steps (Active 0) idle workers sleep 1 ms per poll.
+// The worker pool of a world. A pass: the stepping thread describes it (kind, job list, count,
+// chunk) while no worker is inside the last pass, publishes it by raising the generation, wakes
+// parked workers, then takes chunks itself; each thread adds what it finished to `done`
+// (release) and the stepping thread returns once `done` reaches the count (acquire). A worker
+// between passes spins a moment (passes of one step follow each other closely), then parks on
+// the condition variable until the next generation or the stop.
 #include "physics/physic.h"
 
 #include <sched.h>
 #include <system_error>
 #include <unistd.h>
+
+namespace {
+
+// The pool's state word: generation (high 32 bits), a bit set while the stepping thread writes a
+// pass's description (no worker may join then), workers inside the pass (low 31 bits).
+uint64_t generationOf(uint64_t s) { return s >> 32; }
+uint64_t insideOf(uint64_t s) { return s & 0x7FFFFFFFu; }
+const uint64_t WRITING = 0x80000000u;
+
+// Polls before a worker parks: about a tenth of a millisecond of spinning, then yields.
+const int SPINS = 2000;
+const int YIELDS = 20;
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
 
 int getNumThreads()
 {
@@ -20,19 +43,7 @@ int PhysicWorkerCount(int processors)
     return w > PhysicThread::MAX ? PhysicThread::MAX : w;
 }
 
-PhysicThread::PhysicThread()
-{
-    for (int k = 0; k < MAX; k++) {
-        Collide[k].store(-1);
-        StateUpdate[k].store(-1);
-        Time[k].store(-1);
-        Joints[k].store(-1);
-        Run[k].store(0);
-        Exited[k].store(0);
-        Args[k] = {k, this};
-        nCollideJobs[k] = nStateUpdateJobs[k] = nTimeJobs[k] = nJointJobs[k] = 0;
-    }
-}
+PhysicThread::PhysicThread() = default;
 
 PhysicThread::~PhysicThread()
 {
@@ -43,70 +54,115 @@ void PhysicThread::InitThreads(CPhysic* world)
 {
     if (world->nThreads < 0) world->nThreads = PhysicWorkerCount(getNumThreads());
     if (world->nThreads > MAX) world->nThreads = MAX;
-    nThreads = world->nThreads > 0 ? world->nThreads : 1;
     World = world;
-    for (int k = 0; k < MAX; k++) {
-        Args[k] = {k, this};
-        Collide[k].store(-1, std::memory_order_relaxed);
-        StateUpdate[k].store(-1, std::memory_order_relaxed);
-        Time[k].store(-1, std::memory_order_relaxed);
-        Joints[k].store(-1, std::memory_order_relaxed);
-        nCollideJobs[k] = nStateUpdateJobs[k] = nTimeJobs[k] = nJointJobs[k] = 0;
-        Run[k].store(1, std::memory_order_relaxed);
-        Exited[k].store(0, std::memory_order_relaxed);
-    }
     if (Started) return;
+    const int wanted = world->nThreads > 0 ? world->nThreads : 1;
+    stop.store(false);
     int started = 0;
-    for (int k = 0; k < nThreads; k++) {
+    for (int k = 0; k < wanted; k++) {
         try {
-            Handles[k] = std::thread(ThreadPhysic, &Args[k]);
+            Handles[k] = std::thread(ThreadPhysic, this, k);
         } catch (const std::system_error&) {
             break;
         }
         started++;
     }
-    if (started < nThreads) {
-        // Jobs are spread over the workers that run; with none the step runs its passes inline.
-        PH_Log("physics workers: not every thread could be started; running", started);
-        nThreads = started;
-    }
+    if (started < wanted) PH_Log("physics workers: not every thread could be started; running", started);
+    nThreads = started;
     Started = true;
 }
 
-void ThreadPhysic(PhysicThread::Arg* arg)
+void PhysicThread::work(int slot)
 {
-    const int k = arg->index;
-    PhysicThread* p = arg->pool;
-    while (p->Run[k].load(std::memory_order_acquire) != 0) {
-        CPhysic* w = p->World;
-        if (p->Active.load(std::memory_order_acquire) == 0) {
-            usleep(1000);
-        } else if (p->Collide[k].load(std::memory_order_acquire) > 0) {
-            for (int i = 0; i < p->nCollideJobs[k]; i++) w->ProcessBodyCollisions(p->CollideJobs[k][i], k);
-            p->Collide[k].store(-1, std::memory_order_release);
-        } else if (p->StateUpdate[k].load(std::memory_order_acquire) > 0) {
-            for (int i = 0; i < p->nStateUpdateJobs[k]; i++) w->ProcessBodyStateUpdate(p->StateUpdateJobs[k][i], k);
-            p->StateUpdate[k].store(-1, std::memory_order_release);
-        } else if (p->Time[k].load(std::memory_order_acquire) > 0) {
-            for (int i = 0; i < p->nTimeJobs[k]; i++) w->ProcessBodyTime(p->TimeJobs[k][i], k);
-            p->Time[k].store(-1, std::memory_order_release);
-        } else if (p->Joints[k].load(std::memory_order_acquire) > 0) {
-            for (int i = 0; i < p->nJointJobs[k]; i++) w->ProcessBaseJoints(p->JointJobs[k][i], p->Dt, p->Dt2);
-            p->Joints[k].store(-1, std::memory_order_release);
-        } else {
-            sched_yield();
-        }
+    const int n = count.load(std::memory_order_relaxed);
+    const int c = chunk.load(std::memory_order_relaxed);
+    const Kind k = (Kind)kind.load(std::memory_order_relaxed);
+    const int* list = jobs.load(std::memory_order_relaxed);
+    for (;;) {
+        const int first = next.fetch_add(c, std::memory_order_relaxed);
+        if (first >= n) return;
+        const int last = first + c < n ? first + c : n;
+        for (int i = first; i < last; i++) World->runJob(k, list[i], slot);
+        done.fetch_add(last - first, std::memory_order_release);
     }
-    p->Exited[k].store(1, std::memory_order_release);
+}
+
+void ThreadPhysic(PhysicThread* p, int k)
+{
+    uint64_t seen = generationOf(p->state.load(std::memory_order_acquire));
+    for (;;) {
+        uint64_t s = p->state.load(std::memory_order_acquire);
+        for (int i = 0; generationOf(s) == seen && !p->stop.load(std::memory_order_relaxed); i++) {
+            if (i < SPINS) {
+                relax();
+            } else if (i < SPINS + YIELDS) {
+                sched_yield();
+            } else {
+                std::unique_lock<std::mutex> g(p->lock);
+                p->parked.fetch_add(1, std::memory_order_seq_cst);
+                p->wake.wait(g, [&] {
+                    return generationOf(p->state.load(std::memory_order_seq_cst)) != seen ||
+                           p->stop.load(std::memory_order_seq_cst);
+                });
+                p->parked.fetch_sub(1, std::memory_order_relaxed);
+                i = 0;
+            }
+            s = p->state.load(std::memory_order_acquire);
+        }
+        if (p->stop.load(std::memory_order_acquire)) break;
+        // Join this generation's pass (it cannot be replaced while we are inside), then leave; a
+        // pass being described is joined once it is published.
+        if ((s & WRITING) || !p->state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) {
+            relax();
+            continue;
+        }
+        seen = generationOf(s);
+        p->work(k + 1);
+        p->state.fetch_sub(1, std::memory_order_release);
+    }
+}
+
+void PhysicThread::Run(Kind k, const int* list, int n)
+{
+    if (n <= 0) return;
+    // Wait until no worker is inside the last pass and close it to late comers, then describe
+    // this pass and publish it under the next generation.
+    uint64_t s = state.load(std::memory_order_acquire);
+    while (insideOf(s) != 0 || !state.compare_exchange_weak(s, s | WRITING, std::memory_order_acq_rel)) {
+        relax();
+        s = state.load(std::memory_order_acquire);
+    }
+    kind.store(k, std::memory_order_relaxed);
+    jobs.store(list, std::memory_order_relaxed);
+    count.store(n, std::memory_order_relaxed);
+    // Chunks small enough that every thread gets several: a slow job delays little.
+    const int c = n / (4 * (nThreads + 1));
+    chunk.store(c < 1 ? 1 : (c > 16 ? 16 : c), std::memory_order_relaxed);
+    next.store(0, std::memory_order_relaxed);
+    done.store(0, std::memory_order_relaxed);
+    running.store(true, std::memory_order_relaxed);
+    state.store(((generationOf(s) + 1) & 0xFFFFFFFFu) << 32, std::memory_order_seq_cst);
+    if (parked.load(std::memory_order_seq_cst) > 0) {
+        std::lock_guard<std::mutex> g(lock);
+        wake.notify_all();
+    }
+    work(0);
+    while (done.load(std::memory_order_acquire) < n) relax();
+    running.store(false, std::memory_order_release);
 }
 
 void PhysicThread::KillThreads()
 {
     if (!Started) return;
-    for (int k = 0; k < nThreads; k++) Run[k].store(0, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        stop.store(true, std::memory_order_seq_cst);
+    }
+    wake.notify_all();
     for (int k = 0; k < nThreads; k++)
         if (Handles[k].joinable()) Handles[k].join();
     Started = false;
+    nThreads = 0;
 }
 
 void CPhysic::KillTHs()
@@ -118,30 +174,3 @@ void CPhysic::KillTHs()
     delete Workers;
     Workers = nullptr;
 }
-
-namespace {
-
-bool anyBusy(const std::atomic<int>* flags, int n)
-{
-    for (int k = 0; k < n; k++)
-        if (flags[k].load(std::memory_order_acquire) >= 0) return true;
-    return false;
-}
-
-int firstIdle(const std::atomic<int>* flags, int n)
-{
-    for (int k = 0; k < n; k++)
-        if (flags[k].load(std::memory_order_acquire) < 0) return k;
-    return -1;
-}
-
-}  // namespace
-
-bool PhysicThread::ph_busy() const { return anyBusy(Collide, nThreads); }
-bool PhysicThread::ph2_busy() const { return anyBusy(StateUpdate, nThreads); }
-bool PhysicThread::ph3_busy() const { return anyBusy(Time, nThreads); }
-bool PhysicThread::ph4_busy() const { return anyBusy(Joints, nThreads); }
-int PhysicThread::ph_full() const { return firstIdle(Collide, nThreads); }
-int PhysicThread::ph2_full() const { return firstIdle(StateUpdate, nThreads); }
-int PhysicThread::ph3_full() const { return firstIdle(Time, nThreads); }
-int PhysicThread::ph4_full() const { return firstIdle(Joints, nThreads); }

@@ -45,7 +45,6 @@ CPhysic::CPhysic()
     }
     Objects = new CPhysicObject*[MAX_OBJECTS]();
     Velocities = new CVector[MAX_STEPPED]();
-    Omegas = new CVector[MAX_STEPPED]();
     HeightOrder = new HEIGHT_ORDER[MAX_STEPPED]();
     for (int i = 0; i < MAX_PLANS; i++) {
         Plans[i].Init(0, 0, 0, 0);
@@ -64,6 +63,14 @@ CPhysic::CPhysic()
 CPhysic::~CPhysic()
 {
     KillTHs();
+    for (int s = 0; s < SLOTS; s++) {
+        emptyContacts(s);
+        for (CElement<CContactPoint>* e = spareContacts[s]; e;) {
+            CElement<CContactPoint>* next = e->next;
+            delete e;
+            e = next;
+        }
+    }
     freeJoints();
     for (int i = 0; i < nMeshes; i++) {
         Meshes[i].Bsp.clean();
@@ -78,7 +85,6 @@ CPhysic::~CPhysic()
     delete[] MeshHits;
     delete[] Objects;
     delete[] Velocities;
-    delete[] Omegas;
     delete[] HeightOrder;
 }
 
@@ -231,15 +237,15 @@ int CPhysic::AddPlanWater(float a, float b, float c, float d, float value, float
 
 void CPhysic::SetBit(int n)
 {
+    if (!Bits[n]) bitsSet.push_back(n);
     Bits[n] = 1;
     candidatesValid = false;
-    if (n / MAX_STEPPED + 1 > bitsRows) bitsRows = n / MAX_STEPPED + 1;
 }
 
 void CPhysic::SetBitC(int n)
 {
+    if (!BitsC[n].load(std::memory_order_relaxed)) bitsCSet.push_back(n);
     BitsC[n].store(1, std::memory_order_relaxed);
-    if (n / MAX_STEPPED + 1 > bitsCRows) bitsCRows = n / MAX_STEPPED + 1;
 }
 
 void CPhysic::TagCollisionLinks()

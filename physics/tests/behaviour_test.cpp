@@ -24,13 +24,9 @@ TEST(Behaviour, DroppedShapesSettleAndKeepStill)
     struct Case {
         const char* name;
         float half;        // distance from the centre to the floor at rest
-        bool sleeps;
     };
-    // The box rests still but keeps a sinking speed of about 0.106 that the push-out cancels:
-    // each corner's impulse is divided by the contact count while its denominator carries that
-    // corner's turning term (4 instead of 1 for a unit cube), so the speed never drops below the
-    // 0.03 rest threshold and the box never sleeps.
-    for (const Case& c : {Case{"sphere", 1.0f, true}, Case{"box", 1.0f, false}, Case{"cylinder", 1.0f, true}}) {
+    // Each comes to rest on the floor, without sinking, and falls asleep there.
+    for (const Case& c : {Case{"sphere", 1.0f}, Case{"box", 1.0f}, Case{"cylinder", 1.0f}}) {
         SCOPED_TRACE(c.name);
         TestWorld t;
         floor(t);
@@ -41,7 +37,7 @@ TEST(Behaviour, DroppedShapesSettleAndKeepStill)
         t.step(300);
         EXPECT_NEAR(b->Position.y, -c.half, 0.05f * c.half);
         EXPECT_LT(b->Position.y, -c.half + 0.05f);  // penetration below 0.05 radius
-        EXPECT_EQ(b->Sleeping, c.sleeps);
+        EXPECT_TRUE(b->Sleeping);
         const CVector rest = b->Position;
         t.step(1000);
         phys_test::expectNear(b->Position, rest, 1e-4f);
@@ -176,7 +172,8 @@ TEST(Behaviour, PoolStartsStopsAndRestarts)
     t.step();
     ASSERT_NE(t.w->Workers, nullptr);
     EXPECT_EQ(t.w->Workers->nThreads, 2);
-    for (int p : {2, 8, 100}) EXPECT_EQ(PhysicWorkerCount(p), p == 2 ? 2 : p == 8 ? 4 : 32);
+    // Half the processors, at least 2, at most 31 (one contact slot each, slot 0 the stepping thread).
+    for (int p : {2, 8, 100}) EXPECT_EQ(PhysicWorkerCount(p), p == 2 ? 2 : p == 8 ? 4 : 31);
 }
 
 }  // namespace

@@ -32,7 +32,6 @@ void prepare(TestWorld& t)
         Rt.Transpose(b->Orientation);
         b->InertiaInvWorld = Rt * b->InertiaInv * b->Orientation;
         w->Velocities[i] = b->Velocity;
-        w->Omegas[i] = b->Omega;
         w->HeightOrder[i] = {b->Position.y, i};
         for (int j = 0; j < w->nObjects; j++) w->SetBit(i * 1024 + j);
     }
@@ -57,7 +56,7 @@ TEST(SphereTests, SpheresAndBalls)
     phys_test::expectNear(c.point, V(1, 0, 0), 1e-5f);
     EXPECT_EQ(c.kind, 2);
     EXPECT_EQ(c.index, 1);
-    EXPECT_EQ(c.depth, 0.0f);
+    EXPECT_NEAR(c.depth, 0.001f, 1e-6f);  // the spheres' overlap
 
     // Coincident centres touch with a zero normal, never NaN.
     b->Position = a->Position;
@@ -209,31 +208,44 @@ TEST(PlaneTests, Cylinders)
 {
     TestWorld t;
     t.w->AddPlan(0, -1, 0, 0, 0.3f, 0.3f);
-    CPhysicObject* c = t.cylinder(1, 2, V(0, 1, 0), V(0, -0.8f, 0));  // upright, 0.2 under
+    // Upright, 0.2 under: a ring of its lower rim, each point 0.2 deep.
+    CPhysicObject* c = t.cylinder(1, 2, V(0, 1, 0), V(0, -0.8f, 0));
     prepare(t);
+    EXPECT_EQ(t.w->IsObjCollidingPlane(0, 0, 0, 0), 1);
+    EXPECT_EQ(contacts(t).count, 0);
     EXPECT_EQ(t.w->IsObjCollidingPlane(0, 0, 1, 0), 1);
-    ASSERT_EQ(contacts(t).count, 1);
-    phys_test::expectNear(contacts(t).first->data.point, V(0, 0, 0), 1e-5f);
-    EXPECT_NEAR(contacts(t).first->data.depth, 0.2f, 1e-5f);
+    ASSERT_EQ(contacts(t).count, 8);
+    for (CElement<CContactPoint>* e = contacts(t).first; e; e = e->next) {
+        EXPECT_NEAR(e->data.point.y, 0.2f, 1e-5f);
+        EXPECT_NEAR(std::sqrt(e->data.point.x * e->data.point.x + e->data.point.z * e->data.point.z), 1.0f, 1e-5f);
+        EXPECT_NEAR(e->data.depth, 0.2f, 1e-5f);
+        phys_test::expectNear(e->data.normal, V(0, -1, 0), 1e-6f);
+    }
 
-    c->Position = V(0, 2, 0);  // both ends under
-    EXPECT_EQ(t.w->IsObjCollidingPlane(0, 0, 1, 1), 1);
-    ASSERT_EQ(contacts(t, 1).count, 2);
-    phys_test::expectNear(contacts(t, 1).first->data.point, V(0, 3, 0), 1e-5f);
-    phys_test::expectNear(contacts(t, 1).last->data.point, V(0, 1, 0), 1e-5f);
-    EXPECT_EQ(contacts(t, 1).first->data.depth, 0.0f);
-
-    c->Position = V(0, -3, 0);
+    c->Position = V(0, -3, 0);  // above
     EXPECT_EQ(t.w->IsObjCollidingPlane(0, 0, 1, 2), 0);
 
-    // Lying across the plane, tilted: one end's lowest line under, the other above.
-    c->SetEulerOrientation(0, 0, 80);
-    c->Position = V(0, -0.9f, 0);
-    prepare(t);
-    EXPECT_EQ(t.w->IsObjCollidingPlane(0, 0, 1, 3), 1);
-    ASSERT_EQ(contacts(t, 3).count, 1);
-    EXPECT_NEAR(contacts(t, 3).first->data.point.y, 0.0f, 1e-5f);
-    EXPECT_GT(contacts(t, 3).first->data.depth, 0.0f);
+    // Lying on its side 0.05 deep: both ends of its lowest line, 0.05 deep.
+    TestWorld side;
+    side.w->AddPlan(0, -1, 0, 0, 0.3f, 0.3f);
+    CPhysicObject* l = side.cylinder(1, 2, V(1, 0, 0), V(0, -0.95f, 0));
+    prepare(side);
+    EXPECT_EQ(side.w->IsObjCollidingPlane(0, 0, 1, 0), 1);
+    ASSERT_EQ(contacts(side).count, 2);
+    for (CElement<CContactPoint>* e = contacts(side).first; e; e = e->next) {
+        EXPECT_NEAR(e->data.depth, 0.05f, 1e-5f);
+        EXPECT_NEAR(std::fabs(e->data.point.x), 1.0f, 1e-5f);
+    }
+    // Tilted, one end under and one above: the lower end only.
+    l->SetEulerOrientation(0, 0, 10);
+    prepare(side);
+    side.w->Contacts[1].Free();
+    EXPECT_EQ(side.w->IsObjCollidingPlane(0, 0, 1, 1), 1);
+    ASSERT_GE(contacts(side, 1).count, 1);
+    for (CElement<CContactPoint>* e = contacts(side, 1).first; e; e = e->next) {
+        EXPECT_GT(e->data.depth, 0.0f);
+        EXPECT_GT(e->data.point.x * contacts(side, 1).first->data.point.x, 0.0f);  // all at one end
+    }
 }
 
 TEST(PlaneTests, MeshEdgesAndBoxTrees)
@@ -306,22 +318,67 @@ TEST(PlaneTests, MeshEdgesAndBoxTrees)
     EXPECT_NEAR(t.w->VolumObjUnderPlane(1, 0), (hi - lo) / ((2 + 1 + 1) * 0.6666667f), 1e-5f);
 }
 
-TEST(Dispatch, PairsWithoutATestAnswerNo)
+TEST(Dispatch, EveryPairOfKindsInBothOrders)
 {
+    // Two bodies of every pair of kinds, overlapping side by side: both orders touch, and each
+    // order's contacts point toward its first body. Apart, neither order touches.
+    auto make = [](TestWorld& t, int kind, const CVector& p) -> CPhysicObject* {
+        switch (kind) {
+        case PHYSIC_BOX: return t.box(0.5f, 0.5f, 0.5f, p);
+        case PHYSIC_SPHERE: return t.sphere(0.5f, p);
+        case PHYSIC_POB: return t.boxTree(0.5f, 0.5f, 0.5f, p);
+        case PHYSIC_SPHERETREE: return t.sphereTree(0.5f, p);
+        case PHYSIC_CYLINDER: return t.cylinder(0.5f, 1.0f, V(0, 1, 0), p);
+        default: return t.meshBody(0.5f, p);
+        }
+    };
+    for (int ka = PHYSIC_BOX; ka <= PHYSIC_MESH; ka++)
+        for (int kb = PHYSIC_BOX; kb <= PHYSIC_MESH; kb++) {
+            TestWorld t;
+            make(t, ka, V(0, 0, 0));
+            CPhysicObject* b = make(t, kb, V(0.6f, 0.05f, 0));
+            prepare(t);
+            for (int order = 0; order < 2; order++) {
+                const int first = order, second = 1 - order;
+                EXPECT_EQ(t.w->IsObj1CollidingObj2(first, second, 0, 0), 1) << ka << " " << kb << " " << order;
+                const int before = contacts(t).count;
+                EXPECT_EQ(t.w->IsObj1CollidingObj2(first, second, 1, 0), 1) << ka << " " << kb << " " << order;
+                EXPECT_GT(contacts(t).count, before);
+                const CVector away = vsub(t.w->Objects[first]->Position, t.w->Objects[second]->Position);
+                // Every contact pushes the first body away from the second or across; the balls of
+                // a sphere tree, overlapping inside the other shape, do so only together.
+                const bool balls = ka == PHYSIC_SPHERETREE || kb == PHYSIC_SPHERETREE;
+                CVector sum = V(0, 0, 0);
+                int k = 0;
+                for (CElement<CContactPoint>* e = contacts(t).first; e; e = e->next, k++) {
+                    if (k < before) continue;
+                    EXPECT_EQ(e->data.index, second);
+                    sum = vadd(sum, e->data.normal);
+                    if (!balls) {
+                        EXPECT_GE(vdot(e->data.normal, away), -1e-4f) << ka << " " << kb << " " << order;
+                    }
+                }
+                EXPECT_GT(vdot(sum, away), 0.0f) << ka << " " << kb << " " << order;
+                contacts(t).Free();
+            }
+            b->Position = V(10, 0, 0);
+            prepare(t);
+            for (int order = 0; order < 2; order++) {
+                EXPECT_EQ(t.w->IsObj1CollidingObj2(order, 1 - order, 1, 0), 0) << ka << " " << kb;
+                EXPECT_EQ(contacts(t).count, 0);
+            }
+        }
+    // A mesh body without its box tree touches nothing and leaves the list as it was.
     TestWorld t;
-    CPhysicObject* box = t.box(1, 1, 1, V(0, 0, 0));
-    CPhysicObject* cyl = t.cylinder(1, 2, V(0, 1, 0), V(0.5f, 0, 0));
-    CPhysicObject* tree = treeBody(t, {V(0, 0, 0), V(1, 0, 0)}, V(0, 0.5f, 0));
+    t.box(1, 1, 1, V(0, 0, 0));
     CPhysicObject* mesh = new CPhysicObject;
     mesh->IsAMesh();
     mesh->InitRadius(1);
     t.add(mesh, 1, V(0, 0, 0.5f));
-    (void)box, (void)cyl, (void)tree;
     prepare(t);
     contacts(t).Add(CContactPoint{});
-    const int pairs[][2] = {{0, 1}, {1, 0}, {0, 2}, {2, 0}, {0, 3}, {3, 0}, {3, 2}, {2, 3}, {3, 1}, {1, 3}};
-    for (auto& p : pairs) {
-        EXPECT_EQ(t.w->IsObj1CollidingObj2(p[0], p[1], 1, 0), 0);
+    for (auto p : {std::pair{0, 1}, std::pair{1, 0}}) {
+        EXPECT_EQ(t.w->IsObj1CollidingObj2(p.first, p.second, 1, 0), 0);
         EXPECT_EQ(contacts(t).count, 1);
     }
 }
@@ -338,50 +395,67 @@ TEST(Resolution, PlaneImpulsesAndEvents)
     prepare(t);
     s->Force = V(0, 0, 0);
     t.w->ProcessBodyCollisions(0, 0);
-    // One contact, straight down: j = -1.5 vn / InvMass, force j n / Dt.
-    EXPECT_NEAR(s->Force.y, -(1.5f * 3.0f * 2.0f) / DT, 1e-1f);
-    EXPECT_NEAR(s->Torque.Norme(), 0.0f, 1e-3f);
     EXPECT_EQ(s->ContactBits, 1);
+    t.w->SolveContacts();
+    // Straight down at 3 with e = 0.5: the rebound at 1.5 is a change of -4.5 of speed, given as
+    // the force m dv / Dt of the next integration; no turn.
+    EXPECT_NEAR(s->Force.y, -(1.5f * 3.0f * 2.0f) / DT, 1.0f);
+    EXPECT_NEAR(s->Torque.Norme(), 0.0f, 1e-3f);
     ASSERT_EQ(t.w->SlotEvents[0].count, 1);
     const CCollisionEvent& e = t.w->SlotEvents[0].first->data;
     EXPECT_EQ(e.kind, 2);
     EXPECT_EQ(e.flags, 1);
     EXPECT_NEAR(e.speed, -3.0f, 1e-5f);
+    // The 0.1 it sank moves it out by a fifth of the depth beyond the slop, in the time pass.
+    t.w->ProcessBodyTime(0, 0);
+    EXPECT_NEAR(s->Position.y, -0.9f - 0.2f * (0.1f - 0.005f), 1e-4f);
 
-    // Resting contact, -SMALLF < vn < 0: force and torque cleared, a soft event.
+    // Resting: its weight is all the solve cancels (no rebound from so slow an approach), and
+    // the event is soft.
+    s->Position = V(0, -0.999f, 0);
     s->Velocity = V(0, 0.5f * SMALLF, 0);
-    s->Force = V(0, 19.62f, 0);
+    s->Force = V(0, 2.0f * 9.81f, 0);
     prepare(t);
     t.w->ProcessBodyCollisions(0, 0);
-    EXPECT_EQ(s->Force.y, 0.0f);
+    t.w->SolveContacts();
+    EXPECT_NEAR(s->Force.y, -2.0f * 0.5f * SMALLF / DT, 1e-2f);
     ASSERT_EQ(t.w->SlotEvents[0].count, 2);
     EXPECT_EQ(t.w->SlotEvents[0].last->data.flags, 5);
     t.w->SlotEvents[0].Free();
 }
 
-TEST(Resolution, BodyContactsMovingOrNot)
+TEST(Resolution, BodyContactsKeepMomentum)
 {
-    for (int moving : {0, 1}) {
+    for (bool asleep : {false, true}) {
         TestWorld t;
         t.w->enableEvents();
         CPhysicObject* a = t.sphere(1, V(0, 0, 0), 1.0f);
         CPhysicObject* b = t.sphere(1, V(1.9f, 0, 0), 3.0f);
         a->Velocity = V(2, 0, 0);
-        b->Velocity = V(-1, 0, 0);
+        b->Velocity = asleep ? V(0, 0, 0) : V(-1, 0, 0);
+        b->Sleeping = asleep;
+        a->AwakeCount = 1;  // moving until now: not yet due to sleep
         a->Restitution = b->Restitution = 0.0f;
-        b->Moving = moving;
         prepare(t);
         t.w->ProcessBodyCollisions(0, 0);
-        // e = 0: relative normal speed vn = -(2 - (-1)) or -2 against a wall.
-        const float vn = moving ? -3.0f : -2.0f;
-        const float K = moving ? 1.0f + 1.0f / 3.0f : 1.0f;
-        EXPECT_NEAR(a->Force.x, vn / K / DT, 0.05f) << moving;
+        t.w->ProcessBodyCollisions(1, 0);  // the pair is a's (the lower slot): b finds nothing
+        t.w->SolveContacts();
+        // e = 0: both leave at the common speed (2 - 3) / 4, the impulses equal and opposite; a
+        // sleeping body is a wall.
+        const float common = asleep ? 0.0f : -0.25f;
+        EXPECT_NEAR(a->Force.x * DT, 1.0f * (common - 2.0f), 1e-3f) << asleep;
+        EXPECT_NEAR(b->Force.x * DT, asleep ? 0.0f : 3.0f * (common + 1.0f), 1e-3f) << asleep;
         EXPECT_EQ(a->ContactBits, 2);
+        EXPECT_EQ(b->ContactBits, 2);
         EXPECT_EQ(a->nContacts, 1);
         EXPECT_EQ(a->Support, nullptr);
-        ASSERT_EQ(t.w->SlotEvents[0].count, 1);
+        // One event for each body, naming the other.
+        ASSERT_EQ(t.w->SlotEvents[0].count, 2);
         EXPECT_EQ(t.w->SlotEvents[0].first->data.kind, 1);
+        EXPECT_EQ(t.w->SlotEvents[0].first->data.body, 0);
         EXPECT_EQ(t.w->SlotEvents[0].first->data.other, 1);
+        EXPECT_EQ(t.w->SlotEvents[0].last->data.body, 1);
+        EXPECT_EQ(t.w->SlotEvents[0].last->data.other, 0);
         t.w->SlotEvents[0].Free();
     }
     // Events: soft flag below 0.1.
@@ -392,7 +466,8 @@ TEST(Resolution, BodyContactsMovingOrNot)
     a->Velocity = V(0, 0.05f, 0);
     prepare(t);
     t.w->ProcessBodyCollisions(0, 0);
-    ASSERT_EQ(t.w->SlotEvents[0].count, 1);
+    t.w->SolveContacts();
+    ASSERT_EQ(t.w->SlotEvents[0].count, 2);
     EXPECT_EQ(t.w->SlotEvents[0].first->data.flags, 5);
     EXPECT_EQ(a->Support, t.w->Objects[1]);  // the body below
     t.w->SlotEvents[0].Free();
@@ -428,23 +503,13 @@ TEST(Resolution, FluidPullAndBuoyancy)
     }
 }
 
-TEST(Resolution, TimePassAndWaking)
+TEST(Resolution, Waking)
 {
+    // A sleeping body touched by a fast one wakes; touched by a sleeping one, nothing.
     TestWorld t;
     CPhysicObject* a = t.sphere(1, V(0, 0, 0));
     CPhysicObject* below = t.sphere(1, V(0, 1.9f, 0));
-    prepare(t);
-    a->ContactBits = 2;
-    a->Support = below;
-    a->PrevPosition = V(0, 0, 0);
-    a->Predicted = V(0, 1, 0);
-    a->Displacement = V(0, 0.9f, 0);
-    t.w->ProcessBodyTime(0, 0);
-    EXPECT_NEAR(a->Position.y, 0.9f * (0.9f * 0.4285714f + 0.5714286f), 1e-6f);
-
-    // A sleeping body touched by a fast one wakes; touched by a sleeping one, nothing.
     below->Sleeping = true;
-    a->Position = V(0, 0, 0);
     a->Velocity = V(0, 3, 0);
     prepare(t);
     t.w->ProcessBodyStateUpdate(0, 0);

@@ -38,56 +38,85 @@ std::vector<CContactPoint> contacts(TestWorld& t, int slot)
 
 TEST(BoxTests, TwoBoxesAndABoxAndASphere)
 {
+    // Overlapping 0.5 along x: the four corners of the overlap, halfway between the faces, each
+    // 0.5 deep, the normal from b toward a.
     TestWorld t;
     t.box(1, 1, 1, V(0, 0, 0));
     t.box(1, 1, 1, V(1.5f, 0, 0));
     place(t);
     EXPECT_EQ(t.w->IsCube1CollidingCube2(0, 1, 1, 0), 1);
     auto c = contacts(t, 0);
-    ASSERT_EQ(c.size(), 2u);
-    phys_test::expectNear(c[0].point, V(0.5f, 0, 0), 1e-5f);
-    phys_test::expectNear(c[1].point, V(1, 0, 0), 1e-5f);
+    ASSERT_EQ(c.size(), 4u);
     for (const CContactPoint& k : c) {
+        EXPECT_NEAR(k.point.x, 0.75f, 1e-5f);
+        EXPECT_NEAR(std::fabs(k.point.y), 1.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(k.point.z), 1.0f, 1e-5f);
         phys_test::expectNear(k.normal, V(-1, 0, 0), 1e-6f);
-        EXPECT_EQ(k.depth, 1.0f);
+        EXPECT_NEAR(k.depth, 0.5f, 1e-5f);
         EXPECT_EQ(k.index, 1);
         EXPECT_EQ(k.kind, 2);
     }
 
-    // A small box inside a large one (off the large box's centre lines): no axis separates, no
-    // segment crosses a face.
+    // Flush, one on the other: every corner lies on a border of the face below, and counts.
+    TestWorld f;
+    f.box(0.5f, 0.5f, 0.5f, V(0, 0, 0));
+    f.box(0.5f, 0.5f, 0.5f, V(0, -1.0f, 0));
+    place(f);
+    EXPECT_EQ(f.w->IsCube1CollidingCube2(1, 0, 1, 0), 1);
+    c = contacts(f, 0);
+    ASSERT_EQ(c.size(), 4u);
+    for (const CContactPoint& k : c) {
+        phys_test::expectNear(k.normal, V(0, -1, 0), 1e-6f);
+        EXPECT_NEAR(k.depth, 0.0f, 1e-5f);
+    }
+
+    // A small box inside a large one (off the large box's centre lines) is pushed out through
+    // the nearer face.
     TestWorld u;
     u.box(3, 3, 3, V(0, 0, 0));
-    u.box(0.5f, 0.5f, 0.5f, V(0.2f, 1.5f, 1.5f));
+    u.box(0.5f, 0.5f, 0.5f, V(0.2f, 1.5f, 1.6f));
     place(u);
     EXPECT_EQ(u.w->IsCube1CollidingCube2(0, 1, 0, 0), 1);
-    EXPECT_EQ(u.w->IsCube1CollidingCube2(0, 1, 1, 0), 0);
-    EXPECT_EQ(u.w->Contacts[0].count, 0);
+    EXPECT_EQ(u.w->IsCube1CollidingCube2(0, 1, 1, 0), 1);
+    c = contacts(u, 0);
+    ASSERT_FALSE(c.empty());
+    for (const CContactPoint& k : c) {
+        phys_test::expectNear(k.normal, V(0, 0, -1), 1e-6f);
+        EXPECT_NEAR(k.depth, 3.0f - 1.6f + 0.5f, 1e-4f);
+    }
     u.w->Objects[1]->Position = V(10, 0, 0);
     EXPECT_EQ(u.w->IsCube1CollidingCube2(0, 1, 0, 0), 0);
 
+    // A sphere 0.2 into a face: one contact at the box's surface point nearest its centre.
     TestWorld s;
     s.box(1, 1, 1, V(0, 0, 0));
     s.sphere(0.5f, V(1.3f, 0, 0));
     place(s);
     EXPECT_EQ(s.w->IsCube1CollidingSphere2(0, 1, 1, 0), 1);
     c = contacts(s, 0);
-    ASSERT_EQ(c.size(), 2u);  // face +U, then the centre line (10, 11)
-    for (const CContactPoint& k : c) {
-        phys_test::expectNear(k.point, V(0.8f, 0, 0), 1e-5f);
-        phys_test::expectNear(k.normal, V(-1, 0, 0), 1e-5f);
-    }
+    ASSERT_EQ(c.size(), 1u);
+    phys_test::expectNear(c[0].point, V(1, 0, 0), 1e-5f);
+    phys_test::expectNear(c[0].normal, V(-1, 0, 0), 1e-5f);
+    EXPECT_NEAR(c[0].depth, 0.2f, 1e-5f);
     EXPECT_EQ(s.w->IsSphere1CollidingCube2(1, 0, 1, 1), 1);
     c = contacts(s, 1);
-    ASSERT_EQ(c.size(), 2u);
-    for (const CContactPoint& k : c) {
-        phys_test::expectNear(k.normal, V(1, 0, 0), 1e-5f);
-        EXPECT_EQ(k.index, 0);
-    }
-    // Sphere centre inside the box: no face contact, only crossings of the surface.
+    ASSERT_EQ(c.size(), 1u);
+    phys_test::expectNear(c[0].normal, V(1, 0, 0), 1e-5f);
+    EXPECT_EQ(c[0].index, 0);
+    // Near an edge: toward the edge, not along a face normal.
+    s.w->Objects[1]->Position = V(1.2f, 1.2f, 0);
+    EXPECT_EQ(s.w->IsCube1CollidingSphere2(0, 1, 1, 3), 1);
+    c = contacts(s, 3);
+    ASSERT_EQ(c.size(), 1u);
+    phys_test::expectNear(c[0].normal, V(-0.70710678f, -0.70710678f, 0), 1e-5f);
+    // Sphere centre inside the box: out through the nearest face, as deep as that face is far
+    // plus the radius.
     s.w->Objects[1]->Position = V(0.2f, 0.1f, 0);
     EXPECT_EQ(s.w->IsCube1CollidingSphere2(0, 1, 1, 2), 1);
-    for (const CContactPoint& k : contacts(s, 2)) EXPECT_NEAR(std::sqrt(vdist2(k.point, V(0.2f, 0.1f, 0))), 0.5f, 1e-4f);
+    c = contacts(s, 2);
+    ASSERT_EQ(c.size(), 1u);
+    phys_test::expectNear(c[0].normal, V(-1, 0, 0), 1e-5f);
+    EXPECT_NEAR(c[0].depth, 1.3f, 1e-5f);
 }
 
 TEST(PobTests, BoxNodes)
@@ -96,14 +125,17 @@ TEST(PobTests, BoxNodes)
     CPhysicObject* a = t.boxTree(1, 1, 1, V(0, 0, 0));
     CPhysicObject* b = t.boxTree(1, 1, 1, V(0, 0, 0));
     place(t);
-    // Equal boxes at one place: no corner outside any face, no crossing.
-    EXPECT_EQ(t.w->IsPobClosing1CollidingPobClosing2(0, 1, a->Pob, b->Pob, 1, 0), 0);
-    // A small box inside: 0 against the box; the axis tests pass.
+    // Equal boxes at one place overlap through and through: they touch, and are pushed apart.
+    EXPECT_EQ(t.w->IsPobClosing1CollidingPobClosing2(0, 1, a->Pob, b->Pob, 1, 0), 1);
+    // A small box inside: it touches the box, the ball and the box body.
     CPhysicObject* small = t.boxTree(0.3f, 0.3f, 0.3f, V(0.1f, 0, 0));
     CPhysicObject* ball = t.sphere(0.3f, V(0.1f, 0.1f, 0));
     CPhysicObject* boxBody = t.box(0.3f, 0.3f, 0.3f, V(0.1f, 0, 0.1f));
     place(t);
-    EXPECT_EQ(t.w->IsPobClosing1CollidingPobClosing2(0, 2, a->Pob, small->Pob, 1, 0), 0);
+    t.w->Contacts[0].Free();
+    EXPECT_EQ(t.w->IsPobClosing1CollidingPobClosing2(0, 2, a->Pob, small->Pob, 1, 0), 1);
+    EXPECT_GT(t.w->Contacts[0].count, 0);
+    t.w->Contacts[0].Free();
     EXPECT_EQ(t.w->IsPobClosing1CollidingSphere2(0, 3, a->Pob, 0, 0), 1);
     EXPECT_EQ(t.w->IsPobClosing1CollidingCube2(0, 4, a->Pob, 0, 0), 1);
     CVector c = V(0, 0, 0);
@@ -111,18 +143,20 @@ TEST(PobTests, BoxNodes)
     EXPECT_EQ(t.w->Contacts[0].count, 0);
     (void)ball, (void)boxBody;
 
-    // A box resting on a larger one, its bottom face slightly under the top face: the four
-    // upright edges cross the top face, with its normal.
+    // A box resting on a larger one, its bottom face 0.05 under the top face: the four corners
+    // of its bottom face, with the top face's normal.
     TestWorld u;
     CPhysicObject* base = u.boxTree(3, 1, 3, V(0, 0, 0));
     CPhysicObject* top = u.boxTree(1, 1, 1, V(0, -1.95f, 0));
     place(u);
     EXPECT_EQ(u.w->IsPobClosing1CollidingPobClosing2(1, 0, top->Pob, base->Pob, 1, 0), 1);
+    ASSERT_EQ(contacts(u, 0).size(), 4u);
     for (float x : {-1.0f, 1.0f})
         for (float z : {-1.0f, 1.0f}) {
             bool found = false;
             for (const CContactPoint& k : contacts(u, 0))
-                found = found || (vdist2(k.point, V(x, -1, z)) < 1e-8f && vdist2(k.normal, V(0, -1, 0)) < 1e-10f);
+                found = found || (vdist2(k.point, V(x, -0.975f, z)) < 1e-8f && vdist2(k.normal, V(0, -1, 0)) < 1e-10f &&
+                                  std::fabs(k.depth - 0.05f) < 1e-5f);
             EXPECT_TRUE(found) << x << " " << z;
         }
 
@@ -136,6 +170,7 @@ TEST(PobTests, BoxNodes)
     ASSERT_EQ(k.size(), 1u);
     phys_test::expectNear(k[0].normal, V(0, -1, 0), 1e-5f);
     phys_test::expectNear(k[0].point, V(0, 1, 0), 1e-5f);
+    EXPECT_NEAR(k[0].depth, 0.2f, 1e-5f);
     EXPECT_NEAR(v.w->CollideValue[3], 0.2f, 1e-5f);  // written for closing boxes, per slot
     box->Pob->type = 1;
     v.w->CollideValue[3] = -7;
@@ -176,14 +211,16 @@ TEST(PobTests, FacesAndWalks)
         if (std::fabs(k.depth - 0.1f) < 1e-4f) deep++;
     }
     EXPECT_EQ(deep, (int)c.size());
-    EXPECT_GE(c.size(), 2u);  // the upright edges over this triangle
+    EXPECT_GE(c.size(), 2u);  // the corners of the bottom face over this triangle
     b->Position = V(2, 3, 2);  // wholly behind
     place(t);
     EXPECT_EQ(t.w->TrivialTestPobFace(0, b->Pob, face), 0);
     EXPECT_EQ(t.w->IsPobClosingCollidingFace(0, b->Pob, face, 1, 1), 0);
-    b->Position = V(2, -1.0f, 2);  // one face exactly on the plane
+    b->Position = V(2, -1.0f, 2);  // one face exactly on the plane: touching counts, 0 deep
     place(t);
-    EXPECT_EQ(t.w->IsPobClosingCollidingFace(0, b->Pob, face, 1, 1), 0);
+    t.w->Contacts[1].Free();
+    EXPECT_EQ(t.w->IsPobClosingCollidingFace(0, b->Pob, face, 1, 1), 1);
+    for (const CContactPoint& k : contacts(t, 1)) EXPECT_NEAR(k.depth, 0.0f, 1e-6f);
 
     // A multi node whose second chain box touches: the walk stops there, with its contacts only.
     TestWorld u;
@@ -236,7 +273,8 @@ TEST(CylinderTests, BallsAndLimits)
     } cases[] = {
         {V(0, 1.4f, 0), 0.5f, 1},             // on the axis beyond E+ by less than r
         {V(0, 1.5f, 0), 0.5f, 0},             // by exactly r
-        {V(1.49f, 1.49f, 0), 0.5f, 1},        // corner of the acceptance region
+        {V(1.49f, 1.49f, 0), 0.5f, 0},        // beyond the rim by more than r: apart
+        {V(1.3f, 1.3f, 0), 0.5f, 1},          // within r of the rim
         {V(1.5f, 0, 0), 0.5f, 0},             // radial distance exactly R + r
         {V(1.4f, 0.2f, 0), 0.5f, 1},
     };
@@ -246,14 +284,15 @@ TEST(CylinderTests, BallsAndLimits)
         EXPECT_EQ(t.w->Contacts[0].count, 0);
     }
     // Ball first: only the new contact is turned over; its normal points from the cylinder's
-    // centre toward the ball's centre and it names the cylinder.
+    // side toward the ball's centre, it names the cylinder and holds the overlap.
     for (int i = 0; i < 2; i++) t.w->NewContact(1)->normal = V(0, 0, 5);
     CVector p = V(1.4f, 0.2f, 0);
     EXPECT_EQ(t.w->IsBall1CollidingCylinder2(1, 0, p, 0.5f, 1, 1), 1);
     auto k = contacts(t, 1);
     ASSERT_EQ(k.size(), 3u);
     EXPECT_EQ(k[0].normal.z, 5.0f);
-    phys_test::expectNear(k[2].normal, phys_test::unitOf(V(1.4f, 0.2f, 0)), 1e-5f);
+    phys_test::expectNear(k[2].normal, V(1, 0, 0), 1e-5f);
+    EXPECT_NEAR(k[2].depth, 0.1f, 1e-5f);
     EXPECT_EQ(k[2].index, 0);
     // Coincident centres: a defined normal.
     CVector centre = V(0, 0, 0);

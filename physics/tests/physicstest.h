@@ -59,6 +59,7 @@ struct TestWorld {
     {
         PhysicMultithreadToggle = threads > 0 ? 1 : 0;
         w->nThreads = threads > 0 ? threads : -1;
+        if (threads > 0) w->PoolWork = 0;  // every pass of a pooled world on the pool, however small
         w->Reset();
         w->SetIterations(10);
         w->SetGravity(9.81f);
@@ -197,6 +198,38 @@ struct TestWorld {
         meshes.push_back(o);
         o->Coo = V(0, y, 0);
         CCollisionMesh* m = w->AddMesh(o, restitution, friction, 4);
+        m->Static = 1;
+        return m;
+    }
+
+    // A static collision mesh: a grid of nx x nz square cells of side `cell` centred under the
+    // origin at height y, two triangles a cell, facing up (toward -y).
+    CCollisionMesh* gridMesh(int nx, int nz, float cell, float y, float restitution = 0.3f, float friction = 0.3f)
+    {
+        CObject3D* o = new CObject3D;
+        o->Init((nx + 1) * (nz + 1), 2 * nx * nz);
+        auto id = [&](int i, int j) { return j * (nx + 1) + i; };
+        for (int j = 0; j <= nz; j++)
+            for (int i = 0; i <= nx; i++) {
+                o->Vertices[id(i, j)].Stok = V(((float)i - 0.5f * (float)nx) * cell, 0, ((float)j - 0.5f * (float)nz) * cell);
+                o->Vertices[id(i, j)].Map.Init(0, 0);
+            }
+        int f = 0;
+        for (int j = 0; j < nz; j++)
+            for (int i = 0; i < nx; i++) {
+                const int p00 = id(i, j), p10 = id(i + 1, j), p11 = id(i + 1, j + 1), p01 = id(i, j + 1);
+                o->Faces[f++].Init(p01, p11, p10);
+                o->Faces[f++].Init(p01, p10, p00);
+            }
+        for (int k = 0; k < o->nFaces; k++) {
+            o->Faces[k].tag = 0;
+            o->Faces[k].nT = 0;
+        }
+        o->SetFaces();
+        o->CalculateNormals(-1);
+        o->Coo = V(0, y, 0);
+        meshes.push_back(o);
+        CCollisionMesh* m = w->AddMesh(o, restitution, friction, 6);
         m->Static = 1;
         return m;
     }

@@ -21,7 +21,8 @@ TEST(Step, FreeFallFollowsTheSubSteps)
     for (int s = 1; s <= 30; s++) {
         t.step();
         const double k = 10.0 * s;
-        EXPECT_NEAR(b->Position.y, -1000.0 + 9.81 * DT * DT * k * (k - 1) / 2, 2e-3) << s;
+        // Semi-implicit: each sub-step moves with the speed it ends with.
+        EXPECT_NEAR(b->Position.y, -1000.0 + 9.81 * DT * DT * k * (k + 1) / 2, 2e-3) << s;
         EXPECT_NEAR(b->Velocity.y, 9.81 * k * DT, 1e-4 * k * DT * 9.81) << s;
         EXPECT_EQ(b->Velocity.x, 0.0f);
     }
@@ -69,7 +70,7 @@ TEST(Step, PushActsForOneSubStep)
     t.step();
     phys_test::expectNear(b->Velocity, v, 0);
     phys_test::expectNear(b->Omega, w, 0);
-    EXPECT_NEAR(b->Position.z, 5.0f * dt, 1e-5f);
+    EXPECT_NEAR(b->Position.z, 2.0f * 5.0f * dt, 1e-5f);  // each step moves at the new speed
 }
 
 TEST(Step, BroadPhaseCandidates)
@@ -88,37 +89,63 @@ TEST(Step, BroadPhaseCandidates)
 
 TEST(Step, RestingBodiesFallAsleep)
 {
+    // Without gravity nothing pulls a still body: it rests, and sleeps after StaticDetermination
+    // resting sub-steps.
     TestWorld t;
+    t.w->SetGravity(0);
+    t.w->SetIterations(1);
     CPhysicObject* b = t.sphere(1, V(0, 0, 0));
-    b->Force = V(0, 0, 0);
     t.w->StaticDetermination = 0;
     b->AwakeCount = 0;
-    t.w->Calculate(b, DT);
+    t.step();
     EXPECT_TRUE(b->Sleeping);
 
     t.w->StaticDetermination = 3;
     b->Velocity = V(1, 0, 0);
-    t.w->Calculate(b, DT);  // moving and asleep: woken, motion cleared
+    t.step();  // given speed: woken, moving with it, three resting sub-steps granted
     EXPECT_FALSE(b->Sleeping);
-    b->Velocity = V(1, 0, 0);
-    t.w->Calculate(b, DT);  // moving: integrated, three resting sub-steps granted
+    EXPECT_NEAR(b->Position.x, t.w->TimeInterval, 1e-6f);
     EXPECT_EQ(b->AwakeCount, 3);
     b->Velocity = V(0, 0, 0);
     for (int i = 0; i < 3; i++) {
-        t.w->Calculate(b, DT);
+        t.step();
         EXPECT_FALSE(b->Sleeping) << i;
     }
-    t.w->Calculate(b, DT);
+    t.step();
     EXPECT_TRUE(b->Sleeping);
-
-    // A slow body under its weight that touches nothing (the top of a bounce) stays awake.
-    b->Sleeping = false;
-    b->AwakeCount = 0;
-    b->ContactBits = 0;
-    b->Velocity = V(0, 0.01f, 0);
-    b->Force = V(0, 9.81f, 0);
-    t.w->Calculate(b, DT);
-    EXPECT_FALSE(b->Sleeping);
 }
 
+TEST(Step, NothingSleepsInTheAir)
+{
+    // Two spheres dropped side by side, touching each other: at the top of each bounce they are
+    // slow, but nothing holds them; they sleep only on the floor.
+    TestWorld t;
+    t.w->AddPlan(0, -1, 0, 0, 0.5f, 0.3f);
+    CPhysicObject* a = t.sphere(1, V(-0.999f, -4, 0));
+    CPhysicObject* b = t.sphere(1, V(0.999f, -4, 0));
+    TestWorld::dynamic(a);
+    TestWorld::dynamic(b);
+    bool asleep = false;
+    for (int s = 0; s < 400; s++) {
+        t.step();
+        for (CPhysicObject* o : {a, b})
+            if (o->Sleeping) {
+                asleep = true;
+                EXPECT_NEAR(o->Position.y, -1.0f, 0.02f) << s;
+            }
+    }
+    EXPECT_TRUE(asleep);
+    // A box, a box tree and a mesh body resting on a floor fall asleep there.
+    for (int kind : {PHYSIC_BOX, PHYSIC_POB, PHYSIC_MESH}) {
+        TestWorld u;
+        u.w->AddPlan(0, -1, 0, 0, 0.3f, 0.3f);
+        CPhysicObject* c = kind == PHYSIC_BOX ? u.box(1, 1, 1, V(0, -3, 0))
+                           : kind == PHYSIC_POB ? u.boxTree(1, 1, 1, V(0, -3, 0))
+                                                : u.meshBody(1, V(0, -3, 0));
+        TestWorld::dynamic(c);
+        u.step(300);
+        EXPECT_TRUE(c->Sleeping) << kind;
+        EXPECT_NEAR(c->Position.y, -1.0f, 0.02f) << kind;
+    }
+}
 }  // namespace

@@ -29,12 +29,13 @@ TEST(CliPhysics, DropSettlesOnTheFloor)
     EXPECT_NEAR(p[1], -1.0f, 0.05f);
     EXPECT_EQ(p[0], 0.0f);
 
-    ASSERT_EQ(run({"physics", "drop", "box", "300"}, &out), 0);
-    position(out, p);
-    EXPECT_NEAR(p[1], -1.0f, 0.05f);
-    ASSERT_EQ(run({"physics", "drop", "cylinder", "300"}, &out), 0);
-    position(out, p);
-    EXPECT_NEAR(p[1], -1.0f, 0.05f);
+    // Every shape comes to rest on the floor and falls asleep there.
+    for (const char* shape : {"box", "cylinder"}) {
+        ASSERT_EQ(run({"physics", "drop", shape, "300"}, &out), 0);
+        position(out, p);
+        EXPECT_NEAR(p[1], -1.0f, 0.05f) << shape;
+        EXPECT_NE(out.find("\nsleeping yes\n"), std::string::npos) << shape;
+    }
 
     // The 2 x 2 x 2 cube as a box tree, a sphere tree (its spheres lie inside the cube) and a mesh.
     for (const char* shape : {"boxtree", "spheretree", "mesh"}) {
@@ -42,6 +43,7 @@ TEST(CliPhysics, DropSettlesOnTheFloor)
         EXPECT_EQ(out.substr(0, 6 + std::string(shape).size()), std::string("shape ") + shape);
         position(out, p);
         EXPECT_NEAR(p[1], -1.0f, 0.1f) << shape;
+        EXPECT_NE(out.find("\nsleeping yes\n"), std::string::npos) << shape;
     }
 
     ASSERT_EQ(run({"physics", "drop", "sphere", "0"}, &out), 0);

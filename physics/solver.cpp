@@ -1,0 +1,353 @@
+// The contact solve of a sub-step, on the stepping thread after the contact pass: every contact
+// the pass found becomes a constraint between its two bodies (or a body and a plane or mesh),
+// solved by sequential impulses with Coulomb friction, restitution from the approach speed, and
+// warm starting from the matching contact of the sub-step before. Each impulse acts on both
+// bodies of a pair, equal and opposite, so collisions keep momentum. The impulses reach the
+// bodies as force for the next integration (impulse / Dt); penetration is removed by a separate
+// position correction that adds no speed (applied by the time pass). Islands of touching bodies
+// then fall asleep together, when every body of the island rests and the island lies on
+// something (or nothing pulls it).
+#include "physics/physic.h"
+
+#include "mesh/vecops.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// 3 x 3 part of a world inertia matrix (symmetric), applied to a vector.
+CVector mul3(const float (&m)[3][3], const CVector& v)
+{
+    return vmake(v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
+                 v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]);
+}
+
+// A unit vector perpendicular to n.
+CVector perpendicular(const CVector& n)
+{
+    CVector t = f_abs(n.x) < 0.57735f ? vmake(0, n.z, -n.y) : vmake(n.y, -n.x, 0);
+    const float l = std::sqrt(t.Norme2());
+    return l > 0.0f ? vscale(t, 1.0f / l) : vmake(1, 0, 0);
+}
+
+// The body's point r (from its centre) in its own axes, for matching contacts between sub-steps.
+CVector toLocal(const CPhysicObject* b, const CVector& r)
+{
+    const CMatrix& R = b->Orientation;
+    return vmake(r.x * R.m[0][0] + r.y * R.m[0][1] + r.z * R.m[0][2], r.x * R.m[1][0] + r.y * R.m[1][1] + r.z * R.m[1][2],
+                 r.x * R.m[2][0] + r.y * R.m[2][1] + r.z * R.m[2][2]);
+}
+
+// Union-find root, with path halving.
+int root(std::vector<int>& parent, int i)
+{
+    while (parent[(size_t)i] != i) {
+        parent[(size_t)i] = parent[(size_t)parent[(size_t)i]];
+        i = parent[(size_t)i];
+    }
+    return i;
+}
+
+}  // namespace
+
+bool CPhysic::ownsPair(int i, int o) const
+{
+    // The pair is tested once, by a body that may test bodies: the one of lower slot when both may.
+    auto tests = [&](int k) { return !Objects[k]->Sleeping && Objects[k]->NoCollide == 0; };
+    if (!tests(i)) return false;
+    return !tests(o) || i < o;
+}
+
+void CPhysic::SolveContacts()
+{
+    const int n = nObjects < MAX_STEPPED ? nObjects : MAX_STEPPED;
+    const float dt = Dt;
+    if ((int)found.size() < n || !(dt > 0.0f)) return;
+
+    // Bodies: the velocities the next integration would give them without contacts.
+    bodies.resize((size_t)n);
+    for (int i = 0; i < n; i++) {
+        CPhysicObject* B = Objects[i];
+        SolverBody& s = bodies[(size_t)i];
+        s.moves = !B->Sleeping && B->InvMass > 0.0f;
+        s.invMass = s.moves ? B->InvMass : 0.0f;
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++) s.invI[r][c] = s.moves ? B->InertiaInvWorld.m[r][c] : 0.0f;
+        if (B->Sleeping) {
+            s.v = s.w = vmake(0, 0, 0);
+        } else {
+            s.v = vadd(B->Velocity, vscale(B->Force, dt * s.invMass));
+            s.w = vadd(B->Omega, vscale(mul3(s.invI, B->Torque), dt));
+        }
+        s.pv = s.pw = s.J = s.T = vmake(0, 0, 0);
+        s.pulled = B->Force.Norme2() > 0.0f || B->Torque.Norme2() > 0.0f;
+    }
+
+    // Constraints, in body order and in the order each body's pass found them. A body touching
+    // anything takes its Support anew: the last body below it that it touches.
+    for (int a = 0; a < n; a++)
+        for (const CContactPoint& c : found[(size_t)a]) {
+            Objects[a]->Support = nullptr;
+            if (c.kind == 2 && c.index >= 0 && c.index < n) Objects[c.index]->Support = nullptr;
+        }
+    contacts.clear();
+    const float scale = previousDt > 0.0f ? dt / previousDt : 1.0f;
+    for (int a = 0; a < n; a++) {
+        CPhysicObject* A = Objects[a];
+        if (found[(size_t)a].empty()) continue;
+        for (const CContactPoint& c : found[(size_t)a]) {
+            SolverContact k;
+            k.a = a;
+            k.b = -1;
+            k.kind = c.kind;
+            k.index = c.index;
+            k.other = nullptr;
+            if (c.kind == 2) {
+                if (c.index < 0 || c.index >= n || c.index == a) continue;
+                k.b = c.index;
+                CPhysicObject* O = Objects[c.index];
+                k.other = O;
+                k.e = std::max(A->Restitution, O->Restitution);
+                k.mu = std::sqrt(std::max(A->Friction, 0.0f) * std::max(O->Friction, 0.0f));
+                if (O->Position.y > A->Position.y) A->Support = O;
+                if (A->Position.y > O->Position.y) O->Support = A;
+                // The other body touched a body too (once per sub-step, as its own pass counts).
+                if (!(O->ContactBits & 2)) {
+                    O->ContactBits |= 2;
+                    O->nContacts++;
+                }
+            } else if (c.kind == 1) {
+                if (c.index < 0 || c.index >= nPlans || PlanResponse[c.index] < 0.0f) continue;
+                k.e = PlanResponse[c.index];
+                k.mu = PlanFriction[c.index];
+            } else if (c.kind == 3) {
+                const int m = c.index / 16384;
+                if (m < 0 || m >= nMeshes || Meshes[m].Response < 0.0f) continue;
+                k.e = Meshes[m].Response;
+                k.mu = Meshes[m].Friction;
+            } else {
+                continue;
+            }
+            // A body that makes no tests against others is a wall to them.
+            const bool bMoves = k.b >= 0 && bodies[(size_t)k.b].moves && k.other->NoCollide == 0;
+            const SolverBody& sa = bodies[(size_t)a];
+            const SolverBody* sb = k.b >= 0 ? &bodies[(size_t)k.b] : nullptr;
+            k.bMoves = bMoves;
+            k.n = c.normal;
+            k.depth = c.depth;
+            k.rA = vsub(c.point, A->Position);
+            k.rB = k.b >= 0 ? vsub(c.point, k.other->Position) : vmake(0, 0, 0);
+            const float imB = bMoves ? sb->invMass : 0.0f;
+            auto effectiveMass = [&](const CVector& d) {
+                float w = sa.invMass + imB + vdot(vcross(mul3(sa.invI, vcross(k.rA, d)), k.rA), d);
+                if (bMoves) w += vdot(vcross(mul3(sb->invI, vcross(k.rB, d)), k.rB), d);
+                return w > 0.0f ? 1.0f / w : 0.0f;
+            };
+            k.massN = effectiveMass(k.n);
+            if (!(k.massN > 0.0f)) continue;  // two immovable things: nothing to solve
+            CVector vrel = vadd(sa.v, vcross(sa.w, k.rA));
+            if (sb) vrel = vsub(vrel, vadd(sb->v, vcross(sb->w, k.rB)));
+            const float vn = vdot(vrel, k.n);
+            const CVector vt = vsub(vrel, vscale(k.n, vn));
+            const float vt2 = vt.Norme2();
+            k.t1 = vt2 > 1e-12f ? vscale(vt, 1.0f / std::sqrt(vt2)) : perpendicular(k.n);
+            k.t2 = vcross(k.n, k.t1);
+            k.massT1 = effectiveMass(k.t1);
+            k.massT2 = effectiveMass(k.t2);
+            // Restitution from the approach speed; slow approaches (resting) do not bounce.
+            k.bias = vn < -RESTITUTION_SPEED ? -k.e * vn : 0.0f;
+            k.Pn = k.Pt1 = k.Pt2 = k.Pp = 0.0f;
+            k.slop = std::min(0.005f, 0.05f * std::min(A->Radius, k.other ? k.other->Radius : A->Radius));
+            k.local = toLocal(A, k.rA);
+            // Warm start from the same contact of the sub-step before.
+            if (a < (int)previousOwner.size() && previousOwner[(size_t)a] == A) {
+                const float tol = 0.05f * A->Radius + 1e-3f;
+                for (int p = previousFirst[(size_t)a], e = p + previousCount[(size_t)a]; p < e; p++) {
+                    const SolverContact& o = previousContacts[(size_t)p];
+                    if (o.other != k.other || o.kind != k.kind || o.index != k.index) continue;
+                    if (vdist2(o.local, k.local) > tol * tol || vdot(o.n, k.n) < 0.95f) continue;
+                    k.Pn = o.Pn * scale;
+                    // The tangential impulse keeps its direction, in the new tangents.
+                    const CVector T = vadd(vscale(o.t1, o.Pt1), vscale(o.t2, o.Pt2));
+                    k.Pt1 = vdot(T, k.t1) * scale;
+                    k.Pt2 = vdot(T, k.t2) * scale;
+                    break;
+                }
+            }
+            if (vn < 0.0f) {
+                const int evKind = c.kind == 1 ? 2 : c.kind == 3 ? 3 : 1;
+                const int other = c.kind == 3 ? c.index / 16384 : c.index;
+                recordEvent(0, evKind, c.point, a, other, vn);
+                if (c.kind == 2) recordEvent(0, 1, c.point, k.b, a, vn);
+            }
+            contacts.push_back(k);
+        }
+    }
+
+    // Impulse P at contact k: +P on body a, -P on body b when it moves; on the velocities
+    // (pseudo false) or on the position-correction velocities (pseudo true).
+    auto apply = [&](const SolverContact& k, const CVector& P, bool pseudo) {
+        SolverBody& sa = bodies[(size_t)k.a];
+        CVector& va = pseudo ? sa.pv : sa.v;
+        CVector& wa = pseudo ? sa.pw : sa.w;
+        va = vadd(va, vscale(P, sa.invMass));
+        wa = vadd(wa, mul3(sa.invI, vcross(k.rA, P)));
+        if (k.bMoves) {
+            SolverBody& sb = bodies[(size_t)k.b];
+            CVector& vb = pseudo ? sb.pv : sb.v;
+            CVector& wb = pseudo ? sb.pw : sb.w;
+            vb = vsub(vb, vscale(P, sb.invMass));
+            wb = vsub(wb, mul3(sb.invI, vcross(k.rB, P)));
+        }
+    };
+    // Velocity of a's point relative to b's.
+    auto relative = [&](const SolverContact& k, bool pseudo) {
+        const SolverBody& sa = bodies[(size_t)k.a];
+        CVector v = pseudo ? vadd(sa.pv, vcross(sa.pw, k.rA)) : vadd(sa.v, vcross(sa.w, k.rA));
+        if (k.b >= 0) {
+            const SolverBody& sb = bodies[(size_t)k.b];
+            v = vsub(v, pseudo ? vadd(sb.pv, vcross(sb.pw, k.rB)) : vadd(sb.v, vcross(sb.w, k.rB)));
+        }
+        return v;
+    };
+
+    // Warm start.
+    for (const SolverContact& k : contacts)
+        apply(k, vadd(vscale(k.n, k.Pn), vadd(vscale(k.t1, k.Pt1), vscale(k.t2, k.Pt2))), false);
+    // Sequential impulses: friction within the cone of the current normal impulse, then the
+    // normal impulse, never pulling.
+    for (int it = 0; it < ContactIterations; it++)
+        for (SolverContact& k : contacts) {
+            CVector v = relative(k, false);
+            if (k.mu > 0.0f) {
+                float n1 = k.Pt1 - k.massT1 * vdot(v, k.t1), n2 = k.Pt2 - k.massT2 * vdot(v, k.t2);
+                const float limit = k.mu * k.Pn, len2 = n1 * n1 + n2 * n2;
+                if (len2 > limit * limit) {
+                    const float s = len2 > 0.0f ? limit / std::sqrt(len2) : 0.0f;
+                    n1 *= s;
+                    n2 *= s;
+                }
+                apply(k, vadd(vscale(k.t1, n1 - k.Pt1), vscale(k.t2, n2 - k.Pt2)), false);
+                k.Pt1 = n1;
+                k.Pt2 = n2;
+                v = relative(k, false);
+            }
+            const float Pn = std::max(k.Pn - k.massN * (vdot(v, k.n) - k.bias), 0.0f);
+            apply(k, vscale(k.n, Pn - k.Pn), false);
+            k.Pn = Pn;
+        }
+    // Position correction on separate velocities: a fifth of the depth beyond the slop per
+    // sub-step, never pulling.
+    for (int it = 0; it < PositionIterations; it++)
+        for (SolverContact& k : contacts) {
+            if (!(k.depth > k.slop)) continue;
+            const float target = 0.2f * (k.depth - k.slop) / dt;
+            const float Pp = std::max(k.Pp + k.massN * (target - vdot(relative(k, true), k.n)), 0.0f);
+            apply(k, vscale(k.n, Pp - k.Pp), true);
+            k.Pp = Pp;
+        }
+
+    // The impulses become force and torque of the next integration.
+    for (const SolverContact& k : contacts) {
+        const CVector P = vadd(vscale(k.n, k.Pn), vadd(vscale(k.t1, k.Pt1), vscale(k.t2, k.Pt2)));
+        SolverBody& sa = bodies[(size_t)k.a];
+        sa.J = vadd(sa.J, P);
+        sa.T = vadd(sa.T, vcross(k.rA, P));
+        if (k.bMoves) {
+            SolverBody& sb = bodies[(size_t)k.b];
+            sb.J = vsub(sb.J, P);
+            sb.T = vsub(sb.T, vcross(k.rB, P));
+        }
+    }
+    for (int i = 0; i < n; i++) {
+        SolverBody& s = bodies[(size_t)i];
+        if (!s.moves) continue;
+        CPhysicObject* B = Objects[i];
+        B->Force = vadd(B->Force, vscale(s.J, 1.0f / dt));
+        B->Torque = vadd(B->Torque, vscale(s.T, 1.0f / dt));
+    }
+
+    // Keep the contacts for the next sub-step's warm start, by owner.
+    previousContacts.swap(contacts);
+    previousOwner.assign((size_t)n, nullptr);
+    previousFirst.assign((size_t)n, 0);
+    previousCount.assign((size_t)n, 0);
+    for (size_t p = 0; p < previousContacts.size(); p++) {
+        const int a = previousContacts[p].a;
+        if (previousCount[(size_t)a] == 0) previousFirst[(size_t)a] = (int)p;
+        previousCount[(size_t)a]++;
+        previousOwner[(size_t)a] = Objects[a];
+    }
+    previousDt = dt;
+
+    sleepIslands();
+}
+
+void CPhysic::sleepIslands()
+{
+    const int n = nObjects < MAX_STEPPED ? nObjects : MAX_STEPPED;
+    if (StaticDetermination < 0) return;
+    // Bodies the step integrates take part; jointed bodies rest by their chain's own test.
+    auto member = [&](int i) { return bodies[(size_t)i].moves && !Objects[i]->Jointed; };
+    std::vector<int>& parent = islandParent;
+    parent.resize((size_t)n);
+    for (int i = 0; i < n; i++) parent[(size_t)i] = i;
+    // Per island: bit 0 every body rests, bit 1 it is held (by a plane, a mesh, water, or a body
+    // outside the islands: immovable, asleep or jointed), bit 2 a force pulls it.
+    std::vector<unsigned char>& flags = islandFlags;
+    flags.assign((size_t)n, 1);
+    std::vector<unsigned char>& held = islandHeld;
+    held.assign((size_t)n, 0);
+    for (const SolverContact& k : previousContacts) {
+        const bool ma = member(k.a), mb = k.b >= 0 && member(k.b);
+        if (ma && mb) {
+            const int ra = root(parent, k.a), rb = root(parent, k.b);
+            if (ra != rb) parent[(size_t)std::max(ra, rb)] = std::min(ra, rb);
+        } else if (ma) {
+            held[(size_t)k.a] = 1;
+        } else if (mb) {
+            held[(size_t)k.b] = 1;
+        }
+    }
+    for (int i = 0; i < n; i++) {
+        if (!member(i)) continue;
+        CPhysicObject* B = Objects[i];
+        const SolverBody& s = bodies[(size_t)i];
+        // The velocities the body leaves the sub-step with, and how fast they change: a slow body
+        // that is speeding up (one starting to slide, or at the top of a swing) is not at rest.
+        const float still = 0.01f * f_abs(Gravity) * Dt + 1e-5f;
+        const bool moving = s.v.Norme2() > CONSTANT_STATIC_VELOCITY_SQUARE ||
+                            s.w.Norme2() > CONSTANT_STATIC_TORQUE_SQUARE || B->Push.Norme2() > SMALLF ||
+                            vdist2(s.v, B->Velocity) > still * still ||
+                            vdist2(s.w, B->Omega) * B->Radius * B->Radius > still * still;
+        bool rests = false;
+        if (moving) {
+            if (B->AwakeCount < StaticDetermination) B->AwakeCount = StaticDetermination;
+        } else if (B->AwakeCount > 0) {
+            B->AwakeCount--;
+        } else {
+            rests = true;
+        }
+        unsigned char& f = flags[(size_t)root(parent, i)];
+        if (!rests) f &= (unsigned char)~1;
+        if (held[(size_t)i] || (B->ContactBits & 4)) f |= 2;
+        if (s.pulled) f |= 4;
+    }
+    int group = 0;
+    for (int i = 0; i < n; i++) {
+        if (!member(i)) continue;
+        const int r = root(parent, i);
+        const unsigned char f = flags[(size_t)r];
+        if (!(f & 1) || ((f & 4) && !(f & 2))) continue;
+        if (r == i) group = ++sleepGroups;
+        CPhysicObject* B = Objects[i];
+        B->Sleeping = true;
+        B->SleepGroup = r == i ? group : Objects[r]->SleepGroup;
+        B->Velocity.Init(0, 0, 0);
+        B->Omega.Init(0, 0, 0);
+        B->Force.Init(0, 0, 0);
+        B->Torque.Init(0, 0, 0);
+        bodies[(size_t)i].pv = bodies[(size_t)i].pw = vmake(0, 0, 0);
+    }
+}

@@ -1,0 +1,336 @@
+// Scenes a game builds, with the properties they must keep: pyramids that stand and sleep,
+// static friction on slopes, rebounds at the restitution given, momentum kept and no energy
+// added in collisions of every pair of shapes, pendulums that do not gain amplitude, floors of
+// any restitution, fast bodies that do not pass through, and the same results on the worker pool
+// as inline. Steps of 0.035 s in 10 sub-steps, gravity 9.81 along +y (up is -y).
+#include "physics/physic.h"
+#include "physics/tests/physicstest.h"
+
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using phys_test::TestWorld;
+using phys_test::V;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const bool SANITIZED = true;
+#else
+const bool SANITIZED = false;
+#endif
+
+const int STEPS_10S = 286;
+
+void floorPlane(TestWorld& t, float e = 0.3f, float mu = 0.3f)
+{
+    t.w->AddPlan(0, -1, 0, 0, e, mu);
+}
+
+// A pyramid of unit boxes with flush faces: row r (from the floor) holds n - r boxes side by
+// side, each row on the one below, shifted by half a box.
+std::vector<CPhysicObject*> pyramid(TestWorld& t, int n)
+{
+    std::vector<CPhysicObject*> boxes;
+    for (int r = 0; r < n; r++)
+        for (int k = 0; k < n - r; k++) {
+            CPhysicObject* b = t.box(0.5f, 0.5f, 0.5f, V((float)k - 0.5f * (float)(n - r - 1), -0.5f - (float)r, 0));
+            TestWorld::dynamic(b);
+            boxes.push_back(b);
+        }
+    return boxes;
+}
+
+TEST(Scenes, PyramidsStandAndSleep)
+{
+    for (int rows : {4, 8, 20}) {
+        if (rows == 20 && SANITIZED) continue;  // 210 boxes for 10 s: the release build's case
+        TestWorld t;
+        floorPlane(t);
+        std::vector<CPhysicObject*> boxes = pyramid(t, rows);
+        std::vector<CVector> start;
+        for (CPhysicObject* b : boxes) start.push_back(b->Position);
+        t.step(STEPS_10S);
+        float moved = 0.0f;
+        int asleep = 0;
+        for (size_t i = 0; i < boxes.size(); i++) {
+            moved = std::fmax(moved, std::sqrt(vdist2(boxes[i]->Position, start[i])));
+            asleep += boxes[i]->Sleeping ? 1 : 0;
+        }
+        EXPECT_LT(moved, 0.01f) << rows;
+        EXPECT_EQ(asleep, (int)boxes.size()) << rows;
+    }
+}
+
+// A box resting on a plane tilted by `degrees` about z, friction mu; its travel along the slope
+// after `steps` steps.
+float slide(float degrees, float mu, int steps, float* speed)
+{
+    TestWorld t;
+    const float a = degrees * 3.14159265f / 180.0f;
+    // The plane's normal points up the slope's side (toward -y), through the origin.
+    const CVector n = V(std::sin(a), -std::cos(a), 0);
+    t.w->AddPlan(n.x, n.y, n.z, 0, 0.0f, mu);
+    CPhysicObject* b = t.box(0.5f, 0.5f, 0.5f, vscale(n, 0.5f));
+    // Turned so that its bottom face (local +y, toward the ground) lies on the plane.
+    b->Q.AxisAngle(V(0, 0, 1), a);
+    CMatrix R = b->ActualOrientationMatrix();
+    if (vdot(vmulDir(V(0, 1, 0), R), n) > -0.99f) b->Q.AxisAngle(V(0, 0, 1), -a);
+    b->Reset();
+    TestWorld::dynamic(b);
+    const CVector p0 = b->Position;
+    t.step(steps);
+    const CVector d = vsub(b->Position, p0);
+    // Travel along the slope, whichever way is down.
+    const CVector along = V(std::cos(a), std::sin(a), 0);
+    if (speed) *speed = std::fabs(vdot(b->Velocity, along));
+    return std::fabs(vdot(d, along));
+}
+
+TEST(Scenes, BoxesHoldOnSlopesAndSlideAtTheRightRate)
+{
+    // 10 degrees with mu 0.3 (tan 10 = 0.18): static friction holds it.
+    EXPECT_LT(slide(10.0f, 0.3f, STEPS_10S, nullptr), 0.01f);
+    EXPECT_LT(slide(5.0f, 1.0f, STEPS_10S, nullptr), 0.01f);
+    // 20 degrees with mu 0.3: a = g (sin 20 - 0.3 cos 20), so after T the speed is a T.
+    float speed = 0.0f;
+    const int steps = 57;  // 2 s
+    slide(20.0f, 0.3f, steps, &speed);
+    const float a = 9.81f * (std::sin(20.0f * 3.14159265f / 180.0f) - 0.3f * std::cos(20.0f * 3.14159265f / 180.0f));
+    EXPECT_NEAR(speed, a * steps * 0.035f, 0.1f * a * steps * 0.035f);
+}
+
+TEST(Scenes, ReboundsAtTheRestitutionGiven)
+{
+    for (int kind : {PHYSIC_SPHERE, PHYSIC_BOX, PHYSIC_CYLINDER})
+        for (float e : {0.3f, 0.6f, 0.9f}) {
+            TestWorld t;
+            floorPlane(t, e);
+            CPhysicObject* b = kind == PHYSIC_SPHERE ? t.sphere(0.5f, V(0, -5, 0))
+                               : kind == PHYSIC_BOX  ? t.box(0.5f, 0.5f, 0.5f, V(0, -5, 0))
+                                                     : t.cylinder(0.5f, 1.0f, V(1, 0, 0), V(0, -5, 0));
+            TestWorld::dynamic(b);
+            float impact = 0.0f, rebound = 0.0f;
+            float before = 0.0f;
+            for (int s = 0; s < 200 && rebound == 0.0f; s++) {
+                before = b->Velocity.y;
+                t.step();
+                if (before > 0.0f && b->Velocity.y < 0.0f) {
+                    impact = before;
+                    rebound = -b->Velocity.y;
+                }
+            }
+            ASSERT_GT(impact, 5.0f) << kind << " " << e;
+            // The rebound speed at the floor, against the speed just before it, corrected for the
+            // gravity of the step in which the contact took place.
+            EXPECT_NEAR(rebound / impact, e, 0.1f * e) << kind << " " << e;
+        }
+}
+
+// A body of the given kind and about unit size.
+CPhysicObject* shape(TestWorld& t, int kind, const CVector& p, float mass)
+{
+    switch (kind) {
+    case PHYSIC_BOX: return t.box(0.5f, 0.5f, 0.5f, p, mass);
+    case PHYSIC_SPHERE: return t.sphere(0.5f, p, mass);
+    case PHYSIC_POB: return t.boxTree(0.5f, 0.5f, 0.5f, p, mass);
+    case PHYSIC_SPHERETREE: return t.sphereTree(0.5f, p, mass);
+    case PHYSIC_CYLINDER: return t.cylinder(0.5f, 1.0f, V(0, 1, 0), p, mass);
+    default: return t.meshBody(0.5f, p, false, mass);
+    }
+}
+
+float kinetic(const CPhysicObject* b)
+{
+    const CVector Iw = vmulPoint(b->Omega, b->InertiaWorld);
+    return 0.5f * b->Mass * b->Velocity.Norme2() + 0.5f * vdot(b->Omega, Iw);
+}
+
+TEST(Scenes, CollisionsKeepMomentumAndAddNoEnergy)
+{
+    const int kinds[] = {PHYSIC_BOX, PHYSIC_SPHERE, PHYSIC_POB, PHYSIC_SPHERETREE, PHYSIC_CYLINDER, PHYSIC_MESH};
+    for (int ka : kinds)
+        for (int kb : kinds)
+            for (float ratio : {1.0f, 3.0f, 10.0f})
+                for (float offset : {0.0f, 0.3f}) {
+                    if (SANITIZED && (ratio != 10.0f || offset == 0.0f)) continue;
+                    TestWorld t;
+                    t.w->SetGravity(0);
+                    CPhysicObject* a = shape(t, ka, V(-1.5f, 0, 0), 1.0f);
+                    CPhysicObject* b = shape(t, kb, V(1.5f, offset, 0.001f), ratio);
+                    // Unequal restitutions: the pair bounces with one value, both bodies alike.
+                    a->Restitution = 0.2f;
+                    b->Restitution = 0.6f;
+                    for (CPhysicObject* o : {a, b}) o->AwakeCount = 1;
+                    a->Velocity = V(4, 0, 0);
+                    b->Velocity = V(-4, 0, 0);
+                    CVector p0 = vadd(vscale(a->Velocity, a->Mass), vscale(b->Velocity, b->Mass));
+                    float e0 = kinetic(a) + kinetic(b);
+                    float scale = 4.0f * (a->Mass + b->Mass);
+                    for (int s = 0; s < 60; s++) {
+                        t.step();
+                        const CVector p = vadd(vscale(a->Velocity, a->Mass), vscale(b->Velocity, b->Mass));
+                        EXPECT_LT(std::sqrt(vdist2(p, p0)), 0.01f * scale) << ka << " " << kb << " " << ratio << " " << offset << " " << s;
+                        const float e = kinetic(a) + kinetic(b);
+                        EXPECT_LE(e, e0 * 1.001f + 1e-4f) << ka << " " << kb << " " << ratio << " " << offset << " " << s;
+                        e0 = std::fmin(e0, e);
+                    }
+                    EXPECT_LT(a->Velocity.x, 3.0f) << ka << " " << kb;  // they met
+                    EXPECT_LT(a->Velocity.x, b->Velocity.x + 1e-3f) << ka << " " << kb;  // apart, or resting together
+                }
+}
+
+TEST(Scenes, PendulumNeverGainsAmplitude)
+{
+    TestWorld t;
+    const float L = 1.0f, start = 0.3f;
+    CPhysicObject* b = t.sphere(0.1f, V(L * std::sin(start), -L + L * std::cos(start), 0));
+    const CVector pivot = V(0, -L, 0);
+    t.w->AddBaseJointFixed(pivot, b, vsub(pivot, b->Position));
+    TestWorld::dynamic(b);
+    t.w->Init();
+    TestWorld::dynamic(b);
+    const int steps = SANITIZED ? 600 : 3429;  // 120 s
+    float widest = 0.0f;
+    for (int s = 0; s < steps; s++) {
+        t.step();
+        const CVector r = vsub(b->Position, pivot);
+        widest = std::fmax(widest, std::atan2(std::fabs(r.x), r.y));
+    }
+    EXPECT_LE(widest, start + 0.005f);
+    EXPECT_GT(widest, 0.5f * start);  // still swinging
+}
+
+TEST(Scenes, FloorsOfAnyRestitutionHold)
+{
+    for (bool mesh : {false, true})
+        for (float e : {0.0f, 0.3f}) {
+            TestWorld t;
+            if (mesh) t.floorMesh(20, 0, e);
+            else floorPlane(t, e);
+            CPhysicObject* s = t.sphere(0.5f, V(-3, -3, 0));
+            CPhysicObject* b = t.box(0.5f, 0.5f, 0.5f, V(0, -3, 0));
+            CPhysicObject* c = t.cylinder(0.5f, 1.0f, V(1, 0, 0), V(3, -3, 0));  // lying on its side
+            for (CPhysicObject* o : {s, b, c}) TestWorld::dynamic(o);
+            t.step(200);
+            for (CPhysicObject* o : {s, b, c}) EXPECT_NEAR(o->Position.y, -0.5f, 0.02f) << mesh << " " << e << " " << o->Type;
+        }
+}
+
+TEST(Scenes, FastSpheresDoNotPassThrough)
+{
+    // A sphere of radius 0.2 shot down onto a target from 16 start heights (every phase of a
+    // sub-step's travel): it stays on its side. Targets: a sphere, a box, a one-face mesh (also
+    // at 400), a box tree and a sphere tree.
+    for (int target : {0, 1, 2, 3, 4})
+        for (float speed : {150.0f, 400.0f}) {
+            if (speed > 150.0f && target != 2) continue;
+            for (int k = 0; k < 16; k += SANITIZED ? 5 : 1) {
+                TestWorld t;
+                t.w->SetGravity(0);
+                float top = 0.0f;  // the target's upper side (its smallest y)
+                if (target == 0) {
+                    t.sphere(0.2f, V(0, 0, 0), 0.0f);
+                    top = -0.2f;
+                } else if (target == 1) {
+                    t.box(1, 1, 1, V(0, 0, 0), 0.0f);
+                    top = -1.0f;
+                } else if (target == 2) {
+                    t.floorMesh(4, 0);
+                    top = 0.0f;
+                } else if (target == 3) {
+                    t.boxTree(1, 1, 1, V(0, 0, 0), 0.0f);
+                    top = -1.0f;
+                } else {
+                    t.sphereTree(1, V(0, 0, 0), 0.0f);
+                    top = -1.0f;
+                }
+                CPhysicObject* s = t.sphere(0.2f, V(0, top - 3.0f - 0.033f * (float)k, 0));
+                s->Velocity = V(0, speed, 0);
+                s->AwakeCount = 1;
+                for (int step = 0; step < 10; step++) {
+                    t.step();
+                    ASSERT_LT(s->Position.y, top + 0.05f) << target << " " << speed << " " << k << " " << step;
+                }
+            }
+        }
+}
+
+TEST(Scenes, SphereTreesOverlapCheaplyAndStack)
+{
+    // Two sphere-tree bodies overlapping by half: a bounded set of contacts, the deepest of each
+    // region.
+    TestWorld t;
+    t.sphereTree(1, V(0, 0, 0));
+    t.sphereTree(1, V(1.0f, 0.2f, 0));
+    for (auto& b : t.bodies) b->World = b->ActualMatrix(), b->Orientation = b->ActualOrientationMatrix();
+    ASSERT_EQ(t.w->IsObj1CollidingObj2(0, 1, 1, 0), 1);
+    EXPECT_LE(t.w->Contacts[0].count, 64);
+    EXPECT_GT(t.w->Contacts[0].count, 0);
+    t.w->Contacts[0].Free();
+    // One on the other on a floor: they rest, the upper one on the lower, neither sinking in.
+    TestWorld u;
+    floorPlane(u);
+    CPhysicObject* low = u.sphereTree(1, V(0, -1.5f, 0));
+    CPhysicObject* high = u.sphereTree(1, V(0.1f, -4.0f, 0));
+    TestWorld::dynamic(low);
+    TestWorld::dynamic(high);
+    u.step(SANITIZED ? 100 : 200);
+    EXPECT_GT(low->Position.y - high->Position.y, 1.8f);
+    EXPECT_NEAR(low->Position.y, -1.0f, 0.15f);
+}
+
+// Spheres rained onto a mesh of 288 triangles; every body's state after the run.
+std::vector<float> rain(int threads)
+{
+    TestWorld t(threads);
+    t.gridMesh(12, 12, 1.0f, 0);
+    for (int i = 0; i < 48; i++) {
+        CPhysicObject* s = t.sphere(0.4f, V(1.1f * (float)(i % 6) - 2.75f, -1.0f - 0.9f * (float)(i / 12), 1.1f * (float)((i / 6) % 2) - 0.5f + 0.01f * (float)i));
+        TestWorld::dynamic(s);
+    }
+    t.step(SANITIZED ? 15 : 40);
+    std::vector<float> state;
+    for (auto& b : t.bodies)
+        for (float v : {b->Position.x, b->Position.y, b->Position.z, b->Velocity.x, b->Velocity.y, b->Q.w})
+            state.push_back(v);
+    return state;
+}
+
+TEST(Scenes, SphereRainOnAMeshOnTheWorkers)
+{
+    const std::vector<float> inline_ = rain(0);
+    EXPECT_EQ(rain(4), inline_);
+}
+
+// Forty cylinders dropped on a plane in a jumble; every body's state after the run.
+std::vector<float> cylinders(int threads)
+{
+    TestWorld t(threads);
+    floorPlane(t);
+    for (int i = 0; i < 40; i++) {
+        const float a = 0.7f * (float)i;
+        CPhysicObject* c = t.cylinder(0.4f, 1.2f, V(std::cos(a), std::sin(0.3f * a), std::sin(a)),
+                                      V(0.9f * (float)(i % 5) - 1.8f, -1.0f - 0.8f * (float)i, 0.9f * (float)((i / 5) % 3) - 0.9f));
+        TestWorld::dynamic(c);
+    }
+    t.step(SANITIZED ? 20 : 60);
+    std::vector<float> state;
+    for (auto& b : t.bodies)
+        for (float v : {b->Position.x, b->Position.y, b->Position.z, b->Velocity.x, b->Velocity.y, b->Q.w, b->Q.x})
+            state.push_back(v);
+    return state;
+}
+
+TEST(Scenes, WorkerPoolGivesTheInlineResults)
+{
+    const std::vector<float> inline_ = cylinders(0);
+    for (int threads : {2, 8, 8}) EXPECT_EQ(cylinders(threads), inline_) << threads;
+}
+
+}  // namespace
