@@ -1,19 +1,28 @@
-// The 2D physics world against Box2D 2.4 on a pyramid of unit boxes (20 or 40 rows: 210 or 820
-// boxes) standing on a static ground line. Gravity 9.8, steps of 1/60 s; Box2D runs 8 velocity
-// and 3 position iterations, ours 8 substeps (its only iteration count). Friction 0.2,
-// restitution 0.3 on both sides, Box2D density 1 (ours: the default mass 0.1). Each run builds
-// the scene (not timed) and times 100 steps from the start; the time reported is per step, and
-// ratio_to_box2d is ours over Box2D's (Box2D runs first). asleep_after_10s counts the boxes at
-// rest (ours: resting; Box2D: not awake) after 600 steps, measured once outside the timing.
+// The 2D physics world beside Box2D 2.4 (peer_box2d.cpp) on the same scenes: unit boxes on a
+// static ground line, gravity 9.8, steps of 1/60 s; Box2D runs 8 velocity and 3 position
+// iterations, ours 8 substeps (its only iteration count). Friction 0.2, restitution 0.3 on both
+// sides, Box2D density 1 (ours: the default mass 0.1).
+//
+// Times (per step, 100 steps timed from the start, the scene built untimed): pyramids of 20 and
+// 40 rows (210 and 820 boxes, 0.05 apart side by side); ratio_to_box2d is ours over Box2D's
+// (Box2D first); asleep_after_10s counts the boxes at rest (ours: resting; Box2D: not awake)
+// after 600 steps, measured once outside the timing.
+//
+// Figures (BM_Figures2D, measured once; Box2D's beside each, box2d_ prefix): pyramid_spread, the
+// largest sideways travel of a box of the 20-row pyramid after 60 s, and pyramid_asleep; stack_
+// spread and stack_asleep for a stack of 10 boxes after 10 s; tilted_angle, how far from lying
+// flat (radians) a box dropped tilted 0.3 rad ends after 10 s, and tilted_asleep.
 #include <benchmark/benchmark.h>
 
-#include <box2d/box2d.h>
+#include "peer_box2d.h"
 
 #include "physics/physic2d.h"
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,16 +32,36 @@ const int ITERATIONS = 8;
 const int STEPS = 100;
 const int STEPS_10S = 600;
 
-struct Box {
-    float x, y;
-};
-
-std::vector<Box> pyramid(int rows)
+std::vector<PeerBox2D> pyramid(int rows)
 {
-    std::vector<Box> out;
+    std::vector<PeerBox2D> out;
     for (int r = 0; r < rows; r++)
-        for (int i = 0; i < rows - r; i++) out.push_back({(i - (rows - r - 1) * 0.5f) * 1.05f, 0.5f + (float)r});
+        for (int i = 0; i < rows - r; i++) {
+            PeerBox2D b;
+            b.pos[0] = ((float)i - (float)(rows - r - 1) * 0.5f) * 1.05f;
+            b.pos[1] = 0.5f + (float)r;
+            out.push_back(b);
+        }
     return out;
+}
+
+std::vector<PeerBox2D> stack(int n)
+{
+    std::vector<PeerBox2D> out;
+    for (int i = 0; i < n; i++) {
+        PeerBox2D b;
+        b.pos[1] = 0.5f + (float)i;
+        out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<PeerBox2D> tilted()
+{
+    PeerBox2D b;
+    b.pos[1] = 1.5f;
+    b.angle = 0.3f;
+    return {b};
 }
 
 template <class F>
@@ -43,107 +72,140 @@ double timeSteps(int n, F step)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Our world with the same boxes and ground line.
+struct Ours {
+    std::unique_ptr<CPhysic2D> w{new CPhysic2D};
+    std::vector<CPhysicObject2D*> bodies;
+
+    explicit Ours(const std::vector<PeerBox2D>& boxes)
+    {
+        w->gravity = 9.8f;
+        w->iter = ITERATIONS;
+        CPhysicObject2D* ground = w->addStatic();
+        ground->add(100.0f, 0.0f, -100.0f, 0.0f);
+        for (const PeerBox2D& b : boxes) {
+            CPhysicObject2D* o = w->addDynamic();
+            // Clockwise, so the sides' normals point out of the box.
+            const float hx = b.half[0], hy = b.half[1];
+            o->add(-hx, hy, -hx, -hy);
+            o->add(hx, hy, -hx, hy);
+            o->add(hx, -hy, hx, hy);
+            o->add(-hx, -hy, hx, -hy);
+            o->x = b.pos[0];
+            o->y = b.pos[1];
+            // A positive angle of ours turns clockwise (y up); Box2D's turns counter-clockwise.
+            o->w = -b.angle;
+            o->friction = b.friction;
+            o->restitution = b.restitution;
+            bodies.push_back(o);
+        }
+    }
+    void step() { w->process(STEP); }
+    PeerBox2DState body(int i) const
+    {
+        const CPhysicObject2D* o = bodies[(size_t)i];
+        return {{o->x, o->y}, -o->w, o->resting != 0};
+    }
+};
+
+struct Box2D : Box2DScene {
+    explicit Box2D(const std::vector<PeerBox2D>& boxes) : Box2DScene(9.8f, boxes, ITERATIONS, 3) {}
+    void step() { Box2DScene::step(STEP); }
+};
+
 std::map<int, double>& box2dMs()
 {
     static std::map<int, double> m;
     return m;
 }
 
-void BM_Box2D(benchmark::State& state)
+template <class World>
+void timePyramid(benchmark::State& state, double* msOut, int* asleepOut)
 {
     const int rows = (int)state.range(0);
-    const std::vector<Box> boxes = pyramid(rows);
+    const std::vector<PeerBox2D> boxes = pyramid(rows);
     double total = 0.0;
     int asleep = -1;
     for (auto _ : state) {
-        std::unique_ptr<b2World> w(new b2World(b2Vec2(0.0f, -9.8f)));
-        b2BodyDef gd;
-        b2Body* ground = w->CreateBody(&gd);
-        b2EdgeShape edge;
-        edge.SetTwoSided(b2Vec2(-100.0f, 0.0f), b2Vec2(100.0f, 0.0f));
-        ground->CreateFixture(&edge, 0.0f);
-        std::vector<b2Body*> bodies;
-        for (const Box& b : boxes) {
-            b2BodyDef bd;
-            bd.type = b2_dynamicBody;
-            bd.position.Set(b.x, b.y);
-            b2Body* body = w->CreateBody(&bd);
-            b2PolygonShape shape;
-            shape.SetAsBox(0.5f, 0.5f);
-            b2FixtureDef fd;
-            fd.shape = &shape;
-            fd.density = 1.0f;
-            fd.friction = 0.2f;
-            fd.restitution = 0.3f;
-            body->CreateFixture(&fd);
-            bodies.push_back(body);
-        }
-        auto step = [&] { w->Step(STEP, ITERATIONS, 3); };
-        const double s = timeSteps(STEPS, step);
+        World w(boxes);
+        const double s = timeSteps(STEPS, [&] { w.step(); });
         state.SetIterationTime(s / STEPS);
         total += s / STEPS;
         if (asleep < 0) {
             state.PauseTiming();
-            timeSteps(STEPS_10S - STEPS, step);
+            timeSteps(STEPS_10S - STEPS, [&] { w.step(); });
             asleep = 0;
-            for (b2Body* b : bodies) asleep += b->IsAwake() ? 0 : 1;
+            for (int i = 0; i < (int)boxes.size(); i++) asleep += w.body(i).asleep ? 1 : 0;
             state.ResumeTiming();
         }
     }
-    const double ms = total / (double)state.iterations() * 1000.0;
-    box2dMs()[rows] = ms;
-    state.counters["ms_per_step"] = ms;
+    *msOut = total / (double)state.iterations() * 1000.0;
+    *asleepOut = asleep;
+    state.counters["ms_per_step"] = *msOut;
     state.counters["bodies"] = (double)boxes.size();
     state.counters["asleep_after_10s"] = asleep;
 }
 
+void BM_Box2D(benchmark::State& state)
+{
+    double ms;
+    int asleep;
+    timePyramid<Box2D>(state, &ms, &asleep);
+    box2dMs()[(int)state.range(0)] = ms;
+}
+
 void BM_World2D(benchmark::State& state)
 {
-    const int rows = (int)state.range(0);
-    const std::vector<Box> boxes = pyramid(rows);
-    double total = 0.0;
-    int asleep = -1;
-    for (auto _ : state) {
-        std::unique_ptr<CPhysic2D> w(new CPhysic2D);
-        w->gravity = 9.8f;
-        w->iter = ITERATIONS;
-        CPhysicObject2D* ground = w->addStatic();
-        ground->add(100.0f, 0.0f, -100.0f, 0.0f);
-        std::vector<CPhysicObject2D*> bodies;
-        for (const Box& b : boxes) {
-            CPhysicObject2D* o = w->addDynamic();
-            // Clockwise, so the sides' normals point out of the box.
-            o->add(-0.5f, 0.5f, -0.5f, -0.5f);
-            o->add(0.5f, 0.5f, -0.5f, 0.5f);
-            o->add(0.5f, -0.5f, 0.5f, 0.5f);
-            o->add(-0.5f, -0.5f, 0.5f, -0.5f);
-            o->x = b.x;
-            o->y = b.y;
-            o->friction = 0.2f;
-            o->restitution = 0.3f;
-            bodies.push_back(o);
-        }
-        auto step = [&] { w->process(STEP); };
-        const double s = timeSteps(STEPS, step);
-        state.SetIterationTime(s / STEPS);
-        total += s / STEPS;
-        if (asleep < 0) {
-            state.PauseTiming();
-            timeSteps(STEPS_10S - STEPS, step);
-            asleep = 0;
-            for (CPhysicObject2D* b : bodies) asleep += b->resting ? 1 : 0;
-            state.ResumeTiming();
-        }
-    }
-    const double ms = total / (double)state.iterations() * 1000.0;
-    state.counters["ms_per_step"] = ms;
-    state.counters["bodies"] = (double)boxes.size();
-    state.counters["asleep_after_10s"] = asleep;
-    auto ref = box2dMs().find(rows);
+    double ms;
+    int asleep;
+    timePyramid<Ours>(state, &ms, &asleep);
+    auto ref = box2dMs().find((int)state.range(0));
     if (ref != box2dMs().end()) state.counters["ratio_to_box2d"] = ms / ref->second;
+}
+
+// Largest sideways travel and count asleep after `steps`.
+template <class World>
+void settle(const std::vector<PeerBox2D>& boxes, int steps, float* spread, int* asleep)
+{
+    World w(boxes);
+    for (int k = 0; k < steps; k++) w.step();
+    *spread = 0.0f;
+    *asleep = 0;
+    for (int i = 0; i < (int)boxes.size(); i++) {
+        const PeerBox2DState b = w.body(i);
+        *spread = std::fmax(*spread, std::fabs(b.pos[0] - boxes[(size_t)i].pos[0]));
+        *asleep += b.asleep ? 1 : 0;
+    }
+}
+
+template <class World>
+void figures(benchmark::State& state, const std::string& prefix)
+{
+    float spread;
+    int asleep;
+    settle<World>(pyramid(20), 3600, &spread, &asleep);
+    state.counters[prefix + "pyramid_spread"] = spread;
+    state.counters[prefix + "pyramid_asleep"] = asleep;
+    settle<World>(stack(10), STEPS_10S, &spread, &asleep);
+    state.counters[prefix + "stack_spread"] = spread;
+    state.counters[prefix + "stack_asleep"] = asleep;
+    World w(tilted());
+    for (int k = 0; k < STEPS_10S; k++) w.step();
+    const float quarter = 1.5707964f, a = w.body(0).angle;
+    state.counters[prefix + "tilted_angle"] = std::fabs(a - quarter * std::round(a / quarter));
+    state.counters[prefix + "tilted_asleep"] = w.body(0).asleep ? 1 : 0;
+}
+
+void BM_Figures2D(benchmark::State& state)
+{
+    for (auto _ : state) {
+        figures<Ours>(state, "");
+        figures<Box2D>(state, "box2d_");
+    }
 }
 
 }  // namespace
 
 BENCHMARK(BM_Box2D)->Arg(20)->Arg(40)->ArgName("rows")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_World2D)->Arg(20)->Arg(40)->ArgName("rows")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Figures2D)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -25,8 +25,9 @@ public:
     int tag = 0;
 
     // Crossing of this segment with `other` (world points): the point on this segment, other's
-    // normal (its direction turned a quarter turn counter-clockwise) and the larger distance of
-    // this segment's ends from other's line. Parallel or degenerate segments never cross.
+    // normal (its direction turned a quarter turn counter-clockwise) and how far this segment's
+    // end behind other's line lies (0 when neither is). Parallel or degenerate segments never
+    // cross.
     bool intersection(CSeg2D* other, float* px, float* py, float* nx, float* ny, float* depth);
 };
 
@@ -66,6 +67,7 @@ public:
     int noGroupCollision = 0;
     int stepMark = 0;
     int row = 0;
+    int restGroup = 0;         // the bodies that came to rest together (0: none); they wake together
 
     // Appends the segment from (x1, y1) to (x2, y2) (end point first) and recomputes the bounds.
     void add(float x2, float y2, float x1, float y1);
@@ -164,7 +166,9 @@ public:
     // Advances every dynamic body by dt in `iter` substeps.
     void process(float dt);
     // Appends the contacts of a against b to the contact table (not cleared); true when a and b
-    // touch.
+    // touch. Two outlines touch where their segments cross, each crossing pushing along the
+    // segment normal that separates them least; a ball touches a segment at the segment's point
+    // nearest its centre.
     bool collision(CPhysicObject2D* a, CPhysicObject2D* b);
     bool collisionballball(CPhysicObject2D* a, CPhysicObject2D* b);
     bool collisionballa(CPhysicObject2D* ball, CPhysicObject2D* outline);
@@ -177,7 +181,42 @@ private:
     void deleteBody(CPhysicObject2D* b);
     bool addContact(float x, float y, float nx, float ny, int other, float depth);
     void solveJointSet(int s, float h);
-    void respond(CPhysicObject2D* A, int nS, int nD, float h);
+    // The contacts of a substep: every pair once (by the lower slot, or by the awake body),
+    // solved by sequential impulses with friction, restitution and warm starting; then the
+    // islands of touching bodies at rest are frozen together.
+    void gatherContacts();
+    void solveContacts(float h);
+    void restIslands(float h);
+    void wake(CPhysicObject2D* b);
+    static constexpr int CONTACT_ITERATIONS = 4;
+    static constexpr int POSITION_ITERATIONS = 1;
+    static constexpr float SLOP = 0.005f;
+    static constexpr float RESTITUTION_SPEED = 0.5f;
+    struct Found {
+        int a, other;  // dynamic slot; other: a dynamic slot, or ~slot of a static body
+        float x, y, nx, ny, depth;
+    };
+    struct Contact2D {
+        int a, b;
+        bool bMoves;
+        float nx, ny, depth;
+        float rax, ray, rbx, rby;
+        float mn, mt, mu, bias;
+        float Pn, Pt, Pp;
+    };
+    struct SolverBody2D {
+        float vx, vy, w;   // velocities in the solve (w the angle's rate)
+        float px, py, pw;  // velocities of the position correction
+        float im, ii;
+        bool moves, pulled;
+    };
+    std::vector<Found> found;
+    std::vector<Contact2D> contacts, previous;
+    std::vector<int> previousFirst, previousCount;  // each body's run of `previous`
+    std::vector<SolverBody2D> bodies;
+    std::vector<int> islandParent;
+    std::vector<unsigned char> islandFlags, islandHeld;
+    int restGroups = 0;
     bool skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const;
     bool contactFull = false;  // the table overflowed in this pass (logged once a pass)
     // The dynamic slots each dynamic body may touch, ascending (sweepNear), or every slot.

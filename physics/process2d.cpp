@@ -1,6 +1,7 @@
-// The 2D world's step: free bodies, joint sets solved as two linear systems, springs, contacts
-// turned into accelerations for the next substep, motion clipping and push-out; and the contact
-// tests (segment crossings, balls), also used alone as overlap tests.
+// The 2D world's step: free bodies, joint sets solved as two linear systems, springs, and the
+// contacts of every pair solved together by sequential impulses (their impulses become the
+// accelerations of the next substep, their depths a position correction), then islands at rest
+// frozen; and the contact tests (segment crossings, balls), also used alone as overlap tests.
 #include "physics/physic2d.h"
 
 #include "physics/physiclog.h"
@@ -21,15 +22,6 @@ void turn(float rx, float ry, float a, float* ox, float* oy)
 float len(float x, float y)
 {
     return std::sqrt(x * x + y * y);
-}
-
-// Motion of the point at world offset (rx, ry) from a body's origin: its velocity plus the
-// turning speed's part. With a positive angle turning clockwise, a turn dw moves the offset by
-// dw (ry, -rx) (the same rows as the joints' Jacobian).
-void pointMotion(const CPhysicObject2D* b, float rx, float ry, float* ux, float* uy)
-{
-    *ux = b->vx + b->vw * ry;
-    *uy = b->vy - b->vw * rx;
 }
 
 void freeze(CPhysicObject2D* b)
@@ -83,8 +75,9 @@ bool CSeg2D::intersection(CSeg2D* b, float* px, float* py, float* nx, float* ny,
     *py = y1 + ta * (y2 - y1);
     *nx = (b->y1 - b->y2) / lb;
     *ny = (b->x2 - b->x1) / lb;
+    // How far this segment's end behind other's line lies (0 when neither end is behind it).
     const float f0 = fb(b->x1, b->y1);
-    *depth = std::fmax(std::fabs(fb(x1, y1) - f0), std::fabs(fb(x2, y2) - f0));
+    *depth = std::fmax(0.0f, -std::fmin(fb(x1, y1) - f0, fb(x2, y2) - f0));
     return true;
 }
 
@@ -118,8 +111,9 @@ bool CPhysic2D::collisionballball(CPhysicObject2D* a, CPhysicObject2D* b)
     return true;
 }
 
-// The crossings of the circle (C, R) with every segment of `outline`; sign +1 gives normals from
-// the crossing to the centre, -1 from the centre to the crossing.
+// The circle (C, R) against every segment of `outline`: a segment nearer the centre than R
+// touches it at its point nearest the centre, as deep as R exceeds that distance; sign +1 gives
+// normals from that point toward the centre, -1 the other way.
 static bool ballOutline(CPhysic2D* w, CPhysicObject2D* ball, CPhysicObject2D* outline, float sign, int other,
                         bool (CPhysic2D::*add)(float, float, float, float, int, float))
 {
@@ -127,21 +121,17 @@ static bool ballOutline(CPhysic2D* w, CPhysicObject2D* ball, CPhysicObject2D* ou
     const float cx = ball->x, cy = ball->y, R = ball->R;
     for (CElement<CSeg2D>* e = outline->segments.first; e; e = e->next) {
         const CSeg2D& s = e->data;
-        const float dx = s.x2 - s.x1, dy = s.y2 - s.y1, fx = s.x1 - cx, fy = s.y1 - cy;
-        const float a = dx * dx + dy * dy, b = 2.0f * (fx * dx + fy * dy), c = fx * fx + fy * fy - R * R;
-        const float disc = b * b - 4.0f * a * c;
-        if (!(a > 0.0f) || !(disc >= 0.0f)) continue;
-        const float root = std::sqrt(disc);
-        const float ts[2] = {(root - b) / (2.0f * a), (-b - root) / (2.0f * a)};
-        for (float t : ts) {
-            if (!(t >= 0.0f && t <= 1.0f)) continue;
-            const float px = s.x1 + t * dx, py = s.y1 + t * dy;
-            const float l = len(cx - px, cy - py);
-            // A crossing at the centre (a zero radius) has no direction: no contact.
-            if (!(l > 0.0f)) continue;
-            (w->*add)(px, py, sign * (cx - px) / l, sign * (cy - py) / l, other, 0.0f);
-            hit = true;
-        }
+        const float dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+        const float a = dx * dx + dy * dy;
+        if (!(a > 0.0f)) continue;
+        float t = ((cx - s.x1) * dx + (cy - s.y1) * dy) / a;
+        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+        const float px = s.x1 + t * dx, py = s.y1 + t * dy;
+        const float l = len(cx - px, cy - py);
+        // A segment through the centre gives no direction: no contact.
+        if (!(l < R) || !(l > 0.0f)) continue;
+        (w->*add)(px, py, sign * (cx - px) / l, sign * (cy - py) / l, other, R - l);
+        hit = true;
     }
     return hit;
 }
@@ -167,6 +157,16 @@ bool CPhysic2D::collision(CPhysicObject2D* a, CPhysicObject2D* b)
         for (CElement<CSeg2D>* eb = b->segments.first; eb; eb = eb->next) {
             float px, py, nx, ny, depth;
             if (!ea->data.intersection(&eb->data, &px, &py, &nx, &ny, &depth)) continue;
+            // Two segments crossing near a corner: the push that separates them least is the
+            // one along the other segment's normal when a's end behind it lies shallower than
+            // b's end behind a's line, otherwise against a's own normal (a box on a box is held
+            // up by the lower box's top, not pushed aside by its side).
+            float qx, qy, mx, my, back;
+            if (eb->data.intersection(&ea->data, &qx, &qy, &mx, &my, &back) && back < depth) {
+                nx = -mx;
+                ny = -my;
+                depth = back;
+            }
             addContact(px, py, nx, ny, b->tableIndex, depth);
             hit = true;
         }
@@ -177,7 +177,8 @@ bool CPhysic2D::collision(CPhysicObject2D* a, CPhysicObject2D* b)
 
 bool CPhysic2D::skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const
 {
-    return B == A || (B->noGroupCollision && B->group == A->group);
+    // Two bodies of one group meet unless both refuse their group.
+    return B == A || (A->noGroupCollision && B->noGroupCollision && B->group == A->group);
 }
 
 // Pairs whose reaches cannot meet along x or y are left out: collision refuses any pair whose
@@ -357,81 +358,283 @@ void CPhysic2D::solveJointSet(int s, float h)
     }
 }
 
-void CPhysic2D::respond(CPhysicObject2D* A, int nS, int nD, float h)
+// ---------------------------------------------------------------------------------- contacts
+
+namespace {
+
+// A body's angular velocity: its angle moves by vw / mass per unit of time (see integrate).
+float omega(const CPhysicObject2D* b) { return b->mass > 0.0f ? b->vw / b->mass : 0.0f; }
+
+// The moment of inertia: a disc for a ball, the box of its bounds for an outline.
+float inertia(const CPhysicObject2D* b)
 {
-    for (int c = 0; c < nbContacts; c++) {
-        const float Px = contactX[c], Py = contactY[c], nx = contactNX[c], ny = contactNY[c];
-        const int other = contactOther[c];
-        CPhysicObject2D* O = other >= 0 ? (other < nbStatics ? statics[other] : nullptr)
-                                        : (~other < nbDynamics ? dynamics[~other] : nullptr);
-        if (!O) continue;
-        const float rx = Px - A->x, ry = Py - A->y;
-        float qx, qy;
-        pointMotion(A, rx, ry, &qx, &qy);
-        int kase;
-        float rOx = 0, rOy = 0;
-        if (O->role == 1) {
-            kase = 1;
-        } else if (len(O->vx, O->vy) >= 4.0f * levelMove && !O->resting) {
-            kase = 2;
-            O->resting = 0;
-            O->restCount = 1;
-            rOx = Px - O->x;
-            rOy = Py - O->y;
-            float ux, uy;
-            pointMotion(O, rOx, rOy, &ux, &uy);
-            qx -= ux;
-            qy -= uy;
-        } else {
-            kase = 3;
+    if (b->shape == 1) return 0.5f * b->mass * b->R * b->R;
+    const float ex = b->xmax - b->xmin, ey = b->ymax - b->ymin;
+    return b->mass * (ex * ex + ey * ey) / 12.0f;
+}
+
+// The moment of an impulse (px, py) at offset (rx, ry), turning the way a positive angle does
+// (clockwise, y up): the point at r moves at w (ry, -rx).
+float moment(float rx, float ry, float px, float py) { return px * ry - py * rx; }
+
+}  // namespace
+
+void CPhysic2D::gatherContacts()
+{
+    found.clear();
+    sweepNear();
+    for (int i = 0; i < nbDynamics; i++) {
+        CPhysicObject2D* A = dynamics[i];
+        if (A->resting) continue;
+        nbContacts = 0;
+        contactFull = false;
+        bool any = false;
+        auto keep = [&](int from, int other) {
+            for (int c = from; c < nbContacts; c++)
+                found.push_back({i, other, contactX[c], contactY[c], contactNX[c], contactNY[c], contactDepth[c]});
+        };
+        for (int k = 0; k < nbStatics; k++) {
+            const int from = nbContacts;
+            if (collision(A, statics[k])) {
+                A->collisionGround = 1;
+                any = true;
+                keep(from, ~k);
+            }
         }
-        const float vn = nx * qx + ny * qy;
-        // Two-sided and barely approaching: A rests on O.
-        if (kase == 2 && vn > -epsilon && vn < 0.0f) {
-            A->ax = A->ay = A->aw = 0.0f;
-            continue;
+        // Each pair of dynamic bodies once: by the lower slot, or by the one awake.
+        for (int k : nearOf(i)) {
+            CPhysicObject2D* B = dynamics[k];
+            if (k == i || skipPair(A, B)) continue;
+            if (k < i && !B->resting) continue;
+            const int from = nbContacts;
+            if (collision(A, B)) {
+                A->collisionObject = 1;
+                B->collisionObject = 1;
+                any = true;
+                keep(from, k);
+                // A fast body wakes a resting one, with the bodies that came to rest with it.
+                if (B->resting && len(A->vx, A->vy) > 4.0f * levelMove) wake(B);
+            }
         }
-        if (vn >= -epsilon) continue;
-        if (kase == 3 && len(A->vx, A->vy) > 4.0f * levelMove) {
-            O->resting = 0;
-            O->restCount = 1;
+        if (any) A->touched = 1;
+    }
+}
+
+void CPhysic2D::wake(CPhysicObject2D* b)
+{
+    const int group = b->restGroup;
+    b->resting = 0;
+    b->restCount = 1;
+    if (group == 0) return;
+    for (int i = 0; i < nbDynamics; i++)
+        if (dynamics[i]->resting && dynamics[i]->restGroup == group) {
+            dynamics[i]->resting = 0;
+            dynamics[i]->restCount = 1;
         }
-        const float dn = nx * A->dx + ny * A->dy;
-        if (dn < 0.0f) {
-            A->dx -= nx * dn;
-            A->dy -= ny * dn;
+}
+
+void CPhysic2D::solveContacts(float h)
+{
+    const int n = nbDynamics;
+    bodies.resize((size_t)n);
+    for (int i = 0; i < n; i++) {
+        CPhysicObject2D* b = dynamics[i];
+        SolverBody2D& s = bodies[(size_t)i];
+        const float I = inertia(b);
+        s.moves = !b->resting && b->mass > 0.0f;
+        s.im = s.moves ? 1.0f / b->mass : 0.0f;
+        s.ii = s.moves && I > 0.0f ? 1.0f / I : 0.0f;
+        // The velocities the next integration gives without contacts.
+        s.vx = b->vx + b->ax * h;
+        s.vy = b->vy + b->ay * h;
+        s.w = omega(b) + (b->mass > 0.0f ? b->aw * h / b->mass : 0.0f);
+        s.px = s.py = s.pw = 0.0f;
+        s.pulled = b->ax != 0.0f || b->ay != 0.0f || b->aw != 0.0f;
+    }
+    // Constraints, with the impulses of the matching contacts of the last substep.
+    contacts.clear();
+    for (const Found& f : found) {
+        Contact2D c;
+        c.a = f.a;
+        c.b = f.other;
+        const CPhysicObject2D* A = dynamics[f.a];
+        const CPhysicObject2D* B = f.other >= 0 ? dynamics[f.other] : statics[~f.other];
+        const SolverBody2D& sa = bodies[(size_t)f.a];
+        const SolverBody2D* sb = f.other >= 0 ? &bodies[(size_t)f.other] : nullptr;
+        c.bMoves = sb && sb->moves;
+        c.nx = f.nx;
+        c.ny = f.ny;
+        c.depth = f.depth;
+        c.rax = f.x - A->x;
+        c.ray = f.y - A->y;
+        c.rbx = f.x - B->x;
+        c.rby = f.y - B->y;
+        const float imB = c.bMoves ? sb->im : 0.0f, iiB = c.bMoves ? sb->ii : 0.0f;
+        auto mass = [&](float dx, float dy) {
+            const float ma = moment(c.rax, c.ray, dx, dy), mb = moment(c.rbx, c.rby, dx, dy);
+            const float k = sa.im + imB + sa.ii * ma * ma + iiB * mb * mb;
+            return k > 0.0f ? 1.0f / k : 0.0f;
+        };
+        c.mn = mass(c.nx, c.ny);
+        if (!(c.mn > 0.0f)) continue;
+        c.mt = mass(-c.ny, c.nx);
+        // Restitution: the other body's plus each body's own bounce term, as a pair value (the
+        // larger restitution of two dynamic bodies), at most 1: a collision adds no energy.
+        float e = (sb ? std::fmax(A->restitution, B->restitution) : B->restitution) + A->elasticity;
+        if (sb) e += B->elasticity;
+        e = e < 0.0f ? 0.0f : (e > 1.0f ? 1.0f : e);
+        c.mu = std::sqrt(std::fmax(A->friction, 0.0f) * std::fmax(B->friction, 0.0f));
+        float vx = sa.vx + sa.w * c.ray, vy = sa.vy - sa.w * c.rax;
+        if (sb) {
+            vx -= sb->vx + sb->w * c.rby;
+            vy -= sb->vy - sb->w * c.rbx;
         }
-        float tx = qx - nx * vn, ty = qy - ny * vn;
-        const float tl = len(tx, ty);
-        if (tl > 1.0f) {
-            tx /= tl;
-            ty /= tl;
+        const float vn = vx * c.nx + vy * c.ny;
+        c.bias = vn < -RESTITUTION_SPEED ? -e * vn : 0.0f;
+        c.Pn = c.Pt = c.Pp = 0.0f;
+        // The last substep's contacts of the same body, in a run of their own.
+        if (f.a < (int)previousFirst.size())
+            for (int p = previousFirst[(size_t)f.a], end = p + previousCount[(size_t)f.a]; p < end; p++) {
+                const Contact2D& o = previous[(size_t)p];
+                if (o.b == c.b && std::fabs(o.rax - c.rax) + std::fabs(o.ray - c.ray) < 0.02f * (1.0f + A->R) &&
+                    o.nx * c.nx + o.ny * c.ny > 0.95f) {
+                    c.Pn = o.Pn;
+                    c.Pt = o.Pt;
+                    break;
+                }
+            }
+        contacts.push_back(c);
+    }
+
+    auto apply = [&](const Contact2D& c, float px, float py, bool pseudo) {
+        SolverBody2D& a = bodies[(size_t)c.a];
+        (pseudo ? a.px : a.vx) += px * a.im;
+        (pseudo ? a.py : a.vy) += py * a.im;
+        (pseudo ? a.pw : a.w) += moment(c.rax, c.ray, px, py) * a.ii;
+        if (c.bMoves) {
+            SolverBody2D& b = bodies[(size_t)c.b];
+            (pseudo ? b.px : b.vx) -= px * b.im;
+            (pseudo ? b.py : b.vy) -= py * b.im;
+            (pseudo ? b.pw : b.w) -= moment(c.rbx, c.rby, px, py) * b.ii;
         }
-        float Dx = nx - O->friction * tx, Dy = ny - O->friction * ty;
-        const float Dl = len(Dx, Dy);
-        if (!(Dl > 0.0f)) continue;
-        Dx /= Dl;
-        Dy /= Dl;
-        const float Dn = Dx * nx + Dy * ny;
-        const float cross = ny * rx - nx * ry;
-        float j;
-        if (kase == 2) {
-            const float den = -(A->invMass + O->invMass) * Dn - A->invInertia[0] * cross * cross +
-                              O->invInertia[0] * (ny * rOx - nx * rOy) * (rOy * Dx - rOx * Dy);
-            if (!(den != 0.0f) || nD <= 0) continue;
-            j = vn * (1.0f + O->restitution + A->elasticity + O->elasticity) / ((float)nD * h * den);
-        } else {
-            const float den = Dn * A->invMass + cross * cross * A->invInertia[0];
-            const int count = kase == 1 ? nS : nD;
-            if (!(den != 0.0f) || count <= 0) continue;
-            float e = -1.0f - O->restitution - A->elasticity;
-            if (kase == 3) e -= O->elasticity;
-            j = vn * e / ((float)count * h * den);
+    };
+    auto relative = [&](const Contact2D& c, bool pseudo, float* vx, float* vy) {
+        const SolverBody2D& a = bodies[(size_t)c.a];
+        const float w = pseudo ? a.pw : a.w;
+        *vx = (pseudo ? a.px : a.vx) + w * c.ray;
+        *vy = (pseudo ? a.py : a.vy) - w * c.rax;
+        if (c.b >= 0) {
+            const SolverBody2D& b = bodies[(size_t)c.b];
+            const float wb = pseudo ? b.pw : b.w;
+            *vx -= (pseudo ? b.px : b.vx) + wb * c.rby;
+            *vy -= (pseudo ? b.py : b.vy) - wb * c.rbx;
         }
-        if (!std::isfinite(j)) continue;
-        A->ax += j * Dx;
-        A->ay += j * Dy;
-        A->aw += j * (Dx * ry - Dy * rx);
+    };
+    for (const Contact2D& c : contacts) apply(c, c.Pn * c.nx - c.Pt * c.ny, c.Pn * c.ny + c.Pt * c.nx, false);
+    for (int it = 0; it < CONTACT_ITERATIONS; it++)
+        for (Contact2D& c : contacts) {
+            float vx, vy;
+            relative(c, false, &vx, &vy);
+            const float tx = -c.ny, ty = c.nx;
+            float Pt = c.Pt - c.mt * (vx * tx + vy * ty);
+            const float limit = c.mu * c.Pn;
+            Pt = Pt < -limit ? -limit : (Pt > limit ? limit : Pt);
+            apply(c, (Pt - c.Pt) * tx, (Pt - c.Pt) * ty, false);
+            c.Pt = Pt;
+            relative(c, false, &vx, &vy);
+            const float Pn = std::fmax(c.Pn - c.mn * (vx * c.nx + vy * c.ny - c.bias), 0.0f);
+            apply(c, (Pn - c.Pn) * c.nx, (Pn - c.Pn) * c.ny, false);
+            c.Pn = Pn;
+        }
+    // Position correction on separate velocities: a fifth of the depth beyond the slop.
+    for (int it = 0; it < POSITION_ITERATIONS; it++)
+        for (Contact2D& c : contacts) {
+            if (!(c.depth > SLOP)) continue;
+            float vx, vy;
+            relative(c, true, &vx, &vy);
+            const float target = 0.2f * (c.depth - SLOP) / h;
+            const float Pp = std::fmax(c.Pp + c.mn * (target - (vx * c.nx + vy * c.ny)), 0.0f);
+            apply(c, (Pp - c.Pp) * c.nx, (Pp - c.Pp) * c.ny, true);
+            c.Pp = Pp;
+        }
+    previous.swap(contacts);
+    // Contacts are made body by body: each body's form one run.
+    previousFirst.assign((size_t)n, 0);
+    previousCount.assign((size_t)n, 0);
+    for (size_t p = 0; p < previous.size(); p++) {
+        const int a = previous[p].a;
+        if (previousCount[(size_t)a]++ == 0) previousFirst[(size_t)a] = (int)p;
+    }
+
+    // The impulses become the accelerations of the next integration; the correction moves the
+    // bodies now.
+    for (int i = 0; i < n; i++) {
+        CPhysicObject2D* b = dynamics[i];
+        const SolverBody2D& s = bodies[(size_t)i];
+        if (!s.moves) continue;
+        b->ax += (s.vx - (b->vx + b->ax * h)) / h;
+        b->ay += (s.vy - (b->vy + b->ay * h)) / h;
+        b->aw += (s.w - (omega(b) + b->aw * h / b->mass)) * b->mass / h;
+        b->x += s.px * h;
+        b->y += s.py * h;
+        b->w += s.pw * h;
+    }
+}
+
+void CPhysic2D::restIslands(float h)
+{
+    const int n = nbDynamics;
+    auto member = [&](int i) { return bodies[(size_t)i].moves && !dynamics[i]->jointed; };
+    islandParent.resize((size_t)n);
+    for (int i = 0; i < n; i++) islandParent[(size_t)i] = i;
+    auto root = [&](int i) {
+        while (islandParent[(size_t)i] != i) i = islandParent[(size_t)i] = islandParent[(size_t)islandParent[(size_t)i]];
+        return i;
+    };
+    islandHeld.assign((size_t)n, 0);
+    for (const Contact2D& c : previous) {
+        const bool ma = member(c.a), mb = c.b >= 0 && member(c.b);
+        if (ma && mb) {
+            const int ra = root(c.a), rb = root(c.b);
+            if (ra != rb) islandParent[(size_t)std::max(ra, rb)] = std::min(ra, rb);
+        } else if (ma) {
+            islandHeld[(size_t)c.a] = 1;
+        } else if (mb) {
+            islandHeld[(size_t)c.b] = 1;
+        }
+    }
+    // Bit 0 every body still, bit 1 held, bit 2 pulled.
+    islandFlags.assign((size_t)n, 1);
+    for (int i = 0; i < n; i++) {
+        if (!member(i)) continue;
+        CPhysicObject2D* b = dynamics[i];
+        const SolverBody2D& s = bodies[(size_t)i];
+        // The rest test on the speeds the body leaves with, at a point 0.1 R (ball) or 0.03 R
+        // (outline) from its origin; a body whose speed still changes (speeding up) is not still.
+        const float k = (b->shape == 1 ? 0.1f : 0.03f) * b->R;
+        const float ux = s.vx, uy = s.vy - s.w * k;
+        const float change = std::fabs(s.vx - b->vx) + std::fabs(s.vy - b->vy);
+        const bool still = len(ux, uy) <= levelMove && std::fabs(s.w * b->mass) <= levelTurn &&
+                           change <= 0.01f * std::fabs(gravity) * h + 1e-6f;
+        bool ready = false;
+        if (!still) b->restCount = 1;
+        else if (b->restCount > 0) b->restCount--;
+        else ready = true;
+        unsigned char& f = islandFlags[(size_t)root(i)];
+        if (!ready) f &= (unsigned char)~1;
+        if (islandHeld[(size_t)i]) f |= 2;
+        if (s.pulled) f |= 4;
+    }
+    int group = 0;
+    for (int i = 0; i < n; i++) {
+        if (!member(i)) continue;
+        const int r = root(i);
+        const unsigned char f = islandFlags[(size_t)r];
+        if (!(f & 1) || ((f & 4) && !(f & 2))) continue;
+        if (r == i) group = ++restGroups;
+        CPhysicObject2D* b = dynamics[i];
+        b->restGroup = r == i ? group : dynamics[r]->restGroup;
+        freeze(b);
     }
 }
 
@@ -448,34 +651,17 @@ void CPhysic2D::process(float dt)
     for (int step = 0; step < iter; step++) {
         calculate();
 
-        // Free bodies.
+        // Free bodies: a resting body stays frozen until something wakes it.
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* b = dynamics[i];
-            // A body that touched nothing in the last substep while a force acts on it is in
-            // free flight (the top of a bounce), not at rest: it must not freeze in the air.
-            const bool flying = !b->touched && (b->ax != 0.0f || b->ay != 0.0f || b->aw != 0.0f);
             b->touched = 0;
             b->ow = b->w;
             b->ox = b->x;
             b->oy = b->y;
             b->stepMark = 0;
             if (b->jointed) continue;
-            const float k = (b->shape == 1 ? 0.1f : 0.03f) * b->R;
-            float ux, uy;
-            pointMotion(b, k, 0.0f, &ux, &uy);
-            const bool still = !flying && len(ux, uy) <= levelMove && std::fabs(b->vw) <= levelTurn;
-            if (still) {
-                if (b->restCount <= 0) {
-                    freeze(b);
-                } else {
-                    integrate(b, h);
-                    b->restCount--;
-                }
-            } else if (b->resting) {
-                freeze(b);
-            } else {
-                integrate(b, h);
-            }
+            if (b->resting) freeze(b);
+            else integrate(b, h);
         }
 
         // Joint sets.
@@ -486,8 +672,12 @@ void CPhysic2D::process(float dt)
         for (int i = 0; i < nbDynamics; i++) {
             CPhysicObject2D* b = dynamics[i];
             b->aw = 0.0f;
-            b->ax = b->fx * perCall;
-            b->ay = b->fy * perCall - gravity;
+            if (b->resting) {
+                b->ax = b->ay = 0.0f;
+            } else {
+                b->ax = b->fx * perCall;
+                b->ay = b->fy * perCall - gravity;
+            }
             b->dx = b->x - b->ox;
             b->dy = b->y - b->oy;
             b->fx = b->fy = 0.0f;
@@ -509,74 +699,10 @@ void CPhysic2D::process(float dt)
                 J.obj2->ay += fy;
             }
 
-        // Contacts.
-        sweepNear();
-        for (int i = 0; i < nbDynamics; i++) {
-            CPhysicObject2D* A = dynamics[i];
-            if (A->resting) continue;
-            nbContacts = 0;
-            contactFull = false;
-            bool any = false;
-            for (int k = 0; k < nbStatics; k++)
-                if (collision(A, statics[k])) {
-                    A->collisionGround = 1;
-                    any = true;
-                }
-            const int nS = nbContacts;
-            for (int k : nearOf(i)) {
-                CPhysicObject2D* B = dynamics[k];
-                if (skipPair(A, B)) continue;
-                if (collision(A, B)) {
-                    A->collisionObject = 1;
-                    any = true;
-                }
-            }
-            const int nD = nbContacts - nS;
-            if (!any) continue;
-            A->touched = 1;
-            respond(A, nS, nD, h);
-        }
-
-        // Motion clipping.
-        for (int i = 0; i < nbDynamics; i++) {
-            CPhysicObject2D* b = dynamics[i];
-            if (!b->touched) continue;
-            const float move = len(b->x - b->ox, b->y - b->oy);
-            float ratio = move >= epsilon ? len(b->dx, b->dy) / move : 0.0f;
-            if (ratio > 1.0f) ratio = 1.0f;
-            if (ratio < 0.09f) {
-                b->vx = b->vy = b->vw = 0.0f;
-                ratio = 0.0f;
-            }
-            b->x = b->ox + ratio * b->dx;
-            b->y = b->oy + ratio * b->dy;
-            b->w = b->ow + ratio * (b->w - b->ow);
-        }
-
-        // Push-out.
-        sweepNear();
-        for (int i = 0; i < nbDynamics; i++) {
-            CPhysicObject2D* A = dynamics[i];
-            nbContacts = 0;
-            contactFull = false;
-            bool any = false;
-            for (int k = 0; k < nbStatics; k++) any = collision(A, statics[k]) || any;
-            for (int k : nearOf(i)) {
-                CPhysicObject2D* B = dynamics[k];
-                if (!skipPair(A, B)) any = collision(A, B) || any;
-            }
-            if (!any || nbContacts <= 0) continue;
-            float depth = 0.0f, sx = 0.0f, sy = 0.0f;
-            for (int c = 0; c < nbContacts; c++) {
-                depth += contactDepth[c];
-                sx += contactNX[c];
-                sy += contactNY[c];
-            }
-            const float l = len(sx, sy);
-            if (!(depth > epsilon) || !(l > 0.0f)) continue;
-            const float k = depth / (float)nbContacts * 0.00025f / l;
-            A->x += sx * k;
-            A->y += sy * k;
-        }
+        // Contacts: every pair once, solved together (impulses equal and opposite), then the
+        // islands at rest are frozen.
+        gatherContacts();
+        solveContacts(h);
+        restIslands(h);
     }
 }

@@ -191,27 +191,43 @@ TEST(World2D, ContactTests)
     EXPECT_TRUE(w->collision(a, b));
     EXPECT_TRUE(std::isfinite(w->contactNX[0]) && std::isfinite(w->contactNY[0]));
 
-    // Ball against a one-segment outline: two crossings, the larger root first, normals toward
-    // the ball.
+    // Ball against a one-segment outline: one contact at the segment's point nearest the centre,
+    // as deep as the ball reaches past it, its normal toward the ball.
     CPhysicObject2D* o = w->addStatic();
     o->add(2, 0.5f, -2, 0.5f);
     o->calculate();
     w->nbContacts = 0;
     EXPECT_TRUE(w->collision(a, o));
-    ASSERT_EQ(w->nbContacts, 2);
-    const float r = std::sqrt(0.75f);
-    EXPECT_NEAR(w->contactX[0], r, 1e-6f);
-    EXPECT_NEAR(w->contactX[1], -r, 1e-6f);
+    ASSERT_EQ(w->nbContacts, 1);
+    EXPECT_NEAR(w->contactX[0], 0.0f, 1e-6f);
     EXPECT_NEAR(w->contactY[0], 0.5f, 1e-6f);
-    EXPECT_NEAR(w->contactNX[0], -r, 1e-6f);
-    EXPECT_NEAR(w->contactNY[0], -0.5f, 1e-6f);
-    EXPECT_EQ(w->contactDepth[0], 0.0f);
+    EXPECT_NEAR(w->contactNX[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(w->contactNY[0], -1.0f, 1e-6f);
+    EXPECT_NEAR(w->contactDepth[0], 0.5f, 1e-6f);
     EXPECT_EQ(w->contactOther[0], 0);
     // The outline first: normals from the ball toward the outline.
     w->nbContacts = 0;
     EXPECT_TRUE(w->collision(o, a));
-    EXPECT_NEAR(w->contactNY[0], 0.5f, 1e-6f);
+    EXPECT_NEAR(w->contactNY[0], 1.0f, 1e-6f);
     EXPECT_EQ(w->contactOther[0], a->tableIndex);
+
+    // A box sunk 0.1 into another, their sides flush: held up along the lower top's normal, as
+    // deep as it sank, not pushed aside by the lower box's sides.
+    CPhysicObject2D* lower = w->addStatic();
+    box(lower, 0.5f, 0.5f);
+    CPhysicObject2D* upper = w->addDynamic();
+    box(upper, 0.5f, 0.5f);
+    lower->x = upper->x = 20;
+    upper->y = 0.9f;
+    lower->calculate();
+    upper->calculate();
+    w->nbContacts = 0;
+    EXPECT_TRUE(w->collision(upper, lower));
+    ASSERT_GE(w->nbContacts, 2);
+    for (int c = 0; c < w->nbContacts; c++) {
+        EXPECT_NEAR(w->contactNY[c], 1.0f, 1e-6f) << c;
+        EXPECT_NEAR(w->contactDepth[c], 0.1f, 1e-5f) << c;
+    }
 
     // Segment crossing.
     CSeg2D s, t;
@@ -268,8 +284,9 @@ TEST(World2D, StepBasics)
     EXPECT_EQ(c->fx, 0.0f);
 }
 
-// A body whose whole substep runs into the ground keeps its place and loses its speed.
-TEST(World2D, MotionIntoAWallIsClipped)
+// A box moving into the ground rebounds at the ground's restitution (the contact's impulse is
+// the acceleration of the next substep) and is moved out of it.
+TEST(World2D, MotionIntoTheGroundRebounds)
 {
     auto w = world();
     w->gravity = 10;
@@ -283,12 +300,16 @@ TEST(World2D, MotionIntoAWallIsClipped)
     w->process(0.01f);
     EXPECT_EQ(b->touched, 1);
     EXPECT_EQ(b->collisionGround, 1);
-    EXPECT_EQ(b->vy, 0.0f);
-    EXPECT_NEAR(b->y, 0.45f, 1e-3f);  // the push-out only nudges it
+    EXPECT_GT(b->y, 0.44f);
+    w->process(0.01f);
+    EXPECT_NEAR(b->vy, 0.3f * 1.1f, 0.03f);
+    EXPECT_GT(b->y, 0.45f);
 }
 
 TEST(World2D, GroupsSkipTheirOwnBodies)
 {
+    // One body of the group flagged: they still touch (the other tests the pair); both flagged:
+    // they never do.
     auto w = world();
     w->iter = 1;
     CPhysicObject2D* a = w->addDynamicBall(1);
@@ -297,12 +318,82 @@ TEST(World2D, GroupsSkipTheirOwnBodies)
     a->group = b->group = 4;
     b->noGroupCollision = 1;
     w->process(0.01f);
-    EXPECT_EQ(a->collisionObject, 0);  // a skips b
-    EXPECT_EQ(b->collisionObject, 1);  // b still tests a
+    EXPECT_EQ(a->collisionObject, 1);
+    EXPECT_EQ(b->collisionObject, 1);
     a->noGroupCollision = 1;
     w->process(0.01f);
     EXPECT_EQ(a->collisionObject, 0);
     EXPECT_EQ(b->collisionObject, 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const bool SANITIZED = true;
+#else
+const bool SANITIZED = false;
+#endif
+
+// A world with a long static ground line at y = 0, gravity 9.8, 8 substeps.
+std::unique_ptr<CPhysic2D> grounded()
+{
+    auto w = world();
+    w->gravity = 9.8f;
+    w->iter = 8;
+    w->addStatic()->add(100.0f, 0.0f, -100.0f, 0.0f);
+    return w;
+}
+
+TEST(World2D, PyramidAndStackRest)
+{
+    // A pyramid of unit boxes (rows 1.05 apart... side by side with 0.05 gaps) and a stack of
+    // ten: they settle without spreading and come to rest.
+    for (int scene = 0; scene < 2; scene++) {
+        auto w = grounded();
+        std::vector<CPhysicObject2D*> boxes;
+        const int rows = SANITIZED ? 8 : 20;
+        auto add = [&](float x, float y) {
+            CPhysicObject2D* o = w->addDynamic();
+            box(o, 0.5f, 0.5f);
+            o->x = x;
+            o->y = y;
+            o->friction = 0.2f;
+            o->restitution = 0.3f;
+            boxes.push_back(o);
+        };
+        if (scene == 0) {
+            for (int r = 0; r < rows; r++)
+                for (int i = 0; i < rows - r; i++) add(((float)i - (float)(rows - r - 1) * 0.5f) * 1.05f, 0.5f + (float)r);
+        } else {
+            for (int i = 0; i < 10; i++) add(0, 0.5f + (float)i);
+        }
+        std::vector<float> x0;
+        for (CPhysicObject2D* b : boxes) x0.push_back(b->x);
+        const int steps = SANITIZED ? 300 : 1200;  // 20 s
+        for (int s = 0; s < steps; s++) w->process(1.0f / 60.0f);
+        float spread = 0.0f;
+        int resting = 0;
+        for (size_t i = 0; i < boxes.size(); i++) {
+            spread = std::fmax(spread, std::fabs(boxes[i]->x - x0[i]));
+            resting += boxes[i]->resting;
+        }
+        EXPECT_LT(spread, 0.01f) << scene;
+        EXPECT_EQ(resting, (int)boxes.size()) << scene;
+    }
+}
+
+TEST(World2D, TiltedBoxLiesFlat)
+{
+    // Dropped on a corner, tilted 0.3 rad: it falls over onto a side and rests flat.
+    auto w = grounded();
+    CPhysicObject2D* b = w->addDynamic();
+    box(b, 0.5f, 0.5f);
+    b->y = 1.5f;
+    b->w = 0.3f;
+    for (int s = 0; s < 600 && !b->resting; s++) w->process(1.0f / 60.0f);
+    EXPECT_TRUE(b->resting);
+    const float quarter = 1.5707964f;
+    const float off = std::fabs(b->w - quarter * std::round(b->w / quarter));
+    EXPECT_LT(off, 0.01f) << b->w;
+    EXPECT_NEAR(b->y, 0.5f, 0.02f);
 }
 
 // A ball dropped on a static outline comes to rest on it.
