@@ -832,8 +832,11 @@ CObject3D* MeshBoolean(CObject3D* a, CObject3D* b, int kind)
         else kept.push_back(f);
     }
     closeSeams(seam, P, weldTol * 2);
-    if (!seam.empty()) fillSlivers(seam, P, total);
     kept.insert(kept.end(), seam.begin(), seam.end());
+    // The slivers are found among the open edges of the whole result: among the seam faces
+    // alone, every seam edge that a face away from the seam closes looks open too, and the loops
+    // of the real slivers got lost among them.
+    if (!seam.empty()) fillSlivers(kept, P, total);
     CObject3D* R = nullptr;
     if (!kept.empty()) {
         // Only the vertices the faces use, in order of first use.

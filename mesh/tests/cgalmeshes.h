@@ -43,6 +43,9 @@ constexpr bool SANITIZED = false;
 struct Closed {
     const char* name;
     int faces;
+    // Some of its faces cross others (parts pushed into each other: a skeleton's touching bones,
+    // a scan's folds): closed, but no solid, so booleans with it have no well-defined result.
+    bool crossing = false;
 };
 inline const std::vector<Closed>& ClosedMeshes()
 {
@@ -52,18 +55,18 @@ inline const std::vector<Closed>& ClosedMeshes()
         {"armadillo", 52000},   {"beam", 12},
         {"bear", 27648},        {"bear_bis", 20188},
         {"blob-closed", 276},   {"blobby", 4050},
-        {"bones", 4204},        {"bull", 12396},
+        {"bones", 4204, true},        {"bull", 12396, true},
         {"bunny00", 75408},     {"cactus", 1236},
-        {"camel", 19536},       {"cheese", 17786},
+        {"camel", 19536, true},       {"cheese", 17786},
         {"cheese-box", 12},     {"corner", 28},
         {"corner_poly", 20},    {"corner_with_sharp_edge", 30},
-        {"couplingdown", 3714}, {"cow", 5804},
+        {"couplingdown", 3714}, {"cow", 5804, true},
         {"cross", 76},          {"cross_quad", 76},
         {"cube", 12},           {"cube-meshed", 1728},
         {"cube_poly", 12},      {"cube_quad", 12},
         {"dino", 7828},         {"double-torus-example", 466},
         {"dragknob", 318},      {"eight", 634},
-        {"elephant", 5558},     {"elk", 3290},
+        {"elephant", 5558},     {"elk", 3290, true},
         {"ellipe0.003", 3108},  {"ellipsoid", 320},
         {"fandisk", 12946},     {"fandisk-box", 12},
         {"fandisk_large", 31682}, {"femur", 7798},
@@ -74,7 +77,7 @@ inline const std::vector<Closed>& ClosedMeshes()
         {"icosahedron", 20},    {"itemb", 320},
         {"joint", 446},         {"knot", 4160},
         {"knot1", 6400},        {"knot2", 11520},
-        {"larger_sphere", 1620}, {"man", 34986},
+        {"larger_sphere", 1620}, {"man", 34986, true},
         {"mpi", 180},           {"mpi_triang", 180},
         {"oblong", 840},        {"octahedron", 8},
         {"part", 346},          {"pinion", 1300},
@@ -94,16 +97,17 @@ inline const std::vector<Closed>& ClosedMeshes()
     return list;
 }
 
-// The closed meshes of at most maxFaces faces (every step'th of them) dealt into `count` groups
+// The closed meshes of at most maxFaces faces (every step'th of them; with solidsOnly, not those
+// whose faces cross) dealt into `count` groups
 // of about equal face counts (largest first into the lightest group), for sweeps of one test per
 // group: a test per mesh would pay a test process's start for each (seconds under the
 // sanitizers).
-inline std::vector<std::vector<std::string>> ClosedGroups(int maxFaces, int count, int step = 1)
+inline std::vector<std::vector<std::string>> ClosedGroups(int maxFaces, int count, int step = 1, bool solidsOnly = false)
 {
     std::vector<Closed> list;
     int k = 0;
     for (const Closed& c : ClosedMeshes())
-        if (c.faces <= maxFaces && k++ % step == 0) list.push_back(c);
+        if (c.faces <= maxFaces && !(solidsOnly && c.crossing) && k++ % step == 0) list.push_back(c);
     std::stable_sort(list.begin(), list.end(), [](const Closed& a, const Closed& b) { return a.faces > b.faces; });
     std::vector<std::vector<std::string>> groups((size_t)count);
     std::vector<long> load((size_t)count, 0);

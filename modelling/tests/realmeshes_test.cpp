@@ -23,16 +23,19 @@ namespace {
 // small scans).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const std::vector<std::vector<std::string>> GROUPS = cgalmesh::ClosedGroups(1500, 1, 3);
+const std::vector<std::vector<std::string>> SOLIDS = cgalmesh::ClosedGroups(1500, 1, 3, true);
 #else
 const std::vector<std::vector<std::string>> GROUPS = cgalmesh::ClosedGroups(1 << 30, 8);
+const std::vector<std::vector<std::string>> SOLIDS = cgalmesh::ClosedGroups(1 << 30, 8, 1, true);
 #endif
 
 class RealMeshes : public testing::TestWithParam<int> {
 protected:
-    // Runs check on every mesh of the group, each loaded afresh, with its volume.
-    void Each(const std::function<void(CObject3D*, double)>& check)
+    // Runs check on every mesh of the group (of the solids: meshes whose faces do not cross), each
+    // loaded afresh, with its volume.
+    void Each(const std::function<void(CObject3D*, double)>& check, bool solids = false)
     {
-        for (const std::string& name : GROUPS[(size_t)GetParam()]) {
+        for (const std::string& name : (solids ? SOLIDS : GROUPS)[(size_t)GetParam()]) {
             SCOPED_TRACE(name);
             CObject3D* o = cgalmesh::Load(name);
             ASSERT_NE(o, nullptr);
@@ -129,6 +132,71 @@ TEST_P(RealMeshes, FracturePiecesAreClosed)
         }
         EXPECT_NEAR(sum, volume, 1e-3 * volume);
     });
+}
+
+// Booleans of each solid with a copy of itself moved by a seventh of its size, skewed: every
+// result closed (its seams welded, the slivers between seam points that the two sides computed a
+// little apart closed), and the volumes consistent: union + intersection = both, difference =
+// source - intersection. (Meshes whose faces cross each other bound no solid: left out.)
+TEST_P(RealMeshes, BooleansWithAMovedCopyAreClosed)
+{
+    Each([](CObject3D* o, double volume) {
+        CVector mn, mx;
+        mn.Init(1e30f, 1e30f, 1e30f);
+        mx.Init(-1e30f, -1e30f, -1e30f);
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Stok;
+            mn.Init(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
+            mx.Init(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
+        }
+        CObject3D* b = o->Duplicate2();
+        b->Coo.Init((mx.x - mn.x) / 7, (mx.y - mn.y) / 11, (mx.z - mn.z) / 9);
+        double v[3] = {0, 0, 0};
+        for (int kind : {MESH_UNION, MESH_SUBTRACT, MESH_INTERSECT}) {
+            SCOPED_TRACE(kind);
+            CObject3D* r = MeshBoolean(o, b, kind);
+            if (!r) continue;  // an empty intersection
+            v[kind == MESH_UNION ? 0 : (kind == MESH_SUBTRACT ? 1 : 2)] = cgalmesh::Volume(r);
+            EXPECT_EQ(cgalmesh::OpenEdgesByIndex(r), 0);
+            EXPECT_FALSE(cgalmesh::HasNaN(r));
+            ReleaseObject(r);
+        }
+        EXPECT_NEAR(v[0] + v[2], 2 * volume, 2e-3 * volume);
+        EXPECT_NEAR(v[1], volume - v[2], 1e-3 * volume);
+        ReleaseObject(b);
+    }, true);
+}
+
+// The cases where seam slivers stayed open: their ends lay about 1.4e-6 apart, just past the weld,
+// and were looked for among the seam faces only. (The armadillo pair takes seconds under the
+// sanitizers: release only.)
+TEST(RealMeshBooleans, SeamSliversAreClosed)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        float dx, dy, dz;
+    };
+    std::vector<Case> cases = {{"fandisk", "knot1", 0.1f, 0.05f, 0.1f}};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    cases.push_back({"armadillo", "armadillo", 10, 5, 3});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a);
+        CObject3D* a = cgalmesh::Load(c.a);
+        CObject3D* b = cgalmesh::Load(c.b);
+        ASSERT_TRUE(a && b);
+        b->Coo.Init(c.dx, c.dy, c.dz);
+        for (int kind : {MESH_UNION, MESH_SUBTRACT, MESH_INTERSECT}) {
+            SCOPED_TRACE(kind);
+            CObject3D* r = MeshBoolean(a, b, kind);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(cgalmesh::OpenEdgesByIndex(r), 0);
+            ReleaseObject(r);
+        }
+        ReleaseObject(a);
+        ReleaseObject(b);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cgal, RealMeshes, testing::Range(0, (int)GROUPS.size()));
