@@ -9,7 +9,9 @@
 #include "mesh/triangularisation.h"
 #include "mesh/vecops.h"
 #include "modelling/caps.h"
+#include "modelling/edgetable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -261,25 +263,125 @@ int CloseObjectSelectedVertex(CObject3D* o, float s, bool keepFlat)
     return result;
 }
 
-int CloseOpenBorders(CObject3D* o, int& loops)
+int CloseOpenBorders(CObject3D* o, int& loops, std::vector<OpenLoop>* left)
 {
-    std::vector<std::vector<int>> found;
-    _EdgeListD edges;
-    openEdges(o, edges, false, false, false, nullptr, nullptr, nullptr);
-    for (CFigure* f; edges.nList > 0 && (f = GetFigureFromSelected(o, edges)) != nullptr;) {
-        std::vector<int> loop;
-        for (CElement<int>* e = f->List.first; e; e = e->next) loop.push_back(e->data);
-        found.push_back(loop);
-        freeFigure(f);
+    // The border: edges no face runs back along, points compared by exact position, each with the
+    // normal of its face, so that loops touching at a point are chained apart.
+    const DirectedEdgeFaces across(o, positionIds(o));
+    std::vector<BorderEdge> border;
+    std::vector<CVector> normals;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int v[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++) {
+            const int a = v[k], b = v[(k + 1) % 3];
+            if (across.name(a) == across.name(b) || across.across(o, j, k) >= 0) continue;
+            border.push_back({a, b, f.nT});
+            const CVector &p0 = o->Vertices[f.v0].Stok, &p1 = o->Vertices[f.v1].Stok, &p2 = o->Vertices[f.v2].Stok;
+            CVector n = vcross(vsub(p2, p0), vsub(p1, p0));
+            if (vdot(n, n) > 0) n.Normalise();
+            normals.push_back(n);
+        }
     }
-    edges.Free();
+    std::vector<BorderLoop> found = border.empty() ? std::vector<BorderLoop>() : ChainBorderLoops(o, border, normals);
     loops = (int)found.size();
-    int closed = 0;
-    for (const std::vector<int>& loop : found) {
-        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = 0;
-        for (int v : loop) o->Vertices[v].tag2 = 1;
-        if (CloseObjectSelectedVertex(o, 1, false) == 0) closed++;
+    // Zeroed output records, grown before each loop to what its triangulation may write.
+    std::vector<CVertex> outV;
+    std::vector<CShortFace> outF;
+    auto grow = [](auto& records, size_t need) {
+        if (records.size() >= need) return;
+        const size_t old = records.size(), size = std::max(need, 2 * old);
+        records.resize(size);
+        std::memset(static_cast<void*>(records.data() + old), 0, (size - old) * sizeof(records[0]));
+    };
+    int nv = 0, nf = 0, closed = 0;
+    std::vector<int> faceLoop;  // the loop each cap face closes
+    for (const BorderLoop& loop : found) {
+        const std::vector<int>& pts = loop.points;
+        const char* why = nullptr;
+        // The loop's own normal: it turns counter-clockwise round it.
+        CVector c = vmake(0, 0, 0), nb = vmake(0, 0, 0);
+        for (int p : pts) vaccum(c, o->Vertices[p].Stok);
+        c = vscale(c, 1.0f / (float)pts.size());
+        for (size_t k = 0; k < pts.size(); k++)
+            vaccum(nb, vcross(vsub(o->Vertices[pts[k]].Stok, c), vsub(o->Vertices[pts[(k + 1) % pts.size()]].Stok, c)));
+        if (pts.size() < 3) why = "it has fewer than three corners";
+        else if (!loop.simple) why = "it passes a point twice";
+        else if (!(vdot(nb, nb) > 0)) why = "it encloses no area";
+        if (!why) {
+            grow(outV, (size_t)nv + 2 * pts.size() + 3);
+            grow(outF, (size_t)nf + 2 * pts.size() + 3);
+            CFigure figure;
+            for (int p : pts) figure.List.Add(p);
+            CVector N = nb;
+            N.Normalise();
+            OPTIMIZE_FORDEGEN = 0;
+            const int nv0 = nv, nf0 = nf;
+            if (TriangularisationSimple(o->Vertices, &figure, vscale(N, -1.0f), outV.data(), outF.data(), &nv, &nf,
+                                        loop.texture, 0, 0, (unsigned char)0, 1))
+                closed++;
+            else {
+                // Seen across its mean plane the loop crosses itself (a hole winding round a
+                // limb): what the triangulation wrote is dropped and the loop is closed by a fan
+                // round its centre, each triangle running back along one border edge.
+                nv = nv0;
+                nf = nf0;
+                const int first = nv;
+                for (int p : pts) outV[(size_t)nv++] = o->Vertices[p];
+                CVertex& centre = outV[(size_t)nv++];
+                centre = o->Vertices[pts[0]];
+                centre.Stok = c;
+                for (size_t k = 0; k < pts.size(); k++) {
+                    CShortFace& f = outF[(size_t)nf++];
+                    f.v0 = first + (int)((k + 1) % pts.size());
+                    f.v1 = first + (int)pts.size();
+                    f.v2 = first + (int)k;
+                    f.nT = (short)loop.texture;
+                }
+                closed++;
+            }
+            figure.Free();
+        }
+        faceLoop.resize((size_t)nf, (int)(&loop - found.data()));
+        if (why && left) left->push_back({pts, why});
     }
+    if (nf == 0) return closed;
+    CObject3D* cap = new CObject3D;
+    cap->Init(nv, nf);
+    for (int i = 0; i < nv; i++) {
+        CVertex& v = cap->Vertices[i];
+        v = outV[(size_t)i];
+        v.Calc = v.Stok;
+        v.tag = 0;
+        v.tag2 = 1;
+    }
+    for (int j = 0; j < nf; j++) {
+        const CShortFace& s = outF[(size_t)j];
+        CFace& f = cap->Faces[j];
+        std::memset(static_cast<void*>(&f), 0, sizeof f);
+        f.Init(s.v0, s.v2, s.v1);
+        f.nT = s.nT;
+        f.tag2 = 1;
+    }
+    cap->SetFaces();
+    cap->CalculateNormals(-1);
+    const int nv0 = o->nVertices, nf0 = o->nFaces;
+    o->Add(cap);
+    cap->Free();  // a plain mesh: no physics trees to free
+    delete cap;
+    // The caps take their loop's own corners (the copies the triangulation made stay unused), so
+    // that the closed mesh shares its corners and every tool counts the same edges; a fan's
+    // centre is a corner of its own.
+    for (int j = nf0; j < o->nFaces; j++) {
+        CFace& f = o->Faces[j];
+        const std::vector<int>& pts = found[(size_t)faceLoop[(size_t)(j - nf0)]].points;
+        for (int* v : {&f.v0, &f.v1, &f.v2})
+            for (int p : pts)
+                if (*v >= nv0 && vdist2(o->Vertices[p].Stok, o->Vertices[*v].Stok) == 0) *v = p;
+    }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Modified = 1;
     return closed;
 }
 

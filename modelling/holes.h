@@ -4,6 +4,9 @@
 
 #include "core/maths.h"
 
+#include <string>
+#include <vector>
+
 class CObject3D;
 class CFigure;
 
@@ -13,10 +16,18 @@ class CFigure;
 // to o. s multiplies the flattening normal before it is normalised. 0 when an outline was
 // triangulated with success, 1 otherwise (the object then keeps its geometry).
 int CloseObjectSelectedVertex(CObject3D* o, float s, bool keepFlat);
-// Every open border loop of o in turn (chained as the cap builder chains section borders), its
-// vertices alone selected, closed by CloseObjectSelectedVertex(o, 1, false). Returns the loops
-// closed with success and the loops found in loops.
-int CloseOpenBorders(CObject3D* o, int& loops);
+// A border loop CloseOpenBorders left open: its points (vertex indices) and why, in words.
+struct OpenLoop {
+    std::vector<int> points;
+    std::string why;
+};
+// Closes every open border loop of o (open edges by exact position, chained as the cap builder
+// chains section borders, loops touching at a point kept apart) that passes no point twice with
+// a cap of its own: the loop triangulated across its mean plane (TriangularisationSimple, every
+// point kept) or, where seen so it crosses itself, a fan round its centre; caps appended with new
+// vertices and selection mark 1. Returns the loops closed and
+// the loops found in loops; the loops left open, with the reason, go to left when given.
+int CloseOpenBorders(CObject3D* o, int& loops, std::vector<OpenLoop>* left = nullptr);
 // Chains the open edges of o (by position) from the first one into figure; true when the chain
 // comes back to its first edge. The figure stays empty when it does not.
 bool CalculateFigureClosingEdges(CObject3D* o, CFigure& figure);

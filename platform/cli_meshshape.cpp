@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -76,9 +77,15 @@ int mesh_close(int argc, char** argv)
     if (!o) return 1;
     const int nf = o->nFaces;
     int loops = 0;
-    const int closed = CloseOpenBorders(o, loops);
+    std::vector<OpenLoop> left;
+    const int closed = CloseOpenBorders(o, loops, &left);
     std::printf("holes %d\n", loops);
     std::printf("closed %d\n", closed);
+    for (const OpenLoop& l : left) {
+        const CVector& p = o->Vertices[l.points.empty() ? 0 : l.points[0]].Stok;
+        std::printf("left open: the loop of %d points from (%g, %g, %g): %s\n", (int)l.points.size(), (double)p.x,
+                    (double)p.y, (double)p.z, l.why.c_str());
+    }
     std::printf("faces %d -> %d\n", nf, o->nFaces);
     std::printf("open edges %d\n", CountOpenEdges(o));
     const bool ok = cli_write_record(o, argv[3]);

@@ -8,6 +8,7 @@
 #include "modelling/degen.h"
 #include "modelling/edgetable.h"
 #include "modelling/fracture.h"
+#include "modelling/holes.h"
 #include "modelling/split.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,28 @@ TEST(RealMeshBooleans, SeamSliversAreClosed)
         ReleaseObject(a);
         ReleaseObject(b);
     }
+}
+
+// Every open border loop of a scan with holes that passes no point twice gets its cap (before:
+// 145 loops found, 6 left open, 287 open edges): the scan comes out closed, holding about the
+// volume of the same elephant without holes.
+TEST(RealMeshHoles, EveryBorderLoopIsClosed)
+{
+    CObject3D* o = cgalmesh::Load("elephant-with-holes");
+    CObject3D* whole = cgalmesh::Load("elephant");
+    ASSERT_TRUE(o && whole);
+    ASSERT_GT(CountOpenEdges(o), 0);
+    int loops = 0;
+    std::vector<OpenLoop> left;
+    const int closed = CloseOpenBorders(o, loops, &left);
+    EXPECT_GT(loops, 100);
+    EXPECT_EQ(closed, loops);
+    for (const OpenLoop& l : left) ADD_FAILURE() << l.points.size() << " points: " << l.why;
+    EXPECT_EQ(CountOpenEdges(o), 0);
+    EXPECT_FALSE(cgalmesh::HasNaN(o));
+    EXPECT_NEAR(cgalmesh::Volume(o), cgalmesh::Volume(whole), 0.01 * cgalmesh::Volume(whole));
+    ReleaseObject(o);
+    ReleaseObject(whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cgal, RealMeshes, testing::Range(0, (int)GROUPS.size()));

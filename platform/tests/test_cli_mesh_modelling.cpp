@@ -183,3 +183,20 @@ TEST(CliMeshModelling, RealMeshPartsAreWeldedAndClosed)
     for (const char* f : {"real.rec", "a.rec", "b.rec", "bones.rec"}) std::remove(f);
 }
 
+
+TEST(CliMeshModelling, CloseCapsEveryLoopOfARealScan)
+{
+    // elephant-with-holes: 6 loops of 145 were left open, with "Can not found a closed edges."
+    // twice and no word of which.
+    ASSERT_TRUE(writeCgal("elephant-with-holes", "holed.rec"));
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "close", "holed.rec", "closed.rec"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("holes 171\nclosed 171\nfaces "), std::string::npos) << out;
+    EXPECT_EQ(out.find("left open"), std::string::npos) << out;
+    EXPECT_NE(out.find("open edges 0\n"), std::string::npos) << out;
+    EXPECT_EQ(err.find("closed edges"), std::string::npos) << err;
+    // The caps share their border's corners; the scan itself lists 65 of its points twice, so 260
+    // of its edges are open by index only (closed by position), before and after.
+    EXPECT_EQ(infoOpenEdges("closed.rec"), 260);
+    for (const char* f : {"holed.rec", "closed.rec"}) std::remove(f);
+}
