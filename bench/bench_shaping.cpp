@@ -282,7 +282,7 @@ BENCHMARK(BM_QuadrantsOf)->Args({0, 100000})->Args({0, 1000000})->Args({1, 10000
 BENCHMARK(BM_CgalConnectedComponents)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExtrudeEdges)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DissociateFacesSpheres)->Args({0, 10000})->Args({0, 30000})->Args({1, 10000})->Args({1, 30000})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SelectExterior)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SelectExterior)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SingleOccurent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GenHighlightObj)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CloseObjectSelectedVertex)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

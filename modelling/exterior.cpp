@@ -6,19 +6,265 @@
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
 
 int neighbourOf(const CFace& f, int k) { return k == 0 ? f.f01 : k == 1 ? f.f12 : f.f20; }
 
-// Grows the marks: an unmarked face whose missing plus marked neighbours reach 2 is marked.
-void grow(CObject3D* o)
+// The corner where edge k of f starts and the one where it ends (v0 -> v1, v1 -> v2, v2 -> v0).
+int edgeStart(const CFace& f, int k) { return k == 0 ? f.v0 : k == 1 ? f.v1 : f.v2; }
+int edgeEnd(const CFace& f, int k) { return k == 0 ? f.v1 : k == 1 ? f.v2 : f.v0; }
+
+// The neighbours CObject3D::Face_01QZ, Face_12QZ and Face_20QZ find over the whole object (the
+// nearest face below i that runs back along the edge, by index or by points within SMALLF of its
+// ends, else the nearest above), found through the faces of each vertex and a grid of the edges'
+// starting points instead of a scan of every face per edge.
+void linkNeighbours(CObject3D* o)
 {
-    for (bool changed = true; changed;) {
-        changed = false;
+    const int nf = o->nFaces, nv = o->nVertices;
+    // The faces holding each vertex (compressed rows).
+    std::vector<int> start((size_t)nv + 1, 0), faces((size_t)nf * 3);
+    for (int j = 0; j < nf; j++)
+        for (int k = 0; k < 3; k++) start[(size_t)edgeStart(o->Faces[j], k) + 1]++;
+    for (int i = 0; i < nv; i++) start[(size_t)i + 1] += start[(size_t)i];
+    {
+        std::vector<int> at(start.begin(), start.end() - 1);
+        for (int j = 0; j < nf; j++)
+            for (int k = 0; k < 3; k++) faces[(size_t)at[(size_t)edgeStart(o->Faces[j], k)]++] = j;
+    }
+    // Edge starts by grid cell: points within the tolerance lie in neighbouring cells. Cells are
+    // hashed; a shared hash only adds candidates, which the distance test then refuses.
+    const float tol = SMALLF;
+    const double cell = tol > 0 ? std::sqrt((double)tol) * 1.01 : 0;
+    auto coord = [&](float x) { return (int64_t)std::fmax(-1e15, std::fmin(1e15, std::floor((double)x / cell))); };
+    auto key = [](int64_t x, int64_t y, int64_t z) {
+        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
+    };
+    auto finite = [](const CVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    std::vector<std::pair<uint64_t, int>> grid;  // (cell key, 3 * face + edge)
+    if (cell > 0) {
+        grid.reserve((size_t)nf * 3);
+        for (int j = 0; j < nf; j++)
+            for (int k = 0; k < 3; k++) {
+                const CVector& p = o->Vertices[edgeStart(o->Faces[j], k)].Stok;
+                if (finite(p)) grid.push_back({key(coord(p.x), coord(p.y), coord(p.z)), 3 * j + k});
+            }
+        std::sort(grid.begin(), grid.end());
+    }
+    std::vector<int> found;
+    for (int i = 0; i < nf; i++)
+        for (int k = 0; k < 3; k++) {
+            const CFace& f = o->Faces[i];
+            const int p = edgeStart(f, k), q = edgeEnd(f, k);
+            const CVector &P = o->Vertices[p].Stok, &Q = o->Vertices[q].Stok;
+            found.clear();
+            for (int r = start[(size_t)q]; r < start[(size_t)q + 1]; r++) {
+                const CFace& g = o->Faces[faces[(size_t)r]];
+                if ((g.v0 == q && g.v1 == p) || (g.v1 == q && g.v2 == p) || (g.v2 == q && g.v0 == p))
+                    found.push_back(faces[(size_t)r]);
+            }
+            if (cell > 0 && finite(Q)) {
+                const int64_t x = coord(Q.x), y = coord(Q.y), z = coord(Q.z);
+                for (int64_t dx = -1; dx <= 1; dx++)
+                    for (int64_t dy = -1; dy <= 1; dy++)
+                        for (int64_t dz = -1; dz <= 1; dz++) {
+                            auto it = std::lower_bound(grid.begin(), grid.end(), std::pair<uint64_t, int>(key(x + dx, y + dy, z + dz), -1));
+                            for (; it != grid.end() && it->first == key(x + dx, y + dy, z + dz); ++it) {
+                                const CFace& g = o->Faces[it->second / 3];
+                                const int m = it->second % 3;
+                                if (vdist2(o->Vertices[edgeStart(g, m)].Stok, Q) < tol &&
+                                    vdist2(o->Vertices[edgeEnd(g, m)].Stok, P) < tol)
+                                    found.push_back(it->second / 3);
+                            }
+                        }
+            }
+            int below = -1, above = -1;
+            for (int j : found) {
+                if (j < i) below = std::max(below, j);
+                else if (j > i && (above < 0 || j < above)) above = j;
+            }
+            const int n = below >= 0 ? below : above;
+            (k == 0 ? o->Faces[i].f01 : k == 1 ? o->Faces[i].f12 : o->Faces[i].f20) = n;
+        }
+}
+
+// A tree of boxes round the faces' world corners, for segment casts: a segment is tested only
+// against the faces whose box it crosses. The boxes are widened well past the rounding of the
+// segment-triangle test, so the casts find the faces a test of every face finds.
+class FaceTree {
+public:
+    explicit FaceTree(CObject3D* o)
+    {
+        std::vector<int> faces;
+        boxes.resize((size_t)o->nFaces);
+        double scene = 0;
         for (int j = 0; j < o->nFaces; j++) {
+            const CFace& f = o->Faces[j];
+            const CVector* P[3] = {&f.p0->Calc, &f.p1->Calc, &f.p2->Calc};
+            Box& b = boxes[(size_t)j];
+            bool ok = true;
+            for (int a = 0; a < 3; a++) {
+                b.lo[a] = b.hi[a] = (&P[0]->x)[a];
+                for (int k = 1; k < 3; k++) {
+                    b.lo[a] = std::fmin(b.lo[a], (double)(&P[k]->x)[a]);
+                    b.hi[a] = std::fmax(b.hi[a], (double)(&P[k]->x)[a]);
+                }
+                ok = ok && std::isfinite(b.lo[a]) && std::isfinite(b.hi[a]);
+            }
+            // A face with a corner not finite is never hit.
+            if (!ok) continue;
+            for (int a = 0; a < 3; a++) scene = std::fmax(scene, std::fmax(std::fabs(b.lo[a]), std::fabs(b.hi[a])));
+            faces.push_back(j);
+        }
+        for (int j : faces) {
+            Box& b = boxes[(size_t)j];
+            double extent = 0;
+            for (int a = 0; a < 3; a++) extent = std::fmax(extent, b.hi[a] - b.lo[a]);
+            const double widen = 1e-2 * extent + 1e-5 * scene + 1e-6;
+            for (int a = 0; a < 3; a++) {
+                b.lo[a] -= widen;
+                b.hi[a] += widen;
+            }
+        }
+        order = faces;
+        if (order.empty()) return;
+        nodes.push_back({});
+        build(0, 0, (int)order.size());
+    }
+
+    // Whether hit(g) holds for a face g whose box the segment A B crosses (the faces are offered
+    // until one does).
+    template <class Hit>
+    bool Any(const CVector& A, const CVector& B, Hit&& hit) const
+    {
+        if (nodes.empty()) return false;
+        const double a[3] = {A.x, A.y, A.z}, d[3] = {(double)B.x - A.x, (double)B.y - A.y, (double)B.z - A.z};
+        int stack[128];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Node& n = nodes[(size_t)stack[--top]];
+            if (!crosses(n.box, a, d)) continue;
+            if (n.count > 0) {
+                for (int i = n.first; i < n.first + n.count; i++) {
+                    const int g = order[(size_t)i];
+                    if (crosses(boxes[(size_t)g], a, d) && hit(g)) return true;
+                }
+            } else {
+                stack[top++] = n.left;
+                stack[top++] = n.left + 1;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Box {
+        double lo[3], hi[3];
+    };
+    struct Node {
+        Box box;
+        int left;  // first of the two children (the second follows it); unused by a leaf
+        int first, count;  // the leaf's faces in order; count 0 for an inner node
+    };
+
+    // Segment a + t d, t in [0, 1], against a box (slabs).
+    static bool crosses(const Box& b, const double* a, const double* d)
+    {
+        double t0 = 0, t1 = 1;
+        for (int k = 0; k < 3; k++) {
+            if (d[k] == 0) {
+                if (a[k] < b.lo[k] || a[k] > b.hi[k]) return false;
+                continue;
+            }
+            double u = (b.lo[k] - a[k]) / d[k], v = (b.hi[k] - a[k]) / d[k];
+            if (u > v) std::swap(u, v);
+            t0 = std::fmax(t0, u);
+            t1 = std::fmin(t1, v);
+            if (t0 > t1) return false;
+        }
+        return true;
+    }
+
+    // The node at index at over order[from, to), split at the median of the box centres along
+    // the longest side of their box; leaves of up to four faces. A median split keeps the depth
+    // (and the stack of Any) about log2 of the face count.
+    void build(int at, int from, int to)
+    {
+        Box box = boxes[(size_t)order[(size_t)from]], centres;
+        for (int a = 0; a < 3; a++) centres.lo[a] = centres.hi[a] = centre(order[(size_t)from], a);
+        for (int i = from + 1; i < to; i++) {
+            const Box& b = boxes[(size_t)order[(size_t)i]];
+            for (int a = 0; a < 3; a++) {
+                box.lo[a] = std::fmin(box.lo[a], b.lo[a]);
+                box.hi[a] = std::fmax(box.hi[a], b.hi[a]);
+                centres.lo[a] = std::fmin(centres.lo[a], centre(order[(size_t)i], a));
+                centres.hi[a] = std::fmax(centres.hi[a], centre(order[(size_t)i], a));
+            }
+        }
+        nodes[(size_t)at].box = box;
+        if (to - from <= 4) {
+            nodes[(size_t)at].first = from;
+            nodes[(size_t)at].count = to - from;
+            return;
+        }
+        int axis = 0;
+        for (int a = 1; a < 3; a++)
+            if (centres.hi[a] - centres.lo[a] > centres.hi[axis] - centres.lo[axis]) axis = a;
+        const int mid = (from + to) / 2;
+        std::nth_element(order.begin() + from, order.begin() + mid, order.begin() + to,
+                         [&](int x, int y) { return centre(x, axis) < centre(y, axis); });
+        const int left = (int)nodes.size();
+        nodes.push_back({});
+        nodes.push_back({});
+        nodes[(size_t)at].left = left;
+        nodes[(size_t)at].count = 0;
+        build(left, from, mid);
+        build(left + 1, mid, to);
+    }
+    double centre(int j, int a) const { return (boxes[(size_t)j].lo[a] + boxes[(size_t)j].hi[a]) / 2; }
+
+    std::vector<Box> boxes;
+    std::vector<int> order;
+    std::vector<Node> nodes;
+};
+
+// Grows the marks: an unmarked face whose missing plus marked neighbours reach 2 is marked, until
+// none is left to mark. (Marks only grow, so the faces marked in the end do not depend on the
+// order they are visited in: each face is looked at again when a face it names is marked.)
+class Growth {
+public:
+    explicit Growth(const CObject3D* o) : start((size_t)o->nFaces + 1, 0)
+    {
+        const int nf = o->nFaces;
+        for (int j = 0; j < nf; j++)
+            for (int k = 0; k < 3; k++) {
+                const int g = neighbourOf(o->Faces[j], k);
+                if (g >= 0 && g < nf) start[(size_t)g + 1]++;
+            }
+        for (int j = 0; j < nf; j++) start[(size_t)j + 1] += start[(size_t)j];
+        users.resize((size_t)start[(size_t)nf]);
+        std::vector<int> at(start.begin(), start.end() - 1);
+        for (int j = 0; j < nf; j++)
+            for (int k = 0; k < 3; k++) {
+                const int g = neighbourOf(o->Faces[j], k);
+                if (g >= 0 && g < nf) users[(size_t)at[(size_t)g]++] = j;
+            }
+    }
+
+    void Run(CObject3D* o) const
+    {
+        std::vector<int> work;
+        for (int j = o->nFaces; j-- > 0;)
+            if (!o->Faces[j].tag2) work.push_back(j);
+        while (!work.empty()) {
+            const int j = work.back();
+            work.pop_back();
             CFace& f = o->Faces[j];
             if (f.tag2) continue;
             int n = 0;
@@ -26,19 +272,66 @@ void grow(CObject3D* o)
                 const int g = neighbourOf(f, k);
                 n += g < 0 || o->Faces[g].tag2 != 0;
             }
-            if (n >= 2) {
-                f.tag2 = 1;
-                changed = true;
-            }
+            if (n < 2) continue;
+            f.tag2 = 1;
+            for (int r = start[(size_t)j]; r < start[(size_t)j + 1]; r++)
+                if (!o->Faces[users[(size_t)r]].tag2) work.push_back(users[(size_t)r]);
         }
     }
-}
 
-bool blockedByAny(CObject3D* o, int self, CVector A, CVector B)
+private:
+    std::vector<int> start, users;  // the faces naming each face as a neighbour (compressed rows)
+};
+
+// Marks the unmarked faces lying in the plane of a marked face, facing its way, with their centre
+// within 1 of its centre; faces marked so pass it on to the faces after them in index order, as
+// a scan of every face for each marked face in index order does. Unmarked faces are filed by
+// their normal on a grid of 0.15: a normal within 0.99 of another (both of unit length) lies
+// less than 0.142 from it, so in a neighbouring cell.
+void markCoplanar(CObject3D* o)
 {
-    for (int g = 0; g < o->nFaces; g++)
-        if (g != self && o->IntersectFace(A, B, &o->Faces[g])) return true;
-    return false;
+    const int nf = o->nFaces;
+    constexpr int SIDE = 16;  // cells per axis, over -1.2 .. 1.2
+    auto unitish = [](const CVector& n) {
+        const float l = vdot(n, n);
+        return l <= 1.0001f && std::isfinite(l);
+    };
+    auto cellOf = [](float x) { return std::min(SIDE - 1, std::max(0, (int)std::floor((x + 1.2f) / 0.15f))); };
+    std::vector<std::vector<int>> cells((size_t)SIDE * SIDE * SIDE);
+    std::vector<int> odd;  // normals longer than 1 or not finite: looked at for every face
+    for (int g = 0; g < nf; g++) {
+        const CFace& h = o->Faces[g];
+        if (h.tag2) continue;
+        const CVector& n = h.NormCalc;
+        if (unitish(n)) cells[(size_t)((cellOf(n.x) * SIDE + cellOf(n.y)) * SIDE + cellOf(n.z))].push_back(g);
+        else odd.push_back(g);
+    }
+    auto visit = [&](std::vector<int>& list, const CVector& nfj, const CVector& cf, float d) {
+        size_t keep = 0;
+        for (size_t r = 0; r < list.size(); r++) {
+            CFace& h = o->Faces[list[r]];
+            if (h.tag2) continue;  // marked since: dropped from the list
+            if (vdot(h.NormCalc, nfj) > 0.99f && std::fabs(vdot(nfj, h.Center) - d) < SMALLF && vdist2(h.Center, cf) < 1.0f)
+                h.tag2 = 1;
+            else list[keep++] = list[r];
+        }
+        list.resize(keep);
+    };
+    for (int j = 0; j < nf; j++) {
+        if (!o->Faces[j].tag2) continue;
+        const CVector nfj = o->Faces[j].NormCalc, cf = o->Faces[j].Center;
+        const float d = vdot(nfj, cf);
+        if (unitish(nfj)) {
+            const int x = cellOf(nfj.x), y = cellOf(nfj.y), z = cellOf(nfj.z);
+            for (int a = std::max(0, x - 1); a <= std::min(SIDE - 1, x + 1); a++)
+                for (int b = std::max(0, y - 1); b <= std::min(SIDE - 1, y + 1); b++)
+                    for (int c = std::max(0, z - 1); c <= std::min(SIDE - 1, z + 1); c++)
+                        visit(cells[(size_t)((a * SIDE + b) * SIDE + c)], nfj, cf, d);
+        } else {
+            for (std::vector<int>& list : cells) visit(list, nfj, cf, d);
+        }
+        visit(odd, nfj, cf, d);
+    }
 }
 
 }  // namespace
@@ -47,12 +340,7 @@ void SelectExterior(CObject3D* o)
 {
     const int nf = o->nFaces;
     o->Calculate();
-    for (int j = 0; j < nf; j++) {
-        CFace& f = o->Faces[j];
-        f.f01 = o->Face_01QZ(j, 0, nf);
-        f.f12 = o->Face_12QZ(j, 0, nf);
-        f.f20 = o->Face_20QZ(j, 0, nf);
-    }
+    linkNeighbours(o);
     CVector gmin, gmax;
     BoxCalc(o, gmin, gmax);
     gmin = vsub(gmin, vmake(10, 10, 10));
@@ -63,8 +351,8 @@ void SelectExterior(CObject3D* o)
         f.Center = vscale(vadd(vadd(f.p0->Calc, f.p1->Calc), f.p2->Calc), 1.0f / 3.0f);
     }
     const float s = (!TOGGLE_ADDED && o->Status != 0) ? -1.0f : 1.0f;
+    const FaceTree tree(o);
 
-    std::vector<int> occluders;
     for (int j = 0; j < nf; j++) {
         CFace& f = o->Faces[j];
         const CVector P[3] = {f.p0->Calc, f.p1->Calc, f.p2->Calc};
@@ -83,24 +371,31 @@ void SelectExterior(CObject3D* o)
             if (ext[a] > ext[(a + 1) % 3] && ext[a] > ext[(a + 2) % 3]) e = ext[a];
         const float half = 2 * e;  // negative for two equal largest extents: the corners swap
         const float reach = half + 12;
-        occluders.clear();
-        for (int g = 0; g < nf; g++) {
-            if (g == j) continue;
-            const CVector& q = o->Faces[g].Center;
-            if (q.x > c.x - reach && q.x < c.x + reach && q.z > c.z - reach && q.z < c.z + reach) occluders.push_back(g);
-        }
 
         if (std::fabs(n.y) > 0.5f) {
+            // Blocked along the normal from the centre and from three points towards the corners:
+            // by any other face.
             const CVector along = vscale(n, 100 * s);
             CVector from[4] = {c, vscale(vadd(vscale(P[0], 3), c), 0.25f), vscale(vadd(vscale(P[1], 3), c), 0.25f),
                                vscale(vadd(vscale(P[2], 3), c), 0.25f)};
             bool all = true;
-            for (int k = 0; k < 4 && all; k++) all = blockedByAny(o, j, from[k], vadd(from[k], along));
+            for (int k = 0; k < 4 && all; k++) {
+                CVector A = from[k], B = vadd(from[k], along);
+                all = tree.Any(A, B, [&](int g) { return g != j && o->IntersectFace(A, B, &o->Faces[g]); });
+            }
             if (all) continue;
         }
+        // Free when a segment from the centre or a point towards a corner to a corner above or
+        // below, leaving on the face's outer side, meets none of the faces whose centre lies
+        // within reach across x and z.
         const CVector origins[4] = {c, vscale(vadd(c, P[0]), 0.5f), vscale(vadd(c, P[1]), 0.5f),
                                     vscale(vadd(c, P[2]), 0.5f)};
         const float xs[2] = {c.x - half, c.x + half}, zs[2] = {c.z - half, c.z + half};
+        auto occluder = [&](int g) {
+            if (g == j) return false;
+            const CVector& q = o->Faces[g].Center;
+            return q.x > c.x - reach && q.x < c.x + reach && q.z > c.z - reach && q.z < c.z + reach;
+        };
         bool free = false;
         for (int k = 0; k < 4 && !free; k++) {
             CVector O = origins[k];
@@ -109,32 +404,16 @@ void SelectExterior(CObject3D* o)
                     for (int yi = 0; yi < 2 && !free; yi++) {
                         CVector E = vmake(xs[xi], yi ? gmax.y : gmin.y, zs[zi]);
                         if (vdot(vsub(O, E), n) * s >= 0) continue;
-                        bool hit = false;
-                        for (int g : occluders)
-                            if (o->IntersectFace(O, E, &o->Faces[g])) {
-                                hit = true;
-                                break;
-                            }
-                        free = !hit;
+                        free = !tree.Any(O, E, [&](int g) { return occluder(g) && o->IntersectFace(O, E, &o->Faces[g]); });
                     }
         }
         if (free) f.tag2 = 1;
     }
 
-    grow(o);
-    for (int j = 0; j < nf; j++) {
-        if (!o->Faces[j].tag2) continue;
-        const CVector nfj = o->Faces[j].NormCalc, cf = o->Faces[j].Center;
-        const float d = vdot(nfj, cf);
-        for (int g = 0; g < nf; g++) {
-            CFace& h = o->Faces[g];
-            if (h.tag2) continue;
-            if (vdot(h.NormCalc, nfj) > 0.99f && std::fabs(vdot(nfj, h.Center) - d) < SMALLF &&
-                vdist2(h.Center, cf) < 1.0f)
-                h.tag2 = 1;
-        }
-    }
-    grow(o);
+    const Growth growth(o);
+    growth.Run(o);
+    markCoplanar(o);
+    growth.Run(o);
     for (int j = 0; j < nf; j++) {
         CFace& f = o->Faces[j];
         if (!f.tag2) continue;
@@ -146,7 +425,6 @@ void SelectExterior(CObject3D* o)
         if (n == 3) f.tag2 = 0;
     }
 }
-
 bool RecursTagExt(int depth, CObject3D* o, int f)
 {
     if (f < 0 || f >= o->nFaces) return false;
