@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -131,16 +134,20 @@ CGenerator::CGenerator(int nv, int nf)
 {
     nVerticesMax = nv > 0 ? nv : 0;
     nFacesMax = nf > 0 ? nf : 0;
-    // Value-initialised: slots read before being written (a candidate face's normal) hold 0,
-    // not leftovers of the allocator.
-    Vertices = nVerticesMax ? new CVertex[nVerticesMax]() : nullptr;
-    Faces = nFacesMax ? new CFace[nFacesMax]() : nullptr;
+    // Zeroed: slots read before being written (a candidate face's normal) hold 0, not leftovers
+    // of the allocator. calloc leaves the pages of a large builder (the global CP_GSP holds
+    // 30,000 of each) to the system until they are written, so a program that never builds
+    // pays nothing for them.
+    static_assert(std::is_trivial<CVertex>::value && std::is_trivial<CFace>::value, "records cleared by calloc");
+    Vertices = nVerticesMax ? static_cast<CVertex*>(std::calloc((size_t)nVerticesMax, sizeof(CVertex))) : nullptr;
+    Faces = nFacesMax ? static_cast<CFace*>(std::calloc((size_t)nFacesMax, sizeof(CFace))) : nullptr;
+    if ((nVerticesMax && !Vertices) || (nFacesMax && !Faces)) throw std::bad_alloc();
 }
 
 CGenerator::~CGenerator()
 {
-    delete[] Vertices;
-    delete[] Faces;
+    std::free(Vertices);
+    std::free(Faces);
 }
 
 bool CGenerator::fits(int nv, int nf, const char* what)

@@ -378,6 +378,12 @@ void ZOR::ResetWorldObjectsAnd(int withTextures) {
 }
 
 void ZOR::SetToNull() {
+    NullSettings();
+    NullObjectTables();
+    FreeLightTrees(this);
+}
+
+void ZOR::NullSettings() {
     Glow = 0;
     CurrentWorldObject = SecondSelectedObject = -1;
     SceneId = 0;
@@ -412,8 +418,10 @@ void ZOR::SetToNull() {
         }
         InitBackupTextures();
     }
-    // Pointers are written only where set: the untouched pages of a new scene's tables stay
-    // unbacked.
+}
+
+void ZOR::NullObjectTables() {
+    // Pointers are written only where set: the untouched pages of the tables stay unbacked.
     auto drop = [](auto& p) {
         if (p) p = nullptr;
     };
@@ -452,7 +460,6 @@ void ZOR::SetToNull() {
             drop(VegetalShadowMapData[s]);
         }
     }
-    FreeLightTrees(this);
 }
 
 void ZOR::Clean() {

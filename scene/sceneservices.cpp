@@ -35,7 +35,10 @@ void ZOR::SetLowPrecision() {
 
 void ZOR::resetClone(int n) {
     if (n < 0 || n >= SCENE_CLONES) return;
+    if (n >= ClonesPrepared) ClonesPrepared = n + 1;
     InfoClone& c = Clones[n];
+    c.WorldMatrix.Id();
+    c.Drawn = 1;
     c.Position.Init(0, 0, 0);
     c.Rotation.Init(0, 0, 0);
     c.Scale.Init(1, 1, 1);
@@ -76,7 +79,7 @@ void ZOR::resetClone(int n) {
 
 void ZOR::resetClones() {
     NbClones = 0;
-    for (int i = 0; i < SCENE_CLONES; i++) resetClone(i);
+    for (int i = 0; i < ClonesPrepared; i++) resetClone(i);
 }
 
 int ZOR::InitLZ() {

@@ -1,6 +1,8 @@
 // Construction and destruction of the scene, its globals and the shared release helpers.
 #include "scene/zor.h"
 
+#include <sys/mman.h>
+
 #include "collision/bsplight.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
@@ -21,16 +23,44 @@ int DEF_SIZE_LIGHTMAP_INIT = 16;
 void (*VEGETAL_RELEASE)(CVegetal* plant, bool ownsParameters) = nullptr;
 bool (*VEGETAL_FREEABLE)(CVegetal* plant) = nullptr;
 
-// A fixed table: zeroed memory for n records of plain data, allocated once. Large tables come
-// straight from the kernel, so pages nobody writes cost no resident memory.
-template <class T>
-static T* Table(size_t n) {
-    void* p = calloc(n, sizeof(T));
+// The fixed tables: zeroed memory for n records of plain data, allocated once and released with
+// the scene. Each table is a mapping of its own, whose pages the kernel gives on first touch, so a
+// new scene pays nothing for the pages nobody writes (calloc clears the smaller ones itself).
+// Under AddressSanitizer the allocator's blocks keep their guard zones instead.
+static void* TableBlock(ZOR* z, size_t bytes) {
+    void* p = nullptr;
+    if (z->TableCount < SCENE_TABLE_BLOCKS) {
+#if defined(__SANITIZE_ADDRESS__)
+        p = calloc(1, bytes);
+#else
+        p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) p = nullptr;
+#endif
+    }
     if (!p) {
-        fprintf(stderr, "scene: no memory for a table of %zu records of %zu bytes\n", n, sizeof(T));
+        fprintf(stderr, "scene: no memory for a table of %zu bytes\n", bytes);
         abort();
     }
-    return static_cast<T*>(p);
+    z->TableBlocks[z->TableCount] = p;
+    z->TableBytes[z->TableCount++] = bytes;
+    return p;
+}
+
+template <class T>
+static T* Table(ZOR* z, size_t n) {
+    return static_cast<T*>(TableBlock(z, n * sizeof(T)));
+}
+
+static void FreeTables(ZOR* z) {
+    for (int i = 0; i < z->TableCount; i++) {
+#if defined(__SANITIZE_ADDRESS__)
+        free(z->TableBlocks[i]);
+#else
+        munmap(z->TableBlocks[i], z->TableBytes[i]);
+#endif
+        z->TableBlocks[i] = nullptr;
+    }
+    z->TableCount = 0;
 }
 
 void DeleteSceneMesh(CObject3D*& obj) {
@@ -58,76 +88,66 @@ void DeleteSceneTree(CTree*& tree) {
 
 ZOR::ZOR() {
     // The big tables, zeroed (null pointers, zero counts).
-    Segments = Table<BoneSegment>(SCENE_SEGMENTS);
-    MaterialContexts = Table<CObject3D*>(SCENE_MATERIALS);
-    AddedVisible = Table<unsigned char>(SCENE_OBJECTS);
-    WorldVisible = Table<unsigned char>(SCENE_OBJECTS);
-    AddedShadowsToggle = Table<unsigned char>(SCENE_OBJECTS);
-    WorldShadowsToggle = Table<unsigned char>(SCENE_OBJECTS);
-    AddedAnimated = Table<unsigned char>(SCENE_OBJECTS);
-    WorldAnimated = Table<unsigned char>(SCENE_OBJECTS);
-    AddedOcclusion = Table<AddedOcclusionRecord>(SCENE_OBJECTS);
-    Clones = Table<InfoClone>(SCENE_CLONES);
-    ImpostorProps = Table<ImpostorProperties*>(SCENE_OBJECTS);
-    WorldMethods = Table<int>(SCENE_OBJECTS);
-    AddedMethods = Table<int>(SCENE_OBJECTS);
-    WorldSmoothing = Table<unsigned char>(SCENE_OBJECTS);
-    WorldTrees = Table<CTree*>(SCENE_OBJECTS);
-    SavedWorldTrees = Table<CTree*>(SCENE_OBJECTS);
-    SavedWorldPositions = Table<CVector>(SCENE_OBJECTS);
-    SavedWorldRotations = Table<CVector>(SCENE_OBJECTS);
-    Nodes = static_cast<CNode* (*)[1024]>(calloc(SCENE_OBJECTS, sizeof(CNode * [1024])));
-    if (!Nodes) {
-        fprintf(stderr, "scene: no memory for the node table\n");
-        abort();
-    }
-    NbNodes = Table<int16_t>(SCENE_OBJECTS);
-    WorldObjects = Table<CObject3D*>(SCENE_OBJECTS);
-    WorldParts = Table<CObject3D*>(SCENE_OBJECTS);
-    WorldSecondParts = Table<CObject3D*>(SCENE_OBJECTS);
-    AddedObjects = Table<CObject3D*>(SCENE_OBJECTS);
-    PhysicEnvObjects = Table<CObject3D*>(SCENE_OBJECTS);
-    PhysicEnvObjectsVoid = Table<CObject3D*>(SCENE_OBJECTS);
-    PhysicEnvAdded = Table<CObject3D*>(SCENE_OBJECTS);
-    AddedEdgesVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
-    WorldBonesVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
-    WorldDynamicVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
-    WorldEdgesVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
-    AddedVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
-    WorldMorphVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
-    AddedEditVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
-    AddedDiffuseVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
-    PointCloudVB = Table<CVertexBuffer*>(SCENE_OBJECTS);
-    VegetalShadowMaps = Table<CVertexBuffer*>(SCENE_OBJECTS);
-    LightMaps = Table<CVertexBuffer*>(SCENE_OBJECTS);
-    VegetalShadowMapData = Table<unsigned char*>(SCENE_OBJECTS);
-    VegetalShadowMapSizes = Table<int16_t>(SCENE_OBJECTS);
-    AddedCollisionShape = Table<unsigned char>(SCENE_OBJECTS);
+    Segments = Table<BoneSegment>(this, SCENE_SEGMENTS);
+    MaterialContexts = Table<CObject3D*>(this, SCENE_MATERIALS);
+    AddedVisible = Table<unsigned char>(this, SCENE_OBJECTS);
+    WorldVisible = Table<unsigned char>(this, SCENE_OBJECTS);
+    AddedShadowsToggle = Table<unsigned char>(this, SCENE_OBJECTS);
+    WorldShadowsToggle = Table<unsigned char>(this, SCENE_OBJECTS);
+    AddedAnimated = Table<unsigned char>(this, SCENE_OBJECTS);
+    WorldAnimated = Table<unsigned char>(this, SCENE_OBJECTS);
+    AddedOcclusion = Table<AddedOcclusionRecord>(this, SCENE_OBJECTS);
+    Clones = Table<InfoClone>(this, SCENE_CLONES);
+    ImpostorProps = Table<ImpostorProperties*>(this, SCENE_OBJECTS);
+    WorldMethods = Table<int>(this, SCENE_OBJECTS);
+    AddedMethods = Table<int>(this, SCENE_OBJECTS);
+    WorldSmoothing = Table<unsigned char>(this, SCENE_OBJECTS);
+    WorldTrees = Table<CTree*>(this, SCENE_OBJECTS);
+    SavedWorldTrees = Table<CTree*>(this, SCENE_OBJECTS);
+    SavedWorldPositions = Table<CVector>(this, SCENE_OBJECTS);
+    SavedWorldRotations = Table<CVector>(this, SCENE_OBJECTS);
+    Nodes = static_cast<CNode* (*)[1024]>(TableBlock(this, SCENE_OBJECTS * sizeof(CNode * [1024])));
+    NbNodes = Table<int16_t>(this, SCENE_OBJECTS);
+    WorldObjects = Table<CObject3D*>(this, SCENE_OBJECTS);
+    WorldParts = Table<CObject3D*>(this, SCENE_OBJECTS);
+    WorldSecondParts = Table<CObject3D*>(this, SCENE_OBJECTS);
+    AddedObjects = Table<CObject3D*>(this, SCENE_OBJECTS);
+    PhysicEnvObjects = Table<CObject3D*>(this, SCENE_OBJECTS);
+    PhysicEnvObjectsVoid = Table<CObject3D*>(this, SCENE_OBJECTS);
+    PhysicEnvAdded = Table<CObject3D*>(this, SCENE_OBJECTS);
+    AddedEdgesVB = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
+    WorldBonesVB = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
+    WorldDynamicVB = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
+    WorldEdgesVB = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
+    AddedVB = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
+    WorldMorphVB = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
+    AddedEditVB = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
+    AddedDiffuseVB = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
+    PointCloudVB = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
+    VegetalShadowMaps = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
+    LightMaps = Table<CVertexBuffer*>(this, SCENE_OBJECTS);
+    VegetalShadowMapData = Table<unsigned char*>(this, SCENE_OBJECTS);
+    VegetalShadowMapSizes = Table<int16_t>(this, SCENE_OBJECTS);
+    AddedCollisionShape = Table<unsigned char>(this, SCENE_OBJECTS);
     WorkerLightBSPs = static_cast<CBSPLight* (*)[SCENE_LIGHT_BSPS]>(
-        calloc(SCENE_WORKERS, sizeof(CBSPLight * [SCENE_LIGHT_BSPS])));
-    if (!WorkerLightBSPs) abort();
-    AddedTransforms = static_cast<AddedTransform* (*)[4]>(calloc(SCENE_OBJECTS, sizeof(AddedTransform * [4])));
-    if (!AddedTransforms) abort();
-    Vegetals = static_cast<CVegetal* (*)[2]>(calloc(SCENE_OBJECTS, sizeof(CVegetal * [2])));
-    if (!Vegetals) abort();
-    VegetalRecords = Table<unsigned char*>(SCENE_OBJECTS);
-    SoftPenumbra = Table<float>(SCENE_LIGHT_OPTIONS);
-    LightShadowOptions = Table<int>(SCENE_LIGHT_OPTIONS);
-    AddedPhysicBodies = Table<CPhysicObject*>(SCENE_OBJECTS);
-    AddedPhysicSlot = Table<int>(SCENE_OBJECTS);
-    TextureCollision = Table<int>(SCENE_OBJECTS);
+        TableBlock(this, SCENE_WORKERS * sizeof(CBSPLight * [SCENE_LIGHT_BSPS])));
+    AddedTransforms = static_cast<AddedTransform* (*)[4]>(TableBlock(this, SCENE_OBJECTS * sizeof(AddedTransform * [4])));
+    Vegetals = static_cast<CVegetal* (*)[2]>(TableBlock(this, SCENE_OBJECTS * sizeof(CVegetal * [2])));
+    VegetalRecords = Table<unsigned char*>(this, SCENE_OBJECTS);
+    SoftPenumbra = Table<float>(this, SCENE_LIGHT_OPTIONS);
+    LightShadowOptions = Table<int>(this, SCENE_LIGHT_OPTIONS);
+    AddedPhysicBodies = Table<CPhysicObject*>(this, SCENE_OBJECTS);
+    AddedPhysicSlot = Table<int>(this, SCENE_OBJECTS);
+    TextureCollision = Table<int>(this, SCENE_OBJECTS);
     ShadowMapLists = new ShadowMapList[SCENE_SHADOW_LISTS];
-    WorldTags = Table<int>(SCENE_OBJECTS);
-    AddedTags = Table<int>(SCENE_OBJECTS);
-    AddedLinkIndex = Table<int>(SCENE_OBJECTS);
+    WorldTags = Table<int>(this, SCENE_OBJECTS);
+    AddedTags = Table<int>(this, SCENE_OBJECTS);
+    AddedLinkIndex = Table<int>(this, SCENE_OBJECTS);
     for (int i = 0; i < SCENE_OBJECTS; i++) AddedLinkIndex[i] = -1;
     LZBusy = new std::atomic<unsigned char>[SCENE_LZ_JOBS];
 
-    // 2. Clone records, link records, light lists (empty by construction).
-    for (int i = 0; i < SCENE_CLONES; i++) {
-        Clones[i].WorldMatrix.Id();
-        Clones[i].Drawn = 1;
-    }
+    // 2. Link records, light lists (empty by construction). The clone records stay the table's
+    // zeroes until resetClone prepares one: touching all 16,384 would page in 4 MB.
     for (LinkRecord& l : Links) {
         l.Parent = 0;
         l.WorldLink = 0;
@@ -273,8 +293,7 @@ ZOR::ZOR() {
     for (CBSPLight*& b : LightBSPs) b = nullptr;
     for (CBSPLight*& b : WorkerBaseBSPs) b = nullptr;
 
-    // 7. Clones, texture and bump slots (their member initialisers give the empty values).
-    resetClones();
+    // 7. Texture and bump slots (their member initialisers give the empty values).
     InitBackupTextures();
 
     // 8. Per-object switches.
@@ -295,8 +314,10 @@ ZOR::ZOR() {
     DaylightPosition.Normalise();
     NbLights = NbWorldObjects = NbAddedObjects = 0;
 
-    // 10. Pointer tables, pending updates, script effects.
-    SetToNull();
+    // 10. Pointer tables, pending updates, script effects. The tables are zeroed already: only
+    // the collision shapes start at 6 (none).
+    NullSettings();
+    memset(AddedCollisionShape, 6, SCENE_OBJECTS);
     CleanUpdates();
     init_shaders();
 }
@@ -317,59 +338,7 @@ ZOR::~ZOR() {
     ReleaseSceneBuffer(VoxelVB);
     DeleteSceneMesh(WaterVoxelMesh);
 
-    free(Segments);
-    free(MaterialContexts);
-    free(AddedVisible);
-    free(WorldVisible);
-    free(AddedShadowsToggle);
-    free(WorldShadowsToggle);
-    free(AddedAnimated);
-    free(WorldAnimated);
-    free(AddedOcclusion);
-    free(Clones);
-    free(ImpostorProps);
-    free(WorldMethods);
-    free(AddedMethods);
-    free(WorldSmoothing);
-    free(WorldTrees);
-    free(SavedWorldTrees);
-    free(SavedWorldPositions);
-    free(SavedWorldRotations);
-    free(Nodes);
-    free(NbNodes);
-    free(WorldObjects);
-    free(WorldParts);
-    free(WorldSecondParts);
-    free(AddedObjects);
-    free(AddedLinkIndex);
-    free(PhysicEnvObjects);
-    free(PhysicEnvObjectsVoid);
-    free(PhysicEnvAdded);
-    free(AddedEdgesVB);
-    free(WorldBonesVB);
-    free(WorldDynamicVB);
-    free(WorldEdgesVB);
-    free(AddedVB);
-    free(WorldMorphVB);
-    free(AddedEditVB);
-    free(AddedDiffuseVB);
-    free(PointCloudVB);
-    free(VegetalShadowMaps);
-    free(LightMaps);
-    free(VegetalShadowMapData);
-    free(VegetalShadowMapSizes);
-    free(AddedCollisionShape);
-    free(WorkerLightBSPs);
-    free(AddedTransforms);
-    free(Vegetals);
-    free(VegetalRecords);
-    free(SoftPenumbra);
-    free(LightShadowOptions);
-    free(AddedPhysicBodies);
-    free(AddedPhysicSlot);
-    free(TextureCollision);
+    FreeTables(this);
     delete[] ShadowMapLists;
-    free(WorldTags);
-    free(AddedTags);
     delete[] LZBusy;
 }

@@ -63,6 +63,7 @@ constexpr int SCENE_SHADOW_LISTS = 128;
 constexpr int SCENE_FILE_HEADER = 360;
 constexpr int SCENE_WORK_BUFFER = 262144;
 constexpr int SCENE_LZ_JOBS = 16384;
+constexpr int SCENE_TABLE_BLOCKS = 64;  // blocks of the fixed tables (zor.cpp)
 
 // Render texture numbers of slot s (see InfoTexture).
 constexpr int TEXTURE_GLOW = 2048;      // 2048 + s: glow texture
@@ -400,6 +401,9 @@ public:
     CVector SceneBaseRotation, SceneBaseTranslation;
     CMatrix SceneBaseMatrix;
     int NbClones;
+    // Clone records prepared by resetClone so far (the records from it on are still the zeroes of
+    // a new scene's table, which no one reads: a clone record is prepared before it is used).
+    int ClonesPrepared = 0;
     unsigned char ClonesOn;             // the referent manager rebuilds virtual-object clones (1)
     int ReferentCount;                  // virtual objects using this scene as referent scene
     float* SoftPenumbra;                // 1024, 0.042
@@ -423,6 +427,10 @@ public:
     int* RandomShadowTable;             // new[] by RandomShadows
     int LZJobCount, LZThreads;          // packed-object jobs of the loader
     std::atomic<unsigned char>* LZBusy; // 16384
+    // The blocks the fixed tables above live in, released together by the destructor.
+    void* TableBlocks[SCENE_TABLE_BLOCKS] = {};
+    size_t TableBytes[SCENE_TABLE_BLOCKS] = {};
+    int TableCount = 0;
 
     // ---------------------------------------------------------------- resets (reset.cpp)
     void Clean();
@@ -430,6 +438,11 @@ public:
     void ResetWorldObjectsAnd(int withTextures);
     void CleanAll_Obj_Vb();
     void SetToNull();
+    // SetToNull in two halves: the settings, counts and texture slots, then the per-object
+    // pointer tables (a walk over every entry, 64 MB of node rows among them, which a new scene's
+    // zeroed tables skip).
+    void NullSettings();
+    void NullObjectTables();
     void CleanRRD();
     void ResetWorldObjectsAndTexturesSuperRendu();
     void CleanAllExceptObjects();
@@ -670,6 +683,7 @@ public:
     void shaders_null();
     void init_shaders();
     void SetLowPrecision();
+    // The empty clone record n (before a clone is made in it), and every prepared record.
     void resetClone(int n);
     void resetClones();
     int InitLZ();

@@ -64,9 +64,15 @@ TEST(Zor, NewSceneDefaults) {
         ASSERT_EQ(z->AddedCollisionShape[i], 6);
     }
     EXPECT_EQ(z->Nodes[8191][1023], nullptr);
-    EXPECT_EQ(z->Clones[16383].WO, -1);
-    EXPECT_EQ(z->Clones[0].Height, 1.5f);
+    // Clone records are prepared when a clone is made in them.
+    EXPECT_EQ(z->NbClones, 0);
+    EXPECT_EQ(z->ClonesPrepared, 0);
+    z->resetClone(5);
+    EXPECT_EQ(z->ClonesPrepared, 6);
+    EXPECT_EQ(z->Clones[5].WO, -1);
+    EXPECT_EQ(z->Clones[5].Height, 1.5f);
     EXPECT_EQ(z->Clones[5].WorldMatrix.m[3][3], 1.0f);
+    EXPECT_EQ(z->Clones[5].Drawn, 1);
     EXPECT_EQ(z->SoftPenumbra[1023], 0.042f);
     EXPECT_EQ(z->FogMode, 1023);
     EXPECT_EQ(z->SurfaceMode, 13);
@@ -283,6 +289,7 @@ TEST_F(SceneTest, SetToNullFreesOnlyLightTrees) {
 }
 
 TEST_F(SceneTest, ClonesReset) {
+    z->resetClone(9);  // a clone is made in a prepared record
     z->Clones[9].WO = 3;
     z->Clones[9].Pivots = new CMatrix[4];
     z->Clones[9].Physics = new CPhysicObject;
