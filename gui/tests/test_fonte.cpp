@@ -4,6 +4,7 @@
 #include "gui/fonte.h"
 
 #include "gui/font2d.h"
+#include "gui/tests/guidraw.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "platform/headless/gltest.h"
@@ -257,27 +258,7 @@ TEST(Fonte, GeneratedRowsCutIntoTheirOwnGlyphs) {
 
 namespace {
 
-class FonteDraw : public GLTest {
-protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
-        Render.WindowWidth = WIDTH;
-        Render.WindowHeight = HEIGHT;
-        Render.SetParams(9, SURFACE_WINDOW);
-        Render.SetViewport(0, 0, WIDTH, HEIGHT);
-        Render.BEGIN();
-        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
-        Render.SetParams(1, 0);
-        Render.SetParams(6, 1);
-    }
-    void TearDown() override {
-        Render.Flush();
-        GLTest::TearDown();
-    }
-};
+using FonteDraw = GuiDraw;
 
 // The RGBA texels of texture n of the current container.
 std::vector<unsigned char> texels(int n, int side) {

@@ -5,6 +5,7 @@
 
 #include "core/framestate.h"
 #include "gui/font2d.h"
+#include "gui/tests/guidraw.h"
 #include "gui/textpanel.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
@@ -239,26 +240,14 @@ TEST(Panel, SlidersStepJumpAndHold) {
 
 namespace {
 
-class PanelDraw : public GLTest {
+class PanelDraw : public GuiDraw {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(GLTest::WIDTH, HEIGHT, 0), 1);
-        }
-        Render.WindowWidth = GLTest::WIDTH;
-        Render.WindowHeight = HEIGHT;
-        Render.SetParams(9, SURFACE_WINDOW);
-        Render.SetViewport(0, 0, GLTest::WIDTH, HEIGHT);
-        Render.BEGIN();
+        GuiDraw::SetUp();
         std::vector<unsigned char> white(16 * 16 * 4, 255);
         Render.CreateTexture(2010, 16, white.data(), 16, 1);
         Render.CreateTexture(2011, 16, white.data(), 16, 1);
         scale();
-    }
-    void TearDown() override {
-        Render.Flush();
-        GLTest::TearDown();
     }
 };
 

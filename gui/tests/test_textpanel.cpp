@@ -4,6 +4,7 @@
 #include "gui/textpanel.h"
 
 #include "gui/font2d.h"
+#include "gui/tests/guidraw.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 
@@ -92,26 +93,7 @@ TEST(PanelText, QueuesAreBounded) {
 
 namespace {
 
-class PanelTextDraw : public GLTest {
-protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
-        Render.WindowWidth = WIDTH;
-        Render.WindowHeight = HEIGHT;
-        Render.SetParams(9, SURFACE_WINDOW);
-        Render.SetViewport(0, 0, WIDTH, HEIGHT);
-        Render.BEGIN();
-        Render.SetParams(1, 0);
-        Render.SetParams(6, 1);
-    }
-    void TearDown() override {
-        Render.Flush();
-        GLTest::TearDown();
-    }
-};
+using PanelTextDraw = GuiDraw;
 
 // Left and right ends of the lit columns of the window (right exclusive; -1 when none).
 std::pair<int, int> litColumns() {
