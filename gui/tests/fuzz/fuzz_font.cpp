@@ -1,13 +1,14 @@
 // libFuzzer target over the font description script reader and the bitmap font's row cut; not
 // part of the normal build. Build and run (from the repository root; the font path in a script
 // may name the stand-in typeface, /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf):
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. -I/usr/include/freetype2
-//     -I/usr/include/openjpeg-2.5
+//   clang++ -std=c++17 -g -O1 -fno-pie -no-pie -fsanitize=fuzzer,address,undefined -I.
+//     -I/usr/include/freetype2 -I/usr/include/openjpeg-2.5
 //     gui/tests/fuzz/fuzz_font.cpp gui/font2d.cpp gui/fonte.cpp gui/fontfiles.cpp
 //     $(ls script/*.cpp core/*.cpp image/*.cpp scene/stream/*.cpp) -lfreetype -lz -ljpeg -lopenjp2
 //     -lgif -ltiff -Wl,--unresolved-symbols=ignore-all -o /tmp/fuzz_font
 //   /tmp/fuzz_font -max_total_time=600
-// (The render device is never called: the fonts have none, so its symbols stay unresolved.)
+// (The render device is never called: the fonts have none, so its symbols stay unresolved, which
+// a position-dependent executable allows.)
 // The first byte picks the reader: even, the rest is a script; odd, two bytes of width and one of
 // height, then the RGBA row a bitmap font cuts and measures.
 #include "gui/font2d.h"
