@@ -156,8 +156,17 @@ public:
                     if (crosses(boxes[(size_t)g], a, d) && hit(g)) return true;
                 }
             } else {
-                stack[top++] = n.left;
-                stack[top++] = n.left + 1;
+                // The child nearer the segment's start is looked at first: a blocked segment
+                // usually meets a face near its start.
+                const Box &l = nodes[(size_t)n.left].box, &r = nodes[(size_t)n.left + 1].box;
+                double sl = 0, sr = 0;
+                for (int k = 0; k < 3; k++) {
+                    sl += ((l.lo[k] + l.hi[k]) / 2 - a[k]) * d[k];
+                    sr += ((r.lo[k] + r.hi[k]) / 2 - a[k]) * d[k];
+                }
+                const bool leftFirst = sl <= sr;
+                stack[top++] = leftFirst ? n.left + 1 : n.left;
+                stack[top++] = leftFirst ? n.left : n.left + 1;
             }
         }
         return false;
