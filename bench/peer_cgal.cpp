@@ -4,6 +4,7 @@
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Subdivision_method_3/subdivision_methods_3.h>
 #include <CGAL/Surface_mesh.h>
 
 #include <sys/resource.h>
@@ -80,6 +81,21 @@ void CgalClip(benchmark::State& state, const PeerSoup& s, const double plane[4])
         Mesh c = m;
         state.ResumeTiming();
         PMP::clip(c, p, CGAL::parameters::clip_volume(true));
+        faces = c.number_of_faces();
+    }
+    state.counters["faces"] = (double)m.number_of_faces();
+    state.counters["faces_out"] = (double)faces;
+}
+
+void CgalLoop(benchmark::State& state, const PeerSoup& s)
+{
+    const Mesh m = toCgal(s);
+    size_t faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Mesh c = m;
+        state.ResumeTiming();
+        CGAL::Subdivision_method_3::Loop_subdivision(c, CGAL::parameters::number_of_iterations(1));
         faces = c.number_of_faces();
     }
     state.counters["faces"] = (double)m.number_of_faces();

@@ -20,3 +20,6 @@ void CgalBoolean(benchmark::State& state, const PeerSoup& a, const PeerSoup& b, 
 // Times CGAL's clip of s by the plane ax + by + cz + d = 0 (one side kept, closed) on fresh
 // copies; counters "faces" and "faces_out".
 void CgalClip(benchmark::State& state, const PeerSoup& s, const double plane[4]);
+
+// Times one step of CGAL's Loop subdivision of s on fresh copies; counters "faces" and "faces_out".
+void CgalLoop(benchmark::State& state, const PeerSoup& s);

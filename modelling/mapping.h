@@ -56,8 +56,8 @@ void WorldMapperSingle(CObject3D* o, float scale);
 
 // ------------------------------------------------------------------ oriented cylindrical mapping (orientedmapping.cpp)
 class CPOB;
-// Shows an oriented box over the object in the editor's view (display slot, object, box). Set
-// by the editor's view; null until then, and the box is then not shown.
+// Shows an oriented box over the object in the editor's view (display slot, object, box): points
+// at the display slots' builder (BuildVertexBufferPOB, modelling/orientedboxes.h); null: not shown.
 extern void (*UploadVertexBufferPOB)(int slot, CObject3D* o, CPOB* box);
 // Wraps the selected faces (all when none) on a cylinder along the longest axis of their oriented
 // box; keepU keeps the corners' u. Mapping 0..1 (a zero range gives 0), vertices split where

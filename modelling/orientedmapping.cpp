@@ -8,8 +8,6 @@
 #include <cmath>
 #include <deque>
 
-void (*UploadVertexBufferPOB)(int slot, CObject3D* o, CPOB* box) = nullptr;
-
 namespace {
 
 const float TWO_PI = 6.28318531f;

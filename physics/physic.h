@@ -153,6 +153,8 @@ extern float CONSTANT_STATIC_TORQUE;
 extern float CONSTANT_STATIC_VELOCITY_SQUARE;
 extern float CONSTANT_STATIC_TORQUE_SQUARE;
 extern float COEF_ENVELOPPE;
+// The approximate time-of-impact setting the tools give the temporary worlds they build (0 off).
+extern unsigned char PHYSIC_APPROXIMATION;
 
 void SetPhysicWindForce(CVector v);
 

@@ -17,6 +17,7 @@ float KDa = 4.0f;
 int PhysicMultithreadToggle = 1;
 CVector DYNAMIC_WIND_FORCE = {0.0f, 0.0f, 0.0f};
 float CONSTANT_STATIC_VELOCITY = 0.0f;
+unsigned char PHYSIC_APPROXIMATION = 0;
 float CONSTANT_STATIC_TORQUE = 0.0f;
 float CONSTANT_STATIC_VELOCITY_SQUARE = 0.0f;
 float CONSTANT_STATIC_TORQUE_SQUARE = 0.0f;

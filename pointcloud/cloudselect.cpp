@@ -8,8 +8,6 @@
 #include <cmath>
 #include <vector>
 
-float RAYON_MINIMAL_COLLIDE_REMODEL = 0.1f;
-
 namespace {
 
 bool valid(const CVector& p) { return !__nanish(p.x) && !__nanish(p.y) && !__nanish(p.z); }

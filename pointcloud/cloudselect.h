@@ -11,12 +11,10 @@
 
 #include "core/list.h"
 #include "core/vector.h"
+#include "modelling/facedistances.h"  // RAYON_MINIMAL_COLLIDE_REMODEL, the face radius margin
 
 class CObject3D;
 
-// The tolerance the face-distance and collision queries add to face radii; 0.1 at start. The
-// plane detection sets it to 0.01 x the cloud's radius.
-extern float RAYON_MINIMAL_COLLIDE_REMODEL;
 
 constexpr long long CLOUDSELECT_MAX_CELLS = 1LL << 20;
 

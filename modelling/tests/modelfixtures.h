@@ -114,6 +114,15 @@ inline double area(CObject3D* o) { return shapecheck::area(o); }
 
 // Indices in range, no repeated index, no zero-area face.
 inline void valid(CObject3D* o, bool noDegenerate = true) { shapecheck::checkValid(o, noDegenerate); }
+// Every local position finite.
+inline bool allFinite(CObject3D* o)
+{
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector& p = o->Vertices[i].Stok;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    }
+    return true;
+}
 inline void closed(CObject3D* o) { shapecheck::checkClosed(o); }
 
 // Open edges by position (directed edges without their reverse).

@@ -27,15 +27,6 @@ CObject3D* bowl(int n = 16)
     return placed(b);
 }
 
-bool finite(CObject3D* o)
-{
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Stok;
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST(Thickness, PushDirectionFollowsTheNormals)
@@ -102,7 +93,7 @@ TEST(Thickness, SingleTriangleAndNoBorder)
         EXPECT_EQ(r, 0) << form;
         EXPECT_EQ(c->nVertices, nv);
         EXPECT_EQ(c->nFaces, nf);
-        EXPECT_TRUE(finite(c));
+        EXPECT_TRUE(allFinite(c));
         release(c);
     }
 }
@@ -118,7 +109,7 @@ TEST(Thickness, RingFalloffMarksTheBack)
     for (int i = nv; i < b->nVertices; i++) inner += b->Vertices[i].tag2;
     EXPECT_GT(inner, 0);
     EXPECT_LT(inner, nv);
-    EXPECT_TRUE(finite(b));
+    EXPECT_TRUE(allFinite(b));
     release(b);
 }
 
@@ -130,7 +121,7 @@ TEST(Thickness, CompleteClosesAnOpenShell)
     EXPECT_EQ(b->nFaces, 4 * 2 * nf);
     valid(b);
     closed(b);
-    EXPECT_TRUE(finite(b));
+    EXPECT_TRUE(allFinite(b));
     EXPECT_GT(std::fabs(volume(b)), 0.01);
     release(b);
 
@@ -165,6 +156,6 @@ TEST(Thickness, OpenScanHeadComesOutClosed)
     EXPECT_GT(h->nFaces, 2 * nf);
     valid(h);
     closed(h);
-    EXPECT_TRUE(finite(h));
+    EXPECT_TRUE(allFinite(h));
     release(h);
 }

@@ -1,0 +1,355 @@
+// The mesh operations at scale: quadric reduction to 10 % of libcgal-demo's bunny00 and of a
+// 1,000,000-face sphere against meshoptimizer's meshopt_simplify at the same face count (time, and
+// the mean distance of the source's vertices to the result's surface); the four-way subdivision
+// smoothing against CGAL's Loop subdivision of the same mesh; close-vertex merging, the full
+// position weld, the outside-face selection and the vertex moves along normals at 100,000 and
+// 1,000,000 faces. meshoptimizer and CGAL are benchmark-only dependencies.
+#include "collision/bspvolumic.h"
+#include "core/framestate.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/doubles.h"
+#include "modelling/rings.h"
+#include "modelling/simplify.h"
+#include "modelling/subdivision.h"
+#include "modelling/vertexmoves.h"
+#include "modelling/welding.h"
+
+#include <benchmark/benchmark.h>
+
+#include <meshoptimizer.h>
+
+#include "peer_cgal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+CObject3D* placed(CObject3D* o)
+{
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->Calculate();
+    return o;
+}
+
+// A sphere of about `faces` faces (the primitive makes 2 n (n - 1)).
+CObject3D* sphere(int faces)
+{
+    const int n = (int)std::lround(std::sqrt(faces / 2.0)) + 1;
+    CObject3D* o = new CObject3D;
+    o->Sphere(1.0f, n);
+    return placed(o);
+}
+
+// libcgal-demo's data/meshes/NAME read from the data archive (the OFF corners turned to the
+// engine's winding); null when the archive is missing.
+CObject3D* cgalMesh(const char* name)
+{
+    const std::string cmd = std::string("tar -xzOf /usr/share/doc/libcgal-demo/data.tar.gz --occurrence data/meshes/") + name;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return nullptr;
+    std::string text;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    pclose(p);
+    char* s = &text[0];
+    char* end = s + text.size();
+    auto word = [&]() -> const char* {
+        while (s < end && (*s == ' ' || *s == '\n' || *s == '\r' || *s == '\t')) s++;
+        const char* w = s;
+        while (s < end && !(*s == ' ' || *s == '\n' || *s == '\r' || *s == '\t')) s++;
+        if (s < end) *s++ = 0;
+        return w;
+    };
+    if (std::strcmp(word(), "OFF") != 0) return nullptr;
+    const int nv = std::atoi(word()), np = std::atoi(word());
+    word();
+    if (nv < 3 || np < 1) return nullptr;
+    std::vector<float> xyz((size_t)nv * 3);
+    for (float& v : xyz) v = (float)std::atof(word());
+    std::vector<int> tri;
+    for (int k = 0; k < np; k++) {
+        const int n = std::atoi(word());
+        std::vector<int> c((size_t)n);
+        for (int& v : c) v = std::atoi(word());
+        for (int j = 1; j + 1 < n; j++) tri.insert(tri.end(), {c[0], c[(size_t)j + 1], c[(size_t)j]});
+    }
+    CObject3D* o = new CObject3D;
+    o->Init(nv, (int)tri.size() / 3);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
+    for (int i = 0; i < nv; i++) o->Vertices[i].Stok.Init(xyz[3 * (size_t)i], xyz[3 * (size_t)i + 1], xyz[3 * (size_t)i + 2]);
+    for (int j = 0; j < o->nFaces; j++) o->Faces[j].Init(tri[3 * (size_t)j], tri[3 * (size_t)j + 1], tri[3 * (size_t)j + 2]);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return placed(o);
+}
+
+CObject3D* source(int which)
+{
+    static CObject3D* bunny = cgalMesh("bunny00.off");
+    static CObject3D* big = sphere(1000000);
+    return which == 0 ? bunny : big;
+}
+
+// Mean distance of points to the surface of a mesh: the triangles filed in a uniform grid, each
+// point's nearest triangle searched in growing shells of cells.
+class SurfaceDistance {
+public:
+    explicit SurfaceDistance(const CObject3D* o) : o(o)
+    {
+        CVector lo, hi;
+        StokBox(o, lo, hi);
+        origin = lo;
+        double edge = 0;
+        for (int j = 0; j < o->nFaces; j++) {
+            const CFace& f = o->Faces[j];
+            edge += std::sqrt(vdist2(o->Vertices[f.v0].Stok, o->Vertices[f.v1].Stok));
+        }
+        cell = (float)std::max(2.0 * edge / std::max(1, o->nFaces), 1e-6);
+        for (int j = 0; j < o->nFaces; j++) {
+            const CFace& f = o->Faces[j];
+            CVector a = o->Vertices[f.v0].Stok, b = o->Vertices[f.v1].Stok, c = o->Vertices[f.v2].Stok;
+            const long long x0 = index(std::min({a.x, b.x, c.x}) - origin.x), x1 = index(std::max({a.x, b.x, c.x}) - origin.x);
+            const long long y0 = index(std::min({a.y, b.y, c.y}) - origin.y), y1 = index(std::max({a.y, b.y, c.y}) - origin.y);
+            const long long z0 = index(std::min({a.z, b.z, c.z}) - origin.z), z1 = index(std::max({a.z, b.z, c.z}) - origin.z);
+            for (long long x = x0; x <= x1; x++)
+                for (long long y = y0; y <= y1; y++)
+                    for (long long z = z0; z <= z1; z++) cells[key(x, y, z)].push_back(j);
+        }
+    }
+    double mean(const CObject3D* r) const
+    {
+        double sum = 0;
+        for (int i = 0; i < r->nVertices; i++) sum += std::sqrt(nearest2(r->Vertices[i].Stok));
+        return r->nVertices ? sum / r->nVertices : 0;
+    }
+
+private:
+    const CObject3D* o;
+    CVector origin;
+    float cell;
+    std::unordered_map<unsigned long long, std::vector<int>> cells;
+    long long index(float v) const { return (long long)std::floor(v / cell); }
+    static unsigned long long key(long long x, long long y, long long z)
+    {
+        return (unsigned long long)(x * 73856093LL) ^ (unsigned long long)(y * 19349663LL) ^ (unsigned long long)(z * 83492791LL);
+    }
+    // Squared distance from p to triangle abc (the closest point by regions).
+    static double triangle2(const CVector& p, const CVector& a, const CVector& b, const CVector& c)
+    {
+        const CVector ab = vsub(b, a), ac = vsub(c, a), ap = vsub(p, a);
+        const float d1 = vdot(ab, ap), d2 = vdot(ac, ap);
+        if (d1 <= 0 && d2 <= 0) return vdist2(p, a);
+        const CVector bp = vsub(p, b);
+        const float d3 = vdot(ab, bp), d4 = vdot(ac, bp);
+        if (d3 >= 0 && d4 <= d3) return vdist2(p, b);
+        const float vc = d1 * d4 - d3 * d2;
+        if (vc <= 0 && d1 >= 0 && d3 <= 0) return vdist2(p, vadd(a, vscale(ab, d1 / (d1 - d3))));
+        const CVector cp = vsub(p, c);
+        const float d5 = vdot(ab, cp), d6 = vdot(ac, cp);
+        if (d6 >= 0 && d5 <= d6) return vdist2(p, c);
+        const float vb = d5 * d2 - d1 * d6;
+        if (vb <= 0 && d2 >= 0 && d6 <= 0) return vdist2(p, vadd(a, vscale(ac, d2 / (d2 - d6))));
+        const float va = d3 * d6 - d5 * d4;
+        if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+            return vdist2(p, vadd(b, vscale(vsub(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6)))));
+        const float denom = 1.0f / (va + vb + vc);
+        return vdist2(p, vadd(a, vadd(vscale(ab, vb * denom), vscale(ac, vc * denom))));
+    }
+    double nearest2(const CVector& p) const
+    {
+        double best = 1e30;
+        const long long x = index(p.x - origin.x), y = index(p.y - origin.y), z = index(p.z - origin.z);
+        for (int shell = 0; shell < 64; shell++) {
+            for (long long dx = -shell; dx <= shell; dx++)
+                for (long long dy = -shell; dy <= shell; dy++)
+                    for (long long dz = -shell; dz <= shell; dz++) {
+                        if (std::max({std::llabs(dx), std::llabs(dy), std::llabs(dz)}) != shell) continue;
+                        auto it = cells.find(key(x + dx, y + dy, z + dz));
+                        if (it == cells.end()) continue;
+                        for (int j : it->second) {
+                            const CFace& f = o->Faces[j];
+                            best = std::min(best, triangle2(p, o->Vertices[f.v0].Stok, o->Vertices[f.v1].Stok, o->Vertices[f.v2].Stok));
+                        }
+                    }
+            const double reach = (double)shell * cell;
+            if (best <= reach * reach) break;
+        }
+        return best;
+    }
+};
+
+// The reduced face count of the engine, so meshoptimizer aims at the same count.
+int& reducedFaces(int which)
+{
+    static int faces[2] = {0, 0};
+    return faces[which];
+}
+
+void Reduce(benchmark::State& state)
+{
+    const int which = (int)state.range(0);
+    CObject3D* s = source(which);
+    if (!s) {
+        state.SkipWithError("libcgal-demo's data archive is missing");
+        return;
+    }
+    CObject3D* r = nullptr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (r) ReleaseObject(r);
+        CObject3D* c = s->Duplicate2();
+        state.ResumeTiming();
+        r = ReduceSimplyfier(c, 10);
+        state.PauseTiming();
+        ReleaseObject(c);
+        state.ResumeTiming();
+    }
+    reducedFaces(which) = r->nFaces;
+    state.counters["faces"] = s->nFaces;
+    state.counters["faces_out"] = r->nFaces;
+    state.counters["mean_distance"] = SurfaceDistance(r).mean(s);
+    ReleaseObject(r);
+}
+
+void Meshopt(benchmark::State& state)
+{
+    const int which = (int)state.range(0);
+    CObject3D* s = source(which);
+    if (!s) {
+        state.SkipWithError("libcgal-demo's data archive is missing");
+        return;
+    }
+    // The same welded input the engine reduces.
+    CObject3D* copy = s->Duplicate2();
+    CObject3D* w = ConvertLinear(copy, SMALLF, 100.0f, 1);
+    std::vector<float> xyz;
+    for (int i = 0; i < w->nVertices; i++) xyz.insert(xyz.end(), {w->Vertices[i].Stok.x, w->Vertices[i].Stok.y, w->Vertices[i].Stok.z});
+    std::vector<unsigned int> idx;
+    for (int j = 0; j < w->nFaces; j++)
+        idx.insert(idx.end(), {(unsigned)w->Faces[j].v0, (unsigned)w->Faces[j].v1, (unsigned)w->Faces[j].v2});
+    const size_t target = 3 * (size_t)(reducedFaces(which) ? reducedFaces(which) : w->nFaces / 10);
+    std::vector<unsigned int> out(idx.size());
+    size_t n = 0;
+    for (auto _ : state) {
+        n = meshopt_simplify(out.data(), idx.data(), idx.size(), xyz.data(), xyz.size() / 3, 12, target, 1.0f, 0, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    CObject3D* r = new CObject3D;
+    r->Init((int)xyz.size() / 3, (int)(n / 3));
+    std::memset(static_cast<void*>(r->Vertices), 0, sizeof(CVertex) * xyz.size() / 3);
+    for (size_t i = 0; i < xyz.size() / 3; i++) r->Vertices[i].Stok.Init(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+    for (size_t j = 0; j < n / 3; j++) r->Faces[j].Init((int)out[3 * j], (int)out[3 * j + 1], (int)out[3 * j + 2]);
+    state.counters["faces"] = s->nFaces;
+    state.counters["faces_out"] = (double)(n / 3);
+    state.counters["mean_distance"] = SurfaceDistance(r).mean(s);
+    ReleaseObject(r);
+    ReleaseObject(w);
+    ReleaseObject(copy);
+}
+
+PeerSoup soupOf(const CObject3D* o)
+{
+    PeerSoup p;
+    for (int i = 0; i < o->nVertices; i++) p.xyz.insert(p.xyz.end(), {o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z});
+    for (int j = 0; j < o->nFaces; j++) p.tri.insert(p.tri.end(), {o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2});
+    return p;
+}
+
+void SubdivideFour(benchmark::State& state)
+{
+    CObject3D* s = source(0);
+    if (!s) {
+        state.SkipWithError("libcgal-demo's data archive is missing");
+        return;
+    }
+    int faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* c = s->Duplicate2();
+        state.ResumeTiming();
+        CObject3D* r = levelnurbslow(c);
+        state.PauseTiming();
+        faces = r->nFaces;
+        ReleaseObject(r);
+        ReleaseObject(c);
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = s->nFaces;
+    state.counters["faces_out"] = faces;
+}
+
+void CgalLoopBunny(benchmark::State& state)
+{
+    CObject3D* s = source(0);
+    if (!s) {
+        state.SkipWithError("libcgal-demo's data archive is missing");
+        return;
+    }
+    CgalLoop(state, soupOf(s));
+}
+
+// The operations at 100,000 and 1,000,000 faces, each on a fresh copy of a sphere.
+template <class F>
+void OnSphere(benchmark::State& state, F op)
+{
+    CObject3D* s = sphere((int)state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* c = s->Duplicate2();
+        placed(c);
+        state.ResumeTiming();
+        op(c);
+        state.PauseTiming();
+        ReleaseObject(c);
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = s->nFaces;
+    ReleaseObject(s);
+}
+
+void MergeCloseBench(benchmark::State& state) { OnSphere(state, [](CObject3D* c) { MergeClose(c); }); }
+
+void FullConvertLinearBench(benchmark::State& state)
+{
+    OnSphere(state, [](CObject3D* c) {
+        CObject3D* r = FullConvertLinear(c, SMALLF);
+        if (r) ReleaseObject(r);
+    });
+}
+
+void SelectDoublonsDiscrimBench(benchmark::State& state) { OnSphere(state, [](CObject3D* c) { SelectDoublonsDiscrim(c, 1.0f); }); }
+
+void MoveVerticesNBench(benchmark::State& state)
+{
+    OnSphere(state, [](CObject3D* c) {
+        // A tenth of the faces selected with their vertices, pushed out along their normals.
+        for (int i = 0; i < c->nVertices; i++) c->Vertices[i].tag2 = 0;
+        for (int j = 0; j < c->nFaces; j++) {
+            CFace& f = c->Faces[j];
+            f.tag2 = j % 10 == 0;
+            if (f.tag2) c->Vertices[f.v0].tag2 = c->Vertices[f.v1].tag2 = c->Vertices[f.v2].tag2 = 1;
+        }
+        MoveVerticesN(c, vmake(0, 0.01f, 0));
+    });
+}
+
+}  // namespace
+
+BENCHMARK(Reduce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Meshopt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SubdivideFour)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CgalLoopBunny)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MergeCloseBench)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(FullConvertLinearBench)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(SelectDoublonsDiscrimBench)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(MoveVerticesNBench)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
