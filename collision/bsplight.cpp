@@ -253,6 +253,7 @@ void CBSPLight::Duplicate(CBSPLight* other)
     Trees.Free();
     for (CBSPLightNode** r = other->Trees.GetFirst(); r; r = other->Trees.GetNext()) Trees.Add(*r);
     Shared = true;
+    Holder = other->Holder;
 }
 
 // ---------------------------------------------------------------------------------------------

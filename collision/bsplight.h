@@ -89,6 +89,7 @@ public:
     float TesselateValue = 1.0f;
     int ShadowFound = 0;
     bool Shared = false;              // true when the roots in Trees belong to another object
+    int Holder = -1;                  // set by the owner: the scene's world object holding the light
 
     CBSPLight() = default;
     // Root belongs to this object alone (Build); the trees unless they are shared.

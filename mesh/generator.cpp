@@ -12,6 +12,7 @@
 #include <new>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "mesh/vecops.h"
@@ -777,6 +778,18 @@ int CGenerator::FacePresent(int a, int b, int c)
 
 void CGenerator::SetTopo()
 {
+    // Each directed edge lists the faces running it, (face, edge) in ascending order: the face
+    // across an edge is then the first other face of the reversed edge's list, as a scan of the
+    // faces in order finds it, without the scan.
+    std::unordered_map<uint64_t, std::vector<std::pair<int, int>>> runs;
+    runs.reserve((size_t)nFaces * 3);
+    auto key = [](int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; };
+    for (int j = 0; j < nFaces; j++)
+        for (int ej = 0; ej < 3; ej++) {
+            int a, b;
+            edgeOf(Faces[j], ej, a, b);
+            runs[key(a, b)].push_back({j, ej});
+        }
     for (int i = 0; i < nFaces; i++) Faces[i].f01 = Faces[i].f12 = Faces[i].f20 = -2;
     for (int i = 0; i < nFaces; i++) {
         for (int e = 0; e < 3; e++) {
@@ -785,18 +798,14 @@ void CGenerator::SetTopo()
             int a, b;
             edgeOf(Faces[i], e, a, b);
             int found = -1, which = -1;
-            for (int j = 0; j < nFaces && found < 0; j++) {
-                if (j == i) continue;
-                for (int ej = 0; ej < 3; ej++) {
-                    int ja, jb;
-                    edgeOf(Faces[j], ej, ja, jb);
-                    if (ja == b && jb == a) {
-                        found = j;
-                        which = ej;
+            auto it = runs.find(key(b, a));
+            if (it != runs.end())
+                for (const std::pair<int, int>& r : it->second)
+                    if (r.first != i) {
+                        found = r.first;
+                        which = r.second;
                         break;
                     }
-                }
-            }
             *slot = found;
             if (found >= 0) {
                 CFace& g = Faces[found];

@@ -321,6 +321,14 @@ public:
     int LightSlots[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int SceneGroup = 0;           // 0 to 3
+    // Visibility and light choice (scene/): LightSlots 0 to 15 are the object's light list and 16
+    // to 31 an added object's own list; BoxMinMax is the partition box in world coordinates,
+    // RefObject the world object holding the object (-1 none), BoxCenter with BoundingRadius the
+    // local vertex box's centre and half diagonal.
+    int VisitMark = 0;            // reached by the current link walk or visibility build
+    int SeenMark = 0;             // depth + 1 of a region walk; seen from the source of a PVS build
+    unsigned char Emitting = 0;   // world objects: a face uses an emitting texture
+    float BoundingRadius = 0.0f;
     CObject3D* Lod = nullptr;     // level-of-detail mesh of an added object (not owned)
     float RadiusCalc = -1.0f;     // radius the scene's calculations use (ZOR::SetRadiusCalc)
     // The object's own point-cloud effects (not owned); null: the scene's default effect.

@@ -3,8 +3,9 @@
 #include "core/version.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -67,7 +68,8 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar script run FILE [--frames N] [--native]\treads and compiles the scene script FILE, then runs OPEN once, LOOP N times (default 1) and CLOSE, headless, as bytecode, or with --native as x86-64 machine code (refused on a processor without SSE3); prints run-time errors, exit status 1 after any error; writes nothing",
      cli_script},
     {"render",
-     "kestomar render shot MESHFILE OUT.png [--from x|-x|y|-y|z|-z]\treads the object record MESHFILE, draws it vertex-lit on a 512 x 512 headless OpenGL window, seen from the side given (default -z), and writes the window to OUT.png; prints size, triangles, the effect drawn with and the pixels the mesh covers (visible N)",
+     "kestomar render shot MESHFILE OUT.png [--from x|-x|y|-y|z|-z]\treads the object record MESHFILE, draws it vertex-lit on a 512 x 512 headless OpenGL window, seen from the side given (default -z), and writes the window to OUT.png; prints size, triangles, the effect drawn with and the pixels the mesh covers (visible N)\n"
+     "kestomar render pvs BASE OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\treads the object records of the OBJECTs (room=FILE, plain=FILE, ext=FILE: world objects of kind 0, 1, 2 placed as stored; added=FILE@X,Y,Z), builds on a headless context the links, partition, shadow trees of the white lights and the day light, the potentially visible set and the shadowing grid, writes them to BASE.pvs and BASE.shd and reads them back; prints world N links L, pvs N visible V, grid NX NY NZ (or grid none) and wrote FILE for each file written",
      cli_render},
     {"cloud",
      "kestomar cloud register A B [point|plane] [--trim K]\treads the clouds A and B (.xyz: x y z [nx ny nz] a line; .off: the vertices of an OFF or COFF file) and fits A onto B from the identity by point-to-point (default) or point-to-plane ICP, with --trim leaving out in each step the pairs farther than K (1 to 1000) times the median pair distance; prints points NA NB, the 4 x 4 matrix carrying A onto B (rows R t, then 0 0 0 1), pairs N (the A points the last step used) and rms (the moved A points' nearest-B distances); writes nothing",
@@ -80,6 +82,14 @@ const CliCommand CLI_COMMANDS[] = {
      cli_skeleton},
     {nullptr, nullptr, nullptr},
 };
+
+bool cli_parse_float(const char* text, float* value) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != 0 || !std::isfinite(v) || std::fabs(v) >= 3.0e38) return false;
+    *value = (float)v;
+    return true;
+}
 
 int cli_version(int, char**) {
     std::printf("kestomar %s\n", kestomar_version());

@@ -42,6 +42,9 @@ int cli_skeleton(int argc, char** argv);
 int cli_edit(int argc, char** argv);
 int cli_font(int argc, char** argv);
 
+// A finite number a float holds, the whole text; false otherwise.
+bool cli_parse_float(const char* text, float* value);
+
 class CDataReader;
 class CObject3D;
 // Reads a file whole into the reader; false with "COMMAND: cannot ..." on stderr when it cannot.

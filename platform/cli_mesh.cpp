@@ -146,15 +146,6 @@ void list_builders(FILE* out) {
         std::fprintf(out, "  %s %d: %s\n", p->name, p->nArgs, p->params);
 }
 
-// The number in text, false when it is not one a float holds.
-bool parse_number(const char* text, float* value) {
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || *end != 0 || !std::isfinite(v) || std::fabs(v) >= 3.0e38) return false;
-    *value = (float)v;
-    return true;
-}
-
 // Checks each argument against its parameter's kind; false with a message naming the first
 // wrong one.
 bool check_kinds(const PrimitiveBuilder* b, char** texts, const float* args) {
@@ -194,7 +185,7 @@ int mesh_primitive(int argc, char** argv) {
     const int given = argc - 3;
     float args[16];
     bool allNumbers = given <= 16;
-    for (int i = 0; allNumbers && i < given; i++) allNumbers = parse_number(argv[3 + i], &args[i]);
+    for (int i = 0; allNumbers && i < given; i++) allNumbers = cli_parse_float(argv[3 + i], &args[i]);
     if (allNumbers && FindPrimitiveBuilder(name, given)) {
         std::fprintf(stderr, "kestomar mesh primitive: OUT is missing (the object record to write, after the %d arguments of %s)\n",
                      given, name);
@@ -203,7 +194,7 @@ int mesh_primitive(int argc, char** argv) {
     const char* out = argv[argc - 1];
     const int n = given - 1;
     bool numbers = n >= 0 && n <= 16;
-    for (int i = 0; numbers && i < n; i++) numbers = parse_number(argv[3 + i], &args[i]);
+    for (int i = 0; numbers && i < n; i++) numbers = cli_parse_float(argv[3 + i], &args[i]);
     const PrimitiveBuilder* b = numbers ? FindPrimitiveBuilder(name, n) : nullptr;
     if (!b) {
         if (!numbers) std::fprintf(stderr, "kestomar mesh primitive: the arguments must be numbers\n");

@@ -18,16 +18,6 @@
 
 namespace {
 
-// A finite number a float holds, false otherwise.
-bool parse_float(const char* text, float* value)
-{
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || *end != 0 || !std::isfinite(v) || std::fabs(v) >= 3.0e38) return false;
-    *value = (float)v;
-    return true;
-}
-
 int mesh_weld(int argc, char** argv)
 {
     if (argc != 6) {
@@ -35,7 +25,7 @@ int mesh_weld(int argc, char** argv)
         return 2;
     }
     float a, b;
-    if (!parse_float(argv[3], &a) || !parse_float(argv[4], &b)) {
+    if (!cli_parse_float(argv[3], &a) || !cli_parse_float(argv[4], &b)) {
         std::fprintf(stderr, "kestomar mesh weld: the tolerances must be numbers, not '%s' and '%s'\n", argv[3], argv[4]);
         return 1;
     }
@@ -122,7 +112,7 @@ int mesh_split(int argc, char** argv)
     }
     float k[4];
     for (int i = 0; i < 4; i++)
-        if (!parse_float(argv[3 + i], &k[i])) {
+        if (!cli_parse_float(argv[3 + i], &k[i])) {
             std::fprintf(stderr, "kestomar mesh split: the plane coefficients must be numbers, not '%s'\n", argv[3 + i]);
             return 1;
         }

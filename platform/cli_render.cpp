@@ -1,21 +1,29 @@
-// `kestomar render`: draws stored meshes with the render device on a headless window.
+// `kestomar render`: draws stored meshes with the render device on a headless window, and builds
+// the visibility tables of a scene made of stored meshes.
 #include "platform/cli.h"
 
 #include "image/image.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "render/builtin.h"
+#include "scene/zor.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
-const char* const RENDER_USAGE = "usage: kestomar render shot MESHFILE OUT.png [--from x|-x|y|-y|z|-z]\n";
+const char* const RENDER_USAGE =
+    "usage: kestomar render shot MESHFILE OUT.png [--from x|-x|y|-y|z|-z]\n"
+    "       kestomar render pvs BASE OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\n";
 const int SHOT_SIZE = 512;
 
 // The object's placement: its physics body's, its stored matrices, or its position and Euler
@@ -172,6 +180,216 @@ int render_shot(const char* meshPath, const char* outPath, const CVector& side) 
     return status;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Scenes of stored meshes, for the commands that build a scene's tables.
+
+// The objects and lights of a scene given on the command line:
+//   room=FILE, plain=FILE, ext=FILE   a world object of kind 0, 1 or 2: a stored object record whose
+//                                     placement (as stored) gives its world positions
+//   added=FILE@X,Y,Z                  an added object placed at X,Y,Z
+//   --light X,Y,Z,RANGE               a white point light, attenuation 1, range above 0
+//   --sun DX,DY,DZ                    the direction the day light travels
+struct SceneArgs {
+    struct Object {
+        int kind;  // 0, 1, 2 world objects; -1 added
+        std::string file;
+        CVector at;
+    };
+    std::vector<Object> objects;
+    std::vector<CVector> lights;
+    std::vector<float> ranges;
+    bool sun = false;
+    CVector sunDirection;
+};
+
+// n numbers separated by commas, each a finite float.
+bool parse_numbers(const char* text, int n, float* out) {
+    std::string s = text;
+    for (int i = 0; i < n; i++) {
+        const size_t comma = s.find(',');
+        if ((comma == std::string::npos) != (i == n - 1)) return false;
+        if (!cli_parse_float(s.substr(0, comma).c_str(), &out[i])) return false;
+        s = comma == std::string::npos ? "" : s.substr(comma + 1);
+    }
+    return true;
+}
+
+// Reads argv[first..argc): 0 when they describe a scene, 2 on wrong usage, 1 on a bad number
+// (each with a message).
+int parse_scene_args(int argc, char** argv, int first, SceneArgs& a) {
+    for (int i = first; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (arg == "--light" || arg == "--sun") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "kestomar render: %s needs its numbers\n", arg.c_str());
+                return 2;
+            }
+            float v[4];
+            const bool light = arg == "--light";
+            if (!parse_numbers(argv[++i], light ? 4 : 3, v) || (light && !(v[3] > 0.0f)) ||
+                (!light && v[0] == 0 && v[1] == 0 && v[2] == 0)) {
+                std::fprintf(stderr, "kestomar render: bad %s '%s' (%s)\n", light ? "light" : "sun direction", argv[i],
+                             light ? "X,Y,Z,RANGE with a range above 0" : "DX,DY,DZ, not all 0");
+                return 1;
+            }
+            if (light) {
+                a.lights.push_back(vmake(v[0], v[1], v[2]));
+                a.ranges.push_back(v[3]);
+            } else {
+                a.sun = true;
+                a.sunDirection = vmake(v[0], v[1], v[2]);
+            }
+            continue;
+        }
+        const size_t eq = arg.find('=');
+        const std::string kind = eq == std::string::npos ? arg : arg.substr(0, eq);
+        static const char* const kinds[4] = {"room", "plain", "ext", "added"};
+        int k = -1;
+        for (int j = 0; j < 4; j++)
+            if (kind == kinds[j]) k = j;
+        if (k < 0 || eq == std::string::npos || eq + 1 >= arg.size()) {
+            std::fprintf(stderr, "kestomar render: '%s' is no OBJECT (room=FILE, plain=FILE, ext=FILE or added=FILE@X,Y,Z)\n",
+                         arg.c_str());
+            return 2;
+        }
+        SceneArgs::Object o{k == 3 ? -1 : k, arg.substr(eq + 1), vmake(0, 0, 0)};
+        if (k == 3) {
+            const size_t at = o.file.rfind('@');
+            if (at == std::string::npos || at == 0) {
+                std::fprintf(stderr, "kestomar render: '%s' gives no place (added=FILE@X,Y,Z)\n", arg.c_str());
+                return 2;
+            }
+            float v[3];
+            if (!parse_numbers(o.file.substr(at + 1).c_str(), 3, v)) {
+                std::fprintf(stderr, "kestomar render: bad place in '%s' (X,Y,Z)\n", arg.c_str());
+                return 1;
+            }
+            o.at = vmake(v[0], v[1], v[2]);
+            o.file.resize(at);
+        }
+        a.objects.push_back(o);
+    }
+    int world = 0, added = 0;
+    for (const SceneArgs::Object& o : a.objects) (o.kind >= 0 ? world : added)++;
+    if (world == 0) {
+        std::fprintf(stderr, "kestomar render: no world object (room=FILE, plain=FILE or ext=FILE)\n");
+        return 1;
+    }
+    if (world > SCENE_OBJECTS || added > SCENE_OBJECTS || (int)a.lights.size() > SCENE_LIGHT_BSPS) {
+        std::fprintf(stderr, "kestomar render: at most %d world objects, %d added objects and %d lights\n", SCENE_OBJECTS,
+                     SCENE_OBJECTS, SCENE_LIGHT_BSPS);
+        return 1;
+    }
+    return 0;
+}
+
+// Fills the scene with the objects and the render device with the lights: 0, or 1 with a message
+// when a record cannot be read. A world object's vertices become relative to the centre of its
+// box in world positions, which becomes its position.
+int load_scene(ZOR& z, const SceneArgs& a) {
+    for (const SceneArgs::Object& s : a.objects) {
+        CObject3D* o = cli_read_record(s.file.c_str(), "kestomar render");
+        if (!o) return 1;
+        if (o->nVertices < 1) {
+            std::fprintf(stderr, "kestomar render: '%s' holds no vertex\n", s.file.c_str());
+            o->Free();
+            delete o;
+            return 1;
+        }
+        if (s.kind < 0) {
+            o->Coo = s.at;
+            z.AddedObjects[z.NbAddedObjects++] = o;
+            continue;
+        }
+        o->Calculate();
+        CVector lo = o->Vertices[0].Calc, hi = lo;
+        for (int i = 1; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Calc;
+            lo = vmake(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
+            hi = vmake(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+        }
+        const CVector c = vmake(0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z));
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Calc;
+            o->Vertices[i].Stok = vmake(p.x - c.x, p.y - c.y, p.z - c.z);
+        }
+        o->Coo = c;
+        o->Rot = vmake(0, 0, 0);
+        o->CalculateNormals(-1);
+        o->Attribut[0] = s.kind;
+        z.WorldObjects[z.NbWorldObjects++] = o;
+    }
+    for (size_t l = 0; l < a.lights.size(); l++) Render.SetLightPoint((int)l, a.lights[l], 1, 1, 1, 1, a.ranges[l]);
+    Render.NumberOfLights = z.NbLights = (int)a.lights.size();
+    if (a.sun) {
+        z.DaylightPosition = a.sunDirection;
+        z.DaylightPosition.Normalise();
+    }
+    return 0;
+}
+
+// Positions, links, partition and the shadow trees of the day light (with an exterior object) and
+// of every light.
+void prepare_scene(ZOR& z) {
+    bool exterior = false;
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        z.WorldObjects[i]->Calculate();
+        exterior = exterior || z.WorldObjects[i]->Attribut[0] == 2;
+    }
+    z.CalcLinks();
+    z.Boxes(-1);
+    if (exterior) z.CalculeBSPDayLight();
+    for (int l = 0; l < Render.NumberOfLights; l++) z.CalculeBSPLight(l);
+}
+
+int render_pvs(int argc, char** argv) {
+    SceneArgs args;
+    const char* base = argv[2];
+    int status = parse_scene_args(argc, argv, 3, args);
+    if (status != 0) return status;
+    if (!OpenHeadlessWindow(64, 64)) {
+        std::fprintf(stderr, "kestomar render: no OpenGL context (EGL surfaceless Mesa)\n");
+        return 1;
+    }
+    std::unique_ptr<ZOR> z(new ZOR);
+    z->RenderDevice = &Render;
+    if (z->InitVideoWindowed(64, 64, 1.0f) != 1) {
+        std::fprintf(stderr, "kestomar render: the render device could not start\n");
+        return 1;
+    }
+    status = load_scene(*z, args);
+    if (status == 0) {
+        prepare_scene(*z);
+        z->CreatePVS(3, 100.0f);
+        const int written = z->SavePVS(base);
+        if ((written & 1) == 0) {
+            std::fprintf(stderr, "kestomar render: the visibility files of '%s' could not be written\n", base);
+            status = 1;
+        } else if (!z->LoadPVS(base)) {
+            std::fprintf(stderr, "kestomar render: the visibility files of '%s' could not be read back\n", base);
+            status = 1;
+        }
+        if (status == 0) {
+            int links = 0, visible = 0;
+            for (int i = 0; i < z->NbWorldObjects; i++) links += z->ZoneNeighbours[i].NbNeighbours;
+            for (long long e = 0; e < (long long)z->PVSSize * z->PVSSize; e++) visible += z->PVS[e] != 0;
+            std::printf("world %d links %d\n", z->NbWorldObjects, links);
+            std::printf("pvs %d visible %d\n", z->PVSSize, visible);
+            if (z->ShadowGrid)
+                std::printf("grid %d %d %d\n", z->ShadowGridSize[0], z->ShadowGridSize[1], z->ShadowGridSize[2]);
+            else
+                std::printf("grid none\n");
+            char name[2048];
+            if (PVSFileName(base, ".pvs", name, sizeof name)) std::printf("wrote %s\n", name);
+            if ((written & 2) && PVSFileName(base, ".shd", name, sizeof name)) std::printf("wrote %s\n", name);
+        }
+    }
+    Render.NumberOfLights = 0;
+    z->RenderDevice = nullptr;
+    z->Clean();
+    return status;
+}
+
 }  // namespace
 
 int cli_render(int argc, char** argv) {
@@ -185,6 +403,7 @@ int cli_render(int argc, char** argv) {
         }
         return render_shot(argv[2], argv[3], side);
     }
+    if (argc >= 4 && std::strcmp(argv[1], "pvs") == 0) return render_pvs(argc, argv);
     std::fputs(RENDER_USAGE, stderr);
     return 2;
 }

@@ -106,6 +106,7 @@ public:
 
     CVertexProgram* Program = nullptr;   // compiled effect (shared by clones)
     int32_t builtinEffectId = -666;      // effect number of a scene's built-in effect
+    int32_t ContextValue = 0;            // effects: the scene passes' context mark (ZOR::resetContexts)
     C3DAPIBASE* API = nullptr;           // set by Init from TheClass3DAPI while empty
     char* AssociationNames[18] = {nullptr};  // sampler names of the texture slots (owned)
     int32_t Lights[3] = {0, 0, 0};

@@ -128,6 +128,7 @@ void FreeWorld(ZOR& z, int i) {
     }
     DeleteSceneTree(z.WorldTrees[i]);
     z.NbWorldObjects--;
+    z.FreePVS();  // the visibility tables describe the world objects as they were
 }
 
 // Slots k + 1 .. count move down by one (count already lowered); flags too when asked.

@@ -192,7 +192,10 @@ void ZOR::CleanAll_Obj_Vb() {
         }
     }
     FreeLightTrees(this);
-    if (CleanWorldObjects == 1) NbWorldObjects = 0;
+    if (CleanWorldObjects == 1) {
+        NbWorldObjects = 0;
+        FreePVS();
+    }
     if (CleanAddedObjects == 1) NbAddedObjects = 0;
     CurrentWorldObject = SecondSelectedObject = -1;
 }

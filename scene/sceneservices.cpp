@@ -1,6 +1,7 @@
 // What the constructor and the resets call of the scene's effects, lighting, clones and loader:
 // the tables those parts keep in the scene and their empty states. Operations that need work
-// of those parts not built yet stop the program with a message.
+// of those parts not built yet stop the program with a message, except the stand-ins that the
+// video start, the resets and auto-saving call: those say so and do nothing.
 #include "scene/zor.h"
 
 #include "mesh/object3d.h"
@@ -24,13 +25,6 @@ void ZOR::shaders_null() {
 void ZOR::init_shaders() {
     for (CVertexBuffer*& e : ScriptEffects) e = nullptr;
     ScriptEffectsState = 0;
-}
-
-void ZOR::SetLowPrecision() {
-    SMALLF = 0.00001f;
-    SMALLF2 = 0.001f;
-    SMALLF3 = 0.01f;
-    HighPrecision = 0;
 }
 
 void ZOR::resetClone(int n) {
@@ -124,6 +118,12 @@ void ZOR::UploadLightmapWorldObjects() { NotBuilt("the lightmap upload (ZOR::Upl
 
 void ZOR::CalculateBonesDrawingVertexBuffer(int) {
     NotBuilt("the skinned vertex buffer (ZOR::CalculateBonesDrawingVertexBuffer)");
+}
+
+// Stand-in until the scene-file writer exists: auto-saving after a load calls it.
+bool ZOR::Save(const char*, bool, int, bool, int) {
+    fprintf(stderr, "scene: the scene-file writer is not built yet\n");
+    return false;
 }
 
 // Nothing draws yet, so nothing reads what this prepares: playback (which calls it every step)

@@ -145,6 +145,11 @@ ZOR::ZOR() {
     AddedLinkIndex = Table<int>(this, SCENE_OBJECTS);
     for (int i = 0; i < SCENE_OBJECTS; i++) AddedLinkIndex[i] = -1;
     LZBusy = new std::atomic<unsigned char>[SCENE_LZ_JOBS];
+    ZoneNeighbours = Table<ZoneLinks>(SCENE_OBJECTS);
+    LightCandidates = Table<int16_t[15]>(SCENE_OBJECTS);
+    LightCandidateKeys = Table<int16_t[15]>(SCENE_OBJECTS);
+    NbLightCandidates = Table<int8_t>(SCENE_OBJECTS);
+    AddedVBKind = Table<int>(SCENE_OBJECTS);
 
     // 2. Link records, light lists (empty by construction). The clone records stay the table's
     // zeroes until resetClone prepares one: touching all 16,384 would page in 4 MB.
@@ -219,7 +224,7 @@ ZOR::ZOR() {
     EditorState3 = 0;
     NbVegetals = 0;
     ShadowVolumeLength = 4.0f;
-    ZFar = ZFar2 = ZFar3 = 10000.0f;
+    ZFar = ZFarShadows = ZFar3 = 10000.0f;
     ShadowMapSizes[0] = ShadowMapSizes[1] = -1;
     EnvironmentTexture = 50038;
     BumpMapping = 1;
@@ -279,6 +284,46 @@ ZOR::ZOR() {
     memset(EffectReferences, 0, sizeof(EffectReferences));
     memset(RegisteredShaders, 0xFF, sizeof(RegisteredShaders));
 
+    // Render options, camera, occlusion, light choice and visibility tables.
+    LightmapSingleSlot = LightmapSingleSlotLoad = 0;
+    RandomShadowGrid = 1;
+    AddedObjectsOn = 1;
+    VegetalShadowQuality = 1;
+    DeferredTextures = 0;
+    DynamicLighting = 1;
+    VegetalShadowMode = 0;
+    SkipFirstPass = 0;
+    CoarseVegetalShadowTest = 0;
+    WorldBuffers = 1;
+    ConeCapTest = 1;
+    WaterEffect = WaterEffectBump = DaylightSpot = 0;
+    ShowAddedCopies = 1;
+    LightmapResolutionMode = 0;
+    Reflections = 1;
+    RenderMode = 1;
+    ReflectionPlaneActive = 0;
+    EnviroTexture = -1;
+    Thumbnail = nullptr;
+    ThumbnailSize = 0;
+    VideoMode = -1;
+    CameraViewMatrix.Id();
+    EyeMatrix.Id();
+    Clipping = 1.0f;
+    ExteriorReflectionOcclusion = 1.0f;
+    ShadowOrthoSize = 0.0f;
+    VisibleLightCount = 0;
+    memset(LightTaken, 0, sizeof(LightTaken));
+    memset(LinkPath, 0, sizeof(LinkPath));
+    WalkOwner.store(std::thread::id());
+    WalkDepth = 0;
+    PVS = nullptr;
+    PVSSize = 0;
+    ShadowGrid = nullptr;
+    ShadowGridSize[0] = ShadowGridSize[1] = ShadowGridSize[2] = -1;
+    ShadowGridScale[0] = ShadowGridScale[1] = ShadowGridScale[2] = 0.0f;
+    ShadowGridMin.Init(0, 0, 0);
+    ShadowGridMax.Init(0, 0, 0);
+
     // 5. The lightmap work buffer.
     WorkBuffer = static_cast<unsigned char*>(malloc(SCENE_WORK_BUFFER));
 
@@ -337,6 +382,15 @@ ZOR::~ZOR() {
     DeleteSceneMesh(VoxelMesh);
     ReleaseSceneBuffer(VoxelVB);
     DeleteSceneMesh(WaterVoxelMesh);
+    FreePVS();
+    free(Thumbnail);
+    PortionEdges.Free();
+    FoundLights.Free();
+    free(ZoneNeighbours);
+    free(LightCandidates);
+    free(LightCandidateKeys);
+    free(NbLightCandidates);
+    free(AddedVBKind);
 
     FreeTables(this);
     delete[] ShadowMapLists;

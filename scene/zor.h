@@ -41,6 +41,9 @@ class C3DAPIBASE;
 class CPhysicObject;
 class CBSPLight;
 class CGenerator;
+class CLightAPI;
+class CPhysic;
+class CTriangles;
 class CVegetal;
 class Fonction;
 class SecondaryScene;
@@ -183,6 +186,44 @@ struct BoneSegment {
     int16_t NodeA;                      // first node id
     int16_t NodeB;                      // second node id, -1 for a point segment
     float Weight;                       // the first node's child count for a bone, 1 for a point
+};
+
+// The link list of one world object: the world objects it touches or holds (CalcLinks).
+struct ZoneLinks {
+    int16_t Neighbours[64];
+    int8_t NbNeighbours;
+};
+
+// One directed outline edge of a portion of occluding faces, in the generator's numbering.
+struct PortionEdge {
+    CVector A, B;                       // corners, in the winding of their face
+    int Neighbour;                      // generator face across the edge, -1 none
+    int IndexA, IndexB;                 // generator vertex indices of A and B
+    int Used;                           // 1 once a contour took the edge
+};
+
+// A key and the index that travels with it (ZOR::QuickSort orders by descending key).
+struct sort_value {
+    float key;
+    int32_t index;
+};
+
+class ZOR;
+// Holds a scene's mark walks for the calling thread while it lives: link, partition, visibility
+// and shadow-tree builds write marks into the shared objects, so a second thread's build on the
+// same scene is refused (Held() false, with a message) instead of mixing its marks in. Nested
+// walks of the holding thread pass.
+class SceneWalk {
+public:
+    SceneWalk(ZOR* scene, const char* what);
+    ~SceneWalk();
+    bool Held() const { return held; }
+    SceneWalk(const SceneWalk&) = delete;
+    SceneWalk& operator=(const SceneWalk&) = delete;
+
+private:
+    ZOR* z;
+    bool held, outer;
 };
 
 // Releases a plant record of the scene (CVegetal::clean on the plant, its parameter block when it
@@ -362,7 +403,7 @@ public:
 
     // ---------------------------------------------------------------- render parameters
     float ShadowVolumeLength;
-    float ZFar, ZFar2, ZFar3;
+    float ZFar, ZFarShadows, ZFar3;     // view and shadow-casting far distances
     int ShadowMapSizes[2];
     int EnvironmentTexture;
     int BumpMapping;                    // normal maps from the heights
@@ -431,6 +472,82 @@ public:
     void* TableBlocks[SCENE_TABLE_BLOCKS] = {};
     size_t TableBytes[SCENE_TABLE_BLOCKS] = {};
     int TableCount = 0;
+
+    // ---------------------------------------------------------------- render options and frame state
+    // The options and what sets them (SetParams codes, SetMode values):
+    //   LightmapSingleSlot       1 -> 1, 2 -> 0     only the first light slot goes into lightmaps
+    //   LightmapSingleSlotLoad   5 -> 1, 2 -> 0     read by scene loading
+    //   RandomShadowGrid         3 -> 0, 4 -> 1     random occlusion grid of the lightmaps
+    //   LitCopies                6 -> 1             bump maps made for textures
+    //   AddedObjectsOn           7 -> 0, 8 -> 1     the shadow passes draw added objects
+    //   VegetalShadowQuality     9 -> 1, 10 -> 0, 13 -> -1
+    //   RawRetention             11 -> 1, 12 -> 0, 29 -> 555   texture pixels kept in RawSwapPath
+    //   DeferredTextures         14 -> 1, 15 -> 0
+    //   DynamicLighting          16 -> 1, 26 -> 0   shadow-caster buffers and the dynamic lights
+    //   VegetalShadowMode        17 -> 0, 18 -> 666, 21 -> 1332   0: only leaves cast
+    //   SkipFirstPass            19 -> 1, 20 -> 0   no plain first pass over world objects
+    //   CoarseVegetalShadowTest  22 -> 0, 23 -> 1   plants tested by box, not by shadow map
+    //   WorldBuffers             24 -> 1, 25 -> 0   read by scene loading
+    //   ConeCapTest              27 -> 1, 28 -> 0   shadow volumes skip caps outside the cone
+    //   WaterEffect, WaterEffectBump   30 -> (1, 0), 31 -> (0, 0), 36 -> (1, 1)
+    //   DaylightSpot             32 -> 1, 33 -> 0
+    //   ShowAddedCopies          34 -> 0, 35 -> 1
+    //   LightmapResolutionMode   SetMode 666 -> 1, 667 -> 0
+    //   Reflections              SetMode 668 -> 1, 669 -> 0 (mirror buffers)
+    //   RenderMode               SetMode, any other value
+    // The day light is DaylightPosition (the direction it travels), DaylightColor and DaylightOn;
+    // the drawing surface SurfaceMode; the dump file of texture pixels RawSwapPath.
+    int LightmapSingleSlot, LightmapSingleSlotLoad, RandomShadowGrid, AddedObjectsOn;
+    int VegetalShadowQuality, DeferredTextures, DynamicLighting, VegetalShadowMode, SkipFirstPass;
+    int CoarseVegetalShadowTest, WorldBuffers, ConeCapTest;
+    unsigned char WaterEffect, WaterEffectBump, DaylightSpot, ShowAddedCopies;
+    int LightmapResolutionMode, Reflections, RenderMode;
+    unsigned char ReflectionPlaneActive;  // a script reflection plane is set
+    int EnviroTexture;                  // precalculated environment map, -1 none
+    char* Thumbnail;                    // owned (malloc) from SetThumb on
+    int ThumbnailSize;
+    int VideoMode;                      // -1 until InitVideo, then 1
+    CMatrix CameraViewMatrix;           // view of SceneCamera towards SceneTarget, times EyeMatrix
+    CMatrix EyeMatrix;                  // per-eye matrix of the stereo view, identity by default
+
+    // ---------------------------------------------------------------- occlusion (occlusion.cpp)
+    float Clipping;                     // half-extent of the screen square a volume must touch
+    float ExteriorReflectionOcclusion;  // Clipping of OcclusionWO's mode 666
+    float ShadowOrthoSize;              // orthographic light view being drawn, 0 none
+
+    // ---------------------------------------------------------------- light choice (lightselect.cpp)
+    int VisibleLightCount;
+    int VisibleLights[1024];            // nearest the camera first
+    CVector4 VisibleLightSpheres[1024]; // position and 1.2 x range squared
+    unsigned char LightTaken[1024];     // TabLight's walk: light already found
+    CList<int> FoundLights;             // TabLight's keys (depth, distance, light)
+    std::vector<unsigned char> LightWalkVisited;  // TabLight's walk: world object visited
+    // LightSearch[2] is the deepest link level TabLight searches (4).
+
+    // ---------------------------------------------------------------- partition and links
+    // BoxParameter is the reach of a light (12): links and reach tests use it.
+    ZoneLinks* ZoneNeighbours;          // 8192, CalcLinks
+    int16_t (*LightCandidates)[15];     // 8192 x 15 gathered lights per object slot
+    int16_t (*LightCandidateKeys)[15];
+    int8_t* NbLightCandidates;          // 8192
+    int* AddedVBKind;                   // 8192: the kind of an added object's main buffer
+    int LinkPath[8];                    // TagWorldObjects' path
+    // The mark walks of this scene: owner thread (none when free) and nesting depth.
+    std::atomic<std::thread::id> WalkOwner;
+    int WalkDepth;
+
+    // ---------------------------------------------------------------- PVS and shadowing grid
+    unsigned char* PVS;                 // PVSSize x PVSSize bytes, null when none
+    int PVSSize;                        // world objects it was built or loaded for
+    unsigned char* ShadowGrid;          // nx x ny x nz bytes, x fastest; null when none
+    int ShadowGridSize[3];              // -1 when there is no grid
+    float ShadowGridScale[3];           // cells per unit
+    CVector ShadowGridMin, ShadowGridMax;
+
+    // ---------------------------------------------------------------- light shadow trees
+    // BaseBSP is the day light's set, LightBSPs[n] light n's (256), LightGenerator the scratch
+    // builder (150,000 vertices, 50,000 faces) the builds fill and release.
+    CList<PortionEdge> PortionEdges;
 
     // ---------------------------------------------------------------- resets (reset.cpp)
     void Clean();
@@ -707,7 +824,142 @@ public:
     // Frame preparation of the draw passes (visibility, nearest lights, occlusion, matrices of
     // animated objects); playback calls it before placing objects.
     void SetFrame();
+    // Writes the scene file; false with a message until the scene-file writer exists.
+    bool Save(const char* name, bool a, int b, bool c, int d);
+
+    // ---------------------------------------------------------------- render options (renderoptions.cpp)
+    // Codes outside 1 to 36 do nothing (table above).
+    void SetParams(int code);
+    void SetMode(int mode);
+    void SetInverseCulling(bool on);
+    int ReflectionPlane();
+    // Drawing surface 20; with inverse culling surface 21 and stencil state 26.
+    void SetRenderTarget();
+    // Surface n; the screen (13) gets its viewport and projection back.
+    void BackToDrawingSurface(int n);
+    // The context value of every registered effect.
+    void resetContexts(int value);
+    void SetCamera(CVector eye, CVector target);
+    // Starts the render device for the scene (full screen or windowed); the device's result.
+    int InitVideo(int width, int height, float ratio);
+    int InitVideoWindowed(int width, int height, float ratio);
+    void InitEffects();
+    void Kill();
+    void SetFog(int mode, float a, float b, float c);
+    int SetSurface(int n);
+    void SetShadowVolumeLength(float length);
+    void SetEnviroPrecalc(int texture);
+    // Takes ownership of data (malloc), freeing the previous thumbnail.
+    void SetThumb(char* data, int size);
+    // Copies at most 1,023 characters.
+    void SetDumpName(const char* name);
+    void SetAutoSavingFileName(char* name);
+    void SetAutoSavingParameters(bool a, int b, bool c, int d);
+    // One water plane from the first exterior mirror; false when there is none.
+    bool SetEnvPhysicWater(CPhysic* physics);
+    // Poses world object n by its bone tree's palette (one bone per vertex).
+    void DOFrame(int n);
+
+    // ---------------------------------------------------------------- occlusion (occlusion.cpp)
+    // True: the volume may be visible in the device's current view; false: certainly hidden.
+    bool Occlusion(CVector& c, float r);
+    bool OcclusionFr(CVector& c, float r);
+    bool OcclusionNoZFAR(CVector& c, float r);
+    bool OcclusionShd(CVector& c, float r);
+    bool OcclusionSpe(CVector& c, float r, float rc);
+    bool OcclusionSpeNoZFAR(CVector& c, float r, float rc);
+    bool Occlusion(CVector& lo, CVector& hi);
+    bool OcclusionNoZFAR(CVector& lo, CVector& hi);
+    bool OcclusionWO(int n, int mode);
+    bool OcclusionADDED(int n, int mode);
+    bool OcclusionM(CObject3D* obj, int mode);
+    bool OcclusionShadows(CVector& p, CMatrix& M);
+
+    // ---------------------------------------------------------------- light choice (lightselect.cpp)
+    // Light l of the render device: 0 <= l < the device's light count, else null.
+    const CLightAPI* DeviceLight(int l);
+    int DeviceLightCount();
+    void QuickSort(sort_value* values, int first, int last);
+    void QuickSortB(sort_value* values, int first, int last);
+    void CalcVisibleLights();
+    void LightSort(CObject3D* obj, CVector p, int wo, int* l0, int* l1, int* l2, ZOR* scene, int extra);
+    void LightSort(CObject3D* obj, CVector p, int wo, int* l0, int* l1, int* l2, ZOR* scene);
+    void LightSortExt(CObject3D* obj, CVector p, int wo, int* l0, int* l1, int* l2, ZOR* scene);
+    int GetLightAdded(int n, CVector p);
+    int GetLightAddedSnd(int n, CVector p);
+    bool TrivialTestAddedLightWO(int n, int light);
+    bool PrimaryLight(int wo, int light);
+    void TabLight(int wo, int* out);
+    void Recurs_FindLights(int from, int wo, int depth, int target);
+    bool ExteriorLighted(CVector& p);
+    bool ArrayBoxesLighted(CVector p);
+    bool ArrayBoxesLightedLightWO(int wo, CVector p, int light);
+    bool ArrayBoxesLightedLight(CVector p, int light);
+
+    // ---------------------------------------------------------------- partition (partition.cpp)
+    void Boxes();
+    // -1: every world and added object; n >= 0: the added objects from n on.
+    void Boxes(int n);
+    // The box of the object's local vertex positions.
+    void CalcBox(CObject3D* object);
+    void BoxesAdded(int n);
+    void BoxesAddedSingle(int n);
+    void AddAddedToScene(int n);
+
+    // ---------------------------------------------------------------- links (worldlinks.cpp)
+    void CalcLinks();
+    bool LinkOk(int a, int b);
+    int DistanceLinkWO(int from, int a, int b, int depth);
+    int TagWorldObjects(int from, int a, int b, int mask, int depth);
+    bool Inclusion(CObject3D* A, CObject3D* B);
+    bool ObjectInclusion(CObject3D* A, CObject3D* B, float margin);
+    void Recurs_MergeObjectsLight(int holder, CVector position, float radius, int depth);
+    void Recurs_MergeObjectsLightAdded(int holder, CVector position, float radius, int unused);
+    void Recurs_MergeObjectsLightGen(int holder, CVector position, float radius, int depth);
+    void RecursCoplanarFaces(int tag, int group, int face, int reference, CGenerator* generator);
+    // Appends b to a's link list and a to b's, each only while the list has room.
+    void AddLink(int a, int b);
+
+    // ---------------------------------------------------------------- locating (locate.cpp)
+    int WO_w(CVector point);
+    int WO_w_added(CVector point);
+
+    // ---------------------------------------------------------------- visibility (visibility.cpp)
+    void Recurs_CheckVisibility(int from, int n, int depth, int maxdepth);
+    void Recurs_CheckVisibilityPVS(int from, int n, int depth, int maxdepth);
+    void Recurs_pPVS(int from, int n, int depth, int maxdepth);
+    void CreatePVS();
+    void CreatePVS(int depth, float length);
+    void CreateArrayForShadowing();
+    int WOBetween(int a, int b);
+    PortionEdge* Suivante(int a);
+
+    // ---------------------------------------------------------------- PVS files (pvsfiles.cpp)
+    // name.pvs and name.shd, the extension of name replaced (PVSFileName); returns 1 when the
+    // .pvs was written plus 2 when the .shd was.
+    int SavePVS(const char* name);
+    bool LoadPVS(const char* name);
+    void FreePVS();
+    void FreeArrayForShadowing();
+
+    // ---------------------------------------------------------------- shadow trees (lightbsp.cpp)
+    void CalculeBSPLight(int n, float rebuild, float rangeScale);
+    void CalculeBSPLight(int n);
+    void CalculeBSPLight(int n, float rebuild);
+    void CalculeBSPDayLight(int mode);
+    void CalculeBSPDayLight();
+    void AddPortion(CList<CTriangles>* list, CVector light);
+    void AddPortionDirectionnal(CList<CTriangles>* list);
+    PortionEdge* GetEdge();
+    void SetHighPrecision();
+    void BSPHighPrecision();
+    void BSPLowPrecision();
 };
+
+// The visibility file of a scene file: name without its extension (the last '.' of the part after
+// the last '/', unless it begins that part), then extension (".pvs" or ".shd"), into out of
+// capacity bytes; false when it does not fit.
+bool PVSFileName(const char* name, const char* extension, char* out, int capacity);
 
 // The edited scene, and the scene engine functions and script built-ins address (the edited
 // scene except while a secondary scene is drawn or run).

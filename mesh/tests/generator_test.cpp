@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "mesh/tests/mesh_fixtures.h"
@@ -211,6 +212,61 @@ TEST(Generator, TopologyQueries)
     // Faces 1 and 2 both run 1->3: inconsistent winding links nothing.
     EXPECT_EQ(g.Faces[1].f01, -1);
     fixtures::destroy(o);
+}
+
+// The face links as a plain scan in face order makes them: a slot not set yet takes the first
+// other face running its edge the other way, which gets this face in its matching slot.
+static void scanTopology(CGenerator& g, std::vector<int>& out)
+{
+    const int n = g.nFaces;
+    out.assign((size_t)n * 3, -2);
+    auto edge = [&](int f, int e, int& a, int& b) {
+        const int v[3] = {g.Faces[f].v0, g.Faces[f].v1, g.Faces[f].v2};
+        a = v[e];
+        b = v[(e + 1) % 3];
+    };
+    for (int i = 0; i < n; i++)
+        for (int e = 0; e < 3; e++) {
+            if (out[3 * i + e] != -2) continue;
+            int a, b, found = -1, which = -1;
+            edge(i, e, a, b);
+            for (int j = 0; j < n && found < 0; j++)
+                for (int ej = 0; ej < 3 && j != i; ej++) {
+                    int ja, jb;
+                    edge(j, ej, ja, jb);
+                    if (ja == b && jb == a) {
+                        found = j;
+                        which = ej;
+                        break;
+                    }
+                }
+            out[3 * i + e] = found;
+            if (found >= 0) out[3 * found + which] = i;
+        }
+}
+
+TEST(Generator, TopologyMatchesTheScanOnRandomFaces)
+{
+    // Few vertices, many faces: shared, repeated, reversed and non-manifold edges all occur.
+    std::mt19937 rng(17);
+    for (int trial = 0; trial < 30; trial++) {
+        CGenerator g(1000, 1000);
+        const int nv = 4 + (int)(rng() % 20), nf = 1 + (int)(rng() % 200);
+        g.nVertices = nv;
+        g.nFaces = nf;
+        for (int f = 0; f < nf; f++) {
+            int a = (int)(rng() % nv), b = (int)(rng() % nv), c = (int)(rng() % nv);
+            g.Faces[f].Init(a, b, c);
+        }
+        std::vector<int> expected;
+        scanTopology(g, expected);
+        g.SetTopo();
+        for (int f = 0; f < nf; f++) {
+            EXPECT_EQ(g.Faces[f].f01, expected[3 * f]) << trial << " " << f;
+            EXPECT_EQ(g.Faces[f].f12, expected[3 * f + 1]) << trial << " " << f;
+            EXPECT_EQ(g.Faces[f].f20, expected[3 * f + 2]) << trial << " " << f;
+        }
+    }
 }
 
 TEST(Generator, EdgeConfondue)

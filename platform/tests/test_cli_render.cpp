@@ -4,6 +4,7 @@
 
 #include "image/image.h"
 #include "image/png.h"
+#include "scene/tests/levels.h"
 
 #include <gtest/gtest.h>
 
@@ -76,4 +77,55 @@ TEST(CliRender, BadInputFails) {
     std::string out;
     EXPECT_EQ(run({"render", "--help"}, &out), 0);
     EXPECT_NE(out.find("kestomar render shot MESHFILE OUT.png"), std::string::npos);
+}
+
+// `kestomar render pvs`: two rooms joined by an opening, an added object, a light and the sun.
+TEST(CliRender, PvsOfTwoRooms) {
+    using namespace levels;
+    CObject3D* a = Room(vmake(0, 0, 0), vmake(10, 10, 10), {{0, 1, 2, 8, 2, 8}});
+    CObject3D* b = Room(vmake(10, 0, 0), vmake(20, 10, 10), {{0, -1, 2, 8, 2, 8}});
+    CObject3D* c = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
+    // Records hold world positions: placed at the origin.
+    for (CObject3D* o : {a, b}) {
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vadd(o->Vertices[i].Stok, o->Coo);
+        o->Coo = vmake(0, 0, 0);
+    }
+    ASSERT_TRUE(cli_write_record(a, "a.rec"));
+    ASSERT_TRUE(cli_write_record(b, "b.rec"));
+    ASSERT_TRUE(cli_write_record(c, "c.rec"));
+    for (CObject3D* o : {a, b, c}) {
+        o->Free();
+        delete o;
+    }
+    std::string out, err;
+    ASSERT_EQ(run({"render", "pvs", "scene.zor", "room=a.rec", "room=b.rec", "added=c.rec@5,5,5", "--light", "5,5,5,12",
+                   "--sun", "0,1,0.2"},
+                  &out, &err),
+              0)
+        << err;
+    EXPECT_EQ(out, "world 2 links 2\npvs 2 visible 4\ngrid 6 2 3\nwrote scene.pvs\nwrote scene.shd\n");
+    EXPECT_EQ(cli_test::read_all("scene.pvs").size(), 8u);
+    EXPECT_EQ(cli_test::read_all("scene.shd").size(), 36u + 36u);
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"render", "pvs", "s", "added=c.rec@1,2,3"}, 1, "no world object"},
+        {{"render", "pvs", "s", "room=missing.rec"}, 1, "cannot open 'missing.rec'"},
+        {{"render", "pvs", "s", "room=a.rec", "--light", "1,2,x,4"}, 1, "bad light"},
+        {{"render", "pvs", "s", "room=a.rec", "--light", "1,2,3,0"}, 1, "bad light"},
+        {{"render", "pvs", "s", "room=a.rec", "--light", "1,2,3"}, 1, "bad light"},
+        {{"render", "pvs", "s", "room=a.rec", "--sun", "0,0,0"}, 1, "bad sun direction"},
+        {{"render", "pvs", "s", "room=a.rec", "added=c.rec@1,2"}, 1, "bad place"},
+        {{"render", "pvs", "s", "room=a.rec", "added=c.rec"}, 2, "gives no place"},
+        {{"render", "pvs", "s", "hall=a.rec"}, 2, "is no OBJECT"},
+        {{"render", "pvs", "s", "room=a.rec", "--light"}, 2, "needs its numbers"},
+        {{"render", "pvs", "s"}, 2, ""},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(run(k.args, &out, &err), k.status) << k.message;
+        EXPECT_NE(err.find(k.message), std::string::npos) << err;
+    }
 }

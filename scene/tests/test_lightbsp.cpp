@@ -1,0 +1,215 @@
+// Shadow trees of the scene's lights and of the day light: portions of at most six coplanar
+// occluders, one tree each; rebuild and precision switches; and agreement with rays cast to the
+// light, for a point light and for the day light.
+#include <gtest/gtest.h>
+
+#include "collision/bsplight.h"
+#include "render/3d_api_base.h"
+#include "scene/tests/levels.h"
+#include "scene/zor.h"
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace levels;
+
+namespace {
+
+struct Trees : ::testing::Test {
+    std::unique_ptr<ZOR> z{new ZOR};
+    void SetUp() override {
+        z->RenderDevice = &Render;
+        Render.NumberOfLights = 0;
+    }
+    void TearDown() override {
+        z->SetLowPrecision();
+        Render.NumberOfLights = 0;
+        z->RenderDevice = nullptr;
+        z->Clean();
+    }
+    void Light(int n, CVector p) {
+        Render.SetLightPoint(n, p, 1, 1, 1, 1, 12);
+        if (Render.NumberOfLights < n + 1) Render.NumberOfLights = n + 1;
+    }
+    int TreeCount(int light) { return z->LightBSPs[light] ? z->LightBSPs[light]->Trees.count : -1; }
+};
+
+// A strip of `quads` unit quads along x at height y, facing down (+y): away from a light above.
+CObject3D* Strip(int quads, float y, float x0 = 0) {
+    std::vector<Tri> t;
+    for (int i = 0; i < quads; i++)
+        Quad(t, vmake(x0 + i, y, 0), vmake(x0 + i + 1, y, 0), vmake(x0 + i + 1, y, 1), vmake(x0 + i, y, 1), vmake(0, 1, 0));
+    return Mesh(t, vmake(x0 + 0.5f * quads, y, 0.5f), 0);
+}
+
+TEST_F(Trees, PortionsOfSixFacesEachMakeATree) {
+    struct Case {
+        const char* what;
+        std::vector<CObject3D*> (*make)();
+        int trees;
+    } cases[] = {
+        {"eight coplanar faces", [] { return std::vector<CObject3D*>{Strip(4, 0)}; }, 2},
+        {"one quad", [] { return std::vector<CObject3D*>{Strip(1, 0)}; }, 1},
+        {"six faces", [] { return std::vector<CObject3D*>{Strip(3, 0)}; }, 1},
+        {"a triangle", [] {
+             std::vector<Tri> t{{vmake(0, 0, 0), vmake(1, 0, 0), vmake(0, 0, 1)}};
+             if (vdot(vcross(vsub(t[0].c, t[0].a), vsub(t[0].b, t[0].a)), vmake(0, 1, 0)) < 0) std::swap(t[0].b, t[0].c);
+             return std::vector<CObject3D*>{Mesh(t, vmake(0, 0, 0), 0)};
+         }, 1},
+        {"two objects side by side: two regions", [] { return std::vector<CObject3D*>{Strip(1, 0), Strip(1, 0, 1)}; }, 2},
+        {"a degenerate face: no cap normal", [] {
+             std::vector<Tri> t{{vmake(0, 0, 0), vmake(1, 0, 0), vmake(2, 0, 0)}};
+             return std::vector<CObject3D*>{Mesh(t, vmake(1, 0, 0), 0)};
+         }, 0},
+        {"facing the light", [] {
+             std::vector<Tri> t;
+             Quad(t, vmake(0, 0, 0), vmake(1, 0, 0), vmake(1, 0, 1), vmake(0, 0, 1), vmake(0, -1, 0));
+             return std::vector<CObject3D*>{Mesh(t, vmake(0.5f, 0, 0.5f), 0)};
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        z->Clean();
+        for (CObject3D* o : c.make()) AddWorld(*z, o);
+        Light(0, vmake(2, -5, 0.5f));
+        Prepare(*z);
+        z->Boxes(-1);
+        z->CalculeBSPLight(0);
+        EXPECT_EQ(TreeCount(0), c.trees) << c.what;
+        EXPECT_EQ(z->LightGenerator, nullptr);  // released after the build
+        EXPECT_EQ(z->PortionEdges.count, 0);
+    }
+    // Rebuild 0 keeps the trees (and their holder) whatever changed since.
+    z->Clean();
+    AddWorld(*z, Strip(4, 0));
+    Light(0, vmake(2, -5, 0.5f));
+    Prepare(*z);
+    z->CalculeBSPLight(0);
+    ASSERT_EQ(TreeCount(0), 2);
+    z->WorldObjects[0]->Coo = vmake(100, 0, 0);
+    z->CalculeBSPLight(0, 0.0f);
+    EXPECT_EQ(TreeCount(0), 2);
+    EXPECT_EQ(z->LightBSPs[0]->Holder, 0);
+}
+
+TEST_F(Trees, CoplanarToleranceFollowsThePrecision) {
+    // Two triangles folded along their shared diagonal so that their normals' dot product is 0.9995:
+    // one region (one tree) in low precision, two in high precision.
+    auto fold = [](float t) {
+        std::vector<Tri> tris;
+        const CVector a = vmake(0, 0, 0), b = vmake(2, 0, 0), c = vmake(2, 0, 2), d = vmake(0, t, 2);
+        tris.push_back({a, b, c});
+        tris.push_back({a, c, d});
+        for (Tri& x : tris)
+            if (vcross(vsub(x.c, x.a), vsub(x.b, x.a)).y < 0) std::swap(x.b, x.c);
+        return tris;
+    };
+    auto dot = [&](float t) {
+        std::vector<Tri> tris = fold(t);
+        CVector n0 = vcross(vsub(tris[0].c, tris[0].a), vsub(tris[0].b, tris[0].a));
+        CVector n1 = vcross(vsub(tris[1].c, tris[1].a), vsub(tris[1].b, tris[1].a));
+        n0.Normalise();
+        n1.Normalise();
+        return vdot(n0, n1);
+    };
+    float lo = 0, hi = 1;
+    for (int k = 0; k < 60; k++) (dot(0.5f * (lo + hi)) > 0.9995f ? lo : hi) = 0.5f * (lo + hi);
+    ASSERT_NEAR(dot(lo), 0.9995f, 1e-5f);
+    for (bool high : {false, true}) {
+        z->Clean();
+        if (high) z->SetHighPrecision();
+        else z->SetLowPrecision();
+        AddWorld(*z, Mesh(fold(lo), vmake(1, 0, 1), 0));
+        Light(0, vmake(1, -5, 1));
+        Prepare(*z);
+        z->CalculeBSPLight(0);
+        EXPECT_EQ(TreeCount(0), high ? 2 : 1) << high;
+        EXPECT_EQ(z->HighPrecision, high ? 1 : 0);
+    }
+}
+
+// Whether the segment from p to q crosses a face of o (world positions), and whether it does for
+// every point within `band` of p: points whose answer changes within the band lie on an edge.
+int Blocked(CObject3D* o, CVector p, CVector q, float band) {
+    auto blocked = [&](CVector a) { return o->IntersectObjet(a, q, a) ? 1 : 0; };
+    const int b = blocked(p);
+    const CVector d[6] = {vmake(band, 0, 0), vmake(-band, 0, 0), vmake(0, band, 0), vmake(0, -band, 0), vmake(0, 0, band), vmake(0, 0, -band)};
+    for (const CVector& e : d)
+        if (blocked(vadd(p, e)) != b) return -1;
+    return b;
+}
+
+TEST_F(Trees, PointLightTreesAgreeWithRays) {
+    AddWorld(*z, Room(vmake(0, 0, 0), vmake(20, 10, 20)));
+    const int box = AddWorld(*z, Solid(vmake(8, 6, 8), vmake(12, 10, 12)));
+    const CVector L = vmake(10.5f, 2, 9.5f);
+    Light(0, L);
+    Prepare(*z);
+    z->Boxes(-1);
+    z->CalculeBSPLight(0);
+    ASSERT_GT(TreeCount(0), 0);
+    CObject3D* B = z->WorldObjects[box];
+    B->Calculate();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(0.05f, 19.95f), v(0.05f, 9.95f);
+    int shadowed = 0, lit = 0;
+    for (int k = 0; k < 4000; k++) {
+        const CVector p = k % 2 ? vmake(u(rng), 9.9f, u(rng)) : vmake(u(rng), v(rng), u(rng));
+        if (p.x > 7.9f && p.x < 12.1f && p.z > 7.9f && p.z < 12.1f && p.y > 5.9f) continue;  // inside the box
+        const int ray = Blocked(B, p, L, 0.05f);
+        if (ray < 0) continue;
+        const bool tree = z->LightBSPs[0]->Lighted(p);
+        EXPECT_EQ(!tree, ray == 1) << p.x << " " << p.y << " " << p.z;
+        (ray ? shadowed : lit)++;
+    }
+    EXPECT_GT(shadowed, 100);
+    EXPECT_GT(lit, 1000);
+}
+
+TEST_F(Trees, DayLightTreesAgreeWithRays) {
+    // Exterior ground with a vertex under each corner of a solid standing on it.
+    AddWorld(*z, Ground(0, 30, 0, 30, 10, 15));
+    const int box = AddWorld(*z, Solid(vmake(18, 4, 18), vmake(22, 10, 22)));
+    z->DaylightPosition = vmake(0.5f, 1.0f, 0.3f);
+    z->DaylightPosition.Normalise();
+    Prepare(*z);
+    ASSERT_EQ(z->ZoneNeighbours[1].NbNeighbours, 1);
+    z->Boxes(-1);
+    z->CalculeBSPDayLight(1);
+    ASSERT_NE(z->BaseBSP, nullptr);
+    ASSERT_GT(z->BaseBSP->Trees.count, 0);
+    CObject3D* B = z->WorldObjects[box];
+    B->Calculate();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(0.05f, 29.95f), v(-5.0f, 9.95f);
+    int shadowed = 0, lit = 0;
+    for (int k = 0; k < 4000; k++) {
+        CVector p = k % 2 ? vmake(u(rng), 9.9f, u(rng)) : vmake(u(rng), v(rng), u(rng));
+        if (p.x > 17.9f && p.x < 22.1f && p.z > 17.9f && p.z < 22.1f && p.y > 3.9f) continue;
+        const CVector sun = vsub(p, vscale(z->DaylightPosition, 100.0f));
+        const int ray = Blocked(B, p, sun, 0.05f);
+        if (ray < 0) continue;
+        EXPECT_EQ(!z->BaseBSP->Lighted(p), ray == 1) << p.x << " " << p.y << " " << p.z;
+        (ray ? shadowed : lit)++;
+        // Without a grid the day-light test is the trees'.
+        EXPECT_EQ(z->ExteriorLighted(p), z->BaseBSP->Lighted(p));
+    }
+    EXPECT_GT(shadowed, 50);
+    EXPECT_GT(lit, 1000);
+}
+
+TEST_F(Trees, GeneratorCapacityBoundsABuild) {
+    // A room holding the light, a strip below it and a floor of 60,552 faces that reaches it too:
+    // the generator keeps 50,000 faces and the build goes on.
+    AddWorld(*z, Room(vmake(0, 0, 0), vmake(30, 10, 30)));
+    AddWorld(*z, Strip(4, 9, 10));
+    AddWorld(*z, Ground(0, 30, 0, 30, 9.9f, 174, 0));
+    Light(0, vmake(12, 5, 0.5f));
+    Prepare(*z);
+    ASSERT_EQ(z->ZoneNeighbours[0].NbNeighbours, 2);
+    z->CalculeBSPLight(0);
+    EXPECT_EQ(TreeCount(0), 2);  // the strip's two portions; room and floor face the light
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Partition boxes of world and added objects, kept in CObject3D::BoxMinMax as xmin, xmax, ymin,
+// ymax, zmin, zmax (the world's up is -y: ymin is a box's top). "Inside" is strict everywhere: a
+// point on a face is outside.
+#pragma once
+
+#include "mesh/object3d.h"
+
+// The kind of a world object: 0 a room seen from inside, 1 a solid seen from outside, 2 exterior.
+inline int WorldKind(const CObject3D* o) { return o->Attribut[0]; }
+
+// An added object's kind (low two bits of its flag word; 2 exterior).
+inline int AddedKind(const CObject3D* o) { return o->Status2 & 3; }
+
+inline bool InsideBox(const CVector& p, const float* b, float w) {
+    return b[0] - w < p.x && p.x < b[1] + w && b[2] - w < p.y && p.y < b[3] + w && b[4] - w < p.z &&
+           p.z < b[5] + w;
+}
+
+// The same on x and z only.
+inline bool InsideBoxFloor(const CVector& p, const float* b, float w) {
+    return b[0] - w < p.x && p.x < b[1] + w && b[4] - w < p.z && p.z < b[5] + w;
+}
+
+inline CVector BoxCentre(const float* b) {
+    CVector c;
+    c.Init(0.5f * (b[0] + b[1]), 0.5f * (b[2] + b[3]), 0.5f * (b[4] + b[5]));
+    return c;
+}
+
+// The box of the vertices' world positions (world = true) or local positions; an object without
+// vertices keeps (1e7, -1e7, ...), a box that holds nothing.
+inline void BoxOfVertices(CObject3D* o, bool world) {
+    float* b = o->BoxMinMax;
+    b[0] = b[2] = b[4] = 10000000.0f;
+    b[1] = b[3] = b[5] = -10000000.0f;
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector& p = world ? o->Vertices[i].Calc : o->Vertices[i].Stok;
+        if (p.x < b[0]) b[0] = p.x;
+        if (p.x > b[1]) b[1] = p.x;
+        if (p.y < b[2]) b[2] = p.y;
+        if (p.y > b[3]) b[3] = p.y;
+        if (p.z < b[4]) b[4] = p.z;
+        if (p.z > b[5]) b[5] = p.z;
+    }
+}
