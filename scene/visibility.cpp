@@ -198,6 +198,22 @@ void ZOR::Recurs_pPVS(int from, int n, int depth, int maxdepth) {
     }
 }
 
+void PVSSamples(const float* b, int direction, std::vector<CVector>& out) {
+    static const float directions[7][3] = {{-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, 0, 0}};
+    out.clear();
+    if (direction < 0 || direction > 6) return;
+    const float* s = directions[direction];
+    const CVector C = BoxCentre(b);
+    const CVector e = vmake(b[1] - b[0], b[3] - b[2], b[5] - b[4]);
+    const float extent = std::sqrt(e.x * s[0] * e.x * s[0] + e.y * s[1] * e.y * s[1] + e.z * s[2] * e.z * s[2]);
+    int m = direction == 6 ? 1 : (int)(0.25f * extent);
+    if (m < 1) m = 1;
+    for (int l = 1; l <= m; l++) {
+        const float t = (float)l / (float)m - 0.5f;
+        out.push_back(vadd(C, vscale(vmake(s[0] * (e.x - 1.0f), s[1] * (e.y - 1.0f), s[2] * (e.z - 1.0f)), t)));
+    }
+}
+
 int ZOR::WOBetween(int a, int b) {
     if (!ValidWorld(this, a) || !ValidWorld(this, b)) return -1;
     const ZoneLinks& A = ZoneNeighbours[a];
@@ -230,7 +246,7 @@ void ZOR::CreatePVS(int depth, float length) {
     for (int i = 0; i < N; i++)
         if (WorldObjects[i]) WorldObjects[i]->Calculate();
     const int linkDepth = depth < 25 ? depth : 25;
-    static const float directions[7][3] = {{-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, 0, 0}};
+    std::vector<CVector> samples;
     // The 156 ray directions: azimuth every 30 degrees, elevation every 15 from -90 to 90.
     CVector rays[156];
     for (int o = 0; o < 12; o++)
@@ -245,8 +261,7 @@ void ZOR::CreatePVS(int depth, float length) {
         CObject3D* D = WorldObjects[d];
         if (!D || WorldKind(D) == 2) continue;
         const float* b = D->BoxMinMax;
-        const CVector C = BoxCentre(b), P = D->Coo;
-        const CVector e = vmake(b[1] - b[0], b[3] - b[2], b[5] - b[4]);
+        const CVector P = D->Coo;
 
         // Candidates: the objects the link walk reaches, then the links of those near the source.
         for (int i = 0; i < N; i++)
@@ -274,13 +289,9 @@ void ZOR::CreatePVS(int depth, float length) {
         for (int k : candidates) boxes.push_back(WidenedBox(WorldObjects[k]));
 
         // Rays from samples along the box's middle lines; the nearest object hit is seen.
-        for (const float* s : directions) {
-            const float extent = std::sqrt(e.x * s[0] * e.x * s[0] + e.y * s[1] * e.y * s[1] + e.z * s[2] * e.z * s[2]);
-            int m = (s[0] == 0 && s[1] == 0 && s[2] == 0) ? 1 : (int)(0.25f * extent);
-            if (m < 1) m = 1;
-            for (int l = 1; l <= m; l++) {
-                const float t = (float)l / (float)m - 0.5f;
-                CVector S = vadd(C, vscale(vmake(s[0] * (e.x - 1.0f), s[1] * (e.y - 1.0f), s[2] * (e.z - 1.0f)), t));
+        for (int direction = 0; direction < 7; direction++) {
+            PVSSamples(b, direction, samples);
+            for (CVector S : samples) {
                 for (const CVector& dir : rays) {
                     const CVector reach = vscale(dir, length);
                     CVector end = vadd(S, reach);

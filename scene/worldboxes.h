@@ -5,6 +5,8 @@
 
 #include "mesh/object3d.h"
 
+#include <vector>
+
 // The kind of a world object: 0 a room seen from inside, 1 a solid seen from outside, 2 exterior.
 inline int WorldKind(const CObject3D* o) { return o->Attribut[0]; }
 
@@ -43,3 +45,9 @@ inline void BoxOfVertices(CObject3D* o, bool world) {
         if (p.z > b[5]) b[5] = p.z;
     }
 }
+
+// The sample points from which the PVS build casts its rays out of a source's box, for one of the
+// seven directions (-x, +x, +y, -y, +z, -z, none) in that order: along the box's middle line on
+// that axis, a quarter as many as the box is long (at least one), the last 0.5 short of the face
+// the direction points to; the last direction gives the centre alone.
+void PVSSamples(const float* box, int direction, std::vector<CVector>& out);

@@ -2,6 +2,7 @@
 // work, without a window.
 #include <gtest/gtest.h>
 
+#include "animation/bones/tree.h"
 #include "physics/physic.h"
 #include "scene/tests/levels.h"
 #include "scene/zor.h"
@@ -130,6 +131,32 @@ TEST(RenderOptions, WaterPlaneOfTheFirstExteriorMirror) {
     EXPECT_TRUE(z->SetEnvPhysicWater(&physics));
     ASSERT_EQ(physics.nPlans, before + 1);
     EXPECT_FLOAT_EQ(physics.Plans[before].d, 5.0f);
+    z->Clean();
+}
+
+TEST(RenderOptions, PoseByTheBonePalette) {
+    std::unique_ptr<ZOR> z(new ZOR);
+    AddWorld(*z, Solid(vmake(0, 0, 0), vmake(2, 2, 2)));
+    CObject3D* o = z->WorldObjects[0];
+    CTree* tree = new CTree;
+    tree->MakeEmpty();
+    tree->Root = new CNode(nullptr, 0);
+    tree->Root->Add(new CNode(tree->Root, 1));
+    tree->Palette = new CMatrix[2];
+    tree->Palette[0].Id();
+    tree->Palette[0].Translation(10, 0, 0);
+    tree->Palette[1].Id();
+    tree->Palette[1].Translation(0, 5, 0);
+    z->WorldTrees[0] = tree;
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Bones[0] = (unsigned short)(i % 3 == 2 ? 7 : i % 3);
+    z->DOFrame(0);
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector s = o->Vertices[i].Stok, c = o->Vertices[i].Calc;
+        const CVector shift = i % 3 == 0 ? vmake(10, 0, 0) : (i % 3 == 1 ? vmake(0, 5, 0) : vmake(0, 0, 0));
+        EXPECT_EQ(c.x, s.x + shift.x) << i;  // a bone outside the palette keeps the vertex
+        EXPECT_EQ(c.y, s.y + shift.y) << i;
+    }
+    for (int f = 0; f < o->nFaces; f++) EXPECT_NEAR(o->Faces[f].NormCalc.Norme(), 1.0f, 1e-5f);
     z->Clean();
 }
 

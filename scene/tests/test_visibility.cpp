@@ -5,6 +5,7 @@
 #include "collision/bsplight.h"
 #include "render/3d_api_base.h"
 #include "scene/tests/levels.h"
+#include "scene/worldboxes.h"
 #include "scene/zor.h"
 
 #include <atomic>
@@ -503,6 +504,31 @@ TEST_F(Scene0, ThinWorldHasNoGrid) {
     z->SavePVS("thin.zor");
     std::ifstream shd("thin.shd");
     EXPECT_FALSE(shd.is_open());
+}
+
+TEST(PVSSamples, AlongTheMiddleLines) {
+    struct Case {
+        float width;  // of the box on x (y and z 4)
+        int direction;
+        std::vector<float> x;  // the samples' x, centre 0
+    } cases[] = {
+        {2, 0, {-0.5f}},  // one sample each way, 0.5 from the centre
+        {2, 1, {0.5f}},
+        {40, 0, {15.6f, 11.7f, 7.8f, 3.9f, 0.0f, -3.9f, -7.8f, -11.7f, -15.6f, -19.5f}},
+        {40, 1, {-15.6f, -11.7f, -7.8f, -3.9f, 0.0f, 3.9f, 7.8f, 11.7f, 15.6f, 19.5f}},
+        {40, 2, {0.0f}},  // the y direction runs along x's middle
+        {40, 6, {0.0f}},
+    };
+    std::vector<CVector> samples;
+    for (const Case& c : cases) {
+        const float box[6] = {-c.width / 2, c.width / 2, -2, 2, -2, 2};
+        PVSSamples(box, c.direction, samples);
+        ASSERT_EQ(samples.size(), c.x.size()) << c.width << " " << c.direction;
+        for (size_t k = 0; k < samples.size(); k++) {
+            EXPECT_NEAR(samples[k].x, c.x[k], 1e-4f) << c.width << " " << c.direction << " " << k;
+            EXPECT_EQ(samples[k].z, 0.0f);
+        }
+    }
 }
 
 TEST_F(Scene0, ExteriorObjectsAreNoPVSSource) {
