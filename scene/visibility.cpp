@@ -38,8 +38,13 @@ void ExteriorContainment(ZOR* z, int q) {
 
 bool ValidWorld(ZOR* z, int n) { return n >= 0 && n < z->NbWorldObjects && z->WorldObjects[n]; }
 
-// Marks and lists the links of n (other than from) not reached yet.
-void Reach(ZOR* z, Level& l) {
+// The level of n entered from `from` at depth d: the links of n (other than from) not reached
+// yet, marked and listed.
+Level Enter(ZOR* z, int from, int n, int d) {
+    Level l;
+    l.from = from;
+    l.n = n;
+    l.depth = d;
     l.count = l.next = 0;
     const ZoneLinks& L = z->ZoneNeighbours[l.n];
     for (int k = 0; k < L.NbNeighbours; k++) {
@@ -47,6 +52,22 @@ void Reach(ZOR* z, Level& l) {
         if (c == l.from || !ValidWorld(z, c) || z->WorldObjects[c]->VisitMark != 0) continue;
         z->WorldObjects[c]->VisitMark = 1;
         l.reached[l.count++] = c;
+    }
+    return l;
+}
+
+// Depth-first over the levels on the stack: each reached object of the top level is entered from
+// it (enter pushes its level, or not) at the depth `step` gives; a level is left when done.
+template <class EnterLevel, class Step>
+void WalkLevels(std::vector<Level>& stack, EnterLevel enter, Step step) {
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.next >= top.count) {
+            stack.pop_back();
+            continue;
+        }
+        const int c = top.reached[top.next++], o = top.n, d = step(top, c);
+        enter(o, c, d);
     }
 }
 
@@ -111,25 +132,12 @@ void ZOR::Recurs_CheckVisibility(int from, int n, int depth, int maxdepth) {
     std::vector<Level> stack;
     auto enter = [&](int f, int o, int d) {
         if (d >= maxdepth) return;
-        Level l;
-        l.from = f;
-        l.n = o;
-        l.depth = d;
-        Reach(this, l);
-        if (l.count == 0) return;
+        const Level l = Enter(this, f, o, d);
         for (int k = 0; k < l.count; k++) ExteriorContainment(this, l.reached[k]);
-        stack.push_back(l);
+        if (l.count > 0) stack.push_back(l);
     };
     enter(from, n, depth);
-    while (!stack.empty()) {
-        Level& top = stack.back();
-        if (top.next >= top.count) {
-            stack.pop_back();
-            continue;
-        }
-        const int c = top.reached[top.next++], o = top.n, d = top.depth + 1;
-        enter(o, c, d);
-    }
+    WalkLevels(stack, enter, [](const Level& l, int) { return l.depth + 1; });
 }
 
 void ZOR::Recurs_CheckVisibilityPVS(int from, int n, int depth, int maxdepth) {
@@ -139,25 +147,14 @@ void ZOR::Recurs_CheckVisibilityPVS(int from, int n, int depth, int maxdepth) {
     std::vector<Level> stack;
     auto enter = [&](int f, int o, int d) {
         if (d >= maxdepth || ZoneNeighbours[o].NbNeighbours == 0) return;
-        Level l;
-        l.from = f;
-        l.n = o;
-        l.depth = d;
-        Reach(this, l);
+        const Level l = Enter(this, f, o, d);
         if (l.count > 0) stack.push_back(l);
     };
     enter(from, n, depth);
-    while (!stack.empty()) {
-        Level& top = stack.back();
-        if (top.next >= top.count) {
-            stack.pop_back();
-            continue;
-        }
-        const int c = top.reached[top.next++], o = top.n;
-        // A step into an object that lies in the current box is free.
-        const int d = InsideBox(WorldObjects[c]->Coo, WorldObjects[o]->BoxMinMax, 0.1f) ? top.depth : top.depth + 1;
-        enter(o, c, d);
-    }
+    // A step into an object that lies in the current box is free.
+    WalkLevels(stack, enter, [this](const Level& l, int c) {
+        return InsideBox(WorldObjects[c]->Coo, WorldObjects[l.n]->BoxMinMax, 0.1f) ? l.depth : l.depth + 1;
+    });
 }
 
 void ZOR::Recurs_pPVS(int from, int n, int depth, int maxdepth) {

@@ -182,6 +182,8 @@ static bool BoxReached(const float* b, CVector p, float R, float band) {
 
 void ZOR::Recurs_MergeObjectsLightAdded(int holder, CVector position, float R, int) {
     if (NbAddedObjects <= 0) return;
+    SceneWalk walk(this, "the light reach of added objects");
+    if (!walk.Held()) return;
     for (int i = 0; i < NbAddedObjects; i++)
         if (AddedObjects[i]) AddedObjects[i]->RefObject = 0;
     if (holder >= 0 && holder < NbAddedObjects && AddedObjects[holder]) AddedObjects[holder]->RefObject = 0;

@@ -76,6 +76,15 @@ struct Drawn : GLTest {
             if (d < 1.0f) return true;
         return false;
     }
+    // A camera at the origin looking along +z, 90 degrees across the window.
+    void LookAlongZ() {
+        Render.Near = 0.1f;
+        Render.Far = 1000.0f;
+        Render.Focal = 128.0f;
+        Render.SetProjection();
+        z->SetCamera(vmake(0, 0, 0), vmake(0, 0, 10));
+        Render.LoadViewMatrix(z->CameraViewMatrix);
+    }
     static void BoxTriangles(CVector lo, CVector hi) {
         glColor3f(1, 1, 1);
         glBegin(GL_QUADS);
@@ -212,12 +221,7 @@ TEST_F(Drawn, OcclusionIsConservativeForAnOrthographicLightView) {
 }
 
 TEST_F(Drawn, OcclusionEdgeCases) {
-    Render.Near = 0.1f;
-    Render.Far = 1000.0f;
-    Render.Focal = 128.0f;
-    Render.SetProjection();
-    z->SetCamera(vmake(0, 0, 0), vmake(0, 0, 10));
-    Render.LoadViewMatrix(z->CameraViewMatrix);
+    LookAlongZ();
     CVector lo, hi;
     struct Case {
         CVector lo, hi;
@@ -281,12 +285,7 @@ TEST_F(Drawn, OcclusionEdgeCases) {
 }
 
 TEST_F(Drawn, VisibleLightsNearestFirst) {
-    Render.Near = 0.1f;
-    Render.Far = 1000.0f;
-    Render.Focal = 128.0f;
-    Render.SetProjection();
-    z->SetCamera(vmake(0, 0, 0), vmake(0, 0, 10));
-    Render.LoadViewMatrix(z->CameraViewMatrix);
+    LookAlongZ();
     Render.SetLightPoint(0, vmake(0, 0, -30), 1, 1, 1, 1, 2);  // behind the camera
     Render.SetLightPoint(1, vmake(0, 0, 3), 1, 1, 1, 1, 1);    // squared distance 9
     Render.SetLightPoint(2, vmake(0, 0, 2), 1, 1, 1, 1, 5);    // squared distance 4
