@@ -300,7 +300,6 @@ ZOR::ZOR() {
     ShowAddedCopies = 1;
     LightmapResolutionMode = 0;
     Reflections = 1;
-    RenderMode = 1;
     ReflectionPlaneActive = 0;
     EnviroTexture = -1;
     Thumbnail = nullptr;

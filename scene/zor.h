@@ -494,14 +494,14 @@ public:
     //   ShowAddedCopies          34 -> 0, 35 -> 1
     //   LightmapResolutionMode   SetMode 666 -> 1, 667 -> 0
     //   Reflections              SetMode 668 -> 1, 669 -> 0 (mirror buffers)
-    //   RenderMode               SetMode, any other value
+    //   RenderMode               SetMode, any other value (the editor's view, above)
     // The day light is DaylightPosition (the direction it travels), DaylightColor and DaylightOn;
     // the drawing surface SurfaceMode; the dump file of texture pixels RawSwapPath.
     int LightmapSingleSlot, LightmapSingleSlotLoad, RandomShadowGrid, AddedObjectsOn;
     int VegetalShadowQuality, DeferredTextures, DynamicLighting, VegetalShadowMode, SkipFirstPass;
     int CoarseVegetalShadowTest, WorldBuffers, ConeCapTest;
     unsigned char WaterEffect, WaterEffectBump, DaylightSpot, ShowAddedCopies;
-    int LightmapResolutionMode, Reflections, RenderMode;
+    int LightmapResolutionMode, Reflections;
     unsigned char ReflectionPlaneActive;  // a script reflection plane is set
     int EnviroTexture;                  // precalculated environment map, -1 none
     char* Thumbnail;                    // owned (malloc) from SetThumb on
