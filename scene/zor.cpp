@@ -145,11 +145,11 @@ ZOR::ZOR() {
     AddedLinkIndex = Table<int>(this, SCENE_OBJECTS);
     for (int i = 0; i < SCENE_OBJECTS; i++) AddedLinkIndex[i] = -1;
     LZBusy = new std::atomic<unsigned char>[SCENE_LZ_JOBS];
-    ZoneNeighbours = Table<ZoneLinks>(SCENE_OBJECTS);
-    LightCandidates = Table<int16_t[15]>(SCENE_OBJECTS);
-    LightCandidateKeys = Table<int16_t[15]>(SCENE_OBJECTS);
-    NbLightCandidates = Table<int8_t>(SCENE_OBJECTS);
-    AddedVBKind = Table<int>(SCENE_OBJECTS);
+    ZoneNeighbours = Table<ZoneLinks>(this, SCENE_OBJECTS);
+    LightCandidates = Table<int16_t[15]>(this, SCENE_OBJECTS);
+    LightCandidateKeys = Table<int16_t[15]>(this, SCENE_OBJECTS);
+    NbLightCandidates = Table<int8_t>(this, SCENE_OBJECTS);
+    AddedVBKind = Table<int>(this, SCENE_OBJECTS);
 
     // 2. Link records, light lists (empty by construction). The clone records stay the table's
     // zeroes until resetClone prepares one: touching all 16,384 would page in 4 MB.
@@ -385,11 +385,6 @@ ZOR::~ZOR() {
     free(Thumbnail);
     PortionEdges.Free();
     FoundLights.Free();
-    free(ZoneNeighbours);
-    free(LightCandidates);
-    free(LightCandidateKeys);
-    free(NbLightCandidates);
-    free(AddedVBKind);
 
     FreeTables(this);
     delete[] ShadowMapLists;
