@@ -626,18 +626,6 @@ public:
     void EmptyTextureSlot(int slot, bool rawMode555Frees);
     void EmptyBumpSlot(int slot);
 
-    // ---------------------------------------------------------------- partition boxes (boxes.cpp)
-    // The partition box of every object (BoxMinMax: xmin, xmax, ymin, ymax, zmin, zmax of its
-    // world positions, each object calculated first; a box that contains nothing without
-    // vertices) and its radius: world objects and added objects with their own mesh from their
-    // vertices, copies (AddedReference >= 0) their source's box moved by the position
-    // difference. n >= 0: the added objects n and above only. The light lists of the partition
-    // come with the scene's lighting.
-    void Boxes();
-    void Boxes(int n);
-    // The box of the object's local positions.
-    void CalcBox(CObject3D* object);
-
     // ---------------------------------------------------------------- decoding (textureloader.cpp)
     void StatusIT(CObject3D* obj);
     int UnpackTexture(int slot);
