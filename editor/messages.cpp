@@ -177,8 +177,6 @@ void SetNameFile(const char* path) {
     copyBounded(ZOR_FILENAME, sizeof ZOR_FILENAME, path);
 }
 
-void BumpMapZero(int slot) { Scene.BumpMapVoid(slot); }
-
 void Touch() {
     for (int i = 0; i < Scene.NbWorldObjects; i++)
         if (Scene.WorldObjects[i]) Scene.WorldObjects[i]->Modified = 1;

@@ -68,9 +68,8 @@ int str_parse_slash(char* text);
 void str_cleanstuff(char* text);
 void SetNameFile(const char* path);
 
-// Scene: a flat bump map for a slot; every object's buffers to rebuild; the empty hook of the
-// games; the animation panel and record reset.
-void BumpMapZero(int slot);
+// Scene: every object's buffers to rebuild; the empty hook of the games; the animation panel and
+// record reset. (A slot's flat bump map, BumpMapZero, is in scene/texturefill.h.)
 void Touch();
 void GAMES_ACTIVATE_PROC(bool, bool);
 void RESETANIM();

@@ -43,6 +43,18 @@ void CNV_COMPONENT(IMAGE_DATAS* image, int component)
     image->Alpha = 0;
 }
 
+void ExpandGrey(IMAGE_DATAS* image)
+{
+    if (!image->Grey || !image->data) return;
+    const size_t n = (size_t)(image->X > 0 ? image->X : 0) * (size_t)(image->Y > 0 ? image->Y : 0);
+    unsigned char* rgba = (unsigned char*)malloc(n ? n * 4 : 1);
+    if (!rgba) return;
+    for (size_t i = 0; i < n; i++) memset(rgba + 4 * i, image->data[i], 4);
+    free(image->data);
+    image->data = rgba;
+    image->Grey = 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reports and whole-file writes
 

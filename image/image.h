@@ -64,3 +64,5 @@ bool IMAGE_WriteBytesAtomic(const char* path, const char* what, const void* data
 // In-place conversions of an RGBA record.
 void CNV_SQUARED(IMAGE_DATAS* image, int mode);
 void CNV_COMPONENT(IMAGE_DATAS* image, int component);
+// A grey record (one byte a pixel) becomes RGBA with the grey in all four bytes; others are left.
+void ExpandGrey(IMAGE_DATAS* image);

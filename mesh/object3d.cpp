@@ -148,6 +148,8 @@ void CObject3D::Free() {
         Cloth = nullptr;
         delete[] Cloth2;
         Cloth2 = nullptr;
+        delete[] WeightRecords;
+        WeightRecords = nullptr;
         CObject3D** owned[] = {&Child3, &Child, &Child2, &SubObject, &Reduced};
         for (CObject3D** c : owned) {
             if (*c) {
@@ -293,6 +295,10 @@ CObject3D* CObject3D::Duplicate2() {
     }
     if (nKeys > 0) CopyKeys(d, this);
     d->KeyNames = CopyKeyNames(this);
+    if (WeightRecords && d->nVertices > 0) {
+        d->WeightRecords = new CVertexWeights[(size_t)d->nVertices];
+        std::memcpy(static_cast<void*>(d->WeightRecords), WeightRecords, sizeof(CVertexWeights) * (size_t)d->nVertices);
+    }
     d->SetFaces();
     CopyCarriedSettings(d, this);
     return d;

@@ -12,8 +12,9 @@
 // the two may later be freed.
 //
 // Ownership: the object owns `Vertices`, `Faces` (new[]), every key block below `nKeys` (new[]),
-// `KeyNames` (malloc), `Cloth`, `Cloth2` (new[]), `EdgesD` (new), `Child`, `Child2`, `Child3`,
-// `SubObject`, `Reduced` (new), `Block` (malloc) and the vertex buffers `Buffer`, `Buffer2`.
+// `KeyNames` (malloc), `Cloth`, `Cloth2`, `WeightRecords` (new[]), `EdgesD` (new), `Child`,
+// `Child2`, `Child3`, `SubObject`, `Reduced` (new), `Block` (malloc) and the vertex buffers
+// `Buffer`, `Buffer2`.
 // It does not own `pMatrix`, `EdgeBuffer`, `Edges`, `Effects`, `Grid` or `mcv`.
 //
 // Some engine code names fields differently; the aliases kept here are unions over the same
@@ -131,6 +132,21 @@ public:
 struct CDataBlock {
     void* data;
     CDataBlock* next;
+};
+
+// The skin of one vertex of a model being imported, where a vertex follows several meshes of
+// the model (the importers' bones): per influence the vertex's position in the influencing
+// mesh's space, its weight and that mesh's key.
+constexpr int WEIGHT_INFLUENCES = 32;
+struct CWeightInfluence {
+    CVector Position;
+    float Weight;
+    uint16_t Key;    // mesh key of the influencing mesh
+    uint16_t Index;  // a second number kept by the readers
+};
+struct CVertexWeights {
+    uint16_t Count;  // influences in use, at most WEIGHT_INFLUENCES
+    CWeightInfluence Influences[WEIGHT_INFLUENCES];
 };
 
 // The placement a model had before the import scaling.
@@ -336,6 +352,9 @@ public:
     CVertexBuffer* PointCloudShaderDaylight = nullptr;  // lit by the daylight
     CVertexBuffer* PointCloudShaderLight = nullptr;     // lit by one light
     CVertexBuffer* PointCloudShaderShadows = nullptr;   // drawn into a shadow map
+    // One skin record per vertex (nVertices of them) while the object is a skinned mesh of a
+    // model being imported; null otherwise. Duplicate2 copies them, Free releases them.
+    CVertexWeights* WeightRecords = nullptr;
 
     // ---------------------------------------------------------------- lifecycle (object3d.cpp)
     CObject3D();
@@ -760,6 +779,8 @@ int anim_stringlen(CObject3D* obj);
 int naming(char* dst, const char* src);
 // True for every NaN of either sign, false for the infinities.
 bool __nanish(float x);
+// Clears the face tag, the second tag and the face byte Flag of every face (settag.cpp).
+void CleanTags(CObject3D* o);
 
 // Copies of the rebuilding operations: the name by the rule of naming; the settings Duplicate2
 // carries after the arrays (CarryRebuildSettings with CARRY_ALL, mesh/rebuildsettings.h); a

@@ -31,3 +31,12 @@ int CObject3D::SetTag(unsigned int flags)
     if (flags & 0x20000000u) result = group(false);
     return result;
 }
+
+void CleanTags(CObject3D* o)
+{
+    for (int i = 0; i < o->nFaces; i++) {
+        o->Faces[i].tag = 0;
+        o->Faces[i].tag2 = 0;
+        o->Faces[i].Flag = 0;
+    }
+}

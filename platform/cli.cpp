@@ -80,6 +80,9 @@ const CliCommand CLI_COMMANDS[] = {
     {"skeleton",
      "kestomar skeleton info FILE\treads the bone tree FILE (one tree in the current stored layout) and prints nodes N, skinned 0|1 and one line per node id: node ID PARENT CHILDREN NAME (PARENT -1 for the root); writes nothing",
      cli_skeleton},
+    {"model",
+     "kestomar model info FILE\treads the model FILE through the import front end (by its extension: 3DS; the other readers are not built yet) and prints meshes N, vertices V, faces F, materials M, bones B and animations A; writes nothing",
+     cli_model},
     {nullptr, nullptr, nullptr},
 };
 

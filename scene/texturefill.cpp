@@ -61,16 +61,6 @@ void ReleaseSlot(int slot) {
     t.used = 1;
 }
 
-void ExpandGrey(IMAGE_DATAS* im) {
-    if (!im->Grey || !im->data) return;
-    size_t n = (size_t)im->X * im->Y;
-    unsigned char* rgba = static_cast<unsigned char*>(malloc(n * 4));
-    for (size_t i = 0; i < n; i++) memset(rgba + 4 * i, im->data[i], 4);
-    free(im->data);
-    im->data = rgba;
-    im->Grey = 0;
-}
-
 // The slot's pixels take the image's buffer.
 void StoreImage(int slot, IMAGE_DATAS* im) {
     InfoTexture& t = Scene.Textures[slot];
@@ -400,6 +390,10 @@ int AddTexture(const char* path, int opacity, int mode, int g1, int g2, int g3) 
     else if (ext == "GIF") r = LoadTextureGIF(slot, path, opacity, mode, g1, g2, g3);
     else r = LoadTexture(slot, path, opacity, mode, g1, g2, g3);
     return r == 0 ? slot : -1;
+}
+
+void BumpMapZero(int slot) {
+    if (ValidSlot(slot)) Scene.BumpMapVoid(slot);
 }
 
 int GetNumTexture() {

@@ -55,3 +55,6 @@ void CompressTextureRAW(int slot, IMAGE_DATAS* image);
 void SetCompressTexture(int on);
 // The first unused slot among 0 to 255, or -1.
 int GetNumTexture();
+// Gives the slot a flat bump map (ZOR::BumpMapVoid of Scene): what a freshly loaded texture
+// without heights gets.
+void BumpMapZero(int slot);

@@ -1,0 +1,9 @@
+// Assimp, the reference importer of bench_import (its own translation unit: the peer's headers
+// stay out of ours).
+#pragma once
+
+#include <cstddef>
+
+// Reads the file with a fresh Assimp::Importer (aiProcess_Triangulate) and returns the scene's
+// triangle count, 0 when Assimp refuses the file; the importer is released before returning.
+size_t AssimpReadTriangles(const char* path);

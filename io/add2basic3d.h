@@ -1,0 +1,27 @@
+// The hand-over of a reader's scratch objects into the intermediate model. Each call copies what
+// it is given (object, name, text): the reader keeps and frees its own. A mesh entry is found by
+// key (the first one holding it) or appended; a reused entry releases the object and name it held
+// and keeps its other fields (keys, clusters, limbs).
+//
+// Numbering: ADD2BASIC3DMATERIAL appends one material and one texture with the same number;
+// readers call it with 0, 1, 2... in order, so positions and numbers agree (io/basic3d.h).
+#pragma once
+
+#include "core/maths.h"
+
+class BASIC3D;
+class BASIC3D_Mesh;
+class CObject3D;
+
+// A copy of the object transformed by the matrix (normals by its rotation part, not
+// renormalised) becomes the mesh's object; the entry is a plain mesh (flags 1, parent 0) placed
+// at the origin with identity rotation and unit scale, as is the copy itself.
+BASIC3D_Mesh* ADD2BASIC3D(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform);
+// The same with the faces of one tag and the vertices they use; when no face carries the tag
+// nothing is added and the result is null.
+BASIC3D_Mesh* ADD2BASIC3DTAG(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix transform,
+                             int tag);
+// A placeholder entry: an empty object whose key-name text is a copy of text.
+BASIC3D_Mesh* ADD2BASICVOID(BASIC3D* model, int key, const char* name, const char* text);
+// Appends a material and a texture numbered n (texture name copied, tiling 8 and 8).
+void ADD2BASIC3DMATERIAL(BASIC3D* model, int n, const char* textureName);

@@ -1,0 +1,333 @@
+// The import front end's first stage: the list box, the reader chosen by extension, the 3DS copy
+// into the model, and the file utilities of the import dialogs.
+#include "io/import.h"
+
+#include "core/files.h"
+#include "core/messages.h"
+#include "io/basic3d.h"
+#include "io/read3ds.h"
+#include "io/readers.h"
+#include "mesh/object3d.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+char listbox_strings[LISTBOX_ENTRIES][LISTBOX_NAME];
+unsigned char listbox_values[LISTBOX_ENTRIES];
+int nlistbox = 0;
+
+bool Loaded = false;
+ZOR* TemporaryZORImport = nullptr;
+int f3DS = 0;
+int MD2 = 0;
+int XML = 0;
+CObject3D* MD2_OBJECT = nullptr;
+int ERL_REZ = 0;
+char filename_import[1024] = {0};
+const char* const SCAN_ENTRY = "Just Scan .OBJ Associated with .PLY";
+
+// ------------------------------------------------------------------------ list box
+
+void initLisBox() {
+    std::memset(listbox_values, 0, sizeof listbox_values);
+    // Names past the count were never written since the last clear.
+    for (int i = 0; i < nlistbox; i++) listbox_strings[i][0] = 0;
+    nlistbox = 0;
+}
+
+int getNumberSub() { return nlistbox; }
+
+void selectSub(int n, int value) {
+    if (n >= 0 && n < LISTBOX_ENTRIES) listbox_values[n] = (unsigned char)value;
+}
+
+int getNumberSubSelected() {
+    int n = 0;
+    for (int i = 0; i < nlistbox; i++) n += listbox_values[i] != 0;
+    return n;
+}
+
+int getIndexSubSelected(int n) {
+    for (int i = (n < -1 ? -1 : n) + 1; i < nlistbox; i++)
+        if (listbox_values[i]) return i;
+    return -1;
+}
+
+const char* getSubStringAt(int n) { return n >= 0 && n < nlistbox ? listbox_strings[n] : ""; }
+
+void listbox_addstring(const char* name) {
+    if (nlistbox >= LISTBOX_ENTRIES) return;
+    std::snprintf(listbox_strings[nlistbox], LISTBOX_NAME, "%s", name ? name : "");
+    listbox_values[nlistbox] = 0;
+    nlistbox++;
+}
+
+// ------------------------------------------------------------------------ messages
+
+void DialogError() { POK_INFO("Error: File invalid."); }
+void DialogErrorFormat() { POK_INFO("Error: File is in wrong format."); }
+
+const char* FBXResultText(int result) {
+    switch (result) {
+    case 1: return "Multiple roots detected.";
+    case 2: return "Number of nodes was greater than 128.";
+    case 3: return "Number of nodes was greater than 128 and Multiple roots detected.";
+    default: return nullptr;
+    }
+}
+
+// ------------------------------------------------------------------------ file utilities
+
+bool fexistcase(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+void UPCASEFEX(char* text) {
+    for (char* p = text; *p; p++)
+        if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
+}
+
+int isDirCase(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return -1;
+    return S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+bool FindFileIgnoringCase(const char* path, char* found, int size) {
+    if (fexistcase(path)) {
+        std::snprintf(found, (size_t)size, "%s", path);
+        return true;
+    }
+    const char* slash = std::strrchr(path, '/');
+    const std::string folder = slash ? std::string(path, slash == path ? 1 : (size_t)(slash - path)) : ".";
+    const char* name = slash ? slash + 1 : path;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return false;
+    bool ok = false;
+    while (struct dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name) != 0) continue;
+        const std::string candidate = slash ? folder + (slash == path ? "" : "/") + e->d_name : e->d_name;
+        if (!fexistcase(candidate.c_str()) || isDirCase(candidate.c_str()) == 1) continue;
+        ok = (int)candidate.size() < size;
+        if (ok) std::snprintf(found, (size_t)size, "%s", candidate.c_str());
+        break;
+    }
+    closedir(d);
+    return ok;
+}
+
+// ------------------------------------------------------------------------ first stage
+
+namespace {
+
+// The rows of the first stage, in the order they are tested.
+const char* const EXTENSIONS[] = {"ERL", "3DS", "MD3", "MD2", "3D",   "X",   "OBJ",  "XYZUV", "ZOR",  "ASC", "GLTF",
+                                  "BLEND", "FBX", "PCB", "XML", "DAE", "MESH", "PLY", "SPLAT", "SFM"};
+
+void DropTemporaryScene() {
+    if (!TemporaryZORImport) return;
+    TemporaryZORImport->Clean();
+    delete TemporaryZORImport;
+    TemporaryZORImport = nullptr;
+}
+
+// Import is emptied before a file is read into it.
+void PrepareImport() {
+    if (Loaded) {
+        Import.Free();
+        Loaded = false;
+    }
+    Import.render = &Render;
+}
+
+// A failed read leaves nothing behind for the next one to trip over.
+bool Refused() {
+    Import.Free();
+    Loaded = false;
+    return false;
+}
+
+void ListMeshes() {
+    for (BASIC3D_Mesh* m = Import.meshes.GetFirst(); m; m = Import.meshes.GetNext())
+        if (m->object) listbox_addstring(m->name);
+}
+
+char* CopyText(const char* s) {
+    const size_t n = std::strlen(s);
+    char* c = static_cast<char*>(std::malloc(n + 1));
+    std::memcpy(c, s, n + 1);
+    return c;
+}
+
+BASIC3D_Mesh* MeshWithKey(int key) {
+    if (BASIC3D_Mesh* m = Import.GetMeshByKey(key)) return m;
+    Import.meshes.Add(key);
+    return &Import.meshes.last->data;
+}
+
+// The reader's arrays as textures, materials and one mesh per object with faces.
+void Copy3DS() {
+    for (int i = 0; i < nMaterials; i++) {
+        if (!Materials[i].texture) continue;
+        BASIC3D_TEXTURE* t = Import.textures.InsertLast();
+        t->id = i;
+        t->name = CopyText(Materials[i].texture);
+        BASIC3D_MATERIAL* m = Import.materials.InsertLast();
+        m->id = i;
+        m->textureIndex = i;
+    }
+    for (int i = 0; i < READ3DS_nObjects; i++) {
+        CObject3D*& o = READ3DS_Objects[i];
+        char entry[LISTBOX_NAME];
+        std::snprintf(entry, sizeof entry, "Object %d : (%d,%d)", i, o->nVertices, o->nFaces);
+        listbox_addstring(entry);
+        if (o->nFaces < 1) continue;
+        BASIC3D_Mesh* m = MeshWithKey(i);
+        std::free(m->name);
+        m->name = CopyText(entry);
+        m->flags = 1;
+        DeleteSceneMesh(m->object);
+        m->object = o;  // the model takes the reader's object: no copy is needed
+        o = nullptr;
+        m->matrices[2].Id();
+        Loaded = true;
+    }
+    Free3DS();
+}
+
+// MD2 and MD3: one entry per frame name of the model's key-name block.
+bool ReadFrames(CObject3D* (*load)(const char*, float), const char* path) {
+    MD2 = 1;
+    DeleteSceneMesh(MD2_OBJECT);
+    MD2_OBJECT = load(path, 0.05f);
+    if (!MD2_OBJECT) {
+        if (!ReaderNotBuilt) DialogError();
+        return false;
+    }
+    const char* names = MD2_OBJECT->KeyNames;
+    const int length = anim_stringlen(MD2_OBJECT);
+    for (int k = 0, at = 0; names && k < MD2_OBJECT->nKeys && at < length; k++) {
+        listbox_addstring(names + at);
+        at += (int)std::strlen(names + at) + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ImportExtensionKnown(const char* ext) {
+    for (const char* e : EXTENSIONS)
+        if (std::strcmp(e, ext) == 0) return true;
+    return false;
+}
+
+bool PreLoadImport(const char* path) {
+    DropTemporaryScene();
+    initLisBox();
+    f3DS = MD2 = XML = 0;
+    ReaderNotBuilt = false;
+    const std::string ext = getExt(path);
+
+    if (ext == "ERL") {
+        f3DS = 2;
+        PrepareImport();
+        CObject3D* o = LOAD_ERL(path);
+        if (!o) {
+            if (!ReaderNotBuilt) DialogError();
+            return Refused();
+        }
+        char entry[LISTBOX_NAME];
+        std::snprintf(entry, sizeof entry, "Object ERL(resolution:%d)", ERL_REZ);
+        listbox_addstring(entry);
+        BASIC3D_Mesh* m = MeshWithKey(0);
+        std::free(m->name);
+        m->name = CopyText(entry);
+        m->flags = 1;
+        m->matrices[2].Id();
+        DeleteSceneMesh(m->object);
+        m->object = o;
+        Loaded = true;
+        return true;
+    }
+    if (ext == "3DS") {
+        f3DS = 1;
+        PrepareImport();
+        if (!Read3DS(path)) {
+            DialogError();
+            Free3DS();
+            return Refused();
+        }
+        Copy3DS();
+        return true;
+    }
+    if (ext == "MD3") return ReadFrames(MD3_Load, path);
+    if (ext == "MD2") return ReadFrames(MD2_Load, path);
+
+    MD2 = 0;
+    PrepareImport();
+    int wrongFormat = 0, invalid = 0;
+    if (ext == "3D") Import.Load(path);
+    else if (ext == "X") X_Load(path, &Import);
+    else if (ext == "OBJ") OBJ_Load(path, &Import);
+    else if (ext == "XYZUV") XYZUV_Load(path, &Import);
+    else if (ext == "ZOR") ZOR_Load(path, &Import);
+    else if (ext == "ASC") ASC_Load(path, &Import);
+    else if (ext == "GLTF") GLTF_Load(path, &Import);
+    else if (ext == "BLEND") BLENDER_Load(path, &Import);
+    else if (ext == "FBX") {
+        if (const char* text = FBXResultText(FBX_Load(path, &Import))) POK_INFO(text);
+    } else {
+        if (ext == "PCB") LOAD_PCB(path, &Import);
+        if (ext == "XML") {
+            if (!LOAD_XML_CAMERA(path, &Import)) wrongFormat = LOAD_XML(path, &Import);
+            XML = 1;
+        }
+        if (ext == "DAE") {
+            wrongFormat = LOAD_DAE(path, &Import);
+            XML = 1;
+        }
+        if (ext == "MESH") {
+            invalid = LOAD_OGRE(path, &Import);
+            XML = 2;
+        }
+        if (ext == "PLY") invalid = LOAD_PLY(path, &Import);
+        if (ext == "SPLAT") invalid = LOAD_SPLAT(path, &Import);
+        if (ext == "SFM") invalid = LOAD_SFM(path, &Import);
+    }
+    if (ReaderNotBuilt) return Refused();
+    if (wrongFormat) {
+        DialogErrorFormat();
+        return Refused();
+    }
+    if (invalid) {
+        DialogError();
+        return Refused();
+    }
+    Loaded = true;
+    ListMeshes();
+    return true;
+}
+
+bool PreLoadImportVO(const char* path) {
+    DropTemporaryScene();
+    initLisBox();
+    f3DS = MD2 = XML = 0;
+    ReaderNotBuilt = false;
+    Import.Free();
+    Import.render = &Render;
+    if (std::string(getExt(path)) == "ZOR") ZOR_LoadVO(path, &Import);
+    if (ReaderNotBuilt) return Refused();
+    Loaded = true;
+    ListMeshes();
+    return true;
+}

@@ -1,0 +1,45 @@
+// The model readers the import front end calls by extension, with the results it looks at.
+// Readers that are not built yet stop with "Not implemented: NAME." (io/readerstubs.cpp) and
+// raise ReaderNotBuilt, which makes the front end refuse the file; each reader replaces its stub
+// when it lands.
+#pragma once
+
+class BASIC3D;
+class CObject3D;
+
+// Set by a reader that is not built yet; the front end clears it before each read.
+extern bool ReaderNotBuilt;
+// Shows "Not implemented: NAME." and sets ReaderNotBuilt.
+void NotBuiltReader(const char* name);
+
+// Volumes (ERL): a new object, null on failure.
+CObject3D* LOAD_ERL(const char* path);
+// MD2 and MD3: a new object with every frame as a morph key and the frame names in its key-name
+// block; null on failure. MD2_GetPos poses the object at a frame by name.
+CObject3D* MD2_Load(const char* path, float scale);
+CObject3D* MD3_Load(const char* path, float scale);
+void MD2_GetPos(CObject3D* object, const char* frame);
+
+// Readers whose failures the front end does not look at.
+void X_Load(const char* path, BASIC3D* model);
+void OBJ_Load(const char* path, BASIC3D* model);
+void XYZUV_Load(const char* path, BASIC3D* model);
+void ZOR_Load(const char* path, BASIC3D* model);
+void ZOR_LoadVO(const char* path, BASIC3D* model);
+void ASC_Load(const char* path, BASIC3D* model);
+void GLTF_Load(const char* path, BASIC3D* model);
+void BLENDER_Load(const char* path, BASIC3D* model);
+void LOAD_PCB(const char* path, BASIC3D* model);
+// 0 fine; 1 multiple roots, 2 more than 128 nodes, 3 both (shown, the import goes on); 4 no mesh.
+int FBX_Load(const char* path, BASIC3D* model);
+
+// Camera XML: false when the file is not a camera file.
+bool LOAD_XML_CAMERA(const char* path, BASIC3D* model);
+// Non-zero: the file is in the wrong format.
+int LOAD_XML(const char* path, BASIC3D* model);
+int LOAD_DAE(const char* path, BASIC3D* model);
+// Non-zero: the file is invalid.
+int LOAD_OGRE(const char* path, BASIC3D* model);
+int LOAD_PLY(const char* path, BASIC3D* model);
+int LOAD_SPLAT(const char* path, BASIC3D* model);
+int LOAD_SFM(const char* path, BASIC3D* model);

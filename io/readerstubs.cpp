@@ -1,0 +1,74 @@
+// Readers of the front end's table that are not built yet: each shows that it is missing, adds
+// nothing and makes the front end refuse the file. A reader removes its stub here when it lands.
+#include "io/readers.h"
+
+#include "core/messages.h"
+#include "io/basic3d.h"
+
+#include <string>
+
+bool ReaderNotBuilt = false;
+
+void NotBuiltReader(const char* name) {
+    POK_INFO(("Not implemented: " + std::string(name) + ".").c_str());
+    ReaderNotBuilt = true;
+}
+
+void BASIC3D::Load(const char*) { NotBuiltReader("BASIC3D::Load"); }
+
+CObject3D* LOAD_ERL(const char*) {
+    NotBuiltReader("LOAD_ERL");
+    return nullptr;
+}
+CObject3D* MD2_Load(const char*, float) {
+    NotBuiltReader("MD2_Load");
+    return nullptr;
+}
+CObject3D* MD3_Load(const char*, float) {
+    NotBuiltReader("MD3_Load");
+    return nullptr;
+}
+void MD2_GetPos(CObject3D*, const char*) { NotBuiltReader("MD2_GetPos"); }
+
+void X_Load(const char*, BASIC3D*) { NotBuiltReader("X_Load"); }
+void OBJ_Load(const char*, BASIC3D*) { NotBuiltReader("OBJ_Load"); }
+void XYZUV_Load(const char*, BASIC3D*) { NotBuiltReader("XYZUV_Load"); }
+void ZOR_Load(const char*, BASIC3D*) { NotBuiltReader("ZOR_Load"); }
+void ZOR_LoadVO(const char*, BASIC3D*) { NotBuiltReader("ZOR_LoadVO"); }
+void ASC_Load(const char*, BASIC3D*) { NotBuiltReader("ASC_Load"); }
+void GLTF_Load(const char*, BASIC3D*) { NotBuiltReader("GLTF_Load"); }
+void BLENDER_Load(const char*, BASIC3D*) { NotBuiltReader("BLENDER_Load"); }
+void LOAD_PCB(const char*, BASIC3D*) { NotBuiltReader("LOAD_PCB"); }
+int FBX_Load(const char*, BASIC3D*) {
+    NotBuiltReader("FBX_Load");
+    return 0;
+}
+
+bool LOAD_XML_CAMERA(const char*, BASIC3D*) {
+    NotBuiltReader("LOAD_XML_CAMERA");
+    return true;  // taken: the mesh XML reader is not tried after it
+}
+int LOAD_XML(const char*, BASIC3D*) {
+    NotBuiltReader("LOAD_XML");
+    return 0;
+}
+int LOAD_DAE(const char*, BASIC3D*) {
+    NotBuiltReader("LOAD_DAE");
+    return 0;
+}
+int LOAD_OGRE(const char*, BASIC3D*) {
+    NotBuiltReader("LOAD_OGRE");
+    return 0;
+}
+int LOAD_PLY(const char*, BASIC3D*) {
+    NotBuiltReader("LOAD_PLY");
+    return 0;
+}
+int LOAD_SPLAT(const char*, BASIC3D*) {
+    NotBuiltReader("LOAD_SPLAT");
+    return 0;
+}
+int LOAD_SFM(const char*, BASIC3D*) {
+    NotBuiltReader("LOAD_SFM");
+    return 0;
+}

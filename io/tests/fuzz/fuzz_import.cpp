@@ -1,0 +1,58 @@
+// libFuzzer target over the import front end's first stage: the input is written to a file whose
+// extension is the compile definition FUZZ_EXTENSION ("3DS" by default), read with PreLoadImport
+// and released with Free. Not part of the normal build. Build and run (from the repository root;
+// the libraries of io, compiled by clang with the fuzzer's coverage; for 3DS also lib3ds itself,
+// from Debian's source package, so that the sanitizers see inside it):
+//   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTOMAR_SANITIZE=ON
+//     -DKESTOMAR_BENCH=OFF -DBUILD_TESTING=OFF -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link
+//     -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+//   cmake --build build/fuzz -j3 --target io
+//   (cd /tmp && apt-get source --download-only lib3ds && tar xzf lib3ds_1.3.0.orig.tar.gz)
+//   clang -g -O1 -fsanitize=fuzzer-no-link,address,undefined -I/tmp/lib3ds-1.3.0 -c /tmp/lib3ds-1.3.0/lib3ds/*.c
+//   ar rcs /tmp/lib3ds-fuzz.a *.o
+//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. -DFUZZ_EXTENSION='"3DS"'
+//     io/tests/fuzz/fuzz_import.cpp -Wl,--start-group $(find build/fuzz -name 'lib*.a') -Wl,--end-group
+//     /tmp/lib3ds-fuzz.a -lGL -lGLU -lEGL -lz -lpng -ljpeg -ltiff -lgif -lopenjp2 -lpthread -o /tmp/fuzz_import
+//   mkdir -p /tmp/corpus && cp /usr/share/assimp/models/3DS/*.3[dD][sS] io/tests/data/*.3ds /tmp/corpus
+//   /tmp/fuzz_import -max_total_time=600 -timeout=10 -rss_limit_mb=4096 /tmp/corpus
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/messages.h"
+#include "io/basic3d.h"
+#include "io/import.h"
+#include "mesh/object3d.h"
+#include "scene/zor.h"
+
+#ifndef FUZZ_EXTENSION
+#define FUZZ_EXTENSION "3DS"
+#endif
+
+namespace {
+
+void Quiet(const char*) {}
+
+const std::string& InputPath() {
+    static const std::string path = "/tmp/fuzz_import_" + std::to_string(getpid()) + "." FUZZ_EXTENSION;
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    POK_INFO = Quiet;
+    const std::string& path = InputPath();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    PreLoadImport(path.c_str());
+    Import.Free();
+    Loaded = false;
+    DeleteSceneMesh(MD2_OBJECT);
+    std::remove(path.c_str());
+    return 0;
+}
