@@ -10,7 +10,7 @@
 // the import stages do (options 0 and 2 cleared: the face step of DoStuffs, then ComputeFrame).
 #include <benchmark/benchmark.h>
 
-#include "bench/peer_assimp.h"
+#include "peer_assimp.h"
 #include "core/messages.h"
 #include "io/add2basic3d.h"
 #include "io/basic3d.h"

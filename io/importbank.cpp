@@ -42,12 +42,7 @@ void MergeSelected(const std::string& ext) {
         if (!m || !m->object) continue;
         CObject3D* o = m->object;
         if (f3DS == 0 && XML == 0) {
-            for (int k = 0; k < o->nKeys && k < 1024; k++)
-                if (float* key = o->Keys[k])
-                    for (int i = 0; i < o->nVertices; i++) {
-                        key[6 * i + 1] = -key[6 * i + 1];
-                        key[6 * i + 2] = -key[6 * i + 2];
-                    }
+            NegateKeysYZ(o);
             if (ext != "FBX") o->Apply(m->matrices[2], I);
         }
         o->CalculateNormals(-1);

@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "core/messages.h"
 #include "io/basic3d.h"
+#include "io/importstages.h"
 #include "io/read3ds.h"
 #include "io/readers.h"
 #include "mesh/object3d.h"
@@ -128,17 +129,25 @@ bool FindFileIgnoringCase(const char* path, char* found, int size) {
 
 // ------------------------------------------------------------------------ first stage
 
+void DropTemporaryScene() {
+    if (!TemporaryZORImport) return;
+    TemporaryZORImport->Clean();
+    delete TemporaryZORImport;
+    TemporaryZORImport = nullptr;
+}
+
 namespace {
 
 // The rows of the first stage, in the order they are tested.
 const char* const EXTENSIONS[] = {"ERL", "3DS", "MD3", "MD2", "3D",   "X",   "OBJ",  "XYZUV", "ZOR",  "ASC", "GLTF",
                                   "BLEND", "FBX", "PCB", "XML", "DAE", "MESH", "PLY", "SPLAT", "SFM"};
 
-void DropTemporaryScene() {
-    if (!TemporaryZORImport) return;
-    TemporaryZORImport->Clean();
-    delete TemporaryZORImport;
-    TemporaryZORImport = nullptr;
+// What every first stage begins with: no temporary scene, an empty list, no reader's marks.
+void StartReading() {
+    DropTemporaryScene();
+    initLisBox();
+    f3DS = MD2 = XML = 0;
+    ReaderNotBuilt = false;
 }
 
 // Import is emptied before a file is read into it.
@@ -232,10 +241,7 @@ bool ImportExtensionKnown(const char* ext) {
 }
 
 bool PreLoadImport(const char* path) {
-    DropTemporaryScene();
-    initLisBox();
-    f3DS = MD2 = XML = 0;
-    ReaderNotBuilt = false;
+    StartReading();
     const std::string ext = getExt(path);
 
     if (ext == "ERL") {
@@ -319,10 +325,7 @@ bool PreLoadImport(const char* path) {
 }
 
 bool PreLoadImportVO(const char* path) {
-    DropTemporaryScene();
-    initLisBox();
-    f3DS = MD2 = XML = 0;
-    ReaderNotBuilt = false;
+    StartReading();
     Import.Free();
     Import.render = &Render;
     if (std::string(getExt(path)) == "ZOR") ZOR_LoadVO(path, &Import);

@@ -349,21 +349,10 @@ void Transform(BASIC3D_Mesh& mesh, const std::string& ext) {
     CMatrix I;
     I.Id();
     if (f3DS == 0 && XML == 0 && ext != "GLTF" && ext != "ZOR") {
-        for (int k = 0; k < o->nKeys && k < 1024; k++)
-            if (float* key = o->Keys[k])
-                for (int i = 0; i < o->nVertices; i++) {
-                    key[6 * i + 1] = -key[6 * i + 1];
-                    key[6 * i + 2] = -key[6 * i + 2];
-                }
+        NegateKeysYZ(o);
         if (ext != "FBX") o->Apply(mesh.matrices[2], I);
         if (ext == "PLY")
-            for (int i = 0; i < o->nVertices; i++) {
-                const CVector n = o->Vertices[i].Norm;
-                const CMatrix& M = mesh.matrices[2];
-                o->Vertices[i].Norm.Init(n.x * M.m[0][0] + n.y * M.m[1][0] + n.z * M.m[2][0],
-                                         n.x * M.m[0][1] + n.y * M.m[1][1] + n.z * M.m[2][1],
-                                         n.x * M.m[0][2] + n.y * M.m[1][2] + n.z * M.m[2][2]);
-            }
+            for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Norm = vmulDir(o->Vertices[i].Norm, mesh.matrices[2]);
     }
     o->CalculateNormals(-1);
 }
@@ -719,11 +708,7 @@ void ImportSubClassFile(const char* path) {
         Loaded = false;
         ADDSCRIPT_LINE("IMPORT3D CLOSE");
     }
-    if (TemporaryZORImport) {
-        TemporaryZORImport->Clean();
-        delete TemporaryZORImport;
-        TemporaryZORImport = nullptr;
-    }
+    DropTemporaryScene();
     for (int i = 0; i < z.NbWorldObjects; i++)
         if (z.WorldObjects[i]) z.WorldObjects[i]->Modified = 1;
     for (int i = 0; i < z.NbAddedObjects; i++)

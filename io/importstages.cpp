@@ -5,6 +5,7 @@
 #include "animation/keyframes.h"
 #include "io/basic3d.h"
 #include "io/import.h"
+#include "mesh/object3d.h"
 
 int ImportFrameCount(BASIC3D& model) {
     int count = 0;
@@ -23,4 +24,13 @@ int ImportFrameCount(BASIC3D& model) {
         SetAnimationPanelItem(8, Anim.speed, -1);
     }
     return count;
+}
+
+void NegateKeysYZ(CObject3D* o) {
+    for (int k = 0; k < o->nKeys && k < 1024; k++)
+        if (float* key = o->Keys[k])
+            for (int i = 0; i < o->nVertices; i++) {
+                key[6 * i + 1] = -key[6 * i + 1];
+                key[6 * i + 2] = -key[6 * i + 2];
+            }
 }

@@ -2,23 +2,12 @@
 #include "iofixtures.h"
 
 #include "animation/bones/tree.h"
-#include "core/messages.h"
 
 using namespace iofix;
 
 namespace {
 
-std::vector<std::string> Shown;
-void Record(const char* text) { Shown.push_back(text); }
-
-struct Messages {
-    void (*saved)(const char*) = POK_INFO;
-    Messages() {
-        Shown.clear();
-        POK_INFO = Record;
-    }
-    ~Messages() { POK_INFO = saved; }
-};
+std::vector<std::string>& Shown = ShownLines();
 
 char* Text(const char* s) {
     char* c = static_cast<char*>(std::malloc(std::strlen(s) + 1));
@@ -108,7 +97,7 @@ TEST(Basic3D, FreeReleasesEverythingAndRunsTwice) {
 }
 
 TEST(Basic3D, FixedArraysStopAndSaySo) {
-    Messages shown;
+    ShowRecorder shown;
     BASIC3D_Limb parent, child;
     std::strcpy(parent.name, "spine");
     for (int i = 0; i < LIMB_CHILDREN; i++) ASSERT_TRUE(parent.AddChild(&child));

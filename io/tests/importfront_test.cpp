@@ -2,26 +2,21 @@
 #include "iofixtures.h"
 
 #include "core/files.h"
-#include "core/messages.h"
 
 using namespace iofix;
 
 namespace {
 
-std::vector<std::string> Shown;
-void Record(const char* text) { Shown.push_back(text); }
+std::vector<std::string>& Shown = ShownLines();
 
 struct FrontEnd : ::testing::Test {
-    void (*saved)(const char*) = POK_INFO;
+    ShowRecorder recorder;
     void SetUp() override {
-        Shown.clear();
-        POK_INFO = Record;
         Import.Free();
         Loaded = false;
         initLisBox();
     }
     void TearDown() override {
-        POK_INFO = saved;
         Import.Free();
         Loaded = false;
     }

@@ -6,21 +6,19 @@
 #include "animation/bones/tree.h"
 #include "animation/keyframes.h"
 #include "core/framestate.h"
-#include "core/messages.h"
 #include "scene/zor.h"
+
+#include <algorithm>
 
 using namespace iofix;
 
 namespace {
 
-std::vector<std::string> Shown;
-void Record(const char* text) { Shown.push_back(text); }
+std::vector<std::string>& Shown = ShownLines();
 
 struct SceneImport : ::testing::Test {
-    void (*saved)(const char*) = POK_INFO;
+    ShowRecorder recorder;
     void SetUp() override {
-        Shown.clear();
-        POK_INFO = Record;
         Scene.Clean();
         Scene.CurrentWorldObject = -1;
         ClearEditorServiceLog();
@@ -33,7 +31,6 @@ struct SceneImport : ::testing::Test {
         initLisBox();
     }
     void TearDown() override {
-        POK_INFO = saved;
         Scene.WaitThreads();
         Scene.Clean();
         Import.Free();
@@ -95,6 +92,8 @@ TEST_F(SceneImport, RealFilesBecomeWorldObjects) {
         EXPECT_EQ(SceneFaces(), faces);
         EXPECT_EQ(SceneFaces(), (int)AssimpTriangles(path).faces.size());
         EXPECT_EQ(MacroLines(), expected);
+        const std::vector<std::string> log = EditorServiceLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "undo -555 0"), meshes);
         EXPECT_EQ(Import.meshes.count, 0);
         EXPECT_FALSE(Loaded);
         // Each object is named after its entry and sits at the origin.
@@ -203,6 +202,8 @@ TEST_F(SceneImport, AddedImportReplacesByBaseName) {
     EXPECT_STRNE(Scene.AddedObjects[2]->Name, "wheel");
     EXPECT_EQ(MacroLines(), (std::vector<std::string>{"IMPORT3D OPEN (car.obj)", "IMPORT3D SET TO ADDED",
                                                       "IMPORT3D GET (wheel_2)", "IMPORT3D CLOSE"}));
+    const std::vector<std::string> log = EditorServiceLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "undo -777 0"), log.end());
     // No object of the base name: one new added object named ADDED.
     initLisBox();
     AddListed(Import, 0, "door_1", Cube());
@@ -220,8 +221,15 @@ TEST_F(SceneImport, AddedImportReplacesByBaseName) {
     EXPECT_STREQ(Scene.AddedObjects[1]->Name, "other");
 }
 
-// Per-frame keys become the added objects' tracks; a mesh with fewer keys repeats its last one.
+std::vector<std::string> PanelItems;
+
+// Per-frame keys become the added objects' tracks; a mesh with fewer keys repeats its last one;
+// the animation panel's frame controls follow.
 TEST_F(SceneImport, PerFrameKeys) {
+    PanelItems.clear();
+    SetAnimationPanelItem = [](int item, int value, int max) {
+        PanelItems.push_back(std::to_string(item) + " " + std::to_string(value) + " " + std::to_string(max));
+    };
     IMPORT_TO_ADDED = 1;
     const int counts[2] = {5, 2};
     for (int k = 0; k < 2; k++) {
@@ -244,6 +252,39 @@ TEST_F(SceneImport, PerFrameKeys) {
         EXPECT_FLOAT_EQ(Anim.positionAddedKeys[1][f].x, f < 2 ? 10.0f + f : 11.0f) << f;
         EXPECT_FLOAT_EQ(Anim.quaternionAddedKeys[1][f].w, 1.0f);
     }
+    SetAnimationPanelItem = nullptr;
+    const std::string key = std::to_string(Anim.key);
+    EXPECT_EQ(PanelItems, (std::vector<std::string>{"10 4 -1", "3 " + key + " 4", "4 " + key + " 4",
+                                                    "8 " + std::to_string(Anim.speed) + " -1"}));
+}
+
+// One per-frame key: the record is sized for frame 0 alone, which releases its tracks; the object
+// takes the key's position and nothing is written into tracks that are gone.
+TEST_F(SceneImport, SinglePerFrameKey) {
+    IMPORT_TO_ADDED = 1;
+    BASIC3D_Mesh* m = AddListed(Import, 0, "one", Cube());
+    m->frameKeys = new BASIC3D_FrameKey[1];
+    m->frameKeyCount = 1;
+    m->frameKeys[0].position.Init(7, 0, 0);
+    m->frameKeys[0].rotation.Id();
+    Loaded = true;
+    ImportSubClassFile("one.obj");
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    EXPECT_FLOAT_EQ(Scene.AddedObjects[0]->Coo.x, 7);
+}
+
+// A model named without a folder: its textures are looked for in the current folder.
+TEST_F(SceneImport, TextureBesideABareFileName) {
+    WritePNG("bare.png", 8, 8);
+    AddListed(Import, 0, "cube", Cube(1));
+    AddMaterial(Import, 1, 0, "bare.jpg");
+    Loaded = true;
+    IMPORT_TEXTURES = 1;
+    ImportSubClassFile("model.obj");
+    ASSERT_EQ(Scene.NbWorldObjects, 1);
+    const int slot = Scene.WorldObjects[0]->Faces[0].nT;
+    EXPECT_EQ(Scene.Textures[slot].used, 1);
+    EXPECT_NE(Scene.Textures[slot].pixels, nullptr);
 }
 
 // A skeleton whose root has id 3: the root ends at id 0 and bone references 3 and 0 swap.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/editorhooks.h"
+#include "core/messages.h"
 #include "io/add2basic3d.h"
 #include "io/basic3d.h"
 #include "io/import.h"
@@ -61,6 +62,25 @@ inline BASIC3D_Mesh* AddListed(BASIC3D& model, int key, const char* name, CObjec
     if (select) selectSub(nlistbox - 1, 1);
     return m;
 }
+
+// What the import showed (POK_INFO) while a ShowRecorder lived, in order.
+inline std::vector<std::string>& ShownLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+class ShowRecorder {
+public:
+    ShowRecorder() {
+        ShownLines().clear();
+        POK_INFO = [](const char* text) { ShownLines().push_back(text); };
+    }
+    ~ShowRecorder() { POK_INFO = saved; }
+    ShowRecorder(const ShowRecorder&) = delete;
+    ShowRecorder& operator=(const ShowRecorder&) = delete;
+
+private:
+    void (*saved)(const char*) = POK_INFO;
+};
 
 // The lines the macro recorder received, in order.
 inline std::vector<std::string> MacroLines() {

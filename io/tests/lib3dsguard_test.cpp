@@ -3,7 +3,6 @@
 // recurse without end or leak; here the file is refused (or read whole) and nothing happens.
 #include "iofixtures.h"
 
-#include "core/messages.h"
 #include "io/lib3dsguard.h"
 
 #include <lib3ds/file.h>
@@ -66,8 +65,7 @@ size_t Chunk(const std::vector<unsigned char>& b, std::initializer_list<uint16_t
     return at;
 }
 
-std::vector<std::string> Shown;
-void Record(const char* text) { Shown.push_back(text); }
+std::vector<std::string>& Shown = ShownLines();
 
 }  // namespace
 
@@ -87,8 +85,7 @@ TEST(Lib3dsGuard, FilesFoundByFuzzing) {
         {"node_without_header.3ds", false},    // a node's parent id is 0 without a header: itself
         {"repeat_track_one_frame.3ds", true},  // its evaluation read past the last key
     };
-    void (*saved)(const char*) = POK_INFO;
-    POK_INFO = Record;
+    ShowRecorder recorder;
     for (const auto& f : files) {
         SCOPED_TRACE(f.file);
         const std::string path = Scratch(std::string(KESTOMAR_TEST_DATA) + "/fuzz/" + f.file, f.file);
@@ -99,7 +96,6 @@ TEST(Lib3dsGuard, FilesFoundByFuzzing) {
         Import.Free();
         Loaded = false;
     }
-    POK_INFO = saved;
 }
 
 TEST(Lib3dsGuard, DamageMadeByHand) {

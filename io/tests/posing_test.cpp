@@ -1,8 +1,6 @@
 // Posing of the intermediate model: hierarchy levels, key matrices, skinning and SetKeys.
 #include "iofixtures.h"
 
-#include "core/messages.h"
-
 using namespace iofix;
 
 namespace {
@@ -152,17 +150,12 @@ TEST(Posing, SetKeysFillsTheGaps) {
 }
 
 TEST(Posing, SetKeysIsBounded) {
-    std::vector<std::string> shown;
-    static std::vector<std::string>* sink;
-    sink = &shown;
-    void (*saved)(const char*) = POK_INFO;
-    POK_INFO = [](const char* t) { sink->push_back(t); };
+    ShowRecorder recorder;
     BASIC3D_Mesh mesh;
     for (int f = 0; f < KEYS_COLLECTED + 5; f++) AddKey(mesh, 2 * f, (float)f);
     mesh.SetKeys();
-    POK_INFO = saved;
     // Gaps are filled between the first 2048 keys only.
     EXPECT_EQ(mesh.keys.count, KEYS_COLLECTED + 5 + KEYS_COLLECTED - 1);
-    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(ShownLines().size(), 1u);
     mesh.FreeKeys();
 }

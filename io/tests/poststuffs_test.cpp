@@ -84,16 +84,18 @@ TEST_F(PostStuffsGL, TexturesMaterialsAndUndo) {
     Convert("-size 64x16 xc:red", "art/wide.png");
     Convert("-size 8x8 xc:gray50 -type Grayscale", "art/grey.png");
     Convert("-size 16x16 xc:'rgba(0,0,255,0.5)'", "art/alpha.png");
+    Convert("-size 24x24 xc:green", "art/photo.jpg");  // read as JPEG (as PNG: a 16 x 16 stand-in)
     BASIC3D m;
     m.render = &Render;
     CObject3D* o = Cube();
-    for (int i = 0; i < o->nFaces; i++) o->Faces[i].nT = (short)(i % 5);
+    for (int i = 0; i < o->nFaces; i++) o->Faces[i].nT = (short)(i % 5);  // material 4: no texture
     ADD2BASIC3D(&m, 0, "cube", o, Identity());
     Release(o);
     AddTexture(m, 0, "C:\\models\\art\\wide.png");  // a Windows path: its last part is used
     AddTexture(m, 1, "grey.png");
     AddTexture(m, 2, "alpha.png");
     AddTexture(m, 3, "missing.png");
+    AddTexture(m, 4, "photo.jpg");
     for (int i = 0; i < 4; i++) AddMaterial(m, i, i);
     BASIC3D_MATERIAL* plain = AddMaterial(m, 4, -1);
     plain->diffuse[0] = 0.25f;
@@ -101,8 +103,8 @@ TEST_F(PostStuffsGL, TexturesMaterialsAndUndo) {
     m.DoStuffs(3, "art/");
     EXPECT_STREQ(m.group, "BASIC3D_GROUP_3");
     EXPECT_EQ(Render.GetTextureGroup(), nullptr);
-    const int sides[] = {64, 8, 16, 32};
-    for (int i = 0; i < 4; i++) {
+    const int sides[] = {64, 8, 16, 32, 24};
+    for (int i = 0; i < 5; i++) {
         const BASIC3D_TEXTURE* t = m.textures.Get(i);
         ASSERT_TRUE(Render.IsActiveTexture(t->number)) << i;
         EXPECT_EQ(Render.GetWidthTexture(t->number), sides[i]) << i;
@@ -124,7 +126,7 @@ TEST_F(PostStuffsGL, TexturesMaterialsAndUndo) {
     EXPECT_EQ(r->Faces[9].nT, plain->textureIndex);
     // A texture group removed whole; textures outside it stay.
     m.UndoStuffs();
-    for (int i = 0; i < 4; i++) EXPECT_FALSE(Render.IsActiveTexture(m.textures.Get(i)->number));
+    for (int i = 0; i < 5; i++) EXPECT_FALSE(Render.IsActiveTexture(m.textures.Get(i)->number));
     EXPECT_TRUE(Render.IsActiveTexture(other));
     Render.FreeTexture(other);
 }

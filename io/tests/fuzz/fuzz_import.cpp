@@ -4,7 +4,7 @@
 // the libraries of io, compiled by clang with the fuzzer's coverage; for 3DS also lib3ds itself,
 // from Debian's source package, so that the sanitizers see inside it):
 //   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTOMAR_SANITIZE=ON
-//     -DKESTOMAR_BENCH=OFF -DBUILD_TESTING=OFF -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link
+//     -DKESTOMAR_BENCH=OFF -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link
 //     -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 //   cmake --build build/fuzz -j3 --target io
 //   (cd /tmp && apt-get source --download-only lib3ds && tar xzf lib3ds_1.3.0.orig.tar.gz)
@@ -13,7 +13,7 @@
 //   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. -DFUZZ_EXTENSION='"3DS"'
 //     io/tests/fuzz/fuzz_import.cpp -Wl,--start-group $(find build/fuzz -name 'lib*.a') -Wl,--end-group
 //     /tmp/lib3ds-fuzz.a -lGL -lGLU -lEGL -lz -lpng -ljpeg -ltiff -lgif -lopenjp2 -lpthread -o /tmp/fuzz_import
-//   mkdir -p /tmp/corpus && cp /usr/share/assimp/models/3DS/*.3[dD][sS] io/tests/data/*.3ds /tmp/corpus
+//   mkdir -p /tmp/corpus && cp /usr/share/assimp/models/3DS/*.3[dD][sS] io/tests/data/fuzz/*.3ds /tmp/corpus
 //   /tmp/fuzz_import -max_total_time=600 -timeout=10 -rss_limit_mb=4096 /tmp/corpus
 #include <cstdint>
 #include <cstdio>
