@@ -463,25 +463,28 @@ CObject3D* AddCloseObjectSelectedVertex(CObject3D* part, int nl)
     }
     drop(D);
     if (nv == 0) return nullptr;
+    return CapFromTriangles(outV.data(), nv, outF.data(), nf);
+}
+
+CObject3D* CapFromTriangles(const CVertex* outV, int nv, const CShortFace* outF, int nf)
+{
     CObject3D* cap = new CObject3D;
     cap->Init(nv, nf);
     for (int i = 0; i < nv; i++) {
         CVertex& v = cap->Vertices[i];
-        v = outV[(size_t)i];
+        v = outV[i];
         v.Calc = v.Stok;
         v.tag = 0;
         v.tag2 = 1;
     }
     for (int j = 0; j < nf; j++) {
-        const CShortFace& s = outF[(size_t)j];
+        const CShortFace& s = outF[j];
         CFace& f = cap->Faces[j];
         std::memset(static_cast<void*>(&f), 0, sizeof f);
         f.Init(s.v0, s.v2, s.v1);
         f.nT = s.nT;
         f.nL = s.nL;
-        f.tag = 0;
         f.tag2 = 1;
-        f.Flag = 0;
     }
     cap->SetFaces();
     cap->CalculateNormals(-1);

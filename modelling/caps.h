@@ -8,6 +8,8 @@
 #include <vector>
 
 class CObject3D;
+class CShortFace;
+class CVertex;
 class CFigure;
 class _EdgeListD;
 
@@ -21,6 +23,11 @@ class _EdgeListD;
 // outer outlines, largest first, take the group numbers nl, nl + 1, ... Null when there are fewer
 // than three section vertices, no border edge or no triangle.
 CObject3D* AddCloseObjectSelectedVertex(CObject3D* part, int nl);
+
+// A cap object of the triangles a triangulation wrote (faces turned against their order, as caps
+// face away from the border they close): vertices and faces with selection mark 1, their texture
+// and group numbers kept, normals computed.
+CObject3D* CapFromTriangles(const CVertex* outV, int nv, const CShortFace* outF, int nf);
 
 // One directed open border edge a -> b (vertex indices) and the texture number of its face.
 struct BorderEdge {

@@ -346,25 +346,7 @@ int CloseOpenBorders(CObject3D* o, int& loops, std::vector<OpenLoop>* left)
         if (why && left) left->push_back({pts, why});
     }
     if (nf == 0) return closed;
-    CObject3D* cap = new CObject3D;
-    cap->Init(nv, nf);
-    for (int i = 0; i < nv; i++) {
-        CVertex& v = cap->Vertices[i];
-        v = outV[(size_t)i];
-        v.Calc = v.Stok;
-        v.tag = 0;
-        v.tag2 = 1;
-    }
-    for (int j = 0; j < nf; j++) {
-        const CShortFace& s = outF[(size_t)j];
-        CFace& f = cap->Faces[j];
-        std::memset(static_cast<void*>(&f), 0, sizeof f);
-        f.Init(s.v0, s.v2, s.v1);
-        f.nT = s.nT;
-        f.tag2 = 1;
-    }
-    cap->SetFaces();
-    cap->CalculateNormals(-1);
+    CObject3D* cap = CapFromTriangles(outV.data(), nv, outF.data(), nf);
     const int nv0 = o->nVertices, nf0 = o->nFaces;
     o->Add(cap);
     cap->Free();  // a plain mesh: no physics trees to free
