@@ -52,7 +52,7 @@ CList<ArtistPoint> shape_artistmesh;
 char SAVE_ANIM_DIRECTX_RENDERING_str[1024] = "";
 float SAVE_ANIM_DIRECTX_RENDERING_INCDT = 0, SAVE_ANIM_DIRECTX_RENDERING_LEVELEDIT_TIME_DT = 0;
 int SAVE_ANIM_DIRECTX_RENDERING_FRAMES = 0;
-int export_as_sequence = 0, export_file_format = 0, ANIM_PLAY_FIRST = 0;
+int export_as_sequence = 0, ANIM_PLAY_FIRST = 0;
 FILE* FILE_EXPORT_MOVIE = nullptr;
 
 uint8_t RendringInProgress = 0;
@@ -70,7 +70,7 @@ int MEGA_GLOW = -1, MEGA_GLOW_FOCUS = -1;
 float GLOW_PARAM_VALUE_MISC_K = 48.0f, GLOW_PARAM_VALUE_MISC = 0.1f;
 float GlowStep = 0;
 float angle_light = 0;
-int processing_world_illumination = 0, execute_module_tag = 0;
+int execute_module_tag = 0;
 int TAG_CAMERA = 0, TAG_ATTACH_CAMERA = -1, TAG_ATTACH_TARGET = -1, ZOBIOS = 0;
 CVector zobie = {0, 0, 0}, zobie2 = {0, 0, 0};
 int counter_scale_translation_rotation = -1, DOUBLECLIC = 0, SELECTCONTINUOUSFACES = 0;

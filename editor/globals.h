@@ -94,7 +94,7 @@ extern CList<ArtistPoint> shape_artistmesh;
 extern char SAVE_ANIM_DIRECTX_RENDERING_str[1024];
 extern float SAVE_ANIM_DIRECTX_RENDERING_INCDT, SAVE_ANIM_DIRECTX_RENDERING_LEVELEDIT_TIME_DT;
 extern int SAVE_ANIM_DIRECTX_RENDERING_FRAMES;  // frames the capture writes (k x f - 1)
-extern int export_as_sequence, export_file_format, ANIM_PLAY_FIRST;
+extern int export_as_sequence, ANIM_PLAY_FIRST;
 extern FILE* FILE_EXPORT_MOVIE;
 
 // ------------------------------------------------------------------- frame function
@@ -110,7 +110,7 @@ extern int MEGA_GLOW, MEGA_GLOW_FOCUS;
 extern float GLOW_PARAM_VALUE_MISC_K, GLOW_PARAM_VALUE_MISC;
 extern float GlowStep;                 // this frame's glow step (0: no glow pass)
 extern float angle_light;
-extern int processing_world_illumination, execute_module_tag;
+extern int execute_module_tag;
 extern int TAG_CAMERA, TAG_ATTACH_CAMERA, TAG_ATTACH_TARGET, ZOBIOS;
 extern CVector zobie, zobie2;
 extern int counter_scale_translation_rotation, DOUBLECLIC, SELECTCONTINUOUSFACES;

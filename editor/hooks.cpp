@@ -206,6 +206,5 @@ void TextEditorInit() { StandIn("Edit::Init"); }
 // ---------------------------------------------------------------- posted actions of the frame
 void doNewZOR() { StandIn("doNewZOR"); }
 void DoSaveZOR(const char* path) { StandIn("DoSaveZOR", path ? path : ""); }
-void doExportFile(const char* path) { StandIn("doExportFile", path ? path : ""); }
 void MegaFunction() { StandIn("MegaFunction"); }
 bool TemporaryNodesActive() { return false; }

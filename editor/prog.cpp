@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/str.h"
 #include "editor/globals.h"
+#include "io/exportfile.h"
 #include "editor/hooks.h"
 #include "editor/init.h"
 #include "editor/messages.h"

@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "core/log.h"
 #include "editor/globals.h"
+#include "io/exportfile.h"
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
 #include "editor/init.h"

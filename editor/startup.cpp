@@ -10,10 +10,12 @@
 #include "editor/messages.h"
 #include "editor/onglet.h"
 #include "editor/prog.h"
+#include "io/exportfile.h"
 #include "modelling/genparams.h"
 #include "modelling/randomtexture.h"
 #include "platform/shell/clock.h"
 #include "platform/shell/events.h"
+#include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 
@@ -55,6 +57,7 @@ void EditorHooks() {
     PlayScriptAnim = ScriptRunLoop;
     StartScriptAnim = ScriptRunStart;
     StopScriptAnim = ScriptRunStop;
+    EXPORT_WINDOW_TITLE = [](const char* path) { WindowNameC(path); };
     SetMessagesThread();
 }
 

@@ -248,9 +248,30 @@ public:
     void DoStuffs(const char* group, const char* folder);
     void UndoStuffs();
 
-    // Reads the model's own chunk file into the model.
-    void Load(const char* path);
+    // The model's own chunk file (io/chunkfile.cpp). Save: flags bit 1 packs at zlib's level 1,
+    // bit 2 leaves out the morph frames, bit 4 the meshes, textures and materials; written
+    // through a temporary file and a rename, false (with a message) when it could not be.
+    bool Save(const char* path, int flags);
+    bool Save(const char* path) { return Save(path, 0); }
+    // Reads a chunk file, or one of the older raw single-mesh files, into the model. A file
+    // that cannot be read, or is damaged anywhere, leaves the model as it was; false then.
+    bool Load(const char* path);
+    // The chunk file alone (a file with another signature is ignored).
+    bool LoadBASIC3D(const char* path);
+
+    // Writers of other programs' formats (io/modelwriters.cpp), every mesh with an object in map
+    // order; false, with a message, when the file could not be written or the model does not
+    // fit the format.
+    bool Save3DS(const char* path);
+    bool SaveASC(const char* path);
+    bool SaveX(const char* path);
 };
+
+// n right-aligned in four characters ("   7", "  12", "12345"), in BASIC3D_temp_str.
+extern char BASIC3D_temp_str[64];
+const char* spaces_number(int n);
+// 1 when the file opens and its bytes 3 to 8 are not "3Dv1.1" (an older raw file), else 0.
+int testobj3Dold(const char* path);
 
 // The import front end's model, the export front end's and the macro language's.
 extern BASIC3D Import;

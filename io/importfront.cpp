@@ -282,7 +282,7 @@ bool PreLoadImport(const char* path) {
     MD2 = 0;
     PrepareImport();
     int wrongFormat = 0, invalid = 0;
-    if (ext == "3D") Import.Load(path);
+    if (ext == "3D") invalid = !Import.Load(path);
     else if (ext == "X") X_Load(path, &Import);
     else if (ext == "OBJ") OBJ_Load(path, &Import);
     else if (ext == "XYZUV") XYZUV_Load(path, &Import);

@@ -14,8 +14,6 @@ void NotBuiltReader(const char* name) {
     ReaderNotBuilt = true;
 }
 
-void BASIC3D::Load(const char*) { NotBuiltReader("BASIC3D::Load"); }
-
 CObject3D* LOAD_ERL(const char*) {
     NotBuiltReader("LOAD_ERL");
     return nullptr;

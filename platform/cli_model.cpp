@@ -4,10 +4,14 @@
 #include "animation/bones/tree.h"
 #include "core/files.h"
 #include "core/messages.h"
+#include "core/framestate.h"
 #include "io/basic3d.h"
+#include "io/exportfile.h"
 #include "io/import.h"
 #include "mesh/object3d.h"
+#include "scene/zor.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,8 +19,10 @@
 namespace {
 
 // Messages of the readers go to stderr, named after the command and the file.
-std::string ModelPath;
-void PrintMessage(const char* text) { std::fprintf(stderr, "kestomar model info: '%s': %s\n", ModelPath.c_str(), text); }
+std::string ModelPath, ModelCommand = "info";
+void PrintMessage(const char* text) {
+    std::fprintf(stderr, "kestomar model %s: '%s': %s\n", ModelCommand.c_str(), ModelPath.c_str(), text);
+}
 
 bool TreeHasKeys(CTree* t) {
     for (int id = 0; id < t->NbNodes(); id++) {
@@ -81,10 +87,83 @@ int ModelInfo(const char* path) {
     return 0;
 }
 
+// The export formats `model convert` writes, by OUT's extension.
+const struct {
+    const char* ext;
+    int format;
+} CONVERT_FORMATS[] = {{"3d", 0},    {"asc", 1},  {"3ds", 2},   {"pcb", 3},   {"erl", 4},   {"tri", 5},
+                       {"swf", 6},   {"txt", 9},  {"x", 16},    {"xml", 22},  {"mesh", 23}, {"scn", 24},
+                       {"stl", 25},  {"agam", 26}, {"gltf", 28}, {"fbx", 29},  {"ply", 32},  {"obj", 34}};
+
+int ModelConvert(const char* in, const char* out, bool textures) {
+    std::string ext = getExt(out);
+    for (char& c : ext) c = (char)std::tolower((unsigned char)c);
+    int format = -1;
+    for (const auto& f : CONVERT_FORMATS)
+        if (ext == f.ext) format = f.format;
+    if (format < 0) {
+        std::string known;
+        for (const auto& f : CONVERT_FORMATS) known += std::string(known.empty() ? "" : ", ") + f.ext;
+        std::fprintf(stderr, "kestomar model convert: '%s': no export format for the extension %s (known: %s)\n", out,
+                     ext.c_str(), known.c_str());
+        return 1;
+    }
+    const std::string inExt = getExt(in);
+    if (!ImportExtensionKnown(inExt.c_str())) {
+        std::fprintf(stderr, "kestomar model convert: '%s': no model reader for the extension %s\n", in, inExt.c_str());
+        return 1;
+    }
+    ModelCommand = "convert";
+    ModelPath = in;
+    void (*shown)(const char*) = POK_INFO;
+    POK_INFO = PrintMessage;
+    int status = 1;
+    if (PreLoadImport(in)) {
+        Scene.Clean();
+        Scene.CurrentWorldObject = -1;
+        TOGGLE_ADDED = 0;
+        IMPORT_TO_ADDED = 0;
+        IMPORT_TEXTURES = textures;
+        // Formats of one object get the model as one merged object.
+        IMPORT_MERGEALL = format == 25 || format == 28 || format == 32;
+        for (int i = 0; i < getNumberSub(); i++) selectSub(i, 1);
+        ImportSubClassFile(in);
+        Scene.WaitThreads();
+        Scene.CurrentWorldObject = Scene.NbWorldObjects > 0 ? 0 : -1;
+        TOGGLE_SELECTION = 0;
+        std::printf("objects %d\n", Scene.NbWorldObjects);
+        ModelPath = out;
+        export_file_format = format;
+        ExportPath p;
+        if (doExportFile(out) && MakeExportPath(out, GetExtensionExport(), p)) {
+            std::printf("wrote %s\n", p.path);
+            status = 0;
+        } else if (format == 25 && Scene.NbWorldObjects == 0) {
+            std::fprintf(stderr, "kestomar model convert: '%s': no mesh to write\n", out);
+        }
+        Scene.Clean();
+    }
+    POK_INFO = shown;
+    Import.Free();
+    Loaded = false;
+    return status;
+}
+
 }  // namespace
 
 int cli_model(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "info") == 0) return ModelInfo(argv[2]);
-    std::fprintf(stderr, "usage: kestomar model info FILE\n");
+    if (argc >= 4 && std::strcmp(argv[1], "convert") == 0) {
+        bool textures = false;
+        for (int i = 4; i < argc; i++) {
+            if (std::strcmp(argv[i], "--textures") != 0) {
+                std::fprintf(stderr, "kestomar model convert: unknown option '%s'\n", argv[i]);
+                return 2;
+            }
+            textures = true;
+        }
+        return ModelConvert(argv[2], argv[3], textures);
+    }
+    std::fprintf(stderr, "usage: kestomar model info FILE | kestomar model convert IN OUT [--textures]\n");
     return 2;
 }

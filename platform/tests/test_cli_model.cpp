@@ -50,3 +50,59 @@ TEST(CliModel, RefusedFiles) {
     EXPECT_EQ(run({"model", "info", "--help"}, &out, &err), 0);
     EXPECT_NE(out.find("kestomar model info FILE"), std::string::npos);
 }
+
+namespace {
+
+// The faces Debian's assimp finds in a model, triangulated (its own OBJ export).
+int AssimpFaces(const std::string& model) {
+    const std::string obj = model + ".ref.obj";
+    if (std::system(("assimp export '" + model + "' '" + obj + "' -tri > /dev/null 2>&1").c_str()) != 0) return -1;
+    FILE* f = std::fopen(obj.c_str(), "r");
+    if (!f) return -1;
+    int faces = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, f))
+        if (line[0] == 'f' && line[1] == ' ') faces++;
+    std::fclose(f);
+    return faces;
+}
+
+}  // namespace
+
+TEST(CliModel, ConvertRealModels) {
+    for (const char* file : {"fels.3ds", "test1.3ds"}) {
+        SCOPED_TRACE(file);
+        const std::string in = Copy((std::string("/usr/share/assimp/models/3DS/") + file).c_str(), file);
+        const int faces = AssimpFaces(in);
+        ASSERT_GT(faces, 0);
+        for (const char* ext : {"3ds", "x", "stl", "obj", "3d"}) {
+            SCOPED_TRACE(ext);
+            const std::string out = std::string("converted.") + ext;
+            std::string text, err;
+            ASSERT_EQ(run({"model", "convert", in, out}, &text, &err), 0) << err;
+            EXPECT_NE(text.find("wrote " + out + "\n"), std::string::npos) << text;
+            if (std::string(ext) == "3d") {
+                // Read back through the import front end.
+                ASSERT_EQ(run({"model", "info", out}, &text, &err), 0) << err;
+                EXPECT_NE(text.find("faces " + std::to_string(faces) + "\n"), std::string::npos) << text;
+            } else {
+                EXPECT_EQ(AssimpFaces(out), faces);
+            }
+        }
+    }
+}
+
+TEST(CliModel, ConvertRefusals) {
+    const std::string in = Copy("/usr/share/assimp/models/3DS/fels.3ds", "fels.3ds");
+    std::string out, err;
+    EXPECT_EQ(run({"model", "convert", in, "out.doc"}, &out, &err), 1);
+    EXPECT_NE(err.find("no export format for the extension doc (known: 3d, asc, 3ds"), std::string::npos) << err;
+    EXPECT_EQ(run({"model", "convert", in, "out.pcb"}, &out, &err), 1);
+    EXPECT_NE(err.find("Not implemented: SAVE_PCB."), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists("out.pcb"));
+    EXPECT_EQ(run({"model", "convert", in}, &out, &err), 2);
+    EXPECT_NE(err.find("OUT"), std::string::npos) << err;
+    EXPECT_EQ(run({"model", "convert", in, "out.3ds", "--bad"}, &out, &err), 2);
+    EXPECT_EQ(run({"model", "convert", "missing.3ds", "out.3ds"}, &out, &err), 1);
+    EXPECT_FALSE(std::filesystem::exists("out.3ds"));
+}

@@ -1,0 +1,77 @@
+// The export front end: the table of the 35 numbered export formats, the path handling, the
+// export model `Export` built from the scene's world and added objects, and the dispatch to the
+// writer of each format (the model writers of io/, the text exports of io/textexport.cpp, the
+// raytraced images of softrender/, the animation exports of media/ through EXPORT_TRI and
+// EXPORT_SWF).
+//
+// Every writer saves through a temporary file beside the target and a rename (ExportSave): a
+// failed export keeps the old file and says why in the message window.
+//
+// State is global and unlocked: one export runs at a time, on the thread that calls it.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+
+class BASIC3D;
+class CObject3D;
+class CTree;
+class ZOR;
+
+constexpr int EXPORT_FORMATS = 35;
+
+extern int export_file_format;     // the current format, 0 to 34
+extern int EXPORT_DO_NOT_MACHIN;   // 0: formats 0, 3, 16 and 23 write v as 1 - v
+extern int EXPORT_TEXTURES_NAMES;  // formats 0 and 3 also carry the scene's texture slots
+extern int PROCESS_RENDERING;      // 1: the frame programme renders the movie export
+extern int RESOLUTION_ERL;         // grid resolution of the ERL export
+extern int TRI_screen_x, TRI_screen_y;
+extern int processing_world_illumination;  // 666 while a raytraced export runs
+
+// The animation exports, set by the media library: write the file, true on success. Null: the
+// export answers "Not implemented: NAME." and writes nothing.
+extern bool (*EXPORT_TRI)(const char* path, int width, int height);
+extern bool (*EXPORT_SWF)(const char* path, int width, int height);
+// The editor's main window title; null (the command line, tests): no title.
+extern void (*EXPORT_WINDOW_TITLE)(const char* text);
+
+// The extension of export_file_format ("3ds"...), null for the formats without one and outside
+// 0 to 34.
+const char* GetExtensionExport();
+// The title the export dialog shows for the format, null when it has none.
+const char* GetTitleExport(int format);
+// The format whose extension the text names (case ignored); the first of equal ones ("obj" is
+// 27, "ply" 32, "png" 10, "movie" 15). -1 when none.
+int ExportFormatOfExtension(const char* ext);
+
+// Exports the scene, or its current object, in export_file_format. True when the format's files
+// were written; false after a message (or with nothing to export, as for STL in added mode).
+bool doExportFile(const char* path);
+// Raytraced output of the current format (10 to 14, 20, 21).
+bool ProcessRendering(const char* path);
+
+// The path doExportFile writes: the format's extension appended when the path does not end in it
+// (compared upper-cased), made relative to current_path when it holds no separator; folder and
+// file name split off. Exposed for the writers of several files and for tests.
+struct ExportPath {
+    char path[1024];
+    char folder[1024];
+    char name[1024];
+};
+bool MakeExportPath(const char* given, const char* ext, ExportPath& out);
+
+// Writes a file through a temporary file and a rename: body fills the FILE it is given (opened
+// "wb"); the file replaces path only when body returns true and every write, the flush and the
+// sync succeeded. On failure the old file is kept and "Could not write PATH: REASON." is shown.
+bool ExportSave(const char* path, const char* what, const std::function<bool(FILE*)>& body);
+// "Not implemented: NAME." for a writer not built yet; always false.
+bool NotBuiltWriter(const char* name);
+
+// Writers of the export table not built yet in io/ (each answers NotBuiltWriter).
+bool SAVE_PCB(const char* path, BASIC3D* model);
+bool DUMP_ERL(const char* path, int resolution);
+bool SAVE_XML(const char* path, BASIC3D* model);
+bool SAVE_OGRE(const char* path, BASIC3D* model);
+bool SaveGLTF(const char* path, CObject3D* object, CTree* tree);
+bool ExportFBX(const char* path, ZOR* scene);
+bool ExportPLY(const char* path, CObject3D* object, int mode);

@@ -1,0 +1,224 @@
+// Writers of other programs' model formats from a BASIC3D: binary 3DS (geometry and mapping),
+// the 3D Studio ASCII scene text and DirectX .x text (frames, geometry, normals, mapping, plain
+// materials). Each walks the meshes that have an object, in map order.
+#include "io/basic3d.h"
+
+#include "core/messages.h"
+#include "io/exportfile.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int MAX_3DS_COUNT = 65535;    // 16-bit vertex and face counts
+constexpr int MAX_3DS_MESHES = 999999;  // the object name holds six digits
+
+struct chunk3ds {
+    uint16_t id;
+    uint32_t length;
+};
+
+// Little-endian values into a byte buffer.
+void Put16(std::vector<unsigned char>& b, uint16_t v) {
+    b.push_back((unsigned char)v);
+    b.push_back((unsigned char)(v >> 8));
+}
+void Put32(std::vector<unsigned char>& b, uint32_t v) {
+    for (int i = 0; i < 4; i++) b.push_back((unsigned char)(v >> (8 * i)));
+}
+void PutFloat(std::vector<unsigned char>& b, float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    Put32(b, u);
+}
+void writechunk(std::vector<unsigned char>& b, chunk3ds c) {
+    Put16(b, c.id);
+    Put32(b, c.length);
+}
+
+std::vector<CObject3D*> Objects(BASIC3D& model, std::vector<BASIC3D_Mesh*>* meshes = nullptr) {
+    std::vector<CObject3D*> list;
+    for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext())
+        if (m->object) {
+            list.push_back(m->object);
+            if (meshes) meshes->push_back(m);
+        }
+    return list;
+}
+
+}  // namespace
+
+bool BASIC3D::Save3DS(const char* path) {
+    std::vector<BASIC3D_Mesh*> meshList;
+    const std::vector<CObject3D*> objects = Objects(*this, &meshList);
+    if ((int)objects.size() > MAX_3DS_MESHES) {
+        POK_INFO("A 3DS file holds at most 999,999 meshes: nothing was written.");
+        return false;
+    }
+    uint32_t S = 0;
+    for (const CObject3D* o : objects) {
+        if (o->nVertices > MAX_3DS_COUNT || o->nFaces > MAX_3DS_COUNT) {
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "The mesh \"%.64s\" has %d vertices and %d faces; a 3DS file holds at most 65,535 of each: "
+                          "nothing was written.",
+                          o->Name, o->nVertices, o->nFaces);
+            POK_INFO(text);
+            return false;
+        }
+        S += 20u * (uint32_t)o->nVertices + 8u * (uint32_t)o->nFaces + 97u;
+    }
+    std::vector<unsigned char> b;
+    b.reserve(S + 18);
+    writechunk(b, {0x4D4D, 12 + S});
+    writechunk(b, {0x3D3D, 6 + S});
+    for (size_t k = 0; k < objects.size(); k++) {
+        const CObject3D* o = objects[k];
+        const uint32_t n = (uint32_t)o->nVertices, f = (uint32_t)o->nFaces;
+        writechunk(b, {0x4000, 20 * n + 8 * f + 97});
+        char name[16];
+        std::snprintf(name, sizeof name, "%06d", (int)k);
+        for (char* c = name; *c == '0' && c[1]; c++) *c = 'X';
+        b.insert(b.end(), name, name + 7);  // six characters and the zero byte
+        writechunk(b, {0x4100, 20 * n + 8 * f + 84});
+        writechunk(b, {0x4110, 12 * n + 8});
+        Put16(b, (uint16_t)n);
+        // 3DS is z-up and right-handed, the system y-down: the point turns as the 3DS reader
+        // turns it back, and so do the faces.
+        const CVector at = meshList[k]->position;
+        for (uint32_t i = 0; i < n; i++) {
+            const CVector p = vadd(o->Vertices[i].Stok, at);
+            PutFloat(b, p.x);
+            PutFloat(b, p.z);
+            PutFloat(b, -p.y);
+        }
+        writechunk(b, {0x4140, 8 * n + 8});
+        Put16(b, (uint16_t)n);
+        for (uint32_t i = 0; i < n; i++) {
+            PutFloat(b, o->Vertices[i].Map.x);
+            PutFloat(b, 1.0f - o->Vertices[i].Map.y);
+        }
+        writechunk(b, {0x4120, 8 * f + 8});
+        Put16(b, (uint16_t)f);
+        for (uint32_t i = 0; i < f; i++) {
+            const CFace& face = o->Faces[i];
+            Put16(b, (uint16_t)face.v0);
+            Put16(b, (uint16_t)face.v2);
+            Put16(b, (uint16_t)face.v1);
+            Put16(b, 0xFFFF);
+        }
+        writechunk(b, {0x4160, 54});
+        const float axes[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        for (float a : axes) PutFloat(b, a);
+    }
+    // The closing header counts its own six bytes: a length of 0 is no chunk, and readers that
+    // walk the top level past the main chunk refuse the file.
+    writechunk(b, {0xFFFF, 6});
+    return ExportSave(path, "3DS", [&](FILE* file) { return std::fwrite(b.data(), 1, b.size(), file) == b.size(); });
+}
+
+bool BASIC3D::SaveASC(const char* path) {
+    const std::vector<CObject3D*> objects = Objects(*this);
+    std::vector<BASIC3D_Mesh*> meshList;
+    Objects(*this, &meshList);
+    return ExportSave(path, "ASC", [&](FILE* f) {
+        for (size_t k = 0; k < objects.size(); k++) {
+            const CObject3D* o = objects[k];
+            std::fprintf(f, "Named object: %c%s%c\n", 34, meshList[k]->name ? meshList[k]->name : "", 34);
+            std::fprintf(f, "Tri-mesh, Vertices: %d     Faces: %d\n", o->nVertices, o->nFaces);
+            std::fprintf(f, "Vertex list\n");
+            for (int i = 0; i < o->nVertices; i++) {
+                const CVertex& v = o->Vertices[i];
+                std::fprintf(f, "Vertex %s:\t X:%6.6f\t Y:%6.6f\t Z:%6.6f\t U:%6.6f\t V:%6.6f\t\n", spaces_number(i),
+                             v.Stok.x, v.Stok.y, v.Stok.z, v.Map.x, v.Map.y);
+            }
+            std::fprintf(f, "Face list\n");
+            for (int i = 0; i < o->nFaces; i++) {
+                const CFace& face = o->Faces[i];
+                std::fprintf(f, "Face %s:\t A:%d\t B:%d\t C:%d\t AB:1\t BC:1\t CA:1\n", spaces_number(i), face.v0,
+                             face.v1, face.v2);
+            }
+            std::fprintf(f, "\n\n");
+        }
+        return true;
+    });
+}
+
+bool BASIC3D::SaveX(const char* path) {
+    std::vector<BASIC3D_Mesh*> meshList;
+    const std::vector<CObject3D*> objects = Objects(*this, &meshList);
+    const bool written = ExportSave(path, "X", [&](FILE* f) {
+        const char n = 10;
+        std::fprintf(f, "xof 0303txt 0032%c%cFrame SCENE_ROOT {%c%c\tFrameTransformMatrix {%c", n, n, n, n, n);
+        std::fprintf(f, "\t1.000,0.000,0.000,0.000,0.000,1.000,0.000,0.000,0.000,0.000,1.000,0.000,0.000,0.000,0.000,1.000;;%c", n);
+        std::fprintf(f, "\t}%c%c", n, n);
+        for (size_t k = 0; k < objects.size(); k++) {
+            CObject3D* o = objects[k];
+            CMatrix M;
+            M.Id();
+            M.RotationDegre(o->Rot);
+            M.Translation(o->Coo);
+            std::string frame = meshList[k]->name ? meshList[k]->name : "";
+            for (char& c : frame)
+                if (c == ' ') c = '_';
+            std::fprintf(f, "%c\tFrame %s {%c%c\t\tFrameTransformMatrix {%c\t\t", n, frame.c_str(), n, n, n);
+            for (int i = 0; i < 16; i++) std::fprintf(f, i < 15 ? "%3.3f," : "%3.3f;;", M.m[i / 4][i % 4]);
+            std::fprintf(f, "%c\t\t}%c%c", n, n, n);
+            const int V = o->nVertices, F = o->nFaces;
+            std::fprintf(f, "\t\tMesh {%c\t\t\t%d;%c", n, V, n);
+            for (int i = 0; i < V; i++) {
+                const CVector& p = o->Vertices[i].Stok;
+                std::fprintf(f, "\t\t\t%3.3f;%3.3f;%3.3f;%s%c", p.x, p.y, p.z, i + 1 < V ? "," : ";", n);
+            }
+            std::fprintf(f, "\t\t\t%d;%c", F, n);
+            for (int i = 0; i < F; i++) {
+                const CFace& face = o->Faces[i];
+                std::fprintf(f, "\t\t\t%d;%d,%d,%d;%s%c", 3, face.v0, face.v1, face.v2, i + 1 < F ? "," : ";", n);
+            }
+            std::fprintf(f, "%c\t\t\tMeshNormals {%c\t\t\t\t%d;%c", n, n, V, n);
+            for (int i = 0; i < V; i++) {
+                const CVector& q = o->Vertices[i].Norm;
+                std::fprintf(f, "\t\t\t\t%3.3f;%3.3f;%3.3f;%s%c", -q.x, -q.y, -q.z, i + 1 < V ? "," : ";", n);
+            }
+            std::fprintf(f, "\t\t\t\t%d;%c", F, n);
+            for (int i = 0; i < F; i++) {
+                const CFace& face = o->Faces[i];
+                std::fprintf(f, "\t\t\t\t%d;%d,%d,%d;%s%c", 3, face.v0, face.v1, face.v2, i + 1 < F ? "," : ";", n);
+            }
+            std::fprintf(f, "\t\t\t}%c%c", n, n);
+            std::fprintf(f, "\t\t\tMeshTextureCoords {%c\t\t\t\t%d;%c", n, V, n);
+            for (int i = 0; i < V; i++) {
+                const CVector2& m = o->Vertices[i].Map;
+                std::fprintf(f, "\t\t\t\t%3.3f;%3.3f;%s%c", m.x, m.y, i + 1 < V ? "," : ";", n);
+            }
+            std::fprintf(f, "\t\t\t}%c%c", n, n);
+            // A negative texture number names no material: the list counts from 0.
+            int top = 0;
+            for (int i = 0; i < F; i++)
+                if (o->Faces[i].nT > top) top = o->Faces[i].nT;
+            std::fprintf(f, "\t\t\tMeshMaterialList {%c\t\t\t\t%d;%c\t\t\t\t%d;%c", n, top + 1, n, F, n);
+            for (int i = 0; i < F; i++) {
+                const int t = o->Faces[i].nT < 0 ? 0 : o->Faces[i].nT;
+                std::fprintf(f, i + 1 < F ? "\t\t\t\t%d,%c" : "\t\t\t\t%d;%c", t, n);
+            }
+            std::fprintf(f, "%c", n);
+            for (int i = 0; i <= top; i++)
+                std::fprintf(f,
+                             "\t\t\t\tMaterial {%c\t\t\t\t1.000;1.000;1.000;1.000;;%c\t\t\t\t0.000;%c"
+                             "\t\t\t\t1.000;1.000;1.000;;%c\t\t\t\t0.000;0.000;0.000;;%c\t\t\t\t}%c%c",
+                             n, n, n, n, n, n, n);
+            std::fprintf(f, "\t\t\t}%c\t\t}%c\t}%c", n, n, n);
+        }
+        std::fprintf(f, "}%c", n);
+        return true;
+    });
+    // The front end turned plain objects before the writer; the export model gets them back.
+    for (CObject3D* o : objects) o->InverseOrientation();
+    return written;
+}
