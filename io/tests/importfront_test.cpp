@@ -54,7 +54,7 @@ TEST_F(FrontEnd, ReadersByExtension) {
         const char* file;
         const char* reader;
     } rows[] = {
-        {"model.Fbx", "FBX_Load"},      {"a.3d", "BASIC3D::Load"},  {"a.x", "X_Load"},
+        {"model.Fbx", "FBX_Load"},      {"a.x", "X_Load"},
         {"a.obj", "OBJ_Load"},          {"a.xyzuv", "XYZUV_Load"},  {"a.zor", "ZOR_Load"},
         {"a.ASC", "ASC_Load"},          {"a.gltf", "GLTF_Load"},    {"a.blend", "BLENDER_Load"},
         {"a.pcb", "LOAD_PCB"},          {"a.xml", "LOAD_XML_CAMERA"}, {"a.dae", "LOAD_DAE"},
@@ -71,6 +71,11 @@ TEST_F(FrontEnd, ReadersByExtension) {
         EXPECT_EQ(getNumberSub(), 0);
         EXPECT_TRUE(ImportExtensionKnown(std::string(getExt(r.file)).c_str())) << r.file;
     }
+    // The chunk file's reader is built: a file it cannot read is invalid.
+    Shown.clear();
+    EXPECT_FALSE(PreLoadImport("missing.3d"));
+    EXPECT_EQ(Shown, std::vector<std::string>{"Error: File invalid."});
+    EXPECT_FALSE(Loaded);
     // A name without a dot: its whole name is its extension, no reader reads it.
     Shown.clear();
     EXPECT_TRUE(PreLoadImport("model"));
