@@ -67,8 +67,9 @@ bool ExportSave(const char* path, const char* what, const std::function<bool(FIL
 // "Not implemented: NAME." for a writer not built yet; always false.
 bool NotBuiltWriter(const char* name);
 
-// Writers of the export table not built yet in io/ (each answers NotBuiltWriter).
+// The PCB writer (io/pcb.cpp): one topology and one mesh per mesh with an object, in map order.
 bool SAVE_PCB(const char* path, BASIC3D* model);
+// Writers of the export table not built yet in io/ (each answers NotBuiltWriter).
 bool DUMP_ERL(const char* path, int resolution);
 bool SAVE_XML(const char* path, BASIC3D* model);
 bool SAVE_OGRE(const char* path, BASIC3D* model);

@@ -293,7 +293,7 @@ bool PreLoadImport(const char* path) {
     else if (ext == "FBX") {
         if (const char* text = FBXResultText(FBX_Load(path, &Import))) POK_INFO(text);
     } else {
-        if (ext == "PCB") LOAD_PCB(path, &Import);
+        if (ext == "PCB") invalid = LOAD_PCB(path, &Import);
         if (ext == "XML") {
             if (!LOAD_XML_CAMERA(path, &Import)) wrongFormat = LOAD_XML(path, &Import);
             XML = 1;

@@ -29,7 +29,6 @@ void ZOR_LoadVO(const char* path, BASIC3D* model);
 void ASC_Load(const char* path, BASIC3D* model);
 void GLTF_Load(const char* path, BASIC3D* model);
 void BLENDER_Load(const char* path, BASIC3D* model);
-void LOAD_PCB(const char* path, BASIC3D* model);
 // 0 fine; 1 multiple roots, 2 more than 128 nodes, 3 both (shown, the import goes on); 4 no mesh.
 int FBX_Load(const char* path, BASIC3D* model);
 
@@ -38,7 +37,9 @@ bool LOAD_XML_CAMERA(const char* path, BASIC3D* model);
 // Non-zero: the file is in the wrong format.
 int LOAD_XML(const char* path, BASIC3D* model);
 int LOAD_DAE(const char* path, BASIC3D* model);
-// Non-zero: the file is invalid.
+// Non-zero: the file is invalid (PCB: it does not open or inflate, or a record runs past the
+// data; nothing is added then).
+int LOAD_PCB(const char* path, BASIC3D* model);
 int LOAD_OGRE(const char* path, BASIC3D* model);
 int LOAD_PLY(const char* path, BASIC3D* model);
 int LOAD_SPLAT(const char* path, BASIC3D* model);

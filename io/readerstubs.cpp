@@ -36,7 +36,6 @@ void ZOR_LoadVO(const char*, BASIC3D*) { NotBuiltReader("ZOR_LoadVO"); }
 void ASC_Load(const char*, BASIC3D*) { NotBuiltReader("ASC_Load"); }
 void GLTF_Load(const char*, BASIC3D*) { NotBuiltReader("GLTF_Load"); }
 void BLENDER_Load(const char*, BASIC3D*) { NotBuiltReader("BLENDER_Load"); }
-void LOAD_PCB(const char*, BASIC3D*) { NotBuiltReader("LOAD_PCB"); }
 int FBX_Load(const char*, BASIC3D*) {
     NotBuiltReader("FBX_Load");
     return 0;

@@ -57,7 +57,7 @@ TEST_F(FrontEnd, ReadersByExtension) {
         {"model.Fbx", "FBX_Load"},      {"a.x", "X_Load"},
         {"a.obj", "OBJ_Load"},          {"a.xyzuv", "XYZUV_Load"},  {"a.zor", "ZOR_Load"},
         {"a.ASC", "ASC_Load"},          {"a.gltf", "GLTF_Load"},    {"a.blend", "BLENDER_Load"},
-        {"a.pcb", "LOAD_PCB"},          {"a.xml", "LOAD_XML_CAMERA"}, {"a.dae", "LOAD_DAE"},
+        {"a.xml", "LOAD_XML_CAMERA"}, {"a.dae", "LOAD_DAE"},
         {"a.mesh", "LOAD_OGRE"},        {"a.ply", "LOAD_PLY"},      {"a.splat", "LOAD_SPLAT"},
         {"a.sfm", "LOAD_SFM"},          {"a.md2", "MD2_Load"},      {"a.md3", "MD3_Load"},
         {"a.erl", "LOAD_ERL"},

@@ -75,13 +75,13 @@ TEST(CliModel, ConvertRealModels) {
         const std::string in = Copy((std::string("/usr/share/assimp/models/3DS/") + file).c_str(), file);
         const int faces = AssimpFaces(in);
         ASSERT_GT(faces, 0);
-        for (const char* ext : {"3ds", "x", "stl", "obj", "3d"}) {
+        for (const char* ext : {"3ds", "x", "stl", "obj", "3d", "pcb"}) {
             SCOPED_TRACE(ext);
             const std::string out = std::string("converted.") + ext;
             std::string text, err;
             ASSERT_EQ(run({"model", "convert", in, out}, &text, &err), 0) << err;
             EXPECT_NE(text.find("wrote " + out + "\n"), std::string::npos) << text;
-            if (std::string(ext) == "3d") {
+            if (std::string(ext) == "3d" || std::string(ext) == "pcb") {
                 // Read back through the import front end.
                 ASSERT_EQ(run({"model", "info", out}, &text, &err), 0) << err;
                 EXPECT_NE(text.find("faces " + std::to_string(faces) + "\n"), std::string::npos) << text;
@@ -97,9 +97,9 @@ TEST(CliModel, ConvertRefusals) {
     std::string out, err;
     EXPECT_EQ(run({"model", "convert", in, "out.doc"}, &out, &err), 1);
     EXPECT_NE(err.find("no export format for the extension doc (known: 3d, asc, 3ds"), std::string::npos) << err;
-    EXPECT_EQ(run({"model", "convert", in, "out.pcb"}, &out, &err), 1);
-    EXPECT_NE(err.find("Not implemented: SAVE_PCB."), std::string::npos) << err;
-    EXPECT_FALSE(std::filesystem::exists("out.pcb"));
+    EXPECT_EQ(run({"model", "convert", in, "out.erl"}, &out, &err), 1);
+    EXPECT_NE(err.find("Not implemented: DUMP_ERL."), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists("out.erl"));
     EXPECT_EQ(run({"model", "convert", in}, &out, &err), 2);
     EXPECT_NE(err.find("OUT"), std::string::npos) << err;
     EXPECT_EQ(run({"model", "convert", in, "out.3ds", "--bad"}, &out, &err), 2);
