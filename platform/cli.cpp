@@ -45,6 +45,10 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar mesh reduce FILE PERCENT OUT [aggressive|edges]\treads the object record FILE, reduces it by quadric edge collapses to about PERCENT % of its faces (0 to 100; faces on open borders kept unless edges, aggressive: a faster rising error threshold) keeping texture seams, and writes the result to OUT; prints the face counts before and after and the open edges\n"
      "kestomar mesh thicken FILE x|y|z OUT\treads the object record FILE (an open surface), gives it a back side pushed along the axis by depths grown inward from its open border, welds and smooths the closed shell and writes it to OUT; prints the face counts before and after and the open edges",
      cli_mesh},
+    {"gen",
+     "kestomar gen metaballs LEVEL CELL OUT ITEM...\treads nothing; polygonises at LEVEL, on a grid of CELL, the field of the ITEMs (ball X Y Z R adds radius / squared distance, hole X Y Z R subtracts it, tube AX AY AZ BX BY BZ RA RB adds a segment's, its radius going from RA to RB) and writes the mesh to OUT as an object record; prints cells N, vertices V, faces F and open edges E (writes nothing when no face)\n"
+     "kestomar gen volume FILE N LEVEL STEP OUT\treads FILE, N x N x N bytes (x fastest, then y, then z), polygonises where their trilinear value crosses LEVEL on a grid of STEP voxels and writes the mesh, in voxel units, to OUT as an object record; prints cells N, vertices V, faces F and open edges E (writes nothing when no face)",
+     cli_gen},
     {"sound",
      "kestomar sound info FILE\treads the sound or module FILE and prints its format, channels, rate or module layout and length; writes nothing\n"
      "kestomar sound render FILE OUT.wav SECONDS\treads the module FILE and writes its first SECONDS (1 to 600) to OUT.wav as 16-bit stereo; prints frames, peak and rms",

@@ -1,0 +1,153 @@
+// `kestomar gen`: the procedural generators from the command line.
+#include "platform/cli.h"
+
+#include "mesh/object3d.h"
+#include "procedural/metaballs.h"
+#include "procedural/volum.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char* const GEN_USAGE =
+    "usage: kestomar gen metaballs LEVEL CELL OUT ITEM...\n"
+    "         ITEM: ball X Y Z R | hole X Y Z R | tube AX AY AZ BX BY BZ RA RB\n"
+    "       kestomar gen volume FILE N LEVEL STEP OUT\n";
+
+// Prints the counts of the built mesh and writes it to OUT; a mesh without faces is not written.
+int report(CObject3D* o, const char* out)
+{
+    std::printf("vertices %d\nfaces %d\nopen edges %d\n", o->nVertices, o->nFaces, o->nFaces ? cli_open_edges(o) : 0);
+    if (o->nFaces == 0) {
+        std::printf("empty (nothing written)\n");
+        return 0;
+    }
+    return cli_write_record(o, out) ? 0 : 1;
+}
+
+bool numbers(char** text, int n, float* out, const char* what)
+{
+    for (int i = 0; i < n; i++)
+        if (!cli_parse_float(text[i], &out[i])) {
+            std::fprintf(stderr, "kestomar gen %s: '%s' is not a number\n", what, text[i]);
+            return false;
+        }
+    return true;
+}
+
+int gen_metaballs(int argc, char** argv)
+{
+    // argv: metaballs LEVEL CELL OUT ITEM...
+    float lc[2];
+    if (!numbers(argv + 1, 2, lc, "metaballs")) return 1;
+    const char* out = argv[3];
+    CMetaballs* m = new CMetaballs;
+    m->VertexBuffer = 0;
+    m->SetEquipotentielle(lc[0], 1.0f);
+    m->cell = lc[1];
+    int status = 0;
+    for (int i = 4; i < argc && status == 0;) {
+        const bool ball = std::strcmp(argv[i], "ball") == 0, hole = std::strcmp(argv[i], "hole") == 0,
+                   tube = std::strcmp(argv[i], "tube") == 0;
+        const int count = tube ? 8 : 4;
+        if ((!ball && !hole && !tube) || i + count >= argc) {
+            std::fprintf(stderr, "kestomar gen metaballs: '%s' is not an item (ball X Y Z R, hole X Y Z R, tube AX AY AZ BX BY BZ RA RB)\n%s",
+                         argv[i], GEN_USAGE);
+            status = 2;
+            break;
+        }
+        float v[8];
+        if (!numbers(argv + i + 1, count, v, "metaballs")) {
+            status = 1;
+            break;
+        }
+        bool added;
+        if (tube)
+            added = m->AddMetaballTube(CVector{v[0], v[1], v[2]}, CVector{v[3], v[4], v[5]}, v[6], v[7]);
+        else if (ball)
+            added = m->AddMetaball(CVector{v[0], v[1], v[2]}, v[3]);
+        else
+            added = m->SubMetaball(CVector{v[0], v[1], v[2]}, v[3]);
+        if (!added) {
+            std::fprintf(stderr, "kestomar gen metaballs: more than %d balls or tubes\n", CMetaballs::MAX_PRIMITIVES);
+            status = 1;
+        }
+        i += count + 1;
+    }
+    if (status == 0) {
+        if (m->nBalls == 0 && m->nTubes == 0) {
+            std::fprintf(stderr, "kestomar gen metaballs: no ball, hole or tube given\n");
+            status = 2;
+        } else if (!(m->level > 0.0f) || !(m->cell > 0.0f)) {
+            std::fprintf(stderr, "kestomar gen metaballs: LEVEL and CELL must be above 0\n");
+            status = 1;
+        } else {
+            const int cells = m->Calculate();
+            if (cells == 0) {
+                std::fprintf(stderr, "kestomar gen metaballs: the grid of CELL %g around these balls is too large\n", m->cell);
+                status = 1;
+            } else {
+                std::printf("cells %d\n", cells);
+                status = report(&m->Object, out);
+            }
+            m->Free();
+        }
+    }
+    delete m;
+    return status;
+}
+
+int gen_volume(char** argv)
+{
+    // argv: volume FILE N LEVEL STEP OUT
+    const char* path = argv[1];
+    char* end = nullptr;
+    const long n = std::strtol(argv[2], &end, 10);
+    if (!*argv[2] || *end || n < 3 || n > 1290) {
+        std::fprintf(stderr, "kestomar gen volume: N must be a whole number from 3 to 1290, not '%s'\n", argv[2]);
+        return 1;
+    }
+    float ls[2];
+    if (!numbers(argv + 3, 2, ls, "volume")) return 1;
+    if (!(ls[1] > 0.0f)) {
+        std::fprintf(stderr, "kestomar gen volume: STEP must be above 0\n");
+        return 1;
+    }
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        std::fprintf(stderr, "kestomar gen volume: cannot read '%s'\n", path);
+        return 1;
+    }
+    const size_t size = (size_t)n * (size_t)n * (size_t)n;
+    std::vector<unsigned char> data(size);
+    const size_t got = std::fread(data.data(), 1, size, f);
+    const bool longer = std::fgetc(f) != EOF;
+    std::fclose(f);
+    if (got != size || longer) {
+        std::fprintf(stderr, "kestomar gen volume: '%s' does not hold %ld x %ld x %ld bytes\n", path, n, n, n);
+        return 1;
+    }
+    CVolum v;
+    v.SetVolum(data.data(), (int)n);
+    v.SetEquipotentielle(ls[0], 0.0f);
+    v.step = ls[1];
+    v.Init();
+    std::printf("cells %d\n", v.Calculate());
+    const int status = report(&v.Object, argv[5]);
+    v.Free();
+    return status;
+}
+
+}  // namespace
+
+int cli_gen(int argc, char** argv)
+{
+    if (argc >= 5 && std::strcmp(argv[1], "metaballs") == 0) return gen_metaballs(argc - 1, argv + 1);
+    if (argc == 7 && std::strcmp(argv[1], "volume") == 0) return gen_volume(argv + 1);
+    std::fputs(GEN_USAGE, stderr);
+    return 2;
+}

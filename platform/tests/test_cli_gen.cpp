@@ -1,0 +1,99 @@
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include "mesh/object3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cli_test::run;
+
+int count(const std::string& out, const char* key)
+{
+    const size_t at = out.find(std::string("\n") + key + " ");
+    if (at == std::string::npos) return -1;
+    return std::atoi(out.c_str() + at + std::strlen(key) + 2);
+}
+
+TEST(CliGen, MetaballsWritesAClosedMesh)
+{
+    std::string out, err;
+    ASSERT_EQ(run({"gen", "metaballs", "0.5", "0.3", "blob.rec", "ball", "0", "0", "0", "0.5", "ball", "0.8", "0", "0", "0.4",
+                   "hole", "0.4", "0.6", "0", "0.1", "tube", "0", "0", "0", "0", "0", "1", "0.2", "0.1"},
+                  &out, &err),
+              0)
+        << err;
+    EXPECT_EQ(out.substr(0, 6), "cells ");
+    EXPECT_GT(count("\n" + out, "vertices"), 100);
+    EXPECT_GT(count(out, "faces"), 100);
+    EXPECT_NE(out.find("\nopen edges 0\n"), std::string::npos) << out;
+    CObject3D* o = cli_read_record("blob.rec", "test");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->nFaces, count(out, "faces"));
+    o->Free();
+    delete o;
+}
+
+TEST(CliGen, VolumeOfBytes)
+{
+    const int n = 16;
+    std::vector<unsigned char> d((size_t)n * n * n, 0);
+    for (int z = 5; z < 10; z++)
+        for (int y = 4; y < 11; y++)
+            for (int x = 6; x < 9; x++) d[(size_t)x + n * (y + (size_t)n * z)] = 200;
+    FILE* f = std::fopen("box.raw", "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(d.data(), 1, d.size(), f);
+    std::fclose(f);
+    std::string out, err;
+    ASSERT_EQ(run({"gen", "volume", "box.raw", "16", "100.3", "1", "box.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.substr(0, 10), "cells 2744");
+    EXPECT_NE(out.find("\nopen edges 0\n"), std::string::npos) << out;
+    EXPECT_GT(count(out, "faces"), 50);
+    // Nothing above the level: empty, nothing written.
+    ASSERT_EQ(run({"gen", "volume", "box.raw", "16", "250.5", "1", "none.rec"}, &out, &err), 0);
+    EXPECT_NE(out.find("faces 0\n"), std::string::npos);
+    EXPECT_TRUE(cli_test::read_all("none.rec").empty());
+}
+
+TEST(CliGen, BadInputAndWrongUsage)
+{
+    std::vector<unsigned char> d(27, 0);
+    FILE* f = std::fopen("small.raw", "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(d.data(), 1, d.size(), f);
+    std::fclose(f);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"gen", "metaballs", "x", "0.3", "o.rec", "ball", "0", "0", "0", "1"}, 1},
+        {{"gen", "metaballs", "0", "0.3", "o.rec", "ball", "0", "0", "0", "1"}, 1},
+        {{"gen", "metaballs", "0.5", "-1", "o.rec", "ball", "0", "0", "0", "1"}, 1},
+        {{"gen", "metaballs", "0.5", "0.3", "o.rec", "ball", "0", "0", "nan", "1"}, 1},
+        {{"gen", "metaballs", "0.5", "1e-5", "o.rec", "ball", "0", "0", "0", "1"}, 1},
+        {{"gen", "metaballs", "0.5", "0.3", "o.rec", "cube", "0", "0", "0", "1"}, 2},
+        {{"gen", "metaballs", "0.5", "0.3", "o.rec", "tube", "0", "0", "0", "1"}, 2},
+        {{"gen", "volume", "small.raw", "4", "1", "1", "o.rec"}, 1},
+        {{"gen", "volume", "small.raw", "2", "1", "1", "o.rec"}, 1},
+        {{"gen", "volume", "missing.raw", "3", "1", "1", "o.rec"}, 1},
+        {{"gen", "volume", "small.raw", "3", "1", "0", "o.rec"}, 1},
+        {{"gen", "volume", "small.raw", "3", "1"}, 2},
+        {{"gen", "nothing"}, 2},
+    };
+    for (auto& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(run(c.args, &out, &err), c.status) << c.args[1] << " " << c.args[2] << " " << c.args[3];
+        EXPECT_FALSE(err.empty());
+    }
+    EXPECT_TRUE(cli_test::read_all("o.rec").empty());
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+#include "procedural/polygoniser.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+// a + (b - a) * t
+static CVector along(const CVector& a, const CVector& b, float t)
+{
+    CVector r;
+    r.Init(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
+    return r;
+}
+
+static CVector difference(const CVector& a, const CVector& b)
+{
+    CVector r;
+    r.Init(a.x - b.x, a.y - b.y, a.z - b.z);
+    return r;
+}
+
+const int CTetraPolygoniser::Template[3][8] = {
+    {0, 0, 0, 0, 1, 1, 1, 1},
+    {0, 0, 1, 1, 0, 0, 1, 1},
+    {0, 1, 0, 1, 0, 1, 0, 1},
+};
+
+const int CTetraPolygoniser::T[5][4] = {
+    {4, 1, 7, 2}, {0, 1, 4, 2}, {5, 7, 4, 1}, {3, 1, 2, 7}, {6, 2, 4, 7},
+};
+
+void CTetraPolygoniser::chg(int a, int b)
+{
+    for (int d = 0; d < 3; d++) {
+        int t = tab[d][a];
+        tab[d][a] = tab[d][b];
+        tab[d][b] = t;
+    }
+}
+
+bool CTetraPolygoniser::crossed(int a, int b) const
+{
+    return (val[a] > level && val[b] < level) || (val[a] < level && val[b] > level);
+}
+
+int64_t CTetraPolygoniser::sampleIndex(int a, int b, int c) const
+{
+    const int64_t nx = (int64_t)imax[0] - imin[0] + 1, ny = (int64_t)imax[1] - imin[1] + 1;
+    return ((int64_t)c * ny + b) * nx + a;
+}
+
+void CTetraPolygoniser::Polygonise()
+{
+    const int ny = imax[1] - imin[1];
+    if (imax[0] <= imin[0] || ny <= 0 || imax[2] <= imin[2]) return;
+    // The search floor of column (i, j) is the vertex count when column (i - 1, j - 1) began:
+    // a crossing on the vertical edge that column shares with (i, j) may have been made there.
+    // (From column (i - 1, j) on, as a table per row would give, that vertex is missed and the
+    // surface gets an open seam.) Any number of rows is served.
+    std::vector<int> previous((size_t)ny, 0), current((size_t)ny, 0);
+    parity = 0;
+    for (int i = imin[0]; i < imax[0]; i++) {
+        Slab(i);
+        for (int j = imin[1]; j < imax[1]; j++) {
+            const size_t row = (size_t)(j - imin[1]);
+            floor = previous[row > 0 ? row - 1 : 0];
+            current[row] = VertexCount();
+            for (int k = imin[2]; k < imax[2]; k++) {
+                stamp = (uint16_t)(k - imin[2]);
+                processCell(i, j, k);
+            }
+        }
+        previous.swap(current);
+    }
+}
+
+void CTetraPolygoniser::processCell(int i, int j, int k)
+{
+    std::memcpy(tab, Template, sizeof tab);
+    parity = 0;
+    // Odd cells are mirrored, so that both cells of a shared face split it along one diagonal.
+    const int odd[3] = {i & 1, j & 1, k & 1};
+    for (int d = 0; d < 3; d++) {
+        if (!odd[d]) continue;
+        const int bit = 4 >> d;
+        for (int c = 0; c < 8; c++)
+            if (!(c & bit)) chg(c, c ^ bit);
+        parity ^= 1;
+    }
+    int above = 0;
+    for (int c = 0; c < 8; c++) {
+        const int x = i + tab[0][c], y = j + tab[1][c], z = k + tab[2][c];
+        pos[c].Init((float)x * cell, (float)y * cell, (float)z * cell);
+        if (!samples.empty()) {
+            const int64_t s = sampleIndex(x - imin[0], y - imin[1], z - imin[2]);
+            val[c] = samples[(size_t)s];
+            if (filter) vec[c] = sampleVectors[(size_t)s];
+        } else {
+            val[c] = Field(pos[c]);
+        }
+        if (val[c] > level) above++;
+    }
+    if (above < 1 || above > 7) return;
+    for (int a = 0; a < 8; a++)
+        for (int b = 0; b < 8; b++) edges[a][b] = -1;
+    for (const int* t : T) {
+        if (firstCallQuads) {
+            firstCall = true;
+            CalcTetrahedron(t[0], t[1], t[2], t[3]);
+            firstCall = false;
+            CalcTetrahedron(t[1], t[2], t[0], t[3]);
+            CalcTetrahedron(t[2], t[3], t[0], t[1]);
+            CalcTetrahedron(t[3], t[0], t[2], t[1]);
+        } else {
+            CalcTetrahedron(t[0], t[1], t[2], t[3]);
+            CalcTetrahedronTri(t[1], t[2], t[0], t[3]);
+            CalcTetrahedronTri(t[2], t[3], t[0], t[1]);
+            CalcTetrahedronTri(t[3], t[0], t[2], t[1]);
+        }
+    }
+}
+
+void CTetraPolygoniser::CalcTetrahedron(int t, int u, int v, int w)
+{
+    const bool a = crossed(t, u), b = crossed(t, v), c = crossed(t, w);
+    const int count = (int)a + (int)b + (int)c;
+    if (count == 3) {
+        UploadTriangle(t, CalculateIntersectionSegment(t, u), CalculateIntersectionSegment(t, v),
+                       CalculateIntersectionSegment(t, w));
+        return;
+    }
+    if (count != 2 || (firstCallQuads && !firstCall)) return;
+    int p0, p1;
+    if (a && b) {
+        p0 = CalculateIntersectionSegment(t, u);
+        p1 = CalculateIntersectionSegment(t, v);
+    } else if (b && c) {
+        p0 = CalculateIntersectionSegment(t, v);
+        p1 = CalculateIntersectionSegment(t, w);
+    } else {
+        p0 = CalculateIntersectionSegment(t, w);
+        p1 = CalculateIntersectionSegment(t, u);
+    }
+    const bool uv = crossed(u, v), vw = crossed(v, w), wu = crossed(w, u);
+    // The reference corner is the one on t's side of the split.
+    if (uv && vw)
+        UploadQuad(v, p0, p1, CalculateIntersectionSegment(u, v), CalculateIntersectionSegment(v, w));
+    else if (vw && wu)
+        UploadQuad(w, p0, p1, CalculateIntersectionSegment(v, w), CalculateIntersectionSegment(w, u));
+    else if (uv && wu)
+        UploadQuad(u, p0, p1, CalculateIntersectionSegment(w, u), CalculateIntersectionSegment(u, v));
+    // Otherwise a corner lies exactly on the level: nothing.
+}
+
+void CTetraPolygoniser::CalcTetrahedronTri(int a, int b, int c, int d)
+{
+    if (crossed(a, b) && crossed(a, c) && crossed(a, d))
+        UploadTriangle(a, CalculateIntersectionSegment(a, b), CalculateIntersectionSegment(a, c),
+                       CalculateIntersectionSegment(a, d));
+}
+
+int CTetraPolygoniser::CalculateIntersectionSegment(int a, int b)
+{
+    if (edges[a][b] == -1) {
+        edges[a][b] = EquiPotentielle(pos[a], pos[b], val[a], val[b]);
+        edges[b][a] = edges[a][b];
+    }
+    return edges[a][b];
+}
+
+int CTetraPolygoniser::EquiPotentielle(const CVector& p1, const CVector& p2, float value1, float value2)
+{
+    // L is the end below the level whenever the edge is crossed.
+    CVector L = p1, H = p2;
+    float vL = value1, vH = value2;
+    if (!(value1 < level)) {
+        L = p2;
+        H = p1;
+        vL = value2;
+        vH = value1;
+    }
+    if (!(vL < level && vH > level)) return UploadVertices(H);
+    CVector P;
+    if (!Refinable(vL, vH)) return UploadVertices(along(H, L, (level - vH) / (vL - vH)));
+    if (search == BISECTION) {
+        P = along(L, H, 0.5f);
+        float w = Field(P);
+        for (int n = 0; n < 32; n++) {
+            if (std::fabs(w - level) <= tolerance) break;
+            if (w >= level)
+                H = P;
+            else
+                L = P;
+            P = along(L, H, 0.5f);
+            w = Field(P);
+        }
+        // A last halving without evaluation.
+        P = w >= level ? along(P, L, 0.5f) : along(H, P, 0.5f);
+        return UploadVertices(P);
+    }
+    auto interpolate = [&]() { return along(H, L, (level - vH) / (vL - vH)); };
+    P = interpolate();
+    float w = Field(P);
+    for (int n = 0; n < iterations; n++) {
+        if (std::fabs(w - level) <= tolerance) break;
+        if (w >= level) {
+            H = P;
+            vH = w;
+        } else {
+            L = P;
+            vL = w;
+        }
+        P = interpolate();
+        w = Field(P);
+    }
+    if (w >= level) {
+        H = P;
+        vH = w;
+    } else {
+        L = P;
+        vL = w;
+    }
+    return UploadVertices(interpolate());
+}
+
+// A crossing point is the same bit for bit whichever cell searches its edge (same corner
+// positions, values and steps), so vertices are shared by identity. Sharing every point within
+// a small distance merged distinct crossings near a corner of extreme value and pinched the
+// surface there (edges used by four faces, collapsed triangles).
+static bool same(const CVector& a, const CVector& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+int CTetraPolygoniser::UploadVertices(const CVector& p)
+{
+    const int count = VertexCount();
+    if (window > 0) {
+        for (int i = count > window ? count - window : 0; i < count; i++)
+            if (same(vertices[(size_t)i], p)) return i;
+    } else {
+        for (int i = count - 1; i >= floor; i--)
+            if ((uint16_t)(stamp - stamps[(size_t)i]) < 2 && same(vertices[(size_t)i], p)) return i;
+        stamps.push_back(stamp);
+    }
+    vertices.push_back(p);
+    return count;
+}
+
+bool CTetraPolygoniser::flip(int r) const
+{
+    return (parity == 1) != (val[r] < level);
+}
+
+int CTetraPolygoniser::ValidateTriangle(int, int i0, int i1, int i2)
+{
+    if (!filter) return 1;
+    const CVector& v0 = vertices[(size_t)i0];
+    CVector n;
+    n.cross(difference(vertices[(size_t)i1], v0), difference(vertices[(size_t)i2], v0));
+    for (const CVector& c : vec)
+        if (n.dot(c) < 0.0f) return 1;
+    return 0;
+}
+
+int CTetraPolygoniser::ValidateQuad(int r, int i0, int i1, int i2, int)
+{
+    return ValidateTriangle(r, i0, i1, i2);
+}
+
+void CTetraPolygoniser::UploadTriangle(int r, int i0, int i1, int i2)
+{
+    if (!flip(r)) std::swap(i1, i2);
+    if (!ValidateTriangle(r, i0, i1, i2)) return;
+    faces.insert(faces.end(), {i0, i1, i2});
+}
+
+void CTetraPolygoniser::UploadQuad(int r, int i0, int i1, int i2, int i3)
+{
+    if (flip(r)) {
+        if (!ValidateQuad(r, i0, i1, i2, i3)) return;
+        faces.insert(faces.end(), {i0, i1, i2, i0, i2, i3});
+    } else {
+        if (!ValidateQuad(r, i0, i2, i1, i3)) return;
+        faces.insert(faces.end(), {i0, i2, i1, i0, i3, i2});
+    }
+}
+
+void CTetraPolygoniser::ReleaseWork()
+{
+    std::vector<CVector>().swap(vertices);
+    std::vector<int>().swap(faces);
+    std::vector<uint16_t>().swap(stamps);
+    std::vector<float>().swap(samples);
+    std::vector<CVector>().swap(sampleVectors);
+}
