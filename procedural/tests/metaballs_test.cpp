@@ -82,10 +82,11 @@ TEST(Metaballs, SubtractedBallBites)
         EXPECT_EQ(isocheck::closedOriented(m->Object), "");
         const double v = isocheck::signedVolume(m->Object);
         EXPECT_GT(v, 0.0);
-        if (bite)
+        if (bite) {
             EXPECT_LT(v, 0.95 * whole);
-        else
+        } else {
             whole = v;
+        }
         m->Free();
         delete m;
     }

@@ -193,7 +193,9 @@ TEST(Volum, SmoothRandomVolumesAreClosed)
             CVolum v;
             build(v, d, n, level, step);
             ASSERT_EQ(isocheck::closedOriented(v.Object), "") << trial << " " << step;
-            if (v.Object.nFaces) ASSERT_GT(isocheck::signedVolume(v.Object), 0.0);
+            if (v.Object.nFaces) {
+                ASSERT_GT(isocheck::signedVolume(v.Object), 0.0);
+            }
             v.Free();
         }
     }
