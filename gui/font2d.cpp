@@ -137,18 +137,29 @@ bool CFont2DGenerator::bounded() {
 
 namespace {
 
-// Each pixel of a row becomes min(itself + its left neighbour, 255), from the right end leftwards.
+// Each pixel of a row becomes min(itself + its left neighbour, 255), `times` over. The passes
+// run over one block of the row at a time while it sits in the first-level cache; a block's first
+// pixel adds its left neighbour as it was before the pass, carried from the block before. Each
+// pass adds from a copy of the block, and the saturating add is written so that it compiles to
+// the vector instruction.
 void smear(unsigned char* row, int width, int times) {
-    if (width < 2) return;
-    // Each pass adds the pass before's left neighbour: from a copy, so the loop vectorises.
-    std::vector<unsigned char> before((size_t)width);
-    for (int t = 0; t < times; t++) {
-        std::memcpy(before.data(), row, (size_t)width);
-        const unsigned char* __restrict in = before.data();
-        unsigned char* __restrict out = row;
-        for (int x = 1; x < width; x++) {
-            const int v = in[x] + in[x - 1];
-            out[x] = (unsigned char)(v > 255 ? 255 : v);
+    if (width < 2 || times < 1) return;
+    constexpr int BLOCK = 4096;
+    std::vector<unsigned char> carry((size_t)times, 0), before(BLOCK + 1);
+    for (int a = 0; a < width; a += BLOCK) {
+        const int n = std::min(BLOCK, width - a);
+        for (int t = 0; t < times; t++) {
+            before[0] = carry[(size_t)t];
+            std::memcpy(before.data() + 1, row + a, (size_t)n);
+            carry[(size_t)t] = row[a + n - 1];
+            const unsigned char* __restrict left = before.data() + (a == 0 ? 1 : 0);
+            const unsigned char* __restrict in = before.data() + 1 + (a == 0 ? 1 : 0);
+            unsigned char* __restrict out = row + a + (a == 0 ? 1 : 0);
+            const int m = a == 0 ? n - 1 : n;
+            for (int x = 0; x < m; x++) {
+                const unsigned char v = (unsigned char)(in[x] + left[x]);
+                out[x] = v < in[x] ? 255 : v;
+            }
         }
     }
 }
@@ -272,7 +283,7 @@ void CFont2DGenerator::rowColour(int k, int height, int32_t* text, int32_t* outl
     }
 }
 
-unsigned char* CFont2DGenerator::paint(unsigned char* mask, int W, int H) {
+unsigned char* CFont2DGenerator::prepareMask(unsigned char* mask, int W, int H) {
     if (!mask || W < 1 || H < 1) {
         std::free(mask);
         return nullptr;
@@ -280,38 +291,57 @@ unsigned char* CFont2DGenerator::paint(unsigned char* mask, int W, int H) {
     const size_t n = (size_t)W * H;
     for (size_t i = 0; i < n; i++) mask[i] = mask[i] > 120 ? 255 : 0;
     for (int i = 0; i < outlinePasses && mask; i++) mask = makeOutline(mask, W, H);
-    unsigned char* work = mask ? (unsigned char*)std::calloc(n, 4) : nullptr;
-    if (!work) {
-        std::free(mask);
-        std::snprintf(error, sizeof error, "no memory for a row of %d x %d pixels", W, H);
-        return nullptr;
+    if (!mask) std::snprintf(error, sizeof error, "no memory for a row of %d x %d pixels", W, H);
+    return mask;
+}
+
+namespace {
+
+uint32_t pack(int32_t r, int32_t g, int32_t b, int32_t a) {
+    const unsigned char px[4] = {(unsigned char)r, (unsigned char)g, (unsigned char)b, (unsigned char)a};
+    uint32_t v;
+    std::memcpy(&v, px, 4);
+    return v;
+}
+
+}  // namespace
+
+// A glyph pixel (255) takes the text colour or the texture, an outline pixel (128) the outline
+// colour, both opaque; any other pixel under the shadow of a glyph or outline pixel takes the
+// shadow, the rest stays transparent. Pixels are packed RGBA words, so the plain rows are selects
+// the compiler vectorises.
+void CFont2DGenerator::paintRow(const unsigned char* mask, int W, int H, int k, uint32_t* __restrict d) const {
+    int32_t text[3], outline[3];
+    rowColour(k, H, text, outline);
+    const uint32_t fill = pack(text[0], text[1], text[2], 255), edge = pack(outline[0], outline[1], outline[2], 255);
+    const uint32_t shade = pack(0, 0, 0, std::clamp(shadowOpacity, 0, 255));
+    const unsigned char* __restrict m = mask + (size_t)k * W;
+    // The shadow of this row comes from the mask shadowY rows up and shadowX columns left.
+    int from = W;
+    const unsigned char* __restrict sm = nullptr;
+    if (shadow && k >= shadowY && shadowX < W) {
+        sm = mask + (size_t)(k - shadowY) * W;
+        from = shadowX;
     }
-    if (shadow)
-        for (int y = shadowY; y < H; y++)
-            for (int x = shadowX; x < W; x++)
-                if (mask[(size_t)(y - shadowY) * W + (x - shadowX)]) {
-                    unsigned char* d = work + 4 * ((size_t)y * W + x);
-                    d[0] = d[1] = d[2] = 0;
-                    d[3] = (unsigned char)std::clamp(shadowOpacity, 0, 255);
-                }
-    // The glyph covers its own shadow.
-    const bool textured = texture && textureWidth > 0 && textureHeight > 0;
-    for (int k = 0; k < H; k++) {
-        int32_t text[3], outline[3];
-        rowColour(k, H, text, outline);
-        for (int x = 0; x < W; x++) {
-            const unsigned char m = mask[(size_t)k * W + x];
-            unsigned char* d = work + 4 * ((size_t)k * W + x);
-            const int32_t* c = m == 128 ? outline : text;
-            if (m == 255 && textured) {
+    for (int x = 0; x < from; x++) d[x] = m[x] == 255 ? fill : m[x] == 128 ? edge : 0;
+    for (int x = from; x < W; x++) {
+        const uint32_t under = sm[x - from] ? shade : 0;
+        d[x] = m[x] == 255 ? fill : m[x] == 128 ? edge : under;
+    }
+    if (texture && textureWidth > 0 && textureHeight > 0)
+        for (int x = 0; x < W; x++)
+            if (m[x] == 255) {
                 const unsigned char* t = texture + 4 * ((size_t)(k % textureHeight) * textureWidth + x % textureWidth);
-                d[0] = t[0], d[1] = t[1], d[2] = t[2];
-            } else if (m == 255 || m == 128) {
-                d[0] = (unsigned char)c[0], d[1] = (unsigned char)c[1], d[2] = (unsigned char)c[2];
+                d[x] = pack(t[0], t[1], t[2], 255);
             }
-            if (m == 255 || m == 128) d[3] = 255;
-        }
-    }
+}
+
+unsigned char* CFont2DGenerator::paint(unsigned char* mask, int W, int H) {
+    mask = prepareMask(mask, W, H);
+    if (!mask) return nullptr;
+    unsigned char* work = (unsigned char*)std::malloc((size_t)W * H * 4);
+    if (!work) std::snprintf(error, sizeof error, "no memory for a row of %d x %d pixels", W, H);
+    for (int k = 0; work && k < H; k++) paintRow(mask, W, H, k, reinterpret_cast<uint32_t*>(work) + (size_t)k * W);
     std::free(mask);
     return work;
 }

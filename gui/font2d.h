@@ -89,6 +89,10 @@ public:
     unsigned char* colourRow(unsigned char* coverage, int width, int height);
     // The text and outline colours of row k of a picture `height` rows high (the gradients).
     void rowColour(int k, int height, int32_t* text, int32_t* outline) const;
+    // Threshold and outline passes of a coverage picture (freed on failure, with the reason).
+    unsigned char* prepareMask(unsigned char* coverage, int width, int height);
+    // Row k of the work picture from the prepared mask, as packed RGBA.
+    void paintRow(const unsigned char* mask, int width, int height, int k, uint32_t* out) const;
 
 private:
     bool afterOpen(int status, const char* what);

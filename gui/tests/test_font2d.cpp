@@ -85,6 +85,33 @@ TEST(Font2D, ThresholdGradientShadowAndOutline) {
     EXPECT_EQ(px(work, 20, 16, 13)[3], 255);
     EXPECT_EQ(px(work, 20, 14, 14)[3], 0);
     std::free(work);
+    // A texture fills glyph pixels (repeated from the picture's corner), not their shadow, and
+    // outline pixels keep the outline colour; pixels left of the shadow offset get none.
+    const unsigned char tex[2 * 4] = {1, 2, 3, 9, 4, 5, 6, 9};
+    g.texture = tex;
+    g.textureWidth = 2;
+    g.textureHeight = 1;
+    g.setParams(8, 0x00ff00);
+    c = coverage(6, 6, 0);
+    c[4 * 6 + 3] = 255;
+    c[4 * 6 + 4] = 128;  // 128 passes the threshold: a glyph pixel too
+    work = g.paint(c, 6, 6);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(px(work, 6, 3, 4), px(work, 6, 3, 4) + 4), (std::vector<unsigned char>{4, 5, 6, 255}));
+    EXPECT_EQ(std::vector<unsigned char>(px(work, 6, 4, 4), px(work, 6, 4, 4) + 4), (std::vector<unsigned char>{1, 2, 3, 255}));
+    EXPECT_EQ(px(work, 6, 0, 0)[3], 0);
+    std::free(work);
+    g.texture = nullptr;
+    g.outlinePasses = 1;
+    c = coverage(6, 6, 0);
+    c[2 * 6 + 2] = 255;
+    work = g.paint(c, 6, 6);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(px(work, 6, 3, 2), px(work, 6, 3, 2) + 4), (std::vector<unsigned char>{0, 255, 0, 255}));
+    EXPECT_EQ(std::vector<unsigned char>(px(work, 6, 5, 5), px(work, 6, 5, 5) + 4), (std::vector<unsigned char>{0, 0, 0, 128}))
+        << "the outline's shadow";
+    std::free(work);
+    g.outlinePasses = 0;
     // Two outline passes: the set pixel stays 255, all within a Manhattan distance of 2 become 128.
     unsigned char* o = coverage(9, 9, 0);
     o[4 * 9 + 4] = 255;
