@@ -275,7 +275,6 @@ bool NotBuiltWriter(const char* name) {
     return false;
 }
 
-bool DUMP_ERL(const char*, int) { return NotBuiltWriter("DUMP_ERL"); }
 bool SAVE_XML(const char*, BASIC3D*) { return NotBuiltWriter("SAVE_XML"); }
 bool SAVE_OGRE(const char*, BASIC3D*) { return NotBuiltWriter("SAVE_OGRE"); }
 bool SaveGLTF(const char*, CObject3D*, CTree*) { return NotBuiltWriter("SaveGLTF"); }

@@ -69,8 +69,10 @@ bool NotBuiltWriter(const char* name);
 
 // The PCB writer (io/pcb.cpp): one topology and one mesh per mesh with an object, in map order.
 bool SAVE_PCB(const char* path, BASIC3D* model);
-// Writers of the export table not built yet in io/ (each answers NotBuiltWriter).
+// The ERL writer (io/erl.cpp): the scene as R x R vertical rays; R from 2 to 512, and an empty
+// scene, are refused with a message.
 bool DUMP_ERL(const char* path, int resolution);
+// Writers of the export table not built yet in io/ (each answers NotBuiltWriter).
 bool SAVE_XML(const char* path, BASIC3D* model);
 bool SAVE_OGRE(const char* path, BASIC3D* model);
 bool SaveGLTF(const char* path, CObject3D* object, CTree* tree);

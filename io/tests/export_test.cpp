@@ -127,8 +127,7 @@ TEST_F(Exports, FormatTableAndPaths) {
     const struct {
         int format;
         const char* text;
-    } missing[] = {{4, "Not implemented: DUMP_ERL."},
-                   {5, "Not implemented: ANIM_ExportPretADrawing."},
+    } missing[] = {{5, "Not implemented: ANIM_ExportPretADrawing."},
                    {6, "Not implemented: ANIM_ExportPretADrawingSWF."},
                    {10, "Not implemented: function_raytracing_rendering."},
                    {21, "Not implemented: function_raytracing_rendering2_3d_blue."},
@@ -141,7 +140,7 @@ TEST_F(Exports, FormatTableAndPaths) {
         EXPECT_EQ(Shown, std::vector<std::string>{m.text});
         EXPECT_EQ(processing_world_illumination, 0);
     }
-    for (const char* stub : {"stub.erl", "stub.tri", "stub.png", "stub.xml", "stub.mesh", "stub.fbx"})
+    for (const char* stub : {"stub.tri", "stub.png", "stub.xml", "stub.mesh", "stub.fbx"})
         EXPECT_FALSE(std::filesystem::exists(stub)) << stub;
     // The movie export leaves the work to the frame programme.
     PROCESS_RENDERING = 0;

@@ -97,9 +97,9 @@ TEST(CliModel, ConvertRefusals) {
     std::string out, err;
     EXPECT_EQ(run({"model", "convert", in, "out.doc"}, &out, &err), 1);
     EXPECT_NE(err.find("no export format for the extension doc (known: 3d, asc, 3ds"), std::string::npos) << err;
-    EXPECT_EQ(run({"model", "convert", in, "out.erl"}, &out, &err), 1);
-    EXPECT_NE(err.find("Not implemented: DUMP_ERL."), std::string::npos) << err;
-    EXPECT_FALSE(std::filesystem::exists("out.erl"));
+    EXPECT_EQ(run({"model", "convert", in, "out.tri"}, &out, &err), 1);
+    EXPECT_NE(err.find("Not implemented: ANIM_ExportPretADrawing."), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists("out.tri"));
     EXPECT_EQ(run({"model", "convert", in}, &out, &err), 2);
     EXPECT_NE(err.find("OUT"), std::string::npos) << err;
     EXPECT_EQ(run({"model", "convert", in, "out.3ds", "--bad"}, &out, &err), 2);

@@ -1,0 +1,185 @@
+// ERL volume files: the scene sampled on R x R vertical rays (along z), each listing where it
+// crosses the objects' faces, lowest first, with the face colour at the crossing.
+#include "io/erl.h"
+
+#include "core/messages.h"
+#include "io/exportfile.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "scene/zor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+float ERLBORNE = 0.01f;
+
+namespace {
+
+struct Crossing {
+    CVector point;
+    CVector normal;
+    uint16_t colour;
+};
+
+// The pre-filter of one face: the centre of its world corners and its radius.
+struct FaceSquare {
+    CVector centre;
+    float radius;
+};
+
+std::vector<FaceSquare> Squares(const CObject3D* o) {
+    std::vector<FaceSquare> out((size_t)o->nFaces);
+    for (int i = 0; i < o->nFaces; i++) {
+        const CFace& f = o->Faces[i];
+        const CVector* w[3] = {&o->Vertices[f.v0].Calc, &o->Vertices[f.v1].Calc, &o->Vertices[f.v2].Calc};
+        const CVector* l[3] = {&o->Vertices[f.v0].Stok, &o->Vertices[f.v1].Stok, &o->Vertices[f.v2].Stok};
+        out[(size_t)i].centre = vscale(vadd(vadd(*w[0], *w[1]), *w[2]), 0.33333334f);
+        const CVector mean = vscale(vadd(vadd(*l[0], *l[1]), *l[2]), 0.33333334f);
+        float r2 = 0.0f;
+        for (const CVector* p : l) r2 = std::max(r2, vdist2(*p, mean));
+        out[(size_t)i].radius = std::sqrt(r2);
+    }
+    return out;
+}
+
+void Put16(std::vector<unsigned char>& b, uint16_t v) {
+    b.push_back((unsigned char)v);
+    b.push_back((unsigned char)(v >> 8));
+}
+void Put32(std::vector<unsigned char>& b, uint32_t v) {
+    for (int i = 0; i < 4; i++) b.push_back((unsigned char)(v >> (8 * i)));
+}
+void PutFloat(std::vector<unsigned char>& b, float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    Put32(b, u);
+}
+
+}  // namespace
+
+uint16_t FaceColor(CObject3D* object, int face, CVector P) {
+    const CFace& f = object->Faces[face];
+    const CVertex &A = object->Vertices[f.v0], &B = object->Vertices[f.v1], &C = object->Vertices[f.v2];
+    // Barycentric coordinates in the face's plane: the same as solving P = aA + bB + cC, and
+    // defined also for a face whose plane passes through the origin.
+    const CVector e1 = vsub(B.Calc, A.Calc), e2 = vsub(C.Calc, A.Calc), d = vsub(P, A.Calc);
+    const float d11 = vdot(e1, e1), d12 = vdot(e1, e2), d22 = vdot(e2, e2), d1 = vdot(d, e1), d2 = vdot(d, e2);
+    const float den = d11 * d22 - d12 * d12;
+    float b = 0.0f, c = 0.0f;
+    if (den != 0.0f) {
+        b = (d22 * d1 - d12 * d2) / den;
+        c = (d11 * d2 - d12 * d1) / den;
+    }
+    const float a = 1.0f - b - c;
+    const float u = a * A.Map.x + b * B.Map.x + c * C.Map.x;
+    const float v = a * A.Map.y + b * B.Map.y + c * C.Map.y;
+    const int slot = f.nT;
+    if (slot < 0 || slot >= SCENE_TEXTURES) return 0xFFFF;
+    const InfoTexture& t = Scene.Textures[slot];
+    if (!t.used || !t.pixels) return 0xFFFF;
+    const int W = t.width, H = t.height;
+    const float fu = W * (u - std::floor(u)), fv = H * (v - std::floor(v));
+    if (!(fu >= 0.0f) || !(fv >= 0.0f)) return 0x0FFF;
+    const int x = (int)fu, y = (int)fv;
+    if (x < 0 || x >= W || y < 0 || y >= H) return 0x0FFF;
+    const unsigned char* p = t.pixels + 4 * ((size_t)x + (size_t)W * y);
+    return (uint16_t)(((p[0] >> 4) << 8) | ((p[1] >> 4) << 4) | (p[2] >> 4));
+}
+
+CVector2 MapSph(float x, float y, float z) {
+    const float pi = 3.14159265f;
+    float a;
+    if (z > 0) {
+        a = std::atan(x / z);
+        if (a < 0) a += 2 * pi;
+    } else if (z < 0) {
+        a = pi - std::atan(x / -z);
+    } else {
+        a = x > 0 ? pi / 2 : 3 * pi / 2;
+    }
+    const float n = std::sqrt(x * x + y * y + z * z);
+    CVector2 r;
+    r.Init(a * 0.15915494f, n > 0 ? (std::asin(y / n) + 1.5707964f) * 0.31830987f : 0.5f);
+    return r;
+}
+
+bool DUMP_ERL(const char* path, int R) {
+    ZOR& z = Scene;
+    if (R < 2 || R > ERL_MAX_RESOLUTION) {
+        POK_INFO("The ERL resolution must be 2 to 512: nothing was written.");
+        return false;
+    }
+    std::vector<CObject3D*> objects;  // world objects first, then added ones
+    for (int i = 0; i < z.NbWorldObjects; i++)
+        if (z.WorldObjects[i]) objects.push_back(z.WorldObjects[i]);
+    const size_t worlds = objects.size();
+    for (int j = 0; j < z.NbAddedObjects; j++)
+        if (z.AddedObjects[j]) objects.push_back(z.AddedObjects[j]);
+    CVector lo = vmake(100000, 100000, 100000), hi = vmake(-100000, -100000, -100000);
+    bool any = false;
+    std::vector<std::vector<FaceSquare>> squares;
+    for (CObject3D* o : objects) {
+        o->Calculate();
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Calc;
+            lo.Init(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi.Init(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+            any = true;
+        }
+        squares.push_back(Squares(o));
+    }
+    if (!any) {
+        POK_INFO("The scene holds no vertex: no ERL file was written.");
+        return false;
+    }
+    const CVector e = vscale(vsub(hi, lo), 0.1f);
+    lo = vsub(lo, e);
+    hi = vadd(hi, e);
+
+    std::vector<unsigned char> b;
+    for (int k = 0; k < 13; k++) b.push_back((unsigned char)ERL_MAGIC_12[k]);
+    Put32(b, (uint32_t)R);
+    for (float v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}) PutFloat(b, v);
+    std::vector<Crossing> crossings;
+    for (int i = 0; i < R; i++)
+        for (int j = 0; j < R; j++) {
+            const float x = lo.x + (hi.x - lo.x) * i / (R - 1), y = lo.y + (hi.y - lo.y) * j / (R - 1);
+            CVector A = vmake(x, y, lo.z), B = vmake(x, y, hi.z);
+            crossings.clear();
+            for (size_t k = 0; k < objects.size(); k++) {
+                CObject3D* o = objects[k];
+                for (int f = 0; f < o->nFaces; f++) {
+                    const FaceSquare& s = squares[k][(size_t)f];
+                    if (std::fabs(x - s.centre.x) > s.radius + ERLBORNE || std::fabs(y - s.centre.y) > s.radius + ERLBORNE)
+                        continue;
+                    if (!o->IntersectFace(A, B, &o->Faces[f])) continue;
+                    if (crossings.size() >= ERL_CROSSINGS) continue;  // past the ray's table: dropped
+                    Crossing c;
+                    c.point = o->HitPoint;
+                    c.normal = o->Faces[f].NormCalc;
+                    if (!(k < worlds && o->Status != 0)) c.normal.Init(-c.normal.x, -c.normal.y, -c.normal.z);
+                    c.colour = FaceColor(o, f, c.point);
+                    crossings.push_back(c);
+                }
+            }
+            // The exchange sort decides the order of equal heights.
+            for (size_t p = 0; p < crossings.size(); p++)
+                for (size_t q = p + 1; q < crossings.size(); q++)
+                    if (crossings[p].point.z > crossings[q].point.z) std::swap(crossings[p], crossings[q]);
+            for (size_t m = 0; m + 1 < crossings.size();) {
+                if (crossings[m].normal.z > 0 && crossings[m + 1].normal.z > 0) crossings.erase(crossings.begin() + (long)m + 1);
+                else if (crossings[m].normal.z < 0 && crossings[m + 1].normal.z < 0) crossings.erase(crossings.begin() + (long)m);
+                else m++;
+            }
+            Put16(b, (uint16_t)crossings.size());
+            for (const Crossing& c : crossings) {
+                const float step = (c.point.z - lo.z) * (float)(R - 1) / (hi.z - lo.z);
+                Put16(b, (uint16_t)(step > 0.0f ? (int)step : 0));
+                Put16(b, c.colour);
+            }
+        }
+    return ExportSave(path, "ERL", [&](FILE* f) { return std::fwrite(b.data(), 1, b.size(), f) == b.size(); });
+}

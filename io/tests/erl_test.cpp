@@ -1,0 +1,141 @@
+// ERL volume files: the writer's box, rays, cleaning and colours.
+#include "iofixtures.h"
+
+#include "io/erl.h"
+#include "io/exportfile.h"
+#include "mesh/vecops.h"
+#include "scene/zor.h"
+
+using namespace iofix;
+
+namespace {
+
+std::vector<std::string>& Shown = ShownLines();
+
+struct ErlFile {
+    std::string magic;
+    int R = 0;
+    float lo[3], hi[3];
+    std::vector<std::vector<std::pair<int, int>>> rays;  // per ray (height step, colour)
+};
+
+ErlFile ReadErl(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ErlFile f;
+    size_t at = 0;
+    auto u16 = [&]() {
+        uint16_t v = 0;
+        if (at + 2 <= b.size()) std::memcpy(&v, b.data() + at, 2);
+        at += 2;
+        return (int)v;
+    };
+    f.magic = b.substr(0, 13);
+    at = 13;
+    std::memcpy(&f.R, b.data() + at, 4);
+    std::memcpy(f.lo, b.data() + at + 4, 12);
+    std::memcpy(f.hi, b.data() + at + 16, 12);
+    at += 28;
+    for (int r = 0; r < f.R * f.R; r++) {
+        std::vector<std::pair<int, int>> ray;
+        const int n = u16();
+        for (int k = 0; k < n; k++) {
+            const int z = u16();
+            ray.emplace_back(z, u16());
+        }
+        f.rays.push_back(ray);
+    }
+    EXPECT_EQ(at, b.size());
+    return f;
+}
+
+// A closed box of half size h at (cx, cy, cz), as the scene's world object.
+CObject3D* Box(float h, float cz = 0.0f) {
+    CObject3D* o = new CObject3D;
+    o->Cube(1, 1, 1);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVector& p = o->Vertices[i].Stok;
+        p.Init(p.x > 0 ? h : -h, p.y > 0 ? h : -h, (p.z > 0 ? h : -h) + cz);
+        o->Vertices[i].Map.Init(0, 0);
+    }
+    for (int i = 0; i < o->nFaces; i++) o->Faces[i].nT = 0;
+    o->CalculateNormals(-1);
+    return o;
+}
+
+struct ErlExport : ::testing::Test {
+    ShowRecorder recorder;
+    void SetUp() override { Scene.Clean(); }
+    void TearDown() override { Scene.Clean(); }
+};
+
+TEST_F(ErlExport, ClosedBoxAndOverlaps) {
+    Scene.WorldObjects[Scene.NbWorldObjects++] = Box(1.0f);
+    const int R = 12;  // no ray runs along a side of the box
+    ASSERT_TRUE(DUMP_ERL("box.erl", R));
+    ErlFile f = ReadErl("box.erl");
+    EXPECT_EQ(f.magic, "ERLv1.2(c)QVX");
+    ASSERT_EQ(f.R, R);
+    for (int a = 0; a < 3; a++) {
+        EXPECT_NEAR(f.lo[a], -1.2f, 1e-5f);
+        EXPECT_NEAR(f.hi[a], 1.2f, 1e-5f);
+    }
+    // Ray (5, 5) runs near the middle: an entry and an exit; the corner rays miss.
+    const auto& middle = f.rays[5 * R + 5];
+    ASSERT_EQ(middle.size(), 2u);
+    EXPECT_EQ(middle[0].first, (int)(0.2f / 2.4f * (R - 1)));
+    EXPECT_EQ(middle[1].first, (int)(2.2f / 2.4f * (R - 1)));
+    EXPECT_EQ(middle[0].second, 0xFFFF);  // no texture in slot 0
+    EXPECT_TRUE(f.rays[0].empty());
+    // Every ray has whole entry/exit pairs.
+    for (const auto& ray : f.rays) EXPECT_EQ(ray.size() % 2, 0u);
+
+    // A second box overlapping the first higher up: entry, entry, exit, exit cleaned to the
+    // lower entry and the upper exit.
+    Scene.WorldObjects[Scene.NbWorldObjects++] = Box(1.0f, 0.5f);
+    ASSERT_TRUE(DUMP_ERL("two.erl", R));
+    f = ReadErl("two.erl");
+    const auto& both = f.rays[5 * R + 5];
+    ASSERT_EQ(both.size(), 2u);
+    const float lo = f.lo[2], hi = f.hi[2];
+    EXPECT_EQ(both[0].first, (int)((-1.0f - lo) * (R - 1) / (hi - lo)));
+    EXPECT_EQ(both[1].first, (int)((1.5f - lo) * (R - 1) / (hi - lo)));
+}
+
+TEST_F(ErlExport, ColoursAndRefusals) {
+    CObject3D* o = Box(1.0f);
+    Scene.WorldObjects[Scene.NbWorldObjects++] = o;
+    o->Calculate();
+    InfoTexture& t = Scene.Textures[3];
+    t.used = 1;
+    t.width = t.height = 64;
+    t.pixels = static_cast<unsigned char*>(std::malloc(64 * 64 * 4));
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            unsigned char* p = t.pixels + 4 * (x + 64 * y);
+            p[0] = (unsigned char)(x * 4), p[1] = (unsigned char)(y * 4), p[2] = 0x50, p[3] = 255;
+        }
+    // All three corners at (-0.25, 0.5): column 48, row 32.
+    o->Faces[0].nT = 3;
+    for (int v : {o->Faces[0].v0, o->Faces[0].v1, o->Faces[0].v2}) o->Vertices[v].Map.Init(-0.25f, 0.5f);
+    const CVector centre = vscale(vadd(vadd(o->Faces[0].p0->Calc, o->Faces[0].p1->Calc), o->Faces[0].p2->Calc), 1.0f / 3);
+    EXPECT_EQ(FaceColor(o, 0, centre), ((48 * 4) >> 4) << 8 | ((32 * 4) >> 4) << 4 | 5);
+    o->Faces[1].nT = 7;  // an empty slot
+    EXPECT_EQ(FaceColor(o, 1, centre), 0xFFFF);
+
+    Shown.clear();
+    EXPECT_FALSE(DUMP_ERL("low.erl", 1));
+    EXPECT_FALSE(std::filesystem::exists("low.erl"));
+    ASSERT_EQ(Shown.size(), 1u);
+    Scene.Clean();
+    Shown.clear();
+    EXPECT_FALSE(DUMP_ERL("empty.erl", 16));
+    EXPECT_FALSE(std::filesystem::exists("empty.erl"));
+    ASSERT_EQ(Shown.size(), 1u);
+
+    const CVector2 s = MapSph(0, 0, 1);
+    EXPECT_FLOAT_EQ(s.x, 0.0f);
+    EXPECT_FLOAT_EQ(s.y, 0.5f);
+}
+
+}  // namespace
