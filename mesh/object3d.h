@@ -798,6 +798,8 @@ void RemapKeys(CObject3D* o, const int* origin);
 void ReleaseKeys(CObject3D* o);
 // Box of the vertex positions Stok; with no vertex mn is (1e7, 1e7, 1e7) and mx its opposite.
 void StokBox(const CObject3D* o, CVector& mn, CVector& mx);
+// Moves the placement into the mesh: Stok and the normals in world units (Set), Coo and Rot zero.
+void BakePlacement(CObject3D* o);
 // The by-value form of a heap result: the value takes over its arrays and the shell is released
 // (a null result gives an empty object).
 CObject3D ObjectByValue(CObject3D* p);

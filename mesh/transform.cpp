@@ -223,6 +223,13 @@ void CObject3D::Set()
     Apply(M, R);
 }
 
+void BakePlacement(CObject3D* o)
+{
+    o->Set();
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+}
+
 CObject3D *CObject3D::InverseOrientation(int flag)
 {
     for (int i = 0; i < nFaces; i++) {

@@ -120,12 +120,8 @@ void SplitObjectCUT(CObject3D* o, CVector p, CVector n, float s, CObject3D** out
 
 void Cutting3x3VerticalPlanes(CObject3D* o, float bordx, float bordz, float dimx, float dimz, float dy)
 {
-    CVector mn = vmake(1e7f, 1e7f, 1e7f), mx = vmake(-1e7f, -1e7f, -1e7f);
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Stok;
-        mn.Init(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
-        mx.Init(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
-    }
+    CVector mn, mx;
+    StokBox(o, mn, mx);
     const float sx = mx.x - mn.x, sz = mx.z - mn.z, cx = (mn.x + mx.x) * 0.5f, cz = (mn.z + mx.z) * 0.5f;
     const float X = sx + bordx, Z = sz + bordz;
     const float x0 = cx - X * 0.5f, x1 = x0 + X * 0.33333334f, x2 = x0 + X * 0.6666667f;

@@ -338,26 +338,9 @@ void Sanitizer(CObject3D* o, CTree* tree)
 
 int OBJScale(CObject3D* o)
 {
-    CMatrix R, M;
-    R.Id();
-    R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-    M = R;
-    M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-    o->Apply(M, R);
-    o->Coo.Init(0, 0, 0);
-    o->Rot.Init(0, 0, 0);
+    BakePlacement(o);
     CVector mn, mx;
-    mn.Init(10000000.0f, 10000000.0f, 10000000.0f);
-    mx.Init(-10000000.0f, -10000000.0f, -10000000.0f);
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Stok;
-        if (p.x < mn.x) mn.x = p.x;
-        if (p.y < mn.y) mn.y = p.y;
-        if (p.z < mn.z) mn.z = p.z;
-        if (p.x > mx.x) mx.x = p.x;
-        if (p.y > mx.y) mx.y = p.y;
-        if (p.z > mx.z) mx.z = p.z;
-    }
+    StokBox(o, mn, mx);
     o->BoxMin = mn;
     o->BoxMax = mx;
     o->BoxCenter.Init((mn.x + mx.x) * 0.5f, (mn.y + mx.y) * 0.5f, (mn.z + mx.z) * 0.5f);

@@ -11,6 +11,7 @@
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
 #include "modelling/caps.h"
+#include "modelling/degen.h"
 #include "modelling/split.h"
 #include "modelling/welding.h"
 #include "render/3d_api_base.h"
@@ -70,27 +71,14 @@ CObject3D* prepareRoot(CObject3D* src, Frame& fr)
     if (!root) return nullptr;
     // World units first, so that the box-axis turn and its undoing happen in one frame and the
     // pieces return to the source's place for any position and rotation.
-    CMatrix R, W;
-    R.Id();
-    R.RotationDegre(root->Rot.x, root->Rot.y, root->Rot.z);
-    W = R;
-    W.Translation(root->Coo.x, root->Coo.y, root->Coo.z);
-    root->Apply(W, R);
-    root->Coo.Init(0, 0, 0);
-    root->Rot.Init(0, 0, 0);
+    BakePlacement(root);
     fr.M = UnsetFrom(root);
     fr.Minv.Inverse4x4(fr.M);
     CMatrix turn = fr.M;
     turn.m[3][0] = turn.m[3][1] = turn.m[3][2] = 0;
     root->Apply(fr.M, turn);
     CVector mn, mx;
-    mn.Init(1e7f, 1e7f, 1e7f);
-    mx.Init(-1e7f, -1e7f, -1e7f);
-    for (int i = 0; i < root->nVertices; i++) {
-        const CVector& p = root->Vertices[i].Stok;
-        mn.Init(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
-        mx.Init(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
-    }
+    StokBox(root, mn, mx);
     CPSmini = mn;
     CPSmaxi = mx;
     fr.c = vscale(vadd(mn, mx), 0.5f);
@@ -447,31 +435,13 @@ void AddedSimiliVoronoi(ZOR* scene, int i, CVector p, CVector n, float sign)
     CObject3D* R = Optimize(D);
     ReleaseObject(D);
     if (!R) return;
-    CMatrix Rot, W;
-    Rot.Id();
-    Rot.RotationDegre(R->Rot.x, R->Rot.y, R->Rot.z);
-    W = Rot;
-    W.Translation(R->Coo.x, R->Coo.y, R->Coo.z);
-    R->Apply(W, Rot);
-    R->Coo.Init(0, 0, 0);
-    R->Rot.Init(0, 0, 0);
-    CVector mn, mx;
-    mn.Init(1e7f, 1e7f, 1e7f);
-    mx.Init(-1e7f, -1e7f, -1e7f);
-    for (int k = 0; k < R->nVertices; k++) {
-        const CVector& q = R->Vertices[k].Stok;
-        mn.Init(std::fmin(mn.x, q.x), std::fmin(mn.y, q.y), std::fmin(mn.z, q.z));
-        mx.Init(std::fmax(mx.x, q.x), std::fmax(mx.y, q.y), std::fmax(mx.z, q.z));
-    }
-    const CVector c = vscale(vadd(mn, mx), 0.5f);
-    CVector s = vsub(mx, mn);
+    // Into the unit box, the frame the split works in; the parts come back by its centre and size.
+    OBJScale(R);
+    const CVector c = R->BoxCenter;
+    CVector s = vsub(R->BoxMax, R->BoxMin);
     if (!(s.x > 0)) s.x = 1;
     if (!(s.y > 0)) s.y = 1;
     if (!(s.z > 0)) s.z = 1;
-    for (int k = 0; k < R->nVertices; k++) {
-        CVector& q = R->Vertices[k].Stok;
-        q.Init((q.x - c.x) / s.x, (q.y - c.y) / s.y, (q.z - c.z) / s.z);
-    }
     CObject3D *A = nullptr, *B = nullptr;
     SplitObjectPN(R, vmake((p.x - c.x) / s.x, (p.y - c.y) / s.y, (p.z - c.z) / s.z), n, sign, &A, &B);
     for (CObject3D* part : {A, B}) {
@@ -524,14 +494,7 @@ CObject3D* aaPostBoolCPS(CObject3D* o)
     ReleaseObject(E);
     if (!F) return nullptr;
     F->Group = o->Group;
-    CMatrix Rot, W;
-    Rot.Id();
-    Rot.RotationDegre(F->Rot.x, F->Rot.y, F->Rot.z);
-    W = Rot;
-    W.Translation(F->Coo.x, F->Coo.y, F->Coo.z);
-    F->Apply(W, Rot);
-    F->Coo.Init(0, 0, 0);
-    F->Rot.Init(0, 0, 0);
+    BakePlacement(F);
     auto safe = [](float v) { return v > 0 ? v : 1.0f; };
     for (int k = 0; k < F->nVertices; k++) {
         CVector& q = F->Vertices[k].Stok;

@@ -370,13 +370,7 @@ void SplitObjectPlane(CObject3D* o, float a, float b, float c, float d, CObject3
     w->Coo.Init(0, 0, 0);
     w->Rot.Init(0, 0, 0);
     CVector mn, mx;
-    mn.Init(1e7f, 1e7f, 1e7f);
-    mx.Init(-1e7f, -1e7f, -1e7f);
-    for (int i = 0; i < w->nVertices; i++) {
-        const CVector& p = w->Vertices[i].Stok;
-        mn.Init(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
-        mx.Init(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
-    }
+    StokBox(w, mn, mx);
     if (w->nFaces > 0) {
         // The point of the plane nearest the box centre, and the normal carried into the unit box
         // (axis by axis times the box size; a flat axis keeps size 1).

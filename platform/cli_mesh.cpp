@@ -72,12 +72,8 @@ int mesh_info(const char* path) {
 CObject3D* cli_welded(CObject3D* o) {
     float size = 0;
     if (o->nVertices > 0) {
-        CVector mn = o->Vertices[0].Stok, mx = mn;
-        for (int i = 1; i < o->nVertices; i++) {
-            const CVector& p = o->Vertices[i].Stok;
-            mn.Init(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
-            mx.Init(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
-        }
+        CVector mn, mx;
+        StokBox(o, mn, mx);
         size = std::fmax(mx.x - mn.x, std::fmax(mx.y - mn.y, mx.z - mn.z));
     }
     CObject3D* w = ConvertLinear(o, 1e-6f * (size > 0 && std::isfinite(size) ? size : 1.0f), -1.0f);

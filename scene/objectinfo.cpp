@@ -107,22 +107,7 @@ void SetTextForSelectedWorldObject(char* text, char* name) {
     char l18[24];
     const char* lt18 = LightText(o->LightSlots[18], l18, sizeof l18);
     if (!TOGGLE_ADDED) o->Calculate();
-    if (!z.BoundsFromStorage) {
-        CVector mn, mx;
-        mn.Init(1e7f, 1e7f, 1e7f);
-        mx.Init(-1e7f, -1e7f, -1e7f);
-        for (int v = 0; v < o->nVertices; v++) {
-            const CVector& p = o->Vertices[v].Stok;
-            if (p.x < mn.x) mn.x = p.x;
-            if (p.y < mn.y) mn.y = p.y;
-            if (p.z < mn.z) mn.z = p.z;
-            if (p.x > mx.x) mx.x = p.x;
-            if (p.y > mx.y) mx.y = p.y;
-            if (p.z > mx.z) mx.z = p.z;
-        }
-        o->BoundsMin = mn;
-        o->BoundsMax = mx;
-    }
+    if (!z.BoundsFromStorage) o->Bounds();
     const float dx = o->BoundsMax.x - o->BoundsMin.x, dy = o->BoundsMax.y - o->BoundsMin.y,
                 dz = o->BoundsMax.z - o->BoundsMin.z;
     char mem[128], tex[128], bump[128];

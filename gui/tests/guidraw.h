@@ -2,22 +2,14 @@
 // screen quads into the window (cleared to black, depth test off, blending on).
 #pragma once
 
-#include "platform/headless/gltest.h"
-#include "render/3d_api_base.h"
+#include "render/tests/renderdevice.h"
 
-class GuiDraw : public GLTest {
+class GuiDraw : public RenderDeviceTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
-        Render.WindowWidth = WIDTH;
-        Render.WindowHeight = HEIGHT;
-        Render.SetParams(9, SURFACE_WINDOW);
-        Render.SetViewport(0, 0, WIDTH, HEIGHT);
-        Render.BEGIN();
-        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        RenderDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
+        BeginWindowFrame();
         Render.SetParams(1, 0);
         Render.SetParams(6, 1);
     }

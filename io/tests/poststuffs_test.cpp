@@ -2,7 +2,7 @@
 // headless context.
 #include "iofixtures.h"
 
-#include "platform/headless/gltest.h"
+#include "render/tests/renderdevice.h"
 #include "render/3d_api_base.h"
 
 using namespace iofix;
@@ -70,12 +70,10 @@ TEST(PostStuffs, FacesWithoutDevice) {
     }
 }
 
-struct PostStuffsGL : GLTest {
+struct PostStuffsGL : RenderDeviceTest {
     void SetUp() override {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
+        RenderDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
     }
 };
 

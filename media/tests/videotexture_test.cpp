@@ -6,7 +6,7 @@
 
 #include "image/gif.h"
 #include "image/jpeg2000.h"
-#include "platform/headless/gltest.h"
+#include "render/tests/renderdevice.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 
@@ -45,14 +45,12 @@ std::vector<unsigned char> FlatMovie(int count, int w, int h) {
 }
 
 // The scene with textures on the render device of a headless context.
-struct Textures : GLTest {
+struct Textures : RenderDeviceTest {
     ZOR scene;
     std::vector<unsigned char> movie;
     void SetUp() override {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
+        RenderDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
         ActualScene = ActualTextureScene = &scene;
         scene.RenderDevice = &Render;
         SCRIPT_RUNTIME_ERROR = nullptr;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "mesh/object3d.h"
+#include "mesh/tests/shapecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -186,17 +187,7 @@ inline std::vector<std::string> AllNames()
 }
 
 // Signed volume of the faces (positive for the mesh code's outward winding), from local positions.
-inline double Volume(const CObject3D* o)
-{
-    double s = 0;
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
-        s += (double)a.x * ((double)b.y * c.z - (double)b.z * c.y) - (double)a.y * ((double)b.x * c.z - (double)b.z * c.x) +
-             (double)a.z * ((double)b.x * c.y - (double)b.y * c.x);
-    }
-    return -s / 6.0;
-}
+inline double Volume(const CObject3D* o) { return shapecheck::volume(o); }
 
 // Whether every directed edge is met exactly once and its reverse exactly once, vertices compared
 // by exact position, and no face has two corners at one point.

@@ -107,4 +107,19 @@ inline float area(CObject3D* o)
     return s;
 }
 
+// Signed volume enclosed by the faces, positive for the outward winding (the face normal is
+// (v2 - v0) x (v1 - v0)); from local positions (Stok), or world ones (Calc) after Calculate.
+inline double volume(const CObject3D* o, bool world = false)
+{
+    double s = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVertex &va = o->Vertices[f.v0], &vb = o->Vertices[f.v1], &vc = o->Vertices[f.v2];
+        const CVector &a = world ? va.Calc : va.Stok, &b = world ? vb.Calc : vb.Stok, &c = world ? vc.Calc : vc.Stok;
+        s += (double)a.x * ((double)b.y * c.z - (double)b.z * c.y) - (double)a.y * ((double)b.x * c.z - (double)b.z * c.x) +
+             (double)a.z * ((double)b.x * c.y - (double)b.y * c.x);
+    }
+    return -s / 6.0;
+}
+
 }  // namespace shapecheck

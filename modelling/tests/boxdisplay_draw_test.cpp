@@ -1,6 +1,6 @@
 // The cylinder mapping shows its box in display slot 0: drawn headless and read back red and
 // half transparent over the background.
-#include "platform/headless/gltest.h"
+#include "render/tests/renderdevice.h"
 
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -14,29 +14,14 @@
 
 namespace {
 
-class BoxDisplay : public GLTest {
+class BoxDisplay : public RenderDeviceTest {
 protected:
     void SetUp() override
     {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
-        Render.WindowWidth = WIDTH;
-        Render.WindowHeight = HEIGHT;
-        Render.SetParams(9, SURFACE_WINDOW);
-        Render.SetViewport(0, 0, WIDTH, HEIGHT);
-        CMatrix view;
-        view.Id();
-        view.View(vmake(0, 0, -8), vmake(0, 0, 1), 0.0f);
-        Render.Focal = 200.0f;
-        Render.Near = 0.5f;
-        Render.Far = 100.0f;
-        Render.LoadViewMatrix(view);
-        Render.LoadWorldMatrixId();
-        Render.SetProjection();
-        Render.BEGIN();
-        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        RenderDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
+        BeginWindowFrame();
+        LookAlongZ(8);
     }
     void TearDown() override
     {

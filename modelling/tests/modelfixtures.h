@@ -82,32 +82,12 @@ inline std::vector<Solid> solids()
             {"lshape", [] { return lshape(); }}};
 }
 
-// Volume enclosed by the faces, positive for the outward winding of the primitives (the face
-// normal is (v2 - v0) x (v1 - v0)), from local positions.
-inline double volume(const CObject3D* o)
-{
-    double s = 0;
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const CVector &a = o->Vertices[f.v0].Stok, &b = o->Vertices[f.v1].Stok, &c = o->Vertices[f.v2].Stok;
-        s += (double)a.x * ((double)b.y * c.z - (double)b.z * c.y) - (double)a.y * ((double)b.x * c.z - (double)b.z * c.x) +
-             (double)a.z * ((double)b.x * c.y - (double)b.y * c.x);
-    }
-    return -s / 6.0;
-}
-
-// The same from world positions (Calc), after Calculate.
+// Volume enclosed by the faces (local positions), and the same from world positions.
+inline double volume(const CObject3D* o) { return shapecheck::volume(o); }
 inline double worldVolume(CObject3D* o)
 {
     o->Calculate();
-    double s = 0;
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        const CVector &a = o->Vertices[f.v0].Calc, &b = o->Vertices[f.v1].Calc, &c = o->Vertices[f.v2].Calc;
-        s += (double)a.x * ((double)b.y * c.z - (double)b.z * c.y) - (double)a.y * ((double)b.x * c.z - (double)b.z * c.x) +
-             (double)a.z * ((double)b.x * c.y - (double)b.y * c.x);
-    }
-    return -s / 6.0;
+    return shapecheck::volume(o, true);
 }
 
 inline double area(CObject3D* o) { return shapecheck::area(o); }

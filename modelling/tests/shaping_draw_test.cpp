@@ -1,6 +1,6 @@
 // The shaping outline in the view: its drawing read back from the frame buffer, the hit-test
 // against the mouse and the rectangle selection against the points' window positions.
-#include "platform/headless/gltest.h"
+#include "render/tests/renderdevice.h"
 
 #include "core/framestate.h"
 #include "mesh/vecops.h"
@@ -12,30 +12,14 @@
 
 namespace {
 
-class ShapingView : public GLTest {
+class ShapingView : public RenderDeviceTest {
 protected:
     void SetUp() override
     {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
-        Render.WindowWidth = WIDTH;
-        Render.WindowHeight = HEIGHT;
-        Render.SetParams(9, SURFACE_WINDOW);
-        Render.SetViewport(0, 0, WIDTH, HEIGHT);
-        // Camera 5 units before the plane z = 0, looking along +z (view space: x right, y down).
-        CMatrix view;
-        view.Id();
-        view.View(vmake(0, 0, -5), vmake(0, 0, 1), 0.0f);
-        Render.Focal = 200.0f;
-        Render.Near = 0.5f;
-        Render.Far = 100.0f;
-        Render.LoadViewMatrix(view);
-        Render.LoadWorldMatrixId();
-        Render.SetProjection();
-        Render.BEGIN();
-        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        RenderDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
+        LookAlongZ(5);
+        BeginWindowFrame();
         SELECTSHAPE = -1;
         TOGGLE_SELECTSHAPE = 0;
         ResetShapping();

@@ -5,6 +5,7 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "mesh/object3d.h"
+#include "mesh/tests/shapecheck.h"
 #include "modelling/scenehooks.h"
 #include "modelling/transforms.h"
 #include "scene/scaling.h"
@@ -23,16 +24,7 @@ CVector V(float x, float y, float z) {
 }
 
 // Signed volume: its sign tells whether the faces of a closed mesh face out.
-float Volume(CObject3D* o) {
-    double s = 0;
-    for (int f = 0; f < o->nFaces; f++) {
-        const CVector& a = o->Vertices[o->Faces[f].v0].Stok;
-        const CVector& b = o->Vertices[o->Faces[f].v1].Stok;
-        const CVector& c = o->Vertices[o->Faces[f].v2].Stok;
-        s += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
-    }
-    return (float)(s / 6);
-}
+float Volume(CObject3D* o) { return (float)shapecheck::volume(o); }
 
 CTree* TwoNodes() {
     CTree* t = new CTree;

@@ -10,6 +10,7 @@
 
 #include "mesh/object3d.h"
 #include "mesh/tests/mesh_fixtures.h"
+#include "mesh/tests/shapecheck.h"
 #include "scene/stream/datacontainer.h"
 
 namespace {
@@ -46,12 +47,7 @@ double volumeOf(const std::string& path, int* open)
     if (!o.read(&r)) return -1;
     int closed = 0;
     o.CountEdgesD(open, &closed);
-    double v = 0;
-    for (int j = 0; j < o.nFaces; j++) {
-        const CFace& fc = o.Faces[j];
-        const CVector &a = o.Vertices[fc.v0].Stok, &b = o.Vertices[fc.v1].Stok, &c = o.Vertices[fc.v2].Stok;
-        v -= (a.x * (b.y * c.z - b.z * c.y) + a.y * (b.z * c.x - b.x * c.z) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
-    }
+    const double v = shapecheck::volume(&o);
     o.Free();
     return v;
 }

@@ -1,21 +1,15 @@
 // Fixture of the render tests: the GL test context with the global render object started on it.
 #pragma once
 
-#include "platform/headless/gltest.h"
-#include "render/3d_api_base.h"
 #include "render/tests/glshim.h"
+#include "render/tests/renderdevice.h"
 
 #include <vector>
 
-class RenderTest : public GLTest {
+class RenderTest : public RenderDeviceTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
-        Render.WindowWidth = WIDTH;
-        Render.WindowHeight = HEIGHT;
+        RenderDeviceTest::SetUp();
         glshim_reset();
     }
 };

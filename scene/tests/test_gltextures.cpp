@@ -4,7 +4,7 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "image/resample.h"
-#include "platform/headless/gltest.h"
+#include "render/tests/renderdevice.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
 #include "scene/imagekernels.h"
@@ -63,13 +63,11 @@ std::vector<unsigned char> Pattern(int w, int h, int bpp, unsigned seed) {
     return v;
 }
 
-struct Device : GLTest {
+struct Device : RenderDeviceTest {
     ZOR& z = Scene;
     void SetUp() override {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
+        RenderDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
         // Sides are powers of two below: mipmapped uploads round others to one.
         z.RenderDevice = &Render;
         z.Overglow = 1;
