@@ -3,6 +3,11 @@
 #include "io/erl.h"
 
 #include "core/messages.h"
+#include "image/resample.h"
+#include "io/import.h"
+#include "io/readers.h"
+#include "procedural/volum.h"
+#include "scene/texturefill.h"
 #include "io/exportfile.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -182,4 +187,166 @@ bool DUMP_ERL(const char* path, int R) {
             }
         }
     return ExportSave(path, "ERL", [&](FILE* f) { return std::fwrite(b.data(), 1, b.size(), f) == b.size(); });
+}
+
+// ------------------------------------------------------------------------ reading
+int DIVISION_ERL = 250;
+
+void ERLSmooth(const unsigned char* filled, int R, unsigned char* out) {
+    float weight[7][7][7];
+    float S = 0.0f;
+    for (int dz = -3; dz <= 3; dz++)
+        for (int dy = -3; dy <= 3; dy++)
+            for (int dx = -3; dx <= 3; dx++) {
+                const float d = std::sqrt((float)(dx * dx + dy * dy + dz * dz));
+                float w = dx == 0 && dy == 0 && dz == 0 ? 5.0f : std::pow(1.0f - std::min(d / 3.0f, 1.0f), 0.25f);
+                weight[dz + 3][dy + 3][dx + 3] = w;
+                S += w;
+            }
+    // The window of index i on an axis: from max(-3, -i) to 3, or to R - 3 - i near the end.
+    auto from = [](int i) { return std::max(-3, -i); };
+    auto to = [R](int i) { return i + 3 < R ? 3 : R - 3 - i; };
+    const size_t R2 = (size_t)R * R;
+    for (int z = 0; z < R; z++)
+        for (int y = 0; y < R; y++)
+            for (int x = 0; x < R; x++) {
+                float sum = 0.0f;
+                for (int dz = from(z); dz <= to(z); dz++)
+                    for (int dy = from(y); dy <= to(y); dy++) {
+                        const unsigned char* row = filled + (size_t)(z + dz) * R2 + (size_t)(y + dy) * R;
+                        for (int dx = from(x); dx <= to(x); dx++)
+                            if (row[x + dx]) sum += weight[dz + 3][dy + 3][dx + 3] * row[x + dx];
+                    }
+                out[(size_t)z * R2 + (size_t)y * R + x] = (unsigned char)(int)(sum / S);
+            }
+}
+
+namespace {
+
+// The texel of the 16 x 16 colour texture that a world point maps to.
+int Texel(const CVector& P) {
+    const CVector2 s = MapSph(P.x, P.y, P.z);
+    const int column = ((int)(16.0f * s.x) % 16 + 16) % 16;
+    const int row = ((int)(s.y * 16.0f) % 16 + 16) % 16;
+    return row * 16 + column;
+}
+
+}  // namespace
+
+CObject3D* LOAD_ERL(const char* path) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return nullptr;
+    std::vector<unsigned char> b;
+    unsigned char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) b.insert(b.end(), buffer, buffer + got);
+    std::fclose(file);
+    if (b.size() < 41) return nullptr;
+    const int version = std::memcmp(b.data(), ERL_MAGIC_10, 13) == 0 ? 10 : std::memcmp(b.data(), ERL_MAGIC_11, 13) == 0 ? 11 : 12;
+    int32_t R;
+    float box[6];
+    std::memcpy(&R, b.data() + 13, 4);
+    std::memcpy(box, b.data() + 17, 24);
+    // The volumes grow with R cubed: a damaged header must not ask for more than a file can mean.
+    if (R < 2 || R > ERL_MAX_RESOLUTION) return nullptr;
+    for (float v : box)
+        if (!std::isfinite(v)) return nullptr;
+    ERL_REZ = R;
+    CMatrix M;
+    M.Id();
+    M.Scaling((box[3] - box[0]) / R, (box[4] - box[1]) / R, (box[5] - box[2]) / R);
+    M.Translation(box[0], box[1], box[2]);
+
+    const size_t R2 = (size_t)R * R, R3 = R2 * R;
+    std::vector<unsigned char> filled(R3, 0);
+    unsigned char colours[16 * 16 * 4];
+    std::memset(colours, 255, sizeof colours);
+    size_t at = 41;
+    bool cut = false;
+    auto u16 = [&]() -> int {
+        if (at + 2 > b.size()) {
+            cut = true;
+            return 0;
+        }
+        const int v = b[at] | b[at + 1] << 8;
+        at += 2;
+        return v;
+    };
+    std::vector<int> heights, tints;
+    for (int x = 0; x < R && !cut; x++)
+        for (int y = 0; y < R && !cut; y++) {
+            const int count = u16();
+            heights.clear();
+            tints.clear();
+            for (int k = 0; k < count && !cut; k++) {
+                const int z = u16();
+                int c = 0xFFFF;
+                if (version == 12) c = u16();
+                if (version == 10) {
+                    u16();
+                    if (k == 0) at++;
+                }
+                if (k < ERL_CROSSINGS) {  // past the ray's table: read and dropped
+                    heights.push_back(z);
+                    tints.push_back(c);
+                }
+            }
+            if (cut || at > b.size()) {
+                cut = true;
+                break;
+            }
+            for (size_t k = 0; k + 1 < heights.size(); k += 2) {
+                const int z0 = std::min(heights[k], R - 1), z1 = std::min(heights[k + 1], R - 1);
+                for (int z = z0; z < z1; z++) filled[(size_t)z * R2 + (size_t)y * R + x] = 255;
+                if (version != 12) continue;
+                const int ends[2][2] = {{z0, tints[k]}, {z1, tints[k + 1]}};
+                for (const auto& e : ends) {
+                    const CVector P = vmulPoint(vmake((float)x, (float)y, (float)e[0]), M);
+                    unsigned char* t = colours + 4 * Texel(P);
+                    t[0] = (unsigned char)((e[1] >> 4) & 0xF0);
+                    t[1] = (unsigned char)(e[1] & 0xF0);
+                    t[2] = (unsigned char)((e[1] << 4) & 0xFF);
+                }
+            }
+        }
+    if (cut) return nullptr;  // a truncated file
+
+    std::vector<unsigned char> smooth(R3);
+    ERLSmooth(filled.data(), R, smooth.data());
+    filled = std::vector<unsigned char>();
+    CVolum volume;
+    volume.SetVolum(smooth.data(), R);
+    volume.SetEquipotentielle(15.1f, 0.0001f);
+    volume.step = DIVISION_ERL * 0.01f;
+    volume.Init();
+    volume.Calculate();
+
+    int slot = 0;
+    if (version == 12) {
+        // No free slot: the faces name texture 0.
+        const int free = Scene.GetIndexTextureNotUsed();
+        unsigned char* twice = textureupscale(colours, 16, 16);
+        unsigned char* four = twice ? textureupscale(twice, 32, 32) : nullptr;
+        if (free >= 0 && four && LoadTexturePTR(free, four, 64, 64, 100, 0, 0, 0, 0) >= 0) slot = free;
+        std::free(twice);
+        std::free(four);
+    }
+    CObject3D* o = volume.Object.Duplicate2();
+    volume.Free();
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        v.Stok = vmulPoint(v.Stok, M);
+        v.tag = v.tag2 = 0;
+    }
+    for (int i = 0; i < o->nFaces; i++) {
+        CFace& f = o->Faces[i];
+        f.nT = (short)slot;
+        f.Flag = 0;
+        f.tag = 0;
+        f.tag2 = 0;
+    }
+    o->Coo = o->Center();
+    o->Centered();
+    o->SphericalMapping();
+    return o;
 }

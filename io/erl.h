@@ -26,5 +26,12 @@ extern float ERLBORNE;
 // The 12-bit colour of the face's texture at the world point P (u and v wrapped into the
 // texture), 0xFFFF when the face's slot holds no texture.
 uint16_t FaceColor(CObject3D* object, int face, CVector P);
+// Cell size of the reader's mesher in hundredths of a voxel (250 at start).
+extern int DIVISION_ERL;
+
+// The reader's softening of a filled volume (R x R x R bytes, x fastest) by a spherical kernel
+// of radius 3; out receives R x R x R bytes.
+void ERLSmooth(const unsigned char* filled, int R, unsigned char* out);
+
 // Spherical coordinates (azimuth / 2 pi, (asin(y / |p|) + pi / 2) / pi) of a direction.
 CVector2 MapSph(float x, float y, float z);

@@ -12,7 +12,8 @@ extern bool ReaderNotBuilt;
 // Shows "Not implemented: NAME." and sets ReaderNotBuilt.
 void NotBuiltReader(const char* name);
 
-// Volumes (ERL): a new object, null on failure.
+// Volumes (ERL, io/erl.cpp): a new object, null when the file does not open, is cut short or
+// gives a resolution outside 2 to 512.
 CObject3D* LOAD_ERL(const char* path);
 // MD2 and MD3: a new object with every frame as a morph key and the frame names in its key-name
 // block; null on failure. MD2_GetPos poses the object at a frame by name.

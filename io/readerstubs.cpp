@@ -14,10 +14,6 @@ void NotBuiltReader(const char* name) {
     ReaderNotBuilt = true;
 }
 
-CObject3D* LOAD_ERL(const char*) {
-    NotBuiltReader("LOAD_ERL");
-    return nullptr;
-}
 CObject3D* MD2_Load(const char*, float) {
     NotBuiltReader("MD2_Load");
     return nullptr;

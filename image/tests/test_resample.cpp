@@ -51,3 +51,33 @@ TEST(Resample, GreyStaysGrey)
 }
 
 }  // namespace
+
+TEST(TextureUpscale, DoublesBothSidesLinearly)
+{
+    const unsigned char one[4] = {10, 20, 30, 0};
+    unsigned char* o = textureupscale(one, 1, 1);
+    ASSERT_NE(o, nullptr);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(o[4 * i], 10);
+        EXPECT_EQ(o[4 * i + 1], 20);
+        EXPECT_EQ(o[4 * i + 2], 30);
+        EXPECT_EQ(o[4 * i + 3], 255);
+    }
+    free(o);
+    // Red 0 then 255: the row 0, 127, 255, 255, the same on both output rows.
+    const unsigned char row[8] = {0, 0, 0, 9, 255, 0, 0, 9};
+    o = textureupscale(row, 2, 1);
+    ASSERT_NE(o, nullptr);
+    const int want[4] = {0, 127, 255, 255};
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 4; x++) EXPECT_EQ(o[4 * (y * 4 + x)], want[x]) << x << "," << y;
+    free(o);
+    // A column: halfway rows mix the two source rows.
+    const unsigned char column[8] = {0, 100, 0, 0, 0, 200, 0, 0};
+    o = textureupscale(column, 1, 2);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o[4 * 2 + 1], 150);  // row 1
+    EXPECT_EQ(o[4 * 6 + 1], 200);  // row 3 repeats the last row
+    free(o);
+    EXPECT_EQ(textureupscale(one, 0, 1), nullptr);
+}

@@ -3,7 +3,10 @@
 
 #include "io/erl.h"
 #include "io/exportfile.h"
+#include "io/readers.h"
 #include "mesh/vecops.h"
+#include "procedural/tests/isocheck.h"
+
 #include "scene/zor.h"
 
 using namespace iofix;
@@ -136,6 +139,118 @@ TEST_F(ErlExport, ColoursAndRefusals) {
     const CVector2 s = MapSph(0, 0, 1);
     EXPECT_FLOAT_EQ(s.x, 0.0f);
     EXPECT_FLOAT_EQ(s.y, 0.5f);
+}
+
+// Writes an ERL file of the given version from per-ray crossing heights (colour 0xF00).
+void WriteErl(const std::string& path, const char* magic, int R, const std::vector<std::vector<int>>& rays) {
+    std::string b(magic, 13);
+    b.append(reinterpret_cast<const char*>(&R), 4);
+    const float box[6] = {0, 0, 0, 1, 1, 1};
+    b.append(reinterpret_cast<const char*>(box), 24);
+    auto u16 = [&](int v) { b += (char)(v & 255), b += (char)(v >> 8); };
+    for (int r = 0; r < R * R; r++) {
+        const std::vector<int>& z = rays[(size_t)r];
+        u16((int)z.size());
+        for (size_t k = 0; k < z.size(); k++) {
+            u16(z[k]);
+            if (magic[6] == '2') u16(0xF00);
+            if (magic[6] == '0') {
+                u16(0);
+                if (k == 0) b += '\0';
+            }
+        }
+    }
+    std::ofstream(path, std::ios::binary) << b;
+}
+
+TEST_F(ErlExport, SmoothingOfOneVoxel) {
+    const int R = 9;
+    std::vector<unsigned char> filled(R * R * R, 0), out(R * R * R);
+    filled[(4 * R + 4) * R + 4] = 255;
+    ERLSmooth(filled.data(), R, out.data());
+    EXPECT_EQ(out[(4 * R + 4) * R + 4], 18);
+    EXPECT_GT(out[(4 * R + 4) * R + 5], 0);
+    EXPECT_LT(out[(4 * R + 4) * R + 5], 18);
+    EXPECT_EQ(out[(4 * R + 4) * R + 8], 0);
+}
+
+TEST_F(ErlExport, ReaderRebuildsAClosedMesh) {
+    // The box written at 64 rays (its margin, a tenth of the box, holds the reader's 3-voxel
+    // softening) and read back: a closed mesh inside the file's box.
+    Scene.WorldObjects[Scene.NbWorldObjects++] = Box(1.0f);
+    ASSERT_TRUE(DUMP_ERL("box.erl", 64));
+    Scene.Clean();
+    CObject3D* o = LOAD_ERL("box.erl");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(ERL_REZ, 64);
+    ASSERT_GT(o->nFaces, 0);
+    EXPECT_EQ(isocheck::closedOriented(*o), "");
+    // Centred on its origin, placed near the box's centre, about the box's size, textured.
+    CVector lo = vmake(1e9f, 1e9f, 1e9f), hi = vmake(-1e9f, -1e9f, -1e9f), mean = vmake(0, 0, 0);
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector& p = o->Vertices[i].Stok;
+        ASSERT_FALSE(p.isNan());
+        lo.Init(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi.Init(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        mean = vadd(mean, p);
+    }
+    EXPECT_NEAR(mean.x / o->nVertices, 0.0f, 1e-3f);
+    EXPECT_NEAR(hi.x - lo.x, 2.0f, 0.4f);
+    EXPECT_NEAR(hi.z - lo.z, 2.0f, 0.4f);
+    // The box's centre, moved by the writer's spacing toward the lower corner (-0.05).
+    EXPECT_NEAR(o->Coo.x + (lo.x + hi.x) / 2, -0.05f, 0.25f);
+    EXPECT_NEAR(o->Coo.z + (lo.z + hi.z) / 2, -0.05f, 0.25f);
+    const int slot = o->Faces[0].nT;
+    EXPECT_TRUE(Scene.Textures[slot].used);
+    EXPECT_GT(Scene.Textures[slot].width, 0);
+    o->Free();
+    delete o;
+
+    // Through the import front end.
+    Shown.clear();
+    ASSERT_TRUE(PreLoadImport("box.erl"));
+    EXPECT_STREQ(getSubStringAt(0), "Object ERL(resolution:64)");
+    Import.Free();
+    Loaded = false;
+}
+
+TEST_F(ErlExport, ReaderVersionsAndDamage) {
+    const int R = 8;
+    std::vector<std::vector<int>> rays((size_t)(R * R));
+    for (int x = 2; x < 6; x++)
+        for (int y = 2; y < 6; y++) rays[(size_t)(x * R + y)] = {2, 6};
+    rays[0] = {3};          // one crossing: nothing filled
+    rays[1] = {4, 4};       // equal heights: nothing filled
+    rays[2] = {1, 99, 5};   // a height past R is R - 1; the odd last one fills nothing
+    for (const char* magic : {ERL_MAGIC_10, ERL_MAGIC_11, ERL_MAGIC_12}) {
+        SCOPED_TRACE(magic);
+        Scene.Clean();
+        WriteErl("v.erl", magic, R, rays);
+        CObject3D* o = LOAD_ERL("v.erl");
+        ASSERT_NE(o, nullptr);
+        EXPECT_GT(o->nFaces, 0);
+        const bool textured = magic[6] == '2';
+        EXPECT_EQ(o->Faces[0].nT == 0 && !Scene.Textures[0].used, !textured);
+        o->Free();
+        delete o;
+    }
+    // Damaged headers and truncated rays give no object.
+    WriteErl("v.erl", ERL_MAGIC_12, R, rays);
+    std::ifstream in("v.erl", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t n : {(size_t)0, (size_t)40, (size_t)50, whole.size() - 1}) {
+        std::ofstream("cut.erl", std::ios::binary) << whole.substr(0, n);
+        EXPECT_EQ(LOAD_ERL("cut.erl"), nullptr) << n;
+    }
+    std::string big = whole;
+    const int32_t huge = 513;
+    std::memcpy(&big[13], &huge, 4);
+    std::ofstream("big.erl", std::ios::binary) << big;
+    EXPECT_EQ(LOAD_ERL("big.erl"), nullptr);
+    EXPECT_EQ(LOAD_ERL("missing.erl"), nullptr);
+    Shown.clear();
+    EXPECT_FALSE(PreLoadImport("big.erl"));
+    EXPECT_EQ(Shown, std::vector<std::string>{"Error: File invalid."});
 }
 
 }  // namespace

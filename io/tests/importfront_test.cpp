@@ -60,7 +60,6 @@ TEST_F(FrontEnd, ReadersByExtension) {
         {"a.xml", "LOAD_XML_CAMERA"}, {"a.dae", "LOAD_DAE"},
         {"a.mesh", "LOAD_OGRE"},        {"a.ply", "LOAD_PLY"},      {"a.splat", "LOAD_SPLAT"},
         {"a.sfm", "LOAD_SFM"},          {"a.md2", "MD2_Load"},      {"a.md3", "MD3_Load"},
-        {"a.erl", "LOAD_ERL"},
     };
     for (const auto& r : rows) {
         Shown.clear();
