@@ -2,13 +2,19 @@
 #include "platform/cli.h"
 
 #include "mesh/object3d.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "procedural/marching2d.h"
 #include "procedural/metaballs.h"
+#include "procedural/surfaces.h"
 #include "procedural/volum.h"
+#include "script/runtime_error.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,7 +22,9 @@ namespace {
 const char* const GEN_USAGE =
     "usage: kestomar gen metaballs LEVEL CELL OUT ITEM...\n"
     "         ITEM: ball X Y Z R | hole X Y Z R | tube AX AY AZ BX BY BZ RA RB\n"
-    "       kestomar gen volume FILE N LEVEL STEP OUT\n";
+    "       kestomar gen volume FILE N LEVEL STEP OUT\n"
+    "       kestomar gen surface FORMULA LEVEL CELL OUT\n"
+    "       kestomar gen outline MASK.png GRID TYPE OUT\n";
 
 // Prints the counts of the built mesh and writes it to OUT; a mesh without faces is not written.
 int report(CObject3D* o, const char* out)
@@ -142,12 +150,95 @@ int gen_volume(char** argv)
     return status;
 }
 
+int gen_surface(char** argv)
+{
+    // argv: surface FORMULA LEVEL CELL OUT
+    float lc[2];
+    if (!numbers(argv + 2, 2, lc, "surface")) return 1;
+    if (!(lc[1] > 0.0f) || 32.0f / lc[1] > (float)CSurfaces::MAX_CELLS_PER_AXIS) {
+        std::fprintf(stderr, "kestomar gen surface: CELL must be from %g on\n", 32.0 / CSurfaces::MAX_CELLS_PER_AXIS);
+        return 1;
+    }
+    CSurfaces* s = new CSurfaces;
+    s->SetEquipotentielle(lc[0], 0.01f);
+    s->cell = lc[1];
+    std::vector<std::string> messages;
+    if (!s->Init(argv[1], "", &messages)) {
+        std::fprintf(stderr, "kestomar gen surface: the formula does not compile:\n");
+        for (const std::string& m : messages) std::fprintf(stderr, "%s\n", m.c_str());
+        delete s;
+        return 1;
+    }
+    s->VertexBuffer = 0;
+    const int cells = s->Calculate();
+    int status;
+    if (const char* e = SCRIPT_RUNTIME_ERROR.load()) {
+        std::fprintf(stderr, "kestomar gen surface: the formula stopped: %s\n", e);
+        ClearScriptRuntimeError();
+        status = 1;
+    } else {
+        std::printf("cells %d\n", cells);
+        status = report(&s->Object, argv[4]);
+    }
+    s->Free();
+    delete s;
+    return status;
+}
+
+int gen_outline(char** argv)
+{
+    // argv: outline MASK.png GRID TYPE OUT
+    char* end = nullptr;
+    const long grid = std::strtol(argv[2], &end, 10);
+    const bool gridOk = *argv[2] && !*end;
+    const long type = std::strtol(argv[3], &end, 10);
+    if (!gridOk || !*argv[3] || *end || type < 0 || type > 7) {
+        std::fprintf(stderr, "kestomar gen outline: GRID must be a whole number and TYPE one from 0 to 7\n");
+        return 1;
+    }
+    FILE* f = std::fopen(argv[1], "rb");
+    if (!f) {
+        std::fprintf(stderr, "kestomar gen outline: cannot read '%s'\n", argv[1]);
+        return 1;
+    }
+    std::vector<char> file;
+    char buf[65536];
+    size_t k;
+    while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + k);
+    std::fclose(f);
+    IMAGE_DATAS im{};
+    if (file.empty() || !_READ_PNG_FROM_MEM(file.data(), (int)file.size(), &im, 0, 255)) {
+        std::free(im.data);
+        std::fprintf(stderr, "kestomar gen outline: '%s' is not a PNG image\n", argv[1]);
+        return 1;
+    }
+    // The mask's first byte a pixel, as RGBA.
+    std::vector<char> rgba((size_t)im.X * im.Y * 4, 0);
+    for (size_t i = 0; i < (size_t)im.X * im.Y; i++) rgba[4 * i] = (char)im.data[im.Grey ? i : 4 * i];
+    std::free(im.data);
+    if (grid < 1 || grid > im.X || grid > im.Y) {
+        std::printf("empty\n");
+        return 0;
+    }
+    CObject3D* o = Marching2D(rgba.data(), im.X, im.Y, (int)grid, 0, (int)type);
+    if (!o) {
+        std::printf("empty\n");
+        return 0;
+    }
+    const int status = report(o, argv[4]);
+    o->Free();
+    delete o;
+    return status;
+}
+
 }  // namespace
 
 int cli_gen(int argc, char** argv)
 {
     if (argc >= 5 && std::strcmp(argv[1], "metaballs") == 0) return gen_metaballs(argc - 1, argv + 1);
     if (argc == 7 && std::strcmp(argv[1], "volume") == 0) return gen_volume(argv + 1);
+    if (argc == 6 && std::strcmp(argv[1], "surface") == 0) return gen_surface(argv + 1);
+    if (argc == 6 && std::strcmp(argv[1], "outline") == 0) return gen_outline(argv + 1);
     std::fputs(GEN_USAGE, stderr);
     return 2;
 }

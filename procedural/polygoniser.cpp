@@ -1,6 +1,7 @@
 #include "procedural/polygoniser.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -236,7 +237,7 @@ int CTetraPolygoniser::UploadVertices(const CVector& p)
 {
     const int count = VertexCount();
     if (window > 0) {
-        for (int i = count > window ? count - window : 0; i < count; i++)
+        for (int i = std::max(std::min(count - window, windowStart), 0); i < count; i++)
             if (same(vertices[(size_t)i], p)) return i;
     } else {
         for (int i = count - 1; i >= floor; i--)

@@ -48,8 +48,10 @@ public:
     std::vector<uint16_t> stamps;
     uint16_t stamp = 0;
     int floor = 0;
-    // Vertex sharing by window (window > 0): the newest `window` vertices, oldest first, no stamps.
+    // Vertex sharing by window (window > 0): the newest `window` vertices, oldest first, no stamps,
+    // and never fewer than those from windowStart on.
     int window = 0;
+    int windowStart = 0;
 
     Search search = FALSE_POSITION;
     int iterations = 4;        // steps of the crossing search

@@ -12,6 +12,7 @@
 #include "core/framestate.h"
 #include "media/script_media.h"
 #include "mesh/generator.h"
+#include "procedural/formula.h"
 #include "render/vertexbuffer.h"
 #include "script/runtime_error.h"
 #include "scriptlib/builtin_rows.h"
@@ -60,6 +61,28 @@ constexpr BuiltEntry E(int16_t p, const char* n, BuiltinProgram f) { return {p, 
 // The entries built so far. Every other row runs the unbuilt entry of its kind below; the issue
 // that builds an entry adds its line here.
 const BuiltEntry BUILT_ENTRIES[] = {
+    // Formula functions (procedural/formula.h)
+    E(452, "sup", script_sup),
+    E(453, "inf", script_inf),
+    E(454, "interval", script_int),
+    E(455, "tanh", script_th),
+    E(456, "sinh", script_sh),
+    E(457, "cosh", script_ch),
+    E(458, "modf", script_mod),
+    E(459, "fact", script_fact),
+    E(460, "exp", script_exp),
+    E(461, "log", script_log),
+    E(466, "floor", script_floor),
+    E(467, "round", script_round),
+    E(468, "fract", script_fract),
+    E(469, "pow", script_pow),
+    E(470, "inv", script_inv),
+    E(471, "square", script_square),
+    E(472, "triangular", script_scie),
+    E(473, "Added", InteriorAdded),
+    E(474, "Scene", InteriorScene),
+    E(475, "World", InteriorWorld),
+    E(476, "dirac", script_dirac),
     // Music, sound and video
     E(304, "goldSynchroParams", script_gold_synchro_params),
     E(305, "goldSynchro", script_gold_synchro),

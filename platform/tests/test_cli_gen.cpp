@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,6 +62,47 @@ TEST(CliGen, VolumeOfBytes)
     ASSERT_EQ(run({"gen", "volume", "box.raw", "16", "250.5", "1", "none.rec"}, &out, &err), 0);
     EXPECT_NE(out.find("faces 0\n"), std::string::npos);
     EXPECT_TRUE(cli_test::read_all("none.rec").empty());
+}
+
+TEST(CliGen, SurfaceOfAFormula)
+{
+    std::string out, err;
+    ASSERT_EQ(run({"gen", "surface", "x*x+y*y+z*z", "9.3", "1", "ball.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.substr(0, 11), "cells 32768");
+    EXPECT_NE(out.find("\nopen edges 0\n"), std::string::npos) << out;
+    EXPECT_GT(count(out, "faces"), 100);
+    // A formula that does not compile: the compiler's messages.
+    EXPECT_EQ(run({"gen", "surface", "x*(y+", "1", "1", "bad.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("does not compile"), std::string::npos) << err;
+    EXPECT_GT(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    // A formula that stops: its run-time error.
+    EXPECT_EQ(run({"gen", "surface", "World(x,y,z,0)", "1", "4", "bad.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("Not implemented: World."), std::string::npos) << err;
+    EXPECT_TRUE(cli_test::read_all("bad.rec").empty());
+}
+
+TEST(CliGen, OutlineOfAMask)
+{
+    ASSERT_EQ(std::system("convert -size 64x48 xc:black -fill white -draw 'circle 32,24 32,6' mask.png 2>/dev/null"), 0);
+    std::string out, err;
+    ASSERT_EQ(run({"gen", "outline", "mask.png", "4", "4", "disc.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.substr(0, 9), "vertices ");
+    EXPECT_GT(count("\n" + out, "vertices"), 50);
+    EXPECT_GT(count(out, "faces"), 50);
+    CObject3D* o = cli_read_record("disc.rec", "test");
+    ASSERT_NE(o, nullptr);
+    o->Free();
+    delete o;
+    // A grid above the image's height, or a black mask: empty, nothing written.
+    EXPECT_EQ(run({"gen", "outline", "mask.png", "49", "0", "none.rec"}, &out, &err), 0);
+    EXPECT_EQ(out, "empty\n");
+    ASSERT_EQ(std::system("convert -size 16x16 xc:black black.png 2>/dev/null"), 0);
+    EXPECT_EQ(run({"gen", "outline", "black.png", "2", "0", "none.rec"}, &out, &err), 0);
+    EXPECT_EQ(out, "empty\n");
+    EXPECT_TRUE(cli_test::read_all("none.rec").empty());
+    EXPECT_EQ(run({"gen", "outline", "missing.png", "2", "0", "none.rec"}, &out, &err), 1);
+    EXPECT_EQ(run({"gen", "outline", "mask.png", "2", "9", "none.rec"}, &out, &err), 1);
+    EXPECT_EQ(run({"gen", "outline", "mask.png", "two", "0", "none.rec"}, &out, &err), 1);
 }
 
 TEST(CliGen, BadInputAndWrongUsage)

@@ -104,7 +104,7 @@ TEST(CliScript, ScriptsCallTheBuiltInTable) {
     // not built yet, with its message
     write("groups.kss",
           "int n;\nfloat f;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\n"
-          "n = isMacOSX();\nn = goldSynchro();\nspriteReset();\nf = sup(1.0, 2.0);\nn = patternDrawlines();\n"
+          "n = isMacOSX();\nn = goldSynchro();\nspriteReset();\nf = acos(1.0);\nn = patternDrawlines();\n"
           "n = netnb();\nn = init2DPhysics();\nn = getPreShaderLightIndex();\nn = GenScriptClean();\nn = setCullOFF();\n"
           "f = near();\nn = resetTIMEDT();\n}\nvoid CLOSE()\n{\n}\n");
     std::string out, err;
@@ -132,4 +132,25 @@ TEST(CliScript, IncludesStayInTheFolderAndAreNeverPrinted) {
     EXPECT_EQ(out.find("secret"), std::string::npos) << out;
     EXPECT_NE(out.find("\"included file notes.txt, its line 1\""), std::string::npos) << out;
     EXPECT_NE(out.find("\"included file notes.txt, its line 2\""), std::string::npos) << out;
+}
+
+// The formula functions of the built-in table: each value as the formulas compute it (a wrong one
+// calls World, which is not built, and stops the run); the interior tests stop it.
+TEST(CliScript, FormulaFunctionsRun) {
+    write("formula.kss",
+          "float f;\nint bad;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nbad = 0;\n"
+          "if (fract(-0.25) != 0.75) { bad = 1; }\nif (floor(-1.5) != -1.0) { bad = 1; }\n"
+          "if (modf(5.5, 1.5) != 1.5) { bad = 1; }\nif (interval(1.0, 1.0, 2.0) != 0.0) { bad = 1; }\n"
+          "if (dirac(1.2, 1.0, 0.5) != 1.0) { bad = 1; }\nif (square(-0.75) != 1.0) { bad = 1; }\n"
+          "if (triangular(0.25) != 0.5) { bad = 1; }\nif (fact(5.9) != 120.0) { bad = 1; }\n"
+          "if (pow(2.0, 10.0) != 1024.0) { bad = 1; }\nif (sup(2.0, 1.0) != 1.0) { bad = 1; }\n"
+          "if (inf(2.0, 1.0) != 0.0) { bad = 1; }\nif (round(-2.5) != -3.0) { bad = 1; }\n"
+          "if (inv(4.0) != 0.25) { bad = 1; }\nif (exp(0.0) != 1.0) { bad = 1; }\nif (log(1.0) != 0.0) { bad = 1; }\n"
+          "if (tanh(0.0) + sinh(0.0) != 0.0) { bad = 1; }\nif (cosh(0.0) != 1.0) { bad = 1; }\n"
+          "if (bad == 1) { f = World(0.0, 0.0, 0.0, 1); }\n}\nvoid CLOSE()\n{\n}\n");
+    std::string out, err;
+    EXPECT_EQ(cli_test::run({"script", "run", "formula.kss"}, &out, &err), 0) << out << err;
+    write("interior.kss", "float f;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nf = Scene(0.0, 1.0, 2.0);\n}\nvoid CLOSE()\n{\n}\n");
+    EXPECT_EQ(cli_test::run({"script", "run", "interior.kss"}, &out, &err), 1);
+    EXPECT_NE(err.find("Not implemented: Scene."), std::string::npos) << err;
 }

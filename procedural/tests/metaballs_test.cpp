@@ -18,7 +18,7 @@ static CMetaballs* newMetaballs(float level, float cell)
     return m;
 }
 
-TEST(Metaballs, LoneBallIsTheSphereOfRadiusRootROverLevel)
+GTEST_TEST(Metaballs, LoneBallIsTheSphereOfRadiusRootROverLevel)
 {
     const float r = 0.5f, e = 0.5f, radius = std::sqrt(r / e);
     // The sphere lies inside the marked block; false position converges slowly on this field,
@@ -44,7 +44,7 @@ TEST(Metaballs, LoneBallIsTheSphereOfRadiusRootROverLevel)
     delete m;
 }
 
-TEST(Metaballs, SameInputSameBytes)
+GTEST_TEST(Metaballs, SameInputSameBytes)
 {
     CObject3D* out[2];
     CMetaballs* m[2];
@@ -71,7 +71,7 @@ TEST(Metaballs, SameInputSameBytes)
 }
 
 // A subtracting ball bites into an adding one: closed, smaller than the whole ball.
-TEST(Metaballs, SubtractedBallBites)
+GTEST_TEST(Metaballs, SubtractedBallBites)
 {
     double whole = 0;
     for (int bite = 0; bite < 2; bite++) {
@@ -92,7 +92,7 @@ TEST(Metaballs, SubtractedBallBites)
     }
 }
 
-TEST(Metaballs, CapsuleAndCone)
+GTEST_TEST(Metaballs, CapsuleAndCone)
 {
     for (float rb : {0.04f, 0.02f}) {
         CMetaballs* m = newMetaballs(0.25f, 0.2f);
@@ -121,7 +121,7 @@ TEST(Metaballs, CapsuleAndCone)
     }
 }
 
-TEST(Metaballs, RefusedAndEmptyCases)
+GTEST_TEST(Metaballs, RefusedAndEmptyCases)
 {
     CMetaballs* m = newMetaballs(0.5f, 0.5f);
     EXPECT_EQ(m->Calculate(), -1);  // no primitive
@@ -155,7 +155,7 @@ TEST(Metaballs, RefusedAndEmptyCases)
 
 // Halfway between two equal balls the field has no gradient: Gradiant gives no direction
 // (Calculate then takes the faces' normal); elsewhere a unit vector toward decreasing field.
-TEST(Metaballs, GradiantDirection)
+GTEST_TEST(Metaballs, GradiantDirection)
 {
     CMetaballs* m = newMetaballs(0.5f, 0.25f);
     m->AddMetaball(CVector{-1, 0, 0}, 0.25f);
@@ -174,7 +174,7 @@ TEST(Metaballs, GradiantDirection)
     delete m;
 }
 
-TEST(Metaballs, VertexBufferModeFillsTheBuffer)
+GTEST_TEST(Metaballs, VertexBufferModeFillsTheBuffer)
 {
     CMetaballs* m = newMetaballs(0.5f, 0.5f);
     m->VertexBuffer = 1;
@@ -191,7 +191,7 @@ TEST(Metaballs, VertexBufferModeFillsTheBuffer)
 
 // Seeded random sets of 1 to 50 balls and tubes, adding and subtracting, at random levels and
 // cells: every mesh closed, oriented, finite.
-TEST(Metaballs, RandomSetsAreClosedAndOriented)
+GTEST_TEST(Metaballs, RandomSetsAreClosedAndOriented)
 {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);

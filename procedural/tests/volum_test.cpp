@@ -50,7 +50,7 @@ static std::vector<unsigned char> ballVolume(int n, float cx, float cy, float cz
     return d;
 }
 
-TEST(Volum, BallVolumeCloseToTheSphere)
+GTEST_TEST(Volum, BallVolumeCloseToTheSphere)
 {
     const int n = 40;
     std::vector<unsigned char> d = ballVolume(n, 19.3f, 18.7f, 19.9f, 12.0f);
@@ -73,7 +73,7 @@ TEST(Volum, BallVolumeCloseToTheSphere)
     }
 }
 
-TEST(Volum, SmallestGridAndBadInput)
+GTEST_TEST(Volum, SmallestGridAndBadInput)
 {
     // n = 3, step 1: one cell, samples at voxels 0 and 1.
     std::vector<unsigned char> d(27, 0);
@@ -111,7 +111,7 @@ TEST(Volum, SmallestGridAndBadInput)
     EXPECT_EQ(w.nCells, 8);
 }
 
-TEST(Volum, SingleVoxelAndChecker)
+GTEST_TEST(Volum, SingleVoxelAndChecker)
 {
     // One voxel of 255 in a zero volume at level 128: a small closed surface around it.
     std::vector<unsigned char> d(8 * 8 * 8, 0);
@@ -136,7 +136,7 @@ TEST(Volum, SingleVoxelAndChecker)
 
 // With vectors all pointing one way (+z), a polygon is kept when its first triangle's
 // (v1 - v0) x (v2 - v0) has a negative part along them: the faces looking up stay.
-TEST(Volum, VectorFilterDropsFacesFacingAway)
+GTEST_TEST(Volum, VectorFilterDropsFacesFacingAway)
 {
     const int n = 20;
     std::vector<unsigned char> d = ballVolume(n, 9.5f, 9.2f, 9.7f, 5.0f);
@@ -162,7 +162,7 @@ TEST(Volum, VectorFilterDropsFacesFacingAway)
 }
 
 // Smooth random volumes: sums of Gaussian bumps, seeded.
-TEST(Volum, SmoothRandomVolumesAreClosed)
+GTEST_TEST(Volum, SmoothRandomVolumesAreClosed)
 {
     std::mt19937 rng(77);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
@@ -235,7 +235,7 @@ static std::vector<unsigned char> cube(const unsigned char* src, const int dim[3
     return d;
 }
 
-TEST(Volum, SkullAtLevel29)
+GTEST_TEST(Volum, SkullAtLevel29)
 {
     std::vector<char> raw;
     int dim[3];
@@ -261,7 +261,7 @@ TEST(Volum, SkullAtLevel29)
     v.Free();
 }
 
-TEST(Volum, Liver)
+GTEST_TEST(Volum, Liver)
 {
     std::vector<char> raw;
     int dim[3];

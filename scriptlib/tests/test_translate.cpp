@@ -377,7 +377,7 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
         {"resetTIMEDT();", "resetTIMEDT"},
         {"n = resetTIMEDT() + 1;", "resetTIMEDT"},
         {"if (getGFLOPS() > 2)\n{\nn = 1;\n}", "getGFLOPS"},
-        {"f = sup(1.5, 2.5) * 2.0;", "sup"},
+        {"f = acos(0.5) * 2.0;", "acos"},
         {"n = netnb();", "netnb"},
         {"n = getWorldMatrix(0, m);", "getWorldMatrix"},
         {"n = sceneGet(2.75, \"text\");", "sceneGet"},
@@ -403,9 +403,9 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
     }
     // an entry called directly: the message, the built-in's name, and the failure value of its kind
     Variable args[FONCTION_PARAM_RECORDS];
-    EXPECT_EQ(Translate[452].floatEntry(args), 0.0f);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: sup.");
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "sup");
+    EXPECT_EQ(Translate[462].floatEntry(args), 0.0f);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: acos.");
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "acos");
     ClearScriptRuntimeError();
     EXPECT_EQ(Translate[201].intEntry(args), -1);
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "resetTIMEDT");

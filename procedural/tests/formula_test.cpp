@@ -1,0 +1,228 @@
+#include "procedural/formula.h"
+#include "procedural/surfaces.h"
+#include "procedural/tests/isocheck.h"
+#include "script/runtime_error.h"
+#include "script/variable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+float call(float (*fn)(Variable*), std::vector<float> values)
+{
+    std::vector<Variable> a(values.size());
+    for (size_t i = 0; i < values.size(); i++) a[i].floatValue = values[i];
+    return fn(a.data());
+}
+
+GTEST_TEST(Formula, ValueTable)
+{
+    const struct {
+        float (*fn)(Variable*);
+        std::vector<float> args;
+        float expected;
+    } cases[] = {
+        {script_fract, {0.0f}, 1.0f},      {script_fract, {-1.0f}, 1.0f},     {script_fract, {-0.25f}, 0.75f},
+        {script_fract, {3.0f}, 0.0f},      {script_fract, {2.25f}, 0.25f},    {script_floor, {-1.5f}, -1.0f},
+        {script_floor, {1.5f}, 1.0f},      {script_mod, {7, 3}, 1.0f},         {script_mod, {5.5f, 1.5f}, 1.5f},
+        {script_mod, {5.5f, 2}, 1.5f},     {script_int, {1, 1, 2}, 0.0f},      {script_int, {1.5f, 1, 2}, 1.0f},
+        {script_dirac, {1.2f, 1, 0.5f}, 1.0f}, {script_dirac, {1.25f, 1, 0.5f}, 0.0f},
+        {script_square, {0.25f}, 1.0f},    {script_square, {0.75f}, 0.0f},    {script_square, {-0.25f}, 0.0f},
+        {script_square, {-0.75f}, 1.0f},  {script_square, {0.0f}, 0.0f},     {script_scie, {0.25f}, 0.5f},
+        {script_scie, {0.5f}, 1.0f},       {script_scie, {-0.25f}, 0.5f},     {script_fact, {5.9f}, 120.0f},
+        {script_fact, {1.0f}, 1.0f},       {script_fact, {-3.0f}, 1.0f},      {script_fact, {12.0f}, 479001600.0f},
+        {script_sup, {2, 1}, 1.0f},        {script_sup, {1, 1}, 0.0f},        {script_inf, {1, 2}, 1.0f},
+        {script_clamp, {5, 0, 2}, 2.0f},   {script_clamp, {-5, 0, 2}, 0.0f},  {script_sat, {5, 2}, 2.0f},
+        {script_pow, {2, 10}, 1024.0f},    {script_pow, {0, 2}, 0.0f},        {script_inv, {4}, 0.25f},
+        {script_round, {-2.5f}, -3.0f},    {script_round, {2.5f}, 3.0f},      {script_abs, {-2}, 2.0f},
+    };
+    for (auto& c : cases) {
+        const float r = call(c.fn, c.args);
+        EXPECT_NEAR(r, c.expected, 1e-4f * std::fmax(1.0f, std::fabs(c.expected))) << c.args[0];
+    }
+    EXPECT_TRUE(std::isinf(call(script_fact, {50})));
+    std::vector<Variable> a(3);
+    a[0].intValue = 1;
+    a[1].intValue = 2;
+    a[2].intValue = 3;
+    EXPECT_EQ(script_rgb(a.data()), 66051);
+    a[0].intValue = 300;
+    a[1].intValue = a[2].intValue = 0;
+    EXPECT_EQ(script_rgb(a.data()), 300 * 65536);
+    a[0].intValue = 0;
+    EXPECT_EQ(script_randx(a.data()), 0);
+    a[0].intValue = -4;
+    EXPECT_EQ(script_randx(a.data()), 0);
+    EXPECT_EQ(modulo1(0.0f), 1.0f);
+    EXPECT_EQ(bilinear(0, 100, 0, 100, 0.5f, 0.5f), 50);
+}
+
+GTEST_TEST(Formula, SamplersWrapInsideTheImage)
+{
+    // A 2 x 2 image: red 0, 100 on the first row, 200, 40 on the second.
+    unsigned char px[16] = {0, 1, 2, 3, 100, 1, 2, 3, 200, 1, 2, 3, 40, 1, 2, 3};
+    textureraw = px;
+    texturew = textureh = 2;
+    std::vector<Variable> a(2);
+    // x = 0 reads column 0 (modulo1 gives 1, and w mod w is 0).
+    a[0].floatValue = 0.0f;
+    a[1].floatValue = 0.25f;
+    EXPECT_EQ(script_texR(a.data()), 0 + (int)((200 - 0) * 0.5f));
+    // The right neighbour of the last column wraps to column 0, the bottom one to row 0.
+    a[0].floatValue = 0.75f;  // column 1, half way to column 0
+    a[1].floatValue = 0.75f;  // row 1, half way to row 0
+    const int top = (int)std::trunc((0 - 40) * 0.5f + 40), bottom = (int)std::trunc((0 - 100) * 0.5f + 100);
+    (void)bottom;
+    const int rowTop = (int)std::trunc((200 - 40) * 0.5f + 40);  // row 1: pixel (1,1)=40, (0,1)=200
+    const int rowBottom = (int)std::trunc((0 - 100) * 0.5f + 100);  // row 0: (1,0)=100, (0,0)=0
+    (void)top;
+    EXPECT_EQ(script_texR(a.data()), (int)std::trunc((rowBottom - rowTop) * 0.5f + rowTop));
+    EXPECT_EQ(script_texG(a.data()), 1);
+    EXPECT_EQ(script_texA(a.data()), 3);
+    a[0].floatValue = NAN;
+    EXPECT_EQ(script_texR(a.data()), 0);
+    textureraw = nullptr;
+    EXPECT_EQ(script_texR(a.data()), 0);
+    // Slots outside the table or not in use: 0; a volume slot of the wrong shape: 255.
+    std::vector<Variable> b(4);
+    for (int nt : {-1, 448, 100000, 5}) {
+        b[0].intValue = nt;
+        EXPECT_EQ(script_tex_globalR(b.data()), 0) << nt;
+        EXPECT_EQ(script_bump_global(b.data()), 0) << nt;
+        EXPECT_EQ(script_tex3D_globalR(b.data()), 255) << nt;
+    }
+}
+
+GTEST_TEST(Formula, ProceduralProgram)
+{
+    Procedural p;
+    ASSERT_TRUE(p.Init("int Color()\n{\nreturn rgb(255,0,0);\n}\nint Bump()\n{\nreturn 300;\n}\n"));
+    CVector pos = {1, 2, 3};
+    CVector2 uv;
+    uv.Init(0.5f, 0.5f);
+    EXPECT_EQ((unsigned)p.Eval(pos, uv), 4294901760u);
+    EXPECT_EQ(p.Bump(), 300 & 255);
+    p.Free();
+    EXPECT_EQ(alphavar, nullptr);
+    // setAlpha and the position.
+    ASSERT_TRUE(p.Init("int Color()\n{\nsetAlpha(7);\nreturn x*10+u*100;\n}\nint Bump()\n{\nreturn 0;\n}\n"));
+    EXPECT_EQ((unsigned)p.Eval(pos, uv), (7u << 24) + 60u);
+    p.Free();
+    std::vector<std::string> messages;
+    EXPECT_FALSE(p.Init("int Color( { return 1; }", &messages));
+    EXPECT_FALSE(messages.empty());
+    // A text over the buffer is a compile failure.
+    messages.clear();
+    EXPECT_FALSE(p.Init(std::string(70000, ' ').c_str(), &messages));
+    ASSERT_EQ(messages.size(), 1u);
+}
+
+CSurfaces* surface(const char* formula, float level, float cell)
+{
+    CSurfaces* s = new CSurfaces;
+    s->SetEquipotentielle(level, 0.01f);
+    s->cell = cell;
+    if (!s->Init(formula, "")) {
+        delete s;
+        return nullptr;
+    }
+    s->VertexBuffer = 0;
+    return s;
+}
+
+GTEST_TEST(FormulaSurface, SphereOfRadiusTwo)
+{
+    CSurfaces* s = surface("x*x+y*y+z*z", 4.0f + 0.013f, 0.5f);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Calculate(), 64 * 64 * 64);
+    EXPECT_EQ(s->imin[0], -32);
+    EXPECT_EQ(s->imax[0], 32);
+    CObject3D& o = s->Object;
+    ASSERT_GT(o.nFaces, 100);
+    EXPECT_STREQ(o.Name, "Surfaces");
+    EXPECT_EQ(isocheck::closedOriented(o), "");
+    const float r = std::sqrt(4.013f);
+    for (int i = 0; i < o.nVertices; i++) {
+        CVector p = {o.Vertices[i].Stok.x + o.Coo.x, o.Vertices[i].Stok.y + o.Coo.y, o.Vertices[i].Stok.z + o.Coo.z};
+        ASSERT_NEAR(p.Norme(), r, 0.01f * r);
+    }
+    // Above the level is outside: the normals point in.
+    EXPECT_LT(isocheck::signedVolume(o), 0.0);
+    s->Free();
+    delete s;
+    // Cell 3: the cube is truncated to +-15.
+    s = surface("x*x+y*y+z*z", 100.3f, 3.0f);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Calculate(), 10 * 10 * 10);
+    EXPECT_EQ(s->imin[0], -5);
+    EXPECT_EQ(s->imax[0], 5);
+    EXPECT_EQ(isocheck::closedOriented(s->Object), "");
+    s->Free();
+    delete s;
+}
+
+GTEST_TEST(FormulaSurface, SumsOfSpheresAndTori)
+{
+    const char* const formulas[] = {
+        // Two blobs.
+        "1/((x-3)*(x-3)+y*y+z*z+0.01)+1/((x+3)*(x+3)+(y-1)*(y-1)+z*z+0.01)",
+        // A torus of radii 6 and 2 (its squared tube distance), negated so that the tube is above.
+        "-((sqrt2(x*x+y*y)-6)*(sqrt2(x*x+y*y)-6)+z*z)",
+        // Three tori and a sphere as a sum of inverse distances.
+        "1/(0.1+t(x,y,z,5))+1/(0.1+t(y,z,x-4,4))+1/(0.1+t(z,x,y+5,3))+3/(0.1+(x-8)*(x-8)+y*y+z*z)",
+    };
+    const char* const declarations = "float sqrt2(float a)\n{\nreturn pow(a,0.5);\n}\n"
+                                     "float t(float a,float b,float c,float R)\n{\nfloat q;\nq=pow(a*a+b*b,0.5)-R;\nreturn q*q+c*c;\n}\n";
+    const float levels[] = {0.21f, -3.97f, 0.53f};
+    for (int k = 0; k < 3; k++) {
+        CSurfaces* s = new CSurfaces;
+        s->SetEquipotentielle(levels[k], 0.1f);
+        s->cell = 1.0f;
+        ASSERT_TRUE(s->Init(formulas[k], declarations)) << k;
+        s->VertexBuffer = 0;
+        s->Calculate();
+        ASSERT_GT(s->Object.nFaces, 50) << k;
+        EXPECT_EQ(isocheck::closedOriented(s->Object), "") << k;
+        // The region above the level is the inside here: normals point out.
+        EXPECT_GT(isocheck::signedVolume(s->Object), 0.0) << k;
+        s->Free();
+        delete s;
+    }
+}
+
+GTEST_TEST(FormulaSurface, CompileFailuresAndRelease)
+{
+    std::vector<std::string> messages;
+    CSurfaces* s = new CSurfaces;
+    EXPECT_FALSE(s->Init("x*(y+", "", &messages));
+    EXPECT_FALSE(messages.empty());
+    EXPECT_EQ(s->Calculate(), 0);  // nothing compiled: nothing built
+    EXPECT_EQ(s->Object.nFaces, 0);
+    messages.clear();
+    EXPECT_FALSE(s->Init(std::string(66000, 'x').c_str(), "", &messages));
+    EXPECT_EQ(messages.size(), 1u);
+    delete s;  // never calculated: frees cleanly
+    // A built result with the vertex buffer, freed by the destructor alone.
+    s = surface("x*x+y*y+z*z", 9.1f, 1.0f);
+    ASSERT_NE(s, nullptr);
+    s->VertexBuffer = 1;
+    s->Calculate();
+    EXPECT_EQ(s->VB.nIndicesActif, 3 * s->Object.nFaces);
+    delete s;
+    // A formula calling an interior test that is not built: the run-time error is left for the
+    // caller, and the mesh is empty.
+    s = surface("Scene(x,y,z)", 0.5f, 4.0f);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Calculate(), 0);
+    ASSERT_NE(SCRIPT_RUNTIME_ERROR.load(), nullptr);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: Scene.");
+    ClearScriptRuntimeError();
+    delete s;
+}
+
+}  // namespace
