@@ -1,10 +1,11 @@
 // Properties every iso-surface mesh must have: finite positions, closed and oriented by index
 // (each directed edge once and its reverse once; faces that a merged crossing point collapsed are
-// left out), an even Euler characteristic, and a signed volume whose sign says where the normals
-// point.
+// left out) and an even Euler characteristic; the sign of the signed volume (mesh/tests) says where
+// the normals point.
 #pragma once
 
 #include "mesh/object3d.h"
+#include "mesh/tests/shapecheck.h"
 
 #include <cmath>
 #include <map>
@@ -51,17 +52,10 @@ inline std::string closedOriented(const CObject3D& o)
     return "";
 }
 
-// Sum of P0 . (P2 x P1) / 6: positive when the normals (v2 - v0) x (v1 - v0) point out.
+// The signed volume, positive when the normals point out.
 inline double signedVolume(const CObject3D& o)
 {
-    double s = 0;
-    for (int i = 0; i < o.nFaces; i++) {
-        const CFace& f = o.Faces[i];
-        const CVector &a = o.Vertices[f.v0].Stok, &b = o.Vertices[f.v2].Stok, &c = o.Vertices[f.v1].Stok;
-        s += (double)a.x * ((double)b.y * c.z - (double)b.z * c.y) + (double)a.y * ((double)b.z * c.x - (double)b.x * c.z) +
-             (double)a.z * ((double)b.x * c.y - (double)b.y * c.x);
-    }
-    return s / 6.0;
+    return shapecheck::volume(&o);
 }
 
 }  // namespace isocheck

@@ -3,6 +3,7 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
+#include "mesh/tests/shapecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,12 @@ std::vector<char> mask(const std::string& draw, int w, int h, const char* name)
 
 double area2(const CObject3D& o, const CFace& f)
 {
-    const CVector &a = o.Vertices[f.v0].Stok, &b = o.Vertices[f.v1].Stok, &c = o.Vertices[f.v2].Stok;
-    CVector n;
-    n.cross(CVector{c.x - a.x, c.y - a.y, c.z - a.z}, CVector{b.x - a.x, b.y - a.y, b.z - a.z});
-    return n.Norme();
+    return shapecheck::normalOf(const_cast<CObject3D*>(&o), f).Norme();
 }
 
 double area(const CObject3D& o)
 {
-    double s = 0;
-    for (int i = 0; i < o.nFaces; i++) s += 0.5 * area2(o, o.Faces[i]);
-    return s;
+    return shapecheck::area(const_cast<CObject3D*>(&o));
 }
 
 std::vector<bool> used(const CObject3D& o)
