@@ -10,22 +10,9 @@
 
 namespace {
 
-char* Copy(const char* s) {
-    const size_t n = std::strlen(s ? s : "");
-    char* c = static_cast<char*>(std::malloc(n + 1));
-    std::memcpy(c, s ? s : "", n + 1);
-    return c;
-}
-
-BASIC3D_Mesh* Entry(BASIC3D* model, int key) {
-    if (BASIC3D_Mesh* m = model->GetMeshByKey(key)) return m;
-    model->meshes.Add(key);
-    return &model->meshes.last->data;
-}
-
 // The entry takes object and name; what it held before is released.
 BASIC3D_Mesh* Place(BASIC3D* model, int key, const char* name, CObject3D* object) {
-    BASIC3D_Mesh* m = Entry(model, key);
+    BASIC3D_Mesh* m = model->MeshWithKey(key);
     if (m->object != object) DeleteSceneMesh(m->object);
     m->object = object;
     m->parent = 0;
@@ -36,7 +23,7 @@ BASIC3D_Mesh* Place(BASIC3D* model, int key, const char* name, CObject3D* object
     object->Coo.Init(0, 0, 0);
     object->Rot.Init(0, 0, 0);
     std::free(m->name);
-    m->name = Copy(name);
+    m->name = BASIC3D_CopyText(name);
     return m;
 }
 
@@ -61,7 +48,7 @@ BASIC3D_Mesh* ADD2BASIC3DTAG(BASIC3D* model, int key, const char* name, CObject3
 
 BASIC3D_Mesh* ADD2BASICVOID(BASIC3D* model, int key, const char* name, const char* text) {
     CObject3D* o = new CObject3D;
-    o->KeyNames = Copy(text);
+    o->KeyNames = BASIC3D_CopyText(text);
     return Place(model, key, name, o);
 }
 
@@ -71,6 +58,6 @@ void ADD2BASIC3DMATERIAL(BASIC3D* model, int n, const char* textureName) {
     m->textureIndex = n;
     BASIC3D_TEXTURE* t = model->textures.InsertLast();
     t->id = n;
-    t->name = Copy(textureName);
+    t->name = BASIC3D_CopyText(textureName);
     t->tiling[0] = t->tiling[1] = 8;
 }

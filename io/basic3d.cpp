@@ -189,6 +189,19 @@ BASIC3D_Mesh* BASIC3D::GetMeshFromLimb(const char* s) {
     return nullptr;
 }
 
+BASIC3D_Mesh* BASIC3D::MeshWithKey(int key) {
+    if (BASIC3D_Mesh* m = GetMeshByKey(key)) return m;
+    meshes.Add(key);
+    return &meshes.last->data;
+}
+
+char* BASIC3D_CopyText(const char* text) {
+    const size_t n = std::strlen(text ? text : "");
+    char* c = static_cast<char*>(std::malloc(n + 1));
+    std::memcpy(c, text ? text : "", n + 1);
+    return c;
+}
+
 BASIC3D* BASIC3D::Free() {
     for (CMapElement<int, BASIC3D_Mesh>* e = meshes.first; e; e = e->next) {
         BASIC3D_Mesh& m = e->data;

@@ -226,6 +226,8 @@ public:
     BASIC3D_Mesh* GetMeshFromLimb(const char* name);
     // The mesh of that key, or null (the first one when two share it).
     BASIC3D_Mesh* GetMeshByKey(int key);
+    // The mesh of that key, appended at the end of the map when there is none.
+    BASIC3D_Mesh* MeshWithKey(int key);
 
     // Releases everything the model holds and leaves it empty; options, group, smoothing, info,
     // render and the take fields survive. Returns null.
@@ -266,6 +268,9 @@ public:
     bool SaveASC(const char* path);
     bool SaveX(const char* path);
 };
+
+// A malloc'd copy of the text ("" for null), as the model's names and texts are held.
+char* BASIC3D_CopyText(const char* text);
 
 // n right-aligned in four characters ("   7", "  12", "12345"), in BASIC3D_temp_str.
 extern char BASIC3D_temp_str[64];

@@ -8,6 +8,7 @@
 #include "io/basic3d.h"
 
 #include "core/messages.h"
+#include "image/dispatch.h"
 #include "io/exportfile.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -38,12 +39,6 @@ void StoreRotation(CDataContainer& c, const CQuaternion& q) {
     c.storeFloat(q.y);
     c.storeFloat(q.z);
     c.storeFloat(q.w);
-}
-
-BASIC3D_Mesh* MeshOfKey(BASIC3D& model, int key) {
-    if (BASIC3D_Mesh* m = model.GetMeshByKey(key)) return m;
-    model.meshes.Add(key);
-    return &model.meshes.last->data;
 }
 
 // The mesh body of MESH, CAM_ and LIGH.
@@ -81,6 +76,33 @@ void Affect(BASIC3D_Mesh& m, const Body& b) {
     m.pivotScale = b.pivotScale;
     if (m.rotation.Norme() > 0.0f) m.rotation.Normalise();
     if (m.pivotRotation.Norme() > 0.0f) m.pivotRotation.Normalise();
+}
+
+// N morph frames of V positions (packed in 10 bits an axis inside lo + extent, or plain
+// vectors) become the object's keys, each vertex with its rest normal.
+void ReadFrames(CDataReader& r, CObject3D* o, int N, int V, bool packed, CVector lo, CVector extent) {
+    ReleaseKeys(o);
+    for (int k = 0; k < N; k++) {
+        float* key = new float[(size_t)(V > 0 ? V : 1) * 6];
+        for (int i = 0; i < V; i++) {
+            CVector p;
+            if (packed) {
+                const uint32_t q = r.readUInt();
+                p.x = (float)((q >> 20) & 1023) * extent.x * UNPACK + lo.x;
+                p.y = (float)((q >> 10) & 1023) * extent.y * UNPACK + lo.y;
+                p.z = (float)(q & 1023) * extent.z * UNPACK + lo.z;
+            } else {
+                p = r.readVector();
+            }
+            const CVector& n = o->Vertices[i].Norm;
+            float* rec = key + 6 * (size_t)i;
+            rec[0] = p.x, rec[1] = p.y, rec[2] = p.z;
+            rec[3] = n.x, rec[4] = n.y, rec[5] = n.z;
+        }
+        o->Keys[k] = key;
+    }
+    o->nKeys = N;
+    o->KeySelected = 0;
 }
 
 // Bytes still unread.
@@ -146,7 +168,7 @@ private:
         if (r.overrun) return false;
         BASIC3D_Mesh* m = nullptr;
         if (model) {
-            m = MeshOfKey(*model, key);
+            m = model->MeshWithKey(key);
             m->flags = flags;
             m->extra[0] = model->info[0];
             m->extra[1] = model->info[1];
@@ -264,38 +286,16 @@ private:
         const bool usable = known != objects.end();
         // Frames of another vertex count than the object's would be read past its vertices.
         if (usable && N > 0 && V != known->second) return false;
-        BASIC3D_Mesh* m = model ? MeshOfKey(*model, key) : nullptr;
+        BASIC3D_Mesh* m = model ? model->MeshWithKey(key) : nullptr;
         CObject3D* o = m ? m->object : nullptr;
         if (!usable || !o) {
             Skip(r, (long long)N * V * each);
             return !r.overrun;
         }
-        ReleaseKeys(o);
+        ReadFrames(r, o, N, V, packed, lo, vsub(hi, lo));  // releases the old keys and names first
         std::free(o->KeyNames);
         o->KeyNames = static_cast<char*>(std::malloc((size_t)L + 1));
         std::memcpy(o->KeyNames, names.data(), (size_t)L + 1);
-        const CVector extent = vsub(hi, lo);
-        for (int k = 0; k < N; k++) {
-            float* key6 = new float[(size_t)(V > 0 ? V : 1) * 6];
-            for (int i = 0; i < V; i++) {
-                CVector p;
-                if (packed) {
-                    const uint32_t q = r.readUInt();
-                    p.x = (float)((q >> 20) & 1023) * extent.x * UNPACK + lo.x;
-                    p.y = (float)((q >> 10) & 1023) * extent.y * UNPACK + lo.y;
-                    p.z = (float)(q & 1023) * extent.z * UNPACK + lo.z;
-                } else {
-                    p = r.readVector();
-                }
-                const CVector& n = o->Vertices[i].Norm;
-                float* rec = key6 + 6 * (size_t)i;
-                rec[0] = p.x, rec[1] = p.y, rec[2] = p.z;
-                rec[3] = n.x, rec[4] = n.y, rec[5] = n.z;
-            }
-            o->Keys[k] = key6;
-        }
-        o->nKeys = N;
-        o->KeySelected = 0;
         m->animNamesLength = L;
         m->animFrames = N;
         return !r.overrun;
@@ -313,33 +313,20 @@ private:
             if (r.overrun || V < 0 || N > CHUNK_FRAMES || (N > 0 && !Fits(r, (long long)N * V, 12))) return false;
             const auto known = objects.find(key);
             if (known != objects.end() && N > 0 && V != known->second) return false;
-            BASIC3D_Mesh* m = model ? MeshOfKey(*model, key) : nullptr;
+            BASIC3D_Mesh* m = model ? model->MeshWithKey(key) : nullptr;
             CObject3D* o = m ? m->object : nullptr;
             if (!o) {
                 Skip(r, (long long)N * V * 12);
                 return !r.overrun;
             }
             m->animNamesLength = H;
-            ReleaseKeys(o);
-            for (int k = 0; k < N; k++) {
-                float* key6 = new float[(size_t)(V > 0 ? V : 1) * 6];
-                for (int i = 0; i < V; i++) {
-                    const CVector p = r.readVector();
-                    const CVector& n = o->Vertices[i].Norm;
-                    float* rec = key6 + 6 * (size_t)i;
-                    rec[0] = p.x, rec[1] = p.y, rec[2] = p.z;
-                    rec[3] = n.x, rec[4] = n.y, rec[5] = n.z;
-                }
-                o->Keys[k] = key6;
-            }
-            o->nKeys = N;
-            o->KeySelected = 0;
+            ReadFrames(r, o, N, V, false, vmake(0, 0, 0), vmake(0, 0, 0));
             m->animFrames = N;
             return !r.overrun;
         }
         const long long each = (flags & 1) ? 20 : (flags & 2) ? 16 : 32;
         if (!Fits(r, N, each)) return false;
-        BASIC3D_Mesh* m = model ? MeshOfKey(*model, key) : nullptr;
+        BASIC3D_Mesh* m = model ? model->MeshWithKey(key) : nullptr;
         if (m) m->animNamesLength = model->info[2];
         for (int i = 0; i < N; i++) {
             const int frame = r.readInt();
@@ -441,25 +428,13 @@ private:
         }
         if (r.overrun) return false;
         if (model) {
-            BASIC3D_Mesh* m = MeshOfKey(*model, key);
+            BASIC3D_Mesh* m = model->MeshWithKey(key);
             m->flags = flags;
             Affect(*m, b);
         }
         return true;
     }
 };
-
-// The whole file in memory; empty when it cannot be read.
-std::vector<unsigned char> ReadWhole(const char* path) {
-    std::vector<unsigned char> bytes;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return bytes;
-    unsigned char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
-}
 
 bool IsChunkFile(const std::vector<unsigned char>& b) { return b.size() >= 9 && std::memcmp(&b[3], "3Dv1.1", 6) == 0; }
 
@@ -486,10 +461,9 @@ void PlaceRawMesh(BASIC3D& model, CObject3D* o, const char* name) {
     o->SetFaces();
     o->CalculateNormals(-1);
     std::snprintf(o->Name, sizeof o->Name, "%s", name);
-    BASIC3D_Mesh* m = MeshOfKey(model, 0);
+    BASIC3D_Mesh* m = model.MeshWithKey(0);
     std::free(m->name);
-    m->name = static_cast<char*>(std::malloc(std::strlen(name) + 1));
-    std::strcpy(m->name, name);
+    m->name = BASIC3D_CopyText(name);
     DeleteSceneMesh(m->object);
     m->object = o;
     m->flags = 1;
@@ -645,15 +619,13 @@ int testobj3Dold(const char* path) {
 }
 
 bool BASIC3D::LoadBASIC3D(const char* path) {
-    const std::vector<unsigned char> b = ReadWhole(path);
-    return LoadChunks(*this, b);
+    std::vector<unsigned char> b;
+    return readFileBytes(path, b) && LoadChunks(*this, b);
 }
 
 bool BASIC3D::Load(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::fclose(f);
-    const std::vector<unsigned char> b = ReadWhole(path);
+    std::vector<unsigned char> b;
+    if (!readFileBytes(path, b)) return false;
     if (IsChunkFile(b)) return LoadChunks(*this, b);
     return LoadRaw(*this, b);
 }

@@ -3,7 +3,9 @@
 #include "io/erl.h"
 
 #include "core/messages.h"
+#include "image/dispatch.h"
 #include "image/resample.h"
+#include "io/bytes.h"
 #include "io/import.h"
 #include "io/readers.h"
 #include "procedural/volum.h"
@@ -48,19 +50,6 @@ std::vector<FaceSquare> Squares(const CObject3D* o) {
         out[(size_t)i].radius = std::sqrt(r2);
     }
     return out;
-}
-
-void Put16(std::vector<unsigned char>& b, uint16_t v) {
-    b.push_back((unsigned char)v);
-    b.push_back((unsigned char)(v >> 8));
-}
-void Put32(std::vector<unsigned char>& b, uint32_t v) {
-    for (int i = 0; i < 4; i++) b.push_back((unsigned char)(v >> (8 * i)));
-}
-void PutFloat(std::vector<unsigned char>& b, float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    Put32(b, u);
 }
 
 }  // namespace
@@ -144,10 +133,10 @@ bool DUMP_ERL(const char* path, int R) {
     lo = vsub(lo, e);
     hi = vadd(hi, e);
 
-    std::vector<unsigned char> b;
-    for (int k = 0; k < 13; k++) b.push_back((unsigned char)ERL_MAGIC_12[k]);
-    Put32(b, (uint32_t)R);
-    for (float v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}) PutFloat(b, v);
+    ByteWriter w;
+    w.text(ERL_MAGIC_12, 13);
+    w.i32(R);
+    for (float v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}) w.f32(v);
     std::vector<Crossing> crossings;
     for (int i = 0; i < R; i++)
         for (int j = 0; j < R; j++) {
@@ -179,14 +168,14 @@ bool DUMP_ERL(const char* path, int R) {
                 else if (crossings[m].normal.z < 0 && crossings[m + 1].normal.z < 0) crossings.erase(crossings.begin() + (long)m);
                 else m++;
             }
-            Put16(b, (uint16_t)crossings.size());
+            w.u16((uint16_t)crossings.size());
             for (const Crossing& c : crossings) {
                 const float step = (c.point.z - lo.z) * (float)(R - 1) / (hi.z - lo.z);
-                Put16(b, (uint16_t)(step > 0.0f ? (int)step : 0));
-                Put16(b, c.colour);
+                w.u16((uint16_t)(step > 0.0f ? (int)step : 0));
+                w.u16(c.colour);
             }
         }
-    return ExportSave(path, "ERL", [&](FILE* f) { return std::fwrite(b.data(), 1, b.size(), f) == b.size(); });
+    return ExportSave(path, "ERL", [&](FILE* f) { return std::fwrite(w.b.data(), 1, w.b.size(), f) == w.b.size(); });
 }
 
 // ------------------------------------------------------------------------ reading
@@ -234,14 +223,8 @@ int Texel(const CVector& P) {
 }  // namespace
 
 CObject3D* LOAD_ERL(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return nullptr;
     std::vector<unsigned char> b;
-    unsigned char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) b.insert(b.end(), buffer, buffer + got);
-    std::fclose(file);
-    if (b.size() < 41) return nullptr;
+    if (!readFileBytes(path, b) || b.size() < 41) return nullptr;
     const int version = std::memcmp(b.data(), ERL_MAGIC_10, 13) == 0 ? 10 : std::memcmp(b.data(), ERL_MAGIC_11, 13) == 0 ? 11 : 12;
     int32_t R;
     float box[6];

@@ -73,19 +73,6 @@ const Format FORMATS[EXPORT_FORMATS] = {
     {"obj", nullptr},
 };
 
-char* CopyText(const char* s) {
-    const size_t n = std::strlen(s);
-    char* c = static_cast<char*>(std::malloc(n + 1));
-    std::memcpy(c, s, n + 1);
-    return c;
-}
-
-BASIC3D_Mesh* ExportMesh(int key) {
-    if (BASIC3D_Mesh* m = Export.GetMeshByKey(key)) return m;
-    Export.meshes.Add(key);
-    return &Export.meshes.last->data;
-}
-
 // A copy of the scene object with its rotation baked into the vertices.
 CObject3D* BakedCopy(CObject3D* source) {
     CObject3D* o = source->Duplicate2();
@@ -131,7 +118,7 @@ void PlainMesh(BASIC3D_Mesh& m, int key, const char* name, CObject3D* source) {
     (void)key;
     m.flags = 1;
     std::free(m.name);
-    m.name = CopyText(name);
+    m.name = BASIC3D_CopyText(name);
     m.object = BakedCopy(source);
     m.rotation.Id();
     m.pivotRotation.Id();
@@ -148,7 +135,7 @@ void BuildExport(int format) {
     for (int i = 0; i < z.NbWorldObjects; i++) {
         CObject3D* source = z.WorldObjects[i];
         if (!source) continue;
-        BASIC3D_Mesh& m = *ExportMesh(i);
+        BASIC3D_Mesh& m = *Export.MeshWithKey(i);
         std::snprintf(name, sizeof name, "OBJECT %d", i);
         PlainMesh(m, i, format == 0 ? source->Name : name, source);
         m.tree = z.WorldTrees ? z.WorldTrees[i] : nullptr;  // shared with the scene
@@ -168,7 +155,7 @@ void BuildExport(int format) {
     for (int j = 0; j < z.NbAddedObjects; j++) {
         CObject3D* source = z.AddedObjects[j];
         if (!source) continue;
-        BASIC3D_Mesh& m = *ExportMesh(z.NbWorldObjects + j);
+        BASIC3D_Mesh& m = *Export.MeshWithKey(z.NbWorldObjects + j);
         std::snprintf(name, sizeof name, "WOA %d", j);
         PlainMesh(m, z.NbWorldObjects + j, name, source);
         m.tree = nullptr;

@@ -171,26 +171,13 @@ void ListMeshes() {
         if (m->object) listbox_addstring(m->name);
 }
 
-char* CopyText(const char* s) {
-    const size_t n = std::strlen(s);
-    char* c = static_cast<char*>(std::malloc(n + 1));
-    std::memcpy(c, s, n + 1);
-    return c;
-}
-
-BASIC3D_Mesh* MeshWithKey(int key) {
-    if (BASIC3D_Mesh* m = Import.GetMeshByKey(key)) return m;
-    Import.meshes.Add(key);
-    return &Import.meshes.last->data;
-}
-
 // The reader's arrays as textures, materials and one mesh per object with faces.
 void Copy3DS() {
     for (int i = 0; i < nMaterials; i++) {
         if (!Materials[i].texture) continue;
         BASIC3D_TEXTURE* t = Import.textures.InsertLast();
         t->id = i;
-        t->name = CopyText(Materials[i].texture);
+        t->name = BASIC3D_CopyText(Materials[i].texture);
         BASIC3D_MATERIAL* m = Import.materials.InsertLast();
         m->id = i;
         m->textureIndex = i;
@@ -201,9 +188,9 @@ void Copy3DS() {
         std::snprintf(entry, sizeof entry, "Object %d : (%d,%d)", i, o->nVertices, o->nFaces);
         listbox_addstring(entry);
         if (o->nFaces < 1) continue;
-        BASIC3D_Mesh* m = MeshWithKey(i);
+        BASIC3D_Mesh* m = Import.MeshWithKey(i);
         std::free(m->name);
-        m->name = CopyText(entry);
+        m->name = BASIC3D_CopyText(entry);
         m->flags = 1;
         DeleteSceneMesh(m->object);
         m->object = o;  // the model takes the reader's object: no copy is needed
@@ -255,9 +242,9 @@ bool PreLoadImport(const char* path) {
         char entry[LISTBOX_NAME];
         std::snprintf(entry, sizeof entry, "Object ERL(resolution:%d)", ERL_REZ);
         listbox_addstring(entry);
-        BASIC3D_Mesh* m = MeshWithKey(0);
+        BASIC3D_Mesh* m = Import.MeshWithKey(0);
         std::free(m->name);
-        m->name = CopyText(entry);
+        m->name = BASIC3D_CopyText(entry);
         m->flags = 1;
         m->matrices[2].Id();
         DeleteSceneMesh(m->object);

@@ -4,6 +4,7 @@
 #include "io/basic3d.h"
 
 #include "core/messages.h"
+#include "io/bytes.h"
 #include "io/exportfile.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -24,22 +25,9 @@ struct chunk3ds {
     uint32_t length;
 };
 
-// Little-endian values into a byte buffer.
-void Put16(std::vector<unsigned char>& b, uint16_t v) {
-    b.push_back((unsigned char)v);
-    b.push_back((unsigned char)(v >> 8));
-}
-void Put32(std::vector<unsigned char>& b, uint32_t v) {
-    for (int i = 0; i < 4; i++) b.push_back((unsigned char)(v >> (8 * i)));
-}
-void PutFloat(std::vector<unsigned char>& b, float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    Put32(b, u);
-}
-void writechunk(std::vector<unsigned char>& b, chunk3ds c) {
-    Put16(b, c.id);
-    Put32(b, c.length);
+void writechunk(ByteWriter& w, chunk3ds c) {
+    w.u16(c.id);
+    w.u32(c.length);
 }
 
 std::vector<CObject3D*> Objects(BASIC3D& model, std::vector<BASIC3D_Mesh*>* meshes = nullptr) {
@@ -74,53 +62,53 @@ bool BASIC3D::Save3DS(const char* path) {
         }
         S += 20u * (uint32_t)o->nVertices + 8u * (uint32_t)o->nFaces + 97u;
     }
-    std::vector<unsigned char> b;
-    b.reserve(S + 18);
-    writechunk(b, {0x4D4D, 12 + S});
-    writechunk(b, {0x3D3D, 6 + S});
+    ByteWriter w;
+    w.b.reserve(S + 18);
+    writechunk(w, {0x4D4D, 12 + S});
+    writechunk(w, {0x3D3D, 6 + S});
     for (size_t k = 0; k < objects.size(); k++) {
         const CObject3D* o = objects[k];
         const uint32_t n = (uint32_t)o->nVertices, f = (uint32_t)o->nFaces;
-        writechunk(b, {0x4000, 20 * n + 8 * f + 97});
+        writechunk(w, {0x4000, 20 * n + 8 * f + 97});
         char name[16];
         std::snprintf(name, sizeof name, "%06d", (int)k);
         for (char* c = name; *c == '0' && c[1]; c++) *c = 'X';
-        b.insert(b.end(), name, name + 7);  // six characters and the zero byte
-        writechunk(b, {0x4100, 20 * n + 8 * f + 84});
-        writechunk(b, {0x4110, 12 * n + 8});
-        Put16(b, (uint16_t)n);
+        w.text(name, 7);  // six characters and the zero byte
+        writechunk(w, {0x4100, 20 * n + 8 * f + 84});
+        writechunk(w, {0x4110, 12 * n + 8});
+        w.u16((uint16_t)n);
         // 3DS is z-up and right-handed, the system y-down: the point turns as the 3DS reader
         // turns it back, and so do the faces.
         const CVector at = meshList[k]->position;
         for (uint32_t i = 0; i < n; i++) {
             const CVector p = vadd(o->Vertices[i].Stok, at);
-            PutFloat(b, p.x);
-            PutFloat(b, p.z);
-            PutFloat(b, -p.y);
+            w.f32(p.x);
+            w.f32(p.z);
+            w.f32(-p.y);
         }
-        writechunk(b, {0x4140, 8 * n + 8});
-        Put16(b, (uint16_t)n);
+        writechunk(w, {0x4140, 8 * n + 8});
+        w.u16((uint16_t)n);
         for (uint32_t i = 0; i < n; i++) {
-            PutFloat(b, o->Vertices[i].Map.x);
-            PutFloat(b, 1.0f - o->Vertices[i].Map.y);
+            w.f32(o->Vertices[i].Map.x);
+            w.f32(1.0f - o->Vertices[i].Map.y);
         }
-        writechunk(b, {0x4120, 8 * f + 8});
-        Put16(b, (uint16_t)f);
+        writechunk(w, {0x4120, 8 * f + 8});
+        w.u16((uint16_t)f);
         for (uint32_t i = 0; i < f; i++) {
             const CFace& face = o->Faces[i];
-            Put16(b, (uint16_t)face.v0);
-            Put16(b, (uint16_t)face.v2);
-            Put16(b, (uint16_t)face.v1);
-            Put16(b, 0xFFFF);
+            w.u16((uint16_t)face.v0);
+            w.u16((uint16_t)face.v2);
+            w.u16((uint16_t)face.v1);
+            w.u16(0xFFFF);
         }
-        writechunk(b, {0x4160, 54});
+        writechunk(w, {0x4160, 54});
         const float axes[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-        for (float a : axes) PutFloat(b, a);
+        for (float a : axes) w.f32(a);
     }
     // The closing header counts its own six bytes: a length of 0 is no chunk, and readers that
     // walk the top level past the main chunk refuse the file.
-    writechunk(b, {0xFFFF, 6});
-    return ExportSave(path, "3DS", [&](FILE* file) { return std::fwrite(b.data(), 1, b.size(), file) == b.size(); });
+    writechunk(w, {0xFFFF, 6});
+    return ExportSave(path, "3DS", [&](FILE* file) { return std::fwrite(w.b.data(), 1, w.b.size(), file) == w.b.size(); });
 }
 
 bool BASIC3D::SaveASC(const char* path) {

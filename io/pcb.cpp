@@ -5,7 +5,9 @@
 #include "animation/bones/tree.h"
 #include "core/files.h"
 #include "core/messages.h"
+#include "image/dispatch.h"
 #include "io/basic3d.h"
+#include "io/bytes.h"
 #include "io/exportfile.h"
 #include "io/import.h"
 #include "io/readers.h"
@@ -28,26 +30,10 @@ const char* const TAGS[6] = {"MAINCHUNK", "TEXMCHUNK", "MATLCHUNK", "TOPOCHUNK",
 constexpr uint32_t PCB_RAW_LIMIT = 1u << 30;  // an unpacked file of a gigabyte is not a model
 
 // ------------------------------------------------------------------------ writing
-class Bytes {
+class Bytes : public ByteWriter {
 public:
-    std::vector<unsigned char> b;
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; i++) b.push_back((unsigned char)(v >> (8 * i)));
-    }
-    void i32(int v) { u32((uint32_t)v); }
-    void f32(float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, 4);
-        u32(u);
-    }
-    void byte(unsigned char c) { b.push_back(c); }
-    void str(const char* s) {
-        do b.push_back((unsigned char)*s);
-        while (*s++);
-    }
-    void tag(const char* t) {
-        for (int i = 0; i < 9; i++) b.push_back((unsigned char)t[i]);
-    }
+    void str(const char* s) { text(s, std::strlen(s) + 1); }
+    void tag(const char* t) { text(t, 9); }
     void vec(float x, float y, float z) {
         f32(x);
         f32(y);
@@ -376,12 +362,6 @@ std::string AsPNG(const std::string& name) {
     return (dot == std::string::npos ? name : name.substr(0, dot)) + ".PNG";
 }
 
-char* CopyText(const std::string& s) {
-    char* c = static_cast<char*>(std::malloc(s.size() + 1));
-    std::memcpy(c, s.c_str(), s.size() + 1);
-    return c;
-}
-
 CObject3D* MakeTopology(const PcbTopology& t, const PcbFile& f) {
     CObject3D* o = new CObject3D;
     const int nv = (int)t.positions.size(), nf = (int)t.faces.size();
@@ -494,14 +474,8 @@ bool SAVE_PCB(const char* path, BASIC3D* model) {
 }
 
 int LOAD_PCB(const char* path, BASIC3D* model) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return 1;
     std::vector<unsigned char> bytes;
-    unsigned char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(file);
-    if (bytes.size() < 8) return 1;
+    if (!readFileBytes(path, bytes) || bytes.size() < 8) return 1;
     Cursor head(bytes.data(), bytes.size());
     const uint32_t raw = head.u32(), packedLength = head.u32();
     if (packedLength > bytes.size() - 8 || raw > PCB_RAW_LIMIT || raw / 1032 > packedLength) return 1;
@@ -523,7 +497,7 @@ int LOAD_PCB(const char* path, BASIC3D* model) {
             t->id = src.id;
             for (int r = 0; r < 3; r++)
                 for (int k = 0; k < 3; k++) t->uvMatrix.m[r][k] = src.m[r * 3 + k];
-            t->name = CopyText(AsPNG(src.name));
+            t->name = BASIC3D_CopyText(AsPNG(src.name).c_str());
         }
     }
     for (const PcbMaterial& src : f.materials) {
@@ -563,11 +537,7 @@ int LOAD_PCB(const char* path, BASIC3D* model) {
         CMatrix M = src.pivot * axes;
         for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vmulPoint(o->Vertices[i].Stok, M);
         o->CalculateNormals(-1);
-        BASIC3D_Mesh* m = model->GetMeshByKey(src.id);
-        if (!m) {
-            model->meshes.Add(src.id);
-            m = &model->meshes.last->data;
-        }
+        BASIC3D_Mesh* m = model->MeshWithKey(src.id);
         DeleteSceneMesh(m->object);
         m->object = o;
         m->parent = src.father;
@@ -577,7 +547,7 @@ int LOAD_PCB(const char* path, BASIC3D* model) {
         m->rotation.SetEuler(src.ang.x, src.ang.y, src.ang.z);
         m->scale = src.scale;
         std::free(m->name);
-        m->name = CopyText(src.name);
+        m->name = BASIC3D_CopyText(src.name.c_str());
         placed.emplace_back(src.id, sources[(size_t)(t - topologies.begin())]);
     }
     for (auto& e : topologies) DeleteSceneMesh(e.second);
