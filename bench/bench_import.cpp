@@ -5,6 +5,14 @@
 // Assimp::Importer::ReadFile with aiProcess_Triangulate on a fresh importer (Assimp runs first);
 // ratio_to_assimp is ours over Assimp's time per read (goal: at most 1).
 //
+// BM_ChunkLoad / BM_PcbLoad against BM_AssimpObj, per model (fels.3ds, and a sphere of
+// 1,000,000 faces): the model as a world object of the scene, written once (not timed) as our
+// chunk file (format 0), as PCB (format 3) and as the OBJ that format 27 writes; BASIC3D::Load
+// and LOAD_PCB into a fresh model against Assimp::Importer::ReadFile(OBJ, aiProcess_Triangulate);
+// ratio_to_assimp is ours over Assimp's time (goal: at most 1).
+//
+// BM_DumpERL: the ERL volume of the fels scene at 96 and 256 rays a side.
+//
 // BM_ComputeFrameDoStuffs: a model of 100 meshes of 200,000 faces each (a 316 x 316 grid of
 // quads, 100,806 vertices; about 4 GB in all, built once, not timed) posed at rest and set up as
 // the import stages do (options 0 and 2 cleared: the face step of DoStuffs, then ComputeFrame).
@@ -12,10 +20,17 @@
 
 #include "peer_assimp.h"
 #include "core/messages.h"
+#include "core/framestate.h"
 #include "io/add2basic3d.h"
 #include "io/basic3d.h"
+#include "io/exportfile.h"
 #include "io/import.h"
+#include "io/read3ds.h"
+#include "io/readers.h"
 #include "mesh/object3d.h"
+#include "scene/zor.h"
+
+#include <cmath>
 
 #include <chrono>
 #include <cstdio>
@@ -60,6 +75,111 @@ void BM_PreLoadImport(benchmark::State& state) {
     if (AssimpSeconds > 0) state.counters["ratio_to_assimp"] = ours / AssimpSeconds;
 }
 BENCHMARK(BM_PreLoadImport)->Unit(benchmark::kMicrosecond);
+
+// ------------------------------------------------------------------------ chunk file and PCB
+// A UV sphere of 2 x rings x segments faces.
+CObject3D* Sphere(int rings, int segments) {
+    CObject3D* o = new CObject3D;
+    o->Init((rings + 1) * (segments + 1), 2 * rings * segments);
+    for (int r = 0; r <= rings; r++)
+        for (int c = 0; c <= segments; c++) {
+            const float t = 3.14159265f * r / rings, p = 6.2831853f * c / segments;
+            CVertex& v = o->Vertices[r * (segments + 1) + c];
+            v.Stok.Init(10 * std::sin(t) * std::cos(p), 10 * std::cos(t), 10 * std::sin(t) * std::sin(p));
+            v.Map.Init((float)c / segments, (float)r / rings);
+        }
+    int f = 0;
+    for (int r = 0; r < rings; r++)
+        for (int c = 0; c < segments; c++) {
+            const int a = r * (segments + 1) + c, b = a + segments + 1;
+            o->Faces[f].Init(a, b, a + 1);
+            o->Faces[f++].nT = 0;
+            o->Faces[f].Init(a + 1, b, b + 1);
+            o->Faces[f++].nT = 0;
+        }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return o;
+}
+
+// The model's files, written once per model: 0 fels, 1 the sphere.
+std::string ModelFile(int model, const char* ext) {
+    static bool written[2] = {false, false};
+    const std::string base = "/tmp/bench_import_" + std::to_string(model);
+    if (!written[model]) {
+        written[model] = true;
+        Scene.Clean();
+        if (model == 0) {
+            Read3DS(LARGEST_3DS);
+            for (int i = 0; i < READ3DS_nObjects; i++) {
+                Scene.WorldObjects[Scene.NbWorldObjects++] = READ3DS_Objects[i];
+                READ3DS_Objects[i] = nullptr;
+            }
+            Free3DS();
+        } else {
+            Scene.WorldObjects[Scene.NbWorldObjects++] = Sphere(500, 1000);
+        }
+        for (int format : {0, 3, 27}) {
+            export_file_format = format;
+            doExportFile((base + "." + GetExtensionExport()).c_str());
+        }
+        Scene.Clean();
+    }
+    return base + "." + ext;
+}
+
+double AssimpObjSeconds[2] = {0, 0};
+
+void BM_AssimpObj(benchmark::State& state) {
+    const int model = (int)state.range(0);
+    const std::string path = ModelFile(model, "obj");
+    size_t triangles = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) triangles = AssimpReadTriangles(path.c_str());
+    AssimpObjSeconds[model] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                              (double)state.iterations();
+    state.counters["triangles"] = (double)triangles;
+}
+BENCHMARK(BM_AssimpObj)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+template <bool PCB>
+void LoadOurs(benchmark::State& state) {
+    const int model = (int)state.range(0);
+    const std::string path = ModelFile(model, PCB ? "pcb" : "3d");
+    long long faces = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        BASIC3D m;
+        const bool ok = PCB ? LOAD_PCB(path.c_str(), &m) == 0 : m.Load(path.c_str());
+        if (!ok) {
+            state.SkipWithError("the file was refused");
+            return;
+        }
+        faces = 0;
+        for (BASIC3D_Mesh* e = m.meshes.GetFirst(); e; e = m.meshes.GetNext()) faces += e->object ? e->object->nFaces : 0;
+    }
+    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                        (double)state.iterations();
+    state.counters["triangles"] = (double)faces;
+    if (AssimpObjSeconds[model] > 0) state.counters["ratio_to_assimp"] = ours / AssimpObjSeconds[model];
+}
+void BM_ChunkLoad(benchmark::State& state) { LoadOurs<false>(state); }
+void BM_PcbLoad(benchmark::State& state) { LoadOurs<true>(state); }
+BENCHMARK(BM_ChunkLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PcbLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DumpERL(benchmark::State& state) {
+    Scene.Clean();
+    Read3DS(LARGEST_3DS);
+    for (int i = 0; i < READ3DS_nObjects; i++) {
+        Scene.WorldObjects[Scene.NbWorldObjects++] = READ3DS_Objects[i];
+        READ3DS_Objects[i] = nullptr;
+    }
+    Free3DS();
+    for (auto _ : state) DUMP_ERL("/tmp/bench_import.erl", (int)state.range(0));
+    Scene.Clean();
+}
+BENCHMARK(BM_DumpERL)->Arg(96)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A grid of quads in the x-z plane with its mapping, cut to exactly `faces` triangles.
 CObject3D* Grid(int faces) {
