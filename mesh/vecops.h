@@ -6,6 +6,8 @@
 
 #include "core/maths.h"
 
+#include <cmath>
+
 inline CVector vmake(float x, float y, float z)
 {
     CVector r;
@@ -33,6 +35,13 @@ inline float vdist2(const CVector2 &a, const CVector2 &b)
 {
     float du = a.x - b.x, dv = a.y - b.y;
     return du * du + dv * dv;
+}
+// a divided by its length; a zero vector comes back as it is.
+inline CVector vdirection(CVector a)
+{
+    const float l = std::sqrt(vdot(a, a));
+    if (l > 0) a.Init(a.x / l, a.y / l, a.z / l);
+    return a;
 }
 inline void vaccum(CVector &a, const CVector &b)
 {

@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "core/maths.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "modelling/degen.h"
 #include "modelling/edgetable.h"
 #include "scene/zor.h"
@@ -13,30 +14,7 @@
 
 namespace {
 
-CVector vsub(const CVector& a, const CVector& b)
-{
-    CVector r;
-    r.Init(a.x - b.x, a.y - b.y, a.z - b.z);
-    return r;
-}
-
-float vdot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-CVector vcross(const CVector& a, const CVector& b)
-{
-    CVector r;
-    r.Init(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-    return r;
-}
-
 float vlen(const CVector& a) { return std::sqrt(vdot(a, a)); }
-
-CVector unit(CVector v)
-{
-    float l = vlen(v);
-    if (l > 0) v.Init(v.x / l, v.y / l, v.z / l);
-    return v;
-}
 
 const CVector& pos(const CObject3D* o, int v) { return o->Vertices[v].Stok; }
 
@@ -76,7 +54,7 @@ CVector NormNeightboor(CObject3D* o, int n)
     CVector s = f.Norm;
     for (int k : {f.f01, f.f12, f.f20})
         if (k >= 0 && k < o->nFaces) s.Init(s.x + o->Faces[k].Norm.x, s.y + o->Faces[k].Norm.y, s.z + o->Faces[k].Norm.z);
-    return unit(s);
+    return vdirection(s);
 }
 
 bool StrangeFace(CObject3D* o, int n)
@@ -85,7 +63,7 @@ bool StrangeFace(CObject3D* o, int n)
     const CVector &p0 = pos(o, f.v0), &p1 = pos(o, f.v1), &p2 = pos(o, f.v2);
     CVector a = vsub(p0, p1), b = vsub(p1, p2), c = vsub(p2, p0);
     if (vlen(a) < SMALLF || vlen(b) < SMALLF || vlen(c) < SMALLF) return true;
-    CVector u = unit(a), v = unit(b), w = unit(c);
+    CVector u = vdirection(a), v = vdirection(b), w = vdirection(c);
     const float lim = 1.0f - SMALLF2;
     return std::fabs(vdot(u, v)) > lim || std::fabs(vdot(u, w)) > lim || std::fabs(vdot(v, w)) > lim;
 }
@@ -97,7 +75,7 @@ bool IntersectMerge(CObject3D* o, CVector& p, CVector& q, CFace* f)
         if (vlen(vsub(p, *c)) < SMALLF || vlen(vsub(q, *c)) < SMALLF) return false;
     const float L = vlen(vsub(q, p));
     if (!(L > 0)) return false;
-    const CVector d = unit(vsub(q, p));
+    const CVector d = vdirection(vsub(q, p));
     const CVector e1 = vsub(B, A), e2 = vsub(C, A);
     const CVector h = vcross(d, e2);
     const float det = vdot(e1, h);

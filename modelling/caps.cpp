@@ -19,13 +19,6 @@
 
 namespace {
 
-CVector unit(CVector v)
-{
-    const float l = std::sqrt(vdot(v, v));
-    if (l > 0) v.Init(v.x / l, v.y / l, v.z / l);
-    return v;
-}
-
 // The working copy holds no physics trees: its arrays and itself are all there is to free.
 void drop(CObject3D* o)
 {
@@ -294,7 +287,7 @@ struct Flat {
     explicit Flat(const CVector& n)
     {
         const CVector a = std::fabs(n.x) < 0.6f ? vmake(1, 0, 0) : vmake(0, 1, 0);
-        u = unit(vcross(n, a));
+        u = vdirection(vcross(n, a));
         v = vcross(n, u);
     }
     double x(const CVector& p) const { return (double)vdot(u, p); }
@@ -364,7 +357,7 @@ CObject3D* AddCloseObjectSelectedVertex(CObject3D* part, int nl)
         drop(D);
         return nullptr;
     }
-    nb = unit(nb);
+    nb = vdirection(nb);
     std::vector<BorderLoop> loops = ChainBorderLoops(D, border, {nb});
     const Flat flat(nb);
     std::vector<double> area;

@@ -46,13 +46,6 @@ struct Frame {
     CVector c, s;
 };
 
-CVector unit(CVector v)
-{
-    const float l = std::sqrt(vdot(v, v));
-    if (l > 0) v.Init(v.x / l, v.y / l, v.z / l);
-    return v;
-}
-
 void split(const BrokenJob& j)
 {
     const int face = GetLargerFace(j.piece, j.a1, j.a2, j.a3, SIGNSPLIT);
@@ -247,7 +240,7 @@ int GetLargerFace(CObject3D* o, float rx, float ry, float rz, float sign)
             largest = i;
         }
         const CVector g = vscale(vadd(vadd(A, B), C), 0.33333334f);
-        const CVector u = unit(vscale(vmulPoint(g, R), -sign));
+        const CVector u = vdirection(vscale(vmulPoint(g, R), -sign));
         if (e < threshold && e > best && std::fabs(vdot(f.Norm, u)) > 0.25f) {
             best = e;
             choice = i;

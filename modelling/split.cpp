@@ -20,13 +20,6 @@ int SplitObjectDown = 0;
 
 namespace {
 
-CVector unit(CVector v)
-{
-    const float l = std::sqrt(vdot(v, v));
-    if (l > 0) v.Init(v.x / l, v.y / l, v.z / l);
-    return v;
-}
-
 // A copy of o in its unit box; c and s the box centre and size (flat axes of size 1).
 CObject3D* unitBoxCopy(CObject3D* o, CVector& c, CVector& s)
 {
@@ -323,7 +316,7 @@ void SplitObject(CObject3D* o, int face, float sign, float rx, float ry, float r
         const CFace& f = copy->Faces[face];
         n = vscale(vadd(vadd(copy->Vertices[f.v0].Stok, copy->Vertices[f.v1].Stok), copy->Vertices[f.v2].Stok), 0.33333334f);
     }
-    n = unit(vscale(vmulPoint(unit(n), R), -sign));
+    n = vdirection(vscale(vmulPoint(vdirection(n), R), -sign));
     CVector origin;
     origin.Init(0, 0, 0);
     CObject3D* tri = cuttingTriangle(1.732f, n, origin, true);
@@ -349,7 +342,7 @@ void SplitObjectPN(CObject3D* o, CVector p, CVector d, float sign, CObject3D** o
     CVector c, s;
     CObject3D* copy = unitBoxCopy(o, c, s);
     const int g = highestGroup(copy);
-    const CVector n = unit(vscale(d, sign));
+    const CVector n = vdirection(vscale(d, sign));
     const CVector t = vmake((p.x - c.x) / s.x, (p.y - c.y) / s.y, (p.z - c.z) / s.z);
     CObject3D* tri = cuttingTriangle(1.732f, n, vscale(n, vdot(t, n)), false);
     CVector pn;
@@ -392,7 +385,7 @@ bool SplitObjectPNTest(CObject3D* o, CVector p, CVector d, float sign, CObject3D
     CVector c, s;
     CObject3D* copy = unitBoxCopy(o, c, s);
     const int g = highestGroup(copy);
-    const CVector n = unit(vscale(d, sign));
+    const CVector n = vdirection(vscale(d, sign));
     const CVector t = vmake((p.x - c.x) / s.x, (p.y - c.y) / s.y, (p.z - c.z) / s.z);
     CObject3D* tri = cuttingTriangle(3.464f, n, t, false);
     // The cap is cut from the triangle's face: it carries the source's texture and group.
@@ -548,7 +541,7 @@ CObject3D* DEGEN(CObject3D* o)
             else if (l01 <= SMALLF || l02 <= SMALLF || l12 <= SMALLF)
                 bad = true;
             else
-                bad = vdot(unit(e01), unit(e02)) > lim && vdot(unit(e02), unit(e12)) > lim;
+                bad = vdot(vdirection(e01), vdirection(e02)) > lim && vdot(vdirection(e02), vdirection(e12)) > lim;
             if (!bad) bad = std::sqrt(vdot(f.Norm, f.Norm)) < 0.5f;
             for (int k = 0; k < 3 && !bad; k++) {
                 const int n = edges.across(b, j, k);

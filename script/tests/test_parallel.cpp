@@ -2,6 +2,7 @@
 // not started again, the program waits for them all; errors in them stop every walker.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "script/fonction.h"
@@ -71,8 +72,10 @@ GTEST_TEST(Parallel, NativeLoopsSideBySide) {
         src += "parallel j" + std::to_string(k) + "()\n{\nint i;\nfor (i=0;i<201;i++)\n{\n" + d + "=" + d + "+i;\n}\n}\n";
     }
     src += std::string(ENTRIES) + "void LOOP()\n{\nj1();\nj2();\nj3();\nj4();\nsum=1;\n}\n";
-    const std::string stopped = std::string("int y, sum;\nint n = 2000000000;\nparallel bad()\n{\nslow();\nfail();\n}\n") +
-                                ENTRIES + "void LOOP()\n{\nint i;\nbad();\nfor (i=0;i<n;i++)\n{\ny=y+1;\n}\nsum=1;\n}\n";
+    // The failing function waits until the loop has turned once (the loop's go() opens the latch),
+    // so the error always meets the native loop running, however the threads are scheduled.
+    const std::string stopped = std::string("int y, sum;\nint n = 2000000000;\nparallel bad()\n{\nwaitGo();\nfail();\n}\n") +
+                                ENTRIES + "void LOOP()\n{\nint i;\nbad();\nfor (i=0;i<n;i++)\n{\ny=y+1;\ngo();\n}\nsum=1;\n}\n";
     Program p, q;
     SCRIPT_PROG_USE_BYTECODE = 0;
     auto m = CompileScript(p, src);
@@ -81,7 +84,11 @@ GTEST_TEST(Parallel, NativeLoopsSideBySide) {
     ASSERT_TRUE(m.empty()) << Joined(m);
     ASSERT_TRUE(mq.empty()) << Joined(mq);
     EXPECT_EQ(RunScript(p), "d1 = 20100\nd2 = 20100\nd3 = 20100\nd4 = 20100\nsum = 1\n");
+    TEST_LATCH = 0;
     std::string out = RunScript(q, 1);
-    EXPECT_NE(out.find("LOOP[3]: Test failure.\n"), std::string::npos) << out;
+    // Where in the loop the walker meets the error depends on the moment it is raised; that it
+    // is met in LOOP, after the loop turned and before it ended, does not.
+    EXPECT_TRUE(std::regex_search(out, std::regex("(^|\\n)LOOP\\[[0-9]+\\]: Test failure\\.\\n"))) << out;
     EXPECT_NE(out.find("sum = 0\n"), std::string::npos) << out;  // the loop stopped at the error
+    EXPECT_EQ(out.find("y = 0\n"), std::string::npos) << out;
 }
