@@ -13,7 +13,7 @@
 #include "shader/vertexprogram.h"
 
 #include <benchmark/benchmark.h>
-#include "peer_glslang.h"
+#include "platform/headless/glslcheck.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -145,16 +145,13 @@ void BM_GlslangParseProduced(benchmark::State& state) {
         state.SkipWithError("translation failed");
         return;
     }
-    GlslangStart();
-    const char* text = program.c_str();
     std::string log;
     for (auto _ : state) {
-        if (!GlslangParse(text, true, &log)) {
+        if (!GlslAccepts(program, true, &log)) {
             state.SkipWithError(log.c_str());
             break;
         }
     }
-    GlslangEnd();
     state.counters["bytes"] = (double)program.size();
 }
 BENCHMARK(BM_GlslangParseProduced)->Unit(benchmark::kMicrosecond);
@@ -216,14 +213,11 @@ void BM_GlslangParseBuiltins(benchmark::State& state) {
         state.SkipWithError("a built-in effect failed");
         return;
     }
-    GlslangStart();
     for (auto _ : state) {
         for (size_t i = 0; i < vertex.size(); i++)
-            if (!GlslangParse(vertex[i].c_str(), false, nullptr) ||
-                (!pixel[i].empty() && !GlslangParse(pixel[i].c_str(), true, nullptr)))
+            if (!GlslAccepts(vertex[i], false) || (!pixel[i].empty() && !GlslAccepts(pixel[i], true)))
                 state.SkipWithError("glslang refused a program");
     }
-    GlslangEnd();
     state.counters["effects"] = BUILTIN_COUNT;
 }
 BENCHMARK(BM_GlslangParseBuiltins)->Unit(benchmark::kMicrosecond);

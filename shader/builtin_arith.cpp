@@ -62,8 +62,10 @@ bool two_operands(VpCall& c, char* a, char* b) {
 const char* two(VpCall& c, const char* format) {
     char a[64], b[64];
     if (!two_operands(c, a, b)) return fail(c);
-    emit(c, format, c.dest, a, b);
-    return c.dest;
+    char* ops[2] = {a, b};
+    const char* d = into(c, same_width(c, ops, 2));
+    emit(c, format, d, a, b);
+    return d;
 }
 
 // The operand of the narrowed and plain one-argument members (a temporary only when compiled).
@@ -118,26 +120,31 @@ const char* inv(VpCall& c) {
 const char* lit(VpCall& c) {
     char x[64];
     put(x, narrowed(c, true));
-    emit(c, "%s = %s;", c.dest, x);
-    return c.dest;
+    const char* d = into(c, numb(x) ? 1 : c.vp->numberswz(x));
+    emit(c, "%s = %s;", d, x);
+    return d;
 }
 
 const char* bx2(VpCall& c) {
     char x[64];
     if (!one_operand(c, x)) return "";
+    // The half is sized by the destination's mask, or without one by the operand, whose
+    // components the destination then takes.
     const char* d = c.dest;
     int n;
     if (numb(d)) n = 0;
-    else if (!has_dot(d)) n = 4;
-    else {
+    else if (!has_dot(d)) {
+        n = numb(x) ? 1 : c.vp->numberswz(x);
+        d = into(c, n);
+    } else {
         std::string s = swizzle_of(d);
         n = s[0] == 'v' ? 4 : (int)s.size();
     }
     static const char* const HALF[5] = {"", "0.5", "vec2(0.5,0.5)", "vec3(0.5,0.5,0.5)", "vec4(0.5,0.5,0.5,0.5)"};
-    if (n == 0) return c.dest;
+    if (n < 1 || n > 4) return c.dest;
     put(c.W[4], HALF[n]);
     emit(c, "%s = 2.0 * (%s - %s)", d, x, c.W[4]);
-    return c.dest;
+    return d;
 }
 
 const char* log2_(VpCall& c) { return one(c, "%s = log2( %s )"); }

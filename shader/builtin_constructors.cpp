@@ -1,4 +1,5 @@
 // Type constructors at the head of the built-in chain, and the comparisons and planes at its end.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -46,6 +47,20 @@ const char* vector(VpCall& c, int n) {
     char* slots[4] = {c.W[2], c.W[3], c.W[4], c.W[0]};
     for (int i = 0; i < n; i++) put(ops[i], operand(c, a[i], slots[i], false));
     vp->scalar_context = saved;
+    // Arguments selecting several components fill as many (vec4(a.xy,b.zw)): the arguments up to
+    // the constructor's count, which they must meet exactly.
+    bool selections = false;
+    for (int i = 0; i < n; i++) selections = selections || letters(ops[i]) >= 2;
+    int used = 0, filled = 0;
+    while (selections && used < n && filled < n) filled += std::max(1, letters(ops[used++]));
+    if (selections && filled != n) return fail(c);
+    if (selections && used < n) {
+        std::string list;
+        for (int i = 0; i < used; i++) list += std::string(i ? ", " : "") + ops[i];
+        const char* d = n == 4 ? c.dest : put(c.W[1], strchr(c.dest, '.') ? std::string(c.dest) : std::string(c.dest) + (n == 2 ? ".xy" : ".xyz"));
+        emit(c, "%s = vec%d( %s )", d, n, list.c_str());
+        return d;
+    }
     if (n == 4) {
         emit(c, "%s = vec4( %s, %s, %s,%s )", c.dest, ops[0], ops[1], ops[2], ops[3]);
         return c.dest;
@@ -67,9 +82,21 @@ const char* minmax(VpCall& c, const char* fn) {
     if (text.empty() || !split2(text, &a, &b)) return fail(c);
     char o1[64], o2[64];
     two_operands(c, a, b, o1, o2);
-    c.vp->outputfield2(c.W[4], c.dest, o1, o2);
-    emit(c, "%s = %s( %s , %s )", c.W[4], fn, o1, o2);
-    return c.W[4];
+    // GLSL takes a float as the second operand of a vector, not as the first.
+    int n = numb(o1) ? 1 : c.vp->numberswz(o1), m = numb(o2) ? 1 : c.vp->numberswz(o2);
+    if (m != 1) {
+        char* ops[2] = {o1, o2};
+        n = same_width(c, ops, 2);
+    }
+    const char* d = c.dest;
+    if (has_dot(c.dest)) {
+        c.vp->outputfield2(c.W[4], c.dest, o1, o2);
+        d = c.W[4];
+    } else {
+        d = into(c, n);
+    }
+    emit(c, "%s = %s( %s , %s )", d, fn, o1, o2);
+    return d;
 }
 
 const char* planes(VpCall& c, bool negate) {
@@ -83,8 +110,12 @@ const char* planes(VpCall& c, bool negate) {
     put(o1, operand(c, a, c.W[2], false));
     if (!str_simple(a.c_str())) output = put(c.W[4], std::string(c.W[2]) + ".x");
     put(o2, operand(c, b, c.W[3], false));
+    // A plane and a point: vectors of one width, no single values.
+    if (numb(o1) || numb(o2) || c.vp->numberswz(o1) == 1 || c.vp->numberswz(o2) == 1) return fail(c);
+    char* ops[2] = {o1, o2};
+    same_width(c, ops, 2);
     if (!output && !str_simple(b.c_str())) output = put(c.W[4], std::string(c.W[3]) + ".x");
-    if (!output) output = c.dest;
+    if (!output) output = into(c, 1);
     emit(c, negate ? "%s = -dot( %s , %s )" : "%s = dot( %s , %s )", output, o1, o2);
     return output;
 }
@@ -118,7 +149,9 @@ const char* step(VpCall& c, bool ge) {
         emit(c, "%s = vec%d(%s( %s , %s ))", d.c_str(), n, ge ? "greaterThanEqual" : "lessThan", fit(vp, o1, n).c_str(),
              fit(vp, o2, n).c_str());
     } else {
-        emit(c, "%s = ( %s %s %s ) ? 1.0 : 0.0", c.dest, o1, op, o2);
+        const char* d = into(c, 1);
+        emit(c, "%s = ( %s %s %s ) ? 1.0 : 0.0", d, o1, op, o2);
+        return d;
     }
     return c.dest;
 }
@@ -156,8 +189,9 @@ const char* float_(VpCall& c) {
     // The statement compiler declares a new scalar itself ("float D"), so the conversion is an
     // assignment: a second declaration of D would not compile.
     const char* o = operand(c, args(c), c.W[2], false);
-    emit(c, "%s = float( %s )", c.dest, o);
-    return c.dest;
+    const char* d = into(c, 1);
+    emit(c, "%s = float( %s )", d, o);
+    return d;
 }
 
 const char* max_(VpCall& c) { return minmax(c, "max"); }

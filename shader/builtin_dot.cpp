@@ -9,6 +9,16 @@ using namespace vpt;
 
 namespace {
 
+// Whether an argument names something the program may write (the complete fall-offs write their
+// last argument): not a constant, a pixel vector or an input.
+bool writable(VpCall& c, const std::string& arg) {
+    CVertexProgram* vp = c.vp;
+    std::string base = arg.substr(0, arg.find_first_of(".["));
+    return !(vp->is_constant(base.c_str()) || vp->is_ps_constant(base.c_str()) || vp->is_psvector(base.c_str()) >= 0 ||
+             vp->is_psmatrix(base.c_str()) >= 0 || vp->is_input(base.c_str()));
+}
+
+
 // The two operands of a two-argument member; false after the error exit.
 bool two(VpCall& c, bool narrowed, char* a, char* b) {
     std::string text = args(c), x, y;
@@ -80,8 +90,9 @@ const char* copy_plain(VpCall& c, bool fraction) {
     char x[64];
     put(x, plain_first(c, args(c)));
     if (!fraction) {
-        emit(c, "%s = %s", c.dest, x);
-        return c.dest;
+        const char* d = into(c, numb(x) ? 1 : c.vp->numberswz(x));
+        emit(c, "%s = %s", d, x);
+        return d;
     }
     c.vp->outputfield1(c.W[4], c.dest, x);
     emit(c, "%s = fract( %s )", c.W[4], x);
@@ -115,6 +126,10 @@ const char* dotbx2(VpCall& c) {
 static const char* dot_common(VpCall& c, bool three_components) {
     char a[64], b[64];
     if (!two(c, false, a, b)) return fail(c);
+    // A product of one component is no dot product.
+    if (numb(a) || numb(b) || c.vp->numberswz(a) == 1 || c.vp->numberswz(b) == 1) return fail(c);
+    char* ops[2] = {a, b};
+    if (!three_components || strchr(a, '.') || strchr(b, '.')) same_width(c, ops, 2);
     std::string x = a, y = b;
     if (three_components) {
         if (!strchr(a, '.')) x += ".xyz";
@@ -202,7 +217,7 @@ const char* CompleteFallOffRangeValue(VpCall& c) {
     put(v, c.vp->var(p[0].c_str(), 0));
     put(r, c.vp->var(p[1].c_str(), 0));
     put(o, c.vp->var(p[2].c_str(), 0));
-    if (!o[0] || !strchr(o, '.')) return call_fail(c);
+    if (!o[0] || !strchr(o, '.') || !writable(c, p[2])) return call_fail(c);
     complete_lines(c, v, r, o);
     return c.dest;
 }
@@ -213,7 +228,7 @@ const char* CompleteFallOffRange(VpCall& c) {
     char r[64], o[64];
     put(r, c.vp->var(p[0].c_str(), 0));
     put(o, c.vp->var(p[1].c_str(), 0));
-    if (!o[0] || !strchr(o, '.')) return call_fail(c);
+    if (!o[0] || !strchr(o, '.') || !writable(c, p[1])) return call_fail(c);
     std::string w = std::string(c.dest) + ".w";
     complete_lines(c, w.c_str(), r, o);
     return c.dest;
@@ -247,13 +262,26 @@ const char* compare(VpCall& c) {
     CVertexProgram* vp = c.vp;
     char k[64], a[64], b[64];
     if (!three(c, k, a, b)) return fail(c);
+    if (numb(k) || vp->numberswz(k) == 1) {
+        // One condition selects one whole value or the other.
+        char* ops[2] = {a, b};
+        const char* d = into(c, same_width(c, ops, 2));
+        emit(c, "%s = ( %s >= 0.0 ) ? %s : %s", d, k, a, b);
+        return d;
+    }
+    char* ops[3] = {k, a, b};
+    same_width(c, ops, 3);
     if (has_dot(k)) {
         int n = vp->numberswz(k);
         if (n > 1) {
             // GLSL selects per component through mix and a component-wise comparison.
-            emit(c, "%s = mix( %s , %s , vec%d(greaterThanEqual( %s , vec%d(0.0) )) )", c.dest, b, a, n, k, n);
+            const char* d = into(c, n);
+            emit(c, "%s = mix( %s , %s , vec%d(greaterThanEqual( %s , vec%d(0.0) )) )", d, b, a, n, k, n);
+            return d;
         } else {
-            emit(c, "%s = ( %s >= 0.0 ) ? %s : %s", c.dest, k, a, b);
+            const char* d = into(c, 1);
+            emit(c, "%s = ( %s >= 0.0 ) ? %s : %s", d, k, a, b);
+            return d;
         }
         return c.dest;
     }
@@ -265,30 +293,37 @@ const char* compare(VpCall& c) {
 const char* refract(VpCall& c) {
     char i[64], n[64], e[64];
     if (!three(c, i, n, e)) return fail(c);
-    emit(c, "%s = refract( %s , %s , %s)", c.dest, i, n, e);
-    return c.dest;
+    // The ratio of indices is one float.
+    if (!numb(e) && c.vp->numberswz(e) != 1) return fail(c);
+    char* ops[3] = {i, n, e};
+    const char* d = into(c, same_width(c, ops, 3, 4u));
+    emit(c, "%s = refract( %s , %s , %s)", d, i, n, e);
+    return d;
 }
 
-const char* lerp(VpCall& c) {
+// mix (clamped or not) with its three operands of one width.
+static const char* mix_three(VpCall& c, bool clamped) {
     char a[64], b[64], t[64];
     if (!three(c, a, b, t)) return fail(c);
-    emit(c, "%s =  mix( %s , %s , %s  )", c.dest, a, b, t);
-    return c.dest;
+    // The weight may stay one float.
+    bool single = numb(t) || c.vp->numberswz(t) == 1;
+    char* ops[3] = {a, b, t};
+    const char* d = into(c, same_width(c, ops, single ? 2 : 3));
+    emit(c, "%s =  mix( %s , %s , %s  )", d, a, b, t);
+    if (clamped) emit(c, "%s = clamp( %s, 0.0, 1.0 )", d, d);
+    return d;
 }
 
-const char* lerp_sat(VpCall& c) {
-    char a[64], b[64], t[64];
-    if (!three(c, a, b, t)) return fail(c);
-    emit(c, "%s =  mix( %s , %s , %s  )", c.dest, a, b, t);
-    emit(c, "%s = clamp( %s, 0.0, 1.0 )", c.dest, c.dest);
-    return c.dest;
-}
+const char* lerp(VpCall& c) { return mix_three(c, false); }
+const char* lerp_sat(VpCall& c) { return mix_three(c, true); }
 
 const char* smoothstep(VpCall& c) {
     char a[64], b[64], x[64];
     if (!three(c, a, b, x)) return fail(c);
-    emit(c, "%s = smoothstep( %s , %s , %s )", c.dest, a, b, x);
-    return c.dest;
+    char* ops[3] = {a, b, x};
+    const char* d = into(c, same_width(c, ops, 3));
+    emit(c, "%s = smoothstep( %s , %s , %s )", d, a, b, x);
+    return d;
 }
 
 }  // namespace vpb

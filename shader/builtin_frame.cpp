@@ -34,7 +34,8 @@ const char* quarter_interpolate(VpCall& c, bool eased) {
     int count = eased ? 7 : 6;
     if (!resolved(c, count, o)) return call_fail(c);
     if (!temps(c, 1, t)) return "";
-    if (!has_dot(c.dest)) return c.dest;
+    // One value: into the destination's first component when it has no mask.
+    const char* D = into(c, 1);
     const char* U = o[0];
     const char* V = o[1];
     const char* K = eased ? o[2] : nullptr;
@@ -58,12 +59,12 @@ const char* quarter_interpolate(VpCall& c, bool eased) {
             char c0 = COLUMNS[u], c1 = COLUMNS[u + 1];
             emit(c, "%s.z = %s.%c + %s.y*(%s.%c - %s.%c)", T, P, c0, T, Q, c0, P, c0);
             emit(c, "%s.w = %s.%c + %s.y*(%s.%c - %s.%c)", T, P, c1, T, Q, c1, P, c1);
-            emit(c, "%s = %s.z + %s.x*(%s.w - %s.z)", c.dest, T, T, T, T);
+            emit(c, "%s = %s.z + %s.x*(%s.w - %s.z)", D, T, T, T, T);
             emit2(c, "}");
         }
         emit2(c, "}");
     }
-    return c.dest;
+    return D;
 }
 
 const char* shadow_test(VpCall& c, bool integrate) {
@@ -86,8 +87,9 @@ const char* shadow_test(VpCall& c, bool integrate) {
     std::string tx = std::string(T) + ".x";
     vp->compile(statement, tx.c_str(), c.list);
     vp->close_temp_register(threshold);
-    emit(c, has_dot(c.dest) ? "%s = %s.x" : "%s.x = %s.x", c.dest, T);
-    return c.dest;
+    const char* D = into(c, 1);
+    emit(c, "%s = %s.x", D, T);
+    return D;
 }
 
 void borders(VpCall& c, const char* C, const char* assign, const char* target) {
@@ -114,9 +116,9 @@ bool single(VpCall& c, char* o, bool narrowed) {
 const char* bounds(VpCall& c, bool integrate) {
     char C[64];
     if (!single(c, C, false)) return call_fail(c);
-    if (!has_dot(c.dest)) return c.dest;
-    borders(c, C, integrate ? "%s = 1.0" : "%s = 0.0", c.dest);
-    return c.dest;
+    const char* D = into(c, 1);
+    borders(c, C, integrate ? "%s = 1.0" : "%s = 0.0", D);
+    return D;
 }
 
 }  // namespace
@@ -129,7 +131,7 @@ const char* QuarterInterpolate(VpCall& c) { return quarter_interpolate(c, false)
 const char* Quarter(VpCall& c) {
     char o[8][64];
     if (!resolved(c, 6, o)) return call_fail(c);
-    if (!has_dot(c.dest)) return c.dest;
+    const char* D = into(c, 1);
     static const char* const OPEN[4] = {"if (%s < 0.25)", "if ((%s >= 0.25)&&(%s < 0.5))",
                                         "if ((%s >= 0.5)&&(%s < 0.75))", "if (%s >= 0.75)"};
     static const char COLUMNS[4] = {'x', 'y', 'z', 'w'};
@@ -139,17 +141,19 @@ const char* Quarter(VpCall& c) {
         for (int u = 0; u < 4; u++) {
             emit2(c, OPEN[u], o[0], o[0]);
             emit2(c, "{");
-            emit(c, "%s = %s.%c", c.dest, o[2 + v], COLUMNS[u]);
+            emit(c, "%s = %s.%c", D, o[2 + v], COLUMNS[u]);
             emit2(c, "}");
         }
         emit2(c, "}");
     }
-    return c.dest;
+    return D;
 }
 
 const char* RelativeToNormal(VpCall& c) {
     char o[8][64], t[2][16];
     if (!resolved(c, 2, o)) return call_fail(c);
+    // The vector turned into the frame is a whole one.
+    if (c.vp->numberswz(o[0]) != 4) return fail(c);
     if (!temps(c, 2, t)) return "";
     const char *U = o[0], *N = o[1], *T1 = t[0], *T2 = t[1], *D = c.dest;
     emit(c, "%s.xyz = vec3( %s.z, 0.0, -%s.x)", T2, N, N);
@@ -172,14 +176,18 @@ const char* RelativeToNormal(VpCall& c) {
 const char* NormalReflection(VpCall& c) {
     char o[8][64];
     if (!resolved(c, 3, o)) return call_fail(c);
-    emit(c, "%s = normalize( %s - %s )", c.dest, o[1], o[0]);
-    emit(c, "%s = normalize( 2.0 * %s - %s )", c.dest, o[2], c.dest);
-    return c.dest;
+    char* ops[3] = {o[0], o[1], o[2]};
+    const char* d = into(c, same_width(c, ops, 3));
+    emit(c, "%s = normalize( %s - %s )", d, o[1], o[0]);
+    emit(c, "%s = normalize( 2.0 * %s - %s )", d, o[2], d);
+    return d;
 }
 
 const char* EyePositionRelative(VpCall& c) {
     char o[8][64], t[3][16];
     if (!resolved(c, 3, o)) return call_fail(c);
+    // The eye and the position are whole points.
+    if (c.vp->numberswz(o[0]) != 4 || c.vp->numberswz(o[1]) != 4) return fail(c);
     if (!temps(c, 3, t)) return "";
     const char *Eye = o[0], *Pos = o[1], *N = o[2], *T1 = t[0], *T2 = t[1], *T3 = t[2], *D = c.dest;
     emit(c, "%s = vec4(-%s.z,0.0,%s.x,0.0)", T1, N, N);
@@ -238,8 +246,11 @@ const char* BoundsView(VpCall& c) {
         emit(c, "%s = 1.0", c.dest);
         borders(c, C, "%s = 0.0", c.dest);
     } else {
-        emit(c, "%s.w = 1.0", c.dest);
-        borders(c, C, "%s.w = 0.0", c.dest);
+        // Without a mask the value goes to w (the alpha of a colour).
+        const char* w = vp_string((std::string(c.dest) + ".w").c_str());
+        emit(c, "%s = 1.0", w);
+        borders(c, C, "%s = 0.0", w);
+        return w;
     }
     return c.dest;
 }
@@ -247,9 +258,11 @@ const char* BoundsView(VpCall& c) {
 const char* ScaleToSecondary(VpCall& c) {
     char C[64];
     if (!single(c, C, true)) return call_fail(c);
-    if (has_dot(C)) emit(c, "%s = vec2(0.5,0.5) + vec2(0.5,0.5) * %s", c.dest, C);
+    const char* d = into(c, 2);
+    if (has_dot(C)) put(C, fit(c.vp, C, 2));
+    if (has_dot(C)) emit(c, "%s = vec2(0.5,0.5) + vec2(0.5,0.5) * %s", d, C);
     else emit(c, "%s.xy = vec2(0.5,0.5) + vec2(0.5,0.5) * %s.xy", c.dest, C);
-    return c.dest;
+    return has_dot(C) ? d : c.dest;
 }
 
 const char* SecondarySign(VpCall& c) {
@@ -271,8 +284,9 @@ const char* DecalMappingSecondary(VpCall& c) {
     char ao[64], bo[64];
     put(ao, operand(c, a, c.W[2], true));
     put(bo, operand(c, b, c.W[3], true));
-    emit(c, "%s = vec2( %s , -%s )", c.dest, ao, bo);
-    return c.dest;
+    const char* d = into(c, 2);
+    emit(c, "%s = vec2( %s , -%s )", d, ao, bo);
+    return d;
 }
 
 }  // namespace vpb

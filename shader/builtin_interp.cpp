@@ -21,7 +21,13 @@ bool interp_args(VpCall& c, int count, char (*o)[64], char* t) {
 }
 
 // The x of an operand: the operand itself when it has a ".", else with ".x".
-std::string x_of(const char* o) { return has_dot(o) ? std::string(o) : std::string(o) + ".x"; }
+// The first component of an operand.
+std::string x_of(const char* o) {
+    if (numb(o)) return o;
+    std::string s = swizzle_of(o);
+    if (s.empty() || s[0] == 'v') return std::string(o) + ".x";
+    return std::string(o, strlen(o) - s.size()) + s[0];
+}
 
 // The one argument of a packing member.
 const char* packed(VpCall& c, char* o) { return put(o, operand(c, args(c), c.W[2], true)); }
@@ -154,9 +160,15 @@ const char* clamp_(VpCall& c) {
     put(o1, operand(c, a, c.W[2], true));
     put(o2, operand(c, b, c.W[3], true));
     put(o3, operand(c, d, c.W[0], true));
+    char* ops[3] = {o1, o2, o3};
+    // The bounds may stay single floats.
+    int n = same_width(c, ops, 1);
+    for (char* o : {o2, o3})
+        if (!numb(o) && c.vp->numberswz(o) != 1) put(o, fit(c.vp, o, n));
     c.vp->outputfield1(c.W[4], c.dest, o1);
-    emit(c, "%s = clamp( %s , %s , %s )", c.W[4], o1, o2, o3);
-    return c.W[4];
+    const char* out = has_dot(c.W[4]) ? c.W[4] : into(c, n);
+    emit(c, "%s = clamp( %s , %s , %s )", out, o1, o2, o3);
+    return out;
 }
 
 const char* borderize(VpCall& c) {
@@ -288,6 +300,7 @@ const char* SignedValueToRGB(VpCall& c) {
 const char* RGBToSignedValue(VpCall& c) {
     char o[64];
     packed(c, o);
+    if (c.vp->numberswz(o) != 4) return fail(c);  // the four bytes of a colour
     std::string line = std::string("%s.x = ") + RGB32_DOT;
     emit(c, line.c_str(), c.dest, o);
     emit(c, "%s.x = 2.0 * %s.x - 1.0", c.dest, c.dest);
@@ -305,6 +318,7 @@ const char* ValueToRGB(VpCall& c) {
 const char* RGBToValue(VpCall& c) {
     char o[64];
     packed(c, o);
+    if (c.vp->numberswz(o) != 4) return fail(c);  // the four bytes of a colour
     std::string line = std::string("%s.x = ") + RGB32_DOT;
     emit(c, line.c_str(), c.dest, o);
     emit(c, "%s = %s.xxxx", c.dest, c.dest);
@@ -314,8 +328,9 @@ const char* RGBToValue(VpCall& c) {
 const char* ConvertClipZ(VpCall& c) {
     char o[64];
     packed(c, o);
-    emit(c, "%s = 0.5 - (0.5 * %s)", c.dest, o);
-    return c.dest;
+    const char* d = into(c, numb(o) ? 1 : c.vp->numberswz(o));
+    emit(c, "%s = 0.5 - (0.5 * %s)", d, o);
+    return d;
 }
 
 }  // namespace vpb

@@ -16,8 +16,10 @@ const char* product(VpCall& c, const char* format) {
     char ao[64], bo[64];
     put(ao, operand(c, a, c.W[2], true));
     put(bo, operand(c, b, c.W[3], true));
-    emit(c, format, c.dest, ao, bo);
-    return c.dest;
+    char* ops[2] = {ao, bo};
+    const char* d = has_dot(c.dest) ? c.dest : into(c, same_width(c, ops, 2));
+    emit(c, format, d, ao, bo);
+    return d;
 }
 
 // The discard tests drop fragments: they exist in pixel programs only.
@@ -48,6 +50,8 @@ const char* shadow(VpCall& c, const char* fn, int count) {
     std::string p[8];
     char o[8][64];
     if (!library_args(c, count, p, o)) return call_fail(c);
+    // The position is a whole vector; the depths, single values.
+    if (c.vp->numberswz(o[1]) != 4) return fail(c);
     // The library functions give one component: spread over a wider destination.
     std::string call = std::string(fn) + p[0] + "(" + o[1] + "," + o[2];
     if (!strcmp(fn, "libcalcshadowsoftX")) call += std::string(",") + o[3];
@@ -68,8 +72,13 @@ const char* mul_sat(VpCall& c) { return product(c, "%s = clamp( %s * %s , 0.0, 1
 const char* rcp(VpCall& c) {
     char a[64];
     put(a, operand(c, args(c), c.W[2], true));
-    emit(c, "%s = 1.0 / %s.w", c.dest, a);
-    return c.dest;
+    // The reciprocal of one component: w of a whole vector, the last one of a selection.
+    std::string s = swizzle_of(a), x = a;
+    if (s.empty() || s[0] == 'v') x += ".w";
+    else if (s.size() > 1) x = x.substr(0, x.size() - s.size()) + s.back();
+    const char* d = into(c, 1);
+    emit(c, "%s = 1.0 / %s", d, x.c_str());
+    return d;
 }
 
 const char* InsideBall(VpCall& c) {
@@ -147,6 +156,8 @@ const char* Polynomial(VpCall& c) {
     if (text.empty() || pieces(text, p, 5) != 5) return call_fail(c);
     char x[64];
     put(x, c.vp->var(p[0].c_str(), 0));
+    // The polynomial acts on a colour: three components at least.
+    if (numb(x) || c.vp->numberswz(x) < 3) return fail(c);
     bool dd = has_dot(c.dest), xd = has_dot(x);
     const char* format = dd ? (xd ? "%s = libpolynomial(%s,vec4(%s,%s,%s,%s))" : "%s = libpolynomial(%s.rgb,vec4(%s,%s,%s,%s))")
                             : (xd ? "%s.rgb = libpolynomial(%s,vec4(%s,%s,%s,%s))"

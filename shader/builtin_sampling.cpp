@@ -1,6 +1,7 @@
 // Texture sampling built-ins, the upscaling and gather built-ins, and the tiled bump reads.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "core/str.h"
@@ -243,8 +244,26 @@ const char* sample_swizzle(VpCall& c) {
 
 // --- upscaling and gathers --------------------------------------------------------------------
 
+// The upscaling texts read the picture through pixel functions the effect defines: a call
+// without them is refused, naming the first missing one.
+static bool effect_defines(VpCall& c, std::initializer_list<const char*> names) {
+    CVertexProgram* vp = c.vp;
+    for (const char* name : names) {
+        bool found = false;
+        for (int i = 0; i < VP_FUNCTIONS && !found; i++) found = strcmp(vp->ps_functions[i].name, name) == 0;
+        if (!found) {
+            if (!vp->unknown_name_error) snprintf(vp->unknown_name_text, sizeof(vp->unknown_name_text), "%s()", name);
+            vp->unknown_name_error = 1;
+            fail(c);
+            return false;
+        }
+    }
+    return true;
+}
+
 const char* fsrEASU(VpCall& c) {
     CVertexProgram* vp = c.vp;
+    if (!effect_defines(c, {"FSRGatherRed", "FSRGatherGreen", "FSRGatherBlue"})) return "";
     vp->fsr_mode = 1;
     char u[64];
     put(u, vp->var(args(c).c_str(), 0));
@@ -259,6 +278,7 @@ const char* fsrEASU(VpCall& c) {
 
 const char* fsrRCAS(VpCall& c) {
     CVertexProgram* vp = c.vp;
+    if (!effect_defines(c, {"FSRSample"})) return "";
     vp->fsr_mode = 2;
     std::string text = args(c), k, coord;
     if (text.empty() || !split2(text, &k, &coord)) return fail(c);

@@ -48,6 +48,22 @@ std::string arb_source(const char* op) {
     return s.substr(0, dot + 1) + sel;
 }
 
+// The component selection ending an ARB operand or write mask (letters xyzw), in *sel.
+bool arb_selection(const std::string& s, std::string* sel) {
+    size_t dot = s.rfind('.');
+    if (dot == std::string::npos || s.find(']', dot) != std::string::npos) return false;
+    std::string t = s.substr(dot + 1);
+    if (t.empty() || t.size() > 4 || t.find_first_not_of("xyzw") != std::string::npos) return false;
+    *sel = t;
+    return true;
+}
+
+// Whether an ARB source is one component (a number, or a selection of one letter).
+bool arb_scalar(const char* op) {
+    std::string sel;
+    return numb(op) || (arb_selection(op, &sel) && sel.size() == 1);
+}
+
 std::string with_mask(const char* d, char k) {
     std::string s = d;
     size_t dot = s.find('.');
@@ -104,6 +120,19 @@ void CVertexProgram::emit_instruction(int op, const char* d, const char* a, cons
         b = b ? sb.c_str() : nullptr;
     }
     const char* name = Inst[2 * op + (target_family == 1 ? 1 : 0)];
+    if (target_family == 1 && (op == VP_OP_RCP || op == VP_OP_RSQ) && !arb_scalar(a)) {
+        // ARB's reciprocals read one component: one instruction per component written.
+        std::string src = a, dst = d, sel = "xyzw", mask = "xyzw";
+        if (arb_selection(src, &sel)) src = src.substr(0, src.size() - sel.size() - 1);
+        if (arb_selection(dst, &mask)) dst = dst.substr(0, dst.size() - mask.size() - 1);
+        sel.resize(4, sel.back());
+        for (char k : mask) {
+            const int i = (int)(strchr("xyzw", k) - "xyzw");
+            snprintf(line, sizeof(line), "%s %s.%c,%s.%c", name, dst.c_str(), k, src.c_str(), sel[i]);
+            AddInst(lines, line);
+        }
+        return;
+    }
     if (one_source(op)) snprintf(line, sizeof(line), "%s %s,%s", name, d, a);
     else snprintf(line, sizeof(line), "%s %s,%s,%s", name, d, a, b);
     AddInst(lines, line);

@@ -71,6 +71,7 @@ const char* CVertexProgram::compile_psfunction(Macro* function, CList<Code>* lin
 
 const char* CVertexProgram::compile_function(Macro* f, CList<Code>* lines) {
     vector_variable_count = scalar_variable_count = 0;
+    vector_destinations.clear();
     for (auto& t : parameter_targets) t[0] = 0;
     memcpy(parameter_kinds, f->parameter_types, sizeof(parameter_kinds));
     loop_depth = 0;
@@ -205,6 +206,7 @@ const char* CVertexProgram::compile_function(Macro* f, CList<Code>* lines) {
             AddInst2(&local, "}");
         }
     }
+    if (if_depth > 0) fail_at(open_block_text);
     if (!valued) {
         // Without its value statement the function would have no return line and no closing
         // brace.

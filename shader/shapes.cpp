@@ -1,6 +1,7 @@
 // Operand shapes: component counts, swizzles and write masks decided from operand texts.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/str.h"
 #include "shader/translate.h"
@@ -148,4 +149,42 @@ void CVertexProgram::outputfield2(char* out, const char* dest, const char* op1, 
     if (from(op1, true)) return;
     if (from(op2, false)) return;
     if (numb(op1) || numb(op2)) append(out, ".x");
+}
+
+int CVertexProgram::value_width(const char* raw, const char* resolved) {
+    static const struct {
+        const char* name;
+        int width;
+    } NARROW_INPUTS[] = {{"iNorm", 3},     {"iNorm2", 3},    {"iTexture0", 2}, {"iTexture1", 2},
+                         {"iTexture2", 2}, {"iTexture3", 2}};
+    if (raw)
+        for (const auto& n : NARROW_INPUTS)
+            if (strcmp(raw, n.name) == 0) return n.width;
+    return numberswz(resolved);
+}
+
+std::string CVertexProgram::fit_value(const std::string& value, int width, const char* dest) {
+    const char* ds = numb(dest) ? nullptr : swz(dest);
+    // The depth output is one float in every dialect.
+    const bool one = declared_scalar(dest) || !strcmp(dest, "gl_FragDepth") || !strcmp(dest, "o.Depth") ||
+                     !strcmp(dest, "oDepth");
+    return fit_to(value, width, ds && ds[0] != 'v' ? (int)strlen(ds) : one ? 1 : 4);
+}
+
+std::string CVertexProgram::fit_to(const std::string& value, int width, int n) {
+    if (width == n || width < 1 || width > 4 || n < 1 || n > 4) return value;
+    const std::string vecn = "vec";  // HLSL and Metal lines are respelled
+    if (width == 1) return "(" + vecn + std::to_string(n) + "(" + value + "))";
+    if (width < n) {
+        std::string r = vecn + std::to_string(n) + "(" + value;
+        for (int i = width; i < n; i++) r += ",0.0";
+        return r + ")";
+    }
+    // The first n components: of the value's own selection, of a plain operand, or of the whole.
+    const char* vs = swz(value.c_str());
+    if (vs && vs[0] != 'v' && (int)strlen(vs) == width)
+        return value.substr(0, (size_t)(vs - value.c_str())) + std::string(vs, (size_t)n);
+    std::string first = "." + std::string("xyzw", (size_t)n);
+    if (!vs && str_simple(value.c_str())) return value + first;
+    return "(" + value + ")" + first;
 }

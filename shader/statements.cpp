@@ -118,6 +118,8 @@ void CVertexProgram::compile_script(const char* text, CList<Code>* lines) {
             fail_syntax(body[i].c_str());
         }
     }
+    // A block left open would end the program inside it.
+    if (if_depth > 0) fail_at(open_block_text);
 }
 
 void CVertexProgram::compile_init_variables(const char* statement, CList<Code>*) {
@@ -192,6 +194,10 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
         if_depth--;
         break;
     case BLOCK_ELSE:
+        if (if_depth <= 0) {
+            fail_at(statement);  // an else with no block open
+            break;
+        }
         add00("}");
         add00("else");
         add00("{");
@@ -215,6 +221,7 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
         scalar_context = 0;
         if (!line[0]) break;
         if (rule == BLOCK_START) {
+            if (if_depth == 0) vp_copy(open_block_text, sizeof(open_block_text), statement + (statement[0] == '#'));
             add00(line);
             add00("{");
             if_depth++;
@@ -230,6 +237,13 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
     }
     case LOOP_END:
     case WHILE_END:
+        if (loop_depth <= 0) {
+            // A loop end with no loop open would close a block it does not own (after a loop
+            // refused at its start, that start stays the one blamed).
+            if (!loop_error) vp_copy(loop_error_text, sizeof(loop_error_text), statement);
+            loop_error = 1;
+            break;
+        }
         loop_line("}");
         loop_depth--;
         open_loops--;
@@ -307,7 +321,9 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
             record();
             break;
         }
-        if (contains(E, "float") || (floating(E.c_str()) && str_last_char(D.c_str(), '.') < 0)) {
+        const std::string base = D.substr(0, D.find_first_of(".["));
+        const bool vector_destination = D.find('.') != std::string::npos || vector_destinations.count(base) != 0;
+        if (!vector_destination && (contains(E, "float") || floating(E.c_str()))) {
             destination_components = 1;
             if (!high_level_flag) break;
             declared_now = 0;
@@ -331,6 +347,7 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
             record();
             break;
         }
+        if (!declared_scalar(base.c_str())) vector_destinations.insert(base);
         destination_conflict = contains(E, D.c_str()) ? 1 : register_writeonly(D.c_str());
         destination_is_output = D == "Out" || D == "Depth";
         if (!numb(D.c_str()) && declared_scalar(D.c_str())) scalar_context = 1;
@@ -347,16 +364,46 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
             scalar_context = 0;
             break;
         }
-        if (numb(d.c_str())) destination_components = 0;
+        // A write mask is written once, by the last move: the value is computed whole into a
+        // temporary and the move takes as many of its components as the mask names (its first
+        // ones: the mask's count, not its letters, shapes the value) (high-level dialects).
+        const int mask_dot = numb(d.c_str()) ? -1 : str_last_char(d.c_str(), '.');
+        const size_t mask_letters = mask_dot >= 0 ? d.size() - mask_dot - 1 : 0;
+        const bool masked = !low_level() && mask_dot >= 0 && d[mask_dot + 1] != 'v' && mask_letters <= 4 &&
+                            !str_simple(E.c_str());
+        std::string target = d;
+        if (masked) {
+            int t = new_temp_register();
+            if (t < 0) {
+                fail_syntax(statement);
+                break;
+            }
+            target = "r" + std::to_string(t);
+            destination_conflict = 0;
+            scalar_context = 0;
+        }
+        if (numb(target.c_str())) destination_components = 0;
         else {
-            int dot = str_last_char(d.c_str(), '.');
-            destination_components = dot < 0 || d[dot + 1] == 'v' ? 4 : (int)d.size() - dot - 1;
+            int dot = str_last_char(target.c_str(), '.');
+            destination_components = dot < 0 || target[dot + 1] == 'v' ? 4 : (int)target.size() - dot - 1;
         }
         report_unknown_names = 1;
-        char* r = compile(E.c_str(), d.c_str(), lines);
+        // A plain operand is moved, wider or narrower than the destination, by the move below.
+        const bool plain = !low_level() && str_simple(E.c_str()) && !bare_builtin(E) && mask_letters <= 4;
+        char* r = plain ? var(E.c_str(), 0) : compile(E.c_str(), target.c_str(), lines);
         report_unknown_names = 0;
         end_scratch(this, false);
-        if (needs_move(d, r)) move_line(lines, d.c_str(), r);
+        if (low_level()) {
+            if (needs_move(d, r)) move_line(lines, d.c_str(), r);
+        } else if (r[0] && (masked || needs_move(d, r))) {
+            // The value shaped for the destination: spread, widened or narrowed.
+            int width = value_width(plain ? E.c_str() : nullptr, r);
+            move_line(lines, d.c_str(), fit_value(r, width, d.c_str()).c_str());
+        } else if (r[0] && d + ".x" == r && numberswz(d.c_str()) == 4) {
+            // A one-component value left in the destination's first component fills all four, as
+            // the register machines' scalar operations do.
+            move_line(lines, d.c_str(), fit_value(r, 1, d.c_str()).c_str());
+        }
         record();
         scalar_context = 0;
         break;
@@ -413,10 +460,10 @@ const char* CVertexProgram::compile_macro(Macro* macro, const char* arguments, C
     std::string P[16], A[16];
     for (int i = 0; i < np; i++) P[i] = var(params[i].c_str(), 0);
     for (int i = 0; i < na; i++) A[i] = var(actual[i].c_str(), 0);
-    char line[512];
     for (int i = 0; i < na; i++) {
-        snprintf(line, sizeof(line), "%s = %s", P[i].c_str(), A[i].c_str());
-        AddInst(lines, line);
+        // A parameter register takes the argument widened or cut to its four components.
+        std::string a = low_level() ? A[i] : fit_value(A[i], value_width(actual[i].c_str(), A[i].c_str()), P[i].c_str());
+        move_line(lines, P[i].c_str(), a.c_str());
     }
     std::string value;
     bool has_value = false;
@@ -491,6 +538,7 @@ void CVertexProgram::begin_program(bool clear_used) {
     name_map.Free();
     local_name_map.Free();
     vector_variable_count = scalar_variable_count = defined_name_count = 0;
+    vector_destinations.clear();
     variable_register_count = statement_register_mark = 0;
     memset(variable_registers, 0, sizeof(variable_registers));
     memset(temporary_registers, 0, sizeof(temporary_registers));

@@ -168,6 +168,7 @@ void CVertexProgram::reset(int kind) {
     animation_kind = kind;
     pass_count = 0;
     vector_variable_count = scalar_variable_count = defined_name_count = 0;
+    vector_destinations.clear();
     destination_is_output = 0;
     technique_count = 0;
     memset(technique_caps, 0, sizeof(technique_caps));

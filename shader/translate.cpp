@@ -2,6 +2,8 @@
 // names, and the plain-operand fallback. GLSL lines.
 #include "shader/translate.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -26,11 +28,48 @@ char* put(char* slot, const std::string& text) {
     return slot;
 }
 
+// Index of a component letter (x y z w, r g b a), or -1.
+static int component(char ch) {
+    const char* p = strchr("xyzwrgba", ch);
+    return ch && p ? (int)(p - "xyzwrgba") % 4 : -1;
+}
+
+// Whether every selection of a line reads components its operand has: a selection of a
+// selection stays within the first one's letters, and a one-component name (a declared scalar, a
+// one-component parameter) takes none. A line that breaks this is no program text.
+static bool selections_valid(CVertexProgram* vp, const char* line) {
+    for (const char* p = line; *p; p++) {
+        if (*p != '.' || !isalpha((unsigned char)p[1])) continue;
+        // The letters of this selection; a selection is all component letters.
+        const char* s = p + 1;
+        size_t n = 0;
+        while (isalnum((unsigned char)s[n]) || s[n] == '_') n++;
+        bool letters_only = n >= 1 && n <= 4;
+        for (size_t i = 0; i < n && letters_only; i++) letters_only = component(s[i]) >= 0;
+        if (!letters_only) continue;
+        // What it selects from: another selection, or a name.
+        const char* q = p;
+        while (q > line && (isalnum((unsigned char)q[-1]) || q[-1] == '_')) q--;
+        if (q == p) continue;
+        std::string before(q, p);
+        if (q > line && q[-1] == '.') {
+            bool prev_letters = before.size() <= 4;
+            for (char ch : before) prev_letters = prev_letters && component(ch) >= 0;
+            if (!prev_letters) continue;
+            for (size_t i = 0; i < n; i++)
+                if (component(s[i]) >= (int)before.size()) return false;
+        } else if (!isdigit((unsigned char)before[0]) && vp->numberswz(before.c_str()) == 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 static void emit_with(VpCall& c, bool plain, const char* format, va_list ap) {
     char line[1024];
     vsnprintf(line, sizeof(line), format, ap);
     CVertexProgram* vp = c.vp;
-    if (strlen(line) > VP_LINE_MAX) {
+    if (strlen(line) > VP_LINE_MAX || !selections_valid(vp, line)) {
         vp->fail_syntax(c.rhs.c_str());
         return;
     }
@@ -165,6 +204,28 @@ std::string spread(CVertexProgram* vp, const char* dest, const std::string& scal
     return n > 1 ? "vec" + std::to_string(n) + "(" + scalar + ")" : scalar;
 }
 
+int same_width(VpCall& c, char** ops, int count, unsigned keep) {
+    CVertexProgram* vp = c.vp;
+    int n = 0;
+    for (int i = 0; i < count; i++) {
+        if (keep & (1u << i)) continue;
+        int w = numb(ops[i]) ? 1 : vp->numberswz(ops[i]);
+        if (w >= 2 && (n == 0 || w < n)) n = w;
+    }
+    if (n == 0) return 1;
+    for (int i = 0; i < count; i++)
+        if (!(keep & (1u << i))) put(ops[i], fit(vp, ops[i], n));
+    return n;
+}
+
+const char* into(VpCall& c, int width) {
+    CVertexProgram* vp = c.vp;
+    const char* d = c.dest;
+    if (width < 1 || width > 3 || has_dot(d) || numb(d) || vp->numberswz(d) != 4) return d;
+    static const char* const M[4] = {"", ".x", ".xy", ".xyz"};
+    return vp_string((std::string(d) + M[width]).c_str());
+}
+
 const char* sampler_name(int n, bool vertex) {
     if (n < 0 || n > 15) return nullptr;
     return vertex ? RS.vertex_textures[n] : RS.textures[n];
@@ -269,6 +330,12 @@ static const VpBuiltinRow CHAIN[] = {
     {"pow", vpb::pow_, 0}, {"sge", vpb::sge, 0}, {"slt", vpb::slt, 0},
 };
 
+bool bare_builtin(const std::string& rhs) {
+    for (const VpBuiltinRow& row : CHAIN)
+        if (row.letters && rhs.compare(0, row.letters, row.name) == 0) return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Operators
 
@@ -294,6 +361,14 @@ std::string mask_for(int n) {
     return n >= 1 && n <= 3 ? M[n] : "";
 }
 
+// An unmasked destination with the mask of a value of `width` components (1 to 3); as it is
+// for four.
+std::string narrowed(CVertexProgram* vp, const std::string& dest, int width) {
+    if (width < 1 || width > 3 || has_dot(dest.c_str()) || numb(dest.c_str()) || vp->numberswz(dest.c_str()) != 4)
+        return dest;
+    return dest + mask_for(width);
+}
+
 // The temporary name carrying the destination's component count.
 std::string sized_name(const char* dest, int t) {
     return "r" + std::to_string(t) + mask_for(letters(dest));
@@ -305,8 +380,15 @@ std::string sized_name(const char* dest, int t) {
 static const char* additive(VpCall& c, const std::string& L, char op, const std::string& R) {
     CVertexProgram* vp = c.vp;
     const char* dest = c.dest;
+    // A compound term computed whole into its temporary (a spread product a.x*b.y) is read with
+    // as many components as the other side of the sum has.
+    auto narrow_term = [&](const char* o, const char* temp_name, int width) -> const char* {
+        if (strcmp(o, temp_name) != 0 || has_dot(o) || width < 1 || width > 3) return o;
+        return vp_string((std::string(o) + mask_for(width)).c_str());
+    };
     if (str_simple(R.c_str())) {
         const char* op1;
+        const char* op2 = nullptr;
         if (str_simple(L.c_str())) {
             op1 = vp->var(L.c_str(), 0);
         } else {
@@ -314,8 +396,10 @@ static const char* additive(VpCall& c, const std::string& L, char op, const std:
             if (t < 0) return "";
             put(c.W[2], sized_name(dest, t));
             op1 = vp->compile(L.c_str(), c.W[2], c.list);
+            op2 = vp->var(R.c_str(), 0);
+            op1 = narrow_term(op1, c.W[2], numb(op2) ? 0 : vp->numberswz(op2));
         }
-        const char* op2 = vp->var(R.c_str(), 0);
+        if (!op2) op2 = vp->var(R.c_str(), 0);
         if (vp->numberswz(op1) != vp->numberswz(op2)) vp->modifier_error = 1;
         std::string out = dest;
         if (!has_dot(dest) && !(vp->scalar_context && vp->declared_scalar(dest))) {
@@ -348,13 +432,26 @@ static const char* additive(VpCall& c, const std::string& L, char op, const std:
     }
     char accbuf[64];
     put(accbuf, acc);
+    // Without a mask on the destination the sum takes the width of its first term.
+    std::string total = dest;
+    const bool unmasked = !has_dot(accbuf) && !vp->declared_scalar(accbuf);
     if (str_simple(L.c_str())) {
         const char* v = vp->var(L.c_str(), 0);
         if (numb(v) && !has_dot(accbuf)) put(accbuf, std::string(accbuf) + ".x");
+        else if (unmasked) put(accbuf, narrowed(vp, accbuf, vp->numberswz(v)));
         emit(c, "%s = %s", accbuf, v);
     } else {
         const char* r = vp->compile(L.c_str(), accbuf, c.list);
-        if (strcmp(r, accbuf) != 0 && r[0]) emit(c, "%s = %s", accbuf, r);
+        size_t n = strlen(accbuf);
+        if (unmasked && strncmp(r, accbuf, n) == 0 && r[n] == '.') put(accbuf, r);
+        else if (strcmp(r, accbuf) != 0 && r[0]) {
+            if (unmasked) put(accbuf, narrowed(vp, accbuf, vp->numberswz(r)));
+            emit(c, "%s = %s", accbuf, r);
+        }
+    }
+    if (unmasked && has_dot(accbuf)) {
+        total = narrowed(vp, dest, vp->numberswz(accbuf));
+        dest = put(c.W[4], total);
     }
     std::string rest = R;
     char cur = op;
@@ -364,7 +461,7 @@ static const char* additive(VpCall& c, const std::string& L, char op, const std:
         std::string t_text = k ? std::string(term) : rest;
         const char* o;
         if (str_simple(t_text.c_str())) o = vp->var(t_text.c_str(), 0);
-        else o = vp->compile(t_text.c_str(), c.W[2], c.list);
+        else o = narrow_term(vp->compile(t_text.c_str(), c.W[2], c.list), c.W[2], vp->numberswz(accbuf));
         if (!k) {
             int na = vp->numberswz(accbuf), no = vp->numberswz(o);
             if (na != no) vp->modifier_error = 1;
@@ -417,11 +514,20 @@ static const char* product(VpCall& c, const std::string& A, const std::string& B
             std::string longer = swizzle_of(op1).size() >= swizzle_of(op2).size() ? swizzle_of(op1) : swizzle_of(op2);
             if (longer.size() < 4 && longer[0] != 'v') out = std::string(dest) + "." + longer;
         }
-    } else {
+    } else if (has_dot(dest)) {
         out = dest;
         if (!vp->floating(op1)) vp->swizzle(dest, op1);
         if (!vp->floating(op2)) vp->swizzle(dest, op2);
+    } else {
+        // One operand selects two or three components: the other, whole, gives as many.
+        out = dest;
+        if (letters(op1) >= 2 && !d2 && !n2 && vp->numberswz(op2) == 4) vp->swizzle(op1, op2);
+        if (letters(op2) >= 2 && !d1 && !n1 && vp->numberswz(op1) == 4) vp->swizzle(op2, op1);
     }
+    // A value narrower than four components into a destination without a mask takes the
+    // destination's first components (the statement's move widens it).
+    if (!has_dot(out.c_str()) && !splat && !vp->declared_scalar(out.c_str()))
+        out = narrowed(vp, out, std::max(vp->numberswz(op1), vp->numberswz(op2)));
     put(c.W[4], out);
     emit(c, "%s = %s * %s", c.W[4], op1, op2);
     int k1 = vp->numberswz(op1), k2 = vp->numberswz(op2);
@@ -572,8 +678,23 @@ void CVertexProgram::modifiersfn(Macro* function, char* arguments, CList<Code>* 
             char* slot = vp_string(("r" + std::to_string(t)).c_str());
             o = compile(a.c_str(), slot, lines);
         }
+        // An argument takes the width of its parameter (1 to 4 components, 5 to 8 the same passed
+        // in and out): a value is widened or cut, a variable passed in and out must fit as it is.
+        int kind = function->parameter_types[i];
+        int n = kind >= 1 && kind <= 4 ? kind : kind >= 5 && kind <= 8 ? kind - 4 : 4;
+        int w = numb(o) ? 1 : value_width(str_simple(a.c_str()) ? a.c_str() : nullptr, o);
+        std::string passed = o;
+        if (w != n) {
+            if (kind >= 5 && kind <= 8) {
+                snprintf(call_error_text, sizeof(call_error_text), "unknown : \"%s\"", a.c_str());
+                call_error = 1;
+                report_unknown_names = saved;
+                return;
+            }
+            passed = fit_to(o, w, n);
+        }
         if (i) result += ",";
-        result += o;
+        result += passed;
         i++;
         if (!comma) break;
         p = comma + 1;

@@ -63,6 +63,17 @@ std::string fit(CVertexProgram* vp, const std::string& op, int n);
 // A one-component expression written into `dest`: spread over dest's components.
 std::string spread(CVertexProgram* vp, const char* dest, const std::string& scalar);
 
+// The operands of a component-wise function (each a work string of 64) shaped to one width, which
+// it returns: the narrowest of the operands of two components or more (1 when none has), the
+// one-component operands spread to it, the wider ones cut to their first components. Operands
+// whose bit is set in `keep` (an argument GLSL takes as one float) are left as they are.
+int same_width(VpCall& c, char** ops, int count, unsigned keep = 0);
+
+// Where a handler writes a value of `width` components: the destination itself when it has a
+// mask or is a declared scalar, else its first `width` components (whole for four); the
+// statement's move then shapes the value for the destination as written.
+const char* into(VpCall& c, int width);
+
 // The texture bound to sampler `n` (pixel or vertex); null when none is.
 const char* sampler_name(int n, bool vertex);
 
@@ -75,3 +86,7 @@ struct VpBuiltinRow {
     VpBuiltin handler;
     int letters;  // 0: name followed by "("; n: the first n characters (name and ".")
 };
+
+// Whether a right-hand side is a built-in written without parentheses (SecondarySign): a
+// translation, not a plain operand.
+bool bare_builtin(const std::string& rhs);

@@ -47,6 +47,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "core/list.h"
@@ -271,6 +272,9 @@ public:
     int32_t scalar_variable_count = 0;
     char defined_names[VP_LOCAL_NAMES][32] = {};
     int32_t defined_name_count = 0;
+    // Names the program has assigned vector values to: a number or a float() assigned to one later
+    // is a vector assignment, not the declaration of a scalar of that name.
+    std::set<std::string> vector_destinations;
     char parameter_targets[4][64] = {};
     int32_t parameter_kinds[4] = {};
     char statement_text[256] = "";
@@ -282,6 +286,8 @@ public:
     uint8_t in_division = 0;
     int32_t destination_components = 0;
     int32_t if_depth = 0, loop_depth = 0, open_loops = 0;
+    // The statement that opened the innermost block still open (a body must close all it opens).
+    char open_block_text[256] = "";
     int32_t phase_marker = 0;
 
     // --- user functions and macros ---------------------------------------------------------------
@@ -454,6 +460,16 @@ public:
     void outputfield1(char* out, const char* dest, const char* op);
     void outputfield2(char* out, const char* dest, const char* op1, const char* op2);
     bool declared_scalar(const char* op);
+    // Component count of the value `resolved`, the translation of `raw`: from its text, or, for an
+    // input named in the effect language (iNorm 3, iTexture0 2, ...), from its declaration.
+    int value_width(const char* raw, const char* resolved);
+    // The text that moves a value of `width` components into the resolved destination `dest` (its
+    // write mask counts its components: the count, not the letters, shapes the value): the value
+    // as it is when it has the destination's count; otherwise a one-component value spread, a
+    // wider one cut to its first components, a narrower one widened with 0.0.
+    std::string fit_value(const std::string& value, int width, const char* dest);
+    // The same for a destination of n components.
+    std::string fit_to(const std::string& value, int width, int n);
 
     // Section bodies and statements (statements.cpp).
     void compile_script(const char* text, CList<Code>* lines);

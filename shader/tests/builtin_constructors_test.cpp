@@ -20,7 +20,8 @@ const Translation TRANSLATIONS[] = {
      "r0.xy = vec2( a.x, r1.x )\n"
      "gl_Position = r0\n"},
     {"x.zw = vec2(a.x,b.y); oPos = x;", true,
-     "r0.zw = vec2( a.x, b.y )\n"
+     "r1.xy = vec2( a.x, b.y )\n"
+     "r0.zw = r1.xy\n"
      "gl_Position = r0\n"},
     {"x = vec4(a.x+b.x,c.y,d.z,e.w); oPos = x;", true,
      "r1.x = a.x + b.x\n"
@@ -58,7 +59,8 @@ const Translation TRANSLATIONS[] = {
      "r0 = pow( abs(a) , b )\n"
      "gl_Position = r0\n"},
     {"x.xyz = pow(a.xyz, b.x); oPos = x;", true,
-     "r0.xyz = pow( abs(a.xyz) , vec3(b.x) )\n"
+     "r1.xyz = pow( abs(a.xyz) , vec3(b.x) )\n"
+     "r0.xyz = r1.xyz\n"
      "gl_Position = r0\n"},
     {"x = sge(a,b); oPos = x;", true,
      "r0.x = ( a.x >= b.x ) ? 1.0 : 0.0\n"
@@ -67,10 +69,12 @@ const Translation TRANSLATIONS[] = {
      "r0.w = ( a.w >= b.w ) ? 1.0 : 0.0\n"
      "gl_Position = r0\n"},
     {"x.y = slt(a.x,b.y); oPos = x;", true,
-     "r0.y = ( a.x < b.y ) ? 1.0 : 0.0\n"
+     "r1.x = ( a.x < b.y ) ? 1.0 : 0.0\n"
+     "r0.y = r1.x\n"
      "gl_Position = r0\n"},
     {"x.xy = sge(a.xy,b.xy); oPos = x;", true,
-     "r0.xy = vec2(greaterThanEqual( a.xy , b.xy ))\n"
+     "r1.xy = vec2(greaterThanEqual( a.xy , b.xy ))\n"
+     "r0.xy = r1.xy\n"
      "gl_Position = r0\n"},
     {"x = sge(a+b,c+d); oPos = x;", true,
      "r1 = a + b\n"
@@ -81,13 +85,14 @@ const Translation TRANSLATIONS[] = {
      "r0.w = ( r1.w >= r0.w ) ? 1.0 : 0.0\n"
      "gl_Position = r0\n"},
     {"x.x = equation(a,b); oPos = x;", true,
-     "r0.x = -dot( a , b )\n"
+     "r1.x = -dot( a , b )\n"
+     "r0.x = r1.x\n"
      "gl_Position = r0\n"},
     {"x.x = plane(a+b,c+d); oPos = x;", true,
-     "r1 = a + b\n"
-     "r2 = c + d\n"
-     "r1.x = dot( r1 , r2 )\n"
-     "r0.x = r1.x\n"
+     "r2 = a + b\n"
+     "r3 = c + d\n"
+     "r2.x = dot( r2 , r3 )\n"
+     "r0.x = r2.x\n"
      "gl_Position = r0\n"},
 };
 

@@ -14,7 +14,9 @@ const Translation TRANSLATIONS[] = {
      "r0 = r0.xxxx\n"
      "r1 = r0\n"},
     {"r0.x = dot(pa.xy,pb.xy); Out = r0;", false,
-     "r0.x = dot( pa.xy , pb.xy )\n"
+     "r2.x = dot( pa.xy , pb.xy )\n"
+     "r2 = r2.xxxx\n"
+     "r0.x = r2.x\n"
      "r1 = r0\n"},
     {"Out = dot4(pa,pb);", false,
      "r0.x = dot( pa , pb )\n"
@@ -135,7 +137,8 @@ const Translation TRANSLATIONS[] = {
     {"Out = frc(pa);", false,
      "r0 = pa\n"},
     {"Out.xy = fract(pa.xy);", false,
-     "r0.xy = fract( pa.xy )\n"},
+     "r1.xy = fract( pa.xy )\n"
+     "r0.xy = r1.xy\n"},
     {"Out = frac(pa);", false,
      "r0 = fract( pa )\n"},
     {"Out = compare(pa,pb,pc);", false,
@@ -144,9 +147,11 @@ const Translation TRANSLATIONS[] = {
      "r0.z = ( pa.z >= 0.0 ) ? pb.z : pc.z\n"
      "r0.w = ( pa.w >= 0.0 ) ? pb.w : pc.w\n"},
     {"Out.x = compare(pa.x,pb.x,pc.x);", false,
-     "r0.x = ( pa.x >= 0.0 ) ? pb.x : pc.x\n"},
+     "r1.x = ( pa.x >= 0.0 ) ? pb.x : pc.x\n"
+     "r0.x = r1.x\n"},
     {"Out.xyz = cmp(pa.xyz,pb.xyz,pc.xyz);", false,
-     "r0.xyz = mix( pc.xyz , pb.xyz , vec3(greaterThanEqual( pa.xyz , vec3(0.0) )) )\n"},
+     "r1.xyz = mix( pc.xyz , pb.xyz , vec3(greaterThanEqual( pa.xyz , vec3(0.0) )) )\n"
+     "r0.xyz = r1.xyz\n"},
     {"Out = refract(pa,pb,pc.x);", false,
      "r0 = refract( pa , pb , pc.x)\n"},
     {"Out = mix(pa,pb,pc);", false,

@@ -112,6 +112,10 @@ TEST_F(GLTest, ArbProgramsLoad) {
         effect("XYZ NORMAL TEX0", "MATRIX PROJ;\nMATRIX PALETTE[4];\nVECTOR V[3];",
                "[POSITION]\np = iPos *4 PALETTE[2];\nq = iPos *4 PALETTE[iTexture0.x];\nr = p + q;\n"
                "s = r + V[1];\nt = s + V[iTexture0.y];\noPos = t *4 PROJ;\n"),
+        // Reciprocals and divisions of whole vectors, selections and masked destinations.
+        effect("XYZ", "MATRIX PROJ;\nVECTOR a;\nVECTOR b;",
+               "[POSITION]\np = rcp(b);\nq = rsqrt(a.zyx);\nq.y = rcp(b.y);\nr.xz = a / b;\nr.yw = rsqrt(b);\n"
+               "s = p + q;\ns = s + r;\noPos = s *4 PROJ;\n"),
     };
     for (const std::string& source : sources) {
         Compiled c = compile(source, ARB);

@@ -30,6 +30,11 @@ const Refusal REFUSALS[] = {
     {"rep(x); Out = pa; endrep;", false, "Loop rep/endrep error in line : 0 : \"rep(x)\""},
     {"rep(1.5); Out = pa; endrep;", false, "Loop rep/endrep error in line : 0 : \"rep(1.5)\""},
     {"rep(2); Out = pa;", false, "Loop rep/endrep error in line : 0 : \"rep(2)\""},
+    // Blocks closed that were never opened, or opened and never closed.
+    {"Out = pa; endrep;", false, "Loop rep/endrep error in line : 0 : \"endrep\""},
+    {"Out = pa; rep(2); Out = pb; endrep; endwhile;", false, "Loop rep/endrep error in line : 0 : \"endwhile\""},
+    {"Out = pa; if (pb.x > 0.5) { Out = pc;", false, "Syntax error in line : 0 : \"if(pb.x>0.5)\""},
+    {"Out = pa; if (pb.x > 0.5) { if (pb.y > 0.5) { Out = pc; }", false, "Syntax error in line : 0 : \"if(pb.x>0.5)\""},
     {"if (pa.x) Out = pb;", false, "Incorrect condition error in line : 0 : if(pa.x)"},
     // Macros: arguments beyond the parameters; user functions: unknown and missing arguments.
     {"Out = twice(pa,pb);", false, "Syntax error in line : 0 : \"Out=twice(pa,pb)\""},

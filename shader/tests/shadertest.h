@@ -74,7 +74,8 @@ inline void expect_valid_glsl(const std::string& vertex, const std::string& frag
 // A compiler that has read data/statements.fx, the declarations of the statement tables: vertex
 // constants a to h, M, PALETTE[20], Range; pixel vectors pa to ph, SIZETEX, SIZEDEST; the matrix
 // PM; textures Tex (sampler 0), Tex1 (sampler 1) and the vertex texture Height; the macros
-// twice(r5) and sum(r5,r6); the pixel function shade(vec4 col, float k); a TILED technique.
+// twice(r5) and sum(r5,r6); the pixel functions shade(vec4 col, float k) and the picture reads of
+// the upscaling texts (FSRSample, FSRGatherRed, FSRGatherGreen, FSRGatherBlue); a TILED technique.
 std::unique_ptr<CVertexProgram> statements_vp();
 
 // One translation: statements as effect text, compiled as the [SHADER] body (the [POSITION]

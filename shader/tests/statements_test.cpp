@@ -76,7 +76,8 @@ const Translation TRANSLATIONS[] = {
      "r0 = pa\n"
      "for (int w0=0;w0<65536 && (r0.x<1.0);w0++)\n"
      "{\n"
-     "r0.x = r0.x + pb.x\n"
+     "r1.x = r0.x + pb.x\n"
+     "r0.x = r1.x\n"
      "}\n"},
     {"Out = pa; while (Out.x < 1.0); rep(2); Out.y = iter(1); endrep; Out.x = Out.x + pb.x; endwhile;", false,
      "r0 = pa\n"
@@ -84,9 +85,11 @@ const Translation TRANSLATIONS[] = {
      "{\n"
      "for (int b1=0;b1<2;b1++)\n"
      "{\n"
-     "r0.y = float(b1)\n"
+     "r1.x = float(b1)\n"
+     "r0.y = r1.x\n"
      "}\n"
-     "r0.x = r0.x + pb.x\n"
+     "r1.x = r0.x + pb.x\n"
+     "r0.x = r1.x\n"
      "}\n"},
     {"Out = pa; rep(4); if (Out.x > 0.5) break; Out = Out * pb; endrep;", false,
      "r0 = pa\n"

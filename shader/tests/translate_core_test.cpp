@@ -52,7 +52,9 @@ const Translation TRANSLATIONS[] = {
      "r0 = r1.xxxx\n"
      "gl_Position = r0\n"},
     {"x.y = a | b; oPos = x;", true,
-     "r0.y = dot(a.xyz,b.xyz)\n"
+     "r2.x = dot(a.xyz,b.xyz)\n"
+     "r1 = r2.xxxx\n"
+     "r0.y = r1.x\n"
      "gl_Position = r0\n"},
     {"x = a ^ b; oPos = x;", true,
      "r0.xyz = cross( a.xyz , b.xyz )\n"

@@ -27,4 +27,24 @@
             col.x = col.x * k;
             col;
         };
+        vec4 FSRSample(vec2 m)
+        {
+            c = sample(0,m);
+            c;
+        };
+        vec4 FSRGatherRed(vec2 m)
+        {
+            c = gatherRed(0,m);
+            c;
+        };
+        vec4 FSRGatherGreen(vec2 m)
+        {
+            c = gatherGreen(0,m);
+            c;
+        };
+        vec4 FSRGatherBlue(vec2 m)
+        {
+            c = gatherBlue(0,m);
+            c;
+        };
 [END]
