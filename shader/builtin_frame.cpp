@@ -116,9 +116,10 @@ bool single(VpCall& c, char* o, bool narrowed) {
 const char* bounds(VpCall& c, bool integrate) {
     char C[64];
     if (!single(c, C, false)) return call_fail(c);
-    const char* D = into(c, 1);
-    borders(c, C, integrate ? "%s = 1.0" : "%s = 0.0", D);
-    return D;
+    // The destination is overwritten, every component it names, only outside the bounds.
+    std::string assign = "%s = " + spread(c.vp, c.dest, integrate ? "1.0" : "0.0");
+    borders(c, C, assign.c_str(), c.dest);
+    return c.dest;
 }
 
 }  // namespace

@@ -370,7 +370,7 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
         const int mask_dot = numb(d.c_str()) ? -1 : str_last_char(d.c_str(), '.');
         const size_t mask_letters = mask_dot >= 0 ? d.size() - mask_dot - 1 : 0;
         const bool masked = !low_level() && mask_dot >= 0 && d[mask_dot + 1] != 'v' && mask_letters <= 4 &&
-                            !str_simple(E.c_str());
+                            !str_simple(E.c_str()) && !keeps_destination(E);
         std::string target = d;
         if (masked) {
             int t = new_temp_register();

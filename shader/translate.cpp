@@ -336,6 +336,10 @@ bool bare_builtin(const std::string& rhs) {
     return false;
 }
 
+bool keeps_destination(const std::string& rhs) {
+    return rhs.compare(0, 20, "BoundsViewIntegrate(") == 0 || rhs.compare(0, 17, "BoundsViewAffect(") == 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Operators
 

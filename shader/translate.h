@@ -90,3 +90,7 @@ struct VpBuiltinRow {
 // Whether a right-hand side is a built-in written without parentheses (SecondarySign): a
 // translation, not a plain operand.
 bool bare_builtin(const std::string& rhs);
+
+// Whether a right-hand side overwrites its destination only where a condition holds and keeps its
+// value elsewhere (the view-bounds tests): it is written into the destination itself, mask and all.
+bool keeps_destination(const std::string& rhs);

@@ -180,7 +180,8 @@ static int lineHolding(const char* text, const char* what) {
 // that produced it.
 TEST_F(RenderTest, DriverErrorsMapBackToTheSource) {
     GLErrorsExpected guard;  // compile logs arrive as errors of the shader compiler
-    // Pass 1 reads a two-component input into a four-component variable: GLSL refuses it.
+    // Pass 1 passes an input, which the driver holds read-only, to a function's in-out parameter:
+    // the effect compiler takes it, GLSL refuses it.
     const char* source = "[VERTEXFORMAT]\n"             // 0
                          "    XYZ TEX0\n"               // 1
                          "[DEFINES]\n"                  // 2
@@ -201,7 +202,7 @@ TEST_F(RenderTest, DriverErrorsMapBackToTheSource) {
                          "    [POSITION]\n"             // 17
                          "        oPos = iPos *4 PROJ;\n"
                          "    [MAPPING0]\n"             // 19
-                         "        p = iTexture0;\n"     // 20: the error
+                         "        p.x = scale(iTexture0.x,iTexture0.xy);\n"  // 20: the error
                          "        oTexture0.xy = p.xy;\n"
                          "[END]\n";
     auto vb = effectBuffer();
@@ -212,7 +213,7 @@ TEST_F(RenderTest, DriverErrorsMapBackToTheSource) {
     const char* text = vb->PassVertexText[1];
     ASSERT_NE(text, nullptr);
     int logged = firstLoggedLine(m);
-    ASSERT_EQ(logged, lineHolding(text, "= MultiTexCoord0;")) << m;
+    ASSERT_EQ(logged, lineHolding(text, "scale(MultiTexCoord0.x")) << m;
     EXPECT_EQ(LineDebugCompileVP(source, vb->Program, logged, text), 19);
 
     // The other ranges of the same text: the function (declared in pass 0), the pass's own framing,
