@@ -49,10 +49,12 @@ const char* vector(VpCall& c, int n) {
     vp->scalar_context = saved;
     // Arguments selecting several components fill as many (vec4(a.xy,b.zw)): the arguments up to
     // the constructor's count, which they must meet exactly.
+    // (A number's decimals are no selection.)
+    auto width = [&](const char* o) { return numb(o) ? 1 : std::max(1, letters(o)); };
     bool selections = false;
-    for (int i = 0; i < n; i++) selections = selections || letters(ops[i]) >= 2;
+    for (int i = 0; i < n; i++) selections = selections || width(ops[i]) >= 2;
     int used = 0, filled = 0;
-    while (selections && used < n && filled < n) filled += std::max(1, letters(ops[used++]));
+    while (selections && used < n && filled < n) filled += width(ops[used++]);
     if (selections && filled != n) return fail(c);
     if (selections && used < n) {
         std::string list;

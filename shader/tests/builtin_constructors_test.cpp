@@ -27,6 +27,10 @@ const Translation TRANSLATIONS[] = {
      "r1.x = a.x + b.x\n"
      "r0 = vec4( r1.x, c.y, d.z,e.w )\n"
      "gl_Position = r0\n"},
+    // Numbers fill one component each, whatever their decimals.
+    {"x = vec4(0.0,0.004,0.0,0.0); oPos = x;", true,
+     "r0 = vec4( 0.0, 0.004, 0.0,0.0 )\n"
+     "gl_Position = r0\n"},
     {"x = vec4(a.x,b.y); oPos = x;", true,
      "r0 = vec4( a.x, b.y, b.y,b.y )\n"
      "gl_Position = r0\n"},
