@@ -1,7 +1,9 @@
 // The message of a failed effect, with the line of the source that holds the offending text.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/str.h"
 #include "shader/vertexprogram.h"
@@ -33,21 +35,25 @@ int LineDebugReadShader(const char* text, const char* statement) {
     if (!text || !statement || !statement[0]) return -1;
     std::string plain = upper_clean(statement);
     std::string compound = PlusMoinsEgalCase(plain);
-    std::string previous;
-    int previous_line = -1;
+    // The text's lines without comments and whitespace, run together (a statement may be spread
+    // over several lines), with the line each character came from.
+    std::string all;
+    std::vector<int> from;
     int line = 0;
     for (const char* p = text; *p; line++) {
         const char* e = strchr(p, '\n');
         size_t n = e ? (size_t)(e - p) : strlen(p);
         std::string l = upper_clean(std::string(p, n));
-        size_t hash = l.find('#');
-        if (hash != std::string::npos) l = l.substr(0, hash);
+        size_t cut = std::min(l.find('#'), l.find("//"));
+        if (cut != std::string::npos) l = l.substr(0, cut);
+        // A line that holds the whole statement is the one named, as written or compound.
         if (l.find(plain) != std::string::npos || l.find(compound) != std::string::npos) return line;
-        if (previous_line >= 0 && (previous + l).find(plain) != std::string::npos) return previous_line;
-        if (!l.empty()) {
-            previous = l;
-            previous_line = line;
-        }
+        // Else one that ends on this line.
+        size_t tail = all.size() > plain.size() ? all.size() - plain.size() : 0;
+        all += l;
+        from.insert(from.end(), l.size(), line);
+        size_t at = all.find(plain, tail);
+        if (at != std::string::npos) return from[at];
         if (!e) break;
         p = e + 1;
     }
@@ -56,26 +62,30 @@ int LineDebugReadShader(const char* text, const char* statement) {
 
 void ErrorManagement(CVertexProgram* vp, const char* source, char* message) {
     const size_t size = EFFECT_MESSAGE_SIZE;
+    // The line the reader placed its error on, else the first line holding the text.
+    auto find = [&](const char* text) {
+        return vp->error_source_line >= 0 ? vp->error_source_line : LineDebugReadShader(source, text);
+    };
     int line;
     if (vp->braces_error) {
-        line = LineDebugReadShader(source, vp->error_text);
+        line = find(vp->error_text);
         snprintf(message, size, "Semi colon error in braces in line : %d : \"%s\"", line,
                  suppressparameters(vp->error_text));
     } else if (vp->loop_error) {
-        line = LineDebugReadShader(source, vp->loop_error_text);
+        line = find(vp->loop_error_text);
         snprintf(message, size, "Loop rep/endrep error in line : %d : \"%s\"", line, vp->loop_error_text);
     } else if (vp->call_error) {
         const char* st = vp->error_statement[0] ? vp->error_statement : vp->error_text;
-        line = LineDebugReadShader(source, st);
+        line = find(st);
         snprintf(message, size, "Parameters error in line : %d : \"%s\" %s", line, st, vp->call_error_text);
     } else if (vp->condition_error) {
-        line = LineDebugReadShader(source, vp->error_text);
+        line = find(vp->error_text);
         snprintf(message, size, "Incorrect condition error in line : %d : %s", line, vp->error_text);
     } else if (vp->render_state_error) {
-        line = LineDebugReadShader(source, "RENDER_STATE");
+        line = find("RENDER_STATE");
         snprintf(message, size, "Syntax error on '%s' render states in line : %d", vp->render_state_error_text, line);
     } else {
-        line = LineDebugReadShader(source, vp->error_text);
+        line = find(vp->error_text);
         const char* name = vp->unknown_name_text;
         if (vp->unknown_name_error && vp->syntax_error) {
             if (strchr(name, '(') || strchr(name, ')'))
@@ -92,7 +102,7 @@ void ErrorManagement(CVertexProgram* vp, const char* source, char* message) {
                      name);
         } else if (vp->unused_warning && STRICTSHADER.load()) {
             // Unused variables fail an effect only under STRICTSHADER; otherwise another flag did.
-            line = LineDebugReadShader(source, vp->unused_statement);
+            line = find(vp->unused_statement);
             snprintf(message, size, "Deprecated unused variable in line : %d : \"%s\" obsolete : \"%s\"", line,
                      suppressparameters(vp->unused_statement), vp->unused_name);
         } else if (vp->syntax_error && vp->dialect_error[0]) {

@@ -94,7 +94,7 @@ static bool parse_functions(CVertexProgram* vp, const char* text, Macro* table, 
                 std::string header(text + entry_start, i - entry_start);
                 if (*count >= VP_FUNCTIONS || header.size() > (size_t)VP_NAME_MAX ||
                     header.find('(') == std::string::npos) {
-                    vp->fail_syntax(*count >= VP_FUNCTIONS ? "more than 24 functions" : header.substr(0, 200).c_str());
+                    vp->fail_at(*count >= VP_FUNCTIONS ? "more than 24 functions" : header.substr(0, 200).c_str());
                     return false;
                 }
                 entry = &table[(*count)++];
@@ -112,7 +112,7 @@ static bool parse_functions(CVertexProgram* vp, const char* text, Macro* table, 
                 if (close != std::string::npos) params = params.substr(0, close);
                 vp_copy(part, sizeof(part), params.c_str());
                 if (!CVP_CnvDef(entry, part)) {
-                    vp->fail_syntax(entry->declaration);
+                    vp->fail_at(entry->declaration);
                     return false;
                 }
                 vp_copy(entry->parameters, sizeof(entry->parameters), part);
@@ -122,7 +122,7 @@ static bool parse_functions(CVertexProgram* vp, const char* text, Macro* table, 
         } else if (c == '}' && depth > 0) {
             if (depth == 1) {
                 if (i - body_start > VP_BODY_MAX) {
-                    vp->fail_syntax(entry->declaration);
+                    vp->fail_at(entry->declaration);
                     return false;
                 }
                 memcpy(entry->body, text + body_start, i - body_start);
@@ -137,7 +137,7 @@ static bool parse_functions(CVertexProgram* vp, const char* text, Macro* table, 
         }
     }
     if (entry) {  // a function whose closing brace never came
-        vp->fail_syntax(entry->declaration);
+        vp->fail_at(entry->declaration);
         return false;
     }
     return true;

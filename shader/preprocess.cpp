@@ -1,6 +1,7 @@
 // Comment removal, vertex-fetch expansion, section extraction and statement preprocessing of the
 // effect language. Section texts come out without whitespace, one statement per line, with
 // conditionals as "#if(...)", "#else" and "#endif" lines.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,8 +46,9 @@ int closing(const char* s, int open, int end) {
 // ---------------------------------------------------------------------------------------------
 // Comments and vertex fetches
 
-char* DeleteCommentsAndWarps(const char* text, int kind, bool* too_long) {
+char* DeleteCommentsAndWarps(const char* text, int kind, bool* too_long, std::vector<std::pair<int, int>>* added_lines) {
     *too_long = false;
+    if (added_lines) added_lines->clear();
     std::string clean;
     for (const char* p = text; *p;) {
         if ((p[0] == '/' && p[1] == '/') || p[0] == '#') {
@@ -133,6 +135,8 @@ char* DeleteCommentsAndWarps(const char* text, int kind, bool* too_long) {
                 snprintf(b, bs, "%s = normal_interpolate(iNorm,iNorm2,Interpolant,%s);\n\t%s = normalise(%s);\n", D, M, D, D);
             else snprintf(b, bs, SKIN_NORM, D, D, D);
         }
+        // The call stood on one line; every line feed of its expansion is a line added.
+        if (added_lines) added_lines->emplace_back((int)out.size(), (int)std::count(b, b + strlen(b), '\n'));
         out += b;
         if (out.size() > (size_t)VP_TEXT_MAX) {
             *too_long = true;

@@ -1,5 +1,6 @@
 // Reading an effect: from the source text to the sections, declarations, render states,
 // predefined names and declaration lines, before the passes are compiled.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -209,7 +210,8 @@ bool CVertexProgram::read_effect(const char* source, unsigned flags) {
     // 1. Preparation.
     release_sections();
     bool too_long = false;
-    char* text = DeleteCommentsAndWarps(source, animation_kind, &too_long);
+    error_source_line = -1;
+    char* text = DeleteCommentsAndWarps(source, animation_kind, &too_long, &text_added_lines);
     if (!text) {
         fail_syntax(too_long ? "effect text longer than 131072 characters" : "Illegal call of function.");
         return false;
@@ -284,6 +286,18 @@ bool CVertexProgram::read_effect(const char* source, unsigned flags) {
         free(text);
         return false;
     };
+    // The source line of an offset of the read text (the first error's is kept).
+    auto mark = [&](int offset) {
+        if (error_source_line >= 0) return;
+        int line = (int)std::count(text, text + offset, '\n');
+        for (const auto& added : text_added_lines)
+            if (added.first < offset) line -= added.second;
+        error_source_line = line;
+    };
+    auto fail_here = [&](int offset, const char* t) {
+        mark(offset);
+        return fail(t);
+    };
     for (;;) {
         int tech = technique_count > 0 ? technique_count - 1 : 0;
         if (technique_pass_count[tech] < pass + 1) technique_pass_count[tech] = pass + 1;
@@ -294,7 +308,7 @@ bool CVertexProgram::read_effect(const char* source, unsigned flags) {
         if (tok[0] != '[') continue;
         if (!strcmp(tok, "[TECHNIQUE]")) {
             int t = technique_count;
-            if (t >= VP_TECHNIQUES) return fail("[TECHNIQUE] (a fifth technique)");
+            if (t >= VP_TECHNIQUES) return fail_here(start, "[TECHNIQUE] (a fifth technique)");
             technique_caps[t] = 0;
             for (;;) {
                 int kr = read_token(text, &pos, tok, &start);
@@ -361,12 +375,13 @@ bool CVertexProgram::read_effect(const char* source, unsigned flags) {
                     break;
                 }
                 const char* semi = strchr(text + pos, ';');
-                if (!semi || semi - (text + pos) > VP_TOKEN_MAX) return fail(tok);
+                if (!semi || semi - (text + pos) > VP_TOKEN_MAX) return fail_here(start, tok);
                 std::string body;
                 for (const char* c = text + pos; c < semi; c++)
                     if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') body += *c;
                 pos = (int)(semi - text) + 1;
                 if (!read_declaration(this, tok, body.c_str())) {
+                    mark(start);
                     free(text);
                     return false;
                 }
@@ -402,6 +417,7 @@ bool CVertexProgram::read_effect(const char* source, unsigned flags) {
             RS_Reset(&RS);
             if (!str_get_RS(text, &pos, this)) {
                 vp_copy(render_state_error_text, sizeof(render_state_error_text), s_tmp_error);
+                mark(s_tmp_error_at);
                 render_state_error = 1;
                 free(text);
                 return false;
@@ -413,7 +429,7 @@ bool CVertexProgram::read_effect(const char* source, unsigned flags) {
             int kind = -1;
             for (int i = 0; i < 12; i++)
                 if (!strcmp(tok, CODE_HEADERS[i])) kind = i;
-            if (kind < 0) return fail(tok);
+            if (kind < 0) return fail_here(start, tok);
             char* code = str_get_script(text, &pos);
             if (condition_error || syntax_error || !code) {
                 free(code);

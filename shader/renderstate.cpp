@@ -8,6 +8,7 @@
 
 thread_local vpRenderState RS;
 thread_local char s_tmp_error[256];
+thread_local int s_tmp_error_at;
 
 int32_t* vpRenderState::state(int i) {
     if (i < 0 || i >= RS_STATE_COUNT) return nullptr;
@@ -261,14 +262,19 @@ bool str_get_RS(const char* text, int* position, CVertexProgram* program) {
     bool first_error = true;
     char tok[VP_TOKEN_MAX + 1];
     char value[VP_TOKEN_MAX + 1];
+    int entry = *position;  // where the entry being read begins
     auto error = [&](const char* word) {
-        if (first_error) vp_copy(s_tmp_error, sizeof(s_tmp_error), word);
+        if (first_error) {
+            vp_copy(s_tmp_error, sizeof(s_tmp_error), word);
+            s_tmp_error_at = entry;
+        }
         first_error = false;
         ok = false;
     };
     for (;;) {
         int start;
         int r = rs_token(text, position, tok, &start);
+        entry = start;
         if (r == 0) break;
         if (r < 0) {
             error(tok);

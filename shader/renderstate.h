@@ -47,6 +47,8 @@ void RS_Reset(vpRenderState* record);
 extern thread_local vpRenderState RS;
 // The first word of a [RENDER_STATE] section that could not be read.
 extern thread_local char s_tmp_error[256];
+// Where the entry holding that word begins in the text read.
+extern thread_local int s_tmp_error_at;
 
 // Vocabulary (keys and value words compared exactly; the reader upper-cases the section first).
 int* str_ptr_to_var(const char* key);           // the field of RS that the key sets, or null

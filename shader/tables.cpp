@@ -183,7 +183,7 @@ void CVertexProgram::reset(int kind) {
     error_text[0] = error_statement[0] = render_state_error_text[0] = 0;
     unknown_name_text[0] = unused_statement[0] = unused_name[0] = 0;
     call_error_text[0] = loop_error_text[0] = 0;
-    error_line = -1;
+    error_line = error_source_line = -1;
     // 3. function tables
     vs_function_count = ps_function_count = 0;
     vs_functions_compiled = ps_functions_compiled = 0;

@@ -49,6 +49,8 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/list.h"
 #include "shader/parameters.h"
@@ -316,6 +318,12 @@ public:
     char call_error_text[256] = "";
     char loop_error_text[256] = "";
     int32_t error_line = -1;                // set by ErrorManagement
+    // The source line the reader found its error on (-1: located by the error text): a text that
+    // also stands on earlier lines (a fifth "[TECHNIQUE]", a render-state word, a declaration)
+    // is placed where it was read.
+    int32_t error_source_line = -1;
+    // Where the vertex-fetch expansion added lines to the read text: (offset, lines added).
+    std::vector<std::pair<int, int>> text_added_lines;
 
     CVertexProgram();
     ~CVertexProgram();
@@ -590,7 +598,10 @@ char* str_convert_dec_to_hex(unsigned value);
 
 // Vertex-fetch expansion and comment removal: a new text (caller frees) or null for a malformed
 // call; a text over VP_TEXT_MAX gives null with *too_long set.
-char* DeleteCommentsAndWarps(const char* text, int kind, bool* too_long);
+// `added_lines`, when given, receives each expansion's offset in the new text and the lines it
+// adds, so that an offset of the new text can be placed on its source line.
+char* DeleteCommentsAndWarps(const char* text, int kind, bool* too_long,
+                             std::vector<std::pair<int, int>>* added_lines = nullptr);
 // Brace completion of brace-less conditionals (new text, caller frees).
 char* str_extend_c(const char* text);
 // The signature before a position, in a thread-local buffer.

@@ -56,7 +56,7 @@ TEST(CliShader, Failures) {
     write("bad.fx", "[DEFINES]\n  TEXTURE Tex;\n[TECHNIQUE]\n[RENDER_STATE]\n  Texture[0] tex\n");
     EXPECT_EQ(run({"shader", "read", "bad.fx"}, &out, &err), 1);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "Syntax error on 'tex' render states in line : 3\n");
+    EXPECT_EQ(err, "Syntax error on 'tex' render states in line : 4\n");
     EXPECT_EQ(run({"shader", "read", "missing.fx"}, &out, &err), 1);
     EXPECT_NE(err.find("cannot open"), std::string::npos);
     EXPECT_EQ(run({"shader", "read"}, &out, &err), 2);

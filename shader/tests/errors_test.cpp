@@ -17,6 +17,44 @@ TEST(ShaderErrors, LineOfAStatement) {
     EXPECT_EQ(LineDebugReadShader(nullptr, "x"), -1);
 }
 
+// Each refusal names the line that holds what was refused, also where the same text stands on an
+// earlier line or the statement runs over several lines.
+TEST(ShaderErrors, TheOffendingLineIsNamed) {
+    const std::string head = "[VERTEXFORMAT]\n XYZ TEX0\n[DEFINES]\n MATRIX PROJ;\n";  // lines 0 to 3
+    const std::string pass = "[PASS0]\n [POSITION]\n  oPos = iPos *4 PROJ;\n";
+    const std::string technique = "[TECHNIQUE]\n" + pass;  // four lines
+    struct Case {
+        std::string source;
+        const char* message;
+    } cases[] = {
+        // A statement over three lines: its first line.
+        {head + technique + " [MAPPING0]\n  oTexture0 = iTexture0\n    + unknownthing\n    + iTexture0;\n",
+         "Variable undefined in line : 9 : \"oTexture0=iTexture0+unknownthing+iTexture0\" unknown \"unknownthing\""},
+        // The fifth technique header, not the first.
+        {head + technique + technique + technique + technique + technique,
+         "Syntax error in line : 20 : \"[TECHNIQUE] (a fifth technique)\""},
+        // An array past the constant slots: its declaration, not the first line holding its name.
+        {head + " VECTOR V[3000];\n" + technique, "Syntax error in line : 4 : \"V\""},
+        // A render-state value: its own line, after a fetch expanded into two statements.
+        {head + "[TECHNIQUE]\n[PASS0]\n [POSITION]\n  GetPosition(P);\n  oPos = P *4 PROJ;\n [RENDER_STATE]\n"
+                "  Blend True\n  Cull Bogus\n",
+         "Syntax error on 'BOGUS' render states in line : 11"},
+        // A fifth parameter of a pixel function, read after the vertex statements were compiled.
+        {head + technique + " [MAPPING0]\n  oTexture0 = iTexture0;\n [PSFUNCTIONS]\n"
+                "  vec4 five(vec4 a,vec4 b,vec4 c,vec4 d,vec4 e)\n  {\n   r = a + b;\n   r;\n  };\n"
+                " [SHADER]\n  Out = five(Out,Out,Out,Out,Out);\n",
+         "Syntax error in line : 11 : \"vec4five(vec4a,vec4b,vec4c,vec4d,vec4e)\""},
+        // Commented-out text never holds the error.
+        {head + technique + " // oTexture0 = nothing;\n [MAPPING0]\n  oTexture0 = nothing;\n",
+         "Variable undefined in line : 10 : \"oTexture0=nothing\" unknown \"nothing\""},
+    };
+    for (const Case& c : cases) {
+        shader_test::Compiled compiled = shader_test::compile_effect(c.source);
+        EXPECT_FALSE(compiled.ok) << c.source;
+        EXPECT_EQ(shader_test::effect_message(compiled.vp.get(), c.source), c.message) << c.source;
+    }
+}
+
 TEST(ShaderErrors, Messages) {
     struct Case {
         const char* source;
@@ -25,7 +63,7 @@ TEST(ShaderErrors, Messages) {
         {"[TECHNIQUE]\n[SHADER]\n  if (a) { Out = Diffuse; }\n", "Incorrect condition error in line : 2 : if(a)"},
         {"[TECHNIQUE]\n[PSFUNCTIONS]\nvec4 f(vec2 m)\n{\n  m;\n}\n",
          "Semi colon error in braces in line : 2 : \"f(...)\""},
-        {"[TECHNIQUE]\n[RENDER_STATE]\n  Blend Maybe\n", "Syntax error on 'MAYBE' render states in line : 1"},
+        {"[TECHNIQUE]\n[RENDER_STATE]\n  Blend Maybe\n", "Syntax error on 'MAYBE' render states in line : 2"},
         {"[DEFINES]\n  FLOAT x;\n[TECHNIQUE]\n", "Syntax error in line : 1 : \"FLOAT\""},
         {"[TECHNIQUE]\n[POSITION]\n GetPosition(P)\n", "Syntax error in line : -1 : \"Illegal call of function.\""},
     };
