@@ -156,6 +156,8 @@ void CVertexProgram::compile_other_passes(int t, unsigned flags) {
         variable_register_count = 0;
         memset(used_registers, 0, sizeof(used_registers));
         CList<Code> body;
+        // The pass's vertex functions are known before the statements that call them.
+        parse_script_vs_functions(section(VP_SECTION_FUNCTIONS));
         for (int k = 0; k < 11; k++) {
             if (!section(k)) continue;
             section_markers[p][k] = body.count;
@@ -202,7 +204,6 @@ void CVertexProgram::compile_other_passes(int t, unsigned flags) {
                 AddInst2(to, "");
             }
         };
-        parse_script_vs_functions(section(VP_SECTION_FUNCTIONS));
         if (section(VP_SECTION_FUNCTIONS))
             functions(vs_functions, vs_function_count, &vs_functions_compiled, &pass_vertex_function_lines[p], false);
         // The pixel program.

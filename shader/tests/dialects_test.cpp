@@ -176,6 +176,27 @@ TEST(ShaderDialects, HlslReadByGlslang) {
     EXPECT_EQ(e.find("float4 Tint;"), e.rfind("float4 Tint;"));
 }
 
+// A vertex function of the pass is called from the vertex statements in every dialect that writes
+// functions, as pixel functions are: HLSL and Direct3D 10 style read by glslang, Metal written
+// with the function ahead of the entry that calls it.
+TEST(ShaderDialects, VertexFunctionsInTheHighLevelDialects) {
+    const std::string source = effect("XYZ TEX0", "MATRIX PROJ;",
+                                      "[FUNCTIONS]\nvec4 twice(vec4 a)\n{\n b = a * 2.0;\n b;\n};\n"
+                                      "[POSITION]\noPos = iPos *4 PROJ;\n[MAPPING0]\noTexture0 = twice(iTexture0);\n");
+    std::string log;
+    for (unsigned flags : {HLSL, HLSL10, METAL}) {
+        Compiled c = compile(source, flags);
+        ASSERT_TRUE(c.ok) << flags << " " << shader_test::effect_message(c.vp.get(), source);
+        std::string text = take(c.vp->get_string_vsh(0));
+        size_t defined = text.find("twice(float4 a)"), called = text.find("= twice(");
+        ASSERT_NE(defined, std::string::npos) << text;
+        EXPECT_LT(defined, called) << text;
+        if (flags != METAL) {
+            EXPECT_TRUE(hlsl_accepts(effect_for_glslang(text), "RenderPassVS0", "vert", &log)) << text << log;
+        }
+    }
+}
+
 TEST(ShaderDialects, PrologueLines) {
     // The packed assembly layout (in-program declarations): normal and colour share v1.
     Compiled packed = compile(effect("XYZ NORMAL DIFFUSE TEX0", "MATRIX M;", "[POSITION]\noPos = iPos *4 M;\n"),
