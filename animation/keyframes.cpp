@@ -61,23 +61,6 @@ void Release(T*& p) {
     p = nullptr;
 }
 
-// Every object track of slot i and the camera tracks, with n entries each (zeroed).
-void Allocate(anim_class* a, int n) {
-    a->zoomKeys = new float[n]();
-    a->cameraKeys = new CVector[n]();
-    a->targetKeys = new CVector[n]();
-    a->decalKeys = new CVector[n]();
-    for (int i = 0; i < ANIM_SLOTS; i++) {
-        a->positionKeys[i] = new CVector[n]();
-        a->rotationKeys[i] = new CVector[n]();
-        a->positionAddedKeys[i] = new CVector[n]();
-        a->rotationAddedKeys[i] = new CVector[n]();
-        a->quaternionAddedKeys[i] = new CQuaternion[n]();
-        a->poseKeys[i] = new float[n]();
-        a->morphKeys[i] = new float[n]();
-    }
-}
-
 void NullTracks(anim_class* a) {
     a->zoomKeys = nullptr;
     a->cameraKeys = a->targetKeys = a->decalKeys = nullptr;
@@ -143,22 +126,6 @@ void CopyText(char* dst, const char* src) {
 
 }  // namespace
 
-void ANIM_ReleaseTracks(anim_class* a) {
-    Release(a->zoomKeys);
-    Release(a->cameraKeys);
-    Release(a->targetKeys);
-    Release(a->decalKeys);
-    for (int i = 0; i < ANIM_SLOTS; i++) {
-        Release(a->positionKeys[i]);
-        Release(a->rotationKeys[i]);
-        Release(a->positionAddedKeys[i]);
-        Release(a->rotationAddedKeys[i]);
-        Release(a->quaternionAddedKeys[i]);
-        Release(a->poseKeys[i]);
-        Release(a->morphKeys[i]);
-    }
-}
-
 void ANIM_CaptureStart(anim_class* a, ZOR* z) {
     a->startCamera = Camera;
     a->startTarget = Target;
@@ -202,7 +169,7 @@ void ANIM_SetNbFrames(int n) {
     }
     if (a.active == 0) {
         a.active = 1;
-        Allocate(&a, n + 1);
+        ANIM_AllocateTracks(&a, n + 1);
         for (int f = 0; f <= n; f++) {
             for (int i = 0; i < z.NbWorldObjects; i++) {
                 a.positionKeys[i][f] = a.startPosition[i];
@@ -232,7 +199,7 @@ void ANIM_SetNbFrames(int n) {
         memcpy(old.quaternionAddedKeys, a.quaternionAddedKeys, sizeof(a.quaternionAddedKeys));
         memcpy(old.poseKeys, a.poseKeys, sizeof(a.poseKeys));
         memcpy(old.morphKeys, a.morphKeys, sizeof(a.morphKeys));
-        Allocate(&a, n + 1);
+        ANIM_AllocateTracks(&a, n + 1);
         const int copy = n < o ? n : o;
         auto keep = [copy](auto* dst, const auto* src) {
             if (src) std::copy(src, src + copy + 1, dst);

@@ -66,8 +66,6 @@ void SetCamera();
 void SetAnimUpdate();
 // The present placement of the objects and the camera as the record's start state.
 void ANIM_CaptureStart(anim_class* anim, ZOR* scene);
-// Releases every track of a record (the pointers become null).
-void ANIM_ReleaseTracks(anim_class* anim);
 
 // ------------------------------------------------------------------------ playback (playback.cpp)
 void ANIM_SetKey(int f);

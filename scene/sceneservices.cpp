@@ -120,12 +120,6 @@ void ZOR::CalculateBonesDrawingVertexBuffer(int) {
     NotBuilt("the skinned vertex buffer (ZOR::CalculateBonesDrawingVertexBuffer)");
 }
 
-// Stand-in until the scene-file writer exists: auto-saving after a load calls it.
-bool ZOR::Save(const char*, bool, int, bool, int) {
-    fprintf(stderr, "scene: the scene-file writer is not built yet\n");
-    return false;
-}
-
 // Nothing draws yet, so nothing reads what this prepares: playback (which calls it every step)
 // goes on without it, and the first call says so.
 void ZOR::SetFrame() {

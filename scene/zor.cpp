@@ -303,6 +303,7 @@ ZOR::ZOR() {
     ReflectionPlaneActive = 0;
     EnviroTexture = -1;
     Thumbnail = nullptr;
+    LightRecords = new CLightAPI[NUMBER_OF_LIGHTS]();
     ThumbnailSize = 0;
     VideoMode = -1;
     CameraViewMatrix.Id();
@@ -383,6 +384,7 @@ ZOR::~ZOR() {
     DeleteSceneMesh(WaterVoxelMesh);
     FreePVS();
     free(Thumbnail);
+    delete[] LightRecords;
     PortionEdges.Free();
     FoundLights.Free();
 

@@ -31,6 +31,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,6 +49,7 @@ class CTriangles;
 class CVegetal;
 class Fonction;
 class SecondaryScene;
+class MyFILE;
 
 constexpr int SCENE_OBJECTS = 8192;     // world objects, added objects, plants
 constexpr int SCENE_TEXTURES = 448;     // texture slots, and bump slots in parallel
@@ -812,8 +815,67 @@ public:
     // Frame preparation of the draw passes (visibility, nearest lights, occlusion, matrices of
     // animated objects); playback calls it before placing objects.
     void SetFrame();
-    // Writes the scene file; false with a message until the scene-file writer exists.
-    bool Save(const char* name, bool a, int b, bool c, int d);
+
+    // ---------------------------------------------------------------- scene files (scenefile.cpp)
+    // The scene file: a 360-byte header (FileHeader is the scene's copy: word k the int32 at
+    // offset 260 + 4k, flag byte k the byte at 324 + k; a block's value 0 means it is absent)
+    // followed by blocks in a fixed order, each present by its header value. The options are the
+    // SCENE_SAVE_ and SCENE_LOAD_ bits of scene/scenefile.h.
+    //
+    // Writes the scene whole through a temporary file and a rename (the previous file is first
+    // copied to RepertoireZORTemporaire/temporary_backup.zor when that folder is set). False with
+    // a message on stderr when nothing was written: the path cannot be written, or the scene
+    // holds content whose blocks this version does not write yet.
+    bool Save(const char* path, bool lighting, int textureForm, bool lightmapForm, int options);
+    // All or nothing: the input (data and size when size > 0, else the redirect buffer while it
+    // is set, else the file) is read once and checked whole before the scene changes. On failure
+    // the scene, its device and the loader's globals are untouched, loadError says why and the
+    // result is false. True when loaded (no precalculated world is read yet).
+    bool Load(const char* path, const char* data, int size, unsigned int options);
+    bool Load(const char* path, unsigned int options);
+    bool Load(const char* path);
+    static void SaveHeader(const void* header, FILE* f);
+    // Reads the 360 header bytes field by field through the stream's rules; a short stream
+    // leaves the remaining fields as they were.
+    static void ReadHeader(void* header, MyFILE* f);
+    // The header of the next save, from the scene and the options (Save's third argument goes
+    // to flag byte 0, lighting and lightmapForm decide words 10 and 11).
+    void FillHeader(bool lighting, int textureForm, bool lightmapForm, int options);
+
+    char Name[1024] = {};               // path of the last load
+    unsigned int LoadOptions = 0;       // options of the current load, for the loader's workers
+    unsigned int DefaultLoadOptions = 0;  // options of Load(path)
+    void (*LoadProgress)(const char* caption, float value) = nullptr;
+    void (*SaveProgress)(float value) = nullptr;
+    char RepertoireZORTemporaire[1024] = {};  // folder of the backup copy; empty: none
+    std::string loadError;              // why the last load failed
+    int ScriptParameters[16] = {};
+    int ShadowLevel = 0, ShadowLevelMapPass = 0, ShadowLevelLight = 0;
+    unsigned char TwoCopies = 0;        // the precalculated world keeps two copies of each object
+    unsigned char PlantShadowMapMode = 0;
+    unsigned char LightmapPrecision = 0;
+    unsigned char RenderSettings = 0;   // two 4-bit render settings
+    unsigned char KeepTextures = 0;     // a load keeps the texture slots
+    int AnimationState = 0;             // non-zero while objects stand in poses set by playback
+    int RefreshNeeded = 0;              // the editor recompiles and rebuilds after a load
+    CRGBA PresetColour{0.3f, 0.3f, 0.3f, 1.0f};
+    // View block fields that no other part of the scene keeps.
+    int EditMode = 0, AnimPanelChoice = 0, MetaballsPercent = 0, MetaballsPotential = 0;
+    int MetaballPlants = 0;             // plants get metaball trunks
+    float DaylightAlpha = 0;            // fourth component of the daylight colour (DaylightColor)
+    CRGBA ExtraColour{0, 0, 0, 0};                // the environment's fourth colour
+    // The scene's copy of its lights, the writer's source while the scene has no render device.
+    CLightAPI* LightRecords;            // 1024 (new[])
+    // Keyframe files: the scene's keyframes alone, binary (the keyframes record with all 8192
+    // tags) or text (one tagged value a line). False with a message, the container unchanged,
+    // when the file cannot be opened or is refused.
+    bool SaveAnimANM(const char* path);
+    bool LoadAnimANM(const char* path);
+    bool SaveAnim(const char* path);
+    bool SaveAnimSingle(const char* path);
+    bool LoadAnim(const char* path);
+    bool LoadAnimSingle(const char* path);
+    unsigned char SingleKeys = 0;       // the text key files hold the selected added object only
 
     // ---------------------------------------------------------------- render options (renderoptions.cpp)
     // Codes outside 1 to 36 do nothing (table above).

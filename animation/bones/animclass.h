@@ -45,3 +45,9 @@ public:
     int speed;                    // playback speed, 10 by default
     int loop;                     // wraps to frame 0 since the last reset
 };
+
+// Every track (the four camera tracks and the seven of each of the 8192 slots) made with n
+// zeroed entries; the record's previous tracks are not released.
+void ANIM_AllocateTracks(anim_class* anim, int n);
+// Releases every track the record holds and sets it null.
+void ANIM_ReleaseTracks(anim_class* anim);

@@ -113,7 +113,6 @@ TEST(RenderOptions, CameraAndSetters) {
     EXPECT_EQ(z->AutoSaveName, name);
     EXPECT_EQ(z->AutoSaveB, 7);
     EXPECT_EQ(z->AutoSaveD, 9);
-    EXPECT_FALSE(z->Save(name, true, 7, false, 9));  // the writer is not built yet
     EXPECT_EQ(z->ReflectionPlane(), 0);
 }
 

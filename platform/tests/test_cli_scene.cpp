@@ -1,0 +1,80 @@
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include "animation/bones/animclass.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "scene/scenefile.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cli_test::read_all;
+using cli_test::run;
+
+// A scene with two lights, five keyframe frames of which two are keys, and a script, saved with
+// fast packing.
+void WriteScene(const char* path, int options) {
+    std::unique_ptr<ZOR> z(new ZOR);
+    std::unique_ptr<anim_class> a(new anim_class());
+    z->AnimContainer = a.get();
+    a->active = 1;
+    a->nbFrames = a->frame = 4;
+    a->speed = 10;
+    a->frameTags[0] = a->frameTags[4] = 1;
+    ANIM_AllocateTracks(a.get(), 5);
+    z->ScriptTexts[0] = strdup("int main() { return 1; }");
+    z->NbLights = 2;
+    z->LightRecords[1].Position = vmake(1, 2, 3);
+    z->LightRecords[1].Range = 20;
+    ASSERT_TRUE(z->Save(path, false, 0, false, options));
+    ANIM_ReleaseTracks(a.get());
+}
+
+}  // namespace
+
+TEST(CliScene, InfoAndResave) {
+    for (int options : {0, 0x400 | 0x1000}) {
+        SCOPED_TRACE(options);
+        WriteScene("in.zor", options);
+        std::string out, err;
+        ASSERT_EQ(run({"scene", "info", "in.zor"}, &out, &err), 0) << err;
+        EXPECT_EQ(out, "lights 2\nframes 5\nkeys 2\n");
+        std::remove("out.zor");
+        ASSERT_EQ(run({"scene", "resave", "in.zor", "out.zor"}, &out, &err), 0) << err;
+        const std::vector<unsigned char> in = read_all("in.zor"), again = read_all("out.zor");
+        EXPECT_EQ(out, "bytes " + std::to_string(in.size()) + "\n");
+        EXPECT_TRUE(in == again);
+    }
+}
+
+TEST(CliScene, RefusedInputAndUsage) {
+    WriteScene("good.zor", 0);
+    std::vector<unsigned char> bytes = read_all("good.zor");
+    bytes.resize(bytes.size() - 3);
+    FILE* f = std::fopen("cut.zor", "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    f = std::fopen("kept.zor", "wb");
+    std::fputs("old", f);
+    std::fclose(f);
+    std::string out, err;
+    EXPECT_EQ(run({"scene", "info", "cut.zor"}, &out, &err), 1);
+    EXPECT_NE(err.find("Error file cut.zor damaged at byte"), std::string::npos) << err;
+    EXPECT_EQ(run({"scene", "resave", "cut.zor", "kept.zor"}, &out, &err), 1);
+    EXPECT_EQ(read_all<char>("kept.zor"), std::vector<char>({'o', 'l', 'd'}));
+    EXPECT_EQ(run({"scene", "info", "missing.zor"}, &out, &err), 1);
+    EXPECT_NE(err.find("Error file missing.zor not found."), std::string::npos) << err;
+    EXPECT_EQ(run({"scene", "info"}, &out, &err), 2);
+    EXPECT_EQ(run({"scene", "resave", "a", "b", "c"}, &out, &err), 2);
+    EXPECT_EQ(run({"scene", "--help"}, &out, &err), 0);
+    EXPECT_NE(out.find("kestomar scene resave IN OUT"), std::string::npos);
+}

@@ -1,0 +1,1410 @@
+// The scene file: header, writer and the all-or-nothing loader of the blocks this version reads
+// (comment, thumbnail, scripts, smoothing flags, links, keyframes, view, environment, lights).
+// Every other block is written absent and refused on reading.
+//
+// The loader reads its input into memory once, parses every block into a staging record with
+// each length checked against the bytes left (before anything is allocated for it), and only
+// then resets the scene and moves the staged values in.
+#include "scene/scenefile.h"
+
+#include "animation/bones/animclass.h"
+#include "image/image.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "scene/stream/datacontainer.h"
+#include "scene/stream/myfile.h"
+#include "scene/zor.h"
+
+#include <chrono>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+size_t (*SCENE_FILE_WRITE)(const void*, size_t, size_t, FILE*) = fwrite;
+long long SCENE_TRACK_MEMORY_LIMIT = 2LL << 30;
+
+namespace {
+
+constexpr int HEADER_TEXT = 256;
+constexpr int COMMENT_SIZE = 4096;
+constexpr int SMOOTHING_SIZE = 8192;
+constexpr int OLD_TAGS = 2048;
+constexpr int MAX_FRAMES = 8192;  // N from 0 to 8191
+constexpr int TRACK_BYTES_PER_FRAME = 2 * 12 + 4 + 2 * 12 + 16 + 4;  // the seven tracks of a slot
+
+int32_t Word(const char* h, int k) {
+    int32_t v;
+    memcpy(&v, h + 260 + 4 * k, 4);
+    return v;
+}
+void SetWord(char* h, int k, int32_t v) { memcpy(h + 260 + 4 * k, &v, 4); }
+int16_t Short(const char* h, int offset) {
+    int16_t v;
+    memcpy(&v, h + offset, 2);
+    return v;
+}
+void SetShort(char* h, int offset, int16_t v) { memcpy(h + offset, &v, 2); }
+unsigned char Flag(const char* h, int k) { return (unsigned char)h[324 + k]; }
+void SetFlag(char* h, int k, int v) { h[324 + k] = (char)v; }
+
+// ------------------------------------------------------------------------------- writing
+
+void Put(FILE* f, const void* p, size_t n) {
+    if (n) fwrite(p, 1, n, f);
+}
+void PutInt(FILE* f, int32_t v) { Put(f, &v, 4); }
+void PutShort(FILE* f, int16_t v) { Put(f, &v, 2); }
+void PutByte(FILE* f, unsigned char v) { Put(f, &v, 1); }
+void PutFloat(FILE* f, float v) { Put(f, &v, 4); }
+void PutVector(FILE* f, const CVector& v) {
+    PutFloat(f, v.x);
+    PutFloat(f, v.y);
+    PutFloat(f, v.z);
+}
+void PutColour(FILE* f, float r, float g, float b, float a) {
+    PutFloat(f, r);
+    PutFloat(f, g);
+    PutFloat(f, b);
+    PutFloat(f, a);
+}
+// A script: its length with the terminating zero (0 for none or an empty one), then its bytes.
+void PutScript(FILE* f, const char* s) {
+    if (!s || !s[0]) {
+        PutInt(f, 0);
+        return;
+    }
+    const int32_t n = (int32_t)strlen(s) + 1;
+    PutInt(f, n);
+    Put(f, s, n);
+}
+
+bool ScriptSet(const char* s) { return s && s[0]; }
+
+void PutLinks(FILE* f, const ZOR& z) {
+    PutInt(f, z.NbLinks);
+    for (int i = 0; i < z.NbLinks; i++) {
+        const LinkRecord& l = z.Links[i];
+        const int n = l.NbChildren < 0 ? 0 : (l.NbChildren > LINK_CHILDREN ? LINK_CHILDREN : l.NbChildren);
+        PutShort(f, l.Parent);
+        PutShort(f, n > 0 ? l.Children[0] : 0);
+        PutShort(f, (int16_t)n);
+        PutShort(f, (int16_t)l.WorldLink);
+        // 2n slots: the n children, then n slots readers ignore, written as zeros.
+        for (int c = 0; c < 2 * n; c++) PutShort(f, c < n ? l.Children[c] : 0);
+        for (int c = 0; c < n; c++) PutVector(f, l.Offsets[c]);
+    }
+}
+
+// The keyframes record as the packed form stores it (with 8192 tags).
+void StoreKeyframes(CDataContainer& c, const anim_class& a, int W, int A) {
+    const int N = a.nbFrames;
+    c.storeInt(a.active);
+    c.storeInt(a.key);
+    c.storeInt(a.prevKey);
+    c.storeInt(N);
+    c.storeInt(a.speed);
+    c.store(a.frameTags, ANIM_SLOTS);
+    c.storeInt(W);
+    c.storeInt(A);
+    c.storeVector(a.startCamera);
+    c.storeVector(a.startTarget);
+    c.storeVector(a.startDecal);
+    c.storeFloat(a.startZoom);
+    for (int k = 0; k <= N; k++) {
+        c.storeVector(a.cameraKeys[k]);
+        c.storeVector(a.targetKeys[k]);
+        c.storeVector(a.decalKeys[k]);
+        c.storeFloat(a.zoomKeys[k]);
+    }
+    for (int i = 0; i < W; i++) {
+        c.storeVector(a.startPosition[i]);
+        c.storeVector(a.startRotation[i]);
+        for (int k = 0; k <= N; k++) {
+            c.storeVector(a.positionKeys[i][k]);
+            c.storeVector(a.rotationKeys[i][k]);
+            c.storeFloat(a.poseKeys[i][k]);
+        }
+    }
+    for (int j = 0; j < A; j++) {
+        c.storeVector(a.startPositionAdded[j]);
+        c.storeVector(a.startRotationAdded[j]);
+        for (int k = 0; k <= N; k++) {
+            c.storeVector(a.positionAddedKeys[j][k]);
+            c.storeVector(a.rotationAddedKeys[j][k]);
+            const CQuaternion& q = a.quaternionAddedKeys[j][k];
+            c.storeFloat(q.w);
+            c.storeFloat(q.x);
+            c.storeFloat(q.y);
+            c.storeFloat(q.z);
+            c.storeFloat(a.morphKeys[j][k]);
+        }
+    }
+}
+
+// ------------------------------------------------------------------------------- reading
+
+struct LightIn {
+    CVector position;
+    float colour[3];
+    float attenuation, range;
+    int32_t casting;
+    float falloff;
+    int32_t detail;
+};
+
+// What a load read, before the scene takes it.
+struct Staged {
+    char header[SCENE_FILE_HEADER];
+    bool comment = false;
+    char commentText[COMMENT_SIZE];
+    bool thumbnail = false;
+    std::vector<char> thumbnailBytes;
+    int scriptForm = 0;
+    bool scriptRead[4] = {};            // the script's text is in scripts[k] (else: empty)
+    std::string scripts[4];
+    bool parameters = false;
+    int32_t parameterValues[16] = {};
+    int smoothingForm = 0;
+    std::vector<unsigned char> smoothing;
+    int linksForm = 0;
+    std::vector<LinkRecord> links;
+    int keyframesForm = 0;
+    std::unique_ptr<anim_class> anim;   // its tracks are released unless the scene takes them
+    int view = 0;
+    int32_t viewInts[5] = {};           // selected, previous, superRendu, ampoules, editMode
+    unsigned char markers[4] = {};
+    int32_t angle1 = 0, angle2 = 0, animPanel = 0, addedMode = 0, currentGroup = 0;
+    float distance = 0;
+    int32_t groupSelected[4] = {}, groupFlags[4] = {}, metaballs[2] = {};
+    unsigned char groupAdded[4] = {};
+    int environment = 0;
+    float ambient[4] = {}, interior[4] = {}, daylight[4] = {}, extra[4] = {};
+    CVector daylightVector{0, 0, 0}, multi{0, 0, 0};
+    int lightsVersion = 0;
+    std::vector<LightIn> lights;
+
+    ~Staged() {
+        if (anim) ANIM_ReleaseTracks(anim.get());
+    }
+};
+
+// A bounded reading of the input with the first failure kept.
+class Parser {
+public:
+    CDataReader& r;
+    const char* path;
+    std::string error;
+    explicit Parser(CDataReader& reader, const char* p) : r(reader), path(p) {}
+
+    bool ok() const { return error.empty(); }
+    int left() const { return r.size - r.cursor; }
+    bool damaged(int at, const char* block) {
+        if (ok()) {
+            char text[1400];
+            snprintf(text, sizeof text, "Error file %s damaged at byte %d (%s).", path, at, block);
+            error = text;
+        }
+        return false;
+    }
+    bool unsupported(const char* block) {
+        if (ok()) {
+            char text[1400];
+            snprintf(text, sizeof text, "Error file %s not supported (%s are not read by this version).", path, block);
+            error = text;
+        }
+        return false;
+    }
+    // n more bytes are there, else the block is damaged where it ends.
+    bool need(long long n, const char* block) {
+        if (n < 0 || n > left()) return damaged(r.size, block);
+        return true;
+    }
+};
+
+bool ReadComment(Parser& p, Staged& s) {
+    if (!Flag(s.header, 12)) return true;
+    if (!p.need(COMMENT_SIZE, "comment")) return false;
+    p.r.readData(s.commentText, COMMENT_SIZE);
+    s.commentText[COMMENT_SIZE - 1] = 0;
+    s.comment = true;
+    return true;
+}
+
+bool ReadThumbnail(Parser& p, Staged& s) {
+    if (!Flag(s.header, 15)) return true;
+    if (!p.need(4, "thumbnail")) return false;
+    const int at = p.r.cursor;
+    const int32_t n = p.r.readInt();
+    if (n < 0 || n > p.left()) return p.damaged(at, "thumbnail");
+    s.thumbnailBytes.resize(n);
+    p.r.readData(s.thumbnailBytes.data(), n);
+    s.thumbnail = true;
+    return true;
+}
+
+// A script of form 4 or 5: its length and text.
+bool ReadScript(Parser& p, Staged& s, int k) {
+    if (!p.need(4, "scripts")) return false;
+    const int at = p.r.cursor;
+    const int32_t n = p.r.readInt();
+    if (n < 0 || n > p.left()) return p.damaged(at, "scripts");
+    std::string text(n, '\0');
+    p.r.readData(&text[0], n);
+    text.resize(strnlen(text.c_str(), text.size()));
+    s.scripts[k] = text;
+    s.scriptRead[k] = n > 0;
+    return true;
+}
+
+bool ReadScripts(Parser& p, Staged& s) {
+    const int form = Flag(s.header, 14);
+    if (form < 1 || form > 5) return true;
+    s.scriptForm = form;
+    if (form <= 3) {
+        const int size = form == 1 ? 8192 : 131072;
+        if (!p.need(size, "scripts")) return false;
+        std::string text(size, '\0');
+        p.r.readData(&text[0], size);
+        text.resize(strnlen(text.c_str(), text.size()));
+        s.scripts[0] = text;
+        s.scriptRead[0] = true;
+    } else if (!ReadScript(p, s, 0)) {
+        return false;
+    }
+    if (form >= 3) {
+        if (!p.need(64, "scripts")) return false;
+        for (int32_t& v : s.parameterValues) v = p.r.readInt();
+        s.parameters = true;
+    }
+    if (form == 5)
+        for (int k = 1; k < 4; k++)
+            if (!ReadScript(p, s, k)) return false;
+    return true;
+}
+
+bool ReadSmoothing(Parser& p, Staged& s) {
+    s.smoothingForm = Flag(s.header, 24);
+    s.smoothing.assign(SMOOTHING_SIZE, 0);
+    const int size = s.smoothingForm == 2 ? SMOOTHING_SIZE : (s.smoothingForm == 1 ? 2048 : 0);
+    if (!p.need(size, "smoothing flags")) return false;
+    p.r.readData(s.smoothing.data(), size);
+    return true;
+}
+
+bool ReadLinks(Parser& p, Staged& s) {
+    const int form = Flag(s.header, 27);
+    if (form != 1 && form != 2) return true;
+    s.linksForm = form;
+    if (!p.need(4, "links")) return false;
+    const int at = p.r.cursor;
+    const int32_t count = p.r.readInt();
+    if (count < 0 || count > SCENE_LINKS) return p.damaged(at, "links");
+    s.links.resize(count);
+    for (LinkRecord& l : s.links) {
+        memset(&l, 0, sizeof l);
+        const int recordAt = p.r.cursor;
+        if (!p.need(8, "links")) return false;
+        l.Parent = (int16_t)p.r.readWord();
+        p.r.readWord();  // the first child again, read with the slots below
+        int32_t n;
+        if (form == 2) {
+            n = (int16_t)p.r.readWord();
+            l.WorldLink = (int16_t)p.r.readWord();
+        } else {
+            n = p.r.readInt();
+        }
+        if (n < 0 || n > LINK_CHILDREN) return p.damaged(recordAt, "links");
+        l.NbChildren = (int16_t)n;
+        if (!p.need((long long)n * (form == 2 ? 16 : 4), "links")) return false;
+        for (int c = 0; c < 2 * n; c++) {
+            const int16_t slot = (int16_t)p.r.readWord();
+            if (c < n) l.Children[c] = slot;
+        }
+        if (form == 2)
+            for (int c = 0; c < n; c++) l.Offsets[c] = p.r.readVector();
+    }
+    return true;
+}
+
+// The keyframes record after its "ANM" tag, from reader r (the file, or the unpacked frame of
+// forms 7 and 8); `at` is the file offset failures name.
+bool ReadKeyRecord(Parser& p, CDataReader& r, int form, int tagCount, anim_class& a, int at) {
+    auto need = [&](long long n) { return (n >= 0 && n <= r.size - r.cursor) || p.damaged(at, "keyframes"); };
+    const bool raw = form <= 6;
+    if (!need(20 + tagCount + (raw ? 4 : 0) + 8)) return false;
+    a.active = r.readInt();
+    a.key = r.readInt();
+    a.prevKey = r.readInt();
+    const int32_t N = r.readInt();
+    a.speed = r.readInt();
+    memset(a.frameTags, 0, sizeof a.frameTags);
+    r.readData(a.frameTags, tagCount);
+    if (raw) r.readInt();  // "XXX"
+    const int32_t W = r.readInt(), A = r.readInt();
+    if (N < 0 || N >= MAX_FRAMES || W < 0 || W > ANIM_SLOTS || A < 0 || A > ANIM_SLOTS)
+        return p.damaged(at, "keyframes");
+    const long long F = (long long)N + 1;
+    const long long camera = form >= 2 ? 40 + 40 * F : 0;
+    const long long keyBytes = form >= 4 ? 4 : 0;
+    const long long addedBytes = 24 + (form >= 3 ? 16 : 0) + (form >= 5 ? 4 : 0);
+    const long long body = camera + W * (24 + (24 + keyBytes) * F) + A * (24 + addedBytes * F) + (raw ? 4 : 0);
+    if (!need(body)) return false;
+    if (F * ANIM_SLOTS * TRACK_BYTES_PER_FRAME > SCENE_TRACK_MEMORY_LIMIT) {
+        char text[1400];
+        snprintf(text, sizeof text, "Error file %s damaged at byte %d (keyframes: %d frames need more than %lld MB).",
+                 p.path, at, (int)F, SCENE_TRACK_MEMORY_LIMIT >> 20);
+        if (p.ok()) p.error = text;
+        return false;
+    }
+    a.nbFrames = N;
+    a.frame = N;
+    ANIM_AllocateTracks(&a, (int)F);
+    if (form >= 2) {
+        a.startCamera = r.readVector();
+        a.startTarget = r.readVector();
+        a.startDecal = r.readVector();
+        a.startZoom = r.readFloat();
+        for (int k = 0; k < F; k++) {
+            a.cameraKeys[k] = r.readVector();
+            a.targetKeys[k] = r.readVector();
+            a.decalKeys[k] = r.readVector();
+            a.zoomKeys[k] = r.readFloat();
+        }
+    }
+    for (int i = 0; i < W; i++) {
+        a.startPosition[i] = r.readVector();
+        a.startRotation[i] = r.readVector();
+        for (int k = 0; k < F; k++) {
+            a.positionKeys[i][k] = r.readVector();
+            a.rotationKeys[i][k] = r.readVector();
+            if (form == 4 || form == 5) a.poseKeys[i][k] = (float)r.readInt();
+            else if (form >= 6) a.poseKeys[i][k] = r.readFloat();
+        }
+    }
+    for (int j = 0; j < A; j++) {
+        a.startPositionAdded[j] = r.readVector();
+        a.startRotationAdded[j] = r.readVector();
+        for (int k = 0; k < F; k++) {
+            a.positionAddedKeys[j][k] = r.readVector();
+            a.rotationAddedKeys[j][k] = r.readVector();
+            CQuaternion& q = a.quaternionAddedKeys[j][k];
+            if (form >= 3) {
+                q.w = r.readFloat();
+                q.x = r.readFloat();
+                q.y = r.readFloat();
+                q.z = r.readFloat();
+            } else {
+                q.Id();
+            }
+            if (form == 5) a.morphKeys[j][k] = (float)r.readInt();
+            else if (form >= 6) a.morphKeys[j][k] = r.readFloat();
+        }
+    }
+    // Slots the file does not give keep identity orientations, as a fresh animation has.
+    for (int j = A; j < ANIM_SLOTS; j++)
+        for (int k = 0; k < F; k++) a.quaternionAddedKeys[j][k].Id();
+    if (raw) r.readInt();  // "END"
+    return true;
+}
+
+bool ReadKeyframes(Parser& p, Staged& s) {
+    const int form = Flag(s.header, 13);
+    if (form < 1 || form > 8) return true;
+    s.keyframesForm = form;
+    const int at = p.r.cursor;
+    if (!p.need(4, "keyframes")) return false;
+    p.r.readInt();  // "ANM"
+    s.anim.reset(new anim_class());
+    memset(s.anim.get(), 0, sizeof(anim_class));
+    s.anim->speed = 10;
+    if (form <= 6) return ReadKeyRecord(p, p.r, form, OLD_TAGS, *s.anim, at);
+    CDataReader frame;
+    if (Flag(s.header, 26)) frame.setRaw();
+    const int used = frame.getLZ(p.r.data + p.r.cursor, p.left());
+    if (used < 0) return p.damaged(p.r.cursor, "keyframes");
+    const int frameAt = p.r.cursor;
+    p.r.cursor += used;
+    if (!ReadKeyRecord(p, frame, form, form == 8 ? ANIM_SLOTS : OLD_TAGS, *s.anim, frameAt)) return false;
+    return true;
+}
+
+bool ReadView(Parser& p, Staged& s) {
+    const int v = (uint16_t)Short(s.header, 292);
+    s.view = v;
+    if (v == 0) return true;
+    const long long size = 5 * 4 + 4 * 5 + 4 + 16 + 4 + (v >= 2 ? 20 : 0) + (v >= 3 ? 8 : 0);
+    if (!p.need(size, "view")) return false;
+    for (int32_t& x : s.viewInts) x = p.r.readInt();
+    s.markers[0] = p.r.readChar();
+    s.angle1 = p.r.readInt();
+    s.markers[1] = p.r.readChar();
+    s.angle2 = p.r.readInt();
+    s.markers[2] = p.r.readChar();
+    s.distance = p.r.readFloat();
+    s.markers[3] = p.r.readChar();
+    s.animPanel = p.r.readInt();
+    s.addedMode = p.r.readInt();
+    for (int32_t& x : s.groupSelected) x = p.r.readInt();
+    for (unsigned char& x : s.groupAdded) x = p.r.readChar();
+    if (v >= 2) {
+        for (int32_t& x : s.groupFlags) x = p.r.readInt();
+        s.currentGroup = p.r.readInt();
+    }
+    if (v >= 3)
+        for (int32_t& x : s.metaballs) x = p.r.readInt();
+    return true;
+}
+
+bool ReadEnvironment(Parser& p, Staged& s) {
+    const int e = Flag(s.header, 6);
+    s.environment = e;
+    if (e == 0) return true;
+    if (!p.need(4 * (e == 1 ? 15 : (e == 3 ? 22 : 19)), "environment")) return false;
+    for (float& x : s.ambient) x = p.r.readFloat();
+    if (e != 1)
+        for (float& x : s.interior) x = p.r.readFloat();
+    for (float& x : s.daylight) x = p.r.readFloat();
+    for (float& x : s.extra) x = p.r.readFloat();
+    s.daylightVector = p.r.readVector();
+    if (e == 3) s.multi = p.r.readVector();
+    return true;
+}
+
+bool ReadLights(Parser& p, Staged& s) {
+    int version = Word(s.header, 2);
+    if (version == 0) return true;
+    if (version < 0 || version > 5) version = 3;
+    s.lightsVersion = version;
+    if (!p.need(4, "lights")) return false;
+    const int at = p.r.cursor;
+    const int32_t n = p.r.readInt();
+    if (n < 0 || n > NUMBER_OF_LIGHTS) return p.damaged(at, "lights");
+    const int record = version <= 2 ? 32 : (version == 3 ? 36 : 44);
+    if (!p.need((long long)n * record, "lights")) return false;
+    s.lights.resize(n);
+    for (LightIn& l : s.lights) {
+        l.position = p.r.readVector();
+        for (float& c : l.colour) c = p.r.readFloat();
+        l.attenuation = p.r.readFloat();
+        l.range = p.r.readFloat();
+        if (version == 1) l.range = 12.0f;
+        l.casting = version >= 3 ? p.r.readInt() : 1;
+        l.falloff = version >= 4 ? p.r.readFloat() : 0.042f;
+        l.detail = version >= 4 ? p.r.readInt() : 1;
+    }
+    return true;
+}
+
+// The blocks between the environment and the end that this version does not read, in file
+// order: a file holding one is refused.
+bool RefuseLaterBlocks(Parser& p, const Staged& s) {
+    const char* h = s.header;
+    struct Later {
+        bool present;
+        const char* what;
+    };
+    const Later before[] = {
+        {Flag(h, 5) != 0, "plants"},
+        {Word(h, 10) != 0, "the precalculated world"},
+        {Word(h, 11) != 0, "lightmaps"},
+        {Word(h, 0) != 0, "world objects"},
+        {Word(h, 1) != 0, "added objects"},
+        {Flag(h, 4) != 0, "added-object properties"},
+    };
+    for (const Later& l : before)
+        if (l.present) return p.unsupported(l.what);
+    return true;
+}
+
+bool RefuseBlocksAfterLights(Parser& p, const Staged& s) {
+    const char* h = s.header;
+    struct Later {
+        bool present;
+        const char* what;
+    };
+    const Later after[] = {
+        {Word(h, 9) != 0, "bone trees"},
+        {Word(h, 12) != 0, "node lists"},
+        {Flag(h, 20) != 0, "morph keys"},
+        {h[314] != 0, "secondary objects"},
+        {Short(h, 312) != 0, "bone weights"},
+        {Word(h, 4) > 0, "textures"},
+        {Word(h, 7) > 0, "bump maps"},
+        {Word(h, 5) != 0, "packed texts"},
+        {Short(h, 356) == 1 || Short(h, 356) == 2, "embedded files"},
+    };
+    for (const Later& l : after)
+        if (l.present) return p.unsupported(l.what);
+    if (p.left() > 0) return p.unsupported("trailing blocks");
+    return true;
+}
+
+bool Parse(Parser& p, Staged& s) {
+    if (!p.need(SCENE_FILE_HEADER, "header")) return false;
+    p.r.readData(s.header, SCENE_FILE_HEADER);
+    return ReadComment(p, s) && ReadThumbnail(p, s) && ReadScripts(p, s) && ReadSmoothing(p, s) &&
+           ReadLinks(p, s) && ReadKeyframes(p, s) && ReadView(p, s) && ReadEnvironment(p, s) &&
+           RefuseLaterBlocks(p, s) && ReadLights(p, s) && RefuseBlocksAfterLights(p, s);
+}
+
+// Reads the input whole into r: the memory block, the redirect buffer, or the file.
+bool ReadInput(CDataReader& r, const char* path, const char* data, int size, std::string& error) {
+    if (size > 0 && data) {
+        r.get(data, size);
+        return true;
+    }
+    if (MyFILEBuffer) {
+        const long long left = (long long)MyFILEBufferSize - (MyFILEBuffer - MyFILEBufferStart);
+        r.get(MyFILEBuffer, left > 0 ? (int)left : 0);
+        return true;
+    }
+    char text[1400];
+    snprintf(text, sizeof text, "Error file %s not found.", path ? path : "");
+    FILE* f = path ? fopen(path, "rb") : nullptr;
+    if (!f) {
+        error = text;
+        return false;
+    }
+    std::vector<char> bytes;
+    char chunk[65536];
+    size_t got;
+    bool tooBig = false;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (bytes.size() + got > 0x7fffffffu) {
+            tooBig = true;
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    const bool failed = ferror(f) != 0;
+    fclose(f);
+    if (failed || tooBig) {
+        snprintf(text, sizeof text, "Error file %s damaged at byte %d (%s).", path, (int)bytes.size(),
+                 tooBig ? "larger than 2 GB" : "unreadable");
+        error = text;
+        return false;
+    }
+    r.get(bytes.data(), (int)bytes.size());
+    return true;
+}
+
+void Empty(char*& text) {
+    if (!text) text = (char*)calloc(16, 1);
+    else text[0] = 0;
+}
+
+void Replace(char*& text, const std::string& s) {
+    char* t = (char*)malloc(s.size() + 1);
+    memcpy(t, s.c_str(), s.size() + 1);
+    free(text);
+    text = t;
+}
+
+}  // namespace
+
+int32_t SceneHeaderWord(const char* h, int k) { return Word(h, k); }
+unsigned char SceneHeaderFlag(const char* h, int k) { return Flag(h, k); }
+int16_t SceneHeaderShort(const char* h, int offset) { return Short(h, offset); }
+
+const char* binaire(unsigned int v) {
+    static char tmp_bin[33];
+    for (int i = 0; i < 32; i++) tmp_bin[i] = (v >> i) & 1 ? '1' : '0';
+    tmp_bin[32] = 0;
+    return tmp_bin;
+}
+
+void ZOR::SaveHeader(const void* header, FILE* f) {
+    const char* h = (const char*)header;
+    Put(f, h, 4);
+    Put(f, h + 4, HEADER_TEXT);
+    for (int k = 0; k < 16; k++) Put(f, h + 260 + 4 * k, 4);
+    for (int k = 0; k < 30; k++) Put(f, h + 324 + k, 1);
+    Put(f, h + 354, 2);
+    Put(f, h + 356, 2);
+    Put(f, h + 358, 1);
+    Put(f, h + 359, 1);
+}
+
+void ZOR::ReadHeader(void* header, MyFILE* f) {
+    char* h = (char*)header;
+    // Each field on its own: a short stream stores nothing past its end.
+    const int sizes[] = {4, HEADER_TEXT};
+    int offset = 0;
+    for (int n : sizes) {
+        char field[HEADER_TEXT];
+        if (Myfread(field, 1, n, f) == n) memcpy(h + offset, field, n);
+        offset += n;
+    }
+    for (int k = 0; k < 16; k++, offset += 4) {
+        char field[4];
+        if (Myfread(field, 1, 4, f) == 4) memcpy(h + offset, field, 4);
+    }
+    for (int k = 0; k < 30; k++, offset++) {
+        char b;
+        if (Myfread(&b, 1, 1, f) == 1) h[offset] = b;
+    }
+    for (int n : {2, 2, 1, 1}) {
+        char field[2];
+        if (Myfread(field, 1, n, f) == n) memcpy(h + offset, field, n);
+        offset += n;
+    }
+}
+
+void ZOR::FillHeader(bool, int textureForm, bool, int options) {
+    char* h = FileHeader;
+    memcpy(h, "ZOR", 4);
+    memset(h + 4, 0, HEADER_TEXT);
+    std::string text = "Kestomar scene\r\nversion 6.2\r\n";
+    if (options & SCENE_SAVE_PACK16) text += "PACK!\r\n";
+    else if (options & SCENE_SAVE_PACK32) text += "PACK32!\r\n";
+    memcpy(h + 4, text.c_str(), text.size());
+    const bool bank = options & SCENE_SAVE_TEXTURE_BANK;
+    // The object, tree, texture, precalculated world and lightmap blocks are not written by this
+    // version (Save refuses a scene that holds their content): their values stay 0.
+    for (int k = 0; k < 16; k++) SetWord(h, k, 0);
+    SetWord(h, 2, bank ? 0 : 5);
+    SetWord(h, 3, bank ? 0 : 1);
+    SetShort(h, 292, (int16_t)(3 + (MetaballPlants ? 1 : 0)));
+    SetShort(h, 294, 0);
+    h[314] = 0;
+    h[315] = 1;
+    SetWord(h, 15, options & SCENE_SAVE_PLAIN_WORLD ? 0 : 2);
+    for (int k = 0; k < 30; k++)
+        if (k < 21 || k > 23) SetFlag(h, k, 0);
+    SetFlag(h, 0, textureForm);
+    SetFlag(h, 1, 1);
+    SetFlag(h, 2, TwoCopies);
+    SetFlag(h, 6, 3);
+    SetFlag(h, 8, options & SCENE_SAVE_PACK32 ? 4 : (options & SCENE_SAVE_PACK16 ? 3 : 0));
+    SetFlag(h, 10, PlantShadowMapMode);
+    SetFlag(h, 11, LightmapPrecision);
+    SetFlag(h, 12, Comment && Comment[0] ? 1 : 0);
+    const bool keyframes = AnimContainer && AnimContainer->active && !(options & SCENE_SAVE_NO_KEYFRAMES);
+    SetFlag(h, 13, keyframes ? 8 : 0);
+    bool scripts = false;
+    for (const char* t : ScriptTexts) scripts = scripts || ScriptSet(t);
+    SetFlag(h, 14, scripts ? 5 : 0);
+    SetFlag(h, 15, Thumbnail && ThumbnailSize > 0 ? 1 : 0);
+    SetFlag(h, 16, AnimationState);
+    SetFlag(h, 17, 2);
+    SetFlag(h, 24, options & SCENE_SAVE_NO_SMOOTHING ? 0 : 2);
+    SetFlag(h, 25, 1);
+    SetFlag(h, 26, options & SCENE_SAVE_RAW_RECORDS ? 1 : 0);
+    SetFlag(h, 27, 2);
+    SetFlag(h, 28, options & SCENE_SAVE_RAW_TEXTURES ? 1 : 0);
+    SetFlag(h, 29, Glow);
+    SetShort(h, 354, (int16_t)ShadowLevel);
+    SetShort(h, 356, 0);
+    h[358] = (char)RenderSettings;
+    h[359] = 0;
+}
+
+bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapForm, int options) {
+    const bool bank = options & SCENE_SAVE_TEXTURE_BANK;
+    // Content whose blocks this version does not write yet: saving without it would lose it.
+    const char* unwritten = nullptr;
+    if (!bank && NbWorldObjects > 0) unwritten = "world objects";
+    else if (!bank && NbAddedObjects > 0) unwritten = "added objects";
+    else if (!bank && NbVegetals > 0) unwritten = "plants";
+    else if (InsideFiles.GetFirst()) unwritten = "embedded files";
+    if (!unwritten && !(options & SCENE_SAVE_NO_TEXTURES))
+        for (int s = 0; s < SCENE_TEXTURES && !unwritten; s++)
+            if (Textures[s].used || Bumps[s].used) unwritten = "textures and bump maps";
+    if (unwritten) {
+        fprintf(stderr, "scene: cannot save '%s': writing %s is not built yet; nothing written\n", path, unwritten);
+        return false;
+    }
+    const anim_class* a = AnimContainer;
+    if (a && a->active && !(options & SCENE_SAVE_NO_KEYFRAMES) &&
+        (a->nbFrames < 0 || a->nbFrames >= MAX_FRAMES || !a->cameraKeys)) {
+        fprintf(stderr, "scene: cannot save '%s': the keyframes hold %d frames; nothing written\n", path, a->nbFrames);
+        return false;
+    }
+
+    // The previous file is kept as the backup copy first.
+    if (RepertoireZORTemporaire[0]) {
+        FILE* old = fopen(path, "rb");
+        if (old) {
+            std::vector<char> bytes;
+            char chunk[65536];
+            size_t got;
+            while ((got = fread(chunk, 1, sizeof chunk, old)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+            const bool failed = ferror(old) != 0;
+            fclose(old);
+            const std::string backup = std::string(RepertoireZORTemporaire) + "/temporary_backup.zor";
+            if (failed || !IMAGE_WriteBytesAtomic(backup.c_str(), "scene backup", bytes.data(), bytes.size())) {
+                fprintf(stderr, "scene: cannot save '%s': its backup copy '%s' could not be written\n", path,
+                        backup.c_str());
+                return false;
+            }
+        }
+    }
+
+    FillHeader(lighting, textureForm, lightmapForm, options);
+    const char* h = FileHeader;
+    char* bytes = nullptr;
+    size_t length = 0;
+    FILE* f = open_memstream(&bytes, &length);
+    if (!f) {
+        fprintf(stderr, "scene: cannot save '%s': out of memory\n", path);
+        return false;
+    }
+    auto progress = [this](float v) {
+        if (SaveProgress) SaveProgress(v);
+    };
+    SaveHeader(h, f);
+    if (Flag(h, 12)) {
+        char comment[COMMENT_SIZE] = {};
+        snprintf(comment, sizeof comment, "%s", Comment);
+        Put(f, comment, COMMENT_SIZE);
+    }
+    if (Flag(h, 15)) {
+        PutInt(f, ThumbnailSize);
+        Put(f, Thumbnail, ThumbnailSize);
+    }
+    if (Flag(h, 14)) {
+        PutScript(f, ScriptTexts[0]);
+        for (int v : ScriptParameters) PutInt(f, v);
+        for (int k = 1; k < 4; k++) PutScript(f, ScriptTexts[k]);
+    }
+    if (Flag(h, 24) == 2) Put(f, WorldSmoothing, SMOOTHING_SIZE);
+    PutLinks(f, *this);
+    if (Flag(h, 13) == 8) {
+        Put(f, "ANM", 4);
+        CDataContainer c;
+        if (options & SCENE_SAVE_RAW_RECORDS) c.setRaw();
+        StoreKeyframes(c, *a, NbWorldObjects, NbAddedObjects);
+        if (options & SCENE_SAVE_BEST_PACKING) c.compress();
+        else c.compressFast();
+        const int packed = c.getLZLength();
+        PutInt(f, packed);
+        PutInt(f, c.getLength());
+        Put(f, c.getLZData(), packed);
+    }
+    // View block (version 3 or 4): the markers 0, 0, 0 take the next value, 1 takes the panel choice.
+    PutInt(f, CurrentWorldObject);
+    PutInt(f, PreviousWorldObject);
+    PutInt(f, SuperRenderMode);
+    PutInt(f, LightBulbs);
+    PutInt(f, EditMode);
+    PutByte(f, 0);
+    PutInt(f, ViewAngleA);
+    PutByte(f, 0);
+    PutInt(f, ViewAngleB);
+    PutByte(f, 0);
+    PutFloat(f, ViewDistance);
+    PutByte(f, 1);
+    PutInt(f, AnimPanelChoice);
+    PutInt(f, ToggleAdded);
+    for (int v : EditorPanelInts) PutInt(f, v);
+    for (unsigned char v : EditorPanelBytes) PutByte(f, v);
+    for (int v : GroupMasks) PutInt(f, v);
+    PutInt(f, SceneId);
+    PutInt(f, MetaballsPercent);
+    PutInt(f, MetaballsPotential);
+    progress(0.1f);
+    // Environment block, version 3.
+    PutColour(f, Ambient.r, Ambient.g, Ambient.b, Ambient.a);
+    PutColour(f, AmbientSecond.r, AmbientSecond.g, AmbientSecond.b, AmbientSecond.a);
+    PutColour(f, DaylightColor[0], DaylightColor[1], DaylightColor[2], DaylightAlpha);
+    PutColour(f, ExtraColour.r, ExtraColour.g, ExtraColour.b, ExtraColour.a);
+    PutVector(f, DaylightPosition);
+    PutVector(f, VECTOR_MULTI);
+    for (float v : {0.2f, 0.3f, 0.4f, 0.5f, 0.6f}) progress(v);
+    if (Word(h, 2)) {
+        const int n = NbLights < 0 ? 0 : (NbLights > NUMBER_OF_LIGHTS ? NUMBER_OF_LIGHTS : NbLights);
+        PutInt(f, n);
+        for (int i = 0; i < n; i++) {
+            const CLightAPI& l = RenderDevice && !IsSecondaryScene ? RenderDevice->Lights[i] : LightRecords[i];
+            PutVector(f, l.Position);
+            for (float c : l.Color) PutFloat(f, c);
+            PutFloat(f, l.Attenuation);
+            PutFloat(f, l.Range);
+            PutInt(f, l.Shadow);
+            PutFloat(f, SoftPenumbra[i]);
+            PutInt(f, LightShadowOptions[i]);
+        }
+    }
+    progress(0.7f);
+    progress(0.85f);
+    const bool closed = fclose(f) == 0;
+    bool ok = closed && bytes;
+    if (ok) {
+        ok = IMAGE_WriteFileAtomic(path, "scene", [&](const char* tmp) {
+            FILE* out = fopen(tmp, "wb");
+            if (!out) return false;
+            const bool written = SCENE_FILE_WRITE(bytes, 1, length, out) == length;
+            const int err = errno;
+            const bool done = fclose(out) == 0;
+            if (!written) errno = err ? err : EIO;
+            return written && done;
+        });
+    } else {
+        fprintf(stderr, "scene: cannot save '%s': out of memory\n", path);
+    }
+    free(bytes);
+    progress(1.0f);
+    return ok;
+}
+
+// The scene takes a staged keyframe record (tracks and all; `in` is left empty). An import
+// reads into the spare record and drops its tracks, leaving the scene's own as they were.
+// Without camera values the kept start values go to every frame.
+static void TakeKeyframes(ZOR& z, anim_class& in, bool noCamera, bool import) {
+    z.AnimLoaded = 1;
+    if (!z.AnimContainer) {
+        ANIM_ReleaseTracks(&anim_container_by_default);
+        memset(&anim_container_by_default, 0, sizeof(anim_class));
+        z.AnimContainer = &anim_container_by_default;
+    }
+    anim_class* target = import ? &anim_container_by_default_void : z.AnimContainer;
+    if (noCamera) {
+        in.startCamera = target->startCamera;
+        in.startTarget = target->startTarget;
+        in.startDecal = target->startDecal;
+        in.startZoom = target->startZoom;
+        for (int k = 0; k <= in.nbFrames; k++) {
+            in.cameraKeys[k] = in.startCamera;
+            in.targetKeys[k] = in.startTarget;
+            in.decalKeys[k] = in.startDecal;
+            in.zoomKeys[k] = in.startZoom;
+        }
+    }
+    ANIM_ReleaseTracks(target);
+    const int loop = target->loop;
+    *target = in;
+    target->loop = loop;
+    memset(&in, 0, sizeof(anim_class));
+    if (import) ANIM_ReleaseTracks(target);
+}
+
+bool ZOR::Load(const char* path, unsigned int options) { return Load(path, nullptr, 0, options); }
+bool ZOR::Load(const char* path) { return Load(path, nullptr, 0, DefaultLoadOptions); }
+
+bool ZOR::Load(const char* path, const char* data, int size, unsigned int options) {
+    const char* name = path ? path : "";
+    CDataReader r;
+    std::string error;
+    if (!ReadInput(r, name, data, size, error)) {
+        loadError = error;
+        return false;
+    }
+    Parser p(r, name);
+    std::unique_ptr<Staged> s(new Staged);
+    bool parsed;
+    try {
+        parsed = Parse(p, *s);
+    } catch (const std::bad_alloc&) {
+        parsed = false;
+        p.damaged(r.cursor, "not enough memory for its content");
+    }
+    if (!parsed) {
+        loadError = p.error;
+        return false;
+    }
+    loadError.clear();
+    // A redirected read is used up, as closing the stream ends the redirect.
+    if (MyFILEBuffer && !(size > 0 && data)) ClearZORTemporaryFile();
+    const char* h = s->header;
+    const bool import = ImportMode != 0;
+
+    // Entry: the loader's state, then the scene's resets.
+    for (int i = 0; i < SCENE_LZ_JOBS; i++) LZBusy[i] = 0;
+    LZJobCount = 0;
+    LZThreads = (int)std::thread::hardware_concurrency() + 1;
+    snprintf(Name, sizeof Name, "%s", name);
+    LoadOptions = options;
+    for (bool busy = true; busy;) {
+        busy = false;
+        for (int t = 0; t < SCENE_TEXTURES && !busy; t++) busy = CompressionPending[t] != 0;
+        if (busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (options & SCENE_LOAD_SECONDARY) IsSecondaryScene = 1;
+    SecondaryScenes.Free();
+    RefreshNeeded = import ? 0 : 1;
+    if (!import && !(options & SCENE_LOAD_KEEP_LIGHTS))
+        for (int i = 0; i < SCENE_LIGHT_OPTIONS; i++) SoftPenumbra[i] = 0.042f;
+    SceneBaseMatrix.Id();
+    SceneBaseRotation = vmake(0, 0, 0);
+    SceneBaseTranslation = vmake(0, 0, 0);
+    for (int i = 0; i < SCENE_OBJECTS; i++) {
+        AddedVisible[i] = 1;
+        WorldVisible[i] = 1;
+        AddedAnimated[i] = 1;
+    }
+    if (!(options & SCENE_LOAD_KEEP_COLOURS)) PresetColour = {0.3f, 0.3f, 0.3f, 1.0f};
+    memcpy(FileHeader, h, SCENE_FILE_HEADER);
+    StatusOff = 0;
+    if (!import) ShadowLevel = ShadowLevelMapPass = ShadowLevelLight = Short(h, 354);
+    Glow = Flag(h, 29);
+    if (options & SCENE_LOAD_SHADOW_LEVEL2) ShadowLevel = ShadowLevelMapPass = ShadowLevelLight = 2;
+    if (!import) {
+        AnimationState = Flag(h, 16);
+        KeepLights = (options & SCENE_LOAD_KEEP_LIGHTS) ? 1 : 0;
+        if (!(options & SCENE_LOAD_NO_RESET)) {
+            if (Word(h, 4) <= 0) ResetWorldObjectsAnd(0);
+            else if (!KeepTextures) ResetWorldObjectsAnd(1);
+        }
+        TwoCopies = Flag(h, 2);
+        Glow = Flag(h, 29);  // the reset clears it
+    }
+    if (options & SCENE_LOAD_TWO_COPIES) TwoCopies = 1;
+    if (PlantShadowMapMode <= 1) PlantShadowMapMode = Flag(h, 10);
+
+    // Comment, thumbnail, scripts, smoothing flags, links.
+    if (!import) {
+        if (!Comment) Comment = (char*)malloc(COMMENT_SIZE);
+        memset(Comment, 0, COMMENT_SIZE);
+        if (s->comment) memcpy(Comment, s->commentText, COMMENT_SIZE);
+    }
+    if (s->thumbnail) {
+        char* t = (char*)malloc(s->thumbnailBytes.size() ? s->thumbnailBytes.size() : 1);
+        if (!s->thumbnailBytes.empty()) memcpy(t, s->thumbnailBytes.data(), s->thumbnailBytes.size());
+        free(Thumbnail);
+        Thumbnail = t;
+        ThumbnailSize = (int)s->thumbnailBytes.size();
+    }
+    if (!import) {
+        // A scene without a scripts block has none: the previous scene's scripts do not stay.
+        for (int k = 0; k < 4; k++) {
+            if (s->scriptRead[k]) Replace(ScriptTexts[k], s->scripts[k]);
+            else Empty(ScriptTexts[k]);
+        }
+        if (s->parameters) memcpy(ScriptParameters, s->parameterValues, sizeof ScriptParameters);
+        else if (!s->scriptForm) memset(ScriptParameters, 0, sizeof ScriptParameters);
+        // The smoothing flags and links belong to the scene's own objects; an import appends
+        // objects after them and leaves both alone.
+        memcpy(WorldSmoothing, s->smoothing.data(), SMOOTHING_SIZE);
+        if (s->linksForm) {
+            NbLinks = (int)s->links.size();
+            for (int i = 0; i < NbLinks; i++) Links[i] = s->links[i];
+        }
+    }
+
+    // Keyframes: an import drops them (the scene's container stays as it was).
+    if (Flag(h, 13) != 0 && !AnimContainer) {
+        ANIM_ReleaseTracks(&anim_container_by_default);
+        memset(&anim_container_by_default, 0, sizeof(anim_class));
+        AnimContainer = &anim_container_by_default;
+    }
+    if (LoadProgress) LoadProgress("keyframes...", 0.0f);
+    if (s->keyframesForm) {
+        TakeKeyframes(*this, *s->anim, s->keyframesForm == 1, import);
+        if (!import) AnimHeaderKind = s->keyframesForm;
+    }
+
+    // View block.
+    if (!import) MetaballPlants = s->view == 4 ? 1 : 0;
+    if (s->view) {
+        if (!import) {
+            CurrentWorldObject = s->viewInts[0];
+            PreviousWorldObject = s->viewInts[1];
+            SuperRenderMode = s->viewInts[2];
+            LightBulbs = s->viewInts[3];
+            EditMode = s->viewInts[4];
+            if (s->markers[0] != 0xFF) ViewAngleA = s->angle1;
+            if (s->markers[1] != 0xFF) ViewAngleB = s->angle2;
+            if (s->markers[2] != 0xFF) ViewDistance = s->distance;
+            if (s->markers[3] == 1) AnimPanelChoice = s->animPanel;
+        }
+        if (ViewDistance < 1.0f) ViewDistance = 5.0f;
+        if (!import) {
+            ToggleAdded = s->addedMode;
+            memcpy(EditorPanelInts, s->groupSelected, sizeof EditorPanelInts);
+            memcpy(EditorPanelBytes, s->groupAdded, sizeof EditorPanelBytes);
+            if (s->view >= 2) {
+                memcpy(GroupMasks, s->groupFlags, sizeof GroupMasks);
+                SceneId = s->currentGroup;
+            }
+            if (s->view >= 3) {
+                MetaballsPercent = s->metaballs[0];
+                MetaballsPotential = s->metaballs[1];
+            }
+            if (s->view < 2) {
+                for (int& g : EditorPanelInts) g = CurrentWorldObject;
+                if (ToggleAdded >= 0)
+                    for (unsigned char& g : EditorPanelBytes) g = (unsigned char)ToggleAdded;
+            }
+        }
+    }
+
+    // Environment block.
+    const int e = s->environment;
+    if (e && !import) {
+        if (!(options & SCENE_LOAD_KEEP_COLOURS)) {
+            Ambient = {s->ambient[0], s->ambient[1], s->ambient[2], s->ambient[3]};
+            const float* in = e == 1 ? s->ambient : s->interior;
+            AmbientSecond = {in[0], in[1], in[2], in[3]};
+            for (int c = 0; c < 3; c++) DaylightColor[c] = s->daylight[c];
+            DaylightAlpha = s->daylight[3];
+        }
+        ExtraColour = {s->extra[0], s->extra[1], s->extra[2], s->extra[3]};
+        if (!(options & SCENE_LOAD_KEEP_DAYLIGHT)) DaylightPosition = s->daylightVector;
+        if (e == 3) VECTOR_MULTI = s->multi;
+        else VECTOR_MULTI.y = 10.0f;
+    }
+    if (!(options & SCENE_LOAD_KEEP_COLOURS) && !import && RenderDevice)
+        RenderDevice->SetAmbient(Ambient.r, Ambient.g, Ambient.b);
+
+    const char* stages[] = {"vegetals...", "world precalc...", "lightmaps...", "world objects...", "objects added..."};
+    const float values[] = {0.05f, 0.1f, 0.15f, 0.2f, 0.25f};
+    for (int i = 0; i < 5; i++)
+        if (LoadProgress) LoadProgress(stages[i], values[i]);
+    if (LoadProgress) LoadProgress("misc stuffs...", 0.3f);
+
+    // Lights.
+    if (s->lightsVersion && !(options & SCENE_LOAD_KEEP_LIGHTS)) {
+        const bool device = RenderDevice && !(options & SCENE_LOAD_SECONDARY);
+        int first = import ? NbLights : 0;
+        if (first < 0) first = 0;
+        const int n = (int)s->lights.size();
+        const int room = NUMBER_OF_LIGHTS - first;
+        const int taken = n < room ? n : room;
+        if (taken < n)
+            fprintf(stderr, "scene: '%s': %d of its %d lights are dropped: the scene holds at most %d lights\n", name,
+                    n - taken, n, NUMBER_OF_LIGHTS);
+        NbLights = first + taken;
+        for (int k = 0; k < taken; k++) {
+            const LightIn& in = s->lights[k];
+            const int i = first + k;
+            CLightAPI l = device ? RenderDevice->Lights[i] : LightRecords[i];
+            l.Position = in.position;
+            for (int c = 0; c < 3; c++) l.Color[c] = in.colour[c];
+            l.Attenuation = in.attenuation;
+            l.Range = in.range;
+            l.Shadow = in.casting;
+            SoftPenumbra[i] = in.falloff;
+            LightShadowOptions[i] = in.detail;
+            if (device) RenderDevice->Lights[i] = l;
+            LightRecords[i] = l;
+        }
+        if (device) {
+            for (int i = 0; i < NbLights; i++) {
+                const CLightAPI& l = RenderDevice->Lights[i];
+                RenderDevice->SetLightPoint(i, l.Position, l.Color[0], l.Color[1], l.Color[2], l.Attenuation, l.Range);
+                RenderDevice->DisableLight(i);
+                LightRecords[i] = RenderDevice->Lights[i];
+            }
+            RenderDevice->NumberOfLights = NbLights;
+        }
+    }
+    if (LoadProgress) LoadProgress("textures...", 0.35f);
+    if (LoadProgress) LoadProgress("bump maps...", 0.5f);
+    return true;
+}
+
+// ------------------------------------------------------------------------------- keyframe files
+
+namespace {
+
+// The container's tracks can be written: frames 0 to nbFrames exist.
+bool Writable(const anim_class* a, const char* path, const char* what) {
+    if (a && a->active && a->cameraKeys && a->nbFrames >= 0 && a->nbFrames < MAX_FRAMES) return true;
+    fprintf(stderr, "scene: cannot write the %s '%s': the scene has no keyframes\n", what, path);
+    return false;
+}
+
+void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string& out, const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    out += line;
+}
+
+void AppendVector(std::string& out, const char* tag, const CVector& v) {
+    Append(out, "<%s>%3.5f %3.5f %3.5f</%s>\n", tag, v.x, v.y, v.z, tag);
+}
+
+// The text lines of a key file, each cut to its value: the text after the line's first '>' up
+// to the next '<' (the rest of the line without one).
+bool ReadValues(const char* path, std::vector<std::string>& values, std::string& error) {
+    FILE* f = fopen(path, "r");
+    if (!f) {
+        error = std::string("cannot open '") + path + "'";
+        return false;
+    }
+    char line[512];
+    int number = 0;
+    while (fgets(line, sizeof line, f)) {
+        number++;
+        if (!strcmp(line, "END\n") || !strcmp(line, "END")) break;
+        const char* open = strchr(line, '>');
+        if (!open) {
+            error = std::string("line ") + std::to_string(number) + " of '" + path + "' holds no value";
+            fclose(f);
+            return false;
+        }
+        const char* close = strchr(open + 1, '<');
+        values.emplace_back(open + 1, close ? close : open + 1 + strlen(open + 1));
+    }
+    fclose(f);
+    return true;
+}
+
+int IntOf(const std::string& v) {
+    int x = 0;
+    sscanf(v.c_str(), "%d", &x);
+    return x;
+}
+float FloatOf(const std::string& v) {
+    float x = 0;
+    sscanf(v.c_str(), "%f", &x);
+    return x;
+}
+CVector VectorOf(const std::string& v) {
+    CVector x{0, 0, 0};
+    sscanf(v.c_str(), "%f %f %f", &x.x, &x.y, &x.z);
+    return x;
+}
+CQuaternion QuaternionOf(const std::string& v) {
+    CQuaternion q;
+    q.Id();
+    sscanf(v.c_str(), "%f %f %f %f", &q.w, &q.x, &q.y, &q.z);
+    return q;
+}
+
+}  // namespace
+
+bool ZOR::SaveAnimANM(const char* path) {
+    const anim_class* a = AnimContainer;
+    if (!Writable(a, path, "keyframe file")) return false;
+    char* bytes = nullptr;
+    size_t length = 0;
+    FILE* f = open_memstream(&bytes, &length);
+    if (!f) return false;
+    CDataContainer c;
+    c.setRaw();
+    StoreKeyframes(c, *a, NbWorldObjects, NbAddedObjects);
+    // The raw record: the packed form's content with the tags "XXX" after the tags and "END" last.
+    const char* record = c.getData();
+    const int head = 20 + ANIM_SLOTS;
+    Put(f, "ANM", 4);
+    Put(f, record, head);
+    Put(f, "XXX", 4);
+    Put(f, record + head, c.getLength() - head);
+    Put(f, "END", 4);
+    const bool closed = fclose(f) == 0;
+    const bool ok = closed && IMAGE_WriteBytesAtomic(path, "keyframe file", bytes, length);
+    free(bytes);
+    return ok;
+}
+
+bool ZOR::LoadAnimANM(const char* path) {
+    CDataReader r;
+    std::string error;
+    if (!ReadInput(r, path, nullptr, 0, error)) {
+        fprintf(stderr, "scene: %s\n", error.c_str());
+        return false;
+    }
+    Parser p(r, path);
+    std::unique_ptr<anim_class> staged(new anim_class());
+    memset(staged.get(), 0, sizeof(anim_class));
+    bool ok;
+    try {
+        ok = p.need(4, "keyframes") && (r.readInt(), ReadKeyRecord(p, r, 6, ANIM_SLOTS, *staged, 0));
+    } catch (const std::bad_alloc&) {
+        ok = p.damaged(0, "keyframes: not enough memory");
+    }
+    if (!ok) {
+        ANIM_ReleaseTracks(staged.get());
+        fprintf(stderr, "scene: %s\n", p.error.c_str());
+        return false;
+    }
+    if (MyFILEBuffer) ClearZORTemporaryFile();
+    TakeKeyframes(*this, *staged, false, ImportMode != 0);
+    return true;
+}
+
+bool ZOR::SaveAnim(const char* path) {
+    if (SingleKeys) return SaveAnimSingle(path);
+    const anim_class* a = AnimContainer;
+    if (!Writable(a, path, "key file")) return false;
+    const int N = a->nbFrames;
+    std::string out;
+    Append(out, "<KEY>%d</KEY>\n", a->key);
+    Append(out, "<FRAME>%d</FRAME>\n", a->prevKey);
+    Append(out, "<NBFRAMES>%d</NBFRAMES>\n", N);
+    Append(out, "<SPEED>%d</SPEED>\n", a->speed);
+    for (int k = 0; k <= N; k++) Append(out, "<TAG>%d</TAG>\n", a->frameTags[k]);
+    Append(out, "<NBWORLD>%d</NBWORLD>\n", NbWorldObjects);
+    Append(out, "<NBADDED>%d</NBADDED>\n", NbAddedObjects);
+    AppendVector(out, "STARTCAMERA", a->startCamera);
+    AppendVector(out, "STARTTARGET", a->startTarget);
+    AppendVector(out, "STARTDECAL", a->startDecal);
+    Append(out, "<STARTZOOM>%3.5f</STARTZOOM>\n", a->startZoom);
+    for (int k = 0; k <= N; k++) {
+        Append(out, "<KEY>%d</KEY>\n", k);
+        AppendVector(out, "CAMERA", a->cameraKeys[k]);
+        AppendVector(out, "TARGET", a->targetKeys[k]);
+        AppendVector(out, "DECAL", a->decalKeys[k]);
+        Append(out, "<ZOOM>%3.5f</ZOOM>\n", a->zoomKeys[k]);
+    }
+    for (int i = 0; i < NbWorldObjects; i++) {
+        Append(out, "<WORLDOBJECT>%d</WORLDOBJECT>\n", i);
+        AppendVector(out, "STARTPOSITION", a->startPosition[i]);
+        AppendVector(out, "STARTROTATION", a->startRotation[i]);
+        for (int k = 0; k <= N; k++) {
+            Append(out, "<KEY>%d</KEY>\n", k);
+            AppendVector(out, "POSITION", a->positionKeys[i][k]);
+            AppendVector(out, "ROTATION", a->rotationKeys[i][k]);
+            Append(out, "<MORPHKEY>%3.5f</MORPHKEY>\n", a->poseKeys[i][k]);
+        }
+    }
+    for (int j = 0; j < NbAddedObjects; j++) {
+        Append(out, "<ADDEDOBJECT>%d</ADDEDOBJECT>\n", j);
+        AppendVector(out, "STARTPOSITION", a->startPositionAdded[j]);
+        AppendVector(out, "STARTROTATION", a->startRotationAdded[j]);
+        for (int k = 0; k <= N; k++) {
+            const CQuaternion& q = a->quaternionAddedKeys[j][k];
+            Append(out, "<KEY>%d</KEY>\n", k);
+            AppendVector(out, "POSITION", a->positionAddedKeys[j][k]);
+            AppendVector(out, "ROTATION", a->rotationAddedKeys[j][k]);
+            Append(out, "<QUATERNION>%3.5f %3.5f %3.5f %3.5f</QUATERNION>\n", q.w, q.x, q.y, q.z);
+            Append(out, "<MORPHKEY>%3.5f</MORPHKEY>\n", a->morphKeys[j][k]);
+        }
+    }
+    out += "END\n";
+    return IMAGE_WriteBytesAtomic(path, "key file", out.data(), out.size());
+}
+
+bool ZOR::SaveAnimSingle(const char* path) {
+    const anim_class* a = AnimContainer;
+    if (!Writable(a, path, "key file")) return false;
+    const int j = CurrentWorldObject;
+    if (j < 0 || j >= NbAddedObjects) {
+        fprintf(stderr, "scene: cannot write the key file '%s': the selected object %d is no added object\n", path, j);
+        return false;
+    }
+    std::string out;
+    Append(out, "<KEY>%d</KEY>\n", a->key);
+    Append(out, "<NBFRAMES>%d</NBFRAMES>\n", a->nbFrames);
+    Append(out, "<ADDEDOBJECT>%d</ADDEDOBJECT>\n", j);
+    AppendVector(out, "STARTPOSITION", a->startPositionAdded[j]);
+    AppendVector(out, "STARTROTATION", a->startRotationAdded[j]);
+    for (int k = 0; k <= a->nbFrames; k++) {
+        const CQuaternion& q = a->quaternionAddedKeys[j][k];
+        Append(out, "<KEY>%d</KEY>\n", k);
+        AppendVector(out, "POSITION", a->positionAddedKeys[j][k]);
+        AppendVector(out, "ROTATION", a->rotationAddedKeys[j][k]);
+        Append(out, "<QUATERNION>%3.5f %3.5f %3.5f %3.5f</QUATERNION>\n", q.w, q.x, q.y, q.z);
+        Append(out, "<MORPHKEY>%3.5f</MORPHKEY>\n", a->morphKeys[j][k]);
+    }
+    out += "END\n";
+    return IMAGE_WriteBytesAtomic(path, "key file", out.data(), out.size());
+}
+
+bool ZOR::LoadAnim(const char* path) {
+    if (SingleKeys) return LoadAnimSingle(path);
+    std::vector<std::string> v;
+    std::string error;
+    auto refuse = [&](const std::string& why) {
+        fprintf(stderr, "scene: the key file '%s' is refused: %s\n", path, why.c_str());
+        return false;
+    };
+    if (!ReadValues(path, v, error)) return refuse(error);
+    if (v.size() < 4) return refuse("it ends early");
+    const int N = IntOf(v[2]);
+    if (N < 0 || N >= MAX_FRAMES) return refuse("its frame count is outside 0 to 8191");
+    const long long F = (long long)N + 1;
+    size_t at = 4 + F;
+    if (v.size() < at + 2) return refuse("it ends early");
+    const int W = IntOf(v[at]), A = IntOf(v[at + 1]);
+    if (W < 0 || W > ANIM_SLOTS || A < 0 || A > ANIM_SLOTS) return refuse("its object counts are over 8192");
+    const long long lines = 4 + F + 2 + 4 + 5 * F + W * (3 + 4 * F) + A * (3 + 5 * F);
+    if ((long long)v.size() < lines) return refuse("it ends early");
+    if (F * ANIM_SLOTS * TRACK_BYTES_PER_FRAME > SCENE_TRACK_MEMORY_LIMIT) return refuse("its frames need too much memory");
+    std::unique_ptr<anim_class> s(new anim_class());
+    memset(s.get(), 0, sizeof(anim_class));
+    anim_class& a = *s;
+    a.active = 1;
+    a.key = IntOf(v[0]);
+    a.prevKey = IntOf(v[1]);
+    a.nbFrames = a.frame = N;
+    a.speed = IntOf(v[3]);
+    try {
+        ANIM_AllocateTracks(&a, (int)F);
+    } catch (const std::bad_alloc&) {
+        ANIM_ReleaseTracks(&a);
+        return refuse("not enough memory for its frames");
+    }
+    for (int k = 0; k < F; k++) a.frameTags[k] = (unsigned char)IntOf(v[4 + k]);
+    size_t l = at + 2;
+    a.startCamera = VectorOf(v[l++]);
+    a.startTarget = VectorOf(v[l++]);
+    a.startDecal = VectorOf(v[l++]);
+    a.startZoom = FloatOf(v[l++]);
+    for (int k = 0; k < F; k++) {
+        l++;  // <KEY>
+        a.cameraKeys[k] = VectorOf(v[l++]);
+        a.targetKeys[k] = VectorOf(v[l++]);
+        a.decalKeys[k] = VectorOf(v[l++]);
+        a.zoomKeys[k] = FloatOf(v[l++]);
+    }
+    for (int i = 0; i < W; i++) {
+        l++;  // <WORLDOBJECT>
+        a.startPosition[i] = VectorOf(v[l++]);
+        a.startRotation[i] = VectorOf(v[l++]);
+        for (int k = 0; k < F; k++) {
+            l++;
+            a.positionKeys[i][k] = VectorOf(v[l++]);
+            a.rotationKeys[i][k] = VectorOf(v[l++]);
+            a.poseKeys[i][k] = FloatOf(v[l++]);
+        }
+    }
+    for (int j = 0; j < A; j++) {
+        l++;  // <ADDEDOBJECT>
+        a.startPositionAdded[j] = VectorOf(v[l++]);
+        a.startRotationAdded[j] = VectorOf(v[l++]);
+        for (int k = 0; k < F; k++) {
+            l++;
+            a.positionAddedKeys[j][k] = VectorOf(v[l++]);
+            a.rotationAddedKeys[j][k] = VectorOf(v[l++]);
+            a.quaternionAddedKeys[j][k] = QuaternionOf(v[l++]);
+            a.morphKeys[j][k] = FloatOf(v[l++]);
+        }
+    }
+    TakeKeyframes(*this, a, false, ImportMode != 0);
+    return true;
+}
+
+bool ZOR::LoadAnimSingle(const char* path) {
+    auto refuse = [&](const std::string& why) {
+        fprintf(stderr, "scene: the key file '%s' is refused: %s\n", path, why.c_str());
+        return false;
+    };
+    anim_class* a = AnimContainer;
+    if (!a || !a->active || !a->cameraKeys) return refuse("the scene has no keyframes to paste into");
+    const int j = CurrentWorldObject;
+    if (j < 0 || j >= NbAddedObjects || !a->positionAddedKeys[j]) return refuse("the selected object is no added object");
+    std::vector<std::string> v;
+    std::string error;
+    if (!ReadValues(path, v, error)) return refuse(error);
+    if (v.size() < 5) return refuse("it ends early");
+    const int n = IntOf(v[1]);
+    if (n < 0 || n >= MAX_FRAMES) return refuse("its frame count is outside 0 to 8191");
+    // Frames key to key + n, those within the animation.
+    int frames = 0;
+    for (int i = 0; i <= n && a->key + i <= a->nbFrames; i++) frames++;
+    if (v.size() < 5 + 5 * (size_t)frames) return refuse("it ends early");
+    a->startPositionAdded[j] = VectorOf(v[3]);
+    a->startRotationAdded[j] = VectorOf(v[4]);
+    size_t l = 5;
+    for (int i = 0; i < frames; i++) {
+        const int t = a->key + i;
+        l++;  // <KEY>
+        a->positionAddedKeys[j][t] = VectorOf(v[l++]);
+        a->rotationAddedKeys[j][t] = VectorOf(v[l++]);
+        a->quaternionAddedKeys[j][t] = QuaternionOf(v[l++]);
+        a->morphKeys[j][t] = FloatOf(v[l++]);
+    }
+    return true;
+}

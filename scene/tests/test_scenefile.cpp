@@ -1,0 +1,739 @@
+// The scene file: save -> load -> save gives the same bytes, older block forms load with their
+// defaults, damaged and truncated input leaves the scene untouched, failed saves keep the old file.
+#include <gtest/gtest.h>
+
+#include "animation/bones/animclass.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "scene/scenefile.h"
+#include "scene/stream/myfile.h"
+#include "scene/zor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::string s;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return s;
+    char b[65536];
+    size_t n;
+    while ((n = fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+    fclose(f);
+    return s;
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+char* Text(const char* s) {
+    char* t = (char*)malloc(strlen(s) + 1);
+    strcpy(t, s);
+    return t;
+}
+
+// A scene owning its keyframe record. Scenes are costly to make (their tables are large), so
+// the tests reuse them: each load resets what the file describes.
+struct Owned {
+    std::unique_ptr<ZOR> z{new ZOR};
+    std::unique_ptr<anim_class> anim{new anim_class()};
+    Owned() {
+        memset(anim.get(), 0, sizeof(anim_class));
+        z->AnimContainer = anim.get();
+    }
+    ~Owned() { ANIM_ReleaseTracks(anim.get()); }
+};
+
+// A scene with something in every block this version writes.
+void Fill(ZOR& z, int frames = 3) {
+    free(z.Comment);
+    for (char*& t : z.ScriptTexts) {
+        free(t);
+        t = nullptr;
+    }
+    ANIM_ReleaseTracks(z.AnimContainer);
+    z.Comment = (char*)calloc(4096, 1);
+    strcpy(z.Comment, "a comment");
+    z.SetThumb(Text("\x89PNG fake"), 9);
+    z.ScriptTexts[0] = Text("int main() { return 0; }");
+    z.ScriptTexts[2] = Text("// third");
+    for (int i = 0; i < 16; i++) z.ScriptParameters[i] = i * 3 - 7;
+    for (int i = 0; i < 8192; i += 97) z.WorldSmoothing[i] = 1;
+    EXPECT_TRUE(z.setlink(1, 2, vmake(1, 2, 3)));
+    EXPECT_TRUE(z.setlink(1, 5, vmake(0, -1, 0)));
+    EXPECT_TRUE(z.setlink(7, 3, vmake(4, 4, 4)));
+    anim_class& a = *z.AnimContainer;
+    a.active = 1;
+    a.key = 2;
+    a.prevKey = 1;
+    a.nbFrames = frames;
+    a.frame = frames;
+    a.speed = 12;
+    a.frameTags[0] = a.frameTags[frames] = 1;
+    a.startCamera = vmake(1, 2, 3);
+    a.startZoom = 7;
+    ANIM_AllocateTracks(&a, frames + 1);
+    for (int k = 0; k <= frames; k++) {
+        a.cameraKeys[k] = vmake((float)k, 1, 2);
+        a.zoomKeys[k] = 5.0f + k;
+    }
+    z.CurrentWorldObject = 4;
+    z.PreviousWorldObject = 2;
+    z.LightBulbs = 1;
+    z.ViewAngleA = 300;
+    z.ViewAngleB = -90;
+    z.ViewDistance = 22.5f;
+    z.AnimPanelChoice = 3;
+    z.ToggleAdded = 1;
+    z.EditorPanelInts[2] = 9;
+    z.EditorPanelBytes[1] = 1;
+    z.GroupMasks[3] = 5;
+    z.SceneId = 2;
+    z.MetaballsPercent = 40;
+    z.Ambient = {0.1f, 0.2f, 0.3f, 1};
+    z.AmbientSecond = {0.4f, 0.5f, 0.6f, 1};
+    z.DaylightColor[0] = 0.9f;
+    z.ExtraColour = {0, 0, 1, 0.5f};
+    z.DaylightPosition = vmake(0, -1, 0);
+    z.ShadowLevel = 3;
+    z.Glow = 2;
+    z.NbLights = 3;
+    for (int i = 0; i < 3; i++) {
+        z.LightRecords[i].Position = vmake((float)i, 10, 0);
+        z.LightRecords[i].Color[0] = 1;
+        z.LightRecords[i].Attenuation = 0.5f;
+        z.LightRecords[i].Range = 30.0f + i;
+        z.LightRecords[i].Shadow = i;
+        z.SoftPenumbra[i] = 0.1f * (i + 1);
+        z.LightShadowOptions[i] = i + 1;
+    }
+}
+
+// Where two byte strings first differ, -1 when they are equal (printing whole files helps no one).
+long FirstDifference(const std::string& a, const std::string& b) {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; i++)
+        if (a[i] != b[i]) return (long)i;
+    return a.size() == b.size() ? -1 : (long)n;
+}
+
+std::string Dir() {
+    static std::string dir;
+    if (dir.empty()) {
+        char t[] = "/tmp/scenefileXXXXXX";
+        dir = mkdtemp(t);
+    }
+    return dir;
+}
+
+// The bytes Save writes for the scene.
+std::string Saved(ZOR& z, int options, const char* name = "s.zor") {
+    const std::string path = Dir() + "/" + name;
+    EXPECT_TRUE(z.Save(path.c_str(), false, 0, false, options));
+    return Slurp(path);
+}
+
+// A test writer of older forms: a header with the given values, then the blocks appended.
+struct Writer {
+    std::string b = std::string(360, '\0');
+    Writer() { memcpy(&b[0], "ZOR", 4); }
+    void word(int k, int32_t v) { memcpy(&b[260 + 4 * k], &v, 4); }
+    void flag(int k, int v) { b[324 + k] = (char)v; }
+    void shortAt(int offset, int16_t v) { memcpy(&b[offset], &v, 2); }
+    void i32(int32_t v) { b.append((const char*)&v, 4); }
+    void i16(int16_t v) { b.append((const char*)&v, 2); }
+    void u8(int v) { b.push_back((char)v); }
+    void f32(float v) { b.append((const char*)&v, 4); }
+    void vec(float x, float y, float z) {
+        f32(x);
+        f32(y);
+        f32(z);
+    }
+    void tag(const char* t) { b.append(t, 3).push_back('\0'); }
+};
+
+}  // namespace
+
+TEST(SceneFile, RoundTripIsByteIdenticalOverOptionSets) {
+    Owned a, b;
+    Fill(*a.z);
+    for (int options : {0, 0x1, 0x4, 0x200, 0x400, 0x1000}) {
+        SCOPED_TRACE(options);
+        const std::string first = Saved(*a.z, options, "a.zor");
+        ASSERT_TRUE(b.z->Load((Dir() + "/a.zor").c_str(), 0x4 | 0x400)) << b.z->loadError;
+        EXPECT_EQ(FirstDifference(Saved(*b.z, options, "b.zor"), first), -1);
+        // A memory load reads the same.
+        ASSERT_TRUE(b.z->Load("memory", first.data(), (int)first.size(), 0x4 | 0x400)) << b.z->loadError;
+        EXPECT_EQ(FirstDifference(Saved(*b.z, options, "c.zor"), first), -1);
+    }
+}
+
+TEST(SceneFile, LoadedValues) {
+    Owned a;
+    Fill(*a.z);
+    const std::string bytes = Saved(*a.z, 0);
+    EXPECT_EQ(bytes.compare(4, 29, "Kestomar scene\r\nversion 6.2\r\n"), 0);
+    Owned b;
+    ASSERT_TRUE(b.z->Load("m", bytes.data(), (int)bytes.size(), 0));
+    ZOR& z = *b.z;
+    EXPECT_STREQ(z.Comment, "a comment");
+    ASSERT_EQ(z.ThumbnailSize, 9);
+    EXPECT_EQ(memcmp(z.Thumbnail, "\x89PNG fake", 9), 0);
+    EXPECT_STREQ(z.ScriptTexts[0], "int main() { return 0; }");
+    EXPECT_STREQ(z.ScriptTexts[1], "");
+    EXPECT_STREQ(z.ScriptTexts[2], "// third");
+    EXPECT_EQ(z.ScriptParameters[15], 38);
+    EXPECT_EQ(z.WorldSmoothing[97], 1);
+    EXPECT_EQ(z.NbLinks, 2);
+    EXPECT_EQ(z.Links[0].NbChildren, 2);
+    EXPECT_EQ(z.Links[0].Children[1], 5);
+    EXPECT_FLOAT_EQ(z.Links[0].Offsets[0].z, 3);
+    const anim_class& k = *z.AnimContainer;
+    EXPECT_EQ(k.nbFrames, 3);
+    EXPECT_EQ(k.speed, 12);
+    EXPECT_EQ(k.frameTags[3], 1);
+    EXPECT_FLOAT_EQ(k.zoomKeys[2], 7);
+    EXPECT_TRUE(k.positionKeys[8191] != nullptr);
+    EXPECT_EQ(z.AnimLoaded, 1);
+    EXPECT_EQ(z.ViewAngleB, -90);
+    EXPECT_FLOAT_EQ(z.ViewDistance, 22.5f);
+    EXPECT_EQ(z.EditorPanelInts[2], 9);
+    EXPECT_FLOAT_EQ(z.ExtraColour.a, 0.5f);
+    EXPECT_EQ(z.ShadowLevel, 3);
+    EXPECT_EQ(z.ShadowLevelLight, 3);
+    EXPECT_EQ(z.Glow, 2);
+    ASSERT_EQ(z.NbLights, 3);
+    EXPECT_FLOAT_EQ(z.LightRecords[2].Range, 32);
+    EXPECT_EQ(z.LightRecords[2].Shadow, 2);
+    EXPECT_FLOAT_EQ(z.SoftPenumbra[1], 0.2f);
+    EXPECT_EQ(z.LightShadowOptions[2], 3);
+}
+
+TEST(SceneFile, HeaderValuesByOption) {
+    Owned a;
+    Fill(*a.z);
+    struct Case {
+        int options, offset, value;
+    } cases[] = {
+        {0, 268, 5},          // lights version
+        {0x1, 268, 0},        // a texture bank has no lights
+        {0x200, 337, 0},      // no keyframes
+        {0, 337, 8},
+        {0x400, 348, 0},      // no smoothing flags
+        {0, 348, 2},
+        {0x1000, 350, 1},     // raw records
+        {0x80, 332, 4},
+        {0x40 | 0x80, 332, 4},
+        {0x20, 320, 0},
+        {0, 320, 2},
+        {0, 338, 5},          // scripts form 5
+        {0, 330, 3},          // environment 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        SCOPED_TRACE(c.offset);
+        const std::string bytes = Saved(*a.z, c.options);
+        EXPECT_EQ((unsigned char)bytes[c.offset], c.value);
+    }
+    EXPECT_NE(Saved(*a.z, 0x80).find("PACK32!\r\n"), std::string::npos);
+    a.z->MetaballPlants = 1;
+    const std::string bytes = Saved(*a.z, 0);
+    EXPECT_EQ(bytes[292], 4);
+    Owned b;
+    ASSERT_TRUE(b.z->Load("m", bytes.data(), (int)bytes.size(), 0));
+    EXPECT_EQ(b.z->MetaballPlants, 1);
+    EXPECT_STREQ(binaire(5), "10100000000000000000000000000000");
+}
+
+TEST(SceneFile, OnlyFurtherScriptsStillWriteTheBlock) {
+    Owned a;
+    a.z->ScriptTexts[3] = Text("fourth");
+    const std::string bytes = Saved(*a.z, 0);
+    EXPECT_EQ(bytes[338], 5);
+    Owned b;
+    b.z->ScriptTexts[0] = Text("an older main script");
+    ASSERT_TRUE(b.z->Load("m", bytes.data(), (int)bytes.size(), 0));
+    EXPECT_STREQ(b.z->ScriptTexts[0], "");
+    EXPECT_STREQ(b.z->ScriptTexts[3], "fourth");
+}
+
+TEST(SceneFile, OlderFormsLoadWithDefaults) {
+    Owned o;
+    // Header with the given forms, then comment-less leading blocks of older layouts.
+    auto header = [](Writer& w, int scripts, int smoothing, int links, int keyframes, int view, int env, int lights) {
+        w.flag(14, scripts);
+        w.flag(24, smoothing);
+        w.flag(27, links);
+        w.flag(13, keyframes);
+        w.shortAt(292, (int16_t)view);
+        w.flag(6, env);
+        w.word(2, lights);
+    };
+    // Scripts forms 1 to 4.
+    for (int form = 1; form <= 4; form++) {
+        SCOPED_TRACE(form);
+        Writer w;
+        header(w, form, 0, 0, 0, 0, 0, 0);
+        if (form <= 3) {
+            std::string text(form == 1 ? 8192 : 131072, '\0');
+            memcpy(&text[0], "old", 3);
+            w.b += text;
+        } else {
+            w.i32(4);
+            w.b.append("old", 4);
+        }
+        if (form >= 3)
+            for (int i = 0; i < 16; i++) w.i32(i);
+        free(o.z->ScriptTexts[1]);
+        o.z->ScriptTexts[1] = Text("stays?");
+        ASSERT_TRUE(o.z->Load("m", w.b.data(), (int)w.b.size(), 0)) << o.z->loadError;
+        EXPECT_STREQ(o.z->ScriptTexts[0], "old");
+        EXPECT_STREQ(o.z->ScriptTexts[1], "");
+        EXPECT_EQ(o.z->ScriptParameters[5], form >= 3 ? 5 : 0);
+    }
+    // Smoothing and links form 1.
+    {
+        Writer w;
+        header(w, 0, 1, 1, 0, 0, 0, 0);
+        std::string flags(2048, '\0');
+        flags[2047] = 1;
+        w.b += flags;
+        w.i32(1);
+        w.i16(3);
+        w.i16(4);
+        w.i32(2);
+        w.i16(4);
+        w.i16(6);
+        w.i16(99);
+        w.i16(99);
+        o.z->WorldSmoothing[5000] = 1;
+        ASSERT_TRUE(o.z->Load("m", w.b.data(), (int)w.b.size(), 0)) << o.z->loadError;
+        EXPECT_EQ(o.z->WorldSmoothing[2047], 1);
+        EXPECT_EQ(o.z->WorldSmoothing[5000], 0);
+        ASSERT_EQ(o.z->NbLinks, 1);
+        EXPECT_EQ(o.z->Links[0].Parent, 3);
+        EXPECT_EQ(o.z->Links[0].NbChildren, 2);
+        EXPECT_EQ(o.z->Links[0].Children[1], 6);
+        EXPECT_EQ(o.z->Links[0].Children[2], 0);
+        EXPECT_FLOAT_EQ(o.z->Links[0].Offsets[0].x, 0);
+    }
+    // Keyframes forms 1 to 7: one world and one added object, N = 1, key number 3.
+    for (int form = 1; form <= 7; form++) {
+        SCOPED_TRACE(form);
+        const int N = 1;
+        // The record after "ANM".
+        Writer r;
+        r.b.clear();
+        r.i32(1);
+        r.i32(1);
+        r.i32(0);
+        r.i32(N);
+        r.i32(10);
+        std::string tags(2048, '\0');
+        tags[1] = 1;
+        r.b += tags;
+        if (form <= 6) r.tag("XXX");
+        r.i32(1);
+        r.i32(1);
+        if (form >= 2) {
+            for (int i = 0; i < 9; i++) r.f32(1.0f + i);
+            r.f32(8);
+            for (int k = 0; k <= N; k++)
+                for (int i = 0; i < 10; i++) r.f32((float)k);
+        }
+        r.vec(1, 1, 1);
+        r.vec(0, 0, 0);
+        for (int k = 0; k <= N; k++) {
+            r.vec((float)k, 0, 0);
+            r.vec(0, 0, 0);
+            if (form == 4 || form == 5) r.i32(3);
+            if (form >= 6) r.f32(3);
+        }
+        r.vec(2, 2, 2);
+        r.vec(0, 0, 0);
+        for (int k = 0; k <= N; k++) {
+            r.vec(0, (float)k, 0);
+            r.vec(0, 0, 0);
+            if (form >= 3) {
+                r.f32(0.5f);
+                r.f32(0.5f);
+                r.f32(0.5f);
+                r.f32(0.5f);
+            }
+            if (form == 5) r.i32(2);
+            if (form >= 6) r.f32(2);
+        }
+        if (form <= 6) r.tag("END");
+        Writer w;
+        header(w, 0, 0, 0, form, 0, 0, 0);
+        w.tag("ANM");
+        if (form <= 6) {
+            w.b += r.b;
+        } else {
+            w.i32((int)r.b.size());
+            w.i32((int)r.b.size());
+            w.b += r.b;
+            w.flag(26, 1);  // raw records: the frame holds the plain bytes
+        }
+        o.anim->startCamera = vmake(7, 7, 7);
+        ASSERT_TRUE(o.z->Load("m", w.b.data(), (int)w.b.size(), 0)) << o.z->loadError;
+        const anim_class& a = *o.anim;
+        EXPECT_EQ(a.nbFrames, N);
+        EXPECT_EQ(a.frameTags[1], 1);
+        EXPECT_EQ(a.frameTags[2048], 0);
+        EXPECT_FLOAT_EQ(a.positionKeys[0][1].x, 1);
+        EXPECT_FLOAT_EQ(a.positionAddedKeys[0][1].y, 1);
+        EXPECT_FLOAT_EQ(a.poseKeys[0][1], form >= 4 ? 3.0f : 0.0f);
+        EXPECT_FLOAT_EQ(a.morphKeys[0][1], form >= 5 ? 2.0f : 0.0f);
+        EXPECT_FLOAT_EQ(a.quaternionAddedKeys[0][1].w, form >= 3 ? 0.5f : 1.0f);
+        // Form 1 has no camera values: the kept start values fill every frame.
+        EXPECT_FLOAT_EQ(a.cameraKeys[1].x, form == 1 ? 7.0f : 1.0f);
+        EXPECT_EQ(o.z->AnimHeaderKind, form);
+    }
+    // View 1 and 2, environment 1 and 2.
+    for (int v = 1; v <= 2; v++) {
+        SCOPED_TRACE(v);
+        Writer w;
+        header(w, 0, 0, 0, 0, v, v, 0);
+        w.i32(6);  // selected
+        for (int i = 0; i < 4; i++) w.i32(0);
+        w.u8(0xFF);
+        w.i32(11);
+        w.u8(0);
+        w.i32(12);
+        w.u8(0);
+        w.f32(0.5f);  // below 1: becomes 5
+        w.u8(0);
+        w.i32(77);  // not taken: marker 0
+        w.i32(1);   // added mode
+        for (int i = 0; i < 4; i++) w.i32(100 + i);
+        for (int i = 0; i < 4; i++) w.u8(9);
+        if (v >= 2) {
+            for (int i = 0; i < 4; i++) w.i32(3);
+            w.i32(1);
+        }
+        for (int i = 0; i < 4; i++) w.f32(0.25f);  // ambient
+        if (v >= 2)
+            for (int i = 0; i < 4; i++) w.f32(0.75f);
+        for (int i = 0; i < 4; i++) w.f32(1);
+        for (int i = 0; i < 4; i++) w.f32(0);
+        w.vec(0, 0, -1);
+        o.z->ViewAngleA = 55;
+        o.z->AnimPanelChoice = 4;
+        ASSERT_TRUE(o.z->Load("m", w.b.data(), (int)w.b.size(), 0)) << o.z->loadError;
+        EXPECT_EQ(o.z->ViewAngleA, 55);
+        EXPECT_EQ(o.z->ViewAngleB, 12);
+        EXPECT_FLOAT_EQ(o.z->ViewDistance, 5.0f);
+        EXPECT_EQ(o.z->AnimPanelChoice, 4);
+        EXPECT_EQ(o.z->EditorPanelInts[3], v == 1 ? 6 : 103);
+        EXPECT_EQ(o.z->EditorPanelBytes[0], v == 1 ? 1 : 9);
+        EXPECT_FLOAT_EQ(o.z->AmbientSecond.r, v == 1 ? 0.25f : 0.75f);
+        EXPECT_FLOAT_EQ(VECTOR_MULTI.y, 10.0f);
+        EXPECT_FLOAT_EQ(o.z->DaylightPosition.z, -1);
+    }
+    // Lights 1 to 4 and 6 (read as 3).
+    for (int version : {1, 2, 3, 4, 6}) {
+        SCOPED_TRACE(version);
+        Writer w;
+        header(w, 0, 0, 0, 0, 0, 0, version);
+        w.i32(1);
+        w.vec(1, 2, 3);
+        w.vec(1, 1, 1);
+        w.f32(0.5f);
+        w.f32(30);
+        if (version >= 3) w.i32(2);
+        if (version == 4) {
+            w.f32(0.3f);
+            w.i32(4);
+        }
+        ASSERT_TRUE(o.z->Load("m", w.b.data(), (int)w.b.size(), 0)) << o.z->loadError;
+        ASSERT_EQ(o.z->NbLights, 1);
+        EXPECT_FLOAT_EQ(o.z->LightRecords[0].Range, version == 1 ? 12.0f : 30.0f);
+        EXPECT_EQ(o.z->LightRecords[0].Shadow, version >= 3 ? 2 : 1);
+        EXPECT_FLOAT_EQ(o.z->SoftPenumbra[0], version == 4 ? 0.3f : 0.042f);
+        EXPECT_EQ(o.z->LightShadowOptions[0], version == 4 ? 4 : 1);
+    }
+}
+
+TEST(SceneFile, EveryPrefixFailsAndLeavesTheSceneAlone) {
+    Owned a;
+    Fill(*a.z);
+    // Keyframes make each complete load costly: the sweep covers a scene without them, and
+    // sampled prefixes of one with them.
+    for (int options : {0x200, 0}) {
+        SCOPED_TRACE(options);
+        const std::string bytes = Saved(*a.z, options, "full.zor");
+        Owned b;
+        ASSERT_TRUE(b.z->Load("m", bytes.data(), (int)bytes.size(), 0));
+        const std::string before = Saved(*b.z, 0, "before.zor");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        const size_t step = options ? 7 : 331;  // sampled under the sanitizers
+#else
+        const size_t step = options ? 1 : 97;
+#endif
+        for (size_t n = 0; n < bytes.size(); n += step) {
+            const std::string cut = bytes.substr(0, n);
+            ASSERT_FALSE(b.z->Load("cut", n ? cut.data() : "", (int)n, 0)) << n;
+            if (n == 0) {
+                // An empty memory block means the path: it does not exist.
+                EXPECT_EQ(b.z->loadError, "Error file cut not found.");
+            } else {
+                ASSERT_EQ(b.z->loadError.rfind("Error file cut damaged at byte ", 0), 0u) << b.z->loadError;
+            }
+        }
+        EXPECT_EQ(FirstDifference(Saved(*b.z, 0, "after.zor"), before), -1);
+    }
+}
+
+TEST(SceneFile, DamagedCountsAreRefused) {
+    Owned a;
+    Fill(*a.z, 0);
+    const std::string good = Saved(*a.z, 0x1000);  // raw records: the counts stay visible
+    Owned b;
+    auto refused = [&](std::string bytes, const char* why) {
+        SCOPED_TRACE(why);
+        b.z->Load("m", good.data(), (int)good.size(), 0);
+        const std::string before = Saved(*b.z, 0, "before.zor");
+        EXPECT_FALSE(b.z->Load("bad", bytes.data(), (int)bytes.size(), 0));
+        EXPECT_NE(b.z->loadError.find(why), std::string::npos) << b.z->loadError;
+        EXPECT_EQ(FirstDifference(Saved(*b.z, 0, "after.zor"), before), -1);
+    };
+    auto put = [](std::string& s, size_t at, int32_t v) { memcpy(&s[at], &v, 4); };
+    const size_t anm = good.find(std::string("ANM\0", 4));
+    ASSERT_NE(anm, std::string::npos);
+    const size_t links = anm - 68;  // count, a link of two children, a link of one
+    const size_t record = anm + 12;  // after "ANM" and the frame's two lengths
+    const size_t lights = good.size() - 4 - 3 * 44;
+    struct Case {
+        size_t at;
+        int32_t value;
+        const char* why;
+    } cases[] = {
+        {360 + 4096, 0x7fffffff, "(thumbnail)"},
+        {360 + 4096 + 4 + 9, -5, "(scripts)"},
+        {links, 257, "(links)"},
+        {links + 4 + 4, 33, "(links)"},
+        {record + 12, 8192, "(keyframes)"},
+        {record + 12, -1, "(keyframes)"},
+        {record + 20 + 8192, 8193, "(keyframes)"},
+        {record + 24 + 8192, -3, "(keyframes)"},
+        {lights, 1025, "(lights)"},
+        {260, 3, "world objects"},
+        {276, 2, "textures"},
+    };
+    for (const Case& c : cases) {
+        std::string s = good;
+        if (c.at == links + 8) memcpy(&s[c.at], &c.value, 2);
+        else put(s, c.at, c.value);
+        refused(s, c.why);
+    }
+    refused(good + "tail", "trailing blocks");
+    // A frame count whose tracks for every slot would not fit is refused before allocating.
+    std::string big = good;
+    put(big, record + 12, 8191);
+    refused(big, "(keyframes)");
+}
+
+TEST(SceneFile, ImportAppendsLightsAndDropsKeyframes) {
+    Owned a;
+    Fill(*a.z);
+    const std::string bytes = Saved(*a.z, 0);
+    Owned b;
+    b.z->NbLights = 2;
+    b.z->ImportMode = 1;
+    b.anim->speed = 99;
+    b.z->Comment = Text("mine");
+    ASSERT_TRUE(b.z->Load("m", bytes.data(), (int)bytes.size(), 0));
+    EXPECT_EQ(b.z->NbLights, 5);
+    EXPECT_FLOAT_EQ(b.z->LightRecords[4].Range, 32);
+    EXPECT_EQ(b.anim->speed, 99);
+    EXPECT_EQ(b.anim->cameraKeys, nullptr);
+    EXPECT_STREQ(b.z->Comment, "mine");
+    EXPECT_EQ(b.z->ScriptTexts[0], nullptr);
+    // Keeping the current lights consumes the block.
+    Owned c;
+    c.z->NbLights = 1;
+    c.z->LightRecords[0].Range = 3;
+    ASSERT_TRUE(c.z->Load("m", bytes.data(), (int)bytes.size(), 0x20000));
+    EXPECT_EQ(c.z->NbLights, 1);
+    EXPECT_FLOAT_EQ(c.z->LightRecords[0].Range, 3);
+}
+
+TEST(SceneFile, RedirectBufferIsRead) {
+    Owned a;
+    Fill(*a.z);
+    std::string bytes = Saved(*a.z, 0);
+    SetZORTemporaryFile(&bytes[0], (int)bytes.size());
+    Owned b;
+    ASSERT_TRUE(b.z->Load("/no/such/file.zor", 0));
+    EXPECT_EQ(MyFILEBuffer, nullptr);
+    EXPECT_EQ(b.z->NbLights, 3);
+}
+
+size_t FailingWrite(const void*, size_t, size_t, FILE*) {
+    errno = EIO;
+    return 0;
+}
+
+TEST(SceneFile, FailedSaveKeepsTheOldFile) {
+    Owned a;
+    Fill(*a.z);
+    // A path that cannot be created.
+    EXPECT_FALSE(a.z->Save("/no/such/folder/x.zor", false, 0, false, 0));
+    // A write error: the old file stays, no temporary file is left.
+    const std::string dir = Dir() + "/keep";
+    mkdir(dir.c_str(), 0755);
+    const std::string path = dir + "/old.zor";
+    Spit(path, "previous content");
+    SCENE_FILE_WRITE = FailingWrite;
+    EXPECT_FALSE(a.z->Save(path.c_str(), false, 0, false, 0));
+    SCENE_FILE_WRITE = fwrite;
+    EXPECT_EQ(Slurp(path), "previous content");
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"old.zor"});
+    // The backup copy of the previous file.
+    snprintf(a.z->RepertoireZORTemporaire, sizeof a.z->RepertoireZORTemporaire, "%s", Dir().c_str());
+    EXPECT_TRUE(a.z->Save(path.c_str(), false, 0, false, 0));
+    EXPECT_EQ(Slurp(Dir() + "/temporary_backup.zor"), "previous content");
+    // A scene holding content this version cannot write yet is refused, not cut.
+    a.z->NbAddedObjects = 1;
+    EXPECT_FALSE(a.z->Save(path.c_str(), false, 0, false, 0));
+    a.z->NbAddedObjects = 0;
+}
+
+TEST(SceneFile, MissingFileAndHeaderReader) {
+    Owned a;
+    EXPECT_FALSE(a.z->Load("/no/such/scene.zor"));
+    EXPECT_EQ(a.z->loadError, "Error file /no/such/scene.zor not found.");
+    // The header reader stores the fields a short stream holds and keeps the others.
+    char header[360];
+    memset(header, 7, sizeof header);
+    char data[300] = {};
+    MyFILE* f = Myfopen(data, sizeof data);
+    ZOR::ReadHeader(header, f);
+    Myfclose(f);
+    EXPECT_EQ(header[299], 0);
+    EXPECT_EQ(header[300], 7);
+    EXPECT_EQ(header[359], 7);
+}
+
+TEST(KeyframeFiles, BinaryAndTextRoundTrips) {
+    Owned a, b;
+    Fill(*a.z, 0);
+    // N = 0 without objects: 8272 bytes and one camera record; 17 text lines.
+    const std::string anm = Dir() + "/k.anm", text = Dir() + "/k.anim";
+    ASSERT_TRUE(a.z->SaveAnimANM(anm.c_str()));
+    EXPECT_EQ(Slurp(anm).size(), 8312u);
+    ASSERT_TRUE(a.z->SaveAnim(text.c_str()));
+    const std::string lines = Slurp(text);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 17);
+    // With objects and more frames, both files load back what was saved.
+    Fill(*a.z, 5);
+    anim_class& k = *a.anim;
+    a.z->NbWorldObjects = 2;
+    a.z->NbAddedObjects = 3;
+    k.positionKeys[1][4] = vmake(1.5f, 2, 3);
+    k.poseKeys[1][2] = 3;
+    k.quaternionAddedKeys[2][5].w = 0.25f;
+    k.morphKeys[2][1] = 0.125f;
+    k.frameTags[3] = 200;
+    ASSERT_TRUE(a.z->SaveAnimANM(anm.c_str()));
+    ASSERT_TRUE(a.z->SaveAnim(text.c_str()));
+    a.z->NbWorldObjects = a.z->NbAddedObjects = 0;
+    for (const std::string& file : {anm, text}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(file == anm ? b.z->LoadAnimANM(file.c_str()) : b.z->LoadAnim(file.c_str()));
+        const anim_class& l = *b.anim;
+        EXPECT_EQ(l.nbFrames, 5);
+        EXPECT_EQ(l.frameTags[3], 200);
+        EXPECT_FLOAT_EQ(l.positionKeys[1][4].x, 1.5f);
+        EXPECT_FLOAT_EQ(l.poseKeys[1][2], 3);
+        EXPECT_FLOAT_EQ(l.quaternionAddedKeys[2][5].w, 0.25f);
+        EXPECT_FLOAT_EQ(l.morphKeys[2][1], 0.125f);
+        EXPECT_FLOAT_EQ(l.zoomKeys[5], 10);
+        EXPECT_EQ(b.z->AnimLoaded, 1);
+    }
+}
+
+TEST(KeyframeFiles, RefusedFilesLeaveTheContainer) {
+    Owned a;
+    Fill(*a.z, 2);
+    const std::string anm = Dir() + "/r.anm", text = Dir() + "/r.anim";
+    ASSERT_TRUE(a.z->SaveAnimANM(anm.c_str()));
+    ASSERT_TRUE(a.z->SaveAnim(text.c_str()));
+    const std::string good = Slurp(anm), goodText = Slurp(text);
+    auto put = [](std::string& s, size_t at, int32_t v) { memcpy(&s[at], &v, 4); };
+    std::string bad = good;
+    put(bad, 16, 8192);  // N
+    Spit(anm, bad);
+    EXPECT_FALSE(a.z->LoadAnimANM(anm.c_str()));
+    bad = good;
+    put(bad, 4 + 20 + 8192 + 4, 9000);  // W
+    Spit(anm, bad);
+    EXPECT_FALSE(a.z->LoadAnimANM(anm.c_str()));
+    Spit(anm, good.substr(0, good.size() - 5));
+    EXPECT_FALSE(a.z->LoadAnimANM(anm.c_str()));
+    EXPECT_FALSE(a.z->LoadAnimANM("/no/such.anm"));
+    EXPECT_FALSE(a.z->LoadAnim("/no/such.anim"));
+    Spit(text, goodText.substr(0, goodText.size() / 2));
+    EXPECT_FALSE(a.z->LoadAnim(text.c_str()));
+    std::string noValue = goodText;
+    noValue.replace(0, noValue.find('\n'), "KEY 3");
+    Spit(text, noValue);
+    EXPECT_FALSE(a.z->LoadAnim(text.c_str()));
+    EXPECT_EQ(a.anim->nbFrames, 2);
+    EXPECT_FLOAT_EQ(a.anim->zoomKeys[2], 7);
+    // A scene without keyframes writes no keyframe file.
+    Owned empty;
+    EXPECT_FALSE(empty.z->SaveAnimANM(anm.c_str()));
+    EXPECT_FALSE(empty.z->SaveAnim(text.c_str()));
+}
+
+TEST(KeyframeFiles, SingleObjectFilePastesFromTheCurrentKey) {
+    Owned a;
+    Fill(*a.z, 100);
+    a.z->NbAddedObjects = 2;
+    a.z->CurrentWorldObject = 1;
+    a.z->SingleKeys = 1;
+    for (int k = 0; k <= 100; k++) a.anim->positionAddedKeys[1][k] = vmake((float)k, 0, 0);
+    a.anim->key = 0;
+    const std::string text = Dir() + "/single.anim";
+    ASSERT_TRUE(a.z->SaveAnim(text.c_str()));
+    // Written with 10 frames: keep only frames 0 to 10 of the file.
+    a.anim->nbFrames = 10;
+    ASSERT_TRUE(a.z->SaveAnim(text.c_str()));
+    a.anim->nbFrames = 100;
+    for (int k = 0; k <= 100; k++) a.anim->positionAddedKeys[1][k] = vmake(-1, 0, 0);
+    a.anim->key = 95;
+    ASSERT_TRUE(a.z->LoadAnim(text.c_str()));
+    EXPECT_FLOAT_EQ(a.anim->positionAddedKeys[1][94].x, -1);
+    EXPECT_FLOAT_EQ(a.anim->positionAddedKeys[1][95].x, 0);
+    EXPECT_FLOAT_EQ(a.anim->positionAddedKeys[1][100].x, 5);
+    a.z->CurrentWorldObject = 7;
+    EXPECT_FALSE(a.z->LoadAnim(text.c_str()));
+    EXPECT_FALSE(a.z->SaveAnim(text.c_str()));
+}
