@@ -3,6 +3,7 @@
 
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "core/tests/tempfolder.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "scene/attributetext.h"
@@ -66,6 +67,7 @@ void Free(int slot) {
 }
 
 struct Attributes : ::testing::Test {
+    TempFolder folder;  // the referent scene file
     ZOR& z = Scene;
     void SetUp() override {
         messages.clear();
@@ -83,8 +85,9 @@ struct Attributes : ::testing::Test {
         script_snd_scene_close = Nothing;
         script_snd_scene_delete = Nothing;
         script_snd_scene_free = Free;
-        snprintf(str_directory_zor, sizeof str_directory_zor, ".");
-        FILE* f = fopen("room.zor", "wb");
+        ASSERT_FALSE(folder.path.empty());
+        snprintf(str_directory_zor, sizeof str_directory_zor, "%s", folder.path.c_str());
+        FILE* f = fopen((folder / "room.zor").c_str(), "wb");
         fputs("x", f);
         fclose(f);
         z.Clean();

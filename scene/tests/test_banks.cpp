@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tests/filesize.h"
+#include "core/tests/tempfolder.h"
 #include "core/log.h"
 #include "mesh/object3d.h"
 #include "scene/banks.h"
@@ -35,7 +36,12 @@ void WriteFile(const char* path, const std::vector<char>& v) {
 }
 
 struct Banks : ::testing::Test {
-    void SetUp() override { snprintf(ExecutablePath, sizeof ExecutablePath, "."); }
+    TempFolder folder;
+    void SetUp() override {
+        ASSERT_FALSE(folder.path.empty());
+        snprintf(ExecutablePath, sizeof ExecutablePath, "%s", folder.path.c_str());
+    }
+    std::string Bank(int n) const { return folder / ("bank" + std::to_string(n) + ".tmp"); }
     void TearDown() override {
         for (CObject3D*& o : Bank_Object) {
             if (o) {
@@ -81,15 +87,15 @@ CObject3D* Box(int nk, const char* text, int textLength) {
 TEST_F(Banks, LayoutAndRoundTrip) {
     Bank_Object[1] = Box(0, nullptr, 0);
     SaveBank(1);
-    EXPECT_EQ(ReadFile("./bank1.tmp").size(), 32u + 20 * 8 + 32 * 12);
+    EXPECT_EQ(ReadFile(Bank(1).c_str()).size(), 32u + 20 * 8 + 32 * 12);
     Bank_Object[2] = Box(0, "SCALE 2", 7);
     SaveBank(2);
-    std::vector<char> bytes = ReadFile("./bank2.tmp");
+    std::vector<char> bytes = ReadFile(Bank(2).c_str());
     ASSERT_EQ(bytes.size(), 32u + 7 + 20 * 8 + 32 * 12);
     EXPECT_EQ(std::string(bytes.data() + 32, 7), "SCALE 2");
     Bank_Object[3] = Box(2, "open\0shut", 9);
     SaveBank(3);
-    EXPECT_EQ(ReadFile("./bank3.tmp").size(), 32u + 9 + 20 * 8 + 12 * 2 * 8 + 32 * 12);
+    EXPECT_EQ(ReadFile(Bank(3).c_str()).size(), 32u + 9 + 20 * 8 + 12 * 2 * 8 + 32 * 12);
     for (int n = 1; n <= 3; n++) {
         CObject3D* o = LoadBank(n);
         ASSERT_NE(o, nullptr) << n;
@@ -123,7 +129,7 @@ TEST_F(Banks, LayoutAndRoundTrip) {
     }
     // Any env word other than 1 reads as not set.
     bytes[20] = 2;
-    WriteFile("./bank2.tmp", bytes);
+    WriteFile(Bank(2).c_str(), bytes);
     CObject3D* o = LoadBank(2);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->Env, 0);
@@ -140,11 +146,11 @@ TEST_F(Banks, LayoutAndRoundTrip) {
 TEST_F(Banks, DamagedFilesGiveEmptySlots) {
     Bank_Object[1] = Box(2, "open\0shut", 9);
     SaveBank(1);
-    const std::vector<char> good = ReadFile("./bank1.tmp");
-    WriteFile("./bank1.tmp", std::vector<char>(good.begin(), good.begin() + 8));
+    const std::vector<char> good = ReadFile(Bank(1).c_str());
+    WriteFile(Bank(1).c_str(), std::vector<char>(good.begin(), good.begin() + 8));
     EXPECT_EQ(LoadBank(1), nullptr);
     for (size_t n = 0; n < good.size(); n += 23) {
-        WriteFile("./bank1.tmp", std::vector<char>(good.begin(), good.begin() + n));
+        WriteFile(Bank(1).c_str(), std::vector<char>(good.begin(), good.begin() + n));
         EXPECT_EQ(LoadBank(1), nullptr) << n;
     }
     auto with = [&](size_t at, int32_t v) {
@@ -156,7 +162,7 @@ TEST_F(Banks, DamagedFilesGiveEmptySlots) {
     for (const std::vector<char>& bad :
          {with(0, 0), with(0, -1), with(0, 1 << 30), with(4, 100000), with(8, 3), with(28, -5), with(28, 8),
           with(faces, 8), with(faces + 4, -1), with(faces + 32 * 11 + 8, 1 << 20)}) {
-        WriteFile("./bank1.tmp", bad);
+        WriteFile(Bank(1).c_str(), bad);
         EXPECT_EQ(LoadBank(1), nullptr);
     }
     std::mt19937 rng(5);
@@ -169,7 +175,7 @@ TEST_F(Banks, DamagedFilesGiveEmptySlots) {
         std::vector<char> b = good;
         for (int k = 0, n = 1 + (int)(rng() % 4); k < n; k++) b[rng() % b.size()] = (char)rng();
         if (rng() % 4 == 0) b.resize(rng() % b.size());
-        WriteFile("./bank1.tmp", b);
+        WriteFile(Bank(1).c_str(), b);
         CObject3D* o = LoadBank(1);
         if (!o) continue;
         // A file that loads is whole: every face names vertices of the object.
@@ -187,7 +193,7 @@ TEST_F(Banks, DamagedFilesGiveEmptySlots) {
 TEST_F(Banks, AFailedSaveKeepsTheOldBank) {
     Bank_Object[2] = Box(0, "SCALE 2", 7);
     SaveBank(2);
-    const std::vector<char> before = ReadFile("./bank2.tmp");
+    const std::vector<char> before = ReadFile(Bank(2).c_str());
     ASSERT_EQ(before.size(), 32u + 7 + 20 * 8 + 32 * 12);
     Bank_Object[2]->Free();
     delete Bank_Object[2];
@@ -200,17 +206,17 @@ TEST_F(Banks, AFailedSaveKeepsTheOldBank) {
     }
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("bank2.tmp"), std::string::npos) << log;
-    EXPECT_EQ(ReadFile("./bank2.tmp"), before);
+    EXPECT_EQ(ReadFile(Bank(2).c_str()), before);
     CObject3D* o = LoadBank(2);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->nVertices, 8);
     EXPECT_STREQ(o->KeyNames, "SCALE 2");
     o->Free();
     delete o;
-    DIR* d = opendir(".");
+    DIR* d = opendir(folder.path.c_str());
     while (dirent* e = d ? readdir(d) : nullptr) EXPECT_EQ(std::string(e->d_name).find(".tmp."), std::string::npos) << e->d_name;
     if (d) closedir(d);
     // Without the limit the new bank is written.
     SaveBank(2);
-    EXPECT_GT(ReadFile("./bank2.tmp").size(), 4096u);
+    EXPECT_GT(ReadFile(Bank(2).c_str()).size(), 4096u);
 }

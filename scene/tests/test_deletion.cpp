@@ -7,6 +7,7 @@
 #include "core/framestate.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "core/tests/tempfolder.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
@@ -63,6 +64,7 @@ std::vector<std::string> infos;
 void RecordInfo(const char* text) { infos.push_back(text); }
 
 struct Deletion : ::testing::Test {
+    TempFolder folder;  // the bank and the referent scene file
     ZOR& z = Scene;
     std::unique_ptr<anim_class> anim{new anim_class()};
     std::vector<Model> world, added;
@@ -80,9 +82,10 @@ struct Deletion : ::testing::Test {
         oldInfo = POK_INFO;
         POK_INFO = RecordInfo;
         SCENE_APPLY_SCALING_TREE = KeepTree;
-        snprintf(ExecutablePath, sizeof ExecutablePath, ".");
-        snprintf(str_directory_zor, sizeof str_directory_zor, ".");
-        FILE* f = fopen("ref.zor", "wb");
+        ASSERT_FALSE(folder.path.empty());
+        snprintf(ExecutablePath, sizeof ExecutablePath, "%s", folder.path.c_str());
+        snprintf(str_directory_zor, sizeof str_directory_zor, "%s", folder.path.c_str());
+        FILE* f = fopen((folder / "ref.zor").c_str(), "wb");
         if (f) fclose(f);
         TOGGLE_SELECTION = 0;
         TOGGLE_ADDED = 0;

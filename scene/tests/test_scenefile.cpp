@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/bones/animclass.h"
+#include "core/tests/tempfolder.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/scenefile.h"
@@ -142,13 +143,10 @@ long FirstDifference(const std::string& a, const std::string& b) {
     return a.size() == b.size() ? -1 : (long)n;
 }
 
-std::string Dir() {
-    static std::string dir;
-    if (dir.empty()) {
-        char t[] = "/tmp/scenefileXXXXXX";
-        dir = mkdtemp(t);
-    }
-    return dir;
+// The folder of this test program's files, removed when it ends.
+const std::string& Dir() {
+    static TempFolder folder;
+    return folder.path;
 }
 
 // The bytes Save writes for the scene.
