@@ -1,13 +1,19 @@
 // libFuzzer target over the scene file loader; not part of the normal build. Every input is
 // loaded from memory into one scene without a render device (a refused input must leave it as it
 // was; a loaded one replaces it). Keyframe tracks are made for all 8192 object slots, so frame
-// counts over 100 are refused here to stay within the fuzzer's memory limit. Build the
-// sanitised libraries first (scripts/build --asan), then (from the repository root):
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. scene/tests/fuzz/fuzz_scene.cpp
-//     -Wl,--start-group $(find build/asan -name 'lib*.a' | grep -v test) -Wl,--end-group
-//     -lz -lpng -ljpeg -lopenjp2 -lgif -ltiff -lGL -lEGL -lSDL2 -lpthread -o /tmp/fuzz_scene
-//   /tmp/fuzz_scene -max_total_time=600 -rss_limit_mb=4096 SEEDS
-// Seeds: scenes written by ZOR::Save (the scene tests leave some in /tmp/scenefile*).
+// counts over 100 are refused here to stay within the fuzzer's memory limit. The loader and the
+// keyframe tracks are compiled with the fuzzer's coverage and the sanitizers; the rest comes from
+// the release libraries (scripts/build). From the repository root:
+//   L=build/release; clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I.
+//     scene/tests/fuzz/fuzz_scene.cpp scene/scenefile.cpp animation/bones/animclass.cpp
+//     -Wl,--start-group $L/scene/libscene.a $L/animation/bones/libbones.a $L/core/libcore.a
+//     $L/scene/stream/libscenestream.a $L/image/libimage.a $L/mesh/libmesh.a
+//     $L/collision/libcollision.a $L/physics/libphysics.a $L/render/librender.a
+//     $L/effects/libeffects.a $L/shader/libshader.a -Wl,--end-group
+//     -lz -lpng -ljpeg -lopenjp2 -lgif -ltiff -lGL -lGLU -lEGL -lpthread -o /tmp/fuzz_scene
+//   mkdir -p /tmp/corpus && cp build/release/platform/scratch/CliScene*/*.zor /tmp/corpus
+//   /tmp/fuzz_scene -max_total_time=600 -timeout=10 -rss_limit_mb=4096 /tmp/corpus
+// (Seeds: scenes ZOR::Save wrote, such as those the command-line tests leave in their folders.)
 #include <cstdint>
 #include <memory>
 
