@@ -88,6 +88,41 @@ bool CBSP2D::Inside(CBSP2DNode* node, CVector& p)
     return node->kind == 2;
 }
 
+void CBSP2D::Apply(CBSP2DNode* node, CList<CSegmenti>* segments)
+{
+    if (!node) return;
+    if (node->kind != 1) {
+        CList<CSegmenti>& out = node->kind == 2 ? InsideSegments : OutsideSegments;
+        for (CElement<CSegmenti>* e = segments->first; e; e = e->next) out.Add(e->data);
+        out.cached_index = -1;
+        out.cached_node = nullptr;
+        return;
+    }
+    const int n = (int)Points.size();
+    CList<CSegmenti> pos, neg;
+    for (CElement<CSegmenti>* e = segments->first; e; e = e->next) {
+        const CSegmenti s = e->data;
+        if (s.a < 0 || s.b < 0 || s.a >= n || s.b >= n) continue;
+        const CVector p = Points[(size_t)s.a], q = Points[(size_t)s.b];
+        const float dp = node->a * p.x + node->b * p.y + node->c * p.z + node->d;
+        const float dq = node->a * q.x + node->b * q.y + node->c * q.z + node->d;
+        if (dp > 0.0f && dq > 0.0f) {
+            pos.Add(s);
+        } else if (!(dp > 0.0f) && !(dq > 0.0f)) {
+            neg.Add(s);
+        } else {
+            const float t = dp / (dp - dq);
+            Points.push_back(CVector{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t});
+            const int x = (int)Points.size() - 1;
+            // The piece on the first end's side goes with it.
+            (dp > 0.0f ? pos : neg).Add(CSegmenti{s.a, x, s.value});
+            (dp > 0.0f ? neg : pos).Add(CSegmenti{x, s.b, s.value});
+        }
+    }
+    if (pos.count) Apply(node->pos, &pos);
+    if (neg.count) Apply(node->neg, &neg);
+}
+
 void CBSP2D::FreeNode(CBSP2DNode* node)
 {
     if (!node) return;

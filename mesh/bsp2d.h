@@ -5,6 +5,8 @@
 #include "core/list.h"
 #include "core/vector.h"
 
+#include <vector>
+
 class CVertex;
 class CFigure;
 
@@ -21,15 +23,30 @@ public:
     CVector a, b;
 };
 
+// A segment between two points of the point table, with the value it carries.
+class CSegmenti {
+public:
+    int a, b;
+    int value;
+};
+
 class CBSP2D {
 public:
     CBSP2DNode* Root = nullptr;
+    // Filled by Apply: the pieces of segments that end in outside and inside leaves.
+    CList<CSegmenti> OutsideSegments, InsideSegments;
+    // The points Apply's segments index; the crossings it makes are appended (the table grows).
+    std::vector<CVector> Points;
     CVector N{0.0f, 0.0f, 0.0f};
 
     ~CBSP2D() { Free(); }
 
     void Build(CFigure* figure, CVertex* vertices, CVector& normal);
     bool Inside(CBSP2DNode* node, CVector& p);
+    // Clips the segments against the subtree and appends their pieces to InsideSegments or
+    // OutsideSegments; a split piece carries its segment's value. Segments whose indices are not
+    // in Points are left out.
+    void Apply(CBSP2DNode* node, CList<CSegmenti>* segments);
     CBSP2DNode* BuildNode(CList<CSegment>* segments);
     void FreeNode(CBSP2DNode* node);
     void Free();

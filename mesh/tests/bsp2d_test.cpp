@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -61,4 +62,40 @@ TEST(BSP2D, SingleSegmentAndLShape)
     EXPECT_TRUE(bsp.Inside(bsp.Root, in));
     EXPECT_FALSE(bsp.Inside(bsp.Root, notch));
     EXPECT_TRUE(bsp.Inside(bsp.Root, foot));
+}
+
+// Apply clips index segments against the square: the pieces inside and outside keep their value,
+// the crossings are appended to the point table (which grows), and bad indices are left out.
+TEST(BSP2D, ApplySortsSegmentPieces)
+{
+    std::vector<CVertex> V = verts({{0, 0}, {0, 2}, {2, 2}, {2, 0}});
+    CFigure sq = fig({0, 1, 2, 3});
+    CBSP2D bsp;
+    CVector n = Nz;
+    bsp.Build(&sq, V.data(), n);
+    // A horizontal line through the square, a segment wholly inside, one wholly outside.
+    bsp.Points = {CVector{-1, 1, 0}, CVector{3, 1, 0}, CVector{0.5f, 0.5f, 0}, CVector{1.5f, 1.5f, 0}, CVector{5, 5, 0},
+                  CVector{6, 5, 0}};
+    CList<CSegmenti> s;
+    s.Add(CSegmenti{0, 1, 7});
+    s.Add(CSegmenti{2, 3, 8});
+    s.Add(CSegmenti{4, 5, 9});
+    s.Add(CSegmenti{0, 99, 10});
+    s.Add(CSegmenti{-1, 2, 11});
+    bsp.Apply(bsp.Root, &s);
+    EXPECT_EQ(bsp.Points.size(), 8u);  // the line crosses two sides
+    double insideLength = 0;
+    for (CElement<CSegmenti>* e = bsp.InsideSegments.first; e; e = e->next) {
+        const CVector &a = bsp.Points[(size_t)e->data.a], &b = bsp.Points[(size_t)e->data.b];
+        insideLength += std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+        EXPECT_TRUE(e->data.value == 7 || e->data.value == 8);
+    }
+    EXPECT_NEAR(insideLength, 2.0 + std::sqrt(2.0), 1e-5);
+    double outsideLength = 0;
+    for (CElement<CSegmenti>* e = bsp.OutsideSegments.first; e; e = e->next) {
+        const CVector &a = bsp.Points[(size_t)e->data.a], &b = bsp.Points[(size_t)e->data.b];
+        outsideLength += std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+        EXPECT_TRUE(e->data.value == 7 || e->data.value == 9);
+    }
+    EXPECT_NEAR(outsideLength, 2.0 + 1.0, 1e-5);
 }
