@@ -877,6 +877,37 @@ public:
     bool LoadAnimSingle(const char* path);
     unsigned char SingleKeys = 0;       // the text key files hold the selected added object only
 
+    // ---------------------------------------------------------------- world-object buffers (worldbuffers.cpp)
+    // WorldParts[n] is world object n's lit, regrouped copy (WorldSecondParts[n] its copy with
+    // its own normals, with Displacement and smoothing 0); WorldBonesVB[n] its main buffer,
+    // WorldEdgesVB[n] its mirror buffer or the main buffer's pointer (for an object with morph keys
+    // or a bone tree: its shadow-volume edge buffer), WorldDynamicVB[n] its shadow-caster buffer.
+    // LightGenerator is the builder the regrouping uses. A rebuild releases the buffers it
+    // replaces; an object of more than 32,768 vertices or faces gets none and keeps its old ones.
+    unsigned char BuildBuffersNow = 1;  // 0: CreateVertexBuffer stops after WorldParts (workers)
+    unsigned char WorldMirror[SCENE_OBJECTS] = {};  // 1: WorldEdgesVB[n] is a mirror buffer of its own
+    unsigned char& MirrorMark(CObject3D* drawn);
+    // Mode 1 bakes the light shadow trees into the face tags; another mode only copies.
+    int CreateVertexBuffer(int n, int mode);
+    int CreateVertexBuffer(int n, int mode, CBSPLight** lights, CBSPLight* dayLight, CGenerator** generator);
+    void FinalizeVertexBuffer(int n);
+    void CalculateVertexBufferWorldClones(int n);
+    // The mirror buffer of a reflecting drawn copy (faces with a vertex above its plane 0), else vb.
+    CVertexBuffer* CreateReflectVB(CObject3D* drawn, CVertexBuffer* vb);
+    CVertexBuffer* CreateReflectVBSM(CObject3D* drawn, CVertexBuffer* vb);
+    // WorldParts[n] from a lit copy the caller made and keeps (mode 1 only), without buffers.
+    void CreateVertexBufferc(int n, int mode, CObject3D* lit);
+    void SetWordObjectDynamicDataRenderStuffs(int n, int unused);
+    void FreeWordObjectDynamicDataRenderStuffs(int n);
+    // CreateBumpMap again for every bump slot in use, in slot order.
+    void ReloadBumpMaps();
+    uint32_t LitFormat() const;
+    void BuildWorldBuffers(int n);
+    CVertexBuffer* CasterBuffer(CObject3D* o, uint32_t format);
+    // A new shadow-volume edge buffer of o (winding reversed around the build when asked) sharing
+    // effect's program when effect is set.
+    CVertexBuffer* NewEdgeBuffer(CObject3D* o, uint32_t format, bool reverse, CVertexBuffer* effect);
+
     // ---------------------------------------------------------------- render options (renderoptions.cpp)
     // Codes outside 1 to 36 do nothing (table above).
     void SetParams(int code);

@@ -1,0 +1,380 @@
+// World-object buffers: the group callbacks of the draw passes (context and fixed-context), the
+// light masks baked into a floor's faces by its lights' shadow trees and the floor drawn through
+// the first light's callback (read back against the shadow a box casts), the mirror and caster
+// buffers, the size limit, and the tile-border normals.
+#include "platform/headless/gltest.h"
+#include "render/3d_api_base.h"
+#include "scene/groupcallbacks.h"
+#include "scene/tests/levels.h"
+#include "scene/vertexbuffers.h"
+#include "scene/zor.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace levels;
+
+namespace {
+
+struct Buffers : GLTest {
+    std::unique_ptr<ZOR> z{new ZOR};
+    void SetUp() override {
+        GLTest::SetUp();
+        if (!Render.DeviceObjectsCreated) {
+            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
+        }
+        Render.WindowWidth = WIDTH;
+        Render.WindowHeight = HEIGHT;
+        z->RenderDevice = &Render;
+        Render.NumberOfLights = 0;
+    }
+    void TearDown() override {
+        Render.NumberOfLights = 0;
+        Render.SetEffectContext(nullptr);
+        Render.SetEffect(nullptr);
+        z->Clean();
+        z->RenderDevice = nullptr;
+        GLTest::TearDown();
+    }
+    void Light(int n, CVector p) {
+        Render.SetLightPoint(n, p, 1, 1, 1, 1, 12);
+        if (Render.NumberOfLights < n + 1) Render.NumberOfLights = n + 1;
+    }
+};
+
+// The segment p-q passes through the box lo..hi (slab test, strictly inside).
+bool SegmentHitsBox(CVector p, CVector q, CVector lo, CVector hi) {
+    float t0 = 0, t1 = 1;
+    const float P[3] = {p.x, p.y, p.z}, D[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+    const float L[3] = {lo.x, lo.y, lo.z}, H[3] = {hi.x, hi.y, hi.z};
+    for (int a = 0; a < 3; a++) {
+        if (std::fabs(D[a]) < 1e-9f) {
+            if (P[a] <= L[a] || P[a] >= H[a]) return false;
+            continue;
+        }
+        float u = (L[a] - P[a]) / D[a], v = (H[a] - P[a]) / D[a];
+        if (u > v) std::swap(u, v);
+        t0 = std::fmax(t0, u);
+        t1 = std::fmin(t1, v);
+        if (t0 >= t1) return false;
+    }
+    return true;
+}
+
+// A wall facing the camera (normal -z) at depth z over -s..s, cut into n x n cells.
+CObject3D* Wall(float s, float z, int n) {
+    std::vector<Tri> t;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            const float a0 = -s + 2 * s * i / n, a1 = -s + 2 * s * (i + 1) / n;
+            const float b0 = -s + 2 * s * j / n, b1 = -s + 2 * s * (j + 1) / n;
+            Quad(t, vmake(a0, b0, z), vmake(a1, b0, z), vmake(a1, b1, z), vmake(a0, b1, z), vmake(0, 0, -1));
+        }
+    return Mesh(t, vmake(0, 0, z), 1);
+}
+
+const char FLAT_TEXTURE[] = R"EFFECT([VERTEXFORMAT]
+	XYZ DIFFUSE TEX0
+[DEFINES]
+	TEXTURE SAMPLER;
+	MATRIX WORLD;
+	MATRIX VIEWPROJ;
+[TECHNIQUE]
+[PASS0]
+	[POSITION]
+		tPos = iPos *4 WORLD;
+		oPos = tPos *4 VIEWPROJ;
+	[MAPPING0]
+		oTexture0.xy = iTexture0.xy;
+	[SHADER]
+		Out = sample(0,Tex0);
+	[RENDER_STATE]
+		Texture[0] SAMPLER
+		TextureCoordinate[0] TexCoo0
+[END]
+)EFFECT";
+
+// Draws vb from the origin looking along +z with a flat effect sampling `sampler` (a white
+// texture), only the groups the first light reaches (the effect context's smoothing_set1, or the
+// fixed group test), and compares with the pixels of the wall at depth 10 that the light reaches
+// past the box (a one-pixel band allowed at the edges).
+void ExpectFirstLightsPixels(CVertexBuffer* vb, CVector position, const char* sampler, int texture, CVector light,
+                             CVector lo, CVector hi, bool context) {
+    ASSERT_NE(vb, nullptr);
+    std::string text = FLAT_TEXTURE;
+    text.replace(text.find("SAMPLER"), 7, sampler);
+    text.replace(text.find("SAMPLER"), 7, sampler);
+    std::unique_ptr<CVertexBuffer> effect(new CVertexBuffer);
+    effect->BasicEffect();
+    ASSERT_EQ(effect->SetVertexProgram(text.c_str()), nullptr);
+    CContextEffectParameters ctx;
+    ctx.reset();
+    ctx.setContextFunction(smoothing_set1);
+    TAG_SMOOTH_DECALNT = texture;
+    CMatrix id, world;
+    id.Id();
+    world.Id();
+    world.Translation(position.x, position.y, position.z);
+    Render.LoadReflectionMatrix(id);
+    Render.LoadViewMatrix(id);
+    Render.Focal = GLTest::HEIGHT / 2.0f;
+    Render.Near = 0.1f;
+    Render.Far = 100.0f;
+    Render.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+    Render.SetProjection();
+    Render.BEGIN();
+    Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+    Render.LoadWorldMatrix(world);
+    effect->setMatrixWorld("WORLD");
+    effect->setMatrixViewProj("VIEWPROJ");
+    if (context) {
+        Render.SetEffectContext(&ctx);
+    } else {
+        Render.SetTextureTranslate(texture);
+        Render.SetFixedContextParameters(-1, worldpart_test_draw0);
+    }
+    Render.SetVertexBuffer(vb);
+    Render.SetEffect(effect.get());
+    Render.DrawVertexBuffer();
+    Render.SetEffect(nullptr);
+    Render.SetEffectContext(nullptr);
+    Render.SetFixedContextParameters(-1, nullptr);
+    Render.SetTextureTranslate(0);
+    const int W = GLTest::WIDTH, H = GLTest::HEIGHT;
+    const std::vector<unsigned char> px = gltest_read_rgba(0, 0, W, H);
+    auto drawnAt = [&](int x, int y) { return px[4 * (y * W + x)] > 128; };
+    // The pixel's ray meets the wall at depth 10 (90 degree view: half width 10 there). The light
+    // lies on y = 0, so the shadow is symmetric in y and the screen's y sense does not matter.
+    auto expected = [&](int x, int y) {
+        const float wx = ((x + 0.5f) - W / 2.0f) / (W / 2.0f) * 10, wy = ((y + 0.5f) - H / 2.0f) / (H / 2.0f) * 10;
+        if (std::fabs(wx) > 8 || std::fabs(wy) > 8) return false;
+        return !SegmentHitsBox(vmake(wx, wy, 10), light, lo, hi);
+    };
+    int bad = 0, lit = 0, dark = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const bool d = drawnAt(x, y);
+            (d ? lit : dark)++;
+            if (d == expected(x, y)) continue;
+            bool band = false;
+            for (int dy = -1; dy <= 1 && !band; dy++)
+                for (int dx = -1; dx <= 1 && !band; dx++) {
+                    const int X = x + dx, Y = y + dy;
+                    if (X >= 0 && Y >= 0 && X < W && Y < H && expected(X, Y) == d) band = true;
+                }
+            if (!band) bad++;
+        }
+    EXPECT_EQ(bad, 0) << sampler;
+    EXPECT_GT(lit, 1000);
+    EXPECT_GT(dark, 1000);
+}
+
+}  // namespace
+
+TEST(GroupCallbacks, ContextCallbacksDrawTheGroupsOfTheirLight) {
+    struct Case {
+        bool (*f)(CVertexBuffer*, int, int, int);
+        bool tag0, tag5, tag2;
+    } cases[] = {
+        {smoothing_set00, true, true, true},  {smoothing_settex, true, true, true},
+        {smoothing_set_ambient, true, true, true}, {smoothing_set1, false, true, false},
+        {smoothing_set2, false, false, true}, {smoothing_set4, false, true, false},
+    };
+    CVertexBuffer effect;  // no program: the texture setters do nothing
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.f(&effect, 3, 0, 0), c.tag0);
+        EXPECT_EQ(c.f(&effect, 3, 0, 5), c.tag5);
+        EXPECT_EQ(c.f(&effect, 3, 0, 2), c.tag2);
+    }
+    for (int t = 0; t < 8; t++) {
+        EXPECT_EQ(worldpart_test_draw0(0, 0, 0, 0, t), t & 1);
+        EXPECT_EQ(worldpart_test_draw1(0, 0, 0, 0, t), (t >> 1) & 1);
+        EXPECT_EQ(worldpart_test_draw2(0, 0, 0, 0, t), (t >> 2) & 1);
+        EXPECT_EQ(envmapping_shadow(0, 0, 5, 0, t), 1024);
+    }
+}
+
+TEST(GroupCallbacks, LightmapWithoutALight) {
+    const int a = 40;
+    struct Case {
+        int (*f)(int, int, int, int, int);
+        int expected[8];
+    } cases[] = {
+        {worldpart_without_light_0, {a, 0, a, a - 1, a, a - 1, a, a - 1}},
+        {worldpart_without_light_1, {a, a, 0, a - 3, a, a, a - 2, a - 2}},
+        {worldpart_without_light_2, {a, a, a, a, 0, a - 5, a - 4, a - 4}},
+        {worldpart_without_light_01, {a, 0, 0, 0, a, a - 1, a - 2, a - 3}},
+        {worldpart_without_light_0a, {a, 3, a, a - 1, a, a - 1, a, a - 1}},
+        {worldpart_without_light_1a, {a, a, 3, a - 3, a, a, a - 2, a - 2}},
+        {worldpart_without_light_2a, {a, a, a, a, 3, a - 5, a - 4, a - 4}},
+        {worldpart_without_light_01a, {a, 3, 3, 3, a, a - 1, a - 2, a - 3}},
+    };
+    for (size_t c = 0; c < sizeof cases / sizeof *cases; c++)
+        for (int t = 0; t < 8; t++) EXPECT_EQ(cases[c].f(0, 0, a, 0, t), cases[c].expected[t]) << c << " tag " << t;
+    for (int t = 0; t < 8; t++) {
+        // No lightmap stays none; 3 stands for none in the a variants.
+        for (auto f : {worldpart_without_light_0, worldpart_without_light_1, worldpart_without_light_2,
+                       worldpart_without_light_01})
+            EXPECT_EQ(f(0, 0, 0, 0, t), 0);
+        for (auto f : {worldpart_without_light_0a, worldpart_without_light_1a, worldpart_without_light_2a,
+                       worldpart_without_light_01a}) {
+            EXPECT_EQ(f(0, 0, 0, 0, t), 3);
+            EXPECT_EQ(f(0, 0, 3, 0, t), 3);
+        }
+    }
+    // A computed 0 reads as none in the 1a variant (tag 3 with lightmap 3 is covered above; 6 - 3).
+    EXPECT_EQ(worldpart_without_light_1a(0, 0, 3 + 3, 0, 3), 3);
+    EXPECT_EQ(worldpart_without_light_01a(0, 0, 4, 0, 7), 3);  // 4 - 1 = 3 after light 0
+}
+
+// A wall behind a floating box, three lights in front: every baked face carries bit k exactly
+// when light k reaches its centre; the wall drawn through smoothing_set1 covers exactly the
+// pixels the first light reaches (a one-pixel band allowed at the shadow's edges).
+TEST_F(Buffers, BakedLightMasksAndTheFirstLightsPixels) {
+    const CVector lo = vmake(-1, -1, 6), hi = vmake(1, 1, 7);
+    const CVector lights[3] = {vmake(0.7f, 0, 2), vmake(-2, 1.5f, 3), vmake(3, -3, 1)};
+    const int wall = AddWorld(*z, Wall(8, 10, 4));
+    AddWorld(*z, Solid(lo, hi));
+    for (int k = 0; k < 3; k++) Light(k, lights[k]);
+    Prepare(*z);
+    z->Boxes(-1);
+    for (int k = 0; k < 3; k++) z->CalculeBSPLight(k);
+    CObject3D* o = z->WorldObjects[wall];
+    for (int k = 0; k < 3; k++) o->LightSlots[k] = k;
+    z->WorldSmoothing[wall] = 0;
+    z->CreateVertexBuffer(wall, 1);
+    CObject3D* drawn = z->WorldParts[wall];
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(z->WorldBonesVB[wall], nullptr);
+    EXPECT_EQ(z->WorldEdgesVB[wall], z->WorldBonesVB[wall]);  // no mirror
+    EXPECT_GT(drawn->nFaces, o->nFaces);  // cut along the shadows
+    drawn->Calculate();
+    int checked[3] = {0, 0, 0};
+    for (int f = 0; f < drawn->nFaces; f++) {
+        const CFace& F = drawn->Faces[f];
+        const CVector c = vscale(vadd(vadd(drawn->Vertices[F.v0].Calc, drawn->Vertices[F.v1].Calc), drawn->Vertices[F.v2].Calc),
+                                 1.0f / 3);
+        for (int k = 0; k < 3; k++) {
+            const bool lit = !SegmentHitsBox(c, lights[k], lo, hi);
+            EXPECT_EQ((F.tag >> k) & 1, lit ? 1 : 0) << "face " << f << " light " << k;
+            checked[k] += lit ? 0 : 1;
+        }
+        static const int GROUP[8] = {0, 0, 2, 3, 4, 5, 6, 7};
+        EXPECT_EQ(F.nL, F.tag == 0 ? 0 : F.nLV - 1 + GROUP[F.tag & 7]);
+    }
+    for (int k = 0; k < 3; k++) EXPECT_GT(checked[k], 0) << "light " << k << " shadows part of the wall";
+
+    unsigned char white[4 * 4 * 4];
+    memset(white, 255, sizeof white);
+    const int texture = Render.AddTexture(4, 4, white, 4, 4, 1);
+    // Smoothing 0 makes a lightmapped buffer, whose groups the device's fixed group test filters;
+    // smoothing 1 a plain one, filtered by the effect context's callback.
+    ExpectFirstLightsPixels(z->WorldBonesVB[wall], drawn->Coo, "tex", texture, lights[0], lo, hi, false);
+    z->WorldSmoothing[wall] = 1;
+    o->Attribut[0] = 0;  // a room's wall: not turned over, so the camera sees its front
+    z->CreateVertexBuffer(wall, 1);
+    ExpectFirstLightsPixels(z->WorldBonesVB[wall], z->WorldParts[wall]->Coo, "Tex", texture, lights[0], lo, hi, true);
+}
+
+// Limits and side buffers: an object above 32,768 faces keeps its old slots; a mirror whose faces
+// all lie on or below its plane gets no mirror buffer, one partly above gets its own; without
+// reflections none is made; the caster buffer follows the dynamic-lighting switch.
+TEST_F(Buffers, SizeLimitMirrorsAndCasters) {
+    const int big = AddWorld(*z, Wall(8, 10, 128));  // 32,768 faces
+    ASSERT_EQ(z->WorldObjects[big]->nFaces, 32768);
+    z->WorldSmoothing[big] = 0;
+    z->CreateVertexBuffer(big, 0);
+    EXPECT_NE(z->WorldBonesVB[big], nullptr);
+    // One face more: nothing is built and the old buffers stay.
+    CObject3D* o = z->WorldObjects[big];
+    CObject3D* more = new CObject3D;
+    more->Init(o->nVertices, o->nFaces + 1);
+    for (int i = 0; i < o->nVertices; i++) more->Vertices[i] = o->Vertices[i];
+    for (int i = 0; i < o->nFaces; i++) more->Faces[i] = o->Faces[i];
+    more->Faces[o->nFaces] = o->Faces[0];
+    more->Coo = o->Coo;
+    more->SetFaces();
+    CVertexBuffer* old = z->WorldBonesVB[big];
+    CObject3D* oldParts = z->WorldParts[big];
+    DeleteSceneMesh(z->WorldObjects[big]);
+    z->WorldObjects[big] = more;
+    z->CreateVertexBuffer(big, 1);
+    z->FinalizeVertexBuffer(big);
+    EXPECT_EQ(z->WorldBonesVB[big], old);
+    EXPECT_EQ(z->WorldParts[big], oldParts);
+
+    struct Case {
+        const char* what;
+        float d;          // plane 0 is z = d (0 0 1 -d): faces above have z > d
+        int reflections;
+        bool mirror;
+    } cases[] = {{"wholly below its plane", 10.0f, 1, false},
+                 {"wholly above", 9.0f, 1, true},
+                 {"reflections off", 9.0f, 0, false}};
+    const int m = AddWorld(*z, Wall(2, 10, 2));
+    for (const Case& c : cases) {
+        z->Reflections = c.reflections;
+        CObject3D* w = z->WorldObjects[m];
+        w->Status3 = 1;
+        w->Planes[0].a = 0;
+        w->Planes[0].b = 0;
+        w->Planes[0].c = 1;
+        w->Planes[0].d = -c.d;
+        w->nPlanes = 1;
+        for (int smoothing : {0, 1}) {
+            z->WorldSmoothing[m] = (unsigned char)smoothing;
+            z->CreateVertexBuffer(m, 0);
+            if (smoothing) z->FinalizeVertexBuffer(m);
+            ASSERT_NE(z->WorldBonesVB[m], nullptr) << c.what;
+            EXPECT_EQ(z->WorldEdgesVB[m] != z->WorldBonesVB[m], c.mirror) << c.what << " smoothing " << smoothing;
+            EXPECT_EQ(z->WorldMirror[m], c.mirror ? 1 : 0) << c.what;
+        }
+    }
+    z->Reflections = 1;
+    // Caster buffers: made in the rendered view with dynamic lighting, released without it.
+    z->WorldSmoothing[m] = 0;
+    z->RenderMode = 1;
+    z->DynamicLighting = 1;
+    z->CreateVertexBuffer(m, 0);
+    z->FinalizeVertexBuffer(m);
+    EXPECT_NE(z->WorldDynamicVB[m], nullptr);
+    z->DynamicLighting = 0;
+    z->FinalizeVertexBuffer(m);
+    EXPECT_EQ(z->WorldDynamicVB[m], nullptr);
+    z->DynamicLighting = 1;
+    z->SetWordObjectDynamicDataRenderStuffs(m, 0);
+    EXPECT_NE(z->WorldDynamicVB[m], nullptr);
+    z->FreeWordObjectDynamicDataRenderStuffs(m);
+    EXPECT_EQ(z->WorldDynamicVB[m], nullptr);
+}
+
+// Tile borders: with "QUARTER NORMALS" a vertex of the left border takes the normal of the
+// vertex facing it on the right border; without the text nothing changes.
+TEST(TileBorders, QuarterNormalsPairOppositeBorders) {
+    for (bool text : {false, true}) {
+        CObject3D* o = Ground(0, 10, 0, 10, 0, 4, 2);
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Norm = vmake(o->Vertices[v].Stok.x, -1, o->Vertices[v].Stok.z);
+        if (text) {
+            o->KeyNames = static_cast<char*>(malloc(32));
+            strcpy(o->KeyNames, "QUARTER NORMALS\n");
+        }
+        std::vector<CVector> before;
+        for (int v = 0; v < o->nVertices; v++) before.push_back(o->Vertices[v].Norm);
+        TestAndNormalize(o);
+        int changed = 0;
+        for (int v = 0; v < o->nVertices; v++) {
+            const CVector& n = o->Vertices[v].Norm;
+            if (n.x != before[v].x || n.z != before[v].z) changed++;
+            EXPECT_FALSE(std::isnan(n.x) || std::isnan(n.y) || std::isnan(n.z));
+        }
+        if (!text) EXPECT_EQ(changed, 0);
+        else EXPECT_GT(changed, 0);
+        o->Free();
+        delete o;
+    }
+}
