@@ -13,6 +13,7 @@
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 #include "scene/secondary.h"
+#include "scene/vertexbuffers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -294,4 +295,15 @@ void ZOR::TextureNTplusONEorBump(int bumpFromTexture) {
             vb->setTextureAssociation(s.name, strcmp(s.name, "Bump") == 0 ? bump : s.stage);
         }
     }
+}
+
+// The effects a scene lends its secondary scenes with their edge buffers: UpdateShadersOf's slots
+// except the spot-light families, the shadow-map set of the soft passes and the depth of field.
+void LendEdgeEffects(ZOR* dst, ZOR* src) {
+    Lend(dst, src, [](int s) {
+        const char* name = EFFECT_SLOT_NAMES[s];
+        return UpdateSkips(s) || strstr(name, "_SPOT") != nullptr || strstr(name, "_SPM") != nullptr ||
+               s == effect_SHADOWMAPPINGS || s == effect_SHADOWMAPPINGS_MORPH || s == effect_SHADOWMAPPINGS_TREE ||
+               s == effect_SHADER_DOF;
+    });
 }

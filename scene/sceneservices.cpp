@@ -116,10 +116,6 @@ void ZOR::InitLightmaps() {
 
 void ZOR::UploadLightmapWorldObjects() { NotBuilt("the lightmap upload (ZOR::UploadLightmapWorldObjects)"); }
 
-void ZOR::CalculateBonesDrawingVertexBuffer(int) {
-    NotBuilt("the skinned vertex buffer (ZOR::CalculateBonesDrawingVertexBuffer)");
-}
-
 // Nothing draws yet, so nothing reads what this prepares: playback (which calls it every step)
 // goes on without it, and the first call says so.
 void ZOR::SetFrame() {

@@ -29,7 +29,8 @@ public:
     CTextureAPIContainer* LightmapContainer;
     void* ScriptData;                      // owned by the script library, freed there
     CList<int> List;                       // duplicates share its nodes
-    char** SavedClones;                    // 16384 entries of SECONDARY_CLONE_COPY bytes (new[])
+    char** SavedClones;                    // 16384 entries, each a whole InfoClone (new[]) or null
+    int SavedCloneCount = 0;               // the scene's clone count when the clones were saved
     CVector BaseRotation, BaseTranslation;
     CMatrix BaseMatrix;
     int SourceIndex;                       // slot this one duplicates, -1 none
@@ -90,3 +91,14 @@ extern void (*script_snd_scene_set_rot)(int slot, float x, float y, float z);
 extern void (*script_snd_scene_close)(int slot);
 extern void (*script_snd_scene_delete)(int slot);
 extern void (*script_snd_scene_free)(int slot);
+
+// Secondary scenes sharing one scene object each keep their own placement and clones: a user of
+// the scene pops them into the scene object (popDataClones), uses the scene, then pushes the
+// scene object's values back (pushDataClones). Only the placement is exchanged unless the record
+// keeps its own clones (Duplicated). Saved clones are whole copies of the records: pointers inside
+// them are shared with the scene object.
+void popDataClones(SecondaryScene* s);
+void pushDataClones(SecondaryScene* s);
+// Copies the animation state record field by field (tracks shared, not copied); returns to.
+class anim_class;
+anim_class* copyAnim(anim_class* to, anim_class* from);

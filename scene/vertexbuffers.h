@@ -34,3 +34,8 @@ constexpr int BONE_PALETTE_LIMIT = 192;    // bone entries the skinned effects h
 // normal of its nearest partner on the opposite border, so tiles laid side by side shade without
 // seams. Other objects are left alone.
 void TestAndNormalize(CObject3D* obj);
+
+class ZOR;
+// Lends src's effects to dst as the whole-scene edge-buffer build does: every slot UpdateShadersOf
+// lends except the spot-light families, SHADOWMAPPINGS (plain, morph, tree) and the depth of field.
+void LendEdgeEffects(ZOR* dst, ZOR* src);

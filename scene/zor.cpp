@@ -195,6 +195,7 @@ ZOR::ZOR() {
     memset(FileHeader, 0, sizeof(FileHeader));
     memset(FullSizeTexturePixels, 0, sizeof(FullSizeTexturePixels));
     memset(FullSizeBumpPixels, 0, sizeof(FullSizeBumpPixels));
+    for (std::atomic<int>& b : AddedSortBusy) b.store(0, std::memory_order_relaxed);
     for (int s = 0; s < SCENE_TEXTURES; s++) {
         TextureUpdate[s] = 0;
         BumpUpdate[s] = 0;

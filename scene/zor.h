@@ -811,7 +811,6 @@ public:
     void FreeTetra();
     void InitLightmaps();
     void UploadLightmapWorldObjects();
-    void CalculateBonesDrawingVertexBuffer(int n);
     // Frame preparation of the draw passes (visibility, nearest lights, occlusion, matrices of
     // animated objects); playback calls it before placing objects.
     void SetFrame();
@@ -907,6 +906,78 @@ public:
     // A new shadow-volume edge buffer of o (winding reversed around the build when asked) sharing
     // effect's program when effect is set.
     CVertexBuffer* NewEdgeBuffer(CObject3D* o, uint32_t format, bool reverse, CVertexBuffer* effect);
+
+    // ---------------------------------------------------------------- added-object buffers (addedbuffers.cpp)
+    // AddedVB[n] is added object n's main buffer (its LowDetail buffer the lower level of
+    // detail), AddedEdgesVB[n] its shadow-volume edge buffer with the stencil method (a copy holds
+    // its source's). Building overwrites the slots: release them first (KillAddedVB).
+    unsigned char AddedSmoothingGroups = 0;   // added objects follow their smoothing-groups flag
+    CObject3D* AddedEdgesOwner[SCENE_OBJECTS] = {};   // the object an edge buffer was built for
+    float AddedExteriorInInterior[SCENE_OBJECTS] = {};  // -1: exterior object inside an interior
+    unsigned char AddedNormalsGrouped[SCENE_OBJECTS] = {};  // normals follow smoothing groups now
+    // Modes: 0 normal, 1 faces without second texture, -1 mesh re-centred first, 666 local format.
+    void CreateVertexBufferAdded(int n);
+    void CreateVertexBufferAdded(int n, int mode);
+    // Frees added object n's mesh, then its buffers as KillAddedVB.
+    void KillAdded(int n);
+    // Releases added object n's buffers, forgetting (not releasing) those another holds.
+    void KillAddedVB(int n);
+
+    // ---------------------------------------------------------------- boned world objects (bonebuffers.cpp)
+    // The skinned buffer of world object n (WorldBonesVB, sharing the bones effect slot's program)
+    // and, with the stencil method, its shadow-volume edge buffer with skinning data
+    // (WorldEdgesVB). A tree of more than BONE_PALETTE_LIMIT entries binds every vertex to matrix
+    // 0. The old main buffer is released; the old edge buffer only when a new one replaces it.
+    void CalculateBonesDrawingVertexBuffer(int n);
+    // The same built from copy (a duplicate of world object n with its vertex count) with n's
+    // tree and smoothing flag.
+    void CalculateBonesDrawingVertexBuffer(int n, CObject3D* copy);
+
+    // ---------------------------------------------------------------- stencil shadow volumes (shadowvolumes.cpp)
+    // With the stencil method every caster owns an edge buffer (a degenerate quad per edge, then
+    // its faces): added objects in AddedEdgesVB (a copy holds its source's), world objects with
+    // morph keys or a bone tree in WorldEdgesVB. Buffers exist while ShadowsOn is 1 and the method
+    // is 0. The drawing operations draw one object's volume for one light, at most once, and do
+    // nothing without a buffer; `position` is accepted and not used.
+    int ShadowsOn = 1;
+    int DrawnClone = -1;                // clone being drawn by the clone passes, -1 none
+    CVector4 DrawnCloneVSParams = {0, 0, 0, 0}, DrawnClonePSParams = {0, 0, 0, 0};
+    CVertexBuffer* AddedEdgeEffect[SCENE_OBJECTS] = {};  // an added object's own volume effect, null none
+    void InitEdgesVertexBuffers(ZOR* fx);
+    static void FreeEdgesVertexBuffers(ZOR* s);
+    void CreateFullEdgesBuffers();
+    void DeleteFullEdgesBuffers();
+    void DrawObjShadowVolume(CVertexBuffer* vb, CObject3D* o, CVector position, CVector light, float length);
+    void DrawAddedShadowVolume(int n, int light, CMatrix world);
+    void DrawAddedShadowVolumeConic(int n, int light, CObject3D* o, CMatrix world, ZOR* options);
+    void DrawObjMorphShadowVolume(CVertexBuffer* vb, CObject3D* o, CVector position, CVector light, float length);
+    void DrawObjTreeShadowVolume(int n, CVector position, CVector light, float length);
+    void DrawAddedWeightedShadowVolume(int n, CVector position, CMatrix* palette, int light, float length);
+    // The plane 0.1 past the near plane, turned to face the light, as the projection matrix that
+    // flattens a volume onto it; z gets the plane's distance.
+    CMatrix NearPlaneProjection(CVector light, float* z);
+    CVertexBuffer* EdgeEffectOf(CObject3D* o);
+
+    // ---------------------------------------------------------------- shadow-method switch (shadowvolumes.cpp)
+    // Switch all three methods (effects rebuilt, edge buffers built or freed, secondary scenes
+    // following), the interior one or the dynamic one (effects only).
+    void UpdateVertexBufferInChangeOfShadowsMethod(int m);
+    void UpdateVertexBufferInChangeOfShadowsMethodInterior(int m);
+    void UpdateVertexBufferInChangeOfShadowsMethodDynamic(int m);
+
+    // ---------------------------------------------------------------- splat ordering (splats.cpp)
+    // The splats (three vertices each) of added object n ordered farthest from the camera first,
+    // on a thread of the caller's; the index buffer is rewritten on the main thread afterwards
+    // (UpdateGaussianIndicesAfterSort, only in sort state 1). AddedSortBusy[n] is 1 while a sort
+    // of object n runs.
+    std::atomic<int> AddedSortBusy[SCENE_OBJECTS];
+    sort_value* SplatMergeLeft[SCENE_OBJECTS] = {};
+    sort_value* SplatMergeRight[SCENE_OBJECTS] = {};
+    void SortingGaussianSplats(CVertexBuffer* vb, int n, CVector camera, CVector view, CMatrix placement);
+    void UpdateGaussianIndicesAfterSort(CVertexBuffer* vb, CObject3D* object);
+    void MergeSortB(int n, sort_value* values, int first, int last);
+    void MergeSort(int n, sort_value* values, int first, int last);
+    void mergesorting(int n, sort_value* values, int first, int middle, int last);
 
     // ---------------------------------------------------------------- render options (renderoptions.cpp)
     // Codes outside 1 to 36 do nothing (table above).
@@ -1064,6 +1135,18 @@ constexpr int SHADER_REFERENCE_NOT_LOADED = 2;     // "Error shader not loaded."
 constexpr int SHADER_REFERENCE_BAD_ENTRY = 3;      // no registered effect of that number
 // Lends src's effects to dst (every slot but the per-frame marker slot and one never built).
 void MOVZORSHADERS(ZOR* dst, ZOR* src);
+
+// The cone a sphere of radius r at c casts from apex a along d: false when c lies behind a;
+// otherwise true when c is inside the cone and the sphere reaches past |d|, or outside it and
+// beyond |d|. Overwrites d with its unit vector times the projection of c - a.
+bool Conic(CVector& a, CVector& d, CVector& c, float r);
+// True exactly for a NaN.
+bool IsNan(float x);
+
+// Added objects' meshes are replaced by their lower level of detail when their buffers are built
+// (0 at start); edge buffers of added objects are built while TAG_VERTEXBUFFER_SHADOWS_MERGED is 1.
+extern int DOWNGRADEOBJECTSTOLODS;
+extern int TAG_VERTEXBUFFER_SHADOWS_MERGED;
 
 // The global default lightmap size (16).
 extern int DEF_SIZE_LIGHTMAP_INIT;

@@ -378,3 +378,82 @@ TEST(TileBorders, QuarterNormalsPairOppositeBorders) {
         delete o;
     }
 }
+
+// A boned world object: the tree restore rebuilds its skinned buffer (WorldBonesVB) with the
+// skinning streams; a tree of 192 entries keeps the vertices' own weights, one of 193 binds every
+// vertex to matrix 0; with the stencil method it gets an edge buffer, with another method its old
+// edge slot stays; an object without faces is left alone.
+TEST_F(Buffers, SkinnedBuffersOfBonedObjects) {
+    auto chain = [](int entries) {
+        CTree* t = new CTree;
+        t->MakeEmpty();
+        CNode* parent = nullptr;
+        for (int i = 0; i < entries; i++) {
+            CNode* n = new CNode(parent, i);
+            if (parent) parent->Add(n);
+            else t->Root = n;
+            parent = n;
+        }
+        t->Palette = new CMatrix[entries];
+        t->Reference = new CMatrix[entries];
+        for (int i = 0; i < entries; i++) {
+            t->Palette[i].Id();
+            t->Reference[i].Id();
+        }
+        return t;
+    };
+    for (int entries : {192, 193}) {
+        z->Clean();
+        z->RenderDevice = &Render;
+        const int w = AddWorld(*z, Solid(vmake(-1, -1, -1), vmake(1, 1, 1)));
+        CObject3D* o = z->WorldObjects[w];
+        for (int v = 0; v < o->nVertices; v++) {
+            o->Vertices[v].Weights[0] = 0.25f;
+            o->Vertices[v].Weights[1] = 0.75f;
+            o->Vertices[v].Weights[2] = o->Vertices[v].Weights[3] = 0;
+            o->Vertices[v].Index[0] = 5;
+            o->Vertices[v].Index[1] = 7;
+            o->Vertices[v].Index[2] = o->Vertices[v].Index[3] = 0;
+        }
+        z->WorldTrees[w] = chain(entries);
+        z->shadowMethod = 0;
+        z->CalculateBonesDrawingVertexBuffer(w);
+        CVertexBuffer* vb = z->WorldBonesVB[w];
+        ASSERT_NE(vb, nullptr);
+        EXPECT_TRUE(vb->Type & VB_SKINNING);
+        ASSERT_NE(z->WorldEdgesVB[w], nullptr);
+        EXPECT_NE(z->WorldEdgesVB[w], vb);
+        EXPECT_GT(z->WorldEdgesVB[w]->SideTriangles, 0);
+        ASSERT_NE(vb->Weights, nullptr);
+        for (int v = 0; v < vb->nVertices; v++) {
+            const float w0 = vb->Weights[4 * v], w1 = vb->Weights[4 * v + 1];
+            EXPECT_FLOAT_EQ(w0, entries > BONE_PALETTE_LIMIT ? 1.0f : 0.25f) << entries;
+            EXPECT_FLOAT_EQ(w1, entries > BONE_PALETTE_LIMIT ? 0.0f : 0.75f) << entries;
+        }
+        // Another method: the edge slot keeps what it held.
+        CVertexBuffer* edges = z->WorldEdgesVB[w];
+        z->shadowMethod = 2;
+        z->CalculateBonesDrawingVertexBuffer(w);
+        EXPECT_EQ(z->WorldEdgesVB[w], edges);
+        EXPECT_NE(z->WorldBonesVB[w], nullptr);
+        z->shadowMethod = 0;
+    }
+    // The tree restore of a script run rebuilds the skinned buffer (one bone, weight 1).
+    z->StartTreePropsDuplicates();
+    const int w = 0;
+    CTree* saved = z->WorldTrees[w];
+    z->WorldTrees[w] = chain(3);
+    CTree* temporary = z->WorldTrees[w];
+    CVertexBuffer* before = z->WorldBonesVB[w];
+    z->ResetTreePropsDuplicates();
+    EXPECT_EQ(z->WorldTrees[w], saved);
+    ASSERT_NE(z->WorldBonesVB[w], nullptr);
+    EXPECT_NE(z->WorldBonesVB[w], before);
+    DeleteSceneTree(temporary);
+    // No faces: nothing happens.
+    CObject3D* empty = new CObject3D;
+    empty->Init(3, 0);
+    const int e = AddWorld(*z, empty);
+    z->CalculateBonesDrawingVertexBuffer(e);
+    EXPECT_EQ(z->WorldBonesVB[e], nullptr);
+}

@@ -1,0 +1,73 @@
+// Placement and clones of secondary scenes that share one scene object: each secondary scene
+// keeps its own copy and exchanges it with the scene object around every use. A saved clone is a
+// whole InfoClone record in memory (made by pushDataClones only).
+#include "animation/bones/animclass.h"
+#include "scene/secondary.h"
+#include "scene/zor.h"
+
+#include <cstring>
+
+namespace {
+
+// The saved-clone array of a record, made with every entry empty.
+void MakeSavedClones(SecondaryScene* s) { s->SavedClones = new char*[SCENE_CLONES](); }
+
+}  // namespace
+
+void popDataClones(SecondaryScene* s) {
+    if (!s || !s->Scene) return;
+    ZOR* z = s->Scene;
+    z->SceneBaseRotation = s->BaseRotation;
+    z->SceneBaseTranslation = s->BaseTranslation;
+    z->SceneBaseMatrix = s->BaseMatrix;
+    if (!s->Duplicated) return;
+    if (!s->SavedClones) {
+        // The first pop leaves the scene object's clones for the next push to take over.
+        MakeSavedClones(s);
+        return;
+    }
+    const int count = s->SavedCloneCount < 0 ? 0 : s->SavedCloneCount > SCENE_CLONES ? SCENE_CLONES : s->SavedCloneCount;
+    z->NbClones = count;
+    for (int i = 0; i < count; i++) {
+        const char* saved = s->SavedClones[i];
+        if (!saved) {
+            if (i < z->ClonesPrepared) z->Clones[i].WO = -1;
+            else z->resetClone(i);
+            continue;
+        }
+        InfoClone c;
+        memcpy(static_cast<void*>(&c), saved, sizeof(InfoClone));
+        if (c.WO < 0) continue;
+        if (i >= z->ClonesPrepared) z->ClonesPrepared = i + 1;
+        memcpy(static_cast<void*>(&z->Clones[i]), saved, sizeof(InfoClone));
+    }
+}
+
+void pushDataClones(SecondaryScene* s) {
+    if (!s || !s->Scene) return;
+    ZOR* z = s->Scene;
+    s->BaseRotation = z->SceneBaseRotation;
+    s->BaseTranslation = z->SceneBaseTranslation;
+    s->BaseMatrix = z->SceneBaseMatrix;
+    if (!s->Duplicated) return;
+    // A push before any pop (a script can bring it about) has no array yet: make it, then save.
+    if (!s->SavedClones) MakeSavedClones(s);
+    const int count = z->NbClones < 0 ? 0 : z->NbClones > SCENE_CLONES ? SCENE_CLONES : z->NbClones;
+    s->SavedCloneCount = count;
+    for (int i = 0; i < count; i++) {
+        delete[] s->SavedClones[i];
+        s->SavedClones[i] = nullptr;
+        if (i < z->ClonesPrepared && z->Clones[i].WO >= 0) {
+            char* copy = new char[sizeof(InfoClone)]();
+            memcpy(copy, static_cast<const void*>(&z->Clones[i]), sizeof(InfoClone));
+            s->SavedClones[i] = copy;
+        }
+    }
+}
+
+anim_class* copyAnim(anim_class* to, anim_class* from) {
+    if (!to || !from || to == from) return to;
+    // Plain data: the tracks are pointers, shared after the copy, never duplicated.
+    memcpy(static_cast<void*>(to), static_cast<const void*>(from), sizeof(anim_class));
+    return to;
+}

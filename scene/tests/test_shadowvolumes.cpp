@@ -1,0 +1,261 @@
+// Stencil shadow volumes of objects: a box's volume over a wall marks the stencil exactly inside
+// the analytic shadow (with and without the caps of the cone test), the cone test itself, the
+// edge buffers' sharing and release, the weighted volume without its effect, and the switch of
+// shadow method with a secondary scene.
+#include "effects/builtins.h"
+#include "platform/headless/gltest.h"
+#include "render/3d_api_base.h"
+#include "render/gl.h"
+#include "scene/secondary.h"
+#include "scene/tests/levels.h"
+#include "scene/vertexbuffers.h"
+#include "scene/zor.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace levels;
+
+namespace {
+
+const CVector LIGHT{-3.0f, -2.0f, 0.0f};
+const float WALL_Z = 10.0f;
+
+struct Volumes : GLTest {
+    std::unique_ptr<ZOR> z{new ZOR};
+    void SetUp() override {
+        GLTest::SetUp();
+        if (!Render.DeviceObjectsCreated) {
+            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
+        }
+        z->RenderDevice = &Render;
+    }
+    void TearDown() override {
+        Render.NumberOfLights = 0;
+        z->Clean();
+        z->RenderDevice = nullptr;
+        GLTest::TearDown();
+    }
+    // The box [-1, 1] x [-1, 1] x [4, 6] as an added object with its buffers.
+    int Box() {
+        CObject3D* o = new CObject3D;
+        o->Cube(2, 2, 2);
+        o->Coo = vmake(0, 0, 5);
+        const int n = AddAdded(*z, o);
+        o->Radius = o->CalculateRadius();
+        o->BoundingRadius = o->CalculateOptimalRadius();
+        z->CreateVertexBufferAdded(n);
+        return n;
+    }
+};
+
+// Camera at the origin looking along +z; the wall at z = 10 fills the view, drawn into depth.
+void Wall() {
+    C3DAPI& R = Render;
+    CMatrix view;
+    view.Id();
+    view.View(CVector{0, 0, 0}, CVector{0, 0, 1}, 0.0f);
+    R.Focal = 128.0f;
+    R.Near = 0.5f;
+    R.Far = 100.0f;
+    R.LoadViewMatrix(view);
+    R.LoadWorldMatrixId();
+    R.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+    R.SetProjection();
+    R.SetLightPoint(0, LIGHT, 1, 1, 1, 1, 1000);
+    if (R.NumberOfLights < 1) R.NumberOfLights = 1;
+    R.SetParams(9, 20);
+    R.SetParams(1, 1);
+    R.SetParams(4, 0);
+    R.ClearVideoAndZBuffer(0, 0, 0, 1);
+    const float s = 30.0f;
+    R.Quad_Flat(CVector{-s, -s, WALL_Z}, CVector{s, -s, WALL_Z}, CVector{s, s, WALL_Z}, CVector{-s, s, WALL_Z}, 0.5f,
+                0.5f, 0.5f);
+    R.ClearStencilBuffer();
+}
+
+// The box drawn into the depth buffer, as the scene pass draws the casters before their volumes.
+void DrawBox(CObject3D* box) {
+    CMatrix M, R;
+    M.Id();
+    R.Id();
+    M.Translation(box->Coo.x, box->Coo.y, box->Coo.z);
+    box->Calculate(&M, &R);
+    Render.SetParams(4, 0);
+    for (int j = 0; j < box->nFaces; j++) {
+        const CFace& f = box->Faces[j];
+        Render.Tri_Flat(f.p0->Calc, f.p1->Calc, f.p2->Calc, 0.8f, 0.2f, 0.2f);
+    }
+}
+
+bool Crosses(const CVector& a, const CVector& p) {
+    float t0 = 0.0f, t1 = 1.0f;
+    const float o[3] = {a.x, a.y, a.z}, d[3] = {p.x - a.x, p.y - a.y, p.z - a.z};
+    const float lo[3] = {-1, -1, 4}, hi[3] = {1, 1, 6};
+    for (int k = 0; k < 3; k++) {
+        if (std::fabs(d[k]) < 1e-9f) {
+            if (o[k] < lo[k] || o[k] > hi[k]) return false;
+            continue;
+        }
+        float u = (lo[k] - o[k]) / d[k], v = (hi[k] - o[k]) / d[k];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+    }
+    return t0 <= t1;
+}
+
+// The stencil over the wall against the analytic shadow, away from its outline and from where
+// the box hides the wall: every shadowed point non-zero, every lit one 0.
+void ExpectShadowMarks() {
+    Render.LoadWorldMatrixId();  // the projection of the checked points
+    glFinish();
+    std::vector<unsigned char> st = gltest_read_stencil(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+    int in = 0, out = 0, wrong = 0, wrongIn = 0;
+    const float step = 0.1f, margin = 0.2f;
+    for (float x = -9.5f; x <= 9.5f; x += step)
+        for (float y = -9.5f; y <= 9.5f; y += step) {
+            CVector p{x, y, WALL_Z};
+            const bool s = Crosses(LIGHT, p);
+            bool edge = false;
+            for (int k = 0; k < 4 && !edge; k++) {
+                CVector q{x + (k == 0 ? margin : k == 1 ? -margin : 0), y + (k == 2 ? margin : k == 3 ? -margin : 0), WALL_Z};
+                edge = Crosses(LIGHT, q) != s;
+            }
+            if (edge || Crosses(CVector{0, 0, 0}, CVector{x * 1.03f, y * 1.03f, WALL_Z}) ||
+                Crosses(CVector{0, 0, 0}, CVector{x * 0.97f, y * 0.97f, WALL_Z}))
+                continue;
+            CVector4 sc = Render.Project(p);
+            const int px = (int)std::floor(sc.x), py = GLTest::HEIGHT - 1 - (int)std::floor(sc.y);
+            if (px < 0 || py < 0 || px >= GLTest::WIDTH || py >= GLTest::HEIGHT) continue;
+            const int v = st[(size_t)py * GLTest::WIDTH + px];
+            (s ? in : out)++;
+            if ((v != 0) != s) wrong++;
+            if ((v != 0) != s && s) wrongIn++;
+        }
+    EXPECT_EQ(wrong, 0) << wrongIn << " of " << in << " shadowed, " << out << " lit";
+    EXPECT_GT(in, 500);
+    EXPECT_GT(out, 5000);
+}
+
+}  // namespace
+
+TEST_F(Volumes, ABoxMarksItsShadowWithAndWithoutCaps) {
+    ASSERT_EQ(Render.StencilAvailable, 1);
+    const int n = Box();
+    ASSERT_NE(z->AddedEdgesVB[n], nullptr);
+    z->ShadowVolumeLength = 60.0f;
+    CMatrix world;
+    world.Id();
+    world.Translation(0, 0, 5);
+    Wall();
+    DrawBox(z->AddedObjects[n]);
+    z->DrawAddedShadowVolume(n, 0, world);
+    Render.SetParams(9, 20);
+    ExpectShadowMarks();
+    // The camera (origin) outside the cone behind the box: side quads only, same marks, and the
+    // full index count back afterwards.
+    CVertexBuffer* vb = z->AddedEdgesVB[n];
+    z->SceneCamera = vmake(0, 0, 0);
+    z->ConeCapTest = 1;
+    Wall();
+    DrawBox(z->AddedObjects[n]);
+    z->DrawAddedShadowVolumeConic(n, 0, z->AddedObjects[n], world, z.get());
+    Render.SetParams(9, 20);
+    ExpectShadowMarks();
+    EXPECT_EQ(vb->nIndicesActif, vb->nIndices);
+    // A non-caster draws nothing.
+    const int draws = Render.Counters[3];
+    z->AddedEdgeEffect[n] = nullptr;
+    z->DrawAddedShadowVolume(n, -1, world);
+    EXPECT_EQ(Render.Counters[3], draws);
+    // The weighted volume needs an effect taking "Len" and "PALETTE": the plain buffer draws none.
+    CMatrix palette[6];
+    for (CMatrix& m : palette) m.Id();
+    z->DrawAddedWeightedShadowVolume(n, vmake(0, 0, 5), palette, 0, 10.0f);
+    EXPECT_EQ(Render.Counters[3], draws);
+}
+
+TEST(Cone, ConicAnswersByDistanceAndCone) {
+    struct Case {
+        CVector c;
+        float r;
+        bool inside;
+    } cases[] = {
+        {{0, 0, -1}, 1, false},    // behind the apex
+        {{0, 0, 5}, 1, false},     // in the cone but short of the object's sphere end
+        {{0, 0, 9.5f}, 1, true},   // in the cone, the sphere reaches past |d|
+        {{0, 0, 20}, 1, true},     // far beyond, in the cone
+        {{5, 0, 20}, 1, true},     // outside the cone but beyond |d|
+        {{5, 0, 5}, 1, false},     // outside, short
+    };
+    for (const Case& c : cases) {
+        CVector a{0, 0, 0}, d{0, 0, 10}, p = c.c;
+        EXPECT_EQ(Conic(a, d, p, c.r), c.inside) << c.c.x << " " << c.c.z;
+        EXPECT_FLOAT_EQ(d.z, c.c.z);  // d becomes the projection of c - a on its axis
+    }
+    CVector a{0, 0, 0}, d{0, 0, 0}, p{1, 1, 1};
+    EXPECT_FALSE(Conic(a, d, p, 1));  // no axis
+}
+
+TEST_F(Volumes, EdgeBuffersAreSharedByCopiesAndReleasedOnce) {
+    const int a = Box(), b = Box();
+    z->AddedObjects[b]->ImpostorIndex = a;
+    ReleaseSceneBuffer(z->AddedEdgesVB[b]);
+    ReleaseSceneBuffer(z->AddedVB[b]);
+    // Building over a slot that holds a buffer releases it first (LeakSanitizer would tell).
+    z->InitEdgesVertexBuffers(z.get());
+    ASSERT_NE(z->AddedEdgesVB[a], nullptr);
+    EXPECT_EQ(z->AddedEdgesVB[b], z->AddedEdgesVB[a]);
+    EXPECT_EQ(z->AddedVB[b], z->AddedVB[a]);
+    ZOR::FreeEdgesVertexBuffers(z.get());
+    EXPECT_EQ(z->AddedEdgesVB[a], nullptr);
+    EXPECT_EQ(z->AddedEdgesVB[b], nullptr);
+    z->AddedVB[b] = nullptr;  // the copy only held its source's
+    // With shadows off nothing is built.
+    z->ShadowsOn = 0;
+    z->InitEdgesVertexBuffers(z.get());
+    EXPECT_EQ(z->AddedEdgesVB[a], nullptr);
+}
+
+// 0 -> 2 -> 0 with a secondary scene: the edge buffers go and come back in both scenes, the
+// secondary scene follows the method and holds the main scene's effects.
+TEST_F(Volumes, SwitchingTheMethodBuildsAndFreesEdgeBuffers) {
+    std::unique_ptr<ZOR> second{new ZOR};
+    second->RenderDevice = &Render;
+    second->IsSecondaryScene = 1;
+    SecondaryScene record;
+    record.Scene = second.get();
+    z->registerSecondaryScene(&record);
+    const int a = Box();
+    const int s = AddAdded(*second, Solid(vmake(-1, -1, 4), vmake(1, 1, 6), 1));
+    second->CreateVertexBufferAdded(s);
+    z->shaders_init();
+    ASSERT_NE(z->AddedEdgesVB[a], nullptr);
+    ASSERT_NE(second->AddedEdgesVB[s], nullptr);
+    z->UpdateVertexBufferInChangeOfShadowsMethod(2);
+    EXPECT_EQ(z->shadowMethod, 2);
+    EXPECT_EQ(second->shadowMethod, 2);
+    EXPECT_EQ(z->AddedEdgesVB[a], nullptr);
+    EXPECT_EQ(second->AddedEdgesVB[s], nullptr);
+    EXPECT_EQ(second->EffectSlots[effect_BUMP], z->EffectSlots[effect_BUMP]);
+    z->UpdateVertexBufferInChangeOfShadowsMethod(0);
+    EXPECT_EQ(second->shadowMethodDynamic, 0);
+    EXPECT_NE(z->AddedEdgesVB[a], nullptr);
+    EXPECT_NE(second->AddedEdgesVB[s], nullptr);
+    // The same method again: nothing rebuilt.
+    CVertexBuffer* kept = z->AddedEdgesVB[a];
+    z->UpdateVertexBufferInChangeOfShadowsMethod(0);
+    EXPECT_EQ(z->AddedEdgesVB[a], kept);
+    // The interior switch compiles for its method but leaves the main one.
+    z->UpdateVertexBufferInChangeOfShadowsMethodInterior(1);
+    EXPECT_EQ(z->shadowMethod, 0);
+    EXPECT_EQ(z->shadowMethodInterior, 1);
+    z->deleteSecondaryScene(&record);
+    record.Scene = nullptr;
+    second->Clean();
+    second->RenderDevice = nullptr;
+    z->shaders_kill();
+}
