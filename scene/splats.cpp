@@ -22,9 +22,9 @@ void ZOR::SortingGaussianSplats(CVertexBuffer* vb, int n, CVector camera, CVecto
         SplatMergeLeft[n] = static_cast<sort_value*>(malloc(sizeof(sort_value) * (size_t)s));
         SplatMergeRight[n] = static_cast<sort_value*>(malloc(sizeof(sort_value) * (size_t)s));
         if (!vb->SplatOrder) {
-            vb->SplatOrder = static_cast<int32_t*>(malloc(sizeof(int32_t) * (size_t)s));
-            if (vb->SplatOrder)
-                for (int i = 0; i < s; i++) vb->SplatOrder[i] = i;
+            // new[]: the buffer's Release frees it with delete[].
+            vb->SplatOrder = new int32_t[(size_t)s];
+            for (int i = 0; i < s; i++) vb->SplatOrder[i] = i;
         }
         if (keys && SplatMergeLeft[n] && SplatMergeRight[n] && vb->SplatOrder) {
             for (int i = 0; i < s; i++) {

@@ -25,6 +25,10 @@ namespace {
 // Light mask to lightmap-page offset of a chart block, masks 1 to 7 (smoothing 0).
 constexpr int MASK_GROUP[8] = {0, 0, 2, 3, 4, 5, 6, 7};
 
+// The light mask with the face's group above it (8 x nL), so that welding keeps groups apart;
+// wrapping arithmetic, as a stored lightmap number may be anything.
+int GroupTag(const CFace& f) { return (int)((unsigned)f.tag + 8u * (unsigned)f.nL); }
+
 void White(CObject3D* o) {
     for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Diffuse.Init(1, 1, 1, 1);
 }
@@ -215,7 +219,7 @@ void ZOR::BuildWorldBuffers(int n) {
         WorldBonesVB[n] = RenderDevice->CreateMultiGroupFrom(drawn, LitFormat());
         WorldEdgesVB[n] = CreateReflectVB(drawn, WorldBonesVB[n]);
     } else {
-        for (int i = 0; i < drawn->nFaces; i++) drawn->Faces[i].tag += 8 * drawn->Faces[i].nL;
+        for (int i = 0; i < drawn->nFaces; i++) drawn->Faces[i].tag = GroupTag(drawn->Faces[i]);
         CObject3D* welded = drawn->ConvertLinear(1.0f);
         if (welded) {
             CopyPlacement(welded, drawn);
@@ -334,7 +338,7 @@ CVertexBuffer* ZOR::CreateReflectVBSM(CObject3D* drawn, CVertexBuffer* vb) {
         mark = 0;
         return vb;
     }
-    for (int i = 0; i < m->nFaces; i++) m->Faces[i].tag += 8 * m->Faces[i].nL;
+    for (int i = 0; i < m->nFaces; i++) m->Faces[i].tag = GroupTag(m->Faces[i]);
     m->CalculateNormals(-1);
     for (int i = 0; i < m->nFaces; i++) m->Faces[i].tag &= 7;
     CVertexBuffer* r = RenderDevice->CreateMultiGroupFrom(m, VB_WORLD_SMOOTH);

@@ -55,6 +55,10 @@ inline CObject3D* Mesh(const std::vector<Tri>& tris, CVector centre, int kind) {
         o->Faces[f].Init(index[3 * f], index[3 * f + 1], index[3 * f + 2]);
         o->Faces[f].nT = 0;
         o->Faces[f].tag = 0;
+        o->Faces[f].nL = o->Faces[f].nLV = 0;
+        o->Faces[f].mp0.Init(0, 0);
+        o->Faces[f].mp1.Init(0, 0);
+        o->Faces[f].mp2.Init(0, 0);
     }
     o->SetFaces();
     o->CalculateNormals(-1);

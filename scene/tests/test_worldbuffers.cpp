@@ -444,11 +444,13 @@ TEST_F(Buffers, SkinnedBuffersOfBonedObjects) {
     CTree* saved = z->WorldTrees[w];
     z->WorldTrees[w] = chain(3);
     CTree* temporary = z->WorldTrees[w];
-    CVertexBuffer* before = z->WorldBonesVB[w];
+    // A mark in the old buffer's weights: the rebuilt one has the restored weights (1, 0, 0, 0).
+    z->WorldBonesVB[w]->Weights[0] = 0.5f;
     z->ResetTreePropsDuplicates();
     EXPECT_EQ(z->WorldTrees[w], saved);
     ASSERT_NE(z->WorldBonesVB[w], nullptr);
-    EXPECT_NE(z->WorldBonesVB[w], before);
+    ASSERT_NE(z->WorldBonesVB[w]->Weights, nullptr);
+    EXPECT_FLOAT_EQ(z->WorldBonesVB[w]->Weights[0], 1.0f);
     DeleteSceneTree(temporary);
     // No faces: nothing happens.
     CObject3D* empty = new CObject3D;
