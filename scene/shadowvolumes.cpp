@@ -150,6 +150,18 @@ CVertexBuffer* ZOR::EdgeEffectOf(CObject3D* o) {
     return nullptr;
 }
 
+// What every volume effect reads: "VAR" (length, 0, near distance), "Light", "VIEWPROJ",
+// "PROJNEARPLANE" and "VIEW".
+static void VolumeParameters(ZOR* z, CVertexBuffer* e, CVector light, float length) {
+    float near;
+    const CMatrix projection = z->NearPlaneProjection(light, &near);
+    e->setVector("VAR", vmake(length, 0, near));
+    e->setPoint("Light", light);
+    e->setMatrixViewProj("VIEWPROJ");
+    e->setMatrix("PROJNEARPLANE", projection);
+    e->setMatrix("VIEW", z->RenderDevice->View);
+}
+
 // VSParams and PSParams of the clone being drawn, else of the object.
 static void CloneParams(ZOR* z, CVertexBuffer* e, CObject3D* o) {
     const bool clone = z->DrawnClone >= 0;
@@ -168,13 +180,7 @@ void ZOR::DrawObjShadowVolume(CVertexBuffer* vb, CObject3D* o, CVector, CVector 
         api->DrawVertexBuffer();
         return;
     }
-    float z;
-    const CMatrix near = NearPlaneProjection(light, &z);
-    e->setVector("VAR", vmake(length, 0, z));
-    e->setPoint("Light", light);
-    e->setMatrixViewProj("VIEWPROJ");
-    e->setMatrix("PROJNEARPLANE", near);
-    e->setMatrix("VIEW", api->View);
+    VolumeParameters(this, e, light, length);
     e->setMatrix("WORLD", api->World);
     CloneParams(this, e, o);
     api->SetEffect(e);
@@ -223,13 +229,7 @@ void ZOR::DrawObjMorphShadowVolume(CVertexBuffer* vb, CObject3D* o, CVector, CVe
     C3DAPIBASE* api = RenderDevice;
     CVertexBuffer* own = EdgeEffectOf(o);
     CVertexBuffer* e = own ? own : vb;
-    float z;
-    const CMatrix near = NearPlaneProjection(light, &z);
-    e->setVector("VAR", vmake(length, 0, z));
-    e->setPoint("Light", light);
-    e->setMatrixViewProj("VIEWPROJ");
-    e->setMatrix("PROJNEARPLANE", near);
-    e->setMatrix("VIEW", api->View);
+    VolumeParameters(this, e, light, length);
     e->setMatrix("WORLD", api->World);
     e->setFloat("Interpolant", vb->Interpolant);
     CloneParams(this, e, o);
@@ -244,13 +244,7 @@ void ZOR::DrawObjTreeShadowVolume(int n, CVector, CVector light, float length) {
     C3DAPIBASE* api = RenderDevice;
     CVertexBuffer* vb = WorldEdgesVB[n];
     CTree* tree = WorldTrees[n];
-    float z;
-    const CMatrix near = NearPlaneProjection(light, &z);
-    vb->setVector("VAR", vmake(length, 0, z));
-    vb->setPoint("Light", light);
-    vb->setMatrixViewProj("VIEWPROJ");
-    vb->setMatrix("PROJNEARPLANE", near);
-    vb->setMatrix("VIEW", api->View);
+    VolumeParameters(this, vb, light, length);
     int k = 0;
     if (tree->Root) tree->GetNbEntries(tree->Root, &k);
     if (k > BONE_PALETTE_LIMIT) k = BONE_PALETTE_LIMIT;  // the effect's palette holds no more
