@@ -120,6 +120,13 @@ void ExpectFirstLightsPixels(CVertexBuffer* vb, CVector position, const char* sa
     id.Id();
     world.Id();
     world.Translation(position.x, position.y, position.z);
+    // States an earlier test of the program may have left: colour writes on, stencil test off,
+    // depth on, every group selected, full detail.
+    Render.DrawingEnabled = 1;
+    Render.SetParams(9, 20);
+    Render.SetParams(1, 1);
+    Render.SetFlag(-1);
+    Render.SetLOD(false);
     Render.LoadReflectionMatrix(id);
     Render.LoadViewMatrix(id);
     Render.Focal = GLTest::HEIGHT / 2.0f;
