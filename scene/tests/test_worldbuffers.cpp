@@ -112,6 +112,10 @@ void ExpectFirstLightsPixels(CVertexBuffer* vb, CVector position, const char* sa
     std::unique_ptr<CVertexBuffer> effect(new CVertexBuffer);
     effect->BasicEffect();
     ASSERT_EQ(effect->SetVertexProgram(text.c_str()), nullptr);
+    Render.SetTextureContainer(Render.OwnTextures);
+    unsigned char white[4 * 4 * 4];
+    memset(white, 255, sizeof white);
+    texture = Render.AddTexture(4, 4, white, 4, 4, 1);
     CContextEffectParameters ctx;
     ctx.reset();
     ctx.setContextFunction(smoothing_set1);
@@ -123,6 +127,7 @@ void ExpectFirstLightsPixels(CVertexBuffer* vb, CVector position, const char* sa
     // States an earlier test of the program may have left: colour writes on, stencil test off,
     // depth on, every group selected, full detail.
     Render.DrawingEnabled = 1;
+    Render.SetTextureContainer(Render.OwnTextures);
     Render.SetParams(9, 20);
     Render.SetParams(1, 1);
     Render.SetFlag(-1);
