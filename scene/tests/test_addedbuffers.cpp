@@ -1,8 +1,8 @@
 // Added-object buffers: point clouds and splats, the "TAG" object without textures, the edge
 // buffers of the stencil method shared by a copy and released once, and none with another method.
-#include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "scene/tests/levels.h"
+#include "scene/tests/scenedevice.h"
 #include "scene/vertexbuffers.h"
 #include "scene/zor.h"
 
@@ -13,20 +13,7 @@ using namespace levels;
 
 namespace {
 
-struct Added : GLTest {
-    std::unique_ptr<ZOR> z{new ZOR};
-    void SetUp() override {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
-        z->RenderDevice = &Render;
-    }
-    void TearDown() override {
-        z->Clean();
-        z->RenderDevice = nullptr;
-        GLTest::TearDown();
-    }
+struct Added : SceneOnDevice {
     int Box(float x) { return AddAdded(*z, Solid(vmake(x - 1, -1, -1), vmake(x + 1, 1, 1), 1)); }
 };
 

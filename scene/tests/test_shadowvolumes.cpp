@@ -3,11 +3,11 @@
 // edge buffers' sharing and release, the weighted volume without its effect, and the switch of
 // shadow method with a secondary scene.
 #include "effects/builtins.h"
-#include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
 #include "scene/secondary.h"
 #include "scene/tests/levels.h"
+#include "scene/tests/scenedevice.h"
 #include "scene/vertexbuffers.h"
 #include "scene/zor.h"
 
@@ -23,21 +23,7 @@ namespace {
 const CVector LIGHT{-3.0f, -2.0f, 0.0f};
 const float WALL_Z = 10.0f;
 
-struct Volumes : GLTest {
-    std::unique_ptr<ZOR> z{new ZOR};
-    void SetUp() override {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
-        z->RenderDevice = &Render;
-    }
-    void TearDown() override {
-        Render.NumberOfLights = 0;
-        z->Clean();
-        z->RenderDevice = nullptr;
-        GLTest::TearDown();
-    }
+struct Volumes : SceneOnDevice {
     // The box [-1, 1] x [-1, 1] x [4, 6] as an added object with its buffers.
     int Box() {
         CObject3D* o = new CObject3D;

@@ -1,10 +1,10 @@
 // Splat ordering: farthest splat first, stable on equal keys, NaN keys as 0, one splat, objects
 // that are not splat lists left alone; the index buffer read back after the main thread applies
 // the order; sorts on their own threads while the main thread draws.
-#include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
 #include "scene/tests/levels.h"
+#include "scene/tests/scenedevice.h"
 #include "scene/zor.h"
 
 #include <algorithm>
@@ -18,20 +18,7 @@ using namespace levels;
 
 namespace {
 
-struct Splats : GLTest {
-    std::unique_ptr<ZOR> z{new ZOR};
-    void SetUp() override {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
-        z->RenderDevice = &Render;
-    }
-    void TearDown() override {
-        z->Clean();
-        z->RenderDevice = nullptr;
-        GLTest::TearDown();
-    }
+struct Splats : SceneOnDevice {
     // A splat object: one small triangle per z value given, at x = 0, y = 0, normals along +y.
     int Cloud(const std::vector<float>& depths) {
         CObject3D* o = new CObject3D;

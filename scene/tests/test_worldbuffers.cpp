@@ -2,10 +2,10 @@
 // light masks baked into a floor's faces by its lights' shadow trees and the floor drawn through
 // the first light's callback (read back against the shadow a box casts), the mirror and caster
 // buffers, the size limit, and the tile-border normals.
-#include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "scene/groupcallbacks.h"
 #include "scene/tests/levels.h"
+#include "scene/tests/scenedevice.h"
 #include "scene/vertexbuffers.h"
 #include "scene/zor.h"
 
@@ -21,25 +21,11 @@ using namespace levels;
 
 namespace {
 
-struct Buffers : GLTest {
-    std::unique_ptr<ZOR> z{new ZOR};
-    void SetUp() override {
-        GLTest::SetUp();
-        if (!Render.DeviceObjectsCreated) {
-            ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
-        }
-        Render.WindowWidth = WIDTH;
-        Render.WindowHeight = HEIGHT;
-        z->RenderDevice = &Render;
-        Render.NumberOfLights = 0;
-    }
+struct Buffers : SceneOnDevice {
     void TearDown() override {
-        Render.NumberOfLights = 0;
         Render.SetEffectContext(nullptr);
         Render.SetEffect(nullptr);
-        z->Clean();
-        z->RenderDevice = nullptr;
-        GLTest::TearDown();
+        SceneOnDevice::TearDown();
     }
     void Light(int n, CVector p) {
         Render.SetLightPoint(n, p, 1, 1, 1, 1, 12);
