@@ -24,6 +24,14 @@ void PrintMessage(const char* text) {
     std::fprintf(stderr, "kestomar model %s: '%s': %s\n", ModelCommand.c_str(), ModelPath.c_str(), text);
 }
 
+// How a refusal names the file's extension: a name without a dot has none (the extension
+// helper then returns the whole path).
+std::string ExtensionWords(const char* path, const std::string& ext) {
+    const char* name = std::strrchr(path, '/');
+    name = name ? name + 1 : path;
+    return std::strchr(name, '.') ? "the extension " + ext : std::string("a name without an extension");
+}
+
 bool TreeHasKeys(CTree* t) {
     for (int id = 0; id < t->NbNodes(); id++) {
         const CNode* n = t->Node(id);
@@ -42,7 +50,7 @@ bool TreeHasKeys(CTree* t) {
 int ModelInfo(const char* path) {
     const std::string ext = getExt(path);
     if (!ImportExtensionKnown(ext.c_str())) {
-        std::fprintf(stderr, "kestomar model info: '%s': no model reader for the extension %s\n", path, ext.c_str());
+        std::fprintf(stderr, "kestomar model info: '%s': no model reader for %s\n", path, ExtensionWords(path, ext).c_str());
         return 1;
     }
     ModelPath = path;
@@ -104,13 +112,14 @@ int ModelConvert(const char* in, const char* out, bool textures) {
     if (format < 0) {
         std::string known;
         for (const auto& f : CONVERT_FORMATS) known += std::string(known.empty() ? "" : ", ") + f.ext;
-        std::fprintf(stderr, "kestomar model convert: '%s': no export format for the extension %s (known: %s)\n", out,
-                     ext.c_str(), known.c_str());
+        std::fprintf(stderr, "kestomar model convert: '%s': no export format for %s (known: %s)\n", out,
+                     ExtensionWords(out, ext).c_str(), known.c_str());
         return 1;
     }
     const std::string inExt = getExt(in);
     if (!ImportExtensionKnown(inExt.c_str())) {
-        std::fprintf(stderr, "kestomar model convert: '%s': no model reader for the extension %s\n", in, inExt.c_str());
+        std::fprintf(stderr, "kestomar model convert: '%s': no model reader for %s\n", in,
+                     ExtensionWords(in, inExt).c_str());
         return 1;
     }
     ModelCommand = "convert";

@@ -45,6 +45,11 @@ TEST(CliModel, RefusedFiles) {
     EXPECT_NE(err.find("Not implemented: FBX_Load."), std::string::npos) << err;
     EXPECT_EQ(run({"model", "info", "notes.txt"}, &out, &err), 1);
     EXPECT_NE(err.find("no model reader for the extension TXT"), std::string::npos) << err;
+    // A name without a dot has no extension, wherever the folders' names have dots.
+    for (const char* name : {"/etc/passwd", "folder.d/model"}) {
+        EXPECT_EQ(run({"model", "info", name}, &out, &err), 1);
+        EXPECT_NE(err.find("no model reader for a name without an extension"), std::string::npos) << err;
+    }
     EXPECT_EQ(run({"model", "info"}, &out, &err), 2);
     EXPECT_NE(err.find("FILE"), std::string::npos) << err;
     EXPECT_EQ(run({"model", "info", "--help"}, &out, &err), 0);
@@ -97,6 +102,8 @@ TEST(CliModel, ConvertRefusals) {
     std::string out, err;
     EXPECT_EQ(run({"model", "convert", in, "out.doc"}, &out, &err), 1);
     EXPECT_NE(err.find("no export format for the extension doc (known: 3d, asc, 3ds"), std::string::npos) << err;
+    EXPECT_EQ(run({"model", "convert", in, "outfile"}, &out, &err), 1);
+    EXPECT_NE(err.find("no export format for a name without an extension (known: 3d"), std::string::npos) << err;
     EXPECT_EQ(run({"model", "convert", in, "out.tri"}, &out, &err), 1);
     EXPECT_NE(err.find("Not implemented: ANIM_ExportPretADrawing."), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists("out.tri"));
