@@ -87,8 +87,13 @@ int mesh_close(int argc, char** argv)
                     (double)p.y, (double)p.z, l.why.c_str());
     }
     std::printf("faces %d -> %d\n", nf, o->nFaces);
-    std::printf("open edges %d\n", CountOpenEdges(o));
-    const bool ok = cli_write_record(o, argv[3]);
+    // Written welded as parts, split and fracture write theirs: a scan that lists a point twice
+    // would otherwise keep edges open by index that are closed by position, and `mesh info`
+    // would count other open edges than this command.
+    CObject3D* w = cli_welded(o);
+    std::printf("open edges %d\n", w ? cli_open_edges(w) : CountOpenEdges(o));
+    const bool ok = cli_write_record(w ? w : o, argv[3]);
+    if (w) ReleaseObject(w);
     ReleaseObject(o);
     return ok ? 0 : 1;
 }

@@ -195,8 +195,45 @@ TEST(CliMeshModelling, CloseCapsEveryLoopOfARealScan)
     EXPECT_EQ(out.find("left open"), std::string::npos) << out;
     EXPECT_NE(out.find("open edges 0\n"), std::string::npos) << out;
     EXPECT_EQ(err.find("closed edges"), std::string::npos) << err;
-    // The caps share their border's corners; the scan itself lists 65 of its points twice, so 260
-    // of its edges are open by index only (closed by position), before and after.
-    EXPECT_EQ(infoOpenEdges("closed.rec"), 260);
+    // The scan lists 65 of its points twice: written as read, 260 of its edges stayed open by
+    // index (closed by position) for `mesh info`. The result is written welded.
+    EXPECT_EQ(infoOpenEdges("closed.rec"), 0);
     for (const char* f : {"holed.rec", "closed.rec"}) std::remove(f);
+}
+
+namespace {
+
+// The open edges a `mesh close` output line names, -1 without one.
+int printedOpenEdges(const std::string& out)
+{
+    const size_t at = out.find("open edges ");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 11);
+}
+
+}  // namespace
+
+TEST(CliMeshModelling, CloseCountsTheOpenEdgesInfoCounts)
+{
+    // Every tool counts the same open edges on what `mesh close` writes: the closed meshes of the
+    // archive (nothing to cap, none open), and meshes with borders of their own (scans with
+    // holes, open CAD parts, patches), where some loops may be left open.
+    std::vector<std::string> names = {"elephant-with-holes", "mech-holes-shark", "holes", "cube-ouvert",
+                                      "corner_with_hole", "triangular_hole", "mesh_with_border", "patch-01"};
+    const size_t open = names.size();
+    for (const std::vector<std::string>& g : cgalmesh::ClosedGroups(cgalmesh::SANITIZED ? 1500 : 40000, 1,
+                                                                      cgalmesh::SANITIZED ? 3 : 1))
+        names.insert(names.end(), g.begin(), g.end());
+    for (size_t k = 0; k < names.size(); k++) {
+        SCOPED_TRACE(names[k]);
+        ASSERT_TRUE(writeCgal(names[k], "in.rec"));
+        std::string out, err;
+        ASSERT_EQ(run({"mesh", "close", "in.rec", "out.rec"}, &out, &err), 0) << err;
+        const int printed = printedOpenEdges(out);
+        EXPECT_EQ(infoOpenEdges("out.rec"), printed) << out;
+        if (k >= open) {
+            EXPECT_EQ(out.find("holes 0\nclosed 0\n"), 0u) << out;
+            EXPECT_EQ(printed, 0) << out;
+        }
+    }
+    for (const char* f : {"in.rec", "out.rec"}) std::remove(f);
 }
