@@ -13,6 +13,8 @@
 #include "mesh/figure.h"
 #include "mesh/object3d.h"
 
+#include <string>
+
 // One node of a solid tree.
 class CBSPNode {
 public:
@@ -142,4 +144,6 @@ void ReleaseObject(CObject3D* o);
 enum { MESH_UNION = 0, MESH_SUBTRACT = 1, MESH_INTERSECT = 2 };
 // A new closed mesh (the caller owns it) in world positions holding only the vertices its faces
 // use, or null when the result is empty. Coplanar and coincident faces are resolved here.
-CObject3D* MeshBoolean(CObject3D* a, CObject3D* b, int kind);
+// An operand whose faces cross each other (closed, but bounding no solid) is refused when the
+// seams cannot be closed: null, with the reason in *refused (left empty otherwise).
+CObject3D* MeshBoolean(CObject3D* a, CObject3D* b, int kind, std::string* refused = nullptr);

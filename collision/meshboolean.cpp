@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -623,8 +624,9 @@ void closeSeams(std::vector<OutFace>& faces, const std::vector<D3>& P, double to
 
 // Closes what the seam insertion leaves: thin holes where the two sides computed an ill-conditioned
 // seam point (planes meeting at a grazing angle) a little apart. Only loops whose area is a tiny
-// part of the surface are filled; anything larger is left open, as a real defect.
-void fillSlivers(std::vector<OutFace>& faces, const std::vector<D3>& P, double total)
+// part of the surface are filled; anything larger is left open, as a real defect. Returns the
+// open edges left.
+size_t fillSlivers(std::vector<OutFace>& faces, const std::vector<D3>& P, double total)
 {
     std::unordered_map<std::pair<int, int>, int, EdgeHash> count;
     for (const OutFace& f : faces)
@@ -635,7 +637,8 @@ void fillSlivers(std::vector<OutFace>& faces, const std::vector<D3>& P, double t
         int extra = e.second - (it == count.end() ? 0 : it->second);
         for (int k = 0; k < extra; k++) open.push_back(e.first);
     }
-    if (open.empty()) return;
+    if (open.empty()) return 0;
+    size_t left = open.size();
     std::sort(open.begin(), open.end());
     std::vector<char> used(open.size(), 0);
     for (size_t s0 = 0; s0 < open.size(); s0++) {
@@ -664,7 +667,65 @@ void fillSlivers(std::vector<OutFace>& faces, const std::vector<D3>& P, double t
         const OutFace like = faces.front();  // a copy: the pushes below may move the array
         for (size_t i = 1; i + 1 < loop.size(); i++)
             faces.push_back({{loop[0], loop[i + 1], loop[i]}, like.side, like.face, true});
+        left -= loop.size();
     }
+    return left;
+}
+
+// Whether segment p q passes through the inside of face g of M (not merely touching its plane,
+// edges or corners).
+bool segmentThrough(const Operand& M, int g, const D3& p, const D3& q, double eps)
+{
+    const D3& N = M.N[g];
+    const double dp = dot(N, p) + M.Dp[g], dq = dot(N, q) + M.Dp[g];
+    if (!((dp > eps && dq < -eps) || (dp < -eps && dq > eps))) return false;
+    const D3 x = add(p, mul(sub(q, p), dp / (dp - dq)));
+    int pos = 0, neg = 0;
+    for (int k = 0; k < 3; k++) {
+        const D3& a = M.P[M.T[g][k]];
+        const D3& b = M.P[M.T[g][(k + 1) % 3]];
+        const double side = dot(cross(sub(b, a), sub(x, a)), N);
+        pos += side > eps * norm(sub(b, a));
+        neg += side < -eps * norm(sub(b, a));
+    }
+    return pos == 3 || neg == 3;
+}
+
+// A pair of faces of M that cross each other (an edge of one passes through the inside of the
+// other), faces sharing a corner left aside; false when there is none. Such a mesh may be closed
+// and still bound no solid: its inside is not defined where the faces cross.
+bool crossingFaces(const Operand& M, double eps, int& f, int& g)
+{
+    if (M.bvh.nodes.empty()) return false;
+    std::vector<int> stack;
+    for (f = 0; f < (int)M.T.size(); f++) {
+        const std::array<int, 3>& t = M.T[f];
+        stack.assign(1, 0);
+        while (!stack.empty()) {
+            const Bvh::Node& n = M.bvh.nodes[(size_t)stack.back()];
+            stack.pop_back();
+            if (!overlap(n.box, M.boxes[(size_t)f])) continue;
+            if (n.left >= 0) {
+                stack.push_back(n.left);
+                stack.push_back(n.right);
+                continue;
+            }
+            for (int i = n.first; i < n.first + n.count; i++) {
+                g = M.bvh.order[(size_t)i];
+                if (g <= f || !overlap(M.boxes[(size_t)g], M.boxes[(size_t)f])) continue;
+                const std::array<int, 3>& u = M.T[(size_t)g];
+                bool shared = false;
+                for (int a : t)
+                    for (int b : u) shared = shared || a == b;
+                if (shared || apart(M, f, M, g, eps) || apart(M, g, M, f, eps)) continue;
+                for (int k = 0; k < 3; k++)
+                    if (segmentThrough(M, g, M.P[t[k]], M.P[t[(k + 1) % 3]], eps) ||
+                        segmentThrough(M, f, M.P[u[k]], M.P[u[(k + 1) % 3]], eps))
+                        return true;
+            }
+        }
+    }
+    return false;
 }
 
 
@@ -775,8 +836,9 @@ CVector2 mapAt(const CObject3D* o, int face, const D3& x, int corner)
 
 }  // namespace
 
-CObject3D* MeshBoolean(CObject3D* a, CObject3D* b, int kind)
+CObject3D* MeshBoolean(CObject3D* a, CObject3D* b, int kind, std::string* refused)
 {
+    if (refused) refused->clear();
     CObject3D* wa = worldCopy(a);
     CObject3D* wb = worldCopy(b);
     // Tolerances relative to the size of the scene (the larger of the farthest coordinate and
@@ -836,7 +898,23 @@ CObject3D* MeshBoolean(CObject3D* a, CObject3D* b, int kind)
     // The slivers are found among the open edges of the whole result: among the seam faces
     // alone, every seam edge that a face away from the seam closes looks open too, and the loops
     // of the real slivers got lost among them.
-    if (!seam.empty()) fillSlivers(kept, P, total);
+    if (!seam.empty() && fillSlivers(kept, P, total) > 0) {
+        // Seams left open: when an operand's faces cross each other it bounds no solid (by the
+        // parity of crossings its parts pushed into each other are outside, yet face outwards),
+        // and no closed result exists. Refused, naming the faces; other open results (an operand
+        // that is open itself) are returned as they are.
+        const Operand* ops[2] = {&A, &B};
+        for (int k = 0; k < 2; k++) {
+            int f = -1, g = -1;
+            if (!crossingFaces(*ops[k], eps, f, g)) continue;
+            if (refused) {
+                *refused = std::string("the faces of the ") + (k == 0 ? "first" : "second") + " object cross each other (faces " +
+                           std::to_string(f) + " and " + std::to_string(g) + "): it bounds no solid, so the result would not be closed";
+            }
+            kept.clear();
+            break;
+        }
+    }
     CObject3D* R = nullptr;
     if (!kept.empty()) {
         // Only the vertices the faces use, in order of first use.

@@ -122,9 +122,14 @@ int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out
         ReleaseObject(a);
         return 1;
     }
-    CObject3D* r = MeshBoolean(a, b, kind);
+    std::string refused;
+    CObject3D* r = MeshBoolean(a, b, kind, &refused);
     ReleaseObject(a);
     ReleaseObject(b);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "kestomar mesh boolean: %s\n", refused.c_str());
+        return 1;
+    }
     if (!r) {
         std::printf("empty\n");
         return 0;

@@ -223,3 +223,49 @@ TEST(RealMeshHoles, EveryBorderLoopIsClosed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cgal, RealMeshes, testing::Range(0, (int)GROUPS.size()));
+
+
+// Booleans of the closed meshes whose faces cross each other (a skeleton's bones pushed into each
+// other, scans folded through themselves) with a moved copy of themselves: closed, or refused with
+// the reason. Before, bones and man came back with 392 and 246 open edges (seam edges of a part
+// pushed into another ran twice the same way) and no word.
+TEST(RealMeshBooleans, CrossingOperandsGiveClosedResultsOrAreRefused)
+{
+    struct Case {
+        const char* name;
+        bool refused;  // no closed result exists
+    };
+    const Case cases[] = {{"bones", true}, {"bull", false}, {"camel", false},
+                          {"cow", false},  {"elk", false},  {"man", true}};
+    for (const Case& c : cases) {
+        const cgalmesh::Closed* m = nullptr;
+        for (const cgalmesh::Closed& k : cgalmesh::ClosedMeshes())
+            if (std::string(k.name) == c.name) m = &k;
+        ASSERT_TRUE(m && m->crossing) << c.name;
+        if (cgalmesh::SANITIZED && m->faces > 6000) continue;
+        SCOPED_TRACE(c.name);
+        CObject3D* o = cgalmesh::Load(c.name);
+        ASSERT_NE(o, nullptr);
+        CVector mn, mx;
+        StokBox(o, mn, mx);
+        CObject3D* b = o->Duplicate2();
+        b->Coo.Init((mx.x - mn.x) / 7, (mx.y - mn.y) / 11, (mx.z - mn.z) / 9);
+        for (int kind : {MESH_UNION, MESH_SUBTRACT, MESH_INTERSECT}) {
+            SCOPED_TRACE(kind);
+            std::string why;
+            CObject3D* r = MeshBoolean(o, b, kind, &why);
+            if (c.refused) {
+                EXPECT_EQ(r, nullptr);
+                EXPECT_NE(why.find("cross each other (faces "), std::string::npos) << why;
+            } else {
+                EXPECT_EQ(why, "");
+                ASSERT_NE(r, nullptr);
+                EXPECT_EQ(cgalmesh::OpenEdgesByIndex(r), 0);
+                EXPECT_FALSE(cgalmesh::HasNaN(r));
+            }
+            if (r) ReleaseObject(r);
+        }
+        ReleaseObject(b);
+        ReleaseObject(o);
+    }
+}

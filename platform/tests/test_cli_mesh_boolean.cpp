@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
 #include "mesh/tests/shapecheck.h"
 #include "scene/stream/datacontainer.h"
@@ -96,4 +97,26 @@ TEST(CliMeshBoolean, ApartOperandsPrintEmptyAndWriteNothing)
     EXPECT_EQ(std::fopen("bool_none.rec", "rb"), nullptr);
     EXPECT_EQ(run({"mesh", "boolean", "xor", "bool_a.rec", "bool_far.rec", "bool_none.rec"}), 2);
     EXPECT_EQ(run({"mesh", "boolean", "union", "bool_a.rec", "missing.rec", "bool_none.rec"}), 1);
+}
+
+// A skeleton of bones pushed into each other, united with a moved copy: no closed result exists
+// (before, the result was written with 392 open edges and no word). Refused, naming two faces
+// that cross, and nothing is written.
+TEST(CliMeshBoolean, AnObjectWhoseFacesCrossIsRefused)
+{
+    CObject3D* o = cgalmesh::Load("bones");
+    ASSERT_NE(o, nullptr);
+    ASSERT_TRUE(cli_write_record(o, "bones_a.rec"));
+    CVector mn, mx;
+    StokBox(o, mn, mx);
+    o->Coo.Init((mx.x - mn.x) / 7, (mx.y - mn.y) / 11, (mx.z - mn.z) / 9);
+    ASSERT_TRUE(cli_write_record(o, "bones_b.rec"));
+    cgalmesh::Release(o);
+    std::remove("bones_out.rec");
+    std::string out, err;
+    EXPECT_EQ(run({"mesh", "boolean", "union", "bones_a.rec", "bones_b.rec", "bones_out.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("kestomar mesh boolean: the faces of the first object cross each other (faces "), std::string::npos)
+        << err;
+    EXPECT_EQ(std::fopen("bones_out.rec", "rb"), nullptr);
+    for (const char* f : {"bones_a.rec", "bones_b.rec"}) std::remove(f);
 }
