@@ -3,12 +3,14 @@
 // the mean distance of the source's vertices to the result's surface); the four-way subdivision
 // smoothing against CGAL's Loop subdivision of the same mesh; close-vertex merging, the full
 // position weld, the outside-face selection and the vertex moves along normals at 100,000 and
-// 1,000,000 faces. meshoptimizer and CGAL are benchmark-only dependencies.
+// 1,000,000 faces; the exterior face selection (`mesh exterior`) on real scans of 31,682 to 75,408
+// faces. meshoptimizer and CGAL are benchmark-only dependencies.
 #include "collision/bspvolumic.h"
 #include "core/framestate.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/doubles.h"
+#include "modelling/exterior.h"
 #include "modelling/rings.h"
 #include "modelling/simplify.h"
 #include "modelling/subdivision.h"
@@ -343,6 +345,29 @@ void MoveVerticesNBench(benchmark::State& state)
     });
 }
 
+// The exterior selection on a real scan: bunny00 (75,408 faces), armadillo (52,000), fandisk_large
+// (31,682). It rewrites only marks, centres and neighbour links, so one copy serves every run.
+void SelectExteriorScan(benchmark::State& state)
+{
+    static const char* const names[] = {"bunny00.off", "armadillo.off", "fandisk_large.off"};
+    CObject3D* s = cgalMesh(names[state.range(0)]);
+    if (!s) {
+        state.SkipWithError("libcgal-demo's data archive is missing");
+        return;
+    }
+    int selected = 0;
+    for (auto _ : state) {
+        SelectExterior(s);
+        state.PauseTiming();
+        selected = 0;
+        for (int j = 0; j < s->nFaces; j++) selected += s->Faces[j].tag2 != 0;
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = s->nFaces;
+    state.counters["exterior"] = selected;
+    ReleaseObject(s);
+}
+
 }  // namespace
 
 BENCHMARK(Reduce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -353,3 +378,4 @@ BENCHMARK(MergeCloseBench)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisec
 BENCHMARK(FullConvertLinearBench)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(SelectDoublonsDiscrimBench)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(MoveVerticesNBench)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(SelectExteriorScan)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,11 +38,15 @@ void linkNeighbours(CObject3D* o)
         for (int j = 0; j < nf; j++)
             for (int k = 0; k < 3; k++) faces[(size_t)at[(size_t)edgeStart(o->Faces[j], k)]++] = j;
     }
-    // Edge starts by grid cell: points within the tolerance lie in neighbouring cells. Cells are
-    // hashed; a shared hash only adds candidates, which the distance test then refuses.
+    // Edge starts by grid cell: a point within the tolerance of Q (squared distances are compared
+    // with it) lies in a cell that the box of Q +- reach meets, two cells per axis at most since a
+    // cell is a little wider than twice the reach (which itself allows for the float rounding of the
+    // distance test). Cells are hashed; a shared hash only adds candidates, which the distance test
+    // then refuses.
     const float tol = SMALLF;
-    const double cell = tol > 0 ? std::sqrt((double)tol) * 1.01 : 0;
-    auto coord = [&](float x) { return (int64_t)std::fmax(-1e15, std::fmin(1e15, std::floor((double)x / cell))); };
+    const double reach = tol > 0 ? std::sqrt((double)tol) * 1.001 : 0;
+    const double cell = 2.02 * reach;
+    auto coord = [&](double x) { return (int64_t)std::fmax(-1e15, std::fmin(1e15, std::floor(x / cell))); };
     auto key = [](int64_t x, int64_t y, int64_t z) {
         return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
     };
@@ -56,6 +61,15 @@ void linkNeighbours(CObject3D* o)
             }
         std::sort(grid.begin(), grid.end());
     }
+    // Each cell's run of the sorted grid, found by one hashed lookup.
+    std::unordered_map<uint64_t, std::pair<int, int>> runs;
+    runs.reserve(grid.size());
+    for (size_t r = 0; r < grid.size();) {
+        size_t e = r + 1;
+        while (e < grid.size() && grid[e].first == grid[r].first) e++;
+        runs.emplace(grid[r].first, std::make_pair((int)r, (int)e));
+        r = e;
+    }
     std::vector<int> found;
     for (int i = 0; i < nf; i++)
         for (int k = 0; k < 3; k++) {
@@ -69,17 +83,20 @@ void linkNeighbours(CObject3D* o)
                     found.push_back(faces[(size_t)r]);
             }
             if (cell > 0 && finite(Q)) {
-                const int64_t x = coord(Q.x), y = coord(Q.y), z = coord(Q.z);
-                for (int64_t dx = -1; dx <= 1; dx++)
-                    for (int64_t dy = -1; dy <= 1; dy++)
-                        for (int64_t dz = -1; dz <= 1; dz++) {
-                            auto it = std::lower_bound(grid.begin(), grid.end(), std::pair<uint64_t, int>(key(x + dx, y + dy, z + dz), -1));
-                            for (; it != grid.end() && it->first == key(x + dx, y + dy, z + dz); ++it) {
-                                const CFace& g = o->Faces[it->second / 3];
-                                const int m = it->second % 3;
+                const int64_t x0 = coord((double)Q.x - reach), x1 = coord((double)Q.x + reach);
+                const int64_t y0 = coord((double)Q.y - reach), y1 = coord((double)Q.y + reach);
+                const int64_t z0 = coord((double)Q.z - reach), z1 = coord((double)Q.z + reach);
+                for (int64_t x = x0; x <= x1; x++)
+                    for (int64_t y = y0; y <= y1; y++)
+                        for (int64_t z = z0; z <= z1; z++) {
+                            const auto run = runs.find(key(x, y, z));
+                            if (run == runs.end()) continue;
+                            for (int r = run->second.first; r < run->second.second; r++) {
+                                const CFace& g = o->Faces[grid[(size_t)r].second / 3];
+                                const int m = grid[(size_t)r].second % 3;
                                 if (vdist2(o->Vertices[edgeStart(g, m)].Stok, Q) < tol &&
                                     vdist2(o->Vertices[edgeEnd(g, m)].Stok, P) < tol)
-                                    found.push_back(it->second / 3);
+                                    found.push_back(grid[(size_t)r].second / 3);
                             }
                         }
             }
@@ -138,22 +155,28 @@ public:
     }
 
     // Whether hit(g) holds for a face g whose box the segment A B crosses (the faces are offered
-    // until one does).
+    // until one does). The face in `last` (the one that blocked an earlier segment, -1 for none)
+    // is offered first: the segments of a face and of its neighbours are mostly blocked by the
+    // same face. It receives the face found.
     template <class Hit>
-    bool Any(const CVector& A, const CVector& B, Hit&& hit) const
+    bool Any(const CVector& A, const CVector& B, int& last, Hit&& hit) const
     {
         if (nodes.empty()) return false;
-        const double a[3] = {A.x, A.y, A.z}, d[3] = {(double)B.x - A.x, (double)B.y - A.y, (double)B.z - A.z};
+        const Segment sg(A, B);
+        if (last >= 0 && crosses(boxes[(size_t)last], sg) && hit(last)) return true;
         int stack[128];
         int top = 0;
         stack[top++] = 0;
         while (top > 0) {
             const Node& n = nodes[(size_t)stack[--top]];
-            if (!crosses(n.box, a, d)) continue;
+            if (!crosses(n.box, sg)) continue;
             if (n.count > 0) {
                 for (int i = n.first; i < n.first + n.count; i++) {
                     const int g = order[(size_t)i];
-                    if (crosses(boxes[(size_t)g], a, d) && hit(g)) return true;
+                    if (g != last && crosses(boxes[(size_t)g], sg) && hit(g)) {
+                        last = g;
+                        return true;
+                    }
                 }
             } else {
                 // The child nearer the segment's start is looked at first: a blocked segment
@@ -161,8 +184,8 @@ public:
                 const Box &l = nodes[(size_t)n.left].box, &r = nodes[(size_t)n.left + 1].box;
                 double sl = 0, sr = 0;
                 for (int k = 0; k < 3; k++) {
-                    sl += ((l.lo[k] + l.hi[k]) / 2 - a[k]) * d[k];
-                    sr += ((r.lo[k] + r.hi[k]) / 2 - a[k]) * d[k];
+                    sl += ((l.lo[k] + l.hi[k]) / 2 - sg.a[k]) * sg.d[k];
+                    sr += ((r.lo[k] + r.hi[k]) / 2 - sg.a[k]) * sg.d[k];
                 }
                 const bool leftFirst = sl <= sr;
                 stack[top++] = leftFirst ? n.left + 1 : n.left;
@@ -182,19 +205,31 @@ private:
         int first, count;  // the leaf's faces in order; count 0 for an inner node
     };
 
-    // Segment a + t d, t in [0, 1], against a box (slabs).
-    static bool crosses(const Box& b, const double* a, const double* d)
+    // A segment a + t d, t in [0, 1], with the reciprocals of d (0 where d is 0).
+    struct Segment {
+        double a[3], d[3], inv[3];
+        Segment(const CVector& A, const CVector& B)
+            : a{A.x, A.y, A.z}, d{(double)B.x - A.x, (double)B.y - A.y, (double)B.z - A.z}
+        {
+            for (int k = 0; k < 3; k++) inv[k] = d[k] != 0 ? 1 / d[k] : 0;
+        }
+    };
+
+    // The segment against a box (slabs). Products with the reciprocals round differently from
+    // quotients; the boxes are widened far beyond that.
+    static bool crosses(const Box& b, const Segment& s)
     {
         double t0 = 0, t1 = 1;
         for (int k = 0; k < 3; k++) {
-            if (d[k] == 0) {
-                if (a[k] < b.lo[k] || a[k] > b.hi[k]) return false;
+            if (s.d[k] == 0) {
+                if (s.a[k] < b.lo[k] || s.a[k] > b.hi[k]) return false;
                 continue;
             }
-            double u = (b.lo[k] - a[k]) / d[k], v = (b.hi[k] - a[k]) / d[k];
+            double u = (b.lo[k] - s.a[k]) * s.inv[k], v = (b.hi[k] - s.a[k]) * s.inv[k];
             if (u > v) std::swap(u, v);
-            t0 = std::fmax(t0, u);
-            t1 = std::fmin(t1, v);
+            // Plain comparisons (no library call in the innermost loop): the values are finite.
+            if (u > t0) t0 = u;
+            if (v < t1) t1 = v;
             if (t0 > t1) return false;
         }
         return true;
@@ -361,6 +396,7 @@ void SelectExterior(CObject3D* o)
     }
     const float s = (!TOGGLE_ADDED && o->Status != 0) ? -1.0f : 1.0f;
     const FaceTree tree(o);
+    int blocker = -1;  // the face that blocked the last blocked segment
 
     for (int j = 0; j < nf; j++) {
         CFace& f = o->Faces[j];
@@ -390,7 +426,7 @@ void SelectExterior(CObject3D* o)
             bool all = true;
             for (int k = 0; k < 4 && all; k++) {
                 CVector A = from[k], B = vadd(from[k], along);
-                all = tree.Any(A, B, [&](int g) { return g != j && o->IntersectFace(A, B, &o->Faces[g]); });
+                all = tree.Any(A, B, blocker, [&](int g) { return g != j && o->IntersectFace(A, B, &o->Faces[g]); });
             }
             if (all) continue;
         }
@@ -413,7 +449,7 @@ void SelectExterior(CObject3D* o)
                     for (int yi = 0; yi < 2 && !free; yi++) {
                         CVector E = vmake(xs[xi], yi ? gmax.y : gmin.y, zs[zi]);
                         if (vdot(vsub(O, E), n) * s >= 0) continue;
-                        free = !tree.Any(O, E, [&](int g) { return occluder(g) && o->IntersectFace(O, E, &o->Faces[g]); });
+                        free = !tree.Any(O, E, blocker, [&](int g) { return occluder(g) && o->IntersectFace(O, E, &o->Faces[g]); });
                     }
         }
         if (free) f.tag2 = 1;
