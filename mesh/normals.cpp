@@ -66,16 +66,10 @@ void normaliseVertex(CVector &n)
     }
 }
 
-CVector unit(CVector c)
-{
-    c.Normalise();
-    return c;
-}
-
 // Unit (v2 - v0) x (v1 - v0) of three positions.
 CVector baseNormal(const CVector &a, const CVector &b, const CVector &c)
 {
-    return unit(vcross(vsub(c, a), vsub(b, a)));
+    return vdirection(vcross(vsub(c, a), vsub(b, a)));
 }
 
 // First corner (v0, v1, v2) whose two edges are longer than SMALLF and not parallel within
@@ -92,7 +86,7 @@ bool robustNormal(const CVector &P0, const CVector &P1, const CVector &P2, CVect
         if (!(la > SMALLF) || !(lb > SMALLF)) continue;
         float cosv = vdot(a, b) / (la * lb);
         if (!(f_abs(cosv) < 1.0f - SMALLF)) continue;
-        n = unit(vcross(a, b));
+        n = vdirection(vcross(a, b));
         return true;
     }
     n.Init(0, 0, 0);
@@ -344,7 +338,7 @@ void FaceNormalePrecalcXX(CFace *face, CObject3D *obj)
     const CVector &P0 = V[face->v0].Stok, &P1 = V[face->v1].Stok, &P2 = V[face->v2].Stok;
     CVector c0 = vcross(vsub(P2, P0), vsub(P1, P0));
     CVector c1 = vcross(vsub(P0, P1), vsub(P2, P1));
-    CVector n = unit(c1.Norme2() > c0.Norme2() ? c1 : c0);
+    CVector n = vdirection(c1.Norme2() > c0.Norme2() ? c1 : c0);
     face->Norm = n;
     vaccum(V[face->v0].Norm, n);
     vaccum(V[face->v1].Norm, n);
@@ -559,7 +553,7 @@ void CObject3D::CalculateFaceNormals()
         if (d01 < d02 && d01 < d12) n = vcross(vsub(P1, P2), vsub(P0, P2));       // corner v2
         else if (d02 < d01 && d02 < d12) n = vcross(vsub(P0, P1), vsub(P2, P1));  // corner v1
         else n = vcross(vsub(P2, P0), vsub(P1, P0));                               // corner v0
-        f.Norm = unit(n);
+        f.Norm = vdirection(n);
     }
 }
 
@@ -573,7 +567,7 @@ void CObject3D::CalculateFaceNormalsCalc()
         if (d01 < d02 && d01 < d12) n = vcross(vsub(P1, P2), vsub(P0, P2));
         else if (d02 < d01 && d02 < d12) n = vcross(vsub(P0, P1), vsub(P2, P1));
         else n = vcross(vsub(P2, P0), vsub(P1, P0));
-        f.NormCalc = unit(n);
+        f.NormCalc = vdirection(n);
     }
 }
 

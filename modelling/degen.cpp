@@ -17,12 +17,6 @@
 
 namespace {
 
-CVector unit(CVector v)
-{
-    v.Normalise();
-    return v;
-}
-
 void clearMarks(CObject3D* o)
 {
     for (int i = 0; i < o->nVertices; i++) {
@@ -140,13 +134,13 @@ private:
         const CVector cr = vcross(vsub(Z, X), vsub(Y, X));
         if (vdot(cr, cr) == 0) return true;
         const float lim = 1.0f - SMALLF;
-        return vdot(unit(vsub(Z, X)), unit(vsub(Y, X))) > lim && vdot(unit(vsub(X, Z)), unit(vsub(Y, Z))) > lim;
+        return vdot(vdirection(vsub(Z, X)), vdirection(vsub(Y, X))) > lim && vdot(vdirection(vsub(X, Z)), vdirection(vsub(Y, Z))) > lim;
     }
     CVector normal(int j)
     {
         int c[3];
         corners(j, c);
-        return unit(vcross(vsub(P(c[2]), P(c[0])), vsub(P(c[1]), P(c[0]))));
+        return vdirection(vcross(vsub(P(c[2]), P(c[0])), vsub(P(c[1]), P(c[0]))));
     }
     // Whether every face running back along an edge of a or b is a or b or already gone.
     bool removable(int a, int b)

@@ -27,12 +27,6 @@ float det3(float a11, float a12, float a13, float a21, float a22, float a23, flo
     return a11 * a22 * a33 + a13 * a21 * a32 + a12 * a23 * a31 - a13 * a22 * a31 - a11 * a23 * a32 - a12 * a21 * a33;
 }
 
-CVector unit(CVector v)
-{
-    v.Normalise();
-    return v;
-}
-
 void clearVertex(CVertex& v)
 {
     std::memset(static_cast<void*>(&v), 0, sizeof v);
@@ -130,9 +124,9 @@ bool Simplifyier::flipped(const CVector& p, int, int i1, SimplifyierVertex& v0, 
             deleted[(size_t)k] = 1;
             continue;
         }
-        const CVector d1 = unit(vsub(vertices[(size_t)id1].p, p)), d2 = unit(vsub(vertices[(size_t)id2].p, p));
+        const CVector d1 = vdirection(vsub(vertices[(size_t)id1].p, p)), d2 = vdirection(vsub(vertices[(size_t)id2].p, p));
         if (std::fabs(vdot(d1, d2)) > 0.999f) return true;
-        const CVector n = unit(vcross(d1, d2));
+        const CVector n = vdirection(vcross(d1, d2));
         deleted[(size_t)k] = 0;
         if (!(vdot(n, t.n) >= 0.1f)) return true;  // folded, or not a number
     }
@@ -184,7 +178,7 @@ void Simplifyier::update_mesh(int pass)
         for (SimplifyierVertex& v : vertices) std::memset(v.q, 0, sizeof v.q);
         for (SimplifyierTriangle& t : triangles) {
             const CVector p0 = vertices[(size_t)t.v[0]].p, p1 = vertices[(size_t)t.v[1]].p, p2 = vertices[(size_t)t.v[2]].p;
-            const CVector n = unit(vcross(vsub(p1, p0), vsub(p2, p0)));
+            const CVector n = vdirection(vcross(vsub(p1, p0), vsub(p2, p0)));
             t.n = n;
             const float plane[4] = {n.x, n.y, n.z, -vdot(n, p0)};
             for (int j = 0; j < 3; j++) {
