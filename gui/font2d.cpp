@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,30 +138,49 @@ bool CFont2DGenerator::bounded() {
 
 namespace {
 
-// Each pixel of a row becomes min(itself + its left neighbour, 255), `times` over. The passes
-// run over one block of the row at a time while it sits in the first-level cache; a block's first
-// pixel adds its left neighbour as it was before the pass, carried from the block before. Each
-// pass adds from a copy of the block, and the saturating add is written so that it compiles to
-// the vector instruction.
+// Each pixel of a row becomes min(itself + its left neighbour, 255), `times` over (the first
+// pixel has none and keeps its value). The row is taken 32 pixels at a time through all the
+// passes in two vector registers: pass t of a span reads, left of its first pixel, the last pixel
+// of the span before as that span was before its own pass t (carry[t]). A span of zeros whose
+// carries are all zero stays zero and leaves zero carries, so it is skipped (most of a row is
+// empty), as is a span of 255s.
 void smear(unsigned char* row, int width, int times) {
     if (width < 2 || times < 1) return;
-    constexpr int BLOCK = 4096;
-    std::vector<unsigned char> carry((size_t)times, 0), before(BLOCK + 1);
-    for (int a = 0; a < width; a += BLOCK) {
-        const int n = std::min(BLOCK, width - a);
-        for (int t = 0; t < times; t++) {
-            before[0] = carry[(size_t)t];
-            std::memcpy(before.data() + 1, row + a, (size_t)n);
-            carry[(size_t)t] = row[a + n - 1];
-            const unsigned char* __restrict left = before.data() + (a == 0 ? 1 : 0);
-            const unsigned char* __restrict in = before.data() + 1 + (a == 0 ? 1 : 0);
-            unsigned char* __restrict out = row + a + (a == 0 ? 1 : 0);
-            const int m = a == 0 ? n - 1 : n;
-            for (int x = 0; x < m; x++) {
-                const unsigned char v = (unsigned char)(in[x] + left[x]);
-                out[x] = v < in[x] ? 255 : v;
-            }
+    std::vector<unsigned char> carry((size_t)times, 0);
+    bool carrying = false;
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8((char)255);
+    auto span = [&](unsigned char* p) {
+        __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        if (!carrying && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v0, v1), zero)) == 0xffff) return;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v0, v1), full)) == 0xffff) {
+            // Saturated: it stays so through every pass, its last pixel 255 before each.
+            std::fill(carry.begin(), carry.end(), (unsigned char)255);
+            carrying = true;
+            return;
         }
+        int any = 0;
+        for (int t = 0; t < times; t++) {
+            const int last = _mm_extract_epi16(v1, 7) >> 8;
+            const __m128i left0 = _mm_or_si128(_mm_slli_si128(v0, 1), _mm_cvtsi32_si128(carry[(size_t)t]));
+            const __m128i left1 = _mm_or_si128(_mm_slli_si128(v1, 1), _mm_srli_si128(v0, 15));
+            carry[(size_t)t] = (unsigned char)last;
+            any |= last;
+            v0 = _mm_adds_epu8(v0, left0);
+            v1 = _mm_adds_epu8(v1, left1);
+        }
+        carrying = any != 0;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), v1);
+    };
+    int x = 0;
+    for (; x + 32 <= width; x += 32) span(row + x);
+    if (x < width) {
+        // The last pixels through a zero-padded span: padding right of them changes nothing left.
+        unsigned char tail[32] = {};
+        std::memcpy(tail, row + x, (size_t)(width - x));
+        span(tail);
+        std::memcpy(row + x, tail, (size_t)(width - x));
     }
 }
 
@@ -174,10 +194,45 @@ Metrics metrics(FT_Face face) {
     return {m.width, m.height, m.horiBearingX, m.horiBearingY, m.horiAdvance};
 }
 
+// A character as the row draws it, loaded and rendered once however often the text holds it (a
+// row text is two thirds blanks): its metrics (zero when FreeType cannot load it) and, when it
+// renders, its coverage, one byte a pixel.
+struct Drawn {
+    bool known = false, rendered = false;
+    Metrics m = {0, 0, 0, 0, 0};
+    unsigned width = 0, rows = 0;
+    std::vector<unsigned char> pixels;
+};
+
+const Drawn& drawn(FT_Face face, Drawn* cache, unsigned char c) {
+    Drawn& d = cache[c];
+    if (d.known) return d;
+    d.known = true;
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_DEFAULT) != 0) return d;
+    d.m = metrics(face);
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return d;
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
+    d.rendered = true;
+    d.width = bm.width;
+    d.rows = bm.rows;
+    d.pixels.resize((size_t)bm.width * bm.rows);
+    for (unsigned r = 0; r < bm.rows; r++) {
+        const unsigned char* src = bm.buffer + (size_t)r * pitch;
+        unsigned char* row = d.pixels.data() + (size_t)r * bm.width;
+        if (bm.pixel_mode != FT_PIXEL_MODE_MONO) {
+            if (bm.width) std::memcpy(row, src, bm.width);
+        } else {
+            for (unsigned x = 0; x < bm.width; x++) row[x] = readbit(src, (int)((x & ~7u) + 7 - (x & 7)), 0) ? 255 : 0;
+        }
+    }
+    return d;
+}
+
 }  // namespace
 
-unsigned char* CFont2DGenerator::string(const char* text) {
-    if (!bounded() || !text) return nullptr;
+bool CFont2DGenerator::draw(const char* text) {
+    if (!bounded() || !text) return false;
     const int64_t extra = bold != 0 ? extraAdvance : 0;
     // Measure pass. Pen positions in 1/64 pixel; divisions truncate toward zero.
     int64_t pen = 1280;
@@ -187,9 +242,9 @@ unsigned char* CFont2DGenerator::string(const char* text) {
         pen += step / 3 + 320 + (c == ' ' ? 640 : 0) + extra;
     };
     std::vector<std::pair<int64_t, int64_t>> placed;  // each glyph's pen and pixel width
+    std::vector<Drawn> cache(256);
     for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
-        Metrics m = {0, 0, 0, 0, 0};
-        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, *p), FT_LOAD_DEFAULT) == 0) m = metrics(face);
+        const Metrics& m = drawn(face, cache.data(), *p).m;
         const int64_t bottom = (m.by >> 6) - ((m.h + 63) >> 6), wp = (m.w + 63) >> 6, left = (m.bx >> 6) + pen / 64;
         leastX = std::min(leastX, left);
         leastBottom = std::min(leastBottom, bottom);
@@ -213,41 +268,33 @@ unsigned char* CFont2DGenerator::string(const char* text) {
     if (W < 2 || H < 2 || W * H > FONT2D_MAX_PIXELS) {
         std::snprintf(error, sizeof error, "the row would be %lld x %lld pixels (at most %lld pixels)", (long long)W,
                       (long long)H, (long long)FONT2D_MAX_PIXELS);
-        return nullptr;
+        return false;
     }
-    unsigned char* image = (unsigned char*)std::calloc((size_t)(W * H), 1);
-    if (!image) {
-        std::snprintf(error, sizeof error, "no memory for a row of %lld x %lld pixels", (long long)W, (long long)H);
-        return nullptr;
-    }
+    coverage.assign((size_t)(W * H), 0);
+    unsigned char* image = coverage.data();
 
     // Draw pass: each glyph's coverage at its pen position (its bearing x does not move it).
     pen = 1280 - 64 * leastX;
     const int quoteRow = size / 10;
     const bool quoteSmear = bold == 0 && extraAdvance >= 64 && extraAdvance > 64 * outlinePasses;
+    std::vector<unsigned char> quote;
     for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
-        Metrics m = {0, 0, 0, 0, 0};
-        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, *p), FT_LOAD_DEFAULT) == 0) {
-            m = metrics(face);
-            if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-                const FT_Bitmap& bm = face->glyph->bitmap;
-                const int64_t top = ascent - (m.by >> 6), left = leastX + 1 + pen / 64;
-                const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
-                unsigned char* row = (unsigned char*)std::malloc(bm.width + 1);
-                for (unsigned r = 0; row && r < bm.rows; r++) {
-                    const unsigned char* src = bm.buffer + (size_t)r * pitch;
-                    for (unsigned x = 0; x < bm.width; x++)
-                        row[x] = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (readbit(src, (int)((x & ~7u) + 7 - (x & 7)), 0) ? 255 : 0)
-                                                                     : src[x];
-                    if (*p == '"' && quoteSmear && (int)r == quoteRow) smear(row, (int)bm.width, (int)(extraAdvance / 64));
-                    const int64_t y = top + r;
-                    if (y < 0 || y >= H) continue;
-                    for (unsigned x = 0; x < bm.width; x++) {
-                        const int64_t X = left + x;
-                        if (X >= 0 && X < W) image[y * W + X] = row[x];
-                    }
+        const Drawn& d = cache[*p];
+        const Metrics& m = d.m;
+        if (d.rendered) {
+            const int64_t top = ascent - (m.by >> 6), left = leastX + 1 + pen / 64;
+            // The columns of the glyph that fall inside the picture.
+            const int64_t from = std::max<int64_t>(0, -left), to = std::min<int64_t>(d.width, W - left);
+            for (unsigned r = 0; r < d.rows; r++) {
+                const unsigned char* row = d.pixels.data() + (size_t)r * d.width;
+                if (*p == '"' && quoteSmear && (int)r == quoteRow) {
+                    quote.assign(row, row + d.width);
+                    smear(quote.data(), (int)d.width, (int)(extraAdvance / 64));
+                    row = quote.data();
                 }
-                std::free(row);
+                const int64_t y = top + r;
+                if (y < 0 || y >= H || from >= to) continue;
+                std::memcpy(image + y * W + left + from, row + from, (size_t)(to - from));
             }
         }
         advance(m, (m.w + 63) >> 6, *p);
@@ -256,23 +303,48 @@ unsigned char* CFont2DGenerator::string(const char* text) {
         for (int64_t y = 0; y < H; y++) smear(image + y * W, (int)W, (int)(extraAdvance / 64));
     bitmapWidth = (int32_t)W;
     bitmapHeight = (int32_t)H;
-    return image;
+    return true;
 }
 
-unsigned char* CFont2DGenerator::makeOutline(unsigned char* coverage, int width, int height) {
-    unsigned char* out = (unsigned char*)std::calloc((size_t)width * height, 1);
-    if (out)
-        for (int y = 1; y < height - 1; y++)
-            for (int x = 1; x < width - 1; x++) {
-                const unsigned char* s = coverage + (size_t)y * width + x;
-                unsigned char v = 0;
-                if (*s == 255)
-                    v = 255;
-                else if (s[-1] || s[1] || s[-width] || s[width])
-                    v = 128;
-                out[(size_t)y * width + x] = v;
-            }
-    std::free(coverage);
+unsigned char* CFont2DGenerator::string(const char* text) {
+    if (!draw(text)) return nullptr;
+    unsigned char* copy = (unsigned char*)std::malloc(coverage.size());
+    if (copy)
+        std::memcpy(copy, coverage.data(), coverage.size());
+    else
+        std::snprintf(error, sizeof error, "no memory for a row of %d x %d pixels", bitmapWidth, bitmapHeight);
+    return copy;
+}
+
+namespace {
+
+// The outline of a mask grown by one pixel into out (same size): 255 stays, a pixel next to any
+// set pixel becomes 128, the border and the rest 0.
+void outlineInto(const unsigned char* picture, unsigned char* out, int width, int height) {
+    std::memset(out, 0, (size_t)width * height);
+    for (int y = 1; y < height - 1; y++)
+        for (int x = 1; x < width - 1; x++) {
+            const unsigned char* s = picture + (size_t)y * width + x;
+            unsigned char v = 0;
+            if (*s == 255)
+                v = 255;
+            else if (s[-1] || s[1] || s[-width] || s[width])
+                v = 128;
+            out[(size_t)y * width + x] = v;
+        }
+}
+
+// Coverage above 120 is the glyph (255), the rest nothing.
+void threshold(unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n; i++) p[i] = p[i] > 120 ? 255 : 0;
+}
+
+}  // namespace
+
+unsigned char* CFont2DGenerator::makeOutline(unsigned char* picture, int width, int height) {
+    unsigned char* out = (unsigned char*)std::malloc((size_t)width * height);
+    if (out) outlineInto(picture, out, width, height);
+    std::free(picture);
     return out;
 }
 
@@ -288,8 +360,7 @@ unsigned char* CFont2DGenerator::prepareMask(unsigned char* mask, int W, int H) 
         std::free(mask);
         return nullptr;
     }
-    const size_t n = (size_t)W * H;
-    for (size_t i = 0; i < n; i++) mask[i] = mask[i] > 120 ? 255 : 0;
+    threshold(mask, (size_t)W * H);
     for (int i = 0; i < outlinePasses && mask; i++) mask = makeOutline(mask, W, H);
     if (!mask) std::snprintf(error, sizeof error, "no memory for a row of %d x %d pixels", W, H);
     return mask;
@@ -306,34 +377,45 @@ uint32_t pack(int32_t r, int32_t g, int32_t b, int32_t a) {
 
 }  // namespace
 
+// The packed colours of row k of the work picture.
+CFont2DGenerator::Ink CFont2DGenerator::ink(int k, int height) const {
+    int32_t text[3], outline[3];
+    rowColour(k, height, text, outline);
+    return {pack(text[0], text[1], text[2], 255), pack(outline[0], outline[1], outline[2], 255),
+            pack(0, 0, 0, std::clamp(shadowOpacity, 0, 255))};
+}
+
+// The mask row of the shadow of row k (shadowY rows up; its pixels are read shadowX columns
+// left), or null when row k has none.
+const unsigned char* CFont2DGenerator::shadowRow(const unsigned char* mask, int W, int k) const {
+    return shadow && k >= shadowY && shadowX < W ? mask + (size_t)(k - shadowY) * W : nullptr;
+}
+
 // A glyph pixel (255) takes the text colour or the texture, an outline pixel (128) the outline
 // colour, both opaque; any other pixel under the shadow of a glyph or outline pixel takes the
-// shadow, the rest stays transparent. Pixels are packed RGBA words, so the plain rows are selects
-// the compiler vectorises.
-void CFont2DGenerator::paintRow(const unsigned char* mask, int W, int H, int k, uint32_t* __restrict d) const {
-    int32_t text[3], outline[3];
-    rowColour(k, H, text, outline);
-    const uint32_t fill = pack(text[0], text[1], text[2], 255), edge = pack(outline[0], outline[1], outline[2], 255);
-    const uint32_t shade = pack(0, 0, 0, std::clamp(shadowOpacity, 0, 255));
+// shadow, the rest stays transparent. Columns x0 to x1 of row k go to d[0] onwards as packed RGBA
+// words, so the plain spans are selects the compiler vectorises.
+void CFont2DGenerator::paintSpan(const unsigned char* mask, int W, int k, const Ink& c, int x0, int x1,
+                                 uint32_t* __restrict d) const {
     const unsigned char* __restrict m = mask + (size_t)k * W;
-    // The shadow of this row comes from the mask shadowY rows up and shadowX columns left.
-    int from = W;
-    const unsigned char* __restrict sm = nullptr;
-    if (shadow && k >= shadowY && shadowX < W) {
-        sm = mask + (size_t)(k - shadowY) * W;
-        from = shadowX;
-    }
-    for (int x = 0; x < from; x++) d[x] = m[x] == 255 ? fill : m[x] == 128 ? edge : 0;
-    for (int x = from; x < W; x++) {
-        const uint32_t under = sm[x - from] ? shade : 0;
-        d[x] = m[x] == 255 ? fill : m[x] == 128 ? edge : under;
+    const unsigned char* __restrict sm = shadowRow(mask, W, k);
+    const int from = sm ? std::clamp(shadowX, x0, x1) : x1;
+    d -= x0;
+    for (int x = x0; x < from; x++) d[x] = m[x] == 255 ? c.fill : m[x] == 128 ? c.edge : 0;
+    for (int x = from; x < x1; x++) {
+        const uint32_t under = sm[x - shadowX] ? c.shade : 0;
+        d[x] = m[x] == 255 ? c.fill : m[x] == 128 ? c.edge : under;
     }
     if (texture && textureWidth > 0 && textureHeight > 0)
-        for (int x = 0; x < W; x++)
+        for (int x = x0; x < x1; x++)
             if (m[x] == 255) {
                 const unsigned char* t = texture + 4 * ((size_t)(k % textureHeight) * textureWidth + x % textureWidth);
                 d[x] = pack(t[0], t[1], t[2], 255);
             }
+}
+
+void CFont2DGenerator::paintRow(const unsigned char* mask, int W, int H, int k, uint32_t* d) const {
+    paintSpan(mask, W, k, ink(k, H), 0, W, d);
 }
 
 unsigned char* CFont2DGenerator::paint(unsigned char* mask, int W, int H) {
@@ -346,33 +428,139 @@ unsigned char* CFont2DGenerator::paint(unsigned char* mask, int W, int H) {
     return work;
 }
 
-unsigned char* CFont2DGenerator::colourRow(unsigned char* mask, int W, int H) {
-    unsigned char* work = paint(mask, W, H);
+namespace {
+
+// The mean of each channel of four packed RGBA pixels, rounded down: the channels are summed in
+// pairs in 16-bit lanes of a word (at most 4 x 255 each), so no lane spills into the next.
+uint32_t mean4(uint32_t p, uint32_t q, uint32_t r, uint32_t s) {
+    constexpr uint32_t M = 0x00ff00ffu;
+    const uint32_t even = (((p & M) + (q & M) + (r & M) + (s & M)) >> 2) & M;
+    const uint32_t odd = ((((p >> 8) & M) + ((q >> 8) & M) + ((r >> 8) & M) + ((s >> 8) & M)) >> 2) & M;
+    return even | odd << 8;
+}
+
+}  // namespace
+
+namespace {
+
+bool zero16(const unsigned char* p) {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return (a | b) == 0;
+}
+
+// The colours of a pair of rows of the work picture, channel by channel, in every 16-bit lane.
+struct PairInk {
+    __m128i fill[2][4], edge[2][4], shade[4];
+};
+
+PairInk pairInk(const CFont2DGenerator::Ink& top, const CFont2DGenerator::Ink& bottom) {
+    PairInk p;
+    for (int c = 0; c < 4; c++) {
+        const CFont2DGenerator::Ink* row[2] = {&top, &bottom};
+        for (int r = 0; r < 2; r++) {
+            p.fill[r][c] = _mm_set1_epi16((short)((row[r]->fill >> (8 * c)) & 255));
+            p.edge[r][c] = _mm_set1_epi16((short)((row[r]->edge >> (8 * c)) & 255));
+        }
+        p.shade[c] = _mm_set1_epi16((short)((top.shade >> (8 * c)) & 255));
+    }
+    return p;
+}
+
+// Eight pixels of the halved row from sixteen columns of a pair of rows without a texture: each
+// is the sum of its four work pixels' channels over 4, and a work pixel is the fill, the outline
+// or the shadow colour of its row or nothing, so the sums are the counts of each kind in the
+// 2 x 2 block times the colours. m: the two mask rows; s: their shadow sources, column for column.
+void halveSpan(const unsigned char* const m[2], const unsigned char* const s[2], const PairInk& ink, uint32_t* d) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), low = _mm_set1_epi16(0x00ff);
+    const __m128i full = _mm_set1_epi8((char)255), half = _mm_set1_epi8((char)128);
+    auto pairs = [&](__m128i ones) { return _mm_add_epi16(_mm_and_si128(ones, low), _mm_srli_epi16(ones, 8)); };
+    __m128i sum[4] = {zero, zero, zero, zero};
+    for (int r = 0; r < 2; r++) {
+        const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m[r]));
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[r]));
+        const __m128i isFill = _mm_cmpeq_epi8(mv, full), isEdge = _mm_cmpeq_epi8(mv, half);
+        const __m128i isShade = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(isFill, isEdge), _mm_cmpeq_epi8(sv, zero)), one);
+        const __m128i nFill = pairs(_mm_and_si128(isFill, one)), nEdge = pairs(_mm_and_si128(isEdge, one));
+        const __m128i nShade = pairs(isShade);
+        for (int c = 0; c < 4; c++)
+            sum[c] = _mm_add_epi16(sum[c], _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(nFill, ink.fill[r][c]),
+                                                                       _mm_mullo_epi16(nEdge, ink.edge[r][c])),
+                                                         _mm_mullo_epi16(nShade, ink.shade[c])));
+    }
+    const __m128i rg = _mm_packus_epi16(_mm_srli_epi16(sum[0], 2), _mm_srli_epi16(sum[1], 2));
+    const __m128i ba = _mm_packus_epi16(_mm_srli_epi16(sum[2], 2), _mm_srli_epi16(sum[3], 2));
+    const __m128i rgPairs = _mm_unpacklo_epi8(rg, _mm_srli_si128(rg, 8));
+    const __m128i baPairs = _mm_unpacklo_epi8(ba, _mm_srli_si128(ba, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(rgPairs, baPairs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), _mm_unpackhi_epi16(rgPairs, baPairs));
+}
+
+}  // namespace
+
+// Each pair of rows of the work picture is painted and halved at once, so the double-size
+// picture is never held whole. Sixteen columns of two rows with no glyph or outline pixel and
+// none casting a shadow on them (most of a row) halve to transparent; without a texture the
+// others are halved from counts of pixel kinds; a texture or the last columns of a row go through
+// paintSpan.
+unsigned char* CFont2DGenerator::colourRow() {
+    const int W = bitmapWidth, H = bitmapHeight;
+    // Threshold and outline passes, in the generator's two pictures.
+    threshold(coverage.data(), coverage.size());
+    for (int i = 0; i < outlinePasses; i++) {
+        outline.resize(coverage.size());
+        outlineInto(coverage.data(), outline.data(), W, H);
+        coverage.swap(outline);
+    }
+    const unsigned char* mask = coverage.data();
     const int w = W / 2, h = H / 2;
-    unsigned char* result = work && w > 0 && h > 0 ? (unsigned char*)std::malloc((size_t)w * h * 4) : nullptr;
+    unsigned char* result = w > 0 && h > 0 ? (unsigned char*)std::malloc((size_t)w * h * 4) : nullptr;
     if (!result) {
-        if (work) std::snprintf(error, sizeof error, "no row of %d x %d pixels", w, h);
-        std::free(work);
+        std::snprintf(error, sizeof error, "no row of %d x %d pixels", w, h);
         return nullptr;
     }
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            const unsigned char* a = work + 4 * ((size_t)(2 * y) * W + 2 * x);
-            const unsigned char* b = a + 4 * (size_t)W;
-            unsigned char* d = result + 4 * ((size_t)y * w + x);
-            for (int c = 0; c < 4; c++) d[c] = (unsigned char)((a[c] + a[4 + c] + b[c] + b[4 + c]) >> 2);
+    const bool textured = texture && textureWidth > 0 && textureHeight > 0;
+    static const unsigned char none[16] = {};
+    // The shadow sources of columns x to x + 15 of a row whose shadow row is sr (null: none).
+    auto sources = [&](const unsigned char* sr, int x, unsigned char* part) -> const unsigned char* {
+        if (!sr || x + 16 <= shadowX) return none;
+        if (x >= shadowX) return sr + (x - shadowX);
+        for (int c = 0; c < 16; c++) part[c] = x + c >= shadowX ? sr[x + c - shadowX] : 0;
+        return part;
+    };
+    uint32_t a[16], b[16];
+    unsigned char part[2][16];
+    for (int y = 0; y < h; y++) {
+        const int k = 2 * y;
+        const Ink top = ink(k, H), bottom = ink(k + 1, H);
+        const PairInk colours = pairInk(top, bottom);
+        const unsigned char* const m[2] = {mask + (size_t)k * W, mask + (size_t)(k + 1) * W};
+        const unsigned char* const sr[2] = {shadowRow(mask, W, k), shadowRow(mask, W, k + 1)};
+        uint32_t* __restrict d = reinterpret_cast<uint32_t*>(result) + (size_t)y * w;
+        for (int x = 0; x < W; x += 16) {
+            const int end = std::min(x + 16, W);
+            if (end - x == 16 && !textured) {
+                const unsigned char* const sx[2] = {sources(sr[0], x, part[0]), sources(sr[1], x, part[1])};
+                if (zero16(m[0] + x) && zero16(m[1] + x) && zero16(sx[0]) && zero16(sx[1])) {
+                    std::memset(d + x / 2, 0, 8 * sizeof(uint32_t));
+                } else {
+                    const unsigned char* const mx[2] = {m[0] + x, m[1] + x};
+                    halveSpan(mx, sx, colours, d + x / 2);
+                }
+                continue;
+            }
+            paintSpan(mask, W, k, top, x, end, a);
+            paintSpan(mask, W, k + 1, bottom, x, end, b);
+            for (int i = 0; i < (end - x) / 2; i++) d[x / 2 + i] = mean4(a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1]);
         }
-    std::free(work);
+    }
     bitmapWidth = w;
     bitmapHeight = h;
     return result;
 }
 
-unsigned char* CFont2DGenerator::generate(const char* text) {
-    unsigned char* coverage = string(text);
-    if (!coverage) return nullptr;
-    return colourRow(coverage, bitmapWidth, bitmapHeight);
-}
+unsigned char* CFont2DGenerator::generate(const char* text) { return draw(text) ? colourRow() : nullptr; }
 
 unsigned char* CFont2DGenerator::generate() {
     char text[670];
@@ -384,9 +572,8 @@ unsigned char* CFont2DGenerator::generate_simple() {
     simple = 1;
     char text[670];
     Font2DRowText(text, true);
-    unsigned char* coverage = string(text);
     unsigned char* result = nullptr;
-    if (coverage) {
+    if (draw(text)) {
         const int W = bitmapWidth, H = bitmapHeight;
         result = (unsigned char*)std::malloc((size_t)W * H * 4);
         const bool textured = texture && textureWidth > 0 && textureHeight > 0;
@@ -402,7 +589,6 @@ unsigned char* CFont2DGenerator::generate_simple() {
             }
         }
         if (!result) std::snprintf(error, sizeof error, "no memory for a row of %d x %d pixels", W, H);
-        std::free(coverage);
     }
     simple = 0;
     return result;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
@@ -83,10 +84,11 @@ public:
     void clean();
 
     // The steps after the rasterisation: paint turns a coverage picture (freed) into the work
-    // picture, RGBA of the same size (threshold at 120, outlines, shadow, colours); colourRow then
-    // halves it (width and height even): the row's RGBA of width / 2 x height / 2.
+    // picture, RGBA of the same size (threshold at 120, outlines, shadow, colours); colourRow makes
+    // the same picture of the text drawn last, halved (each pixel the mean of a 2 x 2 block): the
+    // row's RGBA of bitmapWidth / 2 x bitmapHeight / 2, which it sets.
     unsigned char* paint(unsigned char* coverage, int width, int height);
-    unsigned char* colourRow(unsigned char* coverage, int width, int height);
+    unsigned char* colourRow();
     // The text and outline colours of row k of a picture `height` rows high (the gradients).
     void rowColour(int k, int height, int32_t* text, int32_t* outline) const;
     // Threshold and outline passes of a coverage picture (freed on failure, with the reason).
@@ -94,7 +96,21 @@ public:
     // Row k of the work picture from the prepared mask, as packed RGBA.
     void paintRow(const unsigned char* mask, int width, int height, int k, uint32_t* out) const;
 
+    // The packed text, outline and shadow colours of one row of the work picture.
+    struct Ink {
+        uint32_t fill, edge, shade;
+    };
+    Ink ink(int k, int height) const;
+    const unsigned char* shadowRow(const unsigned char* mask, int width, int k) const;
+    // Columns x0 to x1 of row k of the work picture into out[0] onwards.
+    void paintSpan(const unsigned char* mask, int width, int k, const Ink& ink, int x0, int x1, uint32_t* out) const;
+
 private:
+    // The coverage of the text drawn last and a second picture of its size for the outline
+    // passes, kept from one generation to the next: rows of one text reuse their memory.
+    std::vector<unsigned char> coverage, outline;
+    // Draws a text's coverage into `coverage` (bitmapWidth x bitmapHeight); false when refused.
+    bool draw(const char* text);
     bool afterOpen(int status, const char* what);
     bool bounded();
 };

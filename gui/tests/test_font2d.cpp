@@ -125,6 +125,63 @@ TEST(Font2D, ThresholdGradientShadowAndOutline) {
     std::free(o);
 }
 
+// The row is the work picture halved: the painting by spans of sixteen columns (blank ones
+// skipped, the others halved from counts of pixel kinds) gives what painting the whole picture and
+// averaging each 2 x 2 block gives, whatever the shadow offsets, outlines, gradients and textures.
+TEST(Font2D, RowIsTheWorkPictureHalved) {
+    const unsigned char tex[3 * 2 * 4] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120,
+                                          130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 230, 240};
+    struct Case {
+        int size, bold, outline;
+        unsigned shadow;  // x low 16 bits, y high; 0: none
+        int opacity;
+        bool textured;
+    };
+    const Case cases[] = {{20, 0, 0, 0, 128, false},           {20, 0, 2, 3 | 5u << 16, 90, false},
+                          {33, 4, 1, 17 | 9u << 16, 255, false}, {15, 0, 0, 40 | 1u << 16, 128, false},
+                          {24, 2, 1, 7 | 7u << 16, 128, true},   {12, 0, 3, 0, 128, false}};
+    for (const Case& c : cases) {
+        CFont2DGenerator g;
+        g.init();
+        g.setParams(2, (unsigned)c.size);
+        g.setParams(11, (unsigned)c.bold);
+        g.setParams(5, (unsigned)c.outline);
+        g.setParams(3, 0x2080ff);
+        g.setParams(4, 0xff4010);
+        g.setParams(9, 0x00ff00);
+        g.setParams(10, 0x3010c0);
+        if (c.shadow) g.setParams(6, c.shadow);
+        g.setParams(13, (unsigned)c.opacity);
+        if (c.textured) {
+            g.texture = tex;
+            g.textureWidth = 3;
+            g.textureHeight = 2;
+        }
+        ASSERT_TRUE(g.load(DEJAVU));
+        const char* text = "Wg\"%@ j1";
+        unsigned char* coverage = g.string(text);
+        ASSERT_NE(coverage, nullptr);
+        const int W = g.bitmapWidth, H = g.bitmapHeight;
+        unsigned char* work = g.paint(coverage, W, H);
+        ASSERT_NE(work, nullptr);
+        unsigned char* row = g.generate(text);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(g.bitmapWidth, W / 2);
+        ASSERT_EQ(g.bitmapHeight, H / 2);
+        int differing = 0;
+        for (int y = 0; y < H / 2; y++)
+            for (int x = 0; x < W / 2; x++)
+                for (int k = 0; k < 4; k++) {
+                    const int sum = px(work, W, 2 * x, 2 * y)[k] + px(work, W, 2 * x + 1, 2 * y)[k] +
+                                    px(work, W, 2 * x, 2 * y + 1)[k] + px(work, W, 2 * x + 1, 2 * y + 1)[k];
+                    if (px(row, W / 2, x, y)[k] != sum / 4) differing++;
+                }
+        EXPECT_EQ(differing, 0) << "size " << c.size << " shadow " << c.shadow;
+        std::free(work);
+        std::free(row);
+    }
+}
+
 TEST(Font2D, LayoutOfTexts) {
     CFont2DGenerator g;
     g.init();

@@ -275,6 +275,23 @@ TEST_F(Font3D, CapsKeepHolesAndGroups) {
     }
 }
 
+// DejaVu's "I" is one rectangle: 4 cap vertices and 2 cap triangles a side, rings of 4 + 1
+// vertices, 2 side faces an edge between each pair of consecutive rings.
+TEST_F(Font3D, RectangleLayoutCounts) {
+    struct Case {
+        int bevel, vertices, faces;
+    } cases[] = {{0, 2 * 4 + 2 * 5, 2 * 2 + 2 * 4}, {1, 2 * 4 + 4 * 5, 2 * 2 + 6 * 4}};
+    for (const Case& k : cases) {
+        m.clean();
+        m.bevelMode = k.bevel;
+        CObject3D* o = m.getChar('I');
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->nVertices, k.vertices) << "bevel " << k.bevel;
+        EXPECT_EQ(o->nFaces, k.faces) << "bevel " << k.bevel;
+        EXPECT_TRUE(cgalmesh::ClosedByPosition(o)) << "bevel " << k.bevel;
+    }
+}
+
 TEST_F(Font3D, BevelRingsBlankAndMissingFace) {
     m.bevelMode = 1;
     CObject3D* o = m.getChar('H');
