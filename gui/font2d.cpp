@@ -231,7 +231,7 @@ const Drawn& drawn(FT_Face face, Drawn* cache, unsigned char c) {
 
 }  // namespace
 
-bool CFont2DGenerator::draw(const char* text) {
+bool CFont2DGenerator::draw(const char* text, bool deferSpread) {
     if (!bounded() || !text) return false;
     const int64_t extra = bold != 0 ? extraAdvance : 0;
     // Measure pass. Pen positions in 1/64 pixel; divisions truncate toward zero.
@@ -299,15 +299,17 @@ bool CFont2DGenerator::draw(const char* text) {
         }
         advance(m, (m.w + 63) >> 6, *p);
     }
-    if (bold != 0 && extraAdvance >= 64)
-        for (int64_t y = 0; y < H; y++) smear(image + y * W, (int)W, (int)(extraAdvance / 64));
+    const int spreadPasses = bold != 0 && extraAdvance >= 64 ? (int)(extraAdvance / 64) : 0;
+    pendingSpread = deferSpread ? spreadPasses : 0;
+    if (!deferSpread)
+        for (int64_t y = 0; y < H; y++) smear(image + y * W, (int)W, spreadPasses);
     bitmapWidth = (int32_t)W;
     bitmapHeight = (int32_t)H;
     return true;
 }
 
 unsigned char* CFont2DGenerator::string(const char* text) {
-    if (!draw(text)) return nullptr;
+    if (!draw(text, false)) return nullptr;
     unsigned char* copy = (unsigned char*)std::malloc(coverage.size());
     if (copy)
         std::memcpy(copy, coverage.data(), coverage.size());
@@ -506,9 +508,13 @@ void halveSpan(const unsigned char* const m[2], const unsigned char* const s[2],
 // paintSpan.
 unsigned char* CFont2DGenerator::colourRow() {
     const int W = bitmapWidth, H = bitmapHeight;
-    // Threshold and outline passes, in the generator's two pictures.
-    threshold(coverage.data(), coverage.size());
-    for (int i = 0; i < outlinePasses; i++) {
+    // Threshold and outline passes, in the generator's two pictures; a spread left by the drawing
+    // (no outline passes) and the threshold are made row by row below.
+    const int spread = pendingSpread;
+    pendingSpread = 0;
+    const bool byRows = outlinePasses == 0;
+    if (!byRows) threshold(coverage.data(), coverage.size());
+    for (int i = 0; i < outlinePasses && !byRows; i++) {
         outline.resize(coverage.size());
         outlineInto(coverage.data(), outline.data(), W, H);
         coverage.swap(outline);
@@ -533,6 +539,11 @@ unsigned char* CFont2DGenerator::colourRow() {
     unsigned char part[2][16];
     for (int y = 0; y < h; y++) {
         const int k = 2 * y;
+        // The rows of the shadow (shadowY up) were made ready with their own pair.
+        for (int r = k; byRows && r < k + 2; r++) {
+            smear(coverage.data() + (size_t)r * W, W, spread);
+            threshold(coverage.data() + (size_t)r * W, (size_t)W);
+        }
         const Ink top = ink(k, H), bottom = ink(k + 1, H);
         const PairInk colours = pairInk(top, bottom);
         const unsigned char* const m[2] = {mask + (size_t)k * W, mask + (size_t)(k + 1) * W};
@@ -560,7 +571,11 @@ unsigned char* CFont2DGenerator::colourRow() {
     return result;
 }
 
-unsigned char* CFont2DGenerator::generate(const char* text) { return draw(text) ? colourRow() : nullptr; }
+// Without outline passes, which need the whole mask, each pair of rows is spread and thresholded
+// just before it is painted, while it is in the cache.
+unsigned char* CFont2DGenerator::generate(const char* text) {
+    return draw(text, outlinePasses == 0) ? colourRow() : nullptr;
+}
 
 unsigned char* CFont2DGenerator::generate() {
     char text[670];
@@ -573,7 +588,7 @@ unsigned char* CFont2DGenerator::generate_simple() {
     char text[670];
     Font2DRowText(text, true);
     unsigned char* result = nullptr;
-    if (draw(text)) {
+    if (draw(text, false)) {
         const int W = bitmapWidth, H = bitmapHeight;
         result = (unsigned char*)std::malloc((size_t)W * H * 4);
         const bool textured = texture && textureWidth > 0 && textureHeight > 0;

@@ -110,7 +110,9 @@ private:
     // passes, kept from one generation to the next: rows of one text reuse their memory.
     std::vector<unsigned char> coverage, outline;
     // Draws a text's coverage into `coverage` (bitmapWidth x bitmapHeight); false when refused.
-    bool draw(const char* text);
+    // With deferSpread the bold spread is left to colourRow (its passes in pendingSpread).
+    bool draw(const char* text, bool deferSpread);
+    int pendingSpread = 0;
     bool afterOpen(int status, const char* what);
     bool bounded();
 };

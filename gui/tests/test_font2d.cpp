@@ -139,7 +139,8 @@ TEST(Font2D, RowIsTheWorkPictureHalved) {
     };
     const Case cases[] = {{20, 0, 0, 0, 128, false},           {20, 0, 2, 3 | 5u << 16, 90, false},
                           {33, 4, 1, 17 | 9u << 16, 255, false}, {15, 0, 0, 40 | 1u << 16, 128, false},
-                          {24, 2, 1, 7 | 7u << 16, 128, true},   {12, 0, 3, 0, 128, false}};
+                          {24, 2, 1, 7 | 7u << 16, 128, true},   {12, 0, 3, 0, 128, false},
+                          {28, 3, 0, 11 | 4u << 16, 200, false}, {26, 5, 0, 0, 128, true}};
     for (const Case& c : cases) {
         CFont2DGenerator g;
         g.init();
