@@ -345,8 +345,17 @@ TEST(Font2D, FontFolderStandIn) {
     char path[FONT_PATH_SIZE];
     GetDirectoryFonts(path);
     EXPECT_STREQ(path, "fontsuser/Fonts");
-    GetFontFile(path, "tahoma.ttf");
+    // A missing name is said once, however often it is asked for (a name of this run's own: the
+    // process remembers the names it has told).
+    static int run = 0;
+    const std::string missing = "tahoma" + std::to_string(run++) + ".ttf";
+    testing::internal::CaptureStderr();
+    GetFontFile(path, missing.c_str());
+    GetFontFile(path, missing.c_str());
+    const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_STREQ(path, "fontsuser/Fonts/DejaVuSans.ttf");
+    EXPECT_NE(told.find(missing), std::string::npos) << told;
+    EXPECT_EQ(told.find(missing), told.rfind(missing)) << told;
     std::system("mkdir -p fontsuser/Fonts && touch fontsuser/Fonts/own.ttf");
     GetFontFile(path, "own.ttf");
     EXPECT_STREQ(path, "fontsuser/Fonts/own.ttf");
