@@ -330,6 +330,21 @@ TEST_F(Font3D, OverlongFlatteningGetsNoMesh) {
     EXPECT_NE(m.getChar('O'), nullptr);
 }
 
+// A glyph of more contours than a mesh takes gets none; one of as many meshes whole (the fixture,
+// made by tests/data/make-contours-font.py: "A" is 33 squares side by side, "B" 32).
+TEST(Font3DLimits, ContoursBeyondTheLimitGetNoMesh) {
+    CFont3DManager m;
+    m.init(0);
+    ASSERT_TRUE(m.load((std::string(KESTOMAR_TEST_DATA) + "/contours.ttf").c_str()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m.getChar('A'), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("33 contours"), std::string::npos);
+    CObject3D* o = m.getChar('B');
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(cgalmesh::ClosedByPosition(o));
+    EXPECT_EQ(frontCap(o, m.halfDepth).pieces, FONT3D_MAX_CONTOURS);
+}
+
 TEST_F(Font3D, StringsCentredReusedAndBounded) {
     m.genString("A");
     ASSERT_NE(m.stringMesh, nullptr);
