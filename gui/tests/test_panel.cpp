@@ -306,3 +306,33 @@ TEST_F(PanelDraw, NarrowFoldedAndOpenPanels) {
     EXPECT_EQ(p->anim, -666.0f);
     Render.Flush();
 }
+
+// A plain-text row is grey 0.75, and from an opening double quote on grey 0.6 until the closing
+// one: the brightest glyph pixel of its line tells which.
+TEST_F(PanelDraw, PlainTextQuotesAreDarker) {
+    Fonte* f = measuringFont(&Render);
+    ASSERT_NE(f, nullptr);
+    struct Case {
+        const char* text;
+        int grey;  // 255 x the grey of the brightest glyphs
+    } cases[] = {{"HHHHHH", 191}, {"\"HHHHHH", 153}, {"\"H\"HHHHHH", 191}};
+    for (const Case& c : cases) {
+        auto p = std::make_unique<WPanel>();
+        p->init("Panel", 1, 0, &Render, f, f);
+        p->anim = -666.0f;
+        p->expanded = true;
+        p->add(c.text, PROP_PLAINTEXT);
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        p->draw(250.0f, 10.0f, 1.0f);
+        Render.Flush();
+        std::vector<unsigned char> px = gltest_read_rgba(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+        int brightest = 0;
+        const int first = (int)(10.0f + 1.3f * 19.0f + 2.0f) + 1, last = first + 2 * 19;
+        for (int top = first; top < last; top++)
+            for (int x = 0; x < 250; x++) {
+                const unsigned char* q = &px[4 * ((size_t)(GLTest::HEIGHT - 1 - top) * GLTest::WIDTH + x)];
+                if (q[0] == q[1] && q[1] == q[2]) brightest = std::max(brightest, (int)q[0]);
+            }
+        EXPECT_NEAR(brightest, c.grey, 2) << c.text;
+    }
+}
