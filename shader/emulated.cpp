@@ -91,8 +91,9 @@ CVector4 compute(CS_Code* c) {
     case EVP_ADD: return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
     case EVP_SUB: return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
     case EVP_MUL: return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
-    case EVP_RCP: return splat(1.0f / pa.w);
-    case EVP_RSQ: return splat(rsq(pa.w));
+    // The one-component operations read w, or the component a one-letter selection names.
+    case EVP_RCP: return splat(1.0f / a.w);
+    case EVP_RSQ: return splat(rsq(a.w));
     case EVP_SGE: return {pa.x >= pb.x ? 1.0f : 0.0f, pa.y >= pb.y ? 1.0f : 0.0f, pa.z >= pb.z ? 1.0f : 0.0f, pa.w >= pb.w ? 1.0f : 0.0f};
     case EVP_SLT: return {pa.x < pb.x ? 1.0f : 0.0f, pa.y < pb.y ? 1.0f : 0.0f, pa.z < pb.z ? 1.0f : 0.0f, pa.w < pb.w ? 1.0f : 0.0f};
     case EVP_M4X4:
@@ -115,9 +116,9 @@ CVector4 compute(CS_Code* c) {
     case EVP_ASIN_OP: return splat(std::asin(scalar_source(c)));
     case EVP_ACOS_OP: return splat(std::acos(scalar_source(c)));
     case EVP_ATAN_OP: return splat(std::atan(scalar_source(c)));
-    case EVP_EXP_OP: return splat(std::exp2(pa.w));
+    case EVP_EXP_OP: return splat(std::exp2(a.w));
     case EVP_LOG_OP: {
-        float x = std::fabs(pa.w);
+        float x = std::fabs(a.w);
         if (!(x > 0.0f)) return splat(-1000000000.0f);
         return splat(std::log(x) * 1.442695f);
     }

@@ -40,6 +40,9 @@ enum {
 
 // Names of the opcodes (the first 24 as the interpreter's own table, then LIT to ABS).
 extern const char* const op_str[EVP_OPCODES];
+// RCP, RSQ, EXP and LOG read the w of their source, or the one component its selection names;
+// the other operations apply a one-letter selection as a spread and read any other as the whole
+// register (MOV, ADD, SUB, MUL, MAX, MIN and the trigonometry) or ignore it.
 // Handlers, unmasked at 2k and masked at 2k + 1.
 extern const EVP_Handler EVP_func[2 * EVP_OPCODES];
 

@@ -34,6 +34,8 @@ std::string PlusMoinsEgalCase(const std::string& st) {
 int LineDebugReadShader(const char* text, const char* statement) {
     if (!text || !statement || !statement[0]) return -1;
     std::string plain = upper_clean(statement);
+    // The "#" before a block's head marks its form inside the compiler; the source has none.
+    if (plain.size() > 1 && plain[0] == '#') plain.erase(0, 1);
     std::string compound = PlusMoinsEgalCase(plain);
     // The text's lines without comments and whitespace, run together (a statement may be spread
     // over several lines), with the line each character came from.

@@ -1,5 +1,6 @@
 // The passes of the dialects other than GLSL: ARB programs, the assembly effect, the HLSL and
 // Metal effects (per-pass entry functions and user functions) and CPU-emulated vertex programs.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,8 +82,9 @@ void CVertexProgram::compile_other_passes(int t, unsigned flags) {
                     float v[4] = {0, 0, 0, 0};
                     sscanf(constant_values[i], "%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3]);
                     e->Set(i, v[0], v[1], v[2], v[3]);
-                } else if (constant_kinds[i] == 2) {
-                    e->Set(i, 0, 0, 0, 0);
+                } else if ((constant_kinds[i] & 0xFFFF) == 2) {
+                    // A vector, or each element of a vector array, is a register of values.
+                    for (int k = 0; k < std::max(1, constant_kinds[i] >> 16); k++) e->Set(i + k, 0, 0, 0, 0);
                 }
             }
             variable_register_count = 0;

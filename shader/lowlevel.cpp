@@ -1,6 +1,8 @@
 // Statement bodies of the register dialects (ARB programs, the assembly effect, CPU emulation):
-// the operations that the CPU interpreter offers, written through the instruction table `Inst`;
-// any other statement is a compile error that names the dialect.
+// the operations that the CPU interpreter offers, written through the instruction table `Inst`
+// (the CPU also builds the comparisons, floor, exponentials and numbers on its machine's
+// opcodes, with the values GLSL's translation gives); any other statement is a compile error that
+// names the dialect.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +66,32 @@ bool arb_scalar(const char* op) {
     return numb(op) || (arb_selection(op, &sel) && sel.size() == 1);
 }
 
+const char LANES[] = "xyzw";
+
+// The register and the selection (letters xyzw, "" when none) of a CPU operand.
+void cpu_split(const std::string& s, std::string* base, std::string* sel) {
+    *base = s;
+    sel->clear();
+    size_t dot = s.rfind('.');
+    if (dot == std::string::npos || s.find(']', dot) != std::string::npos || numb(s.c_str())) return;
+    std::string t = s.substr(dot + 1);
+    if (t.empty() || t.size() > 4 || t.find_first_not_of("xyzwrgba") != std::string::npos) return;
+    for (char& c : t) c = c == 'r' ? 'x' : c == 'g' ? 'y' : c == 'b' ? 'z' : c == 'a' ? 'w' : c;
+    *base = s.substr(0, dot);
+    *sel = t;
+}
+
+// A selection whose letters stand where the machine reads them (none, x, xy, xyz, xyzw).
+bool in_place(const std::string& sel) { return sel == std::string(LANES, sel.size()); }
+
+// The operations that apply a source's one-letter selection (as a spread); the others read the
+// register whole.
+bool selects(int opcode) {
+    return opcode == EVP_MOV || opcode == EVP_ADD || opcode == EVP_SUB || opcode == EVP_MUL || opcode == EVP_MAX ||
+           opcode == EVP_MIN || opcode == EVP_RCP || opcode == EVP_RSQ || opcode == EVP_EXP_OP ||
+           opcode == EVP_LOG_OP || (opcode >= EVP_SIN_OP && opcode <= EVP_ATAN_OP);
+}
+
 std::string with_mask(const char* d, char k) {
     std::string s = d;
     size_t dot = s.find('.');
@@ -92,9 +120,8 @@ void CVertexProgram::emit_instruction(int op, const char* d, const char* a, cons
     char line[VP_LINE_MAX + 1];
     if (target_family == 2) {
         int opcode = CPU_OPCODE[op];
-        if (opcode < 0 || !current_emulated_program ||
-            !current_emulated_program->Add(opcode, d, a, one_source(op) ? nullptr : b))
-            fail_dialect(statement_text[0] ? statement_text : d);
+        if (opcode < 0) fail_dialect(statement_text[0] ? statement_text : d);
+        else emit_cpu(opcode, d, a, one_source(op) ? nullptr : b, lines);
         return;
     }
     if (op == VP_OP_TGT) {
@@ -138,6 +165,129 @@ void CVertexProgram::emit_instruction(int op, const char* d, const char* a, cons
     AddInst(lines, line);
 }
 
+std::string CVertexProgram::cpu_number(float value) {
+    CEmulatedVertexProgram* e = current_emulated_program;
+    int n = EVP_REGISTERS - 1;
+    for (; e && n >= constant_slot_count && e->constant_set[n]; n--) {
+        const CVector4& c = e->constants[n];
+        if (c.x == value && c.y == value && c.z == value && c.w == value) return "c" + std::to_string(n);
+    }
+    if (!e || n < constant_slot_count) {
+        fail_dialect(statement_text);
+        return "c0";
+    }
+    e->Set(n, value, value, value, value);
+    return "c" + std::to_string(n);
+}
+
+std::string CVertexProgram::cpu_source(const std::string& operand, bool whole, CList<Code>* lines) {
+    if (operand.empty()) return operand;
+    if (numb(operand.c_str())) return cpu_number(strtof(operand.c_str(), nullptr));
+    auto temp = [&]() {
+        int t = new_temp_register();
+        if (t < 0) fail_at(statement_text);
+        return "r" + std::to_string(t < 0 ? 0 : t);
+    };
+    std::string base, sel;
+    if (operand[0] == '-') {
+        // A negation is a product by -1, its selection kept.
+        std::string x = cpu_source(operand.substr(1), false, lines), t = temp();
+        emit_cpu(EVP_MUL, t.c_str(), x.c_str(), cpu_number(-1.0f).c_str(), lines);
+        cpu_split(x, &base, &sel);
+        return cpu_source(sel.empty() ? t : t + "." + sel, whole, lines);
+    }
+    cpu_split(operand, &base, &sel);
+    if (in_place(sel) || (sel.size() == 1 && !whole)) return operand;
+    std::string t = temp();
+    if (sel.size() == 1) {
+        emit_cpu(EVP_MOV, t.c_str(), operand.c_str(), nullptr, lines);
+        return t;
+    }
+    for (size_t i = 0; i < sel.size(); i++)
+        emit_cpu(EVP_MOV, (t + "." + LANES[i]).c_str(), (base + "." + sel[i]).c_str(), nullptr, lines);
+    return sel.size() == 4 ? t : t + "." + std::string(LANES, sel.size());
+}
+
+void CVertexProgram::emit_cpu(int opcode, const char* d, const char* a, const char* b, CList<Code>* lines) {
+    const bool whole = !selects(opcode);
+    std::string sa = cpu_source(a, whole, lines);
+    const bool matrix = opcode == EVP_M4X4 || opcode == EVP_M3X3;
+    std::string sb = b && !matrix ? cpu_source(b, whole, lines) : b ? b : "";
+    if (!current_emulated_program || !current_emulated_program->Add(opcode, d, sa.c_str(), b ? sb.c_str() : nullptr))
+        fail_dialect(statement_text[0] ? statement_text : d);
+}
+
+void CVertexProgram::cpu_per_component(int opcode, const std::string& d, const std::string& a, CList<Code>* lines) {
+    std::string base, sel;
+    cpu_split(a, &base, &sel);
+    if (numb(a.c_str()) || sel.size() == 1) {
+        emit_cpu(opcode, d.c_str(), a.c_str(), nullptr, lines);
+        return;
+    }
+    cpu_split(cpu_source(a, false, lines), &base, &sel);
+    std::string dbase, mask;
+    cpu_split(d, &dbase, &mask);
+    for (char k : mask.empty() ? std::string(LANES) : mask)
+        emit_cpu(opcode, (dbase + "." + k).c_str(), (base + "." + k).c_str(), nullptr, lines);
+}
+
+std::string CVertexProgram::cpu_squares(const std::string& a, CList<Code>* lines) {
+    std::string base, sel;
+    cpu_split(a, &base, &sel);
+    const size_t width = numb(a.c_str()) ? 1 : sel.empty() ? 4 : sel.size();
+    std::string x = cpu_source(a, false, lines);
+    cpu_split(x, &base, &sel);
+    int n = new_temp_register();
+    if (n < 0) fail_at(statement_text);
+    const std::string t = "r" + std::to_string(n < 0 ? 0 : n);
+    if (width == 1) {
+        emit_cpu(EVP_MUL, (t + ".w").c_str(), x.c_str(), x.c_str(), lines);
+    } else if (width == 2) {
+        emit_cpu(EVP_MUL, t.c_str(), base.c_str(), base.c_str(), lines);
+        emit_cpu(EVP_ADD, (t + ".w").c_str(), (t + ".x").c_str(), (t + ".y").c_str(), lines);
+    } else if (width == 3) {
+        emit_cpu(EVP_DP3, (t + ".w").c_str(), base.c_str(), base.c_str(), lines);
+    } else {
+        emit_cpu(EVP_DP3, (t + ".x").c_str(), base.c_str(), base.c_str(), lines);
+        emit_cpu(EVP_MUL, (t + ".y").c_str(), (base + ".w").c_str(), (base + ".w").c_str(), lines);
+        emit_cpu(EVP_ADD, (t + ".w").c_str(), (t + ".x").c_str(), (t + ".y").c_str(), lines);
+    }
+    return t + ".w";
+}
+
+void CVertexProgram::move_cpu(CList<Code>* lines, const std::string& d, const std::string& s) {
+    std::string src = numb(s.c_str()) || s[0] == '-' ? cpu_source(s, false, lines) : s;
+    std::string sbase, sel, dbase, mask;
+    cpu_split(src, &sbase, &sel);
+    cpu_split(d, &dbase, &mask);
+    if (mask.empty()) mask = LANES;
+    if (sel.size() == 1) {
+        emit_cpu(EVP_MOV, d.c_str(), src.c_str(), nullptr, lines);
+        return;
+    }
+    // The value's components go to the mask's letters in order; a narrower value is widened with
+    // zeros, as GLSL's constructor does.
+    const std::string from = sel.empty() ? std::string(LANES) : sel;
+    bool aligned = true;
+    for (size_t i = 0; i < mask.size(); i++) aligned = aligned && i < from.size() && from[i] == mask[i];
+    if (aligned) {
+        emit_cpu(EVP_MOV, d.c_str(), sbase.c_str(), nullptr, lines);
+        return;
+    }
+    if (sbase == dbase) {
+        // Moved one component at a time, the value must not be overwritten on the way.
+        int n = new_temp_register();
+        if (n < 0) fail_at(statement_text);
+        sbase = "r" + std::to_string(n < 0 ? 0 : n);
+        emit_cpu(EVP_MOV, sbase.c_str(), dbase.c_str(), nullptr, lines);
+    }
+    for (size_t i = 0; i < mask.size(); i++) {
+        const std::string to = dbase + "." + mask[i];
+        const std::string value = i < from.size() ? sbase + "." + from[i] : cpu_number(0.0f);
+        emit_cpu(EVP_MOV, to.c_str(), value.c_str(), nullptr, lines);
+    }
+}
+
 void CVertexProgram::move_line(CList<Code>* lines, const char* d, const char* s) {
     if (!low_level()) {
         char line[VP_LINE_MAX + 2];
@@ -179,8 +329,7 @@ std::string CVertexProgram::compile_low(const std::string& rhs, const char* dest
         std::string v = var(rhs.c_str(), 0);
         // Only registers are operands of these dialects (ARB programs also take numbers).
         bool number = numb(v.c_str());
-        if ((number && target_family != 1) || v.compare(0, 4, "1.0-") == 0 || (target_family == 2 && v[0] == '-'))
-            fail_dialect(statement_text);
+        if ((number && target_family == 0) || v.compare(0, 4, "1.0-") == 0) fail_dialect(statement_text);
         return v;
     }
     std::string l, r;
@@ -227,7 +376,8 @@ std::string CVertexProgram::compile_low(const std::string& rhs, const char* dest
                 return dest;
             }
             std::string reg = "r" + std::to_string(t);
-            emit_instruction(VP_OP_RCP, reg.c_str(), b.c_str(), nullptr, lines);
+            if (target_family == 2) cpu_per_component(EVP_RCP, reg, b, lines);
+            else emit_instruction(VP_OP_RCP, reg.c_str(), b.c_str(), nullptr, lines);
             emit_instruction(VP_OP_MUL, dest, a.c_str(), reg.c_str(), lines);
             return dest;
         }
@@ -254,10 +404,24 @@ std::string CVertexProgram::compile_low(const std::string& rhs, const char* dest
         emit_instruction(VP_OP_DP3, (t + ".w").c_str(), o[0].c_str(), o[0].c_str(), lines);
         emit_instruction(VP_OP_RSQ, (t + ".w").c_str(), (t + ".w").c_str(), nullptr, lines);
         emit_instruction(VP_OP_MUL, dest, o[0].c_str(), (t + ".w").c_str(), lines);
+        if (target_family == 2) {
+            // The direction of xyz, w 0 (as GLSL's translation writes it).
+            std::string dbase, mask;
+            cpu_split(dest, &dbase, &mask);
+            if (mask.empty() || mask.find('w') != std::string::npos)
+                emit_cpu(EVP_MOV, (dbase + ".w").c_str(), cpu_number(0.0f).c_str(), nullptr, lines);
+        }
         return dest;
     }
     if ((name == "norm" || name == "norme" || name == "inv") && operands(1, o)) {
         std::string t = temp();
+        if (target_family == 2 && name != "inv") {
+            // The length over the operand's own components (four for a whole register).
+            std::string squares = cpu_squares(o[0], lines);
+            emit_cpu(EVP_RSQ, squares.c_str(), squares.c_str(), nullptr, lines);
+            emit_cpu(EVP_RCP, dest, squares.c_str(), nullptr, lines);
+            return dest;
+        }
         emit_instruction(VP_OP_DP3, (t + ".w").c_str(), o[0].c_str(), o[0].c_str(), lines);
         if (name == "inv") {
             emit_instruction(VP_OP_RSQ, dest, (t + ".w").c_str(), nullptr, lines);
@@ -267,9 +431,43 @@ std::string CVertexProgram::compile_low(const std::string& rhs, const char* dest
         }
         return dest;
     }
-    if ((name == "rsqrt" || name == "rcp") && operands(1, o)) {
-        emit_instruction(name == "rcp" ? VP_OP_RCP : VP_OP_RSQ, dest, o[0].c_str(), nullptr, lines);
+    if ((name == "rsqrt" || name == "rsq" || name == "rcp") && operands(1, o)) {
+        if (target_family == 2 && name == "rcp") {
+            // The reciprocal of one component, as GLSL's translation takes it: w of a whole
+            // register, the last letter of a selection.
+            std::string base, sel;
+            cpu_split(o[0], &base, &sel);
+            emit_cpu(EVP_RCP, dest, sel.size() > 1 ? (base + "." + sel.back()).c_str() : o[0].c_str(), nullptr, lines);
+        } else if (target_family == 2) cpu_per_component(EVP_RSQ, dest, o[0], lines);
+        else emit_instruction(name == "rcp" ? VP_OP_RCP : VP_OP_RSQ, dest, o[0].c_str(), nullptr, lines);
         return dest;
+    }
+    if (name == "dot" && operands(2, o)) {
+        emit_instruction(VP_OP_DP3, dest, o[0].c_str(), o[1].c_str(), lines);
+        return dest;
+    }
+    if (target_family == 2) {
+        // The CPU machine's comparisons, floor (its FLOOR cuts toward zero: one is taken off where
+        // that rose) and one-component exponentials; lit and frc copy, as in GLSL's translation.
+        if ((name == "sge" || name == "slt") && operands(2, o)) {
+            emit_cpu(name == "sge" ? EVP_SGE : EVP_SLT, dest, o[0].c_str(), o[1].c_str(), lines);
+            return dest;
+        }
+        if ((name == "lit" || name == "frc") && operands(1, o)) {
+            move_cpu(lines, dest, o[0]);
+            return dest;
+        }
+        if (name == "floor" && operands(1, o)) {
+            std::string x = cpu_source(o[0], true, lines), t = temp(), u = temp();
+            emit_cpu(EVP_FLOOR_OP, t.c_str(), x.c_str(), nullptr, lines);
+            emit_cpu(EVP_SLT, u.c_str(), x.c_str(), t.c_str(), lines);
+            emit_cpu(EVP_SUB, dest, t.c_str(), u.c_str(), lines);
+            return dest;
+        }
+        if ((name == "exp2" || name == "log2") && operands(1, o)) {
+            cpu_per_component(name == "exp2" ? EVP_EXP_OP : EVP_LOG_OP, dest, o[0], lines);
+            return dest;
+        }
     }
     if ((name == "min" || name == "max") && operands(2, o)) {
         emit_instruction(name == "min" ? VP_OP_MIN : VP_OP_MAX, dest, o[0].c_str(), o[1].c_str(), lines);

@@ -222,6 +222,19 @@ char* CVertexProgram::result_parse_condition(const char* condition) {
 // ---------------------------------------------------------------------------------------------
 // var
 
+void CVertexProgram::pixel_reads(const std::string& target) {
+    // i.v0 / iv0 (colours), i.t0 / it0 (coordinates): the interpolated inputs of HLSL pixel
+    // programs, members of the pass's vertex output whether or not its vertex program writes them.
+    size_t at = target.compare(0, 2, "i.") == 0 ? 2 : target.size() == 3 && target[0] == 'i' ? 1 : std::string::npos;
+    if (at == std::string::npos || target.size() != at + 2 || current_pass < 0 || current_pass >= VP_PASS_SLOTS) return;
+    const int k = target[at + 1] - '0';
+    uint32_t bit = 0;
+    if (target[at] == 'v' && (k == 0 || k == 1)) bit = 0x10u << k;
+    else if (target[at] == 't' && k >= 0 && k <= 4) bit = 0x40u << k;
+    else if (target[at] == 't' && k >= 5 && k <= 7) bit = 0x100000u << (k - 5);
+    pass_output_mask[current_pass] |= bit;
+}
+
 char* CVertexProgram::var(const char* text, int declaring) {
     if (!text) return vp_string("");
     // GLSL without a version line converts no int to float: the complement "1-x" is written
@@ -467,6 +480,7 @@ char* CVertexProgram::var(const char* text, int declaring) {
         e->uses = 0;
         vp_copy(e->key, sizeof(e->key), base.c_str());
     }
+    if (pixel_mode && hlsl_flag) pixel_reads(target);
     std::string formed;
     if ((constant_index >= 0 || variable_index) && entry_kind == 1 && !hlsl_flag) is_constant(name.c_str());
     if (constant_index >= 0 && !hlsl_flag && target_family == 1 && entry_kind == 1) {

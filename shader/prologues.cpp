@@ -197,6 +197,12 @@ void CVertexProgram::header_open_vsh(int pass, unsigned flags, unsigned outputs)
                               "ATTRIB iNorm = vertex.attrib[2]", "ATTRIB iNorm2 = vertex.attrib[3]",
                               "ATTRIB iTexture0 = vertex.attrib[8]"})
             AddInst2(list, l);
+        // A blended format read by a morph program: the weights share register v1 with the second
+        // position, as in the assembly and CPU machines; the indices have their own.
+        if (flags & 0x8000) {
+            AddInst2(list, "ATTRIB iWeights = vertex.attrib[1]");
+            AddInst2(list, "ATTRIB iWIndices = vertex.attrib[6]");
+        }
     } else {
         if (flags & 0x4) AddInst2(list, "ATTRIB iPos = vertex.attrib[0]");
         if (flags & 0x8000) {

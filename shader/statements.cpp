@@ -371,8 +371,13 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
         const size_t mask_letters = mask_dot >= 0 ? d.size() - mask_dot - 1 : 0;
         const bool masked = !low_level() && mask_dot >= 0 && d[mask_dot + 1] != 'v' && mask_letters <= 4 &&
                             !str_simple(E.c_str()) && !keeps_destination(E);
+        // The CPU machine writes a mask's letters from the same components of the value: a mask
+        // that does not start at x is written from a temporary by move_cpu.
+        const bool cpu_masked = target_family == 2 && mask_dot >= 0 && d[mask_dot + 1] != 'v' && mask_letters <= 4 &&
+                                d.compare(mask_dot + 1, std::string::npos, "xyzw", mask_letters) != 0 &&
+                                !str_simple(E.c_str());
         std::string target = d;
-        if (masked) {
+        if (masked || cpu_masked) {
             int t = new_temp_register();
             if (t < 0) {
                 fail_syntax(statement);
@@ -394,7 +399,8 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
         report_unknown_names = 0;
         end_scratch(this, false);
         if (low_level()) {
-            if (needs_move(d, r)) move_line(lines, d.c_str(), r);
+            if (target_family == 2 && r[0] && (cpu_masked || needs_move(d, r))) move_cpu(lines, d, r);
+            else if (needs_move(d, r)) move_line(lines, d.c_str(), r);
         } else if (r[0] && (masked || needs_move(d, r))) {
             // The value shaped for the destination: spread, widened or narrowed.
             int width = value_width(plain ? E.c_str() : nullptr, r);

@@ -444,6 +444,10 @@ public:
     // Operand resolution (operand.cpp).
     char* var(const char* text, int declaring);
     char* var(const char* text) { return var(text, 0); }
+    // Records an interpolated input an HLSL pixel program reads in the pass's output mask, so the
+    // vertex output structure of Direct3D 10 style programs has it (written 0 when the vertex
+    // program does not write it).
+    void pixel_reads(const std::string& target);
     int isdefined(const char* name);
     bool floating(const char* text);
     bool isfloat(const char* name);
@@ -511,8 +515,9 @@ public:
 
     // The register dialects (lowlevel.cpp): ARB programs, the assembly effect and CPU emulation
     // translate the operations the CPU interpreter has (moves, sums, products, quotients, matrix
-    // transforms, dot products, normalize, lengths, rcp, rsqrt, min, max, tgt for the CPU, the
-    // morph interpolations); anything else fails, naming the dialect.
+    // transforms, dot products, normalize, lengths, rcp, rsq, rsqrt, min, max, the morph
+    // interpolations; for the CPU also numbers, negation, tgt, sge, slt, floor, exp2, log2, lit
+    // and frc); anything else fails, naming the dialect.
     const char* dialect_name() const;  // glsl, arb, asm, hlsl, hlsl10, metal, cpu
     bool low_level() const;
     std::string compile_low(const std::string& rhs, const char* dest, CList<Code>* lines);
@@ -521,6 +526,17 @@ public:
     void move_line(CList<Code>* lines, const char* d, const char* s);
     // A statement the dialect cannot translate: syntax error, the dialect kept for the message.
     void fail_dialect(const char* text);
+    // The CPU machine reads a source's selection only when it names one component (spread) and
+    // some operations read the register whole: these give GLSL's values by moving components
+    // into place first (a temporary), by numbers in constant registers of their own (from c2047
+    // down), by one instruction per component for the one-component operations, and by moving a
+    // value into a mask's letters in order.
+    void emit_cpu(int opcode, const char* d, const char* a, const char* b, CList<Code>* lines);
+    std::string cpu_source(const std::string& operand, bool whole, CList<Code>* lines);
+    std::string cpu_number(float value);
+    void cpu_per_component(int opcode, const std::string& d, const std::string& a, CList<Code>* lines);
+    std::string cpu_squares(const std::string& a, CList<Code>* lines);
+    void move_cpu(CList<Code>* lines, const std::string& d, const std::string& s);
     char dialect_error[16] = "";
 
     // Sets syntax_error and keeps the text (cut) in error_text unless an error text is kept.

@@ -62,6 +62,9 @@ TEST(CliShader, Failures) {
     EXPECT_EQ(run({"shader", "read"}, &out, &err), 2);
     EXPECT_EQ(run({"shader", "--help"}, &out, &err), 0);
     EXPECT_NE(out.find("kestomar shader read FILE"), std::string::npos);
+    // The help names what the register targets lack.
+    EXPECT_NE(out.find("Statement families the register targets lack"), std::string::npos);
+    EXPECT_NE(out.find("cpu also translates numbers"), std::string::npos);
 }
 
 TEST(CliShader, Statement) {
@@ -135,7 +138,7 @@ TEST(CliShader, CompileTargets) {
     EXPECT_EQ(run({"shader", "compile", fx, "metal", "--target", "metal"}, &out, &err), 0) << err;
     EXPECT_EQ(out.substr(0, 22), "passes 1\neffect.metal ");
     EXPECT_EQ(run({"shader", "compile", fx, "cpu", "--target", "cpu"}, &out, &err), 0) << err;
-    EXPECT_EQ(out, "passes 1\npass0.cpu 10\n");
+    EXPECT_EQ(out, "passes 1\npass0.cpu 11\n");  // normalize writes w 0, as in GLSL
     std::vector<char> cpu = cli_test::read_all<char>("cpu/pass0.cpu");
     EXPECT_EQ(std::string(cpu.begin(), cpu.begin() + 23), "M4X4 r0 iPos CstMatrix\n");
     EXPECT_EQ(run({"shader", "compile", fx, "x", "--target", "vulkan"}, &out, &err), 2);

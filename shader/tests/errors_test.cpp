@@ -15,6 +15,8 @@ TEST(ShaderErrors, LineOfAStatement) {
     EXPECT_EQ(LineDebugReadShader(src, "note"), -1);       // comments do not count
     EXPECT_EQ(LineDebugReadShader(src, ""), -1);
     EXPECT_EQ(LineDebugReadShader(nullptr, "x"), -1);
+    // A block's head as the compiler marks it.
+    EXPECT_EQ(LineDebugReadShader("[POSITION]\n v = a;\n if (v.x < 1.0) { v = v + a; }\n", "#if(v.x<1.0)"), 2);
 }
 
 // Each refusal names the line that holds what was refused, also where the same text stands on an

@@ -219,6 +219,7 @@ std::string take(char* text) {
 
 // The statements of the sweep: every form into every destination, and the forms whose first
 // argument is a whole vector again with that argument narrowed to three and to one component.
+namespace {
 struct Statement {
     std::string rhs, dest;
     bool vertex;
@@ -240,6 +241,7 @@ std::vector<Statement> statements() {
     }
     return all;
 }
+}  // namespace
 
 TEST_F(GLTest, EveryFormCompilesForGLSLOrNamesItsLine) {
     Verdicts verdicts;
@@ -270,4 +272,74 @@ TEST_F(GLTest, EveryFormCompilesForGLSLOrNamesItsLine) {
     if (getenv("SWEEP_ALL"))
         for (auto& f : verdicts.faults)
             std::printf("FAULT %s\n", getenv("SWEEP_TEXT") ? f.c_str() : f.substr(0, f.find('\n')).c_str());
+}
+
+namespace {
+
+// An ARB program loads on Mesa with no error position; the driver's message otherwise.
+bool arb_loads(unsigned kind, const std::string& text, std::string* log) {
+    GLuint id = 0;
+    glGenProgramsARB(1, &id);
+    glBindProgramARB(kind, id);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glProgramStringARB(kind, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)text.size(), text.c_str());
+    GLint position = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+    const bool ok = glGetError() == GL_NO_ERROR && position == -1;
+    if (!ok) *log = "at " + std::to_string(position) + ": " + (const char*)glGetString(GL_PROGRAM_ERROR_STRING_ARB) + "\n" + text;
+    glDeleteProgramsARB(1, &id);
+    return ok;
+}
+
+// The other targets: ARB programs loaded by Mesa, the Direct3D 10 style programs read by
+// glslang's HLSL front end; the assembly effect, SM3 HLSL (glslang reads no SM3 sampler state),
+// Metal and the CPU machine have no judge here, so they either compile or name the line.
+struct Target {
+    const char* name;
+    unsigned flags;
+};
+const Target TARGETS[] = {{"arb", 0x43801 | VP_FLAG_LOW_LEVEL}, {"asm", 0x43802 | VP_FLAG_LOW_LEVEL},
+                          {"hlsl", 0x43802 | VP_FLAG_HIGH_LEVEL}, {"hlsl10", 0x43802 | VP_FLAG_HIGH_LEVEL | 0x80000},
+                          {"metal", 0x1043800}, {"cpu", 0x47800}};
+
+}  // namespace
+
+TEST_F(GLTest, EveryFormCompilesForTheOtherTargetsOrNamesItsLine) {
+    const std::vector<Statement> all = statements();
+    for (const Target& target : TARGETS) {
+        Verdicts verdicts;
+        const std::string name = target.name;
+        for (size_t k = 0; k < all.size(); k += STRIDE) {
+            const Statement& st = all[k];
+            Form f{st.rhs.c_str(), st.vertex};
+            int line = 0;
+            std::string source = source_of(f, st.dest.c_str(), &line);
+            std::string what = name + ": " + st.dest + " = " + f.rhs + (f.vertex ? " (vertex)" : "");
+            auto vp = shader_test::make_vp();
+            if (!vp->read_shader(source.c_str(), target.flags)) {
+                refusal(verdicts, vp.get(), source, line, what);
+                continue;
+            }
+            verdicts.compiled++;
+            std::string log;
+            if (name == "arb") {
+                std::string vs = take(vp->get_string_vsh(0)), ps = take(vp->get_string_psh(0));
+                if (!arb_loads(GL_VERTEX_PROGRAM_ARB, vs, &log)) verdicts.fault(what + ": Mesa refuses the vertex program " + log);
+                else if (!ps.empty() && !arb_loads(GL_FRAGMENT_PROGRAM_ARB, ps, &log))
+                    verdicts.fault(what + ": Mesa refuses the pixel program " + log);
+            } else if (name == "hlsl10") {
+                std::string vs = "#define DWORD dword\n" + take(vp->get_string_mega_vs(0));
+                std::string ps = "#define DWORD dword\n" + take(vp->get_string_mega_ps(0));
+                if (!HlslAccepts(vs, "RenderPassVS0", false, &log))
+                    verdicts.fault(what + ": glslang refuses the vertex program: " + log + vs);
+                else if (!HlslAccepts(ps, "RenderPassPS0", true, &log))
+                    verdicts.fault(what + ": glslang refuses the pixel program: " + log + ps);
+            }
+        }
+        EXPECT_TRUE(verdicts.faults.empty()) << name << ": " << verdicts.report();
+        if (getenv("SWEEP_ALL"))
+            for (auto& f : verdicts.faults)
+                std::printf("FAULT %s\n", getenv("SWEEP_TEXT") ? f.c_str() : f.substr(0, f.find('\n')).c_str());
+    }
 }
