@@ -151,25 +151,6 @@ static std::string cli_cpu_text(CEmulatedVertexProgram* e) {
     return t;
 }
 
-// Loads an ARB program on the current context; false with the driver's message.
-static bool cli_arb_load(GLenum kind, const std::string& text, std::string* log) {
-    GLuint id = 0;
-    glGenProgramsARB(1, &id);
-    glBindProgramARB(kind, id);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glProgramStringARB(kind, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)text.size(), text.c_str());
-    GLint position = -1;
-    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
-    bool ok = glGetError() == GL_NO_ERROR && position == -1;
-    if (!ok) {
-        const char* message = (const char*)glGetString(GL_PROGRAM_ERROR_STRING_ARB);
-        *log = "at " + std::to_string(position) + ": " + (message ? message : "");
-    }
-    glDeleteProgramsARB(1, &id);
-    return ok;
-}
-
 static int cli_shader_compile(int argc, char** argv) {
     const char* path = argv[2];
     std::string dir = argv[3];
@@ -259,8 +240,8 @@ static int cli_shader_compile(int argc, char** argv) {
             bool fragment = present[2 * p + 1];
             if (tname == "arb") {
                 std::string log;
-                if (!cli_arb_load(GL_VERTEX_PROGRAM_ARB, vtext, &log) ||
-                    (fragment && !cli_arb_load(GL_FRAGMENT_PROGRAM_ARB, ftext, &log))) {
+                if (!ArbProgramLoads(GL_VERTEX_PROGRAM_ARB, vtext, &log) ||
+                    (fragment && !ArbProgramLoads(GL_FRAGMENT_PROGRAM_ARB, ftext, &log))) {
                     std::fprintf(stderr, "kestomar shader: pass %d does not load\n%s\n", p, log.c_str());
                     return 1;
                 }

@@ -1,7 +1,10 @@
 #include "platform/headless/headless.h"
 
+#define GL_GLEXT_PROTOTYPES
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cstdio>
 
@@ -95,4 +98,22 @@ void DestroyHeadlessContext() {
     context = EGL_NO_CONTEXT;
     surface = EGL_NO_SURFACE;
     surfaceWidth = surfaceHeight = 0;
+}
+
+bool ArbProgramLoads(unsigned kind, const std::string& text, std::string* log) {
+    GLuint id = 0;
+    glGenProgramsARB(1, &id);
+    glBindProgramARB(kind, id);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glProgramStringARB(kind, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)text.size(), text.c_str());
+    GLint position = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+    const bool ok = glGetError() == GL_NO_ERROR && position == -1;
+    if (!ok) {
+        const char* message = (const char*)glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+        *log = "at " + std::to_string(position) + ": " + (message ? message : "");
+    }
+    glDeleteProgramsARB(1, &id);
+    return ok;
 }

@@ -4,6 +4,8 @@
 // can make their context through it.
 #pragma once
 
+#include <string>
+
 // Makes the context current with a width x height pbuffer as its window. A second call keeps the
 // context and its GL objects and only replaces the pbuffer when the size differs. With debug set
 // the context is a debug context (KHR_debug messages flow). False, with a message on stderr,
@@ -18,3 +20,8 @@ void SwapHeadlessContext();
 
 // Releases the context, its pbuffer and the display.
 void DestroyHeadlessContext();
+
+// Loads an ARB program text (kind GL_VERTEX_PROGRAM_ARB or GL_FRAGMENT_PROGRAM_ARB) on the current
+// context and deletes it again: true when the driver reports no error position; else false with
+// the position and the driver's message in *log.
+bool ArbProgramLoads(unsigned kind, const std::string& text, std::string* log);

@@ -15,6 +15,7 @@
 
 #include "platform/headless/gltest.h"
 #include "platform/headless/glslcheck.h"
+#include "platform/headless/headless.h"
 #include "shader/tests/shadertest.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -276,22 +277,6 @@ TEST_F(GLTest, EveryFormCompilesForGLSLOrNamesItsLine) {
 
 namespace {
 
-// An ARB program loads on Mesa with no error position; the driver's message otherwise.
-bool arb_loads(unsigned kind, const std::string& text, std::string* log) {
-    GLuint id = 0;
-    glGenProgramsARB(1, &id);
-    glBindProgramARB(kind, id);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glProgramStringARB(kind, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)text.size(), text.c_str());
-    GLint position = -1;
-    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
-    const bool ok = glGetError() == GL_NO_ERROR && position == -1;
-    if (!ok) *log = "at " + std::to_string(position) + ": " + (const char*)glGetString(GL_PROGRAM_ERROR_STRING_ARB) + "\n" + text;
-    glDeleteProgramsARB(1, &id);
-    return ok;
-}
-
 // The other targets: ARB programs loaded by Mesa, the Direct3D 10 style programs read by
 // glslang's HLSL front end; the assembly effect, SM3 HLSL (glslang reads no SM3 sampler state),
 // Metal and the CPU machine have no judge here, so they either compile or name the line.
@@ -325,9 +310,10 @@ TEST_F(GLTest, EveryFormCompilesForTheOtherTargetsOrNamesItsLine) {
             std::string log;
             if (name == "arb") {
                 std::string vs = take(vp->get_string_vsh(0)), ps = take(vp->get_string_psh(0));
-                if (!arb_loads(GL_VERTEX_PROGRAM_ARB, vs, &log)) verdicts.fault(what + ": Mesa refuses the vertex program " + log);
-                else if (!ps.empty() && !arb_loads(GL_FRAGMENT_PROGRAM_ARB, ps, &log))
-                    verdicts.fault(what + ": Mesa refuses the pixel program " + log);
+                if (!ArbProgramLoads(GL_VERTEX_PROGRAM_ARB, vs, &log))
+                    verdicts.fault(what + ": Mesa refuses the vertex program " + log + "\n" + vs);
+                else if (!ps.empty() && !ArbProgramLoads(GL_FRAGMENT_PROGRAM_ARB, ps, &log))
+                    verdicts.fault(what + ": Mesa refuses the pixel program " + log + "\n" + ps);
             } else if (name == "hlsl10") {
                 std::string vs = "#define DWORD dword\n" + take(vp->get_string_mega_vs(0));
                 std::string ps = "#define DWORD dword\n" + take(vp->get_string_mega_ps(0));
