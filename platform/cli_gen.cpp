@@ -4,6 +4,7 @@
 #include "mesh/object3d.h"
 #include "image/image.h"
 #include "image/png.h"
+#include "procedural/landscape.h"
 #include "procedural/marching2d.h"
 #include "procedural/metaballs.h"
 #include "procedural/surfaces.h"
@@ -24,7 +25,12 @@ const char* const GEN_USAGE =
     "         ITEM: ball X Y Z R | hole X Y Z R | tube AX AY AZ BX BY BZ RA RB\n"
     "       kestomar gen volume FILE N LEVEL STEP OUT\n"
     "       kestomar gen surface FORMULA LEVEL CELL OUT\n"
-    "       kestomar gen outline MASK.png GRID TYPE OUT\n";
+    "       kestomar gen outline MASK.png GRID TYPE OUT\n"
+    "       kestomar gen terrain HEIGHTS.png OUT [COLOUR.png]\n";
+
+// Largest terrain side, and the largest one of a terrain with a colour map (8 x 8 pixels of four
+// bytes for each height pixel).
+constexpr int TERRAIN_SIDE = 4096, COLOURED_TERRAIN_SIDE = 1024;
 
 // Prints the counts of the built mesh and writes it to OUT; a mesh without faces is not written.
 int report(CObject3D* o, const char* out)
@@ -44,6 +50,33 @@ bool numbers(char** text, int n, float* out, const char* what)
             std::fprintf(stderr, "kestomar gen %s: '%s' is not a number\n", what, text[i]);
             return false;
         }
+    return true;
+}
+
+// Reads the PNG image at path into rgba, four bytes a pixel whose first holds the image's first
+// byte a pixel (grey or red); im keeps the size. False, with the reason printed, when it cannot.
+bool firstBytes(const char* path, const char* what, IMAGE_DATAS& im, std::vector<char>& rgba)
+{
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        std::fprintf(stderr, "kestomar gen %s: cannot read '%s'\n", what, path);
+        return false;
+    }
+    std::vector<char> file;
+    char buf[65536];
+    size_t k;
+    while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + k);
+    std::fclose(f);
+    if (file.empty() || !_READ_PNG_FROM_MEM(file.data(), (int)file.size(), &im, 0, 255)) {
+        std::free(im.data);
+        im.data = nullptr;
+        std::fprintf(stderr, "kestomar gen %s: '%s' is not a PNG image\n", what, path);
+        return false;
+    }
+    rgba.assign((size_t)im.X * im.Y * 4, 0);
+    for (size_t i = 0; i < (size_t)im.X * im.Y; i++) rgba[4 * i] = (char)im.data[im.Grey ? i : 4 * i];
+    std::free(im.data);
+    im.data = nullptr;
     return true;
 }
 
@@ -196,26 +229,9 @@ int gen_outline(char** argv)
         std::fprintf(stderr, "kestomar gen outline: GRID must be a whole number and TYPE one from 0 to 7\n");
         return 1;
     }
-    FILE* f = std::fopen(argv[1], "rb");
-    if (!f) {
-        std::fprintf(stderr, "kestomar gen outline: cannot read '%s'\n", argv[1]);
-        return 1;
-    }
-    std::vector<char> file;
-    char buf[65536];
-    size_t k;
-    while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + k);
-    std::fclose(f);
     IMAGE_DATAS im{};
-    if (file.empty() || !_READ_PNG_FROM_MEM(file.data(), (int)file.size(), &im, 0, 255)) {
-        std::free(im.data);
-        std::fprintf(stderr, "kestomar gen outline: '%s' is not a PNG image\n", argv[1]);
-        return 1;
-    }
-    // The mask's first byte a pixel, as RGBA.
-    std::vector<char> rgba((size_t)im.X * im.Y * 4, 0);
-    for (size_t i = 0; i < (size_t)im.X * im.Y; i++) rgba[4 * i] = (char)im.data[im.Grey ? i : 4 * i];
-    std::free(im.data);
+    std::vector<char> rgba;
+    if (!firstBytes(argv[1], "outline", im, rgba)) return 1;
     if (grid < 1 || grid > im.X || grid > im.Y) {
         std::printf("empty\n");
         return 0;
@@ -231,6 +247,44 @@ int gen_outline(char** argv)
     return status;
 }
 
+int gen_terrain(int argc, char** argv)
+{
+    // argv: terrain HEIGHTS.png OUT [COLOUR.png]
+    IMAGE_DATAS im{};
+    std::vector<char> rgba;
+    if (!firstBytes(argv[1], "terrain", im, rgba)) return 1;
+    const bool coloured = argc == 4;
+    const int side = coloured ? COLOURED_TERRAIN_SIDE : TERRAIN_SIDE;
+    if (im.X > side || im.Y > side) {
+        std::fprintf(stderr, "kestomar gen terrain: '%s' is %d x %d pixels; at most %d x %d%s\n", argv[1], im.X, im.Y, side,
+                     side, coloured ? " with a colour map" : "");
+        return 1;
+    }
+    // The grey value in red, green and blue, alpha 255, as the land command prepares it.
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i + 1] = rgba[i + 2] = rgba[i];
+        rgba[i + 3] = (char)255;
+    }
+    landscape_generator g;
+    g.image.data = (unsigned char*)rgba.data();
+    g.image.X = im.X;
+    g.image.Y = im.Y;
+    CObject3D* o = coloured ? g.generate(0, 0, 0, 1) : g.generate(0, 1, 2, 0);
+    int status = report(o, argv[2]);
+    if (coloured) {
+        IMAGE_ClearReport();
+        SAVE_PNG(argv[3], &g.colourmap, 2);
+        if (IMAGE_LastReport().kind != IMAGE_FINE) {
+            std::fprintf(stderr, "kestomar gen terrain: cannot write '%s'\n", argv[3]);
+            status = 1;
+        }
+        std::free(g.colourmap.data);
+    }
+    o->Free();
+    delete o;
+    return status;
+}
+
 }  // namespace
 
 int cli_gen(int argc, char** argv)
@@ -239,6 +293,7 @@ int cli_gen(int argc, char** argv)
     if (argc == 7 && std::strcmp(argv[1], "volume") == 0) return gen_volume(argv + 1);
     if (argc == 6 && std::strcmp(argv[1], "surface") == 0) return gen_surface(argv + 1);
     if (argc == 6 && std::strcmp(argv[1], "outline") == 0) return gen_outline(argv + 1);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "terrain") == 0) return gen_terrain(argc - 1, argv + 1);
     std::fputs(GEN_USAGE, stderr);
     return 2;
 }

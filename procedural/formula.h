@@ -73,7 +73,8 @@ float script_sat(Variable* a);
 float script_square(Variable* a);
 float script_scie(Variable* a);
 float script_dirac(Variable* a);
-// Interior tests against the scene's objects (procedural/interior.cpp).
+// Interior tests against the scene's objects (interior.h): 1.0 inside, else 0.0. World and Added
+// test object n of their table, every one for n = -1; another index outside the table gives 0.0.
 float InteriorAdded(Variable* a);
 float InteriorScene(Variable* a);
 float InteriorWorld(Variable* a);

@@ -1,6 +1,7 @@
 #include "procedural/surfaces.h"
 
 #include "procedural/formula.h"
+#include "procedural/interior.h"
 #include "script/fonction.h"
 #include "script/runtime_error.h"
 
@@ -55,6 +56,9 @@ void CSurfaces::SetEquipotentielle(float l, float p)
 
 float CSurfaces::Potentiel(CVector* p)
 {
+    // Once the formula has stopped, the rest of the build does not run it again (each run would
+    // report the same error).
+    if (SCRIPT_RUNTIME_ERROR.load()) return 0.0f;
     Variable* g = program.loopFunction->globals;
     g[x].floatValue = p->x;
     g[y].floatValue = p->y;
@@ -98,6 +102,7 @@ int CSurfaces::Calculate()
         imax[a] = (int)std::trunc(16.0f / cell);
     }
     const int n = imax[0] - imin[0];
+    InitSalesCommunautes();  // the interior-test built-ins read world positions
     vertices.clear();
     faces.clear();
     window = n * n;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,9 @@ TEST(CliGen, SurfaceOfAFormula)
     EXPECT_EQ(run({"gen", "surface", "x*(y+", "1", "1", "bad.rec"}, &out, &err), 1);
     EXPECT_NE(err.find("does not compile"), std::string::npos) << err;
     EXPECT_GT(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    // A formula that stops: its run-time error.
-    EXPECT_EQ(run({"gen", "surface", "World(x,y,z,0)", "1", "4", "bad.rec"}, &out, &err), 1);
-    EXPECT_NE(err.find("Not implemented: World."), std::string::npos) << err;
+    // The command line's scene is empty: no object is found inside, nothing is written.
+    EXPECT_EQ(run({"gen", "surface", "World(x,y,z,0)+Scene(x,y,z)", "0.5", "4", "bad.rec"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("faces 0\n"), std::string::npos) << out;
     EXPECT_TRUE(cli_test::read_all("bad.rec").empty());
 }
 
@@ -139,3 +140,37 @@ TEST(CliGen, BadInputAndWrongUsage)
 }
 
 }  // namespace
+
+TEST(CliGen, TerrainOfAHeightImage)
+{
+    // Plasma hills: 150 rain stamps of 256 x 256 pixels level a smaller image.
+    ASSERT_EQ(std::system("convert -size 256x256 -seed 4 plasma:grey50-grey50 -blur 0x8 -colorspace gray -depth 8 hills.png 2>/dev/null"), 0);
+    std::string out, err;
+    ASSERT_EQ(run({"gen", "terrain", "hills.png", "hills.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.substr(0, 9), "vertices ");
+    EXPECT_GT(count("\n" + out, "vertices"), 20);
+    EXPECT_GT(count(out, "faces"), 20);
+    CObject3D* o = cli_read_record("hills.rec", "test");
+    ASSERT_NE(o, nullptr);
+    std::set<int> textures;
+    for (int f = 0; f < o->nFaces; f++) textures.insert(o->Faces[f].nT);
+    EXPECT_TRUE(*textures.begin() >= 0 && *textures.rbegin() <= 2);
+    o->Free();
+    delete o;
+    // With a colour map: one texture, the map eight times larger.
+    ASSERT_EQ(run({"gen", "terrain", "hills.png", "coloured.rec", "colour.png"}, &out, &err), 0) << err;
+    ASSERT_EQ(cli_test::run({"image", "info", "colour.png"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("width 2048\nheight 2048"), std::string::npos) << out;
+    o = cli_read_record("coloured.rec", "test");
+    ASSERT_NE(o, nullptr);
+    for (int f = 0; f < o->nFaces; f++) ASSERT_EQ(o->Faces[f].nT, 0);
+    o->Free();
+    delete o;
+    // Bad input exits 1, wrong usage 2.
+    EXPECT_EQ(run({"gen", "terrain", "missing.png", "none.rec"}, &out, &err), 1);
+    ASSERT_EQ(std::system("convert -size 1100x8 xc:gray big.png 2>/dev/null"), 0);
+    EXPECT_EQ(run({"gen", "terrain", "big.png", "none.rec", "big_colour.png"}, &out, &err), 1);
+    EXPECT_NE(err.find("at most 1024 x 1024"), std::string::npos) << err;
+    EXPECT_TRUE(cli_test::read_all("none.rec").empty());
+    EXPECT_EQ(run({"gen", "terrain", "hills.png"}, &out, &err), 2);
+}

@@ -135,10 +135,11 @@ TEST(CliScript, IncludesStayInTheFolderAndAreNeverPrinted) {
 }
 
 // The formula functions of the built-in table: each value as the formulas compute it (a wrong one
-// calls World, which is not built, and stops the run); the interior tests stop it.
+// writes past an array, which stops the run). The interior tests over the command line's empty
+// scene find nothing, for every object and for an index outside the tables.
 TEST(CliScript, FormulaFunctionsRun) {
     write("formula.kss",
-          "float f;\nint bad;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nbad = 0;\n"
+          "int t[1];\nint bad;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nbad = 0;\n"
           "if (fract(-0.25) != 0.75) { bad = 1; }\nif (floor(-1.5) != -1.0) { bad = 1; }\n"
           "if (modf(5.5, 1.5) != 1.5) { bad = 1; }\nif (interval(1.0, 1.0, 2.0) != 0.0) { bad = 1; }\n"
           "if (dirac(1.2, 1.0, 0.5) != 1.0) { bad = 1; }\nif (square(-0.75) != 1.0) { bad = 1; }\n"
@@ -147,10 +148,8 @@ TEST(CliScript, FormulaFunctionsRun) {
           "if (inf(2.0, 1.0) != 0.0) { bad = 1; }\nif (round(-2.5) != -3.0) { bad = 1; }\n"
           "if (inv(4.0) != 0.25) { bad = 1; }\nif (exp(0.0) != 1.0) { bad = 1; }\nif (log(1.0) != 0.0) { bad = 1; }\n"
           "if (tanh(0.0) + sinh(0.0) != 0.0) { bad = 1; }\nif (cosh(0.0) != 1.0) { bad = 1; }\n"
-          "if (bad == 1) { f = World(0.0, 0.0, 0.0, 1); }\n}\nvoid CLOSE()\n{\n}\n");
+          "if (Scene(0.0, 1.0, 2.0) + World(0.0, 0.0, 0.0, -1) + World(0.0, 0.0, 0.0, 3) + Added(0.0, 0.0, 0.0, -5) != 0.0) { bad = 1; }\n"
+          "t[bad * 5] = 0;\n}\nvoid CLOSE()\n{\n}\n");
     std::string out, err;
     EXPECT_EQ(cli_test::run({"script", "run", "formula.kss"}, &out, &err), 0) << out << err;
-    write("interior.kss", "float f;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nf = Scene(0.0, 1.0, 2.0);\n}\nvoid CLOSE()\n{\n}\n");
-    EXPECT_EQ(cli_test::run({"script", "run", "interior.kss"}, &out, &err), 1);
-    EXPECT_NE(err.find("Not implemented: Scene."), std::string::npos) << err;
 }

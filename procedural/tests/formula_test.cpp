@@ -214,13 +214,17 @@ GTEST_TEST(FormulaSurface, CompileFailuresAndRelease)
     s->Calculate();
     EXPECT_EQ(s->VB.nIndicesActif, 3 * s->Object.nFaces);
     delete s;
-    // A formula calling an interior test that is not built: the run-time error is left for the
-    // caller, and the mesh is empty.
-    s = surface("Scene(x,y,z)", 0.5f, 4.0f);
-    ASSERT_NE(s, nullptr);
+    // A formula that stops (a function calling itself without end): the run-time error is left
+    // for the caller, and the mesh is empty.
+    s = new CSurfaces;
+    s->SetEquipotentielle(0.5f, 0.01f);
+    s->cell = 4.0f;
+    ASSERT_TRUE(s->Init("r(x)", "float r(float a)\n{\nreturn r(a);\n}\n"));
+    s->VertexBuffer = 0;
     EXPECT_EQ(s->Calculate(), 0);
+    EXPECT_EQ(s->Object.nFaces, 0);
     ASSERT_NE(SCRIPT_RUNTIME_ERROR.load(), nullptr);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: Scene.");
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Recursion too deep.");
     ClearScriptRuntimeError();
     delete s;
 }
