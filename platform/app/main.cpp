@@ -1,8 +1,10 @@
 #include "modelling/scenehooks.h"
 #include "platform/cli.h"
+#include "procedural/reliefmesh.h"
 
 int main(int argc, char** argv) {
     // Lower libraries reach the modelling tools through hooks set before anything runs.
     ModellingSceneHooks();
+    ProceduralHooks();
     return cli_dispatch(argc, argv);
 }
