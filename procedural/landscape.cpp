@@ -141,35 +141,39 @@ void landscape_generator::paste(int x0, int y0, int x1, int y1)
         }
 }
 
-void landscape_generator::recurstree(int x0, int y0, int x1, int y1)
+// The quadtree walk both passes share: split while evalue asks, the first three quarters by
+// recursion, the fourth in place; leaf(x0, y0, x1, y1) at every leaf.
+template <class Leaf>
+void landscape_generator::subdivide(int x0, int y0, int x1, int y1, const Leaf& leaf)
 {
     while (evalue(x0, y0, x1, y1) != 0.0f) {
         const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
-        recurstree(x0, y0, mx, my);
-        recurstree(x0, my, mx, y1);
-        recurstree(mx, y0, x1, my);
+        subdivide(x0, y0, mx, my, leaf);
+        subdivide(x0, my, mx, y1, leaf);
+        subdivide(mx, y0, x1, my, leaf);
         x0 = mx;
         y0 = my;
     }
+    leaf(x0, y0, x1, y1);
+}
+
+void landscape_generator::recurstree(int x0, int y0, int x1, int y1)
+{
     // Each leaf painted one colour: the second pass, reading the same image, splits no leaf.
-    paste(x0, y0, x1, y1);
-    leaves++;
+    subdivide(x0, y0, x1, y1, [this](int a, int b, int c, int d) {
+        paste(a, b, c, d);
+        leaves++;
+    });
 }
 
 void landscape_generator::recursquadies(int x0, int y0, int x1, int y1)
 {
-    while (evalue(x0, y0, x1, y1) != 0.0f) {
-        const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
-        recursquadies(x0, y0, mx, my);
-        recursquadies(x0, my, mx, y1);
-        recursquadies(mx, y0, x1, my);
-        x0 = mx;
-        y0 = my;
-    }
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) quadmap[(size_t)y * image.X + x] = nQuads;
-    quads.push_back(Quad{x0, y0, x1, y1, x1 - x0, y1 - y0, 0});
-    nQuads++;
+    subdivide(x0, y0, x1, y1, [this](int a, int b, int c, int d) {
+        for (int y = b; y < d; y++)
+            for (int x = a; x < c; x++) quadmap[(size_t)y * image.X + x] = nQuads;
+        quads.push_back(Quad{a, b, c, d, c - a, d - b, 0});
+        nQuads++;
+    });
 }
 
 void landscape_generator::createvertexindices()

@@ -62,5 +62,7 @@ private:
     int height(int x, int y) const { return image.data[4 * ((size_t)y * image.X + x)]; }
     int vertexAt(int x, int y) const { return indices[(size_t)y * (image.X + 1) + x]; }
     std::vector<int> stops(const Quad& q, bool vertical, int at) const;
+    template <class Leaf>
+    void subdivide(int x0, int y0, int x1, int y1, const Leaf& leaf);
     void face(int c, int s, int e);
 };
