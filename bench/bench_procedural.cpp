@@ -1,0 +1,238 @@
+// Procedural generation: the byte-volume iso-surface (CVolum) against VTK's vtkMarchingCubes on
+// libcgal-demo's liver and on a smooth 256^3 volume, as time per output triangle; metaballs of 100
+// and 1,000 balls, a formula surface at cell 0.5, a terrain of 1024^2 and a flat mesh of a 4096^2
+// mask on their own.
+#include "mesh/object3d.h"
+#include "procedural/landscape.h"
+#include "procedural/marching2d.h"
+#include "procedural/metaballs.h"
+#include "procedural/surfaces.h"
+#include "procedural/volum.h"
+#ifdef KESTOMAR_BENCH_VTK
+#include "peer_vtk.h"
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Volume {
+    std::vector<unsigned char> voxels;
+    int n = 0;
+    float level = 0;
+};
+
+// libcgal-demo's liver labels (438 x 353 x 165 bytes) padded into a cube with a border of zeros;
+// empty when the archive is not installed.
+const Volume& liver()
+{
+    static Volume v = [] {
+        Volume r;
+        FILE* p = popen("tar -xzOf /usr/share/doc/libcgal-dev/data.tar.gz data/images/liver.inr.gz | gzip -dc", "r");
+        if (!p) return r;
+        std::vector<char> raw;
+        char buf[1 << 16];
+        size_t k;
+        while ((k = fread(buf, 1, sizeof buf, p)) > 0) raw.insert(raw.end(), buf, buf + k);
+        pclose(p);
+        const std::string head(raw.begin(), raw.begin() + std::min<size_t>(raw.size(), 4096));
+        const size_t end = head.find("##}\n");
+        const int dim[3] = {438, 353, 165};
+        if (end == std::string::npos || raw.size() != end + 4 + (size_t)dim[0] * dim[1] * dim[2]) return r;
+        r.n = dim[0] + 2;
+        r.level = 0.5f;
+        r.voxels.assign((size_t)r.n * r.n * r.n, 0);
+        const unsigned char* src = (const unsigned char*)raw.data() + end + 4;
+        for (int z = 0; z < dim[2]; z++)
+            for (int y = 0; y < dim[1]; y++)
+                std::memcpy(&r.voxels[(size_t)r.n * ((y + 1) + (size_t)r.n * (z + 1)) + 1], src + (size_t)dim[0] * (y + (size_t)dim[1] * z),
+                            (size_t)dim[0]);
+        return r;
+    }();
+    return v;
+}
+
+// Sum of 24 seeded Gaussian blobs in 256^3 bytes, zero on the border.
+const Volume& smooth()
+{
+    static Volume v = [] {
+        Volume r;
+        r.n = 256;
+        r.level = 100.3f;
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        struct Blob {
+            float x, y, z, s, a;
+        };
+        std::vector<Blob> blobs;
+        for (int i = 0; i < 24; i++) blobs.push_back({40 + 176 * u(rng), 40 + 176 * u(rng), 40 + 176 * u(rng), 12 + 20 * u(rng), 120 + 120 * u(rng)});
+        r.voxels.assign((size_t)r.n * r.n * r.n, 0);
+        for (int z = 1; z < r.n - 1; z++)
+            for (int y = 1; y < r.n - 1; y++)
+                for (int x = 1; x < r.n - 1; x++) {
+                    float f = 0;
+                    for (const Blob& b : blobs) {
+                        const float d2 = (x - b.x) * (x - b.x) + (y - b.y) * (y - b.y) + (z - b.z) * (z - b.z);
+                        if (d2 < 9 * b.s * b.s) f += b.a * std::exp(-d2 / (2 * b.s * b.s));
+                    }
+                    r.voxels[(size_t)x + r.n * (y + (size_t)r.n * z)] = (unsigned char)std::min(255.0f, f);
+                }
+        return r;
+    }();
+    return v;
+}
+
+void perTriangle(benchmark::State& state, long long triangles)
+{
+    state.counters["triangles"] = (double)triangles;
+    state.counters["time_per_triangle"] =
+        benchmark::Counter((double)triangles * (double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void ours(benchmark::State& state, const Volume& v)
+{
+    if (v.voxels.empty()) {
+        state.SkipWithError("volume not available");
+        return;
+    }
+    std::vector<unsigned char> voxels = v.voxels;
+    long long triangles = 0;
+    for (auto _ : state) {
+        CVolum m;
+        m.SetVolum(voxels.data(), v.n);
+        m.SetEquipotentielle(v.level, 0.0f);
+        m.step = 1.0f;
+        m.Init();
+        m.Calculate();
+        triangles = m.Object.nFaces;
+        m.Free();
+    }
+    perTriangle(state, triangles);
+}
+
+void BM_VolumLiver(benchmark::State& state) { ours(state, liver()); }
+void BM_VolumSmooth256(benchmark::State& state) { ours(state, smooth()); }
+BENCHMARK(BM_VolumLiver)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_VolumSmooth256)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+#ifdef KESTOMAR_BENCH_VTK
+void peer(benchmark::State& state, const Volume& v)
+{
+    if (v.voxels.empty()) {
+        state.SkipWithError("volume not available");
+        return;
+    }
+    long long triangles = 0;
+    for (auto _ : state) triangles = VtkMarchingCubes(v.voxels.data(), v.n, v.level).triangles;
+    perTriangle(state, triangles);
+}
+void BM_VtkLiver(benchmark::State& state) { peer(state, liver()); }
+void BM_VtkSmooth256(benchmark::State& state) { peer(state, smooth()); }
+BENCHMARK(BM_VtkLiver)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_VtkSmooth256)->Unit(benchmark::kMillisecond)->Iterations(2);
+#endif
+
+// Seeded balls of radius 0.3 to 0.8 in a cube of side 2 * cbrt(balls), at level 1, cell 0.1.
+void BM_Metaballs(benchmark::State& state)
+{
+    const int balls = (int)state.range(0);
+    std::mt19937 rng(3);
+    const float side = 2.0f * std::cbrt((float)balls);
+    std::uniform_real_distribution<float> pos(-side / 2, side / 2), rad(0.3f, 0.8f);
+    std::vector<float> b;
+    for (int i = 0; i < balls; i++) b.insert(b.end(), {pos(rng), pos(rng), pos(rng), rad(rng)});
+    long long triangles = 0;
+    for (auto _ : state) {
+        CMetaballs* m = new CMetaballs;
+        m->VertexBuffer = 0;
+        m->SetEquipotentielle(1.0f, 1.0f);
+        m->cell = 0.1f;
+        for (int i = 0; i < balls; i++) m->AddMetaball(CVector{b[4 * i], b[4 * i + 1], b[4 * i + 2]}, b[4 * i + 3]);
+        m->Calculate();
+        triangles = m->Object.nFaces;
+        m->Free();
+        delete m;
+    }
+    perTriangle(state, triangles);
+}
+BENCHMARK(BM_Metaballs)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Three spheres' inverse distances at cell 0.5 (64^3 cells of the cube from -16 to 16).
+void BM_SurfacesCellHalf(benchmark::State& state)
+{
+    long long triangles = 0;
+    for (auto _ : state) {
+        CSurfaces s;
+        s.SetEquipotentielle(0.21f, 0.1f);
+        s.cell = 0.5f;
+        s.Init("1/((x-5)*(x-5)+y*y+z*z+0.01)+1/((x+5)*(x+5)+(y-2)*(y-2)+z*z+0.01)+1/(x*x+(y+6)*(y+6)+(z-3)*(z-3)+0.01)", "");
+        s.VertexBuffer = 0;
+        s.Calculate();
+        triangles = s.Object.nFaces;
+        s.Free();
+    }
+    perTriangle(state, triangles);
+}
+BENCHMARK(BM_SurfacesCellHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A terrain of 1024^2 plasma-like hills (sums of sines), seeded rain, no colour map.
+void BM_Terrain1024(benchmark::State& state)
+{
+    const int n = 1024;
+    std::vector<unsigned char> heights((size_t)4 * n * n);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            const int h = 128 + (int)(60 * std::sin(x / 37.0) * std::cos(y / 53.0) + 50 * std::sin((x + y) / 91.0));
+            unsigned char* p = &heights[4 * ((size_t)y * n + x)];
+            p[0] = p[1] = p[2] = (unsigned char)h;
+            p[3] = 255;
+        }
+    long long triangles = 0;
+    for (auto _ : state) {
+        std::vector<unsigned char> image = heights;
+        std::srand(1);
+        landscape_generator g;
+        g.image.data = image.data();
+        g.image.X = g.image.Y = n;
+        CObject3D* o = g.generate(0, 1, 2, 0);
+        triangles = o->nFaces;
+        o->Free();
+        delete o;
+    }
+    perTriangle(state, triangles);
+}
+BENCHMARK(BM_Terrain1024)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A 4096^2 mask of discs on a grid of 8 pixels, flat (relief 0).
+void BM_Marching2D4096(benchmark::State& state)
+{
+    const int n = 4096;
+    std::vector<char> mask((size_t)4 * n * n, 0);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            const int cx = x % 512 - 256, cy = y % 512 - 256;
+            if (cx * cx + cy * cy < 200 * 200) mask[4 * ((size_t)y * n + x)] = (char)255;
+        }
+    long long triangles = 0;
+    for (auto _ : state) {
+        CObject3D* o = Marching2D(mask.data(), n, n, 8, 0, 0);
+        triangles = o ? o->nFaces : 0;
+        if (o) {
+            o->Free();
+            delete o;
+        }
+    }
+    perTriangle(state, triangles);
+}
+BENCHMARK(BM_Marching2D4096)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
