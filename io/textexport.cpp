@@ -1,13 +1,16 @@
-// The text exports of the scene: TXT face measurements, ASCII STL, OBJ (with or without MTL and
-// PNG textures), SCN C source. Numbers are printed with the format strings as they stand.
+// The text exports of the scene: TXT face measurements, ASCII STL, the AGAM scene dump with its
+// raw lightmap file, OBJ (with or without MTL and PNG textures), SCN C source. Numbers are printed
+// with the format strings as they stand.
 #include "io/textexport.h"
 
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "image/png.h"
+#include "io/bytes.h"
 #include "io/exportfile.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "render/3d_api_base.h"
 #include "scene/zor.h"
 
 #include <cmath>
@@ -143,7 +146,115 @@ bool ExportSTL(const ExportPath& p) {
     });
 }
 
-bool ExportAGAM(const ExportPath&) { return NotBuiltWriter("ExportAGAM"); }
+namespace {
+
+void WriteAgamVertices(FILE* f, const CObject3D* o, bool lightmapMapping) {
+    for (int v = 0; v < o->nVertices; v++) {
+        const CVertex& x = o->Vertices[v];
+        std::fprintf(f, "%d: XYZ: %3.3f %3.3f %3.3f N: %3.3f %3.3f %3.3f UV: %3.3f %3.3f", v, x.Stok.x, x.Stok.y,
+                     x.Stok.z, x.Norm.x, x.Norm.y, x.Norm.z, x.Map.x, x.Map.y);
+        if (lightmapMapping) std::fprintf(f, " UVL: %3.3f %3.3f", x.Map2.x, x.Map2.y);
+        std::fprintf(f, "\n");
+    }
+}
+
+// Face lines; env: the second texture number follows as ENV; precalc: the tag and the two
+// lightmap integers follow REF.
+void WriteAgamFaces(FILE* f, const CObject3D* o, bool env, bool precalc) {
+    for (int k = 0; k < o->nFaces; k++) {
+        const CFace& face = o->Faces[k];
+        std::fprintf(f, "%d: TRI: %d %d %d N: %3.3f %3.3f %3.3f NT:%d", k, face.v0, face.v1, face.v2, face.Norm.x,
+                     face.Norm.y, face.Norm.z, (int)face.nT);
+        if (env) std::fprintf(f, " ENV:%d", (int)face.nT2);
+        std::fprintf(f, " REF:%d", (int)face.ref);
+        if (precalc) std::fprintf(f, " TAG:%d NL-V:%d %d", face.tag, face.nL, face.nLV);
+        std::fprintf(f, "\n");
+    }
+}
+
+}  // namespace
+
+bool ExportAGAM(const ExportPath& p) {
+    ZOR& z = Scene;
+    C3DAPIBASE* device = z.RenderDevice;
+    // Without a render device the scene's own copy of its lights stands for the device's table.
+    const CLightAPI* lights = device ? device->Lights : z.LightRecords;
+    const int nLights = z.NbLights < 0 ? 0 : z.NbLights > NUMBER_OF_LIGHTS ? NUMBER_OF_LIGHTS : z.NbLights;
+    CList<CLightmap>* lightmaps = device ? device->LightmapList : nullptr;
+    const int nLightmaps = lightmaps ? lightmaps->count : 0;
+    const bool text = ExportSave(p.path, "AGAM", [&](FILE* f) {
+        std::fprintf(f, "WORLD\n");
+        for (int i = 0; i < z.NbWorldObjects; i++) {
+            const CObject3D* o = z.WorldObjects[i];
+            if (!o) continue;
+            const CObject3D* precalc = z.WorldParts[i];
+            std::fprintf(f, "Name object: [%s]\nnVertices : %d\nnFaces : %d\nStatus : %d\n%s", o->Name, o->nVertices,
+                         o->nFaces, o->Status, precalc ? "Has Shadows\n" : "Only object\n");
+            WriteAgamVertices(f, o, false);
+            WriteAgamFaces(f, o, false, false);
+            std::fprintf(f, "\n");
+            if (precalc) {
+                std::fprintf(f, ">>Precalc\nnVertices : %d\nnFaces : %d\n", precalc->nVertices, precalc->nFaces);
+                WriteAgamVertices(f, precalc, true);
+                WriteAgamFaces(f, precalc, false, true);
+                std::fprintf(f, "\n");
+            }
+        }
+        std::fprintf(f, "\nADDED\n");
+        for (int j = 0; j < z.NbAddedObjects; j++) {
+            const CObject3D* o = z.AddedObjects[j];
+            if (!o) continue;
+            std::fprintf(f, "Name object: [%s]\nnVertices : %d\nnKeys : %d\nnFaces : %d\nStatus : %d\nStatus2 : %d\n%s",
+                         o->Name, o->nVertices, o->nKeys, o->nFaces, o->Status, o->Status2,
+                         o->Env ? "Has Envmap\n" : "Simple object\n");
+            WriteAgamVertices(f, o, false);
+            WriteAgamFaces(f, o, o->Env != 0, false);
+            for (int k = 0; k < o->nKeys; k++) {
+                std::fprintf(f, "Key : %d\n", k);
+                const float* key = o->Keys[k];
+                for (int v = 0; key && v < o->nVertices; v++) {
+                    const float* r = key + 6 * v;
+                    std::fprintf(f, "%d: XYZ: %3.3f %3.3f %3.3f N: %3.3f %3.3f %3.3f\n", v, r[0], r[1], r[2], r[3],
+                                 r[4], r[5]);
+                }
+            }
+            std::fprintf(f, "\n");
+        }
+        std::fprintf(f, "\nLIGHTS\n");
+        std::fprintf(f, "DAYLIGHT: XYZ: %3.3f %3.3f %3.3f RGB: %1.3f %1.3f %1.3f AMB: %1.3f %1.3f %1.3f\n",
+                     z.DaylightPosition.x, z.DaylightPosition.y, z.DaylightPosition.z, z.DaylightColor[0],
+                     z.DaylightColor[1], z.DaylightColor[2], z.AmbientSecond.r, z.AmbientSecond.g,
+                     z.AmbientSecond.b);
+        std::fprintf(f, "NB: %d\n", z.NbLights);
+        std::fprintf(f, "AMBIENT: %1.3f %1.3f %1.3f\n", z.Ambient.r, z.Ambient.g, z.Ambient.b);
+        for (int i = 0; lights && i < nLights; i++) {
+            const CLightAPI& l = lights[i];
+            std::fprintf(f, "%d: XYZ: %3.3f %3.3f %3.3f RGB: %1.3f %1.3f %1.3f ATT: %3.3f RANGE: %3.3f FALLOFF: %3.3f\n",
+                         i, l.Position.x, l.Position.y, l.Position.z, l.Color[0], l.Color[1], l.Color[2],
+                         l.Attenuation, l.Range, z.SoftPenumbra ? z.SoftPenumbra[i] : 0.0f);
+        }
+        std::fprintf(f, "\nLIGHTMAPS\nDim: %d\nNb: %d\n", SIZE_LIGHTMAPS, nLightmaps);
+        return true;
+    });
+    if (!text) return false;
+    // The lightmaps as stored: per lightmap its size factor, then its texels. A lightmap whose
+    // texels were not kept (backups off) is written black, so the records still follow the count
+    // of the text file.
+    ByteWriter w;
+    for (CElement<CLightmap>* e = lightmaps ? lightmaps->first : nullptr; e; e = e->next) {
+        const int s = e->data.Width;
+        const long n = (long)s * SIZE_LIGHTMAPS / 4;
+        const size_t bytes = n > 0 ? (size_t)(n * n * 4) : 0;
+        w.i32(s);
+        if (e->data.Backup)
+            w.b.insert(w.b.end(), e->data.Backup, e->data.Backup + bytes);
+        else
+            w.b.resize(w.b.size() + bytes, 0);
+    }
+    const std::string raw = std::string(p.path) + ".raw";
+    return ExportSave(raw.c_str(), "AGAM lightmaps",
+                      [&](FILE* f) { return w.b.empty() || std::fwrite(w.b.data(), 1, w.b.size(), f) == w.b.size(); });
+}
 
 bool ExportOBJ(const ExportPath& p, bool mtl) {
     ZOR& z = Scene;

@@ -8,6 +8,7 @@
 #include "io/exportfile.h"
 #include "io/read3ds.h"
 #include "mesh/vecops.h"
+#include "render/3d_api_base.h"
 #include "scene/stream/datacontainer.h"
 #include "scene/zor.h"
 
@@ -660,6 +661,120 @@ TEST_F(Exports, TextExports) {
         }
     EXPECT_EQ(banners, 4);
     EXPECT_EQ(std::system("gcc -fsyntax-only -x c empty.scn"), 0);
+}
+
+// The AGAM scene dump: world objects with their precalculated copies, added objects with their
+// environment texture and morph keys, the lights of the render device's table (or of the scene's
+// own copy without a device) and the lightmaps, texels in the raw file.
+TEST_F(Exports, SceneDumpWithLightmaps) {
+    CObject3D* tri = AddWorld(Triangle(), "tri");
+    tri->Status = 1;
+    CObject3D* lit = Triangle();
+    for (int i = 0; i < 3; i++) lit->Vertices[i].Map2.Init(0.125f, 0.5f + i);
+    lit->Faces[0].tag = 7;
+    lit->Faces[0].nL = 3;
+    lit->Faces[0].nLV = 9;
+    lit->Faces[0].ref = 2;
+    Scene.WorldParts[0] = lit;
+    AddWorld(Triangle(), "plain");
+    CObject3D* add = AddAdded(Triangle(), "add");
+    add->Env = 1;
+    add->Status2 = 3;
+    add->Faces[0].nT = 6;
+    add->Faces[0].nT2 = 4;
+    add->Keys[0] = new float[3 * 6];
+    for (int i = 0; i < 18; i++) add->Keys[0][i] = 0.5f * i;
+    add->nKeys = 1;
+    Scene.DaylightPosition.Init(0, -1, 0);
+    Scene.DaylightColor[0] = 1.0f;
+    Scene.DaylightColor[1] = 0.5f;
+    Scene.DaylightColor[2] = 0.25f;
+    Scene.AmbientSecond = {0.1f, 0.2f, 0.3f, 1.0f};
+    Scene.Ambient = {0.4f, 0.5f, 0.6f, 1.0f};
+    Scene.NbLights = 1;
+    Scene.SoftPenumbra[0] = 0.25f;
+
+    const struct {
+        bool device;
+        const char* light;
+        int lightmaps;
+    } cases[] = {
+        {true, "0: XYZ: 1.000 2.000 3.000 RGB: 0.500 0.250 1.000 ATT: 0.500 RANGE: 10.000 FALLOFF: 0.250\n", 2},
+        {false, "0: XYZ: -4.000 5.000 6.000 RGB: 1.000 1.000 0.000 ATT: 0.000 RANGE: 2.500 FALLOFF: 0.250\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device ? "render device" : "no render device");
+        CLightAPI& l = c.device ? Render.Lights[0] : Scene.LightRecords[0];
+        const CLightAPI saved = l;
+        if (c.device) {
+            l.Position.Init(1, 2, 3);
+            l.Color[0] = 0.5f, l.Color[1] = 0.25f, l.Color[2] = 1.0f;
+            l.Attenuation = 0.5f, l.Range = 10.0f;
+            // A kept 2-cell lightmap and a 4-cell one without kept texels.
+            CLightmap* kept = Render.LightmapList->InsertLast();
+            kept->Width = kept->Height = 2;
+            kept->Backup = static_cast<unsigned char*>(std::malloc(8 * 8 * 4));
+            for (int i = 0; i < 8 * 8 * 4; i++) kept->Backup[i] = (unsigned char)i;
+            CLightmap* lost = Render.LightmapList->InsertLast();
+            lost->Width = lost->Height = 4;
+            Scene.RenderDevice = &Render;
+        } else {
+            l.Position.Init(-4, 5, 6);
+            l.Color[0] = 1.0f, l.Color[1] = 1.0f, l.Color[2] = 0.0f;
+            l.Attenuation = 0.0f, l.Range = 2.5f;
+        }
+        const bool written = ExportAs(26, "dump");
+        Scene.RenderDevice = nullptr;
+        l = saved;
+        Render.LightmapList->Free();
+        ASSERT_TRUE(written);
+        const std::string text = Slurp("dump.agam");
+        const std::string world =
+            "WORLD\nName object: [tri]\nnVertices : 3\nnFaces : 1\nStatus : 1\nHas Shadows\n"
+            "0: XYZ: 0.000 0.000 0.000 N: 0.000 0.000 -1.000 UV: 0.500 0.250\n"
+            "1: XYZ: 3.000 0.000 0.000 N: 0.000 0.000 -1.000 UV: 0.500 0.250\n"
+            "2: XYZ: 0.000 4.000 0.000 N: 0.000 0.000 -1.000 UV: 0.500 0.250\n"
+            "0: TRI: 0 1 2 N: 0.000 0.000 -1.000 NT:0 REF:0\n\n"
+            ">>Precalc\nnVertices : 3\nnFaces : 1\n"
+            "0: XYZ: 0.000 0.000 0.000 N: 0.000 0.000 -1.000 UV: 0.500 0.250 UVL: 0.125 0.500\n"
+            "1: XYZ: 3.000 0.000 0.000 N: 0.000 0.000 -1.000 UV: 0.500 0.250 UVL: 0.125 1.500\n"
+            "2: XYZ: 0.000 4.000 0.000 N: 0.000 0.000 -1.000 UV: 0.500 0.250 UVL: 0.125 2.500\n"
+            "0: TRI: 0 1 2 N: 0.000 0.000 -1.000 NT:0 REF:2 TAG:7 NL-V:3 9\n\n"
+            "Name object: [plain]\nnVertices : 3\nnFaces : 1\nStatus : 0\nOnly object\n";
+        EXPECT_EQ(text.rfind(world, 0), 0u) << text;
+        const std::string added =
+            "\nADDED\nName object: [add]\nnVertices : 3\nnKeys : 1\nnFaces : 1\nStatus : 0\nStatus2 : 3\n"
+            "Has Envmap\n"
+            "0: XYZ: 0.000 0.000 0.000 N: 0.000 0.000 -1.000 UV: 0.500 0.250\n"
+            "1: XYZ: 3.000 0.000 0.000 N: 0.000 0.000 -1.000 UV: 0.500 0.250\n"
+            "2: XYZ: 0.000 4.000 0.000 N: 0.000 0.000 -1.000 UV: 0.500 0.250\n"
+            "0: TRI: 0 1 2 N: 0.000 0.000 -1.000 NT:6 ENV:4 REF:0\n"
+            "Key : 0\n"
+            "0: XYZ: 0.000 0.500 1.000 N: 1.500 2.000 2.500\n"
+            "1: XYZ: 3.000 3.500 4.000 N: 4.500 5.000 5.500\n"
+            "2: XYZ: 6.000 6.500 7.000 N: 7.500 8.000 8.500\n\n"
+            "\nLIGHTS\n"
+            "DAYLIGHT: XYZ: 0.000 -1.000 0.000 RGB: 1.000 0.500 0.250 AMB: 0.100 0.200 0.300\n"
+            "NB: 1\nAMBIENT: 0.400 0.500 0.600\n";
+        EXPECT_TRUE(Contains(text, added + c.light + "\nLIGHTMAPS\nDim: 16\nNb: " + std::to_string(c.lightmaps) + "\n"))
+            << text;
+        const std::string end = "Nb: " + std::to_string(c.lightmaps) + "\n";
+        EXPECT_EQ(text.compare(text.size() - end.size(), end.size(), end), 0) << "the text ends with the count";
+        // The raw file: per lightmap its size factor and (factor x 16 / 4)^2 RGBA texels.
+        const std::string raw = Slurp("dump.agam.raw");
+        if (c.lightmaps == 0) {
+            EXPECT_TRUE(raw.empty());
+            continue;
+        }
+        ASSERT_EQ(raw.size(), 4u + 8 * 8 * 4 + 4u + 16 * 16 * 4);
+        int32_t factor = 0;
+        std::memcpy(&factor, raw.data(), 4);
+        EXPECT_EQ(factor, 2);
+        for (int i = 0; i < 8 * 8 * 4; i++) ASSERT_EQ((unsigned char)raw[4 + i], (unsigned char)i) << i;
+        std::memcpy(&factor, raw.data() + 4 + 8 * 8 * 4, 4);
+        EXPECT_EQ(factor, 4);
+        EXPECT_EQ(raw.find_first_not_of('\0', 8 + 8 * 8 * 4), std::string::npos);
+    }
 }
 
 // A save cut short by the file-size limit keeps the old file and says why.
