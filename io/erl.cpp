@@ -192,22 +192,47 @@ void ERLSmooth(const unsigned char* filled, int R, unsigned char* out) {
                 weight[dz + 3][dy + 3][dx + 3] = w;
                 S += w;
             }
-    // The window of index i on an axis: from max(-3, -i) to 3, or to R - 3 - i near the end.
+    // The window of output index i on an axis holds the offsets from max(-3, -i) to 3, or to
+    // R - 3 - i near the end. Each non-empty voxel adds its weighted value to the outputs whose
+    // windows hold it (only filled voxels cost work). Sources go in ascending order, so every
+    // output adds its terms in the order of its window (z, then y, then x ascending), and the
+    // sums are those a walk of each window gives, bit for bit.
     auto from = [](int i) { return std::max(-3, -i); };
     auto to = [R](int i) { return i + 3 < R ? 3 : R - 3 - i; };
     const size_t R2 = (size_t)R * R;
-    for (int z = 0; z < R; z++)
-        for (int y = 0; y < R; y++)
-            for (int x = 0; x < R; x++) {
-                float sum = 0.0f;
-                for (int dz = from(z); dz <= to(z); dz++)
-                    for (int dy = from(y); dy <= to(y); dy++) {
-                        const unsigned char* row = filled + (size_t)(z + dz) * R2 + (size_t)(y + dy) * R;
-                        for (int dx = from(x); dx <= to(x); dx++)
-                            if (row[x + dx]) sum += weight[dz + 3][dy + 3][dx + 3] * row[x + dx];
+    // Accumulators of the seven output planes a source plane reaches, by plane modulo 7.
+    std::vector<float> planes(7 * R2, 0.0f);
+    auto plane = [&](int z) { return planes.data() + (size_t)(z % 7) * R2; };
+    auto finish = [&](int z) {
+        const float* a = plane(z);
+        for (size_t i = 0; i < R2; i++) out[(size_t)z * R2 + i] = (unsigned char)(int)(a[i] / S);
+    };
+    for (int sz = 0; sz < R; sz++) {
+        if (sz + 3 < R) std::fill(plane(sz + 3), plane(sz + 3) + R2, 0.0f);
+        for (int sy = 0; sy < R; sy++)
+            for (int sx = 0; sx < R; sx++) {
+                const unsigned char v = filled[(size_t)sz * R2 + (size_t)sy * R + sx];
+                if (!v) continue;
+                for (int oz = std::max(0, sz - 3); oz <= std::min(R - 1, sz + 3); oz++) {
+                    const int dz = sz - oz;
+                    if (dz < from(oz) || dz > to(oz)) continue;
+                    float* a = plane(oz);
+                    for (int oy = std::max(0, sy - 3); oy <= std::min(R - 1, sy + 3); oy++) {
+                        const int dy = sy - oy;
+                        if (dy < from(oy) || dy > to(oy)) continue;
+                        const float* w = weight[dz + 3][dy + 3];
+                        float* row = a + (size_t)oy * R;
+                        for (int ox = std::max(0, sx - 3); ox <= std::min(R - 1, sx + 3); ox++) {
+                            const int dx = sx - ox;
+                            if (dx < from(ox) || dx > to(ox)) continue;
+                            row[ox] += w[dx + 3] * v;
+                        }
                     }
-                out[(size_t)z * R2 + (size_t)y * R + x] = (unsigned char)(int)(sum / S);
+                }
             }
+        if (sz >= 3) finish(sz - 3);
+    }
+    for (int z = std::max(0, R - 3); z < R; z++) finish(z);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // ERL volume files: the writer's box, rays, cleaning and colours.
 #include "iofixtures.h"
 
+#include <algorithm>
+
 #include "io/erl.h"
 #include "io/exportfile.h"
 #include "io/readers.h"
@@ -164,14 +166,40 @@ void WriteErl(const std::string& path, const char* magic, int R, const std::vect
 }
 
 TEST_F(ErlExport, SmoothingOfOneVoxel) {
+    // One filled voxel of a 9-voxel volume: its own value (centre weight 5 of the kernel's sum)
+    // and its neighbours'. The windows of the last three indices of an axis end R - 3 - i past
+    // them, so a voxel in the far corner reaches no output at all; one in the near corner counts
+    // as fully as one inside.
     const int R = 9;
-    std::vector<unsigned char> filled(R * R * R, 0), out(R * R * R);
-    filled[(4 * R + 4) * R + 4] = 255;
-    ERLSmooth(filled.data(), R, out.data());
-    EXPECT_EQ(out[(4 * R + 4) * R + 4], 18);
-    EXPECT_GT(out[(4 * R + 4) * R + 5], 0);
-    EXPECT_LT(out[(4 * R + 4) * R + 5], 18);
-    EXPECT_EQ(out[(4 * R + 4) * R + 8], 0);
+    auto at = [](int x, int y, int z) { return (size_t)(z * R + y) * R + x; };
+    const struct {
+        int voxel[3];
+        int output[3];
+        int low, high;  // expected value range at the output
+        bool alone;     // the volume's only non-zero value
+    } cases[] = {
+        {{4, 4, 4}, {4, 4, 4}, 18, 18, false},
+        {{4, 4, 4}, {5, 4, 4}, 1, 17, false},
+        {{4, 4, 4}, {8, 4, 4}, 0, 0, false},
+        {{0, 0, 0}, {0, 0, 0}, 18, 18, false},
+        {{5, 4, 4}, {5, 4, 4}, 18, 18, false},
+        {{6, 4, 4}, {6, 4, 4}, 18, 18, false},   // window of 6 ends at offset 0
+        {{7, 4, 4}, {6, 4, 4}, 0, 0, false},     // ... so its neighbour past it is not seen
+        {{7, 4, 4}, {7, 4, 4}, 0, 0, false},     // window of 7 ends at offset -1
+        {{8, 8, 8}, {8, 8, 8}, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "voxel " << c.voxel[0] << " " << c.voxel[1] << " " << c.voxel[2]
+                                        << " output " << c.output[0] << " " << c.output[1] << " " << c.output[2]);
+        std::vector<unsigned char> filled(R * R * R, 0), out(R * R * R, 77);
+        filled[at(c.voxel[0], c.voxel[1], c.voxel[2])] = 255;
+        ERLSmooth(filled.data(), R, out.data());
+        const int v = out[at(c.output[0], c.output[1], c.output[2])];
+        EXPECT_GE(v, c.low);
+        EXPECT_LE(v, c.high);
+        if (c.alone) EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0);
+        else EXPECT_EQ(std::count(out.begin(), out.end(), 77), 0) << "every output written";
+    }
 }
 
 TEST_F(ErlExport, ReaderRebuildsAClosedMesh) {
