@@ -89,7 +89,7 @@ const CliCommand CLI_COMMANDS[] = {
      cli_skeleton},
     {"model",
      "kestomar model info FILE\treads the model FILE through the import front end (by its extension: 3DS, 3D; the other readers are not built yet) and prints meshes N, vertices V, faces F, materials M, bones B and animations A; writes nothing\n"
-     "kestomar model convert IN OUT [--textures]\treads the model IN as model info does, imports its meshes as world objects of a new scene (one merged object for a format that writes one object; --textures: with their textures) and exports the scene by OUT's extension (3d, asc, 3ds, pcb, erl, tri, swf, txt, x, xml, mesh, scn, stl, agam, gltf, fbx, ply, obj with an MTL file and PNG textures), replacing OUT whole or not at all; prints objects N and wrote PATH",
+     "kestomar model convert IN OUT [--textures]\treads the model IN as model info does, imports its meshes as world objects of a new scene (one merged object for a format that writes one object; --textures: with their textures, on a headless OpenGL context) and exports the scene by OUT's extension (3d, asc, 3ds, pcb, erl, tri, swf, txt, x, xml, mesh, scn, stl, agam (with OUT.raw of the lightmaps), gltf, fbx, ply, obj with an MTL file and PNG textures), replacing OUT whole or not at all; prints objects N and wrote PATH",
      cli_model},
     {"scene",
      "kestomar scene info FILE\treads the scene file FILE whole, without a render device, and prints lights N, frames N (the keyframe frames, 0 without keyframes) and keys N (frames tagged as key frames); refuses a damaged file or one holding blocks this version does not read; writes nothing\n"

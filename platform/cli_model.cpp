@@ -9,6 +9,8 @@
 #include "io/exportfile.h"
 #include "io/import.h"
 #include "mesh/object3d.h"
+#include "platform/shell/window.h"
+#include "render/3d_api_base.h"
 #include "scene/zor.h"
 
 #include <cctype>
@@ -122,6 +124,19 @@ int ModelConvert(const char* in, const char* out, bool textures) {
                      ExtensionWords(in, inExt).c_str());
         return 1;
     }
+    // Textures go into the scene's slots through the render device, as in the editor.
+    if (textures) {
+        if (!OpenHeadlessWindow(64, 64)) {
+            std::fprintf(stderr, "kestomar model convert: no OpenGL context for --textures (EGL surfaceless Mesa)\n");
+            return 1;
+        }
+        Scene.RenderDevice = &Render;
+        if (Scene.InitVideoWindowed(64, 64, 1.0f) != 1) {
+            std::fprintf(stderr, "kestomar model convert: the render device could not start\n");
+            Scene.RenderDevice = nullptr;
+            return 1;
+        }
+    }
     ModelCommand = "convert";
     ModelPath = in;
     void (*shown)(const char*) = POK_INFO;
@@ -155,6 +170,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
     POK_INFO = shown;
     Import.Free();
     Loaded = false;
+    Scene.RenderDevice = nullptr;
     return status;
 }
 

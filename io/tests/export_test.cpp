@@ -502,7 +502,9 @@ TEST_F(Exports, ThreeDSFiles) {
 // Real models read by our 3DS reader, exported as 3DS and read back by lib3ds, assimp and our
 // reader: the same triangles, in the same place (up to the reader's scaling) and winding.
 TEST_F(Exports, RealModelsThroughThreeDS) {
-    for (const char* file : {"fels.3ds", "test1.3ds", "cube_with_diffuse_texture.3DS"}) {
+    for (const char* file : {"fels.3ds", "test1.3ds", "cube_with_diffuse_texture.3DS", "cube_with_specular_texture.3DS",
+                             "cubes_with_alpha.3DS", "RotatingCube.3DS", "CameraRollAnim.3ds",
+                             "CameraRollAnimWithChildObject.3ds", "TargetCameraAnim.3ds"}) {
         SCOPED_TRACE(file);
         const std::string source = Scratch(std::string("/usr/share/assimp/models/3DS/") + file, file);
         ASSERT_TRUE(Read3DS(source.c_str()));

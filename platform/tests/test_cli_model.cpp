@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,19 +77,25 @@ int AssimpFaces(const std::string& model) {
 
 }  // namespace
 
+// Every real 3DS model on the system converts to formats that Debian's assimp reads back with the
+// source's triangles, to our own formats that read back the same, and to C source gcc accepts.
 TEST(CliModel, ConvertRealModels) {
-    for (const char* file : {"fels.3ds", "test1.3ds"}) {
+    for (const char* file : {"fels.3ds", "test1.3ds", "cube_with_diffuse_texture.3DS", "cube_with_specular_texture.3DS",
+                             "cubes_with_alpha.3DS", "RotatingCube.3DS", "CameraRollAnim.3ds",
+                             "CameraRollAnimWithChildObject.3ds", "TargetCameraAnim.3ds"}) {
         SCOPED_TRACE(file);
         const std::string in = Copy((std::string("/usr/share/assimp/models/3DS/") + file).c_str(), file);
         const int faces = AssimpFaces(in);
         ASSERT_GT(faces, 0);
-        for (const char* ext : {"3ds", "x", "stl", "obj", "3d", "pcb"}) {
+        for (const char* ext : {"3ds", "x", "stl", "obj", "3d", "pcb", "scn"}) {
             SCOPED_TRACE(ext);
             const std::string out = std::string("converted.") + ext;
             std::string text, err;
             ASSERT_EQ(run({"model", "convert", in, out}, &text, &err), 0) << err;
             EXPECT_NE(text.find("wrote " + out + "\n"), std::string::npos) << text;
-            if (std::string(ext) == "3d" || std::string(ext) == "pcb") {
+            if (std::string(ext) == "scn") {
+                EXPECT_EQ(std::system(("gcc -fsyntax-only -x c " + out).c_str()), 0);
+            } else if (std::string(ext) == "3d" || std::string(ext) == "pcb") {
                 // Read back through the import front end.
                 ASSERT_EQ(run({"model", "info", out}, &text, &err), 0) << err;
                 EXPECT_NE(text.find("faces " + std::to_string(faces) + "\n"), std::string::npos) << text;
@@ -112,4 +121,66 @@ TEST(CliModel, ConvertRefusals) {
     EXPECT_EQ(run({"model", "convert", in, "out.3ds", "--bad"}, &out, &err), 2);
     EXPECT_EQ(run({"model", "convert", "missing.3ds", "out.3ds"}, &out, &err), 1);
     EXPECT_FALSE(std::filesystem::exists("out.3ds"));
+}
+
+namespace {
+
+// identify's "WIDTH HEIGHT MEAN" of an image (mean of the colour channels, 0 to 1); empty when it
+// is not a valid image.
+std::string Identify(const std::string& path) {
+    const std::string cmd = "identify -format '%w %h %[fx:mean]' '" + path + "' 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "";
+    char line[256] = {};
+    const bool got = std::fgets(line, sizeof line, p) != nullptr;
+    return pclose(p) == 0 && got ? line : "";
+}
+
+}  // namespace
+
+// --textures: the model's textures are imported into the scene's slots on the headless context
+// and the OBJ export writes each as a PNG beside the MTL that names it.
+TEST(CliModel, ConvertWithTextures) {
+    const std::string dir = "/usr/share/assimp/models/3DS/";
+    const struct {
+        const char* model;
+        std::vector<const char*> images;
+    } cases[] = {{"cube_with_diffuse_texture.3DS", {"test.png"}},
+                 {"test1.3ds", {"IMAGE1.jpg", "CWALL02.jpg", "IMAGE2.jpg"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const std::string folder = std::string("textures_") + c.model;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        const std::string in = Copy((dir + c.model).c_str(), (folder + "/" + c.model).c_str());
+        for (const char* image : c.images) Copy((dir + image).c_str(), (folder + "/" + image).c_str());
+        std::string text, err;
+        ASSERT_EQ(run({"model", "convert", in, folder + "/out.obj", "--textures"}, &text, &err), 0) << err;
+        EXPECT_NE(text.find("wrote " + folder + "/out.obj\n"), std::string::npos) << text;
+        // Every image the model names became one material, its PNG the image itself.
+        const std::vector<char> mtlBytes = cli_test::read_all<char>(folder + "/out.mtl");
+        const std::string mtl(mtlBytes.begin(), mtlBytes.end());
+        std::vector<std::string> sources;
+        for (const char* image : c.images) sources.push_back(Identify(folder + "/" + image));
+        for (size_t m = 0; m < c.images.size(); m++) {
+            const std::string png = "out.obj_tex_" + std::to_string(m) + ".png";
+            EXPECT_NE(mtl.find("newmtl tex" + std::to_string(m) + "\nmap_Kd " + png + "\n"), std::string::npos) << mtl;
+            const std::string written = Identify(folder + "/" + png);
+            ASSERT_FALSE(written.empty()) << png << " is not a valid image";
+            int w = 0, h = 0;
+            double mean = -1;
+            ASSERT_EQ(std::sscanf(written.c_str(), "%d %d %lf", &w, &h, &mean), 3) << written;
+            // The PNG holds one of the source images, resampled to the slot's size (each side
+            // rounded up to a multiple of 128): its mean colour is the source's.
+            bool matched = false;
+            for (const std::string& s : sources) {
+                int sw = 0, sh = 0;
+                double smean = -1;
+                if (std::sscanf(s.c_str(), "%d %d %lf", &sw, &sh, &smean) != 3) continue;
+                matched = matched || (w >= sw && w < sw + 128 && h >= sh && h < sh + 128 && std::fabs(smean - mean) < 0.01);
+            }
+            EXPECT_TRUE(matched) << png << ": " << written;
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder + "/out.obj_tex_" + std::to_string(c.images.size()) + ".png"));
+    }
 }
