@@ -15,6 +15,18 @@
 //     /tmp/lib3ds-fuzz.a -lGL -lGLU -lEGL -lz -lpng -ljpeg -ltiff -lgif -lopenjp2 -lpthread -o /tmp/fuzz_import
 //   mkdir -p /tmp/corpus && cp /usr/share/assimp/models/3DS/*.3[dD][sS] io/tests/data/fuzz/*.3ds /tmp/corpus
 //   /tmp/fuzz_import -max_total_time=600 -timeout=10 -rss_limit_mb=4096 /tmp/corpus
+// For the formats this project writes ("3D", "PCB", "ERL") only io/ needs the fuzzer's coverage;
+// the rest comes from the release libraries (scripts/build):
+//   mkdir -p /tmp/fz && for f in io/*.cpp; do clang++ -std=c++17 -g -O1 -ffp-contract=off
+//     -fsanitize=fuzzer-no-link,address,undefined -I. -I/usr/include/openjpeg-2.5 -c $f
+//     -o /tmp/fz/$(basename $f .cpp).o; done
+//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. -DFUZZ_EXTENSION='"PCB"'
+//     io/tests/fuzz/fuzz_import.cpp /tmp/fz/*.o -Wl,--start-group $(find build/release -name 'lib*.a'
+//     | grep -v -e /io/ -e test -e bench -e peer) -Wl,--end-group -l3ds -lGL -lGLU -lEGL -lz -lpng
+//     -ljpeg -ltiff -lgif -lopenjp2 -lpthread -o /tmp/fuzz_pcb
+// Seeds: the real 3DS models converted by `kestomar model convert MODEL OUT.3d|.pcb|.erl`. ERL
+// seeds are best written at 8 to 24 rays a side (RESOLUTION_ERL set before cli_dispatch in a
+// two-line main; the command writes 96): the reader's work grows with the cube of the resolution.
 #include <cstdint>
 #include <cstdio>
 #include <string>
