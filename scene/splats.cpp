@@ -9,6 +9,7 @@
 #include "scene/zor.h"
 
 #include <cstdlib>
+#include <cstring>
 
 void ZOR::SortingGaussianSplats(CVertexBuffer* vb, int n, CVector camera, CVector, CMatrix placement) {
     if (n < 0 || n >= NbAddedObjects || !AddedObjects[n]) return;
@@ -73,6 +74,27 @@ void ZOR::MergeSort(int n, sort_value* values, int first, int last) {
     MergeSortB(n, values, first, last);
 }
 
+namespace {
+
+// Ranges this short are put in order by insertion (stable: an entry moves past greater keys only);
+// the halving and merging costs more than it saves below it.
+constexpr int INSERTION_RANGE = 16;
+
+void InsertionSort(sort_value* values, int first, int last) {
+    for (int i = first + 1; i <= last; i++) {
+        const sort_value v = values[i];
+        int j = i - 1;
+        // Not (earlier >= v): a NaN on either side moves v, as the merge takes the right entry then.
+        while (j >= first && !(values[j].key >= v.key)) {
+            values[j + 1] = values[j];
+            j--;
+        }
+        values[j + 1] = v;
+    }
+}
+
+}  // namespace
+
 // Halves at first + (last - first) / 2, sorts both halves, merges them: descending and stable.
 void ZOR::MergeSortB(int n, sort_value* values, int first, int last) {
     if (first >= last) return;
@@ -85,7 +107,8 @@ void ZOR::MergeSortB(int n, sort_value* values, int first, int last) {
     stack[top++] = {first, last, 0};
     while (top > 0) {
         Range& r = stack[top - 1];
-        if (r.first >= r.last) {
+        if (r.last - r.first < INSERTION_RANGE) {
+            InsertionSort(values, r.first, r.last);
             top--;
             continue;
         }
@@ -104,17 +127,22 @@ void ZOR::MergeSortB(int n, sort_value* values, int first, int last) {
 }
 
 void ZOR::mergesorting(int n, sort_value* values, int first, int middle, int last) {
+    // Runs already in order (the left's last key >= the right's first) stay as they are.
+    if (values[middle].key >= values[middle + 1].key) return;
     sort_value* left = SplatMergeLeft[n];
     sort_value* right = SplatMergeRight[n];
     const int nl = middle - first + 1, nr = last - middle;
-    for (int i = 0; i < nl; i++) left[i] = values[first + i];
-    for (int i = 0; i < nr; i++) right[i] = values[middle + 1 + i];
+    memcpy(left, values + first, sizeof(sort_value) * (size_t)nl);
+    memcpy(right, values + middle + 1, sizeof(sort_value) * (size_t)nr);
     int i = 0, j = 0, k = first;
+    // Without branches on the keys (random keys would mispredict half the time); a NaN on either
+    // side takes the right run's entry.
     while (i < nl && j < nr) {
-        // A NaN on either side takes the right run's entry.
-        if (left[i].key >= right[j].key) values[k++] = left[i++];
-        else values[k++] = right[j++];
+        const bool l = left[i].key >= right[j].key;
+        values[k++] = l ? left[i] : right[j];
+        i += l;
+        j += !l;
     }
-    while (i < nl) values[k++] = left[i++];
-    while (j < nr) values[k++] = right[j++];
+    memcpy(values + k, left + i, sizeof(sort_value) * (size_t)(nl - i));
+    memcpy(values + k, right + j, sizeof(sort_value) * (size_t)(nr - j));
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -140,4 +141,46 @@ TEST_F(Splats, SortThreadsBesideDrawing) {
     FreeVB(wvb);
     wall->Free();
     delete wall;
+}
+
+// The merge sort against std::stable_sort of the same keys (NaN read as 0), over whole arrays and
+// inner ranges: random keys, few distinct keys (long runs of equal ones), rising, falling, NaNs,
+// and sizes on both sides of the short ranges it sorts by insertion. Entries outside the range
+// stay where they are.
+TEST(SplatSort, SameOrderAsAStableSort) {
+    struct Case {
+        const char* what;
+        int size, first, last;
+        float (*key)(std::mt19937&, int);
+    } cases[] = {
+        {"random", 100000, 0, 99999, [](std::mt19937& r, int) { return (float)(r() % 1000000) * 0.001f; }},
+        {"four values", 5000, 0, 4999, [](std::mt19937& r, int) { return (float)(r() % 4); }},
+        {"rising", 3001, 0, 3000, [](std::mt19937&, int i) { return (float)i; }},
+        {"falling", 3001, 0, 3000, [](std::mt19937&, int i) { return (float)-i; }},
+        {"NaNs", 2000, 0, 1999,
+         [](std::mt19937& r, int) { return r() % 5 == 0 ? std::numeric_limits<float>::quiet_NaN() : (float)(r() % 7) - 3; }},
+        {"inner range", 1000, 13, 870, [](std::mt19937& r, int) { return (float)(r() % 50); }},
+        {"short", 17, 0, 16, [](std::mt19937& r, int) { return (float)(r() % 3); }},
+        {"two", 2, 0, 1, [](std::mt19937&, int i) { return (float)i; }},
+    };
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        std::vector<sort_value> v((size_t)c.size);
+        for (int i = 0; i < c.size; i++) v[(size_t)i] = {c.key(rng, i), i};
+        std::vector<sort_value> want = v;
+        for (int i = c.first; i <= c.last; i++)
+            if (std::isnan(want[(size_t)i].key)) want[(size_t)i].key = 0;
+        std::stable_sort(want.begin() + c.first, want.begin() + c.last + 1,
+                         [](const sort_value& a, const sort_value& b) { return a.key > b.key; });
+        std::unique_ptr<ZOR> z{new ZOR};
+        std::vector<sort_value> left((size_t)c.size), right((size_t)c.size);
+        z->SplatMergeLeft[3] = left.data();
+        z->SplatMergeRight[3] = right.data();
+        z->MergeSort(3, v.data(), c.first, c.last);
+        z->SplatMergeLeft[3] = z->SplatMergeRight[3] = nullptr;
+        int wrong = 0;
+        for (int i = 0; i < c.size; i++)
+            if (v[(size_t)i].index != want[(size_t)i].index || !(v[(size_t)i].key == want[(size_t)i].key)) wrong++;
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
 }
