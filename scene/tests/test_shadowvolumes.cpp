@@ -5,12 +5,14 @@
 #include "effects/builtins.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
+#include "animation/bones/tree.h"
 #include "scene/secondary.h"
 #include "scene/tests/levels.h"
 #include "scene/tests/scenedevice.h"
 #include "scene/vertexbuffers.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -37,8 +39,9 @@ struct Volumes : SceneOnDevice {
     }
 };
 
-// Camera at the origin looking along +z; the wall at z = 10 fills the view, drawn into depth.
-void Wall() {
+// Camera at the origin looking along +z; the wall at z = 10 fills the view, drawn into depth;
+// render light 0 at `light`.
+void Wall(CVector light = LIGHT) {
     C3DAPI& R = Render;
     CMatrix view;
     view.Id();
@@ -50,7 +53,7 @@ void Wall() {
     R.LoadWorldMatrixId();
     R.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
     R.SetProjection();
-    R.SetLightPoint(0, LIGHT, 1, 1, 1, 1, 1000);
+    R.SetLightPoint(0, light, 1, 1, 1, 1, 1000);
     if (R.NumberOfLights < 1) R.NumberOfLights = 1;
     R.SetParams(9, 20);
     R.SetParams(1, 1);
@@ -95,7 +98,7 @@ bool Crosses(const CVector& a, const CVector& p) {
 
 // The stencil over the wall against the analytic shadow, away from its outline and from where
 // the box hides the wall: every shadowed point non-zero, every lit one 0.
-void ExpectShadowMarks() {
+void ExpectShadowMarks(CVector light = LIGHT) {
     Render.LoadWorldMatrixId();  // the projection of the checked points
     glFinish();
     std::vector<unsigned char> st = gltest_read_stencil(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
@@ -104,11 +107,11 @@ void ExpectShadowMarks() {
     for (float x = -9.5f; x <= 9.5f; x += step)
         for (float y = -9.5f; y <= 9.5f; y += step) {
             CVector p{x, y, WALL_Z};
-            const bool s = Crosses(LIGHT, p);
+            const bool s = Crosses(light, p);
             bool edge = false;
             for (int k = 0; k < 4 && !edge; k++) {
                 CVector q{x + (k == 0 ? margin : k == 1 ? -margin : 0), y + (k == 2 ? margin : k == 3 ? -margin : 0), WALL_Z};
-                edge = Crosses(LIGHT, q) != s;
+                edge = Crosses(light, q) != s;
             }
             if (edge || Crosses(CVector{0, 0, 0}, CVector{x * 1.03f, y * 1.03f, WALL_Z}) ||
                 Crosses(CVector{0, 0, 0}, CVector{x * 0.97f, y * 0.97f, WALL_Z}))
@@ -162,6 +165,161 @@ TEST_F(Volumes, ABoxMarksItsShadowWithAndWithoutCaps) {
     for (CMatrix& m : palette) m.Id();
     z->DrawAddedWeightedShadowVolume(n, vmake(0, 0, 5), palette, 0, 10.0f);
     EXPECT_EQ(Render.Counters[3], draws);
+}
+
+// The morphing box: its two keys are the box moved 1.5 left and 1.5 right, drawn half-way
+// between them (streams 0 and 1, interpolant 0.5) through the morph volume effect.
+TEST_F(Volumes, AMorphingBoxMarksTheShadowOfItsBlend) {
+    ASSERT_EQ(Render.StencilAvailable, 1);
+    z->shaders_init();
+    CObject3D* o = new CObject3D;
+    o->Cube(2, 2, 2);
+    o->Coo = vmake(0, 0, 5);
+    o->nKeys = 2;
+    for (int k = 0; k < 2; k++) {
+        o->Keys[k] = new float[(size_t)(6 * o->nVertices)];
+        for (int v = 0; v < o->nVertices; v++) {
+            const CVertex& x = o->Vertices[v];
+            const float r[6] = {x.Stok.x + (k == 0 ? -1.5f : 1.5f), x.Stok.y, x.Stok.z, x.Norm.x, x.Norm.y, x.Norm.z};
+            std::copy(r, r + 6, o->Keys[k] + 6 * v);
+        }
+    }
+    const int n = AddAdded(*z, o);
+    o->Radius = o->CalculateRadius();
+    o->BoundingRadius = o->CalculateOptimalRadius();
+    z->CreateVertexBufferAdded(n);
+    CVertexBuffer* vb = z->AddedEdgesVB[n];
+    ASSERT_NE(vb, nullptr);
+    vb->Morph1 = 0;
+    vb->Morph2 = 1;
+    vb->Interpolant = 0.5f;
+    CMatrix world;
+    world.Id();
+    world.Translation(0, 0, 5);
+    Wall();
+    DrawBox(o);
+    Render.LoadWorldMatrix(world);
+    z->DrawObjMorphShadowVolume(vb, o, vmake(0, 0, 5), LIGHT, 60.0f);
+    Render.SetParams(9, 20);
+    ExpectShadowMarks();
+    z->shaders_kill();
+}
+
+// A boned world box (local corners at +-1) whose vertices follow palette entries 131, 161 and
+// 191 of a 192-entry tree, each of them the shift to z = 5 (every other entry is far to the
+// side): its tree volume marks the box's shadow.
+TEST_F(Volumes, ABonedBoxMarksItsShadowThroughItsPalette) {
+    ASSERT_EQ(Render.StencilAvailable, 1);
+    z->shaders_init();
+    const int w = AddWorld(*z, Solid(vmake(-1, -1, -1), vmake(1, 1, 1)));
+    CObject3D* o = z->WorldObjects[w];
+    for (int v = 0; v < o->nVertices; v++) {
+        o->Vertices[v].Weights[0] = 1;
+        o->Vertices[v].Weights[1] = o->Vertices[v].Weights[2] = o->Vertices[v].Weights[3] = 0;
+        for (int k = 0; k < 4; k++) o->Vertices[v].Index[k] = (unsigned short)(k == 0 ? 191 - 30 * (v % 3) : 0);
+    }
+    CTree* tree = new CTree;
+    tree->MakeEmpty();
+    CNode* parent = nullptr;
+    for (int i = 0; i < BONE_PALETTE_LIMIT; i++) {
+        CNode* node = new CNode(parent, i);
+        if (parent) parent->Add(node);
+        else tree->Root = node;
+        parent = node;
+    }
+    tree->Palette = new CMatrix[BONE_PALETTE_LIMIT];
+    tree->Reference = new CMatrix[BONE_PALETTE_LIMIT];
+    for (int e = 0; e < BONE_PALETTE_LIMIT; e++) {
+        tree->Palette[e].Id();
+        tree->Reference[e].Id();
+        const bool used = e == 131 || e == 161 || e == 191;
+        tree->Palette[e].Translation(used ? 0.0f : 40.0f, 0, 5);
+    }
+    z->WorldTrees[w] = tree;
+    z->shadowMethod = 0;
+    z->CalculateBonesDrawingVertexBuffer(w);
+    ASSERT_NE(z->WorldEdgesVB[w], nullptr);
+    Wall();
+    CObject3D* drawn = o->Duplicate2();
+    drawn->Coo = vmake(0, 0, 5);
+    DrawBox(drawn);
+    drawn->Free();
+    delete drawn;
+    Render.LoadWorldMatrixId();
+    z->DrawObjTreeShadowVolume(w, vmake(0, 0, 5), LIGHT, 60.0f);
+    Render.SetParams(9, 20);
+    ExpectShadowMarks();
+    z->shaders_kill();
+}
+
+// The stencil volume of an added box skinned by six matrices: every vertex follows entry 5, the
+// shift to z = 5 (the others are far to the side). The light stands in front of the near plane,
+// on the box's side of it, where the volume is drawn.
+const char WEIGHTED_VOLUME[] = R"EFFECT([VERTEXFORMAT]
+	XYZ NORMAL BLEND TEX0
+[DEFINES]
+	CONST zero;
+	MATRIX WORLD;
+	MATRIX VIEWPROJ;
+	MATRIX VIEW;
+	MATRIX PROJNEARPLANE;
+	MATRIX PALETTE[6];
+	VECTOR Light;
+	VECTOR Len;
+	VECTOR ZNear;
+	VECTOR VSParams;
+	PSVECTOR PSParams;
+[TECHNIQUE]
+	Model3
+[PASS0]
+	[POSITION]
+		pos = iPos *4 PALETTE[iWIndices.x];
+		N = iNorm *3 PALETTE[iWIndices.x];
+		u = pos - Light;
+		u = normalize(u);
+		s = zero;
+		s.x = u | N;
+		s.x = slt( s.x , zero.x );
+		s = s.xxxx * Len.xxxx;
+		s = s * iTexture0.xxxx;
+		pos = pos + s * u;
+		v = pos *4 VIEW;
+		if (v.z>ZNear.x) { p = pos; } else { p = pos *4 PROJNEARPLANE; }
+		oPos = p *4 VIEWPROJ;
+	[RENDER_STATE]
+		ShadeMode Flat
+		ZBuffer True
+		ZBufferWrite False
+		RenderTarget TwoSided
+		TextureCoordinate[0] TexCoo0
+[END]
+)EFFECT";
+
+TEST_F(Volumes, ASkinnedAddedBoxMarksItsShadow) {
+    ASSERT_EQ(Render.StencilAvailable, 1);
+    const CVector light{-3.0f, -2.0f, 1.0f};
+    const int n = Box();
+    CObject3D* o = z->AddedObjects[n];
+    for (int v = 0; v < o->nVertices; v++)
+        for (int k = 0; k < 4; k++) {
+            o->Vertices[v].Weights[k] = k == 0 ? 1.0f : 0.0f;
+            o->Vertices[v].Index[k] = (unsigned short)(k == 0 ? 5 : 0);
+        }
+    ReleaseSceneBuffer(z->AddedEdgesVB[n]);
+    z->AddedEdgesVB[n] = z->NewEdgeBuffer(o, VB_EDGES_BONES, true, nullptr);
+    CVertexBuffer* vb = z->AddedEdgesVB[n];
+    const char* error = vb->SetVertexProgram(WEIGHTED_VOLUME);
+    ASSERT_EQ(error, nullptr) << error;
+    CMatrix palette[6];
+    for (int e = 0; e < 6; e++) {
+        palette[e].Id();
+        palette[e].Translation(e == 5 ? 0.0f : 40.0f, 0, 5);
+    }
+    Wall(light);
+    DrawBox(o);
+    z->DrawAddedWeightedShadowVolume(n, vmake(0, 0, 5), palette, 0, 60.0f);
+    Render.SetParams(9, 20);
+    ExpectShadowMarks(light);
 }
 
 TEST(Cone, ConicAnswersByDistanceAndCone) {

@@ -85,6 +85,32 @@ const char FLAT_TEXTURE[] = R"EFFECT([VERTEXFORMAT]
 [END]
 )EFFECT";
 
+// A cleared frame seen from the origin along +z (90 degree view), from states an earlier test
+// of the program may have left: colour writes on, stencil test off, depth on, back faces culled
+// with clockwise fronts (the device's stencil volumes leave counter-clockwise fronts behind), every
+// group selected, full detail.
+void ClearedFrameFromTheOrigin() {
+    CMatrix id;
+    id.Id();
+    Render.DrawingEnabled = 1;
+    Render.SetParams(9, 20);
+    Render.SetParams(1, 1);
+    Render.SetParams(4, 1);
+    Render.SetParams(4, 5);
+    Render.SetFlag(-1);
+    Render.SetLOD(false);
+    Render.LoadReflectionMatrix(id);
+    Render.LoadViewMatrix(id);
+    Render.LoadWorldMatrix(id);
+    Render.Focal = GLTest::HEIGHT / 2.0f;
+    Render.Near = 0.1f;
+    Render.Far = 100.0f;
+    Render.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+    Render.SetProjection();
+    Render.BEGIN();
+    Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+}
+
 // Draws vb from the origin looking along +z with a flat effect sampling `sampler` (a white
 // texture), only the groups the first light reaches (the effect context's smoothing_set1, or the
 // fixed group test), and compares with the pixels of the wall at depth 10 that the light reaches
@@ -106,27 +132,11 @@ void ExpectFirstLightsPixels(CVertexBuffer* vb, CVector position, const char* sa
     ctx.reset();
     ctx.setContextFunction(smoothing_set1);
     TAG_SMOOTH_DECALNT = texture;
-    CMatrix id, world;
-    id.Id();
+    CMatrix world;
     world.Id();
     world.Translation(position.x, position.y, position.z);
-    // States an earlier test of the program may have left: colour writes on, stencil test off,
-    // depth on, every group selected, full detail.
-    Render.DrawingEnabled = 1;
     Render.SetTextureContainer(Render.OwnTextures);
-    Render.SetParams(9, 20);
-    Render.SetParams(1, 1);
-    Render.SetFlag(-1);
-    Render.SetLOD(false);
-    Render.LoadReflectionMatrix(id);
-    Render.LoadViewMatrix(id);
-    Render.Focal = GLTest::HEIGHT / 2.0f;
-    Render.Near = 0.1f;
-    Render.Far = 100.0f;
-    Render.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
-    Render.SetProjection();
-    Render.BEGIN();
-    Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+    ClearedFrameFromTheOrigin();
     Render.LoadWorldMatrix(world);
     effect->setMatrixWorld("WORLD");
     effect->setMatrixViewProj("VIEWPROJ");
@@ -170,6 +180,26 @@ void ExpectFirstLightsPixels(CVertexBuffer* vb, CVector position, const char* sa
     EXPECT_EQ(bad, 0) << sampler;
     EXPECT_GT(lit, 1000);
     EXPECT_GT(dark, 1000);
+}
+
+// A bone tree of `entries` nodes in one chain (ids 0 to entries - 1), identity palette.
+CTree* BoneChain(int entries) {
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    CNode* parent = nullptr;
+    for (int i = 0; i < entries; i++) {
+        CNode* n = new CNode(parent, i);
+        if (parent) parent->Add(n);
+        else t->Root = n;
+        parent = n;
+    }
+    t->Palette = new CMatrix[entries];
+    t->Reference = new CMatrix[entries];
+    for (int i = 0; i < entries; i++) {
+        t->Palette[i].Id();
+        t->Reference[i].Id();
+    }
+    return t;
 }
 
 }  // namespace
@@ -382,24 +412,7 @@ TEST(TileBorders, QuarterNormalsPairOppositeBorders) {
 // vertex to matrix 0; with the stencil method it gets an edge buffer, with another method its old
 // edge slot stays; an object without faces is left alone.
 TEST_F(Buffers, SkinnedBuffersOfBonedObjects) {
-    auto chain = [](int entries) {
-        CTree* t = new CTree;
-        t->MakeEmpty();
-        CNode* parent = nullptr;
-        for (int i = 0; i < entries; i++) {
-            CNode* n = new CNode(parent, i);
-            if (parent) parent->Add(n);
-            else t->Root = n;
-            parent = n;
-        }
-        t->Palette = new CMatrix[entries];
-        t->Reference = new CMatrix[entries];
-        for (int i = 0; i < entries; i++) {
-            t->Palette[i].Id();
-            t->Reference[i].Id();
-        }
-        return t;
-    };
+    auto chain = BoneChain;
     for (int entries : {192, 193}) {
         z->Clean();
         z->RenderDevice = &Render;
@@ -456,4 +469,139 @@ TEST_F(Buffers, SkinnedBuffersOfBonedObjects) {
     const int e = AddWorld(*z, empty);
     z->CalculateBonesDrawingVertexBuffer(e);
     EXPECT_EQ(z->WorldBonesVB[e], nullptr);
+}
+
+namespace {
+
+// Four-bone skinning with a 192-matrix palette, drawn white.
+const char SKINNED_WHITE[] = R"EFFECT([VERTEXFORMAT]
+	XYZ NORMAL BLEND TEX0
+[DEFINES]
+	MATRIX VIEWPROJ;
+	MATRIX PALETTE[192];
+	PSCONST white=1.0,1.0,1.0,1.0;
+[TECHNIQUE]
+	Model3
+[PASS0]
+	[POSITION]
+		pos = iWeights.xxxx*iPos*4PALETTE[iWIndices.x] + iWeights.yyyy*iPos*4PALETTE[iWIndices.y];
+		tmp2 = iWeights.zzzz*iPos*4PALETTE[iWIndices.z] + iWeights.wwww*iPos*4PALETTE[iWIndices.w];
+		pos+=tmp2;
+		oPos = pos *4 VIEWPROJ;
+	[SHADER]
+		Out = white;
+	[RENDER_STATE]
+		ZBuffer True
+[END]
+)EFFECT";
+
+// The skinned buffer of world object w drawn from the origin along +z with `palette` (192
+// entries); the red channel of the picture read back.
+std::vector<unsigned char> DrawSkinned(ZOR& z, int w, const CMatrix* palette) {
+    std::unique_ptr<CVertexBuffer> effect(new CVertexBuffer);
+    effect->BasicEffect();
+    const char* error = effect->SetVertexProgram(SKINNED_WHITE);
+    EXPECT_EQ(error, nullptr) << (error ? error : "");
+    ClearedFrameFromTheOrigin();
+    effect->setMatrixViewProj("VIEWPROJ");
+    for (int e = 0; e < BONE_PALETTE_LIMIT; e++) effect->setMatrixArrayElement("PALETTE", e, palette[e]);
+    Render.SetVertexBuffer(z.WorldBonesVB[w]);
+    Render.SetEffect(effect.get());
+    Render.DrawVertexBuffer();
+    Render.SetEffect(nullptr);
+    const std::vector<unsigned char> rgba = gltest_read_rgba(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+    std::vector<unsigned char> red(rgba.size() / 4);
+    for (size_t i = 0; i < red.size(); i++) red[i] = rgba[4 * i] > 128;
+    return red;
+}
+
+// Pixels of a that differ from b with no pixel of b's value within one pixel: what rounding of
+// the vertex positions cannot explain.
+int Unexplained(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    const int W = GLTest::WIDTH, H = GLTest::HEIGHT;
+    int bad = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const unsigned char v = a[(size_t)(y * W + x)];
+            if (v == b[(size_t)(y * W + x)]) continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; dy++)
+                for (int dx = -1; dx <= 1 && !near; dx++) {
+                    const int X = x + dx, Y = y + dy;
+                    near = X >= 0 && Y >= 0 && X < W && Y < H && b[(size_t)(Y * W + X)] == v;
+                }
+            if (!near) bad++;
+        }
+    return bad;
+}
+
+}  // namespace
+
+// A boned wall of 8 x 8 cells whose vertices take four bones each from all over a 192-entry
+// palette (up to entry 191), every entry its own turn and shift: the skinned buffer drawn by the
+// palette effect covers the same pixels as the pose skinned here on the processor, drawn from a
+// buffer whose vertices all follow entry 0 = identity.
+TEST_F(Buffers, A192EntryPaletteDrawsLikeThePoseSkinnedOnTheProcessor) {
+    const int w = AddWorld(*z, Wall(5, 10, 8));
+    CObject3D* o = z->WorldObjects[w];
+    const int weights[3][4] = {{4, 3, 2, 1}, {7, 3, 0, 0}, {10, 0, 0, 0}};
+    for (int v = 0; v < o->nVertices; v++) {
+        const int* wt = weights[v % 3];
+        for (int k = 0; k < 4; k++) {
+            o->Vertices[v].Weights[k] = wt[k] / 10.0f;
+            o->Vertices[v].Index[k] = (unsigned short)((v * 37 + k * 61 + 191) % BONE_PALETTE_LIMIT);
+        }
+    }
+    o->Vertices[0].Index[0] = BONE_PALETTE_LIMIT - 1;
+    z->WorldTrees[w] = BoneChain(BONE_PALETTE_LIMIT);
+    CMatrix* palette = z->WorldTrees[w]->Palette;
+    for (int e = 0; e < BONE_PALETTE_LIMIT; e++) {
+        CMatrix turn, shift;
+        turn.Id();
+        shift.Id();
+        turn.Rotation(0, 0, 0.004f * (float)e - 0.3f);
+        shift.Translation(0.01f * (float)(e % 17) - 0.08f, 0.012f * (float)(e % 13) - 0.07f, 10.0f);
+        palette[e] = turn * shift;
+    }
+    z->shadowMethod = 2;
+    z->CalculateBonesDrawingVertexBuffer(w);
+    ASSERT_NE(z->WorldBonesVB[w], nullptr);
+    const std::vector<unsigned char> skinned = DrawSkinned(*z, w, palette);
+
+    // The pose on the processor, into a copy bound wholly to entry 0.
+    CObject3D* pose = o->Duplicate2();
+    for (int v = 0; v < o->nVertices; v++) {
+        const CVertex& s = o->Vertices[v];
+        CVector p = vmake(0, 0, 0);
+        for (int k = 0; k < 4; k++) p = vadd(p, vscale(vmulPoint(s.Stok, palette[s.Index[k]]), s.Weights[k]));
+        pose->Vertices[v].Stok = p;
+        for (int k = 0; k < 4; k++) {
+            pose->Vertices[v].Weights[k] = k == 0 ? 1.0f : 0.0f;
+            pose->Vertices[v].Index[k] = 0;
+        }
+    }
+    std::vector<CMatrix> identity((size_t)BONE_PALETTE_LIMIT);
+    for (CMatrix& m : identity) m.Id();
+    z->CalculateBonesDrawingVertexBuffer(w, pose);
+    ASSERT_NE(z->WorldBonesVB[w], nullptr);
+    const std::vector<unsigned char> processor = DrawSkinned(*z, w, identity.data());
+    // The rest pose (every entry the same shift), to be sure the palette moved the picture.
+    z->CalculateBonesDrawingVertexBuffer(w);
+    for (CMatrix& m : identity) {
+        m.Id();
+        m.Translation(0, 0, 10);
+    }
+    const std::vector<unsigned char> rest = DrawSkinned(*z, w, identity.data());
+    pose->Free();
+    delete pose;
+
+    int covered = 0, moved = 0;
+    for (size_t i = 0; i < skinned.size(); i++) {
+        covered += skinned[i];
+        moved += skinned[i] != rest[i];
+    }
+    EXPECT_GT(covered, 5000);
+    EXPECT_GT(moved, 1000);
+    EXPECT_EQ(Unexplained(skinned, processor), 0);
+    EXPECT_EQ(Unexplained(processor, skinned), 0);
 }
