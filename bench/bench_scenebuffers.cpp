@@ -1,18 +1,24 @@
 // Scene buffers: world-object buffers with three lights' shadow trees baked in, for walls of 2k to
-// 32k faces (the most an object buffer takes) behind a floating box (one CreateVertexBuffer in mode 1 each); and the splat merge
+// 128k faces behind a floating box (one CreateVertexBuffer in mode 1 per wall tile: an object
+// buffer takes at most 32,768 faces, so the larger walls are two or four tiles); one stencil
+// shadow-volume frame at 1024 x 768 (a wall, a 50,000-face caster drawn into depth, its volume for
+// one light), run with LP_NUM_THREADS set to compare llvmpipe's thread counts; and the splat merge
 // sort of 10^6 keys beside libstdc++'s std::stable_sort of the same keys (descending).
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "platform/headless/headless.h"
 #include "render/3d_api_base.h"
+#include "render/gl.h"
 #include "scene/zor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,14 +31,16 @@ bool Context() {
     return ok;
 }
 
-// A wall of n x n cells (2 n^2 faces) at depth 10 facing -z, placed at its centre.
-CObject3D* Wall(int n) {
+// A wall tile of n x n cells (2 n^2 faces, side 16 / split) at depth 10 facing -z, centred on
+// (cx, cy): split x split tiles cover the square -8..8.
+CObject3D* Wall(int n, int split, float cx, float cy) {
+    const float side = 16.0f / (float)split;
     CObject3D* o = new CObject3D;
     const int v = (n + 1) * (n + 1);
     o->Init(v, 2 * n * n);
     for (int j = 0; j <= n; j++)
         for (int i = 0; i <= n; i++) {
-            o->Vertices[j * (n + 1) + i].Stok = vmake(-8 + 16.0f * i / n, -8 + 16.0f * j / n, 0);
+            o->Vertices[j * (n + 1) + i].Stok = vmake(side * ((float)i / n - 0.5f), side * ((float)j / n - 0.5f), 0);
             o->Vertices[j * (n + 1) + i].Map.Init(0, 0);
         }
     int f = 0;
@@ -45,7 +53,7 @@ CObject3D* Wall(int n) {
     for (int k = 0; k < o->nFaces; k++) o->Faces[k].nT = 0;
     o->SetFaces();
     o->CalculateNormals(-1);
-    o->Coo = vmake(0, 0, 10);
+    o->Coo = vmake(cx, cy, 10);
     o->Attribut[0] = 1;
     return o;
 }
@@ -65,30 +73,140 @@ void WorldBuffers(benchmark::State& state) {
     }
     std::unique_ptr<ZOR> z{new ZOR};
     z->RenderDevice = &Render;
-    const int n = (int)state.range(0);
-    z->WorldObjects[0] = Wall(n);
-    z->WorldObjects[1] = Box();
-    z->NbWorldObjects = 2;
+    const int faces = (int)state.range(0);
+    const int tiles = faces > 32768 ? faces / 32768 : 1;  // 1, 2 or 4
+    const int split = tiles == 1 ? 1 : 2;
+    const int n = (int)std::lround(std::sqrt(faces / tiles / 2.0));
+    for (int t = 0; t < tiles; t++) {
+        const float c = split == 1 ? 0.0f : 4.0f;
+        z->WorldObjects[t] = Wall(n, split, split == 1 ? 0 : (t & 1 ? c : -c), split == 1 ? 0 : (t & 2 ? c : -c));
+    }
+    z->WorldObjects[tiles] = Box();
+    z->NbWorldObjects = tiles + 1;
     const CVector lights[3] = {vmake(0.7f, 0, 2), vmake(-2, 1.5f, 3), vmake(3, -3, 1)};
     for (int k = 0; k < 3; k++) Render.SetLightPoint(k, lights[k], 1, 1, 1, 1, 12);
     Render.NumberOfLights = 3;
-    for (int i = 0; i < 2; i++) z->WorldObjects[i]->Calculate();
+    for (int i = 0; i < z->NbWorldObjects; i++) z->WorldObjects[i]->Calculate();
     z->CalcLinks();
     z->Boxes(-1);
     for (int k = 0; k < 3; k++) z->CalculeBSPLight(k);
-    for (int k = 0; k < 3; k++) z->WorldObjects[0]->LightSlots[k] = k;
-    z->WorldSmoothing[0] = 0;
+    for (int t = 0; t < tiles; t++) {
+        for (int k = 0; k < 3; k++) z->WorldObjects[t]->LightSlots[k] = k;
+        z->WorldSmoothing[t] = 0;
+    }
     for (auto _ : state) {
-        z->CreateVertexBuffer(0, 1);
+        for (int t = 0; t < tiles; t++) z->CreateVertexBuffer(t, 1);
         benchmark::DoNotOptimize(z->WorldBonesVB[0]);
     }
-    state.counters["faces"] = 2.0 * n * n;
-    state.counters["drawn_faces"] = z->WorldParts[0] ? z->WorldParts[0]->nFaces : 0;
+    int drawn = 0;
+    for (int t = 0; t < tiles; t++) drawn += z->WorldParts[t] ? z->WorldParts[t]->nFaces : 0;
+    state.counters["faces"] = 2.0 * n * n * tiles;
+    state.counters["drawn_faces"] = drawn;
     Render.NumberOfLights = 0;
     z->Clean();
     z->RenderDevice = nullptr;
 }
-BENCHMARK(WorldBuffers)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(WorldBuffers)->Arg(2048)->Arg(8192)->Arg(32768)->Arg(65536)->Arg(131072)->Unit(benchmark::kMillisecond);
+
+// A closed sphere of radius r at c: 200 slices, 126 stacks, 50,000 faces.
+CObject3D* Sphere(CVector c, float r) {
+    const int slices = 200, stacks = 126;
+    CObject3D* o = new CObject3D;
+    const int rings = stacks - 1;
+    o->Init(2 + rings * slices, 2 * slices * (stacks - 1));
+    o->Vertices[0].Stok = vmake(0, r, 0);
+    o->Vertices[1].Stok = vmake(0, -r, 0);
+    for (int j = 0; j < rings; j++) {
+        const float t = 3.14159265f * (float)(j + 1) / (float)stacks;
+        for (int i = 0; i < slices; i++) {
+            const float p = 6.2831853f * (float)i / (float)slices;
+            o->Vertices[2 + j * slices + i].Stok = vmake(r * std::sin(t) * std::cos(p), r * std::cos(t), r * std::sin(t) * std::sin(p));
+        }
+    }
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Map.Init(0, 0);
+    auto at = [&](int j, int i) { return 2 + j * slices + (i % slices); };
+    int f = 0;
+    for (int i = 0; i < slices; i++) {
+        o->Faces[f++].Init(0, at(0, i + 1), at(0, i));
+        o->Faces[f++].Init(1, at(rings - 1, i), at(rings - 1, i + 1));
+    }
+    for (int j = 0; j + 1 < rings; j++)
+        for (int i = 0; i < slices; i++) {
+            o->Faces[f++].Init(at(j, i), at(j, i + 1), at(j + 1, i + 1));
+            o->Faces[f++].Init(at(j, i), at(j + 1, i + 1), at(j + 1, i));
+        }
+    for (int k = 0; k < o->nFaces; k++) o->Faces[k].nT = 0;
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Coo = c;
+    return o;
+}
+
+// One frame of stencil shadows: the wall and the caster into depth, the caster's volume for one
+// light into the stencil, finished on the device (glFinish).
+void StencilVolumeFrame(benchmark::State& state) {
+    if (!Context()) {
+        state.SkipWithError("no headless context");
+        return;
+    }
+    std::unique_ptr<ZOR> z{new ZOR};
+    z->RenderDevice = &Render;
+    CObject3D* caster = Sphere(vmake(0, 0, 5), 1.5f);
+    z->AddedObjects[0] = caster;
+    z->NbAddedObjects = 1;
+    caster->Radius = caster->CalculateRadius();
+    caster->BoundingRadius = caster->CalculateOptimalRadius();
+    z->CreateVertexBufferAdded(0);
+    if (!z->AddedEdgesVB[0] || !z->AddedVB[0]) {
+        state.SkipWithError("no edge buffer for the caster");
+        z->Clean();
+        return;
+    }
+    z->ShadowVolumeLength = 60.0f;
+    C3DAPI& R = Render;
+    CMatrix view, world;
+    view.Id();
+    view.View(CVector{0, 0, 0}, CVector{0, 0, 1}, 0.0f);
+    world.Id();
+    world.Translation(0, 0, 5);
+    R.Focal = 384.0f;
+    R.Near = 0.5f;
+    R.Far = 100.0f;
+    R.SetLightPoint(0, vmake(-3, -2, 0), 1, 1, 1, 1, 1000);
+    R.NumberOfLights = 1;
+    for (auto _ : state) {
+        R.LoadViewMatrix(view);
+        R.LoadWorldMatrixId();
+        R.SetViewport(0, 0, 1024, 768);
+        R.SetProjection();
+        R.SetParams(9, 20);
+        R.SetParams(1, 1);
+        R.SetParams(4, 0);
+        R.ClearVideoAndZBuffer(0, 0, 0, 1);
+        R.Quad_Flat(CVector{-30, -30, 10}, CVector{30, -30, 10}, CVector{30, 30, 10}, CVector{-30, 30, 10}, 0.5f, 0.5f, 0.5f);
+        R.ClearStencilBuffer();
+        R.LoadWorldMatrix(world);
+        R.SetEffect(nullptr);
+        R.SetVertexBuffer(z->AddedVB[0]);
+        R.DrawVertexBuffer();
+        z->DrawAddedShadowVolume(0, 0, world);
+        R.SetParams(9, 20);
+        glFinish();
+    }
+    // The shadow the last frame marked, to see the volume did its work.
+    std::vector<unsigned char> stencil((size_t)1024 * 768);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1024, 768, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    state.counters["marked_pixels"] = (double)std::count_if(stencil.begin(), stencil.end(), [](unsigned char v) { return v != 0; });
+    state.counters["caster_faces"] = caster->nFaces;
+    state.counters["volume_triangles"] = z->AddedEdgesVB[0]->nIndices / 3;
+    const char* threads = getenv("LP_NUM_THREADS");
+    state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "unset"));
+    R.NumberOfLights = 0;
+    z->Clean();
+    z->RenderDevice = nullptr;
+}
+BENCHMARK(StencilVolumeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::vector<sort_value> Keys() {
     std::mt19937 rng(7);
