@@ -77,6 +77,15 @@ void CTetraPolygoniser::Polygonise()
 
 void CTetraPolygoniser::processCell(int i, int j, int k)
 {
+    if (!samples.empty()) {
+        // Most cells are not crossed: count the corners above the level before any set-up.
+        const int64_t nx = (int64_t)imax[0] - imin[0] + 1, ny = (int64_t)imax[1] - imin[1] + 1;
+        const float* s = &samples[(size_t)sampleIndex(i - imin[0], j - imin[1], k - imin[2])];
+        const int64_t step[8] = {0, nx * ny, nx, nx + nx * ny, 1, 1 + nx * ny, 1 + nx, 1 + nx + nx * ny};
+        int up = 0;
+        for (int64_t d : step) up += s[d] > level;
+        if (up < 1 || up > 7) return;
+    }
     std::memcpy(tab, Template, sizeof tab);
     parity = 0;
     // Odd cells are mirrored, so that both cells of a shared face split it along one diagonal.
@@ -233,17 +242,62 @@ static bool same(const CVector& a, const CVector& b)
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
+// The key of a position: its coordinates' bits, with -0 as +0 since the two compare equal.
+static uint64_t positionHash(const CVector& p)
+{
+    uint32_t b[3];
+    const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+    std::memcpy(b, c, sizeof b);
+    uint64_t h = (uint64_t)b[0] * 0x9E3779B97F4A7C15ULL;
+    h = (h ^ b[1]) * 0xC2B2AE3D27D4EB4FULL;
+    h = (h ^ b[2]) * 0x165667B19E3779F9ULL;
+    return h ^ (h >> 29);
+}
+
+static bool sameKey(const CVector& a, const CVector& b)
+{
+    const float x[6] = {a.x + 0.0f, a.y + 0.0f, a.z + 0.0f, b.x + 0.0f, b.y + 0.0f, b.z + 0.0f};
+    return std::memcmp(x, x + 3, 3 * sizeof(float)) == 0;
+}
+
+// The slot holding p's newest vertex, or the empty slot where it would go.
+size_t CTetraPolygoniser::slotOf(const CVector& p) const
+{
+    const size_t mask = slots.size() - 1;
+    size_t s = (size_t)positionHash(p) & mask;
+    while (slots[s] >= 0 && !sameKey(vertices[(size_t)slots[s]], p)) s = (s + 1) & mask;
+    return s;
+}
+
+void CTetraPolygoniser::reindex()
+{
+    size_t size = 1024;
+    while (size < 2 * vertices.size() + 2) size *= 2;
+    slots.assign(size, -1);
+    sameBefore.resize(vertices.size());
+    for (size_t v = 0; v < vertices.size(); v++) {
+        const size_t s = slotOf(vertices[v]);
+        sameBefore[v] = slots[s];
+        slots[s] = (int)v;
+    }
+}
+
 int CTetraPolygoniser::UploadVertices(const CVector& p)
 {
     const int count = VertexCount();
+    if (sameBefore.size() != vertices.size() || slots.size() < 2 * vertices.size() + 2) reindex();
+    const size_t s = slotOf(p);
     if (window > 0) {
-        for (int i = std::max(std::min(count - window, windowStart), 0); i < count; i++)
+        const int lowest = std::max(std::min(count - window, windowStart), 0);
+        for (int i = slots[s]; i >= lowest; i = sameBefore[(size_t)i])
             if (same(vertices[(size_t)i], p)) return i;
     } else {
-        for (int i = count - 1; i >= floor; i--)
+        for (int i = slots[s]; i >= floor; i = sameBefore[(size_t)i])
             if ((uint16_t)(stamp - stamps[(size_t)i]) < 2 && same(vertices[(size_t)i], p)) return i;
         stamps.push_back(stamp);
     }
+    sameBefore.push_back(slots[s]);
+    slots[s] = count;
     vertices.push_back(p);
     return count;
 }
@@ -292,6 +346,8 @@ void CTetraPolygoniser::ReleaseWork()
     std::vector<CVector>().swap(vertices);
     std::vector<int>().swap(faces);
     std::vector<uint16_t>().swap(stamps);
+    std::vector<int>().swap(slots);
+    std::vector<int>().swap(sameBefore);
     std::vector<float>().swap(samples);
     std::vector<CVector>().swap(sampleVectors);
 }

@@ -104,6 +104,16 @@ public:
     void ReleaseWork();
 
 private:
+    // The shared-vertex search by position, indexed: `slots` (open addressing, a power of two
+    // long, -1 empty) holds the newest vertex of each position, and sameBefore[v] the next older
+    // vertex of v's position (-1 none). Walking that chain down to the search's lower end visits
+    // exactly the vertices of identical position that a scan from the newest vertex would, in
+    // the same order, so the found vertex is the same. Rebuilt when the results were cleared.
+    std::vector<int> slots;
+    std::vector<int> sameBefore;
+    size_t slotOf(const CVector& p) const;
+    void reindex();
+
     bool crossed(int a, int b) const;
     bool flip(int r) const;
     void processCell(int i, int j, int k);

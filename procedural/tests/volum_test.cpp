@@ -283,3 +283,63 @@ GTEST_TEST(Volum, Liver)
     EXPECT_GT(isocheck::signedVolume(v.Object), 0.0);
     v.Free();
 }
+
+// FNV-1a over the mesh's counts, vertex position bits and face indices.
+static uint64_t meshDigest(const CObject3D& o)
+{
+    uint64_t h = 1469598103934665603ULL;
+    auto eat = [&](const void* p, size_t k) {
+        for (size_t i = 0; i < k; i++) h = (h ^ ((const unsigned char*)p)[i]) * 1099511628211ULL;
+    };
+    eat(&o.nVertices, sizeof o.nVertices);
+    eat(&o.nFaces, sizeof o.nFaces);
+    for (int i = 0; i < o.nVertices; i++) {
+        const float p[3] = {o.Vertices[i].Stok.x, o.Vertices[i].Stok.y, o.Vertices[i].Stok.z};
+        eat(p, sizeof p);
+    }
+    for (int i = 0; i < o.nFaces; i++) {
+        const int f[3] = {o.Faces[i].v0, o.Faces[i].v1, o.Faces[i].v2};
+        eat(f, sizeof f);
+    }
+    return h;
+}
+
+// The meshes of seeded rough volumes (noise over a smooth ramp; integer levels put corners exactly
+// on the level) match the digests of the vertex sharing by a scan of the newest vertices, which
+// the indexed search replaced: same vertices, faces and order.
+GTEST_TEST(Volum, SameMeshesAsTheScanningVertexSearch)
+{
+    struct Case {
+        uint32_t seed;
+        int n;
+        float level, step;
+        bool vectors;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {1, 20, 128.0f, 1.0f, false, 0xc67c74d09b644cb0ULL}, {2, 20, 100.5f, 1.0f, false, 0xc9c6334cb6d3fca6ULL},
+        {3, 24, 128.0f, 1.5f, false, 0x9b3e7935f51b312dULL}, {4, 24, 90.25f, 0.7f, false, 0x2411c5fd8bf2850aULL},
+        {5, 20, 128.0f, 1.0f, true, 0x79986702f5495321ULL},  {6, 24, 140.3f, 2.0f, true, 0x7285249e501a9159ULL},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(c.seed);
+        std::vector<unsigned char> d((size_t)c.n * c.n * c.n);
+        std::vector<CVector> vec(d.size());
+        for (int z = 0; z < c.n; z++)
+            for (int y = 0; y < c.n; y++)
+                for (int x = 0; x < c.n; x++) {
+                    const size_t i = (size_t)x + (size_t)c.n * (y + (size_t)c.n * z);
+                    const int ramp = 8 * (x + y) - 6 * z + 60;
+                    d[i] = (unsigned char)std::min(255, std::max(0, ramp + (int)(rng() % 121) - 60));
+                    vec[i] = CVector{(float)((int)(rng() % 3) - 1), (float)((int)(rng() % 3) - 1), 1.0f};
+                }
+        CVolum v;
+        v.SetVolum(d.data(), c.vectors ? vec.data() : nullptr, c.n);
+        v.SetEquipotentielle(c.level, 0.0f);
+        v.step = c.step;
+        v.Init();
+        v.Calculate();
+        ASSERT_GT(v.Object.nFaces, 100) << c.seed;
+        EXPECT_EQ(meshDigest(v.Object), c.digest) << c.seed;
+    }
+}
