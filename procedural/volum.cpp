@@ -51,6 +51,20 @@ void CVolum::Init()
     nCells = (int)std::min((long long)o * o * o, 2147483647LL);
 }
 
+// The trilinear value in the voxel cell at (ix, iy, iz), at fractions (fx, fy, fz) within it.
+static float trilinear(const unsigned char* data, size_t n, int ix, int iy, int iz, float fx, float fy, float fz)
+{
+    auto d = [&](int a, int b, int c) {
+        return (float)data[(size_t)(ix + a) + n * ((size_t)(iy + b) + n * (size_t)(iz + c))];
+    };
+    const float e00 = d(0, 0, 0) + (d(1, 0, 0) - d(0, 0, 0)) * fx;
+    const float e10 = d(0, 1, 0) + (d(1, 1, 0) - d(0, 1, 0)) * fx;
+    const float e01 = d(0, 0, 1) + (d(1, 0, 1) - d(0, 0, 1)) * fx;
+    const float e11 = d(0, 1, 1) + (d(1, 1, 1) - d(0, 1, 1)) * fx;
+    const float f0 = e00 + (e10 - e00) * fy, f1 = e01 + (e11 - e01) * fy;
+    return f0 + (f1 - f0) * fz;
+}
+
 float CVolum::Potentiel(CVector& p)
 {
     if (!data || n < 2) return 0.0f;
@@ -59,16 +73,7 @@ float CVolum::Potentiel(CVector& p)
     const float x = std::fmin(std::fmax(p.x, 0.0f), top), y = std::fmin(std::fmax(p.y, 0.0f), top),
                 z = std::fmin(std::fmax(p.z, 0.0f), top);
     const int ix = std::min((int)x, n - 2), iy = std::min((int)y, n - 2), iz = std::min((int)z, n - 2);
-    const float fx = x - (float)ix, fy = y - (float)iy, fz = z - (float)iz;
-    auto d = [&](int a, int b, int c) {
-        return (float)data[(size_t)(ix + a) + (size_t)n * ((size_t)(iy + b) + (size_t)n * (size_t)(iz + c))];
-    };
-    const float e00 = d(0, 0, 0) + (d(1, 0, 0) - d(0, 0, 0)) * fx;
-    const float e10 = d(0, 1, 0) + (d(1, 1, 0) - d(0, 1, 0)) * fx;
-    const float e01 = d(0, 0, 1) + (d(1, 0, 1) - d(0, 0, 1)) * fx;
-    const float e11 = d(0, 1, 1) + (d(1, 1, 1) - d(0, 1, 1)) * fx;
-    const float f0 = e00 + (e10 - e00) * fy, f1 = e01 + (e11 - e01) * fy;
-    return f0 + (f1 - f0) * fz;
+    return trilinear(data, (size_t)n, ix, iy, iz, x - (float)ix, y - (float)iy, z - (float)iz);
 }
 
 CVector CVolum::Normale(CVector& p)
@@ -100,13 +105,25 @@ int CVolum::Calculate()
     samples.resize(side * side * side);
     filter = vectors != nullptr;
     if (filter) sampleVectors.resize(samples.size());
+    // The grid is the same along the three axes: the voxel and fraction of each grid line are
+    // found once, as Potentiel finds them.
+    const float top = (float)(n - 2);
+    std::vector<int> voxel(side);
+    std::vector<float> fraction(side);
+    for (size_t a = 0; a < side; a++) {
+        const float x = std::fmin(std::fmax((float)a * step, 0.0f), top);
+        voxel[a] = std::min((int)x, n - 2);
+        fraction[a] = x - (float)voxel[a];
+    }
     for (size_t c = 0; c < side; c++)
         for (size_t b = 0; b < side; b++)
             for (size_t a = 0; a < side; a++) {
-                CVector p = {(float)a * step, (float)b * step, (float)c * step};
                 const size_t s = (c * side + b) * side + a;
-                samples[s] = Potentiel(p);
-                if (filter) sampleVectors[s] = Normale(p);
+                samples[s] = trilinear(data, (size_t)n, voxel[a], voxel[b], voxel[c], fraction[a], fraction[b], fraction[c]);
+                if (filter) {
+                    CVector p = {(float)a * step, (float)b * step, (float)c * step};
+                    sampleVectors[s] = Normale(p);
+                }
             }
     cell = step;
     window = 0;
