@@ -40,6 +40,21 @@ public:
             hash.Build(&o->Vertices[0].Stok, sizeof(CVertex), o->nVertices, std::sqrt(SMALLF) * 1.001f);
     }
 
+    // The vertices lying on p (closer than the coincidence distance), in increasing order.
+    void coinciding(const CVector& p, std::vector<int>& out) const
+    {
+        out.clear();
+        hash.Query(p, 0, o->nVertices, out);
+        out.erase(std::remove_if(out.begin(), out.end(), [&](int u) { return !coincide(p, o->Vertices[u].Stok); }), out.end());
+    }
+    struct Range {
+        const int *b, *e;
+        const int* begin() const { return b; }
+        const int* end() const { return e; }
+    };
+    // The faces with a corner at vertex u, in increasing order.
+    Range facesOf(int u) const { return Range{faces.data() + start[(size_t)u], faces.data() + start[(size_t)u + 1]}; }
+
     // Calls visit(m1, m2) for every face, in face order, that has others for vertex v.
     template <class F>
     void others(int v, F visit)
@@ -243,26 +258,39 @@ void MergeClose(CObject3D* obj)
         const CFace& g = obj->Faces[n];
         return g.f01 == f || g.f12 == f || g.f20 == f;
     };
+    // Face l repeats face k when three of their directed edges lie on each other, or two and k
+    // touches a neighbour of l.
+    auto repeats = [&](const CFace& fl, int k) {
+        const CFace& fk = obj->Faces[k];
+        const int a[3] = {fl.v0, fl.v1, fl.v2}, b[3] = {fk.v0, fk.v1, fk.v2};
+        int matches = 0;
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++)
+                if (coincide(pos(a[i]), pos(b[j])) && coincide(pos(a[(i + 1) % 3]), pos(b[(j + 1) % 3]))) matches++;
+        return matches == 3 ||
+               (matches == 2 && (neighbourOf(fl.f01, k) || neighbourOf(fl.f12, k) || neighbourOf(fl.f20, k)));
+    };
+    // Every edge match needs a corner of k on a corner of l, so only the faces around the
+    // vertices coinciding with l's corners are tried (the faces of the sort window 2 W2 on either
+    // side, still unmarked, as a scan of the window would): the same marks in near-linear time.
+    // Marks only rise during the pass, so trying the candidates in any order finds a repeat
+    // exactly when the scan does.
+    CoincidentFaces around(obj);
+    std::vector<int> near;
     for (int l = 0; l < nf; l++) {
         CFace& fl = obj->Faces[l];
         if (fl.tag2 != 0) continue;
-        const int a[3] = {fl.v0, fl.v1, fl.v2};
         const long long lo = std::max(0LL, (long long)l - 2LL * W2), hi = std::min((long long)nf, (long long)l + 2LL * W2);
-        for (long long k = lo; k < hi; k++) {
-            if (k == l || obj->Faces[k].tag2 != 0) continue;
-            const CFace& fk = obj->Faces[k];
-            const int b[3] = {fk.v0, fk.v1, fk.v2};
-            int matches = 0;
-            for (int i = 0; i < 3; i++)
-                for (int j = 0; j < 3; j++)
-                    if (coincide(pos(a[i]), pos(b[j])) && coincide(pos(a[(i + 1) % 3]), pos(b[(j + 1) % 3]))) matches++;
-            const bool hit = matches == 3 || (matches == 2 && (neighbourOf(fl.f01, (int)k) || neighbourOf(fl.f12, (int)k) ||
-                                                               neighbourOf(fl.f20, (int)k)));
-            if (hit) {
-                fl.tag2 = 1;
-                break;
+        auto found = [&]() {
+            for (int c : {fl.v0, fl.v1, fl.v2}) {
+                around.coinciding(pos(c), near);
+                for (int u : near)
+                    for (int k : around.facesOf(u))
+                        if (k != l && k >= lo && k < hi && obj->Faces[k].tag2 == 0 && repeats(fl, k)) return true;
             }
-        }
+            return false;
+        };
+        if (found()) fl.tag2 = 1;
     }
     for (int j = 0; j < nf; j++) {
         CFace& f = obj->Faces[j];

@@ -82,6 +82,139 @@ CObject3D* seamedField(std::mt19937& rng, int n)
     return placed(o);
 }
 
+
+// Close-vertex merging as first written, every face compared with every unmarked face of its sort
+// window: the reference the position lookup of repeated faces must reproduce.
+void mergeCloseByWindows(CObject3D* obj)
+{
+    obj->Modified = 1;
+    const int nf = obj->nFaces;
+    if (nf == 0 || obj->nVertices == 0) return;
+    const int W = obj->ReorderY();
+    double sum = 0;
+    for (int j = 0; j < nf; j++) {
+        const CFace& f = obj->Faces[j];
+        const int e[3][2] = {{f.v0, f.v1}, {f.v1, f.v2}, {f.v0, f.v2}};
+        for (const auto& ab : e) {
+            const CVector d = vsub(obj->Vertices[ab[0]].Stok, obj->Vertices[ab[1]].Stok);
+            sum += std::min(std::fabs(d.x), std::min(std::fabs(d.y), std::fabs(d.z)));
+        }
+    }
+    const float g = (float)(sum / (3.0 * nf));
+    auto snap = [&](CVector p) {
+        magnet(p, g);
+        return p;
+    };
+    for (int i = 0; i < obj->nVertices; i++) obj->Vertices[i].Stok = snap(obj->Vertices[i].Stok);
+    obj->SetF012Near();
+    for (int i = 0; i < obj->nVertices; i++) {
+        obj->Vertices[i].tag = obj->Vertices[i].tag2 = 0;
+        obj->Vertices[i].group = 0;
+    }
+    SelectEdgesOne(obj);
+    const int nv = obj->nVertices;
+    for (int l = 0; l < nv; l++) {
+        if (!obj->Vertices[l].tag) continue;
+        const long long lo = std::max(0LL, (long long)l - 4LL * W), hi = std::min((long long)nv, (long long)l + 4LL * W);
+        int best = -1;
+        float bestD = 10000.0f;
+        for (long long m = lo; m < hi; m++) {
+            if (m == l) continue;
+            const float d = vdist2(obj->Vertices[l].Stok, obj->Vertices[m].Stok);
+            if (d < bestD) {
+                bestD = d;
+                best = (int)m;
+            }
+        }
+        obj->Vertices[l].group = -1;
+        if (best >= 0) obj->Vertices[l].Stok = obj->Vertices[best].Stok = snap(vscale(vadd(obj->Vertices[l].Stok, obj->Vertices[best].Stok), 0.5f));
+    }
+    for (int j = 0; j < nf; j++) {
+        CFace& f = obj->Faces[j];
+        const CVector &a = obj->Vertices[f.v0].Stok, &b = obj->Vertices[f.v1].Stok, &c = obj->Vertices[f.v2].Stok;
+        f.tag2 = vdot(vcross(vsub(b, a), vsub(c, a)), f.Norm) >= 0 ? 2 : 0;
+    }
+    for (int j = 0; j < nf; j++) obj->Faces[j].tag = j;
+    const int W2 = obj->ReorderYFaces();
+    std::vector<int> where((size_t)nf);
+    for (int j = 0; j < nf; j++) where[(size_t)obj->Faces[j].tag] = j;
+    for (int j = 0; j < nf; j++) {
+        CFace& f = obj->Faces[j];
+        for (int* n : {&f.f01, &f.f12, &f.f20})
+            if (*n >= 0 && *n < nf) *n = where[(size_t)*n];
+    }
+    obj->SetFaces();
+    auto co = [&](int u, int v) { return vdist2(obj->Vertices[u].Stok, obj->Vertices[v].Stok) < SMALLF; };
+    auto neighbourOf = [&](int n, int f) {
+        if (n < 0) return false;
+        const CFace& h = obj->Faces[n];
+        return h.f01 == f || h.f12 == f || h.f20 == f;
+    };
+    for (int l = 0; l < nf; l++) {
+        CFace& fl = obj->Faces[l];
+        if (fl.tag2 != 0) continue;
+        const int a[3] = {fl.v0, fl.v1, fl.v2};
+        const long long lo = std::max(0LL, (long long)l - 2LL * W2), hi = std::min((long long)nf, (long long)l + 2LL * W2);
+        for (long long k = lo; k < hi; k++) {
+            if (k == l || obj->Faces[k].tag2 != 0) continue;
+            const CFace& fk = obj->Faces[k];
+            const int b[3] = {fk.v0, fk.v1, fk.v2};
+            int matches = 0;
+            for (int i = 0; i < 3; i++)
+                for (int j = 0; j < 3; j++)
+                    if (co(a[i], b[j]) && co(a[(i + 1) % 3], b[(j + 1) % 3])) matches++;
+            if (matches == 3 || (matches == 2 && (neighbourOf(fl.f01, (int)k) || neighbourOf(fl.f12, (int)k) ||
+                                                  neighbourOf(fl.f20, (int)k)))) {
+                fl.tag2 = 1;
+                break;
+            }
+        }
+    }
+    for (int j = 0; j < nf; j++) {
+        CFace& f = obj->Faces[j];
+        if (f.tag2 == 2) f.tag2 = 1;
+        if (co(f.v0, f.v1) || co(f.v1, f.v2) || co(f.v2, f.v0)) f.tag2 = 1;
+    }
+}
+
+// A seamed field with some faces repeated: copies on the same corners, on corner copies moved
+// less than the coincidence distance, turned over, and a few corners pulled onto a neighbour.
+CObject3D* fieldWithRepeats(std::mt19937& rng, int n)
+{
+    CObject3D* s = seamedField(rng, n);
+    std::uniform_int_distribution<int> pick(0, s->nFaces - 1), kind(0, 3);
+    std::uniform_real_distribution<float> jitter(-0.0008f, 0.0008f);
+    const int extra = s->nFaces / 4;
+    CObject3D* o = new CObject3D;
+    o->Init(s->nVertices + 3 * extra, s->nFaces + extra);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)(s->nVertices + 3 * extra));
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)(s->nFaces + extra));
+    for (int i = 0; i < s->nVertices; i++) o->Vertices[i].Stok = s->Vertices[i].Stok;
+    for (int j = 0; j < s->nFaces; j++) o->Faces[j].Init(s->Faces[j].v0, s->Faces[j].v1, s->Faces[j].v2);
+    int v = s->nVertices, f = s->nFaces;
+    for (int e = 0; e < extra; e++) {
+        const CFace& src = s->Faces[pick(rng)];
+        int c[3] = {src.v0, src.v1, src.v2};
+        switch (kind(rng)) {
+        case 0: break;
+        case 1:
+            for (int& x : c) {
+                o->Vertices[v].Stok = vadd(s->Vertices[x].Stok, vmake(jitter(rng), jitter(rng), jitter(rng)));
+                x = v++;
+            }
+            break;
+        case 2: std::swap(c[1], c[2]); break;
+        default: o->Vertices[c[0]].Stok = o->Vertices[c[1]].Stok; break;
+        }
+        o->Faces[f++].Init(c[0], c[1], c[2]);
+    }
+    o->nVertices = v;
+    o->nFaces = f;
+    release(s);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return placed(o);
+}
 }  // namespace
 
 TEST(Rings, Magnet)
@@ -270,4 +403,33 @@ TEST(Rings, MergeCloseMarksRepeatsAndCollapses)
     MergeClose(empty);
     EXPECT_EQ(empty->Modified, 1);
     release(empty);
+}
+
+TEST(Rings, MergeCloseMatchesTheWindowScan)
+{
+    std::mt19937 rng(23);
+    for (int round = 0; round < 8; round++) {
+        CObject3D* a = fieldWithRepeats(rng, 4 + 2 * round);
+        if (round % 2) {
+            // Heights on a coarse grid: many edges flat along y, corners snapped together.
+            for (int i = 0; i < a->nVertices; i++) a->Vertices[i].Stok.y = 0.1f * std::round(10.0f * a->Vertices[i].Stok.y);
+            a->CalculateNormals(-1);
+        }
+        CObject3D* b = a->Duplicate2();
+        placed(b);
+        MergeClose(a);
+        mergeCloseByWindows(b);
+        int marked = 0;
+        ASSERT_EQ(a->nFaces, b->nFaces);
+        for (int j = 0; j < a->nFaces; j++) {
+            ASSERT_EQ(a->Faces[j].tag2, b->Faces[j].tag2) << round << " face " << j;
+            ASSERT_EQ(a->Faces[j].v0, b->Faces[j].v0);
+            marked += a->Faces[j].tag2;
+        }
+        for (int i = 0; i < a->nVertices; i++) ASSERT_EQ(vdist2(a->Vertices[i].Stok, b->Vertices[i].Stok), 0.0f) << i;
+        EXPECT_GT(marked, 0) << round;
+        EXPECT_LT(marked, a->nFaces) << round;
+        release(a);
+        release(b);
+    }
 }
