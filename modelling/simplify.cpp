@@ -273,6 +273,19 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
     deleted0.reserve(triangles.size());
     deleted1.reserve(triangles.size());
     const int triangle_count = (int)triangles.size();
+    // Most edges under a late threshold keep folding a face in pass after pass: an edge is tried
+    // again only once a collapse (counted by collapses) has touched a vertex sharing a triangle
+    // with either of its ends (changed: the count of that vertex's last such collapse).
+    int collapses = 0;
+    std::vector<int> changed(vertices.size(), 0);
+    for (SimplifyierTriangle& t : triangles) t.folded[0] = t.folded[1] = t.folded[2] = -1;
+    auto touch = [&](const SimplifyierVertex& v) {
+        for (int k = 0; k < v.tcount; k++) {
+            const SimplifyierTriangle& t = triangles[(size_t)refs[(size_t)(v.tstart + k)].tid];
+            if (t.deleted) continue;
+            for (int c = 0; c < 3; c++) changed[(size_t)t.v[c]] = collapses;
+        }
+    };
     for (int pass = 0; pass < 100 && triangle_count - deleted_triangles > target; pass++) {
         update_mesh(pass);
         for (SimplifyierTriangle& t : triangles) t.dirty = 0;
@@ -285,12 +298,18 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
                 const int i0 = t.v[j], i1 = t.v[(j + 1) % 3];
                 SimplifyierVertex &v0 = vertices[(size_t)i0], &v1 = vertices[(size_t)i1];
                 if (v0.border != v1.border) continue;
+                if (t.folded[j] >= 0 && changed[(size_t)i0] <= t.folded[j] && changed[(size_t)i1] <= t.folded[j]) continue;
                 CVector p;
                 calculate_error(i0, i1, p);
                 deleted0.assign((size_t)v0.tcount, 0);
                 deleted1.assign((size_t)v1.tcount, 0);
-                if (flipped(p, i0, i1, v0, v1, deleted0)) continue;
-                if (flipped(p, i1, i0, v1, v0, deleted1)) continue;
+                if (flipped(p, i0, i1, v0, v1, deleted0) || flipped(p, i1, i0, v1, v0, deleted1)) {
+                    t.folded[j] = collapses;
+                    continue;
+                }
+                collapses++;
+                touch(v0);
+                touch(v1);
                 update_uvs(i0, v0, p, deleted0);
                 update_uvs(i0, v1, p, deleted1);
                 v0.p = p;

@@ -35,6 +35,9 @@ struct SimplifyierTriangle {
     int texture2;
     int locked;  // touches an open border (load mode 1): never a collapse candidate
     int reflection;
+    // Per edge: the collapse count when its collapse last folded a face (-1: never). The fold
+    // test gives the same answer until a collapse moves a vertex around either end.
+    int folded[3];
 };
 
 struct SimplifyierRef {

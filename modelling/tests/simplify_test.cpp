@@ -10,7 +10,9 @@
 #include "scene/zor.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -82,6 +84,74 @@ std::set<std::tuple<float, float, float>> borderPoints(CObject3D* o)
     return s;
 }
 
+
+// The passes of the simplifier as first written, trying every edge under the threshold in every
+// pass: the reference for the reduction that skips edges whose fold test cannot have changed.
+void simplifyTryingEveryEdge(Simplifyier& s, int target, float aggressiveness)
+{
+    for (SimplifyierTriangle& t : s.triangles) t.deleted = 0;
+    int deleted_triangles = 0;
+    std::vector<int> deleted0, deleted1;
+    const int triangle_count = (int)s.triangles.size();
+    for (int pass = 0; pass < 100 && triangle_count - deleted_triangles > target; pass++) {
+        s.update_mesh(pass);
+        for (SimplifyierTriangle& t : s.triangles) t.dirty = 0;
+        const float threshold = 1e-9f * std::pow((float)(pass + 3), aggressiveness);
+        for (size_t i = 0; i < s.triangles.size(); i++) {
+            SimplifyierTriangle& t = s.triangles[i];
+            if (t.err[3] > threshold || t.deleted || t.dirty || t.locked) continue;
+            for (int j = 0; j < 3; j++) {
+                if (!(t.err[j] < threshold)) continue;
+                const int i0 = t.v[j], i1 = t.v[(j + 1) % 3];
+                SimplifyierVertex &v0 = s.vertices[(size_t)i0], &v1 = s.vertices[(size_t)i1];
+                if (v0.border != v1.border) continue;
+                CVector p;
+                s.calculate_error(i0, i1, p);
+                deleted0.assign((size_t)v0.tcount, 0);
+                deleted1.assign((size_t)v1.tcount, 0);
+                if (s.flipped(p, i0, i1, v0, v1, deleted0)) continue;
+                if (s.flipped(p, i1, i0, v1, v0, deleted1)) continue;
+                s.update_uvs(i0, v0, p, deleted0);
+                s.update_uvs(i0, v1, p, deleted1);
+                v0.p = p;
+                for (int k = 0; k < 10; k++) v0.q[k] += v1.q[k];
+                const int tstart = (int)s.refs.size();
+                s.update_triangles(i0, v0, deleted0, deleted_triangles);
+                s.update_triangles(i0, v1, deleted1, deleted_triangles);
+                const int tcount = (int)s.refs.size() - tstart;
+                if (tcount <= v0.tcount) {
+                    if (tcount)
+                        std::memmove(&s.refs[(size_t)v0.tstart], &s.refs[(size_t)tstart], sizeof(SimplifyierRef) * (size_t)tcount);
+                } else {
+                    v0.tstart = tstart;
+                }
+                v0.tcount = tcount;
+                break;
+            }
+            if (triangle_count - deleted_triangles <= target) break;
+        }
+    }
+    s.compact_mesh();
+}
+
+// A sphere with its vertices pushed in and out at random, and half of it cut away in open
+// cases: folds are common, so many edges are refused again and again.
+CObject3D* roughSphere(std::mt19937& rng, int n, bool open)
+{
+    CObject3D* o = new CObject3D;
+    o->Sphere(1.0f, n);
+    placed(o);
+    std::uniform_real_distribution<float> r(0.8f, 1.2f);
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vscale(o->Vertices[i].Stok, r(rng));
+    if (open) {
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].tag = o->Faces[j].p0->Stok.y > 0.3f;
+        CObject3D* h = o->DuplicateSelected2(0);
+        ReleaseObject(o);
+        o = placed(h);
+    }
+    o->CalculateNormals(-1);
+    return o;
+}
 }  // namespace
 
 TEST(Simplify, ClosedMeshHalvedKeepsItsSeams)
@@ -365,4 +435,34 @@ TEST(Simplify, RealClosedMeshArmadillo)
 {
     if (cgalmesh::SANITIZED) GTEST_SKIP() << "large mesh: release build only";
     realMeshStaysClosed("armadillo", 10);
+}
+
+TEST(Simplify, SkippingUnchangedFoldsMatchesTryingEveryEdge)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 6; round++) {
+        CObject3D* src = roughSphere(rng, 12 + 4 * round, round % 2 == 1);
+        CObject3D* W = ConvertLinear(src, SMALLF, 100.0f, 1);
+        ASSERT_NE(W, nullptr);
+        const int mode = round % 3 == 2 ? 0 : 1;
+        const float aggressiveness = round % 2 ? 10.0f : 7.0f;
+        const int target = W->nFaces * (5 + 10 * (round % 3)) / 100;
+        Simplifyier a, b;
+        a.load(W, mode);
+        b.load(W, mode);
+        a.simplify_mesh(target, aggressiveness);
+        simplifyTryingEveryEdge(b, target, aggressiveness);
+        ASSERT_EQ(a.triangles.size(), b.triangles.size()) << round;
+        ASSERT_EQ(a.vertices.size(), b.vertices.size()) << round;
+        EXPECT_LT(a.triangles.size(), (size_t)W->nFaces) << round;
+        for (size_t j = 0; j < a.triangles.size(); j++)
+            for (int c = 0; c < 3; c++) {
+                ASSERT_EQ(a.triangles[j].v[c], b.triangles[j].v[c]) << round << " " << j;
+                ASSERT_EQ(a.triangles[j].uvs[c].x, b.triangles[j].uvs[c].x);
+                ASSERT_EQ(a.triangles[j].uvs[c].y, b.triangles[j].uvs[c].y);
+            }
+        for (size_t i = 0; i < a.vertices.size(); i++) ASSERT_EQ(vdist2(a.vertices[i].p, b.vertices[i].p), 0.0f) << round << " " << i;
+        ReleaseObject(W);
+        ReleaseObject(src);
+    }
 }
