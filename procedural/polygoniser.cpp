@@ -59,6 +59,10 @@ void CTetraPolygoniser::Polygonise()
     // (From column (i - 1, j) on, as a table per row would give, that vertex is missed and the
     // surface gets an open seam.) Any number of rows is served.
     std::vector<int> previous((size_t)ny, 0), current((size_t)ny, 0);
+    // With samples, most cells are not crossed: their corners are counted before any set-up,
+    // at these offsets from the first corner (corner c as in Template).
+    const int64_t nx = (int64_t)imax[0] - imin[0] + 1, slice = nx * (ny + 1);
+    const int64_t corner[8] = {0, slice, nx, nx + slice, 1, 1 + slice, 1 + nx, 1 + nx + slice};
     parity = 0;
     for (int i = imin[0]; i < imax[0]; i++) {
         Slab(i);
@@ -66,8 +70,15 @@ void CTetraPolygoniser::Polygonise()
             const size_t row = (size_t)(j - imin[1]);
             floor = previous[row > 0 ? row - 1 : 0];
             current[row] = VertexCount();
+            const float* column = samples.empty() ? nullptr : &samples[(size_t)sampleIndex(i - imin[0], j - imin[1], 0)];
             for (int k = imin[2]; k < imax[2]; k++) {
                 stamp = (uint16_t)(k - imin[2]);
+                if (column) {
+                    const float* s = column + (k - imin[2]) * slice;
+                    int above = 0;
+                    for (int64_t d : corner) above += s[d] > level;
+                    if (above < 1 || above > 7) continue;
+                }
                 processCell(i, j, k);
             }
         }
@@ -77,15 +88,6 @@ void CTetraPolygoniser::Polygonise()
 
 void CTetraPolygoniser::processCell(int i, int j, int k)
 {
-    if (!samples.empty()) {
-        // Most cells are not crossed: count the corners above the level before any set-up.
-        const int64_t nx = (int64_t)imax[0] - imin[0] + 1, ny = (int64_t)imax[1] - imin[1] + 1;
-        const float* s = &samples[(size_t)sampleIndex(i - imin[0], j - imin[1], k - imin[2])];
-        const int64_t step[8] = {0, nx * ny, nx, nx + nx * ny, 1, 1 + nx * ny, 1 + nx, 1 + nx + nx * ny};
-        int up = 0;
-        for (int64_t d : step) up += s[d] > level;
-        if (up < 1 || up > 7) return;
-    }
     std::memcpy(tab, Template, sizeof tab);
     parity = 0;
     // Odd cells are mirrored, so that both cells of a shared face split it along one diagonal.
