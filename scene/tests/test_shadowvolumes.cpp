@@ -5,8 +5,8 @@
 #include "effects/builtins.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
-#include "animation/bones/tree.h"
 #include "scene/secondary.h"
+#include "scene/tests/bonechain.h"
 #include "scene/tests/levels.h"
 #include "scene/tests/scenedevice.h"
 #include "scene/vertexbuffers.h"
@@ -218,20 +218,8 @@ TEST_F(Volumes, ABonedBoxMarksItsShadowThroughItsPalette) {
         o->Vertices[v].Weights[1] = o->Vertices[v].Weights[2] = o->Vertices[v].Weights[3] = 0;
         for (int k = 0; k < 4; k++) o->Vertices[v].Index[k] = (unsigned short)(k == 0 ? 191 - 30 * (v % 3) : 0);
     }
-    CTree* tree = new CTree;
-    tree->MakeEmpty();
-    CNode* parent = nullptr;
-    for (int i = 0; i < BONE_PALETTE_LIMIT; i++) {
-        CNode* node = new CNode(parent, i);
-        if (parent) parent->Add(node);
-        else tree->Root = node;
-        parent = node;
-    }
-    tree->Palette = new CMatrix[BONE_PALETTE_LIMIT];
-    tree->Reference = new CMatrix[BONE_PALETTE_LIMIT];
+    CTree* tree = BoneChain(BONE_PALETTE_LIMIT);
     for (int e = 0; e < BONE_PALETTE_LIMIT; e++) {
-        tree->Palette[e].Id();
-        tree->Reference[e].Id();
         const bool used = e == 131 || e == 161 || e == 191;
         tree->Palette[e].Translation(used ? 0.0f : 40.0f, 0, 5);
     }

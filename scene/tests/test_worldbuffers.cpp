@@ -4,6 +4,7 @@
 // buffers, the size limit, and the tile-border normals.
 #include "render/3d_api_base.h"
 #include "scene/groupcallbacks.h"
+#include "scene/tests/bonechain.h"
 #include "scene/tests/levels.h"
 #include "scene/tests/scenedevice.h"
 #include "scene/vertexbuffers.h"
@@ -180,26 +181,6 @@ void ExpectFirstLightsPixels(CVertexBuffer* vb, CVector position, const char* sa
     EXPECT_EQ(bad, 0) << sampler;
     EXPECT_GT(lit, 1000);
     EXPECT_GT(dark, 1000);
-}
-
-// A bone tree of `entries` nodes in one chain (ids 0 to entries - 1), identity palette.
-CTree* BoneChain(int entries) {
-    CTree* t = new CTree;
-    t->MakeEmpty();
-    CNode* parent = nullptr;
-    for (int i = 0; i < entries; i++) {
-        CNode* n = new CNode(parent, i);
-        if (parent) parent->Add(n);
-        else t->Root = n;
-        parent = n;
-    }
-    t->Palette = new CMatrix[entries];
-    t->Reference = new CMatrix[entries];
-    for (int i = 0; i < entries; i++) {
-        t->Palette[i].Id();
-        t->Reference[i].Id();
-    }
-    return t;
 }
 
 }  // namespace
@@ -412,7 +393,6 @@ TEST(TileBorders, QuarterNormalsPairOppositeBorders) {
 // vertex to matrix 0; with the stencil method it gets an edge buffer, with another method its old
 // edge slot stays; an object without faces is left alone.
 TEST_F(Buffers, SkinnedBuffersOfBonedObjects) {
-    auto chain = BoneChain;
     for (int entries : {192, 193}) {
         z->Clean();
         z->RenderDevice = &Render;
@@ -426,7 +406,7 @@ TEST_F(Buffers, SkinnedBuffersOfBonedObjects) {
             o->Vertices[v].Index[1] = 7;
             o->Vertices[v].Index[2] = o->Vertices[v].Index[3] = 0;
         }
-        z->WorldTrees[w] = chain(entries);
+        z->WorldTrees[w] = BoneChain(entries);
         z->shadowMethod = 0;
         z->CalculateBonesDrawingVertexBuffer(w);
         CVertexBuffer* vb = z->WorldBonesVB[w];
@@ -453,7 +433,7 @@ TEST_F(Buffers, SkinnedBuffersOfBonedObjects) {
     z->StartTreePropsDuplicates();
     const int w = 0;
     CTree* saved = z->WorldTrees[w];
-    z->WorldTrees[w] = chain(3);
+    z->WorldTrees[w] = BoneChain(3);
     CTree* temporary = z->WorldTrees[w];
     // A mark in the old buffer's weights: the rebuilt one has the restored weights (1, 0, 0, 0).
     z->WorldBonesVB[w]->Weights[0] = 0.5f;
