@@ -69,6 +69,10 @@ void NullTracks(anim_class* a) {
         a->quaternionAddedKeys[i] = nullptr;
         a->poseKeys[i] = a->morphKeys[i] = nullptr;
     }
+    for (int k = 0; k < ANIM_TRACK_KINDS; k++) {
+        a->trackBlocks[k] = nullptr;
+        a->trackBlockBytes[k] = 0;
+    }
 }
 
 void FillCamera(anim_class* a, int from, int to) {
@@ -154,6 +158,10 @@ void ANIM_Init() {
         a.positionKeys[i] = a.rotationKeys[i] = a.positionAddedKeys[i] = a.rotationAddedKeys[i] = nullptr;
         a.quaternionAddedKeys[i] = nullptr;
     }
+    for (int k = 0; k < ANIM_TRACK_KINDS; k++) {
+        a.trackBlocks[k] = nullptr;
+        a.trackBlockBytes[k] = 0;
+    }
 }
 
 void ANIM_SetNbFrames(int n) {
@@ -186,19 +194,9 @@ void ANIM_SetNbFrames(int n) {
         FillCamera(&a, 0, n);
     } else {
         const int o = a.frame;
-        std::unique_ptr<anim_class> held(new anim_class);  // 860 KB: not on the stack
+        std::unique_ptr<anim_class> held(new anim_class());  // 860 KB: not on the stack
         anim_class& old = *held;
-        old.zoomKeys = a.zoomKeys;
-        old.cameraKeys = a.cameraKeys;
-        old.targetKeys = a.targetKeys;
-        old.decalKeys = a.decalKeys;
-        memcpy(old.positionKeys, a.positionKeys, sizeof(a.positionKeys));
-        memcpy(old.rotationKeys, a.rotationKeys, sizeof(a.rotationKeys));
-        memcpy(old.positionAddedKeys, a.positionAddedKeys, sizeof(a.positionAddedKeys));
-        memcpy(old.rotationAddedKeys, a.rotationAddedKeys, sizeof(a.rotationAddedKeys));
-        memcpy(old.quaternionAddedKeys, a.quaternionAddedKeys, sizeof(a.quaternionAddedKeys));
-        memcpy(old.poseKeys, a.poseKeys, sizeof(a.poseKeys));
-        memcpy(old.morphKeys, a.morphKeys, sizeof(a.morphKeys));
+        ANIM_MoveTracks(&old, &a);
         ANIM_AllocateTracks(&a, n + 1);
         const int copy = n < o ? n : o;
         auto keep = [copy](auto* dst, const auto* src) {

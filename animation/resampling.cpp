@@ -29,35 +29,10 @@ CVector Lerp(const CVector& a, const CVector& b, float t) {
 // The record's old track pointers, and new ones of `entries` (zeroed) installed in it.
 struct Rebuild {
     anim_class& a;
-    std::unique_ptr<anim_class> old{new anim_class};  // 860 KB: not on the stack
+    std::unique_ptr<anim_class> old{new anim_class()};  // 860 KB: not on the stack
     explicit Rebuild(anim_class& record, int entries) : a(record) {
-        anim_class& o = *old;
-        o.zoomKeys = a.zoomKeys;
-        o.cameraKeys = a.cameraKeys;
-        o.targetKeys = a.targetKeys;
-        o.decalKeys = a.decalKeys;
-        for (int i = 0; i < ANIM_SLOTS; i++) {
-            o.positionKeys[i] = a.positionKeys[i];
-            o.rotationKeys[i] = a.rotationKeys[i];
-            o.positionAddedKeys[i] = a.positionAddedKeys[i];
-            o.rotationAddedKeys[i] = a.rotationAddedKeys[i];
-            o.quaternionAddedKeys[i] = a.quaternionAddedKeys[i];
-            o.poseKeys[i] = a.poseKeys[i];
-            o.morphKeys[i] = a.morphKeys[i];
-        }
-        a.zoomKeys = new float[entries]();
-        a.cameraKeys = new CVector[entries]();
-        a.targetKeys = new CVector[entries]();
-        a.decalKeys = new CVector[entries]();
-        for (int i = 0; i < ANIM_SLOTS; i++) {
-            a.positionKeys[i] = new CVector[entries]();
-            a.rotationKeys[i] = new CVector[entries]();
-            a.positionAddedKeys[i] = new CVector[entries]();
-            a.rotationAddedKeys[i] = new CVector[entries]();
-            a.quaternionAddedKeys[i] = new CQuaternion[entries]();
-            a.poseKeys[i] = new float[entries]();
-            a.morphKeys[i] = new float[entries]();
-        }
+        ANIM_MoveTracks(old.get(), &a);
+        ANIM_AllocateTracks(&a, entries);
     }
     ~Rebuild() { ANIM_ReleaseTracks(old.get()); }
 };

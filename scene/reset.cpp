@@ -113,6 +113,13 @@ static void FreeAddedSlotData(ZOR* z, int s) {
     z->AddedCollisionShape[s] = 0;
 }
 
+// Row s of the node table may hold nodes: a row is the skeleton of world object s, so only the
+// rows of slots holding a world object (or a node count) are read. Reading all 8192 rows (64 MB)
+// on every reset was most of a scene load's time, and mapped the untouched table.
+static bool RowMayHoldNodes(const ZOR* z, int s) {
+    return z->WorldObjects[s] || z->NbNodes[s] != 0 || s < z->NbWorldObjects;
+}
+
 // The world-object part of a slot's freeing, the mesh excepted.
 static void FreeWorldSlotData(ZOR* z, int s) {
     ReleaseSceneBuffer(z->WorldDynamicVB[s]);
@@ -135,11 +142,12 @@ static void FreeWorldSlotData(ZOR* z, int s) {
     }
     // Written only where a node exists, so the untouched rows of the table cost no memory.
     CNode** row = z->Nodes[s];
-    for (int k = 0; k < 1024; k++)
-        if (row[k]) {
-            delete row[k];
-            row[k] = nullptr;
-        }
+    if (RowMayHoldNodes(z, s))
+        for (int k = 0; k < 1024; k++)
+            if (row[k]) {
+                delete row[k];
+                row[k] = nullptr;
+            }
     z->NbNodes[s] = 0;
     ReleaseSceneBuffer(z->WorldMorphVB[s]);
     DeleteSceneMesh(z->PhysicEnvObjects[s]);
@@ -442,7 +450,8 @@ void ZOR::NullObjectTables() {
             drop(SavedWorldTrees[s]);
             drop(WorldTrees[s]);
             CNode** row = Nodes[s];
-            for (int k = 0; k < 1024; k++) drop(row[k]);
+            if (RowMayHoldNodes(this, s))
+                for (int k = 0; k < 1024; k++) drop(row[k]);
             if (NbNodes[s]) NbNodes[s] = 0;
             drop(WorldObjects[s]);
             drop(WorldParts[s]);

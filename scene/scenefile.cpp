@@ -406,9 +406,8 @@ bool ReadKeyRecord(Parser& p, CDataReader& r, int form, int tagCount, anim_class
             else if (form >= 6) a.morphKeys[j][k] = r.readFloat();
         }
     }
-    // Slots the file does not give keep identity orientations, as a fresh animation has.
-    for (int j = A; j < ANIM_SLOTS; j++)
-        for (int k = 0; k < F; k++) a.quaternionAddedKeys[j][k].Id();
+    // The slots the file does not give keep the zeroed tracks the allocation made (their pages
+    // stay untouched).
     if (raw) r.readInt();  // "END"
     return true;
 }
@@ -421,7 +420,6 @@ bool ReadKeyframes(Parser& p, Staged& s) {
     if (!p.need(4, "keyframes")) return false;
     p.r.readInt();  // "ANM"
     s.anim.reset(new anim_class());
-    memset(s.anim.get(), 0, sizeof(anim_class));
     s.anim->speed = 10;
     if (form <= 6) return ReadKeyRecord(p, p.r, form, OLD_TAGS, *s.anim, at);
     CDataReader frame;
@@ -1207,7 +1205,6 @@ bool ZOR::LoadAnimANM(const char* path) {
     }
     Parser p(r, path);
     std::unique_ptr<anim_class> staged(new anim_class());
-    memset(staged.get(), 0, sizeof(anim_class));
     bool ok;
     try {
         ok = p.need(4, "keyframes") && (r.readInt(), ReadKeyRecord(p, r, 6, ANIM_SLOTS, *staged, 0));
@@ -1323,7 +1320,6 @@ bool ZOR::LoadAnim(const char* path) {
     if ((long long)v.size() < lines) return refuse("it ends early");
     if (F * ANIM_SLOTS * TRACK_BYTES_PER_FRAME > SCENE_TRACK_MEMORY_LIMIT) return refuse("its frames need too much memory");
     std::unique_ptr<anim_class> s(new anim_class());
-    memset(s.get(), 0, sizeof(anim_class));
     anim_class& a = *s;
     a.active = 1;
     a.key = IntOf(v[0]);

@@ -2,6 +2,7 @@
 // resampling.
 #include <gtest/gtest.h>
 
+#include "animation/bones/animclass.h"
 #include "animation/keyframes.h"
 #include "core/framestate.h"
 #include "core/log.h"
@@ -13,6 +14,7 @@
 #include "script/runtime_error.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -450,4 +452,26 @@ TEST_F(Keyframes, Resampling) {
     EXPECT_EQ(a.nbFrames, 2);
     EXPECT_EQ(BezierCalc(V(1, 0, 0), V(5, 0, 0), V(9, 0, 0), 3, 0).x, 1.0f);
     EXPECT_FLOAT_EQ(BezierCalcFloat(0, 0, 4, 1, 1), 1.0f);
+}
+
+// The tracks of one kind share a block; a slot given an array of its own is released with them,
+// and moving the tracks moves the blocks (the leak check and ASan see a lost or doubled release).
+TEST(AnimTracks, BlocksOwnArraysAndMoves) {
+    std::unique_ptr<anim_class> a(new anim_class()), b(new anim_class());
+    ANIM_AllocateTracks(a.get(), 5);
+    EXPECT_EQ(a->positionKeys[1] - a->positionKeys[0], 5);
+    a->positionKeys[0][4] = vmake(1, 2, 3);
+    a->morphKeys[8191][4] = 2;
+    EXPECT_FLOAT_EQ(a->positionKeys[1][0].x, 0);
+    EXPECT_FLOAT_EQ(a->quaternionAddedKeys[8191][4].w, 0);
+    a->poseKeys[7] = new float[9]();
+    ANIM_MoveTracks(b.get(), a.get());
+    EXPECT_EQ(a->positionKeys[0], nullptr);
+    EXPECT_EQ(a->trackBlocks[4], nullptr);
+    EXPECT_FLOAT_EQ(b->positionKeys[0][4].z, 3);
+    EXPECT_FLOAT_EQ(b->morphKeys[8191][4], 2);
+    ANIM_ReleaseTracks(a.get());
+    ANIM_ReleaseTracks(b.get());
+    EXPECT_EQ(b->poseKeys[7], nullptr);
+    EXPECT_EQ(b->trackBlocks[9], nullptr);
 }

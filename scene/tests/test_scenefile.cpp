@@ -216,7 +216,10 @@ TEST(SceneFile, LoadedValues) {
     EXPECT_EQ(k.speed, 12);
     EXPECT_EQ(k.frameTags[3], 1);
     EXPECT_FLOAT_EQ(k.zoomKeys[2], 7);
-    EXPECT_TRUE(k.positionKeys[8191] != nullptr);
+    ASSERT_TRUE(k.positionKeys[8191] != nullptr);
+    ASSERT_TRUE(k.quaternionAddedKeys[8191] != nullptr);
+    EXPECT_FLOAT_EQ(k.positionKeys[8191][3].x, 0);
+    EXPECT_FLOAT_EQ(k.quaternionAddedKeys[8191][3].w, 0);
     EXPECT_EQ(z.AnimLoaded, 1);
     EXPECT_EQ(z.ViewAngleB, -90);
     EXPECT_FLOAT_EQ(z.ViewDistance, 22.5f);
@@ -278,6 +281,41 @@ TEST(SceneFile, OnlyFurtherScriptsStillWriteTheBlock) {
     ASSERT_TRUE(b.z->Load("m", bytes.data(), (int)bytes.size(), 0));
     EXPECT_STREQ(b.z->ScriptTexts[0], "");
     EXPECT_STREQ(b.z->ScriptTexts[3], "fourth");
+}
+
+TEST(SceneFile, ScriptsLongerThanTheBufferReplaceIt) {
+    Owned a;
+    // Longer than the 131,072-byte buffer of the older forms.
+    const std::string main(200000, 'x'), second(5000, 'y');
+    a.z->ScriptTexts[0] = Text(main.c_str());
+    a.z->ScriptTexts[1] = Text(second.c_str());
+    const std::string bytes = Saved(*a.z, 0);
+    Owned b;
+    for (char*& t : b.z->ScriptTexts) t = (char*)calloc(16, 1);  // short buffers
+    ASSERT_TRUE(b.z->Load("m", bytes.data(), (int)bytes.size(), 0)) << b.z->loadError;
+    EXPECT_EQ(b.z->ScriptTexts[0], main);
+    EXPECT_EQ(b.z->ScriptTexts[1], second);
+    EXPECT_STREQ(b.z->ScriptTexts[2], "");
+}
+
+TEST(SceneFile, IgnoredChildSlotsAreWrittenAsZeros) {
+    Owned a;
+    ASSERT_TRUE(a.z->setlink(1, 3, vmake(1, 0, 0)));
+    ASSERT_TRUE(a.z->setlink(1, 4, vmake(2, 0, 0)));
+    a.z->Links[0].Children[2] = 77;  // stale entries past the count
+    a.z->Links[0].Children[3] = 88;
+    // Nothing before the links block: count, parent, first child, n, kind, then 2n slots.
+    const std::string bytes = Saved(*a.z, 0x200 | 0x400);
+    int32_t count;
+    int16_t head[4], slots[4];
+    memcpy(&count, &bytes[360], 4);
+    memcpy(head, &bytes[364], 8);
+    memcpy(slots, &bytes[372], 8);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(head[0], 1);
+    EXPECT_EQ(head[1], 3);
+    EXPECT_EQ(head[2], 2);
+    EXPECT_EQ(std::vector<int16_t>(slots, slots + 4), (std::vector<int16_t>{3, 4, 0, 0}));
 }
 
 TEST(SceneFile, OlderFormsLoadWithDefaults) {
@@ -561,18 +599,35 @@ TEST(SceneFile, ImportAppendsLightsAndDropsKeyframes) {
     Owned a;
     Fill(*a.z);
     const std::string bytes = Saved(*a.z, 0);
-    Owned b;
-    b.z->NbLights = 2;
-    b.z->ImportMode = 1;
-    b.anim->speed = 99;
-    b.z->Comment = Text("mine");
-    ASSERT_TRUE(b.z->Load("m", bytes.data(), (int)bytes.size(), 0));
-    EXPECT_EQ(b.z->NbLights, 5);
-    EXPECT_FLOAT_EQ(b.z->LightRecords[4].Range, 32);
-    EXPECT_EQ(b.anim->speed, 99);
-    EXPECT_EQ(b.anim->cameraKeys, nullptr);
-    EXPECT_STREQ(b.z->Comment, "mine");
-    EXPECT_EQ(b.z->ScriptTexts[0], nullptr);
+    // The file's three lights go after the scene's; past 1024 the rest are dropped, reported.
+    struct Case {
+        int before, after, lastRange;
+        const char* report;
+    } cases[] = {
+        {2, 5, 32, nullptr},
+        {1022, 1024, 31, "1 of its 3 lights are dropped"},
+        {1024, 1024, -1, "3 of its 3 lights are dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        Owned b;
+        b.z->NbLights = c.before;
+        b.z->LightRecords[1023].Range = -1;
+        b.z->ImportMode = 1;
+        b.anim->speed = 99;
+        b.z->Comment = Text("mine");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(b.z->Load("m", bytes.data(), (int)bytes.size(), 0));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(b.z->NbLights, c.after);
+        EXPECT_FLOAT_EQ(b.z->LightRecords[c.after - 1].Range, (float)c.lastRange);
+        if (c.report) EXPECT_NE(err.find(c.report), std::string::npos) << err;
+        else EXPECT_EQ(err.find("dropped"), std::string::npos) << err;
+        EXPECT_EQ(b.anim->speed, 99);
+        EXPECT_EQ(b.anim->cameraKeys, nullptr);
+        EXPECT_STREQ(b.z->Comment, "mine");
+        EXPECT_EQ(b.z->ScriptTexts[0], nullptr);
+    }
     // Keeping the current lights consumes the block.
     Owned c;
     c.z->NbLights = 1;
@@ -601,15 +656,23 @@ size_t FailingWrite(const void*, size_t, size_t, FILE*) {
 TEST(SceneFile, FailedSaveKeepsTheOldFile) {
     Owned a;
     Fill(*a.z);
-    // A path that cannot be created.
-    EXPECT_FALSE(a.z->Save("/no/such/folder/x.zor", false, 0, false, 0));
+    // A path that cannot be created, and a folder where no file can be made (read-only even to
+    // the superuser): false, with a message.
+    for (const char* path : {"/no/such/folder/x.zor", "/proc/x.zor"}) {
+        SCOPED_TRACE(path);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(a.z->Save(path, false, 0, false, 0));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(path), std::string::npos);
+    }
     // A write error: the old file stays, no temporary file is left.
     const std::string dir = Dir() + "/keep";
     mkdir(dir.c_str(), 0755);
     const std::string path = dir + "/old.zor";
     Spit(path, "previous content");
     SCENE_FILE_WRITE = FailingWrite;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(a.z->Save(path.c_str(), false, 0, false, 0));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(path), std::string::npos);
     SCENE_FILE_WRITE = fwrite;
     EXPECT_EQ(Slurp(path), "previous content");
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"old.zor"});
@@ -703,6 +766,25 @@ TEST(KeyframeFiles, RefusedFilesLeaveTheContainer) {
     noValue.replace(0, noValue.find('\n'), "KEY 3");
     Spit(text, noValue);
     EXPECT_FALSE(a.z->LoadAnim(text.c_str()));
+    // Frame counts outside 0 to 8191 and object counts over 8192 in the text form.
+    struct Swap {
+        const char* from;
+        const char* to;
+    } swaps[] = {
+        {"<NBFRAMES>2</NBFRAMES>", "<NBFRAMES>8192</NBFRAMES>"},
+        {"<NBFRAMES>2</NBFRAMES>", "<NBFRAMES>-1</NBFRAMES>"},
+        {"<NBWORLD>0</NBWORLD>", "<NBWORLD>8193</NBWORLD>"},
+        {"<NBADDED>0</NBADDED>", "<NBADDED>8193</NBADDED>"},
+    };
+    for (const Swap& w : swaps) {
+        SCOPED_TRACE(w.to);
+        std::string changed = goodText;
+        const size_t at = changed.find(w.from);
+        ASSERT_NE(at, std::string::npos);
+        changed.replace(at, strlen(w.from), w.to);
+        Spit(text, changed);
+        EXPECT_FALSE(a.z->LoadAnim(text.c_str()));
+    }
     EXPECT_EQ(a.anim->nbFrames, 2);
     EXPECT_FLOAT_EQ(a.anim->zoomKeys[2], 7);
     // A scene without keyframes writes no keyframe file.
@@ -734,4 +816,12 @@ TEST(KeyframeFiles, SingleObjectFilePastesFromTheCurrentKey) {
     a.z->CurrentWorldObject = 7;
     EXPECT_FALSE(a.z->LoadAnim(text.c_str()));
     EXPECT_FALSE(a.z->SaveAnim(text.c_str()));
+    // A scene without tracks has nothing to paste into.
+    Owned empty;
+    empty.z->NbAddedObjects = 2;
+    empty.z->CurrentWorldObject = 1;
+    empty.z->SingleKeys = 1;
+    EXPECT_FALSE(empty.z->LoadAnim(text.c_str()));
+    EXPECT_EQ(empty.anim->cameraKeys, nullptr);
+    empty.z->NbAddedObjects = 0;
 }
