@@ -102,9 +102,7 @@ int CVolum::Calculate()
         return nCells = 0;
     }
     const size_t side = (size_t)o + 1;
-    // Filled in order: no clearing pass over the largest array of the run.
-    samples.clear();
-    samples.reserve(side * side * side);
+    samples.resize(side * side * side);
     filter = vectors != nullptr;
     if (filter) sampleVectors.resize(side * side * side);
     // The grid is the same along the three axes: the voxel and fraction of each grid line are
@@ -121,7 +119,7 @@ int CVolum::Calculate()
         for (size_t b = 0; b < side; b++)
             for (size_t a = 0; a < side; a++) {
                 const size_t s = (c * side + b) * side + a;
-                samples.push_back(trilinear(data, (size_t)n, voxel[a], voxel[b], voxel[c], fraction[a], fraction[b], fraction[c]));
+                samples[s] = trilinear(data, (size_t)n, voxel[a], voxel[b], voxel[c], fraction[a], fraction[b], fraction[c]);
                 if (filter) {
                     CVector p = {(float)a * step, (float)b * step, (float)c * step};
                     sampleVectors[s] = Normale(p);
