@@ -286,8 +286,12 @@ void Simplifyier::simplify_mesh(int target, float aggressiveness)
             for (int c = 0; c < 3; c++) changed[(size_t)t.v[c]] = collapses;
         }
     };
+    int collapsesAtUpdate = 0;
     for (int pass = 0; pass < 100 && triangle_count - deleted_triangles > target; pass++) {
-        update_mesh(pass);
+        // After a pass without collapse the arrays are as the last update left them: it would
+        // rebuild the same records.
+        if (pass == 0 || collapses != collapsesAtUpdate) update_mesh(pass);
+        collapsesAtUpdate = collapses;
         for (SimplifyierTriangle& t : triangles) t.dirty = 0;
         const float threshold = 1e-9f * std::pow((float)(pass + 3), aggressiveness);
         for (size_t i = 0; i < triangles.size(); i++) {
