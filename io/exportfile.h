@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 class BASIC3D;
 class CObject3D;
@@ -67,6 +68,9 @@ bool ExportSave(const char* path, const char* what, const std::function<bool(FIL
 // "Not implemented: NAME." for a writer not built yet; always false.
 bool NotBuiltWriter(const char* name);
 
+// The limits of a 3DS file over the objects it would hold (io/modelwriters.cpp): at most 999,999
+// objects, each of at most 65,535 vertices and faces. False, with the message, past them.
+bool Fits3DS(const std::vector<CObject3D*>& objects);
 // The PCB writer (io/pcb.cpp): one topology and one mesh per mesh with an object, in map order.
 bool SAVE_PCB(const char* path, BASIC3D* model);
 // The ERL writer (io/erl.cpp): the scene as R x R vertical rays; R from 2 to 512, and an empty

@@ -42,15 +42,12 @@ std::vector<CObject3D*> Objects(BASIC3D& model, std::vector<BASIC3D_Mesh*>* mesh
 
 }  // namespace
 
-bool BASIC3D::Save3DS(const char* path) {
-    std::vector<BASIC3D_Mesh*> meshList;
-    const std::vector<CObject3D*> objects = Objects(*this, &meshList);
+bool Fits3DS(const std::vector<CObject3D*>& objects) {
     if ((int)objects.size() > MAX_3DS_MESHES) {
         POK_INFO("A 3DS file holds at most 999,999 meshes: nothing was written.");
         return false;
     }
-    uint32_t S = 0;
-    for (const CObject3D* o : objects) {
+    for (const CObject3D* o : objects)
         if (o->nVertices > MAX_3DS_COUNT || o->nFaces > MAX_3DS_COUNT) {
             char text[256];
             std::snprintf(text, sizeof text,
@@ -60,8 +57,15 @@ bool BASIC3D::Save3DS(const char* path) {
             POK_INFO(text);
             return false;
         }
-        S += 20u * (uint32_t)o->nVertices + 8u * (uint32_t)o->nFaces + 97u;
-    }
+    return true;
+}
+
+bool BASIC3D::Save3DS(const char* path) {
+    std::vector<BASIC3D_Mesh*> meshList;
+    const std::vector<CObject3D*> objects = Objects(*this, &meshList);
+    if (!Fits3DS(objects)) return false;
+    uint32_t S = 0;
+    for (const CObject3D* o : objects) S += 20u * (uint32_t)o->nVertices + 8u * (uint32_t)o->nFaces + 97u;
     ByteWriter w;
     w.b.reserve(S + 18);
     writechunk(w, {0x4D4D, 12 + S});

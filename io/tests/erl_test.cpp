@@ -107,6 +107,41 @@ TEST_F(ErlExport, ClosedBoxAndOverlaps) {
     EXPECT_EQ(both[1].first, (int)((1.5f - lo) * (R - 1) / (hi - lo)));
 }
 
+// A stack of 9,000 flat triangles facing up and down in turn: every one is a crossing the
+// cleaning keeps, more than a ray's 8,192. The first 8,192 in face order lie below z = 82, the
+// rest from z = 100 up; only the first are written.
+TEST_F(ErlExport, CrossingsPastTheRayTableAreDropped) {
+    const int N = 9000;
+    CObject3D* o = new CObject3D;
+    o->Init(3 * N, N);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 3 * N);
+    for (int k = 0; k < N; k++) {
+        const float z = k < ERL_CROSSINGS ? 0.01f * k : 100.0f + 0.01f * (k - ERL_CROSSINGS);
+        o->Vertices[3 * k].Stok.Init(-1, -1, z);
+        o->Vertices[3 * k + 1].Stok.Init(1, -1, z);
+        o->Vertices[3 * k + 2].Stok.Init(0, 1, z);
+        if (k % 2) o->Faces[k].Init(3 * k, 3 * k + 2, 3 * k + 1);
+        else o->Faces[k].Init(3 * k, 3 * k + 1, 3 * k + 2);
+        o->Faces[k].nT = 0;
+    }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    Scene.WorldObjects[Scene.NbWorldObjects++] = o;
+    const int R = 5;  // the middle ray (2, 2) runs through the triangles' inside
+    ASSERT_TRUE(DUMP_ERL("stack.erl", R));
+    const ErlFile f = ReadErl("stack.erl");
+    ASSERT_EQ(f.R, R);
+    const float lo = f.lo[2], hi = f.hi[2];
+    const int lowest = (int)((0.0f - lo) * (R - 1) / (hi - lo));
+    const int kept = (int)((0.01f * (ERL_CROSSINGS - 1) - lo) * (R - 1) / (hi - lo));
+    ASSERT_LT(kept, (int)((100.0f - lo) * (R - 1) / (hi - lo)));  // the dropped ones would show
+    const auto& middle = f.rays[2 * R + 2];
+    ASSERT_EQ(middle.size(), (size_t)ERL_CROSSINGS);
+    EXPECT_EQ(middle.front().first, lowest);
+    EXPECT_EQ(middle.back().first, kept);
+    for (const auto& ray : f.rays) EXPECT_LE(ray.size(), (size_t)ERL_CROSSINGS);
+}
+
 TEST_F(ErlExport, ColoursAndRefusals) {
     CObject3D* o = Box(1.0f);
     Scene.WorldObjects[Scene.NbWorldObjects++] = o;

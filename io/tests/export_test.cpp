@@ -499,6 +499,44 @@ TEST_F(Exports, ThreeDSFiles) {
     EXPECT_TRUE(Contains(Shown[0], "65,535")) << Shown[0];
 }
 
+// The 3DS limits at their edges: the object count (six digits in the object names) and the
+// 16-bit vertex and face counts. Only the counts are read, so the objects hold no geometry and a
+// million of them cost one pointer each.
+TEST_F(Exports, ThreeDSLimits) {
+    struct Case {
+        size_t objects;
+        int vertices, faces;
+        bool fits;
+        const char* message;
+    };
+    const Case cases[] = {
+        {999999, 3, 1, true, nullptr},
+        {1000000, 3, 1, false, "999,999 meshes"},
+        {1, 65535, 65535, true, nullptr},
+        {2, 65536, 1, false, "65,535"},
+        {2, 3, 65536, false, "65,535"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.objects << " objects of " << c.vertices << " vertices, " << c.faces << " faces");
+        CObject3D fine, tested;
+        fine.nVertices = 3;
+        fine.nFaces = 1;
+        tested.nVertices = c.vertices;
+        tested.nFaces = c.faces;
+        std::vector<CObject3D*> objects(c.objects, &fine);
+        objects.back() = &tested;  // the last one, so a check that stops early misses it
+        Shown.clear();
+        EXPECT_EQ(Fits3DS(objects), c.fits);
+        if (c.fits) {
+            EXPECT_TRUE(Shown.empty());
+        } else {
+            ASSERT_EQ(Shown.size(), 1u);
+            EXPECT_TRUE(Contains(Shown[0], c.message)) << Shown[0];
+            EXPECT_TRUE(Contains(Shown[0], "nothing was written")) << Shown[0];
+        }
+    }
+}
+
 // Real models read by our 3DS reader, exported as 3DS and read back by lib3ds, assimp and our
 // reader: the same triangles, in the same place (up to the reader's scaling) and winding.
 TEST_F(Exports, RealModelsThroughThreeDS) {
