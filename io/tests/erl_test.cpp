@@ -316,4 +316,36 @@ TEST_F(ErlExport, ReaderVersionsAndDamage) {
     EXPECT_EQ(Shown, std::vector<std::string>{"Error: File invalid."});
 }
 
+// Rays past the reader's table of 8,192 crossings: what follows is read and dropped, and the next
+// rays are read in step. The rays of one block lead with 8,190 or 8,192 crossings that fill
+// nothing (equal heights) and end with a pair that fills; another block always fills.
+TEST_F(ErlExport, ReaderDropsCrossingsPastTheRayTable) {
+    const int R = 8;
+    auto faces = [&](int lead) {
+        std::vector<std::vector<int>> rays((size_t)(R * R));
+        for (int x = 1; x < 4; x++)
+            for (int y = 1; y < 4; y++)
+                if (lead >= 0) {
+                    std::vector<int>& ray = rays[(size_t)(x * R + y)];
+                    ray.assign((size_t)lead, 0);
+                    ray.insert(ray.end(), {2, 6});
+                }
+        for (int x = 5; x < 7; x++)
+            for (int y = 5; y < 7; y++) rays[(size_t)(x * R + y)] = {2, 6};
+        Scene.Clean();
+        WriteErl("long.erl", ERL_MAGIC_12, R, rays);
+        CObject3D* o = LOAD_ERL("long.erl");
+        EXPECT_NE(o, nullptr);
+        if (!o) return -1;
+        const int n = o->nFaces;
+        o->Free();
+        delete o;
+        return n;
+    };
+    const int other = faces(-1);  // the first block empty
+    EXPECT_GT(other, 0);
+    EXPECT_GT(faces(ERL_CROSSINGS - 2), other);
+    EXPECT_EQ(faces(ERL_CROSSINGS), other);
+}
+
 }  // namespace
