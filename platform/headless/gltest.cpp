@@ -23,8 +23,6 @@ void GLAPIENTRY on_debug_message(GLenum source, GLenum type, GLuint id, GLenum s
     ADD_FAILURE() << "GL error (id " << id << ", severity 0x" << std::hex << severity << "): " << message;
 }
 
-bool debugInstalled = false;
-
 }  // namespace
 
 bool gltest_window(int width, int height) {
@@ -32,12 +30,14 @@ bool gltest_window(int width, int height) {
         ADD_FAILURE() << "no headless OpenGL context (EGL surfaceless Mesa)";
         return false;
     }
-    if (!debugInstalled) {
+    // Asked of the context itself: code under test may have replaced the context since.
+    void* callback = nullptr;
+    glGetPointerv(GL_DEBUG_CALLBACK_FUNCTION, &callback);
+    if (callback != (void*)on_debug_message) {
         glEnable(GL_DEBUG_OUTPUT);
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         glDebugMessageCallback(on_debug_message, nullptr);
         glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
-        debugInstalled = true;
     }
     glViewport(0, 0, width, height);
     return true;

@@ -15,6 +15,7 @@ EGLConfig config = nullptr;
 EGLContext context = EGL_NO_CONTEXT;
 EGLSurface surface = EGL_NO_SURFACE;
 int surfaceWidth = 0, surfaceHeight = 0;
+bool contextDebug = false;
 
 bool fail(const char* what) {
     std::fprintf(stderr, "headless GL: %s (EGL error 0x%04x)\n", what, (unsigned)eglGetError());
@@ -48,7 +49,18 @@ bool make_context(bool debug) {
                                  EGL_CONTEXT_OPENGL_DEBUG, debug ? EGL_TRUE : EGL_FALSE, EGL_NONE};
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) return fail("no compatibility context");
+    contextDebug = debug;
     return true;
+}
+
+// Drops the context and its pbuffer; the display stays for the next context.
+void release_context() {
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
+    if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
+    context = EGL_NO_CONTEXT;
+    surface = EGL_NO_SURFACE;
+    surfaceWidth = surfaceHeight = 0;
 }
 
 bool make_surface(int width, int height) {
@@ -74,6 +86,9 @@ bool CreateHeadlessContext(int width, int height, bool debug) {
         return false;
     }
     if (display == EGL_NO_DISPLAY && !open_display()) return false;
+    // A debug context and a plain one are not interchangeable: the tests' context reports errors
+    // through its debug callback, and a plain one carries whatever state its last user left.
+    if (context != EGL_NO_CONTEXT && contextDebug != debug) release_context();
     if (context == EGL_NO_CONTEXT && !make_context(debug)) return false;
     if (surface != EGL_NO_SURFACE && width == surfaceWidth && height == surfaceHeight)
         return eglMakeCurrent(display, surface, surface, context) ? true : fail("eglMakeCurrent failed");
@@ -90,14 +105,9 @@ void SwapHeadlessContext() {
 
 void DestroyHeadlessContext() {
     if (display == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-    if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
+    release_context();
     eglTerminate(display);
     display = EGL_NO_DISPLAY;
-    context = EGL_NO_CONTEXT;
-    surface = EGL_NO_SURFACE;
-    surfaceWidth = surfaceHeight = 0;
 }
 
 bool ArbProgramLoads(unsigned kind, const std::string& text, std::string* log) {

@@ -6,10 +6,11 @@
 
 #include <string>
 
-// Makes the context current with a width x height pbuffer as its window. A second call keeps the
-// context and its GL objects and only replaces the pbuffer when the size differs. With debug set
-// the context is a debug context (KHR_debug messages flow). False, with a message on stderr,
-// when there is no EGL display, config or context.
+// Makes the context current with a width x height pbuffer as its window. With debug set the
+// context is a debug context (KHR_debug messages flow). A second call with the same debug choice
+// keeps the context and its GL objects and only replaces the pbuffer when the size differs; the
+// other choice replaces the context with a new one. False, with a message on stderr, when there is
+// no EGL display, config or context.
 bool CreateHeadlessContext(int width, int height, bool debug);
 
 // True while a headless context is current.
