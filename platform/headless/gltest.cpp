@@ -23,6 +23,19 @@ void GLAPIENTRY on_debug_message(GLenum source, GLenum type, GLuint id, GLenum s
     ADD_FAILURE() << "GL error (id " << id << ", severity 0x" << std::hex << severity << "): " << message;
 }
 
+// Every test ends with no context current, so that GL calls of the next test's code reach its own
+// context or none, never one (with this file's error callback) that an earlier test made.
+class ReleaseAfterEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        if (HeadlessContextCurrent()) ReleaseHeadlessContext();
+    }
+};
+
+const bool releaseRegistered = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ReleaseAfterEachTest);
+    return true;
+}();
+
 }  // namespace
 
 bool gltest_window(int width, int height) {

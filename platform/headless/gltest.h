@@ -2,7 +2,9 @@
 // each test process gets one headless debug context (see headless.h) with a GLTest::WIDTH x
 // GLTest::HEIGHT window, and a synchronous KHR_debug callback under which every GL error fails the
 // running test at the call that caused it (shader compile logs are not GL errors: check the compile
-// status). List `gltest` in the TEST_DEPS of the folder's kestomar_library.
+// status). Every test of the program ends with no context current (the next GL test's SetUp makes
+// it current again, its objects kept). List `gltest` in the TEST_DEPS of the folder's
+// kestomar_library.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -99,6 +99,10 @@ bool HeadlessContextCurrent() {
     return context != EGL_NO_CONTEXT && eglGetCurrentContext() == context;
 }
 
+void ReleaseHeadlessContext() {
+    if (display != EGL_NO_DISPLAY) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 void SwapHeadlessContext() {
     if (surface != EGL_NO_SURFACE) eglSwapBuffers(display, surface);
 }

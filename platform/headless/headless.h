@@ -16,6 +16,9 @@ bool CreateHeadlessContext(int width, int height, bool debug);
 // True while a headless context is current.
 bool HeadlessContextCurrent();
 
+// Leaves no context current; the context and its objects stay for the next CreateHeadlessContext.
+void ReleaseHeadlessContext();
+
 // Presents the pbuffer (EGL swaps of a pbuffer change nothing but are valid).
 void SwapHeadlessContext();
 
