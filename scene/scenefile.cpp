@@ -499,15 +499,23 @@ bool ReadLights(Parser& p, Staged& s) {
     return true;
 }
 
-// The blocks between the environment and the end that this version does not read, in file
-// order: a file holding one is refused.
+// A block of a later share that this version does not read: a file holding one is refused.
+struct LaterBlock {
+    bool present;
+    const char* what;
+};
+
+template <size_t N>
+bool RefusePresent(Parser& p, const LaterBlock (&blocks)[N]) {
+    for (const LaterBlock& l : blocks)
+        if (l.present) return p.unsupported(l.what);
+    return true;
+}
+
+// The unread blocks between the environment and the lights, in file order.
 bool RefuseLaterBlocks(Parser& p, const Staged& s) {
     const char* h = s.header;
-    struct Later {
-        bool present;
-        const char* what;
-    };
-    const Later before[] = {
+    const LaterBlock before[] = {
         {Flag(h, 5) != 0, "plants"},
         {Word(h, 10) != 0, "the precalculated world"},
         {Word(h, 11) != 0, "lightmaps"},
@@ -515,18 +523,13 @@ bool RefuseLaterBlocks(Parser& p, const Staged& s) {
         {Word(h, 1) != 0, "added objects"},
         {Flag(h, 4) != 0, "added-object properties"},
     };
-    for (const Later& l : before)
-        if (l.present) return p.unsupported(l.what);
-    return true;
+    return RefusePresent(p, before);
 }
 
+// The unread blocks after the lights, in file order, then anything past the last of them.
 bool RefuseBlocksAfterLights(Parser& p, const Staged& s) {
     const char* h = s.header;
-    struct Later {
-        bool present;
-        const char* what;
-    };
-    const Later after[] = {
+    const LaterBlock after[] = {
         {Word(h, 9) != 0, "bone trees"},
         {Word(h, 12) != 0, "node lists"},
         {Flag(h, 20) != 0, "morph keys"},
@@ -537,8 +540,7 @@ bool RefuseBlocksAfterLights(Parser& p, const Staged& s) {
         {Word(h, 5) != 0, "packed texts"},
         {Short(h, 356) == 1 || Short(h, 356) == 2, "embedded files"},
     };
-    for (const Later& l : after)
-        if (l.present) return p.unsupported(l.what);
+    if (!RefusePresent(p, after)) return false;
     if (p.left() > 0) return p.unsupported("trailing blocks");
     return true;
 }

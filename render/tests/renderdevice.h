@@ -6,6 +6,9 @@
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 
+#include <algorithm>
+#include <cmath>
+
 class RenderDeviceTest : public GLTest {
 protected:
     void SetUp() override {
@@ -40,3 +43,23 @@ protected:
         Render.SetProjection();
     }
 };
+
+// The segment from a to p meets the box lo..hi (slab test): the analytic shadow of the stencil
+// volume tests, whose caster is the box [-1, 1] x [-1, 1] x [4, 6].
+inline bool SegmentMeetsBox(const CVector& a, const CVector& p, const CVector& lo = {-1, -1, 4},
+                            const CVector& hi = {1, 1, 6}) {
+    float t0 = 0.0f, t1 = 1.0f;
+    const float o[3] = {a.x, a.y, a.z}, d[3] = {p.x - a.x, p.y - a.y, p.z - a.z};
+    const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+    for (int k = 0; k < 3; k++) {
+        if (std::fabs(d[k]) < 1e-9f) {
+            if (o[k] < l[k] || o[k] > h[k]) return false;
+            continue;
+        }
+        float u = (l[k] - o[k]) / d[k], v = (h[k] - o[k]) / d[k];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+    }
+    return t0 <= t1;
+}

@@ -49,25 +49,8 @@ void scene() {
     R.ClearStencilBuffer();
 }
 
-// The segment from a to p meets the box [-1, 1] x [-1, 1] x [4, 6].
-bool crosses(const CVector& a, const CVector& p) {
-    float t0 = 0.0f, t1 = 1.0f;
-    const float o[3] = {a.x, a.y, a.z}, d[3] = {p.x - a.x, p.y - a.y, p.z - a.z};
-    const float lo[3] = {-1, -1, 4}, hi[3] = {1, 1, 6};
-    for (int a = 0; a < 3; a++) {
-        if (std::fabs(d[a]) < 1e-9f) {
-            if (o[a] < lo[a] || o[a] > hi[a]) return false;
-            continue;
-        }
-        float u = (lo[a] - o[a]) / d[a], v = (hi[a] - o[a]) / d[a];
-        if (u > v) std::swap(u, v);
-        t0 = std::max(t0, u);
-        t1 = std::min(t1, v);
-    }
-    return t0 <= t1;
-}
 
-bool shadowed(const CVector& p) { return crosses(LIGHT, p); }
+bool shadowed(const CVector& p) { return SegmentMeetsBox(LIGHT, p); }
 
 // The box at (0, 0, 5) drawn into the depth buffer (colour writes stay on, stencil untouched).
 void drawBox(CObject3D* box) {
@@ -100,8 +83,8 @@ std::pair<int, int> checkShadow(int inside, int outside = 0) {
                 CVector q{x + (k == 0 ? margin : k == 1 ? -margin : 0), y + (k == 2 ? margin : k == 3 ? -margin : 0), WALL_Z};
                 edge = shadowed(q) != s;
             }
-            if (edge || crosses(CVector{0, 0, 0}, CVector{x * 1.03f, y * 1.03f, WALL_Z}) ||
-                crosses(CVector{0, 0, 0}, CVector{x * 0.97f, y * 0.97f, WALL_Z}))
+            if (edge || SegmentMeetsBox(CVector{0, 0, 0}, CVector{x * 1.03f, y * 1.03f, WALL_Z}) ||
+                SegmentMeetsBox(CVector{0, 0, 0}, CVector{x * 0.97f, y * 0.97f, WALL_Z}))
                 continue;  // the box hides the wall there
             CVector4 sc = Render.Project(p);
             int px = (int)std::floor(sc.x), py = GLTest::HEIGHT - 1 - (int)std::floor(sc.y);

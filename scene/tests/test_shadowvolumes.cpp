@@ -79,22 +79,6 @@ void DrawBox(CObject3D* box) {
     }
 }
 
-bool Crosses(const CVector& a, const CVector& p) {
-    float t0 = 0.0f, t1 = 1.0f;
-    const float o[3] = {a.x, a.y, a.z}, d[3] = {p.x - a.x, p.y - a.y, p.z - a.z};
-    const float lo[3] = {-1, -1, 4}, hi[3] = {1, 1, 6};
-    for (int k = 0; k < 3; k++) {
-        if (std::fabs(d[k]) < 1e-9f) {
-            if (o[k] < lo[k] || o[k] > hi[k]) return false;
-            continue;
-        }
-        float u = (lo[k] - o[k]) / d[k], v = (hi[k] - o[k]) / d[k];
-        if (u > v) std::swap(u, v);
-        t0 = std::max(t0, u);
-        t1 = std::min(t1, v);
-    }
-    return t0 <= t1;
-}
 
 // The stencil over the wall against the analytic shadow, away from its outline and from where
 // the box hides the wall: every shadowed point non-zero, every lit one 0.
@@ -107,14 +91,14 @@ void ExpectShadowMarks(CVector light = LIGHT) {
     for (float x = -9.5f; x <= 9.5f; x += step)
         for (float y = -9.5f; y <= 9.5f; y += step) {
             CVector p{x, y, WALL_Z};
-            const bool s = Crosses(light, p);
+            const bool s = SegmentMeetsBox(light, p);
             bool edge = false;
             for (int k = 0; k < 4 && !edge; k++) {
                 CVector q{x + (k == 0 ? margin : k == 1 ? -margin : 0), y + (k == 2 ? margin : k == 3 ? -margin : 0), WALL_Z};
-                edge = Crosses(light, q) != s;
+                edge = SegmentMeetsBox(light, q) != s;
             }
-            if (edge || Crosses(CVector{0, 0, 0}, CVector{x * 1.03f, y * 1.03f, WALL_Z}) ||
-                Crosses(CVector{0, 0, 0}, CVector{x * 0.97f, y * 0.97f, WALL_Z}))
+            if (edge || SegmentMeetsBox(CVector{0, 0, 0}, CVector{x * 1.03f, y * 1.03f, WALL_Z}) ||
+                SegmentMeetsBox(CVector{0, 0, 0}, CVector{x * 0.97f, y * 0.97f, WALL_Z}))
                 continue;
             CVector4 sc = Render.Project(p);
             const int px = (int)std::floor(sc.x), py = GLTest::HEIGHT - 1 - (int)std::floor(sc.y);
