@@ -13,19 +13,25 @@ export XDG_DATA_HOME="$work/xdg" SDL_VIDEODRIVER=x11
 user="$XDG_DATA_HOME/QVX/Kestomar"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Waits (at most half a minute) until the command succeeds.
+# Waits until the command succeeds: at most five minutes by the clock, as a sanitizer build
+# on two busy cores can take over a minute to open its window (the test's own limit is 900 s).
 wait_for() {
-  for _ in $(seq 300); do
+  local deadline=$((SECONDS + 300))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if eval "$1"; then return 0; fi
     sleep 0.1
   done
   fail "timed out waiting for: $1"
 }
 
+# The process runs and has not ended (an ended child stays a zombie until waited for).
+alive() { local state; state=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${state#Z}" = "$state" ]; }
+
 start() {
   "$kestomar" edit 2> "editor$1.log" &
   pid=$!
-  wait_for "xdotool search --pid $pid >/dev/null 2>&1"
+  wait_for "xdotool search --pid $pid >/dev/null 2>&1 || ! alive $pid"
+  alive "$pid" || fail "the editor ended before its window opened: $(cat "editor$1.log")"
   window=$(xdotool search --pid "$pid" | head -1)
 }
 
