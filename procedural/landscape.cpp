@@ -267,8 +267,18 @@ CObject3D* landscape_generator::mesh(const unsigned char* eroded, int ground, in
     nQuads = 0;
     recursquadies(0, 0, w, h);
     createvertexindices();
-    // Narrowest leaves first; leaves of 128 pixels or more stay open.
+    // Narrowest leaves first. Leaves of 128 pixels or more are meshed too, after the others (left
+    // open, a flat or eroded-flat stretch of that size was a hole in the terrain); only the widths
+    // that occur are scanned for.
     for (int size = 1; size < 128; size++)
+        for (int x = 0; x < w; x++)
+            for (int y = 0; y < h; y++) linkwithadjacents(x, y, size);
+    std::vector<int> wide;
+    for (const Quad& q : quads)
+        if (q.w >= 128) wide.push_back(q.w);
+    std::sort(wide.begin(), wide.end());
+    wide.erase(std::unique(wide.begin(), wide.end()), wide.end());
+    for (int size : wide)
         for (int x = 0; x < w; x++)
             for (int y = 0; y < h; y++) linkwithadjacents(x, y, size);
 

@@ -53,7 +53,8 @@ GTEST_TEST(Landscape, FlatImages)
     } cases[] = {
         {64, 48, 50, 4},   // one leaf, a fan of four faces around its centre
         {127, 127, 90, 4},
-        {128, 128, 0, 0},  // one leaf too wide to be triangulated
+        {128, 128, 0, 4},  // a leaf of 128 pixels or more is meshed too, not left as a hole
+        {300, 256, 40, 4},
         {1, 1, 20, 2},   // the centre is a corner: two faces have area
     };
     for (const auto& c : cases) {

@@ -140,11 +140,16 @@ GTEST_TEST(ReliefMesh, CornersAndBordersStayLiftedInside)
             // Rows and crossings move by the lift; the middle rows start from their lifted split
             // point, so theirs can reach twice the offset.
             EXPECT_GE(std::fabs(d), e - 1e-3f) << i;
-            if (!c.relief || tileEdge) EXPECT_LE(std::fabs(d), 2 * e + 1e-3f) << i;
-            else lifts.insert((int)std::lround(std::fabs(d) * 100));
+            if (!c.relief || tileEdge) {
+                EXPECT_LE(std::fabs(d), 2 * e + 1e-3f) << i;
+            } else {
+                lifts.insert((int)std::lround(std::fabs(d) * 100));
+            }
         }
         EXPECT_GT(onBorder, 8);  // crossings on the open border stay on the base
-        if (c.relief) EXPECT_GT(lifts.size(), 10u);
+        if (c.relief) {
+            EXPECT_GT(lifts.size(), 10u);
+        }
         std::map<std::pair<int, int>, int> directed;
         for (int f = 0; f < o->nFaces; f++) {
             const CFace& F = o->Faces[f];
