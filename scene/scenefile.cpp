@@ -1223,6 +1223,21 @@ bool ZOR::LoadAnimANM(const char* path) {
     return true;
 }
 
+// One added object's start values and keys 0 to last, as both text key files write them.
+static void AppendAddedObjectKeys(std::string& out, const anim_class* a, int j, int last) {
+    Append(out, "<ADDEDOBJECT>%d</ADDEDOBJECT>\n", j);
+    AppendVector(out, "STARTPOSITION", a->startPositionAdded[j]);
+    AppendVector(out, "STARTROTATION", a->startRotationAdded[j]);
+    for (int k = 0; k <= last; k++) {
+        const CQuaternion& q = a->quaternionAddedKeys[j][k];
+        Append(out, "<KEY>%d</KEY>\n", k);
+        AppendVector(out, "POSITION", a->positionAddedKeys[j][k]);
+        AppendVector(out, "ROTATION", a->rotationAddedKeys[j][k]);
+        Append(out, "<QUATERNION>%3.5f %3.5f %3.5f %3.5f</QUATERNION>\n", q.w, q.x, q.y, q.z);
+        Append(out, "<MORPHKEY>%3.5f</MORPHKEY>\n", a->morphKeys[j][k]);
+    }
+}
+
 bool ZOR::SaveAnim(const char* path) {
     if (SingleKeys) return SaveAnimSingle(path);
     const anim_class* a = AnimContainer;
@@ -1259,17 +1274,7 @@ bool ZOR::SaveAnim(const char* path) {
         }
     }
     for (int j = 0; j < NbAddedObjects; j++) {
-        Append(out, "<ADDEDOBJECT>%d</ADDEDOBJECT>\n", j);
-        AppendVector(out, "STARTPOSITION", a->startPositionAdded[j]);
-        AppendVector(out, "STARTROTATION", a->startRotationAdded[j]);
-        for (int k = 0; k <= N; k++) {
-            const CQuaternion& q = a->quaternionAddedKeys[j][k];
-            Append(out, "<KEY>%d</KEY>\n", k);
-            AppendVector(out, "POSITION", a->positionAddedKeys[j][k]);
-            AppendVector(out, "ROTATION", a->rotationAddedKeys[j][k]);
-            Append(out, "<QUATERNION>%3.5f %3.5f %3.5f %3.5f</QUATERNION>\n", q.w, q.x, q.y, q.z);
-            Append(out, "<MORPHKEY>%3.5f</MORPHKEY>\n", a->morphKeys[j][k]);
-        }
+        AppendAddedObjectKeys(out, a, j, N);
     }
     out += "END\n";
     return IMAGE_WriteBytesAtomic(path, "key file", out.data(), out.size());
@@ -1286,17 +1291,7 @@ bool ZOR::SaveAnimSingle(const char* path) {
     std::string out;
     Append(out, "<KEY>%d</KEY>\n", a->key);
     Append(out, "<NBFRAMES>%d</NBFRAMES>\n", a->nbFrames);
-    Append(out, "<ADDEDOBJECT>%d</ADDEDOBJECT>\n", j);
-    AppendVector(out, "STARTPOSITION", a->startPositionAdded[j]);
-    AppendVector(out, "STARTROTATION", a->startRotationAdded[j]);
-    for (int k = 0; k <= a->nbFrames; k++) {
-        const CQuaternion& q = a->quaternionAddedKeys[j][k];
-        Append(out, "<KEY>%d</KEY>\n", k);
-        AppendVector(out, "POSITION", a->positionAddedKeys[j][k]);
-        AppendVector(out, "ROTATION", a->rotationAddedKeys[j][k]);
-        Append(out, "<QUATERNION>%3.5f %3.5f %3.5f %3.5f</QUATERNION>\n", q.w, q.x, q.y, q.z);
-        Append(out, "<MORPHKEY>%3.5f</MORPHKEY>\n", a->morphKeys[j][k]);
-    }
+    AppendAddedObjectKeys(out, a, j, a->nbFrames);
     out += "END\n";
     return IMAGE_WriteBytesAtomic(path, "key file", out.data(), out.size());
 }
