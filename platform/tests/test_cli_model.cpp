@@ -106,6 +106,27 @@ TEST(CliModel, ConvertRealModels) {
     }
 }
 
+// Real OBJ models (with their libraries) convert to OBJ and X that Debian's assimp reads back
+// with the source's triangles.
+TEST(CliModel, ConvertRealObjModels) {
+    const std::string dir = "/usr/share/assimp/models/OBJ/";
+    for (const char* beside : {"regr01.mtl", "cube_usemtl.mtl", "empty_mat.mtl", "spider.mtl"})
+        Copy((dir + beside).c_str(), beside);
+    for (const char* file : {"WusonOBJ.obj", "spider.obj", "regr01.obj", "box.obj", "cube_usemtl.obj", "empty_mat.obj"}) {
+        SCOPED_TRACE(file);
+        const std::string in = Copy((dir + file).c_str(), file);
+        const int faces = AssimpFaces(in);
+        ASSERT_GT(faces, 0);
+        for (const char* ext : {"obj", "x"}) {
+            SCOPED_TRACE(ext);
+            const std::string out = std::string("converted.") + ext;
+            std::string text, err;
+            ASSERT_EQ(run({"model", "convert", in, out}, &text, &err), 0) << err;
+            EXPECT_EQ(AssimpFaces(out), faces);
+        }
+    }
+}
+
 TEST(CliModel, ConvertRefusals) {
     const std::string in = Copy("/usr/share/assimp/models/3DS/fels.3ds", "fels.3ds");
     std::string out, err;

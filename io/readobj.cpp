@@ -1,0 +1,649 @@
+// Wavefront OBJ with its MTL library (io/readobj.h).
+#include "io/readobj.h"
+
+#include "core/files.h"
+#include "core/messages.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "io/add2basic3d.h"
+#include "io/basic3d.h"
+#include "io/readers.h"
+#include "mesh/object3d.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+int OBJ_nVert[OBJ_GROUPS];
+int OBJ_nVertMap[OBJ_GROUPS];
+int OBJ_nFace[OBJ_GROUPS];
+MTL_RECORD mtls[MTL_RECORDS];
+int n_mtls = 0;
+char OBJ_str[1024];
+
+namespace {
+
+constexpr float SEAM_TOLERANCE = 1e-5f;  // squared mapping distance that splits a vertex
+
+// The file as a stream of whitespace-separated words, with the rest of a line on request.
+class Words {
+public:
+    explicit Words(const char* path) : f(std::fopen(path, "rb")) {}
+    ~Words() {
+        if (f) std::fclose(f);
+    }
+    Words(const Words&) = delete;
+    Words& operator=(const Words&) = delete;
+
+    bool open() const { return f != nullptr; }
+    bool next() { return std::fscanf(f, "%1023s", w) == 1; }
+    bool next(char* into) { return std::fscanf(f, "%1023s", into) == 1; }
+    // The rest of the line, at most size - 1 characters (empty at the end of the file).
+    void line(char* buffer, int size) {
+        if (!std::fgets(buffer, size, f)) buffer[0] = 0;
+    }
+    void skipLine() {
+        char b[1024];
+        line(b, sizeof b);
+    }
+    bool is(const char* keyword) const { return std::strcmp(w, keyword) == 0; }
+
+    FILE* f;
+    char w[1024] = {0};
+};
+
+bool Corner(const char* word) { return word[0] == '-' || std::isdigit((unsigned char)word[0]); }
+
+// '/' followed by another '/'.
+int DoubleSlashes(const char* s) {
+    int n = 0;
+    for (; *s; s++)
+        if (s[0] == '/' && s[1] == '/') n++;
+    return n;
+}
+
+// The sscanf form of a corner word, null for three or more slashes (or "//" pairs).
+const char* CornerForm(const char* word) {
+    if (std::strstr(word, "//")) {
+        const int pairs = DoubleSlashes(word);
+        return pairs == 1 ? "%d//%d" : pairs == 2 ? "%d//%d//%d" : nullptr;
+    }
+    int slashes = 0;
+    for (const char* s = word; *s; s++) slashes += *s == '/';
+    return slashes == 0 ? "%d" : slashes == 1 ? "%d/%d" : slashes == 2 ? "%d/%d/%d" : nullptr;
+}
+
+// The first number of a form is the vertex index, the second the texture index; later ones are
+// dropped. False when the vertex index is missing.
+bool ParseCorner(const char* word, const char* form, int* vertex, int* texture) {
+    int third = 0;
+    *texture = 0;
+    return std::sscanf(word, form, vertex, texture, &third) >= 1;
+}
+
+// The folder of a path: up to its last '/' or '\\' found at position 1 or more; empty without.
+std::string Folder(const char* path) {
+    int at = -1;
+    for (int i = 1; path[i]; i++)
+        if (path[i] == '/' || path[i] == '\\') at = i;
+    return at < 0 ? std::string() : std::string(path, (size_t)at);
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+// The library's materials as texture and material pairs numbered by their index in mtls.
+void RegisterMaterials(BASIC3D* model, const std::string& folder) {
+    for (int d = 0; d < n_mtls; d++) {
+        MTL_RECORD& r = mtls[d];
+        if (!r.texture[0]) continue;
+        std::string name;
+        if (std::strcmp(r.texture, "DIFFUSE") == 0) {
+            // A colour without map becomes a 32 x 32 picture of that colour beside the model.
+            unsigned char rgb[3];
+            for (int c = 0; c < 3; c++) rgb[c] = (unsigned char)((int)(r.diffuse[c] * 255.0f) & 0xFF);
+            std::vector<unsigned char> pixels(32 * 32 * 4);
+            for (size_t p = 0; p < pixels.size(); p += 4) {
+                pixels[p] = rgb[0];
+                pixels[p + 1] = rgb[1];
+                pixels[p + 2] = rgb[2];
+                pixels[p + 3] = 255;
+            }
+            IMAGE_DATAS image{pixels.data(), 32, 32, 0, 0};
+            name = InFolder(folder, "diffuse" + std::to_string(d) + ".png");
+            QUICKSAVE_PNG(name.c_str(), &image, 0);
+            std::snprintf(r.texture, sizeof r.texture, "%s", name.c_str());
+        } else {
+            for (char* c = r.texture; *c; c++)
+                if (*c == '\\') *c = '/';
+            name = r.texture;
+            if (!fexist(InFolder(folder, name).c_str())) {
+                const size_t cut = name.find_last_of("/\\");
+                if (cut != std::string::npos && cut >= 1) name = name.substr(cut + 1);
+            }
+        }
+        BASIC3D_TEXTURE* t = model->textures.InsertLast();
+        t->id = d;
+        t->name = BASIC3D_CopyText(name.c_str());
+        BASIC3D_MATERIAL* m = model->materials.InsertLast();
+        m->id = d;
+        m->textureIndex = d;
+    }
+}
+
+// Finds the first "mtllib" naming a library that exists and reads it; true when one was read.
+bool ReadLibrary(const char* path, const std::string& folder, BASIC3D* model) {
+    std::string library;
+    {
+        Words in(path);
+        if (!in.open()) return false;
+        while (in.next()) {
+            if (!in.is("mtllib")) continue;
+            char rest[2048];
+            in.line(rest, sizeof rest);
+            str_clean_gets(rest);
+            const std::string candidate = InFolder(folder, rest);
+            if (rest[0] && fexist(candidate.c_str())) {
+                library = candidate;
+                break;
+            }
+        }
+    }
+    if (library.empty()) return false;
+    MTL_Load(library.c_str());
+    RegisterMaterials(model, folder);
+    return true;
+}
+
+struct GroupCount {
+    int vertices = 0, texels = 0, triangles = 0;
+};
+
+// Counts the groups into the tables; -1 past OBJ_GROUPS. The last "# position" comment sets
+// the translation.
+int CountGroups(const char* path, CVector& translation) {
+    Words in(path);
+    if (!in.open()) return 0;
+    int groups = 0, state = 0;
+    GroupCount c;
+    auto close = [&]() {
+        if (groups == OBJ_GROUPS) return false;
+        OBJ_nVert[groups] = c.vertices;
+        OBJ_nVertMap[groups] = c.texels;
+        OBJ_nFace[groups] = c.triangles;
+        groups++;
+        c = GroupCount();
+        return true;
+    };
+    char rest[1024];
+    while (in.next()) {
+        if (in.is("#")) {
+            in.line(rest, sizeof rest);
+            float x, y, z;
+            if (std::strstr(rest, "position") && std::sscanf(rest, " position %f,%f,%f", &x, &y, &z) == 3)
+                translation.Init(x, y, z);
+        } else if (in.is("v")) {
+            if (state == 2) {
+                if (!close()) return -1;
+                state = 0;
+            }
+            in.skipLine();
+            c.vertices++;
+        } else if (in.is("vt")) {
+            if (state == 0) state = 1;
+            in.skipLine();
+            c.texels++;
+        } else if (in.is("f")) {
+            in.line(rest, sizeof rest);
+            char a[4][1024];
+            const int n = std::sscanf(rest, "%1023s %1023s %1023s %1023s", a[0], a[1], a[2], a[3]);
+            c.triangles += n >= 4 ? 2 : 1;
+            state = 2;
+        }
+    }
+    if (state == 2 && !close()) return -1;
+    return groups;
+}
+
+struct Triangle {
+    int v[3];
+    int t[3];
+    int material;
+};
+
+class GroupReader {
+public:
+    GroupReader(Words& in, bool library, int& material) : in(in), library(library), material(material) {}
+
+    // "o" and "usemtl" may stand anywhere; true when the current word was one of them.
+    bool Statement(int usemtlLength) {
+        char rest[1024];
+        if (in.is("o")) {
+            in.line(rest, 256);
+            return true;
+        }
+        if (std::strstr(in.w, "usemtl")) {
+            in.line(rest, usemtlLength);
+            str_clean_gets(rest);
+            if (library) material = getMTL(rest);
+            return true;
+        }
+        return false;
+    }
+
+    Words& in;
+    bool library;
+    int& material;
+};
+
+struct Corners {
+    int vertex[4];
+    int texture[4];
+    int count;
+};
+
+// Builds the mesh of one group and hands it to the model. Corners whose texture index falls
+// outside the group's pairs map to (0, 0).
+void AddGroup(BASIC3D* model, int group, int key, const std::vector<std::array<float, 3>>& positions,
+              const std::vector<std::array<float, 2>>& texels, const std::vector<Triangle>& triangles, bool library,
+              const CVector& translation) {
+    struct Built {
+        std::array<float, 3> p;
+        float u = 0, v = 0;
+        int uses = 0;
+    };
+    std::vector<Built> vertices(positions.size());
+    for (size_t i = 0; i < positions.size(); i++) vertices[i].p = positions[i];
+    std::vector<std::array<int, 3>> faces(triangles.size());
+    for (size_t f = 0; f < triangles.size(); f++) {
+        for (int k = 0; k < 3; k++) {
+            float u = 0, v = 0;
+            const int t = triangles[f].t[k];
+            if (!texels.empty() && t >= 0 && t < (int)texels.size()) {
+                u = texels[(size_t)t][0];
+                v = texels[(size_t)t][1];
+            }
+            int at = triangles[f].v[k];
+            const Built& b = vertices[(size_t)at];
+            const float du = b.u - u, dv = b.v - v;
+            if (b.uses >= 1 && du * du + dv * dv > SEAM_TOLERANCE) {
+                // A seam: a copy of the position with its own mapping (earlier copies are not
+                // searched). The list grows as far as the seams need.
+                Built copy;
+                copy.p = b.p;
+                vertices.push_back(copy);
+                at = (int)vertices.size() - 1;
+            }
+            Built& use = vertices[(size_t)at];
+            use.u = u;
+            use.v = v;
+            use.uses++;
+            faces[f][k] = at;
+        }
+    }
+    CObject3D* o = new CObject3D;
+    if (!o->Init((int)vertices.size(), (int)faces.size())) {
+        delete o;
+        return;
+    }
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        std::memset(static_cast<void*>(&v), 0, sizeof v);
+        const Built& b = vertices[(size_t)i];
+        v.Stok.Init(b.p[0], b.p[1], b.p[2]);
+        v.Map.Init(b.u, b.v);
+        v.Diffuse.Init(1, 1, 1, 1);
+    }
+    for (int f = 0; f < o->nFaces; f++) {
+        CFace& d = o->Faces[f];
+        std::memset(static_cast<void*>(&d), 0, sizeof d);
+        d.Init(faces[(size_t)f][0], faces[(size_t)f][1], faces[(size_t)f][2]);
+        d.nT = (short)(library ? triangles[(size_t)f].material : 0);
+    }
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    char name[64];
+    std::snprintf(name, sizeof name, "Object%d-%d", group, o->nFaces);
+    CMatrix placement;
+    placement.Id();
+    placement.Translation(translation);
+    ADD2BASIC3D(model, key, name, o, placement);
+    o->Free();
+    delete o;
+}
+
+}  // namespace
+
+void str_clean_gets(char* text) {
+    const unsigned char* s = (const unsigned char*)text;
+    unsigned char* d = (unsigned char*)text;
+    while (*s == ' ') s++;
+    while (*s) {
+        const unsigned char c = *s++;
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        if (c == 0xC3) {
+            if (*s == 0xA9) *d++ = 0xE9;
+            if (*s) s++;
+            continue;
+        }
+        *d++ = c;
+    }
+    *d = 0;
+}
+
+void MTL_Load(const char* path) {
+    n_mtls = -1;
+    Words in(path);
+    if (!in.open()) {
+        n_mtls = 0;
+        return;
+    }
+    // Statements of a material past the table, or before the first one, go nowhere.
+    auto current = [&]() -> MTL_RECORD* { return n_mtls >= 0 && n_mtls < MTL_RECORDS ? &mtls[n_mtls] : nullptr; };
+    char rest[128];
+    while (in.next()) {
+        if (in.is("newmtl")) {
+            if (n_mtls < MTL_RECORDS) n_mtls++;
+            in.line(rest, sizeof rest);
+            if (MTL_RECORD* r = current()) {
+                str_clean_gets(rest);
+                std::snprintf(r->name, sizeof r->name, "%s", rest);
+                r->texture[0] = 0;
+                r->index = n_mtls;
+            }
+        } else if (in.is("map_Kd")) {
+            in.line(rest, sizeof rest);
+            if (MTL_RECORD* r = current()) {
+                str_clean_gets(rest);
+                std::snprintf(r->texture, sizeof r->texture, "%s", rest);
+            }
+        } else if (in.is("Kd")) {
+            float c[3] = {0, 0, 0};
+            if (std::fscanf(in.f, "%f %f %f", &c[0], &c[1], &c[2]) != 3) continue;
+            if (MTL_RECORD* r = current()) {
+                std::memcpy(r->diffuse, c, sizeof c);
+                std::snprintf(r->texture, sizeof r->texture, "DIFFUSE");
+            }
+        }
+    }
+    n_mtls = std::min(n_mtls + 1, MTL_RECORDS);
+}
+
+int getMTL(const char* name) {
+    for (int i = 0; i < n_mtls; i++)
+        if (std::strcmp(mtls[i].name, name) == 0) return i;
+    return -1;
+}
+
+bool OBJ_GetFace(const char* word, int* vertex, int* texture) {
+    *texture = 0;
+    const char* form = CornerForm(word);
+    return form && ParseCorner(word, form, vertex, texture);
+}
+
+bool OBJ_Conform(const char* path) {
+    Words in(path);
+    if (!in.open()) return true;
+    bool have = in.next();
+    while (have) {
+        if (in.w[0] == '#') {
+            in.skipLine();
+            have = in.next();
+            continue;
+        }
+        if (!in.is("v")) {
+            have = in.next();
+            continue;
+        }
+        int count = 0;
+        bool faces = false;
+        while (have) {
+            if (in.is("f")) {
+                faces = true;
+                char c[4][1024];
+                int n = 0;
+                while (n < 4 && in.next(c[n])) n++;
+                if (n < 4) {
+                    have = false;
+                } else if (Corner(c[3])) {
+                    have = in.next();
+                } else {
+                    std::memcpy(in.w, c[3], sizeof in.w);
+                }
+                continue;
+            }
+            if (in.w[0] == 'v') {
+                if (faces && in.is("v")) break;
+                if (!faces && in.is("v")) count++;
+            }
+            have = in.next();
+        }
+        if (count == 1) return false;
+    }
+    return true;
+}
+
+bool OBJ_Convert(const char* path) {
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<float, 2>> texels;
+    {
+        Words in(path);
+        if (!in.open()) return false;
+        while (in.next()) {
+            if (in.w[0] == '#') {
+                in.skipLine();
+            } else if (in.is("v")) {
+                std::array<float, 3> p = {0, 0, 0};
+                for (float& x : p)
+                    if (in.next()) x = (float)std::atof(in.w);
+                positions.push_back(p);
+            } else if (std::strncmp(in.w, "vt", 2) == 0) {
+                std::array<float, 2> t = {0, 0};
+                for (float& x : t)
+                    if (in.next()) x = (float)std::atof(in.w);
+                texels.push_back(t);
+            }
+        }
+    }
+    char target[1024];
+    if (std::snprintf(target, sizeof target, "%s.txt", path) >= (int)sizeof target) return false;
+    const std::string temporary = std::string(target) + ".part";
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) return false;
+    Words in(path);
+    if (!in.open()) {
+        std::fclose(out);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    struct Pending {
+        int v[3], t[3];
+    };
+    std::vector<Pending> pending;
+    int writtenV = 0, writtenT = 0, block = 0;
+    auto flush = [&]() {
+        for (const Pending& p : pending)
+            for (int v : p.v) {
+                const auto& q = positions[(size_t)v - 1];
+                std::fprintf(out, "v %f %f %f\n", q[0], q[1], q[2]);
+            }
+        for (const Pending& p : pending)
+            for (int t : p.t) {
+                // A corner without its pair in the file maps to (0, 0).
+                const bool known = t >= 1 && t <= (int)texels.size();
+                std::fprintf(out, "vt %f %f\n", known ? texels[(size_t)t - 1][0] : 0.0f,
+                             known ? texels[(size_t)t - 1][1] : 0.0f);
+            }
+        for (size_t k = 0; k < pending.size(); k++) {
+            const int v = writtenV + 3 * (int)k, t = writtenT + 3 * (int)k;
+            std::fprintf(out, "f %d/%d %d/%d %d/%d\n", v + 1, t + 1, v + 2, t + 2, v + 3, t + 3);
+        }
+        writtenV += 3 * (int)pending.size();
+        writtenT += 3 * (int)pending.size();
+        pending.clear();
+    };
+    // Triangles whose positions are not in the file are dropped.
+    auto add = [&](const int (&v)[4], const int (&t)[4], int a, int b, int c) {
+        for (int k : {a, b, c})
+            if (v[k] < 1 || v[k] > (int)positions.size()) return;
+        pending.push_back({{v[a], v[b], v[c]}, {t[a], t[b], t[c]}});
+    };
+    bool have = in.next();
+    while (have) {
+        if (in.w[0] == '#' || in.is("o") || in.is("g")) {
+            in.skipLine();
+            have = in.next();
+        } else if (std::strncmp(in.w, "usemtl", 6) == 0) {
+            flush();
+            std::fprintf(out, "o obj%d\n", ++block);
+            std::fprintf(out, "%s ", in.w);
+            if (in.next()) std::fprintf(out, "%s\n", in.w);
+            have = in.next();
+        } else if (in.is("f")) {
+            char c[4][1024];
+            int n = 0;
+            while (n < 4 && in.next(c[n])) n++;
+            int v[4] = {0, 0, 0, 0}, t[4] = {0, 0, 0, 0};
+            bool ok = n >= 3;
+            for (int k = 0; k < 3 && ok; k++) ok = OBJ_GetFace(c[k], &v[k], &t[k]);
+            const bool quad = n == 4 && Corner(c[3]);
+            if (quad) ok = ok && OBJ_GetFace(c[3], &v[3], &t[3]);
+            if (ok) {
+                add(v, t, 0, 1, 2);
+                if (quad) add(v, t, 0, 2, 3);
+            }
+            if (n < 4) {
+                have = false;
+            } else if (quad) {
+                have = in.next();
+            } else {
+                std::memcpy(in.w, c[3], sizeof in.w);
+            }
+        } else {
+            have = in.next();
+        }
+    }
+    flush();
+    const bool written = !std::ferror(out);
+    if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), target) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    std::snprintf(OBJ_str, sizeof OBJ_str, "%s", target);
+    return true;
+}
+
+void OBJ_Load(const char* path, BASIC3D* model) {
+    if (!path || std::strlen(path) > 1023) return;
+    const std::string folder = Folder(path);
+    const bool library = ReadLibrary(path, folder, model);
+    const char* source = path;
+    if (!OBJ_Conform(path) && OBJ_Convert(path)) source = OBJ_str;
+
+    CVector translation;
+    translation.Init(0, 0, 0);
+    const int groups = CountGroups(source, translation);
+    if (groups < 0) {
+        POK_INFO("Error on .obj file.");
+        return;
+    }
+    if (groups == 0) return;
+    Words in(source);
+    if (!in.open()) return;
+    int material = 0, key = 0, vertexBase = 0, texelBase = 0;
+    GroupReader reader(in, library, material);
+    bool have = in.next();
+    for (int g = 0; g < groups && have; g++) {
+        while (have && !in.is("v")) {
+            if (in.w[0] == '#') in.skipLine();
+            else reader.Statement(128);
+            have = in.next();
+        }
+        if (!have) break;
+        const int U = OBJ_nVert[g], V = OBJ_nVertMap[g], F = OBJ_nFace[g];
+        if (U < 1 || F < 1) continue;
+        std::vector<std::array<float, 3>> positions;
+        positions.reserve((size_t)U);
+        char rest[1024];
+        while (have && (int)positions.size() < U) {
+            if (!reader.Statement(256) && in.is("v")) {
+                in.line(rest, sizeof rest);
+                std::array<float, 3> p = {0, 0, 0};
+                std::sscanf(rest, "%f %f %f", &p[0], &p[1], &p[2]);
+                positions.push_back(p);
+            }
+            have = in.next();
+        }
+        std::vector<std::array<float, 2>> texels;
+        texels.reserve((size_t)V);
+        while (V >= 1 && have && (int)texels.size() < V) {
+            if (!reader.Statement(256) && in.is("vt")) {
+                in.line(rest, sizeof rest);
+                std::array<float, 2> t = {0, 0};
+                std::sscanf(rest, "%f %f", &t[0], &t[1]);
+                if (!library) t[1] = 1.0f - t[1];
+                texels.push_back(t);
+            }
+            have = in.next();
+        }
+        // Faces: the index form of the group comes from its first face, or from the first face
+        // written with "//"; faces of a form of three or more slashes are skipped.
+        const int vertexOffset = -1 - vertexBase, texelOffset = -1 - texelBase;
+        const char* form = nullptr;
+        bool formSet = false, doubleSet = false;
+        std::vector<Triangle> triangles;
+        triangles.reserve((size_t)F);
+        int consumed = 0;
+        while (have && consumed < F) {
+            if (!reader.Statement(256) && in.is("f")) {
+                in.line(rest, sizeof rest);
+                char a[4][1024];
+                const int n = std::sscanf(rest, "%1023s %1023s %1023s %1023s", a[0], a[1], a[2], a[3]);
+                consumed += n >= 4 ? 2 : 1;
+                if (n >= 1 && !doubleSet && std::strstr(a[0], "//")) {
+                    form = CornerForm(a[0]);
+                    formSet = doubleSet = true;
+                } else if (n >= 1 && !formSet) {
+                    form = CornerForm(a[0]);
+                    formSet = true;
+                }
+                Corners c{};
+                c.count = n >= 4 && Corner(a[3]) ? 4 : 3;
+                bool ok = n >= 3 && form;
+                for (int k = 0; k < c.count && ok; k++) ok = ParseCorner(a[k], form, &c.vertex[k], &c.texture[k]);
+                if (ok) {
+                    for (int k = 0; k < c.count; k++) {
+                        const bool forward = c.vertex[k] >= 0;
+                        c.vertex[k] += forward ? vertexOffset : U;
+                        c.texture[k] += forward ? texelOffset : V;
+                    }
+                    auto store = [&](int p, int q, int r) {
+                        triangles.push_back({{c.vertex[p], c.vertex[q], c.vertex[r]},
+                                             {c.texture[p], c.texture[q], c.texture[r]},
+                                             material});
+                    };
+                    store(0, 2, 1);
+                    if (c.count == 4) store(0, 3, 2);
+                }
+            }
+            have = in.next();
+        }
+        for (const Triangle& t : triangles)
+            for (int v : t.v)
+                if (v < 0 || v >= (int)positions.size()) {
+                    POK_INFO("Error on .obj file.");
+                    return;
+                }
+        if (!triangles.empty()) AddGroup(model, g, key++, positions, texels, triangles, library, translation);
+        vertexBase += (int)positions.size();
+        texelBase += (int)texels.size();
+    }
+}
