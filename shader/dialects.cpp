@@ -56,6 +56,16 @@ std::string trim(const std::string& s) {
 
 }  // namespace
 
+// A name Metal reads from the entry's constant structure: in the vertex entry the constants the
+// application sets (valued ones are program constants), in the fragment the pixel vectors and
+// matrices.
+bool CVertexProgram::structure_member(const std::string& word) const {
+    if (pixel_mode) return is_psvector(word.c_str()) >= 0 || is_psmatrix(word.c_str()) >= 0;
+    for (int i = 0; i < constant_slot_count && i < VP_CONSTANT_SLOTS; i++)
+        if (constant_names[i] && !constant_values[i] && word == constant_names[i]) return true;
+    return false;
+}
+
 bool CVertexProgram::is_matrix_name(const std::string& operand) const {
     std::string name = operand.substr(0, operand.find_first_of("[."));
     for (int i = 0; i < constant_slot_count && i < VP_CONSTANT_SLOTS; i++)
@@ -89,6 +99,7 @@ std::string CVertexProgram::respell(const std::string& in) const {
         else if (call && w == "inversesqrt") r = "rsqrt";
         else if (call && w == "dFdx") r = metal ? "dfdx" : "ddx";
         else if (call && w == "dFdy") r = metal ? "dfdy" : "ddy";
+        else if (metal && metal_structure_names && !hlsl_function_mode && !call && structure_member(w)) r = (pixel_mode ? "cps." : "cst.") + w;
         // The fixed-function stage emulation reads the interpolated colours and coordinates.
         else if (w == "gl_Color") r = metal ? "pixel.v0" : "i.v0";
         else if (w == "gl_SecondaryColor") r = metal ? "pixel.v1" : "i.v1";

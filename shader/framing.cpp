@@ -160,11 +160,13 @@ void CVertexProgram::compile_other_passes(int t, unsigned flags) {
         CList<Code> body;
         // The pass's vertex functions are known before the statements that call them.
         parse_script_vs_functions(section(VP_SECTION_FUNCTIONS));
+        metal_structure_names = metal;
         for (int k = 0; k < 11; k++) {
             if (!section(k)) continue;
             section_markers[p][k] = body.count;
             compile_script(section(k), &body);
         }
+        metal_structure_names = 0;
         unused_variables();
         declare_locals(&body, true);
         CList<Code>* entry = &pass_vertex_entry_lines[p];
@@ -217,7 +219,9 @@ void CVertexProgram::compile_other_passes(int t, unsigned flags) {
         if (has_shader) {
             header_open_psh(p, (unsigned)vertex_format | 0x2, mask);
             parse_script_ps_functions(section(VP_SECTION_PSFUNCTIONS));
+            metal_structure_names = metal;
             compile_script(section(VP_SECTION_SHADER), &pixel);
+            metal_structure_names = 0;
             unused_variables();
         } else {
             used_registers[0] = 1;

@@ -257,7 +257,7 @@ char* CVertexProgram::var(const char* text, int declaring) {
         // A complemented pixel vector (1-v) stands as written too.
         const char* v = c[0] == '-' ? c + 1 : (c[0] == '1' && c[1] == '-') ? c + 2 : c;
         if (is_psvector(v) >= 0 || is_psmatrix(c) >= 0) {
-            // Metal reads them from the pixel constant structure.
+            // They stand as named (Metal's structure is added when the line is respelled).
             std::string sign = v == c + 2 ? std::string(one) : std::string(text, v - c);
             std::string rest = text + (v - c);
             if (target_family == 0 && !hlsl_flag && is_psvector(v) >= 0) {
@@ -265,7 +265,7 @@ char* CVertexProgram::var(const char* text, int declaring) {
                 size_t dot = rest.find('.');
                 rest = "c" + std::to_string(pixel_constant_count + is_psvector(v)) + (dot == std::string::npos ? "" : rest.substr(dot));
             }
-            return vp_string((sign + (metal_target ? "cps." : "") + rest).c_str());
+            return vp_string((sign + rest).c_str());
         }
     }
     if (report_unknown_names) {
@@ -431,8 +431,6 @@ char* CVertexProgram::var(const char* text, int declaring) {
             if (is_constant(cut_at(base.c_str(), '[').c_str())) {
                 constant = true;
                 target = (target_family == 0 || target_family == 2) && !hlsl_flag ? "c" + std::to_string(last_constant_index) : base;
-                // Metal reads the constants the application sets from its constant structure.
-                if (metal_target && !constant_values[last_constant_index]) target = "cst." + base;
             }
         }
         NameEntry* e = nullptr;

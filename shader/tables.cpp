@@ -537,13 +537,13 @@ bool CVertexProgram::new_psmatrix(char* name) {
     return append_name(this, ps_matrix_names, &ps_matrix_count, name);
 }
 
-int CVertexProgram::is_psvector(const char* name) {
+int CVertexProgram::is_psvector(const char* name) const {
     for (int i = 0; i < ps_vector_count; i++)
         if (strcmp(ps_vector_names[i], name) == 0) return i;
     return -1;
 }
 
-int CVertexProgram::is_psmatrix(const char* name) {
+int CVertexProgram::is_psmatrix(const char* name) const {
     for (int i = 0; i < ps_matrix_count; i++)
         if (strcmp(ps_matrix_names[i], name) == 0) return i;
     return -1;

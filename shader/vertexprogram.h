@@ -377,8 +377,8 @@ public:
     int new_ps_constant_register() { return last_constant_index; }
     bool new_psvector(char* name);
     bool new_psmatrix(char* name);
-    int is_psvector(const char* name);
-    int is_psmatrix(const char* name);
+    int is_psvector(const char* name) const;
+    int is_psmatrix(const char* name) const;
 
     // Render states (stages.cpp).
     void compile_render_state(int technique, int pass, CList<Code>* list);
@@ -511,7 +511,12 @@ public:
     // table while respell_lines is set.
     std::string respell(const std::string& line) const;
     bool is_matrix_name(const std::string& operand) const;
+    bool structure_member(const std::string& word) const;
     uint8_t respell_lines = 0;
+    // Metal: while set, the entry's statement lines name the application's constants (and in the
+    // fragment, the pixel vectors and matrices) through their structures. Operands carry the
+    // bare names until then, so that no helper reads "cst.a" as a selection of "cst".
+    uint8_t metal_structure_names = 0;
 
     // The register dialects (lowlevel.cpp): ARB programs, the assembly effect and CPU emulation
     // translate the operations the CPU interpreter has (moves, sums, products, quotients, matrix

@@ -197,6 +197,27 @@ TEST(ShaderDialects, VertexFunctionsInTheHighLevelDialects) {
     }
 }
 
+// Metal reads the application's constants and the pixel vectors from the entries' structures.
+// A constant named like a selection ("a", "xy") is a whole vector there: the statement keeps the
+// width of the HLSL text (the same lines apart from the structure), in blocks too.
+TEST(ShaderDialects, MetalConstantsNamedLikeSelections) {
+    const std::string source = effect("XYZ", "MATRIX P;\nVECTOR a;\nVECTOR xy;\nVECTOR w;\nPSVECTOR b;\nPSVECTOR rgb;",
+                                      "[POSITION]\nv = iPos *4 P;\nv = v + a;\nv = v * xy;\nif (v.x > w.y)\n{\nv = v - w;\n}\n"
+                                      "oPos = v;\n[SHADER]\nOut = Diffuse + b * rgb;\n");
+    Compiled metal = compile(source, METAL), hlsl = compile(source, HLSL10);
+    ASSERT_TRUE(metal.ok) << shader_test::effect_message(metal.vp.get(), source);
+    ASSERT_TRUE(hlsl.ok) << shader_test::effect_message(hlsl.vp.get(), source);
+    std::string m = take(metal.vp->get_string_vsh(0)), h = take(hlsl.vp->get_string_vsh(0));
+    for (const char* line : {" r0 = r0 + cst.a;\n", " r0 = r0 * cst.xy;\n", "if (r0.x>cst.w.y)", " r0 = r0 - cst.w;\n",
+                             " r0 = cps.b * cps.rgb;\n"})
+        EXPECT_NE(m.find(line), std::string::npos) << line << "\n" << m;
+    for (const char* line : {" r0 = r0 + a;\n", " r0 = r0 * xy;\n", "if (r0.x>w.y)", " r0 = r0 - w;\n"})
+        EXPECT_NE(h.find(line), std::string::npos) << line << "\n" << h;
+    // The structures declare the members by their bare names.
+    for (const char* line : {"simd::float4 a;", "simd::float4 xy;", "simd::float4 b;"})
+        EXPECT_NE(m.find(line), std::string::npos) << line;
+}
+
 TEST(ShaderDialects, PrologueLines) {
     // The packed assembly layout (in-program declarations): normal and colour share v1.
     Compiled packed = compile(effect("XYZ NORMAL DIFFUSE TEX0", "MATRIX M;", "[POSITION]\noPos = iPos *4 M;\n"),
