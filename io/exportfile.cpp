@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "image/image.h"
 #include "io/basic3d.h"
+#include "io/ogre.h"
 #include "io/textexport.h"
 #include "mesh/object3d.h"
 #include "softrender/raytrace.h"
@@ -263,7 +264,6 @@ bool NotBuiltWriter(const char* name) {
 }
 
 bool SAVE_XML(const char*, BASIC3D*) { return NotBuiltWriter("SAVE_XML"); }
-bool SAVE_OGRE(const char*, BASIC3D*) { return NotBuiltWriter("SAVE_OGRE"); }
 bool SaveGLTF(const char*, CObject3D*, CTree*) { return NotBuiltWriter("SaveGLTF"); }
 bool ExportFBX(const char*, ZOR*) { return NotBuiltWriter("ExportFBX"); }
 bool ExportPLY(const char*, CObject3D*, int) { return NotBuiltWriter("ExportPLY"); }

@@ -78,7 +78,6 @@ bool SAVE_PCB(const char* path, BASIC3D* model);
 bool DUMP_ERL(const char* path, int resolution);
 // Writers of the export table not built yet in io/ (each answers NotBuiltWriter).
 bool SAVE_XML(const char* path, BASIC3D* model);
-bool SAVE_OGRE(const char* path, BASIC3D* model);
 bool SaveGLTF(const char* path, CObject3D* object, CTree* tree);
 bool ExportFBX(const char* path, ZOR* scene);
 bool ExportPLY(const char* path, CObject3D* object, int mode);

@@ -48,10 +48,6 @@ int LOAD_DAE(const char*, BASIC3D*) {
     NotBuiltReader("LOAD_DAE");
     return 0;
 }
-int LOAD_OGRE(const char*, BASIC3D*) {
-    NotBuiltReader("LOAD_OGRE");
-    return 0;
-}
 int LOAD_PLY(const char*, BASIC3D*) {
     NotBuiltReader("LOAD_PLY");
     return 0;

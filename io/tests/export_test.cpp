@@ -7,6 +7,7 @@
 #include "image/png.h"
 #include "io/exportfile.h"
 #include "io/read3ds.h"
+#include "io/readers.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/stream/datacontainer.h"
@@ -133,7 +134,6 @@ TEST_F(Exports, FormatTableAndPaths) {
                    {10, "Not implemented: function_raytracing_rendering."},
                    {21, "Not implemented: function_raytracing_rendering2_3d_blue."},
                    {22, "Not implemented: SAVE_XML."},
-                   {23, "Not implemented: SAVE_OGRE."},
                    {29, "Not implemented: ExportFBX."}};
     for (const auto& m : missing) {
         Shown.clear();
@@ -141,7 +141,7 @@ TEST_F(Exports, FormatTableAndPaths) {
         EXPECT_EQ(Shown, std::vector<std::string>{m.text});
         EXPECT_EQ(processing_world_illumination, 0);
     }
-    for (const char* stub : {"stub.tri", "stub.png", "stub.xml", "stub.mesh", "stub.fbx"})
+    for (const char* stub : {"stub.tri", "stub.png", "stub.xml", "stub.fbx"})
         EXPECT_FALSE(std::filesystem::exists(stub)) << stub;
     // The movie export leaves the work to the frame programme.
     PROCESS_RENDERING = 0;
@@ -191,6 +191,12 @@ TEST_F(Exports, ExportModelFromTheScene) {
     EXPECT_TRUE(Contains(asc, "Named object: \"WOA 0\"\n"));
     EXPECT_TRUE(Contains(asc, "V:0.250000")) << asc;
     EXPECT_TRUE(Contains(asc, "Vertex    0:\t X:0.000000\t Y:0.000000\t Z:0.000000\t U:0.500000\t V:0.250000\t\n"));
+
+    // Ogre: both objects, read back by the Ogre reader.
+    ASSERT_TRUE(ExportAs(23, "model"));
+    BASIC3D ogre;
+    ASSERT_EQ(LOAD_OGRE("model.mesh", &ogre), 0);
+    EXPECT_EQ(ogre.meshes.count, 2);
 
     // X: v flipped, y and z negated for the world object only.
     w->Rot.Init(0, 0, 0);

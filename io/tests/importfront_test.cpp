@@ -58,7 +58,7 @@ TEST_F(FrontEnd, ReadersByExtension) {
         {"a.xyzuv", "XYZUV_Load"},  {"a.zor", "ZOR_Load"},
         {"a.ASC", "ASC_Load"},          {"a.gltf", "GLTF_Load"},    {"a.blend", "BLENDER_Load"},
         {"a.xml", "LOAD_XML_CAMERA"}, {"a.dae", "LOAD_DAE"},
-        {"a.mesh", "LOAD_OGRE"},        {"a.ply", "LOAD_PLY"},      {"a.splat", "LOAD_SPLAT"},
+        {"a.ply", "LOAD_PLY"},      {"a.splat", "LOAD_SPLAT"},
         {"a.sfm", "LOAD_SFM"},          {"a.md2", "MD2_Load"},      {"a.md3", "MD3_Load"},
     };
     for (const auto& r : rows) {
@@ -75,6 +75,10 @@ TEST_F(FrontEnd, ReadersByExtension) {
     EXPECT_FALSE(PreLoadImport("missing.3d"));
     EXPECT_EQ(Shown, std::vector<std::string>{"Error: File invalid."});
     EXPECT_FALSE(Loaded);
+    // So is the Ogre mesh reader's.
+    Shown.clear();
+    EXPECT_FALSE(PreLoadImport("missing.mesh"));
+    EXPECT_EQ(Shown, std::vector<std::string>{"Error: File invalid."});
     // A name without a dot: its whole name is its extension, no reader reads it.
     Shown.clear();
     EXPECT_TRUE(PreLoadImport("model"));
