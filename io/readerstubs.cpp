@@ -24,7 +24,6 @@ CObject3D* MD3_Load(const char*, float) {
 }
 void MD2_GetPos(CObject3D*, const char*) { NotBuiltReader("MD2_GetPos"); }
 
-void X_Load(const char*, BASIC3D*) { NotBuiltReader("X_Load"); }
 void XYZUV_Load(const char*, BASIC3D*) { NotBuiltReader("XYZUV_Load"); }
 void ZOR_Load(const char*, BASIC3D*) { NotBuiltReader("ZOR_Load"); }
 void ZOR_LoadVO(const char*, BASIC3D*) { NotBuiltReader("ZOR_LoadVO"); }

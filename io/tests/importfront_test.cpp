@@ -54,7 +54,7 @@ TEST_F(FrontEnd, ReadersByExtension) {
         const char* file;
         const char* reader;
     } rows[] = {
-        {"model.Fbx", "FBX_Load"},      {"a.x", "X_Load"},
+        {"model.Fbx", "FBX_Load"},
         {"a.xyzuv", "XYZUV_Load"},  {"a.zor", "ZOR_Load"},
         {"a.ASC", "ASC_Load"},          {"a.gltf", "GLTF_Load"},    {"a.blend", "BLENDER_Load"},
         {"a.xml", "LOAD_XML_CAMERA"}, {"a.dae", "LOAD_DAE"},

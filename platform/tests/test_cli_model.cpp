@@ -106,15 +106,20 @@ TEST(CliModel, ConvertRealModels) {
     }
 }
 
-// Real OBJ models (with their libraries) convert to OBJ and X that Debian's assimp reads back
-// with the source's triangles.
-TEST(CliModel, ConvertRealObjModels) {
-    const std::string dir = "/usr/share/assimp/models/OBJ/";
+// Real OBJ (with their libraries) and DirectX text models convert to OBJ and X that Debian's
+// assimp reads back with the source's triangles.
+TEST(CliModel, ConvertRealObjAndXModels) {
+    const std::string obj = "/usr/share/assimp/models/OBJ/", x = "/usr/share/assimp/models/X/";
     for (const char* beside : {"regr01.mtl", "cube_usemtl.mtl", "empty_mat.mtl", "spider.mtl"})
-        Copy((dir + beside).c_str(), beside);
-    for (const char* file : {"WusonOBJ.obj", "spider.obj", "regr01.obj", "box.obj", "cube_usemtl.obj", "empty_mat.obj"}) {
+        Copy((obj + beside).c_str(), beside);
+    const std::vector<std::string> sources = {
+        obj + "WusonOBJ.obj", obj + "spider.obj",      obj + "regr01.obj",       obj + "box.obj",
+        obj + "cube_usemtl.obj", obj + "empty_mat.obj", x + "test_cube_text.x", x + "test.x",
+        x + "anim_test.x",    x + "Testwuson.X",      x + "BCN_Epileptic.X", x + "kwxport_test_cubewithvcolors.x"};
+    for (const std::string& source : sources) {
+        const std::string file = source.substr(source.rfind('/') + 1);
         SCOPED_TRACE(file);
-        const std::string in = Copy((dir + file).c_str(), file);
+        const std::string in = Copy(source.c_str(), file.c_str());
         const int faces = AssimpFaces(in);
         ASSERT_GT(faces, 0);
         for (const char* ext : {"obj", "x"}) {
