@@ -44,6 +44,7 @@ int cli_font(int argc, char** argv);
 int cli_model(int argc, char** argv);
 int cli_gen(int argc, char** argv);
 int cli_scene(int argc, char** argv);
+int cli_fx(int argc, char** argv);
 
 // A finite number a float holds, the whole text; false otherwise.
 bool cli_parse_float(const char* text, float* value);

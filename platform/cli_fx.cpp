@@ -1,0 +1,182 @@
+// `kestomar fx shot`: a particle effect emitted, stepped on workers and drawn on a headless window.
+#include "platform/cli.h"
+
+#include "fx/particles.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "platform/shell/window.h"
+#include "render/3d_api_base.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+const char* const FX_USAGE = "usage: kestomar fx shot EFFECT COUNT STEPS SEED OUT.png\n"
+                             "       EFFECT: fire, rain, chaos or groove\n";
+const int SHOT_SIZE = 512;
+const int MAX_COUNT = 1000000;
+const int MAX_STEPS = 100000;
+const float FAR = 1000.0f;
+const float CLEAR[3] = {0.05f, 0.05f, 0.1f};
+
+// A whole decimal number in [lo, hi].
+bool parse_long(const char* text, long lo, long hi, long* value) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || errno != 0 || v < lo || v > hi) return false;
+    *value = v;
+    return true;
+}
+
+// A uniform number in [0, 1) from the system's own generator.
+float unit(particules& s) { return (float)s.rnd() / 32768.0f; }
+
+const char* const EFFECTS[] = {"fire", "rain", "chaos", "groove"};
+
+// COUNT emissions of the effect, in front of a camera at the origin looking along +z (y down).
+void emit(const std::string& effect, particules& s, int count, int texture) {
+    if (effect == "fire") {
+        for (int i = 0; i < count; i++)
+            s.addfire(unit(s) * 10 - 5, 10 + unit(s) * 2, 60 + unit(s) * 4, 1.0f, 0.6f, 0.2f, texture);
+    } else if (effect == "rain") {
+        for (int i = 0; i < count; i++)
+            s.addpart(unit(s) * 60 - 30, -30 + unit(s) * 10, 50 + unit(s) * 50, 0.6f, 0.7f, 1.0f, 0, 2, 0, 1, texture);
+    } else if (effect == "chaos") {
+        s.start = {0, 0, 60};
+        for (int i = 0; i < count; i++)
+            s.addfiredt2(unit(s) * 4 - 2, unit(s) * 4 - 2, 58 + unit(s) * 4, 1.0f, 0.4f, 0.1f, 1.0f, texture);
+    } else {
+        for (int i = 0; i < count; i++)
+            s.addgroovy2(unit(s) * 30 - 15, unit(s) * 30 - 15, 60 + unit(s) * 10, 0.3f, 1.0f, 0.5f, 2.0f, texture);
+    }
+}
+
+// 64-bit FNV-1a of the live records' positions, in record order.
+unsigned long long checksum(const particules& s) {
+    unsigned long long h = 14695981039346656037ull;
+    for (int i = 0; i < s.count; i++) {
+        const float v[3] = {s.items[i].pos.x, s.items[i].pos.y, s.items[i].pos.z};
+        unsigned char bytes[sizeof(v)];
+        std::memcpy(bytes, v, sizeof(v));
+        for (unsigned char b : bytes) {
+            h ^= b;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+// A white disc fading to transparent at its rim.
+int blob_texture() {
+    const int N = 32;
+    unsigned char px[N * N * 4];
+    for (int y = 0; y < N; y++)
+        for (int x = 0; x < N; x++) {
+            const float dx = (x + 0.5f) / N * 2 - 1, dy = (y + 0.5f) / N * 2 - 1;
+            const float a = std::fmax(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            unsigned char* p = px + 4 * (y * N + x);
+            p[0] = p[1] = p[2] = 255;
+            p[3] = (unsigned char)std::lround(255.0f * a);
+        }
+    return Render.AddTexture(N, N, px, N, N, 1);
+}
+
+int fx_shot(const std::string& effect, int count, int steps, unsigned seed, const char* out) {
+    auto s = std::make_unique<particules>(count);
+    s->seed(particleSeed(seed, 0, 0));
+    emit(effect, *s, count, 0);
+    const CVector camera = {0, 0, 0};
+    for (int t = 0; t < steps; t++) {
+        // Each step on a worker of its own, awaited before the next one starts.
+        std::thread worker([&s, &camera] { s->anim(1.0f, camera, -1.0f); });
+        worker.join();
+    }
+
+    if (!OpenHeadlessWindow(SHOT_SIZE, SHOT_SIZE)) {
+        std::fprintf(stderr, "kestomar fx: no OpenGL context (EGL surfaceless Mesa)\n");
+        return 1;
+    }
+    C3DAPI& R = Render;
+    if (R.InitVideoWindowed(SHOT_SIZE, SHOT_SIZE, 0) != 1) {
+        std::fprintf(stderr, "kestomar fx: the render device could not start\n");
+        return 1;
+    }
+    const int texture = blob_texture();
+    for (int i = 0; i < s->count; i++) s->items[i].texture = texture;
+    R.SetParams(9, SURFACE_WINDOW);
+    R.WindowWidth = R.WindowHeight = SHOT_SIZE;
+    CMatrix view;
+    view.Id();
+    view.View(camera, CVector{0, 0, 1}, 0.0f);
+    R.Focal = 0.5f * (float)SHOT_SIZE;
+    R.Near = 0.5f;
+    R.Far = FAR;
+    R.LoadViewMatrix(view);
+    R.LoadWorldMatrixId();
+    R.SetViewport(0, 0, SHOT_SIZE, SHOT_SIZE);
+    R.SetProjection();
+
+    R.BEGIN();
+    R.ClearVideoAndZBuffer(CLEAR[0], CLEAR[1], CLEAR[2], 1.0f);
+    CMatrix id;
+    id.Id();
+    drawParticleSystem(s.get(), camera, FAR, id);
+    R.END();
+
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    unsigned char* pixels = R.GetScreenRAW(&image);
+    R.FreeTexture(texture);
+    if (!pixels) {
+        std::fprintf(stderr, "kestomar fx: the window could not be read back\n");
+        return 1;
+    }
+    unsigned char bg[3];
+    for (int c = 0; c < 3; c++) bg[c] = (unsigned char)std::lround(CLEAR[c] * 255.0f);
+    long lit = 0;
+    for (long i = 0; i < (long)image.X * image.Y; i++) {
+        const unsigned char* p = pixels + 4 * i;
+        if (p[0] != bg[0] || p[1] != bg[1] || p[2] != bg[2]) lit++;
+    }
+    QUICKSAVE_PNG(out, &image, 1);
+    std::free(pixels);
+    if (!FichierExistant(out)) {
+        std::fprintf(stderr, "kestomar fx: cannot write '%s'\n", out);
+        return 1;
+    }
+    std::printf("effect %s\n", effect.c_str());
+    std::printf("alive %d\n", s->count);
+    std::printf("checksum %016llx\n", checksum(*s));
+    std::printf("pixels %ld\n", lit);
+    return 0;
+}
+
+}  // namespace
+
+int cli_fx(int argc, char** argv) {
+    if (argc != 7 || std::strcmp(argv[1], "shot") != 0) {
+        std::fputs(FX_USAGE, stderr);
+        return 2;
+    }
+    bool known = false;
+    for (const char* e : EFFECTS) known = known || std::strcmp(argv[2], e) == 0;
+    if (!known) {
+        std::fprintf(stderr, "kestomar fx: unknown effect '%s' (fire, rain, chaos or groove)\n", argv[2]);
+        return 1;
+    }
+    long count = 0, steps = 0, seed = 0;
+    if (!parse_long(argv[3], 0, MAX_COUNT, &count) || !parse_long(argv[4], 0, MAX_STEPS, &steps) ||
+        !parse_long(argv[5], 0, 4294967295L, &seed)) {
+        std::fprintf(stderr, "kestomar fx: COUNT (0 to %d), STEPS (0 to %d) and SEED (0 to 4294967295) are whole numbers, not '%s %s %s'\n",
+                     MAX_COUNT, MAX_STEPS, argv[3], argv[4], argv[5]);
+        return 1;
+    }
+    return fx_shot(argv[2], (int)count, (int)steps, (unsigned)seed, argv[6]);
+}

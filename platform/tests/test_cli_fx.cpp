@@ -1,0 +1,85 @@
+// `kestomar fx shot`: the lines and the image repeat for a seed, whatever other systems step on
+// other workers meanwhile; the refusals.
+#include "fx/particles.h"
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+
+using cli_test::read_all;
+using cli_test::run;
+
+TEST(CliFx, SameSeedSameLinesAndImage) {
+    for (const char* effect : {"fire", "rain", "chaos", "groove"}) {
+        const std::string a = std::string(effect) + "-a.png", b = std::string(effect) + "-b.png";
+        std::string first, second, err;
+        ASSERT_EQ(run({"fx", "shot", effect, "300", "40", "11", a}, &first, &err), 0) << err;
+        // The second run shares the machine with systems stepping on workers of their own.
+        std::atomic<bool> stop{false};
+        std::thread others([&stop] {
+            particules s(2000);
+            s.seed(particleSeed(11, 0, 0));  // even the same seed as the shot's system
+            for (int i = 0; i < 2000; i++) s.addpartrand(0, 0, 0, 1, 1, 1, 0, 1, 0, 2, 1, 0);
+            while (!stop.load()) s.anim(1, CVector{0, 0, 0}, 0);
+        });
+        const int status = run({"fx", "shot", effect, "300", "40", "11", b}, &second, &err);
+        stop.store(true);
+        others.join();
+        ASSERT_EQ(status, 0) << err;
+        EXPECT_EQ(first, second) << effect;
+        EXPECT_EQ(read_all(a), read_all(b)) << effect;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(first, m,
+                                     std::regex("effect (\\w+)\nalive (\\d+)\nchecksum ([0-9a-f]{16})\npixels (\\d+)\n")))
+            << first;
+        EXPECT_EQ(m[1].str(), effect);
+        EXPECT_EQ(std::atoi(m[2].str().c_str()), 300);  // 40 steps end no life
+        EXPECT_GT(std::atol(m[4].str().c_str()), 100) << effect;
+    }
+    // Another seed, other records.
+    std::string other;
+    ASSERT_EQ(run({"fx", "shot", "rain", "300", "40", "12", "rain-c.png"}, &other), 0);
+    std::string first;
+    ASSERT_EQ(run({"fx", "shot", "rain", "300", "40", "11", "rain-a.png"}, &first), 0);
+    EXPECT_NE(other.substr(0, other.find("pixels")), first.substr(0, first.find("pixels")));
+}
+
+TEST(CliFx, EmptyAndSpentSystems) {
+    struct Case {
+        const char* count;
+        const char* steps;
+    } cases[] = {{"0", "5"}, {"50", "200"}};  // nothing emitted; every fire record dead at 200
+    for (const Case& c : cases) {
+        std::string out, err;
+        ASSERT_EQ(run({"fx", "shot", "fire", c.count, c.steps, "1", "empty.png"}, &out, &err), 0) << err;
+        EXPECT_EQ(out, "effect fire\nalive 0\nchecksum cbf29ce484222325\npixels 0\n");
+    }
+}
+
+TEST(CliFx, Refusals) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"fx", "shot", "smoke", "1", "1", "1", "x.png"}, 1},
+        {{"fx", "shot", "fire", "-1", "1", "1", "x.png"}, 1},
+        {{"fx", "shot", "fire", "1000001", "1", "1", "x.png"}, 1},
+        {{"fx", "shot", "fire", "1", "1.5", "1", "x.png"}, 1},
+        {{"fx", "shot", "fire", "1", "1", "4294967296", "x.png"}, 1},
+        {{"fx", "shot", "fire", "1", "1", "seed", "x.png"}, 1},
+        {{"fx", "shot", "fire", "1", "1", "1"}, 2},
+        {{"fx", "take", "fire", "1", "1", "1", "x.png"}, 2},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(run(c.args, nullptr, &err), c.status) << c.args[2] << " " << c.args[3];
+        EXPECT_FALSE(err.empty());
+    }
+    EXPECT_TRUE(read_all("x.png").empty());
+}
