@@ -1,0 +1,207 @@
+// FBX geometry: polygons into triangle fans, texture coordinates per polygon corner split into
+// seam vertices, and skin cluster weights into the compiled vertices.
+//
+// In a compiled object, a vertex's tag2 holds its control point (its index in the file's
+// "Vertices"), its four diffuse floats the skin weights and its four shorts the cluster numbers;
+// a face's nT holds its material slot and nT2 its texture id.
+#include "io/fbxbinary.h"
+
+#include "mesh/object3d.h"
+
+#include <cstring>
+
+void FBXBinary::FreeTemp() {
+    polygonVertices.clear();
+    materialList.clear();
+    textureList.clear();
+    polygonEnds.clear();
+    triangles.clear();
+    vertices.clear();
+    coords.clear();
+    leadingPolygons = 0;
+    verticesRead = false;
+}
+
+void FBXBinary::SetFaces(const std::vector<int>& values) {
+    polygonVertices.insert(polygonVertices.end(), values.begin(), values.end());
+    triangles.clear();
+    triangles.reserve(polygonVertices.size());
+    // A polygon runs to its first negative value, which stands for vertex -v - 1; trailing values
+    // without that end make no polygon.
+    size_t start = 0;
+    for (size_t k = 0; k < polygonVertices.size(); k++) {
+        if (polygonVertices[k] >= 0) continue;
+        const size_t n = k - start + 1;
+        auto corner = [&](size_t c) { return c + 1 == n ? ~polygonVertices[start + c] : polygonVertices[start + c]; };
+        for (size_t i = 1; n >= 3 && i + 1 < n; i++) {
+            FBXTriangle t{};
+            t.v[0] = corner(0);
+            t.v[1] = corner(i);
+            t.v[2] = corner(i + 1);
+            t.uv[0] = t.uv[1] = t.uv[2] = -1;
+            triangles.push_back(t);
+        }
+        start = k + 1;
+    }
+}
+
+void FBXBinary::SetUVIndex(const std::vector<int>& values) {
+    size_t start = 0, tri = 0;
+    const size_t corners = std::min(values.size(), polygonVertices.size());  // the shorter list
+    for (size_t k = 0; k < corners; k++) {
+        if (polygonVertices[k] >= 0) continue;
+        const size_t n = k - start + 1;
+        if (n >= 3) {
+            for (size_t i = 1; i + 1 < n; i++, tri++) {
+                if (tri < triangles.size()) {
+                    triangles[tri].uv[0] = values[start];
+                    triangles[tri].uv[1] = values[start + i];
+                    triangles[tri].uv[2] = values[start + i + 1];
+                }
+                polygonEnds.push_back(i + 2 == n ? 1 : 0);
+            }
+        } else if (!polygonEnds.empty()) {
+            polygonEnds.back()++;  // a polygon without triangles still takes a polygon number
+        } else {
+            leadingPolygons++;
+        }
+        start = k + 1;
+    }
+}
+
+// Value k of a per-polygon (or per-triangle) list: one value applies to all; out of range 0.
+static int ListValue(const std::vector<int>& list, size_t k) {
+    if (list.empty()) return 0;
+    if (list.size() == 1) return list[0];
+    return k < list.size() ? list[k] : 0;
+}
+
+CObject3D* FBXBinary::CompileMesh() {
+    CObject3D* o = new CObject3D;
+    const int nv = (int)(vertices.size() / 3);
+    const int nt = (int)triangles.size();
+    if (nv < 1) return o;
+    const int nc = (int)(coords.size() / 2);
+    auto inRange = [nv](const FBXTriangle& t) {
+        return t.v[0] >= 0 && t.v[0] < nv && t.v[1] >= 0 && t.v[1] < nv && t.v[2] >= 0 && t.v[2] < nv;
+    };
+    auto initVertex = [&](CVertex& v, int i) {
+        std::memset(static_cast<void*>(&v), 0, sizeof v);
+        v.Stok.Init(vertices[3 * i], vertices[3 * i + 1], vertices[3 * i + 2]);
+        v.tag2 = i;
+    };
+    int faces = 0;
+    if (byPolygonVertex && nc > 0) {
+        o->Init(3 * (nt + nv), nt > 0 ? nt : 0);
+        for (int i = 0; i < nv; i++) initVertex(o->Vertices[i], i);
+        if (polygonEnds.empty())
+            for (int t = 0; t < nt; t++)
+                for (int c = 0; c < 3; c++) triangles[t].uv[c] = 3 * t + c;
+        int used = nv;
+        size_t polygon = leadingPolygons;
+        for (int t = 0; t < nt; t++) {
+            FBXTriangle& tr = triangles[t];
+            for (int c = 0; c < 3; c++) {
+                const int k = tr.uv[c];
+                tr.map[c][0] = k >= 0 && k < nc ? coords[2 * k] : 0.0f;
+                tr.map[c][1] = k >= 0 && k < nc ? coords[2 * k + 1] : 0.0f;
+            }
+            if (inRange(tr)) {
+                int corner[3];
+                for (int c = 0; c < 3; c++) {
+                    int v = tr.v[c];
+                    CVertex& base = o->Vertices[v];
+                    const float du = base.Map.x - tr.map[c][0], dv = base.Map.y - tr.map[c][1];
+                    if (base.tag > 0 && du * du + dv * dv > SMALLF) {
+                        o->Vertices[used] = base;
+                        o->Vertices[used].tag = 0;
+                        v = used++;
+                    }
+                    o->Vertices[v].Map.x = tr.map[c][0];
+                    o->Vertices[v].Map.y = tr.map[c][1];
+                    o->Vertices[v].tag++;
+                    corner[c] = v;
+                }
+                CFace& f = o->Faces[faces++];
+                std::memset(static_cast<void*>(&f), 0, sizeof f);
+                f.Init(corner[0], corner[1], corner[2]);
+                f.nT = (short)ListValue(materialList, polygon);
+                f.nT2 = (short)ListValue(textureList, polygon);
+            }
+            if ((size_t)t < polygonEnds.size()) polygon += polygonEnds[t];
+        }
+        o->nVertices = used;
+        o->nFaces = faces;
+        CObject3D* compact = o->Duplicate2();
+        o->Free();
+        delete o;
+        o = compact;
+    } else {
+        o->Init(nv, nt > 0 ? nt : 0);
+        for (int i = 0; i < nv; i++) {
+            initVertex(o->Vertices[i], i);
+            if (i < nc) o->Vertices[i].Map.Init(coords[2 * i], coords[2 * i + 1]);
+        }
+        for (int t = 0; t < nt; t++) {
+            const FBXTriangle& tr = triangles[t];
+            if (!inRange(tr)) continue;
+            CFace& f = o->Faces[faces++];
+            std::memset(static_cast<void*>(&f), 0, sizeof f);
+            f.Init(tr.v[0], tr.v[1], tr.v[2]);
+            f.nT = (short)ListValue(materialList, t);
+            f.nT2 = (short)ListValue(textureList, t);
+        }
+        o->nFaces = faces;
+    }
+    o->SetFaces();
+    if (o->nFaces > 0) o->CalculateNormals(-1);
+    polygonEnds.clear();
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        for (int k = 0; k < 4; k++) {
+            v.Weights[k] = 0;
+            v.Bones[k] = 0;
+        }
+        v.tag = 0;
+    }
+    return o;
+}
+
+void FBXBinary::InsertWeightIndex(CObject3D* object, int vertex, int bone, float weight) {
+    CVertex& v = object->Vertices[vertex];
+    int slot = 0;
+    while (slot < 4 && v.Weights[slot] >= weight) slot++;
+    if (slot == 4) return;  // not heavier than any of four influences
+    for (int k = 3; k > slot; k--) {
+        v.Weights[k] = v.Weights[k - 1];
+        v.Bones[k] = v.Bones[k - 1];
+    }
+    v.Weights[slot] = weight;
+    v.Bones[slot] = (unsigned short)bone;
+    if (v.tag < 4) v.tag++;  // influences held
+}
+
+void FBXBinary::CompileCluster(FBXCluster& cluster, CObject3D* object, const std::vector<int>& first,
+                               const std::vector<int>& last) {
+    cluster.indexCount = (int)cluster.indexes.size();
+    const size_t n = std::min(cluster.indexes.size(), cluster.weights.size());
+    const int nv = object->nVertices;
+    for (size_t k = 0; k < n; k++) {
+        const int i = cluster.indexes[k];
+        if (i < 0 || i >= nv || (size_t)i >= first.size() || (size_t)i >= last.size()) continue;
+        const int a = first[i], b = last[i];
+        if (a < 0 || b >= nv || a > b) continue;
+        for (int j = a; j <= b; j++)
+            if (object->Vertices[j].tag2 == i) InsertWeightIndex(object, j, cluster.number, cluster.weights[k]);
+    }
+    cluster.indexes.clear();
+    cluster.weights.clear();
+}
+
+void FBXBinary::ReplaceTextureObj(CObject3D* object, int a, int b) {
+    for (int i = 0; i < object->nFaces; i++) {
+        short& t = object->Faces[i].nT;
+        if (t == a) t = (short)b;
+        else if (t > a) t--;
+    }
+}

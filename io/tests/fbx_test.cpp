@@ -1,0 +1,692 @@
+// Binary FBX reader: real files of Debian's assimp-testmodels against Debian's `assimp`, and the
+// record, geometry, skin and animation rules on small files written with the writer's own
+// record tree (fbxnode) in both header layouts.
+#include "iofixtures.h"
+
+#include "io/fbxbinary.h"
+#include "io/fbxnode.h"
+
+#include <zlib.h>
+
+#include <functional>
+#include <map>
+
+using namespace iofix;
+
+namespace {
+
+const char* const ASSIMP_FBX = "/usr/share/assimp/models/FBX/";
+
+// ------------------------------------------------------------------------ documents
+
+// A document: "FBXHeaderExtension" first (the reader finds the header layout by it), then the
+// records the test adds, chained at the top level.
+struct Doc {
+    std::unique_ptr<fbxnode> first;
+    fbxnode* last = nullptr;
+
+    Doc() { Top("FBXHeaderExtension")->Add("FBXHeaderVersion")->addint(1003); }
+    fbxnode* Top(const char* name) {
+        auto n = std::make_unique<fbxnode>(name);
+        fbxnode* p = n.get();
+        if (last) last->next = std::move(n);
+        else first = std::move(n);
+        last = p;
+        return p;
+    }
+    std::vector<unsigned char> Bytes(bool layout64) {
+        return FBXFileBytes(first.get(), layout64 ? 7500 : 7400, layout64);
+    }
+    std::string Save(const std::string& file, bool layout64 = false) {
+        const std::vector<unsigned char> bytes = Bytes(layout64);
+        std::ofstream(file, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+        return file;
+    }
+};
+
+// "name", 0x00, 0x01, "class": the reader keeps the name.
+std::string ObjectName(const char* name, const char* cls) {
+    return std::string(name) + std::string("\0\x01", 2) + cls;
+}
+
+void AddName(fbxnode* n, const char* name, const char* cls) {
+    const std::string s = ObjectName(name, cls);
+    n->addstring(s.c_str(), s.size());
+}
+
+fbxnode* AddModel(fbxnode* objects, int64_t id, const char* name, const char* type) {
+    fbxnode* m = objects->Add("Model");
+    m->addlong(id);
+    AddName(m, name, "Model");
+    m->addstring(type);
+    m->Add("Version")->addint(232);
+    return m;
+}
+
+fbxnode* AddP(fbxnode* properties, const char* name, double x, double y, double z) {
+    fbxnode* p = properties->Add("P");
+    p->addstring(name);
+    p->addstring(name);
+    p->addstring("");
+    p->addstring("A");
+    p->adddouble(x);
+    p->adddouble(y);
+    p->adddouble(z);
+    return p;
+}
+
+// A geometry of `positions` (x, y, z each) and polygon vertex indices.
+fbxnode* AddGeometry(fbxnode* objects, int64_t id, const char* name, const std::vector<double>& positions,
+                     const std::vector<int32_t>& polygons) {
+    fbxnode* g = objects->Add("Geometry");
+    g->addlong(id);
+    AddName(g, name, "Geometry");
+    g->addstring("Mesh");
+    g->Add("Vertices")->adddoubles(positions.data(), (uint32_t)positions.size());
+    g->Add("PolygonVertexIndex")->addints(polygons.data(), (uint32_t)polygons.size());
+    return g;
+}
+
+void AddLink(fbxnode* connections, const char* kind, int64_t child, int64_t parent, const char* property = nullptr) {
+    fbxnode* c = connections->Add("C");
+    c->addstring(kind);
+    c->addlong(child);
+    c->addlong(parent);
+    if (property) c->addstring(property);
+}
+
+// A property of a code the writer never writes ("F", "Y" or a damaged one).
+void AddScalar(fbxnode* n, char code, const void* value, size_t size) {
+    n->properties.push_back((unsigned char)code);
+    const unsigned char* p = static_cast<const unsigned char*>(value);
+    n->properties.insert(n->properties.end(), p, p + size);
+    n->propertyCount++;
+}
+
+const std::vector<double> kQuad = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+const std::vector<int32_t> kQuadFaces = {0, 1, 2, -4};
+
+// ------------------------------------------------------------------------ records
+
+TEST(FbxRecords, HeaderLayoutAndValues) {
+    for (bool layout64 : {false, true}) {
+        SCOPED_TRACE(layout64);
+        Doc doc;
+        doc.Top("FBXVersion")->addint(layout64 ? 7500 : 7400);
+        fbxnode* objects = doc.Top("Objects");
+        AddGeometry(objects, 10, "G", kQuad, kQuadFaces);
+        fbxnode* model = AddModel(objects, 20, "Box", "Mesh");
+        AddP(model->Add("Properties70"), "Lcl Translation", 0.1, 0, 0);
+        FBXBinary fbx;
+        fbx.Load(doc.Save("layout.fbx", layout64).c_str());
+        EXPECT_FALSE(fbx.walkStopped);
+        EXPECT_EQ(fbx.layout64, layout64);
+        EXPECT_EQ(fbx.version, layout64 ? 7500 : 7400);
+        ASSERT_EQ(fbx.models.size(), 1u);
+        EXPECT_STREQ(fbx.models[0].name, "Box");
+        EXPECT_EQ(fbx.models[0].id, 20);
+        EXPECT_EQ(fbx.models[0].LclTranslation.x, 0.1f);  // "D" narrowed to the nearest float
+        ASSERT_EQ(fbx.geometries.size(), 1u);
+        EXPECT_STREQ(fbx.geometries[0].name, "G");
+        EXPECT_EQ(fbx.geometries[0].object->nFaces, 2);
+    }
+}
+
+TEST(FbxRecords, HeaderExtensionElsewhereMeans32Bit) {
+    Doc doc;
+    std::vector<unsigned char> bytes = doc.Bytes(false);
+    bytes[40] = 'X';  // the name no longer matches anywhere from 31 to 67
+    FBXBinary fbx;
+    fbx.ReadBuffer(bytes.data(), bytes.size());
+    EXPECT_FALSE(fbx.layout64);
+}
+
+// Strings of 256 bytes are kept, longer ones dropped whole with the property list still in step.
+TEST(FbxRecords, StringLengths) {
+    struct Case {
+        size_t length;
+        size_t kept;
+    } cases[] = {{0, 0}, {127, 127}, {256, 256}, {257, 0}, {5000, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        Doc doc;
+        fbxnode* material = doc.Top("Objects")->Add("Material");
+        material->addlong(5);
+        material->addstring(std::string(c.length, 'm').c_str());
+        material->addint(1);
+        FBXBinary fbx;
+        fbx.Load(doc.Save("strings.fbx").c_str());
+        EXPECT_FALSE(fbx.walkStopped);
+        ASSERT_EQ(fbx.materialCount, 1);
+        EXPECT_EQ(std::strlen(fbx.materials[0]->name), c.kept);
+        EXPECT_EQ(fbx.materials[0]->id, 5);
+    }
+}
+
+// Vertices as a "d" array, an "f" array, nine "D" or nine "F" properties, compressed or not.
+TEST(FbxRecords, VertexForms) {
+    const double v[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float vf[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::vector<unsigned char> packed(compressBound(sizeof v));
+    uLongf packedLength = (uLongf)packed.size();
+    ASSERT_EQ(compress(packed.data(), &packedLength, (const Bytef*)v, sizeof v), Z_OK);
+    const std::function<void(fbxnode*)> forms[] = {
+        [&](fbxnode* n) { n->adddoubles(v, 9); },
+        [&](fbxnode* n) { n->addfloats(vf, 9); },
+        [&](fbxnode* n) { for (double x : v) n->adddouble(x); },
+        [&](fbxnode* n) { for (float x : vf) AddScalar(n, 'F', &x, 4); },
+        [&](fbxnode* n) { n->addarray('d', 9, 1, packed.data(), (uint32_t)packedLength); },
+    };
+    for (size_t k = 0; k < std::size(forms); k++) {
+        SCOPED_TRACE(k);
+        Doc doc;
+        fbxnode* g = doc.Top("Objects")->Add("Geometry");
+        g->addlong(1);
+        AddName(g, "T", "Geometry");
+        g->addstring("Mesh");
+        forms[k](g->Add("Vertices"));
+        const int32_t faces[] = {0, 1, -3};
+        g->Add("PolygonVertexIndex")->addints(faces, 3);
+        FBXBinary fbx;
+        fbx.Load(doc.Save("vertices.fbx").c_str());
+        EXPECT_FALSE(fbx.walkStopped);
+        ASSERT_EQ(fbx.geometries.size(), 1u);
+        const CObject3D* o = fbx.geometries[0].object;
+        ASSERT_EQ(o->nVertices, 3);
+        ASSERT_EQ(o->nFaces, 1);
+        EXPECT_EQ(o->Vertices[1].Stok.x, 1.0f);
+        EXPECT_EQ(o->Vertices[2].Stok.y, 1.0f);
+    }
+}
+
+TEST(FbxRecords, MeshModelNamesMadeUnique) {
+    Doc doc;
+    fbxnode* objects = doc.Top("Objects");
+    const char* names[][2] = {{"Box", "Mesh"}, {"Box", "Mesh"}, {"Box", "Mesh"}, {"Box", "LimbNode"},
+                              {"Bone", "LimbNode"}, {"Bone", "LimbNode"}};
+    for (int k = 0; k < 6; k++) AddModel(objects, 100 + k, names[k][0], names[k][1]);
+    FBXBinary fbx;
+    EXPECT_FALSE(fbx.Load(doc.Save("names.fbx").c_str()));
+    const char* expected[] = {"Box", "Box0", "Box1", "Box2", "Bone", "Bone"};
+    ASSERT_EQ(fbx.models.size(), 7u);  // and the placeholder: no geometry
+    for (int k = 0; k < 6; k++) EXPECT_STREQ(fbx.models[k].name, expected[k]);
+    EXPECT_TRUE(fbx.nameChanged);
+    EXPECT_STREQ(fbx.models[6].name, "Tree without Object");
+    EXPECT_EQ(fbx.models[4].limb, 1);
+}
+
+TEST(FbxRecords, TextureFileNamesAndSlots) {
+    struct Case {
+        const char* file;
+        const char* stored;
+    } cases[] = {{"C:\\maps\\wood.png", "wood.png"}, {"/wood.png", "/wood.png"}, {"a/b/c.jpg", "c.jpg"}, {"plain.tga", "plain.tga"}};
+    Doc doc;
+    fbxnode* objects = doc.Top("Objects");
+    objects->Add("Texture")->addlong(1);  // no file name: its slot is taken by the next texture
+    for (size_t k = 0; k < std::size(cases); k++) {
+        fbxnode* t = objects->Add("Texture");
+        t->addlong(10 + (int64_t)k);
+        AddName(t, "tex", "Texture");
+        t->Add("FileName")->addstring(cases[k].file);
+    }
+    FBXBinary fbx;
+    fbx.Load(doc.Save("textures.fbx").c_str());
+    ASSERT_EQ(fbx.textureCount, (int)std::size(cases));
+    for (size_t k = 0; k < std::size(cases); k++) {
+        EXPECT_STREQ(fbx.textures[k]->fileName, cases[k].stored);
+        EXPECT_EQ(fbx.textures[k]->id, 10 + (int64_t)k);
+    }
+}
+
+TEST(FbxRecords, VectorsNeedThreeValues) {
+    Doc doc;
+    fbxnode* objects = doc.Top("Objects");
+    AddGeometry(objects, 10, "G", kQuad, kQuadFaces);
+    fbxnode* properties = AddModel(objects, 20, "M", "Mesh")->Add("Properties70");
+    AddP(properties, "Lcl Scaling", 2, 3, 4);
+    AddP(properties, "Lcl Rotation", 10, 20, 30)->adddouble(1);  // four values: a colour, not a rotation
+    AddP(properties, "GeometricTranslation", 1, 3, -2);
+    FBXBinary fbx;
+    EXPECT_TRUE(fbx.Load(doc.Save("vectors.fbx").c_str()));
+    const FBXModel& m = fbx.models[0];
+    EXPECT_EQ(m.LclScaling.y, 3.0f);
+    EXPECT_EQ(m.LclRotation.x, 0.0f);
+    EXPECT_EQ(m.GeometricTranslation.z, -2.0f);
+}
+
+// Damage stops the walk and keeps what came before it.
+TEST(FbxRecords, DamageStopsTheWalk) {
+    struct Case {
+        const char* child;
+        std::function<void(fbxnode*)> damage;
+    } cases[] = {
+        {"Data", [](fbxnode* n) { AddScalar(n, 'Q', "", 0); }},                      // unknown type
+        {"Data", [](fbxnode* n) { n->addarray('d', 0xffffffffu, 0, nullptr, 0); }},  // count x size past the file
+        {"PolygonVertexIndex", [](fbxnode* n) { n->addarray('i', 4, 1, "junk", 4); }},  // does not inflate
+        {"Vertices", [](fbxnode* n) { n->addarray('d', 1u << 30, 1, "junk", 4); }},    // inflates past any ratio
+        {"Data", [](fbxnode* n) { uint32_t big = 1u << 30; AddScalar(n, 'S', &big, 4); }},  // string past the file
+        {"Weights", [](fbxnode* n) { double d = 1; AddScalar(n, 'D', &d, 8); n->propertyCount = 1u << 30; }},  // run past the record
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        Doc doc;
+        fbxnode* objects = doc.Top("Objects");
+        AddGeometry(objects, 10, "G", kQuad, kQuadFaces);
+        AddModel(objects, 20, "Kept", "Mesh");
+        fbxnode* bad = AddModel(objects, 21, "Damaged", "Mesh");
+        c.damage(bad->Add(c.child));
+        AddModel(objects, 22, "After", "Mesh");
+        FBXBinary fbx;
+        fbx.Load(doc.Save("damaged.fbx").c_str());
+        EXPECT_TRUE(fbx.walkStopped);
+        ASSERT_GE(fbx.models.size(), 1u);
+        EXPECT_STREQ(fbx.models[0].name, "Kept");
+        for (const FBXModel& m : fbx.models) EXPECT_STRNE(m.name, "After");
+    }
+}
+
+TEST(FbxRecords, EndOffsetsMustMoveForward) {
+    Doc doc;
+    AddModel(doc.Top("Objects"), 20, "M", "Mesh");
+    std::vector<unsigned char> bytes = doc.Bytes(false);
+    // The "Objects" record's end offset pointing back at its own header, then past the file.
+    size_t at = 0;
+    for (size_t k = 27; k + 7 < bytes.size(); k++)
+        if (!std::memcmp(&bytes[k], "Objects", 7)) at = k - 13;
+    ASSERT_GT(at, 0u);
+    for (uint32_t end : {(uint32_t)at, (uint32_t)bytes.size() + 1}) {
+        std::vector<unsigned char> damaged = bytes;
+        std::memcpy(&damaged[at], &end, 4);
+        FBXBinary fbx;
+        fbx.ReadBuffer(damaged.data(), damaged.size());
+        EXPECT_TRUE(fbx.walkStopped);
+        EXPECT_TRUE(fbx.models.empty());
+    }
+}
+
+TEST(FbxRecords, DeepNestingIsSkipped) {
+    Doc doc;
+    fbxnode* n = doc.Top("Objects");
+    for (int level = 0; level < 40; level++) n = n->Add("Nest");
+    n->Add("FBXVersion")->addint(1234);
+    doc.Top("FBXVersion")->addint(7400);
+    FBXBinary fbx;
+    fbx.Load(doc.Save("deep.fbx").c_str());
+    EXPECT_FALSE(fbx.walkStopped);
+    EXPECT_EQ(fbx.version, 7400);
+}
+
+// ------------------------------------------------------------------------ geometry and skin
+
+TEST(FbxGeometry, QuadBecomesTwoTriangles) {
+    FBXBinary fbx;
+    fbx.SetFaces({0, 1, 2, -4});
+    ASSERT_EQ(fbx.triangles.size(), 2u);
+    EXPECT_EQ(fbx.triangles[0].v[0], 0);
+    EXPECT_EQ(fbx.triangles[0].v[2], 2);
+    EXPECT_EQ(fbx.triangles[1].v[1], 2);
+    EXPECT_EQ(fbx.triangles[1].v[2], 3);
+    fbx.SetUVIndex({0, 1, 2, 3});
+    EXPECT_EQ(fbx.polygonEnds, (std::vector<int>{0, 1}));
+}
+
+// Polygons of one or two corners make no triangle and keep the later polygons' materials.
+TEST(FbxGeometry, ShortPolygonsKeepMaterialsAligned) {
+    FBXBinary fbx;
+    fbx.vertices = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    fbx.coords = {0, 0, 1, 0, 1, 1, 0, 1};
+    fbx.verticesRead = true;
+    fbx.SetFaces({-1, 0, 1, -3, 0, -2, 0, 2, -4, 7, 8, -10});  // point, triangle, segment, triangle, out of range
+    fbx.SetUVIndex({0, 0, 1, 2, 0, 1, 0, 2, 3, 0, 0, 0});
+    fbx.materialList = {5, 6, 7, 8, 9};
+    CObject3D* o = fbx.CompileMesh();
+    ASSERT_EQ(o->nFaces, 2);
+    EXPECT_EQ(o->Faces[0].nT, 6);
+    EXPECT_EQ(o->Faces[1].nT, 8);
+    Release(o);
+}
+
+// Each corner's pair splits a vertex whose earlier pair differs; copies keep their control point.
+TEST(FbxGeometry, SeamsSplitVertices) {
+    FBXBinary fbx;
+    fbx.vertices = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    fbx.coords = {0, 0, 1, 0, 1, 1, 0.5f, 0.5f, 0, 0.000001f};
+    fbx.verticesRead = true;
+    fbx.SetFaces({0, 1, -3, 0, 2, -4});
+    fbx.SetUVIndex({0, 1, 2, 3, 2, 4});  // vertex 0 meets (0, 0) then (0.5, 0.5)
+    CObject3D* o = fbx.CompileMesh();
+    ASSERT_EQ(o->nFaces, 2);
+    EXPECT_EQ(o->nVertices, 5);
+    EXPECT_EQ(o->Vertices[4].tag2, 0);
+    EXPECT_EQ(o->Faces[1].v0, 4);
+    EXPECT_EQ(o->Faces[1].v1, 2);  // (1, 1) again: shared
+    Release(o);
+}
+
+TEST(FbxGeometry, FourHeaviestWeightsKept) {
+    CObject3D o;
+    o.Init(1, 0);
+    std::memset(static_cast<void*>(o.Vertices), 0, sizeof(CVertex));
+    struct Step {
+        float w;
+    } steps[] = {{0.1f}, {0.5f}, {0.2f}, {0.4f}, {0.3f}, {0.2f}};  // the last equals the lightest: not kept
+    for (size_t k = 0; k < std::size(steps); k++) FBXBinary::InsertWeightIndex(&o, 0, (int)k, steps[k].w);
+    const float weights[] = {0.5f, 0.4f, 0.3f, 0.2f};
+    const int bones[] = {1, 3, 4, 2};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(o.Vertices[0].Weights[k], weights[k]);
+        EXPECT_EQ(o.Vertices[0].Bones[k], bones[k]);
+    }
+    o.Free();
+}
+
+// ------------------------------------------------------------------------ animation
+
+// A limb with `nodes` rotation curve nodes of three curves each.
+std::string CurvesFile(int nodes, const std::vector<int64_t>& times) {
+    Doc doc;
+    fbxnode* objects = doc.Top("Objects");
+    AddGeometry(objects, 10, "G", kQuad, kQuadFaces);
+    AddModel(objects, 20, "Mesh", "Mesh");
+    AddModel(objects, 30, "Bone", "LimbNode");
+    fbxnode* connections = doc.Top("Connections");
+    int64_t id = 1000;
+    for (int k = 0; k < nodes; k++) {
+        const int64_t node = id++;
+        objects->Add("AnimationCurveNode")->addlong(node);
+        AddLink(connections, "OP", node, 30, "Lcl Rotation");
+        for (const char* axis : {"d|X", "d|Y", "d|Z"}) {
+            fbxnode* c = objects->Add("AnimationCurve");
+            c->addlong(id);
+            c->Add("Default")->adddouble(k);
+            c->Add("KeyTime")->addlongs(times.data(), (uint32_t)times.size());
+            std::vector<float> values(times.size(), 1.5f);
+            c->Add("KeyValueFloat")->addfloats(values.data(), (uint32_t)values.size());
+            AddLink(connections, "OP", id++, node, axis);
+        }
+    }
+    return doc.Save("curves.fbx");
+}
+
+TEST(FbxAnimation, CurveNodesFillSlots) {
+    FBXBinary fbx;
+    fbx.Load(CurvesFile(65, {1000, 2000, 46186158000}).c_str());
+    ASSERT_EQ(fbx.curveNodes.size(), 65u);
+    const int bone = fbx.GetLimb("Bone");
+    ASSERT_GE(bone, 0);
+    const FBXModel& m = fbx.models[bone];
+    EXPECT_EQ(m.curveCount[1], 64);  // the 65th node is dropped
+    for (int channel = 3; channel < 6; channel++) {
+        EXPECT_EQ(m.SlotCount(channel), 64);
+        const std::vector<ANM>& keys = m.Keys(channel, 63);
+        ASSERT_EQ(keys.size(), 3u);
+        EXPECT_EQ(keys[1].time, 2000.0f);
+        EXPECT_EQ(keys[2].time, 46186158000.0f);
+        EXPECT_EQ(keys[0].value, 1.5f);
+        EXPECT_EQ(m.Default(channel, 63), 63.0f);
+    }
+    EXPECT_EQ(m.SlotCount(0), 0);  // nothing on translation
+}
+
+TEST(FbxAnimation, OlderTakeKeys) {
+    Doc doc;
+    fbxnode* objects = doc.Top("Objects");
+    AddGeometry(objects, 10, "G", kQuad, kQuadFaces);
+    AddModel(objects, 20, "Box", "Mesh");
+    fbxnode* takes = doc.Top("Takes");
+    for (int take = 0; take < 2; take++) {
+        fbxnode* t = takes->Add("Take");
+        t->addstring("Take 001");
+        t->Add("LocalTime")->addlong(0), t->children.back()->addlong(4000 + take);
+        fbxnode* model = t->Add("Model");
+        model->addstring("Box");
+        fbxnode* transform = model->Add("Channel");
+        transform->addstring("Transform");
+        fbxnode* translation = transform->Add("Channel");
+        translation->addstring("T");
+        fbxnode* y = translation->Add("Channel");
+        y->addstring("Y");
+        y->Add("Default")->adddouble(7);
+        fbxnode* key = y->Add("Key");
+        key->addlong(0);
+        key->adddouble(1.5);
+        key->addchar('L');
+        key->addlong(1000);
+        key->adddouble(2.5 + take);
+    }
+    FBXBinary fbx;
+    fbx.Load(doc.Save("takes.fbx").c_str());
+    EXPECT_FALSE(fbx.walkStopped);
+    EXPECT_EQ(fbx.takeCount, 2);
+    EXPECT_EQ(fbx.takeEnd[1], 4001.0f);
+    const FBXModel& m = fbx.models[0];
+    EXPECT_EQ(m.takeDefaultTranslation.y, 7.0f);
+    for (int take = 0; take < 2; take++) {
+        const std::vector<ANM>& keys = m.Keys(1, take);
+        ASSERT_EQ(keys.size(), 2u);
+        EXPECT_EQ(keys[0].time, 0.0f);
+        EXPECT_EQ(keys[0].value, 1.5f);
+        EXPECT_EQ(keys[1].time, 1000.0f);
+        EXPECT_EQ(keys[1].value, 2.5f + take);
+    }
+}
+
+// ------------------------------------------------------------------------ load passes
+
+TEST(FbxLoad, MaterialsWithoutTexturesNameTheirImages) {
+    Doc doc;
+    fbxnode* objects = doc.Top("Objects");
+    AddGeometry(objects, 10, "G", kQuad, kQuadFaces)->Add("LayerElementMaterial")->Add("Materials")->addint(1);
+    AddModel(objects, 20, "Box", "Mesh");
+    for (int k = 0; k < 2; k++) {
+        fbxnode* m = objects->Add("Material");
+        m->addlong(30 + k);
+        AddName(m, k ? "Red" : "Blue", "Material");
+    }
+    fbxnode* connections = doc.Top("Connections");
+    AddLink(connections, "OO", 30, 20);
+    AddLink(connections, "OO", 31, 20);
+    FBXBinary fbx;
+    fbx.Load(doc.Save("scene.fbx").c_str());
+    ASSERT_EQ(fbx.textureCount, 2);
+    EXPECT_STREQ(fbx.textures[0]->fileName, "scene_1_BaseColor.jpg");
+    EXPECT_STREQ(fbx.textures[1]->fileName, "scene_2_BaseColor.jpg");
+    EXPECT_EQ(fbx.geometries[0].object->Faces[0].nT, 1);  // material slot 1 of the model: Red
+}
+
+// A full skin table (32) is taken as damaged: no limb hierarchy is built.
+TEST(FbxLoad, ThirtyTwoSkinsSkipTheSkinPass) {
+    for (int skins : {31, 32}) {
+        SCOPED_TRACE(skins);
+        Doc doc;
+        fbxnode* objects = doc.Top("Objects");
+        AddGeometry(objects, 10, "G", kQuad, kQuadFaces);
+        AddModel(objects, 20, "Mesh", "Mesh");
+        AddModel(objects, 30, "Root", "LimbNode");
+        AddModel(objects, 31, "Tip", "LimbNode");
+        for (int k = 0; k < skins; k++) {
+            fbxnode* s = objects->Add("Deformer");
+            s->addlong(500 + k);
+            AddName(s, "Skin", "Deformer");
+            s->addstring("Skin");
+            s->Add("Version")->addint(101);
+        }
+        AddLink(doc.Top("Connections"), "OO", 31, 30);
+        FBXBinary fbx;
+        fbx.Load(doc.Save("skins.fbx").c_str());
+        EXPECT_EQ(fbx.skinCount, skins);
+        EXPECT_EQ(fbx.models[fbx.GetLimb("Root")].children.size(), skins == 31 ? 1u : 0u);
+    }
+}
+
+// ------------------------------------------------------------------------ real files
+
+// Triangles of the geometries read from the file (the merged skin mesh left out: it repeats the
+// skinned ones).
+int FileTriangles(const FBXBinary& fbx) {
+    int n = 0;
+    for (const FBXModel& m : fbx.models)
+        if (m.mesh >= 0 && m.compiled != 1 && m.mesh < (int)fbx.geometries.size()) n += fbx.geometries[m.mesh].object->nFaces;
+    return n;
+}
+
+TEST(FbxRealFiles, TrianglesMatchAssimp) {
+    struct Case {
+        const char* file;
+        bool layout64;
+    } cases[] = {
+        {"box.fbx", false},         {"phong_cube.fbx", false}, {"global_settings.fbx", false},
+        {"spider.fbx", false},      {"huesitos.fbx", false},   {"animation_with_skeleton.fbx", false},
+        {"boxWithCompressedCTypeArray.FBX", true}, {"boxWithUncompressedCTypeArray.FBX", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Scratch(std::string(ASSIMP_FBX) + c.file, c.file);
+        FBXBinary fbx;
+        fbx.Load(path.c_str());
+        EXPECT_FALSE(fbx.walkStopped);
+        EXPECT_EQ(fbx.layout64, c.layout64);
+        EXPECT_EQ(FileTriangles(fbx), (int)AssimpTriangles(path).faces.size());
+    }
+}
+
+// The compressed and the uncompressed box hold the same document.
+TEST(FbxRealFiles, CompressedAndUncompressedBoxesAgree) {
+    FBXBinary a, b;
+    a.Load(Scratch(std::string(ASSIMP_FBX) + "boxWithCompressedCTypeArray.FBX", "c.fbx").c_str());
+    b.Load(Scratch(std::string(ASSIMP_FBX) + "boxWithUncompressedCTypeArray.FBX", "u.fbx").c_str());
+    ASSERT_EQ(a.models.size(), b.models.size());
+    for (size_t i = 0; i < a.models.size(); i++) {
+        EXPECT_STREQ(a.models[i].name, b.models[i].name);
+        EXPECT_EQ(a.models[i].mesh, b.models[i].mesh);
+    }
+    ASSERT_EQ(a.geometries.size(), b.geometries.size());
+    for (size_t g = 0; g < a.geometries.size(); g++) {
+        const CObject3D& p = *a.geometries[g].object;
+        const CObject3D& q = *b.geometries[g].object;
+        ASSERT_EQ(p.nVertices, q.nVertices);
+        ASSERT_EQ(p.nFaces, q.nFaces);
+        for (int k = 0; k < p.nVertices; k++) {
+            EXPECT_EQ(std::memcmp(&p.Vertices[k].Stok, &q.Vertices[k].Stok, sizeof(CVector)), 0);
+            EXPECT_EQ(std::memcmp(&p.Vertices[k].Map, &q.Vertices[k].Map, sizeof(CVector2)), 0);
+        }
+        for (int k = 0; k < p.nFaces; k++) {
+            EXPECT_EQ(p.Faces[k].v0, q.Faces[k].v0);
+            EXPECT_EQ(p.Faces[k].v2, q.Faces[k].v2);
+            EXPECT_EQ(p.Faces[k].nT, q.Faces[k].nT);
+        }
+    }
+    EXPECT_EQ(a.links.size(), b.links.size());
+}
+
+// The arrays of the records named `tag` (length byte + name) of a file, decoded straight from its
+// bytes with zlib (32-bit headers).
+std::vector<std::vector<double>> FileArrays(const std::string& path, const std::string& tag) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::vector<double>> arrays;
+    for (size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 1)) {
+        const char code = bytes[at + tag.size()];
+        const size_t size = code == 'd' || code == 'l' ? 8 : 4;
+        uint32_t header[3];
+        std::memcpy(header, &bytes[at + tag.size() + 1], 12);
+        std::vector<unsigned char> raw(header[0] * size);
+        const unsigned char* payload = (const unsigned char*)&bytes[at + tag.size() + 13];
+        if (header[1]) {
+            uLongf n = (uLongf)raw.size();
+            EXPECT_EQ(uncompress(raw.data(), &n, payload, header[2]), Z_OK);
+        } else {
+            std::memcpy(raw.data(), payload, raw.size());
+        }
+        std::vector<double> values(header[0]);
+        for (uint32_t k = 0; k < header[0]; k++) {
+            const unsigned char* p = raw.data() + k * size;
+            if (code == 'd') { double v; std::memcpy(&v, p, 8); values[k] = v; }
+            else if (code == 'f') { float v; std::memcpy(&v, p, 4); values[k] = v; }
+            else if (code == 'l') { int64_t v; std::memcpy(&v, p, 8); values[k] = (double)v; }
+            else { int32_t v; std::memcpy(&v, p, 4); values[k] = v; }
+        }
+        arrays.push_back(values);
+    }
+    return arrays;
+}
+
+TEST(FbxRealFiles, SkinsAndCurves) {
+    for (const char* file : {"huesitos.fbx", "animation_with_skeleton.fbx"}) {
+        SCOPED_TRACE(file);
+        const std::string path = Scratch(std::string(ASSIMP_FBX) + file, file);
+        FBXBinary fbx;
+        fbx.Load(path.c_str());
+        // The clusters as read hold the file's Indexes and Weights arrays. (These exporters do not
+        // normalise: the files' own sums per control point run from 0.94 to 1.38.)
+        const auto indexes = FileArrays(path, "\x07Indexes");
+        const auto weights = FileArrays(path, "\x07Weights");
+        std::map<int, double> sums;
+        std::map<int, int> influences;
+        {
+            std::ifstream in(path, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            FBXBinary raw;
+            raw.ReadBuffer((const unsigned char*)bytes.data(), bytes.size());
+            std::vector<const FBXCluster*> filled;  // a cluster of no vertex has no arrays
+            for (const auto& c : raw.clusters)
+                if (!c->indexes.empty()) filled.push_back(c.get());
+            ASSERT_EQ(filled.size(), indexes.size());
+            ASSERT_EQ(filled.size(), weights.size());
+            for (size_t c = 0; c < filled.size(); c++) {
+                const FBXCluster& cluster = *filled[c];
+                ASSERT_EQ(cluster.indexes.size(), indexes[c].size());
+                ASSERT_EQ(cluster.weights.size(), weights[c].size());
+                for (size_t k = 0; k < cluster.indexes.size(); k++) {
+                    EXPECT_EQ(cluster.indexes[k], (int)indexes[c][k]);
+                    EXPECT_EQ(cluster.weights[k], (float)weights[c][k]);
+                    sums[cluster.indexes[k]] += cluster.weights[k];
+                    influences[cluster.indexes[k]]++;
+                }
+            }
+        }
+        // Compiled into the mesh: the four heaviest influences of each control point.
+        int skinned = 0;
+        for (const FBXModel& m : fbx.models) {
+            if (m.mesh < 0 || m.compiled == 1 || !fbx.geometries[m.mesh].skinned) continue;
+            skinned++;
+            const CObject3D& o = *fbx.geometries[m.mesh].object;
+            for (int k = 0; k < o.nVertices; k++) {
+                const CVertex& v = o.Vertices[k];
+                const float sum = v.Weights[0] + v.Weights[1] + v.Weights[2] + v.Weights[3];
+                const auto found = sums.find(v.tag2);
+                if (found == sums.end()) {
+                    EXPECT_EQ(sum, 0.0f);
+                } else if (influences[v.tag2] <= 4) {
+                    EXPECT_NEAR(sum, found->second, 1e-4) << "vertex " << k;
+                } else {
+                    EXPECT_LT(sum, found->second) << "vertex " << k;  // the lightest dropped
+                }
+            }
+        }
+        EXPECT_EQ(skinned, 1);
+        // Curve nodes bound to limbs carry, per curve, as many keys as the file's KeyTime arrays.
+        const auto times = FileArrays(path, "\x07KeyTime");
+        ASSERT_EQ(times.size(), fbx.curves.size());
+        for (size_t k = 0; k < times.size(); k++) EXPECT_EQ(fbx.curves[k]->times, times[k]);
+        int bound = 0;
+        for (const auto& node : fbx.curveNodes) {
+            const int limb = fbx.GetLimbById(node->target);
+            if (limb < 0 || node->kind == 0) continue;
+            bound++;
+            for (int axis = 0; axis < 3; axis++) {
+                const FBXCurve* c = fbx.CurveFromId(node->curve[axis]);
+                if (!c) continue;
+                const int first = node->kind == 1 ? 0 : node->kind == 2 ? 3 : 6;
+                bool found = false;
+                const FBXModel& m = fbx.models[limb];
+                for (int slot = 0; slot < m.SlotCount(first + axis) && !found; slot++)
+                    found = m.Keys(first + axis, slot).size() == c->times.size();
+                EXPECT_TRUE(found);
+            }
+        }
+        EXPECT_GT(bound, 0);
+    }
+}
+
+}  // namespace
