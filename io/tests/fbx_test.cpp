@@ -690,3 +690,58 @@ TEST(FbxRealFiles, SkinsAndCurves) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------------ the writer's records
+
+namespace {
+
+uint32_t U32(const std::vector<unsigned char>& b, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+
+TEST(FbxWriterRecords, LayoutOfADocument) {
+    auto first = std::make_unique<fbxnode>("A");
+    first->addstring("x\xffy");  // 0xFF written as 0x00, the length kept
+    fbxnode* a = first.get();
+    a->Add("Child")->addint(7);
+    a->next = std::make_unique<fbxnode>("References");  // no children, still closed
+    a->next->next = std::make_unique<fbxnode>("Leaf");
+    const std::vector<unsigned char> b = FBXFileBytes(first.get(), 7400);
+    EXPECT_EQ(std::memcmp(b.data(), "Kaydara FBX Binary  \0\x1a\0", 23), 0);
+    EXPECT_EQ(U32(b, 23), 7400u);
+    // A: 13 + 1 + string (1 + 4 + 3) + Child (13 + 5 + 5) + null record 13.
+    const uint32_t endA = 27 + 13 + 1 + 8 + 23 + 13;
+    EXPECT_EQ(U32(b, 27), endA);
+    EXPECT_EQ(U32(b, 27 + 4), 1u);   // property count
+    EXPECT_EQ(U32(b, 27 + 8), 8u);   // property length
+    EXPECT_EQ(b[27 + 13 + 1 + 1 + 4 + 1], 0);  // the 0xFF byte
+    EXPECT_EQ(U32(b, endA), endA + 13 + 10 + 13);  // References: its null record
+    const uint32_t endLeaf = endA + 36 + 13 + 4;
+    EXPECT_EQ(U32(b, endA + 36), endLeaf);  // Leaf: no null record
+    for (size_t k = endLeaf; k < endLeaf + 13; k++) EXPECT_EQ(b[k], 0) << k;  // top-level null record
+    // Footer: id, padding to 16 (16 when already aligned), 4 zeros, version, 120 zeros, magic.
+    const size_t afterId = endLeaf + 13 + 16;
+    const size_t padding = 16 - afterId % 16;
+    ASSERT_EQ(b.size(), afterId + padding + 4 + 4 + 120 + 16);
+    EXPECT_EQ(U32(b, afterId + padding + 4), 7400u);
+    EXPECT_EQ(b[b.size() - 16], 0xf8);
+    EXPECT_EQ(b.back(), 0x0b);
+}
+
+TEST(FbxWriterRecords, ChildrenBoundedAndIdsDistinct) {
+    fbxnode n("Many");
+    for (int k = 0; k < FBX_NODE_CHILDREN; k++) ASSERT_NE(n.Add("C"), nullptr);
+    EXPECT_EQ(n.Add("C"), nullptr);
+    std::srand(1);
+    int64_t previous = fbxid();
+    for (int k = 0; k < 100000; k++) {
+        const int64_t id = fbxid();
+        EXPECT_GT(id, previous);
+        EXPECT_LE(id - previous, 1111);
+        previous = id;
+    }
+}
+
+}  // namespace
