@@ -72,3 +72,6 @@ int cli_mesh_shaping(int argc, char** argv);
 // The mesh operation subcommands of `kestomar mesh` (smooth, reduce, thicken).
 bool cli_mesh_ops_command(const char* name);
 int cli_mesh_ops(int argc, char** argv);
+// The seams subcommand of `kestomar mesh`: groups mapped into one new packed texture.
+bool cli_mesh_seams_command(const char* name);
+int cli_mesh_seams(int argc, char** argv);

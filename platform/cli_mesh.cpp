@@ -37,7 +37,8 @@ const char* const MESH_USAGE =
     "       kestomar mesh exterior FILE OUT\n"
     "       kestomar mesh smooth FILE nine|four OUT\n"
     "       kestomar mesh reduce FILE PERCENT OUT [aggressive|edges]\n"
-    "       kestomar mesh thicken FILE x|y|z OUT\n";
+    "       kestomar mesh thicken FILE x|y|z OUT\n"
+    "       kestomar mesh seams FILE THRESHOLD OUT PNG\n";
 
 int mesh_info(const char* path) {
     CDataReader r;
@@ -404,6 +405,7 @@ int cli_mesh(int argc, char** argv) {
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "atlas") == 0) return mesh_atlas(argc, argv);
     if (argc >= 2 && cli_mesh_shaping_command(argv[1])) return cli_mesh_shaping(argc, argv);
     if (argc >= 2 && cli_mesh_ops_command(argv[1])) return cli_mesh_ops(argc, argv);
+    if (argc >= 2 && cli_mesh_seams_command(argv[1])) return cli_mesh_seams(argc, argv);
     std::fputs(MESH_USAGE, stderr);
     return 2;
 }

@@ -5,7 +5,6 @@
 
 #include "../../mesh/tests/cgalmeshes.h"
 #include "modelling/groupframes.h"
-#include "modelling/skinweights.h"
 
 #include <cmath>
 #include <vector>

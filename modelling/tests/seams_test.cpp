@@ -1,0 +1,211 @@
+// Seams and packed group textures: grouping by normals, the checkerboard, the wrap of the rewarp,
+// the refusal without a free slot, and on real scans the packed atlas: tiles apart, every face
+// inside its group's tile, the large tiles painted.
+#include "modelfixtures.h"
+
+#include "../../mesh/tests/cgalmeshes.h"
+#include "modelling/atlastiles.h"
+#include "modelling/seams.h"
+#include "scene/zor.h"
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+using namespace mfix;
+
+namespace {
+
+// The scene cleared before and after, so the new texture slots are released.
+struct CleanScene {
+    CleanScene() { Scene.Clean(); }
+    ~CleanScene() { Scene.Clean(); }
+};
+
+// Number of distinct face tags.
+int groups(const CObject3D* o)
+{
+    std::set<int> s;
+    for (int j = 0; j < o->nFaces; j++) s.insert(o->Faces[j].tag);
+    return (int)s.size();
+}
+
+// The checks of one packed object: the texture is the slot's, tiles do not overlap, every face's
+// mapping lies in its group's tile, tiles of 16 pixels or more carry the checkerboard.
+void checkPacked(CObject3D* o, int G, int slot, const char* name)
+{
+    const InfoTexture& t = Scene.Textures[slot];
+    ASSERT_TRUE(t.used) << name;
+    ASSERT_NE(t.pixels, nullptr) << name;
+    const int W = t.width, H = t.height;
+    ASSERT_GT(W, 0);
+    ASSERT_GT(H, 0);
+    std::vector<unsigned char> covered((size_t)W * (size_t)H, 0);
+    int painted = 0;
+    for (int i = 0; i < G; i++) {
+        const TexCoo& c = texcoo[i];
+        const int x = (int)std::lround(c.u * (float)W), y = (int)std::lround(c.v * (float)H);
+        const int w = (int)std::lround(c.su * (float)W), h = (int)std::lround(c.sv * (float)H);
+        ASSERT_TRUE(x >= 0 && y >= 0 && x + w <= W && y + h <= H) << name << " tile " << i;
+        for (int k = 0; k < h; k++)
+            for (int j = 0; j < w; j++) {
+                unsigned char& p = covered[(size_t)(y + k) * (size_t)W + (size_t)(x + j)];
+                ASSERT_EQ(p, 0) << name << " tile " << i << " overlaps at " << x + j << " " << y + k;
+                p = 1;
+            }
+        if (w >= 16 && h >= 16) {
+            // Cells of 8: (x, y) dark, (x + 8, y) light, the dark 0.7692308 of the light.
+            const unsigned char* d = t.pixels + ((size_t)y * (size_t)W + (size_t)x) * 4;
+            const unsigned char* l = d + 8 * 4;
+            for (int ch = 0; ch < 3; ch++) {
+                ASSERT_GE(l[ch], 100) << name << " tile " << i;
+                ASSERT_EQ(d[ch], (int)(CHECKER_DARK * (float)l[ch])) << name << " tile " << i;
+            }
+            ASSERT_EQ(d[3], 255);
+            painted++;
+        }
+    }
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& F = o->Faces[j];
+        ASSERT_EQ(F.nT, slot);
+        ASSERT_TRUE(F.tag >= 1 && F.tag <= G) << name << " face " << j;
+        const TexCoo& c = texcoo[F.tag - 1];
+        for (int v : {F.v0, F.v1, F.v2}) {
+            const CVector2& m = o->Vertices[v].Map;
+            ASSERT_TRUE(std::isfinite(m.x) && std::isfinite(m.y)) << name << " face " << j;
+            ASSERT_TRUE(m.x >= c.u - 1e-5f && m.x <= c.u + c.su + 1e-5f && m.y >= c.v - 1e-5f && m.y <= c.v + c.sv + 1e-5f)
+                << name << " face " << j << " of group " << F.tag << " at " << m.x << " " << m.y;
+        }
+    }
+    EXPECT_GT(painted, 0) << name;
+}
+
+}  // namespace
+
+TEST(Seams, GroupsByNormals)
+{
+    struct Case {
+        const char* what;
+        float x;
+        bool cube;
+        int want;
+    };
+    const Case cases[] = {
+        {"cube at 0.95: one group per side", 0.95f, true, 6},
+        {"cube at -0.01: right angles join", -0.01f, true, 1},
+        {"flat grid at 0.95", 0.95f, false, 1},
+    };
+    for (const Case& c : cases) {
+        CleanScene scene;
+        CObject3D* o = c.cube ? cube() : new CObject3D;
+        if (!c.cube) {
+            o->FlatGrid(2, 2, 6);
+            placed(o);
+        }
+        EXPECT_EQ(MappingCoordsSeamsBase(o, c.x, true), c.want) << c.what;
+        EXPECT_EQ(groups(o), c.want) << c.what;
+        shapecheck::checkValid(o);
+        for (int v = 0; v < o->nVertices; v++) {
+            const CVector2& m = o->Vertices[v].Map;
+            EXPECT_TRUE(m.x >= 0 && m.x <= 1 && m.y >= 0 && m.y <= 1) << c.what;
+        }
+        release(o);
+    }
+}
+
+TEST(Seams, Checkerboard)
+{
+    unsigned char* p = checkboard(24, 16, 200, 150, 100);
+    ASSERT_NE(p, nullptr);
+    auto at = [&](int x, int y) { return p + ((size_t)y * 24 + (size_t)x) * 4; };
+    const int dark[3] = {153, 115, 76};
+    for (auto [x, y, light] : {std::tuple<int, int, bool>{0, 0, false}, {8, 0, true}, {0, 8, true}, {8, 8, false}, {23, 15, true}}) {
+        const unsigned char* q = at(x, y);
+        EXPECT_EQ(q[0], light ? 200 : dark[0]) << x << " " << y;
+        EXPECT_EQ(q[1], light ? 150 : dark[1]) << x << " " << y;
+        EXPECT_EQ(q[2], light ? 100 : dark[2]) << x << " " << y;
+        EXPECT_EQ(q[3], 255);
+    }
+    std::free(p);
+    EXPECT_EQ(checkboard(-1, 4, 1, 1, 1), nullptr);
+    unsigned char* none = checkboard(4, 0, 1, 1, 1);
+    EXPECT_NE(none, nullptr);
+    std::free(none);
+}
+
+TEST(Seams, RewarpWrapsIntoTheUnit)
+{
+    CleanScene scene;
+    Scene.Textures[5].width = Scene.Textures[5].height = 256;
+    CObject3D* o = cube();
+    for (int j = 0; j < o->nFaces; j++) o->Faces[j].nT = 5;
+    const float in[] = {0.3f, 0.0f, -0.1f, NAN};
+    const float want[] = {0.4f, 1.0f, 0.2f, 0.0f};
+    for (int k = 0; k < 4; k++) o->Vertices[k].Map.Init(in[k], in[k]);
+    EXPECT_EQ(RewarpGroupTexture(o, 32), o);
+    for (int k = 0; k < 4; k++) {
+        EXPECT_NEAR(o->Vertices[k].Map.x, want[k], 1e-5f) << in[k];
+        EXPECT_NEAR(o->Vertices[k].Map.y, want[k], 1e-5f) << in[k];
+    }
+    // A texture number outside the slots leaves the mapping.
+    o->Faces[0].nT = -3;
+    o->Vertices[0].Map.Init(0.3f, 0.3f);
+    RewarpGroupTexture(o, 32);
+    EXPECT_FLOAT_EQ(o->Vertices[0].Map.x, 0.3f);
+    Scene.Textures[5].width = Scene.Textures[5].height = 0;
+    release(o);
+}
+
+TEST(Seams, NoFreeSlotLeavesTheObject)
+{
+    CleanScene scene;
+    for (int s = 0; s < SCENE_TEXTURES; s++) Scene.Textures[s].used = 1;
+    CObject3D* o = cube();
+    const int nv = o->nVertices;
+    for (int v = 0; v < nv; v++) o->Vertices[v].Map.Init(0.25f, 0.75f);
+    EXPECT_EQ(MappingCoordsSeams(o, 0.95f, false), 0);
+    EXPECT_EQ(UnwarpGroupTexture(o), 0);
+    EXPECT_EQ(o->nVertices, nv);
+    for (int v = 0; v < nv; v++) EXPECT_EQ(o->Vertices[v].Map.x, 0.25f);
+    for (int s = 0; s < SCENE_TEXTURES; s++) Scene.Textures[s].used = 0;
+    release(o);
+}
+
+TEST(Seams, CubePacked)
+{
+    CleanScene scene;
+    CObject3D* o = cube(2);
+    const int slot = Scene.GetIndexTextureNotUsed();
+    ASSERT_EQ(MappingCoordsSeams(o, 0.95f, false), 6);
+    checkPacked(o, 6, slot, "cube");
+    shapecheck::checkValid(o);
+    release(o);
+}
+
+TEST(Seams, UnwarpPacksOneTilePerPart)
+{
+    CleanScene scene;
+    CObject3D* o = cube(2);
+    const int slot = Scene.GetIndexTextureNotUsed();
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Map.Init(0.5f, 0.5f);
+    ASSERT_EQ(UnwarpGroupTexture(o), 1);
+    checkPacked(o, 1, slot, "cube");
+    EXPECT_EQ(Scene.Textures[slot].width * Scene.Textures[slot].height > 0, true);
+    release(o);
+}
+
+TEST(Seams, ScansPacked)
+{
+    for (const char* name : {"bunny00", "armadillo"}) {
+        CleanScene scene;
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr);
+        const int slot = Scene.GetIndexTextureNotUsed();
+        const int G = MappingCoordsSeams(o, 0.95f, false);
+        ASSERT_GT(G, 1) << name;
+        checkPacked(o, G, slot, name);
+        shapecheck::checkValid(o, false);
+        EXPECT_FALSE(cgalmesh::HasNaN(o)) << name;
+        cgalmesh::Release(o);
+    }
+}

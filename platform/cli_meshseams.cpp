@@ -1,0 +1,92 @@
+// `kestomar mesh seams`: an object cut into groups by its normals, each group mapped by itself and
+// given a checkerboard tile of one new packed texture.
+#include "platform/cli.h"
+
+#include "collision/bspvolumic.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "mesh/object3d.h"
+#include "modelling/seams.h"
+#include "scene/zor.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Writes through a temporary file beside out and a rename, so a failed write leaves no half file.
+bool writeRecordAtomically(CObject3D* o, const char* out)
+{
+    const std::string tmp = std::string(out) + ".tmp";
+    if (!cli_write_record(o, tmp.c_str())) return false;
+    if (std::rename(tmp.c_str(), out) != 0) {
+        std::remove(tmp.c_str());
+        std::fprintf(stderr, "kestomar mesh seams: cannot write '%s'\n", out);
+        return false;
+    }
+    return true;
+}
+
+bool writePngAtomically(const InfoTexture& t, const char* out)
+{
+    const std::string tmp = std::string(out) + ".tmp";
+    IMAGE_DATAS im = {t.pixels, t.width, t.height, 0, 0};
+    SAVE_PNG(tmp.c_str(), &im, 0);
+    FILE* f = std::fopen(tmp.c_str(), "rb");
+    bool ok = f != nullptr;
+    if (f) std::fclose(f);
+    if (ok) ok = std::rename(tmp.c_str(), out) == 0;
+    if (!ok) {
+        std::remove(tmp.c_str());
+        std::fprintf(stderr, "kestomar mesh seams: cannot write '%s'\n", out);
+    }
+    return ok;
+}
+
+int mesh_seams(int argc, char** argv)
+{
+    if (argc != 6) {
+        std::fputs("usage: kestomar mesh seams FILE THRESHOLD OUT PNG\n", stderr);
+        return 2;
+    }
+    char* end = nullptr;
+    const float x = std::strtof(argv[3], &end);
+    if (end == argv[3] || *end != 0 || !std::isfinite(x)) {
+        std::fprintf(stderr, "kestomar mesh seams: the threshold '%s' is not a number\n", argv[3]);
+        return 1;
+    }
+    CObject3D* o = cli_read_record(argv[2], "kestomar mesh seams");
+    if (!o) return 1;
+    if (o->nFaces == 0) {
+        std::fprintf(stderr, "kestomar mesh seams: '%s' has no faces\n", argv[2]);
+        ReleaseObject(o);
+        return 1;
+    }
+    // A scene holding this one object, whose first free texture slot takes the atlas.
+    Scene.Clean();
+    Scene.WorldObjects[0] = o;
+    Scene.NbWorldObjects = 1;
+    const int slot = Scene.GetIndexTextureNotUsed();
+    const int groups = MappingCoordsSeams(o, x, false);
+    bool ok = groups > 0 && slot >= 0 && Scene.Textures[slot].pixels;
+    if (!ok) std::fprintf(stderr, "kestomar mesh seams: '%s' could not be mapped\n", argv[2]);
+    if (ok) ok = writeRecordAtomically(o, argv[4]) && writePngAtomically(Scene.Textures[slot], argv[5]);
+    if (ok) {
+        std::printf("groups %d\n", groups);
+        std::printf("texture %d %d\n", Scene.Textures[slot].width, Scene.Textures[slot].height);
+    }
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    Scene.Clean();
+    ReleaseObject(o);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+bool cli_mesh_seams_command(const char* name) { return std::strcmp(name, "seams") == 0; }
+
+int cli_mesh_seams(int argc, char** argv) { return mesh_seams(argc, argv); }

@@ -1,0 +1,52 @@
+// kestomar mesh seams on a cube and on a libcgal-demo scan: the group and texture lines, the
+// written record and PNG, and the refusals.
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include "../../mesh/tests/cgalmeshes.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "mesh/object3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using cli_test::run;
+
+TEST(CliMeshSeams, CubeAndScan)
+{
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "2", "2", "2", "box.rec"}), 0);
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "seams", "box.rec", "0.95", "boxs.rec", "boxs.png"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.find("groups 6\n"), 0u) << out;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + out.find("texture "), "texture %d %d", &w, &h), 2) << out;
+    IMAGE_DATAS im = {};
+    READ_PNG("boxs.png", &im, 0);
+    ASSERT_NE(im.data, nullptr);
+    EXPECT_EQ(im.X, w);
+    EXPECT_EQ(im.Y, h);
+    // Some pixels painted (the tiles of the sides), the rest of the atlas black.
+    int painted = 0;
+    for (int i = 0; i < im.X * im.Y; i++) painted += im.data[(size_t)i * 4] >= 76;
+    EXPECT_GT(painted, im.X * im.Y / 8);
+    std::free(im.data);
+    ASSERT_EQ(run({"mesh", "info", "boxs.rec"}, &out), 0);
+    EXPECT_NE(out.find("faces 12\n"), std::string::npos) << out;
+
+    CObject3D* o = cgalmesh::Load("elephant");
+    ASSERT_NE(o, nullptr);
+    ASSERT_TRUE(cli_write_record(o, "elephant.rec"));
+    cgalmesh::Release(o);
+    ASSERT_EQ(run({"mesh", "seams", "elephant.rec", "0.9", "es.rec", "es.png"}, &out, &err), 0) << err;
+    EXPECT_GT(std::atoi(out.c_str() + 7), 1) << out;
+
+    EXPECT_EQ(run({"mesh", "seams", "box.rec", "steep", "x.rec", "x.png"}, &out, &err), 1);
+    EXPECT_NE(err.find("'steep' is not a number"), std::string::npos) << err;
+    EXPECT_EQ(run({"mesh", "seams", "missing.rec", "0.9", "x.rec", "x.png"}, &out, &err), 1);
+    EXPECT_EQ(run({"mesh", "seams", "box.rec", "0.9", "x.rec"}, &out, &err), 2);
+    EXPECT_EQ(std::fopen("x.rec", "rb"), nullptr);
+}
