@@ -263,7 +263,6 @@ bool NotBuiltWriter(const char* name) {
     return false;
 }
 
-bool SAVE_XML(const char*, BASIC3D*) { return NotBuiltWriter("SAVE_XML"); }
 bool SaveGLTF(const char*, CObject3D*, CTree*) { return NotBuiltWriter("SaveGLTF"); }
 bool ExportFBX(const char*, ZOR*) { return NotBuiltWriter("ExportFBX"); }
 bool ExportPLY(const char*, CObject3D*, int) { return NotBuiltWriter("ExportPLY"); }

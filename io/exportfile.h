@@ -76,8 +76,10 @@ bool SAVE_PCB(const char* path, BASIC3D* model);
 // The ERL writer (io/erl.cpp): the scene as R x R vertical rays; R from 2 to 512, and an empty
 // scene, are refused with a message.
 bool DUMP_ERL(const char* path, int resolution);
-// Writers of the export table not built yet in io/ (each answers NotBuiltWriter).
+// The XML mesh writer (io/xmlmesh.cpp): every mesh as "object<n>" with its skeleton XML file
+// beside the file when it has a tree; false when a file could not be saved.
 bool SAVE_XML(const char* path, BASIC3D* model);
+// Writers of the export table not built yet in io/ (each answers NotBuiltWriter).
 bool SaveGLTF(const char* path, CObject3D* object, CTree* tree);
 bool ExportFBX(const char* path, ZOR* scene);
 bool ExportPLY(const char* path, CObject3D* object, int mode);

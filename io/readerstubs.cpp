@@ -35,14 +35,6 @@ int FBX_Load(const char*, BASIC3D*) {
     return 0;
 }
 
-bool LOAD_XML_CAMERA(const char*, BASIC3D*) {
-    NotBuiltReader("LOAD_XML_CAMERA");
-    return true;  // taken: the mesh XML reader is not tried after it
-}
-int LOAD_XML(const char*, BASIC3D*) {
-    NotBuiltReader("LOAD_XML");
-    return 0;
-}
 int LOAD_DAE(const char*, BASIC3D*) {
     NotBuiltReader("LOAD_DAE");
     return 0;

@@ -133,7 +133,6 @@ TEST_F(Exports, FormatTableAndPaths) {
                    {6, "Not implemented: ANIM_ExportPretADrawingSWF."},
                    {10, "Not implemented: function_raytracing_rendering."},
                    {21, "Not implemented: function_raytracing_rendering2_3d_blue."},
-                   {22, "Not implemented: SAVE_XML."},
                    {29, "Not implemented: ExportFBX."}};
     for (const auto& m : missing) {
         Shown.clear();
@@ -141,7 +140,7 @@ TEST_F(Exports, FormatTableAndPaths) {
         EXPECT_EQ(Shown, std::vector<std::string>{m.text});
         EXPECT_EQ(processing_world_illumination, 0);
     }
-    for (const char* stub : {"stub.tri", "stub.png", "stub.xml", "stub.fbx"})
+    for (const char* stub : {"stub.tri", "stub.png", "stub.fbx"})
         EXPECT_FALSE(std::filesystem::exists(stub)) << stub;
     // The movie export leaves the work to the frame programme.
     PROCESS_RENDERING = 0;

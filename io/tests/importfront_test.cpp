@@ -57,7 +57,7 @@ TEST_F(FrontEnd, ReadersByExtension) {
         {"model.Fbx", "FBX_Load"},
         {"a.xyzuv", "XYZUV_Load"},  {"a.zor", "ZOR_Load"},
         {"a.ASC", "ASC_Load"},          {"a.gltf", "GLTF_Load"},    {"a.blend", "BLENDER_Load"},
-        {"a.xml", "LOAD_XML_CAMERA"}, {"a.dae", "LOAD_DAE"},
+        {"a.dae", "LOAD_DAE"},
         {"a.ply", "LOAD_PLY"},      {"a.splat", "LOAD_SPLAT"},
         {"a.sfm", "LOAD_SFM"},          {"a.md2", "MD2_Load"},      {"a.md3", "MD3_Load"},
     };

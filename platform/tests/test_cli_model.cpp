@@ -78,7 +78,8 @@ int AssimpFaces(const std::string& model) {
 }  // namespace
 
 // Every real 3DS model on the system converts to formats that Debian's assimp reads back with the
-// source's triangles, to our own formats that read back the same, and to C source gcc accepts.
+// source's triangles, to our own formats, Ogre meshes and XML meshes that read back the same, and
+// to C source gcc accepts.
 TEST(CliModel, ConvertRealModels) {
     for (const char* file : {"fels.3ds", "test1.3ds", "cube_with_diffuse_texture.3DS", "cube_with_specular_texture.3DS",
                              "cubes_with_alpha.3DS", "RotatingCube.3DS", "CameraRollAnim.3ds",
@@ -87,7 +88,7 @@ TEST(CliModel, ConvertRealModels) {
         const std::string in = Copy((std::string("/usr/share/assimp/models/3DS/") + file).c_str(), file);
         const int faces = AssimpFaces(in);
         ASSERT_GT(faces, 0);
-        for (const char* ext : {"3ds", "x", "stl", "obj", "3d", "pcb", "scn"}) {
+        for (const char* ext : {"3ds", "x", "stl", "obj", "3d", "pcb", "scn", "mesh", "xml"}) {
             SCOPED_TRACE(ext);
             const std::string out = std::string("converted.") + ext;
             std::string text, err;
@@ -95,7 +96,8 @@ TEST(CliModel, ConvertRealModels) {
             EXPECT_NE(text.find("wrote " + out + "\n"), std::string::npos) << text;
             if (std::string(ext) == "scn") {
                 EXPECT_EQ(std::system(("gcc -fsyntax-only -x c " + out).c_str()), 0);
-            } else if (std::string(ext) == "3d" || std::string(ext) == "pcb") {
+            } else if (std::string(ext) == "3d" || std::string(ext) == "pcb" || std::string(ext) == "mesh" ||
+                       std::string(ext) == "xml") {
                 // Read back through the import front end.
                 ASSERT_EQ(run({"model", "info", out}, &text, &err), 0) << err;
                 EXPECT_NE(text.find("faces " + std::to_string(faces) + "\n"), std::string::npos) << text;
