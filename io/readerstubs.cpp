@@ -14,16 +14,6 @@ void NotBuiltReader(const char* name) {
     ReaderNotBuilt = true;
 }
 
-CObject3D* MD2_Load(const char*, float) {
-    NotBuiltReader("MD2_Load");
-    return nullptr;
-}
-CObject3D* MD3_Load(const char*, float) {
-    NotBuiltReader("MD3_Load");
-    return nullptr;
-}
-void MD2_GetPos(CObject3D*, const char*) { NotBuiltReader("MD2_GetPos"); }
-
 void XYZUV_Load(const char*, BASIC3D*) { NotBuiltReader("XYZUV_Load"); }
 void ZOR_Load(const char*, BASIC3D*) { NotBuiltReader("ZOR_Load"); }
 void ZOR_LoadVO(const char*, BASIC3D*) { NotBuiltReader("ZOR_LoadVO"); }

@@ -59,7 +59,7 @@ TEST_F(FrontEnd, ReadersByExtension) {
         {"a.ASC", "ASC_Load"},          {"a.gltf", "GLTF_Load"},    {"a.blend", "BLENDER_Load"},
         {"a.dae", "LOAD_DAE"},
         {"a.ply", "LOAD_PLY"},      {"a.splat", "LOAD_SPLAT"},
-        {"a.sfm", "LOAD_SFM"},          {"a.md2", "MD2_Load"},      {"a.md3", "MD3_Load"},
+        {"a.sfm", "LOAD_SFM"},
     };
     for (const auto& r : rows) {
         Shown.clear();
