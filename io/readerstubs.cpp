@@ -15,9 +15,6 @@ void NotBuiltReader(const char* name) {
 }
 
 void XYZUV_Load(const char*, BASIC3D*) { NotBuiltReader("XYZUV_Load"); }
-void ZOR_Load(const char*, BASIC3D*) { NotBuiltReader("ZOR_Load"); }
-void ZOR_LoadVO(const char*, BASIC3D*) { NotBuiltReader("ZOR_LoadVO"); }
-void ASC_Load(const char*, BASIC3D*) { NotBuiltReader("ASC_Load"); }
 void GLTF_Load(const char*, BASIC3D*) { NotBuiltReader("GLTF_Load"); }
 void BLENDER_Load(const char*, BASIC3D*) { NotBuiltReader("BLENDER_Load"); }
 int FBX_Load(const char*, BASIC3D*) {

@@ -55,8 +55,8 @@ TEST_F(FrontEnd, ReadersByExtension) {
         const char* reader;
     } rows[] = {
         {"model.Fbx", "FBX_Load"},
-        {"a.xyzuv", "XYZUV_Load"},  {"a.zor", "ZOR_Load"},
-        {"a.ASC", "ASC_Load"},          {"a.gltf", "GLTF_Load"},    {"a.blend", "BLENDER_Load"},
+        {"a.xyzuv", "XYZUV_Load"},
+        {"a.gltf", "GLTF_Load"},    {"a.blend", "BLENDER_Load"},
         {"a.dae", "LOAD_DAE"},
         {"a.ply", "LOAD_PLY"},      {"a.splat", "LOAD_SPLAT"},
         {"a.sfm", "LOAD_SFM"},
@@ -85,9 +85,6 @@ TEST_F(FrontEnd, ReadersByExtension) {
     EXPECT_TRUE(Shown.empty());
     EXPECT_EQ(getNumberSub(), 0);
     EXPECT_FALSE(ImportExtensionKnown("MODEL"));
-    Shown.clear();
-    EXPECT_FALSE(PreLoadImportVO("scene.zor"));
-    EXPECT_EQ(Shown, std::vector<std::string>{"Not implemented: ZOR_LoadVO."});
     EXPECT_TRUE(PreLoadImportVO("scene.txt"));
 }
 
