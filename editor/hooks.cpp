@@ -68,7 +68,6 @@ void AttributesC(int added, int index) {
 }
 void TEXModifierC(int mode) { StandIn("TEXModifierC", std::to_string(mode)); }
 void SetLoadURLC(const char*) { StandIn("SetLoadURLC"); }
-void ChangeCursor(int busy) { StandIn("ChangeCursor", std::to_string(busy)); }
 void UpdateMainMenuC() { StandIn("UpdateMainMenuC"); }
 void UpdateToolbarC() { StandIn("UpdateToolbarC"); }
 void SetEnablingStateToolBar() { StandIn("SetEnablingStateToolBar"); }

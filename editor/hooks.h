@@ -42,8 +42,6 @@ void FactorParamC();
 void AttributesC(int added, int index);
 void TEXModifierC(int mode);
 void SetLoadURLC(const char* path);
-// The window cursor: 1 busy, 0 arrow (the issue "Keyboard, layouts, mouse and gamepads").
-void ChangeCursor(int busy);
 // The menu bar's titles (the menus issue).
 void UpdateMainMenuC();
 // The toolbar (the issue "Keyboard shortcuts, toolbar state and the GUI toolkit"): refresh, the

@@ -8,6 +8,7 @@
 #include "mesh/object3d.h"
 #include "modelling/spray.h"
 #include "platform/shell/events.h"
+#include "platform/shell/mouse.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"

@@ -11,6 +11,8 @@
 #include "platform/shell/clipboard.h"
 #include "platform/shell/clock.h"
 #include "platform/shell/events.h"
+#include "platform/shell/gamepad.h"
+#include "platform/shell/keyboard.h"
 #include "platform/shell/userfolder.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
@@ -55,6 +57,9 @@ bool AppStart(const EditRun& run) {
     // A reproducible frame: every TimeGet of a shot reads exactly 1.0.
     UseSteppingFrameClock(run.shot != nullptr);
     if (!OpenWindowC(0, 0, &WX, &WY, false)) return false;
+    // SDL knows the keyboard's map once its video runs, that is with the window.
+    KEYBOARD_LAYOUT = DetectKeyboardLayout();
+    SetupGamepad();
     Poll();
     return true;
 }

@@ -2,6 +2,9 @@
 
 #include "core/framestate.h"
 #include "core/log.h"
+#include "platform/shell/gamepad.h"
+#include "platform/shell/keyboard.h"
+#include "platform/shell/mouse.h"
 #include "platform/shell/window.h"
 
 #include <SDL2/SDL.h>
@@ -31,24 +34,10 @@ std::atomic<int> ShellQuit{0};
 
 namespace {
 
-// Engine codes of the keys that reach the record so far.
-constexpr int KEY_F1 = 260;
+// Engine codes of the keys of the Command-click rule.
 constexpr int KEY_LEFT_CONTROL = 332, KEY_LEFT_OPTION = 335, KEY_LEFT_COMMAND = 338, KEY_SPACE = 32;
 
 extern "C" void onQuitSignal(int) { ShellQuit.store(1); }
-
-int functionKey(SDL_Keycode k) { return k >= SDLK_F1 && k <= SDLK_F12 ? KEY_F1 + (int)(k - SDLK_F1) : -1; }
-
-// A key pressed and released within one pump would never be seen held: its release waits for
-// the next pump, so that the frame between sees the press.
-bool pressedThisPump[512];
-bool releaseNextPump[512];
-
-void release(int code) {
-    MyUI.keys[code] = 0;
-    MyUI.keyUp = 1;
-    MyUI.keyCodeUp = code;
-}
 
 void handle(const SDL_Event& e) {
     switch (e.type) {
@@ -58,33 +47,17 @@ void handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) ShellQuit.store(1);
         break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        int code = functionKey(e.key.keysym.sym);
-        if (code < 0) break;
-        if (e.type == SDL_KEYDOWN) {
-            MyUI.keys[code] = 1;
-            pressedThisPump[code] = true;
-            releaseNextPump[code] = false;
-        } else if (pressedThisPump[code]) {
-            releaseNextPump[code] = true;
-        } else {
-            release(code);
-        }
-        break;
-    }
     default:
+        if (!KeyboardEvent(e) && !MouseEvent(e)) GamepadEvent(e);
         break;
     }
 }
 
 // Hands every pending event to the handlers without waiting.
 void pump() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    for (int code = 0; code < 512; code++) {
-        if (releaseNextPump[code]) release(code);
-        releaseNextPump[code] = pressedThisPump[code] = false;
-    }
+    // Video and the joysticks bring the event queue with them.
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    KeyboardPumpStart();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
 }
@@ -111,6 +84,8 @@ void ResetInputRecord() {
     std::memset(&MyUI, 0, sizeof MyUI);
     MyUI.keyCodeUp = -666;
     MyUI.lastKeyDown = -1;
+    ResetKeyboard();
+    ResetMouse();
 }
 
 void PollDeviceC(int mode) {

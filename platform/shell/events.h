@@ -5,8 +5,8 @@
 // (KeyDown, a latch or a key entry reset) therefore stays consumed across the pump. Everything
 // here runs on the main thread, except ShellQuit, which a signal handler may raise.
 //
-// Keys: until the keyboard handlers land only F1 to F12 reach the record (engine codes 260 to
-// 271); the window's close button and SIGTERM raise ShellQuit.
+// The handlers are those of platform/shell/keyboard.h, mouse.h and gamepad.h; the window's close
+// button and SIGTERM raise ShellQuit.
 #pragma once
 
 #include <atomic>

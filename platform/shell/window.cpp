@@ -2,6 +2,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/shell/events.h"
+#include "platform/shell/mouse.h"
 #include "render/3d_api_base.h"
 
 #include <SDL2/SDL.h>
@@ -100,6 +101,8 @@ bool openOnDisplay(int* width, int* height) {
     }
     SDL_GL_MakeCurrent(AppWnd, context);
     SDL_GL_SetSwapInterval(1);
+    // Typed characters come as text events (a video subsystem started again has them off).
+    SDL_StartTextInput();
     *width = w;
     *height = h;
     return true;
@@ -133,6 +136,7 @@ void CloseWindowC() {
         SDL_DestroyWindow(AppWnd);
         context = nullptr;
         AppWnd = nullptr;
+        FreeCursors();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     if (HeadlessContextCurrent()) DestroyHeadlessContext();

@@ -1,0 +1,314 @@
+// The keyboard handlers through synthetic SDL key and text events, pump and snapshot included.
+#include "platform/shell/keyboard.h"
+#include "platform/shell/tests/input_fixture.h"
+
+#include <functional>
+
+namespace {
+
+using Keyboard = InputEvents;
+
+constexpr Uint16 SHIFT = KMOD_LSHIFT, CTRL = KMOD_LCTRL, GUI = KMOD_LGUI;
+
+// One step of a case: a key press ('d'), a release ('u'), a text ('t') or a snapshot ('|').
+struct Step {
+    char kind;
+    SDL_Scancode sc;
+    SDL_Keycode sym;
+    Uint16 mod;
+    const char* text;
+};
+Step D(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = 0) { return {'d', sc, sym, mod, nullptr}; }
+Step U(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = 0) { return {'u', sc, sym, mod, nullptr}; }
+Step T(const char* text) { return {'t', SDL_SCANCODE_UNKNOWN, 0, 0, text}; }
+const Step FRAME = {'|', SDL_SCANCODE_UNKNOWN, 0, 0, nullptr};
+
+void Play(const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+        if (s.kind == '|')
+            ReadEvents(0);
+        else if (s.kind == 't')
+            InputEvents::Text(s.text);
+        else
+            InputEvents::Key(s.kind == 'd', s.sc, s.sym, s.mod);
+    }
+    ReadEvents(0);
+}
+
+TEST_F(Keyboard, Cases) {
+    const SDL_Scancode DEAD = SDL_SCANCODE_LEFTBRACKET;
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::function<void()> check;
+    } cases[] = {
+        {"Return", {D(SDL_SCANCODE_RETURN, SDLK_RETURN)},
+         [] {
+             EXPECT_EQ(TabKeys[13], 1);
+             EXPECT_EQ(KeyDown, 1);
+             EXPECT_EQ(KeyDownPass, 1);
+             EXPECT_EQ(LastKeyDown, 13);
+             EXPECT_EQ(KeyCodeUp, -666);
+         }},
+        {"Return released", {D(SDL_SCANCODE_RETURN, SDLK_RETURN), FRAME, U(SDL_SCANCODE_RETURN, SDLK_RETURN)},
+         [] {
+             EXPECT_EQ(TabKeys[13], 0);
+             EXPECT_EQ(timelapse[13], 0);
+             EXPECT_EQ(KeyUp, 1);
+             EXPECT_EQ(KeyCodeUp, 13);
+         }},
+        {"arrow", {D(SDL_SCANCODE_LEFT, SDLK_LEFT)},
+         [] {
+             EXPECT_EQ(TabKeys[258], 1);
+             EXPECT_EQ(KeyDown, 0);
+             EXPECT_EQ(KeyDownPass, 1);
+             EXPECT_EQ(LastKeyDown, 258);
+         }},
+        {"Page Down", {D(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN)},
+         [] {
+             EXPECT_EQ(TabKeys[301], 1);
+             EXPECT_EQ(KeyDown, 0);
+             EXPECT_EQ(LastKeyDown, 301);
+         }},
+        {"Home types like a character", {D(SDL_SCANCODE_HOME, SDLK_HOME)},
+         [] {
+             EXPECT_EQ(TabKeys[297], 1);
+             EXPECT_EQ(KeyDown, 1);
+             EXPECT_EQ(LastKeyDown, 297);
+         }},
+        {"Shift-Tab", {D(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, SHIFT), D(SDL_SCANCODE_TAB, SDLK_TAB, SHIFT)},
+         [] {
+             EXPECT_EQ(TabKeys[9], 1);
+             EXPECT_EQ(KeyDown, 0);
+             EXPECT_EQ(TabKeys[328], 1);
+             EXPECT_EQ(TabKeys[329], 1);
+         }},
+        {"Shift-Tab released",
+         {D(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, SHIFT), D(SDL_SCANCODE_TAB, SDLK_TAB, SHIFT), FRAME,
+          U(SDL_SCANCODE_TAB, SDLK_TAB, SHIFT)},
+         [] {
+             EXPECT_EQ(TabKeys[9], 0);
+             EXPECT_EQ(KeyCodeUp, 9);
+         }},
+        {"Shift-A", {D(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, SHIFT), D(SDL_SCANCODE_A, SDLK_a, SHIFT), T("A")},
+         [] {
+             EXPECT_EQ(TabKeys[65], 1);
+             EXPECT_EQ(TabKeysScans[97], 1);
+             EXPECT_EQ(LastKeyDown, 65);
+             EXPECT_EQ(KeyDown, 1);
+         }},
+        {"Shift-A released",
+         {D(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, SHIFT), D(SDL_SCANCODE_A, SDLK_a, SHIFT), T("A"), FRAME,
+          U(SDL_SCANCODE_A, SDLK_a, SHIFT)},
+         [] {
+             EXPECT_EQ(TabKeys[65], 0);
+             EXPECT_EQ(TabKeysScans[97], 0);
+             EXPECT_EQ(KeyCodeUp, 65);
+         }},
+        {"dead key then e", {D(DEAD, SDLK_CARET), D(SDL_SCANCODE_E, SDLK_e), T("e")},
+         [] {
+             EXPECT_EQ(LastKeyDown, 234);
+             EXPECT_EQ(TabKeys[234], 1);
+         }},
+        // The release clears what the press set: the composed character's entry.
+        {"dead key then e released", {D(DEAD, SDLK_CARET), D(SDL_SCANCODE_E, SDLK_e), T("e"), FRAME, U(SDL_SCANCODE_E, SDLK_e)},
+         [] {
+             EXPECT_EQ(TabKeys[234], 0);
+             EXPECT_EQ(KeyCodeUp, 234);
+         }},
+        {"Shift dead key then u",
+         {D(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, SHIFT), D(DEAD, SDLK_CARET, SHIFT), U(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT),
+          D(SDL_SCANCODE_U, SDLK_u), T("u")},
+         [] { EXPECT_EQ(LastKeyDown, 252); }},
+        {"dead key then x", {D(DEAD, SDLK_CARET), D(SDL_SCANCODE_X, SDLK_x), T("x")}, [] { EXPECT_EQ(LastKeyDown, 'x'); }},
+        {"dead key twice", {D(DEAD, SDLK_CARET), U(DEAD, SDLK_CARET), D(DEAD, SDLK_CARET)},
+         [] {
+             EXPECT_EQ(LastKeyDown, 94);
+             EXPECT_EQ(KeyDown, 1);
+             EXPECT_EQ(KeyDownPass, 1);
+             EXPECT_EQ(TabKeys[94], 0);
+         }},
+        // Where the key gives a character of its own, that character consumes the dead key.
+        {"bracket of the US layout", {D(DEAD, SDLK_LEFTBRACKET), T("["), D(SDL_SCANCODE_E, SDLK_e), T("e")},
+         [] {
+             EXPECT_EQ(TabKeys['['], 1);
+             EXPECT_EQ(LastKeyDown, 'e');
+         }},
+        {"Caps Lock on", {D(SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_CAPS), U(SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_CAPS)},
+         [] {
+             EXPECT_EQ(TabKeys[340], 1);
+             EXPECT_EQ(Capital, 1);
+         }},
+        {"Caps Lock on and off",
+         {D(SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_CAPS), U(SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_CAPS),
+          D(SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK)},
+         [] {
+             EXPECT_EQ(TabKeys[340], 0);
+             EXPECT_EQ(Capital, 0);
+         }},
+        {"the euro sign sets nothing", {T("\xE2\x82\xAC")},
+         [] {
+             EXPECT_EQ(LastKeyDown, -1);
+             EXPECT_EQ(KeyDown, 0);
+         }},
+        {"Latin-1 text", {D(SDL_SCANCODE_2, SDLK_2), T("\xC3\xA9")}, [] { EXPECT_EQ(LastKeyDown, 233); }},
+        {"Control-A", {D(SDL_SCANCODE_LCTRL, SDLK_LCTRL, CTRL), D(SDL_SCANCODE_A, SDLK_a, CTRL)},
+         [] {
+             EXPECT_EQ(LastKeyDown, 1);
+             EXPECT_EQ(TabKeys[331], 1);
+             EXPECT_EQ(TabKeys[332], 1);
+         }},
+        // An event without the Shift flag clears both Shift entries, even after a missed release.
+        {"Shift flag absent", {D(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, SHIFT), FRAME, D(SDL_SCANCODE_B, SDLK_b)},
+         [] {
+             EXPECT_EQ(TabKeys[329], 0);
+             EXPECT_EQ(TabKeys[328], 0);
+         }},
+        // A key pressed and released within one pump is seen held by one snapshot.
+        {"quick key", {D(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), U(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)},
+         [] {
+             EXPECT_EQ(TabKeys[27], 1);
+             ReadEvents(0);
+             EXPECT_EQ(TabKeys[27], 0);
+             EXPECT_EQ(KeyCodeUp, 27);
+         }},
+        // An event without a scancode (a synthetic one) counts as its key's.
+        {"quick key without scancode", {D(SDL_SCANCODE_UNKNOWN, SDLK_F12), U(SDL_SCANCODE_UNKNOWN, SDLK_F12)},
+         [] {
+             EXPECT_EQ(TabKeys[271], 1);
+             ReadEvents(0);
+             EXPECT_EQ(TabKeys[271], 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        Play(c.steps);
+        c.check();
+    }
+}
+
+TEST_F(Keyboard, FunctionAndEditingKeyCodes) {
+    const struct {
+        SDL_Scancode sc;
+        SDL_Keycode sym;
+        int code;
+    } keys[] = {
+        {SDL_SCANCODE_TAB, SDLK_TAB, 9},          {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 27},
+        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 127}, {SDL_SCANCODE_UP, SDLK_UP, 256},
+        {SDL_SCANCODE_DOWN, SDLK_DOWN, 257},      {SDL_SCANCODE_RIGHT, SDLK_RIGHT, 259},
+        {SDL_SCANCODE_F1, SDLK_F1, 260},          {SDL_SCANCODE_F12, SDLK_F12, 271},
+        {SDL_SCANCODE_F13, SDLK_F13, 272},        {SDL_SCANCODE_F24, SDLK_F24, 283},
+        {SDL_SCANCODE_INSERT, SDLK_INSERT, 295},  {SDL_SCANCODE_DELETE, SDLK_DELETE, 296},
+        {SDL_SCANCODE_END, SDLK_END, 299},        {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, 300},
+    };
+    for (const auto& k : keys) {
+        Clear();
+        Key(true, k.sc, k.sym);
+        ReadEvents(0);
+        EXPECT_EQ(TabKeys[k.code], 1) << k.code;
+        Key(false, k.sc, k.sym);
+        ReadEvents(0);
+        EXPECT_EQ(TabKeys[k.code], 0) << k.code;
+        EXPECT_EQ(KeyCodeUp, k.code);
+    }
+}
+
+TEST_F(Keyboard, ModifierEntries) {
+    const struct {
+        SDL_Keycode sym;
+        Uint16 mod;
+        int side, either;
+    } mods[] = {
+        {SDLK_LSHIFT, KMOD_LSHIFT, 329, 328}, {SDLK_RSHIFT, KMOD_RSHIFT, 330, 328}, {SDLK_LCTRL, KMOD_LCTRL, 332, 331},
+        {SDLK_RCTRL, KMOD_RCTRL, 333, 331},   {SDLK_LALT, KMOD_LALT, 335, 334},     {SDLK_RALT, KMOD_RALT, 336, 334},
+        {SDLK_LGUI, KMOD_LGUI, 338, 337},     {SDLK_RGUI, KMOD_RGUI, 339, 337},
+    };
+    for (const auto& m : mods) {
+        Clear();
+        Key(true, SDL_GetScancodeFromKey(m.sym), m.sym, m.mod);
+        ReadEvents(0);
+        EXPECT_EQ(TabKeys[m.side], 1) << m.side;
+        EXPECT_EQ(TabKeys[m.either], 1) << m.side;
+        Key(false, SDL_GetScancodeFromKey(m.sym), m.sym, 0);
+        ReadEvents(0);
+        EXPECT_EQ(TabKeys[m.side], 0) << m.side;
+        EXPECT_EQ(TabKeys[m.either], 0) << m.side;
+    }
+}
+
+// GUI or Alt going down or up clears Tab, Return, the arrows... whose release a shortcut may have
+// swallowed.
+TEST_F(Keyboard, GuiAndAltClearTheEditingKeys) {
+    for (SDL_Keycode sym : {SDLK_LGUI, SDLK_RALT}) {
+        Clear();
+        for (int c : {9, 13, 127, 296, 300, 301, 256, 257, 258, 259}) TabKeys[c] = timelapse[c] = 1;
+        TabKeys[297] = 1;
+        Key(true, SDL_GetScancodeFromKey(sym), sym, sym == SDLK_LGUI ? KMOD_LGUI : KMOD_RALT);
+        ReadEvents(0);
+        for (int c : {9, 13, 127, 296, 300, 301, 256, 257, 258, 259}) {
+            EXPECT_EQ(TabKeys[c], 0) << c;
+            EXPECT_EQ(timelapse[c], 0) << c;
+        }
+        EXPECT_EQ(TabKeys[297], 1);  // Home is not among them
+    }
+}
+
+int answered = -1, handles = 1;
+int responder(int action) {
+    answered = action;
+    return handles;
+}
+
+TEST_F(Keyboard, GuiShortcutsRouteToTheEditActions) {
+    ShellEditAction = responder;
+    const struct {
+        SDL_Keycode sym;
+        Uint16 mod;
+        int handled, expectAction, expectScan;
+    } cases[] = {
+        {SDLK_x, GUI, 1, EDIT_CUT, 0},
+        {SDLK_c, GUI, 1, EDIT_COPY, 0},
+        {SDLK_v, GUI, 1, EDIT_PASTE, 0},
+        {SDLK_a, GUI, 1, EDIT_SELECT_ALL, 0},
+        // Caps Lock or Shift is part of the flags: no routing, an ordinary key.
+        {SDLK_c, GUI | KMOD_CAPS, 1, -1, 1},
+        {SDLK_c, GUI | SHIFT, 1, -1, 1},
+        {SDLK_b, GUI, 1, -1, 1},
+        // No responder handled it: the key goes through.
+        {SDLK_c, GUI, 0, EDIT_COPY, 1},
+    };
+    for (const auto& c : cases) {
+        Clear();
+        answered = -1;
+        handles = c.handled;
+        Key(true, SDL_GetScancodeFromKey(c.sym), c.sym, c.mod);
+        char text[2] = {(char)c.sym, 0};
+        Text(text);
+        ReadEvents(0);
+        EXPECT_EQ(answered, c.expectAction) << (char)c.sym;
+        EXPECT_EQ(TabKeysScans[c.sym], c.expectScan) << (char)c.sym;
+        EXPECT_EQ(TabKeys[c.sym], c.expectScan) << (char)c.sym;
+    }
+    ShellEditAction = nullptr;
+}
+
+TEST(KeyboardLayout, FrenchConversionTable) {
+    const struct {
+        int c;
+        bool shift, option;
+        int expect;
+    } cases[] = {
+        {40, true, false, 53}, {40, false, true, 123}, {40, true, true, 91}, {40, false, false, 40},
+        {65, true, true, 65},  {167, false, false, 32}, {249, true, false, 37}, {58, true, true, 92},
+        {224, true, true, 191},
+    };
+    for (const auto& c : cases) EXPECT_EQ(convertkeymap(c.c, c.shift, c.option), c.expect) << c.c;
+}
+
+TEST(KeyboardLayout, NoVideoNoLayout) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "video is up";
+    EXPECT_EQ(DetectKeyboardLayout(), 0);
+}
+
+}  // namespace
