@@ -1,9 +1,15 @@
 // `kestomar cloud`: point-cloud tools.
 #include "platform/cli.h"
 
+#include "core/messages.h"
+
+#include "mesh/object3d.h"
 #include "pointcloud/cloudfile.h"
 #include "pointcloud/icp.h"
+#include "pointcloud/meshdistance.h"
+#include "pointcloud/triangulate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,10 +88,113 @@ int cloud_register(const char* pathA, const char* pathB, const char* mode, float
     return 0;
 }
 
+// The input of a reconstruction as an object: a cloud file (.xyz, .off: white points, with the
+// file's normals when it has them) or an object record.
+CObject3D* readReconstructInput(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    const bool cloud = dot && (std::strcmp(dot, ".xyz") == 0 || std::strcmp(dot, ".off") == 0 ||
+                               std::strcmp(dot, ".pwn") == 0);
+    if (!cloud) return cli_read_record(path, "kestomar cloud reconstruct");
+    std::vector<float> points, normals;
+    std::string error;
+    if (!ReadCloudFile(path, points, normals, error)) {
+        std::fprintf(stderr, "kestomar cloud reconstruct: %s: %s\n", path, error.c_str());
+        return nullptr;
+    }
+    const int n = (int)(points.size() / 3);
+    CObject3D* o = new CObject3D();
+    o->Init(n, 0);
+    for (int i = 0; i < n; i++) {
+        CVertex& v = o->Vertices[i];
+        v.Stok.Init(points[3 * (size_t)i], points[3 * (size_t)i + 1], points[3 * (size_t)i + 2]);
+        if (normals.empty()) v.Norm.Init(0, 0, 0);
+        else v.Norm.Init(normals[3 * (size_t)i], normals[3 * (size_t)i + 1], normals[3 * (size_t)i + 2]);
+        v.Diffuse.Init(1, 1, 1, 1);
+    }
+    return o;
+}
+
+// A whole number from lo to hi, the whole text.
+bool parseCount(const char* text, int lo, int hi, int* value)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < lo || v > hi) return false;
+    *value = (int)v;
+    return true;
+}
+
+int cloud_reconstruct(int argc, char** argv)
+{
+    const char* in = argv[2];
+    const char* out = argv[3];
+    const char* method = argv[4];
+    const bool grid = std::strcmp(method, "grid") == 0, bpa = std::strcmp(method, "bpa") == 0,
+               refine = std::strcmp(method, "bpa-refine") == 0;
+    if (!grid && !bpa && !refine) {
+        std::fprintf(stderr, "kestomar cloud reconstruct: unknown method '%s' (grid, bpa, bpa-refine)\n", method);
+        return 1;
+    }
+    int n = 45;
+    if (argc >= 6 && !parseCount(argv[5], 1, 4096, &n)) {
+        std::fprintf(stderr, "kestomar cloud reconstruct: N must be a whole number from 1 to 4096, not '%s'\n", argv[5]);
+        return 1;
+    }
+    if (argc > 6) {
+        std::fprintf(stderr, "kestomar cloud reconstruct: too many arguments (IN OUT METHOD [N])\n");
+        return 2;
+    }
+    std::unique_ptr<CObject3D, void (*)(CObject3D*)> source(readReconstructInput(in), [](CObject3D* o) {
+        if (o) o->Free();
+        delete o;
+    });
+    if (!source) return 1;
+    std::vector<float> points;
+    points.reserve((size_t)source->nVertices * 3);
+    for (int i = 0; i < source->nVertices; i++) {
+        const CVector& p = source->Vertices[i].Stok;
+        points.insert(points.end(), {p.x, p.y, p.z});
+    }
+    // The failure message goes to stderr, and the copy of the source it comes with is not kept.
+    bool failed = false;
+    void (*info)(const char*) = POK_INFO;
+    static bool* failedFlag;
+    failedFlag = &failed;
+    POK_INFO = [](const char* text) {
+        std::fprintf(stderr, "%s\n", text);
+        *failedFlag = true;
+    };
+    CObject3D* result = ReModelizeObjectTriangulateOnlyVertices(source.get(), n, -1, grid ? 0 : 1, 0, 0, refine ? 1 : 0);
+    POK_INFO = info;
+    std::unique_ptr<CObject3D, void (*)(CObject3D*)> mesh(result, [](CObject3D* o) {
+        if (o) o->Free();
+        delete o;
+    });
+    if (failed) return 1;
+    if (!cli_write_record(mesh.get(), out)) return 1;
+
+    float lo[3] = {3e38f, 3e38f, 3e38f}, hi[3] = {-3e38f, -3e38f, -3e38f};
+    for (size_t i = 0; i < points.size(); i += 3)
+        for (int k = 0; k < 3; k++) {
+            lo[k] = std::min(lo[k], points[i + k]);
+            hi[k] = std::max(hi[k], points[i + k]);
+        }
+    const double diagonal = points.empty() ? 0.0
+                                           : std::sqrt((double)(hi[0] - lo[0]) * (hi[0] - lo[0]) + (double)(hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                                       (double)(hi[2] - lo[2]) * (hi[2] - lo[2]));
+    std::printf("points %d\n", (int)(points.size() / 3));
+    std::printf("vertices %d\nfaces %d\nopen edges %d\n", mesh->nVertices, mesh->nFaces, cli_open_edges(mesh.get()));
+    std::printf("rms %.6f\n", PointsToMeshRMS(points, mesh.get()));
+    std::printf("diagonal %.6f\n", diagonal);
+    return 0;
+}
+
 }  // namespace
 
 int cli_cloud(int argc, char** argv)
 {
+    if (argc >= 5 && std::strcmp(argv[1], "reconstruct") == 0) return cloud_reconstruct(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "register") == 0) {
         const char* mode = nullptr;
         float trim = 0.0f;

@@ -159,8 +159,9 @@ bool ReadCloudFile(const char* path, std::vector<float>& points, std::vector<flo
     const char* slash = std::strrchr(path, '/');
     std::string ext = dot && (!slash || dot > slash) ? dot + 1 : "";
     for (char& c : ext) c = (char)std::tolower((unsigned char)c);
-    if (ext != "xyz" && ext != "off") {
-        error = "unknown cloud format (expected .xyz or .off)";
+    // ".pwn" (points with normals) is the xyz layout under another name.
+    if (ext != "xyz" && ext != "pwn" && ext != "off") {
+        error = "unknown cloud format (expected .xyz, .pwn or .off)";
         return false;
     }
     FILE* f = std::fopen(path, "rb");

@@ -1,4 +1,4 @@
-// ASCII point-cloud files: ".xyz" (one point a line: x y z, optionally followed by a normal
+// ASCII point-cloud files: ".xyz" or ".pwn" (one point a line: x y z, optionally followed by a normal
 // nx ny nz; the same on every line) and ".off" (the vertex positions of an OFF, COFF, NOFF or
 // CNOFF file; colours, normals and faces are not read). Blank lines are skipped, and a '#' starts
 // a comment that runs to the end of its line.

@@ -200,3 +200,55 @@ TEST(CliCloud, RegisterRefusesBadInput)
     EXPECT_EQ(run({"cloud", "register", "--help"}, &out), 0);
     EXPECT_NE(out.find("kestomar cloud register A B [point|plane] [--trim K]"), std::string::npos);
 }
+
+// `cloud reconstruct`: the exact lines, the record written, and the refusals.
+TEST(CliCloud, ReconstructPrintsItsMeasuresAndWritesTheMesh)
+{
+    const std::string in = CgalDataFile("oni.pwn");
+    ASSERT_FALSE(in.empty());
+    const std::string pwn = "cli_reconstruct_oni.pwn";
+    std::rename(in.c_str(), pwn.c_str());
+    struct Case {
+        const char* method;
+        const char* cells;
+        float rmsShare;  // of the diagonal at most; 0: not checked (45 cells are finer than oni's
+                         // points, which leaves the mesh in pieces)
+    } cases[] = {{"grid", "20", 0.02f}, {"bpa", "20", 0.02f}, {"bpa-refine", "12", 0.1f}, {"grid", nullptr, 0}};
+    for (const Case& c : cases) {
+        const std::string out = std::string("cli_reconstruct_") + c.method + ".rec";
+        std::remove(out.c_str());
+        std::vector<std::string> args{"cloud", "reconstruct", pwn, out, c.method};
+        if (c.cells) args.push_back(c.cells);
+        std::string text, err;
+        ASSERT_EQ(run(args, &text, &err), 0) << c.method << ": " << err;
+        int points = -1, vertices = -1, faces = -1, open = -1;
+        float rms = -1, diagonal = -1;
+        char extra[8];
+        ASSERT_EQ(std::sscanf(text.c_str(), "points %d\nvertices %d\nfaces %d\nopen edges %d\nrms %f\ndiagonal %f\n%7s", &points,
+                              &vertices, &faces, &open, &rms, &diagonal, extra),
+                  6)
+            << text;
+        EXPECT_EQ(points, 1435);
+        EXPECT_GT(faces, 0);
+        EXPECT_GE(open, 0);
+        EXPECT_NEAR(diagonal, std::sqrt(0.588788 * 0.588788 + 1.0 + 0.753674 * 0.753674), 1e-5);
+        if (c.rmsShare > 0) {
+            EXPECT_LT(rms, c.rmsShare * diagonal) << c.method;
+        }
+        std::string info;
+        ASSERT_EQ(run({"mesh", "info", out}, &info), 0);
+        EXPECT_NE(info.find("faces " + std::to_string(faces)), std::string::npos) << info;
+    }
+
+    // Two points: the message on stderr, nothing written, exit status 1.
+    writeXyz("cli_reconstruct_two.xyz", {0, 0, 0, 1, 1, 1});
+    std::remove("cli_reconstruct_two.rec");
+    std::string text, err;
+    EXPECT_EQ(run({"cloud", "reconstruct", "cli_reconstruct_two.xyz", "cli_reconstruct_two.rec", "grid"}, &text, &err), 1);
+    EXPECT_EQ(err, "The Point Cloud is not enough defined.\n");
+    EXPECT_TRUE(cli_test::read_all("cli_reconstruct_two.rec").empty());
+    // An unknown method, a resolution out of range.
+    EXPECT_EQ(run({"cloud", "reconstruct", pwn, "x.rec", "delaunay"}, &text, &err), 1);
+    EXPECT_EQ(run({"cloud", "reconstruct", pwn, "x.rec", "grid", "0"}, &text, &err), 1);
+    EXPECT_TRUE(cli_test::read_all("x.rec").empty());
+}

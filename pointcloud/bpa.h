@@ -1,0 +1,108 @@
+// Ball pivoting: a ball of a given radius rolls over a cloud with normals and keeps every
+// triangle whose three corners it touches while no other point lies inside it. The points are
+// bucketed in a grid of cells twice the radius wide, so that every query scans 27 cells.
+#pragma once
+
+#include "core/maths.h"
+
+#include <deque>
+#include <vector>
+
+struct BPAInputPoint {
+    CVector pos;
+    CVector normal;  // may be zero
+    CRGBA color;
+};
+
+struct BPAListPoint {
+    BPAInputPoint* points = nullptr;  // owned by the caller
+    int count = 0;                    // at least 1
+};
+
+struct BPATriangle {
+    CVector p0, p1, p2;
+    CRGBA c0, c1, c2;
+};
+
+struct BPAListTriangle {
+    BPATriangle* items = nullptr;  // allocated by the caller
+    int capacity = 0;
+    int count = 0;                 // records written; the caller starts it at 0
+};
+
+struct MeshEdge;
+
+struct MeshPoint {
+    CVector pos;
+    CVector normal;
+    CRGBA color;
+    unsigned char used = 0;        // corner of an output triangle
+    std::vector<MeshEdge*> edges;  // front edges starting or ending here, in creation order
+};
+
+struct MeshEdge {
+    MeshPoint* a;
+    MeshPoint* b;
+    MeshPoint* opposite;  // third corner of the triangle that made the edge
+    CVector center;       // centre of the ball that touched that triangle
+    CVector normal;       // reference normal
+    MeshEdge* prev;
+    MeshEdge* next;
+    int status;           // 0 active, 1 disabled, 2 boundary
+};
+
+struct MeshFace {
+    MeshPoint* p[3];
+};
+
+struct SeedResult {
+    MeshPoint *p0, *p1, *p2;
+    CVector center;
+};
+
+struct PivotResult {
+    MeshPoint* point;
+    CVector center;
+};
+
+struct BPACell {
+    std::deque<MeshPoint> points;  // addresses stay valid as points are appended
+    int i, j, k;
+    int visited = 0;               // a seed or pivot point lies here
+};
+
+// The flags of the running reconstruction, 1 when the flag is false: point normals, edge
+// normals, ball side, skipping disabled edges.
+extern int bpa_param0, bpa_param1, bpa_param2, bpa_param3;
+
+// Cells a grid may hold; a smaller radius over a larger cloud leaves the grid empty.
+constexpr int BPA_MAX_CELLS = 1 << 25;
+
+class BPAGrid {
+public:
+    float radius;
+    CVector min, max;
+    float cellSize;  // twice the radius
+    int nx, ny, nz;
+    std::vector<BPACell> cells;
+    int cellCount;  // 0 when the cloud would need more than BPA_MAX_CELLS
+
+    BPAGrid(BPAListPoint& points, float radius);
+    void cellOf(const CVector& p, int& i, int& j, int& k) const;
+    // The points of the 27 cells around center closer than cellSize to it and not within 0.01
+    // of an excluded position, cell by cell (i outermost), each cell in list order.
+    void sphericalNeighborhood(CVector center, const std::vector<CVector>& excluded, std::vector<MeshPoint*>& result);
+};
+
+// The centre of the ball of the radius touching the three corners, on the side of
+// (p1 - p0) x (p2 - p0); false when there is none (degenerate face, radius too small).
+bool computeBallCenter(MeshFace& face, float radius, CVector* center);
+// Empty-ball tests: the list form with the factor of bpa_param0 (0.3, or 0.75 when 1), the
+// array form with radius^2 - 0.001. A NaN comparison counts as inside.
+bool ballIsEmpty(CVector& center, std::vector<MeshPoint*>& points, float radius);
+bool ballIsEmpty(CVector& center, MeshPoint** points, int count, float radius);
+float BPAArea(BPATriangle& t);
+
+// Appends the triangles found to `triangles` from its count; stops when the list is full.
+void reconstructBPA(BPAListPoint& points, float radius, BPAListTriangle& triangles, bool pointNormals, bool edgeNormals,
+                    bool ballSide, bool skipDisabled, float minDot);

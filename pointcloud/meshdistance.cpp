@@ -1,0 +1,115 @@
+#include "pointcloud/meshdistance.h"
+
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Closest point of triangle (a, b, c) to p, by the Voronoi regions of its corners and edges.
+CVector closestOnTriangle(const CVector& p, const CVector& a, const CVector& b, const CVector& c)
+{
+    const CVector ab = vsub(b, a), ac = vsub(c, a), ap = vsub(p, a);
+    const float d1 = vdot(ab, ap), d2 = vdot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const CVector bp = vsub(p, b);
+    const float d3 = vdot(ab, bp), d4 = vdot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return vadd(a, vscale(ab, d1 / (d1 - d3)));
+    const CVector cp = vsub(p, c);
+    const float d5 = vdot(ab, cp), d6 = vdot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return vadd(a, vscale(ac, d2 / (d2 - d6)));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return vadd(b, vscale(vsub(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6))));
+    const float den = va + vb + vc;
+    if (!(std::fabs(den) > 0)) return a;  // degenerate face: its first corner
+    const float v = vb / den, w = vc / den;
+    return vadd(a, vadd(vscale(ab, v), vscale(ac, w)));
+}
+
+}  // namespace
+
+std::vector<float> PointsToMeshDistances(const std::vector<float>& points, const CObject3D* mesh)
+{
+    std::vector<float> out;
+    if (!mesh || mesh->nFaces <= 0) return out;
+    const size_t np = points.size() / 3;
+    out.resize(np);
+    // A uniform grid over the points and the faces, each face listed in every cell its box
+    // meets; a query walks shells of cells outward until no closer face can remain.
+    CVector lo = mesh->Vertices[mesh->Faces[0].v0].Stok, hi = lo;
+    auto grow = [&](const CVector& p) {
+        lo.Init(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi.Init(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    };
+    for (int j = 0; j < mesh->nFaces; j++) {
+        const CFace& f = mesh->Faces[j];
+        grow(mesh->Vertices[f.v0].Stok);
+        grow(mesh->Vertices[f.v1].Stok);
+        grow(mesh->Vertices[f.v2].Stok);
+    }
+    for (size_t i = 0; i < np; i++) grow(vmake(points[3 * i], points[3 * i + 1], points[3 * i + 2]));
+    const CVector ext = vsub(hi, lo);
+    const float big = std::max(std::max(ext.x, ext.y), std::max(ext.z, 1e-6f));
+    const double cellsWanted = std::min(2.0e6, std::max(1.0, (double)mesh->nFaces));
+    const double volume = std::max((double)ext.x, big * 1e-3) * std::max((double)ext.y, big * 1e-3) * std::max((double)ext.z, big * 1e-3);
+    const float h = (float)std::cbrt(volume / cellsWanted);
+    auto count = [&](float e) { return std::max(1, std::min(1024, (int)(e / h) + 1)); };
+    const int nx = count(ext.x), ny = count(ext.y), nz = count(ext.z);
+    const float hx = std::max(ext.x / nx, 1e-12f), hy = std::max(ext.y / ny, 1e-12f), hz = std::max(ext.z / nz, 1e-12f);
+    const float hmin = std::min(hx, std::min(hy, hz));
+    auto cell = [&](float v, float l, float s, int n) { return std::min(n - 1, std::max(0, (int)((v - l) / s))); };
+    std::vector<std::vector<int>> cells((size_t)nx * ny * nz);
+    for (int j = 0; j < mesh->nFaces; j++) {
+        const CFace& f = mesh->Faces[j];
+        const CVector& a = mesh->Vertices[f.v0].Stok;
+        const CVector& b = mesh->Vertices[f.v1].Stok;
+        const CVector& c = mesh->Vertices[f.v2].Stok;
+        const int x0 = cell(std::min(a.x, std::min(b.x, c.x)), lo.x, hx, nx), x1 = cell(std::max(a.x, std::max(b.x, c.x)), lo.x, hx, nx);
+        const int y0 = cell(std::min(a.y, std::min(b.y, c.y)), lo.y, hy, ny), y1 = cell(std::max(a.y, std::max(b.y, c.y)), lo.y, hy, ny);
+        const int z0 = cell(std::min(a.z, std::min(b.z, c.z)), lo.z, hz, nz), z1 = cell(std::max(a.z, std::max(b.z, c.z)), lo.z, hz, nz);
+        for (int x = x0; x <= x1; x++)
+            for (int y = y0; y <= y1; y++)
+                for (int z = z0; z <= z1; z++) cells[((size_t)z * ny + y) * nx + x].push_back(j);
+    }
+    const int maxRing = std::max(nx, std::max(ny, nz));
+    for (size_t i = 0; i < np; i++) {
+        const CVector p = vmake(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+        const int cx = cell(p.x, lo.x, hx, nx), cy = cell(p.y, lo.y, hy, ny), cz = cell(p.z, lo.z, hz, nz);
+        float best2 = 3.0e38f;
+        for (int r = 0; r <= maxRing; r++) {
+            for (int x = cx - r; x <= cx + r; x++)
+                for (int y = cy - r; y <= cy + r; y++)
+                    for (int z = cz - r; z <= cz + r; z++) {
+                        if (std::max(std::abs(x - cx), std::max(std::abs(y - cy), std::abs(z - cz))) != r) continue;
+                        if (x < 0 || y < 0 || z < 0 || x >= nx || y >= ny || z >= nz) continue;
+                        for (int j : cells[((size_t)z * ny + y) * nx + x]) {
+                            const CFace& f = mesh->Faces[j];
+                            const CVector q = closestOnTriangle(p, mesh->Vertices[f.v0].Stok, mesh->Vertices[f.v1].Stok,
+                                                                mesh->Vertices[f.v2].Stok);
+                            best2 = std::min(best2, vdist2(p, q));
+                        }
+                    }
+            // Cells of later shells lie at least r cell widths away.
+            const float reach = r * hmin;
+            if (best2 <= reach * reach) break;
+        }
+        out[i] = std::sqrt(best2);
+    }
+    return out;
+}
+
+double PointsToMeshRMS(const std::vector<float>& points, const CObject3D* mesh)
+{
+    if (!mesh || mesh->nFaces <= 0) return -1.0;
+    const std::vector<float> d = PointsToMeshDistances(points, mesh);
+    if (d.empty()) return 0.0;
+    double s = 0;
+    for (float v : d) s += (double)v * v;
+    return std::sqrt(s / d.size());
+}

@@ -1,0 +1,519 @@
+// The cloud triangulation: cell grid, grid front, ball pivoting, the Delaunay corrections and
+// the whole triangulation on small clouds and on real scans.
+#include "pointcloud/bpa.h"
+#include "pointcloud/cellgrid.h"
+#include "pointcloud/delaunaycorrections.h"
+#include "pointcloud/gridfront.h"
+#include "pointcloud/meshdistance.h"
+#include "pointcloud/triangulate.h"
+#include "pointcloud/trianglegeometry.h"
+
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "mesh/edges.h"
+#include "mesh/generator.h"
+#include "modelling/facedistances.h"
+#include "remesh_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Messages of the triangulation, caught for the test.
+std::vector<std::string> messages;
+void catchMessage(const char* text) { messages.push_back(text); }
+
+struct CatchMessages {
+    void (*saved)(const char*) = POK_INFO;
+    CatchMessages()
+    {
+        messages.clear();
+        POK_INFO = catchMessage;
+    }
+    ~CatchMessages() { POK_INFO = saved; }
+};
+
+void tagAll(CObject3D* o)
+{
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 1;
+}
+
+}  // namespace
+
+TEST(CellGrid, SizesFollowTheThinnestExtent)
+{
+    struct Case {
+        const char* name;
+        float wx, wy, wz;  // extents of a box of points centred on the origin
+        int cells;
+        int nx, ny, nz;
+    } cases[] = {
+        // A floor: flat once the margin (a tenth of the radius, 0.62 here) is added, so 4 cells
+        // across the thickness and trunc(0.125 x 20 x 10.05) = 25 along each side.
+        {"floor", 8.8f, 0.004f, 8.8f, 20, 25, 4, 25},
+        // Equal extents: the tie goes to z, which gets the resolution.
+        {"cube", 2, 2, 2, 10, 10, 10, 10},
+        // Thinnest along x: x gets c cells, the others in proportion (the margin of a tenth of the
+        // radius, 0.19, widens every side: 1.37 x 2.37 x 3.37).
+        {"slab", 1, 2, 3, 10, 10, 17, 24},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> pts;
+        for (int i = 0; i < 2; i++)
+            for (int j = 0; j < 2; j++)
+                for (int k = 0; k < 2; k++) pts.insert(pts.end(), {(i - 0.5f) * c.wx, (j - 0.5f) * c.wy, (k - 0.5f) * c.wz});
+        ObjectPtr o = CloudObject(pts, {});
+        tagAll(o.get());
+        CloudGrid g;
+        ASSERT_TRUE(CloudGridFrame(o.get(), c.cells, g)) << c.name;
+        EXPECT_EQ(g.nx, c.nx) << c.name;
+        EXPECT_EQ(g.ny, c.ny) << c.name;
+        EXPECT_EQ(g.nz, c.nz) << c.name;
+    }
+}
+
+TEST(CellGrid, RefusesFramesItCannotBin)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> points;
+        int cells;
+    } cases[] = {
+        {"all at the origin", {0, 0, 0, 0, 0, 0}, 10},
+        {"no tagged point", {}, 10},
+        {"more than 4096 slices along x", {-1, -0.01f, -0.01f, 1, 0.01f, 0.01f}, 3000},
+        {"more than 2^28 cells", {-1, -1, -1, 1, 1, 1}, 1000},
+    };
+    for (const Case& c : cases) {
+        ObjectPtr o = CloudObject(c.points, {});
+        tagAll(o.get());
+        CloudGrid g;
+        EXPECT_FALSE(CloudGridFrame(o.get(), c.cells, g)) << c.name;
+    }
+}
+
+TEST(CellGrid, CellKeepsItsFirstColourAndTheMeanPosition)
+{
+    // Two points of one cell, red then blue, and a point with a NaN normal.
+    ObjectPtr o = CloudObject({0.1f, 0.1f, 0.1f, 0.14f, 0.12f, 0.1f, 0.9f, 0.9f, 0.9f, 0.92f, 0.9f, 0.9f},
+                              {0, 1, 0, 0, 1, 0, 1, 0, 0, NAN, 0, 0});
+    o->Vertices[0].Diffuse.Init(1, 0, 0, 1);
+    o->Vertices[1].Diffuse.Init(0, 0, 1, 1);
+    tagAll(o.get());
+    CloudGrid g;
+    ASSERT_TRUE(CloudGridFrame(o.get(), 4, g));
+    CloudGridBin(o.get(), g, 0);
+    int ix, iy, iz;
+    g.cellOf(o->Vertices[0].Stok, ix, iy, iz);
+    const int c = g.index(ix, iy, iz);
+    EXPECT_EQ(g.cells[c].count, 2);
+    EXPECT_EQ(g.cells[c].red, 255);
+    EXPECT_EQ(g.cells[c].blue, 0);
+    g.cellOf(o->Vertices[2].Stok, ix, iy, iz);
+    const int d = g.index(ix, iy, iz);
+    EXPECT_EQ(g.cells[d].count, 2);
+    EXPECT_EQ(g.norm[d].x, 1.0f) << "the NaN normal adds nothing";
+
+    CGenerator b(100, 100);
+    CloudGridVertices(g, b, 0);
+    ASSERT_EQ(b.nVertices, 2);
+    EXPECT_NEAR(b.Vertices[0].Stok.x, 0.12f, 1e-6);
+    EXPECT_NEAR(b.Vertices[0].Stok.y, 0.11f, 1e-6);
+    EXPECT_FLOAT_EQ(b.Vertices[0].Diffuse.r, 1.0f);
+    EXPECT_FLOAT_EQ(b.Vertices[0].Diffuse.b, 0.0f);
+    EXPECT_EQ(PROJECT_COLOREF_POINTCLOUD_NB, 2);
+}
+
+TEST(CellGrid, FiltersDropIsolatedAndInteriorCells)
+{
+    // Isolated cell filter: a lone inner cell goes, a border cell and a cell of a block stay.
+    CloudGrid g;
+    g.nx = g.ny = g.nz = 5;
+    CloudCell empty{};
+    empty.count = -1;
+    g.cells.assign(125, empty);
+    g.norm.assign(125, vmake(0, 0, 0));
+    g.cells[g.index(2, 2, 2)].count = 1;
+    g.cells[g.index(0, 2, 2)].count = 1;
+    CloudGridIsolatedFilter(g);
+    EXPECT_EQ(g.cells[g.index(2, 2, 2)].count, -1);
+    EXPECT_EQ(g.cells[g.index(0, 2, 2)].count, 1);
+
+    // Interior filter along x: an outward surface at 1, points floating at 2 and 3, an inward
+    // surface at 4 (of a line of 6): the floating ones go, once, and the key state is cleared.
+    g.nx = 6;
+    g.ny = g.nz = 1;
+    g.cells.assign(6, empty);
+    g.norm.assign(6, vmake(0, 0, 0));
+    const float nxs[6] = {0, 1, 0, 0, -1, 0};
+    for (int i = 1; i <= 4; i++) {
+        g.cells[i].count = 1;
+        g.norm[i] = vmake(nxs[i], 0, 0);
+    }
+    CloudGridInteriorFilter(g);
+    EXPECT_EQ(g.cells[2].count, 1) << "without Space the filter does not run";
+    TabKeys[32] = 1;
+    CloudGridInteriorFilter(g);
+    EXPECT_EQ(TabKeys[32], 0);
+    EXPECT_EQ(g.cells[1].count, 1);
+    EXPECT_EQ(g.cells[2].count, -1);
+    EXPECT_EQ(g.cells[3].count, -1);
+    EXPECT_EQ(g.cells[4].count, 1);
+}
+
+TEST(GeometryHelpers, CircumCentre)
+{
+    CVector a = vmake(0, 0, 0), b = vmake(2, 0, 0), c = vmake(0, 2, 0), centre;
+    float r2;
+    circumCenter(a, b, c, centre, r2);
+    EXPECT_NEAR(centre.x, 1, 1e-6);
+    EXPECT_NEAR(centre.y, 1, 1e-6);
+    EXPECT_NEAR(centre.z, 0, 1e-6);
+    EXPECT_NEAR(r2, 2, 1e-5);
+    CVector d = vmake(4, 0, 0);
+    circumCenter(a, b, d, centre, r2);
+    EXPECT_TRUE(std::isnan(r2)) << "collinear points have no circle";
+}
+
+namespace {
+
+// A 4 x 4 x 4 grid of unit cells with one point in each listed cell, made into cell vertices.
+struct HandGrid {
+    CloudGrid g;
+    CGenerator b{4000, 4000};
+    EdgeListD edges;
+
+    HandGrid(const std::vector<std::array<int, 3>>& cells, CVector normal)
+    {
+        g.nx = g.ny = g.nz = 4;
+        g.min = vmake(0, 0, 0);
+        g.max = g.d = vmake(4, 4, 4);
+        g.kx = g.ky = g.kz = 1;
+        CloudCell empty{};
+        empty.count = -1;
+        g.cells.assign(64, empty);
+        g.pos.assign(64, vmake(0, 0, 0));
+        g.norm.assign(64, vmake(0, 0, 0));
+        for (const auto& c : cells) {
+            const int i = g.index(c[0], c[1], c[2]);
+            g.cells[i].count = 1;
+            g.pos[i] = vmake(c[0] + 0.5f, c[1] + 0.5f, c[2] + 0.5f);
+            g.norm[i] = normal;
+        }
+        CloudGridVertices(g, b, 0);
+        edges.Init(100);
+    }
+    ~HandGrid() { edges.Free(); }
+};
+
+}  // namespace
+
+TEST(GridFront, TheLSeedGivesOneFaceWhenTheNormalsAgree)
+{
+    // The front makes the one face (vertex(c1), vertex(c0), vertex(c2)) when the normals agree
+    // with its direction, none otherwise; the edge completion then closes the lone face's three
+    // open edges with its back face.
+    struct Case {
+        CVector normal;
+        bool face;
+    } cases[] = {{vmake(0, 0, -1), true}, {vmake(0, 0, 1), false}};
+    for (const Case& c : cases) {
+        HandGrid h({{1, 1, 1}, {2, 1, 1}, {1, 2, 1}}, c.normal);
+        const int v0 = h.g.cells[h.g.index(1, 1, 1)].count, v1 = h.g.cells[h.g.index(2, 1, 1)].count,
+                  v2 = h.g.cells[h.g.index(1, 2, 1)].count;
+        ObjectPtr o(GridFrontTriangulate(h.b, h.g, h.edges));
+        if (!c.face) {
+            EXPECT_EQ(h.b.nFaces, 0);
+            EXPECT_EQ(o, nullptr);
+            continue;
+        }
+        ASSERT_EQ(h.b.nFaces, 1);
+        const CFace& f = h.b.Faces[0];
+        EXPECT_EQ(f.v0, v1);
+        EXPECT_EQ(f.v1, v0);
+        EXPECT_EQ(f.v2, v2);
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(o->nFaces, 2);
+        EXPECT_NEAR(vdot(o->Faces[0].Norm, o->Faces[1].Norm), -1.0f, 1e-5);
+    }
+}
+
+TEST(DelaunayCorrections, DoubledQuadLosesItsFourFaces)
+{
+    // p, q, r, B: a unit square covered by both diagonals.
+    ObjectPtr o(new CObject3D());
+    o->Init(4, 4);
+    const float xy[4][2] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}};  // p, q, r, B
+    for (int i = 0; i < 4; i++) o->Vertices[i].Stok.Init(xy[i][0], xy[i][1], 0);
+    const int p = 0, q = 1, r = 2, B = 3;
+    o->Faces[0].Init(p, q, r);
+    o->Faces[1].Init(q, p, B);
+    o->Faces[2].Init(B, q, r);
+    o->Faces[3].Init(B, r, p);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    CObject3D* out = DelaunayDoublesCorrections(o.release(), 0);
+    EXPECT_EQ(out, nullptr);
+    ObjectPtr keep(out);
+}
+
+TEST(DelaunayCorrections, TriangularHoleClosedOnceWithItsNeighboursWinding)
+{
+    // An octahedron without one face: one open loop of three edges.
+    ObjectPtr o(new CObject3D());
+    const float v[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const int f[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+    o->Init(6, 7);
+    for (int i = 0; i < 6; i++) o->Vertices[i].Stok.Init(v[i][0], v[i][1], v[i][2]);
+    for (int j = 0; j < 7; j++) o->Faces[j].Init(f[j][0], f[j][1], f[j][2]);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    CompleteEdgesFaces(o.get());
+    ASSERT_EQ(o->nFaces, 8);
+    EXPECT_TRUE(ClosedConsistent(o.get()));
+    CompleteEdgesFaces(o.get());
+    EXPECT_EQ(o->nFaces, 8) << "a closed mesh gets nothing";
+}
+
+TEST(DelaunayCorrections, SegmentTest)
+{
+    CVector a = vmake(0, 0, 0), b = vmake(0, 1, 0), c = vmake(1, 0, 0);
+    CVector n = vmake(0, 0, 1);  // (c - a) x (b - a)
+    struct Case {
+        CVector p, q;
+        bool hit;
+    } cases[] = {
+        {vmake(0.2f, 0.2f, -1), vmake(0.2f, 0.2f, 1), true},
+        {vmake(2, 2, -1), vmake(2, 2, 1), false},
+        {vmake(0.2f, 0.2f, -1), vmake(0.2f, 0.2f, 0), false},  // ends on the plane
+    };
+    for (Case& k : cases) EXPECT_EQ(IntersectFaceVector(k.p, k.q, a, b, c, n), k.hit);
+}
+
+TEST(BallPivoting, BallCentres)
+{
+    MeshPoint p[3];
+    const float s = 1.0f;
+    p[0].pos = vmake(0, 0, 0);
+    p[1].pos = vmake(s, 0, 0);
+    p[2].pos = vmake(0.5f * s, 0.8660254f * s, 0);
+    MeshFace f{{&p[0], &p[1], &p[2]}};
+    CVector c;
+    EXPECT_FALSE(computeBallCenter(f, 0.99f * s / std::sqrt(3.0f), &c)) << "radius below the circumradius";
+    ASSERT_TRUE(computeBallCenter(f, 1.0f, &c));
+    EXPECT_GT(c.z, 0) << "on the side of (p1 - p0) x (p2 - p0)";
+    EXPECT_NEAR(vdist2(c, p[0].pos), 1.0f, 1e-5);
+    MeshFace g{{&p[1], &p[0], &p[2]}};
+    ASSERT_TRUE(computeBallCenter(g, 1.0f, &c));
+    EXPECT_LT(c.z, 0);
+    p[2].pos = vmake(2 * s, 0, 0);
+    EXPECT_FALSE(computeBallCenter(f, 1.0f, &c)) << "collinear";
+    p[2].pos = p[1].pos;
+    EXPECT_FALSE(computeBallCenter(f, 1.0f, &c)) << "coincident";
+}
+
+TEST(BallPivoting, EmptyBallFactors)
+{
+    struct Case {
+        int param0;
+        float at;  // distance from the centre in radii
+        bool empty;
+    } cases[] = {{1, 0.9f, true}, {1, 0.5f, false}, {0, 0.6f, true}, {0, 0.5f, false}};
+    for (const Case& k : cases) {
+        bpa_param0 = k.param0;
+        MeshPoint p;
+        p.pos = vmake(k.at * 2, 0, 0);
+        std::vector<MeshPoint*> list{&p};
+        CVector c = vmake(0, 0, 0);
+        EXPECT_EQ(ballIsEmpty(c, list, 2.0f), k.empty) << k.param0 << " " << k.at;
+    }
+    bpa_param0 = 0;
+}
+
+TEST(BallPivoting, GridCells)
+{
+    // One point: one cell. A point on the upper face falls in the last cell.
+    BPAInputPoint one[1] = {{vmake(1, 2, 3), vmake(0, 0, 1), {1, 1, 1, 1}}};
+    BPAListPoint l1{one, 1};
+    BPAGrid g1(l1, 0.5f);
+    EXPECT_EQ(g1.cellCount, 1);
+    EXPECT_EQ(g1.cells[0].points.size(), 1u);
+    BPAInputPoint two[2] = {{vmake(0, 0, 0), vmake(0, 0, 1), {1, 1, 1, 1}}, {vmake(4, 1, 1), vmake(0, 0, 1), {1, 1, 1, 1}}};
+    BPAListPoint l2{two, 2};
+    BPAGrid g2(l2, 0.5f);
+    EXPECT_EQ(g2.nx, 4);
+    int i, j, k;
+    g2.cellOf(two[1].pos, i, j, k);
+    EXPECT_EQ(i, 3);
+    // Excluded positions keep points within 0.01 of them out of a neighbourhood.
+    std::vector<MeshPoint*> nb;
+    g2.sphericalNeighborhood(vmake(0.1f, 0, 0), {vmake(0.005f, 0, 0)}, nb);
+    EXPECT_TRUE(nb.empty());
+}
+
+TEST(BallPivoting, FlatSquareGivesNothing)
+{
+    BPAInputPoint sq[4];
+    const float xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; i++) sq[i] = {vmake(xy[i][0], xy[i][1], 0), vmake(0, 0, 1), {1, 1, 1, 1}};
+    BPAListPoint l{sq, 4};
+    std::vector<BPATriangle> t(144);
+    BPAListTriangle out{t.data(), 144, 0};
+    reconstructBPA(l, 0.75f, out, true, true, true, true, 0.0f);
+    EXPECT_EQ(out.count, 0);
+}
+
+TEST(BallPivoting, StopsWhenTheTriangleListIsFull)
+{
+    // 600 points spread evenly over a unit sphere, normals outward.
+    std::vector<BPAInputPoint> in(600);
+    for (int i = 0; i < 600; i++) {
+        const float y = 1 - 2 * (i + 0.5f) / 600, r = std::sqrt(1 - y * y), a = 2.39996323f * i;
+        const CVector p = vmake(r * std::cos(a), y, r * std::sin(a));
+        in[i] = {p, p, {1, 1, 1, 1}};
+    }
+    BPAListPoint l{in.data(), 600};
+    std::vector<BPATriangle> all(36 * 600), few(5);
+    BPAListTriangle outAll{all.data(), (int)all.size(), 0}, outFew{few.data(), 5, 0};
+    reconstructBPA(l, 0.2f, outAll, false, true, true, true, 0.3f);
+    reconstructBPA(l, 0.2f, outFew, false, true, true, true, 0.3f);
+    ASSERT_GT(outAll.count, 5);
+    EXPECT_EQ(outFew.count, 5);
+    for (int k = 0; k < 5; k++) EXPECT_EQ(std::memcmp(&all[k], &few[k], sizeof(BPATriangle)), 0);
+}
+
+TEST(Triangulation, ThreePointsAndTooFewPoints)
+{
+    CatchMessages catcher;
+    // Three points falling into an L of neighbouring cells (1, 1, 1), (2, 1, 1), (1, 2, 1) at 3
+    // cells, normals facing the triangle's direction: the front's face and the back face the
+    // edge completion gives it.
+    ObjectPtr cloud = CloudObject({10, 10, 10.3f, 12, 10, 10.3f, 10, 12, 10.3f}, {0, 0, -1, 0, 0, -1, 0, 0, -1});
+    std::strcpy(cloud->Name, "SCAN");
+    cloud->Coo.Init(1, 2, 3);
+    cloud->Attribut[3] = 7;
+    ObjectPtr o(ReModelizeObjectTriangulateOnlyVertices(cloud.get(), 3, -1, 0, 0, 0, 0));
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(o->nFaces, 2);
+    EXPECT_NEAR(std::fabs(o->Faces[0].Norm.z), 1.0f, 1e-5);
+    EXPECT_STREQ(o->Name, "SCAN");
+    EXPECT_EQ(o->Coo.y, 2.0f);
+    EXPECT_EQ(o->Attribut[3], 7);
+    EXPECT_EQ(o->Faces[0].nT, 0);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(cloud->Vertices[i].tag, 1) << "the source's tags are overwritten";
+    // Two points: the message, and a copy of the cloud.
+    ObjectPtr two = CloudObject({0, 0, 0, 1, 1, 1}, {});
+    ObjectPtr copy(ReModelizeObjectTriangulateOnlyVertices(two.get(), 10, -1, 0, 0, 0, 0));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The Point Cloud is not enough defined.");
+    EXPECT_EQ(copy->nVertices, 2);
+    EXPECT_EQ(copy->nFaces, 0);
+
+    // A cloud at the origin cannot be binned: the same failure path.
+    ObjectPtr origin = CloudObject({0, 0, 0, 0, 0, 0, 0, 0, 0}, {});
+    ObjectPtr copy2(ReModelizeObjectTriangulateOnlyVertices(origin.get(), 10, -1, 1, 0, 0, 0));
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(copy2->nVertices, 3);
+}
+
+namespace {
+
+// The resolution whose largest cell is nearest `target`.
+int cellsFor(CObject3D* cloud, float target)
+{
+    tagAll(cloud);
+    int best = 1;
+    float bestErr = 1e30f;
+    for (int c = 1; c <= 400; c++) {
+        CloudGrid g;
+        if (!CloudGridFrame(cloud, c, g)) continue;
+        const float cell = std::max(std::max(g.d.x / g.nx, g.d.y / g.ny), g.d.z / g.nz);
+        if (std::fabs(cell - target) < bestErr) {
+            bestErr = std::fabs(cell - target);
+            best = c;
+        }
+    }
+    return best;
+}
+
+float largestCell(CObject3D* cloud, int cells)
+{
+    tagAll(cloud);
+    CloudGrid g;
+    CloudGridFrame(cloud, cells, g);
+    return std::max(std::max(g.d.x / g.nx, g.d.y / g.ny), g.d.z / g.nz);
+}
+
+}  // namespace
+
+TEST(Triangulation, RealScansFollowTheirPointsAndNormals)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    CatchMessages catcher;
+    struct Case {
+        const char* file;
+        bool normals;  // the file's normals are checked against the faces
+    } cases[] = {{"kitten.xyz", true}, {"oni.pwn", true}, {"fin90_with_PCA_normals.xyz", false}};
+    struct Method {
+        const char* name;
+        int method;
+    } methods[] = {{"grid", 0}, {"bpa", 1}};
+    for (const Case& c : cases) {
+        std::vector<float> pts, nrm;
+        ASSERT_TRUE(LoadCgalCloud(c.file, pts, nrm));
+        ASSERT_EQ(nrm.size(), pts.size());
+        const double spacing = MeanSpacing(pts);
+        for (float factor : {1.5f, 2.5f})
+            for (const Method& m : methods) {
+                ObjectPtr cloud = CloudObject(pts, nrm);
+                const int cells = cellsFor(cloud.get(), factor * (float)spacing);
+                const float cell = largestCell(cloud.get(), cells);
+                ObjectPtr o(ReModelizeObjectTriangulateOnlyVertices(cloud.get(), cells, -1, m.method, 0, 0, 0));
+                ASSERT_GT(o->nFaces, 0) << c.file << " " << m.name;
+                const double rms = PointsToMeshRMS(pts, o.get());
+                // oni's feet are sampled more sparsely than the rest: at 1.5 spacings their cells
+                // are too far apart for a front to cross, and their points stay uncovered.
+                const bool sparseFeet = std::strcmp(c.file, "oni.pwn") == 0 && factor < 2;
+                EXPECT_LE(rms, (sparseFeet ? 1.0 : 0.5) * cell) << c.file << " " << m.name << " x" << factor << " cells " << cells;
+                if (c.normals) {
+                    // The grid front's faces end up facing along the point normals; ball
+                    // pivoting keeps the winding of its seed, whose ball lies against them.
+                    const double along = NormalAgreement(o.get(), pts, nrm);
+                    EXPECT_GE(m.method == 0 ? along : 1 - along, 0.9) << c.file << " " << m.name << " x" << factor;
+                }
+            }
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST(Triangulation, SameInputSameBytesAlsoFromTwoThreads)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    std::vector<float> pts, nrm;
+    ASSERT_TRUE(LoadCgalCloud("oni.pwn", pts, nrm));
+    auto run = [&](int method) {
+        ObjectPtr cloud = CloudObject(pts, nrm);
+        ObjectPtr o(ReModelizeObjectTriangulateOnlyVertices(cloud.get(), 25, -1, method, 0, 0, 0));
+        std::vector<float> bytes;
+        for (int i = 0; i < o->nVertices; i++)
+            bytes.insert(bytes.end(), {o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z});
+        for (int j = 0; j < o->nFaces; j++)
+            bytes.insert(bytes.end(), {(float)o->Faces[j].v0, (float)o->Faces[j].v1, (float)o->Faces[j].v2});
+        return bytes;
+    };
+    const std::vector<float> grid = run(0), bpa = run(1);
+    EXPECT_EQ(run(0), grid);
+    std::vector<float> a, b;
+    std::thread t1([&] { a = run(0); });
+    std::thread t2([&] { b = run(1); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(a, grid);
+    EXPECT_EQ(b, bpa);
+}

@@ -1,0 +1,32 @@
+// Point-cloud triangulation: a triangle mesh from the vertices of an object (a scanned cloud or
+// the vertices of a mesh to remesh), thinned to one representative per grid cell and joined by
+// the grid front or by ball pivoting, cleaned, oriented and given the source's header.
+#pragma once
+
+class CObject3D;
+
+// Set by some callers around a triangulation: the colour step works on the world placement.
+extern int POINTCLOUD_PROJECT_ADDITIONNALS;
+// Read by the colour projection; the triangulation sets it to 0.
+extern int CalculateBumpMapColorRef;
+// Vertex-colour texture handed to the colour projection, and its size in bytes.
+extern char* PROJECT_COLOREF_POINTCLOUD_PTRTEX;
+extern int PROJECT_COLOREF_POINTCLOUD_SIZE;
+
+// cells: cells across the thinnest extent (method 555: horizontal layers). colourMode < 0: no
+// colour step; 0: a texture of the result's vertex colours; 1: a texture projected from the
+// source; other: only the placement step. method 0: grid front; 555: layered resampling then
+// ball pivoting; other: ball pivoting on the cell vertices. normalCheck: keep only the points
+// whose normal agrees with an estimate. keepColours: with colourMode 1 on a cloud, project from
+// a texture of the result's vertex colours. refine: drop isolated cells, pull representatives
+// toward their cell centres, refined pivoting settings.
+// Returns a new object, never null: on failure ("The Point Cloud is not enough defined.", also
+// for a cloud that cannot be binned) a full copy of the source. The source's vertex tags are
+// overwritten. Writes RAYON_MINIMAL_COLLIDE_REMODEL and the globals above: one call at a time
+// (RemeshLock, pointcloud/remeshlock.h).
+CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells, int colourMode, int method,
+                                                   int normalCheck, int keepColours, int refine);
+
+// The header every remesher gives its result: name, placement and the settings of
+// CarryRebuildSettings (all of them).
+void RemeshHeaderTransfer(CObject3D* result, const CObject3D* source);
