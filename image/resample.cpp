@@ -39,27 +39,38 @@ void RESAMPLEIMG(IMAGE_DATAS* image)
     RESAMPLEIMGWH(image, POWof2(image->X > 0 ? image->X : 0), POWof2(image->Y > 0 ? image->Y : 0));
 }
 
-unsigned char* textureupscale(const unsigned char* pixels, int w, int h)
+unsigned char* textureupscale(unsigned char* pixels, int w, int h)
 {
-    if (!pixels || w < 1 || h < 1 || w > 32768 || h > 32768) return nullptr;
-    const int W = 2 * w, H = 2 * h;
-    unsigned char* out = (unsigned char*)malloc((size_t)W * H * 4);
-    if (!out) return nullptr;
-    for (int y = 0; y < H; y++) {
-        const int y0 = y / 2, y1 = y0 + 1 < h ? y0 + 1 : y0;
-        const int fy = y & 1;  // 0: on the source row, 1: halfway to the next
-        for (int x = 0; x < W; x++) {
-            const int x0 = x / 2, x1 = x0 + 1 < w ? x0 + 1 : x0;
-            const int fx = x & 1;
-            unsigned char* d = out + 4 * ((size_t)y * W + x);
-            for (int c = 0; c < 3; c++) {
-                const int a = pixels[4 * ((size_t)y0 * w + x0) + c], b = pixels[4 * ((size_t)y0 * w + x1) + c];
-                const int e = pixels[4 * ((size_t)y1 * w + x0) + c], f = pixels[4 * ((size_t)y1 * w + x1) + c];
-                const int top = fx ? (a + b) : 2 * a, bottom = fx ? (e + f) : 2 * e;
-                d[c] = (unsigned char)((fy ? top + bottom : 2 * top) / 4);
-            }
-            d[3] = 255;
-        }
+    if (!pixels || w < 1 || h < 1 || w > 32768 || h > 32768) {
+        free(pixels);
+        return nullptr;
     }
+    const int W = 2 * w;
+    unsigned char* out = (unsigned char*)malloc((size_t)W * 2 * h * 4);
+    if (!out) {
+        free(pixels);
+        return nullptr;
+    }
+    memset(out, 255, (size_t)W * 2 * h * 4);
+    auto at = [&](int x, int y) { return pixels + 4 * ((size_t)y * w + x); };
+    auto put = [&](int x, int y, const int* rgb) {
+        unsigned char* d = out + 4 * ((size_t)y * W + x);
+        for (int c = 0; c < 3; c++) d[c] = (unsigned char)rgb[c];
+    };
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            int P[3], Hx[3], Vy[3], D[3];
+            for (int c = 0; c < 3; c++) {
+                P[c] = at(x, y)[c];
+                Hx[c] = x + 1 < w ? (P[c] + at(x + 1, y)[c]) >> 1 : P[c];
+                Vy[c] = y + 1 < h ? (P[c] + at(x, y + 1)[c]) >> 1 : Hx[c];
+                D[c] = x + 1 < w && y + 1 < h ? (P[c] + at(x + 1, y + 1)[c]) >> 1 : Vy[c];
+            }
+            put(2 * x, 2 * y, P);
+            put(2 * x + 1, 2 * y, Hx);
+            put(2 * x, 2 * y + 1, Vy);
+            put(2 * x + 1, 2 * y + 1, D);
+        }
+    free(pixels);
     return out;
 }

@@ -9,8 +9,11 @@ int POWof2(int n);
 void RESAMPLEIMG(IMAGE_DATAS* image);
 void RESAMPLEIMGWH(IMAGE_DATAS* image, int width, int height);
 
-// A new buffer (malloc; the caller frees it) of 2w x 2h RGBA pixels interpolated linearly from
-// the w x h RGBA pixels: output texel x lies at source x / 2, between source columns x / 2 and
-// x / 2 + 1 (the last column repeated past the edge), and likewise for rows; alpha is 255.
-// Null for a side below 1 or a size that does not fit in memory.
-unsigned char* textureupscale(const unsigned char* pixels, int w, int h);
+// A new buffer (malloc; the caller frees it) of 2w x 2h RGBA pixels doubled from the w x h
+// RGBA pixels, which it takes over and frees (malloc'd). Source texel P = (x, y) gives output
+// (2x, 2y) = P, (2x + 1, 2y) = the mean of P and (x + 1, y), (2x, 2y + 1) = the mean of P and
+// (x, y + 1), (2x + 1, 2y + 1) = the mean of P and (x + 1, y + 1), means per channel rounded
+// down; past the last column the right texel repeats P, past the last row the lower one repeats
+// the right one, and the diagonal repeats the lower one. Alpha is 255. Null (the source freed)
+// for a side below 1 or a size that does not fit in memory.
+unsigned char* textureupscale(unsigned char* pixels, int w, int h);

@@ -333,10 +333,11 @@ CObject3D* LOAD_ERL(const char* path) {
     if (version == 12) {
         // No free slot: the faces name texture 0.
         const int free = Scene.GetIndexTextureNotUsed();
-        unsigned char* twice = textureupscale(colours, 16, 16);
-        unsigned char* four = twice ? textureupscale(twice, 32, 32) : nullptr;
+        // Each doubling takes over (and frees) the buffer it is given.
+        unsigned char* copy = static_cast<unsigned char*>(std::malloc(sizeof colours));
+        if (copy) std::memcpy(copy, colours, sizeof colours);
+        unsigned char* four = textureupscale(textureupscale(copy, 16, 16), 32, 32);
         if (free >= 0 && four && LoadTexturePTR(free, four, 64, 64, 100, 0, 0, 0, 0) >= 0) slot = free;
-        std::free(twice);
         std::free(four);
     }
     CObject3D* o = volume.Object.Duplicate2();

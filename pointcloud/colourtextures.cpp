@@ -195,6 +195,10 @@ int GenerateTextureFromVerticesColorImageDatasValue(CObject3D* object, char** pi
 
 bool GenerateTextureFromVerticesColorRef(CObject3D*, CObject3D*, int, int) { return false; }
 
+int IntersectVolumQuadsXYMRays = 0;
+void PrecalcIntersectionMeshx2(CObject3D*) {}
+void FreePrecalcVoxel() {}
+
 void SetTex(IMAGE_DATAS* image, CRGBA& colour, CVector2& uv)
 {
     const int W = image->X, H = image->Y;

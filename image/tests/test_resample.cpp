@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
 namespace {
 
 TEST(Resample, RoundsToMultiplesOf128)
@@ -52,32 +56,44 @@ TEST(Resample, GreyStaysGrey)
 
 }  // namespace
 
-TEST(TextureUpscale, DoublesBothSidesLinearly)
+namespace {
+
+// A malloc'd copy of texels, as textureupscale takes over its source.
+unsigned char* owned(std::initializer_list<unsigned char> bytes)
 {
-    const unsigned char one[4] = {10, 20, 30, 0};
-    unsigned char* o = textureupscale(one, 1, 1);
-    ASSERT_NE(o, nullptr);
-    for (int i = 0; i < 4; i++) {
-        EXPECT_EQ(o[4 * i], 10);
-        EXPECT_EQ(o[4 * i + 1], 20);
-        EXPECT_EQ(o[4 * i + 2], 30);
-        EXPECT_EQ(o[4 * i + 3], 255);
+    unsigned char* p = (unsigned char*)malloc(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), p);
+    return p;
+}
+
+}  // namespace
+
+TEST(TextureUpscale, DoublesByMeansOfNeighbours)
+{
+    struct Case {
+        const char* name;
+        int w, h;
+        std::initializer_list<unsigned char> in;
+        std::vector<int> red;  // the output's red bytes, row by row
+    } cases[] = {
+        {"one texel", 1, 1, {10, 20, 30, 0}, {10, 10, 10, 10}},
+        // Red 0 then 255: the first row 0, 127, 255, 255; past the last row the lower texel
+        // repeats the right one.
+        {"row", 2, 1, {0, 0, 0, 9, 255, 0, 0, 9}, {0, 127, 255, 255, 127, 127, 255, 255}},
+        {"column", 1, 2, {0, 0, 0, 0, 200, 0, 0, 0}, {0, 0, 100, 100, 200, 200, 200, 200}},
+        // The diagonal averages two texels, not four.
+        {"square", 2, 2, {0, 0, 0, 0, 100, 0, 0, 0, 100, 0, 0, 0, 201, 0, 0, 0},
+         {0, 50, 100, 100, 50, 100, 150, 150, 100, 150, 201, 201, 150, 150, 201, 201}},
+    };
+    for (const Case& c : cases) {
+        unsigned char* o = textureupscale(owned(c.in), c.w, c.h);
+        ASSERT_NE(o, nullptr) << c.name;
+        for (size_t i = 0; i < c.red.size(); i++) {
+            EXPECT_EQ(o[4 * i], c.red[i]) << c.name << " texel " << i;
+            EXPECT_EQ(o[4 * i + 3], 255) << c.name;
+        }
+        free(o);
     }
-    free(o);
-    // Red 0 then 255: the row 0, 127, 255, 255, the same on both output rows.
-    const unsigned char row[8] = {0, 0, 0, 9, 255, 0, 0, 9};
-    o = textureupscale(row, 2, 1);
-    ASSERT_NE(o, nullptr);
-    const int want[4] = {0, 127, 255, 255};
-    for (int y = 0; y < 2; y++)
-        for (int x = 0; x < 4; x++) EXPECT_EQ(o[4 * (y * 4 + x)], want[x]) << x << "," << y;
-    free(o);
-    // A column: halfway rows mix the two source rows.
-    const unsigned char column[8] = {0, 100, 0, 0, 0, 200, 0, 0};
-    o = textureupscale(column, 1, 2);
-    ASSERT_NE(o, nullptr);
-    EXPECT_EQ(o[4 * 2 + 1], 150);  // row 1
-    EXPECT_EQ(o[4 * 6 + 1], 200);  // row 3 repeats the last row
-    free(o);
-    EXPECT_EQ(textureupscale(one, 0, 1), nullptr);
+    const unsigned char* one = owned({1, 2, 3, 4});
+    EXPECT_EQ(textureupscale(const_cast<unsigned char*>(one), 0, 1), nullptr);  // freed, refused
 }

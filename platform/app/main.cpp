@@ -1,10 +1,12 @@
 #include "modelling/scenehooks.h"
 #include "platform/cli.h"
+#include "pointcloud/hooks.h"
 #include "procedural/reliefmesh.h"
 
 int main(int argc, char** argv) {
     // Lower libraries reach the modelling tools through hooks set before anything runs.
     ModellingSceneHooks();
+    PointCloudHooks();
     ProceduralHooks();
     return cli_dispatch(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "pointcloud/delaunaycorrections.h"
 #include "pointcloud/gridfront.h"
 #include "pointcloud/meshdistance.h"
+#include "pointcloud/meshingfrontends.h"
 #include "pointcloud/triangulate.h"
 #include "pointcloud/trianglegeometry.h"
 
@@ -20,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -516,4 +518,53 @@ TEST(Triangulation, SameInputSameBytesAlsoFromTwoThreads)
     t2.join();
     EXPECT_EQ(a, grid);
     EXPECT_EQ(b, bpa);
+}
+
+TEST(MeshingFrontEnds, WindingAndDoubling)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    std::vector<float> pts, nrm;
+    ASSERT_TRUE(LoadCgalCloud("oni.pwn", pts, nrm));
+    ObjectPtr cloud = CloudObject(pts, nrm);
+    ObjectPtr plain(ReModelizeObjectTriangulateOnlyVertices(cloud.get(), 15, -1, 0, 0, 0, 0));
+    ObjectPtr pivot(ReModelizeObjectTriangulateOnlyVertices(cloud.get(), 15, -1, 1, 0, 0, 0));
+    ObjectPtr refined(ReModelizeObjectTriangulateOnlyVertices(cloud.get(), 15, -1, 1, 0, 0, 1));
+    // Same faces as the triangulation's, reversed by the grid and refined front ends only.
+    struct Case {
+        const char* name;
+        CObject3D* direct;
+        bool reversed;
+        std::function<CObject3D*()> run;
+    } cases[] = {
+        {"grid", plain.get(), true, [&] { return ModelizePointCloudGrid(cloud.get(), 15, -1); }},
+        {"bpa", pivot.get(), false, [&] { return ModelizePointCloudBPA(cloud.get(), 15, -1, 1); }},
+        {"refined", refined.get(), true, [&] { return ModelizePointCloudBPANZ(cloud.get(), 15, -1); }},
+    };
+    for (const Case& c : cases) {
+        for (int doubled = 0; doubled < 2; doubled++) {
+            TabKeys[330] = doubled;
+            ObjectPtr o(c.run());
+            TabKeys[330] = 0;
+            ASSERT_EQ(o->nFaces, (1 + doubled) * c.direct->nFaces) << c.name;
+            ASSERT_EQ(o->nVertices, (1 + doubled) * c.direct->nVertices) << c.name;
+            const CFace& f = o->Faces[0];
+            const CFace& g = c.direct->Faces[0];
+            EXPECT_EQ(f.v0, g.v0) << c.name;
+            EXPECT_EQ(f.v1, c.reversed ? g.v2 : g.v1) << c.name;
+            if (doubled) {
+                const int m = c.direct->nFaces, n = c.direct->nVertices;
+                const CFace& t = o->Faces[m];
+                EXPECT_EQ(t.v0, f.v0 + n);
+                EXPECT_EQ(t.v1, f.v2 + n);
+                EXPECT_NEAR(vdot(t.Norm, f.Norm), -1.0f, 1e-5) << c.name;
+                EXPECT_NEAR(o->Vertices[n].Norm.x, -o->Vertices[0].Norm.x, 1e-6);
+            }
+        }
+    }
+    // The editor's commands: an unknown one gives nothing; 16509 is the grid front at 30 cells.
+    int keys[512] = {};
+    EXPECT_EQ(PointCloudMeshingCommand(12345, cloud.get(), keys), nullptr);
+    ObjectPtr viaCommand(PointCloudMeshingCommand(16509, cloud.get(), keys));
+    ObjectPtr direct(ModelizePointCloudGrid(cloud.get(), 30, 0));
+    EXPECT_EQ(viaCommand->nFaces, direct->nFaces);
 }
