@@ -41,14 +41,14 @@ void forNeighbours(const CPhysic& w, int i, F f)
     int lo[3], hi[3];
     for (int k = 0; k < 3; k++) {
         lo[k] = std::max(P.Cell[k] - w.KernelCells[k], 0);
-        hi[k] = (int)std::min<int64_t>((int64_t)P.Cell[k] + w.KernelCells[k] + 1, w.GridDim[k]);
+        hi[k] = (int)std::min<int64_t>((int64_t)P.Cell[k] + w.KernelCells[k] + 1, w.GridCount[k]);
     }
     for (int z = lo[2]; z < hi[2]; z++)
         for (int y = lo[1]; y < hi[1]; y++)
             for (int x = lo[0]; x < hi[0]; x++) {
-                const int cell = x + (y + z * w.GridDim[1]) * w.GridDim[0];
-                for (const CElement<int>* e = w.ParticleGrid[cell].first; e; e = e->next) {
-                    const int j = e->data;
+                const int cell = x + (y + z * w.GridCount[1]) * w.GridCount[0];
+                for (int q = w.GridStart[(size_t)cell], end = w.GridStart[(size_t)cell + 1]; q < end; q++) {
+                    const int j = w.GridParticles[(size_t)q];
                     if (j == i) continue;
                     const CVector d = vsub(P.Pos, w.Particles[j].Pos);
                     const float r2 = d.Norme2();
@@ -271,24 +271,15 @@ void CPhysic::ParticlesThreadsEnd()
 
 bool CPhysic::particleGridBuild()
 {
-    int64_t cells = 1;
+    int64_t least = 1;
     for (int k = 0; k < 3; k++) {
-        if (GridDim[k] <= 0 || GridDim[k] > MAX_GRID_CELLS) cells = 0;
-        else cells *= GridDim[k];
-        if (cells > MAX_GRID_CELLS) cells = 0;
+        if (GridDim[k] <= 0 || GridDim[k] > MAX_GRID_CELLS) least = 0;
+        else least *= GridDim[k];
+        if (least > MAX_GRID_CELLS) least = 0;
     }
-    if (cells <= 0) {
+    if (least <= 0) {
         PH_Log("CalculateScene: particle grid size refused, particles not stepped", GridDim[0]);
         return false;
-    }
-    if (cells != gridCells) {
-        delete[] ParticleGrid;
-        ParticleGrid = new (std::nothrow) CList<int>[(size_t)cells];
-        gridCells = ParticleGrid ? (int)cells : 0;
-        if (!ParticleGrid) {
-            PH_Log("CalculateScene: out of memory for the particle grid", (int)cells);
-            return false;
-        }
     }
     GridMin.Init(10000, 10000, 10000);
     GridMax.Init(-10000, -10000, -10000);
@@ -305,13 +296,29 @@ bool CPhysic::particleGridBuild()
     GridMax = vadd(GridMax, vmake(4, 4, 4));
     GridMin = vsub(GridMin, vmake(4, 4, 4));
     const float lo[3] = {GridMin.x, GridMin.y, GridMin.z}, hi[3] = {GridMax.x, GridMax.y, GridMax.z};
+    // Cells no smaller than the kernel radius where the fluid's extent allows (GridDim at least):
+    // with a fixed count, a growing fluid put ever more particles in each searched cell and the
+    // neighbour search grew with the square of the particle count. The cell total stays bounded.
+    int64_t n[3];
     for (int k = 0; k < 3; k++) {
-        CellSize[k] = (hi[k] - lo[k]) / (float)GridDim[k];
+        n[k] = GridDim[k];
+        const float fit = SphRadius > 0.0f ? std::floor((hi[k] - lo[k]) / SphRadius) : 0.0f;
+        if (fit > (float)n[k]) n[k] = fit < (float)(MAX_GRID_CELLS / 2) ? (int64_t)fit : MAX_GRID_CELLS / 2;
+    }
+    while (n[0] * n[1] * n[2] > MAX_GRID_CELLS)
+        for (int k = 0; k < 3; k++) n[k] = std::max<int64_t>(GridDim[k], n[k] * 3 / 4);
+    for (int k = 0; k < 3; k++) GridCount[k] = (int)n[k];
+    const int64_t cells = n[0] * n[1] * n[2];
+    for (int k = 0; k < 3; k++) {
+        CellSize[k] = (hi[k] - lo[k]) / (float)GridCount[k];
         // Rounded up: with a truncated count a radius below one cell searched the particle's own
         // cell only, and missed neighbours within h across the cell's border.
         const float kc = std::ceil(SphRadius / CellSize[k]);
-        KernelCells[k] = kc >= (float)GridDim[k] ? GridDim[k] : toCell(kc);
+        KernelCells[k] = kc >= (float)GridCount[k] ? GridCount[k] : toCell(kc);
     }
+    // Numbers sorted by cell (counting sort, ascending within a cell).
+    GridStart.assign((size_t)cells + 1, 0);
+    GridParticles.clear();
     for (int i = 0; i < nParticles; i++) {
         CPhysicParticle& P = Particles[i];
         if (!P.Alive) {
@@ -319,17 +326,28 @@ bool CPhysic::particleGridBuild()
             continue;
         }
         const float p[3] = {P.Pos.x, P.Pos.y, P.Pos.z};
-        for (int k = 0; k < 3; k++) P.Cell[k] = toCell((p[k] - lo[k]) * (float)GridDim[k] / (hi[k] - lo[k]));
-        const int64_t index = (int64_t)P.Cell[0] + ((int64_t)P.Cell[1] + (int64_t)P.Cell[2] * GridDim[1]) * GridDim[0];
+        for (int k = 0; k < 3; k++) P.Cell[k] = toCell((p[k] - lo[k]) * (float)GridCount[k] / (hi[k] - lo[k]));
+        const int64_t index = (int64_t)P.Cell[0] + ((int64_t)P.Cell[1] + (int64_t)P.Cell[2] * GridCount[1]) * GridCount[0];
         P.CellIndex = (int)std::max<int64_t>(std::min<int64_t>(index, INT_MAX), INT_MIN);
-        if (index >= 0 && index < cells) ParticleGrid[index].Add(i);
+        const bool inside = P.Cell[0] >= 0 && P.Cell[0] < GridCount[0] && P.Cell[1] >= 0 && P.Cell[1] < GridCount[1] &&
+                            P.Cell[2] >= 0 && P.Cell[2] < GridCount[2];
+        if (inside) GridStart[(size_t)index + 1]++;
+        else P.CellIndex = -1;
+    }
+    for (int64_t c = 0; c < cells; c++) GridStart[(size_t)c + 1] += GridStart[(size_t)c];
+    GridParticles.resize((size_t)GridStart[(size_t)cells]);
+    std::vector<int> fill(GridStart.begin(), GridStart.end() - 1);
+    for (int i = 0; i < nParticles; i++) {
+        const CPhysicParticle& P = Particles[i];
+        if (P.Alive && P.CellIndex >= 0) GridParticles[(size_t)fill[(size_t)P.CellIndex]++] = i;
     }
     return true;
 }
 
 void CPhysic::particleGridClear()
 {
-    for (int c = 0; c < gridCells; c++) ParticleGrid[c].Free();
+    GridParticles.clear();
+    GridStart.clear();
 }
 
 void CPhysic::particlePushes()

@@ -209,7 +209,9 @@ public:
     HEIGHT_ORDER* HeightOrder;            // [MAX_STEPPED]
     CPhysicParticle* Particles = nullptr;
     int nParticles = 0;
-    CList<int>* ParticleGrid = nullptr;   // GridDim product cells of particle numbers
+    // The step's particle grid: the particle numbers cell by cell (ascending within a cell), and
+    // for each cell where its numbers start (one entry more than cells).
+    std::vector<int> GridParticles, GridStart;
     float FluidDrag = 0.0f;
     float AmbientTemperature = 25.0f;
     float FluidRange = 5.0f;
@@ -219,7 +221,8 @@ public:
     float ParticleViscosity = 0.999f, ViscosityIn = 0.15f, ViscosityOut = 0.15f;
     int ParticleIter = 4;
     float ParticleDt = 1.0f;
-    int GridDim[3] = {20, 20, 20};
+    int GridDim[3] = {20, 20, 20};        // the least cells per axis of the particle grid
+    int GridCount[3] = {0, 0, 0};         // cells per axis of the step's grid (GridDim at least)
     PhysicThread* Workers = nullptr;
     std::atomic<bool> Ready{true};        // no threaded step running
     std::atomic<bool> Synced{true};       // the caller has taken the last step's results
@@ -531,7 +534,6 @@ private:
     CVector keepOutside(CPhysicParticle& P);
     std::thread particleThreads[4];
     bool particleThreadOn[4] = {false, false, false, false};
-    int gridCells = 0;          // cells of ParticleGrid as allocated
     bool gridReady = false;     // the grid of the running step is built
     // Reactions of the particles on the bodies in the sub-step, applied with the next
     // sub-step's forces (the force pass clears what the collision pass wrote).

@@ -78,7 +78,6 @@ CPhysic::~CPhysic()
         Meshes[i].Bsp.Free();
     }
     ParticlesFree();
-    delete[] ParticleGrid;
     delete[] Bits;
     delete[] BitsC;
     delete[] Joints;

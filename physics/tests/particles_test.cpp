@@ -143,6 +143,47 @@ TEST(Particles, DensityGradientViscosity)
     }
 }
 
+// A fluid much wider than GridDim cells of the kernel radius: the grid's cells shrink toward the
+// radius (so each particle searches a few particles, not a slab of the fluid), and every pair
+// within the radius is still found: each density equals the sum over all pairs.
+TEST(Particles, WideFluidFindsEveryNeighbourInSmallCells)
+{
+    const int n = 1500;
+    const float h = 1.0f;
+    FluidWorld f(n, h);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-30.0f, 30.0f), thin(-1.5f, 1.5f);
+    for (int i = 0; i < n; i++) f.add(V(u(rng), thin(rng), u(rng) * 0.5f));
+    f.w->ParticleStep = 1.0f;
+    f.w->ParticleIter = 1;
+    f.w->SetTimeInterval(0.0f);
+    f.w->CalculateScene();
+    // Extents about 68, 11 and 38 with the margins: cells of one radius or a little more along x
+    // and z, where GridDim's 20 would have been over three; GridDim's count along y.
+    EXPECT_GE(f.w->GridCount[0], 66);
+    EXPECT_EQ(f.w->GridCount[1], 20);
+    EXPECT_GE(f.w->GridCount[2], 36);
+    for (int k : {0, 2}) {
+        EXPECT_GE(f.w->CellSize[k], h);
+        EXPECT_LT(f.w->CellSize[k], 1.1f * h);
+        EXPECT_EQ(f.w->KernelCells[k], 1);
+    }
+    int pairs = 0;
+    for (int i = 0; i < n; i++) {
+        float expected = 0.0f;
+        for (int j = 0; j < n; j++) {
+            if (j == i) continue;
+            const CVector d = V(f.p(i).Pos.x - f.p(j).Pos.x, f.p(i).Pos.y - f.p(j).Pos.y, f.p(i).Pos.z - f.p(j).Pos.z);
+            const float r2 = d.Norme2();
+            if (!(r2 < h * h)) continue;
+            expected += f.w->SphKernel * (h - std::sqrt(r2)) * f.p(i).Mass;
+            pairs++;
+        }
+        ASSERT_NEAR(f.p(i).Density, expected, 1e-4f * std::max(1.0f, expected)) << i;
+    }
+    EXPECT_GT(pairs, 100);
+}
+
 TEST(Particles, LoneParticleFallsUnderPressureMinusOne)
 {
     FluidWorld f(1);
