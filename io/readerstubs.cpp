@@ -16,7 +16,6 @@ void NotBuiltReader(const char* name) {
 
 void XYZUV_Load(const char*, BASIC3D*) { NotBuiltReader("XYZUV_Load"); }
 void GLTF_Load(const char*, BASIC3D*) { NotBuiltReader("GLTF_Load"); }
-void BLENDER_Load(const char*, BASIC3D*) { NotBuiltReader("BLENDER_Load"); }
 int FBX_Load(const char*, BASIC3D*) {
     NotBuiltReader("FBX_Load");
     return 0;

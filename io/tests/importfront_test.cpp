@@ -56,7 +56,7 @@ TEST_F(FrontEnd, ReadersByExtension) {
     } rows[] = {
         {"model.Fbx", "FBX_Load"},
         {"a.xyzuv", "XYZUV_Load"},
-        {"a.gltf", "GLTF_Load"},    {"a.blend", "BLENDER_Load"},
+        {"a.gltf", "GLTF_Load"},
         {"a.dae", "LOAD_DAE"},
         {"a.ply", "LOAD_PLY"},      {"a.splat", "LOAD_SPLAT"},
         {"a.sfm", "LOAD_SFM"},
