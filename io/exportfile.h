@@ -79,7 +79,14 @@ bool DUMP_ERL(const char* path, int resolution);
 // The XML mesh writer (io/xmlmesh.cpp): every mesh as "object<n>" with its skeleton XML file
 // beside the file when it has a tree; false when a file could not be saved.
 bool SAVE_XML(const char* path, BASIC3D* model);
+// The scene as binary FBX 7400 (io/fbxexport.cpp): every world and added object, the texture
+// slots its faces use (written beside the file as texture_BASE_N.png when writeTextures is set,
+// and embedded), and for a scene of one world object with a bone tree its skeleton, skin and a
+// take of its keys 0 to KEYFRAMER_KEYNUM (at most 1,023). False, with the message of ExportSave,
+// when the file cannot be written (the old one is kept).
+bool ExportFBX(const char* path, ZOR* scene, bool writeTextures);
+bool ExportFBX(const char* path, ZOR* scene);
+extern float EXPORT_FBX_SCALING;  // factor on skeleton and skinned positions
 // Writers of the export table not built yet in io/ (each answers NotBuiltWriter).
 bool SaveGLTF(const char* path, CObject3D* object, CTree* tree);
-bool ExportFBX(const char* path, ZOR* scene);
 bool ExportPLY(const char* path, CObject3D* object, int mode);

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 int64_t fbx_last_id = 77308528;
 
@@ -94,10 +96,61 @@ void fbxnode::addfloats(const float* v, uint32_t count) { addarray('f', count, 0
 void fbxnode::addints(const int32_t* v, uint32_t count) { addarray('i', count, 0, v, count * 4); }
 void fbxnode::addlongs(const int64_t* v, uint32_t count) { addarray('l', count, 0, v, count * 8); }
 
+static fbxnode* NewP(fbxnode* p70, std::initializer_list<const char*> texts) {
+    fbxnode* p = p70->Add("P");
+    if (!p) return nullptr;
+    for (const char* t : texts) p->addstring(t);
+    return p;
+}
+
+void addstring4(fbxnode* p70, const char* a, const char* b, const char* c, const char* d) { NewP(p70, {a, b, c, d}); }
+
+void addstring5(fbxnode* p70, const char* a, const char* b, const char* c, const char* d, const char* e) {
+    NewP(p70, {a, b, c, d, e});
+}
+
+void addstring4I(fbxnode* p70, const char* a, const char* b, const char* c, const char* d, int32_t v) {
+    if (fbxnode* p = NewP(p70, {a, b, c, d})) p->addint(v);
+}
+
+void addstring4L(fbxnode* p70, const char* a, const char* b, const char* c, const char* d, int64_t v) {
+    if (fbxnode* p = NewP(p70, {a, b, c, d})) p->addlong(v);
+}
+
+void addstring4F(fbxnode* p70, const char* a, const char* b, const char* c, const char* d, double v) {
+    if (fbxnode* p = NewP(p70, {a, b, c, d})) p->adddouble(v);
+}
+
+void addstring4XYZ(fbxnode* p70, const char* a, const char* b, const char* c, const char* d, double x, double y,
+                   double z) {
+    if (fbxnode* p = NewP(p70, {a, b, c, d})) {
+        p->adddouble(x);
+        p->adddouble(y);
+        p->adddouble(z);
+    }
+}
+
+void addcolor(fbxnode* p70, const char* name, double r, double g, double b) {
+    addstring4XYZ(p70, name, "ColorRGB", "Color", "", r, g, b);
+}
+
+void addcolorA(fbxnode* p70, const char* stem, double r, double g, double b) {
+    const std::string name = std::string(stem) + "Color";
+    addstring4XYZ(p70, name.c_str(), "Color", "", "A", r, g, b);
+}
+
+void addvectorA(fbxnode* p70, const char* name, double x, double y, double z) {
+    addstring4XYZ(p70, name, "Vector", "", "A", x, y, z);
+}
+
+void addvectorAV(fbxnode* p70, const char* name, double x, double y, double z) {
+    addstring4XYZ(p70, name, "Vector3D", "Vector", "", x, y, z);
+}
+
 static int HeaderSize(bool layout64) { return layout64 ? 25 : 13; }
 
 static bool ClosedByNullRecord(const fbxnode* node) {
-    return !node->children.empty() || !std::strcmp(node->name, "References");
+    return !node->children.empty() || node->block || !std::strcmp(node->name, "References");
 }
 
 int64_t recursFBXlen(int depth, fbxnode* node, int64_t start, bool layout64) {

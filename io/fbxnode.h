@@ -25,6 +25,9 @@ public:
     std::vector<std::unique_ptr<fbxnode>> children;
     std::unique_ptr<fbxnode> next;  // the following top-level record; null below the top level
     std::vector<unsigned char> properties;  // encoded properties, in file order
+    // Written with a null record even without children: an empty block, which readers require
+    // of some records ("References", "AnimationLayer").
+    bool block = false;
 
     explicit fbxnode(const char* name = "");
 
@@ -48,6 +51,20 @@ public:
     // An array of any element code with the given encoding word and payload, as stored.
     void addarray(char code, uint32_t count, uint32_t encoding, const void* payload, uint32_t length);
 };
+
+// Builders of the "P" entries of a "Properties70" record: each appends one "P" child (two for
+// the colour-with-factor forms) with its strings, then its values.
+void addstring4(fbxnode* p70, const char* a, const char* b, const char* c, const char* d);
+void addstring5(fbxnode* p70, const char* a, const char* b, const char* c, const char* d, const char* e);
+void addstring4I(fbxnode* p70, const char* a, const char* b, const char* c, const char* d, int32_t v);
+void addstring4L(fbxnode* p70, const char* a, const char* b, const char* c, const char* d, int64_t v);
+void addstring4F(fbxnode* p70, const char* a, const char* b, const char* c, const char* d, double v);
+void addstring4XYZ(fbxnode* p70, const char* a, const char* b, const char* c, const char* d, double x, double y,
+                   double z);
+void addcolor(fbxnode* p70, const char* name, double r, double g, double b);      // "ColorRGB", "Color"
+void addcolorA(fbxnode* p70, const char* stem, double r, double g, double b);     // stem + "Color", animatable
+void addvectorA(fbxnode* p70, const char* name, double x, double y, double z);    // "Vector", animatable
+void addvectorAV(fbxnode* p70, const char* name, double x, double y, double z);   // "Vector3D", "Vector"
 
 // Measuring pass: the byte size of `node` (children and null record included) at file offset
 // `start`, filling the end offsets of it, its children and (not counted) its next records.

@@ -529,7 +529,7 @@ void FBXBinary::AfterProperties(const FBXnode& node, Record& r, int level, Strea
         currentVideo = std::make_unique<FBXVideo>();
         CopyText(currentVideo->name, FBX_TEXT, s0);
     }
-    if (Is(name, "Filename") && Is(parent, "Video") && currentVideo)
+    if ((Is(name, "Filename") || Is(name, "FileName")) && Is(parent, "Video") && currentVideo)
         CopyText(currentVideo->fileName, FBX_TEXT, BaseName(s0));
     // Pose entries, for the bind positions of limbs.
     if (Is(path[2], "Pose") && level > 2) {

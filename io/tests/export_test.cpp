@@ -132,15 +132,14 @@ TEST_F(Exports, FormatTableAndPaths) {
     } missing[] = {{5, "Not implemented: ANIM_ExportPretADrawing."},
                    {6, "Not implemented: ANIM_ExportPretADrawingSWF."},
                    {10, "Not implemented: function_raytracing_rendering."},
-                   {21, "Not implemented: function_raytracing_rendering2_3d_blue."},
-                   {29, "Not implemented: ExportFBX."}};
+                   {21, "Not implemented: function_raytracing_rendering2_3d_blue."}};
     for (const auto& m : missing) {
         Shown.clear();
         EXPECT_FALSE(ExportAs(m.format, "stub"));
         EXPECT_EQ(Shown, std::vector<std::string>{m.text});
         EXPECT_EQ(processing_world_illumination, 0);
     }
-    for (const char* stub : {"stub.tri", "stub.png", "stub.fbx"})
+    for (const char* stub : {"stub.tri", "stub.png"})
         EXPECT_FALSE(std::filesystem::exists(stub)) << stub;
     // The movie export leaves the work to the frame programme.
     PROCESS_RENDERING = 0;

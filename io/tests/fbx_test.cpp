@@ -4,7 +4,11 @@
 #include "iofixtures.h"
 
 #include "io/fbxbinary.h"
+#include "io/exportfile.h"
 #include "io/fbxnode.h"
+#include "core/framestate.h"
+#include "scene/zor.h"
+#include "animation/bones/tree.h"
 
 #include <zlib.h>
 
@@ -16,6 +20,13 @@ using namespace iofix;
 namespace {
 
 const char* const ASSIMP_FBX = "/usr/share/assimp/models/FBX/";
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 // ------------------------------------------------------------------------ documents
 
@@ -742,6 +753,195 @@ TEST(FbxWriterRecords, ChildrenBoundedAndIdsDistinct) {
         EXPECT_LE(id - previous, 1111);
         previous = id;
     }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------ the scene export
+
+namespace {
+
+struct FbxExport : ::testing::Test {
+    ShowRecorder recorder;
+    void SetUp() override {
+        Scene.Clean();
+        KEYFRAMER_KEYNUM = 0;
+    }
+    void TearDown() override {
+        Scene.Clean();
+        KEYFRAMER_KEYNUM = 0;
+    }
+    static CObject3D* AddWorld(CObject3D* o, const char* name) {
+        std::snprintf(o->Name, sizeof o->Name, "%s", name);
+        Scene.WorldObjects[Scene.NbWorldObjects++] = o;
+        return o;
+    }
+    static CObject3D* AddAdded(CObject3D* o, const char* name) {
+        std::snprintf(o->Name, sizeof o->Name, "%s", name);
+        Scene.AddedObjects[Scene.NbAddedObjects++] = o;
+        return o;
+    }
+};
+
+// What Debian's `assimp info` says of a file (its face count is of polygons before
+// triangulation: triangles are compared through AssimpTriangles).
+struct AssimpInfo {
+    int meshes = -1, materials = -1, bones = -1, animations = -1, channels = -1;
+};
+AssimpInfo AssimpInfoOf(const std::string& path) {
+    const std::string out = path + ".info";
+    std::system(("assimp info '" + path + "' > '" + out + "' 2>&1").c_str());
+    std::ifstream in(out);
+    std::string line;
+    AssimpInfo info;
+    while (std::getline(in, line)) {
+        auto value = [&](const char* label, int& v) {
+            if (v < 0 && line.rfind(label, 0) == 0) v = std::atoi(line.c_str() + std::strlen(label));  // the summary, not the per-mesh table
+        };
+        value("Meshes:", info.meshes);
+        value("Materials:", info.materials);
+        value("Bones:", info.bones);
+        value("Animations:", info.animations);
+        value("Animation Channels:", info.channels);
+    }
+    return info;
+}
+
+TEST_F(FbxExport, RealFilesRoundTrip) {
+    for (const char* file : {"box.fbx", "spider.fbx", "huesitos.fbx"}) {
+        SCOPED_TRACE(file);
+        Scene.Clean();
+        FBXBinary source;
+        source.Load(Scratch(std::string(ASSIMP_FBX) + file, file).c_str());
+        int faces = 0;
+        for (const FBXModel& m : source.models) {
+            if (m.mesh < 0 || m.compiled == 1) continue;
+            CObject3D* o = source.geometries[m.mesh].object->Duplicate2();
+            o->Coo = m.LclTranslation;
+            AddAdded(o, m.name);
+            faces += o->nFaces;
+        }
+        ASSERT_TRUE(ExportFBX("out.fbx", &Scene, true));
+        EXPECT_EQ((int)AssimpTriangles("out.fbx").faces.size(), faces);
+        FBXBinary back;
+        back.Load("out.fbx");
+        EXPECT_FALSE(back.walkStopped);
+        EXPECT_EQ(FileTriangles(back), faces);
+    }
+}
+
+// A cube on a bone tree of ids 0, 1 and 3 (2 missing): the lower vertices follow bone 0, the
+// upper ones bone 1 (0.75) and bone 0 (0.25); bone 3 moves no vertex. Bone 1 is keyed along x.
+void SkinnedCube() {
+    CObject3D* o = new CObject3D;
+    o->Cube(1, 1, 1);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        const bool upper = v.Stok.y > 0;
+        v.Bones[0] = upper ? 1 : 0;
+        v.Bones[1] = upper ? 0 : 3;
+        v.Weights[0] = upper ? 0.75f : 1.0f;
+        v.Weights[1] = upper ? 0.25f : 0.0f;
+        v.Weights[2] = v.Weights[3] = 0;
+        v.Bones[2] = v.Bones[3] = 3;
+    }
+    // Bone 3 is referenced by the lower vertices' second slot: it gets a cluster of weights 0.
+    std::snprintf(o->Name, sizeof o->Name, "Skinned");
+    Scene.WorldObjects[Scene.NbWorldObjects++] = o;
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    t->Root = new CNode(nullptr, 0);
+    CNode* arm = new CNode(t->Root, 1);
+    t->Root->Add(arm);
+    CNode* tip = new CNode(arm, 3);
+    arm->Add(tip);
+    arm->SetPivot(0, 1, 0);
+    tip->SetPivot(0, 2, 0);
+    for (int k = 0; k < NODE_KEYS; k++) arm->KeyTranslation[k].Init((float)k, 0, 0);
+    Scene.WorldTrees[0] = t;
+}
+
+TEST_F(FbxExport, SkinnedSceneKeyed) {
+    for (int K : {0, 4, 10}) {
+        SCOPED_TRACE(K);
+        Scene.Clean();
+        SkinnedCube();
+        KEYFRAMER_KEYNUM = K;
+        ASSERT_TRUE(ExportFBX("skinned.fbx", &Scene, true));
+        EXPECT_EQ((int)AssimpTriangles("skinned.fbx").faces.size(), 12);
+        const AssimpInfo info = AssimpInfoOf("skinned.fbx");
+        EXPECT_EQ(info.bones, 3);  // a bone per cluster
+        EXPECT_EQ(info.animations, 1);
+        FBXBinary back;
+        back.Load("skinned.fbx");
+        EXPECT_FALSE(back.walkStopped);
+        EXPECT_EQ(FileTriangles(back), 12);
+        EXPECT_EQ(back.clusters.size(), 3u);
+        EXPECT_EQ(back.GetLimbById(-2), -1);
+        int limbs = 0;
+        for (const FBXModel& m : back.models) limbs += m.mesh < 0;
+        EXPECT_EQ(limbs, 4);  // bone 2, missing from the tree, written at the origin
+        ASSERT_EQ(back.curves.size(), 24u);
+        const int64_t step = 11546539500LL;
+        for (const auto& c : back.curves) {
+            ASSERT_EQ(c->times.size(), (size_t)K + 1);
+            for (int j = 0; j <= K; j++) EXPECT_EQ(c->times[j], (double)(j * step));
+        }
+        int bound = 0;
+        for (const auto& n : back.curveNodes) bound += back.GetLimbById(n->target) >= 0;
+        EXPECT_EQ(bound, 8);
+        // Bone 1's translation keys along x, written negated.
+        const int arm = back.GetLimb("node1");
+        ASSERT_GE(arm, 0);
+        const std::vector<ANM>& keys = back.models[arm].Keys(0, 0);
+        ASSERT_EQ(keys.size(), (size_t)K + 1);
+        if (K > 0) EXPECT_EQ(keys[K].value, -(float)K);
+    }
+}
+
+// The header records: Definitions' count, the model's translation in the file's axes.
+TEST_F(FbxExport, CountsPlacementAndTextures) {
+    CObject3D* a = AddWorld(Cube(3), "A");
+    a->Coo.Init(1, 2, 3);
+    CObject3D* b = AddAdded(Cube(3), "B");
+    b->Faces[0].nT = 500;  // outside the slots: material 0
+    InfoTexture& t = Scene.Textures[3];
+    t.width = t.height = 4;
+    t.pixels = (unsigned char*)std::malloc(64);
+    for (int k = 0; k < 64; k++) t.pixels[k] = (unsigned char)(k * 4);
+    ASSERT_TRUE(ExportFBX("tex.fbx", &Scene, true));
+    const std::string bytes = Slurp("tex.fbx");
+    const size_t definitions = bytes.find("\x0b" "Definitions");
+    const size_t count = bytes.find("\x05" "Count", definitions);
+    ASSERT_NE(count, std::string::npos);
+    int32_t n;
+    std::memcpy(&n, &bytes[count + 7], 4);
+    EXPECT_EQ(n, 3 * 1 + 2 * 2 + 5);
+    EXPECT_TRUE(std::filesystem::exists("texture_tex_0.png"));
+    FBXBinary back;
+    back.Load("tex.fbx");
+    EXPECT_FALSE(back.walkStopped);
+    const int A = back.GetModel("A");
+    ASSERT_GE(A, 0);
+    EXPECT_EQ(back.models[A].LclTranslation.x, 1.0f);
+    EXPECT_EQ(back.models[A].LclTranslation.y, 3.0f);
+    EXPECT_EQ(back.models[A].LclTranslation.z, -2.0f);
+    ASSERT_EQ(back.textureCount, 1);
+    EXPECT_STREQ(back.textures[0]->fileName, "texture_tex_0.png");
+    ASSERT_EQ(back.videos.size(), 1u);
+    EXPECT_EQ(back.videos[0]->content.size(), std::filesystem::file_size("texture_tex_0.png"));
+    for (const FBXGeometry& g : back.geometries)
+        for (int k = 0; k < g.object->nFaces; k++) EXPECT_EQ(g.object->Faces[k].nT, 0);
+    EXPECT_EQ((int)AssimpTriangles("tex.fbx").faces.size(), 24);
+    std::free(t.pixels);  // the scene's reset keeps raw pixels in some retention modes
+    t = InfoTexture();
+}
+
+TEST_F(FbxExport, UnwritableOutputKeepsNothing) {
+    AddWorld(Cube(), "A");
+    EXPECT_FALSE(ExportFBX("no/such/folder/out.fbx", &Scene, false));
+    ASSERT_EQ(ShownLines().size(), 1u);
+    EXPECT_NE(ShownLines()[0].find("Could not write"), std::string::npos);
 }
 
 }  // namespace
