@@ -1,5 +1,5 @@
-// `kestomar mesh smooth|reduce|thicken`: subdivision smoothing, quadric reduction and the thickness
-// of scanned surfaces on stored object records.
+// `kestomar mesh smooth|reduce|thicken|remesh`: subdivision smoothing, quadric reduction, the
+// thickness of scanned surfaces and re-triangulation on stored object records.
 #include "platform/cli.h"
 
 #include "collision/bspvolumic.h"
@@ -7,10 +7,13 @@
 #include "modelling/simplify.h"
 #include "modelling/subdivision.h"
 #include "modelling/thickness.h"
+#include "pointcloud/meshdistance.h"
+#include "pointcloud/retriangulate.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -120,14 +123,50 @@ int mesh_thicken(int argc, char** argv)
 
 }  // namespace
 
+// Re-triangulation by the face-search front over N cells across the thinnest extent.
+int mesh_remesh(int argc, char** argv)
+{
+    if (argc != 6) {
+        std::fputs("usage: kestomar mesh remesh FILE OUT delaunay N\n", stderr);
+        return 2;
+    }
+    if (std::strcmp(argv[4], "delaunay") != 0) {
+        std::fprintf(stderr, "kestomar mesh remesh: unknown method '%s' (delaunay)\n", argv[4]);
+        return 1;
+    }
+    char* end = nullptr;
+    const long cells = std::strtol(argv[5], &end, 10);
+    if (end == argv[5] || *end != 0 || cells < 1 || cells > 4096) {
+        std::fprintf(stderr, "kestomar mesh remesh: N must be a whole number from 1 to 4096, not '%s'\n", argv[5]);
+        return 1;
+    }
+    CObject3D* o = cli_read_record(argv[2], "kestomar mesh remesh");
+    if (!o) return 1;
+    std::vector<float> points;
+    points.reserve((size_t)o->nVertices * 3);
+    for (int i = 0; i < o->nVertices; i++) points.insert(points.end(), {o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z});
+    CObject3D* r = ReModelizeObjectTriangulateMesh(o, (int)cells, 0, 0);
+    std::printf("vertices %d -> %d\n", o->nVertices, r->nVertices);
+    std::printf("faces %d -> %d\n", o->nFaces, r->nFaces);
+    std::printf("open edges %d\n", r->nFaces ? cli_open_edges(r) : 0);
+    const double rms = PointsToMeshRMS(points, r);
+    std::printf("rms %.6f\n", rms < 0 ? 0.0 : rms);
+    ReleaseObject(o);
+    const bool ok = cli_write_record(r, argv[3]);
+    ReleaseObject(r);
+    return ok ? 0 : 1;
+}
+
 bool cli_mesh_ops_command(const char* name)
 {
-    return std::strcmp(name, "smooth") == 0 || std::strcmp(name, "reduce") == 0 || std::strcmp(name, "thicken") == 0;
+    return std::strcmp(name, "smooth") == 0 || std::strcmp(name, "reduce") == 0 || std::strcmp(name, "thicken") == 0 ||
+           std::strcmp(name, "remesh") == 0;
 }
 
 int cli_mesh_ops(int argc, char** argv)
 {
     if (std::strcmp(argv[1], "reduce") == 0) return mesh_reduce(argc, argv);
     if (std::strcmp(argv[1], "thicken") == 0) return mesh_thicken(argc, argv);
+    if (std::strcmp(argv[1], "remesh") == 0) return mesh_remesh(argc, argv);
     return mesh_smooth(argc, argv);
 }

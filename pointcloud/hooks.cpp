@@ -2,5 +2,10 @@
 
 #include "modelling/pointcloudhooks.h"
 #include "pointcloud/meshingfrontends.h"
+#include "pointcloud/retriangulate.h"
 
-void PointCloudHooks() { ModelizePointCloud = ModelizePointCloudGrid; }
+void PointCloudHooks()
+{
+    ModelizePointCloud = ModelizePointCloudGrid;
+    ReModelizeObjectTriangulate = ReModelizeObjectTriangulateMesh;
+}

@@ -112,3 +112,26 @@ TEST(CliMeshOps, Thicken)
     EXPECT_EQ(run({"mesh", "thicken", "head.rec", "x"}, &out, &err), 2);
     EXPECT_EQ(std::fopen("x.rec", "rb"), nullptr);
 }
+
+TEST(CliMeshOps, RemeshDelaunay)
+{
+    ASSERT_TRUE(writeCgal("elephant", "remesh_elephant.rec"));
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "remesh", "remesh_elephant.rec", "remesh_out.rec", "delaunay", "30"}, &out, &err), 0) << err;
+    int v0, v1, f0, f1, open;
+    float rms;
+    ASSERT_EQ(std::sscanf(out.c_str(), "vertices %d -> %d\nfaces %d -> %d\nopen edges %d\nrms %f\n", &v0, &v1, &f0, &f1, &open, &rms), 6)
+        << out;
+    EXPECT_EQ(v0, 2775);
+    EXPECT_EQ(f0, 5558);
+    EXPECT_GT(f1, 1000);
+    EXPECT_LT(rms, 0.01f) << "within a fraction of a cell (elephant: about 1.5 units long)";
+    std::string info;
+    ASSERT_EQ(run({"mesh", "info", "remesh_out.rec"}, &info), 0);
+    EXPECT_EQ(number(info, "faces"), f1) << info;
+
+    EXPECT_EQ(run({"mesh", "remesh", "remesh_elephant.rec", "x.rec", "voxel", "30"}, &out, &err), 1);
+    EXPECT_EQ(run({"mesh", "remesh", "remesh_elephant.rec", "x.rec", "delaunay", "0"}, &out, &err), 1);
+    EXPECT_EQ(run({"mesh", "remesh", "remesh_elephant.rec", "x.rec", "delaunay"}, &out, &err), 2);
+    EXPECT_EQ(std::fopen("x.rec", "rb"), nullptr);
+}

@@ -4,8 +4,10 @@
 #include "pointcloud/cellgrid.h"
 #include "pointcloud/delaunaycorrections.h"
 #include "pointcloud/gridfront.h"
+#include "pointcloud/hooks.h"
 #include "pointcloud/meshdistance.h"
 #include "pointcloud/meshingfrontends.h"
+#include "pointcloud/retriangulate.h"
 #include "pointcloud/triangulate.h"
 #include "pointcloud/trianglegeometry.h"
 
@@ -14,7 +16,9 @@
 #include "mesh/edges.h"
 #include "mesh/generator.h"
 #include "modelling/facedistances.h"
+#include "modelling/pointcloudhooks.h"
 #include "remesh_fixtures.h"
+#include "../../mesh/tests/cgalmeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -191,7 +195,7 @@ struct HandGrid {
     CGenerator b{4000, 4000};
     EdgeListD edges;
 
-    HandGrid(const std::vector<std::array<int, 3>>& cells, CVector normal)
+    HandGrid(const std::vector<std::array<int, 3>>& cells, CVector normal, const std::vector<CVector>& at = {})
     {
         g.nx = g.ny = g.nz = 4;
         g.min = vmake(0, 0, 0);
@@ -205,7 +209,7 @@ struct HandGrid {
         for (const auto& c : cells) {
             const int i = g.index(c[0], c[1], c[2]);
             g.cells[i].count = 1;
-            g.pos[i] = vmake(c[0] + 0.5f, c[1] + 0.5f, c[2] + 0.5f);
+            g.pos[i] = at.empty() ? vmake(c[0] + 0.5f, c[1] + 0.5f, c[2] + 0.5f) : at[&c - &cells[0]];
             g.norm[i] = normal;
         }
         CloudGridVertices(g, b, 0);
@@ -567,4 +571,121 @@ TEST(MeshingFrontEnds, WindingAndDoubling)
     ObjectPtr viaCommand(PointCloudMeshingCommand(16509, cloud.get(), keys));
     ObjectPtr direct(ModelizePointCloudGrid(cloud.get(), 30, 0));
     EXPECT_EQ(viaCommand->nFaces, direct->nFaces);
+}
+
+TEST(Retriangulation, RealMeshesKeepTheirSurface)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    for (const char* name : {"elephant", "bunny00"}) {
+        CObject3D* source = cgalmesh::Load(name);
+        ASSERT_NE(source, nullptr) << name;
+        ObjectPtr keep(source);
+        std::strcpy(source->Name, name);
+        ObjectPtr o(ReModelizeObjectTriangulateMesh(source, 30, 0, 0));
+        ASSERT_GT(o->nFaces, 0) << name;
+        EXPECT_STREQ(o->Name, name);
+        // The grid of the call: 30 cells at most across the thinnest extent of the widened box.
+        CVector lo = source->Vertices[0].Stok, hi = lo;
+        for (int i = 0; i < source->nVertices; i++) {
+            const CVector& p = source->Vertices[i].Stok;
+            lo.Init(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi.Init(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+        const float m = 0.2f * source->CalculateRadius();
+        const float d[3] = {hi.x - lo.x + m, hi.y - lo.y + m, hi.z - lo.z + m};
+        const float thin = std::min(d[0], std::min(d[1], d[2]));
+        const float cell = thin / 30;  // at least this, the grid may be coarser
+        std::vector<float> pts;
+        for (int i = 0; i < source->nVertices; i++)
+            pts.insert(pts.end(), {source->Vertices[i].Stok.x, source->Vertices[i].Stok.y, source->Vertices[i].Stok.z});
+        const double rms = PointsToMeshRMS(pts, o.get());
+        EXPECT_LE(rms, 0.5 * std::sqrt(3.0) * cell) << name << " faces " << o->nFaces;
+    }
+}
+
+TEST(Retriangulation, TiltedSquareAndFacelessSource)
+{
+    // A unit square of 20 x 20 quads tilted about x (no axis without extent): rebuilt on the
+    // grid, with the source's name, placement and first texture.
+    const int n = 20;
+    ObjectPtr sq(new CObject3D());
+    sq->Init((n + 1) * (n + 1), 2 * n * n);
+    for (int i = 0; i <= n; i++)
+        for (int j = 0; j <= n; j++) {
+            CVertex& v = sq->Vertices[i * (n + 1) + j];
+            v = CVertex{};
+            v.Stok.Init((float)i / n, 0.6f * j / n, 0.8f * j / n);
+        }
+    int f = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            const int a = i * (n + 1) + j, b = a + n + 1;
+            sq->Faces[f++].Init(a, b, b + 1);
+            sq->Faces[f++].Init(a, b + 1, a + 1);
+        }
+    for (int j = 0; j < f; j++) sq->Faces[j].nT = 5;
+    sq->SetFaces();
+    sq->CalculateNormals(-1);
+    std::strcpy(sq->Name, "SQUARE");
+    sq->Coo.Init(3, 0, 0);
+    ObjectPtr o(ReModelizeObjectTriangulateMesh(sq.get(), 10, 4, 0));
+    EXPECT_GT(o->nFaces, 50);
+    EXPECT_STREQ(o->Name, "SQUARE");
+    EXPECT_EQ(o->Coo.x, 3.0f);
+    for (int j = 0; j < o->nFaces; j++) ASSERT_EQ(o->Faces[j].nT, 5) << "the texture of the source's first face";
+    std::vector<float> inside{0.5f, 0.3f, 0.4f, 0.25f, 0.45f, 0.6f};
+    EXPECT_LT(PointsToMeshRMS(inside, o.get()), 0.02);
+
+    // A source without faces comes back as a copy.
+    ObjectPtr cloud = CloudObject({0, 0, 0, 1, 0, 0, 0, 1, 0}, {});
+    ObjectPtr copy(ReModelizeObjectTriangulateMesh(cloud.get(), 10, 0, 0));
+    EXPECT_EQ(copy->nVertices, 3);
+    EXPECT_EQ(copy->nFaces, 0);
+}
+
+TEST(FaceSearchFront, AngleBandAtTheThirdCorner)
+{
+    // The seed edge from (2.5, 1.5) to (1.5, 1.5) and a third point straight above its middle:
+    // the angle there must lie strictly between 30 and 150 degrees.
+    struct Case {
+        float height;  // of the third point above the edge
+        bool face;
+    } cases[] = {{2.0f, false}, {1.3f, true}, {0.5f, true}, {0.1f, false}};
+    for (const Case& c : cases) {
+        HandGrid h({{1, 1, 1}, {2, 1, 1}, {1, 2, 1}}, vmake(0, 0, -1),
+                   {vmake(1.5f, 1.5f, 1.5f), vmake(2.5f, 1.5f, 1.5f), vmake(2.0f, 1.5f + c.height, 1.5f)});
+        int keys[512] = {};
+        FaceSearchFrontTriangulate(h.b, h.g, h.edges, keys);
+        EXPECT_EQ(h.b.nFaces, c.face ? 1 : 0) << c.height;
+    }
+}
+
+TEST(PointCloudHooks, ModellingToolsReachTheRemeshers)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    PointCloudHooks();
+    ASSERT_NE(ReModelizeObjectTriangulate, nullptr);
+    ASSERT_NE(ModelizePointCloud, nullptr);
+    CObject3D* bunny = cgalmesh::Load("bunny00");
+    ASSERT_NE(bunny, nullptr);
+    ObjectPtr keep(bunny);
+    // The physics prop's copy of a heavy mesh (15 cells), once alone and twice at once.
+    ObjectPtr alone(ReModelizeObjectTriangulate(bunny, 15, 0, 0));
+    ASSERT_GT(alone->nFaces, 0);
+    EXPECT_LT(alone->nFaces, bunny->nFaces);
+    std::vector<float> pts, nrm;
+    ASSERT_TRUE(LoadCgalCloud("kitten.xyz", pts, nrm));
+    ObjectPtr cloud = CloudObject(pts, nrm);
+    ObjectPtr cloudAlone(ModelizePointCloud(cloud.get(), 20, -1));
+    ObjectPtr a, b;
+    std::thread t1([&] { a.reset(ReModelizeObjectTriangulate(bunny, 15, 0, 0)); });
+    std::thread t2([&] { b.reset(ModelizePointCloud(cloud.get(), 20, -1)); });
+    t1.join();
+    t2.join();
+    ASSERT_EQ(a->nFaces, alone->nFaces);
+    ASSERT_EQ(b->nFaces, cloudAlone->nFaces);
+    for (int j = 0; j < a->nFaces; j++) ASSERT_EQ(std::memcmp(&a->Faces[j].v0, &alone->Faces[j].v0, 3 * sizeof(int)), 0);
+    for (int i = 0; i < b->nVertices; i++) ASSERT_EQ(std::memcmp(&b->Vertices[i].Stok, &cloudAlone->Vertices[i].Stok, sizeof(CVector)), 0);
+    ModelizePointCloud = nullptr;
+    ReModelizeObjectTriangulate = nullptr;
 }

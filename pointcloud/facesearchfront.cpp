@@ -1,0 +1,167 @@
+#include "pointcloud/retriangulate.h"
+
+#include "mesh/edges.h"
+#include "mesh/generator.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "pointcloud/cellgrid.h"
+#include "pointcloud/trianglegeometry.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+bool anyInside(const CGenerator& b, int begin, int end, int i0, int i1, int i2, const CVector& centre, float r2)
+{
+    const float limit = 0.9f * r2;
+    for (int v = begin; v < end; v++) {
+        if (v == i0 || v == i1 || v == i2) continue;
+        if (!(vdist2(b.Vertices[v].Stok, centre) >= limit)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, EdgeListD& edges, const int* keys)
+{
+    const int N = b.nVertices;
+    const bool foldCheck = keys[330] == 1;
+    const float cx = g.d.x / g.nx, cy = g.d.y / g.ny, cz = g.d.z / g.nz;
+    const float diag2 = cx * cx + cy * cy + cz * cz;
+    std::vector<int> firstFace(CLOUD_GRID_SLICES + 1, -1);
+    std::vector<std::vector<int>> facesOf((size_t)N);
+    auto full = [&] { return b.nFaces >= b.nFacesMax; };
+
+    int x0 = 0;
+    while (!full()) {
+        // Seed: as the grid front's, with the emptiness factor 0.9.
+        int c0 = -1, c1 = -1, c2 = -1;
+        bool found = false;
+        for (int x = x0; x < g.nx - 1 && !found; x++)
+            for (int y = 0; y < g.ny - 1 && !found; y++)
+                for (int z = 0; z < g.nz - 1 && !found; z++) {
+                    c0 = g.index(x, y, z);
+                    c1 = g.index(x + 1, y, z);
+                    if (g.cells[c0].count < 0 || g.cells[c1].count < 0) continue;
+                    const int third[6] = {g.index(x, y + 1, z),     g.index(x + 1, y + 1, z), g.index(x, y, z + 1),
+                                          g.index(x + 1, y, z + 1), g.index(x, y + 1, z + 1), g.index(x + 1, y + 1, z + 1)};
+                    c2 = -1;
+                    for (int c : third)
+                        if (g.cells[c].count >= 0) {
+                            c2 = c;
+                            break;
+                        }
+                    if (c2 < 0 || g.cells[c0].used || g.cells[c1].used || g.cells[c2].used) continue;
+                    CVector centre;
+                    float r2;
+                    circumCenter(g.pos[c0], g.pos[c1], g.pos[c2], centre, r2);
+                    int begin, end;
+                    g.band(x, 2, N, begin, end);
+                    x0 = x > 1 ? x - 1 : 0;
+                    found = !anyInside(b, begin, end, g.cells[c0].count, g.cells[c1].count, g.cells[c2].count, centre, r2);
+                }
+        if (!found) break;
+        g.cells[c0].used = g.cells[c1].used = g.cells[c2].used = 1;
+        edges.AddEdge22(g.cells[c1].count, g.cells[c0].count);
+
+        // Front growth.
+        int count = edges.nList;
+        bool progress = true;
+        while (progress && count > 0 && !full()) {
+            progress = false;
+            int i = 0;
+            while (i < count && !full()) {
+                const int a = edges.List[i].a, bb = edges.List[i].b;
+                const CVector pa = b.Vertices[a].Stok, pb = b.Vertices[bb].Stok;
+                int ix, iy, iz;
+                g.cellOf(pa, ix, iy, iz);
+                b.FirstFace = firstFace[ix];
+                if (b.FaceWithEdges(a, bb) >= 0) {
+                    i++;
+                    continue;
+                }
+                const CVector e = vdirection(b.Vertices[a].Norm);
+                int begin, end;
+                g.band(ix, 4, N, begin, end);
+                int best = -1;
+                float bestCos = 10000.0f, bestS = 0;
+                for (int dx = -1; dx <= 1; dx++)
+                    for (int dy = -1; dy <= 1; dy++)
+                        for (int dz = -1; dz <= 1; dz++) {
+                            const int X = ix + dx, Y = iy + dy, Z = iz + dz;
+                            if (X < 0 || Y < 0 || Z < 0 || X >= g.nx || Y >= g.ny || Z >= g.nz) continue;
+                            const int cell = g.index(X, Y, Z);
+                            const int c = g.cells[cell].count;
+                            if (c == bb || c < 0 || c == a) continue;
+                            if (b.FacePresent(a, bb, c)) continue;
+                            CVector pc = g.pos[cell];
+                            const float da2 = vdist2(pc, pa), db2 = vdist2(pc, pb);
+                            if (!(da2 > SMALLF && db2 > SMALLF)) continue;
+                            const CVector u1 = vdirection(vsub(pc, pa)), u2 = vdirection(vsub(pc, pb));
+                            const float cosC = vdot(u1, u2);
+                            if (!(cosC < bestCos)) continue;
+                            const CVector n = vdirection(vcross(u1, u2));
+                            const float s = vdot(n, e);
+                            if (!(s > bestS)) continue;
+                            // Angle at c strictly between 30 and 150 degrees, area under 0.35 g^2.
+                            const CVector cr = vcross(vsub(pb, pa), vsub(pc, pa));
+                            const float A = 0.5f * std::sqrt(vdot(cr, cr));
+                            if (!(A > 0.25f * std::sqrt(da2) * std::sqrt(db2) && A < 0.35f * diag2)) continue;
+                            if (b.FaceWithEdges(bb, c) >= 0 || b.FaceWithEdges(c, a) >= 0) continue;
+                            CVector centre;
+                            float r2;
+                            CVector A0 = pa, B0 = pb;
+                            circumCenter(A0, B0, pc, centre, r2);
+                            if (anyInside(b, begin, end, a, bb, c, centre, r2)) {
+                                bool folds = false;
+                                if (foldCheck) {
+                                    for (int v : {a, bb, c}) {
+                                        for (int fi : facesOf[v]) {
+                                            const CFace& f = b.Faces[fi];
+                                            const CVector centroid = vscale(
+                                                vadd(vadd(b.Vertices[f.v0].Stok, b.Vertices[f.v1].Stok), b.Vertices[f.v2].Stok),
+                                                1.0f / 3.0f);
+                                            if (vdot(f.Norm, n) < -0.7f && vdot(centroid, n) - vdot(pc, n) > 0) {
+                                                folds = true;
+                                                break;
+                                            }
+                                        }
+                                        if (folds) break;
+                                    }
+                                }
+                                if (folds || b.FaceWithEdges(c, bb) < 0 || b.FaceWithEdges(a, c) < 0) continue;
+                            }
+                            best = cell;
+                            bestCos = cosC;
+                            bestS = s;
+                        }
+                if (best < 0) {
+                    i++;
+                    continue;
+                }
+                if (firstFace[ix + 1] == -1) firstFace[ix + 1] = b.nFaces;
+                g.cells[best].used = 1;
+                const int c = g.cells[best].count;
+                edges.AddEdgeD2(a, c);
+                edges.AddEdgeD2(c, bb);
+                const CVector pc = b.Vertices[c].Stok;
+                CFace& f = b.Faces[b.nFaces];
+                f = CFace{};
+                f.Init(a, bb, c);
+                f.Center = vscale(vadd(vadd(pa, pb), pc), 0.33333334f);
+                f.Norm = vdirection(vcross(vsub(pb, pa), vsub(pc, pa)));
+                facesOf[a].push_back(b.nFaces);
+                facesOf[bb].push_back(b.nFaces);
+                facesOf[c].push_back(b.nFaces);
+                b.Vertices[a].tag = b.Vertices[bb].tag = b.Vertices[c].tag = 1;
+                b.nFaces++;
+                progress = true;
+                count = edges.nList;
+            }
+        }
+        edges.nList = edges.nListD = 0;
+        if (x0 >= g.nx - 1) break;
+    }
+}

@@ -1,0 +1,308 @@
+#include "pointcloud/retriangulate.h"
+
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "mesh/edges.h"
+#include "mesh/generator.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/boxes.h"
+#include "modelling/facedistances.h"
+#include "modelling/welding.h"
+#include "pointcloud/bpa.h"
+#include "pointcloud/cellgrid.h"
+#include "pointcloud/colourtextures.h"
+#include "pointcloud/delaunaycorrections.h"
+#include "pointcloud/faceproximity.h"
+#include "pointcloud/remeshlock.h"
+#include "pointcloud/triangulate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+CObject3D* ProjectMappingFromSplit(CObject3D* object, CObject3D*, int) { return object; }
+
+namespace {
+
+void dispose(CObject3D* o)
+{
+    if (!o) return;
+    o->Free();
+    delete o;
+}
+
+// The grid of the mesh: frame from W, cells at most `cells` across the thinnest extent and
+// no more than the faces' mean radius allows. False when it cannot be sized.
+bool meshGrid(CObject3D* W, int cells, float meanRadius, CloudGrid& g)
+{
+    CVector lo, hi;
+    Box(W, lo, hi);
+    g.R = W->CalculateRadius();
+    const float m = 0.1f * g.R;
+    g.min = vsub(lo, vmake(m, m, m));
+    g.max = vadd(hi, vmake(m, m, m));
+    g.d = vsub(g.max, g.min);
+    const float ext[3] = {g.d.x, g.d.y, g.d.z};
+    for (float e : ext)
+        if (!(e > 0) || !std::isfinite(e)) return false;
+    if (!(meanRadius > 0) || !std::isfinite(meanRadius)) return false;
+    const int s = ext[0] < ext[1] && ext[0] < ext[2] ? 0 : (ext[1] < ext[0] && ext[1] < ext[2] ? 1 : 2);
+    long long n[3];
+    n[s] = std::min((long long)cells, (long long)(ext[s] / meanRadius + 1.0f));
+    for (int a = 0; a < 3; a++)
+        if (a != s) n[a] = (long long)((float)n[s] * ext[a] / ext[s]);
+    for (long long v : n)
+        if (v < 1 || v > CLOUD_GRID_MAX_CELLS) return false;
+    if (n[0] > CLOUD_GRID_SLICES || n[0] * n[1] * n[2] > CLOUD_GRID_MAX_CELLS) return false;
+    g.nx = (int)n[0];
+    g.ny = (int)n[1];
+    g.nz = (int)n[2];
+    g.kx = g.nx / g.d.x;
+    g.ky = g.ny / g.d.y;
+    g.kz = g.nz / g.d.z;
+    return true;
+}
+
+// The samples of W's faces binned; per cell the mapping sum beside the grid's sums.
+void sampleSurface(CObject3D* source, CObject3D* W, CloudGrid& g, std::vector<CVector2>& map)
+{
+    const size_t n = (size_t)g.nx * g.ny * g.nz;
+    CloudCell empty{};
+    empty.count = -1;
+    g.cells.assign(n, empty);
+    g.pos.assign(n, vmake(0, 0, 0));
+    g.norm.assign(n, vmake(0, 0, 0));
+    map.assign(n, CVector2{0, 0});
+    const float cx = g.d.x / g.nx, cy = g.d.y / g.ny, cz = g.d.z / g.nz;
+    const float T = 0.41666666f * std::max(cx * cy, std::max(cz * cx, cz * cy));
+    auto add = [&](int origin, const CVector& p, const CVector2& uv, const CVector& normal, bool normalOk) {
+        int ix, iy, iz;
+        g.cellOf(p, ix, iy, iz);
+        const int c = g.index(ix, iy, iz);
+        CloudCell& cell = g.cells[c];
+        if (cell.count < 0) {
+            cell.count = 1;
+            g.pos[c] = p;
+            map[c] = uv;
+            int r, gg, b;
+            FaceColorieStok(source, origin, p, r, gg, b);
+            cell.red = (unsigned char)r;
+            cell.green = (unsigned char)gg;
+            cell.blue = (unsigned char)b;
+            g.norm[c] = normalOk ? normal : vmake(0, 0, 0);
+        } else {
+            cell.count++;
+            vaccum(g.pos[c], p);
+            map[c].x += uv.x;
+            map[c].y += uv.y;
+            if (normalOk) vaccum(g.norm[c], normal);
+        }
+    };
+    for (int j = 0; j < W->nFaces; j++) {
+        const CFace& f = W->Faces[j];
+        // The source face this one came from (the weld's mode 0 records it); valid by construction.
+        const int origin = std::min(std::max(f.nL, 0), source->nFaces - 1);
+        const CVertex &V0 = W->Vertices[f.v0], &V1 = W->Vertices[f.v1], &V2 = W->Vertices[f.v2];
+        const CVector n = f.Norm;
+        const bool normalOk = !std::isnan(n.x) && !std::isnan(n.y) && !std::isnan(n.z);
+        const CVector cr = vcross(vsub(V1.Calc, V0.Calc), vsub(V2.Calc, V0.Calc));
+        const float A = 0.5f * std::sqrt(vdot(cr, cr));
+        if (!(A > T)) {
+            const CVector p = vscale(vadd(vadd(V0.Stok, V1.Stok), V2.Stok), 0.33333334f);
+            CVector2 uv;
+            uv.Init((V0.Map.x + V1.Map.x + V2.Map.x) * 0.33333334f, (V0.Map.y + V1.Map.y + V2.Map.y) * 0.33333334f);
+            add(origin, p, uv, n, normalOk);
+            continue;
+        }
+        // A huge face against a tiny cell would ask for an unbounded number of samples: the
+        // pattern is capped at 4096 x 4096 (finer than any grid of 4096 slices needs).
+        const int k = (int)std::min(A / T, 4096.0f);
+        for (int i = 0; i <= k; i++)
+            for (int jj = 0; jj <= k; jj++) {
+                const float s = (float)i / k, t = (float)jj / k;
+                const CVector p = vadd(V0.Stok, vscale(vadd(vsub(V1.Stok, V0.Stok), vscale(vsub(V2.Stok, V1.Stok), t)), s));
+                CVector2 uv;
+                uv.Init(V0.Map.x + s * ((V1.Map.x - V0.Map.x) + t * (V2.Map.x - V1.Map.x)),
+                        V0.Map.y + s * ((V1.Map.y - V0.Map.y) + t * (V2.Map.y - V1.Map.y)));
+                add(origin, p, uv, n, normalOk);
+            }
+    }
+}
+
+void cellVertices(CloudGrid& g, const std::vector<CVector2>& map, CGenerator& b)
+{
+    g.start.assign(CLOUD_GRID_SLICES + 1, 0);
+    const float wx = 0.2f / g.kx, wy = 0.2f / g.ky, wz = 0.2f / g.kz;
+    // As for the clouds, a mean lies inside its cell: duplicates can only come from the 27
+    // cells around it.
+    std::vector<int> made(g.cells.size(), -1);
+    for (int x = 0; x < g.nx; x++) {
+        g.start[x] = b.nVertices;
+        for (int y = 0; y < g.ny; y++)
+            for (int z = 0; z < g.nz; z++) {
+                const int c = g.index(x, y, z);
+                CloudCell& cell = g.cells[c];
+                if (cell.count <= 0) continue;
+                CVector mean;
+                mean.Init(g.pos[c].x / cell.count, g.pos[c].y / cell.count, g.pos[c].z / cell.count);
+                CVector2 uv;
+                uv.Init(map[c].x / cell.count, map[c].y / cell.count);
+                CVector normal = g.norm[c];
+                normal.Normalise();
+                g.pos[c] = mean;
+                bool duplicate = false;
+                for (int dx = -1; dx <= 1 && !duplicate; dx++)
+                    for (int dy = -1; dy <= 1 && !duplicate; dy++)
+                        for (int dz = -1; dz <= 1 && !duplicate; dz++) {
+                            const int X = x + dx, Y = y + dy, Z = z + dz;
+                            if (X < 0 || Y < 0 || Z < 0 || X >= g.nx || Y >= g.ny || Z >= g.nz) continue;
+                            const int v = made[g.index(X, Y, Z)];
+                            if (v < 0) continue;
+                            const CVector& p = b.Vertices[v].Stok;
+                            duplicate = std::fabs(p.x - mean.x) < wx && std::fabs(p.y - mean.y) < wy &&
+                                        std::fabs(p.z - mean.z) < wz;
+                        }
+                if (duplicate || b.nVertices >= b.nVerticesMax) {
+                    cell.count = -1;
+                    continue;
+                }
+                CVertex& v = b.Vertices[b.nVertices];
+                v = CVertex{};
+                v.Stok = v.Calc = mean;
+                v.Norm = normal;
+                v.Map = uv;
+                v.Diffuse.Init(cell.red / 255.0f, cell.green / 255.0f, cell.blue / 255.0f, 1.0f);
+                made[c] = b.nVertices;
+                cell.count = b.nVertices++;
+            }
+    }
+    for (int x = g.nx; x <= CLOUD_GRID_SLICES; x++) g.start[x] = b.nVertices;
+}
+
+// Ball pivoting over the cell vertices (method 666).
+CObject3D* pivotCells(CGenerator& b, const CloudGrid& g)
+{
+    std::vector<BPAInputPoint> pts((size_t)b.nVertices);
+    for (int i = 0; i < b.nVertices; i++) pts[i] = {b.Vertices[i].Stok, b.Vertices[i].Norm, b.Vertices[i].Diffuse};
+    if (pts.empty()) return nullptr;
+    BPAListPoint list{pts.data(), (int)pts.size()};
+    std::vector<BPATriangle> tris((size_t)9 * pts.size());
+    BPAListTriangle out{tris.data(), (int)tris.size(), 0};
+    reconstructBPA(list, std::max(std::max(g.d.x / g.nx, g.d.y / g.ny), g.d.z / g.nz), out, false, true, true, true, -0.5f);
+    if (out.count == 0) return nullptr;
+    CGenerator soup(3 * out.count, out.count);
+    for (int k = 0; k < out.count; k++) {
+        const BPATriangle& t = tris[k];
+        const CVector* p[3] = {&t.p0, &t.p1, &t.p2};
+        const CRGBA* c[3] = {&t.c0, &t.c1, &t.c2};
+        for (int m = 0; m < 3; m++) {
+            CVertex& v = soup.Vertices[3 * k + m];
+            v = CVertex{};
+            v.Stok = *p[m];
+            v.Diffuse = *c[m];
+        }
+        soup.Faces[k] = CFace{};
+        soup.Faces[k].Init(3 * k, 3 * k + 1, 3 * k + 2);
+    }
+    soup.nVertices = 3 * out.count;
+    soup.nFaces = out.count;
+    CObject3D* O1 = soup.pResObjet();
+    O1->CalculateNormals(-1);
+    CObject3D* O = ConvertLinear(O1, SMALLF, 1000.0f, 1);
+    dispose(O1);
+    return O;
+}
+
+}  // namespace
+
+CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int textureMode, int method)
+{
+    std::lock_guard<std::recursive_mutex> hold(RemeshLock());
+    // A source without faces has no face radius to size the grid by: its copy is the result.
+    if (source->nFaces <= 0) return source->Duplicate2();
+    CObject3D* W = ConvertLinear(source, SMALLF, 100.0f, 0);
+    if (!W) return source->Duplicate2();
+    W->Calculate();
+    PrecalcDistFaces(W);
+    PrecalcDistFaces(source);
+    double sum = 0;
+    for (int j = 0; j < W->nFaces; j++) sum += W->Faces[j].coef;
+    const float meanRadius = (float)(sum / W->nFaces);
+    CloudGrid g;
+    const bool sized = cells >= 1 && meshGrid(W, cells, meanRadius, g);
+    RAYON_MINIMAL_COLLIDE_REMODEL = 0.01f * g.R;
+    if (!sized) return W;
+
+    std::vector<CVector2> map;
+    CObject3D* O = nullptr;
+    try {
+        sampleSurface(source, W, g, map);
+        CloudGridInteriorFilter(g);
+        const long long C = std::max(4000LL, (long long)g.nx * g.ny * g.nz);
+        if (C > (1LL << 26)) return W;
+        CGenerator builder((int)C, (int)C);
+        EdgeListD edges;
+        edges.Init((int)std::min(3 * C, 1LL << 26));
+        cellVertices(g, map, builder);
+        if (method == 666) {
+            O = pivotCells(builder, g);
+        } else {
+            int keys[512];
+            std::copy(TabKeys, TabKeys + 512, keys);
+            FaceSearchFrontTriangulate(builder, g, edges, keys);
+            for (int i = 0; i < builder.nVertices; i++) builder.Vertices[i].Calc = builder.Vertices[i].Stok;
+            builder.FirstFace = -1;
+            for (int j = 0; j < builder.nFaces; j++) {
+                CFace& f = builder.Faces[j];
+                if (method == 0) {
+                    f.tag = 1;
+                    continue;
+                }
+                f.tag = builder.FaceWithEdges(f.v0, f.v1, j) < 0 || builder.FaceWithEdges(f.v1, f.v2, j) < 0 ||
+                                builder.FaceWithEdges(f.v2, f.v0, j) < 0
+                            ? 1
+                            : 0;
+            }
+            CObject3D* O1 = builder.pResObjet();
+            CObject3D* O2 = O1->DuplicateSelected2(1);
+            dispose(O1);
+            if (O2) {
+                O2->CalculateNormals(-1);
+                O = DelaunayDoublesCorrections(O2, 0);
+                if (O)
+                    for (int k = 0; k < 4; k++) CompleteEdgesFaces(O);
+            }
+        }
+        edges.Free();
+    } catch (const std::bad_alloc&) {
+        dispose(O);
+        O = nullptr;
+    }
+    if (!O || O->nFaces == 0) {
+        dispose(O);
+        return W;
+    }
+    const short texture = W->Faces[0].nT;
+    for (int j = 0; j < O->nFaces; j++) {
+        CFace& f = O->Faces[j];
+        f.nT = texture;
+        f.tag = 0;
+        f.tag2 = 0;
+        f.ref = 0;
+    }
+    O->CalculateNormals(-1);
+    if (method != 666) O->InverseOrientation();
+    if (textureMode == 3) {
+        if (!GenerateTextureFromVerticesColorRef(O, source, 0, 0)) POK_INFO("Object is obsolete with this triangulation");
+    } else if (textureMode == 2) {
+        GenerateTextureFromVerticesColor(O);
+    } else if (textureMode == 1) {
+        O = ProjectMappingFromSplit(O, source, cells);
+    }
+    O->Coo = W->Coo;
+    O->Rot = W->Rot;
+    RemeshHeaderTransfer(O, W);
+    dispose(W);
+    return O;
+}

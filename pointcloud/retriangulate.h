@@ -1,0 +1,28 @@
+// Re-triangulation of a mesh: its surface sampled into a cell grid (a face smaller than a cell
+// gives its centroid, a larger one a regular pattern of points), one vertex per occupied cell
+// with the mean position, normal and mapping of its samples and the texel colour under its first
+// sample, joined by the face-search front.
+#pragma once
+
+class CObject3D;
+class CGenerator;
+class EdgeListD;
+struct CloudGrid;
+
+// cells: the most cells across the thinnest extent. textureMode 1: mapping projected from the
+// source (ProjectMappingFromSplit); 2: a texture of the result's vertex colours; 3: a texture
+// projected from the source ("Object is obsolete with this triangulation" when it cannot be);
+// other: none. method 0: face-search front; 666: ball pivoting on the cell vertices; other: the
+// front, then the faces whose three edges all belong to other faces removed.
+// Returns a new object, never null: the welded copy of the source when no face is made, or when
+// the source has no face (or none survives the weld), without message or header. The source is
+// unchanged but for its face bounds. One call at a time (RemeshLock).
+CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int textureMode, int method);
+
+// The face-search front over the builder's cell vertices: faces only, made in the builder. The
+// right Shift key (keys[330]) refuses gap-closing candidates folding over existing faces.
+void FaceSearchFrontTriangulate(CGenerator& builder, CloudGrid& g, EdgeListD& edges, const int* keys);
+
+// Mapping projected from the reference's surface onto a copy of the object, which replaces it
+// (the object is disposed of). Not built yet: returns the object as it is.
+CObject3D* ProjectMappingFromSplit(CObject3D* object, CObject3D* reference, int cells);
