@@ -6,6 +6,7 @@
 #include "mesh/object3d.h"
 #include "pointcloud/cloudfile.h"
 #include "pointcloud/icp.h"
+#include "pointcloud/marchingcubes.h"
 #include "pointcloud/meshdistance.h"
 #include "pointcloud/triangulate.h"
 
@@ -131,14 +132,15 @@ int cloud_reconstruct(int argc, char** argv)
     const char* out = argv[3];
     const char* method = argv[4];
     const bool grid = std::strcmp(method, "grid") == 0, bpa = std::strcmp(method, "bpa") == 0,
-               refine = std::strcmp(method, "bpa-refine") == 0;
-    if (!grid && !bpa && !refine) {
-        std::fprintf(stderr, "kestomar cloud reconstruct: unknown method '%s' (grid, bpa, bpa-refine)\n", method);
+               refine = std::strcmp(method, "bpa-refine") == 0, mc = std::strcmp(method, "mc") == 0;
+    if (!grid && !bpa && !refine && !mc) {
+        std::fprintf(stderr, "kestomar cloud reconstruct: unknown method '%s' (grid, bpa, bpa-refine, mc)\n", method);
         return 1;
     }
-    int n = 45;
-    if (argc >= 6 && !parseCount(argv[5], 1, 4096, &n)) {
-        std::fprintf(stderr, "kestomar cloud reconstruct: N must be a whole number from 1 to 4096, not '%s'\n", argv[5]);
+    int n = mc ? 1 : 45;
+    if (argc >= 6 && !parseCount(argv[5], mc ? 0 : 1, mc ? 5 : 4096, &n)) {
+        std::fprintf(stderr, "kestomar cloud reconstruct: N must be a whole number from %s, not '%s'\n",
+                     mc ? "0 to 5 (the quality)" : "1 to 4096", argv[5]);
         return 1;
     }
     if (argc > 6) {
@@ -165,7 +167,8 @@ int cloud_reconstruct(int argc, char** argv)
         std::fprintf(stderr, "%s\n", text);
         *failedFlag = true;
     };
-    CObject3D* result = ReModelizeObjectTriangulateOnlyVertices(source.get(), n, -1, grid ? 0 : 1, 0, 0, refine ? 1 : 0);
+    CObject3D* result = mc ? MarchingCubesPointCloud(source.get(), n, 0)
+                           : ReModelizeObjectTriangulateOnlyVertices(source.get(), n, -1, grid ? 0 : 1, 0, 0, refine ? 1 : 0);
     POK_INFO = info;
     std::unique_ptr<CObject3D, void (*)(CObject3D*)> mesh(result, [](CObject3D* o) {
         if (o) o->Free();

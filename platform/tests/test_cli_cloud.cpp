@@ -213,7 +213,8 @@ TEST(CliCloud, ReconstructPrintsItsMeasuresAndWritesTheMesh)
         const char* cells;
         float rmsShare;  // of the diagonal at most; 0: not checked (45 cells are finer than oni's
                          // points, which leaves the mesh in pieces)
-    } cases[] = {{"grid", "20", 0.02f}, {"bpa", "20", 0.02f}, {"bpa-refine", "12", 0.1f}, {"grid", nullptr, 0}};
+    } cases[] = {{"grid", "20", 0.02f}, {"bpa", "20", 0.02f}, {"bpa-refine", "12", 0.1f}, {"grid", nullptr, 0},
+                 {"mc", "0", 0.05f}, {"mc", nullptr, 0.05f}};
     for (const Case& c : cases) {
         const std::string out = std::string("cli_reconstruct_") + c.method + ".rec";
         std::remove(out.c_str());
@@ -250,5 +251,6 @@ TEST(CliCloud, ReconstructPrintsItsMeasuresAndWritesTheMesh)
     // An unknown method, a resolution out of range.
     EXPECT_EQ(run({"cloud", "reconstruct", pwn, "x.rec", "delaunay"}, &text, &err), 1);
     EXPECT_EQ(run({"cloud", "reconstruct", pwn, "x.rec", "grid", "0"}, &text, &err), 1);
+    EXPECT_EQ(run({"cloud", "reconstruct", pwn, "x.rec", "mc", "6"}, &text, &err), 1);
     EXPECT_TRUE(cli_test::read_all("x.rec").empty());
 }

@@ -5,6 +5,7 @@
 #include "pointcloud/delaunaycorrections.h"
 #include "pointcloud/gridfront.h"
 #include "pointcloud/hooks.h"
+#include "pointcloud/marchingcubes.h"
 #include "pointcloud/meshdistance.h"
 #include "pointcloud/meshingfrontends.h"
 #include "pointcloud/retriangulate.h"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -688,4 +690,67 @@ TEST(PointCloudHooks, ModellingToolsReachTheRemeshers)
     for (int i = 0; i < b->nVertices; i++) ASSERT_EQ(std::memcmp(&b->Vertices[i].Stok, &cloudAlone->Vertices[i].Stok, sizeof(CVector)), 0);
     ModelizePointCloud = nullptr;
     ReModelizeObjectTriangulate = nullptr;
+}
+
+TEST(MarchingCubes, ClosedSurfacesOverRealScans)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    CatchMessages catcher;
+    struct Case {
+        const char* file;
+        bool rms;  // the points' RMS distance checked against 1.5 voxels
+    } cases[] = {{"kitten.xyz", true}, {"sphere_20k_normal.xyz", false}};
+    for (const Case& c : cases) {
+        std::vector<float> pts, nrm;
+        ASSERT_TRUE(LoadCgalCloud(c.file, pts, nrm));
+        ObjectPtr cloud = CloudObject(pts, nrm);
+        std::strcpy(cloud->Name, "CLOUD");
+        ObjectPtr o(MarchingCubesPointCloud(cloud.get(), 0, 0));
+        ASSERT_GT(o->nFaces, 0) << c.file;
+        EXPECT_STREQ(o->Name, "CLOUD");
+        // No edge in more than two faces, and few open ones: the extractor keeps only the
+        // triangles some direction of their cell faces, which leaves small holes where the
+        // directions lie across the surface (thin parts, staircase corners).
+        std::map<std::pair<int, int>, int> uses;
+        for (int j = 0; j < o->nFaces; j++) {
+            const CFace& f = o->Faces[j];
+            const int v[3] = {f.v0, f.v1, f.v2};
+            for (int k = 0; k < 3; k++) uses[{std::min(v[k], v[(k + 1) % 3]), std::max(v[k], v[(k + 1) % 3])}]++;
+        }
+        int open = 0, more = 0;
+        for (const auto& u : uses) {
+            open += u.second == 1;
+            more += u.second > 2;
+        }
+        EXPECT_EQ(more, 0) << c.file;
+        EXPECT_LT(open, 0.05 * uses.size()) << c.file;
+        if (c.rms) {
+            CVector lo = cloud->Vertices[0].Stok, hi = lo;
+            for (int i = 0; i < cloud->nVertices; i++) {
+                const CVector& p = cloud->Vertices[i].Stok;
+                lo.Init(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+                hi.Init(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+            }
+            const float m = 0.2f * cloud->CalculateRadius();
+            const float voxel = std::max(hi.x - lo.x + m, std::max(hi.y - lo.y + m, hi.z - lo.z + m)) / 30;
+            EXPECT_LE(PointsToMeshRMS(pts, o.get()), 1.5 * voxel) << c.file;
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST(MarchingCubes, RefusesQualitiesAndBoxesWithoutSize)
+{
+    CatchMessages catcher;
+    ObjectPtr cloud = CloudObject({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+    for (int q : {-1, 6}) {
+        ObjectPtr o(MarchingCubesPointCloud(cloud.get(), q, 0));
+        EXPECT_EQ(o->nVertices, 4);
+        EXPECT_EQ(o->nFaces, 0);
+    }
+    ObjectPtr origin = CloudObject({0, 0, 0, 0, 0, 0}, {});
+    ObjectPtr o(MarchingCubesPointCloud(origin.get(), 0, 0));
+    EXPECT_EQ(o->nVertices, 2);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The Point Cloud is not enough defined.");
 }
