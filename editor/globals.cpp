@@ -59,7 +59,7 @@ uint8_t RendringInProgress = 0;
 float TIME_WATER = 0, cligno = 0;
 CMatrix MVIEW;
 float ROLL = 0;
-CVector TMP_Camera = {0, 0, 0}, TMP_Target = {0, 0, 0}, mousevector = {0, 0, 0};
+CVector TMP_Target = {0, 0, 0}, mousevector = {0, 0, 0};
 float velZoom = 0;
 int ResizeWidthHeightSecondarySurface[32][2] = {
     {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},

@@ -14,6 +14,7 @@
 #include "core/matrix.h"
 #include "core/vector.h"
 #include "gui/panel.h"
+#include "fx/particleengine.h"
 #include "gui/textpanel.h"
 #include "modelling/current.h"
 
@@ -102,7 +103,7 @@ extern uint8_t RendringInProgress;
 extern float TIME_WATER, cligno;
 extern CMatrix MVIEW;
 extern float ROLL;
-extern CVector TMP_Camera, TMP_Target, mousevector;
+extern CVector TMP_Target, mousevector;  // TMP_Camera: fx/particleengine.h
 extern float velZoom;
 extern int ResizeWidthHeightSecondarySurface[32][2];
 extern int SKIPFRAMECAUSEPROCESSING, RenderingClosed;

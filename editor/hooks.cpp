@@ -195,8 +195,6 @@ void ZORKill() { StandIn("ZOR::Kill"); }
 
 // ---------------------------------------------------------------- tools
 void MetaballsInit() { StandIn("CMetaballs::Init"); }
-void setParticulesEngine() { StandIn("setParticulesEngine"); }
-void killParticulesEngine() { StandIn("killParticulesEngine"); }
 void GenereThunderBolt() { StandIn("GenereThunderBolt"); }
 void LoadGfxMapperMania() { StandIn("LoadGfxMapperMania"); }
 void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }

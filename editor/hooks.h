@@ -159,10 +159,9 @@ void ZORSetEnviroPrecalc();
 void ZORSetShadowVolumeLength(float length);
 void ZORKill();
 
-// ---------------------------------------------------------------- tools (subsystems 34 to 38, 49, 55)
+// ---------------------------------------------------------------- tools (subsystems 34 to 38, 49, 55; the
+// particle engine's set-up and release are fx/particleengine.h)
 void MetaballsInit();
-void setParticulesEngine();
-void killParticulesEngine();
 void GenereThunderBolt();
 void LoadGfxMapperMania();
 void ArtistMesh(float radius);

@@ -49,6 +49,8 @@ particules::particules(int n) {
 }
 
 particules::~particules() {
+    waitSteps();
+    unsetStatic();
     claim();
     delete[] items;
     items = nullptr;
@@ -62,6 +64,24 @@ int particules::rnd() {
 
 void particules::claim() {
     while (busy.exchange(true, std::memory_order_acquire)) DDYIELD();
+}
+
+void particules::requestStep(float dt, const CVector& camera, float range) {
+    // Workers that are done are joined here, so a script stepping every frame keeps no more
+    // than the steps still running.
+    if (stepsDone.load(std::memory_order_acquire) == stepsRequested) waitSteps();
+    const uint64_t ticket = stepsRequested++;
+    stepWorkers.emplace_back([this, ticket, dt, camera, range] {
+        // Steps run in the order of their requests, whatever the order the workers start in.
+        while (stepsDone.load(std::memory_order_acquire) != ticket) DDYIELD();
+        anim(dt, camera, range);
+        stepsDone.fetch_add(1, std::memory_order_release);
+    });
+}
+
+void particules::waitSteps() {
+    for (std::thread& t : stepWorkers) t.join();
+    stepWorkers.clear();
 }
 
 void particules::anim(float dt, const CVector& camera, float range) {

@@ -7,6 +7,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
+#include <vector>
+
+class CVertexBuffer;
 
 // Yields the processor to the thread that holds a flag being waited for.
 void DDYIELD();
@@ -60,9 +64,28 @@ public:
     float defaultAlphaStep = 0.0f;
     CVector translation = {0, 0, 0};
     CVector rotation = {0, 0, 0};  // degrees
+    // A static system: every record baked once into camera-facing quads (setVBoptim) that
+    // `effect` draws in one call; effectHalf is its half-bright twin. The system owns staticVB
+    // and borrows the effects.
+    CVertexBuffer* staticVB = nullptr;
+    CVertexBuffer* effect = nullptr;
+    CVertexBuffer* effectHalf = nullptr;
+    int hasGrass = 0;
+    // Cull grid of the groove draw path (activateOrtho): the records of each of 160 x 160 cells
+    // over the records' box when it was built, cell (a, b) at index a * 160 + b.
+    std::vector<std::vector<int>> cells;
+    std::vector<CVector> cellCentres;
+    CVector gridMin = {0, 0, 0}, gridMax = {0, 0, 0};
+    bool gridActive = false;
+    float cellDiagonal = 0.0f;
     // Set for the whole of a step, an emission or a draw: claimed by test-and-set, so the main
     // thread never reads or writes records that a step worker is writing.
     std::atomic<bool> busy{false};
+    // Step requests (requestStep): each runs on a worker of its own, in the order requested; the
+    // workers are joined by waitSteps, by later requests once done, and before destruction.
+    std::vector<std::thread> stepWorkers;
+    uint64_t stepsRequested = 0;
+    std::atomic<uint64_t> stepsDone{0};
 
     explicit particules(int capacity);
     ~particules();
@@ -80,6 +103,10 @@ public:
     // One step of dt for every live record; with range > 0 only records within range of camera
     // on x and z are stepped.
     void anim(float dt, const CVector& camera, float range);
+    // Starts one step on a worker and returns at once (the camera is copied).
+    void requestStep(float dt, const CVector& camera, float range);
+    // Waits for every requested step to end and joins its worker.
+    void waitSteps();
     // Noise steering of kind 7: the new velocity at (x, y, z).
     void derivate(float x, float y, float z, float* vx, float* vy, float* vz);
 
@@ -110,6 +137,16 @@ public:
     int addFromPixels(const unsigned char* rgba, int w, int h, float R, float R2, float density, float high,
                       int tex, bool groove);
 
+    // Bakes the records into staticVB (an older one released first), sorted by class (grass
+    // last) and descending texture, one draw group per run of one texture and class.
+    void setVBoptim();
+    // Releases staticVB: the records are drawn one by one again.
+    void unsetStatic();
+    // Files every record in the cull grid and makes the groove draw path cull through it; the grid
+    // is a snapshot, records added, moved or removed later are not filed again.
+    void activateOrtho();
+    // Drops the grid.
+    void deactivateOrtho();
     // Draws the records as camera-facing quads in the render device's quad batch (fxdraw.cpp):
     // width and height of the target in pixels, camera position, far distance, a matrix applied
     // after the system's own transform.
@@ -121,6 +158,9 @@ private:
     particule* slotRandom();
     particule* fill(particule* p, int kind, float x, float y, float z, float r, float g, float b, int nt);
     void drawRecords(float width, float height, const CVector& camera, float far);
+    void drawStatic(const CMatrix& world);
+    template <class Draw>
+    void visitGrid(const CVector& camera, float far, Draw draw);
 };
 
 // Draws one system with the render states of a script's explicit draw: blending 1, depth test on

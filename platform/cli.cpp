@@ -98,7 +98,7 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar scene resave IN OUT\treads the scene file IN on a headless render device and writes it to OUT (through a temporary file) with the save options its header implies and fast packing; prints bytes N; OUT is untouched when IN is refused",
      cli_scene},
     {"fx",
-     "kestomar fx shot EFFECT COUNT STEPS SEED OUT.png\treads no file: makes one particle system of the EFFECT (fire, rain: falling drops, chaos: drifting flames, groove: pulsing specks), emits COUNT records (0 to 1,000,000) in front of a camera at the origin looking along +z, runs STEPS steps of 1 (0 to 100,000), each on a worker awaited before the next, with every random choice drawn from SEED (0 to 4294967295), draws one frame on a 512 x 512 headless OpenGL window and writes it to OUT.png; prints effect E, alive A (live records), checksum C (64-bit FNV-1a of their positions, 16 hex digits) and pixels P (pixels not of the clear colour)",
+     "kestomar fx shot EFFECT COUNT STEPS SEED OUT.png\treads no file: makes one particle system of the EFFECT (fire, rain: falling drops, chaos: drifting flames, groove: pulsing specks, clouds: a static layer of puffs), emits COUNT records (0 to 1,000,000) in front of a camera at the origin looking along +z, runs STEPS steps of 1 (0 to 100,000), each on a worker awaited before the next, with every random choice drawn from SEED (0 to 4294967295), draws one frame on a 512 x 512 headless OpenGL window and writes it to OUT.png; prints effect E, alive A (live records), checksum C (64-bit FNV-1a of their positions, 16 hex digits) and pixels P (pixels not of the clear colour)",
      cli_fx},
     {nullptr, nullptr, nullptr},
 };

@@ -1,6 +1,7 @@
 // `kestomar fx shot`: a particle effect emitted, stepped on workers and drawn on a headless window.
 #include "platform/cli.h"
 
+#include "fx/particleengine.h"
 #include "fx/particles.h"
 #include "image/image.h"
 #include "image/png.h"
@@ -19,7 +20,7 @@
 namespace {
 
 const char* const FX_USAGE = "usage: kestomar fx shot EFFECT COUNT STEPS SEED OUT.png\n"
-                             "       EFFECT: fire, rain, chaos or groove\n";
+                             "       EFFECT: fire, rain, chaos, groove or clouds\n";
 const int SHOT_SIZE = 512;
 const int MAX_COUNT = 1000000;
 const int MAX_STEPS = 100000;
@@ -39,7 +40,7 @@ bool parse_long(const char* text, long lo, long hi, long* value) {
 // A uniform number in [0, 1) from the system's own generator.
 float unit(particules& s) { return (float)s.rnd() / 32768.0f; }
 
-const char* const EFFECTS[] = {"fire", "rain", "chaos", "groove"};
+const char* const EFFECTS[] = {"fire", "rain", "chaos", "groove", "clouds"};
 
 // COUNT emissions of the effect, in front of a camera at the origin looking along +z (y down).
 void emit(const std::string& effect, particules& s, int count, int texture) {
@@ -53,6 +54,11 @@ void emit(const std::string& effect, particules& s, int count, int texture) {
         s.start = {0, 0, 60};
         for (int i = 0; i < count; i++)
             s.addfiredt2(unit(s) * 4 - 2, unit(s) * 4 - 2, 58 + unit(s) * 4, 1.0f, 0.4f, 0.1f, 1.0f, texture);
+    } else if (effect == "clouds") {
+        // A layer of puffs overhead, baked into a static system when the window exists.
+        s.secondPass = 1;
+        for (int i = 0; i < count; i++)
+            s.addClouds(unit(s) * 120 - 60, -20 + unit(s) * 4, 40 + unit(s) * 100, 0.9f, 0.9f, 1.0f, 6.0f, texture);
     } else {
         for (int i = 0; i < count; i++)
             s.addgroovy2(unit(s) * 30 - 15, unit(s) * 30 - 15, 60 + unit(s) * 10, 0.3f, 1.0f, 0.5f, 2.0f, texture);
@@ -111,6 +117,10 @@ int fx_shot(const std::string& effect, int count, int steps, unsigned seed, cons
     }
     const int texture = blob_texture();
     for (int i = 0; i < s->count; i++) s->items[i].texture = texture;
+    if (effect == "clouds") {
+        SetEffectForParticules();
+        makeParticleSystemStatic(s.get());
+    }
     R.SetParams(9, SURFACE_WINDOW);
     R.WindowWidth = R.WindowHeight = SHOT_SIZE;
     CMatrix view;
@@ -130,6 +140,8 @@ int fx_shot(const std::string& effect, int count, int steps, unsigned seed, cons
     id.Id();
     drawParticleSystem(s.get(), camera, FAR, id);
     R.END();
+    s->unsetStatic();
+    FreeEffectForParticules();
 
     IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
     unsigned char* pixels = R.GetScreenRAW(&image);
@@ -168,7 +180,7 @@ int cli_fx(int argc, char** argv) {
     bool known = false;
     for (const char* e : EFFECTS) known = known || std::strcmp(argv[2], e) == 0;
     if (!known) {
-        std::fprintf(stderr, "kestomar fx: unknown effect '%s' (fire, rain, chaos or groove)\n", argv[2]);
+        std::fprintf(stderr, "kestomar fx: unknown effect '%s' (fire, rain, chaos, groove or clouds)\n", argv[2]);
         return 1;
     }
     long count = 0, steps = 0, seed = 0;

@@ -1,5 +1,6 @@
 #include "scriptlib/script_run.h"
 
+#include "fx/particleengine.h"
 #include "script/debuglog.h"
 #include "script/fonction.h"
 #include "script/program.h"
@@ -43,5 +44,6 @@ bool RunSceneScript(Program* p, int frames) {
         p->loopFunction->floatExecute(nullptr, nullptr);
     if (!SCRIPT_RUNTIME_ERROR.load() && p->closeFunction) p->closeFunction->floatExecute(nullptr, nullptr);
     p->WaitParallels();
+    freeAllParticleBanks();  // the script stop: its systems go, once their steps end
     return SCRIPT_RUNTIME_ERROR.load() == nullptr;
 }

@@ -1,8 +1,12 @@
 // Particle drawing read back from a headless window: where a record's quad lands and how big it
 // is, the blending of each path, and the records the draw leaves out.
+#include "effects/tests/textcheck.h"
+#include "fx/particleengine.h"
 #include "fx/particles.h"
 #include "render/tests/renderdevice.h"
+#include "render/vertexbuffer.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -145,4 +149,149 @@ TEST_F(ParticleDraw, RecordsLeftOut) {
         draw(s);
         EXPECT_EQ(litBox(window()).lit > 0, c.drawn) << c.name;
     }
+}
+
+TEST(ParticleGrid, FilesRecordsByCell) {
+    particules s(4);
+    for (float x : {0.0f, 10.0f, 5.0f, 10.0f}) s.addgroovy(x, 0, 7, 1, 1, 1, 1, 0);
+    s.activateOrtho();
+    ASSERT_TRUE(s.gridActive);
+    // Spread along x only: every record in column 0 on z; x from 0 to 10 over cells 0 to 159.
+    EXPECT_EQ(s.cells[0 * 160 + 0], std::vector<int>({0}));
+    EXPECT_EQ(s.cells[79 * 160 + 0], std::vector<int>({2}));
+    EXPECT_EQ(s.cells[159 * 160 + 0], std::vector<int>({1, 3}));
+    EXPECT_FLOAT_EQ(s.cellDiagonal, 10.0f / 160.0f);
+    EXPECT_FLOAT_EQ(s.cellCentres[159 * 160].x, 10.0f * 159.5f / 160.0f);
+    s.deactivateOrtho();
+    EXPECT_FALSE(s.gridActive);
+    EXPECT_TRUE(s.cells.empty());
+}
+
+TEST_F(ParticleDraw, GridCullsWholeCells) {
+    // Two groove records 300 apart on x: with a far distance of 100 the distant one's cell is
+    // skipped (the grid path has no per-record test), the near one drawn; records gone since the
+    // grid was built are not drawn.
+    particules s(2);
+    s.defaultAlpha = 1.0f;
+    s.addgroovy(0, 0, 0, 1, 1, 1, 4, white);
+    s.addgroovy(300, 0, 0, 1, 1, 1, 4, white);
+    s.activateOrtho();
+    Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+    draw(s);
+    EXPECT_GT(litBox(window()).lit, 0);
+    EXPECT_EQ(s.boundsMax.x, 0.0f);  // only the near record was visited
+    s.count = 0;
+    Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+    draw(s);
+    EXPECT_EQ(litBox(window()).lit, 0);
+}
+
+TEST_F(ParticleDraw, StaticEffectsCompileAndLink) {
+    EXPECT_EQ(CheckEffectText("particles", PARTICLE_STATIC_EFFECT), "");
+    EXPECT_EQ(CheckEffectText("particles half", PARTICLE_STATIC_EFFECT_HALF), "");
+}
+
+TEST_F(ParticleDraw, StaticOrderAndGroups) {
+    particules s(3);
+    s.addGrass(0, 0, 0, 1, 1, 1, 7);
+    s.addfixed(1, 0, 0, 1, 1, 1, 2, 3);
+    s.addfixed(2, 0, 0, 1, 1, 1, 2, 9);
+    s.setVBoptim();
+    ASSERT_NE(s.staticVB, nullptr);
+    // Non-grass first, in descending texture; then the grass.
+    EXPECT_EQ(s.items[0].texture, 9);
+    EXPECT_EQ(s.items[1].texture, 3);
+    EXPECT_EQ(s.items[2].kind, 4);
+    EXPECT_EQ(s.hasGrass, 1);
+    std::vector<std::array<int, 3>> groups;
+    for (CElement<CIndicesSE>* g = s.staticVB->Groups.first; g; g = g->next)
+        groups.push_back({g->data.First, g->data.End, g->data.Texture});
+    EXPECT_EQ(groups, (std::vector<std::array<int, 3>>{{0, 6, 9}, {6, 12, 3}, {12, 18, 7}}));
+    // The grass faces turn the other way.
+    EXPECT_EQ(s.staticVB->Indices[12 + 1], 8u + 2u);
+    EXPECT_EQ(s.staticVB->Indices[1], 1u);
+    s.unsetStatic();
+    EXPECT_EQ(s.staticVB, nullptr);
+}
+
+TEST_F(ParticleDraw, StaticSystemDrawsItsQuadsInOneCall) {
+    SetEffectForParticules();
+    ASSERT_NE(vb_effect_particules, nullptr);
+    particules s(2);
+    s.addfixed(-6, 0, 0, 1, 0, 0, 4, white);
+    s.addfixed(6, 0, 0, 1, 0, 0, 4, white);
+    makeParticleSystemStatic(&s);
+    Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+    const int draws = Render.Counters[3];
+    draw(s);
+    EXPECT_EQ(Render.Counters[3], draws + 1);
+    const std::vector<unsigned char> px = window();
+    // Each record a quad of half side 0.625 x size (1.6) around its projection, 200 / 40 pixels
+    // a unit at depth 40, in its colour (alpha 0.3 over black with the draw's blending).
+    for (float x : {-6.0f, 6.0f}) {
+        const int cx = (int)(GLTest::WIDTH / 2 + 5 * x), cy = GLTest::HEIGHT / 2;
+        const unsigned char* centre = &px[4 * (cy * GLTest::WIDTH + cx)];
+        EXPECT_GT(centre[0], 40) << x;
+        EXPECT_EQ(centre[1], 0) << x;
+        const int half = (int)(0.625f * 1.6f * 5);
+        const unsigned char* outside = &px[4 * (cy * GLTest::WIDTH + cx + half + 2)];
+        EXPECT_EQ(outside[0], 0) << x;
+    }
+    const unsigned char* between = &px[4 * (GLTest::HEIGHT / 2 * GLTest::WIDTH + GLTest::WIDTH / 2)];
+    EXPECT_EQ(between[0], 0);
+    FreeEffectForParticules();
+}
+
+TEST_F(ParticleDraw, StaticQuadsShowTheirGroupTextureUpright) {
+    // Red on the left half, green on the top half (row 0 is the top, as the dynamic quads map
+    // it): a static record's quad shows the four quarters where they are in the texture.
+    unsigned char px[4 * 4 * 4];
+    for (int i = 0; i < 16; i++) {
+        px[4 * i] = i % 4 < 2 ? 255 : 0;
+        px[4 * i + 1] = i / 4 < 2 ? 255 : 0;
+        px[4 * i + 2] = 0;
+        px[4 * i + 3] = 255;
+    }
+    const int quarters = Render.AddTexture(4, 4, px, 4, 4, 1);
+    SetEffectForParticules();
+    particules s(1);
+    s.addfixed(0, 0, 0, 1, 1, 1, 20, quarters);
+    makeParticleSystemStatic(&s);
+    Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+    draw(s);
+    const std::vector<unsigned char> image = window();
+    // Half side 0.625 x 8 x 5 = 25 pixels around the centre.
+    struct Probe {
+        int dx, dy;
+        bool red, green;
+    } probes[] = {{-12, -12, true, true}, {12, -12, false, true}, {-12, 12, true, false}, {12, 12, false, false}};
+    for (const Probe& p : probes) {
+        const unsigned char* c = &image[4 * ((GLTest::HEIGHT / 2 + p.dy) * GLTest::WIDTH + GLTest::WIDTH / 2 + p.dx)];
+        EXPECT_EQ(c[0] > 40, p.red) << p.dx << " " << p.dy;
+        EXPECT_EQ(c[1] > 40, p.green) << p.dx << " " << p.dy;
+    }
+    s.unsetStatic();
+    FreeEffectForParticules();
+    Render.FreeTexture(quarters);
+}
+
+TEST_F(ParticleDraw, StaticBlendingIsTheDraws) {
+    // Static records carry alpha 0.3: blended over black (group 6 = 1) one gives 0.3 of its
+    // colour; a cloud system's second pass adds them (group 6 = 18), two overlapping give 0.6.
+    struct Case {
+        int secondPass, records, red;
+    } cases[] = {{0, 1, 77}, {0, 2, 130}, {1, 2, 153}};
+    SetEffectForParticules();
+    for (const Case& c : cases) {
+        particules s(2);
+        s.secondPass = c.secondPass;
+        for (int i = 0; i < c.records; i++) s.addfixed(0.01f * i, 0, 0, 1, 0, 0, 8, white);
+        makeParticleSystemStatic(&s);
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        draw(s);
+        const std::vector<unsigned char> px = window();
+        const unsigned char* centre = &px[4 * (GLTest::HEIGHT / 2 * GLTest::WIDTH + GLTest::WIDTH / 2)];
+        EXPECT_NEAR(centre[0], c.red, 3) << c.secondPass << " " << c.records;
+    }
+    FreeEffectForParticules();
 }

@@ -1,0 +1,295 @@
+#include "fx/script_fx.h"
+
+#include "fx/particleengine.h"
+#include "script/runtime_error.h"
+#include "script/variable.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const NOT_INITIALIZED = "Parameters not initialized.";
+
+// The system named by the first argument once the steps requested on it have ended, or null
+// with the failure raised for fn. Every built-in but petalsCalculate waits so: a script reads and
+// changes its systems in the order of its calls, whatever the workers' timing.
+particules* sys(Variable* a, const char* fn) {
+    particules* s = particleSystem(a[0].intValue);
+    if (!s) ScriptRuntimeError(fn, NOT_INITIALIZED);
+    else s->waitSteps();
+    return s;
+}
+
+// Record n (second argument) of the system, or null with the failure raised: n must lie in
+// 0..capacity - 1 (a slot past count reads its last content).
+const particule* record(Variable* a, const char* fn) {
+    particules* s = particleSystem(a[0].intValue);
+    const int n = a[1].intValue;
+    if (s) s->waitSteps();
+    if (!s || n < 0 || n >= s->capacity) {
+        ScriptRuntimeError(fn, NOT_INITIALIZED);
+        return nullptr;
+    }
+    return &s->items[n];
+}
+
+float f(const Variable& v) { return v.floatValue; }
+
+// Writes a vector argument (a block of three floats; an unset one is left alone).
+void put(Variable& v, const CVector& p) {
+    if (!v.floatData) return;
+    v.floatData[0] = p.x;
+    v.floatData[1] = p.y;
+    v.floatData[2] = p.z;
+}
+
+// Sets three floats of the system from arguments 1 to 3.
+int set3(Variable* a, const char* fn, CVector particules::*field) {
+    particules* s = sys(a, fn);
+    if (!s) return -1;
+    s->*field = {f(a[1]), f(a[2]), f(a[3])};
+    return 0;
+}
+
+template <class T>
+int set1(Variable* a, const char* fn, T particules::*field, T value) {
+    particules* s = sys(a, fn);
+    if (!s) return -1;
+    s->*field = value;
+    return 0;
+}
+
+int getPosition(Variable* a, const char* fn, CVector particule::*field) {
+    const particule* p = record(a, fn);
+    if (!p) return -1;
+    put(a[2], p->*field);
+    return 0;
+}
+
+}  // namespace
+
+int script_petals_switch_base(Variable* a) { return switchParticleBank(a[0].intValue) ? 0 : -1; }
+int script_petals_get_base(Variable*) { return particles_bank; }
+
+int script_petals_log(Variable* a) {
+    particules* s = sys(a, "petalsLog");
+    if (!s) return -1;
+    s->claim();
+    for (int i = 0; i < s->count; i++) {
+        const particule& p = s->items[i];
+        std::printf("(p) %s - ", p.pos.strlog());
+        std::printf("(v) %s - ", p.vel.strlog());
+        std::printf("(tmp) %s\n", p.extra.strlog());
+    }
+    s->release();
+    return 0;
+}
+
+int script_petals_init(Variable* a) {
+    return initParticleSystem(a[0].intValue, a[1].intValue) ? a[0].intValue : -1;
+}
+
+int script_petals_kill(Variable* a) {
+    if (!killParticleSystem(a[0].intValue)) return ScriptRuntimeError("petalsKill", NOT_INITIALIZED);
+    return 0;
+}
+
+int script_petals_reset(Variable* a) {
+    particules* s = sys(a, "petalsReset");
+    if (!s) return -1;
+    resetParticleSystem(s);
+    return 0;
+}
+
+int script_petals_set_translation(Variable* a) { return set3(a, "petalsSetTranslation", &particules::translation); }
+int script_petals_set_rotation(Variable* a) { return set3(a, "petalsSetRotation", &particules::rotation); }
+int script_petals_set_force(Variable* a) { return set3(a, "petalsSetForce", &particules::force); }
+int script_petals_set_local(Variable* a) { return set3(a, "petalsSetLocal", &particules::start); }
+
+int script_petals_draw(Variable* a) {
+    CMatrix id;
+    id.Id();
+    drawParticles(a[0].intValue, id);
+    return 0;
+}
+
+int script_petals_draw_reflection(Variable* a) {
+    CMatrix m;
+    m.Id();
+    m.Reflection(f(a[1]), f(a[2]), f(a[3]), f(a[4]));
+    drawParticles(a[0].intValue, m);
+    return 0;
+}
+
+int script_petals_toggle_draw(Variable* a) {
+    const int n = a[0].intValue;
+    if (n < 0 || n >= PARTICLE_SLOTS) return -1;
+    toggle_draw_particle[n] = a[1].intValue;
+    return 0;
+}
+
+int script_petals_scale(Variable* a) {
+    VALUE_PARTICULES_SCALE = f(a[0]);
+    return 0;
+}
+
+int script_petals_set_active(Variable* a) {
+    return set1(a, "petalsSetActive", &particules::visible, a[1].intValue == 1);
+}
+
+int script_petals_get_nb_particles(Variable* a) {
+    particules* s = sys(a, "petalsGetNbParticles");
+    return s ? s->count : -1;
+}
+
+int script_petals_get_xyz_particle(Variable* a) { return getPosition(a, "petalsGetXYZParticle", &particule::pos); }
+int script_petals_get_prev_xyz_particle(Variable* a) {
+    return getPosition(a, "petalsGetPrevXYZParticle", &particule::prevPos);
+}
+int script_petals_get_prev2_xyz_particle(Variable* a) {
+    return getPosition(a, "petalsGetPrev2XYZParticle", &particule::prevPos2);
+}
+
+int script_petals_get_texture_particle(Variable* a) {
+    const particule* p = record(a, "petalsGetTextureParticle");
+    return p ? p->texture : -1;
+}
+
+float script_petals_get_radius_particle(Variable* a) {
+    const particule* p = record(a, "petalsGetRadiusParticle");
+    return p ? p->size : -1.0f;
+}
+
+float script_petals_get_time_lapse_particle(Variable* a) {
+    const particule* p = record(a, "petalsGetTimeLapseParticle");
+    return p ? p->phase : -1.0f;
+}
+
+int script_petals_down_limit(Variable* a) { return set1(a, "petalsDownLimit", &particules::maxY, f(a[1])); }
+int script_petals_up_limit(Variable* a) { return set1(a, "petalsUpLimit", &particules::minY, f(a[1])); }
+int script_petals_set_alpha(Variable* a) { return set1(a, "petalsSetAlpha", &particules::alphaScale, f(a[1])); }
+int script_petals_set_radius(Variable* a) { return set1(a, "petalsSetRadius", &particules::defaultRadius, f(a[1])); }
+
+int script_petals_del_alpha_zero(Variable* a) {
+    particules* s = sys(a, "petalsDelAlphaZero");
+    if (!s) return -1;
+    deleteTransparentParticles(s);
+    return 0;
+}
+
+int script_petals_set_alpha_particles(Variable* a) {
+    particules* s = sys(a, "petalsSetAlphaParticles");
+    if (!s) return -1;
+    s->defaultAlpha = f(a[1]);
+    s->defaultAlphaStep = f(a[2]);
+    return 0;
+}
+
+int script_petals_calculate(Variable* a) {
+    particules* s = particleSystem(a[0].intValue);
+    if (!s) return ScriptRuntimeError("petalsCalculate", NOT_INITIALIZED);
+    s->requestStep(f(a[1]), TMP_Camera, ZFARPARTICLECALC);
+    return 0;
+}
+
+// Emitters: the arguments after the slot, in the row's order.
+int script_petals_add_fire(Variable* a) {
+    particules* s = sys(a, "petalsAddFire");
+    if (!s) return -1;
+    s->addfire(f(a[1]), f(a[2]), f(a[3]), f(a[4]), f(a[5]), f(a[6]), a[7].intValue);
+    return 0;
+}
+
+namespace {
+
+// The timed emitters and those of a radius: x, y, z, r, g, b, the lapse or the radius, texture.
+int timed(Variable* a, const char* fn, void (particules::*emit)(float, float, float, float, float, float, float, int)) {
+    particules* s = sys(a, fn);
+    if (!s) return -1;
+    (s->*emit)(f(a[1]), f(a[2]), f(a[3]), f(a[4]), f(a[5]), f(a[6]), f(a[7]), a[8].intValue);
+    return 0;
+}
+
+// The moving emitters: x, y, z, vx, vy, vz, r, g, b, R, texture (colour before velocity in the
+// emitter's own order).
+int moving(Variable* a, const char* fn,
+           void (particules::*emit)(float, float, float, float, float, float, float, float, float, float, int)) {
+    particules* s = sys(a, fn);
+    if (!s) return -1;
+    (s->*emit)(f(a[1]), f(a[2]), f(a[3]), f(a[7]), f(a[8]), f(a[9]), f(a[4]), f(a[5]), f(a[6]), f(a[10]),
+               a[11].intValue);
+    return 0;
+}
+
+int gravity(Variable* a, const char* fn, int wide) {
+    particules* s = sys(a, fn);
+    if (!s) return -1;
+    s->addgroovyG(f(a[1]), f(a[2]), f(a[3]), f(a[4]), f(a[5]), f(a[6]), f(a[7]), f(a[8]), f(a[9]), f(a[10]),
+                  a[11].intValue, wide);
+    return 0;
+}
+
+}  // namespace
+
+int script_petals_add_fire_lapse(Variable* a) { return timed(a, "petalsAddFireLapse", &particules::addfiredt); }
+int script_petals_add_fire_chaos(Variable* a) { return timed(a, "petalsAddFireChaos", &particules::addfiredt2); }
+int script_petals_add_fire_blend(Variable* a) {
+    return timed(a, "petalsAddFireBlend", &particules::addfiredtblend);
+}
+int script_petals_add_fixed(Variable* a) { return timed(a, "petalsAddFixed", &particules::addfixed); }
+int script_petals_add_fixed_blend(Variable* a) { return timed(a, "petalsAddFixedBlend", &particules::addfixed2); }
+int script_petals_add_groove(Variable* a) { return timed(a, "petalsAddGroovy", &particules::addgroovy); }
+int script_petals_add_groove_lapse(Variable* a) {
+    return timed(a, "petalsAddGroovyLapse", &particules::addgroovylapse);
+}
+int script_petals_add_groove_rand(Variable* a) { return timed(a, "petalsAddGroovyRand", &particules::addgroovy2); }
+int script_petals_add_groove_gravity(Variable* a) { return gravity(a, "petalsAddGroovyGravity", 0); }
+int script_petals_add_groove_gravity_scale(Variable* a) { return gravity(a, "petalsAddGroovyGravityScale", 1); }
+int script_petals_add_particule(Variable* a) { return moving(a, "petalsAddParticule", &particules::addpart); }
+int script_petals_add_particule_blend(Variable* a) {
+    return moving(a, "petalsAddParticuleBlend", &particules::addpart2);
+}
+
+int script_petals_add_particule_random(Variable* a) {
+    particules* s = sys(a, "petalsAddParticuleRandom");
+    if (!s) return -1;
+    s->addpartrand(f(a[1]), f(a[2]), f(a[3]), f(a[7]), f(a[8]), f(a[9]), f(a[4]), f(a[5]), f(a[6]), f(a[10]),
+                   f(a[11]), a[12].intValue);
+    return 0;
+}
+
+int script_petals_add_clouds(Variable* a) { return timed(a, "petalsAddClouds", &particules::addClouds); }
+
+int script_petals_add_impostors(Variable* a) {
+    particules* s = sys(a, "petalsAddImpostors");
+    if (!s) return -1;
+    s->addGrass(f(a[1]), f(a[2]), f(a[3]), f(a[4]), f(a[5]), f(a[6]), a[7].intValue);
+    return 0;
+}
+
+int script_zfar_particles_calculate(Variable* a) {
+    ZFARPARTICLECALC = f(a[0]);
+    return 0;
+}
+
+int script_petals_ortho(Variable* a) {
+    particules* s = sys(a, "petalsOrtho");
+    if (!s) return -1;
+    if (a[1].intValue) s->activateOrtho();
+    else s->deactivateOrtho();
+    return 0;
+}
+
+int script_petals_set_static(Variable* a) {
+    particules* s = sys(a, "petalsSetStatic");
+    if (!s) return -1;
+    makeParticleSystemStatic(s);
+    return 0;
+}
+
+int script_petals_unset_static(Variable* a) {
+    particules* s = sys(a, "petalsUnsetStatic");
+    if (!s) return -1;
+    s->unsetStatic();
+    return 0;
+}
