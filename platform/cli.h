@@ -72,6 +72,7 @@ int cli_mesh_shaping(int argc, char** argv);
 // The mesh operation subcommands of `kestomar mesh` (smooth, reduce, thicken).
 bool cli_mesh_ops_command(const char* name);
 int cli_mesh_ops(int argc, char** argv);
-// The seams subcommand of `kestomar mesh`: groups mapped into one new packed texture.
+// The seams and trim subcommands of `kestomar mesh`: groups mapped into one new packed texture,
+// faces cut where they pass through a second object.
 bool cli_mesh_seams_command(const char* name);
 int cli_mesh_seams(int argc, char** argv);

@@ -1,11 +1,13 @@
 // `kestomar mesh seams`: an object cut into groups by its normals, each group mapped by itself and
-// given a checkerboard tile of one new packed texture.
+// given a checkerboard tile of one new packed texture; `kestomar mesh trim`: an object's faces
+// cut where they pass through a second object.
 #include "platform/cli.h"
 
 #include "collision/bspvolumic.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
+#include "modelling/overlapcut.h"
 #include "modelling/seams.h"
 #include "scene/zor.h"
 
@@ -18,13 +20,13 @@
 namespace {
 
 // Writes through a temporary file beside out and a rename, so a failed write leaves no half file.
-bool writeRecordAtomically(CObject3D* o, const char* out)
+bool writeRecordAtomically(CObject3D* o, const char* out, const char* command)
 {
     const std::string tmp = std::string(out) + ".tmp";
     if (!cli_write_record(o, tmp.c_str())) return false;
     if (std::rename(tmp.c_str(), out) != 0) {
         std::remove(tmp.c_str());
-        std::fprintf(stderr, "kestomar mesh seams: cannot write '%s'\n", out);
+        std::fprintf(stderr, "%s: cannot write '%s'\n", command, out);
         return false;
     }
     return true;
@@ -73,7 +75,7 @@ int mesh_seams(int argc, char** argv)
     const int groups = MappingCoordsSeams(o, x, false);
     bool ok = groups > 0 && slot >= 0 && Scene.Textures[slot].pixels;
     if (!ok) std::fprintf(stderr, "kestomar mesh seams: '%s' could not be mapped\n", argv[2]);
-    if (ok) ok = writeRecordAtomically(o, argv[4]) && writePngAtomically(Scene.Textures[slot], argv[5]);
+    if (ok) ok = writeRecordAtomically(o, argv[4], "kestomar mesh seams") && writePngAtomically(Scene.Textures[slot], argv[5]);
     if (ok) {
         std::printf("groups %d\n", groups);
         std::printf("texture %d %d\n", Scene.Textures[slot].width, Scene.Textures[slot].height);
@@ -85,8 +87,31 @@ int mesh_seams(int argc, char** argv)
     return ok ? 0 : 1;
 }
 
+int mesh_trim(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fputs("usage: kestomar mesh trim FILE CUTTER OUT\n", stderr);
+        return 2;
+    }
+    CObject3D* o = cli_read_record(argv[2], "kestomar mesh trim");
+    if (!o) return 1;
+    CObject3D* cutter = cli_read_record(argv[3], "kestomar mesh trim");
+    if (!cutter) {
+        ReleaseObject(o);
+        return 1;
+    }
+    const int before = o->nFaces;
+    CObject3D* r = TreatmentFacesOverlap(o, cutter);
+    const bool ok = writeRecordAtomically(r, argv[4], "kestomar mesh trim");
+    if (ok) std::printf("faces %d -> %d\n", before, r->nFaces);
+    ReleaseObject(r);
+    ReleaseObject(cutter);
+    ReleaseObject(o);
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
-bool cli_mesh_seams_command(const char* name) { return std::strcmp(name, "seams") == 0; }
+bool cli_mesh_seams_command(const char* name) { return std::strcmp(name, "seams") == 0 || std::strcmp(name, "trim") == 0; }
 
-int cli_mesh_seams(int argc, char** argv) { return mesh_seams(argc, argv); }
+int cli_mesh_seams(int argc, char** argv) { return std::strcmp(argv[1], "trim") == 0 ? mesh_trim(argc, argv) : mesh_seams(argc, argv); }

@@ -50,3 +50,24 @@ TEST(CliMeshSeams, CubeAndScan)
     EXPECT_EQ(run({"mesh", "seams", "box.rec", "0.9", "x.rec"}, &out, &err), 2);
     EXPECT_EQ(std::fopen("x.rec", "rb"), nullptr);
 }
+
+TEST(CliMeshSeams, Trim)
+{
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "16", "a.rec"}), 0);
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "1", "1", "1", "far.rec"}), 0);
+    std::string out, err;
+    // A cube inside the sphere touches no face of it: every face stays.
+    ASSERT_EQ(run({"mesh", "trim", "a.rec", "far.rec", "t.rec"}, &out, &err), 0) << err;
+    int a = 0, b = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "faces %d -> %d", &a, &b), 2) << out;
+    EXPECT_EQ(a, b);
+    // A cube of side 1.6 pokes through: the sphere's crossing faces are cut.
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "1.6", "1.6", "1.6", "big.rec"}), 0);
+    ASSERT_EQ(run({"mesh", "trim", "a.rec", "big.rec", "t.rec"}, &out, &err), 0) << err;
+    ASSERT_EQ(std::sscanf(out.c_str(), "faces %d -> %d", &a, &b), 2) << out;
+    EXPECT_NE(a, b);
+    ASSERT_EQ(run({"mesh", "info", "t.rec"}, &out), 0);
+    EXPECT_NE(out.find("faces " + std::to_string(b) + "\n"), std::string::npos) << out;
+    EXPECT_EQ(run({"mesh", "trim", "a.rec", "missing.rec", "t.rec"}, &out, &err), 1);
+    EXPECT_EQ(run({"mesh", "trim", "a.rec", "big.rec"}, &out, &err), 2);
+}
