@@ -1,6 +1,7 @@
 #include "fx/script_fx.h"
 
 #include "fx/particleengine.h"
+#include "scene/zor.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
 
@@ -292,4 +293,29 @@ int script_petals_unset_static(Variable* a) {
     if (!s) return -1;
     s->unsetStatic();
     return 0;
+}
+
+namespace {
+
+// Records scattered over the pixels of scene texture slot basent (argument 1): R, R2, density,
+// high, texture. A slot outside the table, not in use or without pixels emits nothing.
+int fromTexture(Variable* a, const char* fn, bool groove) {
+    particules* s = sys(a, fn);
+    if (!s) return -1;
+    const int basent = a[1].intValue;
+    if (basent < 0 || basent >= SCENE_TEXTURES || !ActualTextureScene) return 0;
+    const InfoTexture& t = ActualTextureScene->Textures[basent];
+    if (!t.used || !t.pixels || t.width <= 0 || t.height <= 0) return 0;
+    s->addFromPixels(t.pixels, t.width, t.height, f(a[2]), f(a[3]), f(a[4]), f(a[5]), a[6].intValue, groove);
+    return 0;
+}
+
+}  // namespace
+
+int script_petals_add_particules_from_texture(Variable* a) {
+    return fromTexture(a, "petalsAddParticulesFromTexture", false);
+}
+
+int script_petals_add_particules_groove_from_texture(Variable* a) {
+    return fromTexture(a, "petalsAddParticulesGrooveFromTexture", true);
 }

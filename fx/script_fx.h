@@ -52,4 +52,6 @@ int script_petals_add_particule_random(Variable* args);
 int script_petals_add_particule_blend(Variable* args);
 int script_petals_add_clouds(Variable* args);
 int script_petals_add_impostors(Variable* args);
+int script_petals_add_particules_from_texture(Variable* args);
+int script_petals_add_particules_groove_from_texture(Variable* args);
 int script_zfar_particles_calculate(Variable* args);

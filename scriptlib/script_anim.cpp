@@ -112,6 +112,8 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2566, "petalsSetAlpha", script_petals_set_alpha),
     E(2569, "petalsDelAlphaZero", script_petals_del_alpha_zero),
     E(2572, "petalsSetAlphaParticles", script_petals_set_alpha_particles),
+    E(2575, "petalsAddParticulesFromTexture", script_petals_add_particules_from_texture),
+    E(2578, "petalsAddParticulesGrooveFromTexture", script_petals_add_particules_groove_from_texture),
     E(2581, "petalsAddFire", script_petals_add_fire),
     E(2584, "petalsAddFireLapse", script_petals_add_fire_lapse),
     E(2587, "petalsAddFireChaos", script_petals_add_fire_chaos),

@@ -4,6 +4,8 @@
 #include "fx/script_fx.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
+#include "core/random.h"
+#include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +190,33 @@ TEST_F(ParticleEngine, KillWaitsForRequestedSteps) {
         for (int t = 0; t < 5; t++) script_petals_calculate(Args{(double)slot, 1}());
     }
     for (int slot = 0; slot < 8; slot++) EXPECT_EQ(script_petals_kill(Args{(double)slot}()), 0);
+}
+
+TEST_F(ParticleEngine, RecordsFromASceneTexture) {
+    // A 2 x 1 slot of alpha 255: density 0.5 gives 127 then 128 records; an unused slot, one
+    // outside the table or no system give nothing.
+    InfoTexture& t = ActualTextureScene->Textures[5];
+    unsigned char px[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    t.used = 1;
+    t.pixels = px;
+    t.width = 2;
+    t.height = 1;
+    script_petals_init(Args{0, 1000}());
+    initrandom();
+    EXPECT_EQ(script_petals_add_particules_from_texture(Args{0, 5, 10, 2, 0.5, 1, 3}()), 0);
+    EXPECT_EQ(particleSystem(0)->count, 255);
+    EXPECT_EQ(particleSystem(0)->items[0].kind, 3);
+    EXPECT_EQ(particleSystem(0)->items[254].color.y, 1.0f);
+    EXPECT_EQ(script_petals_add_particules_groove_from_texture(Args{0, 5, 10, 2, 0.001, 1, 3}()), 0);
+    EXPECT_EQ(particleSystem(0)->count, 255);  // 0.255 a pixel: nothing whole
+    for (int slot : {6, -1, 448}) {
+        EXPECT_EQ(script_petals_add_particules_from_texture(Args{0, (double)slot, 10, 2, 1, 1, 3}()), 0);
+        EXPECT_EQ(particleSystem(0)->count, 255);
+    }
+    ClearScriptRuntimeError();
+    EXPECT_EQ(script_petals_add_particules_from_texture(Args{9, 5, 10, 2, 1, 1, 3}()), -1);
+    EXPECT_EQ(error(), "petalsAddParticulesFromTexture: Parameters not initialized.");
+    t.used = 0;
+    t.pixels = nullptr;
+    t.width = t.height = 0;
 }
