@@ -13,11 +13,6 @@
 
 float LIGHTDIST = 160.0f;
 
-[[noreturn]] static void NotBuilt(const char* what) {
-    fprintf(stderr, "scene: %s is not built yet\n", what);
-    abort();
-}
-
 void ZOR::shaders_null() {
     for (CVertexBuffer*& e : EffectSlots) e = nullptr;
 }
@@ -105,16 +100,6 @@ void ZOR::FreeTetra() {
     }
     ReleaseSceneBuffer(PolarTetraEffect);
 }
-
-// Every reset of a scene with a render device comes here; the editor resets its scene at start.
-// Until the lightmap pages are built the scene simply has none (nothing draws or reads them), and
-// the first call says so.
-void ZOR::InitLightmaps() {
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true)) fprintf(stderr, "scene: the lightmap pages are not built yet (no lightmaps)\n");
-}
-
-void ZOR::UploadLightmapWorldObjects() { NotBuilt("the lightmap upload (ZOR::UploadLightmapWorldObjects)"); }
 
 // Nothing draws yet, so nothing reads what this prepares: playback (which calls it every step)
 // goes on without it, and the first call says so.

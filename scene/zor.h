@@ -238,6 +238,36 @@ extern bool (*VEGETAL_FREEABLE)(CVegetal* plant);
 // CVegetal::freeUnusefullStuffs: frees a plant's build data that drawing does not need.
 extern void (*VEGETAL_FREE_UNUSEFUL)(CVegetal* plant);
 
+// One page a lightmap worker computed, waiting for the upload: size code (1 quarter, 2 half,
+// 4 full size) and its texels (4 bytes each, malloc, owned by the node).
+struct PendingLightmap {
+    int Size;
+    unsigned char* Pixels;
+};
+
+// The lightmap work of one world object: the chart frames of its reservation (new[], until the
+// worker deletes them), its first reserved number (advanced by 8 per chart as the pages are
+// made), its chart count, and the pages waiting for the upload (8 per chart: masks 1 to 7, then
+// the direction map).
+struct ObjectLightmaps {
+    CVector* Charts = nullptr;
+    int FirstLightmap = 0;
+    int ChartCount = 0;
+    std::vector<PendingLightmap> Pending;
+
+    ObjectLightmaps() = default;
+    ObjectLightmaps(ObjectLightmaps&& o) noexcept
+        : Charts(o.Charts), FirstLightmap(o.FirstLightmap), ChartCount(o.ChartCount), Pending(std::move(o.Pending)) {
+        o.Charts = nullptr;
+        o.Pending.clear();
+    }
+    ObjectLightmaps(const ObjectLightmaps&) = delete;
+    ObjectLightmaps& operator=(const ObjectLightmaps&) = delete;
+    ~ObjectLightmaps() { Release(); }
+    // Frees the chart frames and the pending pages.
+    void Release();
+};
+
 class ZOR {
 public:
     ZOR();
@@ -809,8 +839,6 @@ public:
     int InitLZ();
     void CleanUpdates();
     void FreeTetra();
-    void InitLightmaps();
-    void UploadLightmapWorldObjects();
     // Frame preparation of the draw passes (visibility, nearest lights, occlusion, matrices of
     // animated objects); playback calls it before placing objects.
     void SetFrame();
@@ -1093,6 +1121,55 @@ public:
     bool LoadPVS(const char* name);
     void FreePVS();
     void FreeArrayForShadowing();
+
+    // ---------------------------------------------------------------- static lighting (lightmaps.cpp)
+    // Lightmap numbers: the fixed pages 0 to 7 (InitLightmaps), then eight consecutive numbers per
+    // chart of a world object (b: slot 0 lit, b + 1: direction map, b + 2 to b + 7: slot masks 2
+    // to 7). LightmapSize is the side of a full page, 2 to 256 (WorkBuffer holds one full page).
+    unsigned char ShadowsInLightmap = 1;  // 1: shadows go into the lightmaps, 0: into vertex colours
+    int LightingStep = 0;               // counter of the step-by-step computation
+    int NextLightmap = 8;               // next lightmap number the reservations hand out
+    float AttenuationScale = 1.0f;      // scales every point light's attenuation in the lightmaps
+    std::vector<ObjectLightmaps> WorldLightmaps;  // per world object (reservation and worker pages)
+    // Runs step index of the static lighting; true once index is past the last step or the
+    // lighting is off (ShadowsOn != 1).
+    bool Step(int index);
+    void Init_CalculateLighting();
+    bool Do_CalculateLighting();
+    // Re-creates the render device's lightmap cache with the fixed pages (nothing without a
+    // started device; a LightmapSize outside 2 to 256 is refused with a message).
+    void InitLightmaps();
+    void InitLightmapsLoad();
+    // Creates and fills the lightmaps of the pages the workers left, in object and chart order.
+    void UploadLightmapWorldObjects();
+    // Copies of a full page at full, half or quarter size: into WorkBuffer (main thread), or into
+    // a new malloc buffer the caller frees (any thread).
+    unsigned char* scale1(const unsigned char* page);
+    unsigned char* scale2(const unsigned char* page);
+    unsigned char* scale4(const unsigned char* page);
+    unsigned char* scale1mt(const unsigned char* page);
+    unsigned char* scale2mt(const unsigned char* page);
+    unsigned char* scale4mt(const unsigned char* page);
+    // The lightmaps of world object n, created at once on the render device (main thread).
+    void CreateLightmapWorldObject(int n);
+    // Reservation of world object n's lightmap numbers before the workers start (main thread).
+    void CreateLightmapWorldObject1(int n);
+    // The lightmaps of reserved world object n as pending pages, with worker w's tree copies.
+    void CreateLightmapWorldObject2(int worker, int n);
+    // Charts, densities, numbers and coordinates of world object n from number first, without
+    // pages; returns the next free number.
+    int CreateLightmapWorldObject_precalc(int first, int n);
+    // World objects that get lightmaps from the worker road and the upload: faces, smoothing
+    // mode other than 1, no bone tree and no morph keys.
+    bool LightmapEligible(int n);
+    // The whole static lighting of the lightmaps: cache, shadow trees, then every eligible
+    // object's lightmaps on `workers` threads (0: serially on this thread), then the upload.
+    // False, with a message, when LightmapSize is refused, there is no started device or another
+    // worker run is in progress.
+    bool CalculateLightmaps(int workers);
+    // Gives each of the 32 lightmap workers its own trees sharing the day light's and every
+    // light's (WorkerBaseBSPs, WorkerLightBSPs).
+    void DuplicateBaseBSP();
 
     // ---------------------------------------------------------------- shadow trees (lightbsp.cpp)
     void CalculeBSPLight(int n, float rebuild, float rangeScale);

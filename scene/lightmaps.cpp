@@ -1,0 +1,631 @@
+// Static lighting into lightmaps: the step sequence, the lightmap cache with its fixed pages, the
+// per-texel computation of world objects' charts (serially on the main thread, or on the worker
+// pool after a serial reservation of the numbers) and the upload of the workers' pages.
+#include "scene/lightmapworkers.h"
+
+#include "collision/bsplight.h"
+#include "core/messages.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "scene/worldboxes.h"
+#include "scene/zor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+std::atomic<int> LM_NBTH{8};
+std::atomic<int> LM_obj_num[LM_MAX_THREADS];
+std::atomic<int> LM_TH_EXIT[LM_MAX_THREADS];
+std::atomic<unsigned char> LM_THREADS{1};
+std::thread LM_th[LM_MAX_THREADS];
+int LM_indexth[LM_MAX_THREADS];
+std::atomic<ZOR*> LM_SC{nullptr};
+
+namespace {
+
+constexpr int DAY_LIGHT = -666;
+constexpr int LARGEST_PAGE = 256;  // WorkBuffer holds one page of 256 x 256 texels
+constexpr int SLOTS = 6;           // light slots that go into the lightmaps
+
+// One worker run at a time: the pool's slots and flags are global.
+std::atomic<bool> PoolInUse{false};
+
+bool PageSizeAccepted(int n) { return n >= 2 && n <= LARGEST_PAGE; }
+
+void RefuseSize(int n) {
+    fprintf(stderr, "scene: lightmap size %d refused (2 to %d)\n", n, LARGEST_PAGE);
+}
+
+bool DeviceStarted(ZOR* z) { return z->RenderDevice && z->RenderDevice->DeviceObjectsCreated; }
+
+// Texel (k i, k j) of the n x n page into out[i + (n / k) j].
+void Reduce(const unsigned char* page, int n, int k, unsigned char* out) {
+    const int m = n / k;
+    for (int j = 0; j < m; j++)
+        for (int i = 0; i < m; i++) std::memcpy(out + 4 * ((size_t)i + (size_t)m * j), page + 4 * ((size_t)k * i + (size_t)n * k * j), 4);
+}
+
+unsigned char* ReducedCopy(const unsigned char* page, int n, int k) {
+    const int m = n / k;
+    unsigned char* out = (unsigned char*)std::malloc((size_t)std::max(m, 1) * std::max(m, 1) * 4);
+    Reduce(page, n, k, out);
+    return out;
+}
+
+unsigned char Byte(float v) { return (unsigned char)(int)(std::min(1.0f, std::max(0.0f, v)) * 255.0f); }
+
+int LargestChart(const CObject3D* o) {
+    int c = 0;
+    for (int i = 0; i < o->nFaces; i++) c = std::max(c, o->Faces[i].tag);
+    return c;
+}
+
+bool Underwater(const CObject3D* o) {
+    char name[sizeof(o->Name) + 1];
+    std::memcpy(name, o->Name, sizeof(o->Name));
+    name[sizeof(o->Name)] = 0;
+    return std::strstr(name, "UNDERWATER") != nullptr;
+}
+
+// Scratch of one object's computation: the pages of masks 0 to 7, the direction map and the
+// shadow masks of the slots, allocated once per object.
+struct Work {
+    std::vector<unsigned char> pages[8];
+    std::vector<unsigned char> direction;
+    std::vector<int> masks[SLOTS];
+    explicit Work(int n, int slots) {
+        for (auto& p : pages) p.assign((size_t)n * n * 4, 0);
+        direction.assign((size_t)n * n * 4, 0);
+        for (int k = 0; k < slots; k++) masks[k].assign((size_t)4 * n * n, 0);
+    }
+};
+
+// The lightmaps of world object n's charts (frames as CalculateLightmapCoordinates(1) returns
+// them, record j for chart j), shadows from lightTrees (per light) and dayTree. store(t, work)
+// keeps the chart's block at density t (1 quarter, 2 half, 4 full size) and returns its first
+// lightmap number.
+template <class Store>
+void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* lightTrees, CBSPLight* dayTree, Store&& store) {
+    CObject3D* o = z->WorldObjects[n];
+    const int c = LargestChart(o);
+    if (c <= 0 || !charts) return;
+    const int N = z->LightmapSize;
+    const int S = z->LightmapSingleSlot ? 1 : SLOTS;
+    const bool shadowed = z->ShadowsInLightmap != 0;
+    const bool underwater = Underwater(o);
+    const int kind = WorldKind(o);
+    const float day[3] = {underwater ? z->UnderwaterColor.r : z->DaylightColor[0],
+                          underwater ? z->UnderwaterColor.g : z->DaylightColor[1],
+                          underwater ? z->UnderwaterColor.b : z->DaylightColor[2]};
+    CMatrix M, R;
+    M.Id();
+    M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+    R.Id();
+    R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+
+    // Base colour of every page.
+    CRGBA none{0, 0, 0, 0};
+    const CRGBA* base;
+    if (shadowed) base = underwater ? &none : (kind == 0 ? &z->AmbientSecond : &z->Ambient);
+    else if (kind == 2) base = underwater ? &none : &z->Ambient;
+    else base = &z->AmbientSecond;
+    const float baseRGB[3] = {base->r, base->g, base->b};
+
+    int slot[SLOTS];
+    const CLightAPI* light[SLOTS];
+    for (int k = 0; k < SLOTS; k++) {
+        slot[k] = o->LightSlots[k];
+        light[k] = slot[k] >= 0 ? z->DeviceLight(slot[k]) : nullptr;
+        if (slot[k] >= 0 && !light[k]) slot[k] = -1;  // a number outside the device's table: empty
+    }
+    const float reach = z->BoxParameter;
+    Work work(N, S);
+    const float twoN = 2.0f * N;
+
+    for (int j = 1; j <= c; j++) {
+        const CVector* F = charts + 6 * (size_t)j;
+        const CVector P0 = F[0], e1 = vsub(F[1], P0), e2 = vsub(F[2], P0);
+        CVector Nw = vmulDir(F[3], R);
+        if (kind != 0) Nw = vscale(Nw, -1.0f);
+        for (auto& p : work.pages) std::fill(p.begin(), p.end(), 0);
+        std::fill(work.direction.begin(), work.direction.end(), 0);
+
+        if (shadowed)
+            for (int k = 0; k < S; k++) {
+                std::vector<int>& mask = work.masks[k];
+                std::fill(mask.begin(), mask.end(), 0);
+                if (slot[k] < 0 && slot[k] != DAY_LIGHT) continue;
+                CBSPLight* T = slot[k] == DAY_LIGHT ? dayTree : (slot[k] < SCENE_LIGHT_BSPS ? lightTrees[slot[k]] : nullptr);
+                for (int q = 0; q < 2 * N; q++)
+                    for (int m = 0; m < 2 * N; m++) {
+                        const CVector Q = vadd(P0, vadd(vscale(e1, m / twoN), vscale(e2, q / twoN)));
+                        const CVector W = vmulPoint(Q, M);
+                        mask[(size_t)2 * N * q + m] = !T || T->Lighted(W) ? 255 : 0;
+                    }
+            }
+
+        // Chart frame; an axis of no length gives no direction along it.
+        const CVector A = F[4], B = F[5];
+        const float s = A.x * B.y - A.y * B.x > 0 ? 1.0f : -1.0f;
+        const float l1 = std::sqrt(vdot(e1, e1)), l2 = std::sqrt(vdot(e2, e2));
+        const float inv1 = l1 > 0 ? 1.0f / l1 : 0.0f, inv2 = l2 > 0 ? 1.0f / l2 : 0.0f;
+        const CVector d = z->DaylightPosition;
+        const float dot = vdot(d, Nw), dl = std::sqrt(vdot(d, d));
+        const CVector D = dl > 0 ? vscale(d, 1.0f / dl) : vmake(0, 0, 0);
+        float f = 0;
+        CVector dayDir = vmake(0, 0, 0);
+        if (dot <= 0) {
+            f = -dot;
+            dayDir = vmake(-s * vdot(D, e1) * inv1, -vdot(D, e2) * inv2, f);
+        }
+
+        for (int y = 0; y < N; y++)
+            for (int x = 0; x < N; x++) {
+                const CVector P = vadd(P0, vadd(vscale(e2, (float)y / (N - 1)), vscale(e1, (float)x / (N - 1))));
+                const CVector W = vmulPoint(P, M);
+                CVector dir = vmake(0, 0, 1);
+                float C[SLOTS][3] = {};
+                for (int k = 0; k < S; k++) {
+                    float sigma = 1.0f;
+                    if (shadowed) {
+                        const std::vector<int>& mask = work.masks[k];
+                        const size_t row0 = (size_t)2 * N * (2 * y), row1 = (size_t)2 * N * (2 * y + 1);
+                        sigma = (mask[row0 + 2 * x] + mask[row0 + 2 * x + 1] + mask[row1 + 2 * x] + mask[row1 + 2 * x + 1]) / 1020.0f;
+                    }
+                    if (light[k]) {
+                        const CLightAPI* Lt = light[k];
+                        const CVector V = vsub(Lt->Position, W);
+                        const float delta = std::sqrt(vdot(V, V));
+                        if (!(delta > 0)) continue;  // a light on the texel lights no direction
+                        const CVector Vh = vscale(V, 1.0f / delta);
+                        const float lambda = vdot(Vh, Nw);
+                        const float denominator = Lt->Attenuation * delta * z->AttenuationScale;
+                        float g = delta > Lt->Range || lambda <= 0 || !(denominator > 0) ? 0.0f : 1.0f / denominator;
+                        if (delta >= reach) g = 0;
+                        else if (delta > 0.7f * reach) g *= 1.0f - std::sqrt((delta - 0.7f * reach) / (0.3f * reach));
+                        const float k2 = std::max(0.0f, lambda) * sigma * g;
+                        for (int ch = 0; ch < 3; ch++) C[k][ch] = Lt->Color[ch] * k2;
+                        CVector T = vmake(s * vdot(Vh, e1) * inv1, vdot(Vh, e2) * inv2, lambda);
+                        const float tl = std::sqrt(vdot(T, T));
+                        T = tl > 0 ? vscale(T, 1.0f / tl) : vmake(0, 0, 0);
+                        if (T.z < 0) T = vmake(0, 0, 0);
+                        const float w = shadowed ? 5.0f * sigma / std::sqrt(delta) : 1.0f;
+                        dir = vadd(dir, vscale(T, w));
+                    } else if (slot[k] == DAY_LIGHT) {
+                        for (int ch = 0; ch < 3; ch++) C[k][ch] = day[ch] * f * sigma;
+                        dir = vadd(dir, vscale(dayDir, sigma));
+                    }
+                }
+                const size_t at = 4 * ((size_t)N * y + x);
+                for (int m = 1; m < 8; m++) {
+                    unsigned char* texel = work.pages[m].data() + at;
+                    for (int ch = 0; ch < 3; ch++) {
+                        float v = baseRGB[ch];
+                        if (S == 1) {
+                            if (m & 1) v += C[0][ch];
+                        } else {
+                            for (int i = 0; i < 3; i++)
+                                if (m & (1 << i)) v += C[i][ch];
+                            v += C[3][ch] + C[4][ch] + C[5][ch];
+                        }
+                        texel[ch] = Byte(v);
+                    }
+                    texel[3] = 255;
+                }
+                const float len = std::sqrt(vdot(dir, dir));
+                if (len > 0) dir = vscale(dir, 1.0f / len);
+                unsigned char* texel = work.direction.data() + at;
+                texel[0] = (unsigned char)(int)(128.0f - 127.0f * dir.x);
+                texel[1] = (unsigned char)(int)(128.0f - 127.0f * dir.y);
+                texel[2] = (unsigned char)(int)(128.0f + 127.0f * dir.z);
+                texel[3] = 128;
+            }
+
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
+        for (int i = 0; i < o->nFaces; i++)
+            if (o->Faces[i].tag == j)
+                for (CVertex* v : o->Faces[i].vp) v->tag = 1;
+
+        const float area = l1 * l2;
+        const bool reducible = z->LightmapResolutionMode == 0 || (z->LightmapResolutionMode == 1 && kind != 2);
+        const int t = !reducible ? 4 : area < 6.25f ? 1 : area < 36.0f ? 2 : 4;
+        const int b = store(t, work);
+
+        const float v = (float)((t * SIZE_LIGHTMAPS) / 4);
+        for (int i = 0; i < o->nVertices; i++) {
+            CVertex& vx = o->Vertices[i];
+            if (vx.tag != 1) continue;
+            if (v > 0) vx.Map2.Init(vx.Map2.x * (v - 1) / v + 0.5f / v, vx.Map2.y * (v - 1) / v + 0.5f / v);
+            vx.coef = (float)t;
+        }
+        for (int i = 0; i < o->nFaces; i++)
+            if (o->Faces[i].tag == j) {
+                o->Faces[i].nL = b;
+                o->Faces[i].nLV = b + 1;
+            }
+    }
+}
+
+// The copy of a page at density t (1, 2 or 4) into a new buffer.
+unsigned char* PendingCopy(ZOR* z, const unsigned char* page, int t) {
+    return t == 1 ? z->scale4mt(page) : t == 2 ? z->scale2mt(page) : z->scale1mt(page);
+}
+
+}  // namespace
+
+void ObjectLightmaps::Release() {
+    delete[] Charts;
+    Charts = nullptr;
+    for (PendingLightmap& p : Pending) std::free(p.Pixels);
+    Pending.clear();
+}
+
+// ---------------------------------------------------------------------------------- page copies
+
+unsigned char* ZOR::scale1(const unsigned char* page) {
+    Reduce(page, LightmapSize, 1, WorkBuffer);
+    return WorkBuffer;
+}
+unsigned char* ZOR::scale2(const unsigned char* page) {
+    Reduce(page, LightmapSize, 2, WorkBuffer);
+    return WorkBuffer;
+}
+unsigned char* ZOR::scale4(const unsigned char* page) {
+    Reduce(page, LightmapSize, 4, WorkBuffer);
+    return WorkBuffer;
+}
+unsigned char* ZOR::scale1mt(const unsigned char* page) { return ReducedCopy(page, LightmapSize, 1); }
+unsigned char* ZOR::scale2mt(const unsigned char* page) { return ReducedCopy(page, LightmapSize, 2); }
+unsigned char* ZOR::scale4mt(const unsigned char* page) { return ReducedCopy(page, LightmapSize, 4); }
+
+// ---------------------------------------------------------------------------------- the cache
+
+void ZOR::InitLightmapsLoad() {
+    if (!DeviceStarted(this)) return;
+    if (!PageSizeAccepted(LightmapSize)) {
+        RefuseSize(LightmapSize);
+        return;
+    }
+    C3DAPIBASE* api = RenderDevice;
+    const char* group = api->GetTextureGroup();
+    api->SetTextureGroup(nullptr);
+    api->ReleaseLightmaps();
+    api->SetParams(35, 8);
+    SetLightMapSize(LightmapSize);
+    const CRGBA a = Ambient, u = UnderwaterColor, i = AmbientSecond;
+    api->BeginLightmapsCache3(a.r, a.g, a.b, u.r * a.r, u.g * a.g, u.b * a.b, i.r, i.g, i.b);
+    api->SetTextureGroup(group);
+}
+
+void ZOR::InitLightmaps() {
+    NextLightmap = 8;
+    if (!DeviceStarted(this)) return;
+    if (!PageSizeAccepted(LightmapSize)) {
+        RefuseSize(LightmapSize);
+        return;
+    }
+    InitLightmapsLoad();
+    C3DAPIBASE* api = RenderDevice;
+    const char* group = api->GetTextureGroup();
+    api->SetTextureGroup(nullptr);
+    for (int k = 1; k < 8; k++) api->CreateNewLightmap();
+    const int n = LightmapSize;
+    std::vector<unsigned char> page((size_t)n * n * 4);
+    const CRGBA a = Ambient, u = UnderwaterColor, i = AmbientSecond;
+    const unsigned char fixed[8][4] = {
+        {Byte(a.r), Byte(a.g), Byte(a.b), 255},
+        {Byte(u.r * a.r), Byte(u.g * a.g), Byte(u.b * a.b), 255},
+        {127, 127, 0, 255},
+        {Byte(i.r), Byte(i.g), Byte(i.b), 255},
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
+    };
+    for (int k = 0; k < 8; k++) {
+        for (size_t t = 0; t < (size_t)n * n; t++) std::memcpy(&page[4 * t], fixed[k], 4);
+        api->PatchLightmap(k, page.data());
+    }
+    api->SetTextureGroup(group);
+}
+
+void ZOR::UploadLightmapWorldObjects() {
+    if (DeviceStarted(this)) {
+        C3DAPIBASE* api = RenderDevice;
+        const char* group = api->GetTextureGroup();
+        api->SetTextureGroup(nullptr);
+        const int W = std::min(NbWorldObjects, (int)WorldLightmaps.size());
+        for (int n = 0; n < W; n++) {
+            CObject3D* o = WorldObjects[n];
+            if (!o || o->nFaces <= 0 || WorldSmoothing[n] == 1 || !LightmapEligible(n)) continue;
+            std::vector<PendingLightmap>& pages = WorldLightmaps[n].Pending;
+            for (size_t g = 0; g + 8 <= pages.size(); g += 8) {
+                const int size = pages[g].Size;
+                int b = -1;
+                for (int k = 0; k < 8; k++) {
+                    const int made = size == 1 || size == 2 ? api->CreateNewLightmap(size) : api->CreateNewLightmap();
+                    if (k == 0) b = made;
+                }
+                if (b < 0) break;  // the cache is full
+                api->PatchLightmap(b, pages[g].Pixels);
+                for (int k = 1; k < 7; k++) api->PatchLightmap(b + 1 + k, pages[g + k].Pixels);
+                api->PatchLightmap(b + 1, pages[g + 7].Pixels);
+            }
+        }
+        api->SetTextureGroup(group);
+    }
+    for (ObjectLightmaps& w : WorldLightmaps) w.Release();
+}
+
+// ---------------------------------------------------------------------------------- the steps
+
+bool ZOR::Step(int index) {
+    if (index < 0) return true;
+    if (index == 0) CalculeBSPDayLight(VideoMode);
+    if (ShadowsOn != 1) return true;
+    const int L = DeviceLightCount(), W = NbWorldObjects;
+    if (index < L) {
+        CalculeBSPLight(index, 1.0f, 1.0f);
+        return false;
+    }
+    if (index < L + W) {
+        CreateLightmapWorldObject(index - L);
+        return false;
+    }
+    if (index >= L + 2 * W) return true;
+    const int k = index - L - W;
+    CObject3D* o = WorldObjects[k];
+    if (!o) return false;
+    if (WorldTrees[k]) CalculateBonesDrawingVertexBuffer(k);
+    else if (o->nKeys > 0) CalculateVertexBufferWorldClones(k);
+    else if (o->nFaces > 0) CreateVertexBuffer(k, ShadowsInLightmap ? 0 : 1, LightBSPs, BaseBSP, &LightGenerator);
+    return false;
+}
+
+void ZOR::Init_CalculateLighting() {
+    LightingStep = 0;
+    if (DeviceStarted(this)) RenderDevice->ReleaseLightmaps();
+    InitLightmaps();
+    for (int n = 0; n < NbWorldObjects; n++)
+        if (WorldObjects[n]) WorldObjects[n]->Calculate();
+    CalcLinks();
+    Boxes(-1);
+}
+
+bool ZOR::Do_CalculateLighting() { return Step(LightingStep++); }
+
+// ---------------------------------------------------------------------------------- one object
+
+bool ZOR::LightmapEligible(int n) {
+    if (n < 0 || n >= NbWorldObjects || !WorldObjects[n]) return false;
+    return !WorldTrees[n] && WorldObjects[n]->nKeys == 0;
+}
+
+void ZOR::CreateLightmapWorldObject(int n) {
+    if (n < 0 || n >= NbWorldObjects || !WorldObjects[n] || WorldObjects[n]->nFaces <= 0) return;
+    if (!DeviceStarted(this)) return;
+    if (!PageSizeAccepted(LightmapSize)) {
+        RefuseSize(LightmapSize);
+        return;
+    }
+    CObject3D* o = WorldObjects[n];
+    o->LightSlots[10] = o->LightSlots[11] = o->LightSlots[12] = 0;
+    if (WorldSmoothing[n] == 1) return;
+    CVector* charts = o->CalculateLightmapCoordinates(1);
+    C3DAPIBASE* api = RenderDevice;
+    ComputeCharts(this, n, charts, LightBSPs, BaseBSP, [&](int t, Work& work) {
+        const char* group = api->GetTextureGroup();
+        api->SetTextureGroup(nullptr);
+        int b = -1;
+        for (int k = 0; k < 8; k++) {
+            const int made = t == 4 ? api->CreateNewLightmap() : api->CreateNewLightmap(t);
+            if (k == 0) b = made;
+        }
+        auto patch = [&](int number, const std::vector<unsigned char>& page) {
+            const unsigned char* p = t == 1 ? scale4(page.data()) : t == 2 ? scale2(page.data()) : page.data();
+            api->PatchLightmap(number, p);
+        };
+        if (b >= 0) {
+            patch(b, work.pages[1]);
+            patch(b + 1, work.direction);
+            for (int m = 2; m < 8; m++) patch(b + m, work.pages[m]);
+            NextLightmap = b + 8;
+        }
+        api->SetTextureGroup(group);
+        return b;
+    });
+    delete[] charts;
+}
+
+void ZOR::CreateLightmapWorldObject1(int n) {
+    if (n < 0 || n >= NbWorldObjects || !WorldObjects[n] || WorldObjects[n]->nFaces <= 0) return;
+    CObject3D* o = WorldObjects[n];
+    o->LightSlots[10] = o->LightSlots[11] = o->LightSlots[12] = 0;
+    if (WorldSmoothing[n] == 1) return;
+    if ((int)WorldLightmaps.size() < NbWorldObjects) WorldLightmaps.resize(NbWorldObjects);
+    ObjectLightmaps& w = WorldLightmaps[n];
+    w.Release();
+    w.Charts = o->CalculateLightmapCoordinates(1);
+    w.FirstLightmap = NextLightmap;
+    w.ChartCount = LargestChart(o);
+    NextLightmap += 8 * w.ChartCount;
+}
+
+void ZOR::CreateLightmapWorldObject2(int worker, int n) {
+    if (n < 0 || n >= (int)WorldLightmaps.size() || worker < 0 || worker >= SCENE_WORKERS) return;
+    ObjectLightmaps& w = WorldLightmaps[n];
+    CObject3D* o = WorldObjects[n];
+    if (o && o->nFaces > 0 && w.Charts) {
+        ComputeCharts(this, n, w.Charts, WorkerLightBSPs[worker], WorkerBaseBSPs[worker], [&](int t, Work& work) {
+            const int b = w.FirstLightmap;
+            w.FirstLightmap += 8;
+            for (int m = 1; m < 8; m++) w.Pending.push_back({t, PendingCopy(this, work.pages[m].data(), t)});
+            w.Pending.push_back({t, PendingCopy(this, work.direction.data(), t)});
+            return b;
+        });
+    }
+    delete[] w.Charts;
+    w.Charts = nullptr;
+}
+
+int ZOR::CreateLightmapWorldObject_precalc(int first, int n) {
+    if (n < 0 || n >= NbWorldObjects || !WorldObjects[n] || WorldObjects[n]->nFaces <= 0) return first;
+    CObject3D* o = WorldObjects[n];
+    CVector* charts = o->CalculateLightmapCoordinates(1);
+    const int c = LargestChart(o);
+    for (int j = 1; j <= c; j++) {
+        const int b = first + 8 * (j - 1);
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 0;
+        for (int i = 0; i < o->nFaces; i++) {
+            CFace& f = o->Faces[i];
+            if (f.tag != j) continue;
+            for (CVertex* v : f.vp) v->tag = 1;
+            f.nL = b;
+            f.nLV = b + 1;
+        }
+        const CVector* F = charts + 6 * (size_t)j;
+        const CVector e1 = vsub(F[1], F[0]), e2 = vsub(F[2], F[0]);
+        const float area = std::sqrt(vdot(e1, e1)) * std::sqrt(vdot(e2, e2));
+        const int t = area < 3.0625f ? 1 : area >= 25.0f ? 4 : 2;
+        const float v = (float)((t * SIZE_LIGHTMAPS) / 4);
+        if (v > 0)
+            for (int i = 0; i < o->nVertices; i++) {
+                CVertex& vx = o->Vertices[i];
+                if (vx.tag == 1) vx.Map2.Init(vx.Map2.x * (v - 1) / v + 0.5f / v, vx.Map2.y * (v - 1) / v + 0.5f / v);
+            }
+    }
+    delete[] charts;
+    return first + 8 * c;
+}
+
+// ---------------------------------------------------------------------------------- the pool
+
+void LM_ThreadObj(int* argument) {
+    const int w = *argument;
+    while (LM_THREADS.load()) {
+        const int n = LM_obj_num[w].load();
+        if (n >= 0) {
+            LM_SC.load()->CreateLightmapWorldObject2(w, n);
+            LM_obj_num[w].store(-1);
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    LM_TH_EXIT[w].store(1);
+}
+
+int LM_THBusy() {
+    for (;;) {
+        const int count = LM_NBTH.load();
+        for (int w = 0; w < count; w++)
+            if (LM_obj_num[w].load() < 0) return w;
+        std::this_thread::yield();
+    }
+}
+
+void LM_THFinish() {
+    for (;;) {
+        const int count = LM_NBTH.load();
+        if (count <= 0) {
+            std::this_thread::yield();
+            return;
+        }
+        bool idle = true;
+        for (int w = 0; w < count; w++) idle = idle && LM_obj_num[w].load() < 0;
+        std::this_thread::yield();
+        if (idle) return;
+    }
+}
+
+void LM_THWaitThreads() {
+    for (;;) {
+        const int count = LM_NBTH.load();
+        if (count <= 0) {
+            std::this_thread::yield();
+            return;
+        }
+        bool done = true;
+        for (int w = 0; w < count; w++) done = done && LM_TH_EXIT[w].load() != 0;
+        std::this_thread::yield();
+        if (done) return;
+    }
+}
+
+int LightmapWorkerCount(int processors, bool editorCommand) {
+    const int n = editorCommand ? 2 * processors : processors;
+    return std::min(LM_MAX_THREADS, std::max(1, n));
+}
+
+void ZOR::DuplicateBaseBSP() {
+    for (int w = 0; w < SCENE_WORKERS; w++) {
+        auto copy = [](CBSPLight*& mine, CBSPLight* source) {
+            delete mine;
+            mine = nullptr;
+            if (!source) return;
+            mine = new CBSPLight;
+            mine->Duplicate(source);
+        };
+        copy(WorkerBaseBSPs[w], BaseBSP);
+        for (int l = 0; l < SCENE_LIGHT_BSPS; l++) copy(WorkerLightBSPs[w][l], LightBSPs[l]);
+    }
+}
+
+bool ZOR::CalculateLightmaps(int workers) {
+    if (!PageSizeAccepted(LightmapSize)) {
+        RefuseSize(LightmapSize);
+        return false;
+    }
+    if (!DeviceStarted(this)) {
+        fprintf(stderr, "scene: lightmaps need a started render device\n");
+        return false;
+    }
+    if (workers > 0 && PoolInUse.exchange(true)) {
+        fprintf(stderr, "scene: another lightmap computation is using the workers\n");
+        return false;
+    }
+    InitLightmaps();
+    for (ObjectLightmaps& w : WorldLightmaps) w.Release();
+    WorldLightmaps.resize(NbWorldObjects);
+    bool exterior = false;
+    for (int n = 0; n < NbWorldObjects; n++) exterior = exterior || (LightmapEligible(n) && WorldKind(WorldObjects[n]) == 2);
+    if (exterior) CalculeBSPDayLight(VideoMode);
+    for (int l = 0; l < DeviceLightCount() && l < SCENE_LIGHT_BSPS; l++) CalculeBSPLight(l, 1.0f, 1.0f);
+    const int W = NbWorldObjects;
+    if (workers <= 0) {
+        for (int n = 0; n < W; n++) {
+            if (LightmapEligible(n)) CreateLightmapWorldObject(n);
+            if (W > 0 && n % 4 == 0) SetValueProgressBar((float)n / W);
+        }
+        return true;
+    }
+    DuplicateBaseBSP();
+    LM_SC.store(this);
+    LM_NBTH.store(std::min(workers, LM_MAX_THREADS));
+    for (int w = 0; w < LM_MAX_THREADS; w++) {
+        LM_obj_num[w].store(-1);
+        LM_TH_EXIT[w].store(0);
+        LM_indexth[w] = w;
+    }
+    LM_THREADS.store(1);
+    for (int n = 0; n < W; n++)
+        if (LightmapEligible(n)) CreateLightmapWorldObject1(n);
+    const int count = LM_NBTH.load();
+    for (int w = 0; w < count; w++) LM_th[w] = std::thread(LM_ThreadObj, &LM_indexth[w]);
+    for (int n = 0; n < W; n++) {
+        if (!LightmapEligible(n)) continue;
+        LM_obj_num[LM_THBusy()].store(n);
+        if (n % 4 == 0) SetValueProgressBar((float)n / W);
+    }
+    LM_THFinish();
+    LM_THREADS.store(0);
+    LM_THWaitThreads();
+    for (int w = 0; w < count; w++) LM_th[w].join();
+    PoolInUse.store(false);
+    UploadLightmapWorldObjects();
+    CleanGenerators();
+    return true;
+}

@@ -1,0 +1,347 @@
+// Lightmaps of world objects: the fixed pages, page reductions, the upload of pending pages in
+// block order, texel colours of one point light, chart densities, the reservation of numbers, the
+// worker counts, and on the headless context a lit room with a box: serial, step-by-step and
+// worker runs give the same pages, the pages read back from the atlases equal the computed ones,
+// and the floor is darker inside the box's shadow.
+#include <gtest/gtest.h>
+
+#include "collision/bsplight.h"
+#include "render/gl.h"
+#include "scene/lightmapworkers.h"
+#include "scene/tests/levels.h"
+#include "scene/tests/scenedevice.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace levels;
+
+namespace {
+
+struct Lightmaps : SceneOnDevice {
+    void SetUp() override {
+        SceneOnDevice::SetUp();
+        if (HasFatalFailure()) return;
+        Render.States.set(86, 1);  // keep the texels of every lightmap (Backup)
+        z->LightmapSize = 16;
+    }
+    void TearDown() override {
+        Render.ReleaseLightmaps();
+        SceneOnDevice::TearDown();
+    }
+    void Light(int n, CVector p, float attenuation = 1.0f, float range = 50.0f) {
+        Render.SetLightPoint(n, p, 1, 1, 1, attenuation, range);
+        if (Render.NumberOfLights < n + 1) Render.NumberOfLights = n + 1;
+    }
+    static CLightmap* Record(int n) { return Render.LightmapList->Get(n); }
+    // Texels of lightmap n as kept when it was patched.
+    static std::vector<unsigned char> Kept(int n) {
+        CLightmap* l = Record(n);
+        const int w = l->Width * SIZE_LIGHTMAPS / 4;
+        return std::vector<unsigned char>(l->Backup, l->Backup + (size_t)w * w * 4);
+    }
+    // RGB of lightmap n read back from its atlas texture.
+    static std::vector<unsigned char> ReadBack(int n) {
+        CLightmap* l = Record(n);
+        CTextureAPI* t = Render.Lightmaps->get(l->Atlas);
+        std::vector<unsigned char> atlas((size_t)t->Width * t->Height * 4);
+        glBindTexture(GL_TEXTURE_2D, t->Name);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.data());
+        const int S = SIZE_LIGHTMAPS, w = l->Width * S / 4;
+        const int x0 = l->TileX * S + l->OffsetX * S / 4, y0 = l->TileY * S + l->OffsetY * S / 4;
+        std::vector<unsigned char> rgb;
+        for (int y = 0; y < w; y++)
+            for (int x = 0; x < w; x++)
+                for (int c = 0; c < 3; c++) rgb.push_back(atlas[4 * ((size_t)(y0 + y) * t->Width + x0 + x) + c]);
+        return rgb;
+    }
+};
+
+// A world object that takes lightmaps (smoothing mode 0; a new scene's objects are at 1, which
+// takes none).
+int AddLit(ZOR& z, CObject3D* o) {
+    const int n = AddWorld(z, o);
+    z.WorldSmoothing[n] = 0;
+    return n;
+}
+
+// A flat quad w x h in the plane y = 0 facing -y, one chart, at the origin.
+CObject3D* Plate(float w, float h, int kind) {
+    std::vector<Tri> t;
+    Quad(t, vmake(0, 0, 0), vmake(w, 0, 0), vmake(w, 0, h), vmake(0, 0, h), vmake(0, -1, 0));
+    return Mesh(t, vmake(0, 0, 0), kind);
+}
+
+TEST_F(Lightmaps, FixedPagesHoldTheSceneColours) {
+    z->InitLightmaps();
+    EXPECT_EQ(z->NextLightmap, 8);
+    ASSERT_EQ(Render.LightmapList->count, 8);
+    const unsigned char expected[8][4] = {{25, 25, 25, 255}, {8, 8, 20, 255}, {127, 127, 0, 255}, {25, 25, 25, 255},
+                                          {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    for (int k = 0; k < 8; k++) {
+        std::vector<unsigned char> page = Kept(k);
+        ASSERT_EQ(page.size(), 16u * 16 * 4);
+        for (size_t t = 0; t < page.size(); t += 4)
+            ASSERT_EQ(std::memcmp(&page[t], expected[k], 4), 0) << "page " << k << " texel " << t / 4;
+    }
+}
+
+TEST_F(Lightmaps, SizesOutsideTwoTo256AreRefused) {
+    for (int size : {0, 1, 257, -4}) {
+        z->LightmapSize = size;
+        EXPECT_FALSE(z->CalculateLightmaps(0)) << size;
+        EXPECT_FALSE(z->CalculateLightmaps(2)) << size;
+    }
+    z->LightmapSize = 2;
+    EXPECT_TRUE(z->CalculateLightmaps(0));
+}
+
+TEST(LightmapPages, ReductionsKeepTheTexelsOnEveryKthRowAndColumn) {
+    std::unique_ptr<ZOR> z(new ZOR);
+    z->LightmapSize = 16;
+    std::vector<unsigned char> page(16 * 16 * 4);
+    for (int i = 0; i < 16 * 16; i++)
+        for (int c = 0; c < 4; c++) page[4 * i + c] = (unsigned char)(i + c);
+    for (int k : {1, 2, 4}) {
+        unsigned char* inPlace = k == 1 ? z->scale1(page.data()) : k == 2 ? z->scale2(page.data()) : z->scale4(page.data());
+        EXPECT_EQ(inPlace, z->WorkBuffer);
+        unsigned char* copy = k == 1 ? z->scale1mt(page.data()) : k == 2 ? z->scale2mt(page.data()) : z->scale4mt(page.data());
+        const int m = 16 / k;
+        for (int j = 0; j < m; j++)
+            for (int i = 0; i < m; i++)
+                for (int c = 0; c < 4; c++) {
+                    const unsigned char want = (unsigned char)(16 * k * j + k * i + c);
+                    ASSERT_EQ(inPlace[4 * (i + m * j) + c], want) << k;
+                    ASSERT_EQ(copy[4 * (i + m * j) + c], want) << k;
+                }
+        std::free(copy);
+    }
+}
+
+TEST_F(Lightmaps, UploadPatchesEachGroupInBlockOrder) {
+    z->InitLightmaps();
+    AddLit(*z, Plate(1, 1, 0));
+    z->WorldLightmaps.resize(1);
+    const int texels = 8 * 8;  // size code 2: half of 16
+    for (int node = 0; node < 16 + 7; node++) {
+        unsigned char* p = (unsigned char*)std::malloc(texels * 4);
+        std::memset(p, node + 1, texels * 4);
+        z->WorldLightmaps[0].Pending.push_back({2, p});
+    }
+    z->UploadLightmapWorldObjects();
+    EXPECT_TRUE(z->WorldLightmaps[0].Pending.empty());
+    ASSERT_EQ(Render.LightmapList->count, 8 + 16);  // the group of 7 is dropped
+    for (int g = 0; g < 2; g++) {
+        const int b = 8 + 8 * g;
+        const int node[8] = {0, 7, 1, 2, 3, 4, 5, 6};  // b from node 0, b + 1 from node 7
+        for (int k = 0; k < 8; k++) {
+            EXPECT_EQ(Record(b + k)->Width, 2);
+            EXPECT_EQ(Kept(b + k)[0], 8 * g + node[k] + 1) << "lightmap " << b + k;
+        }
+    }
+}
+
+TEST_F(Lightmaps, TexelColoursOfOnePointLight) {
+    struct Case {
+        const char* what;
+        int kind;
+        bool underwater;
+        float distance;     // light above texel (0, 0) along the lit side's normal; 0: no light
+        int page1, page2;   // red of texel (0, 0) in the pages of masks 1 and 2
+    } cases[] = {
+        {"C = 0.25 without base colour", 0, true, 4, 63, 0},
+        {"C = 0.25 over an exterior ambient of 0.1", 2, false, 4, 89, 25},
+        {"fade at distance 10 gives a third", 0, true, 10, 8, 0},
+        {"nothing at the reach 12", 0, true, 12, 0, 0},
+        {"nothing past the reach, whatever the range", 0, true, 20, 0, 0},
+        {"no light: the base colour", 1, false, 0, 25, 25},
+    };
+    for (const Case& c : cases) {
+        z->Clean();
+        Render.NumberOfLights = 0;
+        z->LightmapSize = 2;
+        z->LightmapResolutionMode = 2;  // charts at full size
+        z->InitLightmaps();
+        CObject3D* o = Plate(1, 1, c.kind);
+        if (c.underwater) std::strcpy(o->Name, "OLDUNDERWATER");
+        const int n = AddLit(*z, o);
+        o->Calculate();
+        CVector* charts = o->CalculateLightmapCoordinates(1);
+        const CVector P0 = charts[6 + 0];
+        // The lit side: -normal for kind 0, +normal for the others (faces turned outwards).
+        const CVector side = c.kind == 0 ? charts[6 + 3] : vscale(charts[6 + 3], -1);
+        delete[] charts;
+        for (int& s : o->LightSlots) s = -1;
+        if (c.distance > 0) {
+            Light(0, vadd(P0, vscale(side, c.distance)), 1.0f, 50.0f);
+            o->LightSlots[0] = 0;
+        }
+        z->CreateLightmapWorldObject(n);
+        const int b = o->Faces[0].nL;
+        ASSERT_EQ(b, 8) << c.what;
+        EXPECT_EQ(o->Faces[0].nLV, 9) << c.what;
+        EXPECT_EQ(Kept(b)[0], c.page1) << c.what;
+        EXPECT_EQ(Kept(b + 2)[0], c.page2) << c.what;
+        EXPECT_EQ(Kept(b)[3], 255) << c.what;
+        if (c.distance == 0) {
+            const std::vector<unsigned char> dir = Kept(b + 1);
+            for (size_t t = 0; t < dir.size(); t += 4)
+                EXPECT_TRUE(dir[t] == 128 && dir[t + 1] == 128 && dir[t + 2] == 255 && dir[t + 3] == 128) << c.what;
+        }
+    }
+}
+
+TEST_F(Lightmaps, ChartDensityFollowsAreaAndResolutionMode) {
+    struct Case {
+        int mode, kind, cells;
+    } cases[] = {{0, 0, 1}, {0, 2, 1}, {1, 0, 1}, {1, 2, 4}, {2, 0, 4}, {2, 2, 4}};
+    for (const Case& c : cases) {
+        z->Clean();
+        z->LightmapSize = 16;
+        z->LightmapResolutionMode = c.mode;
+        z->InitLightmaps();
+        const int n = AddLit(*z, Plate(2.5f, 2, c.kind));  // area 5
+        z->WorldObjects[n]->Calculate();
+        z->CreateLightmapWorldObject(n);
+        ASSERT_EQ(Render.LightmapList->count, 16);
+        EXPECT_EQ(Record(8)->Width, c.cells) << "mode " << c.mode << " kind " << c.kind;
+        EXPECT_FLOAT_EQ(z->WorldObjects[n]->Vertices[0].coef, (float)c.cells);
+    }
+}
+
+// Three quads meeting at a corner: three charts.
+CObject3D* Corner() {
+    std::vector<Tri> t;
+    Quad(t, vmake(0, 0, 0), vmake(1, 0, 0), vmake(1, 0, 1), vmake(0, 0, 1), vmake(0, -1, 0));
+    Quad(t, vmake(0, 0, 0), vmake(1, 0, 0), vmake(1, 1, 0), vmake(0, 1, 0), vmake(0, 0, -1));
+    Quad(t, vmake(0, 0, 0), vmake(0, 0, 1), vmake(0, 1, 1), vmake(0, 1, 0), vmake(-1, 0, 0));
+    return Mesh(t, vmake(0, 0, 0), 0);
+}
+
+TEST(LightmapReservation, ThreeChartsFromEightGetEightSixteenAndTwentyFour) {
+    std::unique_ptr<ZOR> z(new ZOR);
+    const int n = AddLit(*z, Corner());
+    z->NextLightmap = 8;
+    z->CreateLightmapWorldObject1(n);
+    ASSERT_EQ((int)z->WorldLightmaps.size(), 1);
+    EXPECT_EQ(z->WorldLightmaps[0].FirstLightmap, 8);
+    EXPECT_EQ(z->WorldLightmaps[0].ChartCount, 3);
+    EXPECT_EQ(z->NextLightmap, 32);
+    z->CreateLightmapWorldObject2(0, n);
+    EXPECT_EQ(z->WorldLightmaps[0].Charts, nullptr);
+    EXPECT_EQ(z->WorldLightmaps[0].Pending.size(), 24u);
+    EXPECT_EQ(z->WorldLightmaps[0].FirstLightmap, 32);
+    CObject3D* o = z->WorldObjects[n];
+    for (int f = 0; f < o->nFaces; f++) {
+        EXPECT_EQ(o->Faces[f].nL, 8 * o->Faces[f].tag) << f;
+        EXPECT_EQ(o->Faces[f].nLV, 8 * o->Faces[f].tag + 1) << f;
+    }
+    // The one-pass preparation numbers the same way.
+    EXPECT_EQ(z->CreateLightmapWorldObject_precalc(8, n), 32);
+    for (int f = 0; f < o->nFaces; f++) EXPECT_EQ(o->Faces[f].nL, 8 * o->Faces[f].tag) << f;
+    // A smoothing-mode-1 object is reserved nothing and comes back without pages.
+    z->WorldSmoothing[n] = 1;
+    z->WorldLightmaps[0].Release();
+    z->CreateLightmapWorldObject1(n);
+    z->CreateLightmapWorldObject2(0, n);
+    EXPECT_TRUE(z->WorldLightmaps[0].Pending.empty());
+    EXPECT_EQ(z->NextLightmap, 32);
+}
+
+TEST(LightmapWorkers, CountsFollowTheProcessorsUpToThirtyTwo) {
+    struct Case {
+        int processors;
+        bool editor;
+        int workers;
+    } cases[] = {{40, false, 32}, {40, true, 32}, {20, true, 32}, {20, false, 20}, {1, false, 1}, {0, false, 1}, {12, true, 24}};
+    for (const Case& c : cases) EXPECT_EQ(LightmapWorkerCount(c.processors, c.editor), c.workers) << c.processors;
+}
+
+// A room 20 x 10 x 20 with a box standing on its floor and a light above the box.
+struct LitRoom : Lightmaps {
+    const CVector light = vmake(10.5f, 2, 9.5f);
+    void Build(int size = 16) {
+        z->Clean();
+        Render.NumberOfLights = 0;
+        z->LightmapSize = size;
+        z->LightmapResolutionMode = 2;
+        z->BoxParameter = 100;  // the whole room within reach
+        AddLit(*z, Room(vmake(0, 0, 0), vmake(20, 10, 20)));
+        AddLit(*z, Solid(vmake(8, 6, 8), vmake(12, 10, 12)));
+        Light(0, light, 0.2f, 100.0f);
+        Prepare(*z);
+        z->Boxes(-1);
+    }
+    // Every chart lightmap's kept texels, in number order.
+    std::vector<std::vector<unsigned char>> Pages() {
+        std::vector<std::vector<unsigned char>> out;
+        for (int n = 8; n < Render.LightmapList->count; n++) out.push_back(Kept(n));
+        return out;
+    }
+};
+
+TEST_F(LitRoom, SerialStepAndWorkerRunsGiveTheSamePages) {
+    Build();
+    ASSERT_TRUE(z->CalculateLightmaps(0));
+    const std::vector<std::vector<unsigned char>> serial = Pages();
+    ASSERT_GT(serial.size(), 8u);
+    for (int workers : {1, 3, 32}) {
+        Build();
+        ASSERT_TRUE(z->CalculateLightmaps(workers));
+        EXPECT_TRUE(Pages() == serial) << workers << " workers";
+    }
+    Build();
+    z->Init_CalculateLighting();
+    int calls = 1;
+    while (!z->Do_CalculateLighting()) calls++;
+    EXPECT_EQ(calls, 1 + 2 * z->NbWorldObjects + 1);  // L + 2W + 1 with one light
+    EXPECT_TRUE(Pages() == serial) << "step by step";
+}
+
+TEST_F(LitRoom, PagesReadBackEqualTheirTexelsAndTheShadowIsDarker) {
+    const int N = 64;  // texels of 0.32 units: the shadow's outline within about half a unit
+    Build(N);
+    ASSERT_TRUE(z->CalculateLightmaps(2));
+    for (int n = 0; n < Render.LightmapList->count; n++) {
+        const std::vector<unsigned char> kept = Kept(n), back = ReadBack(n);
+        ASSERT_EQ(back.size(), kept.size() / 4 * 3);
+        for (size_t t = 0; t < back.size() / 3; t++)
+            for (int c = 0; c < 3; c++) ASSERT_EQ(back[3 * t + c], kept[4 * t + c]) << "lightmap " << n << " texel " << t;
+    }
+    // The floor chart of the room: its texels' world points against the segment to the light.
+    CObject3D* room = z->WorldObjects[0];
+    int floorFace = -1;
+    for (int f = 0; f < room->nFaces && floorFace < 0; f++)
+        if (room->Faces[f].Norm.y < -0.9f) floorFace = f;
+    ASSERT_GE(floorFace, 0);
+    CObject3D* probe = room->Duplicate2();
+    CVector* charts = probe->CalculateLightmapCoordinates(1);
+    const CVector* F = charts + 6 * probe->Faces[floorFace].tag;
+    const CVector P0 = F[0], e1 = vsub(F[1], P0), e2 = vsub(F[2], P0);
+    delete[] charts;
+    DeleteSceneMesh(probe);
+    const std::vector<unsigned char> page = Kept(room->Faces[floorFace].nL);
+    const CVector lo = vmake(8, 6, 8), hi = vmake(12, 10, 12), m = vmake(0.25f, 0.25f, 0.25f);
+    int shadowed = 0, lit = 0, darkest = 255, brightest = 0;
+    for (int y = 0; y < N; y++)
+        for (int x = 0; x < N; x++) {
+            const CVector p = vadd(vadd(P0, vscale(e2, (float)y / (N - 1))), vadd(room->Coo, vscale(e1, (float)x / (N - 1))));
+            if (p.x > 7.5f && p.x < 12.5f && p.z > 7.5f && p.z < 12.5f) continue;  // under the box
+            const int r = page[4 * (N * y + x)];
+            if (SegmentMeetsBox(light, p, vadd(lo, m), vsub(hi, m))) {
+                shadowed++;
+                brightest = std::max(brightest, r);
+            } else if (!SegmentMeetsBox(light, p, vsub(lo, m), vadd(hi, m))) {
+                lit++;
+                darkest = std::min(darkest, r);
+            }
+        }
+    EXPECT_GT(shadowed, 3);
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(brightest, 25);  // the interior colour alone
+    EXPECT_GT(darkest, 25);
+}
+
+}  // namespace
