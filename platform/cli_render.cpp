@@ -1,5 +1,5 @@
 // `kestomar render`: draws stored meshes with the render device on a headless window, and builds
-// the visibility tables of a scene made of stored meshes.
+// the visibility tables and bakes the lightmaps of a scene made of stored meshes.
 #include "platform/cli.h"
 
 #include "image/image.h"
@@ -9,8 +9,12 @@
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "render/builtin.h"
+#include "scene/lightmapworkers.h"
 #include "scene/zor.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +27,9 @@ namespace {
 
 const char* const RENDER_USAGE =
     "usage: kestomar render shot MESHFILE OUT.png [--from x|-x|y|-y|z|-z]\n"
-    "       kestomar render pvs BASE OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\n";
+    "       kestomar render pvs BASE OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\n"
+    "       kestomar render lightmaps OUTDIR OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\n"
+    "                                 [--threads N] [--size S]\n";
 const int SHOT_SIZE = 512;
 
 // The object's placement: its physics body's, its stored matrices, or its position and Euler
@@ -390,6 +396,106 @@ int render_pvs(int argc, char** argv) {
     return status;
 }
 
+// A whole number within lo..hi; false for anything else.
+bool parse_count(const char* text, int lo, int hi, int* out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != 0 || v < lo || v > hi) return false;
+    *out = (int)v;
+    return true;
+}
+
+// Bakes the lightmaps of the scene's world objects, reads every chart lightmap back from the cache
+// and writes it as OUTDIR/lmNNNN.png.
+int render_lightmaps(int argc, char** argv) {
+    const std::string dir = argv[2];
+    int threads = LightmapWorkerCount(getNumCores(), false), size = 16;
+    std::vector<char*> rest(argv, argv + 3);
+    for (int i = 3; i < argc; i++) {
+        const bool t = std::strcmp(argv[i], "--threads") == 0, s = std::strcmp(argv[i], "--size") == 0;
+        if (!t && !s) {
+            rest.push_back(argv[i]);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "kestomar render: %s needs its number\n", argv[i]);
+            return 2;
+        }
+        if (t && !parse_count(argv[i + 1], 0, 1 << 20, &threads)) {
+            std::fprintf(stderr, "kestomar render: bad --threads '%s' (0 or more)\n", argv[i + 1]);
+            return 1;
+        }
+        if (s && !parse_count(argv[i + 1], 2, 256, &size)) {
+            std::fprintf(stderr, "kestomar render: bad --size '%s' (2 to 256)\n", argv[i + 1]);
+            return 1;
+        }
+        i++;
+    }
+    threads = std::min(threads, LM_MAX_THREADS);
+    SceneArgs args;
+    int status = parse_scene_args((int)rest.size(), rest.data(), 3, args);
+    if (status != 0) return status;
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "kestomar render: cannot make '%s': %s\n", dir.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (!OpenHeadlessWindow(64, 64)) {
+        std::fprintf(stderr, "kestomar render: no OpenGL context (EGL surfaceless Mesa)\n");
+        return 1;
+    }
+    std::unique_ptr<ZOR> z(new ZOR);
+    z->RenderDevice = &Render;
+    if (z->InitVideoWindowed(64, 64, 1.0f) != 1) {
+        std::fprintf(stderr, "kestomar render: the render device could not start\n");
+        return 1;
+    }
+    z->LightmapSize = size;
+    status = load_scene(*z, args);
+    if (status == 0) {
+        // The stored meshes are drawn flat: every world object takes lightmaps.
+        for (int i = 0; i < z->NbWorldObjects; i++) {
+            z->WorldSmoothing[i] = 0;
+            z->WorldObjects[i]->Calculate();
+        }
+        z->CalcLinks();
+        z->Boxes(-1);
+        if (!z->CalculateLightmaps(threads)) status = 1;
+    }
+    if (status == 0) {
+        const int count = Render.LightmapList->count;
+        int pages = 0;
+        for (int n = 8; n < count && status == 0; n++) {
+            int side = 0;
+            unsigned char* texels = ReadLightmapTexels(&Render, n, &side);
+            if (!texels) continue;
+            char name[32];
+            std::snprintf(name, sizeof name, "/lm%04d.png", n);
+            const std::string path = dir + name;
+            IMAGE_DATAS image = {texels, side, side, 0, 0};
+            std::remove(path.c_str());
+            QUICKSAVE_PNG(path.c_str(), &image, 1);
+            std::free(texels);
+            if (!FichierExistant(path.c_str())) {
+                std::fprintf(stderr, "kestomar render: cannot write '%s'\n", path.c_str());
+                status = 1;
+            } else {
+                pages++;
+            }
+        }
+        if (status == 0) {
+            std::printf("world %d charts %d lightmaps %d\n", z->NbWorldObjects, std::max(0, count - 8) / 8, count);
+            std::printf("threads %d\n", threads);
+            std::printf("pages %d\n", pages);
+        }
+    }
+    Render.NumberOfLights = 0;
+    Render.ReleaseLightmaps();
+    z->RenderDevice = nullptr;
+    z->Clean();
+    return status;
+}
+
 }  // namespace
 
 int cli_render(int argc, char** argv) {
@@ -404,6 +510,7 @@ int cli_render(int argc, char** argv) {
         return render_shot(argv[2], argv[3], side);
     }
     if (argc >= 4 && std::strcmp(argv[1], "pvs") == 0) return render_pvs(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "lightmaps") == 0) return render_lightmaps(argc, argv);
     std::fputs(RENDER_USAGE, stderr);
     return 2;
 }

@@ -8,6 +8,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "render/gl.h"
 #include "scene/worldboxes.h"
 #include "scene/zor.h"
 
@@ -628,4 +629,23 @@ bool ZOR::CalculateLightmaps(int workers) {
     UploadLightmapWorldObjects();
     CleanGenerators();
     return true;
+}
+
+unsigned char* ReadLightmapTexels(C3DAPIBASE* api, int n, int* side) {
+    *side = 0;
+    if (!api || !api->LightmapList || n < 0 || n >= api->LightmapList->count) return nullptr;
+    CLightmap* l = api->LightmapList->Get(n);
+    CTextureAPI* t = api->Lightmaps->get(l->Atlas);
+    const int S = SIZE_LIGHTMAPS, w = l->Width * S / 4;
+    const int x0 = l->TileX * S + l->OffsetX * S / 4, y0 = l->TileY * S + l->OffsetY * S / 4;
+    if (!t || w < 1 || x0 + w > t->Width || y0 + w > t->Height) return nullptr;
+    std::vector<unsigned char> atlas((size_t)t->Width * t->Height * 4);
+    glBindTexture(GL_TEXTURE_2D, t->Name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.data());
+    unsigned char* out = (unsigned char*)std::malloc((size_t)w * w * 4);
+    for (int y = 0; y < w; y++)
+        std::memcpy(out + (size_t)4 * w * y, &atlas[4 * ((size_t)(y0 + y) * t->Width + x0)], (size_t)4 * w);
+    *side = w;
+    return out;
 }

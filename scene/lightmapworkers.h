@@ -31,3 +31,9 @@ void LM_THWaitThreads();
 // Workers for a machine of `processors`: as many for a scene load, twice as many for the editor
 // command, at most 32 and at least 1.
 int LightmapWorkerCount(int processors, bool editorCommand);
+
+class C3DAPIBASE;
+// Lightmap n read back from its atlas texture on the current context: RGBA texels (the alpha the
+// atlas holds) in a new malloc buffer the caller frees, *side its width and height; null for a
+// number the cache does not hold.
+unsigned char* ReadLightmapTexels(C3DAPIBASE* api, int n, int* side);

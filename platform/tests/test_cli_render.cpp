@@ -129,3 +129,66 @@ TEST(CliRender, PvsOfTwoRooms) {
         EXPECT_NE(err.find(k.message), std::string::npos) << err;
     }
 }
+
+// `kestomar render lightmaps`: a room with a box on its floor and one light, baked serially and on
+// workers into the same PNG files; refusals of bad sizes, thread counts and usage.
+TEST(CliRender, LightmapsOfARoomWithABox) {
+    using namespace levels;
+    CObject3D* a = Room(vmake(0, 0, 0), vmake(20, 10, 20));
+    CObject3D* b = Solid(vmake(8, 6, 8), vmake(12, 10, 12));
+    for (CObject3D* o : {a, b}) {
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vadd(o->Vertices[i].Stok, o->Coo);
+        o->Coo = vmake(0, 0, 0);
+    }
+    ASSERT_TRUE(cli_write_record(a, "lmroom.rec"));
+    ASSERT_TRUE(cli_write_record(b, "lmbox.rec"));
+    for (CObject3D* o : {a, b}) {
+        o->Free();
+        delete o;
+    }
+    std::string out, err;
+    std::vector<decltype(cli_test::read_all(""))> serial;
+    for (const char* threads : {"0", "3"}) {
+        const std::string dir = std::string("lm") + threads;
+        ASSERT_EQ(run({"render", "lightmaps", dir, "room=lmroom.rec", "plain=lmbox.rec", "--light", "10.5,2,9.5,30",
+                       "--threads", threads, "--size", "8"},
+                      &out, &err),
+                  0)
+            << err;
+        EXPECT_EQ(out, std::string("world 2 charts 12 lightmaps 104\nthreads ") + threads + "\npages 96\n");
+        std::vector<decltype(cli_test::read_all(""))> files;
+        for (int n = 8; n < 104; n++) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s/lm%04d.png", dir.c_str(), n);
+            files.push_back(cli_test::read_all(name));
+            ASSERT_GT(files.back().size(), 8u) << name;
+        }
+        if (serial.empty()) serial = files;
+        else EXPECT_TRUE(files == serial) << threads << " workers";
+    }
+    // The floor's lightmap with the light's slot: an 8 x 8 page, lit and shadowed texels.
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    READ_PNG("lm0/lm0008.png", &image, 0);
+    EXPECT_EQ(image.X, 8);
+    EXPECT_EQ(image.Y, 8);
+    std::free(image.data);
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"render", "lightmaps", "lmx", "room=lmroom.rec", "--size", "1"}, 1, "bad --size"},
+        {{"render", "lightmaps", "lmx", "room=lmroom.rec", "--size", "257"}, 1, "bad --size"},
+        {{"render", "lightmaps", "lmx", "room=lmroom.rec", "--threads", "-1"}, 1, "bad --threads"},
+        {{"render", "lightmaps", "lmx", "room=lmroom.rec", "--threads", "2x"}, 1, "bad --threads"},
+        {{"render", "lightmaps", "lmx", "room=missing.rec"}, 1, "cannot open 'missing.rec'"},
+        {{"render", "lightmaps", "lmx", "room=lmroom.rec", "--size"}, 2, "needs its number"},
+        {{"render", "lightmaps", "lmx", "hall=lmroom.rec"}, 2, "is no OBJECT"},
+        {{"render", "lightmaps", "lmx"}, 2, ""},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(run(k.args, &out, &err), k.status) << k.message;
+        EXPECT_NE(err.find(k.message), std::string::npos) << err;
+    }
+}

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "collision/bsplight.h"
-#include "render/gl.h"
 #include "scene/lightmapworkers.h"
 #include "scene/tests/levels.h"
 #include "scene/tests/scenedevice.h"
@@ -43,18 +42,11 @@ struct Lightmaps : SceneOnDevice {
     }
     // RGB of lightmap n read back from its atlas texture.
     static std::vector<unsigned char> ReadBack(int n) {
-        CLightmap* l = Record(n);
-        CTextureAPI* t = Render.Lightmaps->get(l->Atlas);
-        std::vector<unsigned char> atlas((size_t)t->Width * t->Height * 4);
-        glBindTexture(GL_TEXTURE_2D, t->Name);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.data());
-        const int S = SIZE_LIGHTMAPS, w = l->Width * S / 4;
-        const int x0 = l->TileX * S + l->OffsetX * S / 4, y0 = l->TileY * S + l->OffsetY * S / 4;
+        int side = 0;
+        unsigned char* texels = ReadLightmapTexels(&Render, n, &side);
         std::vector<unsigned char> rgb;
-        for (int y = 0; y < w; y++)
-            for (int x = 0; x < w; x++)
-                for (int c = 0; c < 3; c++) rgb.push_back(atlas[4 * ((size_t)(y0 + y) * t->Width + x0 + x) + c]);
+        for (int t = 0; t < side * side; t++) rgb.insert(rgb.end(), texels + 4 * t, texels + 4 * t + 3);
+        std::free(texels);
         return rgb;
     }
 };
@@ -247,7 +239,7 @@ TEST(LightmapReservation, ThreeChartsFromEightGetEightSixteenAndTwentyFour) {
     z->CreateLightmapWorldObject1(n);
     z->CreateLightmapWorldObject2(0, n);
     EXPECT_TRUE(z->WorldLightmaps[0].Pending.empty());
-    EXPECT_EQ(z->NextLightmap, 32);
+    EXPECT_EQ(z->NextLightmap, 32);    z->Clean();
 }
 
 TEST(LightmapWorkers, CountsFollowTheProcessorsUpToThirtyTwo) {
