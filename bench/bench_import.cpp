@@ -11,6 +11,14 @@
 // and LOAD_PCB into a fresh model against Assimp::Importer::ReadFile(OBJ, aiProcess_Triangulate);
 // ratio_to_assimp is ours over Assimp's time (goal: at most 1).
 //
+// BM_AssimpFbx / BM_FbxLoad, per model (0: animation_with_skeleton.fbx, the largest real binary
+// FBX of assimp-testmodels that reads whole, 2,112 triangles; 1: the 1,000,000-face sphere written
+// once by ExportFBX, not timed): FBXBinary::Load against Assimp::Importer::ReadFile with
+// aiProcess_Triangulate; ratio_to_assimp is ours over Assimp's time (goal: at most 1).
+// BM_AssimpExportFbx / BM_ExportFBX: the sphere scene written as FBX by Assimp::Exporter ("fbx",
+// from Assimp's own import of our file, not timed) and by ExportFBX (textures not written);
+// ratio_to_assimp as above.
+//
 // BM_DumpERL: the ERL volume of the fels scene at 96 and 256 rays a side.
 //
 // BM_ComputeFrameDoStuffs: a model of 100 meshes of 200,000 faces each (a 316 x 316 grid of
@@ -24,6 +32,7 @@
 #include "io/add2basic3d.h"
 #include "io/basic3d.h"
 #include "io/exportfile.h"
+#include "io/fbxbinary.h"
 #include "io/import.h"
 #include "io/read3ds.h"
 #include "io/readers.h"
@@ -167,6 +176,92 @@ void BM_ChunkLoad(benchmark::State& state) { LoadOurs<false>(state); }
 void BM_PcbLoad(benchmark::State& state) { LoadOurs<true>(state); }
 BENCHMARK(BM_ChunkLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PcbLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+const char* const LARGEST_FBX = "/usr/share/assimp/models/FBX/animation_with_skeleton.fbx";
+const char* const SPHERE_FBX = "/tmp/bench_import_sphere.fbx";
+
+// The sphere scene (1,000,000 faces) as the only world object.
+void SphereScene() {
+    Scene.Clean();
+    Scene.WorldObjects[Scene.NbWorldObjects++] = Sphere(500, 1000);
+}
+
+std::string FbxFile(int model) {
+    static bool written = false;
+    if (model == 0) return LARGEST_FBX;
+    if (!written) {
+        written = true;
+        SphereScene();
+        ExportFBX(SPHERE_FBX, &Scene, false);
+        Scene.Clean();
+    }
+    return SPHERE_FBX;
+}
+
+double AssimpFbxSeconds[2] = {0, 0};
+
+void BM_AssimpFbx(benchmark::State& state) {
+    const int model = (int)state.range(0);
+    const std::string path = FbxFile(model);
+    size_t triangles = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) triangles = AssimpReadTriangles(path.c_str());
+    AssimpFbxSeconds[model] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                              (double)state.iterations();
+    state.counters["triangles"] = (double)triangles;
+    if (!triangles) state.SkipWithError("Assimp refused the file");
+}
+BENCHMARK(BM_AssimpFbx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FbxLoad(benchmark::State& state) {
+    const int model = (int)state.range(0);
+    const std::string path = FbxFile(model);
+    long long faces = 0;
+    FBXBinary* fbx = new FBXBinary;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        fbx->Load(path.c_str());
+        faces = 0;
+        for (const FBXModel& m : fbx->models)
+            if (m.mesh >= 0 && m.compiled != 1 && m.mesh < (int)fbx->geometries.size())
+                faces += fbx->geometries[m.mesh].object->nFaces;
+    }
+    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                        (double)state.iterations();
+    delete fbx;
+    state.counters["triangles"] = (double)faces;
+    if (AssimpFbxSeconds[model] > 0) state.counters["ratio_to_assimp"] = ours / AssimpFbxSeconds[model];
+}
+BENCHMARK(BM_FbxLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+double AssimpExportSeconds = 0;
+
+void BM_AssimpExportFbx(benchmark::State& state) {
+    void* held = AssimpHold(FbxFile(1).c_str());
+    if (!held) {
+        state.SkipWithError("Assimp refused the file");
+        return;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        if (!AssimpExport(held, "fbx", "/tmp/bench_import_assimp.fbx")) state.SkipWithError("Assimp did not export");
+    AssimpExportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                          (double)state.iterations();
+    AssimpRelease(held);
+}
+BENCHMARK(BM_AssimpExportFbx)->Unit(benchmark::kMillisecond);
+
+void BM_ExportFBX(benchmark::State& state) {
+    SphereScene();
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        if (!ExportFBX("/tmp/bench_import_ours.fbx", &Scene, false)) state.SkipWithError("the export failed");
+    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                        (double)state.iterations();
+    Scene.Clean();
+    if (AssimpExportSeconds > 0) state.counters["ratio_to_assimp"] = ours / AssimpExportSeconds;
+}
+BENCHMARK(BM_ExportFBX)->Unit(benchmark::kMillisecond);
 
 void BM_DumpERL(benchmark::State& state) {
     Scene.Clean();

@@ -1,5 +1,6 @@
 #include "peer_assimp.h"
 
+#include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -12,3 +13,19 @@ size_t AssimpReadTriangles(const char* path) {
     for (unsigned m = 0; m < scene->mNumMeshes; m++) triangles += scene->mMeshes[m]->mNumFaces;
     return triangles;
 }
+
+void* AssimpHold(const char* path) {
+    auto* importer = new Assimp::Importer;
+    if (!importer->ReadFile(path, aiProcess_Triangulate)) {
+        delete importer;
+        return nullptr;
+    }
+    return importer;
+}
+
+bool AssimpExport(void* held, const char* format, const char* path) {
+    Assimp::Exporter exporter;
+    return exporter.Export(static_cast<Assimp::Importer*>(held)->GetScene(), format, path) == AI_SUCCESS;
+}
+
+void AssimpRelease(void* held) { delete static_cast<Assimp::Importer*>(held); }

@@ -7,3 +7,10 @@
 // Reads the file with a fresh Assimp::Importer (aiProcess_Triangulate) and returns the scene's
 // triangle count, 0 when Assimp refuses the file; the importer is released before returning.
 size_t AssimpReadTriangles(const char* path);
+
+// A scene held by a fresh importer (aiProcess_Triangulate), for timing exports; null when Assimp
+// refuses the file. AssimpExport writes it with Assimp::Exporter in the format ("fbx"...), true
+// on success; AssimpRelease frees the importer and its scene.
+void* AssimpHold(const char* path);
+bool AssimpExport(void* held, const char* format, const char* path);
+void AssimpRelease(void* held);

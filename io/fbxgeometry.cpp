@@ -9,6 +9,7 @@
 #include "mesh/object3d.h"
 
 #include <cstring>
+#include <vector>
 
 void FBXBinary::FreeTemp() {
     polygonVertices.clear();
@@ -92,12 +93,14 @@ CObject3D* FBXBinary::CompileMesh() {
     };
     int faces = 0;
     if (byPolygonVertex && nc > 0) {
-        o->Init(3 * (nt + nv), nt > 0 ? nt : 0);
-        for (int i = 0; i < nv; i++) initVertex(o->Vertices[i], i);
+        // Seam copies are appended as they are made, and the vertex array is sized once at the
+        // end rather than at its bound of 3 x (triangles + vertices).
+        std::vector<CVertex> verts((size_t)nv);
+        o->Init(1, nt);
+        for (int i = 0; i < nv; i++) initVertex(verts[i], i);
         if (polygonEnds.empty())
             for (int t = 0; t < nt; t++)
                 for (int c = 0; c < 3; c++) triangles[t].uv[c] = 3 * t + c;
-        int used = nv;
         size_t polygon = leadingPolygons;
         for (int t = 0; t < nt; t++) {
             FBXTriangle& tr = triangles[t];
@@ -110,16 +113,16 @@ CObject3D* FBXBinary::CompileMesh() {
                 int corner[3];
                 for (int c = 0; c < 3; c++) {
                     int v = tr.v[c];
-                    CVertex& base = o->Vertices[v];
-                    const float du = base.Map.x - tr.map[c][0], dv = base.Map.y - tr.map[c][1];
-                    if (base.tag > 0 && du * du + dv * dv > SMALLF) {
-                        o->Vertices[used] = base;
-                        o->Vertices[used].tag = 0;
-                        v = used++;
+                    const float du = verts[v].Map.x - tr.map[c][0], dv = verts[v].Map.y - tr.map[c][1];
+                    if (verts[v].tag > 0 && du * du + dv * dv > SMALLF) {
+                        const CVertex copy = verts[v];
+                        verts.push_back(copy);
+                        verts.back().tag = 0;
+                        v = (int)verts.size() - 1;
                     }
-                    o->Vertices[v].Map.x = tr.map[c][0];
-                    o->Vertices[v].Map.y = tr.map[c][1];
-                    o->Vertices[v].tag++;
+                    verts[v].Map.x = tr.map[c][0];
+                    verts[v].Map.y = tr.map[c][1];
+                    verts[v].tag++;
                     corner[c] = v;
                 }
                 CFace& f = o->Faces[faces++];
@@ -130,12 +133,10 @@ CObject3D* FBXBinary::CompileMesh() {
             }
             if ((size_t)t < polygonEnds.size()) polygon += polygonEnds[t];
         }
-        o->nVertices = used;
-        o->nFaces = faces;
-        CObject3D* compact = o->Duplicate2();
-        o->Free();
-        delete o;
-        o = compact;
+        delete[] o->Vertices;
+        o->Vertices = new CVertex[verts.size()];
+        std::memcpy(static_cast<void*>(o->Vertices), verts.data(), sizeof(CVertex) * verts.size());
+        o->nVertices = (int)verts.size();
     } else {
         o->Init(nv, nt > 0 ? nt : 0);
         for (int i = 0; i < nv; i++) {
@@ -151,8 +152,12 @@ CObject3D* FBXBinary::CompileMesh() {
             f.nT = (short)ListValue(materialList, t);
             f.nT2 = (short)ListValue(textureList, t);
         }
-        o->nFaces = faces;
     }
+    if (faces == 0) {  // Free releases the face array only for a positive count
+        delete[] o->Faces;
+        o->Faces = nullptr;
+    }
+    o->nFaces = faces;
     o->SetFaces();
     if (o->nFaces > 0) o->CalculateNormals(-1);
     polygonEnds.clear();

@@ -895,7 +895,9 @@ TEST_F(FbxExport, SkinnedSceneKeyed) {
         ASSERT_GE(arm, 0);
         const std::vector<ANM>& keys = back.models[arm].Keys(0, 0);
         ASSERT_EQ(keys.size(), (size_t)K + 1);
-        if (K > 0) EXPECT_EQ(keys[K].value, -(float)K);
+        if (K > 0) {
+            EXPECT_EQ(keys[K].value, -(float)K);
+        }
     }
 }
 
