@@ -101,3 +101,18 @@ void CgalLoop(benchmark::State& state, const PeerSoup& s)
     state.counters["faces"] = (double)m.number_of_faces();
     state.counters["faces_out"] = (double)faces;
 }
+
+void CgalSplit(benchmark::State& state, const PeerSoup& s, const PeerSoup& splitter)
+{
+    const Mesh m = toCgal(s), k = toCgal(splitter);
+    size_t faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Mesh c = m, cut = k;
+        state.ResumeTiming();
+        PMP::split(c, cut);
+        faces = c.number_of_faces();
+    }
+    state.counters["faces"] = (double)m.number_of_faces();
+    state.counters["faces_out"] = (double)faces;
+}

@@ -23,3 +23,7 @@ void CgalClip(benchmark::State& state, const PeerSoup& s, const double plane[4])
 
 // Times one step of CGAL's Loop subdivision of s on fresh copies; counters "faces" and "faces_out".
 void CgalLoop(benchmark::State& state, const PeerSoup& s);
+
+// Times CGAL's split of s by the surface of splitter (s refined along the intersection, its
+// connected pieces cut apart) on fresh copies; counters "faces" and "faces_out".
+void CgalSplit(benchmark::State& state, const PeerSoup& s, const PeerSoup& splitter);
