@@ -1,6 +1,7 @@
 #include "fx/script_fx.h"
 
 #include "fx/particleengine.h"
+#include "fx/quickballs.h"
 #include "scene/zor.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
@@ -318,4 +319,64 @@ int script_petals_add_particules_from_texture(Variable* a) {
 
 int script_petals_add_particules_groove_from_texture(Variable* a) {
     return fromTexture(a, "petalsAddParticulesGrooveFromTexture", true);
+}
+
+// Quick balls: the store and its settings; none of these raises an error.
+int script_reset_quickball(Variable*) {
+    quickballReset();
+    return 0;
+}
+
+int script_resetextra_quickball(Variable* a) {
+    quickballResetAndMore(f(a[0]));
+    return 0;
+}
+
+int script_setparams_quickball(Variable* a) {
+    CST_QUICKBALLS = {f(a[0]), f(a[1]), 0.0f};
+    return 0;
+}
+
+int script_setparamsextra_quickball(Variable* a) {
+    CST_QUICKBALLS = {f(a[0]), f(a[1]), f(a[2])};
+    return 0;
+}
+
+int script_setscale_quickball(Variable* a) {
+    SCALE_QUICKBALLS = f(a[0]);
+    return 0;
+}
+
+int script_setex_quickballs(Variable* a) {
+    texture_sprite_quickballs = a[0].intValue;
+    return 0;
+}
+
+int script_draw_quickball_setparams(Variable* a) {
+    QUICKBALLS_f = f(a[0]);
+    QUICKBALLS_a = f(a[1]);
+    return 0;
+}
+
+int script_add_quickball(Variable* a) { return quickballAdd(f(a[0]), f(a[1]), f(a[2]), f(a[3])); }
+
+int script_addV_quickball(Variable* a) {
+    const float* p = a[0].floatData;
+    if (!p) return quickballAdd(0, 0, 0, f(a[1]));  // an unset vector reads as the origin
+    return quickballAdd(p[0], p[1], p[2], f(a[1]));
+}
+
+int script_draw_quickball_set_param(Variable* a) {
+    QUICKBALLS_DrawSilhouette = a[0].intValue == 1;
+    return 0;
+}
+
+int script_draw_quickball_zfight(Variable* a) {
+    ENVIRONMENT_QUICKBALLS = a[0].intValue == 1;
+    return 0;
+}
+
+int script_draw_quickball_setdiff(Variable* a) {
+    DiffuseQuickBalls = a[0].intValue;
+    return 0;
 }

@@ -1,5 +1,6 @@
-// Entries of the particle built-ins: each reads its row's arguments from the call's records and
-// works on the system of the current bank named by its first argument (particleengine.h).
+// Entries of the particle and quick-ball built-ins: each reads its row's arguments from the
+// call's records; the particle ones work on the system of the current bank named by their first
+// argument (particleengine.h), the quick-ball ones on the ball store (quickballs.h).
 #pragma once
 
 class Variable;
@@ -55,3 +56,15 @@ int script_petals_add_impostors(Variable* args);
 int script_petals_add_particules_from_texture(Variable* args);
 int script_petals_add_particules_groove_from_texture(Variable* args);
 int script_zfar_particles_calculate(Variable* args);
+int script_reset_quickball(Variable* args);
+int script_resetextra_quickball(Variable* args);
+int script_setparams_quickball(Variable* args);
+int script_setparamsextra_quickball(Variable* args);
+int script_setscale_quickball(Variable* args);
+int script_setex_quickballs(Variable* args);
+int script_draw_quickball_setparams(Variable* args);
+int script_add_quickball(Variable* args);
+int script_addV_quickball(Variable* args);
+int script_draw_quickball_set_param(Variable* args);
+int script_draw_quickball_zfight(Variable* args);
+int script_draw_quickball_setdiff(Variable* args);
