@@ -21,10 +21,6 @@ int FBX_Load(const char*, BASIC3D*) {
     return 0;
 }
 
-int LOAD_DAE(const char*, BASIC3D*) {
-    NotBuiltReader("LOAD_DAE");
-    return 0;
-}
 int LOAD_PLY(const char*, BASIC3D*) {
     NotBuiltReader("LOAD_PLY");
     return 0;

@@ -57,7 +57,6 @@ TEST_F(FrontEnd, ReadersByExtension) {
         {"model.Fbx", "FBX_Load"},
         {"a.xyzuv", "XYZUV_Load"},
         {"a.gltf", "GLTF_Load"},
-        {"a.dae", "LOAD_DAE"},
         {"a.ply", "LOAD_PLY"},      {"a.splat", "LOAD_SPLAT"},
         {"a.sfm", "LOAD_SFM"},
     };

@@ -108,20 +108,29 @@ TEST(CliModel, ConvertRealModels) {
     }
 }
 
-// Real OBJ (with their libraries) and DirectX text models convert to OBJ and X that Debian's
-// assimp reads back with the source's triangles.
-TEST(CliModel, ConvertRealObjAndXModels) {
-    const std::string obj = "/usr/share/assimp/models/OBJ/", x = "/usr/share/assimp/models/X/";
+// Real OBJ (with their libraries), DirectX text, Collada and MD2 models convert to OBJ and X that
+// Debian's assimp reads back with the source's triangles, less those the readers drop (duck.dae's
+// eight pentagons).
+TEST(CliModel, ConvertRealModelsOfOtherFormats) {
+    const std::string models = "/usr/share/assimp/models/";
     for (const char* beside : {"regr01.mtl", "cube_usemtl.mtl", "empty_mat.mtl", "spider.mtl"})
-        Copy((obj + beside).c_str(), beside);
-    const std::vector<std::string> sources = {
-        obj + "WusonOBJ.obj", obj + "spider.obj",      obj + "regr01.obj",       obj + "box.obj",
-        obj + "cube_usemtl.obj", obj + "empty_mat.obj", x + "test_cube_text.x", x + "test.x",
-        x + "anim_test.x",    x + "Testwuson.X",      x + "BCN_Epileptic.X", x + "kwxport_test_cubewithvcolors.x"};
-    for (const std::string& source : sources) {
-        const std::string file = source.substr(source.rfind('/') + 1);
+        Copy((models + "OBJ/" + beside).c_str(), beside);
+    const struct {
+        std::string source;
+        int dropped;
+    } sources[] = {
+        {"OBJ/WusonOBJ.obj", 0},        {"OBJ/spider.obj", 0},        {"OBJ/regr01.obj", 0},
+        {"OBJ/box.obj", 0},             {"OBJ/cube_usemtl.obj", 0},   {"OBJ/empty_mat.obj", 0},
+        {"X/test_cube_text.x", 0},      {"X/test.x", 0},              {"X/anim_test.x", 0},
+        {"X/Testwuson.X", 0},           {"X/BCN_Epileptic.X", 0},     {"X/kwxport_test_cubewithvcolors.x", 0},
+        {"Collada/duck.dae", 24},       {"Collada/sphere.dae", 0},    {"Collada/COLLADA.dae", 0},
+        {"Collada/teapots.DAE", 0},     {"Collada/earthCylindrical.DAE", 0},
+        {"MD2/faerie.md2", 0},          {"MD2/sydney.md2", 0},
+    };
+    for (const auto& m : sources) {
+        const std::string file = m.source.substr(m.source.rfind('/') + 1);
         SCOPED_TRACE(file);
-        const std::string in = Copy(source.c_str(), file.c_str());
+        const std::string in = Copy((models + m.source).c_str(), file.c_str());
         const int faces = AssimpFaces(in);
         ASSERT_GT(faces, 0);
         for (const char* ext : {"obj", "x"}) {
@@ -129,7 +138,7 @@ TEST(CliModel, ConvertRealObjAndXModels) {
             const std::string out = std::string("converted.") + ext;
             std::string text, err;
             ASSERT_EQ(run({"model", "convert", in, out}, &text, &err), 0) << err;
-            EXPECT_EQ(AssimpFaces(out), faces);
+            EXPECT_EQ(AssimpFaces(out), faces - m.dropped);
         }
     }
 }

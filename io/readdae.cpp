@@ -1,0 +1,928 @@
+// Collada reader (io/readdae.h): the prepared copy, the scanner rules, the document pass with its
+// materials and textures, the geometry of <mesh> elements, skins and the joint tree.
+#include "io/readdae.h"
+
+#include "animation/bones/tree.h"
+#include "io/basic3d.h"
+#include "io/readers.h"
+#include "mesh/object3d.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+DAE_MATERIAL daeMaterials[DAE_TABLE];
+int nb_daeMaterials = 0;
+CMatrix daeMs[DAE_TABLE];
+
+namespace {
+
+// The inverse bind matrices start as identities; later files keep what earlier ones left.
+const bool daeMsReady = [] {
+    for (CMatrix& m : daeMs) m.Id();
+    return true;
+}();
+
+constexpr int NAME = 64;
+constexpr int SLOTS = 8;  // sources per mesh
+
+struct Name64 {
+    char s[NAME];
+};
+Name64 daeNamesGeo[DAE_TABLE];
+int nb_daeNamesGeo = 0;
+Name64 sid_daeNamesBones[DAE_TABLE];
+int nb_sid_daeNamesBones = 0;
+Name64 daeNamesBones[DAE_TABLE];
+
+void Copy(char* to, size_t size, const std::string& s) { std::snprintf(to, size, "%s", s.c_str()); }
+
+bool Has(const char* s, const char* key) { return std::strstr(s, key) != nullptr; }
+
+// Value of the attribute whose name's letters first occur in text (also inside another value).
+std::string Attr(const char* text, const char* name) {
+    const char* at = std::strstr(text, name);
+    const char* v = at ? str_guil(at) : nullptr;
+    return v ? v : "";
+}
+
+std::string Guil(const char* text) {
+    const char* v = str_guil(text);
+    return v ? v : "";
+}
+
+// Characters after the first '>' up to the next '<' or the end of the line.
+std::string ElementText(const char* line) {
+    const char* gt = std::strchr(line, '>');
+    if (!gt) return "";
+    std::string s = gt + 1;
+    const size_t lt = s.find('<');
+    if (lt != std::string::npos) s.resize(lt);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+int Lookup(const Name64* table, int count, const std::string& name) {
+    for (int i = 0; i < count; i++)
+        if (name == table[i].s) return i;
+    return -1;
+}
+
+// The last offset="k" (k 0 to 7) a line holds, -1 without.
+int Offset(const char* line) {
+    int found = -1;
+    for (int k = 0; k < 8; k++) {
+        char key[16];
+        std::snprintf(key, sizeof key, "offset=\"%d\"", k);
+        if (Has(line, key)) found = k;
+    }
+    return found;
+}
+
+class Text {
+public:
+    FILE* f = nullptr;
+    char line[1024] = {0};
+    char word[1024] = {0};
+
+    bool Line() {
+        if (!std::fgets(line, sizeof line, f)) {
+            line[0] = 0;
+            return false;
+        }
+        return true;
+    }
+    bool Word() {
+        if (std::fscanf(f, "%1023s", word) != 1) {
+            word[0] = 0;
+            return false;
+        }
+        return true;
+    }
+    // The rest of the current line.
+    std::string Rest() {
+        char b[1024];
+        if (!std::fgets(b, sizeof b, f)) return "";
+        return b;
+    }
+    bool End() const { return std::feof(f) != 0; }
+
+    // A number list whose opening tag stands in the current word, up to the word holding
+    // `closing` (or the end of the text).
+    template <class T>
+    std::vector<T> Numbers(const char* closing) {
+        std::vector<T> out;
+        auto take = [&](const char* s) {
+            double v;
+            if (*s && std::sscanf(s, "%lf", &v) == 1) out.push_back((T)v);
+        };
+        auto part = [&](char* s) {
+            if (char* lt = std::strchr(s, '<')) *lt = 0;
+            take(s);
+        };
+        while (!std::strchr(word, '>'))
+            if (!Word()) return out;
+        char* after = std::strchr(word, '>') + 1;
+        const bool closed = Has(after, closing);
+        part(after);
+        if (closed) return out;
+        while (Word()) {
+            const bool last = Has(word, closing);
+            part(word);
+            if (last) break;
+        }
+        return out;
+    }
+};
+
+// ------------------------------------------------------------------------ one load's state
+struct Image {
+    std::string id, file;
+    int effect = -1;
+};
+struct Effect {
+    std::string id, image;
+};
+
+struct Load {
+    Text t;
+    BASIC3D* model = nullptr;
+    bool started = false, stop = false, scene = false;
+    int counter = 0;
+    bool skinned[DAE_SKINNED] = {};
+    std::vector<Image> images;
+    std::vector<Effect> effects;
+    std::string geometryName;
+    int material = 0;
+};
+
+// ------------------------------------------------------------------------ geometry
+struct Slot {
+    std::string id;
+    std::vector<float> values;
+    int stride = 1;
+};
+
+struct Face {
+    int v[3];
+    std::array<float, 2> uv[3];
+    int material;
+};
+
+struct MeshReader {
+    Load& L;
+    Slot slots[SLOTS];
+    int slot = 0;
+    std::vector<std::string> vertexInputs;
+    std::vector<std::array<float, 3>> positions;
+    bool copied = false;
+    std::vector<std::array<float, 2>> texels;
+    bool texelList = false;
+    int texelOffset = -1;
+    int stride = 0;
+    std::vector<Face> faces;
+
+    explicit MeshReader(Load& l) : L(l) {}
+
+    // The highest-numbered slot whose id occurs in the line, -1 when none.
+    int SlotIn(const std::string& line) const {
+        int found = -1;
+        for (int s = 0; s < SLOTS; s++)
+            if (!slots[s].id.empty() && line.find(slots[s].id) != std::string::npos) found = s;
+        return found;
+    }
+    void TexelsFrom(int s) {
+        const Slot& q = slots[s];
+        const size_t st = (size_t)std::max(q.stride, 1);
+        texels.clear();
+        for (size_t i = 0; i < q.values.size() / st; i++)
+            texels.push_back({q.values[i * st], i * st + 1 < q.values.size() ? q.values[i * st + 1] : 0.0f});
+        texelList = true;
+    }
+
+    // A material or input word of a primitive list; true when it was one.
+    bool Input() {
+        if (Has(L.t.word, "material") && !Has(L.t.word, "<input")) {
+            const std::string m = Guil(L.t.word);
+            if (!m.empty()) L.material = daeGetMat(m.c_str());
+            return true;
+        }
+        if (!Has(L.t.word, "<input")) return false;
+        const std::string rest = L.t.Rest();
+        if (Has(rest.c_str(), "VERTEX") && !copied) {
+            const Slot& p = slots[0];
+            const size_t st = (size_t)std::max(p.stride, 1);
+            for (size_t i = 0; i < p.values.size() / st; i++) {
+                auto at = [&](size_t k) { return i * st + k < p.values.size() ? p.values[i * st + k] : 0.0f; };
+                positions.push_back({at(0), at(1), at(2)});
+            }
+            copied = true;
+        }
+        const int offset = Offset(rest.c_str());
+        if (Has(rest.c_str(), "TEXCOORD") && !texelList && offset >= 0) {
+            const int s = SlotIn(rest);
+            TexelsFrom(s < 0 ? 0 : s);
+            texelOffset = offset;
+        }
+        if (offset >= 0) stride = offset + 1;
+        return true;
+    }
+
+    // At a "<p>" word with no texture list yet: a TEXCOORD input of the vertices element gives
+    // every corner the coordinates of its vertex index. The index stride stays the one the
+    // primitive's inputs give (forcing it to 1 there read lists of vertex and normal indices as
+    // vertices only).
+    void VertexTexels() {
+        if (texelList) return;
+        for (const std::string& in : vertexInputs) {
+            if (!Has(in.c_str(), "TEXCOORD")) continue;
+            const int s = SlotIn(in);
+            if (s >= 0) {
+                TexelsFrom(s);
+                texelOffset = 0;
+            }
+            break;
+        }
+    }
+
+    std::array<float, 2> Texel(const std::vector<int>& idx, size_t run) const {
+        if (!texelList || texelOffset < 0) return {0, 0};
+        const size_t at = run + (size_t)texelOffset;
+        if (at >= idx.size()) return {0, 0};
+        const int t = idx[at];
+        if (t < 0 || t >= (int)texels.size()) return {0, 0};
+        return texels[(size_t)t];
+    }
+
+    // Stores (a, c, b) of the corners starting at the runs of a, b and c.
+    void Triangle(const std::vector<int>& idx, size_t ra, size_t rb, size_t rc) {
+        if (rc >= idx.size() || rb >= idx.size()) return;
+        Face f;
+        f.v[0] = idx[ra];
+        f.v[1] = idx[rc];
+        f.v[2] = idx[rb];
+        f.uv[0] = Texel(idx, ra);
+        f.uv[1] = Texel(idx, rc);
+        f.uv[2] = Texel(idx, rb);
+        f.material = L.material;
+        faces.push_back(f);
+    }
+
+    void Source() {
+        L.t.Word();
+        Slot& s = slots[std::min(slot, SLOTS - 1)];
+        if (slot < SLOTS && Has(L.t.word, "id=")) s.id = Attr(L.t.word, "id");
+        while (L.t.Word() && !Has(L.t.word, "</source>")) {
+            if (Has(L.t.word, "<float_array")) {
+                std::vector<float> v = L.t.Numbers<float>("</float_array>");
+                if (slot < SLOTS) s.values = std::move(v);
+            } else if (Has(L.t.word, "<accessor")) {
+                const std::string rest = L.t.Rest();
+                int st = 1;
+                for (int k : {2, 3, 4, 16}) {
+                    char key[16];
+                    std::snprintf(key, sizeof key, "stride=\"%d\"", k);
+                    if (Has(rest.c_str(), key)) st = k;
+                }
+                if (slot < SLOTS) s.stride = st;
+                slot++;
+            }
+        }
+    }
+
+    void Triangles() {
+        while (L.t.Word() && !Has(L.t.word, "</mesh>")) {
+            if (Input()) continue;
+            if (!Has(L.t.word, "<p>")) continue;
+            VertexTexels();
+            const std::vector<int> idx = L.t.Numbers<int>("</p>");
+            if (stride <= 0) continue;  // no input gave an offset: an empty list
+            const size_t s = (size_t)stride;
+            for (size_t run = 0; run + 3 * s <= idx.size(); run += 3 * s) Triangle(idx, run, run + s, run + 2 * s);
+        }
+    }
+
+    // Only the first polygons group is read.
+    void Polygons() {
+        while (L.t.Word() && !Has(L.t.word, "</polygons>") && !Has(L.t.word, "</mesh>")) {
+            if (Input()) continue;
+            if (!Has(L.t.word, "<p>")) continue;
+            VertexTexels();
+            const std::vector<int> idx = L.t.Numbers<int>("</p>");
+            if (stride <= 0) continue;
+            const size_t s = (size_t)stride, n = idx.size() / s;
+            if (n == 3 || n == 4) Triangle(idx, 0, s, 2 * s);
+            if (n == 4) Triangle(idx, 0, 2 * s, 3 * s);
+        }
+        SkipToEnd();
+    }
+
+    // Every polygon advances by its own count; those of other than 3 or 4 corners are skipped,
+    // as in polygons groups. Only the first list is read.
+    void Polylist() {
+        std::vector<int> counts;
+        while (L.t.Word() && !Has(L.t.word, "<p>") && !Has(L.t.word, "</mesh>")) {
+            if (Input()) continue;
+            if (Has(L.t.word, "<vcount>")) counts = L.t.Numbers<int>("</vcount>");
+        }
+        if (Has(L.t.word, "<p>")) {
+            VertexTexels();
+            const std::vector<int> idx = L.t.Numbers<int>("</p>");
+            if (stride > 0) {
+                const size_t s = (size_t)stride;
+                size_t run = 0;
+                for (int c : counts) {
+                    if (c < 0 || run + (size_t)c * s > idx.size()) break;
+                    if (c == 3 || c == 4) Triangle(idx, run, run + s, run + 2 * s);
+                    if (c == 4) Triangle(idx, run, run + 2 * s, run + 3 * s);
+                    run += (size_t)c * s;
+                }
+            }
+        }
+        SkipToEnd();
+    }
+
+    void SkipToEnd() {
+        while (!Has(L.t.word, "</mesh>") && L.t.Word()) {
+        }
+    }
+
+    void Read() {
+        int kind = 0;  // 1 triangles, 2 polygons, 3 polygon lists
+        while (L.t.Word() && !Has(L.t.word, "</mesh>")) {
+            if (Has(L.t.word, "<source")) {
+                Source();
+            } else if (Has(L.t.word, "<vertices")) {
+                while (L.t.Word() && !Has(L.t.word, "</vertices>"))
+                    if (Has(L.t.word, "<input") && vertexInputs.size() < SLOTS) vertexInputs.push_back(L.t.Rest());
+            } else if (Has(L.t.word, "<triangles")) {
+                kind = 1;
+                Triangles();
+                break;
+            } else if (Has(L.t.word, "<polygons")) {
+                kind = 2;
+                Polygons();
+                break;
+            } else if (Has(L.t.word, "<polylist")) {
+                kind = 3;
+                Polylist();
+                break;
+            }
+        }
+        Finish(kind);
+    }
+
+    void Finish(int kind) {
+        // Faces naming a vertex the mesh does not have are dropped.
+        const int nv = (int)positions.size();
+        std::vector<Face> kept;
+        for (const Face& f : faces)
+            if (std::all_of(f.v, f.v + 3, [&](int v) { return v >= 0 && v < nv; })) kept.push_back(f);
+        const int key = L.counter++;
+        if (key >= 0 && key < DAE_SKINNED) L.skinned[key] = false;
+        if (nv < 1 || kept.empty()) return;
+        CObject3D* o = new CObject3D;
+        if (!o->Init(nv, (int)kept.size())) {
+            delete o;
+            return;
+        }
+        for (int i = 0; i < nv; i++) {
+            CVertex& v = o->Vertices[i];
+            std::memset(static_cast<void*>(&v), 0, sizeof v);
+            const auto& p = positions[(size_t)i];
+            v.Stok.Init(p[0], -p[2], p[1]);
+            v.Stok2.Init(p[0], p[1], p[2]);
+            v.Diffuse.Init(1, 1, 1, 1);
+        }
+        for (size_t k = 0; k < kept.size(); k++) {
+            CFace& d = o->Faces[k];
+            std::memset(static_cast<void*>(&d), 0, sizeof d);
+            const Face& f = kept[k];
+            d.Init(f.v[0], f.v[1], f.v[2]);
+            d.mp0.Init(f.uv[0][0], f.uv[0][1]);
+            d.mp1.Init(f.uv[1][0], f.uv[1][1]);
+            d.mp2.Init(f.uv[2][0], f.uv[2][1]);
+            d.nT = (short)f.material;
+        }
+        o->SetFaces();
+        if (kind != 1 || texelList) {
+            o->SetMappingVerticesFromFaces();
+            // The split rebuilds the vertices from their positions: the file's own coordinates
+            // come back from them.
+            for (int i = 0; i < o->nVertices; i++) {
+                const CVector& p = o->Vertices[i].Stok;
+                o->Vertices[i].Stok2.Init(p.x, p.z, -p.y);
+            }
+        }
+        o->CalculateNormals(-1);
+        o->Coo.Init(0, 0, 0);
+        o->Rot.Init(0, 0, 0);
+        Copy(o->Name, sizeof o->Name, L.geometryName);
+        BASIC3D_Mesh* m = L.model->MeshWithKey(key);
+        if (m->object) {
+            m->object->Free();
+            delete m->object;
+        }
+        m->object = o;
+        std::free(m->name);
+        m->name = BASIC3D_CopyText(o->Name);
+        m->flags = 1;
+        m->parent = -1;
+        m->fileIndex = key;
+        m->position.Init(0, 0, 0);
+        m->rotation.Init(1, 0, 0, 0);
+        m->scale.Init(1, 1, 1);
+    }
+};
+
+// ------------------------------------------------------------------------ skins
+CMatrix Transposed16(const float* f) {
+    CMatrix m;
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) m.m[r][c] = f[c * 4 + r];
+    return m;
+}
+
+void ReadSkin(Load& L) {
+    const std::string source = Attr(L.t.line, "source");
+    const int key = source.size() > 1 ? Lookup(daeNamesGeo, nb_daeNamesGeo, source.substr(1)) : -1;
+    std::vector<std::string> joints;
+    std::vector<float> weights;
+    std::vector<int> counts, pairs;
+    CObject3D* o = nullptr;
+    if (key >= 0) {
+        if (key < DAE_SKINNED) L.skinned[key] = true;
+        o = L.model->MeshWithKey(key)->object;
+    }
+    while (L.t.Word() && !Has(L.t.word, "</skin>")) {
+        if (Has(L.t.word, "<bind_shape_matrix")) {
+            std::string text = std::strchr(L.t.word, '>') ? std::strchr(L.t.word, '>') + 1 : "";
+            text += " " + L.t.Rest();
+            const size_t lt = text.find('<');
+            if (lt != std::string::npos) text.resize(lt);
+            float m[16];
+            if (o && std::sscanf(text.c_str(), "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &m[0], &m[1], &m[2],
+                                 &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &m[12], &m[13],
+                                 &m[14], &m[15]) == 16)
+                for (int i = 0; i < o->nVertices; i++) {
+                    const CVector p = o->Vertices[i].Stok;
+                    o->Vertices[i].Stok.Init(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3],
+                                             m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+                                             m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
+                }
+        } else if (Has(L.t.word, "<source")) {
+            std::vector<float> floats;
+            bool haveFloats = false;
+            while (L.t.Word() && !Has(L.t.word, "</source>")) {
+                if (Has(L.t.word, "<Name_array")) {
+                    joints.clear();
+                    auto add = [&](const char* s) {
+                        std::string n = s;
+                        const size_t lt = n.find('<');
+                        if (lt != std::string::npos) n.resize(lt);
+                        if (n.empty()) return;  // the closing tag on a line of its own
+                        n.resize(std::min(n.size(), (size_t)NAME - 1));
+                        joints.push_back(n);
+                        if (Lookup(sid_daeNamesBones, nb_sid_daeNamesBones, n) < 0 && nb_sid_daeNamesBones < DAE_TABLE)
+                            Copy(sid_daeNamesBones[nb_sid_daeNamesBones++].s, NAME, n);
+                    };
+                    while (!std::strchr(L.t.word, '>') && L.t.Word()) {
+                    }
+                    const char* gt = std::strchr(L.t.word, '>');
+                    const bool closed = gt && Has(gt, "</Name_array>");
+                    if (gt) add(gt + 1);
+                    if (!closed)
+                        while (L.t.Word()) {
+                            const bool last = Has(L.t.word, "</Name_array>");
+                            add(L.t.word);
+                            if (last) break;
+                        }
+                } else if (Has(L.t.word, "<float_array")) {
+                    floats = L.t.Numbers<float>("</float_array>");
+                    haveFloats = true;
+                } else if (Has(L.t.word, "<accessor") && haveFloats) {
+                    const std::string rest = L.t.Rest();
+                    if (!Has(rest.c_str(), "stride") || Has(rest.c_str(), "stride=\"1\"")) {
+                        weights = floats;
+                    } else if (Has(rest.c_str(), "stride=\"16\"")) {
+                        for (size_t q = 0; q < joints.size() && (q + 1) * 16 <= floats.size(); q++) {
+                            const int k = Lookup(sid_daeNamesBones, nb_sid_daeNamesBones, joints[q]);
+                            if (k >= 0) daeMs[k] = Transposed16(&floats[q * 16]);
+                        }
+                    }
+                }
+            }
+        } else if (Has(L.t.word, "<vertex_weights")) {
+            while (L.t.Word() && !Has(L.t.word, "</vertex_weights>")) {
+                if (Has(L.t.word, "<vcount>")) counts = L.t.Numbers<int>("</vcount>");
+                else if (Has(L.t.word, "<v>")) pairs = L.t.Numbers<int>("</v>");
+            }
+            if (!o) continue;
+            // Each file position's heaviest joint (the first of equal weights); a position whose
+            // pairs weigh nothing keeps the joint chosen before it (0 at first).
+            std::vector<int> chosen;
+            int joint = 0;
+            size_t run = 0;
+            for (size_t a = 0; a < counts.size(); a++) {
+                const int c = std::max(counts[a], 0);
+                float best = 0;
+                for (int k = 0; k < c; k++) {
+                    const size_t at = run + 2 * (size_t)k;
+                    if (at + 1 >= pairs.size()) break;
+                    const int j = pairs[at], w = pairs[at + 1];
+                    const float weight = w >= 0 && w < (int)weights.size() ? weights[(size_t)w] : 0.0f;
+                    if (weight > best && j >= 0 && j < (int)joints.size()) {
+                        best = weight;
+                        const int number = Lookup(sid_daeNamesBones, nb_sid_daeNamesBones, joints[(size_t)j]);
+                        joint = number < 0 ? 0 : number;
+                    }
+                }
+                run += 2 * (size_t)c;
+                chosen.push_back(joint);
+            }
+            // Vertices past the file's positions (mapping seams) take the joint of the position
+            // they copy; without one, 0.
+            std::unordered_map<std::string, int> first;
+            for (int i = 0; i < o->nVertices && i < (int)chosen.size(); i++) {
+                const CVector& p = o->Vertices[i].Stok;
+                first.emplace(std::string((const char*)&p, sizeof p), i);
+            }
+            for (int i = 0; i < o->nVertices; i++) {
+                CVertex& v = o->Vertices[i];
+                int j = 0;
+                if (i < (int)chosen.size()) {
+                    j = chosen[(size_t)i];
+                } else {
+                    const auto f = first.find(std::string((const char*)&v.Stok, sizeof v.Stok));
+                    if (f != first.end()) j = chosen[(size_t)f->second];
+                }
+                v.Bones[0] = (unsigned short)j;
+                v.Bones[1] = v.Bones[2] = v.Bones[3] = 0;
+                v.Weights[0] = 1;
+                v.Weights[1] = v.Weights[2] = v.Weights[3] = 0;
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------------------ joint tree
+CVector Pivot(const CMatrix& w) {
+    CMatrix turn;
+    turn.Id();
+    turn.RotationDegre(-90, 0, 0);
+    const float x = w.m[3][0], y = w.m[3][1], z = w.m[3][2];
+    CVector p;
+    p.Init(x * turn.m[0][0] + y * turn.m[1][0] + z * turn.m[2][0], x * turn.m[0][1] + y * turn.m[1][1] + z * turn.m[2][1],
+           x * turn.m[0][2] + y * turn.m[1][2] + z * turn.m[2][2]);
+    return p;
+}
+
+bool MatrixOf(const char* line, CMatrix& out) {
+    std::string s = ElementText(line);
+    float f[16];
+    if (std::sscanf(s.c_str(), "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5],
+                    &f[6], &f[7], &f[8], &f[9], &f[10], &f[11], &f[12], &f[13], &f[14], &f[15]) != 16)
+        return false;
+    out = Transposed16(f);
+    return true;
+}
+
+struct Walk {
+    Text& t;
+    CNode** nodes;
+    bool* linked;
+
+    void NameFromSid(const char* line, const char* name) {
+        if (!Has(line, "sid")) return;
+        const int k = Lookup(sid_daeNamesBones, nb_sid_daeNamesBones, Attr(line, "sid"));
+        if (k >= 0) Copy(daeNamesBones[k].s, NAME, name);
+    }
+    int Sid(const char* line) {
+        return Has(line, "sid") ? Lookup(sid_daeNamesBones, nb_sid_daeNamesBones, Attr(line, "sid")) : -1;
+    }
+
+    // The node at index (a number past the nodes reads its subtree and keeps nothing).
+    int Node(int depth, int index, const CMatrix& received, const CMatrix& A) {
+        CNode* node = index < DAE_NODES ? nodes[index] : nullptr;
+        bool hasMatrix = false;
+        CMatrix W;
+        for (;;) {
+            if (Has(t.line, "<matrix")) {
+                CMatrix M;
+                M.Id();
+                MatrixOf(t.line, M);
+                W = M * A * received;
+                hasMatrix = true;
+                if (!t.Line()) return 0;
+                break;
+            }
+            if (Has(t.line, "<node") || Has(t.line, "</node>")) {
+                W = received.Inverse4x4();
+                break;
+            }
+            if (!t.Line()) return 0;
+        }
+        if (node) node->Pivot = Pivot(W);
+        int next = index + 1;
+        while (!Has(t.line, "</node>")) {
+            if (Has(t.line, "<node")) {
+                const int child = next;
+                const std::string name = Attr(t.line, "name");
+                const int k = Sid(t.line);
+                CNode* c = child < DAE_NODES ? nodes[child] : nullptr;
+                if (c) {
+                    Copy(c->Name, sizeof c->Name, name.substr(0, sizeof c->Name - 1));
+                    NameFromSid(t.line, c->Name);
+                    if (node) {
+                        c->Father = node;
+                        if (node->Add(c)) linked[child] = true;
+                    }
+                }
+                const CMatrix pass = hasMatrix ? W : k >= 0 ? daeMs[k] : received;
+                CMatrix id;
+                id.Id();
+                if (!t.Line()) return 0;
+                // Deep hierarchies are bounded by the node table; their subtrees are still read.
+                next = depth < DAE_NODES ? Node(depth + 1, child, pass, id) : Skip();
+                if (next == 0) return 0;
+            }
+            if (!t.Line()) return 0;
+        }
+        return next;
+    }
+
+    // Reads to the node's closing tag.
+    int Skip() {
+        int open = 1;
+        if (Has(t.line, "</node>")) return DAE_NODES;
+        if (Has(t.line, "<node")) open++;
+        while (t.Line()) {
+            if (Has(t.line, "</node>") && --open == 0) return DAE_NODES;
+            if (Has(t.line, "<node")) open++;
+        }
+        return 0;
+    }
+
+    int Root() {
+        CMatrix A, id;
+        A.Id();
+        id.Id();
+        while (t.Line()) {
+            if (Has(t.line, "<matrix")) {
+                CMatrix M;
+                M.Id();
+                if (MatrixOf(t.line, M)) A = A * M;
+            }
+            if (Has(t.line, "<node") && Has(t.line, "\"JOINT\"")) {
+                const std::string name = Attr(t.line, "name");
+                Copy(nodes[0]->Name, sizeof nodes[0]->Name, name.substr(0, sizeof nodes[0]->Name - 1));
+                NameFromSid(t.line, nodes[0]->Name);
+                if (!t.Line()) return 0;
+                return Node(0, 0, id, A);
+            }
+        }
+        return 0;
+    }
+};
+
+void BuildTree(Load& L) {
+    int nv = 0, nf = 0;
+    std::vector<BASIC3D_Mesh*> parts;
+    for (int k = 0; k < L.counter && k < DAE_SKINNED; k++) {
+        if (!L.skinned[k]) continue;
+        BASIC3D_Mesh* m = L.model->GetMeshByKey(k);
+        if (!m || !m->object) continue;
+        parts.push_back(m);
+        nv += m->object->nVertices;
+        nf += m->object->nFaces;
+    }
+    if (parts.empty()) return;
+    L.scene = true;
+    CObject3D* o = new CObject3D;
+    if (!o->Init(nv, nf)) {
+        delete o;
+        return;
+    }
+    int v0 = 0, f0 = 0;
+    for (BASIC3D_Mesh* m : parts) {
+        const CObject3D& s = *m->object;
+        std::memcpy(static_cast<void*>(o->Vertices + v0), s.Vertices, sizeof(CVertex) * (size_t)s.nVertices);
+        for (int f = 0; f < s.nFaces; f++) {
+            CFace& d = o->Faces[f0 + f];
+            d = s.Faces[f];
+            d.Init(s.Faces[f].v0 + v0, s.Faces[f].v2 + v0, s.Faces[f].v1 + v0);
+        }
+        v0 += s.nVertices;
+        f0 += s.nFaces;
+    }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    std::snprintf(o->Name, sizeof o->Name, "TREE");
+    const int key = L.counter++;
+    BASIC3D_Mesh* m = L.model->MeshWithKey(key);
+    m->object = o;
+    std::free(m->name);
+    m->name = BASIC3D_CopyText("TREE");
+    m->flags = 1;
+    m->parent = -1;
+    m->fileIndex = key;
+    m->position.Init(0, 0, 0);
+    m->rotation.Init(1, 0, 0, 0);
+    m->scale.Init(1, 1, 1);
+
+    CTree* tree = new CTree;
+    tree->MakeEmpty();
+    CNode* nodes[DAE_NODES];
+    bool linked[DAE_NODES] = {};
+    for (int i = 0; i < DAE_NODES; i++) nodes[i] = new CNode(nullptr, i);
+    // The first skinned mesh's centre, in the file's axes turned, until the root joint places it.
+    const CObject3D& first = *parts[0]->object;
+    CVector c;
+    c.Init(0, 0, 0);
+    for (int i = 0; i < first.nVertices; i++) c.Init(c.x + first.Vertices[i].Stok2.x, c.y + first.Vertices[i].Stok2.y,
+                                                      c.z + first.Vertices[i].Stok2.z);
+    const float n = (float)std::max(first.nVertices, 1);
+    nodes[0]->Pivot.Init(c.x / n, -c.y / n, c.z / n);
+    Walk walk{L.t, nodes, linked};
+    const int used = std::min(walk.Root(), DAE_NODES);
+    for (int i = 0; i < o->nVertices && used > 0; i++) {
+        const int b = o->Vertices[i].Bones[0];
+        if (b >= DAE_TABLE) continue;
+        for (int k = 0; k < used; k++)
+            if (std::strcmp(nodes[k]->Name, daeNamesBones[b].s) == 0) {
+                o->Vertices[i].Bones[0] = (unsigned short)k;
+                break;
+            }
+    }
+    for (int i = 1; i < DAE_NODES; i++)
+        if (!linked[i]) delete nodes[i];
+    tree->Root = nodes[0];
+    m->tree = tree;
+}
+
+// ------------------------------------------------------------------------ the pass
+void Pass(Load& L) {
+    Text& t = L.t;
+    while (!L.stop && t.Line()) {
+        if (Has(t.line, "COLLADA")) L.started = true;
+        if (Has(t.line, "<newparam") && !Has(t.line, "bump"))
+            while (t.Line() && !Has(t.line, "<init_from>") && !Has(t.line, "</newparam>")) {
+            }
+        if (Has(t.line, "<material")) {
+            DAE_MATERIAL m{};
+            Copy(m.name, sizeof m.name, Has(t.line, "name") ? Attr(t.line, "name") : Guil(t.line));
+            Copy(m.id, sizeof m.id, Has(t.line, "id") ? Attr(t.line, "id") : Guil(t.line));
+            while (t.Line() && !Has(t.line, "<instance_effect") && !Has(t.line, "</material>")) {
+            }
+            const std::string e = Guil(t.line);
+            Copy(m.effect, sizeof m.effect, e.empty() ? e : e.substr(1));
+            if (nb_daeMaterials < DAE_TABLE) daeMaterials[nb_daeMaterials++] = m;
+        }
+        if (Has(t.line, "<image")) {
+            Image im;
+            im.id = Guil(t.line);
+            while (t.Line() && !Has(t.line, "<init_from>") && !Has(t.line, "</image>")) {
+            }
+            im.file = ElementText(t.line);
+            L.images.push_back(im);
+        }
+        if (Has(t.line, "<effect")) {
+            Effect e;
+            e.id = Guil(t.line);
+            while (t.Line() && !Has(t.line, "<init_from>") && !Has(t.line, "</effect>")) {
+            }
+            e.image = ElementText(t.line);
+            if ((int)L.effects.size() < DAE_EFFECTS) L.effects.push_back(e);
+        }
+        if (!L.started) continue;
+        if (Has(t.line, "<geometry")) {
+            const std::string id = Attr(t.line, "id");
+            L.geometryName = Has(t.line, "name=") ? Attr(t.line, "name") : id;
+            if (nb_daeNamesGeo < DAE_TABLE) Copy(daeNamesGeo[nb_daeNamesGeo++].s, NAME, id);
+        }
+        if (Has(t.line, "<skin")) ReadSkin(L);
+        if (!L.scene && Has(t.line, "<visual_scene")) BuildTree(L);
+        if (Has(t.line, "<mesh>")) {
+            MeshReader mesh(L);
+            mesh.Read();
+        }
+    }
+}
+
+void Textures(Load& L) {
+    BASIC3D* model = L.model;
+    if (model->textures.count > 0) return;
+    auto add = [&](int m, const std::string& name) {
+        BASIC3D_TEXTURE* t = model->textures.InsertLast();
+        t->id = m;
+        t->name = BASIC3D_CopyText(name.c_str());
+        BASIC3D_MATERIAL* mat = model->materials.InsertLast();
+        mat->id = m;
+        mat->textureIndex = m;
+    };
+    for (int m = 0; m < nb_daeMaterials && !L.images.empty(); m++) {
+        const Image* found = nullptr;
+        for (const char* key : {daeMaterials[m].name, daeMaterials[m].id, daeMaterials[m].effect}) {
+            for (Image& im : L.images) {
+                // An image an effect refers to takes that effect's id: material -> effect -> image.
+                for (size_t e = 0; e < L.effects.size(); e++)
+                    if (L.effects[e].image == im.id) {
+                        im.id = L.effects[e].id;
+                        im.effect = (int)e;
+                        break;
+                    }
+                if (im.id == key) found = &im;
+            }
+            if (found) break;
+        }
+        if (found) add(m, found->file);
+    }
+    if (model->textures.count == 0)
+        for (int m = 0; m < nb_daeMaterials; m++) add(m, "BLENDER");
+}
+
+}  // namespace
+
+const char* str_guil(const char* text) {
+    static char str_guil_text[1024];
+    const char* a = std::strchr(text, '"');
+    if (!a) return nullptr;
+    const char* b = std::strchr(a + 1, '"');
+    const size_t n = b ? (size_t)(b - a - 1) : std::strlen(a + 1);
+    std::snprintf(str_guil_text, sizeof str_guil_text, "%.*s", (int)std::min(n, sizeof str_guil_text - 1), a + 1);
+    return str_guil_text;
+}
+
+int daeGetMat(const char* text) {
+    for (int pass = 0; pass < 3; pass++)
+        for (int i = 0; i < nb_daeMaterials; i++) {
+            const DAE_MATERIAL& m = daeMaterials[i];
+            if (std::strcmp(pass == 0 ? m.name : pass == 1 ? m.id : m.effect, text) == 0) return i;
+        }
+    if (nb_daeMaterials >= DAE_TABLE) return DAE_TABLE - 1;
+    DAE_MATERIAL& m = daeMaterials[nb_daeMaterials];
+    Copy(m.name, sizeof m.name, text);
+    Copy(m.id, sizeof m.id, text);
+    Copy(m.effect, sizeof m.effect, text);
+    return nb_daeMaterials++;
+}
+
+bool converttagsDAE(const char* path, const char* outputPath) {
+    FILE* in = std::fopen(path, "rb");
+    if (!in) return false;
+    std::string text;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    bool image = false;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '<') {
+            const size_t gt = text.find('>', i);
+            const std::string tag = text.substr(i, std::min(gt == std::string::npos ? text.size() - i : gt - i, (size_t)511));
+            if (Has(tag.c_str(), "<image")) image = true;
+            if (Has(tag.c_str(), "</image")) image = false;
+            const bool file = Has(tag.c_str(), "init_from");
+            const bool transform =
+                !file && (Has(tag.c_str(), "translate") || Has(tag.c_str(), "rotate") || Has(tag.c_str(), "scale") ||
+                          Has(tag.c_str(), "matrix"));
+            const bool keep = (file && (!image || Has(tag.c_str(), "/init_from"))) || transform;
+            if (!keep) out += '\n';
+        }
+        out += text[i];
+    }
+    FILE* f = std::fopen(outputPath, "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && written;
+}
+
+int LOAD_DAE(const char* path, BASIC3D* model) {
+    nb_daeMaterials = nb_daeNamesGeo = nb_sid_daeNamesBones = 0;
+    Copy(daeNamesBones[0].s, NAME, "ROOTIE");
+    const std::string prepared = std::string(path) + ".temp";
+    if (!converttagsDAE(path, prepared.c_str())) {
+        std::remove(prepared.c_str());
+        return 0;
+    }
+    Load L;
+    L.model = model;
+    L.t.f = std::fopen(prepared.c_str(), "r");
+    if (!L.t.f) {
+        std::remove(prepared.c_str());
+        return 0;
+    }
+    Pass(L);
+    std::fclose(L.t.f);
+    std::remove(prepared.c_str());
+    Textures(L);
+    return 0;
+}
