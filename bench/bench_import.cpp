@@ -19,6 +19,13 @@
 // from Assimp's own import of our file, not timed) and by ExportFBX (textures not written);
 // ratio_to_assimp as above.
 //
+// BM_AssimpReader / BM_Reader: the largest real file of each of the other readers (Testwuson.X,
+// COLLADA.dae, WusonOBJ.obj, and sorceress/upper.md3 unpacked from OpenArena's pak0.pk3), copied
+// once into /tmp/bench_import_readers (the readers write beside their models), read through
+// PreLoadImport and released, against Assimp::Importer::ReadFile(path, aiProcess_Triangulate);
+// ratio_to_assimp as above (goal: at most 1). The MD3 reader keeps every frame of the first surface
+// as a morph key (182 here), Assimp reads frame 0 of every surface.
+//
 // BM_DumpERL: the ERL volume of the fels scene at 96 and 256 rays a side.
 //
 // BM_ComputeFrameDoStuffs: a model of 100 meshes of 200,000 faces each (a 316 x 316 grid of
@@ -43,6 +50,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -84,6 +92,62 @@ void BM_PreLoadImport(benchmark::State& state) {
     if (AssimpSeconds > 0) state.counters["ratio_to_assimp"] = ours / AssimpSeconds;
 }
 BENCHMARK(BM_PreLoadImport)->Unit(benchmark::kMicrosecond);
+
+// ------------------------------------------------------------------------ other readers
+const char* const READER_FILES[] = {"Testwuson.X", "COLLADA.dae", "WusonOBJ.obj", "upper.md3"};
+double ReaderAssimpSeconds[4] = {0, 0, 0, 0};
+
+std::string ReaderFile(int i) {
+    static bool copied = false;
+    const std::string dir = "/tmp/bench_import_readers";
+    if (!copied) {
+        copied = true;
+        const std::string cmd = "mkdir -p " + dir + " && cp /usr/share/assimp/models/X/Testwuson.X "
+                                "/usr/share/assimp/models/Collada/COLLADA.dae /usr/share/assimp/models/OBJ/WusonOBJ.obj " +
+                                dir + " && cd " + dir + " && python3 -c \"import zipfile; zipfile.ZipFile("
+                                "'/usr/share/games/openarena/baseoa/pak0.pk3').extract('models/players/sorceress/upper.md3', '.')\""
+                                " && cp models/players/sorceress/upper.md3 .";
+        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "bench_import: could not copy the reader files\n");
+    }
+    return dir + "/" + READER_FILES[i];
+}
+
+void BM_AssimpReader(benchmark::State& state) {
+    const std::string path = ReaderFile((int)state.range(0));
+    size_t triangles = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) triangles = AssimpReadTriangles(path.c_str());
+    ReaderAssimpSeconds[state.range(0)] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / (double)state.iterations();
+    state.counters["triangles"] = (double)triangles;
+    state.SetLabel(READER_FILES[state.range(0)]);
+    if (!triangles) state.SkipWithError("Assimp refused the file");
+}
+BENCHMARK(BM_AssimpReader)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_Reader(benchmark::State& state) {
+    const std::string path = ReaderFile((int)state.range(0));
+    long long faces = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (!PreLoadImport(path.c_str())) {
+            state.SkipWithError("the file was refused");
+            return;
+        }
+        faces = MD2_OBJECT ? MD2_OBJECT->nFaces : 0;
+        for (BASIC3D_Mesh* m = Import.meshes.GetFirst(); m; m = Import.meshes.GetNext())
+            faces += m->object ? m->object->nFaces : 0;
+        Import.Free();
+        Loaded = false;
+        DeleteSceneMesh(MD2_OBJECT);
+    }
+    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                        (double)state.iterations();
+    state.counters["triangles"] = (double)faces;
+    state.SetLabel(READER_FILES[state.range(0)]);
+    if (ReaderAssimpSeconds[state.range(0)] > 0) state.counters["ratio_to_assimp"] = ours / ReaderAssimpSeconds[state.range(0)];
+}
+BENCHMARK(BM_Reader)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------------------ chunk file and PCB
 // A UV sphere of 2 x rings x segments faces.

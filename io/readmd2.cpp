@@ -73,24 +73,17 @@ CObject3D* Make(const Built& b) {
         std::memcpy(o->KeyNames + at, n.c_str(), n.size() + 1);
         at += n.size() + 1;
     }
-    // Each frame's normals come from its own positions.
+    // Each frame's normals come from its own positions: the keys hold the positions, and the
+    // object's normal pass computes every key's normals with the vertices' own.
     const int frames = (int)b.names.size();
     for (int k = 0; k < frames; k++) {
         const float* p = &b.positions[(size_t)k * (size_t)b.vertices * 3];
-        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok.Init(p[i * 3], p[i * 3 + 1], p[i * 3 + 2]);
-        o->CalculateNormals(-1);
-        float* key = new float[(size_t)o->nVertices * 6];
-        for (int i = 0; i < o->nVertices; i++) {
-            const CVertex& v = o->Vertices[i];
-            float* r = key + (size_t)i * 6;
-            r[0] = v.Stok.x, r[1] = v.Stok.y, r[2] = v.Stok.z;
-            r[3] = v.Norm.x, r[4] = v.Norm.y, r[5] = v.Norm.z;
-        }
+        float* key = new float[(size_t)o->nVertices * 6]();
+        for (int i = 0; i < o->nVertices; i++) std::memcpy(key + (size_t)i * 6, p + (size_t)i * 3, 3 * sizeof(float));
         o->Keys[k] = key;
-        o->nKeys = k + 1;
     }
+    o->nKeys = frames;
     o->KeySelected = 0;
-    MD2_GetPos(o, 0);
     o->CalculateNormals(-1);
     return o;
 }
@@ -238,13 +231,14 @@ CObject3D* MD3_Load(const char* path, float scale) {
     for (int k = 0; k < nFrames; k++) b.names.push_back(FrameName(file.data() + ofsFrames + 56 * k + 40));
     const float f = scale / 64.0f;
     b.positions.resize((size_t)nFrames * (size_t)nVerts * 3);
-    r.at = (size_t)(base + ofsXYZ);
+    // The table lies inside the file (checked above): read in place, 8 bytes a vertex.
+    const unsigned char* xyz = file.data() + base + ofsXYZ;
     for (size_t i = 0; i < (size_t)nFrames * (size_t)nVerts; i++) {
-        const float x = (float)(int16_t)r.u16(), y = (float)(int16_t)r.u16(), z = (float)(int16_t)r.u16();
-        r.u16();
-        b.positions[i * 3] = x * f;
-        b.positions[i * 3 + 1] = -z * f;
-        b.positions[i * 3 + 2] = y * f;
+        int16_t v[3];
+        std::memcpy(v, xyz + 8 * i, sizeof v);
+        b.positions[i * 3] = (float)v[0] * f;
+        b.positions[i * 3 + 1] = -(float)v[2] * f;
+        b.positions[i * 3 + 2] = (float)v[1] * f;
     }
     return Make(b);
 }
