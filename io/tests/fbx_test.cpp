@@ -327,6 +327,110 @@ TEST(FbxRecords, DeepNestingIsSkipped) {
     EXPECT_EQ(fbx.version, 7400);
 }
 
+// Tables past their capacity drop the extra records; long names are cut to their fields.
+TEST(FbxRecords, CapacitiesAndLongNames) {
+    Doc doc;
+    fbxnode* objects = doc.Top("Objects");
+    for (int k = 0; k < 130; k++) {
+        fbxnode* m = objects->Add("Material");
+        m->addlong(1000 + k);
+        AddName(m, "m", "Material");
+        fbxnode* t = objects->Add("Texture");
+        t->addlong(2000 + k);
+        AddName(t, "t", "Texture");
+        t->Add("FileName")->addstring(("f" + std::to_string(k) + ".png").c_str());
+    }
+    AddGeometry(objects, 10, "G", kQuad, kQuadFaces);
+    AddModel(objects, 20, std::string(249, 'n').c_str(), "Mesh");  // with its class: 256 bytes
+    FBXBinary fbx;
+    const std::vector<unsigned char> bytes = doc.Bytes(false);
+    fbx.ReadBuffer(bytes.data(), bytes.size());
+    EXPECT_FALSE(fbx.walkStopped);
+    EXPECT_EQ(fbx.materialCount, FBX_MATERIALS);
+    EXPECT_EQ(fbx.textureCount, FBX_MATERIALS);
+    EXPECT_EQ(fbx.materials[127]->id, 1127);
+    ASSERT_EQ(fbx.models.size(), 1u);
+    EXPECT_EQ(std::strlen(fbx.models[0].name), (size_t)FBX_NAME - 1);
+}
+
+TEST(FbxLoad, MissingFileGivesAnEmptyStore) {
+    FBXBinary fbx;
+    EXPECT_FALSE(fbx.Load("no-such-file.fbx"));
+    EXPECT_TRUE(fbx.models.empty());
+    EXPECT_TRUE(fbx.geometries.empty());
+}
+
+// Cluster matrices of fewer than 16 values keep the identity's other elements; index and weight
+// lists of different lengths stop at the shorter; a curve's times without values are dropped.
+TEST(FbxRecords, ShortListsAndMatrices) {
+    Doc doc;
+    fbxnode* objects = doc.Top("Objects");
+    fbxnode* c = objects->Add("Deformer");
+    c->addlong(50);
+    AddName(c, "C", "SubDeformer");
+    c->addstring("Cluster");
+    const double four[4] = {2, 0, 0, 0};
+    c->Add("Transform")->adddoubles(four, 4);
+    const int32_t idx[3] = {0, 1, 2};
+    c->Add("Indexes")->addints(idx, 3);
+    const double w[2] = {0.5, 0.25};
+    c->Add("Weights")->adddoubles(w, 2);
+    fbxnode* curve = objects->Add("AnimationCurve");
+    curve->addlong(60);
+    const int64_t times[3] = {0, 10, 20};
+    curve->Add("KeyTime")->addlongs(times, 3);
+    const float values[2] = {1, 2};
+    curve->Add("KeyValueFloat")->addfloats(values, 2);
+    FBXBinary fbx;
+    const std::vector<unsigned char> bytes = doc.Bytes(true);
+    fbx.ReadBuffer(bytes.data(), bytes.size());
+    ASSERT_EQ(fbx.clusters.size(), 1u);
+    const FBXCluster& k = *fbx.clusters[0];
+    EXPECT_EQ(k.transform.m[0][0], 2.0f);
+    EXPECT_EQ(k.transform.m[1][1], 1.0f);
+    EXPECT_EQ(k.transform.m[3][3], 1.0f);
+    CObject3D o;
+    o.Init(3, 0);
+    std::memset(static_cast<void*>(o.Vertices), 0, 3 * sizeof(CVertex));
+    for (int i = 0; i < 3; i++) o.Vertices[i].tag2 = i;
+    FBXBinary::CompileCluster(*fbx.clusters[0], &o, {0, 1, 2}, {0, 1, 2});
+    EXPECT_EQ(o.Vertices[1].Weights[0], 0.25f);
+    EXPECT_EQ(o.Vertices[2].Weights[0], 0.0f);  // no partner weight
+    o.Free();
+}
+
+// Takes past the table are dropped, keys and end times with them.
+TEST(FbxAnimation, TakesPastTheTable) {
+    Doc doc;
+    fbxnode* objects = doc.Top("Objects");
+    AddGeometry(objects, 10, "G", kQuad, kQuadFaces);
+    AddModel(objects, 20, "Box", "Mesh");
+    fbxnode* takes = doc.Top("Takes");
+    for (int take = 0; take < FBX_TAKES + 2; take++) {
+        fbxnode* t = takes->Add("Take");
+        t->addstring("T");
+        t->Add("LocalTime")->addlong(take);
+        fbxnode* x = t->Add("Model");
+        x->addstring("Box");
+        fbxnode* c = x->Add("Channel");
+        c->addstring("Transform");
+        c = c->Add("Channel");
+        c->addstring("T");
+        c = c->Add("Channel");
+        c->addstring("X");
+        fbxnode* key = c->Add("Key");
+        key->addlong(take);
+        key->adddouble(take);
+    }
+    FBXBinary fbx;
+    fbx.Load(doc.Save("takes33.fbx").c_str());
+    EXPECT_FALSE(fbx.walkStopped);
+    EXPECT_EQ(fbx.takeCount, FBX_TAKES);
+    EXPECT_EQ(fbx.models[0].SlotCount(0), FBX_TAKES);
+    EXPECT_EQ(fbx.models[0].Keys(0, FBX_TAKES - 1).size(), 1u);
+    EXPECT_EQ(fbx.takeEnd[FBX_TAKES - 1], (float)(FBX_TAKES - 1));
+}
+
 // ------------------------------------------------------------------------ geometry and skin
 
 TEST(FbxGeometry, QuadBecomesTwoTriangles) {
@@ -808,7 +912,9 @@ AssimpInfo AssimpInfoOf(const std::string& path) {
 }
 
 TEST_F(FbxExport, RealFilesRoundTrip) {
-    for (const char* file : {"box.fbx", "spider.fbx", "huesitos.fbx"}) {
+    for (const char* file : {"box.fbx", "phong_cube.fbx", "global_settings.fbx", "spider.fbx", "huesitos.fbx",
+                             "animation_with_skeleton.fbx", "boxWithCompressedCTypeArray.FBX",
+                             "boxWithUncompressedCTypeArray.FBX"}) {
         SCOPED_TRACE(file);
         Scene.Clean();
         FBXBinary source;
@@ -937,6 +1043,31 @@ TEST_F(FbxExport, CountsPlacementAndTextures) {
     EXPECT_EQ((int)AssimpTriangles("tex.fbx").faces.size(), 24);
     std::free(t.pixels);  // the scene's reset keeps raw pixels in some retention modes
     t = InfoTexture();
+}
+
+TEST_F(FbxExport, KeysCappedAndMissingPictures) {
+    SkinnedCube();
+    KEYFRAMER_KEYNUM = 5000;
+    Scene.WorldObjects[0]->Faces[0].nT = 7;  // a slot without picture: an empty content
+    ASSERT_TRUE(ExportFBX("capped.fbx", &Scene, false));
+    FBXBinary back;
+    back.Load("capped.fbx");
+    ASSERT_FALSE(back.curves.empty());
+    EXPECT_EQ(back.curves[0]->times.size(), (size_t)NODE_KEYS);
+    EXPECT_EQ(back.textureCount, 2);  // slots 0 and 7, neither with a picture file
+    ASSERT_EQ(back.videos.size(), 2u);
+    for (const auto& v : back.videos) EXPECT_TRUE(v->content.empty());
+    const std::string bytes = Slurp("capped.fbx");
+    const size_t content = bytes.find("\x07" "Content");
+    ASSERT_NE(content, std::string::npos);
+    EXPECT_EQ(bytes[content + 8], 'R');
+    EXPECT_EQ(bytes.substr(content + 9, 4), std::string(4, '\0'));
+    // The framing: "References" closed by a null record, the footer aligned and ending in the magic.
+    const size_t references = bytes.find("\x0a" "References");
+    ASSERT_NE(references, std::string::npos);
+    EXPECT_EQ(bytes.substr(references + 11, 13), std::string(13, '\0'));
+    EXPECT_EQ((unsigned char)bytes[bytes.size() - 16], 0xf8);
+    EXPECT_EQ((bytes.size() - 16 - 120 - 8) % 16, 0u);
 }
 
 TEST_F(FbxExport, UnwritableOutputKeepsNothing) {

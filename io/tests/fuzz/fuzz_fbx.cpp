@@ -8,8 +8,8 @@
 //     /tmp/fzfbx/*.o -Wl,--start-group $(find build/release -name 'lib*.a' | grep -v -e test -e bench
 //     -e peer) -Wl,--end-group -l3ds -lGL -lGLU -lEGL -lz -lpng -ljpeg -ltiff -lgif -lopenjp2
 //     -lpthread -o /tmp/fuzz_fbx
-//   mkdir -p /tmp/corpus_fbx && cp /usr/share/assimp/models/FBX/*.[fF][bB][xX] io/tests/data/fuzz/*.fbx
-//     /tmp/corpus_fbx
+//   mkdir -p /tmp/corpus_fbx && cp /usr/share/assimp/models/FBX/*.[fF][bB][xX]
+//     /tmp/corpus_fbx  (and the files the writer makes: kestomar model convert IN OUT.fbx)
 //   /tmp/fuzz_fbx -max_total_time=600 -timeout=10 -rss_limit_mb=4096 /tmp/corpus_fbx
 // transparentTest.fbx, whose header is damaged, is among the seeds.
 #include <cstdint>
