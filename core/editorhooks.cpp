@@ -31,6 +31,13 @@ void (*ADDSCRIPT_LINE)(const char* line) = logMacro;
 void (*UpdateVertexBuffers)() = logUpdateBuffers;
 void (*backup_undo_replaced)(int object, int flag) = logReplaced;
 
+void ADDSCRIPT(const char* keyword, int a)
+{
+    char line[512];
+    std::snprintf(line, sizeof line, "%s %d", keyword, a);
+    ADDSCRIPT_LINE(line);
+}
+
 void ADDSCRIPT(const char* keyword, int a, int b)
 {
     char line[512];

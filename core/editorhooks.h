@@ -24,7 +24,8 @@ extern void (*UpdateVertexBuffers)();
 // Appends one line to the recorded macro log. Logged as "macro LINE".
 extern void (*ADDSCRIPT_LINE)(const char* line);
 
-// The macro lines "%s %d %d" and "%s %d %d %d", through ADDSCRIPT_LINE.
+// The macro lines "%s %d", "%s %d %d" and "%s %d %d %d", through ADDSCRIPT_LINE.
+void ADDSCRIPT(const char* keyword, int a);
 void ADDSCRIPT(const char* keyword, int a, int b);
 void ADDSCRIPT(const char* keyword, int a, int b, int c);
 // POK_INFO("There is nothing to do with your selection.").

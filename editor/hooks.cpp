@@ -166,8 +166,34 @@ void ENVLoadTexture2(int, int, char**, char**) { StandIn("ENVLoadTexture2"); }
 void convertStringDate() { StandIn("convertStringDate"); }
 
 // ---------------------------------------------------------------- input, keys, layout
-void onInteractions() { StandIn("onInteractions"); }
-void SetFocus() { StandIn("SetFocus"); }
+void Tag2SetDownDrawArtefact(ZOR*) { StandIn("Tag2SetDownDrawArtefact"); }
+void ToggleSelection() { StandIn("ToggleSelection"); }
+void SelectVertex() { StandIn("SelectVertex"); }
+void SelectFaces() { StandIn("SelectFaces"); }
+void SelectFaces2() { StandIn("SelectFaces2"); }
+void CreateFace() { StandIn("CreateFace"); }
+void SelectShape() { StandIn("SelectShape"); }
+void SelectPaths() { StandIn("SelectPaths"); }
+void RotateFree() { StandIn("RotateFree"); }
+bool SelectLights() {
+    StandIn("SelectLights");
+    return false;
+}
+void PoseLightOnCurrentObject() { StandIn("PoseLightOnCurrentObject"); }
+void PoseGreenVegetals() { StandIn("PoseGreenVegetals"); }
+void Trees() { StandIn("Trees"); }
+int GetVegetalMouseCloser() {
+    StandIn("GetVegetalMouseCloser");
+    return -1;
+}
+void BlendingandTaping(int mode) { StandIn("BlendingandTaping", std::to_string(mode)); }
+void PoseAdded() { StandIn("PoseAdded"); }
+void Mappermania() { StandIn("Mappermania"); }
+void Spraymania() { StandIn("Spraymania"); }
+int FilesBar() {
+    StandIn("FilesBar");
+    return 0;
+}
 void InteractKeyboard() { StandIn("InteractKeyboard"); }
 void FrameKeyBlock(char) { StandIn("FrameKeyBlock"); }
 void FrameLayoutItem(int) { StandIn("FrameLayoutItem"); }

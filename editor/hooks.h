@@ -124,10 +124,37 @@ void convertStringDate();
 extern char* ptr_enviro;
 extern char* ptr_enviro_glow;
 
-// ---------------------------------------------------------------- input (the issue "Keyboard,
-// layouts, mouse and gamepads")
-void onInteractions();
-void SetFocus();
+// ---------------------------------------------------------------- the view's display flags
+// (subsystem 26): every object stays displayed and pickable (its display flag as set).
+class ZOR;
+void Tag2SetDownDrawArtefact(ZOR* scene);
+
+// ---------------------------------------------------------------- handlers of the input
+// dispatcher (editor/interactions.h) whose issues have not landed: each does nothing.
+// Selection by rectangle, ellipse, lasso and click; face creation; the rectangle modes of path and
+// shaping points; free rotation.
+void ToggleSelection();
+void SelectVertex();
+void SelectFaces();
+void SelectFaces2();
+void CreateFace();
+void SelectShape();
+void SelectPaths();
+void RotateFree();
+// Lights, plants and bone pivots by click: SelectLights answers whether it selected a light (no).
+bool SelectLights();
+void PoseLightOnCurrentObject();
+void PoseGreenVegetals();
+void Trees();
+// The plant under the mouse by the plants' boxes: none (-1) until the plants' level meshes exist.
+int GetVegetalMouseCloser();
+// Modelling tools (subsystems 34, 36): bend and taper, replicate placing, UV mapping, spray.
+void BlendingandTaping(int mode);
+void PoseAdded();
+void Mappermania();
+void Spraymania();
+// The scene tabs' file bar over the view: whether it used the mouse (no).
+int FilesBar();
 // Keyboard shortcuts and the frame's key blocks A to P (the issue "Keyboard shortcuts, toolbar
 // state and the GUI toolkit").
 void InteractKeyboard();

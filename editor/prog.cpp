@@ -11,6 +11,7 @@
 #include "editor/globals.h"
 #include "io/exportfile.h"
 #include "editor/hooks.h"
+#include "editor/interactions.h"
 #include "editor/init.h"
 #include "editor/messages.h"
 #include "editor/rendu.h"

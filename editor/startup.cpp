@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/interactions.h"
 #include "editor/init.h"
 #include "editor/messages.h"
 #include "editor/onglet.h"

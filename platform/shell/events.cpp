@@ -58,6 +58,7 @@ void pump() {
     // Video and the joysticks bring the event queue with them.
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     KeyboardPumpStart();
+    MousePumpStart();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
 }

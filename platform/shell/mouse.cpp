@@ -14,8 +14,30 @@ namespace {
 bool warpPending = false;
 int warpX = 0, warpY = 0;
 SDL_Cursor* cursors[2] = {nullptr, nullptr};
+// A button pressed and released within one pump keeps its release for the next pump, so that one
+// snapshot sees the press (left, right, other).
+bool pressedThisPump[3], releaseNextPump[3];
+
+void setButton(int b, int down) {
+    if (b == 0) {
+        MyUI.buttonLeft = down;
+        MyUI.mouseDownLatch = down;
+        MyUI.mouseUpLatch = 1 - down;
+    } else if (b == 1) {
+        MyUI.buttonRight = down;
+    } else {
+        MyUI.buttonOther = down;
+    }
+}
 
 }  // namespace
+
+void MousePumpStart() {
+    for (int b = 0; b < 3; b++) {
+        if (releaseNextPump[b]) setButton(b, 0);
+        releaseNextPump[b] = pressedThisPump[b] = false;
+    }
+}
 
 bool MouseEvent(const SDL_Event& e) {
     switch (e.type) {
@@ -29,15 +51,15 @@ bool MouseEvent(const SDL_Event& e) {
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        const int down = e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0;
-        if (e.button.button == SDL_BUTTON_LEFT) {
-            MyUI.buttonLeft = down;
-            MyUI.mouseDownLatch = down;
-            MyUI.mouseUpLatch = 1 - down;
-        } else if (e.button.button == SDL_BUTTON_RIGHT) {
-            MyUI.buttonRight = down;
+        const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+            setButton(b, 1);
+            pressedThisPump[b] = true;
+            releaseNextPump[b] = false;
+        } else if (pressedThisPump[b]) {
+            releaseNextPump[b] = true;
         } else {
-            MyUI.buttonOther = down;
+            setButton(b, 0);
         }
         return true;
     }
@@ -53,7 +75,10 @@ bool MouseEvent(const SDL_Event& e) {
     }
 }
 
-void ResetMouse() { warpPending = false; }
+void ResetMouse() {
+    warpPending = false;
+    for (int b = 0; b < 3; b++) pressedThisPump[b] = releaseNextPump[b] = false;
+}
 
 void SetMousePositionC(int x, int y) {
     MyUI.mouseX = x;

@@ -7,7 +7,10 @@ union SDL_Event;
 
 // Hands one SDL mouse event (motion, button, wheel) to the handlers; false for another kind.
 bool MouseEvent(const SDL_Event& e);
-// Forgets a pending warp.
+// At the start of each pump: a button pressed and released within one pump is released now, so
+// that one snapshot saw it pressed.
+void MousePumpStart();
+// Forgets a pending warp and release.
 void ResetMouse();
 
 // Moves the cursor to engine pixel (x, y) of the view and publishes the position at once

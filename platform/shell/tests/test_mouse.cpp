@@ -67,6 +67,18 @@ TEST_F(Mouse, PositionAndButtons) {
     EXPECT_EQ(MyUI.buttonOther, 1);
 }
 
+// A click within one pump (xdotool's press and release) is seen pressed by one snapshot.
+TEST_F(Mouse, QuickClick) {
+    Button(SDL_BUTTON_LEFT, true);
+    Button(SDL_BUTTON_LEFT, false);
+    ReadEvents(0);
+    EXPECT_EQ(Bouton[0], 1);
+    EXPECT_EQ(mouseDown, 1);
+    ReadEvents(0);
+    EXPECT_EQ(Bouton[0], 0);
+    EXPECT_EQ(mouseUp, 1);
+}
+
 TEST_F(Mouse, Wheel) {
     const struct {
         std::vector<std::pair<int, int>> scrolls;

@@ -1,0 +1,18 @@
+// The 3D view's mouse dispatcher and camera focus. Once per frame, while the mouse is over the
+// view, onInteractions gives the mouse to the overlays first, sets the view's matrices, keeps the
+// gesture counters (editor/editmodes.h), places the orbit camera and runs the handlers of the
+// edit mode: orbit and zoom, clicks told from drags, picks that select objects. Main thread.
+#pragma once
+
+// One frame's dispatch; true when a handler used the mouse (activated).
+bool onInteractions();
+// Ends the camera's placing for the frame: the wheel's smooth zoom of the view distance, then the
+// target on the current object (or plant) plus Decalage, Camera moved by it. SetFocusAS works on
+// ActualScene: no extra damping, no clamp, an added object measured itself.
+void SetFocus();
+void SetFocusAS();
+// The ordinary press, drag and release rule of the view: a left press in the view arms a click
+// (PREVIOUS_CLICK 10, ENTERMOVING 1), motion with it held orbits the view (4 angle units a pixel,
+// the credit lowered, MegaBoutonGaucheReleased -20, POS_XDEPYDEP 14), the release leaves a
+// pending click (SELECTION 1). The mode-specific parts (texture drop) come with their handlers.
+void Edition();

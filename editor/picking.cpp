@@ -1,0 +1,249 @@
+#include "editor/picking.h"
+
+#include "animation/bones/tree.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/posing.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/replicate.h"
+#include "render/3d_api_base.h"
+#include "scene/virtualobjects.h"
+#include "scene/zor.h"
+
+#include <cmath>
+
+int FACE = -1;
+CVector PointerDecalage = {0, 0, 0}, PointerDecalageWorld = {0, 0, 0};
+unsigned char PointerDecalageWorldActive = 0;
+int TEXTURE_FACE_POINTER = -1, TEXTURE_FACE_POINTER2 = -1;
+int FACE_NT = -1, FACE_NT2 = -1;
+int FILTER_FULL = 1, FILTER_VOID = 1;
+CVector Intersection = {0, 0, 0};
+
+namespace {
+
+float dot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Distance of q from the ray's line.
+float lineDistance(const MouseRay& r, const CVector& q) {
+    const CVector cq = vsub(q, r.C);
+    const float dd = dot(r.D, r.D);
+    const float u = dd > 0 ? dot(cq, r.D) / dd : 0.0f;
+    return vsub(cq, vscale(r.D, u)).Norme();
+}
+
+// Facing sign by kind: +1 for kind 0, -1 for the others.
+float kindSign(const CObject3D* o) { return o->Status == 0 ? 1.0f : -1.0f; }
+
+bool kindFilter(const CObject3D* o) { return o->Status == 2 ? FILTER_FULL != 0 : FILTER_VOID != 0; }
+
+// Groups 0 to 3 follow the current group tab's mask; metaball kinds 666, 667 pass always.
+bool groupTest(const ZOR& z, const CObject3D* o, bool exemptMetaballs) {
+    if (exemptMetaballs && (o->Status == 666 || o->Status == 667)) return true;
+    const int g = o->SceneGroup;
+    if (g > 3 || g < 0) return true;
+    const int tab = z.SceneId >= 0 && z.SceneId < 4 ? z.SceneId : 0;
+    return (z.GroupMasks[tab] >> g) & 1;
+}
+
+// The line through the ray meets the sphere (either side of the camera).
+bool lineMeetsSphere(const MouseRay& r, const CVector& centre, float radius) {
+    const CVector m = vsub(r.C, centre);
+    const float A = dot(r.D, r.D), B = 2 * dot(m, r.D), C = dot(m, m) - radius * radius;
+    return B * B - 4 * A * C >= 0;
+}
+
+struct Pick {
+    float best = 50000.0f;
+    int result = -1;
+};
+
+// The face hit becomes the pick's result: FACE, the texture numbers and the pointers.
+void takeFace(const CObject3D* placed, const CObject3D* faces, int f, const CVector& hit, bool slopeByKind) {
+    const CFace& face = faces->Faces[f];
+    FACE = f;
+    TEXTURE_FACE_POINTER = FACE_NT = face.nT;
+    FACE_NT2 = face.nT2;
+    TEXTURE_FACE_POINTER2 = faces->SecondTexture ? face.nT2 : -1;
+    // Steep faces only for objects of kind 0 (and added objects), flat ones for the others.
+    const float ny = std::fabs(face.NormCalc.y);
+    if (slopeByKind && faces->Status != 0 ? ny > 0.1f : ny < 0.1f) Pointer = hit;
+    PointerDecalage = vsub(hit, placed->Coo);
+    PointerDecalageWorld = hit;
+    PointerDecalageWorldActive = 1;
+}
+
+void worldPass(ZOR& z, const MouseRay& ray, int flag, Pick& pick) {
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        CObject3D* o = z.WorldObjects[i];
+        if (!o || o->Status5 == 0) continue;
+        const bool skinned = z.WorldTrees && z.WorldTrees[i];
+        if (o->nFaces > 0) {
+            if (!skinned && !ObjTest(ray.C, ray.E, o)) continue;
+            if (!kindFilter(o) || !groupTest(z, o, true)) continue;
+            if (lineDistance(ray, o->Coo) >= (skinned ? 3 * o->Radius : o->Radius)) continue;
+            if (skinned)
+                AltDOFrame(i);
+            else
+                o->Calculate();
+            float d;
+            CVector hit;
+            const int f = NearestFaceHit(ray, o, skinned ? -1.0f : kindSign(o), &d, &hit);
+            if (f < 0 || d >= pick.best) continue;
+            pick.best = d;
+            pick.result = i;
+            if (flag) TOGGLE_ADDED = 0;
+            takeFace(o, o, f, hit, true);
+        } else {
+            // A point cloud: its sphere of half the bounding radius.
+            if (!lineMeetsSphere(ray, o->Coo, 0.5f * o->BoundingRadius)) continue;
+            if (!kindFilter(o) || !groupTest(z, o, true)) continue;
+            pick.result = i;
+            pick.best = vsub(o->Coo, ray.C).Norme();
+            if (flag) TOGGLE_ADDED = 0;
+            FACE = TEXTURE_FACE_POINTER = TEXTURE_FACE_POINTER2 = FACE_NT = FACE_NT2 = -1;
+            PointerDecalage = o->Coo;
+            PointerDecalageWorld = o->Coo;
+            PointerDecalageWorldActive = 1;
+        }
+    }
+}
+
+void addedPass(ZOR& z, const MouseRay& ray, int flag, Pick& pick) {
+    for (int i = 0; i < z.NbAddedObjects; i++) {
+        CObject3D* o = z.AddedObjects[i];
+        if (!o || o->Status5 == 0 || !ObjTest(ray.C, ray.E, o) || !groupTest(z, o, false)) continue;
+        const float dPerp = lineDistance(ray, o->Coo);
+        // A clone shares the mesh of its source, placed by its own position and rotation.
+        CObject3D* faces = o;
+        const int source = o->AddedReference;
+        if (source >= 0 && source < z.NbAddedObjects && z.AddedObjects[source] && source != i) {
+            faces = z.AddedObjects[source];
+            CMatrix M, R;
+            M.Id();
+            M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+            M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+            R.Id();
+            R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+            faces->Calculate(&M, &R);
+        } else {
+            o->Calculate();
+        }
+        if (faces->nFaces <= 0 || !(faces->Radius > dPerp)) continue;
+        float d;
+        CVector hit;
+        const int f = NearestFaceHit(ray, faces, 1.0f, &d, &hit);
+        if (f < 0 || d >= pick.best) continue;
+        pick.best = d;
+        pick.result = i;
+        if (flag) TOGGLE_ADDED = 1;
+        TOGGLE_TEMPNOADDED = 0;
+        takeFace(o, faces, f, hit, false);
+    }
+}
+
+}  // namespace
+
+MouseRay GetMouseRay() {
+    MouseRay r;
+    const CVector P = Render.PickVecteur((float)xMouse, (float)yMouse, RENDERX, RENDERY);
+    r.C = Camera;
+    r.D = vsub(P, r.C);
+    r.E = vadd(r.C, vscale(r.D, 1000.0f));
+    return r;
+}
+
+int NearestFaceHit(const MouseRay& ray, CObject3D* obj, float sign, float* distance, CVector* hit) {
+    int found = -1;
+    float best = 100000.0f;
+    for (int f = 0; f < obj->nFaces; f++) {
+        CFace* face = &obj->Faces[f];
+        if (dot(face->NormCalc, ray.D) * sign >= 0) continue;
+        if (!Scene.IntersectFace(ray.C, ray.E, face)) continue;
+        const float d = vsub(Scene.HitPoint, ray.C).Norme();
+        if (d < best) {
+            best = d;
+            found = f;
+            *hit = Scene.HitPoint;
+        }
+    }
+    *distance = best;
+    return found;
+}
+
+void Precalcs() {
+    ZOR& z = Scene;
+    if (!z.WorldTrees) return;
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        CTree* t = z.WorldTrees[i];
+        CObject3D* o = z.WorldObjects[i];
+        if (!t || !o || !t->Root) continue;
+        CMatrix M;
+        M.Id();
+        M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+        M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+        t->CalcMatrix(M, t->Root);
+    }
+}
+
+int GetObjectMouseCloser(int flag) {
+    ZOR& z = Scene;
+    PointerDecalage = PointerDecalageWorld = vmake(0, 0, 0);
+    PointerDecalageWorldActive = 0;
+    Precalcs();
+    TEXTURE_FACE_POINTER = TEXTURE_FACE_POINTER2 = -1;
+    const int addedAtEntry = TOGGLE_ADDED;
+    for (int i = 0; i < z.NbWorldObjects; i++)
+        if (z.WorldObjects[i]) z.WorldObjects[i]->Status5 = 1;
+    for (int i = 0; i < z.NbAddedObjects; i++)
+        if (z.AddedObjects[i]) z.AddedObjects[i]->Status5 = 1;
+    Tag2SetDownDrawArtefact(&z);
+    const MouseRay ray = GetMouseRay();
+    FACE = -1;
+    Pick pick;
+    if (TOGGLE_SELECTION == 0 || TOGGLE_ADDED == 0) worldPass(z, ray, flag, pick);
+    if (!TOGGLE_POZGREEN && !TOGGLE_POZADDED && !ADD_PET_ON_FACE && !ADD_REP_SEGMENT && z.NbAddedObjects > 0) {
+        if (!(TOGGLE_SELECTION && TOGGLE_ADDED == 0)) addedPass(z, ray, flag, pick);
+        if (SendMessage) SendMessage(1, 12, 40164, TOGGLE_ADDED ? 3 : 1);
+    }
+    if (TOGGLE_ADDED != addedAtEntry) ADDSCRIPT_LINE("TOGGLE ADDED");
+    return pick.result;
+}
+
+int GetObjectMouseCloser() { return GetObjectMouseCloser(1); }
+
+bool IntersectObjet(CVector a, CVector b, CObject3D* object, int tag) {
+    if (!object) return false;
+    CMatrix M;
+    M.Id();
+    M.RotationDegre(object->Rot.x, object->Rot.y, object->Rot.z);
+    M.Translation(object->Coo.x, object->Coo.y, object->Coo.z);
+    for (int i = 0; i < object->nVertices; i++) object->Vertices[i].Calc = vmulPoint(object->Vertices[i].Stok, M);
+    for (int f = 0; f < object->nFaces; f++) {
+        CFace* face = &object->Faces[f];
+        if (face->tag != tag && Scene.IntersectFace(a, b, face)) return true;
+    }
+    return false;
+}
+
+bool IntersectFace2(CVector a, CVector b, CFace* face) {
+    if (!face || !face->vp[0] || !face->vp[1] || !face->vp[2]) return false;
+    const CVector& n = face->Norm;
+    const CVector& p0 = face->vp[0]->Stok;
+    const CVector& p1 = face->vp[1]->Stok;
+    const CVector& p2 = face->vp[2]->Stok;
+    const float sA = dot(n, a) - dot(n, p0), sB = dot(n, b) - dot(n, p0);
+    if (sA * sB >= 0) return false;
+    const float t = sA / (sA - sB);
+    if (!(t > 0)) return false;
+    const CVector h = vadd(a, vscale(vsub(b, a), t));
+    if (dot(vcross(vsub(h, p2), vsub(p0, p2)), n) < 0) return false;
+    if (dot(vcross(vsub(h, p0), vsub(p1, p0)), n) < 0) return false;
+    if (dot(vcross(vsub(h, p1), vsub(p2, p1)), n) < 0) return false;
+    Intersection = h;
+    return true;
+}

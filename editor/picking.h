@@ -1,0 +1,50 @@
+// Picking under the mouse in the 3D view. The mouse ray runs from the camera (Camera) through the
+// point one unit deep under the mouse (the render device's PickVecteur at xMouse, yMouse over
+// the RENDERX x RENDERY view); its test segment ends 1000 ray lengths out. A face is hit when it
+// faces the ray (world normal . ray direction times the object's facing sign below 0: +1 for
+// kind 0 and added objects, -1 for other kinds and posed skinned objects) and the segment
+// crosses it; the nearest hit wins, ties keeping what was met first (world objects before added
+// ones, lower indices first; lower face indices within an object). Main thread.
+#pragma once
+
+#include "core/vector.h"
+
+class CFace;
+class CObject3D;
+
+// Results of the last object pick (Pointer, the placement point, is modelling/replicate.h's).
+extern int FACE;                          // face hit in the picked object, -1 none
+extern CVector PointerDecalage;           // hit point minus the picked object's position
+extern CVector PointerDecalageWorld;      // the hit point
+extern unsigned char PointerDecalageWorldActive;  // 1 when an object was picked
+extern int TEXTURE_FACE_POINTER, TEXTURE_FACE_POINTER2;  // texture numbers of the face hit, -1 none
+extern int FACE_NT, FACE_NT2;
+// Toolbar filters: objects of kind 2 are pickable while FILTER_FULL is set, others while
+// FILTER_VOID is (both 1 at start).
+extern int FILTER_FULL, FILTER_VOID;
+// The hit point of IntersectFace2.
+extern CVector Intersection;
+
+// The mouse ray: camera C, direction D (not unit), far end E = C + 1000 D.
+struct MouseRay {
+    CVector C, D, E;
+};
+MouseRay GetMouseRay();
+// The nearest face of obj (its world positions and normals current) that the ray hits with the
+// facing sign; -1 none. On a hit *distance and *hit take the distance from C and the point.
+int NearestFaceHit(const MouseRay& ray, CObject3D* obj, float sign, float* distance, CVector* hit);
+
+// The object under the mouse: its index in the world or the added objects, -1 none. With flag
+// non-zero TOGGLE_ADDED tells afterwards which list the index belongs to (switched to the kind of
+// object hit, "TOGGLE ADDED" recorded when it changed); with 0 the mode stays and only the list
+// the mode allows is returned. Writes FACE, the pointer and texture results above.
+int GetObjectMouseCloser(int flag);
+int GetObjectMouseCloser();
+// The bone palettes of every skinned world object from its placement.
+void Precalcs();
+// Segment a-b against the object's faces whose tag differs from tag (world positions from the
+// object's placement; normals untouched): true on the first hit.
+bool IntersectObjet(CVector a, CVector b, CObject3D* object, int tag);
+// Segment a-b against the face's local positions and normal, hits in front of a only (t > 0);
+// the hit point goes to Intersection.
+bool IntersectFace2(CVector a, CVector b, CFace* face);

@@ -1,0 +1,496 @@
+// Picking under the mouse, the posing of skinned objects, the input dispatcher's click and drag
+// rules and the camera focus, on the headless context (the render device's view and projection).
+#include "animation/bones/tree.h"
+#include "animation/keyframes.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/interactions.h"
+#include "editor/picking.h"
+#include "editor/posing.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/replicate.h"
+#include "modelling/shaping.h"
+#include "modelling/spray.h"
+#include "platform/headless/gltest.h"
+#include "platform/shell/events.h"
+#include "render/3d_api_base.h"
+#include "scene/tests/bonechain.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
+
+// The macro lines recorded since the test's start.
+std::vector<std::string> recorded;
+void recordMacro(const char* line) { recorded.push_back(line); }
+std::vector<std::string> macros() { return recorded; }
+
+int toolbarState = -1;
+void recordToolbar(int a, int b, int id, int state) {
+    if (a == 1 && b == 12 && id == 40164) toolbarState = state;
+}
+
+struct Picking : GLTest {
+    void (*savedMacroHook)(const char*) = nullptr;
+    void SetUp() override {
+        GLTest::SetUp();
+        savedMacroHook = ADDSCRIPT_LINE;
+        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
+        Render.Focal = 768.0f;  // a frame test of the program may have left its own
+        RENDERX = W;
+        RENDERY = H;
+        xMouse = W / 2;
+        yMouse = H / 2;
+        TOGGLE_SHOWRIGHTWINDOW = 0;
+        TOGGLE_SHOWTEXTURES = 0;
+        TOGGLE_ADDED = TOGGLE_SELECTION = TOGGLE_GREEN = 0;
+        FILTER_FULL = FILTER_VOID = 1;
+        ResetEditModes();
+        ANIM = TAG_ANIM_CAMERA = 0;
+        CameraPosition = 0;
+        Decalage = vmake(0, 0, 0);
+        for (int& g : Scene.GroupMasks) g = 15;
+        Scene.SceneId = 0;
+        Scene.ViewAngleA = Scene.ViewAngleB = 0;
+        Scene.ViewDistance = 10;
+        Scene.CurrentWorldObject = -1;
+        Scene.FaceSelectionMode = Scene.VertexSelection = Scene.FaceCreationMode = 0;
+        std::fill(WorldObjectSelected, WorldObjectSelected + 8192, 0);
+        std::fill(TabKeys, TabKeys + 512, 0);
+        Bouton[0] = Bouton[1] = aBouton[0] = aBouton[1] = 0;
+        PREVIOUS_CLICK = SELECTION = ENTERMOVING = 0;
+        LEVELEDIT_TIME_DT = 1.0f;
+        velZoom = 0;
+        WHEEL = 0;
+        SendMessage = recordToolbar;
+        toolbarState = -1;
+        recorded.clear();
+        ADDSCRIPT_LINE = recordMacro;
+        // Overlays and tools that other tests of the program may have left on.
+        TEXTURES_GALLERY = VIEW_BANK_OBJECTS = VIEW_REPLICATE_ADDED = SELECT_FACES_MAPPING_COO = 0;
+        MAPPEREDIT_MANIA = SPRAY_MANIA = UNDO_MANIA = SCULPT_MANIA = BRUSH_MANIA = 0;
+        TOGGLE_AMPOULES = TOGGLE_SELECTPATHS = TOGGLE_SELECTSHAPE = 0;
+        SCENEMODULE = nullptr;
+        SELECTSHAPE = -1;
+        Look(vmake(0, 0, 10), vmake(0, 0, 0));
+    }
+    void TearDown() override {
+        for (int i = 0; i < Scene.NbWorldObjects; i++) {
+            FreeObject(Scene.WorldObjects[i]);
+            Scene.WorldObjects[i] = nullptr;
+            Scene.WorldTrees[i] = nullptr;
+        }
+        for (int i = 0; i < Scene.NbAddedObjects; i++) {
+            FreeObject(Scene.AddedObjects[i]);
+            Scene.AddedObjects[i] = nullptr;
+        }
+        for (CTree* t : trees) {
+            t->Free();
+            delete[] t->Palette;
+            delete[] t->Reference;
+            delete t;
+        }
+        Scene.NbWorldObjects = Scene.NbAddedObjects = 0;
+        SendMessage = nullptr;
+        ADDSCRIPT_LINE = savedMacroHook;
+        GLTest::TearDown();
+    }
+    static void FreeObject(CObject3D* o) {
+        if (!o) return;
+        o->Free();
+        delete o;
+    }
+    // The camera at eye looking at target, the view loaded as the dispatcher loads it.
+    static void Look(CVector eye, CVector target) {
+        Camera = eye;
+        Target = target;
+        MVIEW.Id();
+        MVIEW.View(eye, vsub(target, eye), 0);
+        Render.SetViewport(0, 0, RENDERX, RENDERY);
+        Render.SetProjection(RENDERX, RENDERY);
+        Render.LoadViewMatrix(MVIEW);
+    }
+    // A box of the given size at p, of kind k.
+    static CObject3D* Box(CVector p, float size = 2, int kind = 0) {
+        CObject3D* o = new CObject3D;
+        o->Cube(size, size, size);
+        o->Coo = p;
+        o->Rot = vmake(0, 0, 0);
+        o->Status = kind;
+        o->Radius = o->CalculateRadius();
+        o->BoundingRadius = o->Radius;
+        return o;
+    }
+    static int World(CObject3D* o) {
+        Scene.WorldObjects[Scene.NbWorldObjects] = o;
+        return Scene.NbWorldObjects++;
+    }
+    static int Added(CObject3D* o) {
+        Scene.AddedObjects[Scene.NbAddedObjects] = o;
+        return Scene.NbAddedObjects++;
+    }
+    std::vector<CTree*> trees;
+};
+
+TEST_F(Picking, NothingUnderTheMouse) {
+    World(Box(vmake(0, 0, 0)));
+    xMouse = 2;
+    yMouse = 2;
+    Pointer = vmake(7, 7, 7);
+    EXPECT_EQ(GetObjectMouseCloser(1), -1);
+    EXPECT_EQ(FACE, -1);
+    EXPECT_EQ(PointerDecalageWorldActive, 0);
+    EXPECT_EQ(PointerDecalage.x, 0);
+    EXPECT_EQ(PointerDecalageWorld.z, 0);
+    EXPECT_EQ(Pointer.x, 7);  // left as it was
+    EXPECT_TRUE(macros().empty());
+}
+
+TEST_F(Picking, Table) {
+    const struct {
+        const char* name;
+        std::vector<CVector> world, added;  // positions of 2 x 2 x 2 boxes
+        std::vector<int> worldKinds;
+        int selection, addedMode, filterVoid, filterFull;
+        int expect, expectAdded;
+        float hitZ;                         // z of the hit point
+    } cases[] = {
+        {"world box", {{0, 0, 0}}, {}, {0}, 0, 0, 1, 1, 0, 0, 1},
+        {"nearer added box", {{0, 0, 0}}, {{0, 0, 3}}, {0}, 0, 0, 1, 1, 0, 1, 4},
+        {"nearer world box", {{0, 0, 3}}, {{0, 0, 0}}, {0}, 0, 1, 1, 1, 0, 0, 4},
+        // Ties keep what was met first: the lower index, world before added.
+        {"two world boxes at one place", {{0, 0, 0}, {0, 0, 0}}, {}, {0, 0}, 0, 0, 1, 1, 0, 0, 1},
+        {"world and added at one place", {{0, 0, 0}}, {{0, 0, 0}}, {0}, 0, 1, 1, 1, 0, 0, 1},
+        // Another kind is hit from inside only: its far face.
+        {"kind 1", {{0, 0, 0}}, {}, {1}, 0, 0, 1, 1, 0, 0, -1},
+        {"beyond 1000 ray lengths", {{0, 0, -2000}}, {}, {0}, 0, 0, 1, 1, -1, 0, 0},
+        {"behind the camera", {{0, 0, 20}}, {}, {0}, 0, 0, 1, 1, -1, 0, 0},
+        {"filter void off", {{0, 0, 0}}, {}, {0}, 0, 0, 0, 1, -1, 0, 0},
+        {"filter void off, kind 2", {{0, 0, 0}}, {}, {2}, 0, 0, 0, 1, 0, 0, -1},
+        {"filter full off, kind 2", {{0, 0, 0}}, {}, {2}, 0, 0, 1, 0, -1, 0, 0},
+        // Multi-selection of world objects never returns an added one, and the reverse.
+        {"selection of world objects", {{0, 0, 0}}, {{0, 0, 3}}, {0}, 1, 0, 1, 1, 0, 0, 1},
+        {"selection of added objects", {{0, 0, 3}}, {{0, 0, 0}}, {0}, 1, 1, 1, 1, 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (size_t i = 0; i < c.world.size(); i++) World(Box(c.world[i], 2, c.worldKinds[i]));
+        for (const CVector& p : c.added) Added(Box(p));
+        TOGGLE_SELECTION = c.selection;
+        TOGGLE_ADDED = c.addedMode;
+        FILTER_VOID = c.filterVoid;
+        FILTER_FULL = c.filterFull;
+        const int p = GetObjectMouseCloser(1);
+        EXPECT_EQ(p, c.expect);
+        if (p < 0) {
+            EXPECT_EQ(FACE, -1);
+            continue;
+        }
+        EXPECT_EQ(TOGGLE_ADDED, c.expectAdded);
+        EXPECT_GE(FACE, 0);
+        EXPECT_EQ(PointerDecalageWorldActive, 1);
+        EXPECT_NEAR(PointerDecalageWorld.z, c.hitZ, 1e-4);
+        EXPECT_NEAR(PointerDecalageWorld.x, 0, 1e-4);
+        CObject3D* o = c.expectAdded ? Scene.AddedObjects[p] : Scene.WorldObjects[p];
+        EXPECT_NEAR(PointerDecalage.z, c.hitZ - o->Coo.z, 1e-4);
+        // The switch of list is recorded once.
+        const std::vector<std::string> lines = macros();
+        EXPECT_EQ(lines.size(), c.expectAdded != c.addedMode ? 1u : 0u);
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0], "TOGGLE ADDED");
+        }
+        if (!c.added.empty()) {
+            EXPECT_EQ(toolbarState, TOGGLE_ADDED ? 3 : 1);
+        }
+    }
+}
+
+TEST_F(Picking, FlagZeroLeavesTheMode) {
+    World(Box(vmake(0, 0, 0)));
+    Added(Box(vmake(0, 0, 3)));
+    EXPECT_EQ(GetObjectMouseCloser(0), 0);  // the added box, its list not told
+    EXPECT_EQ(TOGGLE_ADDED, 0);
+    EXPECT_TRUE(macros().empty());
+}
+
+TEST_F(Picking, PointerOnlyOnSteepFaces) {
+    World(Box(vmake(0, 0, 0)));
+    Look(vmake(0, -10, 0.01f), vmake(0, 0, 0));  // from above (up is -y)
+    Pointer = vmake(7, 7, 7);
+    EXPECT_EQ(GetObjectMouseCloser(1), 0);
+    EXPECT_NEAR(PointerDecalageWorld.y, -1, 1e-3);
+    EXPECT_EQ(Pointer.x, 7);  // a flat face leaves it
+    Look(vmake(0, 0, 10), vmake(0, 0, 0));
+    EXPECT_EQ(GetObjectMouseCloser(1), 0);
+    EXPECT_NEAR(Pointer.z, 1, 1e-4);
+}
+
+TEST_F(Picking, PointCloudOnTheLineOverridesANearerHit) {
+    World(Box(vmake(0, 0, 0)));
+    CObject3D* cloud = new CObject3D;
+    cloud->Coo = vmake(0, 0, 30);  // behind the camera, on the line
+    cloud->BoundingRadius = 2;
+    World(cloud);
+    EXPECT_EQ(GetObjectMouseCloser(1), 1);
+    EXPECT_EQ(FACE, -1);
+    EXPECT_EQ(TEXTURE_FACE_POINTER, -1);
+    EXPECT_NEAR(PointerDecalageWorld.z, 30, 1e-4);
+}
+
+TEST_F(Picking, SkinnedObjectPosedByItsBones) {
+    // A box moved 5 along x by its second bone: picked where the pose put it.
+    CObject3D* o = Box(vmake(0, 0, 0));
+    o->Status = 0;
+    for (int i = 0; i < o->nVertices; i++) {
+        o->Vertices[i].Index[0] = o->Vertices[i].Index[1] = 1;
+        o->Vertices[i].Weights[0] = 1;
+    }
+    const int n = World(o);
+    CTree* t = BoneChain(2);
+    trees.push_back(t);
+    CNode* second = nullptr;
+    t->GetNodeById(t->Root, &second, 1);
+    ASSERT_NE(second, nullptr);
+    second->Translation = vmake(5, 0, 0);
+    Scene.WorldTrees[n] = t;
+    o->Radius = 20;  // three radii cover the pose
+    Look(vmake(5, 0, 10), vmake(5, 0, 0));
+    // A posed skinned object is hit from inside: its far face.
+    EXPECT_EQ(GetObjectMouseCloser(1), 0);
+    EXPECT_NEAR(PointerDecalageWorld.z, -1, 1e-4);
+    EXPECT_NEAR(PointerDecalageWorld.x, 5, 1e-4);
+}
+
+TEST_F(Picking, AltDOFrameBlendsTwoBones) {
+    CObject3D* o = new CObject3D;
+    o->Init(4, 0);
+    const struct {
+        int a, b;
+        float w;
+        float expectX;
+    } cases[] = {{1, 0, 1, 11}, {1, 0, 0, 1}, {1, 0, 0.5f, 6}, {7, 1, 1, 1}, {1, 1, 0.2f, 11}};
+    for (int i = 0; i < 4; i++) {
+        CVertex& v = o->Vertices[i];
+        v.Stok = vmake(1, 0, 0);
+        v.Norm = vmake(0, 0, 1);
+        v.Index[0] = (unsigned short)cases[i].a;
+        v.Index[1] = (unsigned short)cases[i].b;
+        v.Weights[0] = cases[i].w;
+    }
+    const int n = World(o);
+    CTree* t = BoneChain(2);
+    trees.push_back(t);
+    CNode* second = nullptr;
+    t->GetNodeById(t->Root, &second, 1);
+    second->Translation = vmake(10, 0, 0);
+    Scene.WorldTrees[n] = t;
+    AltDOFrame(n);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_NEAR(o->Vertices[i].Calc.x, cases[i].expectX, 1e-5) << i;  // index 7: entry 0
+        EXPECT_NEAR(o->Vertices[i].NormCalc.z, 1, 1e-5) << i;
+    }
+    // The object's own placement is applied once, through the palette.
+    o->Coo = vmake(0, 3, 0);
+    AltDOFrame(n);
+    EXPECT_NEAR(o->Vertices[0].Calc.y, 3, 1e-5);
+    // Two bones turning the normal to opposite sides, weight 0.5: bone A's normal.
+    o->Coo = vmake(0, 0, 0);
+    second->Translation = vmake(0, 0, 0);
+    second->Euler = vmake(0, 180, 0);
+    o->Vertices[2].Index[0] = 1;
+    o->Vertices[2].Index[1] = 0;
+    o->Vertices[2].Weights[0] = 0.5f;
+    AltDOFrame(n);
+    EXPECT_NEAR(o->Vertices[2].NormCalc.z, -1, 1e-4);
+    EXPECT_FALSE(std::isnan(o->Vertices[2].NormCalc.x));
+}
+
+// One frame of the programme's mouse part: the dispatcher, then the buttons kept for the next.
+void Frame(int left, int x, int y) {
+    Bouton[0] = left;
+    xMouse = x;
+    yMouse = y;
+    onInteractions();
+    aBouton[0] = Bouton[0];
+    aBouton[1] = Bouton[1];
+}
+
+struct Dispatcher : Picking {
+    void SetUp() override {
+        Picking::SetUp();
+        World(Box(vmake(0, 0, 0), 60));   // a wall across the view
+        World(Box(vmake(0, 0, -80), 2));  // behind it
+        Scene.CurrentWorldObject = 1;
+        // The dispatcher's camera: the target on the current object, 10 along z.
+        Look(vmake(0, 0, -70), vmake(0, 0, -80));
+    }
+    void Click(int x, int y) {
+        Frame(1, x, y);
+        Frame(0, x, y);
+    }
+};
+
+TEST_F(Dispatcher, ClickSelectsAndRecords) {
+    Scene.CurrentWorldObject = 1;
+    Look(vmake(0, 0, -70), vmake(0, 0, -80));
+    Click(W / 2, H / 2);
+    EXPECT_EQ(Scene.CurrentWorldObject, 1);
+    EXPECT_EQ(macros(), (std::vector<std::string>{"SELECTED 1"}));
+    EXPECT_EQ(TAG_DRAW_TOOLTIP, 1);
+    EXPECT_EQ(PREVIOUS_CLICK, 0);
+    EXPECT_EQ(SELECTION, 0);
+    EXPECT_EQ(Bouton[0], 0);
+}
+
+TEST_F(Dispatcher, ClickVersusDrag) {
+    const int x = W / 2, y = H / 2;
+    // A press arms the click credit.
+    Frame(1, x, y);
+    EXPECT_EQ(PREVIOUS_CLICK, 10);
+    EXPECT_EQ(ENTERMOVING, 1);
+    // Motion with the button held orbits the view and suppresses the click.
+    const int angle = Scene.ViewAngleA;
+    Frame(1, x + 5, y);
+    EXPECT_EQ(Scene.ViewAngleA, angle + 20);
+    EXPECT_EQ(MegaBoutonGaucheReleased, -20);
+    EXPECT_EQ(PREVIOUS_CLICK, 9);
+    EXPECT_EQ(POS_XDEPYDEP, 14);
+    recorded.clear();
+    Frame(0, x + 5, y);
+    EXPECT_TRUE(macros().empty());  // the release picks nothing
+    // Twenty frames of button-up time bring it back to 0.
+    EXPECT_EQ(MegaBoutonGaucheReleased, -19);
+    for (int i = 0; i < 19; i++) Frame(0, x + 5, y);
+    EXPECT_EQ(MegaBoutonGaucheReleased, 0);
+    // Ten frames of motion use up the credit: the release is no click at all.
+    Frame(1, x, y);
+    for (int i = 1; i <= 10; i++) Frame(1, x + i, y);
+    EXPECT_EQ(PREVIOUS_CLICK, 0);
+}
+
+TEST_F(Dispatcher, ClickRules) {
+    const struct {
+        const char* name;
+        int x, control, selection, interac;
+        std::vector<std::string> expectMacros;
+    } cases[] = {
+        {"ordinary", W / 2, 0, 0, 1, {"SELECTED 0"}},
+        {"within 33 pixels of the left edge", 20, 0, 0, 1, {}},
+        {"left Control: no selection", W / 2, 1, 0, 1, {}},
+        {"multi-selection", W / 2, 0, 1, 1, {"SELECTED 0", "WOS 0"}},
+        {"interaction off", W / 2, 0, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TabKeys[332] = c.control;
+        TOGGLE_SELECTION = c.selection;
+        TOGGLE_ONINTERAC = c.interac;
+        // The camera 20 before the wall's face: the mouse ray meets the wall at every x.
+        Scene.CurrentWorldObject = 0;
+        Scene.ViewDistance = 50;
+        Look(vmake(0, 0, 50), vmake(0, 0, 0));
+        Click(c.x, H / 2);
+        EXPECT_EQ(Scene.CurrentWorldObject, 0);
+        EXPECT_EQ(macros(), c.expectMacros);
+        EXPECT_EQ(WorldObjectSelected[0], c.selection);
+    }
+}
+
+TEST_F(Dispatcher, ShiftClickOffsetsTheView) {
+    Scene.CurrentWorldObject = 0;
+    Scene.ViewDistance = 50;
+    Look(vmake(0, 0, 50), vmake(0, 0, 0));
+    TabKeys[329] = 1;
+    Click(W / 2 + 10, H / 2);
+    EXPECT_NEAR(Decalage.z, 30, 1e-3);  // the point on the wall's face, from its centre
+    EXPECT_NE(Decalage.x, 0.0f);
+}
+
+TEST_F(Picking, FocusZoomSteps) {
+    const struct {
+        const char* name;
+        float radius, distance;
+        int wheel;
+        float expectStep;
+    } cases[] = {
+        {"near a small object", 1, 2, 1, 0.005f},
+        {"far from it", 1, 100, 1, 0.05f},
+        {"clamped", 1000, 100000, -1, -0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        CObject3D* o = Box(vmake(0, 0, 0));
+        o->Radius = c.radius;
+        World(o);
+        Scene.CurrentWorldObject = 0;
+        Camera = vmake(0, 0, c.distance);
+        Scene.ViewDistance = 10;
+        WHEEL = c.wheel;
+        SetFocus();
+        EXPECT_NEAR(Scene.ViewDistance - 10, c.expectStep, 1e-5);
+        EXPECT_EQ(WHEEL, 0);
+        EXPECT_NEAR(velZoom, 0.85f * (c.wheel * (c.distance < 5 * c.radius ? 0.5f : 5.0f) * c.radius * 0.01f), 1e-4);
+    }
+}
+
+TEST_F(Picking, FocusTargetAndBlocks) {
+    World(Box(vmake(1, 2, 3)));
+    Added(Box(vmake(4, 5, 6)));
+    // Added mode with an index out of range: index 0, the first world object.
+    TOGGLE_ADDED = 1;
+    Scene.CurrentWorldObject = 9;
+    Camera = vmake(0, 0, 0);
+    SetFocus();
+    EXPECT_EQ(Scene.CurrentWorldObject, 0);
+    EXPECT_EQ(Target.x, 1);
+    // The bank browser keeps the wheel; the camera still follows.
+    toggle_bank_select = 1;
+    WHEEL = 1;
+    SetFocus();
+    EXPECT_EQ(WHEEL, 1);
+    toggle_bank_select = 0;
+    // A script-driven camera: the wheel zooms, the target stays.
+    ANIM = TAG_ANIM_CAMERA = 1;
+    Target = vmake(9, 9, 9);
+    const float before = Scene.ViewDistance;
+    SetFocus();
+    EXPECT_EQ(WHEEL, 0);
+    EXPECT_NE(Scene.ViewDistance, before);
+    EXPECT_EQ(Target.x, 9);
+    ANIM = TAG_ANIM_CAMERA = 0;
+}
+
+TEST_F(Picking, IntersectFace2OnLocalPositions) {
+    CObject3D* o = Box(vmake(100, 0, 0));  // its placement is not used
+    CFace* hit = nullptr;
+    for (int f = 0; f < o->nFaces && !hit; f++)
+        if (IntersectFace2(vmake(0, 0, 10), vmake(0, 0, -10), &o->Faces[f])) hit = &o->Faces[f];
+    ASSERT_NE(hit, nullptr);
+    EXPECT_NEAR(std::fabs(Intersection.z), 1, 1e-5);
+    // Only in front of a: a segment starting past the box meets nothing.
+    for (int f = 0; f < o->nFaces; f++) EXPECT_FALSE(IntersectFace2(vmake(0, 0, 20), vmake(0, 0, 10), &o->Faces[f]));
+    o->Calculate();  // the face normals it reads (it places the positions itself)
+    EXPECT_TRUE(IntersectObjet(vmake(100, 0, 10), vmake(100, 0, -10), o, -12345));
+    EXPECT_FALSE(IntersectObjet(vmake(0, 0, 10), vmake(0, 0, -10), o, -12345));
+    FreeObject(o);
+}
+
+}  // namespace
