@@ -74,3 +74,19 @@ unsigned char* textureupscale(unsigned char* pixels, int w, int h)
     free(pixels);
     return out;
 }
+
+unsigned char* ResizeDownColor(const unsigned char* pixels, int w, int h)
+{
+    if (!pixels || w < 2 || h < 2) return nullptr;
+    const int W = w / 2, H = h / 2;
+    unsigned char* out = static_cast<unsigned char*>(malloc((size_t)W * (size_t)H * 4));
+    if (!out) return nullptr;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const unsigned char* a = pixels + ((size_t)(2 * y) * (size_t)w + (size_t)(2 * x)) * 4;
+            const unsigned char* b = a + (size_t)w * 4;
+            unsigned char* o = out + ((size_t)y * (size_t)W + (size_t)x) * 4;
+            for (int c = 0; c < 4; c++) o[c] = (unsigned char)((a[c] + a[c + 4] + b[c] + b[c + 4]) / 4);
+        }
+    return out;
+}

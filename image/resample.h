@@ -17,3 +17,8 @@ void RESAMPLEIMGWH(IMAGE_DATAS* image, int width, int height);
 // the right one, and the diagonal repeats the lower one. Alpha is 255. Null (the source freed)
 // for a side below 1 or a size that does not fit in memory.
 unsigned char* textureupscale(unsigned char* pixels, int w, int h);
+
+// A new RGBA image (malloc; the caller frees it) of w / 2 x h / 2 pixels, each channel the mean
+// (rounded down) of a 2 x 2 block of the w x h RGBA pixels, which stay the caller's. Null for a
+// side below 2 or a size that does not fit in memory.
+unsigned char* ResizeDownColor(const unsigned char* pixels, int w, int h);
