@@ -221,7 +221,6 @@ void ZORKill() { StandIn("ZOR::Kill"); }
 
 // ---------------------------------------------------------------- tools
 void MetaballsInit() { StandIn("CMetaballs::Init"); }
-void GenereThunderBolt() { StandIn("GenereThunderBolt"); }
 void LoadGfxMapperMania() { StandIn("LoadGfxMapperMania"); }
 void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }
 void TextEditorInit() { StandIn("Edit::Init"); }

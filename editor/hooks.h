@@ -187,9 +187,8 @@ void ZORSetShadowVolumeLength(float length);
 void ZORKill();
 
 // ---------------------------------------------------------------- tools (subsystems 34 to 38, 49, 55; the
-// particle engine's set-up and release are fx/particleengine.h)
+// particle engine's set-up and release are fx/particleengine.h, the thunderbolts' fx/thunder.h)
 void MetaballsInit();
-void GenereThunderBolt();
 void LoadGfxMapperMania();
 void ArtistMesh(float radius);
 void TextEditorInit();  // the script editor with Text_script_anim and an empty undo list

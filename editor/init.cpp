@@ -9,6 +9,7 @@
 #include "editor/messages.h"
 #include "editor/onglet.h"
 #include "editor/selection.h"
+#include "fx/thunder.h"
 #include "mesh/object3d.h"
 #include "modelling/replicate.h"
 #include "modelling/shaping.h"

@@ -2,6 +2,7 @@
 
 #include "fx/particleengine.h"
 #include "fx/quickballs.h"
+#include "fx/thunder.h"
 #include "scene/zor.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
@@ -380,3 +381,56 @@ int script_draw_quickball_setdiff(Variable* a) {
     DiffuseQuickBalls = a[0].intValue;
     return 0;
 }
+
+namespace {
+
+// A vector argument (an unset one reads as the origin).
+CVector vec(const Variable& v) {
+    return v.floatData ? CVector{v.floatData[0], v.floatData[1], v.floatData[2]} : CVector{0, 0, 0};
+}
+
+}  // namespace
+
+// Thunderbolts of the current bank: indices outside the live bolts (0 to 511 for thunderSet)
+// and banks outside 0..15 give -1 and change nothing.
+int script_add_thunder(Variable* a) { return currentThunderBank().AddThunder(vec(a[0]), vec(a[1]), a[2].intValue); }
+
+int script_set_thunder(Variable* a) {
+    return currentThunderBank().SetThunder(a[0].intValue, vec(a[1]), vec(a[2]), a[3].intValue);
+}
+
+namespace {
+
+int getEnd(Variable* a, CVector ThunderBoltRecord::*end) {
+    const ThunderBoltRecord* r = currentThunderBank().live(a[0].intValue);
+    if (!r) return -1;
+    put(a[1], r->*end);
+    return 0;
+}
+
+}  // namespace
+
+int script_get_thunder_A(Variable* a) { return getEnd(a, &ThunderBoltRecord::A); }
+int script_get_thunder_B(Variable* a) { return getEnd(a, &ThunderBoltRecord::B); }
+int script_nb_thunder(Variable*) { return currentThunderBank().count; }
+int script_del_thunder(Variable* a) { return currentThunderBank().DelThunder(a[0].intValue); }
+
+int script_alpha_thunder(Variable* a) {
+    ThunderBoltRecord* r = currentThunderBank().live(a[0].intValue);
+    if (!r) return -1;
+    r->alpha = f(a[1]);
+    return 0;
+}
+
+float script_getalpha_thunder(Variable* a) {
+    const ThunderBoltRecord* r = currentThunderBank().live(a[0].intValue);
+    return r ? r->alpha : -1.0f;
+}
+
+int script_kill_thunder(Variable*) {
+    currentThunderBank().ResetThunder();
+    return 0;
+}
+
+int script_switch_bank_thunder(Variable* a) { return switchThunderBank(a[0].intValue) ? 0 : -1; }
+int script_get_bank_thunder(Variable*) { return ThunderBoltsBank; }

@@ -1,6 +1,7 @@
-// Entries of the particle and quick-ball built-ins: each reads its row's arguments from the
+// Entries of the particle, quick-ball and thunderbolt built-ins: each reads its row's arguments from the
 // call's records; the particle ones work on the system of the current bank named by their first
-// argument (particleengine.h), the quick-ball ones on the ball store (quickballs.h).
+// argument (particleengine.h), the quick-ball ones on the ball store (quickballs.h), the
+// thunderbolt ones on the current bank of bolts (thunder.h).
 #pragma once
 
 class Variable;
@@ -68,3 +69,14 @@ int script_addV_quickball(Variable* args);
 int script_draw_quickball_set_param(Variable* args);
 int script_draw_quickball_zfight(Variable* args);
 int script_draw_quickball_setdiff(Variable* args);
+int script_add_thunder(Variable* args);
+int script_set_thunder(Variable* args);
+int script_get_thunder_A(Variable* args);
+int script_get_thunder_B(Variable* args);
+int script_nb_thunder(Variable* args);
+int script_del_thunder(Variable* args);
+int script_alpha_thunder(Variable* args);
+float script_getalpha_thunder(Variable* args);
+int script_kill_thunder(Variable* args);
+int script_switch_bank_thunder(Variable* args);
+int script_get_bank_thunder(Variable* args);

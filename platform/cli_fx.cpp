@@ -3,6 +3,7 @@
 
 #include "fx/particleengine.h"
 #include "fx/particles.h"
+#include "fx/thunder.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "platform/shell/window.h"
@@ -20,7 +21,7 @@
 namespace {
 
 const char* const FX_USAGE = "usage: kestomar fx shot EFFECT COUNT STEPS SEED OUT.png\n"
-                             "       EFFECT: fire, rain, chaos, groove or clouds\n";
+                             "       EFFECT: fire, rain, chaos, groove, clouds or thunder\n";
 const int SHOT_SIZE = 512;
 const int MAX_COUNT = 1000000;
 const int MAX_STEPS = 100000;
@@ -40,7 +41,7 @@ bool parse_long(const char* text, long lo, long hi, long* value) {
 // A uniform number in [0, 1) from the system's own generator.
 float unit(particules& s) { return (float)s.rnd() / 32768.0f; }
 
-const char* const EFFECTS[] = {"fire", "rain", "chaos", "groove", "clouds"};
+const char* const EFFECTS[] = {"fire", "rain", "chaos", "groove", "clouds", "thunder"};
 
 // COUNT emissions of the effect, in front of a camera at the origin looking along +z (y down).
 void emit(const std::string& effect, particules& s, int count, int texture) {
@@ -65,21 +66,6 @@ void emit(const std::string& effect, particules& s, int count, int texture) {
     }
 }
 
-// 64-bit FNV-1a of the live records' positions, in record order.
-unsigned long long checksum(const particules& s) {
-    unsigned long long h = 14695981039346656037ull;
-    for (int i = 0; i < s.count; i++) {
-        const float v[3] = {s.items[i].pos.x, s.items[i].pos.y, s.items[i].pos.z};
-        unsigned char bytes[sizeof(v)];
-        std::memcpy(bytes, v, sizeof(v));
-        for (unsigned char b : bytes) {
-            h ^= b;
-            h *= 1099511628211ull;
-        }
-    }
-    return h;
-}
-
 // A white disc fading to transparent at its rim.
 int blob_texture() {
     const int N = 32;
@@ -95,7 +81,126 @@ int blob_texture() {
     return Render.AddTexture(N, N, px, N, N, 1);
 }
 
+// 64-bit FNV-1a of the given points' coordinates, in order.
+struct Fnv {
+    unsigned long long h = 14695981039346656037ull;
+    void add(const CVector& p) {
+        const float v[3] = {p.x, p.y, p.z};
+        unsigned char bytes[sizeof(v)];
+        std::memcpy(bytes, v, sizeof(v));
+        for (unsigned char b : bytes) {
+            h ^= b;
+            h *= 1099511628211ull;
+        }
+    }
+};
+
+// The live records' positions, in record order.
+unsigned long long checksum(const particules& s) {
+    Fnv sum;
+    for (int i = 0; i < s.count; i++) sum.add(s.items[i].pos);
+    return sum.h;
+}
+
+// The camera at the origin looking along +z, on the whole window.
+void setup_camera() {
+    C3DAPI& R = Render;
+    R.SetParams(9, SURFACE_WINDOW);
+    R.WindowWidth = R.WindowHeight = SHOT_SIZE;
+    CMatrix view;
+    view.Id();
+    view.View(CVector{0, 0, 0}, CVector{0, 0, 1}, 0.0f);
+    R.Focal = 0.5f * (float)SHOT_SIZE;
+    R.Near = 0.5f;
+    R.Far = FAR;
+    R.LoadViewMatrix(view);
+    R.LoadWorldMatrixId();
+    R.SetViewport(0, 0, SHOT_SIZE, SHOT_SIZE);
+    R.SetProjection();
+}
+
+// The window read back and written to out; the pixels not of the clear colour, or -1 (with a
+// message) when it cannot be read or written.
+long finish_shot(const char* out) {
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    unsigned char* pixels = Render.GetScreenRAW(&image);
+    if (!pixels) {
+        std::fprintf(stderr, "kestomar fx: the window could not be read back\n");
+        return -1;
+    }
+    unsigned char bg[3];
+    for (int c = 0; c < 3; c++) bg[c] = (unsigned char)std::lround(CLEAR[c] * 255.0f);
+    long lit = 0;
+    for (long i = 0; i < (long)image.X * image.Y; i++) {
+        const unsigned char* p = pixels + 4 * i;
+        if (p[0] != bg[0] || p[1] != bg[1] || p[2] != bg[2]) lit++;
+    }
+    QUICKSAVE_PNG(out, &image, 1);
+    std::free(pixels);
+    if (!FichierExistant(out)) {
+        std::fprintf(stderr, "kestomar fx: cannot write '%s'\n", out);
+        return -1;
+    }
+    return lit;
+}
+
+// COUNT bolts (a bank holds 512) hanging from points across the top of the view to points below
+// it, reshaped STEPS times (each reshaping moves a bolt along its random sequence), then drawn.
+int thunder_shot(int count, int steps, unsigned seed, const char* out) {
+    if (!OpenHeadlessWindow(SHOT_SIZE, SHOT_SIZE)) {
+        std::fprintf(stderr, "kestomar fx: no OpenGL context (EGL surfaceless Mesa)\n");
+        return 1;
+    }
+    C3DAPI& R = Render;
+    if (R.InitVideoWindowed(SHOT_SIZE, SHOT_SIZE, 0) != 1) {
+        std::fprintf(stderr, "kestomar fx: the render device could not start\n");
+        return 1;
+    }
+    GenereThunderBolt();
+    const uint32_t engineSeed = ParticleSeed;
+    ParticleSeed = seed;  // the banks' thick spots follow the shot's seed
+    ResetAllBankThunders();
+    ParticleSeed = engineSeed;
+    particules placement(0);  // only its generator: the bolts' ends
+    placement.seed(particleSeed(seed, 0, 0));
+    const int texture = blob_texture();
+    ThunderBoltBank& bank = currentThunderBank();
+    for (int i = 0; i < count; i++) {
+        const CVector a = {unit(placement) * 60 - 30, -25 + unit(placement) * 5, 60 + unit(placement) * 20};
+        const CVector b = {a.x + unit(placement) * 20 - 10, 20 + unit(placement) * 5, a.z};
+        bank.AddThunder(a, b, texture);
+    }
+    const CVector axis = {0, 0, 1};
+    for (int t = 0; t < steps; t++)
+        for (int n = 0; n < bank.count; n++) {
+            Position_random = bank.bolts[n].randomPosition;
+            ThunderBoltAnim(bank, bank.bolts[n].A, bank.bolts[n].B, axis);
+            bank.bolts[n].randomPosition = Position_random;
+        }
+    setup_camera();
+    R.BEGIN();
+    R.ClearVideoAndZBuffer(CLEAR[0], CLEAR[1], CLEAR[2], 1.0f);
+    bank.AffThunderBolts();
+    R.END();
+    Fnv sum;
+    for (int n = 0; n < bank.count; n++) {
+        sum.add(bank.bolts[n].A);
+        sum.add(bank.bolts[n].B);
+    }
+    const int alive = bank.count;
+    ResetAllBankThunders();
+    R.FreeTexture(texture);
+    const long lit = finish_shot(out);
+    if (lit < 0) return 1;
+    std::printf("effect thunder\n");
+    std::printf("alive %d\n", alive);
+    std::printf("checksum %016llx\n", sum.h);
+    std::printf("pixels %ld\n", lit);
+    return 0;
+}
+
 int fx_shot(const std::string& effect, int count, int steps, unsigned seed, const char* out) {
+    if (effect == "thunder") return thunder_shot(count, steps, seed, out);
     auto s = std::make_unique<particules>(count);
     s->seed(particleSeed(seed, 0, 0));
     emit(effect, *s, count, 0);
@@ -121,18 +226,7 @@ int fx_shot(const std::string& effect, int count, int steps, unsigned seed, cons
         SetEffectForParticules();
         makeParticleSystemStatic(s.get());
     }
-    R.SetParams(9, SURFACE_WINDOW);
-    R.WindowWidth = R.WindowHeight = SHOT_SIZE;
-    CMatrix view;
-    view.Id();
-    view.View(camera, CVector{0, 0, 1}, 0.0f);
-    R.Focal = 0.5f * (float)SHOT_SIZE;
-    R.Near = 0.5f;
-    R.Far = FAR;
-    R.LoadViewMatrix(view);
-    R.LoadWorldMatrixId();
-    R.SetViewport(0, 0, SHOT_SIZE, SHOT_SIZE);
-    R.SetProjection();
+    setup_camera();
 
     R.BEGIN();
     R.ClearVideoAndZBuffer(CLEAR[0], CLEAR[1], CLEAR[2], 1.0f);
@@ -142,27 +236,10 @@ int fx_shot(const std::string& effect, int count, int steps, unsigned seed, cons
     R.END();
     s->unsetStatic();
     FreeEffectForParticules();
-
-    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
-    unsigned char* pixels = R.GetScreenRAW(&image);
     R.FreeTexture(texture);
-    if (!pixels) {
-        std::fprintf(stderr, "kestomar fx: the window could not be read back\n");
-        return 1;
-    }
-    unsigned char bg[3];
-    for (int c = 0; c < 3; c++) bg[c] = (unsigned char)std::lround(CLEAR[c] * 255.0f);
-    long lit = 0;
-    for (long i = 0; i < (long)image.X * image.Y; i++) {
-        const unsigned char* p = pixels + 4 * i;
-        if (p[0] != bg[0] || p[1] != bg[1] || p[2] != bg[2]) lit++;
-    }
-    QUICKSAVE_PNG(out, &image, 1);
-    std::free(pixels);
-    if (!FichierExistant(out)) {
-        std::fprintf(stderr, "kestomar fx: cannot write '%s'\n", out);
-        return 1;
-    }
+
+    const long lit = finish_shot(out);
+    if (lit < 0) return 1;
     std::printf("effect %s\n", effect.c_str());
     std::printf("alive %d\n", s->count);
     std::printf("checksum %016llx\n", checksum(*s));
@@ -180,7 +257,7 @@ int cli_fx(int argc, char** argv) {
     bool known = false;
     for (const char* e : EFFECTS) known = known || std::strcmp(argv[2], e) == 0;
     if (!known) {
-        std::fprintf(stderr, "kestomar fx: unknown effect '%s' (fire, rain, chaos, groove or clouds)\n", argv[2]);
+        std::fprintf(stderr, "kestomar fx: unknown effect '%s' (fire, rain, chaos, groove, clouds or thunder)\n", argv[2]);
         return 1;
     }
     long count = 0, steps = 0, seed = 0;

@@ -1,6 +1,7 @@
 #include "scriptlib/script_run.h"
 
 #include "fx/particleengine.h"
+#include "fx/thunder.h"
 #include "script/debuglog.h"
 #include "script/fonction.h"
 #include "script/program.h"
@@ -39,6 +40,7 @@ std::vector<std::string> CompileSceneScript(Program* p, const std::string& sourc
 
 bool RunSceneScript(Program* p, int frames) {
     p->ReInit();
+    ResetAllBankThunders();  // the script start empties every bank of bolts
     if (p->openFunction) p->openFunction->intExecute(nullptr, nullptr);
     for (int n = 0; n < frames && !SCRIPT_RUNTIME_ERROR.load() && p->loopFunction; n++)
         p->loopFunction->floatExecute(nullptr, nullptr);
