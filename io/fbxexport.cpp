@@ -44,6 +44,16 @@ void ChildI(fbxnode* parent, const char* name, int32_t v) { Child(parent, name)-
 void ChildS(fbxnode* parent, const char* name, const char* v) { Child(parent, name)->addstring(v); }
 void ChildD(fbxnode* parent, const char* name, double v) { Child(parent, name)->adddouble(v); }
 
+// An object record: L a new id (returned), S name, S class.
+std::unique_ptr<fbxnode> ObjectRecord(const char* record, const char* name, const char* cls, int64_t& id) {
+    id = fbxid();
+    auto n = std::make_unique<fbxnode>(record);
+    n->addlong(id);
+    n->addstring(name);
+    n->addstring(cls);
+    return n;
+}
+
 void Matrix(fbxnode* parent, const char* name, double x, double y, double z) {
     double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
     Child(parent, name)->adddoubles(m, 16);
@@ -135,12 +145,7 @@ void ModelTail(fbxnode* m) {
 }
 
 std::unique_ptr<fbxnode> ExportModel(Registry& r, size_t index, const CObject3D* object) {
-    const int64_t id = fbxid();
-    r.objects[index].second = id;
-    auto m = std::make_unique<fbxnode>("Model");
-    m->addlong(id);
-    m->addstring(object->Name);
-    m->addstring("Mesh");
+    auto m = ObjectRecord("Model", object->Name, "Mesh", r.objects[index].second);
     ChildI(m.get(), "Version", 232);
     fbxnode* p = Child(m.get(), "Properties70");
     addstring4I(p, "InheritType", "enum", "", "", 1);
@@ -155,14 +160,11 @@ std::unique_ptr<fbxnode> ExportModel(Registry& r, size_t index, const CObject3D*
 
 // A bone; a bone id that no node carries is written as a limb at the origin.
 std::unique_ptr<fbxnode> ExportLimb(Registry& r, const CNode* node, int i) {
-    const int64_t id = fbxid();
-    r.limbs.push_back(id);
-    auto m = std::make_unique<fbxnode>("Model");
-    m->addlong(id);
     char name[40];
     std::snprintf(name, sizeof name, "bone%d", i);
-    m->addstring(node ? node->Name : name);
-    m->addstring("LimbNode");
+    int64_t id;
+    auto m = ObjectRecord("Model", node ? node->Name : name, "LimbNode", id);
+    r.limbs.push_back(id);
     ChildI(m.get(), "Version", 232);
     fbxnode* p = Child(m.get(), "Properties70");
     addstring4I(p, "RotationActive", "bool", "", "", 1);
@@ -183,27 +185,21 @@ std::unique_ptr<fbxnode> ExportLimb(Registry& r, const CNode* node, int i) {
 }
 
 std::unique_ptr<fbxnode> ExportNodeAttrib(Registry& r, const char* name, const char* type) {
-    const int64_t id = fbxid();
+    int64_t id;
+    auto n = ObjectRecord("NodeAttribute", name, type, id);
     r.nodeAttributes.push_back(id);
-    auto n = std::make_unique<fbxnode>("NodeAttribute");
-    n->addlong(id);
-    n->addstring(name);
-    n->addstring(type);
     addstring4F(Child(n.get(), "Properties70"), "Size", "double", "Number", "", 6.6666);
     ChildS(n.get(), "TypeFlags", "Skeleton");
     return n;
 }
 
 std::unique_ptr<fbxnode> Material(Registry& r, int e) {
-    const int64_t id = fbxid();
-    r.materials.push_back(id);
     char name[32];
     std::snprintf(name, sizeof name, "mat%d", e);
-    auto m = std::make_unique<fbxnode>("Material");
-    m->addlong(id);
-    m->addstring(name);
-    m->addstring("Default");
+    int64_t id;
+    auto m = ObjectRecord("Material", name, "Default", id);
     m->addstring("");
+    r.materials.push_back(id);
     ChildI(m.get(), "Version", 102);
     ChildS(m.get(), "ShadingModel", "phong");
     ChildI(m.get(), "MultiLayer", 0);
@@ -220,14 +216,11 @@ std::unique_ptr<fbxnode> Material(Registry& r, int e) {
 }
 
 std::unique_ptr<fbxnode> Texture(Registry& r, int e) {
-    const int64_t id = fbxid();
-    r.textures.push_back(id);
     char name[32];
     std::snprintf(name, sizeof name, "tex%d", e);
-    auto t = std::make_unique<fbxnode>("Texture");
-    t->addlong(id);
-    t->addstring(name);
-    t->addstring("");
+    int64_t id;
+    auto t = ObjectRecord("Texture", name, "", id);
+    r.textures.push_back(id);
     ChildS(t.get(), "Type", "TextureVideoClip");
     ChildI(t.get(), "Version", 202);
     ChildS(t.get(), "TextureName", name);
@@ -249,14 +242,11 @@ std::unique_ptr<fbxnode> Texture(Registry& r, int e) {
 
 // The picture file is embedded whole; a file that cannot be read gives an empty content.
 std::unique_ptr<fbxnode> Video(Registry& r, int e) {
-    const int64_t id = fbxid();
-    r.videos.push_back(id);
     char name[32];
     std::snprintf(name, sizeof name, "tex%d", e);
-    auto v = std::make_unique<fbxnode>("Video");
-    v->addlong(id);
-    v->addstring(name);
-    v->addstring("Clip");
+    int64_t id;
+    auto v = ObjectRecord("Video", name, "Clip", id);
+    r.videos.push_back(id);
     ChildS(v.get(), "Type", "Clip");
     addstring5(Child(v.get(), "Properties70"), "Path", "KString", "XRefUrl", "", r.fileNames[e].c_str());
     ChildS(v.get(), "FileName", r.fileNames[e].c_str());
@@ -640,11 +630,7 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
                         weights.push_back(mesh->Vertices[v].Weights[slot]);
                     }
             if (indexes.empty()) continue;  // a bone no vertex follows has no cluster
-            clusterIds[i] = fbxid();
-            fbxnode* c = objects->Add("Deformer");
-            c->addlong(clusterIds[i]);
-            c->addstring("");
-            c->addstring("Cluster");
+            fbxnode* c = objects->Add(ObjectRecord("Deformer", "", "Cluster", clusterIds[i]));
             ChildI(c, "Version", 100);
             Child(c, "Indexes")->addints(indexes.data(), (uint32_t)indexes.size());
             Child(c, "Weights")->adddoubles(weights.data(), (uint32_t)weights.size());
@@ -656,21 +642,13 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
     int64_t stackId = -1, layerId = -1;
     std::vector<int64_t> nodeT(B), nodeR(B), curves(6 * (size_t)B);
     if (S) {
-        stackId = fbxid();
-        fbxnode* stack = objects->Add("AnimationStack");
-        stack->addlong(stackId);
-        stack->addstring("Kestomar Take");
-        stack->addstring("");
+        fbxnode* stack = objects->Add(ObjectRecord("AnimationStack", "Kestomar Take", "", stackId));
         fbxnode* p = Child(stack, "Properties70");
         addstring4L(p, "LocalStart", "KTime", "Time", "", 0);
         addstring4L(p, "LocalStop", "KTime", "Time", "", stop);
         addstring4L(p, "ReferenceStart", "KTime", "Time", "", 0);
         addstring4L(p, "ReferenceStop", "KTime", "Time", "", stop);
-        layerId = fbxid();
-        fbxnode* layer = objects->Add("AnimationLayer");
-        layer->addlong(layerId);
-        layer->addstring("Layer0");
-        layer->addstring("");
+        fbxnode* layer = objects->Add(ObjectRecord("AnimationLayer", "Layer0", "", layerId));
         layer->block = true;  // an empty block: readers take a layer without one as damaged
         // Per bone: its translation and rotation now, and at each key.
         auto value = [&](int i, int key, int channel) {
@@ -686,12 +664,8 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
         };
         for (int i = 0; i < B; i++)
             for (int channel = 0; channel < 2; channel++) {
-                const int64_t id = fbxid();
-                (channel ? nodeR : nodeT)[i] = id;
-                fbxnode* n = objects->Add("AnimationCurveNode");
-                n->addlong(id);
-                n->addstring(channel ? "R" : "T");
-                n->addstring("");
+                fbxnode* n =
+                    objects->Add(ObjectRecord("AnimationCurveNode", channel ? "R" : "T", "", (channel ? nodeR : nodeT)[i]));
                 fbxnode* props = Child(n, "Properties70");
                 const CVector v = value(i, -1, channel);
                 addstring4F(props, "d|X", "Number", "", "A", v.x);
@@ -703,12 +677,7 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
         for (int i = 0; i < B; i++)
             for (int c = 0; c < 6; c++) {
                 const int channel = c / 3, axis = c % 3;
-                const int64_t id = fbxid();
-                curves[6 * (size_t)i + c] = id;
-                fbxnode* curve = objects->Add("AnimationCurve");
-                curve->addlong(id);
-                curve->addstring("");
-                curve->addstring("");
+                fbxnode* curve = objects->Add(ObjectRecord("AnimationCurve", "", "", curves[6 * (size_t)i + c]));
                 const CVector now = value(i, -1, channel);
                 const float fallback = (&now.x)[axis];
                 ChildD(curve, "Default", fallback);

@@ -71,16 +71,8 @@ struct Exports : ::testing::Test {
         Export.Free();
         TOGGLE_ADDED = 0;
     }
-    static CObject3D* AddWorld(CObject3D* o, const char* name) {
-        std::snprintf(o->Name, sizeof o->Name, "%s", name);
-        Scene.WorldObjects[Scene.NbWorldObjects++] = o;
-        return o;
-    }
-    static CObject3D* AddAdded(CObject3D* o, const char* name) {
-        std::snprintf(o->Name, sizeof o->Name, "%s", name);
-        Scene.AddedObjects[Scene.NbAddedObjects++] = o;
-        return o;
-    }
+    static CObject3D* AddWorld(CObject3D* o, const char* name) { return AddToScene(o, name, false); }
+    static CObject3D* AddAdded(CObject3D* o, const char* name) { return AddToScene(o, name, true); }
     static bool ExportAs(int format, const std::string& path) {
         export_file_format = format;
         return doExportFile(path.c_str());

@@ -875,16 +875,8 @@ struct FbxExport : ::testing::Test {
         Scene.Clean();
         KEYFRAMER_KEYNUM = 0;
     }
-    static CObject3D* AddWorld(CObject3D* o, const char* name) {
-        std::snprintf(o->Name, sizeof o->Name, "%s", name);
-        Scene.WorldObjects[Scene.NbWorldObjects++] = o;
-        return o;
-    }
-    static CObject3D* AddAdded(CObject3D* o, const char* name) {
-        std::snprintf(o->Name, sizeof o->Name, "%s", name);
-        Scene.AddedObjects[Scene.NbAddedObjects++] = o;
-        return o;
-    }
+    static CObject3D* AddWorld(CObject3D* o, const char* name) { return AddToScene(o, name, false); }
+    static CObject3D* AddAdded(CObject3D* o, const char* name) { return AddToScene(o, name, true); }
 };
 
 // What Debian's `assimp info` says of a file (its face count is of polygons before

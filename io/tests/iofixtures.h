@@ -9,6 +9,7 @@
 #include "io/basic3d.h"
 #include "io/import.h"
 #include "mesh/object3d.h"
+#include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,14 @@ inline BASIC3D_Mesh* AddListed(BASIC3D& model, int key, const char* name, CObjec
     listbox_addstring(name);
     if (select) selectSub(nlistbox - 1, 1);
     return m;
+}
+
+// Puts the object into the scene as its next world (or added) object, named `name`.
+inline CObject3D* AddToScene(CObject3D* o, const char* name, bool added) {
+    std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    if (added) Scene.AddedObjects[Scene.NbAddedObjects++] = o;
+    else Scene.WorldObjects[Scene.NbWorldObjects++] = o;
+    return o;
 }
 
 // What the import showed (POK_INFO) while a ShowRecorder lived, in order.
