@@ -111,46 +111,32 @@ void particules::addfiredtblend(float x, float y, float z, float r, float g, flo
     p->origin = start;
 }
 
-void particules::addfixed(float x, float y, float z, float r, float g, float b, float R, int nt) {
+void particules::emitSteady(int kind, bool randomSlot, float x, float y, float z, float r, float g, float b, float R,
+                            int nt) {
     Held h(this);
-    particule* p = slotShortest(false, 0.0f);
+    particule* p = randomSlot ? slotRandom() : slotShortest(false, 0.0f);
     if (!p) return;
-    fill(p, 3, x, y, z, r, g, b, nt);
+    fill(p, kind, x, y, z, r, g, b, nt);
     p->life = 200.0f;
     sized(p, R);
     steady(p, r, g, b);
+    if (randomSlot) p->phase = 0.0f;
+}
+
+void particules::addfixed(float x, float y, float z, float r, float g, float b, float R, int nt) {
+    emitSteady(3, false, x, y, z, r, g, b, R, nt);
 }
 
 void particules::addfixed2(float x, float y, float z, float r, float g, float b, float R, int nt) {
-    Held h(this);
-    particule* p = slotShortest(false, 0.0f);
-    if (!p) return;
-    fill(p, 12, x, y, z, r, g, b, nt);
-    p->life = 200.0f;
-    sized(p, R);
-    steady(p, r, g, b);
+    emitSteady(12, false, x, y, z, r, g, b, R, nt);
 }
 
 void particules::addgroovy(float x, float y, float z, float r, float g, float b, float R, int nt) {
-    Held h(this);
-    particule* p = slotRandom();
-    if (!p) return;
-    fill(p, 10, x, y, z, r, g, b, nt);
-    p->life = 200.0f;
-    sized(p, R);
-    steady(p, r, g, b);
-    p->phase = 0.0f;
+    emitSteady(10, true, x, y, z, r, g, b, R, nt);
 }
 
 void particules::addgroovylapse(float x, float y, float z, float r, float g, float b, float R, int nt) {
-    Held h(this);
-    particule* p = slotRandom();
-    if (!p) return;
-    fill(p, 15, x, y, z, r, g, b, nt);
-    p->life = 200.0f;
-    sized(p, R);
-    steady(p, r, g, b);
-    p->phase = 0.0f;
+    emitSteady(15, true, x, y, z, r, g, b, R, nt);
 }
 
 void particules::addgroovy2(float x, float y, float z, float r, float g, float b, float R, int nt) {

@@ -157,6 +157,8 @@ private:
     particule* slotShortest(bool sameLapse, float lapse);
     particule* slotRandom();
     particule* fill(particule* p, int kind, float x, float y, float z, float r, float g, float b, int nt);
+    // The fixed (shortest-lived slot) and groove (random slot) emitters: steady colours, life 200.
+    void emitSteady(int kind, bool randomSlot, float x, float y, float z, float r, float g, float b, float R, int nt);
     void drawRecords(float width, float height, const CVector& camera, float far);
     void drawStatic(const CMatrix& world);
     template <class Draw>

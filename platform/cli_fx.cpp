@@ -102,6 +102,19 @@ unsigned long long checksum(const particules& s) {
     return sum.h;
 }
 
+// The headless window and the render device on it; false with a message when there is none.
+bool open_window() {
+    if (!OpenHeadlessWindow(SHOT_SIZE, SHOT_SIZE)) {
+        std::fprintf(stderr, "kestomar fx: no OpenGL context (EGL surfaceless Mesa)\n");
+        return false;
+    }
+    if (Render.InitVideoWindowed(SHOT_SIZE, SHOT_SIZE, 0) != 1) {
+        std::fprintf(stderr, "kestomar fx: the render device could not start\n");
+        return false;
+    }
+    return true;
+}
+
 // The camera at the origin looking along +z, on the whole window.
 void setup_camera() {
     C3DAPI& R = Render;
@@ -147,15 +160,8 @@ long finish_shot(const char* out) {
 // COUNT bolts (a bank holds 512) hanging from points across the top of the view to points below
 // it, reshaped STEPS times (each reshaping moves a bolt along its random sequence), then drawn.
 int thunder_shot(int count, int steps, unsigned seed, const char* out) {
-    if (!OpenHeadlessWindow(SHOT_SIZE, SHOT_SIZE)) {
-        std::fprintf(stderr, "kestomar fx: no OpenGL context (EGL surfaceless Mesa)\n");
-        return 1;
-    }
+    if (!open_window()) return 1;
     C3DAPI& R = Render;
-    if (R.InitVideoWindowed(SHOT_SIZE, SHOT_SIZE, 0) != 1) {
-        std::fprintf(stderr, "kestomar fx: the render device could not start\n");
-        return 1;
-    }
     GenereThunderBolt();
     const uint32_t engineSeed = ParticleSeed;
     ParticleSeed = seed;  // the banks' thick spots follow the shot's seed
@@ -211,15 +217,8 @@ int fx_shot(const std::string& effect, int count, int steps, unsigned seed, cons
         worker.join();
     }
 
-    if (!OpenHeadlessWindow(SHOT_SIZE, SHOT_SIZE)) {
-        std::fprintf(stderr, "kestomar fx: no OpenGL context (EGL surfaceless Mesa)\n");
-        return 1;
-    }
+    if (!open_window()) return 1;
     C3DAPI& R = Render;
-    if (R.InitVideoWindowed(SHOT_SIZE, SHOT_SIZE, 0) != 1) {
-        std::fprintf(stderr, "kestomar fx: the render device could not start\n");
-        return 1;
-    }
     const int texture = blob_texture();
     for (int i = 0; i < s->count; i++) s->items[i].texture = texture;
     if (effect == "clouds") {
