@@ -1,5 +1,6 @@
 #include "fx/script_fx.h"
 
+#include "fx/fire.h"
 #include "fx/particleengine.h"
 #include "fx/quickballs.h"
 #include "fx/thunder.h"
@@ -434,3 +435,20 @@ int script_kill_thunder(Variable*) {
 
 int script_switch_bank_thunder(Variable* a) { return switchThunderBank(a[0].intValue) ? 0 : -1; }
 int script_get_bank_thunder(Variable*) { return ThunderBoltsBank; }
+
+// Fire motion: p and v are the script's vectors, updated in place (an unset one reads as the
+// origin and keeps nothing).
+float script_calc_fire(Variable* a) {
+    CVector p = vec(a[0]);
+    const float r = fireCalculate(p, vec(a[1]), f(a[2]), f(a[3]), f(a[4]));
+    put(a[0], p);
+    return r;
+}
+
+float script_calc_fire_basic(Variable* a) {
+    CVector p = vec(a[0]), v = vec(a[1]);
+    const float r = fireCalculateBasic(p, v, f(a[2]), f(a[3]), f(a[4]));
+    put(a[0], p);
+    put(a[1], v);
+    return r;
+}

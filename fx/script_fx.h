@@ -80,3 +80,5 @@ float script_getalpha_thunder(Variable* args);
 int script_kill_thunder(Variable* args);
 int script_switch_bank_thunder(Variable* args);
 int script_get_bank_thunder(Variable* args);
+float script_calc_fire(Variable* args);
+float script_calc_fire_basic(Variable* args);

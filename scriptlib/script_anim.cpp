@@ -96,6 +96,8 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(1538, "thunderNew", script_add_thunder),
     E(1539, "thunderGetA", script_get_thunder_A),
     E(1540, "thunderGetB", script_get_thunder_B),
+    E(1543, "fireCalculate", script_calc_fire),
+    E(1544, "fireCalculateBasic", script_calc_fire_basic),
     E(1557, "petalsSwitchBase", script_petals_switch_base),
     E(1558, "petalsGetBase", script_petals_get_base),
     E(1559, "petalsLog", script_petals_log),
