@@ -24,7 +24,9 @@
 // once into /tmp/bench_import_readers (the readers write beside their models), read through
 // PreLoadImport and released, against Assimp::Importer::ReadFile(path, aiProcess_Triangulate);
 // ratio_to_assimp as above (goal: at most 1). The MD3 reader keeps every frame of the first surface
-// as a morph key (182 here), Assimp reads frame 0 of every surface.
+// as a morph key (182 here), Assimp reads frame 0 of every surface. Also box.blend, the largest
+// Blender file of assimp-testmodels, and its Ogre model Mesh.mesh.xml made binary by
+// OgreXMLConverter and taken to the v1.8 layout by OgreMeshUpgrader (as thing.mesh).
 //
 // BM_DumpERL: the ERL volume of the fels scene at 96 and 256 rays a side.
 //
@@ -94,8 +96,8 @@ void BM_PreLoadImport(benchmark::State& state) {
 BENCHMARK(BM_PreLoadImport)->Unit(benchmark::kMicrosecond);
 
 // ------------------------------------------------------------------------ other readers
-const char* const READER_FILES[] = {"Testwuson.X", "COLLADA.dae", "WusonOBJ.obj", "upper.md3"};
-double ReaderAssimpSeconds[4] = {0, 0, 0, 0};
+const char* const READER_FILES[] = {"Testwuson.X", "COLLADA.dae", "WusonOBJ.obj", "upper.md3", "box.blend", "thing.mesh"};
+double ReaderAssimpSeconds[6] = {0, 0, 0, 0, 0, 0};
 
 std::string ReaderFile(int i) {
     static bool copied = false;
@@ -106,7 +108,9 @@ std::string ReaderFile(int i) {
                                 "/usr/share/assimp/models/Collada/COLLADA.dae /usr/share/assimp/models/OBJ/WusonOBJ.obj " +
                                 dir + " && cd " + dir + " && python3 -c \"import zipfile; zipfile.ZipFile("
                                 "'/usr/share/games/openarena/baseoa/pak0.pk3').extract('models/players/sorceress/upper.md3', '.')\""
-                                " && cp models/players/sorceress/upper.md3 .";
+                                " && cp models/players/sorceress/upper.md3 . && cp /usr/share/assimp/models/BLEND/box.blend . && "
+                                "cp /usr/share/assimp/models/Ogre/TheThing/Mesh.mesh.xml thing.mesh.xml && (OgreXMLConverter "
+                                "thing.mesh.xml thing.mesh && OgreMeshUpgrader -V 1.8 thing.mesh) > /dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "bench_import: could not copy the reader files\n");
     }
     return dir + "/" + READER_FILES[i];
@@ -123,7 +127,7 @@ void BM_AssimpReader(benchmark::State& state) {
     state.SetLabel(READER_FILES[state.range(0)]);
     if (!triangles) state.SkipWithError("Assimp refused the file");
 }
-BENCHMARK(BM_AssimpReader)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssimpReader)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 void BM_Reader(benchmark::State& state) {
     const std::string path = ReaderFile((int)state.range(0));
@@ -147,7 +151,7 @@ void BM_Reader(benchmark::State& state) {
     state.SetLabel(READER_FILES[state.range(0)]);
     if (ReaderAssimpSeconds[state.range(0)] > 0) state.counters["ratio_to_assimp"] = ours / ReaderAssimpSeconds[state.range(0)];
 }
-BENCHMARK(BM_Reader)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reader)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------------------ chunk file and PCB
 // A UV sphere of 2 x rings x segments faces.

@@ -905,8 +905,9 @@ bool BLENDER::Read(const char* path) {
         at += header + (size_t)b.length;
     }
     passes.run();
+    // The report is written when it has more than its first line: a packed image was missing.
     const std::string report = this->report;
-    if (!report.empty())
+    if (report.find("\nmissing: ") != std::string::npos)
         ExportSave("blend.err.txt", "Blender report", [&](FILE* f) { return std::fwrite(report.data(), 1, report.size(), f) == report.size(); });
     return true;
 }

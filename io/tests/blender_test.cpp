@@ -2,6 +2,7 @@
 // written beside its copy, refused files, and the catalogue's name rules.
 #include "iofixtures.h"
 
+#include "animation/bones/tree.h"
 #include "io/blender.h"
 #include "io/readers.h"
 
@@ -170,4 +171,258 @@ TEST(Blender, FourHeaviestWeights) {
     for (int b = 0; b < 5; b++) BLENDKeepWeight(s, b, w[b]);
     EXPECT_EQ(std::vector<float>(s.weights, s.weights + 4), std::vector<float>({0.5f, 0.5f, 0.2f, 0.1f}));
     EXPECT_EQ(std::vector<int>(s.bones, s.bones + 4), std::vector<int>({1, 3, 2, 0}));
+}
+
+// ------------------------------------------------------------------------ built files
+namespace {
+
+// A little-endian Blender file with 4-byte pointers and a catalogue of the structures given.
+class BlendFile {
+public:
+    struct Field {
+        std::string type, name;
+    };
+    struct Struct {
+        std::string type;
+        std::vector<Field> fields;
+    };
+
+    BlendFile() {
+        add({"Link", {{"Link", "*next"}, {"Link", "*prev"}}});
+        add({"bArmature", {{"Bone", "*act_bone"}}});
+        add({"Bone", {{"Bone", "*next"}, {"Bone", "*prev"}, {"Bone", "*parent"}, {"char", "name[64]"}, {"float", "head[3]"},
+                      {"float", "tail[3]"}, {"float", "arm_head[3]"}}});
+        add({"bDeformGroup", {{"char", "name[64]"}}});
+        add({"Mesh", {{"Material", "**mat"}}});
+        add({"MVert", {{"float", "co[3]"}}});
+        add({"MLoop", {{"int", "v"}, {"int", "e"}}});
+        add({"MPoly", {{"int", "loopstart"}, {"int", "totloop"}}});
+        add({"MDeformVert", {{"MDeformWeight", "*dw"}, {"int", "totweight"}}});
+        add({"MDeformWeight", {{"int", "def_nr"}, {"float", "weight"}}});
+        add({"Object", {{"short", "type"}, {"short", "pad"}, {"float", "loc[3]"}, {"float", "rot[3]"}, {"float", "size[3]"},
+                        {"ID", "*data"}, {"Object", "*parent"}}});
+    }
+
+    // One element of a structure, fields set by name.
+    class Element {
+    public:
+        Element(const BlendFile& f, const std::string& type) : file(f), s(f.index(type)), bytes((size_t)f.size(s), '\0') {}
+        Element& set(const std::string& name, const std::vector<float>& values) {
+            for (size_t i = 0; i < values.size(); i++) std::memcpy(&bytes[(size_t)at(name) + 4 * i], &values[i], 4);
+            return *this;
+        }
+        Element& i32(const std::string& name, int32_t v) {
+            std::memcpy(&bytes[(size_t)at(name)], &v, 4);
+            return *this;
+        }
+        Element& i16(const std::string& name, int16_t v) {
+            std::memcpy(&bytes[(size_t)at(name)], &v, 2);
+            return *this;
+        }
+        Element& text(const std::string& name, const std::string& t) {
+            std::memcpy(&bytes[(size_t)at(name)], t.data(), t.size());
+            return *this;
+        }
+        const BlendFile& file;
+        int s;
+        std::string bytes;
+
+    private:
+        int at(const std::string& name) const {
+            int off = 0;
+            for (const Field& f : file.structs[(size_t)s].fields) {
+                if (f.name == name) return off;
+                off += file.fieldSize(f);
+            }
+            ADD_FAILURE() << name;
+            return 0;
+        }
+    };
+
+    void block(const char* code, const std::string& type, uint32_t address, const std::vector<Element>& elements) {
+        std::string data;
+        for (const Element& e : elements) data += e.bytes;
+        raw(code, index(type), address, (int)elements.size(), data);
+    }
+    void raw(const char* code, int sdna, uint32_t address, int count, const std::string& data) {
+        blocks.append(code, 4);
+        put((uint32_t)data.size());
+        put(address);
+        put((uint32_t)sdna);
+        put((uint32_t)count);
+        blocks += data;
+    }
+    void save(const std::string& path) const {
+        std::string d = "BLENDER_v279" + blocks;
+        std::string dna = catalogue();
+        d += "DNA1";
+        auto u32 = [&](uint32_t v) { d.append(reinterpret_cast<const char*>(&v), 4); };
+        u32((uint32_t)dna.size());
+        u32(1);
+        u32(0);
+        u32(1);
+        d += dna;
+        d += "ENDB";
+        for (int i = 0; i < 4; i++) u32(0);
+        std::ofstream(path, std::ios::binary) << d;
+    }
+
+    int index(const std::string& type) const {
+        for (size_t i = 0; i < structs.size(); i++)
+            if (structs[i].type == type) return (int)i;
+        ADD_FAILURE() << type;
+        return 0;
+    }
+    int size(int s) const {
+        int n = 0;
+        for (const Field& f : structs[(size_t)s].fields) n += fieldSize(f);
+        return n;
+    }
+
+private:
+    std::vector<Struct> structs;
+    std::string blocks;
+
+    void add(const Struct& s) { structs.push_back(s); }
+    void put(uint32_t v) { blocks.append(reinterpret_cast<const char*>(&v), 4); }
+    static int baseSize(const std::string& t) { return t == "char" ? 1 : t == "short" ? 2 : 4; }
+    int fieldSize(const Field& f) const {
+        if (f.name.find('*') != std::string::npos) return 4;
+        return BLENDER::getNB(f.name.c_str()) * baseSize(f.type);
+    }
+    std::string catalogue() const {
+        std::vector<std::string> names, types = {"char", "short", "int", "float", "ID", "Material"};
+        for (const Struct& s : structs) {
+            if (std::find(types.begin(), types.end(), s.type) == types.end()) types.push_back(s.type);
+            for (const Field& f : s.fields) {
+                if (std::find(names.begin(), names.end(), f.name) == names.end()) names.push_back(f.name);
+                if (std::find(types.begin(), types.end(), f.type) == types.end()) types.push_back(f.type);
+            }
+        }
+        std::string d = "SDNANAME";
+        auto u32 = [&](uint32_t v) { d.append(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](int v) { d.append(reinterpret_cast<const char*>(&v), 2); };
+        auto align = [&]() { d.append((4 - d.size() % 4) % 4, '\0'); };
+        u32((uint32_t)names.size());
+        for (const std::string& n : names) d += n + std::string(1, '\0');
+        align();
+        d += "TYPE";
+        u32((uint32_t)types.size());
+        for (const std::string& t : types) d += t + std::string(1, '\0');
+        align();
+        d += "TLEN";
+        for (const std::string& t : types) {
+            int len = baseSize(t);
+            for (size_t i = 0; i < structs.size(); i++)
+                if (structs[i].type == t) len = size((int)i);
+            u16(len);
+        }
+        align();
+        d += "STRC";
+        u32((uint32_t)structs.size());
+        auto indexIn = [](const std::vector<std::string>& v, const std::string& x) { return (int)(std::find(v.begin(), v.end(), x) - v.begin()); };
+        for (const Struct& s : structs) {
+            u16(indexIn(types, s.type));
+            u16((int)s.fields.size());
+            for (const Field& f : s.fields) {
+                u16(indexIn(types, f.type));
+                u16(indexIn(names, f.name));
+            }
+        }
+        return d;
+    }
+};
+
+// A file of one armature of `bones` bones in a chain (bone k at height k), groups named
+// `groups`, and `meshes` meshes of one quad and one pentagon, each weighted to group 0 when
+// `weighted`, used by mesh objects at x = 10 i.
+void Rig(BlendFile& f, int bones, const std::vector<std::string>& groups, int meshes, bool weighted, uint32_t active) {
+    using E = BlendFile::Element;
+    f.block("AR\0\0", "bArmature", 0x100, {E(f, "bArmature").i32("*act_bone", (int32_t)active)});
+    for (int k = 0; k < bones; k++)
+        f.block("DATA", "Bone", 0x1000 + 16 * (uint32_t)k,
+                {E(f, "Bone").i32("*parent", k ? 0x1000 + 16 * (k - 1) : 0).text("name[64]", "b" + std::to_string(k)).set("arm_head[3]", {0, 0, (float)k})});
+    for (int m = 0; m < meshes; m++) {
+        const uint32_t base = 0x10000 * (uint32_t)(m + 1);
+        f.block("ME\0\0", "Mesh", base, {E(f, "Mesh")});
+        std::vector<E> verts;
+        for (int v = 0; v < 5; v++) verts.push_back(E(f, "MVert").set("co[3]", {(float)(v % 2), (float)(v / 2), 0}));
+        f.block("DATA", "MVert", base + 1, verts);
+        std::vector<E> loops;
+        for (int l : {0, 1, 3, 2, 0, 1, 3, 4, 2}) loops.push_back(E(f, "MLoop").i32("v", l));
+        f.block("DATA", "MLoop", base + 2, loops);
+        f.block("DATA", "MPoly", base + 3, {E(f, "MPoly").i32("loopstart", 0).i32("totloop", 4), E(f, "MPoly").i32("loopstart", 4).i32("totloop", 5)});
+        if (weighted) {
+            std::vector<E> dv;
+            for (int v = 0; v < 5; v++) dv.push_back(E(f, "MDeformVert").i32("*dw", (int32_t)(base + 0x100 + (uint32_t)v)));
+            f.block("DATA", "MDeformVert", base + 4, dv);
+            for (int v = 0; v < 5; v++)
+                f.block("DATA", "MDeformWeight", base + 0x100 + (uint32_t)v, {E(f, "MDeformWeight").i32("def_nr", 0).set("weight", {1.0f})});
+        }
+        f.block("OB\0\0", "Object", base + 0x200,
+                {E(f, "Object").i16("type", 1).set("loc[3]", {10.0f * (float)m, 0, 0}).set("size[3]", {1, 1, 1}).i32("*data", (int32_t)base)});
+        for (const std::string& g : groups) f.block("DATA", "bDeformGroup", base + 0x300, {E(f, "bDeformGroup").text("name[64]", g)});
+    }
+}
+
+}  // namespace
+
+TEST(Blender, BuiltFilesPolygonsWeightsAndSkeletons) {
+    const struct {
+        const char* what;
+        int bones, meshes;
+        bool weighted;
+        std::vector<std::string> names;  // of the meshes, in key order
+        int treeNodes;
+    } cases[] = {
+        {"a plain mesh: the quad's two triangles, the pentagon dropped", 2, 1, false, {"OBJ0 (5/2)"}, 0},
+        {"two weighted meshes: both plain, and one joined with the skeleton", 3, 2, true,
+         {"OBJ0 (5/2)", "OBJ1 (5/2)", "TREE (10/4)"}, 3},
+        {"191 bones are kept", 191, 2, true, {"OBJ0 (5/2)", "OBJ1 (5/2)", "TREE (10/4)"}, 191},
+        {"192 bones leave the skinned mesh out", 192, 2, true, {"OBJ0 (5/2)", "OBJ1 (5/2)"}, 0},
+        {"over 256 bones: no skeleton, the meshes are plain", 257, 1, true, {"OBJ0 (5/2)"}, 0},
+    };
+    for (const auto& k : cases) {
+        BlendFile f;
+        // The group names bone 1, right after the active bone 0: nothing is pruned.
+        Rig(f, k.bones, {"b1"}, k.meshes, k.weighted, 0x1000);
+        f.save("rig.blend");
+        BASIC3D model;
+        BLENDER_Load("rig.blend", &model);
+        std::vector<std::string> names;
+        int nodes = 0;
+        for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext()) {
+            names.push_back(m->name);
+            if (m->tree) m->tree->GetNbEntries(m->tree->Root, &nodes);
+        }
+        EXPECT_EQ(names, k.names) << k.what;
+        EXPECT_EQ(nodes, k.treeNodes) << k.what;
+    }
+}
+
+TEST(Blender, BonesBeforeTheFirstDeformingOneArePruned) {
+    const struct {
+        const char* what;
+        std::vector<std::string> groups;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"no group names a bone, the active bone first: bones 1 and 2 go", {"x"}, {"b0", "b3"}},
+        {"a group names bone 3: bone 1 goes", {"b3"}, {"b0", "b2", "b3"}},
+        {"a group names bone 2: nothing goes", {"b2"}, {"b0", "b1", "b2", "b3"}},
+        {"a group names bone 1: nothing goes", {"1"}, {"b0", "b1", "b2", "b3"}},
+    };
+    for (const auto& k : cases) {
+        BlendFile f;
+        // Groups after their bones mark them: written before the meshes' objects.
+        Rig(f, 4, {}, 1, true, 0x1000);
+        for (const std::string& g : k.groups)
+            f.block("DATA", "bDeformGroup", 0x90000, {BlendFile::Element(f, "bDeformGroup").text("name[64]", g)});
+        f.save("prune.blend");
+        ASSERT_TRUE(blend.Read("prune.blend")) << k.what;
+        ASSERT_TRUE(blend.armature) << k.what;
+        std::vector<std::string> kept;
+        for (const BLENDBONE& b : blend.armature->bones) kept.push_back(b.boneName);
+        EXPECT_EQ(kept, k.kept) << k.what;
+        blend.Free();
+    }
 }
