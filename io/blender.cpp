@@ -3,6 +3,7 @@
 #include "io/blender.h"
 
 #include "image/dispatch.h"
+#include "io/besidefiles.h"
 #include "io/exportfile.h"
 #include "mesh/vecops.h"
 
@@ -24,12 +25,6 @@ float F32(const unsigned char* p) {
     float f;
     std::memcpy(&f, &u, 4);
     return f;
-}
-
-std::string Folder(const char* path) {
-    const std::string p = path;
-    const size_t cut = p.find_last_of("/\\");
-    return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
 }
 
 // One structure's bytes inside a block, with its catalogue entry: reads by field name, and a
@@ -298,7 +293,7 @@ private:
     // Pass 2: image slots with plain file names; packed images written beside the file.
     void images() {
         r.report = "Blender file : " + std::string(path) + "\n";
-        const std::string folder = Folder(path);
+        const std::string folder = ModelFolder(path);
         int k = 0;
         for (size_t i = 0; i < r.blocks.size(); i++) {
             if (!is(i, "Image")) continue;
@@ -350,7 +345,7 @@ private:
             std::snprintf(out, sizeof out, IMAGE_FORMATS[found->kind], stem.c_str());
             name = out;
             // Only a plain name beside the Blender file is written.
-            if (stem.empty() || stem == "." || stem == ".." || name.find_first_of("/\\") != std::string::npos) return;
+            if (!PlainFileName(stem) || !PlainFileName(name)) return;
             const std::string target = folder + name;
             ExportSave(target.c_str(), "packed image",
                        [&](FILE* f) { return std::fwrite(found->data, 1, (size_t)found->length, f) == (size_t)found->length; });

@@ -24,16 +24,6 @@ struct Record {
     CVector offset;
 };
 
-std::vector<CNode*> ById(CTree* tree) {
-    std::vector<CNode*> nodes;
-    if (!tree || !tree->Root) return nodes;
-    int count = 0;
-    tree->GetNbEntries(tree->Root, &count);
-    nodes.assign((size_t)(count > 0 ? count : 0), nullptr);
-    for (int i = 0; i < count; i++) tree->GetNodeById(tree->Root, &nodes[(size_t)i], i);
-    return nodes;
-}
-
 CNode* Named(const std::vector<CNode*>& nodes, const std::string& name) {
     for (CNode* n : nodes)
         if (n && name == n->Name) return n;
@@ -54,7 +44,7 @@ struct Span {
 }  // namespace
 
 bool WRITESKELETON_DATAANIM(const char* path, CTree* tree) {
-    const std::vector<CNode*> nodes = ById(tree);
+    const std::vector<CNode*> nodes = NodesById(tree);
     ByteWriter w;
     w.i32((int)nodes.size());
     w.i32(NODE_KEYS);
@@ -104,7 +94,7 @@ void TreeFromDataAnim(CNode* node, float factor) {
 
 void LOADSKELETON_DATAANIM_ANIMONLY(const char* path, CTree* tree, int first, bool retarget) {
     if (!tree) return;
-    const std::vector<CNode*> nodes = ById(tree);
+    const std::vector<CNode*> nodes = NodesById(tree);
     Span footX, footY, footZ;
     for (CNode* n : nodes) {
         if (!n) continue;

@@ -4,6 +4,7 @@
 #include "animation/bones/tree.h"
 #include "image/dispatch.h"
 #include "io/basic3d.h"
+#include "io/besidefiles.h"
 #include "io/bytereader.h"
 #include "io/bytes.h"
 #include "io/exportfile.h"
@@ -22,19 +23,6 @@
 CMatrix rpM[OGRE_TRACKS] = {};
 
 namespace {
-
-// The folder of a path, up to and including its last separator ("" without one).
-std::string FolderOf(const char* path) {
-    const std::string p = path;
-    const size_t cut = p.find_last_of("/\\");
-    return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
-}
-
-// A file name a model may name beside itself: no folder part, not "." or "..".
-bool PlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
-           name.size() < 512;
-}
 
 // ------------------------------------------------------------------------ mesh reading
 struct Influences {
@@ -228,7 +216,7 @@ void Commit(BASIC3D* model, int key, bool animated, const StagedMesh& m, const s
     o->Coo.Init(0, 0, 0);
     o->Rot.Init(0, 0, 0);
     mesh->object = o;
-    if (animated && PlainName(m.skeleton)) mesh->tree = LOAD_SKELETON_OGRE(folder.c_str(), m.skeleton.c_str(), mesh);
+    if (animated && PlainFileName(m.skeleton)) mesh->tree = LOAD_SKELETON_OGRE(folder.c_str(), m.skeleton.c_str(), mesh);
 }
 
 void Discard(BASIC3D* model, int key) {
@@ -252,7 +240,7 @@ struct OgreTrack {
 int LOAD_OGRE(const char* path, BASIC3D* model) {
     std::vector<unsigned char> bytes;
     if (!readFileBytes(path, bytes)) return 1;
-    const std::string folder = FolderOf(path);
+    const std::string folder = ModelFolder(path);
     ByteReader r(bytes.data(), bytes.size());
     int result = 0, counter = 0;
     StagedMesh* current = nullptr;

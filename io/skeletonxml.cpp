@@ -6,6 +6,7 @@
 #include "io/exportfile.h"
 #include "io/textlines.h"
 #include "mesh/vecops.h"
+#include "scene/zor.h"
 
 #include <cmath>
 #include <cstdio>
@@ -203,30 +204,11 @@ CTree* NewTree() {
     return t;
 }
 
-void FreeTree(CTree* t) {
-    if (!t) return;
-    delete[] t->Palette;
-    delete[] t->Reference;
-    t->Free();
-    delete t;
-}
-
 // E.Q with E the quaternion of Euler key k: the rotation a key slot stands for.
 CQuaternion SlotRotation(const CNode* n, int k) {
     CQuaternion e;
     e.SetEuler(n->KeyEuler[k].x, n->KeyEuler[k].y, n->KeyEuler[k].z);
     return QuaternionProduct(e, n->KeyQuaternion[k]);
-}
-
-// The nodes of a tree by id, 0 to its node count - 1 (null for an id it lacks).
-std::vector<CNode*> NodesById(CTree* tree) {
-    std::vector<CNode*> nodes;
-    if (!tree || !tree->Root) return nodes;
-    int count = 0;
-    tree->GetNbEntries(tree->Root, &count);
-    nodes.assign((size_t)(count > 0 ? count : 0), nullptr);
-    for (int i = 0; i < count; i++) tree->GetNodeById(tree->Root, &nodes[(size_t)i], i);
-    return nodes;
 }
 
 CVector RestOffset(const CNode* n) {
@@ -298,6 +280,16 @@ bool WriteDocument(const char* path, CTree* tree, bool plain) {
 }  // namespace
 
 // ------------------------------------------------------------------------ shared helpers
+std::vector<CNode*> NodesById(CTree* tree) {
+    std::vector<CNode*> nodes;
+    if (!tree || !tree->Root) return nodes;
+    int count = 0;
+    tree->GetNbEntries(tree->Root, &count);
+    nodes.assign((size_t)(count > 0 ? count : 0), nullptr);
+    for (int i = 0; i < count; i++) tree->GetNodeById(tree->Root, &nodes[(size_t)i], i);
+    return nodes;
+}
+
 CQuaternion QuaternionProduct(const CQuaternion& a, const CQuaternion& b) {
     CQuaternion r;
     r.w = a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z);
@@ -353,7 +345,7 @@ CTree* LOADSKELETON_XML(const char* path) {
     if (!usable) {
         for (CNode* n : r.nodes) delete n;
         tree->Root = nullptr;
-        FreeTree(tree);
+        DeleteSceneTree(tree);
         return nullptr;
     }
     r.finish();

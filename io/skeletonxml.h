@@ -45,6 +45,8 @@ void LOADSKELETON_DATAANIM_ANIMONLY(const char* path, CTree* tree, int first, bo
 // Turns node toward the file's direction of its first child's bone (factor 1 or -1).
 void TreeFromDataAnim(CNode* node, float factor);
 
+// The nodes of a tree by id, 0 to its node count - 1 (null for an id it lacks).
+std::vector<CNode*> NodesById(CTree* tree);
 // The Hamilton product a.b (quaternions held w first).
 CQuaternion QuaternionProduct(const CQuaternion& a, const CQuaternion& b);
 // Deletes the nodes of the list that the tree's root does not reach; the list keeps the others.

@@ -3,6 +3,7 @@
 // "XML" row after the camera reader) and written as export format 22.
 #include "animation/bones/tree.h"
 #include "io/basic3d.h"
+#include "io/besidefiles.h"
 #include "io/exportfile.h"
 #include "io/readers.h"
 #include "io/skeletonxml.h"
@@ -21,12 +22,6 @@
 namespace {
 
 constexpr int SUBMESH_LIMIT = 100000;  // vertices and faces of one submesh
-
-std::string FolderOf(const char* path) {
-    const std::string p = path;
-    const size_t cut = p.find_last_of("/\\");
-    return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
-}
 
 // Letters and digits kept, every other character "_".
 std::string cnvxml(const char* name) {
@@ -104,17 +99,12 @@ CObject3D* ReadSubmesh(TextLines& in) {
     return o;
 }
 
-bool PlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
-           name.size() < 512;
-}
-
 }  // namespace
 
 int LOAD_XML(const char* path, BASIC3D* model) {
     TextLines in(path);
     if (!in.open()) return 1;
-    const std::string folder = FolderOf(path);
+    const std::string folder = ModelFolder(path);
     bool valid = false;
     int i = 0;
     std::string raw;
@@ -170,14 +160,14 @@ int LOAD_XML(const char* path, BASIC3D* model) {
         mesh->position.Init(0, 0, 0);
         mesh->rotation.Id();
         mesh->scale.Init(1, 1, 1);
-        if (PlainName(skeleton)) LOAD_SKELETON_XML(folder.c_str(), skeleton.c_str(), mesh);
+        if (PlainFileName(skeleton)) LOAD_SKELETON_XML(folder.c_str(), skeleton.c_str(), mesh);
         i++;
     }
     return valid ? 0 : 1;
 }
 
 bool SAVE_XML(const char* path, BASIC3D* model) {
-    const std::string folder = FolderOf(path);
+    const std::string folder = ModelFolder(path);
     std::string d = "<XML3D>\n";
     char line[512];
     bool skeletons = true;

@@ -49,6 +49,9 @@ inline CObject3D* Cube(int t = 0) {
     return o;
 }
 
+// Releases a tree a reader made (nodes, palettes and the tree).
+inline void FreeTree(CTree* t) { DeleteSceneTree(t); }
+
 inline void Release(CObject3D* o) {
     if (!o) return;
     o->Free();

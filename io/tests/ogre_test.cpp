@@ -150,13 +150,6 @@ CTree* LoadSkeleton(const Chunks& c, BASIC3D_Mesh* mesh) {
     return LOAD_SKELETON_OGRE(folder.c_str(), "case.skeleton", mesh);
 }
 
-void FreeTree(CTree* t) {
-    if (!t) return;
-    delete[] t->Palette;
-    delete[] t->Reference;
-    t->Free();
-    delete t;
-}
 
 CNode* NodeOf(CTree* t, int id) {
     CNode* n = nullptr;

@@ -36,13 +36,6 @@ CTree* MakeTree(const std::vector<CVector>& pivots, const std::vector<int>& pare
     return t;
 }
 
-void FreeTree(CTree* t) {
-    if (!t) return;
-    delete[] t->Palette;
-    delete[] t->Reference;
-    t->Free();
-    delete t;
-}
 
 CNode* NodeOf(CTree* t, int id) {
     CNode* n = nullptr;

@@ -62,13 +62,6 @@ const std::string& InputPath() {
     return path;
 }
 
-void FreeTree(CTree* t) {
-    if (!t) return;
-    delete[] t->Palette;
-    delete[] t->Reference;
-    t->Free();
-    delete t;
-}
 
 // A three-node tree with the biped names the DATAANIM reader measures.
 CTree* SmallTree() {
@@ -96,14 +89,16 @@ void SkeletonInput(const std::string& path, bool dataanim) {
         LOADSKELETON_DATAANIM_ANIMONLY(path.c_str(), tree, 0, false);
         LOADSKELETON_DATAANIM_ANIMONLY(path.c_str(), tree, 10, true);
     } else {
-        FreeTree(LOADSKELETON_XML(path.c_str()));
+        CTree* read = LOADSKELETON_XML(path.c_str());
+        DeleteSceneTree(read);
         LOADSKELETON_XML_ANIMONLY(path.c_str(), tree, 5);
         BASIC3D_Mesh mesh;
         const std::string folder = path.substr(0, path.rfind('/') + 1);
         const std::string stem = path.substr(folder.size(), path.size() - folder.size() - 4);  // the name without ".XML"
-        FreeTree(LOAD_SKELETON_XML(folder.c_str(), stem.c_str(), &mesh));
+        LOAD_SKELETON_XML(folder.c_str(), stem.c_str(), &mesh);
+        DeleteSceneTree(mesh.tree);
     }
-    FreeTree(tree);
+    DeleteSceneTree(tree);
 }
 
 }  // namespace
