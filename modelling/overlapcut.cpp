@@ -110,11 +110,19 @@ public:
             used++;
         }
         if (used == 0) return;
+        // Cells about the size of a face, but no more cells than twice the faces: a thin shell in
+        // a large box would otherwise make mostly empty cells.
         cell = (float)std::fmax(size / used, 1e-6);
-        for (int k = 0; k < 3; k++) {
-            const float ext = (&bmax.x)[k] - (&bmin.x)[k];
-            dim[k] = std::max(1, std::min(256, (int)(ext / cell) + 1));
-            scale[k] = ext > 0 ? (float)dim[k] / ext : 0;
+        for (;;) {
+            double total = 1;
+            for (int k = 0; k < 3; k++) {
+                const float ext = (&bmax.x)[k] - (&bmin.x)[k];
+                dim[k] = std::max(1, std::min(1024, (int)(ext / cell) + 1));
+                scale[k] = ext > 0 ? (float)dim[k] / ext : 0;
+                total *= dim[k];
+            }
+            if (total <= 2.0 * used + 8) break;
+            cell *= 1.25f;
         }
         cells.assign((size_t)dim[0] * dim[1] * dim[2], {});
         for (int e = 0; e < n; e++)
@@ -251,6 +259,9 @@ CObject3D* TreatmentFacesOverlap(CObject3D* obj, CObject3D* cutter)
     obj->Calculate();
     cutter->Calculate();
     Work w;
+    // Room for the cuts of a fifth of the faces before the arrays grow.
+    w.v.reserve((size_t)obj->nVertices + (size_t)obj->nVertices / 4 + 16);
+    w.f.reserve((size_t)obj->nFaces + (size_t)obj->nFaces / 4 + 16);
     w.v.assign(obj->Vertices, obj->Vertices + obj->nVertices);
     w.f.assign(obj->Faces, obj->Faces + obj->nFaces);
     cutter->SetF012();
@@ -297,11 +308,26 @@ CObject3D* TreatmentFacesOverlap(CObject3D* obj, CObject3D* cutter)
             F.tag = front && hasArea(w, F) ? 1 : 0;
         }
     }
-    CObject3D* work = toObject(w);
-    CObject3D* r = work->DuplicateSelected2(1);
-    if (!r) return work;
-    ReleaseObject(work);
-    r->SetFaces();
+    // The kept faces and the vertices they use, in their order, straight from the work arrays.
+    std::vector<int> at(w.v.size(), -1);
+    Work kept;
+    for (const CFace& F : w.f) {
+        if (F.tag != 1) continue;
+        CFace G = F;
+        for (int* v : {&G.v0, &G.v1, &G.v2}) {
+            if (at[(size_t)*v] < 0) at[(size_t)*v] = 0;
+        }
+        kept.f.push_back(G);
+    }
+    if (kept.f.empty()) return toObject(w);
+    int n = 0;
+    for (size_t v = 0; v < at.size(); v++)
+        if (at[v] == 0) {
+            at[v] = n++;
+            kept.v.push_back(w.v[v]);
+        }
+    for (CFace& F : kept.f) F.Init(at[(size_t)F.v0], at[(size_t)F.v1], at[(size_t)F.v2]);
+    CObject3D* r = toObject(kept);
     r->CalculateNormals(-1);
     r->Modified = 1;
     CarryRebuildSettings(r, obj, CARRY_ALL);

@@ -306,13 +306,8 @@ CObject3D* CalculateWeightsTree(int i)
             for (int s = 0; s < n->NbSons && s < NODE_SONS; s++)
                 if (n->Sons[s]) n->Sons[s]->Father = n;
     o->SetF012Near();
-    for (int v = 0; v < o->nVertices; v++) {
-        CVertex& V = o->Vertices[v];
-        V.Index[0] = BONE_UNBOUND;
-        V.Index[1] = V.Index[2] = V.Index[3] = 0;
-        V.Weights[0] = 1;
-        V.Weights[1] = V.Weights[2] = V.Weights[3] = 0;
-    }
+    resetSlots(o);
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Index[0] = BONE_UNBOUND;
     // Seeds: the selected faces, bound wholly to node 0, are level 1.
     std::vector<int> level;
     for (int f = 0; f < o->nFaces; f++) {
