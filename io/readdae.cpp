@@ -161,6 +161,25 @@ struct Load {
     int material = 0;
 };
 
+// The object as the mesh entry of that key, named as the object: a plain mesh at the origin.
+BASIC3D_Mesh* Store(BASIC3D* model, int key, CObject3D* o) {
+    BASIC3D_Mesh* m = model->MeshWithKey(key);
+    if (m->object) {
+        m->object->Free();
+        delete m->object;
+    }
+    m->object = o;
+    std::free(m->name);
+    m->name = BASIC3D_CopyText(o->Name);
+    m->flags = 1;
+    m->parent = -1;
+    m->fileIndex = key;
+    m->position.Init(0, 0, 0);
+    m->rotation.Init(1, 0, 0, 0);
+    m->scale.Init(1, 1, 1);
+    return m;
+}
+
 // ------------------------------------------------------------------------ geometry
 struct Slot {
     std::string id;
@@ -423,20 +442,7 @@ struct MeshReader {
         o->Coo.Init(0, 0, 0);
         o->Rot.Init(0, 0, 0);
         Copy(o->Name, sizeof o->Name, L.geometryName);
-        BASIC3D_Mesh* m = L.model->MeshWithKey(key);
-        if (m->object) {
-            m->object->Free();
-            delete m->object;
-        }
-        m->object = o;
-        std::free(m->name);
-        m->name = BASIC3D_CopyText(o->Name);
-        m->flags = 1;
-        m->parent = -1;
-        m->fileIndex = key;
-        m->position.Init(0, 0, 0);
-        m->rotation.Init(1, 0, 0, 0);
-        m->scale.Init(1, 1, 1);
+        Store(L.model, key, o);
     }
 };
 
@@ -725,17 +731,7 @@ void BuildTree(Load& L) {
     o->Coo.Init(0, 0, 0);
     o->Rot.Init(0, 0, 0);
     std::snprintf(o->Name, sizeof o->Name, "TREE");
-    const int key = L.counter++;
-    BASIC3D_Mesh* m = L.model->MeshWithKey(key);
-    m->object = o;
-    std::free(m->name);
-    m->name = BASIC3D_CopyText("TREE");
-    m->flags = 1;
-    m->parent = -1;
-    m->fileIndex = key;
-    m->position.Init(0, 0, 0);
-    m->rotation.Init(1, 0, 0, 0);
-    m->scale.Init(1, 1, 1);
+    BASIC3D_Mesh* m = Store(L.model, L.counter++, o);
 
     CTree* tree = new CTree;
     tree->MakeEmpty();

@@ -158,6 +158,18 @@ inline Mesh3DS Tetra(const std::string& name, float r) {
     return m;
 }
 
+// The model's meshes in map order.
+inline std::vector<BASIC3D_Mesh*> Meshes(BASIC3D& model) {
+    std::vector<BASIC3D_Mesh*> all;
+    for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext()) all.push_back(m);
+    return all;
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
 // ------------------------------------------------------------------------ real files
 // Copies a file (gunzipped when it ends in .gz) into the scratch folder under `as`.
 inline std::string Scratch(const std::string& source, const std::string& as) {

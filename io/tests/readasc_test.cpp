@@ -7,12 +7,6 @@ using namespace iofix;
 
 namespace {
 
-std::vector<BASIC3D_Mesh*> Meshes(BASIC3D& model) {
-    std::vector<BASIC3D_Mesh*> all;
-    for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext()) all.push_back(m);
-    return all;
-}
-
 struct AscRead : ::testing::Test {
     BASIC3D model;
     void TearDown() override { model.Free(); }

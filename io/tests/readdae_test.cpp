@@ -13,12 +13,6 @@ namespace {
 
 const char* const ASSIMP_DAE = "/usr/share/assimp/models/Collada/";
 
-std::vector<BASIC3D_Mesh*> Meshes(BASIC3D& model) {
-    std::vector<BASIC3D_Mesh*> all;
-    for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext()) all.push_back(m);
-    return all;
-}
-
 struct DaeRead : ::testing::Test {
     BASIC3D model;
     void TearDown() override { model.Free(); }

@@ -14,17 +14,6 @@ namespace {
 
 const char* const ASSIMP_OBJ = "/usr/share/assimp/models/OBJ/";
 
-void Write(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-std::vector<BASIC3D_Mesh*> Meshes(BASIC3D& model) {
-    std::vector<BASIC3D_Mesh*> all;
-    for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext()) all.push_back(m);
-    return all;
-}
-
 struct Summary {
     int faces = 0;
     double area = 0;
@@ -63,8 +52,8 @@ struct ObjRead : ::testing::Test {
     // Reads text written as name (and the library beside it when given).
     void Read(const std::string& text, const std::string& mtl = "", const std::string& name = "t.obj") {
         model.Free();
-        Write(name, text);
-        if (!mtl.empty()) Write("t.mtl", mtl);
+        WriteText(name, text);
+        if (!mtl.empty()) WriteText("t.mtl", mtl);
         else std::remove("t.mtl");
         OBJ_Load(name.c_str(), &model);
     }
@@ -335,8 +324,8 @@ TEST_F(ObjRead, Library) {
 TEST_F(ObjRead, InterleavedFilesAreRewritten) {
     const std::string regular = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
     const std::string interleaved = regular + "v 1 1 0\nf 2 4 3\nv 2 1 0\nf 4 5 2\n";
-    Write("r.obj", regular);
-    Write("i.obj", interleaved);
+    WriteText("r.obj", regular);
+    WriteText("i.obj", interleaved);
     EXPECT_TRUE(OBJ_Conform("r.obj"));
     EXPECT_FALSE(OBJ_Conform("i.obj"));
     // The reader reads the copy: one mesh of three triangles instead of one mesh per face.
@@ -346,7 +335,7 @@ TEST_F(ObjRead, InterleavedFilesAreRewritten) {
     EXPECT_STREQ(OBJ_str, "i.obj.txt");
     // Two material blocks: "o obj1" and "o obj2", triangles numbered from 1 with equal vertex
     // and texture numbers; a quadrilateral gives two triangles and six position lines.
-    Write("m.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    WriteText("m.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
                    "usemtl A\nf 1/1 2/2 3/3 4/4\nusemtl B\nf 1/1 2/2 3/3\n");
     ASSERT_TRUE(OBJ_Convert("m.obj"));
     std::ifstream in("m.obj.txt");

@@ -12,17 +12,6 @@ namespace {
 
 const char* const ASSIMP_X = "/usr/share/assimp/models/X/";
 
-void Write(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-std::vector<BASIC3D_Mesh*> Meshes(BASIC3D& model) {
-    std::vector<BASIC3D_Mesh*> all;
-    for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext()) all.push_back(m);
-    return all;
-}
-
 double Area(const CVector& a, const CVector& b, const CVector& c) { return 0.5 * vcross(vsub(b, a), vsub(c, a)).Norme(); }
 
 struct Totals {
@@ -66,7 +55,7 @@ struct XRead : ::testing::Test {
     void TearDown() override { model.Free(); }
     void Read(const std::string& text) {
         model.Free();
-        Write("t.x", text);
+        WriteText("t.x", text);
         X_Load("t.x", &model);
     }
 };

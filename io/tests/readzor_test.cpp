@@ -14,12 +14,6 @@ using namespace iofix;
 
 namespace {
 
-std::vector<BASIC3D_Mesh*> Meshes(BASIC3D& model) {
-    std::vector<BASIC3D_Mesh*> all;
-    for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext()) all.push_back(m);
-    return all;
-}
-
 CObject3D* Named(const char* name, float x) {
     CObject3D* o = Cube();
     std::snprintf(o->Name, sizeof o->Name, "%s", name);
