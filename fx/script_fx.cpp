@@ -3,8 +3,10 @@
 #include "fx/fire.h"
 #include "fx/particleengine.h"
 #include "fx/quickballs.h"
+#include "fx/ribbon.h"
 #include "fx/thunder.h"
 #include "scene/zor.h"
+#include "script/fonction.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
 
@@ -451,4 +453,53 @@ float script_calc_fire_basic(Variable* a) {
     put(a[0], p);
     put(a[1], v);
     return r;
+}
+
+namespace {
+
+// The floats of the script float array named by v in the running function (its locals, the
+// program's globals, its parameters), when it holds at least `needed` of them; else null.
+const float* floatArray(const Variable& v, long needed) {
+    Fonction* fn = function_in_execution;
+    Variable* a = fn && v.text ? fn->QuelleVar(v.text) : nullptr;
+    if (!a || a->type != VAR_FLOAT_ARRAY || !a->floatData) return nullptr;
+    const long held = (long)a->length * (a->dim2 > 1 ? a->dim2 : 1);
+    return held >= needed ? a->floatData : nullptr;
+}
+
+}  // namespace
+
+// Ribbons: arrays named by the script; a name that names no float array of 3 x nb floats (nb for
+// the scales), or nb outside 2..64, gives -1 and draws nothing.
+int script_draw_ribbons(Variable* a) {
+    const int nb = a[2].intValue;
+    const float* pos = floatArray(a[0], 3L * nb);
+    const float* norms = floatArray(a[1], 3L * nb);
+    if (!pos || !norms) return -1;
+    return ribbonDraw(pos, norms, nullptr, nb, vec(a[3]), vec(a[4]), vec(a[5]), f(a[6]), a[7].intValue);
+}
+
+int script_draw_ribbons2(Variable* a) {
+    const int nb = a[3].intValue;
+    const float* pos = floatArray(a[0], 3L * nb);
+    const float* norms = floatArray(a[1], 3L * nb);
+    const float* scales = floatArray(a[2], nb);
+    if (!pos || !norms || !scales) return -1;
+    return ribbonDraw(pos, norms, scales, nb, vec(a[4]), vec(a[5]), vec(a[6]), f(a[7]), a[8].intValue);
+}
+
+int script_set_color_quad(Variable* a) {
+    QUADS_R = f(a[0]);
+    QUADS_G = f(a[1]);
+    QUADS_B = f(a[2]);
+    QUADS_A = 1.0f;
+    return 0;
+}
+
+int script_set_color_quad_rgba(Variable* a) {
+    QUADS_R = f(a[0]);
+    QUADS_G = f(a[1]);
+    QUADS_B = f(a[2]);
+    QUADS_A = f(a[3]);
+    return 0;
 }

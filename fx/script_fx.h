@@ -82,3 +82,7 @@ int script_switch_bank_thunder(Variable* args);
 int script_get_bank_thunder(Variable* args);
 float script_calc_fire(Variable* args);
 float script_calc_fire_basic(Variable* args);
+int script_draw_ribbons(Variable* args);
+int script_draw_ribbons2(Variable* args);
+int script_set_color_quad(Variable* args);
+int script_set_color_quad_rgba(Variable* args);

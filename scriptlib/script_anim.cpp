@@ -84,7 +84,9 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(474, "Scene", InteriorScene),
     E(475, "World", InteriorWorld),
     E(476, "dirac", script_dirac),
-    // Particle systems, quick balls and thunderbolts (fx/script_fx.h)
+    // Particle systems, quick balls, thunderbolts, fire motion and ribbons (fx/script_fx.h)
+    E(885, "setColorQuad", script_set_color_quad),
+    E(886, "setColorQuadRGBA", script_set_color_quad_rgba),
     E(1316, "thunderSwitchBank", script_switch_bank_thunder),
     E(1317, "thunderGetBank", script_get_bank_thunder),
     E(1318, "thunderReset", script_kill_thunder),
@@ -96,6 +98,8 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(1538, "thunderNew", script_add_thunder),
     E(1539, "thunderGetA", script_get_thunder_A),
     E(1540, "thunderGetB", script_get_thunder_B),
+    E(1541, "ribbonDraw", script_draw_ribbons),
+    E(1542, "ribbonScaleDraw", script_draw_ribbons2),
     E(1543, "fireCalculate", script_calc_fire),
     E(1544, "fireCalculateBasic", script_calc_fire_basic),
     E(1557, "petalsSwitchBase", script_petals_switch_base),
