@@ -1,7 +1,9 @@
 #include "pointcloud/trianglegeometry.h"
 
+#include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,4 +25,22 @@ void circumCenter(CVector& a, CVector& b, CVector& c, CVector& centre, float& ra
     const float z = e1.x * (e2.y * r3 - r2 * n.y) - e1.y * (e2.x * r3 - r2 * n.x) + r1 * (e2.x * n.y - e2.y * n.x);
     centre.Init(x / det, y / det, z / det);
     radius2 = vdist2(a, centre);
+}
+
+void FaceBox(CFace* face, CVector* min, CVector* max)
+{
+    min->Init(10000, 10000, 10000);
+    max->Init(-10000, -10000, -10000);
+    for (CVertex* v : face->vp) {
+        const CVector& p = v->Calc;
+        min->Init(std::min(min->x, p.x), std::min(min->y, p.y), std::min(min->z, p.z));
+        max->Init(std::max(max->x, p.x), std::max(max->y, p.y), std::max(max->z, p.z));
+    }
+}
+
+CVector Intersection(CVector& p, CVector& a, CVector& b)
+{
+    const CVector d = vdirection(vsub(b, a));
+    const float t = vdot(vsub(p, a), d) / vdot(vsub(b, a), d);
+    return vadd(a, vscale(vsub(b, a), t));
 }

@@ -187,6 +187,28 @@ TEST(GeometryHelpers, CircumCentre)
     CVector d = vmake(4, 0, 0);
     circumCenter(a, b, d, centre, r2);
     EXPECT_TRUE(std::isnan(r2)) << "collinear points have no circle";
+
+    // The foot of a perpendicular, past the segment too.
+    CVector p = vmake(3, 5, 0);
+    const CVector foot = Intersection(p, a, b);
+    EXPECT_NEAR(foot.x, 3, 1e-6);
+    EXPECT_NEAR(foot.y, 0, 1e-6);
+
+    // The box of a face's world positions, starting from +-10000.
+    CVertex v[3] = {};
+    v[0].Calc = vmake(1, 2, 3);
+    v[1].Calc = vmake(-1, 5, 20000);
+    v[2].Calc = vmake(0, 0, 15000);
+    CFace f{};
+    f.p0 = &v[0];
+    f.p1 = &v[1];
+    f.p2 = &v[2];
+    CVector lo, hi;
+    FaceBox(&f, &lo, &hi);
+    EXPECT_EQ(lo.x, -1.0f);
+    EXPECT_EQ(hi.y, 5.0f);
+    EXPECT_EQ(lo.z, 3.0f);
+    EXPECT_EQ(hi.z, 20000.0f);
 }
 
 namespace {

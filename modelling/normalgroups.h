@@ -1,0 +1,16 @@
+// Groups of edge-connected faces whose normals agree, and the mean normal of such a group: the
+// texture bakers project each group on its own plane.
+#pragma once
+
+#include "core/maths.h"
+
+class CObject3D;
+
+// Gives `value` to the tag of `face` and of every face reachable from it through edge neighbours
+// (f01, f12, f20, which must be current) whose local normals agree with the face they are
+// reached from (dot product strictly above minDot); faces already tagged (non-zero) stop the
+// fill, the start face included.
+void TagCloseToCloseFacesN(CObject3D* object, int face, int value, float minDot);
+// The unit vector along the sum of the local normals of the faces tagged `value`; zero when no
+// face carries it.
+CVector NormalPlane(CObject3D* object, int value);

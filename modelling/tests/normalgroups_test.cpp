@@ -1,0 +1,83 @@
+// Groups of faces by agreeing normals and their mean normal.
+#include "modelling/normalgroups.h"
+
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A strip of three triangles along x: the first two in the plane z = 0, the third folded up by
+// `angle` degrees about the edge x = 1 (the last two share that edge).
+CObject3D* Strip(float angle)
+{
+    CObject3D* o = new CObject3D();
+    o->Init(5, 3);
+    const float a = angle * 3.14159265f / 180;
+    const float pts[5][3] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1 + std::cos(a), 0.5f, std::sin(a)}};
+    for (int i = 0; i < 5; i++) {
+        o->Vertices[i] = CVertex{};
+        o->Vertices[i].Stok.Init(pts[i][0], pts[i][1], pts[i][2]);
+    }
+    o->Faces[0].Init(0, 1, 2);
+    o->Faces[1].Init(2, 1, 3);
+    o->Faces[2].Init(2, 3, 4);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->SetF012();
+    for (int j = 0; j < 3; j++) o->Faces[j].tag = 0;
+    return o;
+}
+
+void Dispose(CObject3D* o)
+{
+    o->Free();
+    delete o;
+}
+
+}  // namespace
+
+TEST(NormalGroups, FillStopsWhereNormalsTurn)
+{
+    struct Case {
+        float angle;
+        float minDot;
+        int tagged;  // faces tagged from face 0
+    } cases[] = {
+        {5, 0.985f, 3},   // cos 5 deg = 0.9962: joined
+        {30, 0.985f, 2},  // folded: stops
+        {30, std::cos(30 * 3.14159265f / 180), 2},  // at exactly the threshold: not joined
+    };
+    for (const Case& c : cases) {
+        CObject3D* o = Strip(c.angle);
+        // The threshold case compares the two faces' own normals.
+        const float d = vdot(o->Faces[1].Norm, o->Faces[2].Norm);
+        TagCloseToCloseFacesN(o, 0, 7, c.angle == 30 && c.minDot < 0.9f ? d : c.minDot);
+        int n = 0;
+        for (int j = 0; j < 3; j++) n += o->Faces[j].tag == 7;
+        EXPECT_EQ(n, c.tagged) << c.angle << " " << c.minDot;
+        Dispose(o);
+    }
+    CObject3D* o = Strip(5);
+    o->Faces[0].tag = -1;
+    TagCloseToCloseFacesN(o, 0, 7, 0.985f);
+    EXPECT_EQ(o->Faces[1].tag, 0) << "a start face already tagged tags nothing";
+    Dispose(o);
+}
+
+TEST(NormalGroups, MeanNormalOfATag)
+{
+    CObject3D* o = Strip(90);
+    o->Faces[0].tag = o->Faces[1].tag = 1;
+    o->Faces[2].tag = 2;
+    const CVector n1 = NormalPlane(o, 1), n2 = NormalPlane(o, 2), none = NormalPlane(o, 3);
+    EXPECT_NEAR(std::fabs(n1.z), 1.0f, 1e-5);
+    EXPECT_NEAR(std::fabs(n2.x), 1.0f, 1e-5);
+    EXPECT_EQ(none.x, 0.0f);
+    EXPECT_EQ(none.y, 0.0f);
+    EXPECT_EQ(none.z, 0.0f);
+    Dispose(o);
+}
