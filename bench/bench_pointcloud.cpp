@@ -4,21 +4,35 @@
 // on the same clouds (kitten.xyz of libcgal-demo and a 100k-point blob); the SIFT detector with
 // descriptors on a 1024 x 1024 picture. Goals: build within 2x and queries within 1.5x of
 // nanoflann, ICP within 2x of the reference.
+// Reconstructions: the grid front, ball pivoting and marching cubes on kitten.xyz and on
+// 200,000 points sampled from libcgal-demo's bunny00.off, against CGAL's advancing-front and
+// scale-space reconstructions of the same points; counter "rms" (the points' distances to the
+// result) besides "faces". Goals: time within 2x and rms within 1.5x of the advancing front
+// (which keeps every input point as a vertex: its rms is 0).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "mesh/object3d.h"
+#include "pointcloud/cellgrid.h"
 #include "pointcloud/cloudfile.h"
 #include "pointcloud/icp.h"
+#include "pointcloud/marchingcubes.h"
+#include "pointcloud/meshdistance.h"
+#include "pointcloud/triangulate.h"
 #include "pointcloud/kdtree.h"
 #include "pointcloud/sift.h"
 
+#include "peer_cgalrecon.h"
 #include "peer_pointcloud.h"
 
 namespace {
@@ -194,6 +208,193 @@ void BM_Sift1024(benchmark::State& state)
     state.counters["keypoints"] = (double)keypoints;
 }
 
+// ---------------------------------------------------------------- reconstructions
+
+// A cloud with normals: kitten.xyz (0) or 200,000 points sampled from bunny00.off by area (1),
+// scaled to a box diagonal of 100 units (ball pivoting's fixed tolerances, squared distances of
+// 0.001, are made for points further apart than bunny00's own units give at this density).
+struct Cloud {
+    std::vector<float> points, normals;
+};
+
+const Cloud& reconCloud(int which)
+{
+    static std::map<int, Cloud> made;
+    Cloud& c = made[which];
+    if (!c.points.empty()) return c;
+    const char* member = which == 0 ? "data/points_3/kitten.xyz" : "data/meshes/bunny00.off";
+    const std::string file = which == 0 ? "bench_recon_kitten.xyz" : "bench_recon_bunny00.off";
+    const std::string cmd = "tar -xzOf /usr/share/doc/libcgal-dev/data.tar.gz --occurrence " + std::string(member) + " > " + file;
+    if (std::system(cmd.c_str()) != 0) {
+        std::fprintf(stderr, "%s of libcgal-demo is missing\n", member);
+        std::exit(1);
+    }
+    std::string err;
+    if (which == 0) {
+        if (!ReadCloudFile(file.c_str(), c.points, c.normals, err)) {
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), err.c_str());
+            std::exit(1);
+        }
+        return c;
+    }
+    // The mesh: positions, then triangles "3 a b c" (counter-clockwise seen from outside).
+    std::ifstream in(file);
+    std::string word;
+    int nv = 0, nf = 0, ne = 0;
+    in >> word >> nv >> nf >> ne;
+    std::vector<float> v((size_t)nv * 3);
+    for (float& x : v) in >> x;
+    std::vector<int> t;
+    for (int j = 0; j < nf; j++) {
+        int k, a, b, d;
+        in >> k >> a >> b >> d;
+        t.insert(t.end(), {a, b, d});
+    }
+    std::vector<double> area(t.size() / 3);
+    double total = 0;
+    auto at = [&](int i, int k) { return v[3 * (size_t)i + k]; };
+    std::vector<std::array<float, 3>> nrm(area.size());
+    for (size_t j = 0; j < area.size(); j++) {
+        float e1[3], e2[3];
+        for (int k = 0; k < 3; k++) {
+            e1[k] = at(t[3 * j + 1], k) - at(t[3 * j], k);
+            e2[k] = at(t[3 * j + 2], k) - at(t[3 * j], k);
+        }
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const double l = std::sqrt((double)n[0] * n[0] + (double)n[1] * n[1] + (double)n[2] * n[2]);
+        area[j] = 0.5 * l;
+        total += area[j];
+        for (int k = 0; k < 3; k++) nrm[j][k] = l > 0 ? (float)(n[k] / l) : 0.0f;
+    }
+    std::vector<double> cumulative(area.size());
+    double run = 0;
+    for (size_t j = 0; j < area.size(); j++) cumulative[j] = run += area[j];
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (size_t i = 0; i < v.size(); i++) {
+        lo[i % 3] = std::min(lo[i % 3], v[i]);
+        hi[i % 3] = std::max(hi[i % 3], v[i]);
+    }
+    const float scale = 100.0f / std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                           (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    for (float& x : v) x *= scale;
+    std::mt19937 rng(200000);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int i = 0; i < 200000; i++) {
+        const size_t j = std::min(area.size() - 1, (size_t)(std::lower_bound(cumulative.begin(), cumulative.end(), u(rng) * total) -
+                                                             cumulative.begin()));
+        double r1 = u(rng), r2 = u(rng);
+        if (r1 + r2 > 1) {
+            r1 = 1 - r1;
+            r2 = 1 - r2;
+        }
+        for (int k = 0; k < 3; k++) {
+            const float a = at(t[3 * j], k), b = at(t[3 * j + 1], k), d = at(t[3 * j + 2], k);
+            c.points.push_back((float)(a + r1 * (b - a) + r2 * (d - a)));
+            c.normals.push_back(nrm[j][k]);
+        }
+    }
+    return c;
+}
+
+CObject3D* cloudObject(const Cloud& c)
+{
+    CObject3D* o = new CObject3D();
+    const int n = (int)(c.points.size() / 3);
+    o->Init(n, 0);
+    for (int i = 0; i < n; i++) {
+        CVertex& v = o->Vertices[i];
+        v.Stok.Init(c.points[3 * i], c.points[3 * i + 1], c.points[3 * i + 2]);
+        v.Norm.Init(c.normals[3 * i], c.normals[3 * i + 1], c.normals[3 * i + 2]);
+        v.Diffuse.Init(1, 1, 1, 1);
+    }
+    return o;
+}
+
+void dispose(CObject3D* o)
+{
+    o->Free();
+    delete o;
+}
+
+// The resolution whose largest cell is about twice the mean spacing of the points.
+int cellsFor(const Cloud& c)
+{
+    std::vector<float> p = c.points;
+    kdtree::KDTreeArray a{p.data(), (int)(p.size() / 3), 3};
+    kdtree::KDTree tree(a, true, -1);
+    kdtree::KDTreeResultVector res(2);
+    double s = 0;
+    for (int i = 0; i < a.count; i++) {
+        tree.n_nearest(&p[3 * (size_t)i], 2, res);
+        if (res.len == 2) s += std::sqrt(std::max(res.items[0].dist2, res.items[1].dist2));
+    }
+    const double target = 2 * s / a.count;
+    CObject3D* o = cloudObject(c);
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag = 1;
+    int best = 1;
+    double err = 1e30;
+    for (int n = 1; n <= 1000; n++) {
+        CloudGrid g;
+        if (!CloudGridFrame(o, n, g)) continue;
+        const double cell = std::max(std::max(g.d.x / g.nx, g.d.y / g.ny), g.d.z / g.nz);
+        if (std::fabs(cell - target) < err) {
+            err = std::fabs(cell - target);
+            best = n;
+        }
+    }
+    dispose(o);
+    return best;
+}
+
+// Ours: 0 grid front, 1 ball pivoting, 2 marching cubes (quality 1).
+void BM_Reconstruct(benchmark::State& state)
+{
+    const Cloud& c = reconCloud((int)state.range(0));
+    const int method = (int)state.range(1);
+    const int cells = method == 2 ? 1 : cellsFor(c);
+    CObject3D* source = cloudObject(c);
+    CObject3D* result = nullptr;
+    for (auto _ : state) {
+        if (result) dispose(result);
+        result = method == 2 ? MarchingCubesPointCloud(source, cells, 0)
+                             : ReModelizeObjectTriangulateOnlyVertices(source, cells, -1, method, 0, 0, 0);
+    }
+    state.counters["cells"] = cells;
+    state.counters["faces"] = result->nFaces;
+    state.counters["rms"] = PointsToMeshRMS(c.points, result);
+    dispose(result);
+    dispose(source);
+}
+
+void peerCounters(benchmark::State& state, const Cloud& c, const PeerReconMesh& m)
+{
+    CObject3D* o = new CObject3D();
+    o->Init((int)(m.xyz.size() / 3), (int)(m.tri.size() / 3));
+    for (int i = 0; i < o->nVertices; i++) {
+        o->Vertices[i] = CVertex{};
+        o->Vertices[i].Stok.Init(m.xyz[3 * i], m.xyz[3 * i + 1], m.xyz[3 * i + 2]);
+    }
+    for (int j = 0; j < o->nFaces; j++) o->Faces[j].Init(m.tri[3 * j], m.tri[3 * j + 2], m.tri[3 * j + 1]);
+    state.counters["rms"] = PointsToMeshRMS(c.points, o);
+    dispose(o);
+}
+
+void BM_ReconstructCgalAdvancingFront(benchmark::State& state)
+{
+    const Cloud& c = reconCloud((int)state.range(0));
+    PeerReconMesh m;
+    CgalAdvancingFront(state, c.points, m);
+    peerCounters(state, c, m);
+}
+
+void BM_ReconstructCgalScaleSpace(benchmark::State& state)
+{
+    const Cloud& c = reconCloud((int)state.range(0));
+    PeerReconMesh m;
+    CgalScaleSpace(state, c.points, m);
+    peerCounters(state, c, m);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TreeBuild)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -204,3 +405,6 @@ BENCHMARK(BM_IcpPointToPoint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcpPointToPlane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcpReference)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sift1024)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reconstruct)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReconstructCgalAdvancingFront)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReconstructCgalScaleSpace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -176,9 +176,7 @@ void CloudGridVertices(CloudGrid& g, CGenerator& builder, int refine)
     g.start.assign(CLOUD_GRID_SLICES + 1, 0);
     PROJECT_COLOREF_POINTCLOUD_NB = 0;
     const float wx = 0.4f / g.kx, wy = 0.4f / g.ky, wz = 0.4f / g.kz;
-    // Vertex made for each cell so far (-1 none). A cell's mean lies inside the cell, so a vertex
-    // within 0.4 cell widths of it can only come from one of the 27 cells around it: looking
-    // there finds the same duplicates as a scan of every vertex made, in linear time.
+    // Vertex made for each cell so far (-1 none), for the duplicate test.
     std::vector<int> made(g.cells.size(), -1);
     for (int x = 0; x < g.nx; x++) {
         g.start[x] = builder.nVertices;
@@ -198,18 +196,7 @@ void CloudGridVertices(CloudGrid& g, CGenerator& builder, int refine)
                     mean = vscale(vadd(vscale(mean, 3.0f), centre), 0.25f);
                 }
                 g.pos[c] = mean;
-                bool duplicate = false;
-                for (int dx = -1; dx <= 1 && !duplicate; dx++)
-                    for (int dy = -1; dy <= 1 && !duplicate; dy++)
-                        for (int dz = -1; dz <= 1 && !duplicate; dz++) {
-                            const int X = x + dx, Y = y + dy, Z = z + dz;
-                            if (X < 0 || Y < 0 || Z < 0 || X >= g.nx || Y >= g.ny || Z >= g.nz) continue;
-                            const int v = made[g.index(X, Y, Z)];
-                            if (v < 0) continue;
-                            const CVector& p = builder.Vertices[v].Stok;
-                            duplicate = std::fabs(p.x - mean.x) < wx && std::fabs(p.y - mean.y) < wy &&
-                                        std::fabs(p.z - mean.z) < wz;
-                        }
+                const bool duplicate = CloudGridNearVertex(g, made, builder, x, y, z, mean, wx, wy, wz);
                 if (duplicate || builder.nVertices >= builder.nVerticesMax) {
                     cell.count = -1;
                     continue;
@@ -226,6 +213,22 @@ void CloudGridVertices(CloudGrid& g, CGenerator& builder, int refine)
     for (int x = g.nx; x <= CLOUD_GRID_SLICES; x++) g.start[x] = builder.nVertices;
     // An empty builder has no mean: the count stays the sum (0).
     if (builder.nVertices > 0) PROJECT_COLOREF_POINTCLOUD_NB /= builder.nVertices;
+}
+
+bool CloudGridNearVertex(const CloudGrid& g, const std::vector<int>& made, const CGenerator& builder, int x, int y, int z,
+                         const CVector& p, float wx, float wy, float wz)
+{
+    for (int dx = -1; dx <= 1; dx++)
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dz = -1; dz <= 1; dz++) {
+                const int X = x + dx, Y = y + dy, Z = z + dz;
+                if (X < 0 || Y < 0 || Z < 0 || X >= g.nx || Y >= g.ny || Z >= g.nz) continue;
+                const int v = made[g.index(X, Y, Z)];
+                if (v < 0) continue;
+                const CVector& q = builder.Vertices[v].Stok;
+                if (std::fabs(q.x - p.x) < wx && std::fabs(q.y - p.y) < wy && std::fabs(q.z - p.z) < wz) return true;
+            }
+    return false;
 }
 
 void CloudLayeredResample(CObject3D* source, const CloudGrid& g, int cells, CGenerator& builder)

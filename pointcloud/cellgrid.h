@@ -60,6 +60,11 @@ void CloudGridIsolatedFilter(CloudGrid& g);
 // One builder vertex per kept cell, x-slice by x-slice, skipping a cell whose mean lies within
 // 0.4 cell widths of a vertex already made; refine pulls means toward the cell centres.
 void CloudGridVertices(CloudGrid& g, CGenerator& builder, int refine);
+// Whether a builder vertex made for one of the 27 cells around (x, y, z) (made[cell], -1 none)
+// lies within (wx, wy, wz) of p on all three axes at once (strict). A cell's mean lies inside
+// the cell, so this finds the same vertices as a scan of every vertex made.
+bool CloudGridNearVertex(const CloudGrid& g, const std::vector<int>& made, const CGenerator& builder, int x, int y, int z,
+                         const CVector& p, float wx, float wy, float wz);
 // The layered resampling: per horizontal layer of faces, the vertex nearest each slot of a
 // square grid over the layer.
 void CloudLayeredResample(CObject3D* source, const CloudGrid& g, int cells, CGenerator& builder);

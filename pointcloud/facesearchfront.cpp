@@ -5,24 +5,12 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "pointcloud/cellgrid.h"
+#include "pointcloud/gridfront.h"
 #include "pointcloud/trianglegeometry.h"
 
 #include <cmath>
 #include <vector>
 
-namespace {
-
-bool anyInside(const CGenerator& b, int begin, int end, int i0, int i1, int i2, const CVector& centre, float r2)
-{
-    const float limit = 0.9f * r2;
-    for (int v = begin; v < end; v++) {
-        if (v == i0 || v == i1 || v == i2) continue;
-        if (!(vdist2(b.Vertices[v].Stok, centre) >= limit)) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, EdgeListD& edges, const int* keys)
 {
@@ -37,32 +25,8 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, EdgeListD& edges, c
     int x0 = 0;
     while (!full()) {
         // Seed: as the grid front's, with the emptiness factor 0.9.
-        int c0 = -1, c1 = -1, c2 = -1;
-        bool found = false;
-        for (int x = x0; x < g.nx - 1 && !found; x++)
-            for (int y = 0; y < g.ny - 1 && !found; y++)
-                for (int z = 0; z < g.nz - 1 && !found; z++) {
-                    c0 = g.index(x, y, z);
-                    c1 = g.index(x + 1, y, z);
-                    if (g.cells[c0].count < 0 || g.cells[c1].count < 0) continue;
-                    const int third[6] = {g.index(x, y + 1, z),     g.index(x + 1, y + 1, z), g.index(x, y, z + 1),
-                                          g.index(x + 1, y, z + 1), g.index(x, y + 1, z + 1), g.index(x + 1, y + 1, z + 1)};
-                    c2 = -1;
-                    for (int c : third)
-                        if (g.cells[c].count >= 0) {
-                            c2 = c;
-                            break;
-                        }
-                    if (c2 < 0 || g.cells[c0].used || g.cells[c1].used || g.cells[c2].used) continue;
-                    CVector centre;
-                    float r2;
-                    circumCenter(g.pos[c0], g.pos[c1], g.pos[c2], centre, r2);
-                    int begin, end;
-                    g.band(x, 2, N, begin, end);
-                    x0 = x > 1 ? x - 1 : 0;
-                    found = !anyInside(b, begin, end, g.cells[c0].count, g.cells[c1].count, g.cells[c2].count, centre, r2);
-                }
-        if (!found) break;
+        int c0, c1, c2;
+        if (!CloudGridSeed(b, g, x0, 0.9f, c0, c1, c2)) break;
         g.cells[c0].used = g.cells[c1].used = g.cells[c2].used = 1;
         edges.AddEdge22(g.cells[c1].count, g.cells[c0].count);
 
@@ -83,8 +47,6 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, EdgeListD& edges, c
                     continue;
                 }
                 const CVector e = vdirection(b.Vertices[a].Norm);
-                int begin, end;
-                g.band(ix, 4, N, begin, end);
                 int best = -1;
                 float bestCos = 10000.0f, bestS = 0;
                 for (int dx = -1; dx <= 1; dx++)
@@ -114,7 +76,7 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, EdgeListD& edges, c
                             float r2;
                             CVector A0 = pa, B0 = pb;
                             circumCenter(A0, B0, pc, centre, r2);
-                            if (anyInside(b, begin, end, a, bb, c, centre, r2)) {
+                            if (BandVertexInside(b, g, ix, 4, a, bb, c, centre, r2, 0.9f)) {
                                 bool folds = false;
                                 if (foldCheck) {
                                     for (int v : {a, bb, c}) {

@@ -8,6 +8,8 @@
 #include "pointcloud/delaunaycorrections.h"
 #include "pointcloud/trianglegeometry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_set>
 
@@ -25,19 +27,6 @@ private:
     std::unordered_set<uint64_t> set;
 };
 
-// Whether a builder vertex of [begin, end) other than the three lies nearer the centre than
-// factor x r2 (or cannot be compared: a NaN centre makes every vertex count as inside).
-bool someoneInside(const CGenerator& b, int begin, int end, int i0, int i1, int i2, const CVector& centre, float r2,
-                   float factor)
-{
-    const float limit = factor * r2;
-    for (int v = begin; v < end; v++) {
-        if (v == i0 || v == i1 || v == i2) continue;
-        if (!(vdist2(b.Vertices[v].Stok, centre) >= limit)) return true;
-    }
-    return false;
-}
-
 struct Front {
     CGenerator& b;
     CloudGrid& g;
@@ -46,38 +35,6 @@ struct Front {
     int N;
 
     bool full() const { return b.nFaces >= b.nFacesMax; }
-
-    // The seed search from slice x0; true with the three cells of a seed.
-    bool seed(int& x0, int& c0, int& c1, int& c2)
-    {
-        for (int x = x0; x < g.nx - 1; x++)
-            for (int y = 0; y < g.ny - 1; y++)
-                for (int z = 0; z < g.nz - 1; z++) {
-                    c0 = g.index(x, y, z);
-                    c1 = g.index(x + 1, y, z);
-                    if (g.cells[c0].count < 0 || g.cells[c1].count < 0) continue;
-                    const int third[6] = {g.index(x, y + 1, z),     g.index(x + 1, y + 1, z), g.index(x, y, z + 1),
-                                          g.index(x + 1, y, z + 1), g.index(x, y + 1, z + 1), g.index(x + 1, y + 1, z + 1)};
-                    c2 = -1;
-                    for (int c : third)
-                        if (g.cells[c].count >= 0) {
-                            c2 = c;
-                            break;
-                        }
-                    if (c2 < 0) continue;
-                    if (g.cells[c0].used || g.cells[c1].used || g.cells[c2].used) continue;
-                    CVector centre;
-                    float r2;
-                    circumCenter(g.pos[c0], g.pos[c1], g.pos[c2], centre, r2);
-                    int begin, end;
-                    g.band(x, 2, N, begin, end);
-                    x0 = x > 1 ? x - 1 : 0;
-                    if (someoneInside(b, begin, end, g.cells[c0].count, g.cells[c1].count, g.cells[c2].count, centre, r2, 0.8f))
-                        continue;
-                    return true;
-                }
-        return false;
-    }
 
     void grow()
     {
@@ -97,8 +54,6 @@ struct Front {
                 const CVector m = vscale(vadd(pa, pb), 0.5f);
                 int ix, iy, iz;
                 g.cellOf(m, ix, iy, iz);
-                int begin, end;
-                g.band(ix, 4, N, begin, end);
                 const CVector e = vdirection(vadd(na, nb));
                 int best = -1;
                 float bestCos = 10000.0f, bestS = 0;
@@ -124,7 +79,7 @@ struct Front {
                             float r2;
                             CVector A = pa, B = pb;
                             circumCenter(A, B, pc, centre, r2);
-                            if (someoneInside(b, begin, end, a, bb, c, centre, r2, 0.99f) &&
+                            if (BandVertexInside(b, g, ix, 4, a, bb, c, centre, r2, 0.99f) &&
                                 !(used.has(c, bb) && used.has(a, c)))
                                 continue;
                             best = cell;
@@ -157,13 +112,80 @@ struct Front {
 
 }  // namespace
 
+bool BandVertexInside(const CGenerator& b, const CloudGrid& g, int x, int w, int i0, int i1, int i2, const CVector& centre,
+                      float r2, float factor)
+{
+    int begin, end;
+    g.band(x, w, b.nVertices, begin, end);
+    const float limit = factor * r2;
+    auto inside = [&](int v) { return v != i0 && v != i1 && v != i2 && !(vdist2(b.Vertices[v].Stok, centre) >= limit); };
+    // A vertex inside lies within sqrt(limit) of the centre, so only the cells around the sphere
+    // can hold one (one more cell on each side for the rounding of the binning): when they are
+    // fewer than the band's vertices, they are what is looked at, with the same answer.
+    if (std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z) && std::isfinite(limit)) {
+        const float r = std::sqrt(std::max(limit, 0.0f));
+        auto range = [](float lo, float hi, float min, float k, int n, int& a, int& z) {
+            const float fa = (lo - min) * k - 1, fz = (hi - min) * k + 1;
+            a = fa <= 0 ? 0 : (fa >= (float)(n - 1) ? n - 1 : (int)fa);
+            z = fz <= 0 ? 0 : (fz >= (float)(n - 1) ? n - 1 : (int)fz);
+        };
+        int x0, x1, y0, y1, z0, z1;
+        range(centre.x - r, centre.x + r, g.min.x, g.kx, g.nx, x0, x1);
+        range(centre.y - r, centre.y + r, g.min.y, g.ky, g.ny, y0, y1);
+        range(centre.z - r, centre.z + r, g.min.z, g.kz, g.nz, z0, z1);
+        x0 = std::max(x0, x - w);
+        x1 = std::min(x1, x + w - 1);
+        const long long cells = (long long)(x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1);
+        if (x0 > x1) return false;
+        if (cells < end - begin) {
+            for (int X = x0; X <= x1; X++)
+                for (int Y = y0; Y <= y1; Y++)
+                    for (int Z = z0; Z <= z1; Z++) {
+                        const int v = g.cells[g.index(X, Y, Z)].count;
+                        if (v >= begin && v < end && inside(v)) return true;
+                    }
+            return false;
+        }
+    }
+    for (int v = begin; v < end; v++)
+        if (inside(v)) return true;
+    return false;
+}
+
+bool CloudGridSeed(const CGenerator& b, CloudGrid& g, int& x0, float factor, int& c0, int& c1, int& c2)
+{
+    for (int x = x0; x < g.nx - 1; x++)
+        for (int y = 0; y < g.ny - 1; y++)
+            for (int z = 0; z < g.nz - 1; z++) {
+                c0 = g.index(x, y, z);
+                c1 = g.index(x + 1, y, z);
+                if (g.cells[c0].count < 0 || g.cells[c1].count < 0) continue;
+                const int third[6] = {g.index(x, y + 1, z),     g.index(x + 1, y + 1, z), g.index(x, y, z + 1),
+                                      g.index(x + 1, y, z + 1), g.index(x, y + 1, z + 1), g.index(x + 1, y + 1, z + 1)};
+                c2 = -1;
+                for (int c : third)
+                    if (g.cells[c].count >= 0) {
+                        c2 = c;
+                        break;
+                    }
+                if (c2 < 0 || g.cells[c0].used || g.cells[c1].used || g.cells[c2].used) continue;
+                CVector centre;
+                float r2;
+                circumCenter(g.pos[c0], g.pos[c1], g.pos[c2], centre, r2);
+                x0 = x > 1 ? x - 1 : 0;
+                if (!BandVertexInside(b, g, x, 2, g.cells[c0].count, g.cells[c1].count, g.cells[c2].count, centre, r2, factor))
+                    return true;
+            }
+    return false;
+}
+
 CObject3D* GridFrontTriangulate(CGenerator& builder, CloudGrid& g, EdgeListD& edges)
 {
     Front front{builder, g, edges, {}, builder.nVertices};
     int x0 = 0;
     while (!front.full()) {
         int c0, c1, c2;
-        if (!front.seed(x0, c0, c1, c2)) break;
+        if (!CloudGridSeed(builder, g, x0, 0.8f, c0, c1, c2)) break;
         g.cells[c0].used = g.cells[c1].used = g.cells[c2].used = 1;
         edges.AddEdge22(g.cells[c1].count, g.cells[c0].count);
         front.grow();

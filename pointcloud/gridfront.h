@@ -4,10 +4,24 @@
 // agreement with the point normals. The faces face away from the point normals.
 #pragma once
 
+#include "core/maths.h"
+
 class CGenerator;
 class CObject3D;
 struct CloudGrid;
 class EdgeListD;
+
+// Whether a cell vertex of the x-slices [x - w, x + w) (the band of the slice start table) other
+// than i0, i1, i2 lies nearer the centre than factor x r2 (or cannot be compared: a NaN centre
+// makes every vertex count as inside). The builder holds only cell vertices, each inside its
+// cell.
+bool BandVertexInside(const CGenerator& b, const CloudGrid& g, int x, int w, int i0, int i1, int i2, const CVector& centre,
+                      float r2, float factor);
+// The seed search of the fronts from slice x0: two occupied neighbouring cells along x and the
+// first occupied of the six cells beside them, none used, whose circumscribed sphere holds no
+// vertex of the slices x - 2 to x + 1 within factor x r2; x0 moves to x - 1 at each candidate
+// tested. True with the three cells.
+bool CloudGridSeed(const CGenerator& b, CloudGrid& g, int& x0, float factor, int& c0, int& c1, int& c2);
 
 // Joins the builder's vertices (made by CloudGridVertices, whose cells hold their indices) and
 // cleans the raw triangles (DelaunayDoublesCorrections, CompleteEdgesFaces four times). Null

@@ -78,13 +78,7 @@ CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMod
         v.tag = 0;
         v.tag2 = 0;
     }
-    for (int j = 0; j < O->nFaces; j++) {
-        CFace& f = O->Faces[j];
-        f.tag = 0;
-        f.nT = 0;
-        f.ref = 0;
-        f.tag2 = 0;
-    }
+    ClearResultFaces(O, 0);
     O->CalculateNormals(-1);
     volume.Free();
     O->Modified = 1;

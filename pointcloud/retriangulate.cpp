@@ -134,8 +134,6 @@ void cellVertices(CloudGrid& g, const std::vector<CVector2>& map, CGenerator& b)
 {
     g.start.assign(CLOUD_GRID_SLICES + 1, 0);
     const float wx = 0.2f / g.kx, wy = 0.2f / g.ky, wz = 0.2f / g.kz;
-    // As for the clouds, a mean lies inside its cell: duplicates can only come from the 27
-    // cells around it.
     std::vector<int> made(g.cells.size(), -1);
     for (int x = 0; x < g.nx; x++) {
         g.start[x] = b.nVertices;
@@ -151,18 +149,7 @@ void cellVertices(CloudGrid& g, const std::vector<CVector2>& map, CGenerator& b)
                 CVector normal = g.norm[c];
                 normal.Normalise();
                 g.pos[c] = mean;
-                bool duplicate = false;
-                for (int dx = -1; dx <= 1 && !duplicate; dx++)
-                    for (int dy = -1; dy <= 1 && !duplicate; dy++)
-                        for (int dz = -1; dz <= 1 && !duplicate; dz++) {
-                            const int X = x + dx, Y = y + dy, Z = z + dz;
-                            if (X < 0 || Y < 0 || Z < 0 || X >= g.nx || Y >= g.ny || Z >= g.nz) continue;
-                            const int v = made[g.index(X, Y, Z)];
-                            if (v < 0) continue;
-                            const CVector& p = b.Vertices[v].Stok;
-                            duplicate = std::fabs(p.x - mean.x) < wx && std::fabs(p.y - mean.y) < wy &&
-                                        std::fabs(p.z - mean.z) < wz;
-                        }
+                const bool duplicate = CloudGridNearVertex(g, made, b, x, y, z, mean, wx, wy, wz);
                 if (duplicate || b.nVertices >= b.nVerticesMax) {
                     cell.count = -1;
                     continue;
@@ -190,28 +177,7 @@ CObject3D* pivotCells(CGenerator& b, const CloudGrid& g)
     std::vector<BPATriangle> tris((size_t)9 * pts.size());
     BPAListTriangle out{tris.data(), (int)tris.size(), 0};
     reconstructBPA(list, std::max(std::max(g.d.x / g.nx, g.d.y / g.ny), g.d.z / g.nz), out, false, true, true, true, -0.5f);
-    if (out.count == 0) return nullptr;
-    CGenerator soup(3 * out.count, out.count);
-    for (int k = 0; k < out.count; k++) {
-        const BPATriangle& t = tris[k];
-        const CVector* p[3] = {&t.p0, &t.p1, &t.p2};
-        const CRGBA* c[3] = {&t.c0, &t.c1, &t.c2};
-        for (int m = 0; m < 3; m++) {
-            CVertex& v = soup.Vertices[3 * k + m];
-            v = CVertex{};
-            v.Stok = *p[m];
-            v.Diffuse = *c[m];
-        }
-        soup.Faces[k] = CFace{};
-        soup.Faces[k].Init(3 * k, 3 * k + 1, 3 * k + 2);
-    }
-    soup.nVertices = 3 * out.count;
-    soup.nFaces = out.count;
-    CObject3D* O1 = soup.pResObjet();
-    O1->CalculateNormals(-1);
-    CObject3D* O = ConvertLinear(O1, SMALLF, 1000.0f, 1);
-    dispose(O1);
-    return O;
+    return PivotTrianglesToObject(tris.data(), out.count);
 }
 
 }  // namespace
@@ -283,14 +249,7 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
         dispose(O);
         return W;
     }
-    const short texture = W->Faces[0].nT;
-    for (int j = 0; j < O->nFaces; j++) {
-        CFace& f = O->Faces[j];
-        f.nT = texture;
-        f.tag = 0;
-        f.tag2 = 0;
-        f.ref = 0;
-    }
+    ClearResultFaces(O, W->Faces[0].nT);
     O->CalculateNormals(-1);
     if (method != 666) O->InverseOrientation();
     if (textureMode == 3) {

@@ -34,6 +34,45 @@ void RemeshHeaderTransfer(CObject3D* result, const CObject3D* source)
     CarryRebuildSettings(result, source, CARRY_ALL);
 }
 
+CObject3D* PivotTrianglesToObject(const BPATriangle* tris, int count)
+{
+    if (count <= 0) return nullptr;
+    CGenerator soup(3 * count, count);
+    for (int k = 0; k < count; k++) {
+        const BPATriangle& t = tris[k];
+        const CVector* p[3] = {&t.p0, &t.p1, &t.p2};
+        const CRGBA* c[3] = {&t.c0, &t.c1, &t.c2};
+        for (int m = 0; m < 3; m++) {
+            CVertex& v = soup.Vertices[3 * k + m];
+            v = CVertex{};
+            v.Stok = *p[m];
+            v.Diffuse = *c[m];
+        }
+        CFace& f = soup.Faces[k];
+        f = CFace{};
+        f.Init(3 * k, 3 * k + 1, 3 * k + 2);
+    }
+    soup.nVertices = 3 * count;
+    soup.nFaces = count;
+    CObject3D* O1 = soup.pResObjet();
+    O1->CalculateNormals(-1);
+    CObject3D* O = ConvertLinear(O1, SMALLF, 1000.0f, 1);
+    O1->Free();
+    delete O1;
+    return O;
+}
+
+void ClearResultFaces(CObject3D* result, short texture)
+{
+    for (int j = 0; j < result->nFaces; j++) {
+        CFace& f = result->Faces[j];
+        f.tag = 0;
+        f.nT = texture;
+        f.ref = 0;
+        f.tag2 = 0;
+    }
+}
+
 namespace {
 
 void dispose(CObject3D* o)
@@ -80,32 +119,7 @@ CObject3D* pivot(CObject3D* source, CGenerator& builder, const CloudGrid& g, int
     out.capacity = (int)tris.size();
     const PivotSettings s = pivotSettings(method, refine, hasFaces);
     reconstructBPA(list, radius, out, s.b1, s.b2, s.b3, s.b4, s.f);
-    if (out.count == 0) return nullptr;
-
-    // The builder was sized for the cell vertices; the soup needs three corners a triangle.
-    CGenerator soup(3 * out.count, out.count);
-    for (int k = 0; k < out.count; k++) {
-        const BPATriangle& t = tris[k];
-        const CVector* p[3] = {&t.p0, &t.p1, &t.p2};
-        const CRGBA* c[3] = {&t.c0, &t.c1, &t.c2};
-        for (int m = 0; m < 3; m++) {
-            CVertex& v = soup.Vertices[3 * k + m];
-            v = CVertex{};
-            v.Stok = *p[m];
-            v.Diffuse = *c[m];
-            v.Map.Init(0, 0);
-        }
-        CFace& f = soup.Faces[k];
-        f = CFace{};
-        f.Init(3 * k, 3 * k + 1, 3 * k + 2);
-    }
-    soup.nVertices = 3 * out.count;
-    soup.nFaces = out.count;
-    CObject3D* O1 = soup.pResObjet();
-    O1->CalculateNormals(-1);
-    CObject3D* O = ConvertLinear(O1, SMALLF, 1000.0f, 1);
-    dispose(O1);
-    return O;
+    return PivotTrianglesToObject(tris.data(), out.count);
 }
 
 }  // namespace
@@ -158,13 +172,7 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
         return source->Duplicate2();
     }
 
-    for (int j = 0; j < O->nFaces; j++) {
-        CFace& f = O->Faces[j];
-        f.tag = 0;
-        f.nT = 0;
-        f.ref = 0;
-        f.tag2 = 0;
-    }
+    ClearResultFaces(O, 0);
     O->CalculateNormals(-1);
     if (source->nFaces == 0) O->InverseOrientation();
 

@@ -27,6 +27,15 @@ extern int PROJECT_COLOREF_POINTCLOUD_SIZE;
 CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells, int colourMode, int method,
                                                    int normalCheck, int keepColours, int refine);
 
+struct BPATriangle;
+
+// The object of a ball-pivoting soup: three vertices a triangle (positions, colours), normals
+// computed, shared corners welded; null for no triangle.
+CObject3D* PivotTrianglesToObject(const BPATriangle* triangles, int count);
+// A remesher's result faces: tag, selection mark and the byte after the texture number cleared,
+// the texture number set.
+void ClearResultFaces(CObject3D* result, short texture);
+
 // The header every remesher gives its result: name, placement and the settings of
 // CarryRebuildSettings (all of them).
 void RemeshHeaderTransfer(CObject3D* result, const CObject3D* source);

@@ -522,9 +522,9 @@ TEST(Triangulation, RealScansFollowTheirPointsAndNormals)
     EXPECT_TRUE(messages.empty());
 }
 
+// Light enough for ThreadSanitizer, which checks that the remeshers' shared state is locked.
 TEST(Triangulation, SameInputSameBytesAlsoFromTwoThreads)
 {
-    SKIP_HEAVY_UNDER_TSAN();
     std::vector<float> pts, nrm;
     ASSERT_TRUE(LoadCgalCloud("oni.pwn", pts, nrm));
     auto run = [&](int method) {
