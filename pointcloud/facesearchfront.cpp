@@ -1,6 +1,5 @@
 #include "pointcloud/retriangulate.h"
 
-#include "mesh/edges.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -12,8 +11,9 @@
 #include <vector>
 
 
-void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, EdgeListD& edges, const int* keys)
+void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
 {
+    FrontEdges edges;
     const int N = b.nVertices;
     const bool foldCheck = keys[330] == 1;
     const float cx = g.d.x / g.nx, cy = g.d.y / g.ny, cz = g.d.z / g.nz;
@@ -31,13 +31,13 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, EdgeListD& edges, c
         edges.AddEdge22(g.cells[c1].count, g.cells[c0].count);
 
         // Front growth.
-        int count = edges.nList;
+        int count = edges.size();
         bool progress = true;
         while (progress && count > 0 && !full()) {
             progress = false;
             int i = 0;
             while (i < count && !full()) {
-                const int a = edges.List[i].a, bb = edges.List[i].b;
+                const int a = edges.a(i), bb = edges.b(i);
                 const CVector pa = b.Vertices[a].Stok, pb = b.Vertices[bb].Stok;
                 int ix, iy, iz;
                 g.cellOf(pa, ix, iy, iz);
@@ -120,10 +120,10 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, EdgeListD& edges, c
                 b.Vertices[a].tag = b.Vertices[bb].tag = b.Vertices[c].tag = 1;
                 b.nFaces++;
                 progress = true;
-                count = edges.nList;
+                count = edges.size();
             }
         }
-        edges.nList = edges.nListD = 0;
+        edges.clear();
         if (x0 >= g.nx - 1) break;
     }
 }

@@ -1,6 +1,5 @@
 #include "pointcloud/gridfront.h"
 
-#include "mesh/edges.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -30,7 +29,7 @@ private:
 struct Front {
     CGenerator& b;
     CloudGrid& g;
-    EdgeListD& edges;
+    FrontEdges edges;
     DirectedEdges used;
     int N;
 
@@ -38,13 +37,13 @@ struct Front {
 
     void grow()
     {
-        int count = edges.nList;
+        int count = edges.size();
         bool progress = true;
         while (progress && count > 0 && !full()) {
             progress = false;
             int i = 0;
             while (i < count && !full()) {
-                const int a = edges.List[i].a, bb = edges.List[i].b;
+                const int a = edges.a(i), bb = edges.b(i);
                 if (used.has(a, bb)) {
                     i++;
                     continue;
@@ -87,7 +86,7 @@ struct Front {
                             bestS = s;
                         }
                 if (best < 0) {
-                    count = edges.nList;
+                    count = edges.size();
                     i++;
                     continue;
                 }
@@ -104,13 +103,63 @@ struct Front {
                 used.add(c, a);
                 b.Vertices[a].tag = b.Vertices[bb].tag = b.Vertices[c].tag = 1;
                 progress = true;
-                count = edges.nList;
+                count = edges.size();
             }
         }
     }
 };
 
 }  // namespace
+
+int FrontEdges::firstOpen(int a, int b) const
+{
+    auto it = slots.find(key(a, b));
+    return it == slots.end() || it->second.empty() ? -1 : *it->second.begin();
+}
+
+void FrontEdges::append(int a, int b)
+{
+    slots[key(a, b)].insert((int)open.size());
+    open.emplace_back(a, b);
+}
+
+void FrontEdges::closeSlot(int i)
+{
+    const auto e = open[(size_t)i];
+    closed.insert(key(e.first, e.second));
+    closed.insert(key(e.second, e.first));
+    slots[key(e.first, e.second)].erase(i);
+    const int last = (int)open.size() - 1;
+    if (i != last) {
+        const auto m = open[(size_t)last];
+        std::set<int>& s = slots[key(m.first, m.second)];
+        s.erase(last);
+        s.insert(i);
+        open[(size_t)i] = m;
+    }
+    open.pop_back();
+}
+
+void FrontEdges::AddEdge22(int a, int b)
+{
+    const int i = firstOpen(b, a);
+    if (i >= 0) closeSlot(i);
+    else append(a, b);
+}
+
+void FrontEdges::AddEdgeD2(int a, int b)
+{
+    const int i = firstOpen(b, a);
+    if (i >= 0) closeSlot(i);
+    else if (!closed.count(key(a, b))) append(a, b);
+}
+
+void FrontEdges::clear()
+{
+    open.clear();
+    slots.clear();
+    closed.clear();
+}
 
 bool BandVertexInside(const CGenerator& b, const CloudGrid& g, int x, int w, int i0, int i1, int i2, const CVector& centre,
                       float r2, float factor)
@@ -179,17 +228,17 @@ bool CloudGridSeed(const CGenerator& b, CloudGrid& g, int& x0, float factor, int
     return false;
 }
 
-CObject3D* GridFrontTriangulate(CGenerator& builder, CloudGrid& g, EdgeListD& edges)
+CObject3D* GridFrontTriangulate(CGenerator& builder, CloudGrid& g)
 {
-    Front front{builder, g, edges, {}, builder.nVertices};
+    Front front{builder, g, {}, {}, builder.nVertices};
     int x0 = 0;
     while (!front.full()) {
         int c0, c1, c2;
         if (!CloudGridSeed(builder, g, x0, 0.8f, c0, c1, c2)) break;
         g.cells[c0].used = g.cells[c1].used = g.cells[c2].used = 1;
-        edges.AddEdge22(g.cells[c1].count, g.cells[c0].count);
+        front.edges.AddEdge22(g.cells[c1].count, g.cells[c0].count);
         front.grow();
-        edges.nList = edges.nListD = 0;
+        front.edges.clear();
         if (x0 >= g.nx - 1) break;
     }
     CObject3D* O1 = builder.pResObjet();

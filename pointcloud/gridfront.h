@@ -6,10 +6,41 @@
 
 #include "core/maths.h"
 
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 class CGenerator;
 class CObject3D;
 struct CloudGrid;
-class EdgeListD;
+
+// The open and closed directed edges of a growing front, as the directed edge list (EdgeListD,
+// mesh/edges.h) keeps them, with the same answers and the same order of the open edges, but
+// found through hash indices: the list's searches scan the open and closed arrays, which on a
+// front of 100,000 faces costs more than the whole triangulation.
+class FrontEdges {
+public:
+    int size() const { return (int)open.size(); }
+    int a(int i) const { return open[(size_t)i].first; }
+    int b(int i) const { return open[(size_t)i].second; }
+    // The reverse b -> a open: closed (the last open edge takes its slot); else a -> b opened.
+    void AddEdge22(int a, int b);
+    // The same, but a -> b is opened only when the pair is closed in neither direction.
+    void AddEdgeD2(int a, int b);
+    void clear();
+
+private:
+    static uint64_t key(int a, int b) { return ((uint64_t)(uint32_t)a << 32) | (uint32_t)b; }
+    int firstOpen(int a, int b) const;  // lowest slot of the open edge a -> b, -1 none
+    void closeSlot(int i);
+    void append(int a, int b);
+    std::vector<std::pair<int, int>> open;
+    std::unordered_map<uint64_t, std::set<int>> slots;  // open edge -> its slots
+    std::unordered_set<uint64_t> closed;                 // closed edges, both directions
+};
 
 // Whether a cell vertex of the x-slices [x - w, x + w) (the band of the slice start table) other
 // than i0, i1, i2 lies nearer the centre than factor x r2 (or cannot be compared: a NaN centre
@@ -26,4 +57,4 @@ bool CloudGridSeed(const CGenerator& b, CloudGrid& g, int& x0, float factor, int
 // Joins the builder's vertices (made by CloudGridVertices, whose cells hold their indices) and
 // cleans the raw triangles (DelaunayDoublesCorrections, CompleteEdgesFaces four times). Null
 // when no face survives. Stops adding faces when the builder is full.
-CObject3D* GridFrontTriangulate(CGenerator& builder, CloudGrid& g, EdgeListD& edges);
+CObject3D* GridFrontTriangulate(CGenerator& builder, CloudGrid& g);

@@ -2,7 +2,6 @@
 
 #include "core/framestate.h"
 #include "core/messages.h"
-#include "mesh/edges.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -208,15 +207,13 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
         const long long C = std::max(4000LL, (long long)g.nx * g.ny * g.nz);
         if (C > (1LL << 26)) return W;
         CGenerator builder((int)C, (int)C);
-        EdgeListD edges;
-        edges.Init((int)std::min(3 * C, 1LL << 26));
         cellVertices(g, map, builder);
         if (method == 666) {
             O = pivotCells(builder, g);
         } else {
             int keys[512];
             std::copy(TabKeys, TabKeys + 512, keys);
-            FaceSearchFrontTriangulate(builder, g, edges, keys);
+            FaceSearchFrontTriangulate(builder, g, keys);
             for (int i = 0; i < builder.nVertices; i++) builder.Vertices[i].Calc = builder.Vertices[i].Stok;
             builder.FirstFace = -1;
             for (int j = 0; j < builder.nFaces; j++) {
@@ -240,7 +237,6 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
                     for (int k = 0; k < 4; k++) CompleteEdgesFaces(O);
             }
         }
-        edges.Free();
     } catch (const std::bad_alloc&) {
         dispose(O);
         O = nullptr;

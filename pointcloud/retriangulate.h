@@ -6,7 +6,6 @@
 
 class CObject3D;
 class CGenerator;
-class EdgeListD;
 struct CloudGrid;
 
 // cells: the most cells across the thinnest extent. textureMode 1: mapping projected from the
@@ -19,9 +18,10 @@ struct CloudGrid;
 // unchanged but for its face bounds. One call at a time (RemeshLock).
 CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int textureMode, int method);
 
-// The face-search front over the builder's cell vertices: faces only, made in the builder. The
+// The face-search front over the builder's cell vertices (a front edge list of its own): faces
+// only, made in the builder. The
 // right Shift key (keys[330]) refuses gap-closing candidates folding over existing faces.
-void FaceSearchFrontTriangulate(CGenerator& builder, CloudGrid& g, EdgeListD& edges, const int* keys);
+void FaceSearchFrontTriangulate(CGenerator& builder, CloudGrid& g, const int* keys);
 
 // Mapping projected from the reference's surface onto a copy of the object, which replaces it
 // (the object is disposed of). Not built yet: returns the object as it is.

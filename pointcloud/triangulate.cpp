@@ -2,7 +2,6 @@
 
 #include "core/framestate.h"
 #include "core/messages.h"
-#include "mesh/edges.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
@@ -150,17 +149,14 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
         if (C <= (1LL << 28)) {
             try {
                 CGenerator builder((int)C, (int)C);
-                EdgeListD edges;
-                edges.Init((int)std::min(3 * C, 1LL << 28));
                 if (method == 555) {
                     PROJECT_COLOREF_POINTCLOUD_NB = 0;
                     CloudLayeredResample(source, g, cells, builder);
                 } else {
                     CloudGridVertices(g, builder, refine);
                 }
-                if (method == 0) O = GridFrontTriangulate(builder, g, edges);
+                if (method == 0) O = GridFrontTriangulate(builder, g);
                 else O = pivot(source, builder, g, method, refine, cells);
-                edges.Free();
             } catch (const std::bad_alloc&) {
                 O = nullptr;
             }

@@ -217,7 +217,6 @@ namespace {
 struct HandGrid {
     CloudGrid g;
     CGenerator b{4000, 4000};
-    EdgeListD edges;
 
     HandGrid(const std::vector<std::array<int, 3>>& cells, CVector normal, const std::vector<CVector>& at = {})
     {
@@ -237,9 +236,7 @@ struct HandGrid {
             g.norm[i] = normal;
         }
         CloudGridVertices(g, b, 0);
-        edges.Init(100);
     }
-    ~HandGrid() { edges.Free(); }
 };
 
 }  // namespace
@@ -257,7 +254,7 @@ TEST(GridFront, TheLSeedGivesOneFaceWhenTheNormalsAgree)
         HandGrid h({{1, 1, 1}, {2, 1, 1}, {1, 2, 1}}, c.normal);
         const int v0 = h.g.cells[h.g.index(1, 1, 1)].count, v1 = h.g.cells[h.g.index(2, 1, 1)].count,
                   v2 = h.g.cells[h.g.index(1, 2, 1)].count;
-        ObjectPtr o(GridFrontTriangulate(h.b, h.g, h.edges));
+        ObjectPtr o(GridFrontTriangulate(h.b, h.g));
         if (!c.face) {
             EXPECT_EQ(h.b.nFaces, 0);
             EXPECT_EQ(o, nullptr);
@@ -679,7 +676,7 @@ TEST(FaceSearchFront, AngleBandAtTheThirdCorner)
         HandGrid h({{1, 1, 1}, {2, 1, 1}, {1, 2, 1}}, vmake(0, 0, -1),
                    {vmake(1.5f, 1.5f, 1.5f), vmake(2.5f, 1.5f, 1.5f), vmake(2.0f, 1.5f + c.height, 1.5f)});
         int keys[512] = {};
-        FaceSearchFrontTriangulate(h.b, h.g, h.edges, keys);
+        FaceSearchFrontTriangulate(h.b, h.g, keys);
         EXPECT_EQ(h.b.nFaces, c.face ? 1 : 0) << c.height;
     }
 }
