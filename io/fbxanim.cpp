@@ -56,9 +56,11 @@ void FBXBinary::AnimationPass() {
             if (!c) continue;
             FBXChannelSlot& s = m.Slot(first + axis, slot);
             s.defaultValue = c->defaultValue;
+            LOGFLOAT(m.name, c->defaultValue);
             // Times without a value are dropped.
             const size_t n = std::min(c->times.size(), c->values.size());
             for (size_t k = 0; k < n; k++) s.keys.push_back({(float)c->times[k], c->values[k]});
+            if (n) LOGFLOAT2("FBX last key", s.keys.back().time, s.keys.back().value);
         }
     }
 }

@@ -50,6 +50,22 @@ constexpr int FBX_STRINGS = 8;         // "S" properties kept per record
 constexpr int FBX_TEXT = 257;          // a kept text: at most 256 bytes + 0
 constexpr int FBX_RANDOM_IDS = 16384;
 
+// Diagnostic lines of the reader (io/fbxlog.cpp), written to the render log only while LOGING
+// is set: "%s(%s)", "%s(%d)", "%s(%3.3f)", "%s(%3.3f)(%3.3f)", "%s: %d %d %d", "%s: %d %d", vectors
+// as "%s(%3.3f,%3.3f,%3.3f)", a matrix as four rows.
+void LOG2(const char* label, const char* text);
+void LOGINT(const char* label, int v);
+void LOGFLOAT(const char* label, float v);
+void LOGFLOAT2(const char* label, float a, float b);
+void LOGN(const char* label, int a, int b, int c);
+void LOGI(const char* label, int a, int b);
+void LOGVECTOR(const char* label, const CVector& v);
+void LOGVECTOR4(const char* label, const CVector4& v);
+void LOG2VECTOR(const char* label, const CVector& a, const char* label2, const CVector& b);
+void LOGMATRIX(const char* label, const CMatrix& m);
+char* space(int n);                   // n tabs (at most 127), in a static buffer
+bool strchar(const char* text, char c);  // c occurs in text
+
 // Header of one record while it is read.
 struct FBXnode {
     uint32_t endOffset = 0;     // 0: the null record closing a list of records

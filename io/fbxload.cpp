@@ -79,6 +79,10 @@ bool FBXBinary::Load(const char* path) {
         placeholder = true;
     }
 
+    LOG2("FBX file", path);
+    LOGINT("FBX version", version);
+    LOGN("FBX models, geometries, links", (int)models.size(), (int)geometries.size(), (int)links.size());
+    LOGI("FBX materials, textures", materialCount, textureCount);
     if (materialCount > 0) MaterialPass(path);
     // 31, not 32: a full skin table is taken as damaged.
     if (skinCount >= 1 && skinCount <= 31) SkinPass();
@@ -211,6 +215,7 @@ void FBXBinary::SkinPass() {
         if (limb < 0) continue;
         const CVector& s = models[limb].LclScaling;
         models[limb].bindPosition.Init(s.x * l.poseTranslation.x, s.y * l.poseTranslation.y, s.z * l.poseTranslation.z);
+        LOGVECTOR(models[limb].name, models[limb].bindPosition);
     }
     // Limb hierarchy, by ids when some link joins two limbs by id, else by names.
     bool idMode = false;

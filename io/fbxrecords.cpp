@@ -187,6 +187,7 @@ void FBXBinary::ReadBuffer(const unsigned char* data, size_t size) {
 
 void FBXBinary::ReadNodes(int level, Stream& f, FBXnode& node) {
     CopyName(path[level], FBX_NAME, node.name);
+    LOG2(space(level), node.name);
     Record& r = records[level];
     r.Clear();
     for (int64_t& id : r.ids) id = fbxrandomize();

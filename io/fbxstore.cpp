@@ -286,6 +286,7 @@ int FBXBinary::MakeNode(int index, int parent) {
     pre.RotationDegre(m.PreRotation);
     m.LclTranslation = vmulPoint(m.LclTranslation, pre);
     m.LclRotation.Init(-m.LclRotation.x, -m.LclRotation.y, -m.LclRotation.z);
+    LOG2VECTOR(m.name, m.LclTranslation, "rotation", m.LclRotation);
     FBXElement e;
     e.model = index;
     e.local = IdentityMatrix();
@@ -431,7 +432,7 @@ void FBXBinary::AddLinks(Record& r) {
         } else if (CurveFromId(child)) {
             if (FBXCurveNode* n = CurveNodeFromId(parent)) {
                 for (int axis = 0; axis < 3; axis++)
-                    if (std::strchr(s1, 'X' + axis)) n->curve[axis] = child;
+                    if (strchar(s1, (char)('X' + axis))) n->curve[axis] = child;
             }
         }
     } else if (Is(s0, "OO")) {
@@ -476,6 +477,7 @@ void FBXBinary::AfterProperties(const FBXnode& node, Record& r, int level, Strea
             if (limb >= 0) {
                 models[limb].bindPose = r.Matrix();
                 models[limb].hasBindPose = true;
+                LOGMATRIX(models[limb].name, models[limb].bindPose);
             }
         }
     }
@@ -538,7 +540,9 @@ void FBXBinary::AfterProperties(const FBXnode& node, Record& r, int level, Strea
             FBXLink l;
             l.pose = 666;
             l.childId2 = poseNode2;
-            l.poseTranslation = r.Matrix().getTranslation();
+            const CMatrix m = r.Matrix();
+            l.poseTranslation = m.getTranslation();
+            LOGVECTOR4("FBX pose", m.row4(3));
             links.push_back(l);
         }
     }

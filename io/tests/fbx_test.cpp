@@ -6,12 +6,14 @@
 #include "io/fbxbinary.h"
 #include "io/exportfile.h"
 #include "io/fbxnode.h"
+#include "render/3d_api_base.h"
 #include "core/framestate.h"
 #include "scene/zor.h"
 #include "animation/bones/tree.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -663,6 +665,31 @@ TEST(FbxRealFiles, TrianglesMatchAssimp) {
         EXPECT_EQ(fbx.layout64, c.layout64);
         EXPECT_EQ(FileTriangles(fbx), (int)AssimpTriangles(path).faces.size());
     }
+}
+
+// With the render log on, the reader writes its lines there: records indented by level, counts,
+// matrices as four rows.
+TEST(FbxRealFiles, DiagnosticLines) {
+    const std::string path = Scratch(std::string(ASSIMP_FBX) + "huesitos.fbx", "logged.fbx");
+    LOGING = 1;
+    LIB3Dfirst = 1;
+    FBXBinary fbx;
+    fbx.Load(path.c_str());
+    LOGING = 0;
+    std::ifstream in(logfilelib3D);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    auto has = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
+    EXPECT_TRUE(has("\t(Objects)"));
+    EXPECT_TRUE(has("\t\t(Geometry)"));
+    EXPECT_TRUE(has("FBX version(7400)"));
+    // Logged before the skin pass adds the compiled skin mesh and its model.
+    EXPECT_TRUE(has("FBX models, geometries, links: 15 1 " + std::to_string(fbx.links.size())));
+    EXPECT_TRUE(has("FBX file(" + path + ")"));
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 255u);
+    EXPECT_EQ(space(3), std::string("\t\t\t"));
+    EXPECT_TRUE(strchar("d|X", 'X'));
+    EXPECT_FALSE(strchar("d|X", 'Y'));
 }
 
 // The compressed and the uncompressed box hold the same document.
