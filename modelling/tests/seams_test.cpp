@@ -35,11 +35,12 @@ int groups(const CObject3D* o)
 void checkPacked(CObject3D* o, int G, int slot, const char* name)
 {
     const InfoTexture& t = Scene.Textures[slot];
-    ASSERT_TRUE(t.used) << name;
-    ASSERT_NE(t.pixels, nullptr) << name;
+    EXPECT_TRUE(t.used) << name;
+    if (!t.pixels || t.width <= 0 || t.height <= 0) {
+        ADD_FAILURE() << name << ": no atlas";
+        return;
+    }
     const int W = t.width, H = t.height;
-    ASSERT_GT(W, 0);
-    ASSERT_GT(H, 0);
     std::vector<unsigned char> covered((size_t)W * (size_t)H, 0);
     int painted = 0;
     for (int i = 0; i < G; i++) {
@@ -62,6 +63,12 @@ void checkPacked(CObject3D* o, int G, int slot, const char* name)
                 ASSERT_EQ(d[ch], (int)(CHECKER_DARK * (float)l[ch])) << name << " tile " << i;
             }
             ASSERT_EQ(d[3], 255);
+            // The whole placed rectangle is painted (a turned tile copied the wrong way round
+            // would leave part of it empty).
+            int empty = 0;
+            for (int k = 0; k < h; k++)
+                for (int j = 0; j < w; j++) empty += t.pixels[((size_t)(y + k) * (size_t)W + (size_t)(x + j)) * 4 + 3] != 255;
+            ASSERT_EQ(empty, 0) << name << " tile " << i;
             painted++;
         }
     }
@@ -79,6 +86,8 @@ void checkPacked(CObject3D* o, int G, int slot, const char* name)
     }
     EXPECT_GT(painted, 0) << name;
 }
+
+
 
 }  // namespace
 
@@ -182,6 +191,23 @@ TEST(Seams, CubePacked)
     release(o);
 }
 
+// A flat bar's sides give tiles wide and tall; the packer lays some of them turned, and their faces
+// still lie in their tiles.
+TEST(Seams, BarWithTurnedTiles)
+{
+    CleanScene scene;
+    CObject3D* o = new CObject3D;
+    o->Cube(4, 1, 0.25f);
+    placed(o);
+    const int slot = Scene.GetIndexTextureNotUsed();
+    ASSERT_EQ(MappingCoordsSeams(o, 0.95f, false), 6);
+    checkPacked(o, 6, slot, "bar");
+    int turned = 0;
+    for (int i = 0; i < 6; i++) turned += texcoo[i].turned;
+    EXPECT_GT(turned, 0);
+    release(o);
+}
+
 TEST(Seams, UnwarpPacksOneTilePerPart)
 {
     CleanScene scene;
@@ -208,4 +234,29 @@ TEST(Seams, ScansPacked)
         EXPECT_FALSE(cgalmesh::HasNaN(o)) << name;
         cgalmesh::Release(o);
     }
+}
+
+// The remap into tiles: straight, u and v scaled into the tile; turned, exchanged first.
+TEST(Seams, RemapIntoTurnedTiles)
+{
+    CObject3D* o = cube();
+    texcoo[0] = {0.25f, 0.5f, 0.25f, 0.5f, 0};
+    texcoo[1] = {0.25f, 0.5f, 0.25f, 0.5f, 1};
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = (short)(f < 6 ? 0 : 1);
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Map.Init(0.2f, 0.6f);
+    // Each vertex is moved once, by the tile of the first face using it.
+    std::vector<int> first((size_t)o->nVertices, -1);
+    for (int f = o->nFaces - 1; f >= 0; f--)
+        for (int v : {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2}) first[(size_t)v] = o->Faces[f].nT;
+    EXPECT_EQ(PTTS_remapNoMod(o, 9), o);
+    for (int v = 0; v < o->nVertices; v++) {
+        if (first[(size_t)v] < 0) continue;
+        const bool turned = first[(size_t)v] == 1;
+        EXPECT_NEAR(o->Vertices[v].Map.x, turned ? 0.6f * 0.25f + 0.25f : 0.2f * 0.25f + 0.25f, 1e-6f) << v;
+        EXPECT_NEAR(o->Vertices[v].Map.y, turned ? 0.2f * 0.5f + 0.5f : 0.6f * 0.5f + 0.5f, 1e-6f) << v;
+        EXPECT_EQ(o->Vertices[v].tag, 0);
+    }
+    for (int f = 0; f < o->nFaces; f++) EXPECT_EQ(o->Faces[f].nT, 9);
+    EXPECT_EQ(o->Modified, 1);
+    release(o);
 }
