@@ -157,22 +157,29 @@ MouseRay GetMouseRay() {
     return r;
 }
 
-int NearestFaceHit(const MouseRay& ray, CObject3D* obj, float sign, float* distance, CVector* hit) {
+int FaceSearch(const MouseRay& ray, CObject3D* obj, float sign, float* best, CVector* hit, bool squared, int skip,
+               bool (*accept)(CObject3D*, int, CVector&)) {
     int found = -1;
-    float best = 100000.0f;
     for (int f = 0; f < obj->nFaces; f++) {
         CFace* face = &obj->Faces[f];
+        if (skip != NO_SKIP && face->nT == skip) continue;
         if (dot(face->NormCalc, ray.D) * sign >= 0) continue;
         if (!Scene.IntersectFace(ray.C, ray.E, face)) continue;
-        const float d = vsub(Scene.HitPoint, ray.C).Norme();
-        if (d < best) {
-            best = d;
+        CVector h = Scene.HitPoint;
+        const CVector ch = vsub(h, ray.C);
+        const float d = squared ? dot(ch, ch) : ch.Norme();
+        if (d < *best && (!accept || accept(obj, f, h))) {
+            *best = d;
             found = f;
-            *hit = Scene.HitPoint;
+            *hit = h;
         }
     }
-    *distance = best;
     return found;
+}
+
+int NearestFaceHit(const MouseRay& ray, CObject3D* obj, float sign, float* distance, CVector* hit) {
+    *distance = 100000.0f;
+    return FaceSearch(ray, obj, sign, distance, hit);
 }
 
 void Precalcs() {

@@ -30,8 +30,15 @@ struct MouseRay {
     CVector C, D, E;
 };
 MouseRay GetMouseRay();
-// The nearest face of obj (its world positions and normals current) that the ray hits with the
-// facing sign; -1 none. On a hit *distance and *hit take the distance from C and the point.
+// The face search of every pick: the faces of obj (world positions and normals current) in index
+// order that face the ray with the sign, skipping those of texture number skip (NO_SKIP: none)
+// and the hits that accept refuses; a hit whose measure (|H - C|, or its square) is strictly below
+// *best becomes the best (*best and *hit updated). The face of the last new best, -1 none.
+constexpr int NO_SKIP = -100000;
+int FaceSearch(const MouseRay& ray, CObject3D* obj, float sign, float* best, CVector* hit, bool squared = false,
+               int skip = NO_SKIP, bool (*accept)(CObject3D* obj, int face, CVector& hit) = nullptr);
+// The nearest face of obj that the ray hits with the facing sign (bound 100000); -1 none. On a
+// hit *distance and *hit take the distance from C and the point.
 int NearestFaceHit(const MouseRay& ray, CObject3D* obj, float sign, float* distance, CVector* hit);
 
 // The object under the mouse: its index in the world or the added objects, -1 none. With flag

@@ -447,7 +447,8 @@ float PlantSize(ZOR& z, int p) {
 int VegetalCloser(CVector p) {
     ZOR& z = Scene;
     const int n = z.NbVegetals < SCENE_OBJECTS ? z.NbVegetals : SCENE_OBJECTS;
-    int best = 0;
+    // -1 when no plant qualifies: 0 would name a plant that is not there.
+    int best = -1;
     float d = 1e7f;
     for (int k = 0; k < n; k++) {
         CVegetal* first = z.Vegetals[k][0];

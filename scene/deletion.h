@@ -33,11 +33,11 @@ extern bool (*VEGETAL_ISCLONE)(CVegetal* a, float sizeA, CVegetal* b, float size
 extern void (*VEGETAL_DELETE)(CVegetal* plant);
 
 // The plant placement whose first plant is nearest to p (lowest index on ties, none farther than
-// 1e7); 0 without plants.
+// 1e7); -1 without plants or when none lies within 1e7.
 int VegetalCloser(CVector p);
 // Deletes the selected plant placement (CurrentWorldObject); the last placement takes its slot.
 // A plant whose meshes a later clone shares is deleted without freeing them. Selects the plant
-// nearest to the deleted one.
+// nearest to the deleted one (none, -1, after the last).
 void DeleteVegetal();
 void MoveWorldTo(int from, int to);
 void MoveAddedTo(int from, int to);

@@ -6,6 +6,7 @@
 #include "core/framestate.h"
 #include "core/log.h"
 #include "editor/editmodes.h"
+#include "editor/facepicking.h"
 #include "editor/globals.h"
 #include "editor/interactions.h"
 #include "editor/picking.h"
@@ -20,6 +21,7 @@
 #include "render/3d_api_base.h"
 #include "scene/tests/bonechain.h"
 #include "scene/zor.h"
+#include "textures/alphaselection.h"
 
 #include <gtest/gtest.h>
 
@@ -491,6 +493,89 @@ TEST_F(Picking, IntersectFace2OnLocalPositions) {
     EXPECT_TRUE(IntersectObjet(vmake(100, 0, 10), vmake(100, 0, -10), o, -12345));
     EXPECT_FALSE(IntersectObjet(vmake(0, 0, 10), vmake(0, 0, -10), o, -12345));
     FreeObject(o);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Picking, FacesOfTheCurrentObject) {
+    World(Box(vmake(0, 0, 0)));
+    Scene.CurrentWorldObject = 0;
+    Pointer = vmake(7, 7, 7);
+    EXPECT_EQ(GetFaceObjectMouse(), 0);
+    EXPECT_GE(FACE, 0);
+    EXPECT_NEAR(Pointer.z, 1, 1e-4);
+    // Every face of texture 3: skipping it leaves nothing.
+    for (int f = 0; f < Scene.WorldObjects[0]->nFaces; f++) Scene.WorldObjects[0]->Faces[f].nT = 3;
+    EXPECT_EQ(GetFaceObjectMouse(3), -1);
+    EXPECT_EQ(FACE, -1);
+    EXPECT_EQ(GetFaceObjectMouse(4), 0);
+    // An empty current slot: none, with or without a texture to skip.
+    Scene.CurrentWorldObject = 5;
+    EXPECT_EQ(GetFaceObjectMouse(), -1);
+    EXPECT_EQ(GetFaceObjectMouse(3), -1);
+    EXPECT_EQ(GetObjectMouseCloserTag(), -1);
+    EXPECT_EQ(GetFaceObjectMouseObj(nullptr, 1), -1);
+}
+
+TEST_F(Picking, FacesBeyondTheSquaredBound) {
+    World(Box(vmake(0, 0, -300)));
+    Scene.CurrentWorldObject = 0;
+    EXPECT_EQ(GetFaceObjectMouse(), -1);  // 309 units: a square past 50000
+    EXPECT_EQ(GetFaceObjectMouseObject(7, Scene.WorldObjects[0], 1), -1);
+    EXPECT_EQ(GetObjectMouseCloserTag(), 0);  // plain distance
+    EXPECT_NEAR(Pointer.z, -299, 1e-3);
+}
+
+TEST_F(Picking, FacesOfAListAndOfAGivenObject) {
+    World(Box(vmake(0, 0, 0)));
+    World(Box(vmake(0, 0, 3)));
+    Added(Box(vmake(0, 0, 5)));
+    EXPECT_EQ(GetFaceObjectMouseAddedOrWorld(), 1);
+    TOGGLE_ADDED = 1;
+    EXPECT_EQ(GetFaceObjectMouseAddedOrWorld(), 0);
+    TOGGLE_ADDED = 0;
+    // Sign -1: only faces seen from behind, the far side.
+    EXPECT_EQ(GetFaceObjectMouseObject(9, Scene.WorldObjects[0], -1), 9);
+    EXPECT_NEAR(Pointer.z, -1, 1e-4);
+    Scene.CurrentWorldObject = 1;
+    EXPECT_EQ(GetFaceObjectMouseObj(Scene.WorldObjects[0], 1), 1);
+    EXPECT_NEAR(Pointer.z, 1, 1e-4);
+}
+
+TEST_F(Picking, TransparentTexelsAreSeenThrough) {
+    // A 3 x 3 texture whose texel i has alpha 10 i; slot 5.
+    InfoTexture& slot = Scene.Textures[5];
+    unsigned char pixels[36] = {};
+    for (int i = 0; i < 9; i++) pixels[4 * i + 3] = (unsigned char)(10 * i);
+    slot.pixels = pixels;
+    slot.width = slot.height = 3;
+    CObject3D* o = Box(vmake(0, 0, 0));
+    World(o);
+    Scene.CurrentWorldObject = 0;
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = 5;
+    // Every corner maps to (0, 0): alpha 0 everywhere, the front faces are seen through and the
+    // back faces look away.
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Map.Init(0, 0);
+    EXPECT_EQ(GetObjectMouseCloserTag(), 0);
+    EXPECT_EQ(GetObjectMouseCloserTagFace(), -1);
+    // At (0.5, 0.5): the centre texel, alpha 40.
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Map.Init(0.5f, 0.5f);
+    EXPECT_EQ(GetObjectMouseCloserTagFace(), 0);
+    // A point on a corner reads that corner's coordinates; out of range wraps.
+    o->Calculate();
+    const CFace& f = o->Faces[0];
+    o->Vertices[f.v1].Map.Init(1.5f, 1.5f);  // wraps to (0.5, 0.5): texel 4
+    CVector at = o->Vertices[f.v1].Calc;
+    EXPECT_EQ(AlphaTextureSelectionFace(o, 0, at), 40);
+    o->Vertices[f.v1].Map.Init(0, 1);  // (0, 0) after the wrap: texel 0
+    EXPECT_EQ(AlphaTextureSelectionFace(o, 0, at), 0);
+    slot.pixels = nullptr;
+    EXPECT_EQ(AlphaTextureSelectionFace(o, 0, at), 255);  // no pixels: opaque
+    slot.width = slot.height = 0;
+    EXPECT_FLOAT_EQ(UNMOD(1.25f), 0.25f);
+    EXPECT_FLOAT_EQ(UNMOD(-0.25f), 0.75f);
 }
 
 }  // namespace

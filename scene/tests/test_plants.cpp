@@ -109,7 +109,7 @@ TEST_F(Plants, SharedMeshesKeptAndLastMovesIn) {
     EXPECT_EQ(TOGGLE_GREEN, 0);
     EXPECT_EQ(BIDULE_SELECTED, 0);
     EXPECT_EQ(buttons, (std::vector<int>{1, 12, 40204, 1}));
-    EXPECT_EQ(z.CurrentWorldObject, 0);
+    EXPECT_EQ(z.CurrentWorldObject, -1);  // no plant left to select
     z.CurrentWorldObject = 0;
     DeleteVegetal();  // nothing left: nothing happens
     EXPECT_EQ(released.size(), 6u);
@@ -118,13 +118,13 @@ TEST_F(Plants, SharedMeshesKeptAndLastMovesIn) {
 TEST_F(Plants, Closest) {
     CVector at;
     at.Init(4, 0, 0);
-    EXPECT_EQ(VegetalCloser(at), 0);  // no plants
+    EXPECT_EQ(VegetalCloser(at), -1);  // no plants
     Place(0, 0, 1, false);
     Place(1, 8, 2, false);  // as near to x = 4 as placement 0
     Place(2, 5, 3, false);
     EXPECT_EQ(VegetalCloser(at), 2);
     at.Init(2e7f, 0, 0);
-    EXPECT_EQ(VegetalCloser(at), 0);  // farther than 1e7 from all
+    EXPECT_EQ(VegetalCloser(at), -1);  // farther than 1e7 from all
     at.Init(4, 0, 0);
     plants[4].position.Init(100, 0, 0);
     EXPECT_EQ(VegetalCloser(at), 0);
