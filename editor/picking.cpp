@@ -23,6 +23,7 @@ int TEXTURE_FACE_POINTER = -1, TEXTURE_FACE_POINTER2 = -1;
 int FACE_NT = -1, FACE_NT2 = -1;
 int FILTER_FULL = 1, FILTER_VOID = 1;
 CVector Intersection = {0, 0, 0};
+int TAG_DONTDRAWIMP = 0;
 
 namespace {
 
@@ -55,6 +56,25 @@ bool lineMeetsSphere(const MouseRay& r, const CVector& centre, float radius) {
     const CVector m = vsub(r.C, centre);
     const float A = dot(r.D, r.D), B = 2 * dot(m, r.D), C = dot(m, m) - radius * radius;
     return B * B - 4 * A * C >= 0;
+}
+
+// Added object i brought to its world shape: a clone shares the mesh of its source, placed by the
+// clone's own position and rotation (the source's mesh is returned); another object by itself.
+CObject3D* shapedAdded(ZOR& z, int i, CObject3D* o) {
+    const int source = o->AddedReference;
+    if (source < 0 || source >= z.NbAddedObjects || !z.AddedObjects[source] || source == i) {
+        o->Calculate();
+        return o;
+    }
+    CObject3D* faces = z.AddedObjects[source];
+    CMatrix M, R;
+    M.Id();
+    M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+    R.Id();
+    R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    faces->Calculate(&M, &R);
+    return faces;
 }
 
 struct Pick {
@@ -118,21 +138,7 @@ void addedPass(ZOR& z, const MouseRay& ray, int flag, Pick& pick) {
         CObject3D* o = z.AddedObjects[i];
         if (!o || o->Status5 == 0 || !ObjTest(ray.C, ray.E, o) || !groupTest(z, o, false)) continue;
         const float dPerp = lineDistance(ray, o->Coo);
-        // A clone shares the mesh of its source, placed by its own position and rotation.
-        CObject3D* faces = o;
-        const int source = o->AddedReference;
-        if (source >= 0 && source < z.NbAddedObjects && z.AddedObjects[source] && source != i) {
-            faces = z.AddedObjects[source];
-            CMatrix M, R;
-            M.Id();
-            M.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-            M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-            R.Id();
-            R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-            faces->Calculate(&M, &R);
-        } else {
-            o->Calculate();
-        }
+        CObject3D* faces = shapedAdded(z, i, o);
         if (faces->nFaces <= 0 || !(faces->Radius > dPerp)) continue;
         float d;
         CVector hit;
@@ -158,7 +164,7 @@ MouseRay GetMouseRay() {
 }
 
 int FaceSearch(const MouseRay& ray, CObject3D* obj, float sign, float* best, CVector* hit, bool squared, int skip,
-               bool (*accept)(CObject3D*, int, CVector&)) {
+               bool (*accept)(CObject3D*, int, CVector&), bool firstOnly) {
     int found = -1;
     for (int f = 0; f < obj->nFaces; f++) {
         CFace* face = &obj->Faces[f];
@@ -173,6 +179,7 @@ int FaceSearch(const MouseRay& ray, CObject3D* obj, float sign, float* best, CVe
             found = f;
             *hit = h;
         }
+        if (firstOnly) break;
     }
     return found;
 }
@@ -180,6 +187,69 @@ int FaceSearch(const MouseRay& ray, CObject3D* obj, float sign, float* best, CVe
 int NearestFaceHit(const MouseRay& ray, CObject3D* obj, float sign, float* distance, CVector* hit) {
     *distance = 100000.0f;
     return FaceSearch(ray, obj, sign, distance, hit);
+}
+
+namespace {
+
+// One object of the placing picks: its first face hit, taken when nearer than the best.
+void placingHit(const MouseRay& ray, const CObject3D* faces, float sign, Pick& pick, int index) {
+    float best = pick.best;
+    CVector hit;
+    const int f = FaceSearch(ray, const_cast<CObject3D*>(faces), sign, &best, &hit, false, NO_SKIP, nullptr, true);
+    if (f < 0) return;
+    pick.best = best;
+    pick.result = index;
+    const CFace& face = faces->Faces[f];
+    FACE = f;
+    TEXTURE_FACE_POINTER = FACE_NT = face.nT;
+    if (faces->SecondTexture) TEXTURE_FACE_POINTER2 = FACE_NT2 = face.nT2;
+    Pointer = hit;
+}
+
+// Steps common to both placing picks; false when the world pass is not run.
+int placingPick(bool withAdded) {
+    ZOR& z = Scene;
+    Precalcs();
+    TEXTURE_FACE_POINTER = TEXTURE_FACE_POINTER2 = -1;
+    for (int i = 0; i < z.NbWorldObjects; i++)
+        if (z.WorldObjects[i]) z.WorldObjects[i]->Status5 = 1;
+    for (int i = 0; i < z.NbAddedObjects; i++)
+        if (z.AddedObjects[i]) z.AddedObjects[i]->Status5 = 1;
+    Tag2SetDownDrawArtefact(&z);
+    if (TAG_DONTDRAWIMP == 1)
+        for (int i = 0; i < z.NbAddedObjects; i++)
+            if (z.AddedObjects[i] && z.AddedObjects[i]->AddedReference >= 0) z.AddedObjects[i]->Status5 = 0;
+    const MouseRay ray = GetMouseRay();
+    const CVector pre = vadd(ray.C, vscale(ray.D, 500.0f));
+    FACE = -1;
+    Pick pick;
+    if (TOGGLE_SELECTION == 0 || TOGGLE_ADDED == 0)
+        for (int i = 0; i < z.NbWorldObjects; i++) {
+            CObject3D* o = z.WorldObjects[i];
+            if (!o || !ObjTest(ray.C, pre, o) || !kindFilter(o) || !groupTest(z, o, true) || o->Status5 == 0) continue;
+            if (!(lineDistance(ray, o->Coo) < o->Radius)) continue;
+            const bool skinned = z.WorldTrees && z.WorldTrees[i];
+            if (!skinned) o->Calculate();
+            placingHit(ray, o, skinned ? -1.0f : kindSign(o), pick, i);
+        }
+    if (withAdded && z.NbAddedObjects > 0 && (TOGGLE_SELECTION == 0 || TOGGLE_ADDED))
+        for (int i = 0; i < z.NbAddedObjects; i++) {
+            CObject3D* o = z.AddedObjects[i];
+            if (!o || !ObjTest(ray.C, pre, o) || !groupTest(z, o, false) || o->Status5 == 0) continue;
+            CObject3D* faces = shapedAdded(z, i, o);
+            if (faces->nFaces <= 0 || !(faces->Radius > lineDistance(ray, o->Coo))) continue;
+            placingHit(ray, faces, 1.0f, pick, i);
+        }
+    return pick.result;
+}
+
+}  // namespace
+
+int GetObjectMouseCloserPOZ() { return placingPick(true); }
+
+int GetObjectMouseCloserPOZNOADD() {
+    if ((TOGGLE_SELECTION && TOGGLE_ADDED) || Scene.NbWorldObjects == 0) return -1;
+    return placingPick(false);
 }
 
 void Precalcs() {

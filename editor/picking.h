@@ -34,9 +34,11 @@ MouseRay GetMouseRay();
 // order that face the ray with the sign, skipping those of texture number skip (NO_SKIP: none)
 // and the hits that accept refuses; a hit whose measure (|H - C|, or its square) is strictly below
 // *best becomes the best (*best and *hit updated). The face of the last new best, -1 none.
+// firstOnly: the first face hit ends the search, whether or not it beat *best.
 constexpr int NO_SKIP = -100000;
 int FaceSearch(const MouseRay& ray, CObject3D* obj, float sign, float* best, CVector* hit, bool squared = false,
-               int skip = NO_SKIP, bool (*accept)(CObject3D* obj, int face, CVector& hit) = nullptr);
+               int skip = NO_SKIP, bool (*accept)(CObject3D* obj, int face, CVector& hit) = nullptr,
+               bool firstOnly = false);
 // The nearest face of obj that the ray hits with the facing sign (bound 100000); -1 none. On a
 // hit *distance and *hit take the distance from C and the point.
 int NearestFaceHit(const MouseRay& ray, CObject3D* obj, float sign, float* distance, CVector* hit);
@@ -47,6 +49,13 @@ int NearestFaceHit(const MouseRay& ray, CObject3D* obj, float sign, float* dista
 // the mode allows is returned. Writes FACE, the pointer and texture results above.
 int GetObjectMouseCloser(int flag);
 int GetObjectMouseCloser();
+// The surface under the mouse for placing: the object (world or added; its list not told) whose
+// first face hit along the ray is nearest, Pointer its hit point whatever the slope, FACE and the
+// texture numbers as above; -1 none. Skinned objects are taken as last posed; with
+// TAG_DONTDRAWIMP set, clones are passed over. The NOADD form searches the world objects only.
+extern int TAG_DONTDRAWIMP;
+int GetObjectMouseCloserPOZ();
+int GetObjectMouseCloserPOZNOADD();
 // The bone palettes of every skinned world object from its placement.
 void Precalcs();
 // Segment a-b against the object's faces whose tag differs from tag (world positions from the

@@ -579,3 +579,37 @@ TEST_F(Picking, TransparentTexelsAreSeenThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Picking, SurfaceForPlacing) {
+    World(Box(vmake(0, 0, 0)));
+    Added(Box(vmake(0, 0, 3)));
+    Pointer = vmake(7, 7, 7);
+    EXPECT_EQ(GetObjectMouseCloserPOZ(), 0);  // the added box, nearer
+    EXPECT_NEAR(Pointer.z, 4, 1e-4);
+    EXPECT_EQ(GetObjectMouseCloserPOZNOADD(), 0);  // the world box
+    EXPECT_NEAR(Pointer.z, 1, 1e-4);
+    // A clone of the world-placed added box, nearer still: passed over with TAG_DONTDRAWIMP.
+    CObject3D* clone = new CObject3D;
+    clone->Coo = vmake(0, 0, 6);
+    clone->Rot = vmake(0, 0, 0);
+    clone->AddedReference = 0;
+    clone->Radius = Scene.AddedObjects[0]->Radius;
+    Added(clone);
+    EXPECT_EQ(GetObjectMouseCloserPOZ(), 1);
+    EXPECT_NEAR(Pointer.z, 7, 1e-4);
+    TAG_DONTDRAWIMP = 1;
+    EXPECT_EQ(GetObjectMouseCloserPOZ(), 0);
+    TAG_DONTDRAWIMP = 0;
+    // Both selection switches set: added objects only, and none for the world-only pick.
+    TOGGLE_SELECTION = TOGGLE_ADDED = 1;
+    EXPECT_EQ(GetObjectMouseCloserPOZNOADD(), -1);
+    Scene.AddedObjects[0]->Coo = vmake(50, 0, 0);
+    Scene.AddedObjects[1]->Coo = vmake(50, 0, 0);
+    Pointer = vmake(7, 7, 7);
+    EXPECT_EQ(GetObjectMouseCloserPOZ(), -1);  // the world box is not searched
+    EXPECT_EQ(Pointer.x, 7);
+}
+
+}  // namespace
