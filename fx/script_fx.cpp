@@ -4,6 +4,7 @@
 #include "fx/particleengine.h"
 #include "fx/quickballs.h"
 #include "fx/ribbon.h"
+#include "fx/sprites.h"
 #include "fx/thunder.h"
 #include "scene/zor.h"
 #include "script/fonction.h"
@@ -503,3 +504,58 @@ int script_set_color_quad_rgba(Variable* a) {
     QUADS_A = f(a[3]);
     return 0;
 }
+
+// Sprites: a name or id that names no sprite draws nothing (-1); a full list or a name of 64
+// bytes or more refuses the addition (-1).
+int script_sprite_reset(Variable*) {
+    nSpriteList = 0;
+    return 0;
+}
+
+int script_sprite_add(Variable* a) {
+    return spriteAdd(a[0].text ? a[0].text : "", a[1].intValue, f(a[2]), f(a[3]), f(a[4]), f(a[5]));
+}
+
+int script_sprite_get_id(Variable* a) { return getSpriteNum(a[0].text ? a[0].text : ""); }
+
+namespace {
+
+const SpriteRecord* named(const Variable& v) { return spriteAt(getSpriteNum(v.text ? v.text : "")); }
+
+float width(const SpriteRecord* s) { return s ? s->xm2 - s->xm1 : 0.0f; }
+float height(const SpriteRecord* s) { return s ? s->ym2 - s->ym1 : 0.0f; }
+
+// Plain (angle < 0: none) or rotated draw from argument 1 on: x, y, w, h, [angle,] r, g, b, a.
+int draw(const SpriteRecord* s, Variable* a, bool rotated) {
+    if (!s) return -1;
+    const int c = rotated ? 6 : 5;
+    if (rotated)
+        spriteDrawRot(*s, (float)a[1].intValue, (float)a[2].intValue, (float)a[3].intValue, (float)a[4].intValue,
+                      f(a[5]), f(a[c]), f(a[c + 1]), f(a[c + 2]), f(a[c + 3]));
+    else
+        spriteDraw(*s, (float)a[1].intValue, (float)a[2].intValue, (float)a[3].intValue, (float)a[4].intValue,
+                   f(a[c]), f(a[c + 1]), f(a[c + 2]), f(a[c + 3]));
+    return 0;
+}
+
+int bend(Variable* a, bool rotated) {
+    const SpriteRecord* s = named(a[0]);
+    if (!s) return -1;
+    const int c = rotated ? 8 : 7;
+    spriteDrawBend(*s, (float)a[1].intValue, (float)a[2].intValue, a[3].intValue, f(a[4]), f(a[5]), f(a[6]),
+                   rotated ? f(a[7]) : 0.0f, f(a[c]), f(a[c + 1]), f(a[c + 2]), f(a[c + 3]));
+    return 0;
+}
+
+}  // namespace
+
+float script_sprite_get_w(Variable* a) { return width(named(a[0])); }
+float script_sprite_get_h(Variable* a) { return height(named(a[0])); }
+float script_sprite_get_w_id(Variable* a) { return width(spriteAt(a[0].intValue)); }
+float script_sprite_get_h_id(Variable* a) { return height(spriteAt(a[0].intValue)); }
+int script_sprite_draw(Variable* a) { return draw(named(a[0]), a, false); }
+int script_sprite_draw_id(Variable* a) { return draw(spriteAt(a[0].intValue), a, false); }
+int script_sprite_draw_rot(Variable* a) { return draw(named(a[0]), a, true); }
+int script_sprite_draw_rot_id(Variable* a) { return draw(spriteAt(a[0].intValue), a, true); }
+int script_sprite_draw_bend(Variable* a) { return bend(a, false); }
+int script_sprite_draw_bend_rot(Variable* a) { return bend(a, true); }
