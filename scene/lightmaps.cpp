@@ -127,6 +127,9 @@ void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* light
         if (slot[k] >= 0 && !light[k]) slot[k] = -1;  // a number outside the device's table: empty
     }
     const float reach = z->BoxParameter;
+    std::vector<CObject3D*> emitters;
+    for (int i = 0; i < z->NbWorldObjects; i++)
+        if (z->WorldObjects[i] && z->WorldObjects[i]->Emitting) emitters.push_back(z->WorldObjects[i]);
     Work work(N, S);
     const float twoN = 2.0f * N;
 
@@ -202,6 +205,9 @@ void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* light
                     } else if (slot[k] == DAY_LIGHT) {
                         for (int ch = 0; ch < 3; ch++) C[k][ch] = day[ch] * f * sigma;
                         dir = vadd(dir, vscale(dayDir, sigma));
+                        // Each emitting object's colour replaces the slot's, the last one staying.
+                        if (shadowed)
+                            for (CObject3D* e : emitters) z->CalcLightingEmitance(e, W, &C[k][0], &C[k][1], &C[k][2]);
                     }
                 }
                 const size_t at = 4 * ((size_t)N * y + x);
@@ -416,6 +422,7 @@ void ZOR::CreateLightmapWorldObject(int n) {
     CObject3D* o = WorldObjects[n];
     o->LightSlots[10] = o->LightSlots[11] = o->LightSlots[12] = 0;
     if (WorldSmoothing[n] == 1) return;
+    if (RandomShadowGrid) RandomShadows();
     CVector* charts = o->CalculateLightmapCoordinates(1);
     C3DAPIBASE* api = RenderDevice;
     ComputeCharts(this, n, charts, LightBSPs, BaseBSP, [&](int t, Work& work) {
@@ -596,6 +603,11 @@ bool ZOR::CalculateLightmaps(int workers) {
     if (exterior) CalculeBSPDayLight(VideoMode);
     for (int l = 0; l < DeviceLightCount() && l < SCENE_LIGHT_BSPS; l++) CalculeBSPLight(l, 1.0f, 1.0f);
     const int W = NbWorldObjects;
+    // What the workers share is made before they start: the occlusion grid and the emitting
+    // objects' world vertices, which they only read.
+    if (RandomShadowGrid) RandomShadows();
+    for (int n = 0; n < W; n++)
+        if (WorldObjects[n] && WorldObjects[n]->Emitting) WorldObjects[n]->Calculate();
     if (workers <= 0) {
         for (int n = 0; n < W; n++) {
             if (LightmapEligible(n)) CreateLightmapWorldObject(n);

@@ -1171,6 +1171,28 @@ public:
     // light's (WorkerBaseBSPs, WorkerLightBSPs).
     void DuplicateBaseBSP();
 
+    // ---------------------------------------------------------------- emittance (emittance.cpp)
+    // Texture number of the object's first face (in face order) with a light-emitting texture, -1.
+    int DetectFacesEmitances(CObject3D* object);
+    // The colour (0 to 1) an emitting object gives a point: its emitting faces' texel where the
+    // way from the point towards the day light crosses the object; black when it crosses none.
+    // Reads the object's world vertices, which the caller computes first.
+    void CalcLightingEmitance(CObject3D* object, CVector point, float* r, float* g, float* b);
+    // The 128 x 128 random occlusion grid (RandomShadowTable, cells 700 or 0) when there is none,
+    // drawn from RandomShadowSeed.
+    void RandomShadows();
+    unsigned RandomShadowSeed = 1;
+
+    // ---------------------------------------------------------------- plant maps (vegetalshadows.cpp)
+    // The plant's world box (box_min, box_max, box_centre; box_done 1): its levels' vertices
+    // scaled by 1.5 around its position.
+    int BoxVegetal(CVegetal* v);
+    // Plant k's coverage map of W x H bytes (1 to 1024 a side), its foliage drawn with the one-byte
+    // texture alpha (tw x th; null: drawn solid): the last level seen from above when
+    // VegetalShadowMode is 0, else every level seen from the sun, stored turned (render texel
+    // (x, y) at (H - 1 - y) + x H). A new malloc buffer the caller frees; null for bad arguments.
+    unsigned char* PrecalcShadowMapVegetal(int k, int W, int H, const unsigned char* alpha, int tw, int th);
+
     // ---------------------------------------------------------------- shadow trees (lightbsp.cpp)
     void CalculeBSPLight(int n, float rebuild, float rangeScale);
     void CalculeBSPLight(int n);
@@ -1224,6 +1246,11 @@ bool IsNan(float x);
 // (0 at start); edge buffers of added objects are built while TAG_VERTEXBUFFER_SHADOWS_MERGED is 1.
 extern int DOWNGRADEOBJECTSTOLODS;
 extern int TAG_VERTEXBUFFER_SHADOWS_MERGED;
+
+// Side of a plant's coverage map for the quality (-1, 0, 1; others 64) and the plant's size.
+int VegetalShadowMapSize(int quality, float size);
+// a mod b in 0 to b - 1 for b > 0 (0 for b <= 0).
+int modulo(int a, int b);
 
 // The global default lightmap size (16).
 extern int DEF_SIZE_LIGHTMAP_INIT;

@@ -1,0 +1,125 @@
+// Emittance for the lightmaps: the colour an emitting world object (a face with a light-emitting
+// texture) gives a texel, sampled where the way from the texel towards the day light crosses the
+// object; and the scene's random occlusion grid.
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "scene/zor.h"
+
+#include <cmath>
+#include <random>
+#include <utility>
+
+int modulo(int a, int b) {
+    if (b <= 0) return 0;
+    if (a >= 0) return a % b;
+    const int r = b - ((-(long long)a) % b);
+    return r == b ? 0 : r;
+}
+
+namespace {
+
+// The segment a-b crosses triangle (p, q, r) at a point other than a: true with the crossing.
+bool Crosses(const CVector& a, const CVector& b, const CVector& p, const CVector& q, const CVector& r, CVector* hit) {
+    const CVector d = vsub(b, a), e1 = vsub(q, p), e2 = vsub(r, p);
+    const CVector h = vcross(d, e2);
+    const float det = vdot(e1, h);
+    if (std::fabs(det) < 1e-12f) return false;
+    const float inv = 1.0f / det;
+    const CVector s = vsub(a, p);
+    const float u = vdot(s, h) * inv;
+    if (u < 0 || u > 1) return false;
+    const CVector k = vcross(s, e1);
+    const float v = vdot(d, k) * inv;
+    if (v < 0 || u + v > 1) return false;
+    const float t = vdot(e2, k) * inv;
+    if (!(t > 1e-5f) || t > 1) return false;
+    *hit = vadd(a, vscale(d, t));
+    return true;
+}
+
+// Solves h = x V0 + y V1 + z V2 for the three positions as the columns of a matrix; false when
+// the matrix has no inverse.
+bool Weights(const CVector& V0, const CVector& V1, const CVector& V2, const CVector& h, float w[3]) {
+    const double m[3][3] = {{V0.x, V1.x, V2.x}, {V0.y, V1.y, V2.y}, {V0.z, V1.z, V2.z}};
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (std::fabs(det) < 1e-12) return false;
+    const double H[3] = {h.x, h.y, h.z};
+    for (int c = 0; c < 3; c++) {
+        double n[3][3];
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++) n[i][j] = j == c ? H[i] : m[i][j];
+        const double dc = n[0][0] * (n[1][1] * n[2][2] - n[1][2] * n[2][1]) - n[0][1] * (n[1][0] * n[2][2] - n[1][2] * n[2][0]) +
+                          n[0][2] * (n[1][0] * n[2][1] - n[1][1] * n[2][0]);
+        w[c] = (float)(dc / det);
+    }
+    return true;
+}
+
+}  // namespace
+
+int ZOR::DetectFacesEmitances(CObject3D* object) {
+    if (!object) return -1;
+    for (int i = 0; i < object->nFaces; i++) {
+        const int t = object->Faces[i].nT;
+        if (t >= 0 && t < SCENE_TEXTURES && Textures[t].used == 1 && Textures[t].kind == 2) return t;
+    }
+    return -1;
+}
+
+// The object's world vertices (Calc) must be computed before: several workers may sample the same
+// object, so nothing here writes into it.
+void ZOR::CalcLightingEmitance(CObject3D* object, CVector point, float* r, float* g, float* b) {
+    *r = *g = *b = 0;
+    if (!object) return;
+    const CVector Q = vsub(object->Coo, vscale(DaylightPosition, 100.0f));
+    // The first face the segment crosses, in face order; the same for every emitting face.
+    bool crossed = false;
+    CVector H;
+    for (int i = 0; i < object->nFaces && !crossed; i++) {
+        const CFace& f = object->Faces[i];
+        crossed = Crosses(point, Q, f.vp[0]->Calc, f.vp[1]->Calc, f.vp[2]->Calc, &H);
+    }
+    if (!crossed) return;
+    for (int i = 0; i < object->nFaces; i++) {
+        const CFace& f = object->Faces[i];
+        const int t = f.nT;
+        if (t < 0 || t >= SCENE_TEXTURES || Textures[t].used != 1 || Textures[t].kind != 2) continue;
+        const InfoTexture& tex = Textures[t];
+        float w[3];
+        if (!tex.pixels || tex.width < 1 || tex.height < 1 || !Weights(f.vp[0]->Calc, f.vp[1]->Calc, f.vp[2]->Calc, H, w))
+            continue;
+        const float sum = w[0] + w[1] + w[2];
+        if (!(std::fabs(sum) > 1e-12f)) continue;
+        for (float& x : w) x /= sum;
+        const float u = w[0] * f.vp[0]->Map.x + w[1] * f.vp[1]->Map.x + w[2] * f.vp[2]->Map.x;
+        const float v = w[0] * f.vp[0]->Map.y + w[1] * f.vp[1]->Map.y + w[2] * f.vp[2]->Map.y;
+        const float fu = tex.width * u, fv = tex.height * v;
+        if (!std::isfinite(fu) || !std::isfinite(fv) || std::fabs(fu) > 1e9f || std::fabs(fv) > 1e9f) continue;
+        const int K = modulo((int)fu, tex.width), L = modulo((int)fv, tex.height);
+        const unsigned char* texel = tex.pixels + 4 * ((size_t)L * tex.width + K);
+        *r = texel[0] / 255.0f;
+        *g = texel[1] / 255.0f;
+        *b = texel[2] / 255.0f;
+    }
+}
+
+void ZOR::RandomShadows() {
+    if (RandomShadowTable) return;
+    constexpr int S = 128;
+    int* grid = new int[S * S];
+    std::minstd_rand draw(RandomShadowSeed);
+    for (int i = 0; i < S; i++)
+        for (int j = 0; j < S; j++) grid[S * i + j] = draw() % 1000 >= 381 ? 700 : ((i + j) % 2 ? 700 : 0);
+    for (int round = 0; round < 8; round++) {
+        for (int r = 0; r < S; r++)
+            for (int j = 0; j < S; j++)
+                for (int k = 0; k < S; k++)
+                    if (draw() % 1000 >= 501) std::swap(grid[S * r + j], grid[S * r + k]);
+        for (int c = 0; c < S; c++)
+            for (int j = 0; j < S; j++)
+                for (int k = 0; k < S; k++)
+                    if (draw() % 1000 >= 501) std::swap(grid[S * j + c], grid[S * k + c]);
+    }
+    RandomShadowTable = grid;
+}
