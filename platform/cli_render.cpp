@@ -348,21 +348,29 @@ void prepare_scene(ZOR& z) {
     for (int l = 0; l < Render.NumberOfLights; l++) z.CalculeBSPLight(l);
 }
 
-int render_pvs(int argc, char** argv) {
-    SceneArgs args;
-    const char* base = argv[2];
-    int status = parse_scene_args(argc, argv, 3, args);
-    if (status != 0) return status;
+// A new scene on the render device of a 64 x 64 headless window; null, with a message, when there
+// is no OpenGL context or the device does not start.
+std::unique_ptr<ZOR> scene_on_device() {
     if (!OpenHeadlessWindow(64, 64)) {
         std::fprintf(stderr, "kestomar render: no OpenGL context (EGL surfaceless Mesa)\n");
-        return 1;
+        return nullptr;
     }
     std::unique_ptr<ZOR> z(new ZOR);
     z->RenderDevice = &Render;
     if (z->InitVideoWindowed(64, 64, 1.0f) != 1) {
         std::fprintf(stderr, "kestomar render: the render device could not start\n");
-        return 1;
+        return nullptr;
     }
+    return z;
+}
+
+int render_pvs(int argc, char** argv) {
+    SceneArgs args;
+    const char* base = argv[2];
+    int status = parse_scene_args(argc, argv, 3, args);
+    if (status != 0) return status;
+    std::unique_ptr<ZOR> z = scene_on_device();
+    if (!z) return 1;
     status = load_scene(*z, args);
     if (status == 0) {
         prepare_scene(*z);
@@ -440,16 +448,8 @@ int render_lightmaps(int argc, char** argv) {
         std::fprintf(stderr, "kestomar render: cannot make '%s': %s\n", dir.c_str(), std::strerror(errno));
         return 1;
     }
-    if (!OpenHeadlessWindow(64, 64)) {
-        std::fprintf(stderr, "kestomar render: no OpenGL context (EGL surfaceless Mesa)\n");
-        return 1;
-    }
-    std::unique_ptr<ZOR> z(new ZOR);
-    z->RenderDevice = &Render;
-    if (z->InitVideoWindowed(64, 64, 1.0f) != 1) {
-        std::fprintf(stderr, "kestomar render: the render device could not start\n");
-        return 1;
-    }
+    std::unique_ptr<ZOR> z = scene_on_device();
+    if (!z) return 1;
     z->LightmapSize = size;
     status = load_scene(*z, args);
     if (status == 0) {

@@ -535,32 +535,32 @@ int LM_THBusy() {
     }
 }
 
-void LM_THFinish() {
+namespace {
+
+// Waits until every worker in use satisfies done(w), yielding at least once.
+template <class Done>
+void WaitForEveryWorker(Done&& done) {
     for (;;) {
         const int count = LM_NBTH.load();
         if (count <= 0) {
             std::this_thread::yield();
             return;
         }
-        bool idle = true;
-        for (int w = 0; w < count; w++) idle = idle && LM_obj_num[w].load() < 0;
+        bool all = true;
+        for (int w = 0; w < count; w++) all = all && done(w);
         std::this_thread::yield();
-        if (idle) return;
+        if (all) return;
     }
 }
 
+}  // namespace
+
+void LM_THFinish() {
+    WaitForEveryWorker([](int w) { return LM_obj_num[w].load() < 0; });
+}
+
 void LM_THWaitThreads() {
-    for (;;) {
-        const int count = LM_NBTH.load();
-        if (count <= 0) {
-            std::this_thread::yield();
-            return;
-        }
-        bool done = true;
-        for (int w = 0; w < count; w++) done = done && LM_TH_EXIT[w].load() != 0;
-        std::this_thread::yield();
-        if (done) return;
-    }
+    WaitForEveryWorker([](int w) { return LM_TH_EXIT[w].load() != 0; });
 }
 
 int LightmapWorkerCount(int processors, bool editorCommand) {
