@@ -1,6 +1,7 @@
 // Seams, unwarping and packed group textures (see seams.h).
 #include "modelling/seams.h"
 
+#include "collision/bspvolumic.h"
 #include "core/messages.h"
 #include "image/image.h"
 #include "image/textureatlas.h"
@@ -12,6 +13,7 @@
 #include "scene/zor.h"
 
 #include <climits>
+#include <initializer_list>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -176,6 +178,56 @@ void separateGroups(CObject3D* o)
     o->SetFaces();
 }
 
+// Each group mapped in an object of its own faces and vertices (whole records, the same placement
+// and radius): the per-group passes (box, ranges, angles) then cost the group's size instead of
+// the whole object's, with the mapping the whole object gives. map(sub, g) maps group g of sub.
+template <class Map>
+void eachGroupAlone(CObject3D* o, int G, Map map)
+{
+    std::vector<int> start((size_t)G + 2, 0), faces((size_t)o->nFaces);
+    for (int f = 0; f < o->nFaces; f++) start[(size_t)o->Faces[f].tag + 1]++;
+    for (size_t g = 1; g < start.size(); g++) start[g] += start[g - 1];
+    {
+        std::vector<int> at(start.begin(), start.end() - 1);
+        for (int f = 0; f < o->nFaces; f++) faces[(size_t)at[(size_t)o->Faces[f].tag]++] = f;
+    }
+    std::vector<int> local((size_t)o->nVertices, -1);
+    std::vector<int> verts;
+    for (int g = 1; g <= G; g++) {
+        verts.clear();
+        for (int k = start[(size_t)g]; k < start[(size_t)g + 1]; k++) {
+            const CFace& F = o->Faces[faces[(size_t)k]];
+            for (int v : {F.v0, F.v1, F.v2})
+                if (local[(size_t)v] < 0) {
+                    local[(size_t)v] = (int)verts.size();
+                    verts.push_back(v);
+                }
+        }
+        const int nf = start[(size_t)g + 1] - start[(size_t)g];
+        CObject3D* sub = new CObject3D;
+        sub->Init((int)verts.size(), nf);
+        sub->Coo = o->Coo;
+        sub->Rot = o->Rot;
+        sub->Radius = o->Radius;
+        for (size_t v = 0; v < verts.size(); v++) sub->Vertices[v] = o->Vertices[verts[v]];
+        for (int k = 0; k < nf; k++) {
+            const CFace& F = o->Faces[faces[(size_t)(start[(size_t)g] + k)]];
+            sub->Faces[k] = F;
+            sub->Faces[k].Init(local[(size_t)F.v0], local[(size_t)F.v1], local[(size_t)F.v2]);
+        }
+        sub->SetFaces();
+        map(sub, g);
+        for (int k = 0; k < nf; k++) {
+            CFace& F = o->Faces[faces[(size_t)(start[(size_t)g] + k)]];
+            F.mp0 = sub->Faces[k].mp0;
+            F.mp1 = sub->Faces[k].mp1;
+            F.mp2 = sub->Faces[k].mp2;
+        }
+        for (int v : verts) local[(size_t)v] = -1;
+        ReleaseObject(sub);
+    }
+}
+
 inline int roundTile(float s)
 {
     const float t = 1024.0f / s;
@@ -215,12 +267,12 @@ int MappingCoordsSeams(CObject3D* obj, float x, bool welded)
     }
     std::vector<Tile> tiles;
     tiles.reserve((size_t)G);
-    for (int e = 1; e <= G; e++) {
+    eachGroupAlone(obj, G, [&](CObject3D* sub, int e) {
         float s1 = 0, s2 = 0;
-        OrientedMappingTag(obj, e, IsPlanarTag(obj, e), &s1, &s2);
+        OrientedMappingTag(sub, e, IsPlanarTag(sub, e), &s1, &s2);
         const float w = 1024.0f / s1, h = 1024.0f / s2;
         tiles.push_back(checkerTile(roundTile(s1), roundTile(s2), w >= 16 && h >= 16));
-    }
+    });
     for (int f = 0; f < obj->nFaces; f++) obj->Faces[f].nT = (short)(obj->Faces[f].tag - 1);
     obj->SetMappingVerticesFromFaces();
     separateGroups(obj);
@@ -232,7 +284,7 @@ int MappingCoordsSeamsBase(CObject3D* obj, float x, bool welded)
 {
     if (obj->nFaces == 0) return 0;
     const int G = groupByNormals(obj, x, welded);
-    for (int j = 1; j <= G; j++) OrientedMappingTagUp(obj, j, 1);
+    eachGroupAlone(obj, G, [](CObject3D* sub, int j) { OrientedMappingTagUp(sub, j, 1); });
     obj->SetMappingVerticesFromFaces();
     obj->Modified = 1;
     return G;

@@ -5,6 +5,7 @@
 
 #include "../../mesh/tests/cgalmeshes.h"
 #include "modelling/atlastiles.h"
+#include "modelling/groupframes.h"
 #include "modelling/seams.h"
 #include "scene/zor.h"
 
@@ -259,4 +260,54 @@ TEST(Seams, RemapIntoTurnedTiles)
     for (int f = 0; f < o->nFaces; f++) EXPECT_EQ(o->Faces[f].nT, 9);
     EXPECT_EQ(o->Modified, 1);
     release(o);
+}
+
+// The groups are mapped one by one in objects of their own: the mapping is the one the group
+// frames give on the whole object (recovered from the tiles it was moved into).
+TEST(Seams, GroupsMappedAsOnTheWholeObject)
+{
+    CleanScene scene;
+    CObject3D* a = cgalmesh::Load("elephant");
+    ASSERT_NE(a, nullptr);
+    CObject3D* b = a->Duplicate2();
+    b->Coo = a->Coo;
+    b->Rot = a->Rot;
+    const int G = MappingCoordsSeams(a, 0.9f, false);
+    ASSERT_GT(G, 3);
+    // The same grouping and the group frames on the whole of b.
+    b->Radius = b->CalculateRadius();
+    b->SetF012();
+    for (int f = 0; f < b->nFaces; f++) b->Faces[f].tag = 0;
+    int g = 1;
+    for (int f = 0; f < b->nFaces; f++) {
+        if (b->Faces[f].tag) continue;
+        if (vdot(b->Faces[f].Norm, b->Faces[f].Norm) >= 0.9f) TagCloseToCloseFacesXX(b, f, f, g, 0.9f);
+        b->Faces[f].tag = g++;
+    }
+    ASSERT_EQ(g - 1, G);
+    for (int e = 1; e <= G; e++) {
+        float s1, s2;
+        OrientedMappingTag(b, e, IsPlanarTag(b, e), &s1, &s2);
+    }
+    ASSERT_EQ(a->nFaces, b->nFaces);
+    int compared = 0;
+    for (int f = 0; f < a->nFaces; f++) {
+        const CFace &A = a->Faces[f], &B = b->Faces[f];
+        ASSERT_EQ(A.tag, B.tag);
+        const TexCoo& c = texcoo[A.tag - 1];
+        if (!(c.su > 0 && c.sv > 0)) continue;  // a tile rounded to no width keeps no mapping to read back
+        compared++;
+        const CVector2 want[3] = {B.mp0, B.mp1, B.mp2};
+        const int v[3] = {A.v0, A.v1, A.v2};
+        for (int k = 0; k < 3; k++) {
+            const CVector2& m = a->Vertices[v[k]].Map;
+            const float u = c.turned ? (m.y - c.v) / c.sv : (m.x - c.u) / c.su;
+            const float w = c.turned ? (m.x - c.u) / c.su : (m.y - c.v) / c.sv;
+            ASSERT_NEAR(u, want[k].x, 1e-3f) << f << " " << k;
+            ASSERT_NEAR(w, want[k].y, 1e-3f) << f << " " << k;
+        }
+    }
+    EXPECT_GT(compared, a->nFaces / 2);
+    cgalmesh::Release(a);
+    release(b);
 }
