@@ -3,6 +3,7 @@
 
 #include "core/files.h"
 #include "core/messages.h"
+#include "image/dispatch.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "io/add2basic3d.h"
@@ -30,31 +31,60 @@ namespace {
 
 constexpr float SEAM_TOLERANCE = 1e-5f;  // squared mapping distance that splits a vertex
 
-// The file as a stream of whitespace-separated words, with the rest of a line on request.
+// The file, held in memory, as a stream of whitespace-separated words (as "%1023s" reads them),
+// with the rest of a line on request (as fgets gives it). Reading the whole file once is several
+// times faster than scanning it through stdio.
 class Words {
 public:
-    explicit Words(const char* path) : f(std::fopen(path, "rb")) {}
-    ~Words() {
-        if (f) std::fclose(f);
-    }
+    explicit Words(const char* path) : ok(readFileBytes(path, text)) { text.push_back(0); }
     Words(const Words&) = delete;
     Words& operator=(const Words&) = delete;
 
-    bool open() const { return f != nullptr; }
-    bool next() { return std::fscanf(f, "%1023s", w) == 1; }
-    bool next(char* into) { return std::fscanf(f, "%1023s", into) == 1; }
-    // The rest of the line, at most size - 1 characters (empty at the end of the file).
+    bool open() const { return ok; }
+    bool next() { return next(w); }
+    bool next(char* into) {
+        const size_t end = text.size() - 1;
+        while (at < end && std::isspace(text[at])) at++;
+        int n = 0;
+        while (at < end && !std::isspace(text[at]) && n < 1023) into[n++] = (char)text[at++];
+        into[n] = 0;
+        return n > 0;
+    }
+    // The rest of the line with its line feed, at most size - 1 characters (empty at the end).
     void line(char* buffer, int size) {
-        if (!std::fgets(buffer, size, f)) buffer[0] = 0;
+        const size_t end = text.size() - 1;
+        int n = 0;
+        while (at < end && n < size - 1) {
+            const char c = (char)text[at++];
+            buffer[n++] = c;
+            if (c == '\n') break;
+        }
+        buffer[n] = 0;
     }
     void skipLine() {
         char b[1024];
         line(b, sizeof b);
     }
+    // Up to n numbers as "%f %f ..." reads them: stops at the first that does not parse.
+    int floats(float* v, int n) {
+        int read = 0;
+        for (; read < n; read++) {
+            char* start = (char*)text.data() + at;
+            char* stop = start;
+            v[read] = std::strtof(start, &stop);
+            if (stop == start) break;
+            at += (size_t)(stop - start);
+        }
+        return read;
+    }
     bool is(const char* keyword) const { return std::strcmp(w, keyword) == 0; }
 
-    FILE* f;
     char w[1024] = {0};
+
+private:
+    std::vector<unsigned char> text;  // the file and a closing zero
+    size_t at = 0;
+    bool ok;
 };
 
 bool Corner(const char* word) { return word[0] == '-' || std::isdigit((unsigned char)word[0]); }
@@ -367,7 +397,7 @@ void MTL_Load(const char* path) {
             }
         } else if (in.is("Kd")) {
             float c[3] = {0, 0, 0};
-            if (std::fscanf(in.f, "%f %f %f", &c[0], &c[1], &c[2]) != 3) continue;
+            if (in.floats(c, 3) != 3) continue;
             if (MTL_RECORD* r = current()) {
                 std::memcpy(r->diffuse, c, sizeof c);
                 std::snprintf(r->texture, sizeof r->texture, "DIFFUSE");
