@@ -74,7 +74,7 @@ public:
         }
         word[n] = 0;
         text.position = i;
-        script.rs_str_clean(word);
+        Clean(word);
         if (upcase) RSScript::rs_str_upcase(word);
         return word;
     }
@@ -83,8 +83,21 @@ public:
     const char* Line() {
         line[0] = 0;
         text.GetS(line, sizeof line);
-        script.rs_str_clean(line);
+        Clean(line);
         return line;
+    }
+    // rs_str_clean's result: blanks outside quotes and line ends dropped, escapes read. Text
+    // without quotes or escapes (nearly every line of a model) is cleaned in place, without the
+    // general routine's copies.
+    void Clean(char* s) {
+        if (std::strpbrk(s, "\"'\\")) {
+            script.rs_str_clean(s);
+            return;
+        }
+        char* d = s;
+        for (const char* c = s; *c; c++)
+            if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') *d++ = *c;
+        *d = 0;
     }
     // Lines until one holds c.
     void LinesUntil(char c) {
