@@ -5,6 +5,7 @@
 #include "editor/posing.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/current.h"
 #include "modelling/replicate.h"
 #include "scene/zor.h"
 #include "textures/alphaselection.h"
@@ -12,14 +13,6 @@
 namespace {
 
 constexpr float SQUARED_BOUND = 50000.0f;
-
-// The current object, null when its slot is empty or the index is out of its list.
-CObject3D* current() {
-    ZOR& z = Scene;
-    const int n = z.CurrentWorldObject;
-    if (TOGGLE_ADDED) return n >= 0 && n < z.NbAddedObjects ? z.AddedObjects[n] : nullptr;
-    return n >= 0 && n < z.NbWorldObjects ? z.WorldObjects[n] : nullptr;
-}
 
 float rigidSign(const CObject3D* o, bool added) { return added || o->Status == 0 ? 1.0f : -1.0f; }
 
@@ -42,7 +35,7 @@ bool searchRigid(const MouseRay& ray, CObject3D* o, float sign, float* best, int
 
 int faceOfCurrent(int skip) {
     FACE = -1;
-    CObject3D* o = current();
+    CObject3D* o = CurrentObject();
     if (!o) return -1;
     const MouseRay ray = GetMouseRay();
     float best = SQUARED_BOUND;
@@ -54,7 +47,7 @@ bool opaqueEnough(CObject3D* o, int face, CVector& hit) { return AlphaTextureSel
 int tagPick(bool (*accept)(CObject3D*, int, CVector&)) {
     FACE = -1;
     ZOR& z = Scene;
-    CObject3D* o = current();
+    CObject3D* o = CurrentObject();
     if (!o) return -1;
     const int n = z.CurrentWorldObject;
     float sign = 1.0f;
@@ -84,10 +77,9 @@ int GetFaceObjectMouse(int skip) { return faceOfCurrent(skip); }
 
 int GetFaceObjectMouseAddedOrWorld() {
     FACE = -1;
-    ZOR& z = Scene;
     const bool added = TOGGLE_ADDED != 0;
-    CObject3D** table = added ? z.AddedObjects : z.WorldObjects;
-    const int count = added ? z.NbAddedObjects : z.NbWorldObjects;
+    int count;
+    CObject3D** table = ModeObjects(count);
     const MouseRay ray = GetMouseRay();
     float best = SQUARED_BOUND;
     int result = -1;

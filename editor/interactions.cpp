@@ -11,6 +11,7 @@
 #include "editor/picking.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/current.h"
 #include "modelling/merging.h"
 #include "modelling/orientedboxes.h"
 #include "modelling/replicate.h"
@@ -76,12 +77,6 @@ int stripEntry(int t, int keep) {
     return found;
 }
 
-CObject3D* currentObject(ZOR& z) {
-    const int n = z.CurrentWorldObject;
-    if (TOGGLE_ADDED) return n >= 0 && n < z.NbAddedObjects ? z.AddedObjects[n] : nullptr;
-    return n >= 0 && n < z.NbWorldObjects ? z.WorldObjects[n] : nullptr;
-}
-
 // Marker objects of the game script, whose labels are clicked: "TAG", "PLAYER", and "CAMERA" or
 // "BOT" alone or followed by a space.
 bool markerName(const char* s) {
@@ -125,8 +120,8 @@ void moveToPoint(ZOR& z) {
     auto snap = [](float v) { return std::trunc(v * 20.0f) * 0.05f; };
     if (!PointerDecalageWorldActive) return;
     const CVector t = PointerDecalageWorld;
-    CObject3D** table = TOGGLE_ADDED ? z.AddedObjects : z.WorldObjects;
-    const int count = TOGGLE_ADDED ? z.NbAddedObjects : z.NbWorldObjects;
+    int count;
+    CObject3D** table = ModeObjects(count);
     if (TOGGLE_SELECTION) {
         CVector mean = {0, 0, 0};
         int n = 0;
@@ -143,7 +138,7 @@ void moveToPoint(ZOR& z) {
                 c = vmake(snap(c.x - mean.x + t.x), snap(c.y - mean.y + t.y), snap(c.z - mean.z + t.z));
                 table[i]->Modified = 1;
             }
-    } else if (CObject3D* o = currentObject(z)) {
+    } else if (CObject3D* o = CurrentObject()) {
         o->Coo = vmake(snap(t.x), snap(t.y), snap(t.z));
         o->Modified = 1;
     }
@@ -288,7 +283,7 @@ void clickActions(ZOR& z) {
             if (c >= 0 && c < 8192) WorldObjectSelected[c] = (!WorldObjectSelected[c]) & 1;
         }
         TAG_DRAW_TOOLTIP = 0;
-        if (CObject3D* o = currentObject(z)) o->Modified = 1;
+        if (CObject3D* o = CurrentObject()) o->Modified = 1;
     }
     PREVIOUS_CLICK = 0;
 }
