@@ -1,6 +1,7 @@
 #include "fx/script_fx.h"
 
 #include "fx/fire.h"
+#include "fx/ibliss.h"
 #include "fx/particleengine.h"
 #include "fx/quickballs.h"
 #include "fx/ribbon.h"
@@ -559,3 +560,103 @@ int script_sprite_draw_rot(Variable* a) { return draw(named(a[0]), a, true); }
 int script_sprite_draw_rot_id(Variable* a) { return draw(spriteAt(a[0].intValue), a, true); }
 int script_sprite_draw_bend(Variable* a) { return bend(a, false); }
 int script_sprite_draw_bend_rot(Variable* a) { return bend(a, true); }
+
+// Metaball flow fields: slots outside 0..7 and grid points outside the field give -1; an empty
+// slot does nothing and gives 0 (0.0); creating in an occupied slot gives -1.
+int script_ibliss_reset(Variable*) {
+    IblissReset();
+    return 0;
+}
+
+namespace {
+
+// A new field in slot i, or null when the slot is occupied or outside 0..7.
+WhiteMoon* create(int i) {
+    if (i < 0 || i >= IBLISS_SLOTS || Ibliss[i]) return nullptr;
+    return Ibliss[i] = new WhiteMoon;
+}
+
+bool validHalfSide(int K) { return K >= 1 && K <= IBLISS_HALF_MAX; }
+
+// Grid point (arguments 1 to 3) of the field of slot argument 0; null when outside.
+CVector* gridPoint(Variable* a, bool* refused) {
+    const int i = a[0].intValue;
+    *refused = i < 0 || i >= IBLISS_SLOTS;
+    WhiteMoon* w = iblissAt(i);
+    if (!w) return nullptr;
+    const int x = a[1].intValue, y = a[2].intValue, z = a[3].intValue, S = w->side();
+    if (x < 0 || y < 0 || z < 0 || x >= S || y >= S || z >= S) {
+        *refused = true;
+        return nullptr;
+    }
+    return &w->at(x, y, z);
+}
+
+}  // namespace
+
+int script_ibliss_new(Variable* a) { return create(a[0].intValue) ? 0 : -1; }
+
+int script_ibliss_newwith(Variable* a) {
+    if (!validHalfSide(a[1].intValue)) return -1;
+    WhiteMoon* w = create(a[0].intValue);
+    if (!w) return -1;
+    w->Stars(a[1].intValue, f(a[2]));
+    return 0;
+}
+
+int script_ibliss_newcia(Variable* a) {
+    WhiteMoon* w = create(a[0].intValue);
+    if (!w) return -1;
+    w->CIAInit();
+    return 0;
+}
+
+int script_ibliss_setKD(Variable* a) {
+    if (a[0].intValue < 0 || a[0].intValue >= IBLISS_SLOTS || !validHalfSide(a[1].intValue)) return -1;
+    WhiteMoon* w = iblissAt(a[0].intValue);
+    if (!w) return 0;
+    w->N = a[1].intValue;
+    w->size = f(a[2]);
+    w->extent = 15.0f * w->size;
+    return 0;
+}
+
+int script_ibliss_getK(Variable* a) {
+    const WhiteMoon* w = iblissAt(a[0].intValue);
+    return w ? w->N : 0;
+}
+
+float script_ibliss_getD(Variable* a) {
+    const WhiteMoon* w = iblissAt(a[0].intValue);
+    return w ? w->size : 0.0f;
+}
+
+int script_ibliss_zero(Variable* a) {
+    if (WhiteMoon* w = iblissAt(a[0].intValue)) w->InitMeta();
+    return 0;
+}
+
+int script_ibliss_add(Variable* a) {
+    WhiteMoon* w = iblissAt(a[0].intValue);
+    if (!w) return 0;
+    return w->AddMeta(f(a[1]), f(a[2]), f(a[3]), f(a[4])) ? 0 : -1;
+}
+
+int script_ibliss_calc(Variable* a) {
+    if (WhiteMoon* w = iblissAt(a[0].intValue)) w->Calc(a[1].intValue, a[2].intValue, f(a[3]));
+    return 0;
+}
+
+int script_ibliss_get(Variable* a) {
+    bool refused = false;
+    const CVector* p = gridPoint(a, &refused);
+    if (p) put(a[4], *p);
+    return refused ? -1 : 0;
+}
+
+int script_ibliss_set(Variable* a) {
+    bool refused = false;
+    CVector* p = gridPoint(a, &refused);
+    if (p) *p = vec(a[4]);
+    return refused ? -1 : 0;
+}

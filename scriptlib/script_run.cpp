@@ -1,5 +1,6 @@
 #include "scriptlib/script_run.h"
 
+#include "fx/ibliss.h"
 #include "fx/particleengine.h"
 #include "fx/thunder.h"
 #include "script/debuglog.h"
@@ -41,6 +42,7 @@ std::vector<std::string> CompileSceneScript(Program* p, const std::string& sourc
 bool RunSceneScript(Program* p, int frames) {
     p->ReInit();
     ResetAllBankThunders();  // the script start empties every bank of bolts
+    IblissReset();           // and frees the flow fields
     if (p->openFunction) p->openFunction->intExecute(nullptr, nullptr);
     for (int n = 0; n < frames && !SCRIPT_RUNTIME_ERROR.load() && p->loopFunction; n++)
         p->loopFunction->floatExecute(nullptr, nullptr);

@@ -111,8 +111,8 @@ TEST(CliScript, ScriptsCallTheBuiltInTable) {
     EXPECT_EQ(cli_test::run({"script", "check", "groups.kss"}, &out, &err), 0) << out << err;
     EXPECT_EQ(out, "");
     EXPECT_EQ(cli_test::run({"script", "run", "groups.kss"}, &out, &err), 1);
-    EXPECT_EQ(out, "LOOP[3]: Not implemented: spriteReset.\n");
-    EXPECT_NE(err.find("Not implemented: spriteReset."), std::string::npos) << err;
+    EXPECT_EQ(out, "LOOP[5]: Not implemented: acos.\n");
+    EXPECT_NE(err.find("Not implemented: acos."), std::string::npos) << err;
 }
 
 // An #include reaches no file outside the script's folder, and a file that is no script is never
