@@ -15,7 +15,10 @@
 #include "scene/stream/myfile.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -147,6 +150,279 @@ void StoreKeyframes(CDataContainer& c, const anim_class& a, int W, int A) {
     }
 }
 
+// ------------------------------------------------------------------------------- world records
+//
+// The record fields of a world object live in CObject3D slots the scene owns:
+//   worldOption SceneValues[0], worldValue SceneValues[1], tagged SceneValues[2],
+//   properties SceneValues[3], extra SceneValues[4], smoothingGroups SceneValues[5],
+//   worldFloats Params, worldInts LoaderValues[0..5], worldValues LoaderValues[6..11] (float bits),
+//   kind Status. Faces: attribute ref, attribute2 Flag, lightmap nL, lightmap2 nLV.
+// A compact record's box is kept in BoxMinMax (xmin, xmax, ymin, ymax, zmin, zmax) with
+// SceneValues[6] = 1, so that a resave quantizes against the same box and stores the same words.
+
+constexpr float QUANT_FACTOR = 1.5259e-05f;
+constexpr int KEPT_BOX = 6;
+
+float WorldValueOf(const CObject3D& o, int i) {
+    float v;
+    memcpy(&v, &o.LoaderValues[6 + i], 4);
+    return v;
+}
+void SetWorldValue(CObject3D& o, int i, float v) { memcpy(&o.LoaderValues[6 + i], &v, 4); }
+
+// The header fields that select a world record's layout.
+struct RecordForm {
+    int encoding;   // flag byte 8: 0 plain, 1 to 4 compact
+    bool packed;    // frames (else the raw form)
+    bool perObject; // one frame per object (word 0 above 2)
+    bool properties, extra, pairs, tagged;
+};
+
+RecordForm FormOf(const char* h) {
+    RecordForm f;
+    f.encoding = Flag(h, 8);
+    f.packed = f.encoding != 0 || Word(h, 15) != 0;
+    f.perObject = Word(h, 0) > 2;
+    f.properties = Short(h, 292) >= 2;
+    f.extra = Short(h, 294) != 0;
+    f.pairs = h[315] != 0;
+    f.tagged = Word(h, 0) >= 2;
+    return f;
+}
+
+// The box a compact record stores: the kept one when it still holds every vertex, else the
+// vertices' own (an object without vertices stores the writer's starting corners).
+void RecordBox(const CObject3D& o, CVector& mn, CVector& mx) {
+    if (o.SceneValues[KEPT_BOX] == 1) {
+        mn = vmake(o.BoxMinMax[0], o.BoxMinMax[2], o.BoxMinMax[4]);
+        mx = vmake(o.BoxMinMax[1], o.BoxMinMax[3], o.BoxMinMax[5]);
+        bool holds = true;
+        for (int i = 0; i < o.nVertices && holds; i++) {
+            const CVector& p = o.Vertices[i].Stok;
+            holds = p.x >= mn.x && p.x <= mx.x && p.y >= mn.y && p.y <= mx.y && p.z >= mn.z && p.z <= mx.z;
+        }
+        if (holds) return;
+    }
+    mn = vmake(10000000.0f, 10000000.0f, 10000000.0f);
+    mx = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
+    for (int i = 0; i < o.nVertices; i++) {
+        const CVector& p = o.Vertices[i].Stok;
+        mn = vmake(std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z));
+        mx = vmake(std::max(mx.x, p.x), std::max(mx.y, p.y), std::max(mx.z, p.z));
+    }
+}
+
+// Rounded against the reader's own factor, so that reading and writing again gives the same word.
+unsigned short Quantize(float c, float mn, float mx) {
+    if (!(mx > mn)) return 0;
+    const double q = std::round((double)(c - mn) / ((double)(mx - mn) * QUANT_FACTOR));
+    return (unsigned short)(q < 0 ? 0 : (q > 65535 ? 65535 : q));
+}
+float Unquantize(unsigned short q, float mn, float mx) { return mn + (mx - mn) * ((float)q * QUANT_FACTOR); }
+
+void StoreQuantized(CDataContainer& c, const CObject3D& o, const CVector& mn, const CVector& mx, int i) {
+    const CVector& p = o.Vertices[i].Stok;
+    c.storeWord(Quantize(p.x, mn.x, mx.x));
+    c.storeWord(Quantize(p.y, mn.y, mx.y));
+    c.storeWord(Quantize(p.z, mn.z, mx.z));
+}
+
+void StoreCount(CDataContainer& c, int n, bool wide) {
+    if (wide) c.storeInt(n);
+    else c.storeWord(n);
+}
+
+void StorePairs(CDataContainer& c, const CObject3D& o) {
+    for (int i = 0; i < 6; i++) {
+        c.storeInt(o.LoaderValues[i]);
+        c.storeFloat(WorldValueOf(o, i));
+    }
+}
+
+void StoreWorldRecord(CDataContainer& c, const CObject3D& o, const RecordForm& f) {
+    const int props = o.SceneValues[3] + (o.SceneValues[5] ? 1024 : 0);
+    if (!f.packed) {
+        c.store(o.Name, 128);
+        c.storeInt(o.nVertices);
+        c.storeInt(o.nFaces);
+        c.storeVector(o.Coo);
+        c.storeVector(o.Rot);
+        c.storeInt(o.SceneValues[0]);
+        for (float v : o.Params) c.storeFloat(v);
+        for (int k = 0; k < 8; k++) c.storeInt(0);
+        c.storeInt(o.SceneValues[1]);
+        c.storeInt(o.Status);
+        if (f.tagged) c.storeInt(o.SceneValues[2]);
+        for (int i = 0; i < o.nVertices; i++) {
+            c.storeVector(o.Vertices[i].Stok);
+            c.storeMap(o.Vertices[i].Map);
+        }
+        for (int i = 0; i < o.nFaces; i++) {
+            const CFace& F = o.Faces[i];
+            c.storeInt(F.v0);
+            c.storeInt(F.v1);
+            c.storeInt(F.v2);
+            c.storeWord(F.nT);
+            c.storeWord(F.nT2);
+            c.storeChar((char)F.ref);
+            c.storeChar((char)F.Flag);
+            c.storeWord(0);
+            c.storeInt(F.tag);
+        }
+        return;
+    }
+    const bool compact = f.encoding != 0, wide = f.encoding == 4;
+    if (compact) c.store(o.Name, 64);
+    else c.store(o.Name, 128);
+    StoreCount(c, o.nVertices, !compact || wide);
+    StoreCount(c, o.nFaces, !compact || wide);
+    if (f.properties) c.storeInt(props);
+    if (f.extra) c.storeInt(o.SceneValues[4]);
+    c.storeVector(o.Coo);
+    c.storeVector(o.Rot);
+    if (compact) c.storeChar((char)o.SceneValues[0]);
+    else c.storeInt(o.SceneValues[0]);
+    for (float v : o.Params) c.storeFloat(v);
+    if (f.pairs) StorePairs(c, o);
+    StoreCount(c, o.SceneValues[1], !compact);
+    StoreCount(c, o.Status, !compact);
+    if (f.tagged) StoreCount(c, o.SceneValues[2], !compact);
+    CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
+    if (compact) {
+        RecordBox(o, mn, mx);
+        c.storeVector(mn);
+        c.storeVector(mx);
+    }
+    for (int i = 0; i < o.nVertices; i++) {
+        if (compact) StoreQuantized(c, o, mn, mx, i);
+        else c.storeVector(o.Vertices[i].Stok);
+        c.storeMap(o.Vertices[i].Map);
+    }
+    for (int i = 0; i < o.nFaces; i++) {
+        const CFace& F = o.Faces[i];
+        StoreCount(c, F.v0, !compact || wide);
+        StoreCount(c, F.v1, !compact || wide);
+        StoreCount(c, F.v2, !compact || wide);
+        if (compact) c.storeWord(F.nT);
+        else c.storeInt((int)F.nT);
+        c.storeChar((char)F.ref);
+        c.storeChar((char)F.Flag);
+        if (compact) c.storeWord(F.tag);
+        else {
+            c.storeWord(0);
+            c.storeInt(F.tag);
+        }
+    }
+}
+
+int PackedFaceValue(const CFace& F) {
+    return ((int)F.nT + F.tag * 2048 + (int)F.ref * 16384 + (int)F.Flag * 65536) & 0xFFFFFF;
+}
+
+void StorePrecalcRecord(CDataContainer& c, const CObject3D& o, const RecordForm& f) {
+    const bool compact = f.encoding != 0, wide = f.encoding == 4;
+    StoreCount(c, o.nVertices, !compact || wide);
+    StoreCount(c, o.nFaces, !compact || wide);
+    c.storeVector(o.Coo);
+    c.storeVector(o.Rot);
+    CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
+    if (compact) {
+        RecordBox(o, mn, mx);
+        c.storeVector(mn);
+        c.storeVector(mx);
+    }
+    for (int i = 0; i < o.nVertices; i++) {
+        if (compact) StoreQuantized(c, o, mn, mx, i);
+        else c.storeVector(o.Vertices[i].Stok);
+        c.storeMap(o.Vertices[i].Map);
+        c.storeMap(o.Vertices[i].Map2);
+    }
+    if (compact) {
+        // Column by column: like values side by side pack better.
+        for (int i = 0; i < o.nFaces; i++) {
+            StoreCount(c, o.Faces[i].v0, wide);
+            StoreCount(c, o.Faces[i].v1, wide);
+            StoreCount(c, o.Faces[i].v2, wide);
+        }
+        for (int i = 0; i < o.nFaces; i++) c.storeInt24(PackedFaceValue(o.Faces[i]));
+        for (int i = 0; i < o.nFaces; i++) c.storeInt24(o.Faces[i].nL);
+        for (int i = 0; i < o.nFaces; i++) c.storeInt24(o.Faces[i].nLV);
+        return;
+    }
+    for (int i = 0; i < o.nFaces; i++) {
+        const CFace& F = o.Faces[i];
+        c.storeInt(F.v0);
+        c.storeInt(F.v1);
+        c.storeInt(F.v2);
+        if (f.packed) c.storeInt((int)F.nT);
+        else {
+            c.storeWord(F.nT);
+            c.storeWord(F.nT2);
+        }
+        c.storeInt(F.nL);
+        c.storeInt(F.nLV);
+        c.storeChar((char)F.ref);
+        c.storeChar((char)F.Flag);
+        c.storeWord(0);
+        c.storeInt(F.tag);
+    }
+}
+
+// Objects read but not yet taken by the scene: freed with the staging record.
+struct ObjectList {
+    std::vector<CObject3D*> items;
+    ObjectList() = default;
+    ObjectList(const ObjectList&) = delete;
+    ObjectList& operator=(const ObjectList&) = delete;
+    ~ObjectList() {
+        for (CObject3D*& o : items) DeleteSceneMesh(o);
+    }
+};
+
+void PutFrame(FILE* out, CDataContainer& c, int options) {
+    if (options & SCENE_SAVE_BEST_PACKING) c.compress();
+    else c.compressFast();
+    const int packed = c.getLZLength();
+    PutInt(out, packed);
+    PutInt(out, c.getLength());
+    Put(out, c.getLZData(), packed);
+}
+
+// A world block (precalculated copies or world objects) in the arrangement the header selects.
+void PutWorldBlock(FILE* out, const char* h, int options, int n, const std::function<const CObject3D&(int)>& at,
+                   bool precalc) {
+    const RecordForm f = FormOf(h);
+    auto record = [&](CDataContainer& c, int i) {
+        if (precalc) StorePrecalcRecord(c, at(i), f);
+        else StoreWorldRecord(c, at(i), f);
+    };
+    auto fresh = [&](CDataContainer& c) {
+        if (options & SCENE_SAVE_RAW_RECORDS) c.setRaw();
+    };
+    if (!f.packed) {
+        PutInt(out, n);
+        for (int i = 0; i < n; i++) {
+            CDataContainer c;
+            record(c, i);
+            Put(out, c.getData(), c.getLength());
+        }
+    } else if (f.perObject) {
+        PutInt(out, n);
+        for (int i = 0; i < n; i++) {
+            CDataContainer c;
+            fresh(c);
+            record(c, i);
+            PutFrame(out, c, options);
+        }
+    } else {
+        CDataContainer c;
+        fresh(c);
+        StoreCount(c, n, f.encoding == 0);
+        for (int i = 0; i < n; i++) record(c, i);
+        PutFrame(out, c, options);
+    }
+}
+
 // ------------------------------------------------------------------------------- reading
 
 struct LightIn {
@@ -188,6 +464,7 @@ struct Staged {
     CVector daylightVector{0, 0, 0}, multi{0, 0, 0};
     int lightsVersion = 0;
     std::vector<LightIn> lights;
+    ObjectList precalc, world;
 
     ~Staged() {
         if (anim) ANIM_ReleaseTracks(anim.get());
@@ -499,6 +776,257 @@ bool ReadLights(Parser& p, Staged& s) {
     return true;
 }
 
+// ------------------------------------------------------------------------------- world records in
+
+int ReadCount(CDataReader& r, bool wide) { return wide ? r.readInt() : (int)r.readWord(); }
+
+// Bytes a record needs at least for its vertices and faces.
+long long RecordBody(const RecordForm& f, bool precalc, long long nv, long long nf) {
+    const int e = f.encoding;
+    if (precalc) {
+        if (e == 0) return 28 * nv + 32 * nf;
+        const int face = e == 1 ? 19 : (e == 2 ? 20 : (e == 3 ? 15 : 21));
+        return (e == 1 ? 18 : 22) * nv + face * nf;
+    }
+    if (e == 0) return 20 * nv + 24 * nf;
+    return 14 * nv + (e == 4 ? 18 : 12) * nf;
+}
+
+// The counts fit the bytes left; the object is allocated for them.
+bool StartRecord(CDataReader& r, const RecordForm& f, bool precalc, int nv, int nf, CObject3D& o) {
+    if (r.overrun || nv < 0 || nf < 0 || (nv == 0 && nf > 0)) return false;
+    if (RecordBody(f, precalc, nv, nf) > r.size - r.cursor) return false;
+    if (nv > 0) o.Init(nv, nf);
+    return true;
+}
+
+bool FacesFit(const CObject3D& o) {
+    for (int i = 0; i < o.nFaces; i++) {
+        const CFace& F = o.Faces[i];
+        if ((unsigned)F.v0 >= (unsigned)o.nVertices || (unsigned)F.v1 >= (unsigned)o.nVertices ||
+            (unsigned)F.v2 >= (unsigned)o.nVertices)
+            return false;
+    }
+    return true;
+}
+
+void ReadQuantized(CDataReader& r, CVertex& v, const CVector& mn, const CVector& mx) {
+    const unsigned short x = r.readWord(), y = r.readWord(), z = r.readWord();
+    v.Stok = vmake(Unquantize(x, mn.x, mx.x), Unquantize(y, mn.y, mx.y), Unquantize(z, mn.z, mx.z));
+}
+
+void KeepBox(CObject3D& o, const CVector& mn, const CVector& mx) {
+    const float b[6] = {mn.x, mx.x, mn.y, mx.y, mn.z, mx.z};
+    memcpy(o.BoxMinMax, b, sizeof b);
+    o.SceneValues[KEPT_BOX] = 1;
+}
+
+bool ReadWorldRecord(CDataReader& r, const RecordForm& f, CObject3D& o) {
+    memset(o.Name, 0, sizeof o.Name);
+    const bool compact = f.encoding != 0, wide = !compact || f.encoding == 4;
+    if (!f.packed) {
+        if (r.size - r.cursor < 128 + 8 + 24 + 4 + 96 + 32 + 8 + (f.tagged ? 4 : 0)) return false;
+        r.readData(o.Name, 128);
+        o.Name[127] = 0;
+        const int nv = r.readInt(), nf = r.readInt();
+        o.Coo = r.readVector();
+        o.Rot = r.readVector();
+        o.SceneValues[0] = r.readInt();
+        for (float& v : o.Params) v = r.readFloat();
+        for (int k = 0; k < 8; k++) r.readInt();
+        o.SceneValues[1] = r.readInt();
+        o.Status = r.readInt();
+        if (f.tagged) o.SceneValues[2] = r.readInt();
+        if (!StartRecord(r, f, false, nv, nf, o)) return false;
+        for (int i = 0; i < o.nVertices; i++) {
+            o.Vertices[i].Stok = r.readVector();
+            o.Vertices[i].Map = r.readMap();
+        }
+        for (int i = 0; i < o.nFaces; i++) {
+            CFace& F = o.Faces[i];
+            F.v0 = r.readInt();
+            F.v1 = r.readInt();
+            F.v2 = r.readInt();
+            F.nT = (short)r.readWord();
+            F.nT2 = (short)r.readWord();
+            F.ref = r.readChar();
+            F.Flag = r.readChar();
+            r.readWord();
+            F.tag = r.readInt();
+            F.tag2 = 0;
+        }
+        return !r.overrun && FacesFit(o);
+    }
+    r.readData(o.Name, compact ? 64 : 128);
+    o.Name[127] = 0;
+    const int nv = ReadCount(r, wide), nf = ReadCount(r, wide);
+    if (f.properties) {
+        const int v = r.readInt();
+        o.SceneValues[5] = (v & 0x400) ? 1 : 0;
+        o.SceneValues[3] = (v & 0x400) ? v - 1024 : v;
+    }
+    if (f.extra) o.SceneValues[4] = r.readInt();
+    o.Coo = r.readVector();
+    o.Rot = r.readVector();
+    o.SceneValues[0] = compact ? r.readChar() : r.readInt();
+    for (float& v : o.Params) v = r.readFloat();
+    if (f.pairs)
+        for (int i = 0; i < 6; i++) {
+            o.LoaderValues[i] = r.readInt();
+            SetWorldValue(o, i, r.readFloat());
+        }
+    o.SceneValues[1] = ReadCount(r, !compact);
+    o.Status = ReadCount(r, !compact);
+    if (f.tagged) o.SceneValues[2] = ReadCount(r, !compact);
+    CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
+    if (compact) {
+        mn = r.readVector();
+        mx = r.readVector();
+    }
+    if (!StartRecord(r, f, false, nv, nf, o)) return false;
+    if (compact) KeepBox(o, mn, mx);
+    for (int i = 0; i < o.nVertices; i++) {
+        if (compact) ReadQuantized(r, o.Vertices[i], mn, mx);
+        else o.Vertices[i].Stok = r.readVector();
+        o.Vertices[i].Map = r.readMap();
+    }
+    for (int i = 0; i < o.nFaces; i++) {
+        CFace& F = o.Faces[i];
+        F.v0 = ReadCount(r, wide);
+        F.v1 = ReadCount(r, wide);
+        F.v2 = ReadCount(r, wide);
+        F.nT = compact ? (short)r.readWord() : (short)r.readInt();
+        F.ref = r.readChar();
+        F.Flag = r.readChar();
+        if (compact) {
+            F.tag = r.readWord();
+        } else {
+            r.readWord();
+            F.tag = r.readInt();
+        }
+        F.tag2 = 0;
+    }
+    return !r.overrun && FacesFit(o);
+}
+
+bool ReadPrecalcRecord(CDataReader& r, const RecordForm& f, CObject3D& o) {
+    const int e = f.encoding;
+    const bool compact = e != 0, wide = !compact || e == 4;
+    const int nv = ReadCount(r, wide), nf = ReadCount(r, wide);
+    o.Coo = r.readVector();
+    o.Rot = r.readVector();
+    CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
+    if (compact) {
+        mn = r.readVector();
+        mx = r.readVector();
+    }
+    if (!StartRecord(r, f, true, nv, nf, o)) return false;
+    if (compact) KeepBox(o, mn, mx);
+    for (int i = 0; i < o.nVertices; i++) {
+        CVertex& v = o.Vertices[i];
+        if (compact) ReadQuantized(r, v, mn, mx);
+        else v.Stok = r.readVector();
+        v.Map = r.readMap();
+        if (e == 1) {
+            const float u = r.readWord() / 65535.0f;
+            v.Map2.x = u;
+            v.Map2.y = r.readWord() / 65535.0f;
+        } else {
+            v.Map2 = r.readMap();
+        }
+    }
+    if (e >= 3) {
+        for (int i = 0; i < o.nFaces; i++) {
+            CFace& F = o.Faces[i];
+            F.v0 = ReadCount(r, wide);
+            F.v1 = ReadCount(r, wide);
+            F.v2 = ReadCount(r, wide);
+        }
+        for (int i = 0; i < o.nFaces; i++) {
+            CFace& F = o.Faces[i];
+            const int v = r.readInt24();
+            F.nT = (short)(v & 2047);
+            F.tag = (v >> 11) & 7;
+            F.ref = (unsigned char)((v >> 14) & 3);
+            F.Flag = (unsigned char)((v >> 16) & 15);
+        }
+        for (int i = 0; i < o.nFaces; i++) o.Faces[i].nL = r.readInt24();
+        for (int i = 0; i < o.nFaces; i++) o.Faces[i].nLV = r.readInt24();
+    } else {
+        for (int i = 0; i < o.nFaces; i++) {
+            CFace& F = o.Faces[i];
+            F.v0 = ReadCount(r, wide);
+            F.v1 = ReadCount(r, wide);
+            F.v2 = ReadCount(r, wide);
+            if (compact) {
+                F.nT = (short)r.readWord();
+            } else if (f.packed) {
+                F.nT = (short)r.readInt();
+            } else {
+                F.nT = (short)r.readWord();
+                F.nT2 = (short)r.readWord();
+            }
+            F.nL = r.readInt();
+            F.nLV = r.readInt();
+            F.ref = r.readChar();
+            F.Flag = r.readChar();
+            if (e == 1) F.tag = r.readChar();
+            else if (e == 2) F.tag = r.readWord();
+            else {
+                r.readWord();
+                F.tag = r.readInt();
+            }
+        }
+    }
+    for (int i = 0; i < o.nFaces; i++) o.Faces[i].tag2 = 0;
+    return !r.overrun && FacesFit(o);
+}
+
+// A world block into `out`; a record that does not fit its frame, or more than 8192 objects,
+// damages the file.
+bool ReadWorldBlock(Parser& p, const char* h, bool precalc, ObjectList& out) {
+    const char* what = precalc ? "precalculated world" : "world objects";
+    const RecordForm f = FormOf(h);
+    auto record = [&](CDataReader& r, int at) {
+        out.items.push_back(new CObject3D());
+        CObject3D& o = *out.items.back();
+        const bool ok = precalc ? ReadPrecalcRecord(r, f, o) : ReadWorldRecord(r, f, o);
+        return ok || p.damaged(at, what);
+    };
+    auto frame = [&](CDataReader& r) {
+        if (Flag(h, 26)) r.setRaw();
+        const int at = p.r.cursor;
+        const int used = r.getLZ(p.r.data + p.r.cursor, p.left());
+        if (used < 0) return p.damaged(at, what);
+        p.r.cursor += used;
+        return true;
+    };
+    const int at = p.r.cursor;
+    if (!f.packed || f.perObject) {
+        if (!p.need(4, what)) return false;
+        const int n = p.r.readInt();
+        if (n < 0 || n > SCENE_OBJECTS) return p.damaged(at, what);
+        for (int i = 0; i < n; i++) {
+            const int recordAt = p.r.cursor;
+            if (!f.packed) {
+                if (!record(p.r, recordAt)) return false;
+                continue;
+            }
+            CDataReader r;
+            if (!frame(r) || !record(r, recordAt)) return false;
+            if (r.cursor != r.size) return p.damaged(recordAt, what);
+        }
+        return true;
+    }
+    CDataReader r;
+    if (!frame(r)) return false;
+    const int n = ReadCount(r, f.encoding == 0);
+    if (r.overrun || n < 0 || n > SCENE_OBJECTS) return p.damaged(at, what);
+    for (int i = 0; i < n; i++)
+        if (!record(r, at)) return false;
+    return r.cursor == r.size || p.damaged(at, what);
+}
+
 // A block of a later share that this version does not read: a file holding one is refused.
 struct LaterBlock {
     bool present;
@@ -512,18 +1040,21 @@ bool RefusePresent(Parser& p, const LaterBlock (&blocks)[N]) {
     return true;
 }
 
-// The unread blocks between the environment and the lights, in file order.
-bool RefuseLaterBlocks(Parser& p, const Staged& s) {
+// The unread blocks between the environment and the lights, in file order, around the two
+// world blocks.
+bool ReadWorldAndRefuseOthers(Parser& p, Staged& s) {
     const char* h = s.header;
-    const LaterBlock before[] = {
-        {Flag(h, 5) != 0, "plants"},
-        {Word(h, 10) != 0, "the precalculated world"},
-        {Word(h, 11) != 0, "lightmaps"},
-        {Word(h, 0) != 0, "world objects"},
+    const LaterBlock plants[] = {{Flag(h, 5) != 0, "plants"}};
+    if (!RefusePresent(p, plants)) return false;
+    if (Word(h, 10) != 0 && !ReadWorldBlock(p, h, true, s.precalc)) return false;
+    const LaterBlock lightmaps[] = {{Word(h, 11) != 0, "lightmaps"}};
+    if (!RefusePresent(p, lightmaps)) return false;
+    if (Word(h, 0) != 0 && !ReadWorldBlock(p, h, false, s.world)) return false;
+    const LaterBlock added[] = {
         {Word(h, 1) != 0, "added objects"},
         {Flag(h, 4) != 0, "added-object properties"},
     };
-    return RefusePresent(p, before);
+    return RefusePresent(p, added);
 }
 
 // The unread blocks after the lights, in file order, then anything past the last of them.
@@ -550,7 +1081,7 @@ bool Parse(Parser& p, Staged& s) {
     p.r.readData(s.header, SCENE_FILE_HEADER);
     return ReadComment(p, s) && ReadThumbnail(p, s) && ReadScripts(p, s) && ReadSmoothing(p, s) &&
            ReadLinks(p, s) && ReadKeyframes(p, s) && ReadView(p, s) && ReadEnvironment(p, s) &&
-           RefuseLaterBlocks(p, s) && ReadLights(p, s) && RefuseBlocksAfterLights(p, s);
+           ReadWorldAndRefuseOthers(p, s) && ReadLights(p, s) && RefuseBlocksAfterLights(p, s);
 }
 
 // Reads the input whole into r: the memory block, the redirect buffer, or the file.
@@ -656,7 +1187,7 @@ void ZOR::ReadHeader(void* header, MyFILE* f) {
     }
 }
 
-void ZOR::FillHeader(bool, int textureForm, bool, int options) {
+void ZOR::FillHeader(bool lighting, int textureForm, bool, int options) {
     char* h = FileHeader;
     memcpy(h, "ZOR", 4);
     memset(h + 4, 0, HEADER_TEXT);
@@ -665,9 +1196,12 @@ void ZOR::FillHeader(bool, int textureForm, bool, int options) {
     else if (options & SCENE_SAVE_PACK32) text += "PACK32!\r\n";
     memcpy(h + 4, text.c_str(), text.size());
     const bool bank = options & SCENE_SAVE_TEXTURE_BANK;
-    // The object, tree, texture, precalculated world and lightmap blocks are not written by this
-    // version (Save refuses a scene that holds their content): their values stay 0.
+    // The added object, tree, texture and lightmap blocks are not written by this version (Save
+    // refuses a scene that holds their content): their values stay 0.
     for (int k = 0; k < 16; k++) SetWord(h, k, 0);
+    const bool world = !bank && NbWorldObjects > 0;
+    SetWord(h, 0, world ? 3 : 0);
+    SetWord(h, 10, world && lighting ? 3 : 0);
     SetWord(h, 2, bank ? 0 : 5);
     SetWord(h, 3, bank ? 0 : 1);
     SetShort(h, 292, (int16_t)(3 + (MetaballPlants ? 1 : 0)));
@@ -709,8 +1243,7 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
     const bool bank = options & SCENE_SAVE_TEXTURE_BANK;
     // Content whose blocks this version does not write yet: saving without it would lose it.
     const char* unwritten = nullptr;
-    if (!bank && NbWorldObjects > 0) unwritten = "world objects";
-    else if (!bank && NbAddedObjects > 0) unwritten = "added objects";
+    if (!bank && NbAddedObjects > 0) unwritten = "added objects";
     else if (!bank && NbVegetals > 0) unwritten = "plants";
     else if (InsideFiles.GetFirst()) unwritten = "embedded files";
     if (!unwritten && !(options & SCENE_SAVE_NO_TEXTURES))
@@ -817,6 +1350,16 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
     PutVector(f, DaylightPosition);
     PutVector(f, VECTOR_MULTI);
     for (float v : {0.2f, 0.3f, 0.4f, 0.5f, 0.6f}) progress(v);
+    if (Word(h, 10)) {
+        // The second copy when the scene keeps two, else the first; the object itself without one.
+        PutWorldBlock(f, h, options, NbWorldObjects, [this, h](int i) -> const CObject3D& {
+            const CObject3D* copy = Flag(h, 2) ? WorldSecondParts[i] : WorldParts[i];
+            return copy ? *copy : *WorldObjects[i];
+        }, true);
+    }
+    if (Word(h, 0)) PutWorldBlock(f, h, options, NbWorldObjects, [this](int i) -> const CObject3D& {
+        return *WorldObjects[i];
+    }, false);
     if (Word(h, 2)) {
         const int n = NbLights < 0 ? 0 : (NbLights > NUMBER_OF_LIGHTS ? NUMBER_OF_LIGHTS : NbLights);
         PutInt(f, n);
@@ -884,6 +1427,84 @@ static void TakeKeyframes(ZOR& z, anim_class& in, bool noCamera, bool import) {
     if (import) ANIM_ReleaseTracks(target);
 }
 
+// The precalculated copies become entries 0 to n - 1 of the first table (and duplicates of the
+// second when the scene keeps two copies); the world object count follows them.
+static void TakePrecalculatedWorld(ZOR& z, ObjectList& in, int encoding, bool perObject) {
+    const bool version1 = Word(z.FileHeader, 10) == 1;
+    const int n = (int)in.items.size();
+    for (int i = 0; i < n; i++) {
+        CObject3D* o = in.items[i];
+        in.items[i] = nullptr;
+        // Older files counted lightmaps from 5 lower in the interleaved encodings.
+        if (version1 && encoding <= 2)
+            for (int k = 0; k < o->nFaces; k++) {
+                if (o->Faces[k].nL) o->Faces[k].nL += 5;
+                if (o->Faces[k].nLV) o->Faces[k].nLV += 5;
+            }
+        if (o->Vertices) {
+            o->SetFaces();
+            o->CalculateNormals(-1);
+        }
+        DeleteSceneMesh(z.WorldParts[i]);
+        z.WorldParts[i] = o;
+        if (z.TwoCopies) {
+            if (encoding == 0 || perObject)
+                for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Diffuse.Init(1, 1, 1, 1);
+            DeleteSceneMesh(z.WorldSecondParts[i]);
+            z.WorldSecondParts[i] = o->Duplicate2();
+            // The copy quantizes against the same box when it is saved.
+            CObject3D* second = z.WorldSecondParts[i];
+            memcpy(second->BoxMinMax, o->BoxMinMax, sizeof o->BoxMinMax);
+            second->SceneValues[KEPT_BOX] = o->SceneValues[KEPT_BOX];
+        }
+    }
+    z.NbWorldObjects = n;
+}
+
+// The world objects replace the world (an import adds them after it, with its texture numbers
+// moved past the scene's used slots). An import past 8192 objects was refused when parsing.
+static void TakeWorldObjects(ZOR& z, ObjectList& in, const char* h, bool import) {
+    int offset = 0;
+    if (import)
+        for (int t = 0; t < SCENE_TEXTURES; t++)
+            if (z.Textures[t].used == 1) offset = t + 1;
+    if (!import) z.NbWorldObjects = 0;
+    const int encoding = Flag(h, 8);
+    const bool packed = FormOf(h).packed;
+    for (CObject3D*& o : in.items) {
+        const int i = z.NbWorldObjects;
+        z.WorldObjects[i] = o;
+        z.NbWorldObjects++;
+        o = nullptr;
+        CObject3D& w = *z.WorldObjects[i];
+        w.Underwater = strstr(w.Name, "UNDERWATER") ? 1 : 0;
+        // Compact underwater objects light their unlit faces; without a precalculated copy
+        // there is nothing to light.
+        if (encoding != 0 && Word(h, 10) != 0 && w.Underwater && !import && z.WorldParts[i])
+            for (int k = 0; k < z.WorldParts[i]->nFaces; k++)
+                if (z.WorldParts[i]->Faces[k].nL == 0) z.WorldParts[i]->Faces[k].nL = 1;
+        if (import)
+            for (int k = 0; k < w.nFaces; k++) {
+                short& t = w.Faces[k].nT;
+                if (!z.KeepTextures) t = (short)(t + offset);
+                else if (!(z.LoadOptions & SCENE_LOAD_KEEP_TEXTURE_NUMBERS)) t = 0;
+            }
+        if (!w.Vertices) continue;
+        if (packed) {
+            w.SetFaces();
+            if (encoding != 0 && w.SceneValues[5] == 1) w.CalculateNormalsSmoothingGroups2();
+            else w.CalculateNormals(-1);
+            w.Radius = w.CalculateRadius();
+        } else {
+            for (int k = 0; k < w.nFaces; k++) {
+                w.Faces[k].tag = 0;
+                w.Faces[k].tag2 = 0;
+                if (w.Faces[k].ref >= 2) w.Faces[k].ref = 0;
+            }
+        }
+    }
+}
+
 bool ZOR::Load(const char* path, unsigned int options) { return Load(path, nullptr, 0, options); }
 bool ZOR::Load(const char* path) { return Load(path, nullptr, 0, DefaultLoadOptions); }
 
@@ -904,7 +1525,9 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
         parsed = false;
         p.damaged(r.cursor, "not enough memory for its content");
     }
-    if (!parsed) {
+    if (parsed && ImportMode && NbWorldObjects + (long long)s->world.items.size() > SCENE_OBJECTS)
+        p.damaged(0, "world objects: the import would pass 8192 objects");
+    if (!p.ok()) {
         loadError = p.error;
         return false;
     }
@@ -1052,10 +1675,14 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
     if (!(options & SCENE_LOAD_KEEP_COLOURS) && !import && RenderDevice)
         RenderDevice->SetAmbient(Ambient.r, Ambient.g, Ambient.b);
 
-    const char* stages[] = {"vegetals...", "world precalc...", "lightmaps...", "world objects...", "objects added..."};
-    const float values[] = {0.05f, 0.1f, 0.15f, 0.2f, 0.25f};
-    for (int i = 0; i < 5; i++)
-        if (LoadProgress) LoadProgress(stages[i], values[i]);
+    if (LoadProgress) LoadProgress("vegetals...", 0.05f);
+    if (LoadProgress) LoadProgress("world precalc...", 0.1f);
+    if (!import && !s->precalc.items.empty()) TakePrecalculatedWorld(*this, s->precalc, Flag(h, 8), FormOf(h).perObject);
+    if (LoadProgress) LoadProgress("lightmaps...", 0.15f);
+    if (LoadProgress) LoadProgress("world objects...", 0.2f);
+    if (import) SetWord(FileHeader, 10, 0);
+    if (Word(h, 0) != 0) TakeWorldObjects(*this, s->world, h, import);
+    if (LoadProgress) LoadProgress("objects added...", 0.25f);
     if (LoadProgress) LoadProgress("misc stuffs...", 0.3f);
 
     // Lights.

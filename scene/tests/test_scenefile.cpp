@@ -7,6 +7,7 @@
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/scenefile.h"
+#include "scene/stream/datacontainer.h"
 #include "scene/stream/myfile.h"
 #include "scene/zor.h"
 
@@ -824,4 +825,357 @@ TEST(KeyframeFiles, SingleObjectFilePastesFromTheCurrentKey) {
     EXPECT_FALSE(empty.z->LoadAnim(text.c_str()));
     EXPECT_EQ(empty.anim->cameraKeys, nullptr);
     empty.z->NbAddedObjects = 0;
+}
+
+// ------------------------------------------------------------------------------- world objects
+
+namespace {
+
+// A small world object: a fan of faces over a ring of vertices, every stored field set.
+CObject3D* WorldObject(const char* name, int n, float scale) {
+    CObject3D* o = new CObject3D();
+    memset(o->Name, 0, sizeof o->Name);
+    snprintf(o->Name, sizeof o->Name, "%s", name);
+    o->Init(n + 1, n);
+    for (int i = 0; i <= n; i++) {
+        CVertex& v = o->Vertices[i];
+        v.Stok = vmake(scale * (float)i / 3.0f, -0.37f * (float)(i % 4), 2.0f + 0.11f * (float)(i * i % 7));
+        v.Map.x = 0.1f * i;
+        v.Map.y = 1.0f - 0.05f * i;
+        v.Map2.x = 0.25f;
+        v.Map2.y = 0.03f * i;
+    }
+    for (int i = 0; i < n; i++) {
+        CFace& f = o->Faces[i];
+        f.v0 = 0;
+        f.v1 = i;
+        f.v2 = (i + 1) % (n + 1);
+        f.nT = (short)(i % 3);
+        f.tag = i % 8;
+        f.ref = (unsigned char)(i % 2);
+        f.Flag = (unsigned char)(i % 16);
+        f.nL = i % 5 ? 6 + i : 0;
+        f.nLV = i % 3;
+    }
+    o->Coo = vmake(1, 2, 3);
+    o->Rot = vmake(0, 90, 0);
+    for (int k = 0; k < 24; k++) o->Params[k] = 0.5f * k;
+    o->SceneValues[0] = 7;   // option
+    o->SceneValues[1] = 300; // value
+    o->SceneValues[2] = 1;   // tagged
+    o->SceneValues[3] = 5;   // properties
+    o->SceneValues[5] = 1;   // smoothing groups
+    for (int k = 0; k < 6; k++) o->LoaderValues[k] = k - 2;
+    o->SetFaces();
+    return o;
+}
+
+void AddWorld(ZOR& z, int count) {
+    for (int i = 0; i < count; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "wall_%d", i);
+        z.WorldObjects[z.NbWorldObjects++] = WorldObject(name, 4 + 3 * i, 1.0f + i);
+    }
+}
+
+void ClearWorld(ZOR& z) {
+    for (int i = 0; i < SCENE_OBJECTS; i++) {
+        DeleteSceneMesh(z.WorldObjects[i]);
+        DeleteSceneMesh(z.WorldParts[i]);
+        DeleteSceneMesh(z.WorldSecondParts[i]);
+    }
+    z.NbWorldObjects = 0;
+}
+
+std::string SavedLit(ZOR& z, int options, const char* name) {
+    const std::string path = Dir() + "/" + name;
+    EXPECT_TRUE(z.Save(path.c_str(), true, 0, false, options));
+    return Slurp(path);
+}
+
+// A packed frame of the given bytes, as the scene file stores one.
+std::string Frame(CDataContainer& c) {
+    c.compressFast();
+    std::string s;
+    const int32_t packed = c.getLZLength(), raw = c.getLength();
+    s.append((const char*)&packed, 4);
+    s.append((const char*)&raw, 4);
+    s.append(c.getLZData(), packed);
+    return s;
+}
+
+}  // namespace
+
+TEST(WorldRecords, SaveLoadSaveIsByteIdenticalInEveryForm) {
+    Owned a, b;
+    Fill(*a.z, 0);
+    AddWorld(*a.z, 3);
+    for (int two : {0, 1})
+        for (int options : {0, 0x20, 0x40, 0x80, 0x1000, 0x40 | 0x1000, 0x80 | 0x20}) {
+            SCOPED_TRACE(testing::Message() << "options " << options << " two copies " << two);
+            a.z->TwoCopies = (unsigned char)two;
+            const std::string first = SavedLit(*a.z, options, "w1.zor");
+            ASSERT_TRUE(b.z->Load("m", first.data(), (int)first.size(), 0x4 | 0x400)) << b.z->loadError;
+            ASSERT_EQ(b.z->NbWorldObjects, 3);
+            const std::string second = SavedLit(*b.z, options, "w2.zor");
+            // The compact forms quantize once and raw records drop face tags: from then on
+            // every resave is the same.
+            if (options & 0xE0) {
+                ASSERT_TRUE(b.z->Load("m", second.data(), (int)second.size(), 0x4 | 0x400)) << b.z->loadError;
+                EXPECT_EQ(FirstDifference(SavedLit(*b.z, options, "w3.zor"), second), -1);
+            } else {
+                EXPECT_EQ(FirstDifference(second, first), -1);
+            }
+        }
+    ClearWorld(*a.z);
+    ClearWorld(*b.z);
+}
+
+TEST(WorldRecords, LoadedFieldsByEncoding) {
+    Owned a, b;
+    Fill(*a.z, 0);
+    AddWorld(*a.z, 1);
+    CObject3D& w = *a.z->WorldObjects[0];
+    w.Faces[1].nT = 5;
+    w.Faces[1].tag = 3;
+    w.Faces[1].ref = 1;
+    w.Faces[1].Flag = 2;
+    memset(w.Name, 'n', 70);
+    struct Case {
+        int options;
+        size_t nameLength;
+        int tag;  // of face 1 in the precalculated copy
+    } cases[] = {{0, 70, 3}, {0x20, 70, 3}, {0x40, 64, 3}, {0x80, 64, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string bytes = SavedLit(*a.z, c.options, "f.zor");
+        ASSERT_TRUE(b.z->Load("m", bytes.data(), (int)bytes.size(), 0x4 | 0x400)) << b.z->loadError;
+        const CObject3D& o = *b.z->WorldObjects[0];
+        EXPECT_EQ(strlen(o.Name), c.nameLength);
+        EXPECT_EQ(o.nVertices, w.nVertices);
+        EXPECT_EQ(o.Faces[1].nT, 5);
+        EXPECT_EQ(o.Faces[1].tag, c.options == 0x20 ? 0 : 3);  // raw records clear tags
+        const CObject3D& p = *b.z->WorldParts[0];
+        EXPECT_EQ(p.Faces[1].tag, c.tag);
+        EXPECT_EQ(p.Faces[1].nL, w.Faces[1].nL);
+        EXPECT_EQ(p.Faces[2].Flag, 2);
+        if (c.options != 0x20) {
+            EXPECT_EQ(o.SceneValues[3], 5);
+            EXPECT_EQ(o.SceneValues[5], 1);
+            EXPECT_GT(o.Radius, 0);
+        }
+        for (int i = 0; i < w.nVertices; i++) {
+            EXPECT_NEAR(o.Vertices[i].Stok.x, w.Vertices[i].Stok.x, 1e-4f);
+            EXPECT_NEAR(o.Vertices[i].Stok.z, w.Vertices[i].Stok.z, 1e-4f);
+        }
+    }
+    ClearWorld(*a.z);
+    ClearWorld(*b.z);
+}
+
+// Older forms from a test writer: compact flags 1 and 2 in one frame, a version-1 precalculated
+// world (lightmaps moved up by 5), a flat axis, 1031 as properties with smoothing groups, the
+// packed face value 153,605 and the underwater rule.
+TEST(WorldRecords, OlderCompactFormsInOneFrame) {
+    struct Case {
+        int encoding;
+        const char* name;
+        int precalcVersion;
+        int lightmaps[3];  // read back from stored 0, 1, 7
+    } cases[] = {
+        {1, "rock", 1, {0, 6, 12}},
+        {2, "CAVE_UNDERWATER_2", 3, {1, 1, 7}},
+        {0, "CAVE_UNDERWATER_2", 1, {0, 6, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        Writer w;
+        w.word(0, 1);
+        w.word(10, c.precalcVersion);
+        w.word(15, 2);
+        w.flag(8, c.encoding);
+        w.shortAt(292, 2);  // a version-2 view block (zeros), which adds the properties field
+        w.b += std::string(84, '\0');
+        const bool compact = c.encoding != 0;
+        auto count = [&](CDataContainer& d, int v) {
+            if (compact) d.storeWord(v);
+            else d.storeInt(v);
+        };
+        CDataContainer pre;
+        count(pre, 1);
+        count(pre, 3);
+        count(pre, 3);
+        pre.storeVector(vmake(0, 0, 0));
+        pre.storeVector(vmake(0, 0, 0));
+        if (compact) {
+            pre.storeVector(vmake(2, 0, 0));
+            pre.storeVector(vmake(2, 4, 8));
+        }
+        for (int i = 0; i < 3; i++) {
+            if (compact) {
+                pre.storeWord(i * 100);
+                pre.storeWord(i == 2 ? 65535 : 0);
+                pre.storeWord(0);
+            } else {
+                pre.storeVector(vmake(2, i == 2 ? 4.0f : 0.0f, 0));
+            }
+            pre.storeMap(0.5f, 0.5f);
+            if (c.encoding == 1) {
+                pre.storeWord(65535);
+                pre.storeWord(0);
+            } else {
+                pre.storeMap(1.0f, 0.0f);
+            }
+        }
+        const int stored[3] = {0, 1, 7};
+        for (int i = 0; i < 3; i++) {
+            count(pre, 0);
+            count(pre, 1);
+            count(pre, 2);
+            if (compact) pre.storeWord(i);
+            else pre.storeInt(i);
+            pre.storeInt(stored[i]);
+            pre.storeInt(0);
+            pre.storeChar(1);
+            pre.storeChar(2);
+            if (c.encoding == 1) pre.storeChar(3);
+            else if (c.encoding == 2) pre.storeWord(3);
+            else {
+                pre.storeWord(0);
+                pre.storeInt(3);
+            }
+        }
+        w.b += Frame(pre);
+        CDataContainer obj;
+        count(obj, 1);
+        char name[128] = {};
+        snprintf(name, sizeof name, "%s", c.name);
+        obj.store(name, compact ? 64 : 128);
+        count(obj, 3);
+        count(obj, 1);
+        obj.storeInt(1031);
+        obj.storeVector(vmake(0, 0, 0));
+        obj.storeVector(vmake(0, 0, 0));
+        if (compact) obj.storeChar(9);
+        else obj.storeInt(9);
+        for (int k = 0; k < 24; k++) obj.storeFloat(0);
+        count(obj, 0);
+        count(obj, 0);
+        if (compact) {
+            obj.storeVector(vmake(2, 0, 0));
+            obj.storeVector(vmake(2, 4, 8));
+        }
+        for (int i = 0; i < 3; i++) {
+            if (compact) {
+                obj.storeWord(i * 100);
+                obj.storeWord(i == 2 ? 65535 : 0);
+                obj.storeWord(0);
+            } else {
+                obj.storeVector(vmake(2, i == 2 ? 4.0f : 0.0f, 0));
+            }
+            obj.storeMap(0, 0);
+        }
+        count(obj, 0);
+        count(obj, 1);
+        count(obj, 2);
+        if (compact) obj.storeWord(5);
+        else obj.storeInt(5);
+        obj.storeChar(1);
+        obj.storeChar(2);
+        if (compact) obj.storeWord(3);
+        else {
+            obj.storeWord(0);
+            obj.storeInt(3);
+        }
+        w.b += Frame(obj);
+        Owned b;
+        ASSERT_TRUE(b.z->Load("old", w.b.data(), (int)w.b.size(), 0x4 | 0x400)) << b.z->loadError;
+        ASSERT_EQ(b.z->NbWorldObjects, 1);
+        const CObject3D& p = *b.z->WorldParts[0];
+        for (int i = 0; i < 3; i++) EXPECT_EQ(p.Faces[i].nL, c.lightmaps[i]) << i;
+        // A flat axis reads back as its minimum; the top word as the maximum.
+        EXPECT_EQ(p.Vertices[1].Stok.x, 2.0f);
+        EXPECT_NEAR(p.Vertices[2].Stok.y, 4.0f, 1e-4f);
+        EXPECT_NEAR(p.Vertices[0].Map2.x, 1.0f, 1e-6f);
+        EXPECT_EQ(p.Vertices[0].Map2.y, 0.0f);
+        const CObject3D& o = *b.z->WorldObjects[0];
+        EXPECT_STREQ(o.Name, c.name);
+        EXPECT_EQ(o.SceneValues[3], 7);
+        EXPECT_EQ(o.SceneValues[5], 1);
+        EXPECT_EQ(o.SceneValues[0], 9);
+        EXPECT_EQ(o.Faces[0].nT, 5);
+        EXPECT_EQ(o.Faces[0].tag, 3);
+        ClearWorld(*b.z);
+    }
+    // Columns of the current compact form: texture 5, tag 3, attributes 1 and 2 pack to 153,605.
+    Owned a;
+    Fill(*a.z, 0);
+    AddWorld(*a.z, 1);
+    CFace& f = a.z->WorldObjects[0]->Faces[0];
+    f.nT = 5;
+    f.tag = 3;
+    f.ref = 1;
+    f.Flag = 2;
+    const std::string bytes = SavedLit(*a.z, 0x40 | 0x1000, "c.zor");  // frames hold plain bytes
+    const char packed[3] = {0x05, 0x58, 0x02};
+    EXPECT_NE(bytes.find(std::string(packed, 3)), std::string::npos);
+    ClearWorld(*a.z);
+}
+
+TEST(WorldRecords, DamagedRecordsAreRefusedWhole) {
+    Owned a;
+    Fill(*a.z, 0);
+    AddWorld(*a.z, 2);
+    const std::string good = SavedLit(*a.z, 0x20, "g.zor");  // raw records: every field in view
+    Owned b;
+    const size_t world = good.find("wall_0");
+    ASSERT_NE(world, std::string::npos);
+    const size_t counts = world + 128;
+    const size_t firstFace = counts + 8 + 24 + 4 + 96 + 32 + 12 + 5 * 20;
+    auto put = [](std::string& s, size_t at, int32_t v) { memcpy(&s[at], &v, 4); };
+    struct Case {
+        size_t at;
+        int32_t value;
+    } cases[] = {
+        {world - 4, 8193},    // object count
+        {world - 4, -1},
+        {counts, 0},          // faces without vertices
+        {counts + 4, 100000}, // more faces than bytes
+        {firstFace + 4, 5},   // index at nbVertices
+        {firstFace, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at - world);
+        std::string s = good;
+        put(s, c.at, c.value);
+        EXPECT_FALSE(b.z->Load("bad", s.data(), (int)s.size(), 0));
+        EXPECT_NE(b.z->loadError.find("world objects"), std::string::npos) << b.z->loadError;
+        EXPECT_EQ(b.z->NbWorldObjects, 0);
+    }
+    // Every cut of the compact, framed file fails as well.
+    const std::string packed = SavedLit(*a.z, 0x80, "p.zor");
+    for (size_t n = 360; n < packed.size(); n += 7) EXPECT_FALSE(b.z->Load("cut", packed.data(), (int)n, 0)) << n;
+    ClearWorld(*a.z);
+}
+
+TEST(WorldRecords, ImportMovesTextureNumbersPastUsedSlots) {
+    Owned a, b;
+    Fill(*a.z, 0);
+    AddWorld(*a.z, 1);
+    a.z->WorldObjects[0]->Faces[2].nT = 2;
+    const std::string bytes = SavedLit(*a.z, 0, "i.zor");
+    AddWorld(*b.z, 2);
+    for (int t : {0, 1, 4}) b.z->Textures[t].used = 1;
+    b.z->ImportMode = 1;
+    ASSERT_TRUE(b.z->Load("imp", bytes.data(), (int)bytes.size(), 0)) << b.z->loadError;
+    b.z->ImportMode = 0;
+    ASSERT_EQ(b.z->NbWorldObjects, 3);
+    EXPECT_EQ(b.z->WorldObjects[2]->Faces[2].nT, 7);
+    EXPECT_EQ(SceneHeaderWord(b.z->FileHeader, 10), 0);
+    for (int t : {0, 1, 4}) b.z->Textures[t].used = 0;
+    // A normal load replaces the world.
+    ASSERT_TRUE(b.z->Load("again", bytes.data(), (int)bytes.size(), 0)) << b.z->loadError;
+    EXPECT_EQ(b.z->NbWorldObjects, 1);
+    ClearWorld(*a.z);
+    ClearWorld(*b.z);
 }
