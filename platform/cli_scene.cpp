@@ -13,7 +13,9 @@
 
 namespace {
 
-const char* const SCENE_USAGE = "usage: kestomar scene info FILE\n       kestomar scene resave IN OUT\n";
+const char* const SCENE_USAGE =
+    "usage: kestomar scene info FILE\n       kestomar scene resave IN OUT\n       kestomar scene extract FILE "
+    "OBJNAME OUT.rec\n";
 // No lightmap resources freed and no effects built: the scene is only read and written.
 constexpr unsigned CLI_LOAD_OPTIONS = SCENE_LOAD_KEEP_RESOURCES | SCENE_LOAD_NO_EFFECTS;
 
@@ -24,12 +26,17 @@ struct LoadedScene {
     LoadedScene() { z->AnimContainer = anim.get(); }
     ~LoadedScene() {
         ANIM_ReleaseTracks(anim.get());
+        for (int i = 0; i < SCENE_OBJECTS; i++) {
+            DeleteSceneMesh(z->WorldObjects[i]);
+            DeleteSceneMesh(z->WorldParts[i]);
+            DeleteSceneMesh(z->WorldSecondParts[i]);
+        }
         z->RenderDevice = nullptr;
     }
 };
 
-bool load(ZOR& z, const char* path, const char* command) {
-    if (z.Load(path, CLI_LOAD_OPTIONS)) return true;
+bool load(ZOR& z, const char* path, const char* command, unsigned options = CLI_LOAD_OPTIONS) {
+    if (z.Load(path, options)) return true;
     std::fprintf(stderr, "kestomar scene %s: %s\n", command, z.loadError.c_str());
     return false;
 }
@@ -44,6 +51,53 @@ int scene_info(const char* path) {
     std::printf("lights %d\n", s.z->NbLights);
     std::printf("frames %d\n", a.active ? a.nbFrames + 1 : 0);
     std::printf("keys %d\n", keys);
+    const ZOR& z = *s.z;
+    long long vertices = 0, faces = 0;
+    int trees = 0;
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        vertices += z.WorldObjects[i]->nVertices;
+        faces += z.WorldObjects[i]->nFaces;
+        trees += z.WorldTrees[i] != nullptr;
+    }
+    for (int i = 0; i < z.NbAddedObjects; i++) {
+        vertices += z.AddedObjects[i]->nVertices;
+        faces += z.AddedObjects[i]->nFaces;
+    }
+    std::printf("world %d\n", z.NbWorldObjects);
+    std::printf("added %d\n", z.NbAddedObjects);
+    std::printf("vertices %lld\n", vertices);
+    std::printf("faces %lld\n", faces);
+    std::printf("trees %d\n", trees);
+    std::printf("plants %d\n", z.NbVegetals);
+    return 0;
+}
+
+// The first world object, else added object, named `name`, written as an object record.
+int scene_extract(const char* path, const char* name, const char* out) {
+    LoadedScene s;
+    // Read as a secondary scene that stops before any texture or device work.
+    if (!load(*s.z, path, "extract", SCENE_LOAD_SECONDARY | SCENE_LOAD_STOP_AFTER_BUMPS | SCENE_LOAD_DROP_TEXTURES))
+        return 1;
+    const ZOR& z = *s.z;
+    CObject3D* found = nullptr;
+    const char* where = "world";
+    int index = -1;
+    for (int i = 0; i < z.NbWorldObjects && !found; i++)
+        if (std::strcmp(z.WorldObjects[i]->Name, name) == 0) found = z.WorldObjects[index = i];
+    for (int i = 0; i < z.NbAddedObjects && !found; i++)
+        if (std::strcmp(z.AddedObjects[i]->Name, name) == 0) {
+            found = z.AddedObjects[index = i];
+            where = "added";
+        }
+    if (!found) {
+        std::fprintf(stderr, "kestomar scene extract: no object named %s\n", name);
+        return 1;
+    }
+    if (!cli_write_record(found, out)) return 1;
+    std::printf("%s %d\n", where, index);
+    std::printf("vertices %d\n", found->nVertices);
+    std::printf("faces %d\n", found->nFaces);
+    std::printf("keys %d\n", found->nKeys);
     return 0;
 }
 
@@ -100,6 +154,7 @@ int scene_resave(const char* in, const char* out) {
 int cli_scene(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return scene_info(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "resave") == 0) return scene_resave(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "extract") == 0) return scene_extract(argv[2], argv[3], argv[4]);
     std::fputs(SCENE_USAGE, stderr);
     return 2;
 }

@@ -1473,6 +1473,7 @@ static void TakeWorldObjects(ZOR& z, ObjectList& in, const char* h, bool import)
     const bool packed = FormOf(h).packed;
     for (CObject3D*& o : in.items) {
         const int i = z.NbWorldObjects;
+        if (!import) DeleteSceneMesh(z.WorldObjects[i]);  // left by a load without reset
         z.WorldObjects[i] = o;
         z.NbWorldObjects++;
         o = nullptr;

@@ -47,7 +47,7 @@ TEST(CliScene, InfoAndResave) {
         WriteScene("in.zor", options);
         std::string out, err;
         ASSERT_EQ(run({"scene", "info", "in.zor"}, &out, &err), 0) << err;
-        EXPECT_EQ(out, "lights 2\nframes 5\nkeys 2\n");
+        EXPECT_EQ(out, "lights 2\nframes 5\nkeys 2\nworld 0\nadded 0\nvertices 0\nfaces 0\ntrees 0\nplants 0\n");
         std::remove("out.zor");
         ASSERT_EQ(run({"scene", "resave", "in.zor", "out.zor"}, &out, &err), 0) << err;
         const std::vector<unsigned char> in = read_all("in.zor"), again = read_all("out.zor");
@@ -77,4 +77,36 @@ TEST(CliScene, RefusedInputAndUsage) {
     EXPECT_EQ(run({"scene", "resave", "a", "b", "c"}, &out, &err), 2);
     EXPECT_EQ(run({"scene", "--help"}, &out, &err), 0);
     EXPECT_NE(out.find("kestomar scene resave IN OUT"), std::string::npos);
+}
+
+TEST(CliScene, ExtractWritesTheNamedWorldObject) {
+    for (int options : {0, 0x80}) {
+        SCOPED_TRACE(options);
+        {
+            std::unique_ptr<ZOR> z(new ZOR);
+            for (int k = 0; k < 2; k++) {
+                CObject3D* o = new CObject3D();
+                std::snprintf(o->Name, sizeof o->Name, k ? "door" : "floor");
+                o->Init(3 + k, 1);
+                for (int v = 0; v < 3 + k; v++) o->Vertices[v].Stok = vmake((float)v, (float)(v % 2), 0);
+                o->Faces[0].Init(0, 1, 2);
+                z->WorldObjects[z->NbWorldObjects++] = o;
+            }
+            ASSERT_TRUE(z->Save("world.zor", false, 0, false, options));
+            for (int k = 0; k < 2; k++) DeleteSceneMesh(z->WorldObjects[k]);
+        }
+        std::string out, err;
+        ASSERT_EQ(run({"scene", "info", "world.zor"}, &out, &err), 0) << err;
+        EXPECT_NE(out.find("world 2\nadded 0\nvertices 7\nfaces 2\n"), std::string::npos) << out;
+        ASSERT_EQ(run({"scene", "extract", "world.zor", "door", "door.rec"}, &out, &err), 0) << err;
+        EXPECT_EQ(out, "world 1\nvertices 4\nfaces 1\nkeys 0\n");
+        CObject3D* back = cli_read_record("door.rec", "test");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->nVertices, 4);
+        EXPECT_NEAR(back->Vertices[3].Stok.x, 3.0f, 1e-4f);  // quantized in the compact form
+        DeleteSceneMesh(back);
+        EXPECT_EQ(run({"scene", "extract", "world.zor", "window", "w.rec"}, &out, &err), 1);
+        EXPECT_NE(err.find("no object named window"), std::string::npos) << err;
+        EXPECT_EQ(run({"scene", "extract", "world.zor", "door"}, &out, &err), 2);
+    }
 }
