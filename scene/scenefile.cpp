@@ -368,6 +368,133 @@ void StorePrecalcRecord(CDataContainer& c, const CObject3D& o, const RecordForm&
     }
 }
 
+// ------------------------------------------------------------------------------- added records
+//
+// Added objects use the world mapping above, and: tagShadow Status2, attribute text KeyNames,
+// hasTexture2 SecondTexture, morph keys nKeys/Keys, pose slots the scene's AddedTransforms.
+
+struct AddedForm {
+    int encoding;
+    bool packed, perObject, properties, attributes, tagShadow;
+    int texture2;  // flag byte 17
+};
+
+AddedForm AddedFormOf(const char* h) {
+    AddedForm f;
+    f.encoding = Flag(h, 8);
+    f.packed = f.encoding != 0 || Word(h, 15) != 0;
+    f.perObject = Word(h, 1) >= 2;
+    f.properties = Short(h, 292) >= 2;
+    f.attributes = Flag(h, 3) != 0;
+    f.tagShadow = Flag(h, 25) != 0;
+    f.texture2 = Flag(h, 17);
+    return f;
+}
+
+uint32_t PackedColour(const CRGBA& c) {
+    auto byte = [](float v) { return (uint32_t)(unsigned char)(int)(v * 255.0f); };
+    return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | byte(c.a) << 24;
+}
+
+// The box of one morph key's positions (the kept box when it still holds them).
+void KeyBox(const CObject3D& o, int k, CVector& mn, CVector& mx) {
+    mn = vmake(10000000.0f, 10000000.0f, 10000000.0f);
+    mx = vmake(-10000000.0f, -10000000.0f, -10000000.0f);
+    for (int i = 0; i < o.nVertices; i++) {
+        const float* p = o.Keys[k] + 6 * i;
+        mn = vmake(std::min(mn.x, p[0]), std::min(mn.y, p[1]), std::min(mn.z, p[2]));
+        mx = vmake(std::max(mx.x, p[0]), std::max(mx.y, p[1]), std::max(mx.z, p[2]));
+    }
+}
+
+void StoreAddedRecord(CDataContainer& c, const CObject3D& o, AddedTransform* const* poses, const AddedForm& f) {
+    const bool compact = f.encoding != 0, wide = !compact || f.encoding == 4;
+    c.store(o.Name, compact ? 64 : 128);
+    if (f.tagShadow) c.storeInt(o.Status2);
+    StoreCount(c, o.nVertices, wide);
+    StoreCount(c, o.nFaces, wide);
+    if (f.packed && f.properties) c.storeInt(o.SceneValues[3]);
+    c.storeVector(o.Coo);
+    c.storeVector(o.Rot);
+    StoreCount(c, o.Status, !compact);
+    StoreCount(c, o.nKeys, !compact);
+    const bool second = f.packed && f.texture2 && o.SecondTexture;
+    if (f.packed && f.texture2) c.storeChar(o.SecondTexture ? 1 : 0);
+    if (f.attributes) {
+        c.storeString(o.KeyNames ? o.KeyNames : "");
+        for (int k = 0; k < 4; k++)
+            if (poses[k]) {
+                c.storeInt(k);
+                c.storeVector(poses[k]->Position);
+                c.storeVector(poses[k]->Rotation);
+                c.storeVector(poses[k]->Scale);
+            }
+        c.storeInt(-1);
+    }
+    if (o.nKeys > 0) {
+        for (int i = 0; i < o.nVertices; i++) c.storeMap(o.Vertices[i].Map);
+        for (int k = 0; k < o.nKeys; k++) {
+            CVector mn, mx;
+            if (compact) {
+                KeyBox(o, k, mn, mx);
+                c.storeVector(mn);
+                c.storeVector(mx);
+            }
+            for (int i = 0; i < o.nVertices; i++) {
+                const float* p = o.Keys[k] + 6 * i;
+                if (compact) {
+                    c.storeWord(Quantize(p[0], mn.x, mx.x));
+                    c.storeWord(Quantize(p[1], mn.y, mx.y));
+                    c.storeWord(Quantize(p[2], mn.z, mx.z));
+                } else {
+                    c.storeVector(p[0], p[1], p[2]);
+                }
+            }
+        }
+    } else {
+        CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
+        if (compact) {
+            RecordBox(o, mn, mx);
+            c.storeVector(mn);
+            c.storeVector(mx);
+        }
+        for (int i = 0; i < o.nVertices; i++) {
+            if (compact) StoreQuantized(c, o, mn, mx, i);
+            else c.storeVector(o.Vertices[i].Stok);
+            c.storeMap(o.Vertices[i].Map);
+        }
+        if (f.perObject || !f.packed) {
+            if (o.Status == 88)
+                for (int i = 0; i < o.nVertices; i++) {
+                    c.storeVector(o.Vertices[i].Norm);
+                    c.storeUInt(PackedColour(o.Vertices[i].Diffuse));
+                }
+            else if (o.Status == 99)
+                for (int i = 0; i < o.nVertices; i++) c.storeUInt(PackedColour(o.Vertices[i].Diffuse));
+        }
+    }
+    for (int i = 0; i < o.nFaces; i++) {
+        const CFace& F = o.Faces[i];
+        StoreCount(c, F.v0, wide);
+        StoreCount(c, F.v1, wide);
+        StoreCount(c, F.v2, wide);
+        if (!f.packed) {
+            c.storeWord(F.nT);
+            c.storeWord(F.nT2);
+            continue;
+        }
+        StoreCount(c, F.nT, !compact);
+        if (second) StoreCount(c, F.nT2, !compact);
+        if (f.texture2 == 2) c.storeChar((char)F.ref);
+    }
+}
+
+// A pose entry of record `index`: slot 0 to 3 with its transform.
+struct PoseIn {
+    int index, slot;
+    AddedTransform value;
+};
+
 // Objects read but not yet taken by the scene: freed with the staging record.
 struct ObjectList {
     std::vector<CObject3D*> items;
@@ -386,6 +513,27 @@ void PutFrame(FILE* out, CDataContainer& c, int options) {
     PutInt(out, packed);
     PutInt(out, c.getLength());
     Put(out, c.getLZData(), packed);
+}
+
+void PutAddedBlock(FILE* out, const char* h, int options, const ZOR& z) {
+    const AddedForm f = AddedFormOf(h);
+    const int n = z.NbAddedObjects;
+    if (!f.packed) {
+        PutInt(out, n);
+        for (int i = 0; i < n; i++) {
+            CDataContainer c;
+            StoreAddedRecord(c, *z.AddedObjects[i], z.AddedTransforms[i], f);
+            Put(out, c.getData(), c.getLength());
+        }
+        return;
+    }
+    PutInt(out, n);
+    for (int i = 0; i < n; i++) {
+        CDataContainer c;
+        if (options & SCENE_SAVE_RAW_RECORDS) c.setRaw();
+        StoreAddedRecord(c, *z.AddedObjects[i], z.AddedTransforms[i], f);
+        PutFrame(out, c, options);
+    }
 }
 
 // A world block (precalculated copies or world objects) in the arrangement the header selects.
@@ -464,7 +612,8 @@ struct Staged {
     CVector daylightVector{0, 0, 0}, multi{0, 0, 0};
     int lightsVersion = 0;
     std::vector<LightIn> lights;
-    ObjectList precalc, world;
+    ObjectList precalc, world, added;
+    std::vector<PoseIn> poses;
 
     ~Staged() {
         if (anim) ANIM_ReleaseTracks(anim.get());
@@ -835,9 +984,10 @@ bool ReadWorldRecord(CDataReader& r, const RecordForm& f, CObject3D& o) {
         for (float& v : o.Params) v = r.readFloat();
         for (int k = 0; k < 8; k++) r.readInt();
         o.SceneValues[1] = r.readInt();
-        o.Status = r.readInt();
+        const int kind = r.readInt();
         if (f.tagged) o.SceneValues[2] = r.readInt();
         if (!StartRecord(r, f, false, nv, nf, o)) return false;
+        o.Status = kind;  // Init clears it
         for (int i = 0; i < o.nVertices; i++) {
             o.Vertices[i].Stok = r.readVector();
             o.Vertices[i].Map = r.readMap();
@@ -876,7 +1026,7 @@ bool ReadWorldRecord(CDataReader& r, const RecordForm& f, CObject3D& o) {
             SetWorldValue(o, i, r.readFloat());
         }
     o.SceneValues[1] = ReadCount(r, !compact);
-    o.Status = ReadCount(r, !compact);
+    const int kind = ReadCount(r, !compact);
     if (f.tagged) o.SceneValues[2] = ReadCount(r, !compact);
     CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
     if (compact) {
@@ -884,6 +1034,7 @@ bool ReadWorldRecord(CDataReader& r, const RecordForm& f, CObject3D& o) {
         mx = r.readVector();
     }
     if (!StartRecord(r, f, false, nv, nf, o)) return false;
+    o.Status = kind;  // Init clears it
     if (compact) KeepBox(o, mn, mx);
     for (int i = 0; i < o.nVertices; i++) {
         if (compact) ReadQuantized(r, o.Vertices[i], mn, mx);
@@ -982,17 +1133,12 @@ bool ReadPrecalcRecord(CDataReader& r, const RecordForm& f, CObject3D& o) {
     return !r.overrun && FacesFit(o);
 }
 
-// A world block into `out`; a record that does not fit its frame, or more than 8192 objects,
-// damages the file.
-bool ReadWorldBlock(Parser& p, const char* h, bool precalc, ObjectList& out) {
-    const char* what = precalc ? "precalculated world" : "world objects";
-    const RecordForm f = FormOf(h);
-    auto record = [&](CDataReader& r, int at) {
-        out.items.push_back(new CObject3D());
-        CObject3D& o = *out.items.back();
-        const bool ok = precalc ? ReadPrecalcRecord(r, f, o) : ReadWorldRecord(r, f, o);
-        return ok || p.damaged(at, what);
-    };
+// A block of object records in one of its three arrangements: raw records after an int32 count,
+// an int32 count and one packed frame per record, or one frame holding the count (a word in
+// compact encodings) and every record. Each record must fill its own frame exactly; more than
+// 8192 objects damage the block.
+bool ReadObjectBlock(Parser& p, const char* h, const char* what, bool packed, bool perObject, bool wideCount,
+                     const std::function<bool(CDataReader&)>& record) {
     auto frame = [&](CDataReader& r) {
         if (Flag(h, 26)) r.setRaw();
         const int at = p.r.cursor;
@@ -1002,29 +1148,180 @@ bool ReadWorldBlock(Parser& p, const char* h, bool precalc, ObjectList& out) {
         return true;
     };
     const int at = p.r.cursor;
-    if (!f.packed || f.perObject) {
+    if (!packed || perObject) {
         if (!p.need(4, what)) return false;
         const int n = p.r.readInt();
         if (n < 0 || n > SCENE_OBJECTS) return p.damaged(at, what);
         for (int i = 0; i < n; i++) {
             const int recordAt = p.r.cursor;
-            if (!f.packed) {
-                if (!record(p.r, recordAt)) return false;
+            if (!packed) {
+                if (!record(p.r)) return p.damaged(recordAt, what);
                 continue;
             }
             CDataReader r;
-            if (!frame(r) || !record(r, recordAt)) return false;
-            if (r.cursor != r.size) return p.damaged(recordAt, what);
+            if (!frame(r)) return false;
+            if (!record(r) || r.cursor != r.size) return p.damaged(recordAt, what);
         }
         return true;
     }
     CDataReader r;
     if (!frame(r)) return false;
-    const int n = ReadCount(r, f.encoding == 0);
+    const int n = ReadCount(r, wideCount);
     if (r.overrun || n < 0 || n > SCENE_OBJECTS) return p.damaged(at, what);
     for (int i = 0; i < n; i++)
-        if (!record(r, at)) return false;
+        if (!record(r)) return p.damaged(at, what);
     return r.cursor == r.size || p.damaged(at, what);
+}
+
+bool ReadWorldBlock(Parser& p, const char* h, bool precalc, ObjectList& out) {
+    const RecordForm f = FormOf(h);
+    return ReadObjectBlock(p, h, precalc ? "precalculated world" : "world objects", f.packed, f.perObject,
+                           f.encoding == 0, [&](CDataReader& r) {
+                               out.items.push_back(new CObject3D());
+                               CObject3D& o = *out.items.back();
+                               return precalc ? ReadPrecalcRecord(r, f, o) : ReadWorldRecord(r, f, o);
+                           });
+}
+
+// ------------------------------------------------------------------------------- added records in
+
+CRGBA ColourOf(uint32_t v) {
+    CRGBA c;
+    c.Init((v & 255) * 0.003921569f, (v >> 8 & 255) * 0.003921569f, (v >> 16 & 255) * 0.003921569f,
+           (v >> 24 & 255) * 0.003921569f);
+    return c;
+}
+
+// The attribute text, bounded: the raw form's 4096-byte buffer, 2047 characters in frames.
+bool ReadText(CDataReader& r, bool raw, char*& out) {
+    const int limit = raw ? 4095 : 2047;
+    const int left = r.size - r.cursor;
+    const char* start = r.data + r.cursor;
+    const void* end = memchr(start, 0, (size_t)std::min(left, limit + 1));
+    if (!end) return false;  // unterminated or too long
+    const int n = (int)((const char*)end - start);
+    r.cursor += n + 1;
+    free(out);
+    out = nullptr;
+    if (raw && n == 0) return true;  // the raw form's empty text is no text
+    out = (char*)malloc((size_t)n + 1);
+    memcpy(out, start, (size_t)n + 1);
+    return true;
+}
+
+bool ReadAddedRecord(CDataReader& r, const AddedForm& f, int index, CObject3D& o, std::vector<PoseIn>& poses) {
+    const bool compact = f.encoding != 0, wide = !compact || f.encoding == 4;
+    memset(o.Name, 0, sizeof o.Name);
+    o.Radius = -1.0f;
+    o.SceneValues[2] = 0;
+    r.readData(o.Name, compact ? 64 : 128);
+    o.Name[127] = 0;
+    o.Status2 = f.tagShadow ? r.readInt() : 2;
+    const int nv = ReadCount(r, wide), nf = ReadCount(r, wide);
+    if (f.packed && f.properties) o.SceneValues[3] = r.readInt();
+    o.Coo = r.readVector();
+    o.Rot = r.readVector();
+    const int kind = ReadCount(r, !compact);
+    const int keys = ReadCount(r, !compact);
+    o.SecondTexture = f.packed && f.texture2 ? (r.readChar() ? 1 : 0) : 0;
+    if (r.overrun || keys < 0 || keys > 1024 || nv < 0 || nf < 0 || (nv == 0 && nf > 0)) return false;
+    if (f.attributes) {
+        if (!ReadText(r, !f.packed, o.KeyNames)) return false;
+        for (int n = 0;; n++) {
+            const int slot = r.readInt();
+            if (slot == -1) break;
+            if (r.overrun || slot < 0 || slot > 3 || n >= 4) return false;
+            PoseIn p{index, slot, {}};
+            p.value.Position = r.readVector();
+            p.value.Rotation = r.readVector();
+            p.value.Scale = r.readVector();
+            poses.push_back(p);
+        }
+    }
+    // At least the maps and one position per vertex, and the indices of every face.
+    const long long perVertex = keys ? 8 + (long long)keys * (compact ? 6 : 12) : (compact ? 14 : 20);
+    const long long least = nv * perVertex + (long long)nf * (wide ? 12 : 6);
+    if (r.overrun || least > r.size - r.cursor) return false;
+    if (nv > 0) o.Init(nv, nf);
+    o.Status = kind;  // Init clears it
+    if (keys > 0) {
+        for (int i = 0; i < nv; i++) o.Vertices[i].Map = r.readMap();
+        for (int k = 0; k < keys; k++) {
+            if (r.size - r.cursor < (long long)nv * (compact ? 6 : 12)) return false;
+            o.Keys[k] = new float[(size_t)nv * 6]();
+            o.nKeys = k + 1;
+            CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
+            if (compact) {
+                mn = r.readVector();
+                mx = r.readVector();
+            }
+            for (int i = 0; i < nv; i++) {
+                float* p = o.Keys[k] + 6 * i;
+                if (compact) {
+                    const unsigned short x = r.readWord(), y = r.readWord(), z = r.readWord();
+                    p[0] = Unquantize(x, mn.x, mx.x);
+                    p[1] = Unquantize(y, mn.y, mx.y);
+                    p[2] = Unquantize(z, mn.z, mx.z);
+                } else {
+                    const CVector v = r.readVector();
+                    p[0] = v.x;
+                    p[1] = v.y;
+                    p[2] = v.z;
+                }
+            }
+        }
+        for (int i = 0; i < nv; i++) o.Vertices[i].Stok = vmake(o.Keys[0][6 * i], o.Keys[0][6 * i + 1], o.Keys[0][6 * i + 2]);
+    } else {
+        CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
+        if (compact) {
+            mn = r.readVector();
+            mx = r.readVector();
+            KeepBox(o, mn, mx);
+        }
+        for (int i = 0; i < nv; i++) {
+            if (compact) ReadQuantized(r, o.Vertices[i], mn, mx);
+            else o.Vertices[i].Stok = r.readVector();
+            o.Vertices[i].Map = r.readMap();
+        }
+        if (f.perObject || !f.packed) {
+            if (o.Status == 88)
+                for (int i = 0; i < nv; i++) {
+                    o.Vertices[i].Norm = r.readVector();
+                    o.Vertices[i].Diffuse = ColourOf(r.readUInt());
+                }
+            else if (o.Status == 99)
+                for (int i = 0; i < nv; i++) o.Vertices[i].Diffuse = ColourOf(r.readUInt());
+        }
+    }
+    const bool second = f.packed && f.texture2 && o.SecondTexture;
+    for (int i = 0; i < o.nFaces; i++) {
+        CFace& F = o.Faces[i];
+        F.v0 = ReadCount(r, wide);
+        F.v1 = ReadCount(r, wide);
+        F.v2 = ReadCount(r, wide);
+        F.tag = 0;
+        F.tag2 = 0;
+        F.ref = 0;
+        if (!f.packed) {
+            F.nT = (short)r.readWord();
+            F.nT2 = (short)r.readWord();
+            continue;
+        }
+        F.nT = (short)ReadCount(r, !compact);
+        F.nT2 = second ? (short)ReadCount(r, !compact) : 0;
+        if (f.texture2 == 2) F.ref = r.readChar();
+    }
+    return !r.overrun && FacesFit(o);
+}
+
+// The added objects block: its objects into `out`, its pose entries into `poses`.
+bool ReadAddedBlock(Parser& p, const char* h, ObjectList& out, std::vector<PoseIn>& poses) {
+    const AddedForm f = AddedFormOf(h);
+    return ReadObjectBlock(p, h, "added objects", f.packed, f.perObject, f.encoding == 0, [&](CDataReader& r) {
+        const int index = (int)out.items.size();
+        out.items.push_back(new CObject3D());
+        return ReadAddedRecord(r, f, index, *out.items.back(), poses);
+    });
 }
 
 // A block of a later share that this version does not read: a file holding one is refused.
@@ -1050,10 +1347,8 @@ bool ReadWorldAndRefuseOthers(Parser& p, Staged& s) {
     const LaterBlock lightmaps[] = {{Word(h, 11) != 0, "lightmaps"}};
     if (!RefusePresent(p, lightmaps)) return false;
     if (Word(h, 0) != 0 && !ReadWorldBlock(p, h, false, s.world)) return false;
-    const LaterBlock added[] = {
-        {Word(h, 1) != 0, "added objects"},
-        {Flag(h, 4) != 0, "added-object properties"},
-    };
+    if (Word(h, 1) > 0 && !ReadAddedBlock(p, h, s.added, s.poses)) return false;
+    const LaterBlock added[] = {{Flag(h, 4) != 0, "added-object properties"}};
     return RefusePresent(p, added);
 }
 
@@ -1202,6 +1497,7 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool, int options) {
     const bool world = !bank && NbWorldObjects > 0;
     SetWord(h, 0, world ? 3 : 0);
     SetWord(h, 10, world && lighting ? 3 : 0);
+    SetWord(h, 1, !bank && NbAddedObjects > 0 ? 2 : 0);
     SetWord(h, 2, bank ? 0 : 5);
     SetWord(h, 3, bank ? 0 : 1);
     SetShort(h, 292, (int16_t)(3 + (MetaballPlants ? 1 : 0)));
@@ -1214,6 +1510,9 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool, int options) {
     SetFlag(h, 0, textureForm);
     SetFlag(h, 1, 1);
     SetFlag(h, 2, TwoCopies);
+    bool texts = false;
+    for (int i = 0; i < NbAddedObjects && !texts; i++) texts = AddedObjects[i]->KeyNames != nullptr;
+    SetFlag(h, 3, texts);
     SetFlag(h, 6, 3);
     SetFlag(h, 8, options & SCENE_SAVE_PACK32 ? 4 : (options & SCENE_SAVE_PACK16 ? 3 : 0));
     SetFlag(h, 10, PlantShadowMapMode);
@@ -1243,8 +1542,7 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
     const bool bank = options & SCENE_SAVE_TEXTURE_BANK;
     // Content whose blocks this version does not write yet: saving without it would lose it.
     const char* unwritten = nullptr;
-    if (!bank && NbAddedObjects > 0) unwritten = "added objects";
-    else if (!bank && NbVegetals > 0) unwritten = "plants";
+    if (!bank && NbVegetals > 0) unwritten = "plants";
     else if (InsideFiles.GetFirst()) unwritten = "embedded files";
     if (!unwritten && !(options & SCENE_SAVE_NO_TEXTURES))
         for (int s = 0; s < SCENE_TEXTURES && !unwritten; s++)
@@ -1360,6 +1658,7 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
     if (Word(h, 0)) PutWorldBlock(f, h, options, NbWorldObjects, [this](int i) -> const CObject3D& {
         return *WorldObjects[i];
     }, false);
+    if (Word(h, 1)) PutAddedBlock(f, h, options, *this);
     if (Word(h, 2)) {
         const int n = NbLights < 0 ? 0 : (NbLights > NUMBER_OF_LIGHTS ? NUMBER_OF_LIGHTS : NbLights);
         PutInt(f, n);
@@ -1461,13 +1760,53 @@ static void TakePrecalculatedWorld(ZOR& z, ObjectList& in, int encoding, bool pe
     z.NbWorldObjects = n;
 }
 
+// The added objects replace those of the scene (an import adds them after them, its texture
+// numbers moved as the world's are); pose entries go to the slots of their object.
+static void TakeAddedObjects(ZOR& z, ObjectList& in, std::vector<PoseIn>& poses, const char* h, bool import,
+                             int offset) {
+    memset(z.TextureStatus, 0, sizeof z.TextureStatus);
+    memset(z.BumpStatus, 0, sizeof z.BumpStatus);
+    if (Word(h, 1) <= 0) return;
+    if (!import) z.NbAddedObjects = 0;
+    const int first = z.NbAddedObjects;
+    const bool raw = !AddedFormOf(h).packed;
+    for (CObject3D*& o : in.items) {
+        const int i = z.NbAddedObjects;
+        if (!import) DeleteSceneMesh(z.AddedObjects[i]);  // left by a load without reset
+        z.AddedObjects[i] = o;
+        z.NbAddedObjects++;
+        o = nullptr;
+        CObject3D& a = *z.AddedObjects[i];
+        if (import)
+            for (int k = 0; k < a.nFaces; k++) {
+                CFace& F = a.Faces[k];
+                const bool keep = z.LoadOptions & SCENE_LOAD_KEEP_TEXTURE_NUMBERS;
+                if (!z.KeepTextures) {
+                    F.nT = (short)(F.nT + offset);
+                    if (!raw || !keep) F.nT2 = (short)(F.nT2 + offset);
+                } else if (!keep) {
+                    F.nT = 0;
+                    F.nT2 = 0;
+                } else if (raw) {
+                    F.nT2 = 0;
+                }
+            }
+        if (a.Vertices) {
+            a.SetFaces();
+            a.CalculateNormals(-1);
+        }
+        if (!(z.LoadOptions & SCENE_LOAD_STOP_AFTER_BUMPS)) z.StatusIT(&a);
+    }
+    for (const PoseIn& p : poses) {
+        AddedTransform*& slot = z.AddedTransforms[first + p.index][p.slot];
+        delete slot;
+        slot = new AddedTransform(p.value);
+    }
+}
+
 // The world objects replace the world (an import adds them after it, with its texture numbers
 // moved past the scene's used slots). An import past 8192 objects was refused when parsing.
-static void TakeWorldObjects(ZOR& z, ObjectList& in, const char* h, bool import) {
-    int offset = 0;
-    if (import)
-        for (int t = 0; t < SCENE_TEXTURES; t++)
-            if (z.Textures[t].used == 1) offset = t + 1;
+static void TakeWorldObjects(ZOR& z, ObjectList& in, const char* h, bool import, int offset) {
     if (!import) z.NbWorldObjects = 0;
     const int encoding = Flag(h, 8);
     const bool packed = FormOf(h).packed;
@@ -1528,6 +1867,8 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
     }
     if (parsed && ImportMode && NbWorldObjects + (long long)s->world.items.size() > SCENE_OBJECTS)
         p.damaged(0, "world objects: the import would pass 8192 objects");
+    if (parsed && ImportMode && NbAddedObjects + (long long)s->added.items.size() > SCENE_OBJECTS)
+        p.damaged(0, "added objects: the import would pass 8192 objects");
     if (!p.ok()) {
         loadError = p.error;
         return false;
@@ -1682,8 +2023,14 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
     if (LoadProgress) LoadProgress("lightmaps...", 0.15f);
     if (LoadProgress) LoadProgress("world objects...", 0.2f);
     if (import) SetWord(FileHeader, 10, 0);
-    if (Word(h, 0) != 0) TakeWorldObjects(*this, s->world, h, import);
+    // An import moves texture numbers past the scene's used slots.
+    int offset = 0;
+    if (import)
+        for (int t = 0; t < SCENE_TEXTURES; t++)
+            if (Textures[t].used == 1) offset = t + 1;
+    if (Word(h, 0) != 0) TakeWorldObjects(*this, s->world, h, import, offset);
     if (LoadProgress) LoadProgress("objects added...", 0.25f);
+    TakeAddedObjects(*this, s->added, s->poses, h, import, offset);
     if (LoadProgress) LoadProgress("misc stuffs...", 0.3f);
 
     // Lights.

@@ -682,9 +682,9 @@ TEST(SceneFile, FailedSaveKeepsTheOldFile) {
     EXPECT_TRUE(a.z->Save(path.c_str(), false, 0, false, 0));
     EXPECT_EQ(Slurp(Dir() + "/temporary_backup.zor"), "previous content");
     // A scene holding content this version cannot write yet is refused, not cut.
-    a.z->NbAddedObjects = 1;
+    a.z->NbVegetals = 1;
     EXPECT_FALSE(a.z->Save(path.c_str(), false, 0, false, 0));
-    a.z->NbAddedObjects = 0;
+    a.z->NbVegetals = 0;
 }
 
 TEST(SceneFile, MissingFileAndHeaderReader) {
@@ -876,15 +876,59 @@ void AddWorld(ZOR& z, int count) {
         snprintf(name, sizeof name, "wall_%d", i);
         z.WorldObjects[z.NbWorldObjects++] = WorldObject(name, 4 + 3 * i, 1.0f + i);
     }
+    if (count > 1) z.WorldObjects[1]->Status = 99;
 }
 
 void ClearWorld(ZOR& z) {
     for (int i = 0; i < SCENE_OBJECTS; i++) {
+        DeleteSceneMesh(z.AddedObjects[i]);
+        for (AddedTransform*& t : z.AddedTransforms[i]) {
+            delete t;
+            t = nullptr;
+        }
         DeleteSceneMesh(z.WorldObjects[i]);
         DeleteSceneMesh(z.WorldParts[i]);
         DeleteSceneMesh(z.WorldSecondParts[i]);
     }
     z.NbWorldObjects = 0;
+    z.NbAddedObjects = 0;
+}
+
+// Added objects of every kind: plain with a text, pose slots and second textures, one with
+// two morph keys, a point cloud and splats.
+void AddAdded(ZOR& z) {
+    CObject3D* plain = WorldObject("crate", 5, 2.0f);
+    plain->KeyNames = Text("TEXTURE COMPRESSED");
+    plain->SecondTexture = 1;
+    for (int i = 0; i < plain->nFaces; i++) {
+        plain->Faces[i].nT2 = (short)(i + 1);
+        plain->Faces[i].tag = 0;
+    }
+    plain->Status2 = 18;
+    z.AddedTransforms[0][2] = new AddedTransform{vmake(1, 2, 3), vmake(0, 45, 0), vmake(1, 1, 2)};
+    CObject3D* morph = WorldObject("flag", 2, 1.0f);
+    morph->nKeys = 2;
+    for (int k = 0; k < 2; k++) {
+        morph->Keys[k] = new float[(size_t)morph->nVertices * 6]();
+        for (int i = 0; i < morph->nVertices; i++) {
+            morph->Keys[k][6 * i] = (float)i + 0.5f * k;
+            morph->Keys[k][6 * i + 1] = -1.0f * k;
+            morph->Keys[k][6 * i + 2] = 0.25f * i;
+        }
+    }
+    CObject3D* cloud = WorldObject("cloud", 3, 1.0f);
+    cloud->Status = 88;
+    CObject3D* splats = WorldObject("splats", 3, 1.0f);
+    splats->Status = 99;
+    for (CObject3D* o : {cloud, splats})
+        for (int i = 0; i < o->nVertices; i++) {
+            o->Vertices[i].Norm = vmake(0, 1, 0);
+            o->Vertices[i].Diffuse.Init(0, 0, 1, 128 / 255.0f);
+        }
+    for (CObject3D* o : {plain, morph, cloud, splats}) {
+        for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag = 0;
+        z.AddedObjects[z.NbAddedObjects++] = o;
+    }
 }
 
 std::string SavedLit(ZOR& z, int options, const char* name) {
@@ -936,6 +980,7 @@ TEST(WorldRecords, LoadedFieldsByEncoding) {
     Fill(*a.z, 0);
     AddWorld(*a.z, 1);
     CObject3D& w = *a.z->WorldObjects[0];
+    w.Status = 99;
     w.Faces[1].nT = 5;
     w.Faces[1].tag = 3;
     w.Faces[1].ref = 1;
@@ -953,6 +998,7 @@ TEST(WorldRecords, LoadedFieldsByEncoding) {
         const CObject3D& o = *b.z->WorldObjects[0];
         EXPECT_EQ(strlen(o.Name), c.nameLength);
         EXPECT_EQ(o.nVertices, w.nVertices);
+        EXPECT_EQ(o.Status, 99);
         EXPECT_EQ(o.Faces[1].nT, 5);
         EXPECT_EQ(o.Faces[1].tag, c.options == 0x20 ? 0 : 3);  // raw records clear tags
         const CObject3D& p = *b.z->WorldParts[0];
@@ -1178,4 +1224,73 @@ TEST(WorldRecords, ImportMovesTextureNumbersPastUsedSlots) {
     EXPECT_EQ(b.z->NbWorldObjects, 1);
     ClearWorld(*a.z);
     ClearWorld(*b.z);
+}
+
+TEST(AddedRecords, SaveLoadSaveIsStableInEveryForm) {
+    Owned a, b;
+    Fill(*a.z, 0);
+    AddWorld(*a.z, 1);
+    AddAdded(*a.z);
+    for (int options : {0, 0x20, 0x40, 0x80, 0x1000, 0x80 | 0x1000}) {
+        SCOPED_TRACE(options);
+        const std::string first = SavedLit(*a.z, options, "a1.zor");
+        ASSERT_TRUE(b.z->Load("m", first.data(), (int)first.size(), 0x4 | 0x400)) << b.z->loadError;
+        ASSERT_EQ(b.z->NbAddedObjects, 4);
+        const std::string second = SavedLit(*b.z, options, "a2.zor");
+        ASSERT_TRUE(b.z->Load("m", second.data(), (int)second.size(), 0x4 | 0x400)) << b.z->loadError;
+        const std::string third = SavedLit(*b.z, options, "a3.zor");
+        if (!(options & 0xE0)) EXPECT_EQ(FirstDifference(second, first), -1);
+        // Compact morph keys quantize against each key's own box, which the reader does not
+        // keep: only their corners move, by a unit in the last place per resave.
+        if (!(options & 0xC0)) EXPECT_EQ(FirstDifference(third, second), -1);
+        const CObject3D& plain = *b.z->AddedObjects[0];
+        EXPECT_STREQ(plain.KeyNames, "TEXTURE COMPRESSED");
+        EXPECT_EQ(plain.Status2, 18);
+        EXPECT_EQ(b.z->TextureStatus[1], 1);
+        ASSERT_TRUE(b.z->AddedTransforms[0][2]);
+        EXPECT_FALSE(b.z->AddedTransforms[0][1]);
+        EXPECT_EQ(b.z->AddedTransforms[0][2]->Scale.z, 2.0f);
+        EXPECT_EQ(plain.Faces[3].nT2, 4);
+        const CObject3D& morph = *b.z->AddedObjects[1];
+        ASSERT_EQ(morph.nKeys, 2);
+        EXPECT_NEAR(morph.Vertices[2].Stok.x, 2.0f, 1e-4f);  // key 0's positions
+        EXPECT_NEAR(morph.Keys[1][6 * 2], 2.5f, 1e-4f);
+        const CObject3D& cloud = *b.z->AddedObjects[2];
+        EXPECT_EQ(cloud.Vertices[1].Norm.y, 1.0f);
+        EXPECT_EQ(cloud.Vertices[1].Diffuse.b, 1.0f);
+        EXPECT_NEAR(cloud.Vertices[1].Diffuse.a, 0.50196f, 1e-5f);
+        EXPECT_NEAR(b.z->AddedObjects[3]->Vertices[0].Diffuse.a, 0.50196f, 1e-5f);
+        EXPECT_EQ(b.z->AddedObjects[3]->Radius, -1.0f);
+    }
+    ClearWorld(*a.z);
+    ClearWorld(*b.z);
+}
+
+TEST(AddedRecords, DamagedRecordsAreRefused) {
+    Owned a;
+    Fill(*a.z, 0);
+    AddAdded(*a.z);
+    const std::string good = SavedLit(*a.z, 0x20, "ga.zor");  // raw records
+    const size_t crate = good.find("crate");
+    ASSERT_NE(crate, std::string::npos);
+    const size_t keys = crate + 128 + 4 + 8 + 24 + 4;
+    const size_t text = keys + 4;
+    const size_t pose = text + strlen("TEXTURE COMPRESSED") + 1;
+    auto put = [](std::string& s, size_t at, int32_t v) { memcpy(&s[at], &v, 4); };
+    struct Case {
+        size_t at;
+        int32_t value;
+    } cases[] = {{keys, 1025}, {pose, 4}, {pose, -2}, {crate - 4, 8193}};
+    Owned b;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at - crate);
+        std::string s = good;
+        put(s, c.at, c.value);
+        EXPECT_FALSE(b.z->Load("bad", s.data(), (int)s.size(), 0));
+        EXPECT_NE(b.z->loadError.find("added objects"), std::string::npos) << b.z->loadError;
+    }
+    // A raw text of 4096 characters overflows the reader's buffer.
+    std::string longText = good.substr(0, text) + std::string(4100, 'x') + good.substr(text);
+    EXPECT_FALSE(b.z->Load("long", longText.data(), (int)longText.size(), 0));
+    ClearWorld(*a.z);
 }
