@@ -239,6 +239,23 @@ void StorePairs(CDataContainer& c, const CObject3D& o) {
     }
 }
 
+// The vertices: positions (quantized in a box stored first in compact records), texture
+// coordinates and, for precalculated copies, lightmap coordinates.
+void StoreVertices(CDataContainer& c, const CObject3D& o, bool compact, bool lightmapCoordinates) {
+    CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
+    if (compact) {
+        RecordBox(o, mn, mx);
+        c.storeVector(mn);
+        c.storeVector(mx);
+    }
+    for (int i = 0; i < o.nVertices; i++) {
+        if (compact) StoreQuantized(c, o, mn, mx, i);
+        else c.storeVector(o.Vertices[i].Stok);
+        c.storeMap(o.Vertices[i].Map);
+        if (lightmapCoordinates) c.storeMap(o.Vertices[i].Map2);
+    }
+}
+
 void StoreWorldRecord(CDataContainer& c, const CObject3D& o, const RecordForm& f) {
     const int props = o.SceneValues[3] + (o.SceneValues[5] ? 1024 : 0);
     if (!f.packed) {
@@ -287,17 +304,7 @@ void StoreWorldRecord(CDataContainer& c, const CObject3D& o, const RecordForm& f
     StoreCount(c, o.SceneValues[1], !compact);
     StoreCount(c, o.Status, !compact);
     if (f.tagged) StoreCount(c, o.SceneValues[2], !compact);
-    CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
-    if (compact) {
-        RecordBox(o, mn, mx);
-        c.storeVector(mn);
-        c.storeVector(mx);
-    }
-    for (int i = 0; i < o.nVertices; i++) {
-        if (compact) StoreQuantized(c, o, mn, mx, i);
-        else c.storeVector(o.Vertices[i].Stok);
-        c.storeMap(o.Vertices[i].Map);
-    }
+    StoreVertices(c, o, compact, false);
     for (int i = 0; i < o.nFaces; i++) {
         const CFace& F = o.Faces[i];
         StoreCount(c, F.v0, !compact || wide);
@@ -325,18 +332,7 @@ void StorePrecalcRecord(CDataContainer& c, const CObject3D& o, const RecordForm&
     StoreCount(c, o.nFaces, !compact || wide);
     c.storeVector(o.Coo);
     c.storeVector(o.Rot);
-    CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
-    if (compact) {
-        RecordBox(o, mn, mx);
-        c.storeVector(mn);
-        c.storeVector(mx);
-    }
-    for (int i = 0; i < o.nVertices; i++) {
-        if (compact) StoreQuantized(c, o, mn, mx, i);
-        else c.storeVector(o.Vertices[i].Stok);
-        c.storeMap(o.Vertices[i].Map);
-        c.storeMap(o.Vertices[i].Map2);
-    }
+    StoreVertices(c, o, compact, true);
     if (compact) {
         // Column by column: like values side by side pack better.
         for (int i = 0; i < o.nFaces; i++) {
@@ -452,17 +448,7 @@ void StoreAddedRecord(CDataContainer& c, const CObject3D& o, AddedTransform* con
             }
         }
     } else {
-        CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
-        if (compact) {
-            RecordBox(o, mn, mx);
-            c.storeVector(mn);
-            c.storeVector(mx);
-        }
-        for (int i = 0; i < o.nVertices; i++) {
-            if (compact) StoreQuantized(c, o, mn, mx, i);
-            else c.storeVector(o.Vertices[i].Stok);
-            c.storeMap(o.Vertices[i].Map);
-        }
+        StoreVertices(c, o, compact, false);
         if (f.perObject || !f.packed) {
             if (o.Status == 88)
                 for (int i = 0; i < o.nVertices; i++) {
