@@ -32,6 +32,36 @@ void freeGrids(C3DAPIBASE* api) {
     }
 }
 
+// Record n of the lightmap list, reached from the nearest of the first, the last and the cached
+// record (patches follow their creation, at the end of the list): a walk from the first record
+// each time made uploading N lightmaps cost N^2 / 2 steps.
+CLightmap* lightmapRecord(CList<CLightmap>* list, int n) {
+    if (n < 0 || n >= list->count) return list->Get(n);
+    CElement<CLightmap>* e = list->first;
+    int at = 0, distance = n;
+    if (list->count - 1 - n < distance) {
+        e = list->last;
+        at = list->count - 1;
+        distance = at - n;
+    }
+    if (list->cached_index >= 0 && list->cached_node && list->cached_index < list->count &&
+        std::abs(n - list->cached_index) < distance) {
+        e = list->cached_node;
+        at = list->cached_index;
+    }
+    while (at < n) {
+        e = e->next;
+        at++;
+    }
+    while (at > n) {
+        e = e->prev;
+        at--;
+    }
+    list->cached_index = n;
+    list->cached_node = e;
+    return &e->data;
+}
+
 }  // namespace
 
 void setLMG(unsigned char* grid, int x, int y, int size, int) {
@@ -174,7 +204,7 @@ int C3DAPIBASE::CreateNewLightmap(int s) {
 
 void C3DAPIBASE::PatchLightmap(int n, const unsigned char* rgba) {
     if (!LightmapList->count || !rgba) return;
-    CLightmap* l = LightmapList->Get(n);
+    CLightmap* l = lightmapRecord(LightmapList, n);
     const int S = SIZE_LIGHTMAPS;
     int w = l->Width * S / 4, h = l->Height * S / 4;
     if (w < 1 || h < 1) return;
@@ -192,7 +222,7 @@ void C3DAPIBASE::PatchLightmap(int n, const unsigned char* rgba) {
 
 void C3DAPIBASE::PatchLightmapRGB(int n, const unsigned char* rgb) {
     if (!LightmapList->count || !rgb) return;
-    CLightmap* l = LightmapList->Get(n);
+    CLightmap* l = lightmapRecord(LightmapList, n);
     const int S = SIZE_LIGHTMAPS;
     int w = l->Width * S / 4, h = l->Height * S / 4;
     if (w < 1 || h < 1) return;
