@@ -93,6 +93,7 @@ struct FBXModel {
     CVector bindPosition{0, 0, 0};      // Lcl Scaling x the pose translation, per component
     int mesh = -1;                      // objects table index; -1 for every model without a mesh
     char name[FBX_NAME] = {0};
+    char idText[FBX_NAME] = {0};        // text files: what connections call the model
     int64_t id = -1;
     CMatrix linkTransform;              // TransformLink of the cluster bound to this limb
     CMatrix clusterTransform;           // Transform of that cluster

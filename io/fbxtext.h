@@ -1,0 +1,74 @@
+// Scanning of text FBX files: the value getters the section readers share, the small extractors
+// of names, file names, vectors and connection names, the 4x4 matrix reader, and the hand-over of
+// a transformed mesh copy into the intermediate model.
+//
+// Number arrays come in two generations and the same getters read both: the older one is the
+// keyword followed by comma-separated numbers over any number of lines, ended by the first token
+// that is not a number; the newer one is the keyword, "*count {", a line "a: numbers" and a line
+// "}". Meeting the star sets version2013, so that a reader knows the "}" ending the array is the
+// array's own and not the end of the enclosing block.
+//
+// Every getter reads one token: separators are skipped, then characters are stored up to the
+// next tab, line end, space or comma (consumed, not stored). Tokens longer than the buffer are
+// cut (the rest is read and dropped). End of file ends the token; a getter then returns false
+// when nothing was stored.
+//
+// version2013 and fbx_str_sname are process-wide: one text import at a time.
+#pragma once
+
+#include "core/maths.h"
+
+#include <cstddef>
+#include <cstdio>
+
+class BASIC3D;
+class BASIC3D_Mesh;
+class CObject3D;
+
+constexpr int FBX_SNAME = 4096;          // fbx_str_sname, 4095 characters + 0
+constexpr int FBX_CNX = 1024;            // connection names are cleaned in a buffer of this size
+
+extern bool version2013;                 // the last array read was of the newer generation
+extern char fbx_str_sname[FBX_SNAME];    // result of str_return_guillemet and getfilename
+
+// One token into buf (size characters with the 0). float_get and int_get skip tab, line ends,
+// space, comma, colon and "a" (the "a:" prefix); float_get_AZ skips ASCII letters, tab, space and
+// comma but stops at line ends (giving an empty token) and colons. True when the token holds a
+// digit, "-" or "." (int_get: a digit or "-"); the caller parses the value.
+bool float_get(FILE* f, char* buf, size_t size);
+bool int_get(FILE* f, char* buf, size_t size);
+bool float_get_AZ(FILE* f, char* buf, size_t size);
+
+// 16 values in storage order (row by row). False at the first token that is not a number, with
+// the elements already read kept and the others as they were.
+bool FBXReadMatrix(FILE* f, CMatrix& M);
+// The last three comma-separated numbers of a property line; (0, 0, 0) with fewer than three
+// commas.
+CVector FBXExtractVector(const char* line);
+// The text between the first two double quotes, copied into fbx_str_sname (cut to 4,095
+// characters); null when there are not two quotes.
+char* str_return_guillemet(const char* text);
+// The rest of the current line between the next pair of double quotes, in fbx_str_sname (empty
+// when the line ends or the file ends first).
+char* getfilename(FILE* f);
+// In place: tab, line ends, space and double quotes removed, cut at the first comma and to 1,023
+// characters. The _cl form keeps spaces.
+void str_cleancnx(char* text);
+void str_cleancnx_cl(char* text);
+// The offset just past the first occurrence of key in text, -1 when absent.
+int str_cmp_match_ofs(const char* text, const char* key);
+
+class FBXBinary;
+// The store both readers fill (one import at a time).
+extern FBXBinary FBX;
+
+// Reads one mesh block whose opening line (holding the quoted name and the "{") was just read,
+// up to its closing brace, into a new object and a model record of FBX. Both generations: comma
+// lists and "*count { a: ... }" arrays. A block without vertices or polygons gives a unit box.
+// model is not used.
+void FBXReadMesh(BASIC3D* model, FILE* f, const char* line);
+
+// The text reader's name for the model's transformed-copy hand-over (ADD2BASIC3D): the mesh of
+// that key (appended when absent) gets a copy of object transformed by M; a replaced object is
+// freed.
+BASIC3D_Mesh* ADDTOBASIC3D(BASIC3D* model, int key, const char* name, CObject3D* object, CMatrix M);

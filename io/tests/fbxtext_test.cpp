@@ -1,0 +1,425 @@
+// Text FBX scanning: the getters over both array generations, key lists, and the extractors.
+#include "io/fbxtext.h"
+
+#include "core/matrix.h"
+#include "io/fbxbinary.h"
+#include "mesh/object3d.h"
+#include "iofixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A read-only stream over text (the getters read FILE streams).
+struct Stream {
+    std::string text;
+    FILE* f;
+    explicit Stream(std::string t) : text(std::move(t)), f(fmemopen(&text[0], text.size(), "r")) {}
+    ~Stream() { std::fclose(f); }
+};
+
+using Getter = bool (*)(FILE*, char*, size_t);
+
+struct Read {
+    std::vector<std::string> numbers;  // tokens returned true, in order
+    std::string end;                   // the token that ended the run
+};
+
+// Reads numbers until the getter returns false with a non-empty token (an empty token is a line
+// end of a key list) or the input is used up.
+Read ReadAll(Getter get, const std::string& text, size_t size = 1024) {
+    Stream s(text);
+    Read r;
+    std::vector<char> buf(size);
+    for (int guard = 0; guard < 1000; ++guard) {
+        const bool number = get(s.f, buf.data(), size);
+        if (number) {
+            r.numbers.emplace_back(buf.data());
+            continue;
+        }
+        if (buf[0] || std::feof(s.f)) {
+            r.end = buf.data();
+            break;
+        }
+    }
+    return r;
+}
+
+struct GetterCase {
+    const char* name;
+    Getter get;
+    const char* text;
+    std::vector<std::string> numbers;
+    const char* end;
+    bool newer;  // version2013 set afterwards
+};
+
+TEST(FbxText, GettersOverBothGenerations) {
+    const GetterCase cases[] = {
+        {"newer array", float_get, "*3 {\n\t\ta: 0,0,1\n\t}\n", {"0", "0", "1"}, "}", true},
+        {"newer array, no space after a:", float_get, "*2 {\na:4,5\n}", {"4", "5"}, "}", true},
+        {"older array", float_get, " 0,0,1\n\t\tPolygonVertexIndex: 0", {"0", "0", "1"}, "PolygonVertexIndex:", false},
+        {"older array over lines", int_get, " 0,1,-3,\n 2,3,-1\n Edges: ", {"0", "1", "-3", "2", "3", "-1"}, "Edges:", false},
+        {"exponent is a number", float_get, "1e5 }", {"1e5"}, "}", false},
+        {"lone minus is an integer", int_get, "- }", {"-"}, "}", false},
+        {"dot is not an integer", int_get, ". }", {}, ".", false},
+        {"key letters skipped", float_get_AZ, "0,1.5,L,10,2,L x", {"0", "1.5", "10", "2"}, "", false},
+        {"end of file inside a token", float_get, "1,2", {"1", "2"}, "", false},
+        {"end of file in the skip phase", float_get, " , ", {}, "", false},
+        {"end of file after the star", float_get, "*3 {", {}, "", true},
+    };
+    for (const GetterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        version2013 = false;
+        const Read r = ReadAll(c.get, c.text);
+        EXPECT_EQ(r.numbers, c.numbers);
+        EXPECT_EQ(r.end, c.end);
+        EXPECT_EQ(version2013, c.newer);
+    }
+}
+
+TEST(FbxText, KeyListLineEndsGiveEmptyTokens) {
+    Stream s("1,L\n2,L\n");
+    char buf[64];
+    EXPECT_TRUE(float_get_AZ(s.f, buf, sizeof buf));
+    EXPECT_STREQ(buf, "1");
+    EXPECT_FALSE(float_get_AZ(s.f, buf, sizeof buf));  // the line end after the skipped L
+    EXPECT_STREQ(buf, "");
+    EXPECT_TRUE(float_get_AZ(s.f, buf, sizeof buf));
+    EXPECT_STREQ(buf, "2");
+}
+
+TEST(FbxText, LongTokensAreCut) {
+    const std::string digits(5000, '7');
+    Stream s(digits + ",8");
+    char buf[16];
+    EXPECT_TRUE(float_get(s.f, buf, sizeof buf));
+    EXPECT_EQ(std::string(buf), std::string(15, '7'));
+    EXPECT_TRUE(float_get(s.f, buf, sizeof buf));  // the rest of the long token was dropped
+    EXPECT_STREQ(buf, "8");
+}
+
+TEST(FbxText, MatrixRowByRowAndShortMatrices) {
+    std::string text;
+    for (int i = 0; i < 16; ++i) text += std::to_string(i) + (i < 15 ? "," : "\n");
+    CMatrix M;
+    {
+        Stream s("*16 {\n a: " + text + "}");
+        EXPECT_TRUE(FBXReadMatrix(s.f, M));
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(M.m[i / 4][i % 4], (float)i);
+    }
+    M.Id();
+    Stream s(" 5,6,7 Next:");
+    EXPECT_FALSE(FBXReadMatrix(s.f, M));
+    EXPECT_EQ(M.m[0][0], 5.0f);
+    EXPECT_EQ(M.m[0][2], 7.0f);
+    EXPECT_EQ(M.m[0][3], 0.0f);  // the identity's own
+    EXPECT_EQ(M.m[1][1], 1.0f);
+}
+
+TEST(FbxText, ExtractVector) {
+    struct Case {
+        const char* line;
+        float x, y, z;
+    } cases[] = {
+        {"\t\t\tProperty: \"Lcl Translation\", \"Lcl Translation\", \"A+\",1.5,2,3", 1.5f, 2, 3},
+        {"\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",1,-2,3", 1, -2, 3},
+        {"\t\t\tP: \"x\",4,5", 0, 0, 0},
+        {"", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CVector v = FBXExtractVector(c.line);
+        EXPECT_EQ(v.x, c.x);
+        EXPECT_EQ(v.y, c.y);
+        EXPECT_EQ(v.z, c.z);
+    }
+}
+
+TEST(FbxText, QuotedNames) {
+    const char* name = str_return_guillemet("\tTake: \"Take 001\" {");
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "Take 001");
+    EXPECT_EQ(name, fbx_str_sname);
+    EXPECT_EQ(str_return_guillemet("\tTake: \"Take 001 {"), nullptr);
+    EXPECT_EQ(str_return_guillemet("no quotes"), nullptr);
+    EXPECT_EQ(str_return_guillemet("ends \""), nullptr);
+    const std::string longName = "\"" + std::string(6000, 'n') + "\"";
+    EXPECT_EQ(std::string(str_return_guillemet(longName.c_str())).size(), (size_t)FBX_SNAME - 1);
+}
+
+TEST(FbxText, FileNames) {
+    struct Case {
+        const char* text;
+        const char* name;
+        const char* next;  // what the stream holds afterwards
+    } cases[] = {
+        {" \"C:\\maps\\wood.png\"\nRelative", "C:\\maps\\wood.png", "\nRelative"},
+        {" none here\n\"x\"", "", "\"x\""},
+        {" \"cut at the line end\nx", "cut at the line end", "x"},
+        {" \"unended", "unended", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Stream s(c.text);
+        EXPECT_STREQ(getfilename(s.f), c.name);
+        std::string rest;
+        for (int ch = std::fgetc(s.f); ch != EOF; ch = std::fgetc(s.f)) rest += (char)ch;
+        EXPECT_EQ(rest, c.next);
+    }
+}
+
+TEST(FbxText, ConnectionNames) {
+    char a[] = "\t\"Model::Bone 01\", \"Model::Root\"\r\n";
+    char b[] = "\t\"Model::Bone 01\", \"Model::Root\"\r\n";
+    str_cleancnx(a);
+    str_cleancnx_cl(b);
+    EXPECT_STREQ(a, "Model::Bone01");
+    EXPECT_STREQ(b, "Model::Bone 01");
+    std::string big(3000, 'z');
+    str_cleancnx(&big[0]);
+    EXPECT_EQ(std::string(big.c_str()).size(), (size_t)FBX_CNX - 1);
+}
+
+TEST(FbxText, MatchOffsets) {
+    EXPECT_EQ(str_cmp_match_ofs("abcabc", "ca"), 4);
+    EXPECT_EQ(str_cmp_match_ofs("ab", "abc"), -1);
+    EXPECT_EQ(str_cmp_match_ofs("Model: \"Model::Cube\"", "Model::"), 15);
+    EXPECT_EQ(str_cmp_match_ofs("abc", "x"), -1);
+}
+
+// ------------------------------------------------------------------------ mesh blocks
+
+// Feeds every line holding "Mesh" to the mesh reader, as the loader does; the rest of the stream
+// after each block is read on line by line. Returns the opening lines in order.
+std::vector<std::string> ReadMeshes(FILE* f) {
+    FBX.Reset();
+    std::vector<std::string> opened;
+    char line[1024];
+    while (std::fgets(line, sizeof line, f))
+        if (std::strstr(line, "\"Mesh\"")) {
+            opened.emplace_back(line);
+            FBXReadMesh(nullptr, f, line);
+        }
+    return opened;
+}
+
+// A quad and a triangle; vertex 1 is used with two mapping indices.
+const char* const OLDER_MESH = R"(Objects:  {
+	Model: "Model::Plane", "Mesh" {
+		Version: 232
+		Properties60:  {
+			Property: "Lcl Translation", "Lcl Translation", "A+",1,-2,3
+			Property: "Lcl Rotation", "Lcl Rotation", "A+",10,20,30
+			Property: "Lcl Scaling", "Lcl Scaling", "A+",2,2,2
+		}
+		Vertices: 0,0,0,1,0,0,1,1,0,0,1,0,
+		2,2,0
+		PolygonVertexIndex: 0,1,2,-4,1,4,-3
+		LayerElementNormal: 0 {
+			Normals: 0,0,1,0,0,1,0,0,1,0,0,1,0,0,1,0,0,1,0,0,1
+		}
+		LayerElementUV: 0 {
+			MappingInformationType: "ByPolygonVertex"
+			UV: 0,0,1,0,1,1,0,1,0.5,0.5,0.25,0.25
+			UVIndex: 0,1,2,3,5,4,2
+		}
+		LayerElementMaterial: 0 {
+			MappingInformationType: "AllSame"
+			Materials: 2
+		}
+	}
+}
+)";
+
+const char* const NEWER_MESH = R"(Objects:  {
+	Geometry: 140000, "Geometry::Plane", "Mesh" {
+		Vertices: *15 {
+			a: 0,0,0,1,0,0,1,1,0,0,1,0,2,2,0
+		} 
+		PolygonVertexIndex: *7 {
+			a: 0,1,2,-4,1,4,-3
+		} 
+		LayerElementUV: 0 {
+			MappingInformationType: "ByPolygonVertex"
+			UV: *12 {
+				a: 0,0,1,0,1,1,0,1,0.5,0.5,0.25,0.25
+			} 
+			UVIndex: *7 {
+				a: 0,1,2,3,5,4,2
+			} 
+		}
+		LayerElementMaterial: 0 {
+			MappingInformationType: "AllSame"
+			Materials: *1 {
+				a: 2
+			} 
+		}
+	}
+	Model: 150000, "Model::Plane", "Mesh" {
+		Properties70:  {
+			P: "Lcl Translation", "Lcl Translation", "", "A",1,-2,3
+		}
+	}
+}
+)";
+
+struct Vtx {
+    float x, y, z, u, v;
+    int file;
+    bool operator==(const Vtx& o) const {
+        return x == o.x && y == o.y && z == o.z && u == o.u && v == o.v && file == o.file;
+    }
+};
+
+std::vector<Vtx> Vertices(const CObject3D* o, float scale) {
+    std::vector<Vtx> all;
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVertex& v = o->Vertices[i];
+        all.push_back({v.Stok.x / scale, v.Stok.y / scale, v.Stok.z / scale, v.Map.x, v.Map.y, v.tag2});
+    }
+    return all;
+}
+
+std::vector<std::array<int, 4>> Faces(const CObject3D* o) {
+    std::vector<std::array<int, 4>> all;
+    for (int i = 0; i < o->nFaces; i++) all.push_back({o->Faces[i].v0, o->Faces[i].v1, o->Faces[i].v2, o->Faces[i].nT});
+    return all;
+}
+
+TEST(FbxTextMesh, BothGenerationsGiveTheSameMesh) {
+    Stream older(OLDER_MESH);
+    EXPECT_EQ(ReadMeshes(older.f).size(), 1u);
+    ASSERT_EQ(FBX.models.size(), 1u);
+    const FBXModel a = FBX.models[0];
+    const CObject3D* oa = FBX.geometries[a.mesh].object;
+    EXPECT_STREQ(a.name, "Model::Plane");
+    EXPECT_STREQ(a.idText, "\"Model::Plane\"");
+    EXPECT_EQ(a.LclTranslation.x, 1.0f);
+    EXPECT_EQ(a.LclTranslation.y, -2.0f);
+    EXPECT_EQ(a.LclTranslation.z, 3.0f);
+    EXPECT_EQ(a.LclRotation.x, -10.0f);
+    EXPECT_EQ(a.LclRotation.z, -30.0f);
+    EXPECT_EQ(a.LclScaling.y, 2.0f);
+    // One copy per (vertex, mapping index): vertex 1 twice; every face material 2.
+    const std::vector<Vtx> va = Vertices(oa, 2);
+    const std::vector<Vtx> expect = {{0, 0, 0, 0, 0, 0},         {1, 0, 0, 1, 0, 1},     {1, 0, 0, 0.25f, 0.25f, 1},
+                                     {1, 1, 0, 1, 1, 2},         {0, 1, 0, 0, 1, 3},     {2, 2, 0, 0.5f, 0.5f, 4}};
+    EXPECT_EQ(va, expect);
+    const std::vector<std::array<int, 4>> fa = Faces(oa);
+    const std::vector<std::array<int, 4>> faces = {{0, 1, 3, 2}, {0, 3, 4, 2}, {2, 5, 3, 2}};
+    EXPECT_EQ(fa, faces);
+
+    Stream newer(NEWER_MESH);
+    const std::vector<std::string> opened = ReadMeshes(newer.f);
+    ASSERT_EQ(opened.size(), 2u);  // the array braces did not end the geometry block
+    ASSERT_EQ(FBX.models.size(), 2u);
+    EXPECT_STREQ(FBX.models[0].idText, "140000");
+    EXPECT_EQ(Vertices(FBX.geometries[FBX.models[0].mesh].object, 1), expect);
+    EXPECT_EQ(Faces(FBX.geometries[FBX.models[0].mesh].object), faces);
+    // The mesh model's own block: its transform and the unit placeholder box.
+    const FBXModel& b = FBX.models[1];
+    EXPECT_STREQ(b.idText, "150000");
+    EXPECT_EQ(b.LclTranslation.y, -2.0f);
+    const CObject3D* box = FBX.geometries[b.mesh].object;
+    EXPECT_EQ(box->nVertices, 8);
+    EXPECT_EQ(box->nFaces, 12);
+    FBX.Reset();
+}
+
+TEST(FbxTextMesh, PlainModeAndMaterialLists) {
+    struct Case {
+        const char* name;
+        const char* layers;
+        std::vector<int> materials;  // per triangle
+        bool mapped;                  // vertices carry mapping
+    } cases[] = {
+        {"by vertex UVs are not used", "LayerElementUV: 0 {\nMappingInformationType: \"ByVertice\"\nUV: 0,0,1,0,1,1,0,1,0.5,0.5\n}\n",
+         {0, 0, 0}, false},
+        {"AllSame in plain mode", "LayerElementMaterial: 0 {\nMappingInformationType: \"AllSame\"\nMaterials: 2\n}\n", {0, 0, 0}, false},
+        {"per polygon, plain mode takes per triangle", "LayerElementMaterial: 0 {\nMaterials: 3,4\n}\n", {3, 4, 4}, false},
+        {"per polygon in split mode", "LayerElementUV: 0 {\n\"ByPolygonVertex\"\nUV: 0,0,1,1\nUVIndex: 0,1,0,1,0,1,0\n}\nLayerElementMaterial: 0 {\nMaterials: 3,4\n}\n",
+         {3, 3, 4}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream s(std::string("Model: \"Model::M\", \"Mesh\" {\nVertices: 0,0,0,1,0,0,1,1,0,0,1,0,2,2,0\n"
+                             "PolygonVertexIndex: 0,1,2,-4,1,4,-3\n") + c.layers + "}\n");
+        ReadMeshes(s.f);
+        ASSERT_EQ(FBX.models.size(), 1u);
+        const CObject3D* o = FBX.geometries[0].object;
+        ASSERT_EQ(o->nFaces, 3);
+        for (int i = 0; i < 3; i++) EXPECT_EQ(o->Faces[i].nT, c.materials[i]) << i;
+        bool mapped = false;
+        for (int i = 0; i < o->nVertices; i++) mapped = mapped || o->Vertices[i].Map.x != 0 || o->Vertices[i].Map.y != 0;
+        EXPECT_EQ(mapped, c.mapped);
+    }
+    FBX.Reset();
+}
+
+TEST(FbxTextMesh, DamagedBlocks) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int vertices, faces;
+    } cases[] = {
+        {"no vertices: the box", "Model: \"Model::M\", \"Mesh\" {\nPolygonVertexIndex: 0,1,-3\n}\n", 8, 12},
+        {"file ends in the block", "Model: \"Model::M\", \"Mesh\" {\nVertices: 0,0,0,1,0,0,1,1", 8, 12},
+        {"indices past the vertices dropped", "Model: \"Model::M\", \"Mesh\" {\nVertices: 0,0,0,1,0,0,1,1,0\nPolygonVertexIndex: 0,1,-3,0,1,-10\n}\n", 3, 1},
+        {"bad mapping indices use the first copy",
+         "Model: \"Model::M\", \"Mesh\" {\nVertices: 0,0,0,1,0,0,1,1,0\nPolygonVertexIndex: 0,1,-3\n"
+         "LayerElementUV: 0 {\n\"ByPolygonVertex\"\nUV: 0,0,1,1\nUVIndex: -5,99,1\n}\n}\n", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream s(c.text);
+        ReadMeshes(s.f);
+        ASSERT_EQ(FBX.models.size(), 1u);
+        EXPECT_EQ(FBX.geometries[0].object->nVertices, c.vertices);
+        EXPECT_EQ(FBX.geometries[0].object->nFaces, c.faces);
+    }
+    // 40 mapping indices on one vertex: 32 copies, the others use the first.
+    std::string uv = "UV: ", index = "UVIndex: ", poly = "PolygonVertexIndex: ";
+    for (int i = 0; i < 40; i++) {
+        uv += std::to_string(i) + ",0,";
+        index += std::to_string(i) + ",0,0,";
+        poly += "0,1,-3,";
+    }
+    Stream s("Model: \"Model::M\", \"Mesh\" {\nVertices: 0,0,0,1,0,0,1,1,0\n" + poly + "\nLayerElementUV: 0 {\n\"ByPolygonVertex\"\n" +
+             uv + "\n" + index + "\n}\n}\n");
+    ReadMeshes(s.f);
+    const CObject3D* o = FBX.geometries[0].object;
+    EXPECT_EQ(o->nVertices, 32 + 1 + 1);
+    EXPECT_EQ(o->nFaces, 40);
+    for (int i = 0; i < o->nFaces; i++) EXPECT_LT(o->Faces[i].v0, 32);
+    FBX.Reset();
+}
+
+// Debian's assimp-testmodels: the geometry blocks hold the triangles assimp gives.
+TEST(FbxTextMesh, RealFilesMatchAssimpTriangles) {
+    const std::string dir = "/usr/share/assimp/models/FBX/";
+    for (const char* name : {"box_orphant_embedded_texture.fbx", "close_to_identity_transforms.fbx", "cubes_nonames.fbx",
+                             "cubes_with_mirroring_and_pivot.fbx", "cubes_with_names.fbx", "cubes_with_outofrange_float.fbx",
+                             "maxPbrMaterial_metalRough.fbx", "maxPbrMaterial_specGloss.fbx",
+                             "embedded_ascii/box_embedded_texture_fragmented.fbx"}) {
+        SCOPED_TRACE(name);
+        FILE* f = std::fopen((dir + name).c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        const std::vector<std::string> opened = ReadMeshes(f);
+        std::fclose(f);
+        int triangles = 0;
+        for (size_t i = 0; i < opened.size(); i++)
+            if (opened[i].find("Geometry:") != std::string::npos) triangles += FBX.geometries[FBX.models[i].mesh].object->nFaces;
+        const std::string local = iofix::Scratch(dir + name, std::string("text_") + std::filesystem::path(name).filename().string());
+        EXPECT_EQ(triangles, (int)iofix::AssimpTriangles(local).faces.size());
+        EXPECT_GT(triangles, 0);
+    }
+    FBX.Reset();
+}
+
+}  // namespace
