@@ -322,6 +322,8 @@ public:
                                const std::vector<int>& last);
     static void InsertWeightIndex(CObject3D* object, int vertex, int bone, float weight);
     static void ReplaceTextureObj(CObject3D* object, int a, int b);
+    // Zeroes the fields that carry skin weights, cluster numbers and influence counts.
+    static void ClearSkinFields(CObject3D* object);
 
     // Geometry scratch, public for the geometry tests.
     std::vector<int> polygonVertices;

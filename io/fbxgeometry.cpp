@@ -161,6 +161,11 @@ CObject3D* FBXBinary::CompileMesh() {
     o->SetFaces();
     if (o->nFaces > 0) o->CalculateNormals(-1);
     polygonEnds.clear();
+    ClearSkinFields(o);
+    return o;
+}
+
+void FBXBinary::ClearSkinFields(CObject3D* o) {
     for (int i = 0; i < o->nVertices; i++) {
         CVertex& v = o->Vertices[i];
         for (int k = 0; k < 4; k++) {
@@ -169,7 +174,6 @@ CObject3D* FBXBinary::CompileMesh() {
         }
         v.tag = 0;
     }
-    return o;
 }
 
 void FBXBinary::InsertWeightIndex(CObject3D* object, int vertex, int bone, float weight) {

@@ -236,16 +236,7 @@ void FBXBinary::SkinPass() {
     }
     for (size_t i = 0; i < models.size(); i++) {
         if (models[i].mesh >= 0) {
-            if (CObject3D* o = ModelObject((int)i)) {
-                for (int k = 0; k < o->nVertices; k++) {
-                    CVertex& v = o->Vertices[k];
-                    for (int j = 0; j < 4; j++) {
-                        v.Weights[j] = 0;
-                        v.Bones[j] = 0;
-                    }
-                    v.tag = 0;
-                }
-            }
+            if (CObject3D* o = ModelObject((int)i)) ClearSkinFields(o);
         } else if (models[i].children.size() > 15) {
             models[i].limb = -1;
         }

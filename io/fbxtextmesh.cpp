@@ -291,14 +291,7 @@ void FBXReadMesh(BASIC3D*, FILE* f, const char* line) {
         o = new CObject3D;
         o->Cube(1, 1, 1);
     }
-    for (int i = 0; i < o->nVertices; i++) {
-        CVertex& v = o->Vertices[i];
-        for (int k = 0; k < 4; k++) {
-            v.Weights[k] = 0;
-            v.Bones[k] = 0;
-        }
-        v.tag = 0;
-    }
+    FBXBinary::ClearSkinFields(o);
     FBX.FreeTemp();
 
     FBXModel m;
