@@ -182,10 +182,6 @@ bool SelectLights() {
 void PoseLightOnCurrentObject() { StandIn("PoseLightOnCurrentObject"); }
 void PoseGreenVegetals() { StandIn("PoseGreenVegetals"); }
 void Trees() { StandIn("Trees"); }
-int GetVegetalMouseCloser() {
-    StandIn("GetVegetalMouseCloser");
-    return -1;
-}
 void BlendingandTaping(int mode) { StandIn("BlendingandTaping", std::to_string(mode)); }
 void PoseAdded() { StandIn("PoseAdded"); }
 void Mappermania() { StandIn("Mappermania"); }

@@ -146,8 +146,6 @@ bool SelectLights();
 void PoseLightOnCurrentObject();
 void PoseGreenVegetals();
 void Trees();
-// The plant under the mouse by the plants' boxes: none (-1) until the plants' level meshes exist.
-int GetVegetalMouseCloser();
 // Modelling tools (subsystems 34, 36): bend and taper, replicate placing, UV mapping, spray.
 void BlendingandTaping(int mode);
 void PoseAdded();

@@ -116,7 +116,7 @@ void clearLeft() {
 }
 
 // The move of the selection to the picked point, each coordinate snapped toward zero to 0.05.
-void moveToPoint(ZOR& z) {
+void moveToPoint() {
     auto snap = [](float v) { return std::trunc(v * 20.0f) * 0.05f; };
     if (!PointerDecalageWorldActive) return;
     const CVector t = PointerDecalageWorld;
@@ -234,7 +234,7 @@ void clickActions(ZOR& z) {
     }
     if (TabKeys[KEY_LCONTROL] && !TabKeys[KEY_LSHIFT]) SELECTED_TEXTURE = stripEntry(FACE_NT, SELECTED_TEXTURE);
     if (TabKeys[KEY_LCONTROL] && TabKeys[KEY_LSHIFT]) {
-        moveToPoint(z);
+        moveToPoint();
         PREVIOUS_CLICK = SELECTION = ENTERMOVING = 0;
         clearLeft();
         activated = 1;

@@ -11,9 +11,11 @@
 #include "mesh/vecops.h"
 #include "modelling/replicate.h"
 #include "render/3d_api_base.h"
+#include "scene/vegetal.h"
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 
 int FACE = -1;
@@ -250,6 +252,56 @@ int GetObjectMouseCloserPOZ() { return placingPick(true); }
 int GetObjectMouseCloserPOZNOADD() {
     if ((TOGGLE_SELECTION && TOGGLE_ADDED) || Scene.NbWorldObjects == 0) return -1;
     return placingPick(false);
+}
+
+CObject3D* CubeVegetal(CVegetal* plant) {
+    const CVector at = plant->position;
+    CVector lo = at, hi = at;
+    const int last = plant->LevelCount < VEGETAL_LEVELS - 1 ? plant->LevelCount : VEGETAL_LEVELS - 1;
+    for (int k = 0; k <= last; k++) {
+        const CObject3D* m = plant->Levels[k];
+        if (!m) continue;
+        for (int i = 0; i < m->nVertices; i++) {
+            // The world position (the plant's placement is a translation) pushed out by 1.05.
+            const CVector q = vadd(at, vscale(m->Vertices[i].Stok, 1.05f));
+            lo = vmake(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
+            hi = vmake(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
+        }
+    }
+    CObject3D* box = new CObject3D;
+    box->Coo = vscale(vadd(lo, hi), 0.5f);
+    box->Cube(hi.x - box->Coo.x, hi.y - box->Coo.y, hi.z - box->Coo.z);
+    box->Rot = vmake(0, 0, 0);
+    return box;
+}
+
+int GetVegetalMouseCloser() {
+    ZOR& z = Scene;
+    const MouseRay ray = GetMouseRay();
+    FACE = -1;
+    float best = 50000.0f;
+    int result = -1;
+    const int n = std::min(z.NbVegetals, 8192);
+    for (int i = 0; i < n && z.Vegetals; i++) {
+        CVegetal* plant = z.Vegetals[i][0];
+        if (!plant) continue;
+        CObject3D* box = CubeVegetal(plant);
+        const float distance = lineDistance(ray, box->Coo);
+        const float radius = box->CalculateRadius();
+        box->Calculate();
+        if (distance < radius) {
+            CVector hit;
+            const int f = FaceSearch(ray, box, 1.0f, &best, &hit, false, NO_SKIP, nullptr, true);
+            if (f >= 0) {
+                FACE = f;
+                result = i;
+                if (std::fabs(box->Faces[f].NormCalc.y) < 0.1f) Pointer = hit;
+            }
+        }
+        box->Free();
+        delete box;
+    }
+    return result;
 }
 
 void Precalcs() {

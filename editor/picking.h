@@ -56,6 +56,13 @@ int GetObjectMouseCloser();
 extern int TAG_DONTDRAWIMP;
 int GetObjectMouseCloserPOZ();
 int GetObjectMouseCloserPOZNOADD();
+// Plants by click: each plant (its first model) wrapped in a temporary box, the middle half of its
+// level meshes' extent enlarged by 1.05 about its position; the plant whose box's first face hit
+// is nearest, -1 none (FACE set on a hit, Pointer on steep faces). CubeVegetal makes the box (the
+// caller frees it).
+class CVegetal;
+CObject3D* CubeVegetal(CVegetal* plant);
+int GetVegetalMouseCloser();
 // The bone palettes of every skinned world object from its placement.
 void Precalcs();
 // Segment a-b against the object's faces whose tag differs from tag (world positions from the

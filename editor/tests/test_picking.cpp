@@ -20,6 +20,7 @@
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 #include "scene/tests/bonechain.h"
+#include "scene/vegetal.h"
 #include "scene/zor.h"
 #include "textures/alphaselection.h"
 
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -610,6 +612,74 @@ TEST_F(Picking, SurfaceForPlacing) {
     Pointer = vmake(7, 7, 7);
     EXPECT_EQ(GetObjectMouseCloserPOZ(), -1);  // the world box is not searched
     EXPECT_EQ(Pointer.x, 7);
+}
+
+}  // namespace
+
+namespace {
+
+struct PlantPicking : Picking {
+    void TearDown() override {
+        for (int i = 0; i < Scene.NbVegetals; i++) Scene.Vegetals[i][0] = nullptr;
+        Scene.NbVegetals = 0;
+        for (CObject3D* m : meshes) FreeObject(m);
+        Picking::TearDown();
+    }
+    // A plant at p whose one level mesh is a box of the given size.
+    CVegetal* Plant(CVector p, float size) {
+        plants.emplace_back(new CVegetal);
+        CVegetal* v = plants.back().get();
+        v->position = p;
+        CObject3D* m = new CObject3D;
+        if (size > 0) m->Cube(size, size, size);
+        meshes.push_back(m);
+        v->Levels[0] = m;
+        v->LevelCount = 0;
+        Scene.Vegetals[Scene.NbVegetals][0] = v;
+        Scene.NbVegetals++;
+        return v;
+    }
+    std::vector<std::unique_ptr<CVegetal>> plants;
+    std::vector<CObject3D*> meshes;
+};
+
+TEST_F(PlantPicking, BoxesUnderTheMouse) {
+    // The box covers the middle half of the enlarged extent: a mesh of 4 gives a box of +-1.05.
+    CVegetal* v = Plant(vmake(0, 0, 0), 4);
+    CObject3D* box = CubeVegetal(v);
+    EXPECT_NEAR(box->CalculateRadius(), std::sqrt(3.0f) * 1.05f, 1e-4);
+    box->Free();
+    delete box;
+    Pointer = vmake(7, 7, 7);
+    EXPECT_EQ(GetVegetalMouseCloser(), 0);
+    EXPECT_GE(FACE, 0);
+    EXPECT_NEAR(Pointer.z, 1.05f, 1e-4);
+    // Near the tips of the plant (x = 1.5 at its depth): missed.
+    const CVector2 tip = Render.Project2D(vmake(1.5f, 0, 2));
+    xMouse = (int)tip.x;
+    EXPECT_EQ(GetVegetalMouseCloser(), -1);
+    xMouse = W / 2;
+    // A nearer plant wins; a plant without vertices is never hit.
+    Plant(vmake(0, 0, 3), 4);
+    Plant(vmake(0, 0, 6), 0);
+    EXPECT_EQ(GetVegetalMouseCloser(), 1);
+    // At the same distance the lower index stays.
+    Plant(vmake(0, 0, 3), 4);
+    EXPECT_EQ(GetVegetalMouseCloser(), 1);
+}
+
+TEST_F(PlantPicking, ClickInPlantMode) {
+    Plant(vmake(0, 0, 0), 4);
+    Plant(vmake(0, 0, 3), 4);
+    TOGGLE_GREEN = 1;
+    Scene.CurrentWorldObject = 0;
+    Frame(1, W / 2, H / 2);
+    Look(vmake(0, 0, 10), vmake(0, 0, 0));  // the view the frame's drawing would load
+    Frame(0, W / 2, H / 2);
+    EXPECT_EQ(Scene.CurrentWorldObject, 1);
+    EXPECT_EQ(Scene.PreviousWorldObject, 0);
+    EXPECT_EQ(activated, 1);
+    TOGGLE_GREEN = 0;
 }
 
 }  // namespace
