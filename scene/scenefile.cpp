@@ -13,9 +13,11 @@
 #include "render/3d_api_base.h"
 #include "scene/stream/datacontainer.h"
 #include "scene/stream/myfile.h"
+#include "scene/vertexbuffers.h"
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -26,11 +28,13 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 size_t (*SCENE_FILE_WRITE)(const void*, size_t, size_t, FILE*) = fwrite;
 long long SCENE_TRACK_MEMORY_LIMIT = 2LL << 30;
+int SCENE_LOAD_WORKERS = 0;
 
 namespace {
 
@@ -600,6 +604,7 @@ struct Staged {
     std::vector<LightIn> lights;
     ObjectList precalc, world, added;
     std::vector<PoseIn> poses;
+    std::vector<unsigned char> grouped;  // per added object decoded by a worker
 
     ~Staged() {
         if (anim) ANIM_ReleaseTracks(anim.get());
@@ -612,6 +617,8 @@ public:
     CDataReader& r;
     const char* path;
     std::string error;
+    std::atomic<unsigned char>* busy = nullptr;  // the scene's job marks
+    int budget = 1;                              // workers for packed added objects
     explicit Parser(CDataReader& reader, const char* p) : r(reader), path(p) {}
 
     bool ok() const { return error.empty(); }
@@ -1300,14 +1307,101 @@ bool ReadAddedRecord(CDataReader& r, const AddedForm& f, int index, CObject3D& o
     return !r.overrun && FacesFit(o);
 }
 
-// The added objects block: its objects into `out`, its pose entries into `poses`.
-bool ReadAddedBlock(Parser& p, const char* h, ObjectList& out, std::vector<PoseIn>& poses) {
+// What one worker made of one packed added record.
+struct AddedJob {
+    int at = 0, length = 0;     // the frame in the input
+    CObject3D* object = nullptr;
+    std::vector<PoseIn> poses;
+    bool ok = false;
+    unsigned char grouped = 0;  // normals smoothed across faces of one texture
+};
+
+// Vertex pointers and normals of a decoded added object. Bit 0x10 of its shadow tag smooths
+// faces of one texture together (their tags carry the texture meanwhile).
+unsigned char AddedNormals(CObject3D& o) {
+    if (!o.Vertices) return 0;
+    o.SetFaces();
+    unsigned char grouped = 0;
+    if (o.Status2 & 0x10) {
+        for (int i = 0; i < o.nFaces; i++) o.Faces[i].tag = o.Faces[i].nT;
+        o.CalculateNormalsSmoothingGroups2();
+        for (int i = 0; i < o.nFaces; i++) o.Faces[i].tag = 0;
+        grouped = 1;
+    } else {
+        o.CalculateNormals(-1);
+    }
+    TestAndNormalize(&o);
+    return grouped;
+}
+
+// The per-object frames of an added block, decoded on up to `budget` workers that take jobs in
+// turn; the busy marks say which jobs still run. Results are kept per job and applied by the
+// caller in record order, so they do not depend on which worker ran first. A worker that cannot
+// start leaves its jobs to the threads that did (the calling thread at least).
+void DecodeAddedJobs(const char* data, bool rawFrames, const AddedForm& f, std::vector<AddedJob>& jobs,
+                     std::atomic<unsigned char>* busy, int budget) {
+    std::atomic<int> next{0};
+    auto work = [&]() {
+        for (int j; (j = next.fetch_add(1, std::memory_order_relaxed)) < (int)jobs.size();) {
+            AddedJob& job = jobs[j];
+            CDataReader r;
+            if (rawFrames) r.setRaw();
+            job.object = new CObject3D();
+            job.ok = r.getLZ(data + job.at, job.length) == job.length &&
+                     ReadAddedRecord(r, f, j, *job.object, job.poses) && r.cursor == r.size;
+            if (job.ok) job.grouped = AddedNormals(*job.object);
+            busy[j % SCENE_LZ_JOBS].store(0, std::memory_order_release);
+        }
+    };
+    for (size_t j = 0; j < jobs.size(); j++) busy[j % SCENE_LZ_JOBS].store(1, std::memory_order_relaxed);
+    std::vector<std::thread> pool;
+    const int extra = std::min(budget, (int)jobs.size()) - 1;
+    for (int t = 0; t < extra; t++) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+}
+
+// The added objects block: its objects into `out`, its pose entries into `poses`, in record
+// order. Per-object frames are decoded by workers; `grouped` gets each object's normal grouping.
+bool ReadAddedBlock(Parser& p, const char* h, ObjectList& out, std::vector<PoseIn>& poses,
+                    std::vector<unsigned char>& grouped, std::atomic<unsigned char>* busy, int budget) {
     const AddedForm f = AddedFormOf(h);
-    return ReadObjectBlock(p, h, "added objects", f.packed, f.perObject, f.encoding == 0, [&](CDataReader& r) {
-        const int index = (int)out.items.size();
-        out.items.push_back(new CObject3D());
-        return ReadAddedRecord(r, f, index, *out.items.back(), poses);
-    });
+    const char* what = "added objects";
+    if (!f.packed || !f.perObject)
+        return ReadObjectBlock(p, h, what, f.packed, f.perObject, f.encoding == 0, [&](CDataReader& r) {
+            const int index = (int)out.items.size();
+            out.items.push_back(new CObject3D());
+            return ReadAddedRecord(r, f, index, *out.items.back(), poses);
+        });
+    // The main thread only finds the frames; the workers unpack and decode them.
+    const int at = p.r.cursor;
+    if (!p.need(4, what)) return false;
+    const int n = p.r.readInt();
+    if (n < 0 || n > SCENE_OBJECTS) return p.damaged(at, what);
+    std::vector<AddedJob> jobs(n);
+    for (AddedJob& job : jobs) {
+        job.at = p.r.cursor;
+        if (!p.need(8, what)) return false;
+        const int32_t packed = p.r.readInt();
+        if (packed < 0 || packed > p.left() - 4) return p.damaged(job.at, what);
+        job.length = packed + 8;
+        p.r.cursor = job.at + job.length;
+    }
+    DecodeAddedJobs(p.r.data, Flag(h, 26) != 0, f, jobs, busy, budget);
+    bool ok = true;
+    for (AddedJob& job : jobs) {
+        out.items.push_back(job.object);
+        if (ok && !job.ok) ok = p.damaged(job.at, what);
+        poses.insert(poses.end(), job.poses.begin(), job.poses.end());
+        grouped.push_back(job.grouped);
+    }
+    return ok;
 }
 
 // A block of a later share that this version does not read: a file holding one is refused.
@@ -1333,7 +1427,7 @@ bool ReadWorldAndRefuseOthers(Parser& p, Staged& s) {
     const LaterBlock lightmaps[] = {{Word(h, 11) != 0, "lightmaps"}};
     if (!RefusePresent(p, lightmaps)) return false;
     if (Word(h, 0) != 0 && !ReadWorldBlock(p, h, false, s.world)) return false;
-    if (Word(h, 1) > 0 && !ReadAddedBlock(p, h, s.added, s.poses)) return false;
+    if (Word(h, 1) > 0 && !ReadAddedBlock(p, h, s.added, s.poses, s.grouped, p.busy, p.budget)) return false;
     const LaterBlock added[] = {{Flag(h, 4) != 0, "added-object properties"}};
     return RefusePresent(p, added);
 }
@@ -1748,8 +1842,8 @@ static void TakePrecalculatedWorld(ZOR& z, ObjectList& in, int encoding, bool pe
 
 // The added objects replace those of the scene (an import adds them after them, its texture
 // numbers moved as the world's are); pose entries go to the slots of their object.
-static void TakeAddedObjects(ZOR& z, ObjectList& in, std::vector<PoseIn>& poses, const char* h, bool import,
-                             int offset) {
+static void TakeAddedObjects(ZOR& z, ObjectList& in, std::vector<PoseIn>& poses,
+                             const std::vector<unsigned char>& grouped, const char* h, bool import, int offset) {
     memset(z.TextureStatus, 0, sizeof z.TextureStatus);
     memset(z.BumpStatus, 0, sizeof z.BumpStatus);
     if (Word(h, 1) <= 0) return;
@@ -1777,7 +1871,9 @@ static void TakeAddedObjects(ZOR& z, ObjectList& in, std::vector<PoseIn>& poses,
                     F.nT2 = 0;
                 }
             }
-        if (a.Vertices) {
+        const size_t k = (size_t)(i - first);
+        if (k < grouped.size()) z.AddedNormalsGrouped[i] = grouped[k];  // made by a worker
+        else if (a.Vertices) {
             a.SetFaces();
             a.CalculateNormals(-1);
         }
@@ -1843,6 +1939,8 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
         return false;
     }
     Parser p(r, name);
+    p.busy = LZBusy;
+    p.budget = SCENE_LOAD_WORKERS > 0 ? SCENE_LOAD_WORKERS : (int)std::thread::hardware_concurrency() + 1;
     std::unique_ptr<Staged> s(new Staged);
     bool parsed;
     try {
@@ -2016,7 +2114,7 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
             if (Textures[t].used == 1) offset = t + 1;
     if (Word(h, 0) != 0) TakeWorldObjects(*this, s->world, h, import, offset);
     if (LoadProgress) LoadProgress("objects added...", 0.25f);
-    TakeAddedObjects(*this, s->added, s->poses, h, import, offset);
+    TakeAddedObjects(*this, s->added, s->poses, s->grouped, h, import, offset);
     if (LoadProgress) LoadProgress("misc stuffs...", 0.3f);
 
     // Lights.

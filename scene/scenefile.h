@@ -51,3 +51,6 @@ extern size_t (*SCENE_FILE_WRITE)(const void* data, size_t size, size_t n, FILE*
 // Keyframe tracks are made for all 8192 object slots: a frame count whose tracks would take more
 // bytes than this (2 GB; 8192 x 72 bytes a frame) is refused. Fuzzing lowers it.
 extern long long SCENE_TRACK_MEMORY_LIMIT;
+
+// Workers that decode the packed added objects of a load; 0: the processors + 1.
+extern int SCENE_LOAD_WORKERS;

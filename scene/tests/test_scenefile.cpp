@@ -1239,10 +1239,14 @@ TEST(AddedRecords, SaveLoadSaveIsStableInEveryForm) {
         const std::string second = SavedLit(*b.z, options, "a2.zor");
         ASSERT_TRUE(b.z->Load("m", second.data(), (int)second.size(), 0x4 | 0x400)) << b.z->loadError;
         const std::string third = SavedLit(*b.z, options, "a3.zor");
-        if (!(options & 0xE0)) EXPECT_EQ(FirstDifference(second, first), -1);
+        if (!(options & 0xE0)) {
+            EXPECT_EQ(FirstDifference(second, first), -1);
+        }
         // Compact morph keys quantize against each key's own box, which the reader does not
         // keep: only their corners move, by a unit in the last place per resave.
-        if (!(options & 0xC0)) EXPECT_EQ(FirstDifference(third, second), -1);
+        if (!(options & 0xC0)) {
+            EXPECT_EQ(FirstDifference(third, second), -1);
+        }
         const CObject3D& plain = *b.z->AddedObjects[0];
         EXPECT_STREQ(plain.KeyNames, "TEXTURE COMPRESSED");
         EXPECT_EQ(plain.Status2, 18);
@@ -1292,5 +1296,40 @@ TEST(AddedRecords, DamagedRecordsAreRefused) {
     // A raw text of 4096 characters overflows the reader's buffer.
     std::string longText = good.substr(0, text) + std::string(4100, 'x') + good.substr(text);
     EXPECT_FALSE(b.z->Load("long", longText.data(), (int)longText.size(), 0));
+    ClearWorld(*a.z);
+}
+
+TEST(AddedRecords, WorkerBudgetsGiveTheSameScene) {
+    Owned a;
+    Fill(*a.z, 0);
+    AddAdded(*a.z);
+    for (int i = 0; i < 12; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "prop_%d", i);
+        a.z->AddedObjects[a.z->NbAddedObjects++] = WorldObject(name, 6 + i, 1.0f + 0.5f * i);
+    }
+    for (int options : {0, 0x40, 0x1000}) {
+        SCOPED_TRACE(options);
+        const std::string first = SavedLit(*a.z, options, "wb.zor");
+        std::string reference;
+        for (int budget : {1, 2, 8}) {
+            SCOPED_TRACE(budget);
+            SCENE_LOAD_WORKERS = budget;
+            Owned b;
+            ASSERT_TRUE(b.z->Load("m", first.data(), (int)first.size(), 0x4 | 0x400)) << b.z->loadError;
+            ASSERT_EQ(b.z->NbAddedObjects, 16);
+            // The crate's shadow tag 18 groups its normals by texture; its face tags end at 0.
+            EXPECT_EQ(b.z->AddedNormalsGrouped[0], 1);
+            EXPECT_EQ(b.z->AddedNormalsGrouped[1], 0);
+            for (int k = 0; k < b.z->AddedObjects[0]->nFaces; k++) EXPECT_EQ(b.z->AddedObjects[0]->Faces[k].tag, 0);
+            EXPECT_EQ(b.z->TextureStatus[1], 1);
+            const std::string again = SavedLit(*b.z, options, "wb2.zor");
+            if (reference.empty()) reference = again;
+            EXPECT_EQ(FirstDifference(again, reference), -1);
+            for (int k = 0; k < SCENE_LZ_JOBS; k++) ASSERT_EQ(b.z->LZBusy[k].load(), 0) << k;
+            ClearWorld(*b.z);
+        }
+        SCENE_LOAD_WORKERS = 0;
+    }
     ClearWorld(*a.z);
 }
