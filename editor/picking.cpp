@@ -345,6 +345,40 @@ int GetObjectMouseCloser(int flag) {
 
 int GetObjectMouseCloser() { return GetObjectMouseCloser(1); }
 
+int QuickGetObjectMouseCloser() {
+    ZOR& z = Scene;
+    Precalcs();
+    const MouseRay ray = GetMouseRay();
+    FACE = -1;
+    float best = 50000.0f;
+    int result = -1;
+    // One object's first face hit, taken when nearer than the best.
+    auto take = [&](CObject3D* faces, float sign, int index) {
+        CVector hit;
+        const int f = FaceSearch(ray, faces, sign, &best, &hit, false, NO_SKIP, nullptr, true);
+        if (f < 0) return;
+        FACE = f;
+        result = index;
+        if (std::fabs(faces->Faces[f].NormCalc.y) < 0.1f) Pointer = hit;
+    };
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        CObject3D* o = z.WorldObjects[i];
+        if (!o || !kindFilter(o)) continue;
+        const bool skinned = z.WorldTrees && z.WorldTrees[i];
+        if (!(lineDistance(ray, o->Coo) < (skinned ? 3 * o->Radius : o->Radius))) continue;
+        if (!skinned) o->Calculate();
+        take(o, skinned ? -1.0f : kindSign(o), i);
+    }
+    for (int i = 0; i < z.NbAddedObjects; i++) {
+        CObject3D* o = z.AddedObjects[i];
+        if (!o) continue;
+        CObject3D* faces = shapedAdded(z, i, o);
+        if (!(lineDistance(ray, o->Coo) < faces->Radius)) continue;
+        take(faces, kindSign(o), i);
+    }
+    return result;
+}
+
 bool IntersectObjet(CVector a, CVector b, CObject3D* object, int tag) {
     if (!object) return false;
     CMatrix M;

@@ -49,6 +49,10 @@ int NearestFaceHit(const MouseRay& ray, CObject3D* obj, float sign, float* dista
 // the mode allows is returned. Writes FACE, the pointer and texture results above.
 int GetObjectMouseCloser(int flag);
 int GetObjectMouseCloser();
+// The quick variant: no display flags, group test or line-sphere test; skinned world objects as
+// last posed (sign -1), added objects by their own kind; the first face hit of each object is
+// its hit. The index is in the world or the added list (not told; TOGGLE_ADDED unchanged).
+int QuickGetObjectMouseCloser();
 // The surface under the mouse for placing: the object (world or added; its list not told) whose
 // first face hit along the ray is nearest, Pointer its hit point whatever the slope, FACE and the
 // texture numbers as above; -1 none. Skinned objects are taken as last posed; with

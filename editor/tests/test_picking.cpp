@@ -683,3 +683,23 @@ TEST_F(PlantPicking, ClickInPlantMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Picking, QuickPick) {
+    World(Box(vmake(0, 0, 0)));
+    Added(Box(vmake(0, 0, 3)));
+    for (int& g : Scene.GroupMasks) g = 0;  // no group test here
+    Scene.WorldObjects[0]->Status5 = 0;      // nor display flags
+    EXPECT_EQ(QuickGetObjectMouseCloser(), 0);  // the added box, index shared
+    EXPECT_EQ(TOGGLE_ADDED, 0);
+    EXPECT_NEAR(Pointer.z, 4, 1e-4);
+    Scene.AddedObjects[0]->Coo = vmake(50, 0, 0);
+    EXPECT_EQ(QuickGetObjectMouseCloser(), 0);  // the world box
+    EXPECT_NEAR(Pointer.z, 1, 1e-4);
+    FILTER_VOID = 0;
+    EXPECT_EQ(QuickGetObjectMouseCloser(), -1);
+    EXPECT_EQ(FACE, -1);
+}
+
+}  // namespace
