@@ -9,6 +9,7 @@
 #include "pointcloud/marchingcubes.h"
 #include "pointcloud/meshdistance.h"
 #include "pointcloud/triangulate.h"
+#include "pointcloud/voxelnormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,10 +194,85 @@ int cloud_reconstruct(int argc, char** argv)
     return 0;
 }
 
+// Computes or orients a cloud's normals and writes x y z nx ny nz lines through a temporary file
+// and a rename.
+int cloud_normals(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "kestomar cloud normals: IN OUT.xyz METHOD (voxel, orient, mesh1, mesh2)\n");
+        return 1;
+    }
+    const char *in = argv[2], *out = argv[3], *method = argv[4];
+    const int level = std::strcmp(method, "mesh1") == 0 ? 1 : std::strcmp(method, "mesh2") == 0 ? 2 : 0;
+    const bool orient = std::strcmp(method, "orient") == 0;
+    if (!level && !orient && std::strcmp(method, "voxel") != 0) {
+        std::fprintf(stderr, "kestomar cloud normals: unknown method '%s' (voxel, orient, mesh1, mesh2)\n", method);
+        return 1;
+    }
+    const char* dot = std::strrchr(in, '.');
+    if (!dot || std::strcmp(dot, ".xyz") != 0) {
+        std::fprintf(stderr, "kestomar cloud normals: %s: not an .xyz cloud\n", in);
+        return 1;
+    }
+    std::vector<float> points, normals;
+    std::string error;
+    if (!ReadCloudFile(in, points, normals, error)) {
+        std::fprintf(stderr, "kestomar cloud normals: %s: %s\n", in, error.c_str());
+        return 1;
+    }
+    if (orient && normals.empty()) {
+        std::fprintf(stderr, "kestomar cloud normals: %s: orient needs a normal on every line\n", in);
+        return 1;
+    }
+    const int n = (int)(points.size() / 3);
+    std::unique_ptr<CObject3D, void (*)(CObject3D*)> cloud(new CObject3D(), [](CObject3D* o) {
+        o->Free();
+        delete o;
+    });
+    cloud->Init(n, 0);
+    for (int i = 0; i < n; i++) {
+        CVertex& v = cloud->Vertices[i];
+        v.Stok.Init(points[3 * (size_t)i], points[3 * (size_t)i + 1], points[3 * (size_t)i + 2]);
+        if (normals.empty()) v.Norm.Init(0, 0, 0);
+        else v.Norm.Init(normals[3 * (size_t)i], normals[3 * (size_t)i + 1], normals[3 * (size_t)i + 2]);
+    }
+    int flipped = orient ? CalculateNormalsVerticesAround(cloud.get()) : CalculateNormalsVertices(cloud.get());
+    // Four passes, as the editor's remesh orientation commands run them.
+    for (int k = 0; level && k < 4; k++) flipped += CalculateNormalsVerticesGen(cloud.get(), level);
+
+    const std::string tmp = std::string(out) + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    bool ok = f != nullptr;
+    for (int i = 0; ok && i < n; i++) {
+        const CVertex& v = cloud->Vertices[i];
+        ok = std::fprintf(f, "%.6f %.6f %.6f %.6f %.6f %.6f\n", v.Stok.x, v.Stok.y, v.Stok.z, v.Norm.x, v.Norm.y,
+                          v.Norm.z) > 0;
+    }
+    if (f && std::fclose(f) != 0) ok = false;
+    if (ok) ok = std::rename(tmp.c_str(), out) == 0;
+    if (!ok) {
+        std::remove(tmp.c_str());
+        std::fprintf(stderr, "kestomar cloud normals: cannot write '%s'\n", out);
+        return 1;
+    }
+    std::printf("points %d\nflipped %d\n", n, flipped);
+    if (!normals.empty()) {
+        int same = 0;
+        for (int i = 0; i < n; i++) {
+            const CVector& m = cloud->Vertices[i].Norm;
+            const float* t = &normals[3 * (size_t)i];
+            if (m.x * t[0] + m.y * t[1] + m.z * t[2] > 0.0f) same++;
+        }
+        std::printf("agree %.2f\n", n ? 100.0 * same / n : 0.0);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int cli_cloud(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "normals") == 0) return cloud_normals(argc, argv);
     if (argc >= 5 && std::strcmp(argv[1], "reconstruct") == 0) return cloud_reconstruct(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "register") == 0) {
         const char* mode = nullptr;

@@ -254,3 +254,53 @@ TEST(CliCloud, ReconstructPrintsItsMeasuresAndWritesTheMesh)
     EXPECT_EQ(run({"cloud", "reconstruct", pwn, "x.rec", "mc", "6"}, &text, &err), 1);
     EXPECT_TRUE(cli_test::read_all("x.rec").empty());
 }
+
+// Normals of a real cloud with its own normals: the lines printed, the file written, and the
+// refusals.
+TEST(CliCloud, NormalsOrientAndVoxel)
+{
+    const std::string kitten = CgalDataFile("kitten.xyz");
+    std::vector<float> points, normals;
+    std::string error;
+    ASSERT_TRUE(ReadCloudFile(kitten.c_str(), points, normals, error)) << error;
+    const size_t n = points.size() / 3;
+    for (const char* method : {"orient", "voxel"}) {
+        std::string out, err;
+        ASSERT_EQ(run({"cloud", "normals", kitten, "normals_out.xyz", method}, &out, &err), 0) << err;
+        int count = -1, flipped = -1;
+        float agree = -1;
+        ASSERT_EQ(std::sscanf(out.c_str(), "points %d\nflipped %d\nagree %f", &count, &flipped, &agree), 3) << out;
+        EXPECT_EQ((size_t)count, n);
+        EXPECT_GE(flipped, 0);
+        EXPECT_TRUE(agree >= 0 && agree <= 100) << out;
+        std::printf("[ figures ] kitten %s: %s", method, out.c_str());
+        std::vector<float> p2, n2;
+        ASSERT_TRUE(ReadCloudFile("normals_out.xyz", p2, n2, error)) << error;
+        ASSERT_EQ(p2.size(), points.size());
+        ASSERT_EQ(n2.size(), points.size());
+        for (size_t i = 0; i < n; i++) {
+            const float l = n2[3 * i] * n2[3 * i] + n2[3 * i + 1] * n2[3 * i + 1] + n2[3 * i + 2] * n2[3 * i + 2];
+            ASSERT_NEAR(l, 1.0f, 1e-3f) << i;
+        }
+    }
+    writeFile("normals_bare.xyz", "1 2 3\n4 5 6\n7 8 9.5\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"cloud", "normals", kitten, "o.xyz", "sideways"}, 1},
+        {{"cloud", "normals", "normals_bare.xyz", "o.xyz", "orient"}, 1},  // orient needs normals
+        {{"cloud", "normals", CgalDataFile("meshes/dino.off"), "o.xyz", "voxel"}, 1},
+        {{"cloud", "normals", "missing.xyz", "o.xyz", "voxel"}, 1},
+        {{"cloud", "normals", kitten, "o.xyz"}, 2},  // a usage error
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(run(c.args, &out, &err), c.status) << c.args.back();
+        EXPECT_FALSE(err.empty());
+        EXPECT_TRUE(out.empty()) << out;
+    }
+    std::string out, err;
+    ASSERT_EQ(run({"cloud", "normals", "normals_bare.xyz", "bare_out.xyz", "voxel"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.find("agree"), std::string::npos) << out;
+}

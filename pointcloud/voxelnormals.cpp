@@ -1,0 +1,305 @@
+#include "pointcloud/voxelnormals.h"
+
+#include "pointcloud/cloudnormals.h"
+#include "pointcloud/cloudselect.h"
+#include "pointcloud/marchingcubes.h"
+#include "pointcloud/triangulate.h"
+
+#include "core/framestate.h"
+#include "mesh/object3d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+bool finite(const CVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+struct VoxelGrid {
+    CVector min, max;
+    long long nx = 0, ny = 0, nz = 0;
+    long long cells() const { return nx * ny * nz; }
+};
+
+// Radius from the cloud's finite vertices, bounds widened over them and over the extra surface's
+// vertices, then the margin; false for a cloud without extent.
+bool buildGrid(const CObject3D* cloud, const CObject3D* extra, int N, VoxelGrid& g)
+{
+    float r2 = 0.0f;
+    CVector mn, mx;
+    mn.Init(10000000.0f, 10000000.0f, 10000000.0f);
+    mx.Init(-10000000.0f, -10000000.0f, -10000000.0f);
+    auto widen = [&](const CVector& p) {
+        mn.Init(std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z));
+        mx.Init(std::max(mx.x, p.x), std::max(mx.y, p.y), std::max(mx.z, p.z));
+    };
+    bool any = false;
+    for (int i = 0; i < cloud->nVertices; i++) {
+        const CVector& p = cloud->Vertices[i].Stok;
+        if (!finite(p)) continue;
+        any = true;
+        r2 = std::max(r2, p.x * p.x + p.y * p.y + p.z * p.z);
+        widen(p);
+    }
+    if (!any || !(r2 > 0.0f)) return false;
+    if (extra)
+        for (int i = 0; i < extra->nVertices; i++)
+            if (finite(extra->Vertices[i].Stok)) widen(extra->Vertices[i].Stok);
+    const float m = 0.1f * std::sqrt(r2);
+    g.min.Init(mn.x - m, mn.y - m, mn.z - m);
+    g.max.Init(mx.x + m, mx.y + m, mx.z + m);
+    const float e[3] = {g.max.x - g.min.x, g.max.y - g.min.y, g.max.z - g.min.z};
+    if (!(e[0] > 0.0f && e[1] > 0.0f && e[2] > 0.0f) || !std::isfinite(e[0] + e[1] + e[2])) return false;
+    // Strict tests: with x and y tied for the smallest extent, z gets the N cells.
+    int s = 2;
+    if (e[0] < e[1] && e[0] < e[2]) s = 0;
+    else if (e[1] < e[0] && e[1] < e[2]) s = 1;
+    const float inv = 1.0f / e[s];
+    double n[3];
+    for (int k = 0; k < 3; k++) {
+        n[k] = k == s ? (double)N : (double)(long long)std::min(e[k] * (float)N * inv, 1e9f);
+        if (n[k] < 1.0) n[k] = 1.0;
+    }
+    const double total = n[0] * n[1] * n[2];
+    if (total > (double)CLOUDSELECT_MAX_CELLS) {
+        const double f = std::cbrt((double)CLOUDSELECT_MAX_CELLS / total);
+        for (double& c : n) c = std::max(1.0, std::floor(c * f));
+    }
+    g.nx = (long long)n[0];
+    g.ny = (long long)n[1];
+    g.nz = (long long)n[2];
+    return true;
+}
+
+long long axis(float v, float lo, float hi, long long n)
+{
+    const long long i = (long long)((v - lo) * (float)(n - 1) / (hi - lo));
+    return std::min(std::max(i, 0LL), n - 1);
+}
+
+void cellOf(const VoxelGrid& g, const CVector& p, long long& ix, long long& iy, long long& iz)
+{
+    ix = axis(p.x, g.min.x, g.max.x, g.nx);
+    iy = axis(p.y, g.min.y, g.max.y, g.ny);
+    iz = axis(p.z, g.min.z, g.max.z, g.nz);
+}
+
+long long linear(const VoxelGrid& g, long long ix, long long iy, long long iz) { return (ix * g.ny + iy) * g.nz + iz; }
+
+float dot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Every vertex votes its normal into its cell's sum, turned by the occupancy runs around it
+// (kept when o . n >= threshold, negated otherwise). False when the grid has no extent or cannot
+// be allocated.
+bool voteSums(CObject3D* cloud, float threshold, VoxelGrid& g, std::vector<CVector>& sums)
+{
+    if (!buildGrid(cloud, nullptr, 100, g)) return false;
+    std::vector<unsigned char> occ;
+    try {
+        occ.assign((size_t)g.cells(), 0);
+        sums.resize((size_t)g.cells());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    long long ix, iy, iz;
+    for (int i = 0; i < cloud->nVertices; i++) {
+        if (!finite(cloud->Vertices[i].Stok)) continue;
+        cellOf(g, cloud->Vertices[i].Stok, ix, iy, iz);
+        const long long c = linear(g, ix, iy, iz);
+        occ[(size_t)c] = 1;
+        sums[(size_t)c].Init(0, 0, 0);
+    }
+    static const int steps[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int i = 0; i < cloud->nVertices; i++) {
+        const CVertex& v = cloud->Vertices[i];
+        if (!finite(v.Stok)) continue;
+        cellOf(g, v.Stok, ix, iy, iz);
+        int r[6];
+        for (int k = 0; k < 6; k++)
+            r[k] = DistanceVoxel(occ.data(), g.nx, g.ny, g.nz, ix, iy, iz, steps[k][0], steps[k][1], steps[k][2]);
+        const int a[3] = {std::min(r[0], r[1]), std::min(r[2], r[3]), std::min(r[4], r[5])};
+        float o[3];
+        for (int k = 0; k < 3; k++) {
+            const int w = a[k] < a[(k + 1) % 3] && a[k] < a[(k + 2) % 3] ? 3 : 1;
+            const int p = r[2 * k], m = r[2 * k + 1];
+            o[k] = p < m ? (float)w : (m < p ? -(float)w : 0.0f);
+        }
+        CVector dir;
+        dir.Init(o[0], o[1], o[2]);
+        dir.Normalise();
+        CVector& s = sums[(size_t)linear(g, ix, iy, iz)];
+        if (dot(dir, v.Norm) >= threshold) s.Init(s.x + v.Norm.x, s.y + v.Norm.y, s.z + v.Norm.z);
+        else s.Init(s.x - v.Norm.x, s.y - v.Norm.y, s.z - v.Norm.z);
+    }
+    for (CVector& s : sums) s.Normalise();
+    return true;
+}
+
+// The temporary surface of the remesh orientation, disposed of whole.
+struct SurfaceDeleter {
+    void operator()(CObject3D* o) const
+    {
+        o->Free();
+        delete o;
+    }
+};
+
+// Sums of the surface's face normals spread over the 27 cells around samples × samples points of
+// every face; false for a cloud without extent or storage that cannot be allocated.
+bool spreadSurface(CObject3D* cloud, const CObject3D* surface, int N, int samples, VoxelGrid& g,
+                   std::vector<CVector>& sums)
+{
+    if (!buildGrid(cloud, surface, N, g)) return false;
+    try {
+        sums.resize((size_t)g.cells());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    long long ix, iy, iz;
+    for (auto& s : sums) s.Init(0, 0, 0);
+    const float step = 1.0f / (float)samples;
+    for (int f = 0; f < surface->nFaces; f++) {
+        const CFace& F = surface->Faces[f];
+        if (F.v0 < 0 || F.v1 < 0 || F.v2 < 0 || F.v0 >= surface->nVertices || F.v1 >= surface->nVertices ||
+            F.v2 >= surface->nVertices)
+            continue;
+        const CVector &p0 = surface->Vertices[F.v0].Stok, &p1 = surface->Vertices[F.v1].Stok,
+                      &p2 = surface->Vertices[F.v2].Stok;
+        if (!finite(p0) || !finite(p1) || !finite(p2)) continue;
+        const CVector& m = F.Norm;
+        for (int i = 0; i < samples; i++)
+            for (int j = 0; j < samples; j++) {
+                const float a = (float)i * step, b = (float)j * step;
+                CVector s;
+                s.Init(p0.x + a * ((p1.x - p0.x) + b * (p2.x - p1.x)), p0.y + a * ((p1.y - p0.y) + b * (p2.y - p1.y)),
+                       p0.z + a * ((p1.z - p0.z) + b * (p2.z - p1.z)));
+                cellOf(g, s, ix, iy, iz);
+                for (long long x = ix - 1; x <= ix + 1; x++)
+                    for (long long y = iy - 1; y <= iy + 1; y++)
+                        for (long long z = iz - 1; z <= iz + 1; z++) {
+                            if (x < 0 || y < 0 || z < 0 || x >= g.nx || y >= g.ny || z >= g.nz) continue;
+                            CVector& c = sums[(size_t)linear(g, x, y, z)];
+                            c.Init(c.x + m.x, c.y + m.y, c.z + m.z);
+                        }
+            }
+    }
+    for (CVector& s : sums) s.Normalise();
+    return true;
+}
+
+std::unique_ptr<CObject3D, SurfaceDeleter> remesh(CObject3D* cloud, int level)
+{
+    // Shift chooses the cloud triangulation over marching cubes, as the editor's commands do.
+    CObject3D* s = TabKeys[329] ? ReModelizeObjectTriangulateOnlyVertices(cloud, level, 666, 1, 0, 0, 0)
+                                : MarchingCubesPointCloud(cloud, level, 0);
+    return std::unique_ptr<CObject3D, SurfaceDeleter>(s);
+}
+
+}  // namespace
+
+int DistanceVoxel(const unsigned char* grid, long long nx, long long ny, long long nz, long long ix, long long iy,
+                  long long iz, int dx, int dy, int dz)
+{
+    auto inside = [&](long long x, long long y, long long z) {
+        return x >= 0 && y >= 0 && z >= 0 && x < nx && y < ny && z < nz;
+    };
+    if (!inside(ix, iy, iz) || !grid[(ix * ny + iy) * nz + iz]) return 0;
+    for (int k = 1; k <= 7; k++) {
+        const long long x = ix + k * dx, y = iy + k * dy, z = iz + k * dz;
+        if (!inside(x, y, z)) return k - 1;
+        if (!grid[(x * ny + y) * nz + z]) return k;
+    }
+    return inside(ix + 8 * dx, iy + 8 * dy, iz + 8 * dz) ? -1 : 7;
+}
+
+int CalculateNormalsVerticesAround(CObject3D* cloud)
+{
+    VoxelGrid g;
+    std::vector<CVector> sums;
+    if (!voteSums(cloud, -0.5f, g, sums)) return 0;
+    int flipped = 0;
+    long long ix, iy, iz;
+    for (int i = 0; i < cloud->nVertices; i++) {
+        CVertex& v = cloud->Vertices[i];
+        if (!finite(v.Stok)) continue;
+        cellOf(g, v.Stok, ix, iy, iz);
+        if (dot(sums[(size_t)linear(g, ix, iy, iz)], v.Norm) < 0.0f) {
+            v.Norm.Init(-v.Norm.x, -v.Norm.y, -v.Norm.z);
+            flipped++;
+        }
+    }
+    return flipped;
+}
+
+void SelectNormalsVerticesAround(CObject3D* cloud)
+{
+    VoxelGrid g;
+    std::vector<CVector> sums;
+    if (!voteSums(cloud, -0.7f, g, sums)) return;
+    long long ix, iy, iz;
+    for (int i = 0; i < cloud->nVertices; i++) {
+        CVertex& v = cloud->Vertices[i];
+        if (!finite(v.Stok)) continue;
+        cellOf(g, v.Stok, ix, iy, iz);
+        if (dot(sums[(size_t)linear(g, ix, iy, iz)], v.Norm) < -0.4f) v.tag2 = 1;
+    }
+}
+
+int CalculateNormalsVertices(CObject3D* cloud)
+{
+    VoxelGrid g;
+    if (!buildGrid(cloud, nullptr, 100, g)) return 0;
+    ICP_COMPUTE_NORMALS(cloud, 11);
+    return CalculateNormalsVerticesAround(cloud);
+}
+
+CObject3D* CleanNaNVertices(CObject3D* cloud)
+{
+    for (int i = 0; i < cloud->nVertices; i++) {
+        const CVector& p = cloud->Vertices[i].Stok;
+        cloud->Vertices[i].tag = std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z) ? 0 : 1;
+    }
+    return cloud;
+}
+
+int CalculateNormalsVerticesGen(CObject3D* cloud, int level)
+{
+    VoxelGrid g;
+    if (!buildGrid(cloud, nullptr, 128, g)) return 0;
+    auto surface = remesh(cloud, level);
+    std::vector<CVector> sums;
+    if (!surface || !spreadSurface(cloud, surface.get(), 128, 48, g, sums)) return 0;
+    int flipped = 0;
+    long long ix, iy, iz;
+    for (int i = 0; i < cloud->nVertices; i++) {
+        CVertex& v = cloud->Vertices[i];
+        if (!finite(v.Stok)) continue;
+        cellOf(g, v.Stok, ix, iy, iz);
+        if (dot(sums[(size_t)linear(g, ix, iy, iz)], v.Norm) < -0.1f) {
+            v.Norm.Init(-v.Norm.x, -v.Norm.y, -v.Norm.z);
+            flipped++;
+        }
+    }
+    return flipped;
+}
+
+void SelectNormalsVerticesMeshing(CObject3D* cloud, int level)
+{
+    CleanNaNVertices(cloud);
+    VoxelGrid g;
+    if (!buildGrid(cloud, nullptr, 50, g)) return;
+    auto surface = remesh(cloud, level);
+    std::vector<CVector> sums;
+    if (!surface || !spreadSurface(cloud, surface.get(), 50, 8, g, sums)) return;
+    long long ix, iy, iz;
+    for (int i = 0; i < cloud->nVertices; i++) {
+        CVertex& v = cloud->Vertices[i];
+        if (!finite(v.Stok)) continue;
+        cellOf(g, v.Stok, ix, iy, iz);
+        if (dot(sums[(size_t)linear(g, ix, iy, iz)], v.Norm) < -0.42f) v.tag2 = 1;
+    }
+}

@@ -1,0 +1,37 @@
+// Normal orientation and false-normal selection of point clouds over a voxel grid of their
+// local positions.
+//
+// Grid of resolution N: the box of the vertices pushed out by 0.1 radius on every side (radius:
+// the largest distance of a vertex from the origin); N cells on the strictly smallest extent (x
+// if below both others, else y if below both, else z) and extent x N / smallest on the others,
+// at least 1 each, the total capped at CLOUDSELECT_MAX_CELLS (counts scaled down alike).
+// Vertices with a NaN or infinite coordinate are skipped; a cloud without extent (all its
+// vertices at the origin) is left unchanged.
+#pragma once
+
+class CObject3D;
+
+// Run length of occupied cells from (ix, iy, iz) along the step (dx, dy, dz): 0 when the start
+// cell is empty, k when the cell k steps away is empty, k - 1 when it leaves the grid; after
+// seven occupied steps 7 when the eighth would leave the grid, else -1 (longer than seven).
+int DistanceVoxel(const unsigned char* grid, long long nx, long long ny, long long nz, long long ix, long long iy,
+                  long long iz, int dx, int dy, int dz);
+
+// Each vertex votes its normal, turned toward the side where the occupied cells end sooner, into
+// its cell's sum; normals against their cell's sum are negated. Returns the count negated.
+int CalculateNormalsVerticesAround(CObject3D* cloud);
+// The same vote (stricter); vertices whose normal lies against their cell's sum (dot below
+// -0.4) get their selection mark set. Marks are never cleared, normals never changed.
+void SelectNormalsVerticesAround(CObject3D* cloud);
+// Normals estimated from the 5 nearest vertices, then oriented as above. Returns the count
+// negated by the orientation.
+int CalculateNormalsVertices(CObject3D* cloud);
+
+// Tags every vertex 1, then 0 where a local coordinate is NaN (infinities keep 1). Returns cloud.
+CObject3D* CleanNaNVertices(CObject3D* cloud);
+// Remeshes the cloud (marching cubes at level, or, with Shift held, the cloud triangulation),
+// spreads the surface's face normals into a 128-cell grid and negates the normals lying against
+// their cell's sum (dot below -0.1). Returns the count negated.
+int CalculateNormalsVerticesGen(CObject3D* cloud, int level);
+// The same over a 50-cell grid, selecting (dot below -0.42) instead of negating.
+void SelectNormalsVerticesMeshing(CObject3D* cloud, int level);
