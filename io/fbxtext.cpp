@@ -3,6 +3,7 @@
 
 #include "io/add2basic3d.h"
 
+#include <cctype>
 #include <cstring>
 
 bool version2013 = false;
@@ -71,6 +72,20 @@ void CleanConnection(char* text, bool keepSpaces) {
 bool float_get(FILE* f, char* buf, size_t size) { return Token(f, buf, size, Skip::Values, "0123456789-."); }
 bool int_get(FILE* f, char* buf, size_t size) { return Token(f, buf, size, Skip::Values, "0123456789-"); }
 bool float_get_AZ(FILE* f, char* buf, size_t size) { return Token(f, buf, size, Skip::Keys, "0123456789-."); }
+
+bool FBXWord(FILE* f, char* buf, size_t size) {
+    if (size == 0) return false;
+    int c = std::fgetc(f);
+    while (c != EOF && std::isspace(c)) c = std::fgetc(f);
+    size_t n = 0;
+    while (c != EOF && !std::isspace(c)) {
+        if (n + 1 < size) buf[n++] = (char)c;
+        c = std::fgetc(f);
+    }
+    if (c != EOF) std::ungetc(c, f);
+    buf[n] = 0;
+    return n > 0;
+}
 
 bool FBXReadMatrix(FILE* f, CMatrix& M) {
     char buf[1024];

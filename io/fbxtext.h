@@ -39,6 +39,10 @@ bool float_get(FILE* f, char* buf, size_t size);
 bool int_get(FILE* f, char* buf, size_t size);
 bool float_get_AZ(FILE* f, char* buf, size_t size);
 
+// One whitespace-separated word, as "%s" reads it (its terminator stays in the stream), cut to
+// size - 1 characters; false at the end of the file.
+bool FBXWord(FILE* f, char* buf, size_t size);
+
 // 16 values in storage order (row by row). False at the first token that is not a number, with
 // the elements already read kept and the others as they were.
 bool FBXReadMatrix(FILE* f, CMatrix& M);
@@ -67,6 +71,18 @@ extern FBXBinary FBX;
 // lists and "*count { a: ... }" arrays. A block without vertices or polygons gives a unit box.
 // model is not used.
 void FBXReadMesh(BASIC3D* model, FILE* f, const char* line);
+
+// Limb, root and null models ("Model:" lines that are not meshes): name (the decimal id in the
+// newer generation, the quoted name in the older), Lcl properties (rotation negated), mesh -1 and
+// as id the model's limb count. A block the file cuts short adds nothing.
+void FBXReadLimb(BASIC3D* model, FILE* f, const char* line);
+// A "Texture:" block with a "FileName:" appends a texture and a material numbered by the model's
+// material count; the texture's fileName is the object's name or id (cut to 127 characters).
+void FBXReadTexture(BASIC3D* model, FILE* f, const char* line);
+// A skin cluster: its indices and weights go into the first object of FBX (at most four
+// influences a vertex, by file-vertex index), then its Transform and TransformLink. End of file
+// inside the lists ends the read. Returns 0.
+int FBXReadCluster(BASIC3D* model, FILE* f, const char* line);
 
 // The text reader's name for the model's transformed-copy hand-over (ADD2BASIC3D): the mesh of
 // that key (appended when absent) gets a copy of object transformed by M; a replaced object is

@@ -20,21 +20,6 @@ constexpr int FBX_TEXT_COPIES = 32;           // mapping copies of one file vert
 constexpr size_t FBX_TEXT_VALUES = 16777216;  // values one array may hold
 constexpr size_t TOKEN = 4096;                // longer tokens are cut (no keyword or number is)
 
-// One whitespace-separated word, as "%s" reads it (the terminator stays in the stream); false at
-// the end of the file.
-bool Word(FILE* f, char* buf) {
-    int c = std::fgetc(f);
-    while (c != EOF && std::isspace(c)) c = std::fgetc(f);
-    size_t n = 0;
-    while (c != EOF && !std::isspace(c)) {
-        if (n + 1 < TOKEN) buf[n++] = (char)c;
-        c = std::fgetc(f);
-    }
-    if (c != EOF) std::ungetc(c, f);
-    buf[n] = 0;
-    return n > 0;
-}
-
 bool Has(const char* token, const char* key) { return std::strstr(token, key) != nullptr; }
 
 // Reads an array of either generation; the token that ended it is left in buf. A newer array's
@@ -51,12 +36,12 @@ void ReadArray(FILE* f, char* buf, std::vector<T>& out) {
         if (std::sscanf(buf, std::is_integral<T>::value ? "%d" : "%f", &v) == 1 && out.size() < FBX_TEXT_VALUES)
             out.push_back(v);
     }
-    if (version2013 && std::strchr(buf, '}')) Word(f, buf);
+    if (version2013 && std::strchr(buf, '}')) FBXWord(f, buf, TOKEN);
 }
 
 // Reads up to the element's "{"; false at the end of the file.
 bool OpenElement(FILE* f, char* buf) {
-    while (Word(f, buf))
+    while (FBXWord(f, buf, TOKEN))
         if (std::strchr(buf, '{')) return true;
     return false;
 }
@@ -77,14 +62,14 @@ template <class Handle>
 void Element(FILE* f, char* buf, Handle handle) {
     if (!OpenElement(f, buf)) return;
     int depth = 1;
-    bool have = Word(f, buf);
+    bool have = FBXWord(f, buf, TOKEN);
     while (have && depth > 0) {
         depth += Depth(buf);
         if (depth <= 0) break;
         if (handle()) continue;
-        have = Word(f, buf);
+        have = FBXWord(f, buf, TOKEN);
     }
-    if (have) Word(f, buf);
+    if (have) FBXWord(f, buf, TOKEN);
 }
 
 // The copy layout of split mode: every file vertex keeps the mapping indices it is used with.
@@ -201,7 +186,7 @@ void FBXReadMesh(BASIC3D*, FILE* f, const char* line) {
     std::vector<char> token(TOKEN);
     char* buf = token.data();
     int depth = 1;
-    bool have = Word(f, buf);
+    bool have = FBXWord(f, buf, TOKEN);
     while (have && depth > 0) {
         if (Has(buf, "\"Lcl")) {
             char rest[1024] = {0};
@@ -268,7 +253,7 @@ void FBXReadMesh(BASIC3D*, FILE* f, const char* line) {
                 return false;
             });
         } else {
-            have = Word(f, buf);
+            have = FBXWord(f, buf, TOKEN);
         }
     }
     CObject3D* o = nullptr;

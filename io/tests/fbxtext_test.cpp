@@ -422,4 +422,112 @@ TEST(FbxTextMesh, RealFilesMatchAssimpTriangles) {
     FBX.Reset();
 }
 
+// An older skinned file's objects: a mesh, a limb, a texture and a cluster.
+TEST(FbxTextObjects, LimbTextureAndCluster) {
+    FBX.Reset();
+    Stream s(R"(	Model: "Model::Skin", "Mesh" {
+		Vertices: 0,0,0,1,0,0,1,1,0
+		PolygonVertexIndex: 0,1,-3
+	}
+	Model: "Model::Bone01", "Limb" {
+		Properties60:  {
+			Property: "Lcl Translation", "Lcl Translation", "A+",1,-2,3
+			Property: "Lcl Rotation", "Lcl Rotation", "A+",0,90,0
+		}
+		MultiLayer: 0
+		TypeFlags: "Skeleton"
+	}
+	Texture: "Texture::wood", "TextureVideoClip" {
+		Properties60:  {
+			Property: "Translation", "Vector", "A+",0,0,0
+		}
+		FileName: "C:\maps\wood.png"
+		RelativeFilename: "wood.png"
+	}
+	Deformer: "SubDeformer::Cluster Bone01", "Cluster" {
+		Version: 100
+		Indexes: 0,2,0,0,0,0
+		Weights: 0.25,1,0.2,0.2,0.2,0.2
+		Transform: 1,0,0,0,0,1,0,0,0,0,1,0,4,5,6,1
+		TransformLink: 1,0,0,0,0,1,0,0,0,0,1,0,7,8,9,1
+	}
+	Model: 4242, "Model::Bone02", "LimbNode" {
+		Properties70:  {
+		}
+		Shading: Y
+	}
+)");
+    BASIC3D model;
+    char line[1024];
+    while (std::fgets(line, sizeof line, s.f)) {
+        if (std::strstr(line, "\"Mesh\"")) FBXReadMesh(&model, s.f, line);
+        else if (std::strstr(line, "Model:")) FBXReadLimb(&model, s.f, line);
+        else if (std::strstr(line, "Texture:")) FBXReadTexture(&model, s.f, line);
+        else if (std::strstr(line, "\"Cluster\"")) {
+            EXPECT_EQ(FBXReadCluster(&model, s.f, line), 0);
+        }
+    }
+    ASSERT_EQ(FBX.models.size(), 3u);
+    const FBXModel& bone = FBX.models[1];
+    EXPECT_STREQ(bone.name, "Model::Bone01");
+    EXPECT_EQ(bone.mesh, -1);
+    EXPECT_EQ(bone.LclTranslation.y, -2.0f);
+    EXPECT_EQ(bone.LclRotation.y, -90.0f);
+    EXPECT_STREQ(FBX.models[2].name, "4242");  // the newer generation's id
+    ASSERT_EQ(model.textures.count, 1);
+    BASIC3D_TEXTURE* t = model.textures.GetFirst();
+    EXPECT_STREQ(t->name, "C:\\maps\\wood.png");
+    EXPECT_STREQ(t->fileName, "\"Texture::wood\"");
+    ASSERT_EQ(model.materials.count, 1);
+    EXPECT_EQ(model.materials.GetFirst()->textureIndex, 0);
+
+    ASSERT_EQ(FBX.clusters.size(), 1u);
+    const FBXCluster& c = *FBX.clusters[0];
+    EXPECT_STREQ(c.name, "SubDeformer::Cluster Bone01");
+    EXPECT_EQ(c.indexCount, 6);
+    EXPECT_EQ(c.transform.m[3][0], 4.0f);
+    EXPECT_EQ(c.transformLink.m[3][2], 9.0f);
+    // Vertex 0 is named five times: four influences kept, the fifth dropped.
+    const CObject3D* o = FBX.geometries[0].object;
+    EXPECT_EQ(o->Vertices[0].tag, 4);
+    EXPECT_EQ(o->Vertices[0].Weights[0], 0.25f);
+    EXPECT_EQ(o->Vertices[2].tag, 1);
+    EXPECT_EQ(o->Vertices[2].Weights[0], 1.0f);
+    EXPECT_EQ(o->Vertices[1].tag, 0);
+    FBX.Reset();
+}
+
+TEST(FbxTextObjects, CutBlocksAddNothing) {
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"limb without comma", "Model: \"Model::B\" \"Limb\" {\n}\n"},
+        {"limb cut in its properties", "Model: \"Model::B\", \"Limb\" {\nProperties60: {\n Property: \"Lcl Translation\""},
+        {"limb cut after them", "Model: \"Model::B\", \"Limb\" {\nProperties60: {\n}\n Shading: Y"},
+        {"texture cut", "Texture: \"Texture::t\", \"\" {\nProperties60: {\n}\nFileName: \"a.png\"\n"},
+        {"texture without file", "Texture: \"Texture::t\", \"\" {\nProperties60: {\n}\n}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FBX.Reset();
+        BASIC3D model;
+        Stream s(c.text);
+        char line[1024];
+        ASSERT_TRUE(std::fgets(line, sizeof line, s.f));
+        if (std::strstr(line, "Model:")) FBXReadLimb(&model, s.f, line);
+        else FBXReadTexture(&model, s.f, line);
+        EXPECT_TRUE(FBX.models.empty());
+        EXPECT_EQ(model.textures.count, 0);
+    }
+    // A cluster cut inside its weights keeps what it had; nothing past the file is read.
+    FBX.Reset();
+    Stream s("Deformer: \"SubDeformer::Cluster B\", \"Cluster\" {\nIndexes: 0,1\nWeights: 0.5");
+    char line[1024];
+    ASSERT_TRUE(std::fgets(line, sizeof line, s.f));
+    EXPECT_EQ(FBXReadCluster(nullptr, s.f, line), 0);
+    ASSERT_EQ(FBX.clusters.size(), 1u);
+    EXPECT_EQ(FBX.clusters[0]->indexCount, 0);
+}
+
 }  // namespace
