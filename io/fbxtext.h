@@ -84,6 +84,14 @@ void FBXReadTexture(BASIC3D* model, FILE* f, const char* line);
 // inside the lists ends the read. Returns 0.
 int FBXReadCluster(BASIC3D* model, FILE* f, const char* line);
 
+// The "Connections:" section up to its "}": one FBXLink per "C:" or "Connect:" line (quoted
+// names in the older generation, decimal ids in the newer); a "DiffuseColor" link moves the
+// texture named by its child id to its material id and marks it used.
+void FBXReadConnections(BASIC3D* model, FILE* f, const char* line);
+// A "Pose:" block: each PoseNode's matrix becomes the bind pose of the limb its quoted node names;
+// nodes that name no limb are skipped.
+void FBXReadPose(BASIC3D* model, FILE* f, const char* line);
+
 // The text reader's name for the model's transformed-copy hand-over (ADD2BASIC3D): the mesh of
 // that key (appended when absent) gets a copy of object transformed by M; a replaced object is
 // freed.

@@ -30,7 +30,9 @@ bool LineWith(FILE* f, char* line, const char* key) {
 }
 
 void CopyName(char* to, const char* from) {
-    std::snprintf(to, FBX_NAME, "%s", from);  // cut to the field
+    const size_t n = std::min(std::strlen(from), (size_t)FBX_NAME - 1);  // cut to the field
+    std::memcpy(to, from, n);
+    to[n] = 0;
 }
 
 // Values up to the first token that is not a number (left in buf); false when the file ends
@@ -157,4 +159,94 @@ int FBXReadCluster(BASIC3D*, FILE* f, const char* line) {
     while (!Has(buf, "}"))
         if (!FBXWord(f, buf, TOKEN)) break;
     return 0;
+}
+
+namespace {
+
+// text[from, to) with whitespace removed, cut to the name field.
+void Field(char* out, const char* from, const char* to) {
+    char work[TOKEN];
+    const size_t n = std::min((size_t)(to - from), TOKEN - 1);
+    std::memcpy(work, from, n);
+    work[n] = 0;
+    str_clean(work);
+    CopyName(out, work);
+}
+
+// The first quoted text of [from, end of line), cut to the name field; false without quotes.
+bool Quoted(char* out, const char* from) {
+    if (!std::strchr(from, '"')) return false;
+    const char* q = str_return_guillemet(from);
+    CopyName(out, q ? q : "");
+    return true;
+}
+
+void Connection(BASIC3D* model, const char* line) {
+    const char* c1 = std::strchr(line, ',');
+    const char* c2 = c1 ? std::strchr(c1 + 1, ',') : nullptr;
+    if (!c2) return;
+    FBXLink link;
+    link.childId2 = link.parentId2 = 0;
+    if (Has(line, "DiffuseColor")) {
+        const char* c3 = std::strchr(c2 + 1, ',');
+        Field(link.childName, c1 + 1, c2);
+        Field(link.parentName, c2 + 1, c3 ? c3 : c2 + 1 + std::strlen(c2 + 1));
+        for (BASIC3D_TEXTURE* t = model ? model->textures.GetFirst() : nullptr; t; t = model->textures.GetNext())
+            if (std::strcmp(t->fileName, link.childName) == 0) {
+                t->used = 1;
+                std::snprintf(t->fileName, sizeof t->fileName, "%s", link.parentName);
+            }
+    } else {
+        if (!Quoted(link.childName, c1 + 1)) Field(link.childName, c1 + 1, c2);
+        if (!Quoted(link.parentName, c2 + 1)) Field(link.parentName, c2 + 1, c2 + 1 + std::strlen(c2 + 1));
+        str_cleancnx_cl(link.childName);
+        str_cleancnx_cl(link.parentName);
+    }
+    FBX.links.push_back(link);
+}
+
+}  // namespace
+
+void FBXReadConnections(BASIC3D* model, FILE* f, const char*) {
+    char line[TOKEN];
+    if (!std::fgets(line, sizeof line, f) || Has(line, "}")) return;
+    do {
+        if (Has(line, "C:") || Has(line, "Connect:")) Connection(model, line);
+    } while (std::fgets(line, sizeof line, f) && !Has(line, "}"));
+}
+
+void FBXReadPose(BASIC3D*, FILE* f, const char*) {
+    char buf[TOKEN];
+    CMatrix work;
+    work.Id();
+    if (!FBXWord(f, buf, TOKEN)) return;
+    int depth = 1;
+    while (!std::feof(f)) {
+        if (Has(buf, "}")) depth--;
+        if (Has(buf, "{")) {
+            FBXModel* target = nullptr;
+            while (FBXWord(f, buf, TOKEN) && !Has(buf, "}")) {
+                if (std::strcmp(buf, "Node:") == 0) {
+                    if (!FBXWord(f, buf, TOKEN)) return;
+                    const char* name = std::strchr(buf, '"') ? str_return_guillemet(buf) : "VOID";
+                    target = nullptr;
+                    for (FBXModel& m : FBX.models)
+                        if (m.mesh == -1 && name && std::strcmp(m.name, name) == 0) {
+                            target = &m;
+                            break;
+                        }
+                } else if (std::strcmp(buf, "Matrix:") == 0) {
+                    version2013 = false;
+                    FBXReadMatrix(f, work);
+                    if (version2013) FBXWord(f, buf, TOKEN);  // the array's own "}"
+                    if (target) {
+                        target->bindPose = work;
+                        target->hasBindPose = true;
+                    }
+                }
+            }
+        }
+        // Stops at the block's own brace: the next line belongs to the caller.
+        if (depth < 1 || !FBXWord(f, buf, TOKEN)) break;
+    }
 }

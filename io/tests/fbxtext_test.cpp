@@ -530,4 +530,73 @@ TEST(FbxTextObjects, CutBlocksAddNothing) {
     EXPECT_EQ(FBX.clusters[0]->indexCount, 0);
 }
 
+TEST(FbxTextObjects, ConnectionsOfBothGenerations) {
+    FBX.Reset();
+    BASIC3D model;
+    BASIC3D_TEXTURE* t = model.textures.InsertLast();
+    std::snprintf(t->fileName, sizeof t->fileName, "777");
+    Stream s("\tConnect: \"OO\", \"Model::Bone02\", \"Model::Bone01\"\n"
+             "\t;Model::Cube, Model::RootNode\n"
+             "\tC: \"OO\",1234,5678\n"
+             "\tC: \"OP\",777,888, \"DiffuseColor\"\n"
+             "}\n"
+             "\tC: \"OO\",1,2\n");
+    FBXReadConnections(&model, s.f, "Connections:  {");
+    ASSERT_EQ(FBX.links.size(), 3u);
+    EXPECT_STREQ(FBX.links[0].childName, "Model::Bone02");
+    EXPECT_STREQ(FBX.links[0].parentName, "Model::Bone01");
+    EXPECT_STREQ(FBX.links[1].childName, "1234");
+    EXPECT_STREQ(FBX.links[1].parentName, "5678");
+    EXPECT_EQ(FBX.links[1].parentId, -1);
+    EXPECT_EQ(FBX.links[1].childId2, 0);
+    EXPECT_EQ(t->used, 1);
+    EXPECT_STREQ(t->fileName, "888");
+    Stream empty("}\n\tC: \"OO\",1,2\n");
+    FBXReadConnections(&model, empty.f, "Connections:  {");
+    EXPECT_EQ(FBX.links.size(), 3u);
+    FBX.Reset();
+}
+
+TEST(FbxTextObjects, PoseMatricesGoToLimbs) {
+    FBX.Reset();
+    for (const char* name : {"Model::Bone01", "Model::Bone02"}) {
+        FBXModel m;
+        std::snprintf(m.name, sizeof m.name, "%s", name);
+        FBX.models.push_back(m);
+    }
+    FBXModel mesh;
+    std::snprintf(mesh.name, sizeof mesh.name, "Model::Skin");
+    mesh.mesh = 0;
+    FBX.models.push_back(mesh);
+    Stream s(R"(		Type: "BindPose"
+		NbPoseNodes: 3
+		PoseNode:  {
+			Node: "Model::Skin"
+			Matrix: 1,0,0,0,0,1,0,0,0,0,1,0,5,5,5,1
+		}
+		PoseNode:  {
+			Node: "Model::Bone01"
+			Matrix: 1,0,0,0,0,1,0,0,0,0,1,0,1,2,3,1
+		}
+		PoseNode:  {
+			Node: "Model::Bone02"
+			Matrix: *16 {
+				a: 1,0,0,0,0,1,0,0,0,0,1,0,4,5,6,1
+			} 
+		}
+	}
+	Model: "Model::Bone03", "Limb" {
+)");
+    FBXReadPose(nullptr, s.f, "Pose: \"Pose::BIND_POSES\", \"BindPose\" {");
+    EXPECT_TRUE(FBX.models[0].hasBindPose);
+    EXPECT_EQ(FBX.models[0].bindPose.m[3][1], 2.0f);
+    EXPECT_TRUE(FBX.models[1].hasBindPose);
+    EXPECT_EQ(FBX.models[1].bindPose.m[3][2], 6.0f);
+    EXPECT_FALSE(FBX.models[2].hasBindPose);  // a mesh node is not stored
+    char rest[64];
+    ASSERT_TRUE(FBXWord(s.f, rest, sizeof rest));
+    EXPECT_STREQ(rest, "Model:");  // the block ended at its own brace
+    FBX.Reset();
+}
+
 }  // namespace
