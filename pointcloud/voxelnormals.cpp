@@ -4,6 +4,7 @@
 #include "pointcloud/cloudselect.h"
 #include "pointcloud/marchingcubes.h"
 #include "pointcloud/triangulate.h"
+#include "pointcloud/voxelgrid.h"
 
 #include "core/framestate.h"
 #include "mesh/object3d.h"
@@ -17,79 +18,6 @@
 
 namespace {
 
-bool finite(const CVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
-struct VoxelGrid {
-    CVector min, max;
-    long long nx = 0, ny = 0, nz = 0;
-    long long cells() const { return nx * ny * nz; }
-};
-
-// Radius from the cloud's finite vertices, bounds widened over them and over the extra surface's
-// vertices, then the margin; false for a cloud without extent.
-bool buildGrid(const CObject3D* cloud, const CObject3D* extra, int N, VoxelGrid& g)
-{
-    float r2 = 0.0f;
-    CVector mn, mx;
-    mn.Init(10000000.0f, 10000000.0f, 10000000.0f);
-    mx.Init(-10000000.0f, -10000000.0f, -10000000.0f);
-    auto widen = [&](const CVector& p) {
-        mn.Init(std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z));
-        mx.Init(std::max(mx.x, p.x), std::max(mx.y, p.y), std::max(mx.z, p.z));
-    };
-    bool any = false;
-    for (int i = 0; i < cloud->nVertices; i++) {
-        const CVector& p = cloud->Vertices[i].Stok;
-        if (!finite(p)) continue;
-        any = true;
-        r2 = std::max(r2, p.x * p.x + p.y * p.y + p.z * p.z);
-        widen(p);
-    }
-    if (!any || !(r2 > 0.0f)) return false;
-    if (extra)
-        for (int i = 0; i < extra->nVertices; i++)
-            if (finite(extra->Vertices[i].Stok)) widen(extra->Vertices[i].Stok);
-    const float m = 0.1f * std::sqrt(r2);
-    g.min.Init(mn.x - m, mn.y - m, mn.z - m);
-    g.max.Init(mx.x + m, mx.y + m, mx.z + m);
-    const float e[3] = {g.max.x - g.min.x, g.max.y - g.min.y, g.max.z - g.min.z};
-    if (!(e[0] > 0.0f && e[1] > 0.0f && e[2] > 0.0f) || !std::isfinite(e[0] + e[1] + e[2])) return false;
-    // Strict tests: with x and y tied for the smallest extent, z gets the N cells.
-    int s = 2;
-    if (e[0] < e[1] && e[0] < e[2]) s = 0;
-    else if (e[1] < e[0] && e[1] < e[2]) s = 1;
-    const float inv = 1.0f / e[s];
-    double n[3];
-    for (int k = 0; k < 3; k++) {
-        n[k] = k == s ? (double)N : (double)(long long)std::min(e[k] * (float)N * inv, 1e9f);
-        if (n[k] < 1.0) n[k] = 1.0;
-    }
-    const double total = n[0] * n[1] * n[2];
-    if (total > (double)CLOUDSELECT_MAX_CELLS) {
-        const double f = std::cbrt((double)CLOUDSELECT_MAX_CELLS / total);
-        for (double& c : n) c = std::max(1.0, std::floor(c * f));
-    }
-    g.nx = (long long)n[0];
-    g.ny = (long long)n[1];
-    g.nz = (long long)n[2];
-    return true;
-}
-
-long long axis(float v, float lo, float hi, long long n)
-{
-    const long long i = (long long)((v - lo) * (float)(n - 1) / (hi - lo));
-    return std::min(std::max(i, 0LL), n - 1);
-}
-
-void cellOf(const VoxelGrid& g, const CVector& p, long long& ix, long long& iy, long long& iz)
-{
-    ix = axis(p.x, g.min.x, g.max.x, g.nx);
-    iy = axis(p.y, g.min.y, g.max.y, g.ny);
-    iz = axis(p.z, g.min.z, g.max.z, g.nz);
-}
-
-long long linear(const VoxelGrid& g, long long ix, long long iy, long long iz) { return (ix * g.ny + iy) * g.nz + iz; }
-
 float dot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Every vertex votes its normal into its cell's sum, turned by the occupancy runs around it
@@ -97,7 +25,7 @@ float dot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a
 // be allocated.
 bool voteSums(CObject3D* cloud, float threshold, VoxelGrid& g, std::vector<CVector>& sums)
 {
-    if (!buildGrid(cloud, nullptr, 100, g)) return false;
+    if (!BuildVoxelGrid(cloud, nullptr, 100, g)) return false;
     std::vector<unsigned char> occ;
     try {
         occ.assign((size_t)g.cells(), 0);
@@ -107,17 +35,17 @@ bool voteSums(CObject3D* cloud, float threshold, VoxelGrid& g, std::vector<CVect
     }
     long long ix, iy, iz;
     for (int i = 0; i < cloud->nVertices; i++) {
-        if (!finite(cloud->Vertices[i].Stok)) continue;
-        cellOf(g, cloud->Vertices[i].Stok, ix, iy, iz);
-        const long long c = linear(g, ix, iy, iz);
+        if (!VoxelFinite(cloud->Vertices[i].Stok)) continue;
+        VoxelCellOf(g, cloud->Vertices[i].Stok, ix, iy, iz);
+        const long long c = VoxelLinear(g, ix, iy, iz);
         occ[(size_t)c] = 1;
         sums[(size_t)c].Init(0, 0, 0);
     }
     static const int steps[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int i = 0; i < cloud->nVertices; i++) {
         const CVertex& v = cloud->Vertices[i];
-        if (!finite(v.Stok)) continue;
-        cellOf(g, v.Stok, ix, iy, iz);
+        if (!VoxelFinite(v.Stok)) continue;
+        VoxelCellOf(g, v.Stok, ix, iy, iz);
         int r[6];
         for (int k = 0; k < 6; k++)
             r[k] = DistanceVoxel(occ.data(), g.nx, g.ny, g.nz, ix, iy, iz, steps[k][0], steps[k][1], steps[k][2]);
@@ -131,7 +59,7 @@ bool voteSums(CObject3D* cloud, float threshold, VoxelGrid& g, std::vector<CVect
         CVector dir;
         dir.Init(o[0], o[1], o[2]);
         dir.Normalise();
-        CVector& s = sums[(size_t)linear(g, ix, iy, iz)];
+        CVector& s = sums[(size_t)VoxelLinear(g, ix, iy, iz)];
         if (dot(dir, v.Norm) >= threshold) s.Init(s.x + v.Norm.x, s.y + v.Norm.y, s.z + v.Norm.z);
         else s.Init(s.x - v.Norm.x, s.y - v.Norm.y, s.z - v.Norm.z);
     }
@@ -153,7 +81,7 @@ struct SurfaceDeleter {
 bool spreadSurface(CObject3D* cloud, const CObject3D* surface, int N, int samples, VoxelGrid& g,
                    std::vector<CVector>& sums)
 {
-    if (!buildGrid(cloud, surface, N, g)) return false;
+    if (!BuildVoxelGrid(cloud, surface, N, g)) return false;
     try {
         sums.resize((size_t)g.cells());
     } catch (const std::bad_alloc&) {
@@ -169,7 +97,7 @@ bool spreadSurface(CObject3D* cloud, const CObject3D* surface, int N, int sample
             continue;
         const CVector &p0 = surface->Vertices[F.v0].Stok, &p1 = surface->Vertices[F.v1].Stok,
                       &p2 = surface->Vertices[F.v2].Stok;
-        if (!finite(p0) || !finite(p1) || !finite(p2)) continue;
+        if (!VoxelFinite(p0) || !VoxelFinite(p1) || !VoxelFinite(p2)) continue;
         const CVector& m = F.Norm;
         for (int i = 0; i < samples; i++)
             for (int j = 0; j < samples; j++) {
@@ -177,12 +105,12 @@ bool spreadSurface(CObject3D* cloud, const CObject3D* surface, int N, int sample
                 CVector s;
                 s.Init(p0.x + a * ((p1.x - p0.x) + b * (p2.x - p1.x)), p0.y + a * ((p1.y - p0.y) + b * (p2.y - p1.y)),
                        p0.z + a * ((p1.z - p0.z) + b * (p2.z - p1.z)));
-                cellOf(g, s, ix, iy, iz);
+                VoxelCellOf(g, s, ix, iy, iz);
                 for (long long x = ix - 1; x <= ix + 1; x++)
                     for (long long y = iy - 1; y <= iy + 1; y++)
                         for (long long z = iz - 1; z <= iz + 1; z++) {
                             if (x < 0 || y < 0 || z < 0 || x >= g.nx || y >= g.ny || z >= g.nz) continue;
-                            CVector& c = sums[(size_t)linear(g, x, y, z)];
+                            CVector& c = sums[(size_t)VoxelLinear(g, x, y, z)];
                             c.Init(c.x + m.x, c.y + m.y, c.z + m.z);
                         }
             }
@@ -225,9 +153,9 @@ int CalculateNormalsVerticesAround(CObject3D* cloud)
     long long ix, iy, iz;
     for (int i = 0; i < cloud->nVertices; i++) {
         CVertex& v = cloud->Vertices[i];
-        if (!finite(v.Stok)) continue;
-        cellOf(g, v.Stok, ix, iy, iz);
-        if (dot(sums[(size_t)linear(g, ix, iy, iz)], v.Norm) < 0.0f) {
+        if (!VoxelFinite(v.Stok)) continue;
+        VoxelCellOf(g, v.Stok, ix, iy, iz);
+        if (dot(sums[(size_t)VoxelLinear(g, ix, iy, iz)], v.Norm) < 0.0f) {
             v.Norm.Init(-v.Norm.x, -v.Norm.y, -v.Norm.z);
             flipped++;
         }
@@ -243,16 +171,16 @@ void SelectNormalsVerticesAround(CObject3D* cloud)
     long long ix, iy, iz;
     for (int i = 0; i < cloud->nVertices; i++) {
         CVertex& v = cloud->Vertices[i];
-        if (!finite(v.Stok)) continue;
-        cellOf(g, v.Stok, ix, iy, iz);
-        if (dot(sums[(size_t)linear(g, ix, iy, iz)], v.Norm) < -0.4f) v.tag2 = 1;
+        if (!VoxelFinite(v.Stok)) continue;
+        VoxelCellOf(g, v.Stok, ix, iy, iz);
+        if (dot(sums[(size_t)VoxelLinear(g, ix, iy, iz)], v.Norm) < -0.4f) v.tag2 = 1;
     }
 }
 
 int CalculateNormalsVertices(CObject3D* cloud)
 {
     VoxelGrid g;
-    if (!buildGrid(cloud, nullptr, 100, g)) return 0;
+    if (!BuildVoxelGrid(cloud, nullptr, 100, g)) return 0;
     ICP_COMPUTE_NORMALS(cloud, 11);
     return CalculateNormalsVerticesAround(cloud);
 }
@@ -269,7 +197,7 @@ CObject3D* CleanNaNVertices(CObject3D* cloud)
 int CalculateNormalsVerticesGen(CObject3D* cloud, int level)
 {
     VoxelGrid g;
-    if (!buildGrid(cloud, nullptr, 128, g)) return 0;
+    if (!BuildVoxelGrid(cloud, nullptr, 128, g)) return 0;
     auto surface = remesh(cloud, level);
     std::vector<CVector> sums;
     if (!surface || !spreadSurface(cloud, surface.get(), 128, 48, g, sums)) return 0;
@@ -277,9 +205,9 @@ int CalculateNormalsVerticesGen(CObject3D* cloud, int level)
     long long ix, iy, iz;
     for (int i = 0; i < cloud->nVertices; i++) {
         CVertex& v = cloud->Vertices[i];
-        if (!finite(v.Stok)) continue;
-        cellOf(g, v.Stok, ix, iy, iz);
-        if (dot(sums[(size_t)linear(g, ix, iy, iz)], v.Norm) < -0.1f) {
+        if (!VoxelFinite(v.Stok)) continue;
+        VoxelCellOf(g, v.Stok, ix, iy, iz);
+        if (dot(sums[(size_t)VoxelLinear(g, ix, iy, iz)], v.Norm) < -0.1f) {
             v.Norm.Init(-v.Norm.x, -v.Norm.y, -v.Norm.z);
             flipped++;
         }
@@ -291,15 +219,15 @@ void SelectNormalsVerticesMeshing(CObject3D* cloud, int level)
 {
     CleanNaNVertices(cloud);
     VoxelGrid g;
-    if (!buildGrid(cloud, nullptr, 50, g)) return;
+    if (!BuildVoxelGrid(cloud, nullptr, 50, g)) return;
     auto surface = remesh(cloud, level);
     std::vector<CVector> sums;
     if (!surface || !spreadSurface(cloud, surface.get(), 50, 8, g, sums)) return;
     long long ix, iy, iz;
     for (int i = 0; i < cloud->nVertices; i++) {
         CVertex& v = cloud->Vertices[i];
-        if (!finite(v.Stok)) continue;
-        cellOf(g, v.Stok, ix, iy, iz);
-        if (dot(sums[(size_t)linear(g, ix, iy, iz)], v.Norm) < -0.42f) v.tag2 = 1;
+        if (!VoxelFinite(v.Stok)) continue;
+        VoxelCellOf(g, v.Stok, ix, iy, iz);
+        if (dot(sums[(size_t)VoxelLinear(g, ix, iy, iz)], v.Norm) < -0.42f) v.tag2 = 1;
     }
 }
