@@ -1,5 +1,6 @@
 #include "fx/script_fx.h"
 
+#include "fx/clouds.h"
 #include "fx/fire.h"
 #include "fx/ibliss.h"
 #include "fx/particleengine.h"
@@ -659,4 +660,8 @@ int script_ibliss_set(Variable* a) {
     CVector* p = gridPoint(a, &refused);
     if (p) *p = vec(a[4]);
     return refused ? -1 : 0;
+}
+
+int script_petals_create_clouds(Variable* a) {
+    return createClouds(a[0].intValue, a[1].text, a[2].intValue, f(a[3]), f(a[4])) ? 0 : -1;
 }
