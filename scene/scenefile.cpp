@@ -1807,7 +1807,7 @@ static void TakeKeyframes(ZOR& z, anim_class& in, bool noCamera, bool import) {
 }
 
 // The precalculated copies become entries 0 to n - 1 of the first table (and duplicates of the
-// second when the scene keeps two copies); the world object count follows them.
+// second when the scene keeps two copies).
 static void TakePrecalculatedWorld(ZOR& z, ObjectList& in, int encoding, bool perObject) {
     const bool version1 = Word(z.FileHeader, 10) == 1;
     const int n = (int)in.items.size();
@@ -1837,7 +1837,8 @@ static void TakePrecalculatedWorld(ZOR& z, ObjectList& in, int encoding, bool pe
             second->SceneValues[KEPT_BOX] = o->SceneValues[KEPT_BOX];
         }
     }
-    z.NbWorldObjects = n;
+    // The world object count comes from the world objects block alone: a file with copies but
+    // no such block would otherwise count objects that do not exist.
 }
 
 // The added objects replace those of the scene (an import adds them after them, its texture

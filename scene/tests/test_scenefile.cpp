@@ -1333,3 +1333,34 @@ TEST(AddedRecords, WorkerBudgetsGiveTheSameScene) {
     }
     ClearWorld(*a.z);
 }
+
+// Copies without world objects: nothing is counted as a world object (saving would find none).
+TEST(WorldRecords, PrecalculatedCopiesAloneAddNoWorldObjects) {
+    Writer w;
+    w.word(10, 3);
+    w.word(15, 2);
+    CDataContainer c;
+    c.storeInt(1);
+    c.storeInt(3);
+    c.storeInt(1);
+    c.storeVector(vmake(0, 0, 0));
+    c.storeVector(vmake(0, 0, 0));
+    for (int i = 0; i < 3; i++) {
+        c.storeVector(vmake((float)i, 0, 0));
+        c.storeMap(0, 0);
+        c.storeMap(0, 0);
+    }
+    for (int v : {0, 1, 2, 0, 4, 0}) c.storeInt(v);
+    c.storeChar(0);
+    c.storeChar(0);
+    c.storeWord(0);
+    c.storeInt(0);
+    w.b += Frame(c);
+    Owned b;
+    ASSERT_TRUE(b.z->Load("copies", w.b.data(), (int)w.b.size(), 0x4 | 0x400)) << b.z->loadError;
+    EXPECT_EQ(b.z->NbWorldObjects, 0);
+    ASSERT_TRUE(b.z->WorldParts[0]);
+    EXPECT_EQ(b.z->WorldParts[0]->Faces[0].nL, 4);
+    EXPECT_FALSE(Saved(*b.z, 0, "copies.zor").empty());
+    ClearWorld(*b.z);
+}
