@@ -127,6 +127,24 @@ std::unique_ptr<CObject3D, SurfaceDeleter> remesh(CObject3D* cloud, int level)
     return std::unique_ptr<CObject3D, SurfaceDeleter>(s);
 }
 
+// Negates (mark false) or selects (mark true) the normals whose dot with their cell's sum lies
+// below limit; returns how many.
+int againstSums(CObject3D* cloud, const VoxelGrid& g, const std::vector<CVector>& sums, float limit, bool mark)
+{
+    int count = 0;
+    long long ix, iy, iz;
+    for (int i = 0; i < cloud->nVertices; i++) {
+        CVertex& v = cloud->Vertices[i];
+        if (!VoxelFinite(v.Stok)) continue;
+        VoxelCellOf(g, v.Stok, ix, iy, iz);
+        if (dot(sums[(size_t)VoxelLinear(g, ix, iy, iz)], v.Norm) >= limit) continue;
+        if (mark) v.tag2 = 1;
+        else v.Norm.Init(-v.Norm.x, -v.Norm.y, -v.Norm.z);
+        count++;
+    }
+    return count;
+}
+
 }  // namespace
 
 int DistanceVoxel(const unsigned char* grid, long long nx, long long ny, long long nz, long long ix, long long iy,
@@ -149,18 +167,7 @@ int CalculateNormalsVerticesAround(CObject3D* cloud)
     VoxelGrid g;
     std::vector<CVector> sums;
     if (!voteSums(cloud, -0.5f, g, sums)) return 0;
-    int flipped = 0;
-    long long ix, iy, iz;
-    for (int i = 0; i < cloud->nVertices; i++) {
-        CVertex& v = cloud->Vertices[i];
-        if (!VoxelFinite(v.Stok)) continue;
-        VoxelCellOf(g, v.Stok, ix, iy, iz);
-        if (dot(sums[(size_t)VoxelLinear(g, ix, iy, iz)], v.Norm) < 0.0f) {
-            v.Norm.Init(-v.Norm.x, -v.Norm.y, -v.Norm.z);
-            flipped++;
-        }
-    }
-    return flipped;
+    return againstSums(cloud, g, sums, 0.0f, false);
 }
 
 void SelectNormalsVerticesAround(CObject3D* cloud)
@@ -168,13 +175,7 @@ void SelectNormalsVerticesAround(CObject3D* cloud)
     VoxelGrid g;
     std::vector<CVector> sums;
     if (!voteSums(cloud, -0.7f, g, sums)) return;
-    long long ix, iy, iz;
-    for (int i = 0; i < cloud->nVertices; i++) {
-        CVertex& v = cloud->Vertices[i];
-        if (!VoxelFinite(v.Stok)) continue;
-        VoxelCellOf(g, v.Stok, ix, iy, iz);
-        if (dot(sums[(size_t)VoxelLinear(g, ix, iy, iz)], v.Norm) < -0.4f) v.tag2 = 1;
-    }
+    againstSums(cloud, g, sums, -0.4f, true);
 }
 
 int CalculateNormalsVertices(CObject3D* cloud)
@@ -201,18 +202,7 @@ int CalculateNormalsVerticesGen(CObject3D* cloud, int level)
     auto surface = remesh(cloud, level);
     std::vector<CVector> sums;
     if (!surface || !spreadSurface(cloud, surface.get(), 128, 48, g, sums)) return 0;
-    int flipped = 0;
-    long long ix, iy, iz;
-    for (int i = 0; i < cloud->nVertices; i++) {
-        CVertex& v = cloud->Vertices[i];
-        if (!VoxelFinite(v.Stok)) continue;
-        VoxelCellOf(g, v.Stok, ix, iy, iz);
-        if (dot(sums[(size_t)VoxelLinear(g, ix, iy, iz)], v.Norm) < -0.1f) {
-            v.Norm.Init(-v.Norm.x, -v.Norm.y, -v.Norm.z);
-            flipped++;
-        }
-    }
-    return flipped;
+    return againstSums(cloud, g, sums, -0.1f, false);
 }
 
 void SelectNormalsVerticesMeshing(CObject3D* cloud, int level)
@@ -223,11 +213,5 @@ void SelectNormalsVerticesMeshing(CObject3D* cloud, int level)
     auto surface = remesh(cloud, level);
     std::vector<CVector> sums;
     if (!surface || !spreadSurface(cloud, surface.get(), 50, 8, g, sums)) return;
-    long long ix, iy, iz;
-    for (int i = 0; i < cloud->nVertices; i++) {
-        CVertex& v = cloud->Vertices[i];
-        if (!VoxelFinite(v.Stok)) continue;
-        VoxelCellOf(g, v.Stok, ix, iy, iz);
-        if (dot(sums[(size_t)VoxelLinear(g, ix, iy, iz)], v.Norm) < -0.42f) v.tag2 = 1;
-    }
+    againstSums(cloud, g, sums, -0.42f, true);
 }

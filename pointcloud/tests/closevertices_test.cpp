@@ -1,5 +1,7 @@
 #include "pointcloud/closevertices.h"
 
+#include "pointcloud/tests/remesh_fixtures.h"
+
 #include "mesh/object3d.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +12,7 @@
 
 namespace {
 
-struct Deleter {
-    void operator()(CObject3D* o) const
-    {
-        o->Free();
-        delete o;
-    }
-};
-using Cloud = std::unique_ptr<CObject3D, Deleter>;
+using Cloud = ObjectPtr;
 
 // n vertices along x at x = f(i), y = i (their tag2 = 0, tag = i to follow them).
 template <class F>

@@ -2,6 +2,8 @@
 
 #include "pointcloud/voxelgrid.h"
 
+#include "pointcloud/tests/remesh_fixtures.h"
+
 #include "mesh/object3d.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +13,7 @@
 
 namespace {
 
-struct Deleter {
-    void operator()(CObject3D* o) const
-    {
-        o->Free();
-        delete o;
-    }
-};
-using Cloud = std::unique_ptr<CObject3D, Deleter>;
+using Cloud = ObjectPtr;
 
 // The eight corners of [-1, 1]^3 fix the grid; groups of points go to the centres of chosen cells.
 struct Group {

@@ -1,5 +1,7 @@
 #include "pointcloud/voxelnormals.h"
 
+#include "pointcloud/tests/remesh_fixtures.h"
+
 #include "mesh/object3d.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +15,7 @@
 
 namespace {
 
-struct Deleter {
-    void operator()(CObject3D* o) const
-    {
-        o->Free();
-        delete o;
-    }
-};
-using Cloud = std::unique_ptr<CObject3D, Deleter>;
+using Cloud = ObjectPtr;
 
 Cloud makeCloud(const std::vector<CVector>& p, const std::vector<CVector>& n)
 {
