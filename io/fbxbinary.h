@@ -107,6 +107,7 @@ struct FBXModel {
     int compiled = -1;                  // 1: the placeholder cube or the compiled skin model
     int hasCluster = 0;
     int tree = -1;                      // transform tree node, -1 none
+    int takeCounter = 0;                // text files: take blocks read for this limb
 
     FBXModel();
     // Keys of a channel (0 TX ... 8 SZ) in a slot; empty when the slot was never used.

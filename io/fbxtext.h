@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 class BASIC3D;
 class BASIC3D_Mesh;
@@ -63,6 +64,8 @@ void str_cleancnx_cl(char* text);
 int str_cmp_match_ofs(const char* text, const char* key);
 
 class FBXBinary;
+struct FBXModel;
+struct ANM;
 // The store both readers fill (one import at a time).
 extern FBXBinary FBX;
 
@@ -91,6 +94,20 @@ void FBXReadConnections(BASIC3D* model, FILE* f, const char* line);
 // A "Pose:" block: each PoseNode's matrix becomes the bind pose of the limb its quoted node names;
 // nodes that name no limb are skipped.
 void FBXReadPose(BASIC3D* model, FILE* f, const char* line);
+
+// The "Takes:" section (after its line) of the older generation: per take its end time
+// (model->takeEnd[takeCount], takes past MODEL_TAKES ignored) and, per limb named in it, the key
+// lists of the "Transform" channel into that limb's slots of its next take (channels TX ... SZ).
+// Keys are (time, value) pairs with letters between them; a list ends at its key count, a "}" or
+// the end of the file. Models that name no limb are read and dropped.
+void FBXReadTakes(BASIC3D* model, FILE* f);
+void FBXReadTake(BASIC3D* model, FILE* f);
+void FBXReadModelTake(FILE* f, const char* name);
+// kind: 0 translation, 1 rotation, 2 scaling; target null skips the key lists.
+void FBXReadModelTakeChannel(FILE* f, FBXModel* target, int kind);
+// One sub-channel block into keys (null: read and dropped); "Default:" goes to *defaultValue.
+void FBXReadModelTakeChannelKeys(FILE* f, std::vector<ANM>* keys, float* defaultValue);
+void FBXReadVoidModelTakeChannelKeys(FILE* f);
 
 // The text reader's name for the model's transformed-copy hand-over (ADD2BASIC3D): the mesh of
 // that key (appended when absent) gets a copy of object transformed by M; a replaced object is

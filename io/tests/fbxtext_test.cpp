@@ -599,4 +599,100 @@ TEST(FbxTextObjects, PoseMatricesGoToLimbs) {
     FBX.Reset();
 }
 
+// A sub-channel of the older take text.
+std::string Axis(const char* axis, const char* keys, int count, float def) {
+    return std::string("\t\t\t\t\tChannel: \"") + axis + "\" {\n\t\t\t\t\t\tDefault: " + std::to_string(def) +
+           "\n\t\t\t\t\t\tKeyVer: 4005\n\t\t\t\t\t\tKeyCount: " + std::to_string(count) + "\n\t\t\t\t\t\tKey: \n\t\t\t\t\t\t\t" +
+           keys + "\n\t\t\t\t\t\tColor: 1,0,0\n\t\t\t\t\t}\n";
+}
+
+std::string TakeModel(const char* name, const char* keys, int count) {
+    std::string t = std::string("\t\tModel: \"") + name + "\" {\n\t\t\tVersion: 1.1\n\t\t\tChannel: \"Transform\" {\n";
+    for (const char* c : {"T", "R", "S"}) {
+        t += std::string("\t\t\t\tChannel: \"") + c + "\" {\n";
+        for (const char* a : {"X", "Y", "Z"}) t += Axis(a, keys, count, c[0] == 'T' ? 7.0f : 1.0f);
+        t += "\t\t\t\t\tLayerType: 1\n\t\t\t\t}\n";
+    }
+    return t + "\t\t\t}\n\t\t}\n";
+}
+
+TEST(FbxTextTakes, TakesFillLimbKeyLists) {
+    FBX.Reset();
+    for (const char* name : {"Model::Bone01", "Model::Bone02"}) {
+        FBXModel m;
+        std::snprintf(m.name, sizeof m.name, "%s", name);
+        FBX.models.push_back(m);
+    }
+    FBXModel mesh;
+    std::snprintf(mesh.name, sizeof mesh.name, "Model::Skin");
+    mesh.mesh = 0;
+    FBX.models.push_back(mesh);
+    const std::string text = "\tCurrent: \"Take 001\"\n\tTake: \"Take 001\" {\n\t\tFileName: \"Take_001.tak\"\n"
+                             "\t\tLocalTime: 0,500\n" + TakeModel("Model::Bone01", "0,10,L,50,20,L", 2) +
+                             TakeModel("Model::Skin", "0,1,L", 1) + "\t}\n\tTake: \"Take 002\" {\n\t\tLocalTime: 0,900\n" +
+                             TakeModel("Model::Bone01", "0,1,L,5,2,L", 3) + TakeModel("Model::Bone02", "3,4,L", 1) +
+                             "\t}\n}\nObjects: {\n";
+    Stream s(text);
+    BASIC3D model;
+    FBXReadTakes(&model, s.f);
+    EXPECT_EQ(model.takeCount, 2);
+    EXPECT_EQ(model.takeEnd[0], 500.0f);
+    EXPECT_EQ(model.takeEnd[1], 900.0f);
+    const FBXModel& b1 = FBX.models[0];
+    EXPECT_EQ(b1.takeCounter, 2);
+    for (int channel = 0; channel < FBX_CHANNELS; channel++) {
+        const std::vector<ANM>& k0 = b1.Keys(channel, 0);
+        ASSERT_EQ(k0.size(), 2u) << channel;
+        EXPECT_EQ(k0[0].time, 0.0f);
+        EXPECT_EQ(k0[0].value, 10.0f);
+        EXPECT_EQ(k0[1].time, 50.0f);
+        EXPECT_EQ(k0[1].value, 20.0f);
+        // Count 3 with two keys listed: the list stops at the sub-channel's brace (numbers of
+        // the lines between, here the colour, are taken as keys, as the format leaves them).
+        const std::vector<ANM>& k1 = b1.Keys(channel, 1);
+        ASSERT_GE(k1.size(), 2u) << channel;
+        EXPECT_LE(k1.size(), 3u) << channel;
+        EXPECT_EQ(k1[1].time, 5.0f);
+        EXPECT_EQ(k1[1].value, 2.0f);
+    }
+    EXPECT_EQ(b1.takeDefaultTranslation.y, 7.0f);
+    // Bone02 is animated in the second take only: its keys are its take 0.
+    EXPECT_EQ(FBX.models[1].takeCounter, 1);
+    ASSERT_EQ(FBX.models[1].Keys(4, 0).size(), 1u);
+    EXPECT_EQ(FBX.models[1].Keys(4, 0)[0].value, 4.0f);
+    EXPECT_EQ(FBX.models[2].takeCounter, 0);
+    EXPECT_EQ(FBX.models[2].SlotCount(0), 0);
+    char rest[64];
+    ASSERT_TRUE(FBXWord(s.f, rest, sizeof rest));
+    EXPECT_STREQ(rest, "Objects:");
+    FBX.Reset();
+}
+
+TEST(FbxTextTakes, TakesPastTheTableAndCutFiles) {
+    FBX.Reset();
+    FBXModel bone;
+    std::snprintf(bone.name, sizeof bone.name, "Model::Bone01");
+    FBX.models.push_back(bone);
+    std::string text;
+    for (int t = 0; t < 40; t++)
+        text += "\tTake: \"T\" {\n\t\tLocalTime: 0," + std::to_string(t + 1) + "\n" + TakeModel("Model::Bone01", "0,1,L", 1) + "\t}\n";
+    Stream s(text + "}\n");
+    BASIC3D model;
+    FBXReadTakes(&model, s.f);
+    EXPECT_EQ(model.takeCount, MODEL_TAKES);
+    EXPECT_EQ(model.takeEnd[MODEL_TAKES - 1], (float)MODEL_TAKES);
+    EXPECT_EQ(FBX.models[0].takeCounter, FBX_TAKES);
+    EXPECT_EQ(FBX.models[0].SlotCount(0), FBX_TAKES);
+    // A file cut inside a key list keeps the keys read.
+    const std::string full = TakeModel("Model::Bone01", "0,1,L,5,2,L", 2);
+    const std::string cut = "\tTake: \"T\" {\n" + full.substr(0, full.find("5,2"));
+    FBX.Reset();
+    FBX.models.push_back(bone);
+    Stream c(cut);
+    BASIC3D m2;
+    FBXReadTakes(&m2, c.f);
+    ASSERT_EQ(FBX.models[0].Keys(0, 0).size(), 1u);
+    FBX.Reset();
+}
+
 }  // namespace
