@@ -557,17 +557,19 @@ TEST(FbxTextObjects, ConnectionsOfBothGenerations) {
     FBX.Reset();
 }
 
-TEST(FbxTextObjects, PoseMatricesGoToLimbs) {
+// A fresh store with the limbs Model::Bone01 and Model::Bone02 and the mesh model Model::Skin.
+void TwoLimbsAndAMesh() {
     FBX.Reset();
-    for (const char* name : {"Model::Bone01", "Model::Bone02"}) {
+    for (const char* name : {"Model::Bone01", "Model::Bone02", "Model::Skin"}) {
         FBXModel m;
         std::snprintf(m.name, sizeof m.name, "%s", name);
         FBX.models.push_back(m);
     }
-    FBXModel mesh;
-    std::snprintf(mesh.name, sizeof mesh.name, "Model::Skin");
-    mesh.mesh = 0;
-    FBX.models.push_back(mesh);
+    FBX.models.back().mesh = 0;
+}
+
+TEST(FbxTextObjects, PoseMatricesGoToLimbs) {
+    TwoLimbsAndAMesh();
     Stream s(R"(		Type: "BindPose"
 		NbPoseNodes: 3
 		PoseNode:  {
@@ -617,16 +619,7 @@ std::string TakeModel(const char* name, const char* keys, int count) {
 }
 
 TEST(FbxTextTakes, TakesFillLimbKeyLists) {
-    FBX.Reset();
-    for (const char* name : {"Model::Bone01", "Model::Bone02"}) {
-        FBXModel m;
-        std::snprintf(m.name, sizeof m.name, "%s", name);
-        FBX.models.push_back(m);
-    }
-    FBXModel mesh;
-    std::snprintf(mesh.name, sizeof mesh.name, "Model::Skin");
-    mesh.mesh = 0;
-    FBX.models.push_back(mesh);
+    TwoLimbsAndAMesh();
     const std::string text = "\tCurrent: \"Take 001\"\n\tTake: \"Take 001\" {\n\t\tFileName: \"Take_001.tak\"\n"
                              "\t\tLocalTime: 0,500\n" + TakeModel("Model::Bone01", "0,10,L,50,20,L", 2) +
                              TakeModel("Model::Skin", "0,1,L", 1) + "\t}\n\tTake: \"Take 002\" {\n\t\tLocalTime: 0,900\n" +
