@@ -63,6 +63,7 @@ void LOGVECTOR(const char* label, const CVector& v);
 void LOGVECTOR4(const char* label, const CVector4& v);
 void LOG2VECTOR(const char* label, const CVector& a, const char* label2, const CVector& b);
 void LOGMATRIX(const char* label, const CMatrix& m);
+void LOGANM(const std::vector<ANM>& keys);  // one "%.0f %3.3f" line (time, value) per key
 char* space(int n);                   // n tabs (at most 127), in a static buffer
 bool strchar(const char* text, char c);  // c occurs in text
 

@@ -35,6 +35,10 @@ void LOG2VECTOR(const char* label, const CVector& a, const char* label2, const C
     Line("%s(%3.3f,%3.3f,%3.3f) %s(%3.3f,%3.3f,%3.3f)", label, (double)a.x, (double)a.y, (double)a.z, label2,
          (double)b.x, (double)b.y, (double)b.z);
 }
+void LOGANM(const std::vector<ANM>& keys) {
+    for (const ANM& k : keys) Line("%.0f %3.3f", (double)k.time, (double)k.value);
+}
+
 void LOGMATRIX(const char* label, const CMatrix& m) {
     // The first row after the label, the others after as many spaces.
     const int width = (int)std::strlen(label) < 200 ? (int)std::strlen(label) : 200;

@@ -5,6 +5,7 @@
 #include "io/fbxbinary.h"
 #include "mesh/object3d.h"
 #include "iofixtures.h"
+#include "render/3d_api_base.h"
 
 #include <gtest/gtest.h>
 
@@ -686,6 +687,18 @@ TEST(FbxTextTakes, TakesPastTheTableAndCutFiles) {
     FBXReadTakes(&m2, c.f);
     ASSERT_EQ(FBX.models[0].Keys(0, 0).size(), 1u);
     FBX.Reset();
+}
+
+TEST(FbxTextTakes, KeyListDiagnostic) {
+    LOGING = 1;
+    LIB3Dfirst = 1;
+    LOGANM({{0, 10}, {50, 20.5f}});
+    LOGING = 0;
+    LOGANM({{1, 1}});  // the log is off: nothing written
+    std::ifstream in(logfilelib3D);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"0 10.000", "50 20.500"}));
 }
 
 }  // namespace
