@@ -215,3 +215,39 @@ void SelectNormalsVerticesMeshing(CObject3D* cloud, int level)
     if (!surface || !spreadSurface(cloud, surface.get(), 50, 8, g, sums)) return;
     againstSums(cloud, g, sums, -0.42f, true);
 }
+
+CVector NormalCloud(CObject3D* cloud)
+{
+    // Normal equations of z = a x + b y + c, accumulated in double.
+    double m[3][3] = {}, r[3] = {};
+    for (int i = 0; i < cloud->nVertices; i++) {
+        const CVertex& v = cloud->Vertices[i];
+        if (!v.tag || !VoxelFinite(v.Stok)) continue;
+        const double row[3] = {v.Stok.x, v.Stok.y, 1.0};
+        for (int a = 0; a < 3; a++) {
+            for (int b = 0; b < 3; b++) m[a][b] += row[a] * row[b];
+            r[a] += row[a] * v.Stok.z;
+        }
+    }
+    auto det = [](double q[3][3]) {
+        return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) - q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
+               q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
+    };
+    CVector n;
+    n.Init(0, 0, 0);
+    const double d = det(m);
+    double scale = 0.0;
+    for (auto& row : m)
+        for (double e : row) scale = std::max(scale, std::fabs(e));
+    if (!(std::fabs(d) > 1e-12 * scale * scale * scale)) return n;
+    double sol[2];
+    for (int k = 0; k < 2; k++) {
+        double q[3][3];
+        for (int a = 0; a < 3; a++)
+            for (int b = 0; b < 3; b++) q[a][b] = b == k ? r[a] : m[a][b];
+        sol[k] = det(q) / d;
+    }
+    n.Init((float)sol[0], (float)sol[1], -1.0f);
+    n.Normalise();
+    return n;
+}

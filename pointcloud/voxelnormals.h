@@ -9,6 +9,8 @@
 // vertices at the origin) is left unchanged.
 #pragma once
 
+#include "core/vector.h"
+
 class CObject3D;
 
 // Run length of occupied cells from (ix, iy, iz) along the step (dx, dy, dz): 0 when the start
@@ -35,3 +37,7 @@ CObject3D* CleanNaNVertices(CObject3D* cloud);
 int CalculateNormalsVerticesGen(CObject3D* cloud, int level);
 // The same over a 50-cell grid, selecting (dot below -0.42) instead of negating.
 void SelectNormalsVerticesMeshing(CObject3D* cloud, int level);
+
+// The unit vector along (a, b, -1) of the least-squares plane z = a x + b y + c through the
+// vertices whose tag is not 0 (local positions); zero when they do not fix such a plane.
+CVector NormalCloud(CObject3D* cloud);

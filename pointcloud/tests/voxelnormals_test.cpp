@@ -203,3 +203,26 @@ TEST(VoxelNormals, RemeshOrientationCountsAndSelection)
     Cloud three = makeCloud({vec(1, 0, 0), vec(0, 1, 0), vec(0, 0, 1)}, {vec(1, 0, 0), vec(0, 1, 0), vec(0, 0, 1)});
     EXPECT_EQ(CalculateNormalsVerticesGen(three.get(), 1), 0);
 }
+
+// The plane through the tagged vertices only; too few or collinear ones fix none.
+TEST(VoxelNormals, NormalCloudFitsTheTaggedVertices)
+{
+    std::vector<CVector> p, n;
+    for (int i = 0; i < 5; i++)
+        for (int j = 0; j < 5; j++) {
+            p.push_back(vec((float)i, (float)j, 0.5f * (float)i - 0.25f * (float)j + 3.0f));
+            n.push_back(vec(0, 0, 1));
+        }
+    p.push_back(vec(2, 2, 100));  // untagged, far off the plane
+    n.push_back(vec(0, 0, 1));
+    Cloud c = makeCloud(p, n);
+    for (int i = 0; i < c->nVertices; i++) c->Vertices[i].tag = i < 25;
+    const CVector m = NormalCloud(c.get());
+    const float l = std::sqrt(0.25f + 0.0625f + 1.0f);
+    EXPECT_NEAR(m.x, 0.5f / l, 1e-5f);
+    EXPECT_NEAR(m.y, -0.25f / l, 1e-5f);
+    EXPECT_NEAR(m.z, -1.0f / l, 1e-5f);
+    for (int i = 0; i < c->nVertices; i++) c->Vertices[i].tag = i < 5;  // one row: collinear
+    const CVector z = NormalCloud(c.get());
+    EXPECT_EQ(z.x * z.x + z.y * z.y + z.z * z.z, 0.0f);
+}
