@@ -12,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -102,9 +105,15 @@ struct XWindow : testing::Test {
 TEST_F(XWindow, XdotoolReachesTheKeyTablesAndTheWheel) {
     // The pointer's arrival: the window's own motion events.
     ASSERT_TRUE(Until([] { return xMouse > 0 && yMouse > 0; }));
-    // In the background, slowly: the engine sees one typed character a frame.
-    ASSERT_TRUE(run("xdotool type --delay 200 aZ &"));
-    ASSERT_TRUE(Until([&] { return typed.size() >= 2; }));
+    // In the background, slowly: the engine sees one typed character a frame. Its last releases
+    // (Z, then Shift) must be in before the Return below, or one of them would come after
+    // Return's release and the wait for that release would never end: the typing marks its end.
+    const std::string done = testing::TempDir() + "typed_" + std::to_string(getpid());
+    std::remove(done.c_str());
+    ASSERT_TRUE(run("(xdotool type --delay 200 aZ; touch " + done + ") &"));
+    ASSERT_TRUE(Until([&] { return typed.size() >= 2 && access(done.c_str(), F_OK) == 0; }));
+    ReadEvents(0);  // what the server queued before the typing ended
+    std::remove(done.c_str());
     EXPECT_EQ(typed, (std::vector<int>{'a', 'Z'}));
     ASSERT_TRUE(run("xdotool keydown Return"));
     ASSERT_TRUE(Until([] { return TabKeys[13] == 1; }));
