@@ -53,8 +53,9 @@ int scene_info(const char* path) {
     std::printf("keys %d\n", keys);
     const ZOR& z = *s.z;
     long long vertices = 0, faces = 0;
-    int trees = 0;
+    int trees = 0, bones = 0;
     for (int i = 0; i < z.NbWorldObjects; i++) {
+        bones += z.NbNodes[i] > 0 ? z.NbNodes[i] : 0;
         vertices += z.WorldObjects[i]->nVertices;
         faces += z.WorldObjects[i]->nFaces;
         trees += z.WorldTrees[i] != nullptr;
@@ -68,6 +69,7 @@ int scene_info(const char* path) {
     std::printf("vertices %lld\n", vertices);
     std::printf("faces %lld\n", faces);
     std::printf("trees %d\n", trees);
+    std::printf("bones %d\n", bones);
     std::printf("plants %d\n", z.NbVegetals);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "scene/scenefile.h"
 
 #include "animation/bones/animclass.h"
+#include "animation/bones/treefile.h"
 #include "image/image.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
@@ -561,6 +562,136 @@ void PutWorldBlock(FILE* out, const char* h, int options, int n, const std::func
     }
 }
 
+// ------------------------------------------------------------------------------- skeletons out
+
+// A raw index and one frame per entry (world block version above 2), else one frame holding
+// every entry and the ending -1.
+void PutObjectEntries(FILE* out, const char* h, int options, int n, const std::function<bool(int)>& has,
+                      const std::function<void(CDataContainer&, int)>& entry) {
+    auto fresh = [&](CDataContainer& c) {
+        if (options & SCENE_SAVE_RAW_RECORDS) c.setRaw();
+    };
+    if (Word(h, 0) > 2) {
+        for (int i = 0; i < n; i++) {
+            if (!has(i)) continue;
+            PutInt(out, i);
+            CDataContainer c;
+            fresh(c);
+            entry(c, i);
+            PutFrame(out, c, options);
+        }
+        PutInt(out, -1);
+        return;
+    }
+    CDataContainer c;
+    fresh(c);
+    for (int i = 0; i < n; i++)
+        if (has(i)) {
+            c.storeInt(i);
+            entry(c, i);
+        }
+    c.storeInt(-1);
+    PutFrame(out, c, options);
+}
+
+// Bone trees, node lists, morph keys, secondary objects and bone weights, in file order. A tree
+// the file cannot hold (over 1536 nodes or 128 children on a node) is left out, and said so.
+void PutSkeletonsAndKeys(FILE* out, const char* h, int options, ZOR& z, const char* path) {
+    const int W = z.NbWorldObjects;
+    auto treeOf = [&z](int i) {
+        CTree* saved = z.SavedWorldTrees[i];
+        return saved && saved != z.WorldTrees[i] ? saved : z.WorldTrees[i];
+    };
+    if (Word(h, 9)) {
+        for (int i = 0; i < W; i++) {
+            CTree* t = treeOf(i);
+            if (!t) continue;
+            if (!t->Root || !t->ValidZor()) {
+                fprintf(stderr, "scene: '%s': the bone tree of world object %d is not saved: %s\n", path, i,
+                        t->Root ? "over 1536 nodes or 128 children on a node" : "it has no nodes");
+                continue;
+            }
+            PutInt(out, i);
+            PutInt(out, z.WorldObjects[i]->SceneValues[7]);
+            PutInt(out, z.WorldObjects[i]->SceneValues[8]);
+            t->Save(out);
+        }
+        PutInt(out, -1);
+    }
+    if (Word(h, 12)) {
+        for (int i = 0; i < W; i++) {
+            const int n = std::min((int)z.NbNodes[i], 1024);
+            if (n <= 0) continue;
+            PutInt(out, i);
+            const int next = i + 1 < W ? (uint16_t)z.NbNodes[i + 1] : 0;
+            PutInt(out, (int32_t)((uint32_t)(uint16_t)n | (uint32_t)next << 16));
+            for (int j = 0; j < n; j++) {
+                const CNode* node = z.Nodes[i][j];
+                // Children outside the list cannot be named by id.
+                std::vector<int32_t> children;
+                for (int c = 0; node && c < std::min(node->NbSons, NODE_SONS); c++)
+                    if (node->Sons[c] && node->Sons[c]->Id >= 0 && node->Sons[c]->Id < n)
+                        children.push_back(node->Sons[c]->Id);
+                PutVector(out, node ? node->Pivot : vmake(0, 0, 0));
+                PutInt(out, (int32_t)children.size());
+                for (int32_t c : children) PutInt(out, c);
+            }
+        }
+        PutInt(out, -1);
+    }
+    if (Flag(h, 20))
+        PutObjectEntries(out, h, options, W, [&z](int i) { return z.WorldObjects[i]->nKeys > 0; },
+                         [&z](CDataContainer& c, int i) {
+                             const CObject3D& o = *z.WorldObjects[i];
+                             c.storeInt(o.nVertices);
+                             c.storeInt(o.nKeys);
+                             for (int k = 0; k < o.nKeys; k++)
+                                 for (int v = 0; v < o.nVertices; v++) c.store(o.Keys[k] + 6 * v, 12);
+                         });
+    if (h[314]) {
+        for (int i = 0; i < z.NbAddedObjects; i++) {
+            const CObject3D* sub = z.AddedObjects[i]->SubObject;
+            if (!sub) continue;
+            PutInt(out, i);
+            CDataContainer c;
+            if (options & SCENE_SAVE_RAW_RECORDS) c.setRaw();
+            const bool second = z.AddedObjects[i]->SecondTexture != 0;
+            c.storeInt(sub->nVertices);
+            c.storeInt(sub->nFaces);
+            c.storeChar(second ? 1 : 0);
+            for (int v = 0; v < sub->nVertices; v++) {
+                c.storeVector(sub->Vertices[v].Stok);
+                c.storeMap(sub->Vertices[v].Map);
+            }
+            for (int k = 0; k < sub->nFaces; k++) {
+                const CFace& F = sub->Faces[k];
+                c.storeInt(F.v0);
+                c.storeInt(F.v1);
+                c.storeInt(F.v2);
+                c.storeInt(F.nT);
+                if (second) c.storeInt(F.nT2);
+                c.storeChar((char)F.ref);
+            }
+            PutFrame(out, c, options);
+        }
+        PutInt(out, -1);
+    }
+    if (Short(h, 312))
+        PutObjectEntries(out, h, options, W, [&](int i) { return z.NbNodes[i] > 0 || z.WorldTrees[i]; },
+                         [&](CDataContainer& c, int i) {
+                             const CObject3D& o = *z.WorldObjects[i];
+                             // The one frame writes an object using a duplicated tree as bound to bone 0.
+                             const bool unbound = Word(h, 0) <= 2 && z.NbNodes[i] <= 0 && z.SavedWorldTrees[i] &&
+                                                  z.SavedWorldTrees[i] != z.WorldTrees[i];
+                             c.storeInt(o.nVertices);
+                             for (int v = 0; v < o.nVertices; v++) {
+                                 for (int k = 0; k < 4; k++) c.storeInt(unbound ? 0 : o.Vertices[v].Index[k]);
+                                 for (int k = 0; k < 4; k++)
+                                     c.storeFloat(unbound ? (k == 0 ? 1.0f : 0.0f) : o.Vertices[v].Weights[k]);
+                             }
+                         });
+}
+
 // ------------------------------------------------------------------------------- reading
 
 struct LightIn {
@@ -570,6 +701,28 @@ struct LightIn {
     int32_t casting;
     float falloff;
     int32_t detail;
+};
+
+// Skeleton and morph blocks, staged per world object index of the file.
+struct TreeIn {
+    int index;
+    bool extras;  // treeFactor and treeTexture were stored
+    int32_t factor, texture;
+    CTree* tree;
+};
+struct NodeListIn {
+    int index;
+    std::vector<CVector> pivots;
+    std::vector<std::vector<int32_t>> children;
+};
+struct MorphKeysIn {
+    int index, keys;
+    std::vector<float> positions;  // keys x vertices x 3
+};
+struct WeightsIn {
+    int index;
+    std::vector<uint16_t> bones;   // 4 per vertex
+    std::vector<float> weights;    // 4 per vertex
 };
 
 // What a load read, before the scene takes it.
@@ -605,9 +758,18 @@ struct Staged {
     ObjectList precalc, world, added;
     std::vector<PoseIn> poses;
     std::vector<unsigned char> grouped;  // per added object decoded by a worker
+    int propertiesSize = 0;              // bytes of the added-object property table read
+    unsigned char properties[SCENE_OBJECTS] = {};
+    std::vector<TreeIn> trees;
+    std::vector<NodeListIn> nodeLists;
+    std::vector<MorphKeysIn> morphKeys;
+    std::vector<WeightsIn> weights;
+    ObjectList secondaries;              // index of each in secondaryOwners
+    std::vector<int> secondaryOwners;
 
     ~Staged() {
         if (anim) ANIM_ReleaseTracks(anim.get());
+        for (TreeIn& t : trees) DeleteSceneTree(t.tree);
     }
 };
 
@@ -619,6 +781,7 @@ public:
     std::string error;
     std::atomic<unsigned char>* busy = nullptr;  // the scene's job marks
     int budget = 1;                              // workers for packed added objects
+    int worldBase = 0, addedBase = 0;            // objects an import appends after
     explicit Parser(CDataReader& reader, const char* p) : r(reader), path(p) {}
 
     bool ok() const { return error.empty(); }
@@ -1307,9 +1470,10 @@ bool ReadAddedRecord(CDataReader& r, const AddedForm& f, int index, CObject3D& o
     return !r.overrun && FacesFit(o);
 }
 
-// What one worker made of one packed added record.
+// What one worker made of one packed record.
 struct AddedJob {
     int at = 0, length = 0;     // the frame in the input
+    int index = 0;              // the added object a secondary record belongs to
     CObject3D* object = nullptr;
     std::vector<PoseIn> poses;
     bool ok = false;
@@ -1334,12 +1498,15 @@ unsigned char AddedNormals(CObject3D& o) {
     return grouped;
 }
 
-// The per-object frames of an added block, decoded on up to `budget` workers that take jobs in
-// turn; the busy marks say which jobs still run. Results are kept per job and applied by the
-// caller in record order, so they do not depend on which worker ran first. A worker that cannot
-// start leaves its jobs to the threads that did (the calling thread at least).
-void DecodeAddedJobs(const char* data, bool rawFrames, const AddedForm& f, std::vector<AddedJob>& jobs,
-                     std::atomic<unsigned char>* busy, int budget) {
+// Decodes the record of one unpacked frame into job.object (made before the call).
+using RecordDecoder = std::function<bool(CDataReader&, AddedJob&, int)>;
+
+// Packed frames decoded on up to `budget` workers that take jobs in turn; the busy marks say
+// which jobs still run. Results are kept per job and applied by the caller in record order, so
+// they do not depend on which worker ran first. A worker that cannot start leaves its jobs to
+// the threads that did (the calling thread at least).
+void DecodeJobs(const char* data, bool rawFrames, std::vector<AddedJob>& jobs, std::atomic<unsigned char>* busy,
+                int budget, const RecordDecoder& decode) {
     std::atomic<int> next{0};
     auto work = [&]() {
         for (int j; (j = next.fetch_add(1, std::memory_order_relaxed)) < (int)jobs.size();) {
@@ -1347,8 +1514,7 @@ void DecodeAddedJobs(const char* data, bool rawFrames, const AddedForm& f, std::
             CDataReader r;
             if (rawFrames) r.setRaw();
             job.object = new CObject3D();
-            job.ok = r.getLZ(data + job.at, job.length) == job.length &&
-                     ReadAddedRecord(r, f, j, *job.object, job.poses) && r.cursor == r.size;
+            job.ok = r.getLZ(data + job.at, job.length) == job.length && decode(r, job, j) && r.cursor == r.size;
             if (job.ok) job.grouped = AddedNormals(*job.object);
             busy[j % SCENE_LZ_JOBS].store(0, std::memory_order_release);
         }
@@ -1365,6 +1531,17 @@ void DecodeAddedJobs(const char* data, bool rawFrames, const AddedForm& f, std::
     }
     work();
     for (std::thread& t : pool) t.join();
+}
+
+// The frame that starts at the reader's cursor, stepped over: its place in `job`.
+bool FindFrame(Parser& p, AddedJob& job, const char* what) {
+    job.at = p.r.cursor;
+    if (!p.need(8, what)) return false;
+    const int32_t packed = p.r.readInt();
+    if (packed < 0 || packed > p.left() - 4) return p.damaged(job.at, what);
+    job.length = packed + 8;
+    p.r.cursor = job.at + job.length;
+    return true;
 }
 
 // The added objects block: its objects into `out`, its pose entries into `poses`, in record
@@ -1385,15 +1562,11 @@ bool ReadAddedBlock(Parser& p, const char* h, ObjectList& out, std::vector<PoseI
     const int n = p.r.readInt();
     if (n < 0 || n > SCENE_OBJECTS) return p.damaged(at, what);
     std::vector<AddedJob> jobs(n);
-    for (AddedJob& job : jobs) {
-        job.at = p.r.cursor;
-        if (!p.need(8, what)) return false;
-        const int32_t packed = p.r.readInt();
-        if (packed < 0 || packed > p.left() - 4) return p.damaged(job.at, what);
-        job.length = packed + 8;
-        p.r.cursor = job.at + job.length;
-    }
-    DecodeAddedJobs(p.r.data, Flag(h, 26) != 0, f, jobs, busy, budget);
+    for (AddedJob& job : jobs)
+        if (!FindFrame(p, job, what)) return false;
+    DecodeJobs(p.r.data, Flag(h, 26) != 0, jobs, busy, budget, [&f](CDataReader& r, AddedJob& job, int j) {
+        return ReadAddedRecord(r, f, j, *job.object, job.poses);
+    });
     bool ok = true;
     for (AddedJob& job : jobs) {
         out.items.push_back(job.object);
@@ -1402,6 +1575,233 @@ bool ReadAddedBlock(Parser& p, const char* h, ObjectList& out, std::vector<PoseI
         grouped.push_back(job.grouped);
     }
     return ok;
+}
+
+// ------------------------------------------------------------------------------- skeletons, morph keys
+
+// The tree body version of a bone trees block version (1 to 10), 0 when unknown.
+int TreeBodyVersion(int v) {
+    static const int bodies[] = {0, 0, 1001, 1001, 1002, 1003, 1003, 1004, 1005, 1006, 1007};
+    return v >= 1 && v <= 10 ? bodies[v] : -1;
+}
+
+bool ReadTrees(Parser& p, Staged& s) {
+    const int v = Word(s.header, 9);
+    if (v == 0) return true;
+    const char* what = "bone trees";
+    const int body = TreeBodyVersion(v);
+    if (body < 0) return p.unsupported("bone trees of this version");
+    const int files = (int)s.world.items.size();
+    // Versions 1 and 2 name the scene's objects, the later ones the file's own.
+    const int limit = std::min(v <= 2 ? p.worldBase + files : files, SCENE_OBJECTS);
+    std::vector<char> seen(SCENE_OBJECTS, 0);
+    for (;;) {
+        const int at = p.r.cursor;
+        if (!p.need(4, what)) return false;
+        const int32_t index = p.r.readInt();
+        if (index == -1) return true;
+        if (index < 0 || index >= limit || seen[index]) return p.damaged(at, what);
+        seen[index] = 1;
+        TreeIn t{index, v >= 6, 0, 0, nullptr};
+        if (t.extras) {
+            if (!p.need(8, what)) return false;
+            t.factor = p.r.readInt();
+            t.texture = p.r.readInt();
+        }
+        t.tree = new CTree;
+        s.trees.push_back(t);
+        const int64_t used = TreeLoadBytes(s.trees.back().tree, p.r.data + p.r.cursor, p.left(), body);
+        if (used < 0) return p.damaged(p.r.cursor, what);
+        p.r.cursor += (int)used;
+    }
+}
+
+// CNode records are large: a node list may not make more of them than the keyframe limit allows.
+bool ReadNodeLists(Parser& p, Staged& s) {
+    if (Word(s.header, 12) == 0) return true;
+    const char* what = "node lists";
+    const int files = (int)s.world.items.size();
+    std::vector<char> seen(SCENE_OBJECTS, 0);
+    long long nodes = 0;
+    for (;;) {
+        const int at = p.r.cursor;
+        if (!p.need(4, what)) return false;
+        const int32_t index = p.r.readInt();
+        if (index == -1) return true;
+        if (index < 0 || index >= files || seen[index] || !p.need(4, what)) return p.damaged(at, what);
+        seen[index] = 1;
+        const int n = (int16_t)(p.r.readInt() & 0xFFFF);
+        if (n > 1024) return p.damaged(at, what);
+        nodes += n > 0 ? n : 0;
+        if (nodes * (long long)sizeof(CNode) > SCENE_TRACK_MEMORY_LIMIT) return p.damaged(at, "node lists: too many nodes");
+        NodeListIn l;
+        l.index = index;
+        for (int j = 0; j < n; j++) {
+            const int nodeAt = p.r.cursor;
+            if (!p.need(16, what)) return false;
+            l.pivots.push_back(p.r.readVector());
+            const int32_t k = p.r.readInt();
+            if (k < 0 || !p.need(4LL * k, what)) return p.damaged(nodeAt, what);
+            std::vector<int32_t> children(k);
+            for (int32_t& c : children) {
+                c = p.r.readInt();
+                if (c < 0 || c >= n) return p.damaged(nodeAt, what);
+            }
+            l.children.push_back(std::move(children));
+        }
+        s.nodeLists.push_back(std::move(l));
+    }
+}
+
+// Entries of a morph keys or bone weights block: one frame holding every entry up to an index
+// of -1 (world block version 2 or less), or per entry a raw index and a frame, then a raw -1.
+// An index names one of the file's world objects, once.
+bool ReadObjectEntries(Parser& p, const Staged& s, const char* what,
+                       const std::function<bool(CDataReader&, int, const CObject3D&)>& entry) {
+    const char* h = s.header;
+    const int files = (int)s.world.items.size();
+    std::vector<char> seen(SCENE_OBJECTS, 0);
+    auto frame = [&](CDataReader& r) {
+        if (Flag(h, 26)) r.setRaw();
+        const int at = p.r.cursor;
+        const int used = r.getLZ(p.r.data + p.r.cursor, p.left());
+        if (used < 0) return p.damaged(at, what);
+        p.r.cursor += used;
+        return true;
+    };
+    auto take = [&](CDataReader& r, int32_t index, int at) {
+        if (r.overrun || index < 0 || index >= files || seen[index]) return p.damaged(at, what);
+        seen[index] = 1;
+        return entry(r, index, *s.world.items[index]) || p.damaged(at, what);
+    };
+    if (Word(h, 0) > 2) {
+        for (;;) {
+            const int at = p.r.cursor;
+            if (!p.need(4, what)) return false;
+            const int32_t index = p.r.readInt();
+            if (index == -1) return true;
+            CDataReader r;
+            if (!frame(r) || !take(r, index, at)) return false;
+            if (r.cursor != r.size) return p.damaged(at, what);
+        }
+    }
+    const int at = p.r.cursor;
+    CDataReader r;
+    if (!frame(r)) return false;
+    for (;;) {
+        const int32_t index = r.readInt();
+        if (index == -1 && !r.overrun) break;
+        if (!take(r, index, at)) return false;
+    }
+    return r.cursor == r.size || p.damaged(at, what);
+}
+
+// The stored vertex count must be the object's.
+bool ReadMorphKeys(Parser& p, Staged& s) {
+    if (Flag(s.header, 20) == 0) return true;
+    return ReadObjectEntries(p, s, "morph keys", [&](CDataReader& r, int index, const CObject3D& o) {
+        const int32_t nv = r.readInt(), m = r.readInt();
+        if (r.overrun || nv != o.nVertices || m < 0 || m > 1024) return false;
+        if ((long long)m * nv * 12 > r.size - r.cursor) return false;
+        MorphKeysIn k{index, m, std::vector<float>((size_t)m * nv * 3)};
+        for (float& v : k.positions) v = r.readFloat();
+        s.morphKeys.push_back(std::move(k));
+        return true;
+    });
+}
+
+// One frame keeps the low 8 bits of a bone reference, the per-object frames 16; version 1
+// stored four times the reference.
+bool ReadWeights(Parser& p, Staged& s) {
+    const int v = (uint16_t)Short(s.header, 312);
+    if (v == 0) return true;
+    if (v > 2) return p.unsupported("bone weights of this version");
+    const bool oneFrame = Word(s.header, 0) <= 2;
+    return ReadObjectEntries(p, s, "bone weights", [&](CDataReader& r, int index, const CObject3D& o) {
+        const int32_t nv = r.readInt();
+        if (r.overrun || nv != o.nVertices || (long long)nv * 32 > r.size - r.cursor) return false;
+        WeightsIn w{index, std::vector<uint16_t>((size_t)nv * 4), std::vector<float>((size_t)nv * 4)};
+        for (int i = 0; i < nv; i++) {
+            for (int k = 0; k < 4; k++) {
+                uint32_t b = (uint32_t)r.readInt() & (oneFrame ? 0xFF : 0xFFFF);
+                if (v == 1) b /= 4;
+                w.bones[4 * i + k] = (uint16_t)b;
+            }
+            for (int k = 0; k < 4; k++) w.weights[4 * i + k] = r.readFloat();
+        }
+        s.weights.push_back(std::move(w));
+        return true;
+    });
+}
+
+// A secondary record: counts, the second-texture byte, vertices, faces.
+bool ReadSecondaryRecord(CDataReader& r, CObject3D& o) {
+    const int nv = r.readInt(), nf = r.readInt();
+    const bool second = r.readChar() != 0;
+    if (r.overrun || nv < 0 || nf < 0 || (nv == 0 && nf > 0)) return false;
+    if (20LL * nv + (second ? 21LL : 17LL) * nf != r.size - r.cursor) return false;
+    if (nv > 0) o.Init(nv, nf);
+    for (int i = 0; i < nv; i++) {
+        o.Vertices[i].Stok = r.readVector();
+        o.Vertices[i].Map = r.readMap();
+    }
+    for (int i = 0; i < nf; i++) {
+        CFace& F = o.Faces[i];
+        F.v0 = r.readInt();
+        F.v1 = r.readInt();
+        F.v2 = r.readInt();
+        F.nT = (short)r.readInt();
+        F.nT2 = second ? (short)r.readInt() : 0;
+        F.ref = r.readChar();
+        F.tag = 0;
+        F.tag2 = 0;
+    }
+    return !r.overrun && FacesFit(o);
+}
+
+// Secondary objects of the file's added objects, decoded on the workers; each takes the shadow
+// tag of its added object.
+bool ReadSecondaries(Parser& p, Staged& s) {
+    if (s.header[314] == 0) return true;
+    const char* what = "secondary objects";
+    const int files = (int)s.added.items.size();
+    std::vector<char> seen(SCENE_OBJECTS, 0);
+    std::vector<AddedJob> jobs;
+    for (;;) {
+        const int at = p.r.cursor;
+        if (!p.need(4, what)) return false;
+        const int32_t index = p.r.readInt();
+        if (index == -1) break;
+        if (index < 0 || index >= files || seen[index]) return p.damaged(at, what);
+        seen[index] = 1;
+        AddedJob job;
+        job.index = index;
+        if (!FindFrame(p, job, what)) return false;
+        jobs.push_back(job);
+    }
+    DecodeJobs(p.r.data, Flag(s.header, 26) != 0, jobs, p.busy, p.budget, [&s](CDataReader& r, AddedJob& job, int) {
+        job.object->Status2 = s.added.items[job.index]->Status2;
+        return ReadSecondaryRecord(r, *job.object);
+    });
+    bool ok = true;
+    for (AddedJob& job : jobs) {
+        s.secondaries.items.push_back(job.object);
+        s.secondaryOwners.push_back(job.index);
+        if (ok && !job.ok) ok = p.damaged(job.at, what);
+    }
+    return ok;
+}
+
+// The added-object property table: 1024, 2048 or 8192 bytes by its version.
+bool ReadProperties(Parser& p, Staged& s) {
+    const int v = Flag(s.header, 4);
+    if (v == 0) return true;
+    if (v > 3) return p.unsupported("added-object properties of this version");
+    const int size = v == 1 ? 1024 : (v == 2 ? 2048 : SCENE_OBJECTS);
+    if (!p.need(size, "added-object properties")) return false;
+    p.r.readData(s.properties, size);
+    s.propertiesSize = size;
+    return true;
 }
 
 // A block of a later share that this version does not read: a file holding one is refused.
@@ -1428,19 +1828,17 @@ bool ReadWorldAndRefuseOthers(Parser& p, Staged& s) {
     if (!RefusePresent(p, lightmaps)) return false;
     if (Word(h, 0) != 0 && !ReadWorldBlock(p, h, false, s.world)) return false;
     if (Word(h, 1) > 0 && !ReadAddedBlock(p, h, s.added, s.poses, s.grouped, p.busy, p.budget)) return false;
-    const LaterBlock added[] = {{Flag(h, 4) != 0, "added-object properties"}};
-    return RefusePresent(p, added);
+    return ReadProperties(p, s);
 }
 
-// The unread blocks after the lights, in file order, then anything past the last of them.
-bool RefuseBlocksAfterLights(Parser& p, const Staged& s) {
+// The blocks after the lights, in file order; those this version does not read, then anything
+// past the last of them, refuse the file.
+bool ReadBlocksAfterLights(Parser& p, Staged& s) {
+    if (!ReadTrees(p, s) || !ReadNodeLists(p, s) || !ReadMorphKeys(p, s) || !ReadSecondaries(p, s) ||
+        !ReadWeights(p, s))
+        return false;
     const char* h = s.header;
     const LaterBlock after[] = {
-        {Word(h, 9) != 0, "bone trees"},
-        {Word(h, 12) != 0, "node lists"},
-        {Flag(h, 20) != 0, "morph keys"},
-        {h[314] != 0, "secondary objects"},
-        {Short(h, 312) != 0, "bone weights"},
         {Word(h, 4) > 0, "textures"},
         {Word(h, 7) > 0, "bump maps"},
         {Word(h, 5) != 0, "packed texts"},
@@ -1456,7 +1854,7 @@ bool Parse(Parser& p, Staged& s) {
     p.r.readData(s.header, SCENE_FILE_HEADER);
     return ReadComment(p, s) && ReadThumbnail(p, s) && ReadScripts(p, s) && ReadSmoothing(p, s) &&
            ReadLinks(p, s) && ReadKeyframes(p, s) && ReadView(p, s) && ReadEnvironment(p, s) &&
-           ReadWorldAndRefuseOthers(p, s) && ReadLights(p, s) && RefuseBlocksAfterLights(p, s);
+           ReadWorldAndRefuseOthers(p, s) && ReadLights(p, s) && ReadBlocksAfterLights(p, s);
 }
 
 // Reads the input whole into r: the memory block, the redirect buffer, or the file.
@@ -1582,7 +1980,18 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool, int options) {
     SetWord(h, 3, bank ? 0 : 1);
     SetShort(h, 292, (int16_t)(3 + (MetaballPlants ? 1 : 0)));
     SetShort(h, 294, 0);
-    h[314] = 0;
+    // Skeletons and morph keys of world objects, secondary objects of added objects.
+    bool trees = false, nodes = false, keys = false, secondaries = false;
+    for (int i = 0; i < NbWorldObjects && !bank; i++) {
+        trees = trees || WorldTrees[i];
+        nodes = nodes || NbNodes[i] > 0;
+        keys = keys || WorldObjects[i]->nKeys > 0;
+    }
+    for (int i = 0; i < NbAddedObjects && !bank; i++) secondaries = secondaries || AddedObjects[i]->SubObject;
+    SetWord(h, 9, trees ? 10 : 0);
+    SetWord(h, 12, nodes ? 1 : 0);
+    SetShort(h, 312, trees || nodes ? 2 : 0);
+    h[314] = secondaries ? 1 : 0;
     h[315] = 1;
     SetWord(h, 15, options & SCENE_SAVE_PLAIN_WORLD ? 0 : 2);
     for (int k = 0; k < 30; k++)
@@ -1593,6 +2002,8 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool, int options) {
     bool texts = false;
     for (int i = 0; i < NbAddedObjects && !texts; i++) texts = AddedObjects[i]->KeyNames != nullptr;
     SetFlag(h, 3, texts);
+    SetFlag(h, 4, bank ? 0 : 3);
+    SetFlag(h, 20, keys ? 1 : 0);
     SetFlag(h, 6, 3);
     SetFlag(h, 8, options & SCENE_SAVE_PACK32 ? 4 : (options & SCENE_SAVE_PACK16 ? 3 : 0));
     SetFlag(h, 10, PlantShadowMapMode);
@@ -1739,6 +2150,7 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
         return *WorldObjects[i];
     }, false);
     if (Word(h, 1)) PutAddedBlock(f, h, options, *this);
+    if (Flag(h, 4)) Put(f, AddedCollisionShape, SCENE_OBJECTS);
     if (Word(h, 2)) {
         const int n = NbLights < 0 ? 0 : (NbLights > NUMBER_OF_LIGHTS ? NUMBER_OF_LIGHTS : NbLights);
         PutInt(f, n);
@@ -1753,6 +2165,7 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
             PutInt(f, LightShadowOptions[i]);
         }
     }
+    PutSkeletonsAndKeys(f, h, options, *this, path);
     progress(0.7f);
     progress(0.85f);
     const bool closed = fclose(f) == 0;
@@ -1928,6 +2341,93 @@ static void TakeWorldObjects(ZOR& z, ObjectList& in, const char* h, bool import,
     }
 }
 
+// The property bytes of the file's added objects: straight to the table, or after the scene's
+// own objects in an import.
+static void TakeProperties(ZOR& z, const Staged& s, bool import, int addedBase, int fileAdded) {
+    if (!s.propertiesSize) return;
+    if (!import) {
+        memcpy(z.AddedCollisionShape, s.properties, (size_t)s.propertiesSize);
+        return;
+    }
+    const int n = std::min(std::min(fileAdded, s.propertiesSize), SCENE_OBJECTS - addedBase);
+    if (n > 0) memcpy(z.AddedCollisionShape + addedBase, s.properties, (size_t)n);
+}
+
+// Secondary objects go to their added objects (the file's own, after the scene's in an import).
+static void TakeSecondaries(ZOR& z, Staged& s, int addedBase) {
+    for (size_t k = 0; k < s.secondaries.items.size(); k++) {
+        CObject3D* owner = z.AddedObjects[addedBase + s.secondaryOwners[k]];
+        DeleteSceneMesh(owner->SubObject);
+        owner->SubObject = s.secondaries.items[k];
+        s.secondaries.items[k] = nullptr;
+    }
+}
+
+// Trees, node lists, morph keys and bone weights of the world objects. Indices are the file's,
+// moved past the scene's own objects in an import (trees of versions 1 and 2 name the scene's).
+static void TakeSkeletons(ZOR& z, Staged& s, int worldBase) {
+    const int treesVersion = Word(s.header, 9);
+    for (TreeIn& t : s.trees) {
+        const int i = t.index + (treesVersion >= 3 ? worldBase : 0);
+        if (t.extras) {
+            z.WorldObjects[i]->SceneValues[7] = t.factor;
+            z.WorldObjects[i]->SceneValues[8] = t.texture;
+        }
+        if (z.SavedWorldTrees[i] == z.WorldTrees[i]) z.SavedWorldTrees[i] = nullptr;
+        DeleteSceneTree(z.WorldTrees[i]);
+        z.WorldTrees[i] = t.tree;
+        t.tree = nullptr;
+    }
+    for (const NodeListIn& l : s.nodeLists) {
+        const int i = l.index + worldBase;
+        CNode** row = z.Nodes[i];
+        for (int k = 0; k < 1024; k++)
+            if (row[k]) {
+                delete row[k];
+                row[k] = nullptr;
+            }
+        const int n = (int)l.pivots.size();
+        for (int j = 0; j < n; j++) {
+            row[j] = new CNode(nullptr, j);
+            row[j]->Pivot = l.pivots[j];
+        }
+        for (int j = 0; j < n; j++)
+            for (int32_t c : l.children[j]) row[j]->Add(row[c]);
+        z.NbNodes[i] = (int16_t)n;
+    }
+    for (const MorphKeysIn& m : s.morphKeys) {
+        CObject3D& o = *z.WorldObjects[m.index + worldBase];
+        ReleaseKeys(&o);
+        const int nv = o.nVertices;
+        if (nv == 0) continue;
+        o.SetFaces();
+        for (int k = 0; k < m.keys; k++) {
+            o.Keys[k] = new float[(size_t)nv * 6]();
+            o.nKeys = k + 1;
+            const float* p = &m.positions[(size_t)k * nv * 3];
+            for (int i = 0; i < nv; i++) {
+                o.Vertices[i].Stok = vmake(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+                memcpy(o.Keys[k] + 6 * i, p + 3 * i, 12);
+            }
+            o.CalculateNormals(-1);
+            for (int i = 0; i < nv; i++) memcpy(o.Keys[k] + 6 * i + 3, &o.Vertices[i].Norm, 12);
+        }
+        // The object rests on its first key.
+        if (m.keys > 0) {
+            for (int i = 0; i < nv; i++) memcpy(&o.Vertices[i].Stok, o.Keys[0] + 6 * i, 12);
+            o.CalculateNormals(-1);
+        }
+    }
+    for (const WeightsIn& w : s.weights) {
+        CObject3D& o = *z.WorldObjects[w.index + worldBase];
+        for (int i = 0; i < o.nVertices; i++)
+            for (int k = 0; k < 4; k++) {
+                o.Vertices[i].Index[k] = w.bones[4 * i + k];
+                o.Vertices[i].Weights[k] = w.weights[4 * i + k];
+            }
+    }
+}
+
 bool ZOR::Load(const char* path, unsigned int options) { return Load(path, nullptr, 0, options); }
 bool ZOR::Load(const char* path) { return Load(path, nullptr, 0, DefaultLoadOptions); }
 
@@ -1941,6 +2441,10 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
     }
     Parser p(r, name);
     p.busy = LZBusy;
+    if (ImportMode) {
+        p.worldBase = NbWorldObjects;
+        p.addedBase = NbAddedObjects;
+    }
     p.budget = SCENE_LOAD_WORKERS > 0 ? SCENE_LOAD_WORKERS : (int)std::thread::hardware_concurrency() + 1;
     std::unique_ptr<Staged> s(new Staged);
     bool parsed;
@@ -2115,7 +2619,9 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
             if (Textures[t].used == 1) offset = t + 1;
     if (Word(h, 0) != 0) TakeWorldObjects(*this, s->world, h, import, offset);
     if (LoadProgress) LoadProgress("objects added...", 0.25f);
+    const int fileAdded = (int)s->added.items.size();
     TakeAddedObjects(*this, s->added, s->poses, s->grouped, h, import, offset);
+    TakeProperties(*this, *s, import, p.addedBase, fileAdded);
     if (LoadProgress) LoadProgress("misc stuffs...", 0.3f);
 
     // Lights.
@@ -2154,6 +2660,8 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
             RenderDevice->NumberOfLights = NbLights;
         }
     }
+    TakeSkeletons(*this, *s, p.worldBase);
+    TakeSecondaries(*this, *s, p.addedBase);
     if (LoadProgress) LoadProgress("textures...", 0.35f);
     if (LoadProgress) LoadProgress("bump maps...", 0.5f);
     return true;

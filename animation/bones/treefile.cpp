@@ -356,6 +356,18 @@ int CTree::Load(MyFILE* f, int version) {
     return Build(this, t, L, false);
 }
 
+int64_t TreeLoadBytes(CTree* tree, const char* buffer, int64_t length, int version) {
+    Layout L;
+    Staged t;
+    Source s;
+    s.buffer = buffer;
+    s.length = length;
+    tree->MakeEmpty();
+    if (!buffer || !LayoutOf(version, &L) || !ReadStaged(s, L, false, t) || !LinksValid(t, false)) return -1;
+    Build(tree, t, L, false);
+    return s.pos;
+}
+
 bool CTree::Read(char* buffer, int length) {
     Layout L;
     LayoutOf(1007, &L);

@@ -47,7 +47,7 @@ TEST(CliScene, InfoAndResave) {
         WriteScene("in.zor", options);
         std::string out, err;
         ASSERT_EQ(run({"scene", "info", "in.zor"}, &out, &err), 0) << err;
-        EXPECT_EQ(out, "lights 2\nframes 5\nkeys 2\nworld 0\nadded 0\nvertices 0\nfaces 0\ntrees 0\nplants 0\n");
+        EXPECT_EQ(out, "lights 2\nframes 5\nkeys 2\nworld 0\nadded 0\nvertices 0\nfaces 0\ntrees 0\nbones 0\nplants 0\n");
         std::remove("out.zor");
         ASSERT_EQ(run({"scene", "resave", "in.zor", "out.zor"}, &out, &err), 0) << err;
         const std::vector<unsigned char> in = read_all("in.zor"), again = read_all("out.zor");

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -1362,5 +1363,284 @@ TEST(WorldRecords, PrecalculatedCopiesAloneAddNoWorldObjects) {
     ASSERT_TRUE(b.z->WorldParts[0]);
     EXPECT_EQ(b.z->WorldParts[0]->Faces[0].nL, 4);
     EXPECT_FALSE(Saved(*b.z, 0, "copies.zor").empty());
+    ClearWorld(*b.z);
+}
+
+namespace {
+
+// Bone weights of a world object's vertices: references i % 4, 1, 2, 300.
+void Weigh(CObject3D& o) {
+    for (int i = 0; i < o.nVertices; i++) {
+        const unsigned short bones[4] = {(unsigned short)(i % 4), 1, 2, 300};
+        const float weights[4] = {0.5f, 0.25f, 0.25f, 0.0f};
+        memcpy(o.Vertices[i].Index, bones, sizeof bones);
+        memcpy(o.Vertices[i].Weights, weights, sizeof weights);
+    }
+}
+
+// World object 0 with a node list and weights, object 1 with a bone tree and two morph keys
+// (resting on key 0), added object 0 with a secondary object, two property bytes.
+void AddSkeletons(ZOR& z) {
+    AddWorld(z, 2);
+    AddAdded(z);
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    t->Biped();
+    z.WorldTrees[1] = t;
+    z.WorldObjects[1]->SceneValues[7] = 3;
+    z.WorldObjects[1]->SceneValues[8] = 12;
+    z.NbNodes[0] = 3;
+    for (int j = 0; j < 3; j++) {
+        z.Nodes[0][j] = new CNode(nullptr, j);
+        z.Nodes[0][j]->Pivot = vmake((float)j, 2.0f * j, 0);
+    }
+    z.Nodes[0][0]->Add(z.Nodes[0][1]);
+    z.Nodes[0][0]->Add(z.Nodes[0][2]);
+    Weigh(*z.WorldObjects[0]);
+    Weigh(*z.WorldObjects[1]);
+    CObject3D& m = *z.WorldObjects[1];
+    m.nKeys = 2;
+    for (int k = 0; k < 2; k++) {
+        m.Keys[k] = new float[(size_t)m.nVertices * 6]();
+        for (int i = 0; i < m.nVertices; i++) {
+            const CVector& p = m.Vertices[i].Stok;
+            const float at[3] = {p.x, k ? p.y + 0.5f : p.y, p.z};
+            memcpy(m.Keys[k] + 6 * i, at, sizeof at);
+        }
+    }
+    CObject3D* sub = WorldObject("sub", 3, 1.0f);
+    for (int i = 0; i < sub->nFaces; i++) sub->Faces[i].nT2 = 7;
+    z.AddedObjects[0]->SubObject = sub;
+    z.AddedCollisionShape[1] = 4;
+    z.AddedCollisionShape[3] = 6;
+}
+
+void ClearSkeletons(ZOR& z) {
+    for (int i = 0; i < 2; i++) {
+        DeleteSceneTree(z.WorldTrees[i]);
+        for (int j = 0; j < 1024; j++) {
+            delete z.Nodes[i][j];
+            z.Nodes[i][j] = nullptr;
+        }
+        z.NbNodes[i] = 0;
+    }
+    ClearWorld(z);
+}
+
+// A hand-made file holding one world object of 3 vertices and 1 face: one frame for the whole
+// block (world block version 1) or a frame per object (version 3).
+Writer OneWorldObject(int version) {
+    Writer w;
+    w.word(0, version);
+    w.word(15, 2);
+    CDataContainer c;
+    if (version <= 2) c.storeInt(1);
+    char name[128] = "skin";
+    c.store(name, 128);
+    c.storeInt(3);
+    c.storeInt(1);
+    c.storeVector(vmake(0, 0, 0));
+    c.storeVector(vmake(0, 0, 0));
+    c.storeInt(0);
+    for (int k = 0; k < 24; k++) c.storeFloat(0);
+    c.storeInt(0);
+    c.storeInt(0);
+    if (version >= 2) c.storeInt(0);
+    for (int i = 0; i < 3; i++) {
+        c.storeVector(vmake((float)i, (float)(i == 2), 0));
+        c.storeMap(0, 0);
+    }
+    for (int v : {0, 1, 2, 0}) c.storeInt(v);
+    c.storeChar(0);
+    c.storeChar(0);
+    c.storeWord(0);
+    c.storeInt(0);
+    if (version > 2) w.i32(1);
+    w.b += Frame(c);
+    return w;
+}
+
+// A bone weights block for object 0 of OneWorldObject: every reference `bone`.
+void AppendWeights(Writer& w, int version, int arrangement, int vertices, int bone) {
+    w.shortAt(312, (int16_t)version);
+    CDataContainer c;
+    if (arrangement <= 2) c.storeInt(0);
+    else w.i32(0);
+    c.storeInt(vertices);
+    for (int i = 0; i < vertices; i++) {
+        for (int k = 0; k < 4; k++) c.storeInt(bone);
+        for (int k = 0; k < 4; k++) c.storeFloat(k == 0 ? 1.0f : 0.0f);
+    }
+    if (arrangement <= 2) c.storeInt(-1);
+    w.b += Frame(c);
+    if (arrangement > 2) w.i32(-1);
+}
+
+}  // namespace
+
+TEST(Skeletons, SaveLoadSaveIsByteIdentical) {
+    Owned a;
+    Fill(*a.z, 0);
+    AddSkeletons(*a.z);
+    for (int options : {0, 0x1000, 0x40}) {
+        const std::string first = Saved(*a.z, options, "k1.zor");
+        std::string reference;
+        for (int budget : {1, 8}) {
+            SCOPED_TRACE(testing::Message() << "options " << options << " budget " << budget);
+            SCENE_LOAD_WORKERS = budget;
+            Owned b;
+            ASSERT_TRUE(b.z->Load("m", first.data(), (int)first.size(), 0x4 | 0x400)) << b.z->loadError;
+            const ZOR& z = *b.z;
+            ASSERT_TRUE(z.WorldTrees[1]);
+            EXPECT_EQ(z.WorldTrees[1]->NbNodes(), a.z->WorldTrees[1]->NbNodes());
+            EXPECT_FALSE(z.WorldTrees[0]);
+            EXPECT_EQ(z.WorldObjects[1]->SceneValues[7], 3);
+            EXPECT_EQ(z.WorldObjects[1]->SceneValues[8], 12);
+            ASSERT_EQ(z.NbNodes[0], 3);
+            EXPECT_EQ(z.Nodes[0][0]->NbSons, 2);
+            EXPECT_EQ(z.Nodes[0][0]->Sons[1], z.Nodes[0][2]);
+            EXPECT_EQ(z.Nodes[0][2]->Pivot.y, 4.0f);
+            EXPECT_EQ(z.WorldObjects[0]->Vertices[3].Index[3], 300);
+            EXPECT_EQ(z.WorldObjects[0]->Vertices[3].Index[0], 3);
+            EXPECT_EQ(z.WorldObjects[1]->Vertices[1].Weights[1], 0.25f);
+            const CObject3D& m = *z.WorldObjects[1];
+            ASSERT_EQ(m.nKeys, 2);
+            EXPECT_EQ(m.Vertices[2].Stok.y, m.Keys[0][6 * 2 + 1]);  // rests on key 0
+            EXPECT_EQ(m.Keys[1][6 * 2 + 1], a.z->WorldObjects[1]->Keys[1][6 * 2 + 1]);
+            const float* n = m.Keys[1] + 3;
+            EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0f, 1e-3f);  // normals per key
+            const CObject3D* sub = z.AddedObjects[0]->SubObject;
+            ASSERT_TRUE(sub);
+            EXPECT_EQ(sub->nFaces, 3);
+            EXPECT_EQ(sub->Faces[2].nT2, 7);
+            EXPECT_EQ(sub->Status2, 18);  // the shadow tag of its added object
+            EXPECT_FALSE(z.AddedObjects[1]->SubObject);
+            EXPECT_EQ(z.AddedCollisionShape[1], 4);
+            EXPECT_EQ(z.AddedCollisionShape[3], 6);
+            const std::string second = Saved(*b.z, options, "k2.zor");
+            if (reference.empty()) reference = second;
+            EXPECT_EQ(FirstDifference(second, reference), -1);
+            // The compact form quantizes once; the plain forms give the same bytes at once.
+            if (!(options & 0x40)) {
+                EXPECT_EQ(FirstDifference(second, first), -1);
+            }
+            ClearSkeletons(*b.z);
+        }
+        SCENE_LOAD_WORKERS = 0;
+    }
+    ClearSkeletons(*a.z);
+}
+
+TEST(Skeletons, OlderWeightsAndNodeLists) {
+    struct Case {
+        int weights, arrangement, stored, loaded;
+    } cases[] = {{2, 1, 260, 4}, {2, 3, 260, 260}, {1, 1, 8, 2}, {1, 3, 8, 2}};
+    Owned b;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "weights " << c.weights << " arrangement " << c.arrangement);
+        Writer w = OneWorldObject(c.arrangement);
+        // A node list: the count field's high half is not this object's; node 0 lists node 1 twice.
+        w.word(12, 1);
+        w.i32(0);
+        w.i32(2 | 7 << 16);
+        w.vec(1, 2, 3);
+        w.i32(2);
+        w.i32(1);
+        w.i32(1);
+        w.vec(0, 0, 0);
+        w.i32(0);
+        w.i32(-1);
+        AppendWeights(w, c.weights, c.arrangement, 3, c.stored);
+        ASSERT_TRUE(b.z->Load("old", w.b.data(), (int)w.b.size(), 0x4 | 0x400)) << b.z->loadError;
+        ASSERT_EQ(b.z->NbWorldObjects, 1);
+        EXPECT_EQ(b.z->WorldObjects[0]->Vertices[2].Index[0], c.loaded);
+        EXPECT_EQ(b.z->WorldObjects[0]->Vertices[2].Weights[0], 1.0f);
+        ASSERT_EQ(b.z->NbNodes[0], 2);
+        EXPECT_EQ(b.z->Nodes[0][0]->NbSons, 1);
+        EXPECT_EQ(b.z->Nodes[0][0]->Pivot.z, 3.0f);
+    }
+    ClearSkeletons(*b.z);
+}
+
+TEST(Skeletons, ImportAttachesToTheFilesObjectsAndProperties) {
+    Owned a, b;
+    Fill(*a.z, 0);
+    AddSkeletons(*a.z);
+    const std::string bytes = Saved(*a.z, 0, "imp.zor");
+    AddWorld(*b.z, 3);
+    for (int i = 0; i < 5; i++) b.z->AddedObjects[b.z->NbAddedObjects++] = WorldObject("mine", 2, 1.0f);
+    b.z->AddedCollisionShape[1] = 2;
+    b.z->AddedCollisionShape[2] = 5;
+    b.z->ImportMode = 1;
+    ASSERT_TRUE(b.z->Load("imp", bytes.data(), (int)bytes.size(), 0x4 | 0x400)) << b.z->loadError;
+    b.z->ImportMode = 0;
+    ASSERT_EQ(b.z->NbWorldObjects, 5);
+    EXPECT_FALSE(b.z->WorldTrees[1]);
+    ASSERT_TRUE(b.z->WorldTrees[4]);  // the file's object 1
+    EXPECT_EQ(b.z->NbNodes[3], 3);
+    EXPECT_EQ(b.z->WorldObjects[4]->nKeys, 2);
+    ASSERT_EQ(b.z->NbAddedObjects, 9);
+    EXPECT_TRUE(b.z->AddedObjects[5]->SubObject);
+    EXPECT_FALSE(b.z->AddedObjects[0]->SubObject);
+    // The file's property bytes 1 and 3 land at 6 and 8; the scene's own stay.
+    EXPECT_EQ(b.z->AddedCollisionShape[2], 5);
+    EXPECT_EQ(b.z->AddedCollisionShape[6], 4);
+    EXPECT_EQ(b.z->AddedCollisionShape[8], 6);
+    EXPECT_EQ(b.z->AddedCollisionShape[1], 2);
+    for (int i = 0; i < 5; i++) {
+        DeleteSceneTree(b.z->WorldTrees[i]);
+        for (int j = 0; j < 1024; j++) {
+            delete b.z->Nodes[i][j];
+            b.z->Nodes[i][j] = nullptr;
+        }
+        b.z->NbNodes[i] = 0;
+    }
+    ClearWorld(*b.z);
+    ClearSkeletons(*a.z);
+}
+
+TEST(Skeletons, DamagedBlocksAreRefusedWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(Writer&)> append;
+    } cases[] = {
+        {"bone trees", [](Writer& w) { w.word(9, 10); w.i32(1); w.i32(0); w.i32(0); w.i32(-1); }},
+        {"bone trees", [](Writer& w) { w.word(9, 10); w.i32(0); w.i32(0); w.i32(0); w.i32(1); w.i32(-1); }},
+        {"node lists", [](Writer& w) { w.word(12, 1); w.i32(0); w.i32(1025); w.i32(-1); }},
+        {"node lists", [](Writer& w) { w.word(12, 1); w.i32(0); w.i32(1); w.vec(0, 0, 0); w.i32(1); w.i32(1); w.i32(-1); }},
+        {"node lists", [](Writer& w) { w.word(12, 1); w.i32(3); w.i32(0); w.i32(-1); }},
+        {"bone weights", [](Writer& w) { AppendWeights(w, 2, 3, 4, 0); }},
+        {"morph keys", [](Writer& w) {
+             w.flag(20, 1);
+             w.i32(0);
+             CDataContainer c;
+             c.storeInt(3);
+             c.storeInt(1025);
+             w.b += Frame(c);
+             w.i32(-1);
+         }},
+        {"morph keys", [](Writer& w) {
+             w.flag(20, 1);
+             w.i32(0);
+             CDataContainer c;
+             c.storeInt(2);
+             c.storeInt(1);
+             for (int k = 0; k < 6; k++) c.storeFloat(0);
+             w.b += Frame(c);
+             w.i32(-1);
+         }},
+        {"secondary objects", [](Writer& w) { w.b[314] = 1; w.i32(0); w.i32(0); w.i32(0); w.i32(-1); }},
+    };
+    Owned b;
+    AddWorld(*b.z, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Writer w = OneWorldObject(3);
+        c.append(w);
+        EXPECT_FALSE(b.z->Load("bad", w.b.data(), (int)w.b.size(), 0));
+        EXPECT_NE(b.z->loadError.find(c.what), std::string::npos) << b.z->loadError;
+        EXPECT_EQ(b.z->NbWorldObjects, 2);
+        EXPECT_EQ(b.z->NbNodes[0], 0);
+    }
     ClearWorld(*b.z);
 }
