@@ -103,6 +103,7 @@ struct FBXModel {
     int curveCount[3] = {0, 0, 0};      // slots used by scaling, rotation, translation nodes
     CVector takeDefaultTranslation{0, 0, 0};
     std::vector<int> materials;         // material indices linked to this mesh model
+    std::vector<int> textureNumbers;    // text files: texture ids its faces' numbers map to (128)
     int limb = -1;                      // number among the limbs, -1 none
     std::vector<int> children;          // limbs linked under this limb (at most 256)
     int compiled = -1;                  // 1: the placeholder cube or the compiled skin model

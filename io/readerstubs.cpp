@@ -16,10 +16,6 @@ void NotBuiltReader(const char* name) {
 
 void XYZUV_Load(const char*, BASIC3D*) { NotBuiltReader("XYZUV_Load"); }
 void GLTF_Load(const char*, BASIC3D*) { NotBuiltReader("GLTF_Load"); }
-int FBX_Load(const char*, BASIC3D*) {
-    NotBuiltReader("FBX_Load");
-    return 0;
-}
 
 int LOAD_PLY(const char*, BASIC3D*) {
     NotBuiltReader("LOAD_PLY");

@@ -92,7 +92,7 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar skeleton info FILE\treads the bone tree FILE (one tree in the current stored layout) and prints nodes N, skinned 0|1 and one line per node id: node ID PARENT CHILDREN NAME (PARENT -1 for the root); writes nothing",
      cli_skeleton},
     {"model",
-     "kestomar model info FILE\treads the model FILE through the import front end (by its extension: 3DS, 3D; the other readers are not built yet) and prints meshes N, vertices V, faces F, materials M, bones B and animations A; writes nothing\n"
+     "kestomar model info FILE\treads the model FILE through the import front end (by its extension; a reader not built yet says so) and prints meshes N, vertices V, faces F, materials M, bones B and animations A; a file that gives no mesh fails; writes nothing\n"
      "kestomar model convert IN OUT [--textures]\treads the model IN as model info does, imports its meshes as world objects of a new scene (one merged object for a format that writes one object; --textures: with their textures, on a headless OpenGL context) and exports the scene by OUT's extension (3d, asc, 3ds, pcb, erl, tri, swf, txt, x, xml, mesh, scn, stl, agam (with OUT.raw of the lightmaps), gltf, fbx, ply, obj with an MTL file and PNG textures), replacing OUT whole or not at all; prints objects N and wrote PATH",
      cli_model},
     {"scene",

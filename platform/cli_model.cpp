@@ -90,6 +90,12 @@ int ModelInfo(const char* path) {
         animations = Import.takeCount;
     }
     if (animations == 0 && animated) animations = 1;
+    if (!MD2 && meshes == 0) {
+        std::fprintf(stderr, "kestomar model info: '%s': the file gave no mesh\n", path);
+        Import.Free();
+        Loaded = false;
+        return 1;
+    }
     std::printf("meshes %lld\nvertices %lld\nfaces %lld\nmaterials %d\nbones %lld\nanimations %d\n", meshes, vertices,
                 faces, materials, bones, animations);
     Import.Free();
@@ -142,7 +148,10 @@ int ModelConvert(const char* in, const char* out, bool textures) {
     void (*shown)(const char*) = POK_INFO;
     POK_INFO = PrintMessage;
     int status = 1;
-    if (PreLoadImport(in)) {
+    const bool read = PreLoadImport(in);
+    if (read && !MD2 && !Import.meshes.GetFirst())
+        std::fprintf(stderr, "kestomar model convert: '%s': the file gave no mesh\n", in);
+    else if (read) {
         Scene.Clean();
         Scene.CurrentWorldObject = -1;
         TOGGLE_ADDED = 0;

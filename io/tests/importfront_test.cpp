@@ -54,7 +54,6 @@ TEST_F(FrontEnd, ReadersByExtension) {
         const char* file;
         const char* reader;
     } rows[] = {
-        {"model.Fbx", "FBX_Load"},
         {"a.xyzuv", "XYZUV_Load"},
         {"a.gltf", "GLTF_Load"},
         {"a.ply", "LOAD_PLY"},      {"a.splat", "LOAD_SPLAT"},
@@ -69,6 +68,14 @@ TEST_F(FrontEnd, ReadersByExtension) {
         EXPECT_EQ(getNumberSub(), 0);
         EXPECT_TRUE(ImportExtensionKnown(std::string(getExt(r.file)).c_str())) << r.file;
     }
+    // The FBX row (extension compared upper-cased) lists the meshes FBX_Load made; result 0
+    // shows nothing.
+    Shown.clear();
+    const std::string box = iofix::Scratch("/usr/share/assimp/models/FBX/box.fbx", "model.Fbx");
+    EXPECT_TRUE(PreLoadImport(box.c_str()));
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_TRUE(Loaded);
+    EXPECT_EQ(getNumberSub(), 1);
     // The chunk file's reader is built: a file it cannot read is invalid.
     Shown.clear();
     EXPECT_FALSE(PreLoadImport("missing.3d"));

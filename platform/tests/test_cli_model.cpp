@@ -44,8 +44,10 @@ TEST(CliModel, RefusedFiles) {
     EXPECT_EQ(run({"model", "info", empty}, &out, &err), 1);
     EXPECT_NE(err.find("Error: File invalid."), std::string::npos) << err;
     EXPECT_EQ(out, "");
+    // A file that gives no mesh (here a missing one) fails.
     EXPECT_EQ(run({"model", "info", "model.Fbx"}, &out, &err), 1);
-    EXPECT_NE(err.find("Not implemented: FBX_Load."), std::string::npos) << err;
+    EXPECT_NE(err.find("the file gave no mesh"), std::string::npos) << err;
+    EXPECT_EQ(out, "");
     EXPECT_EQ(run({"model", "info", "notes.txt"}, &out, &err), 1);
     EXPECT_NE(err.find("no model reader for the extension TXT"), std::string::npos) << err;
     // A name without a dot has no extension, wherever the folders' names have dots.

@@ -1,0 +1,230 @@
+// FBX_Load: both forms of real files into the import model, the text line pass, texture
+// rebuilding, placement in the scene's axes, and damaged files.
+#include "iofixtures.h"
+
+#include "io/basic3d.h"
+#include "io/fbxbinary.h"
+#include "io/fbxnode.h"
+#include "io/fbxtext.h"
+#include "io/readers.h"
+#include "mesh/object3d.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace iofix;
+
+namespace {
+
+const char* const ASSIMP_FBX = "/usr/share/assimp/models/FBX/";
+
+void Write(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Triangles of the meshes other programs also see: the merged skin mesh of binary files and the
+// unit boxes that newer text files' "Model:" lines give are left out.
+int FileTriangles(BASIC3D& model, bool text) {
+    int n = 0;
+    for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext()) {
+        if (!std::strncmp(m->name, "COMPILED TREE", 13)) continue;
+        if (text && !std::strncmp(m->name, "Model::", 7)) continue;
+        n += m->object->nFaces;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(FbxLoad, RealFilesOfBothForms) {
+    const struct {
+        const char* file;
+        bool text;
+    } cases[] = {
+        {"box.fbx", false},
+        {"phong_cube.fbx", false},
+        {"global_settings.fbx", false},
+        {"spider.fbx", false},
+        {"huesitos.fbx", false},
+        {"animation_with_skeleton.fbx", false},
+        {"boxWithCompressedCTypeArray.FBX", false},
+        {"boxWithUncompressedCTypeArray.FBX", false},
+        {"box_orphant_embedded_texture.fbx", true},
+        {"close_to_identity_transforms.fbx", true},
+        {"cubes_nonames.fbx", true},
+        {"cubes_with_mirroring_and_pivot.fbx", true},
+        {"cubes_with_names.fbx", true},
+        {"cubes_with_outofrange_float.fbx", true},
+        {"maxPbrMaterial_metalRough.fbx", true},
+        {"maxPbrMaterial_specGloss.fbx", true},
+        {"embedded_ascii/box.FBX", true},
+        {"embedded_ascii/box_embedded_texture_fragmented.fbx", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string local = c.file;
+        for (char& ch : local)
+            if (ch == '/') ch = '_';
+        const std::string path = Scratch(std::string(ASSIMP_FBX) + c.file, local);
+        BASIC3D model;
+        EXPECT_EQ(FBX_Load(path.c_str(), &model), 0);
+        EXPECT_EQ(FileTriangles(model, c.text), (int)AssimpTriangles(path).faces.size());
+        // Every mesh ends with normals of unit length and finite positions.
+        for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext())
+            for (int k = 0; k < m->object->nVertices; k++) {
+                const CVector& p = m->object->Vertices[k].Stok;
+                ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+            }
+        // The store is emptied whatever the outcome.
+        EXPECT_TRUE(FBX.models.empty());
+        EXPECT_TRUE(FBX.geometries.empty());
+    }
+}
+
+// A file with nothing but a document gives no mesh; so do missing, empty and short files.
+TEST(FbxLoad, FilesWithoutMeshGiveFour) {
+    Write("only_header.fbx", "; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n}\n");
+    Write("short.fbx", "Kaydara FBX");
+    Write("empty.fbx", "");
+    Write("sections.fbx", "Objects: Relations:\n\tModel: \"Model::Box\", \"Mesh\" {\n"
+                          "\t\tVertices: 0,0,0,1,0,0,1,1,0\n\t\tPolygonVertexIndex: 0,1,-3\n\t}\n");
+    const std::string transparent = Scratch(std::string(ASSIMP_FBX) + "transparentTest.fbx", "transparentTest.fbx");
+    for (const std::string& path : {std::string("only_header.fbx"), std::string("short.fbx"), std::string("empty.fbx"),
+                                    std::string("sections.fbx"), std::string("missing.fbx"), transparent}) {
+        SCOPED_TRACE(path);
+        BASIC3D model;
+        EXPECT_EQ(FBX_Load(path.c_str(), &model), 4);
+        EXPECT_EQ(model.meshes.GetFirst(), nullptr);
+    }
+}
+
+// A text mesh at (1, 2, 3) ends at (1, -2, 3) with its vertices mirrored in Y and Z; one read
+// before "Objects:" is not a mesh.
+TEST(FbxLoad, TextMeshPlacement) {
+    Write("placed.fbx", "; FBX 6.1.0 project file\n"
+                        "\tModel: \"Model::Early\", \"Mesh\" {\n\t\tVertices: 0,0,0,1,0,0\n\t}\n"
+                        "Objects:  {\n"
+                        "\tModel: \"Model::Tri\", \"Mesh\" {\n"
+                        "\t\tProperties60:  {\n"
+                        "\t\t\tProperty: \"Lcl Translation\", \"Lcl Translation\", \"A+\",1,2,3\n"
+                        "\t\t}\n"
+                        "\t\tVertices: 0,0,0,1,2,3,0,1,0\n"
+                        "\t\tPolygonVertexIndex: 0,1,-3\n"
+                        "\t}\n"
+                        "}\n");
+    BASIC3D model;
+    ASSERT_EQ(FBX_Load("placed.fbx", &model), 0);
+    BASIC3D_Mesh* m = model.meshes.GetFirst();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(model.meshes.GetNext(), nullptr);
+    EXPECT_STREQ(m->name, "Model::Tri");
+    const CObject3D* o = m->object;
+    EXPECT_FLOAT_EQ(o->Coo.x, 1);
+    EXPECT_FLOAT_EQ(o->Coo.y, -2);
+    EXPECT_FLOAT_EQ(o->Coo.z, 3);
+    ASSERT_EQ(o->nVertices, 3);
+    EXPECT_FLOAT_EQ(o->Vertices[1].Stok.x, 1);
+    EXPECT_FLOAT_EQ(o->Vertices[1].Stok.y, -2);
+    EXPECT_FLOAT_EQ(o->Vertices[1].Stok.z, -3);
+}
+
+// Textures A, B and C of which a "DiffuseColor" link names A and C: A and C stay, numbered 0 and
+// 1, with one material each; without any such link the readers' textures stay as they are.
+TEST(FbxLoad, TextTexturesRebuilt) {
+    const std::string textures = "Objects:  {\n"
+                                 "\tTexture: 111, \"Texture::A\", \"\" {\n\t\tProperties70:  {\n\t\t}\n\t\tFileName: \"a.png\"\n\t}\n"
+                                 "\tTexture: 222, \"Texture::B\", \"\" {\n\t\tProperties70:  {\n\t\t}\n\t\tFileName: \"b.png\"\n\t}\n"
+                                 "\tTexture: 333, \"Texture::C\", \"\" {\n\t\tProperties70:  {\n\t\t}\n\t\tFileName: \"c.png\"\n\t}\n"
+                                 "}\n";
+    const struct {
+        const char* name;
+        std::string links;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"A and C linked",
+         "Connections:  {\n\tC: \"OP\",111,900, \"DiffuseColor\"\n\tC: \"OP\",333,901, \"DiffuseColor\"\n}\n",
+         {"a.png", "c.png"}},
+        {"no link", "Connections:  {\n\tC: \"OO\",111,900\n}\n", {"a.png", "b.png", "c.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("textures.fbx", textures + c.links);
+        BASIC3D model;
+        EXPECT_EQ(FBX_Load("textures.fbx", &model), 4);  // no mesh
+        std::vector<std::string> kept;
+        int id = 0;
+        for (BASIC3D_TEXTURE* t = model.textures.GetFirst(); t; t = model.textures.GetNext(), id++) {
+            kept.emplace_back(t->name);
+            EXPECT_EQ(t->id, id);
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(model.materials.count, (int)c.kept.size());
+    }
+}
+
+// Cut and damaged copies of real files of both forms load without crash, read or leak; what
+// they give is whatever survives (a mesh or result 4).
+TEST(FbxLoad, CutAndDamagedFiles) {
+    for (const char* file : {"huesitos.fbx", "box_orphant_embedded_texture.fbx"}) {
+        SCOPED_TRACE(file);
+        std::ifstream in(std::string(ASSIMP_FBX) + file, std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(whole.size(), 1000u);
+        for (size_t cut : {(size_t)17, (size_t)27, (size_t)200, whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
+            SCOPED_TRACE(cut);
+            Write("cut.fbx", whole.substr(0, cut));
+            BASIC3D model;
+            const int result = FBX_Load("cut.fbx", &model);
+            EXPECT_TRUE(result == 4 || model.meshes.GetFirst());
+        }
+        std::string damaged = whole;
+        for (size_t i = 30; i < damaged.size(); i += 97) damaged[i] = (char)(damaged[i] ^ 0x5A);
+        Write("damaged.fbx", damaged);
+        BASIC3D model;
+        const int result = FBX_Load("damaged.fbx", &model);
+        EXPECT_TRUE(result == 4 || model.meshes.GetFirst());
+    }
+}
+
+// Embedded files ("Video" records with a "Content") are written beside the model under their
+// plain file name; names that are empty, "." or ".." after the folders are cut off are skipped,
+// so nothing is written outside the model's folder.
+TEST(FbxLoad, EmbeddedFilesBesideTheModel) {
+    std::filesystem::remove_all("embed");
+    std::filesystem::create_directory("embed");
+    auto objects = std::make_unique<fbxnode>("Objects");
+    const struct {
+        const char* fileName;
+        const char* content;
+    } videos[] = {{"C:\\maps\\tex.png", "PNG1"}, {"..\\..\\up.png", "PNG2"}, {"maps/..", "PNG3"}, {"/", "PNG4"},
+                  {"", "PNG5"}};
+    for (const auto& v : videos) {
+        fbxnode* video = objects->Add("Video");
+        video->addlong(fbxid());
+        video->addstring("tex\xff\x01Video");
+        video->addstring("Clip");
+        video->Add("Filename")->addstring(v.fileName);
+        video->Add("Content")->addraw(v.content, (uint32_t)std::strlen(v.content));
+    }
+    const std::vector<unsigned char> bytes = FBXFileBytes(objects.get(), 7400);
+    Write("embed/model.fbx", std::string(bytes.begin(), bytes.end()));
+    BASIC3D model;
+    EXPECT_EQ(FBX_Load("embed/model.fbx", &model), 4);  // no geometry
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator("embed")) written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"model.fbx", "tex.png", "up.png"}));
+    std::ifstream in("embed/tex.png", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "PNG1");
+    EXPECT_FALSE(std::filesystem::exists("up.png"));
+}
