@@ -57,6 +57,12 @@ bool cli_load_file(const char* path, CDataReader& r, const char* command);
 CObject3D* cli_read_record(const char* path, const char* command);
 // Writes the object as one object record; false with "kestomar mesh: cannot write" when it cannot.
 bool cli_write_record(CObject3D* o, const char* out);
+// The same through a temporary file beside out and a rename, so a failed write leaves no half
+// file; "COMMAND: cannot write" on stderr when it fails.
+bool cli_write_record_atomically(CObject3D* o, const char* out, const char* command);
+// Four-byte pixels as a PNG file, through a temporary file and a rename.
+struct IMAGE_DATAS;
+bool cli_write_png_atomically(const IMAGE_DATAS& image, const char* out, const char* command);
 // A part as the splitting commands write it: o welded by position, whatever the mapping, within a
 // millionth of its size (the cuts leave copies of a corner with their own mapping; a record of
 // shared corners lets every tool count the same open edges). Null when no face is left.

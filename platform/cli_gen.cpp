@@ -3,13 +3,19 @@
 
 #include "mesh/object3d.h"
 #include "image/image.h"
+#include "image/dispatch.h"
 #include "image/png.h"
 #include "procedural/landscape.h"
 #include "procedural/marching2d.h"
 #include "procedural/metaballs.h"
+#include "procedural/population.h"
+#include "procedural/probe.h"
 #include "procedural/surfaces.h"
 #include "procedural/volum.h"
+#include "scene/zor.h"
 #include "script/runtime_error.h"
+#include "collision/bspvolumic.h"
+#include "core/random.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,7 +32,9 @@ const char* const GEN_USAGE =
     "       kestomar gen volume FILE N LEVEL STEP OUT\n"
     "       kestomar gen surface FORMULA LEVEL CELL OUT\n"
     "       kestomar gen outline MASK.png GRID TYPE OUT\n"
-    "       kestomar gen terrain HEIGHTS.png OUT [COLOUR.png]\n";
+    "       kestomar gen terrain HEIGHTS.png OUT [COLOUR.png]\n"
+    "       kestomar gen populate TARGET COPY OUT\n"
+    "       kestomar gen probe PROBE.png OUT [panorama]\n";
 
 // Largest terrain side, and the largest one of a terrain with a colour map (8 x 8 pixels of four
 // bytes for each height pixel).
@@ -285,6 +293,76 @@ int gen_terrain(int argc, char** argv)
     return status;
 }
 
+int gen_populate(char** argv)
+{
+    // argv: populate TARGET COPY OUT
+    CObject3D* target = cli_read_record(argv[1], "kestomar gen populate");
+    if (!target) return 1;
+    CObject3D* copy = cli_read_record(argv[2], "kestomar gen populate");
+    if (!copy) {
+        ReleaseObject(target);
+        return 1;
+    }
+    // A scene holding the target as world object 0; the table starts where a fresh editor's does.
+    Scene.Clean();
+    Scene.WorldObjects[0] = target;
+    Scene.NbWorldObjects = 1;
+    initrandom();
+    int status = 1;
+    if (copy->nFaces == 0 || target->nFaces == 0) {
+        std::fprintf(stderr, "kestomar gen populate: '%s' has no faces\n", copy->nFaces == 0 ? argv[2] : argv[1]);
+    } else if (GeneratePopulated(0, 0, copy) != 1) {
+        std::fprintf(stderr, "kestomar gen populate: nothing was placed\n");
+    } else {
+        CObject3D* r = Scene.AddedObjects[Scene.NbAddedObjects - 1];
+        std::printf("copies %d\nfaces %d\n", r->nFaces / copy->nFaces, r->nFaces);
+        status = cli_write_record_atomically(r, argv[3], "kestomar gen populate") ? 0 : 1;
+    }
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    Scene.Clean();
+    ReleaseObject(target);
+    ReleaseObject(copy);
+    return status;
+}
+
+int gen_probe(int argc, char** argv)
+{
+    // argv: probe PROBE.png OUT [panorama]
+    const bool panorama = argc == 4;
+    if (panorama && std::strcmp(argv[3], "panorama") != 0) {
+        std::fprintf(stderr, "kestomar gen probe: '%s' is not 'panorama'\n%s", argv[3], GEN_USAGE);
+        return 2;
+    }
+    // The layout from the image's sizes; the generators read the file again themselves.
+    IMAGE_DATAS im{nullptr, 0, 0, 0, 0};
+    int face = 0, layout = 0;
+    if (READ_IMAGE(argv[1], &im, 0) && im.data) layout = ProbeLayout(im.X, im.Y, &face);
+    std::free(im.data);
+    if (layout == 0) {
+        std::fprintf(stderr, "Sizes not matching for Probe Image Load\n");
+        return 1;
+    }
+    std::printf("layout %s\nface %d\n", layout == 1 ? "vertical" : "horizontal", face);
+    const std::string out = argv[2];
+    Scene.Clean();
+    const int r = panorama ? GenerateFromProbeCyl(argv[1]) : GenerateFromProbe(argv[1]);
+    int status = r == 1 ? 0 : 1;
+    if (r == 0) std::fprintf(stderr, "Sizes not matching for Probe Image Load\n");
+    // The scene was empty: the faces are in slots 0 to 5, the panorama in slot 0.
+    for (int k = 0; r == 1 && status == 0 && k < (panorama ? 1 : 6); k++) {
+        const InfoTexture& t = Scene.Textures[k];
+        const std::string name = panorama ? out + ".png" : out + "-" + std::to_string(k) + ".png";
+        if (!cli_write_png_atomically(IMAGE_DATAS{t.pixels, t.width, t.height, 0, 0}, name.c_str(), "kestomar gen probe"))
+            status = 1;
+    }
+    if (r == 1 && status == 0 && !panorama &&
+        !cli_write_record_atomically(Scene.WorldObjects[Scene.NbWorldObjects - 1], (out + ".rec").c_str(), "kestomar gen probe"))
+        status = 1;
+    Scene.Clean();
+    return status;
+}
+
 }  // namespace
 
 int cli_gen(int argc, char** argv)
@@ -294,6 +372,8 @@ int cli_gen(int argc, char** argv)
     if (argc == 6 && std::strcmp(argv[1], "surface") == 0) return gen_surface(argv + 1);
     if (argc == 6 && std::strcmp(argv[1], "outline") == 0) return gen_outline(argv + 1);
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "terrain") == 0) return gen_terrain(argc - 1, argv + 1);
+    if (argc == 5 && std::strcmp(argv[1], "populate") == 0) return gen_populate(argv + 1);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "probe") == 0) return gen_probe(argc - 1, argv + 1);
     std::fputs(GEN_USAGE, stderr);
     return 2;
 }

@@ -106,6 +106,31 @@ bool cli_write_record(CObject3D* o, const char* out) {
     return ok;
 }
 
+bool cli_write_record_atomically(CObject3D* o, const char* out, const char* command) {
+    const std::string tmp = std::string(out) + ".tmp";
+    if (!cli_write_record(o, tmp.c_str())) return false;
+    if (std::rename(tmp.c_str(), out) != 0) {
+        std::remove(tmp.c_str());
+        std::fprintf(stderr, "%s: cannot write '%s'\n", command, out);
+        return false;
+    }
+    return true;
+}
+
+bool cli_write_png_atomically(const IMAGE_DATAS& image, const char* out, const char* command) {
+    const std::string tmp = std::string(out) + ".tmp";
+    IMAGE_DATAS im = image;
+    IMAGE_ClearReport();
+    SAVE_PNG(tmp.c_str(), &im, 0);
+    bool ok = IMAGE_LastReport().kind == IMAGE_FINE;
+    if (ok) ok = std::rename(tmp.c_str(), out) == 0;
+    if (!ok) {
+        std::remove(tmp.c_str());
+        std::fprintf(stderr, "%s: cannot write '%s'\n", command, out);
+    }
+    return ok;
+}
+
 namespace {
 
 int mesh_boolean(const char* op, const char* pa, const char* pb, const char* out) {

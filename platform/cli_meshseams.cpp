@@ -19,35 +19,6 @@
 
 namespace {
 
-// Writes through a temporary file beside out and a rename, so a failed write leaves no half file.
-bool writeRecordAtomically(CObject3D* o, const char* out, const char* command)
-{
-    const std::string tmp = std::string(out) + ".tmp";
-    if (!cli_write_record(o, tmp.c_str())) return false;
-    if (std::rename(tmp.c_str(), out) != 0) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "%s: cannot write '%s'\n", command, out);
-        return false;
-    }
-    return true;
-}
-
-bool writePngAtomically(const InfoTexture& t, const char* out)
-{
-    const std::string tmp = std::string(out) + ".tmp";
-    IMAGE_DATAS im = {t.pixels, t.width, t.height, 0, 0};
-    SAVE_PNG(tmp.c_str(), &im, 0);
-    FILE* f = std::fopen(tmp.c_str(), "rb");
-    bool ok = f != nullptr;
-    if (f) std::fclose(f);
-    if (ok) ok = std::rename(tmp.c_str(), out) == 0;
-    if (!ok) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "kestomar mesh seams: cannot write '%s'\n", out);
-    }
-    return ok;
-}
-
 int mesh_seams(int argc, char** argv)
 {
     if (argc != 6) {
@@ -75,7 +46,8 @@ int mesh_seams(int argc, char** argv)
     const int groups = MappingCoordsSeams(o, x, false);
     bool ok = groups > 0 && slot >= 0 && Scene.Textures[slot].pixels;
     if (!ok) std::fprintf(stderr, "kestomar mesh seams: '%s' could not be mapped\n", argv[2]);
-    if (ok) ok = writeRecordAtomically(o, argv[4], "kestomar mesh seams") && writePngAtomically(Scene.Textures[slot], argv[5]);
+    if (ok) ok = cli_write_record_atomically(o, argv[4], "kestomar mesh seams") &&
+                 cli_write_png_atomically(IMAGE_DATAS{Scene.Textures[slot].pixels, Scene.Textures[slot].width, Scene.Textures[slot].height, 0, 0}, argv[5], "kestomar mesh seams");
     if (ok) {
         std::printf("groups %d\n", groups);
         std::printf("texture %d %d\n", Scene.Textures[slot].width, Scene.Textures[slot].height);
@@ -102,7 +74,7 @@ int mesh_trim(int argc, char** argv)
     }
     const int before = o->nFaces;
     CObject3D* r = TreatmentFacesOverlap(o, cutter);
-    const bool ok = writeRecordAtomically(r, argv[4], "kestomar mesh trim");
+    const bool ok = cli_write_record_atomically(r, argv[4], "kestomar mesh trim");
     if (ok) std::printf("faces %d -> %d\n", before, r->nFaces);
     ReleaseObject(r);
     ReleaseObject(cutter);

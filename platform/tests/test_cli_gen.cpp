@@ -1,6 +1,7 @@
 #include "platform/cli.h"
 #include "platform/tests/cli_test_util.h"
 
+#include "image/dispatch.h"
 #include "mesh/object3d.h"
 
 #include <gtest/gtest.h>
@@ -173,4 +174,108 @@ TEST(CliGen, TerrainOfAHeightImage)
     EXPECT_NE(err.find("at most 1024 x 1024"), std::string::npos) << err;
     EXPECT_TRUE(cli_test::read_all("none.rec").empty());
     EXPECT_EQ(run({"gen", "terrain", "hills.png"}, &out, &err), 2);
+}
+
+TEST(CliGen, PopulateStandsCopiesOnTheTarget)
+{
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "primitive", "Grid", "10", "10", "8", "pop_grid.rec"}, &out, &err), 0) << err;
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "1", "1", "1", "pop_cube.rec"}, &out, &err), 0) << err;
+    ASSERT_EQ(run({"gen", "populate", "pop_grid.rec", "pop_cube.rec", "pop.rec"}, &out, &err), 0) << err;
+    // A grid step of 0.4 over 10 units: 25 x 25 points, the jittered ones off the grid left out.
+    const int copies = count("\n" + out, "copies"), faces = count(out, "faces");
+    EXPECT_GT(copies, 500);
+    EXPECT_LE(copies, 625);
+    CObject3D* o = cli_read_record("pop.rec", "test");
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(o->Name, "POPULATED");
+    EXPECT_EQ(o->nFaces, faces);
+    EXPECT_EQ(faces, 12 * copies);
+    o->Free();
+    delete o;
+    // The fixed random table starts over: the same file again.
+    ASSERT_EQ(run({"gen", "populate", "pop_grid.rec", "pop_cube.rec", "pop2.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(cli_test::read_all("pop.rec"), cli_test::read_all("pop2.rec"));
+    EXPECT_EQ(run({"gen", "populate", "missing.rec", "pop_cube.rec", "none.rec"}, &out, &err), 1);
+    EXPECT_EQ(run({"gen", "populate", "pop_grid.rec", "pop_cube.rec"}, &out, &err), 2);
+}
+
+// Four-byte pixels of a PNG file, empty when it cannot be read.
+std::vector<unsigned char> pixels(const char* path, int* w, int* h)
+{
+    IMAGE_DATAS im{nullptr, 0, 0, 0, 0};
+    std::vector<unsigned char> px;
+    if (READ_IMAGE(path, &im, 0) && im.data && !im.Grey) px.assign(im.data, im.data + (size_t)im.X * im.Y * 4);
+    std::free(im.data);
+    *w = im.X;
+    *h = im.Y;
+    return px;
+}
+
+// Six different 96-pixel tiles of ImageMagick's logo laid out as a vertical cross (black elsewhere).
+void logoCross(const char* out)
+{
+    const char* tiles[6] = {"+0+0", "+96+0", "+192+0", "+288+96", "+384+192", "+480+288"};
+    const int at[6][2] = {{0, 1}, {1, 1}, {2, 1}, {1, 3}, {1, 2}, {1, 0}};
+    std::string cmd = "convert -size 288x384 xc:black";
+    for (int k = 0; k < 6; k++)
+        cmd += std::string(" \\( logo: -crop 96x96") + tiles[k] + " +repage \\) -geometry +" + std::to_string(96 * at[k][0]) + "+" +
+               std::to_string(96 * at[k][1]) + " -composite";
+    ASSERT_EQ(std::system((cmd + " PNG32:" + out + " 2>/dev/null").c_str()), 0);
+}
+
+TEST(CliGen, ProbeFacesAreTheTilesOfTheCross)
+{
+    logoCross("probe_cross.png");
+    std::string out, err;
+    ASSERT_EQ(run({"gen", "probe", "probe_cross.png", "sky"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "layout vertical\nface 96\n");
+    int W, H;
+    const std::vector<unsigned char> cross = pixels("probe_cross.png", &W, &H);
+    ASSERT_EQ(W, 288);
+    // Face k is its tile, faces 3 and 4 of a vertical cross turned by 180 degrees.
+    const int at[6][2] = {{0, 1}, {1, 1}, {2, 1}, {1, 3}, {1, 2}, {1, 0}};
+    for (int k = 0; k < 6; k++) {
+        int w, h;
+        const std::vector<unsigned char> face = pixels(("sky-" + std::to_string(k) + ".png").c_str(), &w, &h);
+        ASSERT_EQ(w, 96);
+        ASSERT_EQ(h, 96);
+        const bool turned = k == 3 || k == 4;
+        int differ = 0;
+        for (int y = 0; y < 96; y++)
+            for (int x = 0; x < 96; x++) {
+                const int fx = turned ? 95 - x : x, fy = turned ? 95 - y : y;
+                const unsigned char* c = &cross[(((size_t)at[k][1] * 96 + y) * W + at[k][0] * 96 + x) * 4];
+                differ += std::memcmp(c, &face[((size_t)fy * 96 + fx) * 4], 3) != 0;
+            }
+        EXPECT_EQ(differ, 0) << "face " << k;
+    }
+    CObject3D* o = cli_read_record("sky.rec", "test");
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(o->Name, "PROBE");
+    EXPECT_EQ(o->nFaces, 12);
+    o->Free();
+    delete o;
+    // Neither layout, wrong usage.
+    ASSERT_EQ(std::system("convert -size 10x10 xc:red probe_square.png 2>/dev/null"), 0);
+    EXPECT_EQ(run({"gen", "probe", "probe_square.png", "none"}, &out, &err), 1);
+    EXPECT_NE(err.find("Sizes not matching for Probe Image Load"), std::string::npos) << err;
+    EXPECT_EQ(run({"gen", "probe", "missing.png", "none"}, &out, &err), 1);
+    EXPECT_EQ(run({"gen", "probe", "probe_cross.png", "none", "cylinder"}, &out, &err), 2);
+}
+
+TEST(CliGen, ProbePanoramaLooksUpFromItsTopRow)
+{
+    logoCross("pano_cross.png");
+    std::string out, err;
+    ASSERT_EQ(run({"gen", "probe", "pano_cross.png", "pano", "panorama"}, &out, &err), 0) << err;
+    int W, H, cw, ch;
+    const std::vector<unsigned char> pano = pixels("pano.png", &W, &H), cross = pixels("pano_cross.png", &cw, &ch);
+    ASSERT_EQ(W, 2048);
+    ASSERT_EQ(H, 1536);
+    // Row 0 looks straight up, onto the middle of the face above (tile (1, 0)); the last row
+    // straight down, onto the middle of the face below.
+    const unsigned char* up = &cross[((size_t)48 * cw + 96 + 48) * 4];
+    EXPECT_EQ(std::memcmp(&pano[(size_t)1024 * 4], up, 3), 0);
+    for (size_t i = 0; i < pano.size(); i += 4) ASSERT_EQ(pano[i + 3], 255);
 }
