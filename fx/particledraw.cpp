@@ -1,6 +1,7 @@
 // Drawing of particle systems: every record a camera-facing quad in the render device's batch of
 // depth-tested screen quads.
 #include "fx/particles.h"
+#include "script/fonction.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 
@@ -71,6 +72,20 @@ void particules::drawRecords(float width, float height, const CVector& camera, f
     const Projector proj(width, height);
     const int first = items[0].kind;
     if (first != 4 && alphaScale < SMALLF) return;
+    // A scene effect draws the quads; its script function may ask for 3D quads that carry the
+    // record's position and size. The override is dropped (and the batch flushed) on the way out.
+    bool xyz = false;
+    if (shader) {
+        R.SetOverClassQuadEffect(shader);
+        if (shaderFunction) xyz = shaderFunction->intExecute(nullptr, nullptr) != 0;
+    }
+    struct Restore {
+        C3DAPI& R;
+        bool on;
+        ~Restore() {
+            if (on) R.SetOverClassQuadEffect(nullptr);
+        }
+    } restore{R, shader != nullptr};
 
     enum { TIMED, PLAIN, GROOVE } path = (first >= 6 && first <= 9) ? TIMED
                                          : (first == 0 || first == 4 || first == 12) ? PLAIN
@@ -97,7 +112,13 @@ void particules::drawRecords(float width, float height, const CVector& camera, f
         previousKind = p.kind;
         if (path != GROOVE) R.SetTexture(p.texture);
         const float a = p.alpha * alphaScale;
-        if (path == PLAIN && p.kind == 4)
+        if (xyz && path == PLAIN && p.kind == 4)
+            R.QuadXYZ(at, p.size, depth, 1.0f, c.x - w / 2.0f, c.y - 2.0f * h, w, 2.0f * h, 0, 0, 1, 1, p.color.x,
+                      p.color.y, p.color.z, 1.0f);
+        else if (xyz)
+            R.QuadXYZ(at, p.size, depth, 1.0f, c.x - w, c.y - h, 2.0f * w, 2.0f * h, (float)(1 - p.mapU),
+                      (float)(1 - p.mapV), (float)p.mapU, (float)p.mapV, p.color.x, p.color.y, p.color.z, a);
+        else if (path == PLAIN && p.kind == 4)
             R.QuadZ(depth, 1.0f, c.x - w / 2.0f, c.y - 2.0f * h, w, 2.0f * h, 0, 0, 1, 1, p.color.x, p.color.y,
                     p.color.z);
         else

@@ -134,6 +134,7 @@ void resetParticleSystem(particules* s) {
     s->claim();
     s->visible = true;
     s->defaultRadius = 4.0f;
+    s->animFunction = nullptr;
     s->start = s->force = {0, 0, 0};
     s->secondPass = 0;
     s->count = 0;

@@ -1,5 +1,8 @@
 #include "fx/particles.h"
 
+#include "script/fonction.h"
+#include "script/variable.h"
+
 #include <sched.h>
 
 #include <cmath>
@@ -84,6 +87,33 @@ void particules::waitSteps() {
     stepWorkers.clear();
 }
 
+static float runAnimFunction(Fonction* fn, CVector& p, CVector& v, CVector& c, CVector& cs, CVector& ce, float f,
+                      float s) {
+    // The vector parameters point at the caller's vectors for the call, so that the function's
+    // changes land in them; the parameter records are put back afterwards.
+    CVector* vectors[5] = {&p, &v, &c, &cs, &ce};
+    const float floats[2] = {f, s};
+    Variable saved[7];
+    for (int k = 0; k < 7; k++) {
+        Variable& P = fn->params[k];
+        saved[k] = P;
+        if (P.type == VAR_BLOCK && k < 5) {
+            P.floatData = &vectors[k]->x;
+            P.intData = (int32_t*)P.floatData;
+            P.text = (char*)P.floatData;
+            P.count = 1;
+            P.length = (int32_t)sizeof(CVector);
+        } else if (P.type == VAR_FLOAT && k >= 5) {
+            P.floatValue = floats[k - 5];
+        } else if (P.type == VAR_INT && k >= 5) {
+            P.intValue = (int32_t)floats[k - 5];
+        }
+    }
+    const float r = fn->floatExecute(nullptr, nullptr);
+    for (int k = 0; k < 7; k++) fn->params[k] = saved[k];
+    return r;
+}
+
 void particules::anim(float dt, const CVector& camera, float range) {
     claim();
     const float s = 0.035f * dt, g = 0.34335002f * dt, b = 0.0035f * dt;
@@ -152,55 +182,70 @@ void particules::anim(float dt, const CVector& camera, float range) {
         }
 
         stepAlpha(p);
-        p.vel.x += force.x * s;
-        p.vel.y += force.y * s;
-        p.vel.z += force.z * s;
-        float f = 0.0f;
-        switch (p.kind) {
-        case 0:
-        case 9:
-        case 11:
-            p.vel.y += g;
-            f = 1.0f - p.life * 0.005f;
-            break;
-        case 1:
-            p.vel.y -= b;
-            f = 1.0f - p.life * 0.005f;
-            break;
-        case 7: {
-            derivate(p.pos.x, p.pos.y, p.pos.z, &p.vel.x, &p.vel.y, &p.vel.z);
-            CVector d = {p.pos.x - p.origin.x, p.pos.y - p.origin.y, p.pos.z - p.origin.z};
-            float n = d.Norme();
-            if (n > 0.0f) {
-                p.vel.x += 0.1f * d.x / n;
-                p.vel.z += 0.1f * d.z / n;
+        if (animFunction) {
+            // Only the timed kinds carry a lapse; the others live 200 steps, as lapse 1 gives.
+            const float lapse = (p.kind == 6 || p.kind == 7 || p.kind == 8) ? p.lapse : 1.0f;
+            const float f = 1.0f - p.life / (200.0f * lapse);
+            p.phase = f;
+            CVector pos = p.pos, vel = p.vel, cs = p.colorStart, ce = p.colorEnd;
+            CVector c = {cs.x + (ce.x - cs.x) * f, cs.y + (ce.y - cs.y) * f, cs.z + (ce.z - cs.z) * f};
+            p.size = (1.0f - f) * 0.25f * p.radius;
+            const float r = runAnimFunction(animFunction, pos, vel, c, cs, ce, f, s);
+            if (r > 0.0f) p.size = r;
+            p.pos = pos;
+            p.vel = vel;
+            p.color = c;
+        } else {
+            p.vel.x += force.x * s;
+            p.vel.y += force.y * s;
+            p.vel.z += force.z * s;
+            float f = 0.0f;
+            switch (p.kind) {
+            case 0:
+            case 9:
+            case 11:
+                p.vel.y += g;
+                f = 1.0f - p.life * 0.005f;
+                break;
+            case 1:
+                p.vel.y -= b;
+                f = 1.0f - p.life * 0.005f;
+                break;
+            case 7: {
+                derivate(p.pos.x, p.pos.y, p.pos.z, &p.vel.x, &p.vel.y, &p.vel.z);
+                CVector d = {p.pos.x - p.origin.x, p.pos.y - p.origin.y, p.pos.z - p.origin.z};
+                float n = d.Norme();
+                if (n > 0.0f) {
+                    p.vel.x += 0.1f * d.x / n;
+                    p.vel.z += 0.1f * d.z / n;
+                }
+                f = 1.0f - p.life / (200.0f * p.lapse);
+                p.vel.y -= 200.0f * p.lapse * b * f;
+                p.pos.x += p.vel.x * 0.5f * dt;
+                p.pos.y += p.vel.y * 0.5f * dt;
+                p.pos.z += p.vel.z * 0.5f * dt;
+                break;
             }
-            f = 1.0f - p.life / (200.0f * p.lapse);
-            p.vel.y -= 200.0f * p.lapse * b * f;
-            p.pos.x += p.vel.x * 0.5f * dt;
-            p.pos.y += p.vel.y * 0.5f * dt;
-            p.pos.z += p.vel.z * 0.5f * dt;
-            break;
+            default:  // 6 and 8
+                p.vel.y -= b;
+                f = 1.0f - p.life / (200.0f * p.lapse);
+                break;
+            }
+            if (p.kind != 7) {
+                p.pos.x += p.vel.x * s;
+                p.pos.y += p.vel.y * s;
+                p.pos.z += p.vel.z * s;
+            }
+            if (p.kind == 11) {
+                p.pos.x += (float)(rnd() % 200 - 100) * p.jitter * 0.01f;
+                p.pos.z += (float)(rnd() % 200 - 100) * p.jitter * 0.01f;
+            }
+            p.color.x = p.colorStart.x + (p.colorEnd.x - p.colorStart.x) * f;
+            p.color.y = p.colorStart.y + (p.colorEnd.y - p.colorStart.y) * f;
+            p.color.z = p.colorStart.z + (p.colorEnd.z - p.colorStart.z) * f;
+            p.size = (1.0f - f) * 0.25f * p.radius;
+            p.phase = f;
         }
-        default:  // 6 and 8
-            p.vel.y -= b;
-            f = 1.0f - p.life / (200.0f * p.lapse);
-            break;
-        }
-        if (p.kind != 7) {
-            p.pos.x += p.vel.x * s;
-            p.pos.y += p.vel.y * s;
-            p.pos.z += p.vel.z * s;
-        }
-        if (p.kind == 11) {
-            p.pos.x += (float)(rnd() % 200 - 100) * p.jitter * 0.01f;
-            p.pos.z += (float)(rnd() % 200 - 100) * p.jitter * 0.01f;
-        }
-        p.color.x = p.colorStart.x + (p.colorEnd.x - p.colorStart.x) * f;
-        p.color.y = p.colorStart.y + (p.colorEnd.y - p.colorStart.y) * f;
-        p.color.z = p.colorStart.z + (p.colorEnd.z - p.colorStart.z) * f;
-        p.size = (1.0f - f) * 0.25f * p.radius;
-        p.phase = f;
 
         p.life -= dt;
         if (p.life <= 0.0f || p.pos.y < minY || p.pos.y > maxY) {

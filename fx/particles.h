@@ -11,6 +11,7 @@
 #include <vector>
 
 class CVertexBuffer;
+class Fonction;
 
 // Yields the processor to the thread that holds a flag being waited for.
 void DDYIELD();
@@ -71,6 +72,12 @@ public:
     CVertexBuffer* effect = nullptr;
     CVertexBuffer* effectHalf = nullptr;
     int hasGrass = 0;
+    // Script hooks (borrowed from the running program): animFunction replaces the built-in motion
+    // of the moving kinds; shader draws the dynamic quads instead of the built-in quad effect, and
+    // a non-zero shaderFunction result makes them 3D quads (position and size handed over).
+    Fonction* animFunction = nullptr;
+    Fonction* shaderFunction = nullptr;
+    CVertexBuffer* shader = nullptr;
     // Cull grid of the groove draw path (activateOrtho): the records of each of 160 x 160 cells
     // over the records' box when it was built, cell (a, b) at index a * 160 + b.
     std::vector<std::vector<int>> cells;

@@ -8,6 +8,7 @@
 #include "fx/ribbon.h"
 #include "fx/sprites.h"
 #include "fx/thunder.h"
+#include "mesh/object3d.h"
 #include "scene/zor.h"
 #include "script/fonction.h"
 #include "script/runtime_error.h"
@@ -107,6 +108,48 @@ int script_petals_reset(Variable* a) {
     particules* s = sys(a, "petalsReset");
     if (!s) return -1;
     resetParticleSystem(s);
+    return 0;
+}
+
+namespace {
+
+// The user function of the running program named by argument 1, or null (a missing name or
+// program, or a built-in's name).
+Fonction* userFunction(const Variable& name) {
+    Fonction* running = function_in_execution;
+    if (!running || !name.text) return nullptr;
+    Fonction* fn = running->FonctionAt(running->QuelleFonction(name.text));
+    return fn && fn->builtinKind == 0 ? fn : nullptr;
+}
+
+}  // namespace
+
+int script_petals_shader(Variable* a) {
+    particules* s = sys(a, "petalsShader");
+    if (!s) return -1;
+    const int ns = a[1].intValue;
+    if (ns < 0) {
+        s->shader = nullptr;
+        return 0;
+    }
+    if (ns >= SCENE_USER_SHADERS) return ScriptRuntimeError("petalsShader", "Error not a shader.");
+    CVertexBuffer* effect = ActualScene ? ActualScene->UserShaders[ns] : nullptr;
+    if (!effect) return ScriptRuntimeError("petalsShader", "Error shader not loaded.");
+    s->shader = effect;
+    return 0;
+}
+
+int script_petals_set_shader_function(Variable* a) {
+    particules* s = sys(a, "petalsSetShaderFunction");
+    if (!s) return -1;
+    s->shaderFunction = userFunction(a[1]);
+    return 0;
+}
+
+int script_petals_set_anim_function(Variable* a) {
+    particules* s = sys(a, "petalsSetAnimFunction");
+    if (!s) return -1;
+    s->animFunction = userFunction(a[1]);
     return 0;
 }
 
@@ -550,6 +593,26 @@ int bend(Variable* a, bool rotated) {
 }
 
 }  // namespace
+
+// Group numbers (setSceneID) of the current scene's objects; a number outside the scene's objects
+// gives 0 with the error raised.
+int script_world_scene_id(Variable* a) {
+    const int n = a[0].intValue;
+    if (!ActualScene || n < 0 || n >= ActualScene->NbWorldObjects || !ActualScene->WorldObjects[n]) {
+        ScriptRuntimeError("sceneIdWorld", "Number of -World Objects- is overpassed.");
+        return 0;
+    }
+    return ActualScene->WorldObjects[n]->SceneGroup;
+}
+
+int script_added_scene_id(Variable* a) {
+    const int n = a[0].intValue;
+    if (!ActualScene || n < 0 || n >= ActualScene->NbAddedObjects || !ActualScene->AddedObjects[n]) {
+        ScriptRuntimeError("sceneIdAdded", "Number of -Additionnals- is overpassed.");
+        return 0;
+    }
+    return ActualScene->AddedObjects[n]->SceneGroup;
+}
 
 float script_sprite_get_w(Variable* a) { return width(named(a[0])); }
 float script_sprite_get_h(Variable* a) { return height(named(a[0])); }

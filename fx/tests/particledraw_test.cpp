@@ -3,8 +3,14 @@
 #include "effects/tests/textcheck.h"
 #include "fx/particleengine.h"
 #include "fx/particles.h"
+#include "render/builtin.h"
 #include "render/tests/renderdevice.h"
 #include "render/vertexbuffer.h"
+// The script reader has a member named TEST, which gtest defines as a macro.
+#pragma push_macro("TEST")
+#undef TEST
+#include "script/fonction.h"
+#pragma pop_macro("TEST")
 
 #include <array>
 #include <memory>
@@ -294,4 +300,56 @@ TEST_F(ParticleDraw, StaticBlendingIsTheDraws) {
         EXPECT_NEAR(centre[0], c.red, 3) << c.secondPass << " " << c.records;
     }
     FreeEffectForParticules();
+}
+
+namespace {
+
+int shaderFunctionCalls = 0;
+int answer = 0;
+// Stands for the script's shader function: counts its runs and gives `answer`.
+int shaderFunctionEntry(Variable*) {
+    shaderFunctionCalls++;
+    return answer;
+}
+
+}  // namespace
+
+TEST_F(ParticleDraw, ShaderDrawsFlatOr3DQuadsWhereTheBuiltInDoes) {
+    Fonction fn;
+    fn.builtinKind = 1;
+    fn.intEntry = shaderFunctionEntry;
+    struct Case {
+        bool shader, function;
+        int answer;
+        bool xyz;  // the quad went to the 3D batch with the record's position and size
+    } cases[] = {{false, true, 1, false}, {true, false, 0, false}, {true, true, 0, false}, {true, true, 1, true}};
+    Box expected;
+    for (const Case& c : cases) {
+        particules s(1);
+        s.defaultAlpha = 1.0f;
+        s.addpart(3, 2, 0, 1, 1, 1, 0, 0, 0, 1, white);
+        s.shader = c.shader ? &effect_hll_quads : nullptr;
+        s.shaderFunction = c.function ? &fn : nullptr;
+        answer = c.answer;
+        shaderFunctionCalls = 0;
+        Render.SecondQuadBatch.TexCoo[2][1] = -1.0f;
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        draw(s);
+        const Box b = litBox(window());
+        ASSERT_GT(b.lit, 0) << c.shader << c.function << c.answer;
+        if (!c.shader) expected = b;
+        EXPECT_NEAR(b.x0, expected.x0, 1) << c.shader << c.function << c.answer;
+        EXPECT_NEAR(b.y1, expected.y1, 1) << c.shader << c.function << c.answer;
+        EXPECT_EQ(shaderFunctionCalls, c.shader && c.function ? 1 : 0);
+        EXPECT_EQ(Render.OverrideQuadEffect, nullptr);
+        if (c.xyz) {
+            EXPECT_EQ(Render.SecondQuadBatch.TexCoo[1][0], 3.0f);
+            EXPECT_EQ(Render.SecondQuadBatch.TexCoo[1][1], 2.0f);
+            EXPECT_EQ(Render.SecondQuadBatch.TexCoo[2][0], 0.0f);
+            EXPECT_EQ(Render.SecondQuadBatch.TexCoo[2][1], s.items[0].size);
+        } else {
+            EXPECT_EQ(Render.SecondQuadBatch.TexCoo[2][1], -1.0f);
+        }
+        s.shaderFunction = nullptr;
+    }
 }

@@ -220,3 +220,39 @@ TEST_F(ParticleEngine, RecordsFromASceneTexture) {
     t.pixels = nullptr;
     t.width = t.height = 0;
 }
+
+TEST_F(ParticleEngine, ShaderChoices) {
+    // A scene effect stands in the slot only as an address here: the choice is not drawn.
+    CVertexBuffer* loaded = reinterpret_cast<CVertexBuffer*>(&Scene);
+    ActualScene->UserShaders[3] = loaded;
+    ASSERT_EQ(script_petals_init(Args{1, 4}()), 1);
+    particules* s = particleSystem(1);
+    struct Case {
+        int slot, ns, result;
+        CVertexBuffer* shader;  // the system's shader afterwards
+        const char* error;      // "" none
+    } cases[] = {
+        {1, 3, 0, loaded, ""},
+        {1, 5, -1, loaded, "petalsShader: Error shader not loaded."},
+        {1, 64, -1, loaded, "petalsShader: Error not a shader."},
+        {1, -1, 0, nullptr, ""},
+        {2, 3, -1, nullptr, "petalsShader: Parameters not initialized."},
+    };
+    for (const Case& c : cases) {
+        ClearScriptRuntimeError();
+        EXPECT_EQ(script_petals_shader(Args{(double)c.slot, (double)c.ns}()), c.result) << c.ns;
+        EXPECT_EQ(s->shader, c.shader) << c.ns;
+        EXPECT_EQ(SCRIPT_RUNTIME_ERROR.load() ? error() : std::string(), c.error) << c.ns;
+    }
+    // Outside a running program no function is found: the hooks are cleared and the call succeeds.
+    Variable name[2];
+    name[0].intValue = 1;
+    char text[] = "drift";
+    name[1].text = text;
+    EXPECT_EQ(script_petals_set_anim_function(name), 0);
+    EXPECT_EQ(script_petals_set_shader_function(name), 0);
+    EXPECT_EQ(s->animFunction, nullptr);
+    EXPECT_EQ(s->shaderFunction, nullptr);
+    name[1].text = nullptr;
+    ActualScene->UserShaders[3] = nullptr;
+}

@@ -2,7 +2,10 @@
 // read back from a headless window.
 #include "fx/script_fx.h"
 #include "fx/sprites.h"
+#include "mesh/object3d.h"
 #include "render/tests/renderdevice.h"
+#include "scene/zor.h"
+#include "script/runtime_error.h"
 #include "script/variable.h"
 
 #include <cmath>
@@ -129,4 +132,41 @@ TEST_F(SpriteDraw, SpritesCoverTheirQuads) {
     }
     nSpriteList = 0;
     Render.FreeTexture(white);
+}
+
+TEST(SceneIds, GroupNumbersAndRefusedNumbers) {
+    CObject3D world, added;
+    world.SceneGroup = 2;
+    added.SceneGroup = 3;
+    ZOR* z = ActualScene;
+    z->WorldObjects[0] = &world;
+    z->NbWorldObjects = 1;
+    z->AddedObjects[0] = &added;
+    z->NbAddedObjects = 1;
+    struct Case {
+        int (*entry)(Variable*);
+        int n;
+        int result;
+        const char* error;  // null: none raised
+    } cases[] = {
+        {script_world_scene_id, 0, 2, nullptr},
+        {script_added_scene_id, 0, 3, nullptr},
+        {script_world_scene_id, 1, 0, "Number of -World Objects- is overpassed."},
+        {script_world_scene_id, -1, 0, "Number of -World Objects- is overpassed."},
+        {script_added_scene_id, 1, 0, "Number of -Additionnals- is overpassed."},
+    };
+    for (const Case& c : cases) {
+        ClearScriptRuntimeError();
+        EXPECT_EQ(c.entry(Call(nullptr, {(double)c.n})()), c.result) << c.n;
+        const char* e = SCRIPT_RUNTIME_ERROR.load();
+        if (c.error) {
+            ASSERT_NE(e, nullptr);
+            EXPECT_STREQ(e, c.error);
+        } else {
+            EXPECT_EQ(e, nullptr);
+        }
+    }
+    ClearScriptRuntimeError();
+    z->WorldObjects[0] = z->AddedObjects[0] = nullptr;
+    z->NbWorldObjects = z->NbAddedObjects = 0;
 }
