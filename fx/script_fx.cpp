@@ -2,6 +2,7 @@
 
 #include "fx/clouds.h"
 #include "fx/fire.h"
+#include "fx/grass.h"
 #include "fx/ibliss.h"
 #include "fx/particleengine.h"
 #include "fx/quickballs.h"
@@ -727,4 +728,8 @@ int script_ibliss_set(Variable* a) {
 
 int script_petals_create_clouds(Variable* a) {
     return createClouds(a[0].intValue, a[1].text, a[2].intValue, f(a[3]), f(a[4])) ? 0 : -1;
+}
+
+int script_petals_create_fur_or_grass(Variable* a) {
+    return createFurOrGrass(a[0].intValue, a[1].intValue, a[2].intValue, a[3].intValue) ? 0 : -1;
 }

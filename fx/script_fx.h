@@ -117,3 +117,4 @@ int script_ibliss_calc(Variable* args);
 int script_ibliss_get(Variable* args);
 int script_ibliss_set(Variable* args);
 int script_petals_create_clouds(Variable* args);
+int script_petals_create_fur_or_grass(Variable* args);

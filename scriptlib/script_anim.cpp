@@ -195,6 +195,7 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(3241, "quickballZFight", script_draw_quickball_zfight),
     E(3250, "quickballSetDiffuse", script_draw_quickball_setdiff),
     E(2988, "petalsOrtho", script_petals_ortho),
+    E(2991, "petalsCreateFurOrGrass", script_petals_create_fur_or_grass),
     E(2994, "petalsCreateClouds", script_petals_create_clouds),
     // Music, sound and video
     E(304, "goldSynchroParams", script_gold_synchro_params),
