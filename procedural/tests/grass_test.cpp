@@ -1,0 +1,232 @@
+// Grass, impostor copies and plumes over the selected world object: repeatable placement, blades
+// rooted on the surface, the quadrant split, the thinning under added objects, single-impostor
+// names, the strip of a plume and fur combed along the normal.
+#include "core/framestate.h"
+#include "core/random.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "procedural/grass.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An open n x n grid over [0, 4]^2 in XZ at height y = slope z.
+CObject3D* slopeGrid(int n, float slope)
+{
+    CObject3D* o = new CObject3D;
+    o->Init((n + 1) * (n + 1), 2 * n * n);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
+    for (int j = 0; j <= n; j++)
+        for (int i = 0; i <= n; i++) o->Vertices[j * (n + 1) + i].Stok.Init(4.0f * i / n, slope * 4.0f * j / n, 4.0f * j / n);
+    for (int j = 0, f = 0; j < n; j++)
+        for (int i = 0; i < n; i++) {
+            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            o->Faces[f++].Init(a, c, b);
+            o->Faces[f++].Init(b, c, d);
+        }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return o;
+}
+
+struct SceneWith {
+    explicit SceneWith(float slope)
+    {
+        Scene.Clean();
+        Scene.WorldObjects[0] = slopeGrid(4, slope);
+        Scene.NbWorldObjects = 1;
+        Scene.CurrentWorldObject = 0;
+        Scene.Textures[0].width = 32;
+        Scene.Textures[0].height = 64;
+        TOGGLE_ADDED = 0;
+    }
+    ~SceneWith()
+    {
+        Scene.Textures[0].width = Scene.Textures[0].height = 0;
+        Scene.Clean();
+    }
+};
+
+// World positions of every vertex of the added objects from index first on.
+std::vector<CVector> addedPositions(int first)
+{
+    std::vector<CVector> out;
+    for (int i = first; i < Scene.NbAddedObjects; i++) {
+        const CObject3D* o = Scene.AddedObjects[i];
+        for (int v = 0; v < o->nVertices; v++) {
+            CVector p = o->Vertices[v].Stok;
+            p.Init(p.x + o->Coo.x, p.y + o->Coo.y, p.z + o->Coo.z);
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
+// The tools select what they made: the ground becomes the current object again.
+void selectGround()
+{
+    Scene.CurrentWorldObject = 0;
+    TOGGLE_ADDED = 0;
+}
+
+// Removes every added object: earlier results would thin the next run like any other object.
+void clearAdded()
+{
+    for (int i = 0; i < Scene.NbAddedObjects; i++) {
+        Scene.AddedObjects[i]->Free();
+        delete Scene.AddedObjects[i];
+        Scene.AddedObjects[i] = nullptr;
+    }
+    Scene.NbAddedObjects = 0;
+}
+
+int addedFaces(int first)
+{
+    int n = 0;
+    for (int i = first; i < Scene.NbAddedObjects; i++) n += Scene.AddedObjects[i]->nFaces;
+    return n;
+}
+
+GTEST_TEST(Grass, RepeatsAndRootsEveryBladeOnTheSurface)
+{
+    SceneWith scene(0.5f);
+    CreateGrass(0, 4, 8, 400, 0, 1, 1, 0, 1);
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    const CObject3D* g = Scene.AddedObjects[0];
+    EXPECT_STREQ(g->Name, "GRASS");
+    EXPECT_EQ(g->Status2, 10);
+    ASSERT_GT(g->nFaces, 0);
+    ASSERT_EQ(g->nFaces % 8, 0);  // two crossed blades of two quads each
+    const std::vector<CVector> first = addedPositions(0);
+    // Every quad's root edge (its first two corners) has its middle on the surface.
+    for (size_t q = 0; q + 3 < first.size(); q += 4) {
+        const CVector& a = first[q];
+        const CVector& b = first[q + 1];
+        const float mx = 0.5f * (a.y + b.y), mz = 0.5f * (a.z + b.z);
+        ASSERT_NEAR(mx, 0.5f * mz, 2e-3f) << "quad " << q / 4;
+    }
+    // The same settings again: the same blades.
+    selectGround();
+    CreateGrass(0, 4, 8, 400, 0, 1, 1, 0, 1);
+    ASSERT_EQ(Scene.NbAddedObjects, 2);
+    const std::vector<CVector> again = addedPositions(1);
+    ASSERT_EQ(again.size(), first.size());
+    EXPECT_EQ(std::memcmp(again.data(), first.data(), sizeof(CVector) * first.size()), 0);
+}
+
+GTEST_TEST(Grass, SplitsKeepBladesWholeAndThinUnderObjects)
+{
+    SceneWith scene(0.0f);
+    CreateGrass(0, 4, 8, 400, 0, 1, 0, 0, 1);
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    const int faces = Scene.AddedObjects[0]->nFaces;
+    ASSERT_GT(faces, 0);
+    // Split 2: at most 16 chunks, the same faces, blades (four faces) never cut.
+    selectGround();
+    CreateGrass(0, 4, 8, 400, 2, 1, 0, 0, 1);
+    const int chunks = Scene.NbAddedObjects - 1;
+    EXPECT_GT(chunks, 4);
+    EXPECT_LE(chunks, 16);
+    EXPECT_EQ(addedFaces(1), faces);
+    for (int i = 1; i < Scene.NbAddedObjects; i++) EXPECT_EQ(Scene.AddedObjects[i]->nFaces % 4, 0);
+    // An added object over the whole ground: with force 0 no blade stays under it, unless it is
+    // named NAV... or TAG....
+    struct Case {
+        const char* name;
+        bool thins;
+    } cases[] = {{"ROOF", true}, {"NAVMESH", false}, {"TAGZONE", false}};
+    clearAdded();
+    CObject3D* roof = slopeGrid(1, 0.0f);
+    for (int v = 0; v < roof->nVertices; v++) roof->Vertices[v].Stok.Init(roof->Vertices[v].Stok.x * 2 - 2, -1, roof->Vertices[v].Stok.z * 2 - 2);
+    Scene.AddedObjects[Scene.NbAddedObjects++] = roof;
+    for (const Case& c : cases) {
+        std::strcpy(roof->Name, c.name);
+        const int before = Scene.NbAddedObjects;
+        selectGround();
+        CreateGrass(0, 4, 8, 400, 0, 1, 0, 0, 0);
+        EXPECT_EQ(Scene.NbAddedObjects - before, c.thins ? 0 : 1) << c.name;
+        if (!c.thins) EXPECT_EQ(Scene.AddedObjects[Scene.NbAddedObjects - 1]->nFaces, faces) << c.name;
+        // The new grass would thin the next case: only the roof stays.
+        while (Scene.NbAddedObjects > before) {
+            CObject3D* g = Scene.AddedObjects[--Scene.NbAddedObjects];
+            g->Free();
+            delete g;
+            Scene.AddedObjects[Scene.NbAddedObjects] = nullptr;
+        }
+    }
+    // Both axes 0: nothing.
+    const int before = Scene.NbAddedObjects;
+    selectGround();
+    CreateGrass(0, 4, 8, 400, 0, 0, 0, 0, 1);
+    EXPECT_EQ(Scene.NbAddedObjects, before);
+}
+
+GTEST_TEST(Grass, SingleImpostorsNameTheirFullCopy)
+{
+    SceneWith scene(0.0f);
+    CObject3D* rock = new CObject3D;
+    rock->Cube(0.2f, 0.2f, 0.2f);
+    CreateImpostors(rock, 0, 0, 300, 0, 1, 1, 0, 0, 666);
+    ASSERT_GT(Scene.NbAddedObjects, 2);
+    EXPECT_STREQ(Scene.AddedObjects[0]->Name, "BASEIMP0");
+    EXPECT_EQ(Scene.AddedObjects[0]->nFaces, rock->nFaces);
+    for (int i = 1; i < Scene.NbAddedObjects; i++) {
+        EXPECT_EQ(std::string(Scene.AddedObjects[i]->Name), "IMP" + std::to_string(i));
+        ASSERT_NE(Scene.AddedObjects[i]->KeyNames, nullptr);
+        EXPECT_STREQ(Scene.AddedObjects[i]->KeyNames, "IMPOSTORNAME \"BASEIMP0\"");
+    }
+    // Merged upright copies, split in four: whole copies in "GRASS" chunks.
+    clearAdded();
+    const int before = Scene.NbAddedObjects;
+    selectGround();
+    CreateImpostors(rock, 0, 0, 300, 1, 1, 1, 0, 0, 1);
+    ASSERT_GT(Scene.NbAddedObjects, before);
+    EXPECT_LE(Scene.NbAddedObjects - before, 4);
+    for (int i = before; i < Scene.NbAddedObjects; i++) {
+        EXPECT_STREQ(Scene.AddedObjects[i]->Name, "GRASS");
+        EXPECT_EQ(Scene.AddedObjects[i]->nFaces % rock->nFaces, 0);
+    }
+    rock->Free();
+    delete rock;
+}
+
+GTEST_TEST(Plumes, StripAndFurCombedAlongTheNormal)
+{
+    CObject3D* strip = Plume(0.1f, 0.5f);
+    ASSERT_EQ(strip->nVertices, 16);
+    ASSERT_EQ(strip->nFaces, 12);
+    for (int v = 0; v < 8; v++) EXPECT_NEAR(strip->Vertices[v + 8].Stok.y - strip->Vertices[v].Stok.y, SMALLF3, 1e-6f);
+    for (int f = 0; f < 12; f++) EXPECT_EQ(strip->Faces[f].tag, 0);
+    SceneWith scene(0.0f);
+    // Density 0: an empty "FUR" object all the same.
+    CreatePlumes(&Scene, strip, vmake(1, 0, 0), 0, 0, 0, 0, 3);
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    EXPECT_STREQ(Scene.AddedObjects[0]->Name, "FUR");
+    EXPECT_EQ(Scene.AddedObjects[0]->nFaces, 0);
+    // A comb along the (vertical) normal: every strip keeps its full width.
+    initrandom();
+    CreatePlumes(&Scene, strip, vmake(0, 1, 0), 0, 0, 400, 0, 3);
+    ASSERT_EQ(Scene.NbAddedObjects, 2);
+    const CObject3D* fur = Scene.AddedObjects[1];
+    ASSERT_GT(fur->nVertices, 0);
+    ASSERT_EQ(fur->nVertices % 16, 0);
+    for (int c = 0; c < fur->nVertices; c += 16) {
+        const CVector& a = fur->Vertices[c].Stok;
+        const CVector& b = fur->Vertices[c + 1].Stok;
+        const float d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+        ASSERT_NEAR(d, 0.2f, 1e-4f) << "strip " << c / 16;
+    }
+    for (int f = 0; f < fur->nFaces; f++) ASSERT_EQ(fur->Faces[f].nT, 3);
+    strip->Free();
+    delete strip;
+}
+
+}  // namespace
