@@ -13,6 +13,7 @@
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/stream/datacontainer.h"
+#include "scene/stream/lzcompress.h"
 #include "scene/stream/myfile.h"
 #include "scene/vertexbuffers.h"
 #include "scene/zor.h"
@@ -562,6 +563,42 @@ void PutWorldBlock(FILE* out, const char* h, int options, int n, const std::func
     }
 }
 
+// ------------------------------------------------------------------------------- lightmaps out
+
+// The scene's lightmaps live in its render device (a secondary scene draws with another's).
+bool DeviceLightmaps(const ZOR& z) {
+    const C3DAPIBASE* api = z.RenderDevice;
+    return api && !z.IsSecondaryScene && api->LightmapList && api->LightmapList->count > 0;
+}
+
+// Version 3 (packed with the type the packing word gives, which the reader takes from the same
+// word) or version 5 (plain): per lightmap its scale code and its pixels as RGB, zeros for a
+// lightmap whose pixels were not kept.
+void PutLightmaps(FILE* out, const char* h, CList<CLightmap>& list) {
+    const int v = Word(h, 11), side = SIZE_LIGHTMAPS;
+    PutInt(out, side);
+    PutInt(out, list.count);
+    std::vector<char> rgb;
+    for (CElement<CLightmap>* e = list.first; e; e = e->next) {
+        const CLightmap& l = e->data;
+        const int code = l.Width, edge = side * code / 4;
+        rgb.assign((size_t)edge * edge * 3, 0);
+        if (l.Backup)
+            for (int k = 0; k < edge * edge; k++) memcpy(&rgb[3 * (size_t)k], l.Backup + 4 * (size_t)k, 3);
+        PutInt(out, code);
+        if (v == 5) {
+            Put(out, rgb.data(), rgb.size());
+            continue;
+        }
+        Inflate* packed = Word(h, 15) == 2 ? InflateSub3(rgb.data(), (unsigned)rgb.size())
+                                           : InflateNormal(rgb.data(), (unsigned)rgb.size());
+        PutInt(out, packed->packedLength);
+        Put(out, packed->data, (size_t)packed->packedLength);
+        free(packed->data);
+        free(packed);
+    }
+}
+
 // ------------------------------------------------------------------------------- skeletons out
 
 // A raw index and one frame per entry (world block version above 2), else one frame holding
@@ -725,6 +762,14 @@ struct WeightsIn {
     std::vector<float> weights;    // 4 per vertex
 };
 
+// One lightmap of the lightmaps block: its scale code and its e x e pixels (RGB, or RGBA in
+// versions 1, 2 and version 3's RGBA form), and whether they go to the device.
+struct LightmapIn {
+    int code;
+    bool rgba, patch;
+    std::vector<unsigned char> pixels;
+};
+
 // What a load read, before the scene takes it.
 struct Staged {
     char header[SCENE_FILE_HEADER];
@@ -758,6 +803,9 @@ struct Staged {
     ObjectList precalc, world, added;
     std::vector<PoseIn> poses;
     std::vector<unsigned char> grouped;  // per added object decoded by a worker
+    int lightmapsVersion = 0, lightmapSide = 0;
+    bool lightmapRecords = true;         // a version 5 block of 8 or fewer makes none
+    std::vector<LightmapIn> lightmaps;
     int propertiesSize = 0;              // bytes of the added-object property table read
     unsigned char properties[SCENE_OBJECTS] = {};
     std::vector<TreeIn> trees;
@@ -1577,6 +1625,108 @@ bool ReadAddedBlock(Parser& p, const char* h, ObjectList& out, std::vector<PoseI
     return ok;
 }
 
+// ------------------------------------------------------------------------------- lightmaps
+
+// The filter type of a packed lightmap by the packing word (header word 15), -1 for an unknown word.
+int LightmapPacking(int word, bool rgb) {
+    if (word == 0) return 0;
+    if (word == 1) return 2;
+    if (word == 2) return rgb ? 4 : 3;
+    return -1;
+}
+
+// Unpacks `length` bytes at the reader's cursor to `raw` bytes with the filter `type`.
+bool UnpackLightmap(Parser& p, int length, int type, int raw, std::vector<unsigned char>& out) {
+    Inflate rec{(uint32_t)type, length, (uint32_t)raw, p.r.data + p.r.cursor};
+    char* bytes = DeflateDatas(&rec);
+    if (!bytes) throw std::bad_alloc();
+    p.r.cursor += length;
+    out.assign(bytes, bytes + raw);
+    free(bytes);
+    return true;
+}
+
+// Version 5 used-marks: the lightmaps that the first precalculated copies' faces name (with
+// their neighbours by the distance of the face's two numbers); the fixed pages 0 to 7 always.
+std::vector<char> UsedLightmaps(ObjectList& precalc, int n) {
+    std::vector<char> used(n, 0);
+    for (int i = 0; i < 8 && i < n; i++) used[i] = 1;
+    auto mark = [&](long long k) {
+        if (k >= 0 && k < n) used[k] = 1;
+    };
+    static const std::vector<int> around[7] = {{-1}, {1}, {-1, 1, 2}, {3}, {3, 4}, {1, 3, 5}, {-1, 1, 2, 3, 4, 5, 6}};
+    for (CObject3D* o : precalc.items)
+        for (int k = 0; o && k < o->nFaces; k++) {
+            CFace& F = o->Faces[k];
+            const int a = F.nLV;
+            if (a <= 0 || a >= n) continue;
+            mark(a);
+            const long long d = (long long)F.nL - a;
+            if (d == -1) mark(a - 1);
+            else if (d >= 1 && d <= 6)
+                for (int step : around[d]) mark((long long)a + step);
+            if (F.nL < 0) F.nL = 0;
+        }
+    return used;
+}
+
+// The lightmaps block: every length, scale code and edge is checked against the buffers the
+// device takes (edges up to 128 texels, packed lightmaps up to twice their raw size).
+bool ReadLightmaps(Parser& p, Staged& s) {
+    const char* h = s.header;
+    const int v = Word(h, 11), world = Word(h, 10);
+    if ((v != 1 && v != 2 && v != 3 && v != 5) || world == 0) return true;
+    const char* what = "lightmaps";
+    const int at = p.r.cursor;
+    if (!p.need(8, what)) return false;
+    const int side = p.r.readInt(), n = p.r.readInt();
+    s.lightmapsVersion = v;
+    s.lightmapSide = side;
+    if (n == 0) return true;
+    if (n < 0 || side < 4 || side > TILE_LIGHTMAPS || side % 4) return p.damaged(at, what);
+    const bool rgb = v == 5 || (v == 3 && Flag(h, 1) == 1);
+    const int type = LightmapPacking(Word(h, 15), rgb);
+    if ((v == 2 || v == 3) && type < 0) return p.damaged(at, what);
+    const long long full = (long long)side * side;
+    long long staged = 0;
+    s.lightmaps.reserve((size_t)std::min(n, 65536));
+    for (int i = 0; i < n; i++) {
+        const int lightmapAt = p.r.cursor;
+        LightmapIn l{4, !rgb, true, {}};
+        if (v >= 3) {
+            if (!p.need(4, what)) return false;
+            l.code = p.r.readInt();
+            // The device makes lightmaps of 1, 2 and 4 cells only.
+            if (l.code != 1 && l.code != 2 && l.code != 4) return p.damaged(lightmapAt, what);
+        }
+        const int e = side * l.code / 4;
+        const int bytes = e * e * (l.rgba ? 4 : 3);
+        staged += bytes;
+        if (staged > SCENE_TRACK_MEMORY_LIMIT) return p.damaged(lightmapAt, "lightmaps: more pixels than memory allows");
+        if (v == 1 || v == 5) {
+            if (!p.need(bytes, what)) return false;
+            l.pixels.assign(p.r.data + p.r.cursor, p.r.data + p.r.cursor + bytes);
+            p.r.cursor += bytes;
+        } else {
+            if (!p.need(4, what)) return false;
+            const int32_t length = p.r.readInt();
+            if (length < 0 || length > 8 * full || !p.need(length, what)) return p.damaged(lightmapAt, what);
+            if (!UnpackLightmap(p, length, type, (int)(full * (l.rgba ? 4 : 3)), l.pixels)) return false;
+            l.pixels.resize(bytes);  // a smaller lightmap uses the first e x e pixels
+        }
+        s.lightmaps.push_back(std::move(l));
+    }
+    if (v == 5 && world >= 2) {
+        if (n <= 8) {
+            s.lightmapRecords = false;
+        } else {
+            const std::vector<char> used = UsedLightmaps(s.precalc, n);
+            for (int i = 0; i < n; i++) s.lightmaps[i].patch = used[i] != 0;
+        }
+    }
+    return true;
+}
+
 // ------------------------------------------------------------------------------- skeletons, morph keys
 
 // The tree body version of a bone trees block version (1 to 10), 0 when unknown.
@@ -1824,8 +1974,7 @@ bool ReadWorldAndRefuseOthers(Parser& p, Staged& s) {
     const LaterBlock plants[] = {{Flag(h, 5) != 0, "plants"}};
     if (!RefusePresent(p, plants)) return false;
     if (Word(h, 10) != 0 && !ReadWorldBlock(p, h, true, s.precalc)) return false;
-    const LaterBlock lightmaps[] = {{Word(h, 11) != 0, "lightmaps"}};
-    if (!RefusePresent(p, lightmaps)) return false;
+    if (!ReadLightmaps(p, s)) return false;
     if (Word(h, 0) != 0 && !ReadWorldBlock(p, h, false, s.world)) return false;
     if (Word(h, 1) > 0 && !ReadAddedBlock(p, h, s.added, s.poses, s.grouped, p.busy, p.budget)) return false;
     return ReadProperties(p, s);
@@ -1960,7 +2109,7 @@ void ZOR::ReadHeader(void* header, MyFILE* f) {
     }
 }
 
-void ZOR::FillHeader(bool lighting, int textureForm, bool, int options) {
+void ZOR::FillHeader(bool lighting, int textureForm, bool lightmapForm, int options) {
     char* h = FileHeader;
     memcpy(h, "ZOR", 4);
     memset(h + 4, 0, HEADER_TEXT);
@@ -1975,6 +2124,10 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool, int options) {
     const bool world = !bank && NbWorldObjects > 0;
     SetWord(h, 0, world ? 3 : 0);
     SetWord(h, 10, world && lighting ? 3 : 0);
+    // Lightmaps are the render device's: a scene without them writes none.
+    const bool lightmaps = world && lighting && DeviceLightmaps(*this);
+    if (lightmaps && !(options & SCENE_SAVE_NO_LIGHTMAPS))
+        SetWord(h, 11, (options & (SCENE_SAVE_PACK16 | SCENE_SAVE_PACK32)) || lightmapForm ? 3 : 5);
     SetWord(h, 1, !bank && NbAddedObjects > 0 ? 2 : 0);
     SetWord(h, 2, bank ? 0 : 5);
     SetWord(h, 3, bank ? 0 : 1);
@@ -2146,6 +2299,7 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
             return copy ? *copy : *WorldObjects[i];
         }, true);
     }
+    if (Word(h, 11)) PutLightmaps(f, h, *RenderDevice->LightmapList);
     if (Word(h, 0)) PutWorldBlock(f, h, options, NbWorldObjects, [this](int i) -> const CObject3D& {
         return *WorldObjects[i];
     }, false);
@@ -2337,6 +2491,52 @@ static void TakeWorldObjects(ZOR& z, ObjectList& in, const char* h, bool import,
                 w.Faces[k].tag2 = 0;
                 if (w.Faces[k].ref >= 2) w.Faces[k].ref = 0;
             }
+        }
+    }
+}
+
+// The lightmaps go to the render device in file order, so that the numbers the precalculated
+// faces hold name the same lightmaps: the first takes record 0, which the cache set-up makes.
+// Without a device (or with one the load may not use) and in an import they are dropped.
+static void TakeLightmaps(ZOR& z, Staged& s, bool import, bool device) {
+    const int v = s.lightmapsVersion;
+    if (!v) return;
+    SetLightMapSize(s.lightmapSide);
+    if (s.lightmaps.empty()) {
+        // No lightmaps: the precalculated world counts as absent.
+        SetWord(z.FileHeader, 10, 0);
+        SetWord(z.FileHeader, 11, 0);
+        return;
+    }
+    if (v >= 3 || (v == 2 && !import)) z.LightmapSize = s.lightmapSide;
+    C3DAPIBASE* api = z.RenderDevice;
+    if (import || !device || !api || !api->DeviceObjectsCreated) return;
+    if (v >= 3) {
+        z.InitLightmapsLoad();
+    } else {
+        api->ReleaseLightmaps();
+        api->BeginLightmapsCache(z.Ambient.r, z.Ambient.g, z.Ambient.b);
+    }
+    if (!s.lightmapRecords) return;
+    std::vector<unsigned char> rgba;
+    for (size_t i = 0; i < s.lightmaps.size(); i++) {
+        const LightmapIn& l = s.lightmaps[i];
+        const int index = i == 0 ? 0 : (v >= 3 ? api->CreateNewLightmap(l.code) : api->CreateNewLightmap());
+        if (index < 0) {
+            fprintf(stderr, "scene: '%s': the device holds no more lightmaps: %d of %d are dropped\n", z.Name,
+                    (int)(s.lightmaps.size() - i), (int)s.lightmaps.size());
+            return;
+        }
+        if (!l.patch) continue;
+        if (l.rgba) {
+            api->PatchLightmap(index, l.pixels.data());
+        } else if (v == 5) {
+            api->PatchLightmapRGB(index, l.pixels.data());
+        } else {
+            // Version 3's triples become the first pixels of a full tile.
+            rgba.assign((size_t)TILE_LIGHTMAPS * TILE_LIGHTMAPS * 4, 0);
+            for (size_t k = 0; k < l.pixels.size() / 3; k++) memcpy(&rgba[4 * k], &l.pixels[3 * k], 3);
+            api->PatchLightmap(index, rgba.data());
         }
     }
 }
@@ -2610,6 +2810,7 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
     if (LoadProgress) LoadProgress("world precalc...", 0.1f);
     if (!import && !s->precalc.items.empty()) TakePrecalculatedWorld(*this, s->precalc, Flag(h, 8), FormOf(h).perObject);
     if (LoadProgress) LoadProgress("lightmaps...", 0.15f);
+    TakeLightmaps(*this, *s, import, !(options & SCENE_LOAD_SECONDARY));
     if (LoadProgress) LoadProgress("world objects...", 0.2f);
     if (import) SetWord(FileHeader, 10, 0);
     // An import moves texture numbers past the scene's used slots.

@@ -8,10 +8,15 @@
 #include "collision/bsplight.h"
 #include "scene/lightmapworkers.h"
 #include "scene/tests/levels.h"
+#include "scene/scenefile.h"
 #include "scene/tests/scenedevice.h"
 
 #include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace levels;
@@ -337,3 +342,96 @@ TEST_F(LitRoom, PagesReadBackEqualTheirTexelsAndTheShadowIsDarker) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes a save of the scene writes (with its lighting).
+std::string SavedScene(ZOR& z, int options, bool lightmapForm, const std::string& path) {
+    EXPECT_TRUE(z.Save(path.c_str(), true, 0, lightmapForm, options));
+    std::string s;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char b[65536];
+        size_t n;
+        while ((n = fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+        fclose(f);
+    }
+    return s;
+}
+
+// Where two byte strings first differ, -1 when they are equal.
+long FirstDifference(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; i++)
+        if (a[i] != b[i]) return (long)i;
+    return a.size() == b.size() ? -1 : (long)n;
+}
+
+std::vector<unsigned char> RGBOf(const std::vector<unsigned char>& rgba) {
+    std::vector<unsigned char> rgb;
+    for (size_t t = 0; t + 3 < rgba.size(); t += 4) rgb.insert(rgb.end(), &rgba[t], &rgba[t + 3]);
+    return rgb;
+}
+
+}  // namespace
+
+// Lightmaps 8, 9 and 10 of 4, 2 and 1 cells; the precalculated plate's faces name 8 and 9, so
+// version 5 leaves 10 out of the device while version 3 (both packings) keeps every lightmap.
+TEST_F(Lightmaps, SceneFileKeepsThemInOrder) {
+    char dir[] = "/tmp/kestomar_lmXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string path = std::string(dir) + "/lm.zor";
+    // Compact (0x40) and raw (0x20) records change on their first resave, as the plain form with
+    // version 5 drops the colours of the unused lightmap: from the second resave on all are equal.
+    struct Case {
+        int options;
+        bool lightmapForm;
+        int version;
+        bool lastKept;
+    } cases[] = {{0, false, 5, false}, {0, true, 3, true}, {0x40, false, 3, true}, {0x20, true, 3, true}};
+    z->AnimContainer = nullptr;  // the keyframes other tests leave in the edited scene's record
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "options " << c.options << " version " << c.version);
+        z->InitLightmaps();
+        std::vector<std::vector<unsigned char>> pages;
+        for (int code : {4, 2, 1}) {
+            const int n = Render.CreateNewLightmap(code), e = 16 * code / 4;
+            std::vector<unsigned char> rgba((size_t)e * e * 4);
+            for (size_t t = 0; t < rgba.size(); t++) rgba[t] = (unsigned char)(t * 7 + n * 31);
+            Render.PatchLightmap(n, rgba.data());
+            pages.push_back(RGBOf(rgba));
+        }
+        ASSERT_EQ(Render.LightmapList->count, 11);
+        const int w = AddLit(*z, Plate(2, 2, 0));
+        z->WorldParts[w] = z->WorldObjects[w]->Duplicate2();
+        for (int k = 0; k < z->WorldParts[w]->nFaces; k++) {
+            z->WorldParts[w]->Faces[k].nLV = 8;
+            z->WorldParts[w]->Faces[k].nL = 9;
+        }
+        const std::string first = SavedScene(*z, c.options, c.lightmapForm, path);
+        EXPECT_EQ(SceneHeaderWord(z->FileHeader, 11), c.version);
+        ASSERT_TRUE(z->Load("lm", first.data(), (int)first.size(), 0x4 | 0x400)) << z->loadError;
+        ASSERT_EQ(Render.LightmapList->count, 11);
+        EXPECT_EQ(Record(9)->Width, 2);
+        EXPECT_TRUE(RGBOf(Kept(8)) == pages[0]);
+        EXPECT_TRUE(RGBOf(Kept(9)) == pages[1]);
+        EXPECT_EQ(Record(10)->Backup != nullptr, c.lastKept);
+        if (c.lastKept) {
+            EXPECT_TRUE(RGBOf(Kept(10)) == pages[2]);
+        }
+        const std::string second = SavedScene(*z, c.options, c.lightmapForm, path);
+        if (c.lastKept && !c.options) {
+            EXPECT_EQ(FirstDifference(second, first), -1);
+        } else {
+            ASSERT_TRUE(z->Load("lm", second.data(), (int)second.size(), 0x4 | 0x400)) << z->loadError;
+            EXPECT_EQ(FirstDifference(SavedScene(*z, c.options, c.lightmapForm, path), second), -1);
+        }
+        // An import reads the block and leaves the device's lightmaps alone.
+        z->ImportMode = 1;
+        ASSERT_TRUE(z->Load("lm", first.data(), (int)first.size(), 0x4 | 0x400)) << z->loadError;
+        z->ImportMode = 0;
+        EXPECT_EQ(Render.LightmapList->count, 11);
+        z->ResetWorldObjectsAndTextures();
+    }
+    unlink(path.c_str());
+    rmdir(dir);
+}

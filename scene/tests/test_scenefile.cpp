@@ -8,6 +8,7 @@
 #include "render/3d_api_base.h"
 #include "scene/scenefile.h"
 #include "scene/stream/datacontainer.h"
+#include "scene/stream/lzcompress.h"
 #include "scene/stream/myfile.h"
 #include "scene/zor.h"
 
@@ -1643,4 +1644,89 @@ TEST(Skeletons, DamagedBlocksAreRefusedWhole) {
         EXPECT_EQ(b.z->NbNodes[0], 0);
     }
     ClearWorld(*b.z);
+}
+
+namespace {
+
+// A file with an empty precalculated world (version `world`) and a lightmaps block of `version`
+// whose content `body` appends.
+Writer LightmapsFile(int world, int version, const std::function<void(Writer&)>& body) {
+    Writer w;
+    w.word(10, world);
+    w.word(11, version);
+    w.word(15, 2);
+    w.flag(1, 1);
+    CDataContainer c;
+    c.storeInt(0);
+    w.b += Frame(c);
+    body(w);
+    return w;
+}
+
+void PackedLightmap(Writer& w, Inflate* packed) {
+    w.i32(packed->packedLength);
+    w.b.append(packed->data, (size_t)packed->packedLength);
+    free(packed->data);
+    free(packed);
+}
+
+}  // namespace
+
+// Without a render device the block is read and dropped; its edge still becomes SIZE_LIGHTMAPS.
+TEST(LightmapsBlock, OlderVersionsReadWithoutADevice) {
+    const std::vector<char> rgba(8 * 8 * 4, 9), rgb(4 * 4 * 3, 5);
+    struct Case {
+        int version;
+        std::function<void(Writer&)> body;
+    } cases[] = {
+        {1, [&](Writer& w) { w.i32(8); w.i32(1); w.b.append(rgba.data(), rgba.size()); }},
+        {2, [&](Writer& w) { w.i32(8); w.i32(1); PackedLightmap(w, InflateSub4(rgba.data(), (unsigned)rgba.size())); }},
+        {3, [&](Writer& w) { w.i32(8); w.i32(2); for (int k = 0; k < 2; k++) { w.i32(2); PackedLightmap(w, InflateSub3(rgb.data(), (unsigned)rgb.size())); } }},
+        {5, [&](Writer& w) { w.i32(8); w.i32(1); w.i32(2); w.b.append(rgb.data(), rgb.size()); }},
+    };
+    Owned b;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const Writer w = LightmapsFile(1, c.version, c.body);
+        ASSERT_TRUE(b.z->Load("old", w.b.data(), (int)w.b.size(), 0x4 | 0x400)) << b.z->loadError;
+        EXPECT_EQ(SIZE_LIGHTMAPS, 8);
+        EXPECT_EQ(SceneHeaderWord(b.z->FileHeader, 11), c.version);
+        SetLightMapSize(16);
+    }
+    // No lightmaps: the precalculated world counts as absent.
+    const Writer none = LightmapsFile(2, 5, [](Writer& w) { w.i32(16); w.i32(0); });
+    ASSERT_TRUE(b.z->Load("none", none.b.data(), (int)none.b.size(), 0x4 | 0x400)) << b.z->loadError;
+    EXPECT_EQ(SceneHeaderWord(b.z->FileHeader, 10), 0);
+    EXPECT_EQ(SceneHeaderWord(b.z->FileHeader, 11), 0);
+}
+
+TEST(LightmapsBlock, DamagedBlocksAreRefused) {
+    struct Case {
+        const char* why;
+        std::function<void(Writer&)> body;
+    } cases[] = {
+        {"scale code 3", [](Writer& w) { w.i32(16); w.i32(1); w.i32(3); w.b.append(12 * 12 * 3, '\0'); }},
+        {"scale code 8", [](Writer& w) { w.i32(16); w.i32(1); w.i32(8); w.b.append(32 * 32 * 3, '\0'); }},
+        {"edge 256", [](Writer& w) { w.i32(256); w.i32(1); w.i32(1); w.b.append(64 * 64 * 3, '\0'); }},
+        {"edge 0", [](Writer& w) { w.i32(0); w.i32(1); w.i32(4); }},
+        {"negative count", [](Writer& w) { w.i32(16); w.i32(-1); }},
+        {"short pixels", [](Writer& w) { w.i32(16); w.i32(2); w.i32(4); w.b.append(16 * 16 * 3, '\0'); w.i32(4); }},
+    };
+    Owned b;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Writer w = LightmapsFile(1, 5, c.body);
+        EXPECT_FALSE(b.z->Load("bad", w.b.data(), (int)w.b.size(), 0));
+        EXPECT_NE(b.z->loadError.find("lightmaps"), std::string::npos) << b.z->loadError;
+    }
+    // A packed lightmap longer than twice its raw size.
+    const Writer packed = LightmapsFile(1, 3, [](Writer& w) {
+        w.i32(16);
+        w.i32(1);
+        w.i32(4);
+        w.i32(8 * 16 * 16 + 1);
+        w.b.append(8 * 16 * 16 + 1, '\0');
+    });
+    EXPECT_FALSE(b.z->Load("bad", packed.b.data(), (int)packed.b.size(), 0));
+    EXPECT_NE(b.z->loadError.find("lightmaps"), std::string::npos) << b.z->loadError;
 }
