@@ -74,6 +74,17 @@ void killParticulesEngine() { FreeEffectForParticules(); }
 
 CVertexBuffer* getNPEffect(int k) { return k == 1 ? vb_effect_particules2 : vb_effect_particules; }
 
+void drawParticleBank(const CVector& camera, float far) {
+    CMatrix id;
+    id.Id();
+    for (int pass = 0; pass < 2; pass++)
+        for (int i = 0; i < PARTICLE_SLOTS; i++) {
+            particules* s = pParticules->slots[i];
+            if (s && toggle_draw_particle[i] && (s->secondPass != 0) == (pass == 1))
+                drawParticleSystem(s, camera, far, id);
+        }
+}
+
 void makeParticleSystemStatic(particules* s) {
     s->setVBoptim();
     s->effect = vb_effect_particules;

@@ -38,6 +38,9 @@ void FreeEffectForParticules();
 void killParticulesEngine();
 // vb_effect_particules2 for 1, vb_effect_particules otherwise.
 CVertexBuffer* getNPEffect(int k);
+// The frame's particles: the systems of the current bank whose slot is enabled, those without
+// secondPass first, then the cloud systems (added light, depth writes on), as seen from camera.
+void drawParticleBank(const CVector& camera, float far);
 // Bakes the system's records into its static buffer drawn by the engine's effects.
 void makeParticleSystemStatic(particules* s);
 

@@ -353,3 +353,33 @@ TEST_F(ParticleDraw, ShaderDrawsFlatOr3DQuadsWhereTheBuiltInDoes) {
         s.shaderFunction = nullptr;
     }
 }
+
+TEST_F(ParticleDraw, BankDrawsCloudSystemsAfterTheOthers) {
+    // Slot 0: a red cloud system (added light); slot 1: green records of the plain path (alpha
+    // 1). Drawn in slot order the green would cover the red; the clouds' second pass adds to it.
+    struct Case {
+        int toggle0, toggle1;
+        unsigned char r, g;  // at the centre
+    } cases[] = {{1, 1, 255, 255}, {0, 1, 0, 255}, {1, 0, 255, 0}, {0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(initParticleSystem(0, 1));
+        ASSERT_TRUE(initParticleSystem(1, 1));
+        particules* clouds = particleSystem(0);
+        particules* plain = particleSystem(1);
+        clouds->secondPass = 1;
+        clouds->defaultAlpha = plain->defaultAlpha = 1.0f;
+        clouds->addClouds(0, 0, 0, 1, 0, 0, 2, white);
+        plain->addfixed2(0, 0, 0, 0, 1, 0, 2, white);
+        toggle_draw_particle[0] = c.toggle0;
+        toggle_draw_particle[1] = c.toggle1;
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        drawParticleBank(CAMERA, 100.0f);
+        LookAlongZ(DISTANCE);
+        const std::vector<unsigned char> px = window();
+        const unsigned char* centre = &px[4 * ((GLTest::HEIGHT / 2) * GLTest::WIDTH + GLTest::WIDTH / 2)];
+        EXPECT_EQ(centre[0], c.r) << c.toggle0 << c.toggle1;
+        EXPECT_EQ(centre[1], c.g) << c.toggle0 << c.toggle1;
+    }
+    toggle_draw_particle[0] = toggle_draw_particle[1] = 1;
+    freeAllParticleBanks();
+}

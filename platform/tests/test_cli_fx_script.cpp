@@ -6,6 +6,17 @@
 #include <cstdio>
 #include <string>
 
+namespace {
+
+// One petalsLog line (strlog writes one buffer: one text at a time).
+std::string logLine(const CVector& p, const CVector& v, const CVector& t) {
+    std::string line = std::string("(p) ") + p.strlog() + " - ";
+    line += std::string("(v) ") + v.strlog() + " - ";
+    return line + "(tmp) " + t.strlog() + "\n";
+}
+
+}  // namespace
+
 TEST(CliFxScript, ScriptRecordsAreTheDirectRecords) {
     const char* script =
         "int n;\n"
@@ -36,11 +47,7 @@ TEST(CliFxScript, ScriptRecordsAreTheDirectRecords) {
     }
     for (int t = 0; t < 25; t++) s.anim(1, TMP_Camera, ZFARPARTICLECALC);
     std::string expected;
-    for (int i = 0; i < s.count; i++) {
-        expected += std::string("(p) ") + s.items[i].pos.strlog() + " - ";
-        expected += std::string("(v) ") + s.items[i].vel.strlog() + " - ";
-        expected += std::string("(tmp) ") + s.items[i].extra.strlog() + "\n";
-    }
+    for (int i = 0; i < s.count; i++) expected += logLine(s.items[i].pos, s.items[i].vel, s.items[i].extra);
     EXPECT_EQ(s.count, 30);
     EXPECT_EQ(out, expected);
 }
@@ -84,14 +91,7 @@ TEST(CliFxScript, AnimFunctionMovesTheRecords) {
     s.seed(particleSeed(ParticleSeed, 0, 1));
     s.addpart(0, 0, 5, 1, 1, 1, 0, -1, 0, 2, 0);
     for (int t = 0; t < 3; t++) s.anim(1, TMP_Camera, ZFARPARTICLECALC);
-    // One petalsLog line (strlog writes one buffer: one text at a time).
-    std::string expected;
-    auto line = [&](const CVector& p, const CVector& v, const CVector& t) {
-        expected += std::string("(p) ") + p.strlog() + " - ";
-        expected += std::string("(v) ") + v.strlog() + " - ";
-        expected += std::string("(tmp) ") + t.strlog() + "\n";
-    };
-    line(pos, vel, zero);
-    line(s.items[0].pos, s.items[0].vel, s.items[0].extra);
+    const std::string expected =
+        logLine(pos, vel, zero) + logLine(s.items[0].pos, s.items[0].vel, s.items[0].extra);
     EXPECT_EQ(out, expected);
 }
