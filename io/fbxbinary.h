@@ -110,6 +110,10 @@ struct FBXModel {
     int hasCluster = 0;
     int tree = -1;                      // transform tree node, -1 none
     int takeCounter = 0;                // text files: take blocks read for this limb
+    // Working fields of the conversion into the import model.
+    int nodeNumber = -1;                // bone-tree node, -1 none
+    bool rootMark = false;              // has children and is nobody's child
+    int mergeCount = 0;                 // leaves the tree reduction merged into this limb
 
     FBXModel();
     // Keys of a channel (0 TX ... 8 SZ) in a slot; empty when the slot was never used.
@@ -284,6 +288,9 @@ public:
     const char* ClusterNamedFromId(int64_t id) const;
     int GetCluster(const char* name) const;
     int GetClusterById(int64_t id) const;
+    // A link between two limbs, or from a limb to a cluster.
+    bool isLink(const char* child, const char* parent) const;
+    bool isLinkById(int64_t child, int64_t parent) const;
     int GetMaterial(const char* name) const;
     int GetTexture(const char* name) const;
     int GetMaterialById(int64_t id, const char* name) const;

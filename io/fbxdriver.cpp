@@ -11,9 +11,13 @@
 #include "io/exportfile.h"
 #include "io/fbxbinary.h"
 #include "io/fbxtext.h"
+#include "io/fbxskeleton.h"
+#include "animation/bones/tree.h"
+#include "scene/zor.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -163,16 +167,458 @@ void FaceTexturesAndGeometry(BASIC3D* model) {
     }
 }
 
+// What one conversion keeps across its phases.
+struct Conversion {
+    BASIC3D* model = nullptr;
+    bool binary = false;
+    bool skeletonOnly = false;  // the binary reader's placeholder cube stands for the mesh
+    int result = 0;
+    int counter = 0;            // next mesh key
+    int nullCount = 0;          // store models without mesh
+    int loadResult = 0;         // text files: a skin was read into the only object
+    CVector low = vmake(1e6f, 1e6f, 1e6f), high = vmake(-1e6f, -1e6f, -1e6f);  // limb pivots
+    bool duplicate = false;     // the skinned mesh's limbs mostly share their pivots
+    std::vector<CNode*> roots;  // parentless bone nodes with children
+};
+
+constexpr float SMALLF_ = 1e-5f;
+constexpr float SMALLF3_ = 0.01f;
+constexpr int TREE_NODES = 128;     // a bone tree is reduced below this many nodes
+constexpr int LINKED_CHILDREN = 32;  // children of a model that become node children
+
+BASIC3D_Limb* FirstRoot(BASIC3D_Mesh* mesh) {
+    for (BASIC3D_Limb** l = mesh->limbRefs.GetFirst(); l; l = mesh->limbRefs.GetNext())
+        if (!(*l)->parent) return *l;
+    return nullptr;
+}
+
+std::vector<BASIC3D_Limb*> Refs(BASIC3D_Mesh* mesh) {
+    std::vector<BASIC3D_Limb*> out;
+    for (BASIC3D_Limb** l = mesh->limbRefs.GetFirst(); l; l = mesh->limbRefs.GetNext()) out.push_back(*l);
+    return out;
+}
+
+void BindCluster(BASIC3D_Limb* limb, const BASIC3D_Cluster* c, bool matrices) {
+    limb->clusterIndex = c->index;
+    limb->clusterSize = c->indexCount;
+    limb->clusterHasLink = c->hasLink;
+    for (int k = 0; k < 3 && matrices; k++) limb->matrices[k] = c->transform[k];
+    limb->active = true;
+}
+
+// Limbs joined into a hierarchy and bound to clusters by the store's links, by ids or by names.
+void LinkLimbs(Conversion& c, BASIC3D_Mesh* mesh, bool byName) {
+    BASIC3D* model = c.model;
+    for (const FBXLink& l : FBX.links) {
+        const int64_t C = l.childId2, P = l.parentId2;
+        if (byName) {
+            if (!FBX.isLink(l.childName, l.parentName)) continue;
+        } else {
+            if (FBX.GetLimbById(C) < 0) continue;
+            if (FBX.GetLimbById(P) < 0 && FBX.GetClusterById(P) < 0) continue;
+        }
+        char child[FBX_CNX], parent[FBX_CNX];
+        std::snprintf(child, sizeof child, "%s", l.childName);
+        std::snprintf(parent, sizeof parent, "%s", l.parentName);
+        str_cleancnx_cl(child);
+        str_cleancnx_cl(parent);
+        if (model->GetMesh(child)) continue;
+        BASIC3D_Limb* A = byName ? model->GetLimb(parent) : model->GetLimbById(P);
+        BASIC3D_Limb* B = byName ? model->GetLimb(child) : model->GetLimbById(C);
+        auto listed = [&](bool childSide) {
+            return byName ? mesh->GetLimb(childSide ? child : parent) != nullptr
+                          : mesh->GetLimbById(childSide ? C : P) != nullptr;
+        };
+        if (A && std::strcmp(parent, "Model::Armature") != 0) {
+            if (!listed(false)) mesh->limbRefs.Add(A);
+            if (B) {
+                A->AddChild(B);  // at most 1,024 children: further ones are refused
+                B->parent = A;
+                if (!listed(true)) mesh->limbRefs.Add(B);
+            }
+        } else {
+            const BASIC3D_Cluster* cluster = byName ? mesh->GetCluster(parent) : mesh->GetClusterById(P);
+            if (cluster && B) {
+                BindCluster(B, cluster, true);
+                if (!listed(true)) mesh->limbRefs.Add(B);
+            }
+        }
+    }
+}
+
+// Clusters, limbs, links and world pivots of the binary skinned mesh.
+void SkinnedLimbs(Conversion& c, BASIC3D_Mesh* mesh) {
+    mesh->pivotPlaced = false;
+    mesh->flags = 4;
+    mesh->object->Coo = mesh->object->BoundingCentered();
+    for (const auto& fc : FBX.clusters) {
+        BASIC3D_Cluster* cl = mesh->clusters.InsertLast();
+        std::snprintf(cl->name, sizeof cl->name, "%s", fc->name);
+        cl->index = mesh->clusters.count - 1;
+        cl->transform[0] = fc->transform;
+        cl->transform[1] = fc->transformLink;
+        cl->transform[2] = fc->bind;
+        cl->indexCount = fc->indexCount;
+        cl->id = fc->id;
+        cl->hasLink = fc->hasLink;
+    }
+    if (!FBX.clusters.empty() || c.skeletonOnly) {
+        for (size_t k = 0; k < FBX.models.size(); k++) {
+            const FBXModel& m = FBX.models[k];
+            if (m.mesh >= 0) continue;
+            BASIC3D_Limb* l = c.model->limbs.InsertLast();
+            std::snprintf(l->name, sizeof l->name, "%s", m.name);
+            l->translation = m.LclTranslation;
+            l->rotation = m.LclRotation;
+            l->scaling = m.LclScaling;
+            l->matrices[0] = m.clusterTransform;
+            l->matrices[1] = l->matrices[2] = m.linkTransform;
+            l->matrices[3] = m.bindPose;
+            l->restPosition = m.takeDefaultTranslation;
+            l->active = false;
+            l->childCount = 0;
+            l->modelIndex = (int)k;
+            l->id = m.id;
+            l->fallbackPivot = m.bindPosition;
+        }
+        LinkLimbs(c, mesh, false);
+    }
+    BASIC3D_Limb* root = FirstRoot(mesh);
+    if (!root) {
+        LinkLimbs(c, mesh, true);
+        root = FirstRoot(mesh);
+    }
+    recActivateN(0, root);
+    if (!root) {
+        c.duplicate = false;
+        return;
+    }
+    CMatrix M = Identity();
+    M.RotationDegre(mesh->preRotation.x, -mesh->preRotation.y, mesh->preRotation.z);
+    recPivots(root, M);
+    recPivotsDepth(root, 0);
+    for (FBXModel& m : FBX.models) m.rootMark = !m.children.empty();
+    for (const FBXModel& m : FBX.models)
+        for (int child : m.children)
+            if (child >= 0 && child < (int)FBX.models.size()) FBX.models[(size_t)child].rootMark = false;
+    int roots = 0;
+    for (const FBXModel& m : FBX.models) roots += m.rootMark;
+    if (roots > 1) c.result |= 1;
+    const std::vector<BASIC3D_Limb*> refs = Refs(mesh);
+    CVector prev = vmake(0, 0, 0);
+    int dup = 0;
+    for (BASIC3D_Limb* L : refs) {
+        if (c.skeletonOnly) {
+            L->pivot = L->translation;
+        } else {
+            L->pivot = vmulPoint((roots == 1 ? L->matrices[1] : L->matrices[2]).Translation(), M);
+            if (L->pivot.Norme() < SMALLF3_) L->pivot = L->fallbackPivot;
+        }
+        if (vsub(L->pivot, prev).Norme() < SMALLF_) dup++;
+        prev = L->pivot;
+        c.low.Init(std::min(c.low.x, L->pivot.x), std::min(c.low.y, L->pivot.y), std::min(c.low.z, L->pivot.z));
+        c.high.Init(std::max(c.high.x, L->pivot.x), std::max(c.high.y, L->pivot.y), std::max(c.high.z, L->pivot.z));
+    }
+    c.duplicate = dup > 0.8 * (double)refs.size();
+    if (c.skeletonOnly) {
+        recLimbPos(0, root);
+        return;
+    }
+    for (BASIC3D_Limb* L : refs) {
+        if (L == root || L->childCount > 1) continue;
+        for (BASIC3D_Limb* P : refs) {
+            if (P == L || P->childCount < 1) continue;
+            for (int s = 0; s < P->childCount; s++) {
+                if (P->children[s] != L || L->pivot.Norme() >= SMALLF3_) continue;
+                CMatrix R = Identity();
+                R.RotationDegre(-L->rotation.x, -L->rotation.y, -L->rotation.z);
+                L->pivot = vadd(vmulPoint(L->translation, R), P->pivot);
+            }
+        }
+    }
+}
+
+// Node numbers of the bone models listed by the mesh; the node count (node 0 is the root).
+int NumberNodes(BASIC3D_Mesh* mesh, const std::vector<int>& kids) {
+    std::vector<char> listed(FBX.models.size(), 0);
+    for (BASIC3D_Limb* l : Refs(mesh))
+        if (l->modelIndex >= 0 && l->modelIndex < (int)listed.size()) listed[(size_t)l->modelIndex] = 1;
+    int counter = 1;
+    bool running = false;
+    for (size_t m = 0; m < FBX.models.size(); m++) {
+        FBX.models[m].nodeNumber = -1;
+        if (kids[m] >= LINKED_CHILDREN || kids[m] < 0 || !listed[m] || counter >= MESH_NODES) continue;
+        if (kids[m] > 0 || running) {
+            running = true;
+            FBX.models[m].nodeNumber = counter++;
+        } else {
+            running = false;
+        }
+    }
+    return counter;
+}
+
+// Merges the least weighted leaf bones into their parents until the tree has fewer than 128
+// nodes. The search gives up (keeping the larger tree) when no leaf can be merged at all.
+int ReduceTree(Conversion& c, BASIC3D_Mesh* mesh, std::vector<int>& kids, int count) {
+    CObject3D* o = mesh->object;
+    auto& models = FBX.models;
+    while (count >= TREE_NODES) {
+        c.result |= 2;
+        int bestP = -1, bestS = -1;
+        int maxMerge = 0;
+        for (const FBXModel& m : models) maxMerge = std::max(maxMerge, m.mergeCount);
+        for (int q = 2; bestP < 0 && q <= maxMerge + 2; q++) {
+            float best = 1000000;
+            for (size_t p = 0; p < models.size(); p++)
+                for (int s = 0; s < kids[p] && s < (int)models[p].children.size(); s++) {
+                    const int ch = models[p].children[(size_t)s];
+                    if (ch < 0 || ch >= (int)models.size()) continue;
+                    if (kids[(size_t)ch] == 0) {
+                        const float w = WeightIndex(o, models[(size_t)ch].limb);
+                        if (w < best) {
+                            best = w;
+                            bestP = (int)p;
+                            bestS = s;
+                        }
+                    } else if (kids[(size_t)ch] == 1 && !models[(size_t)ch].children.empty()) {
+                        const int g = models[(size_t)ch].children[0];
+                        if (g < 0 || g >= (int)models.size() || kids[(size_t)g] != 0 || models[(size_t)g].mergeCount >= q - 1)
+                            continue;
+                        const float w = WeightIndex(o, models[(size_t)g].limb);
+                        if (w < best) {
+                            best = w;
+                            bestP = ch;
+                            bestS = 0;
+                        }
+                    }
+                }
+        }
+        if (bestP < 0) break;
+        FBXModel& P = models[(size_t)bestP];
+        const int C = P.children[(size_t)bestS];
+        ReplaceIndex(o, models[(size_t)C].limb, P.limb);
+        kids[(size_t)C] = -1;
+        P.mergeCount++;
+        P.children[(size_t)bestS] = P.children[(size_t)kids[(size_t)bestP] - 1];
+        P.children.erase(P.children.begin() + (kids[(size_t)bestP] - 1));
+        kids[(size_t)bestP]--;
+        count = NumberNodes(mesh, kids);
+    }
+    return count;
+}
+
+float Sample(const std::vector<ANM>& keys, float t, float def) {
+    if (keys.empty()) return def;
+    if (keys.size() == 1) return keys[0].value;
+    size_t i = 0;
+    while (i < keys.size() && t > keys[i].time) i++;
+    if (i == keys.size()) return keys.back().value;
+    if (i == 0) return keys[0].value;
+    const ANM &a = keys[i - 1], &b = keys[i];
+    return b.time != a.time ? a.value + (b.value - a.value) * (t - a.time) / (b.time - a.time) : b.value;
+}
+
+bool Keyed(const CNode* n) { return n->Name[0] != '!'; }
+
+// The bone tree of the binary skinned mesh with its baked animation (one take per rotation
+// curve slot), its rotations turned into quaternion keys that move the skin from the bind pose.
+void BoneTree(Conversion& c, BASIC3D_Mesh* mesh) {
+    auto& models = FBX.models;
+    std::vector<int> kids(models.size());
+    for (size_t m = 0; m < models.size(); m++) kids[m] = (int)models[m].children.size();
+    int count = NumberNodes(mesh, kids);
+    count = ReduceTree(c, mesh, kids, count);
+
+    CMatrix S = Identity();
+    if (FBX.nullModel >= 0 && FBX.nullModel < (int)models.size()) S.Scaling(models[(size_t)FBX.nullModel].LclScaling);
+    CTree* tree = new CTree;
+    tree->MakeEmpty();
+    tree->ResetFlags();
+    mesh->tree = tree;
+    std::vector<CNode*> nodes((size_t)count);
+    for (int i = 0; i < count; i++) {
+        nodes[(size_t)i] = new CNode(nullptr, i);
+        // "!" before the default name: a node without a named bone gets no rotation keys.
+        char* name = nodes[(size_t)i]->Name;
+        std::memmove(name + 1, name, NODE_NAME - 2);
+        name[0] = '!';
+        name[NODE_NAME - 1] = 0;
+        mesh->SetNode(i, nodes[(size_t)i]);
+    }
+    const std::vector<BASIC3D_Limb*> refs = Refs(mesh);
+    for (BASIC3D_Limb* l : refs)
+        l->treeNode = l->modelIndex >= 0 && l->modelIndex < (int)models.size() ? models[(size_t)l->modelIndex].nodeNumber : -1;
+    for (size_t m = 0; m < models.size(); m++) {
+        const int n = models[m].nodeNumber;
+        if (n < 0) continue;
+        CNode* N = nodes[(size_t)n];
+        CVector pivot = vmake(0, 0, 0);
+        if (c.duplicate) {
+            pivot = models[m].bindPosition;
+        } else {
+            for (BASIC3D_Limb* l : refs)
+                if (l->modelIndex == (int)m) {
+                    pivot = l->pivot;
+                    const size_t len = std::strlen(models[m].name);
+                    std::snprintf(N->Name, sizeof N->Name, "%s", models[m].name + (len >= 17 ? len - 17 : 0));
+                }
+        }
+        N->Pivot = vsub(vmulPoint(pivot, S), mesh->object->Coo);
+        for (int s = 0; s < kids[m] && s < LINKED_CHILDREN && s < (int)models[m].children.size(); s++) {
+            const int ch = models[m].children[(size_t)s];
+            if (ch < 0 || ch >= (int)models.size() || models[(size_t)ch].nodeNumber < 0) continue;
+            CNode* child = nodes[(size_t)models[(size_t)ch].nodeNumber];
+            N->Add(child);
+            child->Father = N;
+        }
+    }
+    c.roots.clear();
+    CVector sum = vmake(0, 0, 0);
+    for (int i = 1; i < count; i++)
+        if (!nodes[(size_t)i]->Father && nodes[(size_t)i]->NbSons > 0) {
+            c.roots.push_back(nodes[(size_t)i]);
+            sum = vadd(sum, nodes[(size_t)i]->Pivot);
+        }
+    // Without a parentless node with children the root stays at the origin.
+    nodes[0]->Pivot = c.roots.empty() ? vmake(0, 0, 0) : vscale(sum, 1.0f / (float)c.roots.size());
+    for (int k = 0; k < mesh->object->nVertices; k++) mesh->object->Vertices[k].tag2 = 0;
+    std::vector<CNode*> parentless;
+    for (int i = 1; i < count; i++)
+        if (!nodes[(size_t)i]->Father) parentless.push_back(nodes[(size_t)i]);
+    for (CNode* n : parentless) {
+        if (parentless.size() > 15) {
+            int model = 0;
+            for (size_t m = 0; m < models.size(); m++)
+                if (models[m].nodeNumber == n->Id) {
+                    model = (int)m;
+                    break;
+                }
+            if (model >= (int)models.size() || !models[(size_t)model].rootMark) continue;
+        }
+        nodes[0]->Add(n);
+    }
+    tree->Root = nodes[0];
+    std::snprintf(nodes[0]->Name, sizeof nodes[0]->Name, "Root");
+
+    // Baking: every numbered model's rotation curves, take after take, from slot 1 on.
+    int Y = 1, T = 0;
+    for (const FBXModel& m : models)
+        if (m.nodeNumber >= 0) T = std::max(T, m.curveCount[1]);
+    const int budget = T > 0 ? std::min(128, std::max(96, NODE_KEYS / T)) : 0;
+    CVector base = vmake(0, 0, 0);
+    for (int l = 0; l < T; l++) {
+        int F = 0;
+        for (const FBXModel& m : models) {
+            if (m.nodeNumber < 0) continue;
+            const size_t a = m.Keys(3, l).size(), b = m.Keys(4, l).size(), d = m.Keys(5, l).size();
+            if (a || b || d) F = std::min(budget, std::max(F, (int)std::max(a, std::max(b, d))));
+        }
+        for (const FBXModel& m : models) {
+            if (m.nodeNumber < 0) continue;
+            if (m.Keys(3, l).empty() && m.Keys(4, l).empty() && m.Keys(5, l).empty()) continue;
+            CNode* N = nodes[(size_t)m.nodeNumber];
+            float tmax = 0;
+            for (int ch = 3; ch < 6; ch++)
+                for (const ANM& k : m.Keys(ch, l)) tmax = std::max(tmax, k.time);
+            N->Matrices[2] = Identity();
+            N->Matrices[2].RotationDegre(-m.PreRotation.x, -m.PreRotation.y, -m.PreRotation.z);
+            N->Matrices[3] = Identity();
+            N->Matrices[3].RotationDegre(m.LclRotation);
+            for (int f = 0; f < F; f++) {
+                const int k = Y + f;
+                if (k >= NODE_KEYS) continue;
+                const float t = F == 1 ? -3.0e38f : (float)f / (float)(F - 1) * tmax;
+                float v[6];
+                for (int ch = 0; ch < 6; ch++) v[ch] = Sample(m.Keys(ch, l), t, ch < 3 ? 0.0f : m.Default(ch, l));
+                if (Keyed(N)) {
+                    N->KeyEuler[k].Init(-v[3], -v[4], -v[5]);
+                    N->KeyScale[k].Init(1, 1, 1);
+                    N->KeyQuaternion[k].Id();
+                }
+                if (N->Id == 1) {
+                    if (k == 1) base.Init(v[0], v[1], v[2]);
+                    nodes[0]->KeyTranslation[k] = vsub(vmake(v[0], v[1], v[2]), base);
+                }
+            }
+        }
+        Y = std::min(Y + F, NODE_KEYS);
+    }
+    FBX_nbAnim = Y;
+
+    // Bind matrices, then per slot the rotations that carry the bind pose to the baked pose.
+    std::vector<CMatrix> bind(FBX_BIND_MATRICES, Identity()), W(FBX_BIND_MATRICES, Identity());
+    for (const FBXModel& m : models) {
+        if (m.nodeNumber < 0 || m.nodeNumber >= FBX_BIND_MATRICES) continue;
+        CMatrix B = Identity();
+        for (BASIC3D_Limb* l : refs)
+            if (l->modelIndex == (int)(&m - &models[0])) {
+                B = l->matrices[1].unScale();
+                break;
+            }
+        bind[(size_t)m.nodeNumber] = B.Inverse4x4();
+    }
+    tree->Palette = new CMatrix[(size_t)std::max(count, FBX_BIND_MATRICES)];
+    for (int i = 0; i < std::max(count, FBX_BIND_MATRICES); i++) tree->Palette[i].Id();
+    for (int k = 0; k < Y; k++) {
+        nodes[0]->KeyEuler[k].Init(0, 0, 0);
+        nodes[0]->KeyQuaternion[k].Id();
+        FBXrecursSkinMatrix(k, W.data(), bind.data(), tree->Root, Identity());
+        for (CNode* n : nodes) {
+            n->Euler.Init(0, 0, 0);
+            n->Translation = n->KeyTranslation[k];
+            n->Quaternion.Id();
+        }
+        for (int i = 0; i < count && i < FBX_BIND_MATRICES; i++) W[(size_t)i] = bind[(size_t)i] * W[(size_t)i];
+        FBXrecursSkinUnBindMatrix(tree, tree->Root, W.data());
+        for (CNode* n : nodes) {
+            n->KeyEuler[k].Init(0, 0, 0);
+            if (Keyed(n)) n->KeyQuaternion[k] = n->Quaternion;
+            n->Euler.Init(0, 0, 0);
+            n->Translation.Init(0, 0, 0);
+        }
+    }
+    for (CNode* n : nodes) {
+        n->KeyQuaternion[0].Id();
+        n->Quaternion.Id();
+        n->Euler.Init(0, 0, 0);
+        n->KeyEuler[0].Init(0, 0, 0);
+        n->Translation.Init(0, 0, 0);
+        n->KeyTranslation[0].Init(0, 0, 0);
+    }
+    for (FBXModel& m : models) {
+        if (m.nodeNumber < 0 || m.children.empty()) continue;
+        for (int ch : m.children)
+            if (ch >= 0 && ch < (int)models.size() && models[(size_t)ch].nodeNumber < 0)
+                models[(size_t)ch].nodeNumber = m.nodeNumber;
+    }
+    // Nodes left outside the tree belong to nobody else: they go now.
+    std::vector<char> reached((size_t)count, 0);
+    for (int i = 0; i < count; i++) {
+        CNode* found = nullptr;
+        tree->GetNodeById(tree->Root, &found, i);
+        reached[(size_t)i] = found == nodes[(size_t)i];
+    }
+    for (int i = 0; i < count; i++)
+        if (!reached[(size_t)i]) {
+            delete nodes[(size_t)i];
+            mesh->nodes[i] = nullptr;
+        }
+}
+
 // One mesh per model with geometry, placed by its transform tree (binary) or its own
-// transform (text).
-void MakeMeshes(BASIC3D* model, bool skeletonOnly) {
-    int counter = 0;
-    for (const FBXModel& m : FBX.models) {
+// transform (text); the binary skinned mesh gets its limbs and bone tree.
+void MakeMeshes(Conversion& c) {
+    for (size_t i = 0; i < FBX.models.size(); i++) {
+        const FBXModel& m = FBX.models[i];
         CObject3D* o = ModelObject(m);
-        if (!o) continue;
+        if (!o) {
+            c.nullCount++;
+            continue;
+        }
         const bool hasTree = m.tree >= 0 && m.tree < (int)FBX.trees.size();
         const CMatrix G = hasTree ? FBX.CalcMatrixAncestor(m.tree) : Identity();
-        BASIC3D_Mesh* mesh = ADDTOBASIC3D(model, counter++, m.name, o, G);
+        BASIC3D_Mesh* mesh = ADDTOBASIC3D(c.model, c.counter++, m.name, o, G);
         if (hasTree) {
             mesh->filePosition.Init(0, 0, 0);
             mesh->fileRotation.Init(0, 0, 0);
@@ -195,17 +641,23 @@ void MakeMeshes(BASIC3D* model, bool skeletonOnly) {
             mesh->object->CalculateNormals(-1);
         }
         mesh->id = m.id;
-        if (skeletonOnly) mesh->pivotPlaced = false;
+        if (c.skeletonOnly) mesh->pivotPlaced = false;
+        if (m.compiled >= 0 && c.binary) {
+            SkinnedLimbs(c, mesh);
+            BoneTree(c, mesh);
+        }
     }
 }
 
-// The placement passes: the model's own transform, then the scene's axes (binary files turn
-// by -90 degrees about X, text files mirror Y and Z).
-void PlaceMeshes(BASIC3D* model, bool binary) {
+// The final passes: the model's own transform, skin influences reduced to the two strongest and
+// renumbered to nodes, then the scene's axes (binary files turn by -90 degrees about X, text
+// files mirror Y and Z; skinned meshes turn instead and the tree's root moves under the skin).
+void FinalPasses(Conversion& c) {
+    BASIC3D* model = c.model;
     for (BASIC3D_Mesh* mesh = model->meshes.GetFirst(); mesh; mesh = model->meshes.GetNext()) {
         CObject3D* o = mesh->object;
         if (!o) continue;
-        if (!binary) {
+        if (!c.binary) {
             o->Coo = mesh->filePosition;
             o->Rot = mesh->fileRotation;
         } else if (mesh->pivotPlaced) {
@@ -218,18 +670,60 @@ void PlaceMeshes(BASIC3D* model, bool binary) {
             for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok = vmulPoint(o->Vertices[k].Stok, S);
             o->Coo.Init(mesh->filePosition.x, mesh->filePosition.z, mesh->filePosition.y);
             o->Rot = mesh->fileRotation;
+        } else if (mesh->flags & 4) {
+            if (c.skeletonOnly && mesh->tree) {
+                const float size = 0.05f * vsub(c.high, c.low).Norme();
+                if (CObject3D* body = GeneratePuppet(mesh->tree, size)) {
+                    DeleteSceneMesh(mesh->object);
+                    mesh->object = o = body;
+                    o->InverseOrientation();
+                }
+            }
+            o->Coo.Init(0, 0, 0);
+            o->Rot.Init(0, 0, 0);
         }
         o->CalculateNormals(-1);
     }
+    for (BASIC3D_Mesh* mesh = model->meshes.GetFirst(); mesh; mesh = model->meshes.GetNext())
+        if (c.binary && (mesh->flags & 4) && !(mesh->flags & 0x10000) && !c.skeletonOnly && mesh->object)
+            ReaffectNodes(mesh->object, &FBX);
     for (BASIC3D_Mesh* mesh = model->meshes.GetFirst(); mesh; mesh = model->meshes.GetNext()) {
         CObject3D* o = mesh->object;
         if (!o) continue;
-        CMatrix M = Identity();
-        if (binary) M.RotationDegre(-90, 0, 0);
-        else M.Scaling(1, -1, -1);
-        o->Coo.y = -o->Coo.y;
-        for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok = vmulPoint(o->Vertices[k].Stok, M);
+        if (!(mesh->flags & 4)) {
+            CMatrix M = Identity();
+            if (c.binary) M.RotationDegre(-90, 0, 0);
+            else M.Scaling(1, -1, -1);
+            o->Coo.y = -o->Coo.y;
+            for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok = vmulPoint(o->Vertices[k].Stok, M);
+            o->CalculateNormals(-1);
+            continue;
+        }
+        if (!(mesh->flags & 0x10000)) mesh->flags = 5;
+        if (c.binary) {
+            o->Rot.Init(0, 0, -180);
+        } else {
+            o->Coo = o->BoundingCentered();
+            o->Rot.Init(0, 0, -90);
+        }
+        o->Calculate();
+        CMatrix place = Identity();
+        place.RotationDegre(o->Rot);
+        place.m[3][0] += o->Coo.x;
+        place.m[3][1] += o->Coo.y;
+        place.m[3][2] += o->Coo.z;
+        const CMatrix inverse = place.Inverse4x4();
+        CVector mean = vmake(0, 0, 0);
+        float top = -100000;
+        for (int k = 0; k < o->nVertices; k++) {
+            mean = vadd(mean, o->Vertices[k].Calc);
+            top = std::max(top, o->Vertices[k].Calc.y);
+        }
+        if (o->nVertices > 0) mean = vscale(mean, 1.0f / (float)o->nVertices);
+        if (mesh->tree && mesh->tree->Root) mesh->tree->Root->Pivot = vmulPoint(vmake(mean.x, top, mean.z), inverse);
         o->CalculateNormals(-1);
+        mesh->clusters.Free();
+        mesh->limbRefs.Free();
     }
 }
 
@@ -258,13 +752,16 @@ int Load(const char* path, BASIC3D* model) {
         ReadText(text, model);
         std::fclose(text);
     }
-    const bool skeletonOnly = !FBX.geometries.empty() && FBX.geometries[0].id == 111111;
+    Conversion c;
+    c.model = model;
+    c.binary = binary;
+    c.skeletonOnly = !FBX.geometries.empty() && FBX.geometries[0].id == 111111;
     FaceTexturesAndGeometry(model);
-    MakeMeshes(model, skeletonOnly);
+    MakeMeshes(c);
     if (!model->meshes.GetFirst()) return 4;
-    PlaceMeshes(model, binary);
+    FinalPasses(c);
     EmptyLimbChannels(model);
-    return 0;
+    return c.result;
 }
 
 }  // namespace

@@ -230,6 +230,14 @@ int FBXBinary::GetCluster(const char* name) const {
     return -1;
 }
 
+bool FBXBinary::isLink(const char* child, const char* parent) const {
+    return GetLimb(child) >= 0 && (GetLimb(parent) >= 0 || GetCluster(parent) >= 0);
+}
+
+bool FBXBinary::isLinkById(int64_t child, int64_t parent) const {
+    return GetLimbById(child) >= 0 && (GetLimbById(parent) >= 0 || GetClusterById(parent) >= 0);
+}
+
 int FBXBinary::GetClusterById(int64_t id) const {
     for (size_t i = 0; i < clusters.size(); i++)
         if (clusters[i]->id == id) return (int)i;

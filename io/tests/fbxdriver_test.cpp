@@ -2,12 +2,15 @@
 // rebuilding, placement in the scene's axes, and damaged files.
 #include "iofixtures.h"
 
+#include "animation/bones/tree.h"
 #include "io/basic3d.h"
 #include "io/fbxbinary.h"
 #include "io/fbxnode.h"
+#include "io/fbxskeleton.h"
 #include "io/fbxtext.h"
 #include "io/readers.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 
 #include <gtest/gtest.h>
 
@@ -227,4 +230,63 @@ TEST(FbxLoad, EmbeddedFilesBesideTheModel) {
     std::ifstream in("embed/tex.png", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "PNG1");
     EXPECT_FALSE(std::filesystem::exists("up.png"));
+}
+
+namespace {
+
+// The skinned mesh posed at key slot k: each vertex by its two influences through the palette.
+float LargestMove(BASIC3D_Mesh* m, int k) {
+    CTree* t = m->tree;
+    t->ReadKey(k);
+    t->MatrixPalette();
+    const int entries = t->NbNodes();
+    float largest = 0;
+    for (int i = 0; i < m->object->nVertices; i++) {
+        const CVertex& v = m->object->Vertices[i];
+        CVector p = vmake(0, 0, 0);
+        for (int s = 0; s < 2; s++) {
+            const int b = v.Bones[s];
+            const CVector q = b < entries ? vmulPoint(v.Stok, t->Palette[b]) : v.Stok;
+            p = vadd(p, vscale(q, v.Weights[s]));
+        }
+        largest = std::max(largest, vsub(p, v.Stok).Norme());
+    }
+    return largest;
+}
+
+}  // namespace
+
+// Skinned binary files: one bone tree under 128 nodes with one baked take; at slot 0 the skin
+// stays where it was imported, later slots move it.
+TEST(FbxLoad, SkinnedFilesGiveATreeWithKeys) {
+    for (const char* file : {"huesitos.fbx", "animation_with_skeleton.fbx"}) {
+        SCOPED_TRACE(file);
+        const std::string path = Scratch(std::string(ASSIMP_FBX) + file, file);
+        BASIC3D model;
+        const int result = FBX_Load(path.c_str(), &model);
+        EXPECT_EQ(result & 4, 0);
+        EXPECT_EQ(model.takeCount, 1);
+        int trees = 0;
+        for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext()) {
+            if (!m->tree) continue;
+            trees++;
+            EXPECT_EQ(m->flags, 5);
+            const int nodes = m->tree->NbNodes();
+            EXPECT_GT(nodes, 1);
+            EXPECT_LT(nodes, 128);
+            EXPECT_EQ(m->limbRefs.count, 0);
+            CVector lo = m->object->Vertices[0].Stok, hi = lo;
+            for (int k = 0; k < m->object->nVertices; k++) {
+                const CVector& v = m->object->Vertices[k].Stok;
+                lo.Init(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
+                hi.Init(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
+            }
+            const float extent = vsub(hi, lo).Norme();
+            EXPECT_LE(LargestMove(m, 0), 1e-3f * extent);
+            float moved = 0;
+            for (int k = 1; k < FBX_nbAnim; k += 7) moved = std::max(moved, LargestMove(m, k));
+            EXPECT_GT(moved, 1e-3f * extent);
+        }
+        EXPECT_EQ(trees, 1);
+    }
 }
