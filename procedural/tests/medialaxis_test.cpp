@@ -1,0 +1,253 @@
+// Face intersection tools, the medial axis runs, the merge of similar segments, boxes as metaballs
+// and the metaball approximation command.
+#include "core/framestate.h"
+#include "mesh/object3d.h"
+#include "mesh/pob.h"
+#include "mesh/vecops.h"
+#include "procedural/medialaxis.h"
+#include "procedural/metaapprox.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Free vertices and faces given by their indices (normals from the positions).
+CObject3D* mesh(std::initializer_list<CVector> points, std::initializer_list<std::array<int, 3>> faces)
+{
+    CObject3D* o = new CObject3D;
+    o->Init((int)points.size(), (int)faces.size());
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * points.size());
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * faces.size());
+    int i = 0;
+    for (const CVector& p : points) o->Vertices[i++].Stok = p;
+    i = 0;
+    for (const auto& f : faces) {
+        o->Faces[i].Init(f[0], f[1], f[2]);
+        o->Faces[i].f01 = o->Faces[i].f12 = o->Faces[i].f20 = -1;
+        i++;
+    }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return o;
+}
+
+void release(CObject3D* o)
+{
+    o->Free();
+    delete o;
+}
+
+struct CleanScene {
+    CleanScene()
+    {
+        Scene.Clean();
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        TabKeys[329] = 0;
+    }
+    ~CleanScene() { Scene.Clean(); }
+};
+
+GTEST_TEST(FaceTools, SecantFacesAndCrossingSegments)
+{
+    CObject3D* cube = new CObject3D;
+    cube->Cube(1, 1, 1);
+    for (int f = 0; f < cube->nFaces; f++) EXPECT_FALSE(FaceSecante(cube, f)) << f;
+    cube->InverseOrientation();
+    for (int f = 0; f < cube->nFaces; f++) EXPECT_TRUE(FaceSecante(cube, f)) << f;
+    release(cube);
+
+    // Triangle 0 1 2 in z = 0; faces 1 and 2 are segments' carriers.
+    CObject3D* o = mesh({vmake(0, 0, 0), vmake(2, 0, 0), vmake(0, 2, 0), vmake(0.5f, 0.5f, -1), vmake(0.5f, 0.5f, 1),
+                         vmake(0.6f, 0.5f, 1), vmake(0.5f, 0.5f, 0.0005f)},
+                        {{0, 1, 2}, {3, 4, 5}, {0, 4, 5}});
+    struct Case {
+        const char* what;
+        CVector p, q;
+        bool crosses;
+    } cases[] = {
+        {"through", vmake(0.5f, 0.5f, -1), vmake(0.5f, 0.5f, 1), true},
+        {"ends on the triangle", vmake(0.5f, 0.5f, -1), vmake(0.5f, 0.5f, 0.0005f), false},
+        {"parallel", vmake(0.1f, 0.1f, 0), vmake(1, 0.5f, 0), false},
+        {"beside", vmake(3, 3, -1), vmake(3, 3, 1), false},
+    };
+    for (Case& c : cases) EXPECT_EQ(IntersectNewFace(o, c.p, c.q, 0, 1, 2), c.crosses) << c.what;
+    // Face 1 (no shared vertex) crosses triangle 0 1 2; face 2 touches it at vertex 0 and is not tested.
+    EXPECT_TRUE(FaceInterstionnante(o, 0, 1, 2));
+    o->Faces[1].Init(0, 4, 5);
+    o->SetFaces();
+    EXPECT_FALSE(FaceInterstionnante(o, 0, 1, 2));
+    release(o);
+
+    // Two faces sharing the edge 1-2 become each other's neighbours across it.
+    CObject3D* q = mesh({vmake(0, 0, 0), vmake(1, 0, 0), vmake(0, 1, 0), vmake(1, 1, 0)}, {{0, 1, 2}, {2, 1, 3}});
+    SetF012(q, 0, 1);
+    EXPECT_EQ(q->Faces[0].f12, 1);
+    EXPECT_EQ(q->Faces[1].f01, 0);
+    EXPECT_EQ(q->Faces[0].f01, -1);
+    release(q);
+}
+
+GTEST_TEST(MedialAxis, ConvexMeshesGiveNothingAndBoxesAnInnerAxis)
+{
+    CleanScene scene;
+    CObject3D* cube = new CObject3D;
+    cube->Cube(1, 1, 1);
+    ObjectMedialAxis(cube, -1);
+    EXPECT_EQ(nSegmentsMedialAxis, 0);
+    ObjectMedialAxis2(cube, -1, true);
+    EXPECT_EQ(nSegmentsMedialAxis, 0);
+    EXPECT_EQ(Scene.NbAddedObjects, 0);
+    release(cube);
+    // A long box turned inside out collapses onto segments inside it.
+    CObject3D* box = new CObject3D;
+    box->Cube(4, 1, 1);
+    box->Coo.Init(10, 0, 0);
+    ObjectMedialAxis2(box, 1, false);
+    ASSERT_GT(nSegmentsMedialAxis, 0);
+    for (int k = 0; k < nSegmentsMedialAxis; k++)
+        for (const CVector& p : {SegmentsMedialAxis[k].start, SegmentsMedialAxis[k].end}) {
+            EXPECT_LE(std::fabs(p.x), 2.001f);
+            EXPECT_LE(std::fabs(p.y), 0.501f);
+            EXPECT_LE(std::fabs(p.z), 0.501f);
+        }
+    ASSERT_GT(Scene.NbAddedObjects, 0);
+    for (int i = 0; i < Scene.NbAddedObjects; i++) {
+        const char* n = Scene.AddedObjects[i]->Name;
+        EXPECT_TRUE(!std::strcmp(n, "POINTER") || !std::strcmp(n, "NODE")) << n;
+        EXPECT_GT(Scene.AddedObjects[i]->Coo.x, 7.9f);  // placed with the object
+    }
+    release(box);
+}
+
+GTEST_TEST(MedialAxis, MergesSegmentsOfSimilarLength)
+{
+    struct Case {
+        float second;
+        int left;
+    } cases[] = {{0.8f, 1}, {0.6f, 2}};
+    for (const Case& c : cases) {
+        nSegmentsMedialAxis = 2;
+        SegmentsMedialAxis[0] = {vmake(0, 0, 0), vmake(1, 0, 0), 0};
+        SegmentsMedialAxis[1] = {vmake(0.5f - c.second / 2, 0.5f, 0), vmake(0.5f + c.second / 2, 0.5f, 0), 0};
+        MergeSegmentsMedialAxis();
+        EXPECT_EQ(nSegmentsMedialAxis, c.left) << c.second;
+    }
+    EXPECT_FLOAT_EQ(SegmentsMedialAxis[0].length, 1.0f);
+    nSegmentsMedialAxis = 0;
+}
+
+GTEST_TEST(MedialAxis, BoxesBecomeBallsOrTubes)
+{
+    CleanScene scene;
+    CObject3D* o = new CObject3D;
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    CPOB box;
+    box.centre = vmake(1, 2, 3);
+    box.axis1 = vmake(1, 0, 0);
+    box.axis2 = vmake(0, 1, 0);
+    box.axis3 = vmake(0, 0, 1);
+    // Cube-like (S = 2): two balls at +-0.625 S along the main axis (z wins the tie), no link.
+    for (int i = 0; i < 3; i++) box.upper[i] = 2.0f;
+    const int links = Scene.NbLinks;
+    genPOBMeta(o, &box);
+    ASSERT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_NEAR(Scene.WorldObjects[0]->Coo.z, 3 + 1.25f, 1e-5f);
+    EXPECT_NEAR(Scene.WorldObjects[1]->Coo.z, 3 - 1.25f, 1e-5f);
+    EXPECT_STREQ(Scene.WorldObjects[0]->Name, "BALL +");
+    EXPECT_EQ(Scene.WorldObjects[0]->Status, 666);
+    EXPECT_EQ(Scene.NbLinks, links);
+    // Long (S = 4 along x): a linked tube from +S to -S.
+    box.upper[0] = 4.0f;
+    box.upper[1] = box.upper[2] = 0.5f;
+    genPOBMeta(o, &box);
+    ASSERT_EQ(Scene.NbWorldObjects, 4);
+    EXPECT_NEAR(Scene.WorldObjects[2]->Coo.x, 1 + 4.0f, 1e-5f);
+    EXPECT_NEAR(Scene.WorldObjects[3]->Coo.x, 1 - 4.0f, 1e-5f);
+    EXPECT_EQ(Scene.NbLinks, links + 1);
+    // Too thin a box: nothing.
+    box.upper[1] = 0.02f;
+    genPOBMeta(o, &box);
+    EXPECT_EQ(Scene.NbWorldObjects, 4);
+    delete o;
+}
+
+GTEST_TEST(Metaballs, SelectedBoxesBecomeABallOrATube)
+{
+    CleanScene scene;
+    CObject3D* cube = new CObject3D;
+    cube->Cube(2, 3, 4);  // well apart extents: the box fit of a near cube turns freely
+    CObject3D* bar = new CObject3D;
+    bar->Cube(10, 1, 1);
+    bar->Coo.Init(0, 5, 0);
+    Scene.WorldObjects[0] = cube;
+    Scene.WorldObjects[1] = bar;
+    Scene.NbWorldObjects = 2;
+    WorldObjectSelected[0] = WorldObjectSelected[1] = 1;
+    TOGGLE_SELECTION = 1;
+    CALC_METABALLS = 0;
+    CVector c, a[3];
+    OrientedVectors(cube, &c, &a[0], &a[1], &a[2]);
+    float l[3];
+    for (int k = 0; k < 3; k++) l[k] = std::sqrt(vdot(a[k], a[k]));
+    std::sort(l, l + 3);
+    const int links = Scene.NbLinks;
+    MegaFunction();
+    EXPECT_EQ(CALC_METABALLS, 1);
+    // The box: one ball at its centre of radius half the diagonal of its two shorter half axes (the
+    // longest is below 1.5 times that); the bar: two balls 10 apart and one link.
+    ASSERT_EQ(Scene.NbWorldObjects, 5);
+    EXPECT_STREQ(Scene.WorldObjects[2]->Name, "BALL +");
+    EXPECT_NEAR(std::sqrt(vdot(Scene.WorldObjects[2]->Coo, Scene.WorldObjects[2]->Coo)), 0.0f, 1e-4f);
+    float r = 0;
+    for (int i = 0; i < Scene.WorldObjects[2]->nVertices; i++)
+        r = std::fmax(r, std::sqrt(vdot(Scene.WorldObjects[2]->Vertices[i].Stok, Scene.WorldObjects[2]->Vertices[i].Stok)));
+    EXPECT_NEAR(r, 0.5f * std::sqrt(l[0] * l[0] + l[1] * l[1]), 1e-4f);
+    EXPECT_NEAR(std::sqrt(vdist2(Scene.WorldObjects[3]->Coo, Scene.WorldObjects[4]->Coo)), 10.0f, 0.05f);
+    EXPECT_NEAR(0.5f * (Scene.WorldObjects[3]->Coo.y + Scene.WorldObjects[4]->Coo.y), 5.0f, 1e-3f);
+    EXPECT_EQ(Scene.NbLinks, links + 1);
+    WorldObjectSelected[0] = WorldObjectSelected[1] = 0;
+    TOGGLE_SELECTION = 0;
+}
+
+}  // namespace
+
+namespace {
+
+GTEST_TEST(Metaballs, CurrentObjectApproximatedByItsBoxTree)
+{
+    CleanScene scene;
+    CObject3D* bar = new CObject3D;
+    bar->Cube(10, 1, 1);
+    Scene.WorldObjects[0] = bar;
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    CALC_METABALLS = 0;
+    MegaFunction();
+    EXPECT_EQ(CALC_METABALLS, 1);
+    ASSERT_GT(Scene.NbWorldObjects, 1);
+    for (int i = 1; i < Scene.NbWorldObjects; i++) {
+        const CObject3D* b = Scene.WorldObjects[i];
+        EXPECT_STREQ(b->Name, "BALL +");
+        // Every ball lies along the bar.
+        EXPECT_LE(std::fabs(b->Coo.x), 5.5f);
+        EXPECT_LE(std::fabs(b->Coo.y), 0.6f);
+        EXPECT_LE(std::fabs(b->Coo.z), 0.6f);
+    }
+    // A plane: its boxes are flat, nothing becomes a ball.
+    CObject3D* plane = new CObject3D;
+    plane->Cube(4, 4, 0.0f);
+    const int before = Scene.NbWorldObjects;
+    ApproximateForMetaballs(plane, 0, false);
+    EXPECT_EQ(Scene.NbWorldObjects, before);
+    release(plane);
+}
+
+}  // namespace
