@@ -15,6 +15,8 @@
 #include "scene/stream/datacontainer.h"
 #include "scene/stream/lzcompress.h"
 #include "scene/stream/myfile.h"
+#include "scene/scaling.h"
+#include "scene/vegetal.h"
 #include "scene/vertexbuffers.h"
 #include "scene/zor.h"
 
@@ -563,6 +565,29 @@ void PutWorldBlock(FILE* out, const char* h, int options, int n, const std::func
     }
 }
 
+// ------------------------------------------------------------------------------- plants out
+
+// Version 3: per plant its record, with the second top level as a float, and the near form's
+// texture and bump numbers, position and only-leaves switch.
+void PutPlants(FILE* out, int options, const ZOR& z) {
+    CDataContainer c;
+    if (options & SCENE_SAVE_RAW_RECORDS) c.setRaw();
+    c.storeInt(z.NbVegetals);
+    for (int p = 0; p < z.NbVegetals; p++) {
+        int32_t fields[18] = {};
+        if (z.VegetalRecords[p]) memcpy(fields, z.VegetalRecords[p], sizeof fields);
+        for (int k = 0; k < 10; k++) c.storeInt(fields[k]);  // field 1 and the float bits of 2 to 10
+        c.storeFloat((float)fields[10]);
+        for (int k = 11; k < 18; k++) c.storeInt(fields[k]);
+        const CVegetal* v = z.Vegetals[p][0];
+        for (int k = 0; k < 5; k++) c.storeInt(v ? v->Textures[k] : 0);
+        for (int k = 0; k < 5; k++) c.storeInt(v ? v->Bumps[k] : 0);
+        c.storeVector(v ? v->position : vmake(0, 0, 0));
+        c.storeInt(v ? v->LastLevelOnly : 0);
+    }
+    PutFrame(out, c, options);
+}
+
 // ------------------------------------------------------------------------------- lightmaps out
 
 // The scene's lightmaps live in its render device (a secondary scene draws with another's).
@@ -762,6 +787,15 @@ struct WeightsIn {
     std::vector<float> weights;    // 4 per vertex
 };
 
+// One plant entry: its record (fields 1 to 18 as the scene keeps them), its five texture and five
+// bump numbers, position and only-leaves switch.
+struct PlantIn {
+    unsigned char record[VEGETAL_RECORD_BYTES];
+    int32_t textures[5], bumps[5];
+    CVector position;
+    int32_t onlyLeaves;
+};
+
 // One lightmap of the lightmaps block: its scale code and its e x e pixels (RGB, or RGBA in
 // versions 1, 2 and version 3's RGBA form), and whether they go to the device.
 struct LightmapIn {
@@ -803,6 +837,8 @@ struct Staged {
     ObjectList precalc, world, added;
     std::vector<PoseIn> poses;
     std::vector<unsigned char> grouped;  // per added object decoded by a worker
+    int plantsVersion = 0;
+    std::vector<PlantIn> plants;
     int lightmapsVersion = 0, lightmapSide = 0;
     bool lightmapRecords = true;         // a version 5 block of 8 or fewer makes none
     std::vector<LightmapIn> lightmaps;
@@ -1625,6 +1661,56 @@ bool ReadAddedBlock(Parser& p, const char* h, ObjectList& out, std::vector<PoseI
     return ok;
 }
 
+// ------------------------------------------------------------------------------- plants
+
+// Entry sizes of plant block versions 1 to 3.
+constexpr int PLANT_ENTRY[4] = {0, 92, 96, 128};
+
+// The plants block: one frame holding the count and the entries, which must fill it exactly.
+// Plants are built by the plant generator: without it a file holding plants is refused.
+bool ReadPlants(Parser& p, Staged& s) {
+    const int v = Flag(s.header, 5);
+    if (v == 0) return true;
+    if (v > 3) return p.unsupported("plants of this version");
+    const char* what = "plants";
+    const int at = p.r.cursor;
+    CDataReader r;
+    if (Flag(s.header, 26)) r.setRaw();
+    const int used = r.getLZ(p.r.data + p.r.cursor, p.left());
+    if (used < 0) return p.damaged(at, what);
+    p.r.cursor += used;
+    const int n = r.readInt();
+    if (r.overrun || n < 0 || n > SCENE_OBJECTS || (long long)n * PLANT_ENTRY[v] != r.size - r.cursor)
+        return p.damaged(at, what);
+    s.plantsVersion = v;
+    if (n > 0 && (!VEGETAL_GEN || !VEGETAL_RELEASE)) {
+        char text[1400];
+        snprintf(text, sizeof text, "Error file %s not supported (the plant generator is not linked).", p.path);
+        if (p.ok()) p.error = text;
+        return false;
+    }
+    s.plants.resize(n);
+    for (PlantIn& e : s.plants) {
+        int32_t fields[18] = {};
+        float* f = reinterpret_cast<float*>(fields);  // the record mixes int32 and float32 fields
+        fields[0] = r.readInt();
+        for (int k = 1; k < 10; k++) f[k] = r.readFloat();
+        if (v == 3) {
+            const float second = r.readFloat();
+            fields[10] = std::isfinite(second) && std::fabs(second) < 2e9f ? (int32_t)second : 0;
+            for (int k = 11; k < 18; k++) f[k] = r.readFloat();
+        } else {
+            fields[10] = fields[0];  // older blocks: the second top level is the first
+        }
+        memcpy(e.record, fields, sizeof fields);
+        for (int32_t& t : e.textures) t = r.readInt();
+        for (int32_t& b : e.bumps) b = r.readInt();
+        e.position = r.readVector();
+        e.onlyLeaves = v >= 2 ? r.readInt() : 0;
+    }
+    return true;
+}
+
 // ------------------------------------------------------------------------------- lightmaps
 
 // The filter type of a packed lightmap by the packing word (header word 15), -1 for an unknown word.
@@ -1971,8 +2057,7 @@ bool RefusePresent(Parser& p, const LaterBlock (&blocks)[N]) {
 // world blocks.
 bool ReadWorldAndRefuseOthers(Parser& p, Staged& s) {
     const char* h = s.header;
-    const LaterBlock plants[] = {{Flag(h, 5) != 0, "plants"}};
-    if (!RefusePresent(p, plants)) return false;
+    if (!ReadPlants(p, s)) return false;
     if (Word(h, 10) != 0 && !ReadWorldBlock(p, h, true, s.precalc)) return false;
     if (!ReadLightmaps(p, s)) return false;
     if (Word(h, 0) != 0 && !ReadWorldBlock(p, h, false, s.world)) return false;
@@ -2157,6 +2242,7 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool lightmapForm, int opti
     SetFlag(h, 3, texts);
     SetFlag(h, 4, bank ? 0 : 3);
     SetFlag(h, 20, keys ? 1 : 0);
+    SetFlag(h, 5, !bank && NbVegetals > 0 ? 3 : 0);
     SetFlag(h, 6, 3);
     SetFlag(h, 8, options & SCENE_SAVE_PACK32 ? 4 : (options & SCENE_SAVE_PACK16 ? 3 : 0));
     SetFlag(h, 10, PlantShadowMapMode);
@@ -2183,11 +2269,9 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool lightmapForm, int opti
 }
 
 bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapForm, int options) {
-    const bool bank = options & SCENE_SAVE_TEXTURE_BANK;
     // Content whose blocks this version does not write yet: saving without it would lose it.
     const char* unwritten = nullptr;
-    if (!bank && NbVegetals > 0) unwritten = "plants";
-    else if (InsideFiles.GetFirst()) unwritten = "embedded files";
+    if (InsideFiles.GetFirst()) unwritten = "embedded files";
     if (!unwritten && !(options & SCENE_SAVE_NO_TEXTURES))
         for (int s = 0; s < SCENE_TEXTURES && !unwritten; s++)
             if (Textures[s].used || Bumps[s].used) unwritten = "textures and bump maps";
@@ -2292,6 +2376,7 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
     PutVector(f, DaylightPosition);
     PutVector(f, VECTOR_MULTI);
     for (float v : {0.2f, 0.3f, 0.4f, 0.5f, 0.6f}) progress(v);
+    if (Flag(h, 5)) PutPlants(f, options, *this);
     if (Word(h, 10)) {
         // The second copy when the scene keeps two, else the first; the object itself without one.
         PutWorldBlock(f, h, options, NbWorldObjects, [this, h](int i) -> const CObject3D& {
@@ -2492,6 +2577,83 @@ static void TakeWorldObjects(ZOR& z, ObjectList& in, const char* h, bool import,
                 if (w.Faces[k].ref >= 2) w.Faces[k].ref = 0;
             }
         }
+    }
+}
+
+// The parameter set of a plant record (fields 1 to 18, the size apart).
+static CVegetalParams* ParamsOf(const unsigned char* record) {
+    int32_t i[18];
+    float f[18];
+    memcpy(i, record, sizeof i);
+    memcpy(f, record, sizeof f);
+    CVegetalParams* v = new CVegetalParams;
+    v->topLevel = i[0];
+    for (int k = 0; k < 5; k++) v->shape[k] = f[1 + k];
+    v->count1 = std::isfinite(f[6]) && std::fabs(f[6]) < 2e9f ? (int32_t)f[6] : 0;
+    v->count2 = std::isfinite(f[7]) && std::fabs(f[7]) < 2e9f ? (int32_t)f[7] : 0;
+    v->shape6 = f[8];
+    v->random = VEGETAL_HAZARD;
+    v->secondTopLevel = i[10];
+    v->shape7 = f[11];
+    for (int k = 0; k < 6; k++) v->extra[k] = f[12 + k];
+    return v;
+}
+
+static float PlantSize(const unsigned char* record) {
+    float size;
+    memcpy(&size, record + 36, 4);
+    return size;
+}
+
+// The plants are appended to the scene's (a load starts from none, an import after its own) and
+// built: a plant equal to an earlier one shares its meshes, any other is generated with the seed
+// 3 x the generated plants before it. Plants past 8192 are dropped, and said so.
+static void TakePlants(ZOR& z, Staged& s, bool import, bool device) {
+    if (!s.plantsVersion) return;
+    if (!import) z.NbVegetals = 0;
+    if (!device) return;
+    const int first = z.NbVegetals, n = (int)s.plants.size();
+    const int room = SCENE_OBJECTS - first, taken = std::min(n, room);
+    if (taken < n)
+        fprintf(stderr, "scene: '%s': %d of its %d plants are dropped: the scene holds at most %d plants\n", z.Name,
+                n - taken, n, SCENE_OBJECTS);
+    for (int i = 0; i < taken; i++) {
+        const PlantIn& e = s.plants[i];
+        const int k = first + i;
+        unsigned char* record = (unsigned char*)malloc(VEGETAL_RECORD_BYTES);
+        memcpy(record, e.record, VEGETAL_RECORD_BYTES);
+        const float size = PlantSize(record);
+        CVegetalParams* params = ParamsOf(record);
+        CVegetal* forms[2] = {new CVegetal, new CVegetal};
+        for (CVegetal* v : forms) {
+            v->Init();
+            v->Device = z.RenderDevice;
+            v->LastLevelOnly = e.onlyLeaves ? 1 : 0;
+            if (z.VideoMode == 1) v->setMode(1);
+        }
+        int source = -1;
+        const int last = s.plantsVersion == 3 ? i : k;
+        for (int j = 0; j < last; j++)
+            if (z.Vegetals[j][0] && CVegetal::isClone(params, size, z.Vegetals[j][0]->Params, PlantSize(z.VegetalRecords[j])))
+                source = j;
+        int generated = 0;
+        for (int j = 0; j < k; j++) generated += z.Vegetals[j][0] && !z.Vegetals[j][0]->Clone;
+        for (int f = 0; f < 2; f++) {
+            CVegetal* v = forms[f];
+            v->setTex(e.textures[0], e.textures[1], e.textures[2], e.textures[3], e.textures[4]);
+            v->setBump(e.bumps[0], e.bumps[1], e.bumps[2], e.bumps[3], e.bumps[4]);
+            if (!z.MetaballPlants) v->MetaballTrunk = 0;
+            if (source >= 0) v->clone(params, z.Vegetals[source][f]);
+            else {
+                v->Params = params;
+                VEGETAL_GEN(v, params, size, 3 * generated, f);
+            }
+            v->position = e.position;
+        }
+        z.VegetalRecords[k] = record;
+        z.Vegetals[k][0] = forms[0];
+        z.Vegetals[k][1] = forms[1];
+        z.NbVegetals = k + 1;
     }
 }
 
@@ -2807,6 +2969,7 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
         RenderDevice->SetAmbient(Ambient.r, Ambient.g, Ambient.b);
 
     if (LoadProgress) LoadProgress("vegetals...", 0.05f);
+    TakePlants(*this, *s, import, !(options & SCENE_LOAD_SECONDARY));
     if (LoadProgress) LoadProgress("world precalc...", 0.1f);
     if (!import && !s->precalc.items.empty()) TakePrecalculatedWorld(*this, s->precalc, Flag(h, 8), FormOf(h).perObject);
     if (LoadProgress) LoadProgress("lightmaps...", 0.15f);

@@ -10,6 +10,8 @@
 #include "scene/stream/datacontainer.h"
 #include "scene/stream/lzcompress.h"
 #include "scene/stream/myfile.h"
+#include "scene/scaling.h"
+#include "scene/vegetal.h"
 #include "scene/zor.h"
 
 #include <algorithm>
@@ -684,9 +686,9 @@ TEST(SceneFile, FailedSaveKeepsTheOldFile) {
     EXPECT_TRUE(a.z->Save(path.c_str(), false, 0, false, 0));
     EXPECT_EQ(Slurp(Dir() + "/temporary_backup.zor"), "previous content");
     // A scene holding content this version cannot write yet is refused, not cut.
-    a.z->NbVegetals = 1;
+    a.z->Textures[3].used = 1;
     EXPECT_FALSE(a.z->Save(path.c_str(), false, 0, false, 0));
-    a.z->NbVegetals = 0;
+    a.z->Textures[3].used = 0;
 }
 
 TEST(SceneFile, MissingFileAndHeaderReader) {
@@ -1729,4 +1731,151 @@ TEST(LightmapsBlock, DamagedBlocksAreRefused) {
     });
     EXPECT_FALSE(b.z->Load("bad", packed.b.data(), (int)packed.b.size(), 0));
     EXPECT_NE(b.z->loadError.find("lightmaps"), std::string::npos) << b.z->loadError;
+}
+
+namespace {
+
+std::vector<int> generatedSeeds;  // seed x 2 + form of each generation
+
+void FakeGen(CVegetal* v, CVegetalParams*, float, int seed, int form) {
+    generatedSeeds.push_back(seed * 2 + form);
+    v->LevelCount = 1;
+    v->Levels[0] = reinterpret_cast<CObject3D*>(v);  // a marker the clones share, never drawn
+}
+void FakeRelease(CVegetal* v, bool ownsParameters) {
+    if (ownsParameters) delete v->Params;
+    delete v;
+}
+bool AlwaysFreeable(CVegetal*) { return true; }
+
+// Plant hooks of the generator's library, set for the test's length.
+struct PlantHooks {
+    PlantHooks() {
+        VEGETAL_GEN = FakeGen;
+        VEGETAL_RELEASE = FakeRelease;
+        VEGETAL_FREEABLE = AlwaysFreeable;
+        generatedSeeds.clear();
+    }
+    ~PlantHooks() {
+        VEGETAL_GEN = nullptr;
+        VEGETAL_RELEASE = nullptr;
+        VEGETAL_FREEABLE = nullptr;
+    }
+};
+
+// A plant with top level `top`, size `size` and second top level 7 at x.
+void AddPlant(ZOR& z, int top, float size, float x) {
+    const int p = z.NbVegetals++;
+    int32_t fields[18] = {};
+    float* f = reinterpret_cast<float*>(fields);
+    fields[0] = top;
+    for (int k = 1; k < 10; k++) f[k] = 0.1f * k;
+    f[9] = size;
+    fields[10] = 7;
+    for (int k = 11; k < 18; k++) f[k] = 0.5f * k;
+    z.VegetalRecords[p] = (unsigned char*)malloc(VEGETAL_RECORD_BYTES);
+    memcpy(z.VegetalRecords[p], fields, sizeof fields);
+    CVegetalParams* params = new CVegetalParams;
+    for (int k = 0; k < 2; k++) {
+        CVegetal* v = new CVegetal;
+        v->Init();
+        v->Params = params;
+        v->setTex(1, 2, 3, 4, 5 + p);
+        v->setBump(6, 7, 8, 9, 10);
+        v->position = vmake(x, 0, 1);
+        v->LastLevelOnly = (unsigned char)(p == 1);
+        z.Vegetals[p][k] = v;
+    }
+}
+
+}  // namespace
+
+TEST(PlantsBlock, SaveLoadSaveAndClones) {
+    PlantHooks hooks;
+    Owned a, b;
+    AddPlant(*a.z, 2, 1.5f, 0);
+    AddPlant(*a.z, 2, 1.5f, 10);  // equal to the first: its clone
+    AddPlant(*a.z, 3, 1.5f, 20);  // a different one: generated with seed 3
+    for (int options : {0, 0x1000}) {
+        SCOPED_TRACE(options);
+        const std::string first = Saved(*a.z, options, "p1.zor");
+        generatedSeeds.clear();
+        ASSERT_TRUE(b.z->Load("m", first.data(), (int)first.size(), 0x4 | 0x400)) << b.z->loadError;
+        ASSERT_EQ(b.z->NbVegetals, 3);
+        EXPECT_EQ(generatedSeeds, (std::vector<int>{0, 1, 6, 7}));
+        const CVegetal& clone = *b.z->Vegetals[1][0];
+        EXPECT_EQ(clone.Clone, 1);
+        EXPECT_EQ(clone.Levels[0], b.z->Vegetals[0][0]->Levels[0]);
+        EXPECT_EQ(b.z->Vegetals[1][1]->Levels[0], b.z->Vegetals[0][1]->Levels[0]);
+        EXPECT_EQ(clone.position.x, 10.0f);
+        EXPECT_EQ(clone.LastLevelOnly, 1);
+        EXPECT_EQ(clone.Textures[4], 6);
+        EXPECT_EQ(clone.Params->secondTopLevel, 7);
+        EXPECT_EQ(clone.Params->extra[5], 8.5f);
+        EXPECT_EQ(b.z->Vegetals[2][0]->Clone, 0);
+        EXPECT_EQ(FirstDifference(Saved(*b.z, options, "p2.zor"), first), -1);
+    }
+    b.z->Clean();
+    a.z->Clean();
+}
+
+TEST(PlantsBlock, OlderEntriesImportAndRefusals) {
+    PlantHooks hooks;
+    // A version 1 block of one plant: field 11 becomes field 1, the extras 0, only-leaves off.
+    auto block = [](int version, int count, int entries) {
+        Writer w;
+        w.flag(5, version);
+        CDataContainer c;
+        c.storeInt(count);
+        for (int e = 0; e < entries; e++) {
+            c.storeInt(4);
+            for (int k = 1; k < 10; k++) c.storeFloat(k == 9 ? 2.0f : 0.25f);
+            for (int k = 0; k < 10; k++) c.storeInt(k);
+            c.storeVector(vmake(1, 2, 3));
+            if (version == 2) c.storeInt(1);
+        }
+        w.b += Frame(c);
+        return w;
+    };
+    Owned b;
+    const Writer v1 = block(1, 1, 1);
+    ASSERT_TRUE(b.z->Load("v1", v1.b.data(), (int)v1.b.size(), 0x4 | 0x400)) << b.z->loadError;
+    ASSERT_EQ(b.z->NbVegetals, 1);
+    EXPECT_EQ(b.z->Vegetals[0][0]->Params->secondTopLevel, 4);
+    EXPECT_EQ(b.z->Vegetals[0][0]->Params->extra[0], 0.0f);
+    EXPECT_EQ(b.z->Vegetals[0][0]->LastLevelOnly, 0);
+    EXPECT_EQ(b.z->Vegetals[0][0]->Bumps[4], 9);
+    EXPECT_EQ(SceneHeaderFlag(Saved(*b.z, 0, "v3.zor").data(), 5), 3);
+    // An import of a version 2 block appends after the plant already there.
+    const Writer v2 = block(2, 2, 2);
+    b.z->ImportMode = 1;
+    ASSERT_TRUE(b.z->Load("v2", v2.b.data(), (int)v2.b.size(), 0x4 | 0x400)) << b.z->loadError;
+    b.z->ImportMode = 0;
+    ASSERT_EQ(b.z->NbVegetals, 3);
+    EXPECT_EQ(b.z->Vegetals[2][0]->LastLevelOnly, 1);
+    EXPECT_EQ(b.z->Vegetals[2][0]->Clone, 1);
+    // Without device work no plant is made (the block is still read past).
+    ASSERT_TRUE(b.z->Load("v2", v2.b.data(), (int)v2.b.size(), 0x2000)) << b.z->loadError;
+    EXPECT_EQ(b.z->NbVegetals, 0);
+    ASSERT_TRUE(b.z->Load("v1", v1.b.data(), (int)v1.b.size(), 0x4 | 0x400)) << b.z->loadError;
+    struct Case {
+        Writer file;
+        const char* message;
+    } cases[] = {
+        {block(2, 8193, 1), "plants"},
+        {block(2, 3, 2), "plants"},
+        {block(4, 1, 1), "plants of this version"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(b.z->Load("bad", c.file.b.data(), (int)c.file.b.size(), 0));
+        EXPECT_NE(b.z->loadError.find(c.message), std::string::npos) << b.z->loadError;
+        EXPECT_EQ(b.z->NbVegetals, 1);
+    }
+    // Without the generator a file holding plants is refused, never half made.
+    VEGETAL_GEN = nullptr;
+    EXPECT_FALSE(b.z->Load("v1", v1.b.data(), (int)v1.b.size(), 0));
+    EXPECT_NE(b.z->loadError.find("the plant generator is not linked"), std::string::npos) << b.z->loadError;
+    EXPECT_EQ(b.z->NbVegetals, 1);
+    VEGETAL_GEN = FakeGen;
+    b.z->Clean();
 }
