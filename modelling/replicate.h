@@ -7,6 +7,10 @@
 class CObject3D;
 
 extern CObject3D* ReplicateAdded;          // the replicate object (not owned)
+// The three replicates picked before it, newest first (not owned; null until picked).
+extern CObject3D* ReplicateAdded2;
+extern CObject3D* ReplicateAdded3;
+extern CObject3D* ReplicateAdded4;
 extern CVector Pointer;                    // placement point of the next copy
 extern float ANGLE_IMPOSTORS_PATCH;        // extra turn about the copy's y axis, degrees
 extern float ANGLE_IMPOSTORS_PATCH2;       // extra turn about the copy's x axis, degrees

@@ -12,6 +12,9 @@
 #include <cstring>
 
 CObject3D* ReplicateAdded = nullptr;
+CObject3D* ReplicateAdded2 = nullptr;
+CObject3D* ReplicateAdded3 = nullptr;
+CObject3D* ReplicateAdded4 = nullptr;
 CVector Pointer = {0, 0, 0};
 float ANGLE_IMPOSTORS_PATCH = 0;
 float ANGLE_IMPOSTORS_PATCH2 = 0;

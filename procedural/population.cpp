@@ -352,7 +352,7 @@ bool vertexPopulation(int (*run)(CObject3D*, int, int, int, float), int percent,
     if (r == 0) {
         TOGGLE_SELECTION = 1;
         TOGGLE_ADDED = 1;
-        SendMessage(1, 12, 40179, 3);
+        if (SendMessage) SendMessage(1, 12, 40179, 3);  // the editor's toolbar, when there is one
     }
     return true;
 }
