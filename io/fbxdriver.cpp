@@ -125,10 +125,7 @@ void TakeBinary(const char* path, BASIC3D* model) {
         const FBXTexture& t = *FBX.textures[i];
         if (t.use < 0) continue;
         if (!t.fileName[0]) {
-            for (const FBXModel& m : FBX.models)
-                if (CObject3D* o = ModelObject(m))
-                    for (int k = 0; k < o->nFaces; k++)
-                        if (o->Faces[k].nT > i) o->Faces[k].nT--;
+            FBXSuppressTextureInMeshes(i);
             continue;
         }
         BASIC3D_TEXTURE* texture = model->textures.InsertLast();
@@ -198,11 +195,12 @@ std::vector<BASIC3D_Limb*> Refs(BASIC3D_Mesh* mesh) {
     return out;
 }
 
-void BindCluster(BASIC3D_Limb* limb, const BASIC3D_Cluster* c, bool matrices) {
+// Text files bind Transform and TransformLink only (their clusters have no bind matrix).
+void BindCluster(BASIC3D_Limb* limb, const BASIC3D_Cluster* c, bool text) {
     limb->clusterIndex = c->index;
     limb->clusterSize = c->indexCount;
-    limb->clusterHasLink = c->hasLink;
-    for (int k = 0; k < 3 && matrices; k++) limb->matrices[k] = c->transform[k];
+    if (!text) limb->clusterHasLink = c->hasLink;
+    for (int k = 0; k < (text ? 2 : 3); k++) limb->matrices[k] = c->transform[k];
     limb->active = true;
 }
 
@@ -239,10 +237,32 @@ void LinkLimbs(Conversion& c, BASIC3D_Mesh* mesh, bool byName) {
         } else {
             const BASIC3D_Cluster* cluster = byName ? mesh->GetCluster(parent) : mesh->GetClusterById(P);
             if (cluster && B) {
-                BindCluster(B, cluster, true);
+                BindCluster(B, cluster, !c.binary);
                 if (!listed(true)) mesh->limbRefs.Add(B);
             }
         }
+    }
+}
+
+// A limb per bone model of the store.
+void AddLimbs(Conversion& c) {
+    for (size_t k = 0; k < FBX.models.size(); k++) {
+        const FBXModel& m = FBX.models[k];
+        if (m.mesh >= 0) continue;
+        BASIC3D_Limb* l = c.model->limbs.InsertLast();
+        std::snprintf(l->name, sizeof l->name, "%s", m.name);
+        l->translation = m.LclTranslation;
+        l->rotation = m.LclRotation;
+        l->scaling = m.LclScaling;
+        l->matrices[0] = m.clusterTransform;
+        l->matrices[1] = l->matrices[2] = m.linkTransform;
+        l->matrices[3] = m.bindPose;
+        l->restPosition = m.takeDefaultTranslation;
+        l->active = false;
+        l->childCount = 0;
+        l->modelIndex = (int)k;
+        l->id = m.id;
+        l->fallbackPivot = m.bindPosition;
     }
 }
 
@@ -263,24 +283,7 @@ void SkinnedLimbs(Conversion& c, BASIC3D_Mesh* mesh) {
         cl->hasLink = fc->hasLink;
     }
     if (!FBX.clusters.empty() || c.skeletonOnly) {
-        for (size_t k = 0; k < FBX.models.size(); k++) {
-            const FBXModel& m = FBX.models[k];
-            if (m.mesh >= 0) continue;
-            BASIC3D_Limb* l = c.model->limbs.InsertLast();
-            std::snprintf(l->name, sizeof l->name, "%s", m.name);
-            l->translation = m.LclTranslation;
-            l->rotation = m.LclRotation;
-            l->scaling = m.LclScaling;
-            l->matrices[0] = m.clusterTransform;
-            l->matrices[1] = l->matrices[2] = m.linkTransform;
-            l->matrices[3] = m.bindPose;
-            l->restPosition = m.takeDefaultTranslation;
-            l->active = false;
-            l->childCount = 0;
-            l->modelIndex = (int)k;
-            l->id = m.id;
-            l->fallbackPivot = m.bindPosition;
-        }
+        AddLimbs(c);
         LinkLimbs(c, mesh, false);
     }
     BASIC3D_Limb* root = FirstRoot(mesh);
@@ -649,6 +652,116 @@ void MakeMeshes(Conversion& c) {
     }
 }
 
+// Text files: the clusters, limbs (with their key lists) and links of the skin go on the first
+// mesh, which the cluster reader weighted.
+void TextSkin(Conversion& c) {
+    BASIC3D_Mesh* mesh = c.model->meshes.GetFirst();
+    if (c.binary || !mesh || c.nullCount >= TREE_NODES || !(c.loadResult & 1) || FBX.clusters.empty()) return;
+    mesh->flags = 4;
+    for (const auto& fc : FBX.clusters) {
+        BASIC3D_Cluster* cl = mesh->clusters.InsertLast();
+        std::snprintf(cl->name, sizeof cl->name, "%s", fc->name);
+        cl->index = mesh->clusters.count - 1;
+        cl->transform[0] = fc->transform;
+        cl->transform[1] = fc->transformLink;
+        cl->indexCount = fc->indexCount;
+    }
+    AddLimbs(c);
+    BASIC3D_Limb* l = c.model->limbs.GetFirst();
+    for (FBXModel& m : FBX.models) {
+        if (m.mesh >= 0 || !l) continue;
+        for (int t = 0; t < MODEL_TAKES && t < FBX_SLOTS; t++)
+            for (int ch = 0; ch < FBX_CHANNELS && ch < LIMB_CHANNELS; ch++)
+                if (t < m.SlotCount(ch)) FBXCopyANMList(&l->channels[ch][t], &m.Slot(ch, t).keys);
+        l = c.model->limbs.GetNext();
+    }
+    LinkLimbs(c, mesh, true);
+    recActivate(FirstRoot(mesh));
+}
+
+// The bone tree of a text skinned mesh: unweighted leaf limbs pruned, coincident limbs merged,
+// two influences a vertex, one node per remaining limb numbered from the root.
+void TextTree(BASIC3D* model, BASIC3D_Mesh* mesh) {
+    while (cleanstuffs(mesh) >= 0) {
+    }
+    reaffectnodes(model, mesh);
+    CObject3D* o = mesh->object;
+    for (int k = 0; k < o->nVertices; k++) {
+        CVertex& v = o->Vertices[k];
+        int s1 = -1;
+        for (int s = 0; s < 4; s++)
+            if (v.Weights[s] > 0 && (s1 < 0 || v.Weights[s] > v.Weights[s1])) s1 = s;
+        int s2 = -1;
+        for (int s = 0; s < 4; s++)
+            if (s != s1 && v.Weights[s] > 0 && (s2 < 0 || v.Weights[s] > v.Weights[s2])) s2 = s;
+        const float w = s1 >= 0 ? v.Weights[s1] : 0.0f;
+        const unsigned short b1 = s1 >= 0 ? v.Bones[s1] : 0, b2 = s2 >= 0 ? v.Bones[s2] : 0;
+        v.Weights[0] = w;
+        v.Weights[1] = 1 - w;
+        v.Weights[2] = v.Weights[3] = 0;
+        v.Bones[0] = b1;
+        v.Bones[1] = b2;
+        v.Bones[2] = v.Bones[3] = 0;
+    }
+    const std::vector<BASIC3D_Limb*> refs = Refs(mesh);
+    BASIC3D_Limb* root = FirstRoot(mesh);
+    const int n = (int)refs.size();
+    // A skin without root limb, or with more limbs than a mesh names nodes, stays a plain mesh.
+    if (!root || n > MESH_NODES) {
+        mesh->flags = 1;
+        return;
+    }
+    CTree* tree = new CTree;
+    tree->MakeEmpty();
+    tree->ResetFlags();
+    mesh->tree = tree;
+    for (int i = 0; i < n; i++) mesh->SetNode(i, new CNode(nullptr, i));
+    CMatrix M = Identity();
+    M.RotationDegre(mesh->preRotation.x, -mesh->preRotation.y, mesh->preRotation.z);
+    recPivots(root, M);
+    for (BASIC3D_Limb* L : refs) L->pivot = vmulPoint(L->matrices[1].Translation(), M);
+    int next = 1;
+    for (BASIC3D_Limb* L : refs) {
+        L->oldClusterIndex = L->clusterIndex;
+        L->clusterIndex = L == root ? 0 : next++;
+    }
+    tree->Root = mesh->nodes[0];
+    tree->Root->Father = nullptr;
+    for (BASIC3D_Limb* L : refs) mesh->nodes[L->clusterIndex]->SetPivot(L->pivot.x, L->pivot.y, L->pivot.z);
+    int map[FBX_BIND_MATRICES] = {0};
+    for (BASIC3D_Limb* L : refs) {
+        CNode* N = mesh->nodes[L->clusterIndex];
+        for (int s = 0; s < L->childCount; s++) {
+            const BASIC3D_Limb* child = L->children[s];
+            if (child && child->clusterIndex >= 0 && child->clusterIndex < n) N->Add(mesh->nodes[child->clusterIndex]);
+        }
+        N->SetId(L->clusterIndex);
+        if (L->parent && L->parent->clusterIndex >= 0 && L->parent->clusterIndex < n) N->Father = mesh->nodes[L->parent->clusterIndex];
+        // Cluster numbers past the map have no vertex to renumber (the map has 256 entries).
+        if (L->oldClusterIndex >= 0 && L->oldClusterIndex < FBX_BIND_MATRICES) map[L->oldClusterIndex] = L->clusterIndex;
+    }
+    tree->Palette = new CMatrix[(size_t)n];
+    tree->Reference = new CMatrix[(size_t)n];
+    for (int i = 0; i < n; i++) {
+        tree->Palette[i].Id();
+        tree->Reference[i].Id();
+    }
+    for (int k = 0; k < o->nVertices; k++)
+        for (int s = 0; s < 2; s++) {
+            const int b = o->Vertices[k].Bones[s];
+            o->Vertices[k].Bones[s] = (unsigned short)(b < FBX_BIND_MATRICES ? map[b] : 0);
+        }
+    // Limbs that reaffectnodes left outside the tree keep their nodes out of it: those go.
+    for (int i = 0; i < n; i++) {
+        CNode* found = nullptr;
+        tree->GetNodeById(tree->Root, &found, i);
+        if (found != mesh->nodes[i]) {
+            delete mesh->nodes[i];
+            mesh->nodes[i] = nullptr;
+        }
+    }
+}
+
 // The final passes: the model's own transform, skin influences reduced to the two strongest and
 // renumbered to nodes, then the scene's axes (binary files turn by -90 degrees about X, text
 // files mirror Y and Z; skinned meshes turn instead and the tree's root moves under the skin).
@@ -684,9 +797,11 @@ void FinalPasses(Conversion& c) {
         }
         o->CalculateNormals(-1);
     }
-    for (BASIC3D_Mesh* mesh = model->meshes.GetFirst(); mesh; mesh = model->meshes.GetNext())
-        if (c.binary && (mesh->flags & 4) && !(mesh->flags & 0x10000) && !c.skeletonOnly && mesh->object)
-            ReaffectNodes(mesh->object, &FBX);
+    for (BASIC3D_Mesh* mesh = model->meshes.GetFirst(); mesh; mesh = model->meshes.GetNext()) {
+        if (!(mesh->flags & 4) || !mesh->object) continue;
+        if (c.binary && !(mesh->flags & 0x10000) && !c.skeletonOnly) ReaffectNodes(mesh->object, &FBX);
+        if (!c.binary) TextTree(model, mesh);
+    }
     for (BASIC3D_Mesh* mesh = model->meshes.GetFirst(); mesh; mesh = model->meshes.GetNext()) {
         CObject3D* o = mesh->object;
         if (!o) continue;
@@ -722,6 +837,11 @@ void FinalPasses(Conversion& c) {
         if (o->nVertices > 0) mean = vscale(mean, 1.0f / (float)o->nVertices);
         if (mesh->tree && mesh->tree->Root) mesh->tree->Root->Pivot = vmulPoint(vmake(mean.x, top, mean.z), inverse);
         o->CalculateNormals(-1);
+        if (!c.binary && mesh->tree && mesh->tree->Root) {
+            recursCoordinates(mesh->tree->Root, Identity(), o->Coo);
+            for (int t = 0; t < model->takeCount && t < MODEL_TAKES; t++)
+                FBXCompileANMMesh(model, mesh, t, mesh->nodes, t * FBX_SAMPLES);
+        }
         mesh->clusters.Free();
         mesh->limbRefs.Free();
     }
@@ -743,22 +863,23 @@ int Load(const char* path, BASIC3D* model) {
     const bool binary = got >= 18 && !std::memcmp(head, "Kaydara FBX Binary", 18);
     model->takeCount = 0;
     FBX.Reset();
+    Conversion c;
+    c.model = model;
+    c.binary = binary;
     if (binary) {
         FBX.Load(path);
         TakeBinary(path, model);
     } else {
         FILE* text = std::fopen(path, "r");
         if (!text) return 4;
-        ReadText(text, model);
+        c.loadResult = ReadText(text, model);
         std::fclose(text);
     }
-    Conversion c;
-    c.model = model;
-    c.binary = binary;
     c.skeletonOnly = !FBX.geometries.empty() && FBX.geometries[0].id == 111111;
     FaceTexturesAndGeometry(model);
     MakeMeshes(c);
     if (!model->meshes.GetFirst()) return 4;
+    TextSkin(c);
     FinalPasses(c);
     EmptyLimbChannels(model);
     return c.result;

@@ -290,3 +290,79 @@ TEST(FbxLoad, SkinnedFilesGiveATreeWithKeys) {
         EXPECT_EQ(trees, 1);
     }
 }
+
+namespace {
+
+std::string TakeAxis(const char* axis, const char* keys, int count) {
+    return std::string("\t\t\t\t\tChannel: \"") + axis + "\" {\n\t\t\t\t\t\tDefault: 0\n\t\t\t\t\t\tKeyVer: 4005\n" +
+           "\t\t\t\t\t\tKeyCount: " + std::to_string(count) + "\n\t\t\t\t\t\tKey: \n\t\t\t\t\t\t\t" + keys +
+           "\n\t\t\t\t\t}\n";
+}
+
+// A take's "Transform" channel: T, R and S with X, Y and Z; only rotation Z moves.
+std::string TakeTransform(const char* rotationZ) {
+    std::string t = "\t\t\tChannel: \"Transform\" {\n";
+    for (const char* c : {"T", "R", "S"}) {
+        t += std::string("\t\t\t\tChannel: \"") + c + "\" {\n";
+        for (const char* a : {"X", "Y", "Z"}) {
+            const bool moves = c[0] == 'R' && a[0] == 'Z';
+            t += TakeAxis(a, moves ? rotationZ : (c[0] == 'S' ? "0,1,L" : "0,0,L"), moves ? 2 : 1);
+        }
+        t += "\t\t\t\t}\n";
+    }
+    return t + "\t\t\t}\n";
+}
+
+// An older text file: a quad skinned by two limbs (Bone02 under Bone01), Bone02 turning about
+// Z in one take.
+std::string OlderSkinnedFile() {
+    const char* identity = "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1";
+    std::string t = "; FBX 6.1.0 project file\nObjects:  {\n"
+                    "\tModel: \"Model::Skin\", \"Mesh\" {\n"
+                    "\t\tVertices: 0,0,0,1,0,0,1,1,0,0,1,0\n\t\tPolygonVertexIndex: 0,1,2,-4\n\t}\n";
+    for (const char* bone : {"Bone01", "Bone02"})
+        t += std::string("\tModel: \"Model::") + bone + "\", \"Limb\" {\n\t\tProperties60:  {\n\t\t}\n\t}\n";
+    const char* links[] = {identity, "1,0,0,0,0,1,0,0,0,0,1,0,0,1,0,1"};
+    const char* indexes[] = {"0,1", "2,3"};
+    for (int b = 0; b < 2; b++)
+        t += std::string("\tDeformer: \"SubDeformer::Cluster Bone0") + char('1' + b) + "\", \"Cluster\" {\n\t\tIndexes: " +
+             indexes[b] + "\n\t\tWeights: 1,1\n\t\tTransform: " + identity + "\n\t\tTransformLink: " + links[b] + "\n\t}\n";
+    t += "}\nConnections:  {\n"
+         "\tConnect: \"OO\", \"Model::Bone02\", \"Model::Bone01\"\n"
+         "\tConnect: \"OO\", \"Model::Bone01\", \"SubDeformer::Cluster Bone01\"\n"
+         "\tConnect: \"OO\", \"Model::Bone02\", \"SubDeformer::Cluster Bone02\"\n}\n"
+         "Takes:  {\n\tCurrent: \"Take 001\"\n\tTake: \"Take 001\" {\n\t\tLocalTime: 0,100\n"
+         "\t\tModel: \"Model::Bone02\" {\n\t\t\tVersion: 1.1\n" +
+         TakeTransform("0,0,L,100,90,L") + "\t\t}\n\t}\n}\n";
+    return t;
+}
+
+}  // namespace
+
+TEST(FbxLoad, OlderSkinnedTextFileGivesATreeWithKeys) {
+    Write("older_skin.fbx", OlderSkinnedFile());
+    BASIC3D model;
+    ASSERT_EQ(FBX_Load("older_skin.fbx", &model), 0);
+    EXPECT_EQ(model.takeCount, 1);
+    BASIC3D_Mesh* m = model.meshes.GetFirst();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->flags, 5);
+    ASSERT_NE(m->tree, nullptr);
+    EXPECT_EQ(m->tree->NbNodes(), 2);
+    CNode* bone2 = m->tree->Node(1);
+    ASSERT_NE(bone2, nullptr);
+    EXPECT_EQ(bone2->Father, m->tree->Root);
+    // Vertices 0 and 1 follow Bone01 (node 0), 2 and 3 Bone02 (node 1), each with weight 1.
+    ASSERT_EQ(m->object->nVertices, 4);
+    for (int k = 0; k < 4; k++) {
+        const int file = m->object->Vertices[k].tag2;
+        SCOPED_TRACE(file);
+        EXPECT_EQ(m->object->Vertices[k].Bones[0], file < 2 ? 0 : 1);
+        EXPECT_FLOAT_EQ(m->object->Vertices[k].Weights[0], 1);
+    }
+    // The take's 24 samples turn Bone02 from 0 to 90 degrees.
+    EXPECT_NEAR(bone2->KeyQuaternion[0].w, 1, 1e-5);
+    EXPECT_NEAR(std::fabs(bone2->KeyQuaternion[23].w), std::cos(M_PI / 4), 1e-4);
+    EXPECT_EQ(m->limbRefs.count, 0);
+    EXPECT_EQ(m->clusters.count, 0);
+}
