@@ -171,14 +171,26 @@ TEST(VoxelNormals, ClustersAgreeAfterTheVote)
 }
 
 // The remesh orientation: its count is the number of normals negated, positions stay, and the
-// selection marks without changing normals.
+// selection marks without changing normals. Two far outliers widen the box so that the sphere
+// spans only a few of the coarsest remesh's voxels: the surface, and with it the 48 x 48 samples
+// spread per face, stays small (the whole-sphere remesh cost seconds, minutes under sanitizers).
 TEST(VoxelNormals, RemeshOrientationCountsAndSelection)
 {
     const CVector centre = vec(0.0f, 0.0f, 0.0f);
-    Cloud c = halfFlippedSphere(6000, 1.0f, centre);
+    Cloud sphere = halfFlippedSphere(1500, 1.0f, centre);
+    std::vector<CVector> p, n;
+    for (int i = 0; i < sphere->nVertices; i++) {
+        p.push_back(sphere->Vertices[i].Stok);
+        n.push_back(sphere->Vertices[i].Norm);
+    }
+    p.push_back(vec(6, 6, 6));
+    n.push_back(vec(1, 0, 0));
+    p.push_back(vec(-6, -6, -6));
+    n.push_back(vec(-1, 0, 0));
+    Cloud c = makeCloud(p, n);
     std::vector<CVector> before;
     for (int i = 0; i < c->nVertices; i++) before.push_back(c->Vertices[i].Norm);
-    const int flipped = CalculateNormalsVerticesGen(c.get(), 1);
+    const int flipped = CalculateNormalsVerticesGen(c.get(), 0);
     int changed = 0;
     for (int i = 0; i < c->nVertices; i++) {
         const CVector& m = c->Vertices[i].Norm;
@@ -195,7 +207,7 @@ TEST(VoxelNormals, RemeshOrientationCountsAndSelection)
 
     for (int i = 0; i < c->nVertices; i++) before[i] = c->Vertices[i].Norm;
     c->Vertices[1].tag2 = 1;
-    SelectNormalsVerticesMeshing(c.get(), 1);
+    SelectNormalsVerticesMeshing(c.get(), 0);
     EXPECT_EQ(c->Vertices[1].tag2, 1);
     for (int i = 0; i < c->nVertices; i++) ASSERT_EQ(c->Vertices[i].Norm.x, before[i].x) << i;
 
