@@ -8,57 +8,161 @@
 
 float RAYON_MINIMAL_COLLIDE_REMODEL = 0.1f;
 
-bool TriZ(CVector& a, CVector& b, CVector& c, float* buffer, int size, int mode, float sign)
+namespace {
+
+// Screen corners: a pixel position bounded to +-2^30, so that the edge products stay within 64
+// bits whatever the caller projects; a NaN position covers nothing.
+struct Corner {
+    long long x, y;
+    float z;
+};
+
+long long pixelOf(float v)
 {
-    const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-    if (std::fabs(sign) > SMALLF && area * sign > 0) return true;
-    const CVector* p[3] = {&a, &b, &c};
-    for (const CVector* q : p)
-        if (!std::isfinite(q->x) || !std::isfinite(q->y) || !std::isfinite(q->z) || std::fabs(q->x) > 1e9f ||
-            std::fabs(q->y) > 1e9f)
-            return false;
-    long long X[3], Y[3];
-    for (int k = 0; k < 3; k++) {
-        X[k] = (long long)p[k]->x;
-        Y[k] = (long long)p[k]->y;
-    }
-    int covered = 0, behind = 0;
-    auto pixel = [&](long long x, long long y, float z) {
-        if (x < 0 || y < 0 || x >= size || y >= size) return;
-        float& d = buffer[(size_t)y * (size_t)size + (size_t)x];
-        covered++;
-        if (mode == 0) {
-            if (z < d) d = z;
-        } else if (z > d) {
-            behind++;
-        }
-    };
-    const long long area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
-    if (area2 == 0) {
-        // Smaller than a pixel (or flat along a row): its corners' pixels.
-        for (int k = 0; k < 3; k++) {
-            bool repeated = false;
-            for (int m = 0; m < k; m++) repeated = repeated || (X[m] == X[k] && Y[m] == Y[k]);
-            if (!repeated) pixel(X[k], Y[k], p[k]->z);
-        }
+    const float bound = 1073741824.0f;
+    if (!(v > -bound)) return -(long long)bound;
+    if (!(v < bound)) return (long long)bound;
+    return (long long)v;
+}
+
+// P0 the topmost corner (smallest row; the later corner on ties, c before b before a), P1 and P2
+// following it in the winding a -> b -> c.
+void orderCorners(const CVector& a, const CVector& b, const CVector& c, Corner P[3], bool& finite)
+{
+    const CVector* q[3];
+    if (c.y <= a.y && c.y <= b.y) {
+        q[0] = &c, q[1] = &a, q[2] = &b;
+    } else if (b.y <= a.y && b.y <= c.y) {
+        q[0] = &b, q[1] = &c, q[2] = &a;
     } else {
-        const long long x0 = std::max(0LL, std::min({X[0], X[1], X[2]})), x1 = std::min((long long)size - 1, std::max({X[0], X[1], X[2]}));
-        const long long y0 = std::max(0LL, std::min({Y[0], Y[1], Y[2]})), y1 = std::min((long long)size - 1, std::max({Y[0], Y[1], Y[2]}));
-        const double inv = 1.0 / (double)area2;
-        for (long long y = y0; y <= y1; y++)
-            for (long long x = x0; x <= x1; x++) {
-                // Barycentric weights of the pixel's corner point, edges included.
-                const long long w0 = (X[1] - x) * (Y[2] - y) - (Y[1] - y) * (X[2] - x);
-                const long long w1 = (X[2] - x) * (Y[0] - y) - (Y[2] - y) * (X[0] - x);
-                const long long w2 = (X[0] - x) * (Y[1] - y) - (Y[0] - y) * (X[1] - x);
-                const bool inside = area2 > 0 ? (w0 >= 0 && w1 >= 0 && w2 >= 0) : (w0 <= 0 && w1 <= 0 && w2 <= 0);
-                if (!inside) continue;
-                const float z = (float)((w0 * (double)a.z + w1 * (double)b.z + w2 * (double)c.z) * inv);
-                pixel(x, y, z);
-            }
+        q[0] = &a, q[1] = &b, q[2] = &c;
     }
-    if (mode == 0) return false;
-    return covered > 0 && (float)behind > 0.9f * (float)covered;
+    finite = true;
+    for (int k = 0; k < 3; k++) {
+        finite = finite && !std::isnan(q[k]->x) && !std::isnan(q[k]->y);
+        P[k] = {pixelOf(q[k]->x), pixelOf(q[k]->y), q[k]->z};
+    }
+}
+
+// The facing test on the truncated corners: true when the triangle faces away.
+bool facesAway(const Corner P[3], float cull)
+{
+    if (std::fabs(cull) <= SMALLF) return false;
+    const long long s = (P[1].x - P[0].x) * (P[2].y - P[0].y) - (P[2].x - P[0].x) * (P[1].y - P[0].y);
+    return (float)s * cull > 0;
+}
+
+struct Counts {
+    long long hidden = 0, counted = 0;
+};
+
+// One span [left, right) of a row at depth zl rising by step per pixel; one instantiation per
+// mode keeps the pixel loop free of mode tests.
+template <int Mode>
+void span(float* row, int width, long long left, long long right, float zl, float step, Counts& n)
+{
+    float z = zl;
+    long long x = left;
+    if (x < 0) {
+        // Pixels left of the raster are passed over while the depth advances; far off it the
+        // advance is taken in one product instead of one addition per pixel.
+        if (-x <= 65536) {
+            for (; x < 0 && x < right; x++) z += step;
+        } else {
+            z += step * (float)(-x);
+            x = 0;
+        }
+    }
+    const long long end = std::min(right, (long long)width);
+    for (; x < end; x++, z += step) {
+        float& d = row[x];
+        if (Mode == 0) {
+            if (!(z >= d)) d = z;
+        } else if (Mode == -1) {
+            if (z > d) d = z;
+        } else {
+            n.counted++;
+            if (z > d) n.hidden++;
+        }
+    }
+}
+
+// Rows [r0, r1) between the edges s0 -> e0 and s1 -> e1, clipped to the raster.
+template <int Mode>
+void rows(float* raster, int width, long long r0, long long r1, const Corner& s0, const Corner& e0, const Corner& s1,
+          const Corner& e1, Counts& n)
+{
+    for (long long y = std::max(r0, 0LL); y < std::min(r1, (long long)width); y++) {
+        const long long xa = s0.x + (y - s0.y) * (e0.x - s0.x) / (e0.y - s0.y);
+        const float za = s0.z + (float)(y - s0.y) * (e0.z - s0.z) / (float)(e0.y - s0.y);
+        const long long xb = s1.x + (y - s1.y) * (e1.x - s1.x) / (e1.y - s1.y);
+        const float zb = s1.z + (float)(y - s1.y) * (e1.z - s1.z) / (float)(e1.y - s1.y);
+        const long long left = std::min(xa, xb), right = std::max(xa, xb);
+        if (right - left <= 0) continue;
+        const float zl = xa <= xb ? za : zb, zr = xa <= xb ? zb : za;
+        span<Mode>(raster + (size_t)y * (size_t)width, width, left, right, zl, (zr - zl) / (float)(right - left), n);
+    }
+}
+
+template <int Mode>
+void fill(float* raster, int width, const Corner P[3], Counts& n)
+{
+    const Corner &p0 = P[0], &p1 = P[1], &p2 = P[2];
+    if (p1.y > p2.y) {
+        if (p1.y <= p0.y) return;
+        rows<Mode>(raster, width, p0.y, p2.y, p0, p2, p0, p1, n);
+        rows<Mode>(raster, width, p2.y, p1.y, p2, p1, p0, p1, n);
+    } else {
+        if (p2.y <= p0.y) return;
+        rows<Mode>(raster, width, p0.y, p1.y, p0, p1, p0, p2, n);
+        rows<Mode>(raster, width, p1.y, p2.y, p1, p2, p0, p2, n);
+    }
+}
+
+}  // namespace
+
+bool TriZ(CVector& a, CVector& b, CVector& c, float* raster, int width, int mode, float cull)
+{
+    Corner P[3];
+    bool finite;
+    orderCorners(a, b, c, P, finite);
+    if (facesAway(P, cull)) return true;
+    Counts n;
+    const bool draw = finite && width > 0;
+    switch (mode) {
+    case 0:
+        if (draw) fill<0>(raster, width, P, n);
+        return true;
+    case -1:
+        if (draw) fill<-1>(raster, width, P, n);
+        return true;
+    case 1:
+    case 2:
+    case 33:
+    case -2:
+        if (draw) fill<1>(raster, width, P, n);
+        break;
+    default:
+        return true;
+    }
+    switch (mode) {
+    case 1:
+        return n.hidden == n.counted;
+    case 2:
+        return (float)n.hidden <= 0.97f * (float)n.counted;
+    case 33:
+        return n.hidden != n.counted;
+    default:
+        return (float)n.hidden > 0.9f * (float)n.counted;
+    }
+}
+
+bool TriZCull(CVector& a, CVector& b, CVector& c, float cull)
+{
+    Corner P[3];
+    bool finite;
+    orderCorners(a, b, c, P, finite);
+    return !facesAway(P, cull);
 }
 
 void PrecalcDistFaces(CObject3D* obj)

@@ -11,15 +11,22 @@ class CVector;
 // flattening sets it to 0.
 extern float RAYON_MINIMAL_COLLIDE_REMODEL;
 
-// Rasterises the triangle a, b, c into a size x size row-major depth buffer, each vertex giving
-// its column in x, its row in y (truncated to integers) and its depth in z; pixels outside the
-// buffer are skipped, a triangle smaller than a pixel covers its corners' pixels. When |sign| >
-// SMALLF and the signed area (a to b to c, column and row) times sign is positive, returns true
-// at once (the triangle faces away). Mode 0 keeps the smaller of the triangle's depth and the
-// stored one in every covered pixel and returns false; mode -2 returns true when more than 90 %
-// of the covered pixels have the triangle's depth greater than the stored one (hidden). A
-// corner that is not finite covers nothing.
-bool TriZ(CVector& a, CVector& b, CVector& c, float* buffer, int size, int mode, float sign);
+// Depth raster: width x width floats, row-major (column x of row y at y * width + x), filled by
+// the caller with its far value; a smaller depth is nearer. Corners give their column in x, their
+// row in y (both truncated toward zero; they may lie off the raster) and their depth in z.
+//
+// Draws or tests the triangle a, b, c row by row from its topmost corner, the last row (largest
+// y) and the last column of every span left out, the depth stepped along each span. When |cull| >
+// SMALLF and the truncated signed area (a -> b -> c, column and row) times cull is positive the
+// triangle faces away: true at once, nothing touched. Modes: 0 keeps the smaller depth per pixel
+// (a NaN on either side is stored), -1 the greater, both true; the tests count the covered pixels
+// inside the raster and the hidden ones among them (depth strictly greater than stored): 1 true
+// when all are hidden (or none covered), 2 when hidden <= 0.97 covered, 33 when one shows, -2 when
+// hidden > 0.9 covered; any other mode does nothing and is true. A NaN corner covers nothing.
+bool TriZ(CVector& a, CVector& b, CVector& c, float* raster, int width, int mode, float cull);
+// TriZ's facing test alone: false when the triangle faces away, true otherwise (and whenever
+// |cull| <= SMALLF).
+bool TriZCull(CVector& a, CVector& b, CVector& c, float cull);
 // Every face's centre (the mean of its local positions) and bounding radius (in its scratch
 // float) for the distance queries.
 void PrecalcDistFaces(CObject3D* obj);

@@ -27,7 +27,7 @@ const char* const MESH_USAGE =
     "       kestomar mesh primitive NAME ARGS... OUT\n"
     "       kestomar mesh generate SCRIPT OUT [OBJ1 [OBJ2 [OBJ3 [OBJ4]]]]\n"
     "       kestomar mesh weld FILE POSITION MAPPING OUT\n"
-    "       kestomar mesh clean degen|buggy|edges|normals FILE OUT\n"
+    "       kestomar mesh clean degen|buggy|edges|normals|unseen FILE OUT\n"
     "       kestomar mesh map FILE MODE OUT\n"
     "       kestomar mesh atlas FILE OUT PNG [six]\n"
     "       kestomar mesh split FILE A B C D OUT_A OUT_B\n"

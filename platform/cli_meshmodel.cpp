@@ -9,6 +9,7 @@
 #include "modelling/fracture.h"
 #include "modelling/split.h"
 #include "modelling/welding.h"
+#include "pointcloud/unseenfaces.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,14 +49,16 @@ int mesh_weld(int argc, char** argv)
 int mesh_clean(int argc, char** argv)
 {
     if (argc != 5) {
-        std::fputs("usage: kestomar mesh clean degen|buggy|edges|normals FILE OUT\n", stderr);
+        std::fputs("usage: kestomar mesh clean degen|buggy|edges|normals|unseen FILE OUT\n", stderr);
         return 2;
     }
     const char* how = argv[2];
     const bool degen = std::strcmp(how, "degen") == 0, buggy = std::strcmp(how, "buggy") == 0,
-               edges = std::strcmp(how, "edges") == 0, normals = std::strcmp(how, "normals") == 0;
-    if (!degen && !buggy && !edges && !normals) {
-        std::fprintf(stderr, "kestomar mesh clean: unknown clean-up '%s' (degen, buggy, edges or normals)\n", how);
+               edges = std::strcmp(how, "edges") == 0, normals = std::strcmp(how, "normals") == 0,
+               unseen = std::strcmp(how, "unseen") == 0;
+    if (!degen && !buggy && !edges && !normals && !unseen) {
+        std::fprintf(stderr, "kestomar mesh clean: unknown clean-up '%s' (degen, buggy, edges, normals or unseen)\n",
+                     how);
         return 1;
     }
     CObject3D* o = cli_read_record(argv[3], "kestomar mesh clean");
@@ -71,6 +74,8 @@ int mesh_clean(int argc, char** argv)
             before = o->nFaces;
             DeleteDoubleEdgesVoid(o);
         } while (o->nFaces != before);
+    } else if (unseen) {
+        OptimizeVerticalUpper360(o, 0, 0);
     } else {
         DeleteDegenNormals(o);
     }

@@ -42,8 +42,10 @@ int selected(CObject3D* o)
 
 TEST(Doubles, OutsideFacesOfACube)
 {
-    // A cube inside a larger one: the inner one is hidden from every view. The views lie within
-    // 72 degrees of the y axis, looking towards +y: the outer side facing +y is never seen.
+    // A cube inside a larger one: the inner one is hidden from every view except that its sides
+    // stand edge-on in the level views, where they cover no pixel and so are not counted hidden.
+    // The views lie within 72 degrees of the y axis, looking towards +y: the outer side facing +y
+    // is never seen.
     CObject3D* c = cubeWithTwins(false);
     CObject3D* inner = cube(1);
     const int nOuter = c->nFaces;
@@ -52,7 +54,8 @@ TEST(Doubles, OutsideFacesOfACube)
     placed(c);
     SelectDoublonsDiscrim(c, 1.0f);
     for (int j = 0; j < c->nFaces; j++) {
-        const bool expected = j < nOuter && c->Faces[j].Norm.y < 0.5f;
+        const float ny = c->Faces[j].Norm.y;
+        const bool expected = j < nOuter ? ny < 0.5f : std::fabs(ny) < 0.5f;
         EXPECT_EQ(c->Faces[j].tag2 != 0, expected) << j;
     }
     release(c);

@@ -5,6 +5,7 @@
 #include "modelling/facedistances.h"
 #include "modelling/verticalpose.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -82,30 +83,76 @@ TEST(VerticalPose, QueriesMeetingNothing)
     RAYON_MINIMAL_COLLIDE_REMODEL = 0.1f;
 }
 
+// The corners (2,2), (12,2), (2,12) cover rows 2 to 11, row y from column 2 up to 13 - y: 55
+// pixels, the last row and each span's last column left out.
 TEST(FaceDistances, TriZModesAndCentres)
 {
     const int N = 16;
-    std::vector<float> depth(N * N, 100.0f);
+    const float far = 100.0f;
+    std::vector<float> depth(N * N, far);
+    auto drawn = [&](float z) {
+        int k = 0;
+        for (float d : depth) k += d == z;
+        return k;
+    };
     CVector a = vmake(2, 2, 5), b = vmake(12, 2, 5), c = vmake(2, 12, 5);
-    // The area a->b->c in column and row is positive: with sign 1 it faces away.
-    EXPECT_TRUE(TriZ(a, b, c, depth.data(), N, 0, 1.0f));
-    EXPECT_EQ(depth[3 * N + 3], 100.0f);
-    EXPECT_FALSE(TriZ(a, b, c, depth.data(), N, 0, -1.0f));
-    EXPECT_EQ(depth[3 * N + 3], 5.0f);
-    EXPECT_EQ(depth[14 * N + 14], 100.0f);
-    CVector d = vmake(2, 2, 7), e = vmake(12, 2, 7), f = vmake(2, 12, 7);
-    EXPECT_TRUE(TriZ(d, e, f, depth.data(), N, -2, 0.0f)) << "behind what is drawn";
-    CVector g = vmake(2, 2, 1), h = vmake(12, 2, 1), i = vmake(2, 12, 1);
-    EXPECT_FALSE(TriZ(g, h, i, depth.data(), N, -2, 0.0f)) << "in front";
-    // Outside the buffer and not finite: nothing written, no crash.
-    CVector p = vmake(-40, -40, 0), q = vmake(-30, -40, 0), r = vmake(-40, -30, 0);
-    EXPECT_FALSE(TriZ(p, q, r, depth.data(), N, -2, 0.0f));
+    // The area a->b->c in column and row is positive: with cull 1 it faces away in every mode.
+    for (int mode : {0, -1, 1, 2, 33, -2}) EXPECT_TRUE(TriZ(a, b, c, depth.data(), N, mode, 1.0f)) << mode;
+    EXPECT_FALSE(TriZCull(a, b, c, 1.0f));
+    EXPECT_TRUE(TriZCull(a, b, c, -1.0f));
+    EXPECT_TRUE(TriZCull(a, b, c, 0.0f));
+    EXPECT_EQ(drawn(far), N * N);
+    EXPECT_TRUE(TriZ(a, b, c, depth.data(), N, 0, -1.0f));
+    EXPECT_EQ(drawn(5.0f), 55);
+    EXPECT_EQ(depth[11 * N + 2], 5.0f);
+    EXPECT_EQ(depth[11 * N + 3], far) << "the span's last column";
+    EXPECT_EQ(depth[12 * N + 2], far) << "the last row";
+    EXPECT_EQ(depth[2 * N + 11], 5.0f);
+    EXPECT_EQ(depth[2 * N + 12], far);
+    // Redrawn over itself: equal depths are not hidden, so it shows.
+    EXPECT_FALSE(TriZ(a, b, c, depth.data(), N, 1, 0.0f));
+    EXPECT_TRUE(TriZ(a, b, c, depth.data(), N, 33, 0.0f));
+
+    struct Case {
+        float z;
+        int mode;
+        bool result;
+    } cases[] = {
+        {7, 1, true}, {7, 33, false}, {7, -2, true}, {7, 2, false},  // wholly behind what is drawn
+        {1, 1, false}, {1, 33, true}, {1, -2, false}, {1, 2, true},  // wholly in front
+        {7, 5, true},                                                // no such mode: nothing
+    };
+    for (const Case& k : cases) {
+        CVector d = vmake(2, 2, k.z), e = vmake(12, 2, k.z), f = vmake(2, 12, k.z);
+        EXPECT_EQ(TriZ(d, e, f, depth.data(), N, k.mode, 0.0f), k.result) << k.z << " " << k.mode;
+    }
+    EXPECT_EQ(drawn(5.0f), 55) << "the tests leave the raster alone";
+    // Mode -1 keeps the greater depth.
+    CVector g = vmake(2, 2, 9), h = vmake(12, 2, 9), i = vmake(2, 12, 9);
+    EXPECT_TRUE(TriZ(g, h, i, depth.data(), N, -1, 0.0f));
+    EXPECT_EQ(drawn(9.0f), 55);
+
+    // Three corners in one row cover nothing: hidden in mode 1, not visible in mode 33.
+    CVector p = vmake(1, 5, 0), q = vmake(9, 5, 0), r = vmake(14, 5, 0);
+    EXPECT_TRUE(TriZ(p, q, r, depth.data(), N, 1, 0.0f));
+    EXPECT_FALSE(TriZ(p, q, r, depth.data(), N, 33, 0.0f));
+    // A NaN corner covers nothing either.
     CVector n = vmake(NAN, 2, 0);
-    EXPECT_FALSE(TriZ(n, b, c, depth.data(), N, 0, 0.0f));
-    // A triangle within one pixel still covers it.
-    CVector s = vmake(9.1f, 9.2f, 3), t = vmake(9.3f, 9.4f, 3), u = vmake(9.5f, 9.1f, 3);
-    EXPECT_FALSE(TriZ(s, t, u, depth.data(), N, 0, 0.0f));
-    EXPECT_EQ(depth[9 * N + 9], 3.0f);
+    EXPECT_TRUE(TriZ(n, b, c, depth.data(), N, 0, 0.0f));
+    EXPECT_EQ(drawn(9.0f), 55);
+
+    // Off the raster on the left the depth still advances: row 0 runs from column -10 at depth 0
+    // to column 10 at depth 20, one per pixel.
+    std::fill(depth.begin(), depth.end(), far);
+    CVector s = vmake(-10, 0, 0), t = vmake(10, 0, 20), u = vmake(-10, 20, 0);
+    EXPECT_TRUE(TriZ(s, t, u, depth.data(), N, 0, 0.0f));
+    EXPECT_FLOAT_EQ(depth[0], 10.0f);
+    EXPECT_FLOAT_EQ(depth[9], 19.0f);
+    EXPECT_EQ(depth[10], far);
+    // Corners far beyond any raster (truncation bounded) draw what lies inside.
+    CVector v = vmake(-1e30f, -1e30f, 1), w = vmake(1e30f, -1e30f, 1), x = vmake(0, 1e30f, 1);
+    EXPECT_TRUE(TriZ(v, w, x, depth.data(), N, 0, 0.0f));
+    EXPECT_EQ(depth[8 * N + 8], 1.0f);
 
     CObject3D* o = sphere(1, 6);
     PrecalcDistFaces(o);

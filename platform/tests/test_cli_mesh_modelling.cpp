@@ -45,6 +45,7 @@ TEST(CliMeshModelling, BadArguments)
     EXPECT_NE(err.find("must be numbers"), std::string::npos) << err;
     EXPECT_EQ(run({"mesh", "clean", "shine", "s.rec", "o.rec"}, &out, &err), 1);
     EXPECT_NE(err.find("unknown clean-up 'shine'"), std::string::npos) << err;
+    EXPECT_NE(err.find("unseen"), std::string::npos) << err;
     EXPECT_EQ(run({"mesh", "weld", "missing.rec", "0", "0", "o.rec"}, &out, &err), 1);
     EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
     EXPECT_NE(run({"mesh", "clean", "degen", "s.rec"}, &out, &err), 0);
