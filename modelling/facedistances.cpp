@@ -174,3 +174,46 @@ void PrecalcDistFaces(CObject3D* obj)
         f.coef = std::sqrt(std::max(vdist2(a, f.Center), std::max(vdist2(b, f.Center), vdist2(c, f.Center))));
     }
 }
+
+namespace {
+
+// The weighted mean of the (2 rx + 1) x (2 ry + 1) window around (x, y); the offset along an axis
+// of radius 0 counts as 0, so a radius 0 window is the sample itself. wrap: samples taken modulo
+// the grid with the weight 8 (1 - s / sqrt 2)^2; otherwise samples off the grid left out and the
+// weight 1 - s / sqrt 2.
+float windowMean(const float* grid, int x, int y, int rx, int ry, int w, int h, bool wrap)
+{
+    if (w <= 0 || h <= 0) return 0.0f;
+    rx = std::max(rx, 0);
+    ry = std::max(ry, 0);
+    double sum = 0, weights = 0;
+    for (int i = -rx; i <= rx; i++)
+        for (int j = -ry; j <= ry; j++) {
+            long long cx = (long long)x + i, cy = (long long)y + j;
+            if (wrap) {
+                cx = ((cx % w) + w) % w;
+                cy = ((cy % h) + h) % h;
+            } else if (cx < 0 || cx >= w || cy < 0 || cy >= h) {
+                continue;
+            }
+            const float u = rx ? (float)i / (float)rx : 0.0f, v = ry ? (float)j / (float)ry : 0.0f;
+            const float s = std::sqrt(u * u + v * v);
+            const float l = 1.0f - s / 1.41421356f;
+            const float weight = wrap ? 8.0f * l * l : l;
+            sum += (double)weight * grid[(size_t)cy * (size_t)w + (size_t)cx];
+            weights += weight;
+        }
+    return weights > 0 ? (float)(sum / weights) : 0.0f;
+}
+
+}  // namespace
+
+float moyennefloat(float* grid, int x, int y, int rx, int ry, int w, int h)
+{
+    return windowMean(grid, x, y, rx, ry, w, h, true);
+}
+
+float moyennefloatclip(float* grid, int x, int y, int rx, int ry, int w, int h)
+{
+    return windowMean(grid, x, y, rx, ry, w, h, false);
+}

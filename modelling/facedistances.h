@@ -27,6 +27,14 @@ bool TriZ(CVector& a, CVector& b, CVector& c, float* raster, int width, int mode
 // TriZ's facing test alone: false when the triangle faces away, true otherwise (and whenever
 // |cull| <= SMALLF).
 bool TriZCull(CVector& a, CVector& b, CVector& c, float cull);
+// Weighted mean of a w x h row-major grid over the window of radii rx, ry around column x, row
+// y: wrapping at the borders with the weight 8 (1 - s / sqrt 2)^2, s the offset's length in
+// radii (8 at the centre, 0 at the window's corners). A radius of 0 (or below) leaves that axis
+// to the centre: with both 0 the result is the sample.
+float moyennefloat(float* grid, int x, int y, int rx, int ry, int w, int h);
+// The same window with the samples off the grid left out and the linear weight 1 - s / sqrt 2;
+// 0 when no sample is left.
+float moyennefloatclip(float* grid, int x, int y, int rx, int ry, int w, int h);
 // Every face's centre (the mean of its local positions) and bounding radius (in its scratch
 // float) for the distance queries.
 void PrecalcDistFaces(CObject3D* obj);

@@ -162,3 +162,32 @@ TEST(FaceDistances, TriZModesAndCentres)
     }
     release(o);
 }
+
+// The two window means: the sample itself at radius 0, wrapping against clipping at a border,
+// the weights of the centre and the window's corners.
+TEST(FaceDistances, WindowMeans)
+{
+    // 4 x 3 grid, value = column + 10 row.
+    std::vector<float> g(12);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 4; x++) g[y * 4 + x] = (float)(x + 10 * y);
+    struct Case {
+        bool wrap;
+        int x, y, rx, ry;
+        float mean;
+    } cases[] = {
+        {true, 2, 1, 0, 0, 12.0f},
+        {false, 2, 1, 0, 0, 12.0f},
+        // Along x only at radius 1: centre weight 8, sides 8 (1 - 1/sqrt 2)^2 each (wrapping: the
+        // column left of 0 is 3), clipped: centre 1, the one side inside 1 - 1/sqrt 2.
+        {true, 0, 0, 1, 0, 0.0f + (3.0f + 1.0f) * 0.6862915f / (8.0f + 2 * 0.6862915f)},
+        {false, 0, 0, 1, 0, 1.0f * 0.29289323f / (1.0f + 0.29289323f)},
+        // Radius 1 on both axes: the four corners weigh 0.
+        {false, 1, 1, 1, 1, 11.0f},
+    };
+    for (const Case& c : cases) {
+        const float m = c.wrap ? moyennefloat(g.data(), c.x, c.y, c.rx, c.ry, 4, 3)
+                               : moyennefloatclip(g.data(), c.x, c.y, c.rx, c.ry, 4, 3);
+        EXPECT_NEAR(m, c.mean, 1e-5f) << c.wrap << " " << c.x << "," << c.y << " r " << c.rx << "," << c.ry;
+    }
+}
