@@ -6,6 +6,7 @@
 #include "mesh/object3d.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace {
@@ -99,7 +100,8 @@ void OpenCloudSelectPlane(CObject3D* cloud, float& radius, CList<int>*& cells, l
     CVector extent;
     extent.Init(max.x - min.x, max.y - min.y, max.z - min.z);
     CloudCellCounts(extent, 80.0f, 0.0f, 0.0f, nx, ny, nz);
-    cells = new CList<int>[(size_t)(nx * ny * nz)];
+    cells = new (std::nothrow) CList<int>[(size_t)(nx * ny * nz)];
+    if (!cells) return;  // no index: the growth and the closing then do nothing
     const CloudGrid g{min, max, nx, ny, nz};
     long long c;
     for (int i = 0; i < cloud->nVertices; i++) {
@@ -158,8 +160,9 @@ void CloudGrowSelection(CObject3D* cloud, CList<int>* cells, const CloudGrid& g,
         if (marks[(size_t)k] != 1) continue;
         marks[(size_t)k] = 2;
         const long long i = k / (g.ny * g.nz), j = (k / g.nz) % g.ny, l = k % g.nz;
-        // Probes around the cell's centre: from its corner, which lies on the boundaries of the
-        // neighbouring cells, rounding alone would decide which layer a plane grows in.
+        // Probes around the cell's centre: from its corner, which lies on the boundary of the
+        // neighbouring cells, float rounding alone would decide whether the one-cell reach lands
+        // in the next cell or back in this one, and a flat patch stopped growing on one side.
         const float cx = g.min.x + ((float)i + 0.5f) * csx, cy = g.min.y + ((float)j + 0.5f) * csy,
                     cz = g.min.z + ((float)l + 0.5f) * csz;
         for (int m = -2; m <= 2; m++)
@@ -195,6 +198,28 @@ void PlayCloudSelectPlane(CObject3D* cloud, float&, CList<int>*& cells, long lon
                           CVector& min, CVector& max)
 {
     CloudGrowSelection(cloud, cells, CloudGrid{min, max, nx, ny, nz}, 0.9f, false, nullptr);
+}
+
+void CloseCloudSelectPlane(CObject3D*, float&, CList<int>*& cells, long long& nx, long long& ny, long long& nz,
+                           CVector&, CVector&)
+{
+    if (cells) {
+        const long long total = nx * ny * nz;
+        for (long long c = 0; c < total; c++) cells[c].Free();
+        delete[] cells;
+    }
+    cells = nullptr;
+}
+
+void CloudSelectPlane(CObject3D* cloud)
+{
+    float radius;
+    CList<int>* cells = nullptr;
+    long long nx, ny, nz;
+    CVector min, max;
+    OpenCloudSelectPlane(cloud, radius, cells, nx, ny, nz, min, max);
+    PlayCloudSelectPlane(cloud, radius, cells, nx, ny, nz, min, max);
+    CloseCloudSelectPlane(cloud, radius, cells, nx, ny, nz, min, max);
 }
 
 void AutoCloudSelectPlane(CObject3D* cloud, CList<int>* cells, CVector& min, CVector& max, float, long long nx,

@@ -235,6 +235,6 @@ void AutoSelectionPlaning(CObject3D* cloud)
             for (int i : selected) cloud->Vertices[i].group = 1;
         }
     }
-    delete[] cells;
+    CloseCloudSelectPlane(cloud, radius, cells, sx, sy, sz, smin, smax);
     cloud->Modified = 1;
 }

@@ -139,7 +139,7 @@ TEST(PlaneOps, IndexesOfAwkwardClouds)
     int selected = 0;
     for (int i = 0; i < o->nVertices; i++) selected += o->Vertices[i].tag2 ? 1 : 0;
     EXPECT_EQ(selected, (int)flat.size() - 1);
-    delete[] cells;
+    CloseCloudSelectPlane(o, radius, cells, nx, ny, nz, mn, mx);
     destroy(o);
 
     // A cloud at the origin: no division by zero, one cell, and the detection leaves it alone.
@@ -148,7 +148,7 @@ TEST(PlaneOps, IndexesOfAwkwardClouds)
     OpenCloudSelectPlane(d, radius, cells, nx, ny, nz, mn, mx);
     EXPECT_EQ(nx * ny * nz, 1);
     EXPECT_EQ(cells[0].count, 60);
-    delete[] cells;
+    CloseCloudSelectPlane(d, radius, cells, nx, ny, nz, mn, mx);
     for (int i = 0; i < 60; i++) d->Vertices[i].tag = 7;
     AutoSelectionPlaning(d);
     for (int i = 0; i < 60; i++) EXPECT_EQ(d->Vertices[i].tag, 7);
@@ -280,4 +280,88 @@ TEST(PlaneDetection, SeedNormalsSnap)
         EXPECT_GT(moved, 900) << c.axis;
         destroy(o);
     }
+}
+
+// The plane selection's growth rules on a 2 x 2 patch (spacing 0.01) at z = 0, with two points
+// at z = +-1 making the grid 80 cells a side, so that every patch cell holds several points.
+TEST(PlaneSelect, GrowthRules)
+{
+    std::vector<Pt> pts;
+    for (int i = 0; i <= 200; i++)
+        for (int j = 0; j <= 200; j++) pts.push_back({i * 0.01f - 1, j * 0.01f - 1, 0, 0, 0, 1});
+    pts.push_back({0, 0, 1, 1, 0, 0});
+    pts.push_back({0, 0, -1, 1, 0, 0});
+    const int patch = 201 * 201;
+    CObject3D* o = cloudOf(pts);
+    float radius;
+    CList<int>* cells = nullptr;
+    long long nx, ny, nz;
+    CVector mn, mx;
+    OpenCloudSelectPlane(o, radius, cells, nx, ny, nz, mn, mx);
+    ASSERT_TRUE(cells);
+    const long long total = nx * ny * nz;
+    std::vector<int> counts((size_t)total);
+    std::vector<long long> column(o->nVertices, -1);
+    for (long long c = 0; c < total; c++) {
+        counts[(size_t)c] = cells[c].count;
+        for (CElement<int>* e = cells[c].first; e; e = e->next) column[e->data] = c / (ny * nz);
+    }
+    auto clear = [&] {
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = 0;
+    };
+    auto selected = [&] {
+        int n = 0;
+        for (int i = 0; i < o->nVertices; i++) n += o->Vertices[i].tag2 != 0;
+        return n;
+    };
+    // No seed: nothing.
+    PlayCloudSelectPlane(o, radius, cells, nx, ny, nz, mn, mx);
+    EXPECT_EQ(selected(), 0);
+    // One seed grows over the patch, never onto the two points turned away; a second growth
+    // from another seed on the same index gives the same, and the lists are as they were.
+    for (int seed : {0, patch - 1}) {
+        clear();
+        o->Vertices[seed].tag2 = 1;
+        PlayCloudSelectPlane(o, radius, cells, nx, ny, nz, mn, mx);
+        EXPECT_EQ(selected(), patch) << seed;
+    }
+    for (long long c = 0; c < total; c++) ASSERT_EQ(cells[c].count, counts[(size_t)c]);
+
+    // A barrier column of cells: in each, half the normals turned away (a tie when the count is
+    // even, more against when odd), so no barrier cell joins. Its agreeing vertices are selected
+    // all the same, nothing beyond it is, and the seed, turned away itself, stays selected.
+    const long long mid = column[patch / 2];
+    for (long long c = mid * ny * nz; c < (mid + 1) * ny * nz; c++) {
+        const int flip = (cells[c].count + 1) / 2;
+        int k = 0;
+        for (CElement<int>* e = cells[c].first; e && k < flip; e = e->next, k++) o->Vertices[e->data].Norm.Init(0, 0, -1);
+    }
+    clear();
+    // Three seeds, one tilted 45 degrees: the mean stays within 0.9 of the patch's normal, the
+    // tilted seed does not.
+    for (int s : {0, 1, 2}) o->Vertices[s].tag2 = 1;
+    o->Vertices[1].Norm.Init(0, -0.70710678f, 0.70710678f);
+    PlayCloudSelectPlane(o, radius, cells, nx, ny, nz, mn, mx);
+    EXPECT_EQ(o->Vertices[1].tag2, 1);
+    int barrierAgreeing = 0, beyond = 0, turnedSelected = 0;
+    for (int i = 0; i < patch; i++) {
+        const CVertex& v = o->Vertices[i];
+        if (column[i] > mid) beyond += v.tag2 != 0;
+        if (column[i] == mid && v.Norm.z > 0) barrierAgreeing += v.tag2 == 0;
+        if (v.Norm.z < 0.5f) turnedSelected += i != 1 && v.tag2 != 0;
+    }
+    EXPECT_EQ(beyond, 0);
+    EXPECT_EQ(barrierAgreeing, 0) << "agreeing vertices of the barrier cells not selected";
+    EXPECT_EQ(turnedSelected, 0);
+    EXPECT_GT(selected(), patch / 3);
+
+    CloseCloudSelectPlane(o, radius, cells, nx, ny, nz, mn, mx);
+    EXPECT_EQ(cells, nullptr);
+    // The whole command on the untouched patch.
+    for (int i = 0; i < patch; i++) o->Vertices[i].Norm.Init(0, 0, 1);
+    clear();
+    o->Vertices[patch / 2].tag2 = 1;
+    CloudSelectPlane(o);
+    EXPECT_EQ(selected(), patch);
+    destroy(o);
 }

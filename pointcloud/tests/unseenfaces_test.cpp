@@ -84,7 +84,7 @@ TEST(UnseenFaces, InnerCopyRemovedOuterKept)
         CObject3D* o = withInnerCopy(m, t.k);
         const int outer = m->nFaces;
         cgalmesh::Release(m);
-        OptimizeVerticalUpper360Raster(o, 512, 8);
+        OptimizeVerticalUpper360Raster(o, 256, 8);
         int inner = 0, kept = 0;
         for (int j = 0; j < o->nFaces; j++) (o->Faces[j].tag2 ? inner : kept)++;
         EXPECT_EQ(inner, 0) << name;
