@@ -2,7 +2,21 @@
 // libcgal-demo's liver and on a smooth 256^3 volume, as time per output triangle; metaballs of 100
 // and 1,000 balls, a formula surface at cell 0.5, a terrain of 1024^2 and a flat mesh of a 4096^2
 // mask on their own.
+// The scattering and derived-mesh tools, no peer doing the same: population of a 100,000-face
+// terrain (and of a quarter of it, for the growth), dense grass on it, the probe panorama
+// (3,145,728 rays), the collapse medial axis of bunny00, and the replicate covering of a
+// 10,000-face sphere by factors 1 to 3.
+#include "core/framestate.h"
+#include "core/random.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "procedural/grass.h"
+#include "procedural/medialaxis.h"
+#include "procedural/population.h"
+#include "procedural/probe.h"
+#include "procedural/voxelate.h"
+#include "scene/zor.h"
+#include "cgalmesh.h"
 #include "procedural/landscape.h"
 #include "procedural/marching2d.h"
 #include "procedural/metaballs.h"
@@ -234,5 +248,154 @@ void BM_Marching2D4096(benchmark::State& state)
     perTriangle(state, triangles);
 }
 BENCHMARK(BM_Marching2D4096)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A rolling terrain of 2 n^2 faces over 100 x 100 units in XZ.
+CObject3D* terrain(int n)
+{
+    CObject3D* o = new CObject3D;
+    o->Init((n + 1) * (n + 1), 2 * n * n);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
+    for (int j = 0; j <= n; j++)
+        for (int i = 0; i <= n; i++) {
+            const float x = 100.0f * i / n, z = 100.0f * j / n;
+            o->Vertices[j * (n + 1) + i].Stok.Init(x, 3.0f * std::sin(0.1f * x) * std::cos(0.13f * z), z);
+        }
+    for (int j = 0, f = 0; j < n; j++)
+        for (int i = 0; i < n; i++) {
+            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            o->Faces[f++].Init(a, c, b);
+            o->Faces[f++].Init(b, c, d);
+        }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return o;
+}
+
+// The edited scene holding o as its only world object, current; added objects cleared.
+void sceneWith(CObject3D* o)
+{
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    Scene.Clean();
+    Scene.WorldObjects[0] = o;
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+}
+
+void dropAdded()
+{
+    for (int i = 0; i < Scene.NbAddedObjects; i++) {
+        Scene.AddedObjects[i]->Free();
+        delete Scene.AddedObjects[i];
+        Scene.AddedObjects[i] = nullptr;
+    }
+    Scene.NbAddedObjects = 0;
+}
+
+// Copies of a 0.5-unit cube over terrains of 25,088 and 100,352 faces: 250 x 250 rays.
+void BM_PopulateTerrain(benchmark::State& state)
+{
+    static CObject3D* ground[2] = {terrain(112), terrain(224)};
+    CObject3D* t = ground[state.range(0)];
+    CObject3D* cube = new CObject3D;
+    cube->Cube(1, 1, 1);
+    long long faces = 0;
+    for (auto _ : state) {
+        sceneWith(t);
+        initrandom();
+        GeneratePopulated(0, 0, cube);
+        faces = Scene.AddedObjects[0]->nFaces;
+        dropAdded();
+    }
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    state.counters["target_faces"] = t->nFaces;
+    state.counters["copies"] = (double)faces / cube->nFaces;
+    cube->Free();
+    delete cube;
+}
+BENCHMARK(BM_PopulateTerrain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Grass of density 400 over the 100,352-face terrain, split in 16 chunks.
+void BM_GrassTerrain(benchmark::State& state)
+{
+    static CObject3D* t = terrain(224);
+    long long faces = 0;
+    for (auto _ : state) {
+        sceneWith(t);
+        Scene.Textures[0].width = Scene.Textures[0].height = 64;
+        CreateGrass(0, 4, 8, 400, 2, 1, 1, 0, 1);
+        faces = 0;
+        for (int i = 0; i < Scene.NbAddedObjects; i++) faces += Scene.AddedObjects[i]->nFaces;
+        dropAdded();
+        Scene.Textures[0].width = Scene.Textures[0].height = 0;
+    }
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    state.counters["blade_faces"] = (double)faces;
+}
+BENCHMARK(BM_GrassTerrain)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The 2048 x 1536 panorama of six 512-pixel faces.
+void BM_ProbePanorama(benchmark::State& state)
+{
+    IMAGE_DATAS faces[6];
+    for (int k = 0; k < 6; k++) {
+        faces[k] = IMAGE_DATAS{(unsigned char*)std::malloc((size_t)512 * 512 * 4), 512, 512, 0, 0};
+        std::memset(faces[k].data, 40 * k, (size_t)512 * 512 * 4);
+    }
+    std::vector<unsigned char> pano((size_t)PROBE_PANORAMA_WIDTH * PROBE_PANORAMA_HEIGHT * 4);
+    for (auto _ : state) ProbePanorama(faces, PROBE_PANORAMA_WIDTH, PROBE_PANORAMA_HEIGHT, pano.data());
+    for (IMAGE_DATAS& f : faces) std::free(f.data);
+    state.counters["rays"] = (double)PROBE_PANORAMA_WIDTH * PROBE_PANORAMA_HEIGHT;
+}
+BENCHMARK(BM_ProbePanorama)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The collapse medial axis of libcgal-demo's bunny00, with the merge.
+void BM_MedialAxisBunny(benchmark::State& state)
+{
+    static CObject3D* bunny = benchmesh::cgalMesh("bunny00.off");
+    if (!bunny) {
+        state.SkipWithError("libcgal-demo's data archive is missing");
+        return;
+    }
+    for (auto _ : state) {
+        sceneWith(nullptr);
+        Scene.NbWorldObjects = 0;
+        ObjectMedialAxis2(bunny, 1, true);
+        dropAdded();
+    }
+    state.counters["faces"] = bunny->nFaces;
+    state.counters["segments"] = nSegmentsMedialAxis;
+}
+BENCHMARK(BM_MedialAxisBunny)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Size replicates of a 0.2-unit cube over a 10,000-face sphere of radius 1, factors 1 to 3.
+void BM_VoxelateSphere(benchmark::State& state)
+{
+    static CObject3D* ball = [] {
+        CObject3D* o = new CObject3D;
+        o->Sphere(1.0f, 72);  // 2 n (n - 1) = 10,224 faces
+        return benchmesh::placed(o);
+    }();
+    CObject3D* r = new CObject3D;
+    r->Cube(0.2f, 0.2f, 0.2f);
+    long long copies = 0;
+    for (auto _ : state) {
+        sceneWith(ball);
+        std::srand(1);
+        CreatePopulateVoxelScale(r, nullptr, nullptr, nullptr, (int)state.range(0));
+        copies = Scene.NbAddedObjects;
+        dropAdded();
+    }
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    state.counters["copies"] = (double)copies;
+    r->Free();
+    delete r;
+}
+BENCHMARK(BM_VoxelateSphere)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

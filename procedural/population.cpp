@@ -128,6 +128,65 @@ std::vector<int> densityCandidates(CObject3D* t)
     return out;
 }
 
+// The faces of a placed mesh filed by their x-z rectangles in a grid over its box, so that a
+// vertical segment is tested against the faces that can meet it only, in face order.
+class FaceColumns {
+public:
+    FaceColumns(const CObject3D* t, const CVector& mn, const CVector& mx) : x0(mn.x), z0(mn.z)
+    {
+        side = (int)std::min(1024.0, std::max(1.0, std::sqrt((double)t->nFaces)));
+        wx = (mx.x - mn.x) / (float)side;
+        wz = (mx.z - mn.z) / (float)side;
+        const size_t cells = (size_t)side * side;
+        std::vector<int> lo((size_t)t->nFaces * 4);
+        start.assign(cells + 1, 0);
+        for (int f = 0; f < t->nFaces; f++) {
+            const CFace& face = t->Faces[f];
+            const CVector &a = face.p0->Calc, &b = face.p1->Calc, &c = face.p2->Calc;
+            int* r = &lo[(size_t)f * 4];
+            r[0] = cellX(std::min(a.x, std::min(b.x, c.x)));
+            r[1] = cellX(std::max(a.x, std::max(b.x, c.x)));
+            r[2] = cellZ(std::min(a.z, std::min(b.z, c.z)));
+            r[3] = cellZ(std::max(a.z, std::max(b.z, c.z)));
+            for (int i = r[0]; i <= r[1]; i++)
+                for (int j = r[2]; j <= r[3]; j++) start[(size_t)i * side + j + 1]++;
+        }
+        for (size_t k = 1; k <= cells; k++) start[k] += start[k - 1];
+        faces.resize((size_t)start[cells]);
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int f = 0; f < t->nFaces; f++) {
+            const int* r = &lo[(size_t)f * 4];
+            for (int i = r[0]; i <= r[1]; i++)
+                for (int j = r[2]; j <= r[3]; j++) faces[(size_t)fill[(size_t)i * side + j]++] = f;
+        }
+    }
+    // The faces filed under (x, z), none outside the box.
+    struct Range {
+        const int *b, *e;
+        const int* begin() const { return b; }
+        const int* end() const { return e; }
+    };
+    Range at(float x, float z) const
+    {
+        if (!(x >= x0 && x <= x0 + wx * side && z >= z0 && z <= z0 + wz * side)) return {nullptr, nullptr};
+        const size_t c = (size_t)cellX(x) * side + cellZ(z);
+        return {faces.data() + start[c], faces.data() + start[c + 1]};
+    }
+
+private:
+    int cell(float v, float o, float w) const
+    {
+        if (!(w > 0.0f)) return 0;
+        return std::min(std::max((int)((v - o) / w), 0), side - 1);
+    }
+    int cellX(float x) const { return cell(x, x0, wx); }
+    int cellZ(float z) const { return cell(z, z0, wz); }
+
+    float x0, z0, wx = 0, wz = 0;
+    int side = 1;
+    std::vector<int> start, faces;
+};
+
 enum class Spread { Plain, Density };
 
 int populateVertices(CObject3D* rep, int percent, int shift, int control, float minScale, Spread spread, bool lean)
@@ -265,6 +324,7 @@ int GeneratePopulated(int added, int index, CObject3D* object)
     }
     if (!addedRoom(1)) return 0;
     CGenerator g((int)std::max(nx * nz * object->nVertices, 1LL), (int)std::max(nx * nz * object->nFaces, 1LL));
+    const FaceColumns columns(t, tmin, tmax);
     for (long long i = 0; i < nx; i++)
         for (long long j = 0; j < nz; j++) {
             const float x = tmin.x + (tmax.x - tmin.x) * (float)i / (float)nx +
@@ -275,7 +335,9 @@ int GeneratePopulated(int added, int index, CObject3D* object)
             float best = tmax.y + 10.0f;
             CVector N;
             bool hit = false;
-            for (int f = 0; f < t->nFaces; f++) {
+            // The faces whose x-z rectangle holds the point, in face order: the first of equal
+            // heights wins as in a scan of every face.
+            for (int f : columns.at(x, z)) {
                 if (!t->IntersectFace(A, B, &t->Faces[f])) continue;
                 if (t->HitPoint.y < best) {
                     best = t->HitPoint.y;

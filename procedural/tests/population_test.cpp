@@ -117,6 +117,43 @@ GTEST_TEST(Population, CopiesStandOnTheHighestSurfaceAlongItsNormal)
     delete s;
 }
 
+GTEST_TEST(Population, CopiesStandOnTheTopLayerAsAScanOfEveryFaceFindsIt)
+{
+    // Two layers: the slope, and half of a second one 1 higher up (up is -y) over x < 2.
+    CObject3D* target = slopeGrid(12, 0.5f);
+    CObject3D* upper = slopeGrid(6, 0.25f);
+    for (int i = 0; i < upper->nVertices; i++) {
+        CVector& p = upper->Vertices[i].Stok;
+        p.Init(0.5f * p.x, p.y - 1.0f, p.z);
+    }
+    target->Add(upper);
+    target->SetFaces();
+    target->CalculateNormals(-1);
+    upper->Free();
+    delete upper;
+    SceneWith scene(target);
+    CObject3D* s = spike(0.1f);
+    initrandom();
+    ASSERT_EQ(GeneratePopulated(0, 0, s), 1);
+    const CObject3D* r = Scene.AddedObjects[0];
+    target->Calculate();
+    int upperCopies = 0;
+    for (int c = 0; c < r->nVertices / 4; c++) {
+        CVector base = r->Vertices[4 * c].Stok;
+        CVector A = base, B = base;
+        A.y = -100;
+        B.y = 100;
+        float best = 1e9f;
+        for (int f = 0; f < target->nFaces; f++)
+            if (target->IntersectFace(A, B, &target->Faces[f]) && target->HitPoint.y < best) best = target->HitPoint.y;
+        ASSERT_NEAR(base.y, best, 1e-4f) << "copy " << c;  // 0.1 % of the copy
+        upperCopies += best < 0.25f * base.z - 0.5f;
+    }
+    EXPECT_GT(upperCopies, 100);
+    s->Free();
+    delete s;
+}
+
 GTEST_TEST(Population, RefusalsLeaveTheSceneUnchanged)
 {
     CObject3D* target = slopeGrid(4, 0.0f);
