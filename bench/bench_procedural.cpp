@@ -4,7 +4,7 @@
 // mask on their own.
 // The scattering and derived-mesh tools, no peer doing the same: population of a 100,000-face
 // terrain (and of a quarter of it, for the growth), dense grass on it, the probe panorama
-// (3,145,728 rays), the collapse medial axis of bunny00, and the replicate covering of a
+// (3,145,728 rays), the collapse medial axis of spheres, and the replicate covering of a
 // 10,000-face sphere by factors 1 to 3.
 #include "core/framestate.h"
 #include "core/random.h"
@@ -353,24 +353,27 @@ void BM_ProbePanorama(benchmark::State& state)
 }
 BENCHMARK(BM_ProbePanorama)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The collapse medial axis of libcgal-demo's bunny00, with the merge.
-void BM_MedialAxisBunny(benchmark::State& state)
+// The collapse medial axis, with the merge, of spheres of about 800 and 3,200 faces (the growth):
+// every collapse starts the face loop again and tests whole-mesh conditions, so the run grows
+// faster than the square of the faces; on libcgal-demo's bunny00 (75,408 faces) it did not end
+// within ten minutes.
+void BM_MedialAxisSphere(benchmark::State& state)
 {
-    static CObject3D* bunny = benchmesh::cgalMesh("bunny00.off");
-    if (!bunny) {
-        state.SkipWithError("libcgal-demo's data archive is missing");
-        return;
-    }
+    CObject3D* ball = new CObject3D;
+    ball->Sphere(1.0f, (int)state.range(0));
+    benchmesh::placed(ball);
     for (auto _ : state) {
         sceneWith(nullptr);
         Scene.NbWorldObjects = 0;
-        ObjectMedialAxis2(bunny, 1, true);
+        ObjectMedialAxis2(ball, 1, true);
         dropAdded();
     }
-    state.counters["faces"] = bunny->nFaces;
+    state.counters["faces"] = ball->nFaces;
     state.counters["segments"] = nSegmentsMedialAxis;
+    ball->Free();
+    delete ball;
 }
-BENCHMARK(BM_MedialAxisBunny)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MedialAxisSphere)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Size replicates of a 0.2-unit cube over a 10,000-face sphere of radius 1, factors 1 to 3.
 void BM_VoxelateSphere(benchmark::State& state)

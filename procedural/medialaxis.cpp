@@ -337,6 +337,7 @@ void ObjectMedialAxis(CObject3D* object, int s)
     CVector axis;
     CObject3D* w = workingCopy(object, s, axis);
     nSegmentsMedialAxis = 0;
+    limitMet = nullptr;
     if (!w) return;
     for (int i = 0; i < w->nFaces; i++) Iterations(0, w, i, axis);
     if (nSegmentsMedialAxis > 0) {
@@ -385,6 +386,7 @@ void ObjectMedialAxis2(CObject3D* object, int s, bool merge)
     CVector axis;
     CObject3D* w = workingCopy(object, s, axis);
     nSegmentsMedialAxis = 0;
+    limitMet = nullptr;
     if (!w) return;
     for (int i = 0; i < w->nFaces;) i = Iterations2(0, w, i, axis) ? 0 : i + 1;
     MedialSegment* S = SegmentsMedialAxis;

@@ -251,3 +251,57 @@ GTEST_TEST(Metaballs, CurrentObjectApproximatedByItsBoxTree)
 }
 
 }  // namespace
+
+namespace {
+
+// A closed fan of n triangles around vertex 0 (the apex above a ring in z = 0).
+CObject3D* fan(int n)
+{
+    CObject3D* o = new CObject3D;
+    o->Init(n + 1, n);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)(n + 1));
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)n);
+    o->Vertices[0].Stok = vmake(0, 0, 1);
+    for (int i = 0; i < n; i++) {
+        const float a = 6.2831853f * i / n;
+        o->Vertices[i + 1].Stok = vmake(std::cos(a), std::sin(a), 0);
+        o->Faces[i].Init(0, 1 + i, 1 + (i + 1) % n);
+    }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return o;
+}
+
+GTEST_TEST(MedialAxis, FanCollapseAndItsLimits)
+{
+    CVector axis = vmake(0, 1, 0);
+    int out = -1;
+    // A fan of 12 faces closes with 10 faces from its ring and records one segment.
+    CObject3D* small = fan(12);
+    nSegmentsMedialAxis = 0;
+    ASSERT_TRUE(IterationObjectMedialAxis2cone(small, 0, 0, 0, out, true, axis));
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(small->nFaces, 10);
+    EXPECT_EQ(nSegmentsMedialAxis, 1);
+    release(small);
+    // A full segment list takes no more.
+    small = fan(12);
+    nSegmentsMedialAxis = MEDIAL_SEGMENTS;
+    ASSERT_TRUE(IterationObjectMedialAxis2cone(small, 0, 0, 0, out, true, axis));
+    EXPECT_EQ(nSegmentsMedialAxis, MEDIAL_SEGMENTS);
+    release(small);
+    // More than 4096 faces around one vertex: refused, the mesh unchanged.
+    CObject3D* big = fan(MEDIAL_FAN + 4);
+    ASSERT_FALSE(IterationObjectMedialAxis2cone(big, 0, 0, 0, out, true, axis));
+    EXPECT_EQ(big->nFaces, MEDIAL_FAN + 4);
+    release(big);
+    // An open fan (a border vertex) is never collapsed.
+    CObject3D* open = fan(12);
+    open->nFaces = 11;
+    EXPECT_FALSE(IterationObjectMedialAxis2cone(open, 0, 0, 0, out, true, axis));
+    open->nFaces = 12;
+    release(open);
+    nSegmentsMedialAxis = 0;
+}
+
+}  // namespace
