@@ -11,6 +11,7 @@
 #include "editor/messages.h"
 #include "editor/onglet.h"
 #include "editor/prog.h"
+#include "fx/quickballdraw.h"
 #include "io/exportfile.h"
 #include "modelling/genparams.h"
 #include "modelling/randomtexture.h"
@@ -98,6 +99,8 @@ bool GAMES_PROGRAMME_PRINCIPAL_INIT() {
     LEVELEDIT_TIME_DT = 1.0f;
     for (int& s : Scene.AddedAnimationState) s = -666;
     setParticulesEngine();
+    // The quick balls are drawn from the script camera and the 3D view's size.
+    quickBallFrame = [] { return QuickBallFrame{MVIEW, RENDERX, RENDERY, SECONDARY7_W}; };
     MemoryStrInit(0);
     RESETANIM();
     InitRenderUserOptions(1);
@@ -123,6 +126,7 @@ void GAMES_PROGRAMME_PRINCIPAL_KILL() {
     killed = true;
     SaveBanks();
     killParticulesEngine();
+    FREE_QUICKBALLS();
     Scene.RenderDevice = &Render;
     Scene.Clean();
     ZORKill();

@@ -5,6 +5,7 @@
 #include "fx/grass.h"
 #include "fx/ibliss.h"
 #include "fx/particleengine.h"
+#include "fx/quickballdraw.h"
 #include "fx/quickballs.h"
 #include "fx/ribbon.h"
 #include "fx/sprites.h"
@@ -725,6 +726,33 @@ int script_ibliss_set(Variable* a) {
     if (p) *p = vec(a[4]);
     return refused ? -1 : 0;
 }
+
+namespace {
+
+// The drawing built-ins: composite choice, resources, then the draw (texture, light, alpha).
+int drawQuickBalls(Variable* a, int composite) {
+    shaderQZ_value = composite;
+    INIT_QUICKBALLS();
+    const float* l = a[1].floatData;
+    DRAW_QUICKBALLS(a[0].intValue, f(a[2]), l ? CVector{l[0], l[1], l[2]} : CVector{0, 0, 0});
+    return 0;
+}
+
+}  // namespace
+
+int script_draw_quickball(Variable* a) { return drawQuickBalls(a, 0); }
+int script_draw_quickball_smoke(Variable* a) { return drawQuickBalls(a, 1); }
+int script_draw_quickball_smoke2(Variable* a) { return drawQuickBalls(a, 2); }
+
+int script_draw_quickball_owner(Variable* a) {
+    const int shader = a[3].intValue;
+    if (shader < 0 || shader >= SCENE_USER_SHADERS) return -1;
+    if (!ActualScene || !ActualScene->UserShaders[shader]) return 0;
+    return drawQuickBalls(a, -1 - shader);
+}
+
+int script_draw_quickball_setshader(Variable* a) { return setQuickBallShaderBlack(a[0].intValue, false) ? 0 : -1; }
+int script_draw_quickball_setshaderm(Variable* a) { return setQuickBallShaderBlack(a[0].intValue, true) ? 0 : -1; }
 
 int script_petals_create_clouds(Variable* a) {
     return createClouds(a[0].intValue, a[1].text, a[2].intValue, f(a[3]), f(a[4])) ? 0 : -1;

@@ -3,6 +3,8 @@
 
 #include "fx/particleengine.h"
 #include "fx/particles.h"
+#include "fx/quickballdraw.h"
+#include "fx/quickballs.h"
 #include "fx/thunder.h"
 #include "image/image.h"
 #include "image/png.h"
@@ -21,7 +23,7 @@
 namespace {
 
 const char* const FX_USAGE = "usage: kestomar fx shot EFFECT COUNT STEPS SEED OUT.png\n"
-                             "       EFFECT: fire, rain, chaos, groove, clouds or thunder\n";
+                             "       EFFECT: fire, rain, chaos, groove, clouds, thunder or balls\n";
 const int SHOT_SIZE = 512;
 const int MAX_COUNT = 1000000;
 const int MAX_STEPS = 100000;
@@ -41,7 +43,7 @@ bool parse_long(const char* text, long lo, long hi, long* value) {
 // A uniform number in [0, 1) from the system's own generator.
 float unit(particules& s) { return (float)s.rnd() / 32768.0f; }
 
-const char* const EFFECTS[] = {"fire", "rain", "chaos", "groove", "clouds", "thunder"};
+const char* const EFFECTS[] = {"fire", "rain", "chaos", "groove", "clouds", "thunder", "balls"};
 
 // COUNT emissions of the effect, in front of a camera at the origin looking along +z (y down).
 void emit(const std::string& effect, particules& s, int count, int texture) {
@@ -205,8 +207,51 @@ int thunder_shot(int count, int steps, unsigned seed, const char* out) {
     return 0;
 }
 
+// COUNT quick balls (the store keeps 65,536) in a column before the camera, rising STEPS times,
+// drawn as one surface with the plain composite.
+int balls_shot(int count, int steps, unsigned seed, const char* out) {
+    if (!open_window()) return 1;
+    C3DAPI& R = Render;
+    if (!R.setupRenderTexture(6, SHOT_SIZE, SHOT_SIZE)) {
+        std::fprintf(stderr, "kestomar fx: the density surface could not be made\n");
+        return 1;
+    }
+    particules placement(0);  // only its generator: the balls' places
+    placement.seed(particleSeed(seed, 0, 0));
+    quickballReset();
+    for (int i = 0; i < count && nQuickBalls < QUICKBALLS_MAX; i++) {
+        const float a = unit(placement) * 6.2831855f, r = unit(placement) * 6;
+        quickballAdd(r * std::cos(a), unit(placement) * 30 - 15, 50 + r * std::sin(a), 1 + unit(placement) * 2);
+    }
+    for (int t = 0; t < steps; t++)
+        for (int i = 0; i < nQuickBalls; i++) QuickBalls[i][1] -= 0.1f * QuickBalls[i][3];
+    const int texture = blob_texture();
+    setup_camera();
+    R.BEGIN();
+    R.ClearVideoAndZBuffer(CLEAR[0], CLEAR[1], CLEAR[2], 1.0f);
+    shaderQZ_value = 0;
+    INIT_QUICKBALLS();
+    DRAW_QUICKBALLS(texture, 1.0f, CVector{0.4f, -0.4f, 0.8f});
+    R.END();
+    Fnv sum;
+    for (int i = 0; i < nQuickBalls; i++) sum.add(CVector{QuickBalls[i][0], QuickBalls[i][1], QuickBalls[i][2]});
+    const int alive = nQuickBalls;
+    nQuickBalls = 0;
+    FREE_QUICKBALLS();
+    R.FreeTexture(texture);
+    R.cleanRenderTexture(6);
+    const long lit = finish_shot(out);
+    if (lit < 0) return 1;
+    std::printf("effect balls\n");
+    std::printf("alive %d\n", alive);
+    std::printf("checksum %016llx\n", sum.h);
+    std::printf("pixels %ld\n", lit);
+    return 0;
+}
+
 int fx_shot(const std::string& effect, int count, int steps, unsigned seed, const char* out) {
     if (effect == "thunder") return thunder_shot(count, steps, seed, out);
+    if (effect == "balls") return balls_shot(count, steps, seed, out);
     auto s = std::make_unique<particules>(count);
     s->seed(particleSeed(seed, 0, 0));
     emit(effect, *s, count, 0);
@@ -256,7 +301,7 @@ int cli_fx(int argc, char** argv) {
     bool known = false;
     for (const char* e : EFFECTS) known = known || std::strcmp(argv[2], e) == 0;
     if (!known) {
-        std::fprintf(stderr, "kestomar fx: unknown effect '%s' (fire, rain, chaos, groove, clouds or thunder)\n", argv[2]);
+        std::fprintf(stderr, "kestomar fx: unknown effect '%s' (fire, rain, chaos, groove, clouds, thunder or balls)\n", argv[2]);
         return 1;
     }
     long count = 0, steps = 0, seed = 0;

@@ -27,7 +27,6 @@ TranslationClass ClassPlayRender[] = {
 };
 
 CMatrix WORLD_VIEW_PROJ_VIEWPORT, WORLD_VIEW_PROJ, WORLD_VIEW, VIEW_PROJ_VIEWPORT, VIEW_PROJ, saREFLECTION;
-CVertexBuffer *vbQZ, *shaderQZ, *shaderQZ2, *shaderQZ3, *basefxblack, *basefxblackmorph;
 CVector CentreENV;
 CGenerator* PhysicGEN;
 int32_t genPob[2];
@@ -189,10 +188,16 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(3096, "quickballSetSprite", script_setex_quickballs),
     E(3099, "quickballAdd", script_add_quickball),
     E(3185, "quickballAddV", script_addV_quickball),
+    E(3188, "quickballDraw", script_draw_quickball),
+    E(3191, "quickballSmokeDraw", script_draw_quickball_smoke),
+    E(3194, "quickballCloudDraw", script_draw_quickball_smoke2),
+    E(3197, "quickballOwnerDraw", script_draw_quickball_owner),
     E(3200, "quickballSetup", script_setparams_quickball),
     E(3203, "quickballSetupAndMore", script_setparamsextra_quickball),
     E(3207, "quickballDrawSilhouette", script_draw_quickball_set_param),
     E(3241, "quickballZFight", script_draw_quickball_zfight),
+    E(3244, "quickballSetShaderBlack", script_draw_quickball_setshader),
+    E(3247, "quickballSetShaderBlackMorph", script_draw_quickball_setshaderm),
     E(3250, "quickballSetDiffuse", script_draw_quickball_setdiff),
     E(2988, "petalsOrtho", script_petals_ortho),
     E(2991, "petalsCreateFurOrGrass", script_petals_create_fur_or_grass),
@@ -361,8 +366,6 @@ void fillTranslate() {
     // The start state, in order.
     for (CMatrix* m : {&WORLD_VIEW_PROJ_VIEWPORT, &WORLD_VIEW_PROJ, &WORLD_VIEW, &VIEW_PROJ_VIEWPORT, &VIEW_PROJ, &saREFLECTION})
         m->Id();
-    for (CVertexBuffer** vb : {&vbQZ, &shaderQZ, &shaderQZ2, &shaderQZ3, &basefxblack, &basefxblackmorph})
-        *vb = new CVertexBuffer();
     CentreENV.Init(0.0f, 0.0f, 0.0f);
     PhysicGEN = new CGenerator(150000, 50000);
     atexit([] { delete PhysicGEN; });

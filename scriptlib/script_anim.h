@@ -41,8 +41,6 @@ void LOGSCRIPTANIM(const char* name);
 // owner frees something), so nothing depends on the order of static initialisation.
 // Transform chains of the matrix and shader built-ins (identity at start).
 extern CMatrix WORLD_VIEW_PROJ_VIEWPORT, WORLD_VIEW_PROJ, WORLD_VIEW, VIEW_PROJ_VIEWPORT, VIEW_PROJ, saREFLECTION;
-// Vertex buffers of the quick-ball and base-effect drawing (empty at start).
-extern CVertexBuffer *vbQZ, *shaderQZ, *shaderQZ2, *shaderQZ3, *basefxblack, *basefxblackmorph;
 extern CVector CentreENV;        // metaball centre, (0, 0, 0)
 // Mesh builder of the fixed and voxel objects: 150,000 vertices, 50,000 faces (the cutting plane's
 // builder CP_GSP is in mesh/generator.h).

@@ -1,9 +1,12 @@
 // Quick balls: the store and its limit, the resets and settings through the built-in entries,
 // and the generated splat texture.
+#include "effects/tests/textcheck.h"
+#include "fx/quickballdraw.h"
 #include "fx/quickballs.h"
 #include "fx/script_fx.h"
 #include "render/3d_api_base.h"
 #include "render/tests/renderdevice.h"
+#include "scene/zor.h"
 #include "script/variable.h"
 
 #include <gtest/gtest.h>
@@ -120,4 +123,170 @@ TEST_F(QuickBallTexture, ComesBackWhenGone) {
     EXPECT_TRUE(Render.IsActiveTexture(QUICKBALLS_SPLAT));
     EXPECT_EQ(Render.GetWidthTexture(QUICKBALLS_SPLAT), 512);
     Render.FreeTexture(QUICKBALLS_SPLAT);
+}
+
+namespace {
+
+const float DISTANCE = 40.0f;
+
+// The window after one draw of the stored balls (clear colour black), camera at z = -40 along +z
+// (focal 200), a white composite texture, the light towards the camera.
+class QuickBallDraw : public RenderDeviceTest {
+protected:
+    int white = 0;
+    void SetUp() override {
+        RenderDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Render.setupRenderTexture(6, 512, 512));
+        unsigned char px[4 * 4 * 4];
+        for (unsigned char& c : px) c = 255;
+        white = Render.AddTexture(4, 4, px, 4, 4, 1);
+        std::vector<Variable> a;
+        script_reset_quickball(args(a, {}));
+    }
+    void TearDown() override {
+        QUICKBALLS_DrawSilhouette = 1;
+        nQuickBalls = 0;
+        FREE_QUICKBALLS();
+        Render.FreeTexture(white);
+        Render.cleanRenderTexture(6);
+        RenderDeviceTest::TearDown();
+    }
+    std::vector<unsigned char> draw(int composite = 0) {
+        BeginWindowFrame();
+        LookAlongZ(DISTANCE);
+        std::vector<Variable> a;
+        float light[3] = {0, 0, -1};
+        Variable* v = args(a, {(double)white, 0, 1, (double)composite});
+        v[1].floatData = light;
+        const int r = composite == 0 ? script_draw_quickball(v) : script_draw_quickball_owner(v);
+        EXPECT_EQ(r, 0);
+        v[1].floatData = nullptr;
+        Render.END();
+        std::vector<unsigned char> up = gltest_read_rgba(0, 0, WIDTH, HEIGHT);
+        std::vector<unsigned char> down(up.size());  // rows from the top
+        for (int y = 0; y < HEIGHT; y++)
+            std::copy(up.begin() + (HEIGHT - 1 - y) * 4 * WIDTH, up.begin() + (HEIGHT - y) * 4 * WIDTH,
+                      down.begin() + y * 4 * WIDTH);
+        return down;
+    }
+    static bool lit(const std::vector<unsigned char>& px, int x, int y) {
+        const unsigned char* p = &px[4 * (y * WIDTH + x)];
+        return p[0] + p[1] + p[2] > 0;
+    }
+    static int litCount(const std::vector<unsigned char>& px) {
+        int n = 0;
+        for (int y = 0; y < HEIGHT; y++)
+            for (int x = 0; x < WIDTH; x++) n += lit(px, x, y);
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(QuickBallDraw, EffectsCompileAndLink) {
+    const struct {
+        const char* name;
+        const char* text;
+    } texts[] = {{"plain", shader_script_QZ}, {"smoke", shader_script_QZ_2}, {"cloud", shader_script_QZ_3},
+                 {"black", shader_script_black}, {"black morph", shader_script_black_morph}};
+    for (const auto& t : texts) EXPECT_EQ(CheckEffectText(t.name, t.text), "") << t.name;
+}
+
+TEST_F(QuickBallDraw, SurfaceOnlyWhereTheDensityReachesATenth) {
+    // Balls of radius 4 at depth 40 splat over 140 pixels; one reaches a density of 0.1 within
+    // about 11 pixels of its centre. Two balls 32 pixels apart do not reach it alone between them;
+    // together they do, and join.
+    struct Case {
+        const char* what;
+        std::vector<float> xs;  // centres on the x axis
+        bool centreLit;
+    } cases[] = {{"one at the centre", {0}, true},
+                 {"one beside", {3.2f}, false},
+                 {"two beside", {-3.2f, 3.2f}, true},
+                 {"none", {}, false}};
+    for (const Case& c : cases) {
+        nQuickBalls = 0;
+        for (float x : c.xs) quickballAdd(x, 0, 0, 4);
+        const std::vector<unsigned char> px = draw();
+        EXPECT_EQ(lit(px, WIDTH / 2, HEIGHT / 2), c.centreLit) << c.what;
+        EXPECT_FALSE(lit(px, 2, 2)) << c.what;
+        EXPECT_FALSE(lit(px, WIDTH / 2, HEIGHT / 2 + 40)) << c.what;
+        if (c.xs.size() == 1) {
+            const int cx = WIDTH / 2 + (int)std::lround(c.xs[0] * 200 / DISTANCE);
+            EXPECT_TRUE(lit(px, cx, HEIGHT / 2)) << c.what;
+            EXPECT_FALSE(lit(px, cx + 16, HEIGHT / 2)) << c.what;
+        }
+        if (c.xs.empty()) EXPECT_EQ(litCount(px), 0);
+    }
+}
+
+TEST_F(QuickBallDraw, BallsBehindTheCameraAndSceneComposites) {
+    quickballAdd(0, 0, -60, 4);  // behind the camera (at z = -40)
+    EXPECT_EQ(litCount(draw()), 0);
+    nQuickBalls = 0;
+    quickballAdd(0, 0, 0, 4);
+    // A scene composite: a number past the slots is refused, an empty slot draws nothing.
+    std::vector<Variable> a;
+    EXPECT_EQ(script_draw_quickball_owner(args(a, {(double)white, 0, 1, 64})), -1);
+    EXPECT_EQ(litCount(draw(5)), 0);
+    ActualScene->UserShaders[5] = shaderQZ;  // the plain composite standing in a scene slot
+    EXPECT_GT(litCount(draw(5)), 0);
+    EXPECT_EQ(shaderQZ_value, -6);
+    ActualScene->UserShaders[5] = nullptr;
+}
+
+TEST_F(QuickBallDraw, CompositeQuadsGoInBatchesOf64) {
+    QUICKBALLS_DrawSilhouette = 0;  // only the composite draws
+    struct Case {
+        int balls, draws;
+    } cases[] = {{1, 1}, {64, 1}, {65, 2}, {129, 3}};
+    for (const Case& c : cases) {
+        nQuickBalls = 0;
+        for (int i = 0; i < c.balls; i++) quickballAdd((float)(i % 9) - 4, (float)(i / 9) - 7, (float)i * 0.01f, 0.5f);
+        draw();  // the first draw makes the resources
+        BeginWindowFrame();
+        LookAlongZ(DISTANCE);
+        const int before = Render.Counters[3];
+        DRAW_QUICKBALLS(white, 1, CVector{0, 0, -1});
+        EXPECT_EQ(Render.Counters[3] - before, c.draws) << c.balls;
+        Render.END();
+    }
+}
+
+TEST_F(QuickBallDraw, ChosenSilhouetteSurvivesTheResources) {
+    INIT_QUICKBALLS();
+    CVertexBuffer* scene = shaderQZ2;  // any effect standing in scene slot 7
+    ActualScene->UserShaders[7] = scene;
+    std::vector<Variable> a;
+    EXPECT_EQ(script_draw_quickball_setshader(args(a, {7})), 0);
+    EXPECT_EQ(script_draw_quickball_setshaderm(args(a, {64})), -1);
+    EXPECT_EQ(fxblackmorph, basefxblackmorph);
+    INIT_QUICKBALLS();
+    EXPECT_EQ(fxblack, scene);
+    EXPECT_EQ(script_draw_quickball_setshader(args(a, {-1})), 0);
+    EXPECT_EQ(fxblack, basefxblack);
+    ActualScene->UserShaders[7] = nullptr;
+}
+
+TEST(QuickBallSort, NearestFirstWhateverTheOrder) {
+    const std::vector<std::vector<float>> inputs = {{3, 1, 2}, {5, 4, 3, 2, 1}, {1, 1, 1, 1}, {2, 9, 2, 7, 1, 8}, {}};
+    for (const std::vector<float>& in : inputs) {
+        for (size_t k = 0; k < in.size(); k++) {
+            qbtab[k] = (int)k;
+            qbtabz[k] = in[k];
+        }
+        if (!in.empty()) QZ_QuickSort(0, (int)in.size() - 1);
+        for (size_t k = 0; k + 1 < in.size(); k++) EXPECT_LE(qbtabz[k], qbtabz[k + 1]);
+        for (size_t k = 0; k < in.size(); k++) EXPECT_EQ(in[qbtab[k]], qbtabz[k]);
+    }
+    // A long descending run.
+    const int n = 2000;
+    for (int k = 0; k < n; k++) {
+        qbtab[k] = k;
+        qbtabz[k] = (float)(n - k);
+    }
+    QZ_QuickSort(0, n - 1);
+    EXPECT_EQ(qbtabz[0], 1.0f);
+    EXPECT_EQ(qbtab[0], n - 1);
 }

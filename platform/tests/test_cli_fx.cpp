@@ -16,7 +16,7 @@ using cli_test::read_all;
 using cli_test::run;
 
 TEST(CliFx, SameSeedSameLinesAndImage) {
-    for (const char* effect : {"fire", "rain", "chaos", "groove", "clouds", "thunder"}) {
+    for (const char* effect : {"fire", "rain", "chaos", "groove", "clouds", "thunder", "balls"}) {
         const std::string a = std::string(effect) + "-a.png", b = std::string(effect) + "-b.png";
         std::string first, second, err;
         ASSERT_EQ(run({"fx", "shot", effect, "300", "40", "11", a}, &first, &err), 0) << err;

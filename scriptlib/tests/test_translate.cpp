@@ -321,7 +321,6 @@ GTEST_TEST(Translate, StartState) {
     EXPECT_EQ(PhysicGEN->nVerticesMax, 150000);
     EXPECT_EQ(PhysicGEN->nFacesMax, 50000);
     EXPECT_EQ(PhysicGEN->FirstFace, -1);
-    EXPECT_NE(vbQZ, nullptr);
 }
 
 GTEST_TEST(Translate, BuiltEntries) {
