@@ -1,8 +1,12 @@
 // Particle systems: steps of 100,000 records (kinds 0 and 7) on one system and on the workers of
 // 16 systems at once, and draws of 100,000 records one by one (the quad batch) and baked into a
-// static buffer (one draw call), on llvmpipe (headless EGL; LP_NUM_THREADS sets its threads).
+// static buffer (one draw call), 10,000 quick balls (density pass and composite) and 512
+// thunderbolts, on llvmpipe (headless EGL; LP_NUM_THREADS sets its threads).
 #include "fx/particleengine.h"
 #include "fx/particles.h"
+#include "fx/quickballdraw.h"
+#include "fx/quickballs.h"
+#include "fx/thunder.h"
 #include "platform/headless/headless.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
@@ -114,5 +118,59 @@ void BM_Draw100k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * RECORDS);
 }
 BENCHMARK(BM_Draw100k)->Arg(0)->Arg(1)->ArgName("static")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 10,000 balls of radius 1 to 2 in a 100 x 100 x 10 block before the camera: one density pass
+// and one composite.
+void BM_QuickBalls10k(benchmark::State& state) {
+    if (!started() || !Render.setupRenderTexture(6, 1024, 1024)) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    quickballReset();
+    for (int i = 0; i < 10000; i++)
+        quickballAdd((float)(i % 100), (float)(i / 1000) - 5, (float)(i / 100 % 10) * 10, 1 + (float)(i % 7) / 7);
+    INIT_QUICKBALLS();
+    const int tex = whiteTexture();
+    for (auto _ : state) {
+        Render.BEGIN();
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        DRAW_QUICKBALLS(tex, 1, CVector{0.4f, -0.4f, 0.8f});
+        Render.END();
+        glFinish();
+    }
+    nQuickBalls = 0;
+    FREE_QUICKBALLS();
+    Render.cleanRenderTexture(6);
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_QuickBalls10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 512 bolts (a full bank) across the view: one reshaping of each and one draw of the bank.
+void BM_Bolts512(benchmark::State& state) {
+    if (!started()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    GenereThunderBolt();
+    ResetAllBankThunders();
+    ThunderBoltBank& bank = currentThunderBank();
+    const int tex = whiteTexture();
+    for (int i = 0; i < 512; i++) {
+        const CVector a = {(float)(i % 32) * 3, -30, (float)(i / 32) * 5 + 20}, b = {a.x + 2, 10, a.z};
+        bank.AddThunder(a, b, tex);
+    }
+    const CVector axis = {0, 0, 1};
+    for (auto _ : state) {
+        for (int n = 0; n < bank.count; n++) ThunderBoltAnim(bank, bank.bolts[n].A, bank.bolts[n].B, axis);
+        Render.BEGIN();
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        bank.AffThunderBolts();
+        Render.END();
+        glFinish();
+    }
+    ResetAllBankThunders();
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_Bolts512)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
