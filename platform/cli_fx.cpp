@@ -159,6 +159,15 @@ long finish_shot(const char* out) {
     return lit;
 }
 
+// The shot's four lines; 0.
+int report(const char* effect, int alive, unsigned long long sum, long lit) {
+    std::printf("effect %s\n", effect);
+    std::printf("alive %d\n", alive);
+    std::printf("checksum %016llx\n", sum);
+    std::printf("pixels %ld\n", lit);
+    return 0;
+}
+
 // COUNT bolts (a bank holds 512) hanging from points across the top of the view to points below
 // it, reshaped STEPS times (each reshaping moves a bolt along its random sequence), then drawn.
 int thunder_shot(int count, int steps, unsigned seed, const char* out) {
@@ -200,11 +209,7 @@ int thunder_shot(int count, int steps, unsigned seed, const char* out) {
     R.FreeTexture(texture);
     const long lit = finish_shot(out);
     if (lit < 0) return 1;
-    std::printf("effect thunder\n");
-    std::printf("alive %d\n", alive);
-    std::printf("checksum %016llx\n", sum.h);
-    std::printf("pixels %ld\n", lit);
-    return 0;
+    return report("thunder", alive, sum.h, lit);
 }
 
 // COUNT quick balls (the store keeps 65,536) in a column before the camera, rising STEPS times,
@@ -242,11 +247,7 @@ int balls_shot(int count, int steps, unsigned seed, const char* out) {
     R.cleanRenderTexture(6);
     const long lit = finish_shot(out);
     if (lit < 0) return 1;
-    std::printf("effect balls\n");
-    std::printf("alive %d\n", alive);
-    std::printf("checksum %016llx\n", sum.h);
-    std::printf("pixels %ld\n", lit);
-    return 0;
+    return report("balls", alive, sum.h, lit);
 }
 
 int fx_shot(const std::string& effect, int count, int steps, unsigned seed, const char* out) {
@@ -284,11 +285,7 @@ int fx_shot(const std::string& effect, int count, int steps, unsigned seed, cons
 
     const long lit = finish_shot(out);
     if (lit < 0) return 1;
-    std::printf("effect %s\n", effect.c_str());
-    std::printf("alive %d\n", s->count);
-    std::printf("checksum %016llx\n", checksum(*s));
-    std::printf("pixels %ld\n", lit);
-    return 0;
+    return report(effect.c_str(), s->count, checksum(*s), lit);
 }
 
 }  // namespace
