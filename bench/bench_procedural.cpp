@@ -16,6 +16,7 @@
 #include "procedural/probe.h"
 #include "procedural/voxelate.h"
 #include "scene/zor.h"
+#include "procedural/tests/heightgrid.h"
 #include "cgalmesh.h"
 #include "procedural/landscape.h"
 #include "procedural/marching2d.h"
@@ -252,24 +253,7 @@ BENCHMARK(BM_Marching2D4096)->Unit(benchmark::kMillisecond)->Iterations(2);
 // A rolling terrain of 2 n^2 faces over 100 x 100 units in XZ.
 CObject3D* terrain(int n)
 {
-    CObject3D* o = new CObject3D;
-    o->Init((n + 1) * (n + 1), 2 * n * n);
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
-    for (int j = 0; j <= n; j++)
-        for (int i = 0; i <= n; i++) {
-            const float x = 100.0f * i / n, z = 100.0f * j / n;
-            o->Vertices[j * (n + 1) + i].Stok.Init(x, 3.0f * std::sin(0.1f * x) * std::cos(0.13f * z), z);
-        }
-    for (int j = 0, f = 0; j < n; j++)
-        for (int i = 0; i < n; i++) {
-            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
-            o->Faces[f++].Init(a, c, b);
-            o->Faces[f++].Init(b, c, d);
-        }
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    return o;
+    return heightGrid(n, 100.0f, [](float x, float z) { return 3.0f * std::sin(0.1f * x) * std::cos(0.13f * z); });
 }
 
 // The edited scene holding o as its only world object, current; added objects cleared.

@@ -157,6 +157,20 @@ bool CutProbeFaces(const IMAGE_DATAS& probe, IMAGE_DATAS faces[6])
     return true;
 }
 
+namespace {
+
+// The six faces of the probe file; false (nothing held) when it is unreadable or of neither layout.
+bool probeFaces(const char* path, IMAGE_DATAS faces[6])
+{
+    IMAGE_DATAS probe;
+    if (!readProbe(path, probe)) return false;
+    const bool cut = CutProbeFaces(probe, faces);
+    std::free(probe.data);
+    return cut;
+}
+
+}  // namespace
+
 void ProbePanorama(const IMAGE_DATAS faces[6], int width, int height, unsigned char* out)
 {
     CObject3D* box = Cube2(1, 1, 1);
@@ -192,12 +206,8 @@ void ProbePanorama(const IMAGE_DATAS faces[6], int width, int height, unsigned c
 
 int GenerateFromProbe(const char* path)
 {
-    IMAGE_DATAS probe;
-    if (!readProbe(path, probe)) return 0;
     IMAGE_DATAS faces[6];
-    const bool cut = CutProbeFaces(probe, faces);
-    std::free(probe.data);
-    if (!cut) return 0;
+    if (!probeFaces(path, faces)) return 0;
     const int first = firstFreeSlot();
     const char* refusal = nullptr;
     if (first + 6 > SCENE_TEXTURES)
@@ -224,12 +234,8 @@ int GenerateFromProbe(const char* path)
 
 int GenerateFromProbeCyl(const char* path)
 {
-    IMAGE_DATAS probe;
-    if (!readProbe(path, probe)) return 0;
     IMAGE_DATAS faces[6];
-    const bool cut = CutProbeFaces(probe, faces);
-    std::free(probe.data);
-    if (!cut) return 0;
+    if (!probeFaces(path, faces)) return 0;
     const int first = firstFreeSlot();
     int result = -1;
     if (first < SCENE_TEXTURES) {

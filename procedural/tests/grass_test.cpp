@@ -6,6 +6,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "procedural/grass.h"
+#include "procedural/tests/heightgrid.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -20,21 +21,7 @@ namespace {
 // An open n x n grid over [0, 4]^2 in XZ at height y = slope z.
 CObject3D* slopeGrid(int n, float slope)
 {
-    CObject3D* o = new CObject3D;
-    o->Init((n + 1) * (n + 1), 2 * n * n);
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
-    for (int j = 0; j <= n; j++)
-        for (int i = 0; i <= n; i++) o->Vertices[j * (n + 1) + i].Stok.Init(4.0f * i / n, slope * 4.0f * j / n, 4.0f * j / n);
-    for (int j = 0, f = 0; j < n; j++)
-        for (int i = 0; i < n; i++) {
-            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
-            o->Faces[f++].Init(a, c, b);
-            o->Faces[f++].Init(b, c, d);
-        }
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    return o;
+    return heightGrid(n, 4.0f, [slope](float, float z) { return slope * z; });
 }
 
 struct SceneWith {
@@ -153,7 +140,9 @@ GTEST_TEST(Grass, SplitsKeepBladesWholeAndThinUnderObjects)
         selectGround();
         CreateGrass(0, 4, 8, 400, 0, 1, 0, 0, 0);
         EXPECT_EQ(Scene.NbAddedObjects - before, c.thins ? 0 : 1) << c.name;
-        if (!c.thins) EXPECT_EQ(Scene.AddedObjects[Scene.NbAddedObjects - 1]->nFaces, faces) << c.name;
+        if (!c.thins) {
+            EXPECT_EQ(Scene.AddedObjects[Scene.NbAddedObjects - 1]->nFaces, faces) << c.name;
+        }
         // The new grass would thin the next case: only the roof stays.
         while (Scene.NbAddedObjects > before) {
             CObject3D* g = Scene.AddedObjects[--Scene.NbAddedObjects];

@@ -5,6 +5,7 @@
 #include "core/random.h"
 #include "mesh/object3d.h"
 #include "procedural/population.h"
+#include "procedural/tests/heightgrid.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -16,27 +17,11 @@
 
 namespace {
 
-// An open n x n grid over [0, 4]^2 in XZ at height y = slope z, selected vertices (tag2 1).
+// An open n x n grid over [0, 4]^2 in XZ at height y = slope z, every vertex selected (tag2 1).
 CObject3D* slopeGrid(int n, float slope)
 {
-    CObject3D* o = new CObject3D;
-    o->Init((n + 1) * (n + 1), 2 * n * n);
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
-    for (int j = 0; j <= n; j++)
-        for (int i = 0; i <= n; i++) {
-            const float x = 4.0f * i / n, z = 4.0f * j / n;
-            o->Vertices[j * (n + 1) + i].Stok.Init(x, slope * z, z);
-            o->Vertices[j * (n + 1) + i].tag2 = 1;
-        }
-    for (int j = 0, f = 0; j < n; j++)
-        for (int i = 0; i < n; i++) {
-            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
-            o->Faces[f++].Init(a, c, b);
-            o->Faces[f++].Init(b, c, d);
-        }
-    o->SetFaces();
-    o->CalculateNormals(-1);
+    CObject3D* o = heightGrid(n, 4.0f, [slope](float, float z) { return slope * z; });
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = 1;
     return o;
 }
 

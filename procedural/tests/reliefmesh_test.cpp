@@ -5,6 +5,7 @@
 #include "mesh/tests/mesh_fixtures.h"
 #include "modelling/spray.h"
 #include "procedural/reliefmesh.h"
+#include "procedural/tests/heightgrid.h"
 #include "scene/banks.h"
 #include "scene/zor.h"
 
@@ -18,36 +19,13 @@
 
 namespace {
 
-// An open n x n grid over [0, 1]^2 in XZ at heights y(x, z), faces facing +y.
-CObject3D* heightGrid(int n, float (*y)(float, float))
-{
-    CObject3D* o = new CObject3D;
-    o->Init((n + 1) * (n + 1), 2 * n * n);
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
-    for (int j = 0; j <= n; j++)
-        for (int i = 0; i <= n; i++) {
-            const float x = (float)i / n, z = (float)j / n;
-            o->Vertices[j * (n + 1) + i].Stok.Init(x, y(x, z), z);
-        }
-    for (int j = 0, f = 0; j < n; j++)
-        for (int i = 0; i < n; i++) {
-            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
-            o->Faces[f++].Init(a, c, b);
-            o->Faces[f++].Init(b, c, d);
-        }
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    return o;
-}
-
 float bumps(float x, float z) { return 0.5f + 0.5f * std::sin(6.28f * x) * std::sin(6.28f * z); }
 
 // A tilted square of 2 x 2 quads (8 faces), 4 wide, mapped u = x / 4, v = z / 4; its box has
 // volume.
 CObject3D* tiltedSquare()
 {
-    CObject3D* o = heightGrid(2, [](float, float z) { return 0.5f * z; });
+    CObject3D* o = heightGrid(2, 1.0f, [](float, float z) { return 0.5f * z; });
     for (int i = 0; i < o->nVertices; i++) {
         CVertex& v = o->Vertices[i];
         v.Map.Init(v.Stok.x, v.Stok.z);
@@ -87,9 +65,9 @@ float fromPlane(const CObject3D* base, const CVector& p)
 GTEST_TEST(ReliefMesh, LimitsGiveNull)
 {
     Settings s(1000, 10, 100, 1);
-    CObject3D* relief = heightGrid(4, bumps);
+    CObject3D* relief = heightGrid(4, 1.0f, bumps);
     // 2001 faces: null, the base untouched.
-    CObject3D* big = heightGrid(32, bumps);
+    CObject3D* big = heightGrid(32, 1.0f, bumps);
     big->nFaces = 2001;
     std::vector<CFace> before(big->Faces, big->Faces + 2001);
     EXPECT_EQ(ProceduralReliefMesh(big, relief), nullptr);
@@ -115,7 +93,7 @@ GTEST_TEST(ReliefMesh, CornersAndBordersStayLiftedInside)
     } cases[] = {{1000, 100, true}, {500, 100, false}, {1000, 0, true}};
     for (const auto& c : cases) {
         Settings s(c.scale, 10, c.decal, 1);
-        CObject3D* relief = heightGrid(8, bumps);
+        CObject3D* relief = heightGrid(8, 1.0f, bumps);
         CObject3D* base = tiltedSquare();
         CObject3D* o = ProceduralReliefMesh(base, relief);
         ASSERT_NE(o, nullptr);
@@ -179,7 +157,7 @@ GTEST_TEST(ReliefMesh, AppliedToTheCurrentObjectThroughTheHook)
     Scene.WorldObjects[0] = o;
     Scene.NbWorldObjects = 1;
     Scene.CurrentWorldObject = 0;
-    Bank_Object[0] = heightGrid(8, bumps);
+    Bank_Object[0] = heightGrid(8, 1.0f, bumps);
     ApplyProceduralMesh(0);
     CObject3D* r = Scene.WorldObjects[0];
     ASSERT_NE(r, o);
