@@ -1,9 +1,14 @@
 // Scene files: saving and loading the keyframes of 100 frames for 100 world and 100 added objects
 // (the objects themselves are not stored, option 0x1), beside zlib's compress2 at level 1 and
 // uncompress of the same bytes. Peak memory: the process's maximum resident set, as a counter.
+//
+// Objects: 1,000 objects of 1,200 faces (500 world objects with their precalculated copies, 500
+// added objects): save, and load with the packed added objects decoded by 1 or 5 workers (the
+// budget of 4 processors), beside zlib's level 1 and uncompress of the file's raw frames.
 #include "animation/bones/animclass.h"
 #include "scene/scenefile.h"
 #include "scene/zor.h"
+#include "mesh/object3d.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -116,7 +121,110 @@ void ZlibUncompress(benchmark::State& state) {
     }
 }
 
+// A 26 x 25 grid of 1,200 faces, rippled, with texture and lightmap coordinates.
+CObject3D* Grid(int seed) {
+    const int W = 26, H = 25;
+    CObject3D* o = new CObject3D();
+    snprintf(o->Name, sizeof o->Name, "grid_%d", seed);
+    o->Init(W * H, 2 * (W - 1) * (H - 1));
+    for (int j = 0; j < H; j++)
+        for (int i = 0; i < W; i++) {
+            CVertex& v = o->Vertices[j * W + i];
+            v.Stok.Init((float)i, 0.3f * (float)((i * 7 + j * 3 + seed) % 5), (float)j);
+            v.Map.x = i / (float)W;
+            v.Map.y = j / (float)H;
+            v.Map2 = v.Map;
+        }
+    int f = 0;
+    for (int j = 0; j + 1 < H; j++)
+        for (int i = 0; i + 1 < W; i++) {
+            const int a = j * W + i;
+            const int corners[2][3] = {{a, a + 1, a + W}, {a + 1, a + W + 1, a + W}};
+            for (const auto& t : corners) {
+                CFace& F = o->Faces[f++];
+                F.v0 = t[0];
+                F.v1 = t[1];
+                F.v2 = t[2];
+                F.nT = (short)(seed % 4);
+                F.nL = 8 + f % 64;
+                F.nLV = F.nL;
+            }
+        }
+    o->Coo.Init((float)(seed % 40) * 30, 0, (float)(seed / 40) * 30);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return o;
+}
+
+struct Populated {
+    std::unique_ptr<ZOR> z{new ZOR};
+    Populated() {
+        for (int i = 0; i < 500; i++) {
+            z->WorldObjects[i] = Grid(i);
+            z->WorldParts[i] = z->WorldObjects[i]->Duplicate2();
+            z->AddedObjects[i] = Grid(1000 + i);
+        }
+        z->NbWorldObjects = z->NbAddedObjects = 500;
+    }
+};
+
+std::string PopulatedFile(int options) {
+    Populated p;
+    p.z->Save(PATH, true, 0, false, options);
+    return Slurp();
+}
+
+void SaveObjects(benchmark::State& state) {
+    Populated p;
+    for (auto _ : state) benchmark::DoNotOptimize(p.z->Save(PATH, true, 0, false, 0));
+    state.counters["bytes"] = (double)Slurp().size();
+    state.counters["peak_MB"] = PeakMB();
+}
+
+void LoadObjects(benchmark::State& state) {
+    const std::string bytes = PopulatedFile(0);
+    std::unique_ptr<ZOR> z(new ZOR);
+    SCENE_LOAD_WORKERS = (int)state.range(0);
+    for (auto _ : state) benchmark::DoNotOptimize(z->Load("bench", bytes.data(), (int)bytes.size(), 0x4 | 0x400));
+    SCENE_LOAD_WORKERS = 0;
+    state.counters["peak_MB"] = PeakMB();
+}
+
+// The file's bytes with every frame holding its raw record: what the packers see.
+std::vector<unsigned char> RawObjects() {
+    const std::string s = PopulatedFile(SCENE_SAVE_RAW_RECORDS);
+    return std::vector<unsigned char>(s.begin(), s.end());
+}
+
+void ZlibCompressObjects(benchmark::State& state) {
+    const std::vector<unsigned char> raw = RawObjects();
+    std::vector<unsigned char> out(compressBound(raw.size()));
+    for (auto _ : state) {
+        uLongf n = out.size();
+        compress2(out.data(), &n, raw.data(), raw.size(), 1);
+        benchmark::DoNotOptimize(n);
+    }
+    state.counters["bytes"] = (double)raw.size();
+}
+
+void ZlibUncompressObjects(benchmark::State& state) {
+    const std::vector<unsigned char> raw = RawObjects();
+    std::vector<unsigned char> packed(compressBound(raw.size()));
+    uLongf n = packed.size();
+    compress2(packed.data(), &n, raw.data(), raw.size(), 1);
+    std::vector<unsigned char> out(raw.size());
+    for (auto _ : state) {
+        uLongf m = out.size();
+        uncompress(out.data(), &m, packed.data(), n);
+        benchmark::DoNotOptimize(m);
+    }
+}
+
 BENCHMARK(SaveScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZlibCompressObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadObjects)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZlibUncompressObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibCompress1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibUncompress)->Unit(benchmark::kMillisecond);
