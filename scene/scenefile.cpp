@@ -787,6 +787,12 @@ struct WeightsIn {
     std::vector<float> weights;    // 4 per vertex
 };
 
+// Packed records decoded on workers while the main thread reads on (defined with the decoders).
+class JobBatch;
+struct JobBatchDeleter {
+    void operator()(JobBatch* b) const;
+};
+
 // One plant entry: its record (fields 1 to 18 as the scene keeps them), its five texture and five
 // bump numbers, position and only-leaves switch.
 struct PlantIn {
@@ -837,6 +843,7 @@ struct Staged {
     ObjectList precalc, world, added;
     std::vector<PoseIn> poses;
     std::vector<unsigned char> grouped;  // per added object decoded by a worker
+    std::unique_ptr<JobBatch, JobBatchDeleter> addedJobs;  // running until the added objects are needed
     int plantsVersion = 0;
     std::vector<PlantIn> plants;
     int lightmapsVersion = 0, lightmapSide = 0;
@@ -1585,37 +1592,65 @@ unsigned char AddedNormals(CObject3D& o) {
 // Decodes the record of one unpacked frame into job.object (made before the call).
 using RecordDecoder = std::function<bool(CDataReader&, AddedJob&, int)>;
 
-// Packed frames decoded on up to `budget` workers that take jobs in turn; the busy marks say
-// which jobs still run. Results are kept per job and applied by the caller in record order, so
-// they do not depend on which worker ran first. A worker that cannot start leaves its jobs to
-// the threads that did (the calling thread at least).
-void DecodeJobs(const char* data, bool rawFrames, std::vector<AddedJob>& jobs, std::atomic<unsigned char>* busy,
-                int budget, const RecordDecoder& decode) {
-    std::atomic<int> next{0};
-    auto work = [&]() {
-        for (int j; (j = next.fetch_add(1, std::memory_order_relaxed)) < (int)jobs.size();) {
-            AddedJob& job = jobs[j];
-            CDataReader r;
-            if (rawFrames) r.setRaw();
-            job.object = new CObject3D();
-            job.ok = r.getLZ(data + job.at, job.length) == job.length && decode(r, job, j) && r.cursor == r.size;
-            if (job.ok) job.grouped = AddedNormals(*job.object);
-            busy[j % SCENE_LZ_JOBS].store(0, std::memory_order_release);
-        }
-    };
-    for (size_t j = 0; j < jobs.size(); j++) busy[j % SCENE_LZ_JOBS].store(1, std::memory_order_relaxed);
-    std::vector<std::thread> pool;
-    const int extra = std::min(budget, (int)jobs.size()) - 1;
-    for (int t = 0; t < extra; t++) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
+// Packed frames decoded on up to `budget` workers that take jobs in turn while the starting
+// thread goes on; the busy marks say which jobs still run (set before the workers start, cleared
+// by each with release order). Results are kept per job and applied by the caller in record
+// order after Wait, so they do not depend on which worker ran first. When no worker can start,
+// Wait runs the jobs on the calling thread.
+class JobBatch {
+public:
+    std::vector<AddedJob> jobs;
+
+    JobBatch(std::vector<AddedJob>&& work, const char* data, bool rawFrames, std::atomic<unsigned char>* busy,
+             RecordDecoder decode)
+        : jobs(std::move(work)), data_(data), raw_(rawFrames), busy_(busy), decode_(std::move(decode)) {}
+    JobBatch(const JobBatch&) = delete;
+    JobBatch& operator=(const JobBatch&) = delete;
+    ~JobBatch() {
+        Wait();
+        for (AddedJob& job : jobs) DeleteSceneMesh(job.object);  // those no caller took
+    }
+
+    void Start(int budget) {
+        for (size_t j = 0; j < jobs.size(); j++) busy_[j % SCENE_LZ_JOBS].store(1, std::memory_order_relaxed);
+        const int workers = std::min(budget, (int)jobs.size());
+        for (int t = 0; t < workers; t++) {
+            try {
+                pool_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
         }
     }
-    work();
-    for (std::thread& t : pool) t.join();
-}
+    // Every job is done on return; the calling thread takes those no worker took.
+    void Wait() {
+        Work();
+        for (std::thread& t : pool_) t.join();
+        pool_.clear();
+    }
+
+private:
+    void Work() {
+        for (int j; (j = next_.fetch_add(1, std::memory_order_relaxed)) < (int)jobs.size();) {
+            AddedJob& job = jobs[j];
+            CDataReader r;
+            if (raw_) r.setRaw();
+            job.object = new CObject3D();
+            job.ok = r.getLZ(data_ + job.at, job.length) == job.length && decode_(r, job, j) && r.cursor == r.size;
+            if (job.ok) job.grouped = AddedNormals(*job.object);
+            busy_[j % SCENE_LZ_JOBS].store(0, std::memory_order_release);
+        }
+    }
+
+    const char* data_;
+    bool raw_;
+    std::atomic<unsigned char>* busy_;
+    RecordDecoder decode_;
+    std::atomic<int> next_{0};
+    std::vector<std::thread> pool_;
+};
+
+void JobBatchDeleter::operator()(JobBatch* b) const { delete b; }
 
 // The frame that starts at the reader's cursor, stepped over: its place in `job`.
 bool FindFrame(Parser& p, AddedJob& job, const char* what) {
@@ -1628,17 +1663,18 @@ bool FindFrame(Parser& p, AddedJob& job, const char* what) {
     return true;
 }
 
-// The added objects block: its objects into `out`, its pose entries into `poses`, in record
-// order. Per-object frames are decoded by workers; `grouped` gets each object's normal grouping.
-bool ReadAddedBlock(Parser& p, const char* h, ObjectList& out, std::vector<PoseIn>& poses,
-                    std::vector<unsigned char>& grouped, std::atomic<unsigned char>* busy, int budget) {
+// The added objects block: its objects into s.added, its pose entries into s.poses, in record
+// order. Per-object frames are decoded by workers while the main thread reads the next blocks;
+// FinishAddedObjects waits for them.
+bool ReadAddedBlock(Parser& p, Staged& s) {
+    const char* h = s.header;
     const AddedForm f = AddedFormOf(h);
     const char* what = "added objects";
     if (!f.packed || !f.perObject)
         return ReadObjectBlock(p, h, what, f.packed, f.perObject, f.encoding == 0, [&](CDataReader& r) {
-            const int index = (int)out.items.size();
-            out.items.push_back(new CObject3D());
-            return ReadAddedRecord(r, f, index, *out.items.back(), poses);
+            const int index = (int)s.added.items.size();
+            s.added.items.push_back(new CObject3D());
+            return ReadAddedRecord(r, f, index, *s.added.items.back(), s.poses);
         });
     // The main thread only finds the frames; the workers unpack and decode them.
     const int at = p.r.cursor;
@@ -1648,17 +1684,33 @@ bool ReadAddedBlock(Parser& p, const char* h, ObjectList& out, std::vector<PoseI
     std::vector<AddedJob> jobs(n);
     for (AddedJob& job : jobs)
         if (!FindFrame(p, job, what)) return false;
-    DecodeJobs(p.r.data, Flag(h, 26) != 0, jobs, busy, budget, [&f](CDataReader& r, AddedJob& job, int j) {
-        return ReadAddedRecord(r, f, j, *job.object, job.poses);
-    });
-    bool ok = true;
-    for (AddedJob& job : jobs) {
-        out.items.push_back(job.object);
-        if (ok && !job.ok) ok = p.damaged(job.at, what);
-        poses.insert(poses.end(), job.poses.begin(), job.poses.end());
-        grouped.push_back(job.grouped);
+    s.addedJobs.reset(new JobBatch(std::move(jobs), p.r.data, Flag(h, 26) != 0, p.busy,
+                                   [f](CDataReader& r, AddedJob& job, int j) {
+                                       return ReadAddedRecord(r, f, j, *job.object, job.poses);
+                                   }));
+    s.addedJobs->Start(p.budget);
+    return true;
+}
+
+// Waits for the added objects' jobs and takes their objects in record order. A damaged record
+// comes before anything the main thread found wrong meanwhile, later in the file.
+bool FinishAddedObjects(Parser& p, Staged& s) {
+    if (!s.addedJobs) return p.ok();
+    s.addedJobs->Wait();
+    bool failed = false;
+    for (AddedJob& job : s.addedJobs->jobs) {
+        s.added.items.push_back(job.object);
+        job.object = nullptr;
+        if (!failed && !job.ok) {
+            failed = true;
+            p.error.clear();
+            p.damaged(job.at, "added objects");
+        }
+        s.poses.insert(s.poses.end(), job.poses.begin(), job.poses.end());
+        s.grouped.push_back(job.grouped);
     }
-    return ok;
+    s.addedJobs.reset();
+    return p.ok();
 }
 
 // ------------------------------------------------------------------------------- plants
@@ -2015,13 +2067,16 @@ bool ReadSecondaries(Parser& p, Staged& s) {
         if (!FindFrame(p, job, what)) return false;
         jobs.push_back(job);
     }
-    DecodeJobs(p.r.data, Flag(s.header, 26) != 0, jobs, p.busy, p.budget, [&s](CDataReader& r, AddedJob& job, int) {
+    JobBatch batch(std::move(jobs), p.r.data, Flag(s.header, 26) != 0, p.busy, [&s](CDataReader& r, AddedJob& job, int) {
         job.object->Status2 = s.added.items[job.index]->Status2;
         return ReadSecondaryRecord(r, *job.object);
     });
+    batch.Start(p.budget);
+    batch.Wait();
     bool ok = true;
-    for (AddedJob& job : jobs) {
+    for (AddedJob& job : batch.jobs) {
         s.secondaries.items.push_back(job.object);
+        job.object = nullptr;
         s.secondaryOwners.push_back(job.index);
         if (ok && !job.ok) ok = p.damaged(job.at, what);
     }
@@ -2061,15 +2116,16 @@ bool ReadWorldAndRefuseOthers(Parser& p, Staged& s) {
     if (Word(h, 10) != 0 && !ReadWorldBlock(p, h, true, s.precalc)) return false;
     if (!ReadLightmaps(p, s)) return false;
     if (Word(h, 0) != 0 && !ReadWorldBlock(p, h, false, s.world)) return false;
-    if (Word(h, 1) > 0 && !ReadAddedBlock(p, h, s.added, s.poses, s.grouped, p.busy, p.budget)) return false;
+    if (Word(h, 1) > 0 && !ReadAddedBlock(p, s)) return false;
     return ReadProperties(p, s);
 }
 
 // The blocks after the lights, in file order; those this version does not read, then anything
 // past the last of them, refuse the file.
 bool ReadBlocksAfterLights(Parser& p, Staged& s) {
-    if (!ReadTrees(p, s) || !ReadNodeLists(p, s) || !ReadMorphKeys(p, s) || !ReadSecondaries(p, s) ||
-        !ReadWeights(p, s))
+    // Every added object is complete before the secondary objects take their shadow tags.
+    if (!ReadTrees(p, s) || !ReadNodeLists(p, s) || !ReadMorphKeys(p, s) || !FinishAddedObjects(p, s) ||
+        !ReadSecondaries(p, s) || !ReadWeights(p, s))
         return false;
     const char* h = s.header;
     const LaterBlock after[] = {
@@ -2086,9 +2142,11 @@ bool ReadBlocksAfterLights(Parser& p, Staged& s) {
 bool Parse(Parser& p, Staged& s) {
     if (!p.need(SCENE_FILE_HEADER, "header")) return false;
     p.r.readData(s.header, SCENE_FILE_HEADER);
-    return ReadComment(p, s) && ReadThumbnail(p, s) && ReadScripts(p, s) && ReadSmoothing(p, s) &&
-           ReadLinks(p, s) && ReadKeyframes(p, s) && ReadView(p, s) && ReadEnvironment(p, s) &&
-           ReadWorldAndRefuseOthers(p, s) && ReadLights(p, s) && ReadBlocksAfterLights(p, s);
+    const bool read = ReadComment(p, s) && ReadThumbnail(p, s) && ReadScripts(p, s) && ReadSmoothing(p, s) &&
+                      ReadLinks(p, s) && ReadKeyframes(p, s) && ReadView(p, s) && ReadEnvironment(p, s) &&
+                      ReadWorldAndRefuseOthers(p, s) && ReadLights(p, s) && ReadBlocksAfterLights(p, s);
+    // A file refused after the added objects still waits for their jobs (their error first).
+    return FinishAddedObjects(p, s) && read;
 }
 
 // Reads the input whole into r: the memory block, the redirect buffer, or the file.

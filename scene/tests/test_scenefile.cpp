@@ -1338,6 +1338,33 @@ TEST(AddedRecords, WorkerBudgetsGiveTheSameScene) {
     ClearWorld(*a.z);
 }
 
+// The workers decode the added objects while the main thread reads on: a damaged record is
+// still the error reported, not a later block's.
+TEST(AddedRecords, DamagedJobIsReportedBeforeLaterBlocks) {
+    Owned a;
+    Fill(*a.z, 0);
+    AddAdded(*a.z);
+    std::string bytes = SavedLit(*a.z, 0x1000, "j.zor");  // raw frames: the records in view
+    const size_t crate = bytes.find("crate");
+    ASSERT_NE(crate, std::string::npos);
+    const int32_t vertices = 1 << 20;
+    memcpy(&bytes[crate + 128 + 4], &vertices, 4);
+    // A bone trees block that the bytes after the lights do not hold: found before the wait.
+    const int32_t trees = 10;
+    memcpy(&bytes[260 + 4 * 9], &trees, 4);
+    bytes += "trailing";
+    for (int budget : {1, 8}) {
+        SCENE_LOAD_WORKERS = budget;
+        Owned b;
+        EXPECT_FALSE(b.z->Load("bad", bytes.data(), (int)bytes.size(), 0));
+        EXPECT_NE(b.z->loadError.find("added objects"), std::string::npos) << b.z->loadError;
+        EXPECT_EQ(b.z->NbAddedObjects, 0);
+        for (int k = 0; k < 8; k++) EXPECT_EQ(b.z->LZBusy[k].load(), 0);
+    }
+    SCENE_LOAD_WORKERS = 0;
+    ClearWorld(*a.z);
+}
+
 // Copies without world objects: nothing is counted as a world object (saving would find none).
 TEST(WorldRecords, PrecalculatedCopiesAloneAddNoWorldObjects) {
     Writer w;
