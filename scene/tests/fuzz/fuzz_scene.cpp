@@ -11,18 +11,31 @@
 //     $L/collision/libcollision.a $L/physics/libphysics.a $L/render/librender.a
 //     $L/effects/libeffects.a $L/shader/libshader.a -Wl,--end-group
 //     -lz -lpng -ljpeg -lopenjp2 -lgif -ltiff -lGL -lGLU -lEGL -lpthread -o /tmp/fuzz_scene
-//   mkdir -p /tmp/corpus && cp build/release/platform/scratch/CliScene*/*.zor /tmp/corpus
+//   mkdir -p /tmp/corpus && cp scene/tests/fuzz/seeds/*.zor /tmp/corpus
 //   /tmp/fuzz_scene -max_total_time=600 -timeout=10 -rss_limit_mb=4096 /tmp/corpus
-// (Seeds: scenes ZOR::Save wrote, such as those the command-line tests leave in their folders.)
+// Seeds: scenes ZOR::Save wrote (world, added and secondary objects, node lists, weights, morph
+// keys, properties, plants, a bone tree; plain and compact) and hand-made lightmaps and one-frame
+// weights blocks. Plants are built by a stand-in generator that makes no meshes.
 #include <cstdint>
 #include <memory>
 
 #include "scene/scenefile.h"
+#include "scene/vegetal.h"
 #include "scene/zor.h"
+
+static void NoMeshes(CVegetal*, CVegetalParams*, float, int, int) {}
+static void Release(CVegetal* v, bool ownsParameters) {
+    if (ownsParameters) delete v->Params;
+    delete v;
+}
+static bool Freeable(CVegetal*) { return true; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ZOR* scene = [] {
         SCENE_TRACK_MEMORY_LIMIT = 101LL * 8192 * 72;
+        VEGETAL_GEN = NoMeshes;
+        VEGETAL_RELEASE = Release;
+        VEGETAL_FREEABLE = Freeable;
         return new ZOR;
     }();
     if (size == 0 || size > 0x7fffffff) return 0;
