@@ -15,6 +15,10 @@
 // FBX of assimp-testmodels that reads whole, 2,112 triangles; 1: the 1,000,000-face sphere written
 // once by ExportFBX, not timed): FBXBinary::Load against Assimp::Importer::ReadFile with
 // aiProcess_Triangulate; ratio_to_assimp is ours over Assimp's time (goal: at most 1).
+// BM_AssimpFbxFile / BM_FBX_Load: FBX_Load (the whole conversion into a fresh import model) of
+// the binary animation_with_skeleton.fbx (0) and the largest text FBX file,
+// embedded_ascii/box_embedded_texture_fragmented.fbx (1), against Assimp::Importer::ReadFile with
+// aiProcess_Triangulate; ratio_to_assimp as above (goal: at most 1).
 // BM_AssimpExportFbx / BM_ExportFBX: the sphere scene written as FBX by Assimp::Exporter ("fbx",
 // from Assimp's own import of our file, not timed) and by ExportFBX (textures not written);
 // ratio_to_assimp as above.
@@ -301,6 +305,58 @@ void BM_FbxLoad(benchmark::State& state) {
     if (AssimpFbxSeconds[model] > 0) state.counters["ratio_to_assimp"] = ours / AssimpFbxSeconds[model];
 }
 BENCHMARK(BM_FbxLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The files FBX_Load is timed on, copied once into /tmp/bench_import_fbx (the driver writes
+// embedded files beside its model): 0 the binary animation_with_skeleton.fbx, 1 the largest text
+// file, embedded_ascii/box_embedded_texture_fragmented.fbx.
+std::string DriverFile(int model) {
+    static const char* const sources[] = {"animation_with_skeleton.fbx", "embedded_ascii/box_embedded_texture_fragmented.fbx"};
+    const std::string folder = "/tmp/bench_import_fbx";
+    const std::string out = folder + "/" + std::to_string(model) + ".fbx";
+    static bool copied[2] = {false, false};
+    if (!copied[model]) {
+        const std::string cmd = "mkdir -p " + folder + " && cp '/usr/share/assimp/models/FBX/" + sources[model] + "' " + out;
+        copied[model] = std::system(cmd.c_str()) == 0;
+    }
+    return out;
+}
+
+double AssimpDriverSeconds[2] = {0, 0};
+
+void BM_AssimpFbxFile(benchmark::State& state) {
+    const int model = (int)state.range(0);
+    const std::string path = DriverFile(model);
+    size_t triangles = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) triangles = AssimpReadTriangles(path.c_str());
+    AssimpDriverSeconds[model] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / (double)state.iterations();
+    state.counters["triangles"] = (double)triangles;
+    if (!triangles) state.SkipWithError("Assimp refused the file");
+}
+BENCHMARK(BM_AssimpFbxFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// FBX_Load into a fresh import model (conversion, bone tree and baking included), released after
+// each read.
+void BM_FBX_Load(benchmark::State& state) {
+    const int model = (int)state.range(0);
+    const std::string path = DriverFile(model);
+    long long faces = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        BASIC3D* m = new BASIC3D;
+        if (FBX_Load(path.c_str(), m) == 4) state.SkipWithError("no mesh");
+        faces = 0;
+        for (BASIC3D_Mesh* mesh = m->meshes.GetFirst(); mesh; mesh = m->meshes.GetNext())
+            if (mesh->object) faces += mesh->object->nFaces;
+        delete m;
+    }
+    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                        (double)state.iterations();
+    state.counters["triangles"] = (double)faces;
+    if (AssimpDriverSeconds[model] > 0) state.counters["ratio_to_assimp"] = ours / AssimpDriverSeconds[model];
+}
+BENCHMARK(BM_FBX_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 double AssimpExportSeconds = 0;
 
