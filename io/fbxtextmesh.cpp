@@ -266,9 +266,15 @@ void FBXReadMesh(BASIC3D*, FILE* f, const char* line) {
         } else {
             o = BuildPlain(pos, FBX, materials, b.scaling);
         }
-        if (o->nFaces == 0) {  // Free releases the face array only for a positive count
+        // Free releases the arrays only for positive counts (a block of one or two coordinates
+        // has no vertex).
+        if (o->nFaces == 0) {
             delete[] o->Faces;
             o->Faces = nullptr;
+        }
+        if (o->nVertices == 0) {
+            delete[] o->Vertices;
+            o->Vertices = nullptr;
         }
         o->SetFaces();
         if (o->nFaces > 0) o->CalculateNormals(-1);

@@ -6,6 +6,8 @@
 #include "io/fbxbinary.h"
 #include "io/exportfile.h"
 #include "io/fbxnode.h"
+#include "io/fbxskeleton.h"
+#include "io/readers.h"
 #include "render/3d_api_base.h"
 #include "core/framestate.h"
 #include "scene/zor.h"
@@ -1024,6 +1026,33 @@ TEST_F(FbxExport, SkinnedSceneKeyed) {
             EXPECT_EQ(keys[K].value, -(float)K);
         }
     }
+}
+
+// A keyed skinned scene written by ExportFBX imports back through FBX_Load with its triangles, a
+// bone tree and its take.
+TEST_F(FbxExport, SkinnedSceneImportsBack) {
+    Scene.Clean();
+    SkinnedCube();
+    KEYFRAMER_KEYNUM = 10;
+    ASSERT_TRUE(ExportFBX("skinned_back.fbx", &Scene, true));
+    BASIC3D model;
+    EXPECT_EQ(FBX_Load("skinned_back.fbx", &model) & 4, 0);
+    EXPECT_EQ(model.takeCount, 1);
+    int plain = 0, trees = 0;
+    for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext()) {
+        if (!m->tree) {
+            plain += m->object->nFaces;
+            continue;
+        }
+        trees++;
+        EXPECT_EQ(m->object->nFaces, 12);
+        EXPECT_GE(m->tree->NbNodes(), 3);
+        // The take's 11 keys (slots 0 to 10 of the scene) become slots 1 to 11 after the rest slot.
+        EXPECT_EQ(FBX_nbAnim, 12);
+    }
+    EXPECT_EQ(trees, 1);
+    EXPECT_EQ(plain, 12);  // the source mesh beside the merged skin mesh
+    Scene.Clean();
 }
 
 // The header records: Definitions' count, the model's translation in the file's axes.

@@ -366,3 +366,17 @@ TEST(FbxLoad, OlderSkinnedTextFileGivesATreeWithKeys) {
     EXPECT_EQ(m->limbRefs.count, 0);
     EXPECT_EQ(m->clusters.count, 0);
 }
+
+// Found by fuzzing: a mesh block whose corners all name missing vertices, with mapping
+// coordinates per corner, made a vertex array of none that was never released.
+TEST(FbxLoad, MeshWithoutValidCorners) {
+    Write("no_corners.fbx", "Objects:  {\n\tModel: \"Model::Bad\", \"Mesh\" {\n\t\tVertices: 0,0,0\n"
+                            "\t\tPolygonVertexIndex: 5,6,-8\n\t\tLayerElementUV: 0 {\n"
+                            "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n\t\t\tUV: 0,0,1,1\n\t\t}\n\t}\n}\n");
+    BASIC3D model;
+    ASSERT_EQ(FBX_Load("no_corners.fbx", &model), 0);
+    BASIC3D_Mesh* m = model.meshes.GetFirst();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->object->nVertices, 0);
+    EXPECT_EQ(m->object->nFaces, 0);
+}
