@@ -42,6 +42,7 @@ CObject3D* grid(int n, float L, const std::function<float(int, int)>& h, const s
         const int v = n * n + 3 * k;
         o->Faces[f++].Init(v, v + 1, v + 2);
     }
+    for (int k = 0; k < o->nFaces; k++) o->Faces[k].tag2 = 0;  // records are not cleared on allocation
     o->SetFaces();
     o->CalculateNormals(-1);
     return o;
@@ -60,7 +61,9 @@ TEST(HeightField, FlatGridStaysFlat)
 {
     for (int tool = 0; tool < 4; tool++) {
         Mesh m{grid(9, 4, [](int, int) { return 1.5f; })};
-        if (tool == 0) EXPECT_EQ(BorderFit(m.o), 81);
+        if (tool == 0) {
+            EXPECT_EQ(BorderFit(m.o), 81);
+        }
         if (tool == 1) MergeBordersFromObject(m.o, 0);
         if (tool == 2) SmoothVertical(m.o, 0);
         if (tool == 3) FitCloseVertices(m.o);

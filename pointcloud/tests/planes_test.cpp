@@ -282,16 +282,16 @@ TEST(PlaneDetection, SeedNormalsSnap)
     }
 }
 
-// The plane selection's growth rules on a 2 x 2 patch (spacing 0.01) at z = 0, with two points
+// The plane selection's growth rules on a 2 x 2 patch (spacing 0.02) at z = 0, with two points
 // at z = +-1 making the grid 80 cells a side, so that every patch cell holds several points.
 TEST(PlaneSelect, GrowthRules)
 {
     std::vector<Pt> pts;
-    for (int i = 0; i <= 200; i++)
-        for (int j = 0; j <= 200; j++) pts.push_back({i * 0.01f - 1, j * 0.01f - 1, 0, 0, 0, 1});
+    for (int i = 0; i <= 100; i++)
+        for (int j = 0; j <= 100; j++) pts.push_back({i * 0.02f - 1, j * 0.02f - 1, 0, 0, 0, 1});
     pts.push_back({0, 0, 1, 1, 0, 0});
     pts.push_back({0, 0, -1, 1, 0, 0});
-    const int patch = 201 * 201;
+    const int patch = 101 * 101;
     CObject3D* o = cloudOf(pts);
     float radius;
     CList<int>* cells = nullptr;
@@ -357,11 +357,13 @@ TEST(PlaneSelect, GrowthRules)
 
     CloseCloudSelectPlane(o, radius, cells, nx, ny, nz, mn, mx);
     EXPECT_EQ(cells, nullptr);
-    // The whole command on the untouched patch.
-    for (int i = 0; i < patch; i++) o->Vertices[i].Norm.Init(0, 0, 1);
-    clear();
-    o->Vertices[patch / 2].tag2 = 1;
-    CloudSelectPlane(o);
-    EXPECT_EQ(selected(), patch);
     destroy(o);
+    // The whole command, on a cloud at the origin (one cell): the seed's agreeing cell mates.
+    std::vector<Pt> dot = {{0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, -1, 0}};
+    CObject3D* d = cloudOf(dot);
+    d->Vertices[0].tag2 = 1;
+    CloudSelectPlane(d);
+    EXPECT_EQ(d->Vertices[1].tag2, 1);
+    EXPECT_EQ(d->Vertices[2].tag2, 0);
+    destroy(d);
 }

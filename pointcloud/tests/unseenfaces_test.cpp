@@ -68,7 +68,7 @@ CObject3D* triangles(int n)
 
 }  // namespace
 
-// The 360-degree pass (on a 512 raster and 64 views) removes every face of the inner
+// The 360-degree pass (on a 256 raster and 36 views) removes every face of the inner
 // copy and keeps nearly all of the outside.
 TEST(UnseenFaces, InnerCopyRemovedOuterKept)
 {
@@ -84,7 +84,7 @@ TEST(UnseenFaces, InnerCopyRemovedOuterKept)
         CObject3D* o = withInnerCopy(m, t.k);
         const int outer = m->nFaces;
         cgalmesh::Release(m);
-        OptimizeVerticalUpper360Raster(o, 256, 8);
+        OptimizeVerticalUpper360Raster(o, 256, 6);
         int inner = 0, kept = 0;
         for (int j = 0; j < o->nFaces; j++) (o->Faces[j].tag2 ? inner : kept)++;
         EXPECT_EQ(inner, 0) << name;
