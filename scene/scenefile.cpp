@@ -2296,7 +2296,7 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool lightmapForm, int opti
     SetFlag(h, 1, 1);
     SetFlag(h, 2, TwoCopies);
     bool texts = false;
-    for (int i = 0; i < NbAddedObjects && !texts; i++) texts = AddedObjects[i]->KeyNames != nullptr;
+    for (int i = 0; i < NbAddedObjects && !bank && !texts; i++) texts = AddedObjects[i]->KeyNames != nullptr;
     SetFlag(h, 3, texts);
     SetFlag(h, 4, bank ? 0 : 3);
     SetFlag(h, 20, keys ? 1 : 0);

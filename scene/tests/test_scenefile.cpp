@@ -691,6 +691,18 @@ TEST(SceneFile, FailedSaveKeepsTheOldFile) {
     a.z->Textures[3].used = 0;
 }
 
+// A texture bank stores no objects, so it reads none: counts of slots still being filled (null
+// objects) do not stop it.
+TEST(SceneFile, TextureBankLooksAtNoObjects) {
+    Owned a;
+    a.z->NbWorldObjects = a.z->NbAddedObjects = 3;
+    const std::string bytes = Saved(*a.z, 0x1, "bank.zor");
+    a.z->NbWorldObjects = a.z->NbAddedObjects = 0;
+    ASSERT_GE(bytes.size(), 360u);
+    EXPECT_EQ(SceneHeaderWord(bytes.data(), 1), 0);
+    EXPECT_EQ(SceneHeaderFlag(bytes.data(), 3), 0);
+}
+
 TEST(SceneFile, MissingFileAndHeaderReader) {
     Owned a;
     EXPECT_FALSE(a.z->Load("/no/such/scene.zor"));
