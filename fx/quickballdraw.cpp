@@ -166,7 +166,7 @@ bool QBInclusionAdded(int n) {
     ZOR* z = ActualScene;
     if (!z || n < 0 || n >= z->NbAddedObjects || !z->AddedObjects[n]) return false;
     const CObject3D* o = z->AddedObjects[n];
-    const float r = o->Radius;
+    const float r = o->BoundingRadius;
     const float lo[3] = {o->Coo.x - r, o->Coo.y - r, o->Coo.z - r}, hi[3] = {o->Coo.x + r, o->Coo.y + r, o->Coo.z + r};
     const float vmin[3] = {QB_VolumMin.x, QB_VolumMin.y, QB_VolumMin.z};
     const float vmax[3] = {QB_VolumMax.x, QB_VolumMax.y, QB_VolumMax.z};
@@ -276,11 +276,10 @@ void drawSilhouettes() {
     C3DAPI& R = Render;
     ZOR* z = ActualScene;
     if (!z || !z->AddedVB || !z->AddedVisible) return;
-    CMatrix viewProj = R.View * R.Projection;
     for (int morph = 0; morph < 2; morph++) {
         CVertexBuffer* E = morph ? fxblackmorph : fxblack;
         if (!E) continue;
-        E->setMatrix("VIEWPROJ", viewProj);
+        E->setMatrixViewProj("VIEWPROJ");
         for (int i = 0; i < z->NbAddedObjects && i < SCENE_OBJECTS; i++) {
             CObject3D* o = z->AddedObjects[i];
             CVertexBuffer* vb = z->AddedVB[i];

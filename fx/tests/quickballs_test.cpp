@@ -134,6 +134,8 @@ const float DISTANCE = 40.0f;
 class QuickBallDraw : public RenderDeviceTest {
 protected:
     int white = 0;
+    bool clearBlue = false;
+    int (*look)(Variable*) = nullptr;  // a drawing built-in other than quickballDraw
     void SetUp() override {
         RenderDeviceTest::SetUp();
         if (HasFatalFailure()) return;
@@ -152,14 +154,15 @@ protected:
         Render.cleanRenderTexture(6);
         RenderDeviceTest::TearDown();
     }
-    std::vector<unsigned char> draw(int composite = 0) {
+    std::vector<unsigned char> draw(int composite = 0, int texture = -1) {
         BeginWindowFrame();
+        if (clearBlue) Render.ClearVideoAndZBuffer(0, 0, 1, 1);
         LookAlongZ(DISTANCE);
         std::vector<Variable> a;
         float light[3] = {0, 0, -1};
-        Variable* v = args(a, {(double)white, 0, 1, (double)composite});
+        Variable* v = args(a, {(double)(texture >= 0 ? texture : white), 0, 1, (double)composite});
         v[1].floatData = light;
-        const int r = composite == 0 ? script_draw_quickball(v) : script_draw_quickball_owner(v);
+        const int r = composite >= 0 && look ? look(v) : composite == 0 ? script_draw_quickball(v) : script_draw_quickball_owner(v);
         EXPECT_EQ(r, 0);
         v[1].floatData = nullptr;
         Render.END();
@@ -289,4 +292,67 @@ TEST(QuickBallSort, NearestFirstWhateverTheOrder) {
     QZ_QuickSort(0, n - 1);
     EXPECT_EQ(qbtabz[0], 1.0f);
     EXPECT_EQ(qbtab[0], n - 1);
+}
+
+TEST_F(QuickBallDraw, SilhouettesHideTheBallsBehindThem) {
+    // A slab 30 x 30 across the view at z = -20 (before the ball) or +20 (behind it); its box
+    // meets the balls' volume, so the density pass may draw its silhouette.
+    ZOR scene;
+    scene.RenderDevice = &Render;
+    ZOR* kept = ActualScene;
+    ActualScene = &scene;
+    struct Case {
+        int environment;
+        float slabZ;
+        bool centreLit;
+    } cases[] = {{0, -20, true}, {1, -20, false}, {1, 20, true}};
+    for (const Case& c : cases) {
+        CObject3D* o = new CObject3D;
+        o->Cube(30, 30, 2);
+        o->Coo = {0, 0, c.slabZ};
+        o->Rot = {0, 0, 0};
+        scene.AddedObjects[0] = o;
+        scene.NbAddedObjects = 1;
+        o->Radius = o->CalculateRadius();
+        o->BoundingRadius = o->CalculateOptimalRadius();
+        scene.CreateVertexBufferAdded(0);
+        scene.AddedVisible[0] = 1;
+        ENVIRONMENT_QUICKBALLS = (unsigned char)c.environment;
+        nQuickBalls = 0;
+        quickballAdd(0, 0, 0, 4);
+        const std::vector<unsigned char> px = draw();
+        EXPECT_EQ(lit(px, WIDTH / 2, HEIGHT / 2), c.centreLit) << c.environment << " " << c.slabZ;
+        scene.Clean();
+    }
+    ENVIRONMENT_QUICKBALLS = 0;
+    ActualScene = kept;
+}
+
+TEST_F(QuickBallDraw, LooksBlendByTextureAndDensity) {
+    // A half-transparent white texture over a blue background: the plain look writes opaque
+    // colour, the smoke look blends by the texture's alpha, the cloud look by the density (at most
+    // 0.15 here), so it lets the most blue through.
+    unsigned char px[4 * 4 * 4];
+    for (int i = 0; i < 16; i++) {
+        px[4 * i] = px[4 * i + 1] = px[4 * i + 2] = 255;
+        px[4 * i + 3] = 128;
+    }
+    const int half = Render.AddTexture(4, 4, px, 4, 4, 1);
+    clearBlue = true;
+    quickballAdd(0, 0, 0, 4);
+    int blue[3];
+    int (*looks[3])(Variable*) = {script_draw_quickball, script_draw_quickball_smoke, script_draw_quickball_smoke2};
+    for (int k = 0; k < 3; k++) {
+        look = looks[k];
+        const std::vector<unsigned char> img = draw(0, half);
+        const unsigned char* c = &img[4 * ((HEIGHT / 2) * WIDTH + WIDTH / 2)];
+        blue[k] = c[2] - c[0];  // the background's share
+        EXPECT_GT(c[0], 0) << k;
+    }
+    EXPECT_EQ(blue[0], 0);
+    EXPECT_GT(blue[1], 60);
+    EXPECT_GT(blue[2], blue[1]);
+    look = nullptr;
+    clearBlue = false;
+    Render.FreeTexture(half);
 }
