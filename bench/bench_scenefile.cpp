@@ -98,18 +98,18 @@ std::vector<unsigned char> RawRecord() {
     return std::vector<unsigned char>(s.begin() + anm + 12, s.begin() + anm + 12 + length);
 }
 
-void ZlibCompress1(benchmark::State& state) {
-    const std::vector<unsigned char> raw = RawRecord();
+// zlib's level 1 and uncompress over the same raw bytes: the peers of saving and loading.
+void ZlibLevel1(benchmark::State& state, const std::vector<unsigned char>& raw) {
     std::vector<unsigned char> out(compressBound(raw.size()));
     for (auto _ : state) {
         uLongf n = out.size();
         compress2(out.data(), &n, raw.data(), raw.size(), 1);
         benchmark::DoNotOptimize(n);
     }
+    state.counters["bytes"] = (double)raw.size();
 }
 
-void ZlibUncompress(benchmark::State& state) {
-    const std::vector<unsigned char> raw = RawRecord();
+void ZlibUncompressOf(benchmark::State& state, const std::vector<unsigned char>& raw) {
     std::vector<unsigned char> packed(compressBound(raw.size()));
     uLongf n = packed.size();
     compress2(packed.data(), &n, raw.data(), raw.size(), 1);
@@ -120,6 +120,9 @@ void ZlibUncompress(benchmark::State& state) {
         benchmark::DoNotOptimize(m);
     }
 }
+
+void ZlibCompress1(benchmark::State& state) { ZlibLevel1(state, RawRecord()); }
+void ZlibUncompress(benchmark::State& state) { ZlibUncompressOf(state, RawRecord()); }
 
 // A 26 x 25 grid of 1,200 faces, rippled, with texture and lightmap coordinates.
 CObject3D* Grid(int seed) {
@@ -196,29 +199,8 @@ std::vector<unsigned char> RawObjects() {
     return std::vector<unsigned char>(s.begin(), s.end());
 }
 
-void ZlibCompressObjects(benchmark::State& state) {
-    const std::vector<unsigned char> raw = RawObjects();
-    std::vector<unsigned char> out(compressBound(raw.size()));
-    for (auto _ : state) {
-        uLongf n = out.size();
-        compress2(out.data(), &n, raw.data(), raw.size(), 1);
-        benchmark::DoNotOptimize(n);
-    }
-    state.counters["bytes"] = (double)raw.size();
-}
-
-void ZlibUncompressObjects(benchmark::State& state) {
-    const std::vector<unsigned char> raw = RawObjects();
-    std::vector<unsigned char> packed(compressBound(raw.size()));
-    uLongf n = packed.size();
-    compress2(packed.data(), &n, raw.data(), raw.size(), 1);
-    std::vector<unsigned char> out(raw.size());
-    for (auto _ : state) {
-        uLongf m = out.size();
-        uncompress(out.data(), &m, packed.data(), n);
-        benchmark::DoNotOptimize(m);
-    }
-}
+void ZlibCompressObjects(benchmark::State& state) { ZlibLevel1(state, RawObjects()); }
+void ZlibUncompressObjects(benchmark::State& state) { ZlibUncompressOf(state, RawObjects()); }
 
 BENCHMARK(SaveScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveObjects)->Unit(benchmark::kMillisecond);
