@@ -7,6 +7,7 @@
 #include "pointcloud/cloudfile.h"
 #include "pointcloud/icp.h"
 #include "pointcloud/marchingcubes.h"
+#include "pointcloud/scanregistration.h"
 #include "pointcloud/meshdistance.h"
 #include "pointcloud/triangulate.h"
 #include "pointcloud/voxelnormals.h"
@@ -268,11 +269,97 @@ int cloud_normals(int argc, char** argv)
     return 0;
 }
 
+// A scan of cloud align: an OFF mesh at the origin, or an object record as stored.
+CObject3D* readScan(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    if (!dot || std::strcmp(dot, ".off") != 0) return cli_read_record(path, "kestomar cloud align");
+    std::vector<float> points;
+    std::vector<int> triangles;
+    std::string error;
+    if (!ReadOffMesh(path, points, triangles, error)) {
+        std::fprintf(stderr, "kestomar cloud align: %s: %s\n", path, error.c_str());
+        return nullptr;
+    }
+    const int nv = (int)(points.size() / 3), nf = (int)(triangles.size() / 3);
+    CObject3D* o = new CObject3D();
+    o->Init(nv, nf);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
+    for (int i = 0; i < nv; i++) {
+        o->Vertices[i].Stok.Init(points[3 * (size_t)i], points[3 * (size_t)i + 1], points[3 * (size_t)i + 2]);
+        o->Vertices[i].Diffuse.Init(1, 1, 1, 1);
+    }
+    for (int j = 0; j < nf; j++)
+        o->Faces[j].Init(triangles[3 * (size_t)j], triangles[3 * (size_t)j + 1], triangles[3 * (size_t)j + 2]);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    return o;
+}
+
+// Registers the scans (all selected, in argument order) by METHOD, writes each as
+// OUT_PREFIX-K.rec and prints its placement.
+int cloud_align(int argc, char** argv)
+{
+    if (argc < 6) {
+        std::fprintf(stderr, "kestomar cloud align: METHOD OUT_PREFIX SCAN... needs at least two scans\n");
+        return 1;
+    }
+    const std::string method = argv[2];
+    const char* prefix = argv[3];
+    if (method != "greedy" && method != "frustum" && method != "full") {
+        std::fprintf(stderr, "kestomar cloud align: unknown method '%s' (greedy, frustum, full)\n", method.c_str());
+        return 1;
+    }
+    std::vector<CObject3D*> scans;
+    auto release = [&scans]() {
+        for (CObject3D* o : scans) {
+            o->Free();
+            delete o;
+        }
+    };
+    for (int i = 4; i < argc; i++) {
+        CObject3D* o = readScan(argv[i]);
+        if (!o) {
+            release();
+            return 1;
+        }
+        scans.push_back(o);
+    }
+    const int n = (int)scans.size();
+    std::vector<int> selected((size_t)n, 1);
+    if (method == "greedy") ApplyFitPointCloudTranslate(scans.data(), n, selected.data(), 0);
+    else if (method == "frustum") ApplyFitPointCloudTranslate(scans.data(), n, selected.data(), 1);
+    else ApplyFitPointCloudFull(scans.data(), n, selected.data());
+    bool ok = true;
+    for (int k = 0; ok && k < n; k++) {
+        const std::string out = std::string(prefix) + "-" + std::to_string(k) + ".rec";
+        const std::string tmp = out + ".tmp";
+        ok = cli_write_record(scans[(size_t)k], tmp.c_str()) && std::rename(tmp.c_str(), out.c_str()) == 0;
+        if (!ok) {
+            std::remove(tmp.c_str());
+            std::fprintf(stderr, "kestomar cloud align: cannot write '%s'\n", out.c_str());
+        }
+    }
+    if (ok) {
+        for (int k = 0; k < n; k++) {
+            const CObject3D* o = scans[(size_t)k];
+            std::printf("scan %d position %.6f %.6f %.6f rotation %.6f %.6f %.6f faces %d\n", k, o->Coo.x, o->Coo.y,
+                        o->Coo.z, o->Rot.x, o->Rot.y, o->Rot.z, o->nFaces);
+        }
+    }
+    release();
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int cli_cloud(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "normals") == 0) return cloud_normals(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "align") == 0) return cloud_align(argc, argv);
     if (argc >= 5 && std::strcmp(argv[1], "reconstruct") == 0) return cloud_reconstruct(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "register") == 0) {
         const char* mode = nullptr;

@@ -96,7 +96,10 @@ bool readXyz(LineReader& r, std::vector<float>& points, std::vector<float>& norm
     return true;
 }
 
-bool readOff(LineReader& r, std::vector<float>& points, std::string& error)
+// With triangles, the faces too: each polygon of k corners becomes a fan of k - 2 triangles,
+// their corners listed the mesh code's way round (OFF lists them counter-clockwise from outside,
+// a mesh face's normal is (v2 - v0) x (v1 - v0)).
+bool readOff(LineReader& r, std::vector<float>& points, std::string& error, std::vector<int>* triangles = nullptr)
 {
     const char *s, *e;
     if (!r.next(s, e)) return fail(error, r.line, "empty file, expected OFF");
@@ -134,6 +137,61 @@ bool readOff(LineReader& r, std::vector<float>& points, std::string& error)
         }
         points.insert(points.end(), x, x + 3);
     }
+    if (!triangles) return true;
+    long long nf = -1;
+    {
+        char* stop = nullptr;
+        errno = 0;
+        nf = std::strtoll(w[1].c_str(), &stop, 10);
+        if (stop != w[1].c_str() + w[1].size() || errno == ERANGE || nf < 0)
+            return fail(error, r.line, "bad face count '" + w[1] + "'");
+    }
+    if (nf > (long long)(r.end - r.p) / 6 + 1)
+        return fail(error, r.line, "face count " + w[1] + " is more than the file can hold");
+    for (long long i = 0; i < nf; i++) {
+        if (!r.next(s, e)) return fail(error, r.line, "file ends after " + std::to_string(i) + " of " + w[1] + " faces");
+        std::vector<std::string> f = words(s, e);
+        char* stop = nullptr;
+        const long k = f.empty() ? -1 : std::strtol(f[0].c_str(), &stop, 10);
+        if (f.empty() || stop != f[0].c_str() + f[0].size() || k < 3 || (size_t)k + 1 > f.size())
+            return fail(error, r.line, "a face needs a corner count of at least 3 and its corners");
+        std::vector<int> c((size_t)k);
+        for (long j = 0; j < k; j++) {
+            const std::string& t = f[(size_t)j + 1];
+            const long long v = std::strtoll(t.c_str(), &stop, 10);
+            if (stop != t.c_str() + t.size() || v < 0 || v >= nv)
+                return fail(error, r.line, "corner '" + t + "' is not a vertex index below " + std::to_string(nv));
+            c[(size_t)j] = (int)v;
+        }
+        for (long j = 1; j + 1 < k; j++) triangles->insert(triangles->end(), {c[0], c[(size_t)j + 1], c[(size_t)j]});
+    }
+    return true;
+}
+
+// The whole file, at most 1 GiB.
+bool readWhole(const char* path, std::string& text, std::string& error)
+{
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        if ((long long)(text.size() + n) > MAX_FILE) {
+            std::fclose(f);
+            error = "file larger than 1 GiB";
+            return false;
+        }
+        text.append(buffer, n);
+    }
+    const bool readError = std::ferror(f);
+    std::fclose(f);
+    if (readError) {
+        error = "read error";
+        return false;
+    }
     return true;
 }
 
@@ -164,27 +222,22 @@ bool ReadCloudFile(const char* path, std::vector<float>& points, std::vector<flo
         error = "unknown cloud format (expected .xyz, .pwn or .off)";
         return false;
     }
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        error = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
     std::string text;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        if ((long long)(text.size() + n) > MAX_FILE) {
-            std::fclose(f);
-            error = "file larger than 1 GiB";
-            return false;
-        }
-        text.append(buffer, n);
-    }
-    const bool readError = std::ferror(f);
-    std::fclose(f);
-    if (readError) {
-        error = "read error";
+    if (!readWhole(path, text, error)) return false;
+    return ReadCloudText(text.data(), text.size(), ext == "off", points, normals, error);
+}
+
+bool ReadOffMesh(const char* path, std::vector<float>& points, std::vector<int>& triangles, std::string& error)
+{
+    points.clear();
+    triangles.clear();
+    std::string text;
+    if (!readWhole(path, text, error)) return false;
+    LineReader r{text.data(), text.data() + text.size()};
+    if (!readOff(r, points, error, &triangles)) {
+        points.clear();
+        triangles.clear();
         return false;
     }
-    return ReadCloudText(text.data(), text.size(), ext == "off", points, normals, error);
+    return true;
 }

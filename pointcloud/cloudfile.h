@@ -14,6 +14,9 @@
 
 // points: 3 floats a point; normals: 3 floats a point, or empty when the file has none.
 bool ReadCloudFile(const char* path, std::vector<float>& points, std::vector<float>& normals, std::string& error);
+// The vertices and faces of an OFF file (any extension), polygons cut into triangle fans, 3
+// vertex indices a triangle wound the mesh code's way round; corners must index the vertices.
+bool ReadOffMesh(const char* path, std::vector<float>& points, std::vector<int>& triangles, std::string& error);
 // The same from text in memory; off selects the OFF layout, else the xyz one.
 bool ReadCloudText(const char* text, size_t size, bool off, std::vector<float>& points, std::vector<float>& normals,
                    std::string& error);

@@ -9,6 +9,11 @@ void ICP_FIT_ARRAY(float* M, int nM, float* T, int nT, CMatrix& Rout, CMatrix& T
         IcpPointToPoint icp(M, nM, 3);
         icp.fit(T, nT, R, t, -1.0f);
     }
+    FitterMatrices(R, t, Rout, Tout);
+}
+
+void FitterMatrices(const Matrix& R, const Matrix& t, CMatrix& Rout, CMatrix& Tout)
+{
     Rout.Id();
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) Rout.m[i][j] = R(i, j);

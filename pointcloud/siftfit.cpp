@@ -1,5 +1,7 @@
 #include "pointcloud/siftfit.h"
 
+#include "pointcloud/objectfits.h"
+
 #include "pointcloud/icpfit.h"
 #include "pointcloud/reciprocal.h"
 #include "pointcloud/sift.h"
@@ -283,17 +285,16 @@ void FitSiftSelection(CObject3D** objects, int count, const int* selected)
 
 int ApplyFitPointCloudMisc(CObject3D** objects, int count, const int* selected, int mode, int variant)
 {
-    if (mode == 0) {
-        std::fprintf(stderr, "ApplyFitPointCloudMisc: the ICP fits of whole objects (mode 0) are not built yet\n");
-        return 0;
-    }
-    if (mode != 1 || !objects || !selected) return 1;
+    if ((mode != 0 && mode != 1) || !objects || !selected) return 1;
     std::vector<int> list;
     for (int i = 0; i < count && (int)list.size() < 8192; i++)
         if (selected[i] && objects[i]) list.push_back(i);
     for (size_t k = 1; k < list.size(); k++) {
-        if (variant) FitSiftTF(objects[list[k]], objects[list[k - 1]]);
-        else FitSift(objects[list[k]], objects[list[k - 1]]);
+        CObject3D *moving = objects[list[k]], *fixed = objects[list[k - 1]];
+        if (mode == 0 && variant) ICP_FIT2(moving, fixed, 0.0f, 0.0f, 0.0f);
+        else if (mode == 0) ICP_FIT(moving, fixed);
+        else if (variant) FitSiftTF(moving, fixed);
+        else FitSift(moving, fixed);
     }
     return 1;
 }

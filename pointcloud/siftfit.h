@@ -46,8 +46,8 @@ void FitSiftTF(CObject3D* moving, CObject3D* fixed);
 void FitSiftSel(CObject3D** objects, int count, int index);
 // FitSiftSel for every object whose selected flag is set, in index order.
 void FitSiftSelection(CObject3D** objects, int count, const int* selected);
-// Fits each selected object onto the selected object before it (in index order): mode 1 by
-// FitSift (variant 0) or FitSiftTF (variant non-zero); other modes do nothing. Mode 0, the ICP
-// fits of whole objects, is not built yet: it says so on stderr and returns 0. Returns 1
-// otherwise.
+// Fits each selected object onto the selected object before it (in index order): mode 0 by the
+// ICP fits of whole objects, ICP_FIT (variant 0) or the translation ICP_FIT2 (variant non-zero);
+// mode 1 by FitSift (variant 0) or FitSiftTF (variant non-zero); other modes do nothing.
+// Returns 1.
 int ApplyFitPointCloudMisc(CObject3D** objects, int count, const int* selected, int mode, int variant);

@@ -2,6 +2,10 @@
 #include "platform/tests/cli_test_util.h"
 #include "pointcloud/tests/cloud_fixtures.h"
 
+#include "mesh/tests/cgalmeshes.h"
+#include "mesh/vecops.h"
+#include "modelling/boxes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -303,4 +307,111 @@ TEST(CliCloud, NormalsOrientAndVoxel)
     std::string out, err;
     ASSERT_EQ(run({"cloud", "normals", "normals_bare.xyz", "bare_out.xyz", "voxel"}, &out, &err), 0) << err;
     EXPECT_EQ(out.find("agree"), std::string::npos) << out;
+}
+
+namespace {
+
+// The mesh as an OFF file, every vertex moved by (dx, dy, dz) (the mesh code's triangles
+// listed back in OFF's order).
+void writeOff(const std::string& path, const CObject3D* o, float dx, float dy, float dz)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "OFF\n%d %d 0\n", o->nVertices, o->nFaces);
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector& p = o->Vertices[i].Stok;
+        std::fprintf(f, "%.7g %.7g %.7g\n", p.x + dx, p.y + dy, p.z + dz);
+    }
+    for (int j = 0; j < o->nFaces; j++) std::fprintf(f, "3 %d %d %d\n", o->Faces[j].v0, o->Faces[j].v2, o->Faces[j].v1);
+    std::fclose(f);
+}
+
+struct Placement {
+    int index = -1, faces = -1;
+    float p[3] = {}, r[3] = {};
+};
+
+// The exact lines "scan K position X Y Z rotation A B C faces F", numbers in "%.6f".
+std::vector<Placement> parseAlign(const std::string& out)
+{
+    std::vector<Placement> v;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        Placement s;
+        EXPECT_EQ(std::sscanf(line.c_str(), "scan %d position %f %f %f rotation %f %f %f faces %d", &s.index, &s.p[0],
+                              &s.p[1], &s.p[2], &s.r[0], &s.r[1], &s.r[2], &s.faces),
+                  8)
+            << line;
+        std::istringstream words(line);
+        std::string w;
+        int k = 0;
+        while (words >> w) {
+            if (k >= 3 && k != 6 && k <= 9) EXPECT_EQ(w.size() - w.find('.'), 7u) << w;
+            k++;
+        }
+        v.push_back(s);
+    }
+    return v;
+}
+
+}  // namespace
+
+// A real scan and a copy shifted by under 1 % of its diagonal: the copy comes back by each method,
+// and every scan is written as a record that reads back with its placement.
+TEST(CliCloud, AlignBringsShiftedScansBack)
+{
+    CObject3D* elephant = cgalmesh::Load("elephant");
+    ASSERT_NE(elephant, nullptr);
+    CVector mn, mx;
+    elephant->Calculate();
+    BoxCalc(elephant, mn, mx);
+    const float d = vsub(mx, mn).Norme();
+    writeOff("e0.off", elephant, 0, 0, 0);
+    const float shift[3] = {0.006f * d, -0.004f * d, 0.005f * d};
+    writeOff("e1.off", elephant, shift[0], shift[1], shift[2]);
+    for (const char* method : {"greedy", "frustum", "full"}) {
+        std::string out, err;
+        ASSERT_EQ(run({"cloud", "align", method, "al", "e0.off", "e1.off"}, &out, &err), 0) << err;
+        std::vector<Placement> s = parseAlign(out);
+        ASSERT_EQ(s.size(), 2u) << out;
+        for (int k = 0; k < 2; k++) {
+            EXPECT_EQ(s[k].index, k);
+            EXPECT_EQ(s[k].faces, elephant->nFaces);
+        }
+        for (int a = 0; a < 3; a++) {
+            EXPECT_EQ(s[0].p[a], 0.0f) << method;
+            // The shifted copy moves back by the shift.
+            EXPECT_NEAR(s[1].p[a], -shift[a], 0.002f * d) << method << " axis " << a;
+            EXPECT_LT(std::fabs(s[1].r[a]), 0.2f) << method;
+        }
+        CObject3D* back = cli_read_record("al-1.rec", "test");
+        ASSERT_NE(back, nullptr);
+        EXPECT_NEAR(back->Coo.x, s[1].p[0], 1e-5f);
+        EXPECT_EQ(back->nFaces, elephant->nFaces);
+        back->Free();
+        delete back;
+    }
+    cgalmesh::Release(elephant);
+}
+
+TEST(CliCloud, AlignRefusesBadInput)
+{
+    writeFile("tri.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    writeFile("badface.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"cloud", "align", "greedy", "x", "tri.off"}, "at least two scans"},
+        {{"cloud", "align", "spin", "x", "tri.off", "tri.off"}, "unknown method 'spin'"},
+        {{"cloud", "align", "greedy", "x", "tri.off", "badface.off"}, "badface.off: line 6: corner '7'"},
+        {{"cloud", "align", "greedy", "x", "tri.off", "missing.rec"}, "missing.rec"},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(run(c.args, &out, &err), 1) << c.args[2];
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_TRUE(out.empty()) << out;
+    }
 }

@@ -196,12 +196,10 @@ TEST_F(SiftFit, ListsOfObjects)
     EXPECT_NEAR(objs[1]->Coo.x, 0.15f, 0.01f);
     EXPECT_NEAR(objs[1]->Coo.y, 0.1f, 0.01f);
 
-    // The chain: B onto A, then C onto the moved B; mode 0 is not built, other modes do nothing.
+    // The chain: B onto A, then C onto the moved B; other modes do nothing.
     objs[1]->Coo.Init(0.3f, 0.2f, 0);
     objs[2]->Coo.Init(-0.2f, 0.4f, 0.1f);
     const int selected[3] = {1, 1, 1};
-    EXPECT_EQ(ApplyFitPointCloudMisc(objs, 3, selected, 0, 0), 0);
-    EXPECT_EQ(objs[1]->Coo.x, 0.3f);
     EXPECT_EQ(ApplyFitPointCloudMisc(objs, 3, selected, 5, 0), 1);
     EXPECT_EQ(objs[1]->Coo.x, 0.3f);
     EXPECT_EQ(ApplyFitPointCloudMisc(objs, 3, selected, 1, 0), 1);

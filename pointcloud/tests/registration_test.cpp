@@ -1,0 +1,350 @@
+// Rigid and frustum fits of objects and the greedy registration of scans, on small generated
+// sheets and on real scans of libcgal-demo moved by known amounts.
+#include "pointcloud/frustumfits.h"
+#include "pointcloud/hooks.h"
+#include "pointcloud/icp.h"
+#include "pointcloud/objectfits.h"
+#include "pointcloud/scanregistration.h"
+#include "pointcloud/siftfit.h"
+
+#include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
+#include "mesh/vecops.h"
+#include "modelling/boxes.h"
+#include "modelling/frustumtags.h"
+#include "modelling/orientedboxes.h"
+#include "modelling/pointcloudhooks.h"
+
+#include "cloud_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A bumpy open sheet of (n + 1)^2 vertices over [0, size]^2 in x, z, heights in y: a scan seen
+// from above whose bumps fix a translation on every axis.
+CObject3D* bumpySheet(int n, float size)
+{
+    CObject3D* o = new CObject3D();
+    const int nv = (n + 1) * (n + 1), nf = 2 * n * n;
+    o->Init(nv, nf);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
+    for (int j = 0; j <= n; j++)
+        for (int i = 0; i <= n; i++) {
+            const float x = size * i / n, z = size * j / n;
+            const float y = -0.15f * size * std::sin(6.0f * x / size) * std::cos(5.0f * z / size);
+            o->Vertices[j * (n + 1) + i].Stok.Init(x, y, z);
+        }
+    int f = 0;
+    for (int j = 0; j < n; j++)
+        for (int i = 0; i < n; i++) {
+            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            // Wound so that the face normals point up (-y, the system's up).
+            o->Faces[f++].Init(a, b, c);
+            o->Faces[f++].Init(b, d, c);
+        }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    o->Calculate();
+    return o;
+}
+
+void destroy(CObject3D* o)
+{
+    if (!o) return;
+    o->Free();
+    delete o;
+}
+
+CObject3D* copyOf(CObject3D* o)
+{
+    CObject3D* c = o->Duplicate2();
+    c->Coo = o->Coo;
+    c->Rot = o->Rot;
+    return c;
+}
+
+float diagonal(CObject3D* o)
+{
+    CVector mn, mx;
+    o->Calculate();
+    BoxCalc(o, mn, mx);
+    return vsub(mx, mn).Norme();
+}
+
+// The angle in degrees of the rotation part of an object's placement.
+float turnDegrees(const CObject3D* o)
+{
+    const CMatrix M = ObjectPlacement(o);
+    float c = (M.m[0][0] + M.m[1][1] + M.m[2][2] - 1.0f) * 0.5f;
+    c = std::fmax(-1.0f, std::fmin(1.0f, c));
+    return std::acos(c) * 57.2957795f;
+}
+
+TEST(ObjectFits, IdenticalObjectsStay)
+{
+    CObject3D* a = bumpySheet(16, 2.0f);
+    CObject3D* b = copyOf(a);
+    a->Coo.Init(0.5f, -0.25f, 1.0f);
+    b->Coo = a->Coo;
+    ICP_FIT(a, b);
+    EXPECT_LT(vsub(a->Coo, vmake(0.5f, -0.25f, 1.0f)).Norme(), 1e-3f);
+    EXPECT_LT(turnDegrees(a), 0.05f);
+    ICP_FIT2(a, b, 0.0f, 0.000001f, 0.0f);
+    EXPECT_LT(vsub(a->Coo, vmake(0.5f, -0.25f, 1.0f)).Norme(), 1e-3f);
+    destroy(a);
+    destroy(b);
+}
+
+TEST(ObjectFits, ShiftedSheetComesBack)
+{
+    // Each fit moves the first object onto the second one.
+    struct Case {
+        const char* name;
+        int kind;  // 0 ICP_FIT, 1 ICP_FIT2, 2 ICP_FIT_TRANSLATE (the position it would take)
+    };
+    const Case cases[] = {{"ICP_FIT", 0}, {"ICP_FIT2", 1}, {"ICP_FIT_TRANSLATE", 2}};
+    for (const Case& c : cases) {
+        CObject3D* ref = bumpySheet(20, 2.0f);
+        CObject3D* a = copyOf(ref);
+        a->Coo.Init(0.03f, -0.02f, 0.025f);
+        CVector p = a->Coo;
+        if (c.kind == 0) ICP_FIT(a, ref);
+        if (c.kind == 1) ICP_FIT2(a, ref, 0, 0, 0);
+        p = c.kind == 2 ? ICP_FIT_TRANSLATE(a, ref) : a->Coo;
+        EXPECT_LT(p.Norme(), 0.004f) << c.name << " " << p.x << " " << p.y << " " << p.z;
+        if (c.kind == 2) EXPECT_EQ(a->Coo.x, 0.03f) << c.name;
+        destroy(a);
+        destroy(ref);
+    }
+}
+
+TEST(ObjectFits, TooFewModelPointsChangeNothing)
+{
+    // One face: three model points, no search tree.
+    CObject3D* tiny = bumpySheet(1, 1.0f);
+    tiny->nFaces = 1;
+    CObject3D* big = bumpySheet(8, 1.0f);
+    tiny->Coo.Init(0.1f, 0.2f, 0.3f);
+    tiny->Rot.Init(0, 0, 0);
+    // Tessellation of the small copy is avoided by fitting plain copies of equal size.
+    ICP_FIT_SEL(tiny, big);  // no selected face: no point at all
+    EXPECT_EQ(tiny->Coo.x, 0.1f);
+    EXPECT_EQ(tiny->Coo.z, 0.3f);
+    CMatrix I = IcpFitVerticesSel(tiny, big);  // no selected vertex
+    EXPECT_EQ(I.m[3][0], 0.0f);
+    EXPECT_EQ(I.m[0][0], 1.0f);
+    tiny->nFaces = 2;
+    destroy(tiny);
+    destroy(big);
+}
+
+TEST(ObjectFits, VectorsAndViews)
+{
+    CObject3D* s = bumpySheet(12, 1.0f);
+    s->Calculate();
+    std::vector<CVector> M, T;
+    for (int i = 0; i < s->nVertices; i++) {
+        M.push_back(s->Vertices[i].Calc);
+        T.push_back(vadd(s->Vertices[i].Calc, vmake(0.02f, 0.01f, -0.015f)));
+    }
+    // The transform carries the model onto the template: a model point lands on its twin.
+    CMatrix D = ICP_FIT_VECTORS(M.data(), (int)M.size(), T.data(), (int)T.size(), -1.0f);
+    EXPECT_LT(vsub(vmulPoint(M[5], D), T[5]).Norme(), 2e-3f);
+    CMatrix E = ICP_FIT_VECTORS(M.data(), 0, T.data(), (int)T.size(), -1.0f);
+    EXPECT_EQ(E.m[3][0], 0.0f);
+    // Seen from the origin down +z: the in-view shift, -x times it back in world directions.
+    CMatrix V;
+    V.Id();
+    V.View(vmake(0, 0, 0), vmake(0, 0, 1), 0);
+    CMatrix W = ICP_FIT_VECTORS_VIEW(M.data(), (int)M.size(), T.data(), (int)T.size(), 1.0f, V);
+    const CVector shift = vmake(W.m[3][0], W.m[3][1], W.m[3][2]);
+    EXPECT_LT(std::fabs(shift.z), 1e-4f);
+    EXPECT_GT(shift.Norme(), 0.01f);
+    destroy(s);
+}
+
+TEST(ObjectFits, OrientationWalkNeedsThirtyTwoUntagged)
+{
+    CObject3D* s = bumpySheet(5, 1.0f);  // 36 vertices
+    std::vector<float> p;
+    for (int i = 0; i < s->nVertices; i++) p.insert(p.end(), {s->Vertices[i].Stok.x, s->Vertices[i].Stok.y, s->Vertices[i].Stok.z});
+    IcpPointToPlane icp(p.data(), s->nVertices, 3);
+    for (int i = 0; i < s->nVertices; i++) {
+        s->Vertices[i].tag = i < 5 ? 1 : 0;  // 31 untagged
+        s->Vertices[i].Norm = vmake(0, i % 2 ? 1.0f : -1.0f, 0);
+    }
+    recursOrientationNormalsICP(icp, s, vmake(0, -1, 0), 0);
+    for (int i = 5; i < s->nVertices; i++) EXPECT_EQ(s->Vertices[i].tag, 0);
+    // With all untagged, the walk reaches vertices and turns every reached normal up.
+    for (int i = 0; i < s->nVertices; i++) s->Vertices[i].tag = 0;
+    recursOrientationNormalsICP(icp, s, vmake(0, -1, 0), 0);
+    int reached = 0;
+    for (int i = 0; i < s->nVertices; i++)
+        if (s->Vertices[i].tag) {
+            reached++;
+            EXPECT_LT(s->Vertices[i].Norm.y, 0.0f) << i;
+        }
+    EXPECT_GE(reached, 32);
+    destroy(s);
+}
+
+TEST(ObjectFits, SelectedVerticesHookMovesTheObject)
+{
+    PointCloudHooks();
+    ASSERT_EQ(ICP_FIT_VERTICESSEL, &IcpFitVerticesSel);
+    CObject3D* b = bumpySheet(12, 1.0f);
+    CObject3D* a = copyOf(b);
+    a->Coo.Init(0.02f, 0.0f, 0.01f);
+    for (CObject3D* o : {a, b})
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = 1;
+    FitFromSelectedVertices(a, b);
+    // The selected vertices now sit on B's.
+    b->Calculate();
+    for (int i = 0; i < a->nVertices; i += 17) EXPECT_LT(vsub(a->Vertices[i].Calc, b->Vertices[i].Calc).Norme(), 1e-3f) << i;
+    destroy(a);
+    destroy(b);
+}
+
+TEST(FrustumFits, ShiftLimitAndSign)
+{
+    // A shift above a sixth of the box diagonal is dropped for type >= 0; a sheet without walls
+    // gives type 2 no point to fit.
+    struct Case {
+        int type;
+        float shift;
+        bool moves;
+    };
+    const Case cases[] = {{0, 0.05f, true}, {1, 0.05f, true}, {2, 0.05f, false}, {-1, 0.05f, true}, {0, 0.6f, false}};
+    for (const Case& c : cases) {
+        CObject3D* ref = bumpySheet(20, 2.0f);  // diagonal about 2.9
+        CObject3D* a = copyOf(ref);
+        a->Coo.Init(c.shift, 0.0f, 0.0f);
+        ICP_FIT_FRUSTUM(a, ref, c.type);
+        if (c.moves) EXPECT_LT(a->Coo.Norme(), 0.01f) << c.type << " " << c.shift;
+        else EXPECT_EQ(a->Coo.x, c.shift) << c.type;
+        destroy(a);
+        destroy(ref);
+    }
+}
+
+TEST(FrustumFits, FourTrials)
+{
+    CObject3D* ref = bumpySheet(20, 2.0f);
+    CObject3D* a = copyOf(ref);
+    a->Coo.Init(0.04f, 0.03f, -0.02f);
+    ICP_FIT2_FRUSTUM(a, ref, true, false);
+    EXPECT_LT(a->Coo.Norme(), 0.01f);
+    destroy(a);
+    destroy(ref);
+}
+
+TEST(Registration, ThreeScansAndImmediatePasses)
+{
+    // Sheet A of size 8 at the origin, B of size 4 and C of size 2 cut from the same surface
+    // inside it (a partial scan hanging past its reference's edge biases a translation fit).
+    auto piece = [](float x0, float z0, float size, CVector offset) {
+        CObject3D* big = bumpySheet(48, 12.0f);
+        big->Calculate();
+        for (int i = 0; i < big->nVertices; i++) big->Vertices[i].tag = 0;
+        for (int f = 0; f < big->nFaces; f++) {
+            const CFace& F = big->Faces[f];
+            bool in = true;
+            for (CVertex* v : {F.p0, F.p1, F.p2})
+                in = in && v->Stok.x >= x0 && v->Stok.x <= x0 + size && v->Stok.z >= z0 && v->Stok.z <= z0 + size;
+            big->Faces[f].tag = in ? 1 : 0;
+        }
+        CObject3D* p = big->DuplicateSelected2(1);
+        destroy(big);
+        p->CalculateNormals(-1);
+        p->Coo = offset;
+        p->Rot.Init(0, 0, 0);
+        return p;
+    };
+    for (int immediate = -1; immediate <= 1; immediate++) {
+        CObject3D* s[3] = {piece(0, 0, 8, vmake(0, 0, 0)), piece(2, 2, 4, vmake(0.05f, 0.02f, 0)),
+                           piece(3, 3, 2, vmake(-0.04f, 0, 0.05f))};
+        const int selected[3] = {1, 1, 1};
+        // Frustum regions: each fit sees only the part the other scan covers.
+        if (immediate < 0) ApplyFitPointCloudTranslate(s, 3, selected, 1);
+        else ApplyFitPointCloudTranslateFull(s, 3, selected, 1, immediate);
+        EXPECT_EQ(s[0]->Coo.Norme(), 0.0f);  // the largest stays
+        for (int k = 1; k < 3; k++) EXPECT_LT(s[k]->Coo.Norme(), 0.02f) << immediate << " scan " << k;
+        for (CObject3D* o : s) destroy(o);
+    }
+}
+
+TEST(Registration, FarApartScansStay)
+{
+    CObject3D* s[2] = {bumpySheet(8, 2.0f), bumpySheet(8, 1.0f)};
+    s[1]->Coo.Init(10, 0, 0);
+    const int selected[2] = {1, 1};
+    ApplyFitPointCloudTranslate(s, 2, selected, 0);
+    ApplyFitPointCloudFull(s, 2, selected);
+    EXPECT_EQ(s[1]->Coo.x, 10.0f);
+    EXPECT_EQ(s[0]->Coo.x, 0.0f);
+    for (CObject3D* o : s) destroy(o);
+}
+
+TEST(Registration, ModeZeroOfTheMiscChainRunsTheObjectFits)
+{
+    CObject3D* objs[2] = {bumpySheet(16, 2.0f), nullptr};
+    objs[1] = copyOf(objs[0]);
+    const int selected[2] = {1, 1};
+    for (int variant = 0; variant < 2; variant++) {
+        objs[1]->Coo.Init(0.03f, -0.02f, 0.02f);
+        EXPECT_EQ(ApplyFitPointCloudMisc(objs, 2, selected, 0, variant), 1);
+        EXPECT_LT(objs[1]->Coo.Norme(), 0.004f) << variant;
+    }
+    for (CObject3D* o : objs) destroy(o);
+}
+
+// Whole copies of real scans shifted by up to 1 % of their diagonal (and for the rigid fit
+// turned by up to 3 degrees) come back within 0.2 % of it (and 0.2 degrees).
+TEST(Registration, RealScansComeBack)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    struct Case {
+        const char* mesh;
+        const char* method;
+        CVector shift;  // in diagonals
+        CVector turn;   // degrees
+    };
+    std::vector<Case> cases = {
+        {"elephant", "greedy", vmake(0.006f, -0.005f, 0.004f), vmake(0, 0, 0)},
+        {"elephant", "frustum", vmake(-0.004f, 0.006f, 0.005f), vmake(0, 0, 0)},
+        {"elephant", "full", vmake(0.005f, 0.004f, -0.006f), vmake(2.0f, -1.5f, 1.0f)},
+    };
+    if (!cgalmesh::SANITIZED) {
+        cases.push_back({"bunny00", "greedy", vmake(0.005f, 0.006f, -0.004f), vmake(0, 0, 0)});
+        cases.push_back({"bunny00", "frustum", vmake(-0.006f, -0.004f, 0.005f), vmake(0, 0, 0)});
+    }
+    for (const Case& c : cases) {
+        CObject3D* ref = cgalmesh::Load(c.mesh);
+        ASSERT_NE(ref, nullptr);
+        const float d = diagonal(ref);
+        CObject3D* moved = copyOf(ref);
+        moved->Coo = vscale(c.shift, d);
+        moved->Rot = c.turn;
+        CObject3D* scans[2] = {ref, moved};
+        const int selected[2] = {1, 1};
+        const std::string m = c.method;
+        if (m == "greedy") ApplyFitPointCloudTranslate(scans, 2, selected, 0);
+        if (m == "frustum") ApplyFitPointCloudTranslate(scans, 2, selected, 1);
+        if (m == "full") ApplyFitPointCloudFull(scans, 2, selected);
+        EXPECT_EQ(ref->Coo.Norme(), 0.0f);
+        EXPECT_LT(moved->Coo.Norme() / d, 0.002f) << c.mesh << " " << c.method;
+        EXPECT_LT(turnDegrees(moved), 0.2f) << c.mesh << " " << c.method;
+        cgalmesh::Release(ref);
+        cgalmesh::Release(moved);
+    }
+}
+
+}  // namespace
