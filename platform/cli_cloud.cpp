@@ -309,8 +309,9 @@ int cloud_align(int argc, char** argv)
     }
     const std::string method = argv[2];
     const char* prefix = argv[3];
-    if (method != "greedy" && method != "frustum" && method != "full") {
-        std::fprintf(stderr, "kestomar cloud align: unknown method '%s' (greedy, frustum, full)\n", method.c_str());
+    if (method != "greedy" && method != "frustum" && method != "full" && method != "average" && method != "chain") {
+        std::fprintf(stderr, "kestomar cloud align: unknown method '%s' (greedy, frustum, full, average, chain)\n",
+                     method.c_str());
         return 1;
     }
     std::vector<CObject3D*> scans;
@@ -332,7 +333,9 @@ int cloud_align(int argc, char** argv)
     std::vector<int> selected((size_t)n, 1);
     if (method == "greedy") ApplyFitPointCloudTranslate(scans.data(), n, selected.data(), 0);
     else if (method == "frustum") ApplyFitPointCloudTranslate(scans.data(), n, selected.data(), 1);
-    else ApplyFitPointCloudFull(scans.data(), n, selected.data());
+    else if (method == "full") ApplyFitPointCloudFull(scans.data(), n, selected.data());
+    else if (method == "average") ApplyFitPointCloudTranslateAverage(scans.data(), n, selected.data());
+    else ApplyFitPointCloud(scans.data(), n, selected.data());
     bool ok = true;
     for (int k = 0; ok && k < n; k++) {
         const std::string out = std::string(prefix) + "-" + std::to_string(k) + ".rec";

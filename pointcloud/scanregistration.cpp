@@ -3,11 +3,19 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
+#include "modelling/simplify.h"
+#include "modelling/welding.h"
+#include "pointcloud/facetagging.h"
 #include "pointcloud/frustumfits.h"
 #include "pointcloud/objectfits.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -160,5 +168,335 @@ void ApplyFitPointCloudTranslateSelected(CObject3D** objects, int count, const i
         const ScanBox bu = worldBox(objects[u]);
         for (int s : list)
             if (overlap(worldBox(objects[s]), bu, m) > 0.0f) ICP_FIT_FRUSTUM(objects[s], objects[u], type);
+    }
+}
+
+namespace {
+
+// The selected scans with faces: a scan without faces has no face centre and takes no part.
+std::vector<CObject3D*> scansWithFaces(CObject3D** objects, int count, const int* selected)
+{
+    std::vector<CObject3D*> list;
+    for (int i : selectedList(objects, count, selected))
+        if (objects[i]->nFaces > 0) list.push_back(objects[i]);
+    return list;
+}
+
+CVector faceCentre(CObject3D* o)
+{
+    CVector c = vmake(0, 0, 0);
+    for (int f = 0; f < o->nFaces; f++)
+        for (CVertex* v : o->Faces[f].vp) c = vadd(c, v->Calc);
+    return o->nFaces ? vscale(c, 1.0f / (3.0f * (float)o->nFaces)) : c;
+}
+
+// Selection (tag2) on exactly the vertices of A's border edges (edges without a neighbour face
+// by position).
+void selectBorder(CObject3D* o)
+{
+    o->SetF012Near();
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& F = o->Faces[f];
+        const int n[3] = {F.f01, F.f12, F.f20};
+        const int a[3] = {F.v0, F.v1, F.v2}, b[3] = {F.v1, F.v2, F.v0};
+        for (int k = 0; k < 3; k++)
+            if (n[k] < 0) o->Vertices[a[k]].tag2 = o->Vertices[b[k]].tag2 = 1;
+    }
+}
+
+// S's vertex and face arrays replaced by those of its faces tagged 1; S left whole when none is.
+void keepTagged(CObject3D* S)
+{
+    CObject3D* K = S->DuplicateSelected2(1);
+    if (!K) return;
+    std::swap(S->Vertices, K->Vertices);
+    std::swap(S->Faces, K->Faces);
+    std::swap(S->nVertices, K->nVertices);
+    std::swap(S->nFaces, K->nFaces);
+    S->SetFaces();
+    S->Modified = 1;
+    K->Free();
+    delete K;
+}
+
+}  // namespace
+
+void OverlapGridSize(float dx, float dy, float dz, int& nx, int& ny, int& nz)
+{
+    // 128 cells along the longest extent. Giving them to y whenever no axis is strictly longest
+    // would, for x and z tied above y, put more than 128 on x and z (a sheet 4 x 1 x 4: 512 x
+    // 128 x 512 cells, 400 MB).
+    const float along = std::fmax(dx, std::fmax(dy, dz));
+    if (!(along > 0.0f)) {
+        nx = ny = nz = 8;
+        return;
+    }
+    auto cells = [along](float e) { return std::max(8, (int)(128.0f * e / along)); };
+    nx = cells(dx);
+    ny = cells(dy);
+    nz = cells(dz);
+}
+
+void ApplyFitPointCloud(CObject3D** objects, int count, const int* selected)
+{
+    const std::vector<CObject3D*> L = scansWithFaces(objects, count, selected);
+    const size_t n = L.size();
+    if (n < 2) return;
+    CVector G = vmake(0, 0, 0);
+    for (CObject3D* o : L) {
+        o->Calculate();
+        G = vadd(G, faceCentre(o));
+    }
+    G = vscale(G, 1.0f / (float)n);
+    for (CObject3D* o : L) {
+        o->Calculate();
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vsub(o->Vertices[i].Calc, G);
+        o->Coo = G;
+        o->Rot.Init(0, 0, 0);
+    }
+    // The chain: each successor 13 % of the way to its fit onto the moved predecessor.
+    for (size_t w = 0; w < n; w++) {
+        CObject3D *C = L[w], *S = L[(w + 1) % n];
+        const CVector P0 = S->Coo, E0 = S->Rot;
+        ICP_FIT(S, C);
+        const CVector P1 = S->Coo, E1 = S->Rot;
+        CQuaternion q0, q1, q;
+        q0.Id();
+        q0.SetEuler(E0.x, E0.y, E0.z);
+        q1.Id();
+        q1.SetEuler(E1.x, E1.y, E1.z);
+        q.Slerp(&q0, &q1, 0.13f);
+        q.GetEulersDeg(S->Rot.x, S->Rot.y, S->Rot.z);
+        S->Coo = vadd(P0, vscale(vsub(P1, P0), 0.13f));
+        CMatrix M;
+        M.Id();
+        M.RotationDegre(S->Rot.x, S->Rot.y, S->Rot.z);
+        for (int i = 0; i < S->nVertices; i++) S->Vertices[i].Stok = vmulPoint(S->Vertices[i].Stok, M);
+        S->Rot.Init(0, 0, 0);
+    }
+    for (CObject3D* o : L) {
+        o->CalculateNormals(-1);
+        o->Calculate();
+    }
+    // Face tags 1 on the faces of each scan its predecessor does not already cover.
+    for (size_t pos = 0; pos < n; pos++) {
+        CObject3D *C = L[pos], *S = L[(pos + 1) % n];
+        CVector mn, mx, cmn, cmx;
+        BoxCalcFace(S, mn, mx);
+        BoxCalcFace(C, cmn, cmx);
+        const float wide = SMALLF3;
+        mn.Init(std::fmin(mn.x, cmn.x) - wide, std::fmin(mn.y, cmn.y) - wide, std::fmin(mn.z, cmn.z) - wide);
+        mx.Init(std::fmax(mx.x, cmx.x) + wide, std::fmax(mx.y, cmx.y) + wide, std::fmax(mx.z, cmx.z) + wide);
+        int nx, ny, nz;
+        OverlapGridSize(mx.x - mn.x, mx.y - mn.y, mx.z - mn.z, nx, ny, nz);
+        std::vector<CVector> grid((size_t)nx * ny * nz, vmake(0, 0, 0));
+        patchvoxel2(C, nullptr, grid.data(), nx, ny, nz, 0, mn, mx);
+        for (CVector& c : grid)
+            if (c.Norme() > 0.1f) c.Normalise();
+        patchvoxel2(S, nullptr, grid.data(), nx, ny, nz, 1, mn, mx);
+    }
+    // Trimming, then the new border welded onto the predecessor.
+    for (size_t off = 0; off < n; off++) {
+        CObject3D *C = L[off], *S = L[(off + 1) % n];
+        keepTagged(S);
+        C->Calculate();
+        S->Calculate();
+        selectBorder(S);
+        const CMatrix Minv = ObjectPlacement(S).Inverse4x4();
+        CVector mn, mx;
+        BoxCalcFace(S, mn, mx);
+        const float d = vsub(mx, mn).Norme();
+        const float limit = (0.015f * d) * (0.015f * d);
+        for (int i = 0; i < C->nVertices; i++) C->Vertices[i].tag = 0;
+        for (int f = 0; f < C->nFaces; f++)
+            for (CVertex* v : C->Faces[f].vp) v->tag = 1;
+        for (int i = 0; i < S->nVertices; i++) {
+            CVertex& v = S->Vertices[i];
+            if (!v.tag2) continue;
+            float best = 10000.0f;
+            int bu = -1;
+            for (int u = 0; u < C->nVertices; u++) {
+                if (!C->Vertices[u].tag) continue;
+                const float d2 = vdist2(v.Calc, C->Vertices[u].Calc);
+                if (d2 < best) {
+                    best = d2;
+                    bu = u;
+                }
+            }
+            if (bu >= 0 && best < limit) {
+                v.Calc = C->Vertices[bu].Calc;
+                v.Stok = vmulPoint(v.Calc, Minv);
+            }
+        }
+    }
+    for (CObject3D* o : L) o->CalculateNormals(-1);
+}
+
+int AverageReduction(int faces) { return faces < 30001 ? 0 : std::max(10, 2000000 / faces); }
+
+CVector SetToCalc(CObject3D* A)
+{
+    A->Calculate();
+    for (int i = 0; i < A->nVertices; i++) {
+        A->Vertices[i].Stok = A->Vertices[i].Calc;
+        A->Vertices[i].Norm = A->Vertices[i].NormCalc;
+    }
+    for (int f = 0; f < A->nFaces; f++) A->Faces[f].Norm = A->Faces[f].NormCalc;
+    const CVector centre = faceCentre(A);
+    A->Coo.Init(0, 0, 0);
+    A->Rot.Init(0, 0, 0);
+    A->Modified = 1;
+    return centre;
+}
+
+namespace {
+
+// One job slot of the averaged registration. The caller fills a slot only while its done flag
+// is set, then clears it and starts the worker; the worker writes its two shift-table entries
+// and frees its copies before setting done (release), which the caller reads (acquire) before
+// reading the table or reusing the slot.
+struct FitSlot {
+    CObject3D* first = nullptr;
+    CObject3D* second = nullptr;
+    CVector* pairShifts = nullptr;
+    int row = 0, column = 0, count = 0;
+    std::atomic<unsigned char> done{1};
+    std::thread worker;
+};
+
+constexpr int FIT_SLOTS = 8;
+FitSlot datafitting[FIT_SLOTS];
+
+void FIT_thread(FitSlot* slot)
+{
+    const CVector v = ICP_FIT_TRANSLATE(slot->first, slot->second);
+    slot->pairShifts[(size_t)slot->column * slot->count + slot->row] = vscale(v, 0.5f);
+    slot->pairShifts[(size_t)slot->row * slot->count + slot->column] = vscale(v, -0.5f);
+    for (CObject3D* o : {slot->first, slot->second}) {
+        o->Free();
+        delete o;
+    }
+    slot->first = slot->second = nullptr;
+    slot->done.store(1, std::memory_order_release);
+}
+
+// Claims the first idle slot (yielding until one is) for a fit of copies of A onto B.
+void UploadThreadFit(CObject3D* A, CObject3D* B, int row, int column, int slots)
+{
+    for (;;) {
+        for (int k = 0; k < slots; k++) {
+            FitSlot& s = datafitting[k];
+            if (!s.done.load(std::memory_order_acquire)) continue;
+            if (s.worker.joinable()) s.worker.join();
+            s.first = A->Duplicate2();
+            s.second = B->Duplicate2();
+            s.row = row;
+            s.column = column;
+            s.done.store(0, std::memory_order_relaxed);
+            s.worker = std::thread(FIT_thread, &s);
+            return;
+        }
+        sched_yield();
+    }
+}
+
+// Waits for every slot's worker to finish and joins it.
+void WaitThreadFit()
+{
+    for (FitSlot& s : datafitting) {
+        while (!s.done.load(std::memory_order_acquire)) sched_yield();
+        if (s.worker.joinable()) s.worker.join();
+    }
+}
+
+void release(CObject3D*& o)
+{
+    if (!o) return;
+    o->Free();
+    delete o;
+    o = nullptr;
+}
+
+}  // namespace
+
+void ApplyFitPointCloudTranslateAverage(CObject3D** objects, int count, const int* selected, int slots)
+{
+    slots = std::max(1, std::min(slots, FIT_SLOTS));
+    const std::vector<CObject3D*> L = scansWithFaces(objects, count, selected);
+    const int n = (int)L.size();
+    if (n < 2) return;
+    std::vector<CVector> table((size_t)n * n);
+    for (FitSlot& s : datafitting) {
+        s.pairShifts = table.data();
+        s.count = n;
+    }
+    std::vector<CVector> centre((size_t)n);
+    // The working copies use the child slots; what the scans held there is put back at the end.
+    std::vector<std::pair<CObject3D*, CObject3D*>> held;
+    for (CObject3D* scan : L) {
+        held.push_back({scan->Child, scan->Child2});
+        scan->Child = scan->Child2 = nullptr;
+    }
+    for (int k = 0; k < n; k++) {
+        CObject3D* scan = L[(size_t)k];
+        centre[(size_t)k] = SetToCalc(scan);
+        const int reduce = AverageReduction(scan->nFaces);
+        CObject3D* Wc = reduce ? ReduceSimplyfierEdges(scan, reduce) : scan->Duplicate2();
+        CObject3D* Ww = Wc ? ConvertLinear(Wc, SMALLF, 100.0f, 1) : nullptr;
+        release(Wc);
+        scan->Child2 = Ww;
+        if (!Ww) continue;
+        SelectVerticesOnContours(Ww);
+        for (int f = 0; f < Ww->nFaces; f++) {
+            const CFace& F = Ww->Faces[f];
+            Ww->Faces[f].tag = (F.p0->tag2 || F.p1->tag2 || F.p2->tag2) ? 1 : 0;
+        }
+        scan->Child = Ww->DuplicateSelected2(1);
+    }
+    for (int pass = 0; pass < 5; pass++) {
+        std::fill(table.begin(), table.end(), vmake(0, 0, 0));
+        for (int w = 0; w + 1 < n; w++) {
+            float best = 10000.0f;
+            int v = -1;
+            for (int j = w + 1; j < n; j++) {
+                const float d = vsub(centre[(size_t)j], centre[(size_t)w]).Norme();
+                if (d < best) {
+                    best = d;
+                    v = j;
+                }
+            }
+            // A scan without contour faces has nothing to fit.
+            if (v >= 0 && L[(size_t)w]->Child && L[(size_t)v]->Child)
+                UploadThreadFit(L[(size_t)w]->Child, L[(size_t)v]->Child, w, v, slots);
+        }
+        WaitThreadFit();
+        for (int c = 1; c < n; c++) {
+            CVector sum = vmake(0, 0, 0);
+            int m = 0;
+            for (int r = 0; r < n; r++) {
+                const CVector& e = table[(size_t)r * n + c];
+                if (e.Norme() > SMALLF2) {
+                    sum = vadd(sum, e);
+                    m++;
+                }
+            }
+            if (m < 1) continue;
+            CObject3D* scan = L[(size_t)c];
+            scan->Coo = vadd(scan->Coo, vscale(sum, 0.1f / (float)m));
+            for (CObject3D* child : {scan->Child, scan->Child2})
+                if (child) {
+                    child->Coo = scan->Coo;
+                    SetToCalc(child);
+                }
+            centre[(size_t)c] = SetToCalc(scan);
+        }
+    }
+    for (int k = 0; k < n; k++) {
+        CObject3D* scan = L[(size_t)k];
+        release(scan->Child);
+        release(scan->Child2);
+        scan->Child = held[(size_t)k].first;
+        scan->Child2 = held[(size_t)k].second;
     }
 }

@@ -395,6 +395,31 @@ TEST(CliCloud, AlignBringsShiftedScansBack)
     cgalmesh::Release(elephant);
 }
 
+// The averaged method bakes the placements into the vertices (every scan prints the origin); the
+// ring bakes the rotations (the scans sit about their common centre) and may remove faces the
+// shifted copy repeats of the first scan.
+TEST(CliCloud, AlignAverageAndChain)
+{
+    CObject3D* elephant = cgalmesh::Load("elephant");
+    ASSERT_NE(elephant, nullptr);
+    writeOff("c0.off", elephant, 0, 0, 0);
+    writeOff("c1.off", elephant, 0.01f, 0, 0);
+    for (const char* method : {"average", "chain"}) {
+        std::string out, err;
+        ASSERT_EQ(run({"cloud", "align", method, "ch", "c0.off", "c1.off"}, &out, &err), 0) << err;
+        std::vector<Placement> s = parseAlign(out);
+        ASSERT_EQ(s.size(), 2u) << out;
+        for (const Placement& p : s)
+            for (int a = 0; a < 3; a++) {
+                if (std::string(method) == "average") EXPECT_EQ(p.p[a], 0.0f);
+                EXPECT_EQ(p.r[a], 0.0f) << method;
+            }
+        for (const Placement& p : s) EXPECT_LE(p.faces, elephant->nFaces) << method;
+        EXPECT_EQ(s[0].faces + s[1].faces > 0, true);
+    }
+    cgalmesh::Release(elephant);
+}
+
 TEST(CliCloud, AlignRefusesBadInput)
 {
     writeFile("tri.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");

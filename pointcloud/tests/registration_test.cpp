@@ -3,6 +3,7 @@
 #include "pointcloud/frustumfits.h"
 #include "pointcloud/hooks.h"
 #include "pointcloud/icp.h"
+#include "pointcloud/kdtree.h"
 #include "pointcloud/objectfits.h"
 #include "pointcloud/scanregistration.h"
 #include "pointcloud/siftfit.h"
@@ -11,6 +12,8 @@
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
+#include "modelling/welding.h"
+#include "pointcloud/facetagging.h"
 #include "modelling/frustumtags.h"
 #include "modelling/orientedboxes.h"
 #include "modelling/pointcloudhooks.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -86,6 +90,59 @@ float turnDegrees(const CObject3D* o)
     float c = (M.m[0][0] + M.m[1][1] + M.m[2][2] - 1.0f) * 0.5f;
     c = std::fmax(-1.0f, std::fmin(1.0f, c));
     return std::acos(c) * 57.2957795f;
+}
+
+// The faces of a bumpy sheet of size 12 within [x0, x0 + sx] x [z0, z0 + sz], placed at offset:
+// pieces of one surface, as scans of it are.
+CObject3D* piece(float x0, float z0, float sx, float sz, CVector offset)
+{
+    CObject3D* big = bumpySheet(48, 12.0f);
+    for (int f = 0; f < big->nFaces; f++) {
+        const CFace& F = big->Faces[f];
+        bool in = true;
+        for (CVertex* v : {F.p0, F.p1, F.p2})
+            in = in && v->Stok.x >= x0 && v->Stok.x <= x0 + sx && v->Stok.z >= z0 && v->Stok.z <= z0 + sz;
+        big->Faces[f].tag = in ? 1 : 0;
+    }
+    CObject3D* p = big->DuplicateSelected2(1);
+    destroy(big);
+    p->CalculateNormals(-1);
+    p->Coo = offset;
+    p->Rot.Init(0, 0, 0);
+    return p;
+}
+CObject3D* piece(float x0, float z0, float size, CVector offset) { return piece(x0, z0, size, size, offset); }
+
+float area(CObject3D* o)
+{
+    o->Calculate();
+    double a = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& F = o->Faces[f];
+        a += 0.5 * vcross(vsub(F.p1->Calc, F.p0->Calc), vsub(F.p2->Calc, F.p0->Calc)).Norme();
+    }
+    return (float)a;
+}
+
+// The root mean square distance of a scan's world vertices to the nearest vertex of the true
+// surface (a denser sheet), as a measure of how far the scan is from its place.
+float offsetFromTruth(CObject3D* scan, CObject3D* truth)
+{
+    scan->Calculate();
+    truth->Calculate();
+    std::vector<float> t;
+    for (int i = 0; i < truth->nVertices; i++) t.insert(t.end(), {truth->Vertices[i].Calc.x, truth->Vertices[i].Calc.y, truth->Vertices[i].Calc.z});
+    kdtree::KDTreeArray array = {t.data(), truth->nVertices, 3};
+    kdtree::KDTree tree(array, true, -1);
+    kdtree::KDTreeResult item;
+    kdtree::KDTreeResultVector res(&item, 1);
+    double sum = 0;
+    for (int i = 0; i < scan->nVertices; i++) {
+        const float q[3] = {scan->Vertices[i].Calc.x, scan->Vertices[i].Calc.y, scan->Vertices[i].Calc.z};
+        tree.n_nearest(q, 1, res);
+        sum += item.dist2;
+    }
+    return (float)std::sqrt(sum / std::max(1, scan->nVertices));
 }
 
 TEST(ObjectFits, IdenticalObjectsStay)
@@ -250,24 +307,6 @@ TEST(Registration, ThreeScansAndImmediatePasses)
 {
     // Sheet A of size 8 at the origin, B of size 4 and C of size 2 cut from the same surface
     // inside it (a partial scan hanging past its reference's edge biases a translation fit).
-    auto piece = [](float x0, float z0, float size, CVector offset) {
-        CObject3D* big = bumpySheet(48, 12.0f);
-        big->Calculate();
-        for (int i = 0; i < big->nVertices; i++) big->Vertices[i].tag = 0;
-        for (int f = 0; f < big->nFaces; f++) {
-            const CFace& F = big->Faces[f];
-            bool in = true;
-            for (CVertex* v : {F.p0, F.p1, F.p2})
-                in = in && v->Stok.x >= x0 && v->Stok.x <= x0 + size && v->Stok.z >= z0 && v->Stok.z <= z0 + size;
-            big->Faces[f].tag = in ? 1 : 0;
-        }
-        CObject3D* p = big->DuplicateSelected2(1);
-        destroy(big);
-        p->CalculateNormals(-1);
-        p->Coo = offset;
-        p->Rot.Init(0, 0, 0);
-        return p;
-    };
     for (int immediate = -1; immediate <= 1; immediate++) {
         CObject3D* s[3] = {piece(0, 0, 8, vmake(0, 0, 0)), piece(2, 2, 4, vmake(0.05f, 0.02f, 0)),
                            piece(3, 3, 2, vmake(-0.04f, 0, 0.05f))};
@@ -308,25 +347,16 @@ TEST(Registration, ModeZeroOfTheMiscChainRunsTheObjectFits)
 
 // Whole copies of real scans shifted by up to 1 % of their diagonal (and for the rigid fit
 // turned by up to 3 degrees) come back within 0.2 % of it (and 0.2 degrees).
-TEST(Registration, RealScansComeBack)
+struct RealCase {
+    const char* mesh;
+    const char* method;
+    CVector shift;  // in diagonals
+    CVector turn;   // degrees
+};
+
+void realScansComeBack(const std::vector<RealCase>& cases)
 {
-    SKIP_HEAVY_UNDER_TSAN();
-    struct Case {
-        const char* mesh;
-        const char* method;
-        CVector shift;  // in diagonals
-        CVector turn;   // degrees
-    };
-    std::vector<Case> cases = {
-        {"elephant", "greedy", vmake(0.006f, -0.005f, 0.004f), vmake(0, 0, 0)},
-        {"elephant", "frustum", vmake(-0.004f, 0.006f, 0.005f), vmake(0, 0, 0)},
-        {"elephant", "full", vmake(0.005f, 0.004f, -0.006f), vmake(2.0f, -1.5f, 1.0f)},
-    };
-    if (!cgalmesh::SANITIZED) {
-        cases.push_back({"bunny00", "greedy", vmake(0.005f, 0.006f, -0.004f), vmake(0, 0, 0)});
-        cases.push_back({"bunny00", "frustum", vmake(-0.006f, -0.004f, 0.005f), vmake(0, 0, 0)});
-    }
-    for (const Case& c : cases) {
+    for (const RealCase& c : cases) {
         CObject3D* ref = cgalmesh::Load(c.mesh);
         ASSERT_NE(ref, nullptr);
         const float d = diagonal(ref);
@@ -345,6 +375,140 @@ TEST(Registration, RealScansComeBack)
         cgalmesh::Release(ref);
         cgalmesh::Release(moved);
     }
+}
+
+TEST(Registration, RealScansComeBackElephant)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    realScansComeBack({
+        {"elephant", "greedy", vmake(0.006f, -0.005f, 0.004f), vmake(0, 0, 0)},
+        {"elephant", "frustum", vmake(-0.004f, 0.006f, 0.005f), vmake(0, 0, 0)},
+        {"elephant", "full", vmake(0.005f, 0.004f, -0.006f), vmake(2.0f, -1.5f, 1.0f)},
+    });
+}
+
+TEST(Registration, RealScansComeBackBunny)
+{
+    // 37,000 vertices: release only.
+    if (cgalmesh::SANITIZED) GTEST_SKIP() << "run by the release build";
+    realScansComeBack({
+        {"bunny00", "greedy", vmake(0.005f, 0.006f, -0.004f), vmake(0, 0, 0)},
+        {"bunny00", "frustum", vmake(-0.006f, -0.004f, 0.005f), vmake(0, 0, 0)},
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Piece k of n of a mesh cut across its longest axis, the pieces overlapping by a quarter of a
+// piece's width (faces by their centre), placed at offset.
+CObject3D* cutPiece(CObject3D* mesh, int k, int n, CVector offset)
+{
+    CVector mn, mx;
+    mesh->Calculate();
+    BoxCalc(mesh, mn, mx);
+    const CVector e = vsub(mx, mn);
+    const int axis = e.x >= e.y && e.x >= e.z ? 0 : e.y >= e.z ? 1 : 2;
+    const float lo = (&mn.x)[axis], w = ((&mx.x)[axis] - lo) / (float)n;
+    for (int f = 0; f < mesh->nFaces; f++) {
+        const CFace& F = mesh->Faces[f];
+        const float c = ((&F.p0->Stok.x)[axis] + (&F.p1->Stok.x)[axis] + (&F.p2->Stok.x)[axis]) / 3.0f;
+        mesh->Faces[f].tag = c >= lo + k * w - 0.125f * w && c <= lo + (k + 1) * w + 0.125f * w ? 1 : 0;
+    }
+    CObject3D* p = mesh->DuplicateSelected2(1);
+    p->CalculateNormals(-1);
+    p->Coo = offset;
+    p->Rot.Init(0, 0, 0);
+    return p;
+}
+
+TEST(Registration, ChainOfCoveredTwinsKeepsThem)
+{
+    // Each twin covers the other wholly: the trimming would keep nothing, so both stay whole,
+    // and the fits of identical scans move nothing.
+    CObject3D* s[2] = {bumpySheet(24, 4.0f), bumpySheet(24, 4.0f)};
+    const float before = area(s[0]);
+    const int selected[2] = {1, 1};
+    ApplyFitPointCloud(s, 2, selected);
+    for (CObject3D* o : s) {
+        EXPECT_EQ(o->nFaces, 2 * 24 * 24);
+        EXPECT_NEAR(area(o), before, 1e-3f * before);
+        EXPECT_EQ(o->Rot.Norme(), 0.0f);
+    }
+    CObject3D* truth = bumpySheet(24, 4.0f);
+    EXPECT_LT(offsetFromTruth(s[1], truth), 1e-3f);
+    for (CObject3D* o : s) destroy(o);
+    destroy(truth);
+}
+
+TEST(Registration, ChainOfRealPieces)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    // Four overlapping pieces of a real scan, shifted: the ring trims the overlaps away.
+    CObject3D* elephant = cgalmesh::Load("elephant");
+    ASSERT_NE(elephant, nullptr);
+    const float uncut = area(elephant), d = diagonal(elephant);
+    CObject3D* s[4];
+    int before = 0;
+    for (int k = 0; k < 4; k++) {
+        s[k] = cutPiece(elephant, k, 4, vscale(vmake(0.003f * (k % 2), 0.002f * (k / 2), -0.002f * k), d));
+        before += s[k]->nFaces;
+    }
+    const int selected[4] = {1, 1, 1, 1};
+    ApplyFitPointCloud(s, 4, selected);
+    int after = 0;
+    float total = 0;
+    for (CObject3D* o : s) {
+        after += o->nFaces;
+        total += area(o);
+        for (int i = 0; i < o->nVertices; i++) ASSERT_FALSE(o->Vertices[i].Stok.isNan());
+    }
+    EXPECT_LT(after, before);
+    EXPECT_LT(total, 1.3f * uncut);
+    for (CObject3D* o : s) destroy(o);
+    cgalmesh::Release(elephant);
+}
+
+TEST(Registration, ChainLeavesScansWithoutFacesOut)
+{
+    CObject3D* s[3] = {piece(0, 0, 5, 8, vmake(0, 0, 0)), new CObject3D(), piece(3, 0, 5, 8, vmake(0.05f, 0, 0))};
+    s[1]->Init(4, 0);
+    std::memset(static_cast<void*>(s[1]->Vertices), 0, sizeof(CVertex) * 4);
+    s[1]->Coo.Init(1, 2, 3);
+    const int selected[3] = {1, 1, 1};
+    ApplyFitPointCloud(s, 3, selected);
+    ApplyFitPointCloudTranslateAverage(s, 3, selected);
+    EXPECT_EQ(s[1]->Coo.x, 1.0f);
+    for (CObject3D* o : s) destroy(o);
+}
+
+TEST(Registration, AverageIsTheSameOnOneSlotAndOnEight)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    CObject3D* elephant = cgalmesh::Load("elephant");
+    ASSERT_NE(elephant, nullptr);
+    const float d = diagonal(elephant);
+    std::vector<CVector> result[2];
+    for (int run = 0; run < 2; run++) {
+        CObject3D* s[4];
+        for (int k = 0; k < 4; k++) s[k] = cutPiece(elephant, k, 4, vscale(vmake(0.004f * k, -0.003f * (k % 2), 0.002f), d));
+        const int selected[4] = {1, 1, 1, 1};
+        ApplyFitPointCloudTranslateAverage(s, 4, selected, run == 0 ? 1 : 8);
+        for (CObject3D* o : s) {
+            EXPECT_EQ(o->Coo.Norme(), 0.0f);
+            EXPECT_EQ(o->Child, nullptr);
+            for (int i = 0; i < o->nVertices; i += 7) result[run].push_back(o->Vertices[i].Stok);
+        }
+        for (CObject3D* o : s) destroy(o);
+    }
+    ASSERT_EQ(result[0].size(), result[1].size());
+    for (size_t i = 0; i < result[0].size(); i++) {
+        ASSERT_EQ(result[0][i].x, result[1][i].x) << i;
+        ASSERT_EQ(result[0][i].y, result[1][i].y) << i;
+        ASSERT_EQ(result[0][i].z, result[1][i].z) << i;
+    }
+    cgalmesh::Release(elephant);
 }
 
 }  // namespace
