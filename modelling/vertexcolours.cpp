@@ -94,9 +94,10 @@ int classify(CObject3D* o)
 
 }  // namespace
 
-int ColourClass(float rf, float gf, float bf)
+int ColourClass(float rf, float gf, float bf) { return Colori((int)(255 * rf), (int)(255 * gf), (int)(255 * bf)); }
+
+int Colori(int r, int g, int b)
 {
-    const int r = (int)(255 * rf), g = (int)(255 * gf), b = (int)(255 * bf);
     const int s = 3 * r + 6 * g + b, l = s / 10;
     if (l < COLOR_SS) return 7;
     if (s > 2109) return 0;

@@ -30,3 +30,5 @@ int Colorie(CObject3D* obj);
 int Intensity(CObject3D* obj);
 // The colour class of an (r, g, b) colour of channels 0 to 1.
 int ColourClass(float r, float g, float b);
+// The same class of byte components (the colour edges of face groups read texels this way).
+int Colori(int r, int g, int b);

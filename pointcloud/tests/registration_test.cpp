@@ -177,7 +177,9 @@ TEST(ObjectFits, ShiftedSheetComesBack)
         if (c.kind == 1) ICP_FIT2(a, ref, 0, 0, 0);
         p = c.kind == 2 ? ICP_FIT_TRANSLATE(a, ref) : a->Coo;
         EXPECT_LT(p.Norme(), 0.004f) << c.name << " " << p.x << " " << p.y << " " << p.z;
-        if (c.kind == 2) EXPECT_EQ(a->Coo.x, 0.03f) << c.name;
+        if (c.kind == 2) {
+            EXPECT_EQ(a->Coo.x, 0.03f) << c.name;
+        }
         destroy(a);
         destroy(ref);
     }
