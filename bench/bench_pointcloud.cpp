@@ -1,3 +1,6 @@
+// Scan registration: greedy, full and averaged (8 job slots against 1) on four overlapping pieces
+// of bunny00; the opposed-normal vertex selection on a 1,000,000-vertex scan against nanoflann's
+// radius search over every point.
 // Point clouds against references: the k-d tree's build and its 1- and 10-nearest queries
 // (10k, 100k and 1M uniform points) against nanoflann; both rigid ICP fitters against a plain
 // reference built on nanoflann's searches and Eigen's SVD and solver, the same number of steps
@@ -28,6 +31,8 @@
 #include "pointcloud/icp.h"
 #include "pointcloud/marchingcubes.h"
 #include "pointcloud/meshdistance.h"
+#include "pointcloud/opposednormals.h"
+#include "pointcloud/scanregistration.h"
 #include "pointcloud/triangulate.h"
 #include "pointcloud/kdtree.h"
 #include "pointcloud/sift.h"
@@ -397,6 +402,124 @@ void BM_ReconstructCgalScaleSpace(benchmark::State& state)
 
 }  // namespace
 
+// Four pieces of libcgal-demo's bunny00 cut across its longest axis, overlapping by a quarter of a
+// piece, each shifted by under 1 % of the diagonal: the registration methods on them.
+std::vector<CObject3D*> bunnyPieces()
+{
+    static std::vector<float> points;
+    static std::vector<int> triangles;
+    if (points.empty()) {
+        const std::string cmd = "tar -xzOf /usr/share/doc/libcgal-dev/data.tar.gz --occurrence data/meshes/bunny00.off > bench_bunny00.off";
+        std::string err;
+        if (std::system(cmd.c_str()) != 0 || !ReadOffMesh("bench_bunny00.off", points, triangles, err)) {
+            std::fprintf(stderr, "bunny00.off of libcgal-demo is missing: %s\n", err.c_str());
+            std::exit(1);
+        }
+    }
+    const int nv = (int)(points.size() / 3), nf = (int)(triangles.size() / 3);
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (int i = 0; i < nv; i++)
+        for (int a = 0; a < 3; a++) {
+            lo[a] = std::min(lo[a], points[3 * (size_t)i + a]);
+            hi[a] = std::max(hi[a], points[3 * (size_t)i + a]);
+        }
+    int axis = 0;
+    for (int a = 1; a < 3; a++)
+        if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
+    const float diagonal = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                     (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    const float w = (hi[axis] - lo[axis]) / 4;
+    std::vector<CObject3D*> pieces;
+    for (int k = 0; k < 4; k++) {
+        CObject3D whole;
+        whole.Init(nv, nf);
+        for (int i = 0; i < nv; i++) whole.Vertices[i].Stok.Init(points[3 * (size_t)i], points[3 * (size_t)i + 1], points[3 * (size_t)i + 2]);
+        for (int j = 0; j < nf; j++) {
+            whole.Faces[j].Init(triangles[3 * (size_t)j], triangles[3 * (size_t)j + 1], triangles[3 * (size_t)j + 2]);
+            float c = 0;
+            for (int q = 0; q < 3; q++) c += points[3 * (size_t)triangles[3 * (size_t)j + q] + axis] / 3;
+            whole.Faces[j].tag = c >= lo[axis] + (k - 0.125f) * w && c <= lo[axis] + (k + 1.125f) * w ? 1 : 0;
+        }
+        whole.SetFaces();
+        CObject3D* p = whole.DuplicateSelected2(1);
+        whole.Free();
+        p->CalculateNormals(-1);
+        p->Coo.Init(0.004f * diagonal * (k % 2), 0.003f * diagonal * (k / 2), -0.002f * diagonal * k);
+        p->Rot.Init(0, 0, 0);
+        pieces.push_back(p);
+    }
+    return pieces;
+}
+
+// state.range(0): 0 greedy (translations of every vertex), 1 full (rigid), 2 averaged on 8 slots,
+// 3 averaged on 1 slot.
+void BM_AlignBunnyPieces(benchmark::State& state)
+{
+    const int method = (int)state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<CObject3D*> s = bunnyPieces();
+        const int selected[4] = {1, 1, 1, 1};
+        state.ResumeTiming();
+        if (method == 0) ApplyFitPointCloudTranslate(s.data(), 4, selected, 0);
+        if (method == 1) ApplyFitPointCloudFull(s.data(), 4, selected);
+        if (method >= 2) ApplyFitPointCloudTranslateAverage(s.data(), 4, selected, method == 2 ? 8 : 1);
+        state.PauseTiming();
+        for (CObject3D* o : s) {
+            o->Free();
+            delete o;
+        }
+        state.ResumeTiming();
+    }
+}
+
+// A scan of 1,000,000 vertices: two parallel sheets 0.001 apart with opposite normals.
+struct SheetScan {
+    std::vector<float> points, normals;
+};
+SheetScan& sheetScan()
+{
+    static SheetScan s;
+    if (s.points.empty()) {
+        const int m = 500;
+        for (int side = 0; side < 2; side++)
+            for (int i = 0; i < m; i++)
+                for (int j = 0; j < 1000; j++) {
+                    s.points.insert(s.points.end(), {0.002f * j, 0.001f * side + 0.0001f * std::sin(0.1f * i), 0.004f * i});
+                    s.normals.insert(s.normals.end(), {0.0f, side ? -1.0f : 1.0f, 0.0f});
+                }
+    }
+    return s;
+}
+
+void BM_OpposedNormals(benchmark::State& state)
+{
+    SheetScan& s = sheetScan();
+    const int n = (int)(s.points.size() / 3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D o;
+        o.Init(n, 0);
+        for (int i = 0; i < n; i++) {
+            o.Vertices[i].Stok.Init(s.points[3 * (size_t)i], s.points[3 * (size_t)i + 1], s.points[3 * (size_t)i + 2]);
+            o.Vertices[i].Norm.Init(s.normals[3 * (size_t)i], s.normals[3 * (size_t)i + 1], s.normals[3 * (size_t)i + 2]);
+        }
+        SVCCalcFull = 0;
+        state.ResumeTiming();
+        SelectVerticesFromRadiusCLoseAndCompletion(&o, 0.0015f, (int)state.range(0));
+        state.PauseTiming();
+        o.Free();
+        state.ResumeTiming();
+    }
+}
+
+void BM_OpposedNormalsNanoflann(benchmark::State& state)
+{
+    SheetScan& s = sheetScan();
+    std::vector<char> selected;
+    for (auto _ : state) NanoflannOpposedNormals(s.points, s.normals, 0.0015f, selected);
+}
+
 BENCHMARK(BM_TreeBuild)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeBuildNanoflann)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeQuery)->ArgsProduct({{10000, 100000, 1000000}, {1, 10}})->Unit(benchmark::kMillisecond);
@@ -408,3 +531,6 @@ BENCHMARK(BM_Sift1024)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reconstruct)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReconstructCgalAdvancingFront)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReconstructCgalScaleSpace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AlignBunnyPieces)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpposedNormals)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpposedNormalsNanoflann)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -109,3 +109,26 @@ void IcpReference(benchmark::State& state, const std::vector<float>& model, cons
     }
 }
 
+
+void NanoflannOpposedNormals(const std::vector<float>& points, const std::vector<float>& normals, float radius,
+                             std::vector<char>& selected)
+{
+    Cloud c{&points};
+    NanoTree t(3, c, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    const size_t n = points.size() / 3;
+    selected.assign(n, 0);
+    std::vector<std::pair<uint32_t, float>> found;
+    nanoflann::SearchParams params(32, 0.0f, false);
+    for (size_t i = 0; i < n; i++) {
+        found.clear();
+        t.radiusSearch(&points[3 * i], radius * radius, found, params);
+        const float* ni = &normals[3 * i];
+        for (const auto& f : found) {
+            const float* nj = &normals[3 * (size_t)f.first];
+            if (f.first != i && ni[0] * nj[0] + ni[1] * nj[1] + ni[2] * nj[2] < -0.9f) {
+                selected[i] = 1;
+                break;
+            }
+        }
+    }
+}

@@ -14,3 +14,8 @@ void NanoflannQuery(benchmark::State& state, const std::vector<float>& points, c
 // Eigen's SVD (point to point) or its 6 x 6 solve (point to plane, the model's normals).
 void IcpReference(benchmark::State& state, const std::vector<float>& model, const std::vector<float>& tmpl,
                   const std::vector<float>& normals, int steps, bool plane);
+
+// The vertices with a neighbour of opposed normal (dot below -0.9) within radius, found by
+// nanoflann's radius search over all points (the tree built inside): 1 selected, 0 not.
+void NanoflannOpposedNormals(const std::vector<float>& points, const std::vector<float>& normals, float radius,
+                             std::vector<char>& selected);

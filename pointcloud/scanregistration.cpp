@@ -5,6 +5,7 @@
 #include "modelling/boxes.h"
 #include "modelling/simplify.h"
 #include "modelling/welding.h"
+#include "pointcloud/borderedges.h"
 #include "pointcloud/facetagging.h"
 #include "pointcloud/frustumfits.h"
 #include "pointcloud/objectfits.h"
@@ -190,36 +191,6 @@ CVector faceCentre(CObject3D* o)
     return o->nFaces ? vscale(c, 1.0f / (3.0f * (float)o->nFaces)) : c;
 }
 
-// Selection (tag2) on exactly the vertices of A's border edges (edges without a neighbour face
-// by position).
-void selectBorder(CObject3D* o)
-{
-    o->SetF012Near();
-    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = 0;
-    for (int f = 0; f < o->nFaces; f++) {
-        const CFace& F = o->Faces[f];
-        const int n[3] = {F.f01, F.f12, F.f20};
-        const int a[3] = {F.v0, F.v1, F.v2}, b[3] = {F.v1, F.v2, F.v0};
-        for (int k = 0; k < 3; k++)
-            if (n[k] < 0) o->Vertices[a[k]].tag2 = o->Vertices[b[k]].tag2 = 1;
-    }
-}
-
-// S's vertex and face arrays replaced by those of its faces tagged 1; S left whole when none is.
-void keepTagged(CObject3D* S)
-{
-    CObject3D* K = S->DuplicateSelected2(1);
-    if (!K) return;
-    std::swap(S->Vertices, K->Vertices);
-    std::swap(S->Faces, K->Faces);
-    std::swap(S->nVertices, K->nVertices);
-    std::swap(S->nFaces, K->nFaces);
-    S->SetFaces();
-    S->Modified = 1;
-    K->Free();
-    delete K;
-}
-
 }  // namespace
 
 void OverlapGridSize(float dx, float dy, float dz, int& nx, int& ny, int& nz)
@@ -299,10 +270,10 @@ void ApplyFitPointCloud(CObject3D** objects, int count, const int* selected)
     // Trimming, then the new border welded onto the predecessor.
     for (size_t off = 0; off < n; off++) {
         CObject3D *C = L[off], *S = L[(off + 1) % n];
-        keepTagged(S);
+        KeepFacesTagged(S, 1);
         C->Calculate();
         S->Calculate();
-        selectBorder(S);
+        FlattenEdgesSelect(S, 1, 0);
         const CMatrix Minv = ObjectPlacement(S).Inverse4x4();
         CVector mn, mx;
         BoxCalcFace(S, mn, mx);

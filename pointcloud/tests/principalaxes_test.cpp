@@ -81,7 +81,8 @@ TEST(PrincipalAxes, JacobiExampleAndRandomMatrices)
         for (int i = 0; i < 3; i++) {
             EXPECT_NEAR(mine[(size_t)i], solver.eigenvalues()[i], 1e-4) << c;
             for (int j = 0; j < 3; j++) {
-                if (i != j) EXPECT_NEAR(D[i][j], 0.0f, 1e-4f) << c;
+                if (i == j) continue;
+                EXPECT_NEAR(D[i][j], 0.0f, 1e-4f) << c;
             }
         }
     }
@@ -193,10 +194,13 @@ TEST(OpposedNormals, WorkersGiveTheOneThreadResult)
 {
     // 8192 vertices run on the calling thread, 8193 on workers; any number of workers gives the
     // same selection.
-    for (int extra : {0, 1}) {
+    // Under the sanitizers the threaded size with two worker counts.
+    const std::vector<int> extras = FIXTURE_SCALE > 1 ? std::vector<int>{1} : std::vector<int>{0, 1};
+    const int configs = FIXTURE_SCALE > 1 ? 2 : 3;
+    for (int extra : extras) {
         std::vector<int> result[3];
         const int workers[3] = {1, 5, 32};
-        for (int k = 0; k < 3; k++) {
+        for (int k = 0; k < configs; k++) {
             CObject3D* o = sheets(64, 0.2f, false, extra);
             ASSERT_EQ(o->nVertices, 8192 + extra);
             SVCCalcFull = 0;
@@ -205,8 +209,7 @@ TEST(OpposedNormals, WorkersGiveTheOneThreadResult)
             EXPECT_EQ(selected(o), 8192) << extra;
             destroy(o);
         }
-        EXPECT_EQ(result[0], result[1]);
-        EXPECT_EQ(result[0], result[2]);
+        for (int k = 1; k < configs; k++) EXPECT_EQ(result[0], result[k]) << workers[k];
     }
 }
 

@@ -487,7 +487,6 @@ TEST(Registration, ChainLeavesScansWithoutFacesOut)
 
 TEST(Registration, AverageIsTheSameOnOneSlotAndOnEight)
 {
-    SKIP_HEAVY_UNDER_TSAN();
     CObject3D* elephant = cgalmesh::Load("elephant");
     ASSERT_NE(elephant, nullptr);
     const float d = diagonal(elephant);
