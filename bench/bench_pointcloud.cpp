@@ -1,5 +1,5 @@
-// Scan registration: greedy, full and averaged (8 job slots against 1) on four overlapping pieces
-// of bunny00; the opposed-normal vertex selection on a 1,000,000-vertex scan against nanoflann's
+// Scan registration: greedy, frustum, full, averaged (8 job slots against 1) and chained on four
+// overlapping pieces of bunny00, with the remaining offsets (and the chain's area) as counters; the opposed-normal vertex selection on a 1,000,000-vertex scan against nanoflann's
 // radius search over every point.
 // Point clouds against references: the k-d tree's build and its 1- and 10-nearest queries
 // (10k, 100k and 1M uniform points) against nanoflann; both rigid ICP fitters against a plain
@@ -451,20 +451,76 @@ std::vector<CObject3D*> bunnyPieces()
     return pieces;
 }
 
-// state.range(0): 0 greedy (translations of every vertex), 1 full (rigid), 2 averaged on 8 slots,
-// 3 averaged on 1 slot.
+// Counters of a registration of the pieces: "offset", the root mean square distance of their
+// world vertices to the nearest vertex of the uncut mesh, and "area", their summed area, both
+// over the uncut mesh's diagonal and area ("offset0" before the registration).
+void registrationCounters(benchmark::State& state, std::vector<CObject3D*>& s, const char* offsetName, bool withArea)
+{
+    static std::vector<float> truth;
+    static double diagonal = 0, area = 0;
+    if (truth.empty()) {
+        std::vector<int> triangles;
+        std::string err;
+        ReadOffMesh("bench_bunny00.off", truth, triangles, err);
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (size_t i = 0; i < truth.size(); i++) {
+            lo[i % 3] = std::min(lo[i % 3], truth[i]);
+            hi[i % 3] = std::max(hi[i % 3], truth[i]);
+        }
+        diagonal = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) + (hi[2] - lo[2]) * (hi[2] - lo[2]));
+        for (size_t j = 0; j < triangles.size(); j += 3) {
+            const float* a = &truth[3 * (size_t)triangles[j]];
+            const float* b = &truth[3 * (size_t)triangles[j + 1]];
+            const float* c = &truth[3 * (size_t)triangles[j + 2]];
+            const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            const double x = u[1] * v[2] - u[2] * v[1], y = u[2] * v[0] - u[0] * v[2], z = u[0] * v[1] - u[1] * v[0];
+            area += 0.5 * std::sqrt(x * x + y * y + z * z);
+        }
+    }
+    kdtree::KDTreeArray a{truth.data(), (int)(truth.size() / 3), 3};
+    kdtree::KDTree tree(a, true, -1);
+    kdtree::KDTreeResult item;
+    kdtree::KDTreeResultVector res(&item, 1);
+    double sum = 0, total = 0;
+    size_t n = 0;
+    for (CObject3D* o : s) {
+        o->Calculate();
+        for (int i = 0; i < o->nVertices; i++, n++) {
+            const float q[3] = {o->Vertices[i].Calc.x, o->Vertices[i].Calc.y, o->Vertices[i].Calc.z};
+            tree.n_nearest(q, 1, res);
+            sum += item.dist2;
+        }
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& F = o->Faces[f];
+            const CVector u = {F.p1->Calc.x - F.p0->Calc.x, F.p1->Calc.y - F.p0->Calc.y, F.p1->Calc.z - F.p0->Calc.z};
+            const CVector v = {F.p2->Calc.x - F.p0->Calc.x, F.p2->Calc.y - F.p0->Calc.y, F.p2->Calc.z - F.p0->Calc.z};
+            CVector w;
+            w.cross(u, v);
+            total += 0.5 * w.Norme();
+        }
+    }
+    state.counters[offsetName] = std::sqrt(sum / std::max<size_t>(1, n)) / diagonal;
+    if (withArea) state.counters["area"] = total / area;
+}
+
+// state.range(0): 0 greedy (translations of every vertex), 1 frustum, 2 full (rigid), 3 averaged
+// on 8 slots, 4 averaged on 1 slot, 5 chained.
 void BM_AlignBunnyPieces(benchmark::State& state)
 {
     const int method = (int)state.range(0);
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<CObject3D*> s = bunnyPieces();
+        registrationCounters(state, s, "offset0", false);
         const int selected[4] = {1, 1, 1, 1};
         state.ResumeTiming();
         if (method == 0) ApplyFitPointCloudTranslate(s.data(), 4, selected, 0);
-        if (method == 1) ApplyFitPointCloudFull(s.data(), 4, selected);
-        if (method >= 2) ApplyFitPointCloudTranslateAverage(s.data(), 4, selected, method == 2 ? 8 : 1);
+        if (method == 1) ApplyFitPointCloudTranslate(s.data(), 4, selected, 1);
+        if (method == 2) ApplyFitPointCloudFull(s.data(), 4, selected);
+        if (method == 3 || method == 4) ApplyFitPointCloudTranslateAverage(s.data(), 4, selected, method == 3 ? 8 : 1);
+        if (method == 5) ApplyFitPointCloud(s.data(), 4, selected);
         state.PauseTiming();
+        registrationCounters(state, s, "offset", method == 5);
         for (CObject3D* o : s) {
             o->Free();
             delete o;
@@ -531,6 +587,6 @@ BENCHMARK(BM_Sift1024)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reconstruct)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReconstructCgalAdvancingFront)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReconstructCgalScaleSpace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_AlignBunnyPieces)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AlignBunnyPieces)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpposedNormals)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpposedNormalsNanoflann)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,6 @@
 #include "pointcloud/scanregistration.h"
 
+#include "core/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
@@ -88,6 +89,7 @@ void greedy(CObject3D** objects, int count, const int* selected, const Fit& fit)
     if (!firstPlaced(objects, list, first, m)) return;
     std::vector<char> placed(list.size(), 0);
     placed[(size_t)first] = 1;
+    int fits = 0;
     for (;;) {
         std::vector<ScanBox> boxes;
         for (int i : list) boxes.push_back(worldBox(objects[i]));
@@ -108,6 +110,8 @@ void greedy(CObject3D** objects, int count, const int* selected, const Fit& fit)
         if (bj < 0) return;
         fit(objects[list[(size_t)bj]], objects[list[(size_t)bi]]);
         placed[(size_t)bj] = 1;
+        fits++;
+        if (SetValueProgressBar) SetValueProgressBar((float)fits / (float)list.size());
     }
 }
 
@@ -121,6 +125,11 @@ void ApplyFitPointCloudTranslate(CObject3D** objects, int count, const int* sele
 void ApplyFitPointCloudFull(CObject3D** objects, int count, const int* selected)
 {
     greedy(objects, count, selected, [](CObject3D* j, CObject3D* i) { ICP_FIT(j, i); });
+}
+
+void ApplyFitPointCloudTranslateColor(CObject3D** objects, int count, const int* selected, int type)
+{
+    greedy(objects, count, selected, [type](CObject3D* j, CObject3D* i) { ICP_FIT_COLOR(j, i, type); });
 }
 
 void ApplyFitPointCloudTranslateFull(CObject3D** objects, int count, const int* selected, int type, int immediate)
@@ -157,7 +166,7 @@ void ApplyFitPointCloudTranslateFull(CObject3D** objects, int count, const int* 
     }
 }
 
-void ApplyFitPointCloudTranslateSelected(CObject3D** objects, int count, const int* selected, int type)
+void ApplyFitPointCloudTranslateSelected(CObject3D** objects, int count, const int* selected, int type, int colour)
 {
     const std::vector<int> list = selectedList(objects, count, selected);
     if (list.empty()) return;
@@ -167,8 +176,12 @@ void ApplyFitPointCloudTranslateSelected(CObject3D** objects, int count, const i
     for (int u = 0; u < count; u++) {
         if (selected[u] || !objects[u]) continue;
         const ScanBox bu = worldBox(objects[u]);
-        for (int s : list)
-            if (overlap(worldBox(objects[s]), bu, m) > 0.0f) ICP_FIT_FRUSTUM(objects[s], objects[u], type);
+        for (int s : list) {
+            if (overlap(worldBox(objects[s]), bu, m) <= 0.0f) continue;
+            if (colour) ICP_FIT_COLOR(objects[s], objects[u], type);
+            else ICP_FIT_FRUSTUM(objects[s], objects[u], type);
+        }
+        if (SetValueProgressBar) SetValueProgressBar((float)u / (float)count);
     }
 }
 

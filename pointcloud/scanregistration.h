@@ -13,13 +13,16 @@ class CObject3D;
 void ApplyFitPointCloudTranslate(CObject3D** objects, int count, const int* selected, int type);
 // Greedy placement by the rigid ICP_FIT(candidate, placed).
 void ApplyFitPointCloudFull(CObject3D** objects, int count, const int* selected);
+// Greedy placement by the colour fit ICP_FIT_COLOR(candidate, placed, type).
+void ApplyFitPointCloudTranslateColor(CObject3D** objects, int count, const int* selected, int type);
 // Passes over the placed scans, each fitting candidates onto them by ICP_FIT_FRUSTUM: the best
 // candidate of each placed scan (immediate 0), or the first overlapping one in list order
 // (immediate non-zero); fitted candidates count as placed, and the passes end when one fits none.
 void ApplyFitPointCloudTranslateFull(CObject3D** objects, int count, const int* selected, int type, int immediate);
-// Every selected scan is fitted by ICP_FIT_FRUSTUM onto every unselected object whose box,
-// enlarged by a quarter of the largest selected diagonal, its box meets, in index order.
-void ApplyFitPointCloudTranslateSelected(CObject3D** objects, int count, const int* selected, int type);
+// Every selected scan is fitted (ICP_FIT_COLOR with colour, else ICP_FIT_FRUSTUM) onto every
+// unselected object whose box, enlarged by a quarter of the largest selected diagonal, its box
+// meets, in index order.
+void ApplyFitPointCloudTranslateSelected(CObject3D** objects, int count, const int* selected, int type, int colour);
 
 // A ring of scans (the selected ones with faces, in index order; the last one's successor is the
 // first) made consistent: all re-centred about their common face centre (no scan moves in the

@@ -446,7 +446,8 @@ TEST(Registration, ChainOfCoveredTwinsKeepsThem)
 
 TEST(Registration, ChainOfRealPieces)
 {
-    SKIP_HEAVY_UNDER_TSAN();
+    // The twins and the scans without faces cover the ring under the sanitizers.
+    if (cgalmesh::SANITIZED) GTEST_SKIP() << "run by the release build";
     // Four overlapping pieces of a real scan, shifted: the ring trims the overlaps away.
     CObject3D* elephant = cgalmesh::Load("elephant");
     ASSERT_NE(elephant, nullptr);
@@ -510,6 +511,57 @@ TEST(Registration, AverageIsTheSameOnOneSlotAndOnEight)
         ASSERT_EQ(result[0][i].z, result[1][i].z) << i;
     }
     cgalmesh::Release(elephant);
+}
+
+}  // namespace
+
+namespace {
+
+// A bumpy sheet coloured by position (red along x, green along z), every vertex selected.
+CObject3D* colouredSheet()
+{
+    CObject3D* o = bumpySheet(24, 2.0f);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        v.Diffuse.Init(0.5f + 0.5f * std::sin(3.0f * v.Stok.x), 0.5f + 0.5f * std::cos(2.5f * v.Stok.z), 0.3f, 1.0f);
+        v.tag2 = 1;
+    }
+    return o;
+}
+
+TEST(ColourFits, OneSideFindsTheShift)
+{
+    CObject3D* B = colouredSheet();
+    CObject3D* A = colouredSheet();
+    A->Coo.Init(0.04f, 0.0f, -0.03f);
+    CVector out;
+    ICP_FIT_COLOR_SIDE(A, B, out);
+    EXPECT_LT(vsub(out, vmake(-0.04f, 0.0f, 0.03f)).Norme(), 0.02f) << out.x << " " << out.y << " " << out.z;
+    // Nothing selected: no model point, no fit, a zero shift.
+    for (int i = 0; i < B->nVertices; i++) B->Vertices[i].tag2 = 0;
+    EXPECT_EQ(ICP_FIT_COLOR_SIDE(A, B, out), 0.0f);
+    EXPECT_EQ(out.Norme(), 0.0f);
+    // A shift of an eighth of the diagonal or more is dropped.
+    for (int i = 0; i < B->nVertices; i++) B->Vertices[i].tag2 = 1;
+    A->Coo.Init(0.6f, 0, 0);
+    ICP_FIT_COLOR_SIDE(A, B, out);
+    EXPECT_EQ(out.Norme(), 0.0f);
+    destroy(A);
+    destroy(B);
+}
+
+TEST(ColourFits, TiesKeepTheSecondMove)
+{
+    // Identical objects: both ways fit alike, and ICP_FIT2_COLOR keeps B's move (returns 1) with A
+    // on B's former place.
+    CObject3D* A = colouredSheet();
+    CObject3D* B = colouredSheet();
+    B->Coo.Init(0.1f, 0.2f, 0.3f);
+    EXPECT_EQ(ICP_FIT2_COLOR(A, B, 0, 0, 0), 1);
+    EXPECT_LT(vsub(A->Coo, vmake(0.1f, 0.2f, 0.3f)).Norme(), 1e-5f);
+    EXPECT_LT(vsub(B->Coo, vmake(0.1f, 0.2f, 0.3f)).Norme(), 1e-3f);
+    destroy(A);
+    destroy(B);
 }
 
 }  // namespace

@@ -211,3 +211,37 @@ TEST_F(SiftFit, ListsOfObjects)
     EXPECT_LT(objs[1]->Coo.x, 0.2f);
     for (CObject3D* o : objs) destroy(o);
 }
+
+#include "pointcloud/hooks.h"
+#include "scene/zor.h"
+
+namespace {
+
+// End to end through the program's hooks: two textured scans whose picture sits in a texture slot
+// of the (headless) scene come back from a known shift by the chain of texture fits.
+TEST_F(SiftFit, ScansTexturedFromTheSceneSlots)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    const int slot = 7;
+    const RgbaPicture& p = g_pictures[0];
+    ASSERT_GT(p.width, 0);
+    InfoTexture& t = Scene.Textures[slot];
+    ASSERT_EQ(t.pixels, nullptr);
+    t.pixels = (unsigned char*)std::malloc(p.rgba.size());
+    std::memcpy(t.pixels, p.rgba.data(), p.rgba.size());
+    t.width = p.width;
+    t.height = p.height;
+    PointCloudHooks();
+    CObject3D* objs[2] = {sheet(slot), sheet(slot)};
+    const CVector d = vec(0.5f, 0.3f, -0.2f);
+    objs[1]->Coo = d;
+    const int selected[2] = {1, 1};
+    EXPECT_EQ(ApplyFitPointCloudMisc(objs, 2, selected, 1, 0), 1);
+    EXPECT_LT(dist(objs[1]->Coo, vec(0, 0, 0)), 0.01f * dist(d, vec(0, 0, 0)));
+    for (CObject3D* o : objs) destroy(o);
+    std::free(t.pixels);
+    t.pixels = nullptr;
+    t.width = t.height = 0;
+}
+
+}  // namespace
