@@ -123,25 +123,26 @@ TEST(PrincipalAxes, JacobiRefFollowsAnOrientedStrip)
     destroy(o);
 }
 
-// Two parallel sheets of m x m vertices 0.001 apart with opposite normals (at height y0 and
-// y0 + 0.001), optionally a rim column of perpendicular normals just past their last column.
-CObject3D* sheets(int m, float y0, bool rim, int extra = 0)
+// Two parallel sheets of rows x m vertices 0.001 apart with opposite normals (at height y0 and
+// y0 + 0.001), optionally a rim column of perpendicular normals just past their last row.
+CObject3D* sheets(int m, float y0, bool rim, int extra = 0, int rows = 0)
 {
     CObject3D* o = new CObject3D();
-    const int nv = 2 * m * m + (rim ? m : 0) + extra;
+    if (rows == 0) rows = m;
+    const int nv = 2 * rows * m + (rim ? m : 0) + extra;
     o->Init(nv, 0);
     std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
     int v = 0;
     const float s = 0.05f;
     for (int side = 0; side < 2; side++)
-        for (int i = 0; i < m; i++)
+        for (int i = 0; i < rows; i++)
             for (int j = 0; j < m; j++) {
                 o->Vertices[v].Stok.Init(1.0f + s * i, y0 + 0.001f * side, 1.0f + s * j);
                 o->Vertices[v++].Norm.Init(0, side ? -1.0f : 1.0f, 0);
             }
     if (rim)
         for (int j = 0; j < m; j++) {
-            o->Vertices[v].Stok.Init(1.0f + s * (m - 1) + 0.003f, y0 + 0.0005f, 1.0f + s * j);
+            o->Vertices[v].Stok.Init(1.0f + s * (rows - 1) + 0.003f, y0 + 0.0005f, 1.0f + s * j);
             o->Vertices[v++].Norm.Init(1, 0, 0);
         }
     for (int e = 0; e < extra; e++) {
@@ -201,7 +202,8 @@ TEST(OpposedNormals, WorkersGiveTheOneThreadResult)
         std::vector<int> result[3];
         const int workers[3] = {1, 5, 32};
         for (int k = 0; k < configs; k++) {
-            CObject3D* o = sheets(64, 0.2f, false, extra);
+            // Long and narrow, so that the sort's slices (and the searched windows) stay small.
+            CObject3D* o = sheets(8, 0.2f, false, extra, 512);
             ASSERT_EQ(o->nVertices, 8192 + extra);
             SVCCalcFull = 0;
             SelectVerticesFromRadiusCLoseAndCompletion(o, 0.01f, workers[k]);

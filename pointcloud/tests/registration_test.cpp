@@ -475,7 +475,8 @@ TEST(Registration, ChainOfRealPieces)
 
 TEST(Registration, ChainLeavesScansWithoutFacesOut)
 {
-    CObject3D* s[3] = {piece(0, 0, 5, 8, vmake(0, 0, 0)), new CObject3D(), piece(3, 0, 5, 8, vmake(0.05f, 0, 0))};
+    CObject3D* s[3] = {bumpySheet(10, 2.0f), new CObject3D(), bumpySheet(10, 2.0f)};
+    s[2]->Coo.Init(0.05f, 0, 0);
     s[1]->Init(4, 0);
     std::memset(static_cast<void*>(s[1]->Vertices), 0, sizeof(CVertex) * 4);
     s[1]->Coo.Init(1, 2, 3);
@@ -492,11 +493,13 @@ TEST(Registration, AverageIsTheSameOnOneSlotAndOnEight)
     ASSERT_NE(elephant, nullptr);
     const float d = diagonal(elephant);
     std::vector<CVector> result[2];
+    // Three pieces under the sanitizers.
+    const int n = cgalmesh::SANITIZED ? 3 : 4;
     for (int run = 0; run < 2; run++) {
-        CObject3D* s[4];
-        for (int k = 0; k < 4; k++) s[k] = cutPiece(elephant, k, 4, vscale(vmake(0.004f * k, -0.003f * (k % 2), 0.002f), d));
+        std::vector<CObject3D*> s;
+        for (int k = 0; k < n; k++) s.push_back(cutPiece(elephant, k, n, vscale(vmake(0.004f * k, -0.003f * (k % 2), 0.002f), d)));
         const int selected[4] = {1, 1, 1, 1};
-        ApplyFitPointCloudTranslateAverage(s, 4, selected, run == 0 ? 1 : 8);
+        ApplyFitPointCloudTranslateAverage(s.data(), n, selected, run == 0 ? 1 : 8);
         for (CObject3D* o : s) {
             EXPECT_EQ(o->Coo.Norme(), 0.0f);
             EXPECT_EQ(o->Child, nullptr);
