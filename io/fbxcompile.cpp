@@ -13,22 +13,13 @@ constexpr float STEP = 0.04347826f;  // 1/23: the first sample at 0, the last at
 
 enum { TX, TY, TZ, RX, RY, RZ };
 
-CQuaternion Hamilton(const CQuaternion& p, const CQuaternion& r) {
-    CQuaternion q;
-    q.w = p.w * r.w - (p.x * r.x + p.y * r.y + p.z * r.z);
-    q.x = p.w * r.x + r.w * p.x + (p.y * r.z - p.z * r.y);
-    q.y = p.w * r.y + r.w * p.y + (p.z * r.x - p.x * r.z);
-    q.z = p.w * r.z + r.w * p.z + (p.x * r.y - p.y * r.x);
-    return q;
-}
-
 // q(A2, z) * q(A1, y) * q(A0, x), angles in radians.
 CQuaternion AxesTurn(const CMatrix& R1, float x, float y, float z) {
     CQuaternion a, b, c;
     a.AxisAngle(R1.row(2), z);
     b.AxisAngle(R1.row(1), y);
     c.AxisAngle(R1.row(0), x);
-    return Hamilton(Hamilton(a, b), c);
+    return FBXQuaternionProduct(FBXQuaternionProduct(a, b), c);
 }
 
 CVector RowTimes(const CVector& v, const CMatrix& M) {
@@ -63,7 +54,7 @@ int Compile(BASIC3D* model, BASIC3D_Mesh* mesh, int take, CNode** nodes, int fir
                 r.z = valueInterpolateScaleKeys(list(RZ), X, 1, L->rotation.z);
             }
             N->KeyEuler[k].Init(0, 0, 0);
-            N->KeyQuaternion[k] = Hamilton(Q0, AxesTurn(R1, r.x * DEGREES, r.y * DEGREES, r.z * DEGREES));
+            N->KeyQuaternion[k] = FBXQuaternionProduct(Q0, AxesTurn(R1, r.x * DEGREES, r.y * DEGREES, r.z * DEGREES));
             if (!anyTranslation) continue;
             const CVector t = vmake(valueInterpolateScaleKeys(list(TX), X, 1, 0), valueInterpolateScaleKeys(list(TY), X, 1, 0),
                                     valueInterpolateScaleKeys(list(TZ), X, 1, 0));

@@ -244,6 +244,23 @@ void LinkLimbs(Conversion& c, BASIC3D_Mesh* mesh, bool byName) {
     }
 }
 
+// The store's clusters on the mesh, numbered in list order; text files carry Transform,
+// TransformLink and the index count only.
+void AddClusters(BASIC3D_Mesh* mesh, bool text) {
+    for (const auto& fc : FBX.clusters) {
+        BASIC3D_Cluster* cl = mesh->clusters.InsertLast();
+        std::snprintf(cl->name, sizeof cl->name, "%s", fc->name);
+        cl->index = mesh->clusters.count - 1;
+        cl->transform[0] = fc->transform;
+        cl->transform[1] = fc->transformLink;
+        cl->indexCount = fc->indexCount;
+        if (text) continue;
+        cl->transform[2] = fc->bind;
+        cl->id = fc->id;
+        cl->hasLink = fc->hasLink;
+    }
+}
+
 // A limb per bone model of the store.
 void AddLimbs(Conversion& c) {
     for (size_t k = 0; k < FBX.models.size(); k++) {
@@ -271,17 +288,7 @@ void SkinnedLimbs(Conversion& c, BASIC3D_Mesh* mesh) {
     mesh->pivotPlaced = false;
     mesh->flags = 4;
     mesh->object->Coo = mesh->object->BoundingCentered();
-    for (const auto& fc : FBX.clusters) {
-        BASIC3D_Cluster* cl = mesh->clusters.InsertLast();
-        std::snprintf(cl->name, sizeof cl->name, "%s", fc->name);
-        cl->index = mesh->clusters.count - 1;
-        cl->transform[0] = fc->transform;
-        cl->transform[1] = fc->transformLink;
-        cl->transform[2] = fc->bind;
-        cl->indexCount = fc->indexCount;
-        cl->id = fc->id;
-        cl->hasLink = fc->hasLink;
-    }
+    AddClusters(mesh, false);
     if (!FBX.clusters.empty() || c.skeletonOnly) {
         AddLimbs(c);
         LinkLimbs(c, mesh, false);
@@ -658,14 +665,7 @@ void TextSkin(Conversion& c) {
     BASIC3D_Mesh* mesh = c.model->meshes.GetFirst();
     if (c.binary || !mesh || c.nullCount >= TREE_NODES || !(c.loadResult & 1) || FBX.clusters.empty()) return;
     mesh->flags = 4;
-    for (const auto& fc : FBX.clusters) {
-        BASIC3D_Cluster* cl = mesh->clusters.InsertLast();
-        std::snprintf(cl->name, sizeof cl->name, "%s", fc->name);
-        cl->index = mesh->clusters.count - 1;
-        cl->transform[0] = fc->transform;
-        cl->transform[1] = fc->transformLink;
-        cl->indexCount = fc->indexCount;
-    }
+    AddClusters(mesh, true);
     AddLimbs(c);
     BASIC3D_Limb* l = c.model->limbs.GetFirst();
     for (FBXModel& m : FBX.models) {

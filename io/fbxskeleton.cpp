@@ -137,15 +137,6 @@ void UnBind(CTree* tree, CNode* node, CMatrix* T, int depth) {
     for (int s = 0; s < node->NbSons; s++) UnBind(tree, node->Sons[s], T, depth + 1);
 }
 
-CQuaternion Hamilton(const CQuaternion& p, const CQuaternion& r) {
-    CQuaternion q;
-    q.w = p.w * r.w - (p.x * r.x + p.y * r.y + p.z * r.z);
-    q.x = p.w * r.x + r.w * p.x + (p.y * r.z - p.z * r.y);
-    q.y = p.w * r.y + r.w * p.y + (p.z * r.x - p.x * r.z);
-    q.z = p.w * r.z + r.w * p.z + (p.x * r.y - p.y * r.x);
-    return q;
-}
-
 CQuaternion Turn(CVector axis, float angle) {
     CQuaternion q;
     q.AxisAngle(axis, angle);
@@ -156,7 +147,7 @@ void CalcMatrixPivots(int k, CNode* node, int depth) {
     if (!node || depth > DEPTH) return;
     const CVector e = node->KeyEuler[k];
     const CQuaternion q =
-        Hamilton(Hamilton(Turn(vmake(1, 0, 0), e.z), Turn(vmake(0, 0, 1), e.y)), Turn(vmake(0, 1, 0), e.x));
+        FBXQuaternionProduct(FBXQuaternionProduct(Turn(vmake(1, 0, 0), e.z), Turn(vmake(0, 0, 1), e.y)), Turn(vmake(0, 1, 0), e.x));
     CMatrix m;
     m.Id();
     m.Mq(q);
@@ -407,4 +398,13 @@ CObject3D* GeneratePuppet(CTree* tree, float size) {
         }
     }
     return generator.pResObjet();
+}
+
+CQuaternion FBXQuaternionProduct(const CQuaternion& p, const CQuaternion& r) {
+    CQuaternion q;
+    q.w = p.w * r.w - (p.x * r.x + p.y * r.y + p.z * r.z);
+    q.x = p.w * r.x + r.w * p.x + (p.y * r.z - p.z * r.y);
+    q.y = p.w * r.y + r.w * p.y + (p.z * r.x - p.x * r.z);
+    q.z = p.w * r.z + r.w * p.z + (p.x * r.y - p.y * r.x);
+    return q;
 }

@@ -86,6 +86,9 @@ void FBXSuppressTextureInMeshes(int t);
 // null for a tree without root.
 CObject3D* GeneratePuppet(CTree* tree, float size);
 
+// Hamilton product p x r of quaternions held w first.
+CQuaternion FBXQuaternionProduct(const CQuaternion& p, const CQuaternion& r);
+
 // ---- key lists into bone keys
 // Value of a key list at time x (linear between keys, clamped at the ends), def when empty.
 float valueInterpolateScaleKeys(CList<ANM>* keys, float a, float b, float def);
