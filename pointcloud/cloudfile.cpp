@@ -113,17 +113,20 @@ bool readOff(LineReader& r, std::vector<float>& points, std::string& error, std:
         w = words(s, e);
     }
     if (w.size() < 2) return fail(error, r.line, "expected the vertex and face counts");
-    long long nv = -1;
-    {
+    // A count of lines, each taking at least six bytes ("0 0 0\n"; "3 0 1 2\n" more): a larger
+    // count is a damaged file.
+    auto lineCount = [&](const std::string& word, const char* what, long long& n) {
         char* stop = nullptr;
         errno = 0;
-        nv = std::strtoll(w[0].c_str(), &stop, 10);
-        if (stop != w[0].c_str() + w[0].size() || errno == ERANGE || nv < 0)
-            return fail(error, r.line, "bad vertex count '" + w[0] + "'");
-    }
-    // Each vertex line takes at least six bytes ("0 0 0\n"): a larger count is a damaged file.
-    if (nv > (long long)(r.end - r.p) / 6 + 1)
-        return fail(error, r.line, "vertex count " + w[0] + " is more than the file can hold");
+        n = std::strtoll(word.c_str(), &stop, 10);
+        if (stop != word.c_str() + word.size() || errno == ERANGE || n < 0)
+            return fail(error, r.line, std::string("bad ") + what + " count '" + word + "'");
+        if (n > (long long)(r.end - r.p) / 6 + 1)
+            return fail(error, r.line, std::string(what) + " count " + word + " is more than the file can hold");
+        return true;
+    };
+    long long nv = -1;
+    if (!lineCount(w[0], "vertex", nv)) return false;
     points.reserve((size_t)nv * 3);
     for (long long i = 0; i < nv; i++) {
         if (!r.next(s, e)) return fail(error, r.line, "file ends after " + std::to_string(i) + " of " + w[0] + " vertices");
@@ -139,15 +142,7 @@ bool readOff(LineReader& r, std::vector<float>& points, std::string& error, std:
     }
     if (!triangles) return true;
     long long nf = -1;
-    {
-        char* stop = nullptr;
-        errno = 0;
-        nf = std::strtoll(w[1].c_str(), &stop, 10);
-        if (stop != w[1].c_str() + w[1].size() || errno == ERANGE || nf < 0)
-            return fail(error, r.line, "bad face count '" + w[1] + "'");
-    }
-    if (nf > (long long)(r.end - r.p) / 6 + 1)
-        return fail(error, r.line, "face count " + w[1] + " is more than the file can hold");
+    if (!lineCount(w[1], "face", nf)) return false;
     for (long long i = 0; i < nf; i++) {
         if (!r.next(s, e)) return fail(error, r.line, "file ends after " + std::to_string(i) + " of " + w[1] + " faces");
         std::vector<std::string> f = words(s, e);

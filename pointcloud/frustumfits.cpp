@@ -217,19 +217,18 @@ void gather(CObject3D* o, bool world, Take take, std::vector<float>* points, std
     }
 }
 
-void tagForColour(CObject3D* o)
+// Both objects calculated, every vertex selected, tag 1 on the vertices used by faces.
+void tagForColour(CObject3D* A, CObject3D* B)
 {
-    o->Calculate();
-    for (int i = 0; i < o->nVertices; i++) {
-        o->Vertices[i].tag = 0;
-        o->Vertices[i].tag2 = 1;
+    for (CObject3D* o : {A, B}) {
+        o->Calculate();
+        for (int i = 0; i < o->nVertices; i++) {
+            o->Vertices[i].tag = 0;
+            o->Vertices[i].tag2 = 1;
+        }
+        for (int f = 0; f < o->nFaces; f++)
+            for (CVertex* v : o->Faces[f].vp) v->tag = 1;
     }
-}
-
-void tagFaceVertices(CObject3D* o)
-{
-    for (int f = 0; f < o->nFaces; f++)
-        for (CVertex* v : o->Faces[f].vp) v->tag = 1;
 }
 
 }  // namespace
@@ -265,10 +264,7 @@ void ICP_FIT_COLOR(CObject3D* A, CObject3D* B, int type)
 
 float ICP_FIT2_COLOR_TR(CObject3D* A, CObject3D* B, float, float, float)
 {
-    tagForColour(A);
-    tagForColour(B);
-    tagFaceVertices(B);
-    tagFaceVertices(A);
+    tagForColour(A, B);
     std::vector<float> model, normals, colours, records;
     gather(B, false, [](const CVertex& v) { return v.tag != 0 && v.Diffuse.a > 0.1f; }, &model, &normals, &colours, nullptr);
     gather(A, false, [](const CVertex& v) { return v.tag != 0 && v.tag2 == 1 && v.Diffuse.a > 0.1f; }, nullptr, nullptr,
@@ -288,10 +284,7 @@ float ICP_FIT2_COLOR_TR(CObject3D* A, CObject3D* B, float, float, float)
 
 void ICP_FIT2_COLOR_TR_Z(CObject3D* A, CObject3D* B, float, float, float)
 {
-    tagForColour(A);
-    tagForColour(B);
-    tagFaceVertices(B);
-    tagFaceVertices(A);
+    tagForColour(A, B);
     auto take = [](const CVertex& v) { return v.tag != 0 && v.Diffuse.a > 0.1f; };
     std::vector<float> model, normals, colours, records;
     gather(B, true, take, &model, &normals, &colours, nullptr);

@@ -61,12 +61,14 @@ float overlap(const ScanBox& c, const ScanBox& p, float m)
     return std::sqrt(len2);
 }
 
-// The first placed scan (largest diagonal, the first among equals; 0 never qualifies) and the
-// margin; false when none qualifies.
-bool firstPlaced(CObject3D** objects, const std::vector<int>& list, int& first, float& margin)
+// The common start of the greedy forms: with two scans or more, the placed flags with the first
+// placed scan (largest diagonal, the first among equals; 0 never qualifies) and the margin, a
+// quarter of its diagonal; false when nothing qualifies.
+bool placeFirst(CObject3D** objects, const std::vector<int>& list, std::vector<char>& placed, float& margin)
 {
+    if (list.size() < 2) return false;
     float best = 0.0f;
-    first = -1;
+    int first = -1;
     for (size_t k = 0; k < list.size(); k++) {
         const float d = worldBox(objects[list[k]]).diagonal();
         if (d > best) {
@@ -75,7 +77,10 @@ bool firstPlaced(CObject3D** objects, const std::vector<int>& list, int& first, 
         }
     }
     margin = 0.25f * best;
-    return first >= 0;
+    if (first < 0) return false;
+    placed.assign(list.size(), 0);
+    placed[(size_t)first] = 1;
+    return true;
 }
 
 using Fit = std::function<void(CObject3D* moving, CObject3D* reference)>;
@@ -83,12 +88,9 @@ using Fit = std::function<void(CObject3D* moving, CObject3D* reference)>;
 void greedy(CObject3D** objects, int count, const int* selected, const Fit& fit)
 {
     const std::vector<int> list = selectedList(objects, count, selected);
-    if (list.size() < 2) return;
-    int first;
+    std::vector<char> placed;
     float m;
-    if (!firstPlaced(objects, list, first, m)) return;
-    std::vector<char> placed(list.size(), 0);
-    placed[(size_t)first] = 1;
+    if (!placeFirst(objects, list, placed, m)) return;
     int fits = 0;
     for (;;) {
         std::vector<ScanBox> boxes;
@@ -135,12 +137,9 @@ void ApplyFitPointCloudTranslateColor(CObject3D** objects, int count, const int*
 void ApplyFitPointCloudTranslateFull(CObject3D** objects, int count, const int* selected, int type, int immediate)
 {
     const std::vector<int> list = selectedList(objects, count, selected);
-    if (list.size() < 2) return;
-    int first;
+    std::vector<char> placed;
     float m;
-    if (!firstPlaced(objects, list, first, m)) return;
-    std::vector<char> placed(list.size(), 0);
-    placed[(size_t)first] = 1;
+    if (!placeFirst(objects, list, placed, m)) return;
     // Every fit places a scan, so at most list.size() - 1 fits happen in all.
     for (bool fitted = true; fitted;) {
         fitted = false;

@@ -347,7 +347,10 @@ std::vector<Placement> parseAlign(const std::string& out)
         std::string w;
         int k = 0;
         while (words >> w) {
-            if (k >= 3 && k != 6 && k <= 9) EXPECT_EQ(w.size() - w.find('.'), 7u) << w;
+            const bool number = k >= 3 && k != 6 && k <= 9;
+            if (number) {
+                EXPECT_EQ(w.size() - w.find('.'), 7u) << w;
+            }
             k++;
         }
         v.push_back(s);
@@ -411,7 +414,9 @@ TEST(CliCloud, AlignAverageAndChain)
         ASSERT_EQ(s.size(), 2u) << out;
         for (const Placement& p : s)
             for (int a = 0; a < 3; a++) {
-                if (std::string(method) == "average") EXPECT_EQ(p.p[a], 0.0f);
+                if (std::string(method) == "average") {
+                    EXPECT_EQ(p.p[a], 0.0f);
+                }
                 EXPECT_EQ(p.r[a], 0.0f) << method;
             }
         for (const Placement& p : s) EXPECT_LE(p.faces, elephant->nFaces) << method;
