@@ -1,6 +1,7 @@
 // The frame function on the headless context, and the editor initialisation: the nested call,
 // the repairs of values that are not numbers, the frame time, the object names, the secondary
 // surface sizes, the selection effects.
+#include "animation/keyframes.h"
 #include "core/framestate.h"
 #include "core/log.h"
 #include "editor/globals.h"
@@ -11,6 +12,7 @@
 #include "editor/rendu.h"
 #include "editor/selection.h"
 #include "effects/tests/textcheck.h"
+#include "fx/particleengine.h"
 #include "mesh/object3d.h"
 #include "platform/headless/gltest.h"
 #include "platform/shell/clock.h"
@@ -170,3 +172,25 @@ TEST(SceneTab, FreshRecord) {
 }
 
 }  // namespace
+
+TEST_F(RenduTest, FrameDrawsTheParticleBankWhileAScriptRuns) {
+    // The dynamic draw starts the system's box afresh (10,000 and -10,000) before it finds an
+    // invisible system (alpha 0) has nothing to queue: the box tells whether the frame drew it.
+    ASSERT_TRUE(initParticleSystem(0, 1));
+    particules* s = particleSystem(0);
+    s->addfixed2(1, 2, 3, 1, 1, 1, 1, 0);
+    s->alphaScale = 0;
+    toggle_draw_particle[0] = 1;
+    const int anim = ANIM, script = TAG_ANIM_EXECUTESCRIPT;
+    TAG_ANIM_EXECUTESCRIPT = 0;  // the playback alone: no script program is linked here
+    for (int running : {0, 1}) {
+        s->boundsMin = {0, 0, 0};
+        ANIM = running;
+        fakeNow += 1.0 / 60.0;
+        Rendu();
+        EXPECT_EQ(s->boundsMin.z, running ? 10000.0f : 0.0f) << running;
+    }
+    ANIM = anim;
+    TAG_ANIM_EXECUTESCRIPT = script;
+    freeAllParticleBanks();
+}

@@ -356,3 +356,15 @@ TEST_F(QuickBallDraw, LooksBlendByTextureAndDensity) {
     clearBlue = false;
     Render.FreeTexture(half);
 }
+
+TEST_F(QuickBallDraw, WithoutTheDensityPassTheLastDensityShows) {
+    // The composite then reads the surface as the last pass left it, mapped by its own size: the
+    // same surface where the ball was.
+    quickballAdd(0, 0, 0, 4);
+    const int withPass = litCount(draw());
+    ASSERT_GT(withPass, 0);
+    QUICKBALLS_DrawSilhouette = 0;
+    const std::vector<unsigned char> px = draw();
+    EXPECT_TRUE(lit(px, WIDTH / 2, HEIGHT / 2));
+    EXPECT_NEAR(litCount(px), withPass, withPass / 10);
+}
