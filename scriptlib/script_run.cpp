@@ -2,7 +2,9 @@
 
 #include "fx/ibliss.h"
 #include "fx/particleengine.h"
+#include "fx/quickballdraw.h"
 #include "fx/thunder.h"
+#include "render/3d_api_base.h"
 #include "script/debuglog.h"
 #include "script/fonction.h"
 #include "script/program.h"
@@ -43,6 +45,8 @@ bool RunSceneScript(Program* p, int frames) {
     p->ReInit();
     ResetAllBankThunders();  // the script start empties every bank of bolts
     IblissReset();           // and frees the flow fields
+    // The quick-ball resources, where a render device runs (a headless run draws nothing).
+    if (Render.DeviceObjectsCreated) INIT_QUICKBALLS();
     if (p->openFunction) p->openFunction->intExecute(nullptr, nullptr);
     for (int n = 0; n < frames && !SCRIPT_RUNTIME_ERROR.load() && p->loopFunction; n++)
         p->loopFunction->floatExecute(nullptr, nullptr);
