@@ -13,6 +13,7 @@
 #include "io/fbxtext.h"
 #include "io/fbxskeleton.h"
 #include "animation/bones/tree.h"
+#include "animation/skinning.h"
 #include "scene/zor.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -659,6 +660,147 @@ void MakeMeshes(Conversion& c) {
     }
 }
 
+// A split copy of the skinned mesh: its tree is a copy of the listed subtree (FBX_array_nodes),
+// nodes numbered by list position, and the vertices' bone numbers renumbered the same way (a
+// bone no listed node has stays unbound, 0xFFFF).
+BASIC3D_Mesh* AddSplitCopy(Conversion& c, const char* name, CObject3D* object) {
+    BASIC3D_Mesh* mesh = ADDTOBASIC3D(c.model, c.counter, name, object, Identity());
+    mesh->preRotation.Init(0, 0, 0);
+    mesh->filePosition.Init(0, 0, 0);
+    mesh->fileRotation.Init(0, 0, 0);
+    mesh->fileScale.Init(1, 1, 1);
+    mesh->pivotPlaced = false;
+    CTree* tree = new CTree;
+    tree->MakeEmpty();
+    mesh->tree = tree;
+    const int n = nb_FBX_array_nodes;
+    for (int i = 0; i < n; i++) {
+        CNode* copy = new CNode(*FBX_array_nodes[i]);
+        copy->Id = i;
+        copy->Father = nullptr;
+        mesh->SetNode(i, copy);
+    }
+    for (int i = 0; i < n; i++) {
+        CNode* N = mesh->nodes[i];
+        int kept = 0;
+        for (int s = 0; s < N->NbSons; s++) {
+            const int at = N->Sons[s] ? FBXListNodes(N->Sons[s]->Id) : -1;
+            if (at >= 0) N->Sons[kept++] = mesh->nodes[at];  // not past the 256 listed nodes
+        }
+        for (int s = kept; s < N->NbSons; s++) N->Sons[s] = nullptr;
+        N->NbSons = kept;
+    }
+    // Parents from node 0 down; copies the walk does not reach (a node listed twice) go.
+    std::vector<char> reached((size_t)n, 0);
+    std::vector<int> todo = {0};
+    reached[0] = 1;
+    while (!todo.empty()) {
+        CNode* N = mesh->nodes[todo.back()];
+        todo.pop_back();
+        for (int s = 0; s < N->NbSons; s++) {
+            CNode* child = N->Sons[s];
+            if (reached[(size_t)child->Id]) continue;
+            reached[(size_t)child->Id] = 1;
+            child->Father = N;
+            todo.push_back(child->Id);
+        }
+    }
+    CObject3D* o = mesh->object;
+    for (int k = 0; k < o->nVertices; k++)
+        for (unsigned short& b : o->Vertices[k].Bones) {
+            int at = -1;
+            for (int i = 0; i < n && at < 0; i++)
+                if ((unsigned short)FBX_array_nodes[i]->Id == b) at = i;
+            b = (unsigned short)at;
+        }
+    tree->Root = mesh->nodes[0];
+    tree->Root->Father = nullptr;
+    tree->Palette = new CMatrix[(size_t)n];
+    for (int i = 0; i < n; i++) tree->Palette[i].Id();
+    mesh->flags = 65540;
+    for (int i = 0; i < n; i++)
+        if (!reached[(size_t)i]) {
+            delete mesh->nodes[i];
+            mesh->nodes[i] = nullptr;
+        }
+    return mesh;
+}
+
+void FreeObject(CObject3D* o) {
+    o->Free();
+    delete o;
+}
+
+// Binary files: with one skeleton root, a copy of the skinned mesh whose vertices that name no
+// node are bound to the nearest branching node; with several roots, one copy per source object
+// and the root its vertices share.
+void SplitCopies(Conversion& c) {
+    BASIC3D_Mesh* skinned = nullptr;
+    for (BASIC3D_Mesh* m = c.model->meshes.GetFirst(); m; m = c.model->meshes.GetNext())
+        if (m->flags & 4) skinned = m;
+    if (!c.binary || !skinned || !skinned->object || c.roots.empty()) return;
+    const size_t j = c.roots.size();
+    int meshes = 0;
+    for (BASIC3D_Mesh* m = c.model->meshes.GetFirst(); m; m = c.model->meshes.GetNext()) meshes++;
+    char name[1200];
+    if (j == 1 && !(c.result & 1)) {
+        nb_FBX_array_nodes = 0;
+        FBXListRecursNodes(c.roots[0]);
+        if (nb_FBX_array_nodes == 0) return;
+        CObject3D* obj = skinned->object->Duplicate2();
+        if (!ReaffectNodes(obj, &FBX)) {
+            FreeObject(obj);
+            return;
+        }
+        for (int k = 0; k < obj->nVertices; k++) {
+            CVertex& v = obj->Vertices[k];
+            if (!v.tag2) continue;
+            float best = 1e7f;
+            int id = 0;
+            for (int i = 0; i < nb_FBX_array_nodes; i++) {
+                const CNode* node = FBX_array_nodes[i];
+                const float d = vsub(v.Stok, node->Pivot).Norme();
+                if (node->NbSons >= 2 && d < best) {
+                    best = d;
+                    id = node->Id;
+                }
+            }
+            for (unsigned short& b : v.Bones) b = (unsigned short)id;
+        }
+        std::snprintf(name, sizeof name, "*CORECTED %s", skinned->name);
+        AddSplitCopy(c, name, obj);
+        FreeObject(obj);
+        return;
+    }
+    if (!(c.result & 1) || meshes != (int)j + 1) return;
+    CObject3D* obj = skinned->object->Duplicate2();
+    ReaffectNodes(obj, &FBX);
+    for (int q = 0; q + 1 < (int)FBX.geometries.size(); q++) {
+        for (int k = 0; k < obj->nVertices; k++) obj->Vertices[k].tag = 0;
+        CNode* sel = nullptr;
+        for (CNode* R : c.roots)
+            if (Shared(obj, R, q)) sel = R;
+        if (!sel) continue;
+        for (int k = 0; k < obj->nFaces; k++) {
+            CFace& f = obj->Faces[k];
+            f.tag = obj->Vertices[f.v0].tag || obj->Vertices[f.v1].tag || obj->Vertices[f.v2].tag ? 1 : 0;
+        }
+        CObject3D* sub = obj->DuplicateSelected2(1);
+        if (!sub) continue;
+        const char* model = "";
+        for (const FBXModel& m : FBX.models)
+            if (m.mesh == q) model = m.name;
+        // A copy whose object no model names is called "*TREE".
+        std::snprintf(name, sizeof name, model[0] ? "*TREE %s" : "*TREE", model);
+        nb_FBX_array_nodes = 0;
+        FBXListRecursNodes(sel);
+        AddSplitCopy(c, name, sub);
+        FreeObject(sub);
+        c.counter++;
+    }
+    FreeObject(obj);
+}
+
 // Text files: the clusters, limbs (with their key lists) and links of the skin go on the first
 // mesh, which the cluster reader weighted.
 void TextSkin(Conversion& c) {
@@ -879,6 +1021,7 @@ int Load(const char* path, BASIC3D* model) {
     FaceTexturesAndGeometry(model);
     MakeMeshes(c);
     if (!model->meshes.GetFirst()) return 4;
+    SplitCopies(c);
     TextSkin(c);
     FinalPasses(c);
     EmptyLimbChannels(model);

@@ -1050,6 +1050,7 @@ TEST_F(FbxExport, SkinnedSceneImportsBack) {
         // The take's 11 keys (slots 0 to 10 of the scene) become slots 1 to 11 after the rest slot.
         EXPECT_EQ(FBX_nbAnim, 12);
     }
+    // One skeleton root whose influences all name nodes: no "*CORECTED" copy is made.
     EXPECT_EQ(trees, 1);
     EXPECT_EQ(plain, 12);  // the source mesh beside the merged skin mesh
     Scene.Clean();
