@@ -1028,6 +1028,47 @@ TEST_F(FbxExport, SkinnedSceneKeyed) {
     }
 }
 
+// A skinned scene on a chain of 130 bones reads back as a tree reduced below 128 nodes by
+// merging leaves, which result bit 1 reports.
+TEST_F(FbxExport, LongChainIsReduced) {
+    Scene.Clean();
+    CObject3D* o = new CObject3D;
+    o->Cube(1, 1, 1);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        v.Bones[0] = (unsigned short)(i % 4);
+        v.Weights[0] = 1;
+        v.Bones[1] = v.Bones[2] = v.Bones[3] = 0;
+        v.Weights[1] = v.Weights[2] = v.Weights[3] = 0;
+    }
+    std::snprintf(o->Name, sizeof o->Name, "Chain");
+    Scene.WorldObjects[Scene.NbWorldObjects++] = o;
+    CTree* t = new CTree;
+    t->MakeEmpty();
+    t->Root = new CNode(nullptr, 0);
+    CNode* last = t->Root;
+    for (int id = 1; id < 130; id++) {
+        CNode* n = new CNode(last, id);
+        last->Add(n);
+        n->SetPivot(0, 0.01f * (float)id, 0);
+        last = n;
+    }
+    Scene.WorldTrees[0] = t;
+    ASSERT_TRUE(ExportFBX("chain.fbx", &Scene, true));
+    BASIC3D model;
+    const int result = FBX_Load("chain.fbx", &model);
+    EXPECT_EQ(result & 2, 2);
+    int trees = 0;
+    for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext())
+        if (m->tree) {
+            trees++;
+            EXPECT_LT(m->tree->NbNodes(), 128);
+            EXPECT_GT(m->tree->NbNodes(), 100);
+        }
+    EXPECT_EQ(trees, 1);
+    Scene.Clean();
+}
+
 // A keyed skinned scene written by ExportFBX imports back through FBX_Load with its triangles, a
 // bone tree and its take.
 TEST_F(FbxExport, SkinnedSceneImportsBack) {
