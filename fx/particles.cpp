@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 void DDYIELD() { sched_yield(); }
 
@@ -114,8 +115,14 @@ static float runAnimFunction(Fonction* fn, CVector& p, CVector& v, CVector& c, C
     return r;
 }
 
+// A script function keeps its parameters and locals in one place: steps of systems sharing
+// one (on workers of their own) take turns.
+static std::mutex scriptStepMutex;
+
 void particules::anim(float dt, const CVector& camera, float range) {
     claim();
+    std::unique_lock<std::mutex> scriptTurn(scriptStepMutex, std::defer_lock);
+    if (animFunction) scriptTurn.lock();
     const float s = 0.035f * dt, g = 0.34335002f * dt, b = 0.0035f * dt;
     int i = 0;
     while (i < count) {

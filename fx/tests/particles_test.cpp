@@ -1,6 +1,12 @@
 // The particle step: ageing, colours and sizes by kind, removals, limits, the noise steering and
 // the repeatability of the random choices whatever the threads do.
 #include "fx/particles.h"
+#include "script/variable.h"
+// The script reader has a member named TEST, which gtest defines as a macro.
+#pragma push_macro("TEST")
+#undef TEST
+#include "script/fonction.h"
+#pragma pop_macro("TEST")
 
 #include <gtest/gtest.h>
 
@@ -215,5 +221,41 @@ TEST(ParticleStep, EmittingWhileAWorkerSteps) {
     for (int i = 0; i < s.count; i++) {
         EXPECT_GE(s.items[i].life, 100.0f);
         EXPECT_EQ(s.items[i].kind, 1);
+    }
+}
+
+namespace {
+
+// Stands for a script motion function: moves p by 1 along x, gives size 2.
+int driftEntry(Variable* a) {
+    if (a[0].floatData) a[0].floatData[0] += 1.0f;
+    return 2;
+}
+
+}  // namespace
+
+TEST(ParticleStep, SystemsSharingAMotionFunctionTakeTurns) {
+    // The function's parameter records are one place: two systems stepping on their workers at
+    // once would bind them to each other's records.
+    Fonction drift;
+    drift.builtinKind = 1;
+    drift.intEntry = driftEntry;
+    drift.params[0].type = VAR_BLOCK;
+    std::vector<std::unique_ptr<particules>> systems;
+    for (int k = 0; k < 4; k++) {
+        systems.push_back(std::make_unique<particules>(200));
+        for (int i = 0; i < 200; i++) systems[k]->addpart((float)i, 0, 0, 1, 1, 1, 0, 0, 0, 1, 0);
+        systems[k]->animFunction = &drift;
+    }
+    const int steps = 20;
+    for (int t = 0; t < steps; t++)
+        for (auto& s : systems) s->requestStep(1.0f, CVector{0, 0, 0}, -1.0f);
+    for (auto& s : systems) {
+        s->waitSteps();
+        ASSERT_EQ(s->count, 200);
+        for (int i = 0; i < s->count; i++) {
+            EXPECT_EQ(s->items[i].pos.x, (float)(i + steps));
+            EXPECT_EQ(s->items[i].size, 2.0f);
+        }
     }
 }
