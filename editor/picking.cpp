@@ -140,11 +140,37 @@ void addedPass(ZOR& z, const MouseRay& ray, int flag, Pick& pick) {
         CObject3D* o = z.AddedObjects[i];
         if (!o || o->Status5 == 0 || !ObjTest(ray.C, ray.E, o) || !groupTest(z, o, false)) continue;
         const float dPerp = lineDistance(ray, o->Coo);
+        float sign = 1.0f;
+        bool fromAdded = false;
+        float scale = 1.0f;
+        if (CObject3D* source = VirtualSource(o, &fromAdded, &scale)) {
+            // The source placed where the added object stands, scaled by the row's factor.
+            if (!fromAdded) sign = kindSign(source);
+            CMatrix M, R;
+            R.Id();
+            R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+            M = R;
+            M.Scaling(scale, scale, scale);
+            M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+            source->Calculate(&M, &R);
+            float d;
+            CVector hit;
+            const int f = NearestFaceHit(ray, source, sign, &d, &hit);
+            if (f >= 0 && d < pick.best) {
+                pick.best = d;
+                pick.result = i;
+                if (flag) TOGGLE_ADDED = 1;
+                TOGGLE_TEMPNOADDED = 0;
+                takeFace(o, source, f, hit, false);
+                // A source's texture numbers belong to the other scene's tables.
+                TEXTURE_FACE_POINTER = TEXTURE_FACE_POINTER2 = FACE_NT = FACE_NT2 = -1;
+            }
+        }
         CObject3D* faces = shapedAdded(z, i, o);
         if (faces->nFaces <= 0 || !(faces->Radius > dPerp)) continue;
         float d;
         CVector hit;
-        const int f = NearestFaceHit(ray, faces, 1.0f, &d, &hit);
+        const int f = NearestFaceHit(ray, faces, sign, &d, &hit);
         if (f < 0 || d >= pick.best) continue;
         pick.best = d;
         pick.result = i;

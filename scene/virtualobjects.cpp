@@ -225,6 +225,19 @@ int IndexSceneVirtualObjects(ZOR* scene, int i) {
     return k < 0 ? -1 : OnTheFlyObjects[k].SceneSlot;
 }
 
+CObject3D* VirtualSource(const CObject3D* obj, bool* fromAdded, float* scale) {
+    if (!obj || obj->VirtualObject < 0 || obj->VirtualObject >= nbOnTheFlyObjects) return nullptr;
+    const VirtualObject& r = OnTheFlyObjects[obj->VirtualObject];
+    if (!Ready(r) || !Known(r)) return nullptr;
+    ZOR* z = SCENES[r.SceneSlot]->Scene;
+    const bool added = r.ReferentKind == 1;
+    const int n = added ? z->NbAddedObjects : z->NbWorldObjects;
+    if (r.ReferentIndex >= n) return nullptr;
+    if (fromAdded) *fromAdded = added;
+    if (scale) *scale = r.Scale;
+    return added ? z->AddedObjects[r.ReferentIndex] : z->WorldObjects[r.ReferentIndex];
+}
+
 int IndiceScenesReferences(int row) {
     if (row < 0 || row >= nbOnTheFlyObjects) return -1;
     VirtualObject& r = OnTheFlyObjects[row];

@@ -53,6 +53,10 @@ bool isDelSceneItem(int slot);
 int IndexVirtualObjects(ZOR* scene, int i);
 int IndexSceneVirtualObjects(ZOR* scene, int i);
 int IndiceScenesReferences(int row);
+// The source object that added object obj stands for, taken from its row's secondary scene
+// (SCENES[SceneSlot]) when that scene is loaded and the row's index fits its lists; else null.
+// *fromAdded tells which list of the secondary scene holds it, *scale the row's factor.
+CObject3D* VirtualSource(const CObject3D* obj, bool* fromAdded, float* scale);
 void AffectReferent(ZOR* scene, int row);
 void UpdateVirtualObjects(ZOR* scene, int i);
 void ScaleVirtualObjects(ZOR* scene, int i, float s);

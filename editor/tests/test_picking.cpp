@@ -20,7 +20,9 @@
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 #include "scene/tests/bonechain.h"
+#include "scene/secondary.h"
 #include "scene/vegetal.h"
+#include "scene/virtualobjects.h"
 #include "scene/zor.h"
 #include "textures/alphaselection.h"
 
@@ -612,6 +614,81 @@ TEST_F(Picking, SurfaceForPlacing) {
     Pointer = vmake(7, 7, 7);
     EXPECT_EQ(GetObjectMouseCloserPOZ(), -1);  // the world box is not searched
     EXPECT_EQ(Pointer.x, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// An added object standing for an object of a secondary scene is hit on that object's faces,
+// placed by the added object and scaled by its row; its texture numbers are not told.
+TEST_F(Picking, VirtualObjectsHitOnTheirSource) {
+    const struct {
+        const char* name;
+        int ready, referentKind, referentIndex, sourceKind;
+        float scale, rotY;
+        int expect, expectAdded;
+        float hitZ;
+    } cases[] = {
+        {"world source", 1, 0, 0, 0, 1, 0, 0, 1, 3},
+        {"scaled by the row", 1, 0, 0, 0, 2, 0, 0, 1, 4},
+        {"turned by the added object", 1, 0, 0, 0, 1, 90, 0, 1, 3},
+        // A world source of another kind is hit from inside, an added one by +1 whatever its kind.
+        {"world source of kind 1", 1, 0, 0, 1, 1, 0, 0, 1, 1},
+        {"added source of kind 1", 1, 1, 0, 1, 1, 0, 0, 1, 3},
+        // Without its source the object has no faces: the world box behind it is picked.
+        {"secondary scene not ready", 0, 0, 0, 0, 1, 0, 0, 0, -2},
+        {"referent index past the list", 1, 0, 5, 0, 1, 0, 0, 0, -2},
+    };
+    constexpr int slot = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        World(Box(vmake(0, 0, -3)));
+        SecondaryScene* s = new SecondaryScene;
+        s->Index = slot;
+        s->Scene = new ZOR;
+        s->Ready = c.ready;
+        CObject3D* source = Box(vmake(40, 0, 0), 2, c.sourceKind);  // its own place plays no part
+        for (int f = 0; f < source->nFaces; f++) source->Faces[f].nT = 5;
+        if (c.referentKind == 1)
+            s->Scene->AddedObjects[s->Scene->NbAddedObjects++] = source;
+        else
+            s->Scene->WorldObjects[s->Scene->NbWorldObjects++] = source;
+        SCENES[slot] = s;
+        VirtualObject& row = OnTheFlyObjects[0];
+        row = VirtualObject{};
+        row.ReferentIndex = c.referentIndex;
+        row.ReferentKind = c.referentKind;
+        row.ReferentScene = s->Scene;
+        row.SceneSlot = slot;
+        row.Scale = c.scale;
+        row.CloneIndex = -1;
+        nbOnTheFlyObjects = 1;
+        CObject3D* stand = new CObject3D;  // no faces of its own
+        stand->Coo = vmake(0, 0, 2);
+        stand->Rot = vmake(0, c.rotY, 0);
+        stand->VirtualObject = 0;
+        Added(stand);
+
+        const int p = GetObjectMouseCloser(1);
+        EXPECT_EQ(p, c.expect);
+        EXPECT_EQ(TOGGLE_ADDED, c.expectAdded);
+        EXPECT_NEAR(PointerDecalageWorld.z, c.hitZ, 1e-4);
+        EXPECT_GE(FACE, 0);
+        EXPECT_EQ(TEXTURE_FACE_POINTER, c.expectAdded ? -1 : 0);
+        EXPECT_EQ(FACE_NT, c.expectAdded ? -1 : 0);
+        if (c.expectAdded) {
+            EXPECT_NEAR(PointerDecalage.z, c.hitZ - 2, 1e-4);
+        }
+
+        nbOnTheFlyObjects = 0;
+        SCENES[slot] = nullptr;
+        s->Scene->Clean();
+        delete s->Scene;
+        delete s;
+    }
 }
 
 }  // namespace
