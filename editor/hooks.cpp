@@ -144,6 +144,19 @@ char* ptr_enviro_glow = nullptr;
 void UpdateFrame(bool) {
     C3DAPIBASE& R = Render;
     ZOR& z = Scene;
+    for (int i = 0; i < z.NbWorldObjects && i < SCENE_OBJECTS; i++) {
+        CObject3D* o = z.WorldObjects[i];
+        CVertexBuffer* vb = z.WorldBonesVB ? z.WorldBonesVB[i] : nullptr;
+        if (!o || !vb) continue;
+        CMatrix m;
+        m.Id();
+        m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+        m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+        R.LoadWorldMatrix(m);
+        R.SetVertexBuffer(vb);
+        R.SetEffect(nullptr);
+        R.DrawVertexBuffer();
+    }
     for (int i = 0; i < z.NbAddedObjects && i < SCENE_OBJECTS; i++) {
         CObject3D* o = z.AddedObjects[i];
         CVertexBuffer* vb = z.AddedVB ? z.AddedVB[i] : nullptr;
@@ -161,7 +174,6 @@ void UpdateFrame(bool) {
 }
 void DrawBack() { StandIn("DrawBack"); }
 void DrawGrid() { StandIn("DrawGrid"); }
-void UPDATE_TOGGLE_SELECTION() { StandIn("UPDATE_TOGGLE_SELECTION"); }
 void ENVLoadTexture2(int, int, char**, char**) { StandIn("ENVLoadTexture2"); }
 void convertStringDate() { StandIn("convertStringDate"); }
 

@@ -117,7 +117,6 @@ void EditScriptAnimationClose2();
 void UpdateFrame(bool full);
 void DrawBack();
 void DrawGrid();
-void UPDATE_TOGGLE_SELECTION();
 void ENVLoadTexture2(int a, int b, char** pixels, char** glow);
 void convertStringDate();
 // The environment pictures that ENVLoadTexture2's worker fills (freed by the kill function).

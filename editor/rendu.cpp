@@ -9,6 +9,7 @@
 #include "editor/hooks.h"
 #include "editor/init.h"
 #include "editor/messages.h"
+#include "editor/vertexbuffers.h"
 #include "fx/particleengine.h"
 #include "fx/thunder.h"
 #include "mesh/object3d.h"

@@ -11,6 +11,7 @@
 #include "editor/messages.h"
 #include "editor/onglet.h"
 #include "editor/prog.h"
+#include "editor/vertexbuffers.h"
 #include "fx/quickballdraw.h"
 #include "io/exportfile.h"
 #include "modelling/genparams.h"
@@ -55,6 +56,7 @@ void EditorHooks() {
     InitTRenderTextures = InitTRenderTexturesEditor;
     SceneTabPath = SceneTabFile;
     SendMessage = EditorSendMessage;
+    UpdateVertexBuffers = UpdateSceneVertexBuffers;
     ReadEventsBridge = [] { ReadEvents(); };
     PlayScriptAnim = ScriptRunLoop;
     StartScriptAnim = ScriptRunStart;

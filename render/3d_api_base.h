@@ -125,6 +125,7 @@ public:
     unsigned char Multitexture = 1;      // stages selected with glActiveTextureARB
     unsigned char SpecularLighting = 1;  // state group 15 flag
     int32_t Counters[4] = {0, 0, 0, 0};  // vertices, triangles, triangle capacity, draw calls
+    int32_t BuffersBuilt = 0;            // buffers made by CreateMultiGroupFrom since start
     unsigned char* LightmapGrids[4096] = {nullptr};  // allocation grid of each atlas, by atlas number
     CMatrix Main2D;                      // base of LoadMatrix2D
     int32_t TextureTranslate = 0;         // added to every group's texture number

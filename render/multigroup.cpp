@@ -297,6 +297,7 @@ CVertexBuffer* C3DAPIBASE::CreateMultiGroupFrom(CObject3D* mesh, unsigned int fl
 CVertexBuffer* C3DAPIBASE::CreateMultiGroupFrom(CObject3D* mesh, unsigned int flags, CLightmap** lightmaps) {
     if (!mesh || mesh->nFaces <= 0 || mesh->nVertices <= 0) return nullptr;
     CVertexBuffer* vb = new CVertexBuffer();
+    BuffersBuilt++;
     vb->SetAPI(this);
     vb->API = this;
     Conversion c(this, mesh, flags, lightmaps);

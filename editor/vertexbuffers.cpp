@@ -1,0 +1,341 @@
+#include "editor/vertexbuffers.h"
+
+#include "animation/anim.h"
+#include "animation/bones/tree.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "editor/init.h"
+#include "editor/rendu.h"
+#include "mesh/object3d.h"
+#include "render/3d_api_base.h"
+#include "render/vertexbuffer.h"
+#include "scene/attributetext.h"
+#include "scene/zor.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+unsigned char ANIM_Update_Whole = 0;
+int toggle_added_nb = 0, toggle_world_nb = 0;
+int last_toggle = 0, toggle_added_prev = 0;
+int lodie = -1;
+int UPDATE_SELECTION = 0, PREV_TOGGLE_SELECTION = 0;
+char str_comment_kestomar[256] = "";
+
+namespace {
+
+// Buffer formats of the builds (CreateMultiGroupFrom): colours from the second position slot.
+constexpr unsigned WORLD_FORMAT = 0x8A00087, WORLD_SKINNED = 0x20808D, WORLD_SKINNED_MANY = 0x8002087;
+constexpr unsigned ADDED_FORMAT = 0x8A00087, ADDED_SECOND = 0xA1088D;
+constexpr unsigned ADDED_ONE = 0x8000087, ADDED_ONE_SECOND = 0x1088D;
+constexpr unsigned SPLAT_FORMAT = 0x108000CF, SPRITE_FORMAT = 0x10A000CF;
+constexpr int SPLAT_KIND = 88;
+
+void release(CVertexBuffer*& b) {
+    DELETEVERTEXBUFFER(b);
+    b = nullptr;
+}
+
+// The day-light term: full light for faces turned towards where the light comes from.
+float facing(float l, float threshold) { return std::fmin(1.0f, l <= -threshold ? -l : threshold); }
+
+bool navName(const CObject3D* o) { return std::strncmp(o->Name, "NAV", 3) == 0; }
+
+enum class Shade { Plain, Skinned, Nav };
+
+// Each vertex's second position saved into its world position slot, its shade colour written in
+// its place (alpha in coef); tint 0 drops the red channel of a selected object ("NAV" objects
+// only when tintNav).
+void bakeShade(CObject3D* o, const CVector& day, Shade how, float tint, float threshold, bool tintNav) {
+    for (int v = 0; v < o->nVertices; v++) {
+        CVertex& x = o->Vertices[v];
+        const float l = x.NormCalc.x * day.x + x.NormCalc.y * day.y + x.NormCalc.z * day.z;
+        x.Calc = x.Stok2;
+        float b;
+        if (how == Shade::Skinned)
+            b = std::fmin(1.0f, std::fmax(l, threshold));
+        else
+            b = facing(l, threshold);
+        const bool nav = how == Shade::Nav;
+        x.Stok2.Init(nav && !tintNav ? b : b * tint, b, b);
+        x.coef = nav ? 0.5f : 1.0f;
+    }
+}
+
+void restoreSecond(CObject3D* o) {
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok2 = o->Vertices[v].Calc;
+    o->Calculate();
+}
+
+void clearGroups(CObject3D* o) {
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nL = 0;
+}
+
+bool selectedIn(int i, int mode) { return TOGGLE_SELECTION && TOGGLE_ADDED == mode && WorldObjectSelected[i]; }
+
+CObject3D* slot(CObject3D** table, int count, int i) { return i >= 0 && i < count ? table[i] : nullptr; }
+
+// Start keys of the objects added since the previous update: their placement at every frame.
+void startKeys(ZOR& z) {
+    anim_class& a = Anim;
+    const int frames = a.active ? a.frame + 1 : 0;
+    for (int i = toggle_added_nb; i < z.NbAddedObjects && i < ANIM_SLOTS; i++) {
+        CObject3D* o = z.AddedObjects[i];
+        if (!o) continue;
+        a.startPositionAdded[i] = o->Coo;
+        a.startRotationAdded[i] = o->Rot;
+        for (int f = 0; f < frames; f++) {
+            if (a.positionAddedKeys[i]) a.positionAddedKeys[i][f] = o->Coo;
+            if (a.rotationAddedKeys[i]) a.rotationAddedKeys[i][f] = o->Rot;
+            if (a.quaternionAddedKeys[i]) a.quaternionAddedKeys[i][f].Id();
+        }
+    }
+    for (int i = toggle_world_nb; i < z.NbWorldObjects && i < ANIM_SLOTS; i++) {
+        CObject3D* o = z.WorldObjects[i];
+        if (!o) continue;
+        a.startPosition[i] = o->Coo;
+        a.startRotation[i] = o->Rot;
+        for (int f = 0; f < frames; f++) {
+            if (a.positionKeys[i]) a.positionKeys[i][f] = o->Coo;
+            if (a.rotationKeys[i]) a.rotationKeys[i][f] = o->Rot;
+        }
+    }
+}
+
+// A selection change redraws the tint of the objects at the old and new indexes.
+void flagSelectionChange(ZOR& z) {
+    if (TOGGLE_GREEN) return;
+    if (z.CurrentWorldObject != lastsWO || z.PreviousWorldObject != lastWO || TOGGLE_ADDED != last_toggle) {
+        CObject3D** table = TOGGLE_ADDED ? z.AddedObjects : z.WorldObjects;
+        const int count = TOGGLE_ADDED ? z.NbAddedObjects : z.NbWorldObjects;
+        for (int i : {lastWO, lastsWO, z.PreviousWorldObject, z.CurrentWorldObject})
+            if (CObject3D* o = slot(table, count, i)) o->Modified = 1;
+    }
+    toggle_added_prev = TOGGLE_ADDED;
+}
+
+void rebuildWorld(ZOR& z, int i) {
+    CObject3D* o = z.WorldObjects[i];
+    CTree* tree = z.WorldTrees ? z.WorldTrees[i] : nullptr;
+    const float tint = selectedIn(i, 0) ? 0.0f : 1.0f;
+    o->Radius = o->CalculateRadius();
+    o->Modified = 0;
+    o->Calculate();
+    const Shade how = navName(o) ? Shade::Nav : (tree || o->Status != 0) ? Shade::Skinned : Shade::Plain;
+    bakeShade(o, z.DaylightPosition, how, tint, 0.3f, false);
+    clearGroups(o);
+    if (o->nFaces > 0) {
+        release(z.WorldBonesVB[i]);
+        unsigned format = WORLD_FORMAT;
+        if (tree) {
+            int entries = 0;
+            tree->GetNbEntries(tree->Root, &entries);
+            format = entries <= 192 ? WORLD_SKINNED : WORLD_SKINNED_MANY;
+        }
+        z.WorldBonesVB[i] = z.RenderDevice->CreateMultiGroupFrom(o, format);
+    }
+    restoreSecond(o);
+}
+
+void rebuildAdded(ZOR& z, int i) {
+    CObject3D* o = z.AddedObjects[i];
+    const float tint = selectedIn(i, 1) ? 0.0f : 1.0f;
+    o->Radius = o->CalculateRadius();
+    o->Modified = 0;
+    CObject3D* built = lodie == i && o->Lod ? o->Lod : o;
+    built->Calculate();
+    release(z.AddedVB[i]);
+    if (built->Status < SPLAT_KIND) {
+        bakeShade(built, z.DaylightPosition, navName(built) ? Shade::Nav : Shade::Plain, tint, 0.3f, false);
+        clearGroups(built);
+        if (built->nFaces > 0)
+            z.AddedVB[i] = z.RenderDevice->CreateMultiGroupFrom(built, built->SecondTexture ? ADDED_SECOND : ADDED_FORMAT);
+        restoreSecond(built);
+    } else if (built->Status == SPLAT_KIND) {
+        // Splats: a triangle around the unit circle each, corner offsets in the second mapping.
+        CorrectionGaussianSplats(built);
+        static const float corners[3][2] = {{0, -2}, {1.7320508f, 1}, {-1.7320508f, 1}};
+        if (built->nVertices > 2)
+            for (int v = 0; v < built->nVertices; v++)
+                built->Vertices[v].Map2 = CVector2{corners[v % 3][0], corners[v % 3][1]};
+        for (int f = 0; f < built->nFaces; f++) built->Faces[f].nT2 = 0;
+        z.AddedVB[i] = z.RenderDevice->CreateMultiGroupFrom(built, SPLAT_FORMAT);
+        // The view sort of the splats belongs to the object buffers' issue: they keep their order.
+    } else {
+        static const float corners[5][2] = {{0, 0}, {-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        if (built->nVertices > 4)
+            for (int v = 0; v < built->nVertices; v++)
+                built->Vertices[v].Map2 = CVector2{corners[v % 5][0], corners[v % 5][1]};
+        z.AddedVB[i] = z.RenderDevice->CreateMultiGroupFrom(built, SPRITE_FORMAT);
+    }
+}
+
+void rememberSelection(const ZOR& z) {
+    lastWO = z.PreviousWorldObject;
+    lastsWO = z.CurrentWorldObject;
+    last_toggle = TOGGLE_ADDED;
+}
+
+}  // namespace
+
+void UpdateSceneVertexBuffers() {
+    ZOR& z = Scene;
+    if (ANIM_Update_Whole) {
+        ANIM_Update_Whole = 0;
+        startKeys(z);
+    }
+    if (z.SuperRenderMode) return;  // the enhanced rendering keeps its own buffers
+    for (int i = 0; i < z.NbWorldObjects; i++) NameCorrect(z.WorldObjects[i]);
+    for (int i = 0; i < z.NbAddedObjects; i++) aNameCorrect(z.AddedObjects[i]);
+    flagSelectionChange(z);
+    if (z.NbAddedObjects != toggle_added_nb) z.CleanImpostors();
+    toggle_added_nb = z.NbAddedObjects;
+    toggle_world_nb = z.NbWorldObjects;
+
+    // Stale buffers of flagged objects, and the normals of flagged added objects.
+    bool normalsTimed = false;
+    const double start = getRealTime();
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        CObject3D* o = z.WorldObjects[i];
+        if (!o || !o->Modified) continue;
+        release(o->Buffer);
+        release(o->Buffer2);
+        release(z.WorldBonesVB[i]);
+        if (z.WorldDynamicVB[i]) {
+            release(z.WorldDynamicVB[i]);
+            if (o->nFaces == 0) o->Modified = 0;
+        }
+    }
+    for (int i = 0; i < z.NbAddedObjects; i++) {
+        CObject3D* o = z.AddedObjects[i];
+        if (!o || !o->Modified) continue;
+        release(o->Buffer);
+        if (z.AddedSmoothingGroups && !z.AddedNormalsGrouped[i]) {
+            // Faces of one texture share their normals.
+            for (int f = 0; f < o->nFaces; f++) o->Faces[f].nL = o->Faces[f].nT;
+            o->CalculateNormalsSmoothingGroups2();
+            clearGroups(o);
+            z.AddedNormalsGrouped[i] = 1;
+            normalsTimed = true;
+        } else if (!z.AddedSmoothingGroups && z.AddedNormalsGrouped[i]) {
+            o->CalculateNormals(-1);
+            z.AddedNormalsGrouped[i] = 0;
+        }
+        release(z.AddedVB[i]);
+    }
+    if (normalsTimed)
+        std::snprintf(str_comment_kestomar, sizeof str_comment_kestomar, "Normals calculated in %3.4fs",
+                      getRealTime() - start);
+
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        CObject3D* o = z.WorldObjects[i];
+        if (!o)
+            release(z.WorldBonesVB[i]);
+        else if (o->nFaces == 0)
+            o->Modified = 0;
+        else if (o->Modified)
+            rebuildWorld(z, i);
+    }
+    bool addedBuilt = false;
+    for (int i = 0; i < z.NbAddedObjects; i++) {
+        CObject3D* o = z.AddedObjects[i];
+        if (!o) {
+            release(z.AddedVB[i]);
+        } else if (o->Modified) {
+            rebuildAdded(z, i);
+            addedBuilt = true;
+        }
+    }
+    if (addedBuilt)
+        for (int i = 0; i < z.NbAddedObjects; i++) FSM_Execute(&z, i, 0);
+    rememberSelection(z);
+}
+
+void UpdateVertexBufferAdded(int n) {
+    ZOR& z = Scene;
+    if (n < 0 || n >= SCENE_OBJECTS) return;
+    CObject3D* o = n < z.NbAddedObjects ? z.AddedObjects[n] : nullptr;
+    if (!o) {
+        release(z.AddedVB[n]);
+    } else if (o->Modified) {
+        const float tint = selectedIn(n, 1) ? 0.0f : 1.0f;
+        o->Radius = o->CalculateRadius();
+        o->Modified = 0;
+        release(z.AddedVB[n]);
+        o->Calculate();
+        // This rebuild's thresholds are 0.5, and a "NAV" object is tinted too.
+        bakeShade(o, z.DaylightPosition, navName(o) ? Shade::Nav : Shade::Plain, tint, 0.5f, true);
+        clearGroups(o);
+        if (o->nFaces > 0) z.AddedVB[n] = z.RenderDevice->CreateMultiGroupFrom(o, o->SecondTexture ? ADDED_ONE_SECOND : ADDED_ONE);
+        restoreSecond(o);
+    }
+    rememberSelection(z);
+}
+
+void SET_TOGGLE_SELECTION() { UPDATE_SELECTION = 1; }
+
+void UPDATE_TOGGLE_SELECTION() {
+    if (!UPDATE_SELECTION || TOGGLE_SELECTION == PREV_TOGGLE_SELECTION) return;
+    PREV_TOGGLE_SELECTION = TOGGLE_SELECTION;
+    ZOR& z = Scene;
+    const int count = TOGGLE_ADDED ? z.NbAddedObjects : z.NbWorldObjects;
+    int selected = 0, last = -1;
+    for (int i = 0; i < count && i < 8192; i++)
+        if (WorldObjectSelected[i]) {
+            selected++;
+            last = i;
+        }
+    if (selected <= 1) {
+        if (SendMessage) SendMessage(1, 12, 40179, 1);
+        TOGGLE_SELECTION = 0;
+    }
+    if (selected == 1) {
+        // The single selection becomes the current object.
+        z.CurrentWorldObject = z.PreviousWorldObject = last;
+        std::memset(WorldObjectSelected, 0, sizeof(int) * 8192);
+    }
+    UPDATE_SELECTION = 0;
+}
+
+void DELETEVERTEXBUFFER(CVertexBuffer* b) {
+    if (!b) return;
+    b->Release();
+    delete b;
+}
+
+CObject3D* moveanimstring(CObject3D* to, CObject3D* from) {
+    if (!to || !from || to == from) return to;
+    if (to->KeyNames) std::free(to->KeyNames);
+    to->KeyNames = from->KeyNames;
+    from->KeyNames = nullptr;
+    return to;
+}
+
+CObject3D* NameCorrect(CObject3D* o) {
+    if (o) RepairObjectName(o->Name, "WORLD");
+    return o;
+}
+
+CObject3D* aNameCorrect(CObject3D* o) {
+    if (o) RepairObjectName(o->Name, "ADDED");
+    return o;
+}
+
+void CorrectionGaussianSplats(CObject3D* o) {
+    if (!o || o->nFaces <= 0) return;
+    CVertex* own = new CVertex[3 * (size_t)o->nFaces];
+    for (int f = 0; f < o->nFaces; f++) {
+        CFace& face = o->Faces[f];
+        own[3 * f] = o->Vertices[face.v0];
+        own[3 * f + 1] = o->Vertices[face.v1];
+        own[3 * f + 2] = o->Vertices[face.v2];
+        face.Init(3 * f, 3 * f + 1, 3 * f + 2);
+    }
+    delete[] o->Vertices;
+    o->Vertices = own;
+    o->nVertices = 3 * o->nFaces;
+    o->SetFaces();
+}
+
+bool is_nan(float x) { return std::isnan(x); }
