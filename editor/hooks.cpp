@@ -3,6 +3,8 @@
 
 #include "core/framestate.h"
 #include "core/matrix.h"
+#include "editor/picking.h"
+#include "modelling/replicate.h"
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
@@ -141,36 +143,67 @@ void EditScriptAnimationClose2() { StandIn("EditScriptAnimationClose2"); }
 char* ptr_enviro = nullptr;
 char* ptr_enviro_glow = nullptr;
 
-void UpdateFrame(bool) {
+namespace {
+
+// An object's buffer drawn where the object stands, with the plain lit built-in effect.
+void drawBuffer(CObject3D* o, CVertexBuffer* vb) {
+    if (!o || !vb) return;
     C3DAPIBASE& R = Render;
-    ZOR& z = Scene;
-    for (int i = 0; i < z.NbWorldObjects && i < SCENE_OBJECTS; i++) {
-        CObject3D* o = z.WorldObjects[i];
-        CVertexBuffer* vb = z.WorldBonesVB ? z.WorldBonesVB[i] : nullptr;
-        if (!o || !vb) continue;
-        CMatrix m;
-        m.Id();
-        m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-        m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-        R.LoadWorldMatrix(m);
-        R.SetVertexBuffer(vb);
-        R.SetEffect(nullptr);
-        R.DrawVertexBuffer();
+    CMatrix m;
+    m.Id();
+    m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+    R.LoadWorldMatrix(m);
+    // The baked vertex colours over a white texture (the objects' own textures come with the
+    // view drawing).
+    static int white = -1;
+    if (white < 0 || !R.IsActiveTexture(white)) {
+        static unsigned char texels[8 * 8 * 4];
+        std::memset(texels, 255, sizeof texels);
+        white = R.AddTexture(8, 8, texels, 8, 8, 0);
     }
-    for (int i = 0; i < z.NbAddedObjects && i < SCENE_OBJECTS; i++) {
-        CObject3D* o = z.AddedObjects[i];
-        CVertexBuffer* vb = z.AddedVB ? z.AddedVB[i] : nullptr;
-        if (!o || !vb || (z.AddedVisible && !z.AddedVisible[i])) continue;
-        CMatrix m;
-        m.Id();
-        m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-        m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-        R.LoadWorldMatrix(m);
-        R.SetVertexBuffer(vb);
-        R.SetEffect(nullptr);
-        R.DrawVertexBuffer();
-    }
-    R.LoadWorldMatrixId();
+    R.SetTexture(white);
+    R.SetVertexBuffer(vb);
+    R.SetEffect(nullptr);
+    R.DrawVertexBuffer();
+}
+
+CObject3D* worldAt(int i) { return i >= 0 && i < Scene.NbWorldObjects ? Scene.WorldObjects[i] : nullptr; }
+CObject3D* addedAt(int i) { return i >= 0 && i < Scene.NbAddedObjects ? Scene.AddedObjects[i] : nullptr; }
+
+}  // namespace
+
+void do_aff_wo(int i) { drawBuffer(worldAt(i), Scene.WorldBonesVB[i < 0 ? 0 : i]); }
+void do_aff_woadded(int i) { drawBuffer(addedAt(i), Scene.AddedVB[i < 0 ? 0 : i]); }
+void do_aff_sel_wo_select(int i) { do_aff_wo(i); }
+void do_aff_sel_woadded_select(int i) { do_aff_woadded(i); }
+void do_aff_objtree(int i) { do_aff_wo(i); }
+void do_aff_sel_wo(int i) { StandIn("do_aff_sel_wo", std::to_string(i)); }
+void do_aff_sel_wo2(int i) { StandIn("do_aff_sel_wo2", std::to_string(i)); }
+void do_aff_sel_woadded(int i) { StandIn("do_aff_sel_woadded", std::to_string(i)); }
+void do_aff_sel_woadded2(int i) { StandIn("do_aff_sel_woadded2", std::to_string(i)); }
+void drawSelectedFaces(CObject3D*) { StandIn("drawSelectedFaces"); }
+void drawSelectedFacesTree(CObject3D*) { StandIn("drawSelectedFacesTree"); }
+void drawSelectedFacesSelectedNode(CObject3D*) { StandIn("drawSelectedFacesSelectedNode"); }
+void DrawCreateFace() { StandIn("DrawCreateFace"); }
+void GenereCercles() { StandIn("GenereCercles"); }
+void do_check_key_wotree() { StandIn("do_check_key_wotree"); }
+int TempGetObjectMouseCloser() {
+    const int face = FACE;
+    const CVector pointer = Pointer;
+    const int hover = QuickGetObjectMouseCloser();
+    FACE = face;
+    Pointer = pointer;
+    return hover;
+}
+void SelectionTempNode() { StandIn("SelectionTempNode"); }
+void DrawDeformableJoints() { StandIn("DrawDeformableJoints"); }
+void RenderedViewPasses(bool) {
+    StandIn("RenderedViewPasses");
+    for (int i = 0; i < Scene.NbWorldObjects; i++) do_aff_wo(i);
+    for (int i = 0; i < Scene.NbAddedObjects; i++)
+        if (!Scene.AddedVisible || Scene.AddedVisible[i]) do_aff_woadded(i);
+    Render.LoadWorldMatrixId();
 }
 void DrawBack() { StandIn("DrawBack"); }
 void DrawGrid() { StandIn("DrawGrid"); }

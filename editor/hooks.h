@@ -112,10 +112,33 @@ void EditScriptAnimationClose2();
 
 // ---------------------------------------------------------------- view drawing (subsystem 26)
 // and the 3D view frame (the issue "Scene vertex buffers and the editor's 3D view frame")
-// The 3D view: draws every world and added object's vertex buffer with the plain lit built-in
-// effect (the stand-in of ZOR::Draw, the issue "The stencil-shadow frame"); nothing else.
-void UpdateFrame(bool full);
 void DrawBack();
+// The editing view's object drawing (subsystem 26): do_aff_wo and do_aff_woadded draw the object's
+// buffer with the plain lit built-in effect, the silhouettes (…_select) the same buffer into the
+// current surface; the highlights, overlays and selected faces draw nothing yet.
+void do_aff_wo(int i);
+void do_aff_woadded(int i);
+void do_aff_sel_wo_select(int i);
+void do_aff_sel_woadded_select(int i);
+void do_aff_objtree(int i);
+void do_aff_sel_wo(int i);
+void do_aff_sel_wo2(int i);
+void do_aff_sel_woadded(int i);
+void do_aff_sel_woadded2(int i);
+void drawSelectedFaces(CObject3D* o);
+void drawSelectedFacesTree(CObject3D* o);
+void drawSelectedFacesSelectedNode(CObject3D* o);
+void DrawCreateFace();
+void GenereCercles();
+void do_check_key_wotree();
+// The hover pick of the editing view: the quick pick, leaving the click's results as they were.
+int TempGetObjectMouseCloser();
+// Bone-node clicks of the tree editor (subsystem 33) and the script's deformable joints (51).
+void SelectionTempNode();
+void DrawDeformableJoints();
+// The rendered view (the issue "The stencil-shadow frame"): until then the objects' buffers as in
+// the editing view.
+void RenderedViewPasses(bool primary);
 void DrawGrid();
 void ENVLoadTexture2(int a, int b, char** pixels, char** glow);
 void convertStringDate();

@@ -10,6 +10,7 @@
 #include "editor/init.h"
 #include "editor/messages.h"
 #include "editor/vertexbuffers.h"
+#include "editor/viewframe.h"
 #include "fx/particleengine.h"
 #include "fx/thunder.h"
 #include "mesh/object3d.h"

@@ -1,6 +1,6 @@
 // The scene's vertex buffers on the headless context: the baked day-light shade and selection
 // tint, the splat and sprite corners, the name rule, which objects a selection change rebuilds,
-// the idle frame, the multiple-selection switch, and the view drawn from the buffers.
+// the idle frame, the multiple-selection switch.
 #include "animation/bones/tree.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
@@ -383,53 +383,6 @@ TEST_F(VertexBuffers, SprayInitRebuildsItsObjectOnly) {
     EXPECT_EQ(Scene.WorldBonesVB[0], other[0]);
     EXPECT_EQ(Scene.WorldBonesVB[2], other[1]);
     for (const std::string& line : EditorServiceLog()) EXPECT_NE(line, "update vertex buffers");
-}
-
-// The view drawn from the buffers: a cube in front of the camera covers the centre pixel and
-// nothing outside its projected box.
-TEST_F(VertexBuffers, CubeCoversItsProjectedBox) {
-    ASSERT_TRUE(gltest_window(640, 480));
-    ASSERT_EQ(Render.InitVideoWindowed(640, 480, 0), 1);
-    RENDERX = 640;
-    RENDERY = 480;
-    Camera = vmake(0, 0, 10);
-    MVIEW.Id();
-    MVIEW.View(Camera, vmake(0, 0, -10), 0);
-    World(Box(vmake(0, 0, 0)));
-    UpdateSceneVertexBuffers();
-    ASSERT_TRUE(Render.BEGIN());
-    Render.SetViewport(0, 0, 640, 480);
-    Render.SetParams(1, 1);
-    Render.ClearVideoAndZBuffer();
-    Render.SetProjection(640, 480);
-    Render.LoadViewMatrix(MVIEW);
-    UpdateFrame(true);
-    Render.Flush();
-    // The box's projection: its eight corners.
-    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
-    for (int k = 0; k < 8; k++) {
-        const CVector2 p = Render.Project2D(vmake(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1));
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    const std::vector<unsigned char> px = gltest_read_rgba(0, 0, 640, 480);
-    Render.END();
-    int inside = 0, outside = 0, covered = 0;
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++) {
-            const unsigned char* p = &px[4 * ((size_t)(479 - y) * 640 + x)];  // rows bottom-up
-            const bool lit = p[0] + p[1] + p[2] > 0;
-            const bool in = x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1;
-            if (lit && !in) outside++;
-            if (in) inside++;
-            if (in && lit) covered++;
-        }
-    const unsigned char* centre = &px[4 * ((size_t)240 * 640 + 320)];
-    EXPECT_GT(centre[0] + centre[1] + centre[2], 0);
-    EXPECT_EQ(outside, 0);
-    EXPECT_GT(covered, inside * 9 / 10);
 }
 
 }  // namespace

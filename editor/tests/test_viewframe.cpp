@@ -1,0 +1,325 @@
+// The 3D view frame on the headless context (640 x 480), scenes built in memory: what the editing
+// view draws, the selection halo, the kinds and filters, the preparation of added objects, the
+// distance sort and the frame counters. Pixels are read back after each frame.
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/picking.h"
+#include "editor/selection.h"
+#include "editor/vertexbuffers.h"
+#include "editor/viewframe.h"
+#include "gui/panel.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/spray.h"
+#include "platform/headless/gltest.h"
+#include "render/3d_api_base.h"
+#include "scene/tests/bonechain.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int W = 640, H = 480;
+
+struct Pixels {
+    std::vector<unsigned char> rgba;
+    // Pixel (x, y), y down from the top as the projection gives it.
+    const unsigned char* at(int x, int y) const { return &rgba[4 * ((size_t)(H - 1 - y) * W + x)]; }
+    bool lit(int x, int y) const {
+        const unsigned char* p = at(x, y);
+        return p[0] + p[1] + p[2] > 0;
+    }
+};
+
+struct ViewFrame : GLTest {
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_TRUE(gltest_window(W, H));
+        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
+        ASSERT_TRUE(Render.setupRenderTexture(7, W, H));
+        InitShadersSelection();
+        Scene.RenderDevice = &Render;
+        Scene.RenderMode = 0;
+        Scene.DaylightPosition = vmake(0, 0, -1);
+        Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
+        RENDERX = W;
+        RENDERY = H;
+        PRIMARY_RENDER = SURFACE_WINDOW;
+        xMouse = W / 2;
+        yMouse = H / 2;
+        TOGGLE_ADDED = TOGGLE_SELECTION = TOGGLE_GREEN = 0;
+        FILTER_FULL = FILTER_VOID = 1;
+        ANIM = 0;
+        SCULPT_MANIA = SPRAY_MANIA = MAPPEREDIT_MANIA = 0;
+        params_icons_family = 0;
+        Ts = 1.5708f;  // the halo at full strength
+        LEVELEDIT_TIME_DT = 0;
+        prevsceneadded = 0;
+        std::memset(WorldObjectSelected, 0, sizeof(int) * 8192);
+        Camera = vmake(0, 0, 10);
+        MVIEW.Id();
+        MVIEW.View(Camera, vmake(0, 0, -10), 0);
+        Render.SetViewport(0, 0, W, H);
+        Render.SetProjection(W, H);
+        Render.LoadViewMatrix(MVIEW);
+    }
+    void TearDown() override {
+        for (int i = 0; i < Scene.NbWorldObjects; i++) {
+            Free(Scene.WorldObjects[i]);
+            Scene.WorldObjects[i] = nullptr;
+            DELETEVERTEXBUFFER(Scene.WorldBonesVB[i]);
+            Scene.WorldBonesVB[i] = nullptr;
+            if (CTree* t = Scene.WorldTrees[i]) {
+                t->Free();
+                delete[] t->Palette;
+                delete[] t->Reference;
+                delete t;
+                Scene.WorldTrees[i] = nullptr;
+            }
+        }
+        for (int i = 0; i < Scene.NbAddedObjects; i++) {
+            Free(Scene.AddedObjects[i]);
+            Scene.AddedObjects[i] = nullptr;
+            DELETEVERTEXBUFFER(Scene.AddedVB[i]);
+            Scene.AddedVB[i] = nullptr;
+        }
+        Scene.NbWorldObjects = Scene.NbAddedObjects = 0;
+        Render.cleanRenderTexture(7);
+        GLTest::TearDown();
+    }
+    static void Free(CObject3D* o) {
+        if (!o) return;
+        o->Free();
+        delete o;
+    }
+    static CObject3D* Box(CVector p, int kind = 0, const char* name = "box") {
+        CObject3D* o = new CObject3D;
+        o->Cube(2, 2, 2);
+        o->Coo = p;
+        o->Rot = vmake(0, 0, 0);
+        o->Status = kind;
+        o->Status5 = 1;
+        std::snprintf(o->Name, sizeof o->Name, "%s", name);
+        return o;
+    }
+    static int World(CObject3D* o) {
+        Scene.WorldObjects[Scene.NbWorldObjects] = o;
+        return Scene.NbWorldObjects++;
+    }
+    static int Added(CObject3D* o) {
+        Scene.AddedObjects[Scene.NbAddedObjects] = o;
+        return Scene.NbAddedObjects++;
+    }
+    // One frame: buffers brought up to date, the view drawn, the pixels read back.
+    static Pixels Frame(bool primary = true) {
+        UpdateSceneVertexBuffers();
+        EXPECT_TRUE(Render.BEGIN());
+        Render.SetParams(9, SURFACE_WINDOW);
+        Render.SetViewport(0, 0, W, H);
+        Render.SetParams(1, 1);
+        Render.ClearVideoAndZBuffer();
+        Render.SetProjection(W, H);
+        Render.LoadViewMatrix(MVIEW);
+        UpdateFrame(primary);
+        Render.Flush();
+        Pixels p{gltest_read_rgba(0, 0, W, H)};
+        Render.END();
+        return p;
+    }
+    // The projected box of a 2 x 2 x 2 cube at c.
+    static void ProjectedBox(CVector c, float* x0, float* x1, float* y0, float* y1) {
+        *x0 = *y0 = 1e9f;
+        *x1 = *y1 = -1e9f;
+        for (int k = 0; k < 8; k++) {
+            const CVector2 p = Render.Project2D(vadd(c, vmake(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1)));
+            *x0 = std::min(*x0, p.x);
+            *x1 = std::max(*x1, p.x);
+            *y0 = std::min(*y0, p.y);
+            *y1 = std::max(*y1, p.y);
+        }
+    }
+};
+
+TEST_F(ViewFrame, CubeCoversItsProjectedBoxOnly) {
+    World(Box(vmake(0, 0, 0)));
+    const Pixels px = Frame();
+    float x0, x1, y0, y1;
+    ProjectedBox(vmake(0, 0, 0), &x0, &x1, &y0, &y1);
+    int inside = 0, outside = 0, covered = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const bool in = x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1;
+            const bool lit = px.lit(x, y);
+            outside += lit && !in;
+            inside += in;
+            covered += lit && in;
+        }
+    EXPECT_TRUE(px.lit(W / 2, H / 2));
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(covered, inside * 9 / 10);
+}
+
+// A selected cube with the selection glow: a ring just outside its silhouette, of the family's
+// tint; none without the glow, none for an object with a bone tree.
+TEST_F(ViewFrame, SelectionHalo) {
+    const struct {
+        const char* name;
+        int selection, family;
+        bool skinned, ring;
+    } cases[] = {
+        {"glow on", 1, 0, false, true},
+        {"glow off", 0, 0, false, false},
+        {"family 5: grey", 1, 5, false, true},
+        {"bone tree: no silhouette", 1, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const int i = World(Box(vmake(0, 0, 0)));
+        if (c.skinned) Scene.WorldTrees[i] = BoneChain(1);
+        TOGGLE_SELECTION = c.selection;
+        WorldObjectSelected[i] = 1;
+        params_icons_family = c.family;
+        Frame();  // the tint is set for the next frame's halo
+        const Pixels px = Frame();
+        float x0, x1, y0, y1;
+        ProjectedBox(vmake(0, 0, 0), &x0, &x1, &y0, &y1);
+        // Just outside the silhouette's right edge, on the centre row (the ring is about two
+        // pixels wide at this size).
+        const int xr = (int)std::ceil(x1);
+        // The cube itself (a skinned buffer needs the skinned drawing, not the stand-in's).
+        if (!c.skinned) {
+            EXPECT_TRUE(px.lit(xr - 3, H / 2));
+        }
+        const unsigned char* p = px.at(xr, H / 2);
+        EXPECT_EQ(px.lit(xr, H / 2), c.ring) << (int)p[0] << " " << (int)p[1] << " " << (int)p[2];
+        EXPECT_FALSE(px.lit(xr + 40, H / 2));  // far outside: nothing
+        if (!c.ring) continue;
+        if (c.family == 5) {
+            EXPECT_NEAR(p[0], p[1], 2);
+            EXPECT_NEAR(p[1], p[2], 2);
+        } else {
+            EXPECT_GT(p[0], p[1]);  // (1, 0.4, 0)
+            EXPECT_GT(p[1], p[2]);
+        }
+    }
+    EXPECT_EQ(HaloTint(1).y, 0.8f);
+    EXPECT_EQ(HaloTint(2).z, 0.8f);
+}
+
+TEST_F(ViewFrame, KindsAndFilters) {
+    const struct {
+        const char* name;
+        int kind, filterVoid, filterFull;
+        bool nanPosition, drawn;
+    } cases[] = {
+        {"kind 0", 0, 1, 1, false, true},
+        {"kind 3 is never drawn", 3, 1, 1, false, false},
+        {"kind 1 hidden by the void filter", 1, 0, 1, false, false},
+        {"kind 0 hidden by the void filter", 0, 0, 1, false, false},
+        {"kind 2 kept by the full filter", 2, 0, 1, false, true},
+        {"kind 2 hidden by the full filter", 2, 1, 0, false, false},
+        {"position not a number", 0, 1, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        World(Box(c.nanPosition ? vmake(NAN, 0, 0) : vmake(0, 0, 0), c.kind));
+        FILTER_VOID = c.filterVoid;
+        FILTER_FULL = c.filterFull;
+        const Pixels px = Frame();
+        // Another kind than 0 is drawn with the other culling: its inner faces show.
+        EXPECT_EQ(px.lit(W / 2, H / 2), c.drawn);
+    }
+}
+
+TEST_F(ViewFrame, AddedObjectsPreparedWhenTheirCountChanges) {
+    for (int k = 0; k < 4; k++) Added(Box(vmake(50, 0, 0)));
+    Added(Box(vmake(50, 0, 0), 0, "NAVADD3"));
+    Added(Box(vmake(50, 0, 0), 0, "NAVADD3"));  // a second one of that name is not taken
+    const int tag = Added(Box(vmake(50, 0, 0), 0, "TAG"));
+    Scene.AddedObjects[tag]->Faces[0].nT = 5;
+    Frame();
+    EXPECT_EQ(AddedNavMesh[3], 4);
+    EXPECT_EQ(AddedNavMesh[0], -1);
+    EXPECT_EQ(Scene.AddedObjects[tag]->Faces[0].nT, 1023);
+    EXPECT_EQ(Scene.AddedObjects[tag]->Faces[3].nT2, 1023);
+    // Not again while the count stays; again after it changes.
+    Scene.AddedObjects[tag]->Faces[0].nT = 5;
+    Frame();
+    EXPECT_EQ(Scene.AddedObjects[tag]->Faces[0].nT, 5);
+    Added(Box(vmake(50, 0, 0)));
+    Frame();
+    EXPECT_EQ(Scene.AddedObjects[tag]->Faces[0].nT, 1023);
+}
+
+TEST_F(ViewFrame, DistanceSortFarthestSideFirst) {
+    World(Box(vmake(0, 0, 0)));   // distance 10
+    World(Box(vmake(0, 0, -20)));  // 30
+    World(Box(vmake(0, 0, 5)));   // 5
+    for (int i = 0; i < 3; i++) Scene.WorldObjects[i]->Radius = Scene.WorldObjects[i]->CalculateRadius();
+    Scene.WorldObjects[2]->Radius = NAN;  // its key counts as 0
+    EditingViewPrepare();
+    EXPECT_EQ(values[0].index, 1);
+    EXPECT_EQ(values[1].index, 0);
+    EXPECT_EQ(values[2].index, 2);
+    EXPECT_EQ(values[2].key, 0.0f);
+    EXPECT_NEAR(values[0].key, 30 + std::sqrt(3.0f), 1e-3);
+}
+
+// The hover object is picked again on one frame in four and kept on the three between.
+TEST_F(ViewFrame, HoverPickedOnEveryFourthFrame) {
+    World(Box(vmake(0, 0, 0)));
+    Scene.WorldObjects[0]->Radius = Scene.WorldObjects[0]->CalculateRadius();
+    int picked = 0, kept = 0;
+    for (int f = 0; f < 8; f++) {
+        TMPSELWO = 77;
+        Frame();
+        if (TMPSELWO == 0) picked++;
+        if (TMPSELWO == 77) kept++;
+    }
+    EXPECT_EQ(picked, 2);
+    EXPECT_EQ(kept, 6);
+}
+
+// Return in added mode runs the virtual-object command, not with a shift or control key held.
+TEST_F(ViewFrame, ReturnShortcut) {
+    static int sent = 0;
+    void (*saved)(int, int, int, int) = SendMessage;
+    SendMessage = [](int a, int b, int id, int) {
+        if (a == 0 && b == 666 && id == 16782) sent++;
+    };
+    Added(Box(vmake(50, 0, 0)));
+    TOGGLE_ADDED = 1;
+    Scene.CurrentWorldObject = 0;
+    const struct {
+        const char* name;
+        int held;
+        int sent;
+    } cases[] = {{"Return alone", 0, 1}, {"with left shift", 329, 0}, {"with right control", 333, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent = 0;
+        std::fill(TabKeys, TabKeys + 512, 0);
+        TabKeys[13] = 1;
+        if (c.held) TabKeys[c.held] = 1;
+        Frame();
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(TabKeys[13], c.sent ? 0 : 1);
+    }
+    std::fill(TabKeys, TabKeys + 512, 0);
+    SendMessage = saved;
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+#include "editor/viewframe.h"
+
+#include "animation/bones/tree.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "core/str.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/picking.h"
+#include "editor/selection.h"
+#include "gui/panel.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/orientedboxes.h"
+#include "modelling/spray.h"
+#include "render/3d_api_base.h"
+#include "render/vertexbuffer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+float FRAME_CLIGNO = 0, KT = 0, angle = 0, T_MINIPLAY = 0, Ts = 0;
+int count_tempwo = 0, TMPSELWO = -1;
+int DONOTAFFECTTEMPNODE = 0, ScenexDep = 0, SceneyDep = 0, INITCERCLE = 0, SUPERRENDU = 0;
+int MINIPLAY = 0, START_KEY_MINIPLAY = 0, END_KEY_MINIPLAY = 0;
+int DRAW_UPDATEFRAME_VO = 1;
+int SKIP_RENDERSCENE = 0;
+sort_value values[SCENE_OBJECTS], valuesadd[SCENE_OBJECTS];
+int prevsceneadded = 0;
+int AddedNavMesh[SCENE_OBJECTS];
+
+namespace {
+
+constexpr int GLOW_SURFACE = SURFACE_SECONDARY + 7;  // the silhouettes, read back as texture -8
+constexpr int GLOW_TEXTURE = -8;
+
+bool playing() { return ANIM != 0; }
+
+bool finite(const CVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The object's world matrix from its Euler angles (degrees) and position, loaded.
+void loadPlacement(const CObject3D* o) {
+    CMatrix m;
+    m.Id();
+    m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+    Render.LoadWorldMatrix(m);
+}
+
+bool kindPasses(const CObject3D* o) { return o->Status == 2 ? FILTER_FULL != 0 : FILTER_VOID != 0; }
+
+// Distance keys: the far side of each object from the camera, farthest first.
+void sortByDistance(CObject3D** table, int n, sort_value* out) {
+    for (int i = 0; i < n; i++) {
+        const CObject3D* o = table[i];
+        float key = 0;
+        if (o) {
+            const CVector d = vsub(o->Coo, Camera);
+            const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            key = (d2 > 0 ? std::sqrt(d2) : 0.0f) + o->Radius;
+        }
+        out[i].key = key;
+        out[i].index = i;
+    }
+    if (n > 0) Scene.QuickSort(out, 0, n - 1);  // keys that are not numbers count as 0
+}
+
+// The silhouettes laid over the view through the halo effect.
+void compositeGlow() {
+    C3DAPIBASE& R = Render;
+    R.SetParams(4, 5);
+    R.SetParams(9, PRIMARY_RENDER);
+    R.SetTexture(GLOW_TEXTURE);
+    R.SetParams(6, 1);
+    R.SetParams(1, 0);
+    R.SetViewport(0, 0, RENDERX, RENDERY);
+    R.SetProjection(RENDERX, RENDERY);
+    R.LoadViewMatrix(MVIEW);
+    R.SetParams(21, 264);
+    R.SetParams(21, 16);
+    if (eff_dof2) {
+        eff_dof2->setFloat("BLEND", std::fmax(0.3f, std::sin(Ts)));
+        R.SetOverClassQuadEffect(eff_dof2);
+    }
+    if (R.States.getState(74) == SURFACE_WINDOW) {
+        const float o = R.QuadOffset[0];
+        R.Quad(-o, 0, RENDERX + 2 * o, RENDERY, 0, 0, 1, 1, 1, 1, 1, 1);
+    } else {
+        R.Quad(0, 0, RENDERX, RENDERY, 0, 0, 1, 1, 1, 1, 1, 1);
+    }
+    R.Flush();
+    R.SetOverClassQuadEffect(nullptr);
+    R.SetParams(21, 265);
+    R.SetParams(6, 0);
+    R.SetParams(1, 1);
+}
+
+void clearGlowSurface() {
+    Render.SetParams(9, GLOW_SURFACE);
+    Render.SetParams(8, 36);
+    Render.ClearVideoAndZBuffer();
+}
+
+// One world object of a pass: drawn, not kind 3, culling by kind, the kind filter.
+CObject3D* worldForPass(int i) {
+    ZOR& z = Scene;
+    CObject3D* o = z.WorldObjects[i];
+    if (!o || o->Status5 != 1 || !finite(o->Coo)) return nullptr;
+    loadPlacement(o);
+    if (o->Status == 3) return nullptr;
+    Render.SetParams(4, o->Status == 0 ? 5 : 4);
+    return kindPasses(o) ? o : nullptr;
+}
+
+void worldPasses() {
+    ZOR& z = Scene;
+    const int n = z.NbWorldObjects;
+    const bool glow = TOGGLE_SELECTION && !TOGGLE_ADDED;
+    auto tree = [&](int i) { return z.WorldTrees ? z.WorldTrees[i] : nullptr; };
+    auto faces = [&](int i, CObject3D* o) {
+        if (!TOGGLE_GREEN && !TOGGLE_ADDED && !MAPPEREDIT_MANIA && !SPRAY_MANIA && i == z.CurrentWorldObject)
+            drawSelectedFaces(o);
+    };
+    if (glow) {
+        clearGlowSurface();
+        for (int k = 0; k < n; k++) {
+            const int i = values[k].index;
+            CObject3D* o = worldForPass(i);
+            if (!o || tree(i)) continue;  // skinned objects stay out of the silhouettes
+            if (SelectedForView(i) && !playing()) do_aff_sel_wo_select(i);
+        }
+        compositeGlow();
+    }
+    for (int k = 0; k < n; k++) {
+        const int i = values[k].index;
+        if (glow && i == z.CurrentWorldObject && SCULPT_MANIA == 1) continue;
+        CObject3D* o = worldForPass(i);
+        if (!o) continue;
+        if (!glow && i == z.CurrentWorldObject && SCULPT_MANIA == 1) continue;
+        const bool selected = !TOGGLE_ADDED && SelectedForView(i);
+        if (CTree* t = tree(i)) {
+            do_aff_objtree(i);
+            if (!glow) drawSelectedFacesTree(o);
+            if (t->Skinned == 1) continue;
+        }
+        if (!glow && selected && !playing()) do_aff_sel_wo(i);
+        do_aff_wo(i);
+        if (selected && !playing()) do_aff_sel_wo2(i);
+        faces(i, o);
+    }
+    const int c = z.CurrentWorldObject;
+    if (c >= 0 && c < n && z.WorldObjects[c] && z.NbNodes && z.NbNodes[c] > 0)
+        drawSelectedFacesSelectedNode(z.WorldObjects[c]);
+    Render.SetParams(4, 5);
+}
+
+void addedPasses() {
+    ZOR& z = Scene;
+    const int m = z.NbAddedObjects;
+    auto drawn = [&](int i) {
+        CObject3D* o = z.AddedObjects[i];
+        return o && o->Status5 == 1 && z.AddedVisible[i] && finite(o->Coo) ? o : nullptr;
+    };
+    const bool glow = TOGGLE_SELECTION && TOGGLE_ADDED;
+    if (glow) {
+        clearGlowSurface();
+        for (int k = 0; k < m; k++) {
+            const int i = valuesadd[k].index;
+            if (drawn(i) && TOGGLE_ADDED == 1 && SelectedForView(i) && !playing()) do_aff_sel_woadded_select(i);
+        }
+        compositeGlow();
+    }
+    for (int k = 0; k < m; k++) {
+        const int i = valuesadd[k].index;
+        CObject3D* o = drawn(i);
+        if (!o) continue;
+        if (!glow && TOGGLE_ADDED == 1 && SelectedForView(i) && !playing()) do_aff_sel_woadded(i);
+        do_aff_woadded(i);
+        if (o->Status <= 87 && !playing()) do_aff_sel_woadded2(i);
+        if (TOGGLE_ADDED == 1 && !TOGGLE_GREEN && !MAPPEREDIT_MANIA && !SPRAY_MANIA && i == z.CurrentWorldObject)
+            drawSelectedFaces(o);
+    }
+}
+
+// The frame counters of the first phase.
+void counters() {
+    ZOR& z = Scene;
+    FRAME_CLIGNO += LEVELEDIT_TIME_DT;
+    count_tempwo = (count_tempwo + 1) & 3;
+    if (count_tempwo == 0) TMPSELWO = -1;
+    if (!playing() && z.WorldTrees)
+        for (int i = 0; i < z.NbWorldObjects; i++)
+            if (z.WorldTrees[i]) z.WorldTrees[i]->MaxId = -1;
+    DONOTAFFECTTEMPNODE = 0;
+    if (!Bouton[0]) {
+        ScenexDep = z.ViewAngleA;
+        SceneyDep = z.ViewAngleB;
+    } else if (z.ViewAngleA != ScenexDep || z.ViewAngleB != SceneyDep) {
+        DONOTAFFECTTEMPNODE = 1;  // an orbit, not a click on a bone node
+    }
+    const int c = z.CurrentWorldObject;
+    if (!TOGGLE_ADDED && c >= 0 && c < z.NbWorldObjects && z.WorldObjects[c] && z.NbNodes && z.NbNodes[c] > 0)
+        SelectionTempNode();
+    KT += LEVELEDIT_TIME_DT * 0.05f;
+    while (KT > 2) KT -= 2;
+}
+
+// The pose of the current object's tree loops over the mini-play key range.
+void miniPlay() {
+    ZOR& z = Scene;
+    const int n = END_KEY_MINIPLAY - START_KEY_MINIPLAY;
+    const int c = z.CurrentWorldObject;
+    if (!MINIPLAY || n <= 0 || c < 0 || c >= z.NbWorldObjects || !z.WorldTrees || !z.WorldTrees[c]) return;
+    const int k = (int)T_MINIPLAY;
+    z.WorldTrees[c]->InterpolateKeys(START_KEY_MINIPLAY + k, START_KEY_MINIPLAY + (k + 1) % n, T_MINIPLAY - (float)k);
+    T_MINIPLAY += LEVELEDIT_TIME_DT * 0.1f;
+    while (T_MINIPLAY > (float)n) T_MINIPLAY -= (float)n;
+}
+
+// Return in added mode loads the current added object's virtual object (command 16782).
+void returnShortcut() {
+    if (!TOGGLE_ADDED || Scene.CurrentWorldObject < 0 || edscript || ANIM || edshaders || TABCOMMAND) return;
+    if (!TabKeys[13]) return;
+    for (int k : {329, 32, 332, 330, 333})
+        if (TabKeys[k]) return;
+    TabKeys[13] = 0;
+    if (SendMessage) SendMessage(0, 666, 16782, 0);
+}
+
+}  // namespace
+
+bool SelectedForView(int i) {
+    const ZOR& z = Scene;
+    return i == z.CurrentWorldObject || i == z.PreviousWorldObject || (i >= 0 && i < 8192 && WorldObjectSelected[i]);
+}
+
+CVector HaloTint(int family) {
+    switch (family) {
+    case 0: return vmake(1.0f, 0.4f, 0.0f);
+    case 1: return vmake(0.3f, 0.8f, 0.0f);
+    case 2: return vmake(0.8f, 0.4f, 0.8f);
+    default: return vmake(0.5f, 0.5f, 0.5f);
+    }
+}
+
+void EditingViewPrepare() {
+    ZOR& z = Scene;
+    const int m = z.NbAddedObjects;
+    if (m != prevsceneadded) {
+        prevsceneadded = m;
+        for (int i = 0; i < m; i++) {
+            CObject3D* o = z.AddedObjects[i];
+            z.AddedVisible[i] = 1;
+            if (!o) continue;
+            if (std::strcmp(o->Name, "TAG") == 0 || str_cmp_match(o->Name, "NAV")) {
+                for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = o->Faces[f].nT2 = 1023;
+                o->Modified = 1;
+            }
+        }
+        for (int j = 0; j < m; j++) {
+            char name[32];
+            std::snprintf(name, sizeof name, "NAVADD%d", j);
+            AddedNavMesh[j] = -1;
+            for (int i = 0; i < m; i++)
+                if (z.AddedObjects[i] && std::strcmp(z.AddedObjects[i]->Name, name) == 0) {
+                    AddedNavMesh[j] = i;
+                    break;
+                }
+            if (z.AddedObjects[j]) z.AddedObjects[j]->painting = 0;
+        }
+    }
+    if (count_tempwo == 0) {
+        TMPSELWO = -1;
+        if (!toggle_bank_select && MegaBoutonGaucheReleased == 0 && !GEOMETRY_BLENDING && !ANIM && !GEOMETRY_TAPING &&
+            !MAPPEREDIT_MANIA && !z.FaceSelectionMode && !z.VertexSelection && !edscript)
+            TMPSELWO = TempGetObjectMouseCloser();
+    }
+    if (playing())
+        for (int i = 0; i < m; i++)
+            if (z.AddedObjects[i]) z.AddedObjects[i]->RefObject = z.WO_w_added(z.AddedObjects[i]->Coo);
+    Tag2SetDownDrawArtefact(&z);
+    sortByDistance(z.AddedObjects, m, valuesadd);
+    sortByDistance(z.WorldObjects, z.NbWorldObjects, values);
+}
+
+void EditingViewPasses() {
+    worldPasses();
+    addedPasses();
+    if (eff_sel_ts) eff_sel_ts->setVector("Color", vmake(1, 1, 1));
+    if (eff_sel_tsN) eff_sel_tsN->setVector("Color", vmake(1, 1, 1));
+    Ts += LEVELEDIT_TIME_DT * 0.05f;
+    const CVector tint = HaloTint(params_icons_family);
+    if (eff_dof) eff_dof->setVector("TEINTE", tint);
+    if (eff_dof2) eff_dof2->setVector("TEINTE", tint);
+    DrawVertexBuffersPOB();
+    DrawDeformableJoints();
+}
+
+void UpdateFrame(bool primary) {
+    ZOR& z = Scene;
+    C3DAPIBASE& R = Render;
+    counters();
+    R.SetParams(5, 0);
+    R.SetParams(5, 1);
+    R.SetParams(4, 1);
+    if (!playing()) z.ZFar = z.ZFar3 = 10000.0f;
+    miniPlay();
+    R.SetParams(11, 0);
+    R.SetParams(4, 5);
+    // The spray tool's request of group 7 (264 or 265) is dropped: group 7 takes neither value.
+    R.SetParams(4, 1);
+    R.SetParams(4, 5);
+    do_check_key_wotree();
+    returnShortcut();
+    R.SetParams(1, 1);
+    if (!INITCERCLE) {
+        INITCERCLE = 1;
+        GenereCercles();
+    }
+    angle += 0.2f;
+    R.SetParams(4, 5);
+    R.LoadViewMatrix(MVIEW);
+    R.SetAmbient(0.1f, 0.1f, 0.3f);
+    R.LoadWorldMatrixId();
+    R.SetParams(10, 0);
+    const bool empty = z.NbWorldObjects == 0 && z.NbAddedObjects == 0 && z.SecondaryScenes.count == 0;
+    if (!empty && !SKIP_RENDERSCENE) {
+        if (z.RenderMode == 1) {
+            RenderedViewPasses(primary);
+        } else {
+            EditingViewPrepare();
+            EditingViewPasses();
+        }
+        if (z.FaceCreationMode) DrawCreateFace();
+        if (!playing() && TOGGLE_INFOS_USER_FRIENDLY) R.Flush();
+    }
+    R.LoadWorldMatrixId();
+    SUPERRENDU = z.RenderMode;
+}

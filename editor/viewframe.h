@@ -1,0 +1,32 @@
+// The editor's 3D view frame: UpdateFrame draws the scene of the current view into whatever
+// surface is current (the frame function begins, clears and presents around it): the frame
+// counters, the editing view's preparation and distance sort, its object passes with the
+// selection glow. Main thread.
+#pragma once
+
+#include "scene/zor.h"
+
+// Frame counters and clocks.
+extern float FRAME_CLIGNO, KT, angle, T_MINIPLAY, Ts;
+extern int count_tempwo;   // 0 to 3: the hover object is picked again when it comes back to 0
+extern int TMPSELWO;       // object under the mouse (hover), -1 none
+extern int DONOTAFFECTTEMPNODE, ScenexDep, SceneyDep, INITCERCLE, SUPERRENDU;
+extern int MINIPLAY, START_KEY_MINIPLAY, END_KEY_MINIPLAY;
+extern int DRAW_UPDATEFRAME_VO;
+extern int SKIP_RENDERSCENE;  // a script asked for no scene drawing
+// The editing view's distance sorts (farthest side first) and the added count they were set for.
+extern sort_value values[SCENE_OBJECTS], valuesadd[SCENE_OBJECTS];
+extern int prevsceneadded;
+// The navigation mesh of each added object: the added object named "NAVADD<i>", -1 none.
+extern int AddedNavMesh[SCENE_OBJECTS];
+
+// One frame of the 3D view; primary is true for the main editor view.
+void UpdateFrame(bool primary);
+
+// Parts of the frame, in its order.
+void EditingViewPrepare();  // settings of added objects, hover pick, visibility, distance sorts
+void EditingViewPasses();   // world and added passes with the selection glow, halo tints
+// The halo tint of the interface colour family.
+CVector HaloTint(int family);
+// The selection test of the object passes: current, previous or flagged in WorldObjectSelected.
+bool SelectedForView(int i);
