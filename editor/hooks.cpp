@@ -154,15 +154,6 @@ void drawBuffer(CObject3D* o, CVertexBuffer* vb) {
     m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
     m.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
     R.LoadWorldMatrix(m);
-    // The baked vertex colours over a white texture (the objects' own textures come with the
-    // view drawing).
-    static int white = -1;
-    if (white < 0 || !R.IsActiveTexture(white)) {
-        static unsigned char texels[8 * 8 * 4];
-        std::memset(texels, 255, sizeof texels);
-        white = R.AddTexture(8, 8, texels, 8, 8, 0);
-    }
-    R.SetTexture(white);
     R.SetVertexBuffer(vb);
     R.SetEffect(nullptr);
     R.DrawVertexBuffer();

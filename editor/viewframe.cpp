@@ -7,6 +7,8 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/infolabel.h"
+#include "editor/messages.h"
 #include "editor/picking.h"
 #include "editor/selection.h"
 #include "gui/panel.h"
@@ -338,4 +340,8 @@ void UpdateFrame(bool primary) {
     }
     R.LoadWorldMatrixId();
     SUPERRENDU = z.RenderMode;
+    // The later phases of the tool previews, gizmos, icons and lights are not drawn yet; the
+    // frame ends with the current object's label and the tooltip's timing.
+    InformationLabel();
+    CreateToolTipDynamicInfoProcess();
 }

@@ -13,6 +13,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/spray.h"
+#include "editor/tests/memoryscene.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
@@ -27,6 +28,8 @@
 #include <vector>
 
 namespace {
+
+using namespace memoryscene;
 
 struct VertexBuffers : GLTest {
     void SetUp() override {
@@ -45,48 +48,8 @@ struct VertexBuffers : GLTest {
         UpdateVertexBuffers = UpdateSceneVertexBuffers;
     }
     void TearDown() override {
-        for (int i = 0; i < Scene.NbWorldObjects; i++) {
-            Free(Scene.WorldObjects[i]);
-            Scene.WorldObjects[i] = nullptr;
-            DELETEVERTEXBUFFER(Scene.WorldBonesVB[i]);
-            Scene.WorldBonesVB[i] = nullptr;
-            if (CTree* t = Scene.WorldTrees[i]) {
-                t->Free();
-                delete[] t->Palette;
-                delete[] t->Reference;
-                delete t;
-                Scene.WorldTrees[i] = nullptr;
-            }
-        }
-        for (int i = 0; i < Scene.NbAddedObjects; i++) {
-            Free(Scene.AddedObjects[i]);
-            Scene.AddedObjects[i] = nullptr;
-            DELETEVERTEXBUFFER(Scene.AddedVB[i]);
-            Scene.AddedVB[i] = nullptr;
-        }
-        Scene.NbWorldObjects = Scene.NbAddedObjects = 0;
+        Clear();
         GLTest::TearDown();
-    }
-    static void Free(CObject3D* o) {
-        if (!o) return;
-        o->Free();
-        delete o;
-    }
-    static CObject3D* Box(CVector p, const char* name = "box") {
-        CObject3D* o = new CObject3D;
-        o->Cube(2, 2, 2);
-        o->Coo = p;
-        o->Rot = vmake(0, 0, 0);
-        std::snprintf(o->Name, sizeof o->Name, "%s", name);
-        return o;
-    }
-    static int World(CObject3D* o) {
-        Scene.WorldObjects[Scene.NbWorldObjects] = o;
-        return Scene.NbWorldObjects++;
-    }
-    static int Added(CObject3D* o) {
-        Scene.AddedObjects[Scene.NbAddedObjects] = o;
-        return Scene.NbAddedObjects++;
     }
     // One triangle whose three vertex normals are n.
     static CObject3D* Triangle(CVector n, const char* name = "tri") {
@@ -97,6 +60,7 @@ struct VertexBuffers : GLTest {
         o->Vertices[2].Stok = vmake(0, 1, 0);
         for (int v = 0; v < 3; v++) {
             o->Vertices[v].Norm = n;
+            o->Vertices[v].Stok2 = vmake(5, 6, 7);
             o->Vertices[v].Map = CVector2{0, 0};
         }
         o->Faces[0].Init(0, 1, 2);
@@ -165,7 +129,7 @@ TEST_F(VertexBuffers, DaylightShadeAndSelectionTint) {
         EXPECT_NEAR(rgba[2], c.green, 1e-4);
         EXPECT_NEAR(rgba[3], c.alpha, 1e-4);
         // The second position slot is given back after the build.
-        EXPECT_EQ(o->Vertices[0].Stok2.x, 0.0f);
+        EXPECT_EQ(o->Vertices[0].Stok2.y, 6.0f);
     }
 }
 
@@ -313,7 +277,7 @@ TEST_F(VertexBuffers, SelectionChangeRebuildsTheOldAndNewObjectsOnly) {
         EXPECT_STREQ(str_comment_kestomar, "kept");
     }
     // An emptied slot loses its buffer.
-    Free(Scene.WorldObjects[2]);
+    FreeObject(Scene.WorldObjects[2]);
     Scene.WorldObjects[2] = nullptr;
     UpdateSceneVertexBuffers();
     EXPECT_EQ(Scene.WorldBonesVB[2], nullptr);

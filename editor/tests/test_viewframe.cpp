@@ -14,6 +14,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/spray.h"
+#include "editor/tests/memoryscene.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "scene/tests/bonechain.h"
@@ -27,6 +28,8 @@
 #include <vector>
 
 namespace {
+
+using namespace memoryscene;
 
 constexpr int W = 640, H = 480;
 
@@ -47,6 +50,9 @@ struct ViewFrame : GLTest {
         ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
         ASSERT_TRUE(Render.setupRenderTexture(7, W, H));
         InitShadersSelection();
+        static unsigned char texels[8 * 8 * 4];
+        std::memset(texels, 255, sizeof texels);
+        white = Render.AddTexture(8, 8, texels, 8, 8, 0);
         Scene.RenderDevice = &Render;
         Scene.RenderMode = 0;
         Scene.DaylightPosition = vmake(0, 0, -1);
@@ -73,52 +79,17 @@ struct ViewFrame : GLTest {
         Render.LoadViewMatrix(MVIEW);
     }
     void TearDown() override {
-        for (int i = 0; i < Scene.NbWorldObjects; i++) {
-            Free(Scene.WorldObjects[i]);
-            Scene.WorldObjects[i] = nullptr;
-            DELETEVERTEXBUFFER(Scene.WorldBonesVB[i]);
-            Scene.WorldBonesVB[i] = nullptr;
-            if (CTree* t = Scene.WorldTrees[i]) {
-                t->Free();
-                delete[] t->Palette;
-                delete[] t->Reference;
-                delete t;
-                Scene.WorldTrees[i] = nullptr;
-            }
-        }
-        for (int i = 0; i < Scene.NbAddedObjects; i++) {
-            Free(Scene.AddedObjects[i]);
-            Scene.AddedObjects[i] = nullptr;
-            DELETEVERTEXBUFFER(Scene.AddedVB[i]);
-            Scene.AddedVB[i] = nullptr;
-        }
-        Scene.NbWorldObjects = Scene.NbAddedObjects = 0;
+        Clear();
         Render.cleanRenderTexture(7);
         GLTest::TearDown();
     }
-    static void Free(CObject3D* o) {
-        if (!o) return;
-        o->Free();
-        delete o;
-    }
+    // A cube whose faces show the white texture under their baked shade.
     static CObject3D* Box(CVector p, int kind = 0, const char* name = "box") {
-        CObject3D* o = new CObject3D;
-        o->Cube(2, 2, 2);
-        o->Coo = p;
-        o->Rot = vmake(0, 0, 0);
-        o->Status = kind;
-        o->Status5 = 1;
-        std::snprintf(o->Name, sizeof o->Name, "%s", name);
+        CObject3D* o = memoryscene::Box(p, kind, name);
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = (short)white;
         return o;
     }
-    static int World(CObject3D* o) {
-        Scene.WorldObjects[Scene.NbWorldObjects] = o;
-        return Scene.NbWorldObjects++;
-    }
-    static int Added(CObject3D* o) {
-        Scene.AddedObjects[Scene.NbAddedObjects] = o;
-        return Scene.NbAddedObjects++;
-    }
+    static int white;
     // One frame: buffers brought up to date, the view drawn, the pixels read back.
     static Pixels Frame(bool primary = true) {
         UpdateSceneVertexBuffers();
@@ -148,6 +119,8 @@ struct ViewFrame : GLTest {
         }
     }
 };
+
+int ViewFrame::white = 0;
 
 TEST_F(ViewFrame, CubeCoversItsProjectedBoxOnly) {
     World(Box(vmake(0, 0, 0)));

@@ -1,0 +1,67 @@
+// Scenes built in memory for the editor's drawing tests: objects put into the edited scene's
+// lists, and everything they hold (meshes, buffers, bone trees) released at the test's end.
+#pragma once
+
+#include "animation/bones/tree.h"
+#include "editor/vertexbuffers.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "scene/zor.h"
+
+#include <cstdio>
+
+namespace memoryscene {
+
+inline void FreeObject(CObject3D* o) {
+    if (!o) return;
+    o->Free();
+    delete o;
+}
+
+// A 2 x 2 x 2 cube at p, of kind k, displayed.
+inline CObject3D* Box(CVector p, int kind = 0, const char* name = "box") {
+    CObject3D* o = new CObject3D;
+    o->Cube(2, 2, 2);
+    o->Coo = p;
+    o->Rot = vmake(0, 0, 0);
+    o->Status = kind;
+    o->Status5 = 1;
+    std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    return o;
+}
+
+inline int World(CObject3D* o) {
+    Scene.WorldObjects[Scene.NbWorldObjects] = o;
+    return Scene.NbWorldObjects++;
+}
+
+inline int Added(CObject3D* o) {
+    Scene.AddedObjects[Scene.NbAddedObjects] = o;
+    return Scene.NbAddedObjects++;
+}
+
+// Every object of both lists with its buffer and bone tree.
+inline void Clear() {
+    for (int i = 0; i < Scene.NbWorldObjects; i++) {
+        FreeObject(Scene.WorldObjects[i]);
+        Scene.WorldObjects[i] = nullptr;
+        DELETEVERTEXBUFFER(Scene.WorldBonesVB[i]);
+        Scene.WorldBonesVB[i] = nullptr;
+        if (CTree* t = Scene.WorldTrees[i]) {
+            t->Free();
+            delete[] t->Palette;
+            delete[] t->Reference;
+            delete t;
+            Scene.WorldTrees[i] = nullptr;
+        }
+    }
+    for (int i = 0; i < Scene.NbAddedObjects; i++) {
+        FreeObject(Scene.AddedObjects[i]);
+        Scene.AddedObjects[i] = nullptr;
+        DELETEVERTEXBUFFER(Scene.AddedVB[i]);
+        Scene.AddedVB[i] = nullptr;
+    }
+    Scene.NbWorldObjects = Scene.NbAddedObjects = 0;
+}
+
+}  // namespace memoryscene
