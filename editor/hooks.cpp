@@ -260,5 +260,4 @@ void TextEditorInit() { StandIn("Edit::Init"); }
 // ---------------------------------------------------------------- posted actions of the frame
 void doNewZOR() { StandIn("doNewZOR"); }
 void DoSaveZOR(const char* path) { StandIn("DoSaveZOR", path ? path : ""); }
-void MegaFunction() { StandIn("MegaFunction"); }
 bool TemporaryNodesActive() { return false; }

@@ -214,10 +214,10 @@ void ArtistMesh(float radius);
 void TextEditorInit();  // the script editor with Text_script_anim and an empty undo list
 
 // ---------------------------------------------------------------- posted actions of the frame
-// (subsystems 27, 38): the new scene, the scene save, the metaball approximation; the bone-tree
-// files (XML, DATAANIM). The export writer is io/exportfile.h's doExportFile.
+// (subsystems 27, 38): the new scene, the scene save; the bone-tree
+// files (XML, DATAANIM). The export writer is io/exportfile.h's doExportFile; the metaball
+// approximation procedural/metaapprox.h's MegaFunction.
 void doNewZOR();
 void DoSaveZOR(const char* path);
-void MegaFunction();
 // Any world object's bone tree holds temporary nodes (skeleton editing): false until then.
 bool TemporaryNodesActive();

@@ -15,6 +15,7 @@
 #include "editor/init.h"
 #include "editor/messages.h"
 #include "editor/rendu.h"
+#include "procedural/metaapprox.h"
 #include "mesh/object3d.h"
 #include "modelling/genparams.h"
 #include "modelling/spray.h"
