@@ -16,6 +16,7 @@
 #include "modelling/replicate.h"
 #include "modelling/shaping.h"
 #include "modelling/spray.h"
+#include "editor/tests/memoryscene.h"
 #include "platform/headless/gltest.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
@@ -139,14 +140,8 @@ struct Picking : GLTest {
         o->BoundingRadius = o->Radius;
         return o;
     }
-    static int World(CObject3D* o) {
-        Scene.WorldObjects[Scene.NbWorldObjects] = o;
-        return Scene.NbWorldObjects++;
-    }
-    static int Added(CObject3D* o) {
-        Scene.AddedObjects[Scene.NbAddedObjects] = o;
-        return Scene.NbAddedObjects++;
-    }
+    static int World(CObject3D* o) { return memoryscene::World(o); }
+    static int Added(CObject3D* o) { return memoryscene::Added(o); }
     std::vector<CTree*> trees;
 };
 
