@@ -37,6 +37,19 @@ CObject3D* facesOfTag(CObject3D* o, int t)
 
 bool validAdded(int n) { return n >= 0 && n < Scene.NbAddedObjects && Scene.AddedObjects[n]; }
 
+// Quarter 1 into slot n, quarters 2 to 4 into the three slots after the count (a, b, c).
+void placeQuarters(CObject3D** slots, int& count, int n, CObject3D* const q[4], int& a, int& b, int& c)
+{
+    a = count;
+    b = a + 1;
+    c = a + 2;
+    count += 3;
+    slots[n] = q[0];
+    slots[a] = q[1];
+    slots[b] = q[2];
+    slots[c] = q[3];
+}
+
 // Quarters 1 to 4 of the faces (by their first vertex's tag) into slot n and three new added
 // slots; the old object released.
 void splitAdded(int n, int& a, int& b, int& c)
@@ -52,14 +65,7 @@ void splitAdded(int n, int& a, int& b, int& c)
         q[k]->Modified = 1;
     }
     ReleaseObject(o);
-    a = Scene.NbAddedObjects;
-    b = a + 1;
-    c = a + 2;
-    Scene.NbAddedObjects += 3;
-    Scene.AddedObjects[n] = q[0];
-    Scene.AddedObjects[a] = q[1];
-    Scene.AddedObjects[b] = q[2];
-    Scene.AddedObjects[c] = q[3];
+    placeQuarters(Scene.AddedObjects, Scene.NbAddedObjects, n, q, a, b, c);
 }
 
 bool threeFree(int count, int& a, int& b, int& c)
@@ -149,14 +155,7 @@ void SplitQuarterPointCloud(int n, int& a, int& b, int& c)
     CObject3D* q[4];
     for (int k = 0; k < 4; k++) q[k] = DupSelVertices(o, k + 1);
     ReleaseObject(o);
-    a = Scene.NbWorldObjects;
-    b = a + 1;
-    c = a + 2;
-    Scene.NbWorldObjects += 3;
-    Scene.WorldObjects[n] = q[0];
-    Scene.WorldObjects[a] = q[1];
-    Scene.WorldObjects[b] = q[2];
-    Scene.WorldObjects[c] = q[3];
+    placeQuarters(Scene.WorldObjects, Scene.NbWorldObjects, n, q, a, b, c);
 }
 
 void ConvertSplatsToPointCloud(CObject3D* object)
