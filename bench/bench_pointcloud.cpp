@@ -12,6 +12,14 @@
 // scale-space reconstructions of the same points; counter "rms" (the points' distances to the
 // result) besides "faces". Goals: time within 2x and rms within 1.5x of the advancing front
 // (which keeps every input point as a vertex: its rms is 0).
+// Normals: the voxel vote (voxel), the orientation of given normals (orient) and the remesh
+// orientations (mesh1, mesh2: voxel, then four remesh passes) on kitten.xyz and
+// sphere_20k_normal.xyz (their normals the truth), 20,000 points of a sphere and of a box with
+// every other normal negated, and 1,000,000 points sampled from bunny00.off, against CGAL's
+// pca_estimate_normals with mst_orient_normals (5 neighbours); counter "agree" (% of normals on
+// the truth's side). Goal for voxel and mesh1 on the million points: within 2x of CGAL's time.
+// Scan clean-up: the density selection (7 and 25 per cell) on the million points, and the
+// removal of unseen faces from 256 views (2048 raster) on bunny00.off with a shrunken copy inside.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +35,7 @@
 
 #include "mesh/object3d.h"
 #include "pointcloud/cellgrid.h"
+#include "pointcloud/cloudclean.h"
 #include "pointcloud/cloudfile.h"
 #include "pointcloud/icp.h"
 #include "pointcloud/marchingcubes.h"
@@ -36,6 +45,8 @@
 #include "pointcloud/triangulate.h"
 #include "pointcloud/kdtree.h"
 #include "pointcloud/sift.h"
+#include "pointcloud/unseenfaces.h"
+#include "pointcloud/voxelnormals.h"
 
 #include "peer_cgalrecon.h"
 #include "peer_pointcloud.h"
@@ -215,7 +226,8 @@ void BM_Sift1024(benchmark::State& state)
 
 // ---------------------------------------------------------------- reconstructions
 
-// A cloud with normals: kitten.xyz (0) or 200,000 points sampled from bunny00.off by area (1),
+// A cloud with normals: kitten.xyz (0), 200,000 (1) or 1,000,000 (2) points sampled from
+// bunny00.off by area, or sphere_20k_normal.xyz (3),
 // scaled to a box diagonal of 100 units (ball pivoting's fixed tolerances, squared distances of
 // 0.001, are made for points further apart than bunny00's own units give at this density).
 struct Cloud {
@@ -227,15 +239,18 @@ const Cloud& reconCloud(int which)
     static std::map<int, Cloud> made;
     Cloud& c = made[which];
     if (!c.points.empty()) return c;
-    const char* member = which == 0 ? "data/points_3/kitten.xyz" : "data/meshes/bunny00.off";
-    const std::string file = which == 0 ? "bench_recon_kitten.xyz" : "bench_recon_bunny00.off";
+    const bool xyz = which == 0 || which == 3;
+    const char* member = which == 0   ? "data/points_3/kitten.xyz"
+                         : which == 3 ? "data/points_3/sphere_20k_normal.xyz"
+                                      : "data/meshes/bunny00.off";
+    const std::string file = which == 0 ? "bench_recon_kitten.xyz" : which == 3 ? "bench_recon_sphere20k.xyz" : "bench_recon_bunny00.off";
     const std::string cmd = "tar -xzOf /usr/share/doc/libcgal-dev/data.tar.gz --occurrence " + std::string(member) + " > " + file;
     if (std::system(cmd.c_str()) != 0) {
         std::fprintf(stderr, "%s of libcgal-demo is missing\n", member);
         std::exit(1);
     }
     std::string err;
-    if (which == 0) {
+    if (xyz) {
         if (!ReadCloudFile(file.c_str(), c.points, c.normals, err)) {
             std::fprintf(stderr, "%s: %s\n", file.c_str(), err.c_str());
             std::exit(1);
@@ -284,7 +299,8 @@ const Cloud& reconCloud(int which)
     for (float& x : v) x *= scale;
     std::mt19937 rng(200000);
     std::uniform_real_distribution<double> u(0, 1);
-    for (int i = 0; i < 200000; i++) {
+    const int count = which == 1 ? 200000 : 1000000;
+    for (int i = 0; i < count; i++) {
         const size_t j = std::min(area.size() - 1, (size_t)(std::lower_bound(cumulative.begin(), cumulative.end(), u(rng) * total) -
                                                              cumulative.begin()));
         double r1 = u(rng), r2 = u(rng);
@@ -398,6 +414,164 @@ void BM_ReconstructCgalScaleSpace(benchmark::State& state)
     PeerReconMesh m;
     CgalScaleSpace(state, c.points, m);
     peerCounters(state, c, m);
+}
+
+// ---------------------------------------------------------------- normals and clean-up
+
+// Clouds of the normal benchmarks: 0 kitten, 1 sphere_20k_normal, 2 a sphere and 3 a box of
+// 20,000 points, 4 the million bunny points. truth: the right normals; input: what the cloud
+// carries (every other one negated on the sphere and the box).
+struct NormalCloud {
+    std::vector<float> points, truth, input;
+};
+
+const NormalCloud& normalCloud(int which)
+{
+    static std::map<int, NormalCloud> made;
+    NormalCloud& c = made[which];
+    if (!c.points.empty()) return c;
+    if (which == 0 || which == 1 || which == 4) {
+        const Cloud& r = reconCloud(which == 0 ? 0 : which == 1 ? 3 : 2);
+        c.points = r.points;
+        c.truth = c.input = r.normals;
+        return c;
+    }
+    std::mt19937 rng(20000 + which);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (int i = 0; i < 20000; i++) {
+        float p[3], n[3] = {0, 0, 0};
+        if (which == 2) {
+            float l;
+            do {
+                for (float& x : p) x = u(rng);
+                l = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            } while (l < 0.1f || l > 1);
+            for (int k = 0; k < 3; k++) p[k] /= l, n[k] = p[k];
+        } else {
+            // A 2 x 1 x 0.5 box: a face by area, a point on it.
+            const float half[3] = {1, 0.5f, 0.25f};
+            const float area[3] = {half[1] * half[2], half[0] * half[2], half[0] * half[1]};
+            float pick = (u(rng) + 1) * 0.5f * (area[0] + area[1] + area[2]);
+            const int axis = pick < area[0] ? 0 : pick < area[0] + area[1] ? 1 : 2;
+            const float side = u(rng) < 0 ? -1.0f : 1.0f;
+            for (int k = 0; k < 3; k++) p[k] = k == axis ? side * half[k] : u(rng) * half[k];
+            n[axis] = side;
+        }
+        const float flip = i % 2 ? -1.0f : 1.0f;
+        for (int k = 0; k < 3; k++) {
+            c.points.push_back(p[k]);
+            c.truth.push_back(n[k]);
+            c.input.push_back(flip * n[k]);
+        }
+    }
+    return c;
+}
+
+double agreeing(const std::vector<float>& truth, const std::vector<float>& n)
+{
+    size_t same = 0;
+    for (size_t i = 0; i + 2 < truth.size(); i += 3) same += truth[i] * n[i] + truth[i + 1] * n[i + 1] + truth[i + 2] * n[i + 2] > 0;
+    return 100.0 * (double)same / (double)(truth.size() / 3);
+}
+
+// Ours: method 0 voxel, 1 orient, 2 mesh1, 3 mesh2 (as `kestomar cloud normals`).
+void BM_CloudNormals(benchmark::State& state)
+{
+    const NormalCloud& c = normalCloud((int)state.range(0));
+    const int method = (int)state.range(1);
+    std::vector<float> out;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Cloud in{c.points, c.input};
+        CObject3D* o = cloudObject(in);
+        state.ResumeTiming();
+        if (method == 1) CalculateNormalsVerticesAround(o);
+        else CalculateNormalsVertices(o);
+        for (int k = 0; method >= 2 && k < 4; k++) CalculateNormalsVerticesGen(o, method - 1);
+        state.PauseTiming();
+        out.clear();
+        for (int i = 0; i < o->nVertices; i++) out.insert(out.end(), {o->Vertices[i].Norm.x, o->Vertices[i].Norm.y, o->Vertices[i].Norm.z});
+        dispose(o);
+        state.ResumeTiming();
+    }
+    state.counters["agree"] = agreeing(c.truth, out);
+}
+
+void BM_CloudNormalsCgal(benchmark::State& state)
+{
+    const NormalCloud& c = normalCloud((int)state.range(0));
+    std::vector<float> out;
+    CgalPcaMstNormals(state, c.points, 5, out);
+    state.counters["agree"] = agreeing(c.truth, out);
+}
+
+// The density selection of the menu (7 or 25 per cell, no shift) on the million bunny points.
+void BM_DensitySelection(benchmark::State& state)
+{
+    const Cloud& c = reconCloud(2);
+    int selected = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* o = cloudObject(c);
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].tag2 = 0;
+        state.ResumeTiming();
+        SelectDensityVertices(o, (int)state.range(0), 0);
+        state.PauseTiming();
+        selected = 0;
+        for (int i = 0; i < o->nVertices; i++) selected += o->Vertices[i].tag2 != 0;
+        dispose(o);
+        state.ResumeTiming();
+    }
+    state.counters["selected"] = selected;
+}
+
+// bunny00.off with a copy shrunk to 0.2 about its centroid inside, through the 360-degree pass.
+void BM_Unseen360(benchmark::State& state)
+{
+    reconCloud(1);  // extracts bench_recon_bunny00.off
+    std::ifstream in("bench_recon_bunny00.off");
+    std::string word;
+    int nv = 0, nf = 0, ne = 0;
+    in >> word >> nv >> nf >> ne;
+    std::vector<float> v((size_t)nv * 3);
+    for (float& x : v) in >> x;
+    std::vector<int> t;
+    for (int j = 0; j < nf; j++) {
+        int k, a, b, d;
+        in >> k >> a >> b >> d;
+        t.insert(t.end(), {a, b, d});
+    }
+    float centre[3] = {0, 0, 0};
+    for (int i = 0; i < nv; i++)
+        for (int k = 0; k < 3; k++) centre[k] += v[3 * (size_t)i + k] / (float)nv;
+    int kept = 0, inner = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* o = new CObject3D();
+        o->Init(2 * nv, 2 * nf);
+        for (int i = 0; i < 2 * nv; i++) {
+            const float* p = &v[3 * (size_t)(i % nv)];
+            const float s = i < nv ? 1.0f : 0.2f;
+            o->Vertices[i] = CVertex{};
+            o->Vertices[i].Stok.Init(centre[0] + s * (p[0] - centre[0]), centre[1] + s * (p[1] - centre[1]),
+                                     centre[2] + s * (p[2] - centre[2]));
+        }
+        for (int j = 0; j < 2 * nf; j++) {
+            const int off = j < nf ? 0 : nv, *f = &t[3 * (size_t)(j % nf)];
+            o->Faces[j].Init(f[0] + off, f[2] + off, f[1] + off);
+            o->Faces[j].tag2 = j < nf ? 0 : 1;
+        }
+        o->SetFaces();
+        state.ResumeTiming();
+        OptimizeVerticalUpper360(o, 0, 0);
+        state.PauseTiming();
+        kept = inner = 0;
+        for (int j = 0; j < o->nFaces; j++) (o->Faces[j].tag2 ? inner : kept)++;
+        dispose(o);
+        state.ResumeTiming();
+    }
+    state.counters["outer_kept_pct"] = 100.0 * kept / nf;
+    state.counters["inner_left"] = inner;
 }
 
 }  // namespace
@@ -590,3 +764,7 @@ BENCHMARK(BM_ReconstructCgalScaleSpace)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_AlignBunnyPieces)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpposedNormals)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpposedNormalsNanoflann)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CloudNormals)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CloudNormalsCgal)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DensitySelection)->Arg(7)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Unseen360)->Unit(benchmark::kMillisecond)->Iterations(1);

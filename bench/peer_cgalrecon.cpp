@@ -6,7 +6,14 @@
 #include <CGAL/Scale_space_reconstruction_3/Jet_smoother.h>
 #include <CGAL/Scale_space_surface_reconstruction_3.h>
 
+#include <CGAL/mst_orient_normals.h>
+#include <CGAL/pca_estimate_normals.h>
+#include <CGAL/property_map.h>
+
 #include <array>
+#include <cmath>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -55,4 +62,36 @@ void CgalScaleSpace(benchmark::State& state, const std::vector<float>& points, P
         state.ResumeTiming();
     }
     state.counters["faces"] = (double)(out.tri.size() / 3);
+}
+
+void CgalPcaMstNormals(benchmark::State& state, const std::vector<float>& points, int k, std::vector<float>& normals)
+{
+    using PointNormal = std::pair<Point, Kernel::Vector_3>;
+    std::vector<PointNormal> pn;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pn.clear();
+        for (size_t i = 0; i + 2 < points.size(); i += 3)
+            pn.emplace_back(Point(points[i], points[i + 1], points[i + 2]), Kernel::Vector_3(0, 0, 0));
+        state.ResumeTiming();
+        CGAL::pca_estimate_normals<CGAL::Sequential_tag>(
+            pn, k,
+            CGAL::parameters::point_map(CGAL::First_of_pair_property_map<PointNormal>())
+                .normal_map(CGAL::Second_of_pair_property_map<PointNormal>()));
+        CGAL::mst_orient_normals(pn, k,
+                                 CGAL::parameters::point_map(CGAL::First_of_pair_property_map<PointNormal>())
+                                     .normal_map(CGAL::Second_of_pair_property_map<PointNormal>()));
+    }
+    // The orientation reorders the points (oriented first): the normals go back by position.
+    std::map<std::array<float, 3>, std::array<float, 3>> byPoint;
+    for (const auto& q : pn) {
+        const double l = std::sqrt(q.second.squared_length());
+        byPoint[{(float)q.first.x(), (float)q.first.y(), (float)q.first.z()}] = {
+            (float)(q.second.x() / l), (float)(q.second.y() / l), (float)(q.second.z() / l)};
+    }
+    normals.clear();
+    for (size_t i = 0; i + 2 < points.size(); i += 3) {
+        const auto& n = byPoint[{points[i], points[i + 1], points[i + 2]}];
+        normals.insert(normals.end(), n.begin(), n.end());
+    }
 }

@@ -1,5 +1,5 @@
 // CGAL's surface reconstructions from points (advancing front, and scale space with jet
-// smoothing and the advancing-front mesher), behind plain arrays: their headers take minutes to
+// smoothing and the advancing-front mesher) and its normal estimation, behind plain arrays: their headers take minutes to
 // compile, so they stay in peer_cgalrecon.cpp.
 #pragma once
 
@@ -19,3 +19,7 @@ void CgalAdvancingFront(benchmark::State& state, const std::vector<float>& point
 // Times CGAL's scale-space reconstruction (4 jet-smoothing iterations, advancing-front mesher);
 // the last result in out; counter "faces".
 void CgalScaleSpace(benchmark::State& state, const std::vector<float>& points, PeerReconMesh& out);
+// Times CGAL's normal estimation (pca_estimate_normals) and orientation (mst_orient_normals),
+// both over the k nearest points; the normals (3 floats a point, unit, oriented or, for the
+// points the orientation leaves out, as estimated) in normals.
+void CgalPcaMstNormals(benchmark::State& state, const std::vector<float>& points, int k, std::vector<float>& normals);
