@@ -4,12 +4,22 @@
 // with its pacing sleep (8 ms when the device draws more than 29 frames a second), and the editor
 // in selection mode, which does not sleep (the frame's own work). LP_NUM_THREADS sets llvmpipe's
 // thread count: run the program once with 2 and once with 8.
+//
+// The 3D view frame (UpdateFrame) with one world object of 99,904 triangles in the editing view,
+// selected, with the selection glow off and on, against drawing the same buffer alone with the
+// same effect: the frame's own cost over the object's drawing.
 #include "core/framestate.h"
 #include "editor/globals.h"
+#include "editor/hooks.h"
 #include "editor/prog.h"
+#include "editor/vertexbuffers.h"
+#include "editor/viewframe.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "platform/app.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
+#include "scene/zor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,8 +78,81 @@ void BM_ClearAndSwap(benchmark::State& state) {
     }
 }
 
+// The big sphere as world object 0, current and selected, in front of the camera; its buffer
+// built once.
+bool bigScene() {
+    static bool ok = [] {
+        if (!started()) return false;
+        ZOR& z = Scene;
+        CObject3D* o = new CObject3D;
+        o->Sphere(2, 224);  // 2 n (n - 1) = 99,904 triangles
+        o->Coo = vmake(0, 0, 0);
+        o->Rot = vmake(0, 0, 0);
+        o->Status5 = 1;
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = 0;
+        z.WorldObjects[0] = o;
+        z.NbWorldObjects = 1;
+        z.CurrentWorldObject = z.PreviousWorldObject = 0;
+        WorldObjectSelected[0] = 1;
+        z.RenderMode = 0;
+        if (Render.SecondaryWidth[7] == 0) Render.setupRenderTexture(7, Render.WindowWidth, Render.WindowHeight);
+        UpdateSceneVertexBuffers();
+        return z.WorldBonesVB[0] != nullptr;
+    }();
+    return ok;
+}
+
+// The view as the frame function sets it before the 3D view.
+void beginView() {
+    Camera = vmake(0, 0, 8);
+    MVIEW.Id();
+    MVIEW.View(Camera, vmake(0, 0, -8), 0);
+    Render.BEGIN();
+    Render.SetParams(9, SURFACE_WINDOW);
+    Render.SetViewport(0, 0, Render.WindowWidth, Render.WindowHeight);
+    Render.ClearVideoAndZBuffer();
+    RENDERX = Render.WindowWidth;
+    RENDERY = Render.WindowHeight;
+    Render.SetProjection(RENDERX, RENDERY);
+    Render.LoadViewMatrix(MVIEW);
+}
+
+void endView() {
+    Render.END();
+    glFinish();
+}
+
+void BM_ViewFrameBigObject(benchmark::State& state) {
+    if (!bigScene()) {
+        state.SkipWithError("the editor did not start headless");
+        return;
+    }
+    TOGGLE_SELECTION = (int)state.range(0);
+    TOGGLE_ADDED = 0;
+    for (auto _ : state) {
+        beginView();
+        UpdateFrame(true);
+        endView();
+    }
+    TOGGLE_SELECTION = 0;
+}
+
+void BM_BigObjectBufferAlone(benchmark::State& state) {
+    if (!bigScene()) {
+        state.SkipWithError("the editor did not start headless");
+        return;
+    }
+    for (auto _ : state) {
+        beginView();
+        do_aff_wo(0);
+        endView();
+    }
+}
+
 BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorFrameIdle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorFrameSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigObjectBufferAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewFrameBigObject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
