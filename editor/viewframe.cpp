@@ -19,6 +19,7 @@
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -231,7 +232,78 @@ void returnShortcut() {
     if (SendMessage) SendMessage(0, 666, 16782, 0);
 }
 
+// A circle of r pixels around the screen projection of p, in 16 screen lines.
+void screenCircle(const CVector& p, float r, float red, float green, float blue) {
+    const CVector2 c = Render.Project2D(p);
+    for (int i = 0; i < 16; i++) {
+        const double a = 2 * M_PI * i / 16, b = 2 * M_PI * (i + 1) / 16;
+        Render.Line(c.x + r * (float)std::cos(a), c.y + r * (float)std::sin(a), c.x + r * (float)std::cos(b),
+                    c.y + r * (float)std::sin(b), red, green, blue);
+    }
+}
+
+// A red capsule from pA (radius rA) to pB (radius rB): two rings, 16 lines along it, two domes.
+void capsule(const CVector& pA, float rA, const CVector& pB, float rB) {
+    CVector d = vsub(pB, pA);
+    d.Normalise();
+    CVector u, v;
+    u.Base(d, 0);
+    v.Base(d, 1);
+    auto around = [&](const CVector& centre, float r, float a) {
+        return vadd(centre, vscale(vadd(vscale(u, std::cos(a)), vscale(v, std::sin(a))), r));
+    };
+    for (int i = 0; i < 16; i++) {
+        const float a = (float)i * (float)M_PI / 8, a2 = (float)(i + 1) * (float)M_PI / 8;
+        Render.Line2(around(pA, rA, a), around(pB, rB, a), 1, 0, 0);
+        Render.Line2(around(pA, rA, a), around(pA, rA, a2), 1, 0, 0);
+        Render.Line2(around(pB, rB, a), around(pB, rB, a2), 1, 0, 0);
+    }
+    // Domes bulging away from the other end, closing at r beyond it.
+    auto dome = [&](const CVector& centre, float r, float side, int j, float a) {
+        const float h = (float)j / 8, rho = std::sqrt(std::cos((float)j * (float)M_PI / 16));
+        return around(vadd(centre, vscale(d, side * r * h)), r * rho, a);
+    };
+    for (int j = 0; j < 8; j++)
+        for (int i = 0; i < 16; i++) {
+            const float a = (float)i * (float)M_PI / 8;
+            Render.Line2(dome(pA, rA, -1, j, a), dome(pA, rA, -1, j + 1, a), 1, 0, 0);
+            Render.Line2(dome(pB, rB, 1, j, a), dome(pB, rB, 1, j + 1, a), 1, 0, 0);
+        }
+}
+
+CObject3D* objectAt(CObject3D** table, int count, int i) { return i >= 0 && i < count ? table[i] : nullptr; }
+
 }  // namespace
+
+void DrawLinks() {
+    ZOR& z = Scene;
+    Render.SetParams(1, 1);
+    if (z.RenderMode != 0 || z.NbLinks <= 0) return;
+    for (int l = 0; l < z.NbLinks && l < SCENE_LINKS; l++) {
+        const LinkRecord& link = z.Links[l];
+        const int n = std::min((int)link.NbChildren, LINK_CHILDREN);
+        for (int k = 0; k < n; k++) {
+            if (link.WorldLink) {
+                CObject3D* A = objectAt(z.WorldObjects, z.NbWorldObjects, link.Parent);
+                CObject3D* B = objectAt(z.WorldObjects, z.NbWorldObjects, link.Children[k]);
+                if (!A || !B) continue;
+                screenCircle(A->Coo, 10 * A->BoundingRadius, 1, 0, 0);
+                screenCircle(B->Coo, 10 * B->BoundingRadius, 1, 0, 0);
+                capsule(A->Coo, A->BoundingRadius, B->Coo, B->BoundingRadius);
+            } else {
+                CObject3D* O = objectAt(z.AddedObjects, z.NbAddedObjects, link.Parent);
+                CObject3D* M = objectAt(z.AddedObjects, z.NbAddedObjects, link.Children[k]);
+                if (!O || !M) continue;
+                CMatrix R;
+                R.Id();
+                R.RotationDegre(O->Rot.x, O->Rot.y, O->Rot.z);
+                const CVector P = vadd(O->Coo, vmulDir(link.Offsets[k], R));
+                screenCircle(P, 10, 1, 1, 0);
+                Render.Line2(P, M->Coo, 1, 0, 0);
+            }
+        }
+    }
+}
 
 bool SelectedForView(int i) {
     const ZOR& z = Scene;
@@ -340,8 +412,9 @@ void UpdateFrame(bool primary) {
     }
     R.LoadWorldMatrixId();
     SUPERRENDU = z.RenderMode;
-    // The later phases of the tool previews, gizmos, icons and lights are not drawn yet; the
-    // frame ends with the current object's label and the tooltip's timing.
+    // Of the later phases the link gizmos are drawn (previews, axes, icons, lights and effects are
+    // not yet); the frame ends with the current object's label and the tooltip's timing.
+    DrawLinks();
     InformationLabel();
     CreateToolTipDynamicInfoProcess();
 }

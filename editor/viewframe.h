@@ -26,6 +26,10 @@ void UpdateFrame(bool primary);
 // Parts of the frame, in its order.
 void EditingViewPrepare();  // settings of added objects, hover pick, visibility, distance sorts
 void EditingViewPasses();   // world and added passes with the selection glow, halo tints
+// The scene's links in the editing view: red capsules between linked world objects (ends of
+// their bounding radii), yellow rings at added objects' attachment points with a red line to
+// the attached object. Lines are queued in the device's line batch.
+void DrawLinks();
 // The halo tint of the interface colour family.
 CVector HaloTint(int family);
 // The selection test of the object passes: current, previous or flagged in WorldObjectSelected.

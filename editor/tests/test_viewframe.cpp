@@ -296,3 +296,60 @@ TEST_F(ViewFrame, ReturnShortcut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines the device drew for the scene's links, in vertices (two a line).
+int LinkVertices() {
+    EXPECT_TRUE(Render.BEGIN());
+    Render.SetViewport(0, 0, W, H);
+    Render.SetProjection(W, H);
+    Render.LoadViewMatrix(MVIEW);
+    Render.LoadWorldMatrixId();
+    Render.UpdateLines();
+    const int before = Render.Counters[0];
+    DrawLinks();
+    Render.UpdateLines();
+    const int drawn = Render.Counters[0] - before;
+    Render.END();
+    return drawn;
+}
+
+// Each pair of a world link: 16 x 3 + 8 x 16 x 2 tube and dome lines and two circles of 16
+// screen lines; each attachment of an added link: a circle and one line.
+TEST_F(ViewFrame, LinkGizmoLines) {
+    const struct {
+        const char* name;
+        int worldLink, children, renderMode;
+        int lines;
+    } cases[] = {
+        {"world link, one pair", 1, 1, 0, 16 * 3 + 8 * 16 * 2 + 32},
+        {"world link, two pairs", 1, 2, 0, 2 * (16 * 3 + 8 * 16 * 2 + 32)},
+        {"added link, two attachments", 0, 2, 0, 2 * (16 + 1)},
+        {"rendered view: none", 1, 1, 1, 0},
+        {"no further object", 1, 0, 0, 0},
+    };
+    for (int k = 0; k < 3; k++) {
+        World(Box(vmake(3.0f * k - 3, 0, 0)));
+        Added(Box(vmake(3.0f * k - 3, 3, 0)));
+    }
+    for (int k = 0; k < 3; k++) Scene.WorldObjects[k]->BoundingRadius = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkRecord& link = Scene.Links[0];
+        link.Parent = 0;
+        link.NbChildren = (int16_t)c.children;
+        link.WorldLink = c.worldLink;
+        for (int k = 0; k < LINK_CHILDREN; k++) {
+            link.Children[k] = (int16_t)(k + 1);
+            link.Offsets[k] = vmake(0, 1, 0);
+        }
+        Scene.NbLinks = 1;
+        Scene.RenderMode = c.renderMode;
+        EXPECT_EQ(LinkVertices(), 2 * c.lines);
+    }
+    Scene.NbLinks = 0;
+    Scene.RenderMode = 0;
+}
+
+}  // namespace
