@@ -3,6 +3,7 @@
 #include "iofixtures.h"
 
 #include "animation/bones/tree.h"
+#include "core/messages.h"
 #include "io/basic3d.h"
 #include "io/fbxbinary.h"
 #include "io/fbxnode.h"
@@ -15,12 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -379,4 +384,63 @@ TEST(FbxLoad, MeshWithoutValidCorners) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->object->nVertices, 0);
     EXPECT_EQ(m->object->nFaces, 0);
+}
+
+namespace {
+std::thread::id MainThread;
+std::mutex Gate;
+std::condition_variable Changed;
+bool LoaderInside = false, SecondRefused = false;
+
+// The first load reports its unwritable embedded file from inside FBX_Load: it waits there
+// until the test's second load has been refused.
+void Messages(const char* text) {
+    std::unique_lock<std::mutex> lock(Gate);
+    if (!std::strcmp(text, "An FBX import is already running.")) {
+        SecondRefused = std::this_thread::get_id() == MainThread;
+        Changed.notify_all();
+    } else if (!std::strncmp(text, "Could not write", 15) && std::this_thread::get_id() != MainThread) {
+        LoaderInside = true;
+        Changed.notify_all();
+        Changed.wait(lock, [] { return SecondRefused; });
+    }
+}
+}  // namespace
+
+// One import at a time: a second FBX_Load while one runs is refused with a message and leaves
+// its model alone.
+TEST(FbxLoad, SecondImportWhileOneRunsIsRefused) {
+    std::filesystem::remove_all("busy");
+    std::filesystem::create_directories("busy/sub");  // the embedded file's name is a folder
+    auto objects = std::make_unique<fbxnode>("Objects");
+    fbxnode* video = objects->Add("Video");
+    video->addlong(fbxid());
+    video->addstring("sub\xff\x01Video");
+    video->addstring("Clip");
+    video->Add("Filename")->addstring("sub");
+    video->Add("Content")->addraw("DATA", 4);
+    const std::vector<unsigned char> bytes = FBXFileBytes(objects.get(), 7400);
+    Write("busy/model.fbx", std::string(bytes.begin(), bytes.end()));
+    const std::string box = Scratch(std::string(ASSIMP_FBX) + "box.fbx", "second.fbx");
+    void (*shown)(const char*) = POK_INFO;
+    POK_INFO = Messages;
+    MainThread = std::this_thread::get_id();
+    LoaderInside = SecondRefused = false;
+    BASIC3D first;
+    int firstResult = -1;
+    std::thread loader([&] { firstResult = FBX_Load("busy/model.fbx", &first); });
+    {
+        std::unique_lock<std::mutex> lock(Gate);
+        Changed.wait(lock, [] { return LoaderInside; });
+    }
+    BASIC3D second;
+    EXPECT_EQ(FBX_Load(box.c_str(), &second), 4);
+    EXPECT_EQ(second.meshes.GetFirst(), nullptr);
+    loader.join();
+    POK_INFO = shown;
+    EXPECT_TRUE(SecondRefused);
+    EXPECT_EQ(firstResult, 4);  // the first file has no geometry
+    // With the first load over, the same file loads.
+    EXPECT_EQ(FBX_Load(box.c_str(), &second), 0);
+    EXPECT_NE(second.meshes.GetFirst(), nullptr);
 }
