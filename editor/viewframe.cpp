@@ -7,11 +7,13 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/guitextures.h"
 #include "editor/infolabel.h"
 #include "editor/messages.h"
 #include "editor/picking.h"
 #include "editor/selection.h"
 #include "gui/panel.h"
+#include "animation/keyframes.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/orientedboxes.h"
@@ -30,6 +32,8 @@ int DONOTAFFECTTEMPNODE = 0, ScenexDep = 0, SceneyDep = 0, INITCERCLE = 0, SUPER
 int MINIPLAY = 0, START_KEY_MINIPLAY = 0, END_KEY_MINIPLAY = 0;
 int DRAW_UPDATEFRAME_VO = 1;
 int SKIP_RENDERSCENE = 0;
+int TAG_ANIM_SHOWINFOS = 0;
+char str_tooltip_message_drawed[1024] = "";
 sort_value values[SCENE_OBJECTS], valuesadd[SCENE_OBJECTS];
 int prevsceneadded = 0;
 int AddedNavMesh[SCENE_OBJECTS];
@@ -275,6 +279,41 @@ CObject3D* objectAt(CObject3D** table, int count, int i) { return i >= 0 && i < 
 
 }  // namespace
 
+const char* PlayIndicatorText(float blink) {
+    if (blink < 0) return nullptr;
+    return blink < 25 ? "PLAY" : blink < 50 ? "PLAY>" : blink < 75 ? "PLAY>>" : "PLAY>>>";
+}
+
+int TooltipMessageY(int surfaceHeight) { return surfaceHeight - SIZE_TRENDER_Y * TOGGLE_SHOWTEXTURES - 25; }
+
+void DrawViewTexts(bool primary) {
+    C3DAPIBASE& R = Render;
+    if (!SAVE_ANIM_DIRECTX_RENDERING) {
+        if (ANIM && TAG_ANIM_SHOWINFOS && primary) {
+            R.SetParams(6, 1);
+            if (const char* text = PlayIndicatorText(cligno)) Rfont.AffString2(10, 0, text, 0.5f, 1, 1, 1);
+            Rfont.AffString2(10, 30, TAG_ANIM_SINGLE ? "(single)" : "(looping)", 0.35f, 1, 1, 1);
+            R.SetParams(6, 0);
+        }
+        if (temp_str_tooltip_message_drawed > 0) {
+            R.SetParams(6, 1);
+            Rfont.AffString_c2((float)(R.GetWidth() / 2), (float)TooltipMessageY(R.GetHeight()),
+                               str_tooltip_message_drawed, 0.45f, 1, 1, 1);
+            R.SetParams(6, 0);
+        }
+        const int n = shape_artistmesh.count;
+        if (TOGGLE_ARTIST_MESH == 2 && n > 0)
+            for (int k = 0; k < n; k++) {
+                // An open stroke: the last point is joined to itself, not to the first.
+                const ArtistPoint a = *shape_artistmesh.Get(k);
+                const ArtistPoint b = *shape_artistmesh.Get(k + 1 < n ? k + 1 : n - 1);
+                R.SetTexture(1023);
+                R.Line((float)a.x, (float)a.y, (float)b.x, (float)b.y, 0, 0, 0.7f);
+            }
+    }
+    R.SetParams(1, 1);
+}
+
 void DrawLinks() {
     ZOR& z = Scene;
     Render.SetParams(1, 1);
@@ -412,8 +451,11 @@ void UpdateFrame(bool primary) {
     }
     R.LoadWorldMatrixId();
     SUPERRENDU = z.RenderMode;
-    // Of the later phases the link gizmos are drawn (previews, axes, icons, lights and effects are
-    // not yet); the frame ends with the current object's label and the tooltip's timing.
+    // Of the later phases the screen texts and the link gizmos are drawn (previews, axes, icons,
+    // lights and effects are not yet); the frame ends with the current object's label and the tooltip's timing.
+    R.SetParams(1, 0);
+    R.LoadWorldMatrixId();
+    DrawViewTexts(primary);
     DrawLinks();
     InformationLabel();
     CreateToolTipDynamicInfoProcess();

@@ -26,6 +26,15 @@ void UpdateFrame(bool primary);
 // Parts of the frame, in its order.
 void EditingViewPrepare();  // settings of added objects, hover pick, visibility, distance sorts
 void EditingViewPasses();   // world and added passes with the selection glow, halo tints
+// Screen texts of the view and the artist-mesh stroke (skipped while frames are rendered out):
+// the play indicator while playing, the tooltip message while its time lasts, the stroke.
+extern int TAG_ANIM_SHOWINFOS;                 // show the play indicator
+extern char str_tooltip_message_drawed[1024];  // shown while temp_str_tooltip_message_drawed > 0
+void DrawViewTexts(bool primary);
+// "PLAY" to "PLAY>>>" by the blink counter (25 a step), null when it is negative.
+const char* PlayIndicatorText(float blink);
+// The tooltip message's line: 25 pixels above the texture strip when shown, else the bottom.
+int TooltipMessageY(int surfaceHeight);
 // The scene's links in the editing view: red capsules between linked world objects (ends of
 // their bounding radii), yellow rings at added objects' attachment points with a red line to
 // the attached object. Lines are queued in the device's line batch.

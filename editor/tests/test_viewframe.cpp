@@ -353,3 +353,61 @@ TEST_F(ViewFrame, LinkGizmoLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewFrame, ScreenTexts) {
+    const struct {
+        float blink;
+        const char* text;
+    } indicator[] = {{-1, nullptr}, {0, "PLAY"}, {24.9f, "PLAY"}, {25, "PLAY>"}, {50, "PLAY>>"}, {75, "PLAY>>>"}, {1e9f, "PLAY>>>"}};
+    for (const auto& c : indicator) {
+        SCOPED_TRACE(c.blink);
+        const char* t = PlayIndicatorText(c.blink);
+        if (!c.text) {
+            EXPECT_EQ(t, nullptr);
+        } else {
+            EXPECT_STREQ(t, c.text);
+        }
+    }
+    const int keptStrip = SIZE_TRENDER_Y, keptShow = TOGGLE_SHOWTEXTURES;
+    SIZE_TRENDER_Y = 160;
+    TOGGLE_SHOWTEXTURES = 0;
+    EXPECT_EQ(TooltipMessageY(H), H - 25);
+    TOGGLE_SHOWTEXTURES = 1;
+    EXPECT_EQ(TooltipMessageY(H), H - 160 - 25);
+    SIZE_TRENDER_Y = keptStrip;
+    TOGGLE_SHOWTEXTURES = keptShow;
+}
+
+// The artist-mesh stroke: one line a point, open; nothing while frames are rendered out.
+TEST_F(ViewFrame, ArtistMeshStroke) {
+    const struct {
+        const char* name;
+        int points, state, renderingOut, lines;
+    } cases[] = {
+        {"three points", 3, 2, 0, 3},
+        {"one point: a zero-length line", 1, 2, 0, 1},
+        {"tool armed, not drawing", 3, 1, 0, 0},
+        {"rendering frames out", 3, 2, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shape_artistmesh.Free();
+        for (int k = 0; k < c.points; k++) *shape_artistmesh.InsertLast() = ArtistPoint{100 + 10 * k, 100};
+        TOGGLE_ARTIST_MESH = c.state;
+        SAVE_ANIM_DIRECTX_RENDERING = c.renderingOut;
+        EXPECT_TRUE(Render.BEGIN());
+        Render.UpdateLines();
+        const int before = Render.Counters[0];
+        DrawViewTexts(true);
+        Render.UpdateLines();
+        EXPECT_EQ(Render.Counters[0] - before, 2 * c.lines);
+        Render.END();
+    }
+    shape_artistmesh.Free();
+    TOGGLE_ARTIST_MESH = 0;
+    SAVE_ANIM_DIRECTX_RENDERING = 0;
+}
+
+}  // namespace
