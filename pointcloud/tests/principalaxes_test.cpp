@@ -216,3 +216,50 @@ TEST(OpposedNormals, WorkersGiveTheOneThreadResult)
 }
 
 }  // namespace
+
+namespace {
+
+// On a random cloud the selection is that of the Part's scan: for every vertex, the vertices of
+// its index window (SVCCalcROW after the reordering) of the same coarse cell within the radius.
+TEST(OpposedNormals, MatchesTheWindowScan)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> axis(0, 5);
+    for (unsigned char full : {0, 1}) {
+        CObject3D* o = new CObject3D();
+        const int n = 3000;
+        o->Init(n, 0);
+        std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * n);
+        for (int i = 0; i < n; i++) {
+            o->Vertices[i].Stok.Init(u(rng), 0.3f * u(rng), 0.5f * u(rng));
+            const int a = axis(rng);
+            float d[3] = {0, 0, 0};
+            d[a % 3] = a < 3 ? 1.0f : -1.0f;
+            o->Vertices[i].Norm.Init(d[0], d[1], d[2]);
+        }
+        SVCCalcFull = full;
+        const float r = 0.06f;
+        SelectVerticesFromRadiusCLoseAndCompletion(o, r, 0);
+        const int W = SVCCalcROW;
+        int selectedCount = 0;
+        for (int i = 0; i < n; i++) {
+            bool opposed = false, perpendicular = false;
+            for (int j = std::max(0, i - W); j < std::min(n, i + W); j++) {
+                const CVertex &a = o->Vertices[i], &b = o->Vertices[j];
+                if (j == i || a.tag != b.tag || vdist2(a.Stok, b.Stok) >= r * r) continue;
+                const float d = a.Norm.dot(b.Norm);
+                opposed = opposed || d < -0.9f;
+                perpendicular = perpendicular || std::fabs(d) < 0.1f;
+            }
+            const int expected = opposed && (!full || perpendicular) ? 1 : 0;
+            ASSERT_EQ(o->Vertices[i].tag2, expected) << i << " full " << (int)full;
+            selectedCount += expected;
+        }
+        EXPECT_GT(selectedCount, 100);
+        destroy(o);
+    }
+    SVCCalcFull = 0;
+}
+
+}  // namespace
