@@ -264,7 +264,6 @@ bool NotBuiltWriter(const char* name) {
 }
 
 bool SaveGLTF(const char*, CObject3D*, CTree*) { return NotBuiltWriter("SaveGLTF"); }
-bool ExportPLY(const char*, CObject3D*, int) { return NotBuiltWriter("ExportPLY"); }
 
 bool ProcessRendering(const char* path) {
     bool (*render)(const char*) = nullptr;

@@ -89,4 +89,9 @@ bool ExportFBX(const char* path, ZOR* scene);
 extern float EXPORT_FBX_SCALING;  // factor on skeleton and skinned positions
 // Writers of the export table not built yet in io/ (each answers NotBuiltWriter).
 bool SaveGLTF(const char* path, CObject3D* object, CTree* tree);
+// The PLY writer (io/writeply.cpp), binary little-endian: Status-88 objects as Gaussian splats
+// (17 floats a vertex); with mode 1 (world object) or -1 (added object) and faces, the textured
+// mesh layout that LOAD_PLY reads back (y and z negated, winding reversed unless a world object of
+// a non-zero Status); otherwise (mode 0 or no faces) coloured points, channels clamped to 0..255.
+// False, with ExportSave's message, when the file cannot be written (the old one is kept).
 bool ExportPLY(const char* path, CObject3D* object, int mode);

@@ -141,6 +141,34 @@ TEST_F(Exports, FormatTableAndPaths) {
     PROCESS_RENDERING = 0;
 }
 
+// The two PLY rows: the current object as a mesh (format 32) or as points (33); both read back,
+// and a file that cannot be written leaves a message and nothing else.
+TEST_F(Exports, PlyRows) {
+    AddWorld(Triangle(), "t");
+    Scene.CurrentWorldObject = 0;
+    const struct {
+        int format;
+        const char* path;
+        const char* faceLine;
+        int faces;
+    } rows[] = {{32, "tri", "element face 1\n", 1}, {33, "pts", "element face 0\n", 0}};
+    for (const auto& r : rows) {
+        ASSERT_TRUE(ExportAs(r.format, r.path)) << r.format;
+        const std::string file = std::string(r.path) + ".ply";
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_TRUE(Contains(text, r.faceLine)) << r.format;
+        BASIC3D back;
+        ASSERT_EQ(LOAD_PLY(file.c_str(), &back), 0);
+        ASSERT_EQ(back.meshes.count, 1);
+        EXPECT_EQ(back.meshes.GetFirst()->object->nFaces, r.faces);
+        back.Free();
+    }
+    Shown.clear();
+    EXPECT_FALSE(ExportAs(32, "no/such/folder/tri"));
+    EXPECT_EQ(Shown.size(), 1u);
+}
+
 // The export model as the writers get it, seen through the chunk file and the text writers.
 TEST_F(Exports, ExportModelFromTheScene) {
     CObject3D* w = AddWorld(Triangle(), "first");

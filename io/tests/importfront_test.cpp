@@ -56,7 +56,7 @@ TEST_F(FrontEnd, ReadersByExtension) {
     } rows[] = {
         {"a.xyzuv", "XYZUV_Load"},
         {"a.gltf", "GLTF_Load"},
-        {"a.ply", "LOAD_PLY"},      {"a.splat", "LOAD_SPLAT"},
+        {"a.splat", "LOAD_SPLAT"},
         {"a.sfm", "LOAD_SFM"},
     };
     for (const auto& r : rows) {
@@ -81,6 +81,10 @@ TEST_F(FrontEnd, ReadersByExtension) {
     EXPECT_FALSE(PreLoadImport("missing.3d"));
     EXPECT_EQ(Shown, std::vector<std::string>{"Error: File invalid."});
     EXPECT_FALSE(Loaded);
+    // So is the PLY reader's.
+    Shown.clear();
+    EXPECT_FALSE(PreLoadImport("missing.ply"));
+    EXPECT_EQ(Shown, std::vector<std::string>{"Error: File invalid."});
     // So is the Ogre mesh reader's.
     Shown.clear();
     EXPECT_FALSE(PreLoadImport("missing.mesh"));
