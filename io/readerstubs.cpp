@@ -15,7 +15,6 @@ void NotBuiltReader(const char* name) {
 }
 
 void XYZUV_Load(const char*, BASIC3D*) { NotBuiltReader("XYZUV_Load"); }
-void GLTF_Load(const char*, BASIC3D*) { NotBuiltReader("GLTF_Load"); }
 
 int LOAD_SPLAT(const char*, BASIC3D*) {
     NotBuiltReader("LOAD_SPLAT");

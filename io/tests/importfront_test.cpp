@@ -55,7 +55,6 @@ TEST_F(FrontEnd, ReadersByExtension) {
         const char* reader;
     } rows[] = {
         {"a.xyzuv", "XYZUV_Load"},
-        {"a.gltf", "GLTF_Load"},
         {"a.splat", "LOAD_SPLAT"},
         {"a.sfm", "LOAD_SFM"},
     };

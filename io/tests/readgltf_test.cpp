@@ -1,0 +1,156 @@
+// glTF import: assimp's test documents (their triangles against Debian's `assimp`), damaged
+// documents loading without harm, and the value and placement rules on small documents.
+#include "iofixtures.h"
+
+#include "io/readers.h"
+
+using namespace iofix;
+
+namespace {
+
+const std::string GLTF_DIR = "/usr/share/assimp/models/glTF2/";
+
+struct Gltf : ::testing::Test {
+    BASIC3D model;
+    void TearDown() override { model.Free(); }
+    // Copies the document's folder into the scratch folder (the reader may write diffuse.png
+    // beside the document) and reads it.
+    std::string Read(const std::string& folder, const std::string& file) {
+        model.Free();
+        const std::string to = "gltf_" + std::to_string(++copies);
+        std::filesystem::remove_all(to);
+        std::filesystem::copy(GLTF_DIR + folder, to, std::filesystem::copy_options::recursive);
+        const std::string path = (std::filesystem::current_path() / to / file).string();
+        GLTF_Load(path.c_str(), &model);
+        return path;
+    }
+    int copies = 0;
+    const BASIC3D_Mesh* Full() { return model.GetMeshByKey(666); }
+};
+
+// The document of a triangle (three positions, indices 0 1 2) with `nodes` as its node array.
+std::string TriangleDocument(const std::string& nodes, const std::string& extra = "") {
+    return R"({"asset":{"version":"2.0"},"buffers":[{"uri":"tri.bin","byteLength":44}],
+"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":8}],
+"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
+{"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}],
+"meshes":[{"name":"a, b","primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
+"nodes":)" + nodes + extra + "}";
+}
+
+void WriteTriangleBin() {
+    std::string b;
+    const float p[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    b.append(reinterpret_cast<const char*>(p), sizeof p);
+    const uint16_t i[4] = {0, 1, 2, 0};
+    b.append(reinterpret_cast<const char*>(i), sizeof i);
+    WriteText("tri.bin", b);
+}
+
+}  // namespace
+
+// Real documents hold assimp's triangles in "COMPILED FULL FIXED SCENE"; textured ones name
+// their picture by its full path.
+TEST_F(Gltf, RealDocuments) {
+    const struct {
+        const char* folder;
+        const char* file;
+    } cases[] = {
+        {"BoxTextured-glTF", "BoxTextured.gltf"},
+        {"ClearCoat-glTF", "ClearCoatTest.gltf"},
+        {"glTF-Sample-Models/AnimatedMorphCube-glTF", "AnimatedMorphCube.gltf"},
+        {"BoxTexcoords-glTF", "boxTexcoords.gltf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Read(c.folder, c.file);
+        const BASIC3D_Mesh* full = Full();
+        ASSERT_NE(full, nullptr);
+        EXPECT_STREQ(full->name, "COMPILED FULL FIXED SCENE");
+        EXPECT_EQ(full->object->nFaces, (int)AssimpTriangles(path).faces.size());
+        EXPECT_NE(model.GetMeshByKey(1666), nullptr);
+    }
+    Read("BoxTextured-glTF", "BoxTextured.gltf");
+    ASSERT_EQ(model.textures.count, 1);
+    EXPECT_NE(std::string(model.textures.GetFirst()->name).find("/CesiumLogoFlat.png"), std::string::npos);
+    EXPECT_EQ(model.textures.GetFirst()->used, 999);
+}
+
+// Damaged documents load without harm: whatever they give, nothing outside their data is read.
+TEST_F(Gltf, DamagedDocuments) {
+    const char* const cases[][2] = {
+        {"IndexOutOfRange", "IndexOutOfRange.gltf"}, {"IndexOutOfRange", "AllIndicesOutOfRange.gltf"},
+        {"MissingBin", "BoxTextured.gltf"},          {"RecursiveNodes", "RecursiveNodes.gltf"},
+        {"TestNoRootNode", "NoScene.gltf"},          {"TestNoRootNode", "SceneWithoutNodes.gltf"},
+        {"wrongTypes", "badArray.gltf"},             {"wrongTypes", "badExtension.gltf"},
+        {"wrongTypes", "badNumber.gltf"},            {"wrongTypes", "badObject.gltf"},
+        {"wrongTypes", "badString.gltf"},            {"wrongTypes", "badUint.gltf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[1]);
+        Read(c[0], c[1]);
+        for (BASIC3D_Mesh* m : Meshes(model))
+            for (int f = 0; f < m->object->nFaces; f++) {
+                const CFace& face = m->object->Faces[f];
+                EXPECT_LT(std::max({face.v0, face.v1, face.v2}), m->object->nVertices);
+            }
+    }
+    Read("MissingBin", "BoxTextured.gltf");
+    EXPECT_EQ(Meshes(model).size(), 0u);
+    model.Free();
+    GLTF_Load("no such file.gltf", &model);
+    EXPECT_EQ(Meshes(model).size(), 0u);
+}
+
+// Small documents: the placement under the turn about X, a node's mesh naming that mesh, a short
+// matrix keeping identity entries, numbers with exponents, the default picture in the document's
+// folder, and buffers named outside the folder giving no data.
+TEST_F(Gltf, Rules) {
+    WriteTriangleBin();
+    const struct {
+        const char* what;
+        std::string doc;
+        int faces;
+        std::array<float, 3> corner1;  // vertex 1 of the full scene
+    } cases[] = {
+        {"a node moved by 5 along z", TriangleDocument(R"([{"mesh":0,"translation":[0,0,5]}])"), 1, {1, -5, 0}},
+        {"a child under a moved root", TriangleDocument(R"([{"children":[1],"translation":[2,0,0]},{"mesh":0}])"), 1, {3, 0, 0}},
+        {"an exponent", TriangleDocument(R"([{"mesh":0,"translation":[1e+01,0,0]}])"), 1, {11, 0, 0}},
+        {"a short matrix keeps identity entries", TriangleDocument(R"([{"mesh":0,"matrix":[2,0,0,0,0,2]}])"), 1, {2, 0, 0}},
+        {"braces and keys inside strings", TriangleDocument(R"([{"name":"}{\"mesh\":7","mesh":0}])"), 1, {1, 0, 0}},
+        {"no nodes", TriangleDocument("[]"), 1, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText("tri.gltf", c.doc);
+        model.Free();
+        GLTF_Load("tri.gltf", &model);
+        const BASIC3D_Mesh* full = Full();
+        ASSERT_NE(full, nullptr);
+        ASSERT_EQ(full->object->nFaces, c.faces);
+        const CVector& p = full->object->Vertices[1].Stok;
+        EXPECT_NEAR(p.x, c.corner1[0], 1e-5f);
+        EXPECT_NEAR(p.y, c.corner1[1], 1e-5f);
+        EXPECT_NEAR(p.z, c.corner1[2], 1e-5f);
+    }
+    // Without materials the faces use the white default picture, written in the document's
+    // folder once.
+    std::filesystem::create_directory("doc");
+    std::filesystem::copy_file("tri.bin", "doc/tri.bin", std::filesystem::copy_options::overwrite_existing);
+    WriteText("doc/tri.gltf", TriangleDocument(R"([{"mesh":0}])"));
+    std::filesystem::remove("doc/diffuse.png");
+    model.Free();
+    GLTF_Load("doc/tri.gltf", &model);
+    EXPECT_TRUE(std::filesystem::exists("doc/diffuse.png"));
+    ASSERT_EQ(model.textures.count, 1);
+    EXPECT_STREQ(model.textures.GetFirst()->name, "doc/diffuse.png");
+    // A buffer named outside the document's folder is not read.
+    for (const char* uri : {"../tri.bin", "/etc/passwd", "data:application/octet-stream;base64,AAAA"}) {
+        std::string doc = TriangleDocument(R"([{"mesh":0}])");
+        doc.replace(doc.find("tri.bin"), 7, uri);
+        WriteText("doc/out.gltf", doc);
+        model.Free();
+        GLTF_Load("doc/out.gltf", &model);
+        EXPECT_EQ(Meshes(model).size(), 0u) << uri;
+    }
+}
