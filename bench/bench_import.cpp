@@ -30,7 +30,9 @@
 // ratio_to_assimp as above (goal: at most 1). The MD3 reader keeps every frame of the first surface
 // as a morph key (182 here), Assimp reads frame 0 of every surface. Also box.blend, the largest
 // Blender file of assimp-testmodels, and its Ogre model Mesh.mesh.xml made binary by
-// OgreXMLConverter and taken to the v1.8 layout by OgreMeshUpgrader (as thing.mesh).
+// OgreXMLConverter and taken to the v1.8 layout by OgreMeshUpgrader (as thing.mesh); pond.0.ply
+// (70,051 points, LOAD_PLY) and Testwuson.X written as glTF by Debian's `assimp export -fgltf2`
+// (wuson.gltf, GLTF_Load).
 //
 // BM_DumpERL: the ERL volume of the fels scene at 96 and 256 rays a side.
 //
@@ -100,8 +102,11 @@ void BM_PreLoadImport(benchmark::State& state) {
 BENCHMARK(BM_PreLoadImport)->Unit(benchmark::kMicrosecond);
 
 // ------------------------------------------------------------------------ other readers
-const char* const READER_FILES[] = {"Testwuson.X", "COLLADA.dae", "WusonOBJ.obj", "upper.md3", "box.blend", "thing.mesh"};
-double ReaderAssimpSeconds[6] = {0, 0, 0, 0, 0, 0};
+const char* const READER_FILES[] = {"Testwuson.X", "COLLADA.dae", "WusonOBJ.obj", "upper.md3",
+                                    "box.blend",   "thing.mesh",  "pond.0.ply",   "wuson.gltf"};
+constexpr int READERS = 8;
+const int POINT_FILE = 6;  // pond.0.ply holds points only: no triangles on either side
+double ReaderAssimpSeconds[READERS] = {};
 
 std::string ReaderFile(int i) {
     static bool copied = false;
@@ -114,7 +119,9 @@ std::string ReaderFile(int i) {
                                 "'/usr/share/games/openarena/baseoa/pak0.pk3').extract('models/players/sorceress/upper.md3', '.')\""
                                 " && cp models/players/sorceress/upper.md3 . && cp /usr/share/assimp/models/BLEND/box.blend . && "
                                 "cp /usr/share/assimp/models/Ogre/TheThing/Mesh.mesh.xml thing.mesh.xml && (OgreXMLConverter "
-                                "thing.mesh.xml thing.mesh && OgreMeshUpgrader -V 1.8 thing.mesh) > /dev/null 2>&1";
+                                "thing.mesh.xml thing.mesh && OgreMeshUpgrader -V 1.8 thing.mesh) > /dev/null 2>&1 && "
+                                "cp /usr/share/assimp/models/PLY/pond.0.ply . && "
+                                "assimp export Testwuson.X wuson.gltf -fgltf2 > /dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "bench_import: could not copy the reader files\n");
     }
     return dir + "/" + READER_FILES[i];
@@ -129,9 +136,9 @@ void BM_AssimpReader(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / (double)state.iterations();
     state.counters["triangles"] = (double)triangles;
     state.SetLabel(READER_FILES[state.range(0)]);
-    if (!triangles) state.SkipWithError("Assimp refused the file");
+    if (!triangles && state.range(0) != POINT_FILE) state.SkipWithError("Assimp refused the file");
 }
-BENCHMARK(BM_AssimpReader)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssimpReader)->DenseRange(0, READERS - 1)->Unit(benchmark::kMillisecond);
 
 void BM_Reader(benchmark::State& state) {
     const std::string path = ReaderFile((int)state.range(0));
@@ -155,7 +162,7 @@ void BM_Reader(benchmark::State& state) {
     state.SetLabel(READER_FILES[state.range(0)]);
     if (ReaderAssimpSeconds[state.range(0)] > 0) state.counters["ratio_to_assimp"] = ours / ReaderAssimpSeconds[state.range(0)];
 }
-BENCHMARK(BM_Reader)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reader)->DenseRange(0, READERS - 1)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------------------ chunk file and PCB
 // A UV sphere of 2 x rings x segments faces.
