@@ -433,17 +433,6 @@ void DeleteAmpoules() {
 
 // ---------------------------------------------------------------------------- plants
 
-namespace {
-
-// The plant size of placement p (its record's float at byte 36; 0 without a record).
-float PlantSize(ZOR& z, int p) {
-    float v = 0;
-    if (z.VegetalRecords[p]) memcpy(&v, z.VegetalRecords[p] + 36, 4);
-    return v;
-}
-
-}  // namespace
-
 int VegetalCloser(CVector p) {
     ZOR& z = Scene;
     const int n = z.NbVegetals < SCENE_OBJECTS ? z.NbVegetals : SCENE_OBJECTS;
@@ -483,7 +472,7 @@ void DeleteVegetal() {
         for (int j = sel + 1; j < n && !shared; j++) {
             CVegetal* other = z.Vegetals[j][0];
             shared = other && VEGETAL_CLONE_FLAG(other) &&
-                     VEGETAL_ISCLONE(first, PlantSize(z, sel), other, PlantSize(z, j));
+                     VEGETAL_ISCLONE(first, VegetalPlantSize(z, sel), other, VegetalPlantSize(z, j));
         }
     for (CVegetal* plant : {first, second}) {
         if (!plant) continue;

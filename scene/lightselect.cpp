@@ -5,6 +5,7 @@
 // Light numbers: 0 to the render device's light count - 1 index its light table, -1 is no light,
 // -666 the day light. A light without shadow trees, or with a number outside the table, answers
 // "no light" wherever a tree or a position is needed.
+#include "scene/vegetal.h"
 #include "scene/zor.h"
 
 #include "collision/bsplight.h"
@@ -12,7 +13,7 @@
 #include "render/3d_api_base.h"
 #include "scene/worldboxes.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -289,9 +290,17 @@ bool ZOR::ExteriorLighted(CVector& p) {
     if (NbWorldObjects <= 0 || !BaseBSP) return true;
     if (ShadowGrid) return ArrayBoxesLighted(p);
     if (NbVegetals > 0) {
-        // Plants shadow through their own maps, which the static lighting builds.
-        static std::atomic<bool> told{false};
-        if (!told.exchange(true)) fprintf(stderr, "scene: plant shadows are not tested yet: the day light at a point ignores plants\n");
+        if (BaseBSP->Trees.count == 0) return true;
+        if (!BaseBSP->Lighted(p)) return false;
+        // Plants nearer than 20 shade through their leaf boxes (coarse) or their maps.
+        const int n = std::min(NbVegetals, SCENE_OBJECTS);
+        for (int k = 0; k < n; k++) {
+            const CVegetal* v = Vegetals[k][0];
+            if (!v || vdist2(v->position, p) >= 20.0f * 20.0f) continue;
+            if (CoarseVegetalShadowTest ? ShadowedByVegetalsGruge(k, p, 0.0f) : ShadowedByVegetals(k, p, 3.0f))
+                return false;
+        }
+        return true;
     }
     return BaseBSP->Lighted(p);
 }

@@ -114,24 +114,7 @@ void ZOR::ShadowMapsVegetalsReload() {
         if (Textures[s].used) GenerateFakeBumpTexture(s, Bumps[s].pixels, Bumps[s].width, Bumps[s].height);
     if (!RenderDevice) return;
     // A plant that casts a shadow has its shadow map in the scene's tables.
-    for (int j = 0; j < NbVegetals; j++) {
-        const unsigned char* map = VegetalShadowMapData[j];
-        int t = VegetalShadowMapSizes[j];
-        if (!map || t < 1) continue;
-        std::vector<unsigned char> image((size_t)t * t * 4, 0);
-        unsigned char rgb[3];
-        for (int c = 0; c < 3; c++) {
-            int v = BumpMapping ? 255 : (int)(Ambient[c] * 255.0f);
-            rgb[c] = (unsigned char)(v > 255 ? 255 : v);
-        }
-        for (size_t i = 0; i < (size_t)t * t; i++) {
-            image[4 * i] = rgb[0];
-            image[4 * i + 1] = rgb[1];
-            image[4 * i + 2] = rgb[2];
-            image[4 * i + 3] = map[i];
-        }
-        RenderDevice->CreateTexture(VegetalShadowTexture + j, t, t, image.data(), t, t, 1);
-    }
+    for (int j = 0; j < NbVegetals; j++) UploadVegetalShadowMap(j);
 }
 
 // The colour texture (and its glow) of slot s at full size or from its 512 x 512 copy.

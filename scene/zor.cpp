@@ -7,6 +7,7 @@
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
+#include "render/effect.h"
 
 #include <cmath>
 #include <cstdio>
@@ -235,7 +236,7 @@ ZOR::ZOR() {
     RawRetention = 0;
     LightmapsOn = 0;
     HighPrecision = 0;
-    VegetalShadowTexture = 0;
+    VegetalShadowTexture = 1700;
     RawSwapPath[0] = 0;
     RawSwapState = 1;
     DaylightOn = 1;
@@ -374,6 +375,7 @@ ZOR::~ZOR() {
     FreeTetra();
     CleanGenerators();
     delete[] RandomShadowTable;
+    delete VegetalShadowContext;
     free(WorkBuffer);
     for (char*& t : ScriptTexts) {
         free(t);

@@ -43,6 +43,7 @@ class C3DAPIBASE;
 class CPhysicObject;
 class CBSPLight;
 class CGenerator;
+class CContextEffectParameters;
 class CLightAPI;
 class CPhysic;
 class CTriangles;
@@ -1192,6 +1193,68 @@ public:
     // VegetalShadowMode is 0, else every level seen from the sun, stored turned (render texel
     // (x, y) at (H - 1 - y) + x H). A new malloc buffer the caller frees; null for bad arguments.
     unsigned char* PrecalcShadowMapVegetal(int k, int W, int H, const unsigned char* alpha, int tw, int th);
+    // A new box object (CObject3D::Cube) around the plant's levels scaled by 1.05, placed at the
+    // box's centre; box_done is left as it was. The caller owns it.
+    CObject3D* CubeVegetal(CVegetal* v);
+    // Every plant's map (VegetalShadowMapData, VegetalShadowMapSizes) and map texture
+    // (VegetalShadowTexture + k: white or the ambient colour, the map in alpha), then per exterior
+    // world object (not named exactly "UNDERWATER") the plants' maps projected from the sun onto
+    // its faces that are no mirrors, into VegetalShadowMaps[i] (null when nothing lands). Callers
+    // free the previous set with ShadowMapsVegetalsKill first.
+    void ShadowMapsVegetalsInit();
+    void ShadowMapsVegetalsKill();
+    // The texture of plant k's map from VegetalShadowMapData[k] (nothing without a map or device).
+    void UploadVegetalShadowMap(int k);
+
+    // ---------------------------------------------------------------- projector meshes (lightmapmeshes.cpp)
+    // A light projector is a world object of attribute 55: light from one unit behind its origin
+    // (against the mean of its face normals) through its first face's texture. LightMapsInit gives
+    // every other world object (but one named exactly "NOEMITANCE") the projectors' light on its
+    // faces in LightMaps[j], null when none lands; nothing at all without a projector.
+    void LightMapsInit();
+    void LightMapsKill();
+    // The meshes of the world objects this frame's visibility walk reached (VisitMark), blended
+    // over the frame with the lightmap effect.
+    void DrawLightMaps();
+
+    // ---------------------------------------------------------------- sun sprites (daylightsprites.cpp)
+    // The day light's glowing sprite where the sun stands (SceneCamera - 100 DaylightPosition),
+    // coloured DaylightColor, its alpha how straight the camera looks at it, sized DaylightScale
+    // (and by the screen width); a smaller near sprite unless a reflection is drawn, two larger
+    // white quads when one is. Nothing is queued for a sun point behind the camera.
+    void DrawDayLight();
+    // The same far sprite towards point p (no near sprite, no screen-width term).
+    void DrawLightVector(CVector p);
+
+    // ---------------------------------------------------------------- silhouettes (silhouettes.cpp)
+    // A light stand-in of o: three vertical cards crossing at 120 degrees about its vertical axis,
+    // each the outline of o seen across the card as a stack of eight bands; placed like o, owned
+    // by the caller. Built in LightGenerator (made on first use).
+    CObject3D* Create3DSilhouette(CObject3D* o);
+    // One card: o seen through m (the band outline in m's x, y plane, brought back by m's inverse).
+    CObject3D* Create3DSilhouettePartial(CObject3D* o, CMatrix m);
+    // Widens bands minimums/maximums (8 each) along the edge a-b of o's quantised second
+    // positions (x in whole units, y the band number); bands outside 0..7 are ignored.
+    void SilhouetteLine(CObject3D* o, int a, int b, int* minimums, int* maximums);
+
+    // ---------------------------------------------------------------- plant decals (vegetaldecals.cpp)
+    // The projected plant shadows of the world objects this frame's visibility walk reached
+    // (VisitMark), drawn over the lit scene with the alpha test; Dec: last object first.
+    void DrawShadowMaps();
+    void DrawShadowMapsDec();
+    // With fn, the decals are drawn with the plant-shadow effect and fn as its context callback;
+    // with null, through the fixed pipeline.
+    void SetDynamicShadowsForVegetals(bool (*fn)(CVertexBuffer*, int, int, int));
+    int VegetalShadowEffectOn = 0;
+    CContextEffectParameters* VegetalShadowContext = nullptr;  // owned; made by the first set
+    // Segment a-b strictly crossing the plane of the convex quad p0..p3 (normal n) inside it
+    // (edges included within SMALLF).
+    bool IntersectQuad(CVector a, CVector b, CVector p0, CVector p1, CVector p2, CVector p3, CVector n);
+    // Whether p is shaded from the sun by plant k: its leaf box crosses the sun segment (Gruge),
+    // and (fine test) the map texel under p, the map's footprint being 2 size wide across the sun
+    // through the leaf centre, is above 128.
+    bool ShadowedByVegetalsGruge(int k, CVector p, float size);
+    bool ShadowedByVegetals(int k, CVector p, float size);
 
     // ---------------------------------------------------------------- shadow trees (lightbsp.cpp)
     void CalculeBSPLight(int n, float rebuild, float rangeScale);
@@ -1249,6 +1312,11 @@ extern int TAG_VERTEXBUFFER_SHADOWS_MERGED;
 
 // Side of a plant's coverage map for the quality (-1, 0, 1; others 64) and the plant's size.
 int VegetalShadowMapSize(int quality, float size);
+// The plant size of placement p: its record's float at byte 36 (0 without a record).
+float VegetalPlantSize(const ZOR& z, int p);
+// A new w x h buffer (malloc) of the alpha bytes of an RGBA image (texel i: rgba[4 i + 3]), with w and
+// h stored; null for a null image.
+unsigned char* shadowmapalphatexture(int* w_out, int* h_out, const char* rgba, int w, int h);
 // a mod b in 0 to b - 1 for b > 0 (0 for b <= 0).
 int modulo(int a, int b);
 
