@@ -2,6 +2,7 @@
 // directly the camera looks at it, queued in the render device's depth quad batch.
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "scene/viewpoints.h"
 #include "scene/zor.h"
 
 #include <algorithm>
@@ -9,19 +10,6 @@
 namespace {
 
 constexpr int SUN_TEXTURE = 1022;
-
-CVector4 Through(const CVector4& v, const CMatrix& M) {
-    const float* m = &M.m[0][0];
-    CVector4 r{v.x * m[0] + v.y * m[4] + v.z * m[8] + v.w * m[12], v.x * m[1] + v.y * m[5] + v.z * m[9] + v.w * m[13],
-               v.x * m[2] + v.y * m[6] + v.z * m[10] + v.w * m[14], v.x * m[3] + v.y * m[7] + v.z * m[11] + v.w * m[15]};
-    if (r.w != 0.0f) {
-        r.x /= r.w;
-        r.y /= r.w;
-        r.z /= r.w;
-    }
-    r.w = 1.0f;
-    return r;
-}
 
 // A sprite point on the screen: its centre (x, y), its view depth vz and the quad depth of the
 // view point (vx, -vy, vz - offset) through the projection and viewport.
@@ -31,9 +19,9 @@ struct SpritePoint {
 
 SpritePoint Place(C3DAPIBASE* R, CVector S, float offset) {
     const CVector4 s{S.x, S.y, S.z, 1.0f};
-    const CVector4 view = Through(Through(s, R->EffectiveWorld), R->View);
-    const CVector4 screen = Through(Through(view, R->Projection), R->Viewport);
-    const CVector4 d = Through(Through(CVector4{view.x, -view.y, view.z - offset, 1.0f}, R->Projection), R->Viewport);
+    const CVector4 view = ThroughMatrix(ThroughMatrix(s, R->EffectiveWorld), R->View);
+    const CVector4 screen = ThroughMatrix(ThroughMatrix(view, R->Projection), R->Viewport);
+    const CVector4 d = ThroughMatrix(ThroughMatrix(CVector4{view.x, -view.y, view.z - offset, 1.0f}, R->Projection), R->Viewport);
     return {screen.x, screen.y, view.z, d.z};
 }
 

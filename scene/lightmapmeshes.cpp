@@ -39,19 +39,16 @@ CVector ProjectorLight(CObject3D* p) {
 void ZOR::LightMapsInit() {
     StandardTolerances tolerances(this);
     if (!RenderDevice) return;
-    if (RawSwapPath[0] && RawSwapState == 0) RawData(1);
+    SwapRawPixelsIn(this);
     const int W = std::max(0, std::min(NbWorldObjects, SCENE_OBJECTS));
     std::vector<int> projectors;
     for (int j = 0; j < W; j++)
         if (IsProjector(WorldObjects[j]) && WorldObjects[j]->nFaces > 0) projectors.push_back(j);
     if (projectors.empty()) return;
     RebuildFakeBumpTextures(this);
-    if (RawSwapPath[0] && RawSwapState == 1) RawData(0);
-
+    SwapRawPixelsOut(this);
     C3DAPIBASE* R = RenderDevice;
-    C3DAPI* api = static_cast<C3DAPI*>(R);  // the render device class of the system
-    R->SetAmbient(Ambient.r, Ambient.g, Ambient.b);
-    R->SetParams(17, 66);
+    C3DAPI* api = ProjectionDevice(this);
     CGenerator g(30000, 30000);
     for (int j = 0; j < W; j++) {
         CObject3D* o = WorldObjects[j];

@@ -3,6 +3,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "scene/viewpoints.h"
 #include "scene/zor.h"
 
 #include <cmath>
@@ -80,22 +81,8 @@ bool ZOR::TestCubeVect(CVector p, float size, int x, int y) {
     // The point's depth in the view: world then view transform, without the projection.
     const CMatrix& W = r->EffectiveWorld;
     const CMatrix& V = r->View;
-    auto mul = [](const CVector4& v, const CMatrix& M) {
-        CVector4 o;
-        o.x = v.x * M.m[0][0] + v.y * M.m[1][0] + v.z * M.m[2][0] + v.w * M.m[3][0];
-        o.y = v.x * M.m[0][1] + v.y * M.m[1][1] + v.z * M.m[2][1] + v.w * M.m[3][1];
-        o.z = v.x * M.m[0][2] + v.y * M.m[1][2] + v.z * M.m[2][2] + v.w * M.m[3][2];
-        o.w = v.x * M.m[0][3] + v.y * M.m[1][3] + v.z * M.m[2][3] + v.w * M.m[3][3];
-        if (o.w != 0) {
-            o.x /= o.w;
-            o.y /= o.w;
-            o.z /= o.w;
-            o.w = 1;
-        }
-        return o;
-    };
     CVector4 v{p.x, p.y, p.z, 1.0f};
-    v = mul(mul(v, W), V);
+    v = ThroughMatrix(ThroughMatrix(v, W), V);
     if (v.z == 0) return false;  // at the eye: no circle (a point behind it has a negative radius)
     const float radius = size * r->Focal / v.z;
     const float dx = (float)x - s.x, dy = (float)y - s.y;

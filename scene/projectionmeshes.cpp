@@ -15,6 +15,21 @@ StandardTolerances::~StandardTolerances() {
     else z->SetLowPrecision();
 }
 
+void SwapRawPixelsIn(ZOR* z) {
+    if (z->RawSwapPath[0] && z->RawSwapState == 0) z->RawData(1);
+}
+
+void SwapRawPixelsOut(ZOR* z) {
+    if (z->RawSwapPath[0] && z->RawSwapState == 1) z->RawData(0);
+}
+
+C3DAPI* ProjectionDevice(ZOR* z) {
+    C3DAPIBASE* R = z->RenderDevice;
+    R->SetAmbient(z->Ambient.r, z->Ambient.g, z->Ambient.b);
+    R->SetParams(17, 66);
+    return static_cast<C3DAPI*>(R);  // the render device class of the system
+}
+
 void RebuildFakeBumpTextures(ZOR* z) {
     for (int i = 0; i < SCENE_TEXTURES; i++) {
         if (!z->Textures[i].used) continue;

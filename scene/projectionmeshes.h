@@ -6,6 +6,7 @@
 
 #include "collision/collisionmesh.h"
 
+class C3DAPI;
 class CGenerator;
 class CObject3D;
 class CVertexBuffer;
@@ -27,6 +28,14 @@ private:
     ZOR* z;
     int high;
 };
+
+// The raw texture pixels read back from the scene's swap file (In) and written out again (Out),
+// when it has one and they are not already where asked.
+void SwapRawPixelsIn(ZOR* z);
+void SwapRawPixelsOut(ZOR* z);
+
+// The render device made ready for projections: the scene's ambient colour, immediate drawing on.
+C3DAPI* ProjectionDevice(ZOR* z);
 
 // Frees render texture 2944 + i of every texture slot in use and rebuilds its fake bump map.
 void RebuildFakeBumpTextures(ZOR* z);

@@ -235,16 +235,13 @@ void ZOR::ShadowMapsVegetalsInit() {
     if (n == 0 || !RenderDevice) return;
     for (int k = 0; k < n; k++)
         if (Vegetals[k][0] && !Vegetals[k][0]->box_done) BoxVegetal(Vegetals[k][0]);
-    if (RawSwapPath[0] && RawSwapState == 0) RawData(1);
+    SwapRawPixelsIn(this);
     RebuildFakeBumpTextures(this);
     for (int k = 0; k < n; k++)
         if (Casts(this, k)) MakeMap(this, k);
-    if (RawSwapPath[0] && RawSwapState == 1) RawData(0);
-
+    SwapRawPixelsOut(this);
     C3DAPIBASE* R = RenderDevice;
-    C3DAPI* api = static_cast<C3DAPI*>(R);  // the render device class of the system
-    R->SetAmbient(Ambient.r, Ambient.g, Ambient.b);
-    R->SetParams(17, 66);
+    C3DAPI* api = ProjectionDevice(this);
     CGenerator g(30000, 30000);
     const bool whole = VegetalShadowMode != 0;
     const int W = std::max(0, std::min(NbWorldObjects, SCENE_OBJECTS));

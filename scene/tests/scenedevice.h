@@ -21,4 +21,22 @@ struct SceneOnDevice : RenderDeviceTest {
         z->RenderDevice = nullptr;
         RenderDeviceTest::TearDown();
     }
+    // A frame of the whole window cleared to grey level `clear`, the camera at eye looking along
+    // dir (focal f, depths near to far), world matrix identity.
+    static void BeginView(CVector eye, CVector dir, float f, float nearZ, float farZ, float clear) {
+        Render.DrawingEnabled = 1;
+        Render.SetParams(9, 20);
+        Render.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+        CMatrix view;
+        view.Id();
+        view.View(eye, dir, 0.0f);
+        Render.Focal = f;
+        Render.Near = nearZ;
+        Render.Far = farZ;
+        Render.LoadViewMatrix(view);
+        Render.LoadWorldMatrixId();
+        Render.SetProjection();
+        Render.BEGIN();
+        Render.ClearVideoAndZBuffer(clear, clear, clear, 1);
+    }
 };

@@ -26,20 +26,7 @@ struct SunSprite : SceneOnDevice {
     std::vector<unsigned char> Frame(CVector sun) {
         z->DaylightPosition = sun;
         z->DaylightPosition.Normalise();
-        Render.DrawingEnabled = 1;
-        Render.SetParams(9, 20);
-        Render.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
-        CMatrix view;
-        view.Id();
-        view.View(vmake(0, 0, 0), vmake(0, 0, 1), 0.0f);
-        Render.Focal = 200.0f;
-        Render.Near = 0.5f;
-        Render.Far = 1000.0f;
-        Render.LoadViewMatrix(view);
-        Render.LoadWorldMatrixId();
-        Render.SetProjection();
-        Render.BEGIN();
-        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        BeginView(vmake(0, 0, 0), vmake(0, 0, 1), 200.0f, 0.5f, 1000.0f, 0.0f);
         z->DrawDayLight();
         Render.END();
         std::vector<unsigned char> px = gltest_read_rgba(0, 0, GLTest::WIDTH, GLTest::HEIGHT), red;

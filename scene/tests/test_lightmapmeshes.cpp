@@ -83,20 +83,7 @@ TEST_F(Projectors, MeshesBlendOverTheFrameWhereTheWalkReached) {
     z->LightMapsInit();
     ASSERT_NE(z->LightMaps[ground], nullptr);
     for (int visited : {1, 0}) {
-        Render.DrawingEnabled = 1;
-        Render.SetParams(9, 20);
-        Render.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
-        CMatrix view;
-        view.Id();
-        view.View(vmake(0, -20, 0), vmake(0, 1, 0), 0.0f);
-        Render.Focal = GLTest::HEIGHT / 2.0f;
-        Render.Near = 0.5f;
-        Render.Far = 100.0f;
-        Render.LoadViewMatrix(view);
-        Render.LoadWorldMatrixId();
-        Render.SetProjection();
-        Render.BEGIN();
-        Render.ClearVideoAndZBuffer(0.5f, 0.5f, 0.5f, 1);
+        BeginView(vmake(0, -20, 0), vmake(0, 1, 0), GLTest::HEIGHT / 2.0f, 0.5f, 100.0f, 0.5f);
         z->WorldObjects[ground]->VisitMark = visited;
         z->DrawLightMaps();
         Render.END();

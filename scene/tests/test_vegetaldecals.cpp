@@ -83,20 +83,7 @@ struct PlantShadows : SceneOnDevice {
 
     // The frame: white, then the decals of the ground, seen from 20 above looking down.
     std::vector<unsigned char> Frame() {
-        Render.DrawingEnabled = 1;
-        Render.SetParams(9, 20);
-        Render.SetViewport(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
-        CMatrix view;
-        view.Id();
-        view.View(vmake(0, -20, 0), vmake(0, 1, 0), 0.0f);
-        Render.Focal = GLTest::HEIGHT / 2.0f;
-        Render.Near = 0.5f;
-        Render.Far = 100.0f;
-        Render.LoadViewMatrix(view);
-        Render.LoadWorldMatrixId();
-        Render.SetProjection();
-        Render.BEGIN();
-        Render.ClearVideoAndZBuffer(1, 1, 1, 1);
+        BeginView(vmake(0, -20, 0), vmake(0, 1, 0), GLTest::HEIGHT / 2.0f, 0.5f, 100.0f, 1.0f);
         z->WorldObjects[ground]->VisitMark = 1;
         z->DrawShadowMaps();
         Render.END();
