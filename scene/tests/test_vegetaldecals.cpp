@@ -111,8 +111,9 @@ TEST_F(PlantShadows, MapsTexturesAndOneBufferPerExteriorObject) {
     const CVertexBuffer* vb = z->VegetalShadowMaps[ground];
     EXPECT_LE(vb->nVerticesActif, 12000);
     EXPECT_LE(vb->nIndicesActif, 27000);
-    // The texture: the ambient colour with the map in alpha.
-    EXPECT_EQ(Render.GetWidthTexture(z->VegetalShadowTexture), 32);
+    // The textures start at 1700, clear of the numbers the texture slots use.
+    EXPECT_EQ(z->VegetalShadowTexture, 1700);
+    EXPECT_EQ(Render.GetWidthTexture(1700), 32);
     z->ShadowMapsVegetalsKill();
     EXPECT_EQ(z->VegetalShadowMapData[0], nullptr);
     EXPECT_EQ(z->VegetalShadowMapSizes[0], 0);
