@@ -61,6 +61,7 @@ void ZOR::LightMapsInit() {
             ProjectionReceiver target(g, o, o->Duplicate2(), 6, this, vb);
             bool first = true;
             for (int p : projectors) {
+                if (!target.Mesh) break;
                 CObject3D* P = WorldObjects[p];
                 const CVector light = ProjectorLight(P);
                 R->SetParams(4, 5);

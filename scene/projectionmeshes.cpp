@@ -50,15 +50,21 @@ CVertexBuffer* NewProjectionBuffer(unsigned type) {
 ProjectionReceiver::ProjectionReceiver(CGenerator& g, CObject3D* o, CObject3D* copy, int depth, ZOR* z,
                                        CVertexBuffer* target) {
     g.nVertices = g.nFaces = 0;
-    if (copy) {
-        copy->Coo = o->Coo;
-        copy->Rot = o->Rot;
-        copy->Mode = 0;
-        copy->Calculate();
-        g.AddCalc(copy);
+    z->RenderDevice->ProjectionBuffer = target;
+    // No face to receive (every face a mirror, or none at all): no receiver.
+    if (copy && copy->nFaces <= 0) {
         copy->Free();
         delete copy;
+        copy = nullptr;
     }
+    if (!copy) return;
+    copy->Coo = o->Coo;
+    copy->Rot = o->Rot;
+    copy->Mode = 0;
+    copy->Calculate();
+    g.AddCalc(copy);
+    copy->Free();
+    delete copy;
     CObject3D* raw = g.pResObjet();
     Mesh = _Optimize(raw);
     raw->Free();
@@ -71,10 +77,10 @@ ProjectionReceiver::ProjectionReceiver(CGenerator& g, CObject3D* o, CObject3D* c
     I.Id();
     Collision.Init2(Mesh, 0, 0, depth);
     Collision.OwnerMatrix(I);
-    z->RenderDevice->ProjectionBuffer = target;
 }
 
 ProjectionReceiver::~ProjectionReceiver() {
+    if (!Mesh) return;
     Collision.Bsp.Free();
     Mesh->Free();
     delete Mesh;

@@ -46,7 +46,7 @@ CVertexBuffer* NewProjectionBuffer(unsigned type);
 // The world-space receiver of world object o: `copy` (a copy of o's faces the caller made, freed
 // here) placed by o's own position and rotation, welded, normals recomputed, at the origin, with
 // a collision mesh of the given tree depth. The render device's projection target is `target`
-// while the receiver lives.
+// while the receiver lives. Mesh is null when copy is (nothing receives).
 class ProjectionReceiver {
 public:
     ProjectionReceiver(CGenerator& g, CObject3D* o, CObject3D* copy, int depth, ZOR* z, CVertexBuffer* target);

@@ -261,7 +261,7 @@ void ZOR::ShadowMapsVegetalsInit() {
         {
             ProjectionReceiver target(g, o, plain, 9, this, vb);
             bool first = true;
-            for (int k = 0; k < n; k++) {
+            for (int k = 0; k < n && target.Mesh; k++) {
                 if (!Casts(this, k)) continue;
                 const CVegetal* v = Vegetals[k][0];
                 CVector P;
