@@ -18,6 +18,7 @@
 #include "mesh/vecops.h"
 #include "modelling/orientedboxes.h"
 #include "modelling/spray.h"
+#include "procedural/metaballs.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 float FRAME_CLIGNO = 0, KT = 0, angle = 0, T_MINIPLAY = 0, Ts = 0;
 int count_tempwo = 0, TMPSELWO = -1;
@@ -33,6 +35,8 @@ int MINIPLAY = 0, START_KEY_MINIPLAY = 0, END_KEY_MINIPLAY = 0;
 int DRAW_UPDATEFRAME_VO = 1;
 int SKIP_RENDERSCENE = 0;
 int TAG_ANIM_SHOWINFOS = 0;
+CMetaballs METABALLS;
+int METABALLS_POTENTIEL = 7, METABALLS_PERCENT = 25, METABALLS_ITER = 4;
 char str_tooltip_message_drawed[1024] = "";
 sort_value values[SCENE_OBJECTS], valuesadd[SCENE_OBJECTS];
 int prevsceneadded = 0;
@@ -279,6 +283,75 @@ CObject3D* objectAt(CObject3D** table, int count, int i) { return i >= 0 && i < 
 
 }  // namespace
 
+namespace {
+
+void rebuildMetaballs(ZOR& z) {
+    CMetaballs& m = METABALLS;
+    m.nBalls = m.nTubes = 0;
+    m.Centered = m.VertexBuffer = 0;
+    std::vector<unsigned char> inTube((size_t)z.NbWorldObjects + 1, 0);
+    auto world = [&](int i) { return i >= 0 && i < z.NbWorldObjects ? z.WorldObjects[i] : nullptr; };
+    for (int l = 0; l < z.NbLinks && l < SCENE_LINKS; l++) {
+        const LinkRecord& link = z.Links[l];
+        if (link.WorldLink == 0) continue;
+        for (int k = 0; k < std::min((int)link.NbChildren, LINK_CHILDREN); k++) {
+            CObject3D* A = world(link.Parent);
+            CObject3D* B = world(link.Children[k]);
+            if (!A || !B) continue;
+            inTube[(size_t)link.Parent] = inTube[(size_t)link.Children[k]] = 1;
+            const float ra = A->CalculateRadius(), rb = B->CalculateRadius();
+            if (link.WorldLink > 0)
+                m.AddMetaballTube(A->Coo, B->Coo, ra, rb);
+            else
+                m.SubMetaballTube(A->Coo, B->Coo, ra, rb);
+        }
+    }
+    // Objects of a tube take part through it only.
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        CObject3D* o = z.WorldObjects[i];
+        if (!o || inTube[(size_t)i]) continue;
+        if (o->Status == 666) m.AddMetaball(o->Coo, o->CalculateRadius());
+        if (o->Status == 667) m.SubMetaball(o->Coo, o->CalculateRadius());
+    }
+    m.SetEquipotentielle((float)METABALLS_POTENTIEL / 70.0f, 0.0001f);
+    m.cell = (float)METABALLS_PERCENT * 0.0995f + 0.5f;
+    m.Calculate();
+}
+
+}  // namespace
+
+void MetaballPreview() {
+    ZOR& z = Scene;
+    C3DAPIBASE& R = Render;
+    bool any = false;
+    for (int i = 0; i < z.NbWorldObjects && !any; i++) any = z.WorldObjects[i] && z.WorldObjects[i]->Status > 665;
+    if (z.NbWorldObjects > 0 && !any) CALC_METABALLS = 0;
+    if (any) {
+        if (CALC_METABALLS) {
+            CALC_METABALLS = 0;
+            rebuildMetaballs(z);
+        }
+        const CObject3D& mesh = METABALLS.Object;
+        CMatrix m;
+        m.Id();
+        m.Translation(mesh.Coo.x, mesh.Coo.y, mesh.Coo.z);
+        R.LoadWorldMatrix(m);
+        R.SetParams(5, 0);
+        R.SetTexture(1023);
+        for (int f = 0; f < mesh.nFaces; f++) {
+            const CFace& face = mesh.Faces[f];
+            R.Line(face.p0->Stok, face.p1->Stok, 0, 0, 1);
+            R.Line(face.p1->Stok, face.p2->Stok, 0, 0, 1);
+            R.Line(face.p2->Stok, face.p0->Stok, 0, 0, 1);
+        }
+    }
+    R.SetParams(1, 0);
+    R.SetParams(21, 265);
+    R.SetParams(4, 1);
+    R.SetParams(4, 5);
+    R.LoadWorldMatrixId();
+}
+
 const char* PlayIndicatorText(float blink) {
     if (blink < 0) return nullptr;
     return blink < 25 ? "PLAY" : blink < 50 ? "PLAY>" : blink < 75 ? "PLAY>>" : "PLAY>>>";
@@ -453,8 +526,7 @@ void UpdateFrame(bool primary) {
     SUPERRENDU = z.RenderMode;
     // Of the later phases the screen texts and the link gizmos are drawn (previews, axes, icons,
     // lights and effects are not yet); the frame ends with the current object's label and the tooltip's timing.
-    R.SetParams(1, 0);
-    R.LoadWorldMatrixId();
+    MetaballPreview();
     DrawViewTexts(primary);
     DrawLinks();
     InformationLabel();

@@ -26,6 +26,13 @@ void UpdateFrame(bool primary);
 // Parts of the frame, in its order.
 void EditingViewPrepare();  // settings of added objects, hover pick, visibility, distance sorts
 void EditingViewPasses();   // world and added passes with the selection glow, halo tints
+// The metaball preview: world objects of kind 666 add a ball and 667 subtract one, world links of
+// positive (negative) kind add (subtract) tubes; the surface is rebuilt into METABALLS when
+// CALC_METABALLS is set and its edges drawn in blue every frame.
+class CMetaballs;
+extern CMetaballs METABALLS;
+extern int METABALLS_POTENTIEL, METABALLS_PERCENT, METABALLS_ITER;  // 7, 25, 4 for a new scene
+void MetaballPreview();
 // Screen texts of the view and the artist-mesh stroke (skipped while frames are rendered out):
 // the play indicator while playing, the tooltip message while its time lasts, the stroke.
 extern int TAG_ANIM_SHOWINFOS;                 // show the play indicator

@@ -14,6 +14,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/spray.h"
+#include "procedural/metaballs.h"
 #include "editor/tests/memoryscene.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
@@ -408,6 +409,78 @@ TEST_F(ViewFrame, ArtistMeshStroke) {
     shape_artistmesh.Free();
     TOGGLE_ARTIST_MESH = 0;
     SAVE_ANIM_DIRECTX_RENDERING = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Lines the metaball phase drew, in vertices.
+int MetaballVertices() {
+    EXPECT_TRUE(Render.BEGIN());
+    Render.SetViewport(0, 0, W, H);
+    Render.SetProjection(W, H);
+    Render.LoadViewMatrix(MVIEW);
+    Render.UpdateLines();
+    const int before = Render.Counters[0];
+    MetaballPreview();
+    Render.UpdateLines();
+    const int drawn = Render.Counters[0] - before;
+    Render.END();
+    return drawn;
+}
+
+TEST_F(ViewFrame, MetaballPreview) {
+    const struct {
+        const char* name;
+        std::vector<int> kinds;
+        int linkKind;  // a link from object 0 to object 1 when not 0 (2: a link of added objects)
+        int balls, tubes, subtractTube;
+    } cases[] = {
+        {"no metaball object", {0, 1}, 0, 0, 0, 0},
+        {"one adding ball", {666, 0}, 0, 1, 0, 0},
+        {"adding and subtracting balls", {666, 667}, 0, 2, 0, 0},
+        {"linked objects take part as a tube only", {666, 666}, 1, 0, 1, 0},
+        {"a negative link subtracts its tube", {666, 0}, -1, 0, 1, 1},
+        {"a link of added objects adds no tube", {666, 666}, 2, 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (size_t k = 0; k < c.kinds.size(); k++) World(Box(vmake(2.0f * (float)k, 0, 0), c.kinds[k]));
+        Scene.NbLinks = 0;
+        if (c.linkKind) {
+            LinkRecord& link = Scene.Links[0];
+            link.Parent = 0;
+            link.Children[0] = 1;
+            link.NbChildren = 1;
+            link.WorldLink = c.linkKind == 2 ? 0 : c.linkKind;
+            Scene.NbLinks = 1;
+        }
+        METABALLS.nBalls = METABALLS.nTubes = 0;
+        CALC_METABALLS = 1;
+        const int vertices = MetaballVertices();
+        EXPECT_EQ(CALC_METABALLS, 0);
+        EXPECT_EQ(METABALLS.nBalls, c.balls);
+        EXPECT_EQ(METABALLS.nTubes, c.tubes);
+        if (c.tubes) {
+            EXPECT_EQ(METABALLS.Tubes[0].Subtract, c.subtractTube);
+        }
+        const bool any = c.balls + c.tubes > 0;
+        EXPECT_EQ(vertices, any ? 6 * METABALLS.Object.nFaces : 0);
+        if (any && !c.subtractTube) {
+            EXPECT_GT(METABALLS.Object.nFaces, 0);
+        }
+        // Not rebuilt while the flag stays down, even after a move.
+        if (c.balls > 0) {
+            const CVector centre = METABALLS.Balls[0].Centre;
+            Scene.WorldObjects[0]->Coo = vmake(9, 9, 9);
+            MetaballVertices();
+            EXPECT_EQ(METABALLS.Balls[0].Centre.x, centre.x);
+        }
+    }
+    Scene.NbLinks = 0;
 }
 
 }  // namespace
