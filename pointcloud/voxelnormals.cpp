@@ -76,6 +76,12 @@ struct SurfaceDeleter {
     }
 };
 
+// A cell met by a face's samples, and how many of them fell in it.
+struct SampledCell {
+    long long x, y, z;
+    int n;
+};
+
 // Sums of the surface's face normals spread over the 27 cells around samples × samples points of
 // every face; false for a cloud without extent or storage that cannot be allocated.
 bool spreadSurface(CObject3D* cloud, const CObject3D* surface, int N, int samples, VoxelGrid& g,
@@ -90,6 +96,7 @@ bool spreadSurface(CObject3D* cloud, const CObject3D* surface, int N, int sample
     long long ix, iy, iz;
     for (auto& s : sums) s.Init(0, 0, 0);
     const float step = 1.0f / (float)samples;
+    std::vector<SampledCell> cells;
     for (int f = 0; f < surface->nFaces; f++) {
         const CFace& F = surface->Faces[f];
         if (F.v0 < 0 || F.v1 < 0 || F.v2 < 0 || F.v0 >= surface->nVertices || F.v1 >= surface->nVertices ||
@@ -99,6 +106,9 @@ bool spreadSurface(CObject3D* cloud, const CObject3D* surface, int N, int sample
                       &p2 = surface->Vertices[F.v2].Stok;
         if (!VoxelFinite(p0) || !VoxelFinite(p1) || !VoxelFinite(p2)) continue;
         const CVector& m = F.Norm;
+        // A face's samples fall in few cells: each cell is spread once with the normal times its
+        // sample count, rather than 27 additions per sample.
+        cells.clear();
         for (int i = 0; i < samples; i++)
             for (int j = 0; j < samples; j++) {
                 const float a = (float)i * step, b = (float)j * step;
@@ -106,14 +116,32 @@ bool spreadSurface(CObject3D* cloud, const CObject3D* surface, int N, int sample
                 s.Init(p0.x + a * ((p1.x - p0.x) + b * (p2.x - p1.x)), p0.y + a * ((p1.y - p0.y) + b * (p2.y - p1.y)),
                        p0.z + a * ((p1.z - p0.z) + b * (p2.z - p1.z)));
                 VoxelCellOf(g, s, ix, iy, iz);
-                for (long long x = ix - 1; x <= ix + 1; x++)
-                    for (long long y = iy - 1; y <= iy + 1; y++)
-                        for (long long z = iz - 1; z <= iz + 1; z++) {
-                            if (x < 0 || y < 0 || z < 0 || x >= g.nx || y >= g.ny || z >= g.nz) continue;
-                            CVector& c = sums[(size_t)VoxelLinear(g, x, y, z)];
-                            c.Init(c.x + m.x, c.y + m.y, c.z + m.z);
-                        }
+                // The last cell met is the likeliest: look there first, then through the few others.
+                size_t k = cells.size();
+                if (k && cells[k - 1].x == ix && cells[k - 1].y == iy && cells[k - 1].z == iz) {
+                    cells[k - 1].n++;
+                    continue;
+                }
+                for (k = 0; k < cells.size(); k++)
+                    if (cells[k].x == ix && cells[k].y == iy && cells[k].z == iz) break;
+                if (k < cells.size()) {
+                    cells[k].n++;
+                    std::swap(cells[k], cells.back());
+                } else {
+                    cells.push_back({ix, iy, iz, 1});
+                }
             }
+        for (const SampledCell& c : cells) {
+            const float n = (float)c.n;
+            const CVector w = {m.x * n, m.y * n, m.z * n};
+            for (long long x = c.x - 1; x <= c.x + 1; x++)
+                for (long long y = c.y - 1; y <= c.y + 1; y++)
+                    for (long long z = c.z - 1; z <= c.z + 1; z++) {
+                        if (x < 0 || y < 0 || z < 0 || x >= g.nx || y >= g.ny || z >= g.nz) continue;
+                        CVector& t = sums[(size_t)VoxelLinear(g, x, y, z)];
+                        t.Init(t.x + w.x, t.y + w.y, t.z + w.z);
+                    }
+        }
     }
     for (CVector& s : sums) s.Normalise();
     return true;
