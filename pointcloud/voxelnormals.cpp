@@ -279,3 +279,97 @@ CVector NormalCloud(CObject3D* cloud)
     n.Normalise();
     return n;
 }
+
+int CalculateNormalsOrientationVoxel(CObject3D* cloud)
+{
+    const int N = 130;
+    CVector lo, hi;
+    lo.Init(10000000.0f, 10000000.0f, 10000000.0f);
+    hi.Init(-10000000.0f, -10000000.0f, -10000000.0f);
+    for (int i = 0; i < cloud->nVertices; i++) {
+        const CVector& p = cloud->Vertices[i].Stok;
+        if (!VoxelFinite(p)) continue;
+        lo.Init(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
+        hi.Init(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+    }
+    if (!(hi.x >= lo.x)) return 0;  // no finite vertex
+    const float e[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}, l[3] = {lo.x, lo.y, lo.z};
+    // Cell per axis trunc((p - min) (N - 1) / extent); an axis without extent is cell 0.
+    auto cellOf = [&](const CVector& p, int c[3]) {
+        const float q[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; k++) c[k] = e[k] > 0 ? std::min(N - 1, std::max(0, (int)((q[k] - l[k]) * (float)(N - 1) / e[k]))) : 0;
+    };
+    auto linear = [&](const int c[3]) { return ((size_t)c[0] * N + (size_t)c[1]) * N + (size_t)c[2]; };
+    // Vertex lists per cell in vertex order, packed: cell k's vertices at list[start[k] .. start[k + 1]).
+    std::vector<int> start((size_t)N * N * N + 1, 0), list;
+    std::vector<int> cellOfVertex((size_t)cloud->nVertices, -1);
+    try {
+        int c[3];
+        for (int i = 0; i < cloud->nVertices; i++) {
+            if (!VoxelFinite(cloud->Vertices[i].Stok)) continue;
+            cellOf(cloud->Vertices[i].Stok, c);
+            cellOfVertex[(size_t)i] = (int)linear(c);
+            start[linear(c) + 1]++;
+        }
+        for (size_t k = 1; k < start.size(); k++) start[k] += start[k - 1];
+        list.resize((size_t)start.back());
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int i = 0; i < cloud->nVertices; i++)
+        if (cellOfVertex[(size_t)i] >= 0) list[(size_t)fill[(size_t)cellOfVertex[(size_t)i]]++] = i;
+    std::vector<char> tagged((size_t)cloud->nVertices, 0);
+    std::vector<int> frontier;
+    // Seeds: in a cell of several vertices, the first when its normal points away from the cell's
+    // centre (dot above 0.3), with the cell's vertices whose normals agree with it.
+    for (size_t k = 0; k + 1 < start.size(); k++) {
+        if (start[k + 1] - start[k] < 2) continue;
+        const int f = list[(size_t)start[k]];
+        const CVertex& s = cloud->Vertices[f];
+        const int c[3] = {(int)(k / ((size_t)N * N)), (int)((k / N) % N), (int)(k % N)};
+        CVector d;
+        d.Init(s.Stok.x - (l[0] + ((float)c[0] + 0.5f) * e[0] / (float)(N - 1)),
+               s.Stok.y - (l[1] + ((float)c[1] + 0.5f) * e[1] / (float)(N - 1)),
+               s.Stok.z - (l[2] + ((float)c[2] + 0.5f) * e[2] / (float)(N - 1)));
+        d.Normalise();
+        if (dot(s.Norm, d) <= 0.3f) continue;
+        for (int j = start[k]; j < start[k + 1]; j++) {
+            const int v = list[(size_t)j];
+            if (v == f || dot(cloud->Vertices[v].Norm, s.Norm) > 0) {
+                tagged[(size_t)v] = 1;
+                frontier.push_back(v);
+            }
+        }
+    }
+    // 32 passes: around each vertex tagged in the previous pass, the untagged vertices of the 27
+    // cells whose normals oppose its own (dot below -0.3) are negated and tagged.
+    int negated = 0;
+    std::vector<int> next;
+    for (int pass = 0; pass < 32 && !frontier.empty(); pass++) {
+        next.clear();
+        for (int v : frontier) {
+            const CVertex& t = cloud->Vertices[v];
+            int c[3];
+            cellOf(t.Stok, c);
+            for (int x = c[0] - 1; x <= c[0] + 1; x++)
+                for (int y = c[1] - 1; y <= c[1] + 1; y++)
+                    for (int z = c[2] - 1; z <= c[2] + 1; z++) {
+                        if (x < 0 || y < 0 || z < 0 || x >= N || y >= N || z >= N) continue;
+                        const int q[3] = {x, y, z};
+                        const size_t k = linear(q);
+                        for (int j = start[k]; j < start[k + 1]; j++) {
+                            const int u = list[(size_t)j];
+                            CVertex& w = cloud->Vertices[u];
+                            if (tagged[(size_t)u] || dot(w.Norm, t.Norm) >= -0.3f) continue;
+                            w.Norm.Init(-w.Norm.x, -w.Norm.y, -w.Norm.z);
+                            tagged[(size_t)u] = 1;
+                            next.push_back(u);
+                            negated++;
+                        }
+                    }
+        }
+        frontier.swap(next);
+    }
+    return negated;
+}

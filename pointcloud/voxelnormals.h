@@ -41,3 +41,9 @@ void SelectNormalsVerticesMeshing(CObject3D* cloud, int level);
 // The unit vector along (a, b, -1) of the least-squares plane z = a x + b y + c through the
 // vertices whose tag is not 0 (local positions); zero when they do not fix such a plane.
 CVector NormalCloud(CObject3D* cloud);
+// A fixed 130 x 130 x 130 grid of vertex lists over the box of the cloud: in each cell of several
+// vertices the first is a seed when its normal points away from the cell's centre (dot above
+// 0.3), with the cell's vertices agreeing with it; then, 32 times, the untagged vertices of the 27
+// cells around each vertex tagged in the previous pass whose normals oppose its own (dot below
+// -0.3) are negated and tagged. Returns the count negated; non-finite vertices take no part.
+int CalculateNormalsOrientationVoxel(CObject3D* cloud);

@@ -238,3 +238,18 @@ TEST(VoxelNormals, NormalCloudFitsTheTaggedVertices)
     const CVector z = NormalCloud(c.get());
     EXPECT_EQ(z.x * z.x + z.y * z.y + z.z * z.z, 0.0f);
 }
+
+// The 130-cell propagation over a box from 0 to 129 (cells one unit wide): a seed cell at x = 10
+// (its first vertex's normal pointing away from the centre), opposed neighbours at x = 11 and 12
+// negated in two passes, one two cells beyond them and one at right angles left alone.
+TEST(VoxelNormals, OrientationVoxelPropagates)
+{
+    Cloud c = makeCloud({vec(10.9f, 10.5f, 10.5f), vec(10.2f, 10.5f, 10.5f), vec(11.5f, 10.5f, 10.5f),
+                         vec(12.5f, 10.5f, 10.5f), vec(14.5f, 10.5f, 10.5f), vec(13.5f, 10.5f, 10.5f), vec(0, 0, 0),
+                         vec(129, 129, 129)},
+                        {vec(1, 0, 0), vec(0.8f, 0.6f, 0), vec(-1, 0, 0), vec(-1, 0, 0), vec(-1, 0, 0), vec(0, 1, 0),
+                         vec(0, 0, 1), vec(0, 0, 1)});
+    EXPECT_EQ(CalculateNormalsOrientationVoxel(c.get()), 2);
+    const float x[] = {1, 0.8f, 1, 1, -1, 0, 0, 0};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(c->Vertices[i].Norm.x, x[i]) << i;
+}
