@@ -746,12 +746,10 @@ void SplitCopies(Conversion& c) {
     if (j == 1 && !(c.result & 1)) {
         nb_FBX_array_nodes = 0;
         FBXListRecursNodes(c.roots[0]);
-        if (nb_FBX_array_nodes == 0) return;
+        // The copy is made only when some influence would stay unbound.
+        if (nb_FBX_array_nodes == 0 || !FBXUnboundInfluences(skinned->object, &FBX)) return;
         CObject3D* obj = skinned->object->Duplicate2();
-        if (!ReaffectNodes(obj, &FBX)) {
-            FreeObject(obj);
-            return;
-        }
+        ReaffectNodes(obj, &FBX);
         for (int k = 0; k < obj->nVertices; k++) {
             CVertex& v = obj->Vertices[k];
             if (!v.tag2) continue;

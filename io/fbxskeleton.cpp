@@ -262,23 +262,42 @@ int recIndex(FBXBinary* store, BASIC3D_Limb* limb) {
 
 // ------------------------------------------------------------------------ vertex influences
 
-bool ReaffectNodes(CObject3D* object, FBXBinary* store) {
+namespace {
+
+// The vertex's two strongest influences renumbered to node numbers, and the first weight.
+void TwoStrongest(const CVertex& v, const FBXBinary* store, int& b1, int& b2, float& w) {
     auto node = [&](int bone) {
         for (const FBXModel& m : store->models)
             if (m.limb == bone) return m.nodeNumber;
         return bone;
     };
+    const int s1 = Strongest(v, -1);
+    const int s2 = s1 >= 0 ? Strongest(v, s1) : -1;
+    w = s1 >= 0 ? v.Weights[s1] : 0.0f;
+    b1 = node(s1 >= 0 ? (int)v.Bones[s1] : -1);
+    b2 = node(s2 >= 0 ? (int)v.Bones[s2] : -1);
+}
+
+}  // namespace
+
+bool FBXUnboundInfluences(const CObject3D* object, const FBXBinary* store) {
+    for (int k = 0; k < object->nVertices; k++) {
+        int b1, b2;
+        float w;
+        TwoStrongest(object->Vertices[k], store, b1, b2, w);
+        if (b1 > MESH_NODES || b2 > MESH_NODES) return true;
+    }
+    return false;
+}
+
+bool ReaffectNodes(CObject3D* object, FBXBinary* store) {
     bool unbound = false;
     for (int k = 0; k < object->nVertices; k++) {
         CVertex& v = object->Vertices[k];
         v.tag2 = 0;
-        const int s1 = Strongest(v, -1);
-        const int s2 = s1 >= 0 ? Strongest(v, s1) : -1;
-        const float w = s1 >= 0 ? v.Weights[s1] : 0.0f;
-        int b1 = s1 >= 0 ? (int)v.Bones[s1] : -1;
-        int b2 = s2 >= 0 ? (int)v.Bones[s2] : -1;
-        b1 = node(b1);
-        b2 = node(b2);
+        int b1, b2;
+        float w;
+        TwoStrongest(v, store, b1, b2, w);
         if (b1 > MESH_NODES || b2 > MESH_NODES) {
             v.tag2 = 1;
             unbound = true;

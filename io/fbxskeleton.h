@@ -62,6 +62,8 @@ int recIndex(FBXBinary* store, BASIC3D_Limb* limb);
 // nodeNumber by limb number). True when a bone number above 1024 is left (such vertices get
 // tag2 = 1).
 bool ReaffectNodes(CObject3D* object, FBXBinary* store);
+// Whether ReaffectNodes would leave such a bone number (the object unchanged).
+bool FBXUnboundInfluences(const CObject3D* object, const FBXBinary* store);
 // The influence of bone `from` moves to bone `to` in every vertex.
 void ReplaceIndex(CObject3D* object, int from, int to);
 // Sum over the vertices of the weight held for the bone (the highest slot holding it).

@@ -81,6 +81,7 @@ TEST(FbxSkeleton, ReaffectNodesKeepsTwoInfluences) {
     };
     for (const auto& c : cases) {
         auto o = OneVertex(c.in);
+        EXPECT_EQ(FBXUnboundInfluences(o.get(), &store), c.unbound);
         EXPECT_EQ(ReaffectNodes(o.get(), &store), c.unbound);
         ExpectInfluence(o->Vertices[0], c.out);
         EXPECT_EQ(o->Vertices[0].tag2, c.unbound ? 1 : 0);
