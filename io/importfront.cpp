@@ -147,7 +147,6 @@ void StartReading() {
     DropTemporaryScene();
     initLisBox();
     f3DS = MD2 = XML = 0;
-    ReaderNotBuilt = false;
 }
 
 // Import is emptied before a file is read into it.
@@ -207,7 +206,7 @@ bool ReadFrames(CObject3D* (*load)(const char*, float), const char* path) {
     DeleteSceneMesh(MD2_OBJECT);
     MD2_OBJECT = load(path, 0.05f);
     if (!MD2_OBJECT) {
-        if (!ReaderNotBuilt) DialogError();
+        DialogError();
         return false;
     }
     const char* names = MD2_OBJECT->KeyNames;
@@ -236,7 +235,7 @@ bool PreLoadImport(const char* path) {
         PrepareImport();
         CObject3D* o = LOAD_ERL(path);
         if (!o) {
-            if (!ReaderNotBuilt) DialogError();
+            DialogError();
             return Refused();
         }
         char entry[LISTBOX_NAME];
@@ -297,7 +296,6 @@ bool PreLoadImport(const char* path) {
         if (ext == "SPLAT") invalid = LOAD_SPLAT(path, &Import);
         if (ext == "SFM") invalid = LOAD_SFM(path, &Import);
     }
-    if (ReaderNotBuilt) return Refused();
     if (wrongFormat) {
         DialogErrorFormat();
         return Refused();
@@ -316,7 +314,6 @@ bool PreLoadImportVO(const char* path) {
     Import.Free();
     Import.render = &Render;
     if (std::string(getExt(path)) == "ZOR") ZOR_LoadVO(path, &Import);
-    if (ReaderNotBuilt) return Refused();
     Loaded = true;
     ListMeshes();
     return true;

@@ -1,16 +1,8 @@
 // The model readers the import front end calls by extension, with the results it looks at.
-// Readers that are not built yet stop with "Not implemented: NAME." (io/readerstubs.cpp) and
-// raise ReaderNotBuilt, which makes the front end refuse the file; each reader replaces its stub
-// when it lands.
 #pragma once
 
 class BASIC3D;
 class CObject3D;
-
-// Set by a reader that is not built yet; the front end clears it before each read.
-extern bool ReaderNotBuilt;
-// Shows "Not implemented: NAME." and sets ReaderNotBuilt.
-void NotBuiltReader(const char* name);
 
 // Volumes (ERL, io/erl.cpp): a new object, null when the file does not open, is cut short or
 // gives a resolution outside 2 to 512.
@@ -43,5 +35,8 @@ int LOAD_DAE(const char* path, BASIC3D* model);
 int LOAD_PCB(const char* path, BASIC3D* model);
 int LOAD_OGRE(const char* path, BASIC3D* model);
 int LOAD_PLY(const char* path, BASIC3D* model);
+// Binary splats (io/readsplat.cpp): "Gaussian Quick Splats", 32 bytes a splat; 1 when the file
+// does not open or holds no whole record. SFM camera files: one textured marker per view (4,096 at most) at its pose; 1
+// when views come without a positive sensor width, height and focal length.
 int LOAD_SPLAT(const char* path, BASIC3D* model);
 int LOAD_SFM(const char* path, BASIC3D* model);

@@ -47,25 +47,21 @@ TEST_F(FrontEnd, ListBox) {
     EXPECT_STREQ(listbox_strings[1], "");
 }
 
-// Every row whose reader is not built yet: the extension (compared upper-cased) picks the row,
-// its stub says so once and the file is refused.
+// Rows by extension (compared upper-cased): the readers' refusals and what they list.
 TEST_F(FrontEnd, ReadersByExtension) {
-    const struct {
-        const char* file;
-        const char* reader;
-    } rows[] = {
-        {"a.xyzuv", "XYZUV_Load"},
-        {"a.splat", "LOAD_SPLAT"},
-        {"a.sfm", "LOAD_SFM"},
-    };
-    for (const auto& r : rows) {
+    for (const char* file : {"absent.splat", "absent.sfm", "absent.ply"}) {
         Shown.clear();
-        EXPECT_FALSE(PreLoadImport(r.file)) << r.file;
-        ASSERT_EQ(Shown.size(), 1u) << r.file;
-        EXPECT_EQ(Shown[0], std::string("Not implemented: ") + r.reader + ".");
+        EXPECT_FALSE(PreLoadImport(file)) << file;
+        EXPECT_EQ(Shown, std::vector<std::string>{"Error: File invalid."}) << file;
         EXPECT_FALSE(Loaded);
         EXPECT_EQ(getNumberSub(), 0);
-        EXPECT_TRUE(ImportExtensionKnown(std::string(getExt(r.file)).c_str())) << r.file;
+        EXPECT_TRUE(ImportExtensionKnown(std::string(getExt(file)).c_str())) << file;
+    }
+    for (const char* file : {"absent.xyzuv", "absent.gltf"}) {
+        Shown.clear();
+        EXPECT_TRUE(PreLoadImport(file)) << file;  // results not looked at: an empty list
+        EXPECT_TRUE(Shown.empty());
+        EXPECT_EQ(getNumberSub(), 0);
     }
     // The FBX row (extension compared upper-cased) lists the meshes FBX_Load made; result 0
     // shows nothing.
@@ -80,10 +76,6 @@ TEST_F(FrontEnd, ReadersByExtension) {
     EXPECT_FALSE(PreLoadImport("missing.3d"));
     EXPECT_EQ(Shown, std::vector<std::string>{"Error: File invalid."});
     EXPECT_FALSE(Loaded);
-    // So is the PLY reader's.
-    Shown.clear();
-    EXPECT_FALSE(PreLoadImport("missing.ply"));
-    EXPECT_EQ(Shown, std::vector<std::string>{"Error: File invalid."});
     // So is the Ogre mesh reader's.
     Shown.clear();
     EXPECT_FALSE(PreLoadImport("missing.mesh"));
