@@ -165,6 +165,9 @@ inline std::vector<BASIC3D_Mesh*> Meshes(BASIC3D& model) {
     return all;
 }
 
+// Appends the bytes of a value as the machine holds it (little-endian here), for binary files.
+template <class T> void Put(std::string& s, T v) { s.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
 inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;

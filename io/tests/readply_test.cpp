@@ -33,8 +33,6 @@ std::string Data(const std::string& path) {
     return at == std::string::npos ? "" : all.substr(at + 11);
 }
 
-template <class T> void Put(std::string& s, T v) { s.append(reinterpret_cast<const char*>(&v), sizeof v); }
-
 const char* const BINARY = "ply\nformat binary_little_endian 1.0\n";
 
 // A triangle of three vertices in the mesh layout, with `tail` appended to the data.

@@ -13,8 +13,6 @@ struct Points : ::testing::Test {
     void TearDown() override { model.Free(); }
 };
 
-template <class T> void Put(std::string& s, T v) { s.append(reinterpret_cast<const char*>(&v), sizeof v); }
-
 std::string SplatRecord(std::array<float, 3> c, std::array<float, 3> s, std::array<unsigned char, 8> bytes) {
     std::string r;
     for (float f : c) Put(r, f);
