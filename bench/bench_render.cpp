@@ -4,9 +4,12 @@
 // projected shadow of a 19,800-face caster. LP_NUM_THREADS sets llvmpipe's thread count. The
 // shadow benchmarks report the process's peak resident size (peak_kb): run each alone
 // (--benchmark_filter) to read its own peak.
+// The depth raster's triangle drawing (TriZ) filling a 4096 x 4096 raster with 100,000 triangles
+// against llvmpipe's depth-only drawing of them into a 4096 x 4096 depth buffer (read back).
 #include "collision/collisionmesh.h"
 #include "image/image.h"
 #include "mesh/object3d.h"
+#include "modelling/facedistances.h"
 #include "platform/headless/headless.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
@@ -15,6 +18,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -289,5 +293,86 @@ void BM_ProjectedShadow20kFaces(benchmark::State& state) {
     release(floor);
 }
 BENCHMARK(BM_ProjectedShadow20kFaces)->Arg(0)->Arg(1)->Arg(2)->ArgName("variant")->Unit(benchmark::kMillisecond);
+
+// 100,000 triangles of about 40 pixels a side over a 4096 x 4096 raster, depths in (0, 1).
+std::vector<CVector>& depthTriangles() {
+    static std::vector<CVector> t = [] {
+        std::vector<CVector> v;
+        unsigned s = 4096;
+        auto next = [&] {
+            s = s * 1664525u + 1013904223u;
+            return (float)(s >> 8) / 16777216.0f;
+        };
+        for (int i = 0; i < 100000; i++) {
+            const float x = next() * 4056, y = next() * 4056, z = 0.05f + 0.9f * next();
+            for (int k = 0; k < 3; k++) {
+                CVector c;
+                c.Init(x + next() * 40, y + next() * 40, z);
+                v.push_back(c);
+            }
+        }
+        return v;
+    }();
+    return t;
+}
+
+void BM_TriZ4096(benchmark::State& state) {
+    std::vector<CVector>& t = depthTriangles();
+    std::vector<float> raster((size_t)4096 * 4096);
+    for (auto _ : state) {
+        std::fill(raster.begin(), raster.end(), 1.0f);
+        for (size_t i = 0; i < t.size(); i += 3) TriZ(t[i], t[i + 1], t[i + 2], raster.data(), 4096, 0, 0.0f);
+        benchmark::DoNotOptimize(raster.data());
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)(t.size() / 3));
+}
+BENCHMARK(BM_TriZ4096)->Unit(benchmark::kMillisecond);
+
+void BM_GLDepth4096(benchmark::State& state) {
+    if (!started()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    const std::vector<CVector>& t = depthTriangles();
+    GLuint fbo, depth;
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 4096, 4096);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        state.SkipWithError("no 4096 x 4096 depth buffer");
+        return;
+    }
+    glUseProgram(0);
+    glViewport(0, 0, 4096, 4096);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 4096, 0, 4096, 0, -1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    std::vector<float> out((size_t)4096 * 4096);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(CVector), t.data());
+    for (auto _ : state) {
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)t.size());
+        glReadPixels(0, 0, 4096, 4096, GL_DEPTH_COMPONENT, GL_FLOAT, out.data());
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteFramebuffers(1, &fbo);
+    state.SetItemsProcessed(state.iterations() * (int64_t)(t.size() / 3));
+}
+BENCHMARK(BM_GLDepth4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace
