@@ -71,6 +71,7 @@ int scene_info(const char* path) {
     std::printf("trees %d\n", trees);
     std::printf("bones %d\n", bones);
     std::printf("plants %d\n", z.NbVegetals);
+    std::printf("lightmaps %d\n", z.LoadedLightmaps);
     return 0;
 }
 

@@ -787,12 +787,6 @@ struct WeightsIn {
     std::vector<float> weights;    // 4 per vertex
 };
 
-// Packed records decoded on workers while the main thread reads on (defined with the decoders).
-class JobBatch;
-struct JobBatchDeleter {
-    void operator()(JobBatch* b) const;
-};
-
 // One plant entry: its record (fields 1 to 18 as the scene keeps them), its five texture and five
 // bump numbers, position and only-leaves switch.
 struct PlantIn {
@@ -843,7 +837,7 @@ struct Staged {
     ObjectList precalc, world, added;
     std::vector<PoseIn> poses;
     std::vector<unsigned char> grouped;  // per added object decoded by a worker
-    std::unique_ptr<JobBatch, JobBatchDeleter> addedJobs;  // running until the added objects are needed
+    bool addedJobs = false;              // the scene's workers decode them until FinishAddedObjects
     int plantsVersion = 0;
     std::vector<PlantIn> plants;
     int lightmapsVersion = 0, lightmapSide = 0;
@@ -870,8 +864,7 @@ public:
     CDataReader& r;
     const char* path;
     std::string error;
-    std::atomic<unsigned char>* busy = nullptr;  // the scene's job marks
-    int budget = 1;                              // workers for packed added objects
+    ZOR* scene = nullptr;                        // its job table decodes packed records
     int worldBase = 0, addedBase = 0;            // objects an import appends after
     explicit Parser(CDataReader& reader, const char* p) : r(reader), path(p) {}
 
@@ -1561,15 +1554,6 @@ bool ReadAddedRecord(CDataReader& r, const AddedForm& f, int index, CObject3D& o
     return !r.overrun && FacesFit(o);
 }
 
-// What one worker made of one packed record.
-struct AddedJob {
-    int at = 0, length = 0;     // the frame in the input
-    int index = 0;              // the added object a secondary record belongs to
-    CObject3D* object = nullptr;
-    std::vector<PoseIn> poses;
-    bool ok = false;
-    unsigned char grouped = 0;  // normals smoothed across faces of one texture
-};
 
 // Vertex pointers and normals of a decoded added object. Bit 0x10 of its shadow tag smooths
 // faces of one texture together (their tags carry the texture meanwhile).
@@ -1589,77 +1573,146 @@ unsigned char AddedNormals(CObject3D& o) {
     return grouped;
 }
 
-// Decodes the record of one unpacked frame into job.object (made before the call).
-using RecordDecoder = std::function<bool(CDataReader&, AddedJob&, int)>;
+}  // namespace
 
-// Packed frames decoded on up to `budget` workers that take jobs in turn while the starting
-// thread goes on; the busy marks say which jobs still run (set before the workers start, cleared
-// by each with release order). Results are kept per job and applied by the caller in record
-// order after Wait, so they do not depend on which worker ran first. When no worker can start,
-// Wait runs the jobs on the calling thread.
-class JobBatch {
-public:
-    std::vector<AddedJob> jobs;
-
-    JobBatch(std::vector<AddedJob>&& work, const char* data, bool rawFrames, std::atomic<unsigned char>* busy,
-             RecordDecoder decode)
-        : jobs(std::move(work)), data_(data), raw_(rawFrames), busy_(busy), decode_(std::move(decode)) {}
-    JobBatch(const JobBatch&) = delete;
-    JobBatch& operator=(const JobBatch&) = delete;
-    ~JobBatch() {
-        Wait();
-        for (AddedJob& job : jobs) DeleteSceneMesh(job.object);  // those no caller took
-    }
-
-    void Start(int budget) {
-        for (size_t j = 0; j < jobs.size(); j++) busy_[j % SCENE_LZ_JOBS].store(1, std::memory_order_relaxed);
-        const int workers = std::min(budget, (int)jobs.size());
-        for (int t = 0; t < workers; t++) {
-            try {
-                pool_.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-    }
-    // Every job is done on return; the calling thread takes those no worker took.
-    void Wait() {
-        Work();
-        for (std::thread& t : pool_) t.join();
-        pool_.clear();
-    }
-
-private:
-    void Work() {
-        for (int j; (j = next_.fetch_add(1, std::memory_order_relaxed)) < (int)jobs.size();) {
-            AddedJob& job = jobs[j];
-            CDataReader r;
-            if (raw_) r.setRaw();
-            job.object = new CObject3D();
-            job.ok = r.getLZ(data_ + job.at, job.length) == job.length && decode_(r, job, j) && r.cursor == r.size;
-            if (job.ok) job.grouped = AddedNormals(*job.object);
-            busy_[j % SCENE_LZ_JOBS].store(0, std::memory_order_release);
-        }
-    }
-
-    const char* data_;
-    bool raw_;
-    std::atomic<unsigned char>* busy_;
-    RecordDecoder decode_;
-    std::atomic<int> next_{0};
-    std::vector<std::thread> pool_;
+// One packed frame handed to the workers, and what they made of it.
+struct LZJob {
+    int recordNumber = 0, kind = 0;
+    const char* frame = nullptr;
+    int length = 0;
+    CObject3D* object = nullptr;
+    std::vector<PoseIn> poses;
+    bool ok = false;
+    unsigned char grouped = 0;  // normals smoothed across faces of one texture
 };
 
-void JobBatchDeleter::operator()(JobBatch* b) const { delete b; }
+// The jobs between two waits. Workers (at most the budget) take the published jobs in turn while
+// the starting thread goes on; the records stay until the loader takes them, so results are
+// applied in record order whichever worker ran first. No locks: a job is published (release)
+// after its record is complete, and its busy mark cleared (release) after its object.
+struct LZPool {
+    std::vector<std::unique_ptr<LZJob>> records;  // every job since the loader last took them
+    LZJob* queue[SCENE_LZ_JOBS] = {};              // by slot, read by the workers
+    std::atomic<int> published{0}, next{0}, running{0};
+    std::vector<std::thread> workers;
+};
 
-// The frame that starts at the reader's cursor, stepped over: its place in `job`.
-bool FindFrame(Parser& p, AddedJob& job, const char* what) {
-    job.at = p.r.cursor;
+namespace {
+
+bool ReadSecondaryRecord(CDataReader& r, CObject3D& o);
+
+int LZBudget() { return SCENE_LOAD_WORKERS > 0 ? SCENE_LOAD_WORKERS : getNumCores() + 1; }
+
+void RunJob(ZOR& z, LZJob& job) {
+    const char* h = z.LZHeader ? z.LZHeader : z.FileHeader;
+    CDataReader r;
+    if (Flag(h, 26)) r.setRaw();
+    bool ok = r.getLZ(job.frame, job.length) == job.length;
+    if (ok && job.kind == 22) ok = ReadSecondaryRecord(r, *job.object);
+    else if (ok) ok = ReadAddedRecord(r, AddedFormOf(h), job.recordNumber, *job.object, job.poses);
+    job.ok = ok && r.cursor == r.size;
+    if (job.ok) job.grouped = AddedNormals(*job.object);
+}
+
+// Takes published jobs until none is left; the wait calls it too, for jobs no worker took.
+void Work(ZOR& z) {
+    LZPool& pool = *z.LZJobs;
+    for (;;) {
+        int j = pool.next.load(std::memory_order_relaxed);
+        do {
+            if (j >= pool.published.load(std::memory_order_acquire)) return;
+        } while (!pool.next.compare_exchange_weak(j, j + 1, std::memory_order_acq_rel));
+        RunJob(z, *pool.queue[j]);
+        z.LZBusy[j].store(0, std::memory_order_release);
+    }
+}
+
+// The records of the jobs since the last take, in the order they were started (after a wait).
+std::vector<std::unique_ptr<LZJob>> TakeLZJobs(ZOR& z) {
+    std::vector<std::unique_ptr<LZJob>> out;
+    if (z.LZJobs) out.swap(z.LZJobs->records);
+    return out;
+}
+
+}  // namespace
+
+int ZOR::InitLZ() {
+    for (int i = 0; i < SCENE_LZ_JOBS; i++) LZBusy[i].store(0, std::memory_order_relaxed);
+    LZJobCount = 0;
+    LZThreads = LZBudget();
+    if (LZJobs) {
+        LZJobs->published.store(0, std::memory_order_relaxed);
+        LZJobs->next.store(0, std::memory_order_relaxed);
+    }
+    return LZThreads;
+}
+
+int ZOR::LZGetAdded(int recordNumber, CObject3D* object, int kind, const char* frame, int frameLength) {
+    if (!LZJobs) LZJobs = new LZPool;
+    if (LZJobCount >= SCENE_LZ_JOBS) WaitLZ();
+    LZPool& pool = *LZJobs;
+    pool.records.emplace_back(new LZJob);
+    LZJob& job = *pool.records.back();
+    job.recordNumber = recordNumber;
+    job.kind = kind;
+    job.frame = frame;
+    job.length = frameLength;
+    job.object = object;
+    const int slot = LZJobCount++;
+    LZBusy[slot].store(1, std::memory_order_relaxed);
+    pool.queue[slot] = &job;
+    pool.published.store(LZJobCount, std::memory_order_release);
+    if (pool.running.load(std::memory_order_acquire) >= LZThreads) return 0;
+    pool.running.fetch_add(1, std::memory_order_relaxed);
+    try {
+        pool.workers.emplace_back([this] {
+            Work(*this);
+            LZJobs->running.fetch_sub(1, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        pool.running.fetch_sub(1, std::memory_order_relaxed);
+        return -1;
+    }
+    return 0;
+}
+
+bool ZOR::isLZ() {
+    for (int i = 0; i < LZJobCount; i++)
+        if (LZBusy[i].load(std::memory_order_acquire)) return true;
+    return false;
+}
+
+int ZOR::WaitLZ() {
+    if (LZJobs) {
+        Work(*this);
+        for (std::thread& t : LZJobs->workers) t.join();
+        LZJobs->workers.clear();
+    }
+    return InitLZ();
+}
+
+void ZOR::FreeLZ() {
+    WaitLZ();
+    delete LZJobs;
+    LZJobs = nullptr;
+}
+
+namespace {
+
+// A frame in the input: where it starts and its bytes.
+struct FrameAt {
+    int at = 0, length = 0;
+    int index = 0;  // the added object a secondary record belongs to
+};
+
+// The frame that starts at the reader's cursor, stepped over.
+bool FindFrame(Parser& p, FrameAt& frame, const char* what) {
+    frame.at = p.r.cursor;
     if (!p.need(8, what)) return false;
     const int32_t packed = p.r.readInt();
-    if (packed < 0 || packed > p.left() - 4) return p.damaged(job.at, what);
-    job.length = packed + 8;
-    p.r.cursor = job.at + job.length;
+    if (packed < 0 || packed > p.left() - 4) return p.damaged(frame.at, what);
+    frame.length = packed + 8;
+    p.r.cursor = frame.at + frame.length;
     return true;
 }
 
@@ -1681,14 +1734,16 @@ bool ReadAddedBlock(Parser& p, Staged& s) {
     if (!p.need(4, what)) return false;
     const int n = p.r.readInt();
     if (n < 0 || n > SCENE_OBJECTS) return p.damaged(at, what);
-    std::vector<AddedJob> jobs(n);
-    for (AddedJob& job : jobs)
-        if (!FindFrame(p, job, what)) return false;
-    s.addedJobs.reset(new JobBatch(std::move(jobs), p.r.data, Flag(h, 26) != 0, p.busy,
-                                   [f](CDataReader& r, AddedJob& job, int j) {
-                                       return ReadAddedRecord(r, f, j, *job.object, job.poses);
-                                   }));
-    s.addedJobs->Start(p.budget);
+    std::vector<FrameAt> frames(n);
+    for (FrameAt& frame : frames)
+        if (!FindFrame(p, frame, what)) return false;
+    // Every object is in the array before its job starts; none is touched before the wait.
+    const size_t first = s.added.items.size();
+    for (int i = 0; i < n; i++) s.added.items.push_back(new CObject3D());
+    s.addedJobs = true;
+    for (int i = 0; i < n; i++)
+        p.scene->LZGetAdded(i, s.added.items[first + i], f.encoding != 0 ? 1 : 0, p.r.data + frames[i].at,
+                            frames[i].length);
     return true;
 }
 
@@ -1696,20 +1751,18 @@ bool ReadAddedBlock(Parser& p, Staged& s) {
 // comes before anything the main thread found wrong meanwhile, later in the file.
 bool FinishAddedObjects(Parser& p, Staged& s) {
     if (!s.addedJobs) return p.ok();
-    s.addedJobs->Wait();
+    p.scene->WaitLZ();
+    s.addedJobs = false;
     bool failed = false;
-    for (AddedJob& job : s.addedJobs->jobs) {
-        s.added.items.push_back(job.object);
-        job.object = nullptr;
-        if (!failed && !job.ok) {
+    for (const std::unique_ptr<LZJob>& job : TakeLZJobs(*p.scene)) {
+        if (!failed && !job->ok) {
             failed = true;
             p.error.clear();
-            p.damaged(job.at, "added objects");
+            p.damaged((int)(job->frame - p.r.data), "added objects");
         }
-        s.poses.insert(s.poses.end(), job.poses.begin(), job.poses.end());
-        s.grouped.push_back(job.grouped);
+        s.poses.insert(s.poses.end(), job->poses.begin(), job->poses.end());
+        s.grouped.push_back(job->grouped);
     }
-    s.addedJobs.reset();
     return p.ok();
 }
 
@@ -2054,7 +2107,7 @@ bool ReadSecondaries(Parser& p, Staged& s) {
     const char* what = "secondary objects";
     const int files = (int)s.added.items.size();
     std::vector<char> seen(SCENE_OBJECTS, 0);
-    std::vector<AddedJob> jobs;
+    std::vector<FrameAt> frames;
     for (;;) {
         const int at = p.r.cursor;
         if (!p.need(4, what)) return false;
@@ -2062,24 +2115,22 @@ bool ReadSecondaries(Parser& p, Staged& s) {
         if (index == -1) break;
         if (index < 0 || index >= files || seen[index]) return p.damaged(at, what);
         seen[index] = 1;
-        AddedJob job;
-        job.index = index;
-        if (!FindFrame(p, job, what)) return false;
-        jobs.push_back(job);
+        FrameAt frame;
+        frame.index = index;
+        if (!FindFrame(p, frame, what)) return false;
+        frames.push_back(frame);
     }
-    JobBatch batch(std::move(jobs), p.r.data, Flag(s.header, 26) != 0, p.busy, [&s](CDataReader& r, AddedJob& job, int) {
-        job.object->Status2 = s.added.items[job.index]->Status2;
-        return ReadSecondaryRecord(r, *job.object);
-    });
-    batch.Start(p.budget);
-    batch.Wait();
+    for (const FrameAt& frame : frames) {
+        CObject3D* o = new CObject3D();
+        s.secondaries.items.push_back(o);
+        s.secondaryOwners.push_back(frame.index);
+        o->Status2 = s.added.items[frame.index]->Status2;
+        p.scene->LZGetAdded(frame.index, o, 22, p.r.data + frame.at, frame.length);
+    }
+    p.scene->WaitLZ();
     bool ok = true;
-    for (AddedJob& job : batch.jobs) {
-        s.secondaries.items.push_back(job.object);
-        job.object = nullptr;
-        s.secondaryOwners.push_back(job.index);
-        if (ok && !job.ok) ok = p.damaged(job.at, what);
-    }
+    for (const std::unique_ptr<LZJob>& job : TakeLZJobs(*p.scene))
+        if (ok && !job->ok) ok = p.damaged((int)(job->frame - p.r.data), what);
     return ok;
 }
 
@@ -2720,6 +2771,7 @@ static void TakePlants(ZOR& z, Staged& s, bool import, bool device) {
 // Without a device (or with one the load may not use) and in an import they are dropped.
 static void TakeLightmaps(ZOR& z, Staged& s, bool import, bool device) {
     const int v = s.lightmapsVersion;
+    z.LoadedLightmaps = (int)s.lightmaps.size();
     if (!v) return;
     SetLightMapSize(s.lightmapSide);
     if (s.lightmaps.empty()) {
@@ -2860,13 +2912,23 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
         return false;
     }
     Parser p(r, name);
-    p.busy = LZBusy;
+    p.scene = this;
     if (ImportMode) {
         p.worldBase = NbWorldObjects;
         p.addedBase = NbAddedObjects;
     }
-    p.budget = SCENE_LOAD_WORKERS > 0 ? SCENE_LOAD_WORKERS : (int)std::thread::hardware_concurrency() + 1;
     std::unique_ptr<Staged> s(new Staged);
+    // The jobs write objects of `s`: they end before it, whatever ends the load.
+    struct JobsEnd {
+        ZOR& z;
+        ~JobsEnd() {
+            z.WaitLZ();
+            TakeLZJobs(z);
+            z.LZHeader = nullptr;
+        }
+    } jobsEnd{*this};
+    InitLZ();
+    LZHeader = s->header;
     bool parsed;
     try {
         parsed = Parse(p, *s);
@@ -2889,9 +2951,7 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
     const bool import = ImportMode != 0;
 
     // Entry: the loader's state, then the scene's resets.
-    for (int i = 0; i < SCENE_LZ_JOBS; i++) LZBusy[i] = 0;
-    LZJobCount = 0;
-    LZThreads = (int)std::thread::hardware_concurrency() + 1;
+    InitLZ();
     snprintf(Name, sizeof Name, "%s", name);
     LoadOptions = options;
     for (bool busy = true; busy;) {

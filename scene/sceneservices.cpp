@@ -71,13 +71,6 @@ void ZOR::resetClones() {
     for (int i = 0; i < ClonesPrepared; i++) resetClone(i);
 }
 
-int ZOR::InitLZ() {
-    for (int i = 0; i < SCENE_LZ_JOBS; i++) LZBusy[i].store(0, std::memory_order_relaxed);
-    LZJobCount = 0;
-    LZThreads = getNumCores() + 1;
-    return LZThreads;
-}
-
 void ZOR::CleanUpdates() {
     for (int s = 0; s < SCENE_TEXTURES; s++) {
         TextureUpdate[s] = 0;

@@ -393,5 +393,6 @@ ZOR::~ZOR() {
 
     FreeTables(this);
     delete[] ShadowMapLists;
+    FreeLZ();
     delete[] LZBusy;
 }

@@ -51,6 +51,7 @@ class CVegetal;
 class Fonction;
 class SecondaryScene;
 class MyFILE;
+struct LZPool;
 
 constexpr int SCENE_OBJECTS = 8192;     // world objects, added objects, plants
 constexpr int SCENE_TEXTURES = 448;     // texture slots, and bump slots in parallel
@@ -500,8 +501,11 @@ public:
     int InverseCulling;                 // the current pass draws mirrored geometry (culling inverted)
     float IntensityTable[256];          // 50 x sqrt(i / 255)
     int* RandomShadowTable;             // new[] by RandomShadows
-    int LZJobCount, LZThreads;          // packed-object jobs of the loader
+    int LZJobCount, LZThreads;          // packed-object jobs of the loader: started, worker budget
     std::atomic<unsigned char>* LZBusy; // 16384
+    LZPool* LZJobs = nullptr;           // their records and workers (made by the first job)
+    const char* LZHeader = nullptr;     // the file header the jobs' records follow (else FileHeader)
+    int LoadedLightmaps = 0;            // lightmaps the last load's block held (kept by the device or dropped)
     // The blocks the fixed tables above live in, released together by the destructor.
     void* TableBlocks[SCENE_TABLE_BLOCKS] = {};
     size_t TableBytes[SCENE_TABLE_BLOCKS] = {};
@@ -838,6 +842,16 @@ public:
     void resetClone(int n);
     void resetClones();
     int InitLZ();
+    // Packed-object jobs (scenefile.cpp). LZGetAdded hands one packed frame (frameLength bytes at
+    // frame, kept by the caller until the wait) to the workers, which decode it into `object` as
+    // record `recordNumber` of `kind` (0 plain added, 1 compact added, 22 secondary: the object's
+    // shadow tag set beforehand) and make its vertex pointers and normals; returns 0, or -1 when
+    // no worker could start (the wait runs the job). Past 16384 jobs it waits first. The caller
+    // must not touch `object` before WaitLZ, which returns the budget the table starts again with.
+    int LZGetAdded(int recordNumber, CObject3D* object, int kind, const char* frame, int frameLength);
+    bool isLZ();
+    int WaitLZ();
+    void FreeLZ();  // waits, then releases the job records (destructor)
     void CleanUpdates();
     void FreeTetra();
     // Frame preparation of the draw passes (visibility, nearest lights, occlusion, matrices of

@@ -5,6 +5,7 @@
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/scenefile.h"
+#include "scene/stream/datacontainer.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -47,13 +48,37 @@ TEST(CliScene, InfoAndResave) {
         WriteScene("in.zor", options);
         std::string out, err;
         ASSERT_EQ(run({"scene", "info", "in.zor"}, &out, &err), 0) << err;
-        EXPECT_EQ(out, "lights 2\nframes 5\nkeys 2\nworld 0\nadded 0\nvertices 0\nfaces 0\ntrees 0\nbones 0\nplants 0\n");
+        EXPECT_EQ(out, "lights 2\nframes 5\nkeys 2\nworld 0\nadded 0\nvertices 0\nfaces 0\ntrees 0\nbones 0\nplants 0\n"
+                       "lightmaps 0\n");
         std::remove("out.zor");
         ASSERT_EQ(run({"scene", "resave", "in.zor", "out.zor"}, &out, &err), 0) << err;
         const std::vector<unsigned char> in = read_all("in.zor"), again = read_all("out.zor");
         EXPECT_EQ(out, "bytes " + std::to_string(in.size()) + "\n");
         EXPECT_TRUE(in == again);
     }
+}
+
+// An empty precalculated world with a first-version lightmaps block of three 8 x 8 RGBA lightmaps:
+// read and counted without a render device.
+TEST(CliScene, InfoCountsTheLightmaps) {
+    std::string b(360, '\0');
+    std::memcpy(&b[0], "ZOR", 4);
+    const int32_t words[][2] = {{10, 1}, {11, 1}, {15, 2}};
+    for (const auto& w : words) std::memcpy(&b[260 + 4 * w[0]], &w[1], 4);
+    b[325] = 1;
+    CDataContainer c;
+    c.storeInt(0);
+    c.compressFast();
+    const int32_t frame[] = {c.getLZLength(), c.getLength()};
+    b.append((const char*)frame, 8).append(c.getLZData(), (size_t)frame[0]);
+    const int32_t block[] = {8, 3};
+    b.append((const char*)block, 8).append(3 * 8 * 8 * 4, '\x40');
+    FILE* f = std::fopen("lit.zor", "wb");
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    std::string out, err;
+    ASSERT_EQ(run({"scene", "info", "lit.zor"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("\nplants 0\nlightmaps 3\n"), std::string::npos) << out;
 }
 
 TEST(CliScene, RefusedInputAndUsage) {

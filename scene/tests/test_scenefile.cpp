@@ -15,6 +15,7 @@
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -1377,6 +1378,66 @@ TEST(AddedRecords, DamagedJobIsReportedBeforeLaterBlocks) {
     ClearWorld(*a.z);
 }
 
+// The scene's job table, used directly: secondary records (a triangle, a frame that does not
+// unpack, a record that does not fill its frame) decoded by the workers; the wait resets the table.
+TEST(LZJobs, StartWaitAndReset) {
+    struct Case {
+        int damage;  // 0 whole record, 1 cut frame, 2 one face byte missing
+        int vertices;
+    };
+    const Case cases[] = {{0, 3}, {1, 0}, {2, 0}, {0, 3}};
+    std::vector<std::string> frames;
+    for (const Case& c : cases) {
+        CDataContainer d;
+        d.storeInt(3);
+        d.storeInt(1);
+        d.storeChar(0);
+        const float corners[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+        for (const auto& v : corners) {
+            d.storeVector(v[0], v[1], v[2]);
+            d.storeMap(v[0], v[2]);
+        }
+        for (int k : {0, 1, 2, 5}) d.storeInt(k);
+        if (c.damage != 2) d.storeChar(0);
+        std::string f = Frame(d);
+        if (c.damage == 1) f.resize(f.size() - 3);
+        frames.push_back(f);
+    }
+    for (int budget : {1, 2}) {
+        SCOPED_TRACE(budget);
+        SCENE_LOAD_WORKERS = budget;
+        Owned a;
+        EXPECT_EQ(a.z->InitLZ(), budget);
+        EXPECT_FALSE(a.z->isLZ());
+        std::vector<std::unique_ptr<CObject3D>> objects;
+        for (size_t i = 0; i < frames.size(); i++) {
+            objects.emplace_back(new CObject3D());
+            EXPECT_EQ(a.z->LZGetAdded((int)i, objects.back().get(), 22, frames[i].data(), (int)frames[i].size()), 0);
+        }
+        EXPECT_EQ(a.z->LZJobCount, 4);
+        EXPECT_EQ(a.z->WaitLZ(), budget);
+        EXPECT_FALSE(a.z->isLZ());
+        EXPECT_EQ(a.z->LZJobCount, 0);
+        for (size_t i = 0; i < frames.size(); i++) {
+            SCOPED_TRACE(i);
+            CObject3D& o = *objects[i];
+            EXPECT_EQ(o.nVertices, cases[i].vertices);
+            // A whole record gets its normals on the worker: the triangle faces +y or -y.
+            if (cases[i].vertices) {
+                EXPECT_NEAR(std::fabs(o.Vertices[0].Norm.y), 1.0f, 1e-5f);
+            }
+        }
+        // After the wait the next job takes slot 0 again.
+        CObject3D again;
+        EXPECT_EQ(a.z->LZGetAdded(0, &again, 22, frames[0].data(), (int)frames[0].size()), 0);
+        EXPECT_EQ(a.z->LZJobCount, 1);
+        a.z->WaitLZ();
+        EXPECT_EQ(again.nFaces, 1);
+        EXPECT_EQ(a.z->LZBusy[0].load(), 0);
+    }
+    SCENE_LOAD_WORKERS = 0;
+}
+
 // Copies without world objects: nothing is counted as a world object (saving would find none).
 TEST(WorldRecords, PrecalculatedCopiesAloneAddNoWorldObjects) {
     Writer w;
@@ -1732,6 +1793,7 @@ TEST(LightmapsBlock, OlderVersionsReadWithoutADevice) {
         ASSERT_TRUE(b.z->Load("old", w.b.data(), (int)w.b.size(), 0x4 | 0x400)) << b.z->loadError;
         EXPECT_EQ(SIZE_LIGHTMAPS, 8);
         EXPECT_EQ(SceneHeaderWord(b.z->FileHeader, 11), c.version);
+        EXPECT_EQ(b.z->LoadedLightmaps, c.version == 3 ? 2 : 1);
         SetLightMapSize(16);
     }
     // No lightmaps: the precalculated world counts as absent.
@@ -1739,6 +1801,7 @@ TEST(LightmapsBlock, OlderVersionsReadWithoutADevice) {
     ASSERT_TRUE(b.z->Load("none", none.b.data(), (int)none.b.size(), 0x4 | 0x400)) << b.z->loadError;
     EXPECT_EQ(SceneHeaderWord(b.z->FileHeader, 10), 0);
     EXPECT_EQ(SceneHeaderWord(b.z->FileHeader, 11), 0);
+    EXPECT_EQ(b.z->LoadedLightmaps, 0);
 }
 
 TEST(LightmapsBlock, DamagedBlocksAreRefused) {
