@@ -521,10 +521,17 @@ void PutAddedBlock(FILE* out, const char* h, int options, const ZOR& z) {
         }
         return;
     }
+    CDataContainer c;
+    if (options & SCENE_SAVE_RAW_RECORDS) c.setRaw();
+    if (!f.perObject) {
+        StoreCount(c, n, f.encoding == 0);
+        for (int i = 0; i < n; i++) StoreAddedRecord(c, *z.AddedObjects[i], z.AddedTransforms[i], f);
+        PutFrame(out, c, options);
+        return;
+    }
     PutInt(out, n);
     for (int i = 0; i < n; i++) {
-        CDataContainer c;
-        if (options & SCENE_SAVE_RAW_RECORDS) c.setRaw();
+        c.clean();
         StoreAddedRecord(c, *z.AddedObjects[i], z.AddedTransforms[i], f);
         PutFrame(out, c, options);
     }
@@ -2316,13 +2323,14 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool lightmapForm, int opti
     // refuses a scene that holds their content): their values stay 0.
     for (int k = 0; k < 16; k++) SetWord(h, k, 0);
     const bool world = !bank && NbWorldObjects > 0;
-    SetWord(h, 0, world ? 3 : 0);
+    const bool older = options & SCENE_SAVE_OLD_OBJECTS;  // one frame per block, not per object
+    SetWord(h, 0, world ? (older ? 2 : 3) : 0);
     SetWord(h, 10, world && lighting ? 3 : 0);
     // Lightmaps are the render device's: a scene without them writes none.
     const bool lightmaps = world && lighting && DeviceLightmaps(*this);
     if (lightmaps && !(options & SCENE_SAVE_NO_LIGHTMAPS))
         SetWord(h, 11, (options & (SCENE_SAVE_PACK16 | SCENE_SAVE_PACK32)) || lightmapForm ? 3 : 5);
-    SetWord(h, 1, !bank && NbAddedObjects > 0 ? 2 : 0);
+    SetWord(h, 1, !bank && NbAddedObjects > 0 ? (older ? 1 : 2) : 0);
     SetWord(h, 2, bank ? 0 : 5);
     SetWord(h, 3, bank ? 0 : 1);
     SetShort(h, 292, (int16_t)(3 + (MetaballPlants ? 1 : 0)));

@@ -972,10 +972,11 @@ TEST(WorldRecords, SaveLoadSaveIsByteIdenticalInEveryForm) {
     Fill(*a.z, 0);
     AddWorld(*a.z, 3);
     for (int two : {0, 1})
-        for (int options : {0, 0x20, 0x40, 0x80, 0x1000, 0x40 | 0x1000, 0x80 | 0x20}) {
+        for (int options : {0, 0x20, 0x40, 0x80, 0x1000, 0x40 | 0x1000, 0x80 | 0x20, 0x100, 0x100 | 0x80}) {
             SCOPED_TRACE(testing::Message() << "options " << options << " two copies " << two);
             a.z->TwoCopies = (unsigned char)two;
             const std::string first = SavedLit(*a.z, options, "w1.zor");
+            EXPECT_EQ(SceneHeaderWord(first.data(), 0), options & 0x100 ? 2 : 3);
             ASSERT_TRUE(b.z->Load("m", first.data(), (int)first.size(), 0x4 | 0x400)) << b.z->loadError;
             ASSERT_EQ(b.z->NbWorldObjects, 3);
             const std::string second = SavedLit(*b.z, options, "w2.zor");
@@ -1325,9 +1326,11 @@ TEST(AddedRecords, WorkerBudgetsGiveTheSameScene) {
         snprintf(name, sizeof name, "prop_%d", i);
         a.z->AddedObjects[a.z->NbAddedObjects++] = WorldObject(name, 6 + i, 1.0f + 0.5f * i);
     }
-    for (int options : {0, 0x40, 0x1000}) {
+    for (int options : {0, 0x40, 0x1000, 0x100, 0x100 | 0x40}) {
         SCOPED_TRACE(options);
         const std::string first = SavedLit(*a.z, options, "wb.zor");
+        // The older arrangement: one frame for the block, which the loader decodes itself.
+        EXPECT_EQ(SceneHeaderWord(first.data(), 1), options & 0x100 ? 1 : 2);
         std::string reference;
         for (int budget : {1, 2, 8}) {
             SCOPED_TRACE(budget);
@@ -1335,14 +1338,18 @@ TEST(AddedRecords, WorkerBudgetsGiveTheSameScene) {
             Owned b;
             ASSERT_TRUE(b.z->Load("m", first.data(), (int)first.size(), 0x4 | 0x400)) << b.z->loadError;
             ASSERT_EQ(b.z->NbAddedObjects, 16);
-            // The crate's shadow tag 18 groups its normals by texture; its face tags end at 0.
-            EXPECT_EQ(b.z->AddedNormalsGrouped[0], 1);
+            // The crate's shadow tag 18 groups its normals by texture on a worker (the one-frame
+            // arrangement leaves normals to the post-load pass); its face tags end at 0.
+            EXPECT_EQ(b.z->AddedNormalsGrouped[0], options & 0x100 ? 0 : 1);
             EXPECT_EQ(b.z->AddedNormalsGrouped[1], 0);
             for (int k = 0; k < b.z->AddedObjects[0]->nFaces; k++) EXPECT_EQ(b.z->AddedObjects[0]->Faces[k].tag, 0);
             EXPECT_EQ(b.z->TextureStatus[1], 1);
             const std::string again = SavedLit(*b.z, options, "wb2.zor");
             if (reference.empty()) reference = again;
             EXPECT_EQ(FirstDifference(again, reference), -1);
+            if (!(options & 0x40)) {
+                EXPECT_EQ(FirstDifference(again, first), -1);
+            }
             for (int k = 0; k < SCENE_LZ_JOBS; k++) ASSERT_EQ(b.z->LZBusy[k].load(), 0) << k;
             ClearWorld(*b.z);
         }
