@@ -1416,10 +1416,10 @@ TEST(LZJobs, StartWaitAndReset) {
         Owned a;
         EXPECT_EQ(a.z->InitLZ(), budget);
         EXPECT_FALSE(a.z->isLZ());
-        std::vector<std::unique_ptr<CObject3D>> objects;
+        std::vector<CObject3D*> objects;
         for (size_t i = 0; i < frames.size(); i++) {
-            objects.emplace_back(new CObject3D());
-            EXPECT_EQ(a.z->LZGetAdded((int)i, objects.back().get(), 22, frames[i].data(), (int)frames[i].size()), 0);
+            objects.push_back(new CObject3D());
+            EXPECT_EQ(a.z->LZGetAdded((int)i, objects.back(), 22, frames[i].data(), (int)frames[i].size()), 0);
         }
         EXPECT_EQ(a.z->LZJobCount, 4);
         EXPECT_EQ(a.z->WaitLZ(), budget);
@@ -1427,7 +1427,7 @@ TEST(LZJobs, StartWaitAndReset) {
         EXPECT_EQ(a.z->LZJobCount, 0);
         for (size_t i = 0; i < frames.size(); i++) {
             SCOPED_TRACE(i);
-            CObject3D& o = *objects[i];
+            const CObject3D& o = *objects[i];
             EXPECT_EQ(o.nVertices, cases[i].vertices);
             // A whole record gets its normals on the worker: the triangle faces +y or -y.
             if (cases[i].vertices) {
@@ -1435,12 +1435,13 @@ TEST(LZJobs, StartWaitAndReset) {
             }
         }
         // After the wait the next job takes slot 0 again.
-        CObject3D again;
-        EXPECT_EQ(a.z->LZGetAdded(0, &again, 22, frames[0].data(), (int)frames[0].size()), 0);
+        objects.push_back(new CObject3D());
+        EXPECT_EQ(a.z->LZGetAdded(0, objects.back(), 22, frames[0].data(), (int)frames[0].size()), 0);
         EXPECT_EQ(a.z->LZJobCount, 1);
         a.z->WaitLZ();
-        EXPECT_EQ(again.nFaces, 1);
+        EXPECT_EQ(objects.back()->nFaces, 1);
         EXPECT_EQ(a.z->LZBusy[0].load(), 0);
+        for (CObject3D* o : objects) DeleteSceneMesh(o);
     }
     SCENE_LOAD_WORKERS = 0;
 }
