@@ -98,6 +98,9 @@ bool ReadHeader(FILE* f, Header& h) {
         } else if (word == "element") {
             Element e;
             if (!(s >> e.name >> e.count) || e.count < 0) return false;
+            // An element named twice would be sized by one declaration and read by the other.
+            for (const Element& o : h.elements)
+                if (o.name == e.name) return false;
             h.elements.push_back(e);
         } else if (word == "property") {
             if (h.elements.empty()) return false;

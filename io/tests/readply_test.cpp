@@ -146,6 +146,10 @@ TEST_F(Ply, Refusals) {
         {"counts the file cannot hold", std::string(BINARY) + "element vertex 2000000000\nproperty float x\n"
                                                               "end_header\n" + std::string(12, '\0'), 1},
         {"an unknown type", std::string(BINARY) + "element vertex 1\nproperty quad x\nend_header\n0000", 1},
+        {"an element named twice (found by fuzzing)",
+         std::string(BINARY) + "element vertex 2\nproperty float x\nelement vertex 1\nproperty float x\n"
+                               "element face 1\nproperty list uchar int vertex_indices\nend_header\n" +
+             std::string(64, '\0'), 1},
         {"a property before any element", std::string(BINARY) + "property float x\nend_header\n", 1},
         {"an ASCII mesh", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nelement face 1\n"
                           "property list uchar int vertex_indices\nend_header\n0\n0\n0\n3 0 1 2\n", 1},
