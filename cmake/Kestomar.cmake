@@ -1,9 +1,17 @@
 # kestomar_library(NAME [THREADED] [SOURCES files...] [DEPS libraries...] [TEST_DEPS libraries...]
-#                  [LIBS libraries...] [INCLUDES dirs...])
+#                  [LIBS libraries...] [INCLUDES dirs...] [ALONE tests...])
 # One static library per folder from its *.cpp files; the folder's tests/*.cpp become NAME_tests,
-# registered with CTest test by test, linked with NAME and the TEST_DEPS (test fixtures such as
-# gltest). Tests find their fixtures through KESTOMAR_TEST_DATA; each test process works in a
-# scratch folder of its own under the folder's build directory. SOURCES (relative to the folder)
+# linked with NAME and the TEST_DEPS (test fixtures such as gltest). Tests find their fixtures
+# through KESTOMAR_TEST_DATA; each test process works in a scratch folder of its own under the
+# folder's build directory.
+#
+# CTest knows each program twice. Test by test (label "single"), for running one by name
+# (`ctest -R Suite.Name`). And in KESTOMAR_TEST_SHARDS processes that share its tests out (label
+# "batch", what scripts/test runs): starting a test program costs more than most of its tests
+# (its tables allocated and its globals relocated, several times more under the sanitizers), so a
+# process per test spent most of CI's time starting. The ALONE tests need a process of their own
+# (they choose something a process reads once, such as the sound back end): the batches skip
+# them and each runs alone. SOURCES (relative to the folder)
 # replaces the folder's *.cpp, for a folder that holds several small libraries; such libraries
 # have no tests of their own.
 #
@@ -11,7 +19,7 @@
 # (the top CMakeLists.txt adds the folders in layer order), so the graph is acyclic by
 # construction and a DEPS on a later or unknown library stops the configure. LIBS names system
 # libraries. Two checks prove that a library needs nothing above it:
-# - NAME_linkcheck, built with everything else, links an empty program with the whole archive of
+# - NAME_linkcheck, built with everything else in the release flavour, links an empty program with the whole archive of
 #   NAME and nothing but its DEPS (with theirs) and LIBS, so a symbol that NAME takes from another
 #   library fails the build even when no test pulls the object that needs it;
 # - the test `Layering.Includes` (cmake/CheckLayers.cmake) fails on an #include "folder/..." of a
@@ -21,7 +29,7 @@
 # THREADED: the library starts threads or is called from several threads at once; its tests also
 # run in the ThreadSanitizer flavour (scripts/test --tsan), which builds and runs only those.
 function(kestomar_library name)
-  cmake_parse_arguments(K "THREADED" "" "SOURCES;DEPS;TEST_DEPS;LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(K "THREADED" "" "SOURCES;DEPS;TEST_DEPS;LIBS;INCLUDES;ALONE" ${ARGN})
   if(K_SOURCES)
     list(TRANSFORM K_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
     set(tsrcs "")
@@ -69,8 +77,11 @@ function(kestomar_library name)
     return()
   endif()
 
-  add_executable(${name}_linkcheck ${PROJECT_SOURCE_DIR}/cmake/linkcheck_main.cpp)
-  target_link_libraries(${name}_linkcheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+  # The link checks hold for every flavour alike: the release flavour makes them.
+  if(NOT KESTOMAR_SANITIZE AND NOT KESTOMAR_TSAN)
+    add_executable(${name}_linkcheck ${PROJECT_SOURCE_DIR}/cmake/linkcheck_main.cpp)
+    target_link_libraries(${name}_linkcheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+  endif()
 
   if(tsrcs AND BUILD_TESTING)
     # The program's folders live in one generated source (cmake/test_paths.h): the other test
@@ -94,7 +105,24 @@ extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DI
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 300
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES TIMEOUT 900 ENVIRONMENT "ALSOFT_DRIVERS=null")
+      PROPERTIES TIMEOUT 900 ENVIRONMENT "ALSOFT_DRIVERS=null" LABELS single)
+    set(skip "*")
+    if(K_ALONE)
+      string(REPLACE ";" ":" skip "*-${K_ALONE}")
+    endif()
+    math(EXPR last "${KESTOMAR_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}_tests.batch-${shard} COMMAND ${name}_tests --gtest_filter=${skip}
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${name}_tests.batch-${shard} PROPERTIES LABELS batch TIMEOUT 3600
+        ENVIRONMENT "ALSOFT_DRIVERS=null;GTEST_TOTAL_SHARDS=${KESTOMAR_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+    foreach(test ${K_ALONE})
+      add_test(NAME ${name}_tests.alone-${test} COMMAND ${name}_tests --gtest_filter=${test}
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${name}_tests.alone-${test} PROPERTIES LABELS batch TIMEOUT 900
+                           ENVIRONMENT "ALSOFT_DRIVERS=null")
+    endforeach()
     if(KESTOMAR_TSAN)
       add_dependencies(kestomar_threaded_tests ${name}_tests)
     endif()
@@ -120,7 +148,7 @@ endfunction()
 # files: the test programs share one precompiled header, except one given GoogleTest settings of its own
 # (GTEST_... definitions), which precompiles its own. Then the include check over the layers.
 function(kestomar_finish)
-  if(NOT KESTOMAR_TSAN)
+  if(NOT KESTOMAR_SANITIZE AND NOT KESTOMAR_TSAN)
     get_property(libraries GLOBAL PROPERTY KESTOMAR_LIBS)
     set(archives "")
     foreach(library ${libraries})
@@ -156,6 +184,7 @@ function(kestomar_finish)
   add_test(NAME Layering.Includes
            COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
                    -DLAYERS=${PROJECT_BINARY_DIR}/layers.txt -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
+  set_tests_properties(Layering.Includes PROPERTIES LABELS "single;batch")
 endfunction()
 
 # kestomar_embed(TARGET OUTPUT INCLUDE ENTRIES...): compiles files of the checkout into TARGET as

@@ -214,6 +214,8 @@ TEST(ModMixer, PlaySuspendResumeSwitchFadeStop) {
     SetPlayerVolume(1);
     EXPECT_TRUE(WaitUntil([] { return MASTERVOLUME.load() == 0.0f; }));
     SetPlayerVolume(4);
+    // The master volume is the process's: leave it full for the tests that mix after this one.
+    EXPECT_TRUE(WaitUntil([] { return MASTERVOLUME.load() == 1.0f; }));
     // Stopping joins the mixer thread at its next turn: prompt, not a wait on the song.
     auto t0 = std::chrono::steady_clock::now();
     FreeModPlayer();
