@@ -1,5 +1,5 @@
 # kestomar_library(NAME [THREADED] [SOURCES files...] [DEPS libraries...] [TEST_DEPS libraries...]
-#                  [LIBS libraries...] [INCLUDES dirs...] [ALONE tests...])
+#                  [LIBS libraries...] [INCLUDES dirs...] [ALONE tests...] [PROCESS_PER_TEST])
 # One static library per folder from its *.cpp files; the folder's tests/*.cpp become NAME_tests,
 # linked with NAME and the TEST_DEPS (test fixtures such as gltest). Tests find their fixtures
 # through KESTOMAR_TEST_DATA; each test process works in a scratch folder of its own under the
@@ -11,7 +11,9 @@
 # (its tables allocated and its globals relocated, several times more under the sanitizers), so a
 # process per test spent most of CI's time starting. The ALONE tests need a process of their own
 # (they choose something a process reads once, such as the sound back end): the batches skip
-# them and each runs alone. SOURCES (relative to the folder)
+# them and each runs alone (an entry may be a suite, Suite.*). PROCESS_PER_TEST: the program's tests run the command line in-process,
+# each as a process of its own would (a command's device and window state are the process's), so
+# scripts/test runs them one by one. SOURCES (relative to the folder)
 # replaces the folder's *.cpp, for a folder that holds several small libraries; such libraries
 # have no tests of their own.
 #
@@ -29,7 +31,7 @@
 # THREADED: the library starts threads or is called from several threads at once; its tests also
 # run in the ThreadSanitizer flavour (scripts/test --tsan), which builds and runs only those.
 function(kestomar_library name)
-  cmake_parse_arguments(K "THREADED" "" "SOURCES;DEPS;TEST_DEPS;LIBS;INCLUDES;ALONE" ${ARGN})
+  cmake_parse_arguments(K "THREADED;PROCESS_PER_TEST" "" "SOURCES;DEPS;TEST_DEPS;LIBS;INCLUDES;ALONE" ${ARGN})
   if(K_SOURCES)
     list(TRANSFORM K_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
     set(tsrcs "")
@@ -101,28 +103,34 @@ extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DI
     set_property(GLOBAL APPEND PROPERTY KESTOMAR_TEST_PROGRAMS ${name}_tests)
     # A sanitizer build's large test program can take longer than the default five seconds to
     # list its tests on a loaded machine.
+    set(one_label single)
+    if(K_PROCESS_PER_TEST)
+      set(one_label batch)
+    endif()
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 300
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES TIMEOUT 900 ENVIRONMENT "ALSOFT_DRIVERS=null" LABELS single)
-    set(skip "*")
-    if(K_ALONE)
-      string(REPLACE ";" ":" skip "*-${K_ALONE}")
+      PROPERTIES TIMEOUT 900 ENVIRONMENT "ALSOFT_DRIVERS=null" LABELS ${one_label})
+    if(NOT K_PROCESS_PER_TEST)
+      set(skip "*")
+      if(K_ALONE)
+        string(REPLACE ";" ":" skip "*-${K_ALONE}")
+      endif()
+      math(EXPR last "${KESTOMAR_TEST_SHARDS} - 1")
+      foreach(shard RANGE ${last})
+        add_test(NAME ${name}_tests.batch-${shard} COMMAND ${name}_tests --gtest_filter=${skip}
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${name}_tests.batch-${shard} PROPERTIES LABELS batch TIMEOUT 3600
+          ENVIRONMENT "ALSOFT_DRIVERS=null;GTEST_TOTAL_SHARDS=${KESTOMAR_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      endforeach()
+      foreach(test ${K_ALONE})
+        string(REPLACE "*" "all" alone ${name}_tests.alone-${test})
+        add_test(NAME ${alone} COMMAND ${name}_tests --gtest_filter=${test}
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${alone} PROPERTIES LABELS batch TIMEOUT 900 ENVIRONMENT "ALSOFT_DRIVERS=null")
+      endforeach()
     endif()
-    math(EXPR last "${KESTOMAR_TEST_SHARDS} - 1")
-    foreach(shard RANGE ${last})
-      add_test(NAME ${name}_tests.batch-${shard} COMMAND ${name}_tests --gtest_filter=${skip}
-               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      set_tests_properties(${name}_tests.batch-${shard} PROPERTIES LABELS batch TIMEOUT 3600
-        ENVIRONMENT "ALSOFT_DRIVERS=null;GTEST_TOTAL_SHARDS=${KESTOMAR_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
-    endforeach()
-    foreach(test ${K_ALONE})
-      add_test(NAME ${name}_tests.alone-${test} COMMAND ${name}_tests --gtest_filter=${test}
-               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      set_tests_properties(${name}_tests.alone-${test} PROPERTIES LABELS batch TIMEOUT 900
-                           ENVIRONMENT "ALSOFT_DRIVERS=null")
-    endforeach()
     if(KESTOMAR_TSAN)
       add_dependencies(kestomar_threaded_tests ${name}_tests)
     endif()
