@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +202,20 @@ std::string Inside(const std::string& folder, const std::string& uri) {
     return folder.empty() ? uri : folder + "/" + uri;
 }
 
+// A regular file's bytes; false for anything else (a folder named as a buffer, a missing file).
+bool ReadFile(const std::string& path, std::string& out) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
 class Reader {
 public:
     Document doc;
@@ -220,15 +234,13 @@ public:
         const std::string p = path;
         const size_t cut = p.find_last_of("/\\");
         folder = cut == std::string::npos || cut == 0 ? "" : p.substr(0, cut);
-        std::ifstream in(p, std::ios::binary);
-        if (!in) return false;
-        doc.text.assign(std::istreambuf_iterator<char>(in), {});
+        if (!ReadFile(p, doc.text)) return false;
         const Range root = doc.Root();
         for (const Range& b : doc.Elements(doc.Member(root, "buffers"))) {
             buffers.emplace_back();
             const std::string file = Inside(folder, doc.Str(b, "uri"));
-            std::ifstream bin(file, std::ios::binary);
-            if (!file.empty() && bin) buffers.back().assign(std::istreambuf_iterator<char>(bin), {});
+            std::string bytes;
+            if (!file.empty() && ReadFile(file, bytes)) buffers.back().assign(bytes.begin(), bytes.end());
         }
         for (const Range& v : doc.Elements(doc.Member(root, "bufferViews"))) {
             View w;

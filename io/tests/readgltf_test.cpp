@@ -145,7 +145,9 @@ TEST_F(Gltf, Rules) {
     ASSERT_EQ(model.textures.count, 1);
     EXPECT_STREQ(model.textures.GetFirst()->name, "doc/diffuse.png");
     // A buffer named outside the document's folder is not read.
-    for (const char* uri : {"../tri.bin", "/etc/passwd", "data:application/octet-stream;base64,AAAA"}) {
+    std::filesystem::create_directory("doc/folder.bin");
+    for (const char* uri : {"../tri.bin", "/etc/passwd", "data:application/octet-stream;base64,AAAA",
+                            "folder.bin" /* found by fuzzing: reading a folder threw */}) {
         std::string doc = TriangleDocument(R"([{"mesh":0}])");
         doc.replace(doc.find("tri.bin"), 7, uri);
         WriteText("doc/out.gltf", doc);
