@@ -257,18 +257,12 @@ const Cloud& reconCloud(int which)
         }
         return c;
     }
-    // The mesh: positions, then triangles "3 a b c" (counter-clockwise seen from outside).
-    std::ifstream in(file);
-    std::string word;
-    int nv = 0, nf = 0, ne = 0;
-    in >> word >> nv >> nf >> ne;
-    std::vector<float> v((size_t)nv * 3);
-    for (float& x : v) in >> x;
+    // The mesh: triangles counter-clockwise seen from outside.
+    std::vector<float> v;
     std::vector<int> t;
-    for (int j = 0; j < nf; j++) {
-        int k, a, b, d;
-        in >> k >> a >> b >> d;
-        t.insert(t.end(), {a, b, d});
+    if (!ReadOffMesh(file.c_str(), v, t, err)) {
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), err.c_str());
+        std::exit(1);
     }
     std::vector<double> area(t.size() / 3);
     double total = 0;
@@ -529,18 +523,14 @@ void BM_DensitySelection(benchmark::State& state)
 void BM_Unseen360(benchmark::State& state)
 {
     reconCloud(1);  // extracts bench_recon_bunny00.off
-    std::ifstream in("bench_recon_bunny00.off");
-    std::string word;
-    int nv = 0, nf = 0, ne = 0;
-    in >> word >> nv >> nf >> ne;
-    std::vector<float> v((size_t)nv * 3);
-    for (float& x : v) in >> x;
+    std::vector<float> v;
     std::vector<int> t;
-    for (int j = 0; j < nf; j++) {
-        int k, a, b, d;
-        in >> k >> a >> b >> d;
-        t.insert(t.end(), {a, b, d});
+    std::string err;
+    if (!ReadOffMesh("bench_recon_bunny00.off", v, t, err)) {
+        std::fprintf(stderr, "bench_recon_bunny00.off: %s\n", err.c_str());
+        std::exit(1);
     }
+    const int nv = (int)(v.size() / 3), nf = (int)(t.size() / 3);
     float centre[3] = {0, 0, 0};
     for (int i = 0; i < nv; i++)
         for (int k = 0; k < 3; k++) centre[k] += v[3 * (size_t)i + k] / (float)nv;
