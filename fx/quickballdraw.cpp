@@ -313,16 +313,14 @@ void DRAW_QUICKBALLS(int nt, float a, CVector light) {
         vbQZ->UnlockVertices();
         save_alpha_qz = a;
     }
-    // Density image (w, h), projection (PW, PH), radius factor g and composite extent (SW, SH).
-    float w, h, PW, PH, g, SW, SH;
+    // Density image (w, h), projection (PW, PH) and radius factor g.
+    float w, h, PW, PH, g;
     if (secondary_rendertarget == SURFACE_WINDOW) {
         w = std::trunc(F.renderX / S);
         h = std::trunc(F.renderY / S);
         PW = (float)F.renderX;
         PH = (float)F.renderY;
         g = 7.0f / S;
-        SW = F.renderX * g;
-        SH = F.renderY * g;
     } else if (scale_rendertarget) {
         const float t = (float)R.SecondaryWidth[DENSITY_SURFACE - SURFACE_SECONDARY] / ((float)F.secondary7W * S);
         w = std::trunc(F.renderX * t);
@@ -330,14 +328,10 @@ void DRAW_QUICKBALLS(int nt, float a, CVector light) {
         PW = (float)F.renderX;
         PH = (float)F.renderY;
         g = 7.0f * t;
-        SW = R.GetWidth() * g;
-        SH = R.GetHeight() * g;
     } else {
         w = PW = (float)R.GetWidth();
         h = PH = (float)R.GetHeight();
         g = 7.0f;
-        SW = w * 7.0f;
-        SH = h * 7.0f;
     }
     // Without the density pass the composite reads the surface as it was left: its own size.
     float Ws = (float)R.SecondaryWidth[DENSITY_SURFACE - SURFACE_SECONDARY];
@@ -434,9 +428,11 @@ void DRAW_QUICKBALLS(int nt, float a, CVector light) {
         const float* b = QuickBalls[qbtab[k]];
         const float Z = depthOf(F.view, b);
         if (!(Z > R.Near)) continue;
-        const float sx = R.Focal * b[3] * (SW * 0.000520833f) / Z, sy = R.Focal * b[3] * (SH * 0.000925926f) / Z;
+        // The quad spans the ball's splat radius, whatever the screen's size and shape (sized against a
+        // 1920 x 1080 screen, smaller screens cut the surface off at the outer balls).
+        const float r = R.Focal * b[3] * g / Z;
         const CVector4 q = R.Project(CVector{b[0], b[1], b[2]});
-        QZ(light, w, h, 0, 0, Ws, Hs, q.z, 0, q.x - sx, q.y - sy, 2 * sx, 2 * sy);
+        QZ(light, w, h, 0, 0, Ws, Hs, q.z, 0, q.x - r, q.y - r, 2 * r, 2 * r);
     }
     DRAWQZ(light, 0, 0);
     R.QuadOffset[0] = 0;

@@ -109,7 +109,9 @@ TEST_F(Grass, BladesUnlessARoofOfAnotherTextureIsJustAbove) {
     for (const Case& c : cases) {
         if (c.roofY != 0) putRoof(c.roofY, c.roofTexture);
         EXPECT_EQ(blades(), c.blades) << c.what;
-        if (c.blades > 0) EXPECT_FLOAT_EQ(colour.x, 0.8f) << c.what;
+        if (c.blades > 0) {
+            EXPECT_FLOAT_EQ(colour.x, 0.8f) << c.what;
+        }
         z.NbWorldObjects = 1;
         z.WorldObjects[1] = nullptr;
         drop(roof);

@@ -220,7 +220,26 @@ TEST_F(QuickBallDraw, SurfaceOnlyWhereTheDensityReachesATenth) {
             EXPECT_TRUE(lit(px, cx, HEIGHT / 2)) << c.what;
             EXPECT_FALSE(lit(px, cx + 16, HEIGHT / 2)) << c.what;
         }
-        if (c.xs.empty()) EXPECT_EQ(litCount(px), 0);
+        if (c.xs.empty()) {
+            EXPECT_EQ(litCount(px), 0);
+        }
+    }
+}
+
+TEST_F(QuickBallDraw, SurfaceIsRoundOnAnyScreen) {
+    // Balls stacked at the centre reach the tenth far out: the surface is a disc as wide as it is
+    // high on this square window, not cut off by composite quads sized for another screen.
+    for (int balls : {1, 24}) {
+        nQuickBalls = 0;
+        for (int i = 0; i < balls; i++) quickballAdd(0, 0, 0, 4);
+        const std::vector<unsigned char> px = draw();
+        int across = 0, down = 0;
+        for (int k = 0; k < WIDTH; k++) {
+            across += lit(px, k, HEIGHT / 2);
+            down += lit(px, WIDTH / 2, k);
+        }
+        EXPECT_GT(across, 0) << balls;
+        EXPECT_NEAR(across, down, 2) << balls;
     }
 }
 
