@@ -147,7 +147,7 @@ void DefineLight(CObject3D* o, int n, const std::string& args, CObject3D* base) 
     if (Has(args, "CENTER")) L.Anchor = 2;
     if (Has(args, "BOTTOM")) L.Anchor = 3;
     for (int k = 0; k < 6; k++) {
-        char key[16];
+        char key[24];
         snprintf(key, sizeof key, "PENUMBRA%d", k);
         if (Has(args, key)) L.PenumbraIndex = (int16_t)k;
     }
@@ -222,7 +222,7 @@ void DefineLight(CObject3D* o, int n, const std::string& args, CObject3D* base) 
     if (Has(args, " LOWD")) L.Quality = 2;
     if (n == 0 && Has(args, " DISTANT")) L.Quality += 8;
     for (int k = 0; k < 6; k++) {
-        char key[16];
+        char key[24];
         snprintf(key, sizeof key, " PENUMBRA%d", k);
         if (Has(args, key)) L.Penumbra = PENUMBRAS[k];
     }

@@ -178,13 +178,14 @@ bool InitWindowC() {
     if (std::snprintf(folder, PATH_SIZE, "%s/QVX/Kestomar", home) >= (int)PATH_SIZE ||
         std::snprintf(temporary, PATH_SIZE, "%s/QVX/Kestomar/temporary/", home) >= (int)PATH_SIZE ||
         std::snprintf(saving, PATH_SIZE, "%s/", home) >= (int)PATH_SIZE ||
-        std::strlen(bundleurl) + 32 >= PATH_SIZE) {
+        std::strlen(bundleurl) + 32 >= PATH_SIZE || std::strlen(folder) + 16 >= PATH_SIZE) {
         std::fprintf(stderr, "kestomar: the user data folder's path is longer than %zu bytes\n", PATH_SIZE - 1);
         return false;
     }
     if (!makeFolders(folder)) return false;
-    char sleeping[PATH_SIZE];
-    std::snprintf(sleeping, PATH_SIZE, "%s/temporary", folder);
+    // The lengths were checked above: these cannot be cut short.
+    char sleeping[PATH_SIZE + 16];
+    std::snprintf(sleeping, sizeof sleeping, "%s/temporary", folder);
     if (!makeFolder(sleeping)) return false;
     if (chdir(folder) != 0) {
         std::fprintf(stderr, "kestomar: cannot enter the user data folder '%s'\n", folder);
@@ -194,11 +195,13 @@ bool InitWindowC() {
     std::strcpy(TEMPORARY_DIRECTORY_FOR_FILES_SLEEP_PACK, temporary);
     std::strcpy(TEMPORARY_DIRECTORY_FOR_SAVING, saving);
 
-    char source[PATH_SIZE];
-    std::snprintf(source, PATH_SIZE, "%s/data", bundleurl);
+    char source[PATH_SIZE + 8];
+    std::snprintf(source, sizeof source, "%s/data", bundleurl);
     for (const char* name : BUNDLE_DATA_FOLDERS) CopyDirectoryIfChanged(source, parentdir, name);
 
-    std::snprintf(NameOfBackGroundImage, PATH_SIZE, "%s/data/Gfx/background.jp2", bundleurl);
+    if (std::snprintf(NameOfBackGroundImage, sizeof NameOfBackGroundImage, "%s/data/Gfx/background.jp2", bundleurl) >=
+        (int)sizeof NameOfBackGroundImage)
+        return false;  // not reached: the bundle path's length was checked above
     std::strcpy(DefaultNameOfBackGroundImage, NameOfBackGroundImage);
     return true;
 }

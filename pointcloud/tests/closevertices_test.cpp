@@ -46,7 +46,9 @@ TEST(CloseVertices, ReorderYThresholdAndBuckets)
             for (int i = 1; i < n; i++) {
                 const int a = bucket(c->Vertices[i - 1].Stok.x), b = bucket(c->Vertices[i].Stok.x);
                 EXPECT_LE(a, b) << i;
-                if (a == b) EXPECT_LT(c->Vertices[i - 1].tag, c->Vertices[i].tag) << i;
+                if (a == b) {
+                    EXPECT_LT(c->Vertices[i - 1].tag, c->Vertices[i].tag) << i;
+                }
             }
         }
     }
@@ -70,7 +72,7 @@ TEST(CloseVertices, ReorderYThresholdAndBuckets)
 TEST(CloseVertices, JustClosePCSelectReach)
 {
     // Radius 128 (the farthest vertex), reach 1.
-    Cloud c = lineCloud(6, [](int i) { return 0.0f; });
+    Cloud c = lineCloud(6, [](int) { return 0.0f; });
     const float xs[6] = {10.0f, 10.5f, 11.0f, 9.2f, 50.0f, 128.0f};
     for (int i = 0; i < 6; i++) c->Vertices[i].Stok.Init(xs[i], 0, 0);
     c->Vertices[0].tag2 = 1;

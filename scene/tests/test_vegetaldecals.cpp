@@ -140,7 +140,9 @@ TEST_F(PlantShadows, DecalsDarkenTheLeafSquaresAndTheQueryAgrees) {
             for (int dy = -1; dy <= 1; dy++)
                 for (int dx = -1; dx <= 1; dx++) uniform = uniform && darkAt(x + dx, y + dy) == d;
             const bool fine = z->ShadowedByVegetals(0, p, 3.0f);
-            if (fine) EXPECT_TRUE(z->ShadowedByVegetalsGruge(0, p, 3.0f)) << gx << " " << gz;
+            if (fine) {
+                EXPECT_TRUE(z->ShadowedByVegetalsGruge(0, p, 3.0f)) << gx << " " << gz;
+            }
             if (!uniform) continue;
             (d ? shaded : lit)++;
             disagree += d != fine;
