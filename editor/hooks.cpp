@@ -189,13 +189,45 @@ int TempGetObjectMouseCloser() {
 }
 void SelectionTempNode() { StandIn("SelectionTempNode"); }
 void DrawDeformableJoints() { StandIn("DrawDeformableJoints"); }
-void RenderedViewPasses(bool) {
-    StandIn("RenderedViewPasses");
-    for (int i = 0; i < Scene.NbWorldObjects; i++) do_aff_wo(i);
-    for (int i = 0; i < Scene.NbAddedObjects; i++)
-        if (!Scene.AddedVisible || Scene.AddedVisible[i]) do_aff_woadded(i);
+void ZORDraw(float, float, int a5, bool a6, bool a7, bool a8, bool a9, int a10, bool low) {
+    StandIn("ZOR::Draw", std::to_string(a5) + " " + std::to_string(a6) + " " + std::to_string(a7) + " " +
+                             std::to_string(a8) + " " + std::to_string(a9) + " " + std::to_string(a10) + " " +
+                             std::to_string(low));
+    const ZOR& z = Scene;
+    for (int i = 0; i < z.NbWorldObjects; i++)
+        if (!z.WorldVisible || z.WorldVisible[i]) do_aff_wo(i);
+    for (int i = 0; i < z.NbAddedObjects; i++)
+        if (!z.AddedVisible || z.AddedVisible[i]) do_aff_woadded(i);
     Render.LoadWorldMatrixId();
 }
+void ZORDrawDynamicLighting(bool stencil) { StandIn("ZOR::DrawDynamicLighting", std::to_string(stencil)); }
+void ZORDrawFlatAtEnd() { StandIn("ZOR::DrawFlatAtEnd"); }
+void show_details() { StandIn("show_details"); }
+void DrawUpdateFrameWorldKeyMorph() { StandIn("DrawUpdateFrameWorldKeyMorph"); }
+void DrawVegetauxShadowMapsandLightmaps() { StandIn("DrawVegetauxShadowMapsandLightmaps"); }
+void DrawBrouillard(float, float, float distance) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", distance);
+    StandIn("DrawBrouillard", text);
+}
+void CubeEng(CObject3D*) { StandIn("CubeEng"); }
+void CubeEng(CVegetal*) { StandIn("CubeEng plant"); }
+void DrawPaths() { StandIn("DrawPaths"); }
+void PoseGreenVegetalsDraw() { StandIn("PoseGreenVegetalsDraw"); }
+void PoseAddedDraw() { StandIn("PoseAddedDraw"); }
+void AddSegment() { StandIn("AddSegment"); }
+void AddPetOnFace() { StandIn("AddPetOnFace"); }
+void DrawSillyReplicate() { StandIn("DrawSillyReplicate"); }
+void DrawImpostor() { StandIn("DrawImpostor"); }
+void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
+void DrawInflate() { StandIn("DrawInflate"); }
+void MapperManiaFaceCursor() { StandIn("MapperManiaFaceCursor"); }
+void do_aff_objtree2(int clone, CVector) { StandIn("do_aff_objtree2", std::to_string(clone)); }
+void DrawKeyMorphObject(int i, CVector, int, int, float) { StandIn("DrawKeyMorphObject", std::to_string(i)); }
+void DrawKeyMorphObjectAdded(int i, CVector, int, int, float) {
+    StandIn("DrawKeyMorphObjectAdded", std::to_string(i));
+}
+void ObjectSelectionDrag() { StandIn("ObjectSelectionDrag"); }
 void DrawBack() { StandIn("DrawBack"); }
 void DrawGrid() { StandIn("DrawGrid"); }
 void ENVLoadTexture2(int, int, char**, char**) { StandIn("ENVLoadTexture2"); }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/vector.h"
+
 class CObject3D;
 
 // The stand-ins called since the last clear, one line each ("NAME" or "NAME ARGS").
@@ -136,9 +138,38 @@ int TempGetObjectMouseCloser();
 // Bone-node clicks of the tree editor (subsystem 33) and the script's deformable joints (51).
 void SelectionTempNode();
 void DrawDeformableJoints();
-// The rendered view (the issue "The stencil-shadow frame"): until then the objects' buffers as in
-// the editing view.
-void RenderedViewPasses(bool primary);
+// The scene's draw passes of the rendered view (the issue "The stencil-shadow frame"): until then
+// ZORDraw draws the buffers of the drawable objects as the editing view does and logs its pass
+// arguments ("ZOR::Draw a5 a6 a7 a8 a9 a10 low"); the dynamic lights and the flat objects are
+// logged.
+void ZORDraw(float width, float height, int a5, bool a6, bool a7, bool a8, bool a9, int a10, bool low);
+void ZORDrawDynamicLighting(bool stencil);
+void ZORDrawFlatAtEnd();
+// The view drawing of the later phases (subsystem 26, plants 39, tools 36): each logged.
+void show_details();
+void DrawUpdateFrameWorldKeyMorph();
+void DrawVegetauxShadowMapsandLightmaps();
+void DrawBrouillard(float width, float height, float distance);  // logged with the distance
+class CVegetal;
+void CubeEng(CObject3D* o);
+void CubeEng(CVegetal* plant);
+void DrawPaths();
+void PoseGreenVegetalsDraw();
+void PoseAddedDraw();
+void AddSegment();
+void AddPetOnFace();
+void DrawSillyReplicate();
+void DrawImpostor();
+void DrawImpostorQuad();
+void DrawInflate();
+// The face cursor of the UV mapping editor (subsystem 36: its window and face marks).
+void MapperManiaFaceCursor();
+void do_aff_objtree2(int clone, CVector position);
+void DrawKeyMorphObject(int i, CVector position, int key1, int key2, float t);
+void DrawKeyMorphObjectAdded(int i, CVector position, int key1, int key2, float t);
+// The object selection drag over empty space (the issue "Selection by rectangle, ellipse, lasso
+// and click").
+void ObjectSelectionDrag();
 void DrawGrid();
 void ENVLoadTexture2(int a, int b, char** pixels, char** glow);
 void convertStringDate();

@@ -12,7 +12,6 @@
 #include "editor/vertexbuffers.h"
 #include "editor/viewframe.h"
 #include "fx/particleengine.h"
-#include "fx/thunder.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "core/editorhooks.h"
@@ -80,14 +79,6 @@ void cameraAndView() {
     MVIEW = MVIEW * z.SceneBaseMatrix;
 }
 
-// Over the scene: the current bank's thunderbolts every frame and, while a script runs, the
-// particle systems of its current bank.
-void drawEffects() {
-    BanksOfThunderBolts[ThunderBoltsBank].AffThunderBolts();
-    if (ANIM) drawParticleBank(Camera, Render.Far);
-    Render.LoadWorldMatrixId();
-}
-
 // The frame's drawing between BEGIN and END; false when nothing was drawn (BEGIN failed: only the
 // late 2D part runs).
 void draw() {
@@ -143,7 +134,6 @@ void draw() {
         if (edscript) STENCILSHADOW_MANIA = 0;
         UpdateFrame(true);
         STENCILSHADOW_MANIA = stencil;
-        drawEffects();
         FrameLayoutItem(4);
         R.SetViewport(0, 0, RENDERX, RENDERY);
         R.SetProjection(RENDERX, RENDERY);

@@ -9,6 +9,8 @@
 #include "editor/hooks.h"
 #include "editor/guitextures.h"
 #include "editor/infolabel.h"
+#include "editor/init.h"
+#include "editor/viewphases.h"
 #include "editor/messages.h"
 #include "editor/picking.h"
 #include "editor/selection.h"
@@ -238,6 +240,23 @@ void returnShortcut() {
         if (TabKeys[k]) return;
     TabKeys[13] = 0;
     if (SendMessage) SendMessage(0, 666, 16782, 0);
+}
+
+// The sky dome while playing, turned upside down about z.
+void environmentSphere(bool primary) {
+    C3DAPIBASE& R = Render;
+    CMatrix m;
+    m.Id();
+    m.RotationDegre(0, 0, 180);
+    R.LoadWorldMatrix(m);
+    R.SetParams(1, 0);
+    if (!vbEnv) return;
+    vbEnv->setTexture("Tex", primary ? 1100 : 1101);
+    vbEnv->setMatrixWorldViewProj("MODEL");
+    R.SetVertexBuffer(vbEnv);
+    R.SetEffect(vbEnv);
+    R.DrawVertexBuffer();
+    R.SetEffect(nullptr);
 }
 
 // A circle of r pixels around the screen projection of p, in 16 screen lines.
@@ -509,10 +528,12 @@ void UpdateFrame(bool primary) {
     R.SetParams(4, 5);
     R.LoadViewMatrix(MVIEW);
     R.SetAmbient(0.1f, 0.1f, 0.3f);
+    if (playing() && TAG_ANIM_DRAWENV && !SKIP_RENDERSCENE) environmentSphere(primary);
     R.LoadWorldMatrixId();
     R.SetParams(10, 0);
     const bool empty = z.NbWorldObjects == 0 && z.NbAddedObjects == 0 && z.SecondaryScenes.count == 0;
-    if (!empty && !SKIP_RENDERSCENE) {
+    const bool sceneDrawn = !empty && !SKIP_RENDERSCENE;
+    if (sceneDrawn) {
         if (z.RenderMode == 1) {
             RenderedViewPasses(primary);
         } else {
@@ -520,15 +541,12 @@ void UpdateFrame(bool primary) {
             EditingViewPasses();
         }
         if (z.FaceCreationMode) DrawCreateFace();
-        if (!playing() && TOGGLE_INFOS_USER_FRIENDLY) R.Flush();
+        if (!playing() && TOGGLE_INFOS_USER_FRIENDLY) {
+            R.Flush();
+            if (z.NbAddedObjects > 0 && primary) DrawMarkerIcons();
+        }
     }
     R.LoadWorldMatrixId();
     SUPERRENDU = z.RenderMode;
-    // Of the later phases the screen texts and the link gizmos are drawn (previews, axes, icons,
-    // lights and effects are not yet); the frame ends with the current object's label and the tooltip's timing.
-    MetaballPreview();
-    DrawViewTexts(primary);
-    DrawLinks();
-    InformationLabel();
-    CreateToolTipDynamicInfoProcess();
+    LaterPhases(primary, sceneDrawn);
 }

@@ -26,6 +26,8 @@ void UpdateFrame(bool primary);
 // Parts of the frame, in its order.
 void EditingViewPrepare();  // settings of added objects, hover pick, visibility, distance sorts
 void EditingViewPasses();   // world and added passes with the selection glow, halo tints
+// The rendered view (render mode 1): the scene's own passes, the glow variant when !primary.
+void RenderedViewPasses(bool primary);
 // The metaball preview: world objects of kind 666 add a ball and 667 subtract one, world links of
 // positive (negative) kind add (subtract) tubes; the surface is rebuilt into METABALLS when
 // CALC_METABALLS is set and its edges drawn in blue every frame.

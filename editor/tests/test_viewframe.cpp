@@ -10,6 +10,9 @@
 #include "editor/selection.h"
 #include "editor/vertexbuffers.h"
 #include "editor/viewframe.h"
+#include "editor/viewphases.h"
+#include "editor/projection.h"
+#include "editor/guitextures.h"
 #include "gui/panel.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -481,6 +484,336 @@ TEST_F(ViewFrame, MetaballPreview) {
         }
     }
     Scene.NbLinks = 0;
+}
+
+}  // namespace
+
+namespace {
+
+bool Logged(const std::string& line) {
+    const std::vector<std::string> log = StandInLog();
+    return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+int LoggedCount(const std::string& name) {
+    int n = 0;
+    for (const std::string& line : StandInLog()) n += line.compare(0, name.size(), name) == 0;
+    return n;
+}
+
+// A cube of side s, as small as the marker tests need.
+CObject3D* SmallBox(CVector p, float s, const char* name) {
+    CObject3D* o = memoryscene::Box(p, 0, name);
+    o->Free();
+    o->Cube(s, s, s);
+    o->Coo = p;  // Free resets the object
+    o->Status5 = 1;
+    std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    return o;
+}
+
+// The marker names and what they decide: the icon, hiding in the rendered view, the bounding box.
+TEST_F(ViewFrame, MarkerNameRules) {
+    const struct {
+        const char* name;
+        MarkerName kind;
+        bool hidden, box;
+    } cases[] = {
+        {"TAG", MARKER_TAG, true, false},
+        {"TAG ", MARKER_NONE, false, true},
+        {"TAGX", MARKER_NONE, false, true},
+        {"PLAYER", MARKER_PLAYER, false, true},
+        {"PLAYER 2", MARKER_NONE, false, true},
+        {"CAMERA", MARKER_CAMERA, true, false},
+        {"CAMERA front", MARKER_CAMERA, true, false},
+        {"CAMERA1", MARKER_NONE, false, true},
+        {"CAMERAS", MARKER_NONE, false, true},
+        {"BOT", MARKER_BOT, true, false},
+        {"BOT guard", MARKER_BOT, true, false},
+        {"BOTTLE", MARKER_NONE, false, true},
+        {"bot", MARKER_NONE, false, true},
+        {"", MARKER_NONE, false, true},
+    };
+    Added(Box(vmake(0, 0, 0)));
+    Scene.RenderMode = 1;
+    TOGGLE_ADDED = 1;
+    TOGGLE_INFOS_USER_FRIENDLY = 1;
+    Scene.CurrentWorldObject = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObject3D* o = Scene.AddedObjects[0];
+        std::snprintf(o->Name, sizeof o->Name, "%s", c.name);
+        EXPECT_EQ(MarkerObjectName(o), c.kind);
+        Scene.AddedVisible[0] = 1;
+        EXPECT_TRUE(Render.BEGIN());
+        RenderedViewPasses(true);
+        Render.END();
+        EXPECT_EQ(Scene.AddedVisible[0] == 0, c.hidden);
+        ClearStandInLog();
+        SelectionAxes();
+        EXPECT_EQ(Logged("CubeEng"), c.box);
+    }
+    // A name filling its field without a terminator is read no further than the field.
+    CObject3D* o = Scene.AddedObjects[0];
+    std::memset(o->Name, 'T', sizeof o->Name);
+    EXPECT_EQ(MarkerObjectName(o), MARKER_NONE);
+    EXPECT_EQ(MarkerObjectName(nullptr), MARKER_NONE);
+    Scene.RenderMode = 0;
+}
+
+struct ViewPhases : ViewFrame {
+    void SetUp() override {
+        ViewFrame::SetUp();
+        MAIN_INIT_SCENE_TEXTURES();
+        TOGGLE_INFOS_USER_FRIENDLY = 1;
+        TOGGLE_AMPOULES = 0;
+        SelectedLight = -1;
+        Render.NumberOfLights = 0;
+        ClearStandInLog();
+    }
+    void TearDown() override {
+        Render.NumberOfLights = 0;
+        ANIM = 0;
+        ViewFrame::TearDown();
+    }
+    // An empty scene again, on the same context (the GUI textures are slow to make).
+    static void Fresh() {
+        Clear();
+        prevsceneadded = 0;
+        ANIM = 0;
+        Render.NumberOfLights = 0;
+        TOGGLE_INFOS_USER_FRIENDLY = 1;
+        Scene.CurrentWorldObject = -1;
+        ClearStandInLog();
+    }
+    // Pixels in the box [x0, x1) x [y0, y1) whose red stands above green and blue.
+    static int Reddish(const Pixels& px, float x0, float x1, float y0, float y1) {
+        int n = 0;
+        for (int y = std::max(0, (int)y0); y < std::min(H, (int)y1); y++)
+            for (int x = std::max(0, (int)x0); x < std::min(W, (int)x1); x++) {
+                const unsigned char* p = px.at(x, y);
+                n += p[0] > p[1] + 20 && p[0] > p[2] + 20;
+            }
+        return n;
+    }
+};
+
+// A "TAG" object shows its icon standing on its projected point: not behind a wall, not behind
+// the camera, not while playing, not in the glow pass; its drawable mark is set all the same.
+TEST_F(ViewPhases, TagIcon) {
+    const struct {
+        const char* name;
+        CVector at;
+        bool wall, primary;
+        int anim;
+        bool icon;
+    } cases[] = {
+        {"in front", vmake(0, 0, 0), false, true, 0, true},
+        {"behind a wall", vmake(0, 0, 0), true, true, 0, false},
+        {"behind the camera", vmake(0, 0, 20), false, true, 0, false},
+        {"while playing", vmake(0, 0, 0), false, true, 1, false},
+        {"glow pass", vmake(0, 0, 0), false, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        const int i = Added(SmallBox(c.at, 0.05f, "TAG"));
+        if (c.wall) {
+            CObject3D* wall = Box(vmake(0, 0, 5));
+            wall->Free();
+            wall->Cube(20, 20, 0.2f);
+            for (int f = 0; f < wall->nFaces; f++) wall->Faces[f].nT = (short)white;
+            World(wall);
+        }
+        ANIM = c.anim;
+        Frame(c.primary);
+        const Pixels px = Frame(c.primary);
+        const WindowPoint s = ProjectToWindow(Render, c.at);
+        const int red = s.front ? Reddish(px, s.x - 30, s.x + 30, s.y - 70, s.y - 10) : 0;
+        EXPECT_EQ(red > 100, c.icon) << red;
+        if (!c.anim && c.primary) {
+            EXPECT_EQ(Scene.AddedVisible[i], 1);
+        }
+        // Nothing red outside the icon's square.
+        EXPECT_EQ(Reddish(px, 0, W, 0, s.front ? s.y - 90 : H), 0);
+    }
+}
+
+// Render lights: a glow at the projected position; range circles at F / (z x attenuation)
+// pixels, none for attenuation 0 or in the rendered view; nothing for a light behind the camera.
+TEST_F(ViewPhases, LightGlowAndRangeCircles) {
+    const struct {
+        const char* name;
+        CVector at;
+        float attenuation;
+        int renderMode;
+        bool glow, circle;
+    } cases[] = {
+        {"in front", vmake(0, 0, 0), 0.5f, 0, true, true},
+        {"attenuation 0: no circles", vmake(0, 0, 0), 0.0f, 0, true, false},
+        {"rendered view: no circles", vmake(0, 0, 0), 0.5f, 1, true, false},
+        {"behind the camera", vmake(0, 0, 20), 0.5f, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        TOGGLE_INFOS_USER_FRIENDLY = 0;  // the bulb icon would cover the glow's centre
+        World(SmallBox(vmake(50, 0, 0), 0.1f, "far"));  // a scene that is drawn, out of view
+        Scene.RenderMode = c.renderMode;
+        Render.NumberOfLights = 1;
+        Render.Lights[0].Position = c.at;
+        Render.Lights[0].Attenuation = c.attenuation;
+        const Pixels px = Frame();
+        const WindowPoint s = ProjectToWindow(Render, c.at);
+        const int cx = (int)s.x, cy = (int)s.y;
+        EXPECT_EQ(s.front && px.lit(cx, cy), c.glow);
+        if (!s.front) continue;
+        const float radius = Render.Focal / (s.viewZ * 0.5f);
+        bool ring = false;
+        for (int x = (int)radius - 3; x <= (int)radius + 3; x++) ring = ring || px.lit(cx + x, cy);
+        EXPECT_EQ(ring, c.circle) << radius;
+        // Between the glow and the inner circle: dark.
+        EXPECT_FALSE(px.lit(cx + (int)(0.6f * radius), cy));
+    }
+    Scene.RenderMode = 0;
+}
+
+// The fog layers of a playing scene: farthest first, at t = 1, 2/3, 1/3; none while editing, in
+// a frame that is not the main view, or for no layer.
+TEST_F(ViewPhases, FogLayers) {
+    const struct {
+        const char* name;
+        int layers, anim;
+        bool primary;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {"three layers", 3, 1, true, {"DrawBrouillard 400.000", "DrawBrouillard 300.000", "DrawBrouillard 200.000"}},
+        {"one layer at the far distance", 1, 1, true, {"DrawBrouillard 400.000"}},
+        {"no layer", 0, 1, true, {}},
+        {"editing", 3, 0, true, {}},
+        {"render to texture", 3, 1, false, {}},
+    };
+    FOG_set = 1;
+    FOG_zfar1 = 100;
+    FOG_zfar2 = 400;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BROUILLARD_NB = c.layers;
+        ANIM = c.anim;
+        ClearStandInLog();
+        EXPECT_TRUE(Render.BEGIN());
+        LateSceneEffects(c.primary);
+        Render.END();
+        std::vector<std::string> drawn;
+        for (const std::string& line : StandInLog())
+            if (line.compare(0, 14, "DrawBrouillard") == 0) drawn.push_back(line);
+        EXPECT_EQ(drawn, c.drawn);
+    }
+    FOG_set = BROUILLARD_NB = 0;
+}
+
+// The rendered view hands the scene to its passes with the row of arguments of each variant; the
+// glow variant draws at the glow's far distance with half the ambient light and puts both back.
+TEST_F(ViewPhases, RenderedViewPasses) {
+    const struct {
+        const char* name;
+        bool primary;
+        int stencil, glowShadows, low;
+        const char* draw;
+        const char* lighting;
+    } cases[] = {
+        {"main, stencil shadows off", true, 0, 0, 0, "ZOR::Draw 0 0 1 0 1 0 0", "ZOR::DrawDynamicLighting 0"},
+        {"main, stencil shadows on", true, 2, 0, 1, "ZOR::Draw 0 0 1 1 1 2 1", "ZOR::DrawDynamicLighting 1"},
+        {"glow, shadows off", false, 0, 0, 0, "ZOR::Draw 0 0 1 0 1 -1 1", "ZOR::DrawDynamicLighting 0"},
+        {"glow, shadows 2", false, 0, 2, 0, "ZOR::Draw 0 0 1 1 1 -1 1", "ZOR::DrawDynamicLighting 1"},
+    };
+    World(Box(vmake(0, 0, 0)));
+    Scene.RenderMode = 1;
+    Scene.Ambient.Init(0.2f, 0.4f, 0.6f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        STENCILSHADOW_MANIA = c.stencil;
+        SHADOWS_GLOW = c.glowShadows;
+        LOWRENDERBOOL = c.low;
+        ClearStandInLog();
+        const Pixels px = Frame(c.primary);
+        EXPECT_TRUE(px.lit(W / 2, H / 2));
+        EXPECT_TRUE(Logged(c.draw));
+        EXPECT_TRUE(Logged(c.lighting));
+        EXPECT_EQ(LoggedCount("ZOR::Draw "), 1);
+        EXPECT_EQ(Scene.Ambient.g, 0.4f);
+        EXPECT_EQ(Scene.ZFar, 10000.0f);
+        EXPECT_EQ(SUPERRENDU, 1);
+        // The morph-key ghosts are the main view's.
+        EXPECT_EQ(Logged("DrawUpdateFrameWorldKeyMorph"), c.primary);
+    }
+    STENCILSHADOW_MANIA = SHADOWS_GLOW = LOWRENDERBOOL = 0;
+    Scene.RenderMode = 0;
+}
+
+// The guards of the later phases: what an empty scene, a frame drawn for a script's texture and a
+// playing scene leave out.
+TEST_F(ViewPhases, LaterPhaseGuards) {
+    const struct {
+        const char* name;
+        bool objects, primary;
+        int anim;
+        bool axes, paths, preview;
+    } cases[] = {
+        {"editing", true, true, 0, true, true, true},
+        {"empty scene", false, true, 0, false, true, false},
+        {"render to texture", true, false, 0, false, true, true},
+        {"playing", true, true, 1, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        if (c.objects) World(Box(vmake(0, 0, 0)));
+        Scene.CurrentWorldObject = c.objects ? 0 : -1;
+        TOGGLE_GRID = 1;
+        ADD_REP_SEGMENT = 1;
+        ANIM = c.anim;
+        ClearStandInLog();
+        Frame(c.primary);
+        EXPECT_EQ(Logged("CubeEng"), c.axes);
+        EXPECT_EQ(Logged("DrawPaths"), c.paths);
+        EXPECT_EQ(Logged("AddSegment"), c.preview);
+        EXPECT_FALSE(Logged("AddPetOnFace"));  // the segment tool comes first
+        ADD_REP_SEGMENT = 0;
+    }
+}
+
+// Clones posed while playing: by kind, free slots skipped, an added clone without its buffer not
+// drawn, nothing when the scene does not play.
+TEST_F(ViewPhases, ClonePoses) {
+    World(SmallBox(vmake(60, 0, 0), 0.1f, "world"));
+    Added(SmallBox(vmake(60, 0, 0), 0.1f, "added"));
+    for (int s = 0; s < 16384; s++) Scene.Clones[s].WO = -1;
+    auto clone = [](int s, int wo, int type) {
+        InfoClone& c = Scene.Clones[s];
+        c.WO = (int16_t)wo;
+        c.Type = (int8_t)type;
+        c.Key1 = c.Key2 = 0;
+        c.T1 = 0;
+        c.Position = vmake(0, 0, 0);
+        c.Rotation = vmake(0, 0, 0);
+        c.Physics = nullptr;
+    };
+    clone(3, 0, 1);
+    clone(7, 0, 3);
+    clone(9, 5, 1);  // no world object 5
+    clone(11, 0, 0);  // no bone tree
+    ANIM = 1;
+    ClearStandInLog();
+    Frame();
+    EXPECT_EQ(LoggedCount("DrawKeyMorphObject 0"), 1);
+    EXPECT_EQ(LoggedCount("DrawKeyMorphObjectAdded 0"), 1);
+    EXPECT_EQ(LoggedCount("do_aff_objtree2"), 0);
+    ANIM = 0;
+    ClearStandInLog();
+    Frame();
+    EXPECT_EQ(LoggedCount("DrawKeyMorphObject"), 0);
+    for (int s = 0; s < 16384; s++) Scene.Clones[s].WO = -1;
 }
 
 }  // namespace
