@@ -545,6 +545,7 @@ void UpdateFrame(bool primary) {
             R.Flush();
             if (z.NbAddedObjects > 0 && primary) DrawMarkerIcons();
         }
+        if (z.RenderMode == 0 && DRAW_UPDATEFRAME_VO && z.NbAddedObjects > 0) DrawVirtualObjects();
     }
     R.LoadWorldMatrixId();
     SUPERRENDU = z.RenderMode;

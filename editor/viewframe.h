@@ -28,6 +28,11 @@ void EditingViewPrepare();  // settings of added objects, hover pick, visibility
 void EditingViewPasses();   // world and added passes with the selection glow, halo tints
 // The rendered view (render mode 1): the scene's own passes, the glow variant when !primary.
 void RenderedViewPasses(bool primary);
+// Added objects that stand for an object of a loaded secondary scene, drawn as that referent with
+// the view's own effects (made on first use, kept for the run).
+class CVertexBuffer;
+extern CVertexBuffer *vo_effadded, *vo_efftree;
+void DrawVirtualObjects();
 // The metaball preview: world objects of kind 666 add a ball and 667 subtract one, world links of
 // positive (negative) kind add (subtract) tubes; the surface is rebuilt into METABALLS when
 // CALC_METABALLS is set and its edges drawn in blue every frame.

@@ -247,21 +247,48 @@ int IndiceScenesReferences(int row) {
     return -1;
 }
 
+namespace {
+
+// The first object named name: world objects first, then added objects; false when none.
+bool FindReferent(ZOR* scene, const char* name, int* kind, int* index) {
+    for (int k = 0; k < scene->NbWorldObjects; k++)
+        if (scene->WorldObjects[k] && strncmp(scene->WorldObjects[k]->Name, name, sizeof scene->WorldObjects[k]->Name) == 0) {
+            *kind = 0;
+            *index = k;
+            return true;
+        }
+    for (int k = 0; k < scene->NbAddedObjects; k++)
+        if (scene->AddedObjects[k] && strncmp(scene->AddedObjects[k]->Name, name, sizeof scene->AddedObjects[k]->Name) == 0) {
+            *kind = 1;
+            *index = k;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
 void AffectReferent(ZOR* scene, int row) {
     if (!scene || row < 0 || row >= nbOnTheFlyObjects) return;
     VirtualObject& r = OnTheFlyObjects[row];
-    for (int k = 0; k < scene->NbWorldObjects; k++)
-        if (scene->WorldObjects[k] && strcmp(scene->WorldObjects[k]->Name, r.ReferentName) == 0) {
-            r.ReferentKind = 0;
-            r.ReferentIndex = k;
-            return;
-        }
-    for (int k = 0; k < scene->NbAddedObjects; k++)
-        if (scene->AddedObjects[k] && strcmp(scene->AddedObjects[k]->Name, r.ReferentName) == 0) {
-            r.ReferentKind = 1;
-            r.ReferentIndex = k;
-            return;
-        }
+    FindReferent(scene, r.ReferentName, &r.ReferentKind, &r.ReferentIndex);
+}
+
+CObject3D* CheckedReferent(VirtualObject& r, ZOR* scene) {
+    if (!scene) return nullptr;
+    auto at = [&](int kind, int index) -> CObject3D* {
+        if (index < 0) return nullptr;
+        if (kind == 0) return index < scene->NbWorldObjects ? scene->WorldObjects[index] : nullptr;
+        if (kind == 1) return index < scene->NbAddedObjects ? scene->AddedObjects[index] : nullptr;
+        return nullptr;
+    };
+    CObject3D* o = at(r.ReferentKind, r.ReferentIndex);
+    if (o && strncmp(o->Name, r.ReferentName, sizeof o->Name) == 0) return o;
+    int kind = -1, index = -1;
+    if (!FindReferent(scene, r.ReferentName, &kind, &index)) return nullptr;
+    r.ReferentKind = kind;
+    r.ReferentIndex = index;
+    return at(kind, index);
 }
 
 // The clone of a row in its ready referent scene, or null.

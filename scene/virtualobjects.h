@@ -58,6 +58,11 @@ int IndiceScenesReferences(int row);
 // *fromAdded tells which list of the secondary scene holds it, *scale the row's factor.
 CObject3D* VirtualSource(const CObject3D* obj, bool* fromAdded, float* scale);
 void AffectReferent(ZOR* scene, int row);
+// The row's referent in scene: the recorded one while its index still names an object of the
+// referent name in that list (a referent deleted after the lookup leaves a stale index), else the
+// one found by name again (world objects first), written into the row. Null when none has the
+// name: the row keeps what it held.
+CObject3D* CheckedReferent(VirtualObject& r, ZOR* scene);
 void UpdateVirtualObjects(ZOR* scene, int i);
 void ScaleVirtualObjects(ZOR* scene, int i, float s);
 void ScaleVirtualObject(ZOR* scene, int i, float s);

@@ -13,6 +13,8 @@
 #include "editor/viewphases.h"
 #include "editor/projection.h"
 #include "editor/guitextures.h"
+#include "scene/secondary.h"
+#include "scene/virtualobjects.h"
 #include "gui/panel.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -814,6 +816,69 @@ TEST_F(ViewPhases, ClonePoses) {
     Frame();
     EXPECT_EQ(LoggedCount("DrawKeyMorphObject"), 0);
     for (int s = 0; s < 16384; s++) Scene.Clones[s].WO = -1;
+}
+
+}  // namespace
+
+namespace {
+
+// Virtual objects: drawn as their referent once its secondary scene is ready; the referent found
+// by name (world objects first) and found again when a deletion left a stale index in the record.
+TEST_F(ViewPhases, VirtualObjects) {
+    const struct {
+        const char* name;
+        int ready;
+        std::vector<const char*> world, added;  // the secondary scene's objects by name
+        int kind, index;                        // the record as a lookup left it
+        int expectKind, expectIndex;
+        bool drawn;
+    } cases[] = {
+        {"added referent", 1, {}, {"rock"}, -1, -1, 1, 0, true},
+        {"scene still loading", 0, {}, {"rock"}, -1, -1, -1, -1, false},
+        {"world object first; no keys, no tree: not drawn", 1, {"rock"}, {"rock"}, -1, -1, 0, 0, false},
+        {"stale index found again", 1, {}, {"pebble", "rock"}, 1, 0, 1, 1, true},
+        {"stale index past the list, no such name", 1, {}, {"pebble"}, 1, 3, 1, 3, false},
+    };
+    constexpr int slot = 9;
+    const CVector at = vmake(2, 0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        // The stand's buffer is built first: its attribute text (none) is read then, and a record
+        // made afterwards stays.
+        CObject3D* stand = SmallBox(at, 0.01f, "stand");
+        Added(stand);
+        UpdateSceneVertexBuffers();
+        SecondaryScene* s = new SecondaryScene;
+        s->Index = slot;
+        s->Scene = new ZOR;
+        s->Ready = c.ready;
+        s->TextureContainer = s->LightmapContainer = nullptr;
+        for (const char* n : c.world) s->Scene->WorldObjects[s->Scene->NbWorldObjects++] = Box(vmake(40, 0, 0), 0, n);
+        for (const char* n : c.added) s->Scene->AddedObjects[s->Scene->NbAddedObjects++] = Box(vmake(40, 0, 0), 0, n);
+        SCENES[slot] = s;
+        VirtualObject& row = OnTheFlyObjects[0];
+        row = VirtualObject{};
+        std::snprintf(row.ReferentName, sizeof row.ReferentName, "rock");
+        row.ReferentKind = c.kind;
+        row.ReferentIndex = c.index;
+        row.ReferentScene = s->Scene;
+        row.SceneSlot = slot;
+        row.Scale = 1;
+        row.CloneIndex = -1;
+        nbOnTheFlyObjects = 1;
+        stand->VirtualObject = 0;
+        const Pixels px = Frame();
+        EXPECT_EQ(row.ReferentKind, c.expectKind);
+        EXPECT_EQ(row.ReferentIndex, c.expectIndex);
+        const WindowPoint p = ProjectToWindow(Render, vadd(at, vmake(0.5f, 0.5f, 0)));
+        EXPECT_EQ(px.lit((int)p.x, (int)p.y), c.drawn);
+        nbOnTheFlyObjects = 0;
+        SCENES[slot] = nullptr;
+        s->Scene->Clean();  // its objects and the cached buffers
+        delete s->Scene;
+        delete s;
+    }
 }
 
 }  // namespace
