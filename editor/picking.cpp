@@ -283,8 +283,7 @@ int GetObjectMouseCloserPOZNOADD() {
 CObject3D* CubeVegetal(CVegetal* plant) {
     const CVector at = plant->position;
     CVector lo = at, hi = at;
-    const int last = plant->LevelCount < VEGETAL_LEVELS - 1 ? plant->LevelCount : VEGETAL_LEVELS - 1;
-    for (int k = 0; k <= last; k++) {
+    for (int k = 0; k <= plant->lastLevel(); k++) {
         const CObject3D* m = plant->Levels[k];
         if (!m) continue;
         for (int i = 0; i < m->nVertices; i++) {

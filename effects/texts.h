@@ -142,6 +142,12 @@ extern const char* script_morph_plain_spotm_soft;
 extern const char* script_bump2_spotm_soft;
 extern const char* script_bump_wo_spotm_soft;
 extern const char* script_bump_wo_morph_spotm_soft;
+// Plants (not in the slot table: the plant generator makes its four effects itself): bark and
+// alpha-tested foliage, static and swaying (vertex format BLEND, matrix DISTORT).
+extern const char* script_tronc;
+extern const char* script_feuilles;
+extern const char* script_tronc_blend;
+extern const char* script_feuilles_blend;
 
 // The morph form of a static text: vertex format MORPH, one more declaration "VECTOR
 // Interpolant;", every "iPos *4 WORLD" an interpolate(...) and every "iNorm *3 WORLD" a

@@ -3,6 +3,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/spray.h"
+#include "procedural/genvegetal.h"
 
 #include <cmath>
 #include <cstring>
@@ -452,4 +453,7 @@ CObject3D* ProceduralReliefMesh(CObject3D* base, CObject3D* relief)
     return Relief(base, relief).build();
 }
 
-void ProceduralHooks() { ProceduralMeshHook = ProceduralReliefMesh; }
+void ProceduralHooks() {
+    ProceduralMeshHook = ProceduralReliefMesh;
+    VegetalHooks();
+}

@@ -33,5 +33,6 @@ float pm_decal(CObject3D* relief, float u, float v);
 extern CVector pm_min, pm_max;
 extern float pm_SCALE, pm_KX, pm_KY, procedural_mesh_scaling_z;
 
-// Sets the hooks the procedural generator serves (ProceduralMeshHook); called at start-up.
+// Sets the hooks the procedural generator serves (ProceduralMeshHook and the plant hooks of
+// VegetalHooks); called at start-up.
 void ProceduralHooks();

@@ -5,6 +5,7 @@
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
 #include "scene/scaling.h"
+#include "scene/vegetal.h"
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
 
@@ -453,6 +454,18 @@ int VegetalCloser(CVector p) {
     return best;
 }
 
+namespace {
+
+// The two plants use the same meshes or vertex buffers.
+bool SharesMeshes(const CVegetal* a, const CVegetal* b) {
+    for (int l = 0; l < VEGETAL_LEVELS; l++)
+        if ((a->Levels[l] && a->Levels[l] == b->Levels[l]) || (a->Buffers[l] && a->Buffers[l] == b->Buffers[l]))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void DeleteVegetal() {
     ZOR& z = Scene;
     const int n = z.NbVegetals < SCENE_OBJECTS ? z.NbVegetals : SCENE_OBJECTS;
@@ -467,17 +480,26 @@ void DeleteVegetal() {
     CVector at;
     at.Init(0, 0, 0);
     if (first) at = *VEGETAL_POSITION(first);
-    bool shared = false;
+    // A clone of this plant (at any index: placements move when one is deleted) takes its meshes
+    // over, so that they stay drawn and are freed once, with the last plant that uses them.
+    int heir = -1;
     if (first && !VEGETAL_CLONE_FLAG(first))
-        for (int j = sel + 1; j < n && !shared; j++) {
+        for (int j = 0; j < n && heir < 0; j++) {
             CVegetal* other = z.Vegetals[j][0];
-            shared = other && VEGETAL_CLONE_FLAG(other) &&
-                     VEGETAL_ISCLONE(first, VegetalPlantSize(z, sel), other, VegetalPlantSize(z, j));
+            if (j != sel && other && VEGETAL_CLONE_FLAG(other) &&
+                VEGETAL_ISCLONE(first, VegetalPlantSize(z, sel), other, VegetalPlantSize(z, j)) &&
+                SharesMeshes(first, other))
+                heir = j;
         }
-    for (CVegetal* plant : {first, second}) {
-        if (!plant) continue;
-        if (shared) VEGETAL_DELETE(plant);
-        else VEGETAL_RELEASE(plant, plant == first);
+    if (heir >= 0) {
+        for (int k = 0; k < 2; k++)
+            if (z.Vegetals[heir][k]) z.Vegetals[heir][k]->Clone = 0;
+        delete first->Params;
+        for (CVegetal* plant : {first, second})
+            if (plant) VEGETAL_DELETE(plant);
+    } else {
+        for (CVegetal* plant : {first, second})
+            if (plant) VEGETAL_RELEASE(plant, plant == first);
     }
     free(z.VegetalRecords[sel]);
     const int last = n - 1;

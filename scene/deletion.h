@@ -36,7 +36,8 @@ extern void (*VEGETAL_DELETE)(CVegetal* plant);
 // 1e7); -1 without plants or when none lies within 1e7.
 int VegetalCloser(CVector p);
 // Deletes the selected plant placement (CurrentWorldObject); the last placement takes its slot.
-// A plant whose meshes a later clone shares is deleted without freeing them. Selects the plant
+// A plant whose meshes a clone shares hands them to that clone (its clone flag cleared) instead of
+// freeing them, and its parameter set is freed. Selects the plant
 // nearest to the deleted one (none, -1, after the last).
 void DeleteVegetal();
 void MoveWorldTo(int from, int to);

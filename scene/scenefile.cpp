@@ -587,8 +587,8 @@ void PutPlants(FILE* out, int options, const ZOR& z) {
         c.storeFloat((float)fields[10]);
         for (int k = 11; k < 18; k++) c.storeInt(fields[k]);
         const CVegetal* v = z.Vegetals[p][0];
-        for (int k = 0; k < 5; k++) c.storeInt(v ? v->Textures[k] : 0);
-        for (int k = 0; k < 5; k++) c.storeInt(v ? v->Bumps[k] : 0);
+        for (int k = 0; k < 5; k++) c.storeInt(v ? v->RecordTextures[k] : 0);
+        for (int k = 0; k < 5; k++) c.storeInt(v ? v->RecordBumps[k] : 0);
         c.storeVector(v ? v->position : vmake(0, 0, 0));
         c.storeInt(v ? v->LastLevelOnly : 0);
     }
@@ -2697,25 +2697,6 @@ static void TakeWorldObjects(ZOR& z, ObjectList& in, const char* h, bool import,
     }
 }
 
-// The parameter set of a plant record (fields 1 to 18, the size apart).
-static CVegetalParams* ParamsOf(const unsigned char* record) {
-    int32_t i[18];
-    float f[18];
-    memcpy(i, record, sizeof i);
-    memcpy(f, record, sizeof f);
-    CVegetalParams* v = new CVegetalParams;
-    v->topLevel = i[0];
-    for (int k = 0; k < 5; k++) v->shape[k] = f[1 + k];
-    v->count1 = std::isfinite(f[6]) && std::fabs(f[6]) < 2e9f ? (int32_t)f[6] : 0;
-    v->count2 = std::isfinite(f[7]) && std::fabs(f[7]) < 2e9f ? (int32_t)f[7] : 0;
-    v->shape6 = f[8];
-    v->random = VEGETAL_HAZARD;
-    v->secondTopLevel = i[10];
-    v->shape7 = f[11];
-    for (int k = 0; k < 6; k++) v->extra[k] = f[12 + k];
-    return v;
-}
-
 static float PlantSize(const unsigned char* record) {
     float size;
     memcpy(&size, record + 36, 4);
@@ -2740,7 +2721,7 @@ static void TakePlants(ZOR& z, Staged& s, bool import, bool device) {
         unsigned char* record = (unsigned char*)malloc(VEGETAL_RECORD_BYTES);
         memcpy(record, e.record, VEGETAL_RECORD_BYTES);
         const float size = PlantSize(record);
-        CVegetalParams* params = ParamsOf(record);
+        CVegetalParams* params = VegetalParams(record);
         CVegetal* forms[2] = {new CVegetal, new CVegetal};
         for (CVegetal* v : forms) {
             v->Init();

@@ -84,7 +84,7 @@ const float Normals[6][3] = {{0, 0, 1}, {0, -1, 0}, {-1, 0, 0}, {0, 1, 0}, {1, 0
 const CVegetal* CastingPlant(const ZOR* z, int k) {
     if (k < 0 || k >= std::min(z->NbVegetals, SCENE_OBJECTS)) return nullptr;
     const CVegetal* v = z->Vegetals[k][0];
-    return v && v->LeafSize > 0.0f ? v : nullptr;
+    return v && v->hasLeaves() ? v : nullptr;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ namespace {
 void PlantBox(const CVegetal* v, float scale, CVector& lo, CVector& hi) {
     lo = vmake(1e7f, 1e7f, 1e7f);
     hi = vmake(-1e7f, -1e7f, -1e7f);
-    for (int l = 0; l <= v->LastLevel && l < VEGETAL_LEVELS; l++) {
+    for (int l = 0; l <= v->lastLevel(); l++) {
         const CObject3D* o = v->Levels[l];
         if (!o) continue;
         for (int i = 0; i < o->nVertices; i++) {
@@ -81,7 +81,7 @@ unsigned char* ZOR::PrecalcShadowMapVegetal(int k, int W, int H, const unsigned 
     if (k < 0 || k >= NbVegetals || W < 1 || H < 1 || W > 1024 || H > 1024) return nullptr;
     CVegetal* v = Vegetals[k][0];
     unsigned char* map = (unsigned char*)std::calloc((size_t)W * H, 1);
-    const int last = v ? std::min(v->LastLevel, VEGETAL_LEVELS - 1) : -1;
+    const int last = v ? v->lastLevel() : -1;
     if (last < 0 || !v->Levels[last]) return map;
     CSoftwareRenderer r;
     r.SetScreen(W, H);
@@ -140,11 +140,11 @@ unsigned char* ZOR::PrecalcShadowMapVegetal(int k, int W, int H, const unsigned 
             S16, S16, S16, S16, S16, S16, S16, S16, S16, S16, S16, S16, S16, S16, S16, S16
 #undef S16
         };
-        const int leafTexture = v->LevelTextures[last];
+        const int leafTexture = v->Textures[last];
         for (int l = 0; l <= last; l++) {
             CObject3D* o = v->Levels[l];
             if (!o) continue;
-            const bool foliage = v->LevelTextures[l] == leafTexture;
+            const bool foliage = v->Textures[l] == leafTexture;
             r.Texture = foliage ? alpha : solid;
             r.TextureWidth = foliage ? tw : 16;
             r.TextureHeight = foliage ? th : 16;
@@ -207,14 +207,14 @@ int PlantCount(const ZOR* z) { return std::max(0, std::min(z->NbVegetals, SCENE_
 
 bool Casts(const ZOR* z, int k) {
     const CVegetal* v = z->Vegetals[k][0];
-    return v && v->LeafSize > 0.0f && v->LastLevel >= 0 && v->LastLevel < VEGETAL_LEVELS;
+    return v && v->hasLeaves();
 }
 
 // Plant k's map, stored in the scene's tables, and its texture.
 void MakeMap(ZOR* z, int k) {
     const CVegetal* v = z->Vegetals[k][0];
     const int S = VegetalShadowMapSize(z->VegetalShadowQuality, VegetalPlantSize(*z, k));
-    const int slot = v->LevelTextures[v->LastLevel];
+    const int slot = v->Textures[v->lastLevel()];
     unsigned char* alpha = nullptr;
     int w = 0, h = 0;
     if (slot >= 0 && slot < SCENE_TEXTURES && z->Textures[slot].pixels)

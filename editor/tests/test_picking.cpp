@@ -706,13 +706,14 @@ struct PlantPicking : Picking {
         if (size > 0) m->Cube(size, size, size);
         meshes.push_back(m);
         v->Levels[0] = m;
-        v->LevelCount = 0;
+        v->Params = &params;
         Scene.Vegetals[Scene.NbVegetals][0] = v;
         Scene.NbVegetals++;
         return v;
     }
     std::vector<std::unique_ptr<CVegetal>> plants;
     std::vector<CObject3D*> meshes;
+    CVegetalParams params;  // levels 0: the one level mesh is the last
 };
 
 TEST_F(PlantPicking, BoxesUnderTheMouse) {

@@ -23,6 +23,18 @@ TEST_F(GLTest, EveryTextCompilesToValidGLSL) {
         EXPECT_TRUE(r.empty()) << r;
     }
     EXPECT_EQ(seen.size(), 128u);  // 128 distinct texts
+    // The plant texts, which the plant generator builds outside the slot table.
+    const struct {
+        const char* name;
+        const char* text;
+    } plants[] = {{"tronc", script_tronc},
+                  {"feuilles", script_feuilles},
+                  {"tronc_blend", script_tronc_blend},
+                  {"feuilles_blend", script_feuilles_blend}};
+    for (const auto& p : plants) {
+        const std::string r = CheckEffectText(p.name, p.text);
+        EXPECT_TRUE(r.empty()) << p.name << ": " << r;
+    }
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// Deleting the selected plant with stand-in plants: shared meshes of a later clone are kept, the
+// Deleting the selected plant with stand-in hooks: meshes a clone shares go to that clone, the
 // last placement fills the slot, the nearest plant is selected.
 #include <gtest/gtest.h>
 
@@ -6,35 +6,36 @@
 #include "core/messages.h"
 #include "scene/deletion.h"
 #include "scene/scaling.h"
+#include "scene/vegetal.h"
 #include "scene/zor.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-// A stand-in plant: its position, clone flag and the geometry it would share.
-struct Plant {
-    CVector position;
-    bool clone;
-    int geometry;
-};
-
-std::vector<Plant*> released, deleted;
+// Plants whose level-0 mesh pointer is a marker of the geometry they share (never drawn or freed);
+// releasing frees only the parameter set.
+std::vector<CVegetal*> released, deleted;
 std::vector<int> buttons;
 
-Plant* P(CVegetal* v) { return reinterpret_cast<Plant*>(v); }
-CVector* Position(CVegetal* v) { return &P(v)->position; }
-bool CloneFlag(CVegetal* v) { return P(v)->clone; }
-bool Shares(CVegetal* a, float sa, CVegetal* b, float sb) { return P(a)->geometry == P(b)->geometry && sa == sb; }
-void Delete(CVegetal* v) { deleted.push_back(P(v)); }
-void Release(CVegetal* v, bool) { released.push_back(P(v)); }
+CObject3D* Geometry(int g) { return reinterpret_cast<CObject3D*>((uintptr_t)(g + 1) * 64); }
+CVector* Position(CVegetal* v) { return &v->position; }
+bool CloneFlag(CVegetal* v) { return v->Clone != 0; }
+bool Shares(CVegetal* a, float sa, CVegetal* b, float sb) { return a->Levels[0] == b->Levels[0] && sa == sb; }
+void Delete(CVegetal* v) { deleted.push_back(v); }
+void Release(CVegetal* v, bool ownsParameters) {
+    if (ownsParameters) delete v->Params;
+    v->Params = nullptr;
+    released.push_back(v);
+}
 void Button(int a, int b, int id, int state) { buttons.insert(buttons.end(), {a, b, id, state}); }
 
 struct Plants : ::testing::Test {
     ZOR& z = Scene;
-    std::vector<Plant> plants = std::vector<Plant>(16);
+    std::vector<CVegetal> plants = std::vector<CVegetal>(16);
     void (*oldMessage)(int, int, int, int) = nullptr;
 
     void SetUp() override {
@@ -66,11 +67,13 @@ struct Plants : ::testing::Test {
     // Placement p at x, with the geometry g, a clone or not, plant size 1.
     void Place(int p, float x, int g, bool clone) {
         for (int k = 0; k < 2; k++) {
-            Plant& plant = plants[(size_t)(2 * p + k)];
+            CVegetal& plant = plants[(size_t)(2 * p + k)];
+            plant.Init();
             plant.position.Init(x, 0, 0);
-            plant.clone = clone;
-            plant.geometry = g;
-            z.Vegetals[p][k] = reinterpret_cast<CVegetal*>(&plant);
+            plant.Clone = clone;
+            plant.Levels[0] = Geometry(g);
+            if (k == 0) plant.Params = new CVegetalParams;  // owned by the first plant
+            z.Vegetals[p][k] = &plant;
         }
         z.VegetalRecords[p] = static_cast<unsigned char*>(calloc(VEGETAL_RECORD_BYTES, 1));
         const float size = 1;
@@ -86,20 +89,23 @@ TEST_F(Plants, SharedMeshesKeptAndLastMovesIn) {
     Place(3, 30, 9, false);
     z.CurrentWorldObject = 0;
     DeleteVegetal();
-    // The clone still uses the meshes: the plant objects go without being cleaned.
+    // The clone still uses the meshes: the plant objects go without being cleaned, and the clone
+    // owns the meshes from now on.
     EXPECT_TRUE(released.empty());
-    EXPECT_EQ(deleted, (std::vector<Plant*>{&plants[0], &plants[1]}));
+    EXPECT_EQ(deleted, (std::vector<CVegetal*>{&plants[0], &plants[1]}));
+    EXPECT_EQ(plants[4].Clone, 0);
+    EXPECT_EQ(plants[5].Clone, 0);
     EXPECT_EQ(z.NbVegetals, 3);
-    EXPECT_EQ(P(z.Vegetals[0][0]), &plants[6]);  // the last placement filled the slot
+    EXPECT_EQ(z.Vegetals[0][0], &plants[6]);  // the last placement filled the slot
     EXPECT_EQ(z.Vegetals[3][0], nullptr);
     EXPECT_EQ(z.VegetalRecords[3], nullptr);
     EXPECT_EQ(z.CurrentWorldObject, 1);  // x = 10 is nearest to 0
     // A placement without a later clone of its geometry is freed whole.
     z.CurrentWorldObject = 0;
     DeleteVegetal();
-    EXPECT_EQ(released, (std::vector<Plant*>{&plants[6], &plants[7]}));
+    EXPECT_EQ(released, (std::vector<CVegetal*>{&plants[6], &plants[7]}));
     EXPECT_EQ(z.NbVegetals, 2);
-    // A clone is freed whole as well; with the last placement gone plant mode ends.
+    // The heir is freed whole as well; with the last placement gone plant mode ends.
     z.CurrentWorldObject = 1;
     DeleteVegetal();
     z.CurrentWorldObject = 0;

@@ -1849,7 +1849,6 @@ std::vector<int> generatedSeeds;  // seed x 2 + form of each generation
 
 void FakeGen(CVegetal* v, CVegetalParams*, float, int seed, int form) {
     generatedSeeds.push_back(seed * 2 + form);
-    v->LevelCount = 1;
     v->Levels[0] = reinterpret_cast<CObject3D*>(v);  // a marker the clones share, never drawn
 }
 void FakeRelease(CVegetal* v, bool ownsParameters) {
@@ -1919,8 +1918,9 @@ TEST(PlantsBlock, SaveLoadSaveAndClones) {
         EXPECT_EQ(b.z->Vegetals[1][1]->Levels[0], b.z->Vegetals[0][1]->Levels[0]);
         EXPECT_EQ(clone.position.x, 10.0f);
         EXPECT_EQ(clone.LastLevelOnly, 1);
-        EXPECT_EQ(clone.Textures[4], 6);
-        EXPECT_EQ(clone.Params->secondTopLevel, 7);
+        EXPECT_EQ(clone.Textures[4], 5);  // drawn with its source's textures, its own ones kept
+        EXPECT_EQ(clone.RecordTextures[4], 6);
+        EXPECT_EQ(clone.Params->foliageLevel, 7);
         EXPECT_EQ(clone.Params->extra[5], 8.5f);
         EXPECT_EQ(b.z->Vegetals[2][0]->Clone, 0);
         EXPECT_EQ(FirstDifference(Saved(*b.z, options, "p2.zor"), first), -1);
@@ -1951,7 +1951,7 @@ TEST(PlantsBlock, OlderEntriesImportAndRefusals) {
     const Writer v1 = block(1, 1, 1);
     ASSERT_TRUE(b.z->Load("v1", v1.b.data(), (int)v1.b.size(), 0x4 | 0x400)) << b.z->loadError;
     ASSERT_EQ(b.z->NbVegetals, 1);
-    EXPECT_EQ(b.z->Vegetals[0][0]->Params->secondTopLevel, 4);
+    EXPECT_EQ(b.z->Vegetals[0][0]->Params->foliageLevel, 4);
     EXPECT_EQ(b.z->Vegetals[0][0]->Params->extra[0], 0.0f);
     EXPECT_EQ(b.z->Vegetals[0][0]->LastLevelOnly, 0);
     EXPECT_EQ(b.z->Vegetals[0][0]->Bumps[4], 9);

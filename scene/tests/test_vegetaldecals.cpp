@@ -36,6 +36,7 @@ CObject3D* Leaves(float y) {
 // y = -2 carry a texture clear in one quarter, the camera 20 above looking down.
 struct PlantShadows : SceneOnDevice {
     CVegetal v;
+    CVegetalParams params;
     int ground = -1;
     void SetUp() override {
         SceneOnDevice::SetUp();
@@ -53,10 +54,10 @@ struct PlantShadows : SceneOnDevice {
         t.pixels = (unsigned char*)std::calloc(16, 1);
         for (int i = 1; i < 4; i++) t.pixels[4 * i + 3] = 255;
         v.Levels[0] = Leaves(-2);
-        v.LevelTextures[0] = LEAF_TEXTURE;
-        v.LevelCount = 1;
-        v.LastLevel = 0;
-        v.LeafSize = 1;
+        v.Textures[0] = LEAF_TEXTURE;
+        params.levels = 0;
+        params.leafSize = 1;
+        v.Params = &params;
         v.leaf_min = vmake(-3, -2.2f, -3);
         v.leaf_max = vmake(3, -1.8f, 3);
         v.plant_min = v.leaf_min;
@@ -200,7 +201,7 @@ TEST_F(PlantShadows, MirrorFacesAndUnreachedObjectsGetNothing) {
     EXPECT_EQ(z->VegetalShadowMaps[far], nullptr);
     // A plant whose leaf size is not above 0 has no map.
     z->ShadowMapsVegetalsKill();
-    v.LeafSize = 0;
+    params.leafSize = 0;
     z->ShadowMapsVegetalsInit();
     EXPECT_EQ(z->VegetalShadowMapData[0], nullptr);
 }
@@ -249,7 +250,7 @@ TEST_F(PlantShadows, MapBytesAbove128Shade) {
     EXPECT_FALSE(z->ShadowedByVegetals(0, vmake(5, 0, 0), 3.0f));
     EXPECT_FALSE(z->ShadowedByVegetalsGruge(0, vmake(5, 0, 0), 3.0f));
     EXPECT_FALSE(z->ShadowedByVegetalsGruge(0, vmake(0, -5, 0), 3.0f));
-    v.LeafSize = 0;
+    params.leafSize = 0;
     EXPECT_FALSE(z->ShadowedByVegetalsGruge(0, p, 3.0f));
     EXPECT_FALSE(z->ShadowedByVegetals(1, p, 3.0f));  // no plant 1
 }
@@ -294,8 +295,9 @@ TEST(IntersectQuad, CrossingsTouchesAndEdges) {
 TEST(VegetalBoxes, CubeAndAlphaOfAnRGBAImage) {
     std::unique_ptr<ZOR> z(new ZOR);
     CVegetal v;
+    CVegetalParams params;  // levels 0: the leaves are the last level
     v.Levels[0] = Leaves(-2);
-    v.LastLevel = 0;
+    v.Params = &params;
     v.position = vmake(1, 0, 0);
     CObject3D* c = z->CubeVegetal(&v);
     ASSERT_NE(c, nullptr);

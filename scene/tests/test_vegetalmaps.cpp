@@ -43,14 +43,15 @@ CObject3D* Trunk() {
 struct Plant : ::testing::Test {
     std::unique_ptr<ZOR> z{new ZOR};
     CVegetal v;
+    CVegetalParams params;
     void SetUp() override {
         v.Levels[0] = Trunk();
         v.Levels[1] = Leaves(-2);
-        v.LevelTextures[0] = 3;
-        v.LevelTextures[1] = 4;
-        v.LevelCount = 2;
-        v.LastLevel = 1;
-        v.LeafSize = 1;
+        v.Textures[0] = 3;
+        v.Textures[1] = 4;
+        params.levels = 1;
+        params.leafSize = 1;
+        v.Params = &params;
         v.position = vmake(10, 0, 20);
         z->Vegetals[0][0] = &v;
         z->NbVegetals = 1;
