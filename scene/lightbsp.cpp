@@ -9,8 +9,10 @@
 #include "mesh/generator.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "scene/vegetal.h"
 #include "scene/worldboxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -244,8 +246,23 @@ void ZOR::CalculeBSPDayLight(int mode) {
         if (WorldKind(o) == 0) append(o, false);
         else if (WorldKind(o) == 1) append(o, true);
     }
-    if (mode != 1 && VegetalShadowMode == 0 && NbVegetals > 0)
-        fprintf(stderr, "scene: plant meshes are not in the day-light shadow trees yet\n");
+    // Plants cast with all their levels but the leaves (whose shadow the plant maps give), from the
+    // coarse variant unless mode -2 asks for the detailed one. The meshes are placed in place: a
+    // clone's shared meshes take each plant's position in turn, appended at once.
+    if (mode != 1 && VegetalShadowMode == 0)
+        for (int p = 0; p < std::min(NbVegetals, SCENE_OBJECTS); p++) {
+            CVegetal* fine = Vegetals[p][0];
+            CVegetal* v = mode == -2 ? fine : Vegetals[p][1];
+            if (!fine || !v || fine->LastLevelOnly) continue;
+            for (int l = 0; l < v->lastLevel(); l++) {
+                CObject3D* o = v->Levels[l];
+                if (!o) continue;
+                o->Rot.Init(0, 0, 0);
+                o->Coo = fine->position;
+                o->Calculate();
+                g->AddCalc(o);
+            }
+        }
     g->SetFaces();
     const CVector D = DaylightPosition;
     for (int f = 0; f < g->nFaces; f++) g->Faces[f].tag = vdot(D, g->Faces[f].Norm) <= 0.0f ? 1 : 0;

@@ -6,6 +6,7 @@
 #include "collision/bsplight.h"
 #include "render/3d_api_base.h"
 #include "scene/tests/levels.h"
+#include "scene/vegetal.h"
 #include "scene/zor.h"
 
 #include <cmath>
@@ -213,3 +214,46 @@ TEST_F(Trees, GeneratorCapacityBoundsABuild) {
 }
 
 }  // namespace
+
+TEST_F(Trees, DayLightTreesHoldThePlantsButTheirLeaves) {
+    AddWorld(*z, Ground(0, 30, 0, 30, 10, 15));
+    z->DaylightPosition = vmake(0.5f, 1.0f, 0.3f);
+    z->DaylightPosition.Normalise();
+    Prepare(*z);
+    z->Boxes(-1);
+    // A plant at (8, 6, 8) whose trunk level is a 4-unit box; its leaves level is empty.
+    CVegetalParams params;
+    params.levels = 1;
+    CVegetal fine, coarse;
+    for (CVegetal* v : {&fine, &coarse}) {
+        v->Init();
+        v->Params = &params;
+        v->Levels[0] = Solid(vmake(-2, -2, -2), vmake(2, 2, 2));
+        v->position = vmake(8, 6, 8);
+    }
+    z->Vegetals[0][0] = &fine;
+    z->Vegetals[0][1] = &coarse;
+    z->NbVegetals = 1;
+    // The ground under the box's middle along the day light, and a ground point far from it.
+    const CVector D = z->DaylightPosition;
+    const CVector under = vadd(vmake(8, 6, 8), vscale(D, (9.9f - 6) / D.y)), away = vmake(25, 9.9f, 25);
+    const struct {
+        int mode;
+        int onlyLeaves;
+        bool shadowed;
+    } cases[] = {{0, 0, true}, {-2, 0, true}, {1, 0, false}, {0, 1, false}};
+    for (const auto& c : cases) {
+        fine.LastLevelOnly = c.onlyLeaves;
+        z->CalculeBSPDayLight(c.mode);
+        ASSERT_NE(z->BaseBSP, nullptr);
+        EXPECT_EQ(!z->BaseBSP->Lighted(under), c.shadowed) << c.mode << " " << c.onlyLeaves;
+        EXPECT_TRUE(z->BaseBSP->Lighted(away)) << c.mode;
+    }
+    z->VegetalShadowMode = 1;  // the plant maps cast instead
+    fine.LastLevelOnly = 0;
+    z->CalculeBSPDayLight(0);
+    EXPECT_TRUE(z->BaseBSP->Lighted(under));
+    z->Vegetals[0][0] = z->Vegetals[0][1] = nullptr;
+    z->NbVegetals = 0;
+    for (CVegetal* v : {&fine, &coarse}) DeleteSceneMesh(v->Levels[0]);
+}
