@@ -85,6 +85,12 @@ void selectRegion(CObject3D* A, CObject3D* B, int type)
 
 }  // namespace
 
+CVector FrustumFitMove(float r1, CVector t1, float r2, CVector t2)
+{
+    // Fit 1 carries B onto A, so A moves the other way; fit 2 carries A onto B.
+    return std::fabs(r1) < std::fabs(r2) ? vscale(t1, -1.0f) : t2;
+}
+
 void ICP_FIT_FRUSTUM(CObject3D* A, CObject3D* B, int type)
 {
     selectRegion(A, B, type);
@@ -94,8 +100,7 @@ void ICP_FIT_FRUSTUM(CObject3D* A, CObject3D* B, int type)
     CVector t1, t2;
     const float r1 = translateFit(TA, TB, type >= 2, t1);
     const float r2 = translateFit(TB, TA, type >= 2, t2);
-    // Fit 1 carries B onto A, so A moves the other way; fit 2 carries A onto B.
-    const CVector v = std::fabs(r1) < std::fabs(r2) ? vscale(t1, -1.0f) : t2;
+    const CVector v = FrustumFitMove(r1, t1, r2, t2);
     if (type < 0 || v.Norme() < 0.16666667f * diagonal) A->Coo = vadd(A->Coo, v);
 }
 

@@ -13,6 +13,10 @@ class CObject3D;
 // type >= 2 keeps off the vertical); the shift of the smaller residual (the second on a tie)
 // moves A, unless it reaches a sixth of A's box diagonal and type >= 0.
 void ICP_FIT_FRUSTUM(CObject3D* A, CObject3D* B, int type);
+// The move of A that ICP_FIT_FRUSTUM takes from its two one-way fits: fit 1 (B's points onto
+// A's, residual r1, shift t1) moves A by -t1 when |r1| < |r2|; otherwise, ties included, A moves
+// by fit 2's shift t2.
+CVector FrustumFitMove(float r1, CVector t1, float r2, CVector t2);
 // Four region trials (frustum, then the three slope forms), each a translation fit of B's
 // selected face vertices onto A's; the trial of smallest residual (the earlier on a tie) moves A.
 // allSelected: every vertex of B counts as selected; limitDistance: B's vertices beyond the

@@ -21,18 +21,7 @@ struct ObjectDeleter {
 };
 using ObjectPtr = std::unique_ptr<CObject3D, ObjectDeleter>;
 
-// The working copy of an object fitted against one with nOther vertices: tessellated twice when
-// it has fewer than an eighth of them, once below a quarter, else a plain duplicate.
-ObjectPtr workingCopy(CObject3D* o, int nOther)
-{
-    const int n = o->nVertices;
-    if (n < nOther / 8) {
-        ObjectPtr once(o->Tesselate2());
-        return ObjectPtr(once->Tesselate2());
-    }
-    if (n < nOther / 4) return ObjectPtr(o->Tesselate2());
-    return ObjectPtr(o->Duplicate2());
-}
+ObjectPtr workingCopy(CObject3D* o, int nOther) { return ObjectPtr(IcpWorkingCopy(o, nOther)); }
 
 // World positions of the vertices used by faces (only selected faces with selectedOnly), in
 // vertex order, 3 floats each.
@@ -267,4 +256,15 @@ void Calc(CObject3D* A)
         A->Vertices[i].tag = 0;
         A->Vertices[i].tag2 = 1;
     }
+}
+
+CObject3D* IcpWorkingCopy(CObject3D* o, int nOther)
+{
+    const int n = o->nVertices;
+    if (n < nOther / 8) {
+        ObjectPtr once(o->Tesselate2());
+        return once->Tesselate2();
+    }
+    if (n < nOther / 4) return o->Tesselate2();
+    return o->Duplicate2();
 }

@@ -45,5 +45,10 @@ void recursOrientationNormalsICP(IcpPointToPlane& icp, CObject3D* A, CVector n, 
 // World positions calculated; every vertex tag 0 and tag2 1.
 void Calc(CObject3D* A);
 
+// The copy of o that the object fits use against an object of nOther vertices: tessellated
+// twice below an eighth of them, once below a quarter, else a plain duplicate (the caller frees
+// it), so that both clouds have a comparable density.
+CObject3D* IcpWorkingCopy(CObject3D* o, int nOther);
+
 // The engine matrix of an object's placement: RotationDegre(Rot), then Translation(Coo).
 CMatrix ObjectPlacement(const CObject3D* A);

@@ -221,6 +221,39 @@ void OverlapGridSize(float dx, float dy, float dz, int& nx, int& ny, int& nz)
     nz = cells(dz);
 }
 
+void WeldBorderOnto(CObject3D* S, CObject3D* C)
+{
+    C->Calculate();
+    S->Calculate();
+    FlattenEdgesSelect(S, 1, 0);
+    const CMatrix Minv = ObjectPlacement(S).Inverse4x4();
+    CVector mn, mx;
+    BoxCalcFace(S, mn, mx);
+    const float d = vsub(mx, mn).Norme();
+    const float limit = (0.015f * d) * (0.015f * d);
+    for (int i = 0; i < C->nVertices; i++) C->Vertices[i].tag = 0;
+    for (int f = 0; f < C->nFaces; f++)
+        for (CVertex* v : C->Faces[f].vp) v->tag = 1;
+    for (int i = 0; i < S->nVertices; i++) {
+        CVertex& v = S->Vertices[i];
+        if (!v.tag2) continue;
+        float best = 10000.0f;
+        int bu = -1;
+        for (int u = 0; u < C->nVertices; u++) {
+            if (!C->Vertices[u].tag) continue;
+            const float d2 = vdist2(v.Calc, C->Vertices[u].Calc);
+            if (d2 < best) {
+                best = d2;
+                bu = u;
+            }
+        }
+        if (bu >= 0 && best < limit) {
+            v.Calc = C->Vertices[bu].Calc;
+            v.Stok = vmulPoint(v.Calc, Minv);
+        }
+    }
+}
+
 void ApplyFitPointCloud(CObject3D** objects, int count, const int* selected)
 {
     const std::vector<CObject3D*> L = scansWithFaces(objects, count, selected);
@@ -283,35 +316,7 @@ void ApplyFitPointCloud(CObject3D** objects, int count, const int* selected)
     for (size_t off = 0; off < n; off++) {
         CObject3D *C = L[off], *S = L[(off + 1) % n];
         KeepFacesTagged(S, 1);
-        C->Calculate();
-        S->Calculate();
-        FlattenEdgesSelect(S, 1, 0);
-        const CMatrix Minv = ObjectPlacement(S).Inverse4x4();
-        CVector mn, mx;
-        BoxCalcFace(S, mn, mx);
-        const float d = vsub(mx, mn).Norme();
-        const float limit = (0.015f * d) * (0.015f * d);
-        for (int i = 0; i < C->nVertices; i++) C->Vertices[i].tag = 0;
-        for (int f = 0; f < C->nFaces; f++)
-            for (CVertex* v : C->Faces[f].vp) v->tag = 1;
-        for (int i = 0; i < S->nVertices; i++) {
-            CVertex& v = S->Vertices[i];
-            if (!v.tag2) continue;
-            float best = 10000.0f;
-            int bu = -1;
-            for (int u = 0; u < C->nVertices; u++) {
-                if (!C->Vertices[u].tag) continue;
-                const float d2 = vdist2(v.Calc, C->Vertices[u].Calc);
-                if (d2 < best) {
-                    best = d2;
-                    bu = u;
-                }
-            }
-            if (bu >= 0 && best < limit) {
-                v.Calc = C->Vertices[bu].Calc;
-                v.Stok = vmulPoint(v.Calc, Minv);
-            }
-        }
+        WeldBorderOnto(S, C);
     }
     for (CObject3D* o : L) o->CalculateNormals(-1);
 }

@@ -31,6 +31,10 @@ void ApplyFitPointCloudTranslateSelected(CObject3D** objects, int count, const i
 // on a grid of 128 cells along the longest axis) and its new border welded onto the predecessor's
 // nearest vertex within 1.5 % of its diagonal. Normals are recomputed.
 void ApplyFitPointCloud(CObject3D** objects, int count, const int* selected);
+// The stitch of the ring: S's border vertices (FlattenEdgesSelect) that lie within 1.5 % of S's
+// face-box diagonal of a face vertex of C take that vertex's world position (the earliest of
+// equally near ones).
+void WeldBorderOnto(CObject3D* S, CObject3D* C);
 // The cells of the overlap grid over a box of extents (dx, dy, dz): 128 along the longest axis,
 // the others in proportion, at least 8 (at most 128 on every axis).
 void OverlapGridSize(float dx, float dy, float dz, int& nx, int& ny, int& nz);

@@ -272,6 +272,31 @@ TEST(ObjectFits, SelectedVerticesHookMovesTheObject)
     destroy(b);
 }
 
+TEST(ObjectFits, WorkingCopyMatchesTheOtherDensity)
+{
+    // Against an object of 1,000 vertices: below 125 the copy is tessellated twice, below 250
+    // once, else duplicated.
+    struct Case {
+        int n;            // sheet cells per side: (n + 1)^2 vertices
+        int tessellations;
+    };
+    const Case cases[] = {{9, 2}, {14, 1}, {15, 0}};  // 100, 225 and 256 vertices
+    for (const Case& c : cases) {
+        CObject3D* a = bumpySheet(c.n, 1.0f);
+        CObject3D* expected = a->Duplicate2();
+        for (int k = 0; k < c.tessellations; k++) {
+            CObject3D* finer = expected->Tesselate2();
+            destroy(expected);
+            expected = finer;
+        }
+        CObject3D* copy = IcpWorkingCopy(a, 1000);
+        EXPECT_EQ(copy->nVertices, expected->nVertices) << a->nVertices;
+        EXPECT_EQ(copy->nFaces, expected->nFaces) << a->nVertices;
+        EXPECT_EQ(copy->nFaces, a->nFaces << (2 * c.tessellations)) << a->nVertices;
+        for (CObject3D* o : {a, expected, copy}) destroy(o);
+    }
+}
+
 TEST(FrustumFits, ShiftLimitAndSign)
 {
     // A shift above a sixth of the box diagonal is dropped for type >= 0; a sheet without walls
@@ -291,6 +316,22 @@ TEST(FrustumFits, ShiftLimitAndSign)
         else EXPECT_EQ(a->Coo.x, c.shift) << c.type;
         destroy(a);
         destroy(ref);
+    }
+}
+
+TEST(FrustumFits, SmallerResidualChoosesAndATieTakesTheSecondFit)
+{
+    const CVector t1 = vmake(1, 0, 0), t2 = vmake(0, 2, 0);
+    struct Case {
+        float r1, r2;
+        CVector move;
+    };
+    // Residuals compare by magnitude; fit 1 moved B, so A takes its opposite.
+    const Case cases[] = {{0.1f, 0.2f, vmake(-1, 0, 0)}, {0.2f, 0.1f, t2}, {0.1f, 0.1f, t2},
+                          {-0.1f, 0.2f, vmake(-1, 0, 0)}, {0.3f, -0.2f, t2}, {0.0f, 0.0f, t2}};
+    for (const Case& c : cases) {
+        const CVector v = FrustumFitMove(c.r1, t1, c.r2, t2);
+        EXPECT_EQ(vsub(v, c.move).Norme(), 0.0f) << c.r1 << " " << c.r2;
     }
 }
 
@@ -319,6 +360,45 @@ TEST(Registration, ThreeScansAndImmediatePasses)
         EXPECT_EQ(s[0]->Coo.Norme(), 0.0f);  // the largest stays
         for (int k = 1; k < 3; k++) EXPECT_LT(s[k]->Coo.Norme(), 0.02f) << immediate << " scan " << k;
         for (CObject3D* o : s) destroy(o);
+    }
+}
+
+TEST(Registration, StitchWeldsBorderVerticesWithinOnePointFivePercent)
+{
+    struct Case {
+        float fraction;  // of the scan's face-box diagonal
+        bool welded;
+    };
+    const Case cases[] = {{0.014f, true}, {0.016f, false}};
+    for (const Case& c : cases) {
+        CObject3D* S = bumpySheet(4, 1.0f);
+        S->Coo.Init(1, 2, 3);
+        S->Calculate();
+        CVector mn, mx;
+        BoxCalcFace(S, mn, mx);
+        const float d = vsub(mx, mn).Norme();
+        // The predecessor: one face, a corner just outside S's corner vertex 0, the others far.
+        const CVector corner = S->Vertices[0].Calc, near = vadd(corner, vmake(-c.fraction * d, 0, 0));
+        CObject3D* C = new CObject3D();
+        C->Init(3, 1);
+        std::memset(static_cast<void*>(C->Vertices), 0, sizeof(CVertex) * 3);
+        std::memset(static_cast<void*>(C->Faces), 0, sizeof(CFace));
+        C->Vertices[0].Stok = near;
+        C->Vertices[1].Stok = vadd(near, vmake(-5, 0, 0));
+        C->Vertices[2].Stok = vadd(near, vmake(0, 0, -5));
+        C->Faces[0].Init(0, 1, 2);
+        C->SetFaces();
+        C->Coo.Init(0, 0, 0);
+        C->Rot.Init(0, 0, 0);
+        WeldBorderOnto(S, C);
+        const CVertex& v = S->Vertices[0];
+        const CVector expected = c.welded ? near : corner;
+        EXPECT_LT(vsub(v.Calc, expected).Norme(), 1e-6f) << c.fraction;
+        EXPECT_LT(vsub(vadd(v.Stok, S->Coo), expected).Norme(), 1e-5f) << c.fraction;
+        // Its neighbours on the border are a quarter of the side away: left alone.
+        EXPECT_EQ(S->Vertices[1].Calc.x, 1.25f) << c.fraction;
+        destroy(S);
+        destroy(C);
     }
 }
 
