@@ -82,7 +82,7 @@ int FIRST_INIT = 0, KESTOMAR_FULL_ON_RETINA = 1, DISABLE_WEBUPDATE_KESTOMAR = 0;
 char OBJECTS_DIRECTORY[1024] = "", TEXTURES_DIRECTORY[1024] = "";
 extern int SIZE_MAINWINDOW_X, SIZE_MAINWINDOW_Y;
 
-void RunCommand(unsigned, int id, int) { StandIn("RunCommand", std::to_string(id)); }
+void CommandNotBuilt(int id) { StandIn("RunCommand", std::to_string(id)); }
 
 void LoadLEVELEDITConfig() {
     StandIn("LoadLEVELEDITConfig");

@@ -56,8 +56,9 @@ void SetToolbarButtonState(int index, int state);
 
 // ---------------------------------------------------------------- commands and options
 // (the issue of the command dispatch, subsystem 27)
-// Runs command id: until then nothing runs (logged "RunCommand ID").
-void RunCommand(unsigned message, int id, int param);
+// The executor (editor/commands.h) reaches no case for command id: its family is not built yet
+// (logged "RunCommand ID").
+void CommandNotBuilt(int id);
 // The options file "3d_kestomar.cfg": until then read as missing (FIRST_INIT 1, the window at
 // its default size, the model and texture folders in the user data folder) and not written.
 void LoadLEVELEDITConfig();

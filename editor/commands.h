@@ -1,0 +1,26 @@
+// The command executor. Every editor command (menu item, toolbar button, dialog action, in-view
+// GUI) is an ID run through RunCommand(666, id, param), which runs ExecuteFunc on the calling
+// thread. ExecuteFunc acts on message 666 only: it refuses the commands that cannot run while an
+// editor module plays, clears the mapping display, runs the ID's case and ends through the common
+// tail (texture strip redraw; in the editing view, invalid coordinates of modified objects mended
+// with a message, else the animation record restarted).
+//
+// The cases live in families, one table per family (CommandRow). An ID that no family holds
+// reaches no case: it is logged as a stand-in ("RunCommand ID", editor/hooks.h) until its family
+// is built. Main thread.
+#pragma once
+
+void RunCommand(unsigned message, int id, int param);
+void ExecuteFunc(unsigned message, int id, int param);
+
+// One case: the command's work for its ID (rows may share a function) and whether an editor
+// module in play refuses it.
+struct CommandRow {
+    int id;
+    void (*run)(int id, int param);
+    bool refusedInModule;
+};
+
+// The point-cloud families: the fitting commands, the normal, selection and clean-up commands of
+// point clouds and scans (editor/pointcloudcommands.cpp).
+const CommandRow* PointCloudCommands(int& count);

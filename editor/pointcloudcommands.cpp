@@ -1,0 +1,453 @@
+// The executor's cases of the point-cloud tools: the fits of scans onto one another (sequences of
+// selected world objects, the current object onto the previous one, feature fits), the stitch and
+// decal tools of scans, the normal estimates and the selections of clouds, and the clean-up of
+// scans (border fits, vertical smoothing, unseen faces, average planes).
+#include "editor/commands.h"
+
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "editor/globals.h"
+#include "editor/messages.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/current.h"
+#include "modelling/orientedboxes.h"
+#include "modelling/shaping.h"
+#include "platform/shell/mouse.h"
+#include "pointcloud/averageplanes.h"
+#include "pointcloud/borderedges.h"
+#include "pointcloud/cloudclean.h"
+#include "pointcloud/cloudselect.h"
+#include "pointcloud/colouredges.h"
+#include "pointcloud/frustumfits.h"
+#include "pointcloud/heightfield.h"
+#include "pointcloud/objectfits.h"
+#include "pointcloud/opposednormals.h"
+#include "pointcloud/scanregistration.h"
+#include "pointcloud/siftfit.h"
+#include "pointcloud/unseenfaces.h"
+#include "pointcloud/voxelnormals.h"
+#include "scene/zor.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr int KEY_LEFT_SHIFT = 329;
+
+void nothingToDo() { POK_ERRORMESSAGE("There is nothing to do with your selection."); }
+void busy() { ChangeCursor(1); }
+int shiftHeld() { return TabKeys[KEY_LEFT_SHIFT] ? 1 : 0; }
+
+// The object at index i of the active list, null when the index is not valid.
+CObject3D* activeAt(int i)
+{
+    int n = 0;
+    CObject3D** list = ModeObjects(n);
+    return list && i >= 0 && i < n ? list[i] : nullptr;
+}
+
+// The sign of an object's facing: 1 for added objects and world objects of kind 0, -1 for the
+// other world objects (they face inwards).
+float objectSign(const CObject3D* o) { return TOGGLE_ADDED || o->Status == 0 ? 1.0f : -1.0f; }
+
+// After a selecting command: the vertex-selection mode, its toolbar button pressed.
+void enterVertexSelection()
+{
+    Scene.VertexSelection = 1;
+    Scene.FaceSelectionMode = 0;
+    TOGGLE_SELECTSHAPE = 0;
+    TOGGLE_SELECTPATHS = 0;
+    if (SendMessage) SendMessage(1, 12, 40202, 3);
+}
+
+// ------------------------------------------------------------------ fits of selected scans
+// The selected world objects fitted onto one another; refused in added-object mode or without
+// object multi-selection.
+void sequenceFit(int id, int)
+{
+    if (TOGGLE_ADDED || !TOGGLE_SELECTION) {
+        nothingToDo();
+        return;
+    }
+    const char* caption = nullptr;
+    switch (id) {
+    case 16293: case 16754: caption = "Fit Full..."; break;
+    case 16726: case 16729: caption = "Fit with Frustum..."; break;
+    case 16727: case 16730: caption = "Fit with Walls Frustum..."; break;
+    case 16481: caption = "Fit Color with Frustum..."; break;
+    case 16728: caption = "Fit Color Walls with Frustum..."; break;
+    case 16731: case 16733: case 16734: caption = "Fit Frustum Selected..."; break;
+    case 16732: caption = "Fit Selected with Walls Frustum..."; break;
+    default: busy(); break;
+    }
+    if (caption) {
+        InitProgressBar(caption);
+        SetValueProgressBar(0.0f);
+    }
+    CObject3D** o = Scene.WorldObjects;
+    const int n = Scene.NbWorldObjects;
+    const int* s = WorldObjectSelected;
+    const int shift = shiftHeld();
+    switch (id) {
+    case 16294: ApplyFitPointCloud(o, n, s); break;
+    case 16293: ApplyFitPointCloudTranslate(o, n, s, 0); break;
+    case 16726: ApplyFitPointCloudTranslate(o, n, s, 1); break;
+    case 16727: ApplyFitPointCloudTranslate(o, n, s, 2); break;
+    case 16481: ApplyFitPointCloudTranslateColor(o, n, s, 1); break;
+    case 16728: ApplyFitPointCloudTranslateColor(o, n, s, 2); break;
+    case 16729: ApplyFitPointCloudTranslateFull(o, n, s, 1, shift); break;
+    case 16730: ApplyFitPointCloudTranslateFull(o, n, s, 2, shift); break;
+    case 16731: ApplyFitPointCloudTranslateSelected(o, n, s, shift ? -1 : 1, 0); break;
+    case 16732: ApplyFitPointCloudTranslateSelected(o, n, s, shift ? -2 : 2, 0); break;
+    case 16733: ApplyFitPointCloudTranslateSelected(o, n, s, 1, 1); break;
+    case 16734: ApplyFitPointCloudTranslateSelected(o, n, s, 2, 1); break;
+    case 16754: ApplyFitPointCloudFull(o, n, s); break;
+    case 16755: ApplyFitPointCloudMisc(o, n, s, 0, 0); break;
+    case 16756: ApplyFitPointCloudMisc(o, n, s, 0, 1); break;
+    case 16757: ApplyFitPointCloudMisc(o, n, s, 1, 0); break;
+    case 16758: ApplyFitPointCloudMisc(o, n, s, 1, 1); break;
+    }
+    if (caption) EndProgressBar();
+}
+
+// ------------------------------------------------------------------ current onto previous
+// The current object A of the active list onto the previous current object B.
+void pairFit(int id, int)
+{
+    busy();
+    if (TOGGLE_SELECTION) {
+        nothingToDo();
+        return;
+    }
+    if (id == 16342 && !Scene.VertexSelection) {
+        nothingToDo();
+        return;
+    }
+    CObject3D* A = CurrentObject();
+    CObject3D* B = activeAt(Scene.PreviousWorldObject);
+    if (!A || !B || A == B) {
+        if (id != 16342) POK_CANNOT();
+        return;
+    }
+    const bool faces = Scene.FaceSelectionMode != 0;
+    switch (id) {
+    case 16243:
+        if (faces) ICP_FIT_SEL(A, B);
+        else ICP_FIT(A, B);
+        TooltipMessageEditor("APPLY ICP ORIENTATION");
+        break;
+    case 16292:
+        if (faces) ICP_FIT2_SEL(A, B, 0, 0, 0);
+        else ICP_FIT2(A, B, 0, 0, 0);
+        TooltipMessageEditor("APPLY ICP TRANSLATION");
+        break;
+    case 16295:
+        ICP_FIT2_COLOR(A, B, 0, 0, 0);
+        TooltipMessageEditor("APPLY ICP TRANSLATION COLOR");
+        break;
+    case 16296:
+        ICP_FIT2_FRUSTUM(A, B, true, false);
+        TooltipMessageEditor("APPLY ICP TRANSLATION FRUSTUM");
+        break;
+    case 16342:
+        FitFromSelectedVertices(A, B);
+        TooltipMessageEditor("FIT SELECTED");
+        break;
+    }
+}
+
+// Feature fits of the current object (onto the previous one, or onto every overlapping one).
+void siftFit(int id, int)
+{
+    busy();
+    if (id == 16752) {
+        if (!TOGGLE_SELECTION) {
+            POK_ERRORMESSAGE("No object selection.");
+            return;
+        }
+        InitProgressBar("Fit Sift...");
+        SetValueProgressBar(0.0f);
+        int n = 0;
+        CObject3D** list = ModeObjects(n);
+        FitSiftSelection(list, n, WorldObjectSelected);
+        EndProgressBar();
+        return;
+    }
+    if (TOGGLE_SELECTION) {
+        nothingToDo();
+        return;
+    }
+    TooltipMessageEditor("FIT SIFT");
+    CObject3D* A = CurrentObject();
+    if (!A) return;
+    if (id == 16751) {
+        int n = 0;
+        CObject3D** list = ModeObjects(n);
+        FitSiftSel(list, n, Scene.CurrentWorldObject);
+        return;
+    }
+    CObject3D* B = activeAt(Scene.PreviousWorldObject);
+    if (!B) return;
+    FitSift(A, B);
+    if (id == 16753) {
+        FitSiftTF(A, B);
+        FitSift(A, B);
+        FitSiftTF(A, B);
+        FitSift(A, B);
+    }
+}
+
+// The current object takes the previous one's position, its vertices moved so that it stays.
+void fitPreviousVertices(int, int)
+{
+    if (TOGGLE_SELECTION) {
+        nothingToDo();
+        return;
+    }
+    CObject3D* A = CurrentObject();
+    CObject3D* B = activeAt(Scene.PreviousWorldObject);
+    if (!A || !B) return;
+    if (A == B) {
+        nothingToDo();
+        return;
+    }
+    const CVector d = vmake(A->Coo.x - B->Coo.x, A->Coo.y - B->Coo.y, A->Coo.z - B->Coo.z);
+    for (int i = 0; i < A->nVertices; i++) {
+        A->Vertices[i].Stok.x += d.x;
+        A->Vertices[i].Stok.y += d.y;
+        A->Vertices[i].Stok.z += d.z;
+    }
+    A->Coo = B->Coo;
+    A->Modified = 1;
+    TooltipMessageEditor("FIT OBJECT VERTICES");
+}
+
+// ------------------------------------------------------------------ scan stitching and decals
+void justAnEye(int, int)
+{
+    if (TOGGLE_SELECTION) return;
+    if (CObject3D* o = CurrentObject()) RepositionneDAZ(o);
+}
+
+void realSenseDecals(int, int)
+{
+    int n = 0;
+    CObject3D** list = ModeObjects(n);
+    if (TOGGLE_SELECTION) {
+        for (int i = 0; i < n; i++)
+            if (WorldObjectSelected[i] && list[i]) DecalRealSense(list[i]);
+        if (n > 0) TooltipMessageEditor("REAL SENSE");
+        return;
+    }
+    CObject3D* o = CurrentObject();
+    if (!o) return;
+    DecalRealSense(o);
+    TooltipMessageEditor("REAL SENSE");
+}
+
+void edgeVertices(int, int)
+{
+    busy();
+    if (TOGGLE_SELECTION) {
+        nothingToDo();
+        return;
+    }
+    if (CObject3D* o = CurrentObject()) FlattenEdgesSelect(o, 1 - shiftHeld(), Scene.FaceSelectionMode);
+    Scene.VertexSelection = 1;
+    Scene.FaceSelectionMode = 0;
+    if (SendMessage) {
+        SendMessage(1, 12, 40096, 1);
+        SendMessage(1, 12, 40202, 3);
+    }
+    TooltipMessageEditor("ON EDGES VERTICES");
+}
+
+// The vertices near the selection's scale that face the other way (every vertex considered).
+void sameScaleFull(int, int)
+{
+    CObject3D* o = CurrentObject();
+    if (!o) return;
+    SVCCalcFull = 1;
+    busy();
+    CVector mn = vmake(100000, 100000, 100000), mx = vmake(-100000, -100000, -100000);
+    int selected = 0;
+    if (Scene.VertexSelection)
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Stok;
+            if (!o->Vertices[i].tag2) continue;
+            selected++;
+            mn = vmake(std::fmin(mn.x, p.x), std::fmin(mn.y, p.y), std::fmin(mn.z, p.z));
+            mx = vmake(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
+        }
+    if (selected > 0) {
+        const float size = std::fmax(mx.x - mn.x, std::fmax(mx.y - mn.y, mx.z - mn.z));
+        SelectVerticesFromRadiusCLoseAndCompletion(o, size);
+        TooltipMessageEditor("Select Same Scale");
+        return;
+    }
+    SelectVerticesFromRadiusCLoseAndCompletion(o, o->CalculateRadius() * 0.01f);
+    POK_ERRORMESSAGE("Object Radius x 0.01 Select Vertices");
+}
+
+// ------------------------------------------------------------------ clouds
+// The current world object for a point-cloud command: the refusal when the active list is empty
+// or with multi-selection, silently none in added-object mode or without a current world object.
+CObject3D* currentCloud()
+{
+    busy();
+    int n = 0;
+    ModeObjects(n);
+    if (n == 0 || TOGGLE_SELECTION) {
+        nothingToDo();
+        return nullptr;
+    }
+    if (TOGGLE_ADDED) return nullptr;
+    const int c = Scene.CurrentWorldObject;
+    if (c < 0 || c >= Scene.NbWorldObjects) return nullptr;
+    busy();
+    return Scene.WorldObjects[c];
+}
+
+void cloudNormals(int id, int)
+{
+    CObject3D* cloud = currentCloud();
+    if (!cloud) return;
+    switch (id) {
+    case 16516:
+        CalculateNormalsVertices(cloud);
+        TooltipMessageEditor("NORMALS POINT CLOUD");
+        return;
+    case 16517:
+        CalculateNormalsVerticesAround(cloud);
+        TooltipMessageEditor("VOXEL NORMALS CORRECTION");
+        return;
+    case 16536:
+    case 16546:
+        for (int k = 0; k < 4; k++) CalculateNormalsVerticesGen(cloud, id == 16536 ? 1 : 2);
+        TooltipMessageEditor("MESH NORMALS CORRECTION");
+        return;
+    }
+}
+
+void cloudSelect(int id, int)
+{
+    CObject3D* cloud = currentCloud();
+    if (!cloud) return;
+    const char* tip = "FALSE NORMALS POINT CLOUD";
+    switch (id) {
+    case 16537: SelectNormalsVerticesAround(cloud); break;
+    case 16544: SelectNormalsVerticesMeshing(cloud, 1); break;
+    case 16547: SelectNormalsVerticesMeshing(cloud, 2); break;
+    case 16538: SelectDensityVertices(cloud, 7, shiftHeld()); tip = "DENSITY POINT CLOUD"; break;
+    case 16543: SelectDensityVertices(cloud, 13, shiftHeld()); tip = "DENSITY POINT CLOUD"; break;
+    case 16625: SelectDensityVertices(cloud, 25, shiftHeld()); tip = "DENSITY POINT CLOUD"; break;
+    default: {
+        const float t[] = {0.1f, 0.25f, 0.4f, 0.55f};
+        SelectIntensityVertices(cloud, t[id - 16576]);
+        tip = "COLOR INTENSITY POINT CLOUD";
+    }
+    }
+    enterVertexSelection();
+    TooltipMessageEditor(tip);
+}
+
+// The plane grown from the selected base vertices.
+void planeFromSelected(int, int)
+{
+    if (TOGGLE_SELECTION) {
+        nothingToDo();
+        return;
+    }
+    if (!Scene.VertexSelection) {
+        POK_ERRORMESSAGE("You must select base vertices.");
+        return;
+    }
+    if (CObject3D* o = CurrentObject()) CloudSelectPlane(o);
+}
+
+void averagePlane(int, int)
+{
+    if (TOGGLE_SELECTION || TOGGLE_ADDED) {
+        nothingToDo();
+        return;
+    }
+    const int c = Scene.CurrentWorldObject;
+    if (c < 0 || c >= Scene.NbWorldObjects || !Scene.WorldObjects[c]) return;
+    busy();
+    AveragePlane(Scene.WorldObjects[c], 0.5f);
+}
+
+// ------------------------------------------------------------------ scans: borders and faces
+void scanCleanUp(int id, int)
+{
+    if (id == 16077) busy();
+    if (TOGGLE_SELECTION) {
+        nothingToDo();
+        return;
+    }
+    CObject3D* o = CurrentObject();
+    if (!o) return;
+    const float s = objectSign(o);
+    switch (id) {
+    case 16064:
+        BorderFit(o);
+        TooltipMessageEditor("BORDER FIT");
+        break;
+    case 16327:
+        MergeBordersFromObject(o, s);
+        TooltipMessageEditor("BORDER FIT");
+        break;
+    case 16447:
+        SmoothVertical(o, s);
+        TooltipMessageEditor("SMOOTH VERTICAL");
+        break;
+    case 16448:
+        FitCloseVertices(o);
+        TooltipMessageEditor("FIT CLOSE VERTICES");
+        break;
+    case 16077:
+        InitProgressBar("...");
+        SetValueProgressBar(0.0f);
+        OptimizeVerticalUpper360(o, s, 0);
+        EndProgressBar();
+        TooltipMessageEditor("UNSEEN INTERIOR");
+        break;
+    }
+}
+
+const CommandRow rows[] = {
+    // Sequences of selected scans.
+    {16294, sequenceFit, false}, {16293, sequenceFit, false}, {16726, sequenceFit, false},
+    {16727, sequenceFit, false}, {16481, sequenceFit, false}, {16728, sequenceFit, false},
+    {16729, sequenceFit, false}, {16730, sequenceFit, false}, {16731, sequenceFit, false},
+    {16732, sequenceFit, false}, {16733, sequenceFit, false}, {16734, sequenceFit, false},
+    {16754, sequenceFit, false}, {16755, sequenceFit, false}, {16756, sequenceFit, false},
+    {16757, sequenceFit, false}, {16758, sequenceFit, false},
+    // Current onto previous.
+    {16243, pairFit, false}, {16292, pairFit, false}, {16295, pairFit, false}, {16296, pairFit, false},
+    {16342, pairFit, false}, {16750, siftFit, false}, {16751, siftFit, false}, {16752, siftFit, false},
+    {16753, siftFit, false}, {16449, fitPreviousVertices, true},
+    // Stitching, decals and same-scale vertices.
+    {15851, justAnEye, true}, {16660, realSenseDecals, false}, {16012, edgeVertices, false},
+    {15863, sameScaleFull, false},
+    // Clouds.
+    {16516, cloudNormals, true}, {16517, cloudNormals, true}, {16536, cloudNormals, false},
+    {16546, cloudNormals, false}, {16537, cloudSelect, false}, {16544, cloudSelect, false},
+    {16547, cloudSelect, false}, {16538, cloudSelect, false}, {16543, cloudSelect, false},
+    {16625, cloudSelect, false}, {16576, cloudSelect, false}, {16577, cloudSelect, false},
+    {16578, cloudSelect, false}, {16579, cloudSelect, false}, {16706, planeFromSelected, false},
+    {16707, averagePlane, true},
+    // Scans.
+    {16064, scanCleanUp, true}, {16327, scanCleanUp, true}, {16447, scanCleanUp, true},
+    {16448, scanCleanUp, true}, {16077, scanCleanUp, true},
+};
+
+}  // namespace
+
+const CommandRow* PointCloudCommands(int& count)
+{
+    count = (int)(sizeof rows / sizeof rows[0]);
+    return rows;
+}
