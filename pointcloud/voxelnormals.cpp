@@ -373,3 +373,72 @@ int CalculateNormalsOrientationVoxel(CObject3D* cloud)
     }
     return negated;
 }
+
+std::vector<size_t> recursCalculatePlanes(const std::vector<float>& t, float least)
+{
+    auto cost = [&](size_t lo, size_t hi) {  // the run [lo, hi)
+        const float d = t[hi - 1] - t[lo];
+        return std::max(d * d, least);
+    };
+    std::vector<size_t> ends;
+    // Runs still to cut, the leftmost on top, so that slabs come out in order; an explicit stack
+    // because a spread-out run can be cut many times over.
+    std::vector<std::pair<size_t, size_t>> runs;
+    if (!t.empty()) runs.emplace_back(0, t.size());
+    while (!runs.empty()) {
+        const auto [lo, hi] = runs.back();
+        runs.pop_back();
+        float best = cost(lo, hi);
+        size_t at = 0;
+        for (size_t k = lo + 1; k < hi; k++) {
+            const float c = cost(lo, k) + cost(k, hi);
+            if (c < best) {
+                best = c;
+                at = k;
+            }
+        }
+        if (at == 0) {
+            ends.push_back(hi);
+            continue;
+        }
+        runs.emplace_back(at, hi);
+        runs.emplace_back(lo, at);
+    }
+    return ends;
+}
+
+int CalculateOrientationSegmentation(CObject3D* cloud)
+{
+    float radius = 0.0f;
+    for (int i = 0; i < cloud->nVertices; i++)
+        if (VoxelFinite(cloud->Vertices[i].Stok)) radius = std::max(radius, cloud->Vertices[i].Stok.Norme());
+    if (!(radius > 0.0f)) return 0;
+    const float least = 0.05f * radius, deg = 3.14159265f / 180.0f;
+    int negated = 0;
+    std::vector<std::pair<float, int>> along;
+    std::vector<float> t;
+    for (int e = -60; e <= 60; e += 60)
+        for (int a = 0; a < 360; a += 60) {
+            CVector d;
+            d.Init(std::cos(e * deg) * std::cos(a * deg), std::sin(e * deg), std::cos(e * deg) * std::sin(a * deg));
+            along.clear();
+            for (int i = 0; i < cloud->nVertices; i++) {
+                const CVertex& v = cloud->Vertices[i];
+                if (!VoxelFinite(v.Stok) || !VoxelFinite(v.Norm)) continue;
+                if (v.Norm.x * d.x + v.Norm.y * d.y + v.Norm.z * d.z > 0.7f)
+                    along.emplace_back(v.Stok.x * d.x + v.Stok.y * d.y + v.Stok.z * d.z, i);
+            }
+            std::stable_sort(along.begin(), along.end(),
+                             [](const std::pair<float, int>& p, const std::pair<float, int>& q) { return p.first < q.first; });
+            t.clear();
+            for (const auto& p : along) t.push_back(p.first);
+            const std::vector<size_t> ends = recursCalculatePlanes(t, least);
+            if (ends.size() < 2) continue;
+            for (size_t k = 0; k < ends[ends.size() - 2]; k++) {
+                CVertex& v = cloud->Vertices[along[k].second];
+                v.Norm.Init(-v.Norm.x, -v.Norm.y, -v.Norm.z);
+                negated++;
+            }
+        }
+    return negated;
+}

@@ -11,6 +11,8 @@
 
 #include "core/vector.h"
 
+#include <vector>
+
 class CObject3D;
 
 // Run length of occupied cells from (ix, iy, iz) along the step (dx, dy, dz): 0 when the start
@@ -47,3 +49,17 @@ CVector NormalCloud(CObject3D* cloud);
 // cells around each vertex tagged in the previous pass whose normals oppose its own (dot below
 // -0.3) are negated and tagged. Returns the count negated; non-finite vertices take no part.
 int CalculateNormalsOrientationVoxel(CObject3D* cloud);
+
+// Orientation by planar slabs: for 18 directions d (azimuths 0 to 300 degrees by 60, elevations
+// -60, 0 and 60), the vertices whose normal has a dot product above 0.7 with d are ordered by
+// their position along d and cut into slabs (recursCalculatePlanes, the least squared thickness
+// 0.05 x the cloud's radius); the normals of every slab but the farthest along d are negated: a
+// surface facing d that lies behind another one facing d faces the other way on a closed object.
+// Returns the count negated; non-finite vertices take no part, a cloud without extent is left
+// unchanged.
+int CalculateOrientationSegmentation(CObject3D* cloud);
+// Cuts the ascending positions t into consecutive slabs: a run is split at the boundary that
+// gives the smallest summed cost of its two parts, when that sum is below its own cost, and the
+// parts are cut in turn (a slab's cost is its squared thickness, at least `least`). Returns the
+// index one past each slab's end, in order; empty for an empty t.
+std::vector<size_t> recursCalculatePlanes(const std::vector<float>& t, float least);

@@ -253,3 +253,41 @@ TEST(VoxelNormals, OrientationVoxelPropagates)
     const float x[] = {1, 0.8f, 1, 1, -1, 0, 0, 0};
     for (int i = 0; i < 8; i++) EXPECT_EQ(c->Vertices[i].Norm.x, x[i]) << i;
 }
+
+TEST(VoxelNormals, SlabsCutWhereTheGapsPay)
+{
+    struct Case {
+        std::vector<float> t;
+        float least;
+        std::vector<size_t> ends;
+    };
+    const Case cases[] = {
+        {{}, 0.1f, {}},
+        {{0, 0.01f, 0.02f, 5, 5.01f}, 0.1f, {3, 5}},
+        {{0, 0.1f, 0.2f, 0.3f}, 0.1f, {4}},     // thinner than the least slab: one
+        {{0, 1, 2, 3}, 0.1f, {1, 2, 3, 4}},    // halves first (1 + 1 < 9), then each half
+        {{0, 1, 2, 3}, 1.5f, {2, 4}},          // 1.5 + 1.5 < 4 + 1.5, but not below 1.5 + 1.5
+    };
+    for (const Case& c : cases) EXPECT_EQ(recursCalculatePlanes(c.t, c.least), c.ends) << c.t.size() << " " << c.least;
+}
+
+TEST(VoxelNormals, SegmentationTurnsTheSheetBehind)
+{
+    // Two small parallel sheets a unit apart, every normal along +y: the lower one lies behind the
+    // upper one seen from above, so its normals turn.
+    std::vector<CVector> p, n;
+    for (int sheet = 0; sheet < 2; sheet++)
+        for (int i = 0; i < 16; i++) {
+            p.push_back(vec(0.1f * (i % 4), (float)sheet, 0.1f * (i / 4)));
+            n.push_back(vec(0, 1, 0));
+        }
+    p.push_back(vec(std::numeric_limits<float>::quiet_NaN(), 0, 0));  // takes no part
+    n.push_back(vec(0, 1, 0));
+    Cloud c = makeCloud(p, n);
+    EXPECT_EQ(CalculateOrientationSegmentation(c.get()), 16);
+    for (int i = 0; i < 33; i++) EXPECT_EQ(c->Vertices[i].Norm.y, i < 16 ? -1.0f : 1.0f) << i;
+
+    Cloud origin = makeCloud({vec(0, 0, 0), vec(0, 0, 0)}, {vec(0, 1, 0), vec(0, -1, 0)});
+    EXPECT_EQ(CalculateOrientationSegmentation(origin.get()), 0);
+    EXPECT_EQ(origin->Vertices[0].Norm.y, 1.0f);
+}
