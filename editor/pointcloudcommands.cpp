@@ -264,12 +264,12 @@ void edgeVertices(int, int)
     TooltipMessageEditor("ON EDGES VERTICES");
 }
 
-// The vertices near the selection's scale that face the other way (every vertex considered).
-void sameScaleFull(int, int)
+// The close vertices of opposed normals at the scale of the selection (15863: over every vertex).
+void sameScale(int id, int)
 {
     CObject3D* o = CurrentObject();
     if (!o) return;
-    SVCCalcFull = 1;
+    SVCCalcFull = id == 15863 ? 1 : 0;
     busy();
     CVector mn = vmake(100000, 100000, 100000), mx = vmake(-100000, -100000, -100000);
     int selected = 0;
@@ -431,7 +431,7 @@ const CommandRow rows[] = {
     {16753, siftFit, false}, {16449, fitPreviousVertices, true},
     // Stitching, decals and same-scale vertices.
     {15851, justAnEye, true}, {16660, realSenseDecals, false}, {16012, edgeVertices, false},
-    {15863, sameScaleFull, false},
+    {15862, sameScale, false}, {15863, sameScale, false},
     // Clouds.
     {16516, cloudNormals, true}, {16517, cloudNormals, true}, {16536, cloudNormals, false},
     {16546, cloudNormals, false}, {16537, cloudSelect, false}, {16544, cloudSelect, false},

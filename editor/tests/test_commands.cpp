@@ -11,6 +11,7 @@
 #include "mesh/vecops.h"
 #include "modelling/scenehooks.h"
 #include "modelling/shaping.h"
+#include "pointcloud/opposednormals.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,17 @@ TEST_F(Commands, CloudCommandsSelectAndEnterVertexSelection) {
         RunCommand(666, 16517, 0);
         EXPECT_EQ(std::string(str_Attention), c.message) << c.added;
         EXPECT_STREQ(tooltipmsgstr, "") << c.added;
+    }
+}
+
+TEST_F(Commands, SameScaleWithoutSelectionTakesAHundredthOfTheRadius) {
+    World(Sheet(vmake(0, 0, 0), 4));
+    Scene.CurrentWorldObject = 0;
+    for (int id : {15863, 15862}) {
+        str_Attention[0] = 0;
+        RunCommand(666, id, 0);
+        EXPECT_EQ(SVCCalcFull, id == 15863 ? 1 : 0) << id;
+        EXPECT_STREQ(str_Attention, "Object Radius x 0.01 Select Vertices") << id;
     }
 }
 
