@@ -207,9 +207,14 @@ TEST_F(Commands, PreviousVerticesKeepTheWorldPlaceAndTheTailMendsNaN) {
 }
 
 TEST_F(Commands, CloudCommandsSelectAndEnterVertexSelection) {
-    // A cloud: a sheet's vertices without faces, its normals up.
-    CObject3D* cloud = Sheet(vmake(0, 0, 0), 12);
-    cloud->nFaces = 0;
+    // A cloud: a sheet's vertices without faces (black: colours zero).
+    CObject3D* sheet = Sheet(vmake(0, 0, 0), 12);
+    CObject3D* cloud = new CObject3D();
+    cloud->Init(sheet->nVertices, 0);
+    std::memcpy(static_cast<void*>(cloud->Vertices), sheet->Vertices, sizeof(CVertex) * (size_t)sheet->nVertices);
+    cloud->Coo = sheet->Coo;
+    cloud->Rot = sheet->Rot;
+    FreeObject(sheet);
     World(cloud);
     Scene.CurrentWorldObject = 0;
     Scene.FaceSelectionMode = 1;
