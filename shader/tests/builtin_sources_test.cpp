@@ -35,10 +35,17 @@ TEST(BuiltinSources, EveryTextReadsAsAnEffect) {
     }
 }
 
-// Every built-in compiles for every animation kind, and both judges accept its programs.
+// Every built-in compiles for every animation kind, and both judges accept its programs. (The
+// race checker's build, slow at this single-threaded work, takes one kind per text in turn.)
 TEST_F(GLTest, EveryBuiltinCompilesToValidGLSL) {
-    for (int kind : {-1, 1, 2}) {
-        for (const char* text : ALL) {
+    const int kinds[] = {-1, 1, 2};
+    for (size_t k = 0; k < 3; k++) {
+        const int kind = kinds[k];
+        for (size_t i = 0; i < sizeof ALL / sizeof ALL[0]; i++) {
+#if defined(__SANITIZE_THREAD__)
+            if (i % 3 != k) continue;
+#endif
+            const char* text = ALL[i];
             auto vp = shader_test::make_vp(kind);
             ASSERT_TRUE(vp->read_shader(text, 0x43801)) << text << vp->error_text;
             ASSERT_EQ(vp->get_pass_count(), 1);

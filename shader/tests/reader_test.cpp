@@ -285,7 +285,9 @@ TEST(ShaderRead, RandomMutations) {
                              "[FUNCTIONS]\nvec3 lighten(vec4 c,float k)\n{\n if (k>0.5) c.x+=k; else c.y-=k;\n c;\n};\n"
                              "[MACROS]\nmac(r5){r6=r5;r6;}\n[POSITION]\nGetPositionMatrix(P,PROJ);\nGetNormal(N);\n";
     const char alphabet[] = "[]{}();,=+-*/#<>.\n\r\t abcXYZ0123456789";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
+    const int rounds = 60;  // the reader is single-threaded: the address checker's run is the one that counts
+#elif defined(__SANITIZE_ADDRESS__)
     const int rounds = 300;
 #else
     const int rounds = 2000;

@@ -18,8 +18,11 @@
 #include "platform/headless/headless.h"
 #include "shader/tests/shadertest.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizer builds check one statement in five (the sweep is slow there).
+#if defined(__SANITIZE_THREAD__)
+// The sanitizer builds check a sample (the sweep is slow there): the race checker, whose interest
+// is the compiler's threads and not the single-threaded sweep, one statement in 25.
+static const size_t STRIDE = 25;
+#elif defined(__SANITIZE_ADDRESS__)
 static const size_t STRIDE = 5;
 #else
 static const size_t STRIDE = 1;
