@@ -1,4 +1,5 @@
 // Duplicate and hidden-face selection, the position weld and the rebuild.
+#include "cmake/test_checkers.h"
 #include "modelfixtures.h"
 
 #include "modelling/doubles.h"
@@ -42,6 +43,7 @@ int selected(CObject3D* o)
 
 TEST(Doubles, OutsideFacesOfACube)
 {
+    SINGLE_THREADED_TEST();
     // A cube inside a larger one: the inner one is hidden from every view except that its sides
     // stand edge-on in the level views, where they cover no pixel and so are not counted hidden.
     // The views lie within 72 degrees of the y axis, looking towards +y: the outer side facing +y
@@ -63,6 +65,7 @@ TEST(Doubles, OutsideFacesOfACube)
 
 TEST(Doubles, ReversedTwins)
 {
+    SINGLE_THREADED_TEST();
     CObject3D* c = cubeWithTwins(true);
     ASSERT_EQ(FaceGroupWithDouble(c, c->Faces[0].v0, c->Faces[0].v1, c->Faces[0].v2), 12);
     EXPECT_EQ(FaceGroupWithDouble(c, c->Faces[0].v0, c->Faces[0].v2, c->Faces[0].v1), 0);

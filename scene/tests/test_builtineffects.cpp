@@ -3,6 +3,7 @@
 // registry swap and restore, and the lighting vectors of each method.
 #include <gtest/gtest.h>
 
+#include "cmake/test_checkers.h"
 #include "effects/builtins.h"
 #include "effects/texts.h"
 #include "platform/headless/gltest.h"
@@ -29,6 +30,7 @@ struct Effects : GLTest {
             ASSERT_EQ(Render.InitVideoWindowed(256, 256, 0), 1);
         }
         z.reset(new ZOR);
+        SINGLE_THREADED_TEST();
     }
     void TearDown() override {
         z.reset();

@@ -3,6 +3,7 @@
 // view; the PVS against pixels; the visible lights; the video start and the drawing surfaces.
 #include <gtest/gtest.h>
 
+#include "cmake/test_checkers.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
@@ -120,6 +121,7 @@ struct Drawn : GLTest {
 };
 
 TEST_F(Drawn, OcclusionIsConservativeForTheCamera) {
+    SINGLE_THREADED_TEST();
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> u(-1, 1), s(0.0f, 1.0f);
     Render.Near = 0.1f;
@@ -169,6 +171,7 @@ TEST_F(Drawn, OcclusionIsConservativeForTheCamera) {
 }
 
 TEST_F(Drawn, OcclusionIsConservativeForAnOrthographicLightView) {
+    SINGLE_THREADED_TEST();
     std::mt19937 rng(99);
     std::uniform_real_distribution<float> u(-1, 1), s(0.0f, 1.0f);
     const float F = 200.0f;

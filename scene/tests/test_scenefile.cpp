@@ -1218,7 +1218,12 @@ TEST(WorldRecords, DamagedRecordsAreRefusedWhole) {
     }
     // Every cut of the compact, framed file fails as well.
     const std::string packed = SavedLit(*a.z, 0x80, "p.zor");
-    for (size_t n = 360; n < packed.size(); n += 7) EXPECT_FALSE(b.z->Load("cut", packed.data(), (int)n, 0)) << n;
+#if defined(__SANITIZE_THREAD__)
+    const size_t step = 61;  // the race checker's run: a sample of the cuts
+#else
+    const size_t step = 7;
+#endif
+    for (size_t n = 360; n < packed.size(); n += step) EXPECT_FALSE(b.z->Load("cut", packed.data(), (int)n, 0)) << n;
     ClearWorld(*a.z);
 }
 
