@@ -12,6 +12,7 @@
 #include "modelling/scenehooks.h"
 #include "modelling/shaping.h"
 #include "pointcloud/opposednormals.h"
+#include "pointcloud/tests/sheet_fixture.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -29,30 +30,10 @@ using namespace memoryscene;
 
 const std::string NOTHING = "There is nothing to do with your selection.";
 
-// A bumpy open sheet of (n + 1)^2 vertices over [0, 2]^2 in x, z: a scan whose bumps fix a
-// translation on every axis.
+// The registration tests' sheet over [0, 2]^2 placed at `at`.
 CObject3D* Sheet(CVector at, int n = 16) {
-    CObject3D* o = new CObject3D();
-    const int nv = (n + 1) * (n + 1), nf = 2 * n * n;
-    o->Init(nv, nf);
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
-    for (int j = 0; j <= n; j++)
-        for (int i = 0; i <= n; i++) {
-            const float x = 2.0f * i / n, z = 2.0f * j / n;
-            o->Vertices[j * (n + 1) + i].Stok.Init(x, -0.3f * std::sin(3.0f * x) * std::cos(2.5f * z), z);
-        }
-    int f = 0;
-    for (int j = 0; j < n; j++)
-        for (int i = 0; i < n; i++) {
-            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
-            o->Faces[f++].Init(a, b, c);
-            o->Faces[f++].Init(b, d, c);
-        }
-    o->SetFaces();
-    o->CalculateNormals(-1);
+    CObject3D* o = BumpySheet(n, 2.0f);
     o->Coo = at;
-    o->Rot.Init(0, 0, 0);
     o->Calculate();
     return o;
 }

@@ -19,6 +19,7 @@
 #include "modelling/pointcloudhooks.h"
 
 #include "cloud_fixtures.h"
+#include "sheet_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,36 +30,7 @@
 
 namespace {
 
-// A bumpy open sheet of (n + 1)^2 vertices over [0, size]^2 in x, z, heights in y: a scan seen
-// from above whose bumps fix a translation on every axis.
-CObject3D* bumpySheet(int n, float size)
-{
-    CObject3D* o = new CObject3D();
-    const int nv = (n + 1) * (n + 1), nf = 2 * n * n;
-    o->Init(nv, nf);
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
-    for (int j = 0; j <= n; j++)
-        for (int i = 0; i <= n; i++) {
-            const float x = size * i / n, z = size * j / n;
-            const float y = -0.15f * size * std::sin(6.0f * x / size) * std::cos(5.0f * z / size);
-            o->Vertices[j * (n + 1) + i].Stok.Init(x, y, z);
-        }
-    int f = 0;
-    for (int j = 0; j < n; j++)
-        for (int i = 0; i < n; i++) {
-            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
-            // Wound so that the face normals point up (-y, the system's up).
-            o->Faces[f++].Init(a, b, c);
-            o->Faces[f++].Init(b, d, c);
-        }
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    o->Coo.Init(0, 0, 0);
-    o->Rot.Init(0, 0, 0);
-    o->Calculate();
-    return o;
-}
+CObject3D* bumpySheet(int n, float size) { return BumpySheet(n, size); }
 
 void destroy(CObject3D* o)
 {
