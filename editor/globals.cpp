@@ -20,7 +20,8 @@ int TOGGLE_SHOWRIGHTWINDOW = 1;
 int TOGGLE_SHOWTEXTURES_DRAW = 0;
 int FORCE_DRAW_RIGHT_WINDOW = 0, PREV_FORCE_DRAW_RIGHT_WINDOW = 0;
 int H_SIZE_RRENDER_X = 0, H_SIZE_TRENDER_Y = 0;
-int RENDERX = 0, RENDERY = 0;
+// RENDERX, RENDERY and MVIEW are defined with the raytracer (softrender/raytrace.cpp), which reads them
+// below the editor.
 int PRIMARY_RENDER = 13;
 int CORRESPONDACE_TEXTURE[448];
 
@@ -57,7 +58,6 @@ FILE* FILE_EXPORT_MOVIE = nullptr;
 
 uint8_t RendringInProgress = 0;
 float TIME_WATER = 0, cligno = 0;
-CMatrix MVIEW;
 float ROLL = 0;
 CVector TMP_Target = {0, 0, 0}, mousevector = {0, 0, 0};
 float velZoom = 0;

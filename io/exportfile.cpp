@@ -23,8 +23,8 @@ int EXPORT_DO_NOT_MACHIN = 0;
 int EXPORT_TEXTURES_NAMES = 0;
 int PROCESS_RENDERING = 0;
 int RESOLUTION_ERL = 96;
-int TRI_screen_x = 640, TRI_screen_y = 480;
-int processing_world_illumination = 0;
+// TRI_screen_x, TRI_screen_y and processing_world_illumination are defined with the raytracer
+// (softrender/raytrace.cpp), which reads them.
 bool (*EXPORT_TRI)(const char*, int, int) = nullptr;
 bool (*EXPORT_SWF)(const char*, int, int) = nullptr;
 void (*EXPORT_WINDOW_TITLE)(const char*) = nullptr;

@@ -2,6 +2,7 @@
 // the visibility tables and bakes the lightmaps of a scene made of stored meshes.
 #include "platform/cli.h"
 
+#include "core/framestate.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
@@ -11,10 +12,13 @@
 #include "render/builtin.h"
 #include "scene/lightmapworkers.h"
 #include "scene/zor.h"
+#include "softrender/raytrace.h"
+#include "softrender/shot.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,27 +31,11 @@ namespace {
 
 const char* const RENDER_USAGE =
     "usage: kestomar render shot MESHFILE OUT.png [--from x|-x|y|-y|z|-z]\n"
+    "       kestomar render soft MESHFILE OUT.png\n"
+    "       kestomar render ray MESHFILE OUT.png [color|flat|depth|normals|mapping] [THREADS]\n"
     "       kestomar render pvs BASE OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\n"
     "       kestomar render lightmaps OUTDIR OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\n"
     "                                 [--threads N] [--size S]\n";
-const int SHOT_SIZE = 512;
-
-// The object's placement: its physics body's, its stored matrices, or its position and Euler
-// rotation (the mode word's bit 0x100 and 0x200 choose).
-void placement(CObject3D* o, CMatrix* M, CMatrix* R) {
-    if (o->Mode & 0x100) {
-        *M = o->Physic.ActualMatrix();
-        *R = o->Physic.ActualOrientationMatrix();
-    } else if (o->Mode & 0x200) {
-        *M = o->MatrixObj;
-        *R = o->MatrixObj2;
-    } else {
-        R->Id();
-        R->RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-        *M = *R;
-        M->Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-    }
-}
 
 // The side the camera looks from: a unit axis from "x", "-x", "y", "-y", "z" or "-z".
 bool side_of(const char* text, CVector* side) {
@@ -86,40 +74,18 @@ int render_shot(const char* meshPath, const char* outPath, const CVector& side) 
         return 1;
     }
 
-    // World positions and normals, and their bounding sphere.
-    CMatrix M, Rot;
-    placement(o, &M, &Rot);
-    o->Calculate(&M, &Rot);
-    CVector lo = o->Vertices[0].Calc, hi = lo;
-    for (int i = 1; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Calc;
-        lo.Init(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
-        hi.Init(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
-    }
-    CVector centre;
-    centre.Init(0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z));
-    float radius = 0.0f;
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVector& p = o->Vertices[i].Calc;
-        CVector d;
-        d.Init(p.x - centre.x, p.y - centre.y, p.z - centre.z);
-        radius = std::fmax(radius, d.Norme());
-    }
-    if (!(radius > 0.0f) || !std::isfinite(radius)) radius = 1.0f;
+    ShotPlace(o);
+    const ShotCamera cam = ShotCameraOf(o, side);
+    const float radius = cam.radius;
+    const CVector eye = cam.eye;
 
     CVertexBuffer* vb = new CVertexBuffer;
     vb->CreateFrom2(o, VB_POSITIONS | VB_TEXCOO0 | VB_NORMALS | VB_WORLD | VB_GL);  // vertex-lit layout 5
 
-    // Camera on the chosen side at 2.5 radii looking at the centre (the system's up is -y; seen
-    // along y, the view's own rule picks z).
-    CVector eye;
-    eye.Init(centre.x + 2.5f * radius * side.x, centre.y + 2.5f * radius * side.y, centre.z + 2.5f * radius * side.z);
-    CMatrix view;
-    view.Id();
-    view.View(eye, CVector{-side.x, -side.y, -side.z}, 0.0f);
-    R.Focal = 0.4f * (float)SHOT_SIZE;  // the editor's focal length for its window width
-    R.Near = 0.05f * radius;
-    R.Far = 10.0f * radius;
+    CMatrix view = cam.view;
+    R.Focal = cam.focal;
+    R.Near = cam.znear;
+    R.Far = cam.zfar;
     R.LoadViewMatrix(view);
     R.LoadWorldMatrixId();
     R.SetViewport(0, 0, SHOT_SIZE, SHOT_SIZE);
@@ -127,7 +93,7 @@ int render_shot(const char* meshPath, const char* outPath, const CVector& side) 
 
     R.SetParams(10, 1);  // vertex lighting
     R.SetParams(15, 0);  // no specular: the plain lit effect
-    R.SetAmbient(0.2f, 0.2f, 0.2f);
+    R.SetAmbient(SHOT_AMBIENT, SHOT_AMBIENT, SHOT_AMBIENT);
     R.SetLightPoint(0, eye, 1.0f, 1.0f, 1.0f, 1.0f, 100.0f * radius);
     R.EnableLight(0);
     R.NumberOfLights = 1;
@@ -137,7 +103,7 @@ int render_shot(const char* meshPath, const char* outPath, const CVector& side) 
     R.SetTexture(tex);
 
     R.BEGIN();
-    const float clear[3] = {0.25f, 0.25f, 0.3f};
+    const float* clear = SHOT_CLEAR;
     R.ClearVideoAndZBuffer(clear[0], clear[1], clear[2], 1.0f);
     R.SetVertexBuffer(vb);
     R.SetEffect(nullptr);
@@ -184,6 +150,97 @@ int render_shot(const char* meshPath, const char* outPath, const CVector& side) 
     o->Free();
     delete o;
     return status;
+}
+
+// A whole number within lo..hi; false for anything else.
+bool parse_count(const char* text, int lo, int hi, int* out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != 0 || v < lo || v > hi) return false;
+    *out = (int)v;
+    return true;
+}
+
+// The stored object drawn by the processor rasteriser, as `render shot` sees it from -z.
+int render_soft(const char* meshPath, const char* outPath) {
+    CObject3D* o = cli_read_record(meshPath, "kestomar render");
+    if (!o) return 1;
+    if (o->nVertices < 1 || o->nFaces < 1) {
+        std::fprintf(stderr, "kestomar render: '%s' holds no face to draw\n", meshPath);
+        o->Free();
+        delete o;
+        return 1;
+    }
+    ShotPlace(o);
+    ShotDevice(Render, ShotCameraOf(o, vmake(0, 0, -1)));
+    std::vector<unsigned char> pixels((size_t)SHOT_SIZE * SHOT_SIZE * 4);
+    const SoftShotResult r = SoftShot(o, Render, pixels.data());
+    Render.NumberOfLights = 0;
+    o->Free();
+    delete o;
+    if (!cli_write_png_atomically(IMAGE_DATAS{pixels.data(), SHOT_SIZE, SHOT_SIZE, 0, 0}, outPath, "kestomar render"))
+        return 1;
+    std::printf("size %d %d\n", SHOT_SIZE, SHOT_SIZE);
+    std::printf("triangles %d\n", r.triangles);
+    std::printf("drawn %d\n", r.drawn);
+    std::printf("covered %ld\n", r.covered);
+    return 0;
+}
+
+// The stored object raytraced in one mode on the scene of `render shot` (RayShot).
+int render_ray(int argc, char** argv) {
+    static const struct {
+        const char* name;
+        bool (*render)(const char*);
+    } MODES[] = {{"color", function_raytracing_rendering},        {"flat", function_raytracing_rendering_color_single},
+                 {"depth", function_raytracing_rendering_zbuffer}, {"normals", function_raytracing_rendering_normals},
+                 {"mapping", function_raytracing_rendering_mapping}};
+    int mode = 0;
+    if (argc >= 5) {
+        mode = -1;
+        for (int m = 0; m < 5; m++)
+            if (std::strcmp(argv[4], MODES[m].name) == 0) mode = m;
+        if (mode < 0) {
+            std::fprintf(stderr, "kestomar render ray: unknown mode '%s' (color, flat, depth, normals or mapping)\n", argv[4]);
+            return 2;
+        }
+    }
+    int threads = std::min(getNumCores(), RAY_MAX_THREADS);
+    if (argc == 6 && !parse_count(argv[5], 1, RAY_MAX_THREADS, &threads)) {
+        std::fprintf(stderr, "kestomar render ray: bad THREADS '%s' (1 to %d)\n", argv[5], RAY_MAX_THREADS);
+        return 1;
+    }
+    const char* meshPath = argv[2];
+    CObject3D* o = cli_read_record(meshPath, "kestomar render");
+    if (!o) return 1;
+    if (o->nVertices < 1 || o->nFaces < 1) {
+        std::fprintf(stderr, "kestomar render: '%s' holds no face to draw\n", meshPath);
+        o->Free();
+        delete o;
+        return 1;
+    }
+    bool ok = false;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        RayShot scene(o);
+        RAY_NBTH = threads;
+        ok = MODES[mode].render(argv[3]);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    o->Free();
+    delete o;
+    if (!ok) {
+        std::fprintf(stderr, "kestomar render: cannot write '%s'\n", argv[3]);
+        return 1;
+    }
+    std::printf("size %d %d\n", SHOT_SIZE, SHOT_SIZE);
+    std::printf("mode %s\n", MODES[mode].name);
+    std::printf("threads %d\n", threads);
+    std::printf("rays %ld\n", RAY_CAST_COUNT.load());
+    std::printf("hits %ld\n", RAY_HIT_COUNT.load());
+    std::printf("seconds %.3f\n", seconds);
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -404,16 +461,6 @@ int render_pvs(int argc, char** argv) {
     return status;
 }
 
-// A whole number within lo..hi; false for anything else.
-bool parse_count(const char* text, int lo, int hi, int* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != 0 || v < lo || v > hi) return false;
-    *out = (int)v;
-    return true;
-}
-
 // Bakes the lightmaps of the scene's world objects, reads every chart lightmap back from the cache
 // and writes it as OUTDIR/lmNNNN.png.
 int render_lightmaps(int argc, char** argv) {
@@ -509,6 +556,8 @@ int cli_render(int argc, char** argv) {
         }
         return render_shot(argv[2], argv[3], side);
     }
+    if (argc == 4 && std::strcmp(argv[1], "soft") == 0) return render_soft(argv[2], argv[3]);
+    if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "ray") == 0) return render_ray(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "pvs") == 0) return render_pvs(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "lightmaps") == 0) return render_lightmaps(argc, argv);
     std::fputs(RENDER_USAGE, stderr);

@@ -1,41 +1,110 @@
-// The processor rasteriser: surfaces of one int value and one float depth per pixel, triangles
-// drawn with interpolated mapping through an optional one-byte texture. It sits below the scene,
-// which renders plant coverage maps with it; the software renderer of the scene completes it here.
+// The processor rasteriser: off-screen surfaces of one 32-bit value and one float depth per pixel,
+// with dots, lines, bitmap text and triangles (flat, depth, mapped, blended, vertex-coloured).
+// Tools bake depth maps, masks and textures with it; the scene renders its plants' coverage maps.
+// Every user builds its own object and calls Free when done; an object serves one thread at a time.
+//
+// Values written as colours are packed 0xAARRGGBB. Depths are positive distances in front of the
+// eye: clear to zfar and draw with zfunc 0 for a nearest-surface map.
 #pragma once
 
 #include "core/vector.h"
 
-#include <vector>
+#include <atomic>
+
+// A pixel of a surface: value and depth side by side, so a depth-tested write touches one line.
+struct SoftPixel {
+    unsigned value;
+    float z;
+};
+
+// Flags of the span filler's mode.
+enum {
+    FILL_MAPPING = 0x01,   // texture coordinates interpolated, the bound texture sampled
+    FILL_RGB = 0x08,       // the two ends' colours interpolated
+    FILL_DEPTH = 0x10,     // depth interpolated across the span (else the left end's)
+    FILL_ALPHAMAP = 0x20,  // one-byte coverage texture, nearest texel; writes accumulate coverage
+    FILL_BLEND = 0x40,     // averaged with pixels drawn before
+    FILL_WINDOW = 0x80,    // only depths within [zmin, zmax]
+    FILL_DIRECT = 0x100,   // the interpolated colour written as it is (with FILL_WINDOW)
+};
+
+constexpr int SOFT_SURFACES = 16;
+constexpr int SOFT_LARGEST_SIDE = 16384;
 
 class CSoftwareRenderer {
 public:
-    // The texture of the mapped draws: one byte per texel, row-major (null: untextured fill).
-    const unsigned char* Texture = nullptr;
-    int TextureWidth = 0, TextureHeight = 0;
+    SoftPixel* surfaces[SOFT_SURFACES];
+    SoftPixel* target;
+    CVector2* coo;  // texture coordinates per pixel (new[] by the caller, delete[] by Free), or null
+    int width, height;
+    int zfunc;  // 0: smaller depth passes, 1: larger passes, 2: always
+    float znear, zfar;
+    const unsigned char* texture;  // RGBA texels, or one byte per texel for FILL_ALPHAMAP; not owned
+    int texture_width, texture_height;
+    float zmin, zmax;
 
-    // Size of the surfaces added from now on (1 to 16,384 a side; others are refused).
+    CSoftwareRenderer()
+        : target(nullptr), coo(nullptr), width(0), height(0), zfunc(0), znear(0.01f), zfar(100.0f),
+          texture(nullptr), texture_width(0), texture_height(0), zmin(0), zmax(0) {
+        for (SoftPixel*& s : surfaces) s = nullptr;
+    }
+
+    // Size of the surfaces allocated from now on; a side outside 0..16,384 gives no size (0 x 0).
     void SetScreen(int w, int h);
-    // Allocates the next surface (value 0, depth 0 everywhere) and returns its number, -1 when the
-    // screen has no size.
+    // A surface in the first free slot, cleared to value 0 and depth zfar; -1 when the screen has no
+    // size, every slot is taken or the memory is short.
     int AddSurface();
-    void SetRenderTarget(int n);
+    // The slot's surface becomes the target; a free slot or an index outside 0..15 gives none.
+    void SetRenderTarget(int slot);
+    // Code 1 sets zfunc; other codes are ignored.
+    void SetParams(int code, int value);
     void Clear(int value, float depth);
-    // Group 1: the depth mode (0 nearer wins, 1 farther wins, 2 no depth test).
-    void SetParams(int group, int value);
-    // A pixel's value of the current surface; 0 outside it.
-    int GetValue(int x, int y) const;
     void Free();
-    // Triangle with x, y in pixels and z as depth; pixels whose centre it covers take, through a
-    // texture, the nearest texel t (repeating coordinates) when t / 255 > SMALLF2: each byte c of
-    // the value becomes trunc(c (1 - t / 255) + t); without a texture the value itself.
-    void PrimitiveFlatMapping(CVector& p0, CVector& p1, CVector& p2, CVector2& uv0, CVector2& uv1, CVector2& uv2,
-                              int value);
+
+    void SetValue(int x, int y, unsigned value);
+    unsigned GetValue(int x, int y) const;  // 0 outside or without a target
+    float GetZ(int x, int y) const;         // 0 outside or without a target
+    // The depth at (x, y), or of the first drawn one of its twelve nearest neighbours when the pixel
+    // is empty (depth above zfar - 1).
+    float GetZaround(int x, int y) const;
+    CVector2 GetCoo(int x, int y) const;  // (0, 0) outside or without a coordinate buffer
+    // Fills empty inner pixels (value 0) from their neighbours, in place, in one pass.
+    void borders();
+    // A square dot of about 2 x size pixels centred on the point, depth-tested against its z.
+    void PrimitiveFlatDot(CVector& point, unsigned value, int size);
+    void Line(int x1, int y1, int x2, int y2, int red, int green, int blue);
+    // Text in the 7 x 9 glyph font, 8 pixels per character; returns the number of characters.
+    int Print(int x, int y, const char* text, int red, int green, int blue);
+
+    // Row y from column x1 (included) to x2 (excluded); the last four pairs are not read.
+    void Fill(int y, int x1, int x2, int value1, int value2, float z1, float z2, float w1, float w2, CVector2& uv1,
+              CVector2& uv2, CVector2&, CVector2&, CVector2&, CVector2&, int mode);
+    void Fill(int y, int x1, int x2, int value, float z);
+    void Flat(CVector2& a, CVector2& b, CVector2& c, int value, float z);
+    void PrimitiveFlatZ(CVector& a, CVector& b, CVector& c, int value);
+    void PrimitiveFlatMapping(CVector& a, CVector& b, CVector& c, CVector2& ta, CVector2& tb, CVector2& tc, int value);
+    void PrimitiveFlatMappingRGB(CVector& a, CVector& b, CVector& c, CVector2& ta, CVector2& tb, CVector2& tc,
+                                 int value);
+    void PrimitiveFlatMappingRGBBlend(CVector& a, CVector& b, CVector& c, CVector2& ta, CVector2& tb, CVector2& tc,
+                                      int value);
+    void PrimitiveFlatMappingRGBBlendDZ(CVector& a, CVector& b, CVector& c, CVector2& ta, CVector2& tb, CVector2& tc,
+                                        int value);
+    // Colours ca, cb, cc as (red, green, blue) in 0..1; the last argument is not read.
+    void PrimitiveRGBBlendDZ(CVector& a, CVector& b, CVector& c, CVector& ca, CVector& cb, CVector& cc, int);
+
+    // A corner as the triangle walker carries it: screen position, depth, mapping, colour.
+    struct Corner {
+        float x, y, z, u, v, r, g, b;
+    };
 
 private:
-    struct Surface {
-        std::vector<int> values;
-        std::vector<float> depths;
-    };
-    std::vector<Surface> surfaces;
-    int width = 0, height = 0, target = -1, depthMode = 0;
+    void Triangle(Corner a, Corner b, Corner c, int mode, int kind, int value);
 };
+
+// The glyph index of c in the character table (printable ASCII from space), 0 when absent.
+int schr(char c);
+// The 95 printable characters in code order, and the table's length (-1 until first measured).
+extern const char* charconverttextfont;
+extern std::atomic<int> lencharconverttextfont;
+// 95 glyphs of 9 rows of 7 bytes (1 ink, 0 none); glyph i draws the character 32 + i.
+extern const unsigned char (&softrenderbinaryfont)[95][63];

@@ -98,16 +98,23 @@ unsigned char* ZOR::PrecalcShadowMapVegetal(int k, int W, int H, const unsigned 
                 p[c] = place(*face.vp[c]);
                 uv[c] = face.vp[c]->Map;
             }
-            r.PrimitiveFlatMapping(p[0], p[1], p[2], uv[0], uv[1], uv[2], -1);
+            // The rasteriser culls triangles turning the other way on screen: a coverage map
+            // takes every leaf, whichever side faces the light.
+            const float s = (float)(((int)p[1].x - (int)p[0].x) * ((int)p[2].y - (int)p[0].y)) -
+                            (float)(((int)p[1].y - (int)p[0].y) * ((int)p[2].x - (int)p[0].x));
+            if (s < 0)
+                r.PrimitiveFlatMapping(p[0], p[2], p[1], uv[0], uv[2], uv[1], -1);
+            else
+                r.PrimitiveFlatMapping(p[0], p[1], p[2], uv[0], uv[1], uv[2], -1);
         }
     };
     if (VegetalShadowMode == 0) {
         CObject3D* leaves = v->Levels[last];
         CVector lo = vmake(1e30f, 1e30f, 1e30f), hi = vmake(-1e30f, -1e30f, -1e30f);
         Bounds(leaves, false, lo, hi);
-        r.Texture = alpha;
-        r.TextureWidth = tw;
-        r.TextureHeight = th;
+        r.texture = alpha;
+        r.texture_width = tw;
+        r.texture_height = th;
         draw(leaves, [&](const CVertex& x) {
             return vmake(Unit(x.Stok.x, lo.x, hi.x) * W, Unit(x.Stok.z, lo.z, hi.z) * H, Unit(x.Stok.y, lo.y, hi.y) + 1);
         });
@@ -145,9 +152,9 @@ unsigned char* ZOR::PrecalcShadowMapVegetal(int k, int W, int H, const unsigned 
             CObject3D* o = v->Levels[l];
             if (!o) continue;
             const bool foliage = v->Textures[l] == leafTexture;
-            r.Texture = foliage ? alpha : solid;
-            r.TextureWidth = foliage ? tw : 16;
-            r.TextureHeight = foliage ? th : 16;
+            r.texture = foliage ? alpha : solid;
+            r.texture_width = foliage ? tw : 16;
+            r.texture_height = foliage ? th : 16;
             draw(o, [&](const CVertex& x) {
                 return vmake(Unit(x.Calc.x, lo.x, hi.x) * W - dx, Unit(x.Calc.y, lo.y, hi.y) * H, Unit(x.Calc.z, lo.z, hi.z) + 1);
             });

@@ -1,8 +1,106 @@
-// Raytraced images of the current view, saved as PNG at the path: colours, depth, normals,
-// mapping, one colour, a stereo pair and a blue stereo pair. False when nothing was written.
-// The raytracer is not built yet: each answers "Not implemented: NAME." and writes nothing.
+// The raytracer: images of the scene `Scene` as the camera `Camera` with the view `MVIEW` sees it,
+// rendered row by row on worker threads (one per processor, at most 32) and saved as PNG: colours
+// (supersampled), flat colours, depth, normals, mapping and two stereo pairs.
+//
+// Each render prepares the scene (Tags: world data, edge planes, box trees and a bounding-volume
+// hierarchy per mesh), then every worker casts its own rays through its RAYCAST object, which
+// holds that worker's hit results; the scene is only read while workers run. Plants and posed
+// instances are not traced.
 #pragma once
 
+#include "core/matrix.h"
+#include "core/vector.h"
+
+#include <atomic>
+#include <cstdint>
+
+class CObject3D;
+
+constexpr int RAY_MAX_THREADS = 32;
+
+// The view the raytracer renders: the 3D view's size (rays are shot through it; the editor sets
+// it), the output image's size (the export options, 640 x 480 at start), the view matrix (the
+// editor's).
+extern int RENDERX, RENDERY;
+extern int TRI_screen_x, TRI_screen_y;
+extern CMatrix MVIEW;
+// Non-zero: camera rays that miss show the environment probe (none is loaded here: black).
+extern int TAG_ANIM_DRAWENV;
+// 666 while an export renders, 0 otherwise.
+extern int processing_world_illumination;
+// A leaves texel blocks a ray only when its alpha is above this.
+extern int ALPHA_LEAVES;
+
+// One worker's job: a row of samples.
+struct RAYs {
+    int index;  // worker 0..31
+    int mode;   // 0 colour, 1 flat colour, 2 depth, 3 normal, 4 mapping, 5 and 6 stereo second passes
+    int x1, x2;  // columns [x1, x2)
+    int y;
+    int width, height;
+    uint8_t* samples;  // 4 bytes per sample, width x height, row-major
+};
+
+// What one ray met (the worker's own slots).
+struct RayHit {
+    int face = -1;
+    CVector point = {0, 0, 0};
+    float t = 0;
+    CVector normal = {0, 0, 0};
+};
+
+class RAYCAST {
+public:
+    int index = 0;  // worker index: its own hit slots and its own lamp light slot
+
+    void ProcessRay(RAYs* job);
+
+    // The nearest surface on the segment A to B: kind (1 added, 0 world), plant level (-1 here),
+    // object, face and world point. Ties keep the earlier object and, within a mesh, the earlier face.
+    bool raycast_intersect(CVector A, CVector B, int* added, int* level, int* object, int* face, CVector* point,
+                           int depth);
+    // Whether any surface other than the origin's own lies on the segment.
+    bool test_intersect_raytracing(CVector& A, CVector& B, int origin_is_added, int origin_object, int origin_face);
+    // Nearest front face of the mesh (facing the ray) with t below best: lowers best, leaves the hit
+    // in `hit`.
+    bool _intersection(CObject3D* o, CVector& A, CVector& B, float& best);
+    // One triangle with t below best (edge planes of PrecomputeSides); the hit goes to `hit`.
+    bool objIntersectFace(CObject3D* o, CVector& A, CVector& B, int face, float best);
+    // The box test against the root of the object's box tree (passes with the test switched off).
+    bool AP(CObject3D* o, CVector& A, CVector& B);
+
+    void function_calculate_color(int depth, CVector A, CVector B, CVector dir, int* r, int* g, int* b);
+    void function_calculate_color_single(int depth, CVector A, CVector B, CVector dir, int* r, int* g, int* b);
+    void function_calculate_normal(int depth, CVector A, CVector B, CVector dir, float* x, float* y, float* z);
+    void function_calculate_mapping(int depth, CVector A, CVector B, CVector dir, float* u, float* v, int* texture);
+
+    RayHit hit;
+    long cameraHits = 0;  // camera rays (depth 0) that met a surface
+};
+
+// The quad P1..P4 (normal n) crosses the segment.
+bool intersectABCD(const CVector& A, const CVector& B, const CVector& P1, const CVector& P2, const CVector& P3,
+                   const CVector& P4, const CVector& n);
+// The line through A and B meets the sphere.
+bool test_sphere(const CVector* A, const CVector* B, float cx, float cy, float cz, float r);
+
+// Prepares every world and added object of `Scene` for rays (world data, radius, edge planes, face
+// tags cleared, box tree, the mesh's hierarchy; the box test is off for world objects).
+void Tags();
+// Frees what Tags built (the hierarchies); the box trees stay with their objects.
+void RayRelease();
+
+// Worker count: -1 until the first render, then the processors (at most 32); a caller may set it.
+extern std::atomic<int> RAY_NBTH;
+extern RAYs rays[RAY_MAX_THREADS];
+extern std::atomic<int> RAY_TH_COUNTER[RAY_MAX_THREADS];
+extern RAYCAST RayCastProc[RAY_MAX_THREADS];
+
+// Renders the rows from `first` on, up to 16 per worker, on RAY_NBTH workers (the processors at
+// first use, at most 32) and waits for them all; returns the number of rows rendered.
+int CreateThreadsRaytracing(int mode, int first, int width, int height, uint8_t* samples);
+
+// The still images; false (with a message) when nothing was written.
 bool function_raytracing_rendering(const char* path);
 bool function_raytracing_rendering_zbuffer(const char* path);
 bool function_raytracing_rendering_normals(const char* path);
@@ -10,3 +108,6 @@ bool function_raytracing_rendering_mapping(const char* path);
 bool function_raytracing_rendering_color_single(const char* path);
 bool function_raytracing_rendering2_3d(const char* path);
 bool function_raytracing_rendering2_3d_blue(const char* path);
+
+// Rays cast and rays that hit by the last render's camera rays (for reports).
+extern std::atomic<long> RAY_CAST_COUNT, RAY_HIT_COUNT;

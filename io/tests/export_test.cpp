@@ -117,14 +117,16 @@ TEST_F(Exports, FormatTableAndPaths) {
     }
     EXPECT_FALSE(std::filesystem::exists("nothing"));
 
-    // Writers that other issues build answer that they are missing and write nothing.
+    // Writers that other issues build answer that they are missing and write nothing; so does the
+    // raytracer without a view.
     const struct {
         int format;
         const char* text;
     } missing[] = {{5, "Not implemented: ANIM_ExportPretADrawing."},
                    {6, "Not implemented: ANIM_ExportPretADrawingSWF."},
-                   {10, "Not implemented: function_raytracing_rendering."},
-                   {21, "Not implemented: function_raytracing_rendering2_3d_blue."}};
+                   // The raytracer without a 3D view to shoot its rays through refuses.
+                   {10, "The raytraced image needs a view and an image of 1 to 16384 pixels a side."},
+                   {21, "The raytraced image needs a view and an image of 1 to 16384 pixels a side."}};
     for (const auto& m : missing) {
         Shown.clear();
         EXPECT_FALSE(ExportAs(m.format, "stub"));

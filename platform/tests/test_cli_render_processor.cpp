@@ -1,0 +1,263 @@
+// `kestomar render soft` and `render ray` against the device's `render shot` of the same record:
+// the processor pictures cover the same pixels (but for a rim along the outline) and the
+// rasteriser's colours match the device's; the raytracer's modes, its images whatever the worker
+// count, and the commands' refusals.
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include "../../mesh/tests/cgalmeshes.h"
+#include "image/image.h"
+#include "image/png.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using cli_test::run;
+
+namespace {
+
+struct Picture {
+    std::vector<unsigned char> rgba;
+    int w = 0, h = 0;
+    const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * w + x) * 4]; }
+};
+
+Picture Load(const std::string& path) {
+    Picture p;
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    READ_PNG(path.c_str(), &image, 0);
+    if (image.data) {
+        p.w = image.X;
+        p.h = image.Y;
+        p.rgba.assign(image.data, image.data + (size_t)image.X * image.Y * 4);
+        std::free(image.data);
+    }
+    return p;
+}
+
+// The shot's and the rasteriser's clear colour (0.25, 0.25, 0.3).
+bool Background(const unsigned char* p) { return std::abs(p[0] - 64) <= 1 && std::abs(p[1] - 64) <= 1 && std::abs(p[2] - 77) <= 1; }
+bool Black(const unsigned char* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
+
+struct Comparison {
+    long pixels = 0, maskDiffer = 0, farFromEdge = 0, both = 0, off16 = 0;
+    double mad[3] = {0, 0, 0};
+    double lumA = 0, lumB = 0;
+};
+
+// Coverage masks of a (covered: not the clear colour) and b (covered: `bCovered`), the pixels where
+// they disagree and those of them more than 2 pixels from an edge of a's mask, and colour
+// differences over the pixels both cover.
+template <class Covered>
+Comparison Compare(const Picture& a, const Picture& b, Covered bCovered) {
+    Comparison c;
+    const int w = a.w, h = a.h;
+    std::vector<char> ma((size_t)w * h), mb((size_t)w * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            ma[(size_t)y * w + x] = !Background(a.at(x, y));
+            mb[(size_t)y * w + x] = bCovered(b.at(x, y));
+        }
+    auto edge = [&](int x, int y) {
+        const char m = ma[(size_t)y * w + x];
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+                const int X = x + dx, Y = y + dy;
+                if (X >= 0 && Y >= 0 && X < w && Y < h && ma[(size_t)Y * w + X] != m) return true;
+            }
+        return false;
+    };
+    c.pixels = (long)w * h;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const size_t i = (size_t)y * w + x;
+            if (ma[i] != mb[i]) {
+                c.maskDiffer++;
+                bool near = false;
+                for (int dy = -2; dy <= 2 && !near; dy++)
+                    for (int dx = -2; dx <= 2 && !near; dx++) {
+                        const int X = x + dx, Y = y + dy;
+                        near = X >= 0 && Y >= 0 && X < w && Y < h && edge(X, Y);
+                    }
+                c.farFromEdge += !near;
+                continue;
+            }
+            if (!ma[i]) continue;
+            c.both++;
+            bool off = false;
+            for (int k = 0; k < 3; k++) {
+                const int d = std::abs(a.at(x, y)[k] - b.at(x, y)[k]);
+                c.mad[k] += d;
+                off = off || d > 16;
+            }
+            c.off16 += off;
+            auto lum = [](const unsigned char* p) { return 0.3 * p[0] + 0.6 * p[1] + 0.1 * p[2]; };
+            c.lumA += lum(a.at(x, y));
+            c.lumB += lum(b.at(x, y));
+        }
+    if (c.both > 0)
+        for (double& m : c.mad) m /= (double)c.both;
+    return c;
+}
+
+struct Mesh {
+    const char* name;
+    std::vector<std::string> make;  // a `mesh primitive` command, or empty for the archive's mesh
+    // The rasteriser's colours against the device's: the mean absolute difference per channel,
+    // and the share of pixels off by more than 16. The scans have triangles smaller than a pixel,
+    // whose corners the rasteriser snaps to whole pixels where the device samples pixel centres.
+    double mad, off16;
+};
+
+// The record of a test mesh: a primitive, or an OFF mesh of the archive written as a record.
+std::string Record(const Mesh& m) {
+    const std::string file = std::string(m.name) + ".rec";
+    if (!m.make.empty()) {
+        std::vector<std::string> args = {"mesh", "primitive"};
+        args.insert(args.end(), m.make.begin(), m.make.end());
+        args.push_back(file);
+        EXPECT_EQ(run(args), 0) << m.name;
+        return file;
+    }
+    CObject3D* o = cgalmesh::Load(m.name);
+    EXPECT_NE(o, nullptr) << m.name;
+    if (o) {
+        EXPECT_TRUE(cli_write_record(o, file.c_str()));
+        cgalmesh::Release(o);
+    }
+    return file;
+}
+
+const Mesh MESHES[] = {{"sphere", {"Sphere", "1", "24"}, 3, 0.01},
+                       {"torus", {"Tore", "1", "0.3", "24"}, 3, 0.01},
+                       {"cube", {"Cube", "1", "1", "1"}, 3, 0.01},
+                       {"bunny00", {}, 5, 0.06},
+                       {"armadillo", {}, 12.5, 0.21}};
+
+class ProcessorRender : public ::testing::TestWithParam<Mesh> {};
+
+TEST_P(ProcessorRender, CoversWhatTheDeviceShotCovers) {
+    const Mesh& m = GetParam();
+    const std::string rec = Record(m);
+    std::string out, err;
+    ASSERT_EQ(run({"render", "shot", rec, "shot.png"}, &out, &err), 0) << err;
+    ASSERT_EQ(run({"render", "soft", rec, "soft.png"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.rfind("size 512 512\ntriangles ", 0), 0u) << out;
+    EXPECT_NE(out.find("\ndrawn "), std::string::npos) << out;
+    const long covered = std::atol(out.c_str() + out.find("covered ") + 8);
+    ASSERT_EQ(run({"render", "ray", rec, "ray.png", "color"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("mode color\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("rays 1048576\n"), std::string::npos) << out;  // 2 x 2 samples per pixel
+
+    const Picture shot = Load("shot.png"), soft = Load("soft.png"), ray = Load("ray.png");
+    ASSERT_EQ(shot.w, 512);
+    ASSERT_EQ(soft.w, 512);
+    ASSERT_EQ(ray.w, 512);
+
+    const Comparison s = Compare(shot, soft, [](const unsigned char* p) { return !Background(p); });
+    long softCovered = 0;
+    for (int y = 0; y < 512; y++)
+        for (int x = 0; x < 512; x++) softCovered += !Background(soft.at(x, y));
+    EXPECT_EQ(covered, softCovered);
+    EXPECT_LE(s.maskDiffer, s.pixels / 100) << m.name;
+    EXPECT_LE(s.farFromEdge, 2) << m.name;  // the armadillo's thin parts: a pixel or two
+    ASSERT_GT(s.both, 1000) << m.name;
+    for (int k = 0; k < 3; k++) EXPECT_LE(s.mad[k], m.mad) << m.name << " channel " << k;
+    EXPECT_LE(s.off16, (long)(m.off16 * s.both)) << m.name;
+
+    const Comparison r = Compare(shot, ray, [](const unsigned char* p) { return !Black(p); });
+    EXPECT_LE(r.maskDiffer, r.pixels / 100) << m.name;
+    EXPECT_EQ(r.farFromEdge, 0) << m.name;
+    // The raytracer adds the light to the ambient and a highlight; the device's lit effect takes
+    // the larger of the two: brighter, never darker.
+    EXPECT_GE(r.lumB, r.lumA * 0.95) << m.name;
+    RecordProperty("soft_mad", std::to_string(s.mad[0]));
+    RecordProperty("ray_luminance_ratio", std::to_string(r.lumB / std::max(1.0, r.lumA)));
+    RecordProperty("ray_mad", std::to_string(r.mad[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Meshes, ProcessorRender, ::testing::ValuesIn(MESHES),
+                         [](const ::testing::TestParamInfo<Mesh>& i) { return std::string(i.param.name); });
+
+// The same picture with 1, 2 and 8 workers (1 and 8 but for colours); each mode's meaning at the middle of a
+// sphere facing the camera.
+TEST(CliRenderRay, ModesAndWorkerCounts) {
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "12", "s.rec"}), 0);
+    for (const char* mode : {"color", "flat", "depth", "normals", "mapping"}) {
+        std::vector<unsigned char> first;
+        const bool color = std::string(mode) == "color";
+        for (const char* threads : {"1", "2", "8"}) {
+            if (!color && std::string(threads) == "2") continue;  // the colour render covers 2 workers
+            std::string out, err;
+            const std::string png = std::string(mode) + threads + ".png";
+            ASSERT_EQ(run({"render", "ray", "s.rec", png, mode, threads}, &out, &err), 0) << err;
+            EXPECT_NE(out.find(std::string("mode ") + mode + "\nthreads " + threads + "\n"), std::string::npos) << out;
+            const std::vector<unsigned char> bytes = cli_test::read_all(png);
+            ASSERT_FALSE(bytes.empty());
+            if (first.empty())
+                first = bytes;
+            else
+                EXPECT_EQ(bytes, first) << mode << " with " << threads << " workers";
+        }
+    }
+    const Picture depth = Load("depth1.png"), normals = Load("normals1.png"), flat = Load("flat1.png");
+    // Depth: nearest lightest; the corner, hit by nothing, black.
+    EXPECT_GT(depth.at(256, 256)[0], depth.at(256 + 70, 256)[0]);
+    EXPECT_EQ(depth.at(0, 0)[0], 0);
+    // Normals: the middle faces the camera (-z), a miss is (128, 128, 255).
+    EXPECT_LT(normals.at(256, 256)[2], 30);
+    EXPECT_EQ(normals.at(0, 0)[2], 255);
+    EXPECT_EQ(normals.at(0, 0)[0], 128);
+    // Flat: the white texture; a miss is black.
+    EXPECT_EQ(flat.at(256, 256)[0], 255);
+    EXPECT_TRUE(Black(flat.at(0, 0)));
+}
+
+// The mapping image holds the interpolated (u, v) of the face hit, the flat image its texture:
+// a quad mapped 0..1 in the plane z = 0 (through the world origin, where the corners' matrix is
+// singular) shows u growing along x and v along y.
+TEST(CliRenderRay, MappingGivesTheInterpolatedCoordinates) {
+    ASSERT_EQ(run({"mesh", "primitive", "Quad", "-1", "-1", "0", "1", "-1", "0", "1", "1", "0", "-1", "1", "0", "q.rec"}), 0);
+    std::string out, err;
+    ASSERT_EQ(run({"render", "ray", "q.rec", "map.png", "mapping", "2"}, &out, &err), 0) << err;
+    ASSERT_EQ(run({"render", "ray", "q.rec", "flat.png", "flat", "2"}, &out, &err), 0) << err;
+    const Picture m = Load("map.png"), f = Load("flat.png");
+    ASSERT_EQ(m.w, 512);
+    EXPECT_LT(m.at(220, 256)[0] + 40, m.at(300, 256)[0]);  // u
+    EXPECT_LT(m.at(256, 220)[1] + 40, m.at(256, 300)[1]);  // v
+    EXPECT_NEAR(m.at(256, 256)[0], 128, 4);
+    EXPECT_EQ(m.at(256, 256)[2], 0);  // texture 0
+    EXPECT_EQ(m.at(0, 0)[2], 255);    // a miss: texture 255
+    EXPECT_EQ(f.at(256, 256)[0], 255);
+}
+
+TEST(CliRenderRay, RefusalsAndUsage) {
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "6", "u.rec"}), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"render", "ray", "u.rec", "x.png", "shiny"}, 2, "unknown mode 'shiny'"},
+        {{"render", "ray", "u.rec", "x.png", "color", "0"}, 1, "bad THREADS '0'"},
+        {{"render", "ray", "u.rec", "x.png", "color", "33"}, 1, "bad THREADS '33'"},
+        {{"render", "ray", "u.rec", "x.png", "color", "2x"}, 1, "bad THREADS"},
+        {{"render", "ray", "missing.rec", "x.png"}, 1, "missing.rec"},
+        {{"render", "soft", "missing.rec", "x.png"}, 1, "missing.rec"},
+        {{"render", "soft", "u.rec"}, 2, "missing"},
+        {{"render", "ray", "u.rec", "x.png", "color", "2", "extra"}, 2, "usage"},
+        {{"render", "soft", "u.rec", "no/such/folder/x.png"}, 1, "cannot write"},
+        {{"render", "ray", "u.rec", "no/such/folder/x.png", "flat", "1"}, 1, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(run(c.args, nullptr, &err), c.status) << c.args[1] << " " << c.args.back();
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,556 @@
+// Scene preparation, ray queries and shading of the raytracer.
+#include "softrender/raytrace.h"
+
+#include "mesh/object3d.h"
+#include "mesh/pobgenerator.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The hierarchy over a mesh's faces: boxes of world positions, leaves of a few faces. A query
+// returns what a scan of every face in order returns: the smallest t, and among equal t the
+// earliest face.
+
+struct Bvh {
+    struct Node {
+        float lo[3], hi[3];
+        int left = -1, right = -1;  // inner node
+        int first = 0, count = 0;   // leaf: faces[first .. first + count)
+    };
+    std::vector<Node> nodes;
+    std::vector<int> faces;
+
+    void Build(const CObject3D* o) {
+        const int n = o->nFaces;
+        faces.resize((size_t)n);
+        std::vector<CVector> centre((size_t)n);
+        for (int f = 0; f < n; f++) {
+            faces[(size_t)f] = f;
+            const CFace& F = o->Faces[f];
+            centre[(size_t)f] = vscale(vadd(vadd(F.vp[0]->Calc, F.vp[1]->Calc), F.vp[2]->Calc), 1.0f / 3.0f);
+        }
+        nodes.clear();
+        nodes.reserve((size_t)std::max(1, 2 * n / 2));
+        struct Task {
+            int node, first, count;
+        };
+        std::vector<Task> stack;
+        nodes.emplace_back();
+        stack.push_back({0, 0, n});
+        while (!stack.empty()) {
+            const Task t = stack.back();
+            stack.pop_back();
+            Node nd;
+            for (int k = 0; k < 3; k++) {
+                nd.lo[k] = 1e30f;
+                nd.hi[k] = -1e30f;
+            }
+            float clo[3] = {1e30f, 1e30f, 1e30f}, chi[3] = {-1e30f, -1e30f, -1e30f};
+            for (int i = t.first; i < t.first + t.count; i++) {
+                const CFace& F = o->Faces[faces[(size_t)i]];
+                for (int c = 0; c < 3; c++) {
+                    const float* p = &F.vp[c]->Calc.x;
+                    for (int k = 0; k < 3; k++) {
+                        nd.lo[k] = std::min(nd.lo[k], p[k]);
+                        nd.hi[k] = std::max(nd.hi[k], p[k]);
+                    }
+                }
+                const float* q = &centre[(size_t)faces[(size_t)i]].x;
+                for (int k = 0; k < 3; k++) {
+                    clo[k] = std::min(clo[k], q[k]);
+                    chi[k] = std::max(chi[k], q[k]);
+                }
+            }
+            // Widened a little: the slab test must never drop a face the face test would hit.
+            for (int k = 0; k < 3; k++) {
+                const float pad = 1e-4f * (nd.hi[k] - nd.lo[k]) + 1e-6f * (std::fabs(nd.lo[k]) + std::fabs(nd.hi[k])) + 1e-7f;
+                nd.lo[k] -= pad;
+                nd.hi[k] += pad;
+            }
+            int axis = 0;
+            for (int k = 1; k < 3; k++)
+                if (chi[k] - clo[k] > chi[axis] - clo[axis]) axis = k;
+            if (t.count <= 4 || !(chi[axis] > clo[axis])) {
+                nd.first = t.first;
+                nd.count = t.count;
+                nodes[(size_t)t.node] = nd;
+                continue;
+            }
+            const int mid = t.first + t.count / 2;
+            std::nth_element(faces.begin() + t.first, faces.begin() + mid, faces.begin() + t.first + t.count,
+                             [&](int a, int b) {
+                                 const float ca = (&centre[(size_t)a].x)[axis], cb = (&centre[(size_t)b].x)[axis];
+                                 return ca < cb || (ca == cb && a < b);
+                             });
+            nd.left = (int)nodes.size();
+            nd.right = nd.left + 1;
+            nodes.emplace_back();
+            nodes.emplace_back();
+            nodes[(size_t)t.node] = nd;
+            stack.push_back({nd.right, mid, t.first + t.count - mid});
+            stack.push_back({nd.left, t.first, mid - t.first});
+        }
+    }
+};
+
+// Entry and exit parameters of the segment A + t (B - A) in the box; false when it misses it or
+// enters beyond `best`.
+bool Slab(const Bvh::Node& n, const float* a, const float* inv, float best) {
+    float t0 = -1e30f, t1 = 1e30f;
+    for (int k = 0; k < 3; k++) {
+        float ta = (n.lo[k] - a[k]) * inv[k], tb = (n.hi[k] - a[k]) * inv[k];
+        if (std::isnan(ta) || std::isnan(tb)) {  // the segment runs along a slab face
+            if (a[k] < n.lo[k] || a[k] > n.hi[k]) return false;
+            continue;
+        }
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    return t0 <= t1 && t1 >= 0.0f && t0 <= 1.0f && t0 <= best;
+}
+
+struct RayMesh {
+    Bvh bvh;
+    CPOB* pob = nullptr;
+    bool boxOff = false;
+    ~RayMesh() { delete pob; }
+};
+
+// Built by Tags on the render's thread; read by every worker.
+std::unordered_map<const CObject3D*, std::unique_ptr<RayMesh>> MESHES;
+
+const RayMesh* MeshOf(const CObject3D* o) {
+    auto it = MESHES.find(o);
+    return it == MESHES.end() ? nullptr : it->second.get();
+}
+
+void Prepare(CObject3D* o, bool added) {
+    o->Calculate();
+    o->Radius = o->CalculateRadius();
+    o->PrecomputeSides();
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 0;
+    std::unique_ptr<RayMesh> m(new RayMesh);
+    CPOBGenerator gen;
+    m->pob = gen.POBFrom2(o, 0, 0);
+    // World objects are entered by their faces alone; added objects test their root box first.
+    m->boxOff = !added;
+    m->bvh.Build(o);
+    MESHES[o] = std::move(m);
+}
+
+// Weights of P in the face's corners, from the areas P makes with each edge in the face's plane;
+// false for a face of no area. (Solving P = a T0 + b T1 + c T2 by the matrix of the corners
+// fails for every face whose plane passes through the world origin, which would leave such
+// faces without texture or mapping.)
+bool Weights(const CFace& F, CVector P, float w[3]) {
+    const CVector T0 = F.vp[0]->Calc, T1 = F.vp[1]->Calc, T2 = F.vp[2]->Calc;
+    const CVector n = vcross(vsub(T1, T0), vsub(T2, T0));
+    const double area = vdot(n, n);
+    if (!(area > 1e-30)) return false;
+    const double a = vdot(vcross(vsub(T1, P), vsub(T2, P)), n), b = vdot(vcross(vsub(T2, P), vsub(T0, P)), n);
+    w[0] = (float)(a / area);
+    w[1] = (float)(b / area);
+    w[2] = 1.0f - w[0] - w[1];
+    return true;
+}
+
+// Texel index of coordinate u on n texels, repeating.
+int Texel(float u, int n) {
+    if (u > 0.0f) return (int)std::fmod((double)u * n, (double)n);
+    const int k = (int)std::fmod(-(double)u * n, (double)n);
+    return n - k - 1;
+}
+
+// Bilinear RGBA of a texture slot at (u, v); false when the slot holds no image.
+bool Sample(const InfoTexture& t, float u, float v, int out[4]) {
+    if (!t.used || !t.pixels || t.width <= 0 || t.height <= 0) return false;
+    const int w = t.width, h = t.height;
+    const int i = Texel(u, w), j = Texel(v, h), i1 = (i + 1) % w, j1 = (j + 1) % h;
+    const float fu = u * w - std::trunc(u * w), fv = v * h - std::trunc(v * h);
+    auto px = [&](int x, int y) { return t.pixels + ((size_t)y * w + x) * 4; };
+    for (int k = 0; k < 4; k++) {
+        const int c00 = px(i, j)[k], c10 = px(i1, j)[k], c01 = px(i, j1)[k], c11 = px(i1, j1)[k];
+        const int top = (int)(c00 + (c10 - c00) * fu), bottom = (int)(c01 + (c11 - c01) * fu);
+        out[k] = (int)(top + (bottom - top) * fv);
+    }
+    return true;
+}
+
+CObject3D* ObjectOf(int added, int object) {
+    if (added) return object >= 0 && object < Scene.NbAddedObjects ? Scene.AddedObjects[object] : nullptr;
+    return object >= 0 && object < Scene.NbWorldObjects ? Scene.WorldObjects[object] : nullptr;
+}
+
+// What shading needs of a hit: the mesh, its face, weights and the normal before bumps.
+struct Surface {
+    CObject3D* o = nullptr;
+    const CFace* face = nullptr;
+    bool weights = false;
+    float w[3] = {0, 0, 0};
+    float u = 0, v = 0;
+    CVector n0 = {0, 0, 1};
+};
+
+Surface SurfaceAt(int added, int object, int face, const CVector& P) {
+    Surface s;
+    s.o = ObjectOf(added, object);
+    if (!s.o || face < 0 || face >= s.o->nFaces) return s;
+    s.face = &s.o->Faces[face];
+    s.weights = Weights(*s.face, P, s.w);
+    if (s.weights) {
+        s.u = s.v = 0;
+        for (int c = 0; c < 3; c++) {
+            s.u += s.w[c] * s.face->vp[c]->Map.x;
+            s.v += s.w[c] * s.face->vp[c]->Map.y;
+        }
+    }
+    const bool smooth = added || (Scene.WorldSmoothing && object < SCENE_OBJECTS && Scene.WorldSmoothing[object]);
+    // Smooth surfaces interpolate the corners' normals; without weights the face's own normal
+    // stands in (there is nothing to interpolate with).
+    if (smooth && s.weights) {
+        CVector n = {0, 0, 0};
+        for (int c = 0; c < 3; c++) n = vadd(n, vscale(s.face->vp[c]->NormCalc, s.w[c]));
+        const float len = n.Norme();
+        s.n0 = len > 0.0f ? vscale(n, 1.0f / len) : s.face->NormCalc;
+    } else {
+        s.n0 = s.face->NormCalc;
+    }
+    return s;
+}
+
+// The bump normal of the face's texture at (u, v), or (0, 0, 1).
+CVector BumpNormal(const Surface& s) {
+    const int nT = s.face ? s.face->nT : -1;
+    if (!s.weights || nT < 0 || nT >= SCENE_TEXTURES || !Scene.Textures[nT].used) return vmake(0, 0, 1);
+    const InfoTexture& b = Scene.Bumps[nT];
+    if (b.used != 1 || !b.pixels || b.width <= 0 || b.height <= 0) return vmake(0, 0, 1);
+    const int w = b.width, h = b.height, i = Texel(s.u, w), j = Texel(s.v, h);
+    auto at = [&](int x, int y) { return (int)b.pixels[(size_t)((y % h + h) % h) * w + (x % w + w) % w]; };
+    CVector n = vmake((float)(at(i + 1, j) - at(i - 1, j)), (float)(at(i, j + 1) - at(i, j - 1)), 16.0f);
+    n.Normalise();
+    return n;
+}
+
+// The shading normal: the bump normal turned into the frame whose z axis is n0.
+CVector ShadingNormal(const Surface& s, const CVector& bump) {
+    if (bump.x == 0.0f && bump.y == 0.0f) return s.n0;
+    CMatrix frame;
+    frame.Id();
+    frame.Orientation_z(vmake(0, 0, 0), s.n0);
+    CVector n = vmulDir(bump, frame);
+    n.Normalise();
+    return n;
+}
+
+}  // namespace
+
+int ALPHA_LEAVES = 150;
+
+bool test_sphere(const CVector* A, const CVector* B, float cx, float cy, float cz, float r) {
+    const CVector d = vsub(*B, *A), m = vsub(*A, vmake(cx, cy, cz));
+    const float b = 2.0f * vdot(d, m);
+    return b * b - 4.0f * vdot(d, d) * (vdot(m, m) - r * r) >= 0.0f;
+}
+
+bool intersectABCD(const CVector& A, const CVector& B, const CVector& P1, const CVector& P2, const CVector& P3,
+                   const CVector& P4, const CVector& n) {
+    const float da = vdot(n, vsub(A, P1)), db = vdot(n, vsub(B, P1));
+    if (da * db >= 0.0f) return false;
+    const CVector X = vadd(A, vscale(vsub(B, A), da / (da - db)));
+    const CVector P[4] = {P1, P2, P3, P4};
+    for (int k = 0; k < 4; k++)
+        if (vdot(vcross(vsub(X, P[k]), vsub(P[(k + 1) % 4], P[k])), n) < 0.0f) return false;
+    return true;
+}
+
+void Tags() {
+    RayRelease();
+    for (int i = 0; i < Scene.NbWorldObjects; i++)
+        if (Scene.WorldObjects[i]) Prepare(Scene.WorldObjects[i], false);
+    for (int i = 0; i < Scene.NbAddedObjects; i++)
+        if (Scene.AddedObjects[i]) Prepare(Scene.AddedObjects[i], true);
+    // Each vertex's second position: its view-space position.
+    for (int i = 0; i < Scene.NbWorldObjects; i++) {
+        CObject3D* o = Scene.WorldObjects[i];
+        if (!o) continue;
+        for (int v = 0; v < o->nVertices; v++) {
+            const CVector p = o->Vertices[v].Calc;
+            const CMatrix& V = Render.View;
+            const float w = p.x * V.m[0][3] + p.y * V.m[1][3] + p.z * V.m[2][3] + V.m[3][3];
+            const CVector q = vmulPoint(p, V);
+            o->Vertices[v].Stok2 = w != 0.0f ? vscale(q, 1.0f / w) : q;
+        }
+    }
+}
+
+void RayRelease() { MESHES.clear(); }
+
+bool RAYCAST::AP(CObject3D* o, CVector& A, CVector& B) {
+    const RayMesh* m = MeshOf(o);
+    if (!m || m->boxOff || !m->pob) return true;
+    static const float CUBE[8][3] = {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, -1, -1}};
+    const CPOB& b = *m->pob;
+    CMatrix R;
+    R.Id();
+    R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    CVector c[8];
+    for (int k = 0; k < 8; k++) {
+        const CVector local = vadd(b.centre, vadd(vscale(b.axis1, CUBE[k][0] * b.upper[0]),
+                                                  vadd(vscale(b.axis2, CUBE[k][1] * b.upper[1]), vscale(b.axis3, CUBE[k][2] * b.upper[2]))));
+        c[k] = vadd(vmulDir(local, R), o->Coo);
+    }
+    const CVector a1 = vmulDir(b.axis1, R), a2 = vmulDir(b.axis2, R), a3 = vmulDir(b.axis3, R);
+    // The six faces: +z, -z, +x, -x, +y, -y of the box's own axes.
+    const int quads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {1, 5, 6, 2}, {0, 4, 7, 3}, {0, 1, 5, 4}, {3, 2, 6, 7}};
+    const CVector normals[6] = {a3, vscale(a3, -1), a1, vscale(a1, -1), a2, vscale(a2, -1)};
+    for (int f = 0; f < 6; f++) {
+        const int* q = quads[f];
+        // Either turn of the quad: the edge tests must agree with its normal.
+        if (intersectABCD(A, B, c[q[0]], c[q[1]], c[q[2]], c[q[3]], normals[f]) ||
+            intersectABCD(A, B, c[q[3]], c[q[2]], c[q[1]], c[q[0]], normals[f]))
+            return true;
+    }
+    return false;
+}
+
+bool RAYCAST::objIntersectFace(CObject3D* o, CVector& A, CVector& B, int face, float best) {
+    CFace& F = o->Faces[face];
+    const CVector n = F.NormCalc, T0 = F.vp[0]->Calc;
+    const float dA = vdot(n, A) - vdot(n, T0), dB = vdot(n, B) - vdot(n, T0);
+    // Written to refuse a NaN too: a face of no area may carry a NaN normal, whose NaN t would
+    // otherwise be kept as the nearest and hide every real hit after it.
+    if (!(dA * dB < 0.0f)) return false;
+    const float t = dA / (dA - dB);
+    if (!(t < best)) return false;
+    CVector P = vadd(A, vscale(vsub(B, A), t));
+    // The face's edge planes (PrecomputeSides), a point on an edge inside and a rounding's width
+    // beyond it too: a ray through the edge (or the corner) faces share meets one of them rather
+    // than slipping between all, whose edge planes are each rounded their own way.
+    const CVector S[3] = {F.Center, vmake(F.mp0.x, F.mp0.y, F.mp1.x), vmake(F.mp1.y, F.mp2.x, F.mp2.y)};
+    const float size = std::sqrt(vdist2(F.vp[0]->Calc, F.vp[1]->Calc));
+    for (int k = 0; k < 3; k++) {
+        const CVector q = vsub(P, F.vp[k]->Calc);
+        const float side = vdot(q, S[k]);
+        if (side > 0.0f && side > 1e-5f * std::sqrt(vdot(S[k], S[k])) * (std::sqrt(vdot(q, q)) + size)) return false;
+    }
+    hit.face = face;
+    hit.point = P;
+    hit.t = t;
+    hit.normal = n;
+    return true;
+}
+
+bool RAYCAST::_intersection(CObject3D* o, CVector& A, CVector& B, float& best) {
+    if (!AP(o, A, B)) return false;
+    const RayMesh* m = MeshOf(o);
+    if (!m || m->bvh.nodes.empty()) return false;
+    const CVector d = vsub(B, A);
+    const float a[3] = {A.x, A.y, A.z};
+    const float inv[3] = {1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
+    int stack[128];
+    int top = 0;
+    stack[top++] = 0;
+    bool found = false;
+    int bestFace = -1;
+    RayHit kept;
+    while (top > 0) {
+        const Bvh::Node& n = m->bvh.nodes[(size_t)stack[--top]];
+        if (!Slab(n, a, inv, best)) continue;
+        if (n.count > 0) {
+            for (int i = n.first; i < n.first + n.count; i++) {
+                const int f = m->bvh.faces[(size_t)i];
+                if (vdot(o->Faces[f].NormCalc, d) >= 0.0f) continue;  // facing away
+                // Equal t: the earlier face, as a scan in face order keeps it.
+                if (objIntersectFace(o, A, B, f, std::nextafter(best, 1e30f)) &&
+                    (hit.t < best || (found && hit.t == best && f < bestFace))) {
+                    best = hit.t;
+                    bestFace = f;
+                    kept = hit;
+                    found = true;
+                }
+            }
+        } else if (top + 2 <= 128) {
+            stack[top++] = n.right;
+            stack[top++] = n.left;
+        }
+    }
+    if (found) hit = kept;
+    return found;
+}
+
+bool RAYCAST::raycast_intersect(CVector A, CVector B, int* added, int* level, int* object, int* face, CVector* point,
+                                int depth) {
+    float best = 10000000.0f;
+    bool any = false;
+    for (int kind = 0; kind < 2; kind++) {
+        const int count = kind ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+        for (int i = 0; i < count; i++) {
+            CObject3D* o = kind ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
+            if (!o || !test_sphere(&A, &B, o->Coo.x, o->Coo.y, o->Coo.z, o->Radius)) continue;
+            float t = best;
+            if (_intersection(o, A, B, t) && t < best) {
+                best = t;
+                any = true;
+                *added = kind;
+                *level = -1;
+                *object = i;
+                *face = hit.face;
+                *point = hit.point;
+            }
+        }
+    }
+    if (any && depth == 0) cameraHits++;
+    return any;
+}
+
+bool RAYCAST::test_intersect_raytracing(CVector& A, CVector& B, int origin_is_added, int origin_object, int origin_face) {
+    float best = 10000000.0f;
+    for (int kind = 0; kind < 2; kind++) {
+        const int count = kind ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+        for (int i = 0; i < count; i++) {
+            CObject3D* o = kind ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
+            if (!o || !test_sphere(&A, &B, o->Coo.x, o->Coo.y, o->Coo.z, o->Radius)) continue;
+            if (!_intersection(o, A, B, best)) continue;
+            // The starting surface does not shadow the point it starts from.
+            const bool own = kind == origin_is_added && (i == origin_object || hit.face == origin_face);
+            if (!own) return true;
+        }
+    }
+    return false;
+}
+
+void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector dir, int* r, int* g, int* b) {
+    int added = 0, level = -1, object = -1, face = -1;
+    CVector P;
+    if (!raycast_intersect(A, B, &added, &level, &object, &face, &P, depth) || face < 0) {
+        *r = *g = *b = 0;  // no environment probe is loaded: black at every depth
+        return;
+    }
+    const Surface s = SurfaceAt(added, object, face, P);
+    int tex[4] = {0, 0, 0, 0};
+    const int nT = s.face->nT;
+    if (s.weights && nT >= 0 && nT < SCENE_TEXTURES) Sample(Scene.Textures[nT], s.u, s.v, tex);
+    const CVector N = ShadingNormal(s, BumpNormal(s));
+
+    // One mirror bounce from reflective world faces.
+    int a = 255, refl[3] = {0, 0, 0};
+    if (!added && depth == 0 && s.face->ref && Scene.Reflections >= 1) {
+        CVector I = vsub(P, A);
+        I.Normalise();
+        CVector R = vsub(I, vscale(s.n0, 2.0f * vdot(I, s.n0)));
+        R.Normalise();
+        function_calculate_color(depth + 1, P, vadd(P, vscale(R, 10.0f)), dir, &refl[0], &refl[1], &refl[2]);
+        a = tex[3];
+    }
+    float sum[3];
+    for (int k = 0; k < 3; k++) sum[k] = Scene.Ambient[k];
+    float highlight = 0.0f;
+    CVector D = Scene.DaylightPosition;
+    const bool sun = Scene.DaylightOn != 0;
+    // The light list of the world object hit (added objects are left to the daylight).
+    if (!added) {
+        for (int slot = 0; slot < 6; slot++) {
+            const int k = s.o->LightSlots[slot];
+            if (k == -666 && sun) {
+                CVector L = D;
+                L.Normalise();
+                CVector Q = vsub(P, vscale(L, SMALLF));
+                CVector far = vsub(Q, vscale(L, 50.0f));
+                if (!test_intersect_raytracing(far, Q, added, object, face)) {
+                    const float f = std::max(0.0f, -vdot(N, D));
+                    for (int c = 0; c < 3; c++) sum[c] += f * Scene.DaylightColor[c];
+                }
+            } else if (k >= 0 && k < NUMBER_OF_LIGHTS) {
+                const CVector E = Render.Lights[k].Position;
+                CVector toE = vsub(E, P);
+                toE.Normalise();
+                CVector Q = vadd(P, vscale(toE, SMALLF));
+                CVector e = E;
+                if (!test_intersect_raytracing(e, Q, added, object, face)) {
+                    float lr, lg, lb;
+                    Render.Light(k, P, N, &lr, &lg, &lb);
+                    sum[0] += lr;
+                    sum[1] += lg;
+                    sum[2] += lb;
+                    CVector Dl = vsub(P, E);
+                    Dl.Normalise();
+                    CVector Rl = vsub(Dl, vscale(N, 2.0f * vdot(Dl, N)));
+                    Rl.Normalise();
+                    highlight += std::pow(std::max(0.0f, -vdot(Rl, dir)), 8.0f);
+                }
+            }
+        }
+    } else if (sun) {
+        CVector L = D;
+        L.Normalise();
+        const float f = std::max(0.0f, -vdot(N, L));
+        for (int c = 0; c < 3; c++) sum[c] += f * Scene.DaylightColor[c];
+    }
+    int out[3];
+    for (int c = 0; c < 3; c++) {
+        const int base = std::min(255, std::max(0, tex[c]));
+        const float l = std::min(1.0f, sum[c]);
+        out[c] = (int)((float)(base + 255) * 0.1f * highlight + (float)(int)((float)base * l));
+    }
+    if (depth == 0) {
+        const float k = (float)a / 255.0f;
+        for (int c = 0; c < 3; c++) out[c] = (int)((float)out[c] * k + (float)refl[c] * (1.0f - k));
+    }
+    *r = out[0];
+    *g = out[1];
+    *b = out[2];
+}
+
+void RAYCAST::function_calculate_color_single(int depth, CVector A, CVector B, CVector, int* r, int* g, int* b) {
+    int added = 0, level = -1, object = -1, face = -1;
+    CVector P;
+    *r = *g = *b = 0;
+    if (!raycast_intersect(A, B, &added, &level, &object, &face, &P, depth) || face < 0) return;
+    const Surface s = SurfaceAt(added, object, face, P);
+    int tex[4];
+    const int nT = s.face->nT;
+    if (s.weights && nT >= 0 && nT < SCENE_TEXTURES && Sample(Scene.Textures[nT], s.u, s.v, tex)) {
+        *r = tex[0];
+        *g = tex[1];
+        *b = tex[2];
+    }
+}
+
+void RAYCAST::function_calculate_normal(int depth, CVector A, CVector B, CVector, float* x, float* y, float* z) {
+    int added = 0, level = -1, object = -1, face = -1;
+    CVector P;
+    *x = 0;
+    *y = 0;
+    *z = 1;
+    if (!raycast_intersect(A, B, &added, &level, &object, &face, &P, depth) || face < 0) return;
+    Surface s = SurfaceAt(added, object, face, P);
+    if (!added) s.n0 = s.face->NormCalc;  // only added objects interpolate here
+    if (added && !s.weights) s.n0 = s.face->NormCalc;
+    const CVector n = ShadingNormal(s, BumpNormal(s));
+    *x = n.x;
+    *y = n.y;
+    *z = n.z;
+}
+
+void RAYCAST::function_calculate_mapping(int depth, CVector A, CVector B, CVector, float* u, float* v, int* texture) {
+    int added = 0, level = -1, object = -1, face = -1;
+    CVector P;
+    *u = *v = 0;
+    *texture = 255;
+    if (!raycast_intersect(A, B, &added, &level, &object, &face, &P, depth) || face < 0) return;
+    const Surface s = SurfaceAt(added, object, face, P);
+    if (!s.weights) return;
+    *u = s.u;
+    *v = s.v;
+    *texture = s.face->nT;
+}

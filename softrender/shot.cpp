@@ -1,0 +1,194 @@
+// The command-line renders' scene: placement, camera, device matrices and the processor shot.
+#include "softrender/shot.h"
+
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "render/softrenderer.h"
+#include "scene/zor.h"
+#include "softrender/raytrace.h"
+#include "core/framestate.h"
+
+#include <cstring>
+
+#include <algorithm>
+#include <cmath>
+
+const float SHOT_CLEAR[3] = {0.25f, 0.25f, 0.3f};
+
+void ShotPlace(CObject3D* o) {
+    CMatrix M, R;
+    if (o->Mode & 0x100) {
+        M = o->Physic.ActualMatrix();
+        R = o->Physic.ActualOrientationMatrix();
+    } else if (o->Mode & 0x200) {
+        M = o->MatrixObj;
+        R = o->MatrixObj2;
+    } else {
+        R.Id();
+        R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+        M = R;
+        M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+    }
+    o->Calculate(&M, &R);
+}
+
+ShotCamera ShotCameraOf(const CObject3D* o, const CVector& side) {
+    ShotCamera c;
+    CVector lo = o->Vertices[0].Calc, hi = lo;
+    for (int i = 1; i < o->nVertices; i++) {
+        const CVector& p = o->Vertices[i].Calc;
+        lo = vmake(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
+        hi = vmake(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+    }
+    c.centre = vmake(0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z));
+    c.radius = 0.0f;
+    for (int i = 0; i < o->nVertices; i++) c.radius = std::fmax(c.radius, vsub(o->Vertices[i].Calc, c.centre).Norme());
+    if (!(c.radius > 0.0f) || !std::isfinite(c.radius)) c.radius = 1.0f;
+    c.eye = vadd(c.centre, vscale(side, 2.5f * c.radius));
+    c.view.Id();
+    // Seen along y, the view's own rule picks the up axis.
+    c.view.View(c.eye, vmake(-side.x, -side.y, -side.z), 0.0f);
+    c.focal = 0.4f * (float)SHOT_SIZE;  // the editor's focal length for its window width
+    c.znear = 0.05f * c.radius;
+    c.zfar = 10.0f * c.radius;
+    return c;
+}
+
+void ShotDevice(C3DAPIBASE& R, const ShotCamera& c) {
+    R.WindowWidth = R.WindowHeight = SHOT_SIZE;
+    R.Focal = c.focal;
+    R.Near = c.znear;
+    R.Far = c.zfar;
+    R.LoadViewMatrix(c.view);
+    R.SetProjection();
+    R.SetAmbient(SHOT_AMBIENT, SHOT_AMBIENT, SHOT_AMBIENT);
+    R.SetLightPoint(0, c.eye, 1.0f, 1.0f, 1.0f, 1.0f, 100.0f * c.radius);
+    R.EnableLight(0);
+    R.NumberOfLights = 1;
+}
+
+CVector ShotProject(const C3DAPIBASE& R, const CVector& p) {
+    // The inverse of the device's picking: view (u, v, 1) lies at screen
+    // ((u P00 + 1) W / 2, (v P11 + 1) H / 2).
+    const CVector v = vmulPoint(p, R.View);
+    const float W = (float)R.WindowWidth, H = (float)R.WindowHeight;
+    return vmake((v.x / v.z * R.GLProjection.m[0][0] + 1.0f) * 0.5f * W,
+                 (v.y / v.z * R.GLProjection.m[1][1] + 1.0f) * 0.5f * H, v.z);
+}
+
+SoftShotResult SoftShot(CObject3D* o, const C3DAPIBASE& R, unsigned char* pixels) {
+    SoftShotResult result;
+    CSoftwareRenderer s;
+    s.znear = R.Near;
+    s.zfar = R.Far;
+    s.zmin = 0.0f;
+    s.zmax = R.Far;
+    s.SetScreen(SHOT_SIZE, SHOT_SIZE);
+    if (s.AddSurface() != 0) return result;
+    s.SetRenderTarget(0);
+    int clear[3];
+    for (int k = 0; k < 3; k++) clear[k] = (int)std::lround(SHOT_CLEAR[k] * 255.0f);
+    const unsigned background = 0xFF000000u + ((unsigned)clear[0] << 16) + ((unsigned)clear[1] << 8) + (unsigned)clear[2];
+    s.Clear((int)background, R.Far);
+    s.SetParams(1, 0);
+
+    // Screen positions and lit colours per vertex.
+    const int n = o->nVertices;
+    CVector* screen = new CVector[(size_t)n];
+    CVector* colour = new CVector[(size_t)n];
+    for (int i = 0; i < n; i++) {
+        const CVertex& v = o->Vertices[i];
+        screen[i] = ShotProject(R, v.Calc);
+        float lit[3] = {0, 0, 0};
+        for (int l = 0; l < R.NumberOfLights && l < 8; l++) {
+            if (!R.Lights[l].Enabled) continue;
+            CVector d = vsub(R.Lights[l].Position, v.Calc);
+            const float len = d.Norme();
+            const float cosine = len > 0.0f ? vdot(d, v.NormCalc) / len : 0.0f;
+            for (int k = 0; k < 3; k++) lit[k] += std::max(0.0f, R.Lights[l].Color[k] * cosine);
+        }
+        for (int k = 0; k < 3; k++) lit[k] = std::min(1.0f, std::max(lit[k], R.Ambient[k]));
+        colour[i] = vmake(lit[0], lit[1], lit[2]);
+    }
+    result.triangles = o->nFaces;
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& face = o->Faces[f];
+        const int a = face.v0, b = face.v1, c = face.v2;
+        if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;
+        if (!(screen[a].z > 0.0f && screen[b].z > 0.0f && screen[c].z > 0.0f)) continue;
+        // Faces wound clockwise on the screen (y down) face the camera: the rasteriser culls the
+        // others.
+        const float turn = (screen[b].x - screen[a].x) * (screen[c].y - screen[a].y) -
+                           (screen[b].y - screen[a].y) * (screen[c].x - screen[a].x);
+        if (turn < 0.0f) continue;
+        result.drawn++;
+        s.PrimitiveRGBBlendDZ(screen[a], screen[b], screen[c], colour[a], colour[b], colour[c], 0);
+    }
+    delete[] screen;
+    delete[] colour;
+    for (int y = 0; y < SHOT_SIZE; y++)
+        for (int x = 0; x < SHOT_SIZE; x++) {
+            const unsigned v = s.GetValue(x, y);
+            unsigned char* p = pixels + ((size_t)y * SHOT_SIZE + x) * 4;
+            p[0] = (unsigned char)(v >> 16);
+            p[1] = (unsigned char)(v >> 8);
+            p[2] = (unsigned char)v;
+            p[3] = 255;
+            result.covered += v != background;
+        }
+    s.Free();
+    return result;
+}
+
+RayShot::RayShot(CObject3D* o) {
+    // Placed once for good (the raytracer computes world data from position and rotation), about
+    // the origin at unit bounding radius: camera rays end 100 units out, and the picture does not
+    // change with the scale.
+    ShotPlace(o);
+    const ShotCamera placed = ShotCameraOf(o, vmake(0, 0, -1));
+    for (int i = 0; i < o->nVertices; i++) {
+        o->Vertices[i].Stok = vscale(vsub(o->Vertices[i].Calc, placed.centre), 1.0f / placed.radius);
+        o->Vertices[i].Norm = o->Vertices[i].NormCalc;
+    }
+    o->Coo = vmake(0, 0, 0);
+    o->Rot = vmake(0, 0, 0);
+    o->Mode &= ~0x300;
+    o->Calculate();
+    camera = ShotCameraOf(o, vmake(0, 0, -1));
+    ShotDevice(Render, camera);
+    Render.SetLightPoint(0, camera.eye, 1.0f, 1.0f, 1.0f, 0.0f, 100.0f * camera.radius);
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = 0;
+
+    Scene.Clean();
+    std::memset(white, 255, sizeof white);
+    InfoTexture& t = Scene.Textures[0];
+    t.used = 1;
+    t.pixels = white;
+    t.width = t.height = 16;
+    Scene.WorldObjects[0] = o;
+    Scene.NbWorldObjects = 1;
+    if (Scene.WorldSmoothing) Scene.WorldSmoothing[0] = 1;
+    Scene.Ambient.Init(SHOT_AMBIENT, SHOT_AMBIENT, SHOT_AMBIENT);
+    Scene.DaylightOn = 0;
+    // The partition's light choice (ZOR::Boxes) gives the object light 0 from the device's lights.
+    Scene.NbLights = 1;
+    Scene.RenderDevice = &Render;
+    for (int k = 0; k < 6; k++) o->LightSlots[k] = k == 0 ? 0 : -1;
+    Camera = camera.eye;
+    Target = camera.centre;
+    MVIEW = camera.view;
+    RENDERX = RENDERY = TRI_screen_x = TRI_screen_y = SHOT_SIZE;
+}
+
+RayShot::~RayShot() {
+    InfoTexture& t = Scene.Textures[0];
+    t.used = 0;
+    t.pixels = nullptr;
+    t.width = t.height = 0;
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    Scene.NbLights = 0;
+    Scene.RenderDevice = nullptr;
+    Render.NumberOfLights = 0;
+}

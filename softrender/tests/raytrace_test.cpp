@@ -1,0 +1,354 @@
+// The raytracer: the per-mesh hierarchy against a scan of every face (real scans, duplicated
+// faces), the sphere, quad and box tests, shading cases (highlights, mirror weights, texel
+// addresses), miss values, worker batches, images whatever the worker count, and the stereo pair
+// giving the camera back.
+#include "softrender/raytrace.h"
+#include "softrender/shot.h"
+
+#include "../../mesh/tests/cgalmeshes.h"
+#include "core/framestate.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Nearest front face by a scan of every face in order, as the hierarchy must answer.
+bool Scan(RAYCAST& rc, CObject3D* o, CVector A, CVector B, float& best, int& face) {
+    bool found = false;
+    const CVector d = vsub(B, A);
+    for (int f = 0; f < o->nFaces; f++) {
+        if (vdot(o->Faces[f].NormCalc, d) >= 0.0f) continue;
+        if (rc.objIntersectFace(o, A, B, f, best)) {
+            best = rc.hit.t;
+            face = f;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// A mesh as world object 0 of the scene, prepared for rays; taken out again at the end.
+struct Prepared {
+    CObject3D* o;
+    explicit Prepared(CObject3D* mesh) : o(mesh) {
+        Scene.WorldObjects[0] = o;
+        Scene.NbWorldObjects = 1;
+        Tags();
+    }
+    ~Prepared() {
+        RayRelease();
+        Scene.WorldObjects[0] = nullptr;
+        Scene.NbWorldObjects = 0;
+    }
+};
+
+// Random segments through the mesh's bounding sphere from outside it.
+std::vector<std::pair<CVector, CVector>> Segments(CObject3D* o, int n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    const float r = o->CalculateRadius();
+    std::vector<std::pair<CVector, CVector>> s;
+    for (int i = 0; i < n; i++) {
+        CVector a = vmake(u(g), u(g), u(g)), b = vmake(u(g), u(g), u(g));
+        a.Normalise();
+        s.push_back({vadd(o->Coo, vscale(a, 2.0f * r)), vadd(o->Coo, vscale(b, 0.7f * r))});
+    }
+    // Along the axes, through the centre and a few offsets: directions with zero components.
+    for (int axis = 0; axis < 3; axis++)
+        for (float off : {0.0f, 0.1f, -0.37f}) {
+            CVector a = o->Coo, b = o->Coo;
+            (&a.x)[axis] -= 2.0f * r;
+            (&a.x)[(axis + 1) % 3] += off * r;
+            (&b.x)[(axis + 1) % 3] += off * r;
+            s.push_back({a, b});
+        }
+    return s;
+}
+
+TEST(Raycast, HierarchyAnswersAsTheScanOfEveryFace) {
+    const int rays = cgalmesh::SANITIZED ? 60 : 300;
+    for (const char* name : {"bunny00", "knot1", "cube-meshed", "sphere"}) {
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr);
+        {
+            Prepared p(o);
+            RAYCAST rc;
+            int hits = 0;
+            for (auto& s : Segments(o, rays, 7)) {
+                float scanBest = 10000000.0f, treeBest = 10000000.0f;
+                int scanFace = -1;
+                const bool scan = Scan(rc, o, s.first, s.second, scanBest, scanFace);
+                const bool tree = rc._intersection(o, s.first, s.second, treeBest);
+                ASSERT_EQ(scan, tree) << name;
+                if (!scan) continue;
+                hits++;
+                EXPECT_EQ(rc.hit.face, scanFace) << name;
+                EXPECT_EQ(treeBest, scanBest) << name;
+            }
+            EXPECT_GT(hits, rays / 4) << name;
+        }
+        cgalmesh::Release(o);
+    }
+}
+
+// Every face given twice, the copies at the end: equal t keeps the earlier face.
+TEST(Raycast, EqualDistancesKeepTheEarlierFace) {
+    CObject3D* base = cgalmesh::Load("elephant");
+    ASSERT_NE(base, nullptr);
+    const int n = base->nFaces;
+    CObject3D* o = new CObject3D;
+    o->Init(base->nVertices, 2 * n);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)(2 * n));
+    for (int i = 0; i < base->nVertices; i++) o->Vertices[i] = base->Vertices[i];
+    for (int f = 0; f < 2 * n; f++) o->Faces[f].Init(base->Faces[f % n].v0, base->Faces[f % n].v1, base->Faces[f % n].v2);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    cgalmesh::Release(base);
+    {
+        Prepared p(o);
+        RAYCAST rc;
+        int hits = 0;
+        for (auto& s : Segments(o, cgalmesh::SANITIZED ? 100 : 800, 11)) {
+            float best = 10000000.0f;
+            if (!rc._intersection(o, s.first, s.second, best)) continue;
+            hits++;
+            EXPECT_LT(rc.hit.face, n);
+        }
+        EXPECT_GT(hits, 0);
+    }
+    cgalmesh::Release(o);
+}
+
+TEST(Raycast, SphereAndQuadTests) {
+    const CVector A = vmake(-5, 0, 0), B = vmake(5, 0, 0);
+    EXPECT_TRUE(test_sphere(&A, &B, 0, 0, 0, 1));
+    EXPECT_TRUE(test_sphere(&A, &B, 0, 1, 0, 1));  // tangent
+    EXPECT_FALSE(test_sphere(&A, &B, 0, 1.01f, 0, 1));
+    EXPECT_TRUE(test_sphere(&A, &B, 20, 0, 0, 1));  // the line, not the segment
+    const CVector n = vmake(1, 0, 0);
+    struct Case {
+        float y, z;
+        bool crosses;
+    } cases[] = {{0, 0, true}, {0.99f, 0.99f, true}, {1.01f, 0, false}, {0, -1.01f, false}};
+    for (const Case& c : cases) {
+        const CVector a = vmake(-1, c.y, c.z), b = vmake(1, c.y, c.z);
+        // Corners turning so that each edge's test is non-negative inside.
+        EXPECT_EQ(intersectABCD(a, b, vmake(0, -1, -1), vmake(0, -1, 1), vmake(0, 1, 1), vmake(0, 1, -1), n), c.crosses)
+            << c.y << "," << c.z;
+    }
+    const CVector a = vmake(1, 0, 0), b = vmake(2, 0, 0);  // both on one side
+    EXPECT_FALSE(intersectABCD(a, b, vmake(0, -1, -1), vmake(0, -1, 1), vmake(0, 1, 1), vmake(0, 1, -1), n));
+}
+
+// An added object keeps its box test: a segment wholly inside its root box misses it, one that
+// crosses the box reaches its faces.
+TEST(Raycast, SegmentInsideTheRootBoxMisses) {
+    CObject3D* o = cgalmesh::Load("sphere");
+    ASSERT_NE(o, nullptr);
+    Scene.AddedObjects[0] = o;
+    Scene.NbAddedObjects = 1;
+    Tags();
+    RAYCAST rc;
+    const float r = o->CalculateRadius();
+    CVector in1 = vmake(-0.2f * r, 0, 0), in2 = vmake(0.2f * r, 0, 0);
+    float best = 10000000.0f;
+    EXPECT_FALSE(rc._intersection(o, in1, in2, best));
+    CVector out1 = vmake(-3 * r, 0, 0), out2 = vmake(0, 0, 0);
+    EXPECT_TRUE(rc._intersection(o, out1, out2, best));
+    int added = -1, level = 0, object = -1, face = -1;
+    CVector P;
+    EXPECT_TRUE(rc.raycast_intersect(out1, out2, &added, &level, &object, &face, &P, 0));
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(level, -1);
+    EXPECT_EQ(object, 0);
+    EXPECT_NEAR(P.x, -r, 0.05f * r);
+    RayRelease();
+    Scene.AddedObjects[0] = nullptr;
+    Scene.NbAddedObjects = 0;
+    cgalmesh::Release(o);
+}
+
+// A unit quad facing the camera, as the shot's scene (RayShot) sets it up.
+struct QuadScene : ::testing::Test {
+    CObject3D* o = nullptr;
+    RayShot* shot = nullptr;
+    unsigned char texels[8 * 4];
+    void SetUp() override {
+        // In the plane z = 0, through the world origin; its faces turn towards the camera (-z).
+        o = new CObject3D;
+        o->Init(4, 2);
+        std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 4);
+        std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * 2);
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int i = 0; i < 4; i++) {
+            o->Vertices[i].Stok = vmake(corners[i][0], corners[i][1], 0);
+            o->Vertices[i].Map.Init(0.5f * (corners[i][0] + 1), 0.5f * (corners[i][1] + 1));
+        }
+        o->Faces[0].Init(0, 1, 2);
+        o->Faces[1].Init(0, 2, 3);
+        o->SetFaces();
+        o->CalculateNormals(-1);
+        shot = new RayShot(o);
+        Tags();
+    }
+    void TearDown() override {
+        RayRelease();
+        delete shot;
+        o->Free();
+        delete o;
+    }
+    // The ray from the camera through the quad's middle.
+    void Ray(CVector& A, CVector& B, CVector& dir) {
+        A = Camera;
+        dir = vsub(vmake(0, 0, 0), A);
+        dir.Normalise();
+        B = vadd(A, vscale(dir, 100.0f));
+    }
+    void Texture(int w, const unsigned char* rgba) {
+        std::memcpy(texels, rgba, (size_t)w * 4);
+        InfoTexture& t = Scene.Textures[1];
+        t.used = 1;
+        t.pixels = texels;
+        t.width = w;
+        t.height = 1;
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT = 1;
+    }
+    void TearTexture() {
+        Scene.Textures[1] = InfoTexture();
+    }
+};
+
+TEST_F(QuadScene, FourHighlightsOnAWhiteTexelGive459) {
+    // Lights 0 to 3 all at the camera, in the quad's light list: each adds a full highlight.
+    for (int k = 0; k < 4; k++) {
+        Render.SetLightPoint(k, Camera, 1, 1, 1, 0.0f, 1000.0f);
+        o->LightSlots[k] = k;
+    }
+    RAYCAST rc;
+    CVector A, B, dir;
+    Ray(A, B, dir);
+    int r, g, b;
+    rc.function_calculate_color(0, A, B, dir, &r, &g, &b);
+    EXPECT_EQ(r, 459);
+    EXPECT_EQ(g, 459);
+    // Without lights: the ambient alone.
+    for (int k = 0; k < 4; k++) o->LightSlots[k] = -1;
+    rc.function_calculate_color(0, A, B, dir, &r, &g, &b);
+    EXPECT_EQ(r, (int)(255 * SHOT_AMBIENT));  // the ambient alone
+}
+
+TEST_F(QuadScene, MirrorWeightIsTheTextureAlpha) {
+    Scene.Reflections = 1;
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].ref = 1;
+    struct Case {
+        unsigned char alpha;
+        bool lit;
+    } cases[] = {{255, true}, {0, false}};
+    for (const Case& c : cases) {
+        const unsigned char texel[4] = {255, 255, 255, c.alpha};
+        Texture(1, texel);
+        RAYCAST rc;
+        CVector A, B, dir;
+        Ray(A, B, dir);
+        int r, g, b;
+        rc.function_calculate_color(0, A, B, dir, &r, &g, &b);
+        // The mirror ray goes back past the camera and meets nothing: black.
+        if (c.lit)
+            EXPECT_GT(r, 200) << (int)c.alpha;
+        else
+            EXPECT_EQ(r, 0) << (int)c.alpha;
+    }
+    TearTexture();
+    Scene.Reflections = 0;
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].ref = 0;
+}
+
+TEST_F(QuadScene, TexelAddressesRepeatBelowZero) {
+    // Eight texels of red 10, 20, ... 80; u = -0.25 everywhere selects column 8 - 2 - 1 = 5, and
+    // u = 0 the second branch, column 7.
+    unsigned char strip[8 * 4];
+    for (int i = 0; i < 8; i++) {
+        strip[4 * i] = (unsigned char)(10 * (i + 1));
+        strip[4 * i + 1] = strip[4 * i + 2] = 0;
+        strip[4 * i + 3] = 255;
+    }
+    Texture(8, strip);
+    struct Case {
+        float u;
+        int red;
+    } cases[] = {{-0.25f, 60}, {0.0f, 80}, {0.25f, 30}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Map.Init(c.u, 0.5f);
+        RAYCAST rc;
+        CVector A, B, dir;
+        Ray(A, B, dir);
+        int r, g, b;
+        rc.function_calculate_color_single(0, A, B, dir, &r, &g, &b);
+        EXPECT_NEAR(r, c.red, 1) << c.u;  // the interpolated u may miss the texel's edge by an ulp
+    }
+    TearTexture();
+}
+
+TEST_F(QuadScene, MissesAndNormals) {
+    RAYCAST rc;
+    const CVector A = Camera, away = vadd(Camera, vmake(0, 0, -100)), dir = vmake(0, 0, -1);
+    int r, g, b;
+    rc.function_calculate_color(0, A, away, dir, &r, &g, &b);
+    EXPECT_EQ(r + g + b, 0);
+    float x, y, z;
+    rc.function_calculate_normal(0, A, away, dir, &x, &y, &z);
+    EXPECT_EQ(z, 1.0f);
+    float u, v;
+    int t;
+    rc.function_calculate_mapping(0, A, away, dir, &u, &v, &t);
+    EXPECT_EQ(t, 255);
+    CVector B, d;
+    CVector A2;
+    Ray(A2, B, d);
+    rc.function_calculate_normal(0, A2, B, d, &x, &y, &z);
+    EXPECT_NEAR(z, -1.0f, 1e-4f);  // facing the camera, which looks along +z
+}
+
+// Fewer rows than workers start only as many; each render's PNG is the same whatever the worker
+// count; the stereo pair gives the camera back exactly.
+TEST_F(QuadScene, WorkersRowsAndStereo) {
+    std::vector<uint8_t> samples(64 * 3 * 4);
+    RAY_NBTH = 8;
+    EXPECT_EQ(CreateThreadsRaytracing(1, 0, 64, 3, samples.data()), 3);
+    EXPECT_EQ(CreateThreadsRaytracing(1, 3, 64, 3, samples.data()), 0);
+    TRI_screen_x = TRI_screen_y = 48;
+    auto bytes = [](const char* path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    };
+    std::string first;
+    for (int threads : {1, 2, 8}) {
+        RAY_NBTH = threads;
+        ASSERT_TRUE(function_raytracing_rendering("quad.png"));
+        const std::string b = bytes("quad.png");
+        ASSERT_FALSE(b.empty());
+        if (first.empty())
+            first = b;
+        else
+            EXPECT_EQ(b, first) << threads << " workers";
+    }
+    const CVector before = Camera;
+    RAY_NBTH = 4;
+    ASSERT_TRUE(function_raytracing_rendering2_3d("stereo.png"));
+    EXPECT_EQ(std::memcmp(&before, &Camera, sizeof before), 0);
+    ASSERT_TRUE(function_raytracing_rendering_zbuffer("depth.png"));
+    EXPECT_FALSE(function_raytracing_rendering("no/such/folder/x.png"));
+}
+
+}  // namespace
