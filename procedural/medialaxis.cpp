@@ -97,6 +97,10 @@ void pointer(const MedialSegment& s, float b, float h, const CVector& offset)
     storeMarker(p, "POINTER");
 }
 
+float axisOf(const CVector& p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; }
+float least(float a, float b, float c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
+float most(float a, float b, float c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
+
 void reportLimit()
 {
     if (limitMet) POK_INFO(limitMet);
@@ -139,12 +143,40 @@ bool IntersectNewFace(CObject3D* object, CVector& p, CVector& q, int a, int b, i
 
 bool FaceInterstionnante(CObject3D* object, int a, int b, int c)
 {
+    // A face whose box misses the new face's box (grown well past the rounding of the crossing
+    // test) has no edge through it: most faces are passed over by six comparisons.
+    const CVector& A = object->Vertices[a].Stok;
+    const CVector& B = object->Vertices[b].Stok;
+    const CVector& C = object->Vertices[c].Stok;
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; k++) {
+        const float x = axisOf(A, k), y = axisOf(B, k), z = axisOf(C, k);
+        lo[k] = least(x, y, z);
+        hi[k] = most(x, y, z);
+    }
+    float size = 0.0f, reach = 0.0f;
+    for (int k = 0; k < 3; k++) {
+        size = std::fmax(size, hi[k] - lo[k]);
+        reach = std::fmax(reach, std::fmax(std::fabs(lo[k]), std::fabs(hi[k])));
+    }
+    const float margin = 1e-3f * size + 1e-5f * reach + 1e-30f;
+    for (int k = 0; k < 3; k++) {
+        lo[k] -= margin;
+        hi[k] += margin;
+    }
     for (int j = 0; j < object->nFaces; j++) {
         const CFace& f = object->Faces[j];
         const int v[3] = {f.v0, f.v1, f.v2};
         bool shares = false;
         for (int x : v) shares = shares || x == a || x == b || x == c;
         if (shares) continue;
+        bool apart = false;
+        for (int k = 0; k < 3 && !apart; k++) {
+            const float x = axisOf(object->Vertices[v[0]].Stok, k), y = axisOf(object->Vertices[v[1]].Stok, k),
+                        z = axisOf(object->Vertices[v[2]].Stok, k);
+            apart = most(x, y, z) < lo[k] || least(x, y, z) > hi[k];
+        }
+        if (apart) continue;
         for (int k = 0; k < 3; k++)
             if (IntersectNewFace(object, object->Vertices[v[k]].Stok, object->Vertices[v[(k + 1) % 3]].Stok, a, b, c)) return true;
     }
