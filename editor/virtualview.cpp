@@ -15,80 +15,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 CVertexBuffer *vo_effadded = nullptr, *vo_efftree = nullptr;
 
 namespace {
 
-// Placed by WORLD, lit by one directional light as Ambient + Color x max(-(LightDir . N), 0),
-// textured with wrapped coordinates; texels of alpha up to 15/255 are discarded.
-const char script_vo_added[] = R"FX([VERTEXFORMAT]
-	XYZ NORMAL TEX0
-[DEFINES]
-	CONST zero;
-	CONST up=0.0,-1.0,0.0;
-	TEXTURE Tex;
-	MATRIX WORLD;
-	MATRIX VIEWPROJ;
-	VECTOR LightDir;
-	VECTOR Color;
-	VECTOR Ambient;
-[TECHNIQUE]
-	Model3
-[PASS0]
-	[POSITION]
-		tmp = iPos *4 WORLD;
-		N = iNorm *3 WORLD;
-		s.x = dot(LightDir.xyz,N.xyz);
-		s.x = max(-s.x,0.0);
-		oPos = tmp *4 VIEWPROJ;
-	[DIFFUSE]
-		oDiffuse = Ambient + Color * s.xxxx;
-	[MAPPING0]
-		oTexture0.xy = iTexture0.xy;
-	[SHADER]
-		coo = coord(Tex0);
-		coo.xy = frc( coo.xy );
-		Out = sample(0,coo.xy);
-		Out.rgb *= Diffuse.rgb;
-	[RENDER_STATE]
-		Texture[0]	Tex
-		ZBuffer	True
-		ZBufferWrite	True
-		Mip[0]	Linear
-		Mag[0]	Linear
-		Min[0]	Linear
-		TextureCoordinate[0]	TexCoo0
-		AlphaTest	True
-		AlphaRef	0x0F
-		AlphaFunc	Greater
-[END]
-)FX";
-
-// The same, placed by up to four palette matrices weighted by the vertex's blend weights.
-const char script_vo_tree[] = R"FX([VERTEXFORMAT]
-	XYZ NORMAL BLEND TEX0
-[DEFINES]
-	CONST zero;
-	CONST up=0.0,-1.0,0.0;
-	TEXTURE Tex;
-	MATRIX WORLD;
-	MATRIX VIEWPROJ;
-	MATRIX PALETTE[128];
-	VECTOR LightDir;
-	VECTOR Color;
-	VECTOR Ambient;
-[TECHNIQUE]
-	Model3
-[PASS0]
-	[POSITION]
-		tmp = iWeights.xxxx*iPos*4PALETTE[iWIndices.x] + iWeights.yyyy*iPos*4PALETTE[iWIndices.y];
+// The two effects: the vertex placed by WORLD (plain) or by up to four palette matrices weighted
+// by its blend weights (skinned), lit by one directional light as Ambient + Color x
+// max(-(LightDir . N), 0), textured with wrapped coordinates; texels of alpha up to 15/255 are
+// discarded.
+std::string voSource(bool skinned) {
+    std::string fx = "[VERTEXFORMAT]\n\t";
+    fx += skinned ? "XYZ NORMAL BLEND TEX0\n" : "XYZ NORMAL TEX0\n";
+    fx += "[DEFINES]\n\tCONST zero;\n\tCONST up=0.0,-1.0,0.0;\n\tTEXTURE Tex;\n\tMATRIX WORLD;\n\tMATRIX VIEWPROJ;\n";
+    if (skinned) fx += "\tMATRIX PALETTE[128];\n";
+    fx += "\tVECTOR LightDir;\n\tVECTOR Color;\n\tVECTOR Ambient;\n[TECHNIQUE]\n\tModel3\n[PASS0]\n\t[POSITION]\n";
+    fx += skinned ? R"FX(		tmp = iWeights.xxxx*iPos*4PALETTE[iWIndices.x] + iWeights.yyyy*iPos*4PALETTE[iWIndices.y];
 		N = iWeights.xxxx*iNorm*3PALETTE[iWIndices.x]  + iWeights.yyyy*iNorm*3PALETTE[iWIndices.y];
 		tmp2 = iWeights.zzzz*iPos*4PALETTE[iWIndices.z] + iWeights.wwww*iPos*4PALETTE[iWIndices.w];
 		N2 = iWeights.zzzz*iNorm*3PALETTE[iWIndices.z]  + iWeights.wwww*iNorm*3PALETTE[iWIndices.w];
 		tmp+=tmp2;
 		N+=N2;
-		s.x = dot(LightDir.xyz,N.xyz);
+)FX"
+                  : "\t\ttmp = iPos *4 WORLD;\n\t\tN = iNorm *3 WORLD;\n";
+    fx += R"FX(		s.x = dot(LightDir.xyz,N.xyz);
 		s.x = max(-s.x,0.0);
 		oPos = tmp *4 VIEWPROJ;
 	[DIFFUSE]
@@ -113,11 +64,13 @@ const char script_vo_tree[] = R"FX([VERTEXFORMAT]
 		AlphaFunc	Greater
 [END]
 )FX";
+    return fx;
+}
 
-CVertexBuffer* makeEffect(const char* source, const char* name) {
+CVertexBuffer* makeEffect(const std::string& source, const char* name) {
     CVertexBuffer* e = new CVertexBuffer;
     e->BasicEffect();
-    if (char* error = e->SetVertexProgram(source)) {
+    if (char* error = e->SetVertexProgram(source.c_str())) {
         std::fprintf(stderr, "kestomar: the %s effect does not compile: %s\n", name, error);
         std::free(error);
     }
@@ -163,8 +116,8 @@ void drawVirtualObject(int i, const CObject3D* o) {
     CTextureAPIContainer *textures = R.Textures, *lightmaps = R.Lightmaps;
     if (s->TextureContainer) R.SetTextureContainer(s->TextureContainer);
     if (s->LightmapContainer) R.SetLightmapContainer(s->LightmapContainer);
-    if (!vo_effadded) vo_effadded = makeEffect(script_vo_added, "virtual object");
-    if (!vo_efftree) vo_efftree = makeEffect(script_vo_tree, "skinned virtual object");
+    if (!vo_effadded) vo_effadded = makeEffect(voSource(false), "virtual object");
+    if (!vo_efftree) vo_efftree = makeEffect(voSource(true), "skinned virtual object");
     const bool current = TOGGLE_ADDED && i == Scene.CurrentWorldObject;
     const int k = rec.ReferentIndex;
     CTree* tree = rec.ReferentKind == 0 && z->WorldTrees ? z->WorldTrees[k] : nullptr;
