@@ -236,7 +236,6 @@ void convertStringDate() { StandIn("convertStringDate"); }
 // ---------------------------------------------------------------- input, keys, layout
 void Tag2SetDownDrawArtefact(ZOR*) { StandIn("Tag2SetDownDrawArtefact"); }
 void ToggleSelection() { StandIn("ToggleSelection"); }
-void SelectVertex() { StandIn("SelectVertex"); }
 void SelectFaces() { StandIn("SelectFaces"); }
 void SelectFaces2() { StandIn("SelectFaces2"); }
 void CreateFace() { StandIn("CreateFace"); }

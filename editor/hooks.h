@@ -185,10 +185,10 @@ void Tag2SetDownDrawArtefact(ZOR* scene);
 
 // ---------------------------------------------------------------- handlers of the input
 // dispatcher (editor/interactions.h) whose issues have not landed: each does nothing.
-// Selection by rectangle, ellipse, lasso and click; face creation; the rectangle modes of path and
-// shaping points; free rotation.
+// Selection of objects and faces by rectangle, lasso and click (the vertex mode's handler is
+// editor/vertexselection.h); face creation; the rectangle modes of path and shaping points; free
+// rotation.
 void ToggleSelection();
-void SelectVertex();
 void SelectFaces();
 void SelectFaces2();
 void CreateFace();

@@ -9,10 +9,11 @@
 class C3DAPIBASE;
 
 struct WindowPoint {
-    float x, y;      // window pixels
+    float x, y;      // window pixels (mirrored through the camera for a point behind it)
     float depth;     // screen depth, as the device's depth quads take it
     float viewZ;     // depth in view space: positive in front of the camera
-    bool front;      // viewZ > 0 and every coordinate a number
+    bool front;      // viewZ > 0 and every coordinate a number (markers draw only these; the
+                     // region selections test x and y whatever the depth)
 };
 
 // p projected with the device's current matrices. viewShift moves the point along the view axis

@@ -10,6 +10,7 @@
 #include "editor/init.h"
 #include "editor/messages.h"
 #include "editor/vertexbuffers.h"
+#include "editor/vertexselection.h"
 #include "editor/viewframe.h"
 #include "fx/particleengine.h"
 #include "mesh/object3d.h"
@@ -134,6 +135,7 @@ void draw() {
         if (edscript) STENCILSHADOW_MANIA = 0;
         UpdateFrame(true);
         STENCILSHADOW_MANIA = stencil;
+        DrawSelectionRegion();
         FrameLayoutItem(4);
         R.SetViewport(0, 0, RENDERX, RENDERY);
         R.SetProjection(RENDERX, RENDERY);

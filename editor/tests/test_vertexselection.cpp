@@ -1,0 +1,490 @@
+// Vertex selection by rectangle, circle and lasso on the headless context (640 x 480): the lasso's
+// scan-line rule and limits, the region rules with the combination modes on a grid and a cube,
+// the nearest-vertex pick, the macro lines, and the pixels of the regions being dragged.
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/guitextures.h"
+#include "editor/tests/memoryscene.h"
+#include "editor/vertexselection.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "platform/headless/gltest.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace memoryscene;
+
+constexpr int W = 640, H = 480;
+
+void SetLasso(const std::vector<std::pair<int, int>>& points) {
+    nLASSO = (int)points.size();
+    for (size_t k = 0; k < points.size(); k++) {
+        LASSO[k][0] = points[k].first;
+        LASSO[k][1] = points[k].second;
+    }
+}
+
+std::vector<int> Crossings(int y) {
+    std::vector<int> xs(LASSO_CROSSINGS);
+    xs.resize((size_t)ScanLasso(y, xs.data()));
+    return xs;
+}
+
+TEST(Lasso, ScanLineRule) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> polygon;
+        int row;
+        std::vector<int> crossings;
+    } cases[] = {
+        {"square", {{10, 10}, {50, 10}, {50, 50}, {10, 50}}, 30, {10, 50}},
+        {"lower end counts", {{10, 10}, {50, 10}, {50, 50}, {10, 50}}, 10, {10, 50}},
+        {"upper end does not", {{10, 10}, {50, 10}, {50, 50}, {10, 50}}, 50, {}},
+        {"slanted edge, truncated", {{0, 0}, {10, 30}, {0, 30}}, 10, {0, 3}},
+        // A point on the row: the outline going on across it counts once.
+        {"through a point, crossing", {{0, 0}, {20, 20}, {0, 40}, {-20, 20}}, 20, {-20, 20}},
+        // Both edges leave the point toward larger y: two equal crossings.
+        {"through a point, both below", {{0, 10}, {20, 30}, {-20, 30}}, 10, {0, 0}},
+        // Both come from smaller y: none.
+        {"through a point, both above", {{0, 30}, {20, 10}, {-20, 10}}, 30, {}},
+        {"figure eight: the upper loop", {{0, 0}, {40, 40}, {0, 40}, {40, 0}}, 10, {10, 30}},
+        {"empty lasso", {}, 10, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLasso(c.polygon);
+        EXPECT_EQ(Crossings(c.row), c.crossings);
+    }
+    // A figure eight selects both loops; the crossing point itself and the waist are outside.
+    SetLasso({{0, 0}, {40, 40}, {0, 40}, {40, 0}});
+    EXPECT_TRUE(InsideLasso(20, 5));
+    EXPECT_TRUE(InsideLasso(20, 35));
+    EXPECT_FALSE(InsideLasso(5, 20));
+    EXPECT_FALSE(InsideLasso(NAN, 5));
+    EXPECT_FALSE(InsideLasso(20, INFINITY));
+    nLASSO = 0;
+}
+
+// A zigzag of the whole buffer crosses one row 4095 times: the list stops at its room, even.
+TEST(Lasso, LongLassoAndCrowdedRow) {
+    std::vector<std::pair<int, int>> zigzag;
+    for (int k = 0; k < LASSO_POINTS; k++) zigzag.push_back({k, k % 2 ? 100 : 0});
+    SetLasso(zigzag);
+    const std::vector<int> xs = Crossings(50);
+    EXPECT_EQ((int)xs.size(), LASSO_CROSSINGS);
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+    nLASSO = 0;
+}
+
+struct VertexSelection : GLTest {
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_TRUE(gltest_window(W, H));
+        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
+        Scene.RenderDevice = &Render;
+        Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
+        RENDERX = W;
+        RENDERY = H;
+        TOGGLE_ADDED = 0;
+        LASTQ = FILTER_CULLING = DONT_DRAW_REGION_SELECT = SELECTION_FACES_QUADSELECT = 0;
+        nLASSO = 0;
+        std::fill(TabKeys, TabKeys + 512, 0);
+        Camera = vmake(0, 0, 10);
+        Target = vmake(0, 0, 0);
+        MVIEW.Id();
+        MVIEW.View(Camera, vmake(0, 0, -10), 0);
+        Render.SetViewport(0, 0, W, H);
+        Render.SetProjection(W, H);
+        Render.LoadViewMatrix(MVIEW);
+        ClearEditorServiceLog();
+    }
+    void TearDown() override {
+        Clear();
+        Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
+        LASTQ = FILTER_CULLING = 0;
+        nLASSO = 0;
+        std::fill(TabKeys, TabKeys + 512, 0);
+        GLTest::TearDown();
+    }
+    // A 10 x 10 grid of vertices one unit apart, facing the camera, made current.
+    static CObject3D* Grid() {
+        CObject3D* o = new CObject3D;
+        o->FlatGrid(9, 9, 9);
+        o->Coo = vmake(0, 0, 0);
+        o->Rot = vmake(90, 0, 0);
+        o->Status = 0;
+        o->Status5 = 1;
+        Scene.CurrentWorldObject = World(o);
+        o->Calculate();
+        return o;
+    }
+    // The window position of each vertex by the device's own projection.
+    static CVector2 At(const CVertex& v) { return Render.Project2D(v.Calc); }
+    static std::vector<int> Selected(const CObject3D* o) {
+        std::vector<int> s;
+        for (int k = 0; k < o->nVertices; k++)
+            if (o->Vertices[k].tag2) s.push_back(k);
+        return s;
+    }
+    static std::vector<int> Where(const CObject3D* o, const std::function<bool(int, CVector2)>& keep) {
+        std::vector<int> s;
+        for (int k = 0; k < o->nVertices; k++)
+            if (keep(k, At(o->Vertices[k]))) s.push_back(k);
+        return s;
+    }
+};
+
+// The rectangle and circle rules with the combination modes, on a grid. Before each case the
+// vertices with an even index are selected and saved (the snapshot of a held key).
+TEST_F(VertexSelection, RegionsAndCombinationModes) {
+    CObject3D* o = Grid();
+    const float cx = W / 2.0f, cy = H / 2.0f;
+    const int x1 = (int)cx - 60, y1 = (int)cy - 60, x2 = (int)cx + 60, y2 = (int)cy + 60;
+    auto inRect = [&](CVector2 p) { return x1 < p.x && p.x < x2 && y1 < p.y && p.y < y2; };
+    auto inCircle = [&](CVector2 p) { return std::hypot(p.x - cx, p.y - cy) < 60; };
+    auto snap = [](int k) { return k % 2 == 0; };
+    const struct {
+        const char* name;
+        int circle, lastq;
+        int ax, ay, bx, by;
+        std::function<bool(int, CVector2)> expect;
+    } cases[] = {
+        {"replace", 0, 0, x1, y1, x2, y2, [&](int, CVector2 p) { return inRect(p); }},
+        {"corners in any order", 0, 0, x2, y2, x1, y1, [&](int, CVector2 p) { return inRect(p); }},
+        {"zero size, replace: cleared", 0, 0, x1, y1, x1, y2, [](int, CVector2) { return false; }},
+        {"zero size, add: the saved kept", 0, 2, x1, y1, x1, y1, [&](int k, CVector2) { return snap(k); }},
+        {"add", 0, 2, x1, y1, x2, y2, [&](int k, CVector2 p) { return snap(k) || inRect(p); }},
+        {"intersect", 0, 1, x1, y1, x2, y2, [&](int k, CVector2 p) { return snap(k) && inRect(p); }},
+        {"remove", 0, 666, x1, y1, x2, y2, [&](int k, CVector2 p) { return snap(k) && !inRect(p); }},
+        {"mode 5 acts as replace", 0, 5, x1, y1, x2, y2, [&](int, CVector2 p) { return inRect(p); }},
+        {"circle", 1, 0, x1, y1, x2, y2, [&](int, CVector2 p) { return inCircle(p); }},
+        {"circle without height: nothing", 1, 0, x1, y1, x2, y1, [](int, CVector2) { return false; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < o->nVertices; k++) o->Vertices[k].tag2 = o->Vertices[k].group = snap(k) ? 1 : 0;
+        LASTQ = c.lastq;
+        if (c.circle)
+            SelectVerticesCircle(c.ax, c.ay, c.bx, c.by);
+        else
+            SelectVertices(c.ax, c.ay, c.bx, c.by);
+        const std::vector<int> expected = Where(o, c.expect);
+        EXPECT_EQ(Selected(o), expected);
+    }
+    // A vertex on the border is outside: an odd grid has a vertex on the view's centre, (320, 240).
+    Clear();
+    CObject3D* odd = new CObject3D;
+    odd->FlatGrid(8, 8, 8);
+    odd->Rot = vmake(90, 0, 0);
+    Scene.CurrentWorldObject = World(odd);
+    LASTQ = 0;
+    const int centre = odd->nVertices / 2;
+    const struct {
+        int x1, y1, x2, y2;
+        bool selected;
+    } borders[] = {{W / 2, H / 2 - 5, W / 2 + 5, H / 2 + 5, false},
+                   {W / 2 - 5, H / 2 - 5, W / 2, H / 2 + 5, false},
+                   {W / 2 - 5, H / 2, W / 2 + 5, H / 2 + 5, false},
+                   {W / 2 - 1, H / 2 - 1, W / 2 + 1, H / 2 + 1, true}};
+    for (const auto& r : borders) {
+        SelectVertices(r.x1, r.y1, r.x2, r.y2);
+        EXPECT_EQ(odd->Vertices[centre].tag2 != 0, r.selected) << r.x1 << " " << r.y1;
+    }
+}
+
+// Only the vertices of faces turned to the camera are candidates with the culling filter; a world
+// object of a kind above 0 is seen from inside.
+TEST_F(VertexSelection, CullingFilter) {
+    const struct {
+        const char* name;
+        int culling, kind;
+        std::function<bool(const CVertex&)> expect;
+    } cases[] = {
+        {"filter off: every vertex", 0, 0, [](const CVertex&) { return true; }},
+        {"front side only", 1, 0, [](const CVertex& v) { return v.Calc.z > 0; }},
+        {"kind 1: the far side", 1, 1, [](const CVertex& v) { return v.Calc.z < 0; }},
+    };
+    CObject3D* o = Box(vmake(0, 0, 0));
+    Scene.CurrentWorldObject = World(o);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FILTER_CULLING = c.culling;
+        o->Status = c.kind;
+        SelectVertices(0, 0, W, H);
+        for (int k = 0; k < o->nVertices; k++) {
+            o->Calculate();
+            EXPECT_EQ(o->Vertices[k].tag2 != 0, c.expect(o->Vertices[k])) << k;
+        }
+    }
+}
+
+// The lasso's selection is the last pass of its drawing: a figure eight takes both loops.
+TEST_F(VertexSelection, LassoSelectsBothLoopsOfAFigureEight) {
+    CObject3D* o = Grid();
+    const int cx = W / 2, cy = H / 2;
+    SetLasso({{cx - 150, cy - 200}, {cx + 150, cy + 200}, {cx - 150, cy + 200}, {cx + 150, cy - 200}});
+    EXPECT_TRUE(Render.BEGIN());
+    DrawSelectedVerticesLasso(0, 0, cx + 150, cy - 200);
+    Render.END();
+    const std::vector<int> expected = Where(o, [&](int, CVector2 p) {
+        const float dx = std::fabs(p.x - cx), dy = std::fabs(p.y - cy);
+        return dx < 0.75f * dy && dy < 200;  // the two triangles above and below the waist
+    });
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(Selected(o), expected);
+    for (int k = 0; k < o->nVertices; k++) EXPECT_EQ(o->Vertices[k].tag, 0);
+    // Left Shift held: points are added only for more than 4 pixels of vertical motion, and never
+    // past the slot that closes the lasso.
+    TabKeys[329] = 1;
+    nLASSO = 0;
+    EXPECT_TRUE(Render.BEGIN());
+    DrawSelectedVerticesLasso(0, 0, 10, 10);
+    DrawSelectedVerticesLasso(0, 0, 200, 13);
+    DrawSelectedVerticesLasso(0, 0, 200, 20);
+    EXPECT_EQ(nLASSO, 2);
+    nLASSO = LASSO_POINTS - 1;
+    DrawSelectedVerticesLasso(0, 0, 5, 4000);
+    EXPECT_EQ(nLASSO, LASSO_POINTS - 1);
+    TabKeys[329] = 0;
+    DrawSelectedVerticesLasso(0, 0, 7, 9);  // closed on the mouse in the slot after the last point
+    EXPECT_EQ(LASSO[LASSO_POINTS - 1][0], 7);
+    EXPECT_EQ(INCLASSOOPT, 1);
+    Render.END();
+}
+
+// The nearest vertex to the rectangle's centre: the first met of two at the same distance; the
+// previous object only with a vertex nearer than all of the current one's.
+TEST_F(VertexSelection, NearestVertexForFaceCreation) {
+    CObject3D* o = Grid();
+    const CVector2 a = At(o->Vertices[44]);
+    const int x = (int)std::lround(a.x), y = (int)std::lround(a.y);
+    EXPECT_EQ(SelectVertices2(x - 10, y - 10, x + 10, y + 10), 1);
+    EXPECT_EQ(Selected(o), std::vector<int>{44});
+    // Vertices 44 and 45 stand either side of the view's centre line: a square centred on it
+    // finds them at the same distance and keeps the first in index order.
+    SelectVertices2(W / 2 - 60, y - 10, W / 2 + 60, y + 10);
+    EXPECT_EQ(Selected(o), std::vector<int>{44});
+    // Nothing within the square.
+    EXPECT_EQ(SelectVertices2(0, 0, 3, 3), 0);
+    EXPECT_TRUE(Selected(o).empty());
+}
+
+TEST_F(VertexSelection, MacroLines) {
+    CObject3D* o = Grid();
+    auto lines = [] {
+        std::vector<std::string> out;
+        for (const std::string& l : EditorServiceLog())
+            if (l.compare(0, 6, "macro ") == 0) out.push_back(l.substr(6));
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::vector<int> vertices;
+        int kind;
+        std::vector<std::string> expect;
+    } cases[] = {
+        {"three vertices", {0, 5, 12}, 0, {"TAG 0 5 12"}},
+        {"none: the keyword alone", {}, 0, {"TAG"}},
+        {"kind 3: nothing", {0}, 3, {}},
+        {"negative kind: nothing", {0}, -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < o->nVertices; k++) o->Vertices[k].tag2 = 0;
+        for (int k : c.vertices) o->Vertices[k].tag2 = 1;
+        ClearEditorServiceLog();
+        SaveCommandSelect(c.kind, "TAG");
+        EXPECT_EQ(lines(), c.expect);
+    }
+    // Faces by their selection (kind 1) or by their tag (kind 2).
+    for (int f = 0; f < o->nFaces; f++) {
+        o->Faces[f].tag2 = f == 3;
+        o->Faces[f].tag = f == 7;
+    }
+    ClearEditorServiceLog();
+    SaveCommandSelect(1, "TAG");
+    SaveCommandSelect(2, "UNTAG");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"TAG 3", "UNTAG 7"}));
+    // A long list is split below 8192 characters, every index once and in order.
+    CObject3D* big = new CObject3D;
+    big->FlatGrid(1, 1, 60);
+    Scene.CurrentWorldObject = World(big);
+    for (int k = 0; k < big->nVertices; k++) big->Vertices[k].tag2 = 1;
+    ClearEditorServiceLog();
+    SaveCommandSelect(0, "TAG");
+    const std::vector<std::string> split = lines();
+    ASSERT_GT(split.size(), 1u);
+    int next = 0;
+    for (const std::string& l : split) {
+        EXPECT_LT(l.size(), 8192u);
+        ASSERT_EQ(l.compare(0, 4, "TAG "), 0);
+        size_t at = 4;
+        while (at < l.size()) {
+            const size_t end = l.find(' ', at);
+            EXPECT_EQ(std::stoi(l.substr(at, end - at)), next++);
+            at = end == std::string::npos ? l.size() : end + 1;
+        }
+    }
+    EXPECT_EQ(next, big->nVertices);
+}
+
+// The regions as they are dragged: grey fill, white outline, the circle clipped to the view; the
+// markers white for what replace selects, blue for what add keeps, magenta for what intersect drops.
+TEST_F(VertexSelection, RegionPixels) {
+    MAIN_INIT_SCENE_TEXTURES();  // texture 1023, plain white
+    auto frame = [](const std::function<void()>& draw) {
+        EXPECT_TRUE(Render.BEGIN());
+        Render.SetParams(9, SURFACE_WINDOW);
+        Render.SetViewport(0, 0, W, H);
+        Render.ClearVideoAndZBuffer();
+        Render.SetProjection(W, H);
+        Render.LoadViewMatrix(MVIEW);
+        draw();
+        Render.Flush();
+        std::vector<unsigned char> px = gltest_read_rgba(0, 0, W, H);
+        Render.END();
+        return px;
+    };
+    auto rgb = [](const std::vector<unsigned char>& px, int x, int y) {
+        const unsigned char* p = &px[4 * ((size_t)(H - 1 - y) * W + x)];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    auto grey = [&](const std::vector<unsigned char>& px, int x, int y) {
+        const std::vector<int> c = rgb(px, x, y);
+        return c[0] > 40 && c[0] < 200 && c[0] == c[1] && c[1] == c[2];
+    };
+    // A white outline within a pixel of (x, y) along the given axis.
+    auto outline = [&](const std::vector<unsigned char>& px, int x, int y, int dx, int dy) {
+        for (int k = -1; k <= 1; k++)
+            if (rgb(px, x + k * dx, y + k * dy) == std::vector<int>{255, 255, 255}) return true;
+        return false;
+    };
+    auto black = [&](const std::vector<unsigned char>& px, int x, int y) { return rgb(px, x, y) == std::vector<int>{0, 0, 0}; };
+    {
+        SCOPED_TRACE("rectangle");
+        const auto px = frame([] { DrawSelectedVerticesQuad(100, 100, 300, 200); });
+        EXPECT_TRUE(grey(px, 200, 150));
+        EXPECT_TRUE(outline(px, 100, 150, 1, 0));
+        EXPECT_TRUE(black(px, 400, 300));
+    }
+    {
+        SCOPED_TRACE("lasso");
+        SetLasso({{100, 100}, {300, 100}, {200, 300}});
+        const auto px = frame([] { DrawSelectedVerticesLasso(0, 0, 100, 100); });
+        EXPECT_TRUE(grey(px, 200, 150));
+        EXPECT_TRUE(black(px, 120, 280));
+        EXPECT_TRUE(black(px, 400, 300));
+        EXPECT_TRUE(outline(px, 200, 100, 0, 1));
+        nLASSO = 0;
+    }
+    {
+        SCOPED_TRACE("circle wider than the view");
+        const auto px = frame([] { DrawSelectedVerticesCircle(-400, 100, W + 400, 400); });
+        EXPECT_TRUE(grey(px, 0, 250));
+        EXPECT_TRUE(grey(px, W - 1, 250));
+        EXPECT_TRUE(black(px, W / 2, 50));
+    }
+    // Markers: vertex 44 saved, a region around vertex 55 only.
+    CObject3D* o = Grid();
+    const CVector2 a = At(o->Vertices[44]), b = At(o->Vertices[55]);
+    const int bx = (int)b.x, by = (int)b.y;
+    const struct {
+        const char* name;
+        int lastq;
+        std::vector<int> at44, at55;
+    } cases[] = {
+        {"replace: white", 0, {0, 0, 0}, {255, 255, 255}},
+        {"add: blue kept, white new", 2, {0, 0, 255}, {255, 255, 255}},
+        {"intersect: magenta dropped", 1, {255, 0, 255}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < o->nVertices; k++) o->Vertices[k].tag2 = o->Vertices[k].group = k == 44;
+        LASTQ = c.lastq;
+        DONT_DRAW_REGION_SELECT = 1;  // the markers alone
+        const auto px = frame([&] { DrawSelectedVerticesQuad(bx - 10, by - 10, bx + 10, by + 10); });
+        DONT_DRAW_REGION_SELECT = 0;
+        if (c.lastq == 0) {
+            EXPECT_TRUE(black(px, (int)a.x, (int)a.y));
+        } else {
+            EXPECT_EQ(rgb(px, (int)a.x, (int)a.y), c.at44);
+        }
+        if (c.lastq == 1) {
+            EXPECT_TRUE(black(px, bx, by));
+        } else if (c.lastq == 2) {
+            EXPECT_EQ(rgb(px, bx, by), c.at55);
+        }
+        EXPECT_EQ(o->Vertices[55].tag2, c.lastq == 1 ? 0 : 1);
+    }
+    LASTQ = 0;
+}
+
+// The vertex mode's handler: a Space drag selects the rectangle at the release and records it; the
+// first combination key held owns the snapshot until released; the brush radius stays in range.
+TEST_F(VertexSelection, HandlerSpaceDragKeysAndRadius) {
+    CObject3D* o = Grid();
+    Scene.VertexSelection = 1;
+    SELECTION = ENTERMOVING = SELECTVERTEX = SELECT_OBJECT = 0;
+    auto frame = [](int button, std::initializer_list<int> keys, int x, int y) {
+        std::fill(TabKeys, TabKeys + 512, 0);
+        for (int k : keys) TabKeys[k] = 1;
+        Bouton[0] = button;
+        xMouse = x;
+        yMouse = y;
+        SelectVertex();
+    };
+    const CVector2 a = At(o->Vertices[44]);
+    const int x = (int)a.x, y = (int)a.y;
+    frame(1, {32}, x - 10, y - 10);
+    EXPECT_EQ(SELECTVERTEX, 1);
+    frame(1, {32}, x + 10, y + 10);
+    ClearEditorServiceLog();
+    frame(0, {32}, x + 10, y + 10);
+    EXPECT_EQ(SELECTVERTEX, 0);
+    EXPECT_EQ(Selected(o), std::vector<int>{44});
+    EXPECT_EQ(EditorServiceLog(), std::vector<std::string>{"macro TAG 44"});
+    // C, then F while C is held: remove until C goes; F takes over in the same frame.
+    frame(0, {'c'}, x, y);
+    EXPECT_EQ(LASTQ, 666);
+    EXPECT_EQ(o->Vertices[44].group, 1);
+    frame(0, {'c', 'F'}, x, y);
+    EXPECT_EQ(LASTQ, 666);
+    frame(0, {'F'}, x, y);
+    EXPECT_EQ(LASTQ, 1);
+    frame(0, {}, x, y);
+    EXPECT_EQ(LASTQ, 0);
+    EXPECT_EQ(o->Vertices[44].group, 0);
+    // A left-Shift click toggles the vertex under the mouse, the first within reach.
+    frame(1, {329}, x, y);
+    EXPECT_EQ(o->Vertices[44].tag2, 0);
+    EXPECT_EQ(Bouton[0], 0);
+    // The radius: 0.01 a frame, never below 0.1 nor above 32.
+    RADIUS_SELECT = 0.5f;
+    frame(0, {'='}, x, y);
+    EXPECT_NEAR(RADIUS_SELECT, 0.51f, 1e-6);
+    for (int k = 0; k < 60; k++) frame(0, {'-'}, x, y);
+    EXPECT_EQ(RADIUS_SELECT, 0.1f);
+    RADIUS_SELECT = 31.995f;
+    frame(0, {'='}, x, y);
+    EXPECT_EQ(RADIUS_SELECT, 32.0f);
+    // Nothing while the mode is off.
+    Scene.VertexSelection = 0;
+    frame(0, {'c'}, x, y);
+    EXPECT_EQ(LASTQ, 0);
+    SELECTION = ENTERMOVING = 0;
+    Bouton[0] = 0;
+}
+
+}  // namespace

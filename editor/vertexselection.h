@@ -1,0 +1,63 @@
+// Selection of the current object's vertices by a region dragged over the 3D view: a rectangle,
+// the ellipse inscribed in it (the circle) or a free lasso, combined with the selection held
+// when a combination key went down (replace, add, intersect, remove); the drawing of the region
+// with the vertices it would select; the macro lines that record a selection; the vertex mode's
+// handler. The selection lives in the vertices: tag is the candidate flag, tag2 the selection,
+// group the saved selection. Main thread.
+#pragma once
+
+class CObject3D;
+
+// The lasso polygon in window pixels, closed from the last point to the first. Collection stops
+// with the closing slot (after the last point) still inside the buffer; a row's crossings beyond
+// LASSO_CROSSINGS are ignored.
+constexpr int LASSO_POINTS = 4096;
+constexpr int LASSO_CROSSINGS = 1024;
+extern int LASSO[LASSO_POINTS][2];  // nLASSO: editor/editmodes.h
+extern int INCLASSOOPT;             // 1 once the lasso was closed on the mouse
+
+// Combination mode of the next region: 0 replace, 1 intersect, 2 add, 666 remove; other values
+// act as 0.
+extern int LASTQ;
+extern int FILTER_CULLING;            // only vertices of faces turned to the camera are candidates
+extern int DONT_DRAW_REGION_SELECT;   // the region and the replace/remove markers are not drawn
+extern int SELECTION_FACES_QUADSELECT;  // a face region is dragged: no vertex pass
+extern float RADIUS_SELECT;           // the close-face brush's radius, 0.1 to 32 (0.5)
+extern int RADIUS_SELECT_TAG;         // the brush is armed (left Option alone)
+extern float SMALLFSC;                // the click tolerance of a vertex, in pixels
+
+// The crossings of pixel row y with the lasso polygon, ascending, into xs (LASSO_CROSSINGS
+// entries); the half-open rule: an edge counts from its lower end up to, not including, its upper
+// end, horizontal edges not at all. Returns their number (even).
+int ScanLasso(int y, int* xs);
+// Window point (X, Y) inside the lasso by the even-odd rule of the crossings of row trunc(Y),
+// strict; a point that is not a number is outside.
+bool InsideLasso(float X, float Y);
+
+// The region selections of the current object (nothing without one): corners in any order.
+void SelectVertices(int x1, int y1, int x2, int y2);
+void SelectVerticesCircle(int x1, int y1, int x2, int y2);
+// The vertex nearest to the rectangle's centre, on the current and the previous object (one each
+// at most, the previous one only when nearer than every vertex of the current one); 1 when found.
+int SelectVertices2(int x1, int y1, int x2, int y2);
+
+// The region drawn while it is dragged, with the markers of what it would select and the
+// selection flags it gives (the lasso's last call, at the release, is its selection). The lasso
+// operation collects the lasso points while left Shift is held and closes the lasso on the mouse
+// (x, y) when it is not; its x1 and y1 are not read.
+void DrawSelectedVerticesQuad(int x1, int y1, int x2, int y2);
+void DrawSelectedVerticesCircle(int x1, int y1, int x2, int y2);
+void DrawSelectedVerticesLasso(int x1, int y1, int x, int y);
+
+// The frame function's drawing of the region in progress (a vertex or face region, no tool window
+// moving): the lasso with left Shift, the circle with left Control, else with Space the lasso when
+// it has points or the rectangle; repeated on the previous object, markers only, while S is held.
+void DrawSelectionRegion();
+
+// Records the selected vertices (kind 0), the selected faces (1) or the tagged faces (2) of the
+// current object as macro lines "KEYWORD i j ...", each under 8192 characters; other kinds record
+// nothing.
+void SaveCommandSelect(int kind, const char* keyword);
+
+// The vertex mode's handler, once a frame from the input dispatcher.
+void SelectVertex();
