@@ -19,12 +19,14 @@
 #include "pointcloud/cloudclean.h"
 #include "pointcloud/cloudselect.h"
 #include "pointcloud/colouredges.h"
+#include "pointcloud/densify.h"
 #include "pointcloud/frustumfits.h"
 #include "pointcloud/heightfield.h"
 #include "pointcloud/objectfits.h"
 #include "pointcloud/opposednormals.h"
 #include "pointcloud/scanregistration.h"
 #include "pointcloud/siftfit.h"
+#include "pointcloud/splatops.h"
 #include "pointcloud/unseenfaces.h"
 #include "pointcloud/voxelnormals.h"
 #include "scene/zor.h"
@@ -382,7 +384,8 @@ void averagePlane(int, int)
 // ------------------------------------------------------------------ scans: borders and faces
 void scanCleanUp(int id, int)
 {
-    if (id == 16077) busy();
+    const bool deletion = (id >= 16069 && id <= 16078) || id == 16215 || id == 16216 || id == 16244;
+    if (deletion) busy();
     if (TOGGLE_SELECTION) {
         nothingToDo();
         return;
@@ -408,12 +411,140 @@ void scanCleanUp(int id, int)
         TooltipMessageEditor("FIT CLOSE VERTICES");
         break;
     case 16077:
+    case 16078:
         InitProgressBar("...");
         SetValueProgressBar(0.0f);
-        OptimizeVerticalUpper360(o, s, 0);
+        OptimizeVerticalUpper360(o, s, id - 16077);
         EndProgressBar();
-        TooltipMessageEditor("UNSEEN INTERIOR");
+        TooltipMessageEditor(id == 16077 ? "UNSEEN INTERIOR" : "UNSEEN EXTERIOR");
         break;
+    case 16069:
+        OptimizeVerticalUpper(o, s);
+        TooltipMessageEditor("VERTICAL UPPER UNSEEN");
+        break;
+    case 16215:
+        OptimizeVerticalUpperView(o, s);
+        TooltipMessageEditor("VIEW UPPER UNSEEN");
+        break;
+    case 16216:
+        OptimizeVerticalUpperOrientation(o, s);
+        TooltipMessageEditor("ORIENTATION UPPER UNSEEN");
+        break;
+    case 16244:
+        OptimizeVerticalUpperAround(o, s);
+        TooltipMessageEditor("AROUND UPPER UNSEEN");
+        break;
+    default: {
+        // The six axis views: the Euler angles that turn the default view (along y) and the tip.
+        struct View {
+            float a, b, c;
+            const char* tip;
+        };
+        static const View views[] = {{0, 0, -90, "UNSEEN X NEG"}, {0, 0, 90, "UNSEEN X POS"},
+                                     {0, 0, 0, "UNSEEN Y NEG"},   {180, 0, 0, "UNSEEN Y POS"},
+                                     {90, 0, 0, "UNSEEN Z NEG"},  {-90, 0, 0, "UNSEEN Z POS"}};
+        const View& v = views[id - 16070];
+        OptimizeUnseenProj(o, v.a, v.b, v.c, s);
+        TooltipMessageEditor(v.tip);
+    }
+    }
+}
+
+// ------------------------------------------------------------------ clouds: figures, density
+void normalDensity(int id, int)
+{
+    CObject3D* cloud = currentCloud();
+    if (!cloud) return;
+    if (id == 16704) SelectNormalDensityVertices(cloud, 40, 2);
+    else SelectNormalDensityVertices(cloud, 28, 4);
+    enterVertexSelection();
+    TooltipMessageEditor("NORMAL DENSITY POINT CLOUD");
+}
+
+// A planar figure fitted to the current object, appended as a new world object of kind 2.
+void pasteFigure(int, int)
+{
+    int n = 0;
+    ModeObjects(n);
+    if (n == 0 || TOGGLE_SELECTION) {
+        nothingToDo();
+        return;
+    }
+    CObject3D* o = CurrentObject();
+    if (!o) return;
+    busy();
+    CObject3D* figure = PCPastaFigure(o, 6);
+    if (!figure) return;
+    if (Scene.NbWorldObjects >= SCENE_OBJECTS) {  // no free world slot: the figure is dropped
+        figure->Free();
+        delete figure;
+        return;
+    }
+    figure->Status = 2;
+    for (int i = 0; i < figure->nVertices; i++) figure->Vertices[i].tag = figure->Vertices[i].tag2 = 0;
+    for (int f = 0; f < figure->nFaces; f++) figure->Faces[f].tag = figure->Faces[f].tag2 = 0;
+    Scene.WorldObjects[Scene.NbWorldObjects++] = figure;
+}
+
+// Denser clouds: new points between the current world cloud's points.
+void addVertices(int id, int)
+{
+    if (TOGGLE_SELECTION || TOGGLE_ADDED) {
+        nothingToDo();
+        return;
+    }
+    const int c = Scene.CurrentWorldObject;
+    if (c < 0 || c >= Scene.NbWorldObjects || !Scene.WorldObjects[c]) return;
+    busy();
+    PopulateAddVerticesPC(Scene.WorldObjects[c], id == 16793 ? 8 : 4);
+}
+
+// ------------------------------------------------------------------ Gaussian splats
+constexpr int SPLATS = 88;
+
+void splats(int id, int)
+{
+    const int c = Scene.CurrentWorldObject;
+    const bool valid = TOGGLE_ADDED && c >= 0 && c < Scene.NbAddedObjects && Scene.AddedObjects[c];
+    switch (id) {
+    case 16743: {
+        if (!TOGGLE_ADDED) return;
+        busy();
+        int a, b, d;
+        if (TOGGLE_SELECTION) {
+            // The split appends objects: the count is read once, the new quarters are not split.
+            const int n = Scene.NbAddedObjects;
+            for (int i = 0; i < n; i++)
+                if (WorldObjectSelected[i]) SplitQuarter(i, a, b, d);
+        } else if (valid) {
+            SplitQuarter(c, a, b, d);
+        }
+        TooltipMessageEditor("SPLIT QUARTER");
+        return;
+    }
+    case 16747:
+        if (!valid) return;
+        if (Scene.AddedObjects[c]->Status != SPLATS) {
+            POK_ERRORMESSAGE("This is not Gaussian Splats.");
+            return;
+        }
+        ConvertSplatsToPointCloud(Scene.AddedObjects[c]);
+        TooltipMessageEditor("SPLATS TO POINT CLOUD");
+        return;
+    case 16744:
+        if (Scene.NbAddedObjects == 0) {
+            nothingToDo();
+            return;
+        }
+        if (!valid) return;
+        if (Scene.AddedObjects[c]->Status != SPLATS) {
+            nothingToDo();
+            return;
+        }
+        busy();
+        DecimateSplats(c, 20);
+        TooltipMessageEditor("DECIMATE SPLATS");
+        return;
     }
 }
 
@@ -441,7 +572,15 @@ const CommandRow rows[] = {
     {16707, averagePlane, true},
     // Scans.
     {16064, scanCleanUp, true}, {16327, scanCleanUp, true}, {16447, scanCleanUp, true},
-    {16448, scanCleanUp, true}, {16077, scanCleanUp, true},
+    {16448, scanCleanUp, true}, {16077, scanCleanUp, true}, {16078, scanCleanUp, true},
+    {16069, scanCleanUp, true}, {16070, scanCleanUp, true}, {16071, scanCleanUp, true},
+    {16072, scanCleanUp, true}, {16073, scanCleanUp, true}, {16074, scanCleanUp, true},
+    {16075, scanCleanUp, true}, {16215, scanCleanUp, true}, {16216, scanCleanUp, true},
+    {16244, scanCleanUp, true},
+    // Figures, density, splats.
+    {16704, normalDensity, false}, {16705, normalDensity, false}, {16736, pasteFigure, false},
+    {16793, addVertices, false}, {16794, addVertices, false}, {16743, splats, false},
+    {16744, splats, false}, {16747, splats, false},
 };
 
 }  // namespace

@@ -237,4 +237,35 @@ TEST_F(Commands, SameScaleWithoutSelectionTakesAHundredthOfTheRadius) {
     }
 }
 
+TEST_F(Commands, FigureAppendsAWorldObjectAndSplatCommandsCheckTheKind) {
+    Scene.CurrentWorldObject = World(Sheet(vmake(0, 0, 0), 8));
+    CObject3D* sheet = Scene.WorldObjects[0];
+    RunCommand(666, 16736, 0);  // nothing selected: no figure
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    for (int i = 0; i < sheet->nVertices; i++) sheet->Vertices[i].tag2 = 1;
+    RunCommand(666, 16736, 0);
+    ASSERT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_EQ(Scene.WorldObjects[1]->Status, 2);
+    EXPECT_EQ(Scene.WorldObjects[1]->nVertices, sheet->nVertices);  // the selected points, flattened
+
+    // The splat commands work on the current added object, of the splat kind only.
+    struct Case {
+        int id;
+        int added;
+        const char* message;
+    };
+    const Case cases[] = {{16744, 0, NOTHING.c_str()},  // no added object at all
+                          {16747, 1, "This is not Gaussian Splats."},
+                          {16744, 1, NOTHING.c_str()},
+                          {16743, 0, ""}};  // world mode: silent
+    for (const Case& c : cases) {
+        str_Attention[0] = 0;
+        TOGGLE_ADDED = c.added;
+        if (c.added && Scene.NbAddedObjects == 0) Added(Sheet(vmake(0, 0, 0), 2));
+        RunCommand(666, c.id, 0);
+        EXPECT_EQ(std::string(str_Attention), c.message) << c.id;
+    }
+    EXPECT_EQ(Scene.NbAddedObjects, 1);
+}
+
 }  // namespace
