@@ -5,6 +5,7 @@
 #include "mesh/pobgenerator.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "scene/vegetal.h"
 #include "scene/zor.h"
 
 #include <algorithm>
@@ -135,6 +136,7 @@ const RayMesh* MeshOf(const CObject3D* o) {
 }
 
 void Prepare(CObject3D* o, bool added) {
+    if (MESHES.count(o)) return;  // a clone's level meshes are its source's
     o->Calculate();
     o->Radius = o->CalculateRadius();
     o->PrecomputeSides();
@@ -191,6 +193,30 @@ CObject3D* ObjectOf(int added, int object) {
     return object >= 0 && object < Scene.NbWorldObjects ? Scene.WorldObjects[object] : nullptr;
 }
 
+// Plant k's first variant, or null.
+CVegetal* PlantOf(int k) {
+    if (k < 0 || k >= Scene.NbVegetals || !Scene.Vegetals) return nullptr;
+    CVegetal* v = Scene.Vegetals[k][0];
+    return v && v->Params ? v : nullptr;
+}
+
+// The texture slot's byte 3 at (u, v) of the face's weights at P (a point of the mesh's own
+// frame), 0 when the slot holds no image or P has no weights.
+int AlphaAt(const CObject3D* o, int face, const CVector& P, int texture) {
+    if (face < 0 || face >= o->nFaces || texture < 0 || texture >= SCENE_TEXTURES) return 0;
+    const InfoTexture& t = Scene.Textures[texture];
+    if (!t.used || !t.pixels || t.width <= 0 || t.height <= 0) return 0;
+    float w[3];
+    const CFace& F = o->Faces[face];
+    if (!Weights(F, P, w)) return 0;
+    float u = 0, v = 0;
+    for (int c = 0; c < 3; c++) {
+        u += w[c] * F.vp[c]->Map.x;
+        v += w[c] * F.vp[c]->Map.y;
+    }
+    return t.pixels[((size_t)Texel(v, t.height) * t.width + Texel(u, t.width)) * 4 + 3];
+}
+
 // What shading needs of a hit: the mesh, its face, weights and the normal before bumps.
 struct Surface {
     CObject3D* o = nullptr;
@@ -199,13 +225,24 @@ struct Surface {
     float w[3] = {0, 0, 0};
     float u = 0, v = 0;
     CVector n0 = {0, 0, 1};
+    int texture = -1, bump = -1;  // slots: the face's, or the plant level's
 };
 
-Surface SurfaceAt(int added, int object, int face, const CVector& P) {
+Surface SurfaceAt(int added, int level, int object, int face, const CVector& point) {
     Surface s;
-    s.o = ObjectOf(added, object);
+    CVector P = point;
+    CVegetal* plant = level >= 0 ? PlantOf(object) : nullptr;
+    if (level >= 0) {
+        // Plant meshes hold local positions: the point moves into the plant's frame.
+        s.o = plant && level <= plant->lastLevel() ? plant->Levels[level] : nullptr;
+        if (plant) P = vsub(P, plant->position);
+    } else {
+        s.o = ObjectOf(added, object);
+    }
     if (!s.o || face < 0 || face >= s.o->nFaces) return s;
     s.face = &s.o->Faces[face];
+    s.texture = plant ? plant->Textures[level] : s.face->nT;
+    s.bump = plant ? plant->Bumps[level] : s.face->nT;
     s.weights = Weights(*s.face, P, s.w);
     if (s.weights) {
         s.u = s.v = 0;
@@ -214,7 +251,7 @@ Surface SurfaceAt(int added, int object, int face, const CVector& P) {
             s.v += s.w[c] * s.face->vp[c]->Map.y;
         }
     }
-    const bool smooth = added || (Scene.WorldSmoothing && object < SCENE_OBJECTS && Scene.WorldSmoothing[object]);
+    const bool smooth = level < 0 && (added || (Scene.WorldSmoothing && object < SCENE_OBJECTS && Scene.WorldSmoothing[object]));
     // Smooth surfaces interpolate the corners' normals; without weights the face's own normal
     // stands in (there is nothing to interpolate with).
     if (smooth && s.weights) {
@@ -230,9 +267,10 @@ Surface SurfaceAt(int added, int object, int face, const CVector& P) {
 
 // The bump normal of the face's texture at (u, v), or (0, 0, 1).
 CVector BumpNormal(const Surface& s) {
-    const int nT = s.face ? s.face->nT : -1;
-    if (!s.weights || nT < 0 || nT >= SCENE_TEXTURES || !Scene.Textures[nT].used) return vmake(0, 0, 1);
-    const InfoTexture& b = Scene.Bumps[nT];
+    const int nT = s.texture, nB = s.bump;
+    if (!s.weights || nT < 0 || nT >= SCENE_TEXTURES || !Scene.Textures[nT].used || nB < 0 || nB >= SCENE_TEXTURES)
+        return vmake(0, 0, 1);
+    const InfoTexture& b = Scene.Bumps[nB];
     if (b.used != 1 || !b.pixels || b.width <= 0 || b.height <= 0) return vmake(0, 0, 1);
     const int w = b.width, h = b.height, i = Texel(s.u, w), j = Texel(s.v, h);
     auto at = [&](int x, int y) { return (int)b.pixels[(size_t)((y % h + h) % h) * w + (x % w + w) % w]; };
@@ -279,6 +317,15 @@ void Tags() {
         if (Scene.WorldObjects[i]) Prepare(Scene.WorldObjects[i], false);
     for (int i = 0; i < Scene.NbAddedObjects; i++)
         if (Scene.AddedObjects[i]) Prepare(Scene.AddedObjects[i], true);
+    // Plants' levels in their own frame: the rays move to the plant (no box test).
+    for (int k = 0; k < Scene.NbVegetals; k++)
+        if (CVegetal* v = PlantOf(k))
+            for (int l = 0; l <= v->lastLevel(); l++)
+                if (CObject3D* o = v->Levels[l]) {
+                    o->Coo = vmake(0, 0, 0);
+                    o->Rot = vmake(0, 0, 0);
+                    Prepare(o, false);
+                }
     // Each vertex's second position: its view-space position.
     for (int i = 0; i < Scene.NbWorldObjects; i++) {
         CObject3D* o = Scene.WorldObjects[i];
@@ -350,8 +397,10 @@ bool RAYCAST::objIntersectFace(CObject3D* o, CVector& A, CVector& B, int face, f
     return true;
 }
 
-bool RAYCAST::_intersection(CObject3D* o, CVector& A, CVector& B, float& best) {
-    if (!AP(o, A, B)) return false;
+// The nearest face of the mesh's hierarchy on the segment with t below best that faces the ray
+// (n.(B - A) < 0 for sense above 0, else the opposite) and that `counts`; ties keep the earlier face.
+template <class Counts>
+bool Nearest(RAYCAST& rc, CObject3D* o, CVector& A, CVector& B, float& best, float sense, Counts counts) {
     const RayMesh* m = MeshOf(o);
     if (!m || m->bvh.nodes.empty()) return false;
     const CVector d = vsub(B, A);
@@ -369,13 +418,14 @@ bool RAYCAST::_intersection(CObject3D* o, CVector& A, CVector& B, float& best) {
         if (n.count > 0) {
             for (int i = n.first; i < n.first + n.count; i++) {
                 const int f = m->bvh.faces[(size_t)i];
-                if (vdot(o->Faces[f].NormCalc, d) >= 0.0f) continue;  // facing away
+                const float facing = vdot(o->Faces[f].NormCalc, d);
+                if (sense > 0.0f ? !(facing < 0.0f) : !(facing > 0.0f)) continue;
                 // Equal t: the earlier face, as a scan in face order keeps it.
-                if (objIntersectFace(o, A, B, f, std::nextafter(best, 1e30f)) &&
-                    (hit.t < best || (found && hit.t == best && f < bestFace))) {
-                    best = hit.t;
+                if (rc.objIntersectFace(o, A, B, f, std::nextafter(best, 1e30f)) &&
+                    (rc.hit.t < best || (found && rc.hit.t == best && f < bestFace)) && counts(f, rc.hit.point)) {
+                    best = rc.hit.t;
                     bestFace = f;
-                    kept = hit;
+                    kept = rc.hit;
                     found = true;
                 }
             }
@@ -384,8 +434,19 @@ bool RAYCAST::_intersection(CObject3D* o, CVector& A, CVector& B, float& best) {
             stack[top++] = n.left;
         }
     }
-    if (found) hit = kept;
+    if (found) rc.hit = kept;
     return found;
+}
+
+bool RAYCAST::_intersection(CObject3D* o, CVector& A, CVector& B, float& best) {
+    if (!AP(o, A, B)) return false;
+    return Nearest(*this, o, A, B, best, 1.0f, [](int, const CVector&) { return true; });
+}
+
+bool RAYCAST::intersection_leaves(CObject3D* o, CVector& A, CVector& B, int texture, float sense) {
+    float best = 10000000.0f;
+    return Nearest(*this, o, A, B, best, sense,
+                   [&](int f, const CVector& P) { return AlphaAt(o, f, P, texture) > ALPHA_LEAVES; });
 }
 
 bool RAYCAST::raycast_intersect(CVector A, CVector B, int* added, int* level, int* object, int* face, CVector* point,
@@ -409,6 +470,30 @@ bool RAYCAST::raycast_intersect(CVector A, CVector B, int* added, int* level, in
             }
         }
     }
+    // Plants: trunk and branch levels, then the leaves, each in the plant's frame (the ray moves
+    // into it, so workers share no placement).
+    for (int pass = 0; pass < 2; pass++)
+        for (int k = 0; k < Scene.NbVegetals; k++) {
+            CVegetal* v = PlantOf(k);
+            if (!v) continue;
+            const int c = v->lastLevel();
+            CVector a = vsub(A, v->position), b = vsub(B, v->position);
+            for (int l = pass == 0 ? 0 : c; l <= (pass == 0 ? c - 1 : c); l++) {
+                CObject3D* o = v->Levels[l];
+                if (!o || !test_sphere(&A, &B, v->position.x, v->position.y, v->position.z, o->Radius)) continue;
+                float t = best;
+                const bool met = pass == 0 ? _intersection(o, a, b, t) : intersection_leaves(o, a, b, v->Textures[c], 1.0f);
+                if (met && hit.t < best) {
+                    best = hit.t;
+                    any = true;
+                    *added = 0;
+                    *level = l;
+                    *object = k;
+                    *face = hit.face;
+                    *point = vadd(hit.point, v->position);
+                }
+            }
+        }
     if (any && depth == 0) cameraHits++;
     return any;
 }
@@ -426,6 +511,18 @@ bool RAYCAST::test_intersect_raytracing(CVector& A, CVector& B, int origin_is_ad
             if (!own) return true;
         }
     }
+    // Plants (never discounted): trunk and branches share the best value, the leaves keep their own.
+    for (int k = 0; k < Scene.NbVegetals; k++) {
+        CVegetal* v = PlantOf(k);
+        if (!v) continue;
+        const int c = v->lastLevel();
+        CVector a = vsub(A, v->position), b = vsub(B, v->position);
+        for (int l = 0; l <= c; l++) {
+            CObject3D* o = v->Levels[l];
+            if (!o || !test_sphere(&A, &B, v->position.x, v->position.y, v->position.z, o->Radius)) continue;
+            if (l < c ? _intersection(o, a, b, best) : intersection_leaves(o, a, b, v->Textures[c], 1.0f)) return true;
+        }
+    }
     return false;
 }
 
@@ -436,15 +533,20 @@ void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector 
         *r = *g = *b = 0;  // no environment probe is loaded: black at every depth
         return;
     }
-    const Surface s = SurfaceAt(added, object, face, P);
+    const Surface s = SurfaceAt(added, level, object, face, P);
+    if (!s.face) {
+        *r = *g = *b = 0;
+        return;
+    }
     int tex[4] = {0, 0, 0, 0};
-    const int nT = s.face->nT;
+    const int nT = s.texture;
     if (s.weights && nT >= 0 && nT < SCENE_TEXTURES) Sample(Scene.Textures[nT], s.u, s.v, tex);
     const CVector N = ShadingNormal(s, BumpNormal(s));
 
     // One mirror bounce from reflective world faces.
     int a = 255, refl[3] = {0, 0, 0};
-    if (!added && depth == 0 && s.face->ref && Scene.Reflections >= 1) {
+    const bool world = !added && level < 0;
+    if (world && depth == 0 && s.face->ref && Scene.Reflections >= 1) {
         CVector I = vsub(P, A);
         I.Normalise();
         CVector R = vsub(I, vscale(s.n0, 2.0f * vdot(I, s.n0)));
@@ -457,8 +559,8 @@ void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector 
     float highlight = 0.0f;
     CVector D = Scene.DaylightPosition;
     const bool sun = Scene.DaylightOn != 0;
-    // The light list of the world object hit (added objects are left to the daylight).
-    if (!added) {
+    // The light list of the world object hit (added objects and plants are left to the daylight).
+    if (world) {
         for (int slot = 0; slot < 6; slot++) {
             const int k = s.o->LightSlots[slot];
             if (k == -666 && sun) {
@@ -516,10 +618,10 @@ void RAYCAST::function_calculate_color_single(int depth, CVector A, CVector B, C
     CVector P;
     *r = *g = *b = 0;
     if (!raycast_intersect(A, B, &added, &level, &object, &face, &P, depth) || face < 0) return;
-    const Surface s = SurfaceAt(added, object, face, P);
+    const Surface s = SurfaceAt(added, level, object, face, P);
     int tex[4];
-    const int nT = s.face->nT;
-    if (s.weights && nT >= 0 && nT < SCENE_TEXTURES && Sample(Scene.Textures[nT], s.u, s.v, tex)) {
+    const int nT = s.texture;
+    if (s.face && s.weights && nT >= 0 && nT < SCENE_TEXTURES && Sample(Scene.Textures[nT], s.u, s.v, tex)) {
         *r = tex[0];
         *g = tex[1];
         *b = tex[2];
@@ -533,7 +635,8 @@ void RAYCAST::function_calculate_normal(int depth, CVector A, CVector B, CVector
     *y = 0;
     *z = 1;
     if (!raycast_intersect(A, B, &added, &level, &object, &face, &P, depth) || face < 0) return;
-    Surface s = SurfaceAt(added, object, face, P);
+    Surface s = SurfaceAt(added, level, object, face, P);
+    if (!s.face) return;
     if (!added) s.n0 = s.face->NormCalc;  // only added objects interpolate here
     if (added && !s.weights) s.n0 = s.face->NormCalc;
     const CVector n = ShadingNormal(s, BumpNormal(s));
@@ -548,8 +651,8 @@ void RAYCAST::function_calculate_mapping(int depth, CVector A, CVector B, CVecto
     *u = *v = 0;
     *texture = 255;
     if (!raycast_intersect(A, B, &added, &level, &object, &face, &P, depth) || face < 0) return;
-    const Surface s = SurfaceAt(added, object, face, P);
-    if (!s.weights) return;
+    const Surface s = SurfaceAt(added, level, object, face, P);
+    if (!s.face || !s.weights) return;
     *u = s.u;
     *v = s.v;
     *texture = s.face->nT;

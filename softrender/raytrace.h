@@ -4,8 +4,8 @@
 //
 // Each render prepares the scene (Tags: world data, edge planes, box trees and a bounding-volume
 // hierarchy per mesh), then every worker casts its own rays through its RAYCAST object, which
-// holds that worker's hit results; the scene is only read while workers run. Plants and posed
-// instances are not traced.
+// holds that worker's hit results; the scene is only read while workers run (rays move into a
+// plant's frame rather than the plant's meshes to the plant). Posed instances are not traced.
 #pragma once
 
 #include "core/matrix.h"
@@ -55,8 +55,8 @@ public:
 
     void ProcessRay(RAYs* job);
 
-    // The nearest surface on the segment A to B: kind (1 added, 0 world), plant level (-1 here),
-    // object, face and world point. Ties keep the earlier object and, within a mesh, the earlier face.
+    // The nearest surface on the segment A to B: kind (1 added, 0 world or plant), plant level (-1
+    // for objects), object (or plant), face and world point. Ties keep the earlier object and, within a mesh, the earlier face.
     bool raycast_intersect(CVector A, CVector B, int* added, int* level, int* object, int* face, CVector* point,
                            int depth);
     // Whether any surface other than the origin's own lies on the segment.
@@ -64,6 +64,9 @@ public:
     // Nearest front face of the mesh (facing the ray) with t below best: lowers best, leaves the hit
     // in `hit`.
     bool _intersection(CObject3D* o, CVector& A, CVector& B, float& best);
+    // Nearest leaves face (facing the ray for sense above 0) whose texel alpha in `texture` is above
+    // ALPHA_LEAVES; the hit goes to `hit`.
+    bool intersection_leaves(CObject3D* o, CVector& A, CVector& B, int texture, float sense);
     // One triangle with t below best (edge planes of PrecomputeSides); the hit goes to `hit`.
     bool objIntersectFace(CObject3D* o, CVector& A, CVector& B, int face, float best);
     // The box test against the root of the object's box tree (passes with the test switched off).

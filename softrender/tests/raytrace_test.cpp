@@ -9,6 +9,7 @@
 #include "core/framestate.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "scene/vegetal.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
+#include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -78,7 +82,10 @@ std::vector<std::pair<CVector, CVector>> Segments(CObject3D* o, int n, unsigned 
 
 TEST(Raycast, HierarchyAnswersAsTheScanOfEveryFace) {
     const int rays = cgalmesh::SANITIZED ? 60 : 300;
-    for (const char* name : {"bunny00", "knot1", "cube-meshed", "sphere"}) {
+    // The large scan only in release: its loading alone takes seconds under the sanitizers.
+    std::vector<const char*> names = {"knot1", "cube-meshed", "sphere"};
+    if (!cgalmesh::SANITIZED) names.push_back("bunny00");
+    for (const char* name : names) {
         CObject3D* o = cgalmesh::Load(name);
         ASSERT_NE(o, nullptr);
         {
@@ -179,26 +186,85 @@ TEST(Raycast, SegmentInsideTheRootBoxMisses) {
     cgalmesh::Release(o);
 }
 
+// The square -1..1 in the plane z = 0, mapped 0..1, its faces turned towards -z.
+CObject3D* Quad() {
+    CObject3D* o = new CObject3D;
+    o->Init(4, 2);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 4);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * 2);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int i = 0; i < 4; i++) {
+        o->Vertices[i].Stok = vmake(corners[i][0], corners[i][1], 0);
+        o->Vertices[i].Map.Init(0.5f * (corners[i][0] + 1), 0.5f * (corners[i][1] + 1));
+    }
+    o->Faces[0].Init(0, 1, 2);
+    o->Faces[1].Init(0, 2, 3);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return o;
+}
+
+// A plant's leaves block a ray only where their texel's alpha is above 150; they are met in the
+// plant's frame, at its position, by every worker at once.
+TEST(Raycast, LeavesBlockAboveAlpha150) {
+    CVegetalParams params;
+    params.levels = 1;
+    CVegetal v;
+    v.Params = &params;
+    v.Levels[1] = Quad();
+    v.Textures[1] = 3;
+    v.position = vmake(0.5f, 0, 5);
+    unsigned char texel[4] = {0, 255, 0, 0};
+    InfoTexture& t = Scene.Textures[3];
+    t.used = 1;
+    t.pixels = texel;
+    t.width = t.height = 1;
+    Scene.Vegetals[0][0] = &v;
+    Scene.NbVegetals = 1;
+    Tags();
+    struct Case {
+        unsigned char alpha;
+        bool blocks;
+    } cases[] = {{150, false}, {151, true}, {255, true}, {0, false}};
+    for (const Case& c : cases) {
+        texel[3] = c.alpha;
+        // Four workers at once, each with its own hits.
+        std::vector<std::thread> workers;
+        std::atomic<int> agree{0};
+        for (int w = 0; w < 4; w++)
+            workers.emplace_back([&, w] {
+                RAYCAST rc;
+                rc.index = w;
+                int added = -1, level = -1, object = -1, face = -1;
+                CVector P;
+                const bool met = rc.raycast_intersect(vmake(0.5f, 0, -10), vmake(0.5f, 0, 20), &added, &level, &object, &face,
+                                                      &P, 0);
+                CVector A = vmake(0, 0.2f, -10), B = vmake(0, 0.2f, 20);
+                const bool shadowed = rc.test_intersect_raytracing(A, B, 0, -1, -1);
+                if (met == c.blocks && shadowed == c.blocks && (!met || (level == 1 && object == 0 && std::fabs(P.z - 5) < 1e-4f)))
+                    agree++;
+            });
+        for (std::thread& th : workers) th.join();
+        EXPECT_EQ(agree.load(), 4) << (int)c.alpha;
+    }
+    RayRelease();
+    Scene.Vegetals[0][0] = nullptr;
+    Scene.NbVegetals = 0;
+    t = InfoTexture();
+    v.Levels[1]->Free();
+    delete v.Levels[1];
+    v.Levels[1] = nullptr;
+    v.Params = nullptr;
+}
+
 // A unit quad facing the camera, as the shot's scene (RayShot) sets it up.
 struct QuadScene : ::testing::Test {
     CObject3D* o = nullptr;
     RayShot* shot = nullptr;
     unsigned char texels[8 * 4];
     void SetUp() override {
-        // In the plane z = 0, through the world origin; its faces turn towards the camera (-z).
-        o = new CObject3D;
-        o->Init(4, 2);
-        std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 4);
-        std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * 2);
-        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (int i = 0; i < 4; i++) {
-            o->Vertices[i].Stok = vmake(corners[i][0], corners[i][1], 0);
-            o->Vertices[i].Map.Init(0.5f * (corners[i][0] + 1), 0.5f * (corners[i][1] + 1));
-        }
-        o->Faces[0].Init(0, 1, 2);
-        o->Faces[1].Init(0, 2, 3);
-        o->SetFaces();
-        o->CalculateNormals(-1);
+        // In the plane z = 0, through the world origin.
+        o = Quad();
         shot = new RayShot(o);
         Tags();
     }
