@@ -7,7 +7,6 @@
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -92,11 +91,4 @@ void ZOR::FreeTetra() {
         DeleteSceneMesh(PolarTetraMesh[t]);
     }
     ReleaseSceneBuffer(PolarTetraEffect);
-}
-
-// Nothing draws yet, so nothing reads what this prepares: playback (which calls it every step)
-// goes on without it, and the first call says so.
-void ZOR::SetFrame() {
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true)) fprintf(stderr, "scene: the frame preparation of the draw passes is not built yet\n");
 }

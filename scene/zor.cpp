@@ -6,6 +6,7 @@
 #include "collision/bsplight.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "render/effect.h"
 
@@ -310,6 +311,11 @@ ZOR::ZOR() {
     VideoMode = -1;
     CameraViewMatrix.Id();
     EyeMatrix.Id();
+    // A scene stands at the origin until a secondary scene's placement is copied in; the frame
+    // preparation multiplies every object's matrix by this base.
+    SceneBaseMatrix.Id();
+    SceneBaseRotation = vmake(0, 0, 0);
+    SceneBaseTranslation = vmake(0, 0, 0);
     Clipping = 1.0f;
     ExteriorReflectionOcclusion = 1.0f;
     ShadowOrthoSize = 0.0f;

@@ -270,6 +270,19 @@ struct ObjectLightmaps {
     void Release();
 };
 
+// What the frame preparation writes for one object each frame (ZOR::SetFrame).
+struct ObjectFrame {
+    int FrameVisible = 0;               // drawn in this frame
+    int FrameInView = 0;                // counts for lighting and shadows in this frame
+    int ContainerWO = -1;               // static world object whose box holds it, -1 none
+    int NearestWO = -1;                 // exterior added objects outside every box: nearest world object
+    int Lights[3] = {-1, -1, -1};       // its three lights, nearest first; -666 first: the day light
+    unsigned char DrawMark = 0;         // reached or drawn in the current pass
+    unsigned char RecursionMark = 0;    // made visible by the mirror recursion
+    unsigned char SlotDone[3] = {0, 0, 0};  // the slot's light has been added this frame
+    unsigned char TreeDrawn = 0;        // world objects: drawn as a bone tree; added: day-lit
+};
+
 class ZOR {
 public:
     ZOR();
@@ -854,9 +867,31 @@ public:
     void FreeLZ();  // waits, then releases the job records (destructor)
     void CleanUpdates();
     void FreeTetra();
-    // Frame preparation of the draw passes (visibility, nearest lights, occlusion, matrices of
-    // animated objects); playback calls it before placing objects.
+
+    // ---------------------------------------------------------------- frame preparation (frame.cpp)
+    // What the frame driver marks before a frame (WorldShown, AddedShown: the object is shown;
+    // for added objects exactly 1) and what SetFrame writes for every object (ObjectFrame). The
+    // tables hold SCENE_OBJECTS entries once Frames() made them.
+    std::vector<unsigned char> WorldShown, AddedShown;
+    std::vector<ObjectFrame> WorldFrame, AddedFrame;
+    unsigned char DayLightFlag = 0;     // the day light reaches every object whose slots mark it
+    // Makes the tables of the frame (nothing when they exist).
+    void Frames();
+    // Visibility, containers, three nearest lights and matrices of every object for the coming
+    // frame; the shown bytes and the world objects' FrameVisible are set by the frame driver
+    // first (a static world object's FrameVisible is only ever cleared here).
     void SetFrame();
+    // The same for added object n alone (no distance limit, no light sort); nothing for a number
+    // outside the added objects.
+    void SetFrame(int n);
+    // The sphere lies in the device's current view (90 degree vertical field, the projection's
+    // aspect but at least 1); the radius is scaled by SC_VR_SCALINGFACTOR.
+    bool OcclusionSimple(CVector& centre, float radius);
+    // The nearest static world object (added object) whose 1.1 radius reaches the point, -1.
+    int WO_Close(CVector point);
+    int ADD_Close(CVector point);
+    // The three lights of object n this frame (world objects: their stored slots).
+    const int* FrameLights(bool added, int n);
 
     // ---------------------------------------------------------------- scene files (scenefile.cpp)
     // The scene file: a 360-byte header (FileHeader is the scene's copy: word k the int32 at
@@ -1305,6 +1340,8 @@ extern anim_class anim_container_by_default_void;
 extern CVector VECTOR_MULTI;
 // Distance from the camera target back to the daylight's eye (160).
 extern float LIGHTDIST;
+// Scales every distance limit of the frame preparation and the radius of OcclusionSimple (1).
+extern float SC_VR_SCALINGFACTOR;
 // Failures of ZOR::setShaderReference / restoreShaderReference.
 constexpr int SHADER_REFERENCE_NOT_A_SHADER = 1;   // "Error not a shader."
 constexpr int SHADER_REFERENCE_NOT_LOADED = 2;     // "Error shader not loaded."

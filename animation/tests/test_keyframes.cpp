@@ -13,6 +13,7 @@
 #include "scene/zor.h"
 #include "script/runtime_error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -474,4 +475,26 @@ TEST(AnimTracks, BlocksOwnArraysAndMoves) {
     ANIM_ReleaseTracks(b.get());
     EXPECT_EQ(b->poseKeys[7], nullptr);
     EXPECT_EQ(b->trackBlocks[9], nullptr);
+}
+
+// Every playback step prepares the frame: the shown added objects are drawn, a flat one is not,
+// and an exterior world object brings the day light.
+TEST_F(Keyframes, PlaybackPreparesTheFrame) {
+    Size(10);
+    for (int i = 0; i < 2; i++) {
+        const float box[6] = {100, 101, 100, 101, 100, 101};
+        std::copy(box, box + 6, z.WorldObjects[i]->BoxMinMax);
+        z.WorldObjects[i]->Attribut[0] = i == 0 ? 2 : 0;
+        z.AddedObjects[i]->Radius = 1;
+    }
+    z.AddedObjects[1]->DrawFlat = 1;
+    z.SceneCamera = V(0, 0, -5);
+    ANIM = 1;
+    ANIM_Play();
+    ASSERT_EQ((int)z.AddedFrame.size(), SCENE_OBJECTS);
+    EXPECT_EQ(z.AddedFrame[0].FrameVisible, 1);
+    EXPECT_EQ(z.AddedFrame[0].ContainerWO, -1);
+    EXPECT_EQ(z.AddedFrame[1].FrameVisible, 0);
+    EXPECT_EQ(z.DayLightFlag, 1);
+    ANIM = 0;
 }
