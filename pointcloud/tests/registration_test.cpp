@@ -374,6 +374,46 @@ TEST(Registration, StitchWeldsBorderVerticesWithinOnePointFivePercent)
     }
 }
 
+TEST(Registration, LargestFirstThenEachOntoTheScanItOverlapsMost)
+{
+    // Pieces of one surface: A (the largest, listed second) [0, 7]^2, B [4, 9]^2 overlapping it,
+    // C [6.5, 11.5]^2 reaching into A's margin but overlapping B's far more. Each frustum fit
+    // leaves its two scans marked with the part each sees of the other, so the marks tell which
+    // fits ran: B onto A marks all of B; C onto B then re-marks B with the part C sees, and A keeps
+    // the marks of B's fit (C is never fitted onto A).
+    auto marks = [](CObject3D* o) {
+        std::vector<char> m;
+        for (int i = 0; i < o->nVertices; i++) m.push_back(o->Vertices[i].tag2 ? 1 : 0);
+        return m;
+    };
+    std::vector<char> marksA, marksB;
+    for (int withC = 0; withC <= 1; withC++) {
+        CObject3D* s[3] = {piece(4, 4, 5, vmake(0, 0, 0)), piece(0, 0, 7, vmake(0, 0, 0)), piece(6.5f, 6.5f, 5, vmake(0, 0, 0))};
+        ASSERT_GT(diagonal(s[1]), diagonal(s[0]));
+        ASSERT_GT(diagonal(s[1]), diagonal(s[2]));
+        const int selected[3] = {1, 1, withC};
+        ApplyFitPointCloudTranslate(s, 3, selected, 1);
+        EXPECT_EQ(s[1]->Coo.Norme(), 0.0f) << withC;  // A placed first, never moved
+        if (!withC) {
+            marksA = marks(s[1]);
+            marksB = marks(s[0]);
+            EXPECT_EQ(std::count(marksB.begin(), marksB.end(), 1), s[0]->nVertices);
+        } else {
+            EXPECT_EQ(marks(s[1]), marksA);
+            const std::vector<char> b = marks(s[0]);
+            const long marked = std::count(b.begin(), b.end(), 1);
+            EXPECT_GT(marked, 0);
+            EXPECT_LT(marked, s[0]->nVertices);
+            // What stays marked of B lies toward C.
+            double x = 0;
+            for (int i = 0; i < s[0]->nVertices; i++)
+                if (b[(size_t)i]) x += s[0]->Vertices[i].Stok.x;
+            EXPECT_GT(x / (double)marked, 6.5);
+        }
+        for (CObject3D* o : s) destroy(o);
+    }
+}
+
 TEST(Registration, FarApartScansStay)
 {
     CObject3D* s[2] = {bumpySheet(8, 2.0f), bumpySheet(8, 1.0f)};
