@@ -116,7 +116,8 @@ public:
     char* name;             // owned (malloc); meshes are found by it
     // Bits: 1 a plain object; 2 the key transform acts in the frame of the pivot's rotation and
     // position without the mesh's own local transform; 4 skinned through its object's weight
-    // records; 8 the chunk file's mesh carries no geometry.
+    // records; 8 the chunk file's mesh carries no geometry; 16 a compiled whole that repeats the
+    // geometry of the model's other meshes (what counts a model's meshes skips it).
     int flags;
     int parent;             // key of the parent mesh; 0 or -1: none
     int fileIndex;          // a number some readers give the mesh

@@ -106,7 +106,7 @@ struct FBXModel {
     std::vector<int> textureNumbers;    // text files: texture ids its faces' numbers map to (128)
     int limb = -1;                      // number among the limbs, -1 none
     std::vector<int> children;          // limbs linked under this limb (at most 256)
-    int compiled = -1;                  // 1: the placeholder cube or the compiled skin model
+    int compiled = -1;                  // 1: the placeholder cube; 2: the compiled skin model
     int hasCluster = 0;
     int tree = -1;                      // transform tree node, -1 none
     int takeCounter = 0;                // text files: take blocks read for this limb

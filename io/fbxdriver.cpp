@@ -657,6 +657,8 @@ void MakeMeshes(Conversion& c) {
             SkinnedLimbs(c, mesh);
             BoneTree(c, mesh);
         }
+        // The merged skin repeats the skinned meshes it was made of.
+        if (m.compiled == 2) mesh->flags |= 16;
     }
 }
 
@@ -717,7 +719,7 @@ BASIC3D_Mesh* AddSplitCopy(Conversion& c, const char* name, CObject3D* object) {
     tree->Root->Father = nullptr;
     tree->Palette = new CMatrix[(size_t)n];
     for (int i = 0; i < n; i++) tree->Palette[i].Id();
-    mesh->flags = 65540;
+    mesh->flags = 65540 | 16;  // a copy of the merged skin
     for (int i = 0; i < n; i++)
         if (!reached[(size_t)i]) {
             delete mesh->nodes[i];
@@ -954,7 +956,7 @@ void FinalPasses(Conversion& c) {
             o->CalculateNormals(-1);
             continue;
         }
-        if (!(mesh->flags & 0x10000)) mesh->flags = 5;
+        if (!(mesh->flags & 0x10000)) mesh->flags = 5 | (mesh->flags & 16);
         if (c.binary) {
             o->Rot.Init(0, 0, -180);
         } else {

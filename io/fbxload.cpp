@@ -371,6 +371,6 @@ void FBXBinary::SkinPass() {
     FBXModel m;
     std::snprintf(m.name, sizeof m.name, "COMPILED TREE (%d)", merged);
     m.mesh = (int)geometries.size() - 1;
-    m.compiled = 1;
+    m.compiled = 2;
     models.push_back(std::move(m));
 }

@@ -140,7 +140,7 @@ namespace {
 
 // The rows of the first stage, in the order they are tested.
 const char* const EXTENSIONS[] = {"ERL", "3DS", "MD3", "MD2", "3D",   "X",   "OBJ",  "XYZUV", "ZOR",  "ASC", "GLTF",
-                                  "BLEND", "FBX", "PCB", "XML", "DAE", "MESH", "PLY", "SPLAT", "SFM"};
+                                  "GLB",   "BLEND", "FBX", "PCB", "XML", "DAE", "MESH", "PLY", "SPLAT", "SFM"};
 
 // What every first stage begins with: no temporary scene, an empty list, no reader's marks.
 void StartReading() {
@@ -274,7 +274,7 @@ bool PreLoadImport(const char* path) {
     else if (ext == "XYZUV") XYZUV_Load(path, &Import);
     else if (ext == "ZOR") ZOR_Load(path, &Import);
     else if (ext == "ASC") ASC_Load(path, &Import);
-    else if (ext == "GLTF") GLTF_Load(path, &Import);
+    else if (ext == "GLTF" || ext == "GLB") GLTF_Load(path, &Import);
     else if (ext == "BLEND") BLENDER_Load(path, &Import);
     else if (ext == "FBX") {
         if (const char* text = FBXResultText(FBX_Load(path, &Import))) POK_INFO(text);

@@ -348,7 +348,7 @@ void Transform(BASIC3D_Mesh& mesh, const std::string& ext) {
     CObject3D* o = mesh.object;
     CMatrix I;
     I.Id();
-    if (f3DS == 0 && XML == 0 && ext != "GLTF" && ext != "ZOR") {
+    if (f3DS == 0 && XML == 0 && ext != "GLTF" && ext != "GLB" && ext != "ZOR") {
         NegateKeysYZ(o);
         if (ext != "FBX") o->Apply(mesh.matrices[2], I);
         if (ext == "PLY")
@@ -440,7 +440,7 @@ void AsWorld(Run& r, BASIC3D_Mesh& mesh, const char* entry) {
     c->Group = z.SceneId;
     c->Rot.Init(XML == 2 ? 180.0f : 0.0f, 0, 0);
     c->Coo = o->Coo;
-    const bool placed = r.ext == "FBX" || r.ext == "GLTF" || r.ext == "ZOR";
+    const bool placed = r.ext == "FBX" || r.ext == "GLTF" || r.ext == "GLB" || r.ext == "ZOR";
     if (placed) c->Rot = o->Rot;
     if (r.ext == "ZOR") c->Status = o->Status;
     else c->Status = placed ? 2 : 0;

@@ -1,5 +1,5 @@
 // The glTF 2.0 reader (GLTF_Load, io/readers.h): a ".gltf" document with its buffers in files
-// beside it. The document is held as text and values are found by key inside the character range
+// beside it or in base64 data URIs, or a binary ".glb" holding the document and its first buffer. The document is held as text and values are found by key inside the character range
 // of their object (string-aware, so braces and keys inside strings or nested objects are not
 // mistaken for structure); buffers are read once into memory and every accessor read is checked
 // against its buffer, honouring the view's byteStride. Unskinned scenes are turned by -90 degrees
@@ -13,6 +13,7 @@
 #include "mesh/vecops.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,6 +217,39 @@ bool ReadFile(const std::string& path, std::string& out) {
     return ok;
 }
 
+// A little-endian 32-bit word of the binary container.
+uint32_t Word(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; i--) v = v << 8 | (unsigned char)s[at + (size_t)i];
+    return v;
+}
+
+// The bytes of a base64 data URI ("data:...;base64,..."); false for any other uri or bad text.
+bool DataUri(const std::string& uri, std::string& out) {
+    if (uri.compare(0, 5, "data:") != 0) return false;
+    const size_t comma = uri.find(',');
+    if (comma == std::string::npos || comma < 7 || uri.compare(comma - 7, 7, ";base64") != 0) return false;
+    uint32_t bits = 0;
+    int have = 0;
+    for (size_t i = comma + 1; i < uri.size() && uri[i] != '='; i++) {
+        const char c = uri[i];
+        int v;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
+        else return false;
+        bits = (bits << 6) | (uint32_t)v;
+        have += 6;
+        if (have >= 8) {
+            have -= 8;
+            out.push_back((char)((bits >> have) & 0xff));
+        }
+    }
+    return true;
+}
+
 class Reader {
 public:
     Document doc;
@@ -235,12 +269,21 @@ public:
         const size_t cut = p.find_last_of("/\\");
         folder = cut == std::string::npos || cut == 0 ? "" : p.substr(0, cut);
         if (!ReadFile(p, doc.text)) return false;
+        std::string binary;  // the binary container's own buffer
+        if (doc.text.compare(0, 4, "glTF") == 0 && !Unpack(binary)) return false;
         const Range root = doc.Root();
         for (const Range& b : doc.Elements(doc.Member(root, "buffers"))) {
             buffers.emplace_back();
-            const std::string file = Inside(folder, doc.Str(b, "uri"));
+            // Data URIs are read whole, not cut as string values are.
+            const Range u = doc.Member(b, "uri");
+            const std::string uri = u.end - u.begin >= 2 && doc.text[u.begin] == '"' ? doc.text.substr(u.begin + 1, u.end - u.begin - 2) : "";
             std::string bytes;
-            if (!file.empty() && ReadFile(file, bytes)) buffers.back().assign(bytes.begin(), bytes.end());
+            if (uri.empty() && buffers.size() == 1) bytes.swap(binary);
+            else if (!DataUri(uri, bytes)) {
+                const std::string file = uri.size() <= STRING ? Inside(folder, uri) : "";
+                if (file.empty() || !ReadFile(file, bytes)) bytes.clear();
+            }
+            buffers.back().assign(bytes.begin(), bytes.end());
         }
         for (const Range& v : doc.Elements(doc.Member(root, "bufferViews"))) {
             View w;
@@ -301,6 +344,31 @@ public:
                 if (c >= 0 && c < (int)nodes.size()) nodes[(size_t)c].child = true;
         title = doc.Str(doc.Member(root, "asset"), "title");
         return true;
+    }
+
+    // A binary container: a 12-byte header ("glTF", version 2, total length), then chunks of
+    // length, type and data; the first is the JSON document, a "BIN" chunk after it the first
+    // buffer. Lengths that run past the file refuse it.
+    bool Unpack(std::string& binary) {
+        const std::string file = std::move(doc.text);
+        doc.text.clear();
+        if (file.size() < 20 || Word(file, 4) != 2) return false;
+        size_t at = 12;
+        bool json = false;
+        while (at + 8 <= file.size()) {
+            const uint32_t length = Word(file, at), type = Word(file, at + 4);
+            at += 8;
+            if (length > file.size() - at) return false;
+            if (!json) {
+                if (type != 0x4E4F534Au) return false;  // "JSON"
+                doc.text = file.substr(at, length);
+                json = true;
+            } else if (type == 0x004E4942u && binary.empty()) {  // "BIN"
+                binary = file.substr(at, length);
+            }
+            at += length;
+        }
+        return json;
     }
 
     // The white picture of materials without a texture, "diffuse.png" in the document's folder,
@@ -541,7 +609,7 @@ private:
     int defaultImage = -1;
 };
 
-void Store(BASIC3D* model, int key, CObject3D* o, const char* name) {
+void Store(BASIC3D* model, int key, CObject3D* o, const char* name, int flags = 1) {
     BASIC3D_Mesh* m = model->MeshWithKey(key);
     if (m->object) {
         m->object->Free();
@@ -551,7 +619,7 @@ void Store(BASIC3D* model, int key, CObject3D* o, const char* name) {
     m->object = o;
     std::free(m->name);
     m->name = BASIC3D_CopyText(name);
-    m->flags = 1;
+    m->flags = flags;
     m->parent = 0;
     m->position.Init(0, 0, 0);
     m->rotation.Init(1, 0, 0, 0);
@@ -567,7 +635,7 @@ void GLTF_Load(const char* path, BASIC3D* model) {
     r->WorldMatrices();
     std::vector<int> all;
     for (int i = 0; i < (int)r->primitives.size(); i++) all.push_back(i);
-    if (CObject3D* o = r->Build(all, true)) Store(model, 666, o, "COMPILED FULL FIXED SCENE");
+    if (CObject3D* o = r->Build(all, true)) Store(model, 666, o, "COMPILED FULL FIXED SCENE", 1 | 16);
     for (int i : all) {
         CObject3D* o = r->Build({i}, false);
         if (!o) continue;

@@ -1,6 +1,7 @@
 // The PLY reader (LOAD_PLY, io/readers.h): ASCII or binary little-endian point clouds, Gaussian
-// splats (binary, with "scale_0") and binary triangle meshes with the texture elements our PLY
-// writer produces. The header is parsed into elements and typed properties; every record is read
+// splats (binary, with "scale_0"), binary triangle meshes with the texture elements our PLY
+// writer produces, and ASCII polygon meshes as other programs write them (per-vertex mapping,
+// normals and colours; polygons split into fans). The header is parsed into elements and typed properties; every record is read
 // by its properties in header order, so unknown properties and elements are skipped by their own
 // sizes, and anything the data cannot hold (lines over 256 characters, no "end_header", records
 // over 1,024 bytes, indices out of range, polygons other than triangles, short data) refuses the
@@ -158,6 +159,7 @@ public:
             }
             double n;
             if (!Number(p.count, n) || n < 0) return false;
+            if (first) listSize = (long long)n;
             // Items are read one by one, so a huge count only runs into the end of the data.
             for (double i = 0; i < n; i++) {
                 double v;
@@ -170,7 +172,8 @@ public:
     }
 
     unsigned char fixed[RECORD];
-    std::vector<double> list;
+    std::vector<double> list;  // the first list's items, at most 256 kept
+    long long listSize = 0;    // items the first list declared
     bool damaged = false;  // a value that is not a number of its type, as against the end of data
 
 private:
@@ -373,7 +376,76 @@ bool Triangle(const std::vector<double>& list, long long bound, int t[3]) {
 bool IsTextureVertex(const std::string& n) { return n == "multi_texture_vertex" || n == "texture_vertex"; }
 bool IsTextureFace(const std::string& n) { return n == "multi_texture_face" || n == "texture_face"; }
 
+// An ASCII polygon of 3 to 256 corners as a fan of triangles (first corner, k, k + 1), each
+// appended as (a, c, b) like the binary faces; false for fewer corners or an index out of range.
+bool Fan(const Records& r, long long bound, std::vector<int>& out) {
+    if (r.listSize < 3 || r.listSize > (long long)r.list.size()) return false;
+    for (double i : r.list)
+        if (i < 0 || i >= (double)bound) return false;
+    for (size_t k = 1; k + 1 < r.list.size(); k++)
+        for (size_t c : {(size_t)0, k + 1, k}) out.push_back((int)r.list[c]);
+    return true;
+}
+
+// ASCII meshes: the vertex element with its per-vertex extras, faces as polygons. Faces are
+// counted as they are read, so the object is made afterwards.
+bool ReadAsciiMesh(FILE* f, const Header& h, BASIC3D* model) {
+    long long nv = 0;
+    for (const Element& e : h.elements)
+        if (e.name == "vertex") nv = e.count;
+    if (nv > 0x7fffffff) return false;
+    std::vector<CVertex> vertices((size_t)nv);
+    std::vector<int> corners;
+    bool mapped = false;
+    Records r(f, h.format);
+    for (const Element& e : h.elements) {
+        const Field pos[3] = {Find(e, "x", 'f'), Find(e, "y", 'f'), Find(e, "z", 'f')};
+        const Field nor[3] = {Find(e, "nx", 'f'), Find(e, "ny", 'f'), Find(e, "nz", 'f')};
+        Field uv[2] = {Find(e, "s", 'f'), Find(e, "t", 'f')};
+        for (const auto& names : {std::pair<const char*, const char*>{"u", "v"}, {"texture_u", "texture_v"}})
+            if (!(uv[0] && uv[1])) uv[0] = Find(e, names.first, 'f'), uv[1] = Find(e, names.second, 'f');
+        Field rgb[3] = {Find(e, "red", 'u'), Find(e, "green", 'u'), Find(e, "blue", 'u')};
+        const bool bytes = rgb[0] && rgb[1] && rgb[2];
+        if (!bytes) rgb[0] = Find(e, "red", 'f'), rgb[1] = Find(e, "green", 'f'), rgb[2] = Find(e, "blue", 'f');
+        const bool isVertex = e.name == "vertex", isFace = e.name == "face";
+        mapped = mapped || (isVertex && uv[0] && uv[1]);
+        for (long long i = 0; i < e.count; i++) {
+            if (!r.Next(e)) return false;
+            if (isFace) {
+                if (!Fan(r, nv, corners) || corners.size() / 3 > 0x7fffffff) return false;
+                continue;
+            }
+            if (!isVertex) continue;
+            CVertex& v = vertices[(size_t)i];
+            v.Stok.Init(pos[0].Get(r.fixed), pos[1].Get(r.fixed), pos[2].Get(r.fixed));
+            if (nor[0] && nor[1] && nor[2]) v.Norm.Init(nor[0].Get(r.fixed), nor[1].Get(r.fixed), nor[2].Get(r.fixed));
+            if (uv[0] && uv[1]) v.Map.Init(uv[0].Get(r.fixed), 1.0f - uv[1].Get(r.fixed));
+            const float scale = bytes ? 1.0f / 255.0f : 1.0f;
+            if (rgb[0] && rgb[1] && rgb[2])
+                v.Diffuse.Init(rgb[0].Get(r.fixed) * scale, rgb[1].Get(r.fixed) * scale, rgb[2].Get(r.fixed) * scale, 1.0f);
+            else v.Diffuse.Init(1, 1, 1, 1);
+        }
+    }
+    const int nf = (int)(corners.size() / 3);
+    auto o = NewObject((int)nv, nf);
+    if (!o) return false;
+    for (int i = 0; i < (int)nv; i++) o->Vertices[i] = vertices[(size_t)i];
+    for (int i = 0; i < nf; i++) {
+        CFace& face = o->Faces[i];
+        face.Init(corners[(size_t)i * 3], corners[(size_t)i * 3 + 1], corners[(size_t)i * 3 + 2]);
+        if (!mapped) continue;
+        face.mp0 = o->Vertices[face.v0].Map;
+        face.mp1 = o->Vertices[face.v1].Map;
+        face.mp2 = o->Vertices[face.v2].Map;
+    }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    ADD2BASIC3D(model, 0, "Object PLY", o.get(), Identity());
+    return true;
+}
+
 bool ReadMesh(FILE* f, const Header& h, const char* path, BASIC3D* model) {
+    if (h.format == ASCII) return ReadAsciiMesh(f, h, model);
     long long nv = 0, nf = 0, nt = 0;
     for (const Element& e : h.elements) {
         if (e.name == "vertex") nv = e.count;
@@ -474,8 +546,8 @@ int LOAD_PLY(const char* path, BASIC3D* model) {
         if (e.name == "face") faces = e.count;
     ok = ok && Fits(f, h, faces <= 0);
     if (ok) {
-        // ASCII meshes are not read; a face count of 0 is a point cloud.
-        if (faces > 0) ok = h.format == BINARY && ReadMesh(f, h, path, model);
+        // A face count of 0 is a point cloud.
+        if (faces > 0) ok = ReadMesh(f, h, path, model);
         else ok = ReadCloud(f, h, path, model);
     }
     std::fclose(f);

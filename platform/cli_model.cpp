@@ -73,12 +73,13 @@ int ModelInfo(const char* path) {
     } else {
         materials = Import.materials.count;
         for (BASIC3D_Mesh* m = Import.meshes.GetFirst(); m; m = Import.meshes.GetNext()) {
-            if (m->object) {
+            // A compiled whole repeats other meshes' geometry; its bones and keys still count.
+            if (m->object && !(m->flags & 16)) {
                 meshes++;
                 vertices += m->object->nVertices;
                 faces += m->object->nFaces;
-                animated = animated || m->object->nKeys > 0;
             }
+            if (m->object) animated = animated || m->object->nKeys > 0;
             if (m->tree && m->tree->Root) {
                 int count = 0;
                 m->tree->GetNbEntries(m->tree->Root, &count);

@@ -645,7 +645,7 @@ TEST(FbxLoad, ThirtyTwoSkinsSkipTheSkinPass) {
 int FileTriangles(const FBXBinary& fbx) {
     int n = 0;
     for (const FBXModel& m : fbx.models)
-        if (m.mesh >= 0 && m.compiled != 1 && m.mesh < (int)fbx.geometries.size()) n += fbx.geometries[m.mesh].object->nFaces;
+        if (m.mesh >= 0 && m.compiled < 0 && m.mesh < (int)fbx.geometries.size()) n += fbx.geometries[m.mesh].object->nFaces;
     return n;
 }
 

@@ -275,7 +275,7 @@ TEST(FbxLoad, SkinnedFilesGiveATreeWithKeys) {
         for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext()) {
             if (!m->tree) continue;
             trees++;
-            EXPECT_EQ(m->flags, 5);
+            EXPECT_EQ(m->flags, 5 | 16);  // skinned, and a merged whole of the skinned meshes
             const int nodes = m->tree->NbNodes();
             EXPECT_GT(nodes, 1);
             EXPECT_LT(nodes, 128);

@@ -38,6 +38,11 @@ std::string TriangleDocument(const std::string& nodes, const std::string& extra 
 "nodes":)" + nodes + extra + "}";
 }
 
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 void WriteTriangleBin() {
     std::string b;
     const float p[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
@@ -49,8 +54,8 @@ void WriteTriangleBin() {
 
 }  // namespace
 
-// Real documents hold assimp's triangles in "COMPILED FULL FIXED SCENE"; textured ones name
-// their picture by its full path.
+// Real documents, binary containers and documents with base64 buffers hold assimp's triangles in
+// "COMPILED FULL FIXED SCENE"; textured ones name their picture by its full path.
 TEST_F(Gltf, RealDocuments) {
     const struct {
         const char* folder;
@@ -60,6 +65,9 @@ TEST_F(Gltf, RealDocuments) {
         {"ClearCoat-glTF", "ClearCoatTest.gltf"},
         {"glTF-Sample-Models/AnimatedMorphCube-glTF", "AnimatedMorphCube.gltf"},
         {"BoxTexcoords-glTF", "boxTexcoords.gltf"},
+        {"BoxTextured-glTF-Binary", "BoxTextured.glb"},
+        {"BoxBadNormals-glTF-Binary", "BoxBadNormals.glb"},
+        {"BoxTextured-glTF-Embedded", "BoxTextured.gltf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -67,6 +75,7 @@ TEST_F(Gltf, RealDocuments) {
         const BASIC3D_Mesh* full = Full();
         ASSERT_NE(full, nullptr);
         EXPECT_STREQ(full->name, "COMPILED FULL FIXED SCENE");
+        EXPECT_TRUE(full->flags & 16);  // it repeats the element meshes
         EXPECT_EQ(full->object->nFaces, (int)AssimpTriangles(path).faces.size());
         EXPECT_NE(model.GetMeshByKey(1666), nullptr);
     }
@@ -97,6 +106,18 @@ TEST_F(Gltf, DamagedDocuments) {
     }
     Read("MissingBin", "BoxTextured.gltf");
     EXPECT_EQ(Meshes(model).size(), 0u);
+    // Binary containers whose chunks run past the file, or that do not start with the document,
+    // give nothing; a container cut inside its buffer gives no geometry.
+    const std::string glb = Read("BoxTextured-glTF-Binary", "BoxTextured.glb");
+    const std::string bytes = Bytes(glb);
+    std::string wrongFirst = bytes;
+    wrongFirst[16] = 'X';
+    for (const std::string& damaged : {bytes.substr(0, 30), bytes.substr(0, bytes.size() - 4), wrongFirst, bytes.substr(0, 12)}) {
+        WriteText("damaged.glb", damaged);
+        model.Free();
+        GLTF_Load("damaged.glb", &model);
+        EXPECT_EQ(Meshes(model).size(), 0u);
+    }
     model.Free();
     GLTF_Load("no such file.gltf", &model);
     EXPECT_EQ(Meshes(model).size(), 0u);

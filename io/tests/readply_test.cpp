@@ -74,7 +74,8 @@ std::string SplatFile(const std::vector<std::array<float, 3>>& centres, float sc
 }  // namespace
 
 // Files other programs wrote: pond.0.ply (70,051 points, as assimp), VCG's binary cube (12
-// triangles), points.ply (colours before normals), and ASCII meshes, which are not read.
+// triangles), points.ply (colours before normals), and ASCII meshes (Blender's Wuson with its
+// mapping, a cube of quads split into triangles) holding assimp's triangles.
 TEST_F(Ply, RealFiles) {
     const struct {
         const char* file;
@@ -85,8 +86,10 @@ TEST_F(Ply, RealFiles) {
         {"pond.0.ply", 0, "Object PLY Point Cloud", 70051, 0},
         {"cube_binary.ply", 0, "Object PLY", -1, 12},
         {"points.ply", 0, "Object PLY Point Cloud", 4, 0},
-        {"Wuson.ply", 1, nullptr, 0, 0},
-        {"cube.ply", 1, nullptr, 0, 0},
+        {"Wuson.ply", 0, "Object PLY", 11184, 3732},
+        {"cube.ply", 0, "Object PLY", 8, 12},
+        {"cube_uv.ply", 0, "Object PLY", 24, 12},
+        {"float-color.ply", 0, "Object PLY", 3, 1},
         {"issue623.ply", 0, "Object PLY Point Cloud", 24, 0},
     };
     for (const auto& c : cases) {
@@ -101,7 +104,17 @@ TEST_F(Ply, RealFiles) {
         EXPECT_STREQ(all[0]->name, c.name);
         if (c.vertices >= 0) EXPECT_EQ(all[0]->object->nVertices, c.vertices);
         EXPECT_EQ(all[0]->object->nFaces, c.faces);
+        if (c.faces > 0) EXPECT_EQ((int)AssimpTriangles(c.file).faces.size(), c.faces);
     }
+    // Wuson's first vertex maps to (s, 1 - t) of its record; float colours are taken as they are
+    // (float-color.ply's vertices are blue).
+    ASSERT_EQ(Read(Scratch(PLY_DIR + "Wuson.ply", "Wuson.ply")), 0);
+    const CVector2& map = Meshes(model)[0]->object->Vertices[0].Map;
+    EXPECT_NEAR(map.x, 0.681180f, 1e-5f);
+    EXPECT_NEAR(map.y, 1.0f - 0.275678f, 1e-5f);
+    ASSERT_EQ(Read(Scratch(PLY_DIR + "float-color.ply", "float-color.ply")), 0);
+    const CRGBA& blue = Meshes(model)[0]->object->Vertices[0].Diffuse;
+    EXPECT_EQ((std::array<float, 3>{blue.r, blue.g, blue.b}), (std::array<float, 3>{0, 0, 1}));
     // points.ply declares red, green, blue before nx, ny, nz: its second point is magenta with
     // the normal (0, 0, 1).
     ASSERT_EQ(Read(Scratch(PLY_DIR + "points.ply", "points.ply")), 0);
@@ -152,7 +165,17 @@ TEST_F(Ply, Refusals) {
              std::string(64, '\0'), 1},
         {"a property before any element", std::string(BINARY) + "property float x\nend_header\n", 1},
         {"an ASCII mesh", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nelement face 1\n"
-                          "property list uchar int vertex_indices\nend_header\n0\n0\n0\n3 0 1 2\n", 1},
+                          "property list uchar int vertex_indices\nend_header\n0\n0\n0\n3 0 1 2\n", 0},
+        {"an ASCII polygon of two corners", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                          "element face 1\nproperty list uchar int vertex_indices\nend_header\n0\n0\n0\n2 0 1\n", 1},
+        {"an ASCII index out of range", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                          "element face 1\nproperty list uchar int vertex_indices\nend_header\n0\n0\n0\n4 0 1 2 3\n", 1},
+        {"an ASCII polygon over 256 corners", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                          "element face 1\nproperty list ushort int vertex_indices\nend_header\n0\n0\n0\n300" + [] {
+                              std::string l;
+                              for (int i = 0; i < 300; i++) l += " " + std::to_string(i % 3);
+                              return l + "\n";
+                          }(), 1},
         {"ASCII text that is not a number", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\n"
                                             "end_header\nabc\n", 1},
         {"element face 0 is a point cloud", std::string(BINARY) + "element vertex 1\nproperty float x\n"

@@ -145,6 +145,44 @@ TEST(CliModel, ConvertRealModelsOfOtherFormats) {
     }
 }
 
+// `info` counts every triangle once, as assimp does: glTF's compiled whole scene and the FBX
+// reader's merged skin repeat other meshes and are not counted; binary glTF and ASCII PLY meshes
+// are read.
+TEST(CliModel, InfoCountsEachTriangleOnce) {
+    const std::string models = "/usr/share/assimp/models/";
+    const struct {
+        const char* source;  // a folder is copied whole, for the files beside the document
+        const char* file;
+        int meshes;
+    } cases[] = {
+        {"glTF2/BoxTextured-glTF", "BoxTextured.gltf", 1},
+        {"glTF2/BoxTextured-glTF-Binary", "BoxTextured.glb", 1},
+        {"glTF2/BoxTextured-glTF-Embedded", "BoxTextured.gltf", 1},
+        {"PLY/Wuson.ply", nullptr, 1},
+        {"PLY/cube.ply", nullptr, 1},
+        {"FBX/huesitos.fbx", nullptr, 1},
+        {"FBX/animation_with_skeleton.fbx", nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::string path;
+        if (c.file) {
+            const std::string folder = std::filesystem::path(c.source).filename().string();
+            std::filesystem::remove_all(folder);
+            std::filesystem::copy(models + c.source, folder, std::filesystem::copy_options::recursive);
+            path = folder + "/" + c.file;
+        } else {
+            path = Copy((models + c.source).c_str(), std::filesystem::path(c.source).filename().c_str());
+        }
+        const int faces = AssimpFaces(path);
+        ASSERT_GT(faces, 0);
+        std::string out, err;
+        ASSERT_EQ(run({"model", "info", path}, &out, &err), 0) << err;
+        EXPECT_NE(out.find("meshes " + std::to_string(c.meshes) + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("faces " + std::to_string(faces) + "\n"), std::string::npos) << out;
+    }
+}
+
 TEST(CliModel, ConvertRefusals) {
     const std::string in = Copy("/usr/share/assimp/models/3DS/fels.3ds", "fels.3ds");
     std::string out, err;
