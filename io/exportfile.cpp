@@ -263,8 +263,6 @@ bool NotBuiltWriter(const char* name) {
     return false;
 }
 
-bool SaveGLTF(const char*, CObject3D*, CTree*) { return NotBuiltWriter("SaveGLTF"); }
-
 bool ProcessRendering(const char* path) {
     bool (*render)(const char*) = nullptr;
     switch (export_file_format) {

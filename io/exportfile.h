@@ -87,7 +87,12 @@ bool SAVE_XML(const char* path, BASIC3D* model);
 bool ExportFBX(const char* path, ZOR* scene, bool writeTextures);
 bool ExportFBX(const char* path, ZOR* scene);
 extern float EXPORT_FBX_SCALING;  // factor on skeleton and skinned positions
-// Writers of the export table not built yet in io/ (each answers NotBuiltWriter).
+// The glTF writer (io/writegltf.cpp): for an export path D/NAME.gltf, the folder D/NAME with
+// scene.gltf, scene.bin and textures/diffuseK.png, one mesh per texture number of the object's
+// faces; with a bone tree (world objects) also the bones, a skin, joints and weights, and an
+// animation of keys 0 to KEYFRAMER_KEYNUM when there are keys. False, with a message, for texture
+// numbers outside 0 to 447, trees over 1,024 nodes, a folder that cannot be made, or files that
+// cannot be written (ExportSave keeps the old ones).
 bool SaveGLTF(const char* path, CObject3D* object, CTree* tree);
 // The PLY writer (io/writeply.cpp), binary little-endian: Status-88 objects as Gaussian splats
 // (17 floats a vertex); with mode 1 (world object) or -1 (added object) and faces, the textured

@@ -160,7 +160,11 @@ int ModelConvert(const char* in, const char* out, bool textures) {
         IMPORT_TEXTURES = textures;
         // Formats of one object get the model as one merged object.
         IMPORT_MERGEALL = format == 25 || format == 28 || format == 32;
-        for (int i = 0; i < getNumberSub(); i++) selectSub(i, 1);
+        // Every entry but the compiled wholes, which repeat the others' geometry.
+        for (int i = 0; i < getNumberSub(); i++) {
+            const BASIC3D_Mesh* m = MD2 ? nullptr : Import.GetMesh(listbox_strings[i]);
+            selectSub(i, !(m && (m->flags & 16)));
+        }
         ImportSubClassFile(in);
         Scene.WaitThreads();
         Scene.CurrentWorldObject = Scene.NbWorldObjects > 0 ? 0 : -1;

@@ -104,7 +104,9 @@ TEST_F(Ply, RealFiles) {
         EXPECT_STREQ(all[0]->name, c.name);
         if (c.vertices >= 0) EXPECT_EQ(all[0]->object->nVertices, c.vertices);
         EXPECT_EQ(all[0]->object->nFaces, c.faces);
-        if (c.faces > 0) EXPECT_EQ((int)AssimpTriangles(c.file).faces.size(), c.faces);
+        if (c.faces > 0) {
+            EXPECT_EQ((int)AssimpTriangles(c.file).faces.size(), c.faces);
+        }
     }
     // Wuson's first vertex maps to (s, 1 - t) of its record; float colours are taken as they are
     // (float-color.ply's vertices are blue).
