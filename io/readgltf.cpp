@@ -3,8 +3,11 @@
 // of their object (string-aware, so braces and keys inside strings or nested objects are not
 // mistaken for structure); buffers are read once into memory and every accessor read is checked
 // against its buffer, honouring the view's byteStride. Unskinned scenes are turned by -90 degrees
-// about X. The meshes stored: "COMPILED FULL FIXED SCENE" (key 666) holding every primitive placed
-// by its node, and one "SCENE ELEMENT %d" per primitive (key 1666 + i) at its node's placement.
+// about X. The meshes stored: per skin j, "SKIN(title_j)" (key j) with its bone tree, whose keys
+// are solved from the animations; "COMPILED FULL FIXED SCENE" (key 666) holding every unskinned
+// primitive placed by its node (flag 16: it repeats the elements); and one "SCENE ELEMENT %d" per
+// unskinned primitive (key 1666 + i) at its node's placement. Morph targets become object keys.
+#include "animation/bones/tree.h"
 #include "core/messages.h"
 #include "image/png.h"
 #include "io/basic3d.h"
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +34,12 @@ constexpr size_t STRING = 1023;    // longest string value kept
 constexpr size_t TOKEN = 127;      // longest number token
 constexpr int PRIMITIVES = 65536;  // primitives kept
 constexpr long long MOST = 33554432;  // vertices or faces of one object
+constexpr int SKINS = 32;          // skins kept; a document with more gets none
+constexpr int JOINTS = 1024;       // joints kept per skin, and node indices a joint may have
+constexpr int JOINTS_SHOWN = 128;  // joints past which the reader says so
+constexpr int TARGETS = 256;       // morph targets kept per primitive
+constexpr int FRAMES = 8192;       // frames of all animations end to end
+constexpr int FRAMES_ONE = 256;    // frames of one animation when there are one or two
 
 // A character range [begin, end) of the document.
 struct Range {
@@ -163,12 +173,30 @@ struct Accessor {
 struct Primitive {
     int mesh = 0;
     int position = -1, normal = -1, uv = -1, colour = -1, indices = -1, material = -1, mode = 4;
+    int joints = -1, weights = -1, skin = -1;
+    std::vector<std::array<int, 2>> targets;  // position and normal accessors of each morph target
 };
 struct Node {
     std::vector<int> children;
     CMatrix local, world;
-    int mesh = -1;
+    CVector t{0, 0, 0}, s{1, 1, 1};  // the file's translation and scale
+    CQuaternion r;                   // and rotation
+    int mesh = -1, skin = -1, parent = -1;
     bool visited = false, child = false;
+    std::string name;
+};
+struct Skin {
+    std::vector<int> joints;  // node indices
+    int skeleton = -1, bind = -1;
+};
+// One animation: per sampler its key times and values; per channel the node, the path (0
+// translation, 1 rotation, 2 scale) and the sampler.
+struct Animation {
+    std::vector<std::array<int, 2>> samplers;  // input, output accessors
+    struct Channel {
+        int node, path, sampler;
+    };
+    std::vector<Channel> channels;
 };
 
 int Components(const std::string& type) {
@@ -318,6 +346,12 @@ public:
                 q.indices = doc.Int(pr, "indices");
                 q.material = doc.Int(pr, "material");
                 q.mode = doc.Int(pr, "mode", 4);
+                q.joints = doc.Int(at, "JOINTS_0");
+                q.weights = doc.Int(at, "WEIGHTS_0");
+                for (const Range& t : doc.Elements(doc.Member(pr, "targets"))) {
+                    if ((int)q.targets.size() >= TARGETS) break;
+                    q.targets.push_back({doc.Int(t, "POSITION"), doc.Int(t, "NORMAL")});
+                }
                 primitives.push_back(q);
             }
             m++;
@@ -339,11 +373,60 @@ public:
             if ((int)nodes.size() >= NODES) break;
             nodes.push_back(ParseNode(n));
         }
-        for (Node& n : nodes)
-            for (int c : n.children)
-                if (c >= 0 && c < (int)nodes.size()) nodes[(size_t)c].child = true;
+        for (size_t i = 0; i < nodes.size(); i++)
+            for (int c : nodes[i].children)
+                if (c >= 0 && c < (int)nodes.size() && !nodes[(size_t)c].child) {
+                    nodes[(size_t)c].child = true;
+                    nodes[(size_t)c].parent = (int)i;
+                }
         title = doc.Str(doc.Member(root, "asset"), "title");
+        if (title.empty()) {
+            // Untitled documents take their file's name.
+            const size_t slash = p.find_last_of("/\\");
+            title = p.substr(slash == std::string::npos ? 0 : slash + 1);
+            if (title.find('.') != std::string::npos) title.resize(title.find_last_of('.'));
+        }
+        ParseSkins(root);
+        for (const Range& a : doc.Elements(doc.Member(root, "animations"))) animations.push_back(ParseAnimation(a));
+        // A node's skin goes to the primitives of its mesh.
+        for (const Node& n : nodes)
+            if (n.skin >= 0 && n.skin < (int)skins.size())
+                for (Primitive& q : primitives)
+                    if (q.mesh == n.mesh) q.skin = n.skin;
         return true;
+    }
+
+    // Up to 32 skins (more: none, as the document cannot be told apart from damage); joint lists
+    // keep 1,024 entries, and entries that are no node below 1,024 are left out.
+    void ParseSkins(Range root) {
+        const std::vector<Range> list = doc.Elements(doc.Member(root, "skins"));
+        if (list.size() > (size_t)SKINS) return;
+        for (const Range& r : list) {
+            Skin k;
+            k.skeleton = doc.Int(r, "skeleton");
+            k.bind = doc.Int(r, "inverseBindMatrices");
+            for (const Range& e : doc.Elements(doc.Member(r, "joints"))) {
+                if ((int)k.joints.size() >= JOINTS) break;
+                const double j = doc.Number(e);
+                if (j >= 0 && j < JOINTS && j < (double)nodes.size()) k.joints.push_back((int)j);
+            }
+            overShown = overShown || (int)k.joints.size() > JOINTS_SHOWN;
+            skins.push_back(k);
+        }
+    }
+
+    Animation ParseAnimation(Range r) {
+        Animation a;
+        for (const Range& s : doc.Elements(doc.Member(r, "samplers"))) a.samplers.push_back({doc.Int(s, "input"), doc.Int(s, "output")});
+        for (const Range& c : doc.Elements(doc.Member(r, "channels"))) {
+            const Range t = doc.Member(c, "target");
+            const int node = doc.Int(t, "node");
+            if (node < 0 || node >= (int)nodes.size()) continue;
+            const std::string path = doc.Str(t, "path");
+            a.channels.push_back({node, path == "scale" ? 2 : path == "rotation" ? 1 : path == "translation" ? 0 : -1,
+                                  doc.Int(c, "sampler")});
+        }
+        return a;
     }
 
     // A binary container: a 12-byte header ("glTF", version 2, total length), then chunks of
@@ -392,12 +475,15 @@ public:
 
     Node ParseNode(Range r) {
         Node n;
+        n.name = doc.Str(r, "name");
         for (const Range& c : doc.Elements(doc.Member(r, "children"))) {
             if ((int)n.children.size() >= CHILDREN) break;
             n.children.push_back((int)doc.Number(c));
         }
         n.mesh = doc.Int(r, "mesh");
+        if (n.mesh >= 0) n.skin = doc.Int(r, "skin");
         n.local.Id();
+        n.r.Id();
         const std::vector<float> m = doc.Floats(r, "matrix");
         if (!m.empty()) {
             // Entries a short array does not give keep the identity's.
@@ -413,6 +499,9 @@ public:
         rot.Init(q[3], q[0], q[1], q[2]);
         if (rot.Norme() > 0.0f) rot.Normalise();
         else rot.Id();
+        n.t.Init(t[0], t[1], t[2]);
+        n.s.Init(s[0], s[1], s[2]);
+        n.r = rot;
         n.local.Scaling(s[0], s[1], s[2]);
         n.local.Mq(rot);
         n.local.Translation(t[0], t[1], t[2]);
@@ -513,14 +602,18 @@ public:
     }
 
     // One object of the given primitives; `placed`: vertices moved by their placement, else kept
-    // as read (the caller places the object). Null when there is nothing to build.
-    CObject3D* Build(const std::vector<int>& which, bool placed) const {
+    // as read (the caller places the object). With a skin, vertices stay in the skin's space and
+    // carry their joints' node indices and weights. Morph targets become the object's keys.
+    // Null when there is nothing to build.
+    CObject3D* Build(const std::vector<int>& which, bool placed, const Skin* skin = nullptr) const {
         struct Part {
-            std::vector<float> pos, nor, uv, col;
+            std::vector<float> pos, nor, uv, col, joints, weights;
+            std::vector<std::vector<float>> targetPos, targetNor;
             std::vector<long long> idx;
         };
         std::vector<Part> parts(which.size());
         long long nv = 0, nf = 0;
+        int keys = 0;
         for (size_t k = 0; k < which.size(); k++) {
             const Primitive& p = primitives[(size_t)which[k]];
             Part& part = parts[k];
@@ -530,6 +623,15 @@ public:
             part.nor = Read(p.normal, 3);
             part.uv = Read(p.uv, 2);
             part.col = Read(p.colour, 4);
+            if (skin) {
+                part.joints = Read(p.joints, 4);
+                part.weights = Read(p.weights, 4);
+            }
+            for (const auto& t : p.targets) {
+                part.targetPos.push_back(Read(t[0], 3));
+                part.targetNor.push_back(Read(t[1], 3));
+            }
+            keys = std::max(keys, (int)p.targets.size());
             if (p.indices >= 0) part.idx = Indices(p.indices);
             else
                 for (long long i = 0; i < n - n % 3; i++) part.idx.push_back(i);  // unindexed: in order
@@ -554,12 +656,17 @@ public:
         std::snprintf(o->Name, sizeof o->Name, "%.32s", title.c_str());
         o->Coo.Init(0, 0, 0);
         o->Rot.Init(0, 0, 0);
+        for (int k = 0; k < keys; k++) {
+            o->Keys[k] = new float[(size_t)nv * 6]();
+            o->nKeys = k + 1;
+        }
         int vb = 0, fb = 0;
         for (size_t k = 0; k < which.size(); k++) {
             const Primitive& p = primitives[(size_t)which[k]];
             const Part& part = parts[k];
             const int n = (int)(part.pos.size() / 3);
-            const CMatrix M = Placement(p);
+            CMatrix M = Placement(p);
+            if (skin) M.Id();
             const int T = TextureOf(p);
             for (int i = 0; i < n; i++) {
                 CVertex& v = o->Vertices[vb + i];
@@ -572,6 +679,28 @@ public:
                 if (part.uv.size() / 2 == (size_t)n) v.Map.Init(part.uv[(size_t)i * 2], 1.0f - part.uv[(size_t)i * 2 + 1]);
                 if (part.col.size() / 4 == (size_t)n) v.Diffuse.Init(part.col[(size_t)i * 4], part.col[(size_t)i * 4 + 1], part.col[(size_t)i * 4 + 2], 1.0f);
                 else v.Diffuse.Init(1, 1, 1, 1);
+                for (size_t k = 0; k < part.targetPos.size(); k++) {
+                    // Key k: the vertex moved by the target, turned like the vertex.
+                    float* key = o->Keys[k] + (size_t)(vb + i) * 6;
+                    CVector d{0, 0, 0}, nn{0, 0, 0};
+                    if (part.targetPos[k].size() == part.pos.size())
+                        d = vmulDir(CVector{part.targetPos[k][(size_t)i * 3], part.targetPos[k][(size_t)i * 3 + 1], part.targetPos[k][(size_t)i * 3 + 2]}, M);
+                    if (part.targetNor[k].size() == part.pos.size())
+                        nn = vmulDir(CVector{part.targetNor[k][(size_t)i * 3], part.targetNor[k][(size_t)i * 3 + 1], part.targetNor[k][(size_t)i * 3 + 2]}, M);
+                    const float values[6] = {v.Stok.x + d.x, v.Stok.y + d.y, v.Stok.z + d.z, nn.x, nn.y, nn.z};
+                    std::memcpy(key, values, sizeof values);
+                }
+                if (!skin) continue;
+                // Joints as node indices (joint numbers past the skin's list give its first joint).
+                v.Weights[0] = 1.0f;
+                v.Weights[1] = v.Weights[2] = v.Weights[3] = 0.0f;
+                const bool hasJoints = part.joints.size() / 4 == (size_t)n;
+                for (int k = 0; k < 4; k++) {
+                    const float j = hasJoints ? part.joints[(size_t)i * 4 + (size_t)k] : 0.0f;
+                    const int at = j >= 0 && j < (float)skin->joints.size() ? (int)j : 0;
+                    v.Bones[k] = (unsigned short)(skin->joints.empty() ? 0 : skin->joints[(size_t)at]);
+                    if (hasJoints && part.weights.size() / 4 == (size_t)n) v.Weights[k] = part.weights[(size_t)i * 4 + (size_t)k];
+                }
             }
             for (size_t i = 0; i < part.idx.size(); i += 3) {
                 if (part.idx[i] >= n || part.idx[i + 1] >= n || part.idx[i + 2] >= n) continue;
@@ -585,6 +714,241 @@ public:
         if (kept) o->CalculateNormals(-1);
         return o;
     }
+
+    // ---------------------------------------------------------------- skins and animations
+
+    // Local matrices of every node at a frame of the animation `a` (-1: the rest pose).
+    std::vector<CMatrix> Locals(int a, int frame, int frames) const {
+        std::vector<CVector> t(nodes.size()), sc(nodes.size());
+        std::vector<CQuaternion> r(nodes.size());
+        std::vector<char> moved(nodes.size(), 0);
+        for (size_t i = 0; i < nodes.size(); i++) t[i] = nodes[i].t, sc[i] = nodes[i].s, r[i] = nodes[i].r;
+        if (a >= 0)
+            for (const Animation::Channel& c : animations[(size_t)a].channels) {
+                if (c.path < 0 || c.sampler < 0 || c.sampler >= (int)animations[(size_t)a].samplers.size()) continue;
+                const auto& smp = animations[(size_t)a].samplers[(size_t)c.sampler];
+                const std::vector<float> times = Read(smp[0], 1);
+                const std::vector<float> values = Read(smp[1], c.path == 1 ? 4 : 3);
+                const size_t width = c.path == 1 ? 4 : 3, n = std::min(times.size(), values.size() / width);
+                if (n == 0) continue;
+                // Frame p of F spans the channel's own first to last key time.
+                const float t0 = times[0], d = times[n - 1] - times[0];
+                const float at = frames > 0 ? t0 + d * (float)frame / (float)frames : t0;
+                size_t R = 0;
+                while (R < n && times[R] <= at) R++;
+                const size_t A = R == 0 ? 0 : R - 1, B = R < n ? R : n - 1;
+                const float span = times[B] - times[A];
+                const float u = B != A && span > 0 ? (at - times[A]) / span : 0.0f;
+                const float* va = &values[A * width];
+                const float* vb = &values[B * width];
+                if (c.path == 1) {
+                    CQuaternion qa, qb, q;
+                    qa.Init(va[3], va[0], va[1], va[2]);
+                    qb.Init(vb[3], vb[0], vb[1], vb[2]);
+                    q.Slerp(&qa, &qb, u);
+                    if (q.Norme() > 0.0f) q.Normalise();
+                    else q.Id();
+                    r[(size_t)c.node] = q;
+                } else {
+                    const CVector v{va[0] + (vb[0] - va[0]) * u, va[1] + (vb[1] - va[1]) * u, va[2] + (vb[2] - va[2]) * u};
+                    (c.path == 0 ? t : sc)[(size_t)c.node] = v;
+                }
+                moved[(size_t)c.node] = 1;
+            }
+        std::vector<CMatrix> out(nodes.size());
+        for (size_t i = 0; i < nodes.size(); i++) {
+            if (!moved[i]) {
+                out[i] = nodes[i].local;
+                continue;
+            }
+            out[i].Scaling(sc[i].x, sc[i].y, sc[i].z);
+            out[i].Mq(r[i]);
+            out[i].Translation(t[i].x, t[i].y, t[i].z);
+        }
+        return out;
+    }
+
+    // World matrices from the document's roots (no turn); each node once.
+    std::vector<CMatrix> Worlds(const std::vector<CMatrix>& local) const {
+        std::vector<CMatrix> world(nodes.size());
+        std::vector<char> done(nodes.size(), 0);
+        std::vector<std::pair<int, CMatrix>> todo;
+        CMatrix I;
+        I.Id();
+        for (size_t i = 0; i < nodes.size(); i++)
+            if (!nodes[i].child) todo.push_back({(int)i, I});
+        while (!todo.empty()) {
+            const auto [i, parent] = todo.back();
+            todo.pop_back();
+            if (done[(size_t)i]) continue;
+            done[(size_t)i] = 1;
+            world[(size_t)i] = local[(size_t)i] * parent;
+            for (int c : nodes[(size_t)i].children)
+                if (c >= 0 && c < (int)nodes.size()) todo.push_back({c, world[(size_t)i]});
+        }
+        for (size_t i = 0; i < nodes.size(); i++)
+            if (!done[i]) world[i].Id();
+        return world;
+    }
+
+    // Frames of every animation laid end to end: with three or more, 48 for the longest and the
+    // others by their durations; with one or two, each its key count, at most 256. The total
+    // stops at 8,192.
+    std::vector<int> Frames() const {
+        const size_t na = animations.size();
+        std::vector<int> keys(na, 0);
+        std::vector<float> duration(na, 0.0f);
+        float longest = 0;
+        for (size_t a = 0; a < na; a++) {
+            for (const Animation::Channel& c : animations[a].channels) {
+                if (c.sampler < 0 || c.sampler >= (int)animations[a].samplers.size()) continue;
+                const auto& smp = animations[a].samplers[(size_t)c.sampler];
+                const std::vector<float> times = Read(smp[0], 1);
+                if (times.empty()) continue;
+                const int out = smp[1] >= 0 && smp[1] < (int)accessors.size() ? accessors[(size_t)smp[1]].count : 0;
+                keys[a] = std::max(keys[a], out);
+                duration[a] = std::max(duration[a], times.back() - times.front());
+            }
+            longest = std::max(longest, duration[a]);
+        }
+        std::vector<int> frames(na, 0);
+        int total = 0;
+        for (size_t a = 0; a < na; a++) {
+            int f = na >= 3 ? (longest > 0 ? (int)(duration[a] * 48.0f / longest) : 0) : std::min(keys[a], FRAMES_ONE);
+            f = std::max(0, std::min(f, FRAMES - total));
+            frames[a] = f;
+            total += f;
+        }
+        return frames;
+    }
+
+    // The bone tree of skin j over the object built for it: one node per joint that has children
+    // or moves a vertex, its pivot from the bind pose, its keys solved from the animations; the
+    // vertices' node indices become joint numbers (-1, 65535, for nodes that are no joint) and
+    // their weights are sorted, largest first.
+    CTree* CreateTree(CObject3D* o, const Skin& sk) const {
+        const int m = (int)sk.joints.size();
+        if (m == 0) return nullptr;
+        std::vector<int> jointOf(nodes.size(), -1);
+        for (int k = 0; k < m; k++)
+            if (jointOf[(size_t)sk.joints[(size_t)k]] < 0) jointOf[(size_t)sk.joints[(size_t)k]] = k;
+        // Bind matrices: the file's inverse bind matrices, identity where it gives none.
+        std::vector<CMatrix> bind((size_t)m);
+        const std::vector<float> ibm = Read(sk.bind, 16);
+        const std::vector<CMatrix> rest = Worlds(Locals(-1, 0, 0));
+        for (int k = 0; k < m; k++) {
+            bind[(size_t)k].Id();
+            if (ibm.size() >= (size_t)(k + 1) * 16)
+                for (int e = 0; e < 16; e++) bind[(size_t)k].m[e / 4][e % 4] = ibm[(size_t)k * 16 + (size_t)e];
+            else bind[(size_t)k] = rest[(size_t)sk.joints[(size_t)k]].Inverse4x4();
+        }
+        // The root: the skeleton when it is a joint, else the first joint below it; without a
+        // skeleton, the first joint whose parent is no joint.
+        int root = -1;
+        if (sk.skeleton >= 0 && sk.skeleton < (int)nodes.size()) {
+            std::vector<int> todo = {sk.skeleton};
+            std::vector<char> seen(nodes.size(), 0);
+            while (!todo.empty() && root < 0) {
+                const int i = todo.front();
+                todo.erase(todo.begin());
+                if (seen[(size_t)i]) continue;
+                seen[(size_t)i] = 1;
+                if (jointOf[(size_t)i] >= 0) root = jointOf[(size_t)i];
+                for (int c : nodes[(size_t)i].children)
+                    if (c >= 0 && c < (int)nodes.size()) todo.push_back(c);
+            }
+        }
+        for (int k = 0; k < m && root < 0; k++) {
+            const int parent = nodes[(size_t)sk.joints[(size_t)k]].parent;
+            if (parent < 0 || jointOf[(size_t)parent] < 0) root = k;
+        }
+        if (root < 0) root = 0;
+
+        std::vector<char> moves(nodes.size(), 0);
+        for (int i = 0; i < o->nVertices; i++)
+            for (unsigned short b : o->Vertices[i].Bones)
+                if (b < nodes.size()) moves[b] = 1;
+        auto used = [&](int node) { return jointOf[(size_t)node] >= 0 && (moves[(size_t)node] || !nodes[(size_t)node].children.empty()); };
+        std::vector<CNode*> made((size_t)m, nullptr);
+        std::vector<int> owner(nodes.size(), -1);  // joint whose node a vertex bound to the node follows
+        // Walk down from the root joint: used joints become tree nodes; the vertices of any other
+        // node follow the nearest tree node above it.
+        std::vector<std::pair<int, int>> todo = {{sk.joints[(size_t)root], -1}};
+        std::vector<char> seen(nodes.size(), 0);
+        while (!todo.empty()) {
+            const auto [node, above] = todo.back();
+            todo.pop_back();
+            if (seen[(size_t)node]) continue;
+            seen[(size_t)node] = 1;
+            int here = above;
+            if (above < 0 || used(node)) {
+                const int k = jointOf[(size_t)node];
+                if (k >= 0 && !made[(size_t)k]) {
+                    CNode* n = new CNode(above >= 0 ? made[(size_t)above] : nullptr, k);
+                    const CMatrix W = bind[(size_t)k].Inverse4x4();
+                    n->Pivot = W.Translation();
+                    if (nodes[(size_t)node].name.size() >= 2) std::snprintf(n->Name, sizeof n->Name, "%s", nodes[(size_t)node].name.c_str());
+                    if (above >= 0 && !made[(size_t)above]->Add(n)) {
+                        delete n;  // a node holds at most 128 children
+                    } else {
+                        made[(size_t)k] = n;
+                        here = k;
+                    }
+                }
+            }
+            owner[(size_t)node] = here;
+            for (int c : nodes[(size_t)node].children)
+                if (c >= 0 && c < (int)nodes.size()) todo.push_back({c, here});
+        }
+        // Joints outside the root's subtree follow the root.
+        for (int k = 0; k < m; k++)
+            if (owner[(size_t)sk.joints[(size_t)k]] < 0) owner[(size_t)sk.joints[(size_t)k]] = root;
+        // Keys: per frame, each tree node's rotation and translation about its pivot that carry
+        // its parent's skinning matrix to its own (bind matrix times the animated world matrix).
+        const std::vector<int> frames = Frames();
+        int key = 0;
+        for (size_t a = 0; a < frames.size() && key < NODE_KEYS; a++)
+            for (int p = 0; p < frames[a] && key < NODE_KEYS; p++, key++) {
+                const std::vector<CMatrix> world = Worlds(Locals((int)a, p, frames[a]));
+                std::vector<CMatrix> skinning((size_t)m);
+                for (int k = 0; k < m; k++)
+                    if (made[(size_t)k]) skinning[(size_t)k] = bind[(size_t)k] * world[(size_t)sk.joints[(size_t)k]];
+                for (int k = 0; k < m; k++) {
+                    CNode* n = made[(size_t)k];
+                    if (!n) continue;
+                    CMatrix M = skinning[(size_t)k];
+                    if (n->Father) M = M * skinning[(size_t)n->Father->Id].Inverse4x4();
+                    CQuaternion q;
+                    q.From(M);
+                    if (q.Norme() > 0.0f) q.Normalise();
+                    else q.Id();
+                    n->KeyQuaternion[key] = q;
+                    n->KeyTranslation[key] = vsub(vmulPoint(n->Pivot, M), n->Pivot);
+                    n->KeyEuler[key].Init(0, 0, 0);
+                    n->KeyScale[key].Init(1, 1, 1);
+                }
+            }
+        for (int i = 0; i < o->nVertices; i++) {
+            CVertex& v = o->Vertices[i];
+            for (unsigned short& b : v.Bones) b = b < nodes.size() && owner[b] >= 0 ? (unsigned short)owner[b] : (unsigned short)0xFFFF;
+            static const int pairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+            for (const auto& q : pairs)
+                if (v.Weights[q[0]] < v.Weights[q[1]]) {
+                    std::swap(v.Weights[q[0]], v.Weights[q[1]]);
+                    std::swap(v.Bones[q[0]], v.Bones[q[1]]);
+                }
+        }
+        CTree* tree = new CTree;
+        tree->MakeEmpty();
+        tree->Root = made[(size_t)root];
+        tree->Palette = new CMatrix[(size_t)m];
+        for (int k = 0; k < m; k++) tree->Palette[k].Id();
+        return tree;
+    }
+
+    std::vector<Skin> skins;
+    std::vector<Animation> animations;
+    bool overShown = false;  // a skin lists more than 128 joints
 
     void AddTextures(BASIC3D* model) {
         imageTexture.assign(images.size(), -1);
@@ -631,10 +995,37 @@ void Store(BASIC3D* model, int key, CObject3D* o, const char* name, int flags = 
 void GLTF_Load(const char* path, BASIC3D* model) {
     auto r = std::make_unique<Reader>();
     if (!r->Load(path)) return;
+    if (r->overShown) POK_INFO("Skins of this file contains skin with more than 128 nodes.");
     r->AddTextures(model);
     r->WorldMatrices();
+    // One mesh per skin, with its bone tree, named "SKIN(title_j)" and keyed j.
+    for (int j = 0; j < (int)r->skins.size(); j++) {
+        std::vector<int> mine;
+        for (int i = 0; i < (int)r->primitives.size(); i++)
+            if (r->primitives[(size_t)i].skin == j) mine.push_back(i);
+        if (mine.empty()) continue;
+        CObject3D* o = r->Build(mine, false, &r->skins[(size_t)j]);
+        if (!o) continue;
+        if (!r->nodes.empty()) r->nodes[0].r.GetEulersDeg(o->Rot.x, o->Rot.y, o->Rot.z);
+        CTree* tree = r->CreateTree(o, r->skins[(size_t)j]);
+        char name[96];
+        std::snprintf(name, sizeof name, "SKIN(%s_%d)", r->title.c_str(), j);
+        Store(model, j, o, name);
+        BASIC3D_Mesh* m = model->MeshWithKey(j);
+        m->tree = tree;
+        if (tree) {
+            std::vector<CNode*> todo = {tree->Root};
+            while (!todo.empty()) {
+                CNode* n = todo.back();
+                todo.pop_back();
+                m->SetNode(n->Id, n);
+                for (int s = 0; s < n->NbSons; s++) todo.push_back(n->Sons[s]);
+            }
+        }
+    }
     std::vector<int> all;
-    for (int i = 0; i < (int)r->primitives.size(); i++) all.push_back(i);
+    for (int i = 0; i < (int)r->primitives.size(); i++)
+        if (r->primitives[(size_t)i].skin < 0) all.push_back(i);
     if (CObject3D* o = r->Build(all, true)) Store(model, 666, o, "COMPILED FULL FIXED SCENE", 1 | 16);
     for (int i : all) {
         CObject3D* o = r->Build({i}, false);

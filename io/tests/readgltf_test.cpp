@@ -79,6 +79,14 @@ TEST_F(Gltf, RealDocuments) {
         EXPECT_EQ(full->object->nFaces, (int)AssimpTriangles(path).faces.size());
         EXPECT_NE(model.GetMeshByKey(1666), nullptr);
     }
+    // The morph cube's two targets become two keys: the cube moved by each target.
+    Read("glTF-Sample-Models/AnimatedMorphCube-glTF", "AnimatedMorphCube.gltf");
+    ASSERT_NE(Full(), nullptr);
+    ASSERT_EQ(Full()->object->nKeys, 2);
+    float moved = 0;
+    for (int i = 0; i < Full()->object->nVertices; i++)
+        moved = std::max(moved, std::fabs(Full()->object->Keys[1][i * 6 + 1] - Full()->object->Vertices[i].Stok.y));
+    EXPECT_GT(moved, 0.001f);
     Read("BoxTextured-glTF", "BoxTextured.gltf");
     ASSERT_EQ(model.textures.count, 1);
     EXPECT_NE(std::string(model.textures.GetFirst()->name).find("/CesiumLogoFlat.png"), std::string::npos);
@@ -175,5 +183,129 @@ TEST_F(Gltf, Rules) {
         model.Free();
         GLTF_Load("doc/out.gltf", &model);
         EXPECT_EQ(Meshes(model).size(), 0u) << uri;
+    }
+}
+
+namespace {
+
+// A skinned triangle: node 0 (joint 0, the skeleton) holds node 1 (joint 1, at x = 1) and node 2
+// (the mesh, skin 0); every vertex follows joint 1. `animations` gives, per animation, its key
+// count and duration: node 1's translation runs from x = 1 to x = 1 + duration along it.
+std::string SkinnedDocument(const std::vector<std::pair<int, float>>& animations, std::string& bin) {
+    bin.clear();
+    auto floats = [&](std::initializer_list<float> v) {
+        for (float f : v) bin.append(reinterpret_cast<const char*>(&f), 4);
+    };
+    floats({0, 0, 0, 1, 0, 0, 0, 1, 0});              // positions, 0..36
+    for (int i = 0; i < 3; i++) bin += std::string("\1\0\0\0", 4);  // joints (ubyte), 36..48
+    floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});     // weights, 48..96
+    floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 1});  // 96..224
+    std::string accessors = R"({"bufferView":0,"byteOffset":0,"componentType":5126,"count":3,"type":"VEC3"},
+{"bufferView":0,"byteOffset":36,"componentType":5121,"count":3,"type":"VEC4"},
+{"bufferView":0,"byteOffset":48,"componentType":5126,"count":3,"type":"VEC4"},
+{"bufferView":0,"byteOffset":96,"componentType":5126,"count":2,"type":"MAT4"})";
+    std::string anims;
+    for (size_t a = 0; a < animations.size(); a++) {
+        const int n = animations[a].first;
+        const float d = animations[a].second;
+        const int times = (int)bin.size();
+        for (int k = 0; k < n; k++) floats({d * (float)k / (float)(n - 1)});
+        const int values = (int)bin.size();
+        for (int k = 0; k < n; k++) floats({1 + d * (float)k / (float)(n - 1), 0, 0});
+        const int at = 4 + 2 * (int)a;
+        accessors += ",{\"bufferView\":0,\"byteOffset\":" + std::to_string(times) +
+                     ",\"componentType\":5126,\"count\":" + std::to_string(n) + ",\"type\":\"SCALAR\"}";
+        accessors += ",{\"bufferView\":0,\"byteOffset\":" + std::to_string(values) +
+                     ",\"componentType\":5126,\"count\":" + std::to_string(n) + ",\"type\":\"VEC3\"}";
+        anims += std::string(a ? "," : "") + R"({"channels":[{"sampler":0,"target":{"node":1,"path":"translation"}}],"samplers":[{"input":)" +
+                 std::to_string(at) + ",\"output\":" + std::to_string(at + 1) + "}]}";
+    }
+    return R"({"asset":{"version":"2.0"},"buffers":[{"uri":"skin.bin","byteLength":)" + std::to_string(bin.size()) +
+           R"(}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" + std::to_string(bin.size()) + R"(}],
+"accessors":[)" + accessors + R"(],
+"meshes":[{"primitives":[{"attributes":{"POSITION":0,"JOINTS_0":1,"WEIGHTS_0":2}}]}],
+"nodes":[{"name":"hip","children":[1,2]},{"name":"arm","translation":[1,0,0]},{"mesh":0,"skin":0}],
+"skins":[{"joints":[0,1],"skeleton":0,"inverseBindMatrices":3}])" +
+           (anims.empty() ? "" : ",\"animations\":[" + anims + "]") + "}";
+}
+
+}  // namespace
+
+// Skinned, animated documents other programs wrote: the "SKIN(...)" meshes hold assimp's
+// triangles and carry keyed bone trees; bones are joint numbers and weights come largest first.
+TEST_F(Gltf, SkinnedRealDocuments) {
+    const std::string fbx = "/usr/share/assimp/models/FBX/";
+    std::vector<std::string> docs;
+    for (const char* name : {"huesitos", "animation_with_skeleton"}) {
+        const std::string out = std::string(name) + ".gltf";
+        ASSERT_EQ(std::system(("assimp export " + fbx + name + ".fbx " + out + " -fgltf2 > /dev/null 2>&1").c_str()), 0);
+        docs.push_back(out);
+    }
+    std::filesystem::remove_all("simple_skin");
+    std::filesystem::copy(GLTF_DIR + "simple_skin", "simple_skin", std::filesystem::copy_options::recursive);
+    ASSERT_EQ(std::system("gltfpack -noq -i simple_skin/simple_skin.gltf -o packed_skin.gltf > /dev/null 2>&1"), 0);
+    docs.push_back("packed_skin.gltf");
+    for (const std::string& doc : docs) {
+        SCOPED_TRACE(doc);
+        model.Free();
+        GLTF_Load(doc.c_str(), &model);
+        int faces = 0, trees = 0;
+        for (BASIC3D_Mesh* m : Meshes(model)) {
+            if (m->flags & 16) continue;
+            faces += m->object->nFaces;
+            if (std::strncmp(m->name, "SKIN(", 5) != 0) continue;
+            ASSERT_NE(m->tree, nullptr);
+            ASSERT_NE(m->tree->Root, nullptr);
+            trees++;
+            int nodes = 0;
+            m->tree->GetNbEntries(m->tree->Root, &nodes);
+            EXPECT_GT(nodes, 1);
+            for (int i = 0; i < m->object->nVertices; i++) {
+                const CVertex& v = m->object->Vertices[i];
+                EXPECT_GE(v.Weights[0], v.Weights[1]);
+                EXPECT_TRUE(v.Bones[0] < MESH_NODES && m->nodes[v.Bones[0]]) << v.Bones[0];
+            }
+        }
+        EXPECT_EQ(faces, (int)AssimpTriangles(doc).faces.size());
+        EXPECT_GE(trees, 1);
+    }
+}
+
+// Frames: one animation of 300 keys gives 256; two of 10 and 20 keys give 10 then 20; three of
+// 1, 2 and 4 seconds give 12, 24 and 48. The key after the last frame stays unset.
+TEST_F(Gltf, AnimationFrames) {
+    const struct {
+        std::vector<std::pair<int, float>> animations;
+        std::vector<int> starts;  // first key of each animation, then the total
+    } cases[] = {
+        {{{300, 2.0f}}, {0, 256}},
+        {{{10, 1.0f}, {20, 1.0f}}, {0, 10, 30}},
+        {{{5, 1.0f}, {5, 2.0f}, {5, 4.0f}}, {0, 12, 36, 84}},
+        {{}, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.animations.size());
+        std::string bin;
+        WriteText("skin.gltf", SkinnedDocument(c.animations, bin));
+        WriteText("skin.bin", bin);
+        model.Free();
+        GLTF_Load("skin.gltf", &model);
+        const BASIC3D_Mesh* m = model.GetMeshByKey(0);
+        ASSERT_NE(m, nullptr);
+        EXPECT_STREQ(m->name, "SKIN(skin_0)");
+        ASSERT_NE(m->tree, nullptr);
+        ASSERT_NE(m->tree->Root, nullptr);
+        ASSERT_EQ(m->tree->Root->NbSons, 1);
+        const CNode* arm = m->tree->Root->Sons[0];
+        EXPECT_STREQ(arm->Name, "arm");
+        EXPECT_NEAR(arm->Pivot.x, 1.0f, 1e-5f);
+        EXPECT_EQ(m->object->Vertices[0].Bones[0], 1);
+        // Each animation starts at its rest place and moves on; past the total nothing is set.
+        for (size_t a = 0; a + 1 < c.starts.size(); a++) {
+            EXPECT_NEAR(arm->KeyTranslation[c.starts[a]].x, 0.0f, 1e-4f) << a;
+            EXPECT_GT(arm->KeyTranslation[c.starts[a + 1] - 1].x, 0.5f) << a;
+        }
+        EXPECT_EQ(arm->KeyTranslation[c.starts.back()].x, 0.0f);
+        EXPECT_EQ(arm->KeyTranslation[c.starts.back()].y, 0.0f);
     }
 }

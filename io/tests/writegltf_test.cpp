@@ -97,11 +97,17 @@ void CheckedByOthers(const std::string& doc) {
 #endif
 }
 
-int ReadBackTriangles(const std::string& doc) {
+// The triangles our reader finds, each once (skinned meshes and scene elements), and whether
+// the skinned ones got bone trees.
+int ReadBackTriangles(const std::string& doc, bool* trees = nullptr) {
     BASIC3D model;
     GLTF_Load(doc.c_str(), &model);
-    const BASIC3D_Mesh* full = model.GetMeshByKey(666);
-    const int n = full && full->object ? full->object->nFaces : -1;
+    int n = 0;
+    for (BASIC3D_Mesh* m : Meshes(model)) {
+        if (m->flags & 16) continue;
+        n += m->object->nFaces;
+        if (trees && std::strncmp(m->name, "SKIN(", 5) == 0) *trees = m->tree && m->tree->Root;
+    }
     model.Free();
     return n;
 }
@@ -139,7 +145,9 @@ TEST_F(GltfExport, DocumentsOthersRead) {
             EXPECT_TRUE(std::filesystem::exists(folder + "/textures/diffuse" + std::to_string(k) + ".png"));
         CheckedByOthers(doc);
         EXPECT_EQ((int)AssimpTriangles(doc).faces.size(), 12);
-        EXPECT_EQ(ReadBackTriangles(doc), 12);
+        bool trees = false;
+        EXPECT_EQ(ReadBackTriangles(doc, &trees), 12);
+        EXPECT_EQ(trees, c.tree);
         const std::string text = Text(doc);
         EXPECT_EQ(text.find("\"topo" + std::to_string(c.meshes) + "\""), std::string::npos);
         EXPECT_NE(text.find("\"name\": \"topo" + std::to_string(c.meshes - 1) + "\""), std::string::npos);
@@ -162,10 +170,9 @@ TEST_F(GltfExport, DocumentsOthersRead) {
     // Mapping (0.25, 0.75) is written (0.25, 0.25) and read back as it was.
     BASIC3D model;
     GLTF_Load(docs.back().c_str(), &model);
-    const BASIC3D_Mesh* full = model.GetMeshByKey(666);
-    ASSERT_NE(full, nullptr);
-    EXPECT_NEAR(full->object->Vertices[0].Map.x, 0.25f, 1e-6f);
-    EXPECT_NEAR(full->object->Vertices[0].Map.y, 0.75f, 1e-6f);
+    ASSERT_FALSE(Meshes(model).empty());
+    EXPECT_NEAR(Meshes(model)[0]->object->Vertices[0].Map.x, 0.25f, 1e-6f);
+    EXPECT_NEAR(Meshes(model)[0]->object->Vertices[0].Map.y, 0.75f, 1e-6f);
     model.Free();
 }
 
