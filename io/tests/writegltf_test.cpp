@@ -41,9 +41,12 @@ std::unique_ptr<CObject3D, void (*)(CObject3D*)> TexturedCube(const std::vector<
             }};
 }
 
+using TreePtr = std::unique_ptr<CTree, void (*)(CTree*)>;
+TreePtr OwnedTree(CTree* t) { return TreePtr(t, FreeTree); }
+
 // A root (id 0) with two children (ids 1 and 2); bone 2 is keyed along x.
-std::unique_ptr<CTree> Tree() {
-    auto t = std::make_unique<CTree>();
+TreePtr Tree() {
+    auto t = OwnedTree(new CTree);
     t->MakeEmpty();
     t->Root = new CNode(nullptr, 0);
     for (int id : {1, 2}) {
@@ -135,7 +138,7 @@ TEST_F(GltfExport, DocumentsOthersRead) {
         const std::string folder = "car" + std::to_string(docs.size());
         std::filesystem::remove_all(folder);
         auto o = TexturedCube(c.textures);
-        auto tree = c.tree ? Tree() : nullptr;
+        auto tree = c.tree ? Tree() : OwnedTree(nullptr);
         KEYFRAMER_KEYNUM = c.keys;
         ASSERT_TRUE(SaveGLTF((folder + ".gltf").c_str(), o.get(), tree.get()));
         const std::string doc = folder + "/scene.gltf";
@@ -214,9 +217,9 @@ TEST_F(GltfExport, Refusals) {
         SCOPED_TRACE(c.what);
         ShownLines().clear();
         auto o = TexturedCube({c.texture});
-        std::unique_ptr<CTree> tree;
+        auto tree = OwnedTree(nullptr);
         if (c.bones) {
-            tree = std::make_unique<CTree>();
+            tree = OwnedTree(new CTree);
             tree->MakeEmpty();
             tree->Root = new CNode(nullptr, 0);
             CNode* at = tree->Root;
