@@ -227,7 +227,6 @@ void DrawKeyMorphObject(int i, CVector, int, int, float) { StandIn("DrawKeyMorph
 void DrawKeyMorphObjectAdded(int i, CVector, int, int, float) {
     StandIn("DrawKeyMorphObjectAdded", std::to_string(i));
 }
-void ObjectSelectionDrag() { StandIn("ObjectSelectionDrag"); }
 void DrawBack() { StandIn("DrawBack"); }
 void DrawGrid() { StandIn("DrawGrid"); }
 void ENVLoadTexture2(int, int, char**, char**) { StandIn("ENVLoadTexture2"); }

@@ -168,9 +168,6 @@ void MapperManiaFaceCursor();
 void do_aff_objtree2(int clone, CVector position);
 void DrawKeyMorphObject(int i, CVector position, int key1, int key2, float t);
 void DrawKeyMorphObjectAdded(int i, CVector position, int key1, int key2, float t);
-// The object selection drag over empty space (the issue "Selection by rectangle, ellipse, lasso
-// and click").
-void ObjectSelectionDrag();
 void DrawGrid();
 void ENVLoadTexture2(int a, int b, char** pixels, char** glow);
 void convertStringDate();

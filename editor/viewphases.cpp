@@ -9,6 +9,7 @@
 #include "editor/hooks.h"
 #include "editor/infolabel.h"
 #include "editor/messages.h"
+#include "editor/objectselection.h"
 #include "editor/init.h"
 #include "editor/projection.h"
 #include "editor/viewframe.h"
@@ -436,7 +437,7 @@ void LaterPhases(bool primary, bool sceneDrawn) {
         LightMarkers(primary);
         LateSceneEffects(primary);
     }
-    if (SELECTION_ALPHA_QUADSELECT < 0) ObjectSelectionDrag();
+    ObjectSelectionDrag();
     if (z.NbWorldObjects > 0) MetaballPreview();
     DrawViewTexts(primary);
     DrawLinks();

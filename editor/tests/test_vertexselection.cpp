@@ -6,6 +6,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/guitextures.h"
+#include "editor/objectselection.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/vertexselection.h"
 #include "mesh/object3d.h"
@@ -485,6 +486,126 @@ TEST_F(VertexSelection, HandlerSpaceDragKeysAndRadius) {
     EXPECT_EQ(LASTQ, 0);
     SELECTION = ENTERMOVING = 0;
     Bouton[0] = 0;
+}
+
+// Objects by rectangle and lasso from empty space: a vertex or face sample strictly inside.
+TEST_F(VertexSelection, ObjectsByRectangleAndLasso) {
+    const int a = World(Box(vmake(-3, 0, 0))), b = World(Box(vmake(3, 0, 0)));
+    CObject3D* wall = Box(vmake(0, 0, -5));
+    wall->Free();
+    wall->Cube(40, 40, 0.2f);
+    wall->Coo = vmake(0, 0, -5);
+    wall->Status5 = 1;
+    const int big = World(wall);
+    for (int i = 0; i < Scene.NbWorldObjects; i++) Scene.WorldObjects[i]->Calculate();
+    const CVector2 pa = Render.Project2D(vmake(-3, 0, 0)), pb = Render.Project2D(vmake(3, 0, 0));
+    const int ax = (int)pa.x, ay = (int)pa.y, bx = (int)pb.x, by = (int)pb.y;
+    const struct {
+        const char* name;
+        int mode;  // 0 set, 1 toggle, 2 lasso
+        int added;
+        std::vector<std::pair<int, int>> region;  // two corners, or the lasso
+        std::vector<int> selectedBefore, selectedAfter;
+        bool result;
+    } cases[] = {
+        {"rectangle round one box", 0, 0, {{ax - 40, ay - 40}, {ax + 40, ay + 40}}, {}, {a}, true},
+        {"zero width", 0, 0, {{ax, ay - 50}, {ax, ay + 50}}, {}, {}, false},
+        {"small rectangle over the middle of a big face", 0, 0, {{318, 20}, {322, 24}}, {}, {}, false},
+        {"added mode 2: none", 0, 2, {{0, 0}, {640, 480}}, {}, {}, false},
+        {"toggle: a selected box is deselected", 1, 0, {{ax - 40, ay - 40}, {ax + 40, ay + 40}}, {a, b}, {b}, true},
+        {"lasso round one box", 2, 0, {{bx - 80, by - 80}, {bx + 80, by - 80}, {bx, by + 80}}, {}, {b}, true},
+        {"lasso of two points", 2, 0, {{bx - 80, by - 80}, {bx + 80, by + 80}}, {}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(WorldObjectSelected, WorldObjectSelected + 8192, 0);
+        for (int i : c.selectedBefore) WorldObjectSelected[i] = 1;
+        for (int i = 0; i < Scene.NbWorldObjects; i++) Scene.WorldObjects[i]->Modified = 0;
+        TOGGLE_ADDED = c.added;
+        bool result = true;
+        if (c.mode == 0) {
+            result = SelectObjectsFromVoid(c.region[0].first, c.region[0].second, c.region[1].first, c.region[1].second);
+        } else if (c.mode == 1) {
+            SelectObjects(c.region[0].first, c.region[0].second, c.region[1].first, c.region[1].second);
+        } else {
+            // All but the last point drawn; the last is the release point.
+            SetLasso(std::vector<std::pair<int, int>>(c.region.begin(), c.region.end() - 1));
+            EXPECT_TRUE(Render.BEGIN());
+            result = SelectObjectsFromVoidLasso(0, 0, c.region.back().first, c.region.back().second);
+            Render.END();
+        }
+        TOGGLE_ADDED = 0;
+        EXPECT_EQ(result, c.result);
+        std::vector<int> after;
+        for (int i = 0; i < Scene.NbWorldObjects; i++)
+            if (WorldObjectSelected[i]) after.push_back(i);
+        EXPECT_EQ(after, c.selectedAfter);
+        if (c.mode == 1) {
+            EXPECT_EQ(Scene.WorldObjects[a]->Modified, 1);  // deselected, still rebuilt
+        }
+        EXPECT_EQ(Scene.WorldObjects[big]->Modified, 0);
+    }
+    std::fill(WorldObjectSelected, WorldObjectSelected + 8192, 0);
+    nLASSO = 0;
+}
+
+// The view frame's Space drag: started on the press, ended on the release with a selection that
+// switches the multi-selection mode on; the keys read at each frame; none with "s" or the script
+// editor.
+TEST_F(VertexSelection, SpaceDragInTheViewFrame) {
+    static int pressed = 0;
+    void (*saved)(int, int, int, int) = SendMessage;
+    SendMessage = [](int a, int b, int id, int state) {
+        if (a == 1 && b == 12 && id == 40179 && state == 3) pressed++;
+    };
+    const int a = World(Box(vmake(-3, 0, 0)));
+    Scene.WorldObjects[a]->Calculate();
+    const CVector2 pa = Render.Project2D(vmake(-3, 0, 0));
+    const int ax = (int)pa.x, ay = (int)pa.y;
+    const struct {
+        const char* name;
+        std::vector<int> keys;  // held through the drag
+        int script;
+        bool releaseWithShift, selected;
+    } cases[] = {
+        {"rectangle", {32}, 0, false, true},
+        {"lasso drawn, released without Shift: rectangle", {32, 329}, 0, false, true},
+        // Shift read at the release: a lasso of the release point alone, which selects nothing.
+        {"rectangle drawn, released with Shift: lasso", {32}, 0, true, false},
+        {"\"s\" held: no drag", {32, 's'}, 0, false, false},
+        {"script editor open: no drag", {32}, 1, false, false},
+        {"no Space: no drag", {}, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(WorldObjectSelected, WorldObjectSelected + 8192, 0);
+        TOGGLE_SELECTION = TOGGLE_SEL = SELECT_OBJECT = 0;
+        edscript = c.script;
+        pressed = 0;
+        auto frame = [&](int button, int x, int y, bool shift) {
+            std::fill(TabKeys, TabKeys + 512, 0);
+            for (int k : c.keys) TabKeys[k] = 1;
+            TabKeys[329] = shift;
+            Bouton[0] = button;
+            xMouse = x;
+            yMouse = y;
+            EXPECT_TRUE(Render.BEGIN());
+            ObjectSelectionDrag();
+            Render.END();
+        };
+        const bool shift = std::find(c.keys.begin(), c.keys.end(), 329) != c.keys.end();
+        frame(1, ax - 40, ay - 40, shift);
+        frame(1, ax + 40, ay + 40, shift);
+        frame(0, ax + 40, ay + 40, c.releaseWithShift);
+        EXPECT_EQ(WorldObjectSelected[a], c.selected ? 1 : 0);
+        EXPECT_EQ(TOGGLE_SELECTION, c.selected ? 1 : 0);
+        EXPECT_EQ(pressed, c.selected ? 1 : 0);
+        EXPECT_EQ(TOGGLE_SEL, 0);
+    }
+    edscript = 0;
+    TOGGLE_SELECTION = 0;
+    std::fill(WorldObjectSelected, WorldObjectSelected + 8192, 0);
+    SendMessage = saved;
 }
 
 }  // namespace
