@@ -1,6 +1,7 @@
 // Scene preparation, ray queries and shading of the raytracer.
 #include "softrender/raytrace.h"
 
+#include "animation/bones/tree.h"
 #include "mesh/object3d.h"
 #include "mesh/pobgenerator.h"
 #include "mesh/vecops.h"
@@ -124,6 +125,7 @@ struct RayMesh {
     Bvh bvh;
     CPOB* pob = nullptr;
     bool boxOff = false;
+    bool skinned = false;  // posed by its bone tree: tested on the faces turned along the ray
     ~RayMesh() { delete pob; }
 };
 
@@ -135,9 +137,36 @@ const RayMesh* MeshOf(const CObject3D* o) {
     return it == MESHES.end() ? nullptr : it->second.get();
 }
 
-void Prepare(CObject3D* o, bool added) {
+// World positions and normals of a world object posed by its bone tree: each vertex by its first
+// two bone links (four times a palette index), weighted 0.92 and 0.08, then turned by the
+// object's rotation. False when the tree has no palette.
+bool Skin(CObject3D* o, CTree* tree) {
+    if (!tree || !tree->Palette) return false;
+    int entries = 0;
+    tree->GetNbEntries(tree->Root, &entries);
+    if (entries <= 0) return false;
+    tree->MatrixPalette();
+    CMatrix R;
+    R.Id();
+    R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        // Links outside the palette (a damaged record) fall back on the first matrix.
+        const int b1 = v.Index[0] / 4 < entries ? v.Index[0] / 4 : 0, b2 = v.Index[1] / 4 < entries ? v.Index[1] / 4 : 0;
+        const CMatrix &B1 = tree->Palette[b1], &B2 = tree->Palette[b2];
+        const CVector p = vadd(vscale(vmulPoint(v.Stok, B1), 0.92f), vscale(vmulPoint(v.Stok, B2), 0.08f));
+        const CVector n = vadd(vscale(vmulDir(v.Norm, B1), 0.92f), vscale(vmulDir(v.Norm, B2), 0.08f));
+        v.Calc = vmulDir(p, R);
+        v.NormCalc = vmulDir(n, R);
+    }
+    o->CalculateFaceNormalsCalc();
+    return true;
+}
+
+void Prepare(CObject3D* o, bool added, CTree* tree = nullptr) {
     if (MESHES.count(o)) return;  // a clone's level meshes are its source's
     o->Calculate();
+    const bool skinned = Skin(o, tree);
     o->Radius = o->CalculateRadius();
     o->PrecomputeSides();
     for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 0;
@@ -146,6 +175,7 @@ void Prepare(CObject3D* o, bool added) {
     m->pob = gen.POBFrom2(o, 0, 0);
     // World objects are entered by their faces alone; added objects test their root box first.
     m->boxOff = !added;
+    m->skinned = skinned;
     m->bvh.Build(o);
     MESHES[o] = std::move(m);
 }
@@ -251,7 +281,9 @@ Surface SurfaceAt(int added, int level, int object, int face, const CVector& poi
             s.v += s.w[c] * s.face->vp[c]->Map.y;
         }
     }
-    const bool smooth = level < 0 && (added || (Scene.WorldSmoothing && object < SCENE_OBJECTS && Scene.WorldSmoothing[object]));
+    const RayMesh* mesh = MeshOf(s.o);
+    const bool smooth = level < 0 && (added || (mesh && mesh->skinned) ||
+                                      (Scene.WorldSmoothing && object < SCENE_OBJECTS && Scene.WorldSmoothing[object]));
     // Smooth surfaces interpolate the corners' normals; without weights the face's own normal
     // stands in (there is nothing to interpolate with).
     if (smooth && s.weights) {
@@ -314,7 +346,7 @@ bool intersectABCD(const CVector& A, const CVector& B, const CVector& P1, const 
 void Tags() {
     RayRelease();
     for (int i = 0; i < Scene.NbWorldObjects; i++)
-        if (Scene.WorldObjects[i]) Prepare(Scene.WorldObjects[i], false);
+        if (Scene.WorldObjects[i]) Prepare(Scene.WorldObjects[i], false, Scene.WorldTrees ? Scene.WorldTrees[i] : nullptr);
     for (int i = 0; i < Scene.NbAddedObjects; i++)
         if (Scene.AddedObjects[i]) Prepare(Scene.AddedObjects[i], true);
     // Plants' levels in their own frame: the rays move to the plant (no box test).
@@ -443,6 +475,11 @@ bool RAYCAST::_intersection(CObject3D* o, CVector& A, CVector& B, float& best) {
     return Nearest(*this, o, A, B, best, 1.0f, [](int, const CVector&) { return true; });
 }
 
+bool RAYCAST::_intersection_m(CObject3D* o, CVector& A, CVector& B, float& best) {
+    if (!AP(o, A, B)) return false;
+    return Nearest(*this, o, A, B, best, -1.0f, [](int, const CVector&) { return true; });
+}
+
 bool RAYCAST::intersection_leaves(CObject3D* o, CVector& A, CVector& B, int texture, float sense) {
     float best = 10000000.0f;
     return Nearest(*this, o, A, B, best, sense,
@@ -459,7 +496,9 @@ bool RAYCAST::raycast_intersect(CVector A, CVector B, int* added, int* level, in
             CObject3D* o = kind ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
             if (!o || !test_sphere(&A, &B, o->Coo.x, o->Coo.y, o->Coo.z, o->Radius)) continue;
             float t = best;
-            if (_intersection(o, A, B, t) && t < best) {
+            const RayMesh* m = MeshOf(o);
+            const bool turned = !kind && m && m->skinned;
+            if ((turned ? _intersection_m(o, A, B, t) : _intersection(o, A, B, t)) && t < best) {
                 best = t;
                 any = true;
                 *added = kind;
@@ -505,7 +544,8 @@ bool RAYCAST::test_intersect_raytracing(CVector& A, CVector& B, int origin_is_ad
         for (int i = 0; i < count; i++) {
             CObject3D* o = kind ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
             if (!o || !test_sphere(&A, &B, o->Coo.x, o->Coo.y, o->Coo.z, o->Radius)) continue;
-            if (!_intersection(o, A, B, best)) continue;
+            const RayMesh* m = MeshOf(o);
+            if (!(!kind && m && m->skinned ? _intersection_m(o, A, B, best) : _intersection(o, A, B, best))) continue;
             // The starting surface does not shadow the point it starts from.
             const bool own = kind == origin_is_added && (i == origin_object || hit.face == origin_face);
             if (!own) return true;

@@ -64,6 +64,8 @@ public:
     // Nearest front face of the mesh (facing the ray) with t below best: lowers best, leaves the hit
     // in `hit`.
     bool _intersection(CObject3D* o, CVector& A, CVector& B, float& best);
+    // As _intersection on the faces turned along the ray (world objects posed by a bone tree).
+    bool _intersection_m(CObject3D* o, CVector& A, CVector& B, float& best);
     // Nearest leaves face (facing the ray for sense above 0) whose texel alpha in `texture` is above
     // ALPHA_LEAVES; the hit goes to `hit`.
     bool intersection_leaves(CObject3D* o, CVector& A, CVector& B, int texture, float sense);

@@ -6,6 +6,7 @@
 #include "softrender/shot.h"
 
 #include "../../mesh/tests/cgalmeshes.h"
+#include "animation/bones/tree.h"
 #include "core/framestate.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
@@ -255,6 +256,53 @@ TEST(Raycast, LeavesBlockAboveAlpha150) {
     delete v.Levels[1];
     v.Levels[1] = nullptr;
     v.Params = nullptr;
+}
+
+// A world object with a bone tree is posed by it: a vertex by its first two bone links (four
+// times a palette index) weighted 0.92 and 0.08, the same bone twice meaning that bone alone;
+// rays meet it on the faces turned along them, links beyond the palette fall back on the first.
+TEST(Raycast, BonesPoseWorldObjects) {
+    CTree* tree = new CTree;
+    tree->MakeEmpty();
+    tree->Root = new CNode(nullptr, 0);
+    CNode* child = new CNode(tree->Root, 1);
+    tree->Root->Add(child);
+    child->SetTranslate(0, 3, 0);
+    tree->Palette = new CMatrix[2];
+    CObject3D* o = Quad();
+    const unsigned short links[4][2] = {{4, 4}, {0, 4}, {0, 0}, {400, 4}};
+    for (int i = 0; i < 4; i++) {
+        o->Vertices[i].Index[0] = links[i][0];
+        o->Vertices[i].Index[1] = links[i][1];
+    }
+    Scene.WorldTrees[0] = tree;
+    {
+        Prepared p(o);
+        const CMatrix& B0 = tree->Palette[0];
+        const CMatrix& B1 = tree->Palette[1];
+        const CVector expected[4] = {vmulPoint(vmake(-1, -1, 0), B1),
+                                     vadd(vscale(vmulPoint(vmake(1, -1, 0), B0), 0.92f), vscale(vmulPoint(vmake(1, -1, 0), B1), 0.08f)),
+                                     vmulPoint(vmake(1, 1, 0), B0),
+                                     vadd(vscale(vmulPoint(vmake(-1, 1, 0), B0), 0.92f), vscale(vmulPoint(vmake(-1, 1, 0), B1), 0.08f))};
+        EXPECT_GT(std::fabs(B1.m[3][1] - B0.m[3][1]), 1.0f);  // the two bones place differently
+        for (int i = 0; i < 4; i++) {
+            EXPECT_NEAR(o->Vertices[i].Calc.x, expected[i].x, 1e-5f) << i;
+            EXPECT_NEAR(o->Vertices[i].Calc.y, expected[i].y, 1e-5f) << i;
+        }
+        // Faces turned towards -z: a ray along -z (from +z) meets them, one along +z does not.
+        RAYCAST rc;
+        const CVector c = vscale(vadd(vadd(o->Vertices[0].Calc, o->Vertices[1].Calc), o->Vertices[2].Calc), 1.0f / 3.0f);
+        int added, level, object, face;
+        CVector P;
+        EXPECT_TRUE(rc.raycast_intersect(vadd(c, vmake(0, 0, 5)), vadd(c, vmake(0, 0, -5)), &added, &level, &object, &face, &P, 0));
+        EXPECT_FALSE(rc.raycast_intersect(vadd(c, vmake(0, 0, -5)), vadd(c, vmake(0, 0, 5)), &added, &level, &object, &face, &P, 0));
+    }
+    Scene.WorldTrees[0] = nullptr;
+    delete[] tree->Palette;
+    tree->Palette = nullptr;
+    tree->Free();
+    delete tree;
+    cgalmesh::Release(o);
 }
 
 // A unit quad facing the camera, as the shot's scene (RayShot) sets it up.
