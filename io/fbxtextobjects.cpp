@@ -115,7 +115,9 @@ void FBXReadTexture(BASIC3D* model, FILE* f, const char* line) {
     BASIC3D_TEXTURE* t = model->textures.InsertLast();
     t->id = n;
     t->name = BASIC3D_CopyText(path.c_str());
-    std::snprintf(t->fileName, sizeof t->fileName, "%s", object);  // cut to the field
+    const size_t cut = std::min(std::strlen(object), sizeof t->fileName - 1);  // cut to the field
+    std::memcpy(t->fileName, object, cut);
+    t->fileName[cut] = 0;
     BASIC3D_MATERIAL* m = model->materials.InsertLast();
     m->id = n;
     m->textureIndex = n;

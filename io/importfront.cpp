@@ -140,7 +140,8 @@ namespace {
 
 // The rows of the first stage, in the order they are tested.
 const char* const EXTENSIONS[] = {"ERL", "3DS", "MD3", "MD2", "3D",   "X",   "OBJ",  "XYZUV", "ZOR",  "ASC", "GLTF",
-                                  "GLB",   "BLEND", "FBX", "PCB", "XML", "DAE", "MESH", "PLY", "SPLAT", "SFM"};
+                                  "GLB",   "BLEND", "FBX", "PCB", "XML", "DAE", "MESH", "PLY", "SPLAT", "SFM",
+                                  "OFF", "STL"};
 
 // What every first stage begins with: no temporary scene, an empty list, no reader's marks.
 void StartReading() {
@@ -293,6 +294,8 @@ bool PreLoadImport(const char* path) {
             XML = 2;
         }
         if (ext == "PLY") invalid = LOAD_PLY(path, &Import);
+        if (ext == "OFF") invalid = LOAD_OFF(path, &Import);
+        if (ext == "STL") invalid = LOAD_STL(path, &Import);
         if (ext == "SPLAT") invalid = LOAD_SPLAT(path, &Import);
         if (ext == "SFM") invalid = LOAD_SFM(path, &Import);
     }

@@ -77,7 +77,7 @@ int Lookup(const Name64* table, int count, const std::string& name) {
 int Offset(const char* line) {
     int found = -1;
     for (int k = 0; k < 8; k++) {
-        char key[16];
+        char key[24];
         std::snprintf(key, sizeof key, "offset=\"%d\"", k);
         if (Has(line, key)) found = k;
     }

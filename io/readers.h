@@ -35,6 +35,10 @@ int LOAD_DAE(const char* path, BASIC3D* model);
 int LOAD_PCB(const char* path, BASIC3D* model);
 int LOAD_OGRE(const char* path, BASIC3D* model);
 int LOAD_PLY(const char* path, BASIC3D* model);
+// OFF (with corner colours and normals) and STL (ASCII or binary) meshes (io/readoffstl.cpp): one
+// mesh; 1 when the file does not open, is not of the format, or a count or index does not fit.
+int LOAD_OFF(const char* path, BASIC3D* model);
+int LOAD_STL(const char* path, BASIC3D* model);
 // Binary splats (io/readsplat.cpp): "Gaussian Quick Splats", 32 bytes a splat; 1 when the file
 // does not open or holds no whole record. SFM camera files: one textured marker per view (4,096 at most) at its pose; 1
 // when views come without a positive sensor width, height and focal length.

@@ -115,12 +115,15 @@ const struct {
 int ModelConvert(const char* in, const char* out, bool textures) {
     std::string ext = getExt(out);
     for (char& c : ext) c = (char)std::tolower((unsigned char)c);
+    // "rec": the model merged into one object record, the file the mesh commands read.
+    const bool record = ext == "rec";
     int format = -1;
     for (const auto& f : CONVERT_FORMATS)
         if (ext == f.ext) format = f.format;
-    if (format < 0) {
+    if (format < 0 && !record) {
         std::string known;
         for (const auto& f : CONVERT_FORMATS) known += std::string(known.empty() ? "" : ", ") + f.ext;
+        known += ", rec";
         std::fprintf(stderr, "kestomar model convert: '%s': no export format for %s (known: %s)\n", out,
                      ExtensionWords(out, ext).c_str(), known.c_str());
         return 1;
@@ -159,7 +162,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
         IMPORT_TO_ADDED = 0;
         IMPORT_TEXTURES = textures;
         // Formats of one object get the model as one merged object.
-        IMPORT_MERGEALL = format == 25 || format == 28 || format == 32;
+        IMPORT_MERGEALL = record || format == 25 || format == 28 || format == 32;
         // Every entry but the compiled wholes, which repeat the others' geometry.
         for (int i = 0; i < getNumberSub(); i++) {
             const BASIC3D_Mesh* m = MD2 ? nullptr : Import.GetMesh(listbox_strings[i]);
@@ -173,7 +176,20 @@ int ModelConvert(const char* in, const char* out, bool textures) {
         ModelPath = out;
         export_file_format = format;
         ExportPath p;
-        if (doExportFile(out) && MakeExportPath(out, GetExtensionExport(), p)) {
+        if (record) {
+            CObject3D* o = Scene.NbWorldObjects > 0 ? Scene.WorldObjects[0] : nullptr;
+            if (o && !o->Name[0]) {
+                // A merged model is named after its file.
+                const char* name = std::strrchr(in, '/');
+                std::snprintf(o->Name, sizeof o->Name, "%s", name ? name + 1 : in);
+                if (char* dot = std::strrchr(o->Name, '.')) *dot = 0;
+            }
+            if (!o) std::fprintf(stderr, "kestomar model convert: '%s': no mesh to write\n", out);
+            else if (cli_write_record_atomically(o, out, "kestomar model convert")) {
+                std::printf("wrote %s\n", out);
+                status = 0;
+            }
+        } else if (doExportFile(out) && MakeExportPath(out, GetExtensionExport(), p)) {
             std::printf("wrote %s\n", p.path);
             status = 0;
         } else if (format == 25 && Scene.NbWorldObjects == 0) {

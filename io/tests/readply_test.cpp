@@ -102,7 +102,9 @@ TEST_F(Ply, RealFiles) {
         }
         ASSERT_EQ(all.size(), 1u);
         EXPECT_STREQ(all[0]->name, c.name);
-        if (c.vertices >= 0) EXPECT_EQ(all[0]->object->nVertices, c.vertices);
+        if (c.vertices >= 0) {
+            EXPECT_EQ(all[0]->object->nVertices, c.vertices);
+        }
         EXPECT_EQ(all[0]->object->nFaces, c.faces);
         if (c.faces > 0) {
             EXPECT_EQ((int)AssimpTriangles(c.file).faces.size(), c.faces);

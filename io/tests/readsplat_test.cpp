@@ -117,7 +117,9 @@ TEST_F(Points, StructureFromMotion) {
         model.Free();
         WriteText("bad.sfm", d.text);
         EXPECT_EQ(LOAD_SFM("bad.sfm", &model), d.result);
-        if (d.result) EXPECT_TRUE(Meshes(model).empty());
+        if (d.result) {
+            EXPECT_TRUE(Meshes(model).empty());
+        }
     }
     model.Free();
     EXPECT_EQ(LOAD_SFM("missing.sfm", &model), 1);

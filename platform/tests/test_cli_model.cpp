@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -180,6 +181,33 @@ TEST(CliModel, InfoCountsEachTriangleOnce) {
         ASSERT_EQ(run({"model", "info", path}, &out, &err), 0) << err;
         EXPECT_NE(out.find("meshes " + std::to_string(c.meshes) + "\n"), std::string::npos) << out;
         EXPECT_NE(out.find("faces " + std::to_string(faces) + "\n"), std::string::npos) << out;
+    }
+}
+
+// A model merged into the object record the mesh commands read: OFF and STL files of assimp's
+// test models keep their counts through it, and the record's STL export reads back alike.
+TEST(CliModel, ConvertToTheObjectRecordOfTheMeshCommands) {
+    const struct {
+        const char* source;
+        const char* info;
+    } cases[] = {
+        {"OFF/Wuson.off", "name Wuson\nvertices 3205\nfaces 3732\n"},
+        {"STL/Wuson.stl", "name Wuson\nvertices 2117\nfaces 3732\n"},
+        {"OFF/Cube.off", "name Cube\nvertices 8\nfaces 12\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string file = std::string(c.source).substr(std::string(c.source).find('/') + 1);
+        const std::string in = Copy(("/usr/share/assimp/models/" + std::string(c.source)).c_str(), file.c_str());
+        std::string out, err;
+        ASSERT_EQ(run({"model", "convert", in, "model.rec"}, &out, &err), 0) << err;
+        EXPECT_EQ(out, "objects 1\nwrote model.rec\n");
+        ASSERT_EQ(run({"mesh", "info", "model.rec"}, &out, &err), 0) << err;
+        EXPECT_EQ(out.substr(0, std::strlen(c.info)), c.info);
+        ASSERT_EQ(run({"model", "convert", in, "again.stl"}, &out, &err), 0) << err;
+        ASSERT_EQ(run({"model", "convert", "again.stl", "again.rec"}, &out, &err), 0) << err;
+        ASSERT_EQ(run({"mesh", "info", "again.rec"}, &out, &err), 0) << err;
+        EXPECT_NE(out.find(std::strstr(c.info, "faces ")), std::string::npos) << out;
     }
 }
 

@@ -1,0 +1,265 @@
+// The OFF and STL mesh readers (LOAD_OFF, LOAD_STL, io/readers.h): one mesh named after the file
+// (an ASCII STL: after its solid), polygons cut into fans, corners turned from the files'
+// counter-clockwise order to the engine's winding, coordinates as they stand (the STL export
+// writes them so). STL corners at the same position become one vertex.
+#include "io/add2basic3d.h"
+#include "io/basic3d.h"
+#include "io/readers.h"
+#include "mesh/object3d.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// A file's bytes; false when it does not open or is larger than a mesh file can sensibly be.
+bool ReadAll(const char* path, std::string& text) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    text.clear();
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+        text.append(buffer, n);
+        if (text.size() > (size_t)1 << 31) break;
+    }
+    const bool ok = !std::ferror(f) && text.size() <= (size_t)1 << 31;
+    std::fclose(f);
+    return ok;
+}
+
+std::string Stem(const char* path) {
+    const char* name = std::strrchr(path, '/');
+    std::string s = name ? name + 1 : path;
+    const size_t dot = s.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) s.resize(dot);
+    return s.empty() ? std::string("Mesh") : s;
+}
+
+// Positions (3 floats each), triangles in the engine's winding and optional corner colours into
+// one object added to the model; false when there is nothing to add or the counts do not fit.
+bool AddMesh(BASIC3D* model, const std::string& name, const std::vector<float>& xyz, const std::vector<int>& tri,
+             const std::vector<float>& rgba) {
+    const size_t nv = xyz.size() / 3, nf = tri.size() / 3;
+    if (nv < 3 || nf < 1 || nv > 0x3fffffff || nf > 0x3fffffff) return false;
+    CObject3D o;
+    if (!o.Init((int)nv, (int)nf)) return false;
+    std::memset(static_cast<void*>(o.Vertices), 0, sizeof(CVertex) * nv);
+    std::memset(static_cast<void*>(o.Faces), 0, sizeof(CFace) * nf);
+    for (size_t i = 0; i < nv; i++) {
+        CVertex& v = o.Vertices[i];
+        v.Stok.Init(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+        if (rgba.size() == 4 * nv) v.Diffuse.Init(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
+        else v.Diffuse.Init(1, 1, 1, 1);
+    }
+    for (size_t j = 0; j < nf; j++) o.Faces[j].Init(tri[3 * j], tri[3 * j + 1], tri[3 * j + 2]);
+    o.Coo.Init(0, 0, 0);
+    o.Rot.Init(0, 0, 0);
+    o.SetFaces();
+    o.CalculateNormals(-1);
+    CMatrix id;
+    id.Id();
+    const bool added = ADD2BASIC3D(model, 0, name.c_str(), &o, id) != nullptr;
+    o.Free();
+    return added;
+}
+
+// The lines of an OFF file without comments and blank lines.
+struct Lines {
+    const char *at, *end;
+    bool next(const char*& s, const char*& e) {
+        while (at < end) {
+            const char* a = at;
+            const char* b = static_cast<const char*>(std::memchr(a, '\n', (size_t)(end - a)));
+            b = b ? b : end;
+            at = b < end ? b + 1 : end;
+            const char* hash = static_cast<const char*>(std::memchr(a, '#', (size_t)(b - a)));
+            const char* stop = hash ? hash : b;
+            while (a < stop && std::isspace((unsigned char)*a)) a++;
+            if (a == stop) continue;
+            s = a;
+            e = stop;
+            return true;
+        }
+        return false;
+    }
+};
+
+// Up to max numbers of the line [s, e); how many were read.
+int Numbers(const char* s, const char* e, double* out, int max) {
+    std::string line(s, e);
+    const char* p = line.c_str();
+    int n = 0;
+    while (n < max) {
+        char* q = nullptr;
+        const double v = std::strtod(p, &q);
+        if (q == p) break;
+        out[n++] = v;
+        p = q;
+    }
+    return n;
+}
+
+}  // namespace
+
+int LOAD_OFF(const char* path, BASIC3D* model) {
+    std::string text;
+    if (!ReadAll(path, text)) return 1;
+    Lines lines{text.data(), text.data() + text.size()};
+    const char *s, *e;
+    if (!lines.next(s, e)) return 1;
+    // The keyword: OFF with the optional prefixes for corner colours (C) and normals (N).
+    const char* k = s;
+    while (k < e && !std::isspace((unsigned char)*k)) k++;
+    const std::string key(s, k);
+    if (key.size() < 3 || key.compare(key.size() - 3, 3, "OFF") != 0) return 1;
+    const std::string prefix = key.substr(0, key.size() - 3);
+    if (prefix != "" && prefix != "C" && prefix != "N" && prefix != "NC" && prefix != "CN") return 1;
+    const bool colours = prefix.find('C') != std::string::npos, normals = prefix.find('N') != std::string::npos;
+    double counts[3];
+    int got = Numbers(k, e, counts, 3);
+    if (got == 0) {
+        if (!lines.next(s, e)) return 1;
+        got = Numbers(s, e, counts, 3);
+    }
+    // Every vertex and face takes at least six bytes of text: larger counts are not this file's.
+    const double limit = (double)text.size() / 6;
+    if (got < 2 || !(counts[0] >= 3 && counts[0] <= limit) || !(counts[1] >= 1 && counts[1] <= limit)) return 1;
+    const size_t nv = (size_t)counts[0], nf = (size_t)counts[1];
+    std::vector<float> xyz(3 * nv), rgba;
+    if (colours) rgba.resize(4 * nv);
+    for (size_t i = 0; i < nv; i++) {
+        double v[10];
+        if (!lines.next(s, e)) return 1;
+        const int need = 3 + (normals ? 3 : 0) + (colours ? 3 : 0);
+        const int n = Numbers(s, e, v, 10);
+        if (n < need) return 1;
+        for (int a = 0; a < 3; a++) xyz[3 * i + a] = (float)v[a];
+        if (colours) {
+            const double* c = v + (normals ? 6 : 3);
+            const int m = n - (normals ? 6 : 3);
+            // Colours as 0 to 1 or as bytes.
+            const bool bytes = c[0] > 1 || c[1] > 1 || c[2] > 1 || (m > 3 && c[3] > 1);
+            for (int a = 0; a < 4; a++) rgba[4 * i + a] = a < m ? (float)(bytes ? c[a] / 255 : c[a]) : 1.0f;
+        }
+    }
+    std::vector<int> tri;
+    std::vector<double> corners;
+    for (size_t j = 0; j < nf; j++) {
+        if (!lines.next(s, e)) return 1;
+        double n0;
+        if (Numbers(s, e, &n0, 1) != 1 || !(n0 >= 0 && n0 <= 65536)) return 1;
+        const int n = (int)n0;
+        corners.resize((size_t)n + 1);
+        if (Numbers(s, e, corners.data(), n + 1) != n + 1) return 1;
+        for (int c = 1; c <= n; c++)
+            if (!(corners[c] >= 0 && corners[c] < (double)nv) || corners[c] != (double)(int)corners[c]) return 1;
+        // A fan from the first corner, each triangle turned to the engine's winding.
+        for (int c = 2; c + 1 <= n; c++) {
+            const int a = (int)corners[1], b = (int)corners[c], d = (int)corners[c + 1];
+            if (a == b || b == d || a == d) continue;
+            tri.insert(tri.end(), {a, d, b});
+        }
+    }
+    return AddMesh(model, Stem(path), xyz, tri, rgba) ? 0 : 1;
+}
+
+namespace {
+
+// One vertex per distinct position, in order of first appearance.
+struct Welder {
+    std::vector<float> xyz;
+    std::unordered_map<std::string, int> index;
+    int add(const float* q) {
+        const float p[3] = {q[0] + 0.0f, q[1] + 0.0f, q[2] + 0.0f};  // -0 and 0 are one position
+        const std::string key(reinterpret_cast<const char*>(p), 12);
+        auto it = index.find(key);
+        if (it != index.end()) return it->second;
+        const int n = (int)(xyz.size() / 3);
+        index.emplace(key, n);
+        xyz.insert(xyz.end(), {p[0], p[1], p[2]});
+        return n;
+    }
+};
+
+void AddTriangle(Welder& w, std::vector<int>& tri, const float* a, const float* b, const float* c) {
+    for (const float* p : {a, b, c})
+        for (int k = 0; k < 3; k++)
+            if (!(p[k] - p[k] == 0)) return;  // an infinite or undefined corner
+    const int i = w.add(a), j = w.add(b), k = w.add(c);
+    if (i == j || j == k || i == k) return;
+    tri.insert(tri.end(), {i, k, j});
+}
+
+}  // namespace
+
+int LOAD_STL(const char* path, BASIC3D* model) {
+    std::string text;
+    if (!ReadAll(path, text)) return 1;
+    Welder w;
+    std::vector<int> tri;
+    std::string name = Stem(path);
+    // Binary: an 80-byte header, a count and 50 bytes a facet; the size decides, since some
+    // binary files begin with "solid" as well.
+    uint32_t count = 0;
+    if (text.size() >= 84) std::memcpy(&count, text.data() + 80, 4);
+    if (text.size() >= 84 && (uint64_t)text.size() == 84 + 50 * (uint64_t)count) {
+        for (uint32_t f = 0; f < count; f++) {
+            float p[12];
+            std::memcpy(p, text.data() + 84 + 50 * (size_t)f, 48);
+            AddTriangle(w, tri, p + 3, p + 6, p + 9);
+        }
+        return AddMesh(model, name, w.xyz, tri, {}) ? 0 : 1;
+    }
+    // ASCII: "solid NAME", then facets whose loops list "vertex X Y Z"; a loop of more than three
+    // corners is cut into a fan.
+    const char* p = text.data();
+    const char* end = p + text.size();
+    auto word = [&](std::string& out) {
+        while (p < end && std::isspace((unsigned char)*p)) p++;
+        const char* a = p;
+        while (p < end && !std::isspace((unsigned char)*p)) p++;
+        out.assign(a, p);
+        return !out.empty();
+    };
+    std::string token;
+    if (!word(token) || token != "solid") return 1;
+    {
+        const char* a = p;
+        while (p < end && *p != '\n') p++;
+        std::string n(a, p);
+        while (!n.empty() && std::isspace((unsigned char)n.back())) n.pop_back();
+        size_t lead = 0;
+        while (lead < n.size() && std::isspace((unsigned char)n[lead])) lead++;
+        if (lead < n.size()) name = n.substr(lead, 100);
+    }
+    std::vector<float> loop;
+    bool inLoop = false;
+    while (word(token)) {
+        if (token == "outer") {
+            loop.clear();
+            inLoop = true;
+        } else if (token == "vertex") {
+            if (!inLoop) return 1;
+            for (int a = 0; a < 3; a++) {
+                std::string number;
+                if (!word(number)) return 1;
+                char* q = nullptr;
+                const float v = std::strtof(number.c_str(), &q);
+                if (!q || *q) return 1;
+                loop.push_back(v);
+            }
+        } else if (token == "endloop") {
+            if (!inLoop || loop.size() < 9) return 1;
+            for (size_t c = 3; c + 3 < loop.size(); c += 3) AddTriangle(w, tri, &loop[0], &loop[c], &loop[c + 3]);
+            inLoop = false;
+        }
+    }
+    if (inLoop) return 1;
+    return AddMesh(model, name, w.xyz, tri, {}) ? 0 : 1;
+}

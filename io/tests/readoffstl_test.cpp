@@ -1,0 +1,140 @@
+// OFF and STL import: the files of Debian's assimp test models (counts as assimp reads them, less
+// the degenerate triangles and unused corners), the binary and ASCII forms of one model alike,
+// the winding against the STL facet normal, and damaged files refused whole.
+#include "iofixtures.h"
+
+#include "io/readers.h"
+#include "mesh/vecops.h"
+
+using namespace iofix;
+
+namespace {
+
+const std::string MODELS = "/usr/share/assimp/models/";
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct OffStl : ::testing::Test {
+    BASIC3D model;
+    void TearDown() override { model.Free(); }
+    int Read(const std::string& path) {
+        model.Free();
+        const bool stl = path.size() > 4 && (path.compare(path.size() - 4, 4, ".stl") == 0 ||
+                                             path.compare(path.size() - 4, 4, ".STL") == 0);
+        return stl ? LOAD_STL(path.c_str(), &model) : LOAD_OFF(path.c_str(), &model);
+    }
+    CObject3D* Only() {
+        const std::vector<BASIC3D_Mesh*> m = Meshes(model);
+        return m.size() == 1 ? m[0]->object : nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(OffStl, DebianModelsReadWithTheirCounts) {
+    const struct {
+        const char* file;
+        int vertices, faces;
+    } cases[] = {
+        {"OFF/Cube.off", 8, 12},
+        {"OFF/Wuson.off", 3205, 3732},  // every listed corner kept, used or not
+        {"STL/Wuson.stl", 2117, 3732},
+        {"STL/Spider_ascii.stl", 722, 1312},  // 56 of its 1,368 facets have two corners at one place
+        {"STL/Spider_binary.stl", 722, 1312},
+        {"STL/3DSMaxExport.STL", 1042, 2000},
+        {"STL/sphereWithHole.stl", 146, 285},
+        {"STL/triangle.stl", 3, 1},
+        {"STL/triangle_with_two_solids.stl", 6, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(Read(MODELS + c.file), 0);
+        CObject3D* o = Only();
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->nVertices, c.vertices);
+        EXPECT_EQ(o->nFaces, c.faces);
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Stok;
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+        }
+    }
+    // The cube's faces turn away from its centre, as the engine's drawing and tools expect.
+    ASSERT_EQ(Read(MODELS + "OFF/Cube.off"), 0);
+    CObject3D* cube = Only();
+    CVector centre = {0, 0, 0};
+    for (int i = 0; i < 8; i++) centre = vadd(centre, vscale(cube->Vertices[i].Stok, 0.125f));
+    for (int j = 0; j < cube->nFaces; j++) {
+        const CFace& f = cube->Faces[j];
+        const CVector mid = vscale(vadd(vadd(f.p0->Stok, f.p1->Stok), f.p2->Stok), 1.0f / 3);
+        EXPECT_GT(vdot(f.Norm, vsub(mid, centre)), 0.0f) << j;
+    }
+}
+
+TEST_F(OffStl, BinaryAndAsciiAlikeAndTheFacetNormalKept) {
+    ASSERT_EQ(Read(MODELS + "STL/Spider_ascii.stl"), 0);
+    CObject3D* a = Only();
+    std::vector<float> ascii;
+    for (int j = 0; j < a->nFaces; j++)
+        for (const CVertex* v : {a->Faces[j].p0, a->Faces[j].p1, a->Faces[j].p2})
+            ascii.insert(ascii.end(), {v->Stok.x, v->Stok.y, v->Stok.z});
+    ASSERT_EQ(Read(MODELS + "STL/Spider_binary.stl"), 0);
+    CObject3D* b = Only();
+    ASSERT_EQ(b->nFaces * 9, (int)ascii.size());
+    int far = 0;
+    for (int j = 0; j < b->nFaces; j++) {
+        int k = 0;
+        for (const CVertex* v : {b->Faces[j].p0, b->Faces[j].p1, b->Faces[j].p2})
+            for (float x : {v->Stok.x, v->Stok.y, v->Stok.z}) far += std::fabs(x - ascii[9 * (size_t)j + k++]) > 1e-4f;
+    }
+    EXPECT_EQ(far, 0);
+
+    // A square in z = 0 whose loop turns counter-clockwise about +z: faces facing +z.
+    WriteText("square.stl", "solid square\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
+                            "   vertex 1 1 0\n   vertex 0 1 0\n  endloop\n endfacet\nendsolid square\n");
+    ASSERT_EQ(Read("square.stl"), 0);
+    CObject3D* s = Only();
+    ASSERT_EQ(s->nFaces, 2);
+    EXPECT_STREQ(Meshes(model)[0]->name, "square");
+    for (int j = 0; j < 2; j++) EXPECT_GT(s->Faces[j].Norm.z, 0.99f) << j;
+}
+
+TEST_F(OffStl, DamagedFilesAddNothing) {
+    std::string truncated = Bytes(MODELS + "STL/Spider_binary.stl");
+    truncated.resize(truncated.size() - 10);
+    std::string nan = std::string(80, ' ');
+    Put(nan, (uint32_t)1);
+    for (int i = 0; i < 12; i++) Put(nan, std::nanf(""));
+    nan += std::string(2, '\0');
+    const struct {
+        const char* what;
+        std::string file, text;
+    } cases[] = {
+        {"faces of no corners", MODELS + "OFF/invalid.off", ""},
+        {"assimp's memory trap", MODELS + "invalid/OutOfMemory.off", ""},
+        {"empty", MODELS + "invalid/empty.off", ""},
+        {"a count past the file", "", "OFF\n999999999 1 0\n0 0 0\n"},
+        {"a corner past the vertices", "", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n"},
+        {"a short vertex", "", "OFF\n3 1 0\n0 0 0\n1 0\n0 1 0\n3 0 1 2\n"},
+        {"a polygon of a million corners", "", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n1000000 0 1 2\n"},
+        {"not an OFF", "", "PLY\n3 1 0\n"},
+        {"a cut binary STL", "", truncated},
+        {"a vertex outside a loop", "", "solid x\n vertex 0 0 0\nendsolid\n"},
+        {"a loop of two corners", "", "solid x\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendsolid\n"},
+        {"only undefined corners", "", nan},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = c.file;
+        if (path.empty()) {
+            const bool stl = c.text.rfind("solid", 0) == 0 || c.text.size() > 80;
+            path = "damaged" + std::to_string(n++) + (stl ? ".stl" : ".off");
+            WriteText(path, c.text);
+        }
+        EXPECT_NE(Read(path), 0);
+        EXPECT_TRUE(Meshes(model).empty());
+    }
+}
