@@ -126,6 +126,7 @@ struct RayMesh {
     CPOB* pob = nullptr;
     bool boxOff = false;
     bool skinned = false;  // posed by its bone tree: tested on the faces turned along the ray
+    bool cameraRays = true;  // camera rays see it (video frames leave hidden objects to shadows)
     ~RayMesh() { delete pob; }
 };
 
@@ -163,9 +164,12 @@ bool Skin(CObject3D* o, CTree* tree) {
     return true;
 }
 
-void Prepare(CObject3D* o, bool added, CTree* tree = nullptr) {
+void Prepare(CObject3D* o, bool added, CTree* tree = nullptr, bool seen = true, bool stored = false) {
     if (MESHES.count(o)) return;  // a clone's level meshes are its source's
-    o->Calculate();
+    if (stored)
+        o->Calculate(&o->MatrixObj, &o->MatrixObj2);
+    else
+        o->Calculate();
     const bool skinned = Skin(o, tree);
     o->Radius = o->CalculateRadius();
     o->PrecomputeSides();
@@ -176,6 +180,7 @@ void Prepare(CObject3D* o, bool added, CTree* tree = nullptr) {
     // World objects are entered by their faces alone; added objects test their root box first.
     m->boxOff = !added;
     m->skinned = skinned;
+    m->cameraRays = seen;
     m->bvh.Build(o);
     MESHES[o] = std::move(m);
 }
@@ -343,12 +348,20 @@ bool intersectABCD(const CVector& A, const CVector& B, const CVector& P1, const 
     return true;
 }
 
-void Tags() {
+namespace {
+
+// Tags and TagsAnim: video frames leave hidden objects to the shadows and place added objects of
+// placement mode 512 by their stored matrices.
+void PrepareScene(bool frames) {
     RayRelease();
     for (int i = 0; i < Scene.NbWorldObjects; i++)
-        if (Scene.WorldObjects[i]) Prepare(Scene.WorldObjects[i], false, Scene.WorldTrees ? Scene.WorldTrees[i] : nullptr);
+        if (Scene.WorldObjects[i])
+            Prepare(Scene.WorldObjects[i], false, Scene.WorldTrees ? Scene.WorldTrees[i] : nullptr,
+                    !frames || !Scene.WorldVisible || Scene.WorldVisible[i] != 0);
     for (int i = 0; i < Scene.NbAddedObjects; i++)
-        if (Scene.AddedObjects[i]) Prepare(Scene.AddedObjects[i], true);
+        if (CObject3D* o = Scene.AddedObjects[i])
+            Prepare(o, true, nullptr, !frames || !Scene.AddedVisible || Scene.AddedVisible[i] != 0,
+                    frames && o->Mode == 512);
     // Plants' levels in their own frame: the rays move to the plant (no box test).
     for (int k = 0; k < Scene.NbVegetals; k++)
         if (CVegetal* v = PlantOf(k))
@@ -371,6 +384,11 @@ void Tags() {
         }
     }
 }
+
+}  // namespace
+
+void Tags() { PrepareScene(false); }
+void TagsAnim() { PrepareScene(true); }
 
 void RayRelease() { MESHES.clear(); }
 
@@ -497,6 +515,7 @@ bool RAYCAST::raycast_intersect(CVector A, CVector B, int* added, int* level, in
             if (!o || !test_sphere(&A, &B, o->Coo.x, o->Coo.y, o->Coo.z, o->Radius)) continue;
             float t = best;
             const RayMesh* m = MeshOf(o);
+            if (depth == 0 && m && !m->cameraRays) continue;
             const bool turned = !kind && m && m->skinned;
             if ((turned ? _intersection_m(o, A, B, t) : _intersection(o, A, B, t)) && t < best) {
                 best = t;

@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "image/image.h"
+#include "image/jpeg2000.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -26,6 +27,7 @@ CMatrix MVIEW;
 int TAG_ANIM_DRAWENV = 0;
 int processing_world_illumination = 0;
 
+int nb_jpeg2000_total_sequences = 0;
 std::atomic<int> RAY_NBTH{-1};
 RAYs rays[RAY_MAX_THREADS];
 std::atomic<int> RAY_TH_COUNTER[RAY_MAX_THREADS];
@@ -273,7 +275,48 @@ bool Supersampled(const char* path, int secondMode) {
     return ok;
 }
 
+// A frame of the video export: the samples start white, the scene prepared for frames.
+bool Frame(int supersample, std::vector<uint8_t>& image) {
+    if (!SizesValid()) return false;
+    const int W = TRI_screen_x, H = TRI_screen_y, k = supersample ? 2 : 1;
+    Scene.Boxes(-1);
+    Render.LoadWorldMatrix(MVIEW);
+    Render.WindowWidth = RENDERX;
+    Render.WindowHeight = RENDERY;
+    Render.SetProjection();
+    Render.LoadViewMatrix(MVIEW);
+    TagsAnim();
+    RAY_CAST_COUNT = 0;
+    RAY_HIT_COUNT = 0;
+    std::vector<uint8_t> samples((size_t)k * k * W * H * 4, 255);
+    AllRows(0, k * W, k * H, samples.data(), 1.0f / (float)(k * H), 0.0f);
+    RayRelease();
+    image = supersample ? Reduce(samples, W, H) : samples;
+    return true;
+}
+
 }  // namespace
+
+bool function_raytracing_rendering_jpeg2000(FILE* stream, int supersample, int frame) {
+    (void)frame;
+    std::vector<uint8_t> pixels;
+    if (!stream || !Frame(supersample, pixels)) return false;
+    IMAGE_DATAS image = {pixels.data(), TRI_screen_x, TRI_screen_y, 0, 0};
+    const long before = std::ftell(stream);
+    WRITE_JPEG2000(stream, &image, supersample ? 15 : 25);
+    return !std::ferror(stream) && std::ftell(stream) > before;
+}
+
+bool function_raytracing_rendering_jpeg2000(const char* path, int supersample, int frame) {
+    if (!path) return false;
+    char name[4096];
+    if (std::snprintf(name, sizeof name, "%s%d.png", path, frame) >= (int)sizeof name) {
+        POK_INFO("The frame's file name is too long.");
+        return false;
+    }
+    std::vector<uint8_t> pixels;
+    return Frame(supersample, pixels) && Save(name, pixels, TRI_screen_x, TRI_screen_y, 2);
+}
 
 bool function_raytracing_rendering(const char* path) { return Supersampled(path, 0); }
 bool function_raytracing_rendering_zbuffer(const char* path) { return Plain(path, 2, WORLD_IDENTITY); }

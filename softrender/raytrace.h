@@ -12,6 +12,7 @@
 #include "core/vector.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 
 class CObject3D;
@@ -92,6 +93,9 @@ bool test_sphere(const CVector* A, const CVector* B, float cx, float cy, float c
 // Prepares every world and added object of `Scene` for rays (world data, radius, edge planes, face
 // tags cleared, box tree, the mesh's hierarchy; the box test is off for world objects).
 void Tags();
+// As Tags for video frames: hidden world and added objects (WorldVisible, AddedVisible) are left to
+// shadow rays, added objects of placement mode 512 are placed by their stored matrices.
+void TagsAnim();
 // Frees what Tags built (the hierarchies); the box trees stay with their objects.
 void RayRelease();
 
@@ -113,6 +117,14 @@ bool function_raytracing_rendering_mapping(const char* path);
 bool function_raytracing_rendering_color_single(const char* path);
 bool function_raytracing_rendering2_3d(const char* path);
 bool function_raytracing_rendering2_3d_blue(const char* path);
+
+// One frame of the video export: supersampled (2 x 2) or not, written as a JPEG 2000 image into
+// the open stream (rate 15 supersampled, 25 plain) or as the PNG file "%s%d.png" of the path and
+// the frame number. False when nothing was written.
+bool function_raytracing_rendering_jpeg2000(FILE* stream, int supersample, int frame);
+bool function_raytracing_rendering_jpeg2000(const char* path, int supersample, int frame);
+// The video export's frame count, for the progress caption.
+extern int nb_jpeg2000_total_sequences;
 
 // Rays cast and rays that hit by the last render's camera rays (for reports).
 extern std::atomic<long> RAY_CAST_COUNT, RAY_HIT_COUNT;

@@ -457,6 +457,25 @@ TEST_F(QuadScene, WorkersRowsAndStereo) {
         else
             EXPECT_EQ(b, first) << threads << " workers";
     }
+    // Video frames: numbered PNG files, or JPEG 2000 records appended to a stream; a world
+    // object hidden in the frames is left out of them.
+    TRI_screen_x = TRI_screen_y = 24;
+    ASSERT_TRUE(function_raytracing_rendering_jpeg2000("frame", 1, 7));
+    const std::string seen = bytes("frame7.png");
+    EXPECT_FALSE(seen.empty());
+    Scene.WorldVisible[0] = 0;
+    ASSERT_TRUE(function_raytracing_rendering_jpeg2000("frame", 0, 8));
+    EXPECT_EQ(RAY_HIT_COUNT.load(), 0);
+    Scene.WorldVisible[0] = 1;
+    ASSERT_TRUE(function_raytracing_rendering_jpeg2000("frame", 0, 9));
+    EXPECT_GT(RAY_HIT_COUNT.load(), 0);
+    FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(function_raytracing_rendering_jpeg2000(stream, 0, 1));
+    EXPECT_GT(std::ftell(stream), 0);
+    std::fclose(stream);
+    TRI_screen_x = TRI_screen_y = 48;
+
     const CVector before = Camera;
     RAY_NBTH = 4;
     ASSERT_TRUE(function_raytracing_rendering2_3d("stereo.png"));
