@@ -124,10 +124,11 @@ bool SelectObjectsFromVoidLasso(int, int, int x, int y) {
     addLassoPoint(x, y);
     drawLasso(0.5f, 0.5f, 0.5f);
     bool any = false;
+    LassoTest lasso;
     searched([&](int i, CObject3D* o) {
         for (int v = 0; v < o->nVertices; v++) {
             const WindowPoint s = ProjectToWindow(Render, o->Vertices[v].Calc);
-            if (!InsideLasso(s.x, s.y)) continue;
+            if (!lasso.inside(s.x, s.y)) continue;
             WorldObjectSelected[i] = 1;
             o->Modified = 1;
             any = true;

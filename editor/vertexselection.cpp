@@ -37,6 +37,7 @@ enum Shape { RECTANGLE, CIRCLE, LASSO_SHAPE };
 struct Region {
     Shape shape;
     float xmin, xmax, ymin, ymax;
+    mutable LassoTest lasso;  // the rows of one pass
     Region(Shape s, int x1, int y1, int x2, int y2)
         : shape(s), xmin((float)std::min(x1, x2)), xmax((float)std::max(x1, x2)), ymin((float)std::min(y1, y2)),
           ymax((float)std::max(y1, y2)) {}
@@ -50,7 +51,7 @@ struct Region {
             const float d2 = dx * dx + dy * dy;
             return (d2 > 0 ? std::sqrt(d2) : 0.0f) < rx;  // a number that is not one is outside
         }
-        default: return InsideLasso(X, Y);
+        default: return lasso.inside(X, Y);
         }
     }
 };
@@ -219,13 +220,20 @@ int ScanLasso(int y, int* xs) {
     return count;
 }
 
-bool InsideLasso(float X, float Y) {
+bool LassoTest::inside(float X, float Y) {
     if (!std::isfinite(X) || !std::isfinite(Y) || std::fabs(Y) > 1e9f) return false;
-    int xs[LASSO_CROSSINGS];
-    const int n = ScanLasso((int)Y, xs);
-    for (int k = 0; k + 1 < n; k += 2)
+    if (count < 0 || (int)Y != row) {
+        row = (int)Y;
+        count = ScanLasso(row, xs);
+    }
+    for (int k = 0; k + 1 < count; k += 2)
         if ((float)xs[k] < X && X < (float)xs[k + 1]) return true;
     return false;
+}
+
+bool InsideLasso(float X, float Y) {
+    LassoTest test;
+    return test.inside(X, Y);
 }
 
 void SelectVertices(int x1, int y1, int x2, int y2) { regionSelect(Region(RECTANGLE, x1, y1, x2, y2)); }

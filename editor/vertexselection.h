@@ -33,6 +33,14 @@ int ScanLasso(int y, int* xs);
 // Window point (X, Y) inside the lasso by the even-odd rule of the crossings of row trunc(Y),
 // strict; a point that is not a number is outside.
 bool InsideLasso(float X, float Y);
+// The same test for many points of one pass over an unchanged lasso: the crossings of the last
+// row are kept, so points met row by row (a mesh's vertices mostly are) share them.
+struct LassoTest {
+    int row = 0;
+    int count = -1;  // -1: no row computed yet
+    int xs[LASSO_CROSSINGS];
+    bool inside(float X, float Y);
+};
 
 // The region selections of the current object (nothing without one): corners in any order.
 void SelectVertices(int x1, int y1, int x2, int y2);

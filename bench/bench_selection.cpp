@@ -1,0 +1,111 @@
+// Vertex selection on a 99,856-vertex grid facing the camera (1024 x 768 headless view): the
+// rectangle selection and the 200-point lasso selection (the lasso's vertex pass with nothing
+// drawn), each with the world positions, candidates and projection they compute, against a plain
+// crossing-number point-in-polygon loop over the same projected points (projection done before).
+#include "core/framestate.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/projection.h"
+#include "editor/vertexselection.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "platform/headless/headless.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int W = 1024, H = 768;
+
+CObject3D* grid() {
+    static CObject3D* o = [] {
+        if (!CreateHeadlessContext(W, H, false) || Render.InitVideoWindowed(W, H, 0) != 1) return (CObject3D*)nullptr;
+        Camera = vmake(0, 0, 10);
+        Target = vmake(0, 0, 0);
+        MVIEW.Id();
+        MVIEW.View(Camera, vmake(0, 0, -10), 0);
+        Render.SetViewport(0, 0, W, H);
+        Render.SetProjection(W, H);
+        Render.LoadViewMatrix(MVIEW);
+        RENDERX = W;
+        RENDERY = H;
+        CObject3D* g = new CObject3D;
+        g->FlatGrid(10, 10, 315);
+        g->Rot = vmake(90, 0, 0);
+        g->Status5 = 1;
+        Scene.WorldObjects[0] = g;
+        Scene.NbWorldObjects = 1;
+        Scene.CurrentWorldObject = 0;
+        TOGGLE_ADDED = 0;
+        g->Calculate();
+        return g;
+    }();
+    return o;
+}
+
+// A 200-point star around the view's centre.
+void star() {
+    nLASSO = 200;
+    for (int k = 0; k < 200; k++) {
+        const double a = 2 * M_PI * k / 200, r = k % 2 ? 150 : 300;
+        LASSO[k][0] = (int)(W / 2 + r * std::cos(a));
+        LASSO[k][1] = (int)(H / 2 + r * std::sin(a));
+    }
+}
+
+void BM_RectangleSelection(benchmark::State& state) {
+    CObject3D* o = grid();
+    if (!o) return state.SkipWithError("no headless GL context");
+    for (auto _ : state) SelectVertices(W / 4, H / 4, 3 * W / 4, 3 * H / 4);
+    state.counters["vertices"] = o->nVertices;
+}
+
+void BM_LassoSelection200(benchmark::State& state) {
+    CObject3D* o = grid();
+    if (!o) return state.SkipWithError("no headless GL context");
+    star();
+    DONT_DRAW_REGION_SELECT = 1;  // replace mode: the vertex pass alone
+    LASTQ = 0;
+    for (auto _ : state) DrawSelectedVerticesLasso(0, 0, LASSO[0][0], LASSO[0][1]);
+    DONT_DRAW_REGION_SELECT = 0;
+    int selected = 0;
+    for (int k = 0; k < o->nVertices; k++) selected += o->Vertices[k].tag2 != 0;
+    state.counters["selected"] = selected;
+}
+
+// The peer: the crossing-number test of each projected point against every edge of the lasso.
+void BM_PlainCrossingNumber200(benchmark::State& state) {
+    CObject3D* o = grid();
+    if (!o) return state.SkipWithError("no headless GL context");
+    star();
+    std::vector<float> xs((size_t)o->nVertices), ys((size_t)o->nVertices);
+    for (int k = 0; k < o->nVertices; k++) {
+        const WindowPoint p = ProjectToWindow(Render, o->Vertices[k].Calc);
+        xs[(size_t)k] = p.x;
+        ys[(size_t)k] = p.y;
+    }
+    std::vector<unsigned char> in((size_t)o->nVertices);
+    for (auto _ : state) {
+        for (size_t k = 0; k < xs.size(); k++) {
+            bool c = false;
+            for (int i = 0, j = nLASSO - 1; i < nLASSO; j = i++) {
+                const float xi = (float)LASSO[i][0], yi = (float)LASSO[i][1];
+                const float xj = (float)LASSO[j][0], yj = (float)LASSO[j][1];
+                if ((yi > ys[k]) != (yj > ys[k]) && xs[k] < (xj - xi) * (ys[k] - yi) / (yj - yi) + xi) c = !c;
+            }
+            in[k] = c;
+        }
+        benchmark::DoNotOptimize(in.data());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_RectangleSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LassoSelection200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCrossingNumber200)->Unit(benchmark::kMillisecond);
