@@ -283,6 +283,8 @@ void ZORKill() { StandIn("ZOR::Kill"); }
 
 // ---------------------------------------------------------------- tools
 void MetaballsInit() { StandIn("CMetaballs::Init"); }
+void JustCloseEdgesSelect(CObject3D*) { StandIn("JustCloseEdgesSelect"); }
+void JustOnlyCloseEdgesSelect(CObject3D*) { StandIn("JustOnlyCloseEdgesSelect"); }
 void LoadGfxMapperMania() { StandIn("LoadGfxMapperMania"); }
 void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }
 void TextEditorInit() { StandIn("Edit::Init"); }

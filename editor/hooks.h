@@ -241,6 +241,9 @@ void MetaballsInit();
 void LoadGfxMapperMania();
 void ArtistMesh(float radius);
 void TextEditorInit();  // the script editor with Text_script_anim and an empty undo list
+// The close-vertex selections of meshes with faces (subsystem 35): nothing selected until then.
+void JustCloseEdgesSelect(CObject3D* object);
+void JustOnlyCloseEdgesSelect(CObject3D* object);
 
 // ---------------------------------------------------------------- posted actions of the frame
 // (subsystems 27, 38): the new scene, the scene save; the bone-tree

@@ -7,6 +7,7 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "editor/globals.h"
+#include "editor/hooks.h"
 #include "editor/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -18,6 +19,7 @@
 #include "pointcloud/borderedges.h"
 #include "pointcloud/cloudclean.h"
 #include "pointcloud/cloudselect.h"
+#include "pointcloud/closevertices.h"
 #include "pointcloud/colouredges.h"
 #include "pointcloud/densify.h"
 #include "pointcloud/frustumfits.h"
@@ -293,6 +295,23 @@ void sameScale(int id, int)
     POK_ERRORMESSAGE("Object Radius x 0.01 Select Vertices");
 }
 
+// Vertices at the same place as others: of a cloud by its own selection, of a mesh by its edges.
+void justClose(int id, int)
+{
+    if (TOGGLE_SELECTION) {
+        nothingToDo();
+        return;
+    }
+    CObject3D* o = CurrentObject();
+    if (!o) return;
+    busy();
+    const bool only = id == 16248;
+    if (o->nFaces == 0) JustClosePCSelect(o, only ? 1 : 0);
+    else if (only) JustOnlyCloseEdgesSelect(o);
+    else JustCloseEdgesSelect(o);
+    TooltipMessageEditor(only ? "JUST ONLY CLOSE VERTICES" : "JUST CLOSE VERTICES");
+}
+
 // ------------------------------------------------------------------ clouds
 // The current world object for a point-cloud command: the refusal when the active list is empty
 // or with multi-selection, silently none in added-object mode or without a current world object.
@@ -562,7 +581,8 @@ const CommandRow rows[] = {
     {16753, siftFit, false}, {16449, fitPreviousVertices, true},
     // Stitching, decals and same-scale vertices.
     {15851, justAnEye, true}, {16660, realSenseDecals, false}, {16012, edgeVertices, false},
-    {15862, sameScale, false}, {15863, sameScale, false},
+    {15862, sameScale, false}, {15863, sameScale, false}, {16013, justClose, false},
+    {16248, justClose, false},
     // Clouds.
     {16516, cloudNormals, true}, {16517, cloudNormals, true}, {16536, cloudNormals, false},
     {16546, cloudNormals, false}, {16537, cloudSelect, false}, {16544, cloudSelect, false},

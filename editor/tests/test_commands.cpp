@@ -268,4 +268,24 @@ TEST_F(Commands, FigureAppendsAWorldObjectAndSplatCommandsCheckTheKind) {
     EXPECT_EQ(Scene.NbAddedObjects, 1);
 }
 
+TEST_F(Commands, JustCloseSelectsTheCloudsNeighboursAndLeavesMeshesToTheirTool) {
+    // A cloud: a far point fixing the radius, a selected point and one beside it.
+    CObject3D* cloud = new CObject3D();
+    cloud->Init(3, 0);
+    std::memset(static_cast<void*>(cloud->Vertices), 0, sizeof(CVertex) * 3);
+    cloud->Vertices[0].Stok.Init(10, 0, 0);
+    cloud->Vertices[1].Stok.Init(1, 1, 1);
+    cloud->Vertices[2].Stok.Init(1.001f, 1, 1);
+    cloud->Vertices[1].tag2 = 1;
+    Scene.CurrentWorldObject = World(cloud);
+    RunCommand(666, 16013, 0);
+    int selected = 0;
+    for (int i = 0; i < 3; i++) selected += cloud->Vertices[i].tag2 ? 1 : 0;
+    EXPECT_EQ(selected, 2);
+    EXPECT_STREQ(tooltipmsgstr, "JUST CLOSE VERTICES");
+    Scene.CurrentWorldObject = World(Sheet(vmake(0, 0, 0), 2));
+    RunCommand(666, 16248, 0);
+    EXPECT_TRUE(Logged("JustOnlyCloseEdgesSelect"));
+}
+
 }  // namespace
