@@ -570,6 +570,26 @@ bool RAYCAST::test_intersect_raytracing(CVector& A, CVector& B, int origin_is_ad
             if (!own) return true;
         }
     }
+    // Posed copies of added objects (the clone table): the segment moves into the object's own
+    // placement, where its prepared data lie, so no worker places the shared mesh.
+    for (int c = 0; c < Scene.NbClones && c < SCENE_CLONES && Scene.Clones; c++) {
+        const InfoClone& k = Scene.Clones[c];
+        if (k.WO < 0 || k.Type != 2 || k.WO >= Scene.NbAddedObjects) continue;
+        CObject3D* o = Scene.AddedObjects[k.WO];
+        if (!o || !MeshOf(o) || !test_sphere(&A, &B, k.Position.x, k.Position.y, k.Position.z, o->Radius)) continue;
+        CMatrix M, own;
+        M.Id();
+        M.RotationDegre(k.Rotation.x, k.Rotation.y, k.Rotation.z);
+        M.Translation(k.Position.x, k.Position.y, k.Position.z);
+        own.Id();
+        own.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+        own.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+        const CMatrix back = M.Inverse4x4() * own;
+        CVector a = vmulPoint(A, back), b = vmulPoint(B, back);
+        if (!_intersection(o, a, b, best)) continue;
+        const bool own_surface = origin_is_added == 1 && (k.WO == origin_object || hit.face == origin_face);
+        if (!own_surface) return true;
+    }
     // Plants (never discounted): trunk and branches share the best value, the leaves keep their own.
     for (int k = 0; k < Scene.NbVegetals; k++) {
         CVegetal* v = PlantOf(k);

@@ -258,6 +258,52 @@ TEST(Raycast, LeavesBlockAboveAlpha150) {
     v.Params = nullptr;
 }
 
+// Posed copies of an added object (clone records of kind 2) cast shadows where they stand, seen by
+// every worker at once; free records (object -1) are skipped without ending the list.
+TEST(Raycast, PosedCopiesCastShadows) {
+    CObject3D* o = Quad();
+    Scene.AddedObjects[0] = o;
+    Scene.NbAddedObjects = 1;
+    InfoClone& free = Scene.Clones[0];
+    InfoClone& copy = Scene.Clones[1];
+    free.WO = -1;
+    copy.WO = 0;
+    copy.Type = 2;
+    copy.Position = vmake(5, 0, 0);
+    copy.Rotation = vmake(0, 0, 0);
+    Scene.NbClones = 2;
+    Tags();
+    struct Case {
+        float x;
+        bool shadowed;
+    } cases[] = {{5.5f, true}, {0.5f, true}, {2.5f, false}, {10, false}};
+    std::vector<std::thread> workers;
+    std::atomic<int> agree{0};
+    for (int w = 0; w < 4; w++)
+        workers.emplace_back([&, w] {
+            RAYCAST rc;
+            rc.index = w;
+            int ok = 0;
+            for (const Case& c : cases) {
+                CVector A = vmake(c.x, 0.3f, -10), B = vmake(c.x, 0.3f, 10);  // towards the faces
+                ok += rc.test_intersect_raytracing(A, B, 0, -1, -1) == c.shadowed;
+            }
+            if (ok == 4) agree++;
+        });
+    for (std::thread& t : workers) t.join();
+    EXPECT_EQ(agree.load(), 4);
+    // Shadows of the copy do not fall on the object it copies.
+    RAYCAST rc;
+    CVector A = vmake(5.5f, 0.3f, -10), B = vmake(5.5f, 0.3f, 10);
+    EXPECT_FALSE(rc.test_intersect_raytracing(A, B, 1, 0, -1));
+    RayRelease();
+    Scene.NbClones = 0;
+    free.WO = copy.WO = -1;
+    Scene.AddedObjects[0] = nullptr;
+    Scene.NbAddedObjects = 0;
+    cgalmesh::Release(o);
+}
+
 // A world object with a bone tree is posed by it: a vertex by its first two bone links (four
 // times a palette index) weighted 0.92 and 0.08, the same bone twice meaning that bone alone;
 // rays meet it on the faces turned along them, links beyond the palette fall back on the first.
