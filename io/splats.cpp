@@ -6,6 +6,7 @@
 #include "mesh/vecops.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 namespace splat {
@@ -55,6 +56,26 @@ void Hand(CObject3D* object, BASIC3D* model, const char* name) {
     ADD2BASIC3D(model, 0, name, object, id);
     object->Free();
     delete object;
+}
+
+void AddSplitScales(CObject3D* object, int key, BASIC3D* model, CMatrix& matrix) {
+    if (!object || !model) return;
+    const int n = object->nVertices >= 9 ? object->nVertices / 9 : 0;
+    for (int k = 0; k < n; k++) {
+        const CVertex* v = object->Vertices + 9 * k;
+        const float e = (v[0].Norm.Max() + v[3].Norm.Max() + v[6].Norm.Max()) * 0.33333334f;
+        const int size = e >= 0.5f ? 1 : e >= 0.1f ? 2 : e >= 0.04f ? 3 : 4;
+        for (int i = 0; i < 9; i++) object->Vertices[9 * k + i].tag = size;
+    }
+    for (int f = 0; f < object->nFaces; f++) {
+        const int v0 = object->Faces[f].v0;
+        object->Faces[f].tag = v0 >= 0 && v0 < object->nVertices ? object->Vertices[v0].tag : 0;
+    }
+    char name[32];
+    for (int c = 1; c <= 4; c++) {
+        std::snprintf(name, sizeof name, "Quick Gaussian Splats %d", c);
+        ADD2BASIC3DTAG(model, key + c, name, object, matrix, c);
+    }
 }
 
 CRGBA PlyColour(float dc0, float dc1, float dc2, float opacity) {

@@ -33,6 +33,13 @@ void Hand(CObject3D* object, BASIC3D* model, const char* name);
 // The fourteen PLY values f_dc_0..2, opacity, scale_0..2, rot_0..3 of one vertex.
 void Encode(const CVertex& v, float out[14]);
 
+// The nine-vertex splat form of the splat tools (splat k owns vertices 9k..9k+8): the splats
+// stored as four meshes of the model, keys key + 1 to key + 4, "Quick Gaussian Splats 1" to "4",
+// by size e, the mean of the largest normal components of vertices 0, 3 and 6: class 1 from 0.5
+// up, 2 from 0.1, 3 from 0.04, 4 below (every splat falls in one class). Vertex and face tags are
+// overwritten with the classes; classes without splats add no mesh.
+void AddSplitScales(CObject3D* object, int key, BASIC3D* model, CMatrix& matrix);
+
 // PLY decoding of colour (clamped) and proportions.
 CRGBA PlyColour(float dc0, float dc1, float dc2, float opacity);
 void PlyMapping(const CVector& scale, float map[2]);

@@ -3,6 +3,7 @@
 
 #include "io/exportfile.h"
 #include "io/readers.h"
+#include "io/splats.h"
 
 using namespace iofix;
 
@@ -173,4 +174,36 @@ TEST_F(Points, Xyzuv) {
         EXPECT_TRUE(Meshes(model).empty()) << d.path;
         EXPECT_EQ(model.textures.count, 0) << d.path;
     }
+}
+
+// The nine-vertex splat form split by size: splats whose mean axis size lies on a class boundary
+// (0.5, 0.1, 0.04) join the larger class, so no splat is lost.
+TEST_F(Points, SplitScalesBySize) {
+    const float sizes[] = {0.6f, 0.5f, 0.2f, 0.1f, 0.05f, 0.04f, 0.01f};
+    const int n = (int)(sizeof sizes / sizeof sizes[0]);
+    CObject3D o;
+    ASSERT_TRUE(o.Init(9 * n, 3 * n));
+    std::memset(static_cast<void*>(o.Vertices), 0, sizeof(CVertex) * 9 * (size_t)n);
+    std::memset(static_cast<void*>(o.Faces), 0, sizeof(CFace) * 3 * (size_t)n);
+    for (int k = 0; k < n; k++) {
+        for (int i = 0; i < 9; i++) {
+            o.Vertices[9 * k + i].Stok.Init((float)k, (float)i, 0);
+            o.Vertices[9 * k + i].Norm.Init(0, i % 3 == 0 ? -sizes[k] : 0, 0);
+        }
+        for (int f = 0; f < 3; f++) o.Faces[3 * k + f].Init(9 * k + 3 * f, 9 * k + 3 * f + 1, 9 * k + 3 * f + 2);
+    }
+    o.SetFaces();
+    CMatrix id;
+    id.Id();
+    splat::AddSplitScales(&o, 10, &model, id);
+    const struct {
+        int key, faces;
+    } expected[] = {{11, 6}, {12, 6}, {13, 6}, {14, 3}};
+    for (const auto& e : expected) {
+        const BASIC3D_Mesh* m = model.GetMeshByKey(e.key);
+        ASSERT_NE(m, nullptr) << e.key;
+        EXPECT_EQ(std::string(m->name), "Quick Gaussian Splats " + std::to_string(e.key - 10));
+        EXPECT_EQ(m->object->nFaces, e.faces) << e.key;
+    }
+    o.Free();
 }
