@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "image/png.h"
 #include "io/basic3d.h"
+#include "io/import.h"
 #include "io/readers.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -388,6 +389,20 @@ public:
         }
         ParseSkins(root);
         for (const Range& a : doc.Elements(doc.Member(root, "animations"))) animations.push_back(ParseAnimation(a));
+        // Nodes moved by animations in a document without skins: one skin of every node (the
+        // first 1,024), so that the animated nodes become one bone tree.
+        bool moves = false;
+        for (const Animation& a : animations)
+            for (const Animation::Channel& c : a.channels) moves = moves || c.path >= 0;
+        if (skins.empty() && moves && !nodes.empty()) {
+            synthetic = true;
+            Skin k;
+            k.skeleton = 0;
+            for (int i = 0; i < (int)nodes.size() && i < JOINTS; i++) k.joints.push_back(i);
+            skins.push_back(k);
+            for (Node& n : nodes)
+                if (n.mesh >= 0) n.skin = 0;
+        }
         // A node's skin goes to the primitives of its mesh.
         for (const Node& n : nodes)
             if (n.skin >= 0 && n.skin < (int)skins.size())
@@ -666,12 +681,20 @@ public:
             const Part& part = parts[k];
             const int n = (int)(part.pos.size() / 3);
             CMatrix M = Placement(p);
+            // A skin's vertices stay in its space; the synthetic skin's are placed by their node
+            // at rest (without the scene's turn) and follow that node alone.
+            int own = -1;
             if (skin) M.Id();
+            if (skin && synthetic) {
+                for (int i = 0; i < (int)nodes.size(); i++)
+                    if (nodes[(size_t)i].mesh == p.mesh) own = i;
+                if (own >= 0) M = Worlds(Locals(-1, 0, 0))[(size_t)own];
+            }
             const int T = TextureOf(p);
             for (int i = 0; i < n; i++) {
                 CVertex& v = o->Vertices[vb + i];
                 v.Stok2.Init(part.pos[(size_t)i * 3], part.pos[(size_t)i * 3 + 1], part.pos[(size_t)i * 3 + 2]);
-                v.Stok = placed ? vmulPoint(v.Stok2, M) : v.Stok2;
+                v.Stok = placed || own >= 0 ? vmulPoint(v.Stok2, M) : v.Stok2;
                 if (part.nor.size() == part.pos.size()) {
                     v.Norm.Init(part.nor[(size_t)i * 3], part.nor[(size_t)i * 3 + 1], part.nor[(size_t)i * 3 + 2]);
                     v.Norm.Normalise();
@@ -699,6 +722,7 @@ public:
                     const float j = hasJoints ? part.joints[(size_t)i * 4 + (size_t)k] : 0.0f;
                     const int at = j >= 0 && j < (float)skin->joints.size() ? (int)j : 0;
                     v.Bones[k] = (unsigned short)(skin->joints.empty() ? 0 : skin->joints[(size_t)at]);
+                    if (synthetic && k == 0 && own >= 0 && own < JOINTS) v.Bones[k] = (unsigned short)own;
                     if (hasJoints && part.weights.size() / 4 == (size_t)n) v.Weights[k] = part.weights[(size_t)i * 4 + (size_t)k];
                 }
             }
@@ -949,6 +973,7 @@ public:
     std::vector<Skin> skins;
     std::vector<Animation> animations;
     bool overShown = false;  // a skin lists more than 128 joints
+    bool synthetic = false;  // the one skin is made of every node, for the animations
 
     void AddTextures(BASIC3D* model) {
         imageTexture.assign(images.size(), -1);
@@ -1009,10 +1034,12 @@ void GLTF_Load(const char* path, BASIC3D* model) {
         if (!r->nodes.empty()) r->nodes[0].r.GetEulersDeg(o->Rot.x, o->Rot.y, o->Rot.z);
         CTree* tree = r->CreateTree(o, r->skins[(size_t)j]);
         char name[96];
-        std::snprintf(name, sizeof name, "SKIN(%s_%d)", r->title.c_str(), j);
+        std::snprintf(name, sizeof name, r->synthetic ? "SCENE(%s_%d)" : "SKIN(%s_%d)", r->title.c_str(), j);
         Store(model, j, o, name);
         BASIC3D_Mesh* m = model->MeshWithKey(j);
         m->tree = tree;
+        // Every vertex of the synthetic skin follows one node whole: nothing for the skin check.
+        if (tree && r->synthetic) tree->Flags |= TREE_SKIN_CHECKED;
         if (tree) {
             std::vector<CNode*> todo = {tree->Root};
             while (!todo.empty()) {

@@ -309,3 +309,33 @@ TEST_F(Gltf, AnimationFrames) {
         EXPECT_EQ(arm->KeyTranslation[c.starts.back()].y, 0.0f);
     }
 }
+
+// Animated nodes without skins: every node becomes a joint of one tree, the mesh "SCENE(...)"
+// holds the primitives placed by their nodes, each vertex following its mesh's node.
+TEST_F(Gltf, AnimatedWithoutSkins) {
+    std::string bin;
+    std::string doc = SkinnedDocument({{10, 1.0f}}, bin);
+    doc.replace(doc.find(",\"skin\":0"), 9, "");
+    doc.erase(doc.find(",\n\"skins\""), doc.find(",\"animations\"") - doc.find(",\n\"skins\""));
+    // The mesh hangs under the animated node.
+    doc.replace(doc.find("{\"name\":\"arm\",\"translation\":[1,0,0]}"), 36, "{\"name\":\"arm\",\"translation\":[1,0,0],\"children\":[2]}");
+    doc.replace(doc.find("\"children\":[1,2]"), 16, "\"children\":[1]");
+    WriteText("scene.gltf", doc);
+    WriteText("skin.bin", bin);
+    GLTF_Load("scene.gltf", &model);
+    EXPECT_EQ(Full(), nullptr);
+    const BASIC3D_Mesh* m = model.GetMeshByKey(0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->name, "SCENE(scene_0)");
+    ASSERT_EQ(m->object->nFaces, 1);
+    EXPECT_NEAR(m->object->Vertices[1].Stok.x, 2.0f, 1e-5f);  // (1, 0, 0) under the arm at x = 1
+    ASSERT_NE(m->tree, nullptr);
+    ASSERT_NE(m->tree->Root, nullptr);
+    ASSERT_EQ(m->tree->Root->NbSons, 1);
+    const CNode* arm = m->tree->Root->Sons[0];
+    // The vertices follow the mesh's node, a joint below the arm.
+    ASSERT_EQ(arm->NbSons, 1);
+    EXPECT_EQ(m->object->Vertices[0].Bones[0], arm->Sons[0]->Id);
+    EXPECT_GT(arm->KeyTranslation[9].x, 0.5f);
+    EXPECT_EQ(arm->KeyTranslation[10].x, 0.0f);
+}
