@@ -330,6 +330,7 @@ CVector ShadingNormal(const Surface& s, const CVector& bump) {
 }  // namespace
 
 int ALPHA_LEAVES = 150;
+int RAY_LAMP_BASE = 32;
 
 bool test_sphere(const CVector* A, const CVector* B, float cx, float cy, float cz, float r) {
     const CVector d = vsub(*B, *A), m = vsub(*A, vmake(cx, cy, cz));
@@ -465,7 +466,7 @@ bool Nearest(RAYCAST& rc, CObject3D* o, CVector& A, CVector& B, float& best, flo
     while (top > 0) {
         const Bvh::Node& n = m->bvh.nodes[(size_t)stack[--top]];
         if (!Slab(n, a, inv, best)) continue;
-        if (n.count > 0) {
+        if (n.left < 0) {
             for (int i = n.first; i < n.first + n.count; i++) {
                 const int f = m->bvh.faces[(size_t)i];
                 const float facing = vdot(o->Faces[f].NormCalc, d);
@@ -676,6 +677,30 @@ void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector 
         L.Normalise();
         const float f = std::max(0.0f, -vdot(N, L));
         for (int c = 0; c < 3; c++) sum[c] += f * Scene.DaylightColor[c];
+    }
+    // Lamps: added objects whose first attached light has an intensity, each put in this worker's
+    // own light slot of the device.
+    const int slot = RAY_LAMP_BASE + index;
+    for (int i = 0; i < Scene.NbAddedObjects && slot < NUMBER_OF_LIGHTS; i++) {
+        const CObject3D* lamp = Scene.AddedObjects[i];
+        if (!lamp || !(lamp->ObjectLights[0].Attenuation > 0.0f)) continue;
+        const CObjectLight& L = lamp->ObjectLights[0];
+        const CVector E = vadd(lamp->Coo, L.Position);
+        Render.SetLightPoint(slot, E, L.Color.r, L.Color.g, L.Color.b, L.Attenuation, L.Range);
+        CVector toE = vsub(E, P);
+        toE.Normalise();
+        CVector Q = vadd(P, vscale(toE, SMALLF)), e = E;
+        if (test_intersect_raytracing(e, Q, added, object, face)) continue;
+        float lr, lg, lb;
+        Render.Light(slot, P, N, &lr, &lg, &lb);
+        sum[0] += lr;
+        sum[1] += lg;
+        sum[2] += lb;
+        CVector Dl = vsub(P, E);
+        Dl.Normalise();
+        CVector Rl = vsub(Dl, vscale(N, 2.0f * vdot(Dl, N)));
+        Rl.Normalise();
+        highlight += std::pow(std::max(0.0f, -vdot(Rl, dir)), 8.0f);
     }
     int out[3];
     for (int c = 0; c < 3; c++) {

@@ -31,6 +31,9 @@ extern int TAG_ANIM_DRAWENV;
 extern int processing_world_illumination;
 // A leaves texel blocks a ray only when its alpha is above this.
 extern int ALPHA_LEAVES;
+// The device's light slot of worker 0's lamps (worker i uses this + i): 32, so 32 workers stay
+// inside the first 64 lights.
+extern int RAY_LAMP_BASE;
 
 // One worker's job: a row of samples.
 struct RAYs {

@@ -408,6 +408,43 @@ TEST_F(QuadScene, FourHighlightsOnAWhiteTexelGive459) {
     EXPECT_EQ(r, (int)(255 * SHOT_AMBIENT));  // the ambient alone
 }
 
+// An added object whose attached light has an intensity is a lamp, lit through the worker's own
+// light slot (32 + worker).
+TEST_F(QuadScene, LampsLightThroughTheWorkersSlot) {
+    for (int k = 0; k < 6; k++) o->LightSlots[k] = -1;  // the quad's own lights off
+    CObject3D* lamp = Quad();
+    lamp->Coo = vmake(0, 0, -100);  // behind the camera, turned away from its rays
+    lamp->ObjectLights[0].Position = vsub(Camera, lamp->Coo);
+    lamp->ObjectLights[0].Color.Init(1, 1, 1);
+    lamp->ObjectLights[0].Range = 1000;
+    Scene.AddedObjects[0] = lamp;
+    Scene.NbAddedObjects = 1;
+    struct Case {
+        float intensity;
+        bool lit;
+    } cases[] = {{-1, false}, {0, false}, {1.0f / 3.5f, true}};
+    for (const Case& c : cases) {
+        lamp->ObjectLights[0].Attenuation = c.intensity;
+        Tags();
+        RAYCAST rc;
+        rc.index = 3;
+        CVector A, B, dir;
+        Ray(A, B, dir);
+        int r, g, b;
+        rc.function_calculate_color(0, A, B, dir, &r, &g, &b);
+        if (c.lit) {
+            EXPECT_GT(r, 255) << c.intensity;  // full light and a highlight
+            EXPECT_NEAR(Render.Lights[RAY_LAMP_BASE + 3].Position.z, Camera.z, 1e-4f);
+        } else {
+            EXPECT_EQ(r, (int)(255 * SHOT_AMBIENT)) << c.intensity;
+        }
+    }
+    RayRelease();
+    Scene.AddedObjects[0] = nullptr;
+    Scene.NbAddedObjects = 0;
+    cgalmesh::Release(lamp);
+}
+
 TEST_F(QuadScene, MirrorWeightIsTheTextureAlpha) {
     Scene.Reflections = 1;
     for (int f = 0; f < o->nFaces; f++) o->Faces[f].ref = 1;
