@@ -439,6 +439,11 @@ TEST_F(QuadScene, LampsLightThroughTheWorkersSlot) {
             EXPECT_EQ(r, (int)(255 * SHOT_AMBIENT)) << c.intensity;
         }
     }
+    // Four workers setting their own lamp slots at once.
+    TRI_screen_x = TRI_screen_y = 16;
+    RAY_NBTH = 4;
+    EXPECT_TRUE(function_raytracing_rendering_color_single("lamp.png"));
+    EXPECT_TRUE(function_raytracing_rendering("lamp.png"));
     RayRelease();
     Scene.AddedObjects[0] = nullptr;
     Scene.NbAddedObjects = 0;
