@@ -463,6 +463,7 @@ bool IsClone(CVegetal* a, float sizeA, CVegetal* b, float sizeB) {
     return CVegetal::isClone(a->Params, sizeA, b->Params, sizeB);
 }
 void Delete(CVegetal* v) { delete v; }
+void Draw(CVegetal* v, CVector camera, CVector light) { v->draw(camera, light); }
 
 }  // namespace
 
@@ -477,4 +478,5 @@ void VegetalHooks() {
     VEGETAL_CLONE_FLAG = CloneFlag;
     VEGETAL_ISCLONE = IsClone;
     VEGETAL_DELETE = Delete;
+    VEGETAL_DRAW = Draw;
 }

@@ -65,6 +65,6 @@ void CreateVegetalEffects(C3DAPIBASE* device);
 // times sizeFactor, keeping the plants' textures, bumps, draw settings and position × s.
 void RegenerateVegetal(ZOR* scene, int p, float sizeFactor, CVector s);
 
-// Points the scene's plant hooks (VEGETAL_GEN, VEGETAL_HAZARD, VEGETAL_RELEASE, ...) at the
+// Points the scene's plant hooks (VEGETAL_GEN, VEGETAL_HAZARD, VEGETAL_RELEASE, VEGETAL_DRAW, ...) at the
 // generator; part of ProceduralHooks.
 void VegetalHooks();

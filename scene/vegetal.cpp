@@ -7,6 +7,7 @@
 
 void (*VEGETAL_GEN)(CVegetal*, CVegetalParams*, float, int, int) = nullptr;
 CRandomManager* VEGETAL_HAZARD = nullptr;
+void (*VEGETAL_DRAW)(CVegetal*, CVector, CVector) = nullptr;
 
 void CVegetal::Init() {
     *this = CVegetal();

@@ -101,6 +101,8 @@ public:
 extern void (*VEGETAL_GEN)(CVegetal* plant, CVegetalParams* params, float size, int seed, int variant);
 // The generator's shared random source that every parameter set points to.
 extern CRandomManager* VEGETAL_HAZARD;
+// CVegetal::draw(camera, light) of the plant generator, null until that library sets it.
+extern void (*VEGETAL_DRAW)(CVegetal* plant, CVector camera, CVector light);
 
 // A new parameter set (new) from the first 18 words of a plant record (VEGETAL_RECORD_BYTES): the
 // two counts truncated to int, the shared random source in place of the trunk length.

@@ -1274,6 +1274,10 @@ public:
     void DrawDayLight();
     // The same far sprite towards point p (no near sprite, no screen-width term).
     void DrawLightVector(CVector p);
+    // Draws every plant of the table from eye with the light (-25, -20, -25), the world matrix a
+    // translation to its position: the detailed variant nearer than 25, the coarse one farther.
+    // Nothing without the plant generator (VEGETAL_DRAW), which made the plants.
+    void DrawGreen(CVector eye);
 
     // ---------------------------------------------------------------- silhouettes (silhouettes.cpp)
     // A light stand-in of o: three vertical cards crossing at 120 degrees about its vertical axis,

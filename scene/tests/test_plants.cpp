@@ -4,6 +4,8 @@
 
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
 #include "scene/deletion.h"
 #include "scene/scaling.h"
 #include "scene/vegetal.h"
@@ -137,3 +139,42 @@ TEST_F(Plants, Closest) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Drawn {
+    CVegetal* plant;
+    CVector camera, light, world;
+};
+std::vector<Drawn> drawn;
+void RecordDraw(CVegetal* v, CVector camera, CVector light) {
+    drawn.push_back({v, camera, light, Render.World.Translation()});
+}
+
+}  // namespace
+
+TEST_F(Plants, DrawnNearInDetailFarCoarse) {
+    VEGETAL_DRAW = RecordDraw;
+    C3DAPIBASE* device = z.RenderDevice;
+    z.RenderDevice = &Render;
+    drawn.clear();
+    z.DrawGreen(vmake(0, 0, 0));
+    EXPECT_TRUE(drawn.empty());  // no plants, nothing drawn
+    Place(0, 0, 1, false);
+    Place(1, 30, 2, false);
+    // From x = 5: plant 0 at 5 (detailed), plant 1 at 25 (coarse: 25 is not nearer than 25).
+    z.DrawGreen(vmake(5, 0, 0));
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].plant, &plants[0]);
+    EXPECT_EQ(drawn[1].plant, &plants[3]);
+    EXPECT_FLOAT_EQ(drawn[1].world.x, 30.0f);
+    EXPECT_FLOAT_EQ(drawn[0].camera.x, 5.0f);
+    EXPECT_FLOAT_EQ(drawn[0].light.y, -20.0f);
+    drawn.clear();
+    z.DrawGreen(vmake(29, 0, 0));
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].plant, &plants[1]);
+    EXPECT_EQ(drawn[1].plant, &plants[2]);
+    VEGETAL_DRAW = nullptr;
+    z.RenderDevice = device;
+}
