@@ -79,24 +79,11 @@ void addLassoPoint(int x, int y) {
 }
 
 void drawLasso(float r, float g, float b) {
-    C3DAPIBASE& R = Render;
-    R.SetParams(1, 0);
-    R.SetTexture(1023);
-    R.SetParams(6, 1);
-    int xs[LASSO_CROSSINGS];
-    for (int row = 0; row < RENDERY; row++) {
-        const int c = ScanLasso(row, xs);
-        for (int k = 0; k + 1 < c; k += 2)
-            if (xs[k + 1] > xs[k]) R.Quad((float)xs[k], (float)row, (float)(xs[k + 1] - xs[k]), 1, 0, 0, 0, 0, r, g, b, 0.5f);
-    }
-    R.Flush();
-    R.SetParams(6, 0);
-    const int n = std::min(nLASSO, LASSO_POINTS);
-    for (int i = 0; i < n; i++)
-        R.Line((float)LASSO[i][0], (float)LASSO[i][1], (float)LASSO[(i + 1) % n][0], (float)LASSO[(i + 1) % n][1], 1,
-               1, 1);
-    R.SetParams(6, 1);
-    R.SetParams(6, 0);
+    Render.SetParams(1, 0);
+    Render.SetTexture(1023);
+    DrawLassoArea(r, g, b, 1);
+    Render.SetParams(6, 1);
+    Render.SetParams(6, 0);
 }
 
 }  // namespace

@@ -236,6 +236,24 @@ bool InsideLasso(float X, float Y) {
     return test.inside(X, Y);
 }
 
+void DrawLassoArea(float r, float g, float b, float rowHeight) {
+    C3DAPIBASE& R = Render;
+    R.SetParams(6, 1);
+    int xs[LASSO_CROSSINGS];
+    for (int row = 0; row < RENDERY; row++) {
+        const int c = ScanLasso(row, xs);
+        for (int k = 0; k + 1 < c; k += 2)
+            if (xs[k + 1] > xs[k])
+                R.Quad((float)xs[k], (float)row, (float)(xs[k + 1] - xs[k]), rowHeight, 0, 0, 0, 0, r, g, b, 0.5f);
+    }
+    R.Flush();
+    R.SetParams(6, 0);
+    const int n = std::max(0, std::min(nLASSO, LASSO_POINTS));
+    for (int i = 0; i < n; i++)
+        R.Line((float)LASSO[i][0], (float)LASSO[i][1], (float)LASSO[(i + 1) % n][0], (float)LASSO[(i + 1) % n][1], 1, 1,
+               1);
+}
+
 void SelectVertices(int x1, int y1, int x2, int y2) { regionSelect(Region(RECTANGLE, x1, y1, x2, y2)); }
 
 void SelectVerticesCircle(int x1, int y1, int x2, int y2) { regionSelect(Region(CIRCLE, x1, y1, x2, y2)); }
@@ -351,20 +369,7 @@ void DrawSelectedVerticesLasso(int, int, int x, int y) {
     }
     regionStates();
     const int n = std::max(0, std::min(nLASSO, LASSO_POINTS - 1));
-    if (!DONT_DRAW_REGION_SELECT && n > 0) {
-        Render.SetParams(6, 1);
-        int xs[LASSO_CROSSINGS];
-        for (int row = 0; row < RENDERY; row++) {
-            const int c = ScanLasso(row, xs);
-            for (int k = 0; k + 1 < c; k += 2)
-                if (xs[k + 1] > xs[k]) fill((float)xs[k], (float)row, (float)(xs[k + 1] - xs[k]), 1.5f);
-        }
-        Render.Flush();
-        Render.SetParams(6, 0);
-        for (int i = 0; i < n; i++)
-            Render.Line((float)LASSO[i][0], (float)LASSO[i][1], (float)LASSO[(i + 1) % n][0],
-                        (float)LASSO[(i + 1) % n][1], 1, 1, 1);
-    }
+    if (!DONT_DRAW_REGION_SELECT && n > 0) DrawLassoArea(0.5f, 0.5f, 0.5f, 1.5f);
     if (!TabKeys[329] && n > 0) {
         const float lx = (float)LASSO[n - 1][0], ly = (float)LASSO[n - 1][1];
         if (!DONT_DRAW_REGION_SELECT) {

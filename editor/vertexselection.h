@@ -42,6 +42,10 @@ struct LassoTest {
     bool inside(float X, float Y);
 };
 
+// The lasso's area, one quad a span of each pixel row of the view (blended, alpha 0.5, rows of the
+// given height), and its closed white outline (blending off).
+void DrawLassoArea(float r, float g, float b, float rowHeight);
+
 // The region selections of the current object (nothing without one): corners in any order.
 void SelectVertices(int x1, int y1, int x2, int y2);
 void SelectVerticesCircle(int x1, int y1, int x2, int y2);
