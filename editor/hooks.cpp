@@ -237,7 +237,6 @@ void Tag2SetDownDrawArtefact(ZOR*) { StandIn("Tag2SetDownDrawArtefact"); }
 void ToggleSelection() { StandIn("ToggleSelection"); }
 void SelectFaces() { StandIn("SelectFaces"); }
 void SelectFaces2() { StandIn("SelectFaces2"); }
-void CreateFace() { StandIn("CreateFace"); }
 void SelectShape() { StandIn("SelectShape"); }
 void SelectPaths() { StandIn("SelectPaths"); }
 void RotateFree() { StandIn("RotateFree"); }

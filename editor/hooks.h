@@ -182,13 +182,12 @@ void Tag2SetDownDrawArtefact(ZOR* scene);
 
 // ---------------------------------------------------------------- handlers of the input
 // dispatcher (editor/interactions.h) whose issues have not landed: each does nothing.
-// Selection of objects and faces by rectangle, lasso and click (the vertex mode's handler is
-// editor/vertexselection.h); face creation; the rectangle modes of path and shaping points; free
-// rotation.
+// Selection of faces by rectangle, lasso and click (objects: editor/objectselection.h, vertices:
+// editor/vertexselection.h, face creation: editor/facecreation.h); the rectangle modes of path
+// and shaping points; free rotation.
 void ToggleSelection();
 void SelectFaces();
 void SelectFaces2();
-void CreateFace();
 void SelectShape();
 void SelectPaths();
 void RotateFree();

@@ -9,6 +9,7 @@
 #include "editor/hooks.h"
 #include "editor/messages.h"
 #include "editor/picking.h"
+#include "editor/facecreation.h"
 #include "editor/vertexselection.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"

@@ -5,6 +5,7 @@
 #include "core/framestate.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/facecreation.h"
 #include "editor/guitextures.h"
 #include "editor/objectselection.h"
 #include "editor/tests/memoryscene.h"
@@ -606,6 +607,93 @@ TEST_F(VertexSelection, SpaceDragInTheViewFrame) {
     TOGGLE_SELECTION = 0;
     std::fill(WorldObjectSelected, WorldObjectSelected + 8192, 0);
     SendMessage = saved;
+}
+
+// Face creation from three clicked vertices: of the current object, or of the previous one
+// (copied where it stands); reversed on a world object of another kind; stale indices dropped.
+TEST_F(VertexSelection, FaceCreation) {
+    auto lines = [] {
+        std::vector<std::string> out;
+        for (const std::string& l : EditorServiceLog())
+            if (l.compare(0, 6, "macro ") == 0) out.push_back(l.substr(6));
+        return out;
+    };
+    auto click = [](CVector world) {
+        const CVector2 p = Render.Project2D(world);
+        xMouse = (int)std::lround(p.x);
+        yMouse = (int)std::lround(p.y);
+        SELECTION = ENTERMOVING = 0;  // as the dispatcher leaves them between clicks
+        Bouton[0] = 1;
+        CreateFace();
+        Bouton[0] = 0;
+        CreateFace();
+    };
+    const struct {
+        const char* name;
+        int kind;
+        bool fromPrevious, stale;
+        const char* macro;
+    } cases[] = {
+        {"three vertices of the current object", 0, false, false, "CREATEFACE 0 1 10"},
+        {"world object of another kind: reversed", 1, false, false, "CREATEFACE 0 1 10"},
+        {"a vertex of the previous object", 0, true, false, "CREATEFACE 0 1 -1"},
+        {"the object changed between the clicks", 0, false, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        CObject3D* o = Grid();  // 10 x 10, current
+        o->Status = c.kind;
+        CObject3D* other = new CObject3D;
+        other->FlatGrid(1, 1, 1);
+        other->Coo = vmake(0, 0, 3);  // nearer the camera than the grid's middle
+        other->Rot = vmake(90, 0, 0);
+        Scene.PreviousWorldObject = World(other);
+        other->Calculate();
+        Scene.FaceCreationMode = 1;
+        COMPTEUR_VERTEX = 0;
+        SELECTED_TEXTURE = -1;
+        ClearEditorServiceLog();
+        const int faces = o->nFaces, vertices = o->nVertices;
+        click(o->Vertices[c.stale ? 44 : 0].Calc);
+        click(o->Vertices[c.stale ? 55 : 1].Calc);
+        if (c.stale) {
+            // The current object becomes one of 4 vertices before the third click: 44 and 55
+            // name none of them.
+            CObject3D* small = new CObject3D;
+            small->FlatGrid(1, 1, 1);
+            small->Rot = vmake(90, 0, 0);
+            DeleteSceneMesh(Scene.WorldObjects[Scene.CurrentWorldObject]);
+            Scene.WorldObjects[Scene.CurrentWorldObject] = small;
+            small->Calculate();
+            click(small->Vertices[3].Calc);
+            EXPECT_EQ(COMPTEUR_VERTEX, 0);
+            EXPECT_EQ(small->nFaces, 2);
+            EXPECT_TRUE(lines().empty());
+            continue;
+        }
+        const CVector third = c.fromPrevious ? other->Vertices[0].Calc : o->Vertices[10].Calc;
+        click(third);
+        EXPECT_EQ(COMPTEUR_VERTEX, 0);
+        EXPECT_EQ(lines(), std::vector<std::string>{c.macro});
+        CObject3D* n = Scene.WorldObjects[Scene.CurrentWorldObject];
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->nFaces, faces + 1);
+        EXPECT_EQ(n->nVertices, vertices + (c.fromPrevious ? 1 : 0));
+        const CFace& f = n->Faces[faces];
+        const int last = c.fromPrevious ? vertices : 10;
+        if (c.kind) {
+            EXPECT_EQ(std::vector<int>({f.v0, f.v1, f.v2}), std::vector<int>({last, 1, 0}));
+        } else {
+            EXPECT_EQ(std::vector<int>({f.v0, f.v1, f.v2}), std::vector<int>({0, 1, last}));
+        }
+        EXPECT_EQ(f.nT, n->Faces[faces - 1].nT);  // no texture chosen: the last face's
+        n->Calculate();
+        EXPECT_NEAR(vdist2(n->Vertices[last].Calc, third), 0, 1e-6);
+        EXPECT_EQ(n->Modified, 1);
+    }
+    Scene.FaceCreationMode = 0;
+    SELECTION = ENTERMOVING = PREVIOUS_CLICK = 0;
 }
 
 }  // namespace
