@@ -161,60 +161,70 @@ void Tube(CMetaballs* m, CVector a, CVector b, float ra, float rb) { m->AddMetab
 
 }  // namespace
 
+namespace {
+
+// A segment's frame: unit direction D, middle M, base radius r, top radius R2 (a child's base).
+struct Segment {
+    CVector D, M;
+    float r, R2;
+};
+
+Segment SegmentOf(const Growth& g, CVector P, CVector direction, float L) {
+    Segment s;
+    s.D = direction;
+    s.D.Normalise();
+    s.M = vadd(P, vscale(s.D, L / 2));
+    s.r = g.radiusRatio * L;
+    s.R2 = g.lengthRatio * s.r;
+    return s;
+}
+
+// The wood of a segment below the foliage: a horn flared by `flare` at the trunk, a cylinder above.
+void Wood(CGenerator* gen, int depth, const Segment& s, float L, float flare, int sides) {
+    CObject3D* piece = new CObject3D;
+    if (depth == 0) piece->CorDeChassevoid(L, s.R2, flare * s.r, sides);
+    else piece->Cylindre3void(L, s.R2, s.r, sides);
+    Place(gen, piece, s.M, s.D, false);
+}
+
+}  // namespace
+
 void CVegetal::recurs(int depth, CVector P, CVector direction, float L) {
     const Growth g = GrowthOf(Params);
-    CVector D = direction;
-    D.Normalise();
-    const CVector M = vadd(P, vscale(D, L / 2));
-    const float r = g.radiusRatio * L, R2 = g.lengthRatio * r;
-    const int n = std::max((g.sides - depth) / 2, 3);
+    const Segment s = SegmentOf(g, P, direction, L);
     if (depth == g.levels) {
-        LeafPair(Generators[depth], g.leafSize, M, D);
+        LeafPair(Generators[depth], g.leafSize, s.M, s.D);
         return;
     }
-    if (depth >= g.foliage) CrossedQuads(Generators[depth], g.leafSize, M, D);
-    else {
-        CObject3D* piece = new CObject3D;
-        if (depth == 0) piece->CorDeChassevoid(L, R2, 2 * r, n);
-        else piece->Cylindre3void(L, R2, r, n);
-        Place(Generators[depth], piece, M, D, false);
-    }
-    Children(g, depth, P, D, L, 4, [this](int d, CVector p, CVector dir, float l) { recurs(d, p, dir, l); });
+    if (depth >= g.foliage) CrossedQuads(Generators[depth], g.leafSize, s.M, s.D);
+    else Wood(Generators[depth], depth, s, L, 2.0f, std::max((g.sides - depth) / 2, 3));
+    Children(g, depth, P, s.D, L, 4, [this](int d, CVector p, CVector dir, float l) { recurs(d, p, dir, l); });
 }
 
 void CVegetal::recurs2(int depth, CVector P, CVector direction, float L) {
     const Growth g = GrowthOf(Params);
-    CVector D = direction;
-    D.Normalise();
-    const CVector M = vadd(P, vscale(D, L / 2));
-    const float r = g.radiusRatio * L, R2 = g.lengthRatio * r;
+    const Segment s = SegmentOf(g, P, direction, L);
     if (depth == g.levels) {
-        LeafPair(Generators[depth], g.leafSize, M, D);
+        LeafPair(Generators[depth], g.leafSize, s.M, s.D);
         return;
     }
-    if (depth != g.levels - 1) {
-        if (depth >= g.foliage) CrossedQuads(Generators[depth], g.leafSize, M, D);
-        else {
-            CObject3D* piece = new CObject3D;
-            if (depth == 0) piece->CorDeChassevoid(L, R2, 2.4f * r, 3);
-            else piece->Cylindre3void(L, R2, r, 3);
-            Place(Generators[depth], piece, M, D, false);
-        }
+    if (depth != g.levels - 1) {  // the coarse plant has no twigs
+        if (depth >= g.foliage) CrossedQuads(Generators[depth], g.leafSize, s.M, s.D);
+        else Wood(Generators[depth], depth, s, L, 2.4f, 3);
     }
-    Children(g, depth, P, D, L, 6, [this](int d, CVector p, CVector dir, float l) { recurs2(d, p, dir, l); });
+    Children(g, depth, P, s.D, L, 6, [this](int d, CVector p, CVector dir, float l) { recurs2(d, p, dir, l); });
 }
 
 void CVegetal::recursMeta(int depth, CVector P, CVector direction, float L) {
     const Growth g = GrowthOf(Params);
-    CVector D = direction;
-    D.Normalise();
-    const CVector M = vadd(P, vscale(D, L / 2));
-    const float r = g.radiusRatio * L, R2 = g.lengthRatio * r;
+    const Segment sg = SegmentOf(g, P, direction, L);
+    const CVector D = sg.D;
+    const float r = sg.r, R2 = sg.R2;
     if (depth == g.levels) {
-        LeafPair(Generators[depth], g.leafSize, M, D);
+        LeafPair(Generators[depth], g.leafSize, sg.M, D);
         return;
     }
-    if (depth >= g.foliage) CrossedQuads(Generators[depth], g.leafSize, M, D);
+    if (depth >= g.foliage) CrossedQuads(Generators[depth], g.leafSize, sg.M, D);
     else {
         // The metaball shape draws from the source too: its position is restored afterwards so
         // that the skeleton (and the leaves) stay those of recurs.
