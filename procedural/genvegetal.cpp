@@ -41,7 +41,8 @@ int CRandomManager::getRand() {
 int CRandomManager::getRand(int a) {
     const int v = values[current];
     current = (current + 10) % count;
-    return (int)((unsigned)v % (unsigned)(2 * a)) - a;
+    // 2a in unsigned: a range read from a file may lie near the int limit.
+    return (int)((unsigned)v % (2u * (unsigned)a)) - a;
 }
 
 CRandomManager hazard(0, 1000);

@@ -208,6 +208,9 @@ TEST_F(Plants, FileValuesOutsideTheDialogsBoundsAreBounded) {
         for (int l = 0; l < VEGETAL_LEVELS; l++)
             EXPECT_EQ(Positions(odd.v.Levels[l]), Positions(plain.v.Levels[l])) << l;
     }
+    // A range near the int limit draws without overflowing twice the range.
+    Grown huge(Record(1, 0.4f, 0.3f, 1.9e9f, 1, 2.0f), 0, 0);
+    EXPECT_GT(huge.v.nFaces, 0);
 }
 
 TEST_F(Plants, LevelZeroIsOneLeafPairAtTheMiddleOfTheTrunk) {
