@@ -409,6 +409,29 @@ void SaveCommandSelect(int kind, const char* keyword) {
     ADDSCRIPT_LINE(line.c_str());
 }
 
+void CalculateGaussianSplats(CObject3D* o) {
+    CMatrix R;
+    R.Id();
+    R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    CMatrix M = R;
+    M.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+    static const float corners[3][2] = {{0, -2}, {1.7320509f, 1}, {-1.7320509f, 1}};
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        const float cx = corners[i % 3][0], cy = corners[i % 3][1];
+        const CVector P = vmulPoint(v.Stok, M);
+        const CVector A = vmulDir(v.Norm, R);
+        CVector n = A;
+        n.Normalise();
+        const CVector t = vmake(A.z, 0, -A.x);  // across A, horizontal
+        const CVector b = vmake(-n.y * A.x, n.x * A.x + n.z * A.z, -n.y * A.z);
+        const CVector S = vadd(vscale(t, v.Map.x), vscale(b, v.Map.y));
+        v.Calc = vadd(vadd(P, vscale(A, 2 * cx)), vscale(S, cy));
+        v.NormCalc = n;
+    }
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].NormCalc = vmulDir(o->Faces[f].Norm, R);
+}
+
 void SelectVertex() {
     ZOR& z = Scene;
     if (edscript || !z.VertexSelection) return;

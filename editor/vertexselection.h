@@ -71,5 +71,12 @@ void DrawSelectionRegion();
 // nothing.
 void SaveCommandSelect(int kind, const char* keyword);
 
+// World positions of a Gaussian-splat object (vertices in runs of three, each run one triangle
+// around one splat: centre in the local position, first axis A in the local normal, second axis
+// as coefficients u, v in the mapping): each vertex goes to its corner P + 2·cx·A + cy·S, (cx, cy)
+// = (0, -2), (1.7320509, 1), (-1.7320509, 1) by its index mod 3, world normal A made unit; face
+// world normals the local ones rotated.
+void CalculateGaussianSplats(CObject3D* object);
+
 // The vertex mode's handler, once a frame from the input dispatcher.
 void SelectVertex();

@@ -696,4 +696,46 @@ TEST_F(VertexSelection, FaceCreation) {
     SELECTION = ENTERMOVING = PREVIOUS_CLICK = 0;
 }
 
+// Splat corners: P - 2S for an index that is a multiple of 3, P and P ± 3.4641018·A without a
+// second axis, the centre for a zero first axis; placed and turned with the object.
+TEST(GaussianSplats, WorldCorners) {
+    const struct {
+        const char* name;
+        CVector at, rot, centre, axis;
+        float u, v;
+        std::vector<CVector> corners;  // of the run's three vertices
+        CVector normal;
+    } cases[] = {
+        {"no second axis", vmake(0, 0, 0), vmake(0, 0, 0), vmake(1, 2, 3), vmake(1, 0, 0), 0, 0,
+         {vmake(1, 2, 3), vmake(1 + 3.4641018f, 2, 3), vmake(1 - 3.4641018f, 2, 3)}, vmake(1, 0, 0)},
+        // A = (1, 0, 0): t = (0, 0, -1), b = (0, 1, 0); S = 0.5 t + 1 b = (0, 1, -0.5).
+        {"second axis", vmake(0, 0, 0), vmake(0, 0, 0), vmake(0, 0, 0), vmake(1, 0, 0), 0.5f, 1,
+         {vmake(0, -2, 1), vmake(3.4641018f, 1, -0.5f), vmake(-3.4641018f, 1, -0.5f)}, vmake(1, 0, 0)},
+        {"zero first axis: the centre", vmake(0, 0, 0), vmake(0, 0, 0), vmake(4, 5, 6), vmake(0, 0, 0), 3, 7,
+         {vmake(4, 5, 6), vmake(4, 5, 6), vmake(4, 5, 6)}, vmake(0, 0, 0)},
+        {"placed", vmake(10, 0, 0), vmake(0, 0, 0), vmake(0, 0, 0), vmake(0, 0, 2), 0, 0,
+         {vmake(10, 0, 0), vmake(10, 0, 6.9282036f), vmake(10, 0, -6.9282036f)}, vmake(0, 0, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObject3D o;
+        o.Init(4, 1);  // a fourth vertex starts the next run
+        o.Coo = c.at;
+        o.Rot = c.rot;
+        for (int i = 0; i < 4; i++) {
+            o.Vertices[i].Stok = c.centre;
+            o.Vertices[i].Norm = c.axis;
+            o.Vertices[i].Map.Init(c.u, c.v);
+        }
+        o.Faces[0].Norm = vmake(0, 0, 1);
+        CalculateGaussianSplats(&o);
+        for (int i = 0; i < 4; i++) {
+            EXPECT_NEAR(vdist2(o.Vertices[i].Calc, c.corners[(size_t)(i % 3)]), 0, 1e-8) << i;
+            EXPECT_NEAR(vdist2(o.Vertices[i].NormCalc, c.normal), 0, 1e-10) << i;
+        }
+        EXPECT_NEAR(vdist2(o.Faces[0].NormCalc, vmake(0, 0, 1)), 0, 1e-10);
+        o.Free();
+    }
+}
+
 }  // namespace
