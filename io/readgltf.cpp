@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +161,37 @@ public:
         return out;
     }
     Range Root() const { return {0, text.size()}; }
+
+    // The top-level members, found in one pass (each lookup would otherwise skip over the whole
+    // document); the first of equal keys wins, as Member has it.
+    void IndexRoot() {
+        top.clear();
+        const Range r = Root();
+        size_t i = Blank(r.begin, r.end);
+        if (i < r.end && text[i] == '{') i++;
+        while (i < r.end) {
+            i = Blank(i, r.end);
+            if (i >= r.end || text[i] == '}') break;
+            if (text[i] == ',') {
+                i++;
+                continue;
+            }
+            if (text[i] != '"') break;
+            const size_t keyEnd = Skip(i, r.end);
+            const std::string key = keyEnd - i >= 2 ? text.substr(i + 1, keyEnd - i - 2) : "";
+            i = Blank(keyEnd, r.end);
+            if (i >= r.end || text[i] != ':') break;
+            i = Blank(i + 1, r.end);
+            const size_t valueEnd = Skip(i, r.end);
+            top.emplace(key, Range{i, valueEnd});
+            i = valueEnd;
+        }
+    }
+    Range Top(const char* key) const {
+        const auto it = top.find(key);
+        return it == top.end() ? Range{} : it->second;
+    }
+    std::map<std::string, Range> top;
 };
 
 struct View {
@@ -300,8 +332,8 @@ public:
         if (!ReadFile(p, doc.text)) return false;
         std::string binary;  // the binary container's own buffer
         if (doc.text.compare(0, 4, "glTF") == 0 && !Unpack(binary)) return false;
-        const Range root = doc.Root();
-        for (const Range& b : doc.Elements(doc.Member(root, "buffers"))) {
+        doc.IndexRoot();
+        for (const Range& b : doc.Elements(doc.Top("buffers"))) {
             buffers.emplace_back();
             // Data URIs are read whole, not cut as string values are.
             const Range u = doc.Member(b, "uri");
@@ -314,7 +346,7 @@ public:
             }
             buffers.back().assign(bytes.begin(), bytes.end());
         }
-        for (const Range& v : doc.Elements(doc.Member(root, "bufferViews"))) {
+        for (const Range& v : doc.Elements(doc.Top("bufferViews"))) {
             View w;
             w.buffer = doc.Int(v, "buffer", 0);
             w.offset = std::max(0, doc.Int(v, "byteOffset", 0));
@@ -322,7 +354,7 @@ public:
             w.stride = std::max(0, doc.Int(v, "byteStride", 0));
             views.push_back(w);
         }
-        for (const Range& a : doc.Elements(doc.Member(root, "accessors"))) {
+        for (const Range& a : doc.Elements(doc.Top("accessors"))) {
             Accessor x;
             x.view = doc.Int(a, "bufferView");
             x.offset = std::max(0, doc.Int(a, "byteOffset", 0));
@@ -334,7 +366,7 @@ public:
             accessors.push_back(x);
         }
         int m = 0;
-        for (const Range& mesh : doc.Elements(doc.Member(root, "meshes"))) {
+        for (const Range& mesh : doc.Elements(doc.Top("meshes"))) {
             for (const Range& pr : doc.Elements(doc.Member(mesh, "primitives"))) {
                 if ((int)primitives.size() >= PRIMITIVES) break;
                 const Range at = doc.Member(pr, "attributes");
@@ -357,10 +389,10 @@ public:
             }
             m++;
         }
-        for (const Range& im : doc.Elements(doc.Member(root, "images"))) images.push_back(Inside(folder, doc.Str(im, "uri")));
+        for (const Range& im : doc.Elements(doc.Top("images"))) images.push_back(Inside(folder, doc.Str(im, "uri")));
         std::vector<int> textureSource;
-        for (const Range& t : doc.Elements(doc.Member(root, "textures"))) textureSource.push_back(doc.Int(t, "source"));
-        for (const Range& mat : doc.Elements(doc.Member(root, "materials"))) {
+        for (const Range& t : doc.Elements(doc.Top("textures"))) textureSource.push_back(doc.Int(t, "source"));
+        for (const Range& mat : doc.Elements(doc.Top("materials"))) {
             Range t = doc.Member(doc.Member(mat, "pbrMetallicRoughness"), "baseColorTexture");
             if (t.empty()) t = doc.Member(doc.Member(doc.Member(mat, "extensions"), "KHR_materials_pbrSpecularGlossiness"), "diffuseTexture");
             int image = -1;
@@ -370,7 +402,7 @@ public:
             materialImage.push_back(image);
         }
         if (materialImage.empty()) materialImage.push_back(DefaultImage());
-        for (const Range& n : doc.Elements(doc.Member(root, "nodes"))) {
+        for (const Range& n : doc.Elements(doc.Top("nodes"))) {
             if ((int)nodes.size() >= NODES) break;
             nodes.push_back(ParseNode(n));
         }
@@ -380,15 +412,15 @@ public:
                     nodes[(size_t)c].child = true;
                     nodes[(size_t)c].parent = (int)i;
                 }
-        title = doc.Str(doc.Member(root, "asset"), "title");
+        title = doc.Str(doc.Top("asset"), "title");
         if (title.empty()) {
             // Untitled documents take their file's name.
             const size_t slash = p.find_last_of("/\\");
             title = p.substr(slash == std::string::npos ? 0 : slash + 1);
             if (title.find('.') != std::string::npos) title.resize(title.find_last_of('.'));
         }
-        ParseSkins(root);
-        for (const Range& a : doc.Elements(doc.Member(root, "animations"))) animations.push_back(ParseAnimation(a));
+        ParseSkins();
+        for (const Range& a : doc.Elements(doc.Top("animations"))) animations.push_back(ParseAnimation(a));
         // Nodes moved by animations in a document without skins: one skin of every node (the
         // first 1,024), so that the animated nodes become one bone tree.
         bool moves = false;
@@ -413,8 +445,8 @@ public:
 
     // Up to 32 skins (more: none, as the document cannot be told apart from damage); joint lists
     // keep 1,024 entries, and entries that are no node below 1,024 are left out.
-    void ParseSkins(Range root) {
-        const std::vector<Range> list = doc.Elements(doc.Member(root, "skins"));
+    void ParseSkins() {
+        const std::vector<Range> list = doc.Elements(doc.Top("skins"));
         if (list.size() > (size_t)SKINS) return;
         for (const Range& r : list) {
             Skin k;
@@ -741,6 +773,14 @@ public:
 
     // ---------------------------------------------------------------- skins and animations
 
+    // Key times and values, read once for all the frames that sample them.
+    const std::vector<float>& Cached(int a, int comps) const {
+        auto it = samples.find({a, comps});
+        if (it == samples.end()) it = samples.emplace(std::make_pair(a, comps), Read(a, comps)).first;
+        return it->second;
+    }
+    mutable std::map<std::pair<int, int>, std::vector<float>> samples;
+
     // Local matrices of every node at a frame of the animation `a` (-1: the rest pose).
     std::vector<CMatrix> Locals(int a, int frame, int frames) const {
         std::vector<CVector> t(nodes.size()), sc(nodes.size());
@@ -751,8 +791,8 @@ public:
             for (const Animation::Channel& c : animations[(size_t)a].channels) {
                 if (c.path < 0 || c.sampler < 0 || c.sampler >= (int)animations[(size_t)a].samplers.size()) continue;
                 const auto& smp = animations[(size_t)a].samplers[(size_t)c.sampler];
-                const std::vector<float> times = Read(smp[0], 1);
-                const std::vector<float> values = Read(smp[1], c.path == 1 ? 4 : 3);
+                const std::vector<float>& times = Cached(smp[0], 1);
+                const std::vector<float>& values = Cached(smp[1], c.path == 1 ? 4 : 3);
                 const size_t width = c.path == 1 ? 4 : 3, n = std::min(times.size(), values.size() / width);
                 if (n == 0) continue;
                 // Frame p of F spans the channel's own first to last key time.

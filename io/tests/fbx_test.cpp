@@ -908,30 +908,6 @@ struct FbxExport : ::testing::Test {
     static CObject3D* AddAdded(CObject3D* o, const char* name) { return AddToScene(o, name, true); }
 };
 
-// What Debian's `assimp info` says of a file (its face count is of polygons before
-// triangulation: triangles are compared through AssimpTriangles).
-struct AssimpInfo {
-    int meshes = -1, materials = -1, bones = -1, animations = -1, channels = -1;
-};
-AssimpInfo AssimpInfoOf(const std::string& path) {
-    const std::string out = path + ".info";
-    std::system(("assimp info '" + path + "' > '" + out + "' 2>&1").c_str());
-    std::ifstream in(out);
-    std::string line;
-    AssimpInfo info;
-    while (std::getline(in, line)) {
-        auto value = [&](const char* label, int& v) {
-            if (v < 0 && line.rfind(label, 0) == 0) v = std::atoi(line.c_str() + std::strlen(label));  // the summary, not the per-mesh table
-        };
-        value("Meshes:", info.meshes);
-        value("Materials:", info.materials);
-        value("Bones:", info.bones);
-        value("Animations:", info.animations);
-        value("Animation Channels:", info.channels);
-    }
-    return info;
-}
-
 TEST_F(FbxExport, RealFilesRoundTrip) {
     for (const char* file : {"box.fbx", "phong_cube.fbx", "global_settings.fbx", "spider.fbx", "huesitos.fbx",
                              "animation_with_skeleton.fbx", "boxWithCompressedCTypeArray.FBX",

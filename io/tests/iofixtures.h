@@ -192,6 +192,30 @@ struct Triangles {
     std::vector<std::array<int, 3>> faces;
 };
 
+// What Debian's `assimp info` says of a file (its face count is of polygons before
+// triangulation: triangles are compared through AssimpTriangles).
+struct AssimpInfo {
+    int meshes = -1, materials = -1, bones = -1, animations = -1, channels = -1;
+};
+inline AssimpInfo AssimpInfoOf(const std::string& path) {
+    const std::string out = path + ".info";
+    std::system(("assimp info '" + path + "' > '" + out + "' 2>&1").c_str());
+    std::ifstream in(out);
+    std::string line;
+    AssimpInfo info;
+    while (std::getline(in, line)) {
+        auto value = [&](const char* label, int& v) {
+            if (v < 0 && line.rfind(label, 0) == 0) v = std::atoi(line.c_str() + std::strlen(label));  // the summary, not the per-mesh table
+        };
+        value("Meshes:", info.meshes);
+        value("Materials:", info.materials);
+        value("Bones:", info.bones);
+        value("Animations:", info.animations);
+        value("Animation Channels:", info.channels);
+    }
+    return info;
+}
+
 // The triangles Debian's `assimp` exports for a model (`assimp export IN OUT.obj -tri`).
 inline Triangles AssimpTriangles(const std::string& model) {
     Triangles t;

@@ -64,22 +64,6 @@ std::string Text(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-struct AssimpCounts {
-    int bones = -1, animations = -1;
-};
-AssimpCounts AssimpCountsOf(const std::string& path) {
-    const std::string out = path + ".info";
-    std::system(("assimp info '" + path + "' > '" + out + "' 2>&1").c_str());
-    std::ifstream in(out);
-    std::string line;
-    AssimpCounts c;
-    while (std::getline(in, line)) {
-        if (c.bones < 0 && line.rfind("Bones:", 0) == 0) c.bones = std::atoi(line.c_str() + 6);
-        if (c.animations < 0 && line.rfind("Animations:", 0) == 0) c.animations = std::atoi(line.c_str() + 11);
-    }
-    return c;
-}
-
 // Python's JSON parser accepts every document (one interpreter for all: it starts slowly).
 void JsonParses(const std::vector<std::string>& docs) {
     std::string files;
@@ -155,7 +139,7 @@ TEST_F(GltfExport, DocumentsOthersRead) {
         EXPECT_EQ(text.find("\"topo" + std::to_string(c.meshes) + "\""), std::string::npos);
         EXPECT_NE(text.find("\"name\": \"topo" + std::to_string(c.meshes - 1) + "\""), std::string::npos);
         if (c.tree) {
-            const AssimpCounts counts = AssimpCountsOf(doc);
+            const AssimpInfo counts = AssimpInfoOf(doc);
             EXPECT_EQ(counts.bones, 3 * c.meshes);  // the bones of each mesh's skin
             EXPECT_EQ(counts.animations, c.keys > 0 ? 1 : 0);
             EXPECT_NE(text.find("\"joints\": [\n\t\t\t\t1,\n\t\t\t\t2,\n\t\t\t\t3\n"), std::string::npos);
