@@ -5,18 +5,28 @@
 // Objects: 1,000 objects of 1,200 faces (500 world objects with their precalculated copies, 500
 // added objects): save, and load with the packed added objects decoded by 1 or 5 workers (the
 // budget of 4 processors), beside zlib's level 1 and uncompress of the file's raw frames.
+//
+// Textures: the same scene with 64 textures of 512 x 512 (PNG copies) and their bump maps and 4
+// embedded files: save; load eager (decoded on the loader pool and uploaded) or deferred (the
+// polls until every slot is decoded); the texture stage alone on the pool or on one thread,
+// beside libpng decoding the same 64 PNG copies on one thread.
 #include "animation/bones/animclass.h"
+#include "scene/loadstate.h"
 #include "scene/scenefile.h"
+#include "scene/textureloader.h"
+#include "scene/textureslots.h"
 #include "scene/zor.h"
 #include "mesh/object3d.h"
 
 #include <benchmark/benchmark.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sched.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -202,6 +212,120 @@ std::vector<unsigned char> RawObjects() {
 void ZlibCompressObjects(benchmark::State& state) { ZlibLevel1(state, RawObjects()); }
 void ZlibUncompressObjects(benchmark::State& state) { ZlibUncompressOf(state, RawObjects()); }
 
+constexpr int TEXTURES = 64, SIDE = 512;
+
+// Eight distinct 512 x 512 images as PNG copies (made once), slot s taking copy s % 8.
+const std::vector<std::vector<unsigned char>>& PngCopies() {
+    static std::vector<std::vector<unsigned char>> copies = [] {
+        std::vector<std::vector<unsigned char>> out;
+        std::vector<unsigned char> px((size_t)SIDE * SIDE * 4);
+        for (int k = 0; k < 8; k++) {
+            for (size_t i = 0; i < px.size(); i++) px[i] = (unsigned char)(((i >> 2) % SIDE) * (k + 1) + (i >> 11) * 3 + (i & 3) * 40);
+            for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+            int n = 0;
+            unsigned char* png = EncodeSlotPNG(px.data(), SIDE, SIDE, false, 2, &n);
+            out.emplace_back(png, png + n);
+            free(png);
+        }
+        return out;
+    }();
+    return copies;
+}
+
+// The populated scene with 64 PNG textures, their 512 x 512 height fields and 4 embedded files.
+struct Textured : Populated {
+    Textured() {
+        std::vector<unsigned char> heights((size_t)SIDE * SIDE);
+        for (size_t i = 0; i < heights.size(); i++) heights[i] = (unsigned char)((i % SIDE) ^ (i / SIDE));
+        for (int s = 0; s < TEXTURES; s++) {
+            const std::vector<unsigned char>& png = PngCopies()[s % 8];
+            InfoTexture& t = z->Textures[s];
+            t.used = 1;
+            t.opacity = 100;
+            t.png = (unsigned char*)malloc(png.size());
+            memcpy(t.png, png.data(), png.size());
+            t.pngSize = (int)png.size();
+            t.width = t.height = SIDE;
+            ProcessTexture(z.get(), &t, 0, 0);
+            InfoTexture& b = z->Bumps[s];
+            b.used = 1;
+            b.width = b.height = SIDE;
+            b.pixels = (unsigned char*)malloc(heights.size());
+            memcpy(b.pixels, heights.data(), heights.size());
+        }
+        std::vector<char> file(1 << 20);
+        for (size_t i = 0; i < file.size(); i++) file[i] = (char)(i * 13);
+        for (const char* name : {"music.xm", "level.txt", "sound.wav", "data.bin"})
+            z->SavingInsideFile(name, file.data(), (int)file.size());
+    }
+};
+
+std::string TexturedFile() {
+    Textured t;
+    t.z->Save(PATH, true, 0, false, 0);
+    return Slurp();
+}
+
+void SaveTextured(benchmark::State& state) {
+    Textured t;
+    for (auto _ : state) benchmark::DoNotOptimize(t.z->Save(PATH, true, 0, false, 0));
+    state.counters["bytes"] = (double)Slurp().size();
+    state.counters["peak_MB"] = PeakMB();
+}
+
+// range(0): 0 eager, 1 deferred (polled until every slot is decoded).
+void LoadTextured(benchmark::State& state) {
+    const std::string bytes = TexturedFile();
+    const bool deferred = state.range(0) == 1;
+    std::unique_ptr<ZOR> z(new ZOR);
+    TEMPORARY_DIRECTORY_FOR_FILES_RAW_TEXTURES[0] = 0;
+    for (auto _ : state) {
+        z->Load("bench", bytes.data(), (int)bytes.size(), 0x4 | 0x400 | (deferred ? SCENE_LOAD_DEFERRED : 0));
+        while (deferred && ProcessDeferredTextures(*z)) sched_yield();
+    }
+    state.counters["peak_MB"] = PeakMB();
+}
+
+// The texture stage alone: range(0) 1 the loader pool, 0 one thread.
+void TextureStage(benchmark::State& state) {
+    const bool pool = state.range(0) == 1;
+    TEMPORARY_DIRECTORY_FOR_FILES_RAW_TEXTURES[0] = 0;
+    std::unique_ptr<ZOR> z(new ZOR);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int s = 0; s < TEXTURES; s++) {
+            const std::vector<unsigned char>& png = PngCopies()[s % 8];
+            InfoTexture& t = z->Textures[s];
+            free(t.pixels);
+            t.pixels = nullptr;
+            free(t.png);
+            t.used = 1;
+            t.png = (unsigned char*)malloc(png.size());
+            memcpy(t.png, png.data(), png.size());
+            t.pngSize = (int)png.size();
+        }
+        state.ResumeTiming();
+        LOADTEXTURE_DecodeSlots(z.get(), pool ? 0 : 0x80000, 0);
+    }
+    state.counters["threads"] = pool ? LOADTEXTURE_NBTH.load() : 1;
+}
+
+// libpng's simplified reader decoding the same 64 copies to RGBA on one thread: the peer.
+void LibpngDecode64(benchmark::State& state) {
+    std::vector<unsigned char> out((size_t)SIDE * SIDE * 4);
+    for (auto _ : state)
+        for (int s = 0; s < TEXTURES; s++) {
+            const std::vector<unsigned char>& png = PngCopies()[s % 8];
+            png_image image;
+            memset(&image, 0, sizeof image);
+            image.version = PNG_IMAGE_VERSION;
+            png_image_begin_read_from_memory(&image, png.data(), png.size());
+            image.format = PNG_FORMAT_RGBA;
+            png_image_finish_read(&image, nullptr, out.data(), 0, nullptr);
+            benchmark::DoNotOptimize(out.data());
+        }
+}
+
 BENCHMARK(SaveScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibCompressObjects)->Unit(benchmark::kMillisecond);
@@ -210,5 +334,9 @@ BENCHMARK(ZlibUncompressObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibCompress1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibUncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveTextured)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(LoadTextured)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(TextureStage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(LibpngDecode64)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -34,7 +34,7 @@ char backup_current_path[1024] = "", PreviousNameOfZOR[1024] = "", NameOfZOR[102
 char filename_shader[1024] = "";
 int filename_shader_pos = 0;
 float SAVE_FRONT_VALUE = 0, SAVE_BACK_VALUE = 0;
-int base_zor_variable = 0, CREATED = 0, DONOTSTARTUP_DEFERINGINLOADING = 0, SCENE_CALCULATED = 0;
+int base_zor_variable = 0, CREATED = 0, SCENE_CALCULATED = 0;  // DONOTSTARTUP_DEFERINGINLOADING: scene/scenetextures.cpp
 unsigned char raw_texture_alpha_lasso[1792];
 char string_function[1024] = "", string_miscfunction[1024] = "";
 CVertexBuffer *vbEnv = nullptr, *vbArrow = nullptr;

@@ -4,18 +4,24 @@
 #include "animation/bones/animclass.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
+#include "scene/insidefiles.h"
+#include "scene/stream/myfile.h"
 #include "scene/scenefile.h"
 #include "scene/zor.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
 const char* const SCENE_USAGE =
     "usage: kestomar scene info FILE\n       kestomar scene resave IN OUT\n       kestomar scene extract FILE "
-    "OBJNAME OUT.rec\n";
+    "OBJNAME OUT.rec\n       kestomar scene dump FILE DIR\n";
 // No lightmap resources freed and no effects built: the scene is only read and written.
 constexpr unsigned CLI_LOAD_OPTIONS = SCENE_LOAD_KEEP_RESOURCES | SCENE_LOAD_NO_EFFECTS;
 
@@ -72,7 +78,36 @@ int scene_info(const char* path) {
     std::printf("bones %d\n", bones);
     std::printf("plants %d\n", z.NbVegetals);
     std::printf("lightmaps %d\n", z.LoadedLightmaps);
+    int textures = 0, bumps = 0;
+    for (int t = 0; t < SCENE_TEXTURES; t++) {
+        textures += z.Textures[t].used == 1;
+        bumps += z.Bumps[t].used == 1;
+    }
+    std::printf("textures %d\n", textures);
+    std::printf("bumps %d\n", bumps);
+    std::printf("files %d\n", z.InsideFiles.count);
     return 0;
+}
+
+// Every embedded file into dir under its file-name part: "NAME SIZE" per file written, then the
+// count written; a file that is refused or cannot be written is named on stderr and fails the
+// command.
+int scene_dump(const char* path, const char* dir) {
+    struct stat st;
+    if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "kestomar scene dump: '%s' is not a folder\n", dir);
+        return 1;
+    }
+    LoadedScene s;
+    // Only the blocks are read: no texture decoding, no device work.
+    if (!load(*s.z, path, "dump", SCENE_LOAD_SECONDARY | SCENE_LOAD_DROP_TEXTURES | CLI_LOAD_OPTIONS)) return 1;
+    std::vector<std::string> failures;
+    std::vector<const ZORFile*> done;
+    const int written = DumpInsideFiles(*s.z, dir, &failures, &done);
+    for (const ZORFile* f : done) std::printf("%s %d\n", TRUNK(f->name), f->size);
+    std::printf("%d files dumped.\n", written);
+    for (const std::string& f : failures) std::fprintf(stderr, "kestomar scene dump: %s\n", f.c_str());
+    return failures.empty() ? 0 : 1;
 }
 
 // The first world object, else added object, named `name`, written as an object record.
@@ -158,6 +193,7 @@ int cli_scene(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return scene_info(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "resave") == 0) return scene_resave(argv[2], argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "extract") == 0) return scene_extract(argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::strcmp(argv[1], "dump") == 0) return scene_dump(argv[2], argv[3]);
     std::fputs(SCENE_USAGE, stderr);
     return 2;
 }

@@ -4,6 +4,7 @@
 
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "image/image.h"
 #include "scene/stream/myfile.h"
 
 #include <sys/stat.h>
@@ -158,4 +159,71 @@ int LoadInsideFilesAllFromScript(const char* text) {
     snprintf(message, sizeof(message), "%d Files Included in ZOR File.", count);
     POK_INFO(message);
     return count;
+}
+
+// ------------------------------------------------------------------ the dialog's lists
+
+CList<IZORFile> FilesIZOR;
+int nbfilezor = 0;
+
+static void AddDisplayRecord(const char* path) {
+    FilesIZOR.cached_index = -1;
+    IZORFile* r = FilesIZOR.InsertLast();
+    snprintf(r->path, sizeof r->path, "%s", path);
+    snprintf(r->name, sizeof r->name, "%s", TRUNK(path));
+}
+
+int IZORadd(const char* path) {
+    const std::string name = TRUNK(path);
+    for (CElement<IZORFile>* e = FilesIZOR.first; e; e = e->next)
+        if (name == TRUNK(e->data.name)) return 1;
+    AddDisplayRecord(path);
+    return 0;
+}
+
+void ReloadIZOR() {
+    FilesIZOR.Free();
+    for (CElement<ZORFile>* e = Scene.InsideFiles.first; e; e = e->next) AddDisplayRecord(e->data.name);
+}
+
+bool AddFILE(const char* path) {
+    const std::string name = TRUNK(path);
+    for (CElement<ZORFile>* e = Scene.InsideFiles.first; e; e = e->next)
+        if (name == TRUNK(e->data.name)) return false;
+    int size = 0;
+    char* data = ReadWholeFile(path, &size);
+    if (!data) return false;
+    ZORFile* f = AppendFile(&Scene, path);
+    Scene.InsideFiles.cached_index = -1;
+    f->data = data;
+    f->size = size;
+    ReloadIZOR();
+    return true;
+}
+
+bool InsideFileNameSafe(const char* name) {
+    if (!name || !name[0] || !strcmp(name, ".") || !strcmp(name, "..")) return false;
+    return !strchr(name, '/') && !strchr(name, '\\');
+}
+
+int DumpInsideFiles(const ZOR& z, const char* folder, std::vector<std::string>* failures,
+                    std::vector<const ZORFile*>* done) {
+    int written = 0;
+    for (const CElement<ZORFile>* e = z.InsideFiles.first; e; e = e->next) {
+        const char* name = TRUNK(e->data.name);
+        std::string why;
+        if (!InsideFileNameSafe(name)) {
+            why = std::string("the embedded file name '") + name + "' cannot name a file in a folder";
+        } else {
+            const std::string path = std::string(folder) + "/" + name;
+            if (IMAGE_WriteBytesAtomic(path.c_str(), "embedded file", e->data.data, (size_t)e->data.size)) {
+                written++;
+                if (done) done->push_back(&e->data);
+            } else {
+                why = "'" + path + "' could not be written";
+            }
+        }
+        if (!why.empty() && failures) failures->push_back(why);
+    }
+    return written;
 }

@@ -1,6 +1,6 @@
-// The scene file: header, writer and the all-or-nothing loader of the blocks this version reads
-// (comment, thumbnail, scripts, smoothing flags, links, keyframes, view, environment, lights).
-// Every other block is written absent and refused on reading.
+// The scene file: header, writer and the all-or-nothing loader of its blocks, from the comment
+// to the texture and bump-map slots, the embedded files and the tagged blocks at the end; the
+// stages after the last block are postload.cpp's, the texture stages scenetextures.cpp's.
 //
 // The loader reads its input into memory once, parses every block into a staging record with
 // each length checked against the bytes left (before anything is allocated for it), and only
@@ -15,12 +15,20 @@
 #include "scene/stream/datacontainer.h"
 #include "scene/stream/lzcompress.h"
 #include "scene/stream/myfile.h"
+#include "scene/loadstate.h"
+#include "scene/textureloader.h"
+#include "scene/textureslots.h"
+#include "image/jpeg2000.h"
+#include "image/png.h"
 #include "scene/scaling.h"
 #include "scene/vegetal.h"
 #include "scene/vertexbuffers.h"
 #include "scene/zor.h"
 
 #include <algorithm>
+#include <array>
+#include <mutex>
+#include <unordered_map>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -165,11 +173,34 @@ void StoreKeyframes(CDataContainer& c, const anim_class& a, int W, int A) {
 //   properties SceneValues[3], extra SceneValues[4], smoothingGroups SceneValues[5],
 //   worldFloats Params, worldInts LoaderValues[0..5], worldValues LoaderValues[6..11] (float bits),
 //   kind Status. Faces: attribute ref, attribute2 Flag, lightmap nL, lightmap2 nLV.
-// A compact record's box is kept in BoxMinMax (xmin, xmax, ymin, ymax, zmin, zmax) with
+// A compact record's box (xmin, xmax, ymin, ymax, zmin, zmax) is kept beside the object with
 // SceneValues[6] = 1, so that a resave quantizes against the same box and stores the same words.
+// It is not the object's BoxMinMax: a loaded scene's world boxes replace that.
 
 constexpr float QUANT_FACTOR = 1.5259e-05f;
 constexpr int KEPT_BOX = 6;
+
+// Kept boxes by object. An entry is read only while its object says it has one (a new object
+// at the address of a freed one does not), so a stale entry is never used.
+std::mutex KeptBoxesLock;
+std::unordered_map<const CObject3D*, std::array<float, 6>> KeptBoxes;
+
+bool KeptBox(const CObject3D& o, float* box) {
+    if (o.SceneValues[KEPT_BOX] != 1) return false;
+    std::lock_guard<std::mutex> hold(KeptBoxesLock);
+    auto it = KeptBoxes.find(&o);
+    if (it == KeptBoxes.end()) return false;
+    memcpy(box, it->second.data(), 6 * sizeof(float));
+    return true;
+}
+
+void KeepBox(CObject3D& o, const float* box) {
+    std::array<float, 6> b;
+    memcpy(b.data(), box, sizeof(float) * 6);
+    std::lock_guard<std::mutex> hold(KeptBoxesLock);
+    KeptBoxes[&o] = b;
+    o.SceneValues[KEPT_BOX] = 1;
+}
 
 float WorldValueOf(const CObject3D& o, int i) {
     float v;
@@ -201,9 +232,10 @@ RecordForm FormOf(const char* h) {
 // The box a compact record stores: the kept one when it still holds every vertex, else the
 // vertices' own (an object without vertices stores the writer's starting corners).
 void RecordBox(const CObject3D& o, CVector& mn, CVector& mx) {
-    if (o.SceneValues[KEPT_BOX] == 1) {
-        mn = vmake(o.BoxMinMax[0], o.BoxMinMax[2], o.BoxMinMax[4]);
-        mx = vmake(o.BoxMinMax[1], o.BoxMinMax[3], o.BoxMinMax[5]);
+    float kept[6];
+    if (KeptBox(o, kept)) {
+        mn = vmake(kept[0], kept[2], kept[4]);
+        mx = vmake(kept[1], kept[3], kept[5]);
         bool holds = true;
         for (int i = 0; i < o.nVertices && holds; i++) {
             const CVector& p = o.Vertices[i].Stok;
@@ -811,6 +843,32 @@ struct LightmapIn {
     std::vector<unsigned char> pixels;
 };
 
+// One record of the texture or bump-map block. form: 0 RGBA pixels (raw texture), 1 PNG copy
+// (texture) or packed heights (bump), 2 JPEG 2000 copy, 3 plain heights, -1 a small JPEG 2000
+// bump record that clears its slot.
+struct SlotIn {
+    int index = 0;
+    int32_t kind = 0, stored = 0;
+    uint8_t opacity = 100, glowMode = 0;
+    uint16_t glowValue = 0;
+    int32_t width = 0, height = 0;
+    int form = 0;
+    std::vector<unsigned char> bytes;
+};
+
+// One embedded file: its name as stored (a file-name part) and its bytes.
+struct FileIn {
+    std::string name;
+    std::vector<char> data;
+};
+
+// The point-cloud values of one world object of the file: normal x, y, z and colour r, g, b, a
+// per vertex.
+struct PointsIn {
+    int index;
+    std::vector<float> values;
+};
+
 // What a load read, before the scene takes it.
 struct Staged {
     char header[SCENE_FILE_HEADER];
@@ -858,6 +916,18 @@ struct Staged {
     std::vector<WeightsIn> weights;
     ObjectList secondaries;              // index of each in secondaryOwners
     std::vector<int> secondaryOwners;
+    std::vector<SlotIn> textures, bumps;
+    bool bumpCopies = false;             // a bump record brought a packed or JPEG 2000 copy
+    bool stopped = false;                // load option 0x8000: nothing read past the bump maps
+    bool pendingText = false;
+    std::string pendingTextBytes;
+    int filesForm = 0;
+    std::vector<FileIn> files;
+    bool colours = false;
+    uint32_t averageColours[SCENE_TEXTURES] = {};
+    int pointTag = 0;                    // 1994 or 1997 when the point-cloud block was read
+    int32_t pointSize = 0;
+    std::vector<PointsIn> points;
 
     ~Staged() {
         if (anim) ANIM_ReleaseTracks(anim.get());
@@ -873,6 +943,7 @@ public:
     std::string error;
     ZOR* scene = nullptr;                        // its job table decodes packed records
     int worldBase = 0, addedBase = 0;            // objects an import appends after
+    unsigned options = 0;                        // the load's options
     explicit Parser(CDataReader& reader, const char* p) : r(reader), path(p) {}
 
     bool ok() const { return error.empty(); }
@@ -1213,8 +1284,7 @@ void ReadQuantized(CDataReader& r, CVertex& v, const CVector& mn, const CVector&
 
 void KeepBox(CObject3D& o, const CVector& mn, const CVector& mx) {
     const float b[6] = {mn.x, mx.x, mn.y, mx.y, mn.z, mx.z};
-    memcpy(o.BoxMinMax, b, sizeof b);
-    o.SceneValues[KEPT_BOX] = 1;
+    KeepBox(o, b);
 }
 
 bool ReadWorldRecord(CDataReader& r, const RecordForm& f, CObject3D& o) {
@@ -2153,19 +2223,6 @@ bool ReadProperties(Parser& p, Staged& s) {
     return true;
 }
 
-// A block of a later share that this version does not read: a file holding one is refused.
-struct LaterBlock {
-    bool present;
-    const char* what;
-};
-
-template <size_t N>
-bool RefusePresent(Parser& p, const LaterBlock (&blocks)[N]) {
-    for (const LaterBlock& l : blocks)
-        if (l.present) return p.unsupported(l.what);
-    return true;
-}
-
 // The unread blocks between the environment and the lights, in file order, around the two
 // world blocks.
 bool ReadWorldAndRefuseOthers(Parser& p, Staged& s) {
@@ -2178,23 +2235,237 @@ bool ReadWorldAndRefuseOthers(Parser& p, Staged& s) {
     return ReadProperties(p, s);
 }
 
-// The blocks after the lights, in file order; those this version does not read, then anything
-// past the last of them, refuse the file.
+// An int32 length and that many bytes of the block.
+bool ReadLengthAndBytes(Parser& p, const char* block, std::vector<unsigned char>* out) {
+    if (!p.need(4, block)) return false;
+    const int at = p.r.cursor;
+    const int32_t n = p.r.readInt();
+    if (n < 0 || n > p.left()) return p.damaged(at, block);
+    if (out) {
+        out->resize((size_t)n);
+        p.r.readData(out->data(), n);
+    } else {
+        p.r.cursor += n;
+    }
+    return true;
+}
+
+// A slot number of the texture or bump block: outside 0 to 447 damages the file.
+bool SlotIndex(Parser& p, int at, int32_t index, const char* block) {
+    if (index >= 0 && index < SCENE_TEXTURES) return true;
+    char what[96];
+    snprintf(what, sizeof what, "%s: slot %d outside 0 to 447", block, index);
+    return p.damaged(at, what);
+}
+
+// Texture block: raw records (RGBA pixels), or records holding a PNG or JPEG 2000 copy.
+bool ReadTextureBlock(Parser& p, Staged& s) {
+    const char* h = s.header;
+    const int v = Word(h, 4);
+    if (v <= 0) return true;
+    if (v == 3) return p.unsupported("texture blocks of version 3");
+    if (v > 3) return p.unsupported("texture blocks of this version");
+    const bool raw = Flag(h, 28) == 1, jp2 = Flag(h, 0) == 1;
+    const char* block = "textures";
+    for (;;) {
+        if (!p.need(4, block)) return false;
+        const int at = p.r.cursor;
+        const int32_t index = p.r.readInt();
+        if (index == -1) return true;
+        if (!raw && index == -2) continue;  // an empty entry
+        if (!SlotIndex(p, at, index, block)) return false;
+        SlotIn t;
+        t.index = index;
+        if (raw) {
+            if (!p.need(16, block)) return false;
+            t.kind = p.r.readInt();
+            t.opacity = p.r.readChar();
+            t.glowMode = p.r.readChar();
+            t.glowValue = p.r.readWord();
+            t.width = p.r.readInt();
+            t.height = p.r.readInt();
+            if (t.width < 0 || t.height < 0 || (long long)t.width * t.height * 4 > p.left())
+                return p.damaged(at, "textures: pixels past the end of the file");
+            t.bytes.resize((size_t)t.width * t.height * 4);
+            p.r.readData(t.bytes.data(), (int)t.bytes.size());
+            t.form = 0;
+        } else {
+            if (v == 2) {
+                if (!p.need(4, block)) return false;
+                const uint32_t word = p.r.readUInt();
+                t.kind = (int32_t)(word & 0xFFFF);
+                t.stored = (int32_t)(word >> 16);
+            }
+            if (!p.need(4, block)) return false;
+            t.opacity = p.r.readChar();
+            t.glowMode = p.r.readChar();
+            t.glowValue = p.r.readWord();
+            if (t.stored > 2) return p.damaged(at, "textures: unknown image form");
+            t.form = t.stored ? t.stored : (jp2 ? 2 : 1);
+            if (!ReadLengthAndBytes(p, block, &t.bytes)) return false;
+        }
+        s.textures.push_back(std::move(t));
+    }
+}
+
+// Bump-map block: raw height fields, or records of plain, packed or JPEG 2000 height fields.
+bool ReadBumpBlock(Parser& p, Staged& s) {
+    const char* h = s.header;
+    const int v = Word(h, 7);
+    if (v <= 0) return true;
+    if (v > 2) return p.unsupported("bump-map blocks of this version");
+    const bool raw = Flag(h, 28) == 1, jp2 = Flag(h, 0) == 1, packing = Word(h, 15) != 0;
+    const char* block = "bump maps";
+    for (;;) {
+        if (!p.need(4, block)) return false;
+        const int at = p.r.cursor;
+        const int32_t index = p.r.readInt();
+        if (index == -1 || (!raw && index < 0)) return true;
+        if (!SlotIndex(p, at, index, block)) return false;
+        SlotIn b;
+        b.index = index;
+        if (!p.need(8, block)) return false;
+        b.width = p.r.readInt();
+        b.height = p.r.readInt();
+        if (b.width < 0 || b.height < 0 || (long long)b.width * b.height > MAX_SLOT_PIXELS)
+            return p.damaged(at, "bump maps: size outside the slot limit");
+        int32_t format = 1;
+        if (!raw && v >= 2) {
+            if (!p.need(4, block)) return false;
+            format = p.r.readInt();
+        }
+        if (raw || !packing) {
+            if ((long long)b.width * b.height > p.left()) return p.damaged(at, "bump maps: heights past the end of the file");
+            b.bytes.resize((size_t)b.width * b.height);
+            p.r.readData(b.bytes.data(), (int)b.bytes.size());
+            b.form = 3;
+        } else if (jp2) {
+            const bool kept = b.width > 31 || b.height > 31;
+            if (!ReadLengthAndBytes(p, block, kept ? &b.bytes : nullptr)) return false;
+            b.form = kept ? 2 : -1;
+        } else {
+            if (format != 1 && format != 2) return p.damaged(at, "bump maps: unknown height-field form");
+            if (!ReadLengthAndBytes(p, block, &b.bytes)) return false;
+            b.form = format;
+        }
+        s.bumpCopies = s.bumpCopies || b.form == 1 || b.form == 2;
+        s.bumps.push_back(std::move(b));
+    }
+}
+
+// The older packed text block: raw length, packed length, bytes packed with the byte-delta filter.
+bool ReadPendingText(Parser& p, Staged& s) {
+    if (Word(s.header, 5) == 0) return true;
+    const char* block = "packed texts";
+    if (!p.need(8, block)) return false;
+    const int at = p.r.cursor;
+    const int32_t R = p.r.readInt(), P = p.r.readInt();
+    if (R < 0 || R > (1 << 28) || P < 0 || P > p.left()) return p.damaged(at, block);
+    Inflate rec = {2, P, (uint32_t)R, p.r.data + p.r.cursor};
+    char* text = R > 0 ? DeflateDatas(&rec) : nullptr;
+    if (R > 0 && !text) return p.damaged(at, "packed texts: not enough memory for the text");
+    s.pendingTextBytes.assign(text ? text : "", text ? (size_t)R : 0);
+    s.pendingTextBytes.resize(strnlen(s.pendingTextBytes.c_str(), s.pendingTextBytes.size()));
+    free(text);
+    p.r.cursor += P;
+    s.pendingText = true;
+    return true;
+}
+
+// One embedded-file record container: the name, its zero, the size and the bytes.
+bool ReadFileRecord(Parser& p, int at, const char* bytes, int n, Staged& s) {
+    const char* zero = (const char*)memchr(bytes, 0, (size_t)n);
+    if (!zero) return p.damaged(at, "embedded files: name without its end");
+    const int nameLength = (int)(zero - bytes);
+    if (nameLength >= (int)sizeof(ZORFile::name)) return p.damaged(at, "embedded files: name over 1023 characters");
+    const int rest = n - nameLength - 1;
+    if (rest < 4) return p.damaged(at, "embedded files: record without its size");
+    int32_t size;
+    memcpy(&size, zero + 1, 4);
+    if (size < 0 || size > rest - 4) return p.damaged(at, "embedded files: size past the record");
+    FileIn f;
+    f.name.assign(bytes, (size_t)nameLength);
+    f.data.assign(zero + 5, zero + 5 + size);
+    s.files.push_back(std::move(f));
+    return true;
+}
+
+// Embedded files: form 2 records (length and container bytes) or form 1 (one packed frame each),
+// ended by -1. An import reads them through and drops them.
+bool ReadFiles(Parser& p, Staged& s) {
+    const int form = Short(s.header, 356);
+    if (form != 1 && form != 2) return true;
+    s.filesForm = form;
+    const char* block = "embedded files";
+    for (;;) {
+        if (!p.need(4, block)) return false;
+        const int at = p.r.cursor;
+        if (p.r.readInt() == -1) return true;
+        if (form == 2) {
+            if (!p.need(4, block)) return false;
+            const int32_t n = p.r.readInt();
+            if (n < 0 || n > p.left()) return p.damaged(at, "embedded files: record past the end of the file");
+            if (!ReadFileRecord(p, at, p.r.data + p.r.cursor, n, s)) return false;
+            p.r.cursor += n;
+        } else {
+            CDataReader frame;
+            const int used = frame.getLZ(p.r.data + p.r.cursor, p.left());
+            if (used < 0) return p.damaged(at, "embedded files: packed record does not unpack");
+            p.r.cursor += used;
+            if (!ReadFileRecord(p, at, frame.data, frame.size, s)) return false;
+        }
+    }
+}
+
+// The tagged blocks at the end: average colours (1992), then point-cloud vertex values (1997
+// with the point size, 1994 without). A file may end before either.
+bool ReadTaggedBlocks(Parser& p, Staged& s) {
+    if (p.left() < 4) return true;
+    int at = p.r.cursor;
+    if (p.r.readInt() == 1992) {
+        if (!p.need(4 + 4 * SCENE_TEXTURES, "average colours")) return false;
+        p.r.readInt();  // the count: always 448
+        for (uint32_t& c : s.averageColours) c = p.r.readUInt();
+        s.colours = true;
+    }
+    if (p.left() < 4) return true;
+    at = p.r.cursor;
+    const int32_t tag = p.r.readInt();
+    if (tag != 1994 && tag != 1997) return true;
+    s.pointTag = tag;
+    const char* block = "point clouds";
+    if (tag == 1997) {
+        if (!p.need(4, block)) return false;
+        s.pointSize = p.r.readInt();
+    }
+    for (;;) {
+        if (!p.need(4, block)) return false;
+        at = p.r.cursor;
+        const int32_t index = p.r.readInt();
+        if (index < 0) return true;
+        const CObject3D* o = index < (int)s.world.items.size() ? s.world.items[index] : nullptr;
+        if (!o || o->nFaces != 0) return p.damaged(at, "point clouds: index of no world object without faces");
+        if (!p.need((long long)o->nVertices * 28, block)) return false;
+        PointsIn in;
+        in.index = index;
+        in.values.resize((size_t)o->nVertices * 7);
+        p.r.readData(in.values.data(), o->nVertices * 28);
+        s.points.push_back(std::move(in));
+    }
+}
+
+// The blocks after the lights, in file order, to the end of the file.
 bool ReadBlocksAfterLights(Parser& p, Staged& s) {
     // Every added object is complete before the secondary objects take their shadow tags.
     if (!ReadTrees(p, s) || !ReadNodeLists(p, s) || !ReadMorphKeys(p, s) || !FinishAddedObjects(p, s) ||
         !ReadSecondaries(p, s) || !ReadWeights(p, s))
         return false;
-    const char* h = s.header;
-    const LaterBlock after[] = {
-        {Word(h, 4) > 0, "textures"},
-        {Word(h, 7) > 0, "bump maps"},
-        {Word(h, 5) != 0, "packed texts"},
-        {Short(h, 356) == 1 || Short(h, 356) == 2, "embedded files"},
-    };
-    if (!RefusePresent(p, after)) return false;
-    if (p.left() > 0) return p.unsupported("trailing blocks");
-    return true;
+    if (!ReadTextureBlock(p, s) || !ReadBumpBlock(p, s) || !ReadPendingText(p, s)) return false;
+    if (p.options & SCENE_LOAD_STOP_AFTER_BUMPS) {
+        s.stopped = true;
+        return true;
+    }
+    return ReadFiles(p, s) && ReadTaggedBlocks(p, s);
 }
 
 bool Parse(Parser& p, Staged& s) {
@@ -2205,6 +2476,196 @@ bool Parse(Parser& p, Staged& s) {
                       ReadWorldAndRefuseOthers(p, s) && ReadLights(p, s) && ReadBlocksAfterLights(p, s);
     // A file refused after the added objects still waits for their jobs (their error first).
     return FinishAddedObjects(p, s) && read;
+}
+
+// ------------------------------------------------------------------------------- textures out
+
+// A texture slot's RGBA pixels: its own, else decoded from its JPEG 2000 or PNG copy (a slot
+// whose pixels were freed or never decoded); empty when there is nothing to decode.
+std::vector<unsigned char> TexturePixels(const InfoTexture& t) {
+    const size_t n = t.width > 0 && t.height > 0 ? (size_t)t.width * t.height * 4 : 0;
+    if (t.pixels) return std::vector<unsigned char>(t.pixels, t.pixels + n);
+    IMAGE_DATAS im = {nullptr, 0, 0, 0, 0};
+    const int a = t.opacity * 255 / 100;
+    if (t.jp2) READ_JPEG2000(t.jp2, (unsigned)t.jp2Size, &im, 6, a);
+    else if (t.png) _READ_PNG_FROM_MEM((const char*)t.png, t.pngSize, &im, 6, a);
+    std::vector<unsigned char> out(n, 0);
+    if (im.data && !im.Grey && im.X == t.width && im.Y == t.height) memcpy(out.data(), im.data, n);
+    free(im.data);
+    return out;
+}
+
+// A bump slot's height field: its own, else unpacked from its packed copy or decoded from its
+// JPEG 2000 copy; zeros when neither gives width x height bytes.
+std::vector<unsigned char> BumpHeights(const InfoTexture& b) {
+    const size_t n = b.width > 0 && b.height > 0 ? (size_t)b.width * b.height : 0;
+    if (b.pixels) return std::vector<unsigned char>(b.pixels, b.pixels + n);
+    std::vector<unsigned char> out(n, 0);
+    if (b.png) {
+        Inflate rec = {2, b.pngSize, (uint32_t)n, (char*)b.png};
+        char* heights = n ? DeflateDatas(&rec) : nullptr;
+        if (heights) memcpy(out.data(), heights, n);
+        free(heights);
+    } else if (b.jp2) {
+        IMAGE_DATAS im = {nullptr, 0, 0, 0, 0};
+        READ_JPEG2000(b.jp2, (unsigned)b.jp2Size, &im, 1, 255);
+        if (im.data && im.Grey && im.X == b.width && im.Y == b.height) memcpy(out.data(), im.data, n);
+        free(im.data);
+    }
+    return out;
+}
+
+// A length and a JPEG 2000 stream of the image (an empty record when the encoder gives none).
+void PutJpeg2000(FILE* f, IMAGE_DATAS* im, int quality) {
+    unsigned char* bytes = nullptr;
+    const int n = SAVETOMEM_JPEG2000(im, quality, &bytes);
+    PutInt(f, n > 0 ? n : 0);
+    if (n > 0) Put(f, bytes, (size_t)n);
+    free(bytes);
+}
+
+void PutSlotHead(FILE* f, const InfoTexture& t) {
+    PutByte(f, t.opacity);
+    PutByte(f, t.glowMode);
+    PutShort(f, (int16_t)t.glowValue);
+}
+
+// The texture block in the form the header chose; `encode` is Save's third argument.
+void PutTextureBlock(FILE* f, const char* h, int encode, int options, const ZOR& z) {
+    const bool raw = Flag(h, 28) == 1, jp2 = Flag(h, 0) == 1;
+    const int v = Word(h, 4);
+    for (int i = 0; i < SCENE_TEXTURES; i++) {
+        const InfoTexture& t = z.Textures[i];
+        if (t.used != 1) continue;
+        PutInt(f, i);
+        if (raw) {
+            PutInt(f, t.kind);
+            PutSlotHead(f, t);
+            PutInt(f, t.width);
+            PutInt(f, t.height);
+            const std::vector<unsigned char> px = TexturePixels(t);
+            Put(f, px.data(), px.size());
+        } else if (jp2) {
+            const bool stream = t.jp2 || encode != 0;
+            if (v >= 2) PutInt(f, (int32_t)((t.kind & 0xFFFF) | ((stream ? 2u : 1u) << 16)));
+            PutSlotHead(f, t);
+            if (t.jp2) {
+                PutInt(f, t.jp2Size);
+                Put(f, t.jp2, (size_t)t.jp2Size);
+            } else if (encode) {
+                std::vector<unsigned char> px = TexturePixels(t);
+                IMAGE_DATAS im = {px.data(), t.width, t.height, t.alpha ? 1 : 0, 0};
+                PutJpeg2000(f, &im, options & SCENE_SAVE_BEST_PACKING ? 10 : 50);
+            } else {
+                PutInt(f, t.pngSize);
+                Put(f, t.png, (size_t)t.pngSize);
+            }
+        } else {
+            if (v >= 2) PutInt(f, t.kind & 0xFFFF);
+            PutSlotHead(f, t);
+            PutInt(f, t.pngSize);
+            Put(f, t.png, (size_t)t.pngSize);
+        }
+    }
+    PutInt(f, -1);
+}
+
+// The bump-map block in the form the header chose. With the packing word 0 the records hold
+// plain height fields, the form the reader expects of them.
+void PutBumpBlock(FILE* f, const char* h, int options, const ZOR& z) {
+    const bool raw = Flag(h, 28) == 1, jp2 = Flag(h, 0) == 1, packing = Word(h, 15) != 0;
+    const int v = Word(h, 7);
+    for (int i = 0; i < SCENE_TEXTURES; i++) {
+        const InfoTexture& b = z.Bumps[i];
+        if (raw) {
+            if (z.Textures[i].used != 1) continue;
+            PutInt(f, i);
+            PutInt(f, b.width);
+            PutInt(f, b.height);
+            const std::vector<unsigned char> heights = BumpHeights(b);
+            Put(f, heights.data(), heights.size());
+            continue;
+        }
+        if (b.used != 1) continue;
+        if (jp2 && packing) {
+            if (!(b.pixels || b.jp2) || (b.width < 32 && b.height < 32)) continue;
+            PutInt(f, i);
+            PutInt(f, b.width);
+            PutInt(f, b.height);
+            if (v >= 2) PutInt(f, 2);
+            if (b.jp2) {
+                PutInt(f, b.jp2Size);
+                Put(f, b.jp2, (size_t)b.jp2Size);
+            } else {
+                IMAGE_DATAS im = {b.pixels, b.width, b.height, 0, 1};
+                PutJpeg2000(f, &im, options & SCENE_SAVE_BEST_PACKING ? 10 : 35);
+            }
+            continue;
+        }
+        PutInt(f, i);
+        PutInt(f, b.width);
+        PutInt(f, b.height);
+        if (!packing) {
+            if (v >= 2) PutInt(f, 1);
+            const std::vector<unsigned char> heights = BumpHeights(b);
+            Put(f, heights.data(), heights.size());
+        } else if (b.jp2 && v >= 2) {
+            PutInt(f, 2);
+            PutInt(f, b.jp2Size);
+            Put(f, b.jp2, (size_t)b.jp2Size);
+        } else {
+            if (v >= 2) PutInt(f, 1);
+            if (b.png) {
+                PutInt(f, b.pngSize);
+                Put(f, b.png, (size_t)b.pngSize);
+            } else {
+                const std::vector<unsigned char> heights = BumpHeights(b);
+                Inflate* packed = InflateSub((const char*)heights.data(), (unsigned)heights.size());
+                PutInt(f, packed->packedLength);
+                Put(f, packed->data, (size_t)packed->packedLength);
+                free(packed->data);
+                free(packed);
+            }
+        }
+    }
+    PutInt(f, -1);
+}
+
+// The embedded files in form 2: per file the marker 666, the container's length and bytes.
+void PutFiles(FILE* f, const ZOR& z) {
+    CDataContainer c;
+    c.setRaw();
+    for (const CElement<ZORFile>* e = z.InsideFiles.first; e; e = e->next) {
+        const ZORFile& file = e->data;
+        c.storeString(TRUNK(file.name));
+        c.storeInt(file.size);
+        c.storeData(file.data, file.size);
+        PutInt(f, 666);
+        PutInt(f, c.getLength());
+        Put(f, c.getData(), (size_t)c.getLength());
+        c.clean();
+    }
+    PutInt(f, -1);
+}
+
+// Average colours (1992) and the point-cloud values of world objects without faces (1997).
+void PutTaggedBlocks(FILE* f, const char* h, const ZOR& z) {
+    PutInt(f, 1992);
+    PutInt(f, SCENE_TEXTURES);
+    for (const InfoTexture& t : z.Textures) PutInt(f, (int32_t)t.averageColor);
+    PutInt(f, 1997);
+    PutInt(f, z.PointCloudSize);
+    for (int i = 0; i < z.NbWorldObjects && Word(h, 0) != 0; i++) {
+        const CObject3D* o = z.WorldObjects[i];
+        if (!o || o->nFaces != 0) continue;
+        PutInt(f, i);
+        for (int k = 0; k < o->nVertices; k++) {
+            const CVertex& v = o->Vertices[k];
+            PutVector(f, v.Norm);
+            PutColour(f, v.Diffuse.r, v.Diffuse.g, v.Diffuse.b, v.Diffuse.a);
+        }
+    }
+    PutInt(f, -1);
 }
 
 // Reads the input whole into r: the memory block, the redirect buffer, or the file.
@@ -2261,6 +2722,19 @@ void Replace(char*& text, const std::string& s) {
 }
 
 }  // namespace
+
+uint32_t SlotAverageColour(const InfoTexture& t) {
+    if (t.used != 1) return 0xFF707070u;
+    if (!t.pixels || t.width < 1 || t.height < 1) return t.averageColor;
+    const int W = t.width, H = t.height;
+    const int at[5][2] = {{W / 2, H / 2}, {W / 4, H / 2}, {3 * W / 4, H / 2}, {W / 2, H / 4}, {W / 2, 3 * H / 4}};
+    unsigned sum[4] = {};
+    for (const auto& c : at) {
+        const unsigned char* px = t.pixels + 4 * ((size_t)c[1] * W + c[0]);
+        for (int k = 0; k < 4; k++) sum[k] += px[k];
+    }
+    return sum[0] / 5 + (sum[1] / 5) * 256u + (sum[2] / 5) * 65536u + (sum[3] / 5) * 16777216u;
+}
 
 int32_t SceneHeaderWord(const char* h, int k) { return Word(h, k); }
 unsigned char SceneHeaderFlag(const char* h, int k) { return Flag(h, k); }
@@ -2319,8 +2793,6 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool lightmapForm, int opti
     else if (options & SCENE_SAVE_PACK32) text += "PACK32!\r\n";
     memcpy(h + 4, text.c_str(), text.size());
     const bool bank = options & SCENE_SAVE_TEXTURE_BANK;
-    // The added object, tree, texture and lightmap blocks are not written by this version (Save
-    // refuses a scene that holds their content): their values stay 0.
     for (int k = 0; k < 16; k++) SetWord(h, k, 0);
     const bool world = !bank && NbWorldObjects > 0;
     const bool older = options & SCENE_SAVE_OLD_OBJECTS;  // one frame per block, not per object
@@ -2351,7 +2823,6 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool lightmapForm, int opti
     SetWord(h, 15, options & SCENE_SAVE_PLAIN_WORLD ? 0 : 2);
     for (int k = 0; k < 30; k++)
         if (k < 21 || k > 23) SetFlag(h, k, 0);
-    SetFlag(h, 0, textureForm);
     SetFlag(h, 1, 1);
     SetFlag(h, 2, TwoCopies);
     bool texts = false;
@@ -2377,25 +2848,34 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool lightmapForm, int opti
     SetFlag(h, 25, 1);
     SetFlag(h, 26, options & SCENE_SAVE_RAW_RECORDS ? 1 : 0);
     SetFlag(h, 27, 2);
-    SetFlag(h, 28, options & SCENE_SAVE_RAW_TEXTURES ? 1 : 0);
+    SetFlag(h, 28, options & SCENE_SAVE_RAW_TEXTURES ? 1 : 0);  // also set below by a texture without copy
     SetFlag(h, 29, Glow);
     SetShort(h, 354, (int16_t)ShadowLevel);
-    SetShort(h, 356, 0);
+    SetShort(h, 356, InsideFiles.first ? 2 : 0);
+    // Texture and bump-map forms: JPEG 2000 when asked or when a texture has no PNG copy, raw
+    // under option 0x800 or when a texture has no copy at all.
+    bool textures = false, bumps = false, withoutPng = false, withoutCopy = false;
+    for (int s = 0; s < SCENE_TEXTURES; s++) {
+        const InfoTexture& t = Textures[s];
+        bumps = bumps || Bumps[s].used == 1;
+        if (t.used != 1) continue;
+        textures = true;
+        withoutPng = withoutPng || !t.png;
+        withoutCopy = withoutCopy || (!t.png && !t.jp2);
+    }
+    const bool slots = !(options & SCENE_SAVE_NO_TEXTURES);
+    SetWord(h, 4, slots && textures ? 2 : 0);
+    SetWord(h, 7, slots && bumps ? 2 : 0);
+    SetFlag(h, 0, (textureForm & 0xFF) || withoutPng ? 1 : 0);
+    if (withoutCopy) {
+        SetFlag(h, 0, 0);
+        SetFlag(h, 28, 1);
+    }
     h[358] = (char)RenderSettings;
     h[359] = 0;
 }
 
 bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapForm, int options) {
-    // Content whose blocks this version does not write yet: saving without it would lose it.
-    const char* unwritten = nullptr;
-    if (InsideFiles.GetFirst()) unwritten = "embedded files";
-    if (!unwritten && !(options & SCENE_SAVE_NO_TEXTURES))
-        for (int s = 0; s < SCENE_TEXTURES && !unwritten; s++)
-            if (Textures[s].used || Bumps[s].used) unwritten = "textures and bump maps";
-    if (unwritten) {
-        fprintf(stderr, "scene: cannot save '%s': writing %s is not built yet; nothing written\n", path, unwritten);
-        return false;
-    }
     const anim_class* a = AnimContainer;
     if (a && a->active && !(options & SCENE_SAVE_NO_KEYFRAMES) &&
         (a->nbFrames < 0 || a->nbFrames >= MAX_FRAMES || !a->cameraKeys)) {
@@ -2422,6 +2902,21 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
         }
     }
 
+    // Every used texture gets a bump slot (a flat 16 x 16 field), and every slot its average
+    // colour: five samples of its pixels; a slot without pixels keeps the colour it has.
+    for (int s = 0; s < SCENE_TEXTURES && !(options & SCENE_SAVE_NO_TEXTURES); s++) {
+        InfoTexture& b = Bumps[s];
+        if (Textures[s].used != 1 || b.used == 1) continue;
+        free(b.pixels);
+        free(b.png);
+        free(b.jp2);
+        b.pixels = (unsigned char*)calloc(256, 1);
+        b.png = b.jp2 = nullptr;
+        b.pngSize = b.jp2Size = 0;
+        b.width = b.height = 16;
+        b.used = 1;
+    }
+    for (InfoTexture& t : Textures) t.averageColor = SlotAverageColour(t);
     FillHeader(lighting, textureForm, lightmapForm, options);
     const char* h = FileHeader;
     char* bytes = nullptr;
@@ -2523,7 +3018,11 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
     }
     PutSkeletonsAndKeys(f, h, options, *this, path);
     progress(0.7f);
+    if (Word(h, 4)) PutTextureBlock(f, h, textureForm, options, *this);
     progress(0.85f);
+    if (Word(h, 7)) PutBumpBlock(f, h, options, *this);
+    if (Short(h, 356) == 2) PutFiles(f, *this);
+    PutTaggedBlocks(f, h, *this);
     const bool closed = fclose(f) == 0;
     bool ok = closed && bytes;
     if (ok) {
@@ -2602,8 +3101,9 @@ static void TakePrecalculatedWorld(ZOR& z, ObjectList& in, int encoding, bool pe
             z.WorldSecondParts[i] = o->Duplicate2();
             // The copy quantizes against the same box when it is saved.
             CObject3D* second = z.WorldSecondParts[i];
-            memcpy(second->BoxMinMax, o->BoxMinMax, sizeof o->BoxMinMax);
-            second->SceneValues[KEPT_BOX] = o->SceneValues[KEPT_BOX];
+            float kept[6];
+            second->SceneValues[KEPT_BOX] = 0;
+            if (KeptBox(*o, kept)) KeepBox(*second, kept);
         }
     }
     // The world object count comes from the world objects block alone: a file with copies but
@@ -2889,6 +3389,49 @@ static void TakeSkeletons(ZOR& z, Staged& s, int worldBase) {
     }
 }
 
+// The records of the texture or bump block into the slots (shifted by the import's offset): the
+// slot's previous content is freed, pixels or plain heights become the slot's pixels, PNG,
+// packed and JPEG 2000 copies its stored copies.
+static void TakeSlots(InfoTexture* slots, std::vector<SlotIn>& in, int offset, bool textures) {
+    for (SlotIn& r : in) {
+        InfoTexture& t = slots[r.index + offset];
+        free(t.pixels);
+        free(t.pixels512);
+        free(t.png);
+        free(t.jp2);
+        free(t.glowPixels);
+        free(t.normalMap);
+        t.pixels = t.pixels512 = t.png = t.jp2 = t.glowPixels = t.normalMap = nullptr;
+        t.pngSize = t.jp2Size = 0;
+        t.status = 0;
+        t.fullSize = 1;
+        t.alpha = 0;
+        t.width = r.width;
+        t.height = r.height;
+        t.used = r.form < 0 ? 0 : 1;
+        if (textures) {
+            t.kind = r.kind;
+            t.opacity = r.opacity;
+            t.glowMode = r.glowMode;
+            t.glowValue = r.glowValue;
+            if (r.form != 0) t.averageColor = 0xFF707070u;
+        }
+        auto copy = [&r](int32_t& size) {
+            size = (int32_t)r.bytes.size();
+            unsigned char* b = (unsigned char*)malloc(r.bytes.size() + 1);
+            if (!r.bytes.empty()) memcpy(b, r.bytes.data(), r.bytes.size());
+            b[r.bytes.size()] = 0;
+            return b;
+        };
+        int32_t ignored;
+        if (r.form == 0 || r.form == 3) t.pixels = copy(ignored);
+        else if (r.form == 1) t.png = copy(t.pngSize);
+        else if (r.form == 2) t.jp2 = copy(t.jp2Size);
+        else t.width = t.height = 0;
+        if (textures && r.form == 0) t.alpha = 1;
+    }
+}
+
 bool ZOR::Load(const char* path, unsigned int options) { return Load(path, nullptr, 0, options); }
 bool ZOR::Load(const char* path) { return Load(path, nullptr, 0, DefaultLoadOptions); }
 
@@ -2902,6 +3445,7 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
     }
     Parser p(r, name);
     p.scene = this;
+    p.options = options;
     if (ImportMode) {
         p.worldBase = NbWorldObjects;
         p.addedBase = NbAddedObjects;
@@ -2929,6 +3473,18 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
         p.damaged(0, "world objects: the import would pass 8192 objects");
     if (parsed && ImportMode && NbAddedObjects + (long long)s->added.items.size() > SCENE_OBJECTS)
         p.damaged(0, "added objects: the import would pass 8192 objects");
+    // An import moves texture numbers past the scene's used slots.
+    int offset = 0;
+    if (ImportMode)
+        for (int t = 0; t < SCENE_TEXTURES; t++)
+            if (Textures[t].used == 1) offset = t + 1;
+    if (parsed && !(options & SCENE_LOAD_DROP_TEXTURES)) {
+        int last = -1;
+        for (const SlotIn& t : s->textures) last = std::max(last, t.index);
+        for (const SlotIn& b : s->bumps) last = std::max(last, b.index);
+        if (last >= 0 && offset + last >= SCENE_TEXTURES)
+            p.damaged(0, "textures: the import would pass 448 slots");
+    }
     if (!p.ok()) {
         loadError = p.error;
         return false;
@@ -2939,7 +3495,11 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
     const char* h = s->header;
     const bool import = ImportMode != 0;
 
-    // Entry: the loader's state, then the scene's resets.
+    // Entry: the loader's state, then the scene's resets. Deferred workers of the previous
+    // load end first: they write into the slots.
+    JoinDeferredWorkers(*this);
+    SceneLoadState& state = LoadState(*this);
+    state.DeferredActive = 0;
     InitLZ();
     snprintf(Name, sizeof Name, "%s", name);
     LoadOptions = options;
@@ -3081,13 +3641,10 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
     if (!import && !s->precalc.items.empty()) TakePrecalculatedWorld(*this, s->precalc, Flag(h, 8), FormOf(h).perObject);
     if (LoadProgress) LoadProgress("lightmaps...", 0.15f);
     TakeLightmaps(*this, *s, import, !(options & SCENE_LOAD_SECONDARY));
+    // A precalculated world counts as loaded unless imported or its lightmaps block held none.
+    state.PrecalcLoaded = !import && !s->precalc.items.empty() && Word(FileHeader, 10) != 0;
     if (LoadProgress) LoadProgress("world objects...", 0.2f);
     if (import) SetWord(FileHeader, 10, 0);
-    // An import moves texture numbers past the scene's used slots.
-    int offset = 0;
-    if (import)
-        for (int t = 0; t < SCENE_TEXTURES; t++)
-            if (Textures[t].used == 1) offset = t + 1;
     if (Word(h, 0) != 0) TakeWorldObjects(*this, s->world, h, import, offset);
     if (LoadProgress) LoadProgress("objects added...", 0.25f);
     const int fileAdded = (int)s->added.items.size();
@@ -3134,7 +3691,50 @@ bool ZOR::Load(const char* path, const char* data, int size, unsigned int option
     TakeSkeletons(*this, *s, p.worldBase);
     TakeSecondaries(*this, *s, p.addedBase);
     if (LoadProgress) LoadProgress("textures...", 0.35f);
+    const bool slots = !(options & SCENE_LOAD_DROP_TEXTURES);
+    if (slots) TakeSlots(Textures, s->textures, offset, true);
     if (LoadProgress) LoadProgress("bump maps...", 0.5f);
+    if (slots) {
+        TakeSlots(Bumps, s->bumps, offset, false);
+        LoadTextureSlots(*this, offset, Flag(h, 28) == 1, s->bumpCopies, options);
+    }
+    if (LoadProgress) {
+        // The caption is announced twice.
+        LoadProgress("...", 0.65f);
+        LoadProgress("...", 0.65f);
+    }
+    if (s->pendingText) {
+        free(state.PendingText);
+        state.PendingText = (char*)malloc(s->pendingTextBytes.size() + 1);
+        memcpy(state.PendingText, s->pendingTextBytes.c_str(), s->pendingTextBytes.size() + 1);
+    }
+    if (s->stopped) {
+        state.PrecalcLoaded = true;
+        return true;
+    }
+    if (!import)
+        for (FileIn& in : s->files) {
+            ZORFile* f = InsideFiles.InsertLast();
+            memset(f->name, 0, sizeof f->name);
+            memcpy(f->name, in.name.data(), in.name.size());
+            f->text[0] = 0;
+            f->size = (int)in.data.size();
+            f->data = (char*)malloc(in.data.empty() ? 1 : in.data.size());
+            if (!in.data.empty()) memcpy(f->data, in.data.data(), in.data.size());
+        }
+    // Average colours go to the slots their textures were read into (shifted in an import).
+    if (s->colours)
+        for (int k = 0; k + offset < SCENE_TEXTURES; k++) Textures[k + offset].averageColor = s->averageColours[k];
+    if (s->pointTag == 1997) PointCloudSize = s->pointSize;
+    for (const PointsIn& in : s->points) {
+        CObject3D* o = WorldObjects[in.index + p.worldBase];
+        for (int k = 0; k < o->nVertices; k++) {
+            const float* v = &in.values[7 * (size_t)k];
+            o->Vertices[k].Norm = vmake(v[0], v[1], v[2]);
+            o->Vertices[k].Diffuse.Init(v[3], v[4], v[5], v[6]);
+        }
+    }
+    AfterLoad(*this, options, import);
     return true;
 }
 

@@ -37,6 +37,15 @@ constexpr unsigned SCENE_LOAD_KEEP_TEXTURE_NUMBERS = 0x100000;
 constexpr unsigned SCENE_LOAD_NO_RESET = 0x200000;
 constexpr unsigned SCENE_LOAD_NO_DEFERRED_START = 0x800000;
 
+// When not 0, a deferred load leaves the start of its decoding workers to the next poll.
+extern int DONOTSTARTUP_DEFERINGINLOADING;
+
+struct InfoTexture;
+// The average colour a save stores for a slot: red, green, blue and alpha (low byte up), each
+// the mean of five samples of its pixels; 0xFF707070 for a slot not in use; the colour it has
+// for a used slot without pixels.
+uint32_t SlotAverageColour(const InfoTexture& slot);
+
 // Header fields of a 360-byte header record.
 int32_t SceneHeaderWord(const char* header, int k);
 unsigned char SceneHeaderFlag(const char* header, int k);

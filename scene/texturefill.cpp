@@ -196,8 +196,7 @@ void SetCompressTexture(int on) { MULTITHREADCOMPRESSTEXTURE = on; }
 void GetTextureRaw(int slot, int opacity, int mode, int g1, int g2, int g3, int alpha) {
     if (!ValidSlot(slot)) return;
     InfoTexture& t = Scene.Textures[slot];
-    int a = opacity * 255 / 100;
-    PNG_Opacity = a;
+    const int a = opacity * 255 / 100;
     if (!alpha) SetAlphaBytes(t, a);
     t.alpha = (uint8_t)(alpha ? 1 : 0);
     StoreSettings(t, opacity, mode, g1, g2, g3);
@@ -208,8 +207,7 @@ void GetTexture(int slot, int opacity, int mode, int g1, int g2, int g3, bool fo
     if (!ValidSlot(slot)) return;
     InfoTexture& t = Scene.Textures[slot];
     WaitSlotJob(slot);
-    int a = opacity * 255 / 100;
-    PNG_Opacity = a;
+    const int a = opacity * 255 / 100;
     IMAGE_DATAS im = {nullptr, 0, 0, 0, 0};
     bool decoded = false;
     if (t.png) {

@@ -28,7 +28,6 @@ std::thread LOADTEXTURE_th[LOADTEXTURE_MAX];
 LOADTEXTURE_record LOADTEXTURE_datatextures[LOADTEXTURE_MAX];
 
 // Largest decoded image kept in a slot: the JPEG 2000 reader's own bound (2^28 pixels).
-static const int64_t MAX_SLOT_PIXELS = (int64_t)1 << 28;
 
 // ---------------------------------------------------------------------------- size reduction
 
@@ -339,9 +338,7 @@ void ProcessBump(ZOR*, InfoTexture* b, unsigned int flags) {
             im.Alpha = 0;
             ReDim(&im, flags);
         }
-        free(b->jp2);
-        b->jp2 = nullptr;
-        b->jp2Size = 0;
+        // The JPEG 2000 copy stays, as a texture's does: a save writes it back unchanged.
         free(b->png);
         b->png = nullptr;
         b->pngSize = 0;
@@ -424,8 +421,7 @@ int ZOR::UnpackTexture(int slot, unsigned int flags) {
     InfoTexture& t = Textures[slot];
     if (!t.used) return 0;
     ProcessTexture(this, &t, flags, Overglow);
-    int a = t.opacity * 255 / 100;
-    PNG_Opacity = a;
+    const int a = t.opacity * 255 / 100;
     if (t.alpha == 0 && t.pixels && (int64_t)t.width * t.height * 4 > 0) {
         size_t n = (size_t)t.width * t.height;
         for (size_t i = 0; i < n; i++) t.pixels[4 * i + 3] = (unsigned char)a;
@@ -484,13 +480,13 @@ void LOADTEXTURE_THWaitThreads() {
     }
 }
 
-void LOADTEXTURE_DecodeSlots(ZOR* scene, unsigned int flags, int kind) {
+void LOADTEXTURE_DecodeSlots(ZOR* scene, unsigned int flags, int kind, int first) {
     InfoTexture* slots = kind == 0 ? scene->Textures : scene->Bumps;
     int* status = kind == 0 ? scene->TextureStatus : scene->BumpStatus;
     void (*work)(LOADTEXTURE_record*, int) = kind == 0 ? DecodeTexture : (kind == 1 ? DecodeBump : DecodeBumpW);
     if (flags & 0x80000) {
         LOADTEXTURE_record r = {0, scene, scene->RenderDevice, flags};
-        for (int s = 0; s < SCENE_TEXTURES; s++)
+        for (int s = first; s < SCENE_TEXTURES; s++)
             if (slots[s].used) {
                 slots[s].status = (uint16_t)status[s];
                 work(&r, s);
@@ -517,7 +513,7 @@ void LOADTEXTURE_DecodeSlots(ZOR* scene, unsigned int flags, int kind) {
             pthread_setschedparam(LOADTEXTURE_th[i].native_handle(), policy, &param);
         }
     }
-    for (int s = 0; s < SCENE_TEXTURES; s++) {
+    for (int s = first; s < SCENE_TEXTURES; s++) {
         if (!slots[s].used) continue;
         slots[s].status = (uint16_t)status[s];
         int i = LOADTEXTURE_THBusy();

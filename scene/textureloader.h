@@ -25,6 +25,8 @@
 struct IMAGE_DATAS;
 
 constexpr int LOADTEXTURE_MAX = 32;
+// Most pixels a texture or bump slot may hold.
+constexpr int64_t MAX_SLOT_PIXELS = (int64_t)1 << 28;
 
 // "%s/RAW/" of the user data folder; empty: no cache.
 extern char TEMPORARY_DIRECTORY_FOR_FILES_RAW_TEXTURES[1024];
@@ -79,4 +81,5 @@ void LOADTEXTURE_THWaitThreads();
 // What the scene loader runs per phase: decodes every used texture slot (kind 0), bump slot
 // (kind 1, from compressed data) or bump slot with raw heights (kind 2) of the scene, each slot
 // taking its status from the status tables first; on the pool, or on this thread with 0x80000.
-void LOADTEXTURE_DecodeSlots(ZOR* scene, unsigned int flags, int kind);
+// Slots below `first` (the scene's own slots in an import) are left alone.
+void LOADTEXTURE_DecodeSlots(ZOR* scene, unsigned int flags, int kind, int first = 0);

@@ -9,6 +9,7 @@
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "render/effect.h"
+#include "scene/loadstate.h"
 
 #include <cmath>
 #include <cstdio>
@@ -376,6 +377,7 @@ ZOR::ZOR() {
 }
 
 ZOR::~ZOR() {
+    ReleaseLoadState(*this);
     WaitThreads();
     ReleaseBuiltinEffects();
     FreeTetra();

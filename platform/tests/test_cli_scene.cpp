@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ TEST(CliScene, InfoAndResave) {
         std::string out, err;
         ASSERT_EQ(run({"scene", "info", "in.zor"}, &out, &err), 0) << err;
         EXPECT_EQ(out, "lights 2\nframes 5\nkeys 2\nworld 0\nadded 0\nvertices 0\nfaces 0\ntrees 0\nbones 0\nplants 0\n"
-                       "lightmaps 0\n");
+                       "lightmaps 0\ntextures 0\nbumps 0\nfiles 0\n");
         std::remove("out.zor");
         ASSERT_EQ(run({"scene", "resave", "in.zor", "out.zor"}, &out, &err), 0) << err;
         const std::vector<unsigned char> in = read_all("in.zor"), again = read_all("out.zor");
@@ -134,4 +135,47 @@ TEST(CliScene, ExtractWritesTheNamedWorldObject) {
         EXPECT_NE(err.find("no object named window"), std::string::npos) << err;
         EXPECT_EQ(run({"scene", "extract", "world.zor", "door"}, &out, &err), 2);
     }
+}
+
+// Embedded files come out under their file-name parts with their bytes; a stored name that
+// cannot name a file in a folder is named, the others are still written and counted.
+TEST(CliScene, DumpWritesTheEmbeddedFiles) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        int status;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"two files", {{"sub/a.txt", "alpha"}, {"b.bin", std::string("\0\1\2", 3)}}, 0,
+         "a.txt 5\nb.bin 3\n2 files dumped.\n", ""},
+        {"a name of dots", {{"..", "up"}, {"c.txt", "c"}}, 1, "c.txt 1\n1 files dumped.\n",
+         "the embedded file name '..' cannot name a file in a folder"},
+        {"no files", {}, 0, "0 files dumped.\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ZOR> z(new ZOR);
+        for (const auto& f : c.files) z->SavingInsideFile(f.first.c_str(), f.second.data(), (int)f.second.size());
+        ASSERT_TRUE(z->Save("files.zor", false, 0, false, 0));
+        std::filesystem::remove_all("out");
+        std::filesystem::create_directory("out");
+        std::string out, err;
+        EXPECT_EQ(run({"scene", "dump", "files.zor", "out"}, &out, &err), c.status) << err;
+        EXPECT_EQ(out, c.out);
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        for (const auto& f : c.files) {
+            const std::string name = f.first.substr(f.first.rfind('/') + 1);
+            if (name == "..") continue;
+            EXPECT_EQ(read_all<char>(("out/" + name).c_str()), std::vector<char>(f.second.begin(), f.second.end()));
+        }
+        if (!c.files.empty()) {
+            ASSERT_EQ(run({"scene", "info", "files.zor"}, &out, &err), 0) << err;
+            EXPECT_NE(out.find("files " + std::to_string(c.files.size()) + "\n"), std::string::npos) << out;
+        }
+    }
+    std::string out, err;
+    EXPECT_EQ(run({"scene", "dump", "files.zor", "missing-folder"}, &out, &err), 1);
+    EXPECT_NE(err.find("'missing-folder' is not a folder"), std::string::npos) << err;
+    EXPECT_EQ(run({"scene", "dump", "files.zor"}, &out, &err), 2);
 }

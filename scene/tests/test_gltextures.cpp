@@ -9,11 +9,13 @@
 #include "render/gl.h"
 #include "scene/imagekernels.h"
 #include "scene/texturefill.h"
+#include "scene/loadstate.h"
 #include "scene/textureslots.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -381,4 +383,86 @@ TEST_F(Device, SizeSwitchingAndReloads) {
     EXPECT_FALSE(Render.IsActiveTexture(2));
     z.ReloadTextureAndBumpMap(2);
     EXPECT_TRUE(Render.IsActiveTexture(2));
+}
+
+// Uploads of decoded slots after a load: the 512 x 512 copy of a large texture kept compressed,
+// the opacity's alpha, the glow texture at 2048 + slot, and a size mode dropped when a side is
+// below 1025.
+TEST_F(Device, LoadedSlotsUpload) {
+    struct Case {
+        int slot, w, h, mode, opacity;
+        int shownW, shownH;
+        bool reduced;
+    } cases[] = {
+        {2, 2048, 2048, 1, 100, 512, 512, true},
+        {3, 1024, 2048, 1, 100, 1024, 2048, false},
+        {4, 64, 32, 0, 99, 64, 32, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        InfoTexture& t = z.Textures[c.slot];
+        auto px = Pattern(c.w, c.h, 4, (unsigned)c.slot);
+        // The slot as decoding leaves it (no PNG copy: encoding 2048 x 2048 costs seconds).
+        free(t.pixels);
+        t.pixels = (unsigned char*)malloc(px.size());
+        memcpy(t.pixels, px.data(), px.size());
+        t.used = 1;
+        t.width = c.w;
+        t.height = c.h;
+        t.alpha = 0;
+        t.opacity = (uint8_t)c.opacity;
+        t.glowPixels = (unsigned char*)malloc(px.size());
+        memset(t.glowPixels, 0x5A, px.size());
+        UploadTextureSlot(z, c.slot, c.mode, false);
+        const GLTexture shown = Read(c.slot);
+        ASSERT_EQ(shown.w, c.shownW);
+        ASSERT_EQ(shown.h, c.shownH);
+        EXPECT_EQ(t.fullSize, c.reduced ? 0 : 1);
+        EXPECT_EQ(t.status, c.reduced ? 1 : 0);
+        const unsigned char alpha = (unsigned char)(c.opacity * 255 / 100);
+        if (c.reduced) {
+            // The full pixels are kept aside; output (r, c) is source (4r, 4c).
+            EXPECT_EQ(z.FullSizeTexturePixels[c.slot], t.pixels);
+            for (int r : {0, 1, 200, 511})
+                for (int k : {0, 3, 300, 511})
+                    for (int b = 0; b < 3; b++)
+                        ASSERT_EQ(shown.rgba[4 * ((size_t)r * 512 + k) + b], px[4 * ((size_t)(4 * r) * 2048 + 4 * k) + b]);
+        } else {
+            EXPECT_EQ(shown.rgba[3], alpha);
+            EXPECT_EQ(shown.rgba[shown.rgba.size() - 1], alpha);
+        }
+        // The glow texture: the decoded glow copy at full size, none for the reduced one (its
+        // glow is remapped from the copy; mode 0 makes it the colour texture).
+        const GLTexture glow = Read(TEXTURE_GLOW + c.slot);
+        if (c.reduced) {
+            EXPECT_EQ(glow.name, shown.name);
+        } else {
+            ASSERT_EQ(glow.w, c.w);
+            EXPECT_EQ(glow.rgba[0], 0x5A);
+        }
+        EXPECT_FALSE(t.glowPixels);
+    }
+}
+
+// Deferred decoding: each used slot shows a 16 x 16 image of its average colour until a poll
+// uploads what a worker decoded.
+TEST_F(Device, DeferredPlaceholdersShowTheAverageColour) {
+    auto px = Pattern(32, 16, 4, 9);
+    z.InitTexture(6, px.data(), 32, 16);  // a PNG copy beside the pixels
+    InfoTexture& t = z.Textures[6];
+    free(t.pixels);
+    t.pixels = nullptr;
+    t.alpha = 1;
+    t.averageColor = 0xFF102030u;
+    StartDeferredTextures(z, 0x80000 | 0x800000);
+    GLTexture shown = Read(6);
+    ASSERT_EQ(shown.w, 16);
+    EXPECT_EQ(shown.rgba[0], 0x30);
+    EXPECT_EQ(shown.rgba[1], 0x20);
+    EXPECT_EQ(shown.rgba[2], 0x10);
+    EXPECT_EQ(Read(TEXTURE_GLOW + 6).w, 16);
+    while (ProcessDeferredTextures(z)) std::this_thread::yield();
+    shown = Read(6);
+    ASSERT_EQ(shown.w, 32);
+    EXPECT_EQ(shown.rgba, px);
 }

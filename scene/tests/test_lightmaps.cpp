@@ -407,6 +407,9 @@ TEST_F(Lightmaps, SceneFileKeepsThemInOrder) {
             z->WorldParts[w]->Faces[k].nLV = 8;
             z->WorldParts[w]->Faces[k].nL = 9;
         }
+        // As a loaded precalculated world has them: drawn with its lighting, an object chosen.
+        z->SuperRenderMode = 1;
+        z->CurrentWorldObject = 0;
         const std::string first = SavedScene(*z, c.options, c.lightmapForm, path);
         EXPECT_EQ(SceneHeaderWord(z->FileHeader, 11), c.version);
         ASSERT_TRUE(z->Load("lm", first.data(), (int)first.size(), 0x4 | 0x400)) << z->loadError;

@@ -6,7 +6,13 @@
 #include "core/tests/tempfolder.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "image/jpeg2000.h"
+#include "scene/insidefiles.h"
+#include "scene/lightmapworkers.h"
+#include "scene/loadstate.h"
 #include "scene/scenefile.h"
+#include "scene/textureloader.h"
+#include "scene/textureslots.h"
 #include "scene/stream/datacontainer.h"
 #include "scene/stream/lzcompress.h"
 #include "scene/stream/myfile.h"
@@ -25,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -111,6 +118,8 @@ void Fill(ZOR& z, int frames = 3) {
     }
     z.CurrentWorldObject = 4;
     z.PreviousWorldObject = 2;
+    // A loaded precalculated world is drawn with its lighting: the value such a scene holds.
+    z.SuperRenderMode = 1;
     z.LightBulbs = 1;
     z.ViewAngleA = 300;
     z.ViewAngleB = -90;
@@ -538,7 +547,13 @@ TEST(SceneFile, EveryPrefixFailsAndLeavesTheSceneAlone) {
 #else
         const size_t step = options ? 1 : 97;
 #endif
-        for (size_t n = 0; n < bytes.size(); n += step) {
+        // A file may end before its tagged blocks (average colours, point clouds): every
+        // shorter prefix is refused, and so is one that ends inside the colours.
+        const size_t tagged = bytes.size() - (4 + 4 + 4 * SCENE_TEXTURES + 4 + 4 + 4);
+        std::vector<size_t> prefixes;
+        for (size_t n = 0; n < tagged; n += step) prefixes.push_back(n);
+        prefixes.push_back(tagged + 100);
+        for (size_t n : prefixes) {
             const std::string cut = bytes.substr(0, n);
             ASSERT_FALSE(b.z->Load("cut", n ? cut.data() : "", (int)n, 0)) << n;
             if (n == 0) {
@@ -570,7 +585,8 @@ TEST(SceneFile, DamagedCountsAreRefused) {
     ASSERT_NE(anm, std::string::npos);
     const size_t links = anm - 68;  // count, a link of two children, a link of one
     const size_t record = anm + 12;  // after "ANM" and the frame's two lengths
-    const size_t lights = good.size() - 4 - 3 * 44;
+    const size_t tagged = 4 + 4 + 4 * SCENE_TEXTURES + 4 + 4 + 4;  // colours, no point clouds
+    const size_t lights = good.size() - tagged - 4 - 3 * 44;
     struct Case {
         size_t at;
         int32_t value;
@@ -594,7 +610,8 @@ TEST(SceneFile, DamagedCountsAreRefused) {
         else put(s, c.at, c.value);
         refused(s, c.why);
     }
-    refused(good + "tail", "trailing blocks");
+    refused(good.substr(0, good.size() - tagged + 100), "(average colours)");
+    refused(good.substr(0, good.size() - 4) + std::string("\0\0\0\0", 4), "(point clouds: index");
     // A frame count whose tracks for every slot would not fit is refused before allocating.
     std::string big = good;
     put(big, record + 12, 8191);
@@ -686,10 +703,6 @@ TEST(SceneFile, FailedSaveKeepsTheOldFile) {
     snprintf(a.z->RepertoireZORTemporaire, sizeof a.z->RepertoireZORTemporaire, "%s", Dir().c_str());
     EXPECT_TRUE(a.z->Save(path.c_str(), false, 0, false, 0));
     EXPECT_EQ(Slurp(Dir() + "/temporary_backup.zor"), "previous content");
-    // A scene holding content this version cannot write yet is refused, not cut.
-    a.z->Textures[3].used = 1;
-    EXPECT_FALSE(a.z->Save(path.c_str(), false, 0, false, 0));
-    a.z->Textures[3].used = 0;
 }
 
 // A texture bank stores no objects, so it reads none: counts of slots still being filled (null
@@ -1223,7 +1236,8 @@ TEST(WorldRecords, DamagedRecordsAreRefusedWhole) {
 #else
     const size_t step = 7;
 #endif
-    for (size_t n = 360; n < packed.size(); n += step) EXPECT_FALSE(b.z->Load("cut", packed.data(), (int)n, 0)) << n;
+    const size_t tagged = packed.size() - (4 + 4 + 4 * SCENE_TEXTURES + 4 + 4 + 4);  // may end there
+    for (size_t n = 360; n < tagged; n += step) EXPECT_FALSE(b.z->Load("cut", packed.data(), (int)n, 0)) << n;
     ClearWorld(*a.z);
 }
 
@@ -1287,7 +1301,8 @@ TEST(AddedRecords, SaveLoadSaveIsStableInEveryForm) {
         EXPECT_EQ(cloud.Vertices[1].Diffuse.b, 1.0f);
         EXPECT_NEAR(cloud.Vertices[1].Diffuse.a, 0.50196f, 1e-5f);
         EXPECT_NEAR(b.z->AddedObjects[3]->Vertices[0].Diffuse.a, 0.50196f, 1e-5f);
-        EXPECT_EQ(b.z->AddedObjects[3]->Radius, -1.0f);
+        // The record leaves the radius unset (-1); the partition boxes after the load give it.
+        EXPECT_GT(b.z->AddedObjects[3]->Radius, 0.0f);
     }
     ClearWorld(*a.z);
     ClearWorld(*b.z);
@@ -1993,4 +2008,534 @@ TEST(PlantsBlock, OlderEntriesImportAndRefusals) {
     EXPECT_EQ(b.z->NbVegetals, 1);
     VEGETAL_GEN = FakeGen;
     b.z->Clean();
+}
+
+// ------------------------------------------------------------------------------- texture slots,
+// embedded files and the tagged blocks at the end
+
+namespace {
+
+// A w x h RGBA image without alpha of its own (every alpha byte 255).
+std::vector<unsigned char> Image(int w, int h, unsigned seed) {
+    std::vector<unsigned char> v((size_t)w * h * 4);
+    for (size_t i = 0; i < v.size(); i++) v[i] = (unsigned char)((i * 29 + seed * 7) ^ (i >> 6));
+    for (size_t i = 3; i < v.size(); i += 4) v[i] = 255;
+    return v;
+}
+
+unsigned char* Copy(const std::vector<unsigned char>& v) {
+    unsigned char* p = (unsigned char*)malloc(v.size());
+    memcpy(p, v.data(), v.size());
+    return p;
+}
+
+// Texture slot s as a loaded scene holds it: its pixels decoded from its stored copy (a PNG
+// copy, or a JPEG 2000 one when jp2).
+void PutTexture(ZOR& z, int s, int w, int h, bool jp2, unsigned seed) {
+    InfoTexture& t = z.Textures[s];
+    const std::vector<unsigned char> px = Image(w, h, seed);
+    t.used = 1;
+    t.width = w;
+    t.height = h;
+    t.opacity = 100;
+    t.kind = s % 3;
+    t.glowMode = (uint8_t)(s % 4);
+    t.glowValue = (uint16_t)(0x123 + s);
+    if (jp2) {
+        IMAGE_DATAS im = {const_cast<unsigned char*>(px.data()), w, h, 0, 0};
+        t.jp2Size = SAVETOMEM_JPEG2000(&im, 50, &t.jp2);
+        ASSERT_GT(t.jp2Size, 0);
+    } else {
+        t.png = EncodeSlotPNG(px.data(), w, h, false, 0, &t.pngSize);
+    }
+    ProcessTexture(&z, &t, 0, 0);
+    ASSERT_TRUE(t.pixels);
+}
+
+void PutBump(ZOR& z, int s, int w, int h) {
+    InfoTexture& b = z.Bumps[s];
+    std::vector<unsigned char> heights((size_t)w * h);
+    for (size_t i = 0; i < heights.size(); i++) heights[i] = (unsigned char)(i * 7 % 251);
+    b.used = 1;
+    b.width = w;
+    b.height = h;
+    b.pixels = Copy(heights);
+}
+
+void ClearSlots(ZOR& z) {
+    for (int s = 0; s < SCENE_TEXTURES; s++) {
+        z.EmptyTextureSlot(s, false);
+        z.EmptyBumpSlot(s);
+        z.Textures[s] = InfoTexture();
+        z.Bumps[s] = InfoTexture();
+    }
+    z.DeleteAllInsideFiles();
+}
+
+// A scene with textures (a 1 x 1 one without a bump map), bump maps, two embedded files and a
+// point cloud beside a world object.
+void FillSlots(ZOR& z, bool jp2) {
+    PutTexture(z, 0, 64, 64, jp2, 1);
+    PutBump(z, 0, 64, 64);
+    PutTexture(z, 5, 1, 1, jp2, 2);
+    if (jp2) {
+        PutTexture(z, 447, 40, 24, jp2, 3);
+    } else {
+        // A PNG copy another program wrote (ImageMagick, with its own alpha).
+        const std::string png = Slurp(std::string(KESTOMAR_TEST_DATA) + "/rgba48x20.png");
+        InfoTexture& t = z.Textures[447];
+        t.used = 1;
+        t.opacity = 100;
+        t.pngSize = (int)png.size();
+        t.png = (unsigned char*)malloc(png.size());
+        memcpy(t.png, png.data(), png.size());
+        ProcessTexture(&z, &t, 0, 0);
+        ASSERT_EQ(t.width, 48);
+        ASSERT_EQ(t.alpha, 1);
+    }
+    PutBump(z, 447, 40, 40);
+    z.SavingInsideFile("music.xm", "XM\0module", 9);
+    z.SavingInsideFile("level/two.txt", "two", 3);
+    const std::string image = Slurp(std::string(KESTOMAR_TEST_DATA) + "/rgb100x30.png");
+    z.SavingInsideFile("rgb100x30.png", image.data(), (int)image.size());
+    AddWorld(z, 1);
+    CObject3D* cloud = new CObject3D();
+    snprintf(cloud->Name, sizeof cloud->Name, "cloud");
+    cloud->Init(3, 0);
+    for (int k = 0; k < 3; k++) {
+        cloud->Vertices[k].Stok = vmake((float)k, 1, 2);
+        cloud->Vertices[k].Norm = vmake(0, 1, 0.5f * k);
+        cloud->Vertices[k].Diffuse.Init(0.1f * k, 0.5f, 1, 0.75f);
+    }
+    z.WorldObjects[z.NbWorldObjects++] = cloud;
+    z.PointCloudSize = 7;
+}
+
+}  // namespace
+
+TEST(SlotBlocks, SaveLoadSaveIsByteIdenticalInEveryForm) {
+    struct Case {
+        const char* name;
+        int options, textureForm;
+        bool jp2Copies;
+        int rawFlag, jp2Flag;
+    } cases[] = {
+        {"PNG copies, packed heights", 0, 0, false, 0, 0},
+        {"JPEG 2000 copies and heights", 0, 1, true, 0, 1},
+        {"raw pixels and heights", 0x800, 0, false, 1, 0},
+        {"plain heights", 0x20, 0, false, 0, 0},
+    };
+    Owned a, b;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearSlots(*a.z);
+        ClearWorld(*a.z);
+        FillSlots(*a.z, c.jp2Copies);
+        const std::string path = Dir() + "/slots1.zor";
+        ASSERT_TRUE(a.z->Save(path.c_str(), false, c.textureForm, false, c.options));
+        const std::string first = Slurp(path);
+        EXPECT_EQ(SceneHeaderWord(first.data(), 4), 2);
+        EXPECT_EQ(SceneHeaderWord(first.data(), 7), 2);
+        EXPECT_EQ(SceneHeaderFlag(first.data(), 28), c.rawFlag);
+        EXPECT_EQ(SceneHeaderFlag(first.data(), 0), c.jp2Flag);
+        EXPECT_EQ(SceneHeaderShort(first.data(), 356), 2);
+        // The texture without a bump map was given a flat one.
+        EXPECT_EQ(a.z->Bumps[5].used, 1);
+        ASSERT_TRUE(b.z->Load("m", first.data(), (int)first.size(), 0x4 | 0x400)) << b.z->loadError;
+        for (int s : {0, 5, 447}) {
+            EXPECT_EQ(b.z->Textures[s].used, 1) << s;
+            EXPECT_EQ(b.z->Textures[s].averageColor, a.z->Textures[s].averageColor) << s;
+            EXPECT_EQ(b.z->Textures[s].glowValue, a.z->Textures[s].glowValue) << s;
+        }
+        EXPECT_EQ(b.z->Textures[1].averageColor, 0xFF707070u);
+        EXPECT_EQ(b.z->Bumps[0].width, 64);
+        EXPECT_EQ(b.z->InsideFiles.count, 3);
+        ASSERT_TRUE(b.z->LoadingInsideFile("two.txt"));
+        EXPECT_EQ(b.z->PointCloudSize, 7);
+        EXPECT_FLOAT_EQ(b.z->WorldObjects[1]->Vertices[2].Norm.z, 1.0f);
+        EXPECT_FLOAT_EQ(b.z->WorldObjects[1]->Vertices[1].Diffuse.r, 0.1f);
+        const std::string again = Dir() + "/slots2.zor";
+        ASSERT_TRUE(b.z->Save(again.c_str(), false, c.textureForm, false, c.options));
+        if (c.options & 0x20) {
+            // Plain world records drop face tags once (see WorldRecords): from then on the same.
+            const std::string second = Slurp(again);
+            ASSERT_TRUE(b.z->Load("m", second.data(), (int)second.size(), 0x4 | 0x400)) << b.z->loadError;
+            ASSERT_TRUE(b.z->Save(again.c_str(), false, c.textureForm, false, c.options));
+            EXPECT_EQ(FirstDifference(Slurp(again), second), -1);
+        } else {
+            EXPECT_EQ(FirstDifference(Slurp(again), first), -1);
+        }
+    }
+    ClearSlots(*a.z);
+    ClearSlots(*b.z);
+    ClearWorld(*a.z);
+    ClearWorld(*b.z);
+}
+
+TEST(SlotBlocks, AverageColourOfFiveSamples) {
+    InfoTexture t;
+    EXPECT_EQ(SlotAverageColour(t), 0xFF707070u);  // not in use
+    t.used = 1;
+    t.averageColor = 0x11223344u;
+    EXPECT_EQ(SlotAverageColour(t), 0x11223344u);  // no pixels: kept
+    // A 1 x 1 image samples its one pixel five times.
+    unsigned char one[4] = {10, 20, 30, 40};
+    t.pixels = one;
+    t.width = t.height = 1;
+    EXPECT_EQ(SlotAverageColour(t), 10u + 20u * 256 + 30u * 65536 + 40u * 16777216);
+    // 8 x 4: samples (4, 2), (2, 2), (6, 2), (4, 1), (4, 3); the red byte holds 10 x column +
+    // row, the others 0, 1, 2.
+    std::vector<unsigned char> px(8 * 4 * 4);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 8; x++) {
+            unsigned char* p = &px[4 * (y * 8 + x)];
+            p[0] = (unsigned char)(10 * x + y);
+            p[1] = 0;
+            p[2] = 1;
+            p[3] = 2;
+        }
+    t.pixels = px.data();
+    t.width = 8;
+    t.height = 4;
+    const unsigned red = (42 + 22 + 62 + 41 + 43) / 5;
+    EXPECT_EQ(SlotAverageColour(t), red + 0u * 256 + 1u * 65536 + 2u * 16777216);
+    t.pixels = nullptr;
+}
+
+namespace {
+
+// A file of only a header and the blocks after it (no objects, no lights).
+struct SlotWriter : Writer {
+    void copy(const std::string& bytes) {
+        i32((int32_t)bytes.size());
+        b += bytes;
+    }
+};
+
+}  // namespace
+
+TEST(SlotBlocks, DamagedBlocksAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(SlotWriter&)> make;
+        const char* reason;
+    } cases[] = {
+        {"texture index 448", [](SlotWriter& w) { w.word(4, 2); w.i32(448); }, "slot 448 outside 0 to 447"},
+        {"texture index -3", [](SlotWriter& w) { w.word(4, 1); w.i32(-3); }, "slot -3 outside"},
+        {"texture copy past the end", [](SlotWriter& w) {
+             w.word(4, 1);
+             w.i32(0);
+             w.i32(100);
+             w.i32(1 << 30);
+         }, "(textures)"},
+        {"raw texture pixels past the end", [](SlotWriter& w) {
+             w.word(4, 1);
+             w.flag(28, 1);
+             w.i32(0);
+             w.i32(0);
+             w.i32(100);
+             w.i32(70000);
+             w.i32(70000);
+         }, "pixels past the end"},
+        {"texture blocks of version 3", [](SlotWriter& w) { w.word(4, 3); }, "texture blocks of version 3"},
+        {"unknown image form", [](SlotWriter& w) {
+             w.word(4, 2);
+             w.i32(0);
+             w.i32(3 << 16);
+             w.i32(100);
+         }, "unknown image form"},
+        {"bump heights past the end", [](SlotWriter& w) {
+             w.word(7, 1);
+             w.i32(1);
+             w.i32(64);
+             w.i32(64);
+         }, "heights past the end"},
+        {"bump size over the limit", [](SlotWriter& w) {
+             w.word(7, 1);
+             w.word(15, 2);
+             w.i32(1);
+             w.i32(1 << 20);
+             w.i32(1 << 20);
+         }, "size outside the slot limit"},
+        {"embedded file past its record", [](SlotWriter& w) {
+             w.shortAt(356, 2);
+             w.i32(666);
+             w.i32(9);
+             w.b.append("a.b\0", 4);
+             w.i32(1000);
+             w.u8(1);
+         }, "size past the record"},
+        {"embedded record past the end", [](SlotWriter& w) {
+             w.shortAt(356, 2);
+             w.i32(666);
+             w.i32(1 << 30);
+         }, "record past the end"},
+        {"embedded name without its end", [](SlotWriter& w) {
+             w.shortAt(356, 2);
+             w.i32(666);
+             w.i32(3);
+             w.b.append("abc", 3);
+         }, "name without its end"},
+        {"point-cloud index of no object", [](SlotWriter& w) {
+             w.i32(1992);
+             w.i32(448);
+             w.b.append(448 * 4, '\0');
+             w.i32(1997);
+             w.i32(3);
+             w.i32(0);
+         }, "index of no world object without faces"},
+        {"older text past the end", [](SlotWriter& w) {
+             w.word(5, 1);
+             w.i32(100);
+             w.i32(1000);
+             w.i32(-1);
+         }, "(packed texts)"},
+    };
+    Owned o;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlotWriter w;
+        c.make(w);
+        o.z->Textures[3].used = 1;
+        o.z->Textures[3].averageColor = 0x12345678u;
+        EXPECT_FALSE(o.z->Load("bad", w.b.data(), (int)w.b.size(), 0x4 | 0x400));
+        EXPECT_NE(o.z->loadError.find(c.reason), std::string::npos) << o.z->loadError;
+        EXPECT_EQ(o.z->Textures[3].averageColor, 0x12345678u);  // the scene is untouched
+    }
+    ClearSlots(*o.z);
+}
+
+TEST(SlotBlocks, OlderFormsLoad) {
+    Owned o;
+    const std::vector<unsigned char> px = Image(32, 32, 9);
+    int pngSize = 0;
+    unsigned char* png = EncodeSlotPNG(px.data(), 32, 32, false, 0, &pngSize);
+    std::string pngBytes((const char*)png, (size_t)pngSize);
+    free(png);
+    // Version 1 texture records carry no kind word: the JPEG 2000 flag says what follows; an
+    // entry -2 is empty; a 31 x 31 JPEG 2000 bump record is read and clears its slot; the
+    // embedded files come in packed records (form 1); the file ends with the older point-cloud
+    // tag 1994, which leaves the point size alone.
+    SlotWriter w;
+    w.word(4, 1);
+    w.word(7, 2);
+    w.word(15, 2);
+    w.shortAt(356, 1);
+    w.i32(-2);
+    w.i32(2);
+    w.u8(80);
+    w.u8(1);
+    w.i16(5);
+    w.copy(pngBytes);
+    w.i32(-1);
+    // The PNG form has no JPEG 2000 flag: bumps carry their format.
+    w.i32(2);
+    w.i32(31);
+    w.i32(31);
+    w.i32(1);
+    Inflate* packed = InflateSub(std::string(31 * 31, '\x40').data(), 31 * 31);
+    w.copy(std::string(packed->data, (size_t)packed->packedLength));
+    free(packed->data);
+    free(packed);
+    w.i32(-1);
+    CDataContainer c;
+    c.storeString("old.wav");
+    c.storeInt(4);
+    c.storeData("RIFF", 4);
+    w.i32(666);
+    w.b += Frame(c);
+    w.i32(-1);
+    w.i32(1994);
+    w.i32(-1);
+    o.z->PointCloudSize = 11;
+    ASSERT_TRUE(o.z->Load("old", w.b.data(), (int)w.b.size(), 0x4 | 0x400)) << o.z->loadError;
+    const InfoTexture& t = o.z->Textures[2];
+    EXPECT_EQ(t.used, 1);
+    EXPECT_EQ(t.opacity, 80);
+    EXPECT_EQ(t.width, 32);
+    EXPECT_EQ(t.glowValue, 5);
+    EXPECT_EQ(t.averageColor, 0xFF707070u);  // the file gave no colours
+    ASSERT_TRUE(o.z->LoadingInsideFile("old.wav"));
+    EXPECT_EQ(o.z->LoadingInsideFile("old.wav")->size, 4);
+    EXPECT_EQ(o.z->PointCloudSize, 11);
+    ClearSlots(*o.z);
+}
+
+TEST(SlotBlocks, SmallJpeg2000BumpRecordsClearTheirSlot) {
+    SlotWriter w;
+    w.word(7, 2);
+    w.word(15, 2);
+    w.flag(0, 1);
+    w.i32(4);
+    w.i32(31);
+    w.i32(31);
+    w.i32(2);
+    w.copy("not read");
+    w.i32(-1);
+    Owned o;
+    o.z->Bumps[4].used = 1;
+    ASSERT_TRUE(o.z->Load("old", w.b.data(), (int)w.b.size(), 0x4 | 0x400)) << o.z->loadError;
+    EXPECT_EQ(o.z->Bumps[4].used, 0);
+    EXPECT_FALSE(o.z->Bumps[4].pixels);
+    EXPECT_EQ(o.z->Bumps[4].width, 0);
+}
+
+TEST(SlotBlocks, ImportShiftsSlotsAndColoursAndLeavesFiles) {
+    Owned a, b;
+    FillSlots(*a.z, false);
+    a.z->EmptyTextureSlot(447, false);
+    a.z->EmptyBumpSlot(447);
+    const std::string path = Dir() + "/import.zor";
+    ASSERT_TRUE(a.z->Save(path.c_str(), false, 0, false, 0));
+    PutTexture(*b.z, 0, 4, 4, false, 5);
+    b.z->SavingInsideFile("own.txt", "own", 3);
+    b.z->ImportMode = 1;
+    ASSERT_TRUE(b.z->Load(path.c_str(), 0x4 | 0x400)) << b.z->loadError;
+    b.z->ImportMode = 0;
+    // The file's slots 0 and 5 land past the scene's slot 0, with their colours.
+    EXPECT_EQ(b.z->Textures[1].used, 1);
+    EXPECT_EQ(b.z->Textures[6].used, 1);
+    EXPECT_EQ(b.z->Textures[1].averageColor, a.z->Textures[0].averageColor);
+    EXPECT_EQ(b.z->Textures[6].averageColor, a.z->Textures[5].averageColor);
+    EXPECT_EQ(b.z->InsideFiles.count, 1);
+    // The cloud's values go to the object the import appended.
+    EXPECT_FLOAT_EQ(b.z->WorldObjects[b.z->NbWorldObjects - 1]->Vertices[2].Norm.z, 1.0f);
+    // A slot 447 in the file has no room past slot 0: the import is refused whole.
+    PutTexture(*a.z, 447, 8, 8, false, 6);
+    ASSERT_TRUE(a.z->Save(path.c_str(), false, 0, false, 0));
+    b.z->ImportMode = 1;
+    EXPECT_FALSE(b.z->Load(path.c_str(), 0x4 | 0x400));
+    b.z->ImportMode = 0;
+    EXPECT_NE(b.z->loadError.find("pass 448 slots"), std::string::npos) << b.z->loadError;
+    ClearSlots(*a.z);
+    ClearSlots(*b.z);
+    ClearWorld(*a.z);
+    ClearWorld(*b.z);
+}
+
+namespace {
+
+std::vector<std::string> Captions;
+void KeepCaption(const char* caption, float value) {
+    char line[96];
+    snprintf(line, sizeof line, "%s %.2f", caption, value);
+    Captions.push_back(line);
+}
+
+}  // namespace
+
+TEST(PostLoad, CaptionsInOrder) {
+    const std::vector<std::string> common = {
+        "keyframes... 0.00", "vegetals... 0.05", "world precalc... 0.10", "lightmaps... 0.15",
+        "world objects... 0.20", "objects added... 0.25", "misc stuffs... 0.30", "textures... 0.35",
+        "bump maps... 0.50", "... 0.65", "... 0.65"};
+    std::vector<std::string> plain = common, lit = common;
+    for (const char* c : {"post... 0.65", "compile needed shaders... 0.70", "ligthing and shadows... 0.75",
+                          "bounds, links... 0.70"}) {
+        plain.push_back(c);
+        lit.push_back(c);
+    }
+    plain.push_back("settings... 1.00");
+    for (const char* c : {"bump map void... 0.80", "vertex buffer creations... 0.90", "settings... 1.00"})
+        lit.push_back(c);
+    struct Case {
+        const char* name;
+        bool lighting;
+        unsigned options;
+        std::vector<std::string> captions;
+        bool precalc;
+    } cases[] = {
+        {"no precalculated world", false, 0x4 | 0x400, plain, false},
+        {"precalculated world", true, 0x4 | 0x400, lit, true},
+        {"stop after the bump maps", false, 0x4 | 0x400 | 0x8000, common, true},
+    };
+    Owned a, b;
+    AddWorld(*a.z, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Dir() + "/captions.zor";
+        ASSERT_TRUE(a.z->Save(path.c_str(), c.lighting, 0, false, 0));
+        Captions.clear();
+        b.z->LoadProgress = KeepCaption;
+        ASSERT_TRUE(b.z->Load(path.c_str(), c.options)) << b.z->loadError;
+        b.z->LoadProgress = nullptr;
+        EXPECT_EQ(Captions, c.captions);
+        EXPECT_EQ(LoadState(*b.z).PrecalcLoaded, c.precalc);
+    }
+    ClearWorld(*a.z);
+    ClearWorld(*b.z);
+}
+
+TEST(PostLoad, LightmapSizeAndWorkers) {
+    struct Case {
+        int renderMode;
+        unsigned options;
+        int size;
+    } cases[] = {{-1, 0, 16}, {0, 0x20, 16}, {1, 0, 8}, {1, 0x10, 16}, {1, 0x20, 4}, {1, 0x30, 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LightmapSizeAfterLoad(c.renderMode, c.options), c.size) << c.renderMode << " " << c.options;
+    EXPECT_EQ(LightmapWorkerCount(40, false), 32);
+    EXPECT_EQ(LightmapWorkerCount(1, false), 1);
+}
+
+TEST(PostLoad, LightmapCoordinatesMoveToTheChosenSize) {
+    // One face on lightmap 1 (scale code 1) of an interior object; vertex u values at the band's
+    // ends and middle.
+    struct Case {
+        int size;
+        float u[3];
+    } cases[] = {{8, {0.25f, 0.75f, 0.5f}}, {4, {0.5f, 0.5f, 0.5f}}, {16, {0.125f, 0.875f, 0.5f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        CObject3D o;
+        o.Init(4, 2);
+        const float u[4] = {1.0f / 8, 7.0f / 8, 0.5f, 0.9f};
+        for (int k = 0; k < 4; k++) o.Vertices[k].Map2 = {u[k], u[k]};
+        o.Faces[0].v0 = 0;
+        o.Faces[0].v1 = 1;
+        o.Faces[0].v2 = 2;
+        o.Faces[0].nL = 1;
+        o.Faces[1].v0 = o.Faces[1].v1 = o.Faces[1].v2 = 0;
+        o.Faces[1].nL = 9;  // no such lightmap
+        o.Attribut[0] = 0;
+        // Face 1 is the last to use vertex 0: lightmap 9 is none, so 0, then 3 (not exterior).
+        AdjustLightmapCoordinates(&o, {4, 1, 1, 1}, c.size);
+        EXPECT_EQ(o.Faces[1].nL, 3);
+        EXPECT_FLOAT_EQ(o.Vertices[1].Map2.x, c.u[1]);
+        EXPECT_FLOAT_EQ(o.Vertices[2].Map2.y, c.u[2]);
+        EXPECT_FLOAT_EQ(o.Vertices[0].Map2.x, c.u[0]);
+        EXPECT_FLOAT_EQ(o.Vertices[3].Map2.x, 0.9f);  // used by no face
+        o.Free();
+    }
+}
+
+TEST(DeferredTextures, NoSlotsFirstPollTrueThenFalse) {
+    Owned o;
+    StartDeferredTextures(*o.z, SCENE_LOAD_DEFERRED | SCENE_LOAD_NO_DEFERRED_START);
+    EXPECT_TRUE(ProcessDeferredTextures(*o.z));
+    EXPECT_FALSE(ProcessDeferredTextures(*o.z));
+}
+
+TEST(DeferredTextures, PlaceholdersUntilThePollUploads) {
+    Owned a, b;
+    PutTexture(*a.z, 3, 48, 32, false, 4);
+    PutTexture(*a.z, 9, 16, 16, true, 5);
+    const std::string path = Dir() + "/deferred.zor";
+    ASSERT_TRUE(a.z->Save(path.c_str(), false, 0, false, 0));
+    ASSERT_TRUE(b.z->Load(path.c_str(), 0x4 | 0x400 | SCENE_LOAD_DEFERRED | SCENE_LOAD_NO_DEFERRED_START))
+        << b.z->loadError;
+    // Placeholders: 16 x 16, nothing decoded, every job waiting.
+    EXPECT_EQ(LoadState(*b.z).DeferredActive, 1);
+    EXPECT_EQ(b.z->Textures[3].width, 16);
+    EXPECT_FALSE(b.z->Textures[3].pixels);
+    EXPECT_EQ(LoadState(*b.z).DeferredJobs[3].state.load(), 0);
+    EXPECT_EQ(LoadState(*b.z).DeferredJobs[4].state.load(), -1);
+    // Polls until every slot is uploaded (each poll starts workers and takes what they finished).
+    while (ProcessDeferredTextures(*b.z)) std::this_thread::yield();
+    EXPECT_EQ(b.z->Textures[3].width, 48);
+    EXPECT_EQ(b.z->Textures[9].width, 16);
+    ASSERT_TRUE(b.z->Textures[3].pixels);
+    EXPECT_EQ(0, memcmp(b.z->Textures[3].pixels, a.z->Textures[3].pixels, 48 * 32 * 4));
+    ClearSlots(*a.z);
+    ClearSlots(*b.z);
 }

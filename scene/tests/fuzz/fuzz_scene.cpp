@@ -5,7 +5,8 @@
 // keyframe tracks are compiled with the fuzzer's coverage and the sanitizers; the rest comes from
 // the release libraries (scripts/build). From the repository root:
 //   L=build/release; clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//     scene/tests/fuzz/fuzz_scene.cpp scene/scenefile.cpp animation/bones/animclass.cpp
+//     scene/tests/fuzz/fuzz_scene.cpp scene/scenefile.cpp scene/scenetextures.cpp scene/postload.cpp
+//     animation/bones/animclass.cpp
 //     -Wl,--start-group $L/scene/libscene.a $L/animation/bones/libbones.a $L/core/libcore.a
 //     $L/scene/stream/libscenestream.a $L/image/libimage.a $L/mesh/libmesh.a
 //     $L/collision/libcollision.a $L/physics/libphysics.a $L/render/librender.a
@@ -15,7 +16,9 @@
 //   /tmp/fuzz_scene -max_total_time=600 -timeout=10 -rss_limit_mb=4096 /tmp/corpus
 // Seeds: scenes ZOR::Save wrote (world, added and secondary objects, node lists, weights, morph
 // keys, properties, plants, a bone tree; plain and compact) and hand-made lightmaps and one-frame
-// weights blocks. Plants are built by a stand-in generator that makes no meshes.
+// weights blocks; texture and bump-map blocks in the PNG (plain heights), raw and version-1
+// JPEG 2000 forms, with ImageMagick's PNG and JPEG 2000 files as copies, embedded files of both
+// forms and the tagged blocks. Plants are built by a stand-in generator that makes no meshes.
 #include <cstdint>
 #include <memory>
 
