@@ -84,7 +84,9 @@ void AppInsideZOR::doAdd(const std::vector<std::string>& selectedPaths) {
     for (const std::string& path : selectedPaths) {
         std::error_code ec;
         if (path.find('.') == std::string::npos || fs::is_directory(path, ec)) continue;
-        if (Scene.LoadingInsideFile(TRUNK(path.c_str()))) {
+        // A copy: the lookup's own TRUNK calls reuse the buffer TRUNK returns.
+        const std::string name = TRUNK(path.c_str());
+        if (Scene.LoadingInsideFile(name.c_str())) {
             already = true;
             continue;
         }

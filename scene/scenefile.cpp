@@ -2374,7 +2374,8 @@ bool ReadPendingText(Parser& p, Staged& s) {
 
 // One embedded-file record container: the name, its zero, the size and the bytes.
 bool ReadFileRecord(Parser& p, int at, const char* bytes, int n, Staged& s) {
-    const char* zero = (const char*)memchr(bytes, 0, (size_t)n);
+    // An empty packed record unpacks to no bytes at all.
+    const char* zero = bytes && n > 0 ? (const char*)memchr(bytes, 0, (size_t)n) : nullptr;
     if (!zero) return p.damaged(at, "embedded files: name without its end");
     const int nameLength = (int)(zero - bytes);
     if (nameLength >= (int)sizeof(ZORFile::name)) return p.damaged(at, "embedded files: name over 1023 characters");

@@ -2276,6 +2276,12 @@ TEST(SlotBlocks, DamagedBlocksAreRefused) {
              w.i32(3);
              w.b.append("abc", 3);
          }, "name without its end"},
+        {"empty packed embedded record", [](SlotWriter& w) {
+             w.shortAt(356, 1);
+             w.i32(666);
+             w.i32(0);
+             w.i32(0);
+         }, "name without its end"},
         {"point-cloud index of no object", [](SlotWriter& w) {
              w.i32(1992);
              w.i32(448);
