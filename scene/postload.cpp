@@ -3,7 +3,6 @@
 // the file held no lightmaps), flat bump maps, the auto-save and the vertex buffers. Each stage
 // is announced to the load-progress callback; nothing touches the render device without one.
 #include "mesh/object3d.h"
-#include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/lightmapworkers.h"
 #include "scene/loadstate.h"
@@ -11,6 +10,7 @@
 #include "scene/worldboxes.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,26 +19,19 @@ namespace {
 
 int32_t HeaderWord(const char* h, int k) { return SceneHeaderWord(h, k); }
 
-// The world-space box of a world object: its position, grown by every vertex placed by its
-// rotation (degrees) and position.
+// The world-space box of a world object: its vertices placed by its rotation (degrees) and
+// position, and the position itself.
 void WorldBox(CObject3D* o) {
-    CMatrix m;
-    m.Id();
-    m.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-    m.Translation(o->Coo);
+    o->Calculate();
+    BoxOfVertices(o, true);
     float* b = o->BoxMinMax;
-    b[0] = b[1] = o->Coo.x;
-    b[2] = b[3] = o->Coo.y;
-    b[4] = b[5] = o->Coo.z;
-    for (int k = 0; k < o->nVertices; k++) {
-        const CVector p = vmulPoint(o->Vertices[k].Stok, m);
-        if (p.x < b[0]) b[0] = p.x;
-        if (p.x > b[1]) b[1] = p.x;
-        if (p.y < b[2]) b[2] = p.y;
-        if (p.y > b[3]) b[3] = p.y;
-        if (p.z < b[4]) b[4] = p.z;
-        if (p.z > b[5]) b[5] = p.z;
-    }
+    const CVector& p = o->Coo;
+    b[0] = std::min(b[0], p.x);
+    b[1] = std::max(b[1], p.x);
+    b[2] = std::min(b[2], p.y);
+    b[3] = std::max(b[3], p.y);
+    b[4] = std::min(b[4], p.z);
+    b[5] = std::max(b[5], p.z);
 }
 
 // Band of lightmap coordinates a scale code's records hold (read), and the band the same
