@@ -8,6 +8,9 @@
 #include "editor/posing.h"
 #include "editor/projection.h"
 #include "mesh/object3d.h"
+#include "mesh/pob.h"
+#include "mesh/pobgenerator.h"
+#include "modelling/mapping.h"
 #include "mesh/vecops.h"
 #include "modelling/ringselect.h"
 #include "platform/shell/events.h"
@@ -430,6 +433,42 @@ void CalculateGaussianSplats(CObject3D* o) {
         v.NormCalc = n;
     }
     for (int f = 0; f < o->nFaces; f++) o->Faces[f].NormCalc = vmulDir(o->Faces[f].Norm, R);
+}
+
+CVector getAxeSelected(CObject3D* o) {
+    CVector axis = vmake(0, 0, 0);
+    for (int f = 0; f < o->nFaces; f++) {
+        o->Faces[f].tag3 = (short)o->Faces[f].tag;
+        o->Faces[f].tag = 0;
+    }
+    for (int v = 0; v < o->nVertices; v++) {
+        o->Vertices[v].group = (short)o->Vertices[v].tag;
+        o->Vertices[v].tag = 0;
+    }
+    int k = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        CFace& face = o->Faces[f];
+        if (face.p0->tag2 || face.p1->tag2 || face.p2->tag2) {
+            face.tag = 1;
+            k++;
+        }
+    }
+    if (k > 0) {
+        CPOBGenerator generator;
+        CPOB* box = generator.POBFrom2(o, 1, 0);
+        if (box) {
+            const float h[3] = {box->upper[0], box->upper[1], box->upper[2]};
+            if (h[0] >= h[1] && h[0] >= h[2]) axis = box->axis1;
+            if (h[1] >= h[0] && h[1] >= h[2]) axis = box->axis2;
+            if (h[2] >= h[1] && h[2] >= h[0]) axis = box->axis3;
+            axis.Normalise();
+            if (UploadVertexBufferPOB) UploadVertexBufferPOB(0, o, box);
+            delete box;
+        }
+    }
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = (unsigned short)o->Faces[f].tag3;
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag = o->Vertices[v].group;
+    return axis;
 }
 
 void SelectVertex() {

@@ -78,5 +78,12 @@ void SaveCommandSelect(int kind, const char* keyword);
 // world normals the local ones rotated.
 void CalculateGaussianSplats(CObject3D* object);
 
+// The unit direction along which the object's vertex selection is longest: the longest axis of
+// the oriented box around the faces that touch a selected vertex (a later axis wins ties), the box
+// shown in the mapping-box display's slot 0; (0, 0, 0) when no face touches one. The face and
+// vertex tags come back as they were; the vertex groups keep a copy of the tags.
+class CVector;
+CVector getAxeSelected(CObject3D* object);
+
 // The vertex mode's handler, once a frame from the input dispatcher.
 void SelectVertex();

@@ -738,4 +738,38 @@ TEST(GaussianSplats, WorldCorners) {
     }
 }
 
+// The main axis of a selection: a long strip gives its length's direction; no selection gives
+// (0, 0, 0); the tags come back, the groups keep their copy.
+TEST(SelectionAxis, LongestAxisOfTheTouchedFaces) {
+    const struct {
+        const char* name;
+        bool select;
+        CVector expect;
+    } cases[] = {
+        {"a strip along x", true, vmake(1, 0, 0)},
+        {"nothing selected", false, vmake(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObject3D o;
+        o.FlatGrid(10, 1, 10);  // cells 1 long in x and 0.1 in z
+        o.Calculate();
+        for (int v = 0; v < o.nVertices; v++) {
+            o.Vertices[v].tag2 = c.select ? 1 : 0;
+            o.Vertices[v].tag = v % 2;
+            o.Vertices[v].group = 7;
+        }
+        for (int f = 0; f < o.nFaces; f++) o.Faces[f].tag = f % 3 == 0;
+        const CVector a = getAxeSelected(&o);
+        EXPECT_NEAR(std::fabs(a.x), c.expect.x, 1e-4);
+        EXPECT_NEAR(a.y * a.y + a.z * a.z, 0, 1e-6);
+        for (int v = 0; v < o.nVertices; v++) {
+            EXPECT_EQ(o.Vertices[v].tag, v % 2);
+            EXPECT_EQ(o.Vertices[v].group, v % 2);
+        }
+        for (int f = 0; f < o.nFaces; f++) EXPECT_EQ(o.Faces[f].tag, f % 3 == 0 ? 1 : 0);
+        o.Free();
+    }
+}
+
 }  // namespace
