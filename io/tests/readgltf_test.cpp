@@ -339,3 +339,34 @@ TEST_F(Gltf, AnimatedWithoutSkins) {
     EXPECT_GT(arm->KeyTranslation[9].x, 0.5f);
     EXPECT_EQ(arm->KeyTranslation[10].x, 0.0f);
 }
+
+// Skin counts and joint lists: up to 32 skins are built (33 make none); a skin of 129 joints
+// is said and built all the same.
+TEST_F(Gltf, SkinLimits) {
+    const struct {
+        int skins, joints;
+        bool built, said;
+    } cases[] = {{32, 2, true, false}, {33, 2, false, false}, {1, 129, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.skins) + " skins of " + std::to_string(c.joints) + " joints");
+        std::string bin;
+        std::string doc = SkinnedDocument({}, bin);
+        std::string joints = "0,1";
+        for (int k = 2; k < c.joints; k++) joints += "," + std::to_string(k % 2);
+        const std::string one = "{\"joints\":[" + joints + "],\"skeleton\":0,\"inverseBindMatrices\":3}";
+        std::string all = one;
+        for (int k = 1; k < c.skins; k++) all += "," + one;
+        const size_t at = doc.find("\"skins\":[") + 9;
+        doc.replace(at, doc.find(']', doc.find(']', at) + 1) - at, all);
+        WriteText("limits.gltf", doc);
+        WriteText("skin.bin", bin);
+        ShowRecorder shown;
+        model.Free();
+        GLTF_Load("limits.gltf", &model);
+        const BASIC3D_Mesh* m = model.GetMeshByKey(0);
+        EXPECT_EQ(m != nullptr && m->tree != nullptr, c.built);
+        EXPECT_EQ(std::count(ShownLines().begin(), ShownLines().end(),
+                             "Skins of this file contains skin with more than 128 nodes."),
+                  c.said ? 1 : 0);
+    }
+}
