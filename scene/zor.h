@@ -893,6 +893,44 @@ public:
     // The three lights of object n this frame (world objects: their stored slots).
     const int* FrameLights(bool added, int n);
 
+    // ---------------------------------------------------------------- the scene frame (stencilframe.cpp)
+    // Draw is the one call that draws the scene for a camera: it prepares what every pass reads,
+    // hands the frame to the pass of the scene's shadow method (shadowMethod, or
+    // ForcedShadowMethod while that is 0 or more) and restores what it changed. Only the stencil
+    // frame is drawn here; the shadow-map frames and the fixed lights of secondary scenes are
+    // empty members until their passes exist.
+    int ShadowMapPrecision = 0;         // 0, 1 or 2 (coarsest)
+    int ForcedShadowMethod = -1;
+    int InteriorOnly = 1;               // the last frame held no exterior object
+    CVector ViewEye = {0, 0, 0};
+    CVector ViewCorners[4] = {};        // far corners of the last view (screen corners in order)
+    CVector SoftMulti = {0, 0, 0};
+    unsigned char DrawingCloneShadows = 0;
+    int CloneCull = 0;
+    // The day light (DaylightOn) and the point lights (LightsOn) take part in the light passes;
+    // AmbientOnly is 1 outside a frame.
+    unsigned char AmbientOnly = 1;
+    int CurrentLightSlot = -1;          // -1 all of an object's lights, 0 ambient, 1-3 one light
+    int UseLightSlots = 0;
+    unsigned char StencilClean = 1;
+    // Per light pass, in draw order: (light number, -666 the day light; 1 when stencil marks were
+    // drawn). Rewritten by every frame.
+    std::vector<std::pair<int, int>> LightPassLog;
+    std::vector<int> LightPassDone;     // entry 0 the day light, n + 1 light n
+    std::vector<sort_value> AddedSortList;
+    CContextEffectParameters ContextTexBump, ContextTex, ContextLight1, ContextLight2, ContextLight3, ContextAmbient;
+    void Draw(CVector eye, CVector target, float width, float height, int spareInt, bool spareFlag, bool reflectors,
+              bool shadows, bool drawReflections, int shadowLevel, bool degrade);
+    void DrawSTENCIL(CVector eye, CVector target, float width, float height, int spareInt, bool spareFlag,
+                     bool reflections, bool stencilShadows, bool stencilReflections, int lightSlotsThreshold);
+    // The shadow-map frames and the fixed-light pass of secondary scenes: drawn by later passes.
+    void DrawSOFTSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
+    void DrawDIRECTSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
+    void DrawSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
+    void DrawDynamicLight(int, int) {}
+    // The ambient draw of added object n (its buffer with the device's path).
+    void DrawAddedNormal(int n, ZOR* scene);
+
     // ---------------------------------------------------------------- scene files (scenefile.cpp)
     // The scene file: a 360-byte header (FileHeader is the scene's copy: word k the int32 at
     // offset 260 + 4k, flag byte k the byte at 324 + k; a block's value 0 means it is absent)

@@ -8,6 +8,7 @@
 #include "scene/zor.h"
 
 #include <cmath>
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -134,6 +135,25 @@ inline CObject3D* Ground(float x0, float x1, float z0, float z1, float y, int n 
 }
 
 // Appends o as the next world object of z.
+// The segment p-q passes through the box lo..hi (slab test, strictly inside).
+inline bool SegmentHitsBox(CVector p, CVector q, CVector lo, CVector hi) {
+    float t0 = 0, t1 = 1;
+    const float P[3] = {p.x, p.y, p.z}, D[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+    const float L[3] = {lo.x, lo.y, lo.z}, H[3] = {hi.x, hi.y, hi.z};
+    for (int a = 0; a < 3; a++) {
+        if (std::fabs(D[a]) < 1e-9f) {
+            if (P[a] <= L[a] || P[a] >= H[a]) return false;
+            continue;
+        }
+        float u = (L[a] - P[a]) / D[a], v = (H[a] - P[a]) / D[a];
+        if (u > v) std::swap(u, v);
+        t0 = std::fmax(t0, u);
+        t1 = std::fmin(t1, v);
+        if (t0 >= t1) return false;
+    }
+    return true;
+}
+
 inline int AddWorld(ZOR& z, CObject3D* o) {
     z.WorldObjects[z.NbWorldObjects] = o;
     return z.NbWorldObjects++;

@@ -34,25 +34,6 @@ struct Buffers : SceneOnDevice {
     }
 };
 
-// The segment p-q passes through the box lo..hi (slab test, strictly inside).
-bool SegmentHitsBox(CVector p, CVector q, CVector lo, CVector hi) {
-    float t0 = 0, t1 = 1;
-    const float P[3] = {p.x, p.y, p.z}, D[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
-    const float L[3] = {lo.x, lo.y, lo.z}, H[3] = {hi.x, hi.y, hi.z};
-    for (int a = 0; a < 3; a++) {
-        if (std::fabs(D[a]) < 1e-9f) {
-            if (P[a] <= L[a] || P[a] >= H[a]) return false;
-            continue;
-        }
-        float u = (L[a] - P[a]) / D[a], v = (H[a] - P[a]) / D[a];
-        if (u > v) std::swap(u, v);
-        t0 = std::fmax(t0, u);
-        t1 = std::fmin(t1, v);
-        if (t0 >= t1) return false;
-    }
-    return true;
-}
-
 // A wall facing the camera (normal -z) at depth z over -s..s, cut into n x n cells.
 CObject3D* Wall(float s, float z, int n) {
     std::vector<Tri> t;

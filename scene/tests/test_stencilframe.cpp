@@ -1,0 +1,210 @@
+// The scene frame with stencil shadows, read back: a box (an added object) over an exterior floor
+// under the sun and one point light. Each light's stencil marks cover the analytic shadow of the
+// box, shadowed floor pixels keep the ambient-only colour and lit ones are brighter; without
+// shadows nothing is marked; the draw entry restores what it changes on every path.
+#include "render/3d_api_base.h"
+#include "render/gl.h"
+#include "scene/tests/levels.h"
+#include "scene/tests/scenedevice.h"
+#include "scene/zor.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace levels;
+
+namespace {
+
+constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
+const CVector BOX_LO{-1.5f, -2.5f, -1.5f}, BOX_HI{1.5f, -0.5f, 1.5f};
+const CVector LIGHT{4.0f, -7.0f, -3.0f};
+const CVector EYE{0.0f, -14.0f, -13.0f}, TARGET{0, 0, 1.0f};
+
+struct StencilFrame : SceneOnDevice {
+    int box = -1;
+    void SetUp() override {
+        SceneOnDevice::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Render.StencilAvailable, 1);
+        // An exterior floor as scene files hold one: wound facing down, turned over by the
+        // buffer builder.
+        std::vector<Tri> t;
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++) {
+                const float a0 = -12 + 6.0f * i, a1 = a0 + 6, b0 = -12 + 6.0f * j, b1 = b0 + 6;
+                Quad(t, vmake(a0, 0, b0), vmake(a1, 0, b0), vmake(a1, 0, b1), vmake(a0, 0, b1), vmake(0, 1, 0));
+            }
+        AddWorld(*z, Mesh(t, vmake(0, 0, 0), 2));
+        CObject3D* o = new CObject3D;
+        o->Cube(BOX_HI.x - BOX_LO.x, BOX_HI.y - BOX_LO.y, BOX_HI.z - BOX_LO.z);
+        o->Coo = vscale(vadd(BOX_LO, BOX_HI), 0.5f);
+        box = AddAdded(*z, o);
+        o->Radius = o->CalculateRadius();
+        o->BoundingRadius = o->CalculateOptimalRadius();
+        o->Status2 = 2;  // day-lit
+        Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, 40);
+        Render.NumberOfLights = z->NbLights = 1;
+        z->DaylightPosition = vmake(0.8f, 1.0f, 0.3f);
+        z->DaylightPosition.Normalise();
+        z->DaylightColor[0] = z->DaylightColor[1] = z->DaylightColor[2] = 0.8f;
+        z->Ambient = CRGBA{0.2f, 0.2f, 0.2f, 1};
+        z->ShadowVolumeLength = 60.0f;
+        Prepare(*z);
+        z->Boxes(-1);
+        // No world object stands between the floor and the lights: without shadow trees the
+        // floor's groups are lit by the lights its slots name.
+        for (int k = 10; k < 13; k++) z->WorldObjects[0]->LightSlots[k] = 1;
+        unsigned char* white = static_cast<unsigned char*>(std::malloc(4 * 4 * 4));
+        std::memset(white, 255, 4 * 4 * 4);
+        z->UploadTexture(0, white, 4, 4);  // the slot keeps the pixels
+        z->BumpMapVoid(0);
+        z->shaders_init();
+        z->WorldSmoothing[0] = 1;
+        z->CreateVertexBuffer(0, 1);
+        TAG_VERTEXBUFFER_SHADOWS_MERGED = 1;
+        z->CreateVertexBufferAdded(box);
+        z->InitEdgesVertexBuffers(z.get());
+        ASSERT_NE(z->AddedEdgesVB[box], nullptr);
+    }
+    void TearDown() override {
+        Render.SetEffect(nullptr);
+        Render.SetEffectContext(nullptr);
+        SceneOnDevice::TearDown();
+    }
+    // One view pass as the frame driver draws it; the window's colour and stencil after it.
+    void Pass(bool shadows, std::vector<unsigned char>* rgba, std::vector<unsigned char>* stencil) {
+        z->SetCamera(EYE, TARGET);
+        Render.DrawingEnabled = 1;
+        Render.Focal = H / 2.0f;
+        Render.Near = 0.1f;
+        Render.Far = 1000.0f;
+        Render.LoadViewMatrix(z->CameraViewMatrix);
+        Render.LoadWorldMatrixId();
+        CMatrix id;
+        id.Id();
+        Render.LoadReflectionMatrix(id);
+        Render.SetViewport(0, 0, W, H);
+        Render.SetProjection();
+        z->Frames();
+        z->WorldFrame[0].FrameVisible = 1;
+        Render.BEGIN();
+        Render.SetParams(9, 20);
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        Render.ClearStencilBuffer();
+        z->Draw(EYE, TARGET, W, H, 0, false, true, shadows, true, 2, false);
+        Render.Flush();
+        glFinish();
+        Render.LoadWorldMatrixId();
+        if (rgba) *rgba = gltest_read_rgba(0, 0, W, H);
+        if (stencil) *stencil = gltest_read_stencil(0, 0, W, H);
+        Render.END();
+    }
+    // Floor points of a grid, with the pixel each projects to, away from the shadow's outline
+    // (margin) and not hidden by the box.
+    template <class F>
+    void FloorPixels(CVector light, F&& visit) {
+        const float margin = 0.25f;
+        for (float x = -9.0f; x <= 9.0f; x += 0.1f)
+            for (float zz = -9.0f; zz <= 9.0f; zz += 0.1f) {
+                const CVector p{x, 0, zz};
+                const bool shadowed = SegmentHitsBox(p, light, BOX_LO, BOX_HI);
+                bool edge = false;
+                for (int k = 0; k < 4 && !edge; k++) {
+                    const CVector q{x + (k == 0 ? margin : k == 1 ? -margin : 0), 0, zz + (k == 2 ? margin : k == 3 ? -margin : 0)};
+                    edge = SegmentHitsBox(q, light, BOX_LO, BOX_HI) != shadowed;
+                }
+                if (edge || SegmentHitsBox(p, EYE, vsub(BOX_LO, vmake(0.3f, 0.3f, 0.3f)), vadd(BOX_HI, vmake(0.3f, 0.3f, 0.3f))))
+                    continue;
+                const CVector4 s = Render.Project(p);
+                const int px = (int)std::floor(s.x), py = H - 1 - (int)std::floor(s.y);
+                if (px < 0 || py < 0 || px >= W || py >= H) continue;
+                visit(shadowed, (size_t)py * W + px);
+            }
+    }
+};
+
+// Where the day light's volume comes from: the sun lent as a point light 100 units from the box.
+CVector SunStandIn(ZOR& z) { return vsub(vscale(vadd(BOX_LO, BOX_HI), 0.5f), vscale(z.DaylightPosition, 100.0f)); }
+
+}  // namespace
+
+TEST_F(StencilFrame, EachLightsMarksCoverTheBoxsShadowAndOnlyUnshadowedPixelsGetLight) {
+    std::vector<unsigned char> ambient, unused;
+    z->DaylightOn = 0;
+    z->LightsOn = 0;
+    Pass(true, &ambient, &unused);
+    EXPECT_TRUE(z->LightPassLog.empty());
+    struct Case {
+        const char* what;
+        bool day, lights;
+        int light;
+    };
+    const Case cases[] = {{"the day light", true, false, -666}, {"the point light", false, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->DaylightOn = c.day;
+        z->LightsOn = c.lights;
+        std::vector<unsigned char> rgba, stencil;
+        Pass(true, &rgba, &stencil);
+        ASSERT_EQ(z->LightPassLog.size(), 1u);
+        EXPECT_EQ(z->LightPassLog[0].first, c.light);
+        EXPECT_EQ(z->LightPassLog[0].second, 1);
+        const CVector from = c.day ? SunStandIn(*z) : LIGHT;
+        int in = 0, out = 0, wrongMark = 0, wrongColour = 0, darkLit = 0;
+        FloorPixels(from, [&](bool shadowed, size_t i) {
+            (shadowed ? in : out)++;
+            wrongMark += (stencil[i] != 0) != shadowed;
+            const int lit = rgba[4 * i], base = ambient[4 * i];
+            if (shadowed) wrongColour += std::abs(lit - base) > 1;
+            else darkLit += lit <= base + 4;
+        });
+        EXPECT_GT(in, 200);
+        EXPECT_GT(out, 2000);
+        EXPECT_EQ(wrongMark, 0) << in << " shadowed, " << out << " lit";
+        EXPECT_EQ(wrongColour, 0);
+        EXPECT_EQ(darkLit, 0);
+    }
+    // Without shadows both lights are added without marks.
+    z->DaylightOn = z->LightsOn = 1;
+    std::vector<unsigned char> stencil;
+    Pass(false, nullptr, &stencil);
+    ASSERT_EQ(z->LightPassLog.size(), 2u);
+    for (const auto& p : z->LightPassLog) EXPECT_EQ(p.second, 0);
+    for (unsigned char s : stencil) ASSERT_EQ(s, 0);
+}
+
+TEST_F(StencilFrame, TheDrawEntryRestoresWhatItChanges) {
+    struct Case {
+        const char* what;
+        int precision, forced, lights;
+        bool degrade;
+        std::vector<std::pair<int, int>> passes;
+    };
+    const std::vector<Case> cases = {
+        {"degrade with precision 0", 0, -1, 1, true, {{-666, 1}, {0, 1}}},
+        {"precision 2 is kept", 2, -1, 1, false, {{-666, 1}, {0, 1}}},
+        {"a forced shadow-map method draws no stencil frame", 0, 1, 1, false, {}},
+        // Every device light in use: the day light cannot be lent, its volume is left out and it
+        // is added without shadows after the shadowed lights.
+        {"all 1,024 lights in use", 0, -1, NUMBER_OF_LIGHTS, false, {{0, 1}, {-666, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->ShadowMapPrecision = c.precision;
+        z->ForcedShadowMethod = c.forced;
+        Render.NumberOfLights = c.lights;
+        VECTOR_MULTI = vmake(0, 10, 0);
+        Pass(true, nullptr, nullptr);
+        EXPECT_EQ(z->ShadowMapPrecision, c.precision);
+        EXPECT_EQ(z->shadowMethod, 0);
+        EXPECT_EQ(Render.NumberOfLights, c.lights);
+        EXPECT_FLOAT_EQ(VECTOR_MULTI.y, 10.0f);
+        EXPECT_FLOAT_EQ(z->SoftMulti.y, 20480.0f);
+        EXPECT_EQ(z->AmbientOnly, 1);
+        EXPECT_EQ(z->LightPassLog, c.passes);
+    }
+    z->ForcedShadowMethod = -1;
+    Render.NumberOfLights = 1;
+}
