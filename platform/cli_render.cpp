@@ -35,7 +35,9 @@ const char* const RENDER_USAGE =
     "       kestomar render ray MESHFILE OUT.png [color|flat|depth|normals|mapping] [THREADS]\n"
     "       kestomar render pvs BASE OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\n"
     "       kestomar render lightmaps OUTDIR OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\n"
-    "                                 [--threads N] [--size S]\n";
+    "                                 [--threads N] [--size S]\n"
+    "       kestomar render scene OUT.png OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\n"
+    "                             [--eye X,Y,Z] [--target X,Y,Z] [--size W,H] [--method M] [--no-shadows]\n";
 
 // The side the camera looks from: a unit axis from "x", "-x", "y", "-y", "z" or "-z".
 bool side_of(const char* text, CVector* side) {
@@ -543,6 +545,156 @@ int render_lightmaps(int argc, char** argv) {
     return status;
 }
 
+
+// Draws one view of the scene the way the editor's view pass does (shown objects marked, camera
+// set, the scene's draw entry) and writes the window as OUT.png; prints the frame's counts and
+// one line per light pass in draw order.
+int render_scene(int argc, char** argv) {
+    const std::string out = argv[2];
+    int W = 512, H = 512, method = 0;
+    bool shadows = true, eyeSet = false, targetSet = false;
+    CVector eye = vmake(0, 0, 0), target = vmake(0, 0, 0);
+    std::vector<char*> rest(argv, argv + 3);
+    for (int i = 3; i < argc; i++) {
+        const std::string a = argv[i];
+        if (a == "--no-shadows") {
+            shadows = false;
+            continue;
+        }
+        if (a != "--eye" && a != "--target" && a != "--size" && a != "--method") {
+            rest.push_back(argv[i]);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "kestomar render: %s needs its value\n", a.c_str());
+            return 2;
+        }
+        const char* v = argv[++i];
+        float f[3];
+        if (a == "--eye" || a == "--target") {
+            if (!parse_numbers(v, 3, f)) {
+                std::fprintf(stderr, "kestomar render: bad %s '%s' (X,Y,Z)\n", a.c_str(), v);
+                return 1;
+            }
+            (a == "--eye" ? eye : target) = vmake(f[0], f[1], f[2]);
+            (a == "--eye" ? eyeSet : targetSet) = true;
+        } else if (a == "--size") {
+            if (!parse_numbers(v, 2, f) || !(f[0] >= 16 && f[0] <= 4096 && f[1] >= 16 && f[1] <= 4096) ||
+                f[0] != std::floor(f[0]) || f[1] != std::floor(f[1])) {
+                std::fprintf(stderr, "kestomar render: bad --size '%s' (W,H, whole numbers 16 to 4096)\n", v);
+                return 1;
+            }
+            W = (int)f[0];
+            H = (int)f[1];
+        } else if (!parse_count(v, 0, 3, &method) || method != 0) {
+            std::fprintf(stderr, "kestomar render: --method '%s' refused: only the stencil frame (0) is drawn\n", v);
+            return 1;
+        }
+    }
+    SceneArgs args;
+    int status = parse_scene_args((int)rest.size(), rest.data(), 3, args);
+    if (status != 0) return status;
+    if (!OpenHeadlessWindow(W, H)) {
+        std::fprintf(stderr, "kestomar render: no OpenGL context (EGL surfaceless Mesa)\n");
+        return 1;
+    }
+    std::unique_ptr<ZOR> z(new ZOR);
+    z->RenderDevice = &Render;
+    if (z->InitVideoWindowed(W, H, 1.0f) != 1) {
+        std::fprintf(stderr, "kestomar render: the render device could not start\n");
+        return 1;
+    }
+    status = load_scene(*z, args);
+    if (status == 0 && !Render.StencilAvailable && shadows) {
+        std::fprintf(stderr, "kestomar render: the window has no stencil buffer for the shadows\n");
+        status = 1;
+    }
+    if (status == 0) {
+        prepare_scene(*z);
+        // Untextured faces (texture 0) are drawn white; every world object is lit per pixel.
+        if (!z->Textures[0].used) {
+            unsigned char* white = static_cast<unsigned char*>(std::malloc(4 * 4 * 4));
+            std::memset(white, 255, 4 * 4 * 4);
+            z->UploadTexture(0, white, 4, 4);  // the slot keeps the pixels
+        }
+        z->BumpMapVoid(0);
+        z->shaders_init();
+        for (int i = 0; i < z->NbWorldObjects; i++) {
+            z->WorldSmoothing[i] = 1;
+            z->CreateVertexBuffer(i, 1);
+        }
+        TAG_VERTEXBUFFER_SHADOWS_MERGED = 1;
+        for (int n = 0; n < z->NbAddedObjects; n++) {
+            CObject3D* o = z->AddedObjects[n];
+            o->Radius = o->CalculateRadius();
+            o->BoundingRadius = o->CalculateOptimalRadius();
+            z->CreateVertexBufferAdded(n);
+        }
+        z->InitEdgesVertexBuffers(z.get());
+        // By default the camera stands above (the system's up is -y) and behind the world's centre.
+        CVector lo = vmake(1e30f, 1e30f, 1e30f), hi = vmake(-1e30f, -1e30f, -1e30f);
+        for (int i = 0; i < z->NbWorldObjects; i++) {
+            const float* b = z->WorldObjects[i]->BoxMinMax;
+            lo = vmake(std::fmin(lo.x, b[0]), std::fmin(lo.y, b[2]), std::fmin(lo.z, b[4]));
+            hi = vmake(std::fmax(hi.x, b[1]), std::fmax(hi.y, b[3]), std::fmax(hi.z, b[5]));
+        }
+        const CVector centre = vscale(vadd(lo, hi), 0.5f);
+        const float radius = std::fmax(1.0f, 0.5f * std::sqrt(vdist2(lo, hi)));
+        if (!targetSet) target = centre;
+        if (!eyeSet) eye = vadd(centre, vmake(0, -0.9f * radius, -1.6f * radius));
+        if (vdist2(eye, target) == 0) {
+            std::fprintf(stderr, "kestomar render: the eye and the target are the same point\n");
+            status = 1;
+        }
+        if (status == 0) {
+            z->SetCamera(eye, target);
+            Render.Focal = 0.5f * (float)H;
+            Render.Near = 0.05f;
+            Render.Far = 10000.0f;
+            Render.LoadViewMatrix(z->CameraViewMatrix);
+            Render.LoadWorldMatrixId();
+            CMatrix id;
+            id.Id();
+            Render.LoadReflectionMatrix(id);
+            Render.SetViewport(0, 0, W, H);
+            Render.SetProjection(W, H);
+            z->Frames();
+            for (int i = 0; i < z->NbWorldObjects; i++) {
+                z->WorldShown[i] = z->WorldVisible[i];
+                z->WorldFrame[i].FrameVisible = 1;
+            }
+            for (int n = 0; n < z->NbAddedObjects; n++) z->AddedShown[n] = z->AddedVisible[n];
+            Render.BEGIN();
+            Render.ClearVideoAndZBuffer(0.25f, 0.25f, 0.3f, 1.0f);
+            Render.ClearStencilBuffer();
+            z->Draw(eye, target, (float)W, (float)H, 0, false, true, shadows, true, shadows ? 2 : 0, false);
+            Render.END();
+            IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+            unsigned char* pixels = Render.GetScreenRAW(&image);
+            if (!pixels) {
+                std::fprintf(stderr, "kestomar render: the window could not be read back\n");
+                status = 1;
+            } else {
+                if (!cli_write_png_atomically(image, out.c_str(), "kestomar render")) status = 1;
+                std::free(pixels);
+            }
+        }
+        if (status == 0) {
+            int world = 0, added = 0;
+            for (int i = 0; i < z->NbWorldObjects; i++) world += z->WorldFrame[i].FrameVisible != 0;
+            for (int n = 0; n < z->NbAddedObjects; n++) added += z->AddedFrame[n].FrameVisible != 0;
+            std::printf("size %d %d\n", W, H);
+            std::printf("world %d added %d lights %d\n", z->NbWorldObjects, z->NbAddedObjects, (int)args.lights.size());
+            std::printf("method %d\n", method);
+            std::printf("drawn world %d added %d\n", world, added);
+            for (const auto& pass : z->LightPassLog) std::printf("light %d shadowed %d\n", pass.first, pass.second);
+        }
+    }
+    Render.NumberOfLights = 0;
+    z->RenderDevice = nullptr;
+    z->Clean();
+    return status;
+}
 }  // namespace
 
 int cli_render(int argc, char** argv) {
@@ -560,6 +712,7 @@ int cli_render(int argc, char** argv) {
     if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "ray") == 0) return render_ray(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "pvs") == 0) return render_pvs(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "lightmaps") == 0) return render_lightmaps(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "scene") == 0) return render_scene(argc, argv);
     std::fputs(RENDER_USAGE, stderr);
     return 2;
 }

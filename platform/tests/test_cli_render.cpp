@@ -192,3 +192,52 @@ TEST(CliRender, LightmapsOfARoomWithABox) {
         EXPECT_NE(err.find(k.message), std::string::npos) << err;
     }
 }
+
+// `kestomar render scene`: an exterior floor (wound facing down, as scene files hold it) with a box
+// above it under the sun and one light: one shadowed pass per light and the picture written;
+// refused options and wrong usage.
+TEST(CliRender, SceneOfABoxOverAFloor) {
+    using namespace levels;
+    std::vector<Tri> t;
+    Quad(t, vmake(-10, 0, -10), vmake(10, 0, -10), vmake(10, 0, 10), vmake(-10, 0, 10), vmake(0, 1, 0));
+    CObject3D* floor = Mesh(t, vmake(0, 0, 0), 2);
+    CObject3D* box = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
+    ASSERT_TRUE(cli_write_record(floor, "floor.rec"));
+    ASSERT_TRUE(cli_write_record(box, "box.rec"));
+    for (CObject3D* o : {floor, box}) {
+        o->Free();
+        delete o;
+    }
+    std::string out, err;
+    ASSERT_EQ(run({"render", "scene", "scene.png", "ext=floor.rec", "added=box.rec@0,-3,0", "--light", "3,-8,-2,40", "--sun",
+                   "0.3,1,0.2", "--size", "128,128"},
+                  &out, &err),
+              0)
+        << err;
+    EXPECT_EQ(out, "size 128 128\nworld 1 added 1 lights 1\nmethod 0\ndrawn world 1 added 1\nlight -666 shadowed 1\n"
+                   "light 0 shadowed 1\n");
+    IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+    READ_PNG("scene.png", &image, 0);
+    ASSERT_EQ(image.X, 128);
+    ASSERT_EQ(image.Y, 128);
+    std::free(image.data);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"render", "scene", "s.png", "ext=floor.rec", "--method", "1"}, 1, "only the stencil frame"},
+        {{"render", "scene", "s.png", "ext=floor.rec", "--size", "8,8"}, 1, "bad --size"},
+        {{"render", "scene", "s.png", "ext=floor.rec", "--size", "300.5,200"}, 1, "bad --size"},
+        {{"render", "scene", "s.png", "ext=floor.rec", "--eye", "1,2"}, 1, "bad --eye"},
+        {{"render", "scene", "s.png", "ext=floor.rec", "--eye", "0,0,0", "--target", "0,0,0"}, 1, "the same point"},
+        {{"render", "scene", "s.png", "added=box.rec@0,0,0"}, 1, "no world object"},
+        {{"render", "scene", "s.png", "ext=floor.rec", "--target"}, 2, "needs its value"},
+        {{"render", "scene", "s.png", "floor.rec"}, 2, "is no OBJECT"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(run(k.args, &out, &err), k.status) << k.message;
+        EXPECT_NE(err.find(k.message), std::string::npos) << err;
+    }
+    EXPECT_FALSE(cli_test::read_all("s.png").size() > 0);
+}
