@@ -10,6 +10,7 @@
 #include "mesh/object3d.h"
 #include "mesh/pob.h"
 #include "mesh/pobgenerator.h"
+#include "modelling/faceorder.h"
 #include "modelling/mapping.h"
 #include "mesh/vecops.h"
 #include "modelling/ringselect.h"
@@ -476,6 +477,16 @@ void SelectVertex() {
     if (edscript || !z.VertexSelection) return;
     const int i = currentIndex();
     CObject3D* o = objectAt(i);
+    // D with left Shift and left Command, button up: the faces whose three vertices are selected
+    // get vertices of their own; the copy takes the object's slot (every frame of the chord).
+    if ((TabKeys['D'] || TabKeys['d']) && TabKeys[329] && TabKeys[338] && !Bouton[0] && o) {
+        if (CObject3D* copy = DoubleVerticesSelected(o)) {
+            CObject3D*& slot = TOGGLE_ADDED ? z.AddedObjects[i] : z.WorldObjects[i];
+            DeleteSceneMesh(slot);
+            slot = copy;
+            o = copy;
+        }
+    }
     // The combination keys: the first one held takes the snapshot, its release drops it.
     static const struct {
         int upper, lower, code;

@@ -481,6 +481,25 @@ TEST_F(VertexSelection, HandlerSpaceDragKeysAndRadius) {
     RADIUS_SELECT = 31.995f;
     frame(0, {'='}, x, y);
     EXPECT_EQ(RADIUS_SELECT, 32.0f);
+    // D with left Shift and left Command: the selected faces get vertices of their own.
+    for (int k = 0; k < o->nVertices; k++) o->Vertices[k].tag2 = k < 20;  // two rows: 9 cells
+    const int vertices = o->nVertices;
+    frame(0, {'D', 329, 338}, x, y);
+    CObject3D* split = Scene.WorldObjects[Scene.CurrentWorldObject];
+    ASSERT_NE(split, o);
+    EXPECT_EQ(split->nFaces, 2 * 81);
+    EXPECT_GT(split->nVertices, vertices);
+    // No selected face shares a vertex with a face that is not selected any more.
+    for (int f = 0; f < split->nFaces; f++) {
+        const CFace& a = split->Faces[f];
+        const bool inA = a.p0->tag2 && a.p1->tag2 && a.p2->tag2;
+        for (int g = 0; g < split->nFaces && inA; g++) {
+            const CFace& b = split->Faces[g];
+            if (b.p0->tag2 && b.p1->tag2 && b.p2->tag2) continue;
+            for (CVertex* v : {a.p0, a.p1, a.p2}) EXPECT_TRUE(v != b.p0 && v != b.p1 && v != b.p2);
+        }
+    }
+    frame(0, {}, x, y);  // D released: the add mode it started ends
     // Nothing while the mode is off.
     Scene.VertexSelection = 0;
     frame(0, {'c'}, x, y);
