@@ -112,6 +112,25 @@ void BM_ElementNumbering(benchmark::State& st)
     release(src);
 }
 
+// The floor that the object record sets under the element split: one object built and sized
+// per element of the grass (4 vertices, 2 faces), nothing copied into it. Its time and memory
+// against BM_SplitIntoElements show how much of the split is the record itself.
+void BM_ElementObjectsOnly(benchmark::State& st)
+{
+    const int n = (int)st.range(0) / 2;
+    for (auto _ : st) {
+        std::vector<CObject3D*> parts((size_t)n);
+        for (CObject3D*& p : parts) {
+            p = new CObject3D;
+            p->Init(4, 2);
+        }
+        st.PauseTiming();
+        for (CObject3D* p : parts) release(p);
+        st.ResumeTiming();
+    }
+    st.counters["bytes_per_object"] = (double)sizeof(CObject3D);
+}
+
 void BM_QuadrantsOf(benchmark::State& st)
 {
     CObject3D* src = mesh((int)st.range(0), (int)st.range(1));
@@ -278,6 +297,7 @@ void BM_Populated(benchmark::State& st)
 BENCHMARK(BM_Populated)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SplitIntoElements)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ElementNumbering)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ElementObjectsOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_QuadrantsOf)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CgalConnectedComponents)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExtrudeEdges)->Args({0, 100000})->Args({0, 1000000})->Args({1, 100000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(1);

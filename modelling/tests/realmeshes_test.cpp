@@ -9,11 +9,14 @@
 #include "modelling/edgetable.h"
 #include "modelling/fracture.h"
 #include "modelling/holes.h"
+#include "modelling/parts.h"
+#include "modelling/welding.h"
 #include "modelling/split.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -171,6 +174,74 @@ TEST_P(RealMeshes, BooleansWithAMovedCopyAreClosed)
 // The cases where seam slivers stayed open: their ends lay about 1.4e-6 apart, just past the weld,
 // and were looked for among the seam faces only. (The armadillo pair takes seconds under the
 // sanitizers: release only.)
+// The element split against the general path it replaced: the weld, the numbering of the groups,
+// then one face extraction per group number (each a scan of the whole mesh). Several archive
+// meshes side by side in one object, one of them twice (same shape, different place) and two
+// overlapping without sharing an edge: every element must come out with the same vertices,
+// faces, mappings and normals, bit for bit, and in the same order.
+TEST(RealMeshElements, SplitMatchesOneExtractionPerGroup)
+{
+    const char* names[] = {"anchor", "blob-closed", "cactus", "anchor", "3torus", "P", "beam"};
+    const float dx[] = {0, 3, 6, 9, 12, 12.2f, 15};
+    CObject3D* all = nullptr;
+    for (int m = 0; m < 7; m++) {
+        CObject3D* o = cgalmesh::Load(names[m]);
+        ASSERT_NE(o, nullptr) << names[m];
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok.x += dx[m];
+        o->Calculate();
+        if (!all) {
+            all = o;
+        } else {
+            all->Add(o);
+            cgalmesh::Release(o);
+        }
+    }
+    std::vector<CObject3D*> parts = SplitIntoElements(all);
+
+    CObject3D* d = all->Duplicate2();
+    d->SetMappingFacesFromVertices();
+    CObject3D* w = ConvertLinear(d, SMALLF, 100, 1);
+    ASSERT_NE(w, nullptr);
+    for (int j = 0; j < w->nFaces; j++) w->Faces[j].tag = w->Faces[j].tag2 = 0;
+    const int groups = w->TagSelectingFacesCloseNear() - 1;
+    ASSERT_GE(groups, 7);
+    ASSERT_EQ((int)parts.size(), groups);
+    auto same = [](const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; };
+    for (int t = 1; t <= groups; t++) {
+        SCOPED_TRACE(testing::Message() << "element " << t);
+        CObject3D* e = w->DuplicateSelected2(t);
+        ASSERT_NE(e, nullptr);
+        e->SetMappingVerticesFromFaces();
+        e->CalculateNormals(-1);
+        const CObject3D* p = parts[(size_t)t - 1];
+        ASSERT_EQ(p->nVertices, e->nVertices);
+        ASSERT_EQ(p->nFaces, e->nFaces);
+        for (int i = 0; i < e->nVertices; i++) {
+            const CVertex &a = p->Vertices[i], &b = e->Vertices[i];
+            ASSERT_TRUE(same(&a.Stok, &b.Stok, sizeof a.Stok) && same(&a.Norm, &b.Norm, sizeof a.Norm) &&
+                        same(&a.Map, &b.Map, sizeof a.Map))
+                << "vertex " << i;
+        }
+        for (int j = 0; j < e->nFaces; j++) {
+            const CFace &a = p->Faces[j], &b = e->Faces[j];
+            ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.v2 == b.v2 && a.nT == b.nT && same(&a.Norm, &b.Norm, sizeof a.Norm) &&
+                        same(&a.mp0, &b.mp0, sizeof a.mp0) && same(&a.mp1, &b.mp1, sizeof a.mp1) && same(&a.mp2, &b.mp2, sizeof a.mp2))
+                << "face " << j;
+        }
+        e->Free();
+        delete e;
+    }
+    for (CObject3D* p : parts) {
+        p->Free();
+        delete p;
+    }
+    w->Free();
+    delete w;
+    d->Free();
+    delete d;
+    cgalmesh::Release(all);
+}
+
 TEST(RealMeshBooleans, SeamSliversAreClosed)
 {
     struct Case {
