@@ -370,3 +370,30 @@ TEST_F(Gltf, SkinLimits) {
                   c.said ? 1 : 0);
     }
 }
+
+// A skeleton that is no joint roots the tree at the first joint below it; joint entries of node
+// 1,024 or more are left out of the list.
+TEST_F(Gltf, SkinRoots) {
+    const struct {
+        const char* joints;
+        const char* root;
+        int nodes;
+    } cases[] = {{"[1]", "arm", 1}, {"[0,1,5000]", "hip", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joints);
+        std::string bin;
+        std::string doc = SkinnedDocument({}, bin);
+        doc.replace(doc.find("\"joints\":[0,1]") + 9, 5, c.joints);
+        WriteText("roots.gltf", doc);
+        WriteText("skin.bin", bin);
+        model.Free();
+        GLTF_Load("roots.gltf", &model);
+        const BASIC3D_Mesh* m = model.GetMeshByKey(0);
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(m->tree && m->tree->Root);
+        EXPECT_STREQ(m->tree->Root->Name, c.root);
+        int nodes = 0;
+        m->tree->GetNbEntries(m->tree->Root, &nodes);
+        EXPECT_EQ(nodes, c.nodes);
+    }
+}
