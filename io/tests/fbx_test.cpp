@@ -638,6 +638,92 @@ TEST(FbxLoad, ThirtyTwoSkinsSkipTheSkinPass) {
     }
 }
 
+// Two skinned meshes, each on a skeleton of its own (a root bone and a tip bone): besides the
+// merged skin mesh, the import makes a "*TREE" copy per mesh holding that mesh's faces on a tree
+// of its own skeleton only, its vertices renumbered onto that tree.
+TEST(FbxLoad, TwoSkeletonsGiveACopyPerMesh) {
+    Doc doc;
+    fbxnode* objects = doc.Top("Objects");
+    fbxnode* connections = doc.Top("Connections");
+    const double side = 2;  // the second character stands 2 units along x
+    for (int k = 0; k < 2; k++) {
+        const int64_t geometry = 10 + k, model = 20 + k, root = 30 + 2 * k, tip = root + 1, skin = 50 + k;
+        std::vector<double> quad = kQuad;
+        for (size_t c = 0; c < quad.size(); c += 3) quad[c] += side * k;
+        AddGeometry(objects, geometry, k ? "GB" : "GA", quad, kQuadFaces);
+        AddModel(objects, model, k ? "Bob" : "Ann", "Mesh");
+        AddModel(objects, root, k ? "RootB" : "RootA", "LimbNode");
+        AddModel(objects, tip, k ? "TipB" : "TipA", "LimbNode");
+        fbxnode* s = objects->Add("Deformer");
+        s->addlong(skin);
+        AddName(s, "Skin", "Deformer");
+        s->addstring("Skin");
+        s->Add("Version")->addint(101);
+        // The root bone leads the lower edge (y = 0), the tip bone the upper one; each vertex
+        // follows both (a vertex of one influence belongs to no skeleton's copy).
+        for (int b = 0; b < 2; b++) {
+            const int64_t cluster = 40 + 2 * k + b;
+            fbxnode* c = objects->Add("Deformer");
+            c->addlong(cluster);
+            AddName(c, "", "SubDeformer");
+            c->addstring("Cluster");
+            const int32_t indexes[4] = {0, 1, 2, 3};
+            const double lead = 0.75, follow = 0.25;
+            const double weights[4] = {b ? follow : lead, b ? follow : lead, b ? lead : follow, b ? lead : follow};
+            c->Add("Indexes")->addints(indexes, 4);
+            c->Add("Weights")->adddoubles(weights, 4);
+            double link[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, side * k + 0.5, (double)b, 0, 1};
+            c->Add("TransformLink")->adddoubles(link, 16);
+            link[12] = -link[12];
+            link[13] = -link[13];
+            c->Add("Transform")->adddoubles(link, 16);
+            AddLink(connections, "OO", cluster, skin);
+            AddLink(connections, "OO", b ? tip : root, cluster);
+        }
+        AddLink(connections, "OO", geometry, model);
+        AddLink(connections, "OO", model, 0);
+        AddLink(connections, "OO", root, 0);
+        AddLink(connections, "OO", tip, root);
+        AddLink(connections, "OO", skin, geometry);
+    }
+    BASIC3D model;
+    EXPECT_EQ(FBX_Load(doc.Save("pair.fbx").c_str(), &model), 1);  // bit 0: several skeleton roots
+    const struct {
+        const char* name;
+        const char* root;
+        const char* tip;
+        float low, high;  // x range of the character in the merged mesh
+    } copies[] = {{"*TREE Ann", "RootA", "TipA", -1.5f, -0.5f}, {"*TREE Bob", "RootB", "TipB", 0.5f, 1.5f}};
+    int found = 0;
+    for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext())
+        for (const auto& c : copies) {
+            if (std::strcmp(m->name, c.name)) continue;
+            SCOPED_TRACE(c.name);
+            found++;
+            EXPECT_EQ(m->flags, 65540 | 16);  // a copy of the merged skin
+            EXPECT_EQ(m->object->nFaces, 2);
+            ASSERT_TRUE(m->tree && m->tree->Root);
+            ASSERT_EQ(m->tree->NbNodes(), 2);
+            const CNode* root = m->tree->Root;
+            EXPECT_STREQ(root->Name, c.root);
+            ASSERT_EQ(root->NbSons, 1);
+            EXPECT_STREQ(root->Sons[0]->Name, c.tip);
+            EXPECT_EQ(root->Sons[0]->Id, 1);
+            EXPECT_EQ(root->Sons[0]->Father, root);
+            // The character's own vertices, the lower edge led by the root, the upper by the tip.
+            for (int k = 0; k < m->object->nVertices; k++) {
+                const CVertex& v = m->object->Vertices[k];
+                EXPECT_GE(v.Stok.x, c.low - 1e-4f);
+                EXPECT_LE(v.Stok.x, c.high + 1e-4f);
+                const int lead = v.Stok.y < 0 ? 0 : 1;
+                EXPECT_EQ(v.Bones[0], lead);
+                EXPECT_EQ(v.Bones[1], 1 - lead);
+                EXPECT_FLOAT_EQ(v.Weights[0], 0.75f);
+            }
+        }
+    EXPECT_EQ(found, 2);
+}
+
 // ------------------------------------------------------------------------ real files
 
 // Triangles of the geometries read from the file (the merged skin mesh left out: it repeats the
