@@ -29,10 +29,14 @@ constexpr uint32_t VB_EDGES_BONES = 0x900d;
 constexpr int WORLD_BUFFER_LIMIT = 32768;  // vertices and faces of an object that gets buffers
 constexpr int BONE_PALETTE_LIMIT = 192;    // bone entries the skinned effects hold
 
+// Open-edge marks: every vertex's tag becomes 1 when it lies on a face edge that no other face
+// shares (faces touching by position count as sharing it), else 0.
+void EdgesSelect(CObject3D* object);
+
 // Tile-border normal matching, for objects whose attribute text holds "QUARTER NORMALS": each
 // vertex of an open edge near the left/right (x) or front/back (z) border of the object takes the
 // normal of its nearest partner on the opposite border, so tiles laid side by side shade without
-// seams. Other objects are left alone.
+// seams. Other objects are left alone. Leaves the open-edge vertices that found no partner tagged.
 void TestAndNormalize(CObject3D* obj);
 
 class ZOR;

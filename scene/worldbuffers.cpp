@@ -386,23 +386,31 @@ void ZOR::ReloadBumpMaps() {
 
 // ---------------------------------------------------------------------------- tile borders
 
-void TestAndNormalize(CObject3D* obj) {
-    if (!obj || !obj->KeyNames || !strstr(obj->KeyNames, "QUARTER NORMALS") || obj->nFaces <= 0) return;
-    obj->SetF012Near();
-    const int nv = obj->nVertices;
-    std::vector<char> marked((size_t)nv, 0);
-    for (int i = 0; i < obj->nFaces; i++) {
-        const CFace& f = obj->Faces[i];
+void EdgesSelect(CObject3D* object) {
+    if (!object || object->nVertices <= 0) return;
+    const int nv = object->nVertices;
+    for (int v = 0; v < nv; v++) object->Vertices[v].tag = 0;
+    if (object->nFaces <= 0) return;
+    object->SetF012Near();
+    for (int i = 0; i < object->nFaces; i++) {
+        const CFace& f = object->Faces[i];
         const int ends[3][3] = {{f.f01, f.v0, f.v1}, {f.f12, f.v1, f.v2}, {f.f20, f.v2, f.v0}};
         for (const auto& e : ends)
             if (e[0] < 0)
                 for (int k = 1; k < 3; k++)
-                    if (e[k] >= 0 && e[k] < nv) marked[(size_t)e[k]] = 1;
+                    if (e[k] >= 0 && e[k] < nv) object->Vertices[e[k]].tag = 1;
     }
+}
+
+void TestAndNormalize(CObject3D* obj) {
+    if (!obj || !obj->KeyNames || !strstr(obj->KeyNames, "QUARTER NORMALS") || obj->nFaces <= 0) return;
+    EdgesSelect(obj);
+    const int nv = obj->nVertices;
+    CVertex* V = obj->Vertices;  // tag: on an open edge and not yet paired
     float minx = 1000000.0f, maxx = -1000000.0f, minz = 1000000.0f, maxz = -1000000.0f;
     for (int v = 0; v < nv; v++) {
-        if (!marked[(size_t)v]) continue;
-        const CVector& p = obj->Vertices[v].Stok;
+        if (!V[v].tag) continue;
+        const CVector& p = V[v].Stok;
         minx = std::fmin(minx, p.x);
         maxx = std::fmax(maxx, p.x);
         minz = std::fmin(minz, p.z);
@@ -412,19 +420,19 @@ void TestAndNormalize(CObject3D* obj) {
     const float m = sq > 0 ? 0.3f * std::sqrt(sq) : 0.0f;
     std::vector<int> band((size_t)nv, 0);
     for (int v = 0; v < nv; v++) {
-        const CVector& p = obj->Vertices[v].Stok;
+        const CVector& p = V[v].Stok;
         band[(size_t)v] = p.z > maxz - m ? 3 : p.z < minz + m ? 1 : p.x > maxx - m ? 2 : 0;
     }
     for (int v = 0; v < nv; v++) {
-        if (!marked[(size_t)v]) continue;
+        if (!V[v].tag) continue;
         const int bv = band[(size_t)v];
-        const CVector& pv = obj->Vertices[v].Stok;
+        const CVector& pv = V[v].Stok;
         int best = -1;
         float bestDistance = m;
         for (int w = 0; w < nv; w++) {
-            if (w == v || !marked[(size_t)w]) continue;
+            if (w == v || !V[w].tag) continue;
             const int bw = band[(size_t)w];
-            const CVector& pw = obj->Vertices[w].Stok;
+            const CVector& pw = V[w].Stok;
             float d;
             if ((bv == 0 && bw == 2) || (bv == 2 && bw == 0)) d = std::fabs(pw.z - pv.z);
             else if ((bv == 1 && bw == 3) || (bv == 3 && bw == 1)) d = std::fabs(pw.x - pv.x);
@@ -435,7 +443,7 @@ void TestAndNormalize(CObject3D* obj) {
             }
         }
         if (best < 0) continue;
-        marked[(size_t)v] = marked[(size_t)best] = 0;
-        obj->Vertices[v].Norm = obj->Vertices[best].Norm;
+        V[v].tag = V[best].tag = 0;
+        V[v].Norm = V[best].Norm;
     }
 }

@@ -343,6 +343,51 @@ TEST_F(Buffers, SizeLimitMirrorsAndCasters) {
     EXPECT_EQ(z->WorldDynamicVB[m], nullptr);
 }
 
+// Open-edge marks over shapes with and without open edges; every vertex starts tagged, so a
+// vertex off the open edges must be cleared. An unwelded box (a vertex per face corner) is closed
+// too: faces meeting at the same positions are neighbours.
+TEST(TileBorders, EdgesSelectMarksOpenEdgeVertices) {
+    using namespace levels;
+    auto unwelded = [](CObject3D* o) {
+        CObject3D* u = new CObject3D;
+        u->Init(3 * o->nFaces, o->nFaces);
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& F = o->Faces[f];
+            const int corners[3] = {F.v0, F.v1, F.v2};
+            for (int k = 0; k < 3; k++) u->Vertices[3 * f + k] = o->Vertices[corners[k]];
+            u->Faces[f] = F;
+            u->Faces[f].Init(3 * f, 3 * f + 1, 3 * f + 2);
+        }
+        u->SetFaces();
+        o->Free();
+        delete o;
+        return u;
+    };
+    const struct {
+        const char* shape;
+        CObject3D* object;
+        int tagged;
+    } cases[] = {
+        {"one triangle", Mesh({{vmake(0, 0, 0), vmake(1, 0, 0), vmake(0, 0, 1)}}, vmake(0, 0, 0), 1), 3},
+        {"closed box", Solid(vmake(-1, -1, -1), vmake(1, 1, 1)), 0},
+        {"unwelded box", unwelded(Solid(vmake(-1, -1, -1), vmake(1, 1, 1))), 0},
+        {"2 x 2 ground", Ground(0, 10, 0, 10, 0, 2, 2), 8},  // all but the centre
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        for (int v = 0; v < c.object->nVertices; v++) c.object->Vertices[v].tag = 1;
+        EdgesSelect(c.object);
+        int tagged = 0;
+        for (int v = 0; v < c.object->nVertices; v++) {
+            EXPECT_TRUE(c.object->Vertices[v].tag == 0 || c.object->Vertices[v].tag == 1);
+            tagged += c.object->Vertices[v].tag;
+        }
+        EXPECT_EQ(tagged, c.tagged);
+        c.object->Free();
+        delete c.object;
+    }
+}
+
 // Tile borders: with "QUARTER NORMALS" a vertex of the left border takes the normal of the
 // vertex facing it on the right border; without the text nothing changes.
 TEST(TileBorders, QuarterNormalsPairOppositeBorders) {
