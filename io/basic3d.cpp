@@ -43,16 +43,18 @@ BASIC3D_Limb::BASIC3D_Limb() {
     merged = false;
     treeNode = 0;
     depth = 0;
+    childrenRefused = false;
 }
 
 bool BASIC3D_Limb::AddChild(BASIC3D_Limb* child) {
+    // The count never passes the array: every walk reads children[0 .. childCount - 1].
     if (childCount >= LIMB_CHILDREN) {
-        if (childCount == LIMB_CHILDREN) {
+        if (!childrenRefused) {
             char text[1200];
             std::snprintf(text, sizeof text, "The limb %.1000s has more than 1024 child limbs: the others are left out.",
                           name);
             POK_INFO(text);
-            childCount++;  // said once; the count stays past the array from here on
+            childrenRefused = true;
         }
         return false;
     }

@@ -101,6 +101,7 @@ public:
     bool merged;
     int treeNode;           // bone-tree node made for the limb's model
     int depth;              // below the root limb
+    bool childrenRefused;   // a child was refused for want of room (said once)
 
     BASIC3D_Limb();
     BASIC3D_Limb(const BASIC3D_Limb&) = delete;

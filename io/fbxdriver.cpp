@@ -205,7 +205,19 @@ void BindCluster(BASIC3D_Limb* limb, const BASIC3D_Cluster* c, bool text) {
     limb->active = true;
 }
 
+// Whether a link may put `child` under `parent`. Limbs form a tree: a limb keeps its first parent
+// (a repeated link or a second parent adds nothing) and a limb never goes under itself or under
+// one of its descendants. Otherwise the recursive walks over the limbs, which stop only 512
+// levels down, would take every path of a looped or shared hierarchy: twice as many per level.
+bool Adopts(const BASIC3D_Limb* parent, const BASIC3D_Limb* child) {
+    if (child->parent) return false;
+    for (const BASIC3D_Limb* p = parent; p; p = p->parent)  // links made here close no loop: the chain ends
+        if (p == child) return false;
+    return true;
+}
+
 // Limbs joined into a hierarchy and bound to clusters by the store's links, by ids or by names.
+
 void LinkLimbs(Conversion& c, BASIC3D_Mesh* mesh, bool byName) {
     BASIC3D* model = c.model;
     for (const FBXLink& l : FBX.links) {
@@ -231,8 +243,10 @@ void LinkLimbs(Conversion& c, BASIC3D_Mesh* mesh, bool byName) {
         if (A && std::strcmp(parent, "Model::Armature") != 0) {
             if (!listed(false)) mesh->limbRefs.Add(A);
             if (B) {
-                A->AddChild(B);  // at most 1,024 children: further ones are refused
-                B->parent = A;
+                if (Adopts(A, B)) {
+                    A->AddChild(B);  // at most 1,024 children: further ones are refused
+                    B->parent = A;
+                }
                 if (!listed(true)) mesh->limbRefs.Add(B);
             }
         } else {

@@ -106,6 +106,7 @@ TEST(Basic3D, FixedArraysStopAndSaySo) {
     EXPECT_FALSE(parent.AddChild(&child));
     ASSERT_EQ(Shown.size(), 1u);  // said once
     EXPECT_NE(Shown[0].find("spine"), std::string::npos);
+    EXPECT_EQ(parent.childCount, LIMB_CHILDREN);  // walks read children[0 .. childCount - 1]
 
     BASIC3D_Mesh mesh;
     CNode node(nullptr, 0);

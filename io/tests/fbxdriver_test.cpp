@@ -372,6 +372,37 @@ TEST(FbxLoad, OlderSkinnedTextFileGivesATreeWithKeys) {
     EXPECT_EQ(m->clusters.count, 0);
 }
 
+// Found by fuzzing: limb links repeated, or looping back up the hierarchy, made the walks over the
+// limbs take every path down to their depth limit (twice as many per level: the load never ended).
+// Links are now kept only when they leave a tree: the file gives the plain file's two nodes.
+TEST(FbxLoad, RepeatedAndLoopedLimbLinks) {
+    const std::string plain = "\tConnect: \"OO\", \"Model::Bone02\", \"Model::Bone01\"\n";
+    const struct {
+        const char* what;
+        std::string links;
+    } cases[] = {
+        {"repeated", plain + plain + plain},
+        {"looped", plain + "\tConnect: \"OO\", \"Model::Bone01\", \"Model::Bone02\"\n" + plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = OlderSkinnedFile();
+        const size_t at = text.find(plain);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, plain.size(), c.links);
+        Write("links.fbx", text);
+        BASIC3D model;
+        ASSERT_EQ(FBX_Load("links.fbx", &model), 0);
+        BASIC3D_Mesh* m = model.meshes.GetFirst();
+        ASSERT_TRUE(m && m->tree);
+        EXPECT_EQ(m->tree->NbNodes(), 2);
+        CNode* bone2 = m->tree->Node(1);
+        ASSERT_NE(bone2, nullptr);
+        EXPECT_EQ(bone2->Father, m->tree->Root);
+        EXPECT_EQ(m->tree->Root->NbSons, 1);
+    }
+}
+
 // Found by fuzzing: a mesh block whose corners all name missing vertices, with mapping
 // coordinates per corner, made a vertex array of none that was never released.
 TEST(FbxLoad, MeshWithoutValidCorners) {
