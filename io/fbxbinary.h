@@ -390,6 +390,5 @@ private:
     CVector limbScaling{1, 1, 1};
     char nameBuffer[1024] = {0};
     std::unordered_set<std::string> meshNames;  // names of the committed models with a mesh
-    int64_t randomIds[FBX_RANDOM_IDS];
-    int randomCursor = 0;
+    int randomCursor = 0;  // next of the default ids (the same fixed table for every store)
 };

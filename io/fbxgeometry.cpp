@@ -8,6 +8,7 @@
 
 #include "mesh/object3d.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -195,13 +196,32 @@ void FBXBinary::CompileCluster(FBXCluster& cluster, CObject3D* object, const std
     cluster.indexCount = (int)cluster.indexes.size();
     const size_t n = std::min(cluster.indexes.size(), cluster.weights.size());
     const int nv = object->nVertices;
+    // The vertices of each control point inside its [first, last] range, ascending: a control
+    // point's corners may lie far apart, so scanning the range itself costs a pass per index.
+    const int points = (int)std::min({first.size(), last.size(), (size_t)std::max(nv, 0)});
+    std::vector<int> start((size_t)points + 1, 0), order;
+    auto inRange = [&](int j) {
+        const int i = object->Vertices[j].tag2;
+        if (i < 0 || i >= points) return -1;
+        const int a = first[(size_t)i], b = last[(size_t)i];
+        return a >= 0 && b < nv && a <= j && j <= b ? i : -1;
+    };
+    for (int j = 0; j < nv; j++) {
+        const int i = inRange(j);
+        if (i >= 0) start[(size_t)i + 1]++;
+    }
+    for (int i = 0; i < points; i++) start[(size_t)i + 1] += start[(size_t)i];
+    order.resize((size_t)start[(size_t)points]);
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int j = 0; j < nv; j++) {
+        const int i = inRange(j);
+        if (i >= 0) order[(size_t)fill[(size_t)i]++] = j;
+    }
     for (size_t k = 0; k < n; k++) {
         const int i = cluster.indexes[k];
-        if (i < 0 || i >= nv || (size_t)i >= first.size() || (size_t)i >= last.size()) continue;
-        const int a = first[i], b = last[i];
-        if (a < 0 || b >= nv || a > b) continue;
-        for (int j = a; j <= b; j++)
-            if (object->Vertices[j].tag2 == i) InsertWeightIndex(object, j, cluster.number, cluster.weights[k]);
+        if (i < 0 || i >= points) continue;
+        for (int at = start[(size_t)i]; at < start[(size_t)i + 1]; at++)
+            InsertWeightIndex(object, order[(size_t)at], cluster.number, cluster.weights[k]);
     }
     cluster.indexes.clear();
     cluster.weights.clear();

@@ -161,15 +161,28 @@ void FBXBinary::Reset() {
     nameBuffer[0] = 0;
     FreeTemp();
     byPolygonVertex = true;
-    // Default ids of records with fewer "L" properties than slots: a private generator with a
-    // fixed seed, so a file always reads the same and the process's rand() is left alone.
-    std::minstd_rand generator(1);
-    for (int64_t& id : randomIds) id = (int64_t)(generator() & 0x7fffffff);
     randomCursor = 0;
 }
 
+namespace {
+
+// Default ids of records with fewer "L" properties than slots: a private generator with a fixed
+// seed, so a file always reads the same and the process's rand() is left alone. Made once: every
+// reset would otherwise draw the same 16,384 numbers again.
+const std::vector<int64_t>& RandomIds() {
+    static const std::vector<int64_t> ids = [] {
+        std::minstd_rand generator(1);
+        std::vector<int64_t> v(FBX_RANDOM_IDS);
+        for (int64_t& id : v) id = (int64_t)(generator() & 0x7fffffff);
+        return v;
+    }();
+    return ids;
+}
+
+}  // namespace
+
 int64_t FBXBinary::fbxrandomize() {
-    const int64_t id = randomIds[randomCursor];
+    const int64_t id = RandomIds()[(size_t)randomCursor];
     randomCursor = (randomCursor + 1) % FBX_RANDOM_IDS;
     return id;
 }
