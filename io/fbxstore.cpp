@@ -85,10 +85,10 @@ static void ArrayIntoMatrix(const FBXRecordArray& a, CMatrix& m) {
         if (a.bytes.size() < n * sizeof(T)) return;
         std::memcpy(values, a.bytes.data(), n * sizeof(T));
     } else {
+        if (a.count > 4096) return;  // before sizing anything by the file's count
         std::vector<unsigned char> full((size_t)a.count * sizeof(T));
         uLongf produced = (uLongf)full.size();
-        if (a.count > 4096 || uncompress(full.data(), &produced, a.bytes.data(), (uLong)a.bytes.size()) != Z_OK ||
-            produced != full.size())
+        if (uncompress(full.data(), &produced, a.bytes.data(), (uLong)a.bytes.size()) != Z_OK || produced != full.size())
             return;
         std::memcpy(values, full.data(), n * sizeof(T));
     }

@@ -403,6 +403,28 @@ TEST(FbxRecords, ShortListsAndMatrices) {
     o.Free();
 }
 
+// Found by fuzzing: a packed matrix array was unpacked into a buffer sized by its stated count
+// before the count was checked (4 billion elements: 32 GB). Counts past 4,096 leave the identity.
+TEST(FbxRecords, PackedMatrixCountIsCheckedFirst) {
+    double link[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+    std::vector<unsigned char> packed(compressBound(sizeof link));
+    uLongf packedLength = (uLongf)packed.size();
+    ASSERT_EQ(compress(packed.data(), &packedLength, (const Bytef*)link, sizeof link), Z_OK);
+    for (uint32_t count : {16u, 0xfffffff0u}) {
+        SCOPED_TRACE(count);
+        Doc doc;
+        fbxnode* c = doc.Top("Objects")->Add("Deformer");
+        c->addlong(50);
+        AddName(c, "C", "SubDeformer");
+        c->addstring("Cluster");
+        c->Add("TransformLink")->addarray('d', count, 1, packed.data(), (uint32_t)packedLength);
+        FBXBinary fbx;
+        fbx.Load(doc.Save("packed.fbx").c_str());
+        ASSERT_EQ(fbx.clusters.size(), 1u);
+        EXPECT_EQ(fbx.clusters[0]->transformLink.m[3][0], count == 16 ? 5.0f : 0.0f);
+    }
+}
+
 // Takes past the table are dropped, keys and end times with them.
 TEST(FbxAnimation, TakesPastTheTable) {
     Doc doc;
