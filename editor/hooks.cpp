@@ -189,17 +189,6 @@ int TempGetObjectMouseCloser() {
 }
 void SelectionTempNode() { StandIn("SelectionTempNode"); }
 void DrawDeformableJoints() { StandIn("DrawDeformableJoints"); }
-void ZORDraw(float, float, int a5, bool a6, bool a7, bool a8, bool a9, int a10, bool low) {
-    StandIn("ZOR::Draw", std::to_string(a5) + " " + std::to_string(a6) + " " + std::to_string(a7) + " " +
-                             std::to_string(a8) + " " + std::to_string(a9) + " " + std::to_string(a10) + " " +
-                             std::to_string(low));
-    const ZOR& z = Scene;
-    for (int i = 0; i < z.NbWorldObjects; i++)
-        if (!z.WorldVisible || z.WorldVisible[i]) do_aff_wo(i);
-    for (int i = 0; i < z.NbAddedObjects; i++)
-        if (!z.AddedVisible || z.AddedVisible[i]) do_aff_woadded(i);
-    Render.LoadWorldMatrixId();
-}
 void ZORDrawDynamicLighting(bool stencil) { StandIn("ZOR::DrawDynamicLighting", std::to_string(stencil)); }
 void ZORDrawFlatAtEnd() { StandIn("ZOR::DrawFlatAtEnd"); }
 void show_details() { StandIn("show_details"); }

@@ -139,11 +139,8 @@ int TempGetObjectMouseCloser();
 // Bone-node clicks of the tree editor (subsystem 33) and the script's deformable joints (51).
 void SelectionTempNode();
 void DrawDeformableJoints();
-// The scene's draw passes of the rendered view (the issue "The stencil-shadow frame"): until then
-// ZORDraw draws the buffers of the drawable objects as the editing view does and logs its pass
-// arguments ("ZOR::Draw a5 a6 a7 a8 a9 a10 low"); the dynamic lights and the flat objects are
-// logged.
-void ZORDraw(float width, float height, int a5, bool a6, bool a7, bool a8, bool a9, int a10, bool low);
+// The rendered view's passes after the scene's draw: the dynamic lights and the flat objects,
+// logged until the scene draws them.
 void ZORDrawDynamicLighting(bool stencil);
 void ZORDrawFlatAtEnd();
 // The view drawing of the later phases (subsystem 26, plants 39, tools 36): each logged.

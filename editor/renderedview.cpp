@@ -13,6 +13,8 @@
 #include "scene/zor.h"
 #include "script/fonction.h"
 
+#include <algorithm>
+
 namespace {
 
 bool playing() { return ANIM != 0; }
@@ -24,16 +26,32 @@ void runHook(Fonction* f) {
 float width() { return (float)Render.GetWidth(); }
 float height() { return (float)Render.GetHeight(); }
 
+// What the scene's draw reads of the editor's view: the objects the view shows (hidden ones
+// cleared), every world object a candidate for the frame's visibility test.
+void showObjects() {
+    ZOR& z = Scene;
+    z.Frames();
+    const int nw = std::min(z.NbWorldObjects, SCENE_OBJECTS), na = std::min(z.NbAddedObjects, SCENE_OBJECTS);
+    for (int i = 0; i < nw; i++) {
+        z.WorldShown[i] = !z.WorldVisible || z.WorldVisible[i];
+        z.WorldFrame[i].FrameVisible = z.WorldObjects[i] != nullptr;
+    }
+    for (int i = 0; i < na; i++) z.AddedShown[i] = !z.AddedVisible || z.AddedVisible[i];
+}
+
+void sceneDraw(bool shadows, int shadowLevel, bool degrade) {
+    showObjects();
+    Scene.Draw(Camera, Target, width(), height(), 0, false, true, shadows, true, shadowLevel, degrade);
+    Render.LoadWorldMatrixId();
+}
+
 void mainPass() {
     ZOR& z = Scene;
     C3DAPIBASE& R = Render;
     z.SetInverseCulling(false);
     R.SetParams(4, 5);
     runHook(function_before_draw);
-    if (STENCILSHADOW_MANIA)
-        ZORDraw(width(), height(), 0, false, true, true, true, STENCILSHADOW_MANIA, LOWRENDERBOOL != 0);
-    else
-        ZORDraw(width(), height(), 0, false, true, false, true, 0, LOWRENDERBOOL != 0);
+    sceneDraw(STENCILSHADOW_MANIA != 0, STENCILSHADOW_MANIA, LOWRENDERBOOL != 0);
     if (!playing()) DrawUpdateFrameWorldKeyMorph();
     DrawVegetauxShadowMapsandLightmaps();
     ZORDrawDynamicLighting(STENCILSHADOW_MANIA != 0);
@@ -51,7 +69,7 @@ void glowPass() {
     z.Ambient.r *= 0.5f;
     z.Ambient.g *= 0.5f;
     z.Ambient.b *= 0.5f;
-    ZORDraw(width(), height(), 0, false, true, SHADOWS_GLOW > 0, true, -1, true);
+    sceneDraw(SHADOWS_GLOW > 0, -1, true);
     DrawVegetauxShadowMapsandLightmaps();
     ZORDrawDynamicLighting(SHADOWS_GLOW >= 2);
     ZORDrawFlatAtEnd();

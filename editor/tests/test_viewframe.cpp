@@ -21,6 +21,7 @@
 #include "modelling/spray.h"
 #include "procedural/metaballs.h"
 #include "editor/tests/memoryscene.h"
+#include "effects/builtins.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
 #include "scene/tests/bonechain.h"
@@ -714,41 +715,52 @@ TEST_F(ViewPhases, FogLayers) {
     FOG_set = BROUILLARD_NB = 0;
 }
 
-// The rendered view hands the scene to its passes with the row of arguments of each variant; the
-// glow variant draws at the glow's far distance with half the ambient light and puts both back.
+// The rendered view draws the scene through the scene's own frame: lit by the scene's ambient
+// light in the main pass and by half of it in the glow pass, hidden objects left out; the glow
+// pass puts the ambient light and the far distance back.
 TEST_F(ViewPhases, RenderedViewPasses) {
     const struct {
         const char* name;
-        bool primary;
+        bool primary, hidden;
         int stencil, glowShadows, low;
-        const char* draw;
-        const char* lighting;
+        float brightness;  // of the centre, against the main pass without shadows
     } cases[] = {
-        {"main, stencil shadows off", true, 0, 0, 0, "ZOR::Draw 0 0 1 0 1 0 0", "ZOR::DrawDynamicLighting 0"},
-        {"main, stencil shadows on", true, 2, 0, 1, "ZOR::Draw 0 0 1 1 1 2 1", "ZOR::DrawDynamicLighting 1"},
-        {"glow, shadows off", false, 0, 0, 0, "ZOR::Draw 0 0 1 0 1 -1 1", "ZOR::DrawDynamicLighting 0"},
-        {"glow, shadows 2", false, 0, 2, 0, "ZOR::Draw 0 0 1 1 1 -1 1", "ZOR::DrawDynamicLighting 1"},
+        {"main, stencil shadows off", true, false, 0, 0, 0, 1.0f},
+        {"main, stencil shadows on, degraded", true, false, 2, 0, 1, 1.0f},
+        {"main, object hidden", true, true, 0, 0, 0, 0.0f},
+        {"glow, shadows off", false, false, 0, 0, 0, 0.5f},
+        {"glow, shadows 2", false, false, 0, 2, 0, 0.5f},
     };
+    if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
     World(Box(vmake(0, 0, 0)));
+    Scene.WorldObjects[0]->Attribut[0] = 2;  // exterior: lit by the scene's ambient light
+    Scene.WorldSmoothing[0] = 1;    // drawn through the scene's effects
     Scene.RenderMode = 1;
     Scene.Ambient.Init(0.2f, 0.4f, 0.6f);
+    float reference = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         STENCILSHADOW_MANIA = c.stencil;
         SHADOWS_GLOW = c.glowShadows;
         LOWRENDERBOOL = c.low;
-        ClearStandInLog();
+        Scene.WorldVisible[0] = !c.hidden;
         const Pixels px = Frame(c.primary);
-        EXPECT_TRUE(px.lit(W / 2, H / 2));
-        EXPECT_TRUE(Logged(c.draw));
-        EXPECT_TRUE(Logged(c.lighting));
-        EXPECT_EQ(LoggedCount("ZOR::Draw "), 1);
+        const unsigned char* p = px.at(W / 2, H / 2);
+        const float sum = (float)p[0] + p[1] + p[2];
+        if (reference == 0) reference = sum;
+        ASSERT_GT(reference, 0.0f);
+        EXPECT_NEAR(sum / reference, c.brightness, 0.05f);
+        if (c.brightness > 0) EXPECT_GT(p[2], p[0]);  // the ambient colour's hue
         EXPECT_EQ(Scene.Ambient.g, 0.4f);
         EXPECT_EQ(Scene.ZFar, 10000.0f);
+        EXPECT_EQ(Scene.ShadowMapPrecision, 0);
         EXPECT_EQ(SUPERRENDU, 1);
         // The morph-key ghosts are the main view's.
         EXPECT_EQ(Logged("DrawUpdateFrameWorldKeyMorph"), c.primary);
+        ClearStandInLog();
     }
+    Scene.WorldVisible[0] = 1;
+    Scene.WorldSmoothing[0] = 0;
     STENCILSHADOW_MANIA = SHADOWS_GLOW = LOWRENDERBOOL = 0;
     Scene.RenderMode = 0;
 }
