@@ -49,6 +49,11 @@ struct Range {
     bool empty() const { return end <= begin; }
 };
 
+// Blanks between tokens, and the characters that end a number or literal. NUL counts as a blank
+// (and so ends a token): damaged documents may hold NUL bytes.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+inline bool EndsScalar(char c) { return c == ',' || c == '}' || c == ']' || IsBlank(c); }
+
 class Document {
 public:
     std::string text;
@@ -79,19 +84,20 @@ public:
             return end;
         }
         size_t i = at;
-        while (i < end && !std::strchr(",}] \t\r\n", text[i])) i++;
+        while (i < end && !EndsScalar(text[i])) i++;
         return i;
     }
 
     size_t Blank(size_t i, size_t end) const {
-        while (i < end && std::strchr(" \t\r\n", text[i])) i++;
+        while (i < end && IsBlank(text[i])) i++;
         return i;
     }
 
-    // The value of `key` among the members of the object whose inside is r (members only, not
-    // keys of nested objects); an empty range when absent.
-    Range Member(Range r, const char* key) const {
-        const size_t n = std::strlen(key);
+    // Visits the members of the object whose inside is r in order (members only, not keys of
+    // nested objects), key with its quotes and value, up to the first damage or until `visit`
+    // returns true.
+    template <class F>
+    void Scan(Range r, F&& visit) const {
         size_t i = Blank(r.begin, r.end);
         if (i < r.end && text[i] == '{') i++;
         while (i < r.end) {
@@ -101,16 +107,50 @@ public:
                 i++;
                 continue;
             }
-            if (text[i] != '"') return {};
-            const size_t keyEnd = Skip(i, r.end);
-            const bool match = keyEnd - i == n + 2 && text.compare(i + 1, n, key) == 0;
-            i = Blank(keyEnd, r.end);
-            if (i >= r.end || text[i] != ':') return {};
+            if (text[i] != '"') break;
+            const Range key{i, Skip(i, r.end)};
+            i = Blank(key.end, r.end);
+            if (i >= r.end || text[i] != ':') break;
             i = Blank(i + 1, r.end);
-            const size_t valueEnd = Skip(i, r.end);
-            if (match) return {i, valueEnd};
-            i = valueEnd;
+            const Range value{i, Skip(i, r.end)};
+            if (visit(key, value)) break;
+            i = value.end;
         }
+    }
+    bool IsKey(Range key, const char* name, size_t n) const {
+        return key.end - key.begin == n + 2 && text.compare(key.begin + 1, n, name) == 0;
+    }
+
+    // The value of `key` (the first of equal keys) in the object whose inside is r; an empty
+    // range when absent.
+    Range Member(Range r, const char* key) const {
+        const size_t n = std::strlen(key);
+        Range found;
+        Scan(r, [&](Range k, Range v) {
+            if (!IsKey(k, key, n)) return false;
+            found = v;
+            return true;
+        });
+        return found;
+    }
+
+    // An object's members gathered in one pass, for objects of which several members are read:
+    // each Member call would skip over the members before its key again.
+    struct Object {
+        std::vector<std::pair<Range, Range>> members;
+    };
+    Object Fields(Range r) const {
+        Object o;
+        Scan(r, [&](Range k, Range v) {
+            o.members.push_back({k, v});
+            return false;
+        });
+        return o;
+    }
+    Range Member(const Object& o, const char* key) const {
+        const size_t n = std::strlen(key);
+        for (const auto& m : o.members)
+            if (IsKey(m.first, key, n)) return m.second;
         return {};
     }
 
@@ -138,24 +178,30 @@ public:
     // `absent`) when the value is not a number.
     double Number(Range r, double absent = -1) const {
         if (r.empty()) return absent;
-        const std::string token = text.substr(r.begin, std::min(r.end - r.begin, TOKEN));
+        char token[TOKEN + 1];
+        const size_t n = std::min(r.end - r.begin, TOKEN);
+        std::memcpy(token, text.data() + r.begin, n);
+        token[n] = '\0';
         char* end;
-        const double v = std::strtod(token.c_str(), &end);
-        return end == token.c_str() ? absent : v;
+        const double v = std::strtod(token, &end);
+        return end == token ? absent : v;
     }
-    int Int(Range object, const char* key, int absent = -1) const {
+    template <class O>
+    int Int(const O& object, const char* key, int absent = -1) const {
         const double v = Number(Member(object, key), absent);
         return std::isfinite(v) && std::fabs(v) < 2147483647.0 ? (int)v : absent;
     }
     // A string value cut to 1,023 characters ("" when absent).
-    std::string Str(Range object, const char* key) const {
+    template <class O>
+    std::string Str(const O& object, const char* key) const {
         const Range r = Member(object, key);
         if (r.empty() || text[r.begin] != '"') return "";
         std::string s = text.substr(r.begin + 1, r.end - r.begin - 2);
         if (s.size() > STRING) s.resize(STRING);
         return s;
     }
-    std::vector<float> Floats(Range object, const char* key) const {
+    template <class O>
+    std::vector<float> Floats(const O& object, const char* key) const {
         std::vector<float> out;
         for (const Range& e : Elements(Member(object, key))) out.push_back((float)Number(e, 0));
         return out;
@@ -163,35 +209,10 @@ public:
     Range Root() const { return {0, text.size()}; }
 
     // The top-level members, found in one pass (each lookup would otherwise skip over the whole
-    // document); the first of equal keys wins, as Member has it.
-    void IndexRoot() {
-        top.clear();
-        const Range r = Root();
-        size_t i = Blank(r.begin, r.end);
-        if (i < r.end && text[i] == '{') i++;
-        while (i < r.end) {
-            i = Blank(i, r.end);
-            if (i >= r.end || text[i] == '}') break;
-            if (text[i] == ',') {
-                i++;
-                continue;
-            }
-            if (text[i] != '"') break;
-            const size_t keyEnd = Skip(i, r.end);
-            const std::string key = keyEnd - i >= 2 ? text.substr(i + 1, keyEnd - i - 2) : "";
-            i = Blank(keyEnd, r.end);
-            if (i >= r.end || text[i] != ':') break;
-            i = Blank(i + 1, r.end);
-            const size_t valueEnd = Skip(i, r.end);
-            top.emplace(key, Range{i, valueEnd});
-            i = valueEnd;
-        }
-    }
-    Range Top(const char* key) const {
-        const auto it = top.find(key);
-        return it == top.end() ? Range{} : it->second;
-    }
-    std::map<std::string, Range> top;
+    // document).
+    void IndexRoot() { top = Fields(Root()); }
+    Range Top(const char* key) const { return Member(top, key); }
+    Object top;
 };
 
 struct View {
@@ -270,6 +291,9 @@ bool ReadFile(const std::string& path, std::string& out) {
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
+    // Room for the whole file at once (the reads below still decide what is kept).
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size < (1ull << 31)) out.reserve(out.size() + (size_t)size);
     char chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
@@ -346,7 +370,8 @@ public:
             }
             buffers.back().assign(bytes.begin(), bytes.end());
         }
-        for (const Range& v : doc.Elements(doc.Top("bufferViews"))) {
+        for (const Range& r : doc.Elements(doc.Top("bufferViews"))) {
+            const Document::Object v = doc.Fields(r);
             View w;
             w.buffer = doc.Int(v, "buffer", 0);
             w.offset = std::max(0, doc.Int(v, "byteOffset", 0));
@@ -354,7 +379,8 @@ public:
             w.stride = std::max(0, doc.Int(v, "byteStride", 0));
             views.push_back(w);
         }
-        for (const Range& a : doc.Elements(doc.Top("accessors"))) {
+        for (const Range& r : doc.Elements(doc.Top("accessors"))) {
+            const Document::Object a = doc.Fields(r);
             Accessor x;
             x.view = doc.Int(a, "bufferView");
             x.offset = std::max(0, doc.Int(a, "byteOffset", 0));
@@ -367,9 +393,10 @@ public:
         }
         int m = 0;
         for (const Range& mesh : doc.Elements(doc.Top("meshes"))) {
-            for (const Range& pr : doc.Elements(doc.Member(mesh, "primitives"))) {
+            for (const Range& r : doc.Elements(doc.Member(mesh, "primitives"))) {
                 if ((int)primitives.size() >= PRIMITIVES) break;
-                const Range at = doc.Member(pr, "attributes");
+                const Document::Object pr = doc.Fields(r);
+                const Document::Object at = doc.Fields(doc.Member(pr, "attributes"));
                 Primitive q;
                 q.mesh = m;
                 q.position = doc.Int(at, "POSITION");
@@ -381,8 +408,9 @@ public:
                 q.mode = doc.Int(pr, "mode", 4);
                 q.joints = doc.Int(at, "JOINTS_0");
                 q.weights = doc.Int(at, "WEIGHTS_0");
-                for (const Range& t : doc.Elements(doc.Member(pr, "targets"))) {
+                for (const Range& e : doc.Elements(doc.Member(pr, "targets"))) {
                     if ((int)q.targets.size() >= TARGETS) break;
+                    const Document::Object t = doc.Fields(e);
                     q.targets.push_back({doc.Int(t, "POSITION"), doc.Int(t, "NORMAL")});
                 }
                 primitives.push_back(q);
@@ -464,9 +492,14 @@ public:
 
     Animation ParseAnimation(Range r) {
         Animation a;
-        for (const Range& s : doc.Elements(doc.Member(r, "samplers"))) a.samplers.push_back({doc.Int(s, "input"), doc.Int(s, "output")});
-        for (const Range& c : doc.Elements(doc.Member(r, "channels"))) {
-            const Range t = doc.Member(c, "target");
+        const Document::Object animation = doc.Fields(r);
+        for (const Range& e : doc.Elements(doc.Member(animation, "samplers"))) {
+            const Document::Object s = doc.Fields(e);
+            a.samplers.push_back({doc.Int(s, "input"), doc.Int(s, "output")});
+        }
+        for (const Range& e : doc.Elements(doc.Member(animation, "channels"))) {
+            const Document::Object c = doc.Fields(e);
+            const Document::Object t = doc.Fields(doc.Member(c, "target"));
             const int node = doc.Int(t, "node");
             if (node < 0 || node >= (int)nodes.size()) continue;
             const std::string path = doc.Str(t, "path");
@@ -520,7 +553,8 @@ public:
         return defaultImage;
     }
 
-    Node ParseNode(Range r) {
+    Node ParseNode(Range object) {
+        const Document::Object r = doc.Fields(object);
         Node n;
         n.name = doc.Str(r, "name");
         for (const Range& c : doc.Elements(doc.Member(r, "children"))) {
