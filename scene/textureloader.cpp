@@ -432,16 +432,22 @@ int ZOR::UnpackTexture(int slot, unsigned int flags) {
 
 // ---------------------------------------------------------------------------- loader pool
 
+// The used slots of the running stage, listed before the workers start, and the cursor through
+// which each worker claims the next one itself: a hand-over by the loader's thread left every
+// worker idle whenever that thread was off the processor (a machine busier than its cores), and
+// waiting by yielding kept it and the idle workers spinning.
+static int PoolJobs[SCENE_TEXTURES];
+static int PoolJobCount = 0;
+static std::atomic<int> PoolNextJob{0};
+
 template <void (*WORK)(LOADTEXTURE_record*, int)>
 static void PoolThread(LOADTEXTURE_record* r) {
     const int i = r->index;
     while (LOADTEXTURE_THREADS_LIGHTING.load(std::memory_order_acquire)) {
-        int s = LOADTEXTURE_obj_num[i].load(std::memory_order_acquire);
-        if (s < 0) {
-            sched_yield();
-            continue;
-        }
-        WORK(r, s);
+        const int j = PoolNextJob.fetch_add(1, std::memory_order_relaxed);
+        if (j >= PoolJobCount) break;
+        LOADTEXTURE_obj_num[i].store(PoolJobs[j], std::memory_order_release);
+        WORK(r, PoolJobs[j]);
         LOADTEXTURE_obj_num[i].store(-1, std::memory_order_release);
     }
     LOADTEXTURE_TH_EXIT[i].store(1, std::memory_order_release);
@@ -457,27 +463,10 @@ void LOADTEXTURE_ThreadObj(LOADTEXTURE_record* r) { PoolThread<DecodeTexture>(r)
 void LOADBUMP_ThreadObj(LOADTEXTURE_record* r) { PoolThread<DecodeBump>(r); }
 void LOADBUMP_ThreadObjW(LOADTEXTURE_record* r) { PoolThread<DecodeBumpW>(r); }
 
-int LOADTEXTURE_THBusy() {
-    for (;;) {
-        int n = LOADTEXTURE_NBTH.load();
-        for (int i = n - 1; i >= 0; i--)
-            if (LOADTEXTURE_obj_num[i].load(std::memory_order_acquire) < 0) return i;
-        sched_yield();
-    }
-}
-
-void LOADTEXTURE_THFinish() {
-    int n = LOADTEXTURE_NBTH.load();
-    for (int i = 0; i < n; i++)
-        while (LOADTEXTURE_obj_num[i].load(std::memory_order_acquire) >= 0) sched_yield();
-}
-
 void LOADTEXTURE_THWaitThreads() {
     int n = LOADTEXTURE_NBTH.load();
-    for (int i = 0; i < n; i++) {
-        while (!LOADTEXTURE_TH_EXIT[i].load(std::memory_order_acquire)) sched_yield();
+    for (int i = 0; i < n; i++)
         if (LOADTEXTURE_th[i].joinable()) LOADTEXTURE_th[i].join();
-    }
 }
 
 void LOADTEXTURE_DecodeSlots(ZOR* scene, unsigned int flags, int kind, int first) {
@@ -501,6 +490,13 @@ void LOADTEXTURE_DecodeSlots(ZOR* scene, unsigned int flags, int kind, int first
         LOADTEXTURE_TH_EXIT[i].store(0);
         LOADTEXTURE_datatextures[i] = {i, scene, scene->RenderDevice, flags};
     }
+    PoolJobCount = 0;
+    for (int s = first; s < SCENE_TEXTURES; s++) {
+        if (!slots[s].used) continue;
+        slots[s].status = (uint16_t)status[s];
+        PoolJobs[PoolJobCount++] = s;
+    }
+    PoolNextJob.store(0);
     LOADTEXTURE_THREADS_LIGHTING.store(1, std::memory_order_release);
     void (*entry)(LOADTEXTURE_record*) =
         kind == 0 ? LOADTEXTURE_ThreadObj : (kind == 1 ? LOADBUMP_ThreadObj : LOADBUMP_ThreadObjW);
@@ -513,13 +509,6 @@ void LOADTEXTURE_DecodeSlots(ZOR* scene, unsigned int flags, int kind, int first
             pthread_setschedparam(LOADTEXTURE_th[i].native_handle(), policy, &param);
         }
     }
-    for (int s = first; s < SCENE_TEXTURES; s++) {
-        if (!slots[s].used) continue;
-        slots[s].status = (uint16_t)status[s];
-        int i = LOADTEXTURE_THBusy();
-        LOADTEXTURE_obj_num[i].store(s, std::memory_order_release);
-    }
-    LOADTEXTURE_THFinish();
-    LOADTEXTURE_THREADS_LIGHTING.store(0, std::memory_order_release);
     LOADTEXTURE_THWaitThreads();
+    LOADTEXTURE_THREADS_LIGHTING.store(0, std::memory_order_release);
 }

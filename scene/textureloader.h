@@ -1,5 +1,5 @@
 // Decoding of texture and bump slots after a scene file was read: the decoders of one slot, the
-// size reduction, the raw-pixel cache on disk, and the loader pool with its hand-over.
+// size reduction, the raw-pixel cache on disk, and the loader pool.
 //
 // Load flags (the unsigned flag word of a scene load): 0x1000 reduce to 128 x 128 (256 when both
 // sides exceed 2048), 0x100 to 256, 0x800 to 512, 0x400000 to 1024 (each doubled likewise),
@@ -70,12 +70,11 @@ bool RawCachePath(char* path, const unsigned char* data, int length, unsigned in
 // JP2 file, the four-tile container); false when it is none of them.
 bool CompressedImageSize(const unsigned char* data, int length, int* w, int* h);
 
-// Thread entries and the protocol's waits.
+// Thread entries; each claims the stage's used slots one at a time until none is left.
 void LOADTEXTURE_ThreadObj(LOADTEXTURE_record* record);
 void LOADBUMP_ThreadObj(LOADTEXTURE_record* record);
 void LOADBUMP_ThreadObjW(LOADTEXTURE_record* record);
-int LOADTEXTURE_THBusy();
-void LOADTEXTURE_THFinish();
+// Joins the pool's threads once they ran out of slots.
 void LOADTEXTURE_THWaitThreads();
 
 // What the scene loader runs per phase: decodes every used texture slot (kind 0), bump slot
