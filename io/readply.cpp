@@ -15,11 +15,13 @@
 #include "mesh/object3d.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -177,6 +179,12 @@ public:
     bool damaged = false;  // a value that is not a number of its type, as against the end of data
 
 private:
+    // An ASCII value held to the range of its integer type (red 300 is 255, -7 is 0).
+    template <class T>
+    static T Clamped(double v) {
+        return (T)std::min(std::max(v, (double)std::numeric_limits<T>::min()), (double)std::numeric_limits<T>::max());
+    }
+
     // One scalar into its place of the record; ASCII values are stored in the binary form of
     // their type so that both forms are read back alike.
     bool Scalar(Type t, unsigned char* at) {
@@ -184,12 +192,12 @@ private:
         double v;
         if (!Number(t, v)) return false;
         switch (t.size * 4 + (t.kind == 'f' ? 2 : t.kind == 'u' ? 1 : 0)) {
-        case 4: { int8_t x = (int8_t)v; std::memcpy(at, &x, 1); break; }
-        case 5: { uint8_t x = (uint8_t)v; std::memcpy(at, &x, 1); break; }
-        case 8: { int16_t x = (int16_t)v; std::memcpy(at, &x, 2); break; }
-        case 9: { uint16_t x = (uint16_t)v; std::memcpy(at, &x, 2); break; }
-        case 16: { int32_t x = (int32_t)v; std::memcpy(at, &x, 4); break; }
-        case 17: { uint32_t x = (uint32_t)v; std::memcpy(at, &x, 4); break; }
+        case 4: { int8_t x = Clamped<int8_t>(v); std::memcpy(at, &x, 1); break; }
+        case 5: { uint8_t x = Clamped<uint8_t>(v); std::memcpy(at, &x, 1); break; }
+        case 8: { int16_t x = Clamped<int16_t>(v); std::memcpy(at, &x, 2); break; }
+        case 9: { uint16_t x = Clamped<uint16_t>(v); std::memcpy(at, &x, 2); break; }
+        case 16: { int32_t x = Clamped<int32_t>(v); std::memcpy(at, &x, 4); break; }
+        case 17: { uint32_t x = Clamped<uint32_t>(v); std::memcpy(at, &x, 4); break; }
         case 18: { float x = (float)v; std::memcpy(at, &x, 4); break; }
         case 34: std::memcpy(at, &v, 8); break;
         }

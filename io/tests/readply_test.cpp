@@ -222,6 +222,31 @@ TEST_F(Ply, PointClouds) {
     EXPECT_STREQ(all[1]->name, SCAN_ENTRY);
 }
 
+// ASCII values outside their integer type are held to its range (found by fuzzing: the
+// conversion was undefined), whichever type holds them.
+TEST_F(Ply, AsciiValuesOutsideTheirType) {
+    const struct {
+        const char* red;
+        const char* others;  // char, short, ushort, int, uint
+        float r;
+    } cases[] = {
+        {"525", "2505 1300000 -7566 -3000000000 -2.32127", 1.0f},
+        {"-7", "-2505 -1300000 70000 3000000000 4294967295", 0.0f},
+        {"51", "-128 32767 65535 -2147483648 0", 0.2f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.red);
+        WriteText("range.ply", std::string("ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\n"
+                                           "property float y\nproperty float z\nproperty uchar red\n"
+                                           "property uchar green\nproperty uchar blue\nproperty char a\n"
+                                           "property short b\nproperty ushort c\nproperty int d\n"
+                                           "property uint e\nend_header\n1 2 3 ") +
+                                   c.red + " 0 0 " + c.others + "\n");
+        ASSERT_EQ(Read("range.ply"), 0);
+        EXPECT_EQ(Meshes(model)[0]->object->Vertices[0].Diffuse.r, c.r);
+    }
+}
+
 // The mesh layout: face bytes by kind and mode, and a cube read back with its corners and
 // mapping (u, 1 - v); assimp reads what we write.
 TEST_F(Ply, MeshLayout) {
