@@ -53,15 +53,21 @@ bool side_of(const char* text, CVector* side) {
     return false;
 }
 
-int render_shot(const char* meshPath, const char* outPath, const CVector& side) {
+// The stored object of a render command; null, said, when it cannot be read or has no face.
+CObject3D* read_drawable(const char* meshPath) {
     CObject3D* o = cli_read_record(meshPath, "kestomar render");
-    if (!o) return 1;
-    if (o->nVertices < 1 || o->nFaces < 1) {
+    if (o && (o->nVertices < 1 || o->nFaces < 1)) {
         std::fprintf(stderr, "kestomar render: '%s' holds no face to draw\n", meshPath);
         o->Free();
         delete o;
-        return 1;
+        return nullptr;
     }
+    return o;
+}
+
+int render_shot(const char* meshPath, const char* outPath, const CVector& side) {
+    CObject3D* o = read_drawable(meshPath);
+    if (!o) return 1;
     if (!OpenHeadlessWindow(SHOT_SIZE, SHOT_SIZE)) {
         std::fprintf(stderr, "kestomar render: no OpenGL context (EGL surfaceless Mesa)\n");
         o->Free();
@@ -166,14 +172,8 @@ bool parse_count(const char* text, int lo, int hi, int* out) {
 
 // The stored object drawn by the processor rasteriser, as `render shot` sees it from -z.
 int render_soft(const char* meshPath, const char* outPath) {
-    CObject3D* o = cli_read_record(meshPath, "kestomar render");
+    CObject3D* o = read_drawable(meshPath);
     if (!o) return 1;
-    if (o->nVertices < 1 || o->nFaces < 1) {
-        std::fprintf(stderr, "kestomar render: '%s' holds no face to draw\n", meshPath);
-        o->Free();
-        delete o;
-        return 1;
-    }
     ShotPlace(o);
     ShotDevice(Render, ShotCameraOf(o, vmake(0, 0, -1)));
     std::vector<unsigned char> pixels((size_t)SHOT_SIZE * SHOT_SIZE * 4);
@@ -214,14 +214,8 @@ int render_ray(int argc, char** argv) {
         return 1;
     }
     const char* meshPath = argv[2];
-    CObject3D* o = cli_read_record(meshPath, "kestomar render");
+    CObject3D* o = read_drawable(meshPath);
     if (!o) return 1;
-    if (o->nVertices < 1 || o->nFaces < 1) {
-        std::fprintf(stderr, "kestomar render: '%s' holds no face to draw\n", meshPath);
-        o->Free();
-        delete o;
-        return 1;
-    }
     bool ok = false;
     const auto start = std::chrono::steady_clock::now();
     {

@@ -639,6 +639,23 @@ void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector 
     float highlight = 0.0f;
     CVector D = Scene.DaylightPosition;
     const bool sun = Scene.DaylightOn != 0;
+    // Device light k at E, unless something stands between: its colour and its highlight.
+    auto pointLight = [&](int k, const CVector& E) {
+        CVector toE = vsub(E, P);
+        toE.Normalise();
+        CVector Q = vadd(P, vscale(toE, SMALLF)), e = E;
+        if (test_intersect_raytracing(e, Q, added, object, face)) return;
+        float lr, lg, lb;
+        Render.Light(k, P, N, &lr, &lg, &lb);
+        sum[0] += lr;
+        sum[1] += lg;
+        sum[2] += lb;
+        CVector Dl = vsub(P, E);
+        Dl.Normalise();
+        CVector Rl = vsub(Dl, vscale(N, 2.0f * vdot(Dl, N)));
+        Rl.Normalise();
+        highlight += std::pow(std::max(0.0f, -vdot(Rl, dir)), 8.0f);
+    };
     // The light list of the world object hit (added objects and plants are left to the daylight).
     if (world) {
         for (int slot = 0; slot < 6; slot++) {
@@ -653,23 +670,7 @@ void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector 
                     for (int c = 0; c < 3; c++) sum[c] += f * Scene.DaylightColor[c];
                 }
             } else if (k >= 0 && k < NUMBER_OF_LIGHTS) {
-                const CVector E = Render.Lights[k].Position;
-                CVector toE = vsub(E, P);
-                toE.Normalise();
-                CVector Q = vadd(P, vscale(toE, SMALLF));
-                CVector e = E;
-                if (!test_intersect_raytracing(e, Q, added, object, face)) {
-                    float lr, lg, lb;
-                    Render.Light(k, P, N, &lr, &lg, &lb);
-                    sum[0] += lr;
-                    sum[1] += lg;
-                    sum[2] += lb;
-                    CVector Dl = vsub(P, E);
-                    Dl.Normalise();
-                    CVector Rl = vsub(Dl, vscale(N, 2.0f * vdot(Dl, N)));
-                    Rl.Normalise();
-                    highlight += std::pow(std::max(0.0f, -vdot(Rl, dir)), 8.0f);
-                }
+                pointLight(k, Render.Lights[k].Position);
             }
         }
     } else if (sun) {
@@ -687,20 +688,7 @@ void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector 
         const CObjectLight& L = lamp->ObjectLights[0];
         const CVector E = vadd(lamp->Coo, L.Position);
         Render.SetLightPoint(slot, E, L.Color.r, L.Color.g, L.Color.b, L.Attenuation, L.Range);
-        CVector toE = vsub(E, P);
-        toE.Normalise();
-        CVector Q = vadd(P, vscale(toE, SMALLF)), e = E;
-        if (test_intersect_raytracing(e, Q, added, object, face)) continue;
-        float lr, lg, lb;
-        Render.Light(slot, P, N, &lr, &lg, &lb);
-        sum[0] += lr;
-        sum[1] += lg;
-        sum[2] += lb;
-        CVector Dl = vsub(P, E);
-        Dl.Normalise();
-        CVector Rl = vsub(Dl, vscale(N, 2.0f * vdot(Dl, N)));
-        Rl.Normalise();
-        highlight += std::pow(std::max(0.0f, -vdot(Rl, dir)), 8.0f);
+        pointLight(slot, E);
     }
     int out[3];
     for (int c = 0; c < 3; c++) {
