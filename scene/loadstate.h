@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -41,9 +42,18 @@ struct SceneLoadState {
     SceneLoadState() {
         for (int16_t& a : AlphaOverride) a = -1;
     }
+    // Also run when the table itself goes at exit with scenes never deleted: a joinable worker
+    // would end the program, and the text would leak.
+    ~SceneLoadState() {
+        for (DeferredJob& j : DeferredJobs)
+            if (j.worker.joinable()) j.worker.join();
+        free(PendingText);
+    }
+    SceneLoadState(const SceneLoadState&) = delete;
+    SceneLoadState& operator=(const SceneLoadState&) = delete;
 };
 
-// The scene's state (made on first use); released, its workers joined, with ReleaseLoadState.
+// The scene's state (made on first use); released (its workers joined) with ReleaseLoadState.
 SceneLoadState& LoadState(const ZOR& z);
 void ReleaseLoadState(const ZOR& z);
 

@@ -41,9 +41,7 @@ void ReleaseLoadState(const ZOR& z) {
         s = std::move(it->second);
         States.erase(it);
     }
-    for (DeferredJob& j : s->DeferredJobs)
-        if (j.worker.joinable()) j.worker.join();
-    free(s->PendingText);
+    // The destructor joins the workers outside the table's lock.
 }
 
 namespace {

@@ -2522,6 +2522,19 @@ TEST(DeferredTextures, NoSlotsFirstPollTrueThenFalse) {
     EXPECT_FALSE(ProcessDeferredTextures(*o.z));
 }
 
+// A state that goes while a worker still runs (the table at exit, with scenes never deleted)
+// joins the worker and frees the pending text (under LeakSanitizer this would leak otherwise).
+TEST(DeferredTextures, StateGoneWithARunningWorkerJoinsIt) {
+    std::atomic<int> ran{0};
+    {
+        std::unique_ptr<SceneLoadState> s(new SceneLoadState);
+        s->PendingText = (char*)malloc(1);
+        s->PendingText[0] = 0;
+        s->DeferredJobs[5].worker = std::thread([&ran] { ran.store(1); });
+    }
+    EXPECT_EQ(ran.load(), 1);
+}
+
 TEST(DeferredTextures, PlaceholdersUntilThePollUploads) {
     Owned a, b;
     PutTexture(*a.z, 3, 48, 32, false, 4);
