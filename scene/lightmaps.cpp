@@ -384,13 +384,16 @@ bool ZOR::Step(int index) {
         return false;
     }
     if (index >= L + 2 * W) return true;
-    const int k = index - L - W;
-    CObject3D* o = WorldObjects[k];
-    if (!o) return false;
-    if (WorldTrees[k]) CalculateBonesDrawingVertexBuffer(k);
-    else if (o->nKeys > 0) CalculateVertexBufferWorldClones(k);
-    else if (o->nFaces > 0) CreateVertexBuffer(k, ShadowsInLightmap ? 0 : 1, LightBSPs, BaseBSP, &LightGenerator);
+    CreateWorldObjectBuffers(index - L - W);
     return false;
+}
+
+void ZOR::CreateWorldObjectBuffers(int n) {
+    if (n < 0 || n >= NbWorldObjects || !WorldObjects[n]) return;
+    CObject3D* o = WorldObjects[n];
+    if (WorldTrees[n]) CalculateBonesDrawingVertexBuffer(n);
+    else if (o->nKeys > 0) CalculateVertexBufferWorldClones(n);
+    else if (o->nFaces > 0) CreateVertexBuffer(n, ShadowsInLightmap ? 0 : 1, LightBSPs, BaseBSP, &LightGenerator);
 }
 
 void ZOR::Init_CalculateLighting() {
@@ -640,6 +643,76 @@ bool ZOR::CalculateLightmaps(int workers) {
     PoolInUse.store(false);
     UploadLightmapWorldObjects();
     CleanGenerators();
+    return true;
+}
+
+bool ZOR::CalculateWorldBuffers(int workers) {
+    if (!DeviceStarted(this)) {
+        fprintf(stderr, "scene: world-object buffers need a started render device\n");
+        return false;
+    }
+    const int W = NbWorldObjects;
+    // With the shadows in the lightmaps the copies are plain and the buffers are made at once,
+    // which only this thread may do on the device: no worker then.
+    if (workers <= 0 || ShadowsInLightmap) {
+        for (int n = 0; n < W; n++) {
+            CreateWorldObjectBuffers(n);
+            if (W > 0 && n % 4 == 0) SetValueProgressBar((float)n / (W + 2));
+        }
+        return true;
+    }
+    if (PoolInUse.exchange(true)) {
+        fprintf(stderr, "scene: another lightmap computation is using the workers\n");
+        return false;
+    }
+    DuplicateBaseBSP();
+    BuildBuffersNow = 0;
+    const int count = std::min(workers, LM_MAX_THREADS);
+    // Job slots: this thread writes a slot only while it holds -1, the worker gives it back after
+    // its last write to the object; each call touches only its object's slots.
+    std::atomic<int> jobs[LM_MAX_THREADS];
+    std::atomic<bool> running{true};
+    for (std::atomic<int>& j : jobs) j.store(-1);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < count; w++)
+        threads.emplace_back([this, w, &jobs, &running] {
+            while (running.load()) {
+                const int n = jobs[w].load();
+                if (n < 0) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                CreateVertexBuffer(n, 1, WorkerLightBSPs[w], WorkerBaseBSPs[w], &WorkerGenerators[w]);
+                jobs[w].store(-1);
+            }
+        });
+    auto idle = [&] {
+        for (;;) {
+            for (int w = 0; w < count; w++)
+                if (jobs[w].load() < 0) return w;
+            std::this_thread::yield();
+        }
+    };
+    for (int n = 0; n < W; n++) {
+        CObject3D* o = WorldObjects[n];
+        if (!o || WorldTrees[n] || o->nFaces <= 0) continue;
+        jobs[idle()].store(n);
+        if (n % 4 == 0) SetValueProgressBar((float)n / (W + 2));
+    }
+    for (int w = 0; w < count; w++)
+        while (jobs[w].load() >= 0) std::this_thread::yield();
+    running.store(false);
+    for (std::thread& t : threads) t.join();
+    BuildBuffersNow = 1;
+    PoolInUse.store(false);
+    CleanGenerators();
+    SetValueProgressBar((float)(W + 1) / (W + 2));
+    for (int n = 0; n < W; n++) {
+        if (!WorldObjects[n]) continue;
+        if (WorldTrees[n]) CalculateBonesDrawingVertexBuffer(n);
+        else FinalizeVertexBuffer(n);
+    }
+    SetValueProgressBar(1.0f);
     return true;
 }
 

@@ -1258,6 +1258,15 @@ public:
     // Gives each of the 32 lightmap workers its own trees sharing the day light's and every
     // light's (WorkerBaseBSPs, WorkerLightBSPs).
     void DuplicateBaseBSP();
+    // World object n's buffers on this thread, as the last steps of the lighting build them:
+    // bone tree, morph keys or the lit copy (shadows baked unless ShadowsInLightmap is set).
+    void CreateWorldObjectBuffers(int n);
+    // Every world object's buffers from the light trees already computed. With `workers` > 0
+    // and ShadowsInLightmap off, the lit copies are made on that many threads (each with its own
+    // tree copies and WorkerGenerators slot, BuildBuffersNow cleared) and the buffers are then
+    // built here by FinalizeVertexBuffer; otherwise all on this thread. False, with a message,
+    // without a started device or while another worker run is in progress.
+    bool CalculateWorldBuffers(int workers);
 
     // ---------------------------------------------------------------- emittance (emittance.cpp)
     // Texture number of the object's first face (in face order) with a light-emitting texture, -1.

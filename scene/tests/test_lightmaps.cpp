@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "collision/bsplight.h"
+#include "render/vertexbuffer.h"
 #include "scene/lightmapworkers.h"
 #include "scene/tests/levels.h"
 #include "scene/scenefile.h"
@@ -295,6 +296,59 @@ TEST_F(LitRoom, SerialStepAndWorkerRunsGiveTheSamePages) {
     while (!z->Do_CalculateLighting()) calls++;
     EXPECT_EQ(calls, 1 + 2 * z->NbWorldObjects + 1);  // L + 2W + 1 with one light
     EXPECT_TRUE(Pages() == serial) << "step by step";
+}
+
+// What the buffer road leaves per world object: the lit copy's vertices and faces (positions,
+// mappings, vertex indices, light masks, lightmap numbers) and the main buffer's vertex count.
+std::vector<float> DrawnCopies(ZOR& z) {
+    std::vector<float> out;
+    for (int n = 0; n < z.NbWorldObjects; n++) {
+        const CObject3D* d = z.WorldParts[n];
+        out.push_back(d ? (float)d->nVertices : -1.0f);
+        out.push_back(z.WorldBonesVB[n] ? (float)z.WorldBonesVB[n]->nVertices : -1.0f);
+        for (int i = 0; d && i < d->nVertices; i++) {
+            const CVertex& v = d->Vertices[i];
+            out.insert(out.end(), {v.Stok.x, v.Stok.y, v.Stok.z, v.Map.x, v.Map.y, v.Map2.x, v.Map2.y});
+        }
+        for (int i = 0; d && i < d->nFaces; i++) {
+            const CFace& f = d->Faces[i];
+            out.insert(out.end(), {(float)f.v0, (float)f.v1, (float)f.v2, (float)f.tag, (float)f.nL, (float)f.nLV});
+        }
+    }
+    return out;
+}
+
+// Shadows baked into the vertex colours' masks: the room's floor is cut along the box's shadow,
+// and one worker, several or none leave the same copies and buffers.
+TEST_F(LitRoom, BufferWorkersBakeTheSameCopiesAsTheSerialBuild) {
+    auto run = [&](int workers) {
+        Build();
+        z->ShadowsInLightmap = 0;
+        z->CalculeBSPLight(0, 1.0f, 1.0f);
+        for (int n = 0; n < z->NbWorldObjects; n++) {
+            CObject3D* o = z->WorldObjects[n];
+            // The level meshes leave the second mapping unset; the cuts carry it over.
+            for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Map2.Init(0, 0);
+            int* slots = o->LightSlots;
+            slots[0] = 0;
+            slots[1] = slots[2] = -1;
+        }
+        EXPECT_TRUE(z->CalculateWorldBuffers(workers)) << workers << " workers";
+        EXPECT_EQ(z->BuildBuffersNow, 1);
+        for (CGenerator* g : z->WorkerGenerators) EXPECT_EQ(g, nullptr);
+        return DrawnCopies(*z);
+    };
+    const std::vector<float> serial = run(0);
+    const CObject3D* room = z->WorldObjects[0];
+    const CObject3D* drawn = z->WorldParts[0];
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(z->WorldBonesVB[0], nullptr);
+    EXPECT_GT(drawn->nFaces, room->nFaces);  // cut along the shadow's outline
+    int lit = 0, dark = 0;
+    for (int f = 0; f < drawn->nFaces; f++) (drawn->Faces[f].tag & 1 ? lit : dark)++;
+    EXPECT_GT(lit, 0);
+    EXPECT_GT(dark, 0);
+    for (int workers : {1, 3}) EXPECT_TRUE(run(workers) == serial) << workers << " workers";
 }
 
 TEST_F(LitRoom, PagesReadBackEqualTheirTexelsAndTheShadowIsDarker) {
