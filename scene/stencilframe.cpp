@@ -9,6 +9,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "scene/effectparams.h"
 #include "scene/groupcallbacks.h"
 #include "scene/secondary.h"
 #include "scene/vertexbuffers.h"
@@ -37,15 +38,6 @@ void FrontCounterClockwise(C3DAPIBASE* api, bool inverse) { FrontClockwise(api, 
 bool DayLitByFlags(const CObject3D* o) { return (o->Status2 & 3) == 2; }
 
 CRGBA Colour(const float* c) { return CRGBA{c[0], c[1], c[2], 1.0f}; }
-
-// The light parameter set of device light l.
-void LightParameters(CVertexBuffer* e, const CLightAPI& L) {
-    e->setPoint("Light", L.Position);
-    e->setRGB("Color", L.Color[0], L.Color[1], L.Color[2]);
-    e->setFloat("Attenuation", L.Attenuation != 0 ? 1.0f / L.Attenuation : 0.0f);
-    const float r = L.Range;
-    e->setVector("Range", vmake(r, 0.7f * r, r != 0 ? 3.333333f / r : 0.0f));
-}
 
 // The object's own effect of that kind, else the scene's slot.
 CVertexBuffer* EffectOf(const CObject3D* o, int kind, CVertexBuffer* fallback) {
@@ -313,6 +305,7 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
             EffectSlots[e]->setMatrixViewProj("VIEWPROJ");
             EffectSlots[e]->setMatrix("REFLEC", api->Reflection);
         }
+    SetupBaseEffects();
     SetFrame();
     // 5. Device lights off, the ambient colour.
     for (int l = 0; l < api->NumberOfLights; l++) api->DisableLight(l);
@@ -454,6 +447,7 @@ void ZOR::Draw(CVector eye, CVector target, float width, float height, int spare
     C3DAPIBASE* api = RenderDevice;
     if (!api) return;
     DrawingCloneShadows = 0;
+    SetupPointClouds();
     LightPassLog.clear();
     const int precision = ShadowMapPrecision;
     if (degrade && (ShadowMapPrecision == 0 || ShadowMapPrecision == 1)) ShadowMapPrecision = 2;

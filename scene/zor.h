@@ -931,6 +931,35 @@ public:
     // The ambient draw of added object n (its buffer with the device's path).
     void DrawAddedNormal(int n, ZOR* scene);
 
+    // ---------------------------------------------------------------- common effect parameters (effectsetup.cpp)
+    // Script effects sit in UserShaders; the passes do not know which parameters they read, so
+    // every slot effect in use is handed the common set by name (undeclared names are ignored).
+    // UserShaderMarks: -666 when a script creates the effect, 1 once put into a lighting context,
+    // 77 once put only into a material's depth or edge context. UserShaderActive: the slot takes
+    // the common parameters this frame (recomputed by SetupBaseEffectsSingle).
+    int UserShaderMarks[SCENE_USER_SHADERS] = {};
+    unsigned char UserShaderActive[SCENE_USER_SHADERS] = {};
+    unsigned char LightVarsOn = 0;      // setVarsLights: x and z of LightVars replace the defaults
+    CVector LightVars = {0, 0, 0};
+    std::string ShadowMapSizeVarName;   // empty: no size parameter
+    int ShadowMapSizeOne = -1, ShadowMapSizeFourty = -1;  // last single and four-map sizes drawn
+    unsigned char HasPointClouds = 0;   // a world object without faces
+    void SetupVarsShadowMapping(int);
+    void SetupBaseEffectsSingle();
+    void SetupBaseEffects();
+    void SetupDynamicLightEffectsSingle(int n);
+    void SetupDynamicLightEffects(int n);
+    void SetupSecondarySceneSizeValueSingle(int n);
+    void SetupSecondarySceneSizeValue(int n);
+    void SetupShadersRefsSingle(const char* name, const CVector& lightpos);
+    void SetupShadersFalloffSingle(const CVector& v);
+    void SetupShadersFalloff(const CVector& v);
+    void PointCloudTest();
+    void SetupPointClouds();
+    // The name of the first active slot effect that declares "AMBIENT" without "Ambient" or
+    // "COLOR" without "Color" (names are now mixed case), null when none.
+    const char* CheckIfVariableNameShadersAreOk();
+
     // ---------------------------------------------------------------- scene files (scenefile.cpp)
     // The scene file: a 360-byte header (FileHeader is the scene's copy: word k the int32 at
     // offset 260 + 4k, flag byte k the byte at 324 + k; a block's value 0 means it is absent)

@@ -196,7 +196,9 @@ TEST_F(StencilFrame, TheDrawEntryRestoresWhatItChanges) {
         z->ForcedShadowMethod = c.forced;
         Render.NumberOfLights = c.lights;
         VECTOR_MULTI = vmake(0, 10, 0);
+        z->HasPointClouds = 1;
         Pass(true, nullptr, nullptr);
+        EXPECT_EQ(z->HasPointClouds, 0);  // recomputed by every frame: the floor has faces
         EXPECT_EQ(z->ShadowMapPrecision, c.precision);
         EXPECT_EQ(z->shadowMethod, 0);
         EXPECT_EQ(Render.NumberOfLights, c.lights);
