@@ -225,7 +225,6 @@ void convertStringDate() { StandIn("convertStringDate"); }
 void Tag2SetDownDrawArtefact(ZOR*) { StandIn("Tag2SetDownDrawArtefact"); }
 void ToggleSelection() { StandIn("ToggleSelection"); }
 void SelectFaces() { StandIn("SelectFaces"); }
-void SelectFaces2() { StandIn("SelectFaces2"); }
 void SelectShape() { StandIn("SelectShape"); }
 void SelectPaths() { StandIn("SelectPaths"); }
 void RotateFree() { StandIn("RotateFree"); }

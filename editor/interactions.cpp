@@ -10,6 +10,7 @@
 #include "editor/messages.h"
 #include "editor/picking.h"
 #include "editor/facecreation.h"
+#include "editor/faceselection.h"
 #include "editor/vertexselection.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"

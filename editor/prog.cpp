@@ -2,6 +2,7 @@
 // the actions posted by dialogs, the input hand-over and the frame.
 #include "editor/prog.h"
 #include "editor/commands.h"
+#include "editor/faceselection.h"
 
 #include "animation/keyframes.h"
 #include "core/editorhooks.h"
@@ -415,6 +416,7 @@ int GAMES_PROGRAMME_PRINCIPAL_PLAY() {
     }
     // 12.
     InteractKeyboard();
+    if (z.FaceSelectionMode) FaceModeSwitches();
     InteractTexturesWindow();
     // 13: F2, the panel column.
     if (TabKeys[KEY_F2] && !TabKeys[KEY_LEFT_SHIFT]) {

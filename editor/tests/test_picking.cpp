@@ -7,10 +7,12 @@
 #include "core/log.h"
 #include "editor/editmodes.h"
 #include "editor/facepicking.h"
+#include "editor/faceselection.h"
 #include "editor/globals.h"
 #include "editor/interactions.h"
 #include "editor/picking.h"
 #include "editor/posing.h"
+#include "editor/vertexselection.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/replicate.h"
@@ -776,3 +778,201 @@ TEST_F(Picking, QuickPick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FaceSelection, BoneOfAFaceIsItsVerticesMajority) {
+    const struct {
+        unsigned short a, b, c;
+        int bone;
+    } cases[] = {{4, 7, 4, 4}, {4, 7, 9, 4}, {4, 4, 7, 4}, {7, 4, 4, 4}, {4, 7, 7, 7}, {2, 2, 2, 2}};
+    for (const auto& c : cases) {
+        CVertex v[3];
+        v[0].Index[0] = c.a;
+        v[1].Index[0] = c.b;
+        v[2].Index[0] = c.c;
+        CFace f;
+        for (int k = 0; k < 3; k++) f.vp[k] = &v[k];
+        EXPECT_EQ(FaceBone(f), c.bone) << c.a << " " << c.b << " " << c.c;
+    }
+}
+
+TEST(FaceSelection, ModifierKeysSetTheModeSwitches) {
+    const struct {
+        bool shift, control;
+        int element, single, adding;
+    } cases[] = {{false, false, 0, 0, 0}, {false, true, 1, 0, 0}, {true, true, 1, 0, 1}, {true, false, 0, 1, 0}};
+    GEOMETRY_BLENDING = GEOMETRY_TAPING = 0;
+    for (const auto& c : cases) {
+        TabKeys[329] = c.shift;
+        TabKeys[332] = c.control;
+        FaceModeSwitches();
+        EXPECT_EQ(TOGGLE_SELECTELEMENT, c.element) << c.shift << c.control;
+        EXPECT_EQ(TOGGLE_SELECTSINGLEFACE, c.single) << c.shift << c.control;
+        EXPECT_EQ(TOGGLE_SELECTELEMENT_ADD, c.adding) << c.shift << c.control;
+    }
+    // While blending geometry only the adding switch follows left Shift.
+    TabKeys[332] = 1;
+    TabKeys[329] = 0;
+    FaceModeSwitches();
+    GEOMETRY_BLENDING = 1;
+    TabKeys[332] = 0;
+    TabKeys[329] = 1;
+    FaceModeSwitches();
+    EXPECT_EQ(TOGGLE_SELECTELEMENT, 1);
+    EXPECT_EQ(TOGGLE_SELECTELEMENT_ADD, 1);
+    EXPECT_EQ(TOGGLE_SELECTSINGLEFACE, 0);
+    GEOMETRY_BLENDING = 0;
+    TabKeys[329] = 0;
+}
+
+}  // namespace
+
+// Clicks at the view's centre on a box at the origin hit a face of its front side (+z). The
+// separate box has a piece of two triangles per side (its vertices split along the edges).
+TEST_F(Picking, FaceClicksByModeSwitches) {
+    auto side = [](const CObject3D* o, int face) {
+        std::vector<int> s;
+        for (int i = 0; i < o->nFaces; i++)
+            if (vdot(o->Faces[i].Norm, o->Faces[face].Norm) > 0.99f) s.push_back(i);
+        return s;
+    };
+    auto selected = [](const CObject3D* o) {
+        std::vector<int> s;
+        for (int i = 0; i < o->nFaces; i++)
+            if (o->Faces[i].tag2) s.push_back(i);
+        return s;
+    };
+    auto all = [](const CObject3D* o) {
+        std::vector<int> s;
+        for (int i = 0; i < o->nFaces; i++) s.push_back(i);
+        return s;
+    };
+    enum Before { NONE, ALL, FAR_FACE, ALL_FAR_TAGGED };
+    // ALL_BUT_SIDE_AND_FAR: the tagged far face's piece goes too.
+    enum Expect { SIDE, EVERY, SIDE_AND_FAR, ALL_BUT_SIDE_AND_FAR, JUST_FACE, ALL_BUT_FACE, NOT_BACK, NOTHING };
+    const struct {
+        const char* name;
+        bool split;
+        int element, single, adding;
+        std::vector<int> keys;
+        Before before;
+        Expect expect;
+        int result;
+        std::vector<std::string> lines;  // "%d" stands for the clicked face
+    } cases[] = {
+        {"coplanar region: the two triangles of one side", false, 0, 0, 0, {}, ALL, SIDE, 1, {"TAGS RESET", "TAG"}},
+        {"element of a separate piece", true, 1, 0, 0, {}, ALL, SIDE, 1, {"TAGS RESET", "TAGCLOSE %d"}},
+        {"element with X: pieces touching by position joined", true, 1, 0, 0, {'X'}, NONE, EVERY, 1,
+         {"TAGS RESET", "TAGCLOSE %d"}},
+        {"element added", true, 1, 0, 1, {}, FAR_FACE, SIDE_AND_FAR, 1, {"TAGCLOSE %d"}},
+        {"element removed, earlier tags too", true, 1, 0, 1, {' '}, ALL_FAR_TAGGED, ALL_BUT_SIDE_AND_FAR, 1,
+         {"TAGCLOSE %d"}},
+        {"single face", false, 0, 1, 0, {}, NONE, JUST_FACE, 1, {"TAG %d"}},
+        {"single face unselected", false, 0, 1, 0, {' '}, ALL, ALL_BUT_FACE, 1, {"UNTAG %d"}},
+        {"right Option: the faces of the bone", false, 0, 0, 0, {336}, NONE, NOT_BACK, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < Scene.NbWorldObjects; i++) FreeObject(Scene.WorldObjects[i]);
+        Scene.NbWorldObjects = 0;
+        recorded.clear();
+        CObject3D* o = new CObject3D;
+        if (c.split)
+            o->Cube2(2, 2, 2);
+        else
+            o->Cube(2, 2, 2);
+        o->Coo = o->Rot = vmake(0, 0, 0);
+        o->Radius = o->BoundingRadius = o->CalculateRadius();
+        // Bone 4 for the front vertices, 7 for the back ones.
+        for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Index[0] = o->Vertices[k].Stok.z > 0 ? 4 : 7;
+        Scene.CurrentWorldObject = World(o);
+        o->Calculate();
+        Scene.FaceSelectionMode = 1;
+        TOGGLE_SELECTELEMENT = c.element;
+        TOGGLE_SELECTSINGLEFACE = c.single;
+        TOGGLE_SELECTELEMENT_ADD = c.adding;
+        SelX = xMouse;
+        SelY = yMouse;
+        SELECTION_FACES_QUADSELECT = 3;  // the region's countdown, ended by a click in place
+        // A face of the back side (-z) for the cases that start with one.
+        int far = -1;
+        for (int i = 0; i < o->nFaces && far < 0; i++)
+            if (o->Faces[i].Norm.z < -0.99f) far = i;
+        ASSERT_GE(far, 0);
+        for (int i = 0; i < o->nFaces; i++) {
+            o->Faces[i].tag2 = c.before == ALL || c.before == ALL_FAR_TAGGED || (c.before == FAR_FACE && i == far);
+            o->Faces[i].tag = c.before == ALL_FAR_TAGGED && i == far;
+        }
+        for (int k : c.keys) TabKeys[k] = 1;
+        EXPECT_EQ(SelectFaces2(), c.result);
+        EXPECT_EQ(SELECTION_FACES_QUADSELECT, 0);
+        ASSERT_GE(FACE, 0);
+        ASSERT_GT(o->Faces[FACE].Norm.z, 0.99f);
+        const std::vector<int> s = side(o, FACE);
+        auto in = [](const std::vector<int>& v, int i) { return std::find(v.begin(), v.end(), i) != v.end(); };
+        std::vector<int> expected;
+        for (int i : all(o)) {
+            bool keep = false;
+            switch (c.expect) {
+            case SIDE: keep = in(s, i); break;
+            case EVERY: keep = true; break;
+            case SIDE_AND_FAR: keep = in(s, i) || i == far; break;
+            case ALL_BUT_SIDE_AND_FAR: keep = !in(s, i) && !in(side(o, far), i); break;
+            case JUST_FACE: keep = i == FACE; break;
+            case ALL_BUT_FACE: keep = i != FACE; break;
+            case NOT_BACK: keep = o->Faces[i].Norm.z > -0.99f; break;
+            case NOTHING: break;
+            }
+            if (keep) expected.push_back(i);
+        }
+        EXPECT_EQ(selected(o), expected);
+        std::vector<std::string> lines;
+        for (const std::string& l : c.lines) {
+            char text[64];
+            if (l == "TAG") {
+                std::string t = "TAG";
+                for (int i : expected) t += " " + std::to_string(i);
+                lines.push_back(t);
+                continue;
+            }
+            std::snprintf(text, sizeof text, l.c_str(), FACE);
+            lines.push_back(text);
+        }
+        EXPECT_EQ(macros(), lines);
+        std::fill(TabKeys, TabKeys + 512, 0);
+    }
+    TOGGLE_SELECTELEMENT = TOGGLE_SELECTSINGLEFACE = TOGGLE_SELECTELEMENT_ADD = 0;
+}
+
+// A release away from the press point while the face region's countdown runs is the region's;
+// "W" shows the clicked face's bone and is used up, and is kept when no face is under the mouse.
+TEST_F(Picking, FaceClickLeavesRegionsAndReadsThePivot) {
+    CObject3D* o = Box(vmake(0, 0, 0));
+    Scene.CurrentWorldObject = World(o);
+    o->Calculate();
+    Scene.FaceSelectionMode = 1;
+    TOGGLE_SELECTELEMENT = TOGGLE_SELECTSINGLEFACE = TOGGLE_SELECTELEMENT_ADD = 0;
+    SelX = xMouse + 1;
+    SelY = yMouse;
+    SELECTION_FACES_QUADSELECT = 3;
+    EXPECT_EQ(SelectFaces2(), 0);
+    EXPECT_EQ(SELECTION_FACES_QUADSELECT, 3);
+    for (int i = 0; i < o->nFaces; i++) EXPECT_EQ(o->Faces[i].tag2, 0) << i;
+    EXPECT_TRUE(macros().empty());
+    SELECTION_FACES_QUADSELECT = 0;
+    const struct {
+        int face;
+        bool cleared;
+    } pivots[] = {{-1, false}, {0, true}};
+    for (const auto& p : pivots) {
+        FACE = p.face;
+        TabKeys['W'] = TabKeys['w'] = 1;
+        xMouse = 0;  // no face under the mouse: nothing more
+        SelectFaces2();
+        EXPECT_EQ(TabKeys['W'] == 0, p.cleared) << p.face;
+        EXPECT_EQ(TabKeys['w'] == 0, p.cleared) << p.face;
+        xMouse = W / 2;
+    }
+    TabKeys['W'] = TabKeys['w'] = 0;
+}
