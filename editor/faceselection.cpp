@@ -7,12 +7,16 @@
 #include "editor/globals.h"
 #include "editor/messages.h"
 #include "editor/picking.h"
+#include "editor/posing.h"
 #include "editor/vertexselection.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "modelling/groupalter.h"
+#include "render/3d_api_base.h"
 #include "scene/zor.h"
 
 #include <cstdio>
+#include <utility>
 
 int TOGGLE_SELECTELEMENT = 0, TOGGLE_SELECTSINGLEFACE = 0, TOGGLE_SELECTELEMENT_ADD = 0;
 
@@ -34,6 +38,25 @@ bool touchesBone(const CFace& f, int bone) {
         if (v->Index[0] == bone) return true;
     return false;
 }
+
+bool hasTree(int i) { return !TOGGLE_ADDED && Scene.WorldTrees && Scene.WorldTrees[i]; }
+
+// The corner of face g opposite the edge (a, b) of its neighbour, found in g wound the other way
+// (b, a); -1 when g runs the edge the same way.
+int oppositeCorner(const CFace& g, int a, int b) {
+    int k = -1;
+    if (g.v0 == b && g.v1 == a) k = 2;
+    if (g.v1 == b && g.v2 == a) k = 0;
+    if (g.v2 == b && g.v0 == a) k = 1;
+    return k;
+}
+
+std::pair<int, int> edgeEnds(const CFace& f, int edge) {
+    const int v[3] = {f.v0, f.v1, f.v2};
+    return {v[edge], v[(edge + 1) % 3]};
+}
+
+int neighbourAcross(const CFace& f, int edge) { return edge == 0 ? f.f01 : edge == 1 ? f.f12 : f.f20; }
 
 void macro(const char* keyword, int face) {
     char line[32];
@@ -96,7 +119,6 @@ int SelectFaces2() {
         // Tags left by earlier tools also seed the flood when adding.
         TagCloseToCloseFacesA(o, FACE, 1);
         o->Modified = 1;
-        o->Status = 1;
         const bool boneOnly = TabKeys[KEY_LOPTION] != 0;
         for (int i = 0; i < o->nFaces; i++) {
             CFace& f = o->Faces[i];
@@ -119,15 +141,139 @@ int SelectFaces2() {
             return 1;
         }
         o->Faces[FACE].tag2 = chosen;
-        o->Status = 1;
         macro(chosen ? "TAG" : "UNTAG", FACE);
         return 1;
     }
     for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag2 = o->Faces[i].tag = 0;
     o->TagCoplanarFaces(FACE, FACE, 1);
     o->Modified = 1;
-    o->Status = 1;
     for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag2 = (short)o->Faces[i].tag;
+    ADDSCRIPT_LINE("TAGS RESET");
+    SaveCommandSelect(1, "TAG");
+    return 1;
+}
+
+bool Concav(CObject3D* o, int f, int edge, int g, float s, float nx, float ny, float nz, float d) {
+    if (edge < 0 || edge > 2) return true;
+    const CFace &F = o->Faces[f], &G = o->Faces[g];
+    const std::pair<int, int> e = edgeEnds(F, edge);
+    const int k = oppositeCorner(G, e.first, e.second);
+    if (k < 0) return true;
+    const float c = vdot(G.Norm, F.Norm);
+    if (c <= 0.5f) return true;
+    if (c > 0.9f) return false;
+    const CVector p = G.vp[k]->Stok;
+    return ((nx * p.x + d) + ny * p.y + nz * p.z) * s > 0;
+}
+
+void selectTaggedFaces(CObject3D* o, int f, CVector& direction, float s) {
+    // The third neighbour continues the loop instead of a call: long strips stay off the stack.
+    while (f >= 0 && f < o->nFaces) {
+        CFace& F = o->Faces[f];
+        if (F.tag != 1) {
+            F.tag = 0;
+            return;
+        }
+        F.tag = 0;
+        F.Tag3 = 1;
+        const CVector N = F.Norm;
+        const float d0 = vdot(N, F.vp[0]->Stok);
+        int next = -1;
+        for (int edge = 0; edge < 3; edge++) {
+            const int g = neighbourAcross(F, edge);
+            if (g < 0 || g >= o->nFaces) continue;
+            if (Concav(o, f, edge, g, s, N.x, N.y, N.z, -d0)) continue;
+            if (edge < 2)
+                selectTaggedFaces(o, g, direction, s);
+            else
+                next = g;
+        }
+        f = next;
+    }
+}
+
+int SelectFaces() {
+    if (!TabKeys[KEY_SPACE_] || edscript) return 0;
+    int& countdown = SELECTION_FACES_QUADSELECT;
+    if (Bouton[0]) {
+        if (countdown == 0) {
+            activated = 1;
+            countdown = 10;
+            SelX = xMouse;
+            SelY = yMouse;
+            nLASSO = 0;
+        }
+        if (countdown >= 2) {
+            activated = 1;
+            countdown--;
+        }
+        return 0;
+    }
+    if (countdown >= 2) {  // held for fewer than nine frames
+        activated = 1;
+        countdown = 0;
+        return 0;
+    }
+    if (countdown != 1) return 0;
+    activated = 1;
+    if (INCLASSOOPT) {
+        INCLASSOOPT = 0;
+        if (nLASSO < LASSO_POINTS - 1) nLASSO++;
+    }
+    if (TabKeys[KEY_LSHIFT])
+        SelectVerticesSelectingFacesLasso(SelX, SelY, xMouse, yMouse);
+    else if (TabKeys[KEY_LCONTROL])
+        SelectVerticesSelectingFacesCircle(SelX, SelY, xMouse, yMouse);
+    else
+        SelectVerticesSelectingFaces(SelX, SelY, xMouse, yMouse);
+    countdown = 0;
+    const int i = Scene.CurrentWorldObject;
+    CObject3D* o = currentObject();
+    if (!o) return 0;
+    MegaBoutonGaucheReleased = -20;
+    if (TabKeys[KEY_LOPTION]) {
+        for (int k = 0; k < o->nFaces; k++)
+            if (o->Faces[k].tag) o->Faces[k].tag2 = 0;
+        o->Modified = 1;
+        SaveCommandSelect(2, "UNTAG");
+        return 1;
+    }
+    if (SELECTCONTINUOUSFACES == 1) {
+        if (hasTree(i))
+            AltDOFrame(i);
+        else
+            o->Calculate();
+        const CVector P = Render.PickVecteur(CenterSelected[0], CenterSelected[1], RENDERX, RENDERY);
+        CVector D = vsub(P, Camera);
+        const float t = o->Status != 0 ? -1.0f : 1.0f;
+        float best = 10000000.0f;
+        int bestFace = -1;
+        for (int k = 0; k < o->nFaces; k++) {
+            CFace& face = o->Faces[k];
+            if (!(vdot(face.NormCalc, D) * t < 0)) continue;
+            if (!Scene.IntersectFace(Camera, vadd(Camera, vscale(D, 1000.0f)), &face)) continue;
+            const float dist = vsub(Camera, Scene.HitPoint).Norme();
+            if (dist < best) {
+                best = dist;
+                bestFace = k;
+            }
+        }
+        if (bestFace >= 0) {
+            o->SetWF012();
+            for (int k = 0; k < o->nFaces; k++) o->Faces[k].Tag3 = 0;
+            selectTaggedFaces(o, bestFace, D, t);
+            for (int k = 0; k < o->nFaces; k++) o->Faces[k].tag = o->Faces[k].Tag3;
+        }
+    }
+    const bool remove = held('C', 'c'), keep = remove || held('D', 'd');
+    for (int k = 0; k < o->nFaces; k++) {
+        CFace& face = o->Faces[k];
+        if (face.tag)
+            face.tag2 = remove ? 0 : 1;
+        else if (!keep)
+            face.tag2 = 0;
+    }
+    o->Modified = 1;
     ADDSCRIPT_LINE("TAGS RESET");
     SaveCommandSelect(1, "TAG");
     return 1;

@@ -179,12 +179,11 @@ void Tag2SetDownDrawArtefact(ZOR* scene);
 
 // ---------------------------------------------------------------- handlers of the input
 // dispatcher (editor/interactions.h) whose issues have not landed: each does nothing.
-// Selection of faces by rectangle and lasso (objects: editor/objectselection.h, vertices:
-// editor/vertexselection.h, face clicks: editor/faceselection.h, face creation:
+// Selection (objects: editor/objectselection.h, vertices:
+// editor/vertexselection.h, faces: editor/faceselection.h, face creation:
 // editor/facecreation.h); the rectangle modes of path
 // and shaping points; free rotation.
 void ToggleSelection();
-void SelectFaces();
 void SelectShape();
 void SelectPaths();
 void RotateFree();

@@ -390,6 +390,94 @@ void DrawSelectedVerticesLasso(int, int, int x, int y) {
     Render.SetParams(1, 1);
 }
 
+float CenterSelected[2] = {0, 0};
+
+namespace {
+
+// The face taggers' shape and facing sign: splats placed at their corners, skinned objects posed
+// (seen with the sign -1 whatever their kind).
+float faceRegionShape(int i, CObject3D* o) {
+    if (TOGGLE_ADDED) {
+        if (o->Status == 88)
+            CalculateGaussianSplats(o);
+        else
+            o->Calculate();
+        return 1;
+    }
+    if (hasTree(i)) {
+        AltDOFrame(i);
+        return -1;
+    }
+    o->Calculate();
+    return o->Status > 0 ? -1.0f : 1.0f;
+}
+
+// A face is in the region when its centroid or the midpoint between the centroid and one of its
+// corners is; only the face tags are written.
+void tagFaces(const Region& r) {
+    const int i = currentIndex();
+    CObject3D* o = objectAt(i);
+    if (!o) return;
+    const float s = faceRegionShape(i, o);
+    CVector V = vsub(Target, Camera);
+    V.Normalise();
+    for (int f = 0; f < o->nFaces; f++) {
+        CFace& face = o->Faces[f];
+        face.tag = 0;
+        if (FILTER_CULLING && vdot(face.NormCalc, V) * s >= 0) continue;
+        const CVector G = vscale(vadd(vadd(face.p0->Calc, face.p1->Calc), face.p2->Calc), 1.0f / 3.0f);
+        CVector points[4] = {G, G, G, G};
+        for (int k = 0; k < 3; k++) points[k + 1] = vscale(vadd(G, face.vp[k]->Calc), 0.5f);
+        for (const CVector& p : points) {
+            const WindowPoint w = ProjectToWindow(Render, p);
+            if (r.inside(w.x, w.y)) {
+                face.tag = 1;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void SelectVerticesSelectingFaces(int x1, int y1, int x2, int y2) {
+    const Region r(RECTANGLE, x1, y1, x2, y2);
+    CenterSelected[0] = (r.xmin + r.xmax) * 0.5f;
+    CenterSelected[1] = (r.ymin + r.ymax) * 0.5f;
+    tagFaces(r);
+}
+
+void SelectVerticesSelectingFacesCircle(int x1, int y1, int x2, int y2) {
+    const Region r(CIRCLE, x1, y1, x2, y2);
+    CenterSelected[0] = (r.xmin + r.xmax) * 0.5f;
+    CenterSelected[1] = (r.ymin + r.ymax) * 0.5f;
+    tagFaces(r);
+}
+
+void SelectVerticesSelectingFacesLasso(int, int, int x, int y) {
+    int n = std::max(0, std::min(nLASSO, LASSO_POINTS - 1));
+    const bool near = n > 0 && std::hypot((float)(x - LASSO[n - 1][0]), (float)(y - LASSO[n - 1][1])) <= 4;
+    // A full lasso keeps its closing slot: the point is not added.
+    if (!near && n < LASSO_POINTS - 1) {
+        LASSO[n][0] = x;
+        LASSO[n][1] = y;
+        nLASSO = ++n;
+    }
+    float sx = 0, sy = 0;
+    for (int k = 0; k < n; k++) {
+        sx += (float)LASSO[k][0];
+        sy += (float)LASSO[k][1];
+    }
+    if (n > 0) {
+        CenterSelected[0] = sx / (float)n;
+        CenterSelected[1] = sy / (float)n;
+    }
+    Render.SetParams(1, 0);
+    Render.SetTexture(1023);
+    DrawLassoArea(0.5f, 0.5f, 0.5f, 1.0f);
+    tagFaces(Region(LASSO_SHAPE, 0, 0, 0, 0));
+}
+
 void SaveCommandSelect(int kind, const char* keyword) {
     if (kind < 0 || kind > 2) return;
     const CObject3D* o = objectAt(currentIndex());

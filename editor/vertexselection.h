@@ -66,6 +66,16 @@ void DrawSelectedVerticesLasso(int x1, int y1, int x, int y);
 // it has points or the rectangle; repeated on the previous object, markers only, while S is held.
 void DrawSelectionRegion();
 
+// The face taggers of the face mode: the tag of each face of the current object becomes 1 when
+// its centroid, or the midpoint between the centroid and one of its corners, projects inside the
+// rectangle, the inscribed ellipse, or the lasso (to which (x, y) is added unless within 4 pixels
+// of its last point or the lasso is full; the lasso is drawn). With FILTER_CULLING faces not
+// turned to the camera stay 0. CenterSelected gets the region's centre in window pixels.
+extern float CenterSelected[2];
+void SelectVerticesSelectingFaces(int x1, int y1, int x2, int y2);
+void SelectVerticesSelectingFacesCircle(int x1, int y1, int x2, int y2);
+void SelectVerticesSelectingFacesLasso(int x1, int y1, int x, int y);
+
 // Records the selected vertices (kind 0), the selected faces (1) or the tagged faces (2) of the
 // current object as macro lines "KEYWORD i j ...", each under 8192 characters; other kinds record
 // nothing.

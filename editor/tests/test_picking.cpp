@@ -976,3 +976,68 @@ TEST_F(Picking, FaceClickLeavesRegionsAndReadsThePivot) {
     }
     TabKeys['W'] = TabKeys['w'] = 0;
 }
+
+// Space drags over a box at the origin seen straight on (its front side, +z, faces the camera;
+// four sides are edge-on). Before each drag the back side's faces are selected.
+TEST_F(Picking, FaceRegionsByRectangleEllipseAndKeys) {
+    CObject3D* o = Box(vmake(0, 0, 0));
+    Scene.CurrentWorldObject = World(o);
+    Scene.FaceSelectionMode = 1;
+    enum Expect { EVERY, FRONT, FRONT_AND_BACK, BACK, NOTHING_BUT_BACK_KEPT, NOTHING };
+    const struct {
+        const char* name;
+        int frames, culling, continuous;
+        std::vector<int> keys;
+        Expect expect;
+    } cases[] = {
+        {"rectangle over the view: every face", 9, 0, 0, {}, EVERY},
+        {"held eight frames: nothing changes", 8, 0, 0, {}, BACK},
+        {"culling: the edge-on sides are left", 9, 1, 0, {}, FRONT},
+        {"D adds", 9, 1, 0, {'D'}, FRONT_AND_BACK},
+        {"C removes", 9, 0, 0, {'C'}, NOTHING},
+        {"left Option unselects the tagged only", 9, 1, 0, {335}, BACK},
+        {"ellipse", 9, 1, 0, {332}, FRONT},
+        {"continuous: no 90 degree edge crossed", 9, 0, 1, {}, FRONT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorded.clear();
+        for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag2 = o->Faces[i].Norm.z < -0.99f;
+        FILTER_CULLING = c.culling;
+        SELECTCONTINUOUSFACES = c.continuous;
+        SELECTION_FACES_QUADSELECT = 0;
+        std::fill(TabKeys, TabKeys + 512, 0);
+        TabKeys[32] = 1;
+        for (int k : c.keys) TabKeys[k] = 1;
+        xMouse = 1;
+        yMouse = 1;
+        Bouton[0] = 1;
+        for (int f = 0; f < c.frames; f++) SelectFaces();
+        xMouse = W - 1;
+        yMouse = H - 1;
+        Bouton[0] = 0;
+        SelectFaces();
+        EXPECT_EQ(SELECTION_FACES_QUADSELECT, 0);
+        std::vector<int> expected;
+        for (int i = 0; i < o->nFaces; i++) {
+            const float z = o->Faces[i].Norm.z;
+            const bool front = z > 0.99f, back = z < -0.99f;
+            bool keep = false;
+            switch (c.expect) {
+            case EVERY: keep = true; break;
+            case FRONT: keep = front; break;
+            case FRONT_AND_BACK: keep = front || back; break;
+            case BACK: keep = back; break;
+            default: break;
+            }
+            if (keep) expected.push_back(i);
+        }
+        std::vector<int> got;
+        for (int i = 0; i < o->nFaces; i++)
+            if (o->Faces[i].tag2) got.push_back(i);
+        EXPECT_EQ(got, expected);
+        if (c.frames < 9) EXPECT_TRUE(macros().empty());
+    }
+    FILTER_CULLING = SELECTCONTINUOUSFACES = 0;
+    std::fill(TabKeys, TabKeys + 512, 0);
+}
