@@ -112,6 +112,8 @@ struct Picking : GLTest {
             delete t;
         }
         Scene.NbWorldObjects = Scene.NbAddedObjects = 0;
+        Scene.FaceSelectionMode = 0;  // the face tests turn the mode on
+        SELECTION_FACES_QUADSELECT = 0;
         SendMessage = nullptr;
         ADDSCRIPT_LINE = savedMacroHook;
         GLTest::TearDown();
