@@ -267,3 +267,32 @@ TEST_F(EffectSetup, UpperCaseColourNamesAreReported) {
     }
     added->Effects[0] = nullptr;
 }
+
+// The shadow-mapping vector: the defaults or the script's x and z, y kept; a shadow map's
+// references hand it on with the light's position.
+TEST_F(EffectSetup, TheShadowMappingVectorAndTheMapReferences) {
+    z->UserShaderMarks[0] = 1;
+    z->UserShaderMarks[1] = 77;  // a material's depth effect only
+    z->SetupBaseEffects();
+    const struct {
+        unsigned char on;
+        float x, z;
+    } cases[] = {{0, 0.00125f, 0.00025f}, {1, 0.5f, 0.75f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.on));
+        VECTOR_MULTI = vmake(9, 3, 9);
+        z->LightVarsOn = c.on;
+        z->LightVars = vmake(0.5f, 7, 0.75f);
+        z->SetupVarsShadowMapping(0);
+        EXPECT_FLOAT_EQ(VECTOR_MULTI.x, c.x);
+        EXPECT_FLOAT_EQ(VECTOR_MULTI.y, 3.0f);
+        EXPECT_FLOAT_EQ(VECTOR_MULTI.z, c.z);
+        Reset(0);
+        Reset(1);
+        z->SetupShadersRefsSingle("VIEWPROJ", vmake(4, 5, 6));
+        EXPECT_FLOAT_EQ(Value(slot[0], "MULTI").z, c.z);
+        EXPECT_EQ(Value(slot[0], "LIGHTPOS").y, 5.0f);
+        EXPECT_EQ(Value(slot[1], "LIGHTPOS").y, 0.0f);  // not active
+    }
+    z->LightVarsOn = 0;
+}
