@@ -287,15 +287,6 @@ static void FreeAllSlots(ZOR* z, bool pixels555) {
     z->FreeBackupTextures();
 }
 
-static void FreeInsideFiles(ZOR* z) {
-    for (CElement<ZORFile>* e = z->InsideFiles.first; e; e = e->next) {
-        e->data.name[0] = 0;
-        free(e->data.data);
-        e->data.data = nullptr;
-    }
-    z->InsideFiles.Free();
-}
-
 static void ClearLinks(ZOR* z) {
     for (LinkRecord& l : z->Links) {
         l.WorldLink = 0;
@@ -334,7 +325,7 @@ void ZOR::ResetWorldObjectsAndTextures() {
             delete MaterialContexts[m];  // physics parts with the object; the meshes hold no arrays
             MaterialContexts[m] = nullptr;
         }
-    if (CleanInsideFiles) FreeInsideFiles(this);
+    if (CleanInsideFiles) DeleteAllInsideFiles();
     ClearLinks(this);
     SecondaryScenes.Free();
     ResetLightmapsAndEditorState(this);
@@ -365,7 +356,7 @@ void ZOR::ResetWorldObjectsAndTextures() {
 void ZOR::ResetWorldObjectsAnd(int withTextures) {
     Glow = 0;
     ClearTextureSideTables(this);
-    FreeInsideFiles(this);
+    DeleteAllInsideFiles();
     CleanImpostorsClones();
     ClearLinks(this);
     SecondaryScenes.Free();

@@ -395,6 +395,7 @@ ZOR::~ZOR() {
     DeleteSceneMesh(WaterVoxelMesh);
     FreePVS();
     free(Thumbnail);
+    DeleteAllInsideFiles();  // the embedded files' bytes
     delete[] LightRecords;
     PortionEdges.Free();
     FoundLights.Free();
