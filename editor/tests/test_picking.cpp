@@ -1043,3 +1043,40 @@ TEST_F(Picking, FaceRegionsByRectangleEllipseAndKeys) {
     FILTER_CULLING = SELECTCONTINUOUSFACES = 0;
     std::fill(TabKeys, TabKeys + 512, 0);
 }
+
+// The face lasso: a release point within 4 pixels of the last point is not added, nor one to a
+// full lasso (its closing slot stays in the buffer); a lasso around the view's centre tags the
+// faces seen there.
+TEST_F(Picking, FaceLassoPointsAndTags) {
+    CObject3D* o = Box(vmake(0, 0, 0));
+    Scene.CurrentWorldObject = World(o);
+    const struct {
+        const char* name;
+        int count, x, y, after;
+    } cases[] = {
+        {"far point added", 3, 400, 300, 4},
+        {"exactly 4 pixels: not added", 3, 104, 100, 3},
+        {"first point", 0, 10, 10, 1},
+        {"full lasso: not added", LASSO_POINTS - 1, 600, 400, LASSO_POINTS - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < LASSO_POINTS; k++) LASSO[k][0] = LASSO[k][1] = 100;
+        nLASSO = c.count;
+        SelectVerticesSelectingFacesLasso(0, 0, c.x, c.y);
+        EXPECT_EQ(nLASSO, c.after);
+    }
+    const int pts[4][2] = {{W / 2 - 40, H / 2 - 40}, {W / 2 + 40, H / 2 - 40}, {W / 2 + 40, H / 2 + 40}, {W / 2 - 40, H / 2 + 40}};
+    for (int k = 0; k < 3; k++) {
+        LASSO[k][0] = pts[k][0];
+        LASSO[k][1] = pts[k][1];
+    }
+    nLASSO = 3;
+    SelectVerticesSelectingFacesLasso(0, 0, pts[3][0], pts[3][1]);
+    EXPECT_EQ(nLASSO, 4);
+    EXPECT_FLOAT_EQ(CenterSelected[0], W / 2.0f);
+    EXPECT_FLOAT_EQ(CenterSelected[1], H / 2.0f);
+    // Front and back sides have their centroids at the centre; the others project outside.
+    for (int i = 0; i < o->nFaces; i++) EXPECT_EQ(o->Faces[i].tag, std::fabs(o->Faces[i].Norm.z) > 0.99f ? 1 : 0) << i;
+    nLASSO = 0;
+}
