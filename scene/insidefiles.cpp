@@ -166,11 +166,18 @@ int LoadInsideFilesAllFromScript(const char* text) {
 CList<IZORFile> FilesIZOR;
 int nbfilezor = 0;
 
+// A display record keeps at most 511 characters of a longer stored name (the cut is meant).
+static void CopyCut(char (&dst)[512], const char* src) {
+    const size_t n = strnlen(src, sizeof dst - 1);
+    memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
 static void AddDisplayRecord(const char* path) {
     FilesIZOR.cached_index = -1;
     IZORFile* r = FilesIZOR.InsertLast();
-    snprintf(r->path, sizeof r->path, "%s", path);
-    snprintf(r->name, sizeof r->name, "%s", TRUNK(path));
+    CopyCut(r->path, path);
+    CopyCut(r->name, TRUNK(path));
 }
 
 int IZORadd(const char* path) {
