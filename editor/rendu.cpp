@@ -3,12 +3,14 @@
 #include "animation/keyframes.h"
 #include "core/framestate.h"
 #include "core/log.h"
+#include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "io/exportfile.h"
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
 #include "editor/init.h"
 #include "editor/messages.h"
+#include "editor/pathkeys.h"
 #include "editor/vertexbuffers.h"
 #include "editor/vertexselection.h"
 #include "editor/viewframe.h"
@@ -16,6 +18,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "core/editorhooks.h"
+#include "modelling/shaping.h"
 #include "modelling/spray.h"
 #include "platform/shell/clock.h"
 #include "platform/shell/window.h"
@@ -136,6 +139,11 @@ void draw() {
         UpdateFrame(true);
         STENCILSHADOW_MANIA = stencil;
         DrawSelectionRegion();
+        // The rectangle of the shaping points and path keys, applied live while it is dragged.
+        if (SELECTION_QUADSELECT == 1) {
+            SelectVerticesShaping(SelX, SelY, xMouse, yMouse);
+            if (TOGGLE_SELECTPATHS == 1) SelectVerticesPaths(SelX, SelY, xMouse, yMouse);
+        }
         FrameLayoutItem(4);
         R.SetViewport(0, 0, RENDERX, RENDERY);
         R.SetProjection(RENDERX, RENDERY);
