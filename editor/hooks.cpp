@@ -223,10 +223,6 @@ void convertStringDate() { StandIn("convertStringDate"); }
 
 // ---------------------------------------------------------------- input, keys, layout
 void Tag2SetDownDrawArtefact(ZOR*) { StandIn("Tag2SetDownDrawArtefact"); }
-void ToggleSelection() { StandIn("ToggleSelection"); }
-void SelectShape() { StandIn("SelectShape"); }
-void SelectPaths() { StandIn("SelectPaths"); }
-void RotateFree() { StandIn("RotateFree"); }
 bool SelectLights() {
     StandIn("SelectLights");
     return false;

@@ -178,15 +178,9 @@ class ZOR;
 void Tag2SetDownDrawArtefact(ZOR* scene);
 
 // ---------------------------------------------------------------- handlers of the input
-// dispatcher (editor/interactions.h) whose issues have not landed: each does nothing.
-// Selection (objects: editor/objectselection.h, vertices:
-// editor/vertexselection.h, faces: editor/faceselection.h, face creation:
-// editor/facecreation.h); the rectangle modes of path
-// and shaping points; free rotation.
-void ToggleSelection();
-void SelectShape();
-void SelectPaths();
-void RotateFree();
+// dispatcher (editor/interactions.h) whose issues have not landed: each does nothing. (The
+// selection handlers and the mouse gestures are built: editor/objectselection.h,
+// vertexselection.h, faceselection.h, facecreation.h, clickhandlers.h.)
 // Lights, plants and bone pivots by click: SelectLights answers whether it selected a light (no).
 bool SelectLights();
 void PoseLightOnCurrentObject();

@@ -4,6 +4,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/log.h"
+#include "editor/clickhandlers.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
@@ -35,8 +36,6 @@ constexpr float ANGLE_UNIT = 0.0015339808f;  // 2 pi / 4096: the view angles' un
 constexpr int KEY_SPACE = 32, KEY_B = 66, KEY_b = 98, KEY_W = 87, KEY_w = 119;
 constexpr int KEY_LSHIFT = 329, KEY_LCONTROL = 332, KEY_RCOMMAND = 339;
 
-bool tagModes(const ZOR& z) { return z.FaceSelectionMode || z.VertexSelection || z.FaceCreationMode; }
-
 // The orbit: camera offset from the target by the view angles (or the fixed camera) and distance.
 void orbitCamera(ZOR& z) {
     if (z.ViewDistance < 0.5f) z.ViewDistance = 0.5f;
@@ -53,13 +52,10 @@ void orbitCamera(ZOR& z) {
 }
 
 // A drag with the button orbits the view; code names the handler in POS_XDEPYDEP.
-void buttonOrbit(ZOR& z, int button, int code) {
+void buttonOrbit(int button, int code) {
     if (!Bouton[button] || MAINSEL) return;
     if (xMouse == axMouse && yMouse == ayMouse) return;
-    MegaBoutonGaucheReleased = -20;
-    z.ViewAngleA += 4 * (xMouse - axMouse);
-    z.ViewAngleB += 4 * (yMouse - ayMouse);
-    POS_XDEPYDEP = code;
+    OrbitView(code);
 }
 
 void measureRule() {
@@ -200,7 +196,7 @@ void clickActions(ZOR& z) {
         return;
     }
     // The object pick.
-    if (SELECTION_QUADSELECT || TabKeys[KEY_SPACE] || MAINSEL || xMouse < 33 || tagModes(z)) {
+    if (SELECTION_QUADSELECT || TabKeys[KEY_SPACE] || MAINSEL || xMouse < 33 || SceneTagModes()) {
         PREVIOUS_CLICK = 0;
         return;
     }
@@ -306,30 +302,6 @@ bool mouseTakenElsewhere() {
 
 }  // namespace
 
-void Edition() {
-    ZOR& z = Scene;
-    if (Bouton[0] == 1 && aBouton[0] != 1 && !MAINSEL) {
-        PREVIOUS_CLICK = 10;
-        SELECTION = 0;
-        if (!MOVING_SUBWINDOWS) ENTERMOVING = 1;
-        axMouse = xMouse;
-        ayMouse = yMouse;
-    } else if (ENTERMOVING == 1 && Bouton[0] == 1) {
-        if (!MAINSEL && (xMouse != axMouse || yMouse != ayMouse)) {
-            z.ViewAngleA += 4 * (xMouse - axMouse);
-            z.ViewAngleB += 4 * (yMouse - ayMouse);
-            MegaBoutonGaucheReleased = -20;
-            if (PREVIOUS_CLICK > 0) PREVIOUS_CLICK--;
-            POS_XDEPYDEP = 14;
-            axMouse = xMouse;
-            ayMouse = yMouse;
-        }
-    } else if (ENTERMOVING == 1 && Bouton[0] != 1) {
-        ENTERMOVING = 0;
-        SELECTION = 1;
-    }
-}
-
 bool onInteractions() {
     ZOR& z = Scene;
     if (mouseTakenElsewhere()) return false;
@@ -372,7 +344,7 @@ bool onInteractions() {
         orbitCamera(z);
         SetFocus();
         if (!TOGGLE_ONINTERAC) return false;
-        buttonOrbit(z, 1, 15);
+        buttonOrbit(1, 15);
         axMouse = xMouse;
         ayMouse = yMouse;
         activated = 1;
@@ -387,7 +359,7 @@ bool onInteractions() {
         ToggleSelection();
         SelectVertex();
         if (BRUSH_MANIA) {
-            buttonOrbit(z, 1, 17);
+            buttonOrbit(1, 17);
             axMouse = xMouse;
             ayMouse = yMouse;
             activated = 1;
@@ -412,7 +384,7 @@ bool onInteractions() {
     } else if (ANIM) {
         if (!TAG_ANIM_CAMERA) {
             SetFocus();
-            if (!MOVING_SUBWINDOWS) buttonOrbit(z, 1, 18);
+            if (!MOVING_SUBWINDOWS) buttonOrbit(1, 18);
             axMouse = xMouse;
             ayMouse = yMouse;
         }
@@ -424,7 +396,7 @@ bool onInteractions() {
         }
         Target = Decalage;
         Camera = vadd(Camera, Target);
-        if (!MOVING_SUBWINDOWS) buttonOrbit(z, 0, 19);
+        if (!MOVING_SUBWINDOWS) buttonOrbit(0, 19);
         axMouse = xMouse;
         ayMouse = yMouse;
     }

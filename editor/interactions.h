@@ -11,8 +11,3 @@ bool onInteractions();
 // ActualScene: no extra damping, no clamp, an added object measured itself.
 void SetFocus();
 void SetFocusAS();
-// The ordinary press, drag and release rule of the view: a left press in the view arms a click
-// (PREVIOUS_CLICK 10, ENTERMOVING 1), motion with it held orbits the view (4 angle units a pixel,
-// the credit lowered, MegaBoutonGaucheReleased -20, POS_XDEPYDEP 14), the release leaves a
-// pending click (SELECTION 1). The mode-specific parts (texture drop) come with their handlers.
-void Edition();

@@ -5,6 +5,7 @@
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/log.h"
+#include "editor/clickhandlers.h"
 #include "editor/editmodes.h"
 #include "editor/facepicking.h"
 #include "editor/faceselection.h"
@@ -425,6 +426,217 @@ TEST_F(Dispatcher, ShiftClickOffsetsTheView) {
     Click(W / 2 + 10, H / 2);
     EXPECT_NEAR(Decalage.z, 30, 1e-3);  // the point on the wall's face, from its centre
     EXPECT_NE(Decalage.x, 0.0f);
+}
+
+// The rectangle rule of the shaping points and of the path keys: with Space the press starts the
+// rectangle and the release ends it, never orbiting; without it the held button orbits and sets
+// the mode's drag code even when the mouse stays.
+TEST_F(Dispatcher, RectangleRuleOfShapingAndPaths) {
+    const struct {
+        const char* name;
+        void (*handler)();
+        int code;
+    } modes[] = {{"shaping points", SelectShape, 5}, {"path keys", SelectPaths, 1}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        SELECTION_QUADSELECT = 0;
+        POS_XDEPYDEP = 0;
+        MegaBoutonGaucheReleased = 0;
+        const int a = Scene.ViewAngleA, b = Scene.ViewAngleB;
+        auto step = [&](int space, int left, int x, int y) {
+            TabKeys[32] = space;
+            Bouton[0] = left;
+            xMouse = x;
+            yMouse = y;
+            activated = 0;
+            m.handler();
+            EXPECT_EQ(axMouse, x);
+            EXPECT_EQ(ayMouse, y);
+        };
+        axMouse = 40;
+        ayMouse = 50;
+        step(1, 1, 40, 50);
+        EXPECT_EQ(SELECTION_QUADSELECT, 1);
+        EXPECT_EQ(SelX, 40);
+        EXPECT_EQ(SelY, 50);
+        EXPECT_EQ(activated, 1);
+        step(1, 1, 90, 70);  // dragged: the corner stays, the view does not turn
+        EXPECT_EQ(SelX, 40);
+        EXPECT_EQ(Scene.ViewAngleA, a);
+        step(1, 0, 90, 70);
+        EXPECT_EQ(SELECTION_QUADSELECT, 0);
+        EXPECT_EQ(activated, 1);
+        step(0, 1, 90, 70);  // held, not moved: the code only
+        EXPECT_EQ(POS_XDEPYDEP, m.code);
+        EXPECT_EQ(Scene.ViewAngleA, a);
+        EXPECT_EQ(MegaBoutonGaucheReleased, 0);
+        step(0, 1, 93, 72);
+        EXPECT_EQ(Scene.ViewAngleA, a + 12);
+        EXPECT_EQ(Scene.ViewAngleB, b + 8);
+        EXPECT_EQ(MegaBoutonGaucheReleased, -20);
+        EXPECT_EQ(SELECTION_QUADSELECT, 0);
+    }
+    TabKeys[32] = 0;
+}
+
+// Free rotation: the motion turns the current object a quarter degree a pixel; a click ends it
+// after that frame's turn; without a current object it ends at once.
+TEST_F(Dispatcher, FreeRotation) {
+    CObject3D* o = Scene.WorldObjects[1];
+    auto step = [](int left, int right, int x, int y) {
+        Bouton[0] = left;
+        Bouton[1] = right;
+        xMouse = x;
+        yMouse = y;
+        const bool on = EDITION_ROTATE_FREE == 1;
+        RotateFree();
+        if (on) EXPECT_EQ(Oldx, x);
+        if (on) EXPECT_EQ(Oldy, y);
+    };
+    EDITION_ROTATE_FREE = 1;
+    FLAG_NEWOBJECT = 0;
+    Oldx = Oldy = 100;
+    step(0, 0, 104, 98);
+    EXPECT_EQ(o->Rot.x, 1.0f);
+    EXPECT_EQ(o->Rot.y, -0.5f);
+    EXPECT_EQ(o->Rot.z, 0.0f);
+    EXPECT_EQ(EDITION_ROTATE_FREE, 1);
+    step(0, 1, 112, 98);
+    EXPECT_EQ(o->Rot.x, 3.0f);
+    EXPECT_EQ(EDITION_ROTATE_FREE, 0);
+    EXPECT_EQ(FLAG_NEWOBJECT, 888);
+    step(0, 0, 140, 98);  // ended: nothing turns
+    EXPECT_EQ(o->Rot.x, 3.0f);
+    FLAG_NEWOBJECT = 0;
+    EDITION_ROTATE_FREE = 1;
+    Scene.CurrentWorldObject = 7;
+    step(0, 0, 150, 98);
+    EXPECT_EQ(EDITION_ROTATE_FREE, 0);
+    EXPECT_EQ(FLAG_NEWOBJECT, 0);
+    Bouton[1] = 0;
+}
+
+// Multi-selection: a press and drag orbit with code 6 and the release leaves a click; a new press
+// while a click is pending flips the mark of the object under the mouse (or the current one when
+// none) and records a change of the current object; a Space press and release selects the
+// objects in the region from empty space without turning the view.
+TEST_F(Dispatcher, MultiSelectionGestures) {
+    TOGGLE_SELECTION = 1;
+    Scene.CurrentWorldObject = 1;
+    Scene.ViewDistance = 50;
+    Look(vmake(0, 0, 50), vmake(0, 0, 0));
+    auto step = [](int space, int left, int x, int y) {
+        TabKeys[32] = space;
+        Bouton[0] = left;
+        xMouse = x;
+        yMouse = y;
+        ToggleSelection();
+    };
+    const int a = Scene.ViewAngleA;
+    step(0, 1, 100, 100);
+    EXPECT_EQ(PREVIOUS_CLICK, 10);
+    EXPECT_EQ(ENTERMOVING, 1);
+    step(0, 1, 103, 100);
+    EXPECT_EQ(Scene.ViewAngleA, a + 12);
+    EXPECT_EQ(POS_XDEPYDEP, 6);
+    EXPECT_EQ(PREVIOUS_CLICK, 9);
+    step(0, 0, 103, 100);
+    EXPECT_EQ(SELECTION, 1);
+    EXPECT_EQ(ENTERMOVING, 0);
+    // A new press on the wall: it becomes current, its mark flips, the press is used.
+    step(0, 1, W / 2, H / 2);
+    EXPECT_EQ(Scene.CurrentWorldObject, 0);
+    EXPECT_EQ(WorldObjectSelected[0], 1);
+    EXPECT_EQ(Scene.WorldObjects[0]->Modified, 1);
+    EXPECT_EQ(Bouton[0], 0);
+    EXPECT_EQ(SELECTION, 0);
+    EXPECT_EQ(PREVIOUS_CLICK, 0);
+    EXPECT_EQ(macros(), (std::vector<std::string>{"SELECTED 0"}));
+    // Pending again, the press beside every object: the current object's mark flips back.
+    ENTERMOVING = 0;
+    SELECTION = 1;
+    PREVIOUS_CLICK = 3;
+    Look(vmake(0, 0, 50), vmake(0, 500, 50));  // looking away
+    step(0, 1, W / 2, H / 2);
+    EXPECT_EQ(Scene.CurrentWorldObject, 0);
+    EXPECT_EQ(WorldObjectSelected[0], 0);
+    EXPECT_EQ(macros().size(), 1u);
+    ENTERMOVING = 0;
+    Look(vmake(0, 0, 50), vmake(0, 0, 0));
+    const struct {
+        const char* name;
+        int x1, y1, x2, y2;
+        std::vector<int> marks;
+    } regions[] = {
+        {"press and release in place", W / 2, H / 2, W / 2, H / 2, {0, 0}},
+        {"across the view", 5, 5, W - 5, H - 5, {1, 1}},  // no depth test: the box behind too
+    };
+    for (const auto& r : regions) {
+        SCOPED_TRACE(r.name);
+        std::fill(WorldObjectSelected, WorldObjectSelected + 2, 0);
+        SELECTION = ENTERMOVING = SELECT_OBJECT = 0;
+        const int angle = Scene.ViewAngleA;
+        step(1, 1, r.x1, r.y1);
+        EXPECT_EQ(SELECT_OBJECT, 2);
+        step(1, 1, r.x2, r.y2);
+        step(1, 0, r.x2, r.y2);
+        EXPECT_EQ(SELECT_OBJECT, 0);
+        EXPECT_EQ(std::vector<int>(WorldObjectSelected, WorldObjectSelected + 2), r.marks);
+        EXPECT_EQ(Scene.ViewAngleA, angle);
+    }
+    TabKeys[32] = 0;
+}
+
+// A texture carried from the strip and dropped with the button up: on the wall it covers the two
+// triangles of the side under the mouse; on an added object or empty space it is consumed and
+// changes nothing.
+TEST_F(Dispatcher, TextureDrop) {
+    const struct {
+        const char* name;
+        bool addedInFront, wallAway;
+        int space;
+        int covered;
+    } cases[] = {
+        {"on the wall", false, false, 0, 2},
+        {"on the wall with Space held", false, false, 1, 2},
+        {"on an added object", true, false, 0, 0},
+        {"on empty space", false, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Scene.CurrentWorldObject = 0;
+        Scene.ViewDistance = 50;
+        Look(vmake(0, 0, 50), vmake(0, 0, 0));
+        CObject3D* wall = Scene.WorldObjects[0];
+        // Faces of unit normal length (a face below 0.01 would join any region).
+        for (int f = 0; f < wall->nFaces; f++) wall->Faces[f].coef = 1;
+        if (c.wallAway) wall->Coo = vmake(1000, 0, 0);
+        if (c.addedInFront) Added(Box(vmake(0, 0, 35), 2));
+        TabKeys[32] = c.space;
+        DROP_TEXTURE = 1;
+        RENDER_SELECTED_TEXTURE = 7;
+        Frame(0, W / 2, H / 2);
+        EXPECT_EQ(DROP_TEXTURE, 0);
+        int covered = 0, frontSide = 0;
+        for (int f = 0; f < wall->nFaces; f++) {
+            const CFace& face = wall->Faces[f];
+            const bool front = face.p0->Stok.z > 29 && face.p1->Stok.z > 29 && face.p2->Stok.z > 29;
+            frontSide += front;
+            if (face.nT == 7) {
+                covered++;
+                EXPECT_TRUE(front);
+            }
+            EXPECT_EQ(face.tag, 0);
+            EXPECT_EQ(face.tag2, 0);
+        }
+        EXPECT_EQ(frontSide, 2);
+        EXPECT_EQ(covered, c.covered);
+        if (c.addedInFront)
+            for (int f = 0; f < Scene.AddedObjects[0]->nFaces; f++) EXPECT_NE(Scene.AddedObjects[0]->Faces[f].nT, 7);
+        TabKeys[32] = 0;
+    }
 }
 
 TEST_F(Picking, FocusZoomSteps) {
