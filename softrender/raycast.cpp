@@ -32,13 +32,16 @@ struct Bvh {
     std::vector<int> faces;
 
     void Build(const CObject3D* o) {
-        const int n = o->nFaces;
+        Build(o->nFaces, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; });
+    }
+    // Over n faces whose corner c of face f is corner(f, c).
+    template <class Corner>
+    void Build(int n, Corner corner) {
         faces.resize((size_t)n);
         std::vector<CVector> centre((size_t)n);
         for (int f = 0; f < n; f++) {
             faces[(size_t)f] = f;
-            const CFace& F = o->Faces[f];
-            centre[(size_t)f] = vscale(vadd(vadd(F.vp[0]->Calc, F.vp[1]->Calc), F.vp[2]->Calc), 1.0f / 3.0f);
+            centre[(size_t)f] = vscale(vadd(vadd(corner(f, 0), corner(f, 1)), corner(f, 2)), 1.0f / 3.0f);
         }
         nodes.clear();
         nodes.reserve((size_t)std::max(1, 2 * n / 2));
@@ -58,9 +61,9 @@ struct Bvh {
             }
             float clo[3] = {1e30f, 1e30f, 1e30f}, chi[3] = {-1e30f, -1e30f, -1e30f};
             for (int i = t.first; i < t.first + t.count; i++) {
-                const CFace& F = o->Faces[faces[(size_t)i]];
                 for (int c = 0; c < 3; c++) {
-                    const float* p = &F.vp[c]->Calc.x;
+                    const CVector corner_c = corner(faces[(size_t)i], c);
+                    const float* p = &corner_c.x;
                     for (int k = 0; k < 3; k++) {
                         nd.lo[k] = std::min(nd.lo[k], p[k]);
                         nd.hi[k] = std::max(nd.hi[k], p[k]);
@@ -138,18 +141,27 @@ const RayMesh* MeshOf(const CObject3D* o) {
     return it == MESHES.end() ? nullptr : it->second.get();
 }
 
-// World positions and normals of a world object posed by its bone tree: each vertex by its first
-// two bone links (four times a palette index), weighted 0.92 and 0.08, then turned by the
-// object's rotation. False when the tree has no palette.
-bool Skin(CObject3D* o, CTree* tree) {
+// A world object posed by a clone record (bones or morph keys) for the shadow rays: its own
+// copy of the posed world positions and face normals, with its own hierarchy.
+struct PosedMesh {
+    const CObject3D* o = nullptr;
+    std::vector<CVector> corners;  // 3 per face
+    std::vector<CVector> normals;  // per face
+    Bvh bvh;
+    bool turned = false;  // tested on the faces turned along the ray
+    float radius = 0;     // about the record's position, reaching every posed corner
+};
+std::vector<std::unique_ptr<PosedMesh>> POSED;  // by clone record, null when not posed
+
+// The skinning of a world object by its bone tree: each vertex by its first two bone links (four
+// times a palette index), weighted 0.92 and 0.08, then placed by M (positions with its
+// translation when `translate`, normals by its rotation). False when the tree has no palette.
+bool Skin(CObject3D* o, CTree* tree, const CMatrix& M, bool translate) {
     if (!tree || !tree->Palette) return false;
     int entries = 0;
     tree->GetNbEntries(tree->Root, &entries);
     if (entries <= 0) return false;
     tree->MatrixPalette();
-    CMatrix R;
-    R.Id();
-    R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
     for (int i = 0; i < o->nVertices; i++) {
         CVertex& v = o->Vertices[i];
         // Links outside the palette (a damaged record) fall back on the first matrix.
@@ -157,11 +169,42 @@ bool Skin(CObject3D* o, CTree* tree) {
         const CMatrix &B1 = tree->Palette[b1], &B2 = tree->Palette[b2];
         const CVector p = vadd(vscale(vmulPoint(v.Stok, B1), 0.92f), vscale(vmulPoint(v.Stok, B2), 0.08f));
         const CVector n = vadd(vscale(vmulDir(v.Norm, B1), 0.92f), vscale(vmulDir(v.Norm, B2), 0.08f));
-        v.Calc = vmulDir(p, R);
-        v.NormCalc = vmulDir(n, R);
+        v.Calc = translate ? vmulPoint(p, M) : vmulDir(p, M);
+        v.NormCalc = vmulDir(n, M);
     }
     o->CalculateFaceNormalsCalc();
     return true;
+}
+
+// World objects posed by their bone tree at their own rotation (no translation).
+bool Skin(CObject3D* o, CTree* tree) {
+    CMatrix R;
+    R.Id();
+    R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
+    return Skin(o, tree, R, false);
+}
+
+CObject3D* WorldObject(int i) {
+    return i >= 0 && i < Scene.NbWorldObjects && i < SCENE_OBJECTS ? Scene.WorldObjects[i] : nullptr;
+}
+CObject3D* AddedObject(int i) {
+    return i >= 0 && i < Scene.NbAddedObjects && i < SCENE_OBJECTS ? Scene.AddedObjects[i] : nullptr;
+}
+CTree* TreeOf(int i) { return WorldObject(i) && Scene.WorldTrees ? Scene.WorldTrees[i] : nullptr; }
+
+// The added object whose mesh this added object shows, or null.
+CObject3D* ReferenceOf(const CObject3D* o) {
+    CObject3D* r = AddedObject(o->AddedReference);
+    return r && r != o && r->AddedReference < 0 ? r : nullptr;
+}
+
+// The placement matrix of position and rotation (degrees).
+CMatrix Placement(const CVector& position, const CVector& rotation) {
+    CMatrix M;
+    M.Id();
+    M.RotationDegre(rotation.x, rotation.y, rotation.z);
+    M.Translation(position.x, position.y, position.z);
+    return M;
 }
 
 void Prepare(CObject3D* o, bool added, CTree* tree = nullptr, bool seen = true, bool stored = false) {
@@ -175,10 +218,13 @@ void Prepare(CObject3D* o, bool added, CTree* tree = nullptr, bool seen = true, 
     o->PrecomputeSides();
     for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 0;
     std::unique_ptr<RayMesh> m(new RayMesh);
-    CPOBGenerator gen;
-    m->pob = gen.POBFrom2(o, 0, 0);
-    // World objects are entered by their faces alone; added objects test their root box first.
-    m->boxOff = !added;
+    if (o->nFaces > 0) {
+        CPOBGenerator gen;
+        m->pob = gen.POBFrom2(o, 0, 0);
+    }
+    // World objects are entered by their faces alone, but for those turned inside out; added
+    // objects test their root box first.
+    m->boxOff = !added && InvertedFaces(o) == 0;
     m->skinned = skinned;
     m->cameraRays = seen;
     m->bvh.Build(o);
@@ -254,28 +300,50 @@ int AlphaAt(const CObject3D* o, int face, const CVector& P, int texture) {
 
 // What shading needs of a hit: the mesh, its face, weights and the normal before bumps.
 struct Surface {
-    CObject3D* o = nullptr;
+    CObject3D* o = nullptr;  // the mesh hit (a referenced added object's own mesh for its instances)
     const CFace* face = nullptr;
     bool weights = false;
     float w[3] = {0, 0, 0};
     float u = 0, v = 0;
     CVector n0 = {0, 0, 1};
+    CVector corners[3];  // the face's world corners
     int texture = -1, bump = -1;  // slots: the face's, or the plant level's
 };
 
-Surface SurfaceAt(int added, int level, int object, int face, const CVector& point) {
+// The mesh an added object shows and the matrix taking world points of the object into that
+// mesh's world frame (identity without a reference).
+CObject3D* ShownMesh(CObject3D* o, CMatrix* into) {
+    into->Id();
+    CObject3D* r = ReferenceOf(o);
+    if (!r) return o;
+    *into = Placement(o->Coo, o->Rot).Inverse4x4() * Placement(r->Coo, r->Rot);
+    return r;
+}
+
+// The surface at a hit; `interpolate` says whether the normal comes from the corners (smooth).
+Surface SurfaceAt(int added, int level, int object, int face, const CVector& point, bool forNormals = false) {
     Surface s;
     CVector P = point;
     CVegetal* plant = level >= 0 ? PlantOf(object) : nullptr;
+    CMatrix into, out;
+    into.Id();
+    out.Id();
+    CObject3D* hitObject = nullptr;
     if (level >= 0) {
         // Plant meshes hold local positions: the point moves into the plant's frame.
         s.o = plant && level <= plant->lastLevel() ? plant->Levels[level] : nullptr;
         if (plant) P = vsub(P, plant->position);
     } else {
-        s.o = ObjectOf(added, object);
+        hitObject = ObjectOf(added, object);
+        s.o = hitObject && added ? ShownMesh(hitObject, &into) : hitObject;
+        if (s.o != hitObject) {
+            P = vmulPoint(P, into);
+            out = into.Inverse4x4();
+        }
     }
     if (!s.o || face < 0 || face >= s.o->nFaces) return s;
     s.face = &s.o->Faces[face];
+    for (int c = 0; c < 3; c++) s.corners[c] = vmulPoint(s.face->vp[c]->Calc, out);
     s.texture = plant ? plant->Textures[level] : s.face->nT;
     s.bump = plant ? plant->Bumps[level] : s.face->nT;
     s.weights = Weights(*s.face, P, s.w);
@@ -287,8 +355,12 @@ Surface SurfaceAt(int added, int level, int object, int face, const CVector& poi
         }
     }
     const RayMesh* mesh = MeshOf(s.o);
-    const bool smooth = level < 0 && (added || (mesh && mesh->skinned) ||
-                                      (Scene.WorldSmoothing && object < SCENE_OBJECTS && Scene.WorldSmoothing[object]));
+    const bool skinned = level < 0 && mesh && mesh->skinned;
+    // The normal routine interpolates on added objects and skinned meshes only; shading also on
+    // world objects with the smooth-shading flag.
+    const bool smooth = level < 0 && (added || skinned ||
+                                      (!forNormals && Scene.WorldSmoothing && object < SCENE_OBJECTS &&
+                                       Scene.WorldSmoothing[object]));
     // Smooth surfaces interpolate the corners' normals; without weights the face's own normal
     // stands in (there is nothing to interpolate with).
     if (smooth && s.weights) {
@@ -299,19 +371,48 @@ Surface SurfaceAt(int added, int level, int object, int face, const CVector& poi
     } else {
         s.n0 = s.face->NormCalc;
     }
+    s.n0 = vmulDir(s.n0, out);
+    if (!added && hitObject && InvertedFaces(hitObject)) s.n0 = vscale(s.n0, -1.0f);
     return s;
+}
+
+// The bump map of the surface's slot, or null when the texture or the bump map is missing.
+const InfoTexture* BumpOf(const Surface& s) {
+    const int nT = s.texture, nB = s.bump;
+    if (!s.weights || nT < 0 || nT >= SCENE_TEXTURES || !Scene.Textures[nT].used || nB < 0 || nB >= SCENE_TEXTURES)
+        return nullptr;
+    const InfoTexture& b = Scene.Bumps[nB];
+    return b.used == 1 && b.pixels && b.width > 0 && b.height > 0 ? &b : nullptr;
 }
 
 // The bump normal of the face's texture at (u, v), or (0, 0, 1).
 CVector BumpNormal(const Surface& s) {
-    const int nT = s.texture, nB = s.bump;
-    if (!s.weights || nT < 0 || nT >= SCENE_TEXTURES || !Scene.Textures[nT].used || nB < 0 || nB >= SCENE_TEXTURES)
-        return vmake(0, 0, 1);
-    const InfoTexture& b = Scene.Bumps[nB];
-    if (b.used != 1 || !b.pixels || b.width <= 0 || b.height <= 0) return vmake(0, 0, 1);
+    const InfoTexture* bp = BumpOf(s);
+    if (!bp) return vmake(0, 0, 1);
+    const InfoTexture& b = *bp;
     const int w = b.width, h = b.height, i = Texel(s.u, w), j = Texel(s.v, h);
     auto at = [&](int x, int y) { return (int)b.pixels[(size_t)((y % h + h) % h) * w + (x % w + w) % w]; };
     CVector n = vmake((float)(at(i + 1, j) - at(i - 1, j)), (float)(at(i, j + 1) - at(i, j - 1)), 16.0f);
+    n.Normalise();
+    return n;
+}
+
+// The normal image's own bump normal: slopes summed over a 2 x 2 block of texels, steeper.
+CVector BumpNormalOfNormals(const Surface& s) {
+    const InfoTexture* bp = BumpOf(s);
+    if (!bp) return vmake(0, 0, 1);
+    const InfoTexture& b = *bp;
+    const int w = b.width, h = b.height;
+    // The texel of (u, v) shifted by 100 maps; coordinates below -100 still land in the map.
+    auto wrap = [](double x, int n) { return (int)(((long long)std::floor(x) % n + n) % n); };
+    const int i = wrap((double)s.u * w + 100.0 * w, w), j = wrap((double)s.v * h + 100.0 * h, h);
+    auto at = [&](int x, int y) { return (int)b.pixels[(size_t)((y % h + h) % h) * w + (x % w + w) % w]; };
+    int sx = 0, sy = 0;
+    for (int k = 0; k < 2; k++) {
+        sx += (at(i - 1, j + k) - at(i + 1, j + k)) + (at(i, j + k) - at(i + 2, j + k));
+        sy += (at(i + k, j - 1) - at(i + k, j + 1)) + (at(i + k, j) - at(i + k, j + 2));
+    }
+    CVector n = vmake((float)(-(sx / 4)), (float)(-(sy / 4)), 45.0f);
     n.Normalise();
     return n;
 }
@@ -354,7 +455,7 @@ namespace {
 // Tags and TagsAnim: video frames leave hidden objects to the shadows and place added objects of
 // placement mode 512 by their stored matrices.
 void PrepareScene(bool frames) {
-    RayRelease();
+    MESHES.clear();  // the posed copies are made just before
     for (int i = 0; i < Scene.NbWorldObjects; i++)
         if (Scene.WorldObjects[i])
             Prepare(Scene.WorldObjects[i], false, Scene.WorldTrees ? Scene.WorldTrees[i] : nullptr,
@@ -363,6 +464,10 @@ void PrepareScene(bool frames) {
         if (CObject3D* o = Scene.AddedObjects[i])
             Prepare(o, true, nullptr, !frames || !Scene.AddedVisible || Scene.AddedVisible[i] != 0,
                     frames && o->Mode == 512);
+    // Instances of a referenced added object: its mesh placed at theirs, so its radius.
+    for (int i = 0; i < Scene.NbAddedObjects; i++)
+        if (CObject3D* o = AddedObject(i))
+            if (const CObject3D* r = ReferenceOf(o)) o->Radius = r->Radius;
     // Plants' levels in their own frame: the rays move to the plant (no box test).
     for (int k = 0; k < Scene.NbVegetals; k++)
         if (CVegetal* v = PlantOf(k))
@@ -388,10 +493,138 @@ void PrepareScene(bool frames) {
 
 }  // namespace
 
-void Tags() { PrepareScene(false); }
-void TagsAnim() { PrepareScene(true); }
+// The posed copies of the clone records posed by bones (kind 0) or morph keys (kind 1): each
+// world object posed and placed as its record says, its world data copied, then given back its
+// own pose and placement.
+static void PreparePosed() {
+    POSED.clear();
+    if (!Scene.Clones) return;
+    const int records = std::min({Scene.NbClones, SCENE_CLONES, RAY_POSED_RECORDS});
+    POSED.resize((size_t)std::max(0, records));
+    for (int c = 0; c < records; c++) {
+        const InfoClone& k = Scene.Clones[c];
+        CObject3D* o = WorldObject(k.WO);
+        if (!o || o->nFaces <= 0 || (k.Type != 0 && k.Type != 1)) continue;
+        CTree* tree = TreeOf(k.WO);
+        if (k.Type == 0 && !tree) continue;
+        const CMatrix M = Placement(k.Position, k.Rotation);
+        if (k.Type == 0) {
+            SaveBonesObject(k.WO);
+            SetBonesObject(k.WO, k.Key1, k.Key2, k.T1, M);
+        } else {
+            if (k.Key1 < 0 || k.Key1 >= o->nKeys || k.Key2 < 0 || k.Key2 >= o->nKeys || !o->Keys[k.Key1] || !o->Keys[k.Key2])
+                continue;
+            SetMorphObject(k.WO, k.Key1, k.Key2, k.T1, M);
+            // The pose leaves the face normals as they were (another placement's, or none yet):
+            // the copy's faces face where the posed corners say.
+            o->CalculateFaceNormalsCalc();
+        }
+        std::unique_ptr<PosedMesh> p(new PosedMesh);
+        p->o = o;
+        p->turned = k.Type == 0 || InvertedFaces(o) != 0;
+        p->corners.resize((size_t)o->nFaces * 3);
+        p->normals.resize((size_t)o->nFaces);
+        // A pose may reach beyond the object's own radius (keys apart, bones stretched): the
+        // sphere test takes the farthest posed corner.
+        float far2 = 0.0f;
+        for (int f = 0; f < o->nFaces; f++) {
+            for (int v = 0; v < 3; v++) {
+                const CVector& q = o->Faces[f].vp[v]->Calc;
+                p->corners[(size_t)f * 3 + v] = q;
+                far2 = std::max(far2, vdist2(q, k.Position));
+            }
+            p->normals[(size_t)f] = o->Faces[f].NormCalc;
+        }
+        p->radius = std::sqrt(far2);
+        PosedMesh* q = p.get();
+        p->bvh.Build(o->nFaces, [q](int f, int v) { return q->corners[(size_t)f * 3 + v]; });
+        POSED[(size_t)c] = std::move(p);
+        if (k.Type == 0) RestoreBonesObject(k.WO);
+        // Back to the object's own world data (the preparation that follows recomputes them).
+        o->Calculate();
+    }
+}
 
-void RayRelease() { MESHES.clear(); }
+void Tags() {
+    PreparePosed();
+    PrepareScene(false);
+}
+void TagsAnim() {
+    PreparePosed();
+    PrepareScene(true);
+}
+
+void RayRelease() {
+    MESHES.clear();
+    POSED.clear();
+}
+
+void SetMorphObject(int object, int key_a, int key_b, float t, CMatrix M) {
+    CObject3D* o = WorldObject(object);
+    if (!o || key_a < 0 || key_b < 0 || key_a >= o->nKeys || key_b >= o->nKeys || key_a >= 1024 || key_b >= 1024)
+        return;
+    const float* a = o->Keys[key_a];
+    const float* b = o->Keys[key_b];
+    if (!a || !b) return;
+    for (int i = 0; i < o->nVertices; i++) {
+        const float* ka = a + (size_t)i * 6;
+        const float* kb = b + (size_t)i * 6;
+        const CVector p = vmake((1 - t) * ka[0] + t * kb[0], (1 - t) * ka[1] + t * kb[1], (1 - t) * ka[2] + t * kb[2]);
+        CVector n = vmake((1 - t) * ka[3] + t * kb[3], (1 - t) * ka[4] + t * kb[4], (1 - t) * ka[5] + t * kb[5]);
+        n.Normalise();
+        o->Vertices[i].Calc = vmulPoint(p, M);
+        o->Vertices[i].NormCalc = vmulDir(n, M);
+    }
+}
+
+void SetBonesObject(int object, int key_a, int key_b, float t, CMatrix M) {
+    CObject3D* o = WorldObject(object);
+    CTree* tree = TreeOf(object);
+    if (!o || !tree) return;
+    tree->InterpolateKeys(key_a, key_b, t);
+    Skin(o, tree, M, true);
+}
+
+void SetAddedObject(int object, CMatrix M) {
+    CObject3D* o = AddedObject(object);
+    if (!o) return;
+    CMatrix R = M;
+    R.m[3][0] = R.m[3][1] = R.m[3][2] = 0.0f;
+    o->Calculate(&M, &R);
+}
+
+void RestoreAddedObject(int object) {
+    if (CObject3D* o = AddedObject(object)) o->Calculate();
+}
+
+void SaveBonesObject(int object) {
+    if (CTree* tree = TreeOf(object)) tree->BackupKey();
+}
+
+void RestoreBonesObject(int object) {
+    if (CTree* tree = TreeOf(object)) tree->RestoreKey();
+}
+
+void SaveMorphObject(int object) {
+    if (CObject3D* o = WorldObject(object))
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok2 = o->Vertices[i].Stok;
+}
+
+void RestoreMorphObject(int object) {
+    if (CObject3D* o = WorldObject(object))
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = o->Vertices[i].Stok2;
+}
+
+void PobCalc(CObject3D* o) {
+    if (!o) return;
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 0;
+    auto it = MESHES.find(o);
+    if (it == MESHES.end() || o->nFaces <= 0) return;
+    CPOBGenerator gen;
+    CPOB* pob = gen.POBFrom2(o, 0, 0);
+    delete it->second->pob;
+    it->second->pob = pob;
+}
 
 bool RAYCAST::AP(CObject3D* o, CVector& A, CVector& B) {
     const RayMesh* m = MeshOf(o);
@@ -505,6 +738,75 @@ bool RAYCAST::intersection_leaves(CObject3D* o, CVector& A, CVector& B, int text
                    [&](int f, const CVector& P) { return AlphaAt(o, f, P, texture) > ALPHA_LEAVES; });
 }
 
+namespace {
+
+// An added object's nearest face: its own mesh, or the mesh it shows placed at it (the segment
+// moves into that mesh's frame, so workers share no placement); the hit point is given back in
+// the world.
+bool AddedNearest(RAYCAST& rc, CObject3D* o, CVector& A, CVector& B, float& best) {
+    CMatrix into;
+    CObject3D* mesh = ShownMesh(o, &into);
+    if (mesh == o) return rc._intersection(o, A, B, best);
+    CVector a = vmulPoint(A, into), b = vmulPoint(B, into);
+    if (!rc._intersection(mesh, a, b, best)) return false;
+    const CMatrix out = into.Inverse4x4();
+    rc.hit.point = vmulPoint(rc.hit.point, out);
+    rc.hit.normal = vmulDir(rc.hit.normal, out);
+    return true;
+}
+
+// The nearest face of a posed copy with t below best, facing the ray or (turned) along it; the
+// inside test from the copy's own corners.
+bool PosedNearest(RAYCAST& rc, const PosedMesh& p, const CVector& A, const CVector& B, float& best) {
+    if (p.bvh.nodes.empty()) return false;
+    const CVector d = vsub(B, A);
+    const float a[3] = {A.x, A.y, A.z};
+    const float inv[3] = {1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
+    int stack[128];
+    int top = 0;
+    stack[top++] = 0;
+    bool found = false;
+    while (top > 0) {
+        const Bvh::Node& n = p.bvh.nodes[(size_t)stack[--top]];
+        if (!Slab(n, a, inv, best)) continue;
+        if (n.left >= 0) {
+            if (top + 2 <= 128) {
+                stack[top++] = n.right;
+                stack[top++] = n.left;
+            }
+            continue;
+        }
+        for (int i = n.first; i < n.first + n.count; i++) {
+            const int f = p.bvh.faces[(size_t)i];
+            const CVector& N = p.normals[(size_t)f];
+            const float facing = vdot(N, d);
+            if (p.turned ? !(facing > 0.0f) : !(facing < 0.0f)) continue;
+            const CVector* T = &p.corners[(size_t)f * 3];
+            const float dA = vdot(N, vsub(A, T[0])), dB = vdot(N, vsub(B, T[0]));
+            if (!(dA * dB < 0.0f)) continue;
+            const float t = dA / (dA - dB);
+            if (!(t < best)) continue;
+            const CVector P = vadd(A, vscale(d, t));
+            // Inside: the three edge products on one side (either winding), within a rounding.
+            float side[3];
+            for (int k = 0; k < 3; k++) side[k] = vdot(vcross(vsub(P, T[k]), vsub(T[(k + 1) % 3], T[k])), N);
+            const float tol = 1e-6f * vdot(vsub(T[1], T[0]), vsub(T[1], T[0])) * std::sqrt(vdot(N, N));
+            const bool in = (side[0] >= -tol && side[1] >= -tol && side[2] >= -tol) ||
+                            (side[0] <= tol && side[1] <= tol && side[2] <= tol);
+            if (!in) continue;
+            best = t;
+            rc.hit.face = f;
+            rc.hit.point = P;
+            rc.hit.t = t;
+            rc.hit.normal = N;
+            found = true;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 bool RAYCAST::raycast_intersect(CVector A, CVector B, int* added, int* level, int* object, int* face, CVector* point,
                                 int depth) {
     float best = 10000000.0f;
@@ -517,8 +819,10 @@ bool RAYCAST::raycast_intersect(CVector A, CVector B, int* added, int* level, in
             float t = best;
             const RayMesh* m = MeshOf(o);
             if (depth == 0 && m && !m->cameraRays) continue;
-            const bool turned = !kind && m && m->skinned;
-            if ((turned ? _intersection_m(o, A, B, t) : _intersection(o, A, B, t)) && t < best) {
+            const bool turned = !kind && m && (m->skinned || InvertedFaces(o) != 0);
+            const bool met = kind ? AddedNearest(*this, o, A, B, t)
+                                  : turned ? _intersection_m(o, A, B, t) : _intersection(o, A, B, t);
+            if (met && t < best) {
                 best = t;
                 any = true;
                 *added = kind;
@@ -565,31 +869,14 @@ bool RAYCAST::test_intersect_raytracing(CVector& A, CVector& B, int origin_is_ad
             CObject3D* o = kind ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
             if (!o || !test_sphere(&A, &B, o->Coo.x, o->Coo.y, o->Coo.z, o->Radius)) continue;
             const RayMesh* m = MeshOf(o);
-            if (!(!kind && m && m->skinned ? _intersection_m(o, A, B, best) : _intersection(o, A, B, best))) continue;
+            const bool turned = !kind && m && (m->skinned || InvertedFaces(o) != 0);
+            const bool met = kind ? AddedNearest(*this, o, A, B, best)
+                                  : turned ? _intersection_m(o, A, B, best) : _intersection(o, A, B, best);
+            if (!met) continue;
             // The starting surface does not shadow the point it starts from.
             const bool own = kind == origin_is_added && (i == origin_object || hit.face == origin_face);
             if (!own) return true;
         }
-    }
-    // Posed copies of added objects (the clone table): the segment moves into the object's own
-    // placement, where its prepared data lie, so no worker places the shared mesh.
-    for (int c = 0; c < Scene.NbClones && c < SCENE_CLONES && Scene.Clones; c++) {
-        const InfoClone& k = Scene.Clones[c];
-        if (k.WO < 0 || k.Type != 2 || k.WO >= Scene.NbAddedObjects) continue;
-        CObject3D* o = Scene.AddedObjects[k.WO];
-        if (!o || !MeshOf(o) || !test_sphere(&A, &B, k.Position.x, k.Position.y, k.Position.z, o->Radius)) continue;
-        CMatrix M, own;
-        M.Id();
-        M.RotationDegre(k.Rotation.x, k.Rotation.y, k.Rotation.z);
-        M.Translation(k.Position.x, k.Position.y, k.Position.z);
-        own.Id();
-        own.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);
-        own.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-        const CMatrix back = M.Inverse4x4() * own;
-        CVector a = vmulPoint(A, back), b = vmulPoint(B, back);
-        if (!_intersection(o, a, b, best)) continue;
-        const bool own_surface = origin_is_added == 1 && (k.WO == origin_object || hit.face == origin_face);
-        if (!own_surface) return true;
     }
     // Plants (never discounted): trunk and branches share the best value, the leaves keep their own.
     for (int k = 0; k < Scene.NbVegetals; k++) {
@@ -603,17 +890,77 @@ bool RAYCAST::test_intersect_raytracing(CVector& A, CVector& B, int origin_is_ad
             if (l < c ? _intersection(o, a, b, best) : intersection_leaves(o, a, b, v->Textures[c], 1.0f)) return true;
         }
     }
+    // Posed instances (the clone records): world objects posed by bones or morph keys through the
+    // copies Tags made, added objects by moving the segment into the object's own placement (no
+    // worker places a shared mesh). Free records (object -1) are skipped.
+    const int records = Scene.Clones ? std::min({Scene.NbClones, SCENE_CLONES, RAY_POSED_RECORDS}) : 0;
+    for (int c = 0; c < records; c++) {
+        const InfoClone& k = Scene.Clones[c];
+        if (k.WO < 0) continue;
+        bool met = false;
+        if (k.Type == 2) {
+            CObject3D* o = AddedObject(k.WO);
+            if (!o || !MeshOf(o) || !test_sphere(&A, &B, k.Position.x, k.Position.y, k.Position.z, o->Radius)) continue;
+            const CMatrix back = Placement(k.Position, k.Rotation).Inverse4x4() * Placement(o->Coo, o->Rot);
+            CVector a = vmulPoint(A, back), b = vmulPoint(B, back);
+            met = _intersection(o, a, b, best);
+        } else if ((size_t)c < POSED.size() && POSED[(size_t)c]) {
+            const PosedMesh& p = *POSED[(size_t)c];
+            if (!test_sphere(&A, &B, k.Position.x, k.Position.y, k.Position.z, p.radius)) continue;
+            met = PosedNearest(*this, p, A, B, best);
+        }
+        if (met && k.WO != origin_object && hit.face != origin_face) return true;
+    }
     return false;
 }
+
+RayProbe probe;
+
+void Environment(CVector direction, int* r, int* g, int* b) {
+    *r = *g = *b = 0;
+    if (!probe.pixels || probe.width == 0 || probe.height == 0) return;
+    CVector d = direction;
+    d.Normalise();
+    const double pi = 3.14159265358979, invPi = 0.31830987;
+    const double theta = std::acos(std::max(-1.0, std::min(1.0, (double)d.z)));
+    const double xy = std::sqrt((double)d.x * d.x + (double)d.y * d.y);
+    // Straight up or down the longitude is undefined: 0.
+    double phi = xy > 0.0 ? std::acos(std::max(-1.0, std::min(1.0, d.x / xy))) : 0.0;
+    if (d.y < 0.0f) phi = 2.0 * pi - phi;
+    const unsigned W = probe.width, H = probe.height;
+    const unsigned i = (unsigned)(int)((phi + 1.0) * W * invPi) % W;
+    const unsigned j = (unsigned)(int)((theta + 2.5707965) * H * invPi) % H;
+    // The row from the longitude and the column from the latitude, each kept inside the image.
+    const unsigned char* t = probe.pixels + ((size_t)std::min(i, H - 1) * W + std::min(j, W - 1)) * 4;
+    *r = t[0];
+    *g = t[1];
+    *b = t[2];
+}
+
+namespace {
+
+// What a ray that meets nothing shows: black, but for camera rays with the probe switched on.
+void Background(int depth, const CVector& A, const CVector& B, int* r, int* g, int* b) {
+    *r = *g = *b = 0;
+    if (depth != 0 || !TAG_ANIM_DRAWENV) return;
+    CVector d = vsub(B, A);
+    d.Normalise();
+    CMatrix turn;
+    turn.Id();
+    turn.RotationDegre(90, 0, 0);
+    Environment(vmulDir(d, turn), r, g, b);
+}
+
+}  // namespace
 
 void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector dir, int* r, int* g, int* b) {
     int added = 0, level = -1, object = -1, face = -1;
     CVector P;
-    if (!raycast_intersect(A, B, &added, &level, &object, &face, &P, depth) || face < 0) {
-        *r = *g = *b = 0;  // no environment probe is loaded: black at every depth
+    if (!raycast_intersect(A, B, &added, &level, &object, &face, &P, depth)) {
+        Background(depth, A, B, r, g, b);
         return;
     }
-    const Surface s = SurfaceAt(added, level, object, face, P);
+    const Surface s = face >= 0 ? SurfaceAt(added, level, object, face, P) : Surface();
     if (!s.face) {
         *r = *g = *b = 0;
         return;
@@ -623,10 +970,35 @@ void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector 
     if (s.weights && nT >= 0 && nT < SCENE_TEXTURES) Sample(Scene.Textures[nT], s.u, s.v, tex);
     const CVector N = ShadingNormal(s, BumpNormal(s));
 
-    // One mirror bounce from reflective world faces.
-    int a = 255, refl[3] = {0, 0, 0};
     const bool world = !added && level < 0;
-    if (world && depth == 0 && s.face->ref && Scene.Reflections >= 1) {
+    const CObject3D* hitObject = level < 0 ? ObjectOf(added, object) : nullptr;
+    // The object whose light list lights the hit: a world object itself, the world object whose
+    // box holds an added object, none for plants.
+    const CObject3D* O = world ? hitObject : nullptr;
+    int env[3] = {0, 0, 0};
+    if (added && hitObject) {
+        O = WorldObject(Scene.WO_w(hitObject->Coo));
+        // Environment mapping: the face's second texture, looked up by the reflected view.
+        const int nE = s.face->nT2;
+        if (hitObject->Env && nE >= 0 && nE < SCENE_TEXTURES) {
+            CVector V = vsub(vscale(vadd(vadd(s.corners[0], s.corners[1]), s.corners[2]), 1.0f / 3.0f), A);
+            V.Normalise();
+            CMatrix M;
+            M.Id();
+            M.View(vmake(0, 0, 0), vscale(V, -1.0f), 0.0f);
+            CVector S = vadd(vscale(s.n0, 2.0f), V);
+            S.Normalise();
+            const CVector G = vmulDir(S, M);
+            const float ue = 0.5f + 0.15f * (M.m[3][0] - G.x), ve = 0.5f + 0.15f * (M.m[3][1] - G.y);
+            int e[4];
+            if (Sample(Scene.Textures[nE], ue, ve, e))
+                for (int c = 0; c < 3; c++) env[c] = e[c];
+        }
+    }
+
+    // One mirror bounce from reflective faces of world objects that allow reflections.
+    int a = 255, refl[3] = {0, 0, 0};
+    if (world && depth == 0 && s.face->ref && hitObject && hitObject->Status3 >= 1) {
         CVector I = vsub(P, A);
         I.Normalise();
         CVector R = vsub(I, vscale(s.n0, 2.0f * vdot(I, s.n0)));
@@ -634,11 +1006,15 @@ void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector 
         function_calculate_color(depth + 1, P, vadd(P, vscale(R, 10.0f)), dir, &refl[0], &refl[1], &refl[2]);
         a = tex[3];
     }
+    // Added objects outside (either low property bit) take the ambient and the daylight; the
+    // others the interior ambient and no daylight.
+    const bool outside = !added || (hitObject && (hitObject->Status2 & 3) != 0);
+    const CRGBA& ambient = outside ? Scene.Ambient : Scene.AmbientSecond;
     float sum[3];
-    for (int k = 0; k < 3; k++) sum[k] = Scene.Ambient[k];
+    for (int k = 0; k < 3; k++) sum[k] = ambient[k];
     float highlight = 0.0f;
     CVector D = Scene.DaylightPosition;
-    const bool sun = Scene.DaylightOn != 0;
+    const bool sun = Scene.DaylightOn != 0 && outside;
     // Device light k at E, unless something stands between: its colour and its highlight.
     auto pointLight = [&](int k, const CVector& E) {
         CVector toE = vsub(E, P);
@@ -656,10 +1032,9 @@ void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector 
         Rl.Normalise();
         highlight += std::pow(std::max(0.0f, -vdot(Rl, dir)), 8.0f);
     };
-    // The light list of the world object hit (added objects and plants are left to the daylight).
-    if (world) {
+    if (O) {
         for (int slot = 0; slot < 6; slot++) {
-            const int k = s.o->LightSlots[slot];
+            const int k = O->LightSlots[slot];
             if (k == -666 && sun) {
                 CVector L = D;
                 L.Normalise();
@@ -692,7 +1067,7 @@ void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector 
     }
     int out[3];
     for (int c = 0; c < 3; c++) {
-        const int base = std::min(255, std::max(0, tex[c]));
+        const int base = std::min(255, std::max(0, tex[c] + env[c]));
         const float l = std::min(1.0f, sum[c]);
         out[c] = (int)((float)(base + 255) * 0.1f * highlight + (float)(int)((float)base * l));
     }
@@ -708,8 +1083,12 @@ void RAYCAST::function_calculate_color(int depth, CVector A, CVector B, CVector 
 void RAYCAST::function_calculate_color_single(int depth, CVector A, CVector B, CVector, int* r, int* g, int* b) {
     int added = 0, level = -1, object = -1, face = -1;
     CVector P;
+    if (!raycast_intersect(A, B, &added, &level, &object, &face, &P, depth)) {
+        Background(depth, A, B, r, g, b);
+        return;
+    }
     *r = *g = *b = 0;
-    if (!raycast_intersect(A, B, &added, &level, &object, &face, &P, depth) || face < 0) return;
+    if (face < 0) return;
     const Surface s = SurfaceAt(added, level, object, face, P);
     int tex[4];
     const int nT = s.texture;
@@ -727,11 +1106,9 @@ void RAYCAST::function_calculate_normal(int depth, CVector A, CVector B, CVector
     *y = 0;
     *z = 1;
     if (!raycast_intersect(A, B, &added, &level, &object, &face, &P, depth) || face < 0) return;
-    Surface s = SurfaceAt(added, level, object, face, P);
+    const Surface s = SurfaceAt(added, level, object, face, P, true);
     if (!s.face) return;
-    if (!added) s.n0 = s.face->NormCalc;  // only added objects interpolate here
-    if (added && !s.weights) s.n0 = s.face->NormCalc;
-    const CVector n = ShadingNormal(s, BumpNormal(s));
+    const CVector n = ShadingNormal(s, BumpNormalOfNormals(s));
     *x = n.x;
     *y = n.y;
     *z = n.z;

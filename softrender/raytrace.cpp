@@ -1,6 +1,7 @@
 // The raytraced images: view set-up, rows on worker threads, sample formats, reductions, files.
 #include "softrender/raytrace.h"
 
+#include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "image/image.h"
@@ -28,6 +29,11 @@ int TAG_ANIM_DRAWENV = 0;
 int processing_world_illumination = 0;
 
 int nb_jpeg2000_total_sequences = 0;
+
+namespace {
+void LogCaption(const char* caption) { EditorServiceLogLine(std::string("progress ") + (caption ? caption : "")); }
+}  // namespace
+void (*SetNameProgressBar)(const char* caption) = LogCaption;
 std::atomic<int> RAY_NBTH{-1};
 RAYs rays[RAY_MAX_THREADS];
 std::atomic<int> RAY_TH_COUNTER[RAY_MAX_THREADS];
@@ -275,8 +281,12 @@ bool Supersampled(const char* path, int secondMode) {
     return ok;
 }
 
-// A frame of the video export: the samples start white, the scene prepared for frames.
-bool Frame(int supersample, std::vector<uint8_t>& image) {
+// A frame of the video export: the caption tells the frame, the samples start white, the scene
+// prepared for frames.
+bool Frame(int supersample, int frame, std::vector<uint8_t>& image) {
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "Going... (%d / %d)", frame, nb_jpeg2000_total_sequences);
+    if (SetNameProgressBar) SetNameProgressBar(caption);
     if (!SizesValid()) return false;
     const int W = TRI_screen_x, H = TRI_screen_y, k = supersample ? 2 : 1;
     Scene.Boxes(-1);
@@ -298,9 +308,8 @@ bool Frame(int supersample, std::vector<uint8_t>& image) {
 }  // namespace
 
 bool function_raytracing_rendering_jpeg2000(FILE* stream, int supersample, int frame) {
-    (void)frame;
     std::vector<uint8_t> pixels;
-    if (!stream || !Frame(supersample, pixels)) return false;
+    if (!stream || !Frame(supersample, frame, pixels)) return false;
     IMAGE_DATAS image = {pixels.data(), TRI_screen_x, TRI_screen_y, 0, 0};
     const long before = std::ftell(stream);
     WRITE_JPEG2000(stream, &image, supersample ? 15 : 25);
@@ -315,7 +324,7 @@ bool function_raytracing_rendering_jpeg2000(const char* path, int supersample, i
         return false;
     }
     std::vector<uint8_t> pixels;
-    return Frame(supersample, pixels) && Save(name, pixels, TRI_screen_x, TRI_screen_y, 2);
+    return Frame(supersample, frame, pixels) && Save(name, pixels, TRI_screen_x, TRI_screen_y, 2);
 }
 
 bool function_raytracing_rendering(const char* path) { return Supersampled(path, 0); }

@@ -5,19 +5,29 @@
 // Each render prepares the scene (Tags: world data, edge planes, box trees and a bounding-volume
 // hierarchy per mesh), then every worker casts its own rays through its RAYCAST object, which
 // holds that worker's hit results; the scene is only read while workers run (rays move into a
-// plant's frame rather than the plant's meshes to the plant). Posed instances are not traced.
+// plant's frame rather than the plant's meshes to the plant). Posed instances (the scene's clone
+// records) cast shadows: those posed by bones or morph keys get their own placed copy of the
+// mesh's world data when the scene is prepared, so workers never place a shared mesh.
 #pragma once
 
 #include "core/matrix.h"
 #include "core/vector.h"
+#include "mesh/object3d.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdint>
 
-class CObject3D;
-
 constexpr int RAY_MAX_THREADS = 32;
+// Clone records of the scene that cast shadows in a render.
+constexpr int RAY_POSED_RECORDS = 1024;
+
+// The raytracer's own words of an object (CObject3D::RayTracerTable). Inverted faces: non-zero
+// when the object's faces are turned inside out (its rays meet the faces turned along them, its
+// normals are negated for shading and its root box is tested).
+enum { RAY_INVERTED_FACES = 0 };
+inline int& InvertedFaces(CObject3D* o) { return o->RayTracerTable[RAY_INVERTED_FACES]; }
+
 
 // The view the raytracer renders: the 3D view's size (rays are shot through it; the editor sets
 // it), the output image's size (the export options, 640 x 480 at start), the view matrix (the
@@ -25,8 +35,17 @@ constexpr int RAY_MAX_THREADS = 32;
 extern int RENDERX, RENDERY;
 extern int TRI_screen_x, TRI_screen_y;
 extern CMatrix MVIEW;
-// Non-zero: camera rays that miss show the environment probe (none is loaded here: black).
+// Non-zero: camera rays that miss show the environment probe.
 extern int TAG_ANIM_DRAWENV;
+// The environment probe: RGBA pixels, rows of `width` (none: null pixels, camera rays that miss
+// are black).
+struct RayProbe {
+    const unsigned char* pixels = nullptr;
+    unsigned width = 0, height = 0;
+};
+extern RayProbe probe;
+// The probe's colour in a direction (black without a probe).
+void Environment(CVector direction, int* r, int* g, int* b);
 // 666 while an export renders, 0 otherwise.
 extern int processing_world_illumination;
 // A leaves texel blocks a ray only when its alpha is above this.
@@ -99,8 +118,29 @@ void Tags();
 // As Tags for video frames: hidden world and added objects (WorldVisible, AddedVisible) are left to
 // shadow rays, added objects of placement mode 512 are placed by their stored matrices.
 void TagsAnim();
-// Frees what Tags built (the hierarchies); the box trees stay with their objects.
+// Frees what Tags built (the hierarchies, box trees and posed copies).
 void RayRelease();
+
+// Poses of world objects (the posed instances' shadows call these through Tags, on the render's
+// thread). SetMorphObject: world data between morph keys a and b at t, placed by M (normals
+// blended, normalised, then turned by M's rotation); keys outside the object's are refused.
+// SetBonesObject: the bone tree interpolated between keys a and b at t, each vertex skinned by its
+// first two bone links (0.92 and 0.08) and placed by M, face normals recomputed; nothing without
+// a bone tree. Both leave the object's world data posed.
+void SetMorphObject(int object, int key_a, int key_b, float t, CMatrix M);
+void SetBonesObject(int object, int key_a, int key_b, float t, CMatrix M);
+// An added object's world data placed by M (normals by its rotation), and back from its own
+// position and rotation.
+void SetAddedObject(int object, CMatrix M);
+void RestoreAddedObject(int object);
+// The bone tree's current pose kept and given back.
+void SaveBonesObject(int object);
+void RestoreBonesObject(int object);
+// Local positions kept in the second position slot and given back.
+void SaveMorphObject(int object);
+void RestoreMorphObject(int object);
+// Face tags cleared and the object's box tree rebuilt (the one the root-box test reads).
+void PobCalc(CObject3D* o);
 
 // Worker count: -1 until the first render, then the processors (at most 32); a caller may set it.
 extern std::atomic<int> RAY_NBTH;
@@ -126,8 +166,11 @@ bool function_raytracing_rendering2_3d_blue(const char* path);
 // the frame number. False when nothing was written.
 bool function_raytracing_rendering_jpeg2000(FILE* stream, int supersample, int frame);
 bool function_raytracing_rendering_jpeg2000(const char* path, int supersample, int frame);
-// The video export's frame count, for the progress caption.
+// The video export's frame count, for the progress caption "Going... (frame / total)".
 extern int nb_jpeg2000_total_sequences;
+// Changes the caption of the open progress window; the editor sets it (logged as "progress
+// CAPTION" until then).
+extern void (*SetNameProgressBar)(const char* caption);
 
 // Rays cast and rays that hit by the last render's camera rays (for reports).
 extern std::atomic<long> RAY_CAST_COUNT, RAY_HIT_COUNT;

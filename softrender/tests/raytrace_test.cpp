@@ -351,6 +351,191 @@ TEST(Raycast, BonesPoseWorldObjects) {
     cgalmesh::Release(o);
 }
 
+// A world object turned inside out keeps its root-box test (a segment inside the box misses) and
+// is met on the faces turned along the ray, with the shading normal negated; one that is not
+// skips the box test.
+TEST(Raycast, InvertedFacesAreMetFromInside) {
+    CObject3D* o = cgalmesh::Load("sphere");
+    ASSERT_NE(o, nullptr);
+    const float r = o->CalculateRadius();
+    struct Case {
+        int inverted;
+        bool insideSegmentMeets;
+    } cases[] = {{0, true}, {1, false}};
+    for (const Case& c : cases) {
+        InvertedFaces(o) = c.inverted;
+        Prepared p(o);
+        RAYCAST rc;
+        CVector in1 = vmake(-0.2f * r, 0.01f * r, 0), in2 = vmake(0.2f * r, 0.01f * r, 0);
+        EXPECT_EQ(rc.AP(o, in1, in2), c.insideSegmentMeets) << c.inverted;
+        // From outside towards the centre: the near side's outer face, or the far side's inner one.
+        const CVector A = vmake(-3 * r, 0.01f * r, 0.013f * r), B = vmake(3 * r, 0.01f * r, 0.013f * r);
+        int added, level, object, face;
+        CVector P;
+        ASSERT_TRUE(rc.raycast_intersect(A, B, &added, &level, &object, &face, &P, 0)) << c.inverted;
+        EXPECT_NEAR(P.x, c.inverted ? r : -r, 0.05f * r) << c.inverted;
+        float x, y, z;
+        rc.function_calculate_normal(0, A, B, vmake(1, 0, 0), &x, &y, &z);
+        EXPECT_NEAR(x, -1.0f, 0.1f) << c.inverted;  // facing the ray: the far side's negated
+    }
+    InvertedFaces(o) = 0;
+    cgalmesh::Release(o);
+}
+
+// An added object that refers to another shows the other's mesh at its own place and turn: rays
+// meet it there (the segment moves into the shown mesh's frame), its hit reads the shown mesh's
+// mapping, and the shown object stays where it is.
+TEST(Raycast, ReferencedMeshesShowAtTheirInstances) {
+    CObject3D* shown = Quad();
+    CObject3D* instance = new CObject3D;  // no mesh of its own
+    instance->AddedReference = 0;
+    instance->Coo = vmake(5, 0, 0);
+    instance->Rot = vmake(0, 0, 90);  // a quarter turn about z
+    Scene.AddedObjects[0] = shown;
+    Scene.AddedObjects[1] = instance;
+    Scene.NbAddedObjects = 2;
+    Tags();
+    RAYCAST rc;
+    struct Case {
+        float x, y;
+        int object;  // -1: nothing
+    } cases[] = {{0.5f, 0.3f, 0}, {5.3f, 0.5f, 1}, {3.5f, 0.0f, -1}, {5.0f, 1.5f, -1}};
+    for (const Case& c : cases) {
+        int added = -1, level = 0, object = -1, face = -1;
+        CVector P;
+        const bool met = rc.raycast_intersect(vmake(c.x, c.y, -10), vmake(c.x, c.y, 10), &added, &level, &object, &face, &P, 0);
+        EXPECT_EQ(met, c.object >= 0) << c.x;
+        if (!met) continue;
+        EXPECT_EQ(added, 1);
+        EXPECT_EQ(object, c.object);
+        EXPECT_NEAR(P.x, c.x, 1e-4f);
+        EXPECT_NEAR(P.y, c.y, 1e-4f);
+        EXPECT_NEAR(P.z, 0.0f, 1e-4f);
+    }
+    // The instance's mapping: the shown quad's (u, v) at the point turned back into it.
+    float u, v;
+    int t;
+    rc.function_calculate_mapping(0, vmake(5.3f, 0.5f, -10), vmake(5.3f, 0.5f, 10), vmake(0, 0, 1), &u, &v, &t);
+    CMatrix turn;
+    turn.Id();
+    turn.RotationDegre(0, 0, -90);
+    const CVector local = vmulDir(vmake(0.3f, 0.5f, 0), turn);
+    EXPECT_NEAR(u, 0.5f * (local.x + 1), 1e-3f);
+    EXPECT_NEAR(v, 0.5f * (local.y + 1), 1e-3f);
+    // The shadow test meets the instance too.
+    CVector A = vmake(5.3f, 0.5f, -10), B = vmake(5.3f, 0.5f, 10);
+    EXPECT_TRUE(rc.test_intersect_raytracing(A, B, 0, -1, -1));
+    EXPECT_NEAR(shown->Vertices[0].Calc.x, -1.0f, 1e-6f);
+    RayRelease();
+    Scene.AddedObjects[0] = Scene.AddedObjects[1] = nullptr;
+    Scene.NbAddedObjects = 0;
+    cgalmesh::Release(shown);
+    delete instance;
+}
+
+// Morph keys of the quad: key 0 the quad, key 1 the quad raised 3 along y.
+void MorphKeys(CObject3D* o) {
+    o->nKeys = 2;
+    for (int k = 0; k < 2; k++) {
+        o->Keys[k] = new float[(size_t)o->nVertices * 6];
+        for (int i = 0; i < o->nVertices; i++) {
+            float* r = o->Keys[k] + (size_t)i * 6;
+            const CVector& p = o->Vertices[i].Stok;
+            r[0] = p.x;
+            r[1] = p.y + 3.0f * k;
+            r[2] = p.z;
+            r[3] = 0;
+            r[4] = 0;
+            r[5] = -2;  // normalised by the pose
+        }
+    }
+}
+
+// SetMorphObject blends two keys and places the result: t = 0 gives key a, t = 1 key b, each
+// moved by the matrix; keys the object does not have pose nothing.
+TEST(Raycast, MorphPosesBlendKeysAndPlaceThem) {
+    CObject3D* o = Quad();
+    MorphKeys(o);
+    Scene.WorldObjects[0] = o;
+    Scene.NbWorldObjects = 1;
+    CMatrix M;
+    M.Id();
+    M.Translation(10, 0, 0);
+    struct Case {
+        float t, y;  // of vertex 0
+    } cases[] = {{0, -1}, {1, 2}, {0.5f, 0.5f}};
+    for (const Case& c : cases) {
+        SetMorphObject(0, 0, 1, c.t, M);
+        EXPECT_NEAR(o->Vertices[0].Calc.x, 9.0f, 1e-5f) << c.t;
+        EXPECT_NEAR(o->Vertices[0].Calc.y, c.y, 1e-5f) << c.t;
+        EXPECT_NEAR(o->Vertices[0].NormCalc.z, -1.0f, 1e-5f) << c.t;  // normalised, not moved
+    }
+    SetMorphObject(0, 0, 7, 0.5f, CMatrix());  // no key 7: unchanged
+    EXPECT_NEAR(o->Vertices[0].Calc.x, 9.0f, 1e-5f);
+    SetBonesObject(0, 0, 1, 0.5f, M);  // no bone tree: unchanged
+    EXPECT_NEAR(o->Vertices[0].Calc.x, 9.0f, 1e-5f);
+    // Local positions kept and given back.
+    SaveMorphObject(0);
+    o->Vertices[0].Stok = vmake(7, 7, 7);
+    RestoreMorphObject(0);
+    EXPECT_EQ(o->Vertices[0].Stok.x, -1.0f);
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    cgalmesh::Release(o);
+}
+
+// Clone records posing a world object by its morph keys cast shadows where the pose puts them,
+// seen by every worker at once (each reads the copy the preparation made); the object itself
+// keeps its own place for camera rays.
+TEST(Raycast, MorphPosedInstancesCastShadows) {
+    CObject3D* o = Quad();
+    MorphKeys(o);
+    Scene.WorldObjects[0] = o;
+    Scene.NbWorldObjects = 1;
+    InfoClone& copy = Scene.Clones[0];
+    copy.WO = 0;
+    copy.Type = 1;
+    copy.Position = vmake(5, 0, 0);
+    copy.Rotation = vmake(0, 0, 0);
+    copy.Key1 = 0;
+    copy.Key2 = 1;
+    copy.T1 = 1.0f;  // raised by 3
+    Scene.NbClones = 1;
+    Tags();
+    struct Case {
+        float x, y;
+        bool shadowed;
+    } cases[] = {{5.5f, 3.3f, true}, {5.5f, 0.3f, false}, {0.5f, 0.3f, true}, {0.5f, 3.3f, false}};
+    std::vector<std::thread> workers;
+    std::atomic<int> agree{0};
+    for (int w = 0; w < 4; w++)
+        workers.emplace_back([&, w] {
+            RAYCAST rc;
+            rc.index = w;
+            int ok = 0;
+            for (int pass = 0; pass < 20; pass++)
+                for (const Case& c : cases) {
+                    CVector A = vmake(c.x, c.y, -10), B = vmake(c.x, c.y, 10);
+                    ok += rc.test_intersect_raytracing(A, B, 1, -1, -1) == c.shadowed;
+                }
+            if (ok == 80) agree++;
+        });
+    for (std::thread& t : workers) t.join();
+    EXPECT_EQ(agree.load(), 4);
+    RAYCAST one;
+    for (const Case& c : cases) {
+        CVector A = vmake(c.x, c.y, -10), B = vmake(c.x, c.y, 10);
+        EXPECT_EQ(one.test_intersect_raytracing(A, B, 1, -1, -1), c.shadowed) << c.x << " " << c.y;
+    }
+    EXPECT_NEAR(o->Vertices[0].Calc.y, -1.0f, 1e-6f);  // its own world data back
+    RayRelease();
+    Scene.NbClones = 0;
+    copy.WO = -1;
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    cgalmesh::Release(o);
+}
+
 // A unit quad facing the camera, as the shot's scene (RayShot) sets it up.
 struct QuadScene : ::testing::Test {
     CObject3D* o = nullptr;
@@ -451,7 +636,7 @@ TEST_F(QuadScene, LampsLightThroughTheWorkersSlot) {
 }
 
 TEST_F(QuadScene, MirrorWeightIsTheTextureAlpha) {
-    Scene.Reflections = 1;
+    o->Status3 = 1;  // the object reflects
     for (int f = 0; f < o->nFaces; f++) o->Faces[f].ref = 1;
     struct Case {
         unsigned char alpha;
@@ -472,7 +657,7 @@ TEST_F(QuadScene, MirrorWeightIsTheTextureAlpha) {
             EXPECT_EQ(r, 0) << (int)c.alpha;
     }
     TearTexture();
-    Scene.Reflections = 0;
+    o->Status3 = 0;
     for (int f = 0; f < o->nFaces; f++) o->Faces[f].ref = 0;
 }
 
