@@ -707,6 +707,139 @@ TEST_F(QuadScene, MissesAndNormals) {
     EXPECT_NEAR(z, -1.0f, 1e-4f);  // facing the camera, which looks along +z
 }
 
+// An added object lit by no world object's light list: with either low property bit it takes the
+// ambient and the daylight, without them the interior ambient alone; an environment-mapped one
+// adds its face's second texture.
+TEST_F(QuadScene, AddedObjectsAmbientDaylightAndEnvironment) {
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    Scene.AddedObjects[0] = o;
+    Scene.NbAddedObjects = 1;
+    Scene.AmbientSecond.Init(0.4f, 0.4f, 0.4f);
+    Scene.DaylightColor[0] = Scene.DaylightColor[1] = Scene.DaylightColor[2] = 0.5f;
+    Scene.DaylightPosition = vmake(0, 0, 1);  // along the camera's view, onto the quad
+    unsigned char grey[4] = {100, 100, 100, 255};
+    InfoTexture& e = Scene.Textures[2];
+    e.used = 1;
+    e.pixels = grey;
+    e.width = e.height = 1;
+    const unsigned char black[4] = {0, 0, 0, 255};
+    struct Case {
+        int flags, daylight, env;
+        int red;
+    } cases[] = {
+        {0, 0, 0, 0},                         // black texture: nothing to light
+        {0, 1, 1, (int)(100 * 0.4f)},         // interior ambient, no daylight
+        {2, 0, 1, (int)(100 * 0.2f)},         // ambient
+        {1, 1, 1, (int)(100 * (0.2f + 0.5f))},  // ambient and daylight
+    };
+    Texture(1, black);
+    for (const Case& c : cases) {
+        o->Status2 = c.flags;
+        o->Env = (unsigned char)c.env;
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].nT2 = 2;
+        Scene.DaylightOn = (unsigned char)c.daylight;
+        Tags();
+        RAYCAST rc;
+        CVector A, B, dir;
+        Ray(A, B, dir);
+        int r, g, b;
+        rc.function_calculate_color(0, A, B, dir, &r, &g, &b);
+        EXPECT_NEAR(r, c.red, 1) << c.flags << " " << c.daylight;
+    }
+    TearTexture();
+    Scene.Textures[2] = InfoTexture();
+    Scene.DaylightOn = 0;
+    o->Status2 = 2;
+    o->Env = 0;
+    Scene.AddedObjects[0] = nullptr;
+    Scene.NbAddedObjects = 0;
+    Scene.WorldObjects[0] = o;
+    Scene.NbWorldObjects = 1;
+}
+
+// The probe: the row from the longitude and the column from the latitude of a direction; camera
+// rays that miss show it (turned 90 degrees about x), mirror rays that miss stay black.
+TEST_F(QuadScene, ProbeBehindCameraRaysOnly) {
+    unsigned char texels[8 * 8 * 4];
+    for (int row = 0; row < 8; row++)
+        for (int col = 0; col < 8; col++) {
+            unsigned char* t = texels + (row * 8 + col) * 4;
+            t[0] = (unsigned char)(16 * row + col);
+            t[1] = t[2] = 7;
+            t[3] = 255;
+        }
+    probe.pixels = texels;
+    probe.width = probe.height = 8;
+    struct Case {
+        CVector d;
+        int red;
+    } cases[] = {{vmake(1, 0, 0), 16 * 2 + 2}, {vmake(0, 1, 0), 16 * 6 + 2}, {vmake(0, 0, 1), 16 * 2 + 6}, {vmake(0, 0, 0), 16 * 2 + 2}};
+    for (const Case& c : cases) {
+        int r, g, b;
+        Environment(c.d, &r, &g, &b);
+        EXPECT_EQ(r, c.red) << c.d.x << c.d.y << c.d.z;
+    }
+    RAYCAST rc;
+    const CVector A = Camera, away = vadd(Camera, vmake(0, 0, -100)), dir = vmake(0, 0, -1);
+    CMatrix turn;
+    turn.Id();
+    turn.RotationDegre(90, 0, 0);
+    int want[3], r, g, b;
+    Environment(vmulDir(dir, turn), &want[0], &want[1], &want[2]);
+    struct Drawn {
+        int drawenv, depth;
+        bool probe;
+    } drawn[] = {{1, 0, true}, {1, 1, false}, {0, 0, false}};
+    for (const Drawn& d : drawn) {
+        TAG_ANIM_DRAWENV = d.drawenv;
+        rc.function_calculate_color(d.depth, A, away, dir, &r, &g, &b);
+        EXPECT_EQ(r, d.probe ? want[0] : 0) << d.drawenv << d.depth;
+        rc.function_calculate_color_single(d.depth, A, away, dir, &r, &g, &b);
+        EXPECT_EQ(g, d.probe ? 7 : 0) << d.drawenv << d.depth;
+    }
+    TAG_ANIM_DRAWENV = 0;
+    probe = RayProbe();
+}
+
+// The normal image reads the bump map by its own rule (slopes over 2 x 2 texels against 45), the
+// lit colour by the plain neighbours against 16: on a ramp rising 10 per column they tilt the
+// normal by different angles.
+TEST_F(QuadScene, NormalImageBumpSlopes) {
+    const unsigned char white[4] = {255, 255, 255, 255};
+    Texture(1, white);
+    unsigned char heights[8 * 8];
+    for (int j = 0; j < 8; j++)
+        for (int i = 0; i < 8; i++) heights[j * 8 + i] = (unsigned char)(10 * i);
+    InfoTexture& bump = Scene.Bumps[1];
+    bump.used = 1;
+    bump.pixels = heights;
+    bump.width = bump.height = 8;
+    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Map.Init(0.5f, 0.5f);
+    RAYCAST rc;
+    CVector A, B, dir;
+    Ray(A, B, dir);
+    float x, y, z;
+    rc.function_calculate_normal(0, A, B, dir, &x, &y, &z);
+    // (dx, dy) = (-(2 (-20 - 20) / 4), 0) = (20, 0) against 45: the cosine to the face normal.
+    EXPECT_NEAR(-z, 45.0f / std::sqrt(20.0f * 20.0f + 45.0f * 45.0f), 1e-4f);
+    Scene.Bumps[1] = InfoTexture();
+    TearTexture();
+}
+
+// The video frames' caption names the frame and the total.
+TEST_F(QuadScene, FramesCaptionTheirNumber) {
+    static std::string caption;
+    void (*before)(const char*) = SetNameProgressBar;
+    SetNameProgressBar = [](const char* c) { caption = c; };
+    nb_jpeg2000_total_sequences = 12;
+    TRI_screen_x = TRI_screen_y = 8;
+    EXPECT_TRUE(function_raytracing_rendering_jpeg2000("cap", 0, 3));
+    EXPECT_EQ(caption, "Going... (3 / 12)");
+    SetNameProgressBar = before;
+    nb_jpeg2000_total_sequences = 0;
+}
+
 // Fewer rows than workers start only as many; each render's PNG is the same whatever the worker
 // count; the stereo pair gives the camera back exactly.
 TEST_F(QuadScene, WorkersRowsAndStereo) {
