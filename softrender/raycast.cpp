@@ -124,6 +124,29 @@ bool Slab(const Bvh::Node& n, const float* a, const float* inv, float best) {
     return t0 <= t1 && t1 >= 0.0f && t0 <= 1.0f && t0 <= best;
 }
 
+// Calls leaf(face) for each face of the hierarchy's leaf boxes that the segment enters before
+// `best` (read again at every box, so a nearer hit prunes the rest).
+template <class Leaf>
+void Walk(const Bvh& bvh, const CVector& A, const CVector& B, const float& best, Leaf leaf) {
+    if (bvh.nodes.empty()) return;
+    const CVector d = vsub(B, A);
+    const float a[3] = {A.x, A.y, A.z};
+    const float inv[3] = {1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
+    int stack[128];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const Bvh::Node& n = bvh.nodes[(size_t)stack[--top]];
+        if (!Slab(n, a, inv, best)) continue;
+        if (n.left < 0) {
+            for (int i = n.first; i < n.first + n.count; i++) leaf(bvh.faces[(size_t)i]);
+        } else if (top + 2 <= 128) {
+            stack[top++] = n.right;
+            stack[top++] = n.left;
+        }
+    }
+}
+
 struct RayMesh {
     Bvh bvh;
     CPOB* pob = nullptr;
@@ -686,38 +709,23 @@ bool RAYCAST::objIntersectFace(CObject3D* o, CVector& A, CVector& B, int face, f
 template <class Counts>
 bool Nearest(RAYCAST& rc, CObject3D* o, CVector& A, CVector& B, float& best, float sense, Counts counts) {
     const RayMesh* m = MeshOf(o);
-    if (!m || m->bvh.nodes.empty()) return false;
+    if (!m) return false;
     const CVector d = vsub(B, A);
-    const float a[3] = {A.x, A.y, A.z};
-    const float inv[3] = {1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
-    int stack[128];
-    int top = 0;
-    stack[top++] = 0;
     bool found = false;
     int bestFace = -1;
     RayHit kept;
-    while (top > 0) {
-        const Bvh::Node& n = m->bvh.nodes[(size_t)stack[--top]];
-        if (!Slab(n, a, inv, best)) continue;
-        if (n.left < 0) {
-            for (int i = n.first; i < n.first + n.count; i++) {
-                const int f = m->bvh.faces[(size_t)i];
-                const float facing = vdot(o->Faces[f].NormCalc, d);
-                if (sense > 0.0f ? !(facing < 0.0f) : !(facing > 0.0f)) continue;
-                // Equal t: the earlier face, as a scan in face order keeps it.
-                if (rc.objIntersectFace(o, A, B, f, std::nextafter(best, 1e30f)) &&
-                    (rc.hit.t < best || (found && rc.hit.t == best && f < bestFace)) && counts(f, rc.hit.point)) {
-                    best = rc.hit.t;
-                    bestFace = f;
-                    kept = rc.hit;
-                    found = true;
-                }
-            }
-        } else if (top + 2 <= 128) {
-            stack[top++] = n.right;
-            stack[top++] = n.left;
+    Walk(m->bvh, A, B, best, [&](int f) {
+        const float facing = vdot(o->Faces[f].NormCalc, d);
+        if (sense > 0.0f ? !(facing < 0.0f) : !(facing > 0.0f)) return;
+        // Equal t: the earlier face, as a scan in face order keeps it.
+        if (rc.objIntersectFace(o, A, B, f, std::nextafter(best, 1e30f)) &&
+            (rc.hit.t < best || (found && rc.hit.t == best && f < bestFace)) && counts(f, rc.hit.point)) {
+            best = rc.hit.t;
+            bestFace = f;
+            kept = rc.hit;
+            found = true;
         }
-    }
+    });
     if (found) rc.hit = kept;
     return found;
 }
@@ -758,50 +766,32 @@ bool AddedNearest(RAYCAST& rc, CObject3D* o, CVector& A, CVector& B, float& best
 // The nearest face of a posed copy with t below best, facing the ray or (turned) along it; the
 // inside test from the copy's own corners.
 bool PosedNearest(RAYCAST& rc, const PosedMesh& p, const CVector& A, const CVector& B, float& best) {
-    if (p.bvh.nodes.empty()) return false;
     const CVector d = vsub(B, A);
-    const float a[3] = {A.x, A.y, A.z};
-    const float inv[3] = {1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
-    int stack[128];
-    int top = 0;
-    stack[top++] = 0;
     bool found = false;
-    while (top > 0) {
-        const Bvh::Node& n = p.bvh.nodes[(size_t)stack[--top]];
-        if (!Slab(n, a, inv, best)) continue;
-        if (n.left >= 0) {
-            if (top + 2 <= 128) {
-                stack[top++] = n.right;
-                stack[top++] = n.left;
-            }
-            continue;
-        }
-        for (int i = n.first; i < n.first + n.count; i++) {
-            const int f = p.bvh.faces[(size_t)i];
-            const CVector& N = p.normals[(size_t)f];
-            const float facing = vdot(N, d);
-            if (p.turned ? !(facing > 0.0f) : !(facing < 0.0f)) continue;
-            const CVector* T = &p.corners[(size_t)f * 3];
-            const float dA = vdot(N, vsub(A, T[0])), dB = vdot(N, vsub(B, T[0]));
-            if (!(dA * dB < 0.0f)) continue;
-            const float t = dA / (dA - dB);
-            if (!(t < best)) continue;
-            const CVector P = vadd(A, vscale(d, t));
-            // Inside: the three edge products on one side (either winding), within a rounding.
-            float side[3];
-            for (int k = 0; k < 3; k++) side[k] = vdot(vcross(vsub(P, T[k]), vsub(T[(k + 1) % 3], T[k])), N);
-            const float tol = 1e-6f * vdot(vsub(T[1], T[0]), vsub(T[1], T[0])) * std::sqrt(vdot(N, N));
-            const bool in = (side[0] >= -tol && side[1] >= -tol && side[2] >= -tol) ||
-                            (side[0] <= tol && side[1] <= tol && side[2] <= tol);
-            if (!in) continue;
-            best = t;
-            rc.hit.face = f;
-            rc.hit.point = P;
-            rc.hit.t = t;
-            rc.hit.normal = N;
-            found = true;
-        }
-    }
+    Walk(p.bvh, A, B, best, [&](int f) {
+        const CVector& N = p.normals[(size_t)f];
+        const float facing = vdot(N, d);
+        if (p.turned ? !(facing > 0.0f) : !(facing < 0.0f)) return;
+        const CVector* T = &p.corners[(size_t)f * 3];
+        const float dA = vdot(N, vsub(A, T[0])), dB = vdot(N, vsub(B, T[0]));
+        if (!(dA * dB < 0.0f)) return;
+        const float t = dA / (dA - dB);
+        if (!(t < best)) return;
+        const CVector P = vadd(A, vscale(d, t));
+        // Inside: the three edge products on one side (either winding), within a rounding.
+        float side[3];
+        for (int k = 0; k < 3; k++) side[k] = vdot(vcross(vsub(P, T[k]), vsub(T[(k + 1) % 3], T[k])), N);
+        const float tol = 1e-6f * vdot(vsub(T[1], T[0]), vsub(T[1], T[0])) * std::sqrt(vdot(N, N));
+        const bool in = (side[0] >= -tol && side[1] >= -tol && side[2] >= -tol) ||
+                        (side[0] <= tol && side[1] <= tol && side[2] <= tol);
+        if (!in) return;
+        best = t;
+        rc.hit.face = f;
+        rc.hit.point = P;
+        rc.hit.t = t;
+        rc.hit.normal = N;
+        found = true;
+    });
     return found;
 }
 
