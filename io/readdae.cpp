@@ -7,6 +7,8 @@
 #include "io/readers.h"
 #include "mesh/object3d.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -30,6 +32,30 @@ const bool daeMsReady = [] {
 
 constexpr int NAME = 64;
 constexpr int SLOTS = 8;  // sources per mesh
+
+// The document's up axis (<up_axis>). A Z-up file point (x, y, z) becomes (x, -z, y), a turn of
+// -90 degrees about X that stands its z on the system's up (-y). A Y-up file gets the turn that
+// stands its y there, (x, -y, -z), and an X-up file (y, -x, z): both keep the winding, and a Y-up
+// model (the common case) no longer comes in lying on its back.
+enum class Up { X, Y, Z };
+Up daeUp = Up::Z;
+
+CVector Turned(float x, float y, float z) {
+    CVector p;
+    if (daeUp == Up::Y) p.Init(x, -y, -z);
+    else if (daeUp == Up::X) p.Init(y, -x, z);
+    else p.Init(x, -z, y);
+    return p;
+}
+
+// The file's point of a turned one.
+CVector Unturned(const CVector& p) {
+    CVector f;
+    if (daeUp == Up::Y) f.Init(p.x, -p.y, -p.z);
+    else if (daeUp == Up::X) f.Init(-p.y, p.x, p.z);
+    else f.Init(p.x, p.z, -p.y);
+    return f;
+}
 
 struct Name64 {
     char s[NAME];
@@ -414,7 +440,7 @@ struct MeshReader {
             CVertex& v = o->Vertices[i];
             std::memset(static_cast<void*>(&v), 0, sizeof v);
             const auto& p = positions[(size_t)i];
-            v.Stok.Init(p[0], -p[2], p[1]);
+            v.Stok = Turned(p[0], p[1], p[2]);
             v.Stok2.Init(p[0], p[1], p[2]);
             v.Diffuse.Init(1, 1, 1, 1);
         }
@@ -433,10 +459,7 @@ struct MeshReader {
             o->SetMappingVerticesFromFaces();
             // The split rebuilds the vertices from their positions: the file's own coordinates
             // come back from them.
-            for (int i = 0; i < o->nVertices; i++) {
-                const CVector& p = o->Vertices[i].Stok;
-                o->Vertices[i].Stok2.Init(p.x, p.z, -p.y);
-            }
+            for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok2 = Unturned(o->Vertices[i].Stok);
         }
         o->CalculateNormals(-1);
         o->Coo.Init(0, 0, 0);
@@ -577,11 +600,14 @@ void ReadSkin(Load& L) {
 }
 
 // ------------------------------------------------------------------------ joint tree
+// A joint's pivot: the translation of its world matrix turned -90 degrees about X, or for a Y-up
+// or X-up file turned as its vertices are.
 CVector Pivot(const CMatrix& w) {
+    const float x = w.m[3][0], y = w.m[3][1], z = w.m[3][2];
+    if (daeUp != Up::Z) return Turned(x, y, z);
     CMatrix turn;
     turn.Id();
     turn.RotationDegre(-90, 0, 0);
-    const float x = w.m[3][0], y = w.m[3][1], z = w.m[3][2];
     CVector p;
     p.Init(x * turn.m[0][0] + y * turn.m[1][0] + z * turn.m[2][0], x * turn.m[0][1] + y * turn.m[1][1] + z * turn.m[2][1],
            x * turn.m[0][2] + y * turn.m[1][2] + z * turn.m[2][2]);
@@ -768,6 +794,8 @@ void Pass(Load& L) {
     Text& t = L.t;
     while (!L.stop && t.Line()) {
         if (Has(t.line, "COLLADA")) L.started = true;
+        if (Has(t.line, "<up_axis"))
+            daeUp = Has(t.line, "Y_UP") ? Up::Y : Has(t.line, "X_UP") ? Up::X : Up::Z;
         if (Has(t.line, "<newparam") && !Has(t.line, "bump"))
             while (t.Line() && !Has(t.line, "<init_from>") && !Has(t.line, "</newparam>")) {
             }
@@ -904,7 +932,14 @@ bool converttagsDAE(const char* path, const char* outputPath) {
 int LOAD_DAE(const char* path, BASIC3D* model) {
     nb_daeMaterials = nb_daeNamesGeo = nb_sid_daeNamesBones = 0;
     Copy(daeNamesBones[0].s, NAME, "ROOTIE");
-    const std::string prepared = std::string(path) + ".temp";
+    daeUp = Up::Z;
+    // The prepared copy is a private temporary file: beside the model it would fail in a folder the
+    // user cannot write and overwrite (then delete) a file of the user's that has its name.
+    const char* folder = std::getenv("TMPDIR");
+    std::string prepared = std::string(folder && *folder ? folder : "/tmp") + "/kestomar-dae-XXXXXX";
+    const int descriptor = mkstemp(&prepared[0]);
+    if (descriptor < 0) return 0;
+    close(descriptor);
     if (!converttagsDAE(path, prepared.c_str())) {
         std::remove(prepared.c_str());
         return 0;

@@ -1,7 +1,7 @@
 // The Collada reader (LOAD_DAE, io/readers.h) and its scanner. No XML parser: the file is first
-// copied to "%s.temp" beside it with most tags moved to lines of their own (converttagsDAE), then
+// copied to a private temporary file with most tags moved to lines of their own (converttagsDAE), then
 // read line by line and word by word with substring tests. One mesh entry per <mesh>, positions
-// turned from Z-up ((x, y, z) -> (x, -z, y)); skinned meshes are bound rigidly to their heaviest
+// turned from the document's up axis (Z-up (x, y, z) -> (x, -z, y), Y-up -> (x, -y, -z)); skinned meshes are bound rigidly to their heaviest
 // joint, merged into one "TREE" mesh and given a bone tree from the scene's joint nodes. The
 // copy is removed after loading.
 //

@@ -343,3 +343,70 @@ TEST_F(DaeRead, UnreadableFilesAddNothing) {
     Read(Doc("<library_geometries>\n<geometry id=\"g\"><mesh><source id=\"s\"><float_array count=\"3\">1 2"));
     EXPECT_TRUE(Meshes(model).empty());
 }
+
+// The up axis turns the model so that the file's up stands on the system's (-y), keeping the
+// second position as the file's point; the prepared copy is private: a file or folder beside the
+// model with its name neither stops the import nor is touched.
+TEST_F(DaeRead, UpAxisAndPrivatePreparedCopy) {
+    const std::string mesh = "<library_geometries>\n" +
+                             Geometry("g", "1 2 3 4 5 6 7 8 9", 3,
+                                      "<polylist count=\"1\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/>"
+                                      "<vcount>3</vcount><p>0 1 2</p></polylist>") +
+                             "</library_geometries>\n";
+    const struct {
+        const char* axis;
+        CVector turned;  // of the file point (1, 2, 3)
+    } cases[] = {{"", {1, -3, 2}}, {"Z_UP", {1, -3, 2}}, {"Y_UP", {1, -2, -3}}, {"X_UP", {2, -1, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.axis);
+        const std::string asset = *c.axis ? std::string("<asset><up_axis>") + c.axis + "</up_axis></asset>\n" : "";
+        Read(Doc(asset + mesh));
+        BASIC3D_Mesh* m = Named("g");
+        ASSERT_NE(m, nullptr);
+        const CObject3D& o = *m->object;
+        bool found = false;
+        for (int i = 0; i < o.nVertices; i++) {
+            const CVertex& v = o.Vertices[i];
+            if (std::fabs(v.Stok2.x - 1) > 1e-6f) continue;
+            found = true;
+            EXPECT_NEAR(v.Stok.x, c.turned.x, 1e-5f);
+            EXPECT_NEAR(v.Stok.y, c.turned.y, 1e-5f);
+            EXPECT_NEAR(v.Stok.z, c.turned.z, 1e-5f);
+            EXPECT_NEAR(v.Stok2.y, 2, 1e-5f);
+            EXPECT_NEAR(v.Stok2.z, 3, 1e-5f);
+        }
+        EXPECT_TRUE(found);
+    }
+    // The next file read starts from Z-up again.
+    Read(Doc(mesh));
+    EXPECT_NEAR(Named("g")->object->Vertices[0].Stok.y, -3, 1e-5f);
+
+    std::ofstream("t.dae.temp") << "the user's own file";
+    Read(Doc(mesh));
+    EXPECT_NE(Named("g"), nullptr);
+    std::ifstream kept("t.dae.temp");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "the user's own file");
+    std::filesystem::remove("t.dae.temp");
+    std::filesystem::create_directories("t.dae.temp");
+    Read(Doc(mesh));
+    EXPECT_NE(Named("g"), nullptr);
+    std::filesystem::remove("t.dae.temp");
+}
+
+// A real Y-up file stands upright: duck.dae's height (its y, 9.9 to 164) goes to -y.
+TEST(DaeReal, YUpModelStandsUpright) {
+    const std::string path = Scratch(std::string(ASSIMP_DAE) + "duck.dae", "duck.dae");
+    BASIC3D model;
+    LOAD_DAE(path.c_str(), &model);
+    float low = 1e9f, high = -1e9f;
+    for (BASIC3D_Mesh* m : Meshes(model))
+        for (int i = 0; i < m->object->nVertices; i++) {
+            low = std::min(low, m->object->Vertices[i].Stok.y);
+            high = std::max(high, m->object->Vertices[i].Stok.y);
+        }
+    EXPECT_NEAR(low, -164.0f, 0.1f);
+    EXPECT_NEAR(high, -9.93f, 0.1f);
+    model.Free();
+}
