@@ -698,8 +698,10 @@ public:
         for (size_t k = 0; k < which.size(); k++) {
             const Primitive& p = primitives[(size_t)which[k]];
             Part& part = parts[k];
-            part.pos = Read(p.position, 3);
-            if (part.pos.empty() || (p.mode != 4)) continue;
+            // Only triangle lists give vertices: the other modes' positions are not kept, as
+            // the object is sized by the triangle lists alone.
+            if (p.mode == 4) part.pos = Read(p.position, 3);
+            if (part.pos.empty()) continue;
             const long long n = (long long)part.pos.size() / 3;
             part.nor = Read(p.normal, 3);
             part.uv = Read(p.uv, 2);

@@ -102,6 +102,7 @@ TEST_F(Gltf, DamagedDocuments) {
         {"wrongTypes", "badArray.gltf"},             {"wrongTypes", "badExtension.gltf"},
         {"wrongTypes", "badNumber.gltf"},            {"wrongTypes", "badObject.gltf"},
         {"wrongTypes", "badString.gltf"},            {"wrongTypes", "badUint.gltf"},
+        {"IncorrectVertexArrays", "Cube.gltf"},  // point and line primitives beside triangles
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c[1]);
