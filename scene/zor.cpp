@@ -26,6 +26,12 @@ int DEF_SIZE_LIGHTMAP_INIT = 16;
 void (*VEGETAL_RELEASE)(CVegetal* plant, bool ownsParameters) = nullptr;
 bool (*VEGETAL_FREEABLE)(CVegetal* plant) = nullptr;
 
+// LeakSanitizer looks only at the allocator's blocks, not at mappings of our own: a process running
+// it (the sanitizer builds; fuzz targets linked with these libraries built without it) is told
+// where the tables are, or every object they alone point to would be reported as leaked.
+extern "C" void __lsan_register_root_region(const void* p, size_t size) __attribute__((weak));
+extern "C" void __lsan_unregister_root_region(const void* p, size_t size) __attribute__((weak));
+
 // The fixed tables: zeroed memory for n records of plain data, allocated once and released with
 // the scene. Each table is a mapping of its own, whose pages the kernel gives on first touch, so a
 // new scene pays nothing for the pages nobody writes (calloc clears the smaller ones itself).
@@ -38,6 +44,7 @@ static void* TableBlock(ZOR* z, size_t bytes) {
 #else
         p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) p = nullptr;
+        if (p && __lsan_register_root_region) __lsan_register_root_region(p, bytes);
 #endif
     }
     if (!p) {
@@ -59,6 +66,7 @@ static void FreeTables(ZOR* z) {
 #if defined(__SANITIZE_ADDRESS__)
         free(z->TableBlocks[i]);
 #else
+        if (__lsan_unregister_root_region) __lsan_unregister_root_region(z->TableBlocks[i], z->TableBytes[i]);
         munmap(z->TableBlocks[i], z->TableBytes[i]);
 #endif
         z->TableBlocks[i] = nullptr;

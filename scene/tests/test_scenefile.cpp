@@ -1949,6 +1949,29 @@ TEST(PlantsBlock, SaveLoadSaveAndClones) {
     a.z->Clean();
 }
 
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+// A scene loaded over a loaded one replaces its world and added objects, node lists and plants
+// (the fuzz seed twice: fuzzing reported the first load's objects as leaked while the tables
+// holding them were mappings LeakSanitizer did not look into). Under LeakSanitizer nothing the
+// loads made may be left unreachable.
+TEST(SceneFile, LoadingOverALoadedSceneReplacesIt) {
+    PlantHooks hooks;
+    const std::string seed = Slurp(std::string(KESTOMAR_SOURCE_DIR) + "/scene/tests/fuzz/seeds/objects.zor");
+    ASSERT_FALSE(seed.empty());
+    Owned o;
+    for (int load = 0; load < 2; load++) {
+        ASSERT_TRUE(o.z->Load("seed", seed.data(), (int)seed.size(), 0x4 | 0x400)) << o.z->loadError;
+        EXPECT_EQ(o.z->NbWorldObjects, 2);
+        EXPECT_EQ(o.z->NbAddedObjects, 4);
+        EXPECT_EQ(o.z->NbVegetals, 2);
+    }
+    if (__lsan_do_recoverable_leak_check) {
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    }
+    o.z->Clean();
+}
+
 TEST(PlantsBlock, OlderEntriesImportAndRefusals) {
     PlantHooks hooks;
     // A version 1 block of one plant: field 11 becomes field 1, the extras 0, only-leaves off.
