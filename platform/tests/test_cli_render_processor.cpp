@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -111,7 +112,35 @@ struct Mesh {
     // and the share of pixels off by more than 16. The scans have triangles smaller than a pixel,
     // whose corners the rasteriser snaps to whole pixels where the device samples pixel centres.
     double mad, off16;
+    // The raytracer's colours against the shot's put through the raytracer's shading (below): the
+    // mean absolute difference; negative where per-vertex and per-pixel light differ by design
+    // (the cube's corner normals).
+    double rayModelMad;
 };
+
+// The raytraced grey of a white surface lit by the camera's light at cosine c over ambient 0.2:
+// the ambient added to the light (limited to 1) and the highlight of the light's reflection,
+// (255 + 255) x 0.1 x max(0, cos 2 theta)^8, capped at 255 by the image.
+int RayGrey(double c) {
+    const double h = std::pow(std::max(0.0, 2 * c * c - 1), 8.0);
+    return std::min(255, (int)(510 * 0.1 * h + (int)(255 * std::min(1.0, 0.2 + c))));
+}
+
+// The mean absolute difference between the raytraced grey and RayGrey of the cosine the shot
+// shows, over pixels both cover where the shot is above its ambient floor (the light is hidden
+// below it).
+double RayAgainstModel(const Picture& shot, const Picture& ray) {
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < shot.h; y++)
+        for (int x = 0; x < shot.w; x++) {
+            const unsigned char *s = shot.at(x, y), *r = ray.at(x, y);
+            if (Background(s) || Black(r) || s[0] <= 56) continue;
+            sum += std::abs(RayGrey(s[0] / 255.0) - r[0]);
+            n++;
+        }
+    return n ? sum / (double)n : 1e9;
+}
 
 // The record of a test mesh: a primitive, or an OFF mesh of the archive written as a record.
 std::string Record(const Mesh& m) {
@@ -132,11 +161,11 @@ std::string Record(const Mesh& m) {
     return file;
 }
 
-const Mesh MESHES[] = {{"sphere", {"Sphere", "1", "24"}, 3, 0.01},
-                       {"torus", {"Tore", "1", "0.3", "24"}, 3, 0.01},
-                       {"cube", {"Cube", "1", "1", "1"}, 3, 0.01},
-                       {"bunny00", {}, 5, 0.06},
-                       {"armadillo", {}, 12.5, 0.21}};
+const Mesh MESHES[] = {{"sphere", {"Sphere", "1", "24"}, 3, 0.01, 2.5},
+                       {"torus", {"Tore", "1", "0.3", "24"}, 3, 0.01, 5},
+                       {"cube", {"Cube", "1", "1", "1"}, 3, 0.01, -1},
+                       {"bunny00", {}, 5, 0.06, 6.5},
+                       {"armadillo", {}, 12.5, 0.21, 16}};
 
 class ProcessorRender : public ::testing::TestWithParam<Mesh> {};
 
@@ -173,8 +202,11 @@ TEST_P(ProcessorRender, CoversWhatTheDeviceShotCovers) {
     EXPECT_LE(r.maskDiffer, r.pixels / 100) << m.name;
     EXPECT_EQ(r.farFromEdge, 0) << m.name;
     // The raytracer adds the light to the ambient and a highlight; the device's lit effect takes
-    // the larger of the two: brighter, never darker.
+    // the larger of the two: brighter, never darker, and as bright as that rule makes the shot.
     EXPECT_GE(r.lumB, r.lumA * 0.95) << m.name;
+    const double model = RayAgainstModel(shot, ray);
+    if (m.rayModelMad >= 0) EXPECT_LE(model, m.rayModelMad) << m.name;
+    RecordProperty("ray_model_mad", std::to_string(model));
     RecordProperty("soft_mad", std::to_string(s.mad[0]));
     RecordProperty("ray_luminance_ratio", std::to_string(r.lumB / std::max(1.0, r.lumA)));
     RecordProperty("ray_mad", std::to_string(r.mad[0]));

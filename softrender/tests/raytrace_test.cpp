@@ -307,7 +307,8 @@ TEST(Raycast, PosedCopiesCastShadows) {
 // A world object with a bone tree is posed by it: a vertex by its first two bone links (four
 // times a palette index) weighted 0.92 and 0.08, the same bone twice meaning that bone alone;
 // rays meet it on the faces turned along them, links beyond the palette fall back on the first.
-TEST(Raycast, BonesPoseWorldObjects) {
+// A root bone and a child 3 along y, the pose stored as keys 0 and 1.
+CTree* TwoBones() {
     CTree* tree = new CTree;
     tree->MakeEmpty();
     tree->Root = new CNode(nullptr, 0);
@@ -315,6 +316,20 @@ TEST(Raycast, BonesPoseWorldObjects) {
     tree->Root->Add(child);
     child->SetTranslate(0, 3, 0);
     tree->Palette = new CMatrix[2];
+    tree->StoreKey(0);
+    tree->StoreKey(1);
+    return tree;
+}
+
+void FreeTree(CTree* tree) {
+    delete[] tree->Palette;
+    tree->Palette = nullptr;
+    tree->Free();
+    delete tree;
+}
+
+TEST(Raycast, BonesPoseWorldObjects) {
+    CTree* tree = TwoBones();
     CObject3D* o = Quad();
     const unsigned short links[4][2] = {{4, 4}, {0, 4}, {0, 0}, {400, 4}};
     for (int i = 0; i < 4; i++) {
@@ -344,10 +359,7 @@ TEST(Raycast, BonesPoseWorldObjects) {
         EXPECT_FALSE(rc.raycast_intersect(vadd(c, vmake(0, 0, -5)), vadd(c, vmake(0, 0, 5)), &added, &level, &object, &face, &P, 0));
     }
     Scene.WorldTrees[0] = nullptr;
-    delete[] tree->Palette;
-    tree->Palette = nullptr;
-    tree->Free();
-    delete tree;
+    FreeTree(tree);
     cgalmesh::Release(o);
 }
 
@@ -484,56 +496,67 @@ TEST(Raycast, MorphPosesBlendKeysAndPlaceThem) {
     cgalmesh::Release(o);
 }
 
-// Clone records posing a world object by its morph keys cast shadows where the pose puts them,
-// seen by every worker at once (each reads the copy the preparation made); the object itself
-// keeps its own place for camera rays.
-TEST(Raycast, MorphPosedInstancesCastShadows) {
-    CObject3D* o = Quad();
-    MorphKeys(o);
-    Scene.WorldObjects[0] = o;
-    Scene.NbWorldObjects = 1;
-    InfoClone& copy = Scene.Clones[0];
-    copy.WO = 0;
-    copy.Type = 1;
-    copy.Position = vmake(5, 0, 0);
-    copy.Rotation = vmake(0, 0, 0);
-    copy.Key1 = 0;
-    copy.Key2 = 1;
-    copy.T1 = 1.0f;  // raised by 3
-    Scene.NbClones = 1;
-    Tags();
-    struct Case {
-        float x, y;
-        bool shadowed;
-    } cases[] = {{5.5f, 3.3f, true}, {5.5f, 0.3f, false}, {0.5f, 0.3f, true}, {0.5f, 3.3f, false}};
-    std::vector<std::thread> workers;
-    std::atomic<int> agree{0};
-    for (int w = 0; w < 4; w++)
-        workers.emplace_back([&, w] {
-            RAYCAST rc;
-            rc.index = w;
-            int ok = 0;
-            for (int pass = 0; pass < 20; pass++)
-                for (const Case& c : cases) {
-                    CVector A = vmake(c.x, c.y, -10), B = vmake(c.x, c.y, 10);
-                    ok += rc.test_intersect_raytracing(A, B, 1, -1, -1) == c.shadowed;
-                }
-            if (ok == 80) agree++;
-        });
-    for (std::thread& t : workers) t.join();
-    EXPECT_EQ(agree.load(), 4);
-    RAYCAST one;
-    for (const Case& c : cases) {
-        CVector A = vmake(c.x, c.y, -10), B = vmake(c.x, c.y, 10);
-        EXPECT_EQ(one.test_intersect_raytracing(A, B, 1, -1, -1), c.shadowed) << c.x << " " << c.y;
+// Clone records posing a world object by its morph keys or its bone tree cast shadows where the
+// pose puts them, seen by every worker at once (each reads the copy the preparation made); the
+// object keeps its own world data, and bone poses are met on the faces turned along the ray.
+TEST(Raycast, PosedInstancesCastShadows) {
+    struct Kind {
+        int type;
+        float towards;  // the shadow segments run along z from -towards 10 to towards 10
+    } kinds[] = {{1, 1.0f}, {0, -1.0f}};
+    for (const Kind& kind : kinds) {
+        CObject3D* o = Quad();
+        CTree* tree = nullptr;
+        if (kind.type == 1) {
+            MorphKeys(o);
+        } else {
+            tree = TwoBones();
+            for (int i = 0; i < 4; i++) o->Vertices[i].Index[0] = o->Vertices[i].Index[1] = 4;  // the child bone
+            Scene.WorldTrees[0] = tree;
+        }
+        Scene.WorldObjects[0] = o;
+        Scene.NbWorldObjects = 1;
+        InfoClone& copy = Scene.Clones[0];
+        copy.WO = 0;
+        copy.Type = (int8_t)kind.type;
+        copy.Position = vmake(5, 0, 0);
+        copy.Rotation = vmake(0, 0, 0);
+        copy.Key1 = 0;
+        copy.Key2 = 1;
+        copy.T1 = 1.0f;  // raised by 3: key 1, or the child bone
+        Scene.NbClones = 1;
+        Tags();
+        const CVector own = o->Vertices[0].Calc;
+        struct Case {
+            float x, y;
+            bool shadowed;
+        } cases[] = {{5.5f, 3.3f, true}, {5.5f, 0.3f, false}, {3.5f, 3.3f, false}};
+        std::vector<std::thread> workers;
+        std::atomic<int> agree{0};
+        for (int w = 0; w < 4; w++)
+            workers.emplace_back([&, w] {
+                RAYCAST rc;
+                rc.index = w;
+                int ok = 0;
+                for (int pass = 0; pass < 20; pass++)
+                    for (const Case& c : cases) {
+                        CVector A = vmake(c.x, c.y, -10 * kind.towards), B = vmake(c.x, c.y, 10 * kind.towards);
+                        ok += rc.test_intersect_raytracing(A, B, 1, -1, -1) == c.shadowed;
+                    }
+                if (ok == 60) agree++;
+            });
+        for (std::thread& t : workers) t.join();
+        EXPECT_EQ(agree.load(), 4) << kind.type;
+        EXPECT_EQ(std::memcmp(&own, &o->Vertices[0].Calc, sizeof own), 0) << kind.type;  // its own world data kept
+        RayRelease();
+        Scene.NbClones = 0;
+        copy.WO = -1;
+        Scene.WorldObjects[0] = nullptr;
+        Scene.NbWorldObjects = 0;
+        Scene.WorldTrees[0] = nullptr;
+        if (tree) FreeTree(tree);
+        cgalmesh::Release(o);
     }
-    EXPECT_NEAR(o->Vertices[0].Calc.y, -1.0f, 1e-6f);  // its own world data back
-    RayRelease();
-    Scene.NbClones = 0;
-    copy.WO = -1;
-    Scene.WorldObjects[0] = nullptr;
-    Scene.NbWorldObjects = 0;
-    cgalmesh::Release(o);
 }
 
 // A unit quad facing the camera, as the shot's scene (RayShot) sets it up.
