@@ -16,8 +16,9 @@ constexpr float SQUARED_BOUND = 50000.0f;
 
 float rigidSign(const CObject3D* o, bool added) { return added || o->Status == 0 ? 1.0f : -1.0f; }
 
-// One object of the first five: radius pre-test, rigid placement, squared measure.
-bool searchRigid(const MouseRay& ray, CObject3D* o, float sign, float* best, int skip) {
+// One object: radius pre-test, rigid placement, squared measure (the light picks measure plain
+// distances against the same bound).
+bool searchRigid(const MouseRay& ray, CObject3D* o, float sign, float* best, int skip, bool squared = true) {
     const CVector cq = vsub(o->Coo, ray.C);
     const float dd = ray.D.x * ray.D.x + ray.D.y * ray.D.y + ray.D.z * ray.D.z;
     const float u = dd > 0 ? (cq.x * ray.D.x + cq.y * ray.D.y + cq.z * ray.D.z) / dd : 0.0f;
@@ -26,7 +27,7 @@ bool searchRigid(const MouseRay& ray, CObject3D* o, float sign, float* best, int
     o->Calculate();
     if (!(perpendicular < radius) || o->nFaces <= 0) return false;
     CVector hit;
-    const int f = FaceSearch(ray, o, sign, best, &hit, true, skip);
+    const int f = FaceSearch(ray, o, sign, best, &hit, squared, skip);
     if (f < 0) return false;
     FACE = f;
     Pointer = hit;
@@ -100,5 +101,26 @@ int GetFaceObjectMouseObj(CObject3D* object, float sign) {
 }
 
 int GetObjectMouseCloserTag() { return tagPick(nullptr); }
+
+namespace {
+
+int lightPick(CObject3D* o, bool added) {
+    FACE = -1;
+    if (!o) return -1;
+    float best = SQUARED_BOUND;
+    return searchRigid(GetMouseRay(), o, rigidSign(o, added), &best, NO_SKIP, false) ? Scene.CurrentWorldObject : -1;
+}
+
+CObject3D* slot(CObject3D** table, int count, int n) { return n >= 0 && n < count ? table[n] : nullptr; }
+
+}  // namespace
+
+int GetObjectMouseCloserLight() {
+    return lightPick(slot(Scene.WorldObjects, Scene.NbWorldObjects, Scene.CurrentWorldObject), false);
+}
+
+int GetObjectAddedMouseCloserLight() {
+    return lightPick(slot(Scene.AddedObjects, Scene.NbAddedObjects, Scene.CurrentWorldObject), true);
+}
 
 int GetObjectMouseCloserTagFace() { return tagPick(opaqueEnough); }

@@ -21,4 +21,8 @@ int GetFaceObjectMouseObj(CObject3D* object, float sign);
 // The current object, posed by its bones when it has a tree; the second sees through texels of
 // alpha 16 or less (AlphaTextureSelectionFace) to the faces behind.
 int GetObjectMouseCloserTag();
+// The light picks: the current world (added) object whatever TOGGLE_ADDED says, plain distances
+// against the bound 50000; the current object index on a hit.
+int GetObjectMouseCloserLight();
+int GetObjectAddedMouseCloserLight();
 int GetObjectMouseCloserTagFace();

@@ -223,13 +223,6 @@ void convertStringDate() { StandIn("convertStringDate"); }
 
 // ---------------------------------------------------------------- input, keys, layout
 void Tag2SetDownDrawArtefact(ZOR*) { StandIn("Tag2SetDownDrawArtefact"); }
-bool SelectLights() {
-    StandIn("SelectLights");
-    return false;
-}
-void PoseLightOnCurrentObject() { StandIn("PoseLightOnCurrentObject"); }
-void PoseGreenVegetals() { StandIn("PoseGreenVegetals"); }
-void Trees() { StandIn("Trees"); }
 void BlendingandTaping(int mode) { StandIn("BlendingandTaping", std::to_string(mode)); }
 void PoseAdded() { StandIn("PoseAdded"); }
 void Mappermania() { StandIn("Mappermania"); }

@@ -181,11 +181,6 @@ void Tag2SetDownDrawArtefact(ZOR* scene);
 // dispatcher (editor/interactions.h) whose issues have not landed: each does nothing. (The
 // selection handlers and the mouse gestures are built: editor/objectselection.h,
 // vertexselection.h, faceselection.h, facecreation.h, clickhandlers.h.)
-// Lights, plants and bone pivots by click: SelectLights answers whether it selected a light (no).
-bool SelectLights();
-void PoseLightOnCurrentObject();
-void PoseGreenVegetals();
-void Trees();
 // Modelling tools (subsystems 34, 36): bend and taper, replicate placing, UV mapping, spray.
 void BlendingandTaping(int mode);
 void PoseAdded();

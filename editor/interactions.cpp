@@ -8,6 +8,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/lightsplants.h"
 #include "editor/messages.h"
 #include "editor/picking.h"
 #include "editor/facecreation.h"
@@ -152,7 +153,7 @@ void clickActions(ZOR& z) {
             ayMouse = yMouse;
             if (z.LightBulbs == 1 && (z.NbWorldObjects > 0 || z.NbAddedObjects > 0)) {
                 SELECTION = 0;
-                PoseLightOnCurrentObject();
+                PoseLights();
             }
         }
         PREVIOUS_CLICK = 0;

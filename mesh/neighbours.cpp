@@ -1,6 +1,7 @@
 // Face neighbour tables (f01, f12, f20) and single shared-edge lookups: by vertex index, by
 // position, and by index after welding a copy so that faces touching without sharing vertices
 // become neighbours.
+#include "mesh/edgeneighbours.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 
@@ -251,6 +252,27 @@ void CObject3D::SetF012Near() { linkNear(this, true, 100.0f, false); }
 void CObject3D::SetF012MapNear() { linkNear(this, false, SMALLF2, false); }
 
 void CObject3D::SetF012NearInv() { linkNear(this, false, 100.0f, true); }
+
+std::vector<int> EdgeNeighboursByIndex(const CObject3D* o)
+{
+    const int n = o->nFaces > 0 ? o->nFaces : 0;
+    std::vector<int> out((size_t)n * 3, -1);
+    VertexFaces vf(o);
+    for (int i = 0; i < n; i++)
+        for (int k = 0; k < 3; k++) {
+            int p, q;
+            edgeOf(o->Faces[i], k, p, q);
+            if (!vf.valid(p)) continue;
+            // Every face running back from q to p holds p: its list, in increasing index, gives
+            // the lowest such face as the search over all faces does.
+            for (const int* a = vf.begin(p); a != vf.end(p); a++)
+                if (*a != i && runsBack(o->Faces[*a], p, q)) {
+                    out[(size_t)i * 3 + k] = *a;
+                    break;
+                }
+        }
+    return out;
+}
 
 int CObject3D::Face_01(int i) { return searchByIndex(this, i, 0); }
 int CObject3D::Face_12(int i) { return searchByIndex(this, i, 1); }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "mesh/edgeneighbours.h"
 #include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
 
 namespace {
@@ -57,6 +59,33 @@ TEST(Neighbours, ClosedMeshesAreFullyLinked)
         if (flip) EXPECT_EQ(o->Face_01(0), -1);
         else EXPECT_GE(o->Face_01(0), 0);
         fixtures::destroy(o);
+    }
+}
+
+// The table of every face's oriented neighbours answers as the one-edge searches do: the lowest
+// face running back along the edge, none for a face turned over or an edge of three faces' order.
+TEST(Neighbours, TableOfOrientedNeighboursMatchesTheSearches)
+{
+    std::vector<CObject3D*> meshes = {fixtures::cube(true), fixtures::tetrahedron(),
+                                      fixtures::make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, -1, 0}},
+                                                     {{0, 1, 2}, {2, 1, 3}, {1, 0, 4}, {0, 1, 4}})};
+    for (const char* name : {"sphere", "pinion_small"})
+        if (CObject3D* o = cgalmesh::Load(name)) meshes.push_back(o);
+    ASSERT_GE(meshes.size(), 4u);
+    for (CObject3D* o : meshes) {
+        const std::vector<int> t = EdgeNeighboursByIndex(o);
+        ASSERT_EQ(t.size(), (size_t)o->nFaces * 3);
+        for (int i = 0; i < o->nFaces; i++) {
+            EXPECT_EQ(t[3 * i], o->Face_01(i)) << i;
+            EXPECT_EQ(t[3 * i + 1], o->Face_12(i)) << i;
+            EXPECT_EQ(t[3 * i + 2], o->Face_20(i)) << i;
+        }
+    }
+    CObject3D empty;
+    EXPECT_TRUE(EdgeNeighboursByIndex(&empty).empty());
+    for (size_t k = 0; k < meshes.size(); k++) {
+        if (k < 3) fixtures::destroy(meshes[k]);
+        else cgalmesh::Release(meshes[k]);
     }
 }
 
