@@ -3,6 +3,7 @@
 #include "animation/keyframes.h"
 #include "core/framestate.h"
 #include "core/log.h"
+#include "editor/closefaces.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "io/exportfile.h"
@@ -139,6 +140,7 @@ void draw() {
         UpdateFrame(true);
         STENCILSHADOW_MANIA = stencil;
         DrawSelectionRegion();
+        if (TOGGLE_PAINTWEIGHTS || RADIUS_SELECT_TAG) DrawSelectClose();
         // The rectangle of the shaping points and path keys, applied live while it is dragged.
         if (SELECTION_QUADSELECT == 1) {
             SelectVerticesShaping(SelX, SelY, xMouse, yMouse);

@@ -1,0 +1,301 @@
+// The close-face brush: the faces grown from the face under the mouse across convex and nearly
+// flat edges within the radius, the brush's keys, click and bone-weight painting.
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "editor/closefaces.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/picking.h"
+#include "editor/tests/memoryscene.h"
+#include "editor/vertexselection.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "platform/headless/gltest.h"
+#include "platform/shell/events.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
+
+// A grid of n x n unit squares (two faces each) in the plane z = 0 from (x0, y0), normals +z;
+// rows of vertices along x. bend: the part at x > hinge turns about the line x = hinge by that
+// angle in degrees (positive: toward +z, a concave fold seen from +z).
+CObject3D* Grid(int n, float x0, float y0, float hinge = 1e9f, float bend = 0) {
+    CObject3D* o = new CObject3D;
+    o->Init((n + 1) * (n + 1), 2 * n * n);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (n + 1) * (n + 1));
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * 2 * n * n);
+    const float a = bend * 3.14159265f / 180.0f;
+    for (int j = 0; j <= n; j++)
+        for (int i = 0; i <= n; i++) {
+            float x = x0 + i, z = 0;
+            if (x > hinge) {
+                const float d = x - hinge;
+                x = hinge + d * std::cos(a);
+                z = d * std::sin(a);
+            }
+            o->Vertices[j * (n + 1) + i].Stok = vmake(x, y0 + j, z);
+        }
+    int f = 0;
+    for (int j = 0; j < n; j++)
+        for (int i = 0; i < n; i++) {
+            const int v = j * (n + 1) + i;
+            o->Faces[f++].Init(v, v + n + 1, v + 1);
+            o->Faces[f++].Init(v + 1, v + n + 1, v + n + 2);
+        }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Coo = vmake(0, 0, 0);
+    o->Rot = vmake(0, 0, 0);
+    o->SetF012();
+    o->Calculate();
+    return o;
+}
+
+struct CloseFaces : GLTest {
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
+        Render.Focal = 768.0f;
+        RENDERX = W;
+        RENDERY = H;
+        xMouse = W / 2;
+        yMouse = H / 2;
+        std::fill(TabKeys, TabKeys + 512, 0);
+        TOGGLE_ADDED = TOGGLE_PAINTWEIGHTS = 0;
+        Scene.VertexSelection = 1;
+        RADIUS_SELECT = 0.5f;
+        Bouton[0] = 0;
+        Look(vmake(0.3f, 0.4f, 10), vmake(0.3f, 0.4f, 0));
+    }
+    void TearDown() override {
+        memoryscene::Clear();
+        Scene.VertexSelection = 0;
+        std::fill(TabKeys, TabKeys + 512, 0);
+        GLTest::TearDown();
+    }
+    static void Look(CVector eye, CVector target) {
+        Camera = eye;
+        Target = target;
+        MVIEW.Id();
+        MVIEW.View(eye, vsub(target, eye), 0);
+        Render.SetViewport(0, 0, RENDERX, RENDERY);
+        Render.SetProjection(RENDERX, RENDERY);
+        Render.LoadViewMatrix(MVIEW);
+    }
+    static int FacesTagged(const CObject3D* o) {
+        int n = 0;
+        for (int i = 0; i < o->nFaces; i++) n += o->Faces[i].tag != 0;
+        return n;
+    }
+    static int VerticesTagged(const CObject3D* o) {
+        int n = 0;
+        for (int i = 0; i < o->nVertices; i++) n += o->Vertices[i].tag != 0;
+        return n;
+    }
+};
+
+// The faces a plain flood over the neighbour table reaches through faces with a vertex within r.
+std::vector<int> FloodNear(CObject3D* o, int f, float r) {
+    const CFace& s = o->Faces[f];
+    const CVector G = vscale(vadd(vadd(s.p0->Stok, s.p1->Stok), s.p2->Stok), 1.0f / 3.0f);
+    auto nearby = [&](int i) {
+        for (CVertex* p : o->Faces[i].vp)
+            if (vdist2(p->Stok, G) < r * r) return true;
+        return false;
+    };
+    std::vector<int> tag(o->nFaces, 0), todo = {f};
+    tag[f] = 1;
+    while (!todo.empty()) {
+        const int i = todo.back();
+        todo.pop_back();
+        for (int n : {o->Faces[i].f01, o->Faces[i].f12, o->Faces[i].f20})
+            if (n >= 0 && !tag[n] && nearby(n)) tag[n] = 1, todo.push_back(n);
+    }
+    return tag;
+}
+
+TEST_F(CloseFaces, GrowthRules) {
+    const struct {
+        const char* name;
+        int shape;  // 0 flat grid, 1 box, 2 grid folded 5 degrees at x = 0
+        float r, s;
+        char key;
+        int faces;  // -1: the plain flood's set, -2: its faces on the flat side of the fold
+    } cases[] = {
+        {"radius below every vertex distance", 0, 0.1f, 1, 0, 1},
+        {"flat grid", 0, 2.5f, 1, 0, -1},
+        {"flat grid, any edge", 0, 2.5f, 1, 'X', -1},
+        {"box with s = +1 crosses its convex edges", 1, 3, 1, 0, 12},
+        {"box with s = -1 stays on its side", 1, 3, -1, 0, 2},
+        {"box, W: faces turned away left out", 1, 3, 1, 'W', 10},
+        {"5 degrees across a concave edge", 2, 3, 1, 0, -2},
+        {"5 degrees across a concave edge, X", 2, 3, 1, 'X', -1},
+        {"Q: normals at right angles to the main axis", 0, 2.5f, 1, 'Q', 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(TabKeys, TabKeys + 512, 0);
+        if (c.key) TabKeys[(int)c.key] = 1;
+        CObject3D* o;
+        int start;
+        if (c.shape == 1) {
+            o = memoryscene::Box(vmake(0, 0, 0));
+            o->SetF012Near();
+            o->Calculate();
+            start = 0;
+            // The start face looks at the camera (+z) for the W case.
+            for (int i = 0; i < o->nFaces; i++)
+                if (o->Faces[i].NormCalc.z > 0.9f) start = i;
+        } else {
+            o = Grid(6, -3, -3, c.shape == 2 ? 0.0f : 1e9f, c.shape == 2 ? 5.0f : 0.0f);
+            start = 2 * (2 * 6 + 2);  // a face of the square at (-1, -1)
+        }
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag2 = 1;  // the main axis's input
+        TagCloseToCloseFacesVertexSelect(o, start, c.r, c.s);
+        std::vector<int> flood = FloodNear(o, start, c.r);
+        if (c.faces == -2)
+            for (int i = 0; i < o->nFaces; i++)
+                if (o->Faces[i].p0->Stok.x > 0 || o->Faces[i].p1->Stok.x > 0 || o->Faces[i].p2->Stok.x > 0) flood[i] = 0;
+        const int expected = c.faces >= 0 ? c.faces : (int)std::count(flood.begin(), flood.end(), 1);
+        EXPECT_EQ(FacesTagged(o), expected);
+        EXPECT_GT(expected, 0);
+        if (c.faces < 0)
+            for (int i = 0; i < o->nFaces; i++) EXPECT_EQ(o->Faces[i].tag, flood[i]) << i;
+        if (c.r < 0.5f) EXPECT_EQ(VerticesTagged(o), 0);
+        // Every tagged vertex lies within the radius (without Q, which closes over faces).
+        if (c.key != 'Q') {
+            const CFace& s = o->Faces[start];
+            const CVector G = vscale(vadd(vadd(s.p0->Stok, s.p1->Stok), s.p2->Stok), 1.0f / 3.0f);
+            for (int v = 0; v < o->nVertices; v++)
+                if (o->Vertices[v].tag) EXPECT_LT(vdist2(o->Vertices[v].Stok, G), c.r * c.r);
+        }
+        memoryscene::FreeObject(o);
+    }
+}
+
+TEST(BoneWeights, PaintingOneVertex) {
+    const struct {
+        const char* name;
+        unsigned short a, b;
+        float wa, wb, distance;  // pixels from the brush centre; the half-size is 10
+        unsigned short a2, b2;
+        float wa2, wb2;
+    } cases[] = {
+        {"at the centre: the painted bone becomes first", 1, 2, 1, 0, 0, 5, 1, 1, 0},
+        {"half-way: cube fall-off, then exchanged", 1, 2, 1, 0, 5, 5, 1, 0.875f, 0.125f},
+        {"at the half-size: no weight, second bone set", 1, 2, 1, 0, 10, 1, 5, 1, 0},
+        {"already first, second weight gone: second bone cleared", 5, 2, 1, 0.000001f, 0, 5, 0, 1, 0.000001f},
+        {"already first with a second weight: unchanged", 5, 2, 0.6f, 0.4f, 0, 5, 2, 0.6f, 0.4f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObject3D o;
+        o.Init(1, 0);
+        std::memset(static_cast<void*>(o.Vertices), 0, sizeof(CVertex));
+        CVertex& v = o.Vertices[0];
+        v.Index[0] = c.a;
+        v.Index[1] = c.b;
+        v.Weights[0] = c.wa;
+        v.Weights[1] = c.wb;
+        v.Stok2 = vmake(100 + c.distance, 50, 0);
+        PaintBoneWeight(&o, 0, 5, 10, 100, 50);
+        EXPECT_EQ(v.Index[0], c.a2);
+        EXPECT_EQ(v.Index[1], c.b2);
+        EXPECT_NEAR(v.Weights[0], c.wa2, 1e-6);
+        EXPECT_NEAR(v.Weights[1], c.wb2, 1e-6);
+        o.Free();
+    }
+}
+
+TEST_F(CloseFaces, BrushKeysClickAndPainting) {
+    CObject3D* o = Grid(6, -3, -3);
+    Scene.CurrentWorldObject = memoryscene::World(o);
+    // The radius keys, clamped; the dispatcher's handler adds its own step in the same frame.
+    TabKeys['='] = 1;
+    RADIUS_SELECT = 31.995f;
+    DrawSelectClose();
+    EXPECT_FLOAT_EQ(RADIUS_SELECT, 32);
+    TabKeys['='] = 0;
+    TabKeys['-'] = 1;
+    RADIUS_SELECT = 0.105f;
+    DrawSelectClose();
+    EXPECT_FLOAT_EQ(RADIUS_SELECT, 0.1f);
+    TabKeys['-'] = 0;
+    // A click selects the marked vertices; with C it deselects them and nothing else.
+    RADIUS_SELECT = 1.2f;
+    Bouton[0] = 1;
+    DrawSelectClose();
+    EXPECT_EQ(Bouton[0], 0);
+    std::vector<int> marked;
+    for (int v = 0; v < o->nVertices; v++) {
+        EXPECT_EQ(o->Vertices[v].tag2, o->Vertices[v].tag);
+        if (o->Vertices[v].tag) marked.push_back(v);
+    }
+    ASSERT_FALSE(marked.empty());
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag2 = 1;
+    TabKeys['C'] = 1;
+    Bouton[0] = 1;
+    DrawSelectClose();
+    for (int v = 0; v < o->nVertices; v++)
+        EXPECT_EQ(o->Vertices[v].tag2, std::count(marked.begin(), marked.end(), v) ? 0 : 1) << v;
+    TabKeys['C'] = 0;
+    // Nothing under the mouse: nothing marked, the press kept.
+    Look(vmake(50, 0, 10), vmake(50, 0, 0));
+    Bouton[0] = 1;
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag = 0;
+    DrawSelectClose();
+    EXPECT_EQ(VerticesTagged(o), 0);
+    EXPECT_EQ(Bouton[0], 1);
+}
+
+TEST_F(CloseFaces, NoWeightBehindTheCamera) {
+    // A floor under a camera that looks along it: the brush reaches vertices behind the camera,
+    // whose window positions (here all on the mouse) are an earlier frame's.
+    CObject3D* o = Grid(10, -5, -5);
+    Scene.CurrentWorldObject = memoryscene::World(o);
+    Look(vmake(0.3f, -2.5f, 1), vmake(0.3f, 3, 0));
+    const CVector2 at = Render.Project2D(vmake(0.3f, 0.4f, 0));
+    xMouse = (int)at.x;
+    yMouse = (int)at.y;
+    for (int v = 0; v < o->nVertices; v++) {
+        CVertex& x = o->Vertices[v];
+        x.Stok2 = vmake((float)xMouse, (float)yMouse, 0);
+        x.Index[0] = 1;
+        x.Index[1] = 0;
+        x.Weights[0] = 1;
+        x.Weights[1] = 0;
+    }
+    TOGGLE_PAINTWEIGHTS = 1;
+    SELECTED_TEMP_NODE = 3;
+    RADIUS_SELECT = 8;
+    Bouton[0] = 1;
+    DrawSelectClose();
+    int painted = 0, behind = 0;
+    for (int v = 0; v < o->nVertices; v++) {
+        const CVertex& x = o->Vertices[v];
+        if (!x.tag) continue;
+        const bool front = vmulPoint(x.Calc, Render.View).z > 0;
+        if (!front) {
+            behind++;
+            EXPECT_EQ(x.Index[1], 0) << v;
+            EXPECT_EQ(x.Weights[0], 1) << v;
+        } else {
+            painted += x.Index[0] == 3 || x.Index[1] == 3;
+        }
+    }
+    EXPECT_GT(behind, 0);
+    EXPECT_GT(painted, 0);
+    TOGGLE_PAINTWEIGHTS = 0;
+}
+
+}  // namespace
