@@ -134,11 +134,7 @@ void DrawSelectedObjectQuad(int x1, int y1, int x2, int y2) {
     R.Quad((float)x1, (float)y1, (float)(x2 - x1), (float)(y2 - y1), 0, 0, 0, 0, 0.5f, 0.65f, 0.65f, 0.5f);
     R.Flush();
     R.SetParams(6, 0);
-    const float X1 = (float)x1, Y1 = (float)y1, X2 = (float)x2, Y2 = (float)y2;
-    R.Line(X1, Y1, X2, Y1, 1, 1, 1);
-    R.Line(X2, Y1, X2, Y2, 1, 1, 1);
-    R.Line(X1, Y2, X2, Y2, 1, 1, 1);
-    R.Line(X1, Y1, X1, Y2, 1, 1, 1);
+    DrawRectangleOutline(x1, y1, x2, y2);
     R.SetParams(1, 1);
 }
 

@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "core/matrix.h"
 #include "editor/projection.h"
+#include "editor/vertexselection.h"
 #include "mesh/vecops.h"
 #include "modelling/current.h"
 #include "render/3d_api_base.h"
@@ -55,12 +56,9 @@ void SelectVerticesPaths(int x1, int y1, int x2, int y2) {
     // The fill takes the corners as they come (a negative width or height when dragged back).
     R.Quad((float)x1, (float)y1, (float)(x2 - x1), (float)(y2 - y1), 0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 0.5f);
     R.SetParams(6, 0);
-    const float X1 = (float)x1, Y1 = (float)y1, X2 = (float)x2, Y2 = (float)y2;
-    R.Line(X1, Y1, X2, Y1, 1, 1, 1);
-    R.Line(X2, Y1, X2, Y2, 1, 1, 1);
-    R.Line(X1, Y2, X2, Y2, 1, 1, 1);
-    R.Line(X1, Y1, X1, Y2, 1, 1, 1);
-    const float xmin = std::min(X1, X2), xmax = std::max(X1, X2), ymin = std::min(Y1, Y2), ymax = std::max(Y1, Y2);
+    DrawRectangleOutline(x1, y1, x2, y2);
+    const float xmin = (float)std::min(x1, x2), xmax = (float)std::max(x1, x2);
+    const float ymin = (float)std::min(y1, y2), ymax = (float)std::max(y1, y2);
     // Strictly inside; a projection that is not a number fails every comparison.
     auto inside = [&](const CVector& p) {
         const WindowPoint s = ProjectToWindow(R, p);

@@ -36,6 +36,8 @@ float SMALLFSC = 8.0f;
 
 namespace {
 
+constexpr int MAX_TABLE_ROWS = 16384;  // taller lassos than any window: no row table
+
 enum Shape { RECTANGLE, CIRCLE, LASSO_SHAPE };
 
 struct Region {
@@ -226,12 +228,45 @@ int ScanLasso(int y, int* xs) {
 
 bool LassoTest::inside(float X, float Y) {
     if (!std::isfinite(X) || !std::isfinite(Y) || std::fabs(Y) > 1e9f) return false;
-    if (count < 0 || (int)Y != row) {
-        row = (int)Y;
-        count = ScanLasso(row, xs);
+    if (!ready) {
+        ready = true;
+        const int n = std::max(0, std::min(nLASSO, LASSO_POINTS));
+        if (n > 0) {
+            int lo = LASSO[0][1], hi = LASSO[0][1];
+            for (int i = 1; i < n; i++) {
+                lo = std::min(lo, LASSO[i][1]);
+                hi = std::max(hi, LASSO[i][1]);
+            }
+            top = lo;
+            // An edge counts from its lower end up to, not including, its upper end.
+            rows = (int)std::min<long long>((long long)hi - lo, 1LL << 30);
+        }
+        table = rows <= MAX_TABLE_ROWS;
+        if (table) {
+            first.assign((size_t)rows, -1);
+            count.assign((size_t)rows, 0);
+        }
     }
-    for (int k = 0; k + 1 < count; k += 2)
-        if ((float)xs[k] < X && X < (float)xs[k + 1]) return true;
+    const int y = (int)Y;
+    if ((long long)y < top || (long long)y >= (long long)top + rows) return false;
+    int buffer[LASSO_CROSSINGS];
+    const int* row = buffer;
+    int c;
+    if (table) {
+        const size_t r = (size_t)(y - top);
+        if (first[r] < 0) {
+            c = ScanLasso(y, buffer);
+            first[r] = (int)xs.size();
+            count[r] = c;
+            xs.insert(xs.end(), buffer, buffer + c);
+        }
+        row = xs.data() + first[r];
+        c = count[r];
+    } else {
+        c = ScanLasso(y, buffer);
+    }
+    for (int k = 0; k + 1 < c; k += 2)
+        if ((float)row[k] < X && X < (float)row[k + 1]) return true;
     return false;
 }
 
@@ -295,6 +330,14 @@ int SelectVertices2(int x1, int y1, int x2, int y2) {
     return found;
 }
 
+void DrawRectangleOutline(int x1, int y1, int x2, int y2) {
+    const float X1 = (float)x1, Y1 = (float)y1, X2 = (float)x2, Y2 = (float)y2;
+    Render.Line(X1, Y1, X2, Y1, 1, 1, 1);
+    Render.Line(X2, Y1, X2, Y2, 1, 1, 1);
+    Render.Line(X1, Y2, X2, Y2, 1, 1, 1);
+    Render.Line(X1, Y1, X1, Y2, 1, 1, 1);
+}
+
 void DrawSelectedVerticesQuad(int x1, int y1, int x2, int y2) {
     const Region r(RECTANGLE, x1, y1, x2, y2);
     if (!DONT_DRAW_REGION_SELECT) {
@@ -303,11 +346,7 @@ void DrawSelectedVerticesQuad(int x1, int y1, int x2, int y2) {
         fill(r.xmin, r.ymin, r.xmax - r.xmin, r.ymax - r.ymin);
         Render.Flush();
         Render.SetParams(6, 0);
-        const float X1 = (float)x1, Y1 = (float)y1, X2 = (float)x2, Y2 = (float)y2;
-        Render.Line(X1, Y1, X2, Y1, 1, 1, 1);
-        Render.Line(X2, Y1, X2, Y2, 1, 1, 1);
-        Render.Line(X1, Y2, X2, Y2, 1, 1, 1);
-        Render.Line(X1, Y1, X1, Y2, 1, 1, 1);
+        DrawRectangleOutline(x1, y1, x2, y2);
     }
     previewVertices(r);
     Render.Flush();

@@ -6,6 +6,8 @@
 // group the saved selection. Main thread.
 #pragma once
 
+#include <vector>
+
 class CObject3D;
 
 // The lasso polygon in window pixels, closed from the last point to the first. Collection stops
@@ -33,18 +35,27 @@ int ScanLasso(int y, int* xs);
 // Window point (X, Y) inside the lasso by the even-odd rule of the crossings of row trunc(Y),
 // strict; a point that is not a number is outside.
 bool InsideLasso(float X, float Y);
-// The same test for many points of one pass over an unchanged lasso: the crossings of the last
-// row are kept, so points met row by row (a mesh's vertices mostly are) share them.
+// The same test for many points of one pass over an unchanged lasso: each row's crossings are
+// computed once, when a point first meets that row (points of a pass come in any row order: a
+// face's samples lie on several rows); rows outside the lasso's span are outside at once.
 struct LassoTest {
-    int row = 0;
-    int count = -1;  // -1: no row computed yet
-    int xs[LASSO_CROSSINGS];
     bool inside(float X, float Y);
+
+private:
+    bool ready = false;
+    int top = 0, rows = 0;   // the rows that can have crossings: top to top + rows - 1
+    bool table = false;      // false for a span too tall to keep: rows computed at each point
+    std::vector<int> first;  // each row's first crossing in xs, -1 until computed
+    std::vector<int> count;
+    std::vector<int> xs;
 };
 
 // The lasso's area, one quad a span of each pixel row of the view (blended, alpha 0.5, rows of the
 // given height), and its closed white outline (blending off).
 void DrawLassoArea(float r, float g, float b, float rowHeight);
+
+// The white outline of a rectangle region: its four sides from corner to corner.
+void DrawRectangleOutline(int x1, int y1, int x2, int y2);
 
 // The region selections of the current object (nothing without one): corners in any order.
 void SelectVertices(int x1, int y1, int x2, int y2);
