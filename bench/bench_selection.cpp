@@ -2,6 +2,9 @@
 // rectangle selection and the 200-point lasso selection (the lasso's vertex pass with nothing
 // drawn), each with the world positions, candidates and projection they compute, against a plain
 // crossing-number point-in-polygon loop over the same projected points (projection done before).
+// The face regions on a 100,352-face grid: the rectangle, and the 200-point lasso (its drawing
+// included, as the face mode draws it every frame), against the same plain loop over each face's
+// four projected samples (centroid, and halfway to each corner), stopping at the first inside.
 #include "core/framestate.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
@@ -48,6 +51,23 @@ CObject3D* grid() {
     return o;
 }
 
+// A grid of 100,352 faces (225 x 225 vertices) beside the vertex grid, made current.
+CObject3D* faceGrid() {
+    static CObject3D* o = [] {
+        if (!grid()) return (CObject3D*)nullptr;
+        CObject3D* g = new CObject3D;
+        g->FlatGrid(10, 10, 224);
+        g->Rot = vmake(90, 0, 0);
+        g->Status5 = 1;
+        Scene.WorldObjects[1] = g;
+        Scene.NbWorldObjects = 2;
+        g->Calculate();
+        return g;
+    }();
+    if (o) Scene.CurrentWorldObject = 1;
+    return o;
+}
+
 // A 200-point star around the view's centre.
 void star() {
     nLASSO = 200;
@@ -60,6 +80,7 @@ void star() {
 
 void BM_RectangleSelection(benchmark::State& state) {
     CObject3D* o = grid();
+    Scene.CurrentWorldObject = 0;
     if (!o) return state.SkipWithError("no headless GL context");
     for (auto _ : state) SelectVertices(W / 4, H / 4, 3 * W / 4, 3 * H / 4);
     state.counters["vertices"] = o->nVertices;
@@ -67,6 +88,7 @@ void BM_RectangleSelection(benchmark::State& state) {
 
 void BM_LassoSelection200(benchmark::State& state) {
     CObject3D* o = grid();
+    Scene.CurrentWorldObject = 0;
     if (!o) return state.SkipWithError("no headless GL context");
     star();
     DONT_DRAW_REGION_SELECT = 1;  // replace mode: the vertex pass alone
@@ -104,8 +126,75 @@ void BM_PlainCrossingNumber200(benchmark::State& state) {
     }
 }
 
+int tagged(const CObject3D* o) {
+    int n = 0;
+    for (int f = 0; f < o->nFaces; f++) n += o->Faces[f].tag != 0;
+    return n;
+}
+
+void BM_FaceRectangle(benchmark::State& state) {
+    CObject3D* o = faceGrid();
+    if (!o) return state.SkipWithError("no headless GL context");
+    for (auto _ : state) SelectVerticesSelectingFaces(W / 4, H / 4, 3 * W / 4, 3 * H / 4);
+    state.counters["faces"] = o->nFaces;
+    state.counters["tagged"] = tagged(o);
+}
+
+void BM_FaceLasso200(benchmark::State& state) {
+    CObject3D* o = faceGrid();
+    if (!o) return state.SkipWithError("no headless GL context");
+    star();
+    Render.BEGIN();
+    // The mouse on the last point: the lasso keeps its 200 points.
+    for (auto _ : state) SelectVerticesSelectingFacesLasso(0, 0, LASSO[199][0], LASSO[199][1]);
+    Render.END();
+    state.counters["tagged"] = tagged(o);
+}
+
+// The peer: the crossing-number test of each face's samples against every edge of the lasso.
+void BM_FacePlainCrossingNumber200(benchmark::State& state) {
+    CObject3D* o = faceGrid();
+    if (!o) return state.SkipWithError("no headless GL context");
+    star();
+    std::vector<float> xs, ys;
+    for (int f = 0; f < o->nFaces; f++) {
+        const CFace& face = o->Faces[f];
+        const CVector G = vscale(vadd(vadd(face.p0->Calc, face.p1->Calc), face.p2->Calc), 1.0f / 3.0f);
+        const CVector samples[4] = {G, vscale(vadd(G, face.p0->Calc), 0.5f), vscale(vadd(G, face.p1->Calc), 0.5f),
+                                    vscale(vadd(G, face.p2->Calc), 0.5f)};
+        for (const CVector& p : samples) {
+            const WindowPoint w = ProjectToWindow(Render, p);
+            xs.push_back(w.x);
+            ys.push_back(w.y);
+        }
+    }
+    std::vector<unsigned char> in((size_t)o->nFaces);
+    for (auto _ : state) {
+        for (size_t f = 0; f < in.size(); f++) {
+            bool any = false;
+            for (size_t s = 4 * f; s < 4 * f + 4 && !any; s++) {
+                bool c = false;
+                for (int i = 0, j = nLASSO - 1; i < nLASSO; j = i++) {
+                    const float xi = (float)LASSO[i][0], yi = (float)LASSO[i][1];
+                    const float xj = (float)LASSO[j][0], yj = (float)LASSO[j][1];
+                    if ((yi > ys[s]) != (yj > ys[s]) && xs[s] < (xj - xi) * (ys[s] - yi) / (yj - yi) + xi) c = !c;
+                }
+                any = c;
+            }
+            in[f] = any;
+        }
+        benchmark::DoNotOptimize(in.data());
+    }
+    int n = 0;
+    for (unsigned char c : in) n += c;
+    state.counters["tagged"] = n;
+}
+
 }  // namespace
 
 BENCHMARK(BM_RectangleSelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LassoSelection200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCrossingNumber200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaceRectangle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaceLasso200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacePlainCrossingNumber200)->Unit(benchmark::kMillisecond);
