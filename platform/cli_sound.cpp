@@ -12,7 +12,8 @@
 #include <string>
 
 static const char* const SOUND_USAGE =
-    "usage: kestomar sound info FILE\n       kestomar sound render FILE OUT.wav SECONDS\n";
+    "usage: kestomar sound info FILE\n       kestomar sound render FILE OUT.wav SECONDS\n"
+    "       kestomar sound export tri|swf|pack MESH OUT [W H] [--spin N]\n";
 
 // The whole file, or a message on stderr and null.
 static unsigned char* cli_sound_read(const char* path, int* length) {
@@ -116,7 +117,10 @@ static int cli_sound_render(const char* path, const char* out, const char* secon
     return 0;
 }
 
+int cli_sound_export(int argc, char** argv);
+
 int cli_sound(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "export") == 0) return cli_sound_export(argc - 1, argv + 1);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return cli_sound_info(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "render") == 0) return cli_sound_render(argv[2], argv[3], argv[4]);
     std::fprintf(stderr, "%s", SOUND_USAGE);

@@ -1,3 +1,4 @@
+#include "media/animexport.h"
 #include "modelling/scenehooks.h"
 #include "platform/cli.h"
 #include "pointcloud/hooks.h"
@@ -8,5 +9,6 @@ int main(int argc, char** argv) {
     ModellingSceneHooks();
     PointCloudHooks();
     ProceduralHooks();
+    MediaIoHooks();
     return cli_dispatch(argc, argv);
 }

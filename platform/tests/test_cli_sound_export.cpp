@@ -1,0 +1,197 @@
+// `kestomar sound export` and `model convert` to tri and swf: the files read back by their
+// readers (ours, python3-yaswfp for the movies, opj_decompress for the pack's frames).
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include "image/image.h"
+#include "image/jpeg2000.h"
+#include "image/png.h"
+#include "media/animexport.h"
+#include "mesh/tests/cgalmeshes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using cli_test::read_all;
+using cli_test::run;
+
+namespace {
+
+uint32_t le32(const std::vector<unsigned char>& d, size_t o) {
+    return (uint32_t)d[o] | (uint32_t)d[o + 1] << 8 | (uint32_t)d[o + 2] << 16 | (uint32_t)d[o + 3] << 24;
+}
+
+std::string line(const std::string& out, const char* key) {
+    const size_t at = out.find(std::string(key) + " ");
+    if (at == std::string::npos) return "";
+    return out.substr(at + std::strlen(key) + 1, out.find('\n', at) - at - std::strlen(key) - 1);
+}
+
+// The output of a shell command, with its exit status.
+int shell(const std::string& command, std::string* out) {
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    char buffer[4096];
+    size_t n;
+    out->clear();
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out->append(buffer, n);
+    return pclose(p);
+}
+
+bool haveYaswfp() {
+    static const bool have = [] {
+        std::string out;
+        return shell("/usr/bin/python3 -c 'import yaswfp' 2>/dev/null", &out) == 0;
+    }();
+    return have;
+}
+
+// Tags, shape ids and, per shape, the triangles (a fill change, a move and three edges closing
+// on the move) as yaswfp reads them.
+const char* const SWF_CHECK = R"(
+import sys
+from yaswfp import swfparser
+p = swfparser.parsefile(sys.argv[1])
+shapes = [t for t in p.tags if t.name == 'DefineShape2']
+places = [t for t in p.tags if t.name == 'PlaceObject2']
+ok = all(s.ShapeId == q.CharacterId for s, q in zip(shapes, places))
+triangles = 0
+for s in shapes:
+    r = s.Shapes.ShapeRecords
+    assert len(r) % 5 == 0
+    for i in range(0, len(r), 5):
+        fill, move, edges = r[i], r[i + 1], r[i + 2:i + 5]
+        assert fill.StateNewStyles == 1 and fill.FillStyles.FillStyleCount == 1
+        assert move.StateMoveTo == 1 and move.FillStyle0 == 1
+        assert all(e.name == 'StraightEdgeRecord' for e in edges)
+        assert sum(e.DeltaX for e in edges) == 0 and sum(e.DeltaY for e in edges) == 0
+        triangles += 1
+print('frames', p.header.FrameCount, 'shapes', len(shapes), 'shows',
+      sum(t.name == 'ShowFrame' for t in p.tags), 'ids', int(ok), 'triangles', triangles)
+)";
+
+}  // namespace
+
+TEST(CliSoundExport, TriAndSwfOfASpinningSphere) {
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "12", "sphere.rec"}), 0);
+    struct Case {
+        const char* kind;
+        std::vector<std::string> extra;
+        int frames;
+    } cases[] = {{"tri", {}, 1}, {"tri", {"--spin", "4"}, 24}, {"swf", {}, 1}, {"swf", {"--spin", "4"}, 20}};
+    for (const Case& c : cases) {
+        const std::string out = std::string("sphere.") + c.kind;
+        std::vector<std::string> args = {"sound", "export", c.kind, "sphere.rec", out, "160", "100"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        std::string text, err;
+        ASSERT_EQ(run(args, &text, &err), 0) << err;
+        EXPECT_EQ(line(text, "frames"), std::to_string(c.frames)) << text;
+        const long triangles = std::atol(line(text, "triangles").c_str());
+        EXPECT_GT(triangles, 20L * c.frames) << text;
+        const std::vector<unsigned char> d = read_all(out);
+        EXPECT_EQ(line(text, "bytes"), std::to_string(d.size()));
+        if (std::strcmp(c.kind, "tri") == 0) {
+            ASSERT_GE(d.size(), 20u);
+            EXPECT_EQ(std::memcmp(d.data(), "TRI\0HDR\0", 8), 0);
+            EXPECT_EQ(le32(d, 8), (uint32_t)c.frames);
+            EXPECT_EQ(d.size(), 20u + 8u * (size_t)c.frames + 40u * (size_t)triangles);
+        } else {
+            EXPECT_EQ(le32(d, 4), d.size());
+            if (!haveYaswfp()) continue;
+            FILE* f = std::fopen("check_swf.py", "w");
+            std::fputs(SWF_CHECK, f);
+            std::fclose(f);
+            std::string parsed;
+            ASSERT_EQ(shell("/usr/bin/python3 check_swf.py " + out, &parsed), 0) << parsed;
+            const std::string n = std::to_string(c.frames);
+            EXPECT_EQ(parsed, "frames " + n + " shapes " + n + " shows " + n + " ids 1 triangles " +
+                                  std::to_string(triangles) + "\n");
+        }
+    }
+    if (!haveYaswfp()) GTEST_SKIP() << "python3-yaswfp is not installed: movies not parsed";
+}
+
+TEST(CliSoundExport, PackOfRaytracedFrames) {
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "8", "ball.rec"}), 0);
+    std::string text, err;
+    ASSERT_EQ(run({"sound", "export", "pack", "ball.rec", "ball.pack", "48", "32", "--spin", "2"}, &text, &err), 0) << err;
+    EXPECT_EQ(line(text, "frames"), "10");
+    EXPECT_EQ(line(text, "triangles"), "0");
+    std::vector<unsigned char> d = read_all("ball.pack");
+    ASSERT_GE(d.size(), 9u);
+    EXPECT_EQ(std::memcmp(d.data(), "PACK", 5), 0);
+    ASSERT_EQ(le32(d, 5), 10u);
+    size_t at = 9;
+    for (int k = 0; k < 10; k++) {
+        ASSERT_LE(at + 4, d.size());
+        const uint32_t n = le32(d, at);
+        ASSERT_LE(at + 4 + n, d.size());
+        IMAGE_DATAS image{};
+        READ_JPEG2000_FROM_MEM(&d[at], (unsigned)(d.size() - at), &image, 0);
+        EXPECT_EQ(image.X, 48) << k;
+        EXPECT_EQ(image.Y, 32) << k;
+        std::free(image.data);
+        if (k == 0) {
+            // The codestream of frame 0 for opj_decompress, when the machine has it.
+            FILE* f = std::fopen("frame0.j2k", "wb");
+            std::fwrite(&d[at + 4], 1, n, f);
+            std::fclose(f);
+        }
+        at += 4 + n;
+    }
+    EXPECT_EQ(at, d.size());
+    std::string out;
+    if (shell("command -v opj_decompress >/dev/null", &out) == 0) {
+        ASSERT_EQ(shell("opj_decompress -i frame0.j2k -o frame0.png >/dev/null 2>&1", &out), 0);
+        IMAGE_DATAS png{};
+        READ_PNG("frame0.png", &png, 0);
+        EXPECT_EQ(png.X, 48);
+        EXPECT_EQ(png.Y, 32);
+        std::free(png.data);
+    }
+}
+
+TEST(CliSoundExport, ModelConvertWritesAMovie) {
+    MediaIoHooks();
+    const std::string elephant = cgalmesh::Folder() + "/elephant.off";
+    std::string text, err;
+    ASSERT_EQ(run({"model", "convert", elephant, "elephant.swf"}, &text, &err), 0) << err;
+    const std::vector<unsigned char> d = read_all("elephant.swf");
+    ASSERT_GE(d.size(), 28u);
+    EXPECT_EQ(d[0], 0x46);
+    EXPECT_EQ(le32(d, 4), d.size());
+    ASSERT_EQ(run({"model", "convert", elephant, "elephant.tri"}, &text, &err), 0) << err;
+    EXPECT_EQ(std::memcmp(read_all("elephant.tri").data(), "TRI\0HDR\0", 8), 0);
+}
+
+TEST(CliSoundExport, RefusesBadInput) {
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "1", "1", "1", "box.rec"}), 0);
+    FILE* f = std::fopen("junk.rec", "wb");
+    std::fputs("not a record", f);
+    std::fclose(f);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"sound", "export", "gif", "box.rec", "x.gif"}, 2, "tri, swf or pack"},
+        {{"sound", "export", "tri", "box.rec"}, 2, "OUT is missing"},
+        {{"sound", "export", "tri", "box.rec", "x.tri", "--spin"}, 2, "--spin"},
+        {{"sound", "export", "tri", "box.rec", "x.tri", "0", "100"}, 1, "W and H"},
+        {{"sound", "export", "tri", "box.rec", "x.tri", "--spin", "1"}, 1, "N must be"},
+        {{"sound", "export", "swf", "missing.rec", "x.swf"}, 1, "missing.rec"},
+        {{"sound", "export", "swf", "junk.rec", "x.swf"}, 1, "junk.rec"},
+        {{"sound", "export", "tri", "box.rec", "no/such/dir/x.tri"}, 1, "could not write"},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(run(c.args, &out, &err), c.status) << c.args[2];
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+    EXPECT_TRUE(read_all("x.tri").empty());
+}
