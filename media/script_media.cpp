@@ -1,6 +1,7 @@
 #include "media/script_media.h"
 
 #include "core/vector.h"
+#include "media/decompose.h"
 #include "media/giftexture.h"
 #include "media/movie.h"
 #include "media/music.h"
@@ -118,6 +119,21 @@ int script_create_sample_music_interval(Variable* args) {
 }
 int script_create_sound(Variable* args) {
     return createSound(args[0].intValue, text(args[1]), args[2].intValue);
+}
+int script_load_wav_memory(Variable* args) {
+    return loadWavMemory(args[0].intValue, text(args[1]), args[2].intValue);
+}
+int script_free_wav_memory(Variable* args) { return freeWavMemory(args[0].intValue); }
+int script_set_silence_plages(Variable* args) { return setSilencePlages(args[0].floatValue, args[1].floatValue); }
+int script_set_silence_plages_interval(Variable* args) {
+    return setSilencePlagesInterval(args[0].intValue, args[1].intValue, args[2].intValue, args[3].intValue);
+}
+int script_get_num_plages(Variable* args) { return getNumPlages(args[0].intValue); }
+int script_compose_sound(Variable* args) {
+    return composeSound(args[0].intValue, args[1].intValue, args[2].intValue, text(args[3]));
+}
+int script_compose_sound_factor(Variable* args) {
+    return composeSoundFactor(args[0].intValue, args[1].intValue, args[2].intValue, text(args[3]), args[4].floatValue);
 }
 int script_get_music_number_samples(Variable*) { return getMusicNumberSamples(); }
 int script_get_music_sample_string(Variable* args) {

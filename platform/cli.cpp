@@ -58,6 +58,7 @@ const CliCommand CLI_COMMANDS[] = {
     {"sound",
      "kestomar sound info FILE\treads the sound or module FILE and prints its format, channels, rate or module layout and length; writes nothing\n"
      "kestomar sound render FILE OUT.wav SECONDS\treads the module FILE and writes its first SECONDS (1 to 600) to OUT.wav as 16-bit stereo; prints frames, peak and rms\n"
+     "kestomar sound split FILE [THRESHOLD LENGTH]\treads the WAV file FILE as a script's loadWavMemory(0, FILE, 1) does (resampled to 44100 Hz) and cuts it at its silences: runs of at least LENGTH samples (default 1024) without three samples in a row louder than THRESHOLD (default 16); prints samples N (in the file), rate R (the file's), pieces K, then piece I START END (sample indices at 44100 Hz, END included) for each; writes nothing\n"
      "kestomar sound export tri|swf|pack MESH OUT [W H] [--spin N]\treads the object record MESH, makes it world object 0 of a new scene seen as render shot sees it (from -z; tri and swf: 10 units across) and writes its animation to OUT, W x H pixels (1 to 4096, default 320 x 200): tri the triangle-animation file, swf an SWF movie of filled triangles, pack a video pack of raytraced JPEG 2000 frames; without --spin the still view, with --spin N (2 to 1000) N keys of one turn about y at speed 100; prints frames F, triangles T (over all frames; pack 0) and bytes B (OUT's size)",
      cli_sound},
     {"physics",

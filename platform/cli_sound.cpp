@@ -1,5 +1,6 @@
 #include "platform/cli.h"
 
+#include "media/decompose.h"
 #include "media/modplayer.h"
 #include "media/modsong.h"
 #include "media/ogg.h"
@@ -13,6 +14,7 @@
 
 static const char* const SOUND_USAGE =
     "usage: kestomar sound info FILE\n       kestomar sound render FILE OUT.wav SECONDS\n"
+    "       kestomar sound split FILE [THRESHOLD LENGTH]\n"
     "       kestomar sound export tri|swf|pack MESH OUT [W H] [--spin N]\n";
 
 // The whole file, or a message on stderr and null.
@@ -119,8 +121,39 @@ static int cli_sound_render(const char* path, const char* out, const char* secon
 
 int cli_sound_export(int argc, char** argv);
 
+// Record 0 loaded from FILE and cut at its silences, as a script's loadWavMemory(0, FILE, 1).
+static int cli_sound_split(int argc, char** argv) {
+    float threshold = 16.0f, length = 1024.0f;
+    if (argc == 5 && (!cli_parse_float(argv[3], &threshold) || !cli_parse_float(argv[4], &length))) {
+        std::fprintf(stderr, "kestomar sound split: THRESHOLD and LENGTH must be numbers, not '%s' '%s'\n", argv[3], argv[4]);
+        return 1;
+    }
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: kestomar sound split FILE [THRESHOLD LENGTH]\n");
+        return 2;
+    }
+    int size = 0;
+    unsigned char* data = cli_sound_read(argv[2], &size);
+    if (!data) return 1;
+    setSilencePlages(threshold, length);
+    const char* why = WavRefusal(data, size);
+    const int samples = why ? -1 : LoadWavMemoryImage(0, data, size, 1);
+    free(data);
+    if (samples < 0) {
+        std::fprintf(stderr, "kestomar sound: '%s' is a WAV file this reader refuses: %s\n", argv[2],
+                     why ? why : "out of memory");
+        return 1;
+    }
+    const Decomposition& d = Compos[0];
+    std::printf("samples %d\nrate %d\npieces %d\n", samples, d.rate, d.pieces);
+    for (int k = 0; k < d.pieces; k++) std::printf("piece %d %d %d\n", k, d.pairs[2 * (k + 1)], d.pairs[2 * (k + 1) + 1] - 1);
+    freeWavMemory(0);
+    return 0;
+}
+
 int cli_sound(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "export") == 0) return cli_sound_export(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "split") == 0) return cli_sound_split(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return cli_sound_info(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "render") == 0) return cli_sound_render(argv[2], argv[3], argv[4]);
     std::fprintf(stderr, "%s", SOUND_USAGE);

@@ -195,3 +195,51 @@ TEST(CliSoundExport, RefusesBadInput) {
     }
     EXPECT_TRUE(read_all("x.tri").empty());
 }
+
+TEST(CliSoundSplit, PiecesOfARecording) {
+    // 44100 Hz mono: 2000 zeros, 500 loud, 3000 zeros, 800 loud, then 2000 zeros.
+    std::vector<int16_t> s(8300, 0);
+    for (int i = 2000; i < 2500; i++) s[i] = 1000;
+    for (int i = 5500; i < 6300; i++) s[i] = -1000;
+    std::vector<unsigned char> d(44 + 2 * s.size());
+    const unsigned char head[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                                    0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    std::memcpy(d.data(), head, 44);
+    const uint32_t bytes = (uint32_t)(2 * s.size());
+    for (int k = 0; k < 4; k++) d[40 + k] = (unsigned char)(bytes >> (8 * k));
+    std::memcpy(&d[44], s.data(), bytes);
+    FILE* f = std::fopen("bursts.wav", "wb");
+    std::fwrite(d.data(), 1, d.size(), f);
+    std::fclose(f);
+    std::string out, err;
+    ASSERT_EQ(run({"sound", "split", "bursts.wav"}, &out, &err), 0) << err;
+    // The loader's resampling moves the cuts by a sample or so; the last silence leaves one sample.
+    EXPECT_EQ(line(out, "samples"), "8300");
+    EXPECT_EQ(line(out, "rate"), "44100");
+    EXPECT_EQ(line(out, "pieces"), "3");
+    int index, start, end;
+    const char* p = std::strstr(out.c_str(), "piece 0 ");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(std::sscanf(p, "piece %d %d %d", &index, &start, &end), 3);
+    EXPECT_NEAR(start, 2000, 2);
+    EXPECT_NEAR(end, 2497, 2);
+    // A higher threshold hears nothing: no piece after the first silence... but the last sample.
+    ASSERT_EQ(run({"sound", "split", "bursts.wav", "2000", "1024"}, &out, &err), 0) << err;
+    EXPECT_EQ(line(out, "pieces"), "1");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"sound", "split", "missing.wav"}, 1, "missing.wav"},
+        {{"sound", "split", "box.rec"}, 1, "box.rec"},
+        {{"sound", "split", "bursts.wav", "x", "1"}, 1, "THRESHOLD and LENGTH"},
+        {{"sound", "split", "bursts.wav", "1"}, 2, "usage"},
+    };
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "1", "1", "1", "box.rec"}), 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args, &out, &err), c.status) << c.args.back();
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+}
