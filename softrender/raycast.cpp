@@ -2,6 +2,7 @@
 #include "softrender/raytrace.h"
 
 #include "animation/bones/tree.h"
+#include "core/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/pobgenerator.h"
 #include "mesh/vecops.h"
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -174,7 +177,12 @@ struct PosedMesh {
     bool turned = false;  // tested on the faces turned along the ray
     float radius = 0;     // about the record's position, reaching every posed corner
 };
-std::vector<std::unique_ptr<PosedMesh>> POSED;  // by clone record, null when not posed
+// The posed copies (each in its object's own frame), the copy of each clone record (-1 none) and
+// the matrix taking world points into the record's frame.
+std::vector<std::unique_ptr<PosedMesh>> POSED;
+std::vector<int> POSED_OF;
+std::vector<CMatrix> POSED_BACK;
+
 
 // The skinning of a world object by its bone tree: each vertex by its first two bone links (four
 // times a palette index), weighted 0.92 and 0.08, then placed by M (positions with its
@@ -455,6 +463,7 @@ CVector ShadingNormal(const Surface& s, const CVector& bump) {
 
 int ALPHA_LEAVES = 150;
 int RAY_LAMP_BASE = 32;
+size_t RAY_POSED_CORNERS = (size_t)1 << 24;
 
 bool test_sphere(const CVector* A, const CVector* B, float cx, float cy, float cz, float r) {
     const CVector d = vsub(*B, *A), m = vsub(*A, vmake(cx, cy, cz));
@@ -521,23 +530,46 @@ void PrepareScene(bool frames) {
 // own pose and placement.
 static void PreparePosed() {
     POSED.clear();
+    POSED_OF.clear();
+    POSED_BACK.clear();
     if (!Scene.Clones) return;
-    const int records = std::min({Scene.NbClones, SCENE_CLONES, RAY_POSED_RECORDS});
-    POSED.resize((size_t)std::max(0, records));
+    const int records = std::max(0, std::min({Scene.NbClones, SCENE_CLONES, RAY_POSED_RECORDS}));
+    POSED_OF.assign((size_t)records, -1);
+    POSED_BACK.resize((size_t)records);
+    // Records of one object in one pose share the copy, posed in the object's own frame; each
+    // record moves the segment into it.
+    std::map<std::tuple<int, int, int, int, float>, int> shared;
+    size_t corners = 0;
+    bool refused = false;
     for (int c = 0; c < records; c++) {
         const InfoClone& k = Scene.Clones[c];
         CObject3D* o = WorldObject(k.WO);
         if (!o || o->nFaces <= 0 || (k.Type != 0 && k.Type != 1)) continue;
-        CTree* tree = TreeOf(k.WO);
-        if (k.Type == 0 && !tree) continue;
-        const CMatrix M = Placement(k.Position, k.Rotation);
+        if (k.Type == 0 && !TreeOf(k.WO)) continue;
+        if (k.Type == 1 &&
+            (k.Key1 < 0 || k.Key1 >= o->nKeys || k.Key2 < 0 || k.Key2 >= o->nKeys || !o->Keys[k.Key1] || !o->Keys[k.Key2]))
+            continue;
+        POSED_BACK[(size_t)c] = Placement(k.Position, k.Rotation).Inverse4x4();
+        const auto key = std::make_tuple((int)k.WO, (int)k.Type, (int)k.Key1, (int)k.Key2, k.T1);
+        const auto found = shared.find(key);
+        if (found != shared.end()) {
+            POSED_OF[(size_t)c] = found->second;
+            continue;
+        }
+        // The copies' memory is bounded whatever the records ask for.
+        if (corners + (size_t)o->nFaces * 3 > RAY_POSED_CORNERS) {
+            refused = true;
+            continue;
+        }
+        corners += (size_t)o->nFaces * 3;
+        CMatrix I;
+        I.Id();
         if (k.Type == 0) {
             SaveBonesObject(k.WO);
-            SetBonesObject(k.WO, k.Key1, k.Key2, k.T1, M);
+            SetBonesObject(k.WO, k.Key1, k.Key2, k.T1, I);
+            RestoreBonesObject(k.WO);
         } else {
-            if (k.Key1 < 0 || k.Key1 >= o->nKeys || k.Key2 < 0 || k.Key2 >= o->nKeys || !o->Keys[k.Key1] || !o->Keys[k.Key2])
-                continue;
-            SetMorphObject(k.WO, k.Key1, k.Key2, k.T1, M);
+            SetMorphObject(k.WO, k.Key1, k.Key2, k.T1, I);
             // The pose leaves the face normals as they were (another placement's, or none yet):
             // the copy's faces face where the posed corners say.
             o->CalculateFaceNormalsCalc();
@@ -554,18 +586,19 @@ static void PreparePosed() {
             for (int v = 0; v < 3; v++) {
                 const CVector& q = o->Faces[f].vp[v]->Calc;
                 p->corners[(size_t)f * 3 + v] = q;
-                far2 = std::max(far2, vdist2(q, k.Position));
+                far2 = std::max(far2, vdot(q, q));
             }
             p->normals[(size_t)f] = o->Faces[f].NormCalc;
         }
         p->radius = std::sqrt(far2);
         PosedMesh* q = p.get();
         p->bvh.Build(o->nFaces, [q](int f, int v) { return q->corners[(size_t)f * 3 + v]; });
-        POSED[(size_t)c] = std::move(p);
-        if (k.Type == 0) RestoreBonesObject(k.WO);
+        shared[key] = POSED_OF[(size_t)c] = (int)POSED.size();
+        POSED.push_back(std::move(p));
         // Back to the object's own world data (the preparation that follows recomputes them).
         o->Calculate();
     }
+    if (refused) POK_INFO("Some posed copies are too large to cast shadows in the raytraced image.");
 }
 
 void Tags() {
@@ -580,6 +613,8 @@ void TagsAnim() {
 void RayRelease() {
     MESHES.clear();
     POSED.clear();
+    POSED_OF.clear();
+    POSED_BACK.clear();
 }
 
 void SetMorphObject(int object, int key_a, int key_b, float t, CMatrix M) {
@@ -894,10 +929,11 @@ bool RAYCAST::test_intersect_raytracing(CVector& A, CVector& B, int origin_is_ad
             const CMatrix back = Placement(k.Position, k.Rotation).Inverse4x4() * Placement(o->Coo, o->Rot);
             CVector a = vmulPoint(A, back), b = vmulPoint(B, back);
             met = _intersection(o, a, b, best);
-        } else if ((size_t)c < POSED.size() && POSED[(size_t)c]) {
-            const PosedMesh& p = *POSED[(size_t)c];
+        } else if ((size_t)c < POSED_OF.size() && POSED_OF[(size_t)c] >= 0) {
+            const PosedMesh& p = *POSED[(size_t)POSED_OF[(size_t)c]];
             if (!test_sphere(&A, &B, k.Position.x, k.Position.y, k.Position.z, p.radius)) continue;
-            met = PosedNearest(*this, p, A, B, best);
+            const CMatrix& back = POSED_BACK[(size_t)c];
+            met = PosedNearest(*this, p, vmulPoint(A, back), vmulPoint(B, back), best);
         }
         if (met && k.WO != origin_object && hit.face != origin_face) return true;
     }

@@ -16,11 +16,15 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstddef>
 #include <cstdint>
 
 constexpr int RAY_MAX_THREADS = 32;
 // Clone records of the scene that cast shadows in a render.
 constexpr int RAY_POSED_RECORDS = 1024;
+// The corners that the posed copies of one render may hold together (1 << 24, about 200 MB);
+// records whose copy would pass it cast no shadow, and the user is told.
+extern size_t RAY_POSED_CORNERS;
 
 // The raytracer's own words of an object (CObject3D::RayTracerTable). Inverted faces: non-zero
 // when the object's faces are turned inside out (its rays meet the faces turned along them, its

@@ -524,13 +524,25 @@ TEST(Raycast, PosedInstancesCastShadows) {
         copy.Key1 = 0;
         copy.Key2 = 1;
         copy.T1 = 1.0f;  // raised by 3: key 1, or the child bone
-        Scene.NbClones = 1;
+        // The same pose elsewhere, half a turn about z (it shares the first copy), and another
+        // pose that the corner budget leaves out.
+        InfoClone& turned = Scene.Clones[1];
+        turned = copy;
+        turned.Position = vmake(-5, 0, 0);
+        turned.Rotation = vmake(0, 0, 180);
+        InfoClone& over = Scene.Clones[2];
+        over = copy;
+        over.Position = vmake(0, 20, 0);
+        over.T1 = 0.5f;
+        Scene.NbClones = 3;
+        RAY_POSED_CORNERS = 6;  // one copy of the quad
         Tags();
+        RAY_POSED_CORNERS = (size_t)1 << 24;
         const CVector own = o->Vertices[0].Calc;
         struct Case {
             float x, y;
             bool shadowed;
-        } cases[] = {{5.5f, 3.3f, true}, {5.5f, 0.3f, false}, {3.5f, 3.3f, false}};
+        } cases[] = {{5.5f, 3.3f, true}, {5.5f, 0.3f, false}, {3.5f, 3.3f, false}, {-5.5f, -3.3f, true}, {-5.5f, 3.3f, false}, {0.3f, 21.5f, false}};
         std::vector<std::thread> workers;
         std::atomic<int> agree{0};
         for (int w = 0; w < 4; w++)
@@ -543,14 +555,14 @@ TEST(Raycast, PosedInstancesCastShadows) {
                         CVector A = vmake(c.x, c.y, -10 * kind.towards), B = vmake(c.x, c.y, 10 * kind.towards);
                         ok += rc.test_intersect_raytracing(A, B, 1, -1, -1) == c.shadowed;
                     }
-                if (ok == 60) agree++;
+                if (ok == 20 * 6) agree++;
             });
         for (std::thread& t : workers) t.join();
         EXPECT_EQ(agree.load(), 4) << kind.type;
         EXPECT_EQ(std::memcmp(&own, &o->Vertices[0].Calc, sizeof own), 0) << kind.type;  // its own world data kept
         RayRelease();
         Scene.NbClones = 0;
-        copy.WO = -1;
+        copy.WO = turned.WO = over.WO = -1;
         Scene.WorldObjects[0] = nullptr;
         Scene.NbWorldObjects = 0;
         Scene.WorldTrees[0] = nullptr;
