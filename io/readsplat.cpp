@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -99,6 +100,15 @@ struct Lines {
         while (*p && *p != '-' && *p != '.' && (*p < '0' || *p > '9')) p++;
         return (float)std::atof(p);
     }
+    // The identifier after "key": as written (real files write unsigned 32-bit numbers, past
+    // int and float precision), saturated past 64 bits, 0 when no digits follow.
+    long long Id(const char* key) const {
+        const char* p = std::strstr(line, key);
+        if (!p) return 0;
+        p += std::strlen(key);
+        while (*p && *p != '-' && (*p < '0' || *p > '9')) p++;
+        return std::strtoll(p, nullptr, 10);
+    }
     // The number after "key":
     float After(const char* key) const {
         const char* p = std::strstr(line, key);
@@ -110,7 +120,7 @@ struct Lines {
 };
 
 struct View {
-    int id;
+    long long id;
     std::string file;
     CMatrix pose;
 };
@@ -123,15 +133,15 @@ int LOAD_SFM(const char* path, BASIC3D* model) {
     Lines in{f};
     std::vector<View> views;
     float W = 0, H = 0, focal = 0;
-    int current = 0;
+    long long current = 0;
     while (in.Next()) {
         if (in.Has("\"viewId\"")) {
-            current = (int)in.After("\"viewId\"");
+            current = in.Id("\"viewId\"");
             // The view's own pose identifier is skipped.
             if (in.Next() && !in.Has("\"poseId\"")) in.To("\"poseId\"");
             in.Next();
         } else if (in.Has("\"poseId\"")) {
-            current = (int)in.After("\"poseId\"");
+            current = in.Id("\"poseId\"");
             float r[9] = {0}, c[3] = {0};
             bool whole = in.To("\"rotation\"");
             for (float& x : r) whole = whole && in.Next() && ((x = in.Value()), true);

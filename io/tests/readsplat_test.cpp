@@ -124,6 +124,27 @@ TEST_F(Points, StructureFromMotion) {
     }
     model.Free();
     EXPECT_EQ(LOAD_SFM("missing.sfm", &model), 1);
+
+    // Identifiers are matched and named as written: real files write unsigned 32-bit numbers
+    // (past int and float precision); ones no integer holds, or no number at all (found by
+    // fuzzing: converted from float, undefined), still pair the view with its pose.
+    const struct {
+        const char* id;
+        const char* name;
+    } ids[] = {{"4294967295", "4294967295"}, {"4294967294", "4294967294"},
+               {"99999999999999999999999", "9223372036854775807"}, {"1e99", "1"}, {"inf", "0"}};
+    for (const auto& c : ids) {
+        SCOPED_TRACE(c.id);
+        std::string text = Sfm(36, IDENTITY_POSE);
+        for (size_t at; (at = text.find("Id\": \"7\"")) != std::string::npos;)
+            text.replace(at, 8, std::string("Id\": \"") + c.id + "\"");
+        WriteText("ids.sfm", text);
+        model.Free();
+        ASSERT_EQ(LOAD_SFM("ids.sfm", &model), 0);
+        ASSERT_EQ(Meshes(model).size(), 1u);
+        EXPECT_STREQ(Meshes(model)[0]->name, c.name);
+        EXPECT_NEAR(Meshes(model)[0]->object->Vertices[0].Stok.y, -2, 1e-5f);  // the pose is applied
+    }
 }
 
 // Two points 1 apart give triangles of circumradius 2 facing both ways, textured by the picture
