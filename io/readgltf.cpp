@@ -186,10 +186,14 @@ public:
         const double v = std::strtod(token, &end);
         return end == token ? absent : v;
     }
+    // A number in int's range, or `absent`.
+    int Int(Range r, int absent = -1) const {
+        const double v = Number(r, absent);
+        return std::isfinite(v) && std::fabs(v) < 2147483647.0 ? (int)v : absent;
+    }
     template <class O>
     int Int(const O& object, const char* key, int absent = -1) const {
-        const double v = Number(Member(object, key), absent);
-        return std::isfinite(v) && std::fabs(v) < 2147483647.0 ? (int)v : absent;
+        return Int(Member(object, key), absent);
     }
     // A string value cut to 1,023 characters ("" when absent).
     template <class O>
@@ -559,7 +563,7 @@ public:
         n.name = doc.Str(r, "name");
         for (const Range& c : doc.Elements(doc.Member(r, "children"))) {
             if ((int)n.children.size() >= CHILDREN) break;
-            n.children.push_back((int)doc.Number(c));
+            n.children.push_back(doc.Int(c));
         }
         n.mesh = doc.Int(r, "mesh");
         if (n.mesh >= 0) n.skin = doc.Int(r, "skin");

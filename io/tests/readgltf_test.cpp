@@ -149,6 +149,8 @@ TEST_F(Gltf, Rules) {
         {"a short matrix keeps identity entries", TriangleDocument(R"([{"mesh":0,"matrix":[2,0,0,0,0,2]}])"), 1, {2, 0, 0}},
         {"braces and keys inside strings", TriangleDocument(R"([{"name":"}{\"mesh\":7","mesh":0}])"), 1, {1, 0, 0}},
         {"no nodes", TriangleDocument("[]"), 1, {1, 0, 0}},
+        // Found by fuzzing: child numbers past int were converted unchecked (undefined).
+        {"children no int holds", TriangleDocument(R"([{"mesh":0,"children":[2.2e16,-1e300,1e999]}])"), 1, {1, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
