@@ -18,8 +18,17 @@ struct TexCoo {
 // Row i: the placement of tile index i of the last atlas packed.
 extern TexCoo texcoo[TEXCOO_ROWS];
 
+// x when 0 <= x <= 1 (0 and 1 kept), 0 for a NaN, else its fractional part.
+float modulone(float x);
+
+// How RemapIntoTiles reads a face: coordinates wrapped by modulone first, and the row chosen by
+// the lightmap number (faces with a negative one skipped whole) instead of the texture number.
+enum { REMAP_WRAP = 1, REMAP_BY_LIGHTMAP = 2 };
+
 // Every vertex's mapping, once per vertex (through its tag, cleared before and after), moved
-// into the texcoo row of the texture number of the first face using it, without wrapping; a
-// negative texture number leaves the mapping as it is. Then every face takes texture slot
-// `slot`; sets Modified; returns the object.
+// into the texcoo row of the first face (in face order) that reaches it: offset + coordinate x
+// size, u and v exchanged in a turned tile; a row outside the table leaves the mapping as it is.
+// Every face taken gives its texture number `slot`; sets Modified; returns the object.
+CObject3D* RemapIntoTiles(CObject3D* obj, int slot, int how);
+// RemapIntoTiles without wrapping, rows by texture number.
 CObject3D* PTTS_remapNoMod(CObject3D* obj, int slot);

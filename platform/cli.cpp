@@ -112,6 +112,9 @@ const CliCommand CLI_COMMANDS[] = {
     {"fx",
      "kestomar fx shot EFFECT COUNT STEPS SEED OUT.png\treads no file: makes one particle system of the EFFECT (fire, rain: falling drops, chaos: drifting flames, groove: pulsing specks, clouds: a static layer of puffs, thunder: bolts hanging across the view, up to 512; balls: quick balls rising in a column, drawn as one surface, up to 65,536), emits COUNT records (0 to 1,000,000) in front of a camera at the origin looking along +z, runs STEPS steps of 1 (0 to 100,000), each on a worker awaited before the next, with every random choice drawn from SEED (0 to 4294967295), draws one frame on a 512 x 512 headless OpenGL window and writes it to OUT.png; prints effect E, alive A (live records), checksum C (64-bit FNV-1a of their positions, 16 hex digits) and pixels P (pixels not of the clear colour)",
      cli_fx},
+    {"texture",
+     "kestomar texture atlas MESH OUT TEX.png...\treads the object record MESH and the images TEX.png (into texture slots 0, 1, ... in order; each face's texture number picks its image), packs the images the faces use into one atlas and moves the mapping into it; writes the object to OUT.rec and the atlas to OUT.png; prints textures N and atlas W H; a mesh with no face on a given image: \"There is nothing to do with your selection.\", exit status 1",
+     cli_texture},
     {nullptr, nullptr, nullptr},
 };
 

@@ -45,6 +45,7 @@ int cli_model(int argc, char** argv);
 int cli_gen(int argc, char** argv);
 int cli_scene(int argc, char** argv);
 int cli_fx(int argc, char** argv);
+int cli_texture(int argc, char** argv);
 
 // A finite number a float holds, the whole text; false otherwise.
 bool cli_parse_float(const char* text, float* value);
@@ -62,6 +63,8 @@ bool cli_write_record(CObject3D* o, const char* out);
 bool cli_write_record_atomically(CObject3D* o, const char* out, const char* command);
 // Four-byte pixels as a PNG file, through a temporary file and a rename.
 struct IMAGE_DATAS;
+// Reads an image by its extension; false with the reason on stderr ("kestomar image: ...").
+bool cli_read_image(const char* path, IMAGE_DATAS* image);
 bool cli_write_png_atomically(const IMAGE_DATAS& image, const char* out, const char* command);
 // A part as the splitting commands write it: o welded by position, whatever the mapping, within a
 // millionth of its size (the cuts leave copies of a corner with their own mapping; a record of

@@ -16,7 +16,7 @@
 // Reads a file as READ_IMAGESTRICT does, but tells a failed read apart from an image: the PNG and
 // DDS readers hand back substitute images, so their success is asked of them directly. A refused
 // file is named with the reader's reason: a variant it does not take, or damaged data.
-static bool cli_read_image(const char* path, IMAGE_DATAS* image)
+bool cli_read_image(const char* path, IMAGE_DATAS* image)
 {
     *image = IMAGE_DATAS{nullptr, 0, 0, 0, 0};
     IMAGE_ClearReport();

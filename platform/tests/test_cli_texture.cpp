@@ -1,0 +1,89 @@
+// `kestomar texture`: the atlas of a stored object's images.
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include "mesh/object3d.h"
+#include "collision/bspvolumic.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using cli_test::run;
+
+// One square per texture number given, vertices of their own, mapping over the unit square.
+void WriteSquares(const std::vector<short>& numbers, const char* path)
+{
+    const int n = (int)numbers.size();
+    CObject3D* o = new CObject3D();
+    o->Init(4 * n, 2 * n);
+    for (int t = 0; t < n; t++) {
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int k = 0; k < 4; k++) {
+            o->Vertices[4 * t + k].Stok.Init((float)t + uv[k][0], uv[k][1], 0);
+            o->Vertices[4 * t + k].Map.Init(uv[k][0], uv[k][1]);
+        }
+        o->Faces[2 * t].Init(4 * t, 4 * t + 1, 4 * t + 2);
+        o->Faces[2 * t + 1].Init(4 * t, 4 * t + 2, 4 * t + 3);
+        o->Faces[2 * t].nT = o->Faces[2 * t + 1].nT = numbers[t];
+    }
+    o->SetFaces();
+    ASSERT_TRUE(cli_write_record(o, path));
+    ReleaseObject(o);
+}
+
+std::string Identify(const std::string& path)
+{
+    std::string line;
+    FILE* f = popen(("identify -format '%w %h %A' " + path + " 2>&1").c_str(), "r");
+    char buf[256];
+    while (f && std::fgets(buf, sizeof buf, f)) line += buf;
+    if (f) pclose(f);
+    return line;
+}
+
+}  // namespace
+
+TEST(CliTexture, AtlasOfTheImagesTheFacesUse)
+{
+    ASSERT_EQ(std::system("convert rose: rose.png && convert wizard: -resize 30% wiz.png && "
+                          "convert logo: -resize 25% -transparent white logo.png"),
+              0);
+    WriteSquares({0, 2, 2, -1}, "three.rec");
+    std::string out, err;
+    // Image 1 is used by no face: two textures packed.
+    ASSERT_EQ(run({"texture", "atlas", "three.rec", "packed", "rose.png", "wiz.png", "logo.png"}, &out, &err), 0)
+        << err;
+    EXPECT_EQ(out.substr(0, 11), "textures 2\n");
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "textures 2\natlas %d %d", &w, &h), 2) << out;
+    // The PNG has the atlas's size and keeps an alpha channel (the logo's transparent white).
+    const std::string id = Identify("packed.png");
+    EXPECT_EQ(id.substr(0, id.rfind(' ')), std::to_string(w) + " " + std::to_string(h));
+    EXPECT_TRUE(id.find("True") != std::string::npos || id.find("Blend") != std::string::npos) << id;
+    ASSERT_EQ(run({"mesh", "info", "packed.rec"}, &out), 0);
+    EXPECT_NE(out.find("faces 8\n"), std::string::npos);
+
+    // Refusals: a missing or unreadable file, no face on any image given: message, status 1.
+    WriteSquares({5}, "five.rec");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } refused[] = {
+        {{"texture", "atlas", "none.rec", "x", "rose.png"}, "cannot open"},
+        {{"texture", "atlas", "three.rec", "x", "missing.png"}, "cannot open"},
+        {{"texture", "atlas", "rose.png", "x", "rose.png"}, "kestomar texture atlas"},
+        {{"texture", "atlas", "five.rec", "x", "rose.png"}, "There is nothing to do with your selection."},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(run(c.args, &out, &err), 1) << c.args[2];
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+    EXPECT_FALSE(std::fopen("x.png", "rb"));
+    // Wrong usage: status 2.
+    EXPECT_EQ(run({"texture", "atlas", "three.rec", "x"}, &out, &err), 2);
+    EXPECT_EQ(run({"texture", "weave", "a", "b", "c"}, &out, &err), 2);
+}
