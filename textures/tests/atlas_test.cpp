@@ -28,9 +28,9 @@ struct Atlas : ::testing::Test {
 
 // One square of two triangles per texture, vertices not shared between squares; the mapping
 // of square t covers [a, b] x [a, b] with a and b varied per square.
-std::unique_ptr<CObject3D> Squares(int n)
+ObjectPtr Squares(int n)
 {
-    std::unique_ptr<CObject3D> o(new CObject3D());
+    ObjectPtr o(new CObject3D());
     o->Init(4 * n, 2 * n);
     for (int t = 0; t < n; t++) {
         const float a = 0.05f * (float)t, b = 1.0f - 0.03f * (float)t;
@@ -84,7 +84,7 @@ TEST(AtlasHelpers, WrapComposeAndBlur)
 
 TEST(AtlasHelpers, TurnedRowsAndLightmapNumbers)
 {
-    std::unique_ptr<CObject3D> o = Squares(2);
+    ObjectPtr o = Squares(2);
     texcoo[0] = {0.5f, 0.25f, 0.25f, 0.5f, 1};
     texcoo[1] = {0.0f, 0.0f, 0.5f, 0.5f, 0};
     o->Vertices[0].Map.Init(0.25f, 0.75f);
@@ -115,8 +115,8 @@ TEST_F(Atlas, EveryFaceShowsTheSameTexelsThroughTheAtlas)
         ASSERT_GT(pics.back().width, 0);
         SetSlot(t, pics.back());
     }
-    std::unique_ptr<CObject3D> o = Squares(n);
-    std::unique_ptr<CObject3D> before(o->Duplicate2());
+    ObjectPtr o = Squares(n);
+    ObjectPtr before(o->Duplicate2());
     Scene.WorldObjects[0] = o.get();
     Scene.NbWorldObjects = 1;
     Scene.CurrentWorldObject = 0;
@@ -175,7 +175,7 @@ TEST_F(Atlas, EveryFaceShowsTheSameTexelsThroughTheAtlas)
 
 TEST_F(Atlas, NothingToPackCreatesNothing)
 {
-    std::unique_ptr<CObject3D> o = Squares(2);
+    ObjectPtr o = Squares(2);
     for (int f = 0; f < 4; f++) o->Faces[f].nT = f == 0 ? -1 : 7;  // 7 holds no texture
     Scene.WorldObjects[0] = o.get();
     Scene.NbWorldObjects = 1;

@@ -2,6 +2,7 @@
 // from `convert` as PAM, and helpers that fill and empty the edited scene's slots.
 #pragma once
 
+#include "mesh/object3d.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
+
+// Objects freed whole (arrays and record).
+struct ObjectDeleter {
+    void operator()(CObject3D* o) const
+    {
+        if (o) o->Free();
+        delete o;
+    }
+};
+using ObjectPtr = std::unique_ptr<CObject3D, ObjectDeleter>;
 
 struct Picture {
     int width = 0, height = 0;

@@ -139,7 +139,7 @@ TEST_F(SlotOps, CompactionMovesSlotsAndRenumbersFaces)
     Scene.Bumps[9].pixels = (unsigned char*)std::calloc(9, 1);
     Scene.Bumps[9].width = Scene.Bumps[9].height = 3;
     Scene.Bumps[9].used = 1;
-    std::unique_ptr<CObject3D> w(new CObject3D()), a(new CObject3D()), lod(new CObject3D());
+    ObjectPtr w(new CObject3D()), a(new CObject3D()), lod(new CObject3D());
     const short numbers[] = {9, 500, 5, 0, -1};
     for (CObject3D* o : {w.get(), a.get(), lod.get()}) {
         o->Init(3, 5);
@@ -185,7 +185,7 @@ TEST_F(SlotOps, DuplicatesGoAndTheirFacesFollow)
         bool same;
     } cases[] = {{1, 4, true}, {1, 7, false}, {1, 8, false}, {1, 2, false}, {1, 1, true}, {-1, 1, false}};
     for (const Case& c : cases) EXPECT_EQ(CmpTex(c.a, c.b), c.same) << c.a << " " << c.b;
-    std::unique_ptr<CObject3D> o(new CObject3D());
+    ObjectPtr o(new CObject3D());
     o->Init(3, 3);
     const short numbers[] = {4, 6, 7};
     for (int f = 0; f < 3; f++) {
@@ -206,7 +206,7 @@ TEST_F(SlotOps, DuplicatesGoAndTheirFacesFollow)
 
 TEST(ReMakeVertices, SelectedCornersGetOneVertexPerFace)
 {
-    std::unique_ptr<CObject3D> cube(new CObject3D());
+    ObjectPtr cube(new CObject3D());
     cube->Cube(1, 1, 1);
     cube->SetFaces();
     const int nv = cube->nVertices;
@@ -219,7 +219,7 @@ TEST(ReMakeVertices, SelectedCornersGetOneVertexPerFace)
             uses += (F.v0 == v) + (F.v1 == v) + (F.v2 == v);
         }
         for (int k = 0; k < nv; k++) cube->Vertices[k].tag2 = k == v;
-        std::unique_ptr<CObject3D> r(ReMakeVertices(cube.get()));
+        ObjectPtr r(ReMakeVertices(cube.get()));
         ASSERT_TRUE(r);
         ASSERT_EQ(r->nVertices, nv - 1 + uses) << v;
         ASSERT_EQ(r->nFaces, cube->nFaces);
@@ -246,7 +246,7 @@ TEST(ReMakeVertices, ACornerOfThreeFacesGivesTenVerticesForEight)
 {
     // Corner (0, 0, 0) is vertex 0; each quad through it is split along the diagonal that
     // avoids it, so three triangles use it.
-    std::unique_ptr<CObject3D> cube(new CObject3D());
+    ObjectPtr cube(new CObject3D());
     cube->Init(8, 12);
     for (int v = 0; v < 8; v++) {
         cube->Vertices[v].Stok.Init((float)(v & 1), (float)(v >> 1 & 1), (float)(v >> 2 & 1));
@@ -259,7 +259,7 @@ TEST(ReMakeVertices, ACornerOfThreeFacesGivesTenVerticesForEight)
         cube->Faces[2 * q + 1].Init(c[1], c[2], c[3]);
     }
     cube->SetFaces();
-    std::unique_ptr<CObject3D> r(ReMakeVertices(cube.get()));
+    ObjectPtr r(ReMakeVertices(cube.get()));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->nVertices, 10);
 }
