@@ -112,6 +112,10 @@ struct Mesh {
     // and the share of pixels off by more than 16. The scans have triangles smaller than a pixel,
     // whose corners the rasteriser snaps to whole pixels where the device samples pixel centres.
     double mad, off16;
+    // The rasteriser's colours against the device's 3 x 3 neighbourhood: the share of pixels more
+    // than 16 outside its range. Where triangles are smaller than pixels the two sample different
+    // triangles of the same spot, so a pixel may take a neighbour's colour, but no other.
+    double softOutsideNeighbours;
     // The raytracer's colours against the shot's put through the raytracer's shading (below): the
     // mean absolute difference; negative where per-vertex and per-pixel light differ by design
     // (the cube's corner normals).
@@ -161,11 +165,33 @@ std::string Record(const Mesh& m) {
     return file;
 }
 
-const Mesh MESHES[] = {{"sphere", {"Sphere", "1", "24"}, 3, 0.01, 2.5},
-                       {"torus", {"Tore", "1", "0.3", "24"}, 3, 0.01, 5},
-                       {"cube", {"Cube", "1", "1", "1"}, 3, 0.01, -1},
-                       {"bunny00", {}, 5, 0.06, 6.5},
-                       {"armadillo", {}, 12.5, 0.21, 16}};
+const Mesh MESHES[] = {{"sphere", {"Sphere", "1", "24"}, 3, 0.01, 0.001, 2.5},
+                       {"torus", {"Tore", "1", "0.3", "24"}, 3, 0.01, 0.001, 5},
+                       {"cube", {"Cube", "1", "1", "1"}, 3, 0.01, 0.001, -1},
+                       {"bunny00", {}, 5, 0.06, 0.005, 6.5},
+                       {"armadillo", {}, 12.5, 0.21, 0.03, 16}};
+
+// The share of pixels both cover whose red in b lies more than 16 outside the range of a's
+// covered 3 x 3 neighbourhood.
+double OutsideNeighbours(const Picture& a, const Picture& b) {
+    long n = 0, outside = 0;
+    for (int y = 1; y + 1 < a.h; y++)
+        for (int x = 1; x + 1 < a.w; x++) {
+            if (Background(a.at(x, y)) || Background(b.at(x, y))) continue;
+            int lo = 255, hi = 0;
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) {
+                    const unsigned char* p = a.at(x + dx, y + dy);
+                    if (Background(p)) continue;
+                    lo = std::min(lo, (int)p[0]);
+                    hi = std::max(hi, (int)p[0]);
+                }
+            const int v = b.at(x, y)[0];
+            outside += v < lo - 16 || v > hi + 16;
+            n++;
+        }
+    return n ? (double)outside / (double)n : 1.0;
+}
 
 class ProcessorRender : public ::testing::TestWithParam<Mesh> {};
 
@@ -197,6 +223,9 @@ TEST_P(ProcessorRender, CoversWhatTheDeviceShotCovers) {
     ASSERT_GT(s.both, 1000) << m.name;
     for (int k = 0; k < 3; k++) EXPECT_LE(s.mad[k], m.mad) << m.name << " channel " << k;
     EXPECT_LE(s.off16, (long)(m.off16 * s.both)) << m.name;
+    const double outside = OutsideNeighbours(shot, soft);
+    EXPECT_LE(outside, m.softOutsideNeighbours) << m.name;
+    RecordProperty("soft_outside_neighbours", std::to_string(outside));
 
     const Comparison r = Compare(shot, ray, [](const unsigned char* p) { return !Black(p); });
     EXPECT_LE(r.maskDiffer, r.pixels / 100) << m.name;
