@@ -28,64 +28,160 @@ float dist2(const CVector& a, const CVector& b) { return vdist2(a, b); }
 
 }  // namespace
 
-void TagCloseToCloseFacesVertexSelect(CObject3D* o, int f, float r, float s) {
-    if (!o || f < 0 || f >= o->nFaces) return;
-    CVector V = vsub(Target, Camera);
-    V.Normalise();
-    CFace* F = o->Faces;
-    const int nf = o->nFaces;
-    for (int i = 0; i < nf; i++) F[i].tag = 0;
-    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag = 0;
-    const float r2 = r * r;
-    const CVector G = vscale(vadd(vadd(F[f].p0->Stok, F[f].p1->Stok), F[f].p2->Stok), 1.0f / 3.0f);
-    auto tagClose = [&](CFace& face) {
-        for (CVertex* p : face.vp)
+namespace {
+
+// The rule of one call: the start face's centroid, the radius, the keys' switches and the tests a
+// face must pass to join the set through a tagged neighbour.
+struct CloseRule {
+    CObject3D* o;
+    CFace* F;
+    int nf;
+    float r2, s, T;
+    CVector G, V, A;
+    bool Q, W, X;
+
+    bool nearby(const CFace& f) const {
+        return dist2(f.p0->Stok, G) < r2 || dist2(f.p1->Stok, G) < r2 || dist2(f.p2->Stok, G) < r2;
+    }
+    // Face i may join at all: a vertex within the radius, turned to the camera with W, the main
+    // axis's test with Q.
+    bool eligible(const CFace& fi) const {
+        if (W && vdot(fi.NormCalc, V) * s > 0) return false;
+        if (!nearby(fi)) return false;
+        return !(Q && std::fabs(vdot(fi.NormCalc, A)) < 0.5f);
+    }
+    // Face i joins across its edge k from the tagged neighbour n: any edge with X, else a convex
+    // or nearly flat one.
+    bool joins(const CFace& fi, int k, const CFace& n) const {
+        if (X) return true;
+        CVertex* const opposite[3] = {fi.p2, fi.p0, fi.p1};
+        const CVector M = vscale(n.NormCalc, s);
+        return vdot(M, vsub(opposite[k]->Calc, n.p0->Calc)) < -SMALLF || vdot(M, fi.NormCalc) * s > T;
+    }
+    void tagClose(CFace& f) const {
+        for (CVertex* p : f.vp)
             if (dist2(p->Stok, G) < r2) p->tag = 1;
-    };
-    F[f].tag = 1;
-    tagClose(F[f]);
-    const bool Q = held('Q'), W = held('W'), X = held('X');
-    CVector A = {0, 0, 0};
-    if (Q) A = getAxeSelected(o);
-    else ClearMappingPOB();
-    const float T = Q ? 0.99f : 0.9985f;
-    bool accepted = true;
-    while (accepted) {
+    }
+};
+
+int neighbourAt(const CFace& f, int k) { return k == 0 ? f.f01 : k == 1 ? f.f12 : f.f20; }
+
+// The faces as passes over the face array in index order until a pass accepts none.
+void byPasses(const CloseRule& c) {
+    CFace* F = c.F;
+    for (bool accepted = true; accepted;) {
         accepted = false;
-        for (int i = 0; i < nf; i++) {
+        for (int i = 0; i < c.nf; i++) {
             CFace& fi = F[i];
-            if (fi.tag != 0) continue;
-            bool nearby = dist2(fi.p0->Stok, G) < r2 || dist2(fi.p1->Stok, G) < r2 || dist2(fi.p2->Stok, G) < r2;
-            if (W && vdot(fi.NormCalc, V) * s > 0) nearby = false;
-            if (!nearby || (Q && std::fabs(vdot(fi.NormCalc, A)) < 0.5f)) continue;
-            const int next[3] = {fi.f01, fi.f12, fi.f20};
-            CVertex* const opposite[3] = {fi.p2, fi.p0, fi.p1};
+            if (fi.tag != 0 || !c.eligible(fi)) continue;
             bool touching = false, joins = false;
             for (int k = 0; k < 3; k++) {
-                const int n = next[k];
-                if (n < 0 || n >= nf || F[n].tag != 1) continue;
+                const int n = neighbourAt(fi, k);
+                if (n < 0 || n >= c.nf || F[n].tag != 1) continue;
                 fi.tag = 1;
                 touching = true;
-                const CVector M = vscale(F[n].NormCalc, s);
-                const bool convex = vdot(M, vsub(opposite[k]->Calc, F[n].p0->Calc)) < -SMALLF;
-                const bool flat = vdot(M, fi.NormCalc) * s > T;
-                joins = joins || convex || flat;
+                joins = c.joins(fi, k, F[n]) || joins;
             }
             if (!touching) continue;
-            if (X || joins) {
-                tagClose(fi);
+            if (joins) {
+                c.tagClose(fi);
                 accepted = true;
             } else {
                 fi.tag = 0;
             }
         }
     }
-    if (Q) {
-        for (int i = 0; i < nf; i++) F[i].tag3 = (F[i].p0->tag || F[i].p1->tag || F[i].p2->tag) ? 1 : 0;
-        for (int i = 0; i < nf; i++)
-            if (F[i].tag3 == 1)
-                for (CVertex* p : F[i].vp) p->tag = 1;
+}
+
+// The same set by a flood from the start face: a face joins once one tagged neighbour lets it,
+// and tags never go back, so the order of the visits does not change the set. Needs every link
+// returned (i lists n whenever n lists i), which the caller checked.
+void byFlood(const CloseRule& c, int start) {
+    CFace* F = c.F;
+    std::vector<int> todo = {start};
+    while (!todo.empty()) {
+        const int n = todo.back();
+        todo.pop_back();
+        for (int e = 0; e < 3; e++) {
+            const int i = neighbourAt(F[n], e);
+            if (i < 0 || F[i].tag != 0 || !c.eligible(F[i])) continue;
+            for (int k = 0; k < 3; k++)
+                if (neighbourAt(F[i], k) == n && c.joins(F[i], k, F[n])) {
+                    F[i].tag = 1;
+                    c.tagClose(F[i]);
+                    todo.push_back(i);
+                    break;
+                }
+        }
     }
+}
+
+// The set's rule and the cleared tags; false when the arguments name no face.
+bool prepare(CObject3D* o, int f, float r, float s, CloseRule& c, bool* linksReturned) {
+    if (!o || f < 0 || f >= o->nFaces) return false;
+    c.o = o;
+    c.F = o->Faces;
+    c.nf = o->nFaces;
+    c.V = vsub(Target, Camera);
+    c.V.Normalise();
+    *linksReturned = true;
+    for (int i = 0; i < c.nf; i++) {
+        CFace& fi = c.F[i];
+        fi.tag = 0;
+        for (int k = 0; k < 3; k++) {
+            const int n = neighbourAt(fi, k);
+            if (n == -1) continue;
+            if (n < 0 || n >= c.nf || n == i) {
+                *linksReturned = false;
+                continue;
+            }
+            const CFace& g = c.F[n];
+            if (g.f01 != i && g.f12 != i && g.f20 != i) *linksReturned = false;
+        }
+    }
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag = 0;
+    c.r2 = r * r;
+    c.s = s;
+    const CFace& start = c.F[f];
+    c.G = vscale(vadd(vadd(start.p0->Stok, start.p1->Stok), start.p2->Stok), 1.0f / 3.0f);
+    c.Q = held('Q');
+    c.W = held('W');
+    c.X = held('X');
+    c.A = vmake(0, 0, 0);
+    if (c.Q) c.A = getAxeSelected(o);
+    else ClearMappingPOB();
+    c.T = c.Q ? 0.99f : 0.9985f;
+    c.F[f].tag = 1;
+    c.tagClose(c.F[f]);
+    return true;
+}
+
+void closeOverFaces(const CloseRule& c) {
+    if (!c.Q) return;
+    CFace* F = c.F;
+    for (int i = 0; i < c.nf; i++) F[i].tag3 = (F[i].p0->tag || F[i].p1->tag || F[i].p2->tag) ? 1 : 0;
+    for (int i = 0; i < c.nf; i++)
+        if (F[i].tag3 == 1)
+            for (CVertex* p : F[i].vp) p->tag = 1;
+}
+
+}  // namespace
+
+void TagCloseToCloseFacesVertexSelect(CObject3D* o, int f, float r, float s) {
+    CloseRule c;
+    bool returned;
+    if (!prepare(o, f, r, s, c, &returned)) return;
+    if (returned) byFlood(c, f);
+    else byPasses(c);
+    closeOverFaces(c);
+}
+
+void TagCloseToCloseFacesByPasses(CObject3D* o, int f, float r, float s) {
+    CloseRule c;
+    bool returned;
+    if (!prepare(o, f, r, s, c, &returned)) return;
+    byPasses(c);
+    closeOverFaces(c);
 }
 
 void PaintBoneWeight(CObject3D* o, int vertex, int bone, float half, float mx, float my) {

@@ -15,7 +15,13 @@ extern int TOGGLE_PAINTWEIGHTS;
 // each with a vertex within r of G: face tags 1 on the set, vertex tags 1 on its vertices within
 // r (with Q: on every vertex of a face touching one). Writes only the tags (and with Q the faces'
 // third tags). The neighbour table f01, f12, f20 must be valid; s is the facing sign.
+// When every link of the table is returned (n lists i whenever i lists n) the set is found by a
+// flood from f, else by passes over the faces in index order until one accepts no face; both give
+// the same tags. The brush runs every frame: the flood visits only the faces it tags and their
+// neighbours.
 void TagCloseToCloseFacesVertexSelect(CObject3D* object, int f, float r, float s);
+// The passes alone, whatever the table.
+void TagCloseToCloseFacesByPasses(CObject3D* object, int f, float r, float s);
 
 // One vertex painted with bone `bone` by a brush of half-size `half` pixels centred on the mouse
 // (mx, my): the vertex's window position is its Stok2.

@@ -9,6 +9,7 @@
 #include "editor/tests/memoryscene.h"
 #include "editor/vertexselection.h"
 #include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
 #include "platform/headless/gltest.h"
 #include "platform/shell/events.h"
@@ -124,6 +125,60 @@ std::vector<int> FloodNear(CObject3D* o, int f, float r) {
     return tag;
 }
 
+// The face and vertex tags one of the two walks leaves.
+struct Tags {
+    std::vector<int> faces, vertices;
+    bool operator==(const Tags& t) const { return faces == t.faces && vertices == t.vertices; }
+};
+Tags Walk(void (*walk)(CObject3D*, int, float, float), CObject3D* o, int f, float r, float s) {
+    walk(o, f, r, s);
+    Tags t;
+    for (int i = 0; i < o->nFaces; i++) t.faces.push_back(o->Faces[i].tag);
+    for (int i = 0; i < o->nVertices; i++) t.vertices.push_back(o->Vertices[i].tag);
+    return t;
+}
+
+// The flood gives the tags of the passes on real meshes, with every key rule; a table with a link
+// not returned takes the passes.
+bool LinksReturned(const CObject3D* o) {
+    for (int i = 0; i < o->nFaces; i++)
+        for (int n : {o->Faces[i].f01, o->Faces[i].f12, o->Faces[i].f20})
+            if (n >= 0 && o->Faces[n].f01 != i && o->Faces[n].f12 != i && o->Faces[n].f20 != i) return false;
+    return true;
+}
+
+TEST_F(CloseFaces, FloodAndPassesAgree) {
+    int flooded = 0, grown = 0;
+    for (const char* name : {"pinion_small", "sphere", "patch-01"}) {
+        SCOPED_TRACE(name);
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr);
+        o->Coo = vmake(0, 0, 0);
+        o->Rot = vmake(0, 0, 0);
+        o->SetF012Near();
+        o->Calculate();
+        const float radius = o->CalculateRadius();
+        flooded += LinksReturned(o);
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag2 = 1;
+        int checked = 0;
+        for (char key : {'\0', 'X', 'W', 'Q'})
+            for (float s : {1.0f, -1.0f})
+                for (float part : {0.1f, 0.4f}) {
+                    std::fill(TabKeys, TabKeys + 512, 0);
+                    if (key) TabKeys[(int)key] = 1;
+                    const int start = (checked * 7919) % o->nFaces;
+                    const Tags a = Walk(TagCloseToCloseFacesByPasses, o, start, part * radius, s);
+                    const Tags b = Walk(TagCloseToCloseFacesVertexSelect, o, start, part * radius, s);
+                    EXPECT_TRUE(a == b) << key << " " << s << " " << part;
+                    grown += std::count(a.faces.begin(), a.faces.end(), 1) > 20;
+                    checked++;
+                }
+        cgalmesh::Release(o);
+    }
+    EXPECT_GE(flooded, 2);  // the flood ran
+    EXPECT_GE(grown, 10);   // on sets of some size
+}
+
 TEST_F(CloseFaces, GrowthRules) {
     const struct {
         const char* name;
@@ -161,7 +216,8 @@ TEST_F(CloseFaces, GrowthRules) {
             start = 2 * (2 * 6 + 2);  // a face of the square at (-1, -1)
         }
         for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag2 = 1;  // the main axis's input
-        TagCloseToCloseFacesVertexSelect(o, start, c.r, c.s);
+        const Tags passes = Walk(TagCloseToCloseFacesByPasses, o, start, c.r, c.s);
+        EXPECT_TRUE(passes == Walk(TagCloseToCloseFacesVertexSelect, o, start, c.r, c.s));
         std::vector<int> flood = FloodNear(o, start, c.r);
         if (c.faces == -2)
             for (int i = 0; i < o->nFaces; i++)
