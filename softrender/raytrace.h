@@ -5,9 +5,10 @@
 // Each render prepares the scene (Tags: world data, edge planes, box trees and a bounding-volume
 // hierarchy per mesh), then every worker casts its own rays through its RAYCAST object, which
 // holds that worker's hit results; the scene is only read while workers run (rays move into a
-// plant's frame rather than the plant's meshes to the plant). Posed instances (the scene's clone
-// records) cast shadows: those posed by bones or morph keys get their own placed copy of the
-// mesh's world data when the scene is prepared, so workers never place a shared mesh.
+// plant's frame rather than the plant's meshes to the plant, and into a referenced mesh's frame
+// for the added objects that show it). Posed instances (the scene's clone records) cast shadows:
+// those posed by bones or morph keys get a posed copy of the mesh, shared by the records of one
+// pose, when the scene is prepared, so workers never place a shared mesh.
 #pragma once
 
 #include "core/matrix.h"
