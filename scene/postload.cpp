@@ -7,6 +7,7 @@
 #include "scene/lightmapworkers.h"
 #include "scene/loadstate.h"
 #include "scene/scenefile.h"
+#include "scene/vertexbuffers.h"
 #include "scene/worldboxes.h"
 #include "scene/zor.h"
 
@@ -117,7 +118,11 @@ void VertexBuffersAfterLoad(ZOR& z, unsigned options) {
         }
         if (z.VideoMode != 0 && z.DynamicLighting && o->nKeys == 0) z.SetWordObjectDynamicDataRenderStuffs(i, 0);
         // An object without a first copy gets no buffers.
-        if (z.WorldParts[i]) z.FinalizeVertexBuffer(i);
+        if (!z.WorldParts[i]) continue;
+        // In real time an animated texture's faces are drawn apart, so the buffers leave them out.
+        const int animated = z.VideoMode > 0 && o->nKeys == 0 ? DetectFacesTextureAnimated(z, o) : -1;
+        if (animated >= 0) BuffersWithoutAnimatedTexture(z, i, animated);
+        else z.FinalizeVertexBuffer(i);
     }
     if (z.VideoMode != 1)
         for (int i = 0; i < z.NbWorldObjects; i++) {

@@ -40,6 +40,13 @@ void EdgesSelect(CObject3D* object);
 void TestAndNormalize(CObject3D* obj);
 
 class ZOR;
+// The texture number of the first face of o, in face order, whose slot is in use as an animated
+// texture (kind 1) and whose attribute byte is 0; -1 when there is none.
+int DetectFacesTextureAnimated(const ZOR& z, const CObject3D* o);
+// The main and mirror buffers of world object n built from its first copy without the faces of
+// texture t (an animated texture, drawn apart); none when every face has it.
+void BuffersWithoutAnimatedTexture(ZOR& z, int n, int t);
+
 // Lends src's effects to dst as the whole-scene edge-buffer build does: every slot UpdateShadersOf
 // lends except the spot-light families, SHADOWMAPPINGS (plain, morph, tree) and the depth of field.
 void LendEdgeEffects(ZOR* dst, ZOR* src);

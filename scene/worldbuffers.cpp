@@ -207,6 +207,36 @@ void ZOR::FinalizeVertexBuffer(int n) {
     BuildWorldBuffers(n);
 }
 
+int DetectFacesTextureAnimated(const ZOR& z, const CObject3D* o) {
+    for (int f = 0; o && f < o->nFaces; f++) {
+        const CFace& face = o->Faces[f];
+        if (face.nT >= 0 && face.nT < SCENE_TEXTURES && z.Textures[face.nT].used && z.Textures[face.nT].kind == 1 &&
+            face.ref == 0)
+            return face.nT;
+    }
+    return -1;
+}
+
+void BuffersWithoutAnimatedTexture(ZOR& z, int n, int t) {
+    CObject3D*& copy = z.WorldParts[n];
+    if (!copy || !z.RenderDevice) return;
+    CObject3D* without = copy->DuplicateSelected_nT2(-t - 1);
+    ReleaseMain(&z, n);
+    if (without && without->nFaces > 0 && without->nVertices <= WORLD_BUFFER_LIMIT &&
+        without->nFaces <= WORLD_BUFFER_LIMIT) {
+        CopyPlacement(without, copy);
+        White(without);
+        // The builder draws the first copy: it is lent the copy without those faces meanwhile
+        // (and may replace it by a welded one).
+        CObject3D* kept = copy;
+        copy = without;
+        z.BuildWorldBuffers(n);
+        without = copy;
+        copy = kept;
+    }
+    DeleteSceneMesh(without);
+}
+
 // Steps shared by the immediate and the deferred build: main and mirror buffers by smoothing,
 // then the shadow-caster buffer.
 void ZOR::BuildWorldBuffers(int n) {

@@ -4,6 +4,8 @@
 // buffers, the size limit, and the tile-border normals.
 #include "render/3d_api_base.h"
 #include "scene/groupcallbacks.h"
+#include "scene/loadstate.h"
+#include "scene/scenefile.h"
 #include "scene/tests/bonechain.h"
 #include "scene/tests/levels.h"
 #include "scene/tests/scenedevice.h"
@@ -341,6 +343,58 @@ TEST_F(Buffers, SizeLimitMirrorsAndCasters) {
     EXPECT_NE(z->WorldDynamicVB[m], nullptr);
     z->FreeWordObjectDynamicDataRenderStuffs(m);
     EXPECT_EQ(z->WorldDynamicVB[m], nullptr);
+}
+
+// The load's buffer stage in real time: a wall of 8 faces, the first 4 on texture 3, the others
+// on texture 5. When slot 5 (or 3) is an animated texture in use on faces of attribute 0, the
+// main buffer leaves its faces out (drawn apart); when every face has it there are no main and
+// mirror buffers.
+TEST_F(Buffers, AnimatedTextureFacesLeftOutAfterLoad) {
+    struct Case {
+        const char* what;
+        int animatedSlot;   // slot of kind 1, -1 none
+        bool slotUsed;
+        unsigned char attribute;  // of the faces on texture 5
+        bool allOnFive;
+        int faces;          // in the main buffer, -1 no buffer
+    } cases[] = {
+        {"no animated texture", -1, true, 0, false, 8},
+        {"texture 5 animated", 5, true, 0, false, 4},
+        {"texture 3 animated", 3, true, 0, false, 4},
+        {"slot not in use", 5, false, 0, false, 8},
+        {"faces of attribute 1", 5, true, 1, false, 8},
+        {"every face animated", 5, true, 0, true, -1},
+    };
+    const int m = AddWorld(*z, Wall(2, 10, 2));
+    ASSERT_EQ(z->WorldObjects[m]->nFaces, 8);
+    z->VideoMode = 1;
+    z->WorldSmoothing[m] = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CObject3D* w = z->WorldObjects[m];
+        for (int f = 0; f < w->nFaces; f++) {
+            const bool five = c.allOnFive || f >= 4;
+            w->Faces[f].nT = (short)(five ? 5 : 3);
+            w->Faces[f].ref = five ? c.attribute : 0;
+        }
+        for (int s : {3, 5}) {
+            z->Textures[s].used = s == c.animatedSlot ? c.slotUsed : 1;
+            z->Textures[s].kind = s == c.animatedSlot ? 1 : 0;
+        }
+        DeleteSceneMesh(z->WorldParts[m]);
+        z->WorldParts[m] = w->Duplicate2();
+        VertexBuffersAfterLoad(*z, SCENE_LOAD_NO_EFFECTS);
+        if (c.faces < 0) {
+            EXPECT_EQ(z->WorldBonesVB[m], nullptr);
+            EXPECT_EQ(z->WorldEdgesVB[m], nullptr);
+        } else {
+            ASSERT_NE(z->WorldBonesVB[m], nullptr);
+            EXPECT_EQ(z->WorldBonesVB[m]->nIndices, 3 * c.faces);
+        }
+        // The first copy keeps every face.
+        EXPECT_EQ(z->WorldParts[m]->nFaces, 8);
+    }
+    for (int s : {3, 5}) z->Textures[s] = InfoTexture();
 }
 
 // Open-edge marks over shapes with and without open edges; every vertex starts tagged, so a
