@@ -1256,6 +1256,104 @@ TEST_F(Picking, FaceRegionsByRectangleEllipseAndKeys) {
     std::fill(TabKeys, TabKeys + 512, 0);
 }
 
+// Continuous faces over a cylinder of 16 segments standing across the view: from the face under
+// the region's centre the flood crosses every 22.5 degree edge between the sides (round to the
+// seam, whose two rings are not joined) and no 90 degree edge onto the caps.
+TEST_F(Picking, FaceRegionContinuousOverACylinder) {
+    CObject3D* o = new CObject3D;
+    o->Cylindre(2, 1, 16);
+    o->Coo = vmake(0, 0, 0);
+    o->Rot = vmake(90, 0, 0);
+    o->Status = 0;
+    Scene.CurrentWorldObject = World(o);
+    Scene.FaceSelectionMode = 1;
+    SELECTCONTINUOUSFACES = 1;
+    FILTER_CULLING = 0;
+    SELECTION_FACES_QUADSELECT = 0;
+    std::fill(TabKeys, TabKeys + 512, 0);
+    TabKeys[32] = 1;
+    xMouse = yMouse = 1;
+    Bouton[0] = 1;
+    for (int f = 0; f < 9; f++) SelectFaces();
+    xMouse = W - 1;
+    yMouse = H - 1;
+    Bouton[0] = 0;
+    SelectFaces();
+    std::vector<int> sides, selected;
+    for (int i = 0; i < o->nFaces; i++) {
+        if (std::fabs(o->Faces[i].Norm.z) < 0.5f) sides.push_back(i);
+        if (o->Faces[i].tag2) selected.push_back(i);
+    }
+    EXPECT_EQ(sides.size(), 32u);
+    EXPECT_EQ(selected, sides);
+    SELECTCONTINUOUSFACES = 0;
+    std::fill(TabKeys, TabKeys + 512, 0);
+}
+
+// A skinned world object's faces are tested where its bones put them, with the facing sign -1
+// whatever its kind: with culling on, its far side is tagged, not the side toward the camera.
+TEST_F(Picking, FaceRegionOnAPosedSkin) {
+    CObject3D* o = Box(vmake(0, 0, 0));
+    for (int i = 0; i < o->nVertices; i++) {
+        o->Vertices[i].Index[0] = o->Vertices[i].Index[1] = 1;
+        o->Vertices[i].Weights[0] = 1;
+    }
+    const int n = World(o);
+    CTree* t = BoneChain(2);
+    trees.push_back(t);
+    CNode* second = nullptr;
+    t->GetNodeById(t->Root, &second, 1);
+    ASSERT_NE(second, nullptr);
+    second->Translation = vmake(5, 0, 0);  // the box moved 5 along x
+    Scene.WorldTrees[n] = t;
+    Scene.CurrentWorldObject = n;
+    Look(vmake(5, 0, 10), vmake(5, 0, 0));
+    FILTER_CULLING = 1;
+    for (int kind : {0, 2}) {
+        SCOPED_TRACE(kind);
+        o->Status = kind;
+        SelectVerticesSelectingFaces(W / 2 - 40, H / 2 - 40, W / 2 + 40, H / 2 + 40);
+        std::vector<int> tagged, back;
+        for (int i = 0; i < o->nFaces; i++) {
+            if (o->Faces[i].tag) tagged.push_back(i);
+            if (o->Faces[i].Norm.z < -0.99f) back.push_back(i);
+        }
+        EXPECT_EQ(back.size(), 2u);
+        EXPECT_EQ(tagged, back);
+    }
+    FILTER_CULLING = 0;
+}
+
+// A Gaussian-splat added object (kind 88) is tested at its splats' corners: a rectangle around
+// the midpoint toward one corner, away from the splat's centre, tags its face; any other kind is
+// tested where its vertices lie (all three at the centre) and is not tagged.
+TEST_F(Picking, FaceRegionOnSplatCorners) {
+    CObject3D* o = new CObject3D;
+    o->Init(3, 1);
+    for (int i = 0; i < 3; i++) {
+        o->Vertices[i].Stok = vmake(0, 0, 0);
+        o->Vertices[i].Norm = vmake(1, 0, 0);  // first axis; no second: corners on x at 0, +-3.46
+        o->Vertices[i].Map.Init(0, 0);
+    }
+    o->Faces[0].Init(0, 1, 2);
+    o->Faces[0].Norm = vmake(0, 0, 1);
+    o->SetFaces();
+    o->Coo = vmake(0, 0, 0);
+    o->Rot = vmake(0, 0, 0);
+    TOGGLE_ADDED = 1;
+    Scene.CurrentWorldObject = Added(o);
+    Look(vmake(0, 0, 40), vmake(0, 0, 0));
+    const CVector2 mid = Render.Project2D(vmake(1.7320509f, 0, 0)), centre = Render.Project2D(vmake(0, 0, 0));
+    ASSERT_GT(std::fabs(mid.x - centre.x), 20);
+    for (int kind : {88, 0}) {
+        SCOPED_TRACE(kind);
+        o->Status = kind;
+        SelectVerticesSelectingFaces((int)mid.x - 8, (int)mid.y - 8, (int)mid.x + 8, (int)mid.y + 8);
+        EXPECT_EQ(o->Faces[0].tag, kind == 88 ? 1 : 0);
+    }
+    TOGGLE_ADDED = 0;
+}
+
 // The face lasso: a release point within 4 pixels of the last point is not added, nor one to a
 // full lasso (its closing slot stays in the buffer); a lasso around the view's centre tags the
 // faces seen there.
