@@ -6,9 +6,11 @@
 #include "editor/picking.h"
 #include "modelling/replicate.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -178,6 +180,38 @@ void drawSelectedFacesTree(CObject3D*) { StandIn("drawSelectedFacesTree"); }
 void drawSelectedFacesSelectedNode(CObject3D*) { StandIn("drawSelectedFacesSelectedNode"); }
 void DrawCreateFace() { StandIn("DrawCreateFace"); }
 void GenereCercles() { StandIn("GenereCercles"); }
+namespace {
+std::string vectorText(CVector v) {
+    char t[96];
+    std::snprintf(t, sizeof t, "%.3f %.3f %.3f", v.x, v.y, v.z);
+    return t;
+}
+void arrowLine(CVector from, CVector to, float scale, int texture) {
+    const float c[3] = {texture == 1090 ? 1.0f : 0.0f, texture == 1091 ? 1.0f : 0.0f, texture == 1092 ? 1.0f : 0.0f};
+    Render.Line(from, vadd(from, vscale(vsub(to, from), scale)), c[0], c[1], c[2]);
+}
+}  // namespace
+void DrawArrow2aa(CVector from, CVector to, float scale, int texture) {
+    StandIn("DrawArrow2aa", vectorText(from) + " " + vectorText(to) + " " + std::to_string(texture));
+    arrowLine(from, to, scale, texture);
+}
+void DrawArrow2(CVector from, CVector to, float scale, int texture) {
+    StandIn("DrawArrow2", vectorText(from) + " " + vectorText(to) + " " + std::to_string(texture));
+    arrowLine(from, to, scale, texture);
+}
+void DrawCircle3D(CVector centre, CVector axis, float r, float g, float b, float, float) {
+    StandIn("DrawCircle3D", vectorText(centre) + " " + vectorText(axis));
+    // Two directions across the axis span the ring's plane.
+    const CVector n = vdirection(axis);
+    const CVector helper = std::fabs(n.x) < 0.9f ? vmake(1, 0, 0) : vmake(0, 1, 0);
+    const CVector u = vdirection(vcross(n, helper)), v = vcross(n, u);
+    auto at = [&](int k) {
+        const double a = k * 3.14159265358979 / 16;
+        return vadd(centre, vadd(vscale(u, GIZMO_RING_RADIUS * (float)std::cos(a)),
+                                 vscale(v, GIZMO_RING_RADIUS * (float)std::sin(a))));
+    };
+    for (int k = 0; k < 32; k++) Render.Line(at(k), at(k + 1), r, g, b);
+}
 void do_check_key_wotree() { StandIn("do_check_key_wotree"); }
 int TempGetObjectMouseCloser() {
     const int face = FACE;

@@ -166,6 +166,13 @@ void do_aff_objtree2(int clone, CVector position);
 void DrawKeyMorphObject(int i, CVector position, int key1, int key2, float t);
 void DrawKeyMorphObjectAdded(int i, CVector position, int key1, int key2, float t);
 void DrawGrid();
+// The gizmo drawing of subsystem 26, until it lands: plain world lines, each call logged with its
+// arguments. DrawArrow2aa (thick) and DrawArrow2: a line from `from` to from + (to - from) x scale;
+// DrawCircle3D: a ring of GIZMO_RING_RADIUS about centre in the plane normal to axis, 32 segments.
+constexpr float GIZMO_RING_RADIUS = 1.0f;
+void DrawArrow2aa(CVector from, CVector to, float scale, int texture);
+void DrawArrow2(CVector from, CVector to, float scale, int texture);
+void DrawCircle3D(CVector centre, CVector axis, float r, float g, float b, float width, float dim);
 void ENVLoadTexture2(int a, int b, char** pixels, char** glow);
 void convertStringDate();
 // The environment pictures that ENVLoadTexture2's worker fills (freed by the kill function).

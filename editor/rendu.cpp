@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "editor/closefaces.h"
 #include "editor/editmodes.h"
+#include "editor/gizmos.h"
 #include "editor/globals.h"
 #include "io/exportfile.h"
 #include "editor/guitextures.h"
@@ -139,6 +140,8 @@ void draw() {
         if (edscript) STENCILSHADOW_MANIA = 0;
         UpdateFrame(true);
         STENCILSHADOW_MANIA = stencil;
+        if (TOGGLE_GRID && !ANIM) DrawDecalage();
+        if (!edscript && TabKeys[330] && TOGGLE_GRID && !BRUSH_MANIA && !ANIM) DrawRotation();
         DrawSelectionRegion();
         if (TOGGLE_PAINTWEIGHTS || RADIUS_SELECT_TAG) DrawSelectClose();
         // The rectangle of the shaping points and path keys, applied live while it is dragged.
