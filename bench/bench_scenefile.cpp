@@ -9,7 +9,8 @@
 // Textures: the same scene with 64 textures of 512 x 512 (PNG copies) and their bump maps and 4
 // embedded files: save; load eager (decoded on the loader pool and uploaded) or deferred (the
 // polls until every slot is decoded); the texture stage alone on the pool or on one thread,
-// beside libpng decoding the same 64 PNG copies on one thread.
+// beside libpng decoding the same 64 PNG copies on one thread. Memory: the peak resident size
+// above the start during one eager load, against the loaded scene's own resident size.
 #include "animation/bones/animclass.h"
 #include "scene/loadstate.h"
 #include "scene/scenefile.h"
@@ -23,9 +24,11 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <vector>
@@ -286,6 +289,45 @@ void LoadTextured(benchmark::State& state) {
     state.counters["peak_MB"] = PeakMB();
 }
 
+// Resident and peak resident sizes (MB) from /proc/self/status.
+double StatusMB(const char* key) {
+    FILE* f = fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    const size_t n = strlen(key);
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, key, n) == 0) kb = atof(line + n + 1);
+    fclose(f);
+    return kb / 1024.0;
+}
+
+// Memory of one eager load into an empty scene: the loaded scene's own resident size (after the
+// load, freed heap returned) and the peak above the same start during the load, and their ratio.
+void LoadTexturedMemory(benchmark::State& state) {
+    const std::string bytes = TexturedFile();
+    TEMPORARY_DIRECTORY_FOR_FILES_RAW_TEXTURES[0] = 0;
+    double scene = 0, peak = 0;
+    for (auto _ : state) {
+        std::unique_ptr<ZOR> z(new ZOR);
+        malloc_trim(0);
+        const double start = StatusMB("VmRSS:");
+        FILE* reset = fopen("/proc/self/clear_refs", "w");  // "5" restarts the peak at the current size
+        if (reset) {
+            fputs("5", reset);
+            fclose(reset);
+        }
+        z->Load("bench", bytes.data(), (int)bytes.size(), 0x4 | 0x400);
+        peak = StatusMB("VmHWM:") - start;
+        malloc_trim(0);
+        scene = StatusMB("VmRSS:") - start;
+        z->Clean();
+    }
+    state.counters["scene_MB"] = scene;
+    state.counters["load_peak_MB"] = peak;
+    state.counters["peak_ratio"] = scene > 0 ? peak / scene : 0;
+}
+
 // The texture stage alone: range(0) 1 the loader pool, 0 one thread.
 void TextureStage(benchmark::State& state) {
     const bool pool = state.range(0) == 1;
@@ -336,6 +378,7 @@ BENCHMARK(LoadScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibUncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveTextured)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(LoadTextured)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(LoadTexturedMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TextureStage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LibpngDecode64)->Unit(benchmark::kMillisecond)->Iterations(3);
 
