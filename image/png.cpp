@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -627,6 +629,21 @@ static bool png_decode_general(const PngChunks& c, unsigned char* raw, IMAGE_DAT
 // The decoder shared by the file and memory readers, on a buffer of known length. Returns false
 // when the data is damaged or of a kind the codec does not read (the reason is reported); the
 // record is then untouched.
+// The pages of a large fresh buffer made present in one call: touched one by one by the inflater,
+// each costs a fault of its own, which on virtual machines is most of a decode's time.
+static void PopulatePages(void* p, size_t n)
+{
+#ifdef __linux__
+    constexpr size_t LARGE = 256 * 1024;
+    if (!p || n < LARGE) return;
+    const uintptr_t page = 4096, begin = ((uintptr_t)p + page - 1) & ~(page - 1), end = ((uintptr_t)p + n) & ~(page - 1);
+    if (end > begin) madvise((void*)begin, end - begin, 23 /* MADV_POPULATE_WRITE */);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
 static bool png_decode(const unsigned char* p, size_t n, IMAGE_DATAS* image, int mode, unsigned opacity,
                        bool fileReader)
 {
@@ -667,6 +684,7 @@ static bool png_decode(const unsigned char* p, size_t n, IMAGE_DATAS* image, int
     const bool inPlace = ctype == 0 || ctype == 6 || ctype == 2;
     const size_t room = ctype == 2 ? outSize : (ctype == 0 || ctype == 6) ? (size_t)rawSize : 0;
     unsigned char* out = (unsigned char*)malloc(inPlace ? room : outSize);
+    PopulatePages(out, inPlace ? room : outSize);
     unsigned char* raw = inPlace ? out + (room - (size_t)rawSize) : (unsigned char*)malloc((size_t)rawSize);
     if (!out || !raw) {
         free(out);
