@@ -25,7 +25,8 @@ const CliCommand CLI_COMMANDS[] = {
      cli_version},
     {"image",
      "kestomar image convert IN OUT\treads the image IN by its extension and writes it to OUT in the format of OUT's extension\n"
-     "kestomar image info FILE\treads the image FILE and prints its width, height, alpha and grey flags; writes nothing",
+     "kestomar image info FILE\treads the image FILE and prints its width, height, alpha and grey flags; writes nothing\n"
+     "kestomar image resize IN W H OUT\treads the image IN and writes it bilinearly resampled to W x H (1 to 8192; the corners on the corners, each step truncated) to the PNG file OUT; prints size W H",
      cli_image},
     {"mesh",
      "kestomar mesh info FILE\treads the object record FILE and prints its name, counts, bounds and edge counts; writes nothing\n"

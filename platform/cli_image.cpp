@@ -8,6 +8,7 @@
 #include "image/png.h"
 #include "image/tga.h"
 #include "image/tiff.h"
+#include "textures/rescale.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,10 +89,72 @@ static int cli_image_info(const char* path)
     return 0;
 }
 
+// The image as four bytes a pixel (a grey image's byte into R, G and B, alpha 255).
+static bool cli_rgba(IMAGE_DATAS* image)
+{
+    if (!image->Grey) return true;
+    const size_t n = (size_t)image->X * image->Y;
+    unsigned char* rgba = (unsigned char*)malloc(n * 4);
+    if (!rgba) return false;
+    for (size_t i = 0; i < n; i++) {
+        rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = image->data[i];
+        rgba[4 * i + 3] = 255;
+    }
+    free(image->data);
+    image->data = rgba;
+    image->Grey = 0;
+    image->Alpha = 0;
+    return true;
+}
+
+// A PNG output name; false with the reason otherwise.
+static bool cli_png_out(const char* out, const char* command)
+{
+    if (FileExtension(out, "PNG")) return true;
+    std::fprintf(stderr, "%s: '%s' must be a .png file\n", command, out);
+    return false;
+}
+
+// A side in pixels, 1 to 8192 (the largest texture side).
+static bool cli_side(const char* text, int* side, const char* command)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || v < 1 || v > 8192) {
+        std::fprintf(stderr, "%s: the size '%s' is not a whole number from 1 to 8192\n", command, text);
+        return false;
+    }
+    *side = (int)v;
+    return true;
+}
+
+static int cli_image_resize(char** argv)
+{
+    const char* command = "kestomar image resize";
+    int w = 0, h = 0;
+    if (!cli_side(argv[3], &w, command) || !cli_side(argv[4], &h, command) || !cli_png_out(argv[5], command))
+        return 1;
+    IMAGE_DATAS image;
+    if (!cli_read_image(argv[2], &image)) return 1;
+    unsigned char* out = cli_rgba(&image) ? RescaleImageTo(w, h, &image) : nullptr;
+    int status = 1;
+    if (!out)
+        std::fprintf(stderr, "%s: not enough memory for %d x %d pixels\n", command, w, h);
+    else if (cli_write_png_atomically(IMAGE_DATAS{out, w, h, image.Alpha, 0}, argv[5], command)) {
+        std::printf("size %d %d\n", w, h);
+        status = 0;
+    }
+    free(out);
+    free(image.data);
+    return status;
+}
+
 int cli_image(int argc, char** argv)
 {
+    if (argc == 6 && std::strcmp(argv[1], "resize") == 0) return cli_image_resize(argv);
     if (argc == 4 && std::strcmp(argv[1], "convert") == 0) return cli_image_convert(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return cli_image_info(argv[2]);
-    std::fprintf(stderr, "usage: kestomar image convert IN OUT\n       kestomar image info FILE\n");
+    std::fprintf(stderr, "usage: kestomar image convert IN OUT\n       kestomar image info FILE\n"
+                         "       kestomar image resize IN W H OUT\n");
     return 2;
 }

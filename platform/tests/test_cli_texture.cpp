@@ -87,3 +87,30 @@ TEST(CliTexture, AtlasOfTheImagesTheFacesUse)
     EXPECT_EQ(run({"texture", "atlas", "three.rec", "x"}, &out, &err), 2);
     EXPECT_EQ(run({"texture", "weave", "a", "b", "c"}, &out, &err), 2);
 }
+
+TEST(CliImageTools, ResizeWritesTheSizeAsked)
+{
+    ASSERT_EQ(std::system("convert logo: logo.png && convert granite: -colorspace gray gray.png"), 0);
+    std::string out, err;
+    ASSERT_EQ(run({"image", "resize", "logo.png", "320", "240", "half.png"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "size 320 240\n");
+    EXPECT_EQ(Identify("half.png").substr(0, 7), "320 240");
+    ASSERT_EQ(run({"image", "resize", "gray.png", "1", "300", "col.png"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "size 1 300\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } refused[] = {
+        {{"image", "resize", "logo.png", "0", "5", "x.png"}, 1, "not a whole number"},
+        {{"image", "resize", "logo.png", "5", "8193", "x.png"}, 1, "not a whole number"},
+        {{"image", "resize", "logo.png", "5", "5", "x.jpg"}, 1, ".png"},
+        {{"image", "resize", "nothing.png", "5", "5", "x.png"}, 1, "cannot open"},
+        {{"image", "resize", "logo.png", "5", "5"}, 2, "OUT"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(run(c.args, &out, &err), c.status) << c.args[3];
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+    EXPECT_FALSE(std::fopen("x.png", "rb"));
+}

@@ -1,0 +1,137 @@
+// Image rescaling and the single-slot resizing.
+#include "textures/rescale.h"
+
+#include "fixtures.h"
+#include "image/image.h"
+
+namespace {
+
+IMAGE_DATAS Own(const Picture& p)
+{
+    unsigned char* d = (unsigned char*)std::malloc(p.rgba.size());
+    std::memcpy(d, p.rgba.data(), p.rgba.size());
+    return IMAGE_DATAS{d, p.width, p.height, 1, 0};
+}
+
+}  // namespace
+
+TEST(Rescale, ShrinkSizesAndFits)
+{
+    struct Case {
+        int w, h, maxw, maxh;
+        bool replaced;
+        int nw, nh;
+    } cases[] = {{300, 200, 512, 512, false, 300, 200}, {300, 200, 256, 256, true, 256, 200},
+                 {1024, 512, 512, 512, true, 512, 512}, {513, 513, 256, 256, true, 256, 256},
+                 {7, 5, 1, 1, true, 1, 1}};
+    for (const Case& c : cases) {
+        IMAGE_DATAS im = Own(Plain(c.w, c.h, 10, 20, 30, 40));
+        EXPECT_EQ(RescaleImage(c.maxw, c.maxh, &im), c.replaced) << c.w << "x" << c.h;
+        EXPECT_EQ(im.X, c.nw);
+        EXPECT_EQ(im.Y, c.nh);
+        EXPECT_EQ(im.data[(size_t)im.X * im.Y * 4 - 1], 40);  // a uniform image stays uniform
+        IMAGE_DATAS g = {(unsigned char*)std::calloc((size_t)c.w * c.h, 1), c.w, c.h, 0, 1};
+        RescaleImageGrayscale(c.maxw, c.maxh, &g);
+        EXPECT_EQ(g.X, c.nw);
+        EXPECT_EQ(g.Y, c.nh);
+        std::free(im.data);
+        std::free(g.data);
+    }
+}
+
+TEST(Rescale, TexelsFollowTheFormulas)
+{
+    // 3 x 2 red values; columns step by (3 - 1) / (2 - 1) = 2, rows by 1.
+    const unsigned char red[6] = {0, 100, 200, 40, 60, 80};
+    Picture p = Plain(3, 2, 0, 0, 0);
+    for (int i = 0; i < 6; i++) p.rgba[4 * i] = red[i];
+    IMAGE_DATAS im = Own(p);
+    ASSERT_TRUE(RescaleImage(2, 1, &im));
+    // Column 0: (0 + 100 + 40 + 60) >> 2; column 2 is the last, so it reads itself.
+    EXPECT_EQ(im.data[0], 50);
+    EXPECT_EQ(im.data[4], (200 + 200 + 80 + 80) >> 2);
+    std::free(im.data);
+    // Bilinear to 5 x 3: x = 0, 0.5, 1, 1.5, 2 and y = 0, 0.5, 1, each step truncated.
+    im = Own(p);
+    unsigned char* b = RescaleImageTo(5, 3, &im);
+    ASSERT_TRUE(b);
+    const int expect[3][5] = {{0, 50, 100, 150, 200}, {20, 50, 80, 110, 140}, {40, 50, 60, 70, 80}};
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 5; x++) EXPECT_EQ(b[(y * 5 + x) * 4], expect[y][x]) << x << "," << y;
+    std::free(b);
+    // Truncation, not rounding: 0 and 100 at 1/3 and 2/3 give 33 and 66 (67 rounded).
+    Picture q = Plain(2, 1, 0, 0, 0);
+    q.rgba[4] = 100;
+    IMAGE_DATAS qi = Own(q);
+    b = RescaleImageTo(4, 1, &qi);
+    EXPECT_EQ(b[4], 33);
+    EXPECT_EQ(b[8], 66);
+    std::free(b);
+    std::free(qi.data);
+    std::free(im.data);
+}
+
+TEST(Rescale, OnePixelTargetsCopyTheFirstRowOrColumn)
+{
+    const Picture p = Magick("rose:");
+    IMAGE_DATAS im = Own(p);
+    unsigned char* col = RescaleImageTo(1, p.height, &im);
+    unsigned char* row = RescaleImageTo(p.width, 1, &im);
+    ASSERT_TRUE(col && row);
+    for (int y = 0; y < p.height; y++) ASSERT_EQ(std::memcmp(col + 4 * y, p.at(0, y), 4), 0) << y;
+    EXPECT_EQ(std::memcmp(row, p.rgba.data(), (size_t)p.width * 4), 0);
+    std::free(col);
+    std::free(row);
+    ASSERT_TRUE(RescaleImage(1, p.height, &im));
+    for (int y = 0; y < p.height - 1; y++)
+        ASSERT_EQ(im.data[4 * y], (p.at(0, y)[0] + p.at(1, y)[0] + p.at(0, y + 1)[0] + p.at(1, y + 1)[0]) >> 2);
+    std::free(im.data);
+    EXPECT_EQ(RescaleImageTo(0, 5, &im), nullptr);
+}
+
+TEST(Rescale, HalvesCloseToImageMagick)
+{
+    for (const char* source : {"logo:", "wizard:", "rose: -resize 400%"}) {
+        const Picture p = Magick(source);
+        const Picture ref = Magick(std::string(source) + " -resize 50%");
+        ASSERT_GT(ref.width, 0);
+        IMAGE_DATAS im = Own(p);
+        unsigned char* half = RescaleImageTo(ref.width, ref.height, &im);
+        const double bilinear = Psnr(half, ref.rgba.data(), (size_t)ref.width * ref.height);
+        EXPECT_GE(bilinear, 28.0) << source;
+        ASSERT_TRUE(RescaleImage(ref.width, ref.height, &im));
+        const double shrink = Psnr(im.data, ref.rgba.data(), (size_t)ref.width * ref.height);
+        EXPECT_GE(shrink, 28.0) << source;
+        std::free(half);
+        std::free(im.data);
+    }
+}
+
+TEST(Rescale, SingleSlotsShrinkButNeverGrow)
+{
+    EmptySlots();
+    SetSlot(3, Magick("granite: -resize 513x513!"));
+    ChangeResolutionSingleTexture(3, 8192, 8192);
+    EXPECT_EQ(Scene.Textures[3].width, 513);
+    ChangeResolutionSingleTexture(3, -1, -1);
+    EXPECT_EQ(Scene.Textures[3].width, 256);
+    ChangeResolutionSingleTexture(3, -2, -2);
+    EXPECT_EQ(Scene.Textures[3].height, 192);
+    ChangeResolutionSingleTexture(3, -3, -3);
+    EXPECT_EQ(Scene.Textures[3].height, 160);
+    ChangeResolutionSingleTexture(3, -4, -4);  // no such code
+    EXPECT_EQ(Scene.Textures[3].height, 160);
+    InfoTexture& b = Scene.Bumps[3];
+    b.pixels = (unsigned char*)std::calloc(64 * 64, 1);
+    b.width = b.height = 64;
+    b.used = 1;
+    b.png = (unsigned char*)std::malloc(4);
+    b.pngSize = 4;
+    ChangeResolutionSingleBump(3, 128, 128);  // fits: only the compressed copy goes
+    EXPECT_EQ(b.png, nullptr);
+    EXPECT_EQ(b.width, 64);
+    ChangeResolutionSingleBump(3, 32, 16);
+    EXPECT_EQ(b.width, 32);
+    EXPECT_EQ(b.height, 16);
+    EmptySlots();
+}
