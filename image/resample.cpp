@@ -86,7 +86,7 @@ unsigned char* ResizeDownColor(const unsigned char* pixels, int w, int h)
             const unsigned char* a = pixels + ((size_t)(2 * y) * (size_t)w + (size_t)(2 * x)) * 4;
             const unsigned char* b = a + (size_t)w * 4;
             unsigned char* o = out + ((size_t)y * (size_t)W + (size_t)x) * 4;
-            for (int c = 0; c < 4; c++) o[c] = (unsigned char)((a[c] + a[c + 4] + b[c] + b[c + 4]) / 4);
+            for (int c = 0; c < 4; c++) o[c] = (unsigned char)((2u * a[c] + a[c + 4] + b[c] + b[c + 4]) / 5u);
         }
     return out;
 }

@@ -19,6 +19,7 @@ void RESAMPLEIMGWH(IMAGE_DATAS* image, int width, int height);
 unsigned char* textureupscale(unsigned char* pixels, int w, int h);
 
 // A new RGBA image (malloc; the caller frees it) of w / 2 x h / 2 pixels, each channel the mean
-// (rounded down) of a 2 x 2 block of the w x h RGBA pixels, which stay the caller's. Null for a
+// (rounded down) of a 2 x 2 block of the w x h RGBA pixels with its top-left pixel counted twice,
+// (2 TL + TR + BL + BR) / 5; the pixels stay the caller's. Null for a
 // side below 2 or a size that does not fit in memory.
 unsigned char* ResizeDownColor(const unsigned char* pixels, int w, int h);

@@ -8,7 +8,9 @@
 #include "image/png.h"
 #include "image/tga.h"
 #include "image/tiff.h"
+#include "textures/fsr.h"
 #include "textures/rescale.h"
+#include "textures/upscale.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -149,12 +151,44 @@ static int cli_image_resize(char** argv)
     return status;
 }
 
+static int cli_image_upscale(char** argv)
+{
+    const char* command = "kestomar image upscale";
+    const bool fsr = std::strcmp(argv[4], "fsr") == 0, plain = std::strcmp(argv[4], "plain") == 0;
+    if (!fsr && !plain) {
+        std::fprintf(stderr, "%s: the filter is fsr or plain, not '%s'\n", command, argv[4]);
+        return 2;
+    }
+    if (!cli_png_out(argv[3], command)) return 1;
+    IMAGE_DATAS image;
+    if (!cli_read_image(argv[2], &image)) return 1;
+    int status = 1;
+    if (image.X > 4096 || image.Y > 4096) {
+        std::fprintf(stderr, "%s: '%s' is %d x %d; at most 4096 x 4096 is doubled\n", command, argv[2], image.X, image.Y);
+    } else {
+        unsigned char* out = nullptr;
+        if (cli_rgba(&image))
+            out = fsr ? FSRUpscaleRGBA2x(image.data, image.X, image.Y) : UpscaleTextureX2(image.data, image.X, image.Y);
+        const int w = 2 * image.X, h = 2 * image.Y;
+        if (!out)
+            std::fprintf(stderr, "%s: not enough memory for %d x %d pixels\n", command, w, h);
+        else if (cli_write_png_atomically(IMAGE_DATAS{out, w, h, image.Alpha, 0}, argv[3], command)) {
+            std::printf("size %d %d\n", w, h);
+            status = 0;
+        }
+        free(out);
+    }
+    free(image.data);
+    return status;
+}
+
 int cli_image(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "upscale") == 0) return cli_image_upscale(argv);
     if (argc == 6 && std::strcmp(argv[1], "resize") == 0) return cli_image_resize(argv);
     if (argc == 4 && std::strcmp(argv[1], "convert") == 0) return cli_image_convert(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return cli_image_info(argv[2]);
     std::fprintf(stderr, "usage: kestomar image convert IN OUT\n       kestomar image info FILE\n"
-                         "       kestomar image resize IN W H OUT\n");
+                         "       kestomar image resize IN W H OUT\n       kestomar image upscale IN OUT fsr|plain\n");
     return 2;
 }

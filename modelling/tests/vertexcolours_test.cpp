@@ -125,8 +125,8 @@ TEST(VertexColours, ReducedResolutions)
     for (int k = 0; k < 64; k++) px[k] = (unsigned char)(k * 4);
     unsigned char* half = ResizeDownColor(px, 4, 4);
     ASSERT_NE(half, nullptr);
-    // Texel (0, 0) of the half: the mean of texels (0, 0), (1, 0), (0, 1), (1, 1), channel 0.
-    EXPECT_EQ(half[0], (0 + 16 + 64 + 80) / 4);
+    // Texel (0, 0) of the half: texels (0, 0) (twice), (1, 0), (0, 1), (1, 1), channel 0.
+    EXPECT_EQ(half[0], (2 * 0 + 16 + 64 + 80) / 5);
     std::free(half);
     unsigned char* quarter = ResizeDownColor2(px, 4, 4);
     ASSERT_NE(quarter, nullptr);

@@ -114,3 +114,18 @@ TEST(CliImageTools, ResizeWritesTheSizeAsked)
     }
     EXPECT_FALSE(std::fopen("x.png", "rb"));
 }
+
+TEST(CliImageTools, UpscaleDoubles)
+{
+    ASSERT_EQ(std::system("convert rose: rose.png"), 0);
+    std::string out, err;
+    for (const char* filter : {"fsr", "plain"}) {
+        ASSERT_EQ(run({"image", "upscale", "rose.png", "big.png", filter}, &out, &err), 0) << err;
+        EXPECT_EQ(out, "size 140 92\n");
+        EXPECT_EQ(Identify("big.png").substr(0, 6), "140 92");
+    }
+    EXPECT_EQ(run({"image", "upscale", "rose.png", "big.png", "lanczos"}, &out, &err), 2);
+    EXPECT_NE(err.find("fsr or plain"), std::string::npos);
+    EXPECT_EQ(run({"image", "upscale", "rose.png", "big.bmp", "fsr"}, &out, &err), 1);
+    EXPECT_EQ(run({"image", "upscale", "none.png", "big.png", "fsr"}, &out, &err), 1);
+}

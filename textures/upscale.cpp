@@ -1,0 +1,242 @@
+#include "textures/upscale.h"
+
+#include "image/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+unsigned char tmpcmp[81];
+
+namespace {
+
+// The stroke dictionary: thin light strokes on black through the centre (4, 4) of a 9 x 9
+// cell: a fork first (its top row and centre column as the dictionary has always held them),
+// then lines at eight angles, corners and forks turned to eight directions.
+struct Patterns {
+    int p[25][81];
+    Patterns() {
+        std::memset(p, 0, sizeof p);
+        const float pi = 3.14159265f;
+        // Rays from the centre at the given angles (radians, 0 along +x, y down).
+        auto rays = [&](int k, std::initializer_list<float> angles) {
+            for (int y = 0; y < 9; y++)
+                for (int x = 0; x < 9; x++) {
+                    float best = 1e9f;
+                    for (float a : angles) {
+                        const float dx = std::cos(a), dy = std::sin(a);
+                        const float px = (float)x - 4.0f, py = (float)y - 4.0f;
+                        float t = px * dx + py * dy;
+                        t = t < 0.0f ? 0.0f : (t > 5.0f ? 5.0f : t);
+                        const float ex = px - t * dx, ey = py - t * dy;
+                        best = std::min(best, std::sqrt(ex * ex + ey * ey));
+                    }
+                    const float v = 255.0f * (1.0f - best / 1.2f);
+                    p[k][y * 9 + x] = v > 0.0f ? (int)v : 0;
+                }
+        };
+        rays(0, {pi / 2, -pi / 2 - 0.5f, -pi / 2 + 0.5f});
+        const int top[9] = {1, 57, 63, 8, 0, 9, 63, 58, 0};
+        const int centre[9] = {0, 0, 0, 32, 167, 254, 255, 255, 42};
+        for (int i = 0; i < 9; i++) {
+            p[0][i] = top[i];
+            p[0][i * 9 + 4] = centre[i];
+        }
+        for (int i = 0; i < 8; i++) {
+            const float a = (float)i * pi / 8.0f;
+            rays(1 + i, {a, a + pi});                        // lines
+            rays(9 + i, {2 * a, 2 * a + pi / 2});             // corners
+            if (i < 8) rays(17 + i, {2 * a, 2 * a + 2.4f, 2 * a - 2.4f});  // forks
+        }
+    }
+};
+
+const Patterns& Dictionary() {
+    static const Patterns d;
+    return d;
+}
+
+// The 325 blends (2 P_l + P_k) / 12, l <= k, computed once.
+struct Blends {
+    std::vector<short> v;  // 325 x 81
+    Blends() : v(325 * 81) {
+        const Patterns& d = Dictionary();
+        int n = 0;
+        for (int l = 0; l < 25; l++)
+            for (int k = l; k < 25; k++, n++)
+                for (int m = 0; m < 81; m++) v[n * 81 + m] = (short)((2 * d.p[l][m] + d.p[k][m]) / 12);
+    }
+};
+
+const Blends& AllBlends() {
+    static const Blends b;
+    return b;
+}
+
+inline int Wrap(int v, int n) {
+    const int m = v % n;
+    return m < 0 ? m + n : m;
+}
+
+template <int C>
+unsigned char* Up(const unsigned char* s, int w, int h) {
+    if (!s || w < 1 || h < 1 || w > (1 << 15) || h > (1 << 15)) return nullptr;
+    const int W = 2 * w;
+    unsigned char* o = (unsigned char*)std::malloc((size_t)W * 2 * h * C);
+    if (!o) return nullptr;
+    for (int y = 0; y < h; y++) {
+        const int yb = y + 1 < h ? y + 1 : 0;
+        for (int x = 0; x < w; x++) {
+            const int xr = x + 1 < w ? x + 1 : 0;
+            const unsigned char* c = s + ((size_t)y * w + x) * C;
+            const unsigned char* r = s + ((size_t)y * w + xr) * C;
+            const unsigned char* b = s + ((size_t)yb * w + x) * C;
+            const unsigned char* d = s + ((size_t)yb * w + xr) * C;
+            unsigned char* o0 = o + ((size_t)(2 * y) * W + 2 * x) * C;
+            unsigned char* o1 = o0 + (size_t)W * C;
+            for (int k = 0; k < C; k++) {
+                o0[k] = c[k];
+                o0[C + k] = (unsigned char)((c[k] + r[k]) >> 1);
+                o1[k] = (unsigned char)((c[k] + b[k]) >> 1);
+                o1[C + k] = (unsigned char)((c[k] + r[k] + b[k] + d[k]) >> 2);
+            }
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+const int (&carsptr)[25][81] = Dictionary().p;
+
+unsigned char* ResizeDown(const unsigned char* s, int w, int h) {
+    if (!s || w < 2 || h < 2) return nullptr;
+    const int W = w / 2, H = h / 2;
+    unsigned char* o = (unsigned char*)std::malloc((size_t)W * H);
+    if (!o) return nullptr;
+    for (int i = 0; i < H; i++)
+        for (int j = 0; j < W; j++) {
+            const unsigned char* a = s + (size_t)(2 * i) * w + 2 * j;
+            o[(size_t)i * W + j] = (unsigned char)((a[0] + a[1] + a[w] + a[w + 1]) >> 2);
+        }
+    return o;
+}
+
+unsigned char* ResizeUp(const unsigned char* s, int w, int h) { return Up<1>(s, w, h); }
+
+unsigned char* ResizeUpColor(const unsigned char* s, int w, int h) { return Up<4>(s, w, h); }
+
+int compare(const unsigned char* block, int a, int b, int offset) {
+    if (a < 0 || b < 0 || a > 24 || b > 24) return 0;
+    const Patterns& d = Dictionary();
+    int sum = 0;
+    for (int m = 0; m < 81; m++) {
+        const int v = (2 * d.p[a][m] + d.p[b][m]) / 12 + offset;
+        tmpcmp[m] = (unsigned char)(v > 255 ? 255 : (v < 0 ? 0 : v));
+        sum += std::abs(v - (int)block[m]);
+    }
+    return sum;
+}
+
+unsigned char* UpscaleGrayScale4X(const unsigned char* s, int w, int h) {
+    if (!s || w < 1 || h < 1 || w > (1 << 13) || h > (1 << 13)) return nullptr;
+    unsigned char* twice = ResizeUp(s, w, h);
+    unsigned char* plain = twice ? ResizeUp(twice, 2 * w, 2 * h) : nullptr;
+    std::free(twice);
+    if (!plain) return nullptr;
+    const int W = 4 * w, H = 4 * h;
+    const size_t n = (size_t)W * H;
+    unsigned char* work = (unsigned char*)std::malloc(n);
+    if (!work) {
+        std::free(plain);
+        return nullptr;
+    }
+    std::memcpy(work, plain, n);
+    const std::vector<short>& blends = AllBlends().v;
+    short window[81];
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            int sum = 0;
+            for (int r = 0; r < 9; r++)
+                for (int c = 0; c < 9; c++) {
+                    const int v = plain[(size_t)Wrap(4 * y - 4 + r, H) * W + Wrap(4 * x - 4 + c, W)];
+                    window[r * 9 + c] = (short)v;
+                    sum += v;
+                }
+            const int mean = sum / 81;
+            int best = 1000000, bestIndex = 0;
+            for (int b = 0; b < 325; b++) {
+                const short* bl = &blends[(size_t)b * 81];
+                int score = 0;
+                for (int m = 0; m < 81; m++) score += std::abs(bl[m] + mean - window[m]);
+                score += std::rand() % 50;
+                if (score < best) {
+                    best = score;
+                    bestIndex = b;
+                }
+            }
+            // The best patch's centre 5 x 5: the inner 3 x 3 replaces, the ring blends.
+            const short* bl = &blends[(size_t)bestIndex * 81];
+            for (int r = 2; r <= 6; r++)
+                for (int c = 2; c <= 6; c++) {
+                    int v = bl[r * 9 + c] + mean;
+                    v = v > 255 ? 255 : v;  // a light stroke on a light area stays white
+                    unsigned char& o = work[(size_t)Wrap(4 * y - 4 + r, H) * W + Wrap(4 * x - 4 + c, W)];
+                    const bool inner = r >= 3 && r <= 5 && c >= 3 && c <= 5;
+                    o = (unsigned char)(inner ? v : (v + 2 * o) / 3);
+                }
+        }
+    for (size_t i = 0; i < n; i++) {
+        const int v = (int)((1.6f * (float)work[i] + (float)plain[i]) * 0.3846154f);
+        plain[i] = (unsigned char)(v > 255 ? 255 : v);
+    }
+    std::free(work);
+    return plain;
+}
+
+unsigned char* UpscaleTextureX2(const unsigned char* s, int w, int h) {
+    if (!s || w < 1 || h < 1 || w > (1 << 13) || h > (1 << 13)) return nullptr;
+    const size_t n = (size_t)w * h;
+    std::vector<unsigned char> lum(n);
+    for (size_t i = 0; i < n; i++) lum[i] = (unsigned char)((3 * s[4 * i] + 6 * s[4 * i + 1] + s[4 * i + 2]) / 10);
+    unsigned char* L4 = UpscaleGrayScale4X(lum.data(), w, h);
+    unsigned char* c2 = L4 ? ResizeUpColor(s, w, h) : nullptr;
+    unsigned char* C4 = c2 ? ResizeUpColor(c2, 2 * w, 2 * h) : nullptr;
+    std::free(c2);
+    if (!C4) {
+        std::free(L4);
+        return nullptr;
+    }
+    const size_t n4 = n * 16;
+    for (size_t i = 0; i < n4; i++) {
+        unsigned char* p = C4 + 4 * i;
+        const int d = 3 * p[0] + 6 * p[1] + p[2];
+        if (d <= 9) continue;
+        const int d10 = d / 10;
+        for (int k = 0; k < 3; k++) {
+            const int v = p[k] * L4[i] / d10;
+            p[k] = (unsigned char)(v > 255 ? 255 : v);
+        }
+    }
+    std::free(L4);
+    unsigned char* out = ResizeDownColor(C4, 4 * w, 4 * h);
+    std::free(C4);
+    if (!out) return nullptr;
+    for (size_t i = 0; i < n * 4; i++)
+        for (int k = 0; k < 3; k++) {
+            unsigned char& v = out[4 * i + k];
+            v = (unsigned char)(int)(std::pow((float)v * 0.003921569f, 1.2f) * 255.0f);
+        }
+    return out;
+}
+
+unsigned char* UpscaleBumpX2(const unsigned char* s, int w, int h) {
+    unsigned char* big = UpscaleGrayScale4X(s, w, h);
+    if (!big) return nullptr;
+    unsigned char* out = ResizeDown(big, 4 * w, 4 * h);
+    std::free(big);
+    return out;
+}
