@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/guitextures.h"
 #include "editor/posing.h"
 #include "editor/projection.h"
 #include "mesh/object3d.h"
@@ -732,21 +733,34 @@ void SelectVertex() {
     }
 }
 
+const char* SelectionRegionCaption() {
+    const bool add = TabKeys['D'] || TabKeys['d'];
+    if (TabKeys[329]) return add ? "Add Selection Lasso" : "Selection Lasso";
+    if (TabKeys[332]) return add ? "Add Selection Circle" : "Selection Circle";
+    if (TabKeys[32]) return add ? "Add Selection Quad" : "Selection Quad";
+    return nullptr;
+}
+
 void DrawSelectionRegion() {
     if ((!SELECTVERTEX && !SELECTION_FACES_QUADSELECT) || MOVING_SUBWINDOWS) return;
     auto draw = [] {
+        const char* caption = SelectionRegionCaption();
+        if (!caption) return;
         if (TabKeys[329])
             DrawSelectedVerticesLasso(SelX, SelY, xMouse, yMouse);
         else if (TabKeys[332])
             DrawSelectedVerticesCircle(SelX, SelY, xMouse, yMouse);
-        else if (TabKeys[32] && nLASSO > 0)
+        else if (nLASSO > 0)
             DrawSelectedVerticesLasso(SelX, SelY, xMouse, yMouse);
-        else if (TabKeys[32])
+        else
             DrawSelectedVerticesQuad(SelX, SelY, xMouse, yMouse);
+        Render.SetParams(6, 1);
+        Rfont.AffString2(5, (float)(RENDERY - 25), caption, 0.3f, 1, 1, 1);
+        Render.SetParams(6, 0);
     };
     draw();
     ZOR& z = Scene;
-    if ((TabKeys['S'] || TabKeys['s']) && z.PreviousWorldObject != z.CurrentWorldObject) {
+    if (!edscript && (TabKeys['S'] || TabKeys['s']) && SELECTVERTEX && z.PreviousWorldObject != z.CurrentWorldObject) {
         // The repeat on the previous object adds its markers only.
         const int kept = z.CurrentWorldObject;
         z.CurrentWorldObject = z.PreviousWorldObject;

@@ -75,7 +75,12 @@ void DrawSelectedVerticesLasso(int x1, int y1, int x, int y);
 // The frame function's drawing of the region in progress (a vertex or face region, no tool window
 // moving): the lasso with left Shift, the circle with left Control, else with Space the lasso when
 // it has points or the rectangle; repeated on the previous object, markers only, while S is held.
+// Each call is followed by its caption at the view's lower left (SelectionRegionCaption).
 void DrawSelectionRegion();
+// The caption of the region the held keys draw: "Selection Lasso" (left Shift), "Selection
+// Circle" (left Control), "Selection Quad" (Space, also when it draws the lasso), each with "Add "
+// in front while D is held; null with none of those keys (nothing is drawn then).
+const char* SelectionRegionCaption();
 
 // The face taggers of the face mode: the tag of each face of the current object becomes 1 when
 // its centroid, or the midpoint between the centroid and one of its corners, projects inside the

@@ -1324,6 +1324,50 @@ TEST_F(Picking, FaceRegionOnAPosedSkin) {
     FILTER_CULLING = 0;
 }
 
+// One big triangle centred on the origin, seen straight on: a face is in a region when its
+// centroid or the midpoint toward one of its corners is, strictly inside; a region that crosses
+// the face between those four points, or whose border or ellipse passes exactly through the
+// centroid, leaves it out.
+TEST_F(Picking, FaceRegionSamples) {
+    CObject3D* o = new CObject3D;
+    o->Init(3, 1);
+    o->Vertices[0].Stok = vmake(-3, -3, 0);
+    o->Vertices[1].Stok = vmake(3, -3, 0);
+    o->Vertices[2].Stok = vmake(0, 6, 0);
+    o->Faces[0].Init(0, 1, 2);
+    o->Faces[0].Norm = vmake(0, 0, 1);
+    o->SetFaces();
+    o->Coo = vmake(0, 0, 0);
+    o->Rot = vmake(0, 0, 0);
+    o->Status = 0;
+    Scene.CurrentWorldObject = World(o);
+    ASSERT_EQ(Render.Project2D(vmake(0, 0, 0)).x, W / 2.0f);
+    ASSERT_EQ(Render.Project2D(vmake(0, 0, 0)).y, H / 2.0f);
+    const CVector2 mid = Render.Project2D(vmake(0, 3, 0)), low = Render.Project2D(vmake(0, -2.5f, 0));
+    ASSERT_GT(std::fabs(mid.y - H / 2.0f), 100);  // the centroid far outside a small box around it
+    const int c = W / 2, mx = (int)mid.x, my = (int)mid.y, lx = (int)low.x, ly = (int)low.y;
+    const struct {
+        const char* name;
+        bool ellipse;
+        int x1, y1, x2, y2, tag;
+    } cases[] = {
+        {"around the midpoint toward corner 2", false, mx - 5, my - 5, mx + 5, my + 5, 1},
+        {"inside the face between the samples", false, lx - 5, ly - 5, lx + 5, ly + 5, 0},
+        {"around the centroid", false, c - 5, c - 5, c + 5, c + 5, 1},
+        {"left border through the centroid", false, c, c - 5, c + 20, c + 5, 0},
+        {"ellipse through the centroid", true, c, c - 14, c + 60, c + 14, 0},
+        {"ellipse just past it", true, c - 1, c - 14, c + 59, c + 14, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.ellipse)
+            SelectVerticesSelectingFacesCircle(k.x1, k.y1, k.x2, k.y2);
+        else
+            SelectVerticesSelectingFaces(k.x1, k.y1, k.x2, k.y2);
+        EXPECT_EQ(o->Faces[0].tag, k.tag);
+    }
+}
+
 // A Gaussian-splat added object (kind 88) is tested at its splats' corners: a rectangle around
 // the midpoint toward one corner, away from the splat's centre, tags its face; any other kind is
 // tested where its vertices lie (all three at the centre) and is not tagged.

@@ -433,6 +433,30 @@ TEST_F(VertexSelection, RegionPixels) {
     LASTQ = 0;
 }
 
+// The caption under the region follows the keys the region's shape does, "Add" while D is held.
+TEST(SelectionRegion, CaptionByKeys) {
+    const struct {
+        std::vector<int> keys;
+        const char* caption;
+    } cases[] = {
+        {{}, nullptr},
+        {{32}, "Selection Quad"},
+        {{32, 'd'}, "Add Selection Quad"},
+        {{332, 32}, "Selection Circle"},
+        {{332, 'D'}, "Add Selection Circle"},
+        {{329, 332, 32}, "Selection Lasso"},
+        {{329, 'D'}, "Add Selection Lasso"},
+        {{'D'}, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::fill(TabKeys, TabKeys + 512, 0);
+        for (int k : c.keys) TabKeys[k] = 1;
+        const char* got = SelectionRegionCaption();
+        EXPECT_EQ(std::string(got ? got : "none"), std::string(c.caption ? c.caption : "none"));
+    }
+    std::fill(TabKeys, TabKeys + 512, 0);
+}
+
 // The vertex mode's handler: a Space drag selects the rectangle at the release and records it; the
 // first combination key held owns the snapshot until released; the brush radius stays in range.
 TEST_F(VertexSelection, HandlerSpaceDragKeysAndRadius) {
