@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -25,9 +26,10 @@ namespace {
 
 constexpr int W = 1024, H = 768;
 
-CObject3D* grid() {
-    static CObject3D* o = [] {
-        if (!CreateHeadlessContext(W, H, false) || Render.InitVideoWindowed(W, H, 0) != 1) return (CObject3D*)nullptr;
+// The headless view, once: 1024 x 768, the camera on +z looking at the origin.
+bool view() {
+    static const bool ok = [] {
+        if (!CreateHeadlessContext(W, H, false) || Render.InitVideoWindowed(W, H, 0) != 1) return false;
         Camera = vmake(0, 0, 10);
         Target = vmake(0, 0, 0);
         MVIEW.Id();
@@ -37,36 +39,32 @@ CObject3D* grid() {
         Render.LoadViewMatrix(MVIEW);
         RENDERX = W;
         RENDERY = H;
-        CObject3D* g = new CObject3D;
-        g->FlatGrid(10, 10, 315);
-        g->Rot = vmake(90, 0, 0);
-        g->Status5 = 1;
-        Scene.WorldObjects[0] = g;
-        Scene.NbWorldObjects = 1;
-        Scene.CurrentWorldObject = 0;
         TOGGLE_ADDED = 0;
-        g->Calculate();
-        return g;
+        return true;
     }();
-    return o;
+    return ok;
 }
 
-// A grid of 100,352 faces (225 x 225 vertices) beside the vertex grid, made current.
-CObject3D* faceGrid() {
-    static CObject3D* o = [] {
-        if (!grid()) return (CObject3D*)nullptr;
-        CObject3D* g = new CObject3D;
-        g->FlatGrid(10, 10, 224);
+// A flat grid of n x n cells facing the camera in world slot `slot`, made current.
+CObject3D* grid(int n, int slot) {
+    if (!view()) return nullptr;
+    CObject3D*& g = Scene.WorldObjects[slot];
+    if (!g) {
+        g = new CObject3D;
+        g->FlatGrid(10, 10, n);
         g->Rot = vmake(90, 0, 0);
         g->Status5 = 1;
-        Scene.WorldObjects[1] = g;
-        Scene.NbWorldObjects = 2;
         g->Calculate();
-        return g;
-    }();
-    if (o) Scene.CurrentWorldObject = 1;
-    return o;
+        Scene.NbWorldObjects = std::max(Scene.NbWorldObjects, slot + 1);
+    }
+    Scene.CurrentWorldObject = slot;
+    return g;
 }
+
+// 99,856 vertices (316 x 316).
+CObject3D* grid() { return grid(315, 0); }
+// 100,352 faces (225 x 225 vertices).
+CObject3D* faceGrid() { return grid(224, 1); }
 
 // A 200-point star around the view's centre.
 void star() {
@@ -80,7 +78,6 @@ void star() {
 
 void BM_RectangleSelection(benchmark::State& state) {
     CObject3D* o = grid();
-    Scene.CurrentWorldObject = 0;
     if (!o) return state.SkipWithError("no headless GL context");
     for (auto _ : state) SelectVertices(W / 4, H / 4, 3 * W / 4, 3 * H / 4);
     state.counters["vertices"] = o->nVertices;
@@ -88,7 +85,6 @@ void BM_RectangleSelection(benchmark::State& state) {
 
 void BM_LassoSelection200(benchmark::State& state) {
     CObject3D* o = grid();
-    Scene.CurrentWorldObject = 0;
     if (!o) return state.SkipWithError("no headless GL context");
     star();
     DONT_DRAW_REGION_SELECT = 1;  // replace mode: the vertex pass alone
