@@ -2284,7 +2284,7 @@ bool ReadTextureBlock(Parser& p, Staged& s) {
             t.glowValue = p.r.readWord();
             t.width = p.r.readInt();
             t.height = p.r.readInt();
-            if (t.width < 0 || t.height < 0 || (long long)t.width * t.height * 4 > p.left())
+            if (t.width < 0 || t.height < 0 || (long long)t.width * t.height > p.left() / 4)
                 return p.damaged(at, "textures: pixels past the end of the file");
             t.bytes.resize((size_t)t.width * t.height * 4);
             p.r.readData(t.bytes.data(), (int)t.bytes.size());

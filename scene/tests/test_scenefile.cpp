@@ -2260,6 +2260,16 @@ TEST(SlotBlocks, DamagedBlocksAreRefused) {
              w.i32(70000);
              w.i32(70000);
          }, "pixels past the end"},
+        // Found by fuzzing: the byte count overflowed 64 bits and passed the check.
+        {"raw texture bytes past 64 bits", [](SlotWriter& w) {
+             w.word(4, 1);
+             w.flag(28, 1);
+             w.i32(0);
+             w.i32(0);
+             w.i32(100);
+             w.i32(0x7fffffff);
+             w.i32(0x7fffffff);
+         }, "pixels past the end"},
         {"texture blocks of version 3", [](SlotWriter& w) { w.word(4, 3); }, "texture blocks of version 3"},
         {"unknown image form", [](SlotWriter& w) {
              w.word(4, 2);
