@@ -187,10 +187,16 @@ std::vector<CMatrix> POSED_BACK;
 // The skinning of a world object by its bone tree: each vertex by its first two bone links (four
 // times a palette index), weighted 0.92 and 0.08, then placed by M (positions with its
 // translation when `translate`, normals by its rotation). False when the tree has no palette.
-bool Skin(CObject3D* o, CTree* tree, const CMatrix& M, bool translate) {
-    if (!tree || !tree->Palette) return false;
+// The tree's palette size, 0 when it cannot pose (no palette or no node).
+int PaletteEntries(CTree* tree) {
+    if (!tree || !tree->Palette) return 0;
     int entries = 0;
     tree->GetNbEntries(tree->Root, &entries);
+    return std::max(0, entries);
+}
+
+bool Skin(CObject3D* o, CTree* tree, const CMatrix& M, bool translate) {
+    const int entries = PaletteEntries(tree);
     if (entries <= 0) return false;
     tree->MatrixPalette();
     for (int i = 0; i < o->nVertices; i++) {
@@ -312,22 +318,6 @@ CVegetal* PlantOf(int k) {
     return v && v->Params ? v : nullptr;
 }
 
-// The texture slot's byte 3 at (u, v) of the face's weights at P (a point of the mesh's own
-// frame), 0 when the slot holds no image or P has no weights.
-int AlphaAt(const CObject3D* o, int face, const CVector& P, int texture) {
-    if (face < 0 || face >= o->nFaces || texture < 0 || texture >= SCENE_TEXTURES) return 0;
-    const InfoTexture& t = Scene.Textures[texture];
-    if (!t.used || !t.pixels || t.width <= 0 || t.height <= 0) return 0;
-    float w[3];
-    const CFace& F = o->Faces[face];
-    if (!Weights(F, P, w)) return 0;
-    float u = 0, v = 0;
-    for (int c = 0; c < 3; c++) {
-        u += w[c] * F.vp[c]->Map.x;
-        v += w[c] * F.vp[c]->Map.y;
-    }
-    return t.pixels[((size_t)Texel(v, t.height) * t.width + Texel(u, t.width)) * 4 + 3];
-}
 
 // What shading needs of a hit: the mesh, its face, weights and the normal before bumps.
 struct Surface {
@@ -545,7 +535,8 @@ static void PreparePosed() {
         const InfoClone& k = Scene.Clones[c];
         CObject3D* o = WorldObject(k.WO);
         if (!o || o->nFaces <= 0 || (k.Type != 0 && k.Type != 1)) continue;
-        if (k.Type == 0 && !TreeOf(k.WO)) continue;
+        // A tree that cannot pose would leave the copy with world data of no pose.
+        if (k.Type == 0 && PaletteEntries(TreeOf(k.WO)) <= 0) continue;
         if (k.Type == 1 &&
             (k.Key1 < 0 || k.Key1 >= o->nKeys || k.Key2 < 0 || k.Key2 >= o->nKeys || !o->Keys[k.Key1] || !o->Keys[k.Key2]))
             continue;
@@ -775,10 +766,25 @@ bool RAYCAST::_intersection_m(CObject3D* o, CVector& A, CVector& B, float& best)
     return Nearest(*this, o, A, B, best, -1.0f, [](int, const CVector&) { return true; });
 }
 
+int RAYCAST::test_alpha(CObject3D* o, int face, CVector P, int texture) {
+    if (face < 0 || face >= o->nFaces || texture < 0 || texture >= SCENE_TEXTURES) return 0;
+    const InfoTexture& t = Scene.Textures[texture];
+    if (!t.used || !t.pixels || t.width <= 0 || t.height <= 0) return 0;
+    float w[3];
+    const CFace& F = o->Faces[face];
+    if (!Weights(F, P, w)) return 0;
+    float u = 0, v = 0;
+    for (int c = 0; c < 3; c++) {
+        u += w[c] * F.vp[c]->Map.x;
+        v += w[c] * F.vp[c]->Map.y;
+    }
+    return t.pixels[((size_t)Texel(v, t.height) * t.width + Texel(u, t.width)) * 4 + 3];
+}
+
 bool RAYCAST::intersection_leaves(CObject3D* o, CVector& A, CVector& B, int texture, float sense) {
     float best = 10000000.0f;
     return Nearest(*this, o, A, B, best, sense,
-                   [&](int f, const CVector& P) { return AlphaAt(o, f, P, texture) > ALPHA_LEAVES; });
+                   [&](int f, const CVector& P) { return test_alpha(o, f, P, texture) > ALPHA_LEAVES; });
 }
 
 namespace {

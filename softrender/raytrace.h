@@ -97,6 +97,9 @@ public:
     // Nearest leaves face (facing the ray for sense above 0) whose texel alpha in `texture` is above
     // ALPHA_LEAVES; the hit goes to `hit`.
     bool intersection_leaves(CObject3D* o, CVector& A, CVector& B, int texture, float sense);
+    // The alpha byte of the texture slot's texel under the point (of the mesh's own frame) of the
+    // face; 0 when the slot holds no image or the point has no weights.
+    int test_alpha(CObject3D* o, int face, CVector point, int texture);
     // One triangle with t below best (edge planes of PrecomputeSides); the hit goes to `hit`.
     bool objIntersectFace(CObject3D* o, CVector& A, CVector& B, int face, float best);
     // The box test against the root of the object's box tree (passes with the test switched off).
