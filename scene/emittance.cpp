@@ -1,13 +1,17 @@
 // Emittance for the lightmaps: the colour an emitting world object (a face with a light-emitting
 // texture) gives a texel, sampled where the way from the texel towards the day light crosses the
-// object; and the scene's random occlusion grid.
+// object; the scene's random occlusion grid, and the plant shadows traced through it.
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "scene/vegetal.h"
+#include "scene/worldboxes.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <utility>
+#include <vector>
 
 int modulo(int a, int b) {
     if (b <= 0) return 0;
@@ -54,6 +58,24 @@ bool Weights(const CVector& V0, const CVector& V1, const CVector& V2, const CVec
         w[c] = (float)(dc / det);
     }
     return true;
+}
+
+// The segment a-b crosses the box lo..hi through one of its twelve triangles at a point other than a.
+bool CrossesBox(const CVector& a, const CVector& b, const CVector& lo, const CVector& hi) {
+    CVector c[8];
+    for (int i = 0; i < 8; i++) c[i] = vmake(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+    static const int quads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    CVector hit;
+    for (const auto& q : quads)
+        if (Crosses(a, b, c[q[0]], c[q[1]], c[q[2]], &hit) || Crosses(a, b, c[q[0]], c[q[2]], c[q[3]], &hit)) return true;
+    return false;
+}
+
+// trunc(0.777 x + 1000) wrapped into the grid's 128 cells; -1 for a coordinate too far out to
+// convert.
+int GridCell(float x) {
+    const float g = 0.777f * x + 1000.0f;
+    return std::isfinite(g) && std::fabs(g) < 1e9f ? modulo((int)g, 128) : -1;
 }
 
 }  // namespace
@@ -122,4 +144,43 @@ void ZOR::RandomShadows() {
                     if (draw() % 1000 >= 501) std::swap(grid[S * j + c], grid[S * k + c]);
     }
     RandomShadowTable = grid;
+}
+
+void ZOR::TraceVegetalShadows(const CObject3D* o, CVector P0, CVector e1, CVector e2, const CMatrix& M, int n, int* mask) const {
+    const int N = 2 * n;
+    std::fill(mask, mask + (size_t)N * N, 255);
+    if (!o || !RandomShadowTable || !Vegetals || N < 2) return;
+    // The plants near the object (x and z within 20 of its box), in table order, with a box.
+    std::vector<const CVegetal*> near;
+    for (int k = 0; k < std::min(NbVegetals, SCENE_OBJECTS); k++) {
+        const CVegetal* v = Vegetals[k][0];
+        if (v && v->box_done && InsideBoxFloor(v->position, o->BoxMinMax, 20.0f)) near.push_back(v);
+    }
+    for (int q = 0; q < N; q++)
+        for (int m = 0; m < N; m++) {
+            const CVector Q = vadd(P0, vadd(vscale(e1, (float)m / (N - 1)), vscale(e2, (float)q / (N - 1))));
+            const CVector W = vmulPoint(Q, M);
+            const CVector F = vsub(W, vscale(DaylightPosition, 100.0f));
+            const int gx = GridCell(W.x), gz = GridCell(W.z);
+            // Open cells let the light through every plant's leaves.
+            if (gx < 0 || gz < 0 || RandomShadowTable[128 * gz + gx] < 351) continue;
+            int& sample = mask[(size_t)N * q + m];
+            for (const CVegetal* v : near) {
+                if (!CrossesBox(W, F, v->box_min, v->box_max)) continue;
+                const int last = v->lastLevel();
+                const CObject3D* leaves = last >= 0 ? v->Levels[last] : nullptr;
+                if (!leaves) continue;
+                // One face of each leaf's two pairs: faces 4k and 4k + 1, placed at the plant's
+                // position here rather than in the shared mesh, which workers read together.
+                CVector hit;
+                for (int f = 0; f < leaves->nFaces && sample; f++) {
+                    if (f % 4 > 1) continue;
+                    const CFace& face = leaves->Faces[f];
+                    if (Crosses(W, F, vadd(face.vp[0]->Stok, v->position), vadd(face.vp[1]->Stok, v->position),
+                                vadd(face.vp[2]->Stok, v->position), &hit))
+                        sample = 0;
+                }
+                if (!sample) break;
+            }
+        }
 }

@@ -9,6 +9,7 @@
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
+#include "scene/vegetal.h"
 #include "scene/worldboxes.h"
 #include "scene/zor.h"
 
@@ -141,6 +142,14 @@ void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* light
         for (auto& p : work.pages) std::fill(p.begin(), p.end(), 0);
         std::fill(work.direction.begin(), work.direction.end(), 0);
 
+        // Unshadowed mode: the day light is shaded by the plants alone, through the random grid.
+        bool traced[SLOTS] = {};
+        if (!shadowed && z->RandomShadowGrid && z->RandomShadowTable)
+            for (int k = 0; k < S; k++)
+                if (slot[k] == DAY_LIGHT) {
+                    z->TraceVegetalShadows(o, P0, e1, e2, M, N, work.masks[k].data());
+                    traced[k] = true;
+                }
         if (shadowed)
             for (int k = 0; k < S; k++) {
                 std::vector<int>& mask = work.masks[k];
@@ -178,7 +187,7 @@ void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* light
                 float C[SLOTS][3] = {};
                 for (int k = 0; k < S; k++) {
                     float sigma = 1.0f;
-                    if (shadowed) {
+                    if (shadowed || traced[k]) {
                         const std::vector<int>& mask = work.masks[k];
                         const size_t row0 = (size_t)2 * N * (2 * y), row1 = (size_t)2 * N * (2 * y + 1);
                         sigma = (mask[row0 + 2 * x] + mask[row0 + 2 * x + 1] + mask[row1 + 2 * x] + mask[row1 + 2 * x + 1]) / 1020.0f;
@@ -258,6 +267,15 @@ void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* light
                 o->Faces[i].nLV = b + 1;
             }
     }
+}
+
+// With the random grid on: the grid and the plants' boxes, which the plant trace reads, made
+// before any worker starts.
+void PrepareRandomShadows(ZOR* z) {
+    if (!z->RandomShadowGrid) return;
+    z->RandomShadows();
+    for (int k = 0; z->Vegetals && k < std::min(z->NbVegetals, SCENE_OBJECTS); k++)
+        if (z->Vegetals[k][0] && !z->Vegetals[k][0]->box_done) z->BoxVegetal(z->Vegetals[k][0]);
 }
 
 // The copy of a page at density t (1, 2 or 4) into a new buffer.
@@ -425,7 +443,7 @@ void ZOR::CreateLightmapWorldObject(int n) {
     CObject3D* o = WorldObjects[n];
     o->LightSlots[10] = o->LightSlots[11] = o->LightSlots[12] = 0;
     if (WorldSmoothing[n] == 1) return;
-    if (RandomShadowGrid) RandomShadows();
+    PrepareRandomShadows(this);
     CVector* charts = o->CalculateLightmapCoordinates(1);
     C3DAPIBASE* api = RenderDevice;
     ComputeCharts(this, n, charts, LightBSPs, BaseBSP, [&](int t, Work& work) {
@@ -606,9 +624,9 @@ bool ZOR::CalculateLightmaps(int workers) {
     if (exterior) CalculeBSPDayLight(VideoMode);
     for (int l = 0; l < DeviceLightCount() && l < SCENE_LIGHT_BSPS; l++) CalculeBSPLight(l, 1.0f, 1.0f);
     const int W = NbWorldObjects;
-    // What the workers share is made before they start: the occlusion grid and the emitting
-    // objects' world vertices, which they only read.
-    if (RandomShadowGrid) RandomShadows();
+    // What the workers share is made before they start: the occlusion grid, the plant boxes and
+    // the emitting objects' world vertices, which they only read.
+    PrepareRandomShadows(this);
     for (int n = 0; n < W; n++)
         if (WorldObjects[n] && WorldObjects[n]->Emitting) WorldObjects[n]->Calculate();
     if (workers <= 0) {

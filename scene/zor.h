@@ -1308,6 +1308,12 @@ public:
     // drawn from RandomShadowSeed.
     void RandomShadows();
     unsigned RandomShadowSeed = 1;
+    // The plant shadow mask of a chart (origin P0, axes e1, e2 of object o, placed by M): (2n)^2
+    // samples, P0 + (m / (2n - 1)) e1 + (q / (2n - 1)) e2 at mask[2n q + m], 255 unless the way from
+    // the sample towards the day light, through an occluding cell of the random grid, crosses the
+    // leaves (last level) of a plant within 20 of o's box on x and z whose box it enters; then 0.
+    // Reads the plants' boxes (BoxVegetal, computed by the caller) and writes nothing shared.
+    void TraceVegetalShadows(const CObject3D* o, CVector P0, CVector e1, CVector e2, const CMatrix& M, int n, int* mask) const;
 
     // ---------------------------------------------------------------- plant maps (vegetalshadows.cpp)
     // The plant's world box (box_min, box_max, box_centre; box_done 1): its levels' vertices

@@ -1,10 +1,12 @@
 // Emittance of world objects with light-emitting textures: the texel the way towards the day light
 // crosses, black elsewhere; emittance in the day-light slot of a lightmap; the random occlusion
-// grid; modulo.
+// grid; the plant shadows traced through it, alone and in an unshadowed lightmap; modulo.
 #include <gtest/gtest.h>
 
 #include "scene/tests/levels.h"
 #include "scene/tests/scenedevice.h"
+#include "scene/vegetal.h"
+#include "scene/worldboxes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +104,82 @@ TEST_F(Emittance, RandomGridFollowsItsSeed) {
     EXPECT_NE(std::memcmp(other->RandomShadowTable, first, 128 * 128 * sizeof(int)), 0);
 }
 
+// A plant 3 above the ground whose last level holds two leaves of four faces each (a pair of
+// quads, the second pair its underside): leaf 0 over x in [-3.5, -1], z in [-3, 3]; leaf 1 has its
+// first pair over x in [1, 3], z in [-3, -1] and its second over x in [1, 3], z in [1, 3]. The
+// trace tests faces 4k and 4k + 1 only, so the second pair of leaf 1 casts nothing. `shift` moves
+// the plant's position along x while its leaves stay where they are.
+struct PlantOverGround {
+    CVegetal v;
+    CVegetalParams params;
+    PlantOverGround(float shift) {
+        std::vector<Tri> t;
+        auto leaf = [&](float x0, float x1, float z0, float z1) {
+            Quad(t, vmake(x0 - shift, 0, z0), vmake(x1 - shift, 0, z0), vmake(x1 - shift, 0, z1), vmake(x0 - shift, 0, z1),
+                 vmake(0, 1, 0));
+        };
+        leaf(-3.5f, -1, -3, 3);
+        leaf(-3.5f, -1, -3, 3);
+        leaf(1, 3, -3, -1);
+        leaf(1, 3, 1, 3);
+        v.Levels[0] = Mesh(t, vmake(0, 0, 0), 0);
+        params.levels = 0;
+        params.leafSize = 1;
+        v.Params = &params;
+        v.position = vmake(shift, -3, 0);
+        v.box_min = vmake(-3.5f, -3.5f, -3.5f);
+        v.box_max = vmake(3.5f, -2.5f, 3.5f);
+        v.box_done = 1;
+    }
+    ~PlantOverGround() { DeleteSceneMesh(v.Levels[0]); }
+};
+
+// Ground x, z in -4..4 at y = 0 sampled on 8 x 8 points (spacing 8 / 7), the sun straight down, the
+// random grid filled with one cell value.
+TEST_F(Emittance, PlantLeavesShadowTheTraceThroughOccludingCells) {
+    std::vector<Tri> t;
+    Quad(t, vmake(-4, 0, -4), vmake(4, 0, -4), vmake(4, 0, 4), vmake(-4, 0, 4), vmake(0, 1, 0));
+    const int ground = AddWorld(*z, Mesh(t, vmake(0, 0, 0), 2));
+    CObject3D* o = z->WorldObjects[ground];
+    o->Calculate();
+    BoxOfVertices(o, true);
+    z->DaylightPosition = vmake(0, 1, 0);
+    z->RandomShadowTable = new int[128 * 128];
+    CMatrix M;
+    M.Id();
+    // Samples m, q: x = -4 + 8 m / 7, z = -4 + 8 q / 7; under the leaves' tested faces.
+    auto under = [](int m, int q) { return ((m == 1 || m == 2) && q >= 1 && q <= 6) || ((m == 5 || m == 6) && (q == 1 || q == 2)); };
+    struct Case {
+        const char* what;
+        int cell;
+        float shift;     // plant position x (leaves unmoved)
+        float boxShift;  // plant box moved along x
+        bool shadowed;
+    } cases[] = {
+        {"occluding cells", 700, 0, 0, true},
+        {"the least occluding cell", 351, 0, 0, true},
+        {"open cells", 350, 0, 0, false},
+        {"plant 19.5 beyond the box", 700, 23.5f, 0, true},
+        {"plant 20 beyond the box", 700, 24, 0, false},
+        {"the way misses the plant's box", 700, 0, 20, false},
+    };
+    for (const Case& c : cases) {
+        std::fill(z->RandomShadowTable, z->RandomShadowTable + 128 * 128, c.cell);
+        PlantOverGround plant(c.shift);
+        plant.v.box_min.x += c.boxShift;
+        plant.v.box_max.x += c.boxShift;
+        z->Vegetals[0][0] = &plant.v;
+        z->NbVegetals = 1;
+        std::vector<int> mask(64, -1);
+        z->TraceVegetalShadows(o, vmake(-4, 0, -4), vmake(8, 0, 0), vmake(0, 0, 8), M, 4, mask.data());
+        for (int q = 0; q < 8; q++)
+            for (int m = 0; m < 8; m++)
+                EXPECT_EQ(mask[8 * q + m], c.shadowed && under(m, q) ? 0 : 255) << c.what << ": sample " << m << ", " << q;
+        z->Vegetals[0][0] = nullptr;
+        z->NbVegetals = 0;
+    }
+}
+
 struct EmittanceOnDevice : SceneOnDevice {
     void SetUp() override {
         SceneOnDevice::SetUp();
@@ -154,6 +232,44 @@ TEST_F(EmittanceOnDevice, TheLampsTexelReplacesTheDayLight) {
     EXPECT_EQ(runs[0].size(), 8u);  // the floor's one chart
     EXPECT_TRUE(runs[0] == runs[1]);
     EXPECT_NE(z->RandomShadowTable, nullptr);
+}
+
+// Unshadowed mode with the grid on: the day light of an exterior floor's lightmap is shaded by
+// the leaf over half of it (leaf 0 covers x in [-3.5, -1] of a floor x in -3..0.8, samples every
+// 3.8 / 7): texels there keep the ambient base, the others get the day light too.
+TEST_F(EmittanceOnDevice, PlantLeavesShadeTheDayLightOfUnshadowedLightmaps) {
+    z->DaylightPosition = vmake(0, 1, 0);
+    z->LightmapSize = 4;
+    z->LightmapResolutionMode = 2;
+    z->ShadowsInLightmap = 0;
+    z->RandomShadowGrid = 1;
+    z->RandomShadowTable = new int[128 * 128];
+    std::fill(z->RandomShadowTable, z->RandomShadowTable + 128 * 128, 700);
+    std::vector<Tri> t;
+    Quad(t, vmake(-3, 0, -1), vmake(0.8f, 0, -1), vmake(0.8f, 0, 1), vmake(-3, 0, 1), vmake(0, 1, 0));
+    const int floor = AddWorld(*z, Mesh(t, vmake(-1.1f, 0, 0), 2));
+    CObject3D* o = z->WorldObjects[floor];
+    z->WorldSmoothing[floor] = 0;
+    for (int& s : o->LightSlots) s = -1;
+    o->LightSlots[0] = -666;
+    o->Calculate();
+    BoxOfVertices(o, true);
+    PlantOverGround plant(0);
+    z->Vegetals[0][0] = &plant.v;
+    z->NbVegetals = 1;
+    z->InitLightmaps();
+    z->CreateLightmapWorldObject(floor);
+    z->Vegetals[0][0] = nullptr;
+    z->NbVegetals = 0;
+    const unsigned char* page = Render.LightmapList->Get(o->Faces[0].nL)->Backup;
+    ASSERT_NE(page, nullptr);
+    int shaded = 0, lit = 0;
+    for (int i = 0; i < 16; i++) {
+        shaded += page[4 * i] == 25;  // ambient 0.1
+        lit += page[4 * i] == 255;    // 0.1 + the day light's 1
+    }
+    EXPECT_EQ(shaded, 8);
+    EXPECT_EQ(lit, 8);
 }
 
 }  // namespace
