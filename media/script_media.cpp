@@ -3,6 +3,7 @@
 #include "core/vector.h"
 #include "media/decompose.h"
 #include "media/giftexture.h"
+#include "media/sound3d.h"
 #include "media/movie.h"
 #include "media/music.h"
 #include "media/soundbank.h"
@@ -119,6 +120,12 @@ int script_create_sample_music_interval(Variable* args) {
 }
 int script_create_sound(Variable* args) {
     return createSound(args[0].intValue, text(args[1]), args[2].intValue);
+}
+int script_set3d_sound(Variable* args) {
+    const float* v = args[1].floatData;
+    CVector pos;
+    pos.Init(v ? v[0] : 0.0f, v ? v[1] : 0.0f, v ? v[2] : 0.0f);
+    return set3DSound(args[0].intValue, pos, args[2].floatValue);
 }
 int script_load_wav_memory(Variable* args) {
     return loadWavMemory(args[0].intValue, text(args[1]), args[2].intValue);

@@ -62,6 +62,7 @@ int script_set_music_volume(Variable* args);
 int script_create_sample_music(Variable* args);
 int script_create_sample_music_interval(Variable* args);
 int script_create_sound(Variable* args);
+int script_set3d_sound(Variable* args);
 int script_load_wav_memory(Variable* args);
 int script_free_wav_memory(Variable* args);
 int script_set_silence_plages(Variable* args);

@@ -250,6 +250,7 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2954, "stopSound", script_stop_sound),
     E(2957, "setVolumeSound", script_set_volume_sound),
     E(2960, "setPanSound", script_set_pan_sound),
+    E(2963, "set3DSound", script_set3d_sound),
     E(2966, "setSilencePlages", script_set_silence_plages),
     E(2969, "setSilencePlagesInterval", script_set_silence_plages_interval),
     E(2972, "getNumPlages", script_get_num_plages),
