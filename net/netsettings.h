@@ -17,6 +17,9 @@ struct NetworkSettings {
     int32_t firstFrameTimeoutMs = 5000;    // a new link's greeting (join or link greeting)
     int32_t leaveTimeoutMs = 3000;         // Migration's waits for its packets to leave
     int32_t sendTimeoutMs = 5000;          // a write that a peer stopped reading
+    char webHost[256] = "";                // the maker's web service; empty: its requests fail at once
+    int32_t webPort = 80;                  // every HTTP request's port
+    int32_t webReadTimeoutMs = 5000;       // a connect, a send or a wait for more of an answer
 };
 
 extern NetworkSettings NETWORK_SETTINGS;

@@ -18,6 +18,7 @@
 #include "script/runtime_error.h"
 #include "scriptlib/builtin_rows.h"
 #include "scriptlib/entries.h"
+#include "scriptlib/script_net.h"
 #include "scriptlib/script_vars.h"
 
 TranslationVars Translate[TRANSLATE_ROWS];
@@ -83,6 +84,15 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(474, "Scene", InteriorScene),
     E(475, "World", InteriorWorld),
     E(476, "dirac", script_dirac),
+    // Web requests, downloads and the rendezvous service (scriptlib/script_net.h)
+    E(717, "webRegisterCreate", script_web_register_create),
+    E(718, "webRegisterJoin", script_web_register_join),
+    E(719, "webUnregister", script_web_unregister),
+    E(720, "webUpdateInfo", script_web_update_info),
+    E(721, "webRequest", script_web_request),
+    E(722, "webRequestBasic", script_web_request_basic),
+    E(723, "webPublicIP", script_web_public_ip),
+    E(855, "downloadWEBFile", script_download_web_file),
     // Particle systems, quick balls, thunderbolts, fire motion, ribbons, sprites and flow fields (fx/script_fx.h)
     E(879, "spriteReset", script_sprite_reset),
     E(880, "spriteAdd", script_sprite_add),
