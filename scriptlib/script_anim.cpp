@@ -18,6 +18,7 @@
 #include "script/runtime_error.h"
 #include "scriptlib/builtin_rows.h"
 #include "scriptlib/entries.h"
+#include "scriptlib/script_buffers.h"
 #include "scriptlib/script_net.h"
 #include "scriptlib/script_vars.h"
 
@@ -93,6 +94,15 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(722, "webRequestBasic", script_web_request_basic),
     E(723, "webPublicIP", script_web_public_ip),
     E(855, "downloadWEBFile", script_download_web_file),
+    // Object buffers (scriptlib/script_buffers.h)
+    E(856, "bufferStoreObjectWorld", script_buffer_store_object_world),
+    E(857, "bufferReadObjectWorld", script_buffer_read_object_world),
+    E(858, "bufferReadObjectWorldNum", script_buffer_read_object_world_num),
+    E(859, "bufferStoreObjectAdded", script_buffer_store_object_added),
+    E(860, "bufferReadObjectAdded", script_buffer_read_object_added),
+    E(861, "bufferReadObjectAddedNum", script_buffer_read_object_added_num),
+    E(862, "bufferGetInt", script_buffer_get_int),
+    E(863, "bufferGetFloat", script_buffer_get_float),
     // Particle systems, quick balls, thunderbolts, fire motion, ribbons, sprites and flow fields (fx/script_fx.h)
     E(879, "spriteReset", script_sprite_reset),
     E(880, "spriteAdd", script_sprite_add),
@@ -284,10 +294,15 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(3196, "getMusicRow", script_get_music_row),
     E(3199, "getMusicVoices", script_get_music_voices),
     E(3202, "getMusicSampleAt", script_get_music_sample_at),
+    E(3204, "bufferSetInt", script_buffer_set_int),
     E(3206, "getMusicNoteAt", script_get_music_note_at),
+    E(3208, "bufferSetFloat", script_buffer_set_float),
     E(3240, "getMusicNotePeriodAt", script_get_music_note_period_at),
+    E(3242, "bufferSetObjectTextureOffset", script_buffer_set_object_texture_offset),
     E(3243, "getMusicEffectAt", script_get_music_effect_at),
+    E(3245, "bufferSetCharPtr", script_buffer_set_char_ptr),
     E(3246, "getMusicEffectParamAt", script_get_music_effect_param_at),
+    E(3248, "bufferGetCharPtr", script_buffer_get_char_ptr),
     E(3249, "getMusicVolumAt", script_get_music_volum_at),
     // Secondary scenes, clones and objects
     E(2104, "updateVirtualPad", script_update_virtual_pad),
