@@ -129,3 +129,34 @@ TEST(CliImageTools, UpscaleDoubles)
     EXPECT_EQ(run({"image", "upscale", "rose.png", "big.bmp", "fsr"}, &out, &err), 1);
     EXPECT_EQ(run({"image", "upscale", "none.png", "big.png", "fsr"}, &out, &err), 1);
 }
+
+TEST(CliTexture, BakeWritesTheAtlasAndHeights)
+{
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "1", "1", "1", "cube.rec"}, &out, &err), 0) << err;
+    const std::string formula = "int Color()\n{\nreturn rgb(x*200+128, y*200+128, z*200+128);\n}\n"
+                                "int Bump()\n{\nreturn x*200+128;\n}\n";
+    ASSERT_EQ(run({"texture", "bake", "cube.rec", formula, "128", "baked"}, &out, &err), 0) << err;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "groups 6\natlas %d %d", &w, &h), 2) << out;
+    const std::string size = std::to_string(w) + " " + std::to_string(h);
+    EXPECT_EQ(Identify("baked.png").substr(0, size.size()), size);
+    EXPECT_EQ(Identify("baked-bump.png").substr(0, size.size()), size);
+    ASSERT_EQ(run({"mesh", "info", "baked.rec"}, &out), 0);
+    EXPECT_NE(out.find("faces 12\n"), std::string::npos) << out;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } refused[] = {
+        {{"texture", "bake", "cube.rec", "int Color( {", "128", "bad"}, 1, "Script is incorrect."},
+        {{"texture", "bake", "cube.rec", formula, "8", "bad"}, 1, "16 to 4096"},
+        {{"texture", "bake", "none.rec", formula, "128", "bad"}, 1, "cannot open"},
+        {{"texture", "bake", "cube.rec", formula, "128"}, 2, "OUT"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(run(c.args, &out, &err), c.status) << c.args[3];
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+    EXPECT_FALSE(std::fopen("bad.png", "rb"));
+}

@@ -1,0 +1,146 @@
+// Baking a procedural formula into an atlas over a mesh.
+#include "textures/bake.h"
+
+#include "core/messages.h"
+#include "fixtures.h"
+#include "mesh/vecops.h"
+#include "modelling/atlastiles.h"
+#include "scene/textureslots.h"
+
+namespace {
+
+// Colour from the surface point: (x, y, z) * 50 + 128 in red, green and blue; height from x.
+char kXYZ[] = "int Color()\n{\nreturn rgb(x*50+128, y*50+128, z*50+128);\n}\nint Bump()\n{\nreturn x*50+128;\n}\n";
+
+std::vector<std::string>& Shown()
+{
+    static std::vector<std::string> shown;
+    return shown;
+}
+
+struct Bake : ::testing::Test {
+    void (*saved)(const char*) = POK_INFO;
+    void SetUp() override
+    {
+        EmptySlots();
+        Shown().clear();
+        POK_INFO = [](const char* text) { Shown().push_back(text); };
+    }
+    void TearDown() override
+    {
+        POK_INFO = saved;
+        EmptySlots();
+    }
+};
+
+// A flat unit square in the XZ plane, two triangles, wound to face up (-y); or, with the same
+// bounds, one sliver along its diagonal that covers few texels.
+ObjectPtr Square(bool sliver = false)
+{
+    ObjectPtr o(new CObject3D());
+    const int nv = sliver ? 3 : 4, nf = sliver ? 1 : 2;
+    o->Init(nv, nf);
+    const float square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, thin[3][2] = {{0, 0}, {1, 0.98f}, {1, 1}};
+    for (int k = 0; k < nv; k++) {
+        const float* c = sliver ? thin[k] : square[k];
+        o->Vertices[k].Stok.Init(c[0], 0, c[1]);
+        o->Vertices[k].Map.Init(c[0], c[1]);
+    }
+    o->Faces[0].Init(0, 1, 2);
+    if (!sliver) o->Faces[1].Init(0, 2, 3);
+    for (int f = 0; f < nf; f++) o->Faces[f].nT = -1;
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return o;
+}
+
+int Groups(const CObject3D* o)
+{
+    int g = 0;
+    for (int f = 0; f < o->nFaces; f++) g = std::max(g, o->Faces[f].tag);
+    return g;
+}
+
+}  // namespace
+
+TEST_F(Bake, ABadFormulaChangesNothing)
+{
+    ObjectPtr o = Square();
+    char bad[] = "int Color( { return 1; }";
+    ProcessTextureProcedural(o.get(), bad, 512);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Script is incorrect."});
+    EXPECT_EQ(o->nVertices, 4);
+    EXPECT_EQ(o->Faces[0].nT, -1);
+    EXPECT_EQ(Scene.Textures[0].used, 0);
+}
+
+TEST_F(Bake, TheSquareImageGrowsWithThePowerRule)
+{
+    // The square's relative extent is 1 / sqrt(2); the large sizes bake a sliver of the same bounds.
+    const int sizes[][2] = {{512, 342}, {1024, 683}, {2048, 1366}, {4096, 2048}};
+    for (const auto& c : sizes) {
+        EmptySlots();
+        ObjectPtr o = Square(c[0] > 1024);
+        ProcessTextureProcedural(o.get(), kXYZ, c[0]);
+        ASSERT_EQ(Groups(o.get()), 1) << c[0];
+        const int slot = o->Faces[0].nT;
+        ASSERT_GE(slot, 0);
+        const InfoTexture& t = Scene.Textures[slot];
+        const int w = (int)std::lround(texcoo[0].su * (float)t.width), h = (int)std::lround(texcoo[0].sv * (float)t.height);
+        EXPECT_EQ(texcoo[0].turned ? h : w, c[1]) << c[0];
+        EXPECT_EQ(texcoo[0].turned ? w : h, c[1]) << c[0];
+        EXPECT_EQ(Scene.Bumps[slot].used, 1);
+        EXPECT_EQ(UploadTextureDeferred.load(), slot);
+        UploadTextureDeferred = -1;
+        UploadTextureBumpDeferred = -1;
+    }
+}
+
+TEST_F(Bake, EveryTexelHoldsTheFormulaAtItsPoint)
+{
+    ObjectPtr cube(new CObject3D());
+    cube->Cube(1, 1, 1);
+    cube->SetFaces();
+    cube->CalculateNormals(-1);
+    ProcessTextureProcedural(cube.get(), kXYZ, 512);
+    ASSERT_TRUE(Shown().empty()) << Shown()[0];
+    EXPECT_EQ(Groups(cube.get()), 6);
+    const int slot = cube->Faces[0].nT;
+    const InfoTexture& t = Scene.Textures[slot];
+    const InfoTexture& b = Scene.Bumps[slot];
+    ASSERT_TRUE(t.pixels && b.pixels);
+    int checked = 0;
+    for (int f = 0; f < cube->nFaces; f++) {
+        const CFace& F = cube->Faces[f];
+        ASSERT_EQ(F.nT, slot);
+        const CVertex* v[3] = {&cube->Vertices[F.v0], &cube->Vertices[F.v1], &cube->Vertices[F.v2]};
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++) {
+                const float w1 = (0.5f + (float)i) / 5.0f, w2 = (0.5f + (float)j) / 5.0f * (1.0f - w1);
+                const float w0 = 1.0f - w1 - w2;
+                const CVector p = vadd(vadd(vscale(v[0]->Stok, w0), vscale(v[1]->Stok, w1)), vscale(v[2]->Stok, w2));
+                const float u = w0 * v[0]->Map.x + w1 * v[1]->Map.x + w2 * v[2]->Map.x;
+                const float vv = w0 * v[0]->Map.y + w1 * v[1]->Map.y + w2 * v[2]->Map.y;
+                const int x = std::min((int)(u * (float)t.width), t.width - 1), y = std::min((int)(vv * (float)t.height), t.height - 1);
+                const unsigned char* px = t.pixels + 4 * ((size_t)y * t.width + x);
+                // Within one texel: the colour changes by 50 a unit, a texel spans well under
+                // a tenth of a unit here.
+                const float expect[3] = {p.x * 50 + 128, p.y * 50 + 128, p.z * 50 + 128};
+                for (int k = 0; k < 3; k++) ASSERT_NEAR(px[k], expect[k], 3.0f) << "face " << f << " channel " << k;
+                EXPECT_EQ(px[3], 255);
+                ASSERT_NEAR(b.pixels[(size_t)y * b.width + x], expect[0], 3.0f);
+                checked++;
+            }
+    }
+    EXPECT_EQ(checked, 16 * cube->nFaces);
+}
+
+TEST_F(Bake, NoFreeSlotCreatesNothing)
+{
+    for (int s = 0; s < SCENE_TEXTURES; s++) SetSlot(s, Plain(1, 1, 0, 0, 0));
+    ObjectPtr o = Square();
+    ProcessTextureProcedural(o.get(), kXYZ, 512);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Every texture slot is in use."});
+    EXPECT_EQ(o->Faces[0].nT, -1);
+    EXPECT_EQ(o->nVertices, 4);
+}
