@@ -934,7 +934,7 @@ bool RAYCAST::test_intersect_raytracing(CVector& A, CVector& B, int origin_is_ad
             if (!o || !MeshOf(o) || !test_sphere(&A, &B, k.Position.x, k.Position.y, k.Position.z, o->Radius)) continue;
             const CMatrix back = Placement(k.Position, k.Rotation).Inverse4x4() * Placement(o->Coo, o->Rot);
             CVector a = vmulPoint(A, back), b = vmulPoint(B, back);
-            met = _intersection(o, a, b, best);
+            met = AddedNearest(*this, o, a, b, best);  // its own mesh, or the one it shows
         } else if ((size_t)c < POSED_OF.size() && POSED_OF[(size_t)c] >= 0) {
             const PosedMesh& p = *POSED[(size_t)POSED_OF[(size_t)c]];
             if (!test_sphere(&A, &B, k.Position.x, k.Position.y, k.Position.z, p.radius)) continue;

@@ -434,9 +434,20 @@ TEST(Raycast, ReferencedMeshesShowAtTheirInstances) {
     const CVector local = vmulDir(vmake(0.3f, 0.5f, 0), turn);
     EXPECT_NEAR(u, 0.5f * (local.x + 1), 1e-3f);
     EXPECT_NEAR(v, 0.5f * (local.y + 1), 1e-3f);
-    // The shadow test meets the instance too.
+    // The shadow test meets the instance too, and a posed copy of it (clone record of kind 2).
     CVector A = vmake(5.3f, 0.5f, -10), B = vmake(5.3f, 0.5f, 10);
     EXPECT_TRUE(rc.test_intersect_raytracing(A, B, 0, -1, -1));
+    InfoClone& copy = Scene.Clones[0];
+    copy.WO = 1;
+    copy.Type = 2;
+    copy.Position = vmake(0, 10, 0);
+    copy.Rotation = vmake(0, 0, 0);
+    Scene.NbClones = 1;
+    CVector C = vmake(0.5f, 10.5f, -10), D = vmake(0.5f, 10.5f, 10), E = vmake(0.5f, 12, -10), F = vmake(0.5f, 12, 10);
+    EXPECT_TRUE(rc.test_intersect_raytracing(C, D, 0, -1, -1));
+    EXPECT_FALSE(rc.test_intersect_raytracing(E, F, 0, -1, -1));
+    Scene.NbClones = 0;
+    copy.WO = -1;
     EXPECT_NEAR(shown->Vertices[0].Calc.x, -1.0f, 1e-6f);
     RayRelease();
     Scene.AddedObjects[0] = Scene.AddedObjects[1] = nullptr;
