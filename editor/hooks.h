@@ -166,13 +166,26 @@ void do_aff_objtree2(int clone, CVector position);
 void DrawKeyMorphObject(int i, CVector position, int key1, int key2, float t);
 void DrawKeyMorphObjectAdded(int i, CVector position, int key1, int key2, float t);
 void DrawGrid();
-// The gizmo drawing of subsystem 26, until it lands: plain world lines, each call logged with its
-// arguments. DrawArrow2aa (thick) and DrawArrow2: a line from `from` to from + (to - from) x scale;
-// DrawCircle3D: a ring of GIZMO_RING_RADIUS about centre in the plane normal to axis, 32 segments.
-constexpr float GIZMO_RING_RADIUS = 1.0f;
+// The gizmo drawing and hit tests of subsystem 26, until they land: plain world lines, each
+// drawing call logged with its arguments. DrawArrow2aa (thick) and DrawArrow2: a line from `from`
+// to from + (to - from) x scale. Handles have the world length that shows 16 x SDD x
+// SizePrimitive3D pixels at their centre (editor/quickedit.h): DrawSegment3D a segment from centre
+// along axis (world space), DrawCircle3D a ring of that radius about centre in the plane normal to
+// axis (32 segments). The tests are true when the mouse lies within GIZMO_HIT_PIXELS of the
+// projected segment or ring, and then set CircleOrientation and CircleOrientationSign from the
+// handle's screen direction (the ring's at the nearest point).
+constexpr float GIZMO_HIT_PIXELS = 6.0f;
 void DrawArrow2aa(CVector from, CVector to, float scale, int texture);
 void DrawArrow2(CVector from, CVector to, float scale, int texture);
 void DrawCircle3D(CVector centre, CVector axis, float r, float g, float b, float width, float dim);
+void DrawSegment3D(CVector centre, CVector axis, float r, float g, float b, float width, float dim);
+bool TestDrawSegment3D(CVector centre, CVector axis);
+bool TestDrawCircle3D(CVector centre, CVector axis);
+// The macro language's vertex scaling (a later issue): the selected vertices stretched along axis
+// about their centroid; logged.
+void script_ScaleVertices(CObject3D* object, CVector axis, float amount);
+// The rebuild of the added objects' rendered-view buffers after a scale (texture tools); logged.
+void UpdateAddedSuperRendu();
 void ENVLoadTexture2(int a, int b, char** pixels, char** glow);
 void convertStringDate();
 // The environment pictures that ENVLoadTexture2's worker fills (freed by the kill function).

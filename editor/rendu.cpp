@@ -12,6 +12,7 @@
 #include "editor/hooks.h"
 #include "editor/init.h"
 #include "editor/messages.h"
+#include "editor/quickedit.h"
 #include "editor/pathkeys.h"
 #include "editor/vertexbuffers.h"
 #include "editor/vertexselection.h"
@@ -142,6 +143,12 @@ void draw() {
         STENCILSHADOW_MANIA = stencil;
         if (TOGGLE_GRID && !ANIM) DrawDecalage();
         if (!edscript && TabKeys[330] && TOGGLE_GRID && !BRUSH_MANIA && !ANIM) DrawRotation();
+        if (!ANIM && !edscript && !MAPPEREDIT_MANIA && !Scene.FaceSelectionMode && !Scene.FaceCreationMode) {
+            ZOR& z = Scene;
+            ProcessQuickEdit();
+            const int n = z.CurrentWorldObject;
+            if (!TOGGLE_ADDED && n >= 0 && n < z.NbWorldObjects && z.WorldTrees[n]) BonesTreeQuickEdit();
+        }
         DrawSelectionRegion();
         if (TOGGLE_PAINTWEIGHTS || RADIUS_SELECT_TAG) DrawSelectClose();
         // The rectangle of the shaping points and path keys, applied live while it is dragged.

@@ -1,0 +1,341 @@
+// The quick edit: mode keys, handle hits, drags along one axis with the two-pixel threshold,
+// snapping to eighths of the extent and to 15 degrees, duplication every 20 frames, the refusals;
+// the bone handles' accumulated steps.
+#include "animation/bones/tree.h"
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/projection.h"
+#include "editor/quickedit.h"
+#include "editor/tests/memoryscene.h"
+#include "mesh/vecops.h"
+#include "platform/headless/gltest.h"
+#include "platform/shell/events.h"
+#include "render/3d_api_base.h"
+#include "scene/tests/bonechain.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
+
+struct QuickEdit : GLTest {
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_EQ(Render.InitVideoWindowed(W, H, 0), 1);
+        savedFocal = Render.Focal;
+        Render.Focal = 0.4f * W;  // as the frame function sets it for the window
+        RENDERX = W;
+        RENDERY = H;
+        std::fill(TabKeys, TabKeys + 512, 0);
+        TOGGLE_ADDED = TOGGLE_SELECTION = TOGGLE_AMPOULES = 0;
+        std::fill(WorldObjectSelected, WorldObjectSelected + 8192, 0);
+        Scene.VertexSelection = Scene.FaceSelectionMode = Scene.FaceCreationMode = 0;
+        ACTIVATE_TRANSFORM = ACTIVATE_TRANSFORM_BONES = 0;
+        BONES_TREE_QDX = BONES_TREE_QDY = -1;
+        FLAG_NEWOBJECT = 0;
+        quickedit_delay = 0;
+        quickedit_bounding_ground = 0;
+        activated_quickedit = nullptr;
+        SELECTED_PIVOT = -1;
+        Bouton[0] = 0;
+        ClearStandInLog();
+        ClearEditorServiceLog();
+        Look(vmake(0, 0, 10), vmake(0, 0, 0));
+        Scene.CurrentWorldObject = memoryscene::World(memoryscene::Box(vmake(0, 0, 0)));
+    }
+    void TearDown() override {
+        memoryscene::Clear();
+        std::fill(TabKeys, TabKeys + 512, 0);
+        ACTIVATE_TRANSFORM = ACTIVATE_TRANSFORM_BONES = 0;
+        BONES_TREE_QDX = BONES_TREE_QDY = -1;
+        PROCESS_QUICK_EDIT = 0;
+        Render.Focal = savedFocal;
+        GLTest::TearDown();
+    }
+    float savedFocal = 0;
+    static void Look(CVector eye, CVector target) {
+        Camera = eye;
+        Target = target;
+        MVIEW.Id();
+        MVIEW.View(eye, vsub(target, eye), 0);
+        Render.SetViewport(0, 0, RENDERX, RENDERY);
+        Render.SetProjection(RENDERX, RENDERY);
+        Render.LoadViewMatrix(MVIEW);
+    }
+    // One frame at window point (x, y) with the left button as given.
+    static void Frame(float x, float y, int left) {
+        xMouse = (int)std::lround(x);
+        yMouse = (int)std::lround(y);
+        Bouton[0] = left;
+        ProcessQuickEdit();
+    }
+    // The window point a third of the way along the handle of axis a (world direction d).
+    static WindowPoint OnHandle(CVector centre, CVector d) {
+        const WindowPoint c = ProjectToWindow(Render, centre);
+        const float length = 16.0f * SDD * SizePrimitive3D * c.viewZ / Render.Focal;
+        return ProjectToWindow(Render, vadd(centre, vscale(d, length / 3)));
+    }
+    static int Undos(const char* code) {
+        int n = 0;
+        for (const std::string& l : EditorServiceLog()) n += l == std::string("undo ") + code + " 0";
+        return n;
+    }
+    static int Logged(const char* name) {
+        int n = 0;
+        for (const std::string& l : StandInLog()) n += l.rfind(name, 0) == 0;
+        return n;
+    }
+    // Press on the handle, then `frames` frames dragging by (dx, dy) pixels each, then release.
+    static void Drag(const WindowPoint& at, float dx, float dy, int frames) {
+        Frame(at.x, at.y, 0);  // hover: the hit test sets the orientation
+        Frame(at.x, at.y, 1);
+        for (int i = 1; i <= frames; i++) Frame(at.x + dx * i, at.y + dy * i, 1);
+        Frame(at.x + dx * frames, at.y + dy * frames, 0);
+    }
+    // +1 when the x handle runs to the right on the screen, -1 to the left.
+    static float XSide() {
+        return OnHandle(Target, vmake(1, 0, 0)).x > ProjectToWindow(Render, Target).x ? 1.0f : -1.0f;
+    }
+    CObject3D* Current() { return Scene.WorldObjects[Scene.CurrentWorldObject]; }
+};
+
+TEST_F(QuickEdit, KeysAndHandles) {
+    const struct {
+        const char* name;
+        std::vector<int> keys;
+        int segments, circles, process;
+    } cases[] = {
+        {"t", {'t'}, 3, 0, 1},
+        {"t and r: move", {'t', 'r'}, 3, 0, 1},
+        {"R", {'R'}, 0, 3, 1},
+        {"left Command hides them", {'t', 338}, 0, 0, 0},
+        {"no key", {}, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(TabKeys, TabKeys + 512, 0);
+        for (int k : c.keys) TabKeys[k] = 1;
+        ClearStandInLog();
+        Frame(3, 3, 0);
+        EXPECT_EQ(Logged("DrawSegment3D"), c.segments);
+        EXPECT_EQ(Logged("DrawCircle3D"), c.circles);
+        EXPECT_EQ(PROCESS_QUICK_EDIT, c.process);
+    }
+}
+
+TEST_F(QuickEdit, MoveAlongOneAxisWithTheThreshold) {
+    TabKeys['t'] = 1;
+    Frame(3, 3, 0);  // SDD and the handle size
+    const struct {
+        const char* name;
+        float pixels;  // per frame, along the screen
+        float moved;   // along x after 4 frames
+    } cases[] = {{"one pixel a frame: nothing", 1, 0}, {"two pixels: one step a frame", 2, 0.2f},
+                 {"back to the left", -4, -0.4f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Current()->Coo = vmake(0, 0, 0);
+        ClearEditorServiceLog();
+        FLAG_NEWOBJECT = 0;
+        // Motion along the handle's screen direction moves toward its positive end.
+        Drag(OnHandle(Target, vmake(1, 0, 0)), c.pixels * XSide(), 0, 4);
+        EXPECT_NEAR(Current()->Coo.x, c.moved, 1e-5);
+        EXPECT_EQ(Current()->Coo.y, 0);
+        EXPECT_EQ(Current()->Coo.z, 0);
+        EXPECT_EQ(Undos("40045"), 1);
+        EXPECT_EQ(FLAG_NEWOBJECT, 888);
+        EXPECT_EQ(ACTIVATE_TRANSFORM, 0);
+    }
+    // The y handle follows vertical motion: up the screen is up in the world (-y).
+    Current()->Coo = vmake(0, 0, 0);
+    Drag(OnHandle(Target, vmake(0, 1, 0)), 0, 4, 2);
+    EXPECT_EQ(Current()->Coo.x, 0);
+    EXPECT_NEAR(std::fabs(Current()->Coo.y), 0.2f, 1e-5);
+}
+
+TEST_F(QuickEdit, SnappingToEighthsAnd15Degrees) {
+    const struct {
+        const char* name;
+        int ground;
+        float halfBase, halfTop, halfDepth;  // a frustum: base (largest y) and top half widths
+        float step;                          // the snap step along x; 0: unsnapped
+    } cases[] = {
+        {"a cube: eighths of 2", 0, 1, 1, 1, 0.25f},
+        {"narrow base, normal bound: the widest part", 0, 0.5f, 2, 1, 0.5f},
+        {"narrow base, ground bound: the base", 1, 0.5f, 2, 1, 0.125f},
+        {"no extent along x: unsnapped", 0, 0, 0, 1, 0},
+    };
+    TabKeys['t'] = 1;
+    TabKeys[329] = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObject3D* o = Current();
+        for (int v = 0; v < o->nVertices; v++) {
+            CVector& p = o->Vertices[v].Stok;
+            const float half = p.y > 0 ? c.halfBase : c.halfTop;
+            p = vmake(p.x > 0 ? half : -half, p.y, p.z > 0 ? c.halfDepth : -c.halfDepth);
+        }
+        o->Coo = vmake(0.01f, 0, 0);
+        quickedit_bounding_ground = c.ground;
+        activated_quickedit = nullptr;
+        Frame(3, 3, 0);
+        // Shift halves the move: 3 frames of 3 steps of 0.05 / 2 = 0.225 in all.
+        Drag(OnHandle(Target, vmake(1, 0, 0)), 5 * XSide(), 0, 3);
+        const float x = o->Coo.x;
+        if (c.step > 0) {
+            EXPECT_NEAR(x / c.step, std::round(x / c.step), 1e-4) << x;
+            EXPECT_NEAR(x, std::trunc(0.235f / c.step) * c.step, 1e-4);
+        } else {
+            EXPECT_NEAR(x, 0.235f, 1e-4);
+        }
+    }
+    // Rotation snaps each angle to 15 degrees toward zero.
+    TabKeys['t'] = 0;
+    TabKeys['r'] = 1;
+    CObject3D* o = Current();
+    Frame(3, 3, 0);
+    for (float angle : {0.0f, 7.0f, 22.0f, -31.0f}) {
+        o->Rot = vmake(angle, angle, angle);
+        activated_quickedit = nullptr;
+        ACTIVATE_TRANSFORM = 1;
+        Bouton[0] = 1;
+        xMouse = axMouseQE + 3;
+        yMouse = ayMouseQE;
+        CircleOrientation = 0;
+        ProcessQuickEdit();
+        for (float a : {o->Rot.x, o->Rot.y, o->Rot.z}) EXPECT_EQ(std::fmod(a, 15.0f), 0.0f) << a;
+        ACTIVATE_TRANSFORM = 0;
+    }
+}
+
+TEST_F(QuickEdit, CopiesEvery20Frames) {
+    TabKeys['t'] = 1;
+    TabKeys[329] = 1;
+    for (int frame = 0; frame < 45; frame++) {
+        TabKeys[32] = 1;  // a copy clears it
+        Frame(3, 3, 0);
+    }
+    EXPECT_EQ(Scene.NbWorldObjects, 4);  // frames 0, 20 and 40
+    EXPECT_EQ(Scene.CurrentWorldObject, 3);
+    EXPECT_EQ(Scene.PreviousWorldObject, 2);
+    // A full array takes no copy.
+    const int n = Scene.NbWorldObjects;
+    Scene.NbWorldObjects = 8192;
+    quickedit_delay = 0;
+    TabKeys[32] = 1;
+    Frame(3, 3, 0);
+    EXPECT_EQ(Scene.NbWorldObjects, 8192);
+    EXPECT_EQ(Scene.CurrentWorldObject, 3);
+    Scene.NbWorldObjects = n;
+}
+
+TEST_F(QuickEdit, ScaleHandlesAndRefusals) {
+    TabKeys['s'] = 1;
+    TabKeys[32] = 1;
+    Frame(3, 3, 0);
+    // Space alone: the uniform scale; with the multi-selection the per-axis handles.
+    Frame(3, 3, 1);
+    EXPECT_EQ(ACTIVATE_TRANSFORM, 4);
+    Frame(3, 3, 0);
+    EXPECT_EQ(ACTIVATE_TRANSFORM, -1);
+    EXPECT_NE(FLAG_NEWOBJECT, 888);
+    ACTIVATE_TRANSFORM = 0;
+    TOGGLE_SELECTION = 1;
+    const WindowPoint at = OnHandle(Target, vmake(1, 0, 0));
+    Frame(at.x, at.y, 0);
+    Frame(at.x, at.y, 1);
+    EXPECT_EQ(ACTIVATE_TRANSFORM, 1);
+    Frame(at.x, at.y, 0);
+    TOGGLE_SELECTION = 0;
+    // A uniform scale leaves a world object with a bone tree alone; an added object that refers
+    // to another is not scaled by the axis handles.
+    Scene.WorldTrees[Scene.CurrentWorldObject] = BoneChain(1);
+    const float x0 = Current()->Vertices[0].Stok.x;
+    ACTIVATE_TRANSFORM = 4;
+    Frame(3, 3, 1);
+    Frame(3, 0, 1);
+    EXPECT_EQ(Current()->Vertices[0].Stok.x, x0);
+    Frame(3, 0, 0);
+    TabKeys[32] = 0;
+    ACTIVATE_TRANSFORM = 0;
+    memoryscene::Added(memoryscene::Box(vmake(0, 0, 0)));
+    CObject3D* a = memoryscene::Box(vmake(0, 0, 0));
+    a->AddedReference = 0;
+    const int r = memoryscene::Added(a);
+    TOGGLE_ADDED = 1;
+    Scene.CurrentWorldObject = r;
+    Drag(OnHandle(Target, vmake(1, 0, 0)), 8, 0, 3);
+    EXPECT_EQ(a->Vertices[0].Stok.x, x0);
+    // The other added object is.
+    Scene.CurrentWorldObject = 0;
+    Drag(OnHandle(Target, vmake(1, 0, 0)), 8, 0, 3);
+    EXPECT_NE(Scene.AddedObjects[0]->Vertices[0].Stok.x, x0);
+    TOGGLE_ADDED = 0;
+}
+
+TEST_F(QuickEdit, BoneHandlesAddSlowMotionsUp) {
+    CTree* t = BoneChain(2);
+    Scene.WorldTrees[Scene.CurrentWorldObject] = t;
+    t->Node(1)->Pivot = vmake(0, 0, 0);
+    SELECTED_PIVOT = 1;
+    const struct {
+        const char* name;
+        char key;
+        int space;
+        float dx, dy;  // pixels a frame
+        int frames;
+        float rotated, scaled;  // about / along the x handle
+    } cases[] = {
+        // 180 / 256 of a step a pixel: a step every second frame.
+        {"one pixel a frame adds up to rotation steps", 'r', 0, 1, 0, 6, 6, 0},
+        {"Space: twice the rotation step", 'r', 1, 1, 0, 6, 12, 0},
+        // 250 / 256 a pixel: three pixels make two steps a frame.
+        {"scale", 's', 0, 0, -3, 2, 0, -0.0125f * 4},
+        {"Space: eight times the scale step", 's', 1, 0, -3, 2, 0, -0.1f * 4},
+        {"a diagonal of equal steps takes the vertical motion", 's', 0, 3, -3, 2, 0, -0.0125f * 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(TabKeys, TabKeys + 512, 0);
+        TabKeys[(int)c.key] = 1;
+        TabKeys[32] = c.space;
+        CNode* n = t->Node(1);
+        n->Euler = vmake(0, 0, 0);
+        n->Scale = vmake(1, 1, 1);
+        BonesTreeQuickEdit();
+        ACTIVATE_TRANSFORM_BONES = 1;  // the x handle pressed
+        Bouton[0] = 1;
+        float x = 100, y = 100;
+        for (int i = 0; i <= c.frames; i++) {
+            xMouse = (int)x;
+            yMouse = (int)y;
+            BonesTreeQuickEdit();
+            x += c.dx;
+            y += c.dy;
+        }
+        EXPECT_EQ(PROCESS_QUICK_EDIT, 1);
+        EXPECT_NEAR(n->Euler.x, c.rotated, 1e-4);
+        EXPECT_NEAR(n->Scale.x - 1, c.scaled, 1e-4);
+        EXPECT_EQ(n->Euler.y, 0);
+        // While the drag has an origin the object handles stay still.
+        const CVector before = Current()->Coo;
+        ProcessQuickEdit();
+        EXPECT_EQ(Current()->Coo.x, before.x);
+        Bouton[0] = 0;
+        BonesTreeQuickEdit();
+        EXPECT_EQ(ACTIVATE_TRANSFORM_BONES, 0);
+        EXPECT_EQ(BONES_TREE_QDX, -1);
+    }
+}
+
+}  // namespace
