@@ -582,6 +582,41 @@ TEST(Raycast, PosedInstancesCastShadows) {
     }
 }
 
+// A clone record posing by a bone tree that cannot pose (no palette) casts no shadow, rather than
+// the object's last world data at the record's place.
+TEST(Raycast, TreesThatCannotPoseCastNoShadow) {
+    CObject3D* o = Quad();
+    CTree* tree = TwoBones();
+    delete[] tree->Palette;
+    tree->Palette = nullptr;
+    Scene.WorldObjects[0] = o;
+    Scene.NbWorldObjects = 1;
+    Scene.WorldTrees[0] = tree;
+    InfoClone& copy = Scene.Clones[0];
+    copy.WO = 0;
+    copy.Type = 0;
+    copy.Position = vmake(5, 0, 0);
+    copy.Rotation = vmake(0, 0, 0);
+    copy.Key1 = copy.Key2 = 0;
+    copy.T1 = 0;
+    Scene.NbClones = 1;
+    Tags();
+    Tags();  // the object's world data are now those of its own place
+    RAYCAST rc;
+    for (float towards : {1.0f, -1.0f}) {
+        CVector A = vmake(5.5f, 0.3f, -10 * towards), B = vmake(5.5f, 0.3f, 10 * towards);
+        EXPECT_FALSE(rc.test_intersect_raytracing(A, B, 1, -1, -1)) << towards;
+    }
+    RayRelease();
+    Scene.NbClones = 0;
+    copy.WO = -1;
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    Scene.WorldTrees[0] = nullptr;
+    FreeTree(tree);
+    cgalmesh::Release(o);
+}
+
 // A unit quad facing the camera, as the shot's scene (RayShot) sets it up.
 struct QuadScene : ::testing::Test {
     CObject3D* o = nullptr;
