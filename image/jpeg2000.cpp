@@ -208,22 +208,32 @@ void fromLibraryImage(opj_image_t* img, IMAGE_DATAS* image, int mode, int fixedA
         IMAGE_Refuse(IMAGE_UNSUPPORTED, "no memory for a JPEG 2000 image of %u x %u pixels", width, height);
         return;
     }
-    // Samples are taken as their low 8 bits.
+    // Samples of other precisions than 8 bits (ImageMagick writes 16) are scaled to 8 bits, signed
+    // ones moved to start at 0: taken as their low 8 bits, a 16-bit picture came out as noise.
+    auto byteOf = [&](uint32_t c, size_t i) -> unsigned char {
+        const opj_image_comp_t& comp = img->comps[c];
+        const uint32_t prec = comp.prec >= 1 && comp.prec <= 31 ? comp.prec : 8;
+        int64_t v = comp.data[i];
+        if (comp.sgnd)
+            v += (int64_t)1 << (prec - 1);
+        const int64_t top = ((int64_t)1 << prec) - 1;
+        v = v < 0 ? 0 : v > top ? top : v;
+        if (prec == 8)
+            return (unsigned char)v;
+        if (prec > 8)
+            return (unsigned char)(v >> (prec - 8));
+        return (unsigned char)((v * 255 + top / 2) / top);
+    };
     if (n == 1) {
-        const OPJ_INT32* s = img->comps[0].data;
         for (size_t i = 0; i < count; i++)
-            pixels[i] = (unsigned char)s[i];
+            pixels[i] = byteOf(0, i);
     } else {
-        const OPJ_INT32* r = img->comps[0].data;
-        const OPJ_INT32* g = img->comps[1].data;
-        const OPJ_INT32* b = img->comps[2].data;
-        const OPJ_INT32* a = n == 4 ? img->comps[3].data : nullptr;
         for (size_t i = 0; i < count; i++) {
             unsigned char* p = pixels + i * 4;
-            p[0] = (unsigned char)r[i];
-            p[1] = (unsigned char)g[i];
-            p[2] = (unsigned char)b[i];
-            p[3] = a ? (unsigned char)a[i] : alphaOf(p[0], p[1], p[2], mode, fixedAlpha);
+            p[0] = byteOf(0, i);
+            p[1] = byteOf(1, i);
+            p[2] = byteOf(2, i);
+            p[3] = n == 4 ? byteOf(3, i) : alphaOf(p[0], p[1], p[2], mode, fixedAlpha);
         }
     }
     image->data = pixels;

@@ -166,6 +166,28 @@ TEST(Jpeg2000, LosslessFilesOpenInOpenJpegWithTheSamePixels)
     }
 }
 
+// Files of other sample precisions, as ImageMagick writes them (16 bits by default, 12 on
+// request, 8): each reads as ImageMagick's own 8-bit decode, within rounding.
+TEST(Jpeg2000, SamplePrecisionsOfImageMagickFiles)
+{
+    ASSERT_TRUE(run("convert -size 40x30 gradient:red-blue -swirl 60 -depth 16 jp2_prec.png"));
+    const struct { const char* args; int grey; } cases[] = {
+        {"", 0}, {"-depth 12", 0}, {"-depth 8", 0}, {"-colorspace gray", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        ASSERT_TRUE(run(std::string("convert jp2_prec.png ") + c.args + " jp2_prec.jp2"));
+        int w = 0, h = 0;
+        std::vector<unsigned char> theirs = imagemagick_rgba("jp2_prec.jp2", &w, &h);
+        IMAGE_DATAS im = empty_record();
+        READ_JPEG2000("jp2_prec.jp2", &im, 0);
+        ASSERT_EQ(im.X, w);
+        ASSERT_EQ(im.Y, h);
+        EXPECT_EQ(im.Grey, c.grey);
+        EXPECT_LE(max_diff(as_rgba(im), theirs), 1);
+        free_record(im);
+    }
+}
+
 // A .j2k file is a raw codestream (start of codestream, then the size marker), which OpenJPEG's
 // decoder reads by that name; a .jp2 file starts with the JP2 signature box.
 TEST(Jpeg2000, J2kFilesHoldARawCodestream)
