@@ -206,17 +206,64 @@ struct Frame {
         return drawn;
     }
 
+    // Light `light` added to the added objects in four sweeps over `AddedSortList` (plain, with
+    // keys, environment-mapped, both), each object once per slot holding the light. With the
+    // stencil the draw is limited to unshadowed pixels and the slot's done mark is written.
+    void AddedLit(int light, bool stencil) {
+        if (!z->AddedObjectsOn) return;
+        CMatrix id;
+        id.Id();
+        for (int r = 0; r < 4; r++)
+            for (const sort_value& s : z->AddedSortList) {
+                const int n = s.index;
+                CObject3D* o = z->AddedObjects[n];
+                if (!AddedTakesPart(n) || (o->Status2 & 4)) continue;
+                if ((z->AddedIsMorph(n) ? 1 : 0) + (o->Env ? 2 : 0) != r) continue;
+                int l[3];
+                AddedLights(n, l);
+                ObjectFrame& f = AF(n);
+                int slot = 0;
+                if (stencil) {
+                    for (int k = 2; k >= 0; k--)
+                        if (l[k] == light && !f.SlotDone[k]) slot = k + 1;
+                    if (slot) f.SlotDone[slot - 1] = 1;
+                } else {
+                    for (int k = 0; k < (o->Env ? 2 : 3); k++)
+                        if (l[k] == light && !f.SlotDone[k]) slot = k + 1;
+                }
+                if (!slot) continue;
+                if (stencil) WhereStencilIsZero(api);
+                z->CurrentLightSlot = slot;
+                const CMatrix world = o->MatrixObj;
+                if (light == DAY) {
+                    if (slot == 1 && (stencil || DayLitByFlags(o) || z->ExteriorOnAll)) {
+                        z->AddedPassMode = stencil ? 1 : 2;
+                        // The day light takes the device light just past those in use, when one is free.
+                        const int lent = api->NumberOfLights < NUMBER_OF_LIGHTS ? api->NumberOfLights : -1;
+                        z->DrawAddedExt(n, lent, world.Translation(), world, id, -1, 0, 0, nullptr, z);
+                    }
+                } else {
+                    z->AddedPassMode = o->Env ? (stencil && slot == 1 ? 1 : 2) : 0;
+                    z->DrawAdded(n, world.Translation(), world, id, -1, 0, 0, -1, nullptr, z);
+                }
+                z->AddedPassMode = 0;
+                if (stencil) WhereStencilIsNotZero(api);
+            }
+    }
+
     // The ambient draw of the added objects in `AddedSortList` order.
     void AddedAmbient() {
         if (!z->AddedObjectsOn || inverse) return;
         FrontClockwise(api, false);
-        for (const sort_value& s : z->AddedSortList) {
-            const int n = s.index;
-            const CObject3D* o = z->AddedObjects[n];
-            if (!AddedTakesPart(n) || (o->Status2 & 4)) continue;
-            z->CurrentLightSlot = o->Status < 0 ? -1 : 0;
-            z->DrawAddedNormal(n, z);
-        }
+        for (int r = 0; r < 4; r++)
+            for (const sort_value& s : z->AddedSortList) {
+                const int n = s.index;
+                const CObject3D* o = z->AddedObjects[n];
+                if (!AddedTakesPart(n) || (o->Status2 & 4)) continue;
+                if ((z->AddedIsMorph(n) ? 1 : 0) + (o->Env ? 2 : 0) != r) continue;
+                z->CurrentLightSlot = o->Status < 0 ? -1 : 0;
+                z->DrawAddedNormal(n, z);
+            }
         Normal(api);
     }
 };
@@ -244,13 +291,11 @@ int DoneIndex(int light) { return light == DAY ? 0 : light + 1; }
 }  // namespace
 
 void ZOR::DrawAddedNormal(int n, ZOR* scene) {
-    if (!scene) scene = this;
-    if (n < 0 || n >= NbAddedObjects || !AddedObjects[n] || !AddedVB[n] || !RenderDevice) return;
-    C3DAPIBASE* api = RenderDevice;
-    api->LoadWorldMatrix(AddedObjects[n]->MatrixObj);
-    api->SetEffect(nullptr);
-    api->SetVertexBuffer(AddedVB[n]);
-    api->DrawVertexBuffer();
+    if (n < 0 || n >= NbAddedObjects || n >= SCENE_OBJECTS || !AddedObjects[n]) return;
+    CMatrix id;
+    id.Id();
+    const CMatrix& world = AddedObjects[n]->MatrixObj;
+    DrawAdded(n, world.Translation(), world, id, -1, 0, 0, -1, nullptr, scene ? scene : this);
 }
 
 void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool stencilShadows, bool,
@@ -415,6 +460,7 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
                 F.AddLight(i, light, true);
                 WhereStencilIsNotZero(api);
             }
+            F.AddedLit(light, true);
             api->SetParams(11, 0);
             Normal(api);
             StencilClean = 0;
@@ -432,6 +478,7 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
                 FrontClockwise(api, F.inverse);
                 F.AddLight(i, light, false);
             }
+        F.AddedLit(light, false);
     }
     CurrentLightSlot = -1;
     // 21. Closing.

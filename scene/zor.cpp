@@ -388,6 +388,7 @@ ZOR::~ZOR() {
     ReleaseLoadState(*this);
     WaitThreads();
     ReleaseBuiltinEffects();
+    FreeSplatEffects();
     FreeTetra();
     CleanGenerators();
     delete[] RandomShadowTable;

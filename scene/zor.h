@@ -928,8 +928,47 @@ public:
     void DrawDIRECTSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
     void DrawSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
     void DrawDynamicLight(int, int) {}
-    // The ambient draw of added object n (its buffer with the device's path).
+    // Added object n in the frame's ambient and light draws: DrawAdded at its own position and
+    // matrix, without reflection.
     void DrawAddedNormal(int n, ZOR* scene);
+
+    // ---------------------------------------------------------------- added-object draws (addeddraw.cpp)
+    // The draws of added object n of this scene into `scene` (the drawn scene, whose
+    // CurrentLightSlot and UseLightSlots choose the draw: -1 ambient and its three lights, 0
+    // ambient only, 1 to 3 one light). Material group by material group, each with its material
+    // object's own context or the pass's effect; a missing buffer or effect draws nothing. An
+    // object marked OnlyShadow is left out while OnlyShadowsActive is set (the clone passes clear
+    // it). DrawAdded returns 1 when a plain material group was drawn.
+    int OnlyShadowsActive = 1;
+    int LodShownObject = -1;            // drawn with its low-detail buffers, -1 none
+    int AddedPassMode = 0;              // environment-mapped draws: 0 ambient, 1 one light, 2 additive
+    unsigned char EnvMappingInLight = 0;  // environment-mapped objects take single-light draws
+    int SpotPassKind = 0;               // single-light draws: 0 point, 1 spot, 2 spot with a map
+    unsigned char ExteriorOnAll = 0;    // day-light passes reach added objects of every kind
+    // The splat effects, made on the first splat draw and released with the scene.
+    CVertexBuffer* SplatEffects[2] = {nullptr, nullptr};
+    int DrawAdded(int n, CVector position, CMatrix world, CMatrix reflection, int excludedLight, int, int,
+                  int glassEnviro, CMatrix* palette, ZOR* scene);
+    // The exterior pass: the day light (lent to device light dayLight; negative none) as a
+    // directional light with the ambient term and the object's one point light. Returns 0.
+    int DrawAddedExt(int n, int dayLight, CVector, CMatrix world, CMatrix reflection, int excludedLight,
+                     int glassEnviro, int, CMatrix* palette, ZOR* scene);
+    void DrawAddedSingleLight(int n, CVector, CMatrix world, int lightNumber);
+    void DrawAddedAmbient(int n, CVector, CMatrix world, int lightNumber);
+    int DrawAddedFlat(int n, bool lastLayer, ZOR*);
+    // The object whose morph keys n draws with (its reference object, else itself); n has keys.
+    CObject3D* AddedKeySource(int n);
+    bool AddedIsMorph(int n);
+    CVertexBuffer* SplatEffect(bool gaussian);
+    void FreeSplatEffects();
+
+private:
+    void AddedDrawLights(int n, CVector position, ZOR* scene, int out[3]);
+    int DrawAddedSplats(int n, CMatrix world, const int lights[3], ZOR* scene);
+    void DrawAddedEnvMapped(int n, CObject3D* material, CMatrix world, CMatrix reflection, const int lights[3],
+                            ZOR* scene);
+
+public:
 
     // ---------------------------------------------------------------- common effect parameters (effectsetup.cpp)
     // Script effects sit in UserShaders; the passes do not know which parameters they read, so

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace levels;
@@ -209,4 +210,126 @@ TEST_F(StencilFrame, TheDrawEntryRestoresWhatItChanges) {
     }
     z->ForcedShadowMethod = -1;
     Render.NumberOfLights = 1;
+}
+
+namespace {
+
+// One added-object draw alone on a black window; the mean red level of a 5 x 5 patch of the box's
+// top face, which faces both lights.
+struct AddedDraw : StencilFrame {
+    int drawn = 0;
+    float Top(const std::function<void()>& draw) {
+        Render.BEGIN();
+        Render.SetParams(9, 20);
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        draw();
+        Render.Flush();
+        glFinish();
+        const CVector4 s = Render.Project(vmake(0, BOX_LO.y, 0));
+        const int px = (int)s.x, py = (int)s.y;
+        const std::vector<unsigned char> rgba = gltest_read_rgba(px - 2, py - 2, 5, 5);
+        Render.END();
+        float sum = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) sum += rgba[i];
+        return sum / 25.0f;
+    }
+    void SetUp() override {
+        StencilFrame::SetUp();
+        if (HasFatalFailure()) return;
+        Pass(false, nullptr, nullptr);  // the view, the frame's tables and effects
+        z->UseLightSlots = 1;
+        z->AddedFrame[box].ContainerWO = -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(AddedDraw, TheLightSlotChoosesTheAmbientAndLightDraws) {
+    CMatrix id;
+    id.Id();
+    const CMatrix world = z->AddedObjects[box]->MatrixObj;
+    auto draw = [&](int slot, int excluded = -1) {
+        return Top([&] {
+            z->CurrentLightSlot = slot;
+            drawn = z->DrawAdded(box, world.Translation(), world, id, excluded, 0, 0, -1, nullptr, z.get());
+        });
+    };
+    int* lights = z->AddedFrame[box].Lights;
+    CObject3D* o = z->AddedObjects[box];
+    lights[0] = 0, lights[1] = lights[2] = -1;
+    const float whole = draw(-1), ambient = draw(0), light = draw(1);
+    EXPECT_GT(ambient, 20.0f);
+    EXPECT_GT(light, 20.0f);
+    EXPECT_NEAR(whole, std::min(255.0f, ambient + light), 3.0f);
+    struct Case {
+        const char* what;
+        std::function<float()> run;
+        float expected;
+        int result;
+    };
+    const Case cases[] = {
+        {"slot 4 draws nothing", [&] { return draw(4); }, 0.0f, 1},
+        {"the excluded light is left out", [&] { return draw(-1, 0); }, ambient, 1},
+        {"no light: the ambient alone", [&] {
+             lights[0] = -1;
+             const float v = draw(-1);
+             lights[0] = 0;
+             return v;
+         }, ambient, 1},
+        {"no ambient pass: the lights alone", [&] {
+             o->EffectIds[0] = 666;
+             const float v = draw(-1);
+             o->EffectIds[0] = -1;
+             return v;
+         }, light, 1},
+        {"an only-shadows object is not drawn", [&] {
+             o->OnlyShadow = 1;
+             const float v = draw(-1);
+             o->OnlyShadow = 0;
+             return v;
+         }, 0.0f, 0},
+        {"an only-shadows object drawn as a clone", [&] {
+             o->OnlyShadow = 1;
+             z->OnlyShadowsActive = 0;
+             const float v = draw(-1);
+             z->OnlyShadowsActive = 1;
+             o->OnlyShadow = 0;
+             return v;
+         }, whole, 1},
+        {"an object number past the table", [&] {
+             return Top([&] { drawn = z->DrawAdded(SCENE_OBJECTS + 5, vmake(0, 0, 0), world, id, -1, 0, 0, -1, nullptr, z.get()); });
+         }, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(c.run(), c.expected, 3.0f);
+        EXPECT_EQ(drawn, c.result);
+    }
+    // The exterior draw: the day light alone (slot 1), lent to the next free device light.
+    z->CurrentLightSlot = 1;
+    const float day = Top([&] { z->DrawAddedExt(box, 1, world.Translation(), world, id, -1, 0, 0, nullptr, z.get()); });
+    const float none = Top([&] { z->DrawAddedExt(box, -1, world.Translation(), world, id, -1, 0, 0, nullptr, z.get()); });
+    EXPECT_GT(day, 20.0f);
+    EXPECT_EQ(none, 0.0f);
+}
+
+TEST_F(AddedDraw, SplatCloudsDrawThroughTheScenesOwnEffects) {
+    // A splat cloud's effects are made on its first draw and released with the scene (the leak
+    // checker of the sanitizer build watches the scene's end in TearDown).
+    CObject3D* o = z->AddedObjects[box];
+    CMatrix id;
+    id.Id();
+    const CMatrix world = o->MatrixObj;
+    for (int kind : {99, 88}) {
+        SCOPED_TRACE(kind);
+        o->Status = kind;
+        z->CurrentLightSlot = -1;
+        const float v = Top([&] { z->DrawAdded(box, world.Translation(), world, id, -1, 0, 0, -1, nullptr, z.get()); });
+        EXPECT_GT(v, 20.0f);
+        ASSERT_NE(z->SplatEffects[kind == 88 ? 1 : 0], nullptr);
+        // An ambient draw without the object's ambient context has no effect to draw with.
+        z->CurrentLightSlot = 0;
+        EXPECT_EQ(Top([&] { z->DrawAdded(box, world.Translation(), world, id, -1, 0, 0, -1, nullptr, z.get()); }), 0.0f);
+    }
+    o->Status = 0;
 }
