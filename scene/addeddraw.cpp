@@ -267,7 +267,8 @@ int ZOR::DrawAdded(int n, CVector position, CMatrix world, CMatrix reflection, i
             if (A) A->setFloat("Interpolant", B->Interpolant);
         }
         if (E) ObjectParameters(this, E, O);
-        api->SetEffectContext(nullptr);
+        // Each group's colour and bump maps: the device itself binds only the colour map.
+        api->SetEffectContext(&ContextTexBump);
         const bool ambient = M->EffectIds[CTX_AMBIENT] != NO_AMBIENT_PASS;
         auto drawAmbient = [&](bool withReflection) {
             if (!ambient || !A) return;
@@ -424,7 +425,7 @@ void ZOR::DrawAddedSingleLight(int n, CVector, CMatrix world, int lightNumber) {
         CVertexBuffer* e = ctx ? ctx : W;
         if (!e) continue;
         api->SetEffect(e);
-        api->SetEffectContext(nullptr);
+        api->SetEffectContext(&ContextTexBump);
         e->setMatrix("WORLD", world);
         ObjectParameters(this, e, O);
         e->setMatrix("REFLEC", id);
@@ -571,7 +572,7 @@ int ZOR::DrawAddedExt(int n, int dayLight, CVector, CMatrix world, CMatrix refle
         };
         if (keys && keys->Env && s <= 1) {
             // Environment-mapped: the day light and ambient in one draw, or by the pass mode.
-            api->SetEffectContext(nullptr);
+            api->SetEffectContext(&ContextTexBump);
             CVertexBuffer* w = EffectSlots[morph ? effect_BUMP_ENVMAP_MORPH : effect_BUMP_ENVMAP];
             CVertexBuffer* e = nullptr;
             bool ambientColour = false;
@@ -624,7 +625,7 @@ int ZOR::DrawAddedExt(int n, int dayLight, CVector, CMatrix world, CMatrix refle
         const bool noOne = scene != this && (dbasic || !M->Effects[5]);
         for (CVertexBuffer* e : {D, Bc, L, A})
             if (morph && e) e->setFloat("Interpolant", B->Interpolant);
-        api->SetEffectContext(nullptr);
+        api->SetEffectContext(&ContextTexBump);
         api->SetParams(1, 1);
         const bool ambient = M->EffectIds[CTX_AMBIENT] != NO_AMBIENT_PASS;
         auto drawA = [&]() {

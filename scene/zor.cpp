@@ -1,4 +1,5 @@
 // Construction and destruction of the scene, its globals and the shared release helpers.
+#include "scene/groupcallbacks.h"
 #include "scene/zor.h"
 
 #include <sys/mman.h>
@@ -98,6 +99,8 @@ void DeleteSceneTree(CTree*& tree) {
 }
 
 ZOR::ZOR() {
+    // Draws outside a frame (scripts, the clone passes) bind each group's colour and bump maps.
+    ContextTexBump.setContextFunction(smoothing_set00);
     // The big tables, zeroed (null pointers, zero counts).
     Segments = Table<BoneSegment>(this, SCENE_SEGMENTS);
     MaterialContexts = Table<CObject3D*>(this, SCENE_MATERIALS);
