@@ -27,7 +27,8 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar image convert IN OUT\treads the image IN by its extension and writes it to OUT in the format of OUT's extension\n"
      "kestomar image info FILE\treads the image FILE and prints its width, height, alpha and grey flags; writes nothing\n"
      "kestomar image resize IN W H OUT\treads the image IN and writes it bilinearly resampled to W x H (1 to 8192; the corners on the corners, each step truncated) to the PNG file OUT; prints size W H\n"
-     "kestomar image upscale IN OUT fsr|plain\treads the image IN (at most 4096 x 4096) and writes it at twice its width and height to the PNG file OUT: fsr, the edge-adaptive filter then sharpening; plain, colours doubled with their luminance from a stroke-pattern matcher, then a gamma of 1.2; prints size W H",
+     "kestomar image upscale IN OUT fsr|plain\treads the image IN (at most 4096 x 4096) and writes it at twice its width and height to the PNG file OUT: fsr, the edge-adaptive filter then sharpening; plain, colours doubled with their luminance from a stroke-pattern matcher, then a gamma of 1.2; prints size W H\n"
+     "kestomar image bump IN OUT normal|low|mini\treads the image IN and writes its height map, grey, to the PNG file OUT: s = 3 R + 6 G + B, then s / 10 (normal), s / 40 + 64 (low) or s / 100 + 64 (mini); prints size W H",
      cli_image},
     {"mesh",
      "kestomar mesh info FILE\treads the object record FILE and prints its name, counts, bounds and edge counts; writes nothing\n"

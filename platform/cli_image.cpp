@@ -8,6 +8,7 @@
 #include "image/png.h"
 #include "image/tga.h"
 #include "image/tiff.h"
+#include "textures/bumpmaps.h"
 #include "textures/fsr.h"
 #include "textures/rescale.h"
 #include "textures/upscale.h"
@@ -182,13 +183,42 @@ static int cli_image_upscale(char** argv)
     return status;
 }
 
+static int cli_image_bump(char** argv)
+{
+    const char* command = "kestomar image bump";
+    const char* names[3] = {"normal", "low", "mini"};
+    int strength = -1;
+    for (int k = 0; k < 3; k++)
+        if (std::strcmp(argv[4], names[k]) == 0) strength = k;
+    if (strength < 0) {
+        std::fprintf(stderr, "%s: the relief is normal, low or mini, not '%s'\n", command, argv[4]);
+        return 2;
+    }
+    if (!cli_png_out(argv[3], command)) return 1;
+    IMAGE_DATAS image;
+    if (!cli_read_image(argv[2], &image)) return 1;
+    unsigned char* heights = cli_rgba(&image) ? HeightMapFromTexture(image.data, image.X, image.Y, strength) : nullptr;
+    int status = 1;
+    if (!heights)
+        std::fprintf(stderr, "%s: not enough memory for %d x %d pixels\n", command, image.X, image.Y);
+    else if (cli_write_png_atomically(IMAGE_DATAS{heights, image.X, image.Y, 0, 1}, argv[3], command)) {
+        std::printf("size %d %d\n", image.X, image.Y);
+        status = 0;
+    }
+    free(heights);
+    free(image.data);
+    return status;
+}
+
 int cli_image(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "bump") == 0) return cli_image_bump(argv);
     if (argc == 5 && std::strcmp(argv[1], "upscale") == 0) return cli_image_upscale(argv);
     if (argc == 6 && std::strcmp(argv[1], "resize") == 0) return cli_image_resize(argv);
     if (argc == 4 && std::strcmp(argv[1], "convert") == 0) return cli_image_convert(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return cli_image_info(argv[2]);
     std::fprintf(stderr, "usage: kestomar image convert IN OUT\n       kestomar image info FILE\n"
-                         "       kestomar image resize IN W H OUT\n       kestomar image upscale IN OUT fsr|plain\n");
+                         "       kestomar image resize IN W H OUT\n       kestomar image upscale IN OUT fsr|plain\n"
+                         "       kestomar image bump IN OUT normal|low|mini\n");
     return 2;
 }

@@ -160,3 +160,23 @@ TEST(CliTexture, BakeWritesTheAtlasAndHeights)
     }
     EXPECT_FALSE(std::fopen("bad.png", "rb"));
 }
+
+TEST(CliImageTools, BumpWritesGreyHeights)
+{
+    ASSERT_EQ(std::system("convert -size 3x2 xc:white white.png && convert rose: rose.png"), 0);
+    std::string out, err;
+    const char* expect[][2] = {{"normal", "255"}, {"low", "127"}, {"mini", "89"}};
+    for (const auto& e : expect) {
+        ASSERT_EQ(run({"image", "bump", "white.png", "h.png", e[0]}, &out, &err), 0) << err;
+        EXPECT_EQ(out, "size 3 2\n");
+        FILE* f = popen("convert h.png -format '%[fx:maxima.r*255] %[channels]' info:", "r");
+        char buf[64] = {};
+        ASSERT_TRUE(f && std::fgets(buf, sizeof buf, f));
+        pclose(f);
+        EXPECT_EQ(std::string(buf).substr(0, std::strlen(e[1]) + 1), std::string(e[1]) + " ") << e[0] << buf;
+    }
+    ASSERT_EQ(run({"image", "bump", "rose.png", "h.png", "normal"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "size 70 46\n");
+    EXPECT_EQ(run({"image", "bump", "rose.png", "h.png", "high"}, &out, &err), 2);
+    EXPECT_EQ(run({"image", "bump", "none.png", "h.png", "low"}, &out, &err), 1);
+}
