@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <type_traits>
 #include <vector>
 
 DAE_MATERIAL daeMaterials[DAE_TABLE];
@@ -145,7 +146,10 @@ public:
         std::vector<T> out;
         auto take = [&](const char* s) {
             double v;
-            if (*s && std::sscanf(s, "%lf", &v) == 1) out.push_back((T)v);
+            if (!*s || std::sscanf(s, "%lf", &v) != 1) return;
+            // Indices and counts no int holds become -1, which the lists drop as any negative.
+            if (std::is_integral<T>::value && !(v > -2147483648.0 && v < 2147483648.0)) v = -1;
+            out.push_back((T)v);
         };
         auto part = [&](char* s) {
             if (char* lt = std::strchr(s, '<')) *lt = 0;

@@ -215,6 +215,11 @@ TEST_F(DaeRead, Geometry) {
         {"indices past the vertices are dropped",
          "<triangles count=\"2\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/><p>0 1 2 0 1 99</p></triangles>",
          {{{0, 2, 1}}}, {0}},
+        // Found by fuzzing: converted to int unchecked (undefined).
+        {"indices and counts no int holds are dropped",
+         "<polylist count=\"2\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/><vcount>3 1e32</vcount>"
+         "<p>0 1 2 0 1 -3e9 nan</p></polylist>",
+         {{{0, 2, 1}}}, {0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
