@@ -304,7 +304,6 @@ void convertStringDate() { StandIn("convertStringDate"); }
 
 // ---------------------------------------------------------------- input, keys, layout
 void Tag2SetDownDrawArtefact(ZOR*) { StandIn("Tag2SetDownDrawArtefact"); }
-void BlendingandTaping(int mode) { StandIn("BlendingandTaping", std::to_string(mode)); }
 void PoseAdded() { StandIn("PoseAdded"); }
 void Mappermania() { StandIn("Mappermania"); }
 void Spraymania() { StandIn("Spraymania"); }

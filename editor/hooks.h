@@ -201,8 +201,7 @@ void Tag2SetDownDrawArtefact(ZOR* scene);
 // dispatcher (editor/interactions.h) whose issues have not landed: each does nothing. (The
 // selection handlers and the mouse gestures are built: editor/objectselection.h,
 // vertexselection.h, faceselection.h, facecreation.h, clickhandlers.h.)
-// Modelling tools (subsystems 34, 36): bend and taper, replicate placing, UV mapping, spray.
-void BlendingandTaping(int mode);
+// Modelling tools (subsystems 34, 36): replicate placing, UV mapping, spray.
 void PoseAdded();
 void Mappermania();
 void Spraymania();

@@ -7,6 +7,7 @@
 #include "editor/clickhandlers.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/bendtaper.h"
 #include "editor/hooks.h"
 #include "editor/lightsplants.h"
 #include "editor/messages.h"
