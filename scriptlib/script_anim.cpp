@@ -20,6 +20,7 @@
 #include "scriptlib/entries.h"
 #include "scriptlib/script_buffers.h"
 #include "scriptlib/script_net.h"
+#include "scriptlib/script_netsession.h"
 #include "scriptlib/script_vars.h"
 
 TranslationVars Translate[TRANSLATE_ROWS];
@@ -93,6 +94,28 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(721, "webRequest", script_web_request),
     E(722, "webRequestBasic", script_web_request_basic),
     E(723, "webPublicIP", script_web_public_ip),
+    // Network sessions (scriptlib/script_netsession.h)
+    E(824, "netname", script_netname),
+    E(825, "netnb", script_netnb),
+    E(827, "netok", script_netok),
+    E(829, "netserver", script_netserver),
+    E(830, "netconnect", script_netconnect),
+    E(831, "netprotocol", script_netprotocol),
+    E(832, "netclose", script_netclose),
+    E(833, "netcheck", script_netcheck),
+    E(834, "netipstr", script_netipstr),
+    E(835, "netrecv", script_netrecv),
+    E(836, "netrecvStr", script_netrecv_str),
+    E(837, "netsendStr", script_netsend_str),
+    E(838, "netsend", script_netsend),
+    E(839, "netsendto", script_netsendto),
+    E(840, "netsendtoStr", script_netsendto_str),
+    E(841, "netsendlarge", script_netsendlarge),
+    E(842, "netgetlargesize", script_netgetlargesize),
+    E(843, "netgetlargedata", script_netgetlargedata),
+    E(844, "netwait", script_netwait),
+    E(845, "netsynchro", script_netsynchro),
+    E(854, "join", script_join),
     E(855, "downloadWEBFile", script_download_web_file),
     // Object buffers (scriptlib/script_buffers.h)
     E(856, "bufferStoreObjectWorld", script_buffer_store_object_world),
@@ -304,6 +327,7 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(3246, "getMusicEffectParamAt", script_get_music_effect_param_at),
     E(3248, "bufferGetCharPtr", script_buffer_get_char_ptr),
     E(3249, "getMusicVolumAt", script_get_music_volum_at),
+    E(3251, "waitMS", script_wait_ms),
     // Secondary scenes, clones and objects
     E(2104, "updateVirtualPad", script_update_virtual_pad),
     E(2105, "forgetVirtualPad", script_forget_virtual_pad),
