@@ -3,6 +3,11 @@
 // of one packet echoed back. The session's connection thread turns every millisecond and reads at
 // most three frames per link per turn, which bounds it; the plain pair shows what the sockets
 // alone give.
+//
+// A 64 MiB download from python3's http.server on loopback, ours against curl (a process each
+// run, writing to /dev/null). The script object buffers are measured in bench_netbuffers.cpp.
+#include "net/http.h"
+#include "net/netsettings.h"
 #include "net/tcp.h"
 
 #include <benchmark/benchmark.h>
@@ -244,3 +249,55 @@ BENCHMARK(BM_SessionPackets)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_SessionRoundTrip)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SocketPairPackets)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SocketPairRoundTrip)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+namespace {
+
+// python3 -m http.server over a folder holding a 64 MiB file, started once for the process.
+int Served()
+{
+    static int port = 0;
+    if (port) return port;
+    std::system("mkdir -p served && head -c 67108864 /dev/urandom > served/blob.bin");
+    FILE* p = popen("exec /usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory served 2>&1", "r");
+    char line[256];
+    if (p && std::fgets(line, sizeof line, p)) {
+        const char* at = std::strstr(line, " port ");
+        if (at) port = std::atoi(at + 6);
+    }
+    return port;
+}
+
+void BM_DownloadOurs(benchmark::State& state)
+{
+    const int port = Served();
+    if (!port) {
+        state.SkipWithError("python3 http.server did not start");
+        return;
+    }
+    NETWORK_SETTINGS.enabled = 1;
+    NETWORK_SETTINGS.webPort = port;
+    for (auto _ : state) {
+        int length = 0;
+        unsigned char* body = DownloadFileWEB("127.0.0.1", "blob.bin", &length);
+        benchmark::DoNotOptimize(body);
+        std::free(body);
+    }
+    state.SetBytesProcessed(state.iterations() * 67108864LL);
+}
+
+void BM_DownloadCurl(benchmark::State& state)
+{
+    const int port = Served();
+    if (!port || std::system("command -v curl >/dev/null") != 0) {
+        state.SkipWithError("python3 http.server or curl missing");
+        return;
+    }
+    const std::string command = "curl -s -o /dev/null http://127.0.0.1:" + std::to_string(port) + "/blob.bin";
+    for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
+    state.SetBytesProcessed(state.iterations() * 67108864LL);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DownloadOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DownloadCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -111,6 +111,7 @@ int LoadWavMemoryImage(int c, const unsigned char* image, int length, int silent
     d.rate = rate;
     d.pieces = 0;
     std::free(raw);
+    if (!d.samples) return -1;  // longer than a sound may be (ten minutes at 44100 Hz)
     if (silent) TagSilences(c);
     return count;
 }

@@ -34,7 +34,8 @@ int until_silent(const int16_t* samples, int i, int count);
 void TagSilences(int c);
 
 // Loads a WAV image into record c (resampled to 44100 Hz), cut at its silences when silent is
-// not 0; returns the samples the file held, -1 for a refused header.
+// not 0; returns the samples the file held, -1 for a refused header or a recording longer than
+// a sound may be (ten minutes at 44100 Hz).
 int LoadWavMemoryImage(int c, const unsigned char* image, int length, int silent);
 int loadWavMemory(int c, const char* filename, int silent);
 int freeWavMemory(int c);

@@ -177,6 +177,15 @@ TEST_F(Decompose, RefusesWhatTheRecordsDoNotHold) {
     EXPECT_EQ(getNumPlages(5), -1);
 }
 
+TEST_F(Decompose, RecordingsLongerThanASoundAreRefused) {
+    // 601 s at 4,410 Hz: past the ten minutes a sound may last once at 44,100 Hz.
+    const std::vector<int16_t> s((size_t)601 * 4410, 100);
+    const std::vector<unsigned char> image = wav(s, 4410);
+    EXPECT_EQ(LoadWavMemoryImage(5, image.data(), (int)image.size(), 1), -1);
+    EXPECT_EQ(Compos[5].count, 0);
+    EXPECT_EQ(getNumPlages(5), 0);
+}
+
 TEST_F(Decompose, MoreSilencesThanPairs) {
     // 600 bursts, each after a silence: the pairs keep 511 pieces.
     std::vector<int16_t> s;
