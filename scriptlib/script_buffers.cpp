@@ -58,17 +58,34 @@ void initbufferstackptr() {
     for (char*& p : bufferstackptr) p = nullptr;
 }
 
-int bufferStoreObjectAdded(int add, const char* svar) {
+namespace {
+
+// The object to store and the string variable to store it in: null with *result set (0 after
+// the run-time error for a number outside the scene, -1 for a missing or non-string variable).
+CObject3D* storeSource(bool world, int n, const char* svar, Variable** v, int* result) {
     ZOR* z = ActualScene;
-    if (!z || add < 0 || add >= z->NbAddedObjects || !z->AddedObjects[add]) {
-        ScriptRuntimeError("bufferStoreObjectAdded", "Number of -Additionnals- is overpassed.");
-        return 0;
+    const int count = z ? (world ? z->NbWorldObjects : z->NbAddedObjects) : 0;
+    CObject3D* o = n >= 0 && n < count ? (world ? z->WorldObjects : z->AddedObjects)[n] : nullptr;
+    if (!o) {
+        if (world) ScriptRuntimeError("bufferStoreObjectWorld", "Number of -World Objects- is overpassed.");
+        else ScriptRuntimeError("bufferStoreObjectAdded", "Number of -Additionnals- is overpassed.");
+        *result = 0;
+        return nullptr;
     }
     bool isString;
     int bytes;
-    Variable* v = ScriptStringVariable(svar, &isString, &bytes);
-    if (!v || !isString) return -1;
-    CObject3D* o = z->AddedObjects[add];
+    *v = ScriptStringVariable(svar, &isString, &bytes);
+    *result = -1;
+    return *v && isString ? o : nullptr;
+}
+
+}  // namespace
+
+int bufferStoreObjectAdded(int add, const char* svar) {
+    Variable* v;
+    int result;
+    CObject3D* o = storeSource(false, add, svar, &v, &result);
+    if (!o) return result;
     CDataContainer c;
     c.storeInt(o->SubObject ? 1 : 0);
     o->store(&c);
@@ -77,20 +94,16 @@ int bufferStoreObjectAdded(int add, const char* svar) {
 }
 
 int bufferStoreObjectWorld(int wo, const char* svar) {
+    Variable* v;
+    int result;
+    CObject3D* o = storeSource(true, wo, svar, &v, &result);
+    if (!o) return result;
     ZOR* z = ActualScene;
-    if (!z || wo < 0 || wo >= z->NbWorldObjects || !z->WorldObjects[wo]) {
-        ScriptRuntimeError("bufferStoreObjectWorld", "Number of -World Objects- is overpassed.");
-        return 0;
-    }
-    bool isString;
-    int bytes;
-    Variable* v = ScriptStringVariable(svar, &isString, &bytes);
-    if (!v || !isString) return -1;
     CTree* tree = z->WorldTrees ? z->WorldTrees[wo] : nullptr;
     if (tree && !tree->Root) tree = nullptr;
     CDataContainer c;
     c.storeInt(tree ? 1 : 0);
-    z->WorldObjects[wo]->store(&c);
+    o->store(&c);
     if (tree) {
         int nodes = 0;
         tree->GetNbEntries(tree->Root, &nodes);
@@ -171,50 +184,45 @@ int bufferReadObject(const char* svar, int ofs, int len, bool world, int place) 
     return world ? n : (place == -1 ? n : 1);
 }
 
-int bufferGetInt(const char* svar, int ofs) {
+namespace {
+
+// The 4 bytes at ofs of the variable's text, read into or written from value: 1 done, 0 not a
+// string, -1 missing or outside the text.
+template <class T>
+int valueAt(const char* svar, int ofs, T* value, bool write) {
     bool found, isString;
     int bytes;
     char* data = bytesOf(svar, &found, &isString, &bytes);
     if (!found) return -1;
     if (!isString) return 0;
-    if (!data || !fits(ofs, 4, bytes)) return -1;
-    int v;
-    std::memcpy(&v, data + ofs, 4);
-    return v;
+    if (!data || !fits(ofs, (int)sizeof(T), bytes)) return -1;
+    if (write) std::memcpy(data + ofs, value, sizeof(T));
+    else std::memcpy(value, data + ofs, sizeof(T));
+    return 1;
+}
+
+}  // namespace
+
+int bufferGetInt(const char* svar, int ofs) {
+    int v = 0;
+    const int r = valueAt(svar, ofs, &v, false);
+    return r == 1 ? v : r;
 }
 
 float bufferGetFloat(const char* svar, int ofs) {
-    bool found, isString;
-    int bytes;
-    char* data = bytesOf(svar, &found, &isString, &bytes);
-    if (!found) return -1.0f;
-    if (!isString) return 0.0f;
-    if (!data || !fits(ofs, 4, bytes)) return -1.0f;
-    float v;
-    std::memcpy(&v, data + ofs, 4);
-    return v;
+    float v = 0.0f;
+    const int r = valueAt(svar, ofs, &v, false);
+    return r == 1 ? v : (float)r;
 }
 
 int bufferSetInt(const char* svar, int ofs, int value) {
-    bool found, isString;
-    int bytes;
-    char* data = bytesOf(svar, &found, &isString, &bytes);
-    if (!found) return -1;
-    if (!isString) return 0;
-    if (!data || !fits(ofs, 4, bytes)) return -1;
-    std::memcpy(data + ofs, &value, 4);
-    return 0;
+    const int r = valueAt(svar, ofs, &value, true);
+    return r == 1 ? 0 : r;
 }
 
 int bufferSetFloat(const char* svar, int ofs, float value) {
-    bool found, isString;
-    int bytes;
-    char* data = bytesOf(svar, &found, &isString, &bytes);
-    if (!found) return -1;
-    if (!isString) return 0;
-    if (!data || !fits(ofs, 4, bytes)) return -1;
-    std::memcpy(data + ofs, &value, 4);
-    return 0;
+    const int r = valueAt(svar, ofs, &value, true);
+    return r == 1 ? 0 : r;
 }
 
 int bufferSetObjectTextureOffset(int ofs) {
