@@ -304,6 +304,8 @@ bool mouseTakenElsewhere() {
 
 }  // namespace
 
+void PlaceOrbitCamera() { orbitCamera(Scene); }
+
 bool onInteractions() {
     ZOR& z = Scene;
     if (mouseTakenElsewhere()) return false;

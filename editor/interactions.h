@@ -11,3 +11,6 @@ bool onInteractions();
 // ActualScene: no extra damping, no clamp, an added object measured itself.
 void SetFocus();
 void SetFocusAS();
+// The camera placed round the target as the dispatcher places it each frame (from the view angles
+// and distance, or the fixed camera position), before SetFocus adds the target.
+void PlaceOrbitCamera();

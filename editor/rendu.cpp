@@ -12,6 +12,7 @@
 #include "editor/hooks.h"
 #include "editor/init.h"
 #include "editor/messages.h"
+#include "editor/objectlist.h"
 #include "editor/quickedit.h"
 #include "editor/pathkeys.h"
 #include "editor/vertexbuffers.h"
@@ -156,6 +157,7 @@ void draw() {
             SelectVerticesShaping(SelX, SelY, xMouse, yMouse);
             if (TOGGLE_SELECTPATHS == 1) SelectVerticesPaths(SelX, SelY, xMouse, yMouse);
         }
+        if (toggle_list && !ANIM) WorldAddedListSelect();
         FrameLayoutItem(4);
         R.SetViewport(0, 0, RENDERX, RENDERY);
         R.SetProjection(RENDERX, RENDERY);
