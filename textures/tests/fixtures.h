@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,9 +33,12 @@ struct Picture {
 };
 
 // Runs `convert ARGS -depth 8 pam:-` (ARGS: a source and any operators) and reads the picture;
-// grey and RGB pictures get alpha 255.
+// grey and RGB pictures get alpha 255. Each picture is made once per test process.
 inline Picture Magick(const std::string& args)
 {
+    static std::map<std::string, Picture> made;
+    auto known = made.find(args);
+    if (known != made.end()) return known->second;
     Picture pic;
     const std::string cmd = "convert " + args + " -depth 8 pam:- 2>/dev/null";
     FILE* f = popen(cmd.c_str(), "r");
@@ -75,6 +79,7 @@ inline Picture Magick(const std::string& args)
         q[2] = grey ? p[0] : p[2];
         q[3] = depth == 2 ? p[1] : depth == 4 ? p[3] : 255;
     }
+    made[args] = pic;
     return pic;
 }
 
