@@ -1,0 +1,166 @@
+// Texture tools against their peers: all-slot JPEG 2000 packing of 64 pictures of 1024 x 1024 on
+// 1 to 8 workers (peer: opj_compress at the same rate on one core, per picture); the 2x upscalers
+// of a 1024 x 1024 picture (peer: ImageMagick's -resize 200%, its decoding and encoding timed
+// alone and taken off); procedural baking at 2048 over bunny00. The peers run as programs: their
+// times are wall-clock times of the same work on the same pictures (manual time).
+#include "cgalmesh.h"
+#include "image/image.h"
+#include "mesh/object3d.h"
+#include "scene/zor.h"
+#include "textures/bake.h"
+#include "textures/fsr.h"
+#include "textures/packing.h"
+#include "textures/upscale.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Rgba {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+};
+
+// A picture written by ImageMagick, read back as RGBA.
+Rgba Magick(const std::string& args)
+{
+    Rgba r;
+    FILE* f = popen(("convert " + args + " -depth 8 rgba:-").c_str(), "r");
+    if (!f) return r;
+    r.w = r.h = 1024;
+    r.px.resize((size_t)1024 * 1024 * 4);
+    const size_t got = std::fread(r.px.data(), 1, r.px.size(), f);
+    pclose(f);
+    if (got != r.px.size()) r.px.clear();
+    return r;
+}
+
+// Four real pictures at 1024 x 1024, turned and mirrored into 64 different ones.
+const std::vector<Rgba>& Pictures()
+{
+    static std::vector<Rgba> all;
+    if (!all.empty()) return all;
+    const char* sources[] = {"rose:", "logo:", "wizard:", "granite:"};
+    const char* turns[] = {"", "-rotate 90", "-flip", "-flop", "-rotate 180", "-transpose", "-transverse", "-rotate 270",
+                           "-negate", "-modulate 100,50", "-modulate 100,150", "-equalize", "-blur 0x1", "-sharpen 0x1",
+                           "-gamma 0.8", "-gamma 1.2"};
+    for (const char* s : sources)
+        for (const char* t : turns) all.push_back(Magick(std::string(s) + " -resize 1024x1024! " + t));
+    return all;
+}
+
+void LoadSlots()
+{
+    const std::vector<Rgba>& pics = Pictures();
+    for (size_t s = 0; s < pics.size(); s++) {
+        InfoTexture& t = Scene.Textures[s];
+        std::free(t.pixels);
+        std::free(t.png);
+        std::free(t.jp2);
+        t = InfoTexture();
+        t.pixels = (unsigned char*)std::malloc(pics[s].px.size());
+        std::memcpy(t.pixels, pics[s].px.data(), pics[s].px.size());
+        t.width = pics[s].w;
+        t.height = pics[s].h;
+        t.used = 1;
+    }
+}
+
+void BM_PackJPEG2000_20(benchmark::State& state)
+{
+    LoadSlots();
+    PACK_MAXTH = (int)state.range(0);
+    for (auto _ : state) PackTexturesToMaxJPEG2000_20();
+    PACK_MAXTH = 0;
+    state.counters["workers"] = PACK_NBTH;
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(BM_PackJPEG2000_20)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// opj_compress on one core at compression ratio 5 (rate 20), the 64 pictures one after another.
+void BM_PeerOpjCompress_20(benchmark::State& state)
+{
+    const std::vector<Rgba>& pics = Pictures();
+    for (size_t i = 0; i < pics.size(); i++) {
+        FILE* f = std::fopen(("/tmp/bench_textures_" + std::to_string(i) + ".ppm").c_str(), "wb");
+        std::fprintf(f, "P6\n1024 1024\n255\n");
+        for (size_t p = 0; p < (size_t)1024 * 1024; p++) std::fwrite(&pics[i].px[4 * p], 1, 3, f);
+        std::fclose(f);
+    }
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (size_t i = 0; i < pics.size(); i++) {
+            const std::string cmd = "opj_compress -threads 1 -r 5 -i /tmp/bench_textures_" + std::to_string(i) +
+                                    ".ppm -o /tmp/bench_textures_" + std::to_string(i) + ".jp2 > /dev/null 2>&1";
+            if (std::system(cmd.c_str()) != 0) state.SkipWithError("opj_compress failed");
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(BM_PeerOpjCompress_20)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_FSRUpscaleRGBA2x(benchmark::State& state)
+{
+    const Rgba& p = Pictures()[16];  // logo: at 1024
+    for (auto _ : state) std::free(FSRUpscaleRGBA2x(p.px.data(), p.w, p.h));
+}
+BENCHMARK(BM_FSRUpscaleRGBA2x)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UpscaleTextureX2(benchmark::State& state)
+{
+    const Rgba& p = Pictures()[16];
+    for (auto _ : state) std::free(UpscaleTextureX2(p.px.data(), p.w, p.h));
+}
+BENCHMARK(BM_UpscaleTextureX2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// convert -resize 200% less convert's own reading and writing of the same picture.
+void BM_PeerMagickResize200(benchmark::State& state)
+{
+    if (std::system("convert logo: -resize 1024x1024! /tmp/bench_textures_logo.png") != 0) state.SkipWithError("convert");
+    for (auto _ : state) {
+        auto run = [](const char* cmd) {
+            const auto t0 = Clock::now();
+            if (std::system(cmd) != 0) return -1.0;
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        };
+        const double full = run("convert /tmp/bench_textures_logo.png -resize 200% /tmp/bench_textures_big.png");
+        const double io = run("convert /tmp/bench_textures_logo.png /tmp/bench_textures_big.png");
+        state.SetIterationTime(full - io > 0 ? full - io : full);
+    }
+}
+BENCHMARK(BM_PeerMagickResize200)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+void BM_BakeBunny2048(benchmark::State& state)
+{
+    char formula[] = "int Color()\n{\nreturn rgb(x*100+128, y*100+128, z*100+128);\n}\nint Bump()\n{\nreturn x*100+128;\n}\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int s = 0; s < SCENE_TEXTURES; s++) {
+            std::free(Scene.Textures[s].pixels);
+            std::free(Scene.Bumps[s].pixels);
+            Scene.Textures[s] = InfoTexture();
+            Scene.Bumps[s] = InfoTexture();
+        }
+        CObject3D* bunny = benchmesh::cgalMesh("bunny00.off");
+        state.ResumeTiming();
+        ProcessTextureProcedural(bunny, formula, 2048);
+        state.PauseTiming();
+        state.counters["faces"] = bunny->nFaces;
+        bunny->Free();
+        delete bunny;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BakeBunny2048)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
