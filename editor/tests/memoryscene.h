@@ -3,6 +3,9 @@
 #pragma once
 
 #include "animation/bones/tree.h"
+#include "core/framestate.h"
+#include "editor/globals.h"
+#include "render/3d_api_base.h"
 #include "editor/vertexbuffers.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
@@ -62,6 +65,17 @@ inline void Clear() {
         Scene.AddedVB[i] = nullptr;
     }
     Scene.NbWorldObjects = Scene.NbAddedObjects = 0;
+}
+
+// The camera at eye looking at target, the view loaded as the input dispatcher loads it.
+inline void Look(CVector eye, CVector target) {
+    Camera = eye;
+    Target = target;
+    MVIEW.Id();
+    MVIEW.View(eye, vsub(target, eye), 0);
+    Render.SetViewport(0, 0, RENDERX, RENDERY);
+    Render.SetProjection(RENDERX, RENDERY);
+    Render.LoadViewMatrix(MVIEW);
 }
 
 }  // namespace memoryscene

@@ -84,15 +84,7 @@ struct CloseFaces : GLTest {
         std::fill(TabKeys, TabKeys + 512, 0);
         GLTest::TearDown();
     }
-    static void Look(CVector eye, CVector target) {
-        Camera = eye;
-        Target = target;
-        MVIEW.Id();
-        MVIEW.View(eye, vsub(target, eye), 0);
-        Render.SetViewport(0, 0, RENDERX, RENDERY);
-        Render.SetProjection(RENDERX, RENDERY);
-        Render.LoadViewMatrix(MVIEW);
-    }
+    static void Look(CVector eye, CVector target) { memoryscene::Look(eye, target); }
     static int FacesTagged(const CObject3D* o) {
         int n = 0;
         for (int i = 0; i < o->nFaces; i++) n += o->Faces[i].tag != 0;

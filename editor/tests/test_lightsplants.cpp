@@ -81,15 +81,7 @@ struct ClickPlacing : GLTest {
         ADDSCRIPT_LINE = savedMacro;
         GLTest::TearDown();
     }
-    static void Look(CVector eye, CVector target) {
-        Camera = eye;
-        Target = target;
-        MVIEW.Id();
-        MVIEW.View(eye, vsub(target, eye), 0);
-        Render.SetViewport(0, 0, RENDERX, RENDERY);
-        Render.SetProjection(RENDERX, RENDERY);
-        Render.LoadViewMatrix(MVIEW);
-    }
+    static void Look(CVector eye, CVector target) { memoryscene::Look(eye, target); }
     // A box of side `size` at p, of kind k, with its radii.
     static int Box(CVector p, float size = 2, int kind = 0) {
         CObject3D* o = memoryscene::Box(p, kind);

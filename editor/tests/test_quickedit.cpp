@@ -63,15 +63,7 @@ struct QuickEdit : GLTest {
         GLTest::TearDown();
     }
     float savedFocal = 0;
-    static void Look(CVector eye, CVector target) {
-        Camera = eye;
-        Target = target;
-        MVIEW.Id();
-        MVIEW.View(eye, vsub(target, eye), 0);
-        Render.SetViewport(0, 0, RENDERX, RENDERY);
-        Render.SetProjection(RENDERX, RENDERY);
-        Render.LoadViewMatrix(MVIEW);
-    }
+    static void Look(CVector eye, CVector target) { memoryscene::Look(eye, target); }
     // One frame at window point (x, y) with the left button as given.
     static void Frame(float x, float y, int left) {
         xMouse = (int)std::lround(x);
