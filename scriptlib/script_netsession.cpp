@@ -3,6 +3,7 @@
 #include "core/framestate.h"
 #include "net/netsettings.h"
 #include "net/tcp.h"
+#include "net/udp.h"
 #include "script/fonction.h"
 #include "script/program.h"
 #include "script/runtime_error.h"
@@ -16,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -435,3 +437,79 @@ int script_wait_ms(Variable* a) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return 0;
 }
+
+namespace {
+
+// A text argument written into directly: never past its buffer.
+void writeText(Variable& v, const char* value) {
+    if (!v.text) return;
+    const int capacity = v.length > 0 ? v.length : (int)std::strlen(v.text) + 1;
+    NetCopyText(v.text, capacity, value);
+}
+
+// The listener's addresses or names into the string variable named by the argument.
+int listInto(const Variable& arg, bool names) {
+    bool isString;
+    int capacity;
+    Variable* v = ScriptStringVariable(text(arg), &isString, &capacity);
+    if (!v || !isString) return -1;
+    const int room = capacity / 16;
+    if (room <= 0) return 0;
+    std::vector<char> out((size_t)UDP_MAX_ANNOUNCERS * 16);
+    const int n = names ? BroadcastClient.ListNames(out.data(), UDP_MAX_ANNOUNCERS)
+                        : BroadcastClient.List(out.data(), UDP_MAX_ANNOUNCERS);
+    const int kept = std::min(n, room);  // as many 16-byte entries as the text holds
+    std::memcpy(v->text, out.data(), (size_t)kept * 16);
+    return kept;
+}
+
+}  // namespace
+
+int script_netip(Variable* a, Program*) {
+    writeText(a[0], GetHostIP());
+    return 0;
+}
+
+int script_netmask(Variable* a, Program*) {
+    writeText(a[0], GetSubNetMask());
+    return 0;
+}
+
+int script_netbroadcast(Variable*, Program*) {
+    // The settings are taken anew; a name the script set before is kept.
+    const std::string name(Broadcasting.name, strnlen(Broadcasting.name, sizeof Broadcasting.name));
+    Broadcasting.Reset();
+    if (!name.empty()) Broadcasting.SetName(name.c_str());
+    Broadcasting.Init("INIT");
+    return 0;
+}
+
+int script_netbroadcastsetname(Variable* a, Program*) {
+    Broadcasting.SetName(text(a[0]));
+    return 0;
+}
+
+int script_netbroadcastclient(Variable*, Program*) {
+    BroadcastClient.Reset();
+    BroadcastClient.Init("LISTEN");
+    return 0;
+}
+
+int script_netbroadcastend(Variable*, Program*) {
+    Broadcasting.Free();
+    return 0;
+}
+
+int script_netbroadcastclientend(Variable*, Program*) {
+    BroadcastClient.Free();
+    return 0;
+}
+
+int script_netbroadcastget(Variable* a, Program*) {
+    const std::string heard = BroadcastClient.Ok();
+    if (!heard.empty()) writeText(a[0], heard.c_str());
+    return 0;
+}
+
+int script_netbroadcastgetlist(Variable* a, Program*) { return listInto(a[0], false); }
+int script_netbroadcastgetlistnames(Variable* a, Program*) { return listInto(a[0], true); }

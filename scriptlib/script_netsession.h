@@ -56,4 +56,16 @@ int script_netsendlarge(Variable* args, Program* program);
 int script_netgetlargesize(Variable* args, Program* program);
 int script_netgetlargedata(Variable* args, Program* program);
 int script_join(Variable* args, Program* program);
+// Discovery on the local network (net/udp.h): the announcer `Broadcasting` and the listener
+// `BroadcastClient`; texts written into are cut to their buffers, lists to whole 16-byte entries.
+int script_netip(Variable* args, Program* program);
+int script_netmask(Variable* args, Program* program);
+int script_netbroadcast(Variable* args, Program* program);
+int script_netbroadcastsetname(Variable* args, Program* program);
+int script_netbroadcastclient(Variable* args, Program* program);
+int script_netbroadcastend(Variable* args, Program* program);
+int script_netbroadcastclientend(Variable* args, Program* program);
+int script_netbroadcastget(Variable* args, Program* program);
+int script_netbroadcastgetlist(Variable* args, Program* program);
+int script_netbroadcastgetlistnames(Variable* args, Program* program);
 int script_wait_ms(Variable* args);

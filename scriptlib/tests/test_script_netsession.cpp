@@ -255,6 +255,40 @@ TEST_F(NetSessions, ConnectingToNoServerGivesUpInTime) {
     EXPECT_EQ(Send(1, "a", "i", 0), -1);  // no such variable here
 }
 
+TEST_F(NetSessions, GamesFoundOnTheLocalNetwork) {
+    ASSERT_GT(port, 0);
+    Vars vars;
+    NETWORK_SETTINGS.udpPort = port;
+    NetCopyText(NETWORK_SETTINGS.localAddress, sizeof NETWORK_SETTINGS.localAddress, "127.0.0.1");
+    NetCopyText(NETWORK_SETTINGS.announceTarget, sizeof NETWORK_SETTINGS.announceTarget, "127.0.0.1");
+    script_netbroadcastclient(nullptr, &p[0]);
+    Variable name[1] = {Text("Alpha")};
+    script_netbroadcastsetname(name, &p[1]);
+    script_netbroadcast(nullptr, &p[1]);
+    Variable list[1] = {Text("big")};
+    ASSERT_TRUE(WaitUntil([&] { return script_netbroadcastgetlist(list, &p[0]) == 1; }));
+    EXPECT_STREQ(vars.big.data(), "127.0.0.1");
+    EXPECT_EQ(script_netbroadcastgetlistnames(list, &p[0]), 1);
+    EXPECT_STREQ(vars.big.data(), "Alpha");
+    Variable small[1] = {Text("s")};  // 8 bytes: no whole entry fits
+    EXPECT_EQ(script_netbroadcastgetlist(small, &p[0]), 0);
+    Variable missing[1] = {Text("nothing")};
+    EXPECT_EQ(script_netbroadcastgetlist(missing, &p[0]), -1);
+    // Texts written into are cut to their buffers.
+    char ip[6] = "xxxxx";
+    Variable into[1];
+    into[0].type = VAR_STRING;
+    into[0].text = ip;
+    into[0].length = 0;
+    script_netbroadcastget(into, &p[0]);
+    EXPECT_STREQ(ip, "127.0");
+    script_netip(into, &p[0]);
+    EXPECT_EQ(std::strlen(ip), 5u);
+    into[0].text = nullptr;
+    script_netbroadcastend(nullptr, &p[1]);
+    script_netbroadcastclientend(nullptr, &p[0]);
+}
+
 GTEST_TEST(NetMessages, LargeChunksAndBounds) {
     // Messages as the session's callback sees them, for slot 5.
     auto deliver = [](int kind, int count, const char* name, const std::vector<char>& data, int size = -1) {

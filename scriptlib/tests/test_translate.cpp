@@ -377,7 +377,7 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
         {"n = resetTIMEDT() + 1;", "resetTIMEDT"},
         {"if (getGFLOPS() > 2)\n{\nn = 1;\n}", "getGFLOPS"},
         {"f = acos(0.5) * 2.0;", "acos"},
-        {"n = netbroadcastclientend();", "netbroadcastclientend"},
+        {"n = gettextspace(\"text\");", "gettextspace"},
         {"n = getWorldMatrix(0, m);", "getWorldMatrix"},
         {"n = sceneGet(2.75, \"text\");", "sceneGet"},
     };
@@ -409,11 +409,11 @@ GTEST_TEST(Translate, UnbuiltEntriesStopTheRun) {
     EXPECT_EQ(Translate[201].intEntry(args), -1);
     EXPECT_STREQ(SCRIPT_RUNTIME_ERROR_FN.load(), "resetTIMEDT");
     ClearScriptRuntimeError();
-    EXPECT_EQ(Translate[850].programEntry(args, nullptr), -1);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: netbroadcastclientend.");
+    EXPECT_EQ(Translate[1994].programEntry(args, nullptr), -1);
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: gettextspace.");
     // a pending error is kept
     EXPECT_EQ(Translate[201].intEntry(args), -1);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: netbroadcastclientend.");
+    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: gettextspace.");
     ClearScriptRuntimeError();
 }
 
