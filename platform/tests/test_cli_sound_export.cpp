@@ -83,7 +83,7 @@ TEST(CliSoundExport, TriAndSwfOfASpinningSphere) {
         const char* kind;
         std::vector<std::string> extra;
         int frames;
-    } cases[] = {{"tri", {}, 1}, {"tri", {"--spin", "4"}, 24}, {"swf", {}, 1}, {"swf", {"--spin", "4"}, 20}};
+    } cases[] = {{"tri", {"--spin", "4"}, 24}, {"swf", {}, 1}, {"swf", {"--spin", "4"}, 20}};  // the still tri: model convert
     for (const Case& c : cases) {
         const std::string out = std::string("sphere.") + c.kind;
         std::vector<std::string> args = {"sound", "export", c.kind, "sphere.rec", out, "160", "100"};
