@@ -45,5 +45,6 @@ int SELECTED_TEMP_NODE = -1;
 int CALC_METABALLS = 0, TOGGLE_GREEN = 0, SelectedLight = -1;
 int TOGGLE_AMPOULES = 0, TOGGLE_TREEEDIT = 0;
 void (*SendMessage)(int a, int b, int id, int state) = nullptr;
+int WHEEL_VALUE = 0;
 int Bouton[2] = {0, 0};
 int TOGGLE_TEMPNOADDED = 0;

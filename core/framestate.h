@@ -81,5 +81,7 @@ extern void (*SendMessage)(int a, int b, int id, int state);
 // Mouse buttons of the frame, written once per frame by the platform layer's event reader: entry 0
 // the left button, entry 1 the right, 1 while pressed; code that consumes a click writes 0.
 extern int Bouton[2];
+// Mouse wheel amount not yet consumed in this frame (set each frame by the editor's programme).
+extern int WHEEL_VALUE;
 // 0 lets a creation command show its tooltip; set when the editor picks an added object.
 extern int TOGGLE_TEMPNOADDED;

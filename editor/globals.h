@@ -67,7 +67,7 @@ extern int TOGGLE_SELECTPATHS, ACTIVATE_TRANSFORM;
 extern int SELECT_FACES_MAPPING_COO, STENCILSHADOW_MANIA, TOGGLE_GRID, TEXTURES_GALLERY;
 extern int VEGETAL_SELECTED, SELECTED_TEXTURE, RELOAD_TEXTUREWINDOW;
 extern int aBouton[2];                 // the buttons as the previous frame left them
-extern int WHEEL_VALUE;                // wheel amount not yet consumed in this frame
+// WHEEL_VALUE: core/framestate.h.
 // The scene's render mode switches the editor keeps beside it: the module playing (null: none).
 class SecondaryScene;
 extern SecondaryScene* SCENEMODULE;

@@ -14,6 +14,8 @@
 #include <cstdint>
 
 struct DialogItem;
+struct bwMenu;
+struct bwToolbar;
 
 // Texture numbers of the skin images.
 enum : int {
@@ -149,6 +151,18 @@ public:
     int HauteurInterface() const { return menuBarHeight + toolbarLineHeight; }
     bool InKeyboard() const { return false; }
 
+    // Menus and toolbar (gui/menu.cpp). DrawMenu answers 1 while the mouse is over the menu or
+    // an open submenu and puts a chosen item's id into menuChoice; DrawToolbar answers the id of
+    // the tool clicked in this frame, or -1.
+    int DrawMenu(int x, int y, bwMenu* menu);
+    int DrawToolbar(bwToolbar* toolbar, float size);
+    void InitMenu(bwMenu* menu);
+    void ResetMenu(bwMenu* menu) { InitMenu(menu); }
+    void HideMenu(bwMenu* menu);
+    void InitMenuContextual(bwMenu* menu);
+    int WidthMenu(bwMenu* menu);
+    int HeightMenu(bwMenu* menu) const;
+
     // Font 1's line height in pixels at a text scale.
     float lineHeight(float scale) const { return (float)font1.height * scale; }
     void resetArea() { areaLeft = areaTop = 10000, areaRight = areaBottom = -10000; }
@@ -158,6 +172,8 @@ private:
                       unsigned shadow, unsigned opacity, int first, float blankWidth, bool narrowUnderscore);
     // Lays wrapped text out; draws it when `draw`; the right-most pen x into *right.
     float format(float x, float y, const char* text, float width, float height, float scale, bool draw, float* right);
+    int drawBar(int x, int y, bwMenu* menu);
+    int drawPopup(int x, int y, bwMenu* menu);
     void glyphIcon(char c, float x, float y, float scale, float r, float g, float b, bool flip);
 };
 
