@@ -16,6 +16,10 @@
 struct DialogItem;
 struct bwMenu;
 struct bwToolbar;
+struct bwDialog;
+struct bwSlider;
+struct bwTextCtrl;
+struct bwGenericProgressDialog;
 
 // Texture numbers of the skin images.
 enum : int {
@@ -162,6 +166,15 @@ public:
     void InitMenuContextual(bwMenu* menu);
     int WidthMenu(bwMenu* menu);
     int HeightMenu(bwMenu* menu) const;
+
+    // Dialogs (gui/dialog.cpp): DrawDialog answers the id of the control activated in this frame,
+    // or -1; SliderDraw applies clicks to a slider at its screen position and answers its value.
+    int DrawDialog(bwDialog* dialog);
+    void DrawDialog(bwGenericProgressDialog* progress);
+    int SliderDraw(float x, float y, bwSlider* slider, int unused = 0, float unusedScale = 1.0f);
+    // Edit fields (gui/textctrl.cpp): draws the field at (x, y) and, when active, edits it by the
+    // frame's keys and clicks.
+    void EditCursor(float x, float y, bwTextCtrl* field, int showCursor, float scale, bool active);
 
     // Font 1's line height in pixels at a text scale.
     float lineHeight(float scale) const { return (float)font1.height * scale; }
