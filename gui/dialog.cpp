@@ -1,6 +1,7 @@
 #include "gui/dialog.h"
 
 #include "core/framestate.h"
+#include "gui/filectrl.h"
 #include "gui/textctrl.h"
 #include "gui/toolkit.h"
 #include "platform/shell/events.h"
@@ -105,7 +106,9 @@ int bwGraphicalInterface::DrawDialog(bwDialog* d) {
     // Double click: a second press within the window after the first one's release.
     if (!idle) {
         doubleClick = false;
-        if (Bouton[0] == 1) {
+        if (Bouton[0] == 1 && afterDouble) {
+            // The button still held from a double click starts nothing.
+        } else if (Bouton[0] == 1) {
             if (doubleClickCountdown == 0) {
                 doubleClickCountdown = doubleClickWindow;
             } else if (doubleClickCountdown > 0) {
@@ -113,7 +116,12 @@ int bwGraphicalInterface::DrawDialog(bwDialog* d) {
             } else {
                 doubleClick = true;
                 doubleClickCountdown = 1;
+                afterDouble = true;
             }
+        } else if (afterDouble) {
+            // A click after a double click starts a new pair instead of completing a third.
+            afterDouble = false;
+            doubleClickCountdown = 0;
         } else if (doubleClickCountdown > 0) {
             doubleClickCountdown = -(doubleClickWindow + 1);
         } else if (doubleClickCountdown < 0) {
@@ -151,9 +159,13 @@ int bwGraphicalInterface::DrawDialog(bwDialog* d) {
     auto inside = [&](const DialogItem* c) {
         return zone((int)sx(c), (int)sy(c), (int)sx(c) + c->w, (int)sy(c) + c->h);
     };
+    bool otherPressed = false;  // a check box, button or slider pressed while a field has the focus
     for (int i = 0; i < panel->count; i++) {
         DialogItem* c = panel->children[i];
         c->seen = false;
+        if (focus && pressed(*this) && inside(c) &&
+            (c->kind == DIALOG_CHECK || c->kind == DIALOG_BUTTON || c->kind == DIALOG_SLIDER))
+            otherPressed = true;
         if (c->kind != DIALOG_BOX) continue;
         const float bx = sx(c), by = sy(c);
         Render.SetTexture(dialogSkin);
@@ -342,6 +354,11 @@ int bwGraphicalInterface::DrawDialog(bwDialog* d) {
                 Render.SetTexture(1023);
                 Quad(cx + (float)c->w - strip, ty, 15 * d->titleScale, std::max(r, 4.0f), 0, 0, 1, 1, 0, 0, 0, 0.6f);
             }
+            break;
+        }
+        case DIALOG_FILES: {
+            const int id = drawFileList(static_cast<bwFileCtrl*>(c), cx, cy, d->textScale, otherPressed);
+            if (id >= 0) result = id;
             break;
         }
         case DIALOG_GAUGE: {

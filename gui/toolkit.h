@@ -20,6 +20,7 @@ struct bwDialog;
 struct bwSlider;
 struct bwTextCtrl;
 struct bwGenericProgressDialog;
+struct bwFileCtrl;
 
 // Texture numbers of the skin images.
 enum : int {
@@ -176,11 +177,17 @@ public:
     // frame's keys and clicks.
     void EditCursor(float x, float y, bwTextCtrl* field, int showCursor, float scale, bool active);
 
+    // File lists (gui/filectrl.cpp): the name line, answering 2 when Return named a folder, 1 an
+    // existing file, else 0; and the whole control at its screen position.
+    int FileCursor(float x, float y, bwFileCtrl* list, int showCursor, float scale);
+    int drawFileList(bwFileCtrl* list, float x, float y, float textScale, bool otherPressed);
+
     // Font 1's line height in pixels at a text scale.
     float lineHeight(float scale) const { return (float)font1.height * scale; }
     void resetArea() { areaLeft = areaTop = 10000, areaRight = areaBottom = -10000; }
 
 private:
+    bool afterDouble = false;  // the press completing a double click is still held
     bool generateFont(Fonte& font, const char* path, unsigned colour, unsigned size, unsigned bold, unsigned outline,
                       unsigned shadow, unsigned opacity, int first, float blankWidth, bool narrowUnderscore);
     // Lays wrapped text out; draws it when `draw`; the right-most pen x into *right.

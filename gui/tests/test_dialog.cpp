@@ -108,7 +108,15 @@ TEST_F(Dialogs, DoubleClickOnTheTitleCentres) {
         mouse(x, y, 1);
         f.gi->DrawDialog(f.d.get());
         EXPECT_EQ(f.d->x == (GLTest::WIDTH - 160) / 2 && f.d->y == (GLTest::HEIGHT - 150) / 2, c.centred) << c.gap;
-        if (c.centred) EXPECT_EQ(f.d->savedX, (GLTest::WIDTH - 160) / 2);
+        if (!c.centred) continue;
+        EXPECT_EQ(f.d->savedX, (GLTest::WIDTH - 160) / 2);
+        // A third click right after the pair starts a new pair: nothing is centred again.
+        f.d->x = f.d->y = 40;
+        mouse(x, y, 0);
+        f.gi->DrawDialog(f.d.get());
+        mouse(x, y, 1);
+        f.gi->DrawDialog(f.d.get());
+        EXPECT_EQ(f.d->x, 40) << c.gap;
     }
     Bouton[0] = 0;
 }
