@@ -17,6 +17,101 @@
 
 const int MARCHING_CUBES_RESOLUTION[6] = {30, 60, 80, 110, 150, 200};
 
+namespace {
+
+int Root(std::vector<int>& parent, int v)
+{
+    while (parent[(size_t)v] != v) v = parent[(size_t)v] = parent[(size_t)parent[(size_t)v]];
+    return v;
+}
+
+// Marks occupied the empty voxels the grid's border cannot reach through empty faces (the
+// inside of a closed shell of points): the surface around the occupied voxels is then the outer
+// wall alone. Their directions stay zero.
+void FillEnclosedVoxels(std::vector<unsigned char>& occupancy, int n)
+{
+    std::vector<char> outside(occupancy.size(), 0);
+    std::vector<size_t> stack;
+    auto reach = [&](int x, int y, int z) {
+        const size_t c = ((size_t)z * n + y) * n + x;
+        if (occupancy[c] || outside[c]) return;
+        outside[c] = 1;
+        stack.push_back(c);
+    };
+    for (int z = 0; z < n; z++)
+        for (int y = 0; y < n; y++)
+            for (int x = 0; x < n; x++)
+                if (x == 0 || y == 0 || z == 0 || x == n - 1 || y == n - 1 || z == n - 1) reach(x, y, z);
+    while (!stack.empty()) {
+        const size_t c = stack.back();
+        stack.pop_back();
+        const int x = (int)(c % (size_t)n), y = (int)(c / (size_t)n % (size_t)n), z = (int)(c / ((size_t)n * n));
+        if (x > 0) reach(x - 1, y, z);
+        if (x < n - 1) reach(x + 1, y, z);
+        if (y > 0) reach(x, y - 1, z);
+        if (y < n - 1) reach(x, y + 1, z);
+        if (z > 0) reach(x, y, z - 1);
+        if (z < n - 1) reach(x, y, z + 1);
+    }
+    for (size_t c = 0; c < occupancy.size(); c++)
+        if (!outside[c]) occupancy[c] = 255;
+}
+
+// The coarsest grid is the watertight remesher: its voxels are large enough for the points to
+// fill a shell, and the iso-surface around the occupied voxels (empty border) is closed. The
+// direction filter alone punches holes in it wherever a cell's directions lie across the
+// surface (staircase corners, thin parts). Here the filter picks whole pieces instead: a
+// connected piece of the unfiltered surface stays whole when the filter keeps more of its
+// triangles than it drops, else it goes (the inner wall of a hollow shell faces away from the
+// directions). `volume` holds the
+// filtered extraction; it is run again without directions. Welded result, null without faces.
+CObject3D* ClosedFilteredSurface(CVolum& volume, unsigned char* occupancy, int n)
+{
+    // Both runs make the same vertices in the same order (the filter only skips faces), so the
+    // filtered faces are a subsequence of the unfiltered ones.
+    const int nKept = volume.Object.nFaces;
+    std::vector<int> kept((size_t)nKept * 3);
+    for (int j = 0; j < nKept; j++) {
+        const CFace& f = volume.Object.Faces[j];
+        kept[(size_t)j * 3] = f.v0;
+        kept[(size_t)j * 3 + 1] = f.v1;
+        kept[(size_t)j * 3 + 2] = f.v2;
+    }
+    CVector* directions = volume.vectors;
+    volume.SetVolum(occupancy, n);
+    volume.Init();
+    volume.Calculate();
+    volume.vectors = directions;
+    CObject3D& all = volume.Object;
+    int next = 0;
+    for (int j = 0; j < all.nFaces; j++) {
+        CFace& f = all.Faces[j];
+        const bool same = next < nKept && f.v0 == kept[(size_t)next * 3] && f.v1 == kept[(size_t)next * 3 + 1] &&
+                          f.v2 == kept[(size_t)next * 3 + 2];
+        f.tag = same ? 1 : 0;
+        next += same;
+    }
+    CObject3D* welded = all.nFaces > 0 ? ConvertLinear(&all, 10 * SMALLF, 10000.0f, 1) : nullptr;
+    if (!welded) return nullptr;
+    std::vector<int> parent((size_t)welded->nVertices);
+    for (int i = 0; i < welded->nVertices; i++) parent[(size_t)i] = i;
+    for (int j = 0; j < welded->nFaces; j++) {
+        const CFace& f = welded->Faces[j];
+        parent[(size_t)Root(parent, f.v1)] = Root(parent, f.v0);
+        parent[(size_t)Root(parent, f.v2)] = Root(parent, f.v0);
+    }
+    // Per piece: triangles the filter keeps minus those it drops.
+    std::vector<int> vote((size_t)welded->nVertices, 0);
+    for (int j = 0; j < welded->nFaces; j++) vote[(size_t)Root(parent, welded->Faces[j].v0)] += welded->Faces[j].tag == 1 ? 1 : -1;
+    for (int j = 0; j < welded->nFaces; j++) welded->Faces[j].tag = vote[(size_t)Root(parent, welded->Faces[j].v0)] > 0 ? 1 : 0;
+    CObject3D* O = welded->DuplicateSelected2(1);
+    welded->Free();
+    delete welded;
+    return O;
+}
+
+}  // namespace
+
 CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMode)
 {
     std::lock_guard<std::recursive_mutex> hold(RemeshLock());
@@ -61,6 +156,7 @@ CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMod
     }
     for (CVector& v : normals) v.Normalise();
 
+    if (quality == 0) FillEnclosedVoxels(occupancy, n);
     CVolum volume;
     volume.SetVolum(occupancy.data(), normals.data(), n);
     volume.SetEquipotentielle(100.0f, 0.0001f);
@@ -68,8 +164,13 @@ CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMod
     volume.Init();
     VOLUM_K_ITERATIONS = 16;
     volume.Calculate();
+    CObject3D* O = nullptr;
+    if (quality == 0 && volume.Object.nFaces > 0) {
+        O = ClosedFilteredSurface(volume, occupancy.data(), n);
+    } else if (volume.Object.nFaces > 0) {
+        O = ConvertLinear(&volume.Object, 10 * SMALLF, 10000.0f, 1);
+    }
     VOLUM_K_ITERATIONS = 3;
-    CObject3D* O = volume.Object.nFaces > 0 ? ConvertLinear(&volume.Object, 10 * SMALLF, 10000.0f, 1) : nullptr;
     // No surface: an object without faces is still the result.
     if (!O) O = new CObject3D();
     for (int i = 0; i < O->nVertices; i++) {

@@ -1,7 +1,9 @@
 // Marching cubes over a point cloud: the points dropped into an n x n x n voxel grid over the
 // cloud's widened box, each occupied voxel carrying the mean direction of its normals, and the
 // iso-surface around the occupied voxels kept where the directions face it. The quick,
-// watertight remesher of the point-cloud menu.
+// watertight remesher of the point-cloud menu: at quality 0 the inside of a closed shell of
+// voxels is filled and the directions choose whole pieces of the surface, so the result is
+// closed (every edge in two faces); the finer qualities filter triangle by triangle.
 #pragma once
 
 class CObject3D;

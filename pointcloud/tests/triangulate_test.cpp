@@ -727,9 +727,13 @@ TEST(MarchingCubes, ClosedSurfacesOverRealScans)
         ObjectPtr o(MarchingCubesPointCloud(cloud.get(), 0, 0));
         ASSERT_GT(o->nFaces, 0) << c.file;
         EXPECT_STREQ(o->Name, "CLOUD");
-        // No edge in more than two faces, and few open ones: the extractor keeps only the
-        // triangles some direction of their cell faces, which leaves small holes where the
-        // directions lie across the surface (thin parts, staircase corners).
+        // Every edge in exactly two faces: the direction filter picks whole pieces of the
+        // surface, so the staircase corners and thin parts whose cell directions lie across
+        // the surface keep their triangles.
+        for (int i = 0; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Stok;
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.file << " vertex " << i;
+        }
         std::map<std::pair<int, int>, int> uses;
         for (int j = 0; j < o->nFaces; j++) {
             const CFace& f = o->Faces[j];
@@ -742,7 +746,7 @@ TEST(MarchingCubes, ClosedSurfacesOverRealScans)
             more += u.second > 2;
         }
         EXPECT_EQ(more, 0) << c.file;
-        EXPECT_LT(open, 0.05 * uses.size()) << c.file;
+        EXPECT_EQ(open, 0) << c.file;
         if (c.rms) {
             CVector lo = cloud->Vertices[0].Stok, hi = lo;
             for (int i = 0; i < cloud->nVertices; i++) {
