@@ -331,3 +331,100 @@ TEST_F(QuickEdit, BoneHandlesAddSlowMotionsUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The vertex mode: the handles at the selected vertices, a move in the object's own frame (a
+// turned object's selected vertices go along the world x axis), a rotation about their centroid.
+TEST_F(QuickEdit, SelectedVertices) {
+    CObject3D* o = Current();
+    o->Rot = vmake(0, 90, 0);
+    o->Calculate();
+    Scene.VertexSelection = 1;
+    std::vector<CVector> rest;
+    for (int v = 0; v < o->nVertices; v++) {
+        o->Vertices[v].tag2 = o->Vertices[v].Stok.y > 0;
+        rest.push_back(o->Vertices[v].Stok);
+    }
+    TabKeys['t'] = 1;
+    Frame(3, 3, 0);
+    EXPECT_FLOAT_EQ(SizePrimitive3D, 0.6f);
+    CVector centre = {0, 0, 0};
+    int n = 0;
+    for (int v = 0; v < o->nVertices; v++)
+        if (o->Vertices[v].tag2) centre = vadd(centre, o->Vertices[v].Calc), n++;
+    centre = vscale(centre, 1.0f / (float)n);
+    const float side = OnHandle(centre, vmake(1, 0, 0)).x > ProjectToWindow(Render, centre).x ? 1.0f : -1.0f;
+    Drag(OnHandle(centre, vmake(1, 0, 0)), 4 * side, 0, 2);
+    o->Calculate();
+    for (int v = 0; v < o->nVertices; v++) {
+        const CVertex& x = o->Vertices[v];
+        if (!x.tag2) {
+            EXPECT_EQ(x.Stok.x, rest[v].x);
+            EXPECT_EQ(x.Stok.z, rest[v].z);
+            continue;
+        }
+        EXPECT_NEAR(x.Stok.y, rest[v].y, 1e-5);
+        EXPECT_GT(std::fabs(x.Stok.z - rest[v].z), 1e-3);  // the world x axis is the object's z
+        EXPECT_NEAR(x.Stok.x, rest[v].x, 1e-5);
+    }
+    // A rotation about z keeps each selected vertex's distance to the selection's centroid.
+    TabKeys['t'] = 0;
+    TabKeys['r'] = 1;
+    CVector c = {0, 0, 0};
+    for (int v = 0; v < o->nVertices; v++)
+        if (o->Vertices[v].tag2) c = vadd(c, o->Vertices[v].Stok);
+    c = vscale(c, 1.0f / (float)n);
+    std::vector<float> before;
+    for (int v = 0; v < o->nVertices; v++) before.push_back(vsub(o->Vertices[v].Stok, c).Norme());
+    std::vector<CVector> moved;
+    for (int v = 0; v < o->nVertices; v++) moved.push_back(o->Vertices[v].Stok);
+    Frame(3, 3, 0);
+    ACTIVATE_TRANSFORM = 3;
+    CircleOrientation = 0;
+    Bouton[0] = 1;
+    xMouse = axMouseQE + 10;
+    yMouse = ayMouseQE;
+    ProcessQuickEdit();
+    int turned = 0;
+    for (int v = 0; v < o->nVertices; v++) {
+        if (!o->Vertices[v].tag2) continue;
+        EXPECT_NEAR(vsub(o->Vertices[v].Stok, c).Norme(), before[v], 1e-4);
+        turned += vsub(o->Vertices[v].Stok, moved[v]).Norme() > 1e-4f;
+        EXPECT_NEAR(o->Vertices[v].Stok.z, moved[v].z, 1e-5);
+    }
+    EXPECT_GT(turned, 0);
+    ACTIVATE_TRANSFORM = 0;
+    Scene.VertexSelection = 0;
+}
+
+// The move handle of a bone pulls the chain by inverse kinematics: the node's ancestors turn.
+TEST_F(QuickEdit, BoneMovePullsTheChain) {
+    // Four nodes: the root's single son is held, the joint between turns.
+    CTree* t = BoneChain(4);
+    Scene.WorldTrees[Scene.CurrentWorldObject] = t;
+    for (int id = 0; id < 4; id++) {
+        t->Node(id)->Quaternion.Id();
+        t->Node(id)->Pivot = vmake(0, -1.5f * id, 0);
+    }
+    SELECTED_PIVOT = 3;
+    TabKeys['t'] = 1;
+    BonesTreeQuickEdit();
+    ACTIVATE_TRANSFORM_BONES = 1;
+    Bouton[0] = 1;
+    for (int i = 0; i < 4; i++) {
+        xMouse = 100 + 20 * i;
+        yMouse = 100;
+        BonesTreeQuickEdit();
+    }
+    float turned = 0;
+    for (int id = 0; id < 3; id++) {
+        const CQuaternion& q = t->Node(id)->Quaternion;
+        turned += q.x * q.x + q.y * q.y + q.z * q.z;
+    }
+    EXPECT_GT(turned, 0);
+    Bouton[0] = 0;
+    BonesTreeQuickEdit();
+}
+
+}  // namespace
