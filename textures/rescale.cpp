@@ -1,9 +1,16 @@
 #include "textures/rescale.h"
 
 #include "image/image.h"
+#include "core/framestate.h"
+#include "mesh/object3d.h"
+#include "render/3d_api_base.h"
+#include "scene/texturefill.h"
 #include "scene/zor.h"
+#include "textures/fsr.h"
+#include "textures/upscale.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -159,4 +166,156 @@ void ChangeResolutionSingleBump(int slot, int width, int height) {
     b.pixels = im.data;
     b.width = im.X;
     b.height = im.Y;
+}
+
+namespace {
+
+// Table-wide resizing: newSize gives the target of a slot (false: left alone), bumpsHalved the
+// bump maps' rule of the half and quarter forms.
+template <class NewSize>
+void ResizeTable(const std::vector<char>& slots, int W, int H, NewSize newSize, bool bumpsHalved) {
+    for (int s = 0; s < SCENE_TEXTURES; s++) {
+        InfoTexture& t = Scene.Textures[s];
+        if (!slots[s] || !t.used || !t.pixels || (t.width <= W && t.height <= H)) continue;
+        int nw = t.width, nh = t.height;
+        newSize(t.width, t.height, nw, nh);
+        IMAGE_DATAS im = {t.pixels, t.width, t.height, t.alpha, 0};
+        t.pixels = nullptr;  // taken out of the slot; the load keeps its own copy
+        RescaleImage(nw, nh, &im);
+        LoadTextureIM(s, &im, t.opacity, t.glowMode, t.glowValue & 15, (t.glowValue >> 4) & 15, (t.glowValue >> 8) & 15);
+        std::free(im.data);
+    }
+    for (int s = 0; s < SCENE_TEXTURES; s++) {
+        InfoTexture& b = Scene.Bumps[s];
+        if (!slots[s] || !b.used || !b.pixels || (b.width <= W && b.height <= H)) continue;
+        int nw = W, nh = H;
+        if (bumpsHalved) {
+            nw = b.width > W ? b.width / 2 : b.width;
+            nh = b.height > H ? b.height / 2 : b.height;
+        }
+        IMAGE_DATAS im = {b.pixels, b.width, b.height, 0, 1};
+        RescaleImageGrayscale(nw, nh, &im);
+        b.pixels = im.data;
+        b.width = im.X;
+        b.height = im.Y;
+        std::free(b.pixels512);
+        b.pixels512 = nullptr;
+        Scene.CreateBumpMap(s, b.pixels, b.width, b.height);
+    }
+}
+
+std::vector<char> AllSlots() { return std::vector<char>(SCENE_TEXTURES, 1); }
+
+void MarkUsed(const CObject3D* o, std::vector<char>& used) {
+    if (!o) return;
+    for (int f = 0; f < o->nFaces; f++)
+        if (o->Faces[f].nT >= 0 && o->Faces[f].nT < SCENE_TEXTURES) used[o->Faces[f].nT] = 1;
+}
+
+}  // namespace
+
+void ChangeResolutionTexture(int width, int height) {
+    ResizeTable(AllSlots(), width, height, [&](int, int, int& nw, int& nh) { nw = width; nh = height; }, false);
+}
+
+void HalfResolutionTexture(int width, int height) {
+    ResizeTable(AllSlots(), width, height, [&](int w, int h, int& nw, int& nh) {
+        nw = w > width ? w / 2 : w;
+        nh = h > height ? h / 2 : h;
+    }, true);
+}
+
+void QuarterResolutionTexture(int width, int height) {
+    ResizeTable(AllSlots(), width, height, [&](int w, int h, int& nw, int& nh) {
+        nw = w > width ? (int)((float)w * 0.75f) : w;
+        nh = h > height ? (int)((float)h * 0.75f) : h;
+    }, true);
+}
+
+void ChangeResolutionTextureSelected(int width, int height) {
+    CObject3D** table = TOGGLE_ADDED ? Scene.AddedObjects : Scene.WorldObjects;
+    const int count = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    const int k = Scene.CurrentWorldObject;
+    if (!table || k < 0 || k >= count || !table[k]) return;
+    std::vector<char> used(SCENE_TEXTURES, 0);
+    MarkUsed(table[k], used);
+    ResizeTable(used, width, height, [&](int, int, int& nw, int& nh) { nw = width; nh = height; }, false);
+}
+
+void EraseBumpTextures() {
+    std::vector<char> used(SCENE_TEXTURES, 1);
+    if (TOGGLE_SELECTION) {
+        used.assign(SCENE_TEXTURES, 0);
+        CObject3D** table = TOGGLE_ADDED ? Scene.AddedObjects : Scene.WorldObjects;
+        const int count = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+        for (int k = 0; table && k < count && k < 8192; k++)
+            if (WorldObjectSelected[k]) MarkUsed(table[k], used);
+    }
+    for (int s = 0; s < SCENE_TEXTURES; s++) {
+        InfoTexture& b = Scene.Bumps[s];
+        if (!used[s] || !b.used) continue;
+        b.used = 0;
+        std::free(b.pixels);
+        b.pixels = nullptr;
+        if (Scene.RenderDevice)
+            for (int n : {s + TEXTURE_BUMP, s + TEXTURE_LIT, s + TEXTURE_RELIEF, s + TEXTURE_HORIZON})
+                if (Scene.RenderDevice->IsActiveTexture(n)) Scene.RenderDevice->FreeTexture(n);
+    }
+}
+
+namespace {
+
+void Repeat(int slot, bool flip) {
+    if (slot < 0 || slot >= SCENE_TEXTURES) return;
+    InfoTexture& t = Scene.Textures[slot];
+    if (!t.used || !t.pixels || t.width < 1 || t.height < 1 || t.width > (1 << 14) || t.height > (1 << 14)) return;
+    const int w = t.width, h = t.height, W = 2 * w;
+    unsigned char* out = (unsigned char*)std::malloc((size_t)W * 2 * h * 4);
+    if (!out) return;  // no memory: the slot is kept
+    for (int y = 0; y < 2 * h; y++)
+        for (int x = 0; x < W; x++) {
+            int sx = x % w, sy = y % h;
+            if (flip && x >= w) sx = w - 1 - sx;  // mirrored halves meet at the seams
+            if (flip && y >= h) sy = h - 1 - sy;
+            std::memcpy(out + 4 * ((size_t)y * W + x), t.pixels + 4 * ((size_t)sy * w + sx), 4);
+        }
+    std::free(t.pixels);
+    t.pixels = out;
+    t.width = W;
+    t.height = 2 * h;
+}
+
+}  // namespace
+
+void Repeat2XSingleTexture(int slot) { Repeat(slot, false); }
+void Repeat2XSingleTextureFlip(int slot) { Repeat(slot, true); }
+
+bool UpscaleResolutionSingleTexture(int slot, int maxSize) {
+    if (slot < 0 || slot >= SCENE_TEXTURES) return false;
+    InfoTexture& t = Scene.Textures[slot];
+    if (!t.used || !t.pixels || t.width > maxSize || t.height > maxSize) return false;
+    unsigned char* out = TabKeys[329] ? UpscaleTextureX2(t.pixels, t.width, t.height)
+                                      : FSRUpscaleRGBA2x(t.pixels, t.width, t.height);
+    if (!out) return false;
+    std::free(t.pixels);
+    t.pixels = out;
+    t.width *= 2;
+    t.height *= 2;
+    return true;
+}
+
+bool UpscaleResolutionSingleBump(int slot, int maxSize) {
+    if (slot < 0 || slot >= SCENE_TEXTURES) return false;
+    InfoTexture& b = Scene.Bumps[slot];
+    if (!b.used || !b.pixels || b.width > maxSize || b.height > maxSize) return false;
+    unsigned char* out = TabKeys[329] ? UpscaleBumpX2(b.pixels, b.width, b.height)
+                                      : FSRUpscaleBUMP2x(b.pixels, b.width, b.height);
+    if (!out) return false;
+    std::free(b.pixels);
+    b.pixels = out;
+    b.width *= 2;
+    b.height *= 2;
+    std::free(b.normalMap);
+    b.normalMap = nullptr;
+    return true;
 }

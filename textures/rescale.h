@@ -21,3 +21,21 @@ unsigned char* RescaleImageTo(int width, int height, IMAGE_DATAS* image);
 // copy and prepared normal map whenever the bump slot is in use.
 void ChangeResolutionSingleTexture(int slot, int width, int height);
 void ChangeResolutionSingleBump(int slot, int width, int height);
+
+// Every texture and bump map larger than W x H rescaled to it (each side capped) and re-created.
+void ChangeResolutionTexture(int width, int height);
+// Every side above its limit halved (textures and bump maps).
+void HalfResolutionTexture(int width, int height);
+// Texture sides above their limit to three quarters; bump map sides above it halved.
+void QuarterResolutionTexture(int width, int height);
+// As ChangeResolutionTexture for the slots the current object uses.
+void ChangeResolutionTextureSelected(int width, int height);
+// The bump maps of the used slots (the selection's, or all) erased with their render textures.
+void EraseBumpTextures();
+// The texture becomes a 2 x 2 tiling of itself, or of itself and its mirrors (seams matching).
+void Repeat2XSingleTexture(int slot);
+void Repeat2XSingleTextureFlip(int slot);
+// Doubles the texture (or bump map) once when both sides are at most maxSize: the plain
+// upscaler with the left Shift key held, else the edge-adaptive one. True when done.
+bool UpscaleResolutionSingleTexture(int slot, int maxSize = 512);
+bool UpscaleResolutionSingleBump(int slot, int maxSize = 512);

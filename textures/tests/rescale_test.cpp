@@ -135,3 +135,53 @@ TEST(Rescale, SingleSlotsShrinkButNeverGrow)
     EXPECT_EQ(b.height, 16);
     EmptySlots();
 }
+
+TEST(Rescale, TableWideSlotOperations)
+{
+    EmptySlots();
+    SetSlot(0, Plain(1024, 1024, 10, 20, 30));
+    SetSlot(1, Plain(100, 60, 1, 2, 3));
+    InfoTexture& b = Scene.Bumps[0];
+    b.pixels = (unsigned char*)std::calloc(1024 * 1024, 1);
+    b.width = b.height = 1024;
+    b.used = 1;
+    QuarterResolutionTexture(64, 64);
+    EXPECT_EQ(Scene.Textures[0].width, 768);
+    EXPECT_EQ(Scene.Textures[0].height, 768);
+    EXPECT_EQ(b.width, 512);
+    EXPECT_EQ(Scene.Textures[1].width, 75);
+    HalfResolutionTexture(512, 512);
+    EXPECT_EQ(Scene.Textures[0].width, 384);
+    EXPECT_EQ(Scene.Textures[1].width, 75);
+    ChangeResolutionTexture(256, 512);
+    EXPECT_EQ(Scene.Textures[0].width, 256);
+    EXPECT_EQ(Scene.Textures[0].height, 384);
+    EXPECT_EQ(Scene.Textures[0].pixels[4 * 1000 + 2], 30);
+    // Doubling only at or under the size; the edge-adaptive filter keeps a uniform texture.
+    SetSlot(2, Plain(256, 512, 7, 7, 7));
+    EXPECT_FALSE(UpscaleResolutionSingleTexture(2, 256));
+    EXPECT_TRUE(UpscaleResolutionSingleTexture(1, 256));
+    EXPECT_EQ(Scene.Textures[1].width, 150);
+    EXPECT_LE(1 - Scene.Textures[1].pixels[0], 1);  // uniform: the value or one below
+    // Mirrored tiling: the left column red, the right blue; the two blue columns meet in the middle.
+    Picture p = Plain(4, 2, 255, 0, 0);
+    for (int y = 0; y < 2; y++) {
+        unsigned char* right = &p.rgba[(size_t)(y * 4 + 3) * 4];
+        right[0] = 0;
+        right[2] = 255;
+    }
+    SetSlot(3, p);
+    Repeat2XSingleTextureFlip(3);
+    const InfoTexture& t = Scene.Textures[3];
+    ASSERT_EQ(t.width, 8);
+    EXPECT_EQ(t.pixels[4 * 3 + 2], 255);
+    EXPECT_EQ(t.pixels[4 * 4 + 2], 255);
+    EXPECT_EQ(t.pixels[4 * 7 + 0], 255);
+    SetSlot(3, p);
+    Repeat2XSingleTexture(3);
+    EXPECT_EQ(Scene.Textures[3].pixels[4 * 4 + 0], 255);
+    EraseBumpTextures();
+    EXPECT_EQ(Scene.Bumps[0].used, 0);
+    EXPECT_EQ(Scene.Bumps[0].pixels, nullptr);
+    EmptySlots();
+}
