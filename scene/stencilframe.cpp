@@ -428,6 +428,13 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
             AddedFrame[n].TreeDrawn = AddedObjects[n]->Radius > 32 || DayLitByFlags(AddedObjects[n]);
     F.AddedAmbient();
     Normal(api);
+    // 17. Clones, ambient layer (each gets its world matrix, visibility and container here).
+    if (!InverseCulling) {
+        CurrentLightSlot = 0;
+        ClonesDrawing(this);
+        api->SetParams(11, 0);
+        Normal(api);
+    }
     // 18. Nothing but the ambient layer when neither the day light nor the lights take part.
     if (!DaylightOn && !LightsOn) {
         for (int i = 0; i < NbWorldObjects; i++)
@@ -444,7 +451,10 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
             api->SetParams(11, 0);
             Normal(api);
             for (int i = 0; i < NbWorldObjects; i++) WorldFrame[i].DrawMark = 0;
-            const bool drawn = F.AddedVolumes(light);
+            bool drawn = F.AddedVolumes(light);
+            api->SetParams(11, 1);
+            drawn = ClonesStencilBufferShadowing(light, this) || drawn;
+            api->SetParams(11, 0);
             Normal(api);
             if (!drawn) continue;
             LightPassDone[DoneIndex(light)] = 1;

@@ -970,6 +970,39 @@ private:
 
 public:
 
+    // ---------------------------------------------------------------- clone passes (clones.cpp)
+    // The passes walk the first CloneCount() records (NbClones, which scripts set, held to 0 to
+    // 16,384); a free record, or one past those prepared, is passed over, and an object number
+    // outside the scene's objects draws nothing. DrawnClone is the clone in hand (-1 outside the
+    // passes); its pre-shader hook may withdraw it (DrawActualClone 0) or draw another object
+    // (ActualCloneWO).
+    unsigned char DrawClones = 1;       // toggleDrawClones
+    unsigned char SceneReady = 1;       // the scene may be drawn
+    unsigned char AggressiveOcclusion = 1;  // a clone's own occlusion radius replaces its object's
+    unsigned char OptimizationsShadowsOne = 1;
+    int NoExteriorObjects = 0;          // no object of the scene takes the day light
+    float WaterLevel = -666.0f;
+    CPlane ScriptReflectionPlane = {};
+    float LightDrawThreshold = 4.9f;    // over a light's attenuation: its reach for clones
+    unsigned char DrawEachEnviro = 0;
+    CVector ActualClonePosition = {0, 0, 0}, ActualCloneRotation = {0, 0, 0};
+    unsigned char DrawActualClone = 0;
+    int ActualCloneWO = -1, ActualCloneCull = 0;
+    int CloneCount() const;
+    const InfoClone* CloneInUse(int i) const;
+    CMatrix SceneBase() const;
+    void ClonesDrawing(ZOR* drawn);
+    void ClonesDrawingSingleLight(int light, float range, ZOR* drawn);
+    // The shadow volumes of the visible added-object clones for light `light`; true when one
+    // was drawn.
+    bool ClonesStencilBufferShadowing(int light, ZOR* drawn);
+
+private:
+    bool CloneTest(const InfoClone& c, CVector p, float r, bool farPlane);
+    CObject3D* CloneObject(const InfoClone& c, int wo);
+    void DrawAddedClone(InfoClone& c, int w, CVector centre, ZOR* drawn);
+
+public:
     // ---------------------------------------------------------------- common effect parameters (effectsetup.cpp)
     // Script effects sit in UserShaders; the passes do not know which parameters they read, so
     // every slot effect in use is handed the common set by name (undeclared names are ignored).

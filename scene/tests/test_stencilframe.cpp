@@ -225,6 +225,7 @@ struct AddedDraw : StencilFrame {
         draw();
         Render.Flush();
         glFinish();
+        Render.LoadWorldMatrixId();
         const CVector4 s = Render.Project(vmake(0, BOX_LO.y, 0));
         const int px = (int)s.x, py = (int)s.y;
         const std::vector<unsigned char> rgba = gltest_read_rgba(px - 2, py - 2, 5, 5);
@@ -333,4 +334,63 @@ TEST_F(AddedDraw, SplatCloudsDrawThroughTheScenesOwnEffects) {
         EXPECT_EQ(Top([&] { z->DrawAdded(box, world.Translation(), world, id, -1, 0, 0, -1, nullptr, z.get()); }), 0.0f);
     }
     o->Status = 0;
+}
+
+TEST_F(AddedDraw, ClonesByTheirVisibilityRule) {
+    // A clone of the box standing where the box stands, drawn by the frame's clone pass in the
+    // ambient layer; the visibility flags it leaves, and whether the box's top face shows.
+    const CVector here = z->AddedObjects[box]->Coo, behind{0, -30, -30}, far{10, 7, 8};
+    z->ZFar = 20.0f;
+    struct Case {
+        const char* what;
+        int status;
+        CVector position;
+        int wo;
+        bool onlyShadow;
+        int visible, nearVisible;
+        bool shows;
+    };
+    const int past = SCENE_OBJECTS + 3;
+    const Case cases[] = {
+        {"0 in view", 0, here, box, false, 1, 1, true},
+        {"0 beyond the far distance", 0, far, box, false, 0, 0, false},
+        {"3 takes three far distances", 3, far, box, false, 1, 1, false},
+        {"888 always, even behind the eye", 888, behind, box, false, 1, 1, false},
+        {"666 only in view", 666, behind, box, false, 0, 0, false},
+        {"666 in view draws", 666, here, box, false, 1, 1, true},
+        {"1 in view", 1, here, box, false, 1, 1, true},
+        {"-1 never", -1, here, box, false, 0, 0, false},
+        {"only its shadow", 0, here, box, true, 1, 1, false},
+        {"an object number past the table", 0, here, past, false, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->resetClones();
+        z->resetClone(0);
+        InfoClone& k = z->Clones[0];
+        k.WO = (int16_t)c.wo;
+        k.Type = 2;
+        k.Position = c.position;
+        k.DrawStatus = c.status;
+        k.OnlyShadow = c.onlyShadow;
+        k.TagDirty = 1;
+        k.Visible = k.NearVisible = 7;
+        z->NbClones = 1;
+        z->CurrentLightSlot = 0;
+        const float v = Top([&] { z->ClonesDrawing(z.get()); });
+        EXPECT_EQ(k.Visible, c.visible);
+        EXPECT_EQ(k.NearVisible, c.nearVisible);
+        EXPECT_EQ(v > 20.0f, c.shows) << v;
+        EXPECT_EQ(z->DrawnClone, -1);
+        EXPECT_FLOAT_EQ(z->ZFar, 20.0f);
+        if (c.status == -1) EXPECT_EQ(k.Tag, -1);
+    }
+    // A count past the table is held to it, and records never prepared are not clones of object 0.
+    z->resetClones();
+    z->NbClones = SCENE_CLONES + 5000;
+    EXPECT_EQ(z->CloneCount(), SCENE_CLONES);
+    EXPECT_EQ(Top([&] { z->ClonesDrawing(z.get()); }), 0.0f);
+    z->NbClones = -4;
+    EXPECT_EQ(z->CloneCount(), 0);
+    z->NbClones = 0;
 }
