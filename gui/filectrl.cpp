@@ -66,11 +66,15 @@ bool bwFileCtrl::SetDirectory(const char* dir) {
     if (d) {
         // Entries in listing order: the folders first, then the files of each pattern in turn.
         std::vector<std::string> names;
-        while (dirent* e = readdir(d)) names.push_back(e->d_name);
+        std::vector<bool> folderFlags;
+        while (dirent* e = readdir(d)) {
+            names.push_back(e->d_name);
+            // The entry's type when the file system gives it, else a stat (links count as their targets).
+            const bool known = e->d_type == DT_DIR || e->d_type == DT_REG;
+            folderFlags.push_back(known ? e->d_type == DT_DIR : isFolder(base + e->d_name));
+        }
         closedir(d);
-        std::vector<bool> folderFlags(names.size());
         for (size_t i = 0; i < names.size(); i++) {
-            folderFlags[i] = isFolder(base + names[i]);
             if (folderFlags[i] && names[i] != "." && names[i] != "..") folders.Add(names[i].c_str());
         }
         for (int w = 0; w < wildcardCount; w++) {

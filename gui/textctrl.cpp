@@ -6,12 +6,15 @@
 #include "render/3d_api_base.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 const char TEXT_KEYS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789:;,.!? $*%^|&+-/\\()[]{}_=$<>#\"'";
 const char FILE_KEYS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789. _+-/\\()!?";
+
+float lineHeightOf(const Fonte& font, float scale) { return (float)font.height * scale; }
 
 bool in(const char* set, char c) { return c != 0 && std::strchr(set, c) != nullptr; }
 
@@ -221,4 +224,56 @@ void bwGraphicalInterface::EditCursor(float x, float y, bwTextCtrl* f, int showC
         insert((char)LastKeyDown);
     }
     f->cursor = cur;
+}
+
+int HAUTEUR_Y_VIRTUAL_KEYBOARD = 0;
+
+const unsigned char GI_KEYBOARD_ROWS[4][18] = {
+    {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '_', '$', '[', ']', '(', ')', '{', '}'},
+    {'A', 'Z', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '+', '-', '"', '\'', '^', '#', 163, 181},
+    {'Q', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 'M', '/', '*', '|', '&', '<', '>', 244, 239},
+    {224, 'W', 'X', 'C', 'V', 'B', 'N', ' ', '.', ',', ';', ':', '\\', '!', '?', 233, 249, 232},
+};
+
+void bwGraphicalInterface::DrawKeyboard(int draw) {
+    if (!keyboardEnabled) return;
+    const float H = (float)keyboardHeight * keyboardSlide;
+    const float top = (float)screenHeight - H;
+    if (!draw) {
+        if (!popupOpen) HAUTEUR_Y_VIRTUAL_KEYBOARD = (int)top;
+        return;
+    }
+    HAUTEUR_Y_VIRTUAL_KEYBOARD = (int)top;
+    if (!keyboardVisible || std::fabs(keyboardSlideSpeed) < 0.01f) return;
+    const float k = H / 4, x0 = ((float)screenWidth - 4.5f * H) / 2;
+    Render.SetParams(6, 1);
+    for (int row = 0; row < 4; row++)
+        for (int i = 0; i < 18; i++) {
+            const unsigned char code = GI_KEYBOARD_ROWS[row][i];
+            if (code == 64) continue;
+            const float kx = x0 + (float)i * k, ky = top + (float)row * k;
+            const bool over = zone((int)kx, (int)ky, (int)(kx + k), (int)(ky + k));
+            const float b = over ? 1 - 0.5f * keyFlash : 1;
+            Render.SetTexture(GI_TEX_KEY);
+            Render.Quad(kx, ky, k, k, 0, 0, 1, 1, b, b, b, 0.5f);
+            const float scale = H / 384;
+            if (code == 181) {
+                font3.AffString_c2(kx + k / 2, ky + (k - lineHeightOf(font3, scale)) / 2, "Tab", scale, 1, 0, 1);
+                continue;
+            }
+            if (code == 163 || code == 224 || code >= 232) {
+                // Command keys: a bar with a triangle, pointing by key.
+                Render.SetTexture(1023);
+                const float c = kx + k / 2, m = ky + k / 2, s = k / 6;
+                Render.Quad(c - 2 * s, m - s / 4, 4 * s, s / 2, 0, 0, 1, 1, 0, 0, 0, 1);
+                const float dir = (code == 224 || code == 239 || code == 244) ? -1.0f : 1.0f;
+                Render.QuadRot(c + dir * 2 * s, m, s, s, 45.0f, 0, 0, 1, 1, 0, 0, 0, 1);
+                continue;
+            }
+            char label[2] = {(char)code, 0};
+            if (code == '$') label[0] = '=';
+            if (!capitals && code >= 'A' && code <= 'Z') label[0] = (char)(code - 'A' + 'a');
+            font3.AffString_c2(kx + k / 2, ky + (k - lineHeightOf(font3, scale)) / 2, label, scale, 0, 0, 0);
+        }
+    Render.SetParams(6, 0);
 }

@@ -182,6 +182,10 @@ public:
     int FileCursor(float x, float y, bwFileCtrl* list, int showCursor, float scale);
     int drawFileList(bwFileCtrl* list, float x, float y, float textScale, bool otherPressed);
 
+    // The on-screen keyboard (gui/textctrl.cpp): with draw 0 only publishes its top in
+    // HAUTEUR_Y_VIRTUAL_KEYBOARD; with draw 1 also draws it while shown.
+    void DrawKeyboard(int draw);
+
     // Font 1's line height in pixels at a text scale.
     float lineHeight(float scale) const { return (float)font1.height * scale; }
     void resetArea() { areaLeft = areaTop = 10000, areaRight = areaBottom = -10000; }
@@ -199,5 +203,10 @@ private:
 
 // The global toolkit.
 extern bwGraphicalInterface GI;
+// Top of the on-screen keyboard in screen pixels, published by DrawKeyboard.
+extern int HAUTEUR_Y_VIRTUAL_KEYBOARD;
+// The keyboard's rows of key codes, left to right (code 181 is the tab key; 163, 224, 232, 233,
+// 239, 244 and 249 are command keys drawn as symbols).
+extern const unsigned char GI_KEYBOARD_ROWS[4][18];
 // Colour of popup rows whose item has a submenu.
 extern CRGBA col_popup;

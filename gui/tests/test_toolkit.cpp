@@ -288,3 +288,26 @@ TEST_F(ToolkitDraw, RaisedFramesAndBlackLines) {
         for (int x = 0; x < GLTest::WIDTH; x++) lit += at(px, x, y)[0] > 10;
     EXPECT_EQ(lit, 0);
 }
+
+TEST(Toolkit, OnScreenKeyboardPublishesItsTop) {
+    bwGraphicalInterface gi;
+    gi.screenHeight = 600;
+    gi.keyboardHeight = 200;
+    const struct {
+        bool enabled, popup;
+        float slide;
+        int top;
+    } cases[] = {{true, false, 0.5f, 500}, {true, false, 1.0f, 400}, {true, false, 0.0f, 600},
+                 {false, false, 0.5f, -1}, {true, true, 0.5f, -1}};
+    for (const auto& c : cases) {
+        HAUTEUR_Y_VIRTUAL_KEYBOARD = -1;
+        gi.keyboardEnabled = c.enabled;
+        gi.popupOpen = c.popup;
+        gi.keyboardSlide = c.slide;
+        gi.DrawKeyboard(0);
+        EXPECT_EQ(HAUTEUR_Y_VIRTUAL_KEYBOARD, c.top) << c.slide;
+    }
+    // The rows: 18 keys each, the tab key at the end of the second row.
+    EXPECT_EQ(GI_KEYBOARD_ROWS[1][17], 181);
+    EXPECT_EQ(GI_KEYBOARD_ROWS[3][7], ' ');
+}
