@@ -2,6 +2,7 @@
 
 #include "image/image.h"
 #include "core/framestate.h"
+#include "core/str.h"
 #include "mesh/object3d.h"
 #include "render/3d_api_base.h"
 #include "scene/texturefill.h"
@@ -318,4 +319,80 @@ bool UpscaleResolutionSingleBump(int slot, int maxSize) {
     std::free(b.normalMap);
     b.normalMap = nullptr;
     return true;
+}
+
+void AddStr2AnimScript(int slot, const char* text) {
+    if (!text) return;
+    for (int k = 0; k < Scene.NbAddedObjects; k++) {
+        CObject3D* o = Scene.AddedObjects[k];
+        if (!o || o->nFaces < 1 || o->Faces[0].nT != slot) continue;
+        const size_t add = std::strlen(text);
+        if (!o->KeyNames || !o->KeyNames[0]) {
+            char* t = (char*)std::malloc(add + 1);
+            if (!t) continue;
+            std::memcpy(t, text, add + 1);
+            std::free(o->KeyNames);
+            o->KeyNames = t;
+        } else if (!std::strstr(o->KeyNames, text)) {
+            const size_t old = std::strlen(o->KeyNames);
+            char* t = (char*)std::malloc(old + 2 + add + 1);
+            if (!t) continue;
+            std::memcpy(t, o->KeyNames, old);
+            t[old] = '\r';
+            t[old + 1] = '\n';
+            std::memcpy(t + old + 2, text, add + 1);
+            std::free(o->KeyNames);
+            o->KeyNames = t;
+        }
+    }
+}
+
+namespace {
+
+void Reload(int s) {
+    InfoTexture& t = Scene.Textures[s];
+    IMAGE_DATAS im = {t.pixels, t.width, t.height, 1, 0};
+    t.pixels = nullptr;  // the load keeps its own copy
+    LoadTextureIM(s, &im, t.opacity, t.glowMode, t.glowValue & 15, (t.glowValue >> 4) & 15, (t.glowValue >> 8) & 15);
+    std::free(im.data);
+    AddStr2AnimScript(s, "BUMP ALPHA");
+}
+
+}  // namespace
+
+void CompileResolutionTexture() {
+    std::vector<char> used(SCENE_TEXTURES, 1);
+    if (TOGGLE_SELECTION) {
+        used.assign(SCENE_TEXTURES, 0);
+        CObject3D** table = TOGGLE_ADDED ? Scene.AddedObjects : Scene.WorldObjects;
+        const int count = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+        for (int k = 0; table && k < count && k < 8192; k++)
+            if (WorldObjectSelected[k]) MarkUsed(table[k], used);
+    }
+    for (int s = 0; s < SCENE_TEXTURES; s++) {
+        InfoTexture& t = Scene.Textures[s];
+        if (!used[s] || !t.used || !t.pixels) continue;
+        if (TabKeys[330]) {
+            const size_t n = (size_t)t.width * t.height;
+            for (size_t p = n; p-- > 3;) t.pixels[4 * p + 3] = t.pixels[4 * (p - 3) + 3];
+            Reload(s);
+            continue;
+        }
+        const InfoTexture& b = Scene.Bumps[s];
+        if (!b.used || !b.pixels || (b.width < t.width && b.height < t.height)) continue;
+        unsigned char* sized = nullptr;
+        if (TabKeys[329]) {
+            sized = FSRUpscaleRGBA(t.pixels, t.width, t.height, b.width, b.height);
+        } else {
+            IMAGE_DATAS im = {t.pixels, t.width, t.height, 1, 0};
+            sized = RescaleImageTo(b.width, b.height, &im);
+        }
+        if (!sized) continue;  // no memory: the slot is kept
+        for (size_t p = 0; p < (size_t)b.width * b.height; p++) sized[4 * p + 3] = b.pixels[p];
+        std::free(t.pixels);
+        t.pixels = sized;
+        t.width = b.width;
+        t.height = b.height;
+        Reload(s);
+    }
 }

@@ -39,3 +39,11 @@ void Repeat2XSingleTextureFlip(int slot);
 // upscaler with the left Shift key held, else the edge-adaptive one. True when done.
 bool UpscaleResolutionSingleTexture(int slot, int maxSize = 512);
 bool UpscaleResolutionSingleBump(int slot, int maxSize = 512);
+// Every added object with faces whose first face uses the slot gets the line in its attribute
+// text (KeyNames), unless the text already holds it.
+void AddStr2AnimScript(int slot, const char* text);
+// Bump maps merged into their textures' alpha (the selection's slots in selection mode, else
+// all): the texture brought to its bump map's size (edge-adaptive with the left Shift key, else
+// bilinear) when the map is at least as wide or as high; with the right Shift key the alpha is
+// shifted three pixels instead. Each merged slot is reloaded and marked "BUMP ALPHA".
+void CompileResolutionTexture();

@@ -2,6 +2,7 @@
 #include "textures/rescale.h"
 
 #include "fixtures.h"
+#include "core/framestate.h"
 #include "image/image.h"
 
 namespace {
@@ -183,5 +184,56 @@ TEST(Rescale, TableWideSlotOperations)
     EraseBumpTextures();
     EXPECT_EQ(Scene.Bumps[0].used, 0);
     EXPECT_EQ(Scene.Bumps[0].pixels, nullptr);
+    EmptySlots();
+}
+
+TEST(Rescale, BumpMapsMergeIntoAlpha)
+{
+    EmptySlots();
+    TOGGLE_SELECTION = 0;
+    auto bump = [](int s, int w, int h, unsigned char v) {
+        InfoTexture& b = Scene.Bumps[s];
+        std::free(b.pixels);
+        b.pixels = (unsigned char*)std::malloc((size_t)w * h);
+        std::memset(b.pixels, v, (size_t)w * h);
+        b.width = w;
+        b.height = h;
+        b.used = 1;
+    };
+    SetSlot(0, Plain(512, 512, 9, 9, 9));
+    bump(0, 256, 256, 77);
+    SetSlot(1, Plain(512, 512, 9, 9, 9));
+    bump(1, 1024, 512, 77);
+    ObjectPtr o(new CObject3D());
+    o->Init(3, 1);
+    o->Faces[0].Init(0, 1, 2);
+    o->Faces[0].nT = 1;
+    o->SetFaces();
+    Scene.AddedObjects[0] = o.get();
+    Scene.NbAddedObjects = 1;
+    CompileResolutionTexture();
+    CompileResolutionTexture();
+    EXPECT_EQ(Scene.Textures[0].width, 512);
+    EXPECT_EQ(Scene.Textures[0].pixels[3], 255);
+    EXPECT_EQ(Scene.Textures[1].width, 1024);
+    EXPECT_EQ(Scene.Textures[1].height, 512);
+    EXPECT_EQ(Scene.Textures[1].pixels[4 * 5000 + 3], 77);
+    EXPECT_EQ(Scene.Textures[1].pixels[4 * 5000], 9);
+    ASSERT_TRUE(o->KeyNames);
+    EXPECT_STREQ(o->KeyNames, "BUMP ALPHA");  // marked once
+    AddStr2AnimScript(1, "LOD 5");
+    EXPECT_STREQ(o->KeyNames, "BUMP ALPHA\r\nLOD 5");
+    // The right Shift key shifts the alpha by three pixels instead.
+    Picture p = Plain(4, 1, 0, 0, 0);
+    for (int i = 0; i < 4; i++) p.rgba[4 * i + 3] = (unsigned char)(10 * (i + 1));
+    EmptySlots();
+    SetSlot(0, p);
+    TabKeys[330] = 1;
+    CompileResolutionTexture();
+    TabKeys[330] = 0;
+    const unsigned char* t = Scene.Textures[0].pixels;
+    EXPECT_EQ(std::vector<int>({t[3], t[7], t[11], t[15]}), std::vector<int>({10, 20, 30, 10}));
+    Scene.AddedObjects[0] = nullptr;
+    Scene.NbAddedObjects = 0;
     EmptySlots();
 }
