@@ -297,11 +297,16 @@ bool onFront(const MeshPoint* p)
     return false;
 }
 
-void markVisited(BPAGrid& grid, const MeshPoint* p)
+// Marks the cell of p visited; `free` counts the cells with points not visited yet. p's front
+// edges are cleared before the next seed: `touched` lists the points that may hold some.
+void markVisited(BPAGrid& grid, MeshPoint* p, int& free, std::vector<MeshPoint*>& touched)
 {
     int i, j, k;
     grid.cellOf(p->pos, i, j, k);
-    grid.cells[i + grid.nx * (j + grid.ny * k)].visited = 1;
+    BPACell& c = grid.cells[i + grid.nx * (j + grid.ny * k)];
+    if (!c.visited && !c.points.empty()) free--;
+    c.visited = 1;
+    touched.push_back(p);
 }
 
 }  // namespace
@@ -317,23 +322,27 @@ void reconstructBPA(BPAListPoint& points, float radius, BPAListTriangle& triangl
     bpa_param2 = ballSide ? 0 : 1;
     bpa_param3 = skipDisabled ? 0 : 1;
 
+    // Kept up to date instead of recounted over the whole grid before every seed (a sweep of
+    // every cell and point per seed dominated large clouds).
+    int free = 0;
+    for (const BPACell& c : grid.cells)
+        if (!c.points.empty() && !c.visited) free++;
+    std::vector<MeshPoint*> touched;
     int previousFree = -1;
     bool full = false;
     while (!full) {
-        int free = 0;
-        for (BPACell& c : grid.cells) {
-            for (MeshPoint& p : c.points) p.edges.clear();
-            if (!c.points.empty() && !c.visited) free++;
-        }
+        // Only the corners of the last fronts' triangles carry front edges.
+        for (MeshPoint* p : touched) p->edges.clear();
+        touched.clear();
         if (free == previousFree) break;
         previousFree = free;
         SeedResult seed;
         if (!findSeedTriangle(grid, 2 * radius, seed)) break;
         if (!outputTriangle(seed.p0, seed.p1, seed.p2, triangles)) break;
         const CVector N = vdirection(vcross(vsub(seed.p1->pos, seed.p0->pos), vsub(seed.p2->pos, seed.p0->pos)));
-        markVisited(grid, seed.p0);
-        markVisited(grid, seed.p1);
-        markVisited(grid, seed.p2);
+        markVisited(grid, seed.p0, free, touched);
+        markVisited(grid, seed.p1, free, touched);
+        markVisited(grid, seed.p2, free, touched);
 
         std::deque<MeshEdge> store;
         std::deque<MeshEdge*> front;
@@ -378,7 +387,7 @@ void reconstructBPA(BPAListPoint& points, float radius, BPAListTriangle& triangl
             }
             MeshEdge *x, *y;
             join(e, v, result.center, front, store, &x, &y);
-            markVisited(grid, v);
+            markVisited(grid, v, free, touched);
             const CVector ref = pointNormals ? v->normal : vdirection(vcross(vsub(v->pos, e->a->pos), vsub(e->b->pos, e->a->pos)));
             x->normal = ref;
             y->normal = ref;
