@@ -1,7 +1,7 @@
 // Texture tools against their peers: all-slot JPEG 2000 packing of 64 pictures of 1024 x 1024 on
 // 1 to 8 workers (peer: opj_compress at the same rate on one core, per picture); the 2x upscalers
 // of a 1024 x 1024 picture (peer: ImageMagick's -resize 200%, its decoding and encoding timed
-// alone and taken off); procedural baking at 2048 over bunny00. The peers run as programs: their
+// alone and taken off); procedural baking at 2048 over bunny00; the islands of a 4096 x 4096 mask. The peers run as programs: their
 // times are wall-clock times of the same work on the same pictures (manual time).
 #include "cgalmesh.h"
 #include "image/image.h"
@@ -9,6 +9,7 @@
 #include "scene/zor.h"
 #include "textures/bake.h"
 #include "textures/fsr.h"
+#include "textures/islands.h"
 #include "textures/packing.h"
 #include "textures/upscale.h"
 
@@ -162,5 +163,28 @@ void BM_BakeBunny2048(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BakeBunny2048)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Islands of a 4096 x 4096 mask painted from 2,000 scattered triangles (grid of 256 x 256 cells).
+void BM_Islands4096(benchmark::State& state)
+{
+    std::free(SepMask);
+    SepMaskW = SepMaskH = 4096;
+    SepMask = (unsigned char*)std::calloc((size_t)4096 * 4096, 1);
+    unsigned seed = 1;
+    auto next = [&seed] { return (float)((seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF) / 65536.0f; };
+    for (int t = 0; t < 2000; t++) {
+        const float u = next() * 0.95f, v = next() * 0.95f;
+        CVector2 a, b, c;
+        a.Init(u, v);
+        b.Init(u + 0.04f * next(), v);
+        c.Init(u, v + 0.04f * next());
+        SepTri(a, b, c);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(Calc(256));
+    state.counters["islands"] = nSeps;
+    std::free(SepMask);
+    SepMask = nullptr;
+}
+BENCHMARK(BM_Islands4096)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
