@@ -266,6 +266,49 @@ int frameVideoMapFloats(int nv, int ntex, int n, CVector2 p1, CVector2 p2, CVect
     return MapVideo(nv, ntex, n, p, true);
 }
 
-int quadMerge8x16y(int, int, float) {
-    return ScriptRuntimeError("quadMerge8x16y", "Not implemented: quadMerge8x16y.");
+namespace {
+
+// Both render textures read as value pairs at the same coordinates, mixed by koef.x, written back
+// in the same layout.
+const char EFFECT_8X16Y[] =
+    "[VERTEXFORMAT]\n\tXYZ DIFFUSE TEX0\n[DEFINES]\n\tTEXTURE Tex;\n\tTEXTURE Next;\n\tMATRIX PROJ;\n"
+    "\tPSVECTOR koef;\n\n[TECHNIQUE]\tModel3\n[PASS0]\n\t[POSITION]\n\t\toPos = iPos *4 PROJ;\n"
+    "\t[MAPPING0]\n\t\toTexture0.xy = iTexture0.xy;\n\t[SHADER] \n\t\tval = samplehalf16(0,Tex0);\n"
+    "\t\tval2 = samplehalf16(1,Tex0);\n\t\ttmp.xy = mix(val.xy,val2.xy,koef.x);\n"
+    "\t\tOut = halfValue16ToRGB(tmp.x,tmp.y);\n\t[RENDER_STATE]\n\t\tTexture[0]\t\t\t\tTex\n"
+    "\t\tTexture[1]\t\t\t\tNext\n\t\tBlend\t\t\t\t\tFalse\n\t\tMip[0]\t\t\t\t\tPoint\n"
+    "\t\tMag[0]\t\t\t\t\tLinear\n\t\tMin[0]\t\t\t\t\tLinear\n\t\tMip[1]\t\t\t\t\tPoint\n"
+    "\t\tMag[1]\t\t\t\t\tLinear\n\t\tMin[1]\t\t\t\t\tLinear\n\t\tTextureCoordinate[0]\tTexCoo0\n"
+    "\t\tZBuffer\t\t\t\t\tFalse\n\t\tZBufferWrite\t\t\tFalse\n[END]\n";
+
+// Made at the first merge and kept for the life of the program.
+CVertexBuffer* eff_8x16y = nullptr;
+
+}  // namespace
+
+int quadMerge8x16y(int nt, int nt2, float t) {
+    C3DAPIBASE& R = Render;
+    if (!R.IsActiveTexture(nt) || !R.IsActiveTexture(nt2)) return -1;
+    if (!eff_8x16y) {
+        CVertexBuffer* e = new CVertexBuffer;
+        e->SetAPI(&R);
+        e->BasicEffect();
+        if (char* error = e->SetVertexProgram(EFFECT_8X16Y)) {
+            ScriptRuntimeError("quadMerge8x16y", error);
+            free(error);
+            delete e;
+            return -1;
+        }
+        eff_8x16y = e;
+    }
+    eff_8x16y->setFloat("koef", t - std::trunc(t));
+    eff_8x16y->setTexture("Next", nt2);
+    R.SetOverClassQuadEffect(eff_8x16y);
+    R.SetParams(4, 5);
+    R.SetParams(6, 0);
+    R.SetParams(1, 0);
+    R.SetTexture(nt);
+    R.Quad(0, 0, (float)R.GetWidth(), (float)R.GetHeight(), 0, 0, 1, 1, 1, 1, 1, 1);
+    R.SetOverClassQuadEffect(nullptr);
+    return 0;
 }

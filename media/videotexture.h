@@ -22,8 +22,8 @@ int frameVideoMipMap(int prm);
 int frameClear(int ntex);
 int frameVideoMap(int nv, int ntex, int n, CVector2 p1, CVector2 p2, CVector2 p3, CVector2 p4);
 int frameVideoMapFloats(int nv, int ntex, int n, CVector2 p1, CVector2 p2, CVector2 p3, CVector2 p4);
-// Needs the effects of vertex buffers and the shader compiler: raises "Not implemented:
-// quadMerge8x16y." and returns -1 until they exist.
+// Draws a quad over the current surface blending render textures nt and nt2, both in the 8x16y
+// layout, by the fraction of t (2.75: three quarters of nt2). -1 when either texture is missing.
 int quadMerge8x16y(int nt, int nt2, float t);
 struct VideoJob;
 // Worker: decodes a frame at the job's size into the cache and the texture slot, then sets the

@@ -159,8 +159,39 @@ TEST_F(Textures, MapsAndClear) {
     frameClear(8);
     ASSERT_EQ(frameVideoMapFloats(2, 8, 0, f1, f2, f3, f4), 0);
     EXPECT_EQ(memcmp(t.pixels, before.data(), before.size()), 0);
-    EXPECT_EQ(quadMerge8x16y(1, 2, 2.75f), -1);
-    EXPECT_STREQ(SCRIPT_RUNTIME_ERROR.load(), "Not implemented: quadMerge8x16y.");
+}
+
+// Two flat 8x16y textures, (x, y) = (-1, -1) and (1, 2 * 202 / 255 - 1), merged over the whole
+// window: the fraction of t weighs the second, so 2.75 gives x = 0.5 and y's high byte 151.5
+// (byte 2 = 151, byte 1 = half of 255); a whole t shows the first alone.
+TEST_F(Textures, QuadMergeBlendsByTheFractionOfT) {
+    const unsigned char low[4] = {0, 0, 0, 255}, high[4] = {255, 0, 202, 255};
+    std::vector<unsigned char> pa, pb;
+    for (int k = 0; k < 16; k++) {
+        pa.insert(pa.end(), low, low + 4);
+        pb.insert(pb.end(), high, high + 4);
+    }
+    int a = Render.AddTexture(4, 4, pa.data(), 4, 4, 0), b = Render.AddTexture(4, 4, pb.data(), 4, 4, 0);
+    struct Case {
+        float t;
+        int r, g, b;
+    } cases[] = {{2.75f, 191, 128, 151}, {0.25f, 64, 128, 50}, {3.0f, 0, 0, 0}};
+    for (const Case& c : cases) {
+        BeginWindowFrame();
+        ASSERT_EQ(quadMerge8x16y(a, b, c.t), 0) << c.t;
+        Render.Flush();
+        std::vector<unsigned char> px = gltest_read_rgba(0, 0, WIDTH, HEIGHT);
+        Render.END();
+        const int probes[3][2] = {{1, 1}, {WIDTH / 2, HEIGHT / 2}, {WIDTH - 2, HEIGHT - 2}};
+        for (const auto& q : probes) {
+            const unsigned char* p = &px[4 * ((size_t)q[1] * WIDTH + q[0])];
+            EXPECT_NEAR(p[0], c.r, 2) << c.t << " at " << q[0] << "," << q[1];
+            EXPECT_NEAR(p[1], c.g, 3) << c.t;
+            EXPECT_NEAR(p[2], c.b, 1) << c.t;
+        }
+    }
+    EXPECT_EQ(quadMerge8x16y(a, 9999, 0.5f), -1);
+    EXPECT_EQ(quadMerge8x16y(-1, b, 0.5f), -1);
 }
 
 // A grey frame becomes RGBA; a frame that does not decode leaves the texture as it was.
