@@ -139,10 +139,14 @@ bool outputTriangle(const MeshPoint* a, const MeshPoint* b, const MeshPoint* c, 
     return true;
 }
 
-bool findSeedTriangle(BPAGrid& grid, float R, SeedResult& seed)
+// Scans the cells from `from` on and leaves `from` at the seed's cell. Whether a cell gives a
+// seed depends on the points' positions alone, so the cells passed over never give one later:
+// the next search resumes there instead of retrying every earlier cell.
+bool findSeedTriangle(BPAGrid& grid, float R, SeedResult& seed, size_t& from)
 {
     std::vector<MeshPoint*> nb;
-    for (BPACell& cell : grid.cells) {
+    for (; from < grid.cells.size(); from++) {
+        BPACell& cell = grid.cells[from];
         if (cell.points.empty() || cell.visited || cell.i < 1 || cell.j < 1 || cell.k < 1) continue;
         CVector m = vmake(0, 0, 0);
         for (const MeshPoint& p : cell.points) vaccum(m, p.normal);
@@ -328,6 +332,7 @@ void reconstructBPA(BPAListPoint& points, float radius, BPAListTriangle& triangl
     for (const BPACell& c : grid.cells)
         if (!c.points.empty() && !c.visited) free++;
     std::vector<MeshPoint*> touched;
+    size_t seedFrom = 0;
     int previousFree = -1;
     bool full = false;
     while (!full) {
@@ -337,7 +342,7 @@ void reconstructBPA(BPAListPoint& points, float radius, BPAListTriangle& triangl
         if (free == previousFree) break;
         previousFree = free;
         SeedResult seed;
-        if (!findSeedTriangle(grid, 2 * radius, seed)) break;
+        if (!findSeedTriangle(grid, 2 * radius, seed, seedFrom)) break;
         if (!outputTriangle(seed.p0, seed.p1, seed.p2, triangles)) break;
         const CVector N = vdirection(vcross(vsub(seed.p1->pos, seed.p0->pos), vsub(seed.p2->pos, seed.p0->pos)));
         markVisited(grid, seed.p0, free, touched);
