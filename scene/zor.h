@@ -1463,6 +1463,48 @@ public:
     bool ShadowedByVegetalsGruge(int k, CVector p, float size);
     bool ShadowedByVegetals(int k, CVector p, float size);
 
+    // ---------------------------------------------------------------- shadow maps of one light (shadowmaps.cpp)
+    // What every shadow-map pass reads and writes. Light -666 is the day light (directional, no
+    // device entry); a map is the secondary surface n, rendered into as texture 50038 + n and
+    // sampled as surface code 50037 - (50038 + n); a pass returns 1 when it drew a caster. The
+    // shadow distance is ZFarShadows, the camera's shadow pyramid ViewEye and ViewCorners (Draw
+    // writes them), the precision ShadowMapPrecision.
+    CMatrix ShadowCameraView;           // camera view given to the last pass
+    int ShadowMapTexture = 0;           // render target of the current map (SetParams(9, ...))
+    int ShadowMapSurface = 0;           // the same surface as a sampler code
+    int ShadowMapSize = 0;              // single-map surface width
+    int ShadowMapSizeFour = 0;          // width of a four-map set's and of the spot map's surfaces
+    CVector ShadowLightVector = {0, 0, 0};  // light vector given to the last pass
+    CVector ShadowLightEye = {0, 0, 0};     // "LIGHTPOS" of the effects
+    CVector ShadowLightDir = {0, 0, 1};     // unit direction of the light view
+    float ShadowDepthRange = 1000.0f;   // 1000 for day-light maps, else the light's range
+    CMatrix ShadowLightViewProj;        // "REF" after a single-map pass
+    CMatrix ShadowRefMatrices[4];       // "REF" of each map of a four-map set (0 also the spot map)
+    CVector ShadowLastLightPos = {0, 0, 0};
+    int ShadowMapDirty = 0;             // the single map holds casters: cleared before its next use
+    int ShadowMapsDirty[4] = {};        // the same per map of a four-map set
+    int ShadowStencilCleared = 0;       // the drawing surface's stencil was cleared this frame
+    float ShadowDistanceUsed = 0.0f;    // ZFarShadows at the last day map
+    float ShadowForcedSize = -1.0f;     // lower bound of the day map's orthographic size
+    float ShadowFixedSize = -1.0f;      // 0 or more: orthographic size of the generic map
+    float ShadowFov = 135.0f, ShadowAspect = 1.0f;  // perspective light views (ANGLE_FOURTY)
+    int ShadowsFrozen = 0;              // 1: the day map is not rendered again
+    int ShadowMapLastResult = 0;        // result of the last day map
+    CMatrix ShadowSunView;              // day light's view of the last day map
+    int ShadowSingleAdded = -1;         // the only added object of four-map and spot maps, -1 all
+    int ShadowPassKind = 0;             // 1 dynamic lighting, 2 soft or directional map frame
+    int StoredLightsMode = 0;           // casters matched through the lights kept with them
+    unsigned char ClonesCastShadows = 1, ClonesCastShadowsFour = 1;
+    // Receiver effects a frame copies in before calling a pass (plain, morph, bone tree).
+    CVertexBuffer *ShadowMapEffect = nullptr, *ShadowMapEffectMorph = nullptr, *ShadowMapEffectTree = nullptr;
+    int CloneInDrawing = -1;            // clone being drawn, -1 none: its parameters replace the object's
+    CVector4 CloneVSParams = {0, 0, 0, 0}, ClonePSParams = {0, 0, 0, 0};
+    unsigned char ScenePlaying = 0;     // the script animation runs
+    // False only when a plane tangent to the sphere (centre, radius) along `axis` proves that its
+    // shadow column misses the camera's shadow pyramid; true for a sphere behind the eye along
+    // ShadowLightDir.
+    bool BallShadowVisible(CVector& axis, CVector& centre, float radius);
+
     // ---------------------------------------------------------------- shadow trees (lightbsp.cpp)
     void CalculeBSPLight(int n, float rebuild, float rangeScale);
     void CalculeBSPLight(int n);
@@ -1500,6 +1542,15 @@ extern CVector VECTOR_MULTI;
 extern float LIGHTDIST;
 // Scales every distance limit of the frame preparation and the radius of OcclusionSimple (1).
 extern float SC_VR_SCALINGFACTOR;
+// Day map's orthographic size: its start reach (16) and upper bound (768).
+extern float DIST_MIN_SHADOWMAPPING_DAYLIGHT;
+extern float MAX_DIST_SHADOWMAPPING;
+// Field of view of the four-map and spot maps (135); the soft four-map perspective (120, 0.8).
+extern float ANGLE_FOURTY;
+extern float PROBE_VALUE_FOV;
+extern float PROBE_VALUE_ASPECT;
+// Divides the far distance in the choice of the exterior reflection's mirror (1.5).
+extern float MUL_ZFAR_REFL;
 // Failures of ZOR::setShaderReference / restoreShaderReference.
 constexpr int SHADER_REFERENCE_NOT_A_SHADER = 1;   // "Error not a shader."
 constexpr int SHADER_REFERENCE_NOT_LOADED = 2;     // "Error shader not loaded."
