@@ -108,10 +108,6 @@ void MOVZORSHADERS(ZOR* dst, ZOR* src) { Lend(dst, src, MovSkips); }
 
 void ZOR::UpdateShadersOf(ZOR* other) { Lend(other, this, UpdateSkips); }
 
-// Polar-mapping tetrahedra belong to the scene visibility code; until it builds them the pointer
-// stays null and nothing reads it.
-void ZOR::CreatePolarMappingTetra() {}
-
 bool ZOR::BuildBuiltinEffect(int row) {
     const BuiltinEffect& e = BUILTIN_EFFECTS[row];
     CVertexBuffer*& slot = EffectSlots[e.slot];

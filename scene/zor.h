@@ -834,7 +834,12 @@ public:
     void MultiShaders();
     void TextureNTplusONEorBump(int bumpFromTexture);
     void UpdateShadersOf(ZOR* other);
+    // The polar-mapping tetrahedra (polartetra.cpp): four buffers (PolarTetraVB[t], the faces of
+    // tetrahedron face t at their polar coordinates (u, v, 0.5), mapped into that face's map) and
+    // the effect that draws them; nothing when the effect exists. Duplicate lends other's set
+    // (PolarTetraBorrowed: FreeTetra then only forgets it) and returns this scene.
     void CreatePolarMappingTetra();
+    ZOR* DuplicatePolarMappingTetra(ZOR* other);
     void clean_shaders();
     // The script swap of a registered effect: 0, or one of the SHADER_REFERENCE_ failures.
     int setShaderReference(int ref, int shd);
@@ -1555,6 +1560,9 @@ extern float MUL_ZFAR_REFL;
 constexpr int SHADER_REFERENCE_NOT_A_SHADER = 1;   // "Error not a shader."
 constexpr int SHADER_REFERENCE_NOT_LOADED = 2;     // "Error shader not loaded."
 constexpr int SHADER_REFERENCE_BAD_ENTRY = 3;      // no registered effect of that number
+// Polar coordinates of direction p, its longitude turned by offset radians: u = longitude / 2 pi,
+// v = latitude / pi + 0.5.
+CVector2 ConvertCoo(CVector p, float offset);
 // Lends src's effects to dst (every slot but the per-frame marker slot and one never built).
 void MOVZORSHADERS(ZOR* dst, ZOR* src);
 
