@@ -1,7 +1,11 @@
-// Shadow maps of one light: the constants of the passes and the test that skips casters whose
-// shadow cannot reach what the camera sees.
+// Shadow maps of one light: the constants of the passes, the test that skips casters whose
+// shadow cannot reach what the camera sees, and the sphere tests against the camera's and the
+// light's views.
 #include "mesh/vecops.h"
+#include "render/3d_api_base.h"
 #include "scene/zor.h"
+
+#include <cmath>
 
 float DIST_MIN_SHADOWMAPPING_DAYLIGHT = 16.0f;
 float MAX_DIST_SHADOWMAPPING = 768.0f;
@@ -25,4 +29,37 @@ bool ZOR::BallShadowVisible(CVector& axis, CVector& centre, float radius) {
         if (beyond) return false;
     }
     return true;
+}
+
+float ZOR::DistanceFromView(CVector& v, float r) {
+    if (!RenderDevice) return r;
+    const CMatrix& V = RenderDevice->View;
+    const float X = v.x * V.m[0][0] + v.y * V.m[1][0] + v.z * V.m[2][0] + V.m[3][0];
+    const float Y = v.x * V.m[0][1] + v.y * V.m[1][1] + v.z * V.m[2][1] + V.m[3][1];
+    const float Z = v.x * V.m[0][2] + v.y * V.m[1][2] + v.z * V.m[2][2] + V.m[3][2];
+    const float k = RenderDevice->Focal * r;
+    if ((X + k) / Z < -1 || (Y - k) / Z > 1 || (X - k) / Z > 1 || (Y + k) / Z < -1) return 0.0f;
+    const float p = k / Z;
+    // The part of the projected radius left on screen along one axis.
+    auto visible = [&](float C) {
+        const float c = C / Z;
+        if ((C + k) / Z > 1) return 1 - c;
+        if ((C - k) / Z < -1) return c + 1;
+        return p;
+    };
+    return r * std::fmax(visible(X), visible(Y)) / p;
+}
+
+bool ZOR::OcclusionShadowMap(CVector& c, float r) {
+    if (vdot(ShadowLightDir, vsub(c, ShadowLightEye)) < -r) return false;
+    if (!RenderDevice) return true;
+    const CMatrix& V = RenderDevice->View;
+    const float Z = c.x * V.m[0][2] + c.y * V.m[1][2] + c.z * V.m[2][2] + V.m[3][2];
+    if (Z < -r) return false;
+    if (Z <= 0) return true;  // the sphere reaches the light's eye plane
+    // A margin of 1.2 on both ratios, whatever the light's projection.
+    const float X = c.x * V.m[0][0] + c.y * V.m[1][0] + c.z * V.m[2][0] + V.m[3][0];
+    if ((X + r) / Z < -1.2f) return false;
+    const float Y = c.x * V.m[0][1] + c.y * V.m[1][1] + c.z * V.m[2][1] + V.m[3][1];
+    return (X - r) / Z <= 1.2f && (Y + r) / Z >= -1.2f && (Y - r) / Z <= 1.2f;
 }

@@ -1509,6 +1509,12 @@ public:
     // shadow column misses the camera's shadow pyramid; true for a sphere behind the eye along
     // ShadowLightDir.
     bool BallShadowVisible(CVector& axis, CVector& centre, float radius);
+    // The part of radius r of the sphere at v (the device's view, its focal) left on screen: r
+    // unless the sphere is cut both across and along, 0 off screen.
+    float DistanceFromView(CVector& v, float r);
+    // Whether the sphere can appear in the light's view (the device's current view): not behind
+    // ShadowLightEye along ShadowLightDir, within 1.2 of the view's ratios, or across its eye plane.
+    bool OcclusionShadowMap(CVector& c, float r);
 
     // ---------------------------------------------------------------- shadow trees (lightbsp.cpp)
     void CalculeBSPLight(int n, float rebuild, float rangeScale);

@@ -1,7 +1,9 @@
-// Shadow maps of one light: which casters' shadows can reach the camera's shadow pyramid.
+// Shadow maps of one light: which casters' shadows can reach the camera's shadow pyramid, how much
+// of a sphere the camera sees, and which spheres a light's view can hold.
 #include <gtest/gtest.h>
 
 #include "mesh/vecops.h"
+#include "render/3d_api_base.h"
 #include "scene/zor.h"
 
 #include <memory>
@@ -36,6 +38,70 @@ TEST(BallShadow, VisibleUnlessATangentPlanePartsItsColumnFromThePyramid) {
         EXPECT_EQ(z->BallShadowVisible(axis, centre, k.radius), k.visible) << k.what;
     }
     z->Clean();
+}
+
+// The render device's view is the identity (x and y over z on screen, the eye at the origin).
+struct ShadowMapViews : ::testing::Test {
+    std::unique_ptr<ZOR> z{new ZOR};
+    CMatrix view;
+    float focal = 0;
+    void SetUp() override {
+        view = Render.View;
+        focal = Render.Focal;
+        Render.View.Id();
+        z->RenderDevice = &Render;
+    }
+    void TearDown() override {
+        Render.View = view;
+        Render.Focal = focal;
+        z->RenderDevice = nullptr;
+        z->Clean();
+    }
+};
+
+// Focal 1: a sphere of radius r at depth Z spans r / Z on screen, which spans -1..1.
+TEST_F(ShadowMapViews, DistanceFromViewIsTheRadiusLeftOnScreen) {
+    Render.Focal = 1;
+    struct Case {
+        const char* what;
+        CVector v;
+        float r, part;
+    } cases[] = {
+        {"wholly on screen", {0, 0, 10}, 1, 1},
+        {"centred on the left edge at mid-height", {-10, 0, 10}, 1, 1},
+        {"centred on the bottom-left corner", {-10, -10, 10}, 1, 0},
+        {"across the corner", {-9.5f, -9.5f, 10}, 1, 0.5f},
+        {"off screen to the left", {-30, 0, 10}, 1, 0},
+        {"wider than the screen both ways", {0, 0, 10}, 20, 10},
+    };
+    for (const Case& c : cases) {
+        CVector v = c.v;
+        EXPECT_NEAR(z->DistanceFromView(v, c.r), c.part, 1e-4f) << c.what;
+    }
+}
+
+// The light's eye at the origin looking along +z.
+TEST_F(ShadowMapViews, OcclusionShadowMapKeepsSpheresTheLightViewCanSee) {
+    z->ShadowLightEye = vmake(0, 0, 0);
+    z->ShadowLightDir = vmake(0, 0, 1);
+    struct Case {
+        const char* what;
+        CVector c;
+        bool seen;
+    } cases[] = {
+        {"in front, in view", {0, 0, 10}, true},
+        {"behind the eye by more than its radius", {0, 0, -5}, false},
+        {"across the eye plane, far to the side", {100, 0, -0.5f}, true},
+        {"to the left, inside the 1.2 margin", {-12.5f, 0, 10}, true},
+        {"far to the left", {-20, 0, 10}, false},
+        {"far to the right", {20, 0, 10}, false},
+        {"far above", {0, 20, 10}, false},
+        {"far below", {0, -20, 10}, false},
+    };
+    for (const Case& c : cases) {
+        CVector p = c.c;
+        EXPECT_EQ(z->OcclusionShadowMap(p, 1), c.seen) << c.what;
+    }
 }
 
 }  // namespace
