@@ -73,6 +73,13 @@ struct ViewFrame : GLTest {
         FILTER_FULL = FILTER_VOID = 1;
         ANIM = 0;
         SCULPT_MANIA = SPRAY_MANIA = MAPPEREDIT_MANIA = 0;
+        // What another test of the program may leave set stops the hover pick.
+        GEOMETRY_BLENDING = GEOMETRY_TAPING = 0;
+        MegaBoutonGaucheReleased = 0;
+        toggle_bank_select = 0;
+        edscript = 0;
+        Scene.FaceSelectionMode = 0;
+        Scene.VertexSelection = 0;
         params_icons_family = 0;
         Ts = 1.5708f;  // the halo at full strength
         LEVELEDIT_TIME_DT = 0;
