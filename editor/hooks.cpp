@@ -81,8 +81,6 @@ void UpdateMainMenuC() { StandIn("UpdateMainMenuC"); }
 void UpdateToolbarC() { StandIn("UpdateToolbarC"); }
 void SetEnablingStateToolBar() { StandIn("SetEnablingStateToolBar"); }
 void ResetToolBarAndFunctions() { StandIn("ResetToolBarAndFunctions"); }
-int getIndexTB(int) { return -1; }
-void SetToolbarButtonState(int, int) { StandIn("SetToolbarButtonState"); }
 
 // ---------------------------------------------------------------- commands and options
 int FIRST_INIT = 0, KESTOMAR_FULL_ON_RETINA = 1, DISABLE_WEBUPDATE_KESTOMAR = 0;

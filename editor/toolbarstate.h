@@ -1,0 +1,24 @@
+// The editor toolbar's 45 button records in toolbar order: the command each posts, its state (bit 0
+// enabled, bit 1 selected) and kind (1 plain, 2 toggle). SendMessage(1, 12, command, state) sets a
+// button's whole state through getIndexTB and SetToolbarButtonState (declared in editor/hooks.h);
+// the command classifications sit beside them.
+#pragma once
+
+constexpr int TOOLBAR_BUTTONS = 45;
+
+struct ToolbarButton {
+    int index;
+    int command;
+    int state;
+    int kind;
+    int spare1, spare2, last;
+};
+
+extern ToolbarButton buttons[TOOLBAR_BUTTONS];
+// Set when a recomputation of the enabled bits changed a state.
+extern unsigned char UPDATE_TOOLBAR;
+
+// True for the commands that change the scene's objects (the second argument is not read).
+bool is_owner_command(int command, int);
+// 55 or 111 for the two sets of commands that modify the animation, else 0.
+int is_animation_modifier(int command, int);
