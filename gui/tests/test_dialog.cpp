@@ -5,7 +5,7 @@
 #include "gui/dialog.h"
 
 #include "core/framestate.h"
-#include "gui/font2d.h"
+#include "gui/tests/gimeasure.h"
 #include "gui/tests/guidraw.h"
 #include "gui/textctrl.h"
 #include "gui/toolkit.h"
@@ -20,27 +20,6 @@
 
 namespace {
 
-constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// A toolkit measuring with a 15-pixel DejaVu font (no atlas: texts are laid out, not drawn).
-std::unique_ptr<bwGraphicalInterface> measuringToolkit() {
-    auto gi = std::make_unique<bwGraphicalInterface>();
-    CFont2DGenerator g;
-    g.init();
-    g.setParams(2, 15);
-    g.setParams(5, 0);
-    if (g.load(DEJAVU)) {
-        unsigned char* row = g.generate();
-        if (row) gi->font1.sMemLoad(row, g.bitmapWidth, g.bitmapHeight, nullptr, 0);
-    }
-    gi->font1.SetEspace(3);
-    gi->font1.SetEspacement(0);
-    gi->screenWidth = GLTest::WIDTH;
-    gi->screenHeight = GLTest::HEIGHT;
-    gi->menuTextScale = gi->dialogTextScale = 1.0f;
-    return gi;
-}
-
 void mouse(int x, int y, int button) {
     xMouse = x, yMouse = y;
     Bouton[0] = button;
@@ -50,7 +29,7 @@ void mouse(int x, int y, int button) {
 int titleHeight(const bwGraphicalInterface& gi) { return gi.font1.height; }
 
 struct Fixture {
-    std::unique_ptr<bwGraphicalInterface> gi = measuringToolkit();
+    std::unique_ptr<bwGraphicalInterface> gi = measuringToolkit(GLTest::WIDTH, GLTest::HEIGHT);
     std::unique_ptr<bwDialog> d = std::make_unique<bwDialog>("Options", 40, 40, 160, 150);
 };
 
@@ -226,7 +205,7 @@ TEST_F(Dialogs, EditFieldsTakeTheFocusAndAreTypedInto) {
 }
 
 TEST_F(Dialogs, EditingKeys) {
-    auto gi = measuringToolkit();
+    auto gi = measuringToolkit(GLTest::WIDTH, GLTest::HEIGHT);
     const struct {
         const char* text;
         bool multi;

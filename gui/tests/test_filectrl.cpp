@@ -2,7 +2,7 @@
 // double click, typed paths, multiple selection, and paths the buffers cannot hold.
 #include "gui/filectrl.h"
 
-#include "gui/font2d.h"
+#include "gui/tests/gimeasure.h"
 #include "core/framestate.h"
 #include "gui/tests/guidraw.h"
 #include "gui/toolkit.h"
@@ -110,18 +110,8 @@ using FileListDraw = GuiDraw;
 
 TEST_F(FileListDraw, DoubleClicksAndTypedPaths) {
     Folders t;
-    bwGraphicalInterface gi;
-    gi.screenWidth = GLTest::WIDTH, gi.screenHeight = GLTest::HEIGHT;
-    {
-        CFont2DGenerator g;  // measuring only: texts are laid out, not drawn
-        g.init();
-        g.setParams(2, 15);
-        g.setParams(5, 0);
-        ASSERT_TRUE(g.load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        unsigned char* row = g.generate();  // before its size is read
-        ASSERT_TRUE(gi.font1.sMemLoad(row, g.bitmapWidth, g.bitmapHeight, nullptr, 0));
-    }
-    gi.menuTextScale = gi.dialogTextScale = 1.0f;
+    auto measured = measuringToolkit(GLTest::WIDTH, GLTest::HEIGHT);
+    bwGraphicalInterface& gi = *measured;
     const int r = gi.font1.height;
     bwDialog d("Open", 0, 0, 250, 230);
     auto f = std::make_unique<bwFileCtrl>(d.panel, 5, bwPoint{0, 0}, bwSize{240, 220});

@@ -4,7 +4,7 @@
 #include "gui/menu.h"
 
 #include "core/framestate.h"
-#include "gui/font2d.h"
+#include "gui/tests/gimeasure.h"
 #include "gui/tests/guidraw.h"
 #include "gui/toolkit.h"
 
@@ -13,27 +13,6 @@
 #include <memory>
 
 namespace {
-
-constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// A toolkit measuring with a 15-pixel DejaVu font (no atlas: texts are laid out, not drawn).
-std::unique_ptr<bwGraphicalInterface> measuringToolkit(int width, int height) {
-    auto gi = std::make_unique<bwGraphicalInterface>();
-    CFont2DGenerator g;
-    g.init();
-    g.setParams(2, 15);
-    g.setParams(5, 0);
-    if (g.load(DEJAVU)) {
-        unsigned char* row = g.generate();
-        if (row) gi->font1.sMemLoad(row, g.bitmapWidth, g.bitmapHeight, nullptr, 0);
-    }
-    gi->font1.SetEspace(3);
-    gi->font1.SetEspacement(0);
-    gi->screenWidth = width;
-    gi->screenHeight = height;
-    gi->menuTextScale = gi->dialogTextScale = 1.0f;
-    return gi;
-}
 
 void press(int x, int y) {
     xMouse = x, yMouse = y;
