@@ -129,7 +129,6 @@ void snapshot(CObject3D* o, bool ground) {
     quickSavedRotation = o->Rot;
 }
 
-float component(const CVector& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
 float& component(CVector& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
 
 // Each selected object in turn made current for op; the current index put back.

@@ -511,7 +511,7 @@ int ZOR::DrawAddedFlat(int n, bool lastLayer, ZOR*) {
     return 0;
 }
 
-int ZOR::DrawAddedExt(int n, int dayLight, CVector, CMatrix world, CMatrix reflection, int excludedLight,
+int ZOR::DrawAddedExt(int n, int dayLight, CVector, CMatrix world, CMatrix, int excludedLight,
                       int glassEnviro, int, CMatrix* palette, ZOR* scene) {
     if (!scene) scene = this;
     C3DAPIBASE* api = RenderDevice;

@@ -121,7 +121,7 @@ TEST_F(BendTaper, TaperAndBend) {
         EXPECT_NEAR(O()->Vertices[4].Stok.y, c.y4, 1e-5);
         EXPECT_NEAR(O()->Vertices[4].Stok.x, 4, 1e-5);
         EXPECT_EQ(O()->Modified, 1);
-        if (c.vertexMode) EXPECT_NEAR(O()->Vertices[1].Stok.y, 1 - 0.75f * (1 - s), 1e-5);  // selected
+        if (c.vertexMode) { EXPECT_NEAR(O()->Vertices[1].Stok.y, 1 - 0.75f * (1 - s), 1e-5); }  // selected
     }
     // A bend off the centre turns the free end and leaves the fixed one.
     std::fill(TabKeys, TabKeys + 512, 0);

@@ -217,15 +217,16 @@ TEST_F(CloseFaces, GrowthRules) {
         const int expected = c.faces >= 0 ? c.faces : (int)std::count(flood.begin(), flood.end(), 1);
         EXPECT_EQ(FacesTagged(o), expected);
         EXPECT_GT(expected, 0);
-        if (c.faces < 0)
+        if (c.faces < 0) {
             for (int i = 0; i < o->nFaces; i++) EXPECT_EQ(o->Faces[i].tag, flood[i]) << i;
-        if (c.r < 0.5f) EXPECT_EQ(VerticesTagged(o), 0);
+        }
+        if (c.r < 0.5f) { EXPECT_EQ(VerticesTagged(o), 0); }
         // Every tagged vertex lies within the radius (without Q, which closes over faces).
         if (c.key != 'Q') {
             const CFace& s = o->Faces[start];
             const CVector G = vscale(vadd(vadd(s.p0->Stok, s.p1->Stok), s.p2->Stok), 1.0f / 3.0f);
             for (int v = 0; v < o->nVertices; v++)
-                if (o->Vertices[v].tag) EXPECT_LT(vdist2(o->Vertices[v].Stok, G), c.r * c.r);
+                if (o->Vertices[v].tag) { EXPECT_LT(vdist2(o->Vertices[v].Stok, G), c.r * c.r); }
         }
         memoryscene::FreeObject(o);
     }

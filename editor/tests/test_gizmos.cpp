@@ -70,8 +70,9 @@ TEST_F(Gizmos, CircleBufferRings) {
         for (int i = 0; i < 64; i++) EXPECT_EQ(p[i * 3 + 2], 0);
         EXPECT_EQ(k[3], 0.5f);
         EXPECT_EQ(k[32 * 4 + 2], 1);
-        if (c.r1 == c.r2)
+        if (c.r1 == c.r2) {
             for (int i = 0; i < 32 * 3; i++) EXPECT_EQ(p[i], p[i + 32 * 3]);
+        }
     }
 }
 
@@ -88,7 +89,7 @@ TEST(SprayUndo, TextureUpdateMarks) {
         for (int i = 0; i < SCENE_TEXTURES; i++) textures += Scene.TextureUpdate[i], bumps += Scene.BumpUpdate[i];
         EXPECT_EQ(textures, c.marked && !c.bump ? 1 : 0);
         EXPECT_EQ(bumps, c.marked && c.bump ? 1 : 0);
-        if (c.marked) EXPECT_EQ((c.bump ? Scene.BumpUpdate : Scene.TextureUpdate)[c.slot], 1);
+        if (c.marked) { EXPECT_EQ((c.bump ? Scene.BumpUpdate : Scene.TextureUpdate)[c.slot], 1); }
     }
     TAG_BUMP_TEXTURE = 0;
 }

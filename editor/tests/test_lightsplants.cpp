@@ -149,7 +149,7 @@ TEST_F(ClickPlacing, LightAboveTheFaceHit) {
                 up += o->Faces[i].NormCalc.y < -0.2f;
             }
         EXPECT_EQ(o->Faces[face].tag, 1);
-        if (c.kind == 0) EXPECT_EQ(tagged, 1);
+        if (c.kind == 0) { EXPECT_EQ(tagged, 1); }
         EXPECT_EQ(up, c.walk);
         ClearEditorServiceLog();
     }

@@ -490,8 +490,8 @@ TEST_F(Dispatcher, FreeRotation) {
         yMouse = y;
         const bool on = EDITION_ROTATE_FREE == 1;
         RotateFree();
-        if (on) EXPECT_EQ(Oldx, x);
-        if (on) EXPECT_EQ(Oldy, y);
+        if (on) { EXPECT_EQ(Oldx, x); }
+        if (on) { EXPECT_EQ(Oldy, y); }
     };
     EDITION_ROTATE_FREE = 1;
     FLAG_NEWOBJECT = 0;
@@ -633,8 +633,9 @@ TEST_F(Dispatcher, TextureDrop) {
         }
         EXPECT_EQ(frontSide, 2);
         EXPECT_EQ(covered, c.covered);
-        if (c.addedInFront)
+        if (c.addedInFront) {
             for (int f = 0; f < Scene.AddedObjects[0]->nFaces; f++) EXPECT_NE(Scene.AddedObjects[0]->Faces[f].nT, 7);
+        }
         TabKeys[32] = 0;
     }
 }
@@ -1250,7 +1251,7 @@ TEST_F(Picking, FaceRegionsByRectangleEllipseAndKeys) {
         for (int i = 0; i < o->nFaces; i++)
             if (o->Faces[i].tag2) got.push_back(i);
         EXPECT_EQ(got, expected);
-        if (c.frames < 9) EXPECT_TRUE(macros().empty());
+        if (c.frames < 9) { EXPECT_TRUE(macros().empty()); }
     }
     FILTER_CULLING = SELECTCONTINUOUSFACES = 0;
     std::fill(TabKeys, TabKeys + 512, 0);

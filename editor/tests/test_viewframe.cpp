@@ -757,7 +757,7 @@ TEST_F(ViewPhases, RenderedViewPasses) {
         if (reference == 0) reference = sum;
         ASSERT_GT(reference, 0.0f);
         EXPECT_NEAR(sum / reference, c.brightness, 0.05f);
-        if (c.brightness > 0) EXPECT_GT(p[2], p[0]);  // the ambient colour's hue
+        if (c.brightness > 0) { EXPECT_GT(p[2], p[0]); }  // the ambient colour's hue
         EXPECT_EQ(Scene.Ambient.g, 0.4f);
         EXPECT_EQ(Scene.ZFar, 10000.0f);
         EXPECT_EQ(Scene.ShadowMapPrecision, 0);

@@ -166,7 +166,7 @@ TEST_F(FileListDraw, DoubleClicksAndTypedPaths) {
             EXPECT_EQ(f->folder, c.folder);
             EXPECT_EQ(gi.focus, nullptr);
         }
-        if (c.choice == 222) EXPECT_EQ(f->path, c.typed);
+        if (c.choice == 222) { EXPECT_EQ(f->path, c.typed); }
         TabKeys[13] = 0;
     }
     gi.focus = nullptr;

@@ -92,12 +92,12 @@ TEST(EditQuick, DragTheXHandleOfACube) {
         ASSERT_TRUE(xdotool("mouseup 1"));
         ASSERT_TRUE(h.TurnUntil([] { return ACTIVATE_TRANSFORM == 0; }));
         ASSERT_TRUE(xdotool("keyup t"));
-        if (snap) ASSERT_TRUE(xdotool("keyup shift"));
+        if (snap) { ASSERT_TRUE(xdotool("keyup shift")); }
         ASSERT_TRUE(h.TurnUntil([] { return PROCESS_QUICK_EDIT == 0 && TabKeys[329] == 0; }));
         EXPECT_GT(cube->Coo.x, 0.3f);
         EXPECT_EQ(cube->Coo.y, 0);
         EXPECT_EQ(cube->Coo.z, 0);
-        if (snap) EXPECT_NEAR(std::fmod(cube->Coo.x, 0.25f), 0, 1e-5) << cube->Coo.x;
+        if (snap) { EXPECT_NEAR(std::fmod(cube->Coo.x, 0.25f), 0, 1e-5) << cube->Coo.x; }
         EXPECT_EQ(undoRecords(), 1);
     }
     h.Stop();

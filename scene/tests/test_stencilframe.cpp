@@ -383,7 +383,7 @@ TEST_F(AddedDraw, ClonesByTheirVisibilityRule) {
         EXPECT_EQ(v > 20.0f, c.shows) << v;
         EXPECT_EQ(z->DrawnClone, -1);
         EXPECT_FLOAT_EQ(z->ZFar, 20.0f);
-        if (c.status == -1) EXPECT_EQ(k.Tag, -1);
+        if (c.status == -1) { EXPECT_EQ(k.Tag, -1); }
     }
     // A count past the table is held to it, and records never prepared are not clones of object 0.
     z->resetClones();

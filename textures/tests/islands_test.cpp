@@ -43,9 +43,9 @@ TEST(Islands, TrianglesFillTheirRows)
             const bool set = SepMask[y * 64 + x] != 0;
             count += set;
             // Only the lower-left half, from the left edge, the right edge excluded.
-            if (set) ASSERT_LT(x, std::max(y, 1)) << x << "," << y;
+            if (set) { ASSERT_LT(x, std::max(y, 1)) << x << "," << y; }
         }
-        if (y > 0) EXPECT_EQ(count, y) << y;
+        if (y > 0) { EXPECT_EQ(count, y) << y; }
     }
     std::free(SepMask);
     SepMask = nullptr;
