@@ -46,6 +46,7 @@ int cli_gen(int argc, char** argv);
 int cli_scene(int argc, char** argv);
 int cli_fx(int argc, char** argv);
 int cli_texture(int argc, char** argv);
+int cli_nav(int argc, char** argv);
 
 // A finite number a float holds, the whole text; false otherwise.
 bool cli_parse_float(const char* text, float* value);
@@ -56,6 +57,9 @@ class CObject3D;
 bool cli_load_file(const char* path, CDataReader& r, const char* command);
 // One complete object record (tag 1001) of a file in a new object; null with a message otherwise.
 CObject3D* cli_read_record(const char* path, const char* command);
+// A mesh file: an OFF or COFF mesh (.off, polygons cut into fans, at the origin) or an object
+// record as stored; null with "COMMAND: PATH: reason" on stderr.
+CObject3D* cli_read_mesh(const char* path, const char* command);
 // Writes the object as one object record; false with "kestomar mesh: cannot write" when it cannot.
 bool cli_write_record(CObject3D* o, const char* out);
 // The same through a temporary file beside out and a rename, so a failed write leaves no half

@@ -269,35 +269,6 @@ int cloud_normals(int argc, char** argv)
     return 0;
 }
 
-// A scan of cloud align: an OFF mesh at the origin, or an object record as stored.
-CObject3D* readScan(const char* path)
-{
-    const char* dot = std::strrchr(path, '.');
-    if (!dot || std::strcmp(dot, ".off") != 0) return cli_read_record(path, "kestomar cloud align");
-    std::vector<float> points;
-    std::vector<int> triangles;
-    std::string error;
-    if (!ReadOffMesh(path, points, triangles, error)) {
-        std::fprintf(stderr, "kestomar cloud align: %s: %s\n", path, error.c_str());
-        return nullptr;
-    }
-    const int nv = (int)(points.size() / 3), nf = (int)(triangles.size() / 3);
-    CObject3D* o = new CObject3D();
-    o->Init(nv, nf);
-    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
-    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
-    for (int i = 0; i < nv; i++) {
-        o->Vertices[i].Stok.Init(points[3 * (size_t)i], points[3 * (size_t)i + 1], points[3 * (size_t)i + 2]);
-        o->Vertices[i].Diffuse.Init(1, 1, 1, 1);
-    }
-    for (int j = 0; j < nf; j++)
-        o->Faces[j].Init(triangles[3 * (size_t)j], triangles[3 * (size_t)j + 1], triangles[3 * (size_t)j + 2]);
-    o->SetFaces();
-    o->CalculateNormals(-1);
-    o->Coo.Init(0, 0, 0);
-    o->Rot.Init(0, 0, 0);
-    return o;
-}
 
 // Registers the scans (all selected, in argument order) by METHOD, writes each as
 // OUT_PREFIX-K.rec and prints its placement.
@@ -322,7 +293,7 @@ int cloud_align(int argc, char** argv)
         }
     };
     for (int i = 4; i < argc; i++) {
-        CObject3D* o = readScan(argv[i]);
+        CObject3D* o = cli_read_mesh(argv[i], "kestomar cloud align");
         if (!o) {
             release();
             return 1;
@@ -393,4 +364,33 @@ int cli_cloud(int argc, char** argv)
     }
     std::fprintf(stderr, "kestomar cloud: unknown form (see 'kestomar cloud --help')\n");
     return 2;
+}
+
+CObject3D* cli_read_mesh(const char* path, const char* command)
+{
+    const char* dot = std::strrchr(path, '.');
+    if (!dot || std::strcmp(dot, ".off") != 0) return cli_read_record(path, command);
+    std::vector<float> points;
+    std::vector<int> triangles;
+    std::string error;
+    if (!ReadOffMesh(path, points, triangles, error)) {
+        std::fprintf(stderr, "%s: %s: %s\n", command, path, error.c_str());
+        return nullptr;
+    }
+    const int nv = (int)(points.size() / 3), nf = (int)(triangles.size() / 3);
+    CObject3D* o = new CObject3D();
+    o->Init(nv, nf);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)nv);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)nf);
+    for (int i = 0; i < nv; i++) {
+        o->Vertices[i].Stok.Init(points[3 * (size_t)i], points[3 * (size_t)i + 1], points[3 * (size_t)i + 2]);
+        o->Vertices[i].Diffuse.Init(1, 1, 1, 1);
+    }
+    for (int j = 0; j < nf; j++)
+        o->Faces[j].Init(triangles[3 * (size_t)j], triangles[3 * (size_t)j + 1], triangles[3 * (size_t)j + 2]);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    return o;
 }

@@ -1,3 +1,4 @@
+#include "ai/navmesh.h"
 #include "media/animexport.h"
 #include "modelling/scenehooks.h"
 #include "platform/cli.h"
@@ -7,6 +8,7 @@
 int main(int argc, char** argv) {
     // Lower libraries reach the modelling tools through hooks set before anything runs.
     ModellingSceneHooks();
+    NavigationSceneHooks();
     PointCloudHooks();
     ProceduralHooks();
     MediaIoHooks();

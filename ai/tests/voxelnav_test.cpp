@@ -1,0 +1,191 @@
+#include "ai/voxelnav.h"
+
+#include "collision/bspvolumic.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
+#include "mesh/vecops.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+std::string lastMessage;
+void keep(const char* text) { lastMessage = text; }
+
+struct VoxelScene : ::testing::Test {
+    void (*saved)(const char*) = nullptr;
+    void SetUp() override
+    {
+        Scene.Clean();
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        saved = POK_INFO;
+        POK_INFO = keep;
+        lastMessage.clear();
+    }
+    void TearDown() override
+    {
+        Scene.Clean();
+        Scene.CurrentWorldObject = -1;
+        POK_INFO = saved;
+    }
+};
+
+CObject3D* box(float x, float y, float z)
+{
+    CObject3D* o = new CObject3D();
+    o->Cube(x, y, z);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    return o;
+}
+
+TEST(VoxelCells, GridSizes)
+{
+    struct Case {
+        const char* name;
+        float x, y, z;
+        int res;
+        int nx, ny, nz;
+    };
+    // x and y tie for the smallest: every axis gets res cells; else res along the smallest
+    // and the others in proportion.
+    const Case cases[] = {
+        {"tie", 2, 2, 4, 4, 4, 4, 4},
+        {"1 x 2 x 3", 1, 2, 3, 8, 8, 16, 24},
+        {"3 x 1 x 2", 3, 1, 2, 4, 12, 4, 8},
+    };
+    for (const Case& c : cases) {
+        CObject3D* o = box(c.x, c.y, c.z);
+        VoxelCells cells;
+        const char* why = nullptr;
+        ASSERT_TRUE(VoxelHullCells(o, c.res, false, cells, &why)) << c.name << ": " << (why ? why : "");
+        EXPECT_EQ(cells.nx, c.nx) << c.name;
+        EXPECT_EQ(cells.ny, c.ny) << c.name;
+        EXPECT_EQ(cells.nz, c.nz) << c.name;
+        EXPECT_NEAR(cells.e.x, c.x / (float)(c.nx - 1), 1e-5f) << c.name;
+        ReleaseObject(o);
+    }
+}
+
+TEST_F(VoxelScene, RefusedGrids)
+{
+    struct Case {
+        const char* name;
+        float x, y, z;
+        int res;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"flat", 2, 0, 2, 8, "flat"},
+        {"over 2^27 cells", 0.01f, 1000, 1000, 48, "2^27"},
+        {"one cell", 1, 1, 2, 1, "at least 2 cells"},
+    };
+    for (const Case& c : cases) {
+        CObject3D* o = new CObject3D();
+        o->Init(4, 2);
+        const float p[4][3] = {{0, 0, 0}, {c.x, 0, 0}, {c.x, c.y, c.z}, {0, c.y, c.z}};
+        for (int i = 0; i < 4; i++) o->Vertices[i].Stok.Init(p[i][0], p[i][1], p[i][2]);
+        o->Faces[0].Init(0, 1, 2);
+        o->Faces[1].Init(0, 2, 3);
+        o->SetFaces();
+        o->Coo.Init(0, 0, 0);
+        o->Rot.Init(0, 0, 0);
+        Scene.WorldObjects[0] = o;
+        Scene.NbWorldObjects = 1;
+        Scene.CurrentWorldObject = 0;
+        lastMessage.clear();
+        CreateHorizontalVoxelNavMesh(c.res, 0);
+        EXPECT_EQ(Scene.NbWorldObjects, 1) << c.name;
+        EXPECT_NE(lastMessage.find(c.message), std::string::npos) << c.name << ": " << lastMessage;
+        Scene.Clean();
+    }
+}
+
+// Area of the faces that a selected cell shows to an unselected neighbour (or the grid's edge).
+double exposedArea(const VoxelCells& c)
+{
+    auto at = [&](int x, int y, int z) {
+        if (x < 0 || y < 0 || z < 0 || x >= c.nx || y >= c.ny || z >= c.nz) return false;
+        return c.selected[((size_t)x * c.ny + y) * c.nz + z] != 0;
+    };
+    const double ax = (double)c.e.y * c.e.z, ay = (double)c.e.x * c.e.z, az = (double)c.e.x * c.e.y;
+    double area = 0;
+    for (int x = 0; x < c.nx; x++)
+        for (int y = 0; y < c.ny; y++)
+            for (int z = 0; z < c.nz; z++) {
+                if (!at(x, y, z)) continue;
+                area += ax * (!at(x - 1, y, z) + !at(x + 1, y, z));
+                area += ay * (!at(x, y - 1, z) + !at(x, y + 1, z));
+                area += az * (!at(x, y, z - 1) + !at(x, y, z + 1));
+            }
+    return area;
+}
+
+double area(CObject3D* o)
+{
+    double a = 0;
+    for (int i = 0; i < o->nFaces; i++) {
+        const CFace& f = o->Faces[i];
+        const CVector n = vcross(vsub(f.p1->Stok, f.p0->Stok), vsub(f.p2->Stok, f.p0->Stok));
+        a += 0.5 * std::sqrt((double)vdot(n, n));
+    }
+    return a;
+}
+
+TEST_F(VoxelScene, ElephantHullsCoverTheSurface)
+{
+    CObject3D* e = cgalmesh::Load("elephant");
+    ASSERT_NE(e, nullptr);
+    e->Coo.Init(1, 2, 3);
+    e->Rot.Init(0, 40, 0);
+    Scene.WorldObjects[0] = e;
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    for (bool oriented : {false, true}) {
+        const int res = 12;
+        if (oriented) CreateVoxelNavMesh(res, 0);
+        else CreateHorizontalVoxelNavMesh(res, 0);
+        ASSERT_EQ(Scene.NbWorldObjects, 2) << lastMessage;
+        CObject3D* h = Scene.WorldObjects[1];
+        EXPECT_STREQ(h->Name, "VOXELNAVMESH");
+        VoxelCells cells;
+        const char* why = nullptr;
+        ASSERT_TRUE(VoxelHullCells(e, res, oriented, cells, &why));
+        const double expected = exposedArea(cells);
+        EXPECT_NEAR(area(h), expected, 1e-3 * expected) << "oriented " << oriented;
+
+        // Every source vertex, taken into the grid's frame (centred, on the grid's axes), lies
+        // within a cell of a selected box's centre along each axis (a rounding either side).
+        e->Calculate();
+        int far = 0;
+        for (int i = 0; i < e->nVertices; i += 3) {
+            const CVector d = vsub(e->Vertices[i].Calc, cells.centroid);
+            float q[3];
+            for (int r = 0; r < 3; r++) q[r] = d.x * cells.axes[r][0] + d.y * cells.axes[r][1] + d.z * cells.axes[r][2];
+            const float lo[3] = {cells.min.x, cells.min.y, cells.min.z}, step[3] = {cells.e.x, cells.e.y, cells.e.z};
+            int k[3];
+            for (int r = 0; r < 3; r++) k[r] = (int)std::floor((q[r] - lo[r]) / step[r]);
+            bool near = false;
+            for (int dx = -1; dx <= 1 && !near; dx++)
+                for (int dy = -1; dy <= 1 && !near; dy++)
+                    for (int dz = -1; dz <= 1 && !near; dz++) {
+                        const int x = k[0] + dx, y = k[1] + dy, z = k[2] + dz;
+                        if (x < 0 || y < 0 || z < 0 || x >= cells.nx || y >= cells.ny || z >= cells.nz) continue;
+                        near = cells.selected[((size_t)x * cells.ny + y) * cells.nz + z] != 0;
+                    }
+            far += !near;
+        }
+        EXPECT_EQ(far, 0) << "oriented " << oriented;
+        ReleaseObject(Scene.WorldObjects[1]);
+        Scene.WorldObjects[1] = nullptr;
+        Scene.NbWorldObjects = 1;
+    }
+}
+
+}  // namespace
