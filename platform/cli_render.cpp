@@ -244,7 +244,9 @@ int render_ray(int argc, char** argv) {
 
 // The objects and lights of a scene given on the command line:
 //   room=FILE, plain=FILE, ext=FILE   a world object of kind 0, 1 or 2: a stored object record whose
-//                                     placement (as stored) gives its world positions
+//                                     placement (as stored) gives its world positions; a room is
+//                                     seen from inside (faces wound inwards), plain and exterior
+//                                     objects from outside (wound outwards, as primitives are)
 //   added=FILE@X,Y,Z                  an added object placed at X,Y,Z
 //   --light X,Y,Z,RANGE               a white point light, attenuation 1, range above 0
 //   --sun DX,DY,DZ                    the direction the day light travels
@@ -374,6 +376,14 @@ int load_scene(ZOR& z, const SceneArgs& a) {
         }
         o->Coo = c;
         o->Rot = vmake(0, 0, 0);
+        // A record holds an ordinary mesh, wound outwards; the scene keeps plain and exterior
+        // world objects turned over, as its files store them.
+        if (s.kind > 0) {
+            CObject3D* turned = o->Inverse2();
+            o->Free();
+            delete o;
+            o = turned;
+        }
         o->CalculateNormals(-1);
         o->Attribut[0] = s.kind;
         z.WorldObjects[z.NbWorldObjects++] = o;

@@ -291,11 +291,34 @@ int DoneIndex(int light) { return light == DAY ? 0 : light + 1; }
 }  // namespace
 
 void ZOR::DrawAddedNormal(int n, ZOR* scene) {
-    if (n < 0 || n >= NbAddedObjects || n >= SCENE_OBJECTS || !AddedObjects[n]) return;
+    if (n < 0 || n >= NbAddedObjects || n >= SCENE_OBJECTS || !AddedObjects[n] || !AddedVB[n]) return;
+    if (!scene) scene = this;
+    CObject3D* o = AddedObjects[n];
     CMatrix id;
     id.Id();
-    const CMatrix& world = AddedObjects[n]->MatrixObj;
-    DrawAdded(n, world.Translation(), world, id, -1, 0, 0, -1, nullptr, scene ? scene : this);
+    const CMatrix& world = o->MatrixObj;
+    const CVector P = vadd(world.Translation(), o->BoxCenter);
+    ObjectFrame& f = AddedFrame[n];
+    f.ExteriorDrawn = 0;
+    bool day = false;
+    if (scene->ExteriorNeeded) {
+        const int c = f.ContainerWO;
+        const bool inside = c >= 0 && c < scene->NbWorldObjects && scene->WorldObjects[c];
+        if (!inside || WorldKind(scene->WorldObjects[c]) == KIND_EXTERIOR) {
+            CVector q = vadd(P, vmake(0, -0.5f, 0));
+            day = scene->ExteriorLighted(q);
+        }
+    }
+    if (day && DayLitByFlags(o)) {
+        f.ExteriorDrawn = 1;
+        if (ShadowLevel >= 2) return;
+        C3DAPIBASE* api = RenderDevice;
+        // With every device light in use the day light has no light to borrow.
+        const int lent = api && api->NumberOfLights < NUMBER_OF_LIGHTS ? api->NumberOfLights : -1;
+        DrawAddedExt(n, lent, P, world, id, -1, 0, 0, nullptr, scene);
+        return;
+    }
+    DrawAdded(n, P, world, id, -1, 0, 0, -1, nullptr, scene);
 }
 
 void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool stencilShadows, bool,
@@ -423,9 +446,24 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
         f.SlotDone[0] = AddedObjects[n] && !AmbientOnly && DayLitByFlags(AddedObjects[n]);
     }
     // 16. Added objects, ambient layer; the day-lit byte (objects above 32 units always).
+    ExteriorNeeded = NbWorldObjects == 0;
+    for (int i = 0; i < NbWorldObjects; i++)
+        if (WorldObjects[i] && WorldKind(WorldObjects[i]) == KIND_EXTERIOR) ExteriorNeeded = 1;
     for (int n = 0; n < NbAddedObjects; n++)
-        if (AddedObjects[n])
-            AddedFrame[n].TreeDrawn = AddedObjects[n]->Radius > 32 || DayLitByFlags(AddedObjects[n]);
+        if (AddedObjects[n] && AddedObjects[n]->Radius > 32) ExteriorNeeded = 1;
+    for (int n = 0; n < NbAddedObjects; n++) {
+        CObject3D* o = AddedObjects[n];
+        if (!o) continue;
+        ObjectFrame& f = AddedFrame[n];
+        const int c = f.ContainerWO;
+        const bool exterior = c < 0 || c >= NbWorldObjects || !WorldObjects[c] || WorldKind(WorldObjects[c]) == KIND_EXTERIOR;
+        bool lit = false;
+        if (f.FrameVisible && ExteriorNeeded && exterior && (DayLitByFlags(o) || o->AddedReference >= 0)) {
+            CVector q = vadd(vadd(o->MatrixObj.Translation(), o->BoxCenter), vmake(0, -0.5f, 0));
+            lit = ExteriorLighted(q);
+        }
+        f.TreeDrawn = o->Radius > 32 || lit;
+    }
     F.AddedAmbient();
     Normal(api);
     // 17. Clones, ambient layer (each gets its world matrix, visibility and container here).

@@ -136,8 +136,12 @@ int ZOR::CreateVertexBuffer(int n, int mode, CBSPLight** lights, CBSPLight* dayL
     const int smoothing = WorldSmoothing[n];
     if (smoothing == 1) tagNL(o);
 
-    // Bake the three lights one after the other, each on the previous result.
-    CObject3D* lit = o->Duplicate2();
+    // Bake the three lights one after the other, each on the previous result. Plain and exterior
+    // objects are kept turned over (their faces wound towards the inside, as scene files hold
+    // them and as the drawn copy and the shadow trees undo): they are baked turned the right way
+    // round, so that the faces their lights reach count as facing them, then turned back.
+    const bool turned = o->Attribut[0] > 0;
+    CObject3D* lit = turned ? o->Inverse2() : o->Duplicate2();
     for (int k = 0; k < 3; k++) {
         const int bit = 1 << k;
         const int L = o->LightSlots[k];
@@ -154,6 +158,11 @@ int ZOR::CreateVertexBuffer(int n, int mode, CBSPLight** lights, CBSPLight* dayL
         }
         Delete(lit);
         lit = next;
+    }
+    if (turned) {
+        CObject3D* back = lit->Inverse2();
+        Delete(lit);
+        lit = back;
     }
     if (smoothing == 0)
         for (int i = 0; i < lit->nFaces; i++) {

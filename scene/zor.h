@@ -281,6 +281,7 @@ struct ObjectFrame {
     unsigned char RecursionMark = 0;    // made visible by the mirror recursion
     unsigned char SlotDone[3] = {0, 0, 0};  // the slot's light has been added this frame
     unsigned char TreeDrawn = 0;        // world objects: drawn as a bone tree; added: day-lit
+    unsigned char ExteriorDrawn = 0;    // added: the ambient layer took the exterior draw
 };
 
 class ZOR {
@@ -933,9 +934,14 @@ public:
     void DrawDIRECTSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
     void DrawSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
     void DrawDynamicLight(int, int) {}
-    // Added object n in the frame's ambient and light draws: DrawAdded at its own position and
-    // matrix, without reflection.
+    // Added object n in the frame's ambient layer, at its own matrix without reflection: the
+    // exterior draw (DrawAddedExt, the day light lent to the device light past those in use)
+    // when `scene` has exterior objects (ExteriorNeeded), the object stands in no world object
+    // or in an exterior one, its flags make it day-lit and the day light reaches its centre;
+    // else DrawAdded. Under the shadow-map levels (ShadowLevel 2 or more) the exterior case is
+    // only marked: those frames light it themselves.
     void DrawAddedNormal(int n, ZOR* scene);
+    int ExteriorNeeded = 1;             // the frame has exterior world objects or large added ones
 
     // ---------------------------------------------------------------- added-object draws (addeddraw.cpp)
     // The draws of added object n of this scene into `scene` (the drawn scene, whose

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -193,13 +194,13 @@ TEST(CliRender, LightmapsOfARoomWithABox) {
     }
 }
 
-// `kestomar render scene`: an exterior floor (wound facing down, as scene files hold it) with a box
+// `kestomar render scene`: an exterior floor (a record wound facing up, the system's -y) with a box
 // above it under the sun and one light: one shadowed pass per light and the picture written;
 // refused options and wrong usage.
 TEST(CliRender, SceneOfABoxOverAFloor) {
     using namespace levels;
     std::vector<Tri> t;
-    Quad(t, vmake(-10, 0, -10), vmake(10, 0, -10), vmake(10, 0, 10), vmake(-10, 0, 10), vmake(0, 1, 0));
+    Quad(t, vmake(-10, 0, -10), vmake(10, 0, -10), vmake(10, 0, 10), vmake(-10, 0, 10), vmake(0, -1, 0));
     CObject3D* floor = Mesh(t, vmake(0, 0, 0), 2);
     CObject3D* box = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
     ASSERT_TRUE(cli_write_record(floor, "floor.rec"));
@@ -240,4 +241,94 @@ TEST(CliRender, SceneOfABoxOverAFloor) {
         EXPECT_NE(err.find(k.message), std::string::npos) << err;
     }
     EXPECT_FALSE(cli_test::read_all("s.png").size() > 0);
+}
+
+namespace {
+
+// The RGBA image of a PNG written by the tests; empty when it cannot be read.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    explicit Picture(const char* file) {
+        IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+        READ_PNG(file, &image, 0);
+        if (!image.data) return;
+        w = image.X;
+        h = image.Y;
+        rgba.assign(image.data, image.data + 4 * w * h);
+        std::free(image.data);
+    }
+    int red(int x, int y) const { return rgba[(size_t)(4 * (y * w + x))]; }
+};
+
+}  // namespace
+
+// A slab floor made by `mesh primitive` (a closed box, wound outwards as every record is) placed as
+// an exterior object, a cube above it and the sun slanting towards +x, seen from above: the floor
+// is lit where the sun reaches it and at the ambient level only in the cube's shadow, whose
+// visible part lies between x 0.66 (past the cube's own outline) and 2.4 on the floor (y -0.1);
+// the cube is lit with and without the shadow passes.
+TEST(CliRender, SlabFloorLitWhereTheSunReachesIt) {
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "10", "0.2", "10", "slab.rec"}), 0);
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "1", "1", "1", "unit.rec"}), 0);
+    const std::vector<std::string> top = {"ext=slab.rec", "added=unit.rec@0,-1.5,0", "--eye", "0,-8,-0.5",
+                                          "--target", "0,0,0", "--size", "128,128"};
+    struct View {
+        const char* file;
+        std::vector<std::string> extra;
+    } views[] = {
+        {"slab_on.png", {"--sun", "1,1,0"}},
+        {"slab_off.png", {"--sun", "1,1,0", "--no-shadows"}},
+        {"slab_dark.png", {"--sun", "0,-1,0"}},  // the sun below: the floor's top gets the ambient only
+    };
+    for (const View& v : views) {
+        std::vector<std::string> args = {"render", "scene", v.file};
+        args.insert(args.end(), top.begin(), top.end());
+        args.insert(args.end(), v.extra.begin(), v.extra.end());
+        std::string out, err;
+        ASSERT_EQ(run(args, &out, &err), 0) << err;
+    }
+    const Picture on("slab_on.png"), off("slab_off.png"), dark("slab_dark.png");
+    ASSERT_EQ(on.w, 128);
+    ASSERT_EQ(off.w, 128);
+    ASSERT_EQ(dark.w, 128);
+    // Floor points of the view's middle row (the floor's z near 0): 8.1 pixels per unit from the
+    // middle column, +x to the right.
+    const int row = 62;
+    auto column = [](float x) { return 64 + (int)std::lround(x * 64.0f / 7.9f); };
+    const int ambient = dark.red(column(-3), row);
+    EXPECT_LT(ambient, 60);
+    for (float x : {-3.5f, -2.0f, 3.2f, 4.0f}) {
+        SCOPED_TRACE(x);
+        EXPECT_GT(on.red(column(x), row), ambient + 100);
+        EXPECT_GT(off.red(column(x), row), ambient + 100);
+    }
+    for (float x : {1.0f, 1.6f, 2.1f}) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(on.red(column(x), row), ambient, 2);
+        EXPECT_GT(off.red(column(x), row), ambient + 100);
+    }
+    // The shadow's area: pixels at the ambient level with the shadows and lit without them, against
+    // 1.74 x 1 units of floor.
+    int shadowed = 0;
+    for (int y = 0; y < 128; y++)
+        for (int x = 0; x < 128; x++) shadowed += std::abs(on.red(x, y) - ambient) <= 2 && off.red(x, y) > ambient + 100;
+    EXPECT_NEAR(shadowed, 1.74 * 8.1 * 8.1, 30);
+
+    // The cube seen from the side, its front face turned to the sun: lit in both kinds of pass.
+    const std::vector<std::string> side = {"ext=slab.rec", "added=unit.rec@0,-1.5,0", "--eye", "0,-1.5,-6",
+                                           "--target", "0,-1.5,0", "--size", "64,64", "--sun", "0.3,1,1"};
+    int faces[2] = {0, 0};
+    for (int k = 0; k < 2; k++) {
+        std::vector<std::string> args = {"render", "scene", "cube.png"};
+        args.insert(args.end(), side.begin(), side.end());
+        if (k == 1) args.push_back("--no-shadows");
+        std::string err;
+        ASSERT_EQ(run(args, nullptr, &err), 0) << err;
+        const Picture p("cube.png");
+        ASSERT_EQ(p.w, 64);
+        faces[k] = p.red(32, 32);
+    }
+    EXPECT_GT(faces[0], ambient + 100);
+    EXPECT_NEAR(faces[1], faces[0], 2);
 }

@@ -129,10 +129,14 @@ void ExpectFirstLightsPixels(CVertexBuffer* vb, CVector position, const char* sa
     } else {
         Render.SetTextureTranslate(texture);
         Render.SetFixedContextParameters(-1, worldpart_test_draw0);
+        // Plain objects keep their stored winding and are drawn counter-clockwise, as the frame does.
+        Render.SetParams(4, 1);
+        Render.SetParams(4, 4);
     }
     Render.SetVertexBuffer(vb);
     Render.SetEffect(effect.get());
     Render.DrawVertexBuffer();
+    Render.SetParams(4, 5);
     Render.SetEffect(nullptr);
     Render.SetEffectContext(nullptr);
     Render.SetFixedContextParameters(-1, nullptr);
@@ -230,7 +234,12 @@ TEST(GroupCallbacks, LightmapWithoutALight) {
 TEST_F(Buffers, BakedLightMasksAndTheFirstLightsPixels) {
     const CVector lo = vmake(-1, -1, 6), hi = vmake(1, 1, 7);
     const CVector lights[3] = {vmake(0.7f, 0, 2), vmake(-2, 1.5f, 3), vmake(3, -3, 1)};
-    const int wall = AddWorld(*z, Wall(8, 10, 4));
+    // A plain object (kind 1) is stored turned over: its faces wound away from the lights.
+    CObject3D* front = Wall(8, 10, 4);
+    CObject3D* stored = front->Inverse2();
+    front->Free();
+    delete front;
+    const int wall = AddWorld(*z, stored);
     AddWorld(*z, Solid(lo, hi));
     for (int k = 0; k < 3; k++) Light(k, lights[k]);
     Prepare(*z);
@@ -267,8 +276,7 @@ TEST_F(Buffers, BakedLightMasksAndTheFirstLightsPixels) {
     // Smoothing 0 makes a lightmapped buffer, whose groups the device's fixed group test filters;
     // smoothing 1 a plain one, filtered by the effect context's callback.
     ExpectFirstLightsPixels(z->WorldBonesVB[wall], drawn->Coo, "tex", texture, lights[0], lo, hi, false);
-    z->WorldSmoothing[wall] = 1;
-    o->Attribut[0] = 0;  // a room's wall: not turned over, so the camera sees its front
+    z->WorldSmoothing[wall] = 1;  // the drawn copy is turned back: the camera sees its front
     z->CreateVertexBuffer(wall, 1);
     ExpectFirstLightsPixels(z->WorldBonesVB[wall], z->WorldParts[wall]->Coo, "Tex", texture, lights[0], lo, hi, true);
 }
