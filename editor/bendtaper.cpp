@@ -4,6 +4,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/toolbarstate.h"
 #include "editor/messages.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"

@@ -79,7 +79,6 @@ void TEXModifierC(int mode) { StandIn("TEXModifierC", std::to_string(mode)); }
 void SetLoadURLC(const char*) { StandIn("SetLoadURLC"); }
 void UpdateMainMenuC() { StandIn("UpdateMainMenuC"); }
 void UpdateToolbarC() { StandIn("UpdateToolbarC"); }
-void SetEnablingStateToolBar() { StandIn("SetEnablingStateToolBar"); }
 void ResetToolBarAndFunctions() { StandIn("ResetToolBarAndFunctions"); }
 
 // ---------------------------------------------------------------- commands and options

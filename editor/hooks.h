@@ -46,13 +46,10 @@ void TEXModifierC(int mode);
 void SetLoadURLC(const char* path);
 // The menu bar's titles (the menus issue).
 void UpdateMainMenuC();
-// The toolbar (the issue "Keyboard shortcuts, toolbar state and the GUI toolkit"): refresh, the
-// enabled states, the reset of the tool toggles, the button index of a command (-1: none).
+// The platform toolbar (the shell's issue): its refresh (counted) and the reset of the tool
+// toggles. The engine's button records and their enabling rules: editor/toolbarstate.h.
 void UpdateToolbarC();
-void SetEnablingStateToolBar();
 void ResetToolBarAndFunctions();
-int getIndexTB(int id);
-void SetToolbarButtonState(int index, int state);
 
 // ---------------------------------------------------------------- commands and options
 // (the issue of the command dispatch, subsystem 27)

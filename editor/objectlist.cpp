@@ -7,6 +7,7 @@
 #include "editor/globals.h"
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
+#include "editor/toolbarstate.h"
 #include "editor/interactions.h"
 #include "gui/panel.h"
 #include "mesh/object3d.h"

@@ -5,6 +5,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/toolbarstate.h"
 #include "editor/projection.h"
 #include "editor/selection.h"
 #include "editor/vertexselection.h"

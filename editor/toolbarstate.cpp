@@ -1,6 +1,15 @@
 #include "editor/toolbarstate.h"
 
+#include "animation/anim.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
 #include "editor/hooks.h"
+#include "modelling/current.h"
+#include "modelling/shaping.h"
+#include "modelling/spray.h"
+#include "scene/zor.h"
 
 #include <algorithm>
 #include <iterator>
@@ -112,4 +121,68 @@ int is_animation_modifier(int command, int) {
     if (within(MODIFIERS_55, command)) return 55;
     if (within(MODIFIERS_111, command)) return 111;
     return 0;
+}
+
+void SetEnablingStateToolBar() {
+    const ZOR& z = Scene;
+    const bool render = z.RenderMode != 0;
+    const bool current = !render && CurrentObject() != nullptr;
+    const bool plants = TOGGLE_GREEN != 0, bulbs = TOGGLE_AMPOULES != 0, display = z.LightBulbs != 0;
+    const bool placing = TOGGLE_POZGREEN || TOGGLE_POZADDED;
+    const bool face = z.FaceSelectionMode != 0, vertex = z.VertexSelection != 0, creation = z.FaceCreationMode != 0;
+    const bool bend = GEOMETRY_BLENDING != 0, taper = GEOMETRY_TAPING != 0, mapper = MAPPEREDIT_MANIA != 0;
+    const bool spray = SPRAY_MANIA != 0, brush = BRUSH_MANIA != 0;
+    const bool paths = TOGGLE_SELECTPATHS == 1, shapes = SELECTSHAPE == 1 || TOGGLE_SELECTSHAPE == 1;
+    const bool worlds = z.NbWorldObjects > 0, objects = worlds || z.NbAddedObjects > 0;
+
+    const bool E = !render && current && !plants;
+    const bool K = !plants && (render || current);
+    const bool T = plants || E || (render && TOGGLE_ADDED);
+    const bool busy = placing || creation || face || spray || bend || taper || mapper;
+    const bool moded = creation || vertex || face || placing;
+    const bool tooling = spray || bend || taper || mapper || display;
+    // 15566's rule; 15563 adds the world list.
+    const bool outline = !render && !brush && !TOGGLE_SELECTION && !ANIM && !TOGGLE_SELECTPATHS && !TOGGLE_SELECTSHAPE &&
+                         !SELECTSHAPE && !moded && !tooling && !bulbs;
+    const bool bendRow = T && !brush && !display && !mapper && !spray && !placing && !creation && !face && !bulbs && !plants;
+
+    auto rule = [&](int command) -> int {  // 1 enabled, 0 disabled, -1 not recomputed
+        if (command == 40045 || command == 40051 || (command >= 40047 && command <= 40050))
+            return (T || bulbs || paths || shapes) && !busy && !brush && !(bulbs && SelectedLight < 0);
+        if (command >= 40062 && command <= 40067) return (T || paths || shapes) && !busy && !brush && !bulbs;
+        if (command >= 40075 && command <= 40080) return (T || shapes) && !busy && !brush && !bulbs;
+        switch (command) {
+        case 57275: return vertex || face || (!render && !busy && (T || shapes) && !bulbs);
+        case 40234: case 40236: case 40239: return bendRow && !taper;
+        case 40240: case 40241: case 40242: return bendRow && !bend;
+        case 40096: case 40202: case 40222: return E && !brush && !placing && !tooling && !bulbs;
+        case 45000: return !render && !brush;
+        case 45001: return !brush && Anim.nbFrames >= 1;
+        case 57175: return !brush;
+        case 40154: return K && !brush && !moded && !spray && !bend && !taper && !mapper;
+        case 40179: return E && !brush && !moded && !tooling && !bulbs && !plants;
+        case 40230: return E && !brush && !moded && !bend && !taper && !mapper && !display && !bulbs && !plants;
+        case 40232: return E && !brush && !moded && !bulbs && !spray && !bend && !taper && !display;
+        case 40204: return z.NbVegetals > 0 && !moded && !tooling && !bulbs;
+        case 40304: return !TOGGLE_ADDED && z.NbVegetals > 0 && VEGETAL_SELECTED >= 0 && worlds;
+        case 40305: return objects;
+        case 40164: return z.NbAddedObjects > 0;
+        case 40115: return !ANIM && !brush && !moded && !bend && !taper && !mapper && !display && !bulbs && !plants;
+        case 40233: return E;
+        case 15563: return outline && !TOGGLE_ADDED;
+        case 15566: return outline;
+        default: return -1;  // 40094, 40095: set only by their commands
+        }
+    };
+    bool changed = false;
+    for (ToolbarButton& b : buttons) {
+        const int enabled = rule(b.command);
+        if (enabled < 0 || (b.state & 1) == enabled) continue;
+        b.state = (b.state & ~1) | enabled;
+        changed = true;
+    }
+    if (changed) {
+        UPDATE_TOOLBAR = 1;
+        UpdateToolbarC();
+    }
 }

@@ -22,3 +22,11 @@ extern unsigned char UPDATE_TOOLBAR;
 bool is_owner_command(int command, int);
 // 55 or 111 for the two sets of commands that modify the animation, else 0.
 int is_animation_modifier(int command, int);
+
+// The button index of a command (-1: none) and the setting of a button's whole state.
+int getIndexTB(int command);
+void SetToolbarButtonState(int index, int state);
+// Recomputes the enabled bit of every button from the edit modes, the tools and the current
+// object (the selected bit is kept); when a state changed, sets UPDATE_TOOLBAR and asks the
+// toolbar to redraw (UpdateToolbarC).
+void SetEnablingStateToolBar();

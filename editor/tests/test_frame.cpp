@@ -7,6 +7,8 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/prog.h"
+#include "editor/toolbarstate.h"
+#include "scene/zor.h"
 #include "animation/keyframes.h"
 #include "modelling/genparams.h"
 #include "platform/shell/events.h"
@@ -73,13 +75,18 @@ TEST_F(Frame, PostedCommands) {
 }
 
 TEST_F(Frame, ToolbarRecomputedUnlessLoadNewOrSave) {
+    // The button of 40305 shows the opposite of its rule (an object exists) before each frame.
+    const int index = getIndexTB(40305);
     for (int act : {41, 42, 46, -1}) {
         SetUp();
         command_act = act;
         std::snprintf(command_str, sizeof command_str, "missing-file.zor");
+        const int rule = Scene.NbWorldObjects > 0 || Scene.NbAddedObjects > 0;
+        buttons[index].state = !rule;
         frame();
-        EXPECT_EQ(count("SetEnablingStateToolBar") > 0, act == -1) << act;
+        EXPECT_EQ(buttons[index].state == rule, act == -1) << act;
     }
+    SetEnablingStateToolBar();
 }
 
 TEST_F(Frame, FunctionKeys) {
