@@ -73,7 +73,7 @@ void FaceModeSwitches() {
         return;
     }
     TOGGLE_SELECTELEMENT = control;
-    TOGGLE_SELECTELEMENT_ADD = control && shift;
+    if (control) TOGGLE_SELECTELEMENT_ADD = shift;  // without Control the adding switch is kept
     TOGGLE_SELECTSINGLEFACE = shift && !control;
 }
 

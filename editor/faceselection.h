@@ -27,7 +27,7 @@ extern int TOGGLE_SELECTELEMENT, TOGGLE_SELECTSINGLEFACE, TOGGLE_SELECTELEMENT_A
 
 // The switches from the held modifiers, once a frame while the face mode is on: left Control alone
 // the element (replacing), left Shift and left Control the element added, left Shift alone the
-// single face, neither none. While geometry blending or taping is on only the adding switch
+// single face, neither none; without Control the adding switch keeps its value. While geometry blending or taping is on only the adding switch
 // follows left Shift, in element mode.
 void FaceModeSwitches();
 

@@ -112,6 +112,11 @@ void ReloadTextureColorRightMenus() { StandIn("ReloadTextureColorRightMenus"); }
 void ManagePanels() { StandIn("ManagePanels"); }
 void RenderRightMenus() { StandIn("RenderRightMenus"); }
 void ManageCommandLine() { StandIn("ManageCommandLine"); }
+void ShortCutRightMenus() { StandIn("ShortCutRightMenus"); }
+int NewestUndoType() { return -1; }
+void execute_undo() { StandIn("execute_undo"); }
+void marvelous_undo() { StandIn("marvelous_undo"); }
+void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
 void FreeUndo() { StandIn("FreeUndo"); }
 void InitUndo() { StandIn("InitUndo"); }
 
@@ -308,7 +313,6 @@ int FilesBar() {
     StandIn("FilesBar");
     return 0;
 }
-void InteractKeyboard() { StandIn("InteractKeyboard"); }
 void FrameKeyBlock(char) { StandIn("FrameKeyBlock"); }
 void FrameLayoutItem(int) { StandIn("FrameLayoutItem"); }
 void ReplayKey() { StandIn("ReplayKey"); }

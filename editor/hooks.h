@@ -82,6 +82,16 @@ void RenderRightMenus();
 void ManageCommandLine();
 void FreeUndo();
 void InitUndo();
+// The panels' own key shortcuts (logged).
+void ShortCutRightMenus();
+// The command type of the newest undo record (-1: none), its undoing and the refresh after it
+// (logged; until then there is no record).
+int NewestUndoType();
+void execute_undo();
+void marvelous_undo();
+// One spray step undone on every texture slot of the current layer, on the bump maps when bump
+// (the spray tools' undo managers; logged "SprayUndoAll BUMP").
+void SprayUndoAll(bool bump);
 
 // ---------------------------------------------------------------- scenes, modules, script runs
 // (subsystem 25; scene loading: the issue "Scene files, first share")
@@ -204,9 +214,8 @@ void Mappermania();
 void Spraymania();
 // The scene tabs' file bar over the view: whether it used the mouse (no).
 int FilesBar();
-// Keyboard shortcuts and the frame's key blocks A to P (the issue "Keyboard shortcuts, toolbar
-// state and the GUI toolkit").
-void InteractKeyboard();
+// The frame's key blocks A to P (the issue "Keyboard shortcuts, toolbar state and the GUI
+// toolkit"; the shortcuts themselves are editor/shortcuts.h).
 void FrameKeyBlock(char block);
 // The frame's layout items 1 to 17, replay and capture, texture details and splats (the issue
 // "Window layout and overlays, texture strip, scene render for scripts, modules").

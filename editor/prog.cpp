@@ -13,6 +13,7 @@
 #include "editor/globals.h"
 #include "io/exportfile.h"
 #include "editor/hooks.h"
+#include "editor/shortcuts.h"
 #include "editor/toolbarstate.h"
 #include "editor/interactions.h"
 #include "editor/init.h"
@@ -417,7 +418,6 @@ int GAMES_PROGRAMME_PRINCIPAL_PLAY() {
     }
     // 12.
     InteractKeyboard();
-    if (z.FaceSelectionMode) FaceModeSwitches();
     InteractTexturesWindow();
     // 13: F2, the panel column.
     if (TabKeys[KEY_F2] && !TabKeys[KEY_LEFT_SHIFT]) {

@@ -1016,7 +1016,9 @@ TEST(FaceSelection, ModifierKeysSetTheModeSwitches) {
     const struct {
         bool shift, control;
         int element, single, adding;
-    } cases[] = {{false, false, 0, 0, 0}, {false, true, 1, 0, 0}, {true, true, 1, 0, 1}, {true, false, 0, 1, 0}};
+    } cases[] = {{false, false, 0, 0, 0}, {false, true, 1, 0, 0}, {true, true, 1, 0, 1},
+                 // Without Control the adding switch keeps its value.
+                 {true, false, 0, 1, 1}, {false, false, 0, 0, 1}, {false, true, 1, 0, 0}};
     GEOMETRY_BLENDING = GEOMETRY_TAPING = 0;
     for (const auto& c : cases) {
         TabKeys[329] = c.shift;
