@@ -313,9 +313,25 @@ int FilesBar() {
     StandIn("FilesBar");
     return 0;
 }
-void FrameKeyBlock(char) { StandIn("FrameKeyBlock"); }
+void Replay() { StandIn("Replay"); }
+void Copy() { StandIn("Copy"); }
+void PasteAction(const char* text) { StandIn("PasteAction", text ? text : ""); }
+void ActDuplcate() { StandIn("ActDuplcate"); }
+void UpdatingToolbarCOmmandTab() { StandIn("UpdatingToolbarCOmmandTab"); }
+void SelectFacesByMappingCoord() { StandIn("SelectFacesByMappingCoord"); }
+CVertexBuffer* vertexbuffer_edges_mapping_select = nullptr;
+int ShaderVariableCount() { return 0; }
+void PublicColoursFromScene(ZOR*) { StandIn("PublicColoursFromScene"); }
+void MouseCenter() { StandIn("MouseCenter"); }
+void ToolbarBank() { StandIn("ToolbarBank"); }
+void OpenShaderEditor() { StandIn("OpenShaderEditor"); }
+bool ShaderEditorShown() { return false; }
+const char* ShaderEditorText() { return ""; }
+void ShaderEditorMessage(const char* text) { StandIn("ShaderEditorMessage", text ? text : ""); }
+void PreCompileShader() { StandIn("PreCompileShader"); }
+void UpdateZORFiles() { StandIn("UpdateZORFiles"); }
+void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }
 void FrameLayoutItem(int) { StandIn("FrameLayoutItem"); }
-void ReplayKey() { StandIn("ReplayKey"); }
 void MovieCapture() { StandIn("MovieCapture"); }
 void DynamicallyTexturesDetails() { StandIn("DynamicallyTexturesDetails"); }
 void UpdateGaussianSplats() { StandIn("UpdateGaussianSplats"); }

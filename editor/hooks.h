@@ -214,13 +214,37 @@ void Mappermania();
 void Spraymania();
 // The scene tabs' file bar over the view: whether it used the mouse (no).
 int FilesBar();
-// The frame's key blocks A to P (the issue "Keyboard shortcuts, toolbar state and the GUI
-// toolkit"; the shortcuts themselves are editor/shortcuts.h).
-void FrameKeyBlock(char block);
+// What the frame's key blocks (editor/framekeys.h) call of later issues, each logged: the
+// animation replay; copy and paste of objects (the clipboard text); the duplicate of the
+// selection and the toolbar's command tab; the face selection by mapping coordinates and its edge
+// buffer; the public shader variables of the running script (none until then), the scene colours
+// they start from, the mouse re-centring; the bank toolbar.
+void Replay();
+void Copy();
+void PasteAction(const char* text);
+void ActDuplcate();
+void UpdatingToolbarCOmmandTab();
+void SelectFacesByMappingCoord();
+class CVertexBuffer;
+extern CVertexBuffer* vertexbuffer_edges_mapping_select;
+int ShaderVariableCount();
+class ZOR;
+void PublicColoursFromScene(ZOR* scene);
+void MouseCenter();
+void ToolbarBank();
+// The shader editor (a later issue): its opening with the script editor's font and the compile
+// function, whether it is fully shown (no: it never opens until then), its text, the message
+// pane, the check of its text, the scene files' refresh and a shader applied at once.
+void OpenShaderEditor();
+bool ShaderEditorShown();
+const char* ShaderEditorText();
+void ShaderEditorMessage(const char* text);
+void PreCompileShader();
+void UpdateZORFiles();
+void UpdateShader(ZOR* scene, const char* name);
 // The frame's layout items 1 to 17, replay and capture, texture details and splats (the issue
 // "Window layout and overlays, texture strip, scene render for scripts, modules").
 void FrameLayoutItem(int item);
-void ReplayKey();
 void MovieCapture();
 void DynamicallyTexturesDetails();
 void UpdateGaussianSplats();

@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "io/exportfile.h"
 #include "editor/guitextures.h"
+#include "editor/framekeys.h"
 #include "editor/hooks.h"
 #include "editor/init.h"
 #include "editor/messages.h"
@@ -179,7 +180,10 @@ void draw() {
             PlainView = 0;
         }
         R.SetViewport(0, 0, RENDERX, RENDERY);
-        if (!SCENEMODULE) FrameLayoutItem(7);
+        if (!SCENEMODULE) {
+            FrameLayoutItem(7);
+            FrameKeyBlock('N');
+        }
     }
     // The late 2D part: panels, tabs, texture strip.
     R.SetViewport(0, 0, R.WindowWidth, R.WindowHeight);
@@ -191,6 +195,8 @@ void draw() {
     RenderTextureMenu();
     R.SetParams(1, 1);
     R.Flush();
+    FrameKeyBlock('O');
+    FrameKeyBlock('P');
     RunAllOtherFilesInBar();
     FilesBarDraw(Bouton[0]);
     FrameLayoutItem(15);
@@ -253,7 +259,7 @@ void Rendu() {
     DeferringProcessing();
     if (NUM_SCN_ONGLETS == 0) ManageReferentScenesX();
     if (env_jp2_active.load(std::memory_order_acquire) == 1) env_jp2_active.store(2);
-    ReplayKey();
+    FrameKeyBlock('B');
     DynamicallyTexturesDetails();
     if (ANIM == 0 && SIZE_RIGHT_WINDOW > 0) saveSIZE_RIGHT_WINDOW = SIZE_RIGHT_WINDOW;
     if (z.bumpSource != scene_notbumpfromheight) {
