@@ -47,9 +47,11 @@ int serviced(const std::string& line) {
     return (int)std::count(log.begin(), log.end(), line);
 }
 
-// A box whose vertices all lie in a flat point cloud when faceless.
+// The vertices of a box without its faces: a point cloud.
 CObject3D* cloud() {
     CObject3D* o = memoryscene::Box(vmake(0, 0, 0), 0, "cloud");
+    delete[] o->Faces;
+    o->Faces = nullptr;
     o->nFaces = 0;
     return o;
 }
