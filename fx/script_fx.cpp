@@ -505,15 +505,8 @@ float script_calc_fire_basic(Variable* a) {
 
 namespace {
 
-// The floats of the script float array named by v in the running function (its locals, the
-// program's globals, its parameters), when it holds at least `needed` of them; else null.
-const float* floatArray(const Variable& v, long needed) {
-    Fonction* fn = function_in_execution;
-    Variable* a = fn && v.text ? fn->QuelleVar(v.text) : nullptr;
-    if (!a || a->type != VAR_FLOAT_ARRAY || !a->floatData) return nullptr;
-    const long held = (long)a->length * (a->dim2 > 1 ? a->dim2 : 1);
-    return held >= needed ? a->floatData : nullptr;
-}
+// The floats of the script float array named by v in the running function.
+const float* floatArray(const Variable& v, long needed) { return ScriptFloatArray(v.text, needed); }
 
 }  // namespace
 

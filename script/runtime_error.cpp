@@ -55,3 +55,11 @@ void ClearScriptRuntimeError() {
     SCRIPT_RUNTIME_ERROR_BOUNDS = 0;
     SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS = -1;
 }
+
+float* ScriptFloatArray(const char* name, long needed) {
+    Fonction* fn = function_in_execution;
+    Variable* a = fn && name ? fn->QuelleVar(name) : nullptr;
+    if (!a || a->type != VAR_FLOAT_ARRAY || !a->floatData) return nullptr;
+    const long held = (long)a->length * (a->dim2 > 1 ? a->dim2 : 1);
+    return held >= needed ? a->floatData : nullptr;
+}

@@ -25,6 +25,9 @@ extern std::atomic<int32_t> SCRIPT_RUNTIME_ERROR_LINE_PREV_BOUNDS;
 // find it with QuelleVar on it.
 // (__thread: a constant-initialised pointer read without the thread_local wrapper call.)
 extern __thread Fonction* function_in_execution;
+// The floats of the script float array called name in the running function (its locals, the
+// program's globals, its parameters) when it holds at least `needed` of them; else null.
+float* ScriptFloatArray(const char* name, long needed);
 
 // 1: the compiler generates bytecode and the walkers run it; 0: native code.
 extern std::atomic<uint8_t> SCRIPT_PROG_USE_BYTECODE;

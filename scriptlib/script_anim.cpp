@@ -17,6 +17,7 @@
 #include "render/vertexbuffer.h"
 #include "script/runtime_error.h"
 #include "scriptlib/builtin_rows.h"
+#include "scriptlib/script_ai.h"
 #include "scriptlib/entries.h"
 #include "scriptlib/script_buffers.h"
 #include "scriptlib/script_net.h"
@@ -64,6 +65,35 @@ constexpr BuiltEntry E(int16_t p, const char* n, BuiltinProgram f) { return {p, 
 // The entries built so far. Every other row runs the unbuilt entry of its kind below; the issue
 // that builds an entry adds its line here.
 const BuiltEntry BUILT_ENTRIES[] = {
+    // Perceptron sets (scriptlib/script_ai.h)
+    E(2498, "initMLP", script_init_mlp),
+    E(2500, "freeMLP", script_free_mlp),
+    E(2556, "trainMLP", script_train_mlp),
+    E(2558, "trainMLPmultiple", script_train_mlp_multiple),
+    E(2561, "trainMLPsingle", script_train_mlp_single),
+    E(2564, "fixMLP", script_fix_mlp),
+    E(2567, "fixnMLP", script_fixn_mlp),
+    E(2570, "isMLP", script_is_mlp),
+    E(2573, "isnMLP", script_isn_mlp),
+    E(2576, "isnkMLP", script_isnk_mlp),
+    E(2579, "cstMLP", script_cst_mlp),
+    // Waypoint graphs (scriptlib/script_ai.h)
+    E(3088, "AstarSolve", script_astar_solve),
+    E(3091, "AstarRegisterPoint", script_astar_register_point),
+    E(3094, "AstarRegisterPointV", script_astar_register_point_v),
+    E(3097, "AstarClearPoints", script_astar_clear_points),
+    E(3183, "AstarRegisterLink", script_astar_register_link),
+    E(3186, "AstarClearLinks", script_astar_clear_links),
+    E(3189, "AstarClosest", script_astar_closest),
+    E(3192, "AstarLinkA", script_astar_link_a),
+    E(3195, "AstarLinkB", script_astar_link_b),
+    E(3198, "AstarGetPoint", script_astar_get_point),
+    E(3201, "AstarNbPoints", script_astar_nb_points),
+    E(3205, "AstarNbLinks", script_astar_nb_links),
+    E(3252, "AstarNormalize", script_astar_normalize),
+    E(3253, "AstarNormalizeCoef", script_astar_normalize_coef),
+    E(3254, "AstarPushBank", script_astar_push_bank),
+    E(3255, "AstarPopBank", script_astar_pop_bank),
     // Formula functions (procedural/formula.h)
     E(452, "sup", script_sup),
     E(453, "inf", script_inf),

@@ -1,0 +1,38 @@
+// Entries of the waypoint and learning built-ins (ai/waypoints.h, ai/perceptron.h). Waypoint
+// entries raise no error: -1 marks no point, no path or a refused index. Learning entries name
+// their input (and target) arrays by variable name: a name that is no float array holding what
+// the set's networks need raises "Parameter is not a float array." (or "Second parameter ...")
+// and returns -1, or returns 0 keeping a message already pending; a set number outside 0..255 or
+// a refused shape returns -1.
+#pragma once
+
+class Variable;
+
+int script_astar_register_point(Variable* a);
+int script_astar_register_point_v(Variable* a);
+int script_astar_clear_points(Variable* a);
+int script_astar_register_link(Variable* a);
+int script_astar_clear_links(Variable* a);
+int script_astar_nb_points(Variable* a);
+int script_astar_nb_links(Variable* a);
+int script_astar_get_point(Variable* a);
+int script_astar_link_a(Variable* a);
+int script_astar_link_b(Variable* a);
+int script_astar_closest(Variable* a);
+int script_astar_solve(Variable* a);
+int script_astar_normalize(Variable* a);
+int script_astar_normalize_coef(Variable* a);
+int script_astar_push_bank(Variable* a);
+int script_astar_pop_bank(Variable* a);
+
+int script_init_mlp(Variable* a);
+int script_free_mlp(Variable* a);
+int script_train_mlp(Variable* a);
+int script_train_mlp_multiple(Variable* a);
+int script_train_mlp_single(Variable* a);
+int script_fix_mlp(Variable* a);
+int script_fixn_mlp(Variable* a);
+int script_is_mlp(Variable* a);
+int script_isn_mlp(Variable* a);
+int script_isnk_mlp(Variable* a);
+int script_cst_mlp(Variable* a);
