@@ -9,13 +9,12 @@
 #include "render/3d_api_base.h"
 #include "render/gl.h"
 #include "scene/tests/levels.h"
+#include "scene/stencilframe.h"
 #include "scene/zor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -77,23 +76,7 @@ struct Frame {
         z->Boxes(-1);
         z->CalculeBSPDayLight();
         for (int l = 0; l < 4; l++) z->CalculeBSPLight(l);
-        unsigned char* white = static_cast<unsigned char*>(std::malloc(4 * 4 * 4));
-        std::memset(white, 255, 4 * 4 * 4);
-        z->UploadTexture(0, white, 4, 4);  // the slot keeps the pixels
-        z->BumpMapVoid(0);
-        z->shaders_init();
-        for (int i = 0; i < z->NbWorldObjects; i++) {
-            z->WorldSmoothing[i] = 1;
-            z->CreateVertexBuffer(i, 1);
-        }
-        TAG_VERTEXBUFFER_SHADOWS_MERGED = 1;
-        for (int n = 0; n < z->NbAddedObjects; n++) {
-            CObject3D* o = z->AddedObjects[n];
-            o->Radius = o->CalculateRadius();
-            o->BoundingRadius = o->CalculateOptimalRadius();
-            z->CreateVertexBufferAdded(n);
-        }
-        z->InitEdgesVertexBuffers(z.get());
+        PrepareFrameBuffers(*z);
         // 200 clones of the cubes and spheres in a grid on the floor.
         for (int i = 0; i < 200; i++) {
             z->resetClone(i);
@@ -113,18 +96,7 @@ struct Frame {
         z->Clean();
     }
     void Draw(bool shadows) {
-        z->SetCamera(EYE, TARGET);
-        Render.Focal = 0.5f * H;
-        Render.Near = 0.05f;
-        Render.Far = 10000.0f;
-        Render.LoadViewMatrix(z->CameraViewMatrix);
-        Render.LoadWorldMatrixId();
-        CMatrix id;
-        id.Id();
-        Render.LoadReflectionMatrix(id);
-        Render.SetViewport(0, 0, W, H);
-        Render.SetProjection(W, H);
-        z->Frames();
+        SetFrameView(*z, EYE, TARGET, W, H);
         for (int i = 0; i < z->NbWorldObjects; i++) z->WorldFrame[i].FrameVisible = 1;
         Render.BEGIN();
         Render.ClearVideoAndZBuffer(0.25f, 0.25f, 0.3f, 1.0f);

@@ -11,6 +11,7 @@
 #include "render/3d_api_base.h"
 #include "render/builtin.h"
 #include "scene/lightmapworkers.h"
+#include "scene/stencilframe.h"
 #include "scene/zor.h"
 #include "softrender/raytrace.h"
 #include "softrender/shot.h"
@@ -615,26 +616,7 @@ int render_scene(int argc, char** argv) {
     }
     if (status == 0) {
         prepare_scene(*z);
-        // Untextured faces (texture 0) are drawn white; every world object is lit per pixel.
-        if (!z->Textures[0].used) {
-            unsigned char* white = static_cast<unsigned char*>(std::malloc(4 * 4 * 4));
-            std::memset(white, 255, 4 * 4 * 4);
-            z->UploadTexture(0, white, 4, 4);  // the slot keeps the pixels
-        }
-        z->BumpMapVoid(0);
-        z->shaders_init();
-        for (int i = 0; i < z->NbWorldObjects; i++) {
-            z->WorldSmoothing[i] = 1;
-            z->CreateVertexBuffer(i, 1);
-        }
-        TAG_VERTEXBUFFER_SHADOWS_MERGED = 1;
-        for (int n = 0; n < z->NbAddedObjects; n++) {
-            CObject3D* o = z->AddedObjects[n];
-            o->Radius = o->CalculateRadius();
-            o->BoundingRadius = o->CalculateOptimalRadius();
-            z->CreateVertexBufferAdded(n);
-        }
-        z->InitEdgesVertexBuffers(z.get());
+        PrepareFrameBuffers(*z);
         // By default the camera stands above (the system's up is -y) and behind the world's centre.
         CVector lo = vmake(1e30f, 1e30f, 1e30f), hi = vmake(-1e30f, -1e30f, -1e30f);
         for (int i = 0; i < z->NbWorldObjects; i++) {
@@ -651,18 +633,7 @@ int render_scene(int argc, char** argv) {
             status = 1;
         }
         if (status == 0) {
-            z->SetCamera(eye, target);
-            Render.Focal = 0.5f * (float)H;
-            Render.Near = 0.05f;
-            Render.Far = 10000.0f;
-            Render.LoadViewMatrix(z->CameraViewMatrix);
-            Render.LoadWorldMatrixId();
-            CMatrix id;
-            id.Id();
-            Render.LoadReflectionMatrix(id);
-            Render.SetViewport(0, 0, W, H);
-            Render.SetProjection(W, H);
-            z->Frames();
+            SetFrameView(*z, eye, target, W, H);
             for (int i = 0; i < z->NbWorldObjects; i++) {
                 z->WorldShown[i] = z->WorldVisible[i];
                 z->WorldFrame[i].FrameVisible = 1;

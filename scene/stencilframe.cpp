@@ -3,6 +3,7 @@
 // the casters' volumes first mark the shadowed pixels in the stencil buffer and the light is
 // added only where the stencil is 0; lights without a volume get the same pass without the
 // stencil test.
+#include "scene/stencilframe.h"
 #include "scene/zor.h"
 
 #include "effects/builtins.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -620,4 +623,42 @@ void ZOR::Draw(CVector eye, CVector target, float width, float height, int spare
     setMethod(method);
     VECTOR_MULTI.y = multiY;
     ShadowMapPrecision = precision;
+}
+
+void PrepareFrameBuffers(ZOR& z) {
+    if (!z.Textures[0].used) {
+        unsigned char* white = static_cast<unsigned char*>(std::malloc(4 * 4 * 4));
+        std::memset(white, 255, 4 * 4 * 4);
+        z.UploadTexture(0, white, 4, 4);  // the slot keeps the pixels
+    }
+    z.BumpMapVoid(0);
+    z.shaders_init();
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        z.WorldSmoothing[i] = 1;
+        z.CreateVertexBuffer(i, 1);
+    }
+    TAG_VERTEXBUFFER_SHADOWS_MERGED = 1;
+    for (int n = 0; n < z.NbAddedObjects; n++) {
+        CObject3D* o = z.AddedObjects[n];
+        o->Radius = o->CalculateRadius();
+        o->BoundingRadius = o->CalculateOptimalRadius();
+        z.CreateVertexBufferAdded(n);
+    }
+    z.InitEdgesVertexBuffers(&z);
+}
+
+void SetFrameView(ZOR& z, CVector eye, CVector target, int width, int height) {
+    C3DAPIBASE* api = z.RenderDevice;
+    z.SetCamera(eye, target);
+    api->Focal = 0.5f * (float)height;
+    api->Near = 0.05f;
+    api->Far = 10000.0f;
+    api->LoadViewMatrix(z.CameraViewMatrix);
+    api->LoadWorldMatrixId();
+    CMatrix id;
+    id.Id();
+    api->LoadReflectionMatrix(id);
+    api->SetViewport(0, 0, width, height);
+    api->SetProjection(width, height);
+    z.Frames();
 }

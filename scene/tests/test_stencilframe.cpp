@@ -6,11 +6,11 @@
 #include "render/gl.h"
 #include "scene/tests/levels.h"
 #include "scene/tests/scenedevice.h"
+#include "scene/stencilframe.h"
 #include "scene/zor.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -57,16 +57,7 @@ struct StencilFrame : SceneOnDevice {
         // No world object stands between the floor and the lights: without shadow trees the
         // floor's groups are lit by the lights its slots name.
         for (int k = 10; k < 13; k++) z->WorldObjects[0]->LightSlots[k] = 1;
-        unsigned char* white = static_cast<unsigned char*>(std::malloc(4 * 4 * 4));
-        std::memset(white, 255, 4 * 4 * 4);
-        z->UploadTexture(0, white, 4, 4);  // the slot keeps the pixels
-        z->BumpMapVoid(0);
-        z->shaders_init();
-        z->WorldSmoothing[0] = 1;
-        z->CreateVertexBuffer(0, 1);
-        TAG_VERTEXBUFFER_SHADOWS_MERGED = 1;
-        z->CreateVertexBufferAdded(box);
-        z->InitEdgesVertexBuffers(z.get());
+        PrepareFrameBuffers(*z);
         ASSERT_NE(z->AddedEdgesVB[box], nullptr);
     }
     void TearDown() override {
