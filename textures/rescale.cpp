@@ -213,6 +213,18 @@ void MarkUsed(const CObject3D* o, std::vector<char>& used) {
         if (o->Faces[f].nT >= 0 && o->Faces[f].nT < SCENE_TEXTURES) used[o->Faces[f].nT] = 1;
 }
 
+// Every slot; with the selection toggle on, the slots named by the faces of the selected objects
+// of the current table (world or added).
+std::vector<char> SelectedSlots() {
+    if (!TOGGLE_SELECTION) return AllSlots();
+    std::vector<char> used(SCENE_TEXTURES, 0);
+    CObject3D** table = TOGGLE_ADDED ? Scene.AddedObjects : Scene.WorldObjects;
+    const int count = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    for (int k = 0; table && k < count && k < 8192; k++)
+        if (WorldObjectSelected[k]) MarkUsed(table[k], used);
+    return used;
+}
+
 }  // namespace
 
 void ChangeResolutionTexture(int width, int height) {
@@ -244,14 +256,7 @@ void ChangeResolutionTextureSelected(int width, int height) {
 }
 
 void EraseBumpTextures() {
-    std::vector<char> used(SCENE_TEXTURES, 1);
-    if (TOGGLE_SELECTION) {
-        used.assign(SCENE_TEXTURES, 0);
-        CObject3D** table = TOGGLE_ADDED ? Scene.AddedObjects : Scene.WorldObjects;
-        const int count = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
-        for (int k = 0; table && k < count && k < 8192; k++)
-            if (WorldObjectSelected[k]) MarkUsed(table[k], used);
-    }
+    const std::vector<char> used = SelectedSlots();
     for (int s = 0; s < SCENE_TEXTURES; s++) {
         InfoTexture& b = Scene.Bumps[s];
         if (!used[s] || !b.used) continue;
@@ -361,14 +366,7 @@ void Reload(int s) {
 }  // namespace
 
 void CompileResolutionTexture() {
-    std::vector<char> used(SCENE_TEXTURES, 1);
-    if (TOGGLE_SELECTION) {
-        used.assign(SCENE_TEXTURES, 0);
-        CObject3D** table = TOGGLE_ADDED ? Scene.AddedObjects : Scene.WorldObjects;
-        const int count = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
-        for (int k = 0; table && k < count && k < 8192; k++)
-            if (WorldObjectSelected[k]) MarkUsed(table[k], used);
-    }
+    const std::vector<char> used = SelectedSlots();
     for (int s = 0; s < SCENE_TEXTURES; s++) {
         InfoTexture& t = Scene.Textures[s];
         if (!used[s] || !t.used || !t.pixels) continue;

@@ -237,3 +237,48 @@ TEST(Rescale, BumpMapsMergeIntoAlpha)
     Scene.NbAddedObjects = 0;
     EmptySlots();
 }
+
+TEST(Rescale, SelectionLimitsBumpErasingToTheSelectedObjectsSlots)
+{
+    // Added object 0 draws with slot 1, added object 1 with slot 2; slots 0 to 2 have bump maps.
+    ObjectPtr a(new CObject3D()), b(new CObject3D());
+    int slot = 1;
+    for (CObject3D* o : {a.get(), b.get()}) {
+        o->Init(3, 1);
+        o->Faces[0].Init(0, 1, 2);
+        o->Faces[0].nT = slot++;
+        o->SetFaces();
+    }
+    Scene.AddedObjects[0] = a.get();
+    Scene.AddedObjects[1] = b.get();
+    Scene.NbAddedObjects = 2;
+    TOGGLE_ADDED = 1;
+    struct Case {
+        int selection, selected0, selected1;
+        bool kept[3];
+    } cases[] = {{0, 0, 0, {false, false, false}},  // without the selection mode: every slot
+                 {1, 1, 0, {true, false, true}},
+                 {1, 0, 1, {true, true, false}},
+                 {1, 0, 0, {true, true, true}}};
+    for (const Case& c : cases) {
+        EmptySlots();
+        for (int s = 0; s < 3; s++) {
+            InfoTexture& m = Scene.Bumps[s];
+            m.pixels = (unsigned char*)std::calloc(16, 1);
+            m.width = m.height = 4;
+            m.used = 1;
+        }
+        TOGGLE_SELECTION = c.selection;
+        WorldObjectSelected[0] = c.selected0;
+        WorldObjectSelected[1] = c.selected1;
+        EraseBumpTextures();
+        for (int s = 0; s < 3; s++)
+            EXPECT_EQ(Scene.Bumps[s].used != 0, c.kept[s]) << "slot " << s << " selection " << c.selection << " "
+                                                          << c.selected0 << c.selected1;
+    }
+    TOGGLE_SELECTION = TOGGLE_ADDED = 0;
+    WorldObjectSelected[0] = WorldObjectSelected[1] = 0;
+    Scene.AddedObjects[0] = Scene.AddedObjects[1] = nullptr;
+    Scene.NbAddedObjects = 0;
+    EmptySlots();
+}
