@@ -2,79 +2,22 @@
 // server thread for the answers the rendezvous and the faults need.
 #include "net/http.h"
 #include "net/netsettings.h"
+#include "net/tests/cannedserver.h"
 #include "net/tests/nettest.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
 
-// Accepts connections on 127.0.0.1 one after the other and answers each with `answer` (held
-// open instead when hold is set); counts the requests and keeps the last one.
-class CannedServer {
-public:
-    explicit CannedServer(std::string answer, bool hold = false) : answer_(std::move(answer)), hold_(hold) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, (sockaddr*)&a, sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, (sockaddr*)&a, &len);
-        port = ntohs(a.sin_port);
-        listen(fd_, 4);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~CannedServer() {
-        stop_ = true;
-        shutdown(fd_, SHUT_RDWR);
-        thread_.join();
-        close(fd_);
-    }
-    int port = 0;
-    std::atomic<int> requests{0};
-
-private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            const int c = accept(fd_, nullptr, nullptr);
-            if (c < 0) continue;
-            std::string request;
-            char b[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t r = recv(c, b, sizeof b, 0);
-                if (r <= 0) break;
-                request.append(b, (size_t)r);
-            }
-            requests++;
-            if (hold_) {
-                while (!stop_) {
-                    pollfd q{c, POLLIN, 0};
-                    if (poll(&q, 1, 20) > 0 && recv(c, b, sizeof b, 0) <= 0) break;
-                }
-            } else {
-                send(c, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-            }
-            close(c);
-        }
-    }
-    std::string answer_;
-    bool hold_;
-    int fd_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+using nettest::CannedServer;
 
 // python3 -m http.server over a folder, on a port it chooses.
 class PythonServer {

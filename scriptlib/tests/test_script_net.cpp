@@ -4,65 +4,17 @@
 
 #include "net/http.h"
 #include "net/netsettings.h"
+#include "net/tests/cannedserver.h"
 #include "script/fonction.h"
 #include "script/runtime_error.h"
 #include "script/variable.h"
 #include "scriptlib/script_net.h"
 
-#include <arpa/inet.h>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <netinet/in.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
-
-// Answers every connection on 127.0.0.1 with the text, until destroyed.
-class Answering {
-public:
-    explicit Answering(std::string answer) : answer_(std::move(answer)) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, (sockaddr*)&a, sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, (sockaddr*)&a, &len);
-        port = ntohs(a.sin_port);
-        listen(fd_, 4);
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                pollfd p{fd_, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0) continue;
-                const int c = accept(fd_, nullptr, nullptr);
-                if (c < 0) continue;
-                std::string request;
-                char b[2048];
-                ssize_t r;
-                while (request.find("\r\n\r\n") == std::string::npos && (r = recv(c, b, sizeof b, 0)) > 0) request.append(b, (size_t)r);
-                send(c, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-                close(c);
-            }
-        });
-    }
-    ~Answering() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-    int port = 0;
-
-private:
-    std::string answer_;
-    int fd_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 Variable Str(const char* name, int bytes) {
     Variable v;
@@ -102,7 +54,7 @@ GTEST_TEST(ScriptWeb, LinesAndDownloadsIntoVariables) {
     f.nbGlobals = 3;
     function_in_execution = &f;
     {
-        Answering server("HTTP/1.0 200 OK\r\n\r\nKESTOMAR\r\n81.2.3.4\r\nalice\r\nbob\r\ncarol\r\n");
+        nettest::CannedServer server("HTTP/1.0 200 OK\r\n\r\nKESTOMAR\r\n81.2.3.4\r\nalice\r\nbob\r\ncarol\r\n");
         NETWORK_SETTINGS.webPort = server.port;
         Variable update[2] = {Arg("names"), Int(32)};
         EXPECT_EQ(script_web_update_info(update), 2);  // two lines fit in 64 bytes
@@ -117,7 +69,7 @@ GTEST_TEST(ScriptWeb, LinesAndDownloadsIntoVariables) {
         EXPECT_EQ(script_web_request(request), -1);  // not a string
     }
     {
-        Answering server("HTTP/1.0 200 OK\r\nContent-Length: 11\r\n\r\nhello world");
+        nettest::CannedServer server("HTTP/1.0 200 OK\r\nContent-Length: 11\r\n\r\nhello world");
         NETWORK_SETTINGS.webPort = server.port;
         Variable download[3] = {Arg("127.0.0.1"), Arg("f.txt"), Arg("file")};
         EXPECT_EQ(script_download_web_file(download, nullptr), 11);
@@ -125,7 +77,7 @@ GTEST_TEST(ScriptWeb, LinesAndDownloadsIntoVariables) {
         EXPECT_EQ(vars[1].length, 12);
     }
     {
-        Answering server("HTTP/1.0 200 OK\r\n\r\nno length");
+        nettest::CannedServer server("HTTP/1.0 200 OK\r\n\r\nno length");
         NETWORK_SETTINGS.webPort = server.port;
         Variable download[3] = {Arg("127.0.0.1"), Arg("f.txt"), Arg("file")};
         EXPECT_EQ(script_download_web_file(download, nullptr), -1);
