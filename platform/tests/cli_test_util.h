@@ -1,5 +1,6 @@
 // Shared helpers of the command-line tests: a run of `kestomar ARGS...` through the program's
-// own entry with its output captured, and whole-file reads for comparing written files.
+// own entry with its output captured, tables of refused command lines, and whole-file reads for
+// comparing written files.
 #pragma once
 
 #include "platform/cli.h"
@@ -39,6 +40,23 @@ std::vector<Byte> read_all(const std::string& path)
     while ((c = std::getc(f)) != EOF) v.push_back((Byte)c);
     std::fclose(f);
     return v;
+}
+
+// A refused command line: the exit status it must give (1 refused input, 2 wrong usage) and a
+// piece of what it must say on stderr.
+struct Refusal {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+};
+
+inline void expect_refusals(const std::vector<Refusal>& cases)
+{
+    for (const Refusal& c : cases) {
+        std::string err;
+        EXPECT_EQ(run(c.args, nullptr, &err), c.status) << c.message;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
 }
 
 }  // namespace cli_test

@@ -108,11 +108,7 @@ TEST(CliRender, PvsOfTwoRooms) {
     EXPECT_EQ(cli_test::read_all("scene.pvs").size(), 8u);
     EXPECT_EQ(cli_test::read_all("scene.shd").size(), 36u + 36u);
 
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        const char* message;
-    } cases[] = {
+    cli_test::expect_refusals({
         {{"render", "pvs", "s", "added=c.rec@1,2,3"}, 1, "no world object"},
         {{"render", "pvs", "s", "room=missing.rec"}, 1, "cannot open 'missing.rec'"},
         {{"render", "pvs", "s", "room=a.rec", "--light", "1,2,x,4"}, 1, "bad light"},
@@ -124,11 +120,7 @@ TEST(CliRender, PvsOfTwoRooms) {
         {{"render", "pvs", "s", "hall=a.rec"}, 2, "is no OBJECT"},
         {{"render", "pvs", "s", "room=a.rec", "--light"}, 2, "needs its numbers"},
         {{"render", "pvs", "s"}, 2, ""},
-    };
-    for (const Case& k : cases) {
-        EXPECT_EQ(run(k.args, &out, &err), k.status) << k.message;
-        EXPECT_NE(err.find(k.message), std::string::npos) << err;
-    }
+    });
 }
 
 // `kestomar render lightmaps`: a room with a box on its floor and one light, baked serially and on
@@ -174,11 +166,7 @@ TEST(CliRender, LightmapsOfARoomWithABox) {
     EXPECT_EQ(image.Y, 8);
     std::free(image.data);
 
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        const char* message;
-    } cases[] = {
+    cli_test::expect_refusals({
         {{"render", "lightmaps", "lmx", "room=lmroom.rec", "--size", "1"}, 1, "bad --size"},
         {{"render", "lightmaps", "lmx", "room=lmroom.rec", "--size", "257"}, 1, "bad --size"},
         {{"render", "lightmaps", "lmx", "room=lmroom.rec", "--threads", "-1"}, 1, "bad --threads"},
@@ -187,11 +175,7 @@ TEST(CliRender, LightmapsOfARoomWithABox) {
         {{"render", "lightmaps", "lmx", "room=lmroom.rec", "--size"}, 2, "needs its number"},
         {{"render", "lightmaps", "lmx", "hall=lmroom.rec"}, 2, "is no OBJECT"},
         {{"render", "lightmaps", "lmx"}, 2, ""},
-    };
-    for (const Case& k : cases) {
-        EXPECT_EQ(run(k.args, &out, &err), k.status) << k.message;
-        EXPECT_NE(err.find(k.message), std::string::npos) << err;
-    }
+    });
 }
 
 // `kestomar render scene`: an exterior floor (a record wound facing up, the system's -y) with a box
@@ -222,11 +206,7 @@ TEST(CliRender, SceneOfABoxOverAFloor) {
     ASSERT_EQ(image.X, 128);
     ASSERT_EQ(image.Y, 128);
     std::free(image.data);
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        const char* message;
-    } cases[] = {
+    cli_test::expect_refusals({
         {{"render", "scene", "s.png", "ext=floor.rec", "--method", "1"}, 1, "only the stencil frame"},
         {{"render", "scene", "s.png", "ext=floor.rec", "--size", "8,8"}, 1, "bad --size"},
         {{"render", "scene", "s.png", "ext=floor.rec", "--size", "300.5,200"}, 1, "bad --size"},
@@ -235,11 +215,7 @@ TEST(CliRender, SceneOfABoxOverAFloor) {
         {{"render", "scene", "s.png", "added=box.rec@0,0,0"}, 1, "no world object"},
         {{"render", "scene", "s.png", "ext=floor.rec", "--target"}, 2, "needs its value"},
         {{"render", "scene", "s.png", "floor.rec"}, 2, "is no OBJECT"},
-    };
-    for (const Case& k : cases) {
-        EXPECT_EQ(run(k.args, &out, &err), k.status) << k.message;
-        EXPECT_NE(err.find(k.message), std::string::npos) << err;
-    }
+    });
     EXPECT_FALSE(cli_test::read_all("s.png").size() > 0);
 }
 
