@@ -1,6 +1,7 @@
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
+#include "platform/shell/window.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,14 @@ std::string ShellOutput(const std::string& command) {
     while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
     pclose(p);
     return out;
+}
+
+bool Xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
+
+std::string MoveTo(int x, int y) {
+    int wx, wy;
+    GetWindowPositionC(&wx, &wy);
+    return "mousemove --sync " + std::to_string(wx + x) + " " + std::to_string(wy + y);
 }
 
 // LeakSanitizer's suppressions for this program (platform/xtests/lsan.supp for the program run

@@ -33,3 +33,10 @@ private:
 
 // The output of a shell command, stdout only.
 std::string ShellOutput(const std::string& command);
+
+// Runs `xdotool ARGUMENTS` on the test's X server; true when it succeeded.
+bool Xdotool(const std::string& arguments);
+
+// The xdotool words that move the pointer to view pixel (x, y) of the editor's window and wait
+// until it is there.
+std::string MoveTo(int x, int y);

@@ -19,13 +19,7 @@
 namespace {
 
 // Moves the X pointer to view pixel (x, y), and clicks the left button there when asked.
-bool pointerAt(int x, int y, bool click) {
-    int wx, wy;
-    GetWindowPositionC(&wx, &wy);
-    std::string command = "xdotool mousemove --sync " + std::to_string(wx + x) + " " + std::to_string(wy + y);
-    if (click) command += " click 1";
-    return std::system(command.c_str()) == 0;
-}
+bool pointerAt(int x, int y, bool click) { return Xdotool(MoveTo(x, y) + (click ? " click 1" : "")); }
 
 TEST(EditClick, ACubeUnderThePointerBecomesCurrent) {
     EditorHarness h;

@@ -24,14 +24,6 @@
 
 namespace {
 
-bool xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
-
-std::string moveTo(int x, int y) {
-    int wx, wy;
-    GetWindowPositionC(&wx, &wy);
-    return "mousemove --sync " + std::to_string(wx + x) + " " + std::to_string(wy + y);
-}
-
 int undoRecords() {
     int n = 0;
     for (const std::string& line : EditorServiceLog()) n += line == "undo 40045 0";
@@ -55,17 +47,17 @@ TEST(EditQuick, DragTheXHandleOfACube) {
     Scene.ViewAngleB = -200;
     Scene.ViewDistance = 12;
     Decalage = vmake(0, 0, 0);
-    ASSERT_TRUE(xdotool(moveTo(RENDERX / 2, RENDERY / 2)));
+    ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, RENDERY / 2)));
     h.Turn(5);
     for (const bool snap : {false, true}) {
         SCOPED_TRACE(snap ? "left Shift held" : "t alone");
         cube->Coo = vmake(0.3f, 0, 0);
         ClearEditorServiceLog();
         if (snap) {
-            ASSERT_TRUE(xdotool("keydown shift"));
+            ASSERT_TRUE(Xdotool("keydown shift"));
             ASSERT_TRUE(h.TurnUntil([] { return TabKeys[329] != 0; }));
         }
-        ASSERT_TRUE(xdotool("keydown t"));
+        ASSERT_TRUE(Xdotool("keydown t"));
         ASSERT_TRUE(h.TurnUntil([] { return PROCESS_QUICK_EDIT == 1 && SDD > 0; }));
         // The x handle on the screen, by the matrices the frame drew it with.
         Render.LoadWorldMatrixId();
@@ -78,21 +70,21 @@ TEST(EditQuick, DragTheXHandleOfACube) {
         const WindowPoint b = ProjectToWindow(Render, vadd(Target, vmake(length, 0, 0)));
         const float ux = (b.x - c.x) / std::hypot(b.x - c.x, b.y - c.y), uy = (b.y - c.y) / std::hypot(b.x - c.x, b.y - c.y);
         const int x0 = (int)a.x, y0 = (int)a.y;
-        ASSERT_TRUE(xdotool(moveTo(x0, y0)));
+        ASSERT_TRUE(Xdotool(MoveTo(x0, y0)));
         ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x0 && yMouse == y0; }));
-        ASSERT_TRUE(xdotool("mousedown 1"));
+        ASSERT_TRUE(Xdotool("mousedown 1"));
         ASSERT_TRUE(h.TurnUntil([] { return ACTIVATE_TRANSFORM == 1; }));
         // Along the handle's screen direction, a few pixels at a time.
         for (int step = 1; step <= 6; step++) {
             const int x = (int)(x0 + ux * 8 * step), y = (int)(y0 + uy * 8 * step);
-            ASSERT_TRUE(xdotool(moveTo(x, y)));
+            ASSERT_TRUE(Xdotool(MoveTo(x, y)));
             ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x && yMouse == y; }));
             h.Turn(1);
         }
-        ASSERT_TRUE(xdotool("mouseup 1"));
+        ASSERT_TRUE(Xdotool("mouseup 1"));
         ASSERT_TRUE(h.TurnUntil([] { return ACTIVATE_TRANSFORM == 0; }));
-        ASSERT_TRUE(xdotool("keyup t"));
-        if (snap) { ASSERT_TRUE(xdotool("keyup shift")); }
+        ASSERT_TRUE(Xdotool("keyup t"));
+        if (snap) { ASSERT_TRUE(Xdotool("keyup shift")); }
         ASSERT_TRUE(h.TurnUntil([] { return PROCESS_QUICK_EDIT == 0 && TabKeys[329] == 0; }));
         EXPECT_GT(cube->Coo.x, 0.3f);
         EXPECT_EQ(cube->Coo.y, 0);

@@ -26,15 +26,6 @@
 
 namespace {
 
-bool xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
-
-// "mousemove --sync X Y" in screen pixels for view pixel (x, y).
-std::string moveTo(int x, int y) {
-    int wx, wy;
-    GetWindowPositionC(&wx, &wy);
-    return "mousemove --sync " + std::to_string(wx + x) + " " + std::to_string(wy + y);
-}
-
 TEST(EditDrag, SpaceRectangleSelectsGridVertices) {
     EditorHarness h;
     ASSERT_TRUE(h.Start());
@@ -54,7 +45,7 @@ TEST(EditDrag, SpaceRectangleSelectsGridVertices) {
     LASTQ = FILTER_CULLING = 0;
     // The camera follows the dispatcher only while the pointer is over the view; the keyboard
     // follows the pointer (no window manager).
-    ASSERT_TRUE(xdotool(moveTo(RENDERX / 2, RENDERY / 2)));
+    ASSERT_TRUE(Xdotool(MoveTo(RENDERX / 2, RENDERY / 2)));
     h.Turn(5);
     // The vertices on the screen, through the matrices the dispatcher sets.
     Render.LoadWorldMatrixId();
@@ -79,21 +70,21 @@ TEST(EditDrag, SpaceRectangleSelectsGridVertices) {
 
     // Space down, press at one corner, drag, release at the other, Space up: each step waits for
     // the editor to have seen it.
-    ASSERT_TRUE(xdotool(moveTo(x1, y1)));
-    ASSERT_TRUE(xdotool("keydown space"));
+    ASSERT_TRUE(Xdotool(MoveTo(x1, y1)));
+    ASSERT_TRUE(Xdotool("keydown space"));
     ASSERT_TRUE(h.TurnUntil([] { return TabKeys[32] != 0; }));
-    ASSERT_TRUE(xdotool("mousedown 1"));
+    ASSERT_TRUE(Xdotool("mousedown 1"));
     ASSERT_TRUE(h.TurnUntil([] { return SELECTVERTEX == 1; }));
     EXPECT_EQ(SelX, x1);
     EXPECT_EQ(SelY, y1);
     const int mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
-    ASSERT_TRUE(xdotool(moveTo(mx, my)));
+    ASSERT_TRUE(Xdotool(MoveTo(mx, my)));
     ASSERT_TRUE(h.TurnUntil([&] { return xMouse == mx && yMouse == my; }));
-    ASSERT_TRUE(xdotool(moveTo(x2, y2)));
+    ASSERT_TRUE(Xdotool(MoveTo(x2, y2)));
     ASSERT_TRUE(h.TurnUntil([&] { return xMouse == x2 && yMouse == y2; }));
-    ASSERT_TRUE(xdotool("mouseup 1"));
+    ASSERT_TRUE(Xdotool("mouseup 1"));
     ASSERT_TRUE(h.TurnUntil([] { return SELECTVERTEX == 0; }));
-    ASSERT_TRUE(xdotool("keyup space"));
+    ASSERT_TRUE(Xdotool("keyup space"));
     ASSERT_TRUE(h.TurnUntil([] { return TabKeys[32] == 0; }));
 
     std::vector<int> selected;
