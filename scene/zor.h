@@ -1522,6 +1522,32 @@ public:
     // ShadowLightEye along ShadowLightDir, within 1.2 of the view's ratios, or across its eye plane.
     bool OcclusionShadowMap(CVector& c, float r);
 
+    // Casters and receivers of one object (shadowmapdraws.cpp). An object's own depth effect is
+    // its ShadowBuffers[0], its own receiver effect ShadowBuffers[1] (null: the scene's). The
+    // caller loads the object's world matrix; the receiver forms expect the receiver state.
+    static constexpr int SHADOW_GROUP_TABLE = 4096;  // material groups one draw lists at most
+    float LODDistance = -1.0f;          // casters farther from the camera use their low detail; <0 off
+    unsigned char DayShadowsLOD = 0;    // day-light casters always use their low detail
+    unsigned char InteriorShadowsLOD = 0;  // the same for the device lights' maps
+    void DrawShadowMapping(CVertexBuffer* vb, CObject3D* obj, int light);
+    void DrawMorphShadowMapping(CVertexBuffer* vb, CObject3D* obj, int light);
+    void DrawShadowMappingStencil(CVertexBuffer* vb, CObject3D* obj, int light);
+    void DrawMorphShadowMappingStencil(CVertexBuffer* vb, CObject3D* obj, int light);
+    // Morph keys of added object n (its key source's).
+    int HasKeys(int n);
+    // Added object n's keys (KeyA, KeyB kept within its key count) and KeyT into its buffers.
+    void SetMorph(int n);
+    // The objects' own shadow effects get the light's view-projection ("REF", or "REF1" to
+    // "REF4" for k 0 to 3), "LIGHTPOS" and "MULTI"; SetupVBZs also on the secondary scenes.
+    void SetupVBZsSingle(int k, CVector& eye);
+    void SetupVBZs(int n, CVector& position);
+
+private:
+    void DrawCasterGroups(CVertexBuffer* vb, CObject3D* obj, int light, bool morph);
+    void DrawReceiverGroups(CVertexBuffer* vb, CObject3D* obj, bool morph);
+
+public:
+
     // ---------------------------------------------------------------- shadow trees (lightbsp.cpp)
     void CalculeBSPLight(int n, float rebuild, float rangeScale);
     void CalculeBSPLight(int n);

@@ -104,4 +104,54 @@ TEST_F(ShadowMapViews, OcclusionShadowMapKeepsSpheresTheLightViewCanSee) {
     }
 }
 
+// The keys an added object's buffers draw with: each kept within its key source's count; an
+// object with neither keys nor a key source is left alone; a source without keys gives -1, -1.
+TEST(ShadowMapMorphs, SetMorphKeepsTheKeysWithinTheSourcesCount) {
+    std::unique_ptr<ZOR> z(new ZOR);
+    struct Case {
+        const char* what;
+        int keys;       // of the object, or of its source when source
+        bool source;
+        int a, b;       // KeyA, KeyB
+        int m1, m2;     // stored, or the untouched buffer's (7, 8)
+    } cases[] = {
+        {"keys (5, -3) of four", 4, false, 5, -3, 3, 0},
+        {"keys within the count", 4, false, 1, 2, 1, 2},
+        {"keys of the source", 3, true, 9, 1, 2, 1},
+        {"no keys, no source", 0, false, 1, 2, 7, 8},
+        {"a source without keys", 0, true, 1, 2, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CObject3D* o = new CObject3D;
+        CObject3D* src = new CObject3D;
+        (c.source ? src : o)->nKeys = c.keys;
+        o->KeyA = c.a;
+        o->KeyB = c.b;
+        o->KeyT = 0.25f;
+        z->AddedObjects[0] = o;
+        z->AddedObjects[1] = src;
+        z->NbAddedObjects = 2;
+        o->AddedReference = c.source ? 1 : -1;
+        CVertexBuffer vb, edges;
+        vb.Morph1 = edges.Morph1 = 7;
+        vb.Morph2 = edges.Morph2 = 8;
+        z->AddedVB[0] = &vb;
+        z->AddedEdgesVB[0] = &edges;
+        z->SetMorph(0);
+        EXPECT_EQ(z->HasKeys(0), c.keys);
+        for (CVertexBuffer* b : {&vb, &edges}) {
+            EXPECT_EQ(b->Morph1, c.m1);
+            EXPECT_EQ(b->Morph2, c.m2);
+        }
+        o->nKeys = src->nKeys = 0;  // no key arrays were allocated
+        z->AddedVB[0] = z->AddedEdgesVB[0] = nullptr;
+        z->AddedObjects[0] = z->AddedObjects[1] = nullptr;
+        z->NbAddedObjects = 0;
+        delete o;
+        delete src;
+    }
+    z->Clean();
+}
+
 }  // namespace
