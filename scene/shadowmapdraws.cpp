@@ -96,6 +96,7 @@ void ZOR::DrawReceiverGroups(CVertexBuffer* vb, CObject3D* obj, bool morph) {
                                                                : morph ? ShadowMapEffectMorph : ShadowMapEffect;
         if (!e) continue;
         e->setMatrixViewProj("VIEWPROJ");
+        if (e == m->ShadowBuffers[OWN_RECEIVER]) e->setTexture("Shd", ShadowMapSurface);
         if (morph) Keys(e, vb);
         e->setMatrix("WORLD", api->World);
         Params(*this, e, obj);

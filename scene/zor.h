@@ -282,6 +282,7 @@ struct ObjectFrame {
     unsigned char SlotDone[3] = {0, 0, 0};  // the slot's light has been added this frame
     unsigned char TreeDrawn = 0;        // world objects: drawn as a bone tree; added: day-lit
     unsigned char ExteriorDrawn = 0;    // added: the ambient layer took the exterior draw
+    unsigned char ShadowReceiver = 0;   // receives the shadow of the current map
 };
 
 class ZOR {
@@ -1542,9 +1543,30 @@ public:
     void SetupVBZsSingle(int k, CVector& eye);
     void SetupVBZs(int n, CVector& position);
 
+    // Clones and bone-tree world objects in shadow maps (shadowmapcasters.cpp). The clone
+    // passes run only while the scene plays on a device with a stencil buffer; the caster form
+    // is true when a clone was drawn, the receiver form always false. The tree draws read only n
+    // and mode (0 own animation, 1 bones in world space, 2 bones times the world matrix).
+    int CloneShadowObject = -1;         // added object a plain clone casts instead of its own
+    bool ClonesStencilBufferShadowMapping(int light, ZOR* caller);
+    bool ClonesStencilBufferShadowMappingStencil(int light, ZOR* caller);
+    int WorldObjectTreeDrawingShadowMapping(int, int n, int, CVector, int mode, ZOR*);
+    int WorldObjectTreeDrawingShadowMappingStencil(int, int n, int, CVector, int mode, ZOR*);
+
+    // The single map of one light (shadowmapsingle.cpp): light -666 the day light, else a device
+    // light along direction; 1 when a caster was drawn and the receivers were marked in the
+    // stencil buffer of `surface`, 0 otherwise; the device is back on `surface` with `view`.
+    int SingleShadowMapping(CMatrix& view, int light, CVector& direction, int surface);
+
 private:
     void DrawCasterGroups(CVertexBuffer* vb, CObject3D* obj, int light, bool morph);
     void DrawReceiverGroups(CVertexBuffer* vb, CObject3D* obj, bool morph);
+    int TreeShadowDraw(int n, int mode, bool receiver);
+    bool CloneShadowPass(int light, ZOR* caller, bool receiver);
+    int ShadowPassLight = -666;         // light of the map being drawn
+    bool InLightReach(int light, CVector p, float r);
+    CVertexBuffer* WorldShadowVB(int i);
+    bool AddedCasts(int n, bool occlusion, CMatrix& view);
 
 public:
 

@@ -1,0 +1,272 @@
+// The single shadow map of one light: casters write their scaled distance to the light into the
+// map surface, then the receivers are drawn again through the map and mark their shadowed pixels
+// in the stencil buffer of the drawing surface.
+#include "effects/builtins.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "scene/worldboxes.h"
+#include "scene/zor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int DAY = -666;
+constexpr int KIND_EXTERIOR = 2;
+constexpr int NO_SHADOW = 8;  // Status2: the object casts no shadow
+constexpr int OWN_DEPTH = 0, OWN_RECEIVER = 1;
+
+
+}  // namespace
+
+// World object i's buffer for the maps: its main one with smoothing 1, else its caster copy.
+CVertexBuffer* ZOR::WorldShadowVB(int i) {
+    if (WorldSmoothing[i] == 1 || !WorldDynamicVB[i]) return WorldBonesVB[i];
+    return WorldDynamicVB[i];
+}
+
+// The day light has no device entry to measure against: every object is in its reach.
+bool ZOR::InLightReach(int light, CVector p, float r) {
+    if (light == DAY) return true;
+    const CLightAPI* L = DeviceLight(light);
+    if (!L) return false;
+    const float d = std::sqrt(vdist2(p, L->Position));
+    return d < r + 4.0f || d < L->Range;
+}
+
+bool ZOR::AddedCasts(int n, bool occlusion, CMatrix& view) {
+    CObject3D* o = AddedObjects[n];
+    if (!o || !AddedVB[n] || !AddedVisible[n] || (o->Status2 & NO_SHADOW)) return false;
+    if ((size_t)n >= AddedFrame.size() || !AddedFrame[(size_t)n].FrameInView) return false;
+    const int c = AddedFrame[(size_t)n].ContainerWO;
+    if (c >= 0 && c < NbWorldObjects && (size_t)c < WorldFrame.size() && !WorldFrame[(size_t)c].FrameInView) return false;
+    CVector P = o->MatrixObj.Translation();
+    if (occlusion && !OcclusionShadowMap(P, o->Radius)) return false;
+    return InLightReach(ShadowPassLight, P, o->Radius) && OcclusionShadows(P, view);
+}
+
+int ZOR::SingleShadowMapping(CMatrix& view, int light, CVector& direction, int surface) {
+    C3DAPIBASE* api = RenderDevice;
+    if (!api) return 0;
+    ShadowPassLight = light;
+    const CLightAPI* L = light == DAY ? nullptr : DeviceLight(light);
+    if (light != DAY && !L) {
+        BackToDrawingSurface(surface);
+        api->LoadViewMatrix(view);
+        return 0;
+    }
+    CVertexBuffer* zb = EffectSlots[effect_SHADOWZBUFFER];
+    CVertexBuffer* zbMorph = EffectSlots[effect_SHADOWZBUFFER_MORPH];
+    CVertexBuffer* zbTree = EffectSlots[effect_SHADOWZBUFFER_TREE];
+    CVertexBuffer* const all[6] = {zb, ShadowMapEffect, zbMorph, ShadowMapEffectMorph, zbTree, ShadowMapEffectTree};
+
+    // 1. The map surface.
+    ShadowCameraView = view;
+    ShadowMapTexture = ShadowMapPrecision == 0 ? 50051 : 50055;
+    ShadowMapSurface = ShadowMapPrecision == 0 ? -14 : -18;
+    ShadowMapSize = api->SecondaryWidth[ShadowMapTexture - 50038];
+    ShadowLightVector = direction;
+    api->SetEffectContext(nullptr);
+    api->SetParams(9, ShadowMapTexture);
+    api->SetParams(9, 20);
+    api->SetParams(1, 1);
+    if (ShadowMapDirty == 1) api->ClearVideoAndZBuffer(1, 1, 1, 1);
+    ShadowMapDirty = 0;
+    api->SetParams(11, 0);
+    for (CVertexBuffer* e : all)
+        if (e) e->setVector("MULTI", VECTOR_MULTI);
+    const int front = InverseCulling ? 4 : 5;
+    api->SetParams(4, front);
+
+    // 2. The light's view.
+    CMatrix lightView;
+    lightView.Id();
+    CVector eye;
+    if (light == DAY) {
+        eye = vsub(SceneTarget, vscale(DaylightPosition, LIGHTDIST));
+        lightView.View(eye, DaylightPosition, 0.0f);
+        float extent = 16.0f, depth = 0.0f;
+        for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++) {
+            CObject3D* o = AddedObjects[n];
+            if (!o || !AddedVisible[n] || (o->Status2 & NO_SHADOW)) continue;
+            const CVector P = o->MatrixObj.Translation();
+            CVector rel = vsub(P, SceneCamera);
+            const float c = std::sqrt(vdist2(P, SceneCamera)), v = DistanceFromView(rel, o->Radius);
+            extent = std::max(extent, c + v);
+            depth = std::max(depth, v);
+        }
+        float size = std::min(SC_VR_SCALINGFACTOR * ZFarShadows + 0.4f * depth + 4.0f, extent + 4.0f);
+        size = std::max(size, 32.0f);
+        api->SetOrthoProjection(size, size);
+        ShadowOrthoSize = size;
+        ShadowLightDir = DaylightPosition;
+        ShadowDepthRange = 1000.0f;
+    } else {
+        eye = L->Position;
+        lightView.View(eye, ShadowLightVector, 0.0f);
+        api->SetProjectionFov(ShadowFov, ShadowAspect);
+        ShadowOrthoSize = 0.0f;
+        ShadowLightDir = direction;
+        ShadowDepthRange = L->Range;
+    }
+    ShadowLightDir.Normalise();
+    ShadowLightEye = eye;
+    api->LoadViewMatrix(lightView);
+
+    // 3. The light's matrices on the effects.
+    ShadowLightViewProj = api->GetViewProj();
+    for (CVertexBuffer* e : {zb, zbMorph, zbTree})
+        if (e) e->setMatrix("VIEWPROJ", ShadowLightViewProj);
+    for (CVertexBuffer* e : {ShadowMapEffect, ShadowMapEffectMorph, ShadowMapEffectTree})
+        if (e) e->setMatrix("REF", ShadowLightViewProj);
+    for (CVertexBuffer* e : all)
+        if (e) e->setVector("LIGHTPOS", eye);
+    if (HasPointClouds) {
+        if (CVertexBuffer* e = EffectSlots[effect_SHADER_POINTCLOUD_SHADOWS]) {
+            e->setVector("MULTI", VECTOR_MULTI);
+            e->setMatrix("VIEWPROJ", ShadowLightViewProj);
+            e->setVector("LIGHTPOS", eye);
+        }
+        if (CVertexBuffer* e = EffectSlots[effect_SHADER_POINTCLOUD_SM1]) {
+            e->setVector("MULTI", VECTOR_MULTI);
+            e->setMatrix("REF", ShadowLightViewProj);
+            e->setVector("LIGHTPOS", eye);
+            e->setTexture("Shd", ShadowMapSurface);
+        }
+    }
+    SetupVBZs(-1, eye);
+
+    // 4 to 7. The casters.
+    bool drawn = false;
+    for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
+        CObject3D* o = WorldObjects[i];
+        if (!o || o->nFaces > 0) continue;
+        CVector P = o->MatrixObj.Translation();
+        if (!OcclusionShadowMap(P, o->Radius)) continue;
+        ShadowMapDirty = 1;
+        DrawPointCloudShadowMaps(i);
+        drawn = true;
+    }
+    auto drawAdded = [&](int n, bool receiver) {
+        CObject3D* o = AddedObjects[n];
+        AddedFrame[(size_t)n].ShadowReceiver = 1;
+        api->LoadWorldMatrix(o->MatrixObj);
+        SetMorph(n);
+        const bool morph = HasKeys(n) > 0;
+        if (receiver) morph ? DrawMorphShadowMappingStencil(AddedVB[n], o, light) : DrawShadowMappingStencil(AddedVB[n], o, light);
+        else morph ? DrawMorphShadowMapping(AddedVB[n], o, light) : DrawShadowMapping(AddedVB[n], o, light);
+    };
+    for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++)
+        if (AddedCasts(n, true, view)) {
+            drawAdded(n, false);
+            drawn = true;
+        }
+    api->SetParams(18, 65);
+    if (ClonesStencilBufferShadowMapping(light, this)) drawn = true;
+    auto treeLit = [&](int i) {
+        CObject3D* o = WorldObjects[i];
+        const int c = (size_t)i < WorldFrame.size() ? WorldFrame[(size_t)i].ContainerWO : -1;
+        int l[3];
+        LightSort(o, o->MatrixObj.Translation(), c, &l[0], &l[1], &l[2], this);
+        api->LoadWorldMatrix(o->MatrixObj);
+        return c >= 0 ? l[0] == light : light == DAY;
+    };
+    for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
+        CObject3D* o = WorldObjects[i];
+        if (!o || !WorldTrees[i] || !WorldVisible[i] || !InLightReach(light, o->MatrixObj.Translation(), o->Radius)) continue;
+        if (!treeLit(i)) continue;
+        WorldObjectTreeDrawingShadowMapping(0, i, 0, o->MatrixObj.Translation(), 0, this);
+        drawn = true;
+    }
+
+    // 9. Nothing reached the map.
+    if (!drawn) {
+        BackToDrawingSurface(surface);
+        api->LoadViewMatrix(view);
+        return 0;
+    }
+
+    // 10. The world object holding the camera.
+    const int w = WO_w_added(SceneCamera);
+    if (w >= 0 && w < NbWorldObjects && WorldObjects[w] && WorldVisible[w] && (size_t)w < WorldFrame.size() &&
+        WorldFrame[(size_t)w].FrameInView &&
+        !(WaterEffect && WorldKind(WorldObjects[w]) == KIND_EXTERIOR && WorldObjects[w]->nPlanes > 0)) {
+        CObject3D* o = WorldObjects[w];
+        CVertexBuffer* vb = WorldShadowVB(w);
+        CVertexBuffer* e = o->ShadowBuffers[OWN_DEPTH] ? o->ShadowBuffers[OWN_DEPTH] : zb;
+        if (vb && e) {
+            ShadowMapDirty = 1;
+            e->setMatrix("WORLD", o->MatrixObj);
+            e->setVector4("VSParams", CloneInDrawing >= 0 ? CloneVSParams : o->ParamVS);
+            e->setVector4("PSParams", CloneInDrawing >= 0 ? ClonePSParams : o->ParamPS);
+            api->LoadWorldMatrix(o->MatrixObj);
+            api->SetEffect(e);
+            api->SetEffectContext(nullptr);
+            api->SetVertexBuffer(vb);
+            api->DrawVertexBuffer();
+            api->SetEffect(nullptr);
+        }
+    }
+
+    // 11. Back to the drawing surface.
+    BackToDrawingSurface(surface);
+    api->LoadViewMatrix(view);
+    ShadowMapDirty = 1;
+    if (!ShadowStencilCleared) api->ClearStencilBuffer();
+    ShadowStencilCleared = 1;
+
+    // 12. The receivers.
+    api->SetParams(11, 0);
+    api->SetTexture(ShadowMapSurface);
+    api->SetParams(18, 65);
+    api->SetParams(9, 19);
+    api->SetParams(12, 24);
+    api->SetParams(4, front);
+    api->SetParams(1, 1);
+    // The device binds only "Tex" for built-in effects drawn without a context: the map is
+    // bound to the receivers' sampler by name.
+    for (CVertexBuffer* e : {ShadowMapEffect, ShadowMapEffectMorph, ShadowMapEffectTree})
+        if (e) {
+            e->setMatrixViewProj("VIEWPROJ");
+            e->setTexture("Shd", ShadowMapSurface);
+        }
+    for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS && (size_t)i < WorldFrame.size(); i++) {
+        CObject3D* o = WorldObjects[i];
+        const ObjectFrame& f = WorldFrame[(size_t)i];
+        if (!o || !f.ShadowReceiver || WorldTrees[i] || !f.FrameInView) continue;
+        CVertexBuffer* e = o->ShadowBuffers[OWN_RECEIVER];
+        if (e) {
+            e->setMatrixViewProj("VIEWPROJ");
+            e->setTexture("Shd", ShadowMapSurface);
+        } else {
+            e = ShadowMapEffect;
+        }
+        const bool smooth = WorldSmoothing[i] == 1;
+        CVertexBuffer* vb = WorldShadowVB(i);
+        if (!e || !vb) continue;
+        api->LoadWorldMatrix(o->MatrixObj);
+        e->setMatrix("WORLD", o->MatrixObj);
+        e->setVector4("VSParams", CloneInDrawing >= 0 ? CloneVSParams : o->ParamVS);
+        e->setVector4("PSParams", CloneInDrawing >= 0 ? ClonePSParams : o->ParamPS);
+        if (!smooth) api->SetParams(11, 2);
+        api->SetEffect(e);
+        api->SetEffectContext(nullptr);
+        api->SetVertexBuffer(vb);
+        api->DrawVertexBuffer();
+        api->SetEffect(nullptr);
+        if (!smooth) api->SetParams(11, 0);
+    }
+    for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++)
+        if (AddedCasts(n, true, view)) drawAdded(n, true);
+    api->SetParams(18, 65);
+    ClonesStencilBufferShadowMappingStencil(light, this);
+    for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
+        CObject3D* o = WorldObjects[i];
+        if (!o || !WorldTrees[i] || !InLightReach(light, o->MatrixObj.Translation(), o->Radius)) continue;
+        if (treeLit(i)) WorldObjectTreeDrawingShadowMappingStencil(0, i, 0, o->MatrixObj.Translation(), 0, this);
+    }
+    api->SetParams(11, 0);
+    return 1;
+}
