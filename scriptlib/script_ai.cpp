@@ -2,8 +2,11 @@
 #include "scriptlib/script_ai.h"
 
 #include "ai/perceptron.h"
+#include "ai/recognition.h"
 #include "ai/waypoints.h"
+#include "script/fonction.h"
 #include "script/runtime_error.h"
+#include "scriptlib/script_net.h"
 #include "script/variable.h"
 
 int script_astar_register_point(Variable* a)
@@ -28,6 +31,28 @@ int script_astar_pop_bank(Variable* a) { return AstarPopBank(a[0].intValue); }
 
 namespace {
 
+// The registered drawing: the two arrays' storage and element counts as patternRegister found
+// them (the script's current values are read through them).
+const CVector* recgstart = nullptr;
+const CVector* recgend = nullptr;
+int startCount = 0, endCount = 0;
+
+RecgDrawing drawing()
+{
+    return {recgstart, recgend, startCount < endCount ? startCount : endCount};
+}
+
+// A script array of vectors by name: its storage and element count.
+bool vectorArray(const char* name, const CVector** data, int* count)
+{
+    Fonction* f = function_in_execution;
+    Variable* v = f && name ? f->QuelleVar(name) : nullptr;
+    if (!v || v->type != VAR_BLOCK || v->structIndex != 0 || !v->floatData) return false;
+    *data = reinterpret_cast<const CVector*>(v->floatData);
+    *count = v->count > 1 ? v->count : 1;
+    return true;
+}
+
 MultiLayersPerceptronMultiple* set(const Variable& v)
 {
     return v.intValue >= 0 && v.intValue < MLP_SETS ? &MLPs[v.intValue] : nullptr;
@@ -49,6 +74,29 @@ constexpr const char* SECOND = "Second parameter is not a float array.";
 long inputsOf(const MultiLayersPerceptronMultiple& s) { return s.nb > 0 ? s.networks[0].inputs : 0; }
 
 }  // namespace
+
+int script_pattern_register(Variable* a)
+{
+    vectorArray(a[0].text, &recgstart, &startCount);
+    vectorArray(a[1].text, &recgend, &endCount);
+    return 0;
+}
+
+int script_pattern_calculate(Variable* a) { return patternCalculate(drawing(), a[0].intValue, a[1].intValue); }
+int script_pattern_compare(Variable* a) { return patternCompare(drawing(), a[0].intValue, a[1].intValue); }
+int script_pattern_has_intersections(Variable* a) { return patternHasIntersections(drawing(), a[0].intValue); }
+int script_pattern_set_affect(Variable* a) { return patternSetAffect(a[0].intValue, a[1].intValue); }
+int script_pattern_get_affect(Variable* a) { return patternGetAffect(a[0].intValue); }
+int script_pattern_setting(Variable* a) { return patternSetting(a[0].intValue); }
+
+int script_pattern_get(Variable* a)
+{
+    bool isString = false;
+    int room = 0;
+    Variable* v = ScriptStringVariable(a[1].text, &isString, &room);
+    if (!v || !isString || !v->text) return -1;
+    return patternGet(a[0].intValue, v->text, room);
+}
 
 int script_init_mlp(Variable* a)
 {

@@ -25,6 +25,18 @@ int script_astar_normalize_coef(Variable* a);
 int script_astar_push_bank(Variable* a);
 int script_astar_pop_bank(Variable* a);
 
+// Patterns: patternRegister binds the two vector arrays named (a name that names none leaves its
+// binding as it was); the others answer -1 for refused indices, counts past 256 or past the
+// registered arrays, unregistered arrays or a string without room.
+int script_pattern_register(Variable* a);
+int script_pattern_calculate(Variable* a);
+int script_pattern_compare(Variable* a);
+int script_pattern_get(Variable* a);
+int script_pattern_set_affect(Variable* a);
+int script_pattern_get_affect(Variable* a);
+int script_pattern_has_intersections(Variable* a);
+int script_pattern_setting(Variable* a);
+
 int script_init_mlp(Variable* a);
 int script_free_mlp(Variable* a);
 int script_train_mlp(Variable* a);

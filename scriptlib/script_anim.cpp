@@ -77,6 +77,15 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2573, "isnMLP", script_isn_mlp),
     E(2576, "isnkMLP", script_isnk_mlp),
     E(2579, "cstMLP", script_cst_mlp),
+    // Stroke patterns (scriptlib/script_ai.h)
+    E(2950, "patternRegister", script_pattern_register),
+    E(2953, "patternCalculate", script_pattern_calculate),
+    E(2956, "patternCompare", script_pattern_compare),
+    E(2977, "patternGet", script_pattern_get),
+    E(2983, "patternHasIntersections", script_pattern_has_intersections),
+    E(2986, "patternSetAffect", script_pattern_set_affect),
+    E(2989, "patternGetAffect", script_pattern_get_affect),
+    E(2998, "patternSetting", script_pattern_setting),
     // Waypoint graphs (scriptlib/script_ai.h)
     E(3088, "AstarSolve", script_astar_solve),
     E(3091, "AstarRegisterPoint", script_astar_register_point),

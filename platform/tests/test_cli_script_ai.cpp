@@ -44,6 +44,20 @@ TEST(CliScriptAi, WaypointsAndPerceptronsAnswerAsInCxx)
     std::string out, err;
     EXPECT_EQ(cli_test::run({"script", "run", "ai.kss"}, &out, &err), 0) << out << err;
 
+    // Patterns over two vector arrays: an X crosses once; a drawing matches its own pattern.
+    write("pattern.kss",
+          "int t[1];\nint bad;\nvector s[4];\nvector e[4];\nchar text[64];\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nbad = 0;\n"
+          "s[0].x = 0.0;\ns[0].y = 0.0;\ne[0].x = 1.0;\ne[0].y = 1.0;\n"
+          "s[1].x = 0.0;\ns[1].y = 1.0;\ne[1].x = 1.0;\ne[1].y = 0.0;\n"
+          "patternRegister(\"s\", \"e\");\n"
+          "if (patternHasIntersections(2) != 1) { bad = 1; }\nif (patternHasIntersections(5) != -1) { bad = 1; }\n"
+          "if (patternSetting(300) != 0) { bad = 1; }\nif (patternCalculate(7, 2) != 0) { bad = 1; }\n"
+          "if (patternCompare(7, 2) != 0) { bad = 1; }\nif (patternCalculate(2048, 2) != -1) { bad = 1; }\n"
+          "if (patternSetAffect(7, 70000) != 0) { bad = 1; }\nif (patternGetAffect(7) != 4464) { bad = 1; }\n"
+          "if (patternGet(7, \"text\") != 0) { bad = 1; }\n"
+          "t[bad * 5] = 0;\n}\nvoid CLOSE()\n{\n}\n");
+    EXPECT_EQ(cli_test::run({"script", "run", "pattern.kss"}, &out, &err), 0) << out << err;
+
     // A name that is no float array: the message, and the run stops.
     write("noarray.kss", "int r;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nr = initMLP(0, 1, 3, 4, 1, 1);\n"
                          "r = isMLP(0, \"nothing\");\n}\nvoid CLOSE()\n{\n}\n");
