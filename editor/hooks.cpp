@@ -260,7 +260,6 @@ bool TestDrawCircle3D(CVector centre, CVector axis) { return hitPolyline(ringPoi
 void script_ScaleVertices(CObject3D*, CVector axis, float amount) {
     StandIn("script_ScaleVertices", vectorText(axis) + " " + std::to_string(amount));
 }
-void UpdateAddedSuperRendu() { StandIn("UpdateAddedSuperRendu"); }
 void do_check_key_wotree() { StandIn("do_check_key_wotree"); }
 int TempGetObjectMouseCloser() {
     const int face = FACE;

@@ -191,8 +191,6 @@ bool TestDrawCircle3D(CVector centre, CVector axis);
 // The macro language's vertex scaling (a later issue): the selected vertices stretched along axis
 // about their centroid; logged.
 void script_ScaleVertices(CObject3D* object, CVector axis, float amount);
-// The rebuild of the added objects' rendered-view buffers after a scale (texture tools); logged.
-void UpdateAddedSuperRendu();
 void ENVLoadTexture2(int a, int b, char** pixels, char** glow);
 void convertStringDate();
 // The environment pictures that ENVLoadTexture2's worker fills (freed by the kill function).

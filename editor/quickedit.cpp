@@ -19,9 +19,10 @@
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
 #include "scene/attributetext.h"
-#include "softrender/raytrace.h"
 #include "scene/virtualobjects.h"
 #include "scene/zor.h"
+#include "softrender/raytrace.h"
+#include "textures/enhancedrefresh.h"
 
 #include <algorithm>
 #include <cmath>

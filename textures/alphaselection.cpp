@@ -5,7 +5,13 @@
 
 #include <cmath>
 
-float UNMOD(float v) { return v - std::floor(v); }
+namespace {
+
+// The picking reads the fractional part: an integer coordinate is the first texel, where UNMOD
+// would give the last one.
+float Fraction(float v) { return v - std::floor(v); }
+
+}  // namespace
 
 int AlphaTextureSelectionFace(CObject3D* object, int face, CVector& point) {
     if (!object || face < 0 || face >= object->nFaces) return 255;
@@ -28,8 +34,8 @@ int AlphaTextureSelectionFace(CObject3D* object, int face, CVector& point) {
     if (t < 0 || t >= SCENE_TEXTURES) return 255;
     const InfoTexture& slot = Scene.Textures[t];
     if (!slot.pixels || slot.width <= 0 || slot.height <= 0) return 255;
-    const float u = UNMOD(w[0] * c[0]->Map.x + w[1] * c[1]->Map.x + w[2] * c[2]->Map.x);
-    const float v = UNMOD(w[0] * c[0]->Map.y + w[1] * c[1]->Map.y + w[2] * c[2]->Map.y);
+    const float u = Fraction(w[0] * c[0]->Map.x + w[1] * c[1]->Map.x + w[2] * c[2]->Map.x);
+    const float v = Fraction(w[0] * c[0]->Map.y + w[1] * c[1]->Map.y + w[2] * c[2]->Map.y);
     if (!std::isfinite(u) || !std::isfinite(v)) return 255;
     int x = (int)((float)(slot.width - 1) * u), y = (int)((float)(slot.height - 1) * v);
     // u or v rounding up to 1.0f stays on the last texel.

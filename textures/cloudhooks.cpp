@@ -1,0 +1,4 @@
+#include "textures/cloudhooks.h"
+
+void (*GenerateTextureFromVerticesColorRefTotal)(CObject3D*, CObject3D*, int) = nullptr;
+CObject3D* (*ModelizePointCloudSLAMBasic)(CObject3D*) = nullptr;

@@ -1,0 +1,13 @@
+// Entry points of the point-cloud library, which sits above the texture tools: pointcloud/'s
+// PointCloudHooks() sets them when the program starts. While null, the bone star impostors are
+// left untextured and the oriented point-cloud boxes have no mesh to fit.
+#pragma once
+
+class CObject3D;
+
+// Gives `object` a new texture atlas in a free scene slot, rendered per face group from the
+// colours of `reference`, and sets its mapping and texture numbers; `size` scales the group
+// images.
+extern void (*GenerateTextureFromVerticesColorRefTotal)(CObject3D* object, CObject3D* reference, int size);
+// A new mesh over the cloud's tagged points (rows of points joined by quads); the caller frees it.
+extern CObject3D* (*ModelizePointCloudSLAMBasic)(CObject3D* cloud);
