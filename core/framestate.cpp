@@ -11,6 +11,7 @@ int TOGGLE_ADDED = 0;
 int TOGGLE_SELECTION = 0;
 int WorldObjectSelected[8192];
 int TabKeys[512];
+int DARK_MODE = 0;
 int xMouse = 0, yMouse = 0;
 int TOGGLE_SHOWTEXTURES = 0;
 int NBRE_TEXTURES_TRENDER = 0;

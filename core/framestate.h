@@ -25,6 +25,8 @@ extern int WorldObjectSelected[8192];
 // 332 left Control, 333 right Control, 334 either Option, 335 left Option, 336 right Option, 337
 // either Command, 338 left Command, 339 right Command, 340 Caps Lock. Tools read it when they run.
 extern int TabKeys[512];
+// 1 under a dark desktop theme (the shell never detects one, so 0); previews and dialogs read it.
+extern int DARK_MODE;
 // Mouse position of the frame in window pixels (origin top left, y down), written once per frame
 // by the platform layer.
 extern int xMouse, yMouse;

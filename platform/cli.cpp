@@ -28,7 +28,9 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar image info FILE\treads the image FILE and prints its width, height, alpha and grey flags; writes nothing\n"
      "kestomar image resize IN W H OUT\treads the image IN and writes it bilinearly resampled to W x H (1 to 8192; the corners on the corners, each step truncated) to the PNG file OUT; prints size W H\n"
      "kestomar image upscale IN OUT fsr|plain\treads the image IN (at most 4096 x 4096) and writes it at twice its width and height to the PNG file OUT: fsr, the edge-adaptive filter then sharpening; plain, colours doubled with their luminance from a stroke-pattern matcher, then a gamma of 1.2; prints size W H\n"
-     "kestomar image bump IN OUT normal|low|mini\treads the image IN and writes its height map, grey, to the PNG file OUT: s = 3 R + 6 G + B, then s / 10 (normal), s / 40 + 64 (low) or s / 100 + 64 (mini); prints size W H",
+     "kestomar image bump IN OUT normal|low|mini\treads the image IN and writes its height map, grey, to the PNG file OUT: s = 3 R + 6 G + B, then s / 10 (normal), s / 40 + 64 (low) or s / 100 + 64 (mini); prints size W H\n"
+     "kestomar image reduce IN COLORS OUT\treads the image IN and writes it with at most COLORS colours (1 to 4096: similar colours gathered into a palette, the closest pairs merged, every pixel painted with its nearest entry, alpha kept) to the PNG file OUT; prints colors N, the distinct colours written\n"
+     "kestomar image preview IN OUT\treads the image IN and writes its 512 x 512 preview to the PNG file OUT: fitted on one scale and centred on light grey, transparent pixels over a checkerboard of 32-pixel squares; prints size 512 512",
      cli_image},
     {"mesh",
      "kestomar mesh info FILE\treads the object record FILE and prints its name, counts, bounds and edge counts; writes nothing\n"
@@ -47,6 +49,7 @@ const CliCommand CLI_COMMANDS[] = {
      "kestomar mesh smooth FILE nine|four OUT\treads the object record FILE, splits every face in nine (thirds of its edges and its centre) or four (edge midpoints), welds the pieces, moves every interior vertex twice to the mean of its neighbours and writes the result to OUT; prints the face and vertex counts before and after\n"
      "kestomar mesh reduce FILE PERCENT OUT [aggressive|edges]\treads the object record FILE, reduces it by quadric edge collapses to about PERCENT % of its faces (0 to 100; faces on open borders kept unless edges, aggressive: a faster rising error threshold) keeping texture seams, and writes the result to OUT; prints the face counts before and after and the open edges\n"
      "kestomar mesh thicken FILE x|y|z OUT\treads the object record FILE (an open surface), gives it a back side pushed along the axis by depths grown inward from its open border, welds and smooths the closed shell and writes it to OUT; prints the face counts before and after and the open edges\n"
+     "kestomar mesh impostors FILE star|vertical|quad LEVEL OUT\treads the object record FILE, subdivides it LEVEL times (0, 1 or 2) and writes to OUT one object holding a shape on every vertex: three crossed double-sided squares (star), two crossed upright ones (vertical) or a quad collapsed on the vertex (quad), squares as wide as the mean longest face edge; prints vertices V and faces F\n"
      "kestomar mesh remesh FILE OUT delaunay N\treads the object record FILE, samples its surface into a grid of at most N cells across its thinnest extent (1 to 4096) and rebuilds it from one vertex per occupied cell by a growing front, and writes the result to OUT; prints vertices A -> B, faces A -> B, the open edges and rms X (the source vertices' distances to the nearest new face); a mesh it cannot rebuild comes out welded",
      cli_mesh},
     {"gen",

@@ -9,6 +9,8 @@
 #include "image/tga.h"
 #include "image/tiff.h"
 #include "textures/bumpmaps.h"
+#include "textures/optimize.h"
+#include "textures/preview.h"
 #include "textures/fsr.h"
 #include "textures/rescale.h"
 #include "textures/upscale.h"
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 // Reads a file as READ_IMAGESTRICT does, but tells a failed read apart from an image: the PNG and
 // DDS readers hand back substitute images, so their success is asked of them directly. A refused
@@ -210,8 +213,60 @@ static int cli_image_bump(char** argv)
     return status;
 }
 
+static int cli_image_reduce(char** argv)
+{
+    const char* command = "kestomar image reduce";
+    char* end = nullptr;
+    const long colours = std::strtol(argv[3], &end, 10);
+    if (end == argv[3] || *end != 0 || colours < 1 || colours > 4096) {
+        std::fprintf(stderr, "%s: the colour count '%s' is not a whole number from 1 to 4096\n", command, argv[3]);
+        return 1;
+    }
+    if (!cli_png_out(argv[4], command)) return 1;
+    IMAGE_DATAS image;
+    if (!cli_read_image(argv[2], &image)) return 1;
+    unsigned char* out =
+        cli_rgba(&image) ? (unsigned char*)MinimalColors((char*)image.data, image.X, image.Y, (int)colours) : nullptr;
+    int status = 1;
+    if (!out) {
+        std::fprintf(stderr, "%s: not enough memory for %d x %d pixels\n", command, image.X, image.Y);
+    } else if (cli_write_png_atomically(IMAGE_DATAS{out, image.X, image.Y, image.Alpha, 0}, argv[4], command)) {
+        std::set<uint32_t> written;
+        for (size_t i = 0; i < (size_t)image.X * image.Y; i++)
+            written.insert(out[4 * i] | out[4 * i + 1] << 8 | (uint32_t)out[4 * i + 2] << 16);
+        std::printf("colors %zu\n", written.size());
+        status = 0;
+    }
+    free(out);
+    free(image.data);
+    return status;
+}
+
+static int cli_image_preview(char** argv)
+{
+    const char* command = "kestomar image preview";
+    if (!cli_png_out(argv[3], command)) return 1;
+    IMAGE_DATAS image;
+    if (!cli_read_image(argv[2], &image)) return 1;
+    // The texture dialogs' box: 512 x 512 on light grey, written as the dialog shows it (RGB: the
+    // checkerboard under transparent pixels stays visible).
+    unsigned char* out = DrawImageVisionnage(&image, 512, 512, 0xC8C8C8);
+    int status = 1;
+    if (!out) {
+        std::fprintf(stderr, "%s: not enough memory for the preview\n", command);
+    } else if (cli_write_png_atomically(IMAGE_DATAS{out, 512, 512, 0, 0}, argv[3], command)) {
+        std::printf("size 512 512\n");
+        status = 0;
+    }
+    free(out);
+    free(image.data);
+    return status;
+}
+
 int cli_image(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "preview") == 0) return cli_image_preview(argv);
+    if (argc == 5 && std::strcmp(argv[1], "reduce") == 0) return cli_image_reduce(argv);
     if (argc == 5 && std::strcmp(argv[1], "bump") == 0) return cli_image_bump(argv);
     if (argc == 5 && std::strcmp(argv[1], "upscale") == 0) return cli_image_upscale(argv);
     if (argc == 6 && std::strcmp(argv[1], "resize") == 0) return cli_image_resize(argv);
@@ -219,6 +274,7 @@ int cli_image(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return cli_image_info(argv[2]);
     std::fprintf(stderr, "usage: kestomar image convert IN OUT\n       kestomar image info FILE\n"
                          "       kestomar image resize IN W H OUT\n       kestomar image upscale IN OUT fsr|plain\n"
-                         "       kestomar image bump IN OUT normal|low|mini\n");
+                         "       kestomar image bump IN OUT normal|low|mini\n"
+                         "       kestomar image reduce IN COLORS OUT\n       kestomar image preview IN OUT\n");
     return 2;
 }

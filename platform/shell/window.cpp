@@ -16,7 +16,6 @@ SDL_Window* AppWnd = nullptr;
 int ShellHeadless = 0;
 float retina = 1.0f;
 int WX = 1024, WY = 768;
-int DARK_MODE = 0;
 float Inches_w = 0, Inches_h = 0, Inches = 0, DesktopScale = 0;
 float windowframe_r = 61.0f / 255.0f, windowframe_g = 64.0f / 255.0f, windowframe_b = 65.0f / 255.0f;
 int ScreenWidth = 0, ScreenHeight = 0;

@@ -19,8 +19,7 @@ extern float retina;
 // The drawing size in pixels (1024 x 768 before a window exists), written by OpenWindowC and
 // GetWindowSizeC; the engine reads it.
 extern int WX, WY;
-// 1 under a dark desktop theme: never detected here, so 0.
-extern int DARK_MODE;
+// DARK_MODE (a dark desktop theme) is in core/framestate.h.
 // Screen measures, computed when the window is made (the scripts' density and size built-ins):
 // Inches_w, Inches_h half the horizontal and vertical dots per inch (96 when the display tells
 // none), Inches from them and the screen size, DesktopScale the larger screen side / 1920.

@@ -115,6 +115,66 @@ TEST(CliImageTools, ResizeWritesTheSizeAsked)
     EXPECT_FALSE(std::fopen("x.png", "rb"));
 }
 
+TEST(CliImageTools, ReduceKeepsTheColourBudget)
+{
+    ASSERT_EQ(std::system("convert rose: rose.png && convert -size 9x9 xc:'#3366cc' plain.png"), 0);
+    std::string out, err;
+    for (const char* colours : {"1", "5", "12"}) {
+        ASSERT_EQ(run({"image", "reduce", "rose.png", colours, "few.png"}, &out, &err), 0) << err;
+        int written = 0;
+        ASSERT_EQ(std::sscanf(out.c_str(), "colors %d", &written), 1) << out;
+        EXPECT_GE(written, 1);
+        EXPECT_LE(written, std::atoi(colours));
+        // ImageMagick counts the same colours in the file written.
+        FILE* p = popen("identify -format %k few.png", "r");
+        ASSERT_TRUE(p);
+        int counted = 0;
+        EXPECT_EQ(std::fscanf(p, "%d", &counted), 1);
+        pclose(p);
+        EXPECT_EQ(counted, written) << colours;
+    }
+    ASSERT_EQ(run({"image", "reduce", "plain.png", "3", "same.png"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "colors 1\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } refused[] = {
+        {{"image", "reduce", "rose.png", "0", "x.png"}, 1, "not a whole number"},
+        {{"image", "reduce", "rose.png", "many", "x.png"}, 1, "not a whole number"},
+        {{"image", "reduce", "rose.png", "4", "x.jpg"}, 1, ".png"},
+        {{"image", "reduce", "nothing.png", "4", "x.png"}, 1, "cannot open"},
+        {{"image", "reduce", "rose.png", "4"}, 2, "COLORS"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(run(c.args, &out, &err), c.status) << c.args[3];
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+    EXPECT_FALSE(std::fopen("x.png", "rb"));
+}
+
+TEST(CliImageTools, PreviewFitsTheImageIntoTheDialogBox)
+{
+    ASSERT_EQ(std::system("convert -size 1024x256 xc:'#102030' wide.png && convert logo: -transparent white cut.png"), 0);
+    std::string out, err;
+    ASSERT_EQ(run({"image", "preview", "wide.png", "wide-p.png"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "size 512 512\n");
+    // Rows 192 to 320 show the picture, the others the background.
+    FILE* p = popen("convert wide-p.png -crop 1x512+256+0 -depth 8 rgb:-", "r");
+    ASSERT_TRUE(p);
+    unsigned char column[512 * 3];
+    ASSERT_EQ(std::fread(column, 3, 512, p), 512u);
+    pclose(p);
+    for (int y : {0, 191, 192, 256, 320, 321, 511})
+        EXPECT_EQ(column[3 * y], y >= 192 && y <= 320 ? 0x10 : 0xC8) << y;
+    ASSERT_EQ(run({"image", "preview", "cut.png", "cut-p.png"}, &out, &err), 0) << err;
+    EXPECT_EQ(Identify("cut-p.png").substr(0, 7), "512 512");
+    EXPECT_EQ(run({"image", "preview", "cut.png", "x.bmp"}, &out, &err), 1);
+    EXPECT_NE(err.find(".png"), std::string::npos) << err;
+    EXPECT_EQ(run({"image", "preview", "nothing.png", "x.png"}, &out, &err), 1);
+    EXPECT_EQ(run({"image", "preview", "cut.png"}, &out, &err), 2);
+}
+
 TEST(CliImageTools, UpscaleDoubles)
 {
     ASSERT_EQ(std::system("convert rose: rose.png"), 0);
