@@ -39,7 +39,8 @@ const char* const MESH_USAGE =
     "       kestomar mesh reduce FILE PERCENT OUT [aggressive|edges]\n"
     "       kestomar mesh thicken FILE x|y|z OUT\n"
     "       kestomar mesh seams FILE THRESHOLD OUT PNG\n"
-    "       kestomar mesh trim FILE CUTTER OUT\n";
+    "       kestomar mesh trim FILE CUTTER OUT\n"
+    "       kestomar mesh impostors FILE star|vertical|quad LEVEL OUT\n";
 
 int mesh_info(const char* path) {
     CDataReader r;

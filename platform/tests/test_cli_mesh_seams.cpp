@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using cli_test::run;
 
@@ -70,4 +71,38 @@ TEST(CliMeshSeams, Trim)
     EXPECT_NE(out.find("faces " + std::to_string(b) + "\n"), std::string::npos) << out;
     EXPECT_EQ(run({"mesh", "trim", "a.rec", "missing.rec", "t.rec"}, &out, &err), 1);
     EXPECT_EQ(run({"mesh", "trim", "a.rec", "big.rec"}, &out, &err), 2);
+}
+
+// Impostors on a cube's 8 corners: 24, 16 and 4 vertices a corner, and the refusals.
+TEST(CliMeshImpostors, CountsPerShapeAndRefusals)
+{
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "2", "2", "2", "ibox.rec"}), 0);
+    std::string out, err;
+    ASSERT_EQ(run({"mesh", "info", "ibox.rec"}, &out, &err), 0) << err;
+    int n = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + out.find("vertices "), "vertices %d", &n), 1) << out;
+    const struct {
+        const char* shape;
+        int v, f;
+    } shapes[] = {{"star", 24, 12}, {"vertical", 16, 8}, {"quad", 4, 2}};
+    for (const auto& s : shapes) {
+        ASSERT_EQ(run({"mesh", "impostors", "ibox.rec", s.shape, "0", "imp.rec"}, &out, &err), 0) << err;
+        EXPECT_EQ(out, "vertices " + std::to_string(s.v * n) + "\nfaces " + std::to_string(s.f * n) + "\n");
+        ASSERT_EQ(run({"mesh", "info", "imp.rec"}, &out, &err), 0) << err;
+        EXPECT_EQ(out.find("name IMPOSTORS\n"), 0u) << out;
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } refused[] = {
+        {{"mesh", "impostors", "ibox.rec", "star", "3", "x.rec"}, 1},
+        {{"mesh", "impostors", "nothing.rec", "star", "0", "x.rec"}, 1},
+        {{"mesh", "impostors", "ibox.rec", "cone", "0", "x.rec"}, 2},
+        {{"mesh", "impostors", "ibox.rec", "star", "0"}, 2},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(run(c.args, &out, &err), c.status) << c.args[3] << " " << c.args[4];
+        EXPECT_FALSE(err.empty());
+    }
+    EXPECT_FALSE(std::fopen("x.rec", "rb"));
 }
