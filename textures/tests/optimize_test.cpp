@@ -169,7 +169,9 @@ TEST_F(Optimize, RefusalsLeaveTextureAndMappingAlone)
         for (int v = 0; v < o->nVertices; v++) maps.push_back(o->Vertices[v].Map);
         OptimizeTexture(o.get());
         EXPECT_EQ(Infos.size(), k.message ? 1u : 0u) << k.name;
-        if (k.message) EXPECT_EQ(Infos[0], "Optimize Texture processing is not Efficient. Try to Invert Vertically.");
+        if (k.message) {
+            EXPECT_EQ(Infos[0], "Optimize Texture processing is not Efficient. Try to Invert Vertically.");
+        }
         EXPECT_EQ(Scene.Textures[1].height, 32) << k.name;
         EXPECT_EQ(Scene.Textures[1].pixels[4 * (5 * 32 + 7)], 7) << k.name;
         ASSERT_EQ(o->nVertices, (int)maps.size()) << k.name;
@@ -321,8 +323,11 @@ TEST(MinimalColors, BudgetsErrorsAndPlainImages)
             error /= (double)p.width * p.height;
             EXPECT_LE((int)colours.size(), budget) << source;
             // Once the palette of similar colours is smaller than the budget nothing is merged.
-            if (budget <= 2 || !exhausted) EXPECT_LT(error, previous) << source << " " << budget;
-            else EXPECT_EQ(error, previous) << source << " " << budget;
+            if (budget <= 2 || !exhausted) {
+                EXPECT_LT(error, previous) << source << " " << budget;
+            } else {
+                EXPECT_EQ(error, previous) << source << " " << budget;
+            }
             exhausted = (int)colours.size() < budget;
             previous = error;
             std::free(out);

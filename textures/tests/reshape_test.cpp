@@ -110,8 +110,11 @@ TEST_F(Reshape, RealTexturesKeepAClosedMeshClosed)
             ObjectPtr shaped(ShapeTheTexture(o, level));
             ASSERT_TRUE(shaped);
             const int base = o->nFaces * (level ? 16 : 1);
-            if (cuts) EXPECT_GT(shaped->nFaces, base) << picture << " " << level;
-            else EXPECT_EQ(shaped->nFaces, base) << picture << " " << level;
+            if (cuts) {
+                EXPECT_GT(shaped->nFaces, base) << picture << " " << level;
+            } else {
+                EXPECT_EQ(shaped->nFaces, base) << picture << " " << level;
+            }
             EXPECT_LE(shaped->nFaces, 6 * base);
             shapecheck::checkValid(shaped.get(), false);
             shapecheck::checkClosed(shaped.get());
