@@ -1,16 +1,23 @@
 // Texture tools against their peers: all-slot JPEG 2000 packing of 64 pictures of 1024 x 1024 on
 // 1 to 8 workers (peer: opj_compress at the same rate on one core, per picture); the 2x upscalers
 // of a 1024 x 1024 picture (peer: ImageMagick's -resize 200%, its decoding and encoding timed
-// alone and taken off); procedural baking at 2048 over bunny00; the islands of a 4096 x 4096 mask. The peers run as programs: their
+// alone and taken off); procedural baking at 2048 over bunny00; the islands of a 4096 x 4096 mask;
+// colour reduction of a 2048 x 2048 picture to 12 colours (peer: ImageMagick's -colors 12, I/O
+// taken off; both report their mean error); island repacking of the mapped bunny; the three
+// transparency tests over 1,000,000 triangles; colour-class cutting at level 2 of 100,000 faces. The peers run as programs: their
 // times are wall-clock times of the same work on the same pictures (manual time).
 #include "cgalmesh.h"
 #include "image/image.h"
 #include "mesh/object3d.h"
 #include "scene/zor.h"
+#include "modelling/seams.h"
+#include "textures/alphatests.h"
 #include "textures/bake.h"
 #include "textures/fsr.h"
 #include "textures/islands.h"
+#include "textures/optimize.h"
 #include "textures/packing.h"
+#include "textures/reshape.h"
 #include "textures/upscale.h"
 
 #include <benchmark/benchmark.h>
@@ -186,5 +193,165 @@ void BM_Islands4096(benchmark::State& state)
     SepMask = nullptr;
 }
 BENCHMARK(BM_Islands4096)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Mean absolute difference per channel (R, G, B) of two pictures of one size.
+double MeanError(const unsigned char* a, const unsigned char* b, size_t pixels)
+{
+    double e = 0;
+    for (size_t i = 0; i < pixels; i++)
+        for (int k = 0; k < 3; k++) e += std::abs((int)a[4 * i + k] - (int)b[4 * i + k]);
+    return e / (3.0 * (double)pixels);
+}
+
+const Rgba& Wizard2048()
+{
+    static const Rgba p = Magick("wizard: -resize 2048x2048!");
+    return p;
+}
+
+void BM_MinimalColors2048(benchmark::State& state)
+{
+    const Rgba& p = Wizard2048();
+    std::vector<unsigned char> in = p.px;
+    double error = 0;
+    for (auto _ : state) {
+        char* out = MinimalColors((char*)in.data(), p.w, p.h, 12);
+        state.PauseTiming();
+        error = MeanError(p.px.data(), (unsigned char*)out, (size_t)p.w * p.h);
+        std::free(out);
+        state.ResumeTiming();
+    }
+    state.counters["mean_error"] = error;
+}
+BENCHMARK(BM_MinimalColors2048)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// convert -colors 12 less convert's own reading and writing of the same picture.
+void BM_PeerMagickColors12(benchmark::State& state)
+{
+    const Rgba& p = Wizard2048();
+    if (std::system("convert wizard: -resize 2048x2048! /tmp/bench_textures_wiz.png") != 0) state.SkipWithError("convert");
+    for (auto _ : state) {
+        auto run = [](const char* cmd) {
+            const auto t0 = Clock::now();
+            if (std::system(cmd) != 0) return -1.0;
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        };
+        const double full = run("convert /tmp/bench_textures_wiz.png -colors 12 /tmp/bench_textures_wiz12.png");
+        const double io = run("convert /tmp/bench_textures_wiz.png /tmp/bench_textures_wiz12.png");
+        state.SetIterationTime(full - io > 0 ? full - io : full);
+    }
+    std::system("convert /tmp/bench_textures_wiz.png -colors 12 /tmp/bench_textures_wiz12.png");
+    const Rgba q = Magick("/tmp/bench_textures_wiz12.png");
+    if (q.w == p.w && q.h == p.h) state.counters["mean_error"] = MeanError(p.px.data(), q.px.data(), (size_t)p.w * p.h);
+}
+BENCHMARK(BM_PeerMagickColors12)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void EmptyAllSlots()
+{
+    for (int s = 0; s < SCENE_TEXTURES; s++) {
+        std::free(Scene.Textures[s].pixels);
+        std::free(Scene.Bumps[s].pixels);
+        Scene.Textures[s] = InfoTexture();
+        Scene.Bumps[s] = InfoTexture();
+    }
+}
+
+void BM_OptimizeTextureBunny(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        EmptyAllSlots();
+        CObject3D* bunny = benchmesh::cgalMesh("bunny00.off");
+        const int slot = Scene.GetIndexTextureNotUsed();
+        state.counters["groups"] = MappingCoordsSeams(bunny, 0.95f, false);
+        const int before = Scene.Textures[slot].height;
+        state.ResumeTiming();
+        OptimizeTexture(bunny);
+        state.PauseTiming();
+        state.counters["height_before"] = before;
+        state.counters["height_after"] = Scene.Textures[slot].height;
+        bunny->Free();
+        delete bunny;
+        state.ResumeTiming();
+    }
+    EmptyAllSlots();
+}
+BENCHMARK(BM_OptimizeTextureBunny)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The three tests on 1,000,000 small triangles scattered over the cut-out logo at 1024.
+void BM_AlphaTests1M(benchmark::State& state)
+{
+    EmptyAllSlots();
+    const Rgba p = Magick("logo: -resize 1024x1024! -transparent white");
+    InfoTexture& t = Scene.Textures[0];
+    t.pixels = (unsigned char*)std::malloc(p.px.size());
+    std::memcpy(t.pixels, p.px.data(), p.px.size());
+    t.width = p.w;
+    t.height = p.h;
+    t.used = 1;
+    std::vector<CVector2> corners(3000000);
+    unsigned seed = 5;
+    auto next = [&seed] { return (float)((seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF) / 65536.0f; };
+    for (size_t k = 0; k < corners.size(); k += 3) {
+        const float u = next(), v = next();
+        corners[k].Init(u, v);
+        corners[k + 1].Init(u + 0.01f * next(), v + 0.002f);
+        corners[k + 2].Init(u + 0.003f, v + 0.01f * next());
+    }
+    long marked = 0;
+    for (auto _ : state)
+        for (size_t k = 0; k < corners.size(); k += 3) {
+            marked += AlphaTest(0, corners[k], corners[k + 1], corners[k + 2]);
+            marked += AlphaTest(0, corners[k], corners[k + 1], corners[k + 2], 0.6f);
+            marked += AlphaFullTest(0, corners[k], corners[k + 1], corners[k + 2]);
+        }
+    state.counters["marked"] = (double)marked;
+    EmptyAllSlots();
+}
+BENCHMARK(BM_AlphaTests1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 224 x 224 grid of quads (100,352 faces) mapped once over the logo, cut at level 2.
+void BM_ShapeTheTexture100k(benchmark::State& state)
+{
+    EmptyAllSlots();
+    const Rgba p = Magick("logo:");
+    InfoTexture& t = Scene.Textures[0];
+    t.pixels = (unsigned char*)std::malloc(p.px.size());
+    std::memcpy(t.pixels, p.px.data(), p.px.size());
+    t.width = p.w;
+    t.height = p.h;
+    t.used = 1;
+    const int n = 224;
+    CObject3D grid;
+    grid.Init((n + 1) * (n + 1), 2 * n * n);
+    for (int y = 0; y <= n; y++)
+        for (int x = 0; x <= n; x++) {
+            CVertex& v = grid.Vertices[y * (n + 1) + x];
+            v.Stok.Init((float)x, (float)y, 0);
+            v.Norm.Init(0, 0, 1);
+            v.Map.Init((float)x / n, (float)y / n);
+        }
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            const int a = y * (n + 1) + x, f = 2 * (y * n + x);
+            grid.Faces[f].Init(a, a + 1, a + n + 2);
+            grid.Faces[f + 1].Init(a, a + n + 2, a + n + 1);
+            grid.Faces[f].nT = grid.Faces[f + 1].nT = 0;
+        }
+    grid.SetFaces();
+    for (auto _ : state) {
+        CObject3D* shaped = ShapeTheTexture(&grid, 2);
+        state.PauseTiming();
+        state.counters["faces"] = shaped ? shaped->nFaces : 0;
+        if (shaped) {
+            shaped->Free();
+            delete shaped;
+        }
+        state.ResumeTiming();
+    }
+    grid.Free();
+    EmptyAllSlots();
+}
+BENCHMARK(BM_ShapeTheTexture100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -18,8 +18,10 @@ const std::unordered_map<int, const CommandRow*>& cases()
     static const std::unordered_map<int, const CommandRow*> byId = [] {
         std::unordered_map<int, const CommandRow*> m;
         int n = 0;
-        const CommandRow* rows = PointCloudCommands(n);
-        for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
+        for (auto family : {PointCloudCommands, TextureToolCommands}) {
+            const CommandRow* rows = family(n);
+            for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
+        }
         return m;
     }();
     return byId;

@@ -24,3 +24,6 @@ struct CommandRow {
 // The point-cloud families: the fitting commands, the normal, selection and clean-up commands of
 // point clouds and scans (editor/pointcloudcommands.cpp).
 const CommandRow* PointCloudCommands(int& count);
+// The per-object texture tools: island repacking, colour-class cutting, impostors, box pastes,
+// mappings by same elements (editor/texturetoolcommands.cpp).
+const CommandRow* TextureToolCommands(int& count);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -144,7 +145,10 @@ int StarImpostorBonesTexture(int worldIndex, CObject3D* mesh, int textureSize)
         for (int f = 0; f < impostor->nFaces; f++) impostor->Faces[f].nT = -1;  // no bake: untextured
     }
     resetobjecttags(impostor);
-    std::snprintf(impostor->Name, sizeof impostor->Name, "IMP%s", Scene.WorldObjects[worldIndex]->Name);
+    // "IMP" and the object's name, cut to the name field.
+    std::string name = std::string("IMP") + Scene.WorldObjects[worldIndex]->Name;
+    name.resize(std::min(name.size(), sizeof impostor->Name - 1));
+    std::memcpy(impostor->Name, name.c_str(), name.size() + 1);
     const int index = Scene.NbWorldObjects;
     Scene.WorldObjects[index] = impostor;
     impostor->Status2 = 10;

@@ -94,8 +94,15 @@ CObject3D* ShapeTheTexture(CObject3D* object, int level)
         faceEdges[3 * f + 2] = edge(face.v2, face.v0);
     }
     const int ne = (int)ends.size();
+    // The faces each face becomes (1, 3 or 6), counted first so the new object holds no spare room.
+    auto pieces = [&](const CFace& face) {
+        const int c0 = work->Vertices[face.v0].group, c1 = work->Vertices[face.v1].group, c2 = work->Vertices[face.v2].group;
+        return c0 == c1 && c1 == c2 ? 1 : (c0 == c1 || c0 == c2 || c1 == c2) ? 3 : 6;
+    };
+    size_t total = 0;
+    for (int f = 0; f < nf; f++) total += pieces(work->Faces[f]);
     CObject3D* made = new CObject3D();
-    made->Init(nv + ne + nf, 6 * nf);
+    made->Init(nv + ne + nf, (int)total);
     std::memcpy(made->Vertices, work->Vertices, sizeof(CVertex) * nv);
     for (int e = 0; e < ne; e++) {
         const CVertex &a = work->Vertices[ends[e].first], &b = work->Vertices[ends[e].second];

@@ -289,3 +289,39 @@ TEST_F(Commands, JustCloseSelectsTheCloudsNeighboursAndLeavesMeshesToTheirTool) 
 }
 
 }  // namespace
+
+namespace {
+
+// The per-object texture tools: the guards, and a few rows run on a cube.
+TEST_F(Commands, TextureToolRowsGuardTheirSelectionAndRun) {
+    for (int id : {16634, 16568, 16571, 16685, 16712, 16759, 16407}) {
+        str_Attention[0] = 0;
+        RunCommand(666, id, 0);  // nothing in the lists
+        EXPECT_STREQ(str_Attention, NOTHING.c_str()) << id;
+    }
+    Scene.CurrentWorldObject = World(Box(vmake(0, 0, 0)));
+    const int corners = Scene.WorldObjects[0]->nVertices;
+    RunCommand(666, 16718, 0);  // quads, level 0
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    EXPECT_STREQ(Scene.AddedObjects[0]->Name, "IMPOSTORS");
+    EXPECT_EQ(Scene.AddedObjects[0]->nVertices, 4 * corners);
+    str_Attention[0] = 0;
+    RunCommand(666, 16502, 0);
+    EXPECT_STREQ(str_Attention, "This processing can be done only on Bones Tree Meshes.");
+    ToolTipShown.clear();
+    RunCommand(666, 16478, 0);
+    EXPECT_EQ(ToolTipShown, "SYMETRIC /X VERTICES");
+    // The box of two selected corners takes the place of the marked faces.
+    CObject3D* cube = Scene.WorldObjects[0];
+    for (int v = 0; v < cube->nVertices; v++) cube->Vertices[v].tag2 = v < 2;
+    for (int f = 0; f < cube->nFaces; f++) cube->Faces[f].tag = 0;
+    RunCommand(666, 16571, 0);
+    EXPECT_EQ(cube->nFaces, 12 + 12);
+    TOGGLE_SELECTION = 1;
+    str_Attention[0] = 0;
+    RunCommand(666, 16571, 0);
+    EXPECT_STREQ(str_Attention, NOTHING.c_str());
+    EXPECT_EQ(cube->nFaces, 24);
+}
+
+}  // namespace

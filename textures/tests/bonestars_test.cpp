@@ -27,6 +27,8 @@ protected:
             Scene.WorldObjects[i] = nullptr;
             if (Scene.WorldTrees[i]) {
                 Scene.WorldTrees[i]->Free();
+                delete[] Scene.WorldTrees[i]->Palette;  // the tree's owner keeps its matrices
+                delete[] Scene.WorldTrees[i]->Reference;
                 delete Scene.WorldTrees[i];
                 Scene.WorldTrees[i] = nullptr;
             }
