@@ -644,11 +644,33 @@ static void PopulatePages(void* p, size_t n)
 #endif
 }
 
+// The room the in-place decoding of an 8-bit non-interlaced image of this colour type builds it in;
+// 0 for the types decoded through a separate buffer.
+static size_t png_room(uint32_t w, uint32_t h, int ctype)
+{
+    switch (ctype) {
+    case 0: return (size_t)h * ((size_t)w + 1);
+    case 6: return (size_t)h * ((size_t)w * 4 + 1);
+    case 2: return (size_t)w * h * 4;
+    default: return 0;
+    }
+}
+
+size_t PNG_DecodeRoom(const unsigned char* data, int length)
+{
+    if (!data || length < 33 || memcmp(data + 12, "IHDR", 4) != 0) return 0;
+    const uint32_t w = B00((const char*)data + 16), h = B00((const char*)data + 20);
+    if (w < 1 || h < 1 || w > 1048576 || h > 1048576 || data[24] != 8 || data[28] != 0) return 0;
+    return png_room(w, h, data[25]);
+}
+
+// given: a buffer of givenSize bytes from the caller that the decoding owns from here on: it
+// holds the image when it is room enough for the in-place decoding, and is freed otherwise.
 static bool png_decode(const unsigned char* p, size_t n, IMAGE_DATAS* image, int mode, unsigned opacity,
-                       bool fileReader)
+                       bool fileReader, unsigned char* given = nullptr, size_t givenSize = 0)
 {
     PngChunks c;
-    if (!png_chunks(p, n, c)) return false;
+    if (!png_chunks(p, n, c)) { free(given); return false; }
     const uint32_t w = c.w, h = c.h;
     const int ctype = c.ctype;
     size_t idatLen = 0;
@@ -659,9 +681,15 @@ static bool png_decode(const unsigned char* p, size_t n, IMAGE_DATAS* image, int
     uint64_t rawSize = 0;
     for (int k = 0; k < np; k++)
         if (passes[k].w && passes[k].h) rawSize += (uint64_t)passes[k].h * (png_row_bytes(c, passes[k].w) + 1);
+    const bool inPlace = (ctype == 0 || ctype == 6 || ctype == 2) && c.depth == 8 && !c.interlace && !c.hasKey;
+    const size_t room = inPlace ? png_room(w, h, ctype) : 0;
+    if (given && (!inPlace || givenSize < room)) {
+        free(given);
+        given = nullptr;
+    }
     // Deflate expands at most about 1032 times: a larger claim cannot be filled by this data.
-    if (rawSize > 0xFFFFFFFFull) return IMAGE_Refuse(IMAGE_UNSUPPORTED, "PNG of %u x %u pixels is too large", (unsigned)w, (unsigned)h);
-    if (rawSize > (uint64_t)idatLen * 1032 + 1024) return IMAGE_Refuse(IMAGE_DAMAGED, "PNG image data too short for its size");
+    if (rawSize > 0xFFFFFFFFull) { free(given); return IMAGE_Refuse(IMAGE_UNSUPPORTED, "PNG of %u x %u pixels is too large", (unsigned)w, (unsigned)h); }
+    if (rawSize > (uint64_t)idatLen * 1032 + 1024) { free(given); return IMAGE_Refuse(IMAGE_DAMAGED, "PNG image data too short for its size"); }
 
     if (c.depth != 8 || c.interlace || c.hasKey) {
         unsigned char* raw = (unsigned char*)malloc((size_t)rawSize);
@@ -681,9 +709,7 @@ static bool png_decode(const unsigned char* p, size_t n, IMAGE_DATAS* image, int
     const size_t px = (size_t)w * h;
     const bool indices = ctype == 3 && fileReader && mode == 88;
     const size_t outSize = ctype == 0 || indices ? px : px * 4;
-    const bool inPlace = ctype == 0 || ctype == 6 || ctype == 2;
-    const size_t room = ctype == 2 ? outSize : (ctype == 0 || ctype == 6) ? (size_t)rawSize : 0;
-    unsigned char* out = (unsigned char*)malloc(inPlace ? room : outSize);
+    unsigned char* out = given ? given : (unsigned char*)malloc(inPlace ? room : outSize);
     PopulatePages(out, inPlace ? room : outSize);
     unsigned char* raw = inPlace ? out + (room - (size_t)rawSize) : (unsigned char*)malloc((size_t)rawSize);
     if (!out || !raw) {
@@ -786,18 +812,26 @@ int READ_PNG(const char* path, IMAGE_DATAS* image, char mode)
 
 int _READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mode, int alpha)
 {
+    return _READ_PNG_FROM_MEM(data, length, image, mode, alpha, nullptr, 0);
+}
+
+int _READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mode, int alpha,
+                       unsigned char* room, size_t roomSize)
+{
     const unsigned char* p = (const unsigned char*)data;
     if (!p || length < 33) {
+        free(room);
         IMAGE_Refuse(IMAGE_DAMAGED, "PNG shorter than its header");
         set_substitute(image, 16, 0, 0);
         return 0;
     }
     if (B00(data + 16) > 1048576 || B00(data + 20) > 1048576) {
+        free(room);
         IMAGE_Refuse(IMAGE_UNSUPPORTED, "PNG wider or taller than 1,048,576 pixels");
         set_substitute(image, 8, 255, 1);
         return 0;
     }
-    if (png_decode(p, (size_t)length, image, (unsigned char)mode, (unsigned)alpha & 0xFF, false)) return 1;
+    if (png_decode(p, (size_t)length, image, (unsigned char)mode, (unsigned)alpha & 0xFF, false, room, roomSize)) return 1;
     set_substitute(image, 16, 0, 0);
     return 0;
 }

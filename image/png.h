@@ -43,6 +43,14 @@ int READ_PNG(const char* path, IMAGE_DATAS* image, char mode);
 // five-argument form returns 1 when it decoded the image, 0 when it gave a substitute.
 int _READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mode, int alpha);
 void READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mode);
+// The bytes an 8-bit non-interlaced grey, RGB or RGBA image is decoded in (its rows are inflated
+// inside the image's own buffer), from the header alone; 0 for other images and bad headers.
+size_t PNG_DecodeRoom(const unsigned char* data, int length);
+// As above, decoding into room (malloc'd, roomSize bytes), which the call takes over: it becomes
+// the image's buffer when the image is decoded in place within roomSize bytes, else it is freed.
+// Lets a caller running decoders on several threads allocate their buffers on its own thread.
+int _READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mode, int alpha,
+                       unsigned char* room, size_t roomSize);
 // The forms without a length trust the stream's own chunks to end it: only for complete PNG
 // images built into the program or made by our encoders.
 void _READ_PNG_FROM_MEM(const char* data, IMAGE_DATAS* image, char mode, int alpha);

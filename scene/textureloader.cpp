@@ -207,7 +207,7 @@ static bool CachedSizeMatches(const unsigned char* data, int length, unsigned in
 
 // ---------------------------------------------------------------------------- decoders
 
-void ProcessTexture(ZOR*, InfoTexture* t, unsigned int flags, int glow) {
+void ProcessTexture(ZOR*, InfoTexture* t, unsigned int flags, int glow, unsigned char* room, size_t roomSize) {
     int a = t->opacity * 255 / 100;
     const unsigned char* data = t->jp2 ? t->jp2 : t->png;
     int length = t->jp2 ? t->jp2Size : t->pngSize;
@@ -223,18 +223,22 @@ void ProcessTexture(ZOR*, InfoTexture* t, unsigned int flags, int glow) {
             t->alpha = (uint8_t)al;
             t->width = w;
             t->height = h;
+            free(room);
             return;
         }
         free(px);
     }
     IMAGE_DATAS im = {nullptr, 0, 0, 0, 0};
     if (t->jp2) {
+        free(room);
         READ_JPEG2000(t->jp2, (unsigned int)t->jp2Size, &im, 6, a);
         free(t->png);
         t->png = nullptr;
         t->pngSize = 0;
     } else if (t->png) {
-        _READ_PNG_FROM_MEM((const char*)t->png, t->pngSize, &im, 6, a);
+        _READ_PNG_FROM_MEM((const char*)t->png, t->pngSize, &im, 6, a, room, roomSize);
+    } else {
+        free(room);
     }
     if (im.data && im.Grey) {
         // A grey image is shown as grey RGBA with the slot's alpha.
@@ -439,6 +443,13 @@ int ZOR::UnpackTexture(int slot, unsigned int flags) {
 static int PoolJobs[SCENE_TEXTURES];
 static int PoolJobCount = 0;
 static std::atomic<int> PoolNextJob{0};
+// Per texture slot of the running stage, the buffer its PNG decodes into, allocated by the
+// loader's thread before the workers start (null: the decoder allocates). Each worker's own
+// allocations came from a malloc arena of its own that grows by changing the process's memory
+// map, which every other worker's page faults then wait for: the workers spent most of the stage
+// blocked on that lock. The worker that claims a slot takes its buffer over.
+static unsigned char* PoolRoom[SCENE_TEXTURES];
+static size_t PoolRoomSize[SCENE_TEXTURES];
 
 template <void (*WORK)(LOADTEXTURE_record*, int)>
 static void PoolThread(LOADTEXTURE_record* r) {
@@ -454,7 +465,26 @@ static void PoolThread(LOADTEXTURE_record* r) {
 }
 
 static void DecodeTexture(LOADTEXTURE_record* r, int s) {
-    ProcessTexture(r->scene, &r->scene->Textures[s], r->flags, r->scene->Overglow);
+    unsigned char* room = PoolRoom[s];
+    PoolRoom[s] = nullptr;
+    ProcessTexture(r->scene, &r->scene->Textures[s], r->flags, r->scene->Overglow, room, PoolRoomSize[s]);
+}
+
+// The decode buffer of a texture slot whose PNG copy decodes in place into what the slot keeps:
+// RGB or RGBA (grey is widened into a new buffer) and a size the flags do not reduce (a reduced
+// image is copied out, and allocating every slot's full size at once would raise the peak).
+static void AllocateRoom(const InfoTexture& t, unsigned int flags, int s) {
+    PoolRoom[s] = nullptr;
+    PoolRoomSize[s] = 0;
+    if (t.jp2 || !t.png || t.pngSize < 33 || (t.png[25] != 2 && t.png[25] != 6)) return;
+    int w, h, rw, rh;
+    if (!CompressedImageSize(t.png, t.pngSize, &w, &h) || (int64_t)w * h > MAX_SLOT_PIXELS) return;
+    ReDimSize(w, h, flags, &rw, &rh);
+    if (rw != w || rh != h) return;
+    const size_t n = PNG_DecodeRoom(t.png, t.pngSize);
+    if (n == 0) return;
+    PoolRoom[s] = static_cast<unsigned char*>(malloc(n));
+    PoolRoomSize[s] = PoolRoom[s] ? n : 0;
 }
 static void DecodeBump(LOADTEXTURE_record* r, int s) { ProcessBump(r->scene, &r->scene->Bumps[s], r->flags); }
 static void DecodeBumpW(LOADTEXTURE_record* r, int s) { ProcessBumpW(r->scene, &r->scene->Bumps[s], r->flags); }
@@ -495,6 +525,7 @@ void LOADTEXTURE_DecodeSlots(ZOR* scene, unsigned int flags, int kind, int first
         if (!slots[s].used) continue;
         slots[s].status = (uint16_t)status[s];
         PoolJobs[PoolJobCount++] = s;
+        if (kind == 0) AllocateRoom(slots[s], flags, s);
     }
     PoolNextJob.store(0);
     LOADTEXTURE_THREADS_LIGHTING.store(1, std::memory_order_release);
@@ -511,4 +542,8 @@ void LOADTEXTURE_DecodeSlots(ZOR* scene, unsigned int flags, int kind, int first
     }
     LOADTEXTURE_THWaitThreads();
     LOADTEXTURE_THREADS_LIGHTING.store(0, std::memory_order_release);
+    for (int j = 0; j < PoolJobCount; j++) {  // buffers of slots no worker claimed
+        free(PoolRoom[PoolJobs[j]]);
+        PoolRoom[PoolJobs[j]] = nullptr;
+    }
 }

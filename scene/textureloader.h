@@ -50,7 +50,9 @@ void ReDimSize(int w, int h, unsigned int flags, int* outW, int* outH);
 // Reduces the image (RGBA, or grey) in place by the flags; returns its pixels.
 unsigned char* ReDim(IMAGE_DATAS* image, unsigned int flags);
 
-void ProcessTexture(ZOR* scene, InfoTexture* slot, unsigned int flags, int glow);
+// room (malloc'd, roomSize bytes, or null) is a buffer the call takes over for the PNG decoding.
+void ProcessTexture(ZOR* scene, InfoTexture* slot, unsigned int flags, int glow, unsigned char* room = nullptr,
+                    size_t roomSize = 0);
 void ProcessBump(ZOR* scene, InfoTexture* slot, unsigned int flags);
 void ProcessBumpW(ZOR* scene, InfoTexture* slot, unsigned int flags);
 

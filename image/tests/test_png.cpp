@@ -213,6 +213,48 @@ TEST(Png, ReadsFilesOfOtherPrograms)
     }
 }
 
+// A buffer handed to the decoder holds the image when the image is decoded in place in that many
+// bytes; otherwise it is freed (the sanitizer build sees a leak or a double free) and the image
+// is decoded as without it.
+TEST(Png, DecodesIntoTheCallersBuffer)
+{
+    // kept: the buffer is the image (RGB fills it exactly; grey and RGBA give back the bytes the
+    // filter types took, which may move it)
+    struct Case { const char* file; size_t room; bool kept; };
+    const Case cases[] = {
+        {"png_rgb.png", 11 * 7 * 4, true},   {"png_rgba.png", 7 * (11 * 4 + 1), false},
+        {"png_grey.png", 7 * 12, false},     {"png_chunks_rgb.png", 308, true},
+        {"png_pal.png", 0, false},           {"png_interlaced.png", 0, false},
+        {"png_nb_rgb_trns.png", 308, false},  // the header promises in place; the key needs the general path
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto bytes = read_file(fixture(c.file));
+        const char* data = (const char*)bytes.data();
+        EXPECT_EQ(PNG_DecodeRoom(bytes.data(), (int)bytes.size()), c.room);
+        IMAGE_DATAS plain = empty_record();
+        ASSERT_EQ(_READ_PNG_FROM_MEM(data, (int)bytes.size(), &plain, 6, 200), 1);
+        for (size_t size : {c.room, c.room - 1}) {
+            if (size == (size_t)-1) continue;
+            unsigned char* room = (unsigned char*)malloc(size + 1);  // one byte is the least malloc gives
+            IMAGE_DATAS im = empty_record();
+            ASSERT_EQ(_READ_PNG_FROM_MEM(data, (int)bytes.size(), &im, 6, 200, room, size), 1);
+            if (size == c.room && c.kept) EXPECT_EQ(im.data, room);
+            EXPECT_EQ(im.Alpha, plain.Alpha);
+            EXPECT_EQ(pixels(im), pixels(plain));
+            free(im.data);
+        }
+        free(plain.data);
+    }
+    // damaged data frees the buffer and gives the substitute
+    const auto bytes = read_file(fixture("png_rgb.png"));
+    IMAGE_DATAS im = empty_record();
+    EXPECT_EQ(_READ_PNG_FROM_MEM((const char*)bytes.data(), (int)bytes.size() - 30, &im, 6, 200, (unsigned char*)malloc(308), 308), 0);
+    EXPECT_EQ(im.X, 16);
+    free(im.data);
+    EXPECT_EQ(PNG_DecodeRoom(bytes.data(), 20), 0u);
+}
+
 TEST(Png, PaletteIndicesWithModeX)
 {
     IMAGE_DATAS im = empty_record();

@@ -28,12 +28,12 @@ std::vector<unsigned char> Pattern(int w, int h, int bpp, unsigned seed) {
 }
 
 // A slot as the scene file leaves it: only its PNG copy.
-void PackedTexture(ZOR* z, int s, int w, int h, unsigned seed) {
+void PackedTexture(ZOR* z, int s, int w, int h, unsigned seed, bool alpha = true) {
     auto px = Pattern(w, h, 4, seed);
     InfoTexture& t = z->Textures[s];
     t.used = 1;
     int len = 0;
-    t.png = EncodeSlotPNG(px.data(), w, h, true, 0, &len);
+    t.png = EncodeSlotPNG(px.data(), w, h, alpha, 0, &len);
     t.pngSize = len;
 }
 
@@ -364,7 +364,8 @@ TEST_F(Loader, PoolDecodesAsOneThreadDoes) {
     std::unique_ptr<ZOR> one(new ZOR);
     for (ZOR* s : {z.get(), one.get()})
         for (int i = 0; i < 24; i++) {
-            PackedTexture(s, i * 3, 16 + i, 9 + i, (unsigned)i);
+            // RGBA and RGB copies: both decode into buffers the pool allocates beforehand
+            PackedTexture(s, i * 3, 16 + i, 9 + i, (unsigned)i, i % 2 == 0);
             s->Textures[i * 3].glowMode = 3;
             s->Textures[i * 3].glowValue = 0x8F4;
             s->Overglow = 1;
