@@ -31,11 +31,17 @@
 #include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const char* const PATH = "/tmp/bench_scenefile.zor";
+// A file of this process's own (several benchmark runs may share the machine), removed at exit.
+struct OwnFile {
+    std::string path = "/tmp/bench_scenefile." + std::to_string(getpid()) + ".zor";
+    ~OwnFile() { unlink(path.c_str()); }
+} const OWN_FILE;
+const char* const PATH = OWN_FILE.path.c_str();
 
 struct Keyframed {
     std::unique_ptr<ZOR> z{new ZOR};
@@ -328,11 +334,20 @@ void LoadTexturedMemory(benchmark::State& state) {
     state.counters["peak_ratio"] = scene > 0 ? peak / scene : 0;
 }
 
-// The texture stage alone: range(0) 1 the loader pool, 0 one thread.
+// Processor time of every thread of the process so far (user and system), in milliseconds.
+double ProcessCpuMs() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// The texture stage alone: range(0) 1 the loader pool, 0 one thread; cpu_ms is the processor time
+// the stage took over all its threads (wall time against it shows how many processors it had).
 void TextureStage(benchmark::State& state) {
     const bool pool = state.range(0) == 1;
     TEMPORARY_DIRECTORY_FOR_FILES_RAW_TEXTURES[0] = 0;
     std::unique_ptr<ZOR> z(new ZOR);
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (int s = 0; s < TEXTURES; s++) {
@@ -347,9 +362,12 @@ void TextureStage(benchmark::State& state) {
             t.pngSize = (int)png.size();
         }
         state.ResumeTiming();
+        const double before = ProcessCpuMs();
         LOADTEXTURE_DecodeSlots(z.get(), pool ? 0 : 0x80000, 0);
+        cpu += ProcessCpuMs() - before;
     }
     state.counters["threads"] = pool ? LOADTEXTURE_NBTH.load() : 1;
+    state.counters["cpu_ms"] = cpu / (double)state.iterations();
 }
 
 // libpng's simplified reader decoding the same 64 copies to RGBA on one thread: the peer.

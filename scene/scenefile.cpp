@@ -2876,6 +2876,31 @@ void ZOR::FillHeader(bool lighting, int textureForm, bool lightmapForm, int opti
     h[359] = 0;
 }
 
+namespace {
+
+// The stream a scene file is written through: a large buffer in front of the file, whose writes
+// go through SCENE_FILE_WRITE (a short write puts the stream in error). The file was first built
+// whole in a memory stream and then copied out: the stream's buffer, copied at each growth, and
+// the fresh pages of the copy took a third of a large save's time.
+struct SceneSink {
+    FILE* file;
+    bool failed = false;  // a write to the file fell short
+    explicit SceneSink(FILE* f) : file(f) {}
+    static ssize_t Write(void* cookie, const char* data, size_t n) {
+        SceneSink& sink = *static_cast<SceneSink*>(cookie);
+        const size_t done = SCENE_FILE_WRITE(data, 1, n, sink.file);
+        if (done < n) sink.failed = true;
+        return (ssize_t)done;
+    }
+    FILE* open() {
+        FILE* f = fopencookie(this, "w", cookie_io_functions_t{nullptr, Write, nullptr, nullptr});
+        if (f) setvbuf(f, nullptr, _IOFBF, 1 << 16);
+        return f;
+    }
+};
+
+}  // namespace
+
 bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapForm, int options) {
     const anim_class* a = AnimContainer;
     if (a && a->active && !(options & SCENE_SAVE_NO_KEYFRAMES) &&
@@ -2920,126 +2945,126 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
     for (InfoTexture& t : Textures) t.averageColor = SlotAverageColour(t);
     FillHeader(lighting, textureForm, lightmapForm, options);
     const char* h = FileHeader;
-    char* bytes = nullptr;
-    size_t length = 0;
-    FILE* f = open_memstream(&bytes, &length);
-    if (!f) {
-        fprintf(stderr, "scene: cannot save '%s': out of memory\n", path);
-        return false;
-    }
     auto progress = [this](float v) {
         if (SaveProgress) SaveProgress(v);
     };
-    SaveHeader(h, f);
-    if (Flag(h, 12)) {
-        char comment[COMMENT_SIZE] = {};
-        snprintf(comment, sizeof comment, "%s", Comment);
-        Put(f, comment, COMMENT_SIZE);
-    }
-    if (Flag(h, 15)) {
-        PutInt(f, ThumbnailSize);
-        Put(f, Thumbnail, ThumbnailSize);
-    }
-    if (Flag(h, 14)) {
-        PutScript(f, ScriptTexts[0]);
-        for (int v : ScriptParameters) PutInt(f, v);
-        for (int k = 1; k < 4; k++) PutScript(f, ScriptTexts[k]);
-    }
-    if (Flag(h, 24) == 2) Put(f, WorldSmoothing, SMOOTHING_SIZE);
-    PutLinks(f, *this);
-    if (Flag(h, 13) == 8) {
-        Put(f, "ANM", 4);
-        CDataContainer c;
-        if (options & SCENE_SAVE_RAW_RECORDS) c.setRaw();
-        StoreKeyframes(c, *a, NbWorldObjects, NbAddedObjects);
-        if (options & SCENE_SAVE_BEST_PACKING) c.compress();
-        else c.compressFast();
-        const int packed = c.getLZLength();
-        PutInt(f, packed);
-        PutInt(f, c.getLength());
-        Put(f, c.getLZData(), packed);
-    }
-    // View block (version 3 or 4): the markers 0, 0, 0 take the next value, 1 takes the panel choice.
-    PutInt(f, CurrentWorldObject);
-    PutInt(f, PreviousWorldObject);
-    PutInt(f, SuperRenderMode);
-    PutInt(f, LightBulbs);
-    PutInt(f, EditMode);
-    PutByte(f, 0);
-    PutInt(f, ViewAngleA);
-    PutByte(f, 0);
-    PutInt(f, ViewAngleB);
-    PutByte(f, 0);
-    PutFloat(f, ViewDistance);
-    PutByte(f, 1);
-    PutInt(f, AnimPanelChoice);
-    PutInt(f, ToggleAdded);
-    for (int v : EditorPanelInts) PutInt(f, v);
-    for (unsigned char v : EditorPanelBytes) PutByte(f, v);
-    for (int v : GroupMasks) PutInt(f, v);
-    PutInt(f, SceneId);
-    PutInt(f, MetaballsPercent);
-    PutInt(f, MetaballsPotential);
-    progress(0.1f);
-    // Environment block, version 3.
-    PutColour(f, Ambient.r, Ambient.g, Ambient.b, Ambient.a);
-    PutColour(f, AmbientSecond.r, AmbientSecond.g, AmbientSecond.b, AmbientSecond.a);
-    PutColour(f, DaylightColor[0], DaylightColor[1], DaylightColor[2], DaylightAlpha);
-    PutColour(f, ExtraColour.r, ExtraColour.g, ExtraColour.b, ExtraColour.a);
-    PutVector(f, DaylightPosition);
-    PutVector(f, VECTOR_MULTI);
-    for (float v : {0.2f, 0.3f, 0.4f, 0.5f, 0.6f}) progress(v);
-    if (Flag(h, 5)) PutPlants(f, options, *this);
-    if (Word(h, 10)) {
-        // The second copy when the scene keeps two, else the first; the object itself without one.
-        PutWorldBlock(f, h, options, NbWorldObjects, [this, h](int i) -> const CObject3D& {
-            const CObject3D* copy = Flag(h, 2) ? WorldSecondParts[i] : WorldParts[i];
-            return copy ? *copy : *WorldObjects[i];
-        }, true);
-    }
-    if (Word(h, 11)) PutLightmaps(f, h, *RenderDevice->LightmapList);
-    if (Word(h, 0)) PutWorldBlock(f, h, options, NbWorldObjects, [this](int i) -> const CObject3D& {
-        return *WorldObjects[i];
-    }, false);
-    if (Word(h, 1)) PutAddedBlock(f, h, options, *this);
-    if (Flag(h, 4)) Put(f, AddedCollisionShape, SCENE_OBJECTS);
-    if (Word(h, 2)) {
-        const int n = NbLights < 0 ? 0 : (NbLights > NUMBER_OF_LIGHTS ? NUMBER_OF_LIGHTS : NbLights);
-        PutInt(f, n);
-        for (int i = 0; i < n; i++) {
-            const CLightAPI& l = RenderDevice && !IsSecondaryScene ? RenderDevice->Lights[i] : LightRecords[i];
-            PutVector(f, l.Position);
-            for (float c : l.Color) PutFloat(f, c);
-            PutFloat(f, l.Attenuation);
-            PutFloat(f, l.Range);
-            PutInt(f, l.Shadow);
-            PutFloat(f, SoftPenumbra[i]);
-            PutInt(f, LightShadowOptions[i]);
+    auto write = [&](FILE* f) {
+        SaveHeader(h, f);
+        if (Flag(h, 12)) {
+            char comment[COMMENT_SIZE] = {};
+            snprintf(comment, sizeof comment, "%s", Comment);
+            Put(f, comment, COMMENT_SIZE);
         }
-    }
-    PutSkeletonsAndKeys(f, h, options, *this, path);
-    progress(0.7f);
-    if (Word(h, 4)) PutTextureBlock(f, h, textureForm, options, *this);
-    progress(0.85f);
-    if (Word(h, 7)) PutBumpBlock(f, h, options, *this);
-    if (Short(h, 356) == 2) PutFiles(f, *this);
-    PutTaggedBlocks(f, h, *this);
-    const bool closed = fclose(f) == 0;
-    bool ok = closed && bytes;
-    if (ok) {
-        ok = IMAGE_WriteFileAtomic(path, "scene", [&](const char* tmp) {
-            FILE* out = fopen(tmp, "wb");
-            if (!out) return false;
-            const bool written = SCENE_FILE_WRITE(bytes, 1, length, out) == length;
-            const int err = errno;
-            const bool done = fclose(out) == 0;
-            if (!written) errno = err ? err : EIO;
-            return written && done;
-        });
-    } else {
-        fprintf(stderr, "scene: cannot save '%s': out of memory\n", path);
-    }
-    free(bytes);
+        if (Flag(h, 15)) {
+            PutInt(f, ThumbnailSize);
+            Put(f, Thumbnail, ThumbnailSize);
+        }
+        if (Flag(h, 14)) {
+            PutScript(f, ScriptTexts[0]);
+            for (int v : ScriptParameters) PutInt(f, v);
+            for (int k = 1; k < 4; k++) PutScript(f, ScriptTexts[k]);
+        }
+        if (Flag(h, 24) == 2) Put(f, WorldSmoothing, SMOOTHING_SIZE);
+        PutLinks(f, *this);
+        if (Flag(h, 13) == 8) {
+            Put(f, "ANM", 4);
+            CDataContainer c;
+            if (options & SCENE_SAVE_RAW_RECORDS) c.setRaw();
+            StoreKeyframes(c, *a, NbWorldObjects, NbAddedObjects);
+            if (options & SCENE_SAVE_BEST_PACKING) c.compress();
+            else c.compressFast();
+            const int packed = c.getLZLength();
+            PutInt(f, packed);
+            PutInt(f, c.getLength());
+            Put(f, c.getLZData(), packed);
+        }
+        // View block (version 3 or 4): the markers 0, 0, 0 take the next value, 1 takes the panel choice.
+        PutInt(f, CurrentWorldObject);
+        PutInt(f, PreviousWorldObject);
+        PutInt(f, SuperRenderMode);
+        PutInt(f, LightBulbs);
+        PutInt(f, EditMode);
+        PutByte(f, 0);
+        PutInt(f, ViewAngleA);
+        PutByte(f, 0);
+        PutInt(f, ViewAngleB);
+        PutByte(f, 0);
+        PutFloat(f, ViewDistance);
+        PutByte(f, 1);
+        PutInt(f, AnimPanelChoice);
+        PutInt(f, ToggleAdded);
+        for (int v : EditorPanelInts) PutInt(f, v);
+        for (unsigned char v : EditorPanelBytes) PutByte(f, v);
+        for (int v : GroupMasks) PutInt(f, v);
+        PutInt(f, SceneId);
+        PutInt(f, MetaballsPercent);
+        PutInt(f, MetaballsPotential);
+        progress(0.1f);
+        // Environment block, version 3.
+        PutColour(f, Ambient.r, Ambient.g, Ambient.b, Ambient.a);
+        PutColour(f, AmbientSecond.r, AmbientSecond.g, AmbientSecond.b, AmbientSecond.a);
+        PutColour(f, DaylightColor[0], DaylightColor[1], DaylightColor[2], DaylightAlpha);
+        PutColour(f, ExtraColour.r, ExtraColour.g, ExtraColour.b, ExtraColour.a);
+        PutVector(f, DaylightPosition);
+        PutVector(f, VECTOR_MULTI);
+        for (float v : {0.2f, 0.3f, 0.4f, 0.5f, 0.6f}) progress(v);
+        if (Flag(h, 5)) PutPlants(f, options, *this);
+        if (Word(h, 10)) {
+            // The second copy when the scene keeps two, else the first; the object itself without one.
+            PutWorldBlock(f, h, options, NbWorldObjects, [this, h](int i) -> const CObject3D& {
+                const CObject3D* copy = Flag(h, 2) ? WorldSecondParts[i] : WorldParts[i];
+                return copy ? *copy : *WorldObjects[i];
+            }, true);
+        }
+        if (Word(h, 11)) PutLightmaps(f, h, *RenderDevice->LightmapList);
+        if (Word(h, 0)) PutWorldBlock(f, h, options, NbWorldObjects, [this](int i) -> const CObject3D& {
+            return *WorldObjects[i];
+        }, false);
+        if (Word(h, 1)) PutAddedBlock(f, h, options, *this);
+        if (Flag(h, 4)) Put(f, AddedCollisionShape, SCENE_OBJECTS);
+        if (Word(h, 2)) {
+            const int n = NbLights < 0 ? 0 : (NbLights > NUMBER_OF_LIGHTS ? NUMBER_OF_LIGHTS : NbLights);
+            PutInt(f, n);
+            for (int i = 0; i < n; i++) {
+                const CLightAPI& l = RenderDevice && !IsSecondaryScene ? RenderDevice->Lights[i] : LightRecords[i];
+                PutVector(f, l.Position);
+                for (float c : l.Color) PutFloat(f, c);
+                PutFloat(f, l.Attenuation);
+                PutFloat(f, l.Range);
+                PutInt(f, l.Shadow);
+                PutFloat(f, SoftPenumbra[i]);
+                PutInt(f, LightShadowOptions[i]);
+            }
+        }
+        PutSkeletonsAndKeys(f, h, options, *this, path);
+        progress(0.7f);
+        if (Word(h, 4)) PutTextureBlock(f, h, textureForm, options, *this);
+        progress(0.85f);
+        if (Word(h, 7)) PutBumpBlock(f, h, options, *this);
+        if (Short(h, 356) == 2) PutFiles(f, *this);
+        PutTaggedBlocks(f, h, *this);
+    };
+    const bool ok = IMAGE_WriteFileAtomic(path, "scene", [&](const char* tmp) {
+        FILE* out = fopen(tmp, "wb");
+        if (!out) return false;
+        setvbuf(out, nullptr, _IONBF, 0);  // the sink buffers
+        SceneSink sink(out);
+        FILE* f = sink.open();
+        bool written = f != nullptr;
+        if (f) {
+            try {
+                write(f);
+            } catch (const std::bad_alloc&) {
+                written = false;
+                errno = ENOMEM;
+            }
+            written = fclose(f) == 0 && written && !sink.failed;
+        }
+        const int err = errno;
+        const bool done = fclose(out) == 0;
+        if (!written) errno = err ? err : EIO;
+        return written && done;
+    });
     progress(1.0f);
     return ok;
 }

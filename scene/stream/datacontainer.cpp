@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include "scene/stream/lzcompress.h"
 #include "scene/stream/myfile.h"
@@ -151,18 +152,72 @@ static void freeInflate(Inflate* r) {
     free(r);
 }
 
+// The blocks packed where they lie, handed to zlib one after the other: the bytes are those
+// compress2 gives for the joined copy less its two-byte header (deflate only chooses a match
+// once it sees a full lookahead, so how the input is cut does not change the stream), without
+// making that copy and a second one of the result: for a large record those copies and their
+// fresh pages took about as long as packing. Null when zlib cannot start.
+// One packer per level and thread, reset for each frame: a scene writes a frame per object in
+// some arrangements, and a packer's 256 KB of tables made afresh each time were fresh pages that
+// the allocator gave back to the system at every frame.
+struct Packer {
+    z_stream s;
+    bool ready = false;
+    Packer() { memset(&s, 0, sizeof s); }
+    Packer(const Packer&) = delete;
+    Packer& operator=(const Packer&) = delete;
+    ~Packer() {
+        if (ready) deflateEnd(&s);
+    }
+    z_stream* start(int level) {
+        // Raw deflate: the zlib header is not stored, the Adler-32 is added by the caller.
+        if (!ready) ready = deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        else if (deflateReset(&s) != Z_OK) return nullptr;
+        return ready ? &s : nullptr;
+    }
+};
+
+static Inflate* packBlocks(const CList<CBloc>& blocks, unsigned len, int level) {
+    static thread_local Packer fast, normal;
+    z_stream* zs = (level == 1 ? fast : normal).start(level);
+    if (!zs) return nullptr;
+    z_stream& s = *zs;
+    const uLong room = deflateBound(&s, len) + 4;
+    unsigned char* out = (unsigned char*)malloc(room);
+    if (!out) return nullptr;
+    s.next_out = out;
+    s.avail_out = (uInt)room;
+    uLong adler = adler32(0, nullptr, 0);
+    bool ok = true;
+    for (CElement<CBloc>* e = blocks.first; e && ok; e = e->next) {
+        s.next_in = (Bytef*)e->data.data;
+        s.avail_in = (uInt)e->data.length;
+        adler = adler32(adler, (const Bytef*)e->data.data, (uInt)e->data.length);
+        ok = deflate(&s, Z_NO_FLUSH) == Z_OK && s.avail_in == 0;
+    }
+    ok = ok && deflate(&s, Z_FINISH) == Z_STREAM_END;
+    const size_t n = s.total_out;
+    if (!ok || n + 4 > room) {
+        free(out);
+        return nullptr;
+    }
+    for (int k = 0; k < 4; k++) out[n + k] = (unsigned char)(adler >> (24 - 8 * k));
+    char* d = (char*)realloc(out, n + 4);  // shrinking: no copy
+    Inflate* r = (Inflate*)malloc(sizeof(Inflate));
+    *r = {0, (int32_t)(n + 4), len, d ? d : (char*)out};
+    return r;
+}
+
 void CDataContainer::compress() {
     if (mode == 0) return;
-    char* d = getData();
     freeInflate(packed);
-    packed = InflateNormal(d, (unsigned)getLength());
+    packed = packBlocks(blocks, (unsigned)getLength(), Z_DEFAULT_COMPRESSION);
 }
 
 void CDataContainer::compressFast() {
     if (mode == 0) return;
-    char* d = getData();
     freeInflate(packed);
-    packed = InflateQuick(d, (unsigned)getLength());
+    packed = packBlocks(blocks, (unsigned)getLength(), 1);
 }
 
 int CDataContainer::getLZLength() {

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
+#include <zlib.h>
 
 #include "scene/stream/datacontainer.h"
 #include "scene/stream/lzcompress.h"
@@ -195,6 +197,50 @@ TEST(DataContainer, PackedFramesInBothModesFromMemoryFileAndStream) {
             ClearZORTemporaryFile();
         }
     }
+}
+
+// Packing the blocks where they lie gives compress2's bytes for the joined record (less the
+// two-byte zlib header) at both levels, whatever the content and wherever the blocks end.
+TEST(DataContainer, PackedFramesAreThoseOfTheJoinedRecord) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    Bytes floats;  // vertex-like records: what scene files mostly hold
+    for (int i = 0; i < 60000; i++) {
+        const float v[3] = {(float)(i % 26), 0.3f * (float)((i * 7) % 5), (float)(i / 26)};
+        floats.insert(floats.end(), (const unsigned char*)v, (const unsigned char*)v + sizeof v);
+    }
+    Bytes runs(300000, 0);
+    for (size_t i = 0; i < runs.size(); i++) runs[i] = (unsigned char)((i / 777) % 3);
+    const Case cases[] = {
+        {"empty", {}},
+        {"one byte", {42}},
+        {"text", corpus::text(100000)},
+        {"noise", corpus::random(70001)},
+        {"pixels", corpus::pixels(200000)},
+        {"corpus floats", corpus::floats(200000)},
+        {"floats", floats},
+        {"long runs", runs},
+    };
+    for (const Case& k : cases)
+        for (int level : {1, Z_DEFAULT_COMPRESSION}) {
+            SCOPED_TRACE(testing::Message() << k.name << " level " << level);
+            CDataContainer c;
+            // uneven stores, so block ends fall inside values and matches
+            for (size_t at = 0; at < k.bytes.size();) {
+                const int n = (int)std::min<size_t>(1 + at % 13, k.bytes.size() - at);
+                c.storeData((const char*)k.bytes.data() + at, n);
+                at += n;
+            }
+            if (level == 1) c.compressFast();
+            else c.compress();
+            Bytes want(compressBound(k.bytes.size()));
+            uLongf n = want.size();
+            ASSERT_EQ(compress2(want.data(), &n, k.bytes.data(), k.bytes.size(), level), Z_OK);
+            ASSERT_EQ(c.getLZLength(), (int)n - 2);
+            EXPECT_EQ(Bytes(c.getLZData(), c.getLZData() + n - 2), Bytes(want.begin() + 2, want.begin() + n));
+        }
 }
 
 TEST(DataContainer, ReaderEdges) {
