@@ -944,6 +944,24 @@ public:
     void DrawAddedNormal(int n, ZOR* scene);
     int ExteriorNeeded = 1;             // the frame has exterior world objects or large added ones
 
+    // ---------------------------------------------------------------- key-morph draws (keymorph.cpp)
+    // Object obj drawn with its buffer vb blending keys key1 and key2 by t (keys outside the
+    // object's keep the buffer's own, t is drawn anyway), group by group, for one pass: mode -1
+    // one lit draw of `light`; 0 by ref's CurrentLightSlot (-1 ambient and the sorted lights, 0
+    // ambient, 1-3 that slot's light when it is `light`); 1 and 2 the stencil volume of `volume`
+    // for `light` (returns 1 when drawn). Light -666 is the day light, lent the device light past
+    // those in use (not drawn when every light is in use). The wrappers draw world object or
+    // added object n: front faces, the working morph effect (KeyMorphEffect), and no day light
+    // for a non-exterior object outside every zone.
+    CVertexBuffer* KeyMorphEffect = nullptr;
+    int DrawKeyMorph(int light, int n, int zone, CVector position, int key1, int key2, float t, int mode, CVertexBuffer* vb,
+                     CVertexBuffer* volume, CObject3D* obj, ZOR* ref);
+    int DrawKeyMorphObject(int light, int n, int zone, CVector position, int key1, int key2, float t, int mode, ZOR* ref);
+    int DrawKeyMorphObjectAdded(int light, int n, int zone, CVector position, int key1, int key2, float t, int mode,
+                                ZOR* ref);
+    int DrawKeyMorphOf(int light, int n, int zone, CVector position, int key1, int key2, float t, int mode,
+                       CVertexBuffer* vb, CVertexBuffer* volume, CObject3D* o, bool turnedOver, ZOR* ref);
+
     // ---------------------------------------------------------------- added-object draws (addeddraw.cpp)
     // The draws of added object n of this scene into `scene` (the drawn scene, whose
     // CurrentLightSlot and UseLightSlots choose the draw: -1 ambient and its three lights, 0
