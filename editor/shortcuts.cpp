@@ -20,6 +20,7 @@
 #include "modelling/current.h"
 #include "modelling/spray.h"
 #include "scene/zor.h"
+#include "textures/enhancedrefresh.h"
 
 #include <algorithm>
 #include <cmath>
