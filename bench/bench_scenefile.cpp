@@ -23,6 +23,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -370,6 +372,26 @@ void TextureStage(benchmark::State& state) {
     state.counters["cpu_ms"] = cpu / (double)state.iterations();
 }
 
+// What the machine gives several threads right now: a fixed amount of arithmetic split over
+// range(0) threads (no memory, no locks). On a shared machine whose sessions are scheduled as
+// groups, a busy machine gives a session's four threads little more than one processor; the
+// pool's ratio is to be read against this one's (real time of 1 thread over 4 threads).
+void ProcessorCeiling(benchmark::State& state) {
+    const int n = (int)state.range(0);
+    for (auto _ : state) {
+        std::atomic<unsigned> sink{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < n; t++)
+            threads.emplace_back([&sink, n, t] {
+                unsigned x = (unsigned)t + 1;
+                for (long k = 0; k < 200000000L / n; k++) x = x * 1664525u + 1013904223u;
+                sink += x;
+            });
+        for (std::thread& t : threads) t.join();
+        benchmark::DoNotOptimize(sink.load());
+    }
+}
+
 // libpng's simplified reader decoding the same 64 copies to RGBA on one thread: the peer.
 void LibpngDecode64(benchmark::State& state) {
     std::vector<unsigned char> out((size_t)SIDE * SIDE * 4);
@@ -399,5 +421,6 @@ BENCHMARK(LoadTextured)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(LoadTexturedMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TextureStage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LibpngDecode64)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ProcessorCeiling)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
