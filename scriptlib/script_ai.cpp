@@ -1,12 +1,14 @@
 // Waypoint and learning built-ins.
 #include "scriptlib/script_ai.h"
 
+#include "ai/patternfiles.h"
 #include "ai/perceptron.h"
 #include "ai/recognition.h"
 #include "ai/waypoints.h"
 #include "script/fonction.h"
 #include "script/runtime_error.h"
 #include "scriptlib/script_net.h"
+#include "scene/virtualobjects.h"
 #include "script/variable.h"
 
 int script_astar_register_point(Variable* a)
@@ -88,6 +90,12 @@ int script_pattern_has_intersections(Variable* a) { return patternHasIntersectio
 int script_pattern_set_affect(Variable* a) { return patternSetAffect(a[0].intValue, a[1].intValue); }
 int script_pattern_get_affect(Variable* a) { return patternGetAffect(a[0].intValue); }
 int script_pattern_setting(Variable* a) { return patternSetting(a[0].intValue); }
+
+int script_pattern_save_shape(Variable* a)
+{
+    return patternSaveShape(str_directory_zor[0] ? str_directory_zor : ".", drawing(), a[0].intValue, a[1].intValue,
+                            a[2].intValue);
+}
 
 int script_pattern_get(Variable* a)
 {

@@ -36,6 +36,8 @@ int script_pattern_set_affect(Variable* a);
 int script_pattern_get_affect(Variable* a);
 int script_pattern_has_intersections(Variable* a);
 int script_pattern_setting(Variable* a);
+// Writes the sample headers into the current scene's folder (str_directory_zor).
+int script_pattern_save_shape(Variable* a);
 
 int script_init_mlp(Variable* a);
 int script_free_mlp(Variable* a);

@@ -85,6 +85,7 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2983, "patternHasIntersections", script_pattern_has_intersections),
     E(2986, "patternSetAffect", script_pattern_set_affect),
     E(2989, "patternGetAffect", script_pattern_get_affect),
+    E(2995, "patternSaveShape", script_pattern_save_shape),
     E(2998, "patternSetting", script_pattern_setting),
     // Waypoint graphs (scriptlib/script_ai.h)
     E(3088, "AstarSolve", script_astar_solve),

@@ -1,4 +1,8 @@
+#include "ai/patternfiles.h"
 #include "ai/recognition.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +147,53 @@ TEST(Recognition, RefusedArguments)
     };
     for (const Case& c : cases) EXPECT_EQ(c.result, -1) << c.name;
     EXPECT_EQ(NBRECG, 2000);  // the refused settings left the start value
+}
+
+}  // namespace
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::string s;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return s;
+    int c;
+    while ((c = std::getc(f)) != EOF) s.push_back((char)c);
+    std::fclose(f);
+    return s;
+}
+
+TEST(PatternFiles, SampleHeaders)
+{
+    const std::string dir = std::string(KESTOMAR_TEST_SCRATCH) + "/patterns";
+    std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
+    Drawing d;
+    d.add(0, 0, 2, 0.5f);
+    d.add(2, 0.5f, 0, 1);
+    ASSERT_EQ(patternSaveShape(dir.c_str(), d.view(), 2, 80, 7), 0);
+    EXPECT_EQ(slurp(dir + "/file_80.h"),
+              "int basedata_80[2]={ 7, 2 };\nfloat vects_80[2][4]={\n{0.000,0.000,1.000,0.250},\n"
+              "{1.000,0.250,0.000,0.500}\n};\n");
+    ASSERT_EQ(patternSaveShape(dir.c_str(), d.view(), 0, 81, 3), 0);
+    EXPECT_EQ(slurp(dir + "/file_81.h"), "int basedata_81[2]={ 3, 0 };\nfloat vects_81[0][4]={\n};\n");
+    ASSERT_EQ(patternSaveShape(dir.c_str(), d.view(), 2, 80, 7), 0);  // again: lines appended twice
+    EXPECT_EQ(slurp(dir + "/fileheader.h"), "\t\t#include \"numbs/file_80.h\"\n\t\t#include \"numbs/file_81.h\"\n"
+                                            "\t\t#include \"numbs/file_80.h\"\n");
+    EXPECT_EQ(slurp(dir + "/fileheaderproc.h").find("\t\tregisterkey(80,basedata_80,vects_80);\n"), 0u);
+
+    struct Case {
+        const char* name;
+        std::string folder;
+        int nb, num;
+    };
+    const Case cases[] = {
+        {"number 2048", dir, 2, 2048},
+        {"more segments than drawn", dir, 3, 82},
+        {"no such folder", dir + "/missing", 2, 83},
+    };
+    for (const Case& c : cases) EXPECT_EQ(patternSaveShape(c.folder.c_str(), d.view(), c.nb, c.num, 1), -1) << c.name;
+    EXPECT_TRUE(slurp(dir + "/file_82.h").empty());
 }
 
 }  // namespace
