@@ -116,6 +116,10 @@ void ShortCutRightMenus() { StandIn("ShortCutRightMenus"); }
 int NewestUndoType() { return -1; }
 void execute_undo() { StandIn("execute_undo"); }
 void marvelous_undo() { StandIn("marvelous_undo"); }
+int UndoRecordCount() { return 0; }
+int UndoRecordType(int) { return 0; }
+const char* string_undo(int) { return nullptr; }
+void ReleaseSprayUndo() { StandIn("ReleaseSprayUndo"); }
 void SprayUndoAll(bool bump) { StandIn("SprayUndoAll", bump ? "1" : "0"); }
 void FreeUndo() { StandIn("FreeUndo"); }
 void InitUndo() { StandIn("InitUndo"); }

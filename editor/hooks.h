@@ -89,6 +89,12 @@ void ShortCutRightMenus();
 int NewestUndoType();
 void execute_undo();
 void marvelous_undo();
+// The undo history's records, newest first (none until then), the display name of a command
+// type (null: none), and the release of the spray undo data of every texture slot.
+int UndoRecordCount();
+int UndoRecordType(int i);
+const char* string_undo(int type);
+void ReleaseSprayUndo();
 // One spray step undone on every texture slot of the current layer, on the bump maps when bump
 // (the spray tools' undo managers; logged "SprayUndoAll BUMP").
 void SprayUndoAll(bool bump);

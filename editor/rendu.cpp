@@ -15,6 +15,7 @@
 #include "editor/messages.h"
 #include "editor/objectlist.h"
 #include "editor/quickedit.h"
+#include "editor/toolwindows.h"
 #include "editor/pathkeys.h"
 #include "editor/vertexbuffers.h"
 #include "editor/vertexselection.h"
@@ -183,6 +184,13 @@ void draw() {
         if (!SCENEMODULE) {
             FrameLayoutItem(7);
             FrameKeyBlock('N');
+        }
+        if (!ANIM) {
+            // The tool windows back to front, in screen pixels; then the stack follows the tools.
+            R.SetViewport(0, 0, R.WindowWidth, R.WindowHeight);
+            R.SetProjection();
+            DrawToolWindows(nullptr);
+            UpdateToolWindowStack();
         }
     }
     // The late 2D part: panels, tabs, texture strip.

@@ -462,6 +462,9 @@ public:
     void DoBump(float x, float y, float w, float h, int tex, int colors, int bump, int vectors, float r, float g,
                 float b, float a);
     void DoSpecular(float x, float y, float w, float h, int bump, int vectors, float r, float g, float b, float a);
+    // A screen triangle whose corners (x[k], y[k]) carry the colours rgba[4k .. 4k + 3], blended
+    // across it; queued with the quads (texture coordinates 0).
+    void Tri_Gouraud2D(const float* x, const float* y, const float* rgba);
     void SetQuadDecals(float x, float y) {
         QuadOffset[0] = x;
         QuadOffset[1] = y;

@@ -228,6 +228,24 @@ void C3DAPIBASE::QuadGradient(float x, float y, float w, float h, float u0, floa
     DepthQuads = 0;
 }
 
+void C3DAPIBASE::Tri_Gouraud2D(const float* x, const float* y, const float* rgba) {
+    if (!DrawingEnabled) return;
+    // A quad whose last corner repeats the third: the batch holds quads only.
+    float X[4], Y[4], colours[16];
+    for (int k = 0; k < 4; k++) {
+        const int c = k < 3 ? k : 2;
+        screenPoint(x[c], y[c], true, true, &X[k], &Y[k]);
+        for (int i = 0; i < 4; i++) colours[4 * k + i] = rgba[4 * c + i];
+    }
+    const float U[4] = {0, 0, 0, 0}, V[4] = {0, 0, 0, 0};
+    if (SecondQuadCount > 0) Flush();
+    UpdateLines();
+    if (DepthQuads || QuadCount >= 1024) Flush();
+    quadVertices(&QuadBatch, 4 * QuadCount, X, Y, 0.5f, U, V, colours, 4);
+    QuadCount++;
+    DepthQuads = 0;
+}
+
 void C3DAPIBASE::QuadTaper(float x, float y, float t, float w, float h, float u0, float v0, float u1, float v1,
                            float r, float g, float b, float a) {
     if (!DrawingEnabled) return;
