@@ -1,0 +1,135 @@
+// The script GUI toolkit on a real X server: xdotool clicks into a dialog's edit field and types,
+// and double-clicks a sub-folder in a file list, while the dialog is drawn and handled once a
+// frame in a window of the shell.
+#include "platform/xtests/harness.h"
+
+#include "core/framestate.h"
+#include "gui/dialog.h"
+#include "gui/filectrl.h"
+#include "gui/tests/gimeasure.h"
+#include "gui/textctrl.h"
+#include "gui/toolkit.h"
+#include "platform/shell/events.h"
+#include "platform/shell/window.h"
+#include "render/3d_api_base.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+struct XDialog : testing::Test {
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        int w = 640, h = 480;
+        ASSERT_TRUE(OpenWindowC(0, 0, &w, &h, false));
+        ASSERT_EQ(Render.InitVideoWindowed(w, h, 0), 1);
+        ResetInputRecord();
+        MainFrame = 1;
+        GetWindowPositionC(&left, &top);
+        gi = measuringToolkit(w, h);
+        width = w;
+        height = h;
+    }
+    void TearDown() override {
+        gi.reset();
+        CloseWindowC();
+    }
+    // One frame: the events read, the dialog drawn and handled, the typed key consumed.
+    int frame(bwDialog* d) {
+        ReadEvents(0);
+        // The dialog consumes the press it acts on: what the events said is kept here.
+        if (Bouton[0] == 1 && !held) presses++;
+        held = Bouton[0] == 1;
+        int r = -1;
+        if (Render.BEGIN()) {
+            Render.SetViewport(0, 0, width, height);
+            Render.SetProjection();
+            Render.ClearVideoAndZBuffer();
+            Render.SetParams(1, 0);
+            Render.SetParams(6, 1);
+            r = gi->DrawDialog(d);
+            Render.Flush();
+            Render.END();
+            Render.FlipDoubleBuffer();
+        }
+        KeyDown = KeyDownPass = 0;
+        return r;
+    }
+    // Frames until done() holds (five minutes by the clock at most: X clients start slowly on a
+    // loaded machine).
+    bool Until(bwDialog* d, const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (std::chrono::steady_clock::now() < end) {
+            frame(d);
+            if (done()) return true;
+            SDL_Delay(5);
+        }
+        return false;
+    }
+    // The pointer to (x, y) of the window, the left button pressed and released, each seen by a frame.
+    bool Click(bwDialog* d, int x, int y) {
+        const int before = presses;
+        // A move --sync onto where the pointer already is would wait for a motion that never comes.
+        const bool there = xMouse == x && yMouse == y;
+        return (there ||
+                (run("xdotool mousemove --sync " + std::to_string(left + x) + " " + std::to_string(top + y)) &&
+                 Until(d, [&] { return xMouse == x && yMouse == y; }))) &&
+               run("xdotool mousedown 1") &&
+               Until(d, [&] { return presses > before; }) && run("xdotool mouseup 1") &&
+               Until(d, [&] { return !held; });
+    }
+    std::unique_ptr<bwGraphicalInterface> gi;
+    int presses = 0;
+    bool held = false;
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+TEST_F(XDialog, TypedIntoAnEditField) {
+    bwDialog d("Name", 100, 80, 300, 160);
+    bwTextCtrl field(d.panel, 11, "", {10, 20}, {200, 20});
+    const int th = gi->font1.height;
+    ASSERT_TRUE(Click(&d, 100 + 40, 80 + th + 30));
+    ASSERT_TRUE(Until(&d, [&] { return gi->focus == &field; }));
+    // Typed slowly in the background: the toolkit takes one character a frame. The typing marks
+    // its end so that the wait covers the last release.
+    const std::string done = testing::TempDir() + "dialog_typed_" + std::to_string(getpid());
+    std::remove(done.c_str());
+    ASSERT_TRUE(run("(xdotool type --delay 150 hello; touch " + done + ") &"));
+    ASSERT_TRUE(Until(&d, [&] { return access(done.c_str(), F_OK) == 0 && std::string(field.edited) == "hello"; }))
+        << field.edited;
+    std::remove(done.c_str());
+    EXPECT_STREQ(field.edited, "hello");
+    EXPECT_EQ(field.cursor, 5);
+}
+
+TEST_F(XDialog, FileListOpensASubFolderOnADoubleClick) {
+    namespace fs = std::filesystem;
+    const std::string root = (fs::temp_directory_path() / ("xfiles-" + std::to_string(getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root + "/top/inner");
+    std::ofstream(root + "/top/picture.png") << "1";
+    bwDialog d("Open", 0, 0, 250, 230);
+    auto list = std::make_unique<bwFileCtrl>(d.panel, 5, bwPoint{0, 0}, bwSize{240, 220});
+    ASSERT_TRUE(list->SetDirectory((root + "/top").c_str()));
+    // Entry 1 of the first column (entry 0 is ".."): below the title bar, a font height a row.
+    const int r = gi->font1.height, x = 4 + 5, y = r + 2 + r + r / 2;
+    ASSERT_TRUE(Click(&d, x, y));
+    ASSERT_TRUE(Click(&d, x, y));
+    ASSERT_TRUE(Until(&d, [&] { return std::string(list->folder) == root + "/top/inner"; })) << list->folder;
+    fs::remove_all(root);
+}
+
+}  // namespace
