@@ -8,6 +8,7 @@
 #include "mesh/pobgenerator.h"
 #include "mesh/vecops.h"
 #include "modelling/cleanup.h"
+#include "modelling/degen.h"
 #include "scene/zor.h"
 #include "textures/cloudhooks.h"
 
@@ -87,17 +88,7 @@ void Paste(CObject3D* object, CObject3D* box)
         Release(box);
         keep = rest;
     }
-    if (object->nVertices > 0) delete[] object->Vertices;
-    if (object->nFaces > 0) delete[] object->Faces;
-    object->Vertices = keep->Vertices;
-    object->Faces = keep->Faces;
-    object->nVertices = keep->nVertices;
-    object->nFaces = keep->nFaces;
-    keep->Vertices = nullptr;
-    keep->Faces = nullptr;
-    keep->nVertices = keep->nFaces = 0;
-    Release(keep);
-    object->SetFaces();
+    TakeArraysOf(object, keep);
     object->Modified = 1;
 }
 
@@ -368,6 +359,27 @@ CObject3D* SelectedMesh(CObject3D* cloud)
     return mesh;
 }
 
+// The oriented box of the mesh over the selected points: its centre, axes and half sizes. False
+// (nothing to paste) without a mesh or a fit; the mesh is kept for the caller when asked.
+struct CloudFit {
+    CVector centre, axis[3];
+    float half[3];
+};
+bool FitSelected(CObject3D* cloud, CloudFit* fit, CObject3D** keep = nullptr)
+{
+    if (!cloud || !cloud->Vertices) return false;
+    CObject3D* mesh = SelectedMesh(cloud);
+    if (!mesh) return false;
+    CPOB* box = Fit(mesh);
+    if (box) {
+        *fit = {box->centre, {box->axis1, box->axis2, box->axis3}, {box->upper[0], box->upper[1], box->upper[2]}};
+        mesh->Physic.FreePob(box);
+    }
+    if (box && keep) *keep = mesh;
+    else Release(mesh);
+    return box != nullptr;
+}
+
 }  // namespace
 
 void PCPastaBox(CObject3D* cloud)
@@ -386,40 +398,25 @@ void PCPastaBox(CObject3D* cloud)
 
 void PCPastaBoxOriented(CObject3D* cloud)
 {
-    if (!cloud || !cloud->Vertices) return;
-    CObject3D* mesh = SelectedMesh(cloud);
-    if (!mesh) return;
-    CPOB* fit = Fit(mesh);
-    if (!fit) {
-        Release(mesh);
-        return;
-    }
-    const CVector a0 = fit->axis1, a1 = fit->axis2, a2 = fit->axis3, centre = fit->centre;
-    const CVector size = vmake(2 * fit->upper[0], 2 * fit->upper[1], 2 * fit->upper[2]);
-    mesh->Physic.FreePob(fit);
-    Release(mesh);
-    CObject3D* box = Box(size, [&](const CVector& v) {
-        return vmake(v.x * a0.x + v.y * a1.x + v.z * a2.x, v.x * a0.y + v.y * a1.y + v.z * a2.y,
-                     v.x * a0.z + v.y * a1.z + v.z * a2.z);
+    CloudFit fit;
+    if (!FitSelected(cloud, &fit)) return;
+    const CVector* a = fit.axis;
+    CObject3D* box = Box(vmake(2 * fit.half[0], 2 * fit.half[1], 2 * fit.half[2]), [&](const CVector& v) {
+        return vmake(v.x * a[0].x + v.y * a[1].x + v.z * a[2].x, v.x * a[0].y + v.y * a[1].y + v.z * a[2].y,
+                     v.x * a[0].z + v.y * a[1].z + v.z * a[2].z);
     });
-    box->Coo = centre;
+    box->Coo = fit.centre;
     box->Rot = vmake(0, 0, 0);
     Finish(cloud, box);
 }
 
 void PCPastaBoxOrientedHorizontal(CObject3D* cloud)
 {
-    if (!cloud || !cloud->Vertices) return;
-    CObject3D* mesh = SelectedMesh(cloud);
-    if (!mesh) return;
-    CPOB* fit = Fit(mesh);
-    if (!fit) {
-        Release(mesh);
-        return;
-    }
+    CloudFit fit;
+    CObject3D* mesh = nullptr;
+    if (!FitSelected(cloud, &fit, &mesh)) return;
     CVector A, u, B;
-    Upright(fit->axis1, &A, &u, &B);
-    mesh->Physic.FreePob(fit);
+    Upright(fit.axis[0], &A, &u, &B);
     mesh->Calculate();
     float lo[3] = {START, START, START}, hi[3] = {-START, -START, -START};
     for (int v = 0; v < mesh->nVertices; v++) {

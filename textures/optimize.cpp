@@ -3,6 +3,7 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "mesh/object3d.h"
+#include "modelling/degen.h"
 #include "physics/physic2d.h"
 #include "scene/textureslots.h"
 #include "scene/zor.h"
@@ -418,23 +419,14 @@ void DeleteVerticesSelected(CObject3D* object)
         for (int v : {face.v0, face.v1, face.v2})
             if (v >= 0 && v < object->nVertices && object->Vertices[v].tag2 != 0) face.tag = 0;
     }
-    CObject3D* rest = object->DuplicateSelected2(1);
-    if (object->nVertices > 0) delete[] object->Vertices;
-    if (object->nFaces > 0) delete[] object->Faces;
-    object->Vertices = nullptr;
-    object->Faces = nullptr;
-    object->nVertices = object->nFaces = 0;
-    if (rest) {
-        object->Vertices = rest->Vertices;
-        object->Faces = rest->Faces;
-        object->nVertices = rest->nVertices;
-        object->nFaces = rest->nFaces;
-        rest->Vertices = nullptr;
-        rest->Faces = nullptr;
-        rest->nVertices = rest->nFaces = 0;
-        rest->Free();
-        delete rest;
-        object->SetFaces();
+    if (CObject3D* rest = object->DuplicateSelected2(1)) {
+        TakeArraysOf(object, rest);
+    } else {  // every face used a selected vertex: nothing is left
+        if (object->nVertices > 0) delete[] object->Vertices;
+        if (object->nFaces > 0) delete[] object->Faces;
+        object->Vertices = nullptr;
+        object->Faces = nullptr;
+        object->nVertices = object->nFaces = 0;
     }
     object->Modified = 1;
 }

@@ -8,20 +8,15 @@
 
 namespace {
 
-std::vector<std::string> Told;
-void Tell(const char* text) { Told.push_back(text); }
+std::vector<std::string>& Told = InfoCapture::Texts();
 
 class BoneStars : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Told.clear();
-        saved = POK_INFO;
-        POK_INFO = Tell;
     }
     void TearDown() override
     {
-        POK_INFO = saved;
         for (int i = 0; i < Scene.NbWorldObjects; i++) {
             ObjectDeleter()(Scene.WorldObjects[i]);
             Scene.WorldObjects[i] = nullptr;
@@ -36,7 +31,7 @@ protected:
         Scene.NbWorldObjects = 0;
         GenerateTextureFromVerticesColorRefTotal = nullptr;
     }
-    void (*saved)(const char*) = nullptr;
+    InfoCapture infos;
 
     // A 2 x 4 x 6 box centred on (1, 2, 3) as world object 0 named "BODY", its vertices on
     // bone 0 or, with `split`, those with x > 1 on bone 2 (bone 1 has none); a two-node tree.

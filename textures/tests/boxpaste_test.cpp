@@ -11,30 +11,25 @@
 
 namespace {
 
-std::vector<std::string> Said;
-void Say(const char* text) { Said.push_back(text); }
+std::vector<std::string>& Said = InfoCapture::Texts();
 
 class BoxPaste : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Said.clear();
-        saved = POK_INFO;
-        POK_INFO = Say;
         TabKeys[329] = 0;
         TOGGLE_ADDED = 0;
         Scene.FaceSelectionMode = 0;
     }
     void TearDown() override
     {
-        POK_INFO = saved;
         TabKeys[329] = 0;
         TOGGLE_ADDED = 0;
         for (int i = 0; i < Scene.NbWorldObjects; i++) ObjectDeleter()(Scene.WorldObjects[i]), Scene.WorldObjects[i] = nullptr;
         for (int i = 0; i < Scene.NbAddedObjects; i++) ObjectDeleter()(Scene.AddedObjects[i]), Scene.AddedObjects[i] = nullptr;
         Scene.NbWorldObjects = Scene.NbAddedObjects = 0;
     }
-    void (*saved)(const char*) = nullptr;
+    InfoCapture infos;
 };
 
 // Points given, one triangle per three points (faces tag 0), nothing selected.

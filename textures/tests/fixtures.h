@@ -2,6 +2,7 @@
 // from `convert` as PAM, and helpers that fill and empty the edited scene's slots.
 #pragma once
 
+#include "core/messages.h"
 #include "mesh/object3d.h"
 #include "scene/zor.h"
 
@@ -142,3 +143,22 @@ inline Picture Plain(int w, int h, unsigned r, unsigned g, unsigned b, unsigned 
     }
     return p;
 }
+
+// While alive, the texts shown through POK_INFO are kept in Texts() instead of printed.
+struct InfoCapture {
+    static std::vector<std::string>& Texts()
+    {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+    static void Keep(const char* text) { Texts().push_back(text); }
+    void (*saved)(const char*) = POK_INFO;
+    InfoCapture()
+    {
+        Texts().clear();
+        POK_INFO = Keep;
+    }
+    ~InfoCapture() { POK_INFO = saved; }
+    InfoCapture(const InfoCapture&) = delete;
+    InfoCapture& operator=(const InfoCapture&) = delete;
+};

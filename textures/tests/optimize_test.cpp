@@ -20,8 +20,7 @@ CVector2 uv(float u, float v)
     return m;
 }
 
-std::vector<std::string> Infos;
-void KeepInfo(const char* text) { Infos.push_back(text); }
+std::vector<std::string>& Infos = InfoCapture::Texts();
 
 // Squares of two triangles, square k at x = 2k with mapping rectangle maps[k] (u0, v0, u1, v1).
 ObjectPtr MappedSquares(const std::vector<std::array<float, 4>>& maps, int slot)
@@ -65,18 +64,14 @@ class Optimize : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Infos.clear();
-        saved = POK_INFO;
-        POK_INFO = KeepInfo;
         TabKeys[329] = 0;
     }
     void TearDown() override
     {
-        POK_INFO = saved;
         TabKeys[329] = 0;
         EmptySlots();
     }
-    void (*saved)(const char*) = nullptr;
+    InfoCapture infos;
 };
 
 TEST(TextureShapes, PolyDegenAreaAndTriMap)

@@ -76,6 +76,13 @@ TEST(SameElements, SortingPutsTheLargestKeyFirst)
         for (int f = 0; f < 3; f++) EXPECT_EQ(o->Faces[f].tag2, k.order[f]) << k.type << " " << f;
         for (int f = 0; f < 3; f++) EXPECT_EQ(o->Faces[f].v0, 3 * o->Faces[f].tag2);
     }
+    // All at one height: types 0 and 1 have no range to divide by and keep the order.
+    for (int v = 0; v < 9; v++) o->Vertices[v].Stok.y = 1;
+    const int order[3] = {o->Faces[0].tag2, o->Faces[1].tag2, o->Faces[2].tag2};
+    for (int type : {0, 1}) {
+        SortingFaces(o.get(), type);
+        for (int f = 0; f < 3; f++) EXPECT_EQ(o->Faces[f].tag2, order[f]) << type;
+    }
 }
 
 TEST(SameElements, CylindricalAndAdjustedMappings)
