@@ -27,3 +27,6 @@ const CommandRow* PointCloudCommands(int& count);
 // The per-object texture tools: island repacking, colour-class cutting, impostors, box pastes,
 // mappings by same elements (editor/texturetoolcommands.cpp).
 const CommandRow* TextureToolCommands(int& count);
+// The navigation tools: box, voxel and oriented-box navigation meshes, impostor hulls
+// (editor/navigationcommands.cpp).
+const CommandRow* NavigationCommands(int& count);

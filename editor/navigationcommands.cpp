@@ -1,0 +1,104 @@
+// The executor's cases of the navigation tools: box, voxel and oriented-box navigation meshes of
+// the selection, and the box and star impostor hulls of the current object.
+#include "editor/commands.h"
+
+#include "ai/navmesh.h"
+#include "ai/pobnav.h"
+#include "ai/voxelnav.h"
+#include "core/framestate.h"
+#include "core/messages.h"
+#include "editor/messages.h"
+#include "mesh/object3d.h"
+#include "scene/zor.h"
+
+namespace {
+
+constexpr int KEY_LEFT_SHIFT = 329;
+int shiftHeld() { return TabKeys[KEY_LEFT_SHIFT] ? 1 : 0; }
+
+// "Create Nav Meshes": the box of the vertices, or with Shift of the walkable faces.
+void navMeshes(int, int) { NavigationMeshes(shiftHeld() ? -777 : -666); }
+
+int resolution(int id, int first)
+{
+    static const int res[4] = {4, 8, 24, 48};
+    return res[(id - first) & 3];
+}
+
+void voxel(int id, int)
+{
+    InitProgressBar("Voxel...");
+    CreateVoxelNavMesh(resolution(id, 15660), shiftHeld());
+    EndProgressBar();
+}
+
+void horizontalVoxel(int id, int)
+{
+    InitProgressBar("Horizontal Voxel...");
+    CreateHorizontalVoxelNavMesh(resolution(id, 16020), shiftHeld());
+    EndProgressBar();
+}
+
+CObject3D* objectAt(int i)
+{
+    const int n = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    if (i < 0 || i >= n || i >= SCENE_OBJECTS) return nullptr;
+    return TOGGLE_ADDED ? Scene.AddedObjects[i] : Scene.WorldObjects[i];
+}
+
+// Objects showing another one's mesh are skipped.
+void orientedBoxes(int id, int)
+{
+    const int level = id - 15819;
+    auto build = [&](int i) {
+        CObject3D* o = objectAt(i);
+        if (o && !(TOGGLE_ADDED && o->AddedReference >= 0)) CreateNavMeshPOB(i, o, level, TOGGLE_ADDED);
+    };
+    if (!TOGGLE_SELECTION) {
+        if (!objectAt(Scene.CurrentWorldObject)) {
+            POK_ERRORMESSAGE("There is nothing to do with your selection.");
+            return;
+        }
+        build(Scene.CurrentWorldObject);
+        return;
+    }
+    const int n = TOGGLE_ADDED ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+    for (int i = 0; i < n && i < SCENE_OBJECTS; i++)
+        if (WorldObjectSelected[i]) build(i);
+}
+
+// Impostor hulls of the current object at 128 to 1024, made the selection in added mode.
+void impostor(int id, int)
+{
+    const bool star = id >= 16334 && id <= 16337;
+    const int size = 128 << ((id - (star ? 16334 : 16338)) & 3);
+    const int i = Scene.CurrentWorldObject;
+    CObject3D* o = objectAt(i);
+    if (!o) {
+        POK_ERRORMESSAGE("There is nothing to do with your selection.");
+        return;
+    }
+    const int slot = ImpostorHull(i, o, star ? 2 : 1, size);
+    if (slot < 0) return;
+    TOGGLE_ADDED = 1;
+    Scene.CurrentWorldObject = slot;
+}
+
+const CommandRow rows[] = {
+    {57005, navMeshes, true},
+    {15660, voxel, true},           {15661, voxel, true},           {15662, voxel, true},
+    {15663, voxel, true},           {16020, horizontalVoxel, true}, {16021, horizontalVoxel, true},
+    {16022, horizontalVoxel, true}, {16023, horizontalVoxel, true}, {15819, orientedBoxes, true},
+    {15820, orientedBoxes, true},   {15821, orientedBoxes, true},   {16338, impostor, true},
+    {16339, impostor, true},        {16340, impostor, true},        {16341, impostor, true},
+    {16334, impostor, true},        {16335, impostor, true},        {16336, impostor, true},
+    {16337, impostor, true},
+};
+
+}  // namespace
+
+const CommandRow* NavigationCommands(int& count)
+{
+    count = (int)(sizeof rows / sizeof rows[0]);
+    return rows;
+}

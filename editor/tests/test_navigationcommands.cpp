@@ -1,0 +1,93 @@
+// The navigation commands run as the frame runs them (RunCommand(666, id, 0)) on scenes built in
+// memory: which builder each ID reaches, with its mode and level, and the refusal without a
+// selection.
+#include "core/framestate.h"
+#include "editor/commands.h"
+#include "editor/globals.h"
+#include "editor/messages.h"
+#include "editor/tests/memoryscene.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace memoryscene;
+
+struct NavCommands : ::testing::Test {
+    void SetUp() override
+    {
+        Clear();
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
+        Scene.CurrentWorldObject = -1;
+        Scene.RenderMode = 0;
+        TabKeys[329] = 0;
+        str_Attention[0] = 0;
+    }
+    void TearDown() override
+    {
+        Clear();
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        TabKeys[329] = 0;
+        Scene.CurrentWorldObject = -1;
+    }
+};
+
+TEST_F(NavCommands, EachIdReachesItsBuilder)
+{
+    struct Case {
+        const char* name;
+        int id;
+        bool shift;
+        bool world;  // the result is a world object (voxel hulls), else an added one
+        const char* result;
+        int faces;  // 0: any
+    };
+    const Case cases[] = {
+        {"box navigation mesh", 57005, false, false, "NAV0", 12},
+        {"walkable box (Shift)", 57005, true, false, "NAV0", 12},
+        {"voxel hull", 15660, false, true, "VOXELNAVMESH", 0},
+        {"level voxel hull", 16021, false, true, "VOXELNAVMESH", 0},
+        {"oriented boxes (low)", 15819, false, false, "NAV0", 0},
+        {"oriented boxes (meta)", 15821, false, false, "NAV0", 0},
+        {"box impostor", 16338, false, false, "IMPTEX", 0},
+        {"star impostor", 16337, false, false, "IMPTEX", 16},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        TOGGLE_ADDED = 0;
+        World(Box(vmake(1, 0, 2)));
+        Scene.CurrentWorldObject = 0;
+        TabKeys[329] = c.shift ? 1 : 0;
+        RunCommand(666, c.id, 0);
+        CObject3D* r = c.world ? (Scene.NbWorldObjects == 2 ? Scene.WorldObjects[1] : nullptr)
+                               : (Scene.NbAddedObjects == 1 ? Scene.AddedObjects[0] : nullptr);
+        ASSERT_NE(r, nullptr) << c.name << ": " << str_Attention;
+        EXPECT_STREQ(r->Name, c.result) << c.name;
+        if (c.faces) EXPECT_EQ(r->nFaces, c.faces) << c.name;
+        if (std::strcmp(c.result, "IMPTEX") == 0) {
+            EXPECT_EQ(TOGGLE_ADDED, 1) << c.name;  // the impostor becomes the selection
+            EXPECT_EQ(Scene.CurrentWorldObject, 0) << c.name;
+        }
+    }
+}
+
+TEST_F(NavCommands, NothingSelected)
+{
+    World(Box(vmake(0, 0, 0)));
+    for (int id : {57005, 15819, 16338}) {
+        str_Attention[0] = 0;
+        RunCommand(666, id, 0);
+        EXPECT_EQ(Scene.NbAddedObjects, 0) << id;
+    }
+    EXPECT_EQ(std::string(str_Attention), "There is nothing to do with your selection.");
+}
+
+}  // namespace
