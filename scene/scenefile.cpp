@@ -536,6 +536,8 @@ void PutFrame(FILE* out, CDataContainer& c, int options) {
     if (options & SCENE_SAVE_BEST_PACKING) c.compress();
     else c.compressFast();
     const int packed = c.getLZLength();
+    // Packing fails only for want of memory: the save fails as a whole, leaving the old file.
+    if (packed < 0) throw std::bad_alloc();
     PutInt(out, packed);
     PutInt(out, c.getLength());
     Put(out, c.getLZData(), packed);
@@ -2971,12 +2973,7 @@ bool ZOR::Save(const char* path, bool lighting, int textureForm, bool lightmapFo
             CDataContainer c;
             if (options & SCENE_SAVE_RAW_RECORDS) c.setRaw();
             StoreKeyframes(c, *a, NbWorldObjects, NbAddedObjects);
-            if (options & SCENE_SAVE_BEST_PACKING) c.compress();
-            else c.compressFast();
-            const int packed = c.getLZLength();
-            PutInt(f, packed);
-            PutInt(f, c.getLength());
-            Put(f, c.getLZData(), packed);
+            PutFrame(f, c, options);
         }
         // View block (version 3 or 4): the markers 0, 0, 0 take the next value, 1 takes the panel choice.
         PutInt(f, CurrentWorldObject);
