@@ -392,7 +392,8 @@ void ZOR::NullSettings() {
     VoxelMesh = nullptr;
     VoxelVB = nullptr;
     WaterVoxelMesh = nullptr;
-    PreShaderExterior = PreShaderLight = PreShaderDynamic = 0;
+    PreShaderExterior = PreShaderLighting = PreShaderDynamic = nullptr;
+    PreShaderAfterClones = PreShaderAfterTime = AfterShaderExterior = AfterShaderLighting = AfterShaderDynamic = nullptr;
     for (int& g : GroupMasks) g = 15;
     memset(EditorPanelInts, 0, sizeof(EditorPanelInts));
     memset(EditorPanelBytes, 0, sizeof(EditorPanelBytes));

@@ -15,6 +15,7 @@
 #include "scene/secondary.h"
 #include "scene/vertexbuffers.h"
 #include "scene/worldboxes.h"
+#include "script/fonction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -291,7 +292,23 @@ std::vector<int> LightsOfTheFrame(ZOR* z) {
 
 int DoneIndex(int light) { return light == DAY ? 0 : light + 1; }
 
+void Run(Fonction* hook) {
+    if (hook) hook->intExecute(nullptr, nullptr);
+}
+
+// Publishes light `light` to the hooks (shadowing 1 in a stencil pass) and runs the day light's
+// or the point light's hook.
+void LightHook(ZOR* z, int light, int shadowing, Fonction* day, Fonction* point) {
+    z->PreShaderLightIndex = light;
+    z->PreShaderShadowing = shadowing;
+    z->PreShaderDetails = 0;
+    z->PreShaderLightType = light == DAY ? 0 : 1;
+    Run(light == DAY ? day : point);
+}
+
 }  // namespace
+
+int globalActualLight = 0;
 
 void ZOR::DrawAddedNormal(int n, ZOR* scene) {
     if (n < 0 || n >= NbAddedObjects || n >= SCENE_OBJECTS || !AddedObjects[n] || !AddedVB[n]) return;
@@ -500,6 +517,8 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
             if (!drawn) continue;
             LightPassDone[DoneIndex(light)] = 1;
             LightPassLog.push_back({light, 1});
+            globalActualLight = light == DAY ? DAY : 1;
+            LightHook(this, light, 1, PreShaderExterior, PreShaderLighting);
             StencilColourPass(api);
             api->SetParams(11, 4);
             for (int i = 0; i < NbWorldObjects; i++) {
@@ -511,7 +530,11 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
                 F.AddLight(i, light, true);
                 WhereStencilIsNotZero(api);
             }
+            Run(PreShaderAfterClones);
             F.AddedLit(light, true);
+            Run(PreShaderAfterTime);
+            globalActualLight = light == DAY ? DAY : 1;
+            LightHook(this, light, 1, AfterShaderExterior, AfterShaderLighting);
             api->SetParams(11, 0);
             Normal(api);
             StencilClean = 0;
@@ -523,6 +546,7 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
     for (int light : lights) {
         if (LightPassDone[DoneIndex(light)] != 0) continue;
         LightPassLog.push_back({light, 0});
+        LightHook(this, light, 0, PreShaderExterior, PreShaderLighting);
         api->SetParams(11, 4);
         for (int i = 0; i < NbWorldObjects; i++)
             if (F.TakesPart(i) && F.Smoothing(i)) {

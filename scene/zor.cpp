@@ -257,7 +257,8 @@ ZOR::ZOR() {
     LightSearch[0] = 3;
     LightSearch[1] = 5;
     LightSearch[2] = 4;
-    PreShaderExterior = PreShaderLight = PreShaderDynamic = 0;
+    PreShaderExterior = PreShaderLighting = PreShaderDynamic = nullptr;
+    PreShaderAfterClones = PreShaderAfterTime = AfterShaderExterior = AfterShaderLighting = AfterShaderDynamic = nullptr;
     memset(EditorPanelInts, 0, sizeof(EditorPanelInts));
     memset(EditorPanelBytes, 0, sizeof(EditorPanelBytes));
     KeepLights = 0;

@@ -285,6 +285,10 @@ struct ObjectFrame {
     unsigned char ShadowReceiver = 0;   // receives the shadow of the current map
 };
 
+// The kind of light pass the script hooks see (-666 a day-light pass, 1 a point-light pass of a
+// frame); written by the shadowed light passes only.
+extern int globalActualLight;
+
 class ZOR {
 public:
     ZOR();
@@ -468,7 +472,17 @@ public:
     int RawSwapState;                   // 1 pixels in memory, 0 on disk
     unsigned char DaylightOn, LightsOn; // daylight and lights switches of the render passes
     int LightSearch[3];
-    int PreShaderExterior, PreShaderLight, PreShaderDynamic;
+    // Script hooks of the light passes (null: none), run with Fonction::intExecute: before the
+    // day light's and a point light's pass, after the self-shadowed clones, after the added
+    // objects, after the pass; PreShaderDynamic and AfterShaderDynamic around dynamic lights.
+    // Before a hook runs the pass publishes the light it draws in the four PreShader* ints.
+    Fonction *PreShaderExterior, *PreShaderLighting, *PreShaderDynamic;
+    Fonction* PreShaderAfterClones = nullptr;
+    Fonction* PreShaderAfterTime = nullptr;
+    Fonction* AfterShaderExterior = nullptr;
+    Fonction* AfterShaderLighting = nullptr;
+    Fonction* AfterShaderDynamic = nullptr;
+    int PreShaderLightIndex = 0, PreShaderShadowing = 0, PreShaderDetails = 0, PreShaderLightType = 0;
     int EditorPanelInts[4];
     unsigned char EditorPanelBytes[4];
     unsigned char KeepLights;           // set by the loader just before ResetWorldObjectsAnd

@@ -8,10 +8,16 @@
 #include "scene/tests/scenedevice.h"
 #include "scene/stencilframe.h"
 #include "scene/zor.h"
+// The script reader names a member TEST, which is gtest's macro here.
+#pragma push_macro("TEST")
+#undef TEST
+#include "script/fonction.h"
+#pragma pop_macro("TEST")
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace levels;
@@ -384,4 +390,66 @@ TEST_F(AddedDraw, ClonesByTheirVisibilityRule) {
     z->NbClones = -4;
     EXPECT_EQ(z->CloneCount(), 0);
     z->NbClones = 0;
+}
+
+namespace {
+
+// What each hook saw: its name, then the published light, shadowing, details, type and pass kind.
+struct HookCall {
+    const char* hook;
+    int light, shadowing, details, type, actual;
+    bool operator==(const HookCall& o) const {
+        return std::string(hook) == o.hook && light == o.light && shadowing == o.shadowing && details == o.details &&
+               type == o.type && actual == o.actual;
+    }
+};
+std::vector<HookCall> hookCalls;
+ZOR* hookScene = nullptr;
+
+template <int K>
+int Record(Variable*) {
+    static const char* const NAMES[6] = {"pre day", "pre light", "after clones", "after added", "after day", "after light"};
+    const ZOR& s = *hookScene;
+    hookCalls.push_back({NAMES[K], s.PreShaderLightIndex, s.PreShaderShadowing, s.PreShaderDetails, s.PreShaderLightType,
+                         globalActualLight});
+    return 0;
+}
+
+}  // namespace
+
+// The light hooks run as built-in functions: in each shadowed pass the day light's or the light's
+// pre hook, the after-clones and after-added hooks and the after hook, each seeing the light with
+// shadowing 1 and the pass kind; without shadows only the pre hooks run, with shadowing 0 and the
+// pass kind left as it was.
+TEST_F(StencilFrame, LightHooksSeeTheLightTheyRunFor) {
+    Fonction hooks[6];
+    int (*entries[6])(Variable*) = {Record<0>, Record<1>, Record<2>, Record<3>, Record<4>, Record<5>};
+    for (int k = 0; k < 6; k++) {
+        hooks[k].builtinKind = 1;
+        hooks[k].intEntry = entries[k];
+    }
+    z->PreShaderExterior = &hooks[0];
+    z->PreShaderLighting = &hooks[1];
+    z->PreShaderAfterClones = &hooks[2];
+    z->PreShaderAfterTime = &hooks[3];
+    z->AfterShaderExterior = &hooks[4];
+    z->AfterShaderLighting = &hooks[5];
+    hookScene = z.get();
+    hookCalls.clear();
+    globalActualLight = 7;
+    Pass(true, nullptr, nullptr);
+    const std::vector<HookCall> shadowed = {
+        {"pre day", -666, 1, 0, 0, -666},     {"after clones", -666, 1, 0, 0, -666}, {"after added", -666, 1, 0, 0, -666},
+        {"after day", -666, 1, 0, 0, -666},   {"pre light", 0, 1, 0, 1, 1},           {"after clones", 0, 1, 0, 1, 1},
+        {"after added", 0, 1, 0, 1, 1},       {"after light", 0, 1, 0, 1, 1},
+    };
+    EXPECT_TRUE(hookCalls == shadowed);
+    hookCalls.clear();
+    globalActualLight = 7;
+    Pass(false, nullptr, nullptr);
+    const std::vector<HookCall> plain = {{"pre day", -666, 0, 0, 0, 7}, {"pre light", 0, 0, 0, 1, 7}};
+    EXPECT_TRUE(hookCalls == plain);
+    z->PreShaderExterior = z->PreShaderLighting = z->PreShaderAfterClones = z->PreShaderAfterTime = nullptr;
+    z->AfterShaderExterior = z->AfterShaderLighting = nullptr;
+    for (Fonction& h : hooks) h.intEntry = nullptr;
 }
