@@ -222,7 +222,13 @@ private:
     // The dynamic slots each dynamic body may touch, ascending (sweepNear), or every slot.
     void sweepNear();
     const std::vector<int>& nearOf(int i);
-    std::vector<int> sweepOrder, allSlots;
-    std::vector<float> sweepKey;
+    // A dynamic body as the sweep reads it, side by side in key order: its left reach (the key),
+    // its right reach with the slack, its height and reach, its slot.
+    struct SweepBody {
+        float key, right, y, R;
+        int slot;
+    };
+    std::vector<SweepBody> sweep;
+    std::vector<int> allSlots;
     std::vector<std::vector<int>> nearSlots;
 };

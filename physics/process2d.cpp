@@ -146,12 +146,49 @@ bool CPhysic2D::collisionballb(CPhysicObject2D* outline, CPhysicObject2D* ball)
     return ballOutline(this, ball, outline, -1.0f, ball->tableIndex, &CPhysic2D::addContact);
 }
 
+// Outlines whose bounds lie apart by more than the segment test's rounding slack have no
+// crossing segments: that slack grows with the largest coordinate, and the bounds' largest is at
+// least any two segments'. Stacked boxes are mostly such neighbours. A coordinate that is not a
+// number is passed over: its segments cross nothing anyway.
+static bool outlinesApart(const CPhysicObject2D* a, const CPhysicObject2D* b)
+{
+    float box[2][4];
+    for (int k = 0; k < 2; k++) {
+        float lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
+        for (const CElement<CSeg2D>* e = (k ? b : a)->segments.first; e; e = e->next) {
+            const CSeg2D& g = e->data;
+            for (const float x : {g.x1, g.x2}) {
+                lx = x < lx ? x : lx;
+                hx = x > hx ? x : hx;
+            }
+            for (const float y : {g.y1, g.y2}) {
+                ly = y < ly ? y : ly;
+                hy = y > hy ? y : hy;
+            }
+        }
+        box[k][0] = lx;
+        box[k][1] = ly;
+        box[k][2] = hx;
+        box[k][3] = hy;
+    }
+    float far = 0.0f;
+    for (const float* m : box)
+        for (int c = 0; c < 4; c++) {
+            const float v = std::fabs(m[c]);
+            far = v > far ? v : far;
+        }
+    const float slack = 1e-4f * (far + 1.0f);
+    return box[0][0] > box[1][2] + slack || box[1][0] > box[0][2] + slack || box[0][1] > box[1][3] + slack ||
+           box[1][1] > box[0][3] + slack;
+}
+
 bool CPhysic2D::collision(CPhysicObject2D* a, CPhysicObject2D* b)
 {
     if (!(len(a->x - b->x, a->y - b->y) < a->R + b->R)) return false;
     if (a->shape == 1 && b->shape == 1) return collisionballball(a, b);
     if (a->shape == 1) return collisionballa(a, b);
     if (b->shape == 1) return collisionballb(a, b);
+    if (outlinesApart(a, b)) return false;
     bool hit = false;
     for (CElement<CSeg2D>* ea = a->segments.first; ea; ea = ea->next)
         for (CElement<CSeg2D>* eb = b->segments.first; eb; eb = eb->next) {
@@ -198,24 +235,23 @@ void CPhysic2D::sweepNear()
     }
     const float slack = 0.002f * maxR + 1e-4f * (maxAbs + maxR) + 1e-6f;
     // A body whose place is not a number touches nothing: its key sorts last (and keeps the
-    // sort's order strict).
-    sweepKey.resize((size_t)n);
-    sweepOrder.resize((size_t)n);
+    // sort's order strict). Equal keys go by slot; the pairs found do not depend on their order.
+    sweep.resize((size_t)n);
     for (int i = 0; i < n; i++) {
-        const float key = dynamics[i]->x - dynamics[i]->R;
-        sweepKey[i] = key == key ? key : INFINITY;
-        sweepOrder[i] = i;
+        const CPhysicObject2D* b = dynamics[i];
+        const float key = b->x - b->R;
+        sweep[i] = {key == key ? key : INFINITY, b->x + b->R + slack, b->y, b->R, i};
     }
-    std::sort(sweepOrder.begin(), sweepOrder.end(), [&](int a, int b) { return sweepKey[a] < sweepKey[b]; });
+    std::sort(sweep.begin(), sweep.end(),
+              [](const SweepBody& a, const SweepBody& b) { return a.key < b.key || (a.key == b.key && a.slot < b.slot); });
     for (int k = 0; k < n; k++) {
-        const CPhysicObject2D* A = dynamics[sweepOrder[k]];
-        const float reach = A->x + A->R + slack;
+        const SweepBody& A = sweep[k];
         for (int l = k + 1; l < n; l++) {
-            const CPhysicObject2D* B = dynamics[sweepOrder[l]];
-            if (!(sweepKey[sweepOrder[l]] <= reach)) break;
-            if (std::fabs(A->y - B->y) > A->R + B->R + slack) continue;
-            nearSlots[sweepOrder[k]].push_back(sweepOrder[l]);
-            nearSlots[sweepOrder[l]].push_back(sweepOrder[k]);
+            const SweepBody& B = sweep[l];
+            if (!(B.key <= A.right)) break;
+            if (std::fabs(A.y - B.y) > A.R + B.R + slack) continue;
+            nearSlots[A.slot].push_back(B.slot);
+            nearSlots[B.slot].push_back(A.slot);
         }
     }
     for (int i = 0; i < n; i++) std::sort(nearSlots[i].begin(), nearSlots[i].end());

@@ -551,4 +551,54 @@ TEST(World2D, SweepMatchesEveryPair)
     for (size_t k = 0; k < state[0].size(); k++) ASSERT_EQ(state[0][k], state[1][k]) << k;
 }
 
+// Two outlines touch exactly where their segments cross: one contact for each crossing pair, at
+// its point, whatever shortcut the test takes. Boxes side by side and corner to corner, turned a
+// little, from sunk to just apart, near the origin and far from it (where rounding is coarse).
+TEST(World2D, OutlineContactsAreTheSegmentCrossings)
+{
+    auto w = world();
+    CPhysicObject2D* a = w->addDynamic();
+    CPhysicObject2D* b = w->addDynamic();
+    box(a, 0.5f, 0.5f);
+    box(b, 0.4f, 0.7f);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> turn(-0.05f, 0.05f);
+    int crossings = 0, cases = 0;
+    for (float origin : {0.0f, 1000.0f, 30000.0f})
+        for (float gap : {-0.1f, -1e-3f, -1e-5f, 0.0f, 1e-6f, 1e-5f, 1e-4f, 1e-3f, 0.05f})
+            for (int side = 0; side < 4; side++)
+                for (int k = 0; k < 4; k++) {
+                    a->x = origin;
+                    a->y = -origin;
+                    a->w = k ? turn(rng) : 0.0f;
+                    b->w = k ? turn(rng) : 0.0f;
+                    // Side by side, on top, and corner to corner (both ways).
+                    const float dx = side == 1 ? 0.0f : 0.9f + gap, dy = side == 0 ? 0.0f : 1.2f + gap;
+                    b->x = a->x + (side == 3 ? -dx : dx);
+                    b->y = a->y + dy;
+                    a->calculate();
+                    b->calculate();
+                    std::vector<std::pair<float, float>> expected;
+                    for (CElement<CSeg2D>* ea = a->segments.first; ea; ea = ea->next)
+                        for (CElement<CSeg2D>* eb = b->segments.first; eb; eb = eb->next) {
+                            float px, py, nx, ny, depth;
+                            if (ea->data.intersection(&eb->data, &px, &py, &nx, &ny, &depth)) expected.push_back({px, py});
+                        }
+                    w->nbContacts = 0;
+                    SCOPED_TRACE(testing::Message() << "origin " << origin << " gap " << gap << " side " << side << " " << k);
+                    EXPECT_EQ(w->collision(a, b), !expected.empty());
+                    ASSERT_EQ(w->nbContacts, (int)expected.size());
+                    for (int c = 0; c < w->nbContacts; c++) {
+                        EXPECT_EQ(w->contactX[c], expected[(size_t)c].first);
+                        EXPECT_EQ(w->contactY[c], expected[(size_t)c].second);
+                    }
+                    crossings += (int)expected.size();
+                    cases += !expected.empty();
+                }
+    // Both kinds occur: pairs that cross and pairs that do not.
+    EXPECT_GT(cases, 50);
+    EXPECT_LT(cases, 3 * 9 * 4 * 4);
+    EXPECT_GT(crossings, cases);
+}
+
 }  // namespace
