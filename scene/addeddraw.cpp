@@ -34,6 +34,16 @@ void AlphaTest(C3DAPIBASE* api, bool on) {
     api->SetParams(21, 16);
 }
 
+// What a lit draw of an added object gives back at its end: the first material's flag, the
+// buffer's per-draw state, no alpha test and the texture translation it found.
+void EndAddedDraw(ZOR& z, CVertexBuffer* B, int savedTranslate) {
+    C3DAPIBASE* api = z.RenderDevice;
+    api->SetFlag(-1);
+    z.Resetnfo(B);
+    AlphaTest(api, false);
+    api->SetTextureTranslate(savedTranslate);
+}
+
 // Plain splats: each vertex keeps its colour. Gaussian splats are tinted by "Color" over the
 // scene's ambient colour.
 const char SPLATS[] = R"FX([VERTEXFORMAT]
@@ -313,10 +323,7 @@ int ZOR::DrawAdded(int n, CVector position, CMatrix world, CMatrix reflection, i
         api->SetEffect(nullptr);
         api->SetEffectContext(nullptr);
     }
-    api->SetFlag(-1);
-    Resetnfo(B);
-    AlphaTest(api, false);
-    api->SetTextureTranslate(savedTranslate);
+    EndAddedDraw(*this, B, savedTranslate);
     return plain && !palette ? 1 : 0;
 }
 
@@ -678,9 +685,6 @@ int ZOR::DrawAddedExt(int n, int dayLight, CVector, CMatrix world, CMatrix, int 
         api->SetEffect(nullptr);
         api->SetEffectContext(nullptr);
     }
-    api->SetFlag(-1);
-    Resetnfo(B);
-    AlphaTest(api, false);
-    api->SetTextureTranslate(savedTranslate);
+    EndAddedDraw(*this, B, savedTranslate);
     return 0;
 }
