@@ -30,14 +30,8 @@ int patternSaveShape(const char* folder, const RecgDrawing& d, int nb, int num, 
     std::snprintf(line, sizeof line, "\t\tregisterkey(%d,basedata_%d,vects_%d);\n", num, num, num);
     ok = appendLine(dir + "/fileheaderproc.h", line) && ok;
 
-    float minx = 10000, miny = 10000, maxx = -10000, maxy = -10000;
-    for (int i = 0; i < nb; i++) {
-        lines[i] = {d.starts[i], d.ends[i]};
-        for (const CVector& p : {d.starts[i], d.ends[i]}) {
-            minx = std::fmin(minx, p.x), maxx = std::fmax(maxx, p.x);
-            miny = std::fmin(miny, p.y), maxy = std::fmax(maxy, p.y);
-        }
-    }
+    float minx, miny, maxx, maxy;
+    RecgCopy(d.starts, d.ends, nb, &minx, &miny, &maxx, &maxy);
     const float m = std::fmax(maxx - minx, maxy - miny);
     const float s = m > 0.0f ? 1.0f / m : 0.0f;  // a point: every coordinate at the origin
 

@@ -32,6 +32,19 @@ float probeValue(int i) { return (float)(FILE_RAND[i % 65536] % 10000) * 0.0002f
 
 }  // namespace
 
+void RecgCopy(const CVector* starts, const CVector* ends, int n, float* minx, float* miny, float* maxx, float* maxy)
+{
+    *minx = *miny = 10000;
+    *maxx = *maxy = -10000;
+    for (int i = 0; i < n; i++) {
+        lines[i] = {starts[i], ends[i]};
+        for (const CVector& p : {starts[i], ends[i]}) {
+            *minx = std::fmin(*minx, p.x), *maxx = std::fmax(*maxx, p.x);
+            *miny = std::fmin(*miny, p.y), *maxy = std::fmax(*maxy, p.y);
+        }
+    }
+}
+
 int segintersect(const CVector* A, const CVector* B, const CVector* C, const CVector* D)
 {
     const float cdx = D->x - C->x, cdy = D->y - C->y;
@@ -60,14 +73,8 @@ bool processrecg(int16_t h[8], const CVector* starts, const CVector* ends, int n
     if (n < 0 || n > RECG_SEGMENTS || probes < 1 || probes > RECG_MAX_PROBES || (n > 0 && (!starts || !ends)))
         return false;
     NB = n;
-    float minx = 10000, miny = 10000, maxx = -10000, maxy = -10000;
-    for (int i = 0; i < n; i++) {
-        lines[i] = {starts[i], ends[i]};
-        for (const CVector& p : {starts[i], ends[i]}) {
-            minx = std::fmin(minx, p.x), maxx = std::fmax(maxx, p.x);
-            miny = std::fmin(miny, p.y), maxy = std::fmax(maxy, p.y);
-        }
-    }
+    float minx, miny, maxx, maxy;
+    RecgCopy(starts, ends, n, &minx, &miny, &maxx, &maxy);
     const float w = maxx - minx, hgt = maxy - miny;
     float cx = 0.5f, cy = 0.5f, sx = 1.0f, sy = 1.0f;
     // Along an axis of no extent the drawing stands in the middle of the frame.

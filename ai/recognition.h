@@ -31,6 +31,9 @@ extern RecgLine lines[RECG_SEGMENTS];  // the last calculation's normalised copy
 extern int NB;
 extern CVector ptIntersection;          // the last crossing point segintersect found
 
+// Copies n segments into `lines` (NB unchanged) and gives their bounds: minima from 10000,
+// maxima from -10000, over every start and end.
+void RecgCopy(const CVector* starts, const CVector* ends, int n, float* minx, float* miny, float* maxx, float* maxy);
 // 1 when segment AB properly crosses segment CD (not at or within 0.1 % of an end, not along it),
 // with the crossing point in ptIntersection; else 0.
 int segintersect(const CVector* A, const CVector* B, const CVector* C, const CVector* D);

@@ -33,14 +33,8 @@ void processpatternGrossomodo(const CVector* starts, const CVector* ends, int n,
 {
     *gross = *probe = *endFlags = *loops = 0;
     if (n < 1 || n > RECG_SEGMENTS || !starts || !ends) return;
-    float minx = 10000, miny = 10000, maxx = -10000, maxy = -10000;
-    for (int i = 0; i < n; i++) {
-        lines[i] = {starts[i], ends[i]};
-        for (const CVector& p : {starts[i], ends[i]}) {
-            minx = std::fmin(minx, p.x), maxx = std::fmax(maxx, p.x);
-            miny = std::fmin(miny, p.y), maxy = std::fmax(maxy, p.y);
-        }
-    }
+    float minx, miny, maxx, maxy;
+    RecgCopy(starts, ends, n, &minx, &miny, &maxx, &maxy);
     const float w = maxx - minx, h = maxy - miny, m = std::fmax(w, h);
     const float s = m > 0.0f ? 1.0f / m : 0.0f;
     const float W = w * s, H = h * s;
