@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 unsigned char tmpcmp[81];
 
 namespace {
@@ -59,21 +63,53 @@ const Patterns& Dictionary() {
     return d;
 }
 
-// The 325 blends (2 P_l + P_k) / 12, l <= k, computed once.
+// The 325 blends (2 P_l + P_k) / 12, l <= k, computed once; each also padded with zeros to
+// kLanes values for the vector scoring, with its sum for the cheap lower bound.
+constexpr int kBlends = 325, kLanes = 88;
+
 struct Blends {
-    std::vector<short> v;  // 325 x 81
-    Blends() : v(325 * 81) {
+    std::vector<short> v;       // 325 x 81
+    std::vector<short> padded;  // 325 x kLanes
+    int sum[kBlends];
+    Blends() : v(kBlends * 81), padded((size_t)kBlends * kLanes, 0) {
         const Patterns& d = Dictionary();
         int n = 0;
         for (int l = 0; l < 25; l++)
-            for (int k = l; k < 25; k++, n++)
-                for (int m = 0; m < 81; m++) v[n * 81 + m] = (short)((2 * d.p[l][m] + d.p[k][m]) / 12);
+            for (int k = l; k < 25; k++, n++) {
+                sum[n] = 0;
+                for (int m = 0; m < 81; m++) {
+                    const short b = (short)((2 * d.p[l][m] + d.p[k][m]) / 12);
+                    v[n * 81 + m] = b;
+                    padded[(size_t)n * kLanes + m] = b;
+                    sum[n] += b;
+                }
+            }
     }
 };
 
 const Blends& AllBlends() {
     static const Blends b;
     return b;
+}
+
+// Sum of |a - b| over kLanes shorts. Each 16-bit lane adds 11 terms below 320, so it cannot
+// overflow before the final widening.
+inline int Distance(const short* a, const short* b) {
+#if defined(__SSE2__)
+    __m128i acc = _mm_setzero_si128();
+    for (int m = 0; m < kLanes; m += 8) {
+        const __m128i t = _mm_sub_epi16(_mm_loadu_si128((const __m128i*)(a + m)), _mm_loadu_si128((const __m128i*)(b + m)));
+        acc = _mm_add_epi16(acc, _mm_max_epi16(t, _mm_sub_epi16(_mm_setzero_si128(), t)));
+    }
+    acc = _mm_madd_epi16(acc, _mm_set1_epi16(1));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(acc);
+#else
+    int s = 0;
+    for (int m = 0; m < kLanes; m++) s += std::abs(a[m] - b[m]);
+    return s;
+#endif
 }
 
 inline int Wrap(int v, int n) {
@@ -155,24 +191,38 @@ unsigned char* UpscaleGrayScale4X(const unsigned char* s, int w, int h) {
         return nullptr;
     }
     std::memcpy(work, plain, n);
-    const std::vector<short>& blends = AllBlends().v;
-    short window[81];
+    const Blends& all = AllBlends();
+    const std::vector<short>& blends = all.v;
+    // Wrapped window rows and columns of each source pixel, without a division per value.
+    std::vector<int> wrapRow(H + 8), wrapCol(W + 8);
+    for (int i = 0; i < H + 8; i++) wrapRow[i] = Wrap(i - 4, H);
+    for (int i = 0; i < W + 8; i++) wrapCol[i] = Wrap(i - 4, W);
+    alignas(16) short centred[kLanes] = {};
+    unsigned char noise[kBlends];
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
+            short window[81];
             int sum = 0;
-            for (int r = 0; r < 9; r++)
+            for (int r = 0; r < 9; r++) {
+                const unsigned char* row = plain + (size_t)wrapRow[4 * y + r] * W;
                 for (int c = 0; c < 9; c++) {
-                    const int v = plain[(size_t)Wrap(4 * y - 4 + r, H) * W + Wrap(4 * x - 4 + c, W)];
+                    const int v = row[wrapCol[4 * x + c]];
                     window[r * 9 + c] = (short)v;
                     sum += v;
                 }
+            }
             const int mean = sum / 81;
+            // The score |blend + mean - window| is |blend - (window - mean)|.
+            for (int m = 0; m < 81; m++) centred[m] = (short)(window[m] - mean);
+            const int centredSum = sum - 81 * mean;
+            // The draws come in the order they always did, one per blend, whether scored or not.
+            for (int b = 0; b < kBlends; b++) noise[b] = (unsigned char)(std::rand() % 50);
             int best = 1000000, bestIndex = 0;
-            for (int b = 0; b < 325; b++) {
-                const short* bl = &blends[(size_t)b * 81];
-                int score = 0;
-                for (int m = 0; m < 81; m++) score += std::abs(bl[m] + mean - window[m]);
-                score += std::rand() % 50;
+            for (int b = 0; b < kBlends; b++) {
+                // |sum of differences| bounds the sum of |differences| from below: a blend that
+                // cannot beat the best even so is skipped, which never changes the pick.
+                if (std::abs(all.sum[b] - centredSum) + noise[b] >= best) continue;
+                const int score = Distance(&all.padded[(size_t)b * kLanes], centred) + noise[b];
                 if (score < best) {
                     best = score;
                     bestIndex = b;
