@@ -15,12 +15,12 @@
 #include "modelling/welding.h"
 #include "procedural/metaballs.h"
 #include "scene/zor.h"
+#include "textures/cloudhooks.h"
 
 #include <cmath>
 #include <cstdio>
 
 unsigned char genpobmeshscale = 0;
-void (*IMPOSTOR_TEXTURE)(CObject3D* hull, CObject3D* source, int size) = nullptr;
 
 namespace {
 
@@ -308,7 +308,7 @@ int ImpostorHull(int i, CObject3D* o, int level, int size)
     CObject3D* n = Scene.AddedObjects[slot];
     n->InverseOrientation();
     std::snprintf(n->Name, sizeof n->Name, "IMPTEX");
-    if (IMPOSTOR_TEXTURE) IMPOSTOR_TEXTURE(n, o, size);
+    if (GenerateTextureFromVerticesColorRefTotal) GenerateTextureFromVerticesColorRefTotal(n, o, size);
     if (level == 1) n->InverseOrientation();
     return slot;
 }

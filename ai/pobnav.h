@@ -31,10 +31,8 @@ void AddPOBMeta(CMetaballs* m, CObject3D* o, CPOB* b);
 // "STACK"; n < 1 is refused (-1, nothing appended). Returns the new added slot.
 int SpriteStack(int i, CObject3D* o, int kind, int added, int n);
 
-// Paints an impostor hull's texture at size x size from its source object; set by the texture
-// library when it serves it. While null, impostor hulls stay untextured.
-extern void (*IMPOSTOR_TEXTURE)(CObject3D* hull, CObject3D* source, int size);
 // The impostor of o as the editor's commands make it: the hull of CreateNavMeshPOB2 (level 1
-// boxes, 2 star) turned inside out, named "IMPTEX" and textured at size (128 to 1024), turned
-// back for the box levels. Returns the new added slot or -1.
+// boxes, 2 star) turned inside out, named "IMPTEX" and textured at size (128 to 1024) from o by
+// GenerateTextureFromVerticesColorRefTotal (textures/cloudhooks.h; while that hook is null the
+// hull stays untextured), turned back for the box levels. Returns the new added slot or -1.
 int ImpostorHull(int i, CObject3D* o, int level, int size);

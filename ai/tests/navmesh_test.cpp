@@ -13,6 +13,7 @@
 #include "mesh/vecops.h"
 #include "scene/deletion.h"
 #include "scene/zor.h"
+#include "textures/cloudhooks.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,14 @@ namespace {
 
 std::string lastMessage;
 void keep(const char* text) { lastMessage = text; }
+
+// The texture painter's calls: hull name, source and size.
+struct Painted {
+    std::string hull;
+    CObject3D* source = nullptr;
+    int size = 0;
+} painted;
+void paint(CObject3D* object, CObject3D* reference, int size) { painted = {object->Name, reference, size}; }
 
 struct NavScene : ::testing::Test {
     void (*saved)(const char*) = nullptr;
@@ -250,8 +259,14 @@ TEST_F(NavScene, OrientedBoxesAndImpostors)
     ASSERT_GE(meta, 0);
     EXPECT_GT(Scene.AddedObjects[meta]->nFaces, 100);
 
-    // The star fills the object's box: +-2 of the template reaches its faces.
+    // The star fills the object's box: +-2 of the template reaches its faces; it is painted from
+    // the object once named.
+    GenerateTextureFromVerticesColorRefTotal = paint;
     const int star = ImpostorHull(0, e, 2, 256);
+    GenerateTextureFromVerticesColorRefTotal = nullptr;
+    EXPECT_EQ(painted.hull, "IMPTEX");
+    EXPECT_EQ(painted.source, e);
+    EXPECT_EQ(painted.size, 256);
     ASSERT_GE(star, 0);
     CObject3D* s = Scene.AddedObjects[star];
     EXPECT_STREQ(s->Name, "IMPTEX");
