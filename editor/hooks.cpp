@@ -360,7 +360,6 @@ void ZORKill() { StandIn("ZOR::Kill"); }
 void MetaballsInit() { StandIn("CMetaballs::Init"); }
 void JustCloseEdgesSelect(CObject3D*) { StandIn("JustCloseEdgesSelect"); }
 void JustOnlyCloseEdgesSelect(CObject3D*) { StandIn("JustOnlyCloseEdgesSelect"); }
-void LoadGfxMapperMania() { StandIn("LoadGfxMapperMania"); }
 void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }
 void TextEditorInit() { StandIn("Edit::Init"); }
 

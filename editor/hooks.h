@@ -275,7 +275,6 @@ void ZORKill();
 // ---------------------------------------------------------------- tools (subsystems 34 to 38, 49, 55; the
 // particle engine's set-up and release are fx/particleengine.h, the thunderbolts' fx/thunder.h)
 void MetaballsInit();
-void LoadGfxMapperMania();
 void ArtistMesh(float radius);
 void TextEditorInit();  // the script editor with Text_script_anim and an empty undo list
 // The close-vertex selections of meshes with faces (subsystem 35): nothing selected until then.

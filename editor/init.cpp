@@ -6,6 +6,7 @@
 #include "editor/globals.h"
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
+#include "editor/toolwindows.h"
 #include "editor/messages.h"
 #include "editor/onglet.h"
 #include "editor/selection.h"

@@ -189,7 +189,7 @@ void draw() {
             // The tool windows back to front, in screen pixels; then the stack follows the tools.
             R.SetViewport(0, 0, R.WindowWidth, R.WindowHeight);
             R.SetProjection();
-            DrawToolWindows(nullptr);
+            DrawToolWindows();
             UpdateToolWindowStack();
         }
     }

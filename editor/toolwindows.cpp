@@ -1,5 +1,6 @@
 #include "editor/toolwindows.h"
 
+#include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/log.h"
 #include "core/maths.h"
@@ -15,6 +16,11 @@
 #include "modelling/spray.h"
 #include "render/3d_api_base.h"
 #include "scene/texturefill.h"
+#include "scene/zor.h"
+#include "gui/builtinimages.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "mesh/object3d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,13 +69,11 @@ void ProceedFrontWindow() {
         if (Window_tag[s] == t) std::swap(Window_tag[0], Window_tag[s]);
 }
 
-void DrawToolWindows(void (*mapping)()) {
+void DrawToolWindows() {
     for (int s = 2; s >= 0; s--) {
         FRONT_WINDOW = s == 0;
         switch (Window_tag[s]) {
-        case 0:
-            if (mapping) mapping();
-            break;
+        case 0: Window_MapperMania(); break;
         case 1: Window_UndoMania(); break;
         case 2: Window_SprayMania(); break;
         default: break;
@@ -528,4 +532,304 @@ void Window_UndoMania() {
                         0.75f, 0.75f);
     }
     end(false);
+}
+
+// ------------------------------------------------------------------ Mapping Edition
+CVector2 MAPPEREDIT_MINBOX = {0, 0}, MAPPEREDIT_MAXBOX = {0, 0}, MAPPEREDIT_SCALE1 = {0, 0}, MAPPEREDIT_SCALE2 = {0, 0};
+int MAPPEREDIT_SCALEMIN = 0, MAPPEREDIT_SCALEMAX = 0, MAPPEREDIT_ROTATEMIN = 0, MAPPEREDIT_ROTATEMAX = 0;
+float MAPPEREDIT_ANGLE = 0;
+int MOVING_MAPPING_MAPPEREDIT = 0, loadgfxmappermania_tag = 0;
+
+namespace {
+
+constexpr int KEY_UP = 256, KEY_DOWN = 257, KEY_LEFT = 258, KEY_RIGHT = 259, KEY_PAGE_UP = 300, KEY_PAGE_DOWN = 301;
+
+struct MapperButton {
+    int texture;       // 0: a text button
+    const char* text;
+    int keys[3];
+    const char* tooltip;
+};
+const MapperButton MAPPER_BUTTONS[15] = {
+    {1097, nullptr, {'z', KEY_PAGE_DOWN, 0}, nullptr}, {1098, nullptr, {'z', KEY_PAGE_UP, 0}, nullptr},
+    {1103, nullptr, {'z', KEY_UP, 0}, nullptr},        {1104, nullptr, {'z', KEY_DOWN, 0}, nullptr},
+    {1105, nullptr, {'z', KEY_LEFT, 0}, nullptr},      {1106, nullptr, {'z', KEY_RIGHT, 0}, nullptr},
+    {1099, nullptr, {'d', 0, 0}, "DETACH VERTICES"},   {1102, nullptr, {'p', 0, 0}, "APPLY PLANAR"},
+    {1102, nullptr, {'o', 0, 0}, "APPLY MAPPING"},     {0, "_4", {'1', 0, 0}, "ALIGN 4 PIXELS"},
+    {0, "_8", {'2', 0, 0}, "ALIGN 8 PIXELS"},          {0, "_16", {'3', 0, 0}, "ALIGN 16 PIXELS"},
+    {0, "_32", {'4', 0, 0}, "ALIGN 32 PIXELS"},        {0, "/2", {'5', 0, 0}, "SQUARE /2"},
+    {0, "/4", {'6', 0, 0}, "SQUARE /4"},
+};
+
+float V() { return 0.8f * H(); }
+
+void clampMapper(float* pos) {
+    const float w = (float)Render.GetWidth(), h = (float)Render.GetHeight();
+    if (pos[0] > w - 5 - V() - T()) pos[0] = w - 5 - V() - T();
+    if (pos[1] > h - 5 - V() - T()) pos[1] = h - 5 - V() - T();
+    pos[0] = std::max(pos[0], 5.0f);
+    pos[1] = std::max(pos[1], T() + 5);
+}
+
+CObject3D* mappedObject() {
+    const ZOR& z = Scene;
+    const int n = z.CurrentWorldObject;
+    if (TOGGLE_ADDED) return n >= 0 && n < z.NbAddedObjects ? z.AddedObjects[n] : nullptr;
+    return n >= 0 && n < z.NbWorldObjects ? z.WorldObjects[n] : nullptr;
+}
+
+void dashedBox(float x1, float y1, float x2, float y2, float r, float g, float b) {
+    DrawLinePointilles(x1, y1, x2, y1, r, g, b);
+    DrawLinePointilles(x2, y1, x2, y2, r, g, b);
+    DrawLinePointilles(x2, y2, x1, y2, r, g, b);
+    DrawLinePointilles(x1, y2, x1, y1, r, g, b);
+}
+
+}  // namespace
+
+const int* MapperButtonKeys(int k, const char** tooltip) {
+    if (k < 0 || k >= 15) return nullptr;
+    if (tooltip) *tooltip = MAPPER_BUTTONS[k].tooltip;
+    return MAPPER_BUTTONS[k].keys;
+}
+
+void LoadGfxMapperMania() {
+    if (!loadgfxmappermania_tag) {
+        const struct {
+            int texture;
+            const char* name;
+        } images[] = {{1096, "tb_selected.png"}, {1097, "tb_zoom+.png"}, {1098, "tb_zoom-.png"},
+                      {1099, "tb_detach.png"},   {1102, "tb_planar.png"}, {1103, "tb_up.png"},
+                      {1104, "tb_down.png"},     {1105, "tb_left.png"},   {1106, "tb_right.png"}};
+        Render.SetParams(7, 16);
+        for (const auto& i : images) {
+            const unsigned char* bytes = nullptr;
+            const int n = file_family_manager("Graphics", i.name, &bytes);
+            IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+            if (n > 0 && _READ_PNG_FROM_MEM((const char*)bytes, n, &image, 0, 255) == 1 && !image.Grey)
+                Render.CreateTexture(i.texture, image.X, image.Y, image.data, image.X, image.Y, 1);
+            std::free(image.data);
+        }
+        Render.SetParams(7, 15);
+    }
+    loadgfxmappermania_tag = 1;
+}
+
+bool Window_MapperMania_IN() {
+    const float mx = mappereditmania[0], my = mappereditmania[1];
+    return MAPPEREDIT_MANIA && mouseIn(mx, my, mx + V(), my + V());
+}
+
+void MapperStatusText(float u, float v, const unsigned char* pixels, int width, int height, const float box[4],
+                      char* out, int size) {
+    if (TabKeys[330]) {
+        std::snprintf(out, (size_t)size, "BOX (%3.4f,%3.4f)-(%3.4f,%3.4f)", box[0], box[1], box[2], box[3]);
+        return;
+    }
+    // A negative coordinate is brought into 0 to 1 first.
+    float cu = u, cv = v;
+    if (cu < 0) cu = cu - (float)((int)cu - 1);
+    if (cv < 0) cv = cv - (float)((int)cv - 1);
+    const int tx = width > 0 ? ((int)(cu * (float)width)) % width : 0;
+    const int ty = height > 0 ? ((int)(cv * (float)height)) % height : 0;
+    char hex[9] = "00000000";
+    if (pixels && width > 0 && height > 0) {
+        static const char digits[] = "0123456789ABCDEF";
+        const unsigned char* p = pixels + 4 * ((size_t)ty * (size_t)width + (size_t)tx);
+        for (int i = 0; i < 4; i++) {
+            hex[2 * i] = digits[p[i] >> 4];
+            hex[2 * i + 1] = digits[p[i] & 15];
+        }
+    }
+    const char* suffix = TabKeys[332] ? "-X" : TabKeys[329] ? "-Y" : "";
+    std::snprintf(out, (size_t)size, "(%3.3f,%3.3f) (%d,%d) [%s] %s", u, v, tx, ty, hex, suffix);
+}
+
+void Window_MapperMania() {
+    Render.SetQuadDecals(Render.WindowWidth % 2 ? 0.5f : 0.0f, Render.WindowHeight % 2 ? 0.5f : 0.0f);
+    Render.SetParams(1, 0);
+    CObject3D* o = mappedObject();
+    if (!o) {  // the window stays open but shows nothing
+        end(true);
+        return;
+    }
+    float* pos = mappereditmania;
+    const float v = V(), t = T();
+    float mx = pos[0], my = pos[1];
+    // The view's texture: the last face being mapped whose texture exists.
+    int texture = 0;
+    for (int f = 0; f < o->nFaces; f++)
+        if (o->Faces[f].tag2 && Render.IsActiveTexture(o->Faces[f].nT)) texture = o->Faces[f].nT;
+    // The frame.
+    white();
+    const float ox = mx - 2 + 0.0075f * W(), oy = my - t + 0.0075f * H(), ww = v + 26, ht = v + 2 * t;
+    for (int i = 0; i < 5; i++) {
+        const float f = (float)i;
+        Render.Quad(ox + 1 + f, oy + f, ww - 2 - 2 * f, ht + 2 - 2 * f, 0, 0, 1, 1, 0, 0, 0, 0.025f);
+        Render.Quad(ox + f, oy + 1 + f, ww - 2 * f, ht - 2 * f, 0, 0, 1, 1, 0, 0, 0, 0.025f);
+    }
+    Render.SetTexture(2040);
+    Render.Quad(mx - 2, my - t - 1, v + 28, v + 2 * t + 2, 0, 0, 1, 1, 0, 0, 0);
+    Render.Quad(mx - 1, my - t - 2, v + 26, v + 2 * t + 3, 0, 0, 1, 1, 0, 0, 0);
+    Render.Quad(mx - 1, my - t - 1, v + 26, v + 2 * t + 1, 0, 1, 1, 0, 1, 1, 1);
+    Render.Quad(mx - 1, my - t - 1, 1, 1, 0, 0, 1, 1, 0, 0, 0);
+    Render.Quad(mx + v + 24, my - t - 1, 1, 1, 0, 0, 1, 1, 0, 0, 0);
+    Render.Quad(mx - 1, my - t, v + 26, t, 0, 0, 1, 1, 1, 1, 1);
+    Render.Quad(mx, my - t - 1, v + 24, t + 1, 0, 0, 1, 1, 1, 1, 1);
+    Render.SetParams(6, 1);
+    Render.SetParams(1, 0);
+    // The view: the texture over UV space from XY1 (top left) to XY2 (bottom right).
+    white();
+    Render.Quad(mx, my, v, v, 0, 0, 1, 1, 0, 0, 0, 0.25f);
+    Render.SetTexture(texture);
+    Render.Quad(mx, my, v, v, MAPPEREDIT_XY1[0], MAPPEREDIT_XY1[1], MAPPEREDIT_XY2[0], MAPPEREDIT_XY2[1], 0, 0, 0);
+    Render.Quad(mx, my + 1, v - 1, v - 2, MAPPEREDIT_XY1[0], MAPPEREDIT_XY1[1], MAPPEREDIT_XY2[0], MAPPEREDIT_XY2[1],
+                0.7f, 0.7f, 0.7f);
+    // Title and close glyph.
+    const float scale = FONT2_SCALE * H() / 1920.0f;
+    title("Mapping Edition", (float)(int)(mx + 16) - 9, (float)(int)my - t, scale);
+    const float gx1 = mx + v + 8 - t / 2, gx2 = mx + v + 8 + (float)font.height * FONT2_SCALE * 1.25f * px();
+    const bool hot = mouseIn(gx1, my - t, gx2, my);
+    closeGlyph((float)(int)(mx + v + 8) - 6.25f * px(), (float)(int)my - t, scale, hot);
+    // Mouse: not over the panels.
+    if (WhereIsItTheMouse() != 2) {
+        const float dy = MAPPEREDIT_MANIA_MOVE_WINDOW ? (float)(yMouse - YM) : 0.0f;
+        if (Bouton[0] == 1 && mouseIn(mx, my - t + dy, mx + v, my + dy)) {
+            TAG_FRONT_WINDOW = 0;
+            SELECTION_MAPPEREDIT = 0;
+            MOVING_SUBWINDOWS = 1;
+            if (MAPPEREDIT_MANIA_MOVE_WINDOW) {
+                pos[0] += (float)(xMouse - XM);
+                pos[1] += (float)(yMouse - YM);
+                clampMapper(pos);
+            }
+            MAPPEREDIT_MANIA_MOVE_WINDOW = 1;
+            XM = xMouse;
+            YM = yMouse;
+        } else if (Bouton[0] == 0 && MAPPEREDIT_MANIA_MOVE_WINDOW) {
+            MAPPEREDIT_MANIA_MOVE_WINDOW = 0;
+            MOVING_SUBWINDOWS = 0;
+        }
+        if (!MAPPEREDIT_MANIA_MOVE_WINDOW && FRONT_WINDOW == 1 && hot && Bouton[0]) {
+            Bouton[0] = 0;
+            MOVING_SUBWINDOWS = 0;
+            MAPPEREDIT_MANIA = 0;
+            BIDULE_SELECTED = 0;
+            white();
+            Render.Quad(mx + v, my, 8, v, 0, 0, 1, 1, 1, 1, 1, 0.5f);
+            Render.SetParams(6, 0);
+            if (SendMessage) SendMessage(1, 12, 40232, 1);
+        }
+        mx = pos[0];
+        my = pos[1];
+    }
+    const float du = MAPPEREDIT_XY2[0] - MAPPEREDIT_XY1[0], dv = MAPPEREDIT_XY2[1] - MAPPEREDIT_XY1[1];
+    auto sx = [&](float u) { return mx + (u - MAPPEREDIT_XY1[0]) / du * v; };
+    auto sy = [&](float w) { return my + (w - MAPPEREDIT_XY1[1]) / dv * v; };
+    // The grid, inside the view only.
+    Render.Flush();
+    Render.SetViewport((int)mx, (int)my, (int)(mx + v), (int)(my + v));
+    for (int k = -64; k <= 64; k++) {
+        const float g = (float)k * 0.25f, c = k % 4 == 0 ? 0.0f : 0.35f;
+        const float x = sx(g), y = sy(g);
+        if (x > mx && x < mx + v) Render.Line(x, sy(-32), x, sy(32), c, c, c);
+        if (y > my && y < my + v) Render.Line(sx(-32), y, sx(32), y, c, c, c);
+    }
+    // The faces being mapped, the picked ones over them in red.
+    Render.Flush();
+    Render.SetViewport((int)mx, (int)my + 1, (int)(mx + v), (int)(my + v) + 1);
+    for (int pass = 0; pass < 2; pass++)
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& face = o->Faces[f];
+            if (!face.tag2 || (pass == 1 && !face.Tag3)) continue;
+            for (int e = 0; e < 3; e++) {
+                const CVector2 p = face.vp[e]->Map, q = face.vp[(e + 1) % 3]->Map;
+                if (pass == 0)
+                    Render.Line(sx(p.x), sy(p.y), sx(q.x), sy(q.y), 1, 1.0f / 3, 1);
+                else
+                    Render.Line(sx(p.x), sy(p.y), sx(q.x), sy(q.y), 1, 0, 0);
+            }
+        }
+    Render.SetParams(6, 0);
+    // The vertices being edited at their edited position; their screen and mapping boxes.
+    float lo[2] = {1000, 1000}, hi[2] = {-1000, -1000}, ulo[2] = {1000, 1000}, uhi[2] = {-1000, -1000};
+    int marked = 0;
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVertex& x = o->Vertices[i];
+        if (!x.tag2) continue;
+        marked++;
+        const float px2 = sx(x.Stok2.x), py2 = sy(x.Stok2.y);
+        Render.Line(px2 - 2, py2, px2 + 2, py2, 0, 0, 1);
+        Render.Line(px2, py2 - 2, px2, py2 + 2, 0, 0, 1);
+        lo[0] = std::min(lo[0], px2), lo[1] = std::min(lo[1], py2), hi[0] = std::max(hi[0], px2), hi[1] = std::max(hi[1], py2);
+        ulo[0] = std::min(ulo[0], x.Map.x), ulo[1] = std::min(ulo[1], x.Map.y);
+        uhi[0] = std::max(uhi[0], x.Map.x), uhi[1] = std::max(uhi[1], x.Map.y);
+    }
+    if (marked) {
+        lo[0] -= 2, lo[1] -= 2, hi[0] += 2, hi[1] += 2;
+        const float c = MOVING_MAPPING_MAPPEREDIT ? 0.0f : 1.0f;
+        dashedBox(lo[0], lo[1], hi[0], hi[1], 1, c, c);
+        white();
+        for (const float* corner : {lo, hi}) {
+            const bool near = std::fabs((float)xMouse - corner[0]) < 4 && std::fabs((float)yMouse - corner[1]) < 4;
+            const float s = near ? 6.0f : 4.0f;
+            Render.Quad(corner[0] - s / 2, corner[1] - s / 2, s, s, 0, 0, 1, 1, 1, near ? 0.0f : 1.0f, 0);
+        }
+        MAPPEREDIT_MINBOX = {lo[0], lo[1]};
+        MAPPEREDIT_MAXBOX = {hi[0], hi[1]};
+    }
+    if (MAPPEREDIT_SCALEMIN || MAPPEREDIT_SCALEMAX) {
+        CVector2 p1 = MAPPEREDIT_SCALE1, p2 = MAPPEREDIT_SCALE2;
+        if (TabKeys[329]) {
+            const float d = std::min(p2.x - p1.x, p2.y - p1.y);
+            if (MAPPEREDIT_SCALEMAX)
+                p2 = {p1.x + d, p1.y + d};
+            else
+                p1 = {p2.x - d, p2.y - d};
+        }
+        dashedBox(p1.x, p1.y, p2.x, p2.y, 1, 0, 0);
+    }
+    if (MAPPEREDIT_ROTATEMIN || MAPPEREDIT_ROTATEMAX) {
+        const double cx = (MAPPEREDIT_MINBOX.x + MAPPEREDIT_MAXBOX.x) / 2.0, cy = (MAPPEREDIT_MINBOX.y + MAPPEREDIT_MAXBOX.y) / 2.0;
+        const double ca = std::cos((double)MAPPEREDIT_ANGLE), sa = std::sin((double)MAPPEREDIT_ANGLE);
+        const double xs[4] = {MAPPEREDIT_MINBOX.x, MAPPEREDIT_MAXBOX.x, MAPPEREDIT_MAXBOX.x, MAPPEREDIT_MINBOX.x};
+        const double ys[4] = {MAPPEREDIT_MINBOX.y, MAPPEREDIT_MINBOX.y, MAPPEREDIT_MAXBOX.y, MAPPEREDIT_MAXBOX.y};
+        float rx[4], ry[4];
+        for (int k = 0; k < 4; k++) {
+            const double dx = xs[k] - cx, dy = ys[k] - cy;
+            rx[k] = (float)(cx + dx * ca + dy * sa);
+            ry[k] = (float)(cy - dx * sa + dy * ca);
+        }
+        for (int k = 0; k < 4; k++) DrawLinePointilles(rx[k], ry[k], rx[(k + 1) % 4], ry[(k + 1) % 4], 1, 0, 0);
+    }
+    Render.Flush();
+    Render.SetViewport(0, 0, Render.WindowWidth, Render.WindowHeight);
+    // The button row and the status line.
+    white();
+    const float rowY = my + v - 24 * px();
+    Render.Quad(mx, rowY, 375 * px() + 2, 24 * px(), 0, 0, 1, 1, 0, 0, 0);
+    Render.Quad(mx + 1, rowY + 1, 375 * px(), 24 * px() - 2, 0, 0, 1, 1, 0.91f, 0.91f, 0.91f);
+    Render.SetParams(6, 1);
+    const float by = my + v - (float)(int)(23 * px());
+    if (mouseIn(mx, my, mx + v, my + v) && texture >= 0 && texture < SCENE_TEXTURES && Scene.Textures[texture].pixels) {
+        const InfoTexture& info = Scene.Textures[texture];
+        const float u = MAPPEREDIT_XY1[0] + du * ((float)xMouse - mx) / v;
+        const float w = MAPPEREDIT_XY1[1] + dv * ((float)yMouse - my) / v;
+        const float box[4] = {ulo[0], ulo[1], uhi[0], uhi[1]};
+        char text[160];
+        MapperStatusText(u, w, info.pixels, info.width, info.height, box, text, sizeof text);
+        Rfont.AffString2(mx + 387.5f * px(), by, text, FONT2_SCALE * 0.3125f * px(), 1, 1, 1);
+    }
+    for (int k = 0; k < 15; k++) {
+        const MapperButton& b = MAPPER_BUTTONS[k];
+        const bool pressed = b.texture ? TB_Button(mx + 1, by, b.texture, k) : TB_ButtonText(mx + 1, by, b.text, k);
+        if (!pressed) continue;
+        for (int key : b.keys)
+            if (key) TabKeys[key] = 1;
+        if (b.tooltip) {
+            if (TooltipMessage) TooltipMessage(b.tooltip);
+            Bouton[0] = 0;
+        }
+    }
+    end(true);
 }

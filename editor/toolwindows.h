@@ -26,9 +26,9 @@ void DeleteWindow(int tag);
 void FrontWindow(int tag);
 // The pending request exchanges its tag's slot with the front slot; the request is cleared.
 void ProceedFrontWindow();
-// The frame's steps: the windows drawn back to front (the mapping window's own function is
-// passed in, null when not built), the stack updated from the open flags, the front request.
-void DrawToolWindows(void (*mapping)());
+// The frame's steps: the windows drawn back to front, the stack updated from the open flags, the
+// front request.
+void DrawToolWindows();
 void UpdateToolWindowStack();
 
 // Toolbar buttons of a tool window, cell k of the row at (x, y), 25 x 22 pixels of a 1080-line
@@ -76,3 +76,25 @@ void Window_UndoMania();
 // One line of the list for a command type: "NAME(TYPE)", or the placeholder name when the type
 // has none.
 void UndoLine(int type, char* out, int size);
+
+// ------------------------------------------------------------------ Mapping Edition
+// The mapping tool's boxes on screen (the edited vertices' box, the scaling box), its scaling and
+// rotating states and angle, its moving state, and the button textures made once.
+extern CVector2 MAPPEREDIT_MINBOX, MAPPEREDIT_MAXBOX, MAPPEREDIT_SCALE1, MAPPEREDIT_SCALE2;
+extern int MAPPEREDIT_SCALEMIN, MAPPEREDIT_SCALEMAX, MAPPEREDIT_ROTATEMIN, MAPPEREDIT_ROTATEMAX;
+extern float MAPPEREDIT_ANGLE;
+extern int MOVING_MAPPING_MAPPEREDIT, loadgfxmappermania_tag;
+// The button textures 1096 to 1099 and 1102 to 1106 from the built-in "Graphics" images.
+void LoadGfxMapperMania();
+// The mouse inside the texture view of the open window (also while the window is invisible).
+bool Window_MapperMania_IN();
+void Window_MapperMania();
+// The status line for the mouse at mapping (u, v) over a texture of width x height pixels
+// (null: no status line): the box of the marked vertices' mapping while the right Shift key is
+// held, else the position, the texel and its colour in hexadecimal with the Control or Shift
+// suffix.
+void MapperStatusText(float u, float v, const unsigned char* pixels, int width, int height, const float box[4],
+                      char* out, int size);
+// The keys a click on button k (0 to 14) of the window's row presses, 0-terminated, and its
+// tooltip (null: none).
+const int* MapperButtonKeys(int k, const char** tooltip);

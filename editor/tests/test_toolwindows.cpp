@@ -12,11 +12,15 @@
 #include "editor/hooks.h"
 #include "editor/init.h"
 #include "editor/prog.h"
+#include "editor/shortcuts.h"
 #include "editor/toolbarstate.h"
 #include "gui/textpanel.h"
 #include "modelling/spray.h"
 #include "platform/headless/gltest.h"
 #include "render/3d_api_base.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
@@ -333,6 +337,136 @@ TEST(ActionList, LinesNameTheirCommands) {
     char line[160];
     UndoLine(40069, line, sizeof line);
     EXPECT_STREQ(line, "OUZACALOMNITOUTATON(40069)");  // no names until the undo history lands
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MappingWindow, StatusLineReadsTheTexelUnderTheMouse) {
+    // A 10 x 1 texture whose texel i has red i.
+    unsigned char pixels[40] = {};
+    for (int i = 0; i < 10; i++) pixels[4 * i] = (unsigned char)(16 * i), pixels[4 * i + 3] = 255;
+    const float none[4] = {1000, 1000, -1000, -1000};
+    const struct {
+        float u;
+        std::vector<int> keys;
+        const char* text;
+    } cases[] = {
+        {0.25f, {}, "(0.250,0.000) (2,0) [200000FF] "},
+        {-0.3f, {}, "(-0.300,0.000) (7,0) [700000FF] "},  // read at 0.7 of the width
+        {0.25f, {332, 329}, "(0.250,0.000) (2,0) [200000FF] -X"},
+        {0.25f, {329}, "(0.250,0.000) (2,0) [200000FF] -Y"},
+        {0.25f, {330}, "BOX (1000.0000,1000.0000)-(-1000.0000,-1000.0000)"},
+    };
+    for (const auto& c : cases) {
+        std::memset(TabKeys, 0, sizeof(int) * 512);
+        for (int k : c.keys) TabKeys[k] = 1;
+        char text[160];
+        MapperStatusText(c.u, 0, pixels, 10, 1, none, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+    std::memset(TabKeys, 0, sizeof(int) * 512);
+}
+
+TEST(MappingWindow, ButtonsPressTheToolsKeys) {
+    const struct {
+        int k;
+        std::vector<int> keys;
+        const char* tooltip;
+    } cases[] = {{0, {'z', 301}, nullptr},        {1, {'z', 300}, nullptr},          {5, {'z', 259}, nullptr},
+                 {6, {'d'}, "DETACH VERTICES"},   {8, {'o'}, "APPLY MAPPING"},      {9, {'1'}, "ALIGN 4 PIXELS"},
+                 {14, {'6'}, "SQUARE /4"}};
+    for (const auto& c : cases) {
+        const char* tooltip = "unset";
+        const int* keys = MapperButtonKeys(c.k, &tooltip);
+        ASSERT_NE(keys, nullptr);
+        std::vector<int> got;
+        for (int i = 0; i < 3 && keys[i]; i++) got.push_back(keys[i]);
+        EXPECT_EQ(got, c.keys) << c.k;
+        if (c.tooltip) {
+            EXPECT_STREQ(tooltip, c.tooltip);
+        } else {
+            EXPECT_EQ(tooltip, nullptr);
+        }
+    }
+    EXPECT_EQ(MapperButtonKeys(15, nullptr), nullptr);
+}
+
+TEST(MappingWindow, InsideItsViewEvenWhenInvisible) {
+    const int keptW = Render.WindowWidth, keptH = Render.WindowHeight;
+    Render.WindowHeight = 500;  // the view is 400 pixels square
+    mappereditmania[0] = 50;
+    mappereditmania[1] = 60;
+    MAPPEREDIT_MANIA = 1;
+    const struct {
+        int x, y;
+        bool in;
+    } cases[] = {{51, 61, true}, {449, 459, true}, {50, 100, false}, {450, 100, false}, {100, 460, false}};
+    for (const auto& c : cases) {
+        xMouse = c.x;
+        yMouse = c.y;
+        EXPECT_EQ(Window_MapperMania_IN(), c.in) << c.x << " " << c.y;
+    }
+    MAPPEREDIT_MANIA = 0;
+    xMouse = 51;
+    yMouse = 61;
+    EXPECT_FALSE(Window_MapperMania_IN());
+    Render.WindowWidth = keptW;
+    Render.WindowHeight = keptH;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SprayWindow, MappingWindowDrawsItsGridAndBoxes) {
+    SPRAY_MANIA = 0;
+    MAPPEREDIT_MANIA = 1;
+    LoadGfxMapperMania();
+    EXPECT_EQ(loadgfxmappermania_tag, 1);
+    CObject3D* o = new CObject3D;
+    o->Cube(2, 2, 2);
+    Scene.WorldObjects[Scene.NbWorldObjects++] = o;
+    Scene.CurrentWorldObject = 0;
+    TOGGLE_ADDED = 0;
+    for (int i = 0; i < o->nVertices; i++) {
+        o->Vertices[i].tag2 = i < 2;
+        o->Vertices[i].Map = {0.2f + 0.4f * (float)i, 0.3f};
+        o->Vertices[i].Stok2 = vmake(o->Vertices[i].Map.x, o->Vertices[i].Map.y, 0);
+    }
+    MAPPEREDIT_XY1[0] = MAPPEREDIT_XY1[1] = 0;
+    MAPPEREDIT_XY2[0] = MAPPEREDIT_XY2[1] = 1;
+    mappereditmania[0] = 20;
+    mappereditmania[1] = 40;
+    xMouse = yMouse = 1;
+    EXPECT_TRUE(Render.BEGIN());
+    Render.SetParams(9, 13);
+    Render.SetViewport(0, 0, SW, SH);
+    Render.ClearVideoAndZBuffer();
+    Render.SetProjection();
+    Window_MapperMania();
+    Render.Flush();
+    const std::vector<unsigned char> p = gltest_read_rgba(0, 0, SW, SH);
+    Render.END();
+    // The view is 0.8 H square; the marked vertices' box runs from u 0.2 to 0.6 at v 0.3, widened by 2.
+    const float v = 0.8f * SH;
+    EXPECT_NEAR(MAPPEREDIT_MINBOX.x, 20 + 0.2f * v - 2, 1e-3f);
+    EXPECT_NEAR(MAPPEREDIT_MAXBOX.x, 20 + 0.6f * v + 2, 1e-3f);
+    EXPECT_NEAR(MAPPEREDIT_MINBOX.y, 40 + 0.3f * v - 2, 1e-3f);
+    // Grey grid lines at u = 0.25, 0.5 and 0.75 (within a pixel), none between them.
+    const float row = 40 + 0.1f * v;
+    for (float u : {0.25f, 0.5f, 0.75f}) {
+        int grey = 0;
+        for (int dx = -2; dx <= 1; dx++) grey += at(p, 20 + u * v + (float)dx, row)[0] == 89;
+        EXPECT_EQ(grey, 1) << u;
+        EXPECT_EQ(at(p, 20 + (u + 0.125f) * v, row)[0], 0) << u;
+    }
+    Scene.WorldObjects[0] = nullptr;
+    Scene.NbWorldObjects = 0;
+    o->Free();
+    delete o;
+    MAPPEREDIT_MANIA = 0;
 }
 
 }  // namespace
