@@ -242,13 +242,13 @@ struct SprayWindow : GLTest {
         GLTest::TearDown();
     }
     // One frame of the window; the pixels read back, rows from the top.
-    static std::vector<unsigned char> frame() {
+    static std::vector<unsigned char> frame(void (*window)() = Window_SprayMania) {
         EXPECT_TRUE(Render.BEGIN());
         Render.SetParams(9, 13);
         Render.SetViewport(0, 0, SW, SH);
         Render.ClearVideoAndZBuffer();
         Render.SetProjection();
-        Window_SprayMania();
+        window();
         Render.Flush();
         std::vector<unsigned char> p = gltest_read_rgba(0, 0, SW, SH);
         Render.END();
@@ -440,15 +440,7 @@ TEST_F(SprayWindow, MappingWindowDrawsItsGridAndBoxes) {
     mappereditmania[0] = 20;
     mappereditmania[1] = 40;
     xMouse = yMouse = 1;
-    EXPECT_TRUE(Render.BEGIN());
-    Render.SetParams(9, 13);
-    Render.SetViewport(0, 0, SW, SH);
-    Render.ClearVideoAndZBuffer();
-    Render.SetProjection();
-    Window_MapperMania();
-    Render.Flush();
-    const std::vector<unsigned char> p = gltest_read_rgba(0, 0, SW, SH);
-    Render.END();
+    const std::vector<unsigned char> p = frame(Window_MapperMania);
     // The view is 0.8 H square; the marked vertices' box runs from u 0.2 to 0.6 at v 0.3, widened by 2.
     const float v = 0.8f * SH;
     EXPECT_NEAR(MAPPEREDIT_MINBOX.x, 20 + 0.2f * v - 2, 1e-3f);
