@@ -289,6 +289,11 @@ struct ObjectFrame {
 // frame); written by the shadowed light passes only.
 extern int globalActualLight;
 
+// A light of the shadow-map frames' light lists: the world objects it reaches.
+struct wolight {
+    CList<int> Objects;
+};
+
 class ZOR {
 public:
     ZOR();
@@ -1590,7 +1595,19 @@ public:
     // stencil buffer of `surface`, 0 otherwise; the device is back on `surface` with `view`.
     int SingleShadowMapping(CMatrix& view, int light, CVector& direction, int surface);
 
+    // The day light's map of the shadow-map frames (shadowmapday.cpp): light -666, the world
+    // objects of lit's list as its static casters and receivers; 1 when a caster was drawn (the
+    // frozen map: the result of the last rendered one). The device is back on `surface` with
+    // `view` loaded. AffectRefsEffectsOne gives the map's matrix and eye to the lighting effects
+    // of shadow levels 2 and 3, SetupShadersRefs to the shader slots in use.
+    int MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int light, CVector& lightVector, int surface);
+    void AffectRefsEffectsOne(CVector& eye);
+    void SetupShadersRefs(const char* name, CVector& eye);
+
 private:
+    bool DayAttached(int c);
+    bool DayLightMatch(int n, int c, int rank, int light, bool sorted);
+    void DaySize(CVector eye);
     void DrawCasterGroups(CVertexBuffer* vb, CObject3D* obj, int light, bool morph);
     void DrawReceiverGroups(CVertexBuffer* vb, CObject3D* obj, bool morph);
     int TreeShadowDraw(int n, int mode, bool receiver);

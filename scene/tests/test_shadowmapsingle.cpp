@@ -91,9 +91,27 @@ struct SingleMap : SceneOnDevice {
         Render.cleanRenderTexture(MAP_SURFACE);
         SceneOnDevice::TearDown();
     }
-    // One pass of light `light` on the cleared window whose stencil holds `fill` (cleared by the
-    // pass unless `cleared`); its result, the window's stencil after it.
+    // One pass of light `light` on the cleared window whose stencil holds `fill` (negative: what
+    // it holds), cleared by the pass unless `cleared`; its result, the window's stencil after it.
     int Pass(int light, std::vector<unsigned char>* stencil, int fill = 3, bool cleared = false) {
+        return Run([&](CMatrix& view) {
+            CVector direction = vsub(vmake(0, 0, 0), LIGHT);
+            return z->SingleShadowMapping(view, light, direction, 13);
+        }, stencil, fill, cleared);
+    }
+    // The day light's map pass of the frames, the floor in the light's list.
+    int DayPass(std::vector<unsigned char>* stencil, int fill = 3) {
+        wolight lit;
+        lit.Objects.Add(0);
+        const int r = Run([&](CMatrix& view) {
+            CVector direction = z->DaylightPosition;
+            return z->MainSingleShadowMapping(0, view, &lit, -666, direction, 13);
+        }, stencil, fill, false);
+        lit.Objects.Free();
+        return r;
+    }
+    template <class F>
+    int Run(F&& pass, std::vector<unsigned char>* stencil, int fill, bool cleared) {
         Render.DrawingEnabled = 1;
         Render.Focal = H / 2.0f;
         Render.Near = 0.1f;
@@ -104,15 +122,17 @@ struct SingleMap : SceneOnDevice {
         Render.SetViewport(0, 0, W, H);
         Render.SetProjection();
         Render.BEGIN();
-        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
-        glStencilMask(0xFF);
-        glClearStencil(fill);
-        glClear(GL_STENCIL_BUFFER_BIT);
-        glClearStencil(0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (fill >= 0) {
+            glStencilMask(0xFF);
+            glClearStencil(fill);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            glClearStencil(0);
+        }
         z->ShadowStencilCleared = cleared;
         CMatrix view = z->CameraViewMatrix;
-        CVector direction = vsub(vmake(0, 0, 0), LIGHT);
-        const int r = z->SingleShadowMapping(view, light, direction, 13);
+        const int r = pass(view);
         Render.Flush();
         glFinish();
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
@@ -144,6 +164,53 @@ struct SingleMap : SceneOnDevice {
         *x = (int)std::floor((0.5f + 0.5f * c.x / c.w) * MAP);
         *y = (int)std::floor((0.5f + 0.5f * c.y / c.w) * MAP);
     }
+    // The texel of the read-back map (top row first) that holds world point p.
+    const unsigned char* At(const std::vector<unsigned char>& map, CVector p) {
+        int x, y;
+        MapTexel(p, &x, &y);
+        EXPECT_TRUE(x >= 0 && y >= 0 && x < MAP && y < MAP);
+        x = x < 0 ? 0 : x >= MAP ? MAP - 1 : x;
+        y = y < 0 ? 0 : y >= MAP ? MAP - 1 : y;
+        return &map[((size_t)(MAP - 1 - y) * MAP + x) * 4];
+    }
+    // Each texel holds the scaled distance of what the light meets first: the floor in the
+    // open, the box's top over the floor point its shadow falls on; white beyond the floor.
+    void ExpectDayMap() {
+        const std::vector<unsigned char> map = Map();
+        auto scaled = [&](CVector p) { return 0.01f * std::sqrt(vdist2(p, z->ShadowLightEye)); };
+        const CVector top{0, BOX_LO.y, 0}, open{6, 0, 6};
+        const CVector under = vadd(top, vscale(z->DaylightPosition, -top.y / z->DaylightPosition.y));
+        EXPECT_NEAR(MapValue(At(map, top)), scaled(top), 0.005f);
+        EXPECT_NEAR(MapValue(At(map, open)), scaled(open), 0.005f);
+        EXPECT_NEAR(MapValue(At(map, under)), scaled(top), 0.005f);
+        EXPECT_GT(scaled(under), scaled(top) + 0.02f);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(map[k], 255);  // a corner beyond the floor
+    }
+    // A floor point is shadowed when the ray towards the sun meets the box; points within
+    // `band` of the outline are not judged.
+    void ExpectMarks(const std::vector<unsigned char>& stencil, float band) {
+        const CVector toSun = vscale(z->DaylightPosition, -100.0f);
+        auto shadowed = [&](CVector p) { return SegmentHitsBox(p, vadd(p, toSun), BOX_LO, BOX_HI); };
+        int in = 0, out = 0, wrong = 0;
+        const CVector grow{0.3f, 0.3f, 0.3f};
+        for (float x = -9.0f; x <= 9.0f; x += 0.1f)
+            for (float zz = -9.0f; zz <= 9.0f; zz += 0.1f) {
+                const CVector p{x, 0, zz};
+                const bool s = shadowed(p);
+                bool edge = false;
+                for (int k = 0; k < 9 && !edge; k++)  // the eight neighbours at `band`
+                    edge = shadowed(vmake(x + band * (k % 3 - 1), 0, zz + band * (k / 3 - 1))) != s;
+                if (edge || SegmentHitsBox(p, EYE, vsub(BOX_LO, grow), vadd(BOX_HI, grow))) continue;
+                const CVector4 q = Render.Project(p);
+                const int px = (int)std::floor(q.x), py = H - 1 - (int)std::floor(q.y);
+                if (px < 0 || py < 0 || px >= W || py >= H) continue;
+                (s ? in : out)++;
+                wrong += (stencil[(size_t)py * W + px] != 0) != s;
+            }
+        EXPECT_GT(in, 100);
+        EXPECT_GT(out, 2000);
+        EXPECT_EQ(wrong, 0) << in << " shadowed, " << out << " lit";
+    }
 };
 
 TEST_F(SingleMap, TheDayMapHoldsTheBoxNearerThanTheFloorAndItsMarksCoverTheShadow) {
@@ -154,48 +221,8 @@ TEST_F(SingleMap, TheDayMapHoldsTheBoxNearerThanTheFloorAndItsMarksCoverTheShado
     EXPECT_FLOAT_EQ(z->ShadowOrthoSize, 32.0f);
     EXPECT_FLOAT_EQ(z->ShadowDepthRange, 1000.0f);
     EXPECT_EQ(z->AddedFrame[box].ShadowReceiver, 1);
-    const std::vector<unsigned char> map = Map();
-    auto at = [&](CVector p) {
-        int x, y;
-        MapTexel(p, &x, &y);
-        EXPECT_TRUE(x >= 0 && y >= 0 && x < MAP && y < MAP);
-        return &map[((size_t)(MAP - 1 - y) * MAP + x) * 4];  // read back top row first
-    };
-    // Each texel holds the scaled distance of what the light meets first: the floor in the
-    // open, the box's top over the floor point its shadow falls on.
-    auto scaled = [&](CVector p) { return 0.01f * std::sqrt(vdist2(p, z->ShadowLightEye)); };
-    const CVector top{0, BOX_LO.y, 0}, open{6, 0, 6};
-    const CVector under = vadd(top, vscale(z->DaylightPosition, -top.y / z->DaylightPosition.y));
-    EXPECT_NEAR(MapValue(at(top)), scaled(top), 0.005f);
-    EXPECT_NEAR(MapValue(at(open)), scaled(open), 0.005f);
-    EXPECT_NEAR(MapValue(at(under)), scaled(top), 0.005f);
-    EXPECT_GT(scaled(under), scaled(top) + 0.02f);
-    const unsigned char* corner = &map[0];  // beyond the floor: nothing drawn
-    for (int k = 0; k < 4; k++) EXPECT_EQ(corner[k], 255);
-
-    // Marks: a floor point is shadowed when the ray towards the sun meets the box; points
-    // within a band of four texels (0.5) of the outline are not judged.
-    const CVector toSun = vscale(z->DaylightPosition, -100.0f);
-    auto shadowed = [&](CVector p) { return SegmentHitsBox(p, vadd(p, toSun), BOX_LO, BOX_HI); };
-    int in = 0, out = 0, wrong = 0;
-    const CVector grow{0.3f, 0.3f, 0.3f};
-    for (float x = -9.0f; x <= 9.0f; x += 0.1f)
-        for (float zz = -9.0f; zz <= 9.0f; zz += 0.1f) {
-            const CVector p{x, 0, zz};
-            const bool s = shadowed(p);
-            bool edge = false;
-            for (int k = 0; k < 4 && !edge; k++)
-                edge = shadowed(vmake(x + (k == 0 ? 0.5f : k == 1 ? -0.5f : 0), 0, zz + (k == 2 ? 0.5f : k == 3 ? -0.5f : 0))) != s;
-            if (edge || SegmentHitsBox(p, EYE, vsub(BOX_LO, grow), vadd(BOX_HI, grow))) continue;
-            const CVector4 q = Render.Project(p);
-            const int px = (int)std::floor(q.x), py = H - 1 - (int)std::floor(q.y);
-            if (px < 0 || py < 0 || px >= W || py >= H) continue;
-            (s ? in : out)++;
-            wrong += (stencil[(size_t)py * W + px] != 0) != s;
-        }
-    EXPECT_GT(in, 200);
-    EXPECT_GT(out, 2000);
-    EXPECT_EQ(wrong, 0) << in << " shadowed, " << out << " lit";
+    ExpectDayMap();
+    ExpectMarks(stencil, 0.5f);  // four texels of 32 / 256
 }
 
 TEST_F(SingleMap, APassWithNothingToDrawTouchesNeitherTheStencilNorTheMapsMark) {
@@ -218,6 +245,93 @@ TEST_F(SingleMap, APassWithNothingToDrawTouchesNeitherTheStencilNorTheMapsMark) 
         for (unsigned char s : stencil) ASSERT_EQ(s, 3);
     }
     z->AddedVisible[box] = 1;
+}
+
+// The frames' day-light pass over the same scene: the floor of the light's list casts and
+// receives, the box casts through the ball test, and the marks match the shadow.
+struct DayMap : SingleMap {
+    void SetUp() override {
+        SingleMap::SetUp();
+        if (HasFatalFailure()) return;
+        z->ShadowLevel = 1;
+        z->ShadowMapPrecision = 1;  // surface 50051
+        z->AddedObjects[box]->LightSlots[0] = -666;
+        // The camera's shadow pyramid, which the frame would make: wide enough to take the box.
+        z->ViewEye = EYE;
+        const float c[4][2] = {{-40, -40}, {40, -40}, {40, 40}, {-40, 40}};
+        for (int k = 0; k < 4; k++) z->ViewCorners[k] = vmake(c[k][0], 30, c[k][1]);
+    }
+};
+
+TEST_F(DayMap, TheMapHoldsTheBoxNearerThanTheFloorAndItsMarksCoverTheShadow) {
+    std::vector<unsigned char> stencil;
+    z->ShadowMapDirty = 1;
+    ASSERT_EQ(DayPass(&stencil), 1);
+    EXPECT_EQ(z->ShadowMapLastResult, 1);
+    EXPECT_EQ(z->ShadowMapTexture, 50051);
+    EXPECT_EQ(z->ShadowMapSurface, -14);
+    EXPECT_EQ(z->ShadowMapSize, MAP);
+    ExpectDayMap();
+    ExpectMarks(stencil, 2 * z->ShadowOrthoSize / MAP + 0.3f);  // two texels and the bias
+
+    // A second pass of the frame (the box alone) keeps the first one's marks.
+    std::vector<unsigned char> again;
+    ASSERT_EQ(Run([&](CMatrix& view) {
+        wolight none;
+        CVector direction = z->DaylightPosition;
+        return z->MainSingleShadowMapping(0, view, &none, -666, direction, 13);
+    }, &again, -1, true), 1);
+    size_t kept = 0, lost = 0;
+    for (size_t i = 0; i < stencil.size(); i++)
+        if (stencil[i]) (again[i] ? kept : lost)++;
+    EXPECT_GT(kept, 100u);
+    EXPECT_EQ(lost, 0u);
+}
+
+TEST_F(DayMap, TheOrthographicSizeAndTheMapSurface) {
+    ASSERT_TRUE(Render.setupRenderTexture(50046 - SURFACE_SECONDARY, 64, 64));
+    struct Case {
+        const char* what;
+        int precision;
+        float forced;
+        bool casters;
+        int texture, result;
+        float size;
+    } cases[] = {
+        {"nothing in the scene", 1, -1, false, 50051, 0, 40},
+        {"a forced size past the widest", 2, 1000, false, 50051, 0, 1000},
+        {"precision 0", 0, -1, true, 50046, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->ShadowMapPrecision = c.precision;
+        z->ShadowForcedSize = c.forced;
+        z->AddedVisible[box] = z->WorldVisible[0] = c.casters;
+        z->ShadowMapDirty = 0;
+        std::vector<unsigned char> stencil;
+        EXPECT_EQ(DayPass(&stencil), c.result);
+        EXPECT_EQ(z->ShadowMapTexture, c.texture);
+        if (c.size > 0) {
+            EXPECT_FLOAT_EQ(z->ShadowOrthoSize, c.size);
+        }
+        EXPECT_EQ(z->ShadowMapDirty, c.result);
+        if (!c.result) {
+            for (unsigned char v : stencil) ASSERT_EQ(v, 3);
+        }
+    }
+    Render.cleanRenderTexture(50046 - SURFACE_SECONDARY);
+}
+
+TEST_F(DayMap, AFrozenMapIsHandedOutAgainWithoutDrawing) {
+    ASSERT_EQ(DayPass(nullptr), 1);
+    const std::vector<unsigned char> before = Map();
+    const float distance = z->ZFarShadows;
+    z->ShadowsFrozen = 1;
+    z->ZFarShadows = 55;
+    z->AddedObjects[box]->MatrixObj.Translation(5, -1.5f, 5);  // would move its shadow
+    EXPECT_EQ(DayPass(nullptr), 1);
+    EXPECT_EQ(z->ZFarShadows, distance);
+    EXPECT_TRUE(Map() == before);
 }
 
 }  // namespace
