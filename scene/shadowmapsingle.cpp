@@ -36,23 +36,55 @@ bool ZOR::InLightReach(int light, CVector p, float r) {
     return d < r + 4.0f || d < L->Range;
 }
 
-bool ZOR::AddedCasts(int n, bool occlusion, CMatrix& view) {
+bool ZOR::AddedCasts(int n, CMatrix& view) {
     CObject3D* o = AddedObjects[n];
     if (!o || !AddedVB[n] || !AddedVisible[n] || (o->Status2 & NO_SHADOW)) return false;
     if ((size_t)n >= AddedFrame.size() || !AddedFrame[(size_t)n].FrameInView) return false;
     const int c = AddedFrame[(size_t)n].ContainerWO;
     if (c >= 0 && c < NbWorldObjects && (size_t)c < WorldFrame.size() && !WorldFrame[(size_t)c].FrameInView) return false;
     CVector P = o->MatrixObj.Translation();
-    if (occlusion && !OcclusionShadowMap(P, o->Radius)) return false;
+    if (!OcclusionShadowMap(P, o->Radius)) return false;
     return InLightReach(ShadowPassLight, P, o->Radius) && OcclusionShadows(P, view);
 }
 
+void ZOR::DrawAddedForMap(int n, int light, bool receiver) {
+    CObject3D* o = AddedObjects[n];
+    AddedFrame[(size_t)n].ShadowReceiver = 1;
+    RenderDevice->LoadWorldMatrix(o->MatrixObj);
+    SetMorph(n);
+    const bool morph = HasKeys(n) > 0;
+    if (receiver) morph ? DrawMorphShadowMappingStencil(AddedVB[n], o, light) : DrawShadowMappingStencil(AddedVB[n], o, light);
+    else morph ? DrawMorphShadowMapping(AddedVB[n], o, light) : DrawShadowMapping(AddedVB[n], o, light);
+}
+
+// The light assignment of bone-tree object i: its containing world object's first light, the
+// day light for one outside every world object; its world matrix is loaded.
+bool ZOR::TreeLit(int i, int light) {
+    CObject3D* o = WorldObjects[i];
+    const int c = (size_t)i < WorldFrame.size() ? WorldFrame[(size_t)i].ContainerWO : -1;
+    int l[3];
+    LightSort(o, o->MatrixObj.Translation(), c, &l[0], &l[1], &l[2], this);
+    RenderDevice->LoadWorldMatrix(o->MatrixObj);
+    return c >= 0 ? l[0] == light : light == DAY;
+}
+
 int ZOR::SingleShadowMapping(CMatrix& view, int light, CVector& direction, int surface) {
+    return SingleMapPass(view, light, direction, surface, -1, false);
+}
+
+int ZOR::SingleShadowMappingGeneric(CMatrix& view, int light, CVector& direction, int surface, int details) {
+    return SingleMapPass(view, light, direction, surface, details, true);
+}
+
+// The plain pass, or the generic one: an orthographic view along `direction` from behind the
+// camera target for any light, the map chosen by `details` and cleared on every call, the world
+// objects marked as receivers drawn into it, every receiver offset.
+int ZOR::SingleMapPass(CMatrix& view, int light, CVector& direction, int surface, int details, bool generic) {
     C3DAPIBASE* api = RenderDevice;
     if (!api) return 0;
     ShadowPassLight = light;
     const CLightAPI* L = light == DAY ? nullptr : DeviceLight(light);
-    if (light != DAY && !L) {
+    if (light != DAY && !L && !generic) {
         BackToDrawingSurface(surface);
         api->LoadViewMatrix(view);
         return 0;
@@ -64,34 +96,43 @@ int ZOR::SingleShadowMapping(CMatrix& view, int light, CVector& direction, int s
 
     // 1. The map surface.
     ShadowCameraView = view;
-    ShadowMapTexture = ShadowMapPrecision == 0 ? 50051 : 50055;
-    ShadowMapSurface = ShadowMapPrecision == 0 ? -14 : -18;
-    ShadowMapSize = api->SecondaryWidth[ShadowMapTexture - 50038];
+    if (!generic) {
+        ShadowMapTexture = ShadowMapPrecision == 0 ? 50051 : 50055;
+    } else if (details >= 0 && details <= 2) {
+        static const int MAPS[3] = {50055, 50051, 50047};
+        ShadowMapTexture = MAPS[details];
+    }  // any other slot: the surface of the previous pass
+    if (generic ? details >= 0 && details <= 2 : true) {
+        ShadowMapSurface = SURFACE_SECONDARY - 1 - ShadowMapTexture;
+        ShadowMapSize = api->SecondaryWidth[ShadowMapTexture - SURFACE_SECONDARY];
+    }
     ShadowLightVector = direction;
     api->SetEffectContext(nullptr);
     api->SetParams(9, ShadowMapTexture);
     api->SetParams(9, 20);
     api->SetParams(1, 1);
-    if (ShadowMapDirty == 1) api->ClearVideoAndZBuffer(1, 1, 1, 1);
+    if (generic || ShadowMapDirty == 1) api->ClearVideoAndZBuffer(1, 1, 1, 1);
     ShadowMapDirty = 0;
     api->SetParams(11, 0);
     for (CVertexBuffer* e : all)
         if (e) e->setVector("MULTI", VECTOR_MULTI);
-    const int front = InverseCulling ? 4 : 5;
+    const int front = InverseCulling && !generic ? 4 : 5;
     api->SetParams(4, front);
 
     // 2. The light's view.
     CMatrix lightView;
     lightView.Id();
     CVector eye;
-    if (light == DAY) {
-        eye = vsub(SceneTarget, vscale(DaylightPosition, LIGHTDIST));
-        lightView.View(eye, DaylightPosition, 0.0f);
+    if (light == DAY || generic) {
+        const CVector along = generic ? direction : DaylightPosition;
+        eye = vsub(SceneTarget, vscale(along, LIGHTDIST));
+        lightView.View(eye, along, 0.0f);
         float extent = 16.0f, depth = 0.0f;
         for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++) {
             CObject3D* o = AddedObjects[n];
             if (!o || !AddedVisible[n] || (o->Status2 & NO_SHADOW)) continue;
             const CVector P = o->MatrixObj.Translation();
+            if (!InLightReach(light, P, o->Radius)) continue;
             CVector rel = vsub(P, SceneCamera);
             const float c = std::sqrt(vdist2(P, SceneCamera)), v = DistanceFromView(rel, o->Radius);
             extent = std::max(extent, c + v);
@@ -99,9 +140,10 @@ int ZOR::SingleShadowMapping(CMatrix& view, int light, CVector& direction, int s
         }
         float size = std::min(SC_VR_SCALINGFACTOR * ZFarShadows + 0.4f * depth + 4.0f, extent + 4.0f);
         size = std::max(size, 32.0f);
+        if (generic && ShadowFixedSize >= 0) size = ShadowFixedSize;
         api->SetOrthoProjection(size, size);
         ShadowOrthoSize = size;
-        ShadowLightDir = DaylightPosition;
+        ShadowLightDir = along;
         ShadowDepthRange = 1000.0f;
     } else {
         eye = L->Position;
@@ -137,6 +179,10 @@ int ZOR::SingleShadowMapping(CMatrix& view, int light, CVector& direction, int s
         }
     }
     SetupVBZs(-1, eye);
+    if (generic) {
+        ShadowLastLightPos = eye;
+        for (ObjectFrame& f : WorldFrame) f.ShadowReceiver = 0;
+    }
 
     // 4 to 7. The casters.
     bool drawn = false;
@@ -149,34 +195,17 @@ int ZOR::SingleShadowMapping(CMatrix& view, int light, CVector& direction, int s
         DrawPointCloudShadowMaps(i);
         drawn = true;
     }
-    auto drawAdded = [&](int n, bool receiver) {
-        CObject3D* o = AddedObjects[n];
-        AddedFrame[(size_t)n].ShadowReceiver = 1;
-        api->LoadWorldMatrix(o->MatrixObj);
-        SetMorph(n);
-        const bool morph = HasKeys(n) > 0;
-        if (receiver) morph ? DrawMorphShadowMappingStencil(AddedVB[n], o, light) : DrawShadowMappingStencil(AddedVB[n], o, light);
-        else morph ? DrawMorphShadowMapping(AddedVB[n], o, light) : DrawShadowMapping(AddedVB[n], o, light);
-    };
     for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++)
-        if (AddedCasts(n, true, view)) {
-            drawAdded(n, false);
+        if (AddedCasts(n, view)) {
+            DrawAddedForMap(n, light, false);
             drawn = true;
         }
     api->SetParams(18, 65);
     if (ClonesStencilBufferShadowMapping(light, this)) drawn = true;
-    auto treeLit = [&](int i) {
-        CObject3D* o = WorldObjects[i];
-        const int c = (size_t)i < WorldFrame.size() ? WorldFrame[(size_t)i].ContainerWO : -1;
-        int l[3];
-        LightSort(o, o->MatrixObj.Translation(), c, &l[0], &l[1], &l[2], this);
-        api->LoadWorldMatrix(o->MatrixObj);
-        return c >= 0 ? l[0] == light : light == DAY;
-    };
     for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
         CObject3D* o = WorldObjects[i];
         if (!o || !WorldTrees[i] || !WorldVisible[i] || !InLightReach(light, o->MatrixObj.Translation(), o->Radius)) continue;
-        if (!treeLit(i)) continue;
+        if (!TreeLit(i, light)) continue;
         WorldObjectTreeDrawingShadowMapping(0, i, 0, o->MatrixObj.Translation(), 0, this);
         drawn = true;
     }
@@ -188,42 +217,51 @@ int ZOR::SingleShadowMapping(CMatrix& view, int light, CVector& direction, int s
         return 0;
     }
 
-    // 10. The world object holding the camera.
+    // 10. The world object holding the camera; the generic pass marks it and draws every marked
+    // world object.
     const int w = WO_w_added(SceneCamera);
-    if (w >= 0 && w < NbWorldObjects && WorldObjects[w] && WorldVisible[w] && (size_t)w < WorldFrame.size() &&
-        WorldFrame[(size_t)w].FrameInView &&
-        !(WaterEffect && WorldKind(WorldObjects[w]) == KIND_EXTERIOR && WorldObjects[w]->nPlanes > 0)) {
-        CObject3D* o = WorldObjects[w];
-        CVertexBuffer* vb = WorldShadowVB(w);
+    const bool held = w >= 0 && w < NbWorldObjects && WorldObjects[w] && (size_t)w < WorldFrame.size();
+    if (generic && held) WorldFrame[(size_t)w].ShadowReceiver = 1;
+    for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS && (size_t)i < WorldFrame.size(); i++) {
+        CObject3D* o = WorldObjects[i];
+        if (!o || (generic ? !WorldFrame[(size_t)i].ShadowReceiver : !(held && i == w))) continue;
+        if (!WorldVisible[i] || !WorldFrame[(size_t)i].FrameInView) continue;
+        if (WaterEffect && WorldKind(o) == KIND_EXTERIOR && o->nPlanes > 0) continue;
+        CVertexBuffer* vb = WorldShadowVB(i);
         CVertexBuffer* e = o->ShadowBuffers[OWN_DEPTH] ? o->ShadowBuffers[OWN_DEPTH] : zb;
-        if (vb && e) {
-            ShadowMapDirty = 1;
-            e->setMatrix("WORLD", o->MatrixObj);
-            e->setVector4("VSParams", CloneInDrawing >= 0 ? CloneVSParams : o->ParamVS);
-            e->setVector4("PSParams", CloneInDrawing >= 0 ? ClonePSParams : o->ParamPS);
-            api->LoadWorldMatrix(o->MatrixObj);
-            api->SetEffect(e);
-            api->SetEffectContext(nullptr);
-            api->SetVertexBuffer(vb);
-            api->DrawVertexBuffer();
-            api->SetEffect(nullptr);
-        }
+        if (!vb || !e) continue;
+        ShadowMapDirty = 1;
+        e->setMatrix("WORLD", o->MatrixObj);
+        e->setVector4("VSParams", CloneInDrawing >= 0 ? CloneVSParams : o->ParamVS);
+        e->setVector4("PSParams", CloneInDrawing >= 0 ? ClonePSParams : o->ParamPS);
+        api->LoadWorldMatrix(o->MatrixObj);
+        api->SetEffect(e);
+        api->SetEffectContext(nullptr);
+        api->SetVertexBuffer(vb);
+        api->DrawVertexBuffer();
+        api->SetEffect(nullptr);
     }
 
     // 11. Back to the drawing surface.
     BackToDrawingSurface(surface);
     api->LoadViewMatrix(view);
     ShadowMapDirty = 1;
-    if (!ShadowStencilCleared) api->ClearStencilBuffer();
+    if (generic || !ShadowStencilCleared) api->ClearStencilBuffer();
     ShadowStencilCleared = 1;
 
     // 12. The receivers.
     api->SetParams(11, 0);
     api->SetTexture(ShadowMapSurface);
+    ReceiverPass(light, view, generic ? 2 : 1);
+    return 1;
+}
+
+void ZOR::ReceiverPass(int light, CMatrix& view, int offset) {
+    C3DAPIBASE* api = RenderDevice;
     api->SetParams(18, 65);
     api->SetParams(9, 19);
     api->SetParams(12, 24);
-    api->SetParams(4, front);
+    api->SetParams(4, InverseCulling ? 4 : 5);
     api->SetParams(1, 1);
     // The device binds only "Tex" for built-in effects drawn without a context: the map is
     // bound to the receivers' sampler by name.
@@ -232,6 +270,7 @@ int ZOR::SingleShadowMapping(CMatrix& view, int light, CVector& direction, int s
             e->setMatrixViewProj("VIEWPROJ");
             e->setTexture("Shd", ShadowMapSurface);
         }
+    api->SetParams(11, 0);
     for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS && (size_t)i < WorldFrame.size(); i++) {
         CObject3D* o = WorldObjects[i];
         const ObjectFrame& f = WorldFrame[(size_t)i];
@@ -243,30 +282,29 @@ int ZOR::SingleShadowMapping(CMatrix& view, int light, CVector& direction, int s
         } else {
             e = ShadowMapEffect;
         }
-        const bool smooth = WorldSmoothing[i] == 1;
         CVertexBuffer* vb = WorldShadowVB(i);
         if (!e || !vb) continue;
+        const bool shifted = offset == 2 || (offset == 1 && WorldSmoothing[i] != 1);
         api->LoadWorldMatrix(o->MatrixObj);
         e->setMatrix("WORLD", o->MatrixObj);
         e->setVector4("VSParams", CloneInDrawing >= 0 ? CloneVSParams : o->ParamVS);
         e->setVector4("PSParams", CloneInDrawing >= 0 ? ClonePSParams : o->ParamPS);
-        if (!smooth) api->SetParams(11, 2);
+        if (shifted) api->SetParams(11, 2);
         api->SetEffect(e);
         api->SetEffectContext(nullptr);
         api->SetVertexBuffer(vb);
         api->DrawVertexBuffer();
         api->SetEffect(nullptr);
-        if (!smooth) api->SetParams(11, 0);
+        if (shifted) api->SetParams(11, 0);
     }
     for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++)
-        if (AddedCasts(n, true, view)) drawAdded(n, true);
+        if (AddedCasts(n, view)) DrawAddedForMap(n, light, true);
     api->SetParams(18, 65);
     ClonesStencilBufferShadowMappingStencil(light, this);
     for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
         CObject3D* o = WorldObjects[i];
         if (!o || !WorldTrees[i] || !InLightReach(light, o->MatrixObj.Translation(), o->Radius)) continue;
-        if (treeLit(i)) WorldObjectTreeDrawingShadowMappingStencil(0, i, 0, o->MatrixObj.Translation(), 0, this);
+        if (TreeLit(i, light)) WorldObjectTreeDrawingShadowMappingStencil(0, i, 0, o->MatrixObj.Translation(), 0, this);
     }
     api->SetParams(11, 0);
-    return 1;
 }

@@ -1594,6 +1594,10 @@ public:
     // light along direction; 1 when a caster was drawn and the receivers were marked in the
     // stencil buffer of `surface`, 0 otherwise; the device is back on `surface` with `view`.
     int SingleShadowMapping(CMatrix& view, int light, CVector& direction, int surface);
+    // The same for a direction of the caller's (an orthographic view from behind the camera
+    // target whatever the light), into map slot `details` (0: 50055, 1: 50051, 2: 50047, other:
+    // the previous pass's surface), cleared on every call; its size ShadowFixedSize when 0 or more.
+    int SingleShadowMappingGeneric(CMatrix& view, int light, CVector& direction, int surface, int details);
 
     // The day light's map of the shadow-map frames (shadowmapday.cpp): light -666, the world
     // objects of lit's list as its static casters and receivers; 1 when a caster was drawn (the
@@ -1615,7 +1619,11 @@ private:
     int ShadowPassLight = -666;         // light of the map being drawn
     bool InLightReach(int light, CVector p, float r);
     CVertexBuffer* WorldShadowVB(int i);
-    bool AddedCasts(int n, bool occlusion, CMatrix& view);
+    bool AddedCasts(int n, CMatrix& view);
+    int SingleMapPass(CMatrix& view, int light, CVector& direction, int surface, int details, bool generic);
+    void ReceiverPass(int light, CMatrix& view, int offset);
+    void DrawAddedForMap(int n, int light, bool receiver);
+    bool TreeLit(int i, int light);
 
 public:
 

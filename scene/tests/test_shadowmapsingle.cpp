@@ -334,4 +334,56 @@ TEST_F(DayMap, AFrozenMapIsHandedOutAgainWithoutDrawing) {
     EXPECT_TRUE(Map() == before);
 }
 
+// The generic map of the script's one-light shadowing: the caller's direction from behind the
+// camera target, the slot's surface, the fixed size; with nothing in the light's reach the map is
+// still cleared and the stencil left alone.
+TEST_F(SingleMap, TheGenericMapTakesItsSlotSizeAndDirection) {
+    ASSERT_TRUE(Render.setupRenderTexture(50055 - SURFACE_SECONDARY, 64, 64));
+    Render.SetLightPoint(0, vmake(0, -30, 0), 1, 1, 1, 1, 1000);
+    struct Case {
+        const char* what;
+        int details;
+        float fixed;
+        float range;
+        int texture, result;
+        float size;
+    } cases[] = {
+        {"slot 1, sized to the casters", 1, -1, 1000, 50051, 1, 32},
+        {"slot 0, a fixed size", 0, 20, 1000, 50055, 1, 20},
+        {"a fixed size of 0", 1, 0, 1000, 50051, 1, 0},
+        {"slot 3 keeps the previous surface", 3, -1, 1000, 50051, 1, 32},
+        {"nothing in reach", 1, -1, 1, 50051, 0, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->ShadowFixedSize = c.fixed;
+        Render.Lights[0].Range = c.range;
+        Render.LoadViewMatrix(z->CameraViewMatrix);
+        Render.SetProjection();
+        std::vector<unsigned char> stencil;
+        const int r = Run([&](CMatrix& view) {
+            CVector direction = z->DaylightPosition;
+            return z->SingleShadowMappingGeneric(view, 0, direction, 13, c.details);
+        }, &stencil, 3, true);
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(z->ShadowMapTexture, c.texture);
+        EXPECT_FLOAT_EQ(z->ShadowOrthoSize, c.size);
+        EXPECT_LT(vdist2(z->ShadowLastLightPos, vsub(TARGET, vscale(z->DaylightPosition, LIGHTDIST))), 1e-6f);
+        size_t kept = 0;
+        for (unsigned char v : stencil) kept += v == 3;
+        // A drawn map clears the stencil whatever the frame did; an empty one leaves it.
+        EXPECT_EQ(kept == stencil.size(), c.result == 0);
+        if (!c.result) {
+            unsigned char* pixels = nullptr;
+            int w = 0, h = 0;
+            Render.GetDataSecondary(50051, &pixels, &w, &h);
+            size_t white = 0;
+            for (int i = 0; i < w * h * 4; i++) white += pixels[i] == 255;
+            std::free(pixels);
+            EXPECT_EQ(white, (size_t)w * h * 4);
+        }
+    }
+    Render.cleanRenderTexture(50055 - SURFACE_SECONDARY);
+}
+
 }  // namespace
