@@ -23,6 +23,7 @@
 #include "procedural/metaballs.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
+#include "scriptlib/deformables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -534,6 +535,10 @@ void UpdateFrame(bool primary) {
     const bool empty = z.NbWorldObjects == 0 && z.NbAddedObjects == 0 && z.SecondaryScenes.count == 0;
     const bool sceneDrawn = !empty && !SKIP_RENDERSCENE;
     if (sceneDrawn) {
+        // Trees whose nodes follow physics bodies take their node matrices from them.
+        if (z.WorldTrees)
+            for (int i = 0; i < z.NbWorldObjects; i++)
+                if (z.WorldTrees[i] && z.WorldTrees[i]->DeformableBase >= 0) MappingWOTree(i);
         if (z.RenderMode == 1) {
             RenderedViewPasses(primary);
         } else {

@@ -90,6 +90,7 @@ void CTree::MakeEmpty() {
     for (CVector& c : KeyCentres) c.Init(0, 0, 0);
     AlterationOn = 0;
     MaxId = -1;
+    DeformableBase = -1;
 }
 
 void CTree::ResetFlags() {

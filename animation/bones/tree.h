@@ -23,6 +23,7 @@ class MyFILE;
 
 constexpr int NODE_SONS = 128;        // children per node
 constexpr int NODE_KEYS = 1024;       // key slots per node
+constexpr int DEFORMABLE_DELETED = 16777215;  // CTree::DeformableBase of a dropped body link
 constexpr int TREE_VISITED = 4096;    // visited flags per tree: node ids below this
 constexpr int NODE_NAME = 32;         // name bytes, NUL included
 constexpr int TREE_MAX_FILE_NODES = 1536;  // nodes of a tree that goes into a file
@@ -106,9 +107,12 @@ public:
     CVector KeyCentres[NODE_KEYS];    // per key slot, the longest node translation
     unsigned char AlterationOn;       // 1: CalcMatrix applies each node's Alteration
     int MaxId;                        // highest flag to clear; -1 all
+    // Link of the nodes to physics bodies of a script: -1 none, the first body's number while the
+    // nodes follow bodies, DEFORMABLE_DELETED once the link was dropped. Not kept in files.
+    int DeformableBase = -1;
 
     // The made state of a new tree: root and arrays null, Skinned 0, PaletteLock -1, Flags 0,
-    // MaxId -1, flags cleared, LastTwoAnim 0, AlterationOn 0, Position and Shift zero.
+    // MaxId -1, DeformableBase -1, flags cleared, LastTwoAnim 0, AlterationOn 0, Position and Shift zero.
     void MakeEmpty();
 
     // Recursive walks.

@@ -26,6 +26,7 @@
 #include "render/3d_api_base.h"
 #include "scene/tests/bonechain.h"
 #include "scene/zor.h"
+#include "scriptlib/deformables.h"
 
 #include <gtest/gtest.h>
 
@@ -770,6 +771,40 @@ TEST_F(ViewPhases, RenderedViewPasses) {
     Scene.WorldSmoothing[0] = 0;
     STENCILSHADOW_MANIA = SHADOWS_GLOW = LOWRENDERBOOL = 0;
     Scene.RenderMode = 0;
+}
+
+// Trees whose nodes follow physics bodies get their node matrices each drawn frame; unlinked
+// trees, dropped links and frames that draw no scene leave the palette as it is.
+TEST_F(ViewPhases, LinkedTreeNodeMatrices) {
+    const struct {
+        const char* name;
+        int link;
+        unsigned char skip;
+        bool mapped;
+    } cases[] = {
+        {"linked", 0, 0, true},
+        {"linked to a later body", 12, 0, true},
+        {"no link", -1, 0, false},
+        {"link dropped", DEFORMABLE_DELETED, 0, false},
+        {"scene drawing skipped", 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        const int i = World(SmallBox(vmake(60, 0, 0), 0.1f, "posed"));
+        CTree* t = BoneChain(2);
+        Scene.WorldTrees[i] = t;
+        t->DeformableBase = c.link;
+        t->Root->Sons[0]->Translation = vmake(0, 3, 0);
+        SKIP_RENDERSCENE = c.skip;
+        Frame();
+        SKIP_RENDERSCENE = 0;
+        // The second node carries its translation only once the palette follows the pose.
+        EXPECT_FLOAT_EQ(t->Palette[1].m[3][1], c.mapped ? 3.0f : 0.0f);
+        EXPECT_FLOAT_EQ(t->Palette[0].m[3][1], 0.0f);
+    }
+    MappingWOTree(-1);  // numbers outside the world objects touch nothing
+    MappingWOTree(Scene.NbWorldObjects);
 }
 
 // The guards of the later phases: what an empty scene, a frame drawn for a script's texture and a
