@@ -189,6 +189,8 @@ void do_aff_sel_woadded2(int i) { StandIn("do_aff_sel_woadded2", std::to_string(
 void drawSelectedFaces(CObject3D*) { StandIn("drawSelectedFaces"); }
 void drawSelectedFacesTree(CObject3D*) { StandIn("drawSelectedFacesTree"); }
 void drawSelectedFacesSelectedNode(CObject3D*) { StandIn("drawSelectedFacesSelectedNode"); }
+void drawSelectedFaces4(CObject3D*, float sign) { StandIn("drawSelectedFaces4", sign > 0 ? "+1" : "-1"); }
+void drawSelectedFacesTree4(CObject3D*, float) { StandIn("drawSelectedFacesTree4"); }
 void DrawCreateFace() { StandIn("DrawCreateFace"); }
 void GenereCercles() { StandIn("GenereCercles"); }
 namespace {
@@ -296,7 +298,6 @@ void DrawSillyReplicate() { StandIn("DrawSillyReplicate"); }
 void DrawImpostor() { StandIn("DrawImpostor"); }
 void DrawImpostorQuad() { StandIn("DrawImpostorQuad"); }
 void DrawInflate() { StandIn("DrawInflate"); }
-void MapperManiaFaceCursor() { StandIn("MapperManiaFaceCursor"); }
 void do_aff_objtree2(int clone, CVector) { StandIn("do_aff_objtree2", std::to_string(clone)); }
 void DrawKeyMorphObject(int i, CVector, int, int, float) { StandIn("DrawKeyMorphObject", std::to_string(i)); }
 void DrawKeyMorphObjectAdded(int i, CVector, int, int, float) {

@@ -144,6 +144,9 @@ void do_aff_sel_woadded2(int i);
 void drawSelectedFaces(CObject3D* o);
 void drawSelectedFacesTree(CObject3D* o);
 void drawSelectedFacesSelectedNode(CObject3D* o);
+// The faces of the mapping selection (the second for objects posed by a bone tree).
+void drawSelectedFaces4(CObject3D* o, float alpha);
+void drawSelectedFacesTree4(CObject3D* o, float ignored);
 void DrawCreateFace();
 void GenereCercles();
 void do_check_key_wotree();
@@ -173,8 +176,6 @@ void DrawSillyReplicate();
 void DrawImpostor();
 void DrawImpostorQuad();
 void DrawInflate();
-// The face cursor of the UV mapping editor (subsystem 36: its window and face marks).
-void MapperManiaFaceCursor();
 void do_aff_objtree2(int clone, CVector position);
 void DrawKeyMorphObject(int i, CVector position, int key1, int key2, float t);
 void DrawKeyMorphObjectAdded(int i, CVector position, int key1, int key2, float t);

@@ -418,6 +418,11 @@ bool IntersectObjet(CVector a, CVector b, CObject3D* object, int tag) {
     return false;
 }
 
+bool IntersectFaceSigned(CObject3D* o, float sign, CVector& a, CVector& b, CFace* f) {
+    if (!o || !f || !(dot(f->NormCalc, vsub(b, a)) * sign < 0)) return false;
+    return Scene.IntersectFace(a, b, f);
+}
+
 bool IntersectFace2(CVector a, CVector b, CFace* face) {
     if (!face || !face->vp[0] || !face->vp[1] || !face->vp[2]) return false;
     const CVector& n = face->Norm;

@@ -75,3 +75,6 @@ bool IntersectObjet(CVector a, CVector b, CObject3D* object, int tag);
 // Segment a-b against the face's local positions and normal, hits in front of a only (t > 0);
 // the hit point goes to Intersection.
 bool IntersectFace2(CVector a, CVector b, CFace* face);
+// Segment a-b crosses face f of o (world positions and normal current) from the side its normal,
+// times the object's facing sign, points to.
+bool IntersectFaceSigned(CObject3D* o, float sign, CVector& a, CVector& b, CFace* f);

@@ -10,6 +10,7 @@
 #include "editor/infolabel.h"
 #include "editor/messages.h"
 #include "editor/objectselection.h"
+#include "editor/picking.h"
 #include "editor/init.h"
 #include "editor/projection.h"
 #include "editor/viewframe.h"
@@ -244,6 +245,39 @@ void DrawFogLayers(float w, float h) {
     for (int i = n; i >= 1; i--) {
         const float t = (float)i / (float)n;
         DrawBrouillard(w, h, (1 - t) * FOG_zfar1 + t * FOG_zfar2);
+    }
+}
+
+void MapperManiaFaceCursor() {
+    ZOR& z = Scene;
+    C3DAPIBASE& R = Render;
+    CObject3D* o = currentObject();
+    if (!o) return;
+    if (Window_MapperMania_IN()) {
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].Tag3 = 0;
+        return;
+    }
+    float sign = 1.0f;
+    if (TOGGLE_ADDED) {
+        drawSelectedFaces4(o, 1.0f);
+    } else {
+        sign = o->Status == 0 ? 1.0f : -1.0f;
+        const int i = z.CurrentWorldObject;
+        if (z.WorldTrees && z.WorldTrees[i]) drawSelectedFacesTree4(o, sign);
+        else drawSelectedFaces4(o, sign);
+    }
+    CVector d = mousevector;
+    d.Normalise();
+    CVector a = Camera, b = vadd(Camera, vscale(d, 100.0f));
+    R.LoadWorldMatrixId();
+    R.SetParams(1, 0);
+    for (int f = 0; f < o->nFaces; f++) {
+        CFace& face = o->Faces[f];
+        face.Tag3 = 0;
+        if (!face.tag2 || !(vdot(face.NormCalc, d) * sign < 0) || !IntersectFaceSigned(o, sign, a, b, &face)) continue;
+        face.Tag3 = 1;
+        const CVector p[3] = {o->Vertices[face.v0].Calc, o->Vertices[face.v1].Calc, o->Vertices[face.v2].Calc};
+        for (int k = 0; k < 3; k++) R.Line(p[k], p[(k + 1) % 3], 1, 0, 0);
     }
 }
 

@@ -32,6 +32,11 @@ void DrawFogLayers(float w, float h);
 // empty scene or one skipped by the script: the previews and the selection axes are left out.
 void LaterPhases(bool primary, bool sceneDrawn);
 // The phases one by one (LaterPhases calls them with their guards).
+// The face cursor of the UV mapping editor on the current object: its mapping selection drawn,
+// then every selected face that looks towards the camera and lies under the mouse gets the hover
+// mark (Tag3 = 1) and a red outline; the others get 0. With the mouse inside the mapping editor's
+// window every hover mark is cleared and nothing is drawn.
+void MapperManiaFaceCursor();
 void ToolPreviews();
 void SelectionAxes();
 void ClonePoses();

@@ -797,6 +797,7 @@ TEST_F(ViewPhases, LinkedTreeNodeMatrices) {
         t->DeformableBase = c.link;
         t->Root->Sons[0]->Translation = vmake(0, 3, 0);
         SKIP_RENDERSCENE = c.skip;
+        count_tempwo = 0;  // not a hover-pick frame: the pick poses trees by their bones
         Frame();
         SKIP_RENDERSCENE = 0;
         // The second node carries its translation only once the palette follows the pose.
@@ -805,6 +806,69 @@ TEST_F(ViewPhases, LinkedTreeNodeMatrices) {
     }
     MappingWOTree(-1);  // numbers outside the world objects touch nothing
     MappingWOTree(Scene.NbWorldObjects);
+}
+
+// The face cursor of the mapping editor: selected faces under the mouse that look towards the
+// camera (by the object's facing sign) get the hover mark and a red outline, all of them when
+// they overlap; unselected faces, faces turned away and a mouse inside the mapping editor's
+// window get none.
+TEST_F(ViewPhases, MappingFaceCursor) {
+    const struct {
+        const char* name;
+        int kind;
+        bool selected, inWindow, backFacesTurned, added;
+        int hovered;   // faces with the hover mark
+        int towardZ;   // sign of the hovered faces' normal z, 0 for none
+        const char* overlay;
+    } cases[] = {
+        {"front face under the mouse", 0, true, false, false, false, 1, 1, "drawSelectedFaces4 +1"},
+        {"added object", 0, true, false, false, true, 1, 1, "drawSelectedFaces4 +1"},
+        {"unselected faces", 0, false, false, false, false, 0, 0, "drawSelectedFaces4 +1"},
+        {"kind 1: the facing sign turns", 1, true, false, false, false, 1, -1, "drawSelectedFaces4 -1"},
+        {"overlapping faces all outlined", 0, true, false, true, false, 2, 1, "drawSelectedFaces4 +1"},
+        {"mouse in the mapping window", 0, true, true, false, false, 0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        TOGGLE_GRID = 0;
+        CObject3D* o = Box(vmake(0, 0, 0), c.kind, "mapped");
+        if (c.backFacesTurned)
+            for (int f = 0; f < o->nFaces; f++) {
+                CFace& face = o->Faces[f];
+                if (face.Norm.z > -0.5f) continue;
+                std::swap(face.v1, face.v2);
+                face.Norm = vscale(face.Norm, -1.0f);
+            }
+        o->SetFaces();
+        for (int f = 0; f < o->nFaces; f++) {
+            o->Faces[f].tag2 = c.selected ? 1 : 0;
+            o->Faces[f].Tag3 = 1;  // left from an earlier frame
+        }
+        o->Calculate();
+        TOGGLE_ADDED = c.added;
+        Scene.CurrentWorldObject = c.added ? Added(o) : World(o);
+        MAPPEREDIT_MANIA = 1;
+        MapperManiaWindow = {c.inWindow ? 1 : 0, W / 2 - 50, H / 2 - 50, 100, 100};
+        xMouse = W / 2;
+        yMouse = H / 2;
+        mousevector = vmake(0.03f, 0.02f, -1.0f);  // off the diagonal of the front quad
+        const Pixels px = Frame();
+        MAPPEREDIT_MANIA = 0;
+        MapperManiaWindow.open = 0;
+        TOGGLE_ADDED = 0;
+        int hovered = 0;
+        for (int f = 0; f < o->nFaces; f++) {
+            const CFace& face = o->Faces[f];
+            if (!face.Tag3) continue;
+            hovered++;
+            EXPECT_EQ(face.Norm.z > 0 ? 1 : -1, c.towardZ) << f;
+        }
+        EXPECT_EQ(hovered, c.hovered);
+        EXPECT_EQ(Logged(c.overlay ? c.overlay : "drawSelectedFaces4 +1"), c.overlay != nullptr);
+        // The outlines are the only red of the frame.
+        EXPECT_EQ(Reddish(px, 0, W, 0, H) > 100, c.hovered > 0) << Reddish(px, 0, W, 0, H);
+    }
 }
 
 // The guards of the later phases: what an empty scene, a frame drawn for a script's texture and a
