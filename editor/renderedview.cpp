@@ -9,6 +9,7 @@
 #include "editor/viewframe.h"
 #include "editor/viewphases.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 #include "script/fonction.h"
@@ -39,23 +40,90 @@ void showObjects() {
     for (int i = 0; i < na; i++) z.AddedShown[i] = !z.AddedVisible || z.AddedVisible[i];
 }
 
-void sceneDraw(bool shadows, int shadowLevel, bool degrade) {
+void sceneDraw(bool reflectors, bool shadows, bool reflections, int shadowLevel, bool degrade) {
     showObjects();
-    Scene.Draw(Camera, Target, width(), height(), 0, false, true, shadows, true, shadowLevel, degrade);
+    Scene.Draw(Camera, Target, width(), height(), 0, false, reflectors, shadows, reflections, shadowLevel, degrade);
     Render.LoadWorldMatrixId();
 }
 
-void mainPass() {
+CMatrix placementOf(const CObject3D* o) {
+    CMatrix m;
+    m.Id();
+    m.RotationDegre(o->Rot);
+    m.Translation(o->Coo);
+    return m * Scene.SceneBase();
+}
+
+// The reflected draw; leaveOut: objects behind the mirror are not drawn in it.
+void sceneDrawReflected(bool leaveOut) {
+    ZOR& z = Scene;
+    showObjects();
+    CObject3D* mirror = z.WorldObjects[z.MirrorObject];
+    if (leaveOut) {
+        for (int i = 0; i < std::min(z.NbWorldObjects, SCENE_OBJECTS); i++)
+            if (z.WorldObjects[i] && PlaneRefl(z.WorldObjects[i], mirror)) z.WorldShown[i] = 0;
+        for (int i = 0; i < std::min(z.NbAddedObjects, SCENE_OBJECTS); i++)
+            if (z.AddedObjects[i] && PlaneRefl(z.AddedObjects[i], mirror)) z.AddedShown[i] = 0;
+    }
+    z.Draw(Camera, Target, width(), height(), 0, false, false, false, false, 0, LOWRENDERBOOL != 0);
+    Render.LoadWorldMatrixId();
+}
+
+// The scene mirrored through the mirror object's plane, inside the mirror's outline; objects
+// behind the mirror are left out unless the reflection has its own surface.
+void reflectionPass(float frameW, float frameH) {
     ZOR& z = Scene;
     C3DAPIBASE& R = Render;
+    z.SetInverseCulling(true);
+    const unsigned char lod = R.LOD;
+    if (ActualScene && ActualScene->ReflectionLOD) R.SetLOD(true);
+    R.SetParams(4, 4);
+    runHook(function_before_draw);
+    R.SetParams(4, 5);
+    R.SetParams(11, 0);
+    // The marks left out here are the reflection's only: the main pass takes the view's again.
+    sceneDrawReflected(!playing() && !z.ReflectionSurface);
+    if (FOG_set && ANIM == 1) {
+        R.SetParams(1, 1);
+        R.SetParams(1, 17);
+        R.SetParams(5, 0);
+        R.SetParams(14, 0);
+        R.SetParams(5, 1);
+        R.SetParams(6, 1);
+        R.SetParams(4, 5);
+        if (z.ReflectionSurface) DrawFogLayers(width(), height());
+        else DrawFogLayers(frameW, frameH);
+        R.SetParams(6, 0);
+    }
+    R.SetParams(4, 4);
+    runHook(function_after_draw);
+    R.SetParams(4, 5);
+    if (z.DaylightSprite) z.DrawDayLight();
     z.SetInverseCulling(false);
+    CMatrix id;
+    id.Id();
+    R.LoadReflectionMatrix(id);
+    z.CloseGrugeReflection();
+    R.LOD = lod;
     R.SetParams(4, 5);
     runHook(function_before_draw);
-    sceneDraw(STENCILSHADOW_MANIA != 0, STENCILSHADOW_MANIA, LOWRENDERBOOL != 0);
+    R.SetParams(11, 0);
+}
+
+void mainPass(bool afterReflection) {
+    ZOR& z = Scene;
+    C3DAPIBASE& R = Render;
+    if (!afterReflection) {
+        z.SetInverseCulling(false);
+        R.SetParams(4, 5);
+        runHook(function_before_draw);
+    }
+    sceneDraw(true, STENCILSHADOW_MANIA != 0, true, STENCILSHADOW_MANIA, LOWRENDERBOOL != 0);
     if (!playing()) DrawUpdateFrameWorldKeyMorph();
     DrawVegetauxShadowMapsandLightmaps();
     ZORDrawDynamicLighting(STENCILSHADOW_MANIA != 0);
     ZORDrawFlatAtEnd();
+    if (afterReflection) R.SetParams(9, 20);
     if (R.WindowProjWidth > 0) R.SetViewport(0, 0, R.WindowProjWidth, R.WindowProjHeight);
 }
 
@@ -69,7 +137,7 @@ void glowPass() {
     z.Ambient.r *= 0.5f;
     z.Ambient.g *= 0.5f;
     z.Ambient.b *= 0.5f;
-    sceneDraw(SHADOWS_GLOW > 0, -1, true);
+    sceneDraw(true, SHADOWS_GLOW > 0, true, -1, true);
     DrawVegetauxShadowMapsandLightmaps();
     ZORDrawDynamicLighting(SHADOWS_GLOW >= 2);
     ZORDrawFlatAtEnd();
@@ -105,7 +173,15 @@ void visibilityMarks() {
 
 }  // namespace
 
+bool PlaneRefl(CObject3D* object, CObject3D* mirror) {
+    CPlane plane;
+    if (!object || !mirror || object == mirror || !Scene.MirrorPlaneOf(mirror, &plane)) return false;
+    const CVector centre = vmulPoint(vmake(0, 0, 0), placementOf(object));
+    return plane.Distance(centre) < -object->CalculateRadius();
+}
+
 void RenderedViewPasses(bool primary) {
+    const float frameW = width(), frameH = height();
     ZOR& z = Scene;
     C3DAPIBASE& R = Render;
     Tag2SetDownDrawArtefact(&z);
@@ -115,12 +191,13 @@ void RenderedViewPasses(bool primary) {
             if (kind == MARKER_TAG || kind == MARKER_CAMERA || kind == MARKER_BOT) z.AddedVisible[i] = 0;
         }
     z.SetCamera(Camera, Target);
-    // The planar reflection pass runs before the main pass once the scene finds an exterior
-    // reflection; until its passes are built none is found.
-    if (primary)
-        mainPass();
-    else
+    if (primary) {
+        const bool reflection = z.IsExteriorReflection();
+        if (reflection) reflectionPass(frameW, frameH);
+        mainPass(reflection);
+    } else {
         glowPass();
+    }
     R.SetTexture(1023);
     R.SetParams(11, 4);
     if (SHOW_DETAILS) show_details();

@@ -28,8 +28,12 @@ void EditingViewPrepare();  // settings of added objects, hover pick, visibility
 void EditingViewPasses();   // world and added passes with the selection glow, halo tints
 // The rendered view (render mode 1): the scene's own passes, the glow variant when !primary.
 void RenderedViewPasses(bool primary);
+// True when the object lies wholly behind the mirror's plane: it is left out of the mirror's
+// reflection pass. The mirror itself is never left out.
+bool PlaneRefl(CObject3D* object, CObject3D* mirror);
 // Added objects that stand for an object of a loaded secondary scene, drawn as that referent with
 // the view's own effects (made on first use, kept for the run).
+class CObject3D;
 class CVertexBuffer;
 extern CVertexBuffer *vo_effadded, *vo_efftree;
 void DrawVirtualObjects();

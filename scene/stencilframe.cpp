@@ -29,7 +29,6 @@ constexpr int KIND_EMPTY = 0, KIND_EXTERIOR = 2, KIND_NEVER_AMBIENT = 55;
 constexpr int FLAG_NO_SHADOW_VOLUME = 8;
 
 // Render-state codes of the device (group, value).
-void Normal(C3DAPIBASE* api) { api->SetParams(9, 20); }
 void StencilColourPass(C3DAPIBASE* api) { api->SetParams(9, 21); }
 void WhereStencilIsZero(C3DAPIBASE* api) { api->SetParams(12, 25); }
 void WhereStencilIsNotZero(C3DAPIBASE* api) { api->SetParams(12, 29); }
@@ -268,7 +267,7 @@ struct Frame {
                 z->CurrentLightSlot = o->Status < 0 ? -1 : 0;
                 z->DrawAddedNormal(n, z);
             }
-        Normal(api);
+        z->DrawingSurface();
     }
 };
 
@@ -363,7 +362,7 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
     ContextAmbient.reset();
     ContextAmbient.setContextFunction(smoothing_set_ambient);
     api->SetParams(11, 0);
-    Normal(api);
+    DrawingSurface();
     // 2. Working slots: the unshadowed variants.
     static const int BASIC[][2] = {{effect_BUMP2, effect_BUMP2_BASIC},
                                    {effect_BUMPWO, effect_BUMPWO_BASIC},
@@ -399,7 +398,7 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
     for (int l = 0; l < api->NumberOfLights; l++) api->DisableLight(l);
     api->SetAmbient(Ambient.r, Ambient.g, Ambient.b);
     api->SetParams(1, 266);
-    Normal(api);
+    DrawingSurface();
     // 8. Marks and the added-object order: layer -1, layer 0 by decreasing key, layer 1.
     TAG_SMOOTH_DECALNT = 0;
     for (int i = 0; i < NbWorldObjects; i++) WorldFrame[i].DrawMark = WorldFrame[i].RecursionMark = 0;
@@ -485,13 +484,13 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
         f.TreeDrawn = o->Radius > 32 || lit;
     }
     F.AddedAmbient();
-    Normal(api);
+    DrawingSurface();
     // 17. Clones, ambient layer (each gets its world matrix, visibility and container here).
     if (!InverseCulling) {
         CurrentLightSlot = 0;
         ClonesDrawing(this);
         api->SetParams(11, 0);
-        Normal(api);
+        DrawingSurface();
     }
     // 18. Nothing but the ambient layer when neither the day light nor the lights take part.
     if (!DaylightOn && !LightsOn) {
@@ -507,13 +506,13 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
         for (int light : lights) {
             api->ClearStencilBuffer();
             api->SetParams(11, 0);
-            Normal(api);
+            DrawingSurface();
             for (int i = 0; i < NbWorldObjects; i++) WorldFrame[i].DrawMark = 0;
             bool drawn = F.AddedVolumes(light);
             api->SetParams(11, 1);
             drawn = ClonesStencilBufferShadowing(light, this) || drawn;
             api->SetParams(11, 0);
-            Normal(api);
+            DrawingSurface();
             if (!drawn) continue;
             LightPassDone[DoneIndex(light)] = 1;
             LightPassLog.push_back({light, 1});
@@ -536,12 +535,12 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
             globalActualLight = light == DAY ? DAY : 1;
             LightHook(this, light, 1, AfterShaderExterior, AfterShaderLighting);
             api->SetParams(11, 0);
-            Normal(api);
+            DrawingSurface();
             StencilClean = 0;
         }
     }
     // 20. The lights that drew no volume, without the stencil test.
-    Normal(api);
+    DrawingSurface();
     api->SetParams(11, 0);
     for (int light : lights) {
         if (LightPassDone[DoneIndex(light)] != 0) continue;
@@ -557,7 +556,7 @@ void ZOR::DrawSTENCIL(CVector, CVector, float, float, int, bool, bool, bool sten
     }
     CurrentLightSlot = -1;
     // 21. Closing.
-    Normal(api);
+    DrawingSurface();
     api->SetParams(11, 0);
     api->SetParams(1, 1);
     api->SetParams(6, 0);

@@ -575,6 +575,11 @@ public:
     unsigned char WaterEffect, WaterEffectBump, DaylightSpot, ShowAddedCopies;
     int LightmapResolutionMode, Reflections;
     unsigned char ReflectionPlaneActive;  // a script reflection plane is set
+    // The exterior reflection of the editor's rendered view: the mirror world object (-1 none);
+    // the options that give the reflection its own surface (no object left out of it), draw its
+    // pass in low detail and show the day-light sprite in it.
+    int MirrorObject = -1;
+    unsigned char ReflectionSurface = 0, ReflectionLOD = 0, DaylightSprite = 0;
     int EnviroTexture;                  // precalculated environment map, -1 none
     char* Thumbnail;                    // owned (malloc) from SetThumb on
     int ThumbnailSize;
@@ -1251,6 +1256,21 @@ public:
     void SetMode(int mode);
     void SetInverseCulling(bool on);
     int ReflectionPlane();
+    // The plane of a mirror object: its first face in its placement, the normal on the side the
+    // face looks to by its winding; false for an object without a proper first face.
+    bool MirrorPlaneOf(const CObject3D* mirror, CPlane* plane) const;
+    // The exterior reflection (reflection.cpp). True when the mirror world object is shown, has
+    // its buffer and may be in view, and the render device has a stencil: its pixels are then
+    // marked, drawing is kept to them, and the device's reflection matrix mirrors through its
+    // plane. False changes nothing.
+    bool IsExteriorReflection();
+    // Ends the reflection's drawing: the whole surface again, the reflected depths cleared so
+    // that the main pass draws over them.
+    void CloseGrugeReflection();
+    unsigned char ReflectionStencil = 0;  // the pass draws into the mirror's stencil marks only
+    CMatrix MirrorSavedView;              // the device's view while the mirrored one is loaded
+    // Ordinary drawing after the stencil passes; inside the mirror's marks during its reflection.
+    void DrawingSurface();
     // Drawing surface 20; with inverse culling surface 21 and stencil state 26.
     void SetRenderTarget();
     // Surface n; the screen (13) gets its viewport and projection back.

@@ -871,6 +871,103 @@ TEST_F(ViewPhases, MappingFaceCursor) {
     }
 }
 
+// The exterior reflection of the main view: a cube over a mirror floor shows its mirrored image
+// inside the floor's outline; none without a mirror or in the glow pass. The pass puts back the
+// reflection matrix, the culling, the stencil test and the low-detail switch.
+TEST_F(ViewPhases, ExteriorReflection) {
+    const struct {
+        const char* name;
+        bool primary;
+        int mirror;
+        unsigned char ownSurface;
+        bool reflected;
+    } cases[] = {
+        {"main view", true, 1, 0, true},
+        {"reflection with its own surface", true, 1, 1, true},
+        {"no mirror", true, -1, 0, false},
+        {"mirror number past the objects", true, 7, 0, false},
+        {"glow pass", false, 1, 0, false},
+    };
+    if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
+    ASSERT_TRUE(Render.StencilAvailable);
+    const int cube = World(Box(vmake(0, 0.5f, 0)));
+    CObject3D* floor = Box(vmake(0, -1.5f, 0), 2, "floor");
+    floor->Free();
+    floor->Plane(10);
+    for (int f = 0; f < floor->nFaces; f++) floor->Faces[f].nT = (short)white;
+    floor->Coo = vmake(0, -1.5f, 0);
+    CPlane up;
+    ASSERT_TRUE(Scene.MirrorPlaneOf(floor, &up));
+    if (up.b < 0) floor->InverseOrientation(1);
+    floor->nPlanes = 1;  // water: the main pass leaves the floor to the water effects
+    const int mirror = World(floor);
+    ASSERT_EQ(mirror, 1);
+    for (int i : {cube, mirror}) {
+        Scene.WorldObjects[i]->Attribut[0] = 2;
+        Scene.WorldSmoothing[i] = 1;
+    }
+    Scene.WaterEffect = 1;
+    Scene.RenderMode = 1;
+    Scene.Ambient.Init(0.2f, 0.4f, 0.6f);
+    Look(vmake(0, 2, 10), vmake(0, -1, 0));
+    ActualScene = &Scene;
+    Scene.ReflectionLOD = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene.MirrorObject = c.mirror;
+        Scene.ReflectionSurface = c.ownSurface;
+        Render.LOD = 0;
+        const Pixels px = Frame(c.primary);
+        const WindowPoint image = ProjectToWindow(Render, vmake(0, -3.5f, 0));
+        const WindowPoint object = ProjectToWindow(Render, vmake(0, 0.5f, 1));
+        EXPECT_EQ(px.lit((int)image.x, (int)image.y), c.reflected);
+        EXPECT_TRUE(px.lit((int)object.x, (int)object.y));  // the cube itself, drawn after
+        EXPECT_EQ(Scene.InverseCulling, 0);
+        EXPECT_EQ(Scene.ReflectionStencil, 0);
+        EXPECT_EQ(Render.LOD, 0);
+        CMatrix id;
+        id.Id();
+        EXPECT_EQ(std::memcmp(&Render.Reflection, &id, sizeof id), 0);
+    }
+    Scene.MirrorObject = -1;
+    Scene.ReflectionSurface = Scene.ReflectionLOD = 0;
+    Scene.WaterEffect = 0;
+    for (int i : {cube, mirror}) Scene.WorldSmoothing[i] = 0;
+    Scene.RenderMode = 0;
+}
+
+// What the reflection pass leaves out: objects wholly behind the mirror's face.
+TEST_F(ViewPhases, PlaneReflLeavesOutWhatIsBehindTheMirror) {
+    const struct {
+        const char* name;
+        CVector at;
+        bool leftOut;
+    } cases[] = {
+        {"above the mirror", vmake(0, 3, 0), false},
+        {"across the mirror", vmake(0, 0.5f, 0), false},
+        {"below the mirror", vmake(0, -3, 0), true},
+        {"below, far to the side", vmake(50, -3, 0), true},
+    };
+    CObject3D* floor = SmallBox(vmake(0, 0, 0), 1, "floor");
+    floor->Free();
+    floor->Plane(10);
+    floor->Coo = vmake(0, 0, 0);
+    CPlane up;
+    ASSERT_TRUE(Scene.MirrorPlaneOf(floor, &up));
+    if (up.b < 0) floor->InverseOrientation(1);
+    World(floor);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObject3D* o = SmallBox(c.at, 2, "object");  // radius about 1.7
+        EXPECT_EQ(PlaneRefl(o, floor), c.leftOut);
+        FreeObject(o);
+    }
+    EXPECT_FALSE(PlaneRefl(floor, floor));
+    CObject3D* empty = new CObject3D;
+    EXPECT_FALSE(PlaneRefl(floor, empty));  // no face: no plane
+    FreeObject(empty);
+}
+
 // The guards of the later phases: what an empty scene, a frame drawn for a script's texture and a
 // playing scene leave out.
 TEST_F(ViewPhases, LaterPhaseGuards) {
