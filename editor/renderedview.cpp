@@ -84,13 +84,7 @@ void reflectionPass(float frameW, float frameH) {
     // The marks left out here are the reflection's only: the main pass takes the view's again.
     sceneDrawReflected(!playing() && !z.ReflectionSurface);
     if (FOG_set && ANIM == 1) {
-        R.SetParams(1, 1);
-        R.SetParams(1, 17);
-        R.SetParams(5, 0);
-        R.SetParams(14, 0);
-        R.SetParams(5, 1);
-        R.SetParams(6, 1);
-        R.SetParams(4, 5);
+        FogLayerStates();
         if (z.ReflectionSurface) DrawFogLayers(width(), height());
         else DrawFogLayers(frameW, frameH);
         R.SetParams(6, 0);

@@ -240,6 +240,17 @@ void DrawMarkerIcons() {
     }
 }
 
+void FogLayerStates() {
+    C3DAPIBASE& R = Render;
+    R.SetParams(1, 1);
+    R.SetParams(1, 17);
+    R.SetParams(5, 0);
+    R.SetParams(14, 0);
+    R.SetParams(5, 1);
+    R.SetParams(6, 1);
+    R.SetParams(4, 5);
+}
+
 void DrawFogLayers(float w, float h) {
     const int n = BROUILLARD_NB;
     for (int i = n; i >= 1; i--) {
@@ -420,13 +431,7 @@ void LateSceneEffects(bool primary) {
     const float W = (float)R.GetWidth(), H = (float)R.GetHeight();
     if (z.RenderMode != 1) DrawVegetauxShadowMapsandLightmaps();
     if (FOG_set && primary && ANIM == 1) {
-        R.SetParams(1, 1);
-        R.SetParams(1, 17);
-        R.SetParams(5, 0);
-        R.SetParams(14, 0);
-        R.SetParams(5, 1);
-        R.SetParams(6, 1);
-        R.SetParams(4, 5);
+        FogLayerStates();
         DrawFogLayers(W, H);
         R.SetParams(6, 1);
     }

@@ -28,6 +28,9 @@ void DrawMarkerIcons();
 // The fog layers from the farthest (t = 1) to the nearest (t = 1 / n) between FOG_zfar1 and
 // FOG_zfar2, each DrawBrouillard(w, h, distance); none for n <= 0.
 void DrawFogLayers(float w, float h);
+// The states the fog layers are drawn with: depth test without depth writes, stage-0 texturing
+// alone, alpha blending, clockwise front faces.
+void FogLayerStates();
 // Everything after the scene passes, in its order and with its guards. sceneDrawn is false for an
 // empty scene or one skipped by the script: the previews and the selection axes are left out.
 void LaterPhases(bool primary, bool sceneDrawn);
