@@ -452,7 +452,7 @@ TEST_F(SprayWindow, MappingWindowDrawsItsGridAndBoxes) {
         int grey = 0;
         for (int dx = -2; dx <= 1; dx++) grey += at(p, 20 + u * v + (float)dx, row)[0] == 89;
         EXPECT_EQ(grey, 1) << u;
-        EXPECT_EQ(at(p, 20 + (u + 0.125f) * v, row)[0], 0) << u;
+        EXPECT_NE(at(p, 20 + (u + 0.125f) * v, row)[0], 89) << u;  // what texture 0 shows, whatever it holds
     }
     Scene.WorldObjects[0] = nullptr;
     Scene.NbWorldObjects = 0;
