@@ -122,6 +122,13 @@ struct Scene {
         z->Draw(EYE, TARGET, (float)W, (float)H, 0, false, true, false, true, 0, false);
         Render.END();
         glFinish();
+        // The map pass reads the frame's in-view marks and the objects' world matrices.
+        for (int n = 0; n < z->NbAddedObjects; n++) {
+            CObject3D* o = z->AddedObjects[n];
+            o->MatrixObj.Id();
+            o->MatrixObj.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
+            z->AddedFrame[n].FrameInView = 1;
+        }
     }
     int Map() {
         Render.BEGIN();
