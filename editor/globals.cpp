@@ -59,12 +59,6 @@ uint8_t RendringInProgress = 0;
 float TIME_WATER = 0, cligno = 0;
 float ROLL = 0;
 CVector TMP_Target = {0, 0, 0}, mousevector = {0, 0, 0};
-ToolWindowRect MapperManiaWindow = {0, 0, 0, 0, 0};
-
-bool Window_MapperMania_IN() {
-    const ToolWindowRect& w = MapperManiaWindow;
-    return w.open && xMouse >= w.x && xMouse < w.x + w.width && yMouse >= w.y && yMouse < w.y + w.height;
-}
 float velZoom = 0;
 int ResizeWidthHeightSecondarySurface[32][2] = {
     {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},

@@ -104,13 +104,8 @@ extern float TIME_WATER, cligno;
 extern CMatrix MVIEW;
 extern float ROLL;
 extern CVector TMP_Target, mousevector;  // TMP_Camera: fx/particleengine.h
-// The tool window "Mapping Edition" of the UV mapping editor, in window pixels: open while the
-// editor shows it (closed until that editor opens it).
-struct ToolWindowRect {
-    int open, x, y, width, height;
-};
-extern ToolWindowRect MapperManiaWindow;
-// True when the mouse lies inside the open mapping editor window.
+// True when the mouse lies inside the open mapping editor window's texture view
+// (editor/toolwindows.h).
 bool Window_MapperMania_IN();
 extern float velZoom;
 extern int ResizeWidthHeightSecondarySurface[32][2];

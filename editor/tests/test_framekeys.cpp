@@ -80,6 +80,8 @@ struct FrameKeys : testing::Test {
         ClearEditorServiceLog();
     }
     void TearDown() override {
+        // Select-all recomputes the draw flags of the slots it saw: back to shown for later tests.
+        for (int i = 0; i < 8; i++) Scene.WorldVisible[i] = Scene.AddedVisible[i] = 1;
         memoryscene::Clear();
         for (CObject3D*& b : Bank_Object) {
             memoryscene::FreeObject(b);

@@ -849,13 +849,14 @@ TEST_F(ViewPhases, MappingFaceCursor) {
         TOGGLE_ADDED = c.added;
         Scene.CurrentWorldObject = c.added ? Added(o) : World(o);
         MAPPEREDIT_MANIA = 1;
-        MapperManiaWindow = {c.inWindow ? 1 : 0, W / 2 - 50, H / 2 - 50, 100, 100};
+        // The window's texture view (0.8 H square) under the mouse or beside it.
+        mappereditmania[0] = c.inWindow ? W / 2 - 50 : W / 2 + 10;
+        mappereditmania[1] = c.inWindow ? H / 2 - 50 : H / 2 + 10;
         xMouse = W / 2;
         yMouse = H / 2;
         mousevector = vmake(0.03f, 0.02f, -1.0f);  // off the diagonal of the front quad
         const Pixels px = Frame();
         MAPPEREDIT_MANIA = 0;
-        MapperManiaWindow.open = 0;
         TOGGLE_ADDED = 0;
         int hovered = 0;
         for (int f = 0; f < o->nFaces; f++) {
