@@ -170,4 +170,24 @@ inline void Prepare(ZOR& z) {
     z.CalcLinks();
 }
 
+// The shadow tests' scene: a floor of 4 x 4 cells of 6 units at y = 0, as scene files hold an
+// exterior one (wound facing down, turned over by the buffer builder), and an added day-lit box
+// lo..hi over it; returns the box's index.
+inline int FloorAndBox(ZOR& z, CVector lo, CVector hi) {
+    std::vector<Tri> t;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) {
+            const float a0 = -12 + 6.0f * i, a1 = a0 + 6, b0 = -12 + 6.0f * j, b1 = b0 + 6;
+            Quad(t, vmake(a0, 0, b0), vmake(a1, 0, b0), vmake(a1, 0, b1), vmake(a0, 0, b1), vmake(0, 1, 0));
+        }
+    AddWorld(z, Mesh(t, vmake(0, 0, 0), 2));
+    CObject3D* o = new CObject3D;
+    o->Cube(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
+    o->Coo = vscale(vadd(lo, hi), 0.5f);
+    const int box = AddAdded(z, o);
+    o->Radius = o->CalculateRadius();
+    o->Status2 = 2;  // day-lit
+    return box;
+}
+
 }  // namespace levels

@@ -37,21 +37,10 @@ struct SingleMap : SceneOnDevice {
         if (HasFatalFailure()) return;
         ASSERT_EQ(Render.StencilAvailable, 1);
         ASSERT_TRUE(Render.setupRenderTexture(MAP_SURFACE, MAP, MAP));
-        std::vector<Tri> t;
-        for (int i = 0; i < 4; i++)
-            for (int j = 0; j < 4; j++) {
-                const float a0 = -12 + 6.0f * i, a1 = a0 + 6, b0 = -12 + 6.0f * j, b1 = b0 + 6;
-                Quad(t, vmake(a0, 0, b0), vmake(a1, 0, b0), vmake(a1, 0, b1), vmake(a0, 0, b1), vmake(0, 1, 0));
-            }
-        AddWorld(*z, Mesh(t, vmake(0, 0, 0), 2));
-        CObject3D* o = new CObject3D;
-        o->Cube(BOX_HI.x - BOX_LO.x, BOX_HI.y - BOX_LO.y, BOX_HI.z - BOX_LO.z);
-        o->Coo = vscale(vadd(BOX_LO, BOX_HI), 0.5f);
-        box = AddAdded(*z, o);
-        o->Radius = o->CalculateRadius();
+        box = FloorAndBox(*z, BOX_LO, BOX_HI);
+        CObject3D* o = z->AddedObjects[box];
         o->MatrixObj.Id();  // its world matrix, which the frame set-up would make
         o->MatrixObj.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-        o->Status2 = 2;
         Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, 40);
         Render.NumberOfLights = z->NbLights = 1;
         z->DaylightPosition = vmake(0.8f, 1.0f, 0.3f);

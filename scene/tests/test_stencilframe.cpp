@@ -35,22 +35,8 @@ struct StencilFrame : SceneOnDevice {
         SceneOnDevice::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_EQ(Render.StencilAvailable, 1);
-        // An exterior floor as scene files hold one: wound facing down, turned over by the
-        // buffer builder.
-        std::vector<Tri> t;
-        for (int i = 0; i < 4; i++)
-            for (int j = 0; j < 4; j++) {
-                const float a0 = -12 + 6.0f * i, a1 = a0 + 6, b0 = -12 + 6.0f * j, b1 = b0 + 6;
-                Quad(t, vmake(a0, 0, b0), vmake(a1, 0, b0), vmake(a1, 0, b1), vmake(a0, 0, b1), vmake(0, 1, 0));
-            }
-        AddWorld(*z, Mesh(t, vmake(0, 0, 0), 2));
-        CObject3D* o = new CObject3D;
-        o->Cube(BOX_HI.x - BOX_LO.x, BOX_HI.y - BOX_LO.y, BOX_HI.z - BOX_LO.z);
-        o->Coo = vscale(vadd(BOX_LO, BOX_HI), 0.5f);
-        box = AddAdded(*z, o);
-        o->Radius = o->CalculateRadius();
-        o->BoundingRadius = o->CalculateOptimalRadius();
-        o->Status2 = 2;  // day-lit
+        box = FloorAndBox(*z, BOX_LO, BOX_HI);
+        z->AddedObjects[box]->BoundingRadius = z->AddedObjects[box]->CalculateOptimalRadius();
         Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, 40);
         Render.NumberOfLights = z->NbLights = 1;
         z->DaylightPosition = vmake(0.8f, 1.0f, 0.3f);
