@@ -7,6 +7,7 @@
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "scene/secondary.h"
+#include "scene/shadowmapdraw.h"
 #include "scene/worldboxes.h"
 #include "scene/zor.h"
 
@@ -219,16 +220,7 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
     }
 
     // 7 to 11. The casters.
-    bool drawn = false;
-    for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
-        CObject3D* o = WorldObjects[i];
-        if (!o || o->nFaces > 0) continue;
-        CVector P = o->MatrixObj.Translation();
-        if (!OcclusionShadowMap(P, o->Radius)) continue;
-        ShadowMapDirty = 1;
-        DrawPointCloudShadowMaps(i);
-        drawn = true;
-    }
+    bool drawn = DrawPointCloudCasters(*this);
     for (int pass = 0; pass < 2; pass++)
         for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++) {
             CObject3D* o = AddedObjects[n];
@@ -286,15 +278,7 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
         CObject3D* o = WorldObjects[w];
         CVertexBuffer* vb = WorldShadowVB(w);
         if (!e || !vb) return;
-        e->setMatrix("WORLD", o->MatrixObj);
-        e->setVector4("VSParams", CloneInDrawing >= 0 ? CloneVSParams : o->ParamVS);
-        e->setVector4("PSParams", CloneInDrawing >= 0 ? ClonePSParams : o->ParamPS);
-        api->LoadWorldMatrix(o->MatrixObj);
-        api->SetEffect(e);
-        api->SetEffectContext(nullptr);
-        api->SetVertexBuffer(vb);
-        api->DrawVertexBuffer();
-        api->SetEffect(nullptr);
+        DrawWorldIntoMap(*this, o, vb, e);
     };
     auto inList = [&](auto&& visit) {
         if (!lit) return;

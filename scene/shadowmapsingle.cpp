@@ -5,6 +5,7 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "scene/shadowmapdraw.h"
 #include "scene/worldboxes.h"
 #include "scene/zor.h"
 
@@ -20,6 +21,33 @@ constexpr int OWN_DEPTH = 0, OWN_RECEIVER = 1;
 
 
 }  // namespace
+
+bool DrawPointCloudCasters(ZOR& z) {
+    bool drawn = false;
+    for (int i = 0; i < z.NbWorldObjects && i < SCENE_OBJECTS; i++) {
+        CObject3D* o = z.WorldObjects[i];
+        if (!o || o->nFaces > 0) continue;
+        CVector P = o->MatrixObj.Translation();
+        if (!z.OcclusionShadowMap(P, o->Radius)) continue;
+        z.ShadowMapDirty = 1;
+        z.DrawPointCloudShadowMaps(i);
+        drawn = true;
+    }
+    return drawn;
+}
+
+void DrawWorldIntoMap(ZOR& z, CObject3D* o, CVertexBuffer* vb, CVertexBuffer* e) {
+    C3DAPIBASE* api = z.RenderDevice;
+    e->setMatrix("WORLD", o->MatrixObj);
+    e->setVector4("VSParams", z.CloneInDrawing >= 0 ? z.CloneVSParams : o->ParamVS);
+    e->setVector4("PSParams", z.CloneInDrawing >= 0 ? z.ClonePSParams : o->ParamPS);
+    api->LoadWorldMatrix(o->MatrixObj);
+    api->SetEffect(e);
+    api->SetEffectContext(nullptr);
+    api->SetVertexBuffer(vb);
+    api->DrawVertexBuffer();
+    api->SetEffect(nullptr);
+}
 
 // World object i's buffer for the maps: its main one with smoothing 1, else its caster copy.
 CVertexBuffer* ZOR::WorldShadowVB(int i) {
@@ -185,16 +213,7 @@ int ZOR::SingleMapPass(CMatrix& view, int light, CVector& direction, int surface
     }
 
     // 4 to 7. The casters.
-    bool drawn = false;
-    for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
-        CObject3D* o = WorldObjects[i];
-        if (!o || o->nFaces > 0) continue;
-        CVector P = o->MatrixObj.Translation();
-        if (!OcclusionShadowMap(P, o->Radius)) continue;
-        ShadowMapDirty = 1;
-        DrawPointCloudShadowMaps(i);
-        drawn = true;
-    }
+    bool drawn = DrawPointCloudCasters(*this);
     for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++)
         if (AddedCasts(n, view)) {
             DrawAddedForMap(n, light, false);
@@ -231,15 +250,7 @@ int ZOR::SingleMapPass(CMatrix& view, int light, CVector& direction, int surface
         CVertexBuffer* e = o->ShadowBuffers[OWN_DEPTH] ? o->ShadowBuffers[OWN_DEPTH] : zb;
         if (!vb || !e) continue;
         ShadowMapDirty = 1;
-        e->setMatrix("WORLD", o->MatrixObj);
-        e->setVector4("VSParams", CloneInDrawing >= 0 ? CloneVSParams : o->ParamVS);
-        e->setVector4("PSParams", CloneInDrawing >= 0 ? ClonePSParams : o->ParamPS);
-        api->LoadWorldMatrix(o->MatrixObj);
-        api->SetEffect(e);
-        api->SetEffectContext(nullptr);
-        api->SetVertexBuffer(vb);
-        api->DrawVertexBuffer();
-        api->SetEffect(nullptr);
+        DrawWorldIntoMap(*this, o, vb, e);
     }
 
     // 11. Back to the drawing surface.
