@@ -278,17 +278,23 @@ void BM_OptimizeTextureBunny(benchmark::State& state)
 }
 BENCHMARK(BM_OptimizeTextureBunny)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The three tests on 1,000,000 small triangles scattered over the cut-out logo at 1024.
-void BM_AlphaTests1M(benchmark::State& state)
+// Puts the picture p into texture slot 0.
+void IntoSlotZero(const Rgba& p)
 {
-    EmptyAllSlots();
-    const Rgba p = Magick("logo: -resize 1024x1024! -transparent white");
     InfoTexture& t = Scene.Textures[0];
     t.pixels = (unsigned char*)std::malloc(p.px.size());
     std::memcpy(t.pixels, p.px.data(), p.px.size());
     t.width = p.w;
     t.height = p.h;
     t.used = 1;
+}
+
+// The three tests on 1,000,000 small triangles scattered over the cut-out logo at 1024.
+void BM_AlphaTests1M(benchmark::State& state)
+{
+    EmptyAllSlots();
+    const Rgba p = Magick("logo: -resize 1024x1024! -transparent white");
+    IntoSlotZero(p);
     std::vector<CVector2> corners(3000000);
     unsigned seed = 5;
     auto next = [&seed] { return (float)((seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF) / 65536.0f; };
@@ -315,12 +321,7 @@ void BM_ShapeTheTexture100k(benchmark::State& state)
 {
     EmptyAllSlots();
     const Rgba p = Magick("logo:");
-    InfoTexture& t = Scene.Textures[0];
-    t.pixels = (unsigned char*)std::malloc(p.px.size());
-    std::memcpy(t.pixels, p.px.data(), p.px.size());
-    t.width = p.w;
-    t.height = p.h;
-    t.used = 1;
+    IntoSlotZero(p);
     const int n = 224;
     CObject3D grid;
     grid.Init((n + 1) * (n + 1), 2 * n * n);
