@@ -474,6 +474,16 @@ void CVertexBuffer::Release() {
 
     if (GLMode) {
         GLuint a = GLArray, e = GLElements;
+        // Arrays still enabled on this buffer would be read from its offsets as plain addresses
+        // once it is gone: the next draw enables what it needs again.
+        if (a) {
+            GLint bound = 0;
+            for (GLuint k = 0; k < 16; k++) {
+                glGetVertexAttribivARB(k, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING_ARB, &bound);
+                if ((GLuint)bound == a) glDisableVertexAttribArrayARB(k);
+            }
+            if (TheClass3DAPI) TheClass3DAPI->AttribRebind = 1;
+        }
         if (a) glDeleteBuffersARB(1, &a);
         if (e) glDeleteBuffersARB(1, &e);
     }
