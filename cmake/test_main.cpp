@@ -20,13 +20,20 @@ std::string FolderName(std::string name)
     return name;
 }
 
+// A few tries: the folder's parents are shared with the program's other processes (which make
+// theirs at the same moment), and a make that lost a race with the file system is made again.
 bool WorkIn(const std::filesystem::path& dir)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    std::filesystem::current_path(dir, ec);
-    if (ec) fprintf(stderr, "cannot work in %s: %s\n", dir.c_str(), ec.message().c_str());
-    return !ec;
+    std::error_code made, entered;
+    for (int attempt = 0; attempt < 5; attempt++) {
+        made.clear();
+        std::filesystem::create_directories(dir, made);
+        std::filesystem::current_path(dir, entered);
+        if (!entered) return true;
+    }
+    fprintf(stderr, "cannot work in %s: %s (making it: %s)\n", dir.c_str(), entered.message().c_str(),
+            made ? made.message().c_str() : "made");
+    return false;
 }
 
 class FolderPerTest : public testing::EmptyTestEventListener {

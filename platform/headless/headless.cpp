@@ -7,6 +7,11 @@
 #include <GL/glext.h>
 
 #include <cstdio>
+#include <cstring>
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace {
 
@@ -89,7 +94,10 @@ bool CreateHeadlessContext(int width, int height, bool debug) {
     // A debug context and a plain one are not interchangeable: the tests' context reports errors
     // through its debug callback, and a plain one carries whatever state its last user left.
     if (context != EGL_NO_CONTEXT && contextDebug != debug) release_context();
-    if (context == EGL_NO_CONTEXT && !make_context(debug)) return false;
+    if (context == EGL_NO_CONTEXT) {
+        if (!make_context(debug)) return false;
+        PinGLDriver();
+    }
     if (surface != EGL_NO_SURFACE && width == surfaceWidth && height == surfaceHeight)
         return eglMakeCurrent(display, surface, surface, context) ? true : fail("eglMakeCurrent failed");
     return make_surface(width, height);
@@ -112,6 +120,21 @@ void DestroyHeadlessContext() {
     release_context();
     eglTerminate(display);
     display = EGL_NO_DISPLAY;
+}
+
+void PinGLDriver() {
+#if defined(__SANITIZE_ADDRESS__)
+    // RTLD_NOLOAD finds the driver already mapped (the loader chose it); RTLD_NODELETE then keeps
+    // it to the end. The driver's name depends on its search path, not on a path of ours.
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            const size_t n = name ? std::strlen(name) : 0;
+            if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
 }
 
 bool ArbProgramLoads(unsigned kind, const std::string& text, std::string* log) {

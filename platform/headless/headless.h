@@ -25,6 +25,12 @@ void SwapHeadlessContext();
 // Releases the context, its pbuffer and the display.
 void DestroyHeadlessContext();
 
+// Keeps the loaded Mesa driver (its *_dri.so) in the process until it ends, under the
+// AddressSanitizer build only: the driver allocates a few blocks once per process (its processor
+// topology, on some processors) and keeps their addresses in its own globals, so unloading it with
+// the last display turns them into leaks at exit. Call after a context was made.
+void PinGLDriver();
+
 // Loads an ARB program text (kind GL_VERTEX_PROGRAM_ARB or GL_FRAGMENT_PROGRAM_ARB) on the current
 // context and deletes it again: true when the driver reports no error position; else false with
 // the position and the driver's message in *log.

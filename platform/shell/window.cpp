@@ -99,6 +99,7 @@ bool openOnDisplay(int* width, int* height) {
         return false;
     }
     SDL_GL_MakeCurrent(AppWnd, context);
+    PinGLDriver();
     SDL_GL_SetSwapInterval(1);
     // Typed characters come as text events (a video subsystem started again has them off).
     SDL_StartTextInput();
