@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The program from outside, in an X server of its own (run under xvfb-run with a 1440 x 900
+# The program from outside, in an X server of its own (run under xserver.sh, a 1440 x 900
 # screen): the first start's window geometry and copies, F12 against the screen's own picture of
 # the window, the end on SIGTERM, a second start that copies nothing, and the headless shot.
 # Arguments: the kestomar executable and a scratch folder.

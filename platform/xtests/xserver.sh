@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs a command inside an X server of its own (a 1440 x 900 screen, no key repeat, no TCP). The
+# server chooses a free display number itself and hands it over (-displayfd), so servers started
+# at the same moment by parallel tests, or by two test runs on one machine, never meet: a number
+# guessed from the lock files (xvfb-run -a) can be taken by another server before ours binds it.
+# Usage: xserver.sh COMMAND [ARGUMENTS...]; exits with the command's status, 1 when no server.
+set -u
+[ $# -ge 1 ] || { echo "usage: xserver.sh COMMAND [ARGUMENTS...]" >&2; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestomar-x.XXXXXX") || exit 1
+server=
+finish() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 143' TERM INT
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1440x900x24 -r -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
+server=$!
+# The read ends with the number, or at end of file when the server ended before choosing one.
+if ! read -r number < "$work/display" || [ -z "$number" ]; then
+  echo "xserver.sh: the X server did not start: $(cat "$work/server.log")" >&2
+  exit 1
+fi
+export DISPLAY=":$number"
+unset XAUTHORITY
+"$@"
+status=$?
+exit $status
