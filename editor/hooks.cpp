@@ -3,6 +3,7 @@
 
 #include "core/framestate.h"
 #include "core/matrix.h"
+#include "editor/editmodes.h"
 #include "editor/picking.h"
 #include "editor/projection.h"
 #include "editor/quickedit.h"
@@ -100,9 +101,6 @@ void LoadLEVELEDITConfig() {
 
 void SaveLEVELEDITConfig() { StandIn("SaveLEVELEDITConfig"); }
 void process_context_menu_id() { StandIn("process_context_menu_id"); }
-void InteractTexturesWindow() { StandIn("InteractTexturesWindow"); }
-void MargeTexturePanel(int) { StandIn("MargeTexturePanel"); }
-void RenderTextureMenu() { StandIn("RenderTextureMenu"); }
 
 // ---------------------------------------------------------------- panels
 WPanel* GetPanelByName(const char*) { return nullptr; }
@@ -335,7 +333,33 @@ void ShaderEditorMessage(const char* text) { StandIn("ShaderEditorMessage", text
 void PreCompileShader() { StandIn("PreCompileShader"); }
 void UpdateZORFiles() { StandIn("UpdateZORFiles"); }
 void UpdateShader(ZOR*, const char* name) { StandIn("UpdateShader", name ? name : ""); }
-void FrameLayoutItem(int) { StandIn("FrameLayoutItem"); }
+void DrawShaderEditor(float opacity) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.3f", opacity);
+    StandIn("DrawShaderEditor", t);
+}
+void DrawScriptEditor(float opacity) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.3f", opacity);
+    StandIn("DrawScriptEditor", t);
+}
+void updateShaderList() { StandIn("updateShaderList"); }
+void DrawCommandLine(int x, int y, int w, int h) {
+    StandIn("DrawCommandLine", std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
+                                   std::to_string(h));
+}
+float TextEditorLineHeight() { return 0.0f; }
+void SelectingForAlphaLasso() {
+    StandIn("SelectingForAlphaLasso");
+    SELECTION_ALPHA_QUADSELECT = -1;
+}
+void DrawSelectedVerticesLassoMappermania(int, int) { StandIn("DrawSelectedVerticesLassoMappermania"); }
+void DrawSelectedVerticesQuadMappermania(int, int, int, int) { StandIn("DrawSelectedVerticesQuadMappermania"); }
+void Point2x(float x, float y, float r, float g, float b) {
+    StandIn("Point2x");
+    Render.SetTexture(1023);
+    Render.Quad(x - 2, y - 2, 5, 5, 0, 0, 1, 1, r, g, b, 1);
+}
 void MovieCapture() { StandIn("MovieCapture"); }
 void DynamicallyTexturesDetails() { StandIn("DynamicallyTexturesDetails"); }
 void UpdateGaussianSplats() { StandIn("UpdateGaussianSplats"); }

@@ -64,10 +64,6 @@ extern int FIRST_INIT, KESTOMAR_FULL_ON_RETINA, DISABLE_WEBUPDATE_KESTOMAR;
 extern char OBJECTS_DIRECTORY[1024], TEXTURES_DIRECTORY[1024];
 // A pending context-menu choice: until then none.
 void process_context_menu_id();
-// The texture strip's clicks, the texture list (issue "Window layout and overlays, texture strip").
-void InteractTexturesWindow();
-void MargeTexturePanel(int n);
-void RenderTextureMenu();
 
 // ---------------------------------------------------------------- panels (a later issue)
 // No panel exists: GetPanelByName answers null and the rows the frame reads are skipped.
@@ -247,9 +243,24 @@ void ShaderEditorMessage(const char* text);
 void PreCompileShader();
 void UpdateZORFiles();
 void UpdateShader(ZOR* scene, const char* name);
-// The frame's layout items 1 to 17, replay and capture, texture details and splats (the issue
-// "Window layout and overlays, texture strip, scene render for scripts, modules").
-void FrameLayoutItem(int item);
+// The script and shader editors (a later issue): the panes drawn at an opacity (each logged
+// with it) and the shader list refreshed from the script editor's text.
+void DrawShaderEditor(float opacity);
+void DrawScriptEditor(float opacity);
+void updateShaderList();
+// The typed command line (subsystem 29) in its bar (logged with x y w h), and the script editor
+// font's line height times the device's and the editor's text scales (0 until then).
+void DrawCommandLine(int x, int y, int w, int h);
+float TextEditorLineHeight();
+// The mapping tools (subsystem 36): the alpha lasso in progress (logged; it ends it, -1), the UV
+// selection outlines of the mapping window (logged).
+void SelectingForAlphaLasso();
+void DrawSelectedVerticesLassoMappermania(int x, int y);
+void DrawSelectedVerticesQuadMappermania(int x0, int y0, int x1, int y1);
+// A marker point of the view drawing (subsystem 26): until then a 5 x 5 quad of the colour.
+void Point2x(float x, float y, float r, float g, float b);
+// Replay and capture, texture details and splats (the issue "Window layout and overlays, texture
+// strip, scene render for scripts, modules").
 void MovieCapture();
 void DynamicallyTexturesDetails();
 void UpdateGaussianSplats();

@@ -5,6 +5,7 @@
 #include "core/framestate.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/texturestrip.h"
 #include "mesh/object3d.h"
 #include "modelling/spray.h"
 #include "platform/shell/events.h"
@@ -228,4 +229,12 @@ int InitTRenderTexturesStart() {
     plainTexture(2032, 255, 0, 0);
     plainTexture(2033, 255, 255, 255);
     return n;
+}
+
+WItem* PanelRow(const char* title, int code) {
+    WPanel* panel = GetPanelByName(title);
+    if (!panel) return nullptr;
+    for (int i = 0; i < panel->item_count; i++)
+        if (panel->items[i].code == code) return &panel->items[i];
+    return nullptr;
 }

@@ -79,3 +79,8 @@ void RESETANIM();
 void AddTexturePanels();
 int InitTRenderTexturesEditor();
 int InitTRenderTexturesStart();
+
+// The row of code `code` of the panel titled `title` (the first in row order), null when the panel
+// or the row does not exist.
+class WItem;
+WItem* PanelRow(const char* title, int code);

@@ -13,6 +13,7 @@
 #include "editor/globals.h"
 #include "io/exportfile.h"
 #include "editor/hooks.h"
+#include "editor/texturestrip.h"
 #include "editor/shortcuts.h"
 #include "editor/toolbarstate.h"
 #include "editor/interactions.h"

@@ -11,7 +11,9 @@
 #include "editor/guitextures.h"
 #include "editor/framekeys.h"
 #include "editor/hooks.h"
+#include "editor/texturestrip.h"
 #include "editor/init.h"
+#include "editor/layout.h"
 #include "editor/messages.h"
 #include "editor/objectlist.h"
 #include "editor/quickedit.h"
@@ -97,8 +99,8 @@ void draw() {
         const int keptX = RENDERX, keptY = RENDERY;
         RENDERY = R.WindowHeight;
         if (TabKeys[266] && !edscript) Touch();  // F7 still held while playing
-        FrameLayoutItem(1);
-        FrameLayoutItem(2);
+        CaptureMapperMouse();
+        ToolWindowPositions();
         R.TextureTranslate = 0;
         R.SetParams(9, PRIMARY_RENDER);
         R.ViewportMargin = 0;
@@ -117,7 +119,7 @@ void draw() {
                 StopZORModule();
             } else {
                 PlayZORModule();
-                FrameLayoutItem(17);
+                DrawModuleBar();
             }
             R.SetViewport(0, 0, R.WindowWidth, R.WindowHeight);
             RenderRightMenus();
@@ -129,10 +131,10 @@ void draw() {
             RendringInProgress = 0;
             return;
         }
-        FrameLayoutItem(3);
-        PRIMARY_RENDER = 13;
         RENDERX = keptX;
         RENDERY = keptY;
+        PanelColumn();
+        PRIMARY_RENDER = 13;
         R.SetViewport(0, 0, RENDERX, RENDERY);
         R.SetProjection(RENDERX, RENDERY);
         R.LoadViewMatrix(MVIEW);
@@ -144,6 +146,9 @@ void draw() {
         if (edscript) STENCILSHADOW_MANIA = 0;
         UpdateFrame(true);
         STENCILSHADOW_MANIA = stencil;
+        DrawMeasure();
+        DrawSprayCursor();
+        DrawBendTaperGuides();
         if (TOGGLE_GRID && !ANIM) DrawDecalage();
         if (!edscript && TabKeys[330] && TOGGLE_GRID && !BRUSH_MANIA && !ANIM) DrawRotation();
         if (!ANIM && !edscript && !MAPPEREDIT_MANIA && !Scene.FaceSelectionMode && !Scene.FaceCreationMode) {
@@ -152,15 +157,6 @@ void draw() {
             const int n = z.CurrentWorldObject;
             if (!TOGGLE_ADDED && n >= 0 && n < z.NbWorldObjects && z.WorldTrees[n]) BonesTreeQuickEdit();
         }
-        DrawSelectionRegion();
-        if (TOGGLE_PAINTWEIGHTS || RADIUS_SELECT_TAG) DrawSelectClose();
-        // The rectangle of the shaping points and path keys, applied live while it is dragged.
-        if (SELECTION_QUADSELECT == 1) {
-            SelectVerticesShaping(SelX, SelY, xMouse, yMouse);
-            if (TOGGLE_SELECTPATHS == 1) SelectVerticesPaths(SelX, SelY, xMouse, yMouse);
-        }
-        if (toggle_list && !ANIM) WorldAddedListSelect();
-        FrameLayoutItem(4);
         R.SetViewport(0, 0, RENDERX, RENDERY);
         R.SetProjection(RENDERX, RENDERY);
         R.LoadViewMatrix(MVIEW);
@@ -181,10 +177,19 @@ void draw() {
             PlainView = 0;
         }
         R.SetViewport(0, 0, RENDERX, RENDERY);
-        if (!SCENEMODULE) {
-            FrameLayoutItem(7);
-            FrameKeyBlock('N');
-        }
+        R.SetParams(1, 1);
+        R.SetViewport(0, 0, RENDERX, RENDERY);
+        if (TEXTURES_GALLERY) RenduGallery();
+        if (!SCENEMODULE) DrawEditorPanes();
+        R.SetViewport(0, 0, RENDERX, RENDERY);
+        R.SetProjection(RENDERX, RENDERY);
+        R.LoadViewMatrix(MVIEW);
+        R.LoadWorldMatrixId();
+        DrawVertexInfo();
+        R.SetViewport(0, 0, RENDERX, RENDERY);
+        R.SetProjection(RENDERX, RENDERY);
+        R.LoadViewMatrix(MVIEW);
+        DrawRegionSelection();
         if (!ANIM) {
             // The tool windows back to front, in screen pixels; then the stack follows the tools.
             R.SetViewport(0, 0, R.WindowWidth, R.WindowHeight);
@@ -202,13 +207,18 @@ void draw() {
     R.SetParams(1, 0);
     RenderTextureMenu();
     R.SetParams(1, 1);
+    R.SetViewport(0, 0, RENDERX, RENDERY);
+    R.Flush();
+    DrawCommandLineBar();
     R.Flush();
     FrameKeyBlock('O');
+    ObjectListAndBanks();
+    DrawDebugMark();
     FrameKeyBlock('P');
     RunAllOtherFilesInBar();
     FilesBarDraw(Bouton[0]);
-    FrameLayoutItem(15);
-    FrameLayoutItem(16);
+    DrawStatusLines();
+    OnTheFlyOverlays();
     R.END();
     R.FlipDoubleBuffer();
     MovieCapture();

@@ -9,6 +9,7 @@
 #include "editor/globals.h"
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
+#include "editor/layout.h"
 #include "editor/messages.h"
 #include "editor/shortcuts.h"
 #include "gui/fonte.h"
@@ -70,14 +71,33 @@ void ProceedFrontWindow() {
 }
 
 void DrawToolWindows() {
+    C3DAPIBASE& R = Render;
     for (int s = 2; s >= 0; s--) {
         FRONT_WINDOW = s == 0;
-        switch (Window_tag[s]) {
-        case 0: Window_MapperMania(); break;
+        const int tag = Window_tag[s];
+        if (tag < 0 || tag > 2) continue;
+        R.SetViewport(0, 0, RENDERX, H_SIZE_TRENDER_Y);
+        R.SetProjection(RENDERX, H_SIZE_TRENDER_Y);
+        R.LoadViewMatrix(MVIEW);
+        switch (tag) {
+        case 0:
+            // The clicks kept aside for the mapping window (CaptureMapperMouse) reach it alone.
+            GiveBackMapperMouse();
+            R.SetViewport(0, 0, R.WindowWidth, R.WindowHeight);
+            R.SetProjection();
+            R.LoadViewMatrix(MVIEW);
+            Window_MapperMania();
+            if (SELECTION_MAPPEREDIT && !MOVING_SUBWINDOWS && FRONT_WINDOW) {
+                if (TabKeys[328])
+                    DrawSelectedVerticesLassoMappermania(xMouse, yMouse);
+                else
+                    DrawSelectedVerticesQuadMappermania(SelX, SelY, xMouse, yMouse);
+            }
+            break;
         case 1: Window_UndoMania(); break;
         case 2: Window_SprayMania(); break;
-        default: break;
         }
+        drawVRICON = 0;
     }
 }
 

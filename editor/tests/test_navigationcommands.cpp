@@ -71,7 +71,9 @@ TEST_F(NavCommands, EachIdReachesItsBuilder)
                                : (Scene.NbAddedObjects == 1 ? Scene.AddedObjects[0] : nullptr);
         ASSERT_NE(r, nullptr) << c.name << ": " << str_Attention;
         EXPECT_STREQ(r->Name, c.result) << c.name;
-        if (c.faces) EXPECT_EQ(r->nFaces, c.faces) << c.name;
+        if (c.faces) {
+            EXPECT_EQ(r->nFaces, c.faces) << c.name;
+        }
         if (std::strcmp(c.result, "IMPTEX") == 0) {
             EXPECT_EQ(TOGGLE_ADDED, 1) << c.name;  // the impostor becomes the selection
             EXPECT_EQ(Scene.CurrentWorldObject, 0) << c.name;
