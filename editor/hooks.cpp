@@ -355,6 +355,7 @@ void SelectingForAlphaLasso() {
 }
 void DrawSelectedVerticesLassoMappermania(int, int) { StandIn("DrawSelectedVerticesLassoMappermania"); }
 void DrawSelectedVerticesQuadMappermania(int, int, int, int) { StandIn("DrawSelectedVerticesQuadMappermania"); }
+void PROCESS_WINDOWING(int eye) { StandIn("PROCESS_WINDOWING", std::to_string(eye)); }
 void Point2x(float x, float y, float r, float g, float b) {
     StandIn("Point2x");
     Render.SetTexture(1023);
@@ -363,10 +364,6 @@ void Point2x(float x, float y, float r, float g, float b) {
 void MovieCapture() { StandIn("MovieCapture"); }
 void DynamicallyTexturesDetails() { StandIn("DynamicallyTexturesDetails"); }
 void UpdateGaussianSplats() { StandIn("UpdateGaussianSplats"); }
-void Process() { StandIn("Process"); }
-void LoadElementsFolder() { UpdateMainMenuC(); }
-void InitModules() { StandIn("InitModules"); }
-void LoadMeshScriptsFolder() { StandIn("LoadMeshScriptsFolder"); }
 void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
 void LoadBanks() { StandIn("LoadBanks"); }
 void SaveBanks() { StandIn("SaveBanks"); }

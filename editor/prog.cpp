@@ -19,6 +19,7 @@
 #include "editor/interactions.h"
 #include "editor/init.h"
 #include "editor/messages.h"
+#include "editor/modules.h"
 #include "editor/rendu.h"
 #include "procedural/metaapprox.h"
 #include "mesh/object3d.h"
@@ -411,10 +412,7 @@ int GAMES_PROGRAMME_PRINCIPAL_PLAY() {
     do_ID = -1;
     // 11.
     if (do_EXEC >= 0) {
-        if (z.RenderMode == 0)
-            LoadZORModule("", "", 0);
-        else
-            message("This module can not be loaded in this rendering mode.");
+        ModuleExec(do_EXEC);
         do_EXEC = -1;
     }
     // 12.

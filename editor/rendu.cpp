@@ -17,6 +17,7 @@
 #include "editor/messages.h"
 #include "editor/objectlist.h"
 #include "editor/quickedit.h"
+#include "editor/renderscene.h"
 #include "editor/toolwindows.h"
 #include "editor/pathkeys.h"
 #include "editor/vertexbuffers.h"
@@ -59,36 +60,6 @@ void validCurrentObject() {
         TOGGLE_ADDED = !TOGGLE_ADDED;
     else
         z.CurrentWorldObject = 0;
-}
-
-void cameraAndView() {
-    ZOR& z = Scene;
-    if (TAG_CAMERA == 666) {
-        Camera = z.SceneCamera;
-        Target = z.SceneTarget;
-    } else {
-        if (TAG_ATTACH_CAMERA >= 0 && TAG_ATTACH_CAMERA < z.NbAddedObjects && z.AddedObjects[TAG_ATTACH_CAMERA])
-            Camera = z.AddedObjects[TAG_ATTACH_CAMERA]->Coo;
-        if (TAG_ATTACH_TARGET >= 0 && TAG_ATTACH_TARGET < z.NbAddedObjects && z.AddedObjects[TAG_ATTACH_TARGET]) {
-            Target = z.AddedObjects[TAG_ATTACH_TARGET]->Coo;
-        } else if (TAG_ATTACH_TARGET < -1) {
-            int c = -2 - TAG_ATTACH_TARGET;
-            if (c < SCENE_CLONES) {
-                Target = z.Clones[c].Position;
-                Camera = vadd(zobie, Target);
-            }
-        }
-        if (ZOBIOS) {
-            Target = zobie2;
-            Camera = vadd(zobie, Target);
-        }
-        if (TAG_CAMERA == 1) Camera = vadd(zobie, Target);
-    }
-    TMP_Camera = Camera;
-    TMP_Target = Target;
-    MVIEW.Id();
-    MVIEW.View(Camera, vsub(Target, Camera), ROLL);
-    MVIEW = MVIEW * z.SceneBaseMatrix;
 }
 
 // The frame's drawing between BEGIN and END; false when nothing was drawn (BEGIN failed: only the
@@ -344,7 +315,8 @@ void Rendu() {
     GlowStep = g > 0 ? (1.0f / GLOW_PARAM_VALUE_MISC_K) / (float)g : 0.0f;
     angle_light += LEVELEDIT_TIME_DT * 0.1f;
     // 37-39.
-    cameraAndView();
+    ResolveSceneCamera(false);
+    SceneViewMatrix();
     UpdateVertexBuffers();
     FrameKeyBlock('H');
     BackupFilesBarContext();

@@ -9,6 +9,7 @@
 #include "editor/interactions.h"
 #include "editor/init.h"
 #include "editor/messages.h"
+#include "editor/modules.h"
 #include "editor/onglet.h"
 #include "editor/prog.h"
 #include "editor/vertexbuffers.h"

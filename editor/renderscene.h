@@ -1,0 +1,39 @@
+// The scene drawn outside the editor's own view: RenderScene draws ActualScene with its game-time
+// look (fog layers, environment, script hooks, planar reflection, shadows, plants, dynamic lights,
+// flares, particles, thunderbolts) into whatever surface the render device targets, for the
+// script built-ins that render the scene, probes, reflections and single-eye renders; Process is
+// the script player's catch-up step of a frame that is not drawn; SingleEyeRender draws one eye of
+// a stereo pair. Main thread; global state only.
+#pragma once
+
+#include "core/matrix.h"
+#include "core/vector.h"
+
+#include <cstdint>
+
+class Fonction;
+
+// A probe or reflection texture is being rendered (counts as playing for fog and environment).
+extern uint8_t tagprobe;
+// A planar reflection asked for by the script's reflection-plane built-ins.
+extern uint8_t force_reflection;
+// 1 while a single-eye render runs; eyes left to give the script GUI (2 left, 1 right).
+extern int TAG_VARIABLE_VR, STEREO_VR_PROCESS_WINDOWING;
+// The script's function that draws one eye in place of the scene (null: none).
+extern Fonction* function_singleeye_draw;
+// The wireframe view switch (every scene render clears it).
+extern int TAG_VIEW_WIREFRAME;
+// The background panorama's texture (negative: none) and its world matrix.
+extern int SETBACKGROUND;
+extern CMatrix Mobj;
+
+// Camera and Target resolved from the attachments (TAG_CAMERA 666: the scene's own camera;
+// attached added objects or clones; ZOBIOS; TAG_CAMERA 1), the single-eye form also aiming at
+// the current added object; copied into TMP_Camera and TMP_Target.
+void ResolveSceneCamera(bool singleEye);
+// MVIEW from Camera and Target with ROLL, times the scene's base matrix and its eye matrix.
+void SceneViewMatrix();
+
+void RenderScene(bool full);
+void Process();
+void SingleEyeRender(CMatrix eye);

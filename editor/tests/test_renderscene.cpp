@@ -1,0 +1,236 @@
+// The scene drawn for scripts and probes: the camera resolved from its attachments, the fog layers
+// by count and mode, the glow render that puts the far distance and the ambient light back, the
+// draw flags, the catch-up step, the single-eye render's eye matrix.
+#include "editor/renderscene.h"
+
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/init.h"
+#include "editor/tests/memoryscene.h"
+#include "editor/vertexbuffers.h"
+#include "editor/viewframe.h"
+#include "editor/viewphases.h"
+#include "effects/builtins.h"
+#include "mesh/vecops.h"
+#include "platform/headless/gltest.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace memoryscene;
+
+namespace {
+
+int logged(const char* line) {
+    const std::vector<std::string> log = StandInLog();
+    return (int)std::count(log.begin(), log.end(), line);
+}
+
+void expectVector(CVector a, CVector b, const char* what) {
+    EXPECT_FLOAT_EQ(a.x, b.x) << what;
+    EXPECT_FLOAT_EQ(a.y, b.y) << what;
+    EXPECT_FLOAT_EQ(a.z, b.z) << what;
+}
+
+TEST(SceneCamera, ResolvedFromItsAttachments) {
+    ZOR& z = Scene;
+    World(Box(vmake(0, 0, 0)));
+    Added(Box(vmake(5, 0, 0)));
+    Added(Box(vmake(0, 7, 0)));
+    z.Clones[0].Position = vmake(1, 2, 3);
+    z.SceneCamera = vmake(9, 9, 9);
+    z.SceneTarget = vmake(8, 8, 8);
+    zobie = vmake(0, 0, 10);
+    zobie2 = vmake(4, 4, 4);
+    const CVector eye = vmake(-1, -1, -1), aim = vmake(-2, -2, -2);
+    const struct {
+        const char* name;
+        int tag, attachCamera, attachTarget, zobios, current;
+        bool singleEye;
+        CVector camera, target;
+    } cases[] = {
+        {"free", 0, -1, -1, 0, -1, false, eye, aim},
+        {"scene camera ignores attachments and ZOBIOS", 666, 0, 1, 1, -1, false, vmake(9, 9, 9), vmake(8, 8, 8)},
+        {"camera on added 0, target on added 1", 0, 0, 1, 0, -1, false, vmake(5, 0, 0), vmake(0, 7, 0)},
+        {"target -2: clone 0, camera behind it", 0, -1, -2, 0, -1, false, vmake(1, 2, 13), vmake(1, 2, 3)},
+        {"target -1 changes nothing", 0, -1, -1, 0, -1, false, eye, aim},
+        {"indices past the count are ignored", 0, 2, 5, 0, -1, false, eye, aim},
+        {"a clone past the table is ignored", 0, -1, -2 - SCENE_CLONES, 0, -1, false, eye, aim},
+        {"fixed focus", 0, -1, -1, 1, -1, false, vmake(4, 4, 14), vmake(4, 4, 4)},
+        {"camera follows the target", 1, -1, 1, 0, -1, false, vmake(0, 7, 10), vmake(0, 7, 0)},
+        {"single eye aims at the current added object", 0, -1, -1, 0, 0, true, eye, vmake(5, 0, 0)},
+        {"the main view does not", 0, -1, -1, 0, 0, false, eye, aim},
+    };
+    for (const auto& c : cases) {
+        Camera = eye;
+        Target = aim;
+        TAG_CAMERA = c.tag;
+        TAG_ATTACH_CAMERA = c.attachCamera;
+        TAG_ATTACH_TARGET = c.attachTarget;
+        ZOBIOS = c.zobios;
+        z.CurrentWorldObject = c.current;
+        ResolveSceneCamera(c.singleEye);
+        expectVector(Camera, c.camera, c.name);
+        expectVector(Target, c.target, c.name);
+        expectVector(TMP_Camera, c.camera, c.name);
+    }
+    TAG_CAMERA = ZOBIOS = 0;
+    TAG_ATTACH_CAMERA = TAG_ATTACH_TARGET = -1;
+    z.CurrentWorldObject = -1;
+    Clear();
+}
+
+struct SceneRender : GLTest {
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
+        Scene.RenderDevice = &Render;
+        Scene.RenderMode = 0;
+        RENDERX = WIDTH;
+        RENDERY = HEIGHT;
+        ANIM = 0;
+        tagprobe = 0;
+        Render.NumberOfLights = 0;
+        Look(vmake(0, 0, 10), vmake(0, 0, 0));
+        ClearStandInLog();
+    }
+    void TearDown() override {
+        Clear();
+        ANIM = 0;
+        FOG_set = 0;
+        BROUILLARD_NB = 20;
+        Scene.RenderMode = 0;
+        GLTest::TearDown();
+    }
+    static std::vector<std::string> fog() {
+        std::vector<std::string> drawn;
+        for (const std::string& line : StandInLog())
+            if (line.compare(0, 14, "DrawBrouillard") == 0) drawn.push_back(line);
+        return drawn;
+    }
+};
+
+TEST_F(SceneRender, FogLayersByCountAndMode) {
+    const struct {
+        const char* name;
+        int fog, layers, anim, probe;
+        bool full;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        // The background layer at 1.9 times the far distance, then the layers far to near.
+        {"two layers", 1, 2, 1, 0, true, {"DrawBrouillard 95.000", "DrawBrouillard 50.000", "DrawBrouillard 25.000"}},
+        {"BROUILLARD_NB 0: no layer", 1, 0, 1, 0, true, {"DrawBrouillard 95.000"}},
+        {"FOG_set 2", 2, 1, 1, 0, true, {"DrawBrouillard 95.000", "DrawBrouillard 50.000"}},
+        {"FOG_set 3: states only", 3, 2, 1, 0, true, {}},
+        {"editing", 1, 2, 0, 0, true, {}},
+        {"a probe counts as playing", 1, 1, 0, 1, true, {"DrawBrouillard 95.000", "DrawBrouillard 50.000"}},
+        {"the glow render has the background layer only", 1, 2, 1, 0, false, {"DrawBrouillard 95.000"}},
+    };
+    FOG_zfar1 = 0;
+    FOG_zfar2 = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FOG_set = c.fog;
+        BROUILLARD_NB = c.layers;
+        ANIM = c.anim;
+        tagprobe = (uint8_t)c.probe;
+        ClearStandInLog();
+        EXPECT_TRUE(Render.BEGIN());
+        RenderScene(c.full);
+        Render.END();
+        EXPECT_EQ(fog(), c.drawn);
+    }
+    tagprobe = 0;
+}
+
+// Without objects or before the lighting is computed nothing of the scene is drawn and the
+// objects' draw flags stay as they were.
+TEST_F(SceneRender, NoSceneDrawBeforeTheLighting) {
+    World(Box(vmake(0, 0, 0)));
+    Scene.WorldObjects[0]->Status5 = 0;
+    EXPECT_TRUE(Render.BEGIN());
+    RenderScene(true);
+    Render.END();
+    EXPECT_EQ(Scene.WorldObjects[0]->Status5, 0);
+    EXPECT_EQ(logged("ZOR::DrawFlatAtEnd"), 0);
+}
+
+TEST_F(SceneRender, GlowRenderPutsTheFarDistanceAndAmbientBack) {
+    if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
+    World(Box(vmake(0, 0, 0)));
+    Scene.WorldObjects[0]->Attribut[0] = 2;
+    Scene.WorldSmoothing[0] = 1;
+    UpdateSceneVertexBuffers();
+    Scene.RenderMode = 1;
+    Scene.Ambient.Init(0.2f, 0.4f, 0.6f);
+    for (int anim : {0, 1}) {
+        ANIM = anim;
+        Scene.ZFar = Scene.ZFar3 = 500;
+        EXPECT_TRUE(Render.BEGIN());
+        Render.ClearVideoAndZBuffer();
+        RenderScene(false);
+        Render.END();
+        // Editing sets the far distances to 10,000 first; playing keeps the script's.
+        EXPECT_EQ(Scene.ZFar, anim ? 500.0f : 10000.0f) << anim;
+        EXPECT_EQ(Scene.Ambient.r, 0.2f);
+        EXPECT_EQ(Scene.Ambient.g, 0.4f);
+        EXPECT_EQ(Scene.Ambient.b, 0.6f);
+        EXPECT_EQ(Scene.WorldObjects[0]->Status5, 1);
+        EXPECT_EQ(logged("ZOR::DrawFlatAtEnd"), 1);
+        ClearStandInLog();
+    }
+    // While playing a posed object (temporary nodes) is not drawn and not pickable after.
+    Scene.NbNodes[0] = 3;
+    EXPECT_TRUE(Render.BEGIN());
+    RenderScene(true);
+    Render.END();
+    EXPECT_EQ(Scene.WorldObjects[0]->Status5, 0);
+    Scene.NbNodes[0] = 0;
+    Scene.WorldSmoothing[0] = 0;
+}
+
+TEST_F(SceneRender, CatchUpStepAndSingleEye) {
+    Camera = vmake(0, 0, 10);
+    Target = vmake(0, 0, 0);
+    TAG_CAMERA = 0;
+    // Not playing: the view only.
+    Process();
+    const CMatrix view = MVIEW;
+    Look(Camera, Target);
+    EXPECT_EQ(std::memcmp(&view, &MVIEW, sizeof view), 0);
+    // One eye: the eye matrix applies for the call, then the scene is back to identity.
+    CMatrix eye;
+    eye.Id();
+    eye.Translation(0.5f, 0, 0);
+    ANIM = 0;
+    SingleEyeRender(eye);
+    EXPECT_FLOAT_EQ(MVIEW.m[3][0], view.m[3][0] + 0.5f);
+    CMatrix id;
+    id.Id();
+    EXPECT_EQ(std::memcmp(&Scene.EyeMatrix, &id, sizeof id), 0);
+    EXPECT_EQ(TAG_VARIABLE_VR, 0);
+    // Playing, with the script GUI still to give to both eyes: left first, then right.
+    ANIM = 1;
+    STEREO_VR_PROCESS_WINDOWING = 2;
+    const int eyes = EYE_TYPE_VR;
+    ClearStandInLog();
+    SingleEyeRender(eye);
+    SingleEyeRender(eye);
+    EXPECT_EQ(EYE_TYPE_VR, eyes + 2);
+    std::vector<std::string> windowing;
+    for (const std::string& line : StandInLog())
+        if (line.compare(0, 17, "PROCESS_WINDOWING") == 0) windowing.push_back(line);
+    EXPECT_EQ(windowing, (std::vector<std::string>{"PROCESS_WINDOWING -1", "PROCESS_WINDOWING 1"}));
+    EXPECT_EQ(STEREO_VR_PROCESS_WINDOWING, 0);
+    ANIM = 0;
+}
+
+}  // namespace
