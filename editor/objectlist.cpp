@@ -43,7 +43,9 @@ Colour accent() {
     return {1.0f, 0.4f, 0.0f};
 }
 
+// A plain quad: the texts between the quads leave the font's atlas selected.
 void quad(float x, float y, float w, float h, float r, float g, float b, float a) {
+    Render.SetTexture(1023);
     Render.Quad(x, y, w, h, 0, 0, 1, 1, r, g, b, a);
 }
 

@@ -5,17 +5,22 @@
 #include "core/framestate.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/guitextures.h"
 #include "editor/objectlist.h"
 #include "editor/tests/memoryscene.h"
 #include "mesh/vecops.h"
 #include "platform/headless/gltest.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
+#include "scene/tests/bonechain.h"
+#include "scene/virtualobjects.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -212,6 +217,123 @@ TEST_F(ObjectList, LightBulbModeLeft) {
     EXPECT_EQ(BIDULE_SELECTED, 0);
     EXPECT_EQ(Scene.LightBulbs, 0);
     EXPECT_EQ(messages, (std::vector<std::string>{"40154 1"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The panel as drawn, with the editor font: the scroll thumbs from the rows that fit (world) and
+// the visible rows (added), none without objects; the "[n]" counts by the half the mouse is in;
+// the tree and virtual-object flags.
+constexpr int DW = 400, DH = 1080;  // u = 1
+
+struct ObjectListDrawn : ObjectList {
+    void SetUp() override {
+        ObjectList::SetUp();
+        ASSERT_TRUE(gltest_window(DW, DH));
+        ASSERT_EQ(Render.InitVideoWindowed(DW, DH, 0), 1);
+        RENDERX = DW;
+        RENDERY = DH;
+        ASSERT_EQ(std::system("mkdir -p listuser/Fonts && ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "
+                              "listuser/Fonts/DejaVuSans.ttf"),
+                  0);
+        std::snprintf(parentdir, sizeof parentdir, "%s", "listuser");
+        MAIN_INIT_SCENE_TEXTURES();  // 1023 plain white
+        InitFonts();
+        ASSERT_GT(font.height, 0);
+        params_icons_family = 0;  // accent (1, 0.4, 0)
+        xMouse = yMouse = 1;
+    }
+    void TearDown() override {
+        KillFonts();
+        parentdir[0] = 0;
+        ObjectList::TearDown();
+    }
+    // One frame of the panel; the pixels read back.
+    static std::vector<unsigned char> Frame() {
+        EXPECT_TRUE(Render.BEGIN());
+        Render.SetParams(9, 13);
+        Render.SetViewport(0, 0, DW, DH);
+        Render.ClearVideoAndZBuffer();
+        WorldAddedListSelect();
+        std::vector<unsigned char> p = gltest_read_rgba(0, 0, DW, DH);
+        Render.END();
+        return p;
+    }
+    static const unsigned char* At(const std::vector<unsigned char>& p, float x, float y) {
+        return &p[4 * ((size_t)(DH - 1 - (int)y) * DW + (int)x)];
+    }
+    // Pixels of a kind in rows y0 to y1 of the panel.
+    template <class Kind> static int Count(const std::vector<unsigned char>& p, float y0, float y1, Kind kind) {
+        const ObjectListLayout g = ObjectListGeometry();
+        int n = 0;
+        for (int y = (int)y0; y < (int)y1; y++)
+            for (int x = (int)(DW - g.W); x < DW; x++) n += kind(At(p, (float)x, (float)y));
+        return n;
+    }
+    static bool Accent(const unsigned char* c) { return c[0] > 80 && c[0] > c[1] + 40 && c[2] < 30; }
+    static bool CountText(const unsigned char* c) { return c[1] > 60 && c[1] > c[0] + 20 && std::abs(c[1] - c[2]) < 25; }
+    static bool FlagText(const unsigned char* c) { return c[0] > 60 && c[0] > c[1] + 30 && std::abs(c[1] - c[2]) < 20; }
+};
+
+TEST_F(ObjectListDrawn, ThumbsCountsAndFlags) {
+    for (int i = 0; i < 3; i++) memoryscene::Added(memoryscene::Box(vmake(0, 0, (float)i)));
+    for (int f = 0; f < Scene.WorldObjects[1]->nFaces; f++) Scene.WorldObjects[1]->Faces[f].nT = (short)(f % 3);
+    Scene.CurrentWorldObject = sceneselectedwo = 30;  // not in the first rows: no highlight there
+    const ObjectListLayout g = ObjectListGeometry();
+    ASSERT_GT(g.r, 8);
+    // The thumbs, in the strip left of the panel: the world's from the rows that fit (22 of 40),
+    // the added one over its three visible rows of three.
+    const float x = DW - g.W - 20 * g.u + 8 * g.u;
+    const int T = (int)g.r, B = (int)((float)g.Rw * (g.L - g.r) / 40 + g.r);
+    ASSERT_LT(B, g.L);
+    std::vector<unsigned char> p = Frame();
+    EXPECT_TRUE(Accent(At(p, x, (float)(T + 4))));
+    EXPECT_TRUE(Accent(At(p, x, (float)(B - 4))));
+    EXPECT_FALSE(Accent(At(p, x, (float)(B + 2))));
+    const int Ta = (int)g.r, Ba = (int)(3 * (g.L - g.r) / 3 + g.r);
+    EXPECT_TRUE(Accent(At(p, x, g.L + (float)Ta + 4)));
+    EXPECT_TRUE(Accent(At(p, x, g.L + (float)std::min((float)Ba, g.L) - 4)));
+    EXPECT_FALSE(Accent(At(p, x, g.L + (float)Ta - 2)));
+    // No counts without left Control; with it, by the half the mouse is in.
+    const float world0 = g.r, world1 = 4 * g.r, added0 = g.L + g.r, added1 = g.L + 4 * g.r;
+    EXPECT_EQ(Count(p, world0, world1, CountText), 0);
+    TabKeys[332] = 1;
+    const struct {
+        const char* name;
+        float y;
+        bool world, added;
+    } cases[] = {{"upper half", g.r * 2, true, false}, {"below the added title", g.L + 2 * g.r, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        xMouse = DW - (int)(g.W / 2);
+        yMouse = (int)c.y;
+        p = Frame();
+        EXPECT_EQ(Count(p, world0, world1, CountText) > 20, c.world);
+        EXPECT_EQ(Count(p, added0, added1, CountText) > 20, c.added);
+    }
+    TabKeys[332] = 0;
+    // Flags: "TREE" on the row of a world object with a tree, "VO" on an added one that stands
+    // for a virtual object; none elsewhere.
+    Scene.WorldTrees[2] = BoneChain(1);
+    OnTheFlyObjects[0] = VirtualObject{};
+    std::snprintf(OnTheFlyObjects[0].ReferentName, sizeof OnTheFlyObjects[0].ReferentName, "lamp");
+    Scene.AddedObjects[1]->VirtualObject = 0;
+    xMouse = yMouse = 1;
+    p = Frame();
+    Scene.AddedObjects[1]->VirtualObject = -1;
+    const auto row = [&](float top, int k) { return Count(p, top + (float)(k + 1) * g.r, top + (float)(k + 2) * g.r, FlagText); };
+    EXPECT_GT(row(0, 2), 4);
+    EXPECT_EQ(row(0, 1), 0);
+    EXPECT_EQ(row(0, 3), 0);
+    EXPECT_GT(row(g.L, 1), 4);
+    EXPECT_EQ(row(g.L, 0), 0);
+    // Without world objects no world thumb.
+    for (int i = 0; i < Scene.NbWorldObjects; i++) memoryscene::FreeObject(Scene.WorldObjects[i]), Scene.WorldObjects[i] = nullptr;
+    Scene.NbWorldObjects = 0;
+    p = Frame();
+    EXPECT_FALSE(Accent(At(p, x, (float)(T + 4))));
 }
 
 }  // namespace
