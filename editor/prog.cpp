@@ -20,6 +20,7 @@
 #include "editor/init.h"
 #include "editor/messages.h"
 #include "editor/modules.h"
+#include "editor/objectlist.h"
 #include "editor/rendu.h"
 #include "procedural/metaapprox.h"
 #include "mesh/object3d.h"
@@ -100,9 +101,10 @@ void everythingDrawable() {
     for (int i = 0; i < z.NbWorldObjects; i++) z.WorldVisible[i] = 1;
 }
 
-// F5: the animation starts or stops.
+// F5: the animation starts or stops, the light-bulb mode left first.
 void animationKey() {
     TabKeys[KEY_F5] = 0;
+    ToggleAmpoules();
     if (TemporaryNodesActive()) {
         message("You cannot run animation with Temporary Nodes Active.");
         return;

@@ -104,6 +104,18 @@ TEST_F(Frame, FunctionKeys) {
     EXPECT_EQ(ANIM, 0);
     MAPPEREDIT_MANIA = 0;
     TabKeys[264] = 0;
+    // F5 leaves the light-bulb mode (and the lights' display) before the animation starts; the
+    // second F5 stops it with the mode still off.
+    TOGGLE_AMPOULES = 1;
+    Scene.LightBulbs = 1;
+    for (int anim : {1, 0}) {
+        TabKeys[264] = 1;
+        frame();
+        EXPECT_EQ(TabKeys[264], 0);
+        EXPECT_EQ(ANIM, anim);
+        EXPECT_EQ(TOGGLE_AMPOULES, 0);
+        EXPECT_EQ(Scene.LightBulbs, 0);
+    }
     // F2 while playing flips the forced panel column; off, the column's width goes to 0.
     ANIM = 1;
     FORCE_DRAW_RIGHT_WINDOW = 1;
