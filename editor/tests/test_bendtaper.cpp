@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "editor/bendtaper.h"
 #include "editor/editmodes.h"
+#include "editor/framekeys.h"
 #include "editor/globals.h"
 #include "editor/tests/memoryscene.h"
 #include "mesh/vecops.h"
@@ -131,6 +132,31 @@ TEST_F(BendTaper, TaperAndBend) {
     Apply(W / 2 + W / 4, H / 2);
     EXPECT_NEAR(O()->Vertices[4].Stok.y, 1, 1e-5);
     EXPECT_GT(std::fabs(O()->Vertices[0].Stok.z - 1) + std::fabs(O()->Vertices[0].Stok.x), 0.1f);
+}
+
+// The frame's X key cycles the weight curve and applies it at once, the right button up.
+TEST_F(BendTaper, XKeyCyclesTheCurveAndApplies) {
+    GEOMETRY_TAPING = 1;
+    xMouse = W / 2 + W / 4;
+    yMouse = H / 2;
+    TabKeys[329] = 1;  // left Shift: b = 1, a = 2.5 at this mouse
+    for (int expected : {1, 2, 0}) {
+        SCOPED_TRACE(expected);
+        for (int v = 0; v < 5; v++) O()->Vertices[v].Stok = O()->Vertices[v].Stok2;
+        TabKeys['x'] = 1;
+        FrameKeyBlock('C');
+        EXPECT_EQ(BENDTAP, expected);
+        EXPECT_EQ(TabKeys['x'], 0);
+        // The vertex at x = 1 (u = 0.25) by the curve's weight: y = 1 + 1.5 (1 - w).
+        const float w = expected == 0 ? 0.25f : expected == 1 ? 0.5f : 0.70710678f;
+        EXPECT_NEAR(O()->Vertices[1].Stok.y, 1 + 1.5f * (1 - w), 1e-5);
+    }
+    // No tool on: the key is left alone.
+    GEOMETRY_TAPING = 0;
+    TabKeys['x'] = 1;
+    FrameKeyBlock('C');
+    EXPECT_EQ(BENDTAP, 0);
+    EXPECT_EQ(TabKeys['x'], 1);
 }
 
 TEST_F(BendTaper, SpaceFlipsAndNoObjectsSwitchOff) {

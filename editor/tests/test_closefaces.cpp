@@ -5,12 +5,14 @@
 #include "editor/closefaces.h"
 #include "editor/editmodes.h"
 #include "editor/globals.h"
+#include "editor/guitextures.h"
 #include "editor/picking.h"
 #include "editor/tests/memoryscene.h"
 #include "editor/vertexselection.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
+#include "modelling/replicate.h"
 #include "platform/headless/gltest.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
@@ -345,6 +347,55 @@ TEST_F(CloseFaces, NoWeightBehindTheCamera) {
     EXPECT_GT(behind, 0);
     EXPECT_GT(painted, 0);
     TOGGLE_PAINTWEIGHTS = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The brush on the screen: texture 1026's disc (a quarter of the quad's side in radius) in yellow,
+// red while W is held, its width 2 x S x radius / distance pixels: twice the distance, half the
+// brush.
+TEST_F(CloseFaces, BrushDrawnInverselyToTheDistance) {
+    MAIN_INIT_SCENE_TEXTURES();  // 1023 plain white, 1026 the disc
+    CObject3D* o = Grid(6, -3, -3);
+    Scene.CurrentWorldObject = memoryscene::World(o);
+    RADIUS_SELECT = 0.5f;
+    const struct {
+        const char* name;
+        float distance;
+        char key;
+        bool green;  // yellow: red and green; red alone with W
+    } cases[] = {{"distance 10", 10, 0, true}, {"distance 20", 20, 0, true}, {"W held", 10, 'W', false}};
+    std::vector<int> widths;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(TabKeys, TabKeys + 512, 0);
+        if (c.key) TabKeys[(int)c.key] = 1;
+        EXPECT_TRUE(Render.BEGIN());
+        Render.SetParams(9, 13);
+        Render.SetViewport(0, 0, W, H);
+        Render.ClearVideoAndZBuffer();
+        Look(vmake(0.3f, 0.4f, c.distance), vmake(0.3f, 0.4f, 0));
+        DrawSelectClose();
+        Render.Flush();
+        const std::vector<unsigned char> px = gltest_read_rgba(0, 0, W, H);
+        Render.END();
+        // The brush's span along the mouse's row, by its colour.
+        int left = W, right = -1;
+        const int row = H - 1 - yMouse;
+        for (int x = 0; x < W; x++) {
+            const unsigned char* p = &px[4 * ((size_t)row * W + x)];
+            const bool brush = p[0] > 60 && p[2] < 30 && (c.green ? p[1] > 60 : p[1] < 30);
+            if (brush) left = std::min(left, x), right = std::max(right, x);
+        }
+        const float B = 2 * Render.Focal * RADIUS_SELECT / vsub(Pointer, Camera).Norme();
+        ASSERT_GE(right, left);
+        EXPECT_NEAR((float)(right - left + 1), B, 3.0f);
+        EXPECT_NEAR((float)(left + right) / 2, (float)xMouse, 2.0f);
+        widths.push_back(right - left + 1);
+    }
+    EXPECT_NEAR((float)widths[0] / (float)widths[1], 2.0f, 0.15f);
 }
 
 }  // namespace

@@ -14,13 +14,18 @@
 #include "platform/headless/gltest.h"
 #include "platform/shell/events.h"
 #include "render/3d_api_base.h"
+#include "scene/attributetext.h"
+#include "scene/secondary.h"
 #include "scene/tests/bonechain.h"
+#include "scene/virtualobjects.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -425,6 +430,143 @@ TEST_F(QuickEdit, BoneMovePullsTheChain) {
     EXPECT_GT(turned, 0);
     Bouton[0] = 0;
     BonesTreeQuickEdit();
+}
+
+}  // namespace
+
+namespace {
+
+// Left Option in the vertex mode: the handles' axes become the frame of the extrusion normal and
+// each selected vertex takes the move in the frame of its own normal, so the x handle moves every
+// vertex along its own normal; without Option every vertex moves by one vector.
+TEST_F(QuickEdit, OptionMovesVerticesAlongTheirNormals) {
+    CObject3D* o = Current();
+    Scene.VertexSelection = 1;
+    NORMALEXTRUDE = vmake(0, 0, 1);  // its frame's first axis is (0, -1, 0)
+    TabKeys['t'] = 1;
+    for (const bool option : {true, false}) {
+        SCOPED_TRACE(option ? "left Option" : "plain");
+        TabKeys[335] = option;
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag2 = 1;
+        for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag2 = 0;  // no face selected
+        o->Calculate();
+        std::vector<CVector> rest, normal;
+        for (int v = 0; v < o->nVertices; v++) {
+            rest.push_back(o->Vertices[v].Stok);
+            normal.push_back(vdirection(o->Vertices[v].Norm));
+        }
+        Frame(3, 3, 0);
+        CVector centre = {0, 0, 0};
+        for (int v = 0; v < o->nVertices; v++) centre = vadd(centre, o->Vertices[v].Calc);
+        centre = vscale(centre, 1.0f / (float)o->nVertices);
+        const float side = OnHandle(centre, vmake(1, 0, 0)).x > ProjectToWindow(Render, centre).x ? 1.0f : -1.0f;
+        // Two frames of 4 pixels toward the handle's end: two steps of 0.1, a quarter of each.
+        Drag(OnHandle(centre, vmake(1, 0, 0)), 4 * side, 0, 2);
+        const CVector first = vsub(o->Vertices[0].Stok, rest[0]);
+        for (int v = 0; v < o->nVertices; v++) {
+            const CVector d = vsub(o->Vertices[v].Stok, rest[v]);
+            if (option) {
+                // Along the vertex's own normal, the same way for all (the cube shrinks).
+                const float along = vdot(d, normal[v]);
+                EXPECT_NEAR(along, -0.05f, 1e-4) << v;
+                EXPECT_NEAR(vsub(d, vscale(normal[v], along)).Norme(), 0, 1e-4) << v;
+            } else {
+                EXPECT_NEAR(std::fabs(d.x), 0.05f, 1e-5) << v;
+                EXPECT_NEAR(vsub(d, first).Norme(), 0, 1e-5) << v;
+            }
+        }
+        for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Stok = rest[v];
+    }
+    NORMALEXTRUDE = vmake(0, -1, 0);
+    Scene.VertexSelection = 0;
+}
+
+// An added object that stands for a virtual object: the scale handles change its "SCALE"
+// attribute and its row's scale, not its vertices; moves and turns reach its clone in the loaded
+// secondary scene, and nothing reaches a scene still loading.
+TEST_F(QuickEdit, VirtualObjectsScaleByAttributeAndCarryTheirClone) {
+    constexpr int slot = 7;
+    SecondaryScene* s = new SecondaryScene;
+    s->Index = slot;
+    s->Scene = new ZOR;
+    s->Ready = 1;
+    SCENES[slot] = s;
+    CObject3D* o = memoryscene::Box(vmake(0, 0, 0));
+    o->KeyNames = static_cast<char*>(std::malloc(16));
+    std::snprintf(o->KeyNames, 16, "SCALE 2\n");
+    o->VirtualObject = 0;
+    const int n = memoryscene::Added(o);
+    VirtualObject& row = OnTheFlyObjects[0];
+    row = VirtualObject{};
+    row.Owner = &Scene;
+    row.OwnerIndex = n;
+    row.SceneSlot = slot;
+    row.CloneIndex = 0;
+    row.ReferentIndex = row.ReferentKind = -1;
+    row.Scale = 2;
+    nbOnTheFlyObjects = 1;
+    TOGGLE_ADDED = 1;
+    Scene.CurrentWorldObject = n;
+    DirtVirtualObjects = 0;
+    const CVector corner = o->Vertices[0].Stok;
+
+    TabKeys['s'] = 1;
+    Frame(3, 3, 0);
+    // Two frames of 8 pixels toward the x handle's end: two increments of 0.25, each a factor
+    // 1 + 0.005 x 0.25 of the attribute (which keeps three decimals).
+    Drag(OnHandle(Target, vmake(1, 0, 0)), 8 * XSide(), 0, 2);
+    const float expected = 2 * (1 + 0.00125f) * (1 + 0.00125f);
+    EXPECT_NEAR(GetFieldf(o, "SCALE"), expected, 2e-3);
+    EXPECT_NEAR(row.Scale, expected, 2e-3);
+    EXPECT_GT(row.Scale, 2);
+    EXPECT_EQ(DirtVirtualObjects, 1);
+    EXPECT_EQ(o->Vertices[0].Stok.x, corner.x);
+    EXPECT_EQ(o->Vertices[0].Stok.y, corner.y);
+    TabKeys['s'] = 0;
+
+    const struct {
+        const char* name;
+        char key;
+        int ready;
+    } cases[] = {{"move", 't', 1}, {"turn", 'r', 1}, {"move, the scene still loading", 't', 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s->Ready = c.ready;
+        InfoClone& clone = s->Scene->Clones[0];
+        clone.Position = vmake(9, 9, 9);
+        clone.Rotation = vmake(9, 9, 9);
+        o->Coo = o->Rot = vmake(0, 0, 0);
+        TabKeys[(int)c.key] = 1;
+        Frame(3, 3, 0);
+        // Along the x handle for the move; the x ring of the turn lies across the view.
+        const WindowPoint at = c.key == 't' ? OnHandle(Target, vmake(1, 0, 0)) : ProjectToWindow(Render, Target);
+        if (c.key == 't') {
+            Drag(at, 8 * XSide(), 0, 2);
+        } else {
+            Frame(at.x, at.y, 0);
+            ACTIVATE_TRANSFORM = 1;
+            CircleOrientation = 0;
+            Frame(at.x + 8, at.y, 1);
+            Frame(at.x + 8, at.y, 0);
+        }
+        TabKeys[(int)c.key] = 0;
+        const CVector moved = c.key == 't' ? o->Coo : o->Rot, carried = c.key == 't' ? clone.Position : clone.Rotation;
+        EXPECT_GT(moved.Norme(), 0.01f);
+        if (c.ready) {
+            EXPECT_EQ(carried.x, moved.x);
+            EXPECT_EQ(carried.y, moved.y);
+            EXPECT_EQ(carried.z, moved.z);
+        } else {
+            EXPECT_EQ(carried.x, 9);
+        }
+    }
+    nbOnTheFlyObjects = 0;
+    o->VirtualObject = -1;
+    SCENES[slot] = nullptr;
+    s->Scene->Clean();
+    delete s->Scene;
+    delete s;
+    TOGGLE_ADDED = 0;
 }
 
 }  // namespace

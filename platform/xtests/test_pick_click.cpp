@@ -1,11 +1,16 @@
 // A click of the X server's pointer in the editor's 3D view: on a cube's projected centre the cube
-// becomes the current object; beside it, nothing changes.
+// becomes the current object; beside it, nothing changes. In the light-bulb mode a click on the
+// current cube's top face adds a light just above the point hit.
 #include "platform/xtests/harness.h"
 
+#include "core/editorhooks.h"
 #include "core/framestate.h"
+#include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "modelling/creation.h"
+#include "modelling/replicate.h"
 #include "platform/shell/window.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
@@ -14,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +64,74 @@ TEST(EditClick, ACubeUnderThePointerBecomesCurrent) {
     // On its centre: current.
     ASSERT_TRUE(pointerAt((int)centre.x, (int)centre.y, true));
     EXPECT_TRUE(h.TurnUntil([] { return Scene.CurrentWorldObject == 1; }, 500));
+    h.Stop();
+}
+
+// The "macro" lines of the service log that begin with `keyword`.
+std::vector<std::string> macroLines(const char* keyword) {
+    std::vector<std::string> lines;
+    const std::string start = std::string("macro ") + keyword;
+    for (const std::string& line : EditorServiceLog())
+        if (line.rfind(start, 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+TEST(EditClick, LightModeClickOnTheTopFaceAddsALight) {
+    EditorHarness h;
+    ASSERT_TRUE(h.Start());
+    h.Turn(3);
+    // A kind-0 cube of side 2 at the origin, current, seen from above (up is -y).
+    CObject3D* cube = new CObject3D;
+    cube->Cube(2, 2, 2);
+    cube->Coo = vmake(0, 0, 0);
+    cube->Rot = vmake(0, 0, 0);
+    cube->Status = 0;
+    cube->Status5 = 1;
+    ASSERT_FALSE(WorldObjectsFull());
+    AppendWorldObject(cube);
+    Scene.CurrentWorldObject = Scene.NbWorldObjects - 1;
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    TOGGLE_AMPOULES = 1;
+    Scene.LightBulbs = 1;
+    Scene.ViewAngleA = 300;
+    Scene.ViewAngleB = -800;
+    Scene.ViewDistance = 12;
+    Decalage = vmake(0, 0, 0);
+    ASSERT_TRUE(pointerAt(RENDERX / 2, RENDERY / 2, false));
+    h.Turn(5);
+    // A point of the top face on the screen, through the matrices the frame drew with.
+    Render.LoadWorldMatrixId();
+    Render.SetViewport(0, 0, RENDERX, RENDERY);
+    Render.SetProjection(RENDERX, RENDERY);
+    Render.LoadViewMatrix(MVIEW);
+    const CVector aim = vmake(0.2f, -1, 0.3f);
+    const CVector2 at = Render.Project2D(aim);
+    ASSERT_GT(at.x, 40);
+    ASSERT_LT(at.x, RENDERX - 5);
+    ASSERT_GT(at.y, 5);
+    ASSERT_LT(at.y, RENDERY - 5);
+    const int lights = Scene.NbLights;
+    ClearEditorServiceLog();
+    ASSERT_TRUE(pointerAt((int)at.x, (int)at.y, true));
+    ASSERT_TRUE(h.TurnUntil([&] { return Scene.NbLights > lights; }, 500));
+    h.Turn(5);
+    EXPECT_EQ(Scene.NbLights, lights + 1);
+    EXPECT_EQ(Render.NumberOfLights, lights + 1);
+    const std::vector<std::string> added = macroLines("ADDLIGHT");
+    ASSERT_EQ(added.size(), 1u);
+    // At the hit point (on the top face, by the pixel clicked) plus 0.25 along its normal (0, -1, 0).
+    EXPECT_NEAR(Pointer.y, -1, 1e-4);
+    EXPECT_NEAR(Pointer.x, aim.x, 0.05);
+    EXPECT_NEAR(Pointer.z, aim.z, 0.05);
+    const CVector L = Render.Lights[lights].Position;
+    EXPECT_NEAR(L.x, Pointer.x, 1e-4);
+    EXPECT_NEAR(L.y, Pointer.y - 0.25f, 1e-4);
+    EXPECT_NEAR(L.z, Pointer.z, 1e-4);
+    char line[256];
+    std::snprintf(line, sizeof line, "macro ADDLIGHT %d POSITION %3.3f %3.3f %3.3f", lights, L.x, L.y, L.z);
+    EXPECT_EQ(added[0].rfind(line, 0), 0u) << added[0];
+    EXPECT_NE(added[0].find(" AR 0.400 12.000 FO 0.042"), std::string::npos) << added[0];
+    TOGGLE_AMPOULES = 0;
     h.Stop();
 }
 
