@@ -337,27 +337,42 @@ void BM_ProbePanorama(benchmark::State& state)
 }
 BENCHMARK(BM_ProbePanorama)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The collapse medial axis, with the merge, of spheres of about 800 and 3,200 faces (the growth):
-// every collapse starts the face loop again and tests whole-mesh conditions, so the run grows
-// faster than the square of the faces; on libcgal-demo's bunny00 (75,408 faces) it did not end
-// within ten minutes.
+// The collapse medial axis, with the merge, of spheres of about 800, 3,200 and 12,800 faces (the
+// growth) and of libcgal-demo's bunny00 (75,408 faces).
+void medialAxis(benchmark::State& state, CObject3D* o)
+{
+    for (auto _ : state) {
+        sceneWith(nullptr);
+        Scene.NbWorldObjects = 0;
+        ObjectMedialAxis2(o, 1, true);
+        dropAdded();
+    }
+    state.counters["faces"] = o->nFaces;
+    state.counters["segments"] = nSegmentsMedialAxis;
+}
+
 void BM_MedialAxisSphere(benchmark::State& state)
 {
     CObject3D* ball = new CObject3D;
     ball->Sphere(1.0f, (int)state.range(0));
-    benchmesh::placed(ball);
-    for (auto _ : state) {
-        sceneWith(nullptr);
-        Scene.NbWorldObjects = 0;
-        ObjectMedialAxis2(ball, 1, true);
-        dropAdded();
-    }
-    state.counters["faces"] = ball->nFaces;
-    state.counters["segments"] = nSegmentsMedialAxis;
+    medialAxis(state, benchmesh::placed(ball));
     ball->Free();
     delete ball;
 }
-BENCHMARK(BM_MedialAxisSphere)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MedialAxisSphere)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MedialAxisBunny(benchmark::State& state)
+{
+    CObject3D* bunny = benchmesh::cgalMesh("bunny00.off");
+    if (!bunny) {
+        state.SkipWithError("bunny00 not readable");
+        return;
+    }
+    medialAxis(state, benchmesh::placed(bunny));
+    bunny->Free();
+    delete bunny;
+}
+BENCHMARK(BM_MedialAxisBunny)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Size replicates of a 0.2-unit cube over a 10,000-face sphere of radius 1, factors 1 to 3.
 void BM_VoxelateSphere(benchmark::State& state)

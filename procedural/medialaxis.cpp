@@ -15,7 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 MedialSegment SegmentsMedialAxis[MEDIAL_SEGMENTS];
@@ -109,15 +113,27 @@ void reportLimit()
 
 }  // namespace
 
-bool FaceSecante(CObject3D* object, int f)
+namespace {
+
+// Some vertex other than face f's own lies more than SMALLF2 in front of its plane.
+bool secant(const CObject3D* object, int f)
 {
     const CFace& face = object->Faces[f];
     const CVector n = face.Norm, p0 = object->Vertices[face.v0].Stok;
+    for (int i = 0; i < object->nVertices; i++)
+        if (i != face.v0 && i != face.v1 && i != face.v2 && vdot(n, vsub(object->Vertices[i].Stok, p0)) > SMALLF2)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool FaceSecante(CObject3D* object, int f)
+{
+    const CFace& face = object->Faces[f];
     for (int i = 0; i < object->nVertices; i++) object->Vertices[i].tag = 0;
     object->Vertices[face.v0].tag = object->Vertices[face.v1].tag = object->Vertices[face.v2].tag = 1;
-    for (int i = 0; i < object->nVertices; i++)
-        if (object->Vertices[i].tag == 0 && vdot(n, vsub(object->Vertices[i].Stok, p0)) > SMALLF2) return true;
-    return false;
+    return secant(object, f);
 }
 
 bool IntersectNewFace(CObject3D* object, CVector& p, CVector& q, int a, int b, int c)
@@ -141,14 +157,15 @@ bool IntersectNewFace(CObject3D* object, CVector& p, CVector& q, int a, int b, i
     return t > SMALLF2 && t < L - SMALLF2;
 }
 
-bool FaceInterstionnante(CObject3D* object, int a, int b, int c)
+namespace {
+
+// The box of the new face a, b, c grown well past the rounding of the crossing test: a face whose
+// box misses it has no edge through the face.
+void newFaceBox(const CObject3D* object, int a, int b, int c, float lo[3], float hi[3])
 {
-    // A face whose box misses the new face's box (grown well past the rounding of the crossing
-    // test) has no edge through it: most faces are passed over by six comparisons.
     const CVector& A = object->Vertices[a].Stok;
     const CVector& B = object->Vertices[b].Stok;
     const CVector& C = object->Vertices[c].Stok;
-    float lo[3], hi[3];
     for (int k = 0; k < 3; k++) {
         const float x = axisOf(A, k), y = axisOf(B, k), z = axisOf(C, k);
         lo[k] = least(x, y, z);
@@ -164,22 +181,34 @@ bool FaceInterstionnante(CObject3D* object, int a, int b, int c)
         lo[k] -= margin;
         hi[k] += margin;
     }
-    for (int j = 0; j < object->nFaces; j++) {
-        const CFace& f = object->Faces[j];
-        const int v[3] = {f.v0, f.v1, f.v2};
-        bool shares = false;
-        for (int x : v) shares = shares || x == a || x == b || x == c;
-        if (shares) continue;
-        bool apart = false;
-        for (int k = 0; k < 3 && !apart; k++) {
-            const float x = axisOf(object->Vertices[v[0]].Stok, k), y = axisOf(object->Vertices[v[1]].Stok, k),
-                        z = axisOf(object->Vertices[v[2]].Stok, k);
-            apart = most(x, y, z) < lo[k] || least(x, y, z) > hi[k];
-        }
-        if (apart) continue;
-        for (int k = 0; k < 3; k++)
-            if (IntersectNewFace(object, object->Vertices[v[k]].Stok, object->Vertices[v[(k + 1) % 3]].Stok, a, b, c)) return true;
+}
+
+// An edge of face j, which shares no vertex with a, b, c and whose box meets lo-hi, crosses that
+// triangle.
+bool edgeThrough(CObject3D* object, int j, int a, int b, int c, const float lo[3], const float hi[3])
+{
+    const CFace& f = object->Faces[j];
+    const int v[3] = {f.v0, f.v1, f.v2};
+    for (int x : v)
+        if (x == a || x == b || x == c) return false;
+    for (int k = 0; k < 3; k++) {
+        const float x = axisOf(object->Vertices[v[0]].Stok, k), y = axisOf(object->Vertices[v[1]].Stok, k),
+                    z = axisOf(object->Vertices[v[2]].Stok, k);
+        if (most(x, y, z) < lo[k] || least(x, y, z) > hi[k]) return false;
     }
+    for (int k = 0; k < 3; k++)
+        if (IntersectNewFace(object, object->Vertices[v[k]].Stok, object->Vertices[v[(k + 1) % 3]].Stok, a, b, c)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool FaceInterstionnante(CObject3D* object, int a, int b, int c)
+{
+    float lo[3], hi[3];
+    newFaceBox(object, a, b, c, lo, hi);
+    for (int j = 0; j < object->nFaces; j++)
+        if (edgeThrough(object, j, a, b, c, lo, hi)) return true;
     return false;
 }
 
@@ -266,102 +295,572 @@ bool Iterations(int depth, CObject3D* mesh, int f, CVector& axis)
     return false;
 }
 
-bool IterationObjectMedialAxis2cone(CObject3D* mesh, int v, int, int, int& out, bool, CVector&)
+namespace {
+
+// The collapse run's view of its working copy, which keeps every step local: the faces around each
+// vertex, the faces by their boxes in grids whose cells double from level to level (a face sits in
+// the level whose cells are at least its size, in at most eight cells), and the faces that the run
+// tried in vain since nothing near them changed. The steps rewrite the face array exactly as the
+// whole-mesh steps do (the face moved into a hole, the fan appended, the normals and neighbour
+// links rebuilt) but touch only the faces and edges that changed.
+struct Box {
+    float lo[3], hi[3];
+};
+
+bool meets(const Box& a, const Box& b)
+{
+    for (int k = 0; k < 3; k++)
+        if (a.hi[k] < b.lo[k] || a.lo[k] > b.hi[k]) return false;
+    return true;
+}
+
+// Boxes by id in grids whose cells double from level to level: a box sits in the level whose cells
+// are at least its size, in at most eight cells. A query visits the ids of the cells its box
+// meets, or a whole level's ids when they are fewer than its cells there.
+class BoxGrid {
+public:
+    void reset(float base, int ids)
+    {
+        cell0 = base > 0 ? base : 1.0f;
+        cells.clear();
+        levelOf.assign((size_t)ids, -1);
+        memberAt.assign((size_t)ids, -1);
+        members.assign(LEVELS, {});
+        seen.assign((size_t)ids, 0);
+        stamp = 0;
+    }
+    void insert(int id, const Box& b)
+    {
+        const int l = levelFor(b);
+        int lo[3], hi[3];
+        range(b, l, lo, hi);
+        for (int x = lo[0]; x <= hi[0]; x++)
+            for (int y = lo[1]; y <= hi[1]; y++)
+                for (int z = lo[2]; z <= hi[2]; z++) cells[key(l, x, y, z)].push_back(id);
+        levelOf[(size_t)id] = l;
+        memberAt[(size_t)id] = (int)members[(size_t)l].size();
+        members[(size_t)l].push_back(id);
+    }
+    // b: the box the id was inserted with.
+    void erase(int id, const Box& b)
+    {
+        const int l = levelOf[(size_t)id];
+        if (l < 0) return;
+        int lo[3], hi[3];
+        range(b, l, lo, hi);
+        for (int x = lo[0]; x <= hi[0]; x++)
+            for (int y = lo[1]; y <= hi[1]; y++)
+                for (int z = lo[2]; z <= hi[2]; z++) {
+                    auto it = cells.find(key(l, x, y, z));
+                    if (it == cells.end()) continue;
+                    std::vector<int>& c = it->second;
+                    auto at = std::find(c.begin(), c.end(), id);
+                    if (at != c.end()) {
+                        *at = c.back();
+                        c.pop_back();
+                    }
+                    if (c.empty()) cells.erase(it);
+                }
+        std::vector<int>& list = members[(size_t)l];
+        const int at = memberAt[(size_t)id];
+        list[(size_t)at] = list.back();
+        memberAt[(size_t)list[(size_t)at]] = at;
+        list.pop_back();
+        levelOf[(size_t)id] = memberAt[(size_t)id] = -1;
+    }
+    bool has(int id) const { return levelOf[(size_t)id] >= 0; }
+    // visit(id) answers true to end the query. Each id is offered once.
+    template <class Visit> void query(const Box& q, Visit visit)
+    {
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0u);
+            stamp = 1;
+        }
+        auto offer = [&](int id) {
+            if (seen[(size_t)id] == stamp) return false;
+            seen[(size_t)id] = stamp;
+            return visit(id);
+        };
+        for (int l = 0; l < LEVELS; l++) {
+            const std::vector<int>& list = members[(size_t)l];
+            if (list.empty()) continue;
+            int a[3], b[3];
+            range(q, l, a, b);
+            const double count = (double)(b[0] - a[0] + 1) * (b[1] - a[1] + 1) * (b[2] - a[2] + 1);
+            if (count > (double)list.size()) {
+                for (size_t i = 0; i < list.size(); i++)
+                    if (offer(list[i])) return;
+                continue;
+            }
+            for (int x = a[0]; x <= b[0]; x++)
+                for (int y = a[1]; y <= b[1]; y++)
+                    for (int z = a[2]; z <= b[2]; z++) {
+                        auto it = cells.find(key(l, x, y, z));
+                        if (it == cells.end()) continue;
+                        for (int id : it->second)
+                            if (offer(id)) return;
+                    }
+        }
+    }
+
+private:
+    static constexpr int LEVELS = 24;
+    float cell0 = 1.0f;
+    std::unordered_map<uint64_t, std::vector<int>> cells;
+    std::vector<int> levelOf, memberAt;
+    std::vector<std::vector<int>> members;
+    std::vector<unsigned> seen;
+    unsigned stamp = 0;
+
+    int levelFor(const Box& b) const
+    {
+        const float e = std::fmax(b.hi[0] - b.lo[0], std::fmax(b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]));
+        int l = 0;
+        for (float s = cell0; l + 1 < LEVELS && s < e; s *= 2) l++;
+        return l;
+    }
+    static uint64_t key(int level, int x, int y, int z)
+    {
+        const int64_t bias = 1 << 19;
+        return (uint64_t)level << 60 | (uint64_t)((x + bias) & 0xFFFFF) << 40 | (uint64_t)((y + bias) & 0xFFFFF) << 20 |
+               (uint64_t)((z + bias) & 0xFFFFF);
+    }
+    void range(const Box& b, int l, int lo[3], int hi[3]) const
+    {
+        const float size = std::ldexp(cell0, l), limit = (float)(1 << 19) - 1;
+        for (int k = 0; k < 3; k++) {
+            lo[k] = (int)std::fmax(-limit, std::fmin(limit, std::floor(b.lo[k] / size)));
+            hi[k] = (int)std::fmax(-limit, std::fmin(limit, std::floor(b.hi[k] / size)));
+        }
+    }
+};
+
+// The collapse run's view of its working copy, which keeps every step local: the faces around each
+// vertex, the faces by their boxes, and the faces that the run tried in vain since nothing near
+// them changed. The steps rewrite the face array exactly as the whole-mesh steps do (the last face
+// moved into each hole, the new fan appended, edge links and normals rebuilt) but touch only the
+// faces and edges that changed.
+class CollapseIndex {
+public:
+    explicit CollapseIndex(CObject3D* mesh);
+    // The loop of ObjectMedialAxis2: the first face from 0 whose collapse succeeds, again from 0.
+    void run();
+    bool iterations(int depth, int face);
+    bool step(int faceA, int faceB, int& out);
+    bool cone(int vertex, int& out);
+
+private:
+    CObject3D* m;
+    std::vector<std::vector<int>> around;  // faces using each vertex, one entry a face
+    BoxGrid faces;
+    // The run's faces known to fail, with the region their try read: their answer cannot change
+    // until a face around their vertices or a face within that region changes.
+    BoxGrid failedRegions;
+    std::vector<Box> region;
+    bool remembering = false;
+    // The edges of the faces whose normals the last step made after linking them.
+    std::vector<std::pair<int, int>> refreshed;
+
+    Box boxOf(int face) const;
+    bool crossed(int a, int b, int c);
+    void eraseAround(int face);
+    void relinkPairs(const std::vector<std::pair<int, int>>& pairs);
+    void forget(int face);
+    void forget(const std::vector<int>& faces, const std::vector<Box>& boxes);
+    void remember(int face);
+};
+
+CollapseIndex::CollapseIndex(CObject3D* mesh) : m(mesh)
+{
+    around.assign((size_t)std::max(0, m->nVertices), {});
+    for (int f = 0; f < m->nFaces; f++) {
+        const CFace& g = m->Faces[f];
+        for (int k = 0; k < 3; k++) {
+            std::vector<int>& l = around[(size_t)(&g.v0)[k]];
+            if (l.empty() || l.back() != f) l.push_back(f);
+        }
+    }
+    // The base cell: the mean face size.
+    double size = 0;
+    for (int f = 0; f < m->nFaces; f++) {
+        const Box b = boxOf(f);
+        size += std::fmax(b.hi[0] - b.lo[0], std::fmax(b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]));
+    }
+    const float cell = m->nFaces > 0 ? (float)(size / m->nFaces) : 1.0f;
+    faces.reset(cell, m->nFaces);
+    failedRegions.reset(cell, m->nFaces);
+    region.assign((size_t)m->nFaces, Box{});
+    for (int f = 0; f < m->nFaces; f++) faces.insert(f, boxOf(f));
+}
+
+Box CollapseIndex::boxOf(int face) const
+{
+    const CFace& f = m->Faces[face];
+    const CVector& A = m->Vertices[f.v0].Stok;
+    const CVector& B = m->Vertices[f.v1].Stok;
+    const CVector& C = m->Vertices[f.v2].Stok;
+    Box b;
+    for (int k = 0; k < 3; k++) {
+        const float x = axisOf(A, k), y = axisOf(B, k), z = axisOf(C, k);
+        b.lo[k] = least(x, y, z);
+        b.hi[k] = most(x, y, z);
+    }
+    return b;
+}
+
+// FaceInterstionnante over the faces whose boxes meet the new face's.
+bool CollapseIndex::crossed(int a, int b, int c)
+{
+    Box q;
+    newFaceBox(m, a, b, c, q.lo, q.hi);
+    bool hit = false;
+    faces.query(q, [&](int j) { return hit = edgeThrough(m, j, a, b, c, q.lo, q.hi); });
+    return hit;
+}
+
+void CollapseIndex::eraseAround(int face)
+{
+    const CFace& g = m->Faces[face];
+    for (int k = 0; k < 3; k++) {
+        std::vector<int>& l = around[(size_t)(&g.v0)[k]];
+        auto it = std::find(l.begin(), l.end(), face);
+        if (it != l.end()) {
+            *it = l.back();
+            l.pop_back();
+        }
+    }
+}
+
+// The neighbour links of the edges between the given vertex pairs, as CObject3D::SetF012Cull(0)
+// sets them: the faces on the edge in increasing index, each open slot taking the candidate (the
+// other faces on the edge, at most eight) whose normal is nearest its own, and that candidate's
+// opposite slot taking it back.
+void CollapseIndex::relinkPairs(const std::vector<std::pair<int, int>>& pairs)
+{
+    std::vector<int> E;
+    for (const auto& pq : pairs) {
+        const int p = pq.first, q = pq.second;
+        const std::vector<int>& shorter = around[(size_t)p].size() < around[(size_t)q].size() ? around[(size_t)p] : around[(size_t)q];
+        E.clear();
+        for (int g : shorter) {
+            const CFace& f = m->Faces[g];
+            const bool hasP = f.v0 == p || f.v1 == p || f.v2 == p, hasQ = f.v0 == q || f.v1 == q || f.v2 == q;
+            if (hasP && hasQ) E.push_back(g);
+        }
+        std::sort(E.begin(), E.end());
+        auto onEdge = [&](const CFace& f, int k, int& a, int& b) {
+            a = (&f.v0)[k];
+            b = (&f.v0)[(k + 1) % 3];
+            return (a == p && b == q) || (a == q && b == p);
+        };
+        auto corners = [](const CFace& f, int v) { return (f.v0 == v) + (f.v1 == v) + (f.v2 == v); };
+        for (int g : E)
+            for (int k = 0; k < 3; k++) {
+                int a, b;
+                if (onEdge(m->Faces[g], k, a, b)) (&m->Faces[g].f01)[k] = -1;
+            }
+        for (int j : E)
+            for (int k = 0; k < 3; k++) {
+                CFace& fj = m->Faces[j];
+                int a, b;
+                if (!onEdge(fj, k, a, b) || (&fj.f01)[k] != -1) continue;
+                int best = -1;
+                float bestDot = 0.0f;
+                int nc = 0;
+                for (int g : E) {
+                    if (g == j) continue;
+                    const int times = corners(m->Faces[g], a) * corners(m->Faces[g], b);
+                    for (int t = 0; t < times && nc < 8; t++, nc++) {
+                        const float d = vdot(m->Faces[g].Norm, fj.Norm);
+                        if (!(d > 0.0f)) continue;
+                        if (best < 0 || d > bestDot) {
+                            best = g;
+                            bestDot = d;
+                        }
+                    }
+                    if (nc >= 8) break;
+                }
+                if (best < 0) continue;
+                (&fj.f01)[k] = best;
+                CFace& t = m->Faces[best];
+                for (int n = 0; n < 3; n++)
+                    if ((&t.v0)[n] == b && (&t.v0)[(n + 1) % 3] == a) (&t.f01)[n] = j;
+            }
+    }
+}
+
+void CollapseIndex::forget(int face)
+{
+    if (face < 0 || face >= (int)region.size() || !failedRegions.has(face)) return;
+    failedRegions.erase(face, region[(size_t)face]);
+}
+
+// After a change: the faces around the changed edges' vertices, the changed faces and the failed
+// faces whose region meets a removed or added face are tried again.
+void CollapseIndex::forget(const std::vector<int>& near, const std::vector<Box>& boxes)
+{
+    if (!remembering) return;
+    for (int f : near) forget(f);
+    std::vector<int> hit;
+    for (const Box& b : boxes) {
+        hit.clear();
+        failedRegions.query(b, [&](int f) {
+            if (meets(region[(size_t)f], b)) hit.push_back(f);
+            return false;
+        });
+        for (int f : hit) forget(f);
+    }
+}
+
+// A face that failed: its region is the box of the faces around its vertices (every face its
+// collapse would remove or make lies inside), grown past the margins of the crossing test.
+void CollapseIndex::remember(int face)
+{
+    Box r = boxOf(face);
+    const CFace& f = m->Faces[face];
+    for (int k = 0; k < 3; k++)
+        for (int g : around[(size_t)(&f.v0)[k]]) {
+            const Box b = boxOf(g);
+            for (int c = 0; c < 3; c++) {
+                r.lo[c] = std::fmin(r.lo[c], b.lo[c]);
+                r.hi[c] = std::fmax(r.hi[c], b.hi[c]);
+            }
+        }
+    float size = 0.0f, reach = 0.0f;
+    for (int k = 0; k < 3; k++) {
+        size = std::fmax(size, r.hi[k] - r.lo[k]);
+        reach = std::fmax(reach, std::fmax(std::fabs(r.lo[k]), std::fabs(r.hi[k])));
+    }
+    const float margin = 2e-3f * size + 2e-5f * reach + 1e-30f;
+    for (int k = 0; k < 3; k++) {
+        r.lo[k] -= margin;
+        r.hi[k] += margin;
+    }
+    region[(size_t)face] = r;
+    failedRegions.insert(face, r);
+}
+
+bool CollapseIndex::cone(int v, int& out)
 {
     struct Edge {
         int a, b;
         bool taken;
     };
+    std::vector<int> fan = around[(size_t)v];
+    if (fan.size() > (size_t)MEDIAL_FAN) {
+        limitMet = "A vertex is shared by more than 4096 faces: its fan was not collapsed.";
+        return false;
+    }
+    if (fan.empty()) return false;
+    std::sort(fan.begin(), fan.end());
     std::vector<Edge> edges;
-    for (int j = 0; j < mesh->nFaces; j++) mesh->Faces[j].tag = 0;
-    for (int j = 0; j < mesh->nFaces; j++) {
-        CFace& f = mesh->Faces[j];
-        if (f.v0 != v && f.v1 != v && f.v2 != v) continue;
-        if ((int)edges.size() >= MEDIAL_FAN) {
-            limitMet = "A vertex is shared by more than 4096 faces: its fan was not collapsed.";
-            for (int i = 0; i < mesh->nFaces; i++) mesh->Faces[i].tag = 0;
-            return false;
-        }
-        f.tag = 1;
+    for (int j : fan) {
+        const CFace& f = m->Faces[j];
         if (f.v0 == v) edges.push_back({f.v1, f.v2, false});
         else if (f.v1 == v) edges.push_back({f.v2, f.v0, false});
         else edges.push_back({f.v0, f.v1, false});
     }
-    if (edges.empty()) return false;
+    // The ring: from the first edge, each time the first edge not yet taken that starts where the
+    // ring ends (the edges by their start, in the order recorded).
+    std::vector<int> order((size_t)edges.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = (int)i;
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return edges[(size_t)x].a < edges[(size_t)y].a; });
+    std::vector<size_t> next((size_t)edges.size(), 0);  // per run of one start: the first not taken
+    auto from = [&](int vertex) -> int {
+        auto it = std::lower_bound(order.begin(), order.end(), vertex,
+                                   [&](int e, int key) { return edges[(size_t)e].a < key; });
+        if (it == order.end() || edges[(size_t)*it].a != vertex) return -1;
+        const size_t runStart = (size_t)(it - order.begin());
+        size_t& at = next[runStart];
+        for (size_t i = runStart + at; i < order.size() && edges[(size_t)order[i]].a == vertex; i++, at++)
+            if (!edges[(size_t)order[i]].taken) return order[i];
+        return -1;
+    };
     std::vector<int> ring = {edges[0].a, edges[0].b};
     edges[0].taken = true;
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (Edge& e : edges)
-            if (!e.taken && e.a == ring.back()) {
-                e.taken = true;
-                ring.push_back(e.b);
-                grown = true;
-                break;
-            }
+    for (int e; (e = from(ring.back())) >= 0;) {
+        edges[(size_t)e].taken = true;
+        ring.push_back(edges[(size_t)e].b);
     }
     if (ring.back() != ring.front()) return false;
     ring.pop_back();
     const int n = (int)ring.size();
-    for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++)
-            if (ring[i] == ring[j]) return false;
+    std::vector<int> distinct = ring;
+    std::sort(distinct.begin(), distinct.end());
+    if (std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end()) return false;
     if (n < 3) return false;
     for (int k = 0; k + 1 < n - 1; k++)
-        if (FaceInterstionnante(mesh, v, ring[k], ring[k + 1])) return false;
-    for (int i = 0; i < mesh->nFaces;) {
-        if (mesh->Faces[i].tag != 1) {
-            i++;
-            continue;
+        if (crossed(v, ring[k], ring[k + 1])) return false;
+
+    // The fan's faces go, each hole taking the last face (which goes too when it is of the fan).
+    std::vector<std::pair<int, int>> pairs;
+    std::vector<int> changed;
+    std::vector<Box> boxes;
+    auto addPairs = [&](const CFace& f) {
+        for (int k = 0; k < 3; k++) {
+            const int a = (&f.v0)[k], b = (&f.v0)[(k + 1) % 3];
+            pairs.push_back({std::min(a, b), std::max(a, b)});
         }
-        const CFace& last = mesh->Faces[mesh->nFaces - 1];
-        mesh->Faces[i].Init(last.v0, last.v1, last.v2);
-        mesh->Faces[i].tag = last.tag;
-        mesh->nFaces--;
+    };
+    std::set<int> doomed(fan.begin(), fan.end());
+    std::vector<int> moved;
+    while (!doomed.empty()) {
+        const int i = *doomed.begin();
+        const int last = m->nFaces - 1;
+        doomed.erase(doomed.begin());
+        addPairs(m->Faces[i]);
+        boxes.push_back(boxOf(i));
+        eraseAround(i);
+        faces.erase(i, boxOf(i));
+        if (i != last) {
+            CFace& hole = m->Faces[i];
+            const CFace& from = m->Faces[last];
+            // The last face's entries name its new place.
+            for (int k = 0; k < 3; k++) {
+                std::vector<int>& l = around[(size_t)(&from.v0)[k]];
+                auto it = std::find(l.begin(), l.end(), last);
+                if (it != l.end()) *it = i;
+            }
+            faces.erase(last, boxOf(last));
+            hole.Init(from.v0, from.v1, from.v2);
+            hole.tag = from.tag;
+            faces.insert(i, boxOf(i));
+            addPairs(hole);
+            if (doomed.erase(last)) doomed.insert(i);
+            else moved.push_back(i);
+        }
+        m->nFaces--;
     }
-    out = mesh->nFaces;
+    out = m->nFaces;
     CVector mean = vmake(0, 0, 0);
-    for (int r : ring) mean = vadd(mean, mesh->Vertices[r].Stok);
-    appendSegment(mesh->Vertices[v].Stok, vscale(mean, 1.0f / (float)n));
+    for (int r : ring) mean = vadd(mean, m->Vertices[r].Stok);
+    appendSegment(m->Vertices[v].Stok, vscale(mean, 1.0f / (float)n));
     // n faces went, n - 2 come back: the array keeps its room.
     for (int k = 1; k <= n - 2; k++) {
-        CFace& f = mesh->Faces[mesh->nFaces++];
+        const int j = m->nFaces++;
+        CFace& f = m->Faces[j];
         f.Init(ring[0], ring[k], ring[k + 1]);
         f.tag = 0;
+        for (int c = 0; c < 3; c++) around[(size_t)(&f.v0)[c]].push_back(j);
+        faces.insert(j, boxOf(j));
+        addPairs(f);
+        changed.push_back(j);
+        boxes.push_back(boxOf(j));
     }
-    mesh->SetFaces();
-    mesh->SetF012Cull(0);
-    for (int j = 0; j < mesh->nFaces; j++) FaceNormalePrecalc(&mesh->Faces[j], mesh);
+    for (int i : moved)
+        if (i < m->nFaces) changed.push_back(i);
+    for (int i : changed) {
+        CFace& f = m->Faces[i];
+        f.p0 = &m->Vertices[f.v0];
+        f.p1 = &m->Vertices[f.v1];
+        f.p2 = &m->Vertices[f.v2];
+    }
+    // The faces whose normals were made after the last links: their edges are linked again, now
+    // with those normals (the links of this step's faces take their normals as they stand).
+    pairs.insert(pairs.end(), refreshed.begin(), refreshed.end());
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    relinkPairs(pairs);
+    refreshed.clear();
+    for (int i : changed) {
+        const CFace& f = m->Faces[i];
+        for (int k = 0; k < 3; k++) {
+            const int a = (&f.v0)[k], b = (&f.v0)[(k + 1) % 3];
+            refreshed.push_back({std::min(a, b), std::max(a, b)});
+        }
+    }
+    for (int i : changed) FaceNormalePrecalc(&m->Faces[i], m);
+    // What a failed try read: the faces around its vertices and the faces crossing near it.
+    std::vector<int> near;
+    for (const auto& pq : pairs)
+        for (int x : {pq.first, pq.second})
+            for (int g : around[(size_t)x]) near.push_back(g);
+    for (int i : changed) near.push_back(i);
+    forget(near, boxes);
     return true;
 }
 
-bool IterationObjectMedialAxis2(CObject3D* mesh, int A, int B, int& out, bool apply, CVector& axis)
+bool CollapseIndex::step(int A, int B, int& out)
 {
-    const CFace& fa = mesh->Faces[A];
-    if (!(vdot(fa.Norm, mesh->Faces[B].Norm) > 0.0f) || !FaceSecante(mesh, A)) return false;
+    const CFace& fa = m->Faces[A];
+    if (!(vdot(fa.Norm, m->Faces[B].Norm) > 0.0f) || !secant(m, A)) return false;
     int a, b;
     if (fa.f01 == B) a = fa.v0, b = fa.v1;
     else if (fa.f12 == B) a = fa.v1, b = fa.v2;
     else if (fa.f20 == B) a = fa.v2, b = fa.v0;
     else return false;
-    return IterationObjectMedialAxis2cone(mesh, a, 0, 0, out, apply, axis) ||
-           IterationObjectMedialAxis2cone(mesh, b, 0, 0, out, apply, axis);
+    return cone(a, out) || cone(b, out);
 }
 
-bool Iterations2(int depth, CObject3D* mesh, int f, CVector& axis)
+// The recursion of Iterations2 on a stack of its own (a run may nest as deep as it collapses):
+// after a collapse the first new face is tried one level down, then, while those fail, every
+// later face; the first that collapses is the next level. A level that collapsed answers true
+// whatever its tries below gave, so the run ends when a level has tried all its faces.
+bool CollapseIndex::iterations(int depth, int f)
 {
-    if (f < 0 || depth >= mesh->nFaces || f >= mesh->nFaces) return false;
-    for (int k = 0; k < 3; k++) {
-        const int A = neighbours(mesh->Faces[f])[k];
-        if (A < 1) return false;
-        int out;
-        if (!IterationObjectMedialAxis2(mesh, A, f, out, true, axis)) continue;
-        if (Iterations2(depth + 1, mesh, out, axis)) return true;
-        for (int b = out + 1; b < mesh->nFaces; b++)
-            if (Iterations2(depth + 1, mesh, b, axis)) break;
-        return true;
+    struct Level {
+        int depth, next;  // the next face to try below it
+    };
+    std::vector<Level> stack;
+    for (;;) {
+        int out = -1;
+        bool collapsed = false;
+        if (f >= 0 && depth < m->nFaces && f < m->nFaces)
+            for (int k = 0; k < 3 && !collapsed; k++) {
+                const int A = neighbours(m->Faces[f])[k];
+                if (A < 1) break;
+                collapsed = step(A, f, out);
+            }
+        if (collapsed) {
+            stack.push_back({depth, out + 1});
+            depth++;
+            f = out;
+            continue;
+        }
+        // This try failed: the level above tries its next face; one that has tried them all
+        // answers true, and every level above it with it.
+        if (stack.empty()) return false;
+        Level& up = stack.back();
+        if (up.next >= m->nFaces) return true;
+        depth = up.depth + 1;
+        f = up.next++;
     }
-    return false;
+}
+
+void CollapseIndex::run()
+{
+    remembering = true;
+    for (int i = 0; i < m->nFaces;) {
+        if (failedRegions.has(i)) {
+            i++;
+        } else if (iterations(0, i)) {
+            i = 0;
+        } else {
+            remember(i);
+            i++;
+        }
+    }
+    remembering = false;
+}
+
+}  // namespace
+
+bool IterationObjectMedialAxis2cone(CObject3D* mesh, int v, int, int, int& out, bool, CVector&)
+{
+    CollapseIndex index(mesh);
+    return index.cone(v, out);
+}
+
+bool IterationObjectMedialAxis2(CObject3D* mesh, int A, int B, int& out, bool, CVector&)
+{
+    CollapseIndex index(mesh);
+    return index.step(A, B, out);
+}
+
+bool Iterations2(int depth, CObject3D* mesh, int f, CVector&)
+{
+    CollapseIndex index(mesh);
+    return index.iterations(depth, f);
 }
 
 void ObjectMedialAxis(CObject3D* object, int s)
@@ -394,23 +893,47 @@ void MergeSegmentsMedialAxis()
     MedialSegment* S = SegmentsMedialAxis;
     int& n = nSegmentsMedialAxis;
     for (int k = 0; k < n; k++) S[k].length = segmentLength(S[k]);
-    for (int i = 0; i < n; i++)
+    // The exchange sort (each later segment strictly longer than the one at i swapped into i), on
+    // the lengths and places alone; the segments follow once.
+    std::vector<float> L((size_t)n);
+    std::vector<int> at((size_t)n);
+    for (int k = 0; k < n; k++) L[(size_t)k] = S[k].length, at[(size_t)k] = k;
+    for (int i = 0; i < n; i++) {
+        float c = L[(size_t)i];
+        int ci = at[(size_t)i];
         for (int j = i + 1; j < n; j++)
-            if (S[j].length > S[i].length) std::swap(S[i], S[j]);
-    for (int i = 0; i + 1 < n; i++)
-        for (int j = i + 1; j < n;) {
+            if (L[(size_t)j] > c) {
+                std::swap(c, L[(size_t)j]);
+                std::swap(ci, at[(size_t)j]);
+            }
+        L[(size_t)i] = c;
+        at[(size_t)i] = ci;
+    }
+    std::vector<MedialSegment> sorted((size_t)n);
+    for (int k = 0; k < n; k++) sorted[(size_t)k] = S[at[(size_t)k]];
+    std::copy(sorted.begin(), sorted.end(), S);
+    // A segment absorbed leaves its place empty until the end: the others keep their order.
+    std::vector<char> gone((size_t)n, 0);
+    for (int i = 0; i < n; i++) {
+        if (gone[(size_t)i]) continue;
+        for (int j = i + 1; j < n; j++) {
+            if (gone[(size_t)j]) continue;
             const float Li = S[i].length, Lj = S[j].length;
-            const bool similar = 0.5f * Lj > 0.35f * Li && 0.5f * Lj < 0.55f * Li;
+            // The later segments are no longer than this one: none of them is long enough either.
+            if (!(0.5f * Lj > 0.35f * Li)) break;
+            const bool similar = 0.5f * Lj < 0.55f * Li;
             if (similar && std::sqrt(vdist2(midpoint(S[i]), midpoint(S[j]))) < (Li + Lj) / 2) {
                 S[i].start = vscale(vadd(S[i].start, S[j].start), 0.5f);
                 S[i].end = vscale(vadd(S[i].end, S[j].end), 0.5f);
-                for (int k = j; k + 1 < n; k++) S[k] = S[k + 1];
-                n--;
+                gone[(size_t)j] = 1;
                 S[i].length = segmentLength(S[i]);
-            } else {
-                j++;
             }
         }
+    }
+    int kept = 0;
+    for (int k = 0; k < n; k++)
+        if (!gone[(size_t)k]) S[kept++] = S[k];
+    n = kept;
 }
 
 void ObjectMedialAxis2(CObject3D* object, int s, bool merge)
@@ -420,7 +943,7 @@ void ObjectMedialAxis2(CObject3D* object, int s, bool merge)
     nSegmentsMedialAxis = 0;
     limitMet = nullptr;
     if (!w) return;
-    for (int i = 0; i < w->nFaces;) i = Iterations2(0, w, i, axis) ? 0 : i + 1;
+    CollapseIndex(w).run();
     MedialSegment* S = SegmentsMedialAxis;
     int& n = nSegmentsMedialAxis;
     if (merge) MergeSegmentsMedialAxis();

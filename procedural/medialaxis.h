@@ -38,7 +38,9 @@ bool IterationObjectMedialAxis2cone(CObject3D* mesh, int vertex, int, int, int& 
 bool IterationObjectMedialAxis2(CObject3D* mesh, int faceA, int faceB, int& out, bool apply, CVector& axis);
 bool Iterations2(int depth, CObject3D* mesh, int face, CVector& axis);
 // The runs; s >= 1 turns the working copy inside out first. The segments stay in
-// SegmentsMedialAxis until the next run.
+// SegmentsMedialAxis until the next run. The collapse run keeps the faces around each vertex and
+// the faces' boxes at hand and tries again only the faces near a change, with the segments the
+// whole-mesh steps give.
 void ObjectMedialAxis(CObject3D* object, int s);
 void ObjectMedialAxis2(CObject3D* object, int s, bool merge);
 // The editor's commands 16641, 16640 and 16642 on the selected object. False for another ID.

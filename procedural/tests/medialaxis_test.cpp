@@ -1,9 +1,12 @@
 // Face intersection tools, the medial axis runs, the merge of similar segments, boxes as metaballs
 // and the metaball approximation command.
+#include "../../mesh/tests/cgalmeshes.h"
 #include "core/framestate.h"
+#include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/pob.h"
 #include "mesh/vecops.h"
+#include "modelling/welding.h"
 #include "procedural/medialaxis.h"
 #include "procedural/metaapprox.h"
 #include "scene/zor.h"
@@ -15,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -302,6 +306,201 @@ GTEST_TEST(MedialAxis, FanCollapseAndItsLimits)
     open->nFaces = 12;
     release(open);
     nSegmentsMedialAxis = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The collapse run as the whole-mesh steps make it: every fan found, every crossing tested and the
+// links and normals rebuilt over the whole face array, the loop started again from face 0 after
+// every collapse. The run of ObjectMedialAxis2 must record the same segments, in the same order.
+namespace wholemesh {
+
+std::vector<MedialSegment> segments;
+
+bool cone(CObject3D* mesh, int v, int& out)
+{
+    struct Edge {
+        int a, b;
+        bool taken;
+    };
+    std::vector<Edge> edges;
+    for (int j = 0; j < mesh->nFaces; j++) mesh->Faces[j].tag = 0;
+    for (int j = 0; j < mesh->nFaces; j++) {
+        CFace& f = mesh->Faces[j];
+        if (f.v0 != v && f.v1 != v && f.v2 != v) continue;
+        f.tag = 1;
+        if (f.v0 == v) edges.push_back({f.v1, f.v2, false});
+        else if (f.v1 == v) edges.push_back({f.v2, f.v0, false});
+        else edges.push_back({f.v0, f.v1, false});
+    }
+    if (edges.empty()) return false;
+    std::vector<int> ring = {edges[0].a, edges[0].b};
+    edges[0].taken = true;
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (Edge& e : edges)
+            if (!e.taken && e.a == ring.back()) {
+                e.taken = true;
+                ring.push_back(e.b);
+                grown = true;
+                break;
+            }
+    }
+    if (ring.back() != ring.front()) return false;
+    ring.pop_back();
+    const int n = (int)ring.size();
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++)
+            if (ring[i] == ring[j]) return false;
+    if (n < 3) return false;
+    for (int k = 0; k + 1 < n - 1; k++)
+        if (FaceInterstionnante(mesh, v, ring[k], ring[k + 1])) return false;
+    for (int i = 0; i < mesh->nFaces;) {
+        if (mesh->Faces[i].tag != 1) {
+            i++;
+            continue;
+        }
+        const CFace& last = mesh->Faces[mesh->nFaces - 1];
+        mesh->Faces[i].Init(last.v0, last.v1, last.v2);
+        mesh->Faces[i].tag = last.tag;
+        mesh->nFaces--;
+    }
+    out = mesh->nFaces;
+    CVector mean = vmake(0, 0, 0);
+    for (int r : ring) mean = vadd(mean, mesh->Vertices[r].Stok);
+    segments.push_back({mesh->Vertices[v].Stok, vscale(mean, 1.0f / (float)n), 0});
+    for (int k = 1; k <= n - 2; k++) {
+        CFace& f = mesh->Faces[mesh->nFaces++];
+        f.Init(ring[0], ring[k], ring[k + 1]);
+        f.tag = 0;
+    }
+    mesh->SetFaces();
+    mesh->SetF012Cull(0);
+    for (int j = 0; j < mesh->nFaces; j++) FaceNormalePrecalc(&mesh->Faces[j], mesh);
+    return true;
+}
+
+bool step(CObject3D* mesh, int A, int B, int& out)
+{
+    const CFace& fa = mesh->Faces[A];
+    if (!(vdot(fa.Norm, mesh->Faces[B].Norm) > 0.0f) || !FaceSecante(mesh, A)) return false;
+    int a, b;
+    if (fa.f01 == B) a = fa.v0, b = fa.v1;
+    else if (fa.f12 == B) a = fa.v1, b = fa.v2;
+    else if (fa.f20 == B) a = fa.v2, b = fa.v0;
+    else return false;
+    return cone(mesh, a, out) || cone(mesh, b, out);
+}
+
+bool iterations(int depth, CObject3D* mesh, int f)
+{
+    if (f < 0 || depth >= mesh->nFaces || f >= mesh->nFaces) return false;
+    for (int k = 0; k < 3; k++) {
+        const int A = (&mesh->Faces[f].f01)[k];
+        if (A < 1) return false;
+        int out;
+        if (!step(mesh, A, f, out)) continue;
+        if (iterations(depth + 1, mesh, out)) return true;
+        for (int b = out + 1; b < mesh->nFaces; b++)
+            if (iterations(depth + 1, mesh, b)) break;
+        return true;
+    }
+    return false;
+}
+
+// The merge: lengths, the exchange sort, then each segment absorbing the later ones of similar
+// length near it (those after it moving down one place).
+void merge()
+{
+    std::vector<MedialSegment>& S = segments;
+    auto length = [](const MedialSegment& g) { return std::sqrt(vdist2(g.start, g.end)); };
+    auto middle = [](const MedialSegment& g) { return vscale(vadd(g.start, g.end), 0.5f); };
+    for (MedialSegment& g : S) g.length = length(g);
+    for (size_t i = 0; i < S.size(); i++)
+        for (size_t j = i + 1; j < S.size(); j++)
+            if (S[j].length > S[i].length) std::swap(S[i], S[j]);
+    for (size_t i = 0; i + 1 < S.size(); i++)
+        for (size_t j = i + 1; j < S.size();) {
+            const float Li = S[i].length, Lj = S[j].length;
+            const bool similar = 0.5f * Lj > 0.35f * Li && 0.5f * Lj < 0.55f * Li;
+            if (similar && std::sqrt(vdist2(middle(S[i]), middle(S[j]))) < (Li + Lj) / 2) {
+                S[i].start = vscale(vadd(S[i].start, S[j].start), 0.5f);
+                S[i].end = vscale(vadd(S[i].end, S[j].end), 0.5f);
+                S.erase(S.begin() + (long)j);
+                S[i].length = length(S[i]);
+            } else {
+                j++;
+            }
+        }
+}
+
+// The run on the welded copy turned inside out (the object unturned, at the origin).
+void run(CObject3D* object)
+{
+    segments.clear();
+    CObject3D* w = ConvertLinear(object, SMALLF, 1000, 1);
+    ASSERT_NE(w, nullptr);
+    w->InverseOrientation();
+    for (int j = 0; j < w->nFaces; j++) FaceNormalePrecalc(&w->Faces[j], w);
+    w->SetF012Cull(0);
+    for (int i = 0; i < w->nFaces;) i = iterations(0, w, i) ? 0 : i + 1;
+    w->Free();
+    delete w;
+}
+
+}  // namespace wholemesh
+
+GTEST_TEST(MedialAxis, CollapseRunAsTheWholeMeshStepsMakeIt)
+{
+    CleanScene scene;
+    std::vector<CObject3D*> meshes;
+    for (int n : {8, 20}) {
+        CObject3D* ball = new CObject3D;
+        ball->Sphere(1.0f, n);
+        meshes.push_back(ball);
+    }
+    CObject3D* box = new CObject3D;
+    box->Cube(4, 1, 1);
+    meshes.push_back(box);
+    // Scans and parts with folds, thin necks and flat regions.
+    const std::vector<const char*> names =
+        cgalmesh::SANITIZED ? std::vector<const char*>{"blob-closed", "dragknob"}
+                            : std::vector<const char*>{"blob-closed", "dragknob", "eight", "joint", "cactus", "helmet"};
+    for (const char* name : names) {
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr) << name;
+        meshes.push_back(o);
+    }
+    int recorded = 0, merged = 0;
+    for (CObject3D* o : meshes) {
+        SCOPED_TRACE(o->nFaces);
+        o->Coo.Init(0, 0, 0);
+        o->Rot.Init(0, 0, 0);
+        wholemesh::run(o);
+        recorded += (int)wholemesh::segments.size();
+        for (const bool merge : {false, true}) {
+            SCOPED_TRACE(merge ? "merged" : "as recorded");
+            if (merge) {
+                merged -= (int)wholemesh::segments.size();
+                wholemesh::merge();
+                merged += (int)wholemesh::segments.size();
+            }
+            ObjectMedialAxis2(o, 1, merge);
+            ASSERT_EQ(nSegmentsMedialAxis, (int)wholemesh::segments.size());
+            for (int k = 0; k < nSegmentsMedialAxis; k++) {
+                const MedialSegment &a = SegmentsMedialAxis[k], &b = wholemesh::segments[(size_t)k];
+                ASSERT_TRUE(a.start.x == b.start.x && a.start.y == b.start.y && a.start.z == b.start.z &&
+                            a.end.x == b.end.x && a.end.y == b.end.y && a.end.z == b.end.z)
+                    << k;
+            }
+            Scene.Clean();
+        }
+    }
+    EXPECT_GT(recorded, cgalmesh::SANITIZED ? 500 : 1000);
+    EXPECT_LT(merged, -100);  // the merge took part
+    for (CObject3D* o : meshes) release(o);
 }
 
 }  // namespace
