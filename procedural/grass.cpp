@@ -2,12 +2,15 @@
 
 #include "animation/objecttags.h"
 #include "collision/bspvolumic.h"
+#include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "core/random.h"
 #include "mesh/generator.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/bumprelief.h"
+#include "scene/banks.h"
 #include "scene/zor.h"
 
 #include <cmath>
@@ -430,4 +433,91 @@ void CreatePlumes(ZOR* scene, CObject3D* strip, CVector comb, int, int, int dens
     copy->Full = 1;
     scene->AddedObjects[scene->NbAddedObjects++] = copy;
     ReleaseObject(fur);
+}
+
+namespace {
+
+// The selected world object of the edited scene, without placing it.
+bool worldSelected()
+{
+    const int i = Scene.CurrentWorldObject;
+    return i >= 0 && i < Scene.NbWorldObjects && i < SCENE_OBJECTS && Scene.WorldObjects[i];
+}
+
+}  // namespace
+
+bool GrassDialogOk(int texture, int width, int height, int density, int split, int axisX, int axisZ, int force, int under)
+{
+    if (!worldSelected()) return false;
+    backup_undo(GRASS_UNDO, 0);
+    char line[160];
+    std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %d %d", under == 1 ? "IMPOSTORS" : "IMPOSTORSNOUNDER", texture,
+                  width, height, density, split, axisX, axisZ, force);
+    ADDSCRIPT_LINE(line);
+    CreateGrass(texture, width, height, density, split, axisX, axisZ, force, under == 1 ? 0 : 1);
+    return true;
+}
+
+bool BankImpostorsDialogOk(int bank, int width, int height, int density, int split, int force, int axisX, int axisZ,
+                           int ground, int vertical)
+{
+    if (!worldSelected() || bank < 0 || bank >= 4 || !Bank_Object[bank]) return false;
+    CObject3D* placed = Bank_Object[bank];
+    if (ground) {
+        // A copy standing on the ground: its largest y (its lowest point, up being -y) at 0.
+        placed = placed->Duplicate2();
+        if (!placed) return false;
+        float top = -1e30f;
+        for (int v = 0; v < placed->nVertices; v++) top = std::fmax(top, placed->Vertices[v].Stok.y);
+        for (int v = 0; v < placed->nVertices; v++) placed->Vertices[v].Stok.y -= top;
+    }
+    // The dialogs place with under 0: the line names the keyword that replays that placement.
+    const char* keyword = vertical == 666 ? "VERTICALSINGLEIMPOSTORS BANK" : vertical == 1 ? "VERTICALIMPOSTORS BANK" : "IMPOSTORS BANK";
+    char line[192];
+    std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d", keyword, bank, width, height, density, split, force);
+    ADDSCRIPT_LINE(line);
+    backup_undo(GRASS_UNDO, 0);
+    CreateImpostors(placed, width, height, density, split, axisX, axisZ, force, 0, vertical);
+    if (placed != Bank_Object[bank]) ReleaseObject(placed);
+    return true;
+}
+
+bool FurDialogOk(CVector direction, int texture, int count1, int count2, int density, int width, int length, int fourAxes)
+{
+    if (!worldSelected()) return false;
+    backup_undo(FUR_UNDO, 0);
+    const float r = Scene.WorldObjects[Scene.CurrentWorldObject]->CalculateRadius();
+    CObject3D* strip = Plume(0.001f * r * (float)width, r * 0.000714286f * (float)length);
+    if (!fourAxes) {
+        CreatePlumes(&Scene, strip, direction, count1, count2, density, 0, texture);
+    } else {
+        // Along a perpendicular of the direction and its opposite with the strip turned a quarter
+        // about x, then along the direction and its opposite with it turned a quarter about y too.
+        CVector b;
+        b.Base(direction, 1);
+        auto turn = [&](float x, float y) {
+            CMatrix M, N;
+            M.Id();
+            M.RotationDegre(x, y, 0);
+            N.Id();
+            N.RotationDegre(x, y, 0);
+            strip->Apply(M, N);
+        };
+        turn(90, 0);
+        CreatePlumes(&Scene, strip, b, count1, count2, density, 0, texture);
+        backup_undo(FUR_UNDO, 0);
+        CreatePlumes(&Scene, strip, vscale(b, -1), count1, count2, density, 0, texture);
+        turn(0, 90);
+        backup_undo(FUR_UNDO, 0);
+        CreatePlumes(&Scene, strip, direction, count1, count2, density, 0, texture);
+        backup_undo(FUR_UNDO, 0);
+        CreatePlumes(&Scene, strip, vscale(direction, -1), count1, count2, density, 0, texture);
+    }
+    ReleaseObject(strip);
+    char line[256];
+    std::snprintf(line, sizeof line, "%s %1.4f %1.4f %1.4f %d %d %d %d %d %d", fourAxes ? "PLUME4" : "PLUME", direction.x,
+                  direction.y, direction.z, texture, count1, count2, density, width, length);
+    ADDSCRIPT_LINE(line);
+    TEXTURE_NT = texture;
+    return true;
 }

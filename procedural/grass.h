@@ -34,3 +34,22 @@ CObject3D* Plume(float w, float l);
 // Copies of strip over the selected world object of scene, combed along comb, density per unit
 // area, every face given texture; merged into one added object "FUR" (empty without copies).
 void CreatePlumes(ZOR* scene, CObject3D* strip, CVector comb, int, int, int density, int, int texture);
+
+// What the grass, bank and fur dialogs do with their settings on OK (nothing without a selected
+// world object; false then). The undo record of the tools' command (57150, fur 57133) and the
+// macro line that replays the run:
+// - grass: "IMPOSTORS" (under 1: the blades thinned under added objects) or "IMPOSTORSNOUNDER"
+//   with texture, width, height, density, split, axisX, axisZ and force;
+// - copies of bank object `bank` (0 to 3; with `ground` a copy of it whose lowest point lies at
+//   y = 0), vertical 0, 1 or 666: "IMPOSTORS BANK", "VERTICALIMPOSTORS BANK" or
+//   "VERTICALSINGLEIMPOSTORS BANK" with bank, width, height, density, split and force;
+// - fur: the strip Plume(0.001 R width, R length / 1400) for the selected object's radius R,
+//   scattered along `direction` (as given) or, with fourAxes, along a perpendicular of it, its
+//   opposite, the direction and its opposite (one undo record each); "PLUME" or "PLUME4" with the
+//   direction, texture, count1, count2, density, width and length; the texture becomes the
+//   editor's current one (TEXTURE_NT).
+constexpr int GRASS_UNDO = 57150, FUR_UNDO = 57133;
+bool GrassDialogOk(int texture, int width, int height, int density, int split, int axisX, int axisZ, int force, int under);
+bool BankImpostorsDialogOk(int bank, int width, int height, int density, int split, int force, int axisX, int axisZ,
+                           int ground, int vertical);
+bool FurDialogOk(CVector direction, int texture, int count1, int count2, int density, int width, int length, int fourAxes);

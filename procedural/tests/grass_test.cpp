@@ -1,12 +1,16 @@
 // Grass, impostor copies and plumes over the selected world object: repeatable placement, blades
 // rooted on the surface, the quadrant split, the thinning under added objects, single-impostor
-// names, the strip of a plume and fur combed along the normal.
+// names, the strip of a plume and fur combed along the normal; what the tools' dialogs record and
+// run.
+#include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/random.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/bumprelief.h"
 #include "procedural/grass.h"
 #include "procedural/tests/heightgrid.h"
+#include "scene/banks.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +220,142 @@ GTEST_TEST(Plumes, StripAndFurCombedAlongTheNormal)
     for (int f = 0; f < fur->nFaces; f++) ASSERT_EQ(fur->Faces[f].nT, 3);
     strip->Free();
     delete strip;
+}
+
+}  // namespace
+
+namespace {
+
+// The macro lines and undo records the tools' dialogs leave, read from the service log.
+std::vector<std::string> logged(const char* start)
+{
+    std::vector<std::string> lines;
+    for (const std::string& l : EditorServiceLog())
+        if (l.rfind(start, 0) == 0) lines.push_back(l);
+    return lines;
+}
+
+GTEST_TEST(Dialogs, GrassAndBankCopiesRecordTheLinesThatReplayThem)
+{
+    SceneWith scene(0.25f);
+    ClearEditorServiceLog();
+    // The grass dialog's defaults with "under" ticked; then unticked: blades under objects kept.
+    EXPECT_TRUE(GrassDialogOk(0, 100, 100, 100, 3, 1, 1, 0, 1));
+    const int faces = addedFaces(0);
+    EXPECT_GT(faces, 0);
+    clearAdded();
+    selectGround();
+    EXPECT_TRUE(GrassDialogOk(0, 100, 100, 100, 3, 1, 1, 0, 0));
+    EXPECT_EQ(addedFaces(0), faces);  // nothing stands on the ground to thin the blades
+    EXPECT_EQ(logged("macro "), (std::vector<std::string>{"macro IMPOSTORS 0 100 100 100 3 1 1 0",
+                                                          "macro IMPOSTORSNOUNDER 0 100 100 100 3 1 1 0"}));
+    EXPECT_EQ(logged("undo "), (std::vector<std::string>{"undo 57150 0", "undo 57150 0"}));
+    clearAdded();
+    // Copies of bank object 2, by the vertical setting; with "ground" a copy of it stands on the
+    // surface by its lowest point and the bank object itself stays where it was.
+    CObject3D* rock = new CObject3D;
+    rock->Cube(0.2f, 0.2f, 0.2f);
+    for (int v = 0; v < rock->nVertices; v++) rock->Vertices[v].Stok.y -= 0.5f;  // its top at y = -0.4
+    Bank_Object[2] = rock;
+    const struct {
+        int vertical, ground;
+        const char* line;
+    } cases[] = {
+        {0, 0, "macro IMPOSTORS BANK 2 100 100 300 0 0"},
+        {1, 0, "macro VERTICALIMPOSTORS BANK 2 100 100 300 0 0"},
+        {1, 1, "macro VERTICALIMPOSTORS BANK 2 100 100 300 0 0"},
+        {666, 0, "macro VERTICALSINGLEIMPOSTORS BANK 2 100 100 300 0 0"},
+    };
+    std::vector<float> lowest;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ClearEditorServiceLog();
+        selectGround();
+        clearAdded();
+        ASSERT_TRUE(BankImpostorsDialogOk(2, 100, 100, 300, 0, 0, 1, 1, c.ground, c.vertical));
+        EXPECT_EQ(logged("macro "), std::vector<std::string>{c.line});
+        EXPECT_EQ(logged("undo "), std::vector<std::string>{"undo 57150 0"});
+        ASSERT_GT(Scene.NbAddedObjects, 0);
+        EXPECT_FLOAT_EQ(rock->Vertices[0].Stok.y + rock->Vertices[6].Stok.y, -1.0f);
+        if (c.vertical == 1) {
+            // Upright copies over a slope y = z / 4: their largest y (the lowest point) against
+            // the surface under it.
+            float gap = -1e30f;
+            for (const CVector& p : addedPositions(0)) gap = std::fmax(gap, p.y - 0.25f * p.z);
+            lowest.push_back(gap);
+        }
+    }
+    // The same dialog settings again: the same copies, byte for byte.
+    std::vector<std::vector<CVector>> runs;
+    for (int run = 0; run < 2; run++) {
+        selectGround();
+        clearAdded();
+        ASSERT_TRUE(BankImpostorsDialogOk(2, 100, 100, 300, 1, 0, 1, 1, 0, 0));
+        runs.push_back(addedPositions(0));
+    }
+    ASSERT_FALSE(runs[0].empty());
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), sizeof(CVector) * runs[0].size()), 0);
+    ASSERT_EQ(lowest.size(), 2u);
+    EXPECT_LT(lowest[0], -0.3f);             // floating by the rock's own offset
+    EXPECT_NEAR(lowest[1], 0.0f, 0.06f);     // on the ground (to the slope across a copy)
+    // No bank object, or no selected world object: nothing recorded or made.
+    ClearEditorServiceLog();
+    clearAdded();
+    Bank_Object[2] = nullptr;
+    EXPECT_FALSE(BankImpostorsDialogOk(2, 100, 100, 300, 0, 0, 1, 1, 0, 0));
+    Scene.CurrentWorldObject = -1;
+    EXPECT_FALSE(GrassDialogOk(0, 100, 100, 100, 3, 1, 1, 0, 1));
+    EXPECT_TRUE(EditorServiceLog().empty());
+    EXPECT_EQ(Scene.NbAddedObjects, 0);
+    rock->Free();
+    delete rock;
+}
+
+GTEST_TEST(Dialogs, FurOnceOrAlongFourAxes)
+{
+    SceneWith scene(0.0f);
+    Scene.WorldObjects[0]->Status = 1;  // plumes stand on the side the normals point to
+    const float r = Scene.WorldObjects[0]->CalculateRadius();
+    ClearEditorServiceLog();
+    TEXTURE_NT = 0;
+    initrandom();
+    ASSERT_TRUE(FurDialogOk(vmake(0, 1, 0), 3, 100, 100, 400, 100, 100, 0));
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    const CObject3D* fur = Scene.AddedObjects[0];
+    EXPECT_STREQ(fur->Name, "FUR");
+    ASSERT_GT(fur->nFaces, 0);
+    EXPECT_EQ(fur->nFaces % 12, 0);
+    EXPECT_EQ(fur->Faces[0].nT, 3);
+    EXPECT_EQ(TEXTURE_NT, 3);
+    // The strip of Plume(0.001 R x 100, R / 1400 x 100): the same fur from the same random state.
+    initrandom();
+    CObject3D* strip = Plume(0.001f * r * 100.0f, r * 0.000714286f * 100.0f);
+    CreatePlumes(&Scene, strip, vmake(0, 1, 0), 100, 100, 400, 0, 3);
+    strip->Free();
+    delete strip;
+    ASSERT_EQ(Scene.NbAddedObjects, 2);
+    const std::vector<CVector> both = addedPositions(0), direct = addedPositions(1);
+    ASSERT_EQ(both.size(), 2 * direct.size());
+    EXPECT_EQ(std::memcmp(both.data(), direct.data(), sizeof(CVector) * direct.size()), 0);
+    EXPECT_EQ(logged("macro "), std::vector<std::string>{"macro PLUME 0.0000 1.0000 0.0000 3 100 100 400 100 100"});
+    EXPECT_EQ(logged("undo "), std::vector<std::string>{"undo 57133 0"});
+    // Four axes: four "FUR" objects, one undo record each.
+    clearAdded();
+    selectGround();
+    ClearEditorServiceLog();
+    ASSERT_TRUE(FurDialogOk(vmake(0, 1, 0), 4, 100, 100, 400, 100, 100, 1));
+    EXPECT_EQ(Scene.NbAddedObjects, 4);
+    for (int i = 0; i < Scene.NbAddedObjects; i++) EXPECT_STREQ(Scene.AddedObjects[i]->Name, "FUR");
+    EXPECT_EQ(logged("macro "), std::vector<std::string>{"macro PLUME4 0.0000 1.0000 0.0000 4 100 100 400 100 100"});
+    EXPECT_EQ(logged("undo ").size(), 4u);
+    // No selected world object: nothing.
+    clearAdded();
+    ClearEditorServiceLog();
+    Scene.CurrentWorldObject = -1;
+    EXPECT_FALSE(FurDialogOk(vmake(0, 1, 0), 4, 100, 100, 400, 100, 100, 1));
+    EXPECT_TRUE(EditorServiceLog().empty());
+    EXPECT_EQ(Scene.NbAddedObjects, 0);
 }
 
 }  // namespace
