@@ -1,7 +1,13 @@
 #include "platform/xtests/harness.h"
 
 #include "core/framestate.h"
+#include "editor/globals.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "modelling/creation.h"
 #include "platform/shell/window.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +98,30 @@ std::string MoveTo(int x, int y) {
     int wx, wy;
     GetWindowPositionC(&wx, &wy);
     return "mousemove --sync " + std::to_string(wx + x) + " " + std::to_string(wy + y);
+}
+
+CObject3D* AddCurrentCube() {
+    if (WorldObjectsFull()) {
+        ADD_FAILURE() << "the world objects are full";
+        return nullptr;
+    }
+    CObject3D* cube = new CObject3D;
+    cube->Cube(2, 2, 2);
+    cube->Coo = vmake(0, 0, 0);
+    cube->Rot = vmake(0, 0, 0);
+    cube->Status = 0;
+    cube->Status5 = 1;
+    AppendWorldObject(cube);
+    Scene.CurrentWorldObject = Scene.NbWorldObjects - 1;
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    return cube;
+}
+
+void LoadViewOfTheFrame() {
+    Render.LoadWorldMatrixId();
+    Render.SetViewport(0, 0, RENDERX, RENDERY);
+    Render.SetProjection(RENDERX, RENDERY);
+    Render.LoadViewMatrix(MVIEW);
 }
 
 // LeakSanitizer's suppressions for this program (platform/xtests/lsan.supp for the program run

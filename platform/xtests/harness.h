@@ -40,3 +40,12 @@ bool Xdotool(const std::string& arguments);
 // The xdotool words that move the pointer to view pixel (x, y) of the editor's window and wait
 // until it is there.
 std::string MoveTo(int x, int y);
+
+class CObject3D;
+// A cube of side 2 and kind 0 at the origin, unturned, appended to the world objects and made the
+// current object (world-object mode, no multi-selection); null with a test failure when the table
+// is full.
+CObject3D* AddCurrentCube();
+// The render device's matrices as the frame drew the view with them (world identity, the view's
+// viewport and projection, MVIEW), for projecting world points to view pixels.
+void LoadViewOfTheFrame();

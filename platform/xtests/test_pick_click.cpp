@@ -46,10 +46,7 @@ TEST(EditClick, ACubeUnderThePointerBecomesCurrent) {
     ASSERT_TRUE(pointerAt(RENDERX / 2, RENDERY / 2, false));
     h.Turn(5);
     // The second cube's centre on the screen, through the view's matrices as the frame set them.
-    Render.LoadWorldMatrixId();
-    Render.SetViewport(0, 0, RENDERX, RENDERY);
-    Render.SetProjection(RENDERX, RENDERY);
-    Render.LoadViewMatrix(MVIEW);
+    LoadViewOfTheFrame();
     const CVector2 centre = Render.Project2D(Scene.WorldObjects[1]->Coo);
     ASSERT_GT(centre.x, 33);
     ASSERT_LT(centre.x, RENDERX);
@@ -81,16 +78,7 @@ TEST(EditClick, LightModeClickOnTheTopFaceAddsALight) {
     ASSERT_TRUE(h.Start());
     h.Turn(3);
     // A kind-0 cube of side 2 at the origin, current, seen from above (up is -y).
-    CObject3D* cube = new CObject3D;
-    cube->Cube(2, 2, 2);
-    cube->Coo = vmake(0, 0, 0);
-    cube->Rot = vmake(0, 0, 0);
-    cube->Status = 0;
-    cube->Status5 = 1;
-    ASSERT_FALSE(WorldObjectsFull());
-    AppendWorldObject(cube);
-    Scene.CurrentWorldObject = Scene.NbWorldObjects - 1;
-    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    ASSERT_NE(AddCurrentCube(), nullptr);
     TOGGLE_AMPOULES = 1;
     Scene.LightBulbs = 1;
     Scene.ViewAngleA = 300;
@@ -100,10 +88,7 @@ TEST(EditClick, LightModeClickOnTheTopFaceAddsALight) {
     ASSERT_TRUE(pointerAt(RENDERX / 2, RENDERY / 2, false));
     h.Turn(5);
     // A point of the top face on the screen, through the matrices the frame drew with.
-    Render.LoadWorldMatrixId();
-    Render.SetViewport(0, 0, RENDERX, RENDERY);
-    Render.SetProjection(RENDERX, RENDERY);
-    Render.LoadViewMatrix(MVIEW);
+    LoadViewOfTheFrame();
     const CVector aim = vmake(0.2f, -1, 0.3f);
     const CVector2 at = Render.Project2D(aim);
     ASSERT_GT(at.x, 40);

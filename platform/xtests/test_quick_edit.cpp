@@ -34,15 +34,8 @@ TEST(EditQuick, DragTheXHandleOfACube) {
     EditorHarness h;
     ASSERT_TRUE(h.Start());
     h.Turn(3);
-    CObject3D* cube = new CObject3D;
-    cube->Cube(2, 2, 2);
-    cube->Coo = vmake(0, 0, 0);
-    cube->Rot = vmake(0, 0, 0);
-    cube->Status5 = 1;
-    ASSERT_FALSE(WorldObjectsFull());
-    AppendWorldObject(cube);
-    Scene.CurrentWorldObject = Scene.NbWorldObjects - 1;
-    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    CObject3D* cube = AddCurrentCube();
+    ASSERT_NE(cube, nullptr);
     Scene.ViewAngleA = 300;
     Scene.ViewAngleB = -200;
     Scene.ViewDistance = 12;
@@ -60,10 +53,7 @@ TEST(EditQuick, DragTheXHandleOfACube) {
         ASSERT_TRUE(Xdotool("keydown t"));
         ASSERT_TRUE(h.TurnUntil([] { return PROCESS_QUICK_EDIT == 1 && SDD > 0; }));
         // The x handle on the screen, by the matrices the frame drew it with.
-        Render.LoadWorldMatrixId();
-        Render.SetViewport(0, 0, RENDERX, RENDERY);
-        Render.SetProjection(RENDERX, RENDERY);
-        Render.LoadViewMatrix(MVIEW);
+        LoadViewOfTheFrame();
         const WindowPoint c = ProjectToWindow(Render, Target);
         const float length = 16.0f * SDD * SizePrimitive3D * c.viewZ / Render.Focal;
         const WindowPoint a = ProjectToWindow(Render, vadd(Target, vmake(length / 3, 0, 0)));
