@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-CVector VECTOR_MULTI = {0, 0, 0};
+CVector VECTOR_MULTI = {0, 10, 0};
 
 namespace {
 

@@ -32,6 +32,18 @@ SecondaryScene::~SecondaryScene() {
     // The list's nodes may be shared with a duplicate: the record that frees the scene frees them.
 }
 
+void SecondaryScene::PlaceObjects(int n) {
+    for (auto* t : {&PlacedWorld, &PlacedAdded}) {
+        t->clear();
+        t->resize((size_t)n);
+    }
+    WorldContainer.assign((size_t)n, -1);
+    AddedContainer.assign((size_t)n, -1);
+    WorldMark.assign((size_t)n, 0);
+    AddedMark.assign((size_t)n, 0);
+    AddedSlotDone.assign(3 * (size_t)n, 0);
+}
+
 void ZOR::registerSecondaryScene(SecondaryScene* s) { SecondaryScenes.Add(s); }
 
 void ZOR::deleteSecondaryScene(SecondaryScene* s) {

@@ -13,6 +13,10 @@
 #include "core/list.h"
 #include "core/maths.h"
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 class ZOR;
 class Program;
 class CTextureAPIContainer;
@@ -50,6 +54,17 @@ public:
     int ReferentSlot;                      // read by the virtual-object referent code
     char FileName[1024];                   // scene file, for the referent scene manager
     int Ready;                             // 0 loading or loaded but not opened, 1 opened and registered
+    // What the shadow-map frame records for the objects of its scene each pass, read by the
+    // passes that follow it (shadow maps, lit passes): per object the placed matrix (null when
+    // not placed this pass), the main scene's world object that contains it (-1 none) and the
+    // kept visibility mark (world objects: 1 for the bone-tree objects drawn); per added object
+    // its three slot-lit flags. Empty until the first pass (PlaceObjects) sizes them.
+    std::vector<std::unique_ptr<CMatrix>> PlacedWorld, PlacedAdded;
+    std::vector<int16_t> WorldContainer, AddedContainer;
+    std::vector<unsigned char> WorldMark, AddedMark;
+    std::vector<unsigned char> AddedSlotDone;  // three per added object
+    // Sizes the tables to n entries each, every placed matrix freed (null).
+    void PlaceObjects(int n);
 
     SecondaryScene();
     ~SecondaryScene();

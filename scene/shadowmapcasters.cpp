@@ -67,7 +67,7 @@ int ZOR::TreeShadowDraw(int n, int mode, bool receiver) {
     CVertexBuffer* e = o->ShadowBuffers[receiver ? OWN_RECEIVER : OWN_DEPTH];
     if (e && receiver) {
         e->setMatrixViewProj("VIEWPROJ");
-        e->setTexture("Shd", ShadowMapSurface);
+        BindMaps(e);
     }
     if (!e) e = receiver ? ShadowMapEffectTree : EffectSlots[effect_SHADOWZBUFFER_TREE];
     if (e) {

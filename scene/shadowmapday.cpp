@@ -72,13 +72,14 @@ bool ZOR::DayAttached(int c) {
     return WorldFrame[(size_t)c].FrameInView || (WorldKind(WorldObjects[c]) == KIND_EXTERIOR && WorldObjects[c]->nPlanes > 0);
 }
 
-bool ZOR::DayLightMatch(int n, int c, int rank, int light, bool sorted) {
-    CObject3D* o = AddedObjects[n];
-    const ObjectFrame& f = AddedFrame[(size_t)n];
+bool ZOR::DayLightMatch(CObject3D* o, const ObjectFrame& f, int c, int rank, int light, bool sorted, bool secondary) {
     const CVector P = o->MatrixObj.Translation();
     if (StoredLightsMode) {
         if (rank < 0 || rank > 2) return false;
-        const int* kept = c >= 0 && c < NbWorldObjects && WorldObjects[c] ? WorldObjects[c]->LightSlots : f.Lights;
+        // An added object of a secondary scene keeps its second triple, its own light list.
+        const int* kept = c >= 0 && c < NbWorldObjects && WorldObjects[c] ? WorldObjects[c]->LightSlots
+                          : secondary                                     ? o->LightSlots + 16
+                                                                          : f.Lights;
         int l[3] = {kept[0], kept[1], kept[2]};
         if (Status2Object(o) && f.TreeDrawn) l[0] = DAY;
         return l[rank] == light;
@@ -227,11 +228,12 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
             if (!o || !AddedVB[n] || (HasKeys(n) > 0) != (pass == 1)) continue;
             if (!(AddedVisible[n] || o->OnlyShadow) || (o->Status2 & NO_SHADOW)) continue;
             if ((size_t)n >= AddedFrame.size() || !AddedFrame[(size_t)n].FrameInView) continue;
-            const int c = AddedFrame[(size_t)n].ContainerWO;
+            const ObjectFrame& f = AddedFrame[(size_t)n];
+            const int c = f.ContainerWO;
             CVector P = o->MatrixObj.Translation();
             // A large static caster counts even when its container is out of view.
             if (!DayAttached(c) && (pass == 1 || o->Radius <= 32.0f)) continue;
-            if (!OcclusionShadowMap(P, o->Radius) || !DayLightMatch(n, c, rank, light, false)) continue;
+            if (!OcclusionShadowMap(P, o->Radius) || !DayLightMatch(o, f, c, rank, light, false, false)) continue;
             if (!OcclusionShadows(P, view)) continue;
             const bool ball = light == DAY && Status2Object(o);
             if (ball && !BallShadowVisible(lightVector, P, o->Radius)) continue;
@@ -250,21 +252,49 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
         ShadowMapDirty = 1;
         drawn = true;
     }
-    auto treeLight = [&](int i) {
-        CObject3D* o = WorldObjects[i];
-        const int c = (size_t)i < WorldFrame.size() ? WorldFrame[(size_t)i].ContainerWO : -1;
-        int l[3];
-        LightSort(nullptr, o->MatrixObj.Translation(), c, &l[0], &l[1], &l[2], this);
-        api->LoadWorldMatrix(o->MatrixObj);
-        return c >= 0 ? l[0] == light : light == DAY;
-    };
     for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
         CObject3D* o = WorldObjects[i];
-        if (!o || !WorldTrees[i] || !WorldVisible[i] || !treeLight(i)) continue;
+        if (!o || !WorldTrees[i] || !WorldVisible[i] || !TreeLightOf(this, i, light, false)) continue;
         WorldObjectTreeDrawingShadowMapping(0, i, 0, o->MatrixObj.Translation(), 0, this);
         ShadowMapDirty = 1;
         drawn = true;
     }
+    // 12. The secondary scenes: their clones, bone trees (marking the world object holding
+    // them) and added objects, ball-tested never.
+    ForSecondaryScenes(
+        *this,
+        [&](ZOR* S) {
+            if (S->ClonesCastShadows && S->ClonesStencilBufferShadowMapping(light, this)) {
+                ShadowMapDirty = 1;
+                drawn = true;
+            }
+        },
+        [&](ZOR* S, int i) {
+            CObject3D* o = S->WorldObjects[i];
+            if (!S->WorldTrees[i] || !S->WorldVisible[i]) return;
+            const int c = S->WorldFrame[(size_t)i].ContainerWO;
+            int l[3];
+            LightSortExt(nullptr, o->MatrixObj.Translation(), c, &l[0], &l[1], &l[2], this);
+            api->LoadWorldMatrix(o->MatrixObj);
+            if (c >= 0 && c < NbWorldObjects && (size_t)c < WorldFrame.size()) WorldFrame[(size_t)c].ShadowReceiver = 1;
+            if (c >= 0 ? l[0] != light : light != DAY) return;
+            S->WorldObjectTreeDrawingShadowMapping(0, i, 0, o->MatrixObj.Translation(), 0, this);
+            ShadowMapDirty = 1;
+            drawn = true;
+        },
+        [&](ZOR* S, int n) {
+            CObject3D* o = S->AddedObjects[n];
+            const ObjectFrame& f = S->AddedFrame[(size_t)n];
+            if (!S->AddedVB[n] || !(S->AddedVisible[n] || o->OnlyShadow) || (o->Status2 & NO_SHADOW)) return;
+            CVector P = o->MatrixObj.Translation();
+            if (!DayAttached(f.ContainerWO) || !OcclusionShadowMap(P, o->Radius)) return;
+            if (!DayLightMatch(o, f, f.ContainerWO, rank, light, false, true) || !OcclusionShadows(P, view)) return;
+            DrawAddedOf(S, n, Status2Object(o) ? DAY : light, false);
+            ShadowMapDirty = 1;
+            drawn = true;
+        });
+    const int held = WO_w_added(SceneCamera);
+    if (held >= 0 && held < NbWorldObjects && (size_t)held < WorldFrame.size()) WorldFrame[(size_t)held].ShadowReceiver = 1;
     api->SetParams(4, front);
     if (!drawn) {
         BackToDrawingSurface(surface);
@@ -274,25 +304,14 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
     }
 
     // 15. The static scenery the light reaches.
-    auto drawWorld = [&](int w, CVertexBuffer* e) {
-        CObject3D* o = WorldObjects[w];
-        CVertexBuffer* vb = WorldShadowVB(w);
-        if (!e || !vb) return;
-        DrawWorldIntoMap(*this, o, vb, e);
-    };
-    auto inList = [&](auto&& visit) {
-        if (!lit) return;
-        for (CElement<int>* e = lit->Objects.first; e; e = e->next) {
-            const int w = e->data;
-            if (w >= 0 && w < NbWorldObjects && w < SCENE_OBJECTS && WorldObjects[w] && (size_t)w < WorldFrame.size()) visit(w);
-        }
-    };
-    inList([&](int w) {
+    ForLitWorld(*this, lit, [&](int w) {
         CObject3D* o = WorldObjects[w];
         if (!WorldVisible[w] || !WorldFrame[(size_t)w].FrameInView) return;
         if (WaterEffect && WorldKind(o) == KIND_EXTERIOR && o->nPlanes > 0) return;
         ShadowMapDirty = 1;
-        drawWorld(w, o->ShadowBuffers[OWN_DEPTH] ? o->ShadowBuffers[OWN_DEPTH] : zb);
+        CVertexBuffer* vb = WorldShadowVB(w);
+        CVertexBuffer* e = o->ShadowBuffers[OWN_DEPTH] ? o->ShadowBuffers[OWN_DEPTH] : zb;
+        if (vb && e) DrawWorldIntoMap(*this, o, vb, e);
     });
     BackToDrawingSurface(surface);
     api->LoadViewMatrix(view);
@@ -307,46 +326,47 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
         api->SetParams(12, 24);
         api->SetParams(4, front);
         api->SetParams(1, 1);
-        // The device binds only "Tex" for built-in effects drawn without a context: the map is
-        // bound to the receivers' sampler by name.
         for (CVertexBuffer* e : receivers)
             if (e) {
                 e->setMatrixViewProj("VIEWPROJ");
-                e->setTexture("Shd", ShadowMapSurface);
+                BindMaps(e);
             }
-        inList([&](int w) {
-            CObject3D* o = WorldObjects[w];
-            if (!WorldFrame[(size_t)w].FrameInView) return;
-            const bool secondary = WorldShadowVB(w) != WorldBonesVB[w];
-            if (secondary) api->SetParams(11, 2);
-            CVertexBuffer* e = o->ShadowBuffers[OWN_RECEIVER];
-            if (e) {
-                e->setMatrixViewProj("VIEWPROJ");
-                e->setTexture("Shd", ShadowMapSurface);
-            }
-            drawWorld(w, e ? e : ShadowMapEffect);
-            if (secondary) api->SetParams(11, 0);
+        ForLitWorld(*this, lit, [&](int w) {
+            if (WorldFrame[(size_t)w].FrameInView) DrawWorldReceiver(w, WorldShadowVB(w) != WorldBonesVB[w]);
         });
         api->SetParams(11, 4);
         for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++) {
             CObject3D* o = AddedObjects[n];
             if (!o || !AddedVB[n] || !AddedVisible[n] || (o->Status2 & NO_SHADOW)) continue;
             if ((size_t)n >= AddedFrame.size() || !AddedFrame[(size_t)n].FrameInView) continue;
-            const int c = AddedFrame[(size_t)n].ContainerWO;
-            if (!DayAttached(c) || !DayLightMatch(n, c, rank, light, true)) continue;
-            api->LoadWorldMatrix(o->MatrixObj);
-            SetMorph(n);
-            if (HasKeys(n) > 0) DrawMorphShadowMappingStencil(AddedVB[n], o, light);
-            else DrawShadowMappingStencil(AddedVB[n], o, light);
+            const ObjectFrame& f = AddedFrame[(size_t)n];
+            if (!DayAttached(f.ContainerWO) || !DayLightMatch(o, f, f.ContainerWO, rank, light, true, false)) continue;
+            DrawAddedOf(this, n, light, true);
         }
         api->SetParams(11, 0);
         api->SetParams(18, 65);
         if (ClonesCastShadows) ClonesStencilBufferShadowMappingStencil(light, this);
-        for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
-            CObject3D* o = WorldObjects[i];
-            if (!o || !WorldTrees[i] || !WorldVisible[i] || !treeLight(i)) continue;
-            WorldObjectTreeDrawingShadowMappingStencil(0, i, 0, o->MatrixObj.Translation(), 0, this);
-        }
+        auto tree = [&](ZOR* S, int i) {
+            CObject3D* o = S->WorldObjects[i];
+            if (S->WorldTrees[i] && TreeLightOf(S, i, light, false))
+                S->WorldObjectTreeDrawingShadowMappingStencil(0, i, 0, o->MatrixObj.Translation(), 0, this);
+        };
+        for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++)
+            if (WorldObjects[i] && WorldVisible[i]) tree(this, i);
+        ForSecondaryScenes(
+            *this,
+            [&](ZOR* S) {
+                if (S->ClonesCastShadows) S->ClonesStencilBufferShadowMappingStencil(light, this);
+            },
+            tree,
+            [&](ZOR* S, int n) {
+                CObject3D* o = S->AddedObjects[n];
+                const ObjectFrame& f = S->AddedFrame[(size_t)n];
+                if (!S->AddedVB[n] || !S->AddedVisible[n] || (o->Status2 & NO_SHADOW) || !DayAttached(f.ContainerWO)) return;
+                CVector P = o->MatrixObj.Translation();
+                if (DayLightMatch(o, f, f.ContainerWO, rank, light, true, true) && OcclusionShadows(P, view))
+                    DrawAddedOf(S, n, light, true);
+            });
         api->SetParams(11, 0);
     }
     ShadowMapLastResult = 1;

@@ -96,7 +96,7 @@ void ZOR::DrawReceiverGroups(CVertexBuffer* vb, CObject3D* obj, bool morph) {
                                                                : morph ? ShadowMapEffectMorph : ShadowMapEffect;
         if (!e) continue;
         e->setMatrixViewProj("VIEWPROJ");
-        if (e == m->ShadowBuffers[OWN_RECEIVER]) e->setTexture("Shd", ShadowMapSurface);
+        if (e == m->ShadowBuffers[OWN_RECEIVER]) BindMaps(e);
         if (morph) Keys(e, vb);
         e->setMatrix("WORLD", api->World);
         Params(*this, e, obj);
@@ -104,6 +104,15 @@ void ZOR::DrawReceiverGroups(CVertexBuffer* vb, CObject3D* obj, bool morph) {
     }
     api->SetFlag(-1);
     Resetnfo(vb);
+}
+
+// The device binds only "Tex" for built-in effects drawn without a context: the maps are bound to
+// the receivers' samplers by name, the single map as "Shd", the four of a set as "Shd1" to "Shd4"
+// (a name the effect does not declare is ignored).
+void ZOR::BindMaps(CVertexBuffer* e) {
+    static const char* const SETS[4] = {"Shd1", "Shd2", "Shd3", "Shd4"};
+    e->setTexture("Shd", ShadowMapSurface);
+    for (int k = 0; k < 4; k++) e->setTexture(SETS[k], ShadowMapSurface - k);
 }
 
 void ZOR::DrawShadowMapping(CVertexBuffer* vb, CObject3D* obj, int light) { DrawCasterGroups(vb, obj, light, false); }

@@ -14,6 +14,12 @@ float PROBE_VALUE_FOV = 120.0f;
 float PROBE_VALUE_ASPECT = 0.8f;
 float MUL_ZFAR_REFL = 1.5f;
 
+void ZOR::ShadowMapScriptDefaults() {
+    ZFarShadows = 10000.0f;
+    ShadowForcedSize = -1.0f;
+    ShadowsFrozen = 0;
+}
+
 bool ZOR::BallShadowVisible(CVector& axis, CVector& centre, float radius) {
     if (vdot(ShadowLightDir, vsub(centre, ViewEye)) < 0.0f) return true;
     const CVector pyramid[5] = {ViewEye, ViewCorners[0], ViewCorners[1], ViewCorners[2], ViewCorners[3]};

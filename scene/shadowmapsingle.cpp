@@ -64,14 +64,27 @@ bool ZOR::InLightReach(int light, CVector p, float r) {
     return d < r + 4.0f || d < L->Range;
 }
 
-bool ZOR::AddedCasts(int n, CMatrix& view) {
+bool ZOR::AddedCasts(int n, CMatrix& view, bool excluded) {
     CObject3D* o = AddedObjects[n];
-    if (!o || !AddedVB[n] || !AddedVisible[n] || (o->Status2 & NO_SHADOW)) return false;
+    if (!o || !AddedVB[n] || !AddedVisible[n] || (excluded && (o->Status2 & NO_SHADOW))) return false;
     if ((size_t)n >= AddedFrame.size() || !AddedFrame[(size_t)n].FrameInView) return false;
     const int c = AddedFrame[(size_t)n].ContainerWO;
     if (c >= 0 && c < NbWorldObjects && (size_t)c < WorldFrame.size() && !WorldFrame[(size_t)c].FrameInView) return false;
     CVector P = o->MatrixObj.Translation();
     if (!OcclusionShadowMap(P, o->Radius)) return false;
+    return InLightReach(ShadowPassLight, P, o->Radius) && OcclusionShadows(P, view);
+}
+
+// Added object n of secondary scene S as a caster of the single map (`occluded`: its sphere in
+// the light's view) or a receiver: visible in S, left in the maps when `excluded`, its
+// container of this scene in view, in the light's reach and within the shadow distance.
+bool ZOR::SecondaryAddedCasts(ZOR* S, int n, CMatrix& view, bool excluded, bool occluded) {
+    CObject3D* o = S->AddedObjects[n];
+    if (!S->AddedVB[n] || !S->AddedVisible[n] || (excluded && (o->Status2 & NO_SHADOW))) return false;
+    const int c = S->AddedFrame[(size_t)n].ContainerWO;
+    if (c >= 0 && (c >= NbWorldObjects || (size_t)c >= WorldFrame.size() || !WorldFrame[(size_t)c].FrameInView)) return false;
+    CVector P = o->MatrixObj.Translation();
+    if (occluded && !OcclusionShadowMap(P, o->Radius)) return false;
     return InLightReach(ShadowPassLight, P, o->Radius) && OcclusionShadows(P, view);
 }
 
@@ -85,15 +98,41 @@ void ZOR::DrawAddedForMap(int n, int light, bool receiver) {
     else morph ? DrawMorphShadowMapping(AddedVB[n], o, light) : DrawShadowMapping(AddedVB[n], o, light);
 }
 
-// The light assignment of bone-tree object i: its containing world object's first light, the
-// day light for one outside every world object; its world matrix is loaded.
-bool ZOR::TreeLit(int i, int light) {
+// World object i drawn as a receiver: its own receiver effect, else the scene's; the buffer its
+// smoothing picks; polygon offset 2 around it when `offset`.
+void ZOR::DrawWorldReceiver(int i, bool offset) {
+    C3DAPIBASE* api = RenderDevice;
     CObject3D* o = WorldObjects[i];
-    const int c = (size_t)i < WorldFrame.size() ? WorldFrame[(size_t)i].ContainerWO : -1;
-    int l[3];
-    LightSort(o, o->MatrixObj.Translation(), c, &l[0], &l[1], &l[2], this);
-    RenderDevice->LoadWorldMatrix(o->MatrixObj);
-    return c >= 0 ? l[0] == light : light == DAY;
+    CVertexBuffer* e = o->ShadowBuffers[OWN_RECEIVER];
+    if (e) {
+        e->setMatrixViewProj("VIEWPROJ");
+        BindMaps(e);
+    } else {
+        e = ShadowMapEffect;
+    }
+    CVertexBuffer* vb = WorldShadowVB(i);
+    if (!e || !vb) return;
+    if (offset) api->SetParams(11, 2);
+    DrawWorldIntoMap(*this, o, vb, e);
+    if (offset) api->SetParams(11, 0);
+}
+
+// The orthographic size of a directional map: the shadow distance and the spread of the casters
+// around the camera in reach of light `light`, at least 32.
+float ZOR::CasterOrthoSize(int light) {
+    float extent = 16.0f, depth = 0.0f;
+    for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++) {
+        CObject3D* o = AddedObjects[n];
+        if (!o || !AddedVisible[n] || (o->Status2 & NO_SHADOW)) continue;
+        const CVector P = o->MatrixObj.Translation();
+        if (!InLightReach(light, P, o->Radius)) continue;
+        CVector rel = vsub(P, SceneCamera);
+        const float c = std::sqrt(vdist2(P, SceneCamera)), v = DistanceFromView(rel, o->Radius);
+        extent = std::max(extent, c + v);
+        depth = std::max(depth, v);
+    }
+    const float size = std::min(SC_VR_SCALINGFACTOR * ZFarShadows + 0.4f * depth + 4.0f, extent + 4.0f);
+    return std::max(size, 32.0f);
 }
 
 int ZOR::SingleShadowMapping(CMatrix& view, int light, CVector& direction, int surface) {
@@ -155,19 +194,7 @@ int ZOR::SingleMapPass(CMatrix& view, int light, CVector& direction, int surface
         const CVector along = generic ? direction : DaylightPosition;
         eye = vsub(SceneTarget, vscale(along, LIGHTDIST));
         lightView.View(eye, along, 0.0f);
-        float extent = 16.0f, depth = 0.0f;
-        for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++) {
-            CObject3D* o = AddedObjects[n];
-            if (!o || !AddedVisible[n] || (o->Status2 & NO_SHADOW)) continue;
-            const CVector P = o->MatrixObj.Translation();
-            if (!InLightReach(light, P, o->Radius)) continue;
-            CVector rel = vsub(P, SceneCamera);
-            const float c = std::sqrt(vdist2(P, SceneCamera)), v = DistanceFromView(rel, o->Radius);
-            extent = std::max(extent, c + v);
-            depth = std::max(depth, v);
-        }
-        float size = std::min(SC_VR_SCALINGFACTOR * ZFarShadows + 0.4f * depth + 4.0f, extent + 4.0f);
-        size = std::max(size, 32.0f);
+        float size = CasterOrthoSize(light);
         if (generic && ShadowFixedSize >= 0) size = ShadowFixedSize;
         api->SetOrthoProjection(size, size);
         ShadowOrthoSize = size;
@@ -215,7 +242,7 @@ int ZOR::SingleMapPass(CMatrix& view, int light, CVector& direction, int surface
     // 4 to 7. The casters.
     bool drawn = DrawPointCloudCasters(*this);
     for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++)
-        if (AddedCasts(n, view)) {
+        if (AddedCasts(n, view, true)) {
             DrawAddedForMap(n, light, false);
             drawn = true;
         }
@@ -224,10 +251,25 @@ int ZOR::SingleMapPass(CMatrix& view, int light, CVector& direction, int surface
     for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
         CObject3D* o = WorldObjects[i];
         if (!o || !WorldTrees[i] || !WorldVisible[i] || !InLightReach(light, o->MatrixObj.Translation(), o->Radius)) continue;
-        if (!TreeLit(i, light)) continue;
+        if (!TreeLightOf(this, i, light, false)) continue;
         WorldObjectTreeDrawingShadowMapping(0, i, 0, o->MatrixObj.Translation(), 0, this);
         drawn = true;
     }
+    // 8. The secondary scenes: their clones, bone trees and added objects (no receiver marks).
+    ForSecondaryScenes(
+        *this, [&](ZOR* S) { drawn = S->ClonesStencilBufferShadowMapping(light, this) || drawn; },
+        [&](ZOR* S, int i) {
+            CObject3D* o = S->WorldObjects[i];
+            if (!S->WorldTrees[i] || !InLightReach(light, o->MatrixObj.Translation(), o->Radius)) return;
+            if (!TreeLightOf(S, i, light, false)) return;
+            S->WorldObjectTreeDrawingShadowMapping(0, i, 0, o->MatrixObj.Translation(), 0, this);
+            drawn = true;
+        },
+        [&](ZOR* S, int n) {
+            if (!SecondaryAddedCasts(S, n, view, true, true)) return;
+            DrawAddedOf(S, n, light, false);
+            drawn = true;
+        });
 
     // 9. Nothing reached the map.
     if (!drawn) {
@@ -263,59 +305,67 @@ int ZOR::SingleMapPass(CMatrix& view, int light, CVector& direction, int surface
     // 12. The receivers.
     api->SetParams(11, 0);
     api->SetTexture(ShadowMapSurface);
-    ReceiverPass(light, view, generic ? 2 : 1);
+    ReceiverPass(light, view, generic ? 2 : 1, true, false);
     return 1;
 }
 
-void ZOR::ReceiverPass(int light, CMatrix& view, int offset) {
+void ZOR::SingleShadowMappingStencil(CMatrix& view, int light, CVector& vector, int) {
+    C3DAPIBASE* api = RenderDevice;
+    if (!api) return;
+    ShadowPassLight = light;
+    ShadowCameraView = view;
+    ShadowLightVector = vector;
+    api->SetEffectContext(nullptr);
+    api->SetTexture(ShadowMapSurface);
+    api->SetTexture2(ShadowMapSurface - 1);
+    api->SetTexture3(ShadowMapSurface - 2);
+    api->SetTexture4(ShadowMapSurface - 3);
+    if (!ShadowStencilCleared) api->ClearStencilBuffer();
+    ShadowStencilCleared = 1;
+    ReceiverPass(light, view, 0, false, true);
+}
+
+// The receivers of a rendered map marked in the stencil buffer: world receivers offset by
+// `offset` (0 none, 1 those drawn from their caster copy, 2 all), added receivers tested for
+// exclusion from the maps when `excluded`, clones only while ClonesCastShadowsFour when `four`.
+void ZOR::ReceiverPass(int light, CMatrix& view, int offset, bool excluded, bool four) {
     C3DAPIBASE* api = RenderDevice;
     api->SetParams(18, 65);
     api->SetParams(9, 19);
     api->SetParams(12, 24);
     api->SetParams(4, InverseCulling ? 4 : 5);
     api->SetParams(1, 1);
-    // The device binds only "Tex" for built-in effects drawn without a context: the map is
-    // bound to the receivers' sampler by name.
     for (CVertexBuffer* e : {ShadowMapEffect, ShadowMapEffectMorph, ShadowMapEffectTree})
         if (e) {
             e->setMatrixViewProj("VIEWPROJ");
-            e->setTexture("Shd", ShadowMapSurface);
+            BindMaps(e);
         }
     api->SetParams(11, 0);
     for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS && (size_t)i < WorldFrame.size(); i++) {
-        CObject3D* o = WorldObjects[i];
         const ObjectFrame& f = WorldFrame[(size_t)i];
-        if (!o || !f.ShadowReceiver || WorldTrees[i] || !f.FrameInView) continue;
-        CVertexBuffer* e = o->ShadowBuffers[OWN_RECEIVER];
-        if (e) {
-            e->setMatrixViewProj("VIEWPROJ");
-            e->setTexture("Shd", ShadowMapSurface);
-        } else {
-            e = ShadowMapEffect;
-        }
-        CVertexBuffer* vb = WorldShadowVB(i);
-        if (!e || !vb) continue;
-        const bool shifted = offset == 2 || (offset == 1 && WorldSmoothing[i] != 1);
-        api->LoadWorldMatrix(o->MatrixObj);
-        e->setMatrix("WORLD", o->MatrixObj);
-        e->setVector4("VSParams", CloneInDrawing >= 0 ? CloneVSParams : o->ParamVS);
-        e->setVector4("PSParams", CloneInDrawing >= 0 ? ClonePSParams : o->ParamPS);
-        if (shifted) api->SetParams(11, 2);
-        api->SetEffect(e);
-        api->SetEffectContext(nullptr);
-        api->SetVertexBuffer(vb);
-        api->DrawVertexBuffer();
-        api->SetEffect(nullptr);
-        if (shifted) api->SetParams(11, 0);
+        if (!WorldObjects[i] || !f.ShadowReceiver || WorldTrees[i] || !f.FrameInView) continue;
+        DrawWorldReceiver(i, offset == 2 || (offset == 1 && WorldSmoothing[i] != 1));
     }
     for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++)
-        if (AddedCasts(n, view)) DrawAddedForMap(n, light, true);
+        if (AddedCasts(n, view, excluded)) DrawAddedForMap(n, light, true);
     api->SetParams(18, 65);
-    ClonesStencilBufferShadowMappingStencil(light, this);
-    for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
-        CObject3D* o = WorldObjects[i];
-        if (!o || !WorldTrees[i] || !InLightReach(light, o->MatrixObj.Translation(), o->Radius)) continue;
-        if (TreeLit(i, light)) WorldObjectTreeDrawingShadowMappingStencil(0, i, 0, o->MatrixObj.Translation(), 0, this);
-    }
+    const bool clones = !four || ClonesCastShadowsFour;
+    if (clones) ClonesStencilBufferShadowMappingStencil(light, this);
+    auto tree = [&](ZOR* S, int i) {
+        CObject3D* o = S->WorldObjects[i];
+        if (!S->WorldTrees[i] || !InLightReach(light, o->MatrixObj.Translation(), o->Radius)) return;
+        if (TreeLightOf(S, i, light, false)) S->WorldObjectTreeDrawingShadowMappingStencil(0, i, 0, o->MatrixObj.Translation(), 0, this);
+    };
+    for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++)
+        if (WorldObjects[i]) tree(this, i);
+    ForSecondaryScenes(
+        *this,
+        [&](ZOR* S) {
+            if (clones) S->ClonesStencilBufferShadowMappingStencil(light, this);
+        },
+        tree,
+        [&](ZOR* S, int n) {
+            if (SecondaryAddedCasts(S, n, view, excluded, false)) DrawAddedOf(S, n, light, true);
+        });
     api->SetParams(11, 0);
 }

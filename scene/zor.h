@@ -283,6 +283,7 @@ struct ObjectFrame {
     unsigned char TreeDrawn = 0;        // world objects: drawn as a bone tree; added: day-lit
     unsigned char ExteriorDrawn = 0;    // added: the ambient layer took the exterior draw
     unsigned char ShadowReceiver = 0;   // receives the shadow of the current map
+    unsigned char ShadowReach = 0;      // added: within the range of the last four-map light
 };
 
 // The kind of light pass the script hooks see (-666 a day-light pass, 1 a point-light pass of a
@@ -1569,6 +1570,9 @@ public:
     int CloneInDrawing = -1;            // clone being drawn, -1 none: its parameters replace the object's
     CVector4 CloneVSParams = {0, 0, 0, 0}, ClonePSParams = {0, 0, 0, 0};
     unsigned char ScenePlaying = 0;     // the script animation runs
+    // The shadow distance (ZFarShadows 10000), ShadowForcedSize (-1) and ShadowsFrozen (0) as the
+    // scene's script finds them at its start and leaves them at its stop.
+    void ShadowMapScriptDefaults();
     // False only when a plane tangent to the sphere (centre, radius) along `axis` proves that its
     // shadow column misses the camera's shadow pyramid; true for a sphere behind the eye along
     // ShadowLightDir.
@@ -1618,6 +1622,12 @@ public:
     // target whatever the light), into map slot `details` (0: 50055, 1: 50051, 2: 50047, other:
     // the previous pass's surface), cleared on every call; its size ShadowFixedSize when 0 or more.
     int SingleShadowMappingGeneric(CMatrix& view, int light, CVector& direction, int surface, int details);
+    // The receivers of maps another pass rendered (the four maps of a set on stages 0 to 3 from
+    // ShadowMapSurface down, a single map on stage 0) marked in the stencil buffer of the current
+    // surface, whose view the caller has loaded; the stencil is cleared only when
+    // ShadowStencilCleared is 0. Added objects excluded from the maps receive too; clones only
+    // while ClonesCastShadowsFour is set.
+    void SingleShadowMappingStencil(CMatrix& view, int light, CVector& vector, int surface);
 
     // The day light's map of the shadow-map frames (shadowmapday.cpp): light -666, the world
     // objects of lit's list as its static casters and receivers; 1 when a caster was drawn (the
@@ -1628,22 +1638,67 @@ public:
     void AffectRefsEffectsOne(CVector& eye);
     void SetupShadersRefs(const char* name, CVector& eye);
 
+    // Four maps of one light and the spot map (shadowmapfour.cpp). Map k (0 to 3; another k
+    // renders nothing) of a set of four consecutive secondary surfaces: texture
+    // ShadowMapTexture + k, sampled as ShadowMapSurface - k, the set chosen by ShadowMapPrecision
+    // (0: 50047, 1: 50051, other: 50055), cleared when ShadowMapsDirty[k] is 1, seen from device
+    // light `light` along `direction` through ShadowFov and ShadowAspect (the day light -666: an
+    // orthographic view along the day light). Casters only: 1 when one was drawn; the device is
+    // left on the map with the light's view, for the caller to return to its surface. Objects
+    // marked " NOTTHIS" never cast here; ShadowSingleAdded 0 or more: that added object alone.
+    int SingleShadowMappingFourty(int k, CMatrix& view, int light, CVector& direction, int surface);
+    // The same with the set chosen by `details` (2: 50047, 1: 50051, 0: 50055, other: the
+    // previous set), cleared on every call, the single map's range tests, the map's matrix kept
+    // whatever the level, and the world objects holding casters marked as receivers.
+    int SingleShadowMappingFourtyGeneric(int k, CMatrix& view, int light, CVector& direction, int surface, int details);
+    // The four-map lighting effects of the pass's shadow level get the current view-projection as
+    // "REF1" to "REF4" ("REF1" for k outside 1 to 3) and "LIGHTPOS"; then SetupShadersRefs.
+    void AffectRefsEffectsFourty(int k, CVector& eye);
+    // Spot light `light`'s map: map 0 of the set, a perspective of ANGLE_FOURTY degrees along
+    // `direction`; the spot effects get its matrix unless `projected` (or at shadow level 1).
+    int SingleShadowMappingSpot(CMatrix& view, int light, CVector& direction, int surface, int projected);
+    void AffectRefsEffectsSpot(CVector& eye);
+    // The projecting spot's effects get the current view-projection ("REF") and eye.
+    void AffectRefsEffectsSpotMap(CVector& eye);
+    // The frames' map k of device light `light`: the set by ShadowMapPrecision and the light's
+    // detail (LightShadowOptions), casters matched to the light by rank as in the day map, the
+    // world objects of lit's list drawn after a dynamic caster. Casters only, as above.
+    int MainSingleShadowMappingFourty(int k, int rank, CMatrix& view, wolight* lit, int light, CVector& lightVector,
+                                      int surface);
+    // The receivers of a set just rendered marked in the stencil buffer of the current surface
+    // (cleared first, whatever ShadowStencilCleared holds); always 0.
+    int MainSingleShadowMappingStencil(int rank, CMatrix& view, wolight* lit, int light, CVector& lightVector,
+                                       int surface);
+
 private:
     bool DayAttached(int c);
-    bool DayLightMatch(int n, int c, int rank, int light, bool sorted);
+    bool DayLightMatch(CObject3D* o, const ObjectFrame& f, int c, int rank, int light, bool sorted, bool secondary);
     void DaySize(CVector eye);
     void DrawCasterGroups(CVertexBuffer* vb, CObject3D* obj, int light, bool morph);
     void DrawReceiverGroups(CVertexBuffer* vb, CObject3D* obj, bool morph);
+    void BindMaps(CVertexBuffer* e);
     int TreeShadowDraw(int n, int mode, bool receiver);
     bool CloneShadowPass(int light, ZOR* caller, bool receiver);
     int ShadowPassLight = -666;         // light of the map being drawn
     bool InLightReach(int light, CVector p, float r);
     CVertexBuffer* WorldShadowVB(int i);
-    bool AddedCasts(int n, CMatrix& view);
+    bool AddedCasts(int n, CMatrix& view, bool excluded);
     int SingleMapPass(CMatrix& view, int light, CVector& direction, int surface, int details, bool generic);
-    void ReceiverPass(int light, CMatrix& view, int offset);
+    void ReceiverPass(int light, CMatrix& view, int offset, bool excluded, bool four);
     void DrawAddedForMap(int n, int light, bool receiver);
-    bool TreeLit(int i, int light);
+    bool SecondaryAddedCasts(ZOR* S, int n, CMatrix& view, bool excluded, bool occluded);
+    void DrawWorldReceiver(int i, bool offset);
+    float CasterOrthoSize(int light);
+    CVector MapLightFrame(const CLightAPI* L, CVector& direction, bool spot, float* R);
+    template <class F>
+    void MapEffectParams(int k, int own, const char* ref, CVector eye, F&& lighting);
+    void MapPointCloudParams(int k, CVector eye, bool single);
+    bool InReach(int light, CVector p, float r, float R);
+    bool ContainerInView(int c);
+    bool TreeLightOf(ZOR* S, int i, int light, bool any);
+    void DrawAddedOf(ZOR* S, int n, int light, bool receiver);
+    void DrawCameraWorld(bool water, bool all);
+    int FourMapPass(int k, CMatrix& view, int light, CVector& direction, int details, int form, int projected);
 
 public:
 

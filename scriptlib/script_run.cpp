@@ -5,6 +5,7 @@
 #include "fx/quickballdraw.h"
 #include "fx/thunder.h"
 #include "render/3d_api_base.h"
+#include "scene/zor.h"
 #include "script/debuglog.h"
 #include "script/fonction.h"
 #include "script/program.h"
@@ -43,6 +44,8 @@ std::vector<std::string> CompileSceneScript(Program* p, const std::string& sourc
 
 bool RunSceneScript(Program* p, int frames) {
     p->ReInit();
+    // The script start and stop put the scene's shadow-map settings back.
+    if (ActualScene) ActualScene->ShadowMapScriptDefaults();
     ResetAllBankThunders();  // the script start empties every bank of bolts
     IblissReset();           // and frees the flow fields
     // The quick-ball resources, where a render device runs (a headless run draws nothing).
@@ -53,5 +56,6 @@ bool RunSceneScript(Program* p, int frames) {
     if (!SCRIPT_RUNTIME_ERROR.load() && p->closeFunction) p->closeFunction->floatExecute(nullptr, nullptr);
     p->WaitParallels();
     freeAllParticleBanks();  // the script stop: its systems go, once their steps end
+    if (ActualScene) ActualScene->ShadowMapScriptDefaults();
     return SCRIPT_RUNTIME_ERROR.load() == nullptr;
 }

@@ -323,6 +323,22 @@ GTEST_TEST(Translate, StartState) {
     EXPECT_EQ(PhysicGEN->FirstFace, -1);
 }
 
+// A run starts and ends with the scene's shadow distance, forced map size and frozen shadows as
+// a new scene has them.
+GTEST_TEST(Translate, TheRunPutsTheShadowMapSettingsBack) {
+    ZOR* z = ActualScene;
+    ASSERT_NE(z, nullptr);
+    z->ZFarShadows = 55.0f;
+    z->ShadowForcedSize = 1000.0f;
+    z->ShadowsFrozen = 1;
+    Program p;
+    ASSERT_TRUE(CompileSceneScript(&p, "void OPEN()\n{\n}\nvoid LOOP()\n{\n}\nvoid CLOSE()\n{\n}\n").empty());
+    ASSERT_TRUE(RunSceneScript(&p, 1));
+    EXPECT_EQ(z->ZFarShadows, 10000.0f);
+    EXPECT_EQ(z->ShadowForcedSize, -1.0f);
+    EXPECT_EQ(z->ShadowsFrozen, 0);
+}
+
 GTEST_TEST(Translate, BuiltEntries) {
     InitTranslate();
     // the evaluators: the text loses its blanks in place; degrees for evalFloatString
