@@ -157,6 +157,8 @@ TEST_F(DayMap, ASecondaryScenesBoxCastsAndReceivesThroughItsRecord) {
     }
     z->deleteSecondaryScene(&record);
     z->AddedVisible[box] = 1;
+    S.Clean();
+    S.RenderDevice = nullptr;
     second.reset();
 }
 
