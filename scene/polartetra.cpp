@@ -3,6 +3,7 @@
 // mappings point into that face's own map; drawing buffer t with face t's map fills the part of
 // the polar map that face sees. Built once per scene, lent to secondary scenes.
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 #include "render/vertexbuffer.h"
 #include "scene/vertexbuffers.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -100,9 +102,9 @@ void ZOR::CreatePolarMappingTetra() {
     for (int k = 0; k < 4; k++) sphere = Tess(sphere);
     for (int i = 0; i < sphere->nVertices; i++) sphere->Vertices[i].Stok.Normalise();
 
-    // At most two triangles of three new vertices per face.
+    // At most six triangles of three new vertices per face (a cap round a pole).
     CObject3D* polar = new CObject3D;
-    polar->Init(6 * sphere->nFaces, 2 * sphere->nFaces);
+    polar->Init(18 * sphere->nFaces, 6 * sphere->nFaces);
     int nv = 0, nf = 0;
     // One new vertex per corner, at polar (u + shift, v) with that corner's mapping.
     auto triangle = [&](const CVector2* uv, const CVertex* const* corner, const int order[3], const float shift[3], short T) {
@@ -116,6 +118,46 @@ void ZOR::CreatePolarMappingTetra() {
         nv += 3;
         nf++;
     };
+    // The polar triangles turn one way (the sphere's faces all face out): the caps are made to
+    // turn the same way.
+    float turn = 0;
+    struct Corner {
+        float u, v;
+        CVector2 map;
+    };
+    auto cap = [&](Corner a, Corner b, Corner c, short T) {
+        const float area = (b.u - a.u) * (c.v - a.v) - (c.u - a.u) * (b.v - a.v);
+        if (std::fabs(area) < 1e-12f) return;
+        if (turn != 0 && (area > 0) != (turn > 0)) std::swap(b, c);
+        for (const Corner& k : {a, b, c}) {
+            CVertex& v = polar->Vertices[nv++];
+            v.Stok.Init(k.u, k.v, 0.5f);
+            v.Map = k.map;
+        }
+        polar->Faces[nf].Init(nv - 3, nv - 2, nv - 1);
+        polar->Faces[nf++].nT = T;
+    };
+    // The strip from the edge (a, b) to the pole's row, its pole corners at the edge corners' u
+    // with the pole's mapping; an edge across the seam twice, shifted a turn each way.
+    auto strip = [&](Corner a, Corner b, float pole, CVector2 map, short T) {
+        for (int copy = 0; copy < (std::fabs(a.u - b.u) > 0.49f ? 2 : 1); copy++) {
+            Corner p = a, q = b;
+            if (std::fabs(a.u - b.u) > 0.49f) {
+                Corner& moved = copy == 0 ? (p.u < q.u ? p : q) : (p.u < q.u ? q : p);
+                moved.u += copy == 0 ? 1.0f : -1.0f;
+            }
+            const Corner P{p.u, pole, map}, Q{q.u, pole, map};
+            cap(p, q, Q, T);
+            cap(p, Q, P, T);
+        }
+    };
+    for (int i = 0; i < sphere->nFaces && turn == 0; i++) {
+        CVector2 a = ConvertCoo(sphere->Faces[i].vp[0]->Stok, 0), b = ConvertCoo(sphere->Faces[i].vp[1]->Stok, 0),
+                 c = ConvertCoo(sphere->Faces[i].vp[2]->Stok, 0);
+        const bool nearPole = std::fmax(std::fabs(a.y - 0.5f), std::fmax(std::fabs(b.y - 0.5f), std::fabs(c.y - 0.5f))) > 0.3f;
+        if (!nearPole && std::fmax(std::fabs(a.x - b.x), std::fmax(std::fabs(b.x - c.x), std::fabs(c.x - a.x))) < 0.25f)
+            turn = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    }
     for (int i = 0; i < sphere->nFaces; i++) {
         const CFace& f = sphere->Faces[i];
         const short T = f.nT;
@@ -125,6 +167,44 @@ void ZOR::CreatePolarMappingTetra() {
         for (int k = 0; k < 3; k++) uv[k] = ConvertCoo(corner[k]->Stok, offset);
         const int same[3] = {0, 1, 2};
         const float none[3] = {0, 0, 0};
+        // A face at a pole: a corner on it, or the pole inside it. Its polar image would miss the
+        // pole's row (all of whose points are the pole), leaving the cap round it undrawn: the
+        // face is drawn as strips from its edges to the row instead.
+        int atPole = -1;
+        for (int k = 0; k < 3; k++)
+            if (std::fabs(corner[k]->Stok.y) > 0.999999f) atPole = k;
+        const CVector P0 = corner[0]->Stok, P1 = corner[1]->Stok, P2 = corner[2]->Stok;
+        float inside = 0;
+        if (atPole < 0) {
+            const float s0 = vcross(P0, P1).y, s1 = vcross(P1, P2).y, s2 = vcross(P2, P0).y;
+            if (s0 > 0 && s1 > 0 && s2 > 0) inside = 1;
+            if (s0 < 0 && s1 < 0 && s2 < 0) inside = -1;
+            // Inside the face's cone round the y axis: the pole it faces.
+            if (inside != 0 && (P0.y + P1.y + P2.y) * inside < 0) inside = -inside;
+        }
+        if (atPole >= 0) {
+            const int b = (atPole + 1) % 3, c = (atPole + 2) % 3;
+            strip({uv[b].x, uv[b].y, corner[b]->Map}, {uv[c].x, uv[c].y, corner[c]->Map}, uv[atPole].y, corner[atPole]->Map, T);
+            continue;
+        }
+        if (inside != 0) {
+            // The pole's mapping: where the ray to the pole meets the face's plane.
+            const CVector pole = vmake(0, P0.y + P1.y + P2.y > 0 ? 1.0f : -1.0f, 0);
+            const CVector n = vcross(vsub(P1, P0), vsub(P2, P0));
+            const CVector Q = vscale(pole, vdot(n, P0) / vdot(n, pole));
+            const float area = vdot(n, n);
+            const float w0 = vdot(vcross(vsub(P1, Q), vsub(P2, Q)), n) / area;
+            const float w1 = vdot(vcross(vsub(P2, Q), vsub(P0, Q)), n) / area;
+            const float w2 = 1.0f - w0 - w1;
+            CVector2 map;
+            map.x = w0 * corner[0]->Map.x + w1 * corner[1]->Map.x + w2 * corner[2]->Map.x;
+            map.y = w0 * corner[0]->Map.y + w1 * corner[1]->Map.y + w2 * corner[2]->Map.y;
+            for (int k = 0; k < 3; k++) {
+                const int l = (k + 1) % 3;
+                strip({uv[k].x, uv[k].y, corner[k]->Map}, {uv[l].x, uv[l].y, corner[l]->Map}, pole.y > 0 ? 1.0f : 0.0f, map, T);
+            }
+            continue;
+        }
         if (std::fabs(uv[0].x - uv[1].x) <= 0.49f && std::fabs(uv[1].x - uv[2].x) <= 0.49f && std::fabs(uv[2].x - uv[0].x) <= 0.49f) {
             triangle(uv, corner, same, none, T);
             continue;

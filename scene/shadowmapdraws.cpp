@@ -115,6 +115,14 @@ void ZOR::BindMaps(CVertexBuffer* e) {
     for (int k = 0; k < 4; k++) e->setTexture(SETS[k], ShadowMapSurface - k);
 }
 
+// Maps 0 to 3 of a set (a single map is map 0) on texture stages 0 to 3.
+void ZOR::StageMaps() {
+    RenderDevice->SetTexture(ShadowMapSurface);
+    RenderDevice->SetTexture2(ShadowMapSurface - 1);
+    RenderDevice->SetTexture3(ShadowMapSurface - 2);
+    RenderDevice->SetTexture4(ShadowMapSurface - 3);
+}
+
 void ZOR::DrawShadowMapping(CVertexBuffer* vb, CObject3D* obj, int light) { DrawCasterGroups(vb, obj, light, false); }
 void ZOR::DrawMorphShadowMapping(CVertexBuffer* vb, CObject3D* obj, int light) { DrawCasterGroups(vb, obj, light, true); }
 void ZOR::DrawShadowMappingStencil(CVertexBuffer* vb, CObject3D* obj, int) { DrawReceiverGroups(vb, obj, false); }

@@ -124,22 +124,25 @@ void BasicShaderEnvShd(CVertexBuffer* effect, C3DAPIBASE* device, CVector) {
 
 // ---------------------------------------------------------------------------- common steps
 
-// The map frame of light `light` (L its device entry, null for the day light): the day light an
-// orthographic view along its direction from behind the camera target, sized to the casters
-// around the camera; a device light a perspective from its position along ShadowLightVector (the
-// spot's of ANGLE_FOURTY degrees). The reach R of its casters' range tests.
-CVector ZOR::MapLightFrame(const CLightAPI* L, CVector& direction, bool spot, float* R) {
+// The map frame of light `light` (L its device entry): without an entry, or when `along` is
+// given, an orthographic view along the day light (or `along`) from behind the camera target,
+// sized to the casters around the camera in the light's reach (`fixed` when 0 or more); else a
+// perspective from the light's position along ShadowLightVector (the spot's of ANGLE_FOURTY
+// degrees). The reach R of its casters' range tests.
+CVector ZOR::MapLightFrame(int light, const CLightAPI* L, CVector& direction, bool spot, float* R, const CVector* along,
+                           float fixed) {
     C3DAPIBASE* api = RenderDevice;
     CMatrix view;
     view.Id();
     CVector eye;
-    if (!L) {
-        eye = vsub(SceneTarget, vscale(DaylightPosition, LIGHTDIST));
-        view.View(eye, DaylightPosition, 0.0f);
-        const float size = CasterOrthoSize(DAY);
+    if (!L || along) {
+        const CVector d = along ? *along : DaylightPosition;
+        eye = vsub(SceneTarget, vscale(d, LIGHTDIST));
+        view.View(eye, d, 0.0f);
+        const float size = fixed >= 0 ? fixed : CasterOrthoSize(light);
         api->SetOrthoProjection(size, size);
         ShadowOrthoSize = size;
-        ShadowLightDir = DaylightPosition;
+        ShadowLightDir = d;
         ShadowDepthRange = 1000.0f;
         *R = 10.0f;
     } else {
@@ -320,7 +323,7 @@ int ZOR::FourMapPass(int k, CMatrix& view, int light, CVector& direction, int de
 
     // 3 to 5. The light's frame and matrices.
     float R = 0.0f;
-    CVector eye = MapLightFrame(L, direction, spot, &R);
+    CVector eye = MapLightFrame(light, L, direction, spot, &R);
     MapPointCloudParams(k, eye, spot);
     MapEffectParams(k, spot ? 666 : k, spot ? "REF" : REFS[k], eye, [&] {
         if (!spot) AffectRefsEffectsFourty(k, eye);
@@ -475,7 +478,7 @@ int ZOR::MainSingleShadowMappingFourty(int k, int rank, CMatrix& view, wolight* 
     // 3 to 5. The light's frame (the day light: the orthographic frame of the point light's
     // maps) and matrices.
     float R = 0.0f;
-    CVector eye = MapLightFrame(L, lightVector, false, &R);
+    CVector eye = MapLightFrame(light, L, lightVector, false, &R);
     MapPointCloudParams(k, eye, false);
     MapEffectParams(k, k, REFS[k], eye, [&] { AffectRefsEffectsFourty(k, eye); });
 
@@ -558,10 +561,7 @@ int ZOR::MainSingleShadowMappingStencil(int rank, CMatrix& view, wolight* lit, i
     ShadowCameraView = view;
     ShadowLightVector = lightVector;
     api->SetEffectContext(nullptr);
-    api->SetTexture(ShadowMapSurface);
-    api->SetTexture2(ShadowMapSurface - 1);
-    api->SetTexture3(ShadowMapSurface - 2);
-    api->SetTexture4(ShadowMapSurface - 3);
+    StageMaps();
     // Every call starts from a cleared stencil: the marks are this light's alone.
     api->ClearStencilBuffer();
     api->SetParams(18, 65);

@@ -187,30 +187,9 @@ int ZOR::SingleMapPass(CMatrix& view, int light, CVector& direction, int surface
     api->SetParams(4, front);
 
     // 2. The light's view.
-    CMatrix lightView;
-    lightView.Id();
-    CVector eye;
-    if (light == DAY || generic) {
-        const CVector along = generic ? direction : DaylightPosition;
-        eye = vsub(SceneTarget, vscale(along, LIGHTDIST));
-        lightView.View(eye, along, 0.0f);
-        float size = CasterOrthoSize(light);
-        if (generic && ShadowFixedSize >= 0) size = ShadowFixedSize;
-        api->SetOrthoProjection(size, size);
-        ShadowOrthoSize = size;
-        ShadowLightDir = along;
-        ShadowDepthRange = 1000.0f;
-    } else {
-        eye = L->Position;
-        lightView.View(eye, ShadowLightVector, 0.0f);
-        api->SetProjectionFov(ShadowFov, ShadowAspect);
-        ShadowOrthoSize = 0.0f;
-        ShadowLightDir = direction;
-        ShadowDepthRange = L->Range;
-    }
-    ShadowLightDir.Normalise();
-    ShadowLightEye = eye;
-    api->LoadViewMatrix(lightView);
+    float reach = 0.0f;
+    CVector eye = MapLightFrame(light, L, direction, false, &reach, generic ? &direction : nullptr,
+                                generic ? ShadowFixedSize : -1.0f);
 
     // 3. The light's matrices on the effects.
     ShadowLightViewProj = api->GetViewProj();
@@ -316,10 +295,7 @@ void ZOR::SingleShadowMappingStencil(CMatrix& view, int light, CVector& vector, 
     ShadowCameraView = view;
     ShadowLightVector = vector;
     api->SetEffectContext(nullptr);
-    api->SetTexture(ShadowMapSurface);
-    api->SetTexture2(ShadowMapSurface - 1);
-    api->SetTexture3(ShadowMapSurface - 2);
-    api->SetTexture4(ShadowMapSurface - 3);
+    StageMaps();
     if (!ShadowStencilCleared) api->ClearStencilBuffer();
     ShadowStencilCleared = 1;
     ReceiverPass(light, view, 0, false, true);

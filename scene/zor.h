@@ -1677,6 +1677,7 @@ private:
     void DrawCasterGroups(CVertexBuffer* vb, CObject3D* obj, int light, bool morph);
     void DrawReceiverGroups(CVertexBuffer* vb, CObject3D* obj, bool morph);
     void BindMaps(CVertexBuffer* e);
+    void StageMaps();
     int TreeShadowDraw(int n, int mode, bool receiver);
     bool CloneShadowPass(int light, ZOR* caller, bool receiver);
     int ShadowPassLight = -666;         // light of the map being drawn
@@ -1689,7 +1690,8 @@ private:
     bool SecondaryAddedCasts(ZOR* S, int n, CMatrix& view, bool excluded, bool occluded);
     void DrawWorldReceiver(int i, bool offset);
     float CasterOrthoSize(int light);
-    CVector MapLightFrame(const CLightAPI* L, CVector& direction, bool spot, float* R);
+    CVector MapLightFrame(int light, const CLightAPI* L, CVector& direction, bool spot, float* R, const CVector* along = nullptr,
+                          float fixed = -1.0f);
     template <class F>
     void MapEffectParams(int k, int own, const char* ref, CVector eye, F&& lighting);
     void MapPointCloudParams(int k, CVector eye, bool single);

@@ -40,10 +40,8 @@ TEST_F(PolarTetra, FourFacesDrawnWithTheirMapsCoverTheTarget) {
     }
     z->CreatePolarMappingTetra();  // built once
     for (int t = 0; t < 4; t++) EXPECT_EQ(z->PolarTetraVB[t], before[t]);
-    // Every vertex lies on the target or, for faces across the seam, one turn beside it. Near the
-    // poles the polar triangles leave gaps: the fan around the pole vertex (v 0) reaches its ring
-    // (vLow) only between its corners, and the triangle around the other pole, which is no vertex,
-    // is drawn where its corners are, leaving the cap above them (vTop).
+    // Every vertex lies on the target or, for faces across the seam, one turn beside it; the faces
+    // at the poles reach the pole's rows.
     float vTop = 0, vLow = 1;
     for (int t = 0; t < 4; t++) {
         const CObject3D* m = z->PolarTetraMesh[t];
@@ -51,11 +49,22 @@ TEST_F(PolarTetra, FourFacesDrawnWithTheirMapsCoverTheTarget) {
             const CVector& p = m->Vertices[i].Stok;
             ASSERT_TRUE(p.x >= -1.0f && p.x <= 2.0f && p.y >= 0 && p.y <= 1 && p.z == 0.5f) << p.x << " " << p.y;
             vTop = std::fmax(vTop, p.y);
-            if (p.y > 1e-6f) vLow = std::fmin(vLow, p.y);
+            vLow = std::fmin(vLow, p.y);
         }
     }
-    EXPECT_NEAR(vTop, 0.947f, 0.001f);
-    EXPECT_LT(vLow, 0.03f);
+    EXPECT_EQ(vTop, 1.0f);
+    EXPECT_EQ(vLow, 0.0f);
+    // All turn the same way, the caps too: a culled draw keeps every one or none.
+    int turns[2] = {};
+    for (int t = 0; t < 4; t++) {
+        const CObject3D* m = z->PolarTetraMesh[t];
+        for (int i = 0; i < m->nFaces; i++) {
+            const CVector a = m->Faces[i].vp[0]->Stok, b = m->Faces[i].vp[1]->Stok, c = m->Faces[i].vp[2]->Stok;
+            const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+            if (std::fabs(area) > 1e-9f) turns[area > 0]++;
+        }
+    }
+    EXPECT_TRUE(turns[0] == 0 || turns[1] == 0) << turns[0] << " one way, " << turns[1] << " the other";
 
     const int W = GLTest::WIDTH, H = GLTest::HEIGHT;
     static const unsigned char COLOURS[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
@@ -100,13 +109,13 @@ TEST_F(PolarTetra, FourFacesDrawnWithTheirMapsCoverTheTarget) {
     glFinish();
     const std::vector<unsigned char> px = gltest_read_rgba(0, 0, W, H);
     Render.END();
-    // Rows are v from 0 (first row read) to 1; every pixel between the polar gaps is drawn.
+    // Rows are v from 0 (first row read) to 1; every pixel is drawn.
     int uncovered = 0, seen[4] = {};
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++) {
             const unsigned char* p = &px[4 * ((size_t)y * W + x)];
             const bool clear = p[0] >= 126 && p[0] <= 129 && p[1] >= 126 && p[1] <= 129;
-            if ((float)y / H > vLow && (y + 1.0f) / H < vTop) uncovered += clear;
+            uncovered += clear;
             for (int t = 0; t < 4; t++)
                 seen[t] += p[0] == COLOURS[t][0] && p[1] == COLOURS[t][1] && p[2] == COLOURS[t][2];
         }
