@@ -421,13 +421,14 @@ private:
     }
     static uint64_t key(int level, int x, int y, int z)
     {
-        const int64_t bias = 1 << 19;
-        return (uint64_t)level << 60 | (uint64_t)((x + bias) & 0xFFFFF) << 40 | (uint64_t)((y + bias) & 0xFFFFF) << 20 |
-               (uint64_t)((z + bias) & 0xFFFFF);
+        // Five bits of level, nineteen of each cell coordinate (held within +-2^18 by range).
+        const int64_t bias = 1 << 18;
+        return (uint64_t)level << 57 | (uint64_t)((x + bias) & 0x7FFFF) << 38 | (uint64_t)((y + bias) & 0x7FFFF) << 19 |
+               (uint64_t)((z + bias) & 0x7FFFF);
     }
     void range(const Box& b, int l, int lo[3], int hi[3]) const
     {
-        const float size = std::ldexp(cell0, l), limit = (float)(1 << 19) - 1;
+        const float size = std::ldexp(cell0, l), limit = (float)(1 << 18) - 1;
         for (int k = 0; k < 3; k++) {
             lo[k] = (int)std::fmax(-limit, std::fmin(limit, std::floor(b.lo[k] / size)));
             hi[k] = (int)std::fmax(-limit, std::fmin(limit, std::floor(b.hi[k] / size)));
