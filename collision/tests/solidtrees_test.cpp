@@ -243,7 +243,12 @@ CObject3D* perturbedSphere(unsigned seed, float amount)
 // its corners stays whole (a sliver of it is lost on the other side): a few meshes, a few points.
 TEST(SolidTrees, PerturbedSpheresMatchRayParity)
 {
+    // Every perturbation level once under the sanitizers, twice (other seeds) otherwise.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int meshes = 12;
+#else
     const int meshes = 24;
+#endif
     int points = 0, light = 0, solid = 0, old = 0, lightWrong = 0, solidWrong = 0, oldWrong = 0;
     for (int k = 0; k < meshes; k++) {
         CObject3D* o = perturbedSphere(100 + k, 0.01f + 0.11f * (k % 12) / 11.0f);

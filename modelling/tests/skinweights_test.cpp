@@ -319,7 +319,10 @@ TEST(SkinWeights, GroupsThroughSharedVertices)
 // into pieces (the faces whose centre is high are dropped, leaving pieces touching at corners).
 TEST(SkinWeights, FullGroupsAsTheScanGives)
 {
-    for (const char* name : {"elephant", "hand", "cactus"}) {
+    // The reference scan below is quadratic: the sanitizer builds leave out the largest scan.
+    std::vector<const char*> names = {"hand", "cactus"};
+    if (!cgalmesh::SANITIZED) names.insert(names.begin(), "elephant");
+    for (const char* name : names) {
         CObject3D* o = cgalmesh::Load(name);
         ASSERT_NE(o, nullptr);
         // Faces in every other slab across x, and every seventh face, get corners of their own:

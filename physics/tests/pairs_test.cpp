@@ -413,7 +413,7 @@ TEST(PairContract, RandomPoses)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f), ang(-180.0f, 180.0f);
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const int rounds = 6;
 #else
     const int rounds = 25;

@@ -83,7 +83,10 @@ struct XWindow : testing::Test {
         GetWindowPositionC(&x, &y);
         centreX = x + w / 2;
         centreY = y + h / 2;
-        ASSERT_TRUE(run("xdotool mousemove --sync " + std::to_string(centreX) + " " + std::to_string(centreY)));
+        // The window's centre is the screen's, where the pointer starts: a move --sync onto where
+        // the pointer already is waits for a motion that never comes, so it comes from a pixel off.
+        ASSERT_TRUE(run("xdotool mousemove " + std::to_string(centreX - 1) + " " + std::to_string(centreY - 1) +
+                        " mousemove --sync " + std::to_string(centreX) + " " + std::to_string(centreY)));
     }
     void TearDown() override { CloseWindowC(); }
     // Snapshots until done() holds; typed characters are consumed as the engine does.
