@@ -117,7 +117,7 @@ TEST_F(FourMaps, TheSetTheReachAndTheCastersOfAMap) {
     const CVector start = o->MatrixObj.Translation();
     struct Case {
         const char* what;
-        int form;  // 0 four maps, 1 generic (slot `details`), 2 spot
+        int form;  // 0 four maps, 1 generic (slot `details`), 2 spot, 3 four maps of the day light
         int precision, details;
         float range, distance, radius;
         short notThis;
@@ -137,6 +137,7 @@ TEST_F(FourMaps, TheSetTheReachAndTheCastersOfAMap) {
         {"NOTTHIS: in the generic ones", 1, 1, 1, 40, 8, 2.3f, 1, -1, 50051, 1},
         {"the only added object drawn", 0, 1, -1, 40, 8, 2.3f, 0, 0, 50051, 1},
         {"another one alone: nothing", 0, 1, -1, 40, 8, 2.3f, 0, 3, 50051, 0},
+        {"the day light, which reaches everything", 3, 1, -1, 40, 8, 2.3f, 0, -1, 50051, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,7 +151,8 @@ TEST_F(FourMaps, TheSetTheReachAndTheCastersOfAMap) {
         o->MatrixObj.Translation(vadd(LIGHT, vmake(0, c.distance, 0)));
         CVector down{0, 1, 0};
         const int r = Run([&](CMatrix& view) {
-            const int drawn = c.form == 0   ? z->SingleShadowMappingFourty(0, view, 0, down, 13)
+            const int drawn = c.form == 3   ? z->SingleShadowMappingFourty(0, view, -666, down, 13)
+                              : c.form == 0 ? z->SingleShadowMappingFourty(0, view, 0, down, 13)
                               : c.form == 1 ? z->SingleShadowMappingFourtyGeneric(0, view, 0, down, 13, c.details)
                                             : z->SingleShadowMappingSpot(view, 0, down, 13, 0);
             z->BackToDrawingSurface(13);
@@ -176,6 +178,29 @@ TEST_F(FourMaps, TheSetTheReachAndTheCastersOfAMap) {
     }, nullptr, 3, false);
     EXPECT_EQ(r, 0);
     EXPECT_EQ(z->ShadowMapTexture, 0);
+}
+
+// A buffer listing more material groups than the 4,096-entry table is drawn with its base group
+// only, and said so.
+TEST_F(FourMaps, ABufferOfMoreGroupsThanTheTableDrawsItsBaseGroup) {
+    CVertexBuffer* vb = z->AddedVB[box];
+    ASSERT_TRUE(vb->Grouped && vb->Groups.first);
+    const int before = vb->Groups.count;
+    const CIndicesSE g = vb->Groups.first->data;
+    while (vb->Groups.count <= ZOR::SHADOW_GROUP_TABLE) vb->Groups.Add(g);
+    z->WorldVisible[0] = 0;
+    testing::internal::CaptureStderr();
+    const int r = Run([&](CMatrix& view) {
+        const int drawn = z->SingleShadowMappingFourty(0, view, 0, dirs[0], 13);
+        z->BackToDrawingSurface(13);
+        Render.LoadViewMatrix(view);
+        return drawn;
+    }, nullptr, 3, false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r, 1);
+    ExpectMap(0, true);
+    EXPECT_NE(said.find("is drawn into shadow maps with its base group only"), std::string::npos) << said;
+    while (vb->Groups.count > before) vb->Groups.DelEl(vb->Groups.last);
 }
 
 // The frames' pass of the same light, the floor in its list: the receiver step starts from a
@@ -293,6 +318,12 @@ TEST_F(FourMaps, TheLightingEffectsGetTheMapsMatrixByLevel) {
         }
     }
     z->ShadowPassKind = 0;
+    // A lighting effect missing from the scene is left out.
+    z->ShadowLevel = 2;
+    CVertexBuffer* kept = z->EffectSlots[effect_AMBIENT_FOURTY];
+    z->EffectSlots[effect_AMBIENT_FOURTY] = nullptr;
+    z->AffectRefsEffectsFourty(0, eye);
+    z->EffectSlots[effect_AMBIENT_FOURTY] = kept;
 
     // The spot and projecting spot effects: "REF" by level; the projecting spot's first five
     // always.
