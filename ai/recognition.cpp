@@ -14,6 +14,7 @@ int NBRECG = 2000;
 RecgLine lines[RECG_SEGMENTS];
 int NB = 0;
 CVector ptIntersection = {0, 0, 0};
+uint8_t alphanumrecg = 0;
 
 namespace {
 
@@ -96,8 +97,13 @@ bool processrecg(int16_t h[8], const CVector* starts, const CVector* ends, int n
         h[0] = (int16_t)(11 * probes);
         return true;
     }
-    // Rotated copies of the end points, one set a rotation.
-    std::vector<CVector> rs((size_t)11 * n), re((size_t)11 * n);
+    // Rotated copies of the end points, one set a rotation, also as coordinate rows for the
+    // probes' first test.
+    const size_t m = (size_t)11 * n;
+    std::vector<CVector> rs(m), re(m);
+    std::vector<float> sxs(m), sys(m), exs(m), eys(m);
+    std::vector<uint8_t> sides(m);
+    std::vector<int> across(m);
     for (int r = 0; r < 11; r++) {
         const float a = (float)(r - 5) * 0.0174533f, c = std::cos(a), s = std::sin(a);
         for (int i = 0; i < n; i++) {
@@ -107,8 +113,10 @@ bool processrecg(int16_t h[8], const CVector* starts, const CVector* ends, int n
                 q.Init(cx + dx * c - dy * s, cy + dy * c + dx * s, 0.0f);
                 return q;
             };
-            rs[(size_t)(r * n + i)] = turn(lines[i].start);
-            re[(size_t)(r * n + i)] = turn(lines[i].end);
+            const size_t j = (size_t)(r * n + i);
+            rs[j] = turn(lines[i].start);
+            re[j] = turn(lines[i].end);
+            sxs[j] = rs[j].x, sys[j] = rs[j].y, exs[j] = re[j].x, eys[j] = re[j].y;
         }
     }
     CVector kept[8];
@@ -116,10 +124,25 @@ bool processrecg(int16_t h[8], const CVector* starts, const CVector* ends, int n
         CVector ps, pe;
         ps.Init(probeValue(4 * k) * sx, probeValue(4 * k + 1) * sy, 0.0f);
         pe.Init(probeValue(4 * k + 2) * sx, probeValue(4 * k + 3) * sy, 0.0f);
+        // The probe's line as segintersect computes it, over every rotated segment at once: one
+        // whose ends lie on one side of it (the test's first refusal, the same products) is
+        // passed over without the call.
+        const float ay = ps.y - pe.y, bx = pe.x - ps.x, k1 = ps.y * bx + ps.x * ay;
+        for (size_t j = 0; j < m; j++)
+            sides[j] = (sxs[j] * ay + sys[j] * bx - k1) * (exs[j] * ay + eys[j] * bx - k1) < 0.0f;
+        // The segments left, in order, without a branch per segment.
+        size_t left = 0;
+        for (size_t j = 0; j < m; j++) {
+            across[left] = (int)j;
+            left += sides[j];
+        }
+        size_t at = 0;
         for (int r = 0; r < 11; r++) {
             int count = 0;
-            for (int i = 0; i < n && count < 8; i++) {
-                if (!segintersect(&ps, &pe, &rs[(size_t)(r * n + i)], &re[(size_t)(r * n + i)])) continue;
+            const int end = (r + 1) * n;
+            for (; at < left && across[at] < end; at++) {
+                const int j = across[at];
+                if (count >= 8 || !segintersect(&ps, &pe, &rs[j], &re[j])) continue;
                 bool repeat = false;
                 for (int j = 0; j < count && !repeat; j++) {
                     const float dx = kept[j].x - ptIntersection.x, dy = kept[j].y - ptIntersection.y;
@@ -185,6 +208,7 @@ int patternSetting(int probes)
 {
     if (probes < 1 || probes > RECG_MAX_PROBES) return -1;
     NBRECG = probes;
+    alphanumrecg = 0;
     return 0;
 }
 

@@ -30,6 +30,9 @@ extern int NBRECG;                      // probes per calculation, 2000 at start
 extern RecgLine lines[RECG_SEGMENTS];  // the last calculation's normalised copy
 extern int NB;
 extern CVector ptIntersection;          // the last crossing point segintersect found
+// 1 while the symbol recogniser's database (entries 0 to 948) is built; a new probe count or the
+// digit samples clear it.
+extern uint8_t alphanumrecg;
 
 // Copies n segments into `lines` (NB unchanged) and gives their bounds: minima from 10000,
 // maxima from -10000, over every start and end.
@@ -64,6 +67,17 @@ int patternHasIntersections(const RecgDrawing& d, int nb);
 int patternSetAffect(int n, int val);  // the low 16 bits of val
 int patternGetAffect(int n);           // sign-extended; -1 out of range
 int patternSetting(int probes);
+// A compiled-in sample: its affect and its segments x1, y1, x2, y2 in the unit square.
+struct RecgSample {
+    int affect = 0;
+    int count = 0;
+    const float (*segments)[4] = nullptr;
+};
+// The 72 digit samples by key (an empty sample out of range).
+const RecgSample& DigitSampleAt(int key);
+// Loads the 72 compiled-in digit samples into entries 0 to 71 (their affects, their histograms
+// scaled independently); 72.
+int patternSetNumbers();
 // "%d %d %d %d %d" of counts 0 to 4 of pattern num into out (room bytes); -1 when refused or
 // when the text does not fit.
 int patternGet(int num, char* out, int room);

@@ -280,7 +280,10 @@ CObject3D* hullOf(const VoxelCells& c)
         f.nT = 0;
         f.tag2 = 0;
     }
-    return Opt(R.get());
+    // The merge gives each merged face corners of its own: welded again, the hull is closed.
+    Owned F(Opt(R.get()));
+    CObject3D* welded = F ? ConvertLinear(F.get(), SMALLF2, 100.0f, 1) : nullptr;
+    return welded ? welded : F.release();
 }
 
 void build(int res, int fill, bool horizontal)

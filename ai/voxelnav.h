@@ -1,6 +1,6 @@
 // Voxel hulls: the selected object (or every selected object together) sampled into a grid of
 // cells, each marked cell a small box, the boxes welded, the faces two neighbouring boxes share
-// removed and coplanar faces merged. The result, "VOXELNAVMESH", is free-standing (linked to no
+// removed, coplanar faces merged and the corners welded again: a closed hull. The result, "VOXELNAVMESH", is free-standing (linked to no
 // object by name) and appended to the world objects, or to the added objects in added mode.
 //
 // CreateVoxelNavMesh aligns the grid with the principal axes of a single selected object and

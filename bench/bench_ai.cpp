@@ -1,9 +1,17 @@
 // Navigation and learning: the waypoint solver (an exhaustive search over the links, plain and
 // with branches cut at the best total) against Boost Graph's Dijkstra on the same graphs, and
 // one epoch of perceptron training against FANN's incremental epoch with the same layers and
-// samples.
+// samples; the voxel hulls of libcgal-demo's elephant at 24 and 48 cells (no peer), and the
+// symbol recogniser's database of 949 samples at the default 2,000 probes (no peer).
+#include "ai/alphanum.h"
 #include "ai/perceptron.h"
+#include "ai/voxelnav.h"
 #include "ai/waypoints.h"
+#include "bench/cgalmesh.h"
+#include "collision/bspvolumic.h"
+#include "core/framestate.h"
+#include "mesh/object3d.h"
+#include "scene/zor.h"
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
@@ -162,5 +170,50 @@ void BM_FannEpoch(benchmark::State& state)
 
 BENCHMARK(BM_PerceptronEpoch);
 BENCHMARK(BM_FannEpoch);
+
+// A hull of the elephant as world object 0 (oriented: on its principal axes; else level).
+void hull(benchmark::State& state, bool oriented)
+{
+    CObject3D* e = benchmesh::cgalMesh("elephant.off");
+    if (!e) {
+        state.SkipWithError("libcgal-demo's elephant.off is missing");
+        return;
+    }
+    Scene.WorldObjects[0] = e;
+    Scene.NbWorldObjects = 1;
+    Scene.CurrentWorldObject = 0;
+    TOGGLE_ADDED = 0;
+    TOGGLE_SELECTION = 0;
+    int faces = 0;
+    for (auto _ : state) {
+        if (oriented) CreateVoxelNavMesh((int)state.range(0), 0);
+        else CreateHorizontalVoxelNavMesh((int)state.range(0), 0);
+        state.PauseTiming();
+        if (Scene.NbWorldObjects == 2) {
+            faces = Scene.WorldObjects[1]->nFaces;
+            ReleaseObject(Scene.WorldObjects[1]);
+            Scene.WorldObjects[1] = nullptr;
+        }
+        Scene.NbWorldObjects = 1;
+        state.ResumeTiming();
+    }
+    state.counters["hull faces"] = faces;
+    Scene.Clean();
+}
+
+void BM_VoxelHull(benchmark::State& state) { hull(state, true); }
+void BM_HorizontalVoxelHull(benchmark::State& state) { hull(state, false); }
+
+BENCHMARK(BM_VoxelHull)->Arg(24)->Arg(48)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HorizontalVoxelHull)->Arg(24)->Arg(48)->Unit(benchmark::kMillisecond);
+
+void BM_AlphaNumDatabase(benchmark::State& state)
+{
+    patternSetting(2000);
+    for (auto _ : state) BuildAlphaNumDatabase();
+    state.counters["samples/s"] = benchmark::Counter((double)ALPHANUM_SAMPLES, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_AlphaNumDatabase)->Unit(benchmark::kMillisecond);
 
 }  // namespace

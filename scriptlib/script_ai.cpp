@@ -1,12 +1,15 @@
 // Waypoint and learning built-ins.
 #include "scriptlib/script_ai.h"
 
+#include "ai/alphanum.h"
 #include "ai/patternfiles.h"
 #include "ai/perceptron.h"
 #include "ai/recognition.h"
+#include "ai/strokes.h"
 #include "ai/waypoints.h"
 #include "script/fonction.h"
 #include "script/runtime_error.h"
+#include "scriptlib/script_files.h"
 #include "scriptlib/script_net.h"
 #include "scene/virtualobjects.h"
 #include "script/variable.h"
@@ -95,6 +98,78 @@ int script_pattern_save_shape(Variable* a)
 {
     return patternSaveShape(str_directory_zor[0] ? str_directory_zor : ".", drawing(), a[0].intValue, a[1].intValue,
                             a[2].intValue);
+}
+
+int script_pattern_set_numbers(Variable*) { return patternSetNumbers(); }
+int script_pattern_drawlines(Variable*) { return patternDrawlines(); }
+
+namespace {
+
+int compareInto(const Variable& nb, const Variable& name, const char* format)
+{
+    bool isString = false;
+    int room = 0;
+    Variable* v = ScriptStringVariable(name.text, &isString, &room);
+    if (!v || !isString || !v->text) return -1;
+    return compare_alphanum(drawing(), nb.intValue, v->text, room, format);
+}
+
+int symbolBound(Variable* a, bool end)
+{
+    int s = 0, e = 0;
+    if (symbol_alphanum(drawing(), a[0].intValue, a[1].intValue, &s, &e) != 0) return -1;
+    return end ? e : s;
+}
+
+}  // namespace
+
+int script_pattern_compare_alphanum(Variable* a) { return compareInto(a[0], a[1], "AZ"); }
+int script_pattern_compare_formatted_alphanum(Variable* a) { return compareInto(a[0], a[1], a[2].text); }
+int script_pattern_delete_last_symbol(Variable* a) { return delete_last_symbol_alphanum(drawing(), a[0].intValue); }
+int script_pattern_alphanum_single_start(Variable* a) { return symbolBound(a, false); }
+int script_pattern_alphanum_single_end(Variable* a) { return symbolBound(a, true); }
+int script_pattern_alphanum_proba(Variable* a) { return patternAlphaNumProba(a[0].intValue); }
+
+int script_draw_line_strength(Variable* a)
+{
+    return drawLineStrength(a[0].floatValue, a[1].floatValue, a[2].floatValue, a[3].floatValue, a[4].floatValue,
+                            a[5].floatValue, a[6].floatValue, a[7].floatValue, a[8].floatValue);
+}
+int script_draw_line_strength_two(Variable* a)
+{
+    return drawLineStrengthTwo(a[0].floatValue, a[1].floatValue, a[2].floatValue, a[3].floatValue, a[4].floatValue,
+                               a[5].floatValue, a[6].floatValue, a[7].floatValue, a[8].floatValue, a[9].floatValue);
+}
+int script_draw_line_strength_texture(Variable* a)
+{
+    return drawLineStrengthTexture(a[0].floatValue, a[1].floatValue, a[2].floatValue, a[3].floatValue,
+                                   a[4].floatValue, a[5].floatValue, a[6].floatValue, a[7].floatValue, a[8].floatValue);
+}
+int script_draw_line_strength_texture_cw(Variable* a)
+{
+    return drawLineStrengthTextureCW(a[0].floatValue, a[1].floatValue, a[2].floatValue, a[3].floatValue,
+                                     a[4].floatValue, a[5].floatValue, a[6].floatValue, a[7].floatValue, a[8].floatValue);
+}
+int script_draw_line_strength_texture_r(Variable* a)
+{
+    return drawLineStrengthTextureR(a[0].floatValue, a[1].floatValue, a[2].floatValue, a[3].floatValue,
+                                    a[4].floatValue, a[5].floatValue, a[6].floatValue, a[7].floatValue, a[8].floatValue);
+}
+int script_draw_line_strength_texture_rcw(Variable* a)
+{
+    return drawLineStrengthTextureRCW(a[0].floatValue, a[1].floatValue, a[2].floatValue, a[3].floatValue,
+                                      a[4].floatValue, a[5].floatValue, a[6].floatValue, a[7].floatValue,
+                                      a[8].floatValue);
+}
+int script_draw_circle(Variable* a)
+{
+    return drawCircle(a[0].floatValue, a[1].floatValue, a[2].floatValue, a[3].floatValue, a[4].floatValue,
+                      a[5].floatValue);
+}
+int script_draw_circle_solid(Variable* a)
+{
+    return drawCircleSolid(a[0].floatValue, a[1].floatValue, a[2].floatValue, a[3].floatValue, a[4].floatValue,
+                           a[5].floatValue, a[6].floatValue);
 }
 
 int script_pattern_get(Variable* a)
@@ -229,4 +304,37 @@ int script_cst_mlp(Variable* a)
     if (!s) return -1;
     for (int i = 0; i < s->nb; i++) s->networks[i].kf = a[1].floatValue;
     return 0;
+}
+
+namespace {
+
+// The open file of handle a, or null after "Problem accessing file." (status: -1, or 0 with a
+// message already pending).
+WARPFILE* openFile(const char* fn, const Variable& a, int* status)
+{
+    WARPFILE* wf = ScriptFile(a.intValue);
+    if (!wf) *status = SCRIPT_RUNTIME_ERROR.load() ? 0 : ScriptRuntimeError(fn, "Problem accessing file.");
+    return wf;
+}
+
+}  // namespace
+
+int script_file_read_mlp(Variable* a)
+{
+    MultiLayersPerceptronMultiple* s = set(a[1]);
+    if (!s) return -1;
+    int status = 0;
+    WARPFILE* wf = openFile("fileReadMLP", a[0], &status);
+    if (!wf) return status;
+    return s->load(wf) ? 0 : -1;
+}
+
+int script_file_write_mlp(Variable* a)
+{
+    MultiLayersPerceptronMultiple* s = set(a[1]);
+    if (!s) return -1;
+    int status = 0;
+    WARPFILE* wf = openFile("fileWriteMLP", a[0], &status);
+    if (!wf) return status;
+    return wf->file && s->save(wf->file) ? 0 : -1;
 }

@@ -38,6 +38,27 @@ int script_pattern_has_intersections(Variable* a);
 int script_pattern_setting(Variable* a);
 // Writes the sample headers into the current scene's folder (str_directory_zor).
 int script_pattern_save_shape(Variable* a);
+int script_pattern_set_numbers(Variable* a);
+int script_pattern_drawlines(Variable* a);
+
+// Symbols: the text into the string variable named (one character per symbol), with the format
+// "AZ" or the one given; -1 for a name that is no string variable or refused counts.
+int script_pattern_compare_alphanum(Variable* a);
+int script_pattern_compare_formatted_alphanum(Variable* a);
+int script_pattern_delete_last_symbol(Variable* a);
+int script_pattern_alphanum_single_start(Variable* a);
+int script_pattern_alphanum_single_end(Variable* a);
+int script_pattern_alphanum_proba(Variable* a);
+
+// Strokes and circles in screen pixels (nothing drawn without a render device).
+int script_draw_line_strength(Variable* a);
+int script_draw_line_strength_two(Variable* a);
+int script_draw_line_strength_texture(Variable* a);
+int script_draw_line_strength_texture_cw(Variable* a);
+int script_draw_line_strength_texture_r(Variable* a);
+int script_draw_line_strength_texture_rcw(Variable* a);
+int script_draw_circle(Variable* a);
+int script_draw_circle_solid(Variable* a);
 
 int script_init_mlp(Variable* a);
 int script_free_mlp(Variable* a);
@@ -50,3 +71,8 @@ int script_is_mlp(Variable* a);
 int script_isn_mlp(Variable* a);
 int script_isnk_mlp(Variable* a);
 int script_cst_mlp(Variable* a);
+// Sets read from and written to the script's open files (scriptlib/script_files.h): an empty
+// handle raises "Problem accessing file."; a damaged set, or writing to a file stored inside the
+// scene, returns -1 (a refused set is left empty).
+int script_file_read_mlp(Variable* a);
+int script_file_write_mlp(Variable* a);

@@ -20,6 +20,7 @@
 #include "scriptlib/script_ai.h"
 #include "scriptlib/entries.h"
 #include "scriptlib/script_buffers.h"
+#include "scriptlib/script_files.h"
 #include "scriptlib/script_net.h"
 #include "scriptlib/script_netsession.h"
 #include "scriptlib/script_vars.h"
@@ -77,10 +78,33 @@ const BuiltEntry BUILT_ENTRIES[] = {
     E(2573, "isnMLP", script_isn_mlp),
     E(2576, "isnkMLP", script_isnk_mlp),
     E(2579, "cstMLP", script_cst_mlp),
+    E(2552, "fileReadMLP", script_file_read_mlp),
+    E(2554, "fileWriteMLP", script_file_write_mlp),
+    // Script files (scriptlib/script_files.h)
+    E(918, "fileOpen", script_file_open),
+    E(919, "fileOpenPath", script_file_open_path),
+    E(922, "fileClose", script_file_close),
+    // Strokes and circles (scriptlib/script_ai.h)
+    E(2582, "drawCircle", script_draw_circle),
+    E(2585, "drawCircleSolid", script_draw_circle_solid),
+    E(2588, "drawLineStrengthTexture", script_draw_line_strength_texture),
+    E(2591, "drawLineStrengthTextureCW", script_draw_line_strength_texture_cw),
+    E(2594, "drawLineStrengthTextureR", script_draw_line_strength_texture_r),
+    E(2597, "drawLineStrengthTextureRCW", script_draw_line_strength_texture_rcw),
+    E(2600, "drawLineStrength", script_draw_line_strength),
+    E(2909, "drawLineStrengthTwo", script_draw_line_strength_two),
     // Stroke patterns (scriptlib/script_ai.h)
     E(2950, "patternRegister", script_pattern_register),
     E(2953, "patternCalculate", script_pattern_calculate),
     E(2956, "patternCompare", script_pattern_compare),
+    E(2959, "patternCompareAlphaNum", script_pattern_compare_alphanum),
+    E(2962, "patternCompareFormattedAlphaNum", script_pattern_compare_formatted_alphanum),
+    E(2965, "patternDeleteLastSymbol", script_pattern_delete_last_symbol),
+    E(2968, "patternAlphaNumSingleStart", script_pattern_alphanum_single_start),
+    E(2971, "patternAlphaNumSingleEnd", script_pattern_alphanum_single_end),
+    E(2974, "patternAlphaNumProba", script_pattern_alphanum_proba),
+    E(2980, "patternDrawlines", script_pattern_drawlines),
+    E(2992, "patternSetNumbers", script_pattern_set_numbers),
     E(2977, "patternGet", script_pattern_get),
     E(2983, "patternHasIntersections", script_pattern_has_intersections),
     E(2986, "patternSetAffect", script_pattern_set_affect),

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace {
@@ -159,6 +161,14 @@ TEST_F(VoxelScene, ElephantHullsCoverTheSurface)
         ASSERT_TRUE(VoxelHullCells(e, res, oriented, cells, &why));
         const double expected = exposedArea(cells);
         EXPECT_NEAR(area(h), expected, 1e-3 * expected) << "oriented " << oriented;
+        // Closed and welded: every edge between two faces, no two corners at one place.
+        int open = 0, closed = 0;
+        h->CountEdgesD(&open, &closed);
+        EXPECT_EQ(open, 0) << "oriented " << oriented;
+        EXPECT_GT(closed, 0);
+        std::set<std::array<float, 3>> corners;
+        for (int i = 0; i < h->nVertices; i++) corners.insert({h->Vertices[i].Stok.x, h->Vertices[i].Stok.y, h->Vertices[i].Stok.z});
+        EXPECT_EQ((int)corners.size(), h->nVertices) << "oriented " << oriented;
 
         // Every source vertex, taken into the grid's frame (centred, on the grid's axes), lies
         // within a cell of a selected box's centre along each axis (a rounding either side).

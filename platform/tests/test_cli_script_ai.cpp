@@ -58,6 +58,49 @@ TEST(CliScriptAi, WaypointsAndPerceptronsAnswerAsInCxx)
           "t[bad * 5] = 0;\n}\nvoid CLOSE()\n{\n}\n");
     EXPECT_EQ(cli_test::run({"script", "run", "pattern.kss"}, &out, &err), 0) << out << err;
 
+    // Handwriting: an L and a W drawn 50 pixels high side by side; the digit samples; drawing
+    // without a render device draws nothing and answers 0.
+    write("symbols.kss",
+          "int t[1];\nint bad;\nvector s[6];\nvector e[6];\nchar text[8];\nchar small[2];\n"
+          "void seg(int i, float x1, float y1, float x2, float y2)\n{\n"
+          "s[i].x = x1 * 50.0;\ns[i].y = y1 * 50.0;\ne[i].x = x2 * 50.0;\ne[i].y = y2 * 50.0;\n}\n"
+          "void OPEN()\n{\n}\nvoid LOOP()\n{\nbad = 0;\n"
+          "seg(0, 0.0, 0.0, 0.0, 1.0);\nseg(1, 0.0, 1.0, 0.571, 1.0);\n"
+          "seg(2, 2.0, 0.0, 2.238, 1.0);\nseg(3, 2.476, 0.0, 2.238, 1.0);\n"
+          "seg(4, 2.476, 0.0, 2.714, 1.0);\nseg(5, 2.952, 0.0, 2.714, 1.0);\n"
+          "patternRegister(\"s\", \"e\");\nif (patternSetting(300) != 0) { bad = 1; }\n"
+          "if (patternAlphaNumProba(0) != 0) { bad = 1; }\n"
+          "if (patternCompareAlphaNum(6, \"text\") != 87) { bad = 1; }\n"
+          "if (patternCompareFormattedAlphaNum(2, \"text\", \"AZ09\") != 76) { bad = 1; }\n"
+          "if (patternCompareAlphaNum(6, \"small\") != -1) { bad = 1; }\n"
+          "if (patternDeleteLastSymbol(6) != 2) { bad = 1; }\n"
+          "if (patternAlphaNumSingleStart(6, 1) != 2) { bad = 1; }\nif (patternAlphaNumSingleEnd(6, 1) != 6) { bad = 1; }\n"
+          "if (patternAlphaNumSingleEnd(6, 2) != -1) { bad = 1; }\n"
+          "if (patternSetNumbers() != 72) { bad = 1; }\nif (patternGetAffect(5) != 6) { bad = 1; }\n"
+          "if (drawLineStrength(0.0, 0.0, 10.0, 10.0, 4.0, 1.0, 1.0, 1.0, 1.0) != 0) { bad = 1; }\n"
+          "if (drawCircleSolid(10.0, 10.0, 4.0, 1.0, 1.0, 1.0, 1.0) != 0) { bad = 1; }\n"
+          "if (patternDrawlines() != 0) { bad = 1; }\n"
+          "t[bad * 5] = 0;\n}\nvoid CLOSE()\n{\n}\n");
+    EXPECT_EQ(cli_test::run({"script", "run", "symbols.kss"}, &out, &err), 0) << out << err;
+
+    // A set written to a script file and read back into another set answers as before; a
+    // closed handle raises its message.
+    write("files.kss",
+          "int t[1];\nint bad;\nint f;\nfloat in[3];\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nbad = 0;\n"
+          "in[0] = 0.5;\nin[1] = -1.0;\nin[2] = 0.25;\n"
+          "if (initMLP(3, 2, 3, 4, 2, 1) != 0) { bad = 1; }\n"
+          "if (trainMLP(3, \"in\", 0.9, 0.5) != 0) { bad = 1; }\nif (fixMLP(3, \"in\") != 0) { bad = 1; }\n"
+          "f = fileOpen(\"set.mlp\", WRITE);\nif (f != 0) { bad = 1; }\n"
+          "if (fileWriteMLP(f, 3) != 0) { bad = 1; }\nif (fileClose(f) != 0) { bad = 1; }\n"
+          "f = fileOpen(\"set.mlp\", READ);\nif (f != 0) { bad = 1; }\n"
+          "if (fileReadMLP(f, 4) != 0) { bad = 1; }\nif (fileClose(f) != 0) { bad = 1; }\n"
+          "if (isMLP(4, \"in\") != 1) { bad = 1; }\n"
+          "if (fileOpen(\"set.mlp\", 7) != -1) { bad = 1; }\n"
+          "t[bad * 5] = 0;\nf = fileClose(f);\n}\nvoid CLOSE()\n{\n}\n");
+    EXPECT_EQ(cli_test::run({"script", "run", "files.kss"}, &out, &err), 1);
+    EXPECT_NE(err.find("Problem accessing file."), std::string::npos) << out << err;
+    EXPECT_EQ(err.find("Indices are overpassing"), std::string::npos) << out << err;
+
     // A name that is no float array: the message, and the run stops.
     write("noarray.kss", "int r;\nvoid OPEN()\n{\n}\nvoid LOOP()\n{\nr = initMLP(0, 1, 3, 4, 1, 1);\n"
                          "r = isMLP(0, \"nothing\");\n}\nvoid CLOSE()\n{\n}\n");
