@@ -3,10 +3,13 @@
 #include "image/resample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -14,6 +17,7 @@
 #endif
 
 unsigned char tmpcmp[81];
+int UPSCALE_THREADS = 0;
 
 namespace {
 
@@ -112,6 +116,18 @@ inline int Distance(const short* a, const short* b) {
 #endif
 }
 
+// The matcher's own random source: the draw (0 to 49) of blend b at source pixel i, a
+// counter-based generator (SplitMix64's finaliser over the seed and the draw's number), so a
+// pixel's draws do not depend on which pixels were matched before it or on which thread.
+constexpr uint64_t kNoiseSeed = 0x4b65737461756dULL;
+
+inline int Noise(uint64_t pixel, int b) {
+    uint64_t z = kNoiseSeed + (pixel * kBlends + (uint64_t)b + 1) * 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return (int)((z ^ (z >> 31)) % 50);
+}
+
 inline int Wrap(int v, int n) {
     const int m = v % n;
     return m < 0 ? m + n : m;
@@ -197,44 +213,70 @@ unsigned char* UpscaleGrayScale4X(const unsigned char* s, int w, int h) {
     std::vector<int> wrapRow(H + 8), wrapCol(W + 8);
     for (int i = 0; i < H + 8; i++) wrapRow[i] = Wrap(i - 4, H);
     for (int i = 0; i < W + 8; i++) wrapCol[i] = Wrap(i - 4, W);
-    alignas(16) short centred[kLanes] = {};
-    unsigned char noise[kBlends];
+
+    // The picks read only the doubled picture: rows of source pixels go to workers. Each pixel's
+    // best blend and window mean are kept; the patches go in afterwards in pixel order, since a
+    // patch's ring blends with what its neighbours wrote.
+    struct Pick {
+        short blend;
+        short mean;
+    };
+    std::vector<Pick> picks((size_t)w * h);
+    std::atomic<int> nextRow{0};
+    auto match = [&]() {
+        alignas(16) short centred[kLanes] = {};
+        for (int y = nextRow.fetch_add(1); y < h; y = nextRow.fetch_add(1))
+            for (int x = 0; x < w; x++) {
+                int sum = 0;
+                short window[81];
+                for (int r = 0; r < 9; r++) {
+                    const unsigned char* row = plain + (size_t)wrapRow[4 * y + r] * W;
+                    for (int c = 0; c < 9; c++) {
+                        const int v = row[wrapCol[4 * x + c]];
+                        window[r * 9 + c] = (short)v;
+                        sum += v;
+                    }
+                }
+                const int mean = sum / 81;
+                // The score |blend + mean - window| is |blend - (window - mean)|.
+                for (int m = 0; m < 81; m++) centred[m] = (short)(window[m] - mean);
+                const int centredSum = sum - 81 * mean;
+                const uint64_t pixel = (uint64_t)y * w + x;
+                int best = 1000000, bestIndex = 0;
+                for (int b = 0; b < kBlends; b++) {
+                    // |sum of differences| bounds the sum of |differences| from below, and the
+                    // draw only adds: a blend that cannot beat the best even so is skipped, its
+                    // draw not made, which never changes the pick.
+                    const int bound = std::abs(all.sum[b] - centredSum);
+                    if (bound >= best) continue;
+                    const int noise = Noise(pixel, b);
+                    if (bound + noise >= best) continue;
+                    const int score = Distance(&all.padded[(size_t)b * kLanes], centred) + noise;
+                    if (score < best) {
+                        best = score;
+                        bestIndex = b;
+                    }
+                }
+                picks[pixel] = {(short)bestIndex, (short)mean};
+            }
+    };
+    int workers = UPSCALE_THREADS > 0 ? UPSCALE_THREADS : (int)std::thread::hardware_concurrency();
+    workers = std::max(1, std::min({workers, 16, h}));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < workers; t++) pool.emplace_back(match);
+    match();
+    for (std::thread& t : pool) t.join();
+
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            short window[81];
-            int sum = 0;
-            for (int r = 0; r < 9; r++) {
-                const unsigned char* row = plain + (size_t)wrapRow[4 * y + r] * W;
-                for (int c = 0; c < 9; c++) {
-                    const int v = row[wrapCol[4 * x + c]];
-                    window[r * 9 + c] = (short)v;
-                    sum += v;
-                }
-            }
-            const int mean = sum / 81;
-            // The score |blend + mean - window| is |blend - (window - mean)|.
-            for (int m = 0; m < 81; m++) centred[m] = (short)(window[m] - mean);
-            const int centredSum = sum - 81 * mean;
-            // The draws come in the order they always did, one per blend, whether scored or not.
-            for (int b = 0; b < kBlends; b++) noise[b] = (unsigned char)(std::rand() % 50);
-            int best = 1000000, bestIndex = 0;
-            for (int b = 0; b < kBlends; b++) {
-                // |sum of differences| bounds the sum of |differences| from below: a blend that
-                // cannot beat the best even so is skipped, which never changes the pick.
-                if (std::abs(all.sum[b] - centredSum) + noise[b] >= best) continue;
-                const int score = Distance(&all.padded[(size_t)b * kLanes], centred) + noise[b];
-                if (score < best) {
-                    best = score;
-                    bestIndex = b;
-                }
-            }
+            const Pick& pick = picks[(size_t)y * w + x];
             // The best patch's centre 5 x 5: the inner 3 x 3 replaces, the ring blends.
-            const short* bl = &blends[(size_t)bestIndex * 81];
+            const short* bl = &blends[(size_t)pick.blend * 81];
             for (int r = 2; r <= 6; r++)
                 for (int c = 2; c <= 6; c++) {
-                    int v = bl[r * 9 + c] + mean;
+                    int v = bl[r * 9 + c] + pick.mean;
                     v = v > 255 ? 255 : v;  // a light stroke on a light area stays white
-                    unsigned char& o = work[(size_t)Wrap(4 * y - 4 + r, H) * W + Wrap(4 * x - 4 + c, W)];
+                    unsigned char& o = work[(size_t)wrapRow[4 * y + r] * W + wrapCol[4 * x + c]];
                     const bool inner = r >= 3 && r <= 5 && c >= 3 && c <= 5;
                     o = (unsigned char)(inner ? v : (v + 2 * o) / 3);
                 }
@@ -275,11 +317,10 @@ unsigned char* UpscaleTextureX2(const unsigned char* s, int w, int h) {
     unsigned char* out = ResizeDownColor(C4, 4 * w, 4 * h);
     std::free(C4);
     if (!out) return nullptr;
+    unsigned char gamma[256];
+    for (int v = 0; v < 256; v++) gamma[v] = (unsigned char)(int)(std::pow((float)v * 0.003921569f, 1.2f) * 255.0f);
     for (size_t i = 0; i < n * 4; i++)
-        for (int k = 0; k < 3; k++) {
-            unsigned char& v = out[4 * i + k];
-            v = (unsigned char)(int)(std::pow((float)v * 0.003921569f, 1.2f) * 255.0f);
-        }
+        for (int k = 0; k < 3; k++) out[4 * i + k] = gamma[out[4 * i + k]];
     return out;
 }
 

@@ -104,3 +104,26 @@ TEST(Upscale, HalvedPicturesComeBackCloseToTheOriginal)
         }
     }
 }
+
+TEST(Upscale, ThePatternUpscalerIsTheSameForAnyWorkerCount)
+{
+    // The matcher's draws come from its own generator: the same bytes run to run and whatever
+    // the number of workers (rows handed out as they finish).
+    const Picture rose = Magick("rose:");
+    std::vector<Buffer> runs;
+    for (int workers : {1, 2, 8, 1}) {
+        UPSCALE_THREADS = workers;
+        runs.push_back(Own(UpscaleTextureX2(rose.rgba.data(), rose.width, rose.height)));
+        ASSERT_TRUE(runs.back()) << workers;
+    }
+    UPSCALE_THREADS = 0;
+    const size_t bytes = (size_t)rose.width * rose.height * 16;
+    for (size_t k = 1; k < runs.size(); k++) EXPECT_EQ(std::memcmp(runs[0].get(), runs[k].get(), bytes), 0) << k;
+    // One row fewer than workers: every row still matched once.
+    UPSCALE_THREADS = 8;
+    Buffer thin = Own(UpscaleGrayScale4X(rose.rgba.data(), 5, 3));
+    UPSCALE_THREADS = 1;
+    Buffer one = Own(UpscaleGrayScale4X(rose.rgba.data(), 5, 3));
+    UPSCALE_THREADS = 0;
+    EXPECT_EQ(std::memcmp(thin.get(), one.get(), 20 * 12), 0);
+}
