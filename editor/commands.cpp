@@ -18,7 +18,7 @@ const std::unordered_map<int, const CommandRow*>& cases()
     static const std::unordered_map<int, const CommandRow*> byId = [] {
         std::unordered_map<int, const CommandRow*> m;
         int n = 0;
-        for (auto family : {PointCloudCommands, TextureToolCommands, NavigationCommands}) {
+        for (auto family : {PointCloudCommands, TextureToolCommands, ResolutionCommands, NavigationCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
         }

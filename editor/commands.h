@@ -27,6 +27,14 @@ const CommandRow* PointCloudCommands(int& count);
 // The per-object texture tools: island repacking, colour-class cutting, impostors, box pastes,
 // mappings by same elements (editor/texturetoolcommands.cpp).
 const CommandRow* TextureToolCommands(int& count);
+// The texture resolution and relief menus: resizing, upscaling and tiling the gallery's texture
+// or bump map, packing the table to a resolution, bump maps erased, merged or compiled into
+// alpha, bump and normal map generation, the relief tessellation (editor/resolutioncommands.cpp).
+const CommandRow* ResolutionCommands(int& count);
+// The relief tessellation's dialog settings: levels (negative: cancelled), depth in hundredths,
+// open borders kept; TessBumpC shows the dialog (null: the command ends as a cancel).
+extern int BumpIter, BumpScale, BumpBorders;
+extern void (*TessBumpC)();
 // The navigation tools: box, voxel and oriented-box navigation meshes, impostor hulls
 // (editor/navigationcommands.cpp).
 const CommandRow* NavigationCommands(int& count);

@@ -2,6 +2,7 @@
 // 0)) on scenes built in memory: the message and module rules, the refusals on bad selections,
 // the fits moving scans back onto their references, the selecting commands entering vertex
 // selection, and the common tail mending invalid coordinates.
+#include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "editor/commands.h"
 #include "editor/globals.h"
@@ -9,10 +10,13 @@
 #include "editor/tests/memoryscene.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "modelling/bumprelief.h"
 #include "modelling/scenehooks.h"
 #include "modelling/shaping.h"
+#include "platform/shell/clipboard.h"
 #include "pointcloud/opposednormals.h"
 #include "pointcloud/tests/sheet_fixture.h"
+#include "scene/loadstate.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +326,156 @@ TEST_F(Commands, TextureToolRowsGuardTheirSelectionAndRun) {
     RunCommand(666, 16571, 0);
     EXPECT_STREQ(str_Attention, NOTHING.c_str());
     EXPECT_EQ(cube->nFaces, 24);
+}
+
+// Slot s filled with a w x h picture of grey g (texture) or heights g (bump map).
+void Fill(InfoTexture& t, int w, int h, int g, int bytes) {
+    std::free(t.pixels);
+    std::free(t.normalMap);
+    t.normalMap = nullptr;
+    t.pixels = (unsigned char*)std::malloc((size_t)w * h * bytes);
+    std::memset(t.pixels, g, (size_t)w * h * bytes);
+    t.width = w;
+    t.height = h;
+    t.used = 1;
+}
+
+struct ResolutionRows : Commands {
+    void TearDown() override {
+        for (int s = 0; s < SCENE_TEXTURES; s++)
+            for (InfoTexture* t : {&Scene.Textures[s], &Scene.Bumps[s]}) {
+                std::free(t->pixels);
+                std::free(t->png);
+                std::free(t->jp2);
+                std::free(t->pixels512);
+                std::free(t->normalMap);
+                *t = InfoTexture();
+            }
+        SELECTED_TEXTURE = -1;
+        TabKeys[329] = TabKeys[330] = 0;
+        LoadState(Scene).DeferredActive = 0;
+        Commands::TearDown();
+    }
+};
+
+TEST_F(ResolutionRows, GallerySlotRowsResizeUpscaleAndTile) {
+    InfoTexture& t = Scene.Textures[5];
+    InfoTexture& b = Scene.Bumps[5];
+    Fill(t, 513, 513, 90, 4);
+    Fill(b, 64, 64, 40, 1);
+    SELECTED_TEXTURE = -1;
+    RunCommand(666, 16264, 0);  // nothing picked in the gallery: nothing done
+    EXPECT_EQ(t.width, 513);
+    SELECTED_TEXTURE = 2;
+    CORRESPONDACE_TEXTURE[2] = 5;
+    struct Case {
+        int id;
+        int width, height, bumpWidth;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {16264, 256, 256, 64, "RESIZE TEXTURE 1/2"},     // "Resize /2" of 513
+        {15781, 256, 256, 64, "RESIZE TEXTURE 512"},     // "Resize 512px" never enlarges
+        {16499, 192, 192, 64, "RESIZE TEXTURE 3/4"},
+        {16265, 192, 192, 32, "RESIZE BUMP 1/2"},
+        {16053, 384, 384, 32, "UPSCALE TEXTURE 2X"},
+        {16055, 768, 768, 64, "UPSCALE TEXTURE AND BUMP 2X"},
+        {16474, 1536, 1536, 64, "REPEAT TEXTURE X2 (FLIP)"},
+    };
+    for (const Case& c : cases) {
+        tooltipmsgstr[0] = 0;
+        TEXTURE_NT = -1;
+        RunCommand(666, c.id, 0);
+        EXPECT_EQ(TEXTURE_NT, 5) << c.id;
+        EXPECT_EQ(t.width, c.width) << c.id;
+        EXPECT_EQ(t.height, c.height) << c.id;
+        EXPECT_EQ(b.width, c.bumpWidth) << c.id;
+        EXPECT_STREQ(tooltipmsgstr, c.tooltip) << c.id;
+        EXPECT_EQ(WAIT_TOOLTIP, 50.0f) << c.id;
+    }
+    // The table-wide upscale: slots of at most 256 doubled, slot 5 (1536) left.
+    Fill(Scene.Textures[7], 200, 100, 30, 4);
+    RunCommand(666, 16056, 0);
+    EXPECT_EQ(Scene.Textures[7].width, 400);
+    EXPECT_EQ(t.width, 1536);
+}
+
+TEST_F(ResolutionRows, TableRowsWaitForTheLoadAndMergeBumps) {
+    Fill(Scene.Textures[1], 1024, 1024, 90, 4);
+    Fill(Scene.Bumps[1], 1024, 1024, 40, 1);
+    LoadState(Scene).DeferredActive = 1;
+    RunCommand(666, 57120, 0);  // "Pack to 512x512" while textures still decode
+    EXPECT_STREQ(str_Attention, "Wait before all data is loaded.");
+    EXPECT_EQ(Scene.Textures[1].width, 1024);
+    LoadState(Scene).DeferredActive = 0;
+    RunCommand(666, 16671, 0);  // "Pack Three-Quarter-size for All"
+    EXPECT_EQ(Scene.Textures[1].width, 768);
+    EXPECT_EQ(Scene.Bumps[1].width, 512);
+
+    // "Merge-Compile Bump Maps" in selection mode: the selection mask on the clipboard.
+    for (int i = 0; i < 3; i++) World(Box(vmake(3.0f * (float)i, 0, 0)));
+    TOGGLE_SELECTION = 1;
+    WorldObjectSelected[0] = WorldObjectSelected[2] = 1;
+    RunCommand(666, 16621, 0);
+    UpdateClipBoard();
+    char* clip = GetClipBoard();
+    EXPECT_STREQ(clip, "{ 1,0,1 }");
+    std::free(clip);
+    TOGGLE_SELECTION = 0;
+
+    // "Compile to Alpha": texture and bump map of one size; the heights become the alpha;
+    // "... and Delete" leaves a flat 16 x 16 bump map.
+    SELECTED_TEXTURE = 0;
+    CORRESPONDACE_TEXTURE[0] = 1;
+    str_Attention[0] = 0;
+    RunCommand(666, 16619, 0);  // 768 against 512
+    EXPECT_STREQ(str_Attention, NOTHING.c_str());
+    Fill(Scene.Bumps[1], 768, 768, 40, 1);
+    RunCommand(666, 16626, 0);
+    EXPECT_EQ(Scene.Textures[1].pixels[3], 40);
+    EXPECT_EQ(Scene.Bumps[1].width, 16);
+    EXPECT_EQ(Scene.Bumps[1].pixels[0], 0);
+    EXPECT_STREQ(tooltipmsgstr, "COMPILE BUMP To ALPHA TEXTURE");
+    // With the right Shift key: the alpha shifted three pixels.
+    for (int p = 0; p < 4; p++) Scene.Textures[1].pixels[4 * p + 3] = (unsigned char)(10 * (p + 1));
+    TabKeys[330] = 1;
+    RunCommand(666, 16619, 0);
+    EXPECT_EQ(Scene.Textures[1].pixels[4 * 3 + 3], 10);
+    EXPECT_STREQ(tooltipmsgstr, "DECAL COMPILE BUMP To ALPHA TEXTURE");
+    TabKeys[330] = 0;
+    // "Sized Bump as Alpha": the texture brought to the bump map's size.
+    RunCommand(666, 16620, 0);
+    EXPECT_EQ(Scene.Textures[1].width, 16);
+    EXPECT_STREQ(tooltipmsgstr, "MERGE SIZE BUMP To ALPHA TEXTURE");
+
+    // "Suppress Bump Maps", then the relief generators: a white texture gives 255, 127, 89.
+    RunCommand(666, 57016, 0);
+    EXPECT_EQ(Scene.Bumps[1].used, 0);
+    Fill(Scene.Textures[1], 8, 8, 255, 4);
+    for (auto [id, height] : {std::pair{57200, 255}, {15321, 127}, {15322, 89}}) {
+        RunCommand(666, id, 0);
+        ASSERT_TRUE(Scene.Bumps[1].pixels) << id;
+        EXPECT_EQ(Scene.Bumps[1].pixels[0], height) << id;
+    }
+    // "Tesselate Bump" without its dialog ends as a cancel; after it, the current object (a
+    // world object seen from outside) is pushed out along its normals by its bump map.
+    CObject3D* box = Scene.WorldObjects[0];
+    for (int f = 0; f < box->nFaces; f++) box->Faces[f].nT = 1;
+    const float x = box->Vertices[0].Stok.x;
+    Scene.CurrentWorldObject = 0;
+    RunCommand(666, 57130, 0);
+    EXPECT_EQ(Scene.WorldObjects[0], box);
+    TessBumpC = [] {
+        BumpIter = 1;
+        BumpScale = 100;
+        BumpBorders = 0;
+    };
+    RunCommand(666, 57130, 0);
+    TessBumpC = nullptr;
+    EXPECT_NE(Scene.WorldObjects[0], box);
+    EXPECT_GT(std::fabs(Scene.WorldObjects[0]->Vertices[0].Stok.x), std::fabs(x));
+    const std::vector<std::string> log = EditorServiceLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "macro TESSELATEBUMP 1 100 0"), log.end());
 }
 
 }  // namespace
