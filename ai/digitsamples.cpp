@@ -1,6 +1,7 @@
 // The 72 digit samples compiled in, drawn from the stroke fonts and saved as sample headers
 // (redrawn by ai/tools/recognitionsamples.cpp): key k shows the digit of its affect.
 #include "ai/recognition.h"
+#include "ai/sampletable.h"
 
 namespace {
 
@@ -8,31 +9,22 @@ namespace {
 #include "ai/samples/digits/fileheader.h"
 
 constexpr int KEYS = 72;
-RecgSample table[KEYS];
 
-void registerkey(int key, const int* basedata, const float (*vects)[4])
+const RecgSampleTable<KEYS>& samples()
 {
-    if (key < 0 || key >= KEYS) return;
-    table[key].affect = basedata[0];
-    table[key].count = basedata[1];
-    table[key].segments = vects;
-}
-
-bool registerAll()
-{
+    static const RecgSampleTable<KEYS> table = [] {
+        RecgSampleTable<KEYS> t;
+#define registerkey(k, b, v) t.put(k, b, v)
 #include "ai/samples/digits/fileheaderproc.h"
-    return true;
+#undef registerkey
+        return t;
+    }();
+    return table;
 }
 
 }  // namespace
 
-const RecgSample& DigitSampleAt(int key)
-{
-    static const bool registered = registerAll();
-    (void)registered;
-    static const RecgSample none;
-    return key >= 0 && key < KEYS ? table[key] : none;
-}
+const RecgSample& DigitSampleAt(int key) { return samples().at(key); }
 
 int patternSetNumbers()
 {

@@ -10,14 +10,12 @@
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/messages.h"
-#include "image/image.h"
 #include "mesh/object3d.h"
 #include "modelling/bumprelief.h"
 #include "platform/shell/clipboard.h"
 #include "scene/loadstate.h"
 #include "scene/zor.h"
 #include "textures/bumpmaps.h"
-#include "textures/fsr.h"
 #include "textures/rescale.h"
 #include "textures/slotreload.h"
 
@@ -216,22 +214,8 @@ void sizedBumpAsAlpha(int, int)
         POK_ERRORMESSAGE(NOTHING);
         return;
     }
-    InfoTexture& t = Scene.Textures[s];
-    const InfoTexture& b = Scene.Bumps[s];
     Scene.SaveBackupTexture(s);
-    unsigned char* sized = nullptr;
-    if (TabKeys[329]) {
-        sized = FSRUpscaleRGBA(t.pixels, t.width, t.height, b.width, b.height);
-    } else {
-        IMAGE_DATAS im = {t.pixels, t.width, t.height, 1, 0};
-        sized = RescaleImageTo(b.width, b.height, &im);
-    }
-    if (!sized) return;  // no memory: the slot is kept
-    for (size_t p = 0; p < (size_t)b.width * b.height; p++) sized[4 * p + 3] = b.pixels[p];
-    std::free(t.pixels);
-    t.pixels = sized;
-    t.width = b.width;
-    t.height = b.height;
+    if (!SizeTextureToBumpAsAlpha(s)) return;  // no memory: the slot is kept
     ReloadTexture11(s);
     tooltip("MERGE SIZE BUMP To ALPHA TEXTURE");
 }

@@ -378,19 +378,27 @@ void CompileResolutionTexture() {
         }
         const InfoTexture& b = Scene.Bumps[s];
         if (!b.used || !b.pixels || (b.width < t.width && b.height < t.height)) continue;
-        unsigned char* sized = nullptr;
-        if (TabKeys[329]) {
-            sized = FSRUpscaleRGBA(t.pixels, t.width, t.height, b.width, b.height);
-        } else {
-            IMAGE_DATAS im = {t.pixels, t.width, t.height, 1, 0};
-            sized = RescaleImageTo(b.width, b.height, &im);
-        }
-        if (!sized) continue;  // no memory: the slot is kept
-        for (size_t p = 0; p < (size_t)b.width * b.height; p++) sized[4 * p + 3] = b.pixels[p];
-        std::free(t.pixels);
-        t.pixels = sized;
-        t.width = b.width;
-        t.height = b.height;
-        Reload(s);
+        if (SizeTextureToBumpAsAlpha(s)) Reload(s);
     }
+}
+
+bool SizeTextureToBumpAsAlpha(int s) {
+    if (s < 0 || s >= SCENE_TEXTURES) return false;
+    InfoTexture& t = Scene.Textures[s];
+    const InfoTexture& b = Scene.Bumps[s];
+    if (!t.used || !t.pixels || !b.used || !b.pixels) return false;
+    unsigned char* sized = nullptr;
+    if (TabKeys[329]) {
+        sized = FSRUpscaleRGBA(t.pixels, t.width, t.height, b.width, b.height);
+    } else {
+        IMAGE_DATAS im = {t.pixels, t.width, t.height, 1, 0};
+        sized = RescaleImageTo(b.width, b.height, &im);
+    }
+    if (!sized) return false;  // no memory: the slot is kept
+    for (size_t p = 0; p < (size_t)b.width * b.height; p++) sized[4 * p + 3] = b.pixels[p];
+    std::free(t.pixels);
+    t.pixels = sized;
+    t.width = b.width;
+    t.height = b.height;
+    return true;
 }

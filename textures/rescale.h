@@ -47,3 +47,7 @@ void AddStr2AnimScript(int slot, const char* text);
 // bilinear) when the map is at least as wide or as high; with the right Shift key the alpha is
 // shifted three pixels instead. Each merged slot is reloaded and marked "BUMP ALPHA".
 void CompileResolutionTexture();
+// The texture of the slot brought to its bump map's size (edge-adaptive with the left Shift key,
+// else bilinear) with the heights as its alpha; nothing uploaded. False, slot kept, when either
+// is not in use or without memory.
+bool SizeTextureToBumpAsAlpha(int slot);

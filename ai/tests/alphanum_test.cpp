@@ -1,5 +1,6 @@
 #include "ai/alphanum.h"
 #include "ai/samplefonts.h"
+#include "ai/tests/drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -18,26 +19,6 @@ constexpr bool SANITIZED = true;
 #else
 constexpr bool SANITIZED = false;
 #endif
-
-struct Drawing {
-    std::vector<CVector> s, e;
-    void add(float x1, float y1, float x2, float y2)
-    {
-        CVector a, b;
-        a.Init(x1, y1, 0);
-        b.Init(x2, y2, 0);
-        s.push_back(a);
-        e.push_back(b);
-    }
-    // A stored sample at its stored coordinates, moved by (dx, dy).
-    void add(const RecgSample& a, float dx = 0, float dy = 0)
-    {
-        for (int i = 0; i < a.count; i++)
-            add(a.segments[i][0] + dx, a.segments[i][1] + dy, a.segments[i][2] + dx, a.segments[i][3] + dy);
-    }
-    int n() const { return (int)s.size(); }
-    RecgDrawing view() const { return {s.data(), e.data(), n()}; }
-};
 
 int symbolIndex(char c) { return (int)(std::strchr(ALPHANUM_ALPHABET, c) - ALPHANUM_ALPHABET); }
 

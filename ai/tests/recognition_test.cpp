@@ -1,5 +1,6 @@
 #include "ai/patternfiles.h"
 #include "ai/recognition.h"
+#include "ai/tests/drawing.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,15 +19,6 @@ CVector v(float x, float y)
     return p;
 }
 
-struct Drawing {
-    std::vector<CVector> s, e;
-    void add(float x1, float y1, float x2, float y2)
-    {
-        s.push_back(v(x1, y1));
-        e.push_back(v(x2, y2));
-    }
-    RecgDrawing view() const { return {s.data(), e.data(), (int)s.size()}; }
-};
 
 int total(const int16_t h[8])
 {

@@ -1,4 +1,5 @@
 #include "ai/strokefeatures.h"
+#include "ai/tests/drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -6,26 +7,6 @@
 #include <vector>
 
 namespace {
-
-struct Drawing {
-    std::vector<CVector> s, e;
-    void seg(float x1, float y1, float x2, float y2)
-    {
-        CVector a, b;
-        a.Init(x1, y1, 0);
-        b.Init(x2, y2, 0);
-        s.push_back(a);
-        e.push_back(b);
-    }
-    // A closed polygon of k sides round (cx, cy), radius r, drawn as one stroke.
-    void ring(float cx, float cy, float r, int k)
-    {
-        for (int i = 0; i < k; i++) {
-            const float a0 = 6.2831853f * i / k, a1 = 6.2831853f * (i + 1) / k;
-            seg(cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a1), cy + r * std::sin(a1));
-        }
-    }
-};
 
 struct Codes {
     int gross, probe, ends, loops;
@@ -41,26 +22,26 @@ Codes codes(const Drawing& d)
 TEST(StrokeFeatures, Codes)
 {
     Drawing line;
-    line.seg(0, 0, 1, 0.2f);
+    line.add(0, 0, 1, 0.2f);
     Codes c = codes(line);
     EXPECT_EQ(c.gross, 0);
     EXPECT_EQ(c.loops, 0);
 
     Drawing x;  // two strokes crossing square on: one pen lift, one steep crossing
-    x.seg(0, 0, 1, 1);
-    x.seg(0, 1, 1, 0);
+    x.add(0, 0, 1, 1);
+    x.add(0, 1, 1, 0);
     c = codes(x);
     EXPECT_EQ(c.gross, 1);
     EXPECT_EQ(c.loops, 1);
     EXPECT_EQ(c.ends, 1 | 2 | 4);  // free ends: both starts and the last end, in three corners
 
     Drawing shallow;  // crossing at a shallow angle: no steep crossing
-    shallow.seg(0, 0, 1, 0.2f);
-    shallow.seg(0, 0.2f, 1, 0);
+    shallow.add(0, 0, 1, 0.2f);
+    shallow.add(0, 0.2f, 1, 0);
     EXPECT_EQ(codes(shallow).loops, 0);
 
     Drawing narrow;
-    narrow.seg(0, 0, 0.2f, 1);
+    narrow.add(0, 0, 0.2f, 1);
     EXPECT_EQ(codes(narrow).ends & 32, 32);
 
     // A large O fills the frame: no counted loop. A small bowl under a stem: one loop.
@@ -68,11 +49,11 @@ TEST(StrokeFeatures, Codes)
     o.ring(0.5f, 0.5f, 0.5f, 16);
     EXPECT_EQ(codes(o).loops / 16, 0);
     Drawing b;
-    b.seg(0, 0, 0, 1);
-    b.seg(0, 1, 0.1f, 0.9f);
+    b.add(0, 0, 0, 1);
+    b.add(0, 1, 0.1f, 0.9f);
     for (int i = 0; i < 12; i++) {
         const float a0 = 3.1415927f * 1.5f - 6.2831853f * i / 12, a1 = 3.1415927f * 1.5f - 6.2831853f * (i + 1) / 12;
-        b.seg(0.3f + 0.25f * std::cos(a0), 0.75f + 0.25f * std::sin(a0), 0.3f + 0.25f * std::cos(a1),
+        b.add(0.3f + 0.25f * std::cos(a0), 0.75f + 0.25f * std::sin(a0), 0.3f + 0.25f * std::cos(a1),
               0.75f + 0.25f * std::sin(a1));
     }
     const Codes bc = codes(b);
@@ -90,8 +71,8 @@ TEST(StrokeFeatures, PrincipalAxes)
     EXPECT_EQ(a.x, 1.0f);
     EXPECT_EQ(b.y, 1.0f);
     Drawing d;
-    d.seg(0, 0, 4, 0.1f);
-    d.seg(4, 0.1f, 8, 0);
+    d.add(0, 0, 4, 0.1f);
+    d.add(4, 0.1f, 8, 0);
     Orientation2D(d.s.data(), d.e.data(), 2, &a, &b);
     EXPECT_NEAR(a.Norme(), 1.0f, 1e-5f);
     EXPECT_NEAR(b.Norme(), 1.0f, 1e-5f);
