@@ -316,7 +316,10 @@ TEST(RecognitionSamples, HeadersAreTheFontsGlyphs)
     const std::string fonts = "/usr/share/hershey-fonts";
     std::string why;
     ASSERT_TRUE(WriteDigitSamples(fonts, "digits", &why)) << why << " (scripts/install-deps installs the fonts)";
-    ASSERT_TRUE(WriteAlphaNumSamples(fonts, "alphanum", &why)) << why;
+    // Under the sanitizers, where writing a thousand files is slow, the digit samples only.
+    if (!SANITIZED) {
+        ASSERT_TRUE(WriteAlphaNumSamples(fonts, "alphanum", &why)) << why;
+    }
     auto slurp = [](const std::string& path) {
         std::string s;
         FILE* f = std::fopen(path.c_str(), "rb");
@@ -329,6 +332,7 @@ TEST(RecognitionSamples, HeadersAreTheFontsGlyphs)
     };
     const std::string stored = std::string(kestomar_source_dir) + "/ai/samples/";
     for (const char* set : {"digits", "alphanum"}) {
+        if (SANITIZED && !std::strcmp(set, "alphanum")) continue;
         const int count = !std::strcmp(set, "digits") ? 72 : ALPHANUM_SAMPLES;
         std::vector<std::string> names = {"fileheader.h", "fileheaderproc.h"};
         for (int k = 0; k < count; k++) names.push_back("numbs/file_" + std::to_string(k) + ".h");
