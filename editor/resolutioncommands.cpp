@@ -52,14 +52,6 @@ int gallerySlot()
 bool textureUsed(int s) { return Scene.Textures[s].used && Scene.Textures[s].pixels; }
 bool bumpUsed(int s) { return Scene.Bumps[s].used && Scene.Bumps[s].pixels; }
 
-// The texture and its rebuilt bump map uploaded again.
-void ReloadTexture22(int s)
-{
-    ReloadTexture11(s);
-    const InfoTexture& b = Scene.Bumps[s];
-    if (bumpUsed(s)) Scene.CreateBumpMap(s, b.pixels, b.width, b.height);
-}
-
 // The size a resize row asks for: a side in pixels, or the codes -1 (half), -2 (three quarters),
 // -3 (five sixths).
 struct Size {

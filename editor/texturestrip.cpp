@@ -446,39 +446,7 @@ const char* sizeoctets(int w, int h) {
 
 void sizestr(char* out, double bytes) { sizeText(out, 64, bytes, 107374182.0, 104857.0); }
 
-// ------------------------------------------------------------------ re-uploads
-namespace {
-
-void reload(int slot, bool bump) {
-    if (slot < 0 || slot >= SCENE_TEXTURES) return;
-    ZOR& z = Scene;
-    InfoTexture& t = z.Textures[slot];
-    if (!t.pixels || t.width <= 0 || t.height <= 0) return;
-    const size_t bytes = (size_t)t.width * (size_t)t.height * 4;
-    unsigned char* copy = (unsigned char*)std::malloc(bytes);
-    if (!copy) return;
-    std::memcpy(copy, t.pixels, bytes);
-    IMAGE_DATAS image = {copy, t.width, t.height, 1, 0};
-    C3DAPIBASE& R = Render;
-    R.Flush();
-    LoadTextureIM(slot, &image, 100, 0, 0, 0, 0);
-    if (bump) {
-        InfoTexture& b = z.Bumps[slot];
-        std::free(b.normalMap);
-        b.normalMap = nullptr;
-        std::free(b.glowPixels);
-        b.glowPixels = nullptr;
-        if (b.used && b.pixels) z.CreateBumpMap(slot, b.pixels, b.width, b.height);
-    }
-    R.Flush();
-    std::free(copy);
-}
-
-}  // namespace
-
-void ReloadTexture11(int slot) { reload(slot, false); }
-void ReloadTexture22(int slot) { reload(slot, true); }
-
+// ------------------------------------------------------------------ paths
 char* cnvsl(char* s) {
     for (; *s; s++)
         if (*s == '\\') *s = '/';

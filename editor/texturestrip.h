@@ -74,9 +74,5 @@ extern char str_size_tex[1024];
 const char* sizeoctets(int w, int h);
 void sizestr(char* out, double bytes);
 
-// The slot's texture uploaded again from the pixels the scene keeps; the second form also builds
-// its bump map again.
-void ReloadTexture11(int slot);
-void ReloadTexture22(int slot);
 // Every backslash of s turned into a slash; returns the terminating zero.
 char* cnvsl(char* s);

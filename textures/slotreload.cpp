@@ -20,3 +20,15 @@ void ReloadTexture11(int slot)
     }
     std::free(im.data);
 }
+
+void ReloadTexture22(int slot)
+{
+    ReloadTexture11(slot);
+    if (slot < 0 || slot >= SCENE_TEXTURES) return;
+    InfoTexture& b = Scene.Bumps[slot];
+    std::free(b.normalMap);
+    b.normalMap = nullptr;
+    std::free(b.glowPixels);
+    b.glowPixels = nullptr;
+    if (b.used && b.pixels) Scene.CreateBumpMap(slot, b.pixels, b.width, b.height);
+}
