@@ -300,13 +300,25 @@ int SpriteStack(int i, CObject3D* o, int kind, int added, int n)
     return store(stack, i, 1, false);
 }
 
-int ImpostorHull(int i, CObject3D* o, int level, int size)
+int ImpostorHull(int i, CObject3D* o, int level, int size, bool subdivided)
 {
     if (size < 128 || size > 1024 || (level != 1 && level != 2)) return -1;
     const int slot = CreateNavMeshPOB2(i, o, level, 1);
     if (slot < 0) return -1;
     CObject3D* n = Scene.AddedObjects[slot];
     n->InverseOrientation();
+    if (level == 2 && subdivided) {
+        if (CObject3D* finer = n->Tesselate2()) {
+            finer->Coo = n->Coo;
+            finer->Rot = n->Rot;
+            finer->Status = n->Status;
+            finer->Status2 = n->Status2;
+            finer->SceneGroup = n->SceneGroup;
+            finer->Modified = 1;
+            ReleaseObject(n);
+            Scene.AddedObjects[slot] = n = finer;
+        }
+    }
     std::snprintf(n->Name, sizeof n->Name, "IMPTEX");
     if (GenerateTextureFromVerticesColorRefTotal) GenerateTextureFromVerticesColorRefTotal(n, o, size);
     if (level == 1) n->InverseOrientation();

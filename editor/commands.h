@@ -35,6 +35,10 @@ const CommandRow* ResolutionCommands(int& count);
 // open borders kept; TessBumpC shows the dialog (null: the command ends as a cancel).
 extern int BumpIter, BumpScale, BumpBorders;
 extern void (*TessBumpC)();
-// The navigation tools: box, voxel and oriented-box navigation meshes, impostor hulls
-// (editor/navigationcommands.cpp).
+// The navigation tools: box, voxel and oriented-box navigation meshes, impostor hulls, sprite
+// stacks (editor/navigationcommands.cpp).
 const CommandRow* NavigationCommands(int& count);
+// The dialog of "Create Nav Meshes Texture": its OK leaves the number in TextureEvictNumber (a
+// cancel leaves it negative); null: the command ends as a cancel.
+extern int TextureEvictNumber;
+extern void (*NavMeshTextureC)();

@@ -1,5 +1,5 @@
 // The executor's cases of the navigation tools: box, voxel and oriented-box navigation meshes of
-// the selection, and the box and star impostor hulls of the current object.
+// the selection, and the box and star impostor hulls and sprite stacks of the current object.
 #include "editor/commands.h"
 
 #include "ai/navmesh.h"
@@ -10,6 +10,10 @@
 #include "editor/messages.h"
 #include "mesh/object3d.h"
 #include "scene/zor.h"
+#include "textures/cloudhooks.h"
+
+int TextureEvictNumber = 0;
+void (*NavMeshTextureC)() = nullptr;
 
 namespace {
 
@@ -18,6 +22,16 @@ int shiftHeld() { return TabKeys[KEY_LEFT_SHIFT] ? 1 : 0; }
 
 // "Create Nav Meshes": the box of the vertices, or with Shift of the walkable faces.
 void navMeshes(int, int) { NavigationMeshes(shiftHeld() ? -777 : -666); }
+
+// "Create Nav Meshes Texture": the dialog's number (its OK) handed to the builder; without the
+// dialog the command ends as a cancel.
+void navMeshesTexture(int, int)
+{
+    if (!NavMeshTextureC) return;
+    TextureEvictNumber = -1;
+    NavMeshTextureC();
+    if (TextureEvictNumber >= 0) NavigationMeshes(TextureEvictNumber);
+}
 
 int resolution(int id, int first)
 {
@@ -78,14 +92,34 @@ void impostor(int id, int)
         POK_ERRORMESSAGE("There is nothing to do with your selection.");
         return;
     }
-    const int slot = ImpostorHull(i, o, star ? 2 : 1, size);
+    const int slot = ImpostorHull(i, o, star ? 2 : 1, size, star && shiftHeld());
     if (slot < 0) return;
     TOGGLE_ADDED = 1;
     Scene.CurrentWorldObject = slot;
 }
 
+// Stacks of S / 4 quads textured at 2 S, S / 8 pixels a quad (16661 to 16663 at 128, 256, 512;
+// 16681 to 16683 with the object's normals), made the selection in added mode.
+void stack(int id, int)
+{
+    const bool normals = id >= 16681;
+    const int S = 128 << ((id - (normals ? 16681 : 16661)) & 3);
+    const int i = Scene.CurrentWorldObject;
+    CObject3D* o = objectAt(i);
+    if (!o) {
+        POK_ERRORMESSAGE("There is nothing to do with your selection.");
+        return;
+    }
+    const int slot = SpriteStack(i, o, 2, TOGGLE_ADDED, S / 4);
+    if (slot < 0) return;
+    if (GenerateTextureFromStackColorRefTotal)
+        GenerateTextureFromStackColorRefTotal(Scene.AddedObjects[slot], o, 2 * S, S / 8, normals ? 1 : 0);
+    TOGGLE_ADDED = 1;
+    Scene.CurrentWorldObject = slot;
+}
+
 const CommandRow rows[] = {
-    {57005, navMeshes, true},
+    {57005, navMeshes, true},       {57006, navMeshesTexture, true},
     {15660, voxel, true},           {15661, voxel, true},           {15662, voxel, true},
     {15663, voxel, true},           {16020, horizontalVoxel, true}, {16021, horizontalVoxel, true},
     {16022, horizontalVoxel, true}, {16023, horizontalVoxel, true}, {15819, orientedBoxes, true},
@@ -93,6 +127,8 @@ const CommandRow rows[] = {
     {16339, impostor, true},        {16340, impostor, true},        {16341, impostor, true},
     {16334, impostor, true},        {16335, impostor, true},        {16336, impostor, true},
     {16337, impostor, true},
+    {16661, stack, true},           {16662, stack, true},           {16663, stack, true},
+    {16681, stack, true},           {16682, stack, true},           {16683, stack, true},
 };
 
 }  // namespace

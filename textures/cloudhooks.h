@@ -1,6 +1,6 @@
 // Entry points of the point-cloud library, which sits above the texture tools: pointcloud/'s
-// PointCloudHooks() sets them when the program starts. While null, the bone star impostors are
-// left untextured and the oriented point-cloud boxes have no mesh to fit.
+// PointCloudHooks() sets them when the program starts. While null, the bone star impostors and
+// the sprite stacks are left untextured and the oriented point-cloud boxes have no mesh to fit.
 #pragma once
 
 class CObject3D;
@@ -9,5 +9,9 @@ class CObject3D;
 // colours of `reference`, and sets its mapping and texture numbers; `size` scales the group
 // images.
 extern void (*GenerateTextureFromVerticesColorRefTotal)(CObject3D* object, CObject3D* reference, int size);
+// Gives a sprite stack (`stack`, ai/pobnav.h) a texture of `size` pixels in a free scene slot,
+// one image of `slice` pixels a quad, painted from `reference` (with its normals when `normals`).
+extern void (*GenerateTextureFromStackColorRefTotal)(CObject3D* stack, CObject3D* reference, int size, int slice,
+                                                      int normals);
 // A new mesh over the cloud's tagged points (rows of points joined by quads); the caller frees it.
 extern CObject3D* (*ModelizePointCloudSLAMBasic)(CObject3D* cloud);

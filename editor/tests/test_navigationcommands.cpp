@@ -59,6 +59,9 @@ TEST_F(NavCommands, EachIdReachesItsBuilder)
         {"oriented boxes (meta)", 15821, false, false, "NAV0", 0},
         {"box impostor", 16338, false, false, "IMPTEX", 0},
         {"star impostor", 16337, false, false, "IMPTEX", 16},
+        {"star impostor subdivided (Shift)", 16334, true, false, "IMPTEX", 64},
+        {"sprite stack of 32 quads", 16661, false, false, "STACK", 0},
+        {"sprite stack with normals", 16683, false, false, "STACK", 0},
     };
     for (const Case& c : cases) {
         Clear();
@@ -74,11 +77,27 @@ TEST_F(NavCommands, EachIdReachesItsBuilder)
         if (c.faces) {
             EXPECT_EQ(r->nFaces, c.faces) << c.name;
         }
-        if (std::strcmp(c.result, "IMPTEX") == 0) {
-            EXPECT_EQ(TOGGLE_ADDED, 1) << c.name;  // the impostor becomes the selection
+        if (std::strcmp(c.result, "IMPTEX") == 0 || std::strcmp(c.result, "STACK") == 0) {
+            EXPECT_EQ(TOGGLE_ADDED, 1) << c.name;  // the impostor or stack becomes the selection
             EXPECT_EQ(Scene.CurrentWorldObject, 0) << c.name;
         }
     }
+}
+
+TEST_F(NavCommands, TextureNumberFromItsDialog)
+{
+    World(Box(vmake(1, 0, 2)));
+    Scene.CurrentWorldObject = 0;
+    RunCommand(666, 57006, 0);  // no dialog: a cancel
+    EXPECT_EQ(Scene.NbAddedObjects, 0);
+    NavMeshTextureC = [] { TextureEvictNumber = -1; };  // cancelled
+    RunCommand(666, 57006, 0);
+    EXPECT_EQ(Scene.NbAddedObjects, 0);
+    NavMeshTextureC = [] { TextureEvictNumber = 0; };  // OK with 0: the walkable faces' box
+    RunCommand(666, 57006, 0);
+    NavMeshTextureC = nullptr;
+    ASSERT_EQ(Scene.NbAddedObjects, 1);
+    EXPECT_STREQ(Scene.AddedObjects[0]->Name, "NAV0");
 }
 
 TEST_F(NavCommands, NothingSelected)
