@@ -118,7 +118,22 @@ void stack(int id, int)
     Scene.CurrentWorldObject = slot;
 }
 
+// The added-mode toggle: entering added mode with added objects, a current index i within their
+// count becomes the added object nearest to added object i (other than i), any other index 0.
+void toggleAdded(int, int)
+{
+    TOGGLE_ADDED = TOGGLE_ADDED ? 0 : 1;
+    if (TOGGLE_ADDED && Scene.NbAddedObjects > 0) {
+        const int i = Scene.CurrentWorldObject;
+        const int n = Scene.NbAddedObjects;
+        Scene.CurrentWorldObject = i >= 0 && i < n && Scene.AddedObjects[i] ? WorldObjectNearest(i, Scene.AddedObjects[i]->Coo) : 0;
+        if (Scene.CurrentWorldObject < 0) Scene.CurrentWorldObject = 0;
+    }
+    if (SendMessage) SendMessage(1, 12, 40164, TOGGLE_ADDED ? 3 : 1);
+}
+
 const CommandRow rows[] = {
+    {40164, toggleAdded, false},
     {57005, navMeshes, true},       {57006, navMeshesTexture, true},
     {15660, voxel, true},           {15661, voxel, true},           {15662, voxel, true},
     {15663, voxel, true},           {16020, horizontalVoxel, true}, {16021, horizontalVoxel, true},

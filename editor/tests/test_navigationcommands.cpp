@@ -100,6 +100,27 @@ TEST_F(NavCommands, TextureNumberFromItsDialog)
     EXPECT_STREQ(Scene.AddedObjects[0]->Name, "NAV0");
 }
 
+TEST_F(NavCommands, EnteringAddedModeTakesTheNearestAddedObject)
+{
+    World(Box(vmake(0, 0, 0)));
+    for (float x : {0.0f, 1.0f, 5.0f}) {
+        Scene.AddedObjects[Scene.NbAddedObjects++] = Box(vmake(x, 0, 0));
+    }
+    struct Case {
+        int current, expected;
+    };
+    for (const Case& c : {Case{1, 0}, Case{2, 1}, Case{7, 0}, Case{-1, 0}}) {
+        TOGGLE_ADDED = 0;
+        Scene.CurrentWorldObject = c.current;
+        RunCommand(666, 40164, 0);
+        EXPECT_EQ(TOGGLE_ADDED, 1) << c.current;
+        EXPECT_EQ(Scene.CurrentWorldObject, c.expected) << c.current;
+        RunCommand(666, 40164, 0);  // back to the world objects: the index stays
+        EXPECT_EQ(TOGGLE_ADDED, 0) << c.current;
+        EXPECT_EQ(Scene.CurrentWorldObject, c.expected) << c.current;
+    }
+}
+
 TEST_F(NavCommands, NothingSelected)
 {
     World(Box(vmake(0, 0, 0)));
