@@ -315,7 +315,6 @@ int FilesBar() {
     StandIn("FilesBar");
     return 0;
 }
-void Replay() { StandIn("Replay"); }
 void Copy() { StandIn("Copy"); }
 void PasteAction(const char* text) { StandIn("PasteAction", text ? text : ""); }
 void ActDuplcate() { StandIn("ActDuplcate"); }
@@ -361,9 +360,6 @@ void Point2x(float x, float y, float r, float g, float b) {
     Render.SetTexture(1023);
     Render.Quad(x - 2, y - 2, 5, 5, 0, 0, 1, 1, r, g, b, 1);
 }
-void MovieCapture() { StandIn("MovieCapture"); }
-void DynamicallyTexturesDetails() { StandIn("DynamicallyTexturesDetails"); }
-void UpdateGaussianSplats() { StandIn("UpdateGaussianSplats"); }
 void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
 void LoadBanks() { StandIn("LoadBanks"); }
 void SaveBanks() { StandIn("SaveBanks"); }

@@ -216,11 +216,10 @@ void Spraymania();
 // The scene tabs' file bar over the view: whether it used the mouse (no).
 int FilesBar();
 // What the frame's key blocks (editor/framekeys.h) call of later issues, each logged: the
-// animation replay; copy and paste of objects (the clipboard text); the duplicate of the
+// copy and paste of objects (the clipboard text); the duplicate of the
 // selection and the toolbar's command tab; the face selection by mapping coordinates and its edge
 // buffer; the public shader variables of the running script (none until then), the scene colours
 // they start from, the mouse re-centring; the bank toolbar.
-void Replay();
 void Copy();
 void PasteAction(const char* text);
 void ActDuplcate();
@@ -264,9 +263,6 @@ void PROCESS_WINDOWING(int eye);
 void Point2x(float x, float y, float r, float g, float b);
 // Replay and capture, texture details and splats (the issue "Window layout and overlays, texture
 // strip, scene render for scripts, modules").
-void MovieCapture();
-void DynamicallyTexturesDetails();
-void UpdateGaussianSplats();
 void LoadMeshScripts(const char* name);
 void LoadBanks();
 void SaveBanks();

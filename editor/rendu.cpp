@@ -11,6 +11,7 @@
 #include "editor/guitextures.h"
 #include "editor/framekeys.h"
 #include "editor/hooks.h"
+#include "editor/replay.h"
 #include "editor/texturestrip.h"
 #include "editor/init.h"
 #include "editor/layout.h"
@@ -18,6 +19,8 @@
 #include "editor/objectlist.h"
 #include "editor/quickedit.h"
 #include "editor/renderscene.h"
+#include "editor/splatorder.h"
+#include "editor/texturedetail.h"
 #include "editor/toolwindows.h"
 #include "editor/pathkeys.h"
 #include "editor/vertexbuffers.h"
@@ -134,6 +137,8 @@ void draw() {
         FrameKeyBlock('J');
         FrameKeyBlock('K');
         FrameKeyBlock('L');
+        R.SetViewport(0, 0, RENDERX, RENDERY);
+        AnimationUpdateButton();
         R.TextureTranslate = 0;
         FrameKeyBlock('M');
         if (ANIM) {

@@ -12,6 +12,9 @@
 #include "editor/modules.h"
 #include "editor/onglet.h"
 #include "editor/prog.h"
+#include "editor/splatorder.h"
+#include "editor/texturedetail.h"
+#include "scene/attributetext.h"
 #include "editor/vertexbuffers.h"
 #include "fx/quickballdraw.h"
 #include "io/exportfile.h"
@@ -55,6 +58,7 @@ void EditorHooks() {
     POK_WAIT = EditorPOK_WAIT;
     POK_INFO = POK_INFO_Editor;
     InitTRenderTextures = InitTRenderTexturesEditor;
+    ProcessCompressTextures = ProcessCompressTexturesEditor;
     SceneTabPath = SceneTabFile;
     SendMessage = EditorSendMessage;
     UpdateVertexBuffers = UpdateSceneVertexBuffers;
@@ -131,6 +135,7 @@ void GAMES_PROGRAMME_PRINCIPAL_KILL() {
     killParticulesEngine();
     FREE_QUICKBALLS();
     Scene.RenderDevice = &Render;
+    JoinGaussianWorkers();
     Scene.Clean();
     ZORKill();
     ANIM_Kill();

@@ -4,6 +4,7 @@
 // shader save's checks and buffer.
 #include "editor/framekeys.h"
 
+#include "animation/keyframes.h"
 #include "core/editorhooks.h"
 #include "core/framestate.h"
 #include "core/log.h"
@@ -210,13 +211,20 @@ TEST_F(FrameKeys, TabCyclesThroughTheListAndReplaysAnimations) {
         FrameKeyBlock('P');
     }
     EXPECT_EQ(Scene.CurrentWorldObject, 1);
-    // Shift-Tab while an animation plays replays it instead.
+    // Shift-Tab while an animation plays replays it from its first frame instead.
     std::memset(TabKeys, 0, sizeof(int) * 512);
     ANIM = 1;
+    ANIM_DT = 5;
+    Anim.key = 3;
+    const int script = TAG_ANIM_EXECUTESCRIPT;
+    TAG_ANIM_EXECUTESCRIPT = 0;  // the playback alone: no script program is linked here
     keys({SHIFT, TAB});
     FrameKeyBlock('B');
     FrameKeyBlock('P');
-    EXPECT_EQ(logged("Replay"), 1);
+    TAG_ANIM_EXECUTESCRIPT = script;
+    EXPECT_EQ(ANIM, 1);
+    EXPECT_EQ(ANIM_DT, 0.0f);
+    EXPECT_EQ(Anim.key, 0);
     EXPECT_EQ(TabKeys[TAB] + TabKeys[SHIFT], 0);
     EXPECT_EQ(Scene.CurrentWorldObject, 1);
 }

@@ -1,5 +1,14 @@
 #include "cli_test_util.h"
 
+#include "core/framestate.h"
+#include "core/log.h"
+#include "editor/globals.h"
+#include "editor/replay.h"
+#include "platform/headless/gltest.h"
+#include "render/3d_api_base.h"
+#include "softrender/raytrace.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -73,3 +82,30 @@ TEST(CliMovie, MoreFramesThanReadersTake) {
 }
 
 }  // namespace
+
+// A movie captured by the editor's frame (the animation playing four frames after its start)
+// reads back with its count and size.
+TEST_F(GLTest, CliMovieReadsTheEditorsCapture) {
+    ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
+    RENDERX = WIDTH;
+    RENDERY = HEIGHT;
+    TRI_screen_x = 80;
+    TRI_screen_y = 60;
+    export_as_sequence = 0;
+    FILE_EXPORT_MOVIE = std::fopen("edited.movie", "wb");
+    ASSERT_NE(FILE_EXPORT_MOVIE, nullptr);
+    const unsigned char header[9] = {'M', 'O', 'V', 'I', 'E', 0, 0, 0, 0};
+    std::fwrite(header, 1, 9, FILE_EXPORT_MOVIE);
+    SAVE_ANIM_DIRECTX_RENDERING = 1;
+    for (int f = 0; f <= 4; f++) {
+        ANIM = f < 4 ? 1 : 0;
+        ASSERT_TRUE(Render.BEGIN());
+        Render.ClearVideoAndZBuffer(0.2f * (float)f, 0.3f, 0.4f, 1);
+        Render.END();
+        MovieCapture();
+    }
+    EXPECT_EQ(SAVE_ANIM_DIRECTX_RENDERING, 0);
+    std::string out;
+    ASSERT_EQ(cli_test::run({"movie", "info", "edited.movie"}, &out), 0);
+    EXPECT_EQ(out, "header 4\nframes 4\nsize 80 60\n");
+}
