@@ -21,6 +21,15 @@ inline void FreeObject(CObject3D* o) {
     delete o;
 }
 
+inline void FreeTree(CTree*& t) {
+    if (!t) return;
+    t->Free();
+    delete[] t->Palette;
+    delete[] t->Reference;
+    delete t;
+    t = nullptr;
+}
+
 // A 2 x 2 x 2 cube at p, of kind k, displayed.
 inline CObject3D* Box(CVector p, int kind = 0, const char* name = "box") {
     CObject3D* o = new CObject3D;
@@ -50,13 +59,7 @@ inline void Clear() {
         Scene.WorldObjects[i] = nullptr;
         DELETEVERTEXBUFFER(Scene.WorldBonesVB[i]);
         Scene.WorldBonesVB[i] = nullptr;
-        if (CTree* t = Scene.WorldTrees[i]) {
-            t->Free();
-            delete[] t->Palette;
-            delete[] t->Reference;
-            delete t;
-            Scene.WorldTrees[i] = nullptr;
-        }
+        FreeTree(Scene.WorldTrees[i]);
     }
     for (int i = 0; i < Scene.NbAddedObjects; i++) {
         FreeObject(Scene.AddedObjects[i]);

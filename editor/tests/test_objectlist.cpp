@@ -329,7 +329,9 @@ TEST_F(ObjectListDrawn, ThumbsCountsAndFlags) {
     EXPECT_EQ(row(0, 3), 0);
     EXPECT_GT(row(g.L, 1), 4);
     EXPECT_EQ(row(g.L, 0), 0);
-    // Without world objects no world thumb.
+    // Without world objects no world thumb (their tree goes with them: a tree left past the count
+    // would be the next test's).
+    memoryscene::FreeTree(Scene.WorldTrees[2]);
     for (int i = 0; i < Scene.NbWorldObjects; i++) memoryscene::FreeObject(Scene.WorldObjects[i]), Scene.WorldObjects[i] = nullptr;
     Scene.NbWorldObjects = 0;
     p = Frame();
