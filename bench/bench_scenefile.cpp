@@ -3,8 +3,11 @@
 // uncompress of the same bytes. Peak memory: the process's maximum resident set, as a counter.
 //
 // Objects: 1,000 objects of 1,200 faces (500 world objects with their precalculated copies, 500
-// added objects): save, and load with the packed added objects decoded by 1 or 5 workers (the
-// budget of 4 processors), beside zlib's level 1 and uncompress of the file's raw frames.
+// added objects): save, and load with the packed objects decoded by the loading thread alone
+// (-1), by 1 worker or by 5 (the budget of 4 processors), beside zlib's level 1 and uncompress of
+// the file's raw frames. The same scene on the headless device with a version-5 lightmap per
+// world object: save, and load without the device (the lightmaps read and dropped) or with it
+// (lightmaps uploaded, buffers made), inline and with workers.
 //
 // Textures: the same scene with 64 textures of 512 x 512 (PNG copies) and their bump maps and 4
 // embedded files: save; load eager (decoded on the loader pool and uploaded) or deferred (the
@@ -18,6 +21,8 @@
 #include "scene/textureslots.h"
 #include "scene/zor.h"
 #include "mesh/object3d.h"
+#include "platform/shell/window.h"
+#include "render/3d_api_base.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -145,12 +150,15 @@ void ZlibUncompressOf(benchmark::State& state, const std::vector<unsigned char>&
 void ZlibCompress1(benchmark::State& state) { ZlibLevel1(state, RawRecord()); }
 void ZlibUncompress(benchmark::State& state) { ZlibUncompressOf(state, RawRecord()); }
 
-// A 26 x 25 grid of 1,200 faces, rippled, with texture and lightmap coordinates.
+// A 26 x 25 grid of 1,200 faces, rippled, with texture and lightmap coordinates; every other
+// field zero (the arrays come uncleared, and the records store some of them).
 CObject3D* Grid(int seed) {
     const int W = 26, H = 25;
     CObject3D* o = new CObject3D();
     snprintf(o->Name, sizeof o->Name, "grid_%d", seed);
     o->Init(W * H, 2 * (W - 1) * (H - 1));
+    memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * (size_t)o->nVertices);
+    memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)o->nFaces);
     for (int j = 0; j < H; j++)
         for (int i = 0; i < W; i++) {
             CVertex& v = o->Vertices[j * W + i];
@@ -180,16 +188,19 @@ CObject3D* Grid(int seed) {
     return o;
 }
 
+void Populate(ZOR& z) {
+    for (int i = 0; i < 500; i++) {
+        z.WorldObjects[i] = Grid(i);
+        z.WorldParts[i] = z.WorldObjects[i]->Duplicate2();
+        z.AddedObjects[i] = Grid(1000 + i);
+    }
+    z.NbWorldObjects = z.NbAddedObjects = 500;
+}
+
 struct Populated {
     std::unique_ptr<ZOR> z{new ZOR};
-    Populated() {
-        for (int i = 0; i < 500; i++) {
-            z->WorldObjects[i] = Grid(i);
-            z->WorldParts[i] = z->WorldObjects[i]->Duplicate2();
-            z->AddedObjects[i] = Grid(1000 + i);
-        }
-        z->NbWorldObjects = z->NbAddedObjects = 500;
-    }
+    Populated() { Populate(*z); }
+    ~Populated() { z->Clean(); }  // the scene's destructor leaves its objects to their owner
 };
 
 std::string PopulatedFile(int options) {
@@ -212,12 +223,88 @@ void LoadObjects(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(z->Load("bench", bytes.data(), (int)bytes.size(), 0x4 | 0x400));
     SCENE_LOAD_WORKERS = 0;
     state.counters["peak_MB"] = PeakMB();
+    z->Clean();
 }
 
 // The file's bytes with every frame holding its raw record: what the packers see.
 std::vector<unsigned char> RawObjects() {
     const std::string s = PopulatedFile(SCENE_SAVE_RAW_RECORDS);
     return std::vector<unsigned char>(s.begin(), s.end());
+}
+
+// The populated scene on the headless device with version-5 lightmaps: the eight fixed pages and
+// one lightmap per world object (4, 2 or 1 cells of 64 x 64 texels, kept for the save), which
+// every face of its precalculated copy names, and its file. Made once: the device is the
+// process's, and a load replaces its lightmaps.
+struct Lit {
+    std::unique_ptr<ZOR> z{new ZOR};
+    bool ok = false;
+    std::string file;
+    Lit() {
+        if (!OpenHeadlessWindow(64, 64)) return;
+        z->RenderDevice = &Render;
+        if (z->InitVideoWindowed(64, 64, 1.0f) != 1) {
+            z->RenderDevice = nullptr;
+            return;
+        }
+        Populate(*z);
+        Render.States.set(86, 1);  // the device keeps the texels of every lightmap
+        z->LightmapSize = 64;
+        z->InitLightmaps();
+        std::vector<unsigned char> rgba((size_t)64 * 64 * 4);
+        for (int i = 0; i < 500; i++) {
+            const int n = Render.CreateNewLightmap(4 >> (i % 3));
+            if (n < 0) return;
+            for (size_t t = 0; t < rgba.size(); t++) rgba[t] = (unsigned char)(t * 7 + (size_t)i * 31);
+            Render.PatchLightmap(n, rgba.data());
+            CObject3D& copy = *z->WorldParts[i];
+            for (int f = 0; f < copy.nFaces; f++) copy.Faces[f].nL = copy.Faces[f].nLV = n;
+        }
+        ok = z->Save(PATH, true, 0, false, 0);
+        file = Slurp();
+    }
+};
+
+bool LitSceneOnDevice(benchmark::State& state, const Lit& lit) {
+    if (lit.ok && Render.LightmapList && Render.LightmapList->count == 508) return true;
+    state.SkipWithError("no headless device holding the scene's 508 lightmaps");
+    return false;
+}
+
+Lit& TheLitScene() {
+    static Lit lit;
+    return lit;
+}
+
+void SaveObjectsLit(benchmark::State& state) {
+    Lit& lit = TheLitScene();
+    if (!LitSceneOnDevice(state, lit)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(lit.z->Save(PATH, true, 0, false, 0));
+    const std::string bytes = Slurp();
+    state.counters["bytes"] = (double)bytes.size();
+    state.counters["lightmap_version"] = SceneHeaderWord(bytes.data(), 11);
+    state.counters["lightmaps"] = Render.LightmapList ? Render.LightmapList->count : 0;
+    state.counters["peak_MB"] = PeakMB();
+}
+
+// range(0): 1 the load has the device (lightmaps uploaded, buffers made), 0 none (the lightmaps
+// block is read and dropped); range(1): workers, as LoadObjects.
+void LoadObjectsLit(benchmark::State& state) {
+    const Lit& lit = TheLitScene();
+    if (!lit.ok) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    const std::string& bytes = lit.file;
+    std::unique_ptr<ZOR> z(new ZOR);
+    if (state.range(0)) z->RenderDevice = &Render;
+    SCENE_LOAD_WORKERS = (int)state.range(1);
+    for (auto _ : state) benchmark::DoNotOptimize(z->Load("bench", bytes.data(), (int)bytes.size(), 0x4 | 0x400));
+    SCENE_LOAD_WORKERS = 0;
+    state.counters["lightmaps"] = z->LoadedLightmaps;  // read from the file
+    state.counters["peak_MB"] = PeakMB();
+    z->Clean();
+    z->RenderDevice = nullptr;
 }
 
 void ZlibCompressObjects(benchmark::State& state) { ZlibLevel1(state, RawObjects()); }
@@ -411,8 +498,10 @@ void LibpngDecode64(benchmark::State& state) {
 BENCHMARK(SaveScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibCompressObjects)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadObjects)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadObjects)->Arg(-1)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ZlibUncompressObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveObjectsLit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadObjectsLit)->Args({0, -1})->Args({0, 1})->Args({0, 5})->Args({1, -1})->Args({1, 5})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ZlibCompress1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibUncompress)->Unit(benchmark::kMillisecond);

@@ -11,8 +11,10 @@
 #include "mesh/generator.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
+#include "scene/objectpasses.h"
 #include "scene/worldboxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -165,23 +167,28 @@ void ZOR::Boxes(int n) {
     LightGenerator = nullptr;
     const int first = n < 0 ? 0 : n;
     const int L = DeviceLightCount();
+    const int later = std::max(0, A - first);  // added objects from `first` on
+
+    // The steps on one object at a time run on the loader's workers. A copy takes its source's
+    // radii as they stand when its turn comes: with copies the added radii go in order.
+    bool copies = false;
+    for (int i = first; i < A && !copies; i++) copies = AddedObjects[i] && SourceOf(this, i) >= 0;
+    if (copies) {
+        for (int i = first; i < A; i++)
+            if (AddedObjects[i]) AddedRadii(this, i);
+    } else {
+        ForEachObject(later, PassThreads(*this, AddedObjects + A - later, later), [this, first](int k) {
+            if (AddedObjects[first + k]) AddedRadii(this, first + k);
+        });
+    }
 
     if (n < 0) {
-        for (int i = 0; i < W; i++) {
+        ForEachObject(W, PassThreads(*this, WorldObjects, W), [this](int i) {
             CObject3D* o = WorldObjects[i];
-            if (!o) continue;
+            if (!o) return;
+            NbLightCandidates[i] = 0;
             o->Radius = o->CalculateRadius();
             o->BoundingRadius = o->CalculateOptimalRadius();
-        }
-    }
-    for (int i = first; i < A; i++)
-        if (AddedObjects[i]) AddedRadii(this, i);
-
-    if (n < 0) {
-        for (int i = 0; i < W; i++) {
-            CObject3D* o = WorldObjects[i];
-            if (!o) continue;
-            NbLightCandidates[i] = 0;
             o->Calculate();
             BoxOfVertices(o, true);
             o->Emitting = 0;
@@ -189,7 +196,7 @@ void ZOR::Boxes(int n) {
                 const int t = o->Faces[f].nT;
                 if (t >= 0 && t < SCENE_TEXTURES && Textures[t].used && Textures[t].kind == 2) o->Emitting = 1;
             }
-        }
+        });
         for (int l = 0; l < L; l++) {
             const CVector p = RenderDevice->Lights[l].Position;
             int holder = -1;
@@ -234,15 +241,15 @@ void ZOR::Boxes(int n) {
         }
     }
 
-    for (int i = first; i < A; i++) {
-        CObject3D* o = AddedObjects[i];
-        if (!o) continue;
-        NbLightCandidates[i] = 0;
-        if (SourceOf(this, i) < 0) {
+    ForEachObject(later, PassThreads(*this, AddedObjects + A - later, later), [this, first](int k) {
+        CObject3D* o = AddedObjects[first + k];
+        if (!o) return;
+        NbLightCandidates[first + k] = 0;
+        if (SourceOf(this, first + k) < 0) {
             o->Calculate();
             BoxOfVertices(o, true);
         }
-    }
+    });
     for (int i = 0; i < A; i++)
         if (AddedObjects[i] && SourceOf(this, i) >= 0) CopyBox(this, i, SourceOf(this, i));
     GatherAdded(this, first, 0);

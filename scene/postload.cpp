@@ -6,6 +6,7 @@
 #include "render/3d_api_base.h"
 #include "scene/lightmapworkers.h"
 #include "scene/loadstate.h"
+#include "scene/objectpasses.h"
 #include "scene/scenefile.h"
 #include "scene/vertexbuffers.h"
 #include "scene/worldboxes.h"
@@ -144,18 +145,25 @@ void AfterLoad(ZOR& z, unsigned options, bool import) {
     C3DAPIBASE* R = z.RenderDevice;
 
     progress("post...", 0.65f);
-    for (int i = 0; i < z.NbWorldObjects; i++)
-        if (z.WorldObjects[i]) WorldBox(z.WorldObjects[i]);
-    if (HeaderWord(z.FileHeader, 1) == 1)
-        for (int i = 0; i < z.NbAddedObjects; i++) {
+    // The steps on each world object run on the loader's workers: each touches its object alone.
+    auto eachWorldObject = [&z](void (*step)(CObject3D*)) {
+        const int n = z.NbWorldObjects;
+        ForEachObject(n, PassThreads(z, z.WorldObjects, n), [&z, step](int i) {
+            if (z.WorldObjects[i]) step(z.WorldObjects[i]);
+        });
+    };
+    eachWorldObject(WorldBox);
+    if (HeaderWord(z.FileHeader, 1) == 1) {
+        const int n = z.NbAddedObjects;
+        ForEachObject(n, PassThreads(z, z.AddedObjects, n), [&z](int i) {
             CObject3D* o = z.AddedObjects[i];
-            if (!o) continue;
+            if (!o) return;
             o->SetFaces();
             o->CalculateNormals(-1);
             o->RefObject = z.WO_w_added(o->Coo);
-        }
-    for (int i = 0; i < z.NbWorldObjects; i++)
-        if (z.WorldObjects[i]) z.WorldObjects[i]->SetFaces();
+        });
+    }
+    eachWorldObject([](CObject3D* o) { o->SetFaces(); });
     if (import) z.SuperRenderMode = 0;
 
     progress("compile needed shaders...", 0.7f);
@@ -174,8 +182,7 @@ void AfterLoad(ZOR& z, unsigned options, bool import) {
     }
 
     progress("bounds, links...", 0.7f);
-    for (int i = 0; i < z.NbWorldObjects; i++)
-        if (z.WorldObjects[i]) z.WorldObjects[i]->Calculate();
+    eachWorldObject([](CObject3D* o) { o->Calculate(); });
     z.CalcLinks();
     z.Boxes(-1);
 

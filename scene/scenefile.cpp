@@ -42,11 +42,13 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <sched.h>
 #include <vector>
 
 size_t (*SCENE_FILE_WRITE)(const void*, size_t, size_t, FILE*) = fwrite;
 long long SCENE_TRACK_MEMORY_LIMIT = 2LL << 30;
 int SCENE_LOAD_WORKERS = 0;
+long long SCENE_LOAD_GRAIN = 256 << 10;
 
 namespace {
 
@@ -524,6 +526,7 @@ struct PoseIn {
 // Objects read but not yet taken by the scene: freed with the staging record.
 struct ObjectList {
     std::vector<CObject3D*> items;
+    bool normalsMade = false;  // the workers made their vertex pointers and normals
     ObjectList() = default;
     ObjectList(const ObjectList&) = delete;
     ObjectList& operator=(const ObjectList&) = delete;
@@ -904,11 +907,12 @@ struct Staged {
     ObjectList precalc, world, added;
     std::vector<PoseIn> poses;
     std::vector<unsigned char> grouped;  // per added object decoded by a worker
-    bool addedJobs = false;              // the scene's workers decode them until FinishAddedObjects
+    bool jobs = false;                   // the scene's workers decode objects until FinishObjects
     int plantsVersion = 0;
     std::vector<PlantIn> plants;
     int lightmapsVersion = 0, lightmapSide = 0;
     bool lightmapRecords = true;         // a version 5 block of 8 or fewer makes none
+    bool lightmapMarks = false;          // FinishObjects marks the lightmaps the faces use
     std::vector<LightmapIn> lightmaps;
     int propertiesSize = 0;              // bytes of the added-object property table read
     unsigned char properties[SCENE_OBJECTS] = {};
@@ -1452,54 +1456,33 @@ bool ReadPrecalcRecord(CDataReader& r, const RecordForm& f, CObject3D& o) {
     return !r.overrun && FacesFit(o);
 }
 
-// A block of object records in one of its three arrangements: raw records after an int32 count,
-// an int32 count and one packed frame per record, or one frame holding the count (a word in
-// compact encodings) and every record. Each record must fill its own frame exactly; more than
-// 8192 objects damage the block.
-bool ReadObjectBlock(Parser& p, const char* h, const char* what, bool packed, bool perObject, bool wideCount,
+// A block of object records in one of the arrangements the loading thread reads itself: raw
+// records after an int32 count, or one frame holding the count (a word in compact encodings)
+// and every record, which must fill it exactly (one frame per record goes to the workers:
+// StartObjectJobs). More than 8192 objects damage the block.
+bool ReadObjectBlock(Parser& p, const char* h, const char* what, bool packed, bool wideCount,
                      const std::function<bool(CDataReader&)>& record) {
-    auto frame = [&](CDataReader& r) {
-        if (Flag(h, 26)) r.setRaw();
-        const int at = p.r.cursor;
-        const int used = r.getLZ(p.r.data + p.r.cursor, p.left());
-        if (used < 0) return p.damaged(at, what);
-        p.r.cursor += used;
-        return true;
-    };
     const int at = p.r.cursor;
-    if (!packed || perObject) {
+    if (!packed) {
         if (!p.need(4, what)) return false;
         const int n = p.r.readInt();
         if (n < 0 || n > SCENE_OBJECTS) return p.damaged(at, what);
         for (int i = 0; i < n; i++) {
             const int recordAt = p.r.cursor;
-            if (!packed) {
-                if (!record(p.r)) return p.damaged(recordAt, what);
-                continue;
-            }
-            CDataReader r;
-            if (!frame(r)) return false;
-            if (!record(r) || r.cursor != r.size) return p.damaged(recordAt, what);
+            if (!record(p.r)) return p.damaged(recordAt, what);
         }
         return true;
     }
     CDataReader r;
-    if (!frame(r)) return false;
+    if (Flag(h, 26)) r.setRaw();
+    const int used = r.getLZ(p.r.data + p.r.cursor, p.left());
+    if (used < 0) return p.damaged(at, what);
+    p.r.cursor += used;
     const int n = ReadCount(r, wideCount);
     if (r.overrun || n < 0 || n > SCENE_OBJECTS) return p.damaged(at, what);
     for (int i = 0; i < n; i++)
         if (!record(r)) return p.damaged(at, what);
     return r.cursor == r.size || p.damaged(at, what);
-}
-
-bool ReadWorldBlock(Parser& p, const char* h, bool precalc, ObjectList& out) {
-    const RecordForm f = FormOf(h);
-    return ReadObjectBlock(p, h, precalc ? "precalculated world" : "world objects", f.packed, f.perObject,
-                           f.encoding == 0, [&](CDataReader& r) {
-                               out.items.push_back(new CObject3D());
-                               CObject3D& o = *out.items.back();
-                               return precalc ? ReadPrecalcRecord(r, f, o) : ReadWorldRecord(r, f, o);
-                           });
 }
 
 // ------------------------------------------------------------------------------- added records in
@@ -1652,6 +1635,35 @@ unsigned char AddedNormals(CObject3D& o) {
     return grouped;
 }
 
+// Vertex pointers and normals of a world record (and its radius) and of a precalculated copy:
+// made by the worker that decoded the record, or when the scene takes the arrangements that
+// the loading thread reads.
+void WorldNormals(CObject3D& w, int encoding) {
+    if (!w.Vertices) return;
+    w.SetFaces();
+    if (encoding != 0 && w.SceneValues[5] == 1) w.CalculateNormalsSmoothingGroups2();
+    else w.CalculateNormals(-1);
+    w.Radius = w.CalculateRadius();
+}
+
+void PrecalcNormals(CObject3D& o) {
+    if (!o.Vertices) return;
+    o.SetFaces();
+    o.CalculateNormals(-1);
+}
+
+// Job kinds besides the added records (0 plain, 1 compact) and the secondary records (22).
+constexpr int JOB_WORLD = 30, JOB_PRECALC = 31;
+
+const char* JobBlock(int kind) {
+    switch (kind) {
+    case JOB_WORLD: return "world objects";
+    case JOB_PRECALC: return "precalculated world";
+    case 22: return "secondary objects";
+    default: return "added objects";
+    }
+}
+
 }  // namespace
 
 // One packed frame handed to the workers, and what they made of it.
@@ -1662,17 +1674,22 @@ struct LZJob {
     CObject3D* object = nullptr;
     std::vector<PoseIn> poses;
     bool ok = false;
+    bool noMemory = false;      // the decoding ran out of memory
     unsigned char grouped = 0;  // normals smoothed across faces of one texture
 };
 
-// The jobs between two waits. Workers (at most the budget) take the published jobs in turn while
-// the starting thread goes on; the records stay until the loader takes them, so results are
-// applied in record order whichever worker ran first. No locks: a job is published (release)
-// after its record is complete, and its busy mark cleared (release) after its object.
+// The jobs between two waits. Workers (at most the budget, one more for every SCENE_LOAD_GRAIN
+// raw bytes of published frames: a thread costs more than a small object) take the published
+// jobs in turn while the starting thread goes on, and stay until the wait, which takes what is
+// left. The records stay until the loader takes them, so results are applied in record order
+// whichever worker ran first. No locks: a job is published (release) after its record is
+// complete, and its busy mark cleared (release) after its object.
 struct LZPool {
     std::vector<std::unique_ptr<LZJob>> records;  // every job since the loader last took them
     LZJob* queue[SCENE_LZ_JOBS] = {};              // by slot, read by the workers
-    std::atomic<int> published{0}, next{0}, running{0};
+    std::atomic<int> published{0}, next{0};
+    std::atomic<bool> closing{false};              // the wait: workers end once nothing is left
+    long long publishedBytes = 0;                  // raw bytes of the published frames (starting thread)
     std::vector<std::thread> workers;
 };
 
@@ -1680,29 +1697,53 @@ namespace {
 
 bool ReadSecondaryRecord(CDataReader& r, CObject3D& o);
 
-int LZBudget() { return SCENE_LOAD_WORKERS > 0 ? SCENE_LOAD_WORKERS : getNumCores() + 1; }
-
-void RunJob(ZOR& z, LZJob& job) {
-    const char* h = z.LZHeader ? z.LZHeader : z.FileHeader;
-    CDataReader r;
-    if (Flag(h, 26)) r.setRaw();
-    bool ok = r.getLZ(job.frame, job.length) == job.length;
-    if (ok && job.kind == 22) ok = ReadSecondaryRecord(r, *job.object);
-    else if (ok) ok = ReadAddedRecord(r, AddedFormOf(h), job.recordNumber, *job.object, job.poses);
-    job.ok = ok && r.cursor == r.size;
-    if (job.ok) job.grouped = AddedNormals(*job.object);
+int LZBudget() {
+    if (SCENE_LOAD_WORKERS < 0) return 0;
+    return SCENE_LOAD_WORKERS > 0 ? SCENE_LOAD_WORKERS : getNumCores() + 1;
 }
 
-// Takes published jobs until none is left; the wait calls it too, for jobs no worker took.
-void Work(ZOR& z) {
+// A worker's whole job: unpack, decode, then the vertex pointers and normals. Running out of
+// memory fails the job (the load reports it), never the worker.
+void RunJob(ZOR& z, LZJob& job) {
+    const char* h = z.LZHeader ? z.LZHeader : z.FileHeader;
+    CObject3D& o = *job.object;
+    try {
+        CDataReader r;
+        if (Flag(h, 26)) r.setRaw();
+        bool ok = r.getLZ(job.frame, job.length) == job.length;
+        if (ok) {
+            switch (job.kind) {
+            case 22: ok = ReadSecondaryRecord(r, o); break;
+            case JOB_WORLD: ok = ReadWorldRecord(r, FormOf(h), o); break;
+            case JOB_PRECALC: ok = ReadPrecalcRecord(r, FormOf(h), o); break;
+            default: ok = ReadAddedRecord(r, AddedFormOf(h), job.recordNumber, o, job.poses);
+            }
+        }
+        job.ok = ok && r.cursor == r.size;
+        if (!job.ok) return;
+        if (job.kind == JOB_WORLD) WorldNormals(o, Flag(h, 8));
+        else if (job.kind == JOB_PRECALC) PrecalcNormals(o);
+        else job.grouped = AddedNormals(o);
+    } catch (const std::bad_alloc&) {
+        job.ok = false;
+        job.noMemory = true;
+    }
+}
+
+// Takes published jobs until none is left: a worker (`stay`) then polls for more until the wait
+// closes the pool; the wait itself takes the jobs no worker took.
+void Work(ZOR& z, bool stay) {
     LZPool& pool = *z.LZJobs;
     for (;;) {
         int j = pool.next.load(std::memory_order_relaxed);
-        do {
-            if (j >= pool.published.load(std::memory_order_acquire)) return;
-        } while (!pool.next.compare_exchange_weak(j, j + 1, std::memory_order_acq_rel));
-        RunJob(z, *pool.queue[j]);
-        z.LZBusy[j].store(0, std::memory_order_release);
+        if (j < pool.published.load(std::memory_order_acquire)) {
+            if (!pool.next.compare_exchange_weak(j, j + 1, std::memory_order_acq_rel)) continue;
+            RunJob(z, *pool.queue[j]);
+            z.LZBusy[j].store(0, std::memory_order_release);
+            continue;
+        }
+        if (!stay || pool.closing.load(std::memory_order_acquire)) return;
+        sched_yield();
     }
 }
 
@@ -1722,6 +1763,7 @@ int ZOR::InitLZ() {
     if (LZJobs) {
         LZJobs->published.store(0, std::memory_order_relaxed);
         LZJobs->next.store(0, std::memory_order_relaxed);
+        LZJobs->publishedBytes = 0;
     }
     return LZThreads;
 }
@@ -1741,15 +1783,15 @@ int ZOR::LZGetAdded(int recordNumber, CObject3D* object, int kind, const char* f
     LZBusy[slot].store(1, std::memory_order_relaxed);
     pool.queue[slot] = &job;
     pool.published.store(LZJobCount, std::memory_order_release);
-    if (pool.running.load(std::memory_order_acquire) >= LZThreads) return 0;
-    pool.running.fetch_add(1, std::memory_order_relaxed);
+    int32_t raw = 0;
+    if (frameLength >= 8) memcpy(&raw, frame + 4, 4);
+    pool.publishedBytes += std::max(raw, 0);
+    const long long grain = std::max(SCENE_LOAD_GRAIN, 1LL);
+    if ((int)pool.workers.size() >= LZThreads || pool.publishedBytes < grain * (long long)(pool.workers.size() + 1))
+        return 0;
     try {
-        pool.workers.emplace_back([this] {
-            Work(*this);
-            LZJobs->running.fetch_sub(1, std::memory_order_release);
-        });
+        pool.workers.emplace_back([this] { Work(*this, true); });
     } catch (const std::system_error&) {
-        pool.running.fetch_sub(1, std::memory_order_relaxed);
         return -1;
     }
     return 0;
@@ -1763,9 +1805,11 @@ bool ZOR::isLZ() {
 
 int ZOR::WaitLZ() {
     if (LZJobs) {
-        Work(*this);
+        LZJobs->closing.store(true, std::memory_order_release);
+        Work(*this, false);
         for (std::thread& t : LZJobs->workers) t.join();
         LZJobs->workers.clear();
+        LZJobs->closing.store(false, std::memory_order_relaxed);
     }
     return InitLZ();
 }
@@ -1795,20 +1839,11 @@ bool FindFrame(Parser& p, FrameAt& frame, const char* what) {
     return true;
 }
 
-// The added objects block: its objects into s.added, its pose entries into s.poses, in record
-// order. Per-object frames are decoded by workers while the main thread reads the next blocks;
-// FinishAddedObjects waits for them.
-bool ReadAddedBlock(Parser& p, Staged& s) {
-    const char* h = s.header;
-    const AddedForm f = AddedFormOf(h);
-    const char* what = "added objects";
-    if (!f.packed || !f.perObject)
-        return ReadObjectBlock(p, h, what, f.packed, f.perObject, f.encoding == 0, [&](CDataReader& r) {
-            const int index = (int)s.added.items.size();
-            s.added.items.push_back(new CObject3D());
-            return ReadAddedRecord(r, f, index, *s.added.items.back(), s.poses);
-        });
-    // The main thread only finds the frames; the workers unpack and decode them.
+// A block of one frame per record: the loading thread only finds the frames and puts a new
+// object per record into `out`; the workers unpack and decode them (as `kind`) while it reads
+// the next blocks, until FinishObjects.
+bool StartObjectJobs(Parser& p, Staged& s, ObjectList& out, int kind) {
+    const char* what = JobBlock(kind);
     const int at = p.r.cursor;
     if (!p.need(4, what)) return false;
     const int n = p.r.readInt();
@@ -1816,31 +1851,71 @@ bool ReadAddedBlock(Parser& p, Staged& s) {
     std::vector<FrameAt> frames(n);
     for (FrameAt& frame : frames)
         if (!FindFrame(p, frame, what)) return false;
-    // Every object is in the array before its job starts; none is touched before the wait.
-    const size_t first = s.added.items.size();
-    for (int i = 0; i < n; i++) s.added.items.push_back(new CObject3D());
-    s.addedJobs = true;
+    // Every object is in the list before its job starts; none is touched before the wait.
+    const size_t first = out.items.size();
+    for (int i = 0; i < n; i++) out.items.push_back(new CObject3D());
+    s.jobs = true;
     for (int i = 0; i < n; i++)
-        p.scene->LZGetAdded(i, s.added.items[first + i], f.encoding != 0 ? 1 : 0, p.r.data + frames[i].at,
-                            frames[i].length);
+        p.scene->LZGetAdded(i, out.items[first + i], kind, p.r.data + frames[i].at, frames[i].length);
     return true;
 }
 
-// Waits for the added objects' jobs and takes their objects in record order. A damaged record
-// comes before anything the main thread found wrong meanwhile, later in the file.
-bool FinishAddedObjects(Parser& p, Staged& s) {
-    if (!s.addedJobs) return p.ok();
-    p.scene->WaitLZ();
-    s.addedJobs = false;
-    bool failed = false;
-    for (const std::unique_ptr<LZJob>& job : TakeLZJobs(*p.scene)) {
-        if (!failed && !job->ok) {
-            failed = true;
-            p.error.clear();
-            p.damaged((int)(job->frame - p.r.data), "added objects");
+bool ReadWorldBlock(Parser& p, Staged& s, bool precalc) {
+    const char* h = s.header;
+    const RecordForm f = FormOf(h);
+    ObjectList& out = precalc ? s.precalc : s.world;
+    const int kind = precalc ? JOB_PRECALC : JOB_WORLD;
+    if (f.packed && f.perObject) {
+        out.normalsMade = true;
+        return StartObjectJobs(p, s, out, kind);
+    }
+    return ReadObjectBlock(p, h, JobBlock(kind), f.packed, f.encoding == 0, [&](CDataReader& r) {
+        out.items.push_back(new CObject3D());
+        CObject3D& o = *out.items.back();
+        return precalc ? ReadPrecalcRecord(r, f, o) : ReadWorldRecord(r, f, o);
+    });
+}
+
+// The added objects block: its objects into s.added, its pose entries into s.poses, in record
+// order (those of per-object frames when their jobs are taken).
+bool ReadAddedBlock(Parser& p, Staged& s) {
+    const char* h = s.header;
+    const AddedForm f = AddedFormOf(h);
+    if (f.packed && f.perObject) return StartObjectJobs(p, s, s.added, f.encoding != 0 ? 1 : 0);
+    return ReadObjectBlock(p, h, "added objects", f.packed, f.encoding == 0, [&](CDataReader& r) {
+        const int index = (int)s.added.items.size();
+        s.added.items.push_back(new CObject3D());
+        return ReadAddedRecord(r, f, index, *s.added.items.back(), s.poses);
+    });
+}
+
+std::vector<char> UsedLightmaps(ObjectList& precalc, int n);
+
+// Waits for the object jobs and takes what they made in record order. A damaged record comes
+// before anything the loading thread found wrong meanwhile, later in the file. The lightmaps
+// a version-5 block keeps follow the precalculated copies' faces, complete from here on.
+bool FinishObjects(Parser& p, Staged& s) {
+    if (s.jobs) {
+        p.scene->WaitLZ();
+        s.jobs = false;
+        bool failed = false;
+        for (const std::unique_ptr<LZJob>& job : TakeLZJobs(*p.scene)) {
+            if (!failed && !job->ok) {
+                failed = true;
+                p.error.clear();
+                const char* what = job->noMemory ? "not enough memory for its content" : JobBlock(job->kind);
+                p.damaged((int)(job->frame - p.r.data), what);
+            }
+            if (job->kind != JOB_WORLD && job->kind != JOB_PRECALC) {
+                s.poses.insert(s.poses.end(), job->poses.begin(), job->poses.end());
+                s.grouped.push_back(job->grouped);
+            }
         }
-        s.poses.insert(s.poses.end(), job->poses.begin(), job->poses.end());
-        s.grouped.push_back(job->grouped);
+    }
+    if (p.ok() && s.lightmapMarks) {
+        s.lightmapMarks = false;
+        const std::vector<char> used = UsedLightmaps(s.precalc, (int)s.lightmaps.size());
+        for (size_t i = 0; i < s.lightmaps.size(); i++) s.lightmaps[i].patch = used[i] != 0;
     }
     return p.ok();
 }
@@ -1990,8 +2065,7 @@ bool ReadLightmaps(Parser& p, Staged& s) {
         if (n <= 8) {
             s.lightmapRecords = false;
         } else {
-            const std::vector<char> used = UsedLightmaps(s.precalc, n);
-            for (int i = 0; i < n; i++) s.lightmaps[i].patch = used[i] != 0;
+            s.lightmapMarks = true;
         }
     }
     return true;
@@ -2230,9 +2304,9 @@ bool ReadProperties(Parser& p, Staged& s) {
 bool ReadWorldAndRefuseOthers(Parser& p, Staged& s) {
     const char* h = s.header;
     if (!ReadPlants(p, s)) return false;
-    if (Word(h, 10) != 0 && !ReadWorldBlock(p, h, true, s.precalc)) return false;
+    if (Word(h, 10) != 0 && !ReadWorldBlock(p, s, true)) return false;
     if (!ReadLightmaps(p, s)) return false;
-    if (Word(h, 0) != 0 && !ReadWorldBlock(p, h, false, s.world)) return false;
+    if (Word(h, 0) != 0 && !ReadWorldBlock(p, s, false)) return false;
     if (Word(h, 1) > 0 && !ReadAddedBlock(p, s)) return false;
     return ReadProperties(p, s);
 }
@@ -2459,8 +2533,9 @@ bool ReadTaggedBlocks(Parser& p, Staged& s) {
 
 // The blocks after the lights, in file order, to the end of the file.
 bool ReadBlocksAfterLights(Parser& p, Staged& s) {
-    // Every added object is complete before the secondary objects take their shadow tags.
-    if (!ReadTrees(p, s) || !ReadNodeLists(p, s) || !ReadMorphKeys(p, s) || !FinishAddedObjects(p, s) ||
+    // Morph keys and weights check the world objects' vertex counts, secondary objects take
+    // their added objects' shadow tags: every object is complete from the wait on.
+    if (!ReadTrees(p, s) || !ReadNodeLists(p, s) || !FinishObjects(p, s) || !ReadMorphKeys(p, s) ||
         !ReadSecondaries(p, s) || !ReadWeights(p, s))
         return false;
     if (!ReadTextureBlock(p, s) || !ReadBumpBlock(p, s) || !ReadPendingText(p, s)) return false;
@@ -2477,8 +2552,8 @@ bool Parse(Parser& p, Staged& s) {
     const bool read = ReadComment(p, s) && ReadThumbnail(p, s) && ReadScripts(p, s) && ReadSmoothing(p, s) &&
                       ReadLinks(p, s) && ReadKeyframes(p, s) && ReadView(p, s) && ReadEnvironment(p, s) &&
                       ReadWorldAndRefuseOthers(p, s) && ReadLights(p, s) && ReadBlocksAfterLights(p, s);
-    // A file refused after the added objects still waits for their jobs (their error first).
-    return FinishAddedObjects(p, s) && read;
+    // A file refused after the object blocks still waits for their jobs (their error first).
+    return FinishObjects(p, s) && read;
 }
 
 // ------------------------------------------------------------------------------- textures out
@@ -3111,10 +3186,7 @@ static void TakePrecalculatedWorld(ZOR& z, ObjectList& in, int encoding, bool pe
                 if (o->Faces[k].nL) o->Faces[k].nL += 5;
                 if (o->Faces[k].nLV) o->Faces[k].nLV += 5;
             }
-        if (o->Vertices) {
-            o->SetFaces();
-            o->CalculateNormals(-1);
-        }
+        if (!in.normalsMade) PrecalcNormals(*o);
         DeleteSceneMesh(z.WorldParts[i]);
         z.WorldParts[i] = o;
         if (z.TwoCopies) {
@@ -3206,10 +3278,7 @@ static void TakeWorldObjects(ZOR& z, ObjectList& in, const char* h, bool import,
             }
         if (!w.Vertices) continue;
         if (packed) {
-            w.SetFaces();
-            if (encoding != 0 && w.SceneValues[5] == 1) w.CalculateNormalsSmoothingGroups2();
-            else w.CalculateNormals(-1);
-            w.Radius = w.CalculateRadius();
+            if (!in.normalsMade) WorldNormals(w, encoding);
         } else {
             for (int k = 0; k < w.nFaces; k++) {
                 w.Faces[k].tag = 0;

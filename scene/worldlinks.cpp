@@ -6,6 +6,7 @@
 
 #include "mesh/generator.h"
 #include "mesh/vecops.h"
+#include "scene/objectpasses.h"
 #include "scene/worldboxes.h"
 
 #include <cmath>
@@ -46,12 +47,12 @@ void ZOR::CalcLinks() {
     SceneWalk walk(this, "the link computation");
     if (!walk.Held()) return;
     const int N = NbWorldObjects < SCENE_OBJECTS ? NbWorldObjects : SCENE_OBJECTS;
-    for (int i = 0; i < N; i++)
-        if (WorldObjects[i]) BoxOfVertices(WorldObjects[i], true);
-    for (int i = 0; i < N; i++) {
+    ForEachObject(N, PassThreads(*this, WorldObjects, N), [this](int i) {
         ZoneNeighbours[i].NbNeighbours = 0;
-        if (WorldObjects[i]) WorldObjects[i]->Radius = WorldObjects[i]->CalculateRadius();
-    }
+        if (!WorldObjects[i]) return;
+        BoxOfVertices(WorldObjects[i], true);
+        WorldObjects[i]->Radius = WorldObjects[i]->CalculateRadius();
+    });
     for (int i = 0; i < N; i++) {
         CObject3D* a = WorldObjects[i];
         if (!a) continue;

@@ -890,9 +890,11 @@ public:
     // Packed-object jobs (scenefile.cpp). LZGetAdded hands one packed frame (frameLength bytes at
     // frame, kept by the caller until the wait) to the workers, which decode it into `object` as
     // record `recordNumber` of `kind` (0 plain added, 1 compact added, 22 secondary: the object's
-    // shadow tag set beforehand) and make its vertex pointers and normals; returns 0, or -1 when
-    // no worker could start (the wait runs the job). Past 16384 jobs it waits first. The caller
-    // must not touch `object` before WaitLZ, which returns the budget the table starts again with.
+    // shadow tag set beforehand; 30 world, with its radius; 31 precalculated copy) and make its
+    // vertex pointers and normals. Workers start (up to the budget) as the frames' raw bytes pass
+    // multiples of SCENE_LOAD_GRAIN and stay until the wait, which decodes what is left. Returns
+    // 0, or -1 when a worker could not start. Past 16384 jobs it waits first. The caller must
+    // not touch `object` before WaitLZ, which returns the budget the table starts again with.
     int LZGetAdded(int recordNumber, CObject3D* object, int kind, const char* frame, int frameLength);
     bool isLZ();
     int WaitLZ();

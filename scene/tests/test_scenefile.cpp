@@ -967,6 +967,13 @@ std::string SavedLit(ZOR& z, int options, const char* name) {
     return Slurp(path);
 }
 
+// While it lives, the workers take every frame and every pass after the load, however small.
+struct SmallGrain {
+    long long kept = SCENE_LOAD_GRAIN;
+    SmallGrain() { SCENE_LOAD_GRAIN = 1; }
+    ~SmallGrain() { SCENE_LOAD_GRAIN = kept; }
+};
+
 // A packed frame of the given bytes, as the scene file stores one.
 std::string Frame(CDataContainer& c) {
     c.compressFast();
@@ -1338,6 +1345,7 @@ TEST(AddedRecords, DamagedRecordsAreRefused) {
 }
 
 TEST(AddedRecords, WorkerBudgetsGiveTheSameScene) {
+    SmallGrain grain;
     Owned a;
     Fill(*a.z, 0);
     AddAdded(*a.z);
@@ -1378,9 +1386,91 @@ TEST(AddedRecords, WorkerBudgetsGiveTheSameScene) {
     ClearWorld(*a.z);
 }
 
+// What the workers make of world objects, their precalculated copies and added objects, and the
+// per-object passes after the load: vertices, normals, placed vertices, boxes, radii, links.
+// Fields the load leaves as allocated are left out: normals of raw world records and of added
+// objects (some forms store none), the placed vertices of copies.
+std::vector<float> LoadedValues(const ZOR& z, bool worldNormals) {
+    std::vector<float> v;
+    auto object = [&v](const CObject3D& o, bool placed, bool normals) {
+        v.insert(v.end(), {(float)o.nVertices, (float)o.nFaces});
+        if (placed) {
+            v.insert(v.end(), {o.Radius, o.BoundingRadius, (float)o.Emitting});
+            v.insert(v.end(), o.BoxMinMax, o.BoxMinMax + 6);
+        }
+        for (int i = 0; i < o.nVertices; i++) {
+            const CVertex& x = o.Vertices[i];
+            v.insert(v.end(), {x.Stok.x, x.Stok.y, x.Stok.z});
+            if (placed) v.insert(v.end(), {x.Calc.x, x.Calc.y, x.Calc.z});
+            if (normals) v.insert(v.end(), {x.Norm.x, x.Norm.y, x.Norm.z});
+            if (normals && placed) v.insert(v.end(), {x.NormCalc.x, x.NormCalc.y, x.NormCalc.z});
+        }
+        for (int i = 0; i < o.nFaces; i++) v.push_back(o.Faces[i].p0 == &o.Vertices[o.Faces[i].v0] ? 1.0f : 0.0f);
+    };
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        object(*z.WorldObjects[i], true, worldNormals);
+        object(*z.WorldParts[i], false, true);
+        for (int k = 0; k < z.ZoneNeighbours[i].NbNeighbours; k++) v.push_back(z.ZoneNeighbours[i].Neighbours[k]);
+    }
+    for (int i = 0; i < z.NbAddedObjects; i++) object(*z.AddedObjects[i], true, false);
+    return v;
+}
+
+// 24 world objects with their copies and 16 added objects, enough for the passes after the load
+// to run on several threads. One frame per object (plain, compact with smoothing groups, frames
+// of plain bytes; raw records have no frames) loads with every budget (none, 1, 3) the scene
+// that the one-frame arrangement, read by the loading thread, gives; and saves the same bytes.
+TEST(WorldRecords, WorkerBudgetsGiveTheSameScene) {
+    SmallGrain grain;
+    Owned a;
+    Fill(*a.z, 0);
+    AddWorld(*a.z, 24);
+    AddAdded(*a.z);
+    for (int i = 0; i < 12; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "prop_%d", i);
+        a.z->AddedObjects[a.z->NbAddedObjects++] = WorldObject(name, 6 + i, 1.0f + 0.5f * i);
+    }
+    for (int options : {0, 0x20, 0x40, 0x1000}) {
+        SCOPED_TRACE(options);
+        const bool normals = !(options & 0x20);  // raw world records get none
+        std::vector<float> values;
+        {
+            const std::string oneFrame = SavedLit(*a.z, options | 0x100, "w1.zor");
+            Owned b;
+            ASSERT_TRUE(b.z->Load("m", oneFrame.data(), (int)oneFrame.size(), 0x4 | 0x400)) << b.z->loadError;
+            values = LoadedValues(*b.z, normals);
+            ClearWorld(*b.z);
+        }
+        const std::string first = SavedLit(*a.z, options, "ww.zor");
+        std::string reference;
+        for (int budget : {-1, 1, 3}) {
+            SCOPED_TRACE(budget);
+            SCENE_LOAD_WORKERS = budget;
+            Owned b;
+            ASSERT_TRUE(b.z->Load("m", first.data(), (int)first.size(), 0x4 | 0x400)) << b.z->loadError;
+            ASSERT_EQ(b.z->NbWorldObjects, 24);
+            ASSERT_EQ(b.z->NbAddedObjects, 16);
+            const std::vector<float> loaded = LoadedValues(*b.z, normals);
+            ASSERT_EQ(loaded.size(), values.size());
+            EXPECT_EQ(memcmp(loaded.data(), values.data(), loaded.size() * sizeof(float)), 0);
+            const std::string again = SavedLit(*b.z, options, "ww2.zor");
+            if (reference.empty()) reference = again;
+            EXPECT_EQ(FirstDifference(again, reference), -1);
+            if (!(options & 0x60)) {
+                EXPECT_EQ(FirstDifference(again, first), -1);
+            }
+            ClearWorld(*b.z);
+        }
+        SCENE_LOAD_WORKERS = 0;
+    }
+    ClearWorld(*a.z);
+}
+
 // The workers decode the added objects while the main thread reads on: a damaged record is
 // still the error reported, not a later block's.
 TEST(AddedRecords, DamagedJobIsReportedBeforeLaterBlocks) {
+    SmallGrain grain;
     Owned a;
     Fill(*a.z, 0);
     AddAdded(*a.z);
@@ -1408,6 +1498,7 @@ TEST(AddedRecords, DamagedJobIsReportedBeforeLaterBlocks) {
 // The scene's job table, used directly: secondary records (a triangle, a frame that does not
 // unpack, a record that does not fill its frame) decoded by the workers; the wait resets the table.
 TEST(LZJobs, StartWaitAndReset) {
+    SmallGrain grain;
     struct Case {
         int damage;  // 0 whole record, 1 cut frame, 2 one face byte missing
         int vertices;
