@@ -42,3 +42,7 @@ const CommandRow* NavigationCommands(int& count);
 // cancel leaves it negative); null: the command ends as a cancel.
 extern int TextureEvictNumber;
 extern void (*NavMeshTextureC)();
+// The frame's own tools: the lighting colour presets (16100 to 16107, "Color Default" 16375,
+// "Color at Loading" 16376), the texture gallery (16567) and the thumbnail panels of the
+// replicates (15845) and the object banks (15846) (editor/framecommands.cpp).
+const CommandRow* FrameToolCommands(int& count);

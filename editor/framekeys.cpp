@@ -8,6 +8,7 @@
 #include "editor/editmodes.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
+#include "editor/publicvariables.h"
 #include "editor/replay.h"
 #include "editor/init.h"
 #include "editor/messages.h"

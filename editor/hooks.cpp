@@ -321,8 +321,6 @@ void ActDuplcate() { StandIn("ActDuplcate"); }
 void UpdatingToolbarCOmmandTab() { StandIn("UpdatingToolbarCOmmandTab"); }
 void SelectFacesByMappingCoord() { StandIn("SelectFacesByMappingCoord"); }
 CVertexBuffer* vertexbuffer_edges_mapping_select = nullptr;
-int ShaderVariableCount() { return 0; }
-void PublicColoursFromScene(ZOR*) { StandIn("PublicColoursFromScene"); }
 void MouseCenter() { StandIn("MouseCenter"); }
 void ToolbarBank() { StandIn("ToolbarBank"); }
 void OpenShaderEditor() { StandIn("OpenShaderEditor"); }
@@ -363,7 +361,6 @@ void Point2x(float x, float y, float r, float g, float b) {
 void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
 void LoadBanks() { StandIn("LoadBanks"); }
 void SaveBanks() { StandIn("SaveBanks"); }
-void ResetScriptsEditor(int) { StandIn("ResetScriptsEditor"); }
 
 // ---------------------------------------------------------------- the panel font
 void InitPanelFont() { StandIn("InitPanelFont"); }
@@ -380,6 +377,7 @@ void JustCloseEdgesSelect(CObject3D*) { StandIn("JustCloseEdgesSelect"); }
 void JustOnlyCloseEdgesSelect(CObject3D*) { StandIn("JustOnlyCloseEdgesSelect"); }
 void ArtistMesh(float radius) { StandIn("ArtistMesh", std::to_string((int)radius)); }
 void TextEditorInit() { StandIn("Edit::Init"); }
+void TextEditorReset(int free_lists, const char*) { StandIn("Edit::setText", std::to_string(free_lists)); }
 
 // ---------------------------------------------------------------- posted actions of the frame
 void doNewZOR() { StandIn("doNewZOR"); }

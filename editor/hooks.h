@@ -218,8 +218,7 @@ int FilesBar();
 // What the frame's key blocks (editor/framekeys.h) call of later issues, each logged: the
 // copy and paste of objects (the clipboard text); the duplicate of the
 // selection and the toolbar's command tab; the face selection by mapping coordinates and its edge
-// buffer; the public shader variables of the running script (none until then), the scene colours
-// they start from, the mouse re-centring; the bank toolbar.
+// buffer; the mouse re-centring; the bank toolbar.
 void Copy();
 void PasteAction(const char* text);
 void ActDuplcate();
@@ -227,9 +226,6 @@ void UpdatingToolbarCOmmandTab();
 void SelectFacesByMappingCoord();
 class CVertexBuffer;
 extern CVertexBuffer* vertexbuffer_edges_mapping_select;
-int ShaderVariableCount();
-class ZOR;
-void PublicColoursFromScene(ZOR* scene);
 void MouseCenter();
 void ToolbarBank();
 // The shader editor (a later issue): its opening with the script editor's font and the compile
@@ -266,7 +262,6 @@ void Point2x(float x, float y, float r, float g, float b);
 void LoadMeshScripts(const char* name);
 void LoadBanks();
 void SaveBanks();
-void ResetScriptsEditor(int mode);
 
 // ---------------------------------------------------------------- the panel font
 // (the issue of the panel column; the GUI textures and the other fonts are editor/guitextures.h)
@@ -284,6 +279,9 @@ void ZORKill();
 void MetaballsInit();
 void ArtistMesh(float radius);
 void TextEditorInit();  // the script editor with Text_script_anim and an empty undo list
+// The script editor emptied (its per-slot lists reset, their nodes freed when free_lists) and
+// given the text (Edit::zero, Edit::setText); logged with free_lists.
+void TextEditorReset(int free_lists, const char* text);
 // The close-vertex selections of meshes with faces (subsystem 35): nothing selected until then.
 void JustCloseEdgesSelect(CObject3D* object);
 void JustOnlyCloseEdgesSelect(CObject3D* object);

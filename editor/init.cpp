@@ -6,6 +6,8 @@
 #include "editor/globals.h"
 #include "editor/guitextures.h"
 #include "editor/hooks.h"
+#include "editor/presets.h"
+#include "editor/scripttexts.h"
 #include "editor/toolwindows.h"
 #include "editor/messages.h"
 #include "editor/onglet.h"
@@ -171,7 +173,7 @@ bool MAIN_INIT() {
     SAVE_FRONT_VALUE = FRONT;
     SAVE_BACK_VALUE = BACK;
     saveSIZE_RIGHT_WINDOW = SIZE_RIGHT_WINDOW;
-    for (LightingValues& p : PRESET) p = SceneLightingValues(z);
+    InitPresets();
     SCRIPT_PROG_USE_BYTECODE = 1;
 
     // 4: scene defaults, part one.

@@ -40,6 +40,9 @@ public:
     SceneOnglet& operator=(const SceneOnglet&) = delete;
 
     ZOR scene;                                                   // 1
+    // The number the tab's scene was opened under as a secondary scene of the running script
+    // (-1: none; the script editor's accessors look for it).
+    int SecondarySceneNumber = -1;
     int init_anim_prog = 0;                                      // 2
     Program* AnimProg = nullptr;
     Program* AnimProgCheck[4] = {};

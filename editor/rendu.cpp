@@ -11,6 +11,7 @@
 #include "editor/guitextures.h"
 #include "editor/framekeys.h"
 #include "editor/hooks.h"
+#include "editor/publicvariables.h"
 #include "editor/replay.h"
 #include "editor/texturestrip.h"
 #include "editor/init.h"
@@ -161,6 +162,7 @@ void draw() {
         R.SetProjection(RENDERX, RENDERY);
         R.LoadViewMatrix(MVIEW);
         R.LoadWorldMatrixId();
+        if (MODE_EDIT_PUBLIC_SHADER_VARIABLES && ANIM) DrawPublicVariables(20, 50);
         DrawVertexInfo();
         R.SetViewport(0, 0, RENDERX, RENDERY);
         R.SetProjection(RENDERX, RENDERY);
