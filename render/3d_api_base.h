@@ -279,6 +279,9 @@ public:
     // Secondary surfaces and captures.
     bool setupRenderTexture(int k, int width, int height);
     void cleanRenderTexture(int k);
+    // Surface k sampled texel by texel (nearest), or blended between texels (linear, as made):
+    // a surface holding packed values, such as a shadow map's distances, must not be blended.
+    void SecondarySampling(int k, bool nearest);
     void SetTileSecondary(int size);
     void SetTileSecondary(int surface, int size);
     void SetTileSecondary(int surface, int width, int height);

@@ -54,6 +54,17 @@ bool C3DAPIBASE::setupRenderTexture(int k, int w, int h) {
     return RenderTextures != 0;
 }
 
+void C3DAPIBASE::SecondarySampling(int k, bool nearest) {
+    if (k < 0 || k >= SECONDARY_SURFACES || !SecondaryTexture[k]) return;
+    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, SecondaryTexture[k]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+}
+
 void C3DAPIBASE::cleanRenderTexture(int k) {
     if (k < 0 || k >= SECONDARY_SURFACES) return;
     GLuint t[2] = {SecondaryTexture[k], SecondaryDepth[k]};

@@ -132,6 +132,7 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
     ShadowMapTexture = ShadowMapPrecision == 0 ? 50046 : 50051;
     ShadowMapSurface = SURFACE_SECONDARY - 1 - ShadowMapTexture;
     ShadowMapSize = api->SecondaryWidth[ShadowMapTexture - SURFACE_SECONDARY];
+    MapSurfaces(ShadowMapTexture, 1);
     api->SetEffectContext(nullptr);
     const int front = InverseCulling ? 4 : 5;
     auto mapSurface = [&] {

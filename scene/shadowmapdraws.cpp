@@ -115,6 +115,13 @@ void ZOR::BindMaps(CVertexBuffer* e) {
     for (int k = 0; k < 4; k++) e->setTexture(SETS[k], ShadowMapSurface - k);
 }
 
+// The map surfaces from texture number `first` on, `count` of them, sampled texel by texel: a map
+// holds distances packed into its colour bytes, which blending between texels would corrupt
+// where a byte carries into the next.
+void ZOR::MapSurfaces(int first, int count) {
+    for (int t = first; t < first + count; t++) RenderDevice->SecondarySampling(t - SURFACE_SECONDARY, true);
+}
+
 // Maps 0 to 3 of a set (a single map is map 0) on texture stages 0 to 3.
 void ZOR::StageMaps() {
     RenderDevice->SetTexture(ShadowMapSurface);

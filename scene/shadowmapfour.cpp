@@ -310,6 +310,7 @@ int ZOR::FourMapPass(int k, CMatrix& view, int light, CVector& direction, int de
     }
     // Another slot keeps the previous set, which must be one.
     if (ShadowMapTexture + k < SURFACE_SECONDARY || ShadowMapTexture + k >= SURFACE_SECONDARY + SECONDARY_SURFACES) return 0;
+    MapSurfaces(ShadowMapTexture + k, 1);
     ShadowLightVector = direction;
     api->SetEffectContext(nullptr);
     api->SetParams(9, ShadowMapTexture + k);
@@ -465,6 +466,7 @@ int ZOR::MainSingleShadowMappingFourty(int k, int rank, CMatrix& view, wolight* 
         ShadowMapSizeFour = api->SecondaryWidth[first - SURFACE_SECONDARY];
     }
     if (ShadowMapTexture + k < SURFACE_SECONDARY || ShadowMapTexture + k >= SURFACE_SECONDARY + SECONDARY_SURFACES) return 0;
+    MapSurfaces(ShadowMapTexture + k, 1);
     api->SetEffectContext(nullptr);
     api->SetParams(9, ShadowMapTexture + k);
     api->SetParams(9, 20);

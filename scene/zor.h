@@ -1680,6 +1680,7 @@ private:
     void DrawReceiverGroups(CVertexBuffer* vb, CObject3D* obj, bool morph);
     void BindMaps(CVertexBuffer* e);
     void StageMaps();
+    void MapSurfaces(int first, int count);
     int TreeShadowDraw(int n, int mode, bool receiver);
     bool CloneShadowPass(int light, ZOR* caller, bool receiver);
     int ShadowPassLight = -666;         // light of the map being drawn

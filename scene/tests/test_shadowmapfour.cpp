@@ -13,7 +13,7 @@ using namespace shadowscene;
 
 namespace {
 
-constexpr int FOUR = 128;  // texels of each map of a set
+constexpr int FOUR = 256;  // texels of each map of a set
 
 // The parameter `name` of effect e (made when first set).
 CProgramParameter* Param(CVertexBuffer* e, const char* name) {

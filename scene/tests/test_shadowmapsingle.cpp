@@ -162,6 +162,17 @@ TEST_F(DayMap, ASecondaryScenesBoxCastsAndReceivesThroughItsRecord) {
     second.reset();
 }
 
+// The day light's map at the frames' fine scale of distances (a fraction of a unit per byte of the
+// map's colour): a receiver is compared with the distance of the one texel it falls in, never
+// with a blend of two whose bytes carry differently, so the lit floor takes no mark.
+TEST_F(DayMap, FineDistancesMarkOnlyTheShadow) {
+    VECTOR_MULTI = vmake(0.013f / LIGHTDIST, 0, 0.013f / LIGHTDIST / 256);
+    std::vector<unsigned char> stencil;
+    z->ShadowMapDirty = 1;
+    ASSERT_EQ(DayPass(&stencil), 1);
+    ExpectMarks(stencil, 2 * z->ShadowOrthoSize / MAP + 0.3f);
+}
+
 TEST_F(DayMap, TheOrthographicSizeAndTheMapSurface) {
     ASSERT_TRUE(Render.setupRenderTexture(50046 - SURFACE_SECONDARY, 64, 64));
     struct Case {
