@@ -8,15 +8,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
 namespace {
 
+// A name the file system takes: other characters become '_', and a name too long for one path
+// component (a long filter) keeps its start and gets its hash.
 std::string FolderName(std::string name)
 {
     for (char& c : name)
         if (!isalnum((unsigned char)c) && c != '.' && c != '-' && c != '_') c = '_';
+    if (name.size() > 120) name = name.substr(0, 100) + "-" + std::to_string(std::hash<std::string>()(name));
     return name;
 }
 

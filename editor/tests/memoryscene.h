@@ -59,8 +59,11 @@ inline void Clear() {
         Scene.WorldObjects[i] = nullptr;
         DELETEVERTEXBUFFER(Scene.WorldBonesVB[i]);
         Scene.WorldBonesVB[i] = nullptr;
-        FreeTree(Scene.WorldTrees[i]);
     }
+    // Every tree slot, not only those under the count: a tree a test left past it would make the
+    // next test's object there a skinned one.
+    if (Scene.WorldTrees)
+        for (int i = 0; i < SCENE_OBJECTS; i++) FreeTree(Scene.WorldTrees[i]);
     for (int i = 0; i < Scene.NbAddedObjects; i++) {
         FreeObject(Scene.AddedObjects[i]);
         Scene.AddedObjects[i] = nullptr;
