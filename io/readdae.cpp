@@ -3,11 +3,11 @@
 #include "io/readdae.h"
 
 #include "animation/bones/tree.h"
+#include "image/dispatch.h"
 #include "io/basic3d.h"
 #include "io/readers.h"
+#include "io/scannumbers.h"
 #include "mesh/object3d.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -111,45 +111,54 @@ int Offset(const char* line) {
     return found;
 }
 
+// The prepared copy, held in memory, read as stdio would read it from a file: lines as fgets
+// gives them (at most 1,023 characters, through the line feed) and words as "%1023s" scans them.
 class Text {
 public:
-    FILE* f = nullptr;
+    std::string data;
+    size_t at = 0;
     char line[1024] = {0};
     char word[1024] = {0};
+    bool angled = false;  // the word holds a '<'
 
     bool Line() {
-        if (!std::fgets(line, sizeof line, f)) {
+        if (!Gets(line, sizeof line)) {
             line[0] = 0;
             return false;
         }
         return true;
     }
     bool Word() {
-        if (std::fscanf(f, "%1023s", word) != 1) {
-            word[0] = 0;
-            return false;
+        while (at < data.size() && ScanBlank(data[at])) at++;
+        size_t n = 0;
+        angled = false;
+        while (at < data.size() && !ScanBlank(data[at]) && n < sizeof word - 1) {
+            angled = angled || data[at] == '<';
+            word[n++] = data[at++];
         }
-        return true;
+        word[n] = 0;
+        return n > 0;
     }
     // The rest of the current line.
     std::string Rest() {
         char b[1024];
-        if (!std::fgets(b, sizeof b, f)) return "";
+        if (!Gets(b, sizeof b)) return "";
         return b;
     }
-    bool End() const { return std::feof(f) != 0; }
 
     // A number list whose opening tag stands in the current word, up to the word holding
     // `closing` (or the end of the text).
     template <class T>
     std::vector<T> Numbers(const char* closing) {
         std::vector<T> out;
-        auto take = [&](const char* s) {
-            double v;
-            if (!*s || std::sscanf(s, "%lf", &v) != 1) return;
+        auto add = [&](double v) {
             // Indices and counts no int holds become -1, which the lists drop as any negative.
             if (std::is_integral<T>::value && !(v > -2147483648.0 && v < 2147483648.0)) v = -1;
             out.push_back((T)v);
+        };
+        auto take = [&](const char* s) {
+            double v;
+            if (*s && ScanDouble(s, v)) add(v);
         };
         auto part = [&](char* s) {
             if (char* lt = std::strchr(s, '<')) *lt = 0;
@@ -161,12 +170,42 @@ public:
         const bool closed = Has(after, closing);
         part(after);
         if (closed) return out;
-        while (Word()) {
+        // A word without '<' holds no tag: a number as it stands. A plain number that makes up a
+        // whole word is read where it stands in the text.
+        for (;;) {
+            while (at < data.size() && ScanBlank(data[at])) at++;
+            const char* s = data.c_str() + at;
+            double v;
+            const char* e = at < data.size() ? ScanPlainDouble(s, v) : nullptr;
+            if (e && e - s < (ptrdiff_t)sizeof word && (ScanBlank(*e) || e == data.c_str() + data.size())) {
+                add(v);
+                at += (size_t)(e - s);
+                continue;
+            }
+            if (!Word()) break;
+            if (!angled) {
+                take(word);
+                continue;
+            }
             const bool last = Has(word, closing);
             part(word);
             if (last) break;
         }
         return out;
+    }
+
+private:
+    // fgets: false at the end of the text, when nothing is left to read.
+    bool Gets(char* into, size_t size) {
+        if (at >= data.size()) return false;
+        size_t n = 0;
+        while (at < data.size() && n < size - 1) {
+            const char c = data[at++];
+            into[n++] = c;
+            if (c == '\n') break;
+        }
+        into[n] = 0;
+        return true;
     }
 };
 
@@ -352,6 +391,7 @@ struct MeshReader {
             const std::vector<int> idx = L.t.Numbers<int>("</p>");
             if (stride <= 0) continue;  // no input gave an offset: an empty list
             const size_t s = (size_t)stride;
+            faces.reserve(faces.size() + idx.size() / (3 * s));
             for (size_t run = 0; run + 3 * s <= idx.size(); run += 3 * s) Triangle(idx, run, run + s, run + 2 * s);
         }
     }
@@ -384,6 +424,7 @@ struct MeshReader {
             const std::vector<int> idx = L.t.Numbers<int>("</p>");
             if (stride > 0) {
                 const size_t s = (size_t)stride;
+                faces.reserve(faces.size() + 2 * std::min(counts.size(), idx.size() / (3 * s)));
                 size_t run = 0;
                 for (int c : counts) {
                     if (c < 0 || run + (size_t)c * s > idx.size()) break;
@@ -429,9 +470,10 @@ struct MeshReader {
     void Finish(int kind) {
         // Faces naming a vertex the mesh does not have are dropped.
         const int nv = (int)positions.size();
-        std::vector<Face> kept;
-        for (const Face& f : faces)
-            if (std::all_of(f.v, f.v + 3, [&](int v) { return v >= 0 && v < nv; })) kept.push_back(f);
+        std::vector<Face>& kept = faces;
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [&](const Face& f) { return !std::all_of(f.v, f.v + 3, [&](int v) { return v >= 0 && v < nv; }); }),
+                   kept.end());
         const int key = L.counter++;
         if (key >= 0 && key < DAE_SKINNED) L.skinned[key] = false;
         if (nv < 1 || kept.empty()) return;
@@ -460,12 +502,14 @@ struct MeshReader {
         }
         o->SetFaces();
         if (kind != 1 || texelList) {
+            // The split ends with the normals of its vertices.
             o->SetMappingVerticesFromFaces();
             // The split rebuilds the vertices from their positions: the file's own coordinates
             // come back from them.
             for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok2 = Unturned(o->Vertices[i].Stok);
+        } else {
+            o->CalculateNormals(-1);
         }
-        o->CalculateNormals(-1);
         o->Coo.Init(0, 0, 0);
         o->Rot.Init(0, 0, 0);
         Copy(o->Name, sizeof o->Name, L.geometryName);
@@ -474,6 +518,13 @@ struct MeshReader {
 };
 
 // ------------------------------------------------------------------------ skins
+// Sixteen numbers separated by blanks, as "%f %f ..." reads them.
+bool Floats16(const char* s, float* f) {
+    for (int i = 0; i < 16; i++)
+        if (!(s = ScanFloat(s, f[i]))) return false;
+    return true;
+}
+
 CMatrix Transposed16(const float* f) {
     CMatrix m;
     for (int r = 0; r < 4; r++)
@@ -499,9 +550,7 @@ void ReadSkin(Load& L) {
             const size_t lt = text.find('<');
             if (lt != std::string::npos) text.resize(lt);
             float m[16];
-            if (o && std::sscanf(text.c_str(), "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &m[0], &m[1], &m[2],
-                                 &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &m[12], &m[13],
-                                 &m[14], &m[15]) == 16)
+            if (o && Floats16(text.c_str(), m))
                 for (int i = 0; i < o->nVertices; i++) {
                     const CVector p = o->Vertices[i].Stok;
                     o->Vertices[i].Stok.Init(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3],
@@ -621,9 +670,7 @@ CVector Pivot(const CMatrix& w) {
 bool MatrixOf(const char* line, CMatrix& out) {
     std::string s = ElementText(line);
     float f[16];
-    if (std::sscanf(s.c_str(), "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5],
-                    &f[6], &f[7], &f[8], &f[9], &f[10], &f[11], &f[12], &f[13], &f[14], &f[15]) != 16)
-        return false;
+    if (!Floats16(s.c_str(), f)) return false;
     out = Transposed16(f);
     return true;
 }
@@ -876,6 +923,48 @@ void Textures(Load& L) {
         for (int m = 0; m < nb_daeMaterials; m++) add(m, "BLENDER");
 }
 
+// Bounded substring test of the tag text at [at, at + n): as strstr on a copy of it, which ends
+// at its first zero byte.
+bool TagHas(const char* at, size_t n, const char* key) {
+    if (const void* zero = std::memchr(at, 0, n)) n = (size_t)((const char*)zero - at);
+    return memmem(at, n, key, std::strlen(key)) != nullptr;
+}
+
+// The text with a line feed before every '<' except before the closing tags of file names inside
+// images, a surface's file name outside images, and transform tags. A tag is judged by its first
+// 511 characters up to its '>'.
+std::string PreparedText(const char* text, size_t size) {
+    std::string out;
+    out.reserve(size + size / 8);
+    bool image = false;
+    size_t gt = 0;  // the first '>' at or after the current tag (size when none)
+    bool gtKnown = false;
+    for (size_t i = 0; i < size;) {
+        // The run up to the next tag as it stands.
+        const void* lt = std::memchr(text + i, '<', size - i);
+        const size_t at = lt ? (size_t)((const char*)lt - text) : size;
+        out.append(text + i, at - i);
+        if (at == size) break;
+        if (!gtKnown || gt < at) {
+            const void* g = std::memchr(text + at, '>', size - at);
+            gt = g ? (size_t)((const char*)g - text) : size;
+            gtKnown = true;
+        }
+        const char* tag = text + at;
+        const size_t n = std::min(gt - at, (size_t)511);
+        if (TagHas(tag, n, "<image")) image = true;
+        if (TagHas(tag, n, "</image")) image = false;
+        const bool file = TagHas(tag, n, "init_from");
+        const bool transform = !file && (TagHas(tag, n, "translate") || TagHas(tag, n, "rotate") ||
+                                         TagHas(tag, n, "scale") || TagHas(tag, n, "matrix"));
+        const bool keep = (file && (!image || TagHas(tag, n, "/init_from"))) || transform;
+        if (!keep) out += '\n';
+        out += '<';
+        i = at + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 const char* str_guil(const char* text) {
@@ -903,30 +992,9 @@ int daeGetMat(const char* text) {
 }
 
 bool converttagsDAE(const char* path, const char* outputPath) {
-    FILE* in = std::fopen(path, "rb");
-    if (!in) return false;
-    std::string text;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-    std::fclose(in);
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    bool image = false;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '<') {
-            const size_t gt = text.find('>', i);
-            const std::string tag = text.substr(i, std::min(gt == std::string::npos ? text.size() - i : gt - i, (size_t)511));
-            if (Has(tag.c_str(), "<image")) image = true;
-            if (Has(tag.c_str(), "</image")) image = false;
-            const bool file = Has(tag.c_str(), "init_from");
-            const bool transform =
-                !file && (Has(tag.c_str(), "translate") || Has(tag.c_str(), "rotate") || Has(tag.c_str(), "scale") ||
-                          Has(tag.c_str(), "matrix"));
-            const bool keep = (file && (!image || Has(tag.c_str(), "/init_from"))) || transform;
-            if (!keep) out += '\n';
-        }
-        out += text[i];
-    }
+    std::vector<unsigned char> text;
+    if (!readFileBytes(path, text)) return false;
+    const std::string out = PreparedText((const char*)text.data(), text.size());
     FILE* f = std::fopen(outputPath, "wb");
     if (!f) return false;
     const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
@@ -937,27 +1005,14 @@ int LOAD_DAE(const char* path, BASIC3D* model) {
     nb_daeMaterials = nb_daeNamesGeo = nb_sid_daeNamesBones = 0;
     Copy(daeNamesBones[0].s, NAME, "ROOTIE");
     daeUp = Up::Z;
-    // The prepared copy is a private temporary file: beside the model it would fail in a folder the
-    // user cannot write and overwrite (then delete) a file of the user's that has its name.
-    const char* folder = std::getenv("TMPDIR");
-    std::string prepared = std::string(folder && *folder ? folder : "/tmp") + "/kestomar-dae-XXXXXX";
-    const int descriptor = mkstemp(&prepared[0]);
-    if (descriptor < 0) return 0;
-    close(descriptor);
-    if (!converttagsDAE(path, prepared.c_str())) {
-        std::remove(prepared.c_str());
-        return 0;
-    }
+    // The prepared copy stays in memory: nothing is written beside the model or anywhere else.
+    std::vector<unsigned char> text;
+    if (!readFileBytes(path, text)) return 0;
     Load L;
     L.model = model;
-    L.t.f = std::fopen(prepared.c_str(), "r");
-    if (!L.t.f) {
-        std::remove(prepared.c_str());
-        return 0;
-    }
+    L.t.data = PreparedText((const char*)text.data(), text.size());
+    text = std::vector<unsigned char>();
     Pass(L);
-    std::fclose(L.t.f);
-    std::remove(prepared.c_str());
     Textures(L);
     return 0;
 }

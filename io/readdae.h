@@ -1,9 +1,9 @@
 // The Collada reader (LOAD_DAE, io/readers.h) and its scanner. No XML parser: the file is first
-// copied to a private temporary file with most tags moved to lines of their own (converttagsDAE), then
-// read line by line and word by word with substring tests. One mesh entry per <mesh>, positions
-// turned from the document's up axis (Z-up (x, y, z) -> (x, -z, y), Y-up -> (x, -y, -z)); skinned meshes are bound rigidly to their heaviest
-// joint, merged into one "TREE" mesh and given a bone tree from the scene's joint nodes. The
-// copy is removed after loading.
+// prepared with most tags moved to lines of their own (the copy converttagsDAE writes, kept in
+// memory by the reader: nothing is written while loading), then read line by line and word by word
+// with substring tests. One mesh entry per <mesh>, positions turned from the document's up axis
+// (Z-up (x, y, z) -> (x, -z, y), Y-up -> (x, -y, -z)); skinned meshes are bound rigidly to their
+// heaviest joint, merged into one "TREE" mesh and given a bone tree from the scene's joint nodes.
 //
 // State is global: one Collada file is read at a time.
 #pragma once
