@@ -9,6 +9,7 @@
 #include "io/add2basic3d.h"
 #include "io/basic3d.h"
 #include "io/readers.h"
+#include "io/scannumbers.h"
 #include "mesh/object3d.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,48 +33,58 @@ namespace {
 
 constexpr float SEAM_TOLERANCE = 1e-5f;  // squared mapping distance that splits a vertex
 
-// The file, held in memory, as a stream of whitespace-separated words (as "%1023s" reads them),
-// with the rest of a line on request (as fgets gives it). Reading the whole file once is several
-// times faster than scanning it through stdio.
+// A file read once into memory with a closing zero: the passes of one load share it.
+struct FileText {
+    std::vector<unsigned char> bytes;
+    bool ok;
+    explicit FileText(const char* path) : ok(readFileBytes(path, bytes)) { bytes.push_back(0); }
+};
+
+// The file as a stream of whitespace-separated words (as "%1023s" reads them), with the rest of a
+// line on request (as fgets gives it). Reading the whole file once is several times faster than
+// scanning it through stdio.
 class Words {
 public:
-    explicit Words(const char* path) : ok(readFileBytes(path, text)) { text.push_back(0); }
+    explicit Words(const FileText& file) : text(&file.bytes), ok(file.ok) {}
     Words(const Words&) = delete;
     Words& operator=(const Words&) = delete;
 
     bool open() const { return ok; }
     bool next() { return next(w); }
     bool next(char* into) {
-        const size_t end = text.size() - 1;
-        while (at < end && std::isspace(text[at])) at++;
+        const unsigned char* t = text->data();
+        const size_t end = text->size() - 1;
+        while (at < end && ScanBlank((char)t[at])) at++;
         int n = 0;
-        while (at < end && !std::isspace(text[at]) && n < 1023) into[n++] = (char)text[at++];
+        while (at < end && !ScanBlank((char)t[at]) && n < 1023) into[n++] = (char)t[at++];
         into[n] = 0;
         return n > 0;
     }
     // The rest of the line with its line feed, at most size - 1 characters (empty at the end).
     void line(char* buffer, int size) {
-        const size_t end = text.size() - 1;
+        const unsigned char* t = text->data();
+        const size_t end = text->size() - 1;
         int n = 0;
         while (at < end && n < size - 1) {
-            const char c = (char)text[at++];
+            const char c = (char)t[at++];
             buffer[n++] = c;
             if (c == '\n') break;
         }
         buffer[n] = 0;
     }
     void skipLine() {
-        char b[1024];
-        line(b, sizeof b);
+        const unsigned char* t = text->data();
+        const size_t end = text->size() - 1;
+        for (int n = 0; at < end && n < 1023; n++)
+            if (t[at++] == '\n') break;
     }
     // Up to n numbers as "%f %f ..." reads them: stops at the first that does not parse.
     int floats(float* v, int n) {
         int read = 0;
         for (; read < n; read++) {
-            char* start = (char*)text.data() + at;
-            char* stop = start;
-            v[read] = std::strtof(start, &stop);
-            if (stop == start) break;
+            const char* start = (const char*)text->data() + at;
+            const char* stop = ScanFloat(start, v[read]);
+            if (!stop) break;
             at += (size_t)(stop - start);
         }
         return read;
@@ -82,10 +94,30 @@ public:
     char w[1024] = {0};
 
 private:
-    std::vector<unsigned char> text;  // the file and a closing zero
+    const std::vector<unsigned char>* text;  // the file and a closing zero
     size_t at = 0;
     bool ok;
 };
+
+// Up to n numbers of a line as "%f %f ..." reads them, stopping at the first that does not parse;
+// the others keep their values.
+void LineFloats(const char* line, float* v, int n) {
+    for (int k = 0; k < n && (line = ScanFloat(line, v[k])); k++) {
+    }
+}
+
+// The first four words of a line as "%1023s %1023s %1023s %1023s" reads them; their count.
+int LineWords(const char* line, char (*words)[1024]) {
+    int n = 0;
+    for (; n < 4; n++) {
+        while (ScanBlank(*line)) line++;
+        if (!*line) break;
+        int k = 0;
+        while (*line && !ScanBlank(*line) && k < 1023) words[n][k++] = *line++;
+        words[n][k] = 0;
+    }
+    return n;
+}
 
 bool Corner(const char* word) { return word[0] == '-' || std::isdigit((unsigned char)word[0]); }
 
@@ -109,11 +141,27 @@ const char* CornerForm(const char* word) {
 }
 
 // The first number of a form is the vertex index, the second the texture index; later ones are
-// dropped. False when the vertex index is missing.
+// dropped. False when the vertex index is missing. The forms are "%d" and '/' only, read as sscanf
+// reads them: a slash must stand where the form has one, and the reading stops at the first
+// mismatch.
 bool ParseCorner(const char* word, const char* form, int* vertex, int* texture) {
-    int third = 0;
     *texture = 0;
-    return std::sscanf(word, form, vertex, texture, &third) >= 1;
+    int* into[2] = {vertex, texture};
+    int read = 0;
+    for (const char* f = form; *f;) {
+        if (f[0] == '%' && f[1] == 'd') {
+            int v;
+            if (!(word = ScanInt(word, v))) break;
+            if (read < 2) *into[read] = v;
+            read++;
+            f += 2;
+        } else {
+            if (*word != *f) break;
+            word++;
+            f++;
+        }
+    }
+    return read >= 1;
 }
 
 // The folder of a path: up to its last '/' or '\\' found at position 1 or more; empty without.
@@ -168,10 +216,10 @@ void RegisterMaterials(BASIC3D* model, const std::string& folder) {
 }
 
 // Finds the first "mtllib" naming a library that exists and reads it; true when one was read.
-bool ReadLibrary(const char* path, const std::string& folder, BASIC3D* model) {
+bool ReadLibrary(const FileText& file, const std::string& folder, BASIC3D* model) {
     std::string library;
     {
-        Words in(path);
+        Words in(file);
         if (!in.open()) return false;
         while (in.next()) {
             if (!in.is("mtllib")) continue;
@@ -197,8 +245,8 @@ struct GroupCount {
 
 // Counts the groups into the tables; -1 past OBJ_GROUPS. The last "# position" comment sets
 // the translation.
-int CountGroups(const char* path, CVector& translation) {
-    Words in(path);
+int CountGroups(const FileText& file, CVector& translation) {
+    Words in(file);
     if (!in.open()) return 0;
     int groups = 0, state = 0;
     GroupCount c;
@@ -232,7 +280,7 @@ int CountGroups(const char* path, CVector& translation) {
         } else if (in.is("f")) {
             in.line(rest, sizeof rest);
             char a[4][1024];
-            const int n = std::sscanf(rest, "%1023s %1023s %1023s %1023s", a[0], a[1], a[2], a[3]);
+            const int n = LineWords(rest, a);
             c.triangles += n >= 4 ? 2 : 1;
             state = 2;
         }
@@ -371,7 +419,8 @@ void str_clean_gets(char* text) {
 
 void MTL_Load(const char* path) {
     n_mtls = -1;
-    Words in(path);
+    const FileText file(path);
+    Words in(file);
     if (!in.open()) {
         n_mtls = 0;
         return;
@@ -419,8 +468,10 @@ bool OBJ_GetFace(const char* word, int* vertex, int* texture) {
     return form && ParseCorner(word, form, vertex, texture);
 }
 
-bool OBJ_Conform(const char* path) {
-    Words in(path);
+namespace {
+
+bool Conform(const FileText& file) {
+    Words in(file);
     if (!in.open()) return true;
     bool have = in.next();
     while (have) {
@@ -461,11 +512,16 @@ bool OBJ_Conform(const char* path) {
     return true;
 }
 
+}  // namespace
+
+bool OBJ_Conform(const char* path) { return Conform(FileText(path)); }
+
 bool OBJ_Convert(const char* path) {
     std::vector<std::array<float, 3>> positions;
     std::vector<std::array<float, 2>> texels;
+    const FileText file(path);
     {
-        Words in(path);
+        Words in(file);
         if (!in.open()) return false;
         while (in.next()) {
             if (in.w[0] == '#') {
@@ -488,7 +544,7 @@ bool OBJ_Convert(const char* path) {
     const std::string temporary = std::string(target) + ".part";
     FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) return false;
-    Words in(path);
+    Words in(file);
     if (!in.open()) {
         std::fclose(out);
         std::remove(temporary.c_str());
@@ -574,9 +630,11 @@ bool OBJ_Convert(const char* path) {
 void OBJ_Load(const char* path, BASIC3D* model) {
     if (!path || std::strlen(path) > 1023) return;
     const std::string folder = Folder(path);
-    const bool library = ReadLibrary(path, folder, model);
-    const char* source = path;
-    if (!OBJ_Conform(path) && OBJ_Convert(path)) source = OBJ_str;
+    const FileText original(path);
+    const bool library = ReadLibrary(original, folder, model);
+    std::unique_ptr<FileText> converted;
+    if (!Conform(original) && OBJ_Convert(path)) converted = std::make_unique<FileText>(OBJ_str);
+    const FileText& source = converted ? *converted : original;
 
     CVector translation;
     translation.Init(0, 0, 0);
@@ -607,7 +665,7 @@ void OBJ_Load(const char* path, BASIC3D* model) {
             if (!reader.Statement(256) && in.is("v")) {
                 in.line(rest, sizeof rest);
                 std::array<float, 3> p = {0, 0, 0};
-                std::sscanf(rest, "%f %f %f", &p[0], &p[1], &p[2]);
+                LineFloats(rest, p.data(), 3);
                 positions.push_back(p);
             }
             have = in.next();
@@ -618,7 +676,7 @@ void OBJ_Load(const char* path, BASIC3D* model) {
             if (!reader.Statement(256) && in.is("vt")) {
                 in.line(rest, sizeof rest);
                 std::array<float, 2> t = {0, 0};
-                std::sscanf(rest, "%f %f", &t[0], &t[1]);
+                LineFloats(rest, t.data(), 2);
                 if (!library) t[1] = 1.0f - t[1];
                 texels.push_back(t);
             }
@@ -636,7 +694,7 @@ void OBJ_Load(const char* path, BASIC3D* model) {
             if (!reader.Statement(256) && in.is("f")) {
                 in.line(rest, sizeof rest);
                 char a[4][1024];
-                const int n = std::sscanf(rest, "%1023s %1023s %1023s %1023s", a[0], a[1], a[2], a[3]);
+                const int n = LineWords(rest, a);
                 consumed += n >= 4 ? 2 : 1;
                 if (n >= 1 && !doubleSet && std::strstr(a[0], "//")) {
                     form = CornerForm(a[0]);
