@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "io/add2basic3d.h"
 #include "io/readers.h"
+#include "io/scannumbers.h"
 #include "mesh/object3d.h"
 #include "script/reader_script.h"
 #include "script/virtualtextfile.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -41,18 +43,29 @@ public:
     explicit XText(const char* path) {
         text.Open(path);
         // One line per line of the file whatever its ends: CR dropped, LF as CR LF.
-        std::string lines;
-        lines.reserve((size_t)text.size + (size_t)text.size / 8 + 1);
-        for (int i = 0; i < text.size; i++) {
-            if (text.data[i] == '\r') continue;
-            if (text.data[i] == '\n') lines += '\r';
-            lines += text.data[i];
+        char* lines = (char*)std::malloc(2 * (size_t)text.size + 2);
+        size_t n = 0;
+        const char *p = text.data, *end = text.data + text.size;
+        while (p < end) {
+            const char* lf = (const char*)std::memchr(p, '\n', (size_t)(end - p));
+            if (!lf) lf = end;
+            while (p < lf) {  // the line without its carriage returns
+                const char* cr = (const char*)std::memchr(p, '\r', (size_t)(lf - p));
+                if (!cr) cr = lf;
+                std::memcpy(lines + n, p, (size_t)(cr - p));
+                n += (size_t)(cr - p);
+                p = cr < lf ? cr + 1 : lf;
+            }
+            if (lf == end) break;
+            lines[n++] = '\r';
+            lines[n++] = '\n';
+            p = lf + 1;
         }
-        lines += '\n';
+        lines[n++] = '\n';
+        lines[n] = 0;
         std::free(text.data);
-        text.data = (char*)std::malloc(lines.size() + 1);
-        std::memcpy(text.data, lines.c_str(), lines.size() + 1);
-        text.size = (int32_t)lines.size();
+        text.data = lines;
+        text.size = (int32_t)n;
         text.position = 0;
     }
     ~XText() { text.Free(); }
@@ -60,22 +73,39 @@ public:
     XText& operator=(const XText&) = delete;
 
     // The next word, blank-cleaned (and upper-cased when asked); empty at the end of the text.
-    // The character that ends the word is left for the line reader.
+    // The character that ends the word is left for the line reader. A word holds no blanks, so
+    // only quotes and escapes leave cleaning to do; the others are upper-cased as they are copied
+    // and their braces noted on the way.
     const char* Word(bool upcase = true) {
         int i = text.position;
         while (i < text.size && Blank(text.data[i])) {
             if (text.data[i] == '\r') text.lineCount++;
             i++;
         }
+        const int start = i;
         int n = 0;
+        bool zero = false;
+        quoted = opens = closes = false;
         while (i < text.size && !Blank(text.data[i])) {
-            if (n < (int)sizeof word - 1) word[n++] = text.data[i];
-            i++;
+            char c = text.data[i++];
+            quoted = quoted || c == '"' || c == '\'' || c == '\\';
+            if (n >= (int)sizeof word - 1) continue;
+            zero = zero || c == 0;
+            opens = opens || (!zero && c == '{');
+            closes = closes || (!zero && c == '}');
+            if (upcase && c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+            word[n++] = c;
         }
         word[n] = 0;
         text.position = i;
-        Clean(word);
-        if (upcase) RSScript::rs_str_upcase(word);
+        if (quoted) {
+            // Cleaning reads the quotes and escapes of the word as it stands in the file.
+            std::memcpy(word, text.data + start, (size_t)n);
+            Clean(word);
+            if (upcase) RSScript::rs_str_upcase(word);
+            opens = std::strchr(word, '{') != nullptr;
+            closes = std::strchr(word, '}') != nullptr;
+        }
         return word;
     }
     bool End() const { return text.position >= text.size; }
@@ -108,25 +138,80 @@ public:
     bool FindInBlock(const char* keyword) {
         int depth = 1;
         while (!End()) {
-            const char* w = Word();
-            if (!*w) break;
-            if (std::strcmp(w, keyword) == 0) return true;
-            if (std::strchr(w, '}')) depth--;
-            if (std::strchr(w, '{')) depth++;
+            bool found;
+            if (!NextIs(keyword, found)) break;
+            if (found) return true;
+            if (closes) depth--;
+            if (opens) depth++;
             if (depth <= 0) return false;
         }
         return false;
     }
     // Words until `keyword` wherever it lies.
     bool Find(const char* keyword) {
-        while (!End())
-            if (std::strcmp(Word(), keyword) == 0) return true;
+        while (!End()) {
+            bool found;
+            NextIs(keyword, found);
+            if (found) return true;
+        }
         return false;
     }
 
+private:
+    // The next word compared with an upper-case keyword, as Word() and strcmp would compare them;
+    // false for the empty word at the end of the text. Words that cleaning leaves as they stand
+    // (no quote, escape or zero byte) and that fit the word buffer are compared where they stand
+    // in the text, without being copied (`word` keeps what it held): the searches walk whole mesh
+    // blocks.
+    bool NextIs(const char* keyword, bool& found) {
+        static const auto kinds = [] {
+            std::array<unsigned char, 256> k{};  // 0 plain, 1 blank, 2 brace, 3 read by Word()
+            for (unsigned char c : {'\t', '\n', ' ', '\r'}) k[c] = 1;
+            k['{'] = k['}'] = 2;
+            for (unsigned char c : {'"', '\'', '\\', '\0'}) k[c] = 3;
+            return k;
+        }();
+        int i = text.position;
+        while (i < text.size && Blank(text.data[i])) {
+            if (text.data[i] == '\r') text.lineCount++;
+            i++;
+        }
+        const int start = i;
+        bool open = false, close = false;
+        for (; i < text.size; i++) {
+            const unsigned char c = (unsigned char)text.data[i];
+            const unsigned char kind = kinds[c];
+            if (kind == 0) continue;
+            if (kind == 1) break;
+            if (kind == 3) break;
+            open = open || c == '{';
+            close = close || c == '}';
+        }
+        const int n = i - start;
+        if ((i < text.size && kinds[(unsigned char)text.data[i]] == 3) || n >= (int)sizeof word) {
+            text.position = start;
+            const char* w = Word();
+            found = std::strcmp(w, keyword) == 0;
+            return *w != 0;
+        }
+        text.position = i;
+        quoted = false;
+        opens = open;
+        closes = close;
+        found = n == (int)std::strlen(keyword);
+        for (int k = 0; k < n && found; k++) {
+            char c = text.data[start + k];
+            if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+            found = c == keyword[k];
+        }
+        return n > 0;
+    }
+
+public:
     VirtualTextFile text;
     RSScript script;
     char word[1024];
+    bool quoted = false, opens = false, closes = false;  // of the last word: quotes, '{', '}'
     char line[1024];
 };
 
@@ -144,7 +229,27 @@ struct XMesh {
 // Lines of values, stopping at the end of the text: a count never sizes anything by itself.
 int Count(XText& x) {
     int n = 0;
-    return std::sscanf(x.Line(), "%d;", &n) == 1 && n > 0 ? n : 0;
+    return ScanInt(x.Line(), n) && n > 0 ? n : 0;
+}
+
+// Numbers separated by the given characters (one fewer than the numbers), as sscanf reads the
+// form "%d;%d,%d,%d;" for ";,,": the count read before the first that fails; the others keep
+// their values.
+template <class T>
+int Fields(const char* s, const char* separators, T* out, int n) {
+    auto scan = [](const char* at, T& v) {
+        if constexpr (std::is_same<T, int>::value) return ScanInt(at, v);
+        else return ScanFloat(at, v);
+    };
+    int read = 0;
+    for (; read < n; read++) {
+        if (read > 0) {
+            if (*s != separators[read - 1]) break;
+            s++;
+        }
+        if (!(s = scan(s, out[read]))) break;
+    }
+    return read;
 }
 
 // Reads one Mesh block standing after its keyword; returns with the reading after the block's
@@ -162,7 +267,7 @@ void ReadMesh(XText& x, BASIC3D* model, const CMatrix& placement, int& meshes, i
     const int n = Count(x);
     for (int i = 0; i < n && !x.End(); i++) {
         std::array<float, 3> p = {0, 0, 0};
-        std::sscanf(x.Line(), "%f;%f;%f;", &p[0], &p[1], &p[2]);
+        Fields(x.Line(), ";;", p.data(), 3);
         m.positions.push_back(p);
     }
     // Texture coordinates may follow the faces: looked for ahead, then back.
@@ -172,7 +277,7 @@ void ReadMesh(XText& x, BASIC3D* model, const CMatrix& placement, int& meshes, i
         x.Line();
         for (int i = 0; i < n && !x.End(); i++) {
             std::array<float, 2> t = {0, 0};
-            std::sscanf(x.Line(), "%f;%f;", &t[0], &t[1]);
+            Fields(x.Line(), ";", t.data(), 2);
             m.texels.push_back(t);
         }
     }
@@ -186,12 +291,13 @@ void ReadMesh(XText& x, BASIC3D* model, const CMatrix& placement, int& meshes, i
     };
     for (int k = 0; k < faces && !x.End(); k++) {
         const char* l = x.Line();
-        int count = 0, v[4] = {0, 0, 0, 0};
+        // The face's corner count, then its corners.
+        int c[5] = {0, 0, 0, 0, 0};
+        const int* v = c + 1;
         // Faces naming a vertex the mesh does not have are dropped.
-        if (l[0] == '3' && std::sscanf(l, "%d;%d,%d,%d;", &count, &v[0], &v[1], &v[2]) == 4 && inside(v, 3)) {
+        if (l[0] == '3' && Fields(l, ";,,", c, 4) == 4 && inside(v, 3)) {
             m.triangles.push_back({{v[0], v[2], v[1]}, k, 0});
-        } else if (l[0] == '4' && std::sscanf(l, "%d;%d,%d,%d,%d;", &count, &v[0], &v[1], &v[2], &v[3]) == 5 &&
-                   inside(v, 4)) {
+        } else if (l[0] == '4' && Fields(l, ";,,,", c, 5) == 5 && inside(v, 4)) {
             m.triangles.push_back({{v[0], v[2], v[1]}, k, 0});
             m.triangles.push_back({{v[0], v[3], v[2]}, k, 0});
         }
@@ -206,7 +312,7 @@ void ReadMesh(XText& x, BASIC3D* model, const CMatrix& placement, int& meshes, i
         const int materials = Count(x);
         x.Line();
         std::vector<int> index((size_t)std::max(faces, 0), 0);
-        for (int k = 0; k < faces && !x.End(); k++) std::sscanf(x.Line(), "%d", &index[(size_t)k]);
+        for (int k = 0; k < faces && !x.End(); k++) ScanInt(x.Line(), index[(size_t)k]);
         for (auto& t : m.triangles) t.material = index[(size_t)t.face] + textures;
         // The k-th file name found belongs to the k-th material, wherever it lies.
         for (int k = 0; k < materials; k++) {
@@ -267,8 +373,7 @@ CMatrix GetTransform(const char* text) {
     float e[16];
     for (int i = 0; i < 16; i++) e[i] = m.m[i / 4][i % 4];
     // A short word leaves the identity's values in the elements it does not reach.
-    std::sscanf(text, "%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%f,%f;;", &e[0], &e[1], &e[2], &e[3], &e[4], &e[5],
-                &e[6], &e[7], &e[8], &e[9], &e[10], &e[11], &e[12], &e[13], &e[14], &e[15]);
+    Fields(text, ",,,,,,,,,,,,,,,", e, 16);
     for (int i = 0; i < 16; i++) m.m[i / 4][i % 4] = e[i];
     return m;
 }
@@ -300,7 +405,7 @@ void X_Load(const char* path, BASIC3D* model) {
         if (!*w) break;
         if (std::strcmp(w, "TEMPLATE") == 0) {
             x.LinesUntil('}');
-        } else if (HoldsOutsideQuotes(w, '}')) {
+        } else if (x.quoted ? HoldsOutsideQuotes(w, '}') : x.closes) {
             if (depth > 0) depth--;
         } else if (std::strcmp(w, "FRAMETRANSFORMMATRIX") == 0) {
             while (!x.End() && !std::strchr(x.Word(), '{')) {
@@ -318,7 +423,7 @@ void X_Load(const char* path, BASIC3D* model) {
             placement.Id();
             for (int l = std::min(depth, X_LEVELS) - 1; l >= 0; l--) placement = placement * levels[l];
             ReadMesh(x, model, placement, meshes, textures);
-        } else if (HoldsOutsideQuotes(w, '{')) {
+        } else if (x.quoted ? HoldsOutsideQuotes(w, '{') : x.opens) {
             open();
         }
     }
