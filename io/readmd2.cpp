@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ std::string FrameName(const unsigned char* p) {
     return name;
 }
 
-// The object's vertices, faces, keys and key names from per-frame positions (frame-major),
+// The object's vertices, faces, keys and key names from the frames' keys (positions filled),
 // mapping per vertex, and the faces' corners and mapping pairs.
 struct Built {
     int vertices = 0;
@@ -36,10 +37,16 @@ struct Built {
     std::vector<std::array<int, 3>> faces;
     std::vector<std::array<std::array<float, 2>, 3>> facePairs;
     std::vector<std::string> names;
-    std::vector<float> positions;  // frames x vertices x 3
+    // Per frame, the key the object takes: per vertex a position and a normal (filled later).
+    std::vector<std::unique_ptr<float[]>> keys;
+
+    float* AddKey() {
+        keys.emplace_back(new float[(size_t)vertices * 6]());
+        return keys.back().get();
+    }
 };
 
-CObject3D* Make(const Built& b) {
+CObject3D* Make(Built& b) {
     CObject3D* o = new CObject3D;
     if (!o->Init(b.vertices, (int)b.faces.size())) {
         delete o;
@@ -48,7 +55,8 @@ CObject3D* Make(const Built& b) {
     for (int i = 0; i < o->nVertices; i++) {
         CVertex& v = o->Vertices[i];
         std::memset(static_cast<void*>(&v), 0, sizeof v);
-        v.Stok.Init(b.positions[(size_t)i * 3], b.positions[(size_t)i * 3 + 1], b.positions[(size_t)i * 3 + 2]);
+        const float* p = &b.keys[0][(size_t)i * 6];
+        v.Stok.Init(p[0], p[1], p[2]);
         v.Map.Init(b.mapping[(size_t)i][0], b.mapping[(size_t)i][1]);
         v.Diffuse.Init(1, 1, 1, 1);
     }
@@ -75,13 +83,8 @@ CObject3D* Make(const Built& b) {
     }
     // Each frame's normals come from its own positions: the keys hold the positions, and the
     // object's normal pass computes every key's normals with the vertices' own.
-    const int frames = (int)b.names.size();
-    for (int k = 0; k < frames; k++) {
-        const float* p = &b.positions[(size_t)k * (size_t)b.vertices * 3];
-        float* key = new float[(size_t)o->nVertices * 6]();
-        for (int i = 0; i < o->nVertices; i++) std::memcpy(key + (size_t)i * 6, p + (size_t)i * 3, 3 * sizeof(float));
-        o->Keys[k] = key;
-    }
+    const int frames = (int)b.keys.size();
+    for (int k = 0; k < frames; k++) o->Keys[k] = b.keys[(size_t)k].release();
     o->nKeys = frames;
     o->KeySelected = 0;
     o->CalculateNormals(-1);
@@ -156,7 +159,6 @@ CObject3D* MD2_LoadExcluding(const char* path, float scale, const int* excluded)
     if (b.faces.empty()) return nullptr;
     b.vertices = (int)entries.size();
     for (const Entry& e : entries) b.mapping.push_back(e.texture >= 0 ? st[(size_t)e.texture] : std::array<float, 2>{0, 0});
-    b.positions.resize((size_t)nFrames * (size_t)b.vertices * 3);
     for (int k = 0; k < nFrames; k++) {
         r.at = (size_t)ofsFrames + (size_t)k * (size_t)frameSize;
         float s[3], t[3];
@@ -164,12 +166,12 @@ CObject3D* MD2_LoadExcluding(const char* path, float scale, const int* excluded)
         for (float& x : t) x = r.f32();
         b.names.push_back(FrameName(file.data() + r.at));
         const unsigned char* raw = file.data() + r.at + 16;
-        float* out = &b.positions[(size_t)k * (size_t)b.vertices * 3];
+        float* out = b.AddKey();
         for (int i = 0; i < b.vertices; i++) {
             const unsigned char* p = raw + 4 * entries[(size_t)i].vertex;
-            out[i * 3] = ((float)p[0] * s[0] + t[0]) * scale;
-            out[i * 3 + 1] = -((float)p[2] * s[2] + t[2]) * scale;
-            out[i * 3 + 2] = ((float)p[1] * s[1] + t[1]) * scale;
+            out[i * 6] = ((float)p[0] * s[0] + t[0]) * scale;
+            out[i * 6 + 1] = -((float)p[2] * s[2] + t[2]) * scale;
+            out[i * 6 + 2] = ((float)p[1] * s[1] + t[1]) * scale;
         }
     }
     return Make(b);
@@ -230,15 +232,17 @@ CObject3D* MD3_Load(const char* path, float scale) {
     }
     for (int k = 0; k < nFrames; k++) b.names.push_back(FrameName(file.data() + ofsFrames + 56 * k + 40));
     const float f = scale / 64.0f;
-    b.positions.resize((size_t)nFrames * (size_t)nVerts * 3);
     // The table lies inside the file (checked above): read in place, 8 bytes a vertex.
     const unsigned char* xyz = file.data() + base + ofsXYZ;
-    for (size_t i = 0; i < (size_t)nFrames * (size_t)nVerts; i++) {
-        int16_t v[3];
-        std::memcpy(v, xyz + 8 * i, sizeof v);
-        b.positions[i * 3] = (float)v[0] * f;
-        b.positions[i * 3 + 1] = -(float)v[2] * f;
-        b.positions[i * 3 + 2] = (float)v[1] * f;
+    for (int k = 0; k < nFrames; k++) {
+        float* out = b.AddKey();
+        for (int i = 0; i < nVerts; i++, xyz += 8) {
+            int16_t v[3];
+            std::memcpy(v, xyz, sizeof v);
+            out[i * 6] = (float)v[0] * f;
+            out[i * 6 + 1] = -(float)v[2] * f;
+            out[i * 6 + 2] = (float)v[1] * f;
+        }
     }
     return Make(b);
 }

@@ -17,6 +17,10 @@
 #include <unordered_set>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const int MCV_STRIDE = 32;  // 31 numbers and the -1 end mark per vertex
@@ -55,9 +59,13 @@ void computeKeys(CObject3D *o)
 
 // Multiplies by 1 / length. A vertex that received nothing keeps (0, 0, 0) instead of becoming
 // not-a-number: an unused or fully degenerate vertex must not poison exports and shading.
+// |a|, as CVector::Norme computes it (the same operations in the same order), inline for the
+// loops of this file.
+inline float length(const CVector &a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+
 void normaliseVertex(CVector &n)
 {
-    float l = n.Norme();
+    float l = length(n);
     if (l > 0.0f) {
         float s = 1.0f / l;
         n.x *= s;
@@ -82,7 +90,7 @@ bool robustNormal(const CVector &P0, const CVector &P1, const CVector &P2, CVect
         const CVector &o = *P[c];
         CVector a = vsub(*P[(c + 2) % 3], o);
         CVector b = vsub(*P[(c + 1) % 3], o);
-        float la = a.Norme(), lb = b.Norme();
+        float la = length(a), lb = length(b);
         if (!(la > SMALLF) || !(lb > SMALLF)) continue;
         float cosv = vdot(a, b) / (la * lb);
         if (!(f_abs(cosv) < 1.0f - SMALLF)) continue;
@@ -91,6 +99,88 @@ bool robustNormal(const CVector &P0, const CVector &P1, const CVector &P2, CVect
     }
     n.Init(0, 0, 0);
     return false;
+}
+
+// The robustNormal of each of n faces and whether it was made, from the positions pos(v) of their
+// vertices. Four faces at a time where the first corner decides (nearly always): SSE rounds each
+// operation as the scalar code does, and the operations are the scalar code's in its order, so
+// the results are the same bit for bit; the faces whose first corner does not decide go through
+// robustNormal.
+template <class Pos>
+void faceNormals(const CFace *faces, int n, Pos pos, CVector *out, unsigned char *made)
+{
+    int f = 0;
+#if defined(__SSE2__)
+    const __m128 small = _mm_set1_ps(SMALLF), limit = _mm_set1_ps(1.0f - SMALLF);
+    const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
+    for (; f + 4 <= n; f += 4) {
+        alignas(16) float c[9][4];  // per lane: v0, v1, v2 (x, y, z each)
+        for (int l = 0; l < 4; l++) {
+            const CFace &F = faces[f + l];
+            const CVector *P[3] = {&pos(F.v0), &pos(F.v1), &pos(F.v2)};
+            for (int k = 0; k < 3; k++) {
+                c[3 * k][l] = P[k]->x;
+                c[3 * k + 1][l] = P[k]->y;
+                c[3 * k + 2][l] = P[k]->z;
+            }
+        }
+        const __m128 x0 = _mm_load_ps(c[0]), y0 = _mm_load_ps(c[1]), z0 = _mm_load_ps(c[2]);
+        // At v0 the edges are a = v2 - v0 and b = v1 - v0.
+        const __m128 ax = _mm_sub_ps(_mm_load_ps(c[6]), x0), ay = _mm_sub_ps(_mm_load_ps(c[7]), y0),
+                     az = _mm_sub_ps(_mm_load_ps(c[8]), z0);
+        const __m128 bx = _mm_sub_ps(_mm_load_ps(c[3]), x0), by = _mm_sub_ps(_mm_load_ps(c[4]), y0),
+                     bz = _mm_sub_ps(_mm_load_ps(c[5]), z0);
+        const __m128 la = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)));
+        const __m128 lb = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)), _mm_mul_ps(bz, bz)));
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
+        const __m128 cosv = _mm_div_ps(dot, _mm_mul_ps(la, lb));
+        const __m128 decided = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(la, small), _mm_cmpgt_ps(lb, small)),
+                                          _mm_cmplt_ps(_mm_andnot_ps(sign, cosv), limit));
+        const int mask = _mm_movemask_ps(decided);
+        if (mask != 0) {
+            // a x b, then divided by its length when that is not 0.
+            __m128 nx = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
+            __m128 ny = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
+            __m128 nz = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
+            const __m128 ln = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+            const __m128 divide = _mm_cmpgt_ps(ln, zero);
+            nx = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(nx, ln)), _mm_andnot_ps(divide, nx));
+            ny = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(ny, ln)), _mm_andnot_ps(divide, ny));
+            nz = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(nz, ln)), _mm_andnot_ps(divide, nz));
+            _mm_store_ps(c[0], nx);
+            _mm_store_ps(c[1], ny);
+            _mm_store_ps(c[2], nz);
+        }
+        for (int l = 0; l < 4; l++) {
+            if (mask & (1 << l)) {
+                out[f + l].Init(c[0][l], c[1][l], c[2][l]);
+                made[f + l] = 1;
+            } else {
+                const CFace &F = faces[f + l];
+                made[f + l] = robustNormal(pos(F.v0), pos(F.v1), pos(F.v2), out[f + l]);
+            }
+        }
+    }
+#endif
+    for (; f < n; f++) made[f] = robustNormal(pos(faces[f].v0), pos(faces[f].v1), pos(faces[f].v2), out[f]);
+}
+
+// FaceNormalePrecalc over every face in order: each face's normal, added to its corners' normals
+// when it was made.
+void precalcAllFaces(CObject3D *o)
+{
+    std::vector<CVector> fn((size_t)o->nFaces);
+    std::vector<unsigned char> made((size_t)o->nFaces);
+    CVertex *V = o->Vertices;
+    faceNormals(o->Faces, o->nFaces, [V](int v) -> const CVector & { return V[v].Stok; }, fn.data(), made.data());
+    for (int f = 0; f < o->nFaces; f++) {
+        CFace &face = o->Faces[f];
+        face.Norm = fn[(size_t)f];
+        if (!made[(size_t)f]) continue;
+        vaccum(V[face.v0].Norm, face.Norm);
+        vaccum(V[face.v1].Norm, face.Norm);
+        vaccum(V[face.v2].Norm, face.Norm);
+    }
 }
 
 inline bool coincides(const CVertex &w, int32_t kw, const CVertex &c, int32_t kc)
@@ -252,6 +342,50 @@ void normToKey(CObject3D *o, int k)
     }
 }
 
+// Every usable key's normals from its own positions, as CalculateNormalsSimple computes them with
+// the key's positions in the vertices: the same faces in the same order give the same sums. The
+// positions are read from the key itself, not moved through the vertex records; the faces keep
+// the normals of the last usable key and the vertices the marks the simple pass leaves.
+void keyNormalsSimple(CObject3D *o)
+{
+    int last = -1;
+    for (int k = 0; k < o->nKeys; k++)
+        if (keyUsable(o, k)) last = k;
+    if (last < 0) return;
+    const int nv = o->nVertices, nf = o->nFaces;
+    std::vector<CVector> p((size_t)nv), n((size_t)nv), fn((size_t)nf);
+    std::vector<unsigned char> made((size_t)nf);
+    const CVector *P = p.data();
+    for (int k = 0; k <= last; k++) {
+        if (!keyUsable(o, k)) continue;
+        float *b = o->Keys[k];
+        for (int i = 0; i < nv; i++) {
+            p[(size_t)i].Init(b[6 * i], b[6 * i + 1], b[6 * i + 2]);
+            n[(size_t)i].Init(0, 0, 0);
+        }
+        faceNormals(o->Faces, nf, [P](int v) -> const CVector & { return P[v]; }, fn.data(), made.data());
+        for (int f = 0; f < nf; f++) {
+            const CFace &face = o->Faces[f];
+            if (k == last) o->Faces[f].Norm = fn[(size_t)f];
+            if (!made[(size_t)f]) continue;
+            vaccum(n[(size_t)face.v0], fn[(size_t)f]);
+            vaccum(n[(size_t)face.v1], fn[(size_t)f]);
+            vaccum(n[(size_t)face.v2], fn[(size_t)f]);
+        }
+        for (int i = 0; i < nv; i++) {
+            CVector &m = n[(size_t)i];
+            normaliseVertex(m);
+            b[6 * i + 3] = m.x;
+            b[6 * i + 4] = m.y;
+            b[6 * i + 5] = m.z;
+        }
+    }
+    for (int i = 0; i < nv; i++) {
+        o->Vertices[i].tag = 0;
+        o->Vertices[i].tag2 = 1;
+    }
+}
+
 // Distinct face tags in order of first appearance.
 std::vector<int> distinctTags(CObject3D *o)
 {
@@ -395,21 +529,24 @@ void CObject3D::CalculateNormals(int t)
             Vertices[i].Calc = Vertices[i].Stok;
             Vertices[i].NormCalc = Vertices[i].Norm;
         }
-        for (int k = 0; k < nKeys; k++) {
-            if (!keyUsable(this, k)) continue;
-            keyToStok(this, k);
-            if (t == -2) CalculateNormalsBasic(-1);
-            else CalculateNormalsSimple(-1);
-            normToKey(this, k);
-        }
-        for (int i = 0; i < nVertices; i++) {
-            Vertices[i].Stok = Vertices[i].Calc;
-            Vertices[i].Norm = Vertices[i].NormCalc;
+        if (t == -2) {
+            for (int k = 0; k < nKeys; k++) {
+                if (!keyUsable(this, k)) continue;
+                keyToStok(this, k);
+                CalculateNormalsBasic(-1);
+                normToKey(this, k);
+            }
+            for (int i = 0; i < nVertices; i++) {
+                Vertices[i].Stok = Vertices[i].Calc;
+                Vertices[i].Norm = Vertices[i].NormCalc;
+            }
+        } else {
+            keyNormalsSimple(this);
         }
     }
     if (t == -1) {
         for (int i = 0; i < nVertices; i++) Vertices[i].Norm.Init(0, 0, 0);
-        for (int i = 0; i < nFaces; i++) FaceNormalePrecalc(&Faces[i], this);
+        precalcAllFaces(this);
         normaliseAll(this);
         return;
     }
@@ -436,7 +573,7 @@ void CObject3D::CalculateNormalsSimple(int)
         Vertices[i].Norm.Init(0, 0, 0);
         Vertices[i].tag2 = 1;
     }
-    for (int i = 0; i < nFaces; i++) FaceNormalePrecalc(&Faces[i], this);
+    precalcAllFaces(this);
     normaliseAll(this);
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "mesh/grid.h"
 #include "mesh/object3d.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
 
 namespace {
@@ -82,6 +84,41 @@ TEST(Normals, RobustFaceNormalCases)
         expectVec(o->Vertices[1].Norm, c.expected.x, c.expected.y, c.expected.z);
         fixtures::destroy(o);
     }
+}
+
+// The whole-object pass gives every face and vertex the normal the one-face routine gives, bit for
+// bit, on a real mesh whose faces are mixed with collapsed, needle and near-flat ones (the pass
+// works on faces four at a time and hands the ones its first corner cannot decide on).
+TEST(Normals, ObjectPassGivesTheOneFaceRoutinesNormals)
+{
+    CObject3D* o = cgalmesh::Load("elephant");
+    ASSERT_NE(o, nullptr);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVector& p = o->Vertices[i].Stok;
+        if (i % 7 == 1) p = o->Vertices[i - 1].Stok;  // collapsed edges
+        if (i % 11 == 2) p.Init(p.x + 4e-6f, p.y, p.z);  // edges near the shortest length kept
+        if (i % 13 == 3) p.Init(0.5f * (o->Vertices[i - 1].Stok.x + o->Vertices[i - 2].Stok.x),
+                                0.5f * (o->Vertices[i - 1].Stok.y + o->Vertices[i - 2].Stok.y),
+                                0.5f * (o->Vertices[i - 1].Stok.z + o->Vertices[i - 2].Stok.z));
+    }
+    CObject3D* r = o->Duplicate2();
+    for (int i = 0; i < r->nVertices; i++) r->Vertices[i].Norm.Init(0, 0, 0);
+    for (int f = 0; f < r->nFaces; f++) FaceNormalePrecalc(&r->Faces[f], r);
+    o->CalculateNormals(-1);
+    int undecided = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        ASSERT_EQ(std::memcmp(&o->Faces[f].Norm, &r->Faces[f].Norm, sizeof(CVector)), 0) << "face " << f;
+        undecided += r->Faces[f].Norm.x == 0 && r->Faces[f].Norm.y == 0 && r->Faces[f].Norm.z == 0;
+    }
+    EXPECT_GT(undecided, 0);
+    for (int i = 0; i < o->nVertices; i++) {
+        CVector n = r->Vertices[i].Norm;  // the sum, scaled by 1 / length as the pass scales it
+        const float l = n.Norme();
+        if (l > 0) n.Init(n.x * (1.0f / l), n.y * (1.0f / l), n.z * (1.0f / l));
+        ASSERT_EQ(std::memcmp(&o->Vertices[i].Norm, &n, sizeof(CVector)), 0) << "vertex " << i;
+    }
+    fixtures::destroy(r);
+    fixtures::destroy(o);
 }
 
 TEST(Normals, Status88AndEmptyObjectsAreLeftAlone)
@@ -204,6 +241,67 @@ TEST(Normals, MorphKeysGetNormalsAndStokStays)
     expectVec(o->Vertices[1].Stok, 1, 0, 0);
     expectVec(o->Vertices[1].Norm, 0, 0, -1);
     fixtures::destroy(k);
+    fixtures::destroy(o);
+}
+
+// Every key's normals are those the simple pass gives with the key's positions in the vertices,
+// bit for bit, also for keys with collapsed faces; the faces keep the last key's normals where a
+// tagged pass does not recompute them, and the vertices keep their own positions and normals.
+TEST(Normals, KeyNormalsAreTheSimplePassOfEachKeysPositions)
+{
+    CObject3D* o = cgalmesh::Load("elephant");
+    ASSERT_NE(o, nullptr);
+    const int nv = o->nVertices, keys = 4;
+    for (int k = 0; k < keys; k++) {
+        float* key = new float[(size_t)nv * 6]();
+        for (int i = 0; i < nv; i++) {
+            const CVector& p = o->Vertices[i].Stok;
+            // 0: the mesh; 1, 2: bent and stretched; 3: every other vertex on the origin.
+            const float bend = 0.3f * (float)k * std::sin(3 * p.y);
+            key[6 * i] = k == 3 && i % 2 ? 0.0f : p.x + bend;
+            key[6 * i + 1] = k == 3 && i % 2 ? 0.0f : p.y * (1 + 0.1f * (float)k);
+            key[6 * i + 2] = k == 3 && i % 2 ? 0.0f : p.z - bend;
+        }
+        o->Keys[k] = key;
+    }
+    o->nKeys = keys;
+    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = f % 3 == 0 ? 7 : 0;
+    std::vector<CVector> stok, norm;
+    for (int i = 0; i < nv; i++) {
+        o->Vertices[i].Norm.Init(2, 2, 2);
+        stok.push_back(o->Vertices[i].Stok);
+        norm.push_back(o->Vertices[i].Norm);
+    }
+
+    // The reference: each key's positions put into the vertices of a copy, then the simple pass.
+    CObject3D* r = o->Duplicate2();
+    std::vector<std::vector<float>> expected(keys);
+    for (int k = 0; k < keys; k++) {
+        for (int i = 0; i < nv; i++) r->Vertices[i].Stok.Init(o->Keys[k][6 * i], o->Keys[k][6 * i + 1], o->Keys[k][6 * i + 2]);
+        r->CalculateNormalsSimple(-1);
+        for (int i = 0; i < nv; i++)
+            for (float c : {r->Vertices[i].Norm.x, r->Vertices[i].Norm.y, r->Vertices[i].Norm.z}) expected[k].push_back(c);
+    }
+
+    o->CalculateNormals(7);
+    for (int k = 0; k < keys; k++)
+        for (int i = 0; i < nv; i++)
+            ASSERT_EQ(std::memcmp(&o->Keys[k][6 * i + 3], &expected[k][3 * (size_t)i], 3 * sizeof(float)), 0)
+                << "key " << k << " vertex " << i;
+    int untagged = 0;
+    for (int f = 0; f < o->nFaces; f++) {
+        if (o->Faces[f].tag == 7) continue;
+        ASSERT_EQ(std::memcmp(&o->Faces[f].Norm, &r->Faces[f].Norm, sizeof(CVector)), 0) << "face " << f;
+        untagged++;
+    }
+    EXPECT_GT(untagged, 0);
+    for (int i = 0; i < nv; i++) {
+        ASSERT_EQ(std::memcmp(&o->Vertices[i].Stok, &stok[(size_t)i], sizeof(CVector)), 0) << i;
+        EXPECT_EQ(o->Vertices[i].tag2, 1);
+        ASSERT_EQ(std::memcmp(&o->Vertices[i].Calc, &stok[(size_t)i], sizeof(CVector)), 0) << i;
+        ASSERT_EQ(std::memcmp(&o->Vertices[i].NormCalc, &norm[(size_t)i], sizeof(CVector)), 0) << i;
+    }
+    fixtures::destroy(r);
     fixtures::destroy(o);
 }
 
