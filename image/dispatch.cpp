@@ -13,6 +13,8 @@
 #include "image/tga.h"
 #include "image/tiff.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +120,15 @@ bool readFileBytes(const char* path, std::vector<unsigned char>& file)
 {
     FILE* f = fopen(path, "rb");
     if (!f) return false;
+    // A regular file is read straight into the vector at its size (one allocation, one copy);
+    // what the size misses (a file growing, a pipe) is read on in blocks.
+    struct stat st;
+    size_t have = file.size();
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        file.resize(have + (size_t)st.st_size);
+        have += fread(file.data() + have, 1, (size_t)st.st_size, f);
+        file.resize(have);
+    }
     unsigned char buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
