@@ -84,6 +84,15 @@ void CheckedByOthers(const std::string& doc) {
 #endif
 }
 
+// The byteStride values of a document's buffer views, in order.
+std::vector<int> Strides(const std::string& text) {
+    std::vector<int> strides;
+    const std::string key = "\"byteStride\": ";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+        strides.push_back(std::atoi(text.c_str() + at + key.size()));
+    return strides;
+}
+
 // The triangles our reader finds, each once (skinned meshes and scene elements), and whether
 // the skinned ones got bone trees.
 int ReadBackTriangles(const std::string& doc, bool* trees = nullptr) {
@@ -136,6 +145,9 @@ TEST_F(GltfExport, DocumentsOthersRead) {
         EXPECT_EQ(ReadBackTriangles(doc, &trees), 12);
         EXPECT_EQ(trees, c.tree);
         const std::string text = Text(doc);
+        // The vertex views every mesh's accessors share give their element sizes: positions,
+        // mapping, then joints and weights of skinned documents (the index view has none).
+        EXPECT_EQ(Strides(text), c.tree ? std::vector<int>({12, 8, 8, 16}) : std::vector<int>({12, 8}));
         EXPECT_EQ(text.find("\"topo" + std::to_string(c.meshes) + "\""), std::string::npos);
         EXPECT_NE(text.find("\"name\": \"topo" + std::to_string(c.meshes - 1) + "\""), std::string::npos);
         if (c.tree) {
