@@ -135,8 +135,25 @@ TEST_F(Gltf, DamagedDocuments) {
 // Small documents: the placement under the turn about X, a node's mesh naming that mesh, a short
 // matrix keeping identity entries, numbers with exponents, the default picture in the document's
 // folder, and buffers named outside the folder giving no data.
+namespace {
+
+// Node 0 moved by 2 along x with `children` children (nodes 1 on), the last of which holds the
+// mesh.
+std::string ManyChildren(int children) {
+    std::string list, nodes;
+    for (int c = 1; c <= children; c++) {
+        list += (c > 1 ? "," : "") + std::to_string(c);
+        nodes += c < children ? ",{}" : R"(,{"mesh":0})";
+    }
+    return TriangleDocument(R"([{"children":[)" + list + R"(],"translation":[2,0,0]})" + nodes + "]");
+}
+
+}  // namespace
+
 TEST_F(Gltf, Rules) {
     WriteTriangleBin();
+    const std::string longNumber = "0.5" + std::string(2000, '0') + "1";
+    const std::string longName(5000, 'n');
     const struct {
         const char* what;
         std::string doc;
@@ -151,6 +168,12 @@ TEST_F(Gltf, Rules) {
         {"no nodes", TriangleDocument("[]"), 1, {1, 0, 0}},
         // Found by fuzzing: child numbers past int were converted unchecked (undefined).
         {"children no int holds", TriangleDocument(R"([{"mesh":0,"children":[2.2e16,-1e300,1e999]}])"), 1, {1, 0, 0}},
+        // Bounds: a number is read by its first 127 characters, a name kept to 1,023, and a node
+        // keeps 127 children (the 128th is nobody's child: a root of its own).
+        {"a number of 2,004 characters", TriangleDocument(R"([{"mesh":0,"translation":[)" + longNumber + R"(,0,0]}])"), 1, {1.5f, 0, 0}},
+        {"a name of 5,000 characters", TriangleDocument(R"([{"mesh":0,"name":")" + longName + R"("}])"), 1, {1, 0, 0}},
+        {"the 127th child", ManyChildren(127), 1, {3, 0, 0}},
+        {"the 128th child", ManyChildren(128), 1, {1, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
