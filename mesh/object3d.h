@@ -231,6 +231,10 @@ public:
         int nPlanes = 0;          // Planes in use; stored
         int ParamsInt;
     };
+    // Per reflection plane: the blur count and step of its reflected view (setReflectionParameter).
+    int PlaneBlurCount[6] = {0, 0, 0, 0, 0, 0};
+    float PlaneBlurStep[6] = {0, 0, 0, 0, 0, 0};
+    int EnvFactor = 0;            // 0 to 255: strength of the environment map of a skinned world object
     unsigned char NeighboursValid = 0;  // 1 once f01, f12, f20 are built
     int HitFace;                  // result of the last ray test
     CVector HitPoint;

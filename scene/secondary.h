@@ -54,8 +54,9 @@ public:
     int ReferentSlot;                      // read by the virtual-object referent code
     char FileName[1024];                   // scene file, for the referent scene manager
     int Ready;                             // 0 loading or loaded but not opened, 1 opened and registered
-    // What the shadow-map frame records for the objects of its scene each pass, read by the
-    // passes that follow it (shadow maps, lit passes): per object the placed matrix (null when
+    // What the frame of the scene it is drawn into records for its objects each pass (the
+    // stencil frame: ZOR::PrepareSecondaryScenes), read by the passes that follow it (shadow
+    // maps, lit passes): per object the placed matrix (null when
     // not placed this pass), the main scene's world object that contains it (-1 none) and the
     // kept visibility mark (world objects: 1 for the bone-tree objects drawn); per added object
     // its three slot-lit flags. Empty until the first pass (PlaceObjects) sizes them.

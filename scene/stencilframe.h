@@ -8,8 +8,8 @@ class ZOR;
 
 // What the frame's passes read that loading a scene does not build: a white 4 x 4 texture in slot
 // 0 when that slot is free (untextured faces), the flat bump map, the shaders, smoothed vertex
-// buffers of every world object, and the radii, vertex buffers and edge buffers of every added
-// object. Called once, after the shadow trees.
+// buffers of every world object (skinned ones for boned objects), and the radii, vertex buffers
+// and edge buffers of every added object. Called once, after the shadow trees.
 void PrepareFrameBuffers(ZOR& z);
 
 // The device's camera and projection for a width x height view from eye to target (focal half the

@@ -295,6 +295,26 @@ struct wolight {
     CList<int> Objects;
 };
 
+// One mirror plane of a frame: the world objects whose reflection planes lie in it (the first
+// gave the plane), and the blur count and step of its reflected view.
+struct refl {
+    std::vector<int> Objects;
+    int Index = -1;
+    CPlane Plane = {0, 0, 0, 0};
+    int Blur = 0;
+    float Step = 0;
+};
+
+// One light of a light group of the stencil frame: the world objects that take it in the
+// group's slot, with its receivers.
+struct LightGroupNode {
+    int Light;
+    std::vector<int> Objects;
+};
+
+class CTextureAPIContainer;
+class CLightmap;
+
 class ZOR {
 public:
     ZOR();
@@ -952,6 +972,25 @@ public:
     std::vector<std::pair<int, int>> LightPassLog;
     std::vector<int> LightPassDone;     // entry 0 the day light, n + 1 light n
     std::vector<sort_value> AddedSortList;
+    // Mirror planes, water and decals of the frame. ReflectionMode 0 draws the mirrored views
+    // inside the mirrors' stencil marks; 1 and more into surface ReflectionSurfaceState (texture
+    // ReflectionTexture), composed back into the marks with 1 only. WaterEffect makes reflecting
+    // exterior objects water, drawn with WaterReflectionTexture (NO_WATER_TEXTURE: none, and the
+    // water objects are left to the caller's own water pass).
+    static constexpr int NO_WATER_TEXTURE = -666;
+    std::vector<refl> ReflectionPlanes;
+    int ReflectionMode = 0, ReflectionSurfaceState = 50038, ReflectionTexture = -1, ReflectionWindowSize = 0;
+    int WaterReflectionTexture = NO_WATER_TEXTURE;
+    float WaterScale[3] = {1, 1, 1};
+    CVector4 WaterParams = {0, 0, 0, 0}, WaterParams2 = {0, 0, 0, 0}, WaterParams3 = {0, 0, 0, 0};
+    int DecalTag = 0;
+    unsigned char NoPartitionLookup = 0;  // secondary scenes' objects are held by no world object
+    unsigned char AddedInShadowMaps = 0;  // the shadow-map frame draws the added objects into its maps
+    std::vector<LightGroupNode> LightGroups[3];
+    // The device's containers when Draw began, given back after each secondary scene's objects.
+    CTextureAPIContainer* SavedTextureContainer = nullptr;
+    CTextureAPIContainer* SavedLightmapContainer = nullptr;
+    CList<CLightmap>* SavedLightmaps = nullptr;
     CContextEffectParameters ContextTexBump, ContextTex, ContextLight1, ContextLight2, ContextLight3, ContextAmbient;
     void Draw(CVector eye, CVector target, float width, float height, int spareInt, bool spareFlag, bool reflectors,
               bool shadows, bool drawReflections, int shadowLevel, bool degrade);
@@ -970,6 +1009,53 @@ public:
     // only marked: those frames light it themselves.
     void DrawAddedNormal(int n, ZOR* scene);
     int ExteriorNeeded = 1;             // the frame has exterior world objects or large added ones
+    // The mirror planes of the world objects in view (near-equal planes merged, planes facing
+    // away from the view left out) into ReflectionPlanes.
+    void GatherReflectionPlanes(CVector eye, CVector target);
+    // The mirrored view of plane v inside its stencil marks (the scene seen through reflection):
+    // drawn by the dynamic-light passes.
+    void DrawSecondReality(refl*, CObject3D*, CMatrix, float, float) {}
+    // The per-slot done marks of added object n at the start of the light passes of `drawn`.
+    void AddedSlotMarks(int n, ZOR* drawn);
+    // The object lies below drawn's water line (always while there is none).
+    static bool UnderWaterLine(const CObject3D* o, ZOR* drawn);
+
+private:
+    void MarkReflectionPlane(const refl& v);
+    void DrawReflectionPlanes(float width, float height);
+    void BonedObjectsAmbient(bool mirrored);
+    void PrepareSecondaryScenes();
+    void SortSecondaryAdded(SecondaryScene* s);
+    void SecondaryScenesAmbient(bool mirrored);
+    bool BonedVolumes(ZOR* S, int light);
+    void BonedLit(ZOR* S, int light, bool stencil);
+    bool SecondaryVolumes(int light, int slot);
+    void SecondaryLit(int light, bool stencil, int late);
+    void AddedAfterLights(ZOR* S);
+    void SecondaryAfterLights();
+    LightGroupNode& LightGroupOf(int group, int light);
+    void BuildLightGroups();
+    void StencilLightPasses();
+    void PlainLightPasses();
+
+public:
+
+    // ---------------------------------------------------------------- boned world objects (bonedraw.cpp)
+    // World object n with a bone tree, drawn at `position` under the world matrix already loaded,
+    // for one pass: mode -1 one lit draw of `light`; 0 by ref's CurrentLightSlot (-1 ambient and
+    // its three sorted lights, 0 ambient, 1 to 3 that slot's light when it is `light`); 1 and 2
+    // its stencil volume for `light` (1: only when it is the object's first light, or another of
+    // its three while ref's MultiLightObjects is set; returns 1 when drawn). Light -666 is the
+    // day light, lent the device light past those in use. root 0 poses the tree under the world
+    // matrix (unless a driver holds it), 2 multiplies the palette by the world matrix. zone is the
+    // world object of ref it stands in (-1 none). A tree past the palette (192 entries) is skinned
+    // on the processor. Nothing for an object without tree, beyond the far distance, or whose
+    // tree is not skinned.
+    int MultiLightObjects = 0;
+    int WorldObjectTreeDrawing(int light, int n, int zone, CVector position, int mode, int root, ZOR* ref);
+    void PrecalcBonesTrees(int n);
+    // The rest positions, normals, weights and bone indices back into every boned buffer.
+    void ResetTreesVertexBuffer();
 
     // ---------------------------------------------------------------- key-morph draws (keymorph.cpp)
     // Object obj drawn with its buffer vb blending keys key1 and key2 by t (keys outside the
@@ -1050,14 +1136,40 @@ public:
     CMatrix SceneBase() const;
     void ClonesDrawing(ZOR* drawn);
     void ClonesDrawingSingleLight(int light, float range, ZOR* drawn);
-    // The shadow volumes of the visible added-object clones for light `light`; true when one
-    // was drawn.
+    // Poses world object wo's bone tree at clone n's animation (one or two blended).
+    void CloneAnimWoInterpolateTree(int n, int wo);
+    // The shadow volumes of the visible clones for light `light` (all of them, or those whose
+    // position lies nearer than range to the light); true when one was drawn. Added-object
+    // clones cast only with Shadow 1, the others always.
     bool ClonesStencilBufferShadowing(int light, ZOR* drawn);
+    bool ClonesStencilBufferShadowingSingleLight(int light, float range, ZOR* drawn);
+    // The lit draw of the visible clones for which `light` is one of their three lights, inside
+    // a shadowed light pass (only where the stencil is 0 with `stencil`).
+    void ClonesDrawingSelfShadows(int light, bool stencil, ZOR* drawn);
 
 private:
     bool CloneTest(const InfoClone& c, CVector p, float r, bool farPlane);
     CObject3D* CloneObject(const InfoClone& c, int wo);
     void DrawAddedClone(InfoClone& c, int w, CVector centre, ZOR* drawn);
+    void DrawFrameClone(int i, InfoClone& c, const CMatrix& base, float savedFar, ZOR* drawn);
+    void ClonePivots(const InfoClone& c, int w);
+    void PoseCloneTree(int i, const InfoClone& c, int w);
+    // The draw of a world-object, ghost or added-morph clone for one pass (mode and light as the
+    // object draws take them); the object draw's result.
+    int CloneTypedDraw(int i, InfoClone& c, int w, CVector centre, int mode, int light, ZOR* drawn);
+    // The clone in hand published, its hook run; false when the hook withdrew it.
+    bool CloneInHand(int i, InfoClone& c, bool loadMatrix);
+    // f(index, clone, object drawn, position point) for each visible clone its hook leaves in,
+    // between a save and a reload of the device's stage textures.
+    // (Defined and used in clones.cpp.)
+    template <class F>
+    void EachCloneInHand(F f);
+    void EndClonePass(ZOR* drawn);
+    void ViewPyramidOf(ZOR* drawn);
+    void ShadowProjectionsOf(ZOR* drawn);
+    void CloneLights(const InfoClone& c, CObject3D* o, CVector centre, ZOR* drawn, int l[3]);
+    void SelfShadowedAddedClone(InfoClone& c, int w, CVector centre, int light, const int o[3], bool stencil,
+                                const CMatrix& reflection, ZOR* drawn);
 
 public:
     // ---------------------------------------------------------------- common effect parameters (effectsetup.cpp)

@@ -179,8 +179,9 @@ TEST(CliRender, LightmapsOfARoomWithABox) {
 }
 
 // `kestomar render scene`: an exterior floor (a record wound facing up, the system's -y) with a box
-// above it under the sun and one light: one shadowed pass per light and the picture written;
-// refused options and wrong usage.
+// above it under the sun and one light: one shadowed pass per light (the light of the floor's
+// second slot before the day light of its first) and the picture written; refused options and
+// wrong usage.
 TEST(CliRender, SceneOfABoxOverAFloor) {
     using namespace levels;
     std::vector<Tri> t;
@@ -199,8 +200,8 @@ TEST(CliRender, SceneOfABoxOverAFloor) {
                   &out, &err),
               0)
         << err;
-    EXPECT_EQ(out, "size 128 128\nworld 1 added 1 lights 1\nmethod 0\ndrawn world 1 added 1\nlight -666 shadowed 1\n"
-                   "light 0 shadowed 1\n");
+    EXPECT_EQ(out, "size 128 128\nworld 1 added 1 lights 1\nmethod 0\ndrawn world 1 added 1\nlight 0 shadowed 1\n"
+                   "light -666 shadowed 1\n");
     IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
     READ_PNG("scene.png", &image, 0);
     ASSERT_EQ(image.X, 128);

@@ -2,11 +2,10 @@
 // under the sun and one point light. Each light's stencil marks cover the analytic shadow of the
 // box, shadowed floor pixels keep the ambient-only colour and lit ones are brighter; without
 // shadows nothing is marked; the draw entry restores what it changes on every path.
+#include "effects/builtins.h"
 #include "render/3d_api_base.h"
 #include "render/gl.h"
-#include "scene/tests/levels.h"
-#include "scene/tests/scenedevice.h"
-#include "scene/stencilframe.h"
+#include "scene/tests/framescene.h"
 #include "scene/zor.h"
 // The script reader names a member TEST, which is gtest's macro here.
 #pragma push_macro("TEST")
@@ -21,98 +20,6 @@
 #include <vector>
 
 using namespace levels;
-
-namespace {
-
-constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
-const CVector BOX_LO{-1.5f, -2.5f, -1.5f}, BOX_HI{1.5f, -0.5f, 1.5f};
-const CVector LIGHT{4.0f, -7.0f, -3.0f};
-const CVector EYE{0.0f, -14.0f, -13.0f}, TARGET{0, 0, 1.0f};
-
-struct StencilFrame : SceneOnDevice {
-    int box = -1;
-    void SetUp() override {
-        SceneOnDevice::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(Render.StencilAvailable, 1);
-        box = FloorAndBox(*z, BOX_LO, BOX_HI);
-        z->AddedObjects[box]->BoundingRadius = z->AddedObjects[box]->CalculateOptimalRadius();
-        Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, 40);
-        Render.NumberOfLights = z->NbLights = 1;
-        z->DaylightPosition = vmake(0.8f, 1.0f, 0.3f);
-        z->DaylightPosition.Normalise();
-        z->DaylightColor[0] = z->DaylightColor[1] = z->DaylightColor[2] = 0.8f;
-        z->Ambient = CRGBA{0.2f, 0.2f, 0.2f, 1};
-        z->ShadowVolumeLength = 60.0f;
-        Prepare(*z);
-        z->Boxes(-1);
-        // No world object stands between the floor and the lights: without shadow trees the
-        // floor's groups are lit by the lights its slots name.
-        for (int k = 10; k < 13; k++) z->WorldObjects[0]->LightSlots[k] = 1;
-        PrepareFrameBuffers(*z);
-        ASSERT_NE(z->AddedEdgesVB[box], nullptr);
-    }
-    void TearDown() override {
-        Render.SetEffect(nullptr);
-        Render.SetEffectContext(nullptr);
-        SceneOnDevice::TearDown();
-    }
-    // One view pass as the frame driver draws it; the window's colour and stencil after it.
-    void Pass(bool shadows, std::vector<unsigned char>* rgba, std::vector<unsigned char>* stencil) {
-        z->SetCamera(EYE, TARGET);
-        Render.DrawingEnabled = 1;
-        Render.Focal = H / 2.0f;
-        Render.Near = 0.1f;
-        Render.Far = 1000.0f;
-        Render.LoadViewMatrix(z->CameraViewMatrix);
-        Render.LoadWorldMatrixId();
-        CMatrix id;
-        id.Id();
-        Render.LoadReflectionMatrix(id);
-        Render.SetViewport(0, 0, W, H);
-        Render.SetProjection();
-        z->Frames();
-        z->WorldFrame[0].FrameVisible = 1;
-        Render.BEGIN();
-        Render.SetParams(9, 20);
-        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
-        Render.ClearStencilBuffer();
-        z->Draw(EYE, TARGET, W, H, 0, false, true, shadows, true, 2, false);
-        Render.Flush();
-        glFinish();
-        Render.LoadWorldMatrixId();
-        if (rgba) *rgba = gltest_read_rgba(0, 0, W, H);
-        if (stencil) *stencil = gltest_read_stencil(0, 0, W, H);
-        Render.END();
-    }
-    // Floor points of a grid, with the pixel each projects to, away from the shadow's outline
-    // (margin) and not hidden by the box.
-    template <class F>
-    void FloorPixels(CVector light, F&& visit) {
-        const float margin = 0.25f;
-        for (float x = -9.0f; x <= 9.0f; x += 0.1f)
-            for (float zz = -9.0f; zz <= 9.0f; zz += 0.1f) {
-                const CVector p{x, 0, zz};
-                const bool shadowed = SegmentHitsBox(p, light, BOX_LO, BOX_HI);
-                bool edge = false;
-                for (int k = 0; k < 4 && !edge; k++) {
-                    const CVector q{x + (k == 0 ? margin : k == 1 ? -margin : 0), 0, zz + (k == 2 ? margin : k == 3 ? -margin : 0)};
-                    edge = SegmentHitsBox(q, light, BOX_LO, BOX_HI) != shadowed;
-                }
-                if (edge || SegmentHitsBox(p, EYE, vsub(BOX_LO, vmake(0.3f, 0.3f, 0.3f)), vadd(BOX_HI, vmake(0.3f, 0.3f, 0.3f))))
-                    continue;
-                const CVector4 s = Render.Project(p);
-                const int px = (int)std::floor(s.x), py = H - 1 - (int)std::floor(s.y);
-                if (px < 0 || py < 0 || px >= W || py >= H) continue;
-                visit(shadowed, (size_t)py * W + px);
-            }
-    }
-};
-
-// Where the day light's volume comes from: the sun lent as a point light 100 units from the box.
-CVector SunStandIn(ZOR& z) { return vsub(vscale(vadd(BOX_LO, BOX_HI), 0.5f), vscale(z.DaylightPosition, 100.0f)); }
-
-}  // namespace
 
 TEST_F(StencilFrame, EachLightsMarksCoverTheBoxsShadowAndOnlyUnshadowedPixelsGetLight) {
     std::vector<unsigned char> ambient, unused;
@@ -166,13 +73,15 @@ TEST_F(StencilFrame, TheDrawEntryRestoresWhatItChanges) {
         bool degrade;
         std::vector<std::pair<int, int>> passes;
     };
+    // The light of the floor's second slot comes before the day light of its first: the groups
+    // of the later slots are drawn first.
     const std::vector<Case> cases = {
-        {"degrade with precision 0", 0, -1, 1, true, {{-666, 1}, {0, 1}}},
-        {"precision 2 is kept", 2, -1, 1, false, {{-666, 1}, {0, 1}}},
+        {"degrade with precision 0", 0, -1, 1, true, {{0, 1}, {-666, 1}}},
+        {"precision 2 is kept", 2, -1, 1, false, {{0, 1}, {-666, 1}}},
         {"a forced shadow-map method draws no stencil frame", 0, 1, 1, false, {}},
         // Every device light in use: the day light cannot be lent, its volume is left out and it
-        // is added without shadows after the shadowed lights.
-        {"all 1,024 lights in use", 0, -1, NUMBER_OF_LIGHTS, false, {{0, 1}, {-666, 0}}},
+        // is added without shadows after the shadowed light, before the other lights in use.
+        {"all 1,024 lights in use", 0, -1, NUMBER_OF_LIGHTS, false, {{0, 1}, {-666, 0}, {1, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,6 +98,11 @@ TEST_F(StencilFrame, TheDrawEntryRestoresWhatItChanges) {
         EXPECT_FLOAT_EQ(VECTOR_MULTI.y, 10.0f);
         EXPECT_FLOAT_EQ(z->SoftMulti.y, 20480.0f);
         EXPECT_EQ(z->AmbientOnly, 1);
+        if (c.lights == NUMBER_OF_LIGHTS) {
+            // One pass without shadows for each device light in use, in number order.
+            ASSERT_EQ(z->LightPassLog.size(), (size_t)NUMBER_OF_LIGHTS + 1);
+            z->LightPassLog.resize(c.passes.size());
+        }
         EXPECT_EQ(z->LightPassLog, c.passes);
     }
     z->ForcedShadowMethod = -1;
@@ -425,9 +339,9 @@ TEST_F(StencilFrame, LightHooksSeeTheLightTheyRunFor) {
     globalActualLight = 7;
     Pass(true, nullptr, nullptr);
     const std::vector<HookCall> shadowed = {
-        {"pre day", -666, 1, 0, 0, -666},     {"after clones", -666, 1, 0, 0, -666}, {"after added", -666, 1, 0, 0, -666},
-        {"after day", -666, 1, 0, 0, -666},   {"pre light", 0, 1, 0, 1, 1},           {"after clones", 0, 1, 0, 1, 1},
-        {"after added", 0, 1, 0, 1, 1},       {"after light", 0, 1, 0, 1, 1},
+        {"pre light", 0, 1, 0, 1, 1},       {"after clones", 0, 1, 0, 1, 1},         {"after added", 0, 1, 0, 1, 1},
+        {"after light", 0, 1, 0, 1, 1},     {"pre day", -666, 1, 0, 0, -666},        {"after clones", -666, 1, 0, 0, -666},
+        {"after added", -666, 1, 0, 0, -666}, {"after day", -666, 1, 0, 0, -666},
     };
     EXPECT_TRUE(hookCalls == shadowed);
     hookCalls.clear();
@@ -438,4 +352,81 @@ TEST_F(StencilFrame, LightHooksSeeTheLightTheyRunFor) {
     z->PreShaderExterior = z->PreShaderLighting = z->PreShaderAfterClones = z->PreShaderAfterTime = nullptr;
     z->AfterShaderExterior = z->AfterShaderLighting = nullptr;
     for (Fonction& h : hooks) h.intEntry = nullptr;
+}
+
+// The ambient draw of the day-lit box in a frame with exterior objects: the exterior draw, which
+// under the shadow-map levels only an object with its own one-map effect takes (while added
+// objects are not in the maps); the others are only marked. A box held by a plain world object
+// takes the normal draw.
+TEST_F(AddedDraw, TheDayLitAmbientDrawByShadowLevel) {
+    CObject3D* o = z->AddedObjects[box];
+    z->ExteriorNeeded = 1;
+    CVector below = vadd(vadd(o->MatrixObj.Translation(), o->BoxCenter), vmake(0, -0.5f, 0));
+    ASSERT_TRUE(z->ExteriorLighted(below));
+    CVertexBuffer* own = z->EffectSlots[effect_BUMPWO_D_BASIC];
+    struct Case {
+        const char* what;
+        int level;
+        CVertexBuffer* oneMap;
+        unsigned char optimised, inMaps, env;
+        bool drawn, marked;
+    };
+    const Case cases[] = {
+        {"below the map levels", 0, nullptr, 1, 0, 0, true, true},
+        {"a map level, no effect of its own", 2, nullptr, 1, 0, 0, false, true},
+        {"a map level, its own one-map effect", 2, own, 1, 0, 0, true, true},
+        {"its own effect, not optimised", 2, own, 0, 0, 0, false, true},
+        {"its own effect, added objects in the maps", 3, own, 1, 1, 0, false, true},
+        {"its own effect, environment-mapped", 2, own, 1, 0, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->ShadowLevel = c.level;
+        o->Effects[5] = c.oneMap;
+        z->OptimizationsShadowsOne = c.optimised;
+        z->AddedInShadowMaps = c.inMaps;
+        o->Env = c.env;
+        z->CurrentLightSlot = 0;
+        const float v = Top([&] { z->DrawAddedNormal(box, z.get()); });
+        EXPECT_EQ(v > 20.0f, c.drawn) << v;
+        EXPECT_EQ(z->AddedFrame[(size_t)box].ExteriorDrawn, c.marked);
+    }
+    z->ShadowLevel = 0;
+    o->Effects[5] = nullptr;
+    z->OptimizationsShadowsOne = 1;
+    z->AddedInShadowMaps = 0;
+    o->Env = 0;
+    // Held by a plain world object: the normal draw, not marked.
+    z->WorldObjects[0]->Attribut[0] = 1;
+    z->AddedFrame[(size_t)box].ContainerWO = 0;
+    EXPECT_GT(Top([&] { z->DrawAddedNormal(box, z.get()); }), 20.0f);
+    EXPECT_EQ(z->AddedFrame[(size_t)box].ExteriorDrawn, 0);
+    z->WorldObjects[0]->Attribut[0] = 2;
+    z->AddedFrame[(size_t)box].ContainerWO = -1;
+}
+
+// A second point light in the floor's third slot, which the box takes from the floor as its
+// third light: its group is drawn first. When the box casts no shadows, no light draws a volume
+// and every light is added after, without shadows, in number order.
+TEST_F(StencilFrame, LightsAreGroupedByTheSlotThatGivesThem) {
+    struct Case {
+        const char* what;
+        int shadows;
+        std::vector<std::pair<int, int>> passes;
+    };
+    const Case cases[] = {
+        {"the box casts", 1, {{1, 1}, {0, 1}, {-666, 1}}},
+        {"the box casts no shadows", 0, {{-666, 0}, {0, 0}, {1, 0}}},
+    };
+    Render.SetLightPoint(1, vmake(-6.0f, -6.0f, 6.0f), 1, 1, 1, 1, 40);
+    Render.NumberOfLights = z->NbLights = 2;
+    z->WorldObjects[0]->LightSlots[2] = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->AddedObjects[box]->ObjectLights[0].Shadows = c.shadows;
+        Pass(true, nullptr, nullptr);
+        EXPECT_EQ(z->LightPassLog, c.passes);
+    }
+    z->AddedObjects[box]->ObjectLights[0].Shadows = 1;
+    Render.NumberOfLights = z->NbLights = 1;
 }

@@ -1,0 +1,144 @@
+// A secondary scene inside the stencil frame, read back: its added box and a clone of it stand
+// where the record's base transform places them in the frame scene, cast the day light's shadow
+// there and, drawn late, take the light outside it; the objects' own matrices are theirs again
+// after the frame.
+#include "render/3d_api_base.h"
+#include "render/gl.h"
+#include "scene/secondary.h"
+#include "scene/tests/framescene.h"
+#include "scene/zor.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int DAY = -666;
+// The secondary box in its own scene, and the record's translation that brings it before the
+// frame scene's box.
+const CVector LOCAL_LO{-1.0f, -2.0f, 7.0f}, LOCAL_HI{1.0f, 0.0f, 9.0f};
+const CVector BASE{6.0f, 0.0f, -14.0f};
+const CVector CLONE_AT{-9.0f, -1.0f, 6.0f};  // in the secondary scene: placed at (-3, -1, -8)
+
+struct SecondaryFrame : StencilFrame {
+    std::unique_ptr<ZOR> S{new ZOR};
+    SecondaryScene record;
+    int added = -1;
+    void SetUp() override {
+        StencilFrame::SetUp();
+        if (HasFatalFailure()) return;
+        S->RenderDevice = &Render;
+        S->IsSecondaryScene = 1;
+        MOVZORSHADERS(S.get(), z.get());
+        CObject3D* o = new CObject3D;
+        o->Cube(LOCAL_HI.x - LOCAL_LO.x, LOCAL_HI.y - LOCAL_LO.y, LOCAL_HI.z - LOCAL_LO.z);
+        o->Coo = vscale(vadd(LOCAL_LO, LOCAL_HI), 0.5f);
+        o->Status2 = 2;  // day-lit
+        o->LightSlots[16] = DAY;  // its own light list, as the partition gives it outdoors
+        added = AddAdded(*S, o);
+        S->AddedVisible[added] = 1;
+        o->Radius = o->CalculateRadius();
+        o->BoundingRadius = o->CalculateOptimalRadius();
+        S->CreateVertexBufferAdded(added);
+        S->InitEdgesVertexBuffers(z.get());
+        ASSERT_NE(S->AddedEdgesVB[added], nullptr);
+        record.Scene = S.get();
+        record.BaseTranslation = BASE;
+        z->registerSecondaryScene(&record);
+    }
+    void TearDown() override {
+        z->deleteSecondaryScene(&record);
+        S->Clean();
+        S->RenderDevice = nullptr;
+        StencilFrame::TearDown();
+    }
+    CVector Placed(CVector local) { return vadd(local, BASE); }
+};
+
+}  // namespace
+
+TEST_F(SecondaryFrame, ItsObjectsStandWhereTheBaseTransformPlacesThem) {
+    z->DaylightOn = 1;
+    z->LightsOn = 0;
+    std::vector<unsigned char> without, with, stencil, ambient;
+    z->deleteSecondaryScene(&record);
+    Pass(true, &without, nullptr);
+    z->registerSecondaryScene(&record);
+    S->resetClones();
+    S->resetClone(0);
+    InfoClone& c = S->Clones[0];
+    c.WO = (int16_t)added;
+    c.Type = 2;
+    c.Position = CLONE_AT;
+    c.Shadow = 1;
+    c.TagDirty = 1;
+    S->NbClones = 1;
+    record.DrawAfter = 1;
+    Pass(true, &with, &stencil);
+    EXPECT_EQ(z->LightPassLog, (std::vector<std::pair<int, int>>{{DAY, 1}}));
+    // The objects' own matrices are back.
+    EXPECT_FLOAT_EQ(S->AddedObjects[added]->MatrixObj.Translation().z, 8.0f);
+    // Each shows around its placed centre (its unlit sides darker than the floor), not where its
+    // own scene has it.
+    auto changed = [&](CVector p) {
+        const CVector4 q = Render.Project(p);
+        int n = 0;
+        for (int dy = -8; dy <= 8; dy++)
+            for (int dx = -8; dx <= 8; dx++) {
+                const size_t i = (size_t)(H - 1 - (int)q.y + dy) * W + (size_t)((int)q.x + dx);
+                n += std::abs((int)with[4 * i] - (int)without[4 * i]) > 8;
+            }
+        return n;
+    };
+    const CVector centre = vscale(vadd(LOCAL_LO, LOCAL_HI), 0.5f);
+    EXPECT_GT(changed(Placed(centre)), 30);
+    EXPECT_GT(changed(Placed(CLONE_AT)), 30);
+    EXPECT_EQ(changed(centre), 0);
+    // The day light's marks: the three boxes' shadows, the sun lent 100 units from each.
+    struct Caster {
+        CVector lo, hi;
+    };
+    const CVector half = vscale(vsub(LOCAL_HI, LOCAL_LO), 0.5f);
+    const Caster casters[3] = {{BOX_LO, BOX_HI},
+                               {Placed(LOCAL_LO), Placed(LOCAL_HI)},
+                               {vsub(Placed(CLONE_AT), half), vadd(Placed(CLONE_AT), half)}};
+    auto shadowed = [&](CVector p) {
+        for (const Caster& k : casters) {
+            const CVector sun = vsub(vscale(vadd(k.lo, k.hi), 0.5f), vscale(z->DaylightPosition, 100.0f));
+            if (SegmentHitsBox(p, sun, k.lo, k.hi)) return true;
+        }
+        return false;
+    };
+    int secondary = 0, wrong = 0;
+    for (float x = -11.0f; x <= 11.0f; x += 0.1f)
+        for (float zz = -11.0f; zz <= 11.0f; zz += 0.1f) {
+            const CVector p{x, 0, zz};
+            const bool s = shadowed(p);
+            const float m = 0.25f;
+            if (s != shadowed({x + m, 0, zz}) || s != shadowed({x - m, 0, zz}) || s != shadowed({x, 0, zz + m}) ||
+                s != shadowed({x, 0, zz - m}))
+                continue;
+            bool hidden = false;
+            for (const Caster& k : casters)
+                hidden = hidden || SegmentHitsBox(p, EYE, vsub(k.lo, vmake(0.3f, 0.3f, 0.3f)), vadd(k.hi, vmake(0.3f, 0.3f, 0.3f)));
+            if (hidden) continue;
+            const CVector4 q = Render.Project(p);
+            const int px = (int)std::floor(q.x), py = H - 1 - (int)std::floor(q.y);
+            if (px < 0 || py < 0 || px >= W || py >= H) continue;
+            secondary += s && !SegmentHitsBox(p, vsub(vscale(vadd(BOX_LO, BOX_HI), 0.5f), vscale(z->DaylightPosition, 100.0f)), BOX_LO, BOX_HI);
+            wrong += (stencil[(size_t)py * W + px] != 0) != s;
+        }
+    EXPECT_GT(secondary, 100);
+    EXPECT_EQ(wrong, 0);
+    // Drawn after the frame scene's added objects, it takes the day light: its top is brighter
+    // than in the ambient layer alone.
+    z->DaylightOn = 0;
+    Pass(true, &ambient, nullptr);
+    const CVector4 top = Render.Project(Placed(vmake(centre.x, LOCAL_LO.y, centre.z)));
+    const size_t at = (size_t)(H - 1 - (int)top.y) * W + (size_t)top.x;
+    EXPECT_GT(ambient[4 * at], 20);
+    EXPECT_GT(with[4 * at], ambient[4 * at] + 20);
+    S->resetClones();
+}
