@@ -693,6 +693,9 @@ void FreeTempModSong(Mod* song) {
 
 void FreeModSong(Mod* song) {
     if (!song) return;
+    // The current song freed is no song: the player must not start on freed memory.
+    Mod* current = song;
+    SONG.compare_exchange_strong(current, nullptr);
     FreeTempModSong(song);
     delete song;
 }

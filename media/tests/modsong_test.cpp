@@ -135,6 +135,7 @@ TEST(ModSong, AddMusicDetectsTheFormat) {
     EXPECT_EQ(Liste_mods[2]->isXM + Liste_mods[2]->isS3M, 0);
     EXPECT_EQ(SONG.load(), Liste_mods[0]);
     for (int i = 0; i < 3; i++) FreeModSong(Liste_mods[i]);
+    EXPECT_EQ(SONG.load(), nullptr);  // the current song went with its record
     InitMods();
 }
 

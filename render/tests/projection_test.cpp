@@ -361,8 +361,11 @@ TEST_F(RenderTest, ObjectShadowGroupsByTextureInFirstOccurrenceOrder) {
 }
 
 TEST_F(RenderTest, CollisionMeshShadows) {
+    // The receivers' texture is drawn under their shadow: a known white one (a bare number could
+    // name a texture an earlier test of the process left in the device).
+    const int texture = whiteTexture();
     Mesh floor, caster;
-    floorGrid(floor.o, 4, 6, 5);
+    floorGrid(floor.o, 4, 6, texture);
     box(caster.o);
     floorScene(floor.o);
     CCollisionMesh faces;
@@ -376,7 +379,7 @@ TEST_F(RenderTest, CollisionMeshShadows) {
     checkFloor(64, 255, 5.5f);
 
     Mesh floor2;
-    floorGrid(floor2.o, 4, 6, 5);
+    floorGrid(floor2.o, 4, 6, texture);
     CCollisionMesh groups;
     groups.Init2(floor2.o, 0, 0, 3);
     floorScene(floor2.o);
@@ -384,7 +387,7 @@ TEST_F(RenderTest, CollisionMeshShadows) {
     Render.LightShadowsMeshMapping2(0, caster.o, &groups);
     EXPECT_EQ(vb->Grouped, 1);
     ASSERT_GE(vb->Groups.count, 1);
-    EXPECT_EQ(vb->Groups.Get(0)->Texture, 5);
+    EXPECT_EQ(vb->Groups.Get(0)->Texture, texture);
     EXPECT_EQ(vb->Groups.Get(vb->Groups.count - 1)->End, vb->nIndicesActif);
     for (int i = 0; i < vb->nVerticesActif; i++) EXPECT_NEAR(vb->Positions[3 * i + 1], 0.0f, 1e-4f);
     checkFloor(64, 255, 5.5f);
