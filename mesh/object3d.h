@@ -408,6 +408,10 @@ public:
     // World passes, baking, winding, appending and morph keys.
     CMatrix* Calculate(CMatrix* M, CMatrix* R);
     void Calculate();
+    // Calculate(M, R) on the vertices [first, end) (positions by M, normals by R) or on the faces
+    // [first, end) (normals by R), for parts of a large object computed side by side.
+    void CalculateVertices(const CMatrix& M, const CMatrix& R, int first, int end);
+    void CalculateFaces(const CMatrix& R, int first, int end);
     void Apply(CMatrix& M, CMatrix& R);
     void Set();
     CObject3D* InverseOrientation(int flag);
@@ -560,6 +564,7 @@ public:
     int ReorderY();       // size of the fullest vertex slice, or nVertices when nothing moved
     int ReorderYFaces();  // neighbour window size, or nVertices when nothing moved
     CObject3D* PrecomputeSides();  // edge-side vectors of CFace::Inside into Center, mp0..mp2
+    void PrecomputeSides(int first, int end);  // the same on the faces [first, end)
 
     // ---------------------------------------------------------------- cuts (cutplane.cpp)
     // The part with x0 <= x <= x1 and y0 <= y <= y1, faces given texture n and mapping - (du, dv).

@@ -109,24 +109,31 @@ CPOB* fit(CObject3D* o, const FitRule& r, CVector& mean)
         // Faces whose normals all point down weigh nothing: the covariance is then zero rather
         // than 0 / 0.
         const float denom = sumW * (float)(3 * n);
+        // The nine sums in one pass over the faces: each sum takes its terms in face order, as
+        // nine passes would, so the covariance is the same to the last bit.
+        float s[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        for (int k = 0; k < o->nFaces; k++) {
+            const CFace& f = o->Faces[k];
+            if (!selected(f)) continue;
+            float sf[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+            for (int v : {f.v0, f.v1, f.v2}) {
+                const CVector& p = pos(v);
+                const float P[3] = {p.x, p.y, p.z};
+                for (int i = 0; i < 3; i++)
+                    for (int j = 0; j < 3; j++) {
+                        const float prod = (P[j] - m[j]) * (P[i] - m[i]);
+                        if (r.weighted) sf[i][j] += prod;
+                        else s[i][j] += prod;
+                    }
+            }
+            if (r.weighted)
+                for (int i = 0; i < 3; i++)
+                    for (int j = 0; j < 3; j++) s[i][j] += (0.5f + 0.5f * f.Norm.y) * sf[i][j];
+        }
         for (int i = 0; i < 3; i++)
             for (int j = 0; j < 3; j++) {
-                float s = 0.0f;
-                for (int k = 0; k < o->nFaces; k++) {
-                    const CFace& f = o->Faces[k];
-                    if (!selected(f)) continue;
-                    float sf = 0.0f;
-                    for (int v : {f.v0, f.v1, f.v2}) {
-                        const CVector& p = pos(v);
-                        const float P[3] = {p.x, p.y, p.z};
-                        float prod = (P[j] - m[j]) * (P[i] - m[i]);
-                        if (r.weighted) sf += prod;
-                        else s += prod;
-                    }
-                    if (r.weighted) s += (0.5f + 0.5f * f.Norm.y) * sf;
-                }
-                if (r.weighted) C.m[i][j] = denom != 0.0f ? s / denom : 0.0f;
-                else C.m[i][j] = s * inv;
+                if (r.weighted) C.m[i][j] = denom != 0.0f ? s[i][j] / denom : 0.0f;
+                else C.m[i][j] = s[i][j] * inv;
             }
         axes = Jacobi(C);
     }

@@ -10,6 +10,7 @@
 #include "mesh/largearrays.h"
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -237,7 +238,12 @@ int CObject3D::ReorderYFaces() {
 }
 
 CObject3D* CObject3D::PrecomputeSides() {
-    for (int i = 0; i < nFaces; i++) {
+    PrecomputeSides(0, nFaces);
+    return this;
+}
+
+void CObject3D::PrecomputeSides(int first, int end) {
+    for (int i = std::max(first, 0); i < std::min(end, nFaces); i++) {
         CFace& f = Faces[i];
         const CVector& n = f.NormCalc;
         const CVector &P0 = f.p0->Calc, &P1 = f.p1->Calc, &P2 = f.p2->Calc;
@@ -252,5 +258,4 @@ CObject3D* CObject3D::PrecomputeSides() {
         f.mp2.x = s2.y;
         f.mp2.y = s2.z;
     }
-    return this;
 }

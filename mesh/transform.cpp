@@ -3,6 +3,7 @@
 #include "mesh/refine.h"
 #include "mesh/vecops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -172,13 +173,23 @@ void addKey(CObject3D *o, CObject3D *obj, bool world)
 
 CMatrix *CObject3D::Calculate(CMatrix *M, CMatrix *R)
 {
-    for (int i = 0; i < nVertices; i++) {
-        CVertex &v = Vertices[i];
-        v.Calc = vmulPoint(v.Stok, *M);
-        v.NormCalc = vmulDir(v.Norm, *R);
-    }
-    for (int i = 0; i < nFaces; i++) Faces[i].NormCalc = vmulDir(Faces[i].Norm, *R);
+    CalculateVertices(*M, *R, 0, nVertices);
+    CalculateFaces(*R, 0, nFaces);
     return R;
+}
+
+void CObject3D::CalculateVertices(const CMatrix &M, const CMatrix &R, int first, int end)
+{
+    for (int i = std::max(first, 0); i < std::min(end, nVertices); i++) {
+        CVertex &v = Vertices[i];
+        v.Calc = vmulPoint(v.Stok, M);
+        v.NormCalc = vmulDir(v.Norm, R);
+    }
+}
+
+void CObject3D::CalculateFaces(const CMatrix &R, int first, int end)
+{
+    for (int i = std::max(first, 0); i < std::min(end, nFaces); i++) Faces[i].NormCalc = vmulDir(Faces[i].Norm, R);
 }
 
 void CObject3D::Calculate()
