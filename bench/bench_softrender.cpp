@@ -188,6 +188,7 @@ void BM_RaycastIntersect(benchmark::State& state) {
                 workers.emplace_back([&, w] {
                     RAYCAST rc;
                     rc.index = w;
+                    long met = 0;  // counted here: the workers' entries of `own` share a cache line
                     for (int y = w; y < SHOT_SIZE; y += threads)
                         for (int x = 0; x < SHOT_SIZE; x++) {
                             const size_t i = (size_t)y * SHOT_SIZE + x;
@@ -195,8 +196,9 @@ void BM_RaycastIntersect(benchmark::State& state) {
                             const CVector B = vadd(A, vmake(100 * dir[3 * i], 100 * dir[3 * i + 1], 100 * dir[3 * i + 2]));
                             int added, level, object, face;
                             CVector P;
-                            own[(size_t)w] += rc.raycast_intersect(A, B, &added, &level, &object, &face, &P, 0);
+                            met += rc.raycast_intersect(A, B, &added, &level, &object, &face, &P, 0);
                         }
+                    own[(size_t)w] = met;
                 });
             for (std::thread& t : workers) t.join();
             hits = 0;

@@ -1,5 +1,6 @@
 // Scene preparation, ray queries and shading of the raytracer.
 #include "softrender/raytrace.h"
+#include "softrender/hierarchy.h"
 
 #include "animation/bones/tree.h"
 #include "core/messages.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <atomic>
 #include <memory>
 #include <tuple>
 #include <unordered_map>
@@ -20,138 +23,8 @@
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// The hierarchy over a mesh's faces: boxes of world positions, leaves of a few faces. A query
-// returns what a scan of every face in order returns: the smallest t, and among equal t the
-// earliest face.
-
-struct Bvh {
-    struct Node {
-        float lo[3], hi[3];
-        int left = -1, right = -1;  // inner node
-        int first = 0, count = 0;   // leaf: faces[first .. first + count)
-    };
-    std::vector<Node> nodes;
-    std::vector<int> faces;
-
-    void Build(const CObject3D* o) {
-        Build(o->nFaces, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; });
-    }
-    // Over n faces whose corner c of face f is corner(f, c).
-    template <class Corner>
-    void Build(int n, Corner corner) {
-        faces.resize((size_t)n);
-        std::vector<CVector> centre((size_t)n);
-        for (int f = 0; f < n; f++) {
-            faces[(size_t)f] = f;
-            centre[(size_t)f] = vscale(vadd(vadd(corner(f, 0), corner(f, 1)), corner(f, 2)), 1.0f / 3.0f);
-        }
-        nodes.clear();
-        nodes.reserve((size_t)std::max(1, 2 * n / 2));
-        struct Task {
-            int node, first, count;
-        };
-        std::vector<Task> stack;
-        nodes.emplace_back();
-        stack.push_back({0, 0, n});
-        while (!stack.empty()) {
-            const Task t = stack.back();
-            stack.pop_back();
-            Node nd;
-            for (int k = 0; k < 3; k++) {
-                nd.lo[k] = 1e30f;
-                nd.hi[k] = -1e30f;
-            }
-            float clo[3] = {1e30f, 1e30f, 1e30f}, chi[3] = {-1e30f, -1e30f, -1e30f};
-            for (int i = t.first; i < t.first + t.count; i++) {
-                for (int c = 0; c < 3; c++) {
-                    const CVector corner_c = corner(faces[(size_t)i], c);
-                    const float* p = &corner_c.x;
-                    for (int k = 0; k < 3; k++) {
-                        nd.lo[k] = std::min(nd.lo[k], p[k]);
-                        nd.hi[k] = std::max(nd.hi[k], p[k]);
-                    }
-                }
-                const float* q = &centre[(size_t)faces[(size_t)i]].x;
-                for (int k = 0; k < 3; k++) {
-                    clo[k] = std::min(clo[k], q[k]);
-                    chi[k] = std::max(chi[k], q[k]);
-                }
-            }
-            // Widened a little: the slab test must never drop a face the face test would hit.
-            for (int k = 0; k < 3; k++) {
-                const float pad = 1e-4f * (nd.hi[k] - nd.lo[k]) + 1e-6f * (std::fabs(nd.lo[k]) + std::fabs(nd.hi[k])) + 1e-7f;
-                nd.lo[k] -= pad;
-                nd.hi[k] += pad;
-            }
-            int axis = 0;
-            for (int k = 1; k < 3; k++)
-                if (chi[k] - clo[k] > chi[axis] - clo[axis]) axis = k;
-            if (t.count <= 4 || !(chi[axis] > clo[axis])) {
-                nd.first = t.first;
-                nd.count = t.count;
-                nodes[(size_t)t.node] = nd;
-                continue;
-            }
-            const int mid = t.first + t.count / 2;
-            std::nth_element(faces.begin() + t.first, faces.begin() + mid, faces.begin() + t.first + t.count,
-                             [&](int a, int b) {
-                                 const float ca = (&centre[(size_t)a].x)[axis], cb = (&centre[(size_t)b].x)[axis];
-                                 return ca < cb || (ca == cb && a < b);
-                             });
-            nd.left = (int)nodes.size();
-            nd.right = nd.left + 1;
-            nodes.emplace_back();
-            nodes.emplace_back();
-            nodes[(size_t)t.node] = nd;
-            stack.push_back({nd.right, mid, t.first + t.count - mid});
-            stack.push_back({nd.left, t.first, mid - t.first});
-        }
-    }
-};
-
-// Entry and exit parameters of the segment A + t (B - A) in the box; false when it misses it or
-// enters beyond `best`.
-bool Slab(const Bvh::Node& n, const float* a, const float* inv, float best) {
-    float t0 = -1e30f, t1 = 1e30f;
-    for (int k = 0; k < 3; k++) {
-        float ta = (n.lo[k] - a[k]) * inv[k], tb = (n.hi[k] - a[k]) * inv[k];
-        if (std::isnan(ta) || std::isnan(tb)) {  // the segment runs along a slab face
-            if (a[k] < n.lo[k] || a[k] > n.hi[k]) return false;
-            continue;
-        }
-        if (ta > tb) std::swap(ta, tb);
-        t0 = std::max(t0, ta);
-        t1 = std::min(t1, tb);
-    }
-    return t0 <= t1 && t1 >= 0.0f && t0 <= 1.0f && t0 <= best;
-}
-
-// Calls leaf(face) for each face of the hierarchy's leaf boxes that the segment enters before
-// `best` (read again at every box, so a nearer hit prunes the rest).
-template <class Leaf>
-void Walk(const Bvh& bvh, const CVector& A, const CVector& B, const float& best, Leaf leaf) {
-    if (bvh.nodes.empty()) return;
-    const CVector d = vsub(B, A);
-    const float a[3] = {A.x, A.y, A.z};
-    const float inv[3] = {1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
-    int stack[128];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const Bvh::Node& n = bvh.nodes[(size_t)stack[--top]];
-        if (!Slab(n, a, inv, best)) continue;
-        if (n.left < 0) {
-            for (int i = n.first; i < n.first + n.count; i++) leaf(bvh.faces[(size_t)i]);
-        } else if (top + 2 <= 128) {
-            stack[top++] = n.right;
-            stack[top++] = n.left;
-        }
-    }
-}
-
 struct RayMesh {
-    Bvh bvh;
+    FaceHierarchy bvh;
     CPOB* pob = nullptr;
     bool boxOff = false;
     bool skinned = false;  // posed by its bone tree: tested on the faces turned along the ray
@@ -173,7 +46,7 @@ struct PosedMesh {
     const CObject3D* o = nullptr;
     std::vector<CVector> corners;  // 3 per face
     std::vector<CVector> normals;  // per face
-    Bvh bvh;
+    FaceHierarchy bvh;
     bool turned = false;  // tested on the faces turned along the ray
     float radius = 0;     // about the record's position, reaching every posed corner
 };
@@ -244,28 +117,77 @@ CMatrix Placement(const CVector& position, const CVector& rotation) {
     return M;
 }
 
-void Prepare(CObject3D* o, bool added, CTree* tree = nullptr, bool seen = true, bool stored = false) {
+// Vertices or faces that one preparation job computes.
+constexpr int PREPARE_CHUNK = 16384;
+
+// Bone trees pose one object at a time: two objects may share a tree.
+std::mutex SKINNING;
+
+// Adds the jobs preparing a mesh for rays. First its world data (from its position and rotation,
+// or its stored matrices), its face tags cleared; then its bone pose and radius; then its edge
+// planes, hierarchy, box tree and (`view`) each vertex's view-space position side by side. Jobs
+// that run side by side write different fields: the box tree reads local positions, face tags and
+// corner numbers and rewrites vertex tags, which nothing else here touches. Only meshes whose rays
+// test the root box get a box tree: the others would never read theirs (on a large scan its
+// fitting, pass after pass over the faces, took as long as the hierarchy on eight threads).
+void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, bool seen = true, bool stored = false,
+             bool view = false) {
     if (MESHES.count(o)) return;  // a clone's level meshes are its source's
-    if (stored)
-        o->Calculate(&o->MatrixObj, &o->MatrixObj2);
-    else
-        o->Calculate();
-    const bool skinned = Skin(o, tree);
-    o->Radius = o->CalculateRadius();
-    o->PrecomputeSides();
-    for (int f = 0; f < o->nFaces; f++) o->Faces[f].tag = 0;
     std::unique_ptr<RayMesh> m(new RayMesh);
-    if (o->nFaces > 0) {
-        CPOBGenerator gen;
-        m->pob = gen.POBFrom2(o, 0, 0);
-    }
+    RayMesh* mesh = m.get();
     // World objects are entered by their faces alone, but for those turned inside out; added
     // objects test their root box first.
     m->boxOff = !added && InvertedFaces(o) == 0;
-    m->skinned = skinned;
     m->cameraRays = seen;
-    m->bvh.Build(o);
     MESHES[o] = std::move(m);
+    const CMatrix M = stored ? o->MatrixObj : Placement(o->Coo, o->Rot), R = stored ? o->MatrixObj2 : M;
+    const CMatrix V = Render.View;
+    auto placed = [&jobs, o, mesh, tree, view, V] {
+        {
+            std::lock_guard<std::mutex> hold(SKINNING);
+            mesh->skinned = Skin(o, tree);
+        }
+        o->Radius = o->CalculateRadius();
+        for (int first = 0; first < o->nFaces; first += PREPARE_CHUNK)
+            jobs.Add([o, first] { o->PrecomputeSides(first, first + PREPARE_CHUNK); });
+        mesh->bvh.Build(jobs, o->nFaces, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; });
+        if (o->nFaces > 0 && !mesh->boxOff)
+            jobs.Add([o, mesh] {
+                CPOBGenerator gen;
+                mesh->pob = gen.POBFrom2(o, 0, 0);
+            });
+        if (view)
+            for (int first = 0; first < o->nVertices; first += PREPARE_CHUNK)
+                jobs.Add([o, first, V] {
+                    for (int v = first; v < std::min(o->nVertices, first + PREPARE_CHUNK); v++) {
+                        const CVector p = o->Vertices[v].Calc;
+                        const float w = p.x * V.m[0][3] + p.y * V.m[1][3] + p.z * V.m[2][3] + V.m[3][3];
+                        const CVector q = vmulPoint(p, V);
+                        o->Vertices[v].Stok2 = w != 0.0f ? vscale(q, 1.0f / w) : q;
+                    }
+                });
+    };
+    const int chunks = (o->nVertices + PREPARE_CHUNK - 1) / PREPARE_CHUNK + (o->nFaces + PREPARE_CHUNK - 1) / PREPARE_CHUNK;
+    if (chunks == 0) {
+        jobs.Add(placed);
+        return;
+    }
+    // The last chunk done goes on.
+    std::shared_ptr<std::atomic<int>> left = std::make_shared<std::atomic<int>>(chunks);
+    auto done = [&jobs, left, placed] {
+        if (left->fetch_sub(1, std::memory_order_acq_rel) == 1) jobs.Add(placed);
+    };
+    for (int first = 0; first < o->nVertices; first += PREPARE_CHUNK)
+        jobs.Add([o, M, R, first, done] {
+            o->CalculateVertices(M, R, first, first + PREPARE_CHUNK);
+            done();
+        });
+    for (int first = 0; first < o->nFaces; first += PREPARE_CHUNK)
+        jobs.Add([o, R, first, done] {
+            o->CalculateFaces(R, first, first + PREPARE_CHUNK);
+            for (int f = first; f < std::min(o->nFaces, first + PREPARE_CHUNK); f++) o->Faces[f].tag = 0;
+            done();
+        });
 }
 
 // Weights of P in the face's corners, from the areas P makes with each edge in the face's plane;
@@ -476,20 +398,16 @@ namespace {
 
 // Tags and TagsAnim: video frames leave hidden objects to the shadows and place added objects of
 // placement mode 512 by their stored matrices.
-void PrepareScene(bool frames) {
+void PrepareScene(RayJobs& jobs, bool frames) {
     MESHES.clear();  // the posed copies are made just before
     for (int i = 0; i < Scene.NbWorldObjects; i++)
         if (Scene.WorldObjects[i])
-            Prepare(Scene.WorldObjects[i], false, Scene.WorldTrees ? Scene.WorldTrees[i] : nullptr,
-                    !frames || !Scene.WorldVisible || Scene.WorldVisible[i] != 0);
+            Prepare(jobs, Scene.WorldObjects[i], false, Scene.WorldTrees ? Scene.WorldTrees[i] : nullptr,
+                    !frames || !Scene.WorldVisible || Scene.WorldVisible[i] != 0, false, true);
     for (int i = 0; i < Scene.NbAddedObjects; i++)
         if (CObject3D* o = Scene.AddedObjects[i])
-            Prepare(o, true, nullptr, !frames || !Scene.AddedVisible || Scene.AddedVisible[i] != 0,
+            Prepare(jobs, o, true, nullptr, !frames || !Scene.AddedVisible || Scene.AddedVisible[i] != 0,
                     frames && o->Mode == 512);
-    // Instances of a referenced added object: its mesh placed at theirs, so its radius.
-    for (int i = 0; i < Scene.NbAddedObjects; i++)
-        if (CObject3D* o = AddedObject(i))
-            if (const CObject3D* r = ReferenceOf(o)) o->Radius = r->Radius;
     // Plants' levels in their own frame: the rays move to the plant (no box test).
     for (int k = 0; k < Scene.NbVegetals; k++)
         if (CVegetal* v = PlantOf(k))
@@ -497,20 +415,15 @@ void PrepareScene(bool frames) {
                 if (CObject3D* o = v->Levels[l]) {
                     o->Coo = vmake(0, 0, 0);
                     o->Rot = vmake(0, 0, 0);
-                    Prepare(o, false);
+                    Prepare(jobs, o, false);
                 }
-    // Each vertex's second position: its view-space position.
-    for (int i = 0; i < Scene.NbWorldObjects; i++) {
-        CObject3D* o = Scene.WorldObjects[i];
-        if (!o) continue;
-        for (int v = 0; v < o->nVertices; v++) {
-            const CVector p = o->Vertices[v].Calc;
-            const CMatrix& V = Render.View;
-            const float w = p.x * V.m[0][3] + p.y * V.m[1][3] + p.z * V.m[2][3] + V.m[3][3];
-            const CVector q = vmulPoint(p, V);
-            o->Vertices[v].Stok2 = w != 0.0f ? vscale(q, 1.0f / w) : q;
-        }
-    }
+}
+
+// Instances of a referenced added object: its mesh placed at theirs, so its radius.
+void ReferencedRadii() {
+    for (int i = 0; i < Scene.NbAddedObjects; i++)
+        if (CObject3D* o = AddedObject(i))
+            if (const CObject3D* r = ReferenceOf(o)) o->Radius = r->Radius;
 }
 
 }  // namespace
@@ -518,7 +431,7 @@ void PrepareScene(bool frames) {
 // The posed copies of the clone records posed by bones (kind 0) or morph keys (kind 1): each
 // world object posed and placed as its record says, its world data copied, then given back its
 // own pose and placement.
-static void PreparePosed() {
+static void PreparePosed(RayJobs& jobs) {
     POSED.clear();
     POSED_OF.clear();
     POSED_BACK.clear();
@@ -583,7 +496,7 @@ static void PreparePosed() {
         }
         p->radius = std::sqrt(far2);
         PosedMesh* q = p.get();
-        p->bvh.Build(o->nFaces, [q](int f, int v) { return q->corners[(size_t)f * 3 + v]; });
+        p->bvh.Build(jobs, o->nFaces, [q](int f, int v) { return q->corners[(size_t)f * 3 + v]; });
         shared[key] = POSED_OF[(size_t)c] = (int)POSED.size();
         POSED.push_back(std::move(p));
         // Back to the object's own world data (the preparation that follows recomputes them).
@@ -592,14 +505,22 @@ static void PreparePosed() {
     if (refused) POK_INFO("Some posed copies are too large to cast shadows in the raytraced image.");
 }
 
-void Tags() {
-    PreparePosed();
-    PrepareScene(false);
+// The posed copies, then the scene; the box trees and hierarchies are built by jobs on the
+// render's worker count once every mesh holds its world data.
+static void PrepareAll(bool frames) {
+    int threads = RAY_NBTH.load();
+    if (threads <= 0) threads = getNumCores();
+    RayJobs jobs(std::max(1, std::min(threads, RAY_MAX_THREADS)));
+    PreparePosed(jobs);
+    PrepareScene(jobs, frames);
+    jobs.Run();
+    ReferencedRadii();
+    for (auto& m : MESHES) m.second->bvh.Finish();
+    for (auto& p : POSED) p->bvh.Finish();
 }
-void TagsAnim() {
-    PreparePosed();
-    PrepareScene(true);
-}
+
+void Tags() { PrepareAll(false); }
+void TagsAnim() { PrepareAll(true); }
 
 void RayRelease() {
     MESHES.clear();

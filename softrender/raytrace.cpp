@@ -45,14 +45,18 @@ namespace {
 int Clamp255(int v) { return v > 255 ? 255 : v; }
 
 // Rows per worker in one call of CreateThreadsRaytracing: starting a thread costs about as much as
-// tracing a short row, so each worker takes several, interleaved (worker i: rows first + i,
-// first + i + n, ...); every row is written by one worker alone, whatever the count.
+// tracing a short row, so each worker takes several. Each takes the next row not taken yet, so
+// that a worker whose rows cross the scene's heavy parts does not hold the others up; every row is
+// written by one worker alone, and no sample depends on which.
 constexpr int ROWS_PER_WORKER = 16;
 
-void RAY_Thread(RAYs* job, int step, int last) {
+void RAY_Thread(RAYs* job, std::atomic<int>* next, int last) {
     RAYCAST& caster = RayCastProc[job->index];
     caster.index = job->index;
-    for (RAYs row = *job; row.y < last; row.y += step) caster.ProcessRay(&row);
+    for (int y = job->y; y < last; y = next->fetch_add(1, std::memory_order_relaxed)) {
+        job->y = y;
+        caster.ProcessRay(job);
+    }
     // Release: the rows' samples are visible to whoever sees the flag raised.
     RAY_TH_COUNTER[job->index].store(1, std::memory_order_release);
 }
@@ -139,10 +143,12 @@ int CreateThreadsRaytracing(int mode, int first, int width, int height, uint8_t*
     if (first < 0 || first >= height) return 0;
     const int last = std::min(height, first + n * ROWS_PER_WORKER);
     for (int i = 0; i < n; i++) RAY_TH_COUNTER[i].store(0, std::memory_order_relaxed);
+    // Worker i starts on row first + i, then takes the next row not taken.
+    std::atomic<int> next{first + std::min(n, last - first)};
     std::vector<std::thread> workers;
     for (int i = 0; i < n && first + i < last; i++) {
         rays[i] = RAYs{i, mode, 0, width, first + i, width, height, samples};
-        workers.emplace_back(RAY_Thread, &rays[i], n, last);
+        workers.emplace_back(RAY_Thread, &rays[i], &next, last);
     }
     // Joined rather than polled with yields: a caller spinning on the flags takes a processor
     // from the workers whenever the machine has no spare one.

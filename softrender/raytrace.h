@@ -77,7 +77,9 @@ struct RayHit {
     CVector normal = {0, 0, 0};
 };
 
-class RAYCAST {
+// Aligned to a cache line: the workers' objects stand side by side in RayCastProc, and each
+// worker writes its hit slots at every face test.
+class alignas(64) RAYCAST {
 public:
     int index = 0;  // worker index: its own hit slots and its own lamp light slot
 

@@ -1,0 +1,307 @@
+// The hierarchy's parallel build and the preparation jobs.
+#include "softrender/hierarchy.h"
+
+#include "mesh/vecops.h"
+
+#include <atomic>
+#include <thread>
+
+void RayJobs::Add(std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        queue.push_back(std::move(job));
+        unfinished++;
+    }
+    changed.notify_one();
+}
+
+void RayJobs::Work() {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+        // Nothing queued while a job still runs: it may add more.
+        changed.wait(hold, [this] { return !queue.empty() || unfinished == 0; });
+        if (queue.empty()) return;
+        std::function<void()> job = std::move(queue.front());
+        queue.pop_front();
+        hold.unlock();
+        job();
+        hold.lock();
+        if (--unfinished == 0) changed.notify_all();
+    }
+}
+
+void RayJobs::Run() {
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; i++) helpers.emplace_back(&RayJobs::Work, this);
+    Work();
+    for (std::thread& t : helpers) t.join();
+}
+
+namespace {
+
+// Faces whose corners are read by one job when the face boxes are made.
+constexpr int BOX_CHUNK = 8192;
+// Parts of at most this many faces, or this many levels down, are built in one piece by one job.
+constexpr int PIECE_FACES = 2048;
+constexpr int SPLIT_LEVELS = 10;
+
+// A face's box, centre and number.
+struct FaceBox {
+    float lo[3], hi[3], c[3];
+    int face;
+};
+
+// Boxes of faces and of their centres.
+struct Bounds {
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    float clo[3] = {1e30f, 1e30f, 1e30f}, chi[3] = {-1e30f, -1e30f, -1e30f};
+    void Add(const FaceBox& b) {
+        for (int k = 0; k < 3; k++) {
+            lo[k] = std::min(lo[k], b.lo[k]);
+            hi[k] = std::max(hi[k], b.hi[k]);
+            clo[k] = std::min(clo[k], b.c[k]);
+            chi[k] = std::max(chi[k], b.c[k]);
+        }
+    }
+    void Add(const Bounds& b) {
+        for (int k = 0; k < 3; k++) {
+            lo[k] = std::min(lo[k], b.lo[k]);
+            hi[k] = std::max(hi[k], b.hi[k]);
+            clo[k] = std::min(clo[k], b.clo[k]);
+            chi[k] = std::max(chi[k], b.chi[k]);
+        }
+    }
+    // The axis along which the centres spread most.
+    int Axis() const {
+        int axis = 0;
+        for (int k = 1; k < 3; k++)
+            if (chi[k] - clo[k] > chi[axis] - clo[axis]) axis = k;
+        return axis;
+    }
+    // The node's box, widened a little: the slab test must never drop a face the face test would
+    // hit.
+    FaceHierarchy::Node Node() const {
+        FaceHierarchy::Node nd;
+        for (int k = 0; k < 3; k++) {
+            const float pad = 1e-4f * (hi[k] - lo[k]) + 1e-6f * (std::fabs(lo[k]) + std::fabs(hi[k])) + 1e-7f;
+            nd.lo[k] = lo[k] - pad;
+            nd.hi[k] = hi[k] + pad;
+        }
+        return nd;
+    }
+};
+
+Bounds BoundsOf(const FaceBox* b, int count) {
+    Bounds r;
+    for (int i = 0; i < count; i++) r.Add(b[i]);
+    return r;
+}
+
+// Below this depth nodes split at the middle of their centres' extent; from it on at the median,
+// which bounds the depth (the walk's stack holds 128 entries) whatever the faces' spread.
+constexpr int MIDDLE_DEPTH = 40;
+
+// Splits the faces of a node (bounds b, `depth` levels down) into a first `half` and the rest,
+// with their bounds; false for a leaf (at most four faces, or centres that all coincide along
+// their longest spread).
+bool Halve(FaceBox* f, int count, int depth, const Bounds& b, int* half, Bounds* L, Bounds* R) {
+    const int axis = b.Axis();
+    if (count <= 4 || !(b.chi[axis] > b.clo[axis])) return false;
+    if (depth < MIDDLE_DEPTH) {
+        // One pass that moves the centres below the middle to the front and bounds both sides.
+        const float middle = 0.5f * (b.clo[axis] + b.chi[axis]);
+        int i = 0, j = count;
+        Bounds l, r;
+        while (i < j) {
+            if (f[i].c[axis] < middle) {
+                l.Add(f[i++]);
+            } else {
+                std::swap(f[i], f[--j]);
+                r.Add(f[j]);
+            }
+        }
+        if (i > 0 && i < count) {
+            *half = i;
+            *L = l;
+            *R = r;
+            return true;
+        }
+        // The middle rounded onto an end of the spread: the median instead.
+    }
+    const int mid = count / 2;
+    std::nth_element(f, f + mid, f + count, [axis](const FaceBox& a, const FaceBox& c) {
+        return a.c[axis] < c.c[axis] || (a.c[axis] == c.c[axis] && a.face < c.face);
+    });
+    *half = mid;
+    *L = BoundsOf(f, mid);
+    *R = BoundsOf(f + mid, count - mid);
+    return true;
+}
+
+}  // namespace
+
+struct FaceHierarchy::Builder {
+    // A part of the hierarchy: one split node over two parts, or nodes built in one piece (root
+    // first; children by index into `piece`).
+    struct Part {
+        Node node;
+        std::unique_ptr<Part> left, right;
+        std::vector<Node> piece;
+    };
+
+    int n = 0;
+    std::function<CVector(int, int)> corner;
+    std::vector<FaceBox> boxes;
+    std::vector<Bounds> chunkBounds;
+    std::atomic<int> chunksLeft{0};
+    std::atomic<int> partsLeft{0};  // split and piece jobs added and not finished
+    Part root;
+    FaceHierarchy* bvh = nullptr;
+
+    void MakeBoxes(RayJobs& jobs, int chunk);
+    void Split(RayJobs& jobs, Part* part, int first, int count, int level, const Bounds& b);
+    void Piece(Part* part, int first, int count, int depth, const Bounds& b);
+    void PartDone(RayJobs& jobs);
+    // The nodes' places: split nodes and the pieces' roots where their parents point, each
+    // piece's other nodes after them; the pieces are copied into place by jobs.
+    int Place(RayJobs& jobs, Part& part, int slot, int next, bool count);
+};
+
+void FaceHierarchy::Builder::MakeBoxes(RayJobs& jobs, int chunk) {
+    const int first = chunk * BOX_CHUNK, end = std::min(n, first + BOX_CHUNK);
+    Bounds b;
+    for (int f = first; f < end; f++) {
+        FaceBox& x = boxes[(size_t)f];
+        const CVector p[3] = {corner(f, 0), corner(f, 1), corner(f, 2)};
+        for (int k = 0; k < 3; k++) {
+            x.lo[k] = std::min({(&p[0].x)[k], (&p[1].x)[k], (&p[2].x)[k]});
+            x.hi[k] = std::max({(&p[0].x)[k], (&p[1].x)[k], (&p[2].x)[k]});
+        }
+        const CVector c = vscale(vadd(vadd(p[0], p[1]), p[2]), 1.0f / 3.0f);
+        x.c[0] = c.x;
+        x.c[1] = c.y;
+        x.c[2] = c.z;
+        x.face = f;
+        b.Add(x);
+    }
+    chunkBounds[(size_t)chunk] = b;
+    // The last chunk done starts the splits.
+    if (chunksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        Bounds all;
+        for (const Bounds& c : chunkBounds) all.Add(c);
+        partsLeft.store(1, std::memory_order_relaxed);
+        Split(jobs, &root, 0, n, 0, all);
+    }
+}
+
+void FaceHierarchy::Builder::PartDone(RayJobs& jobs) {
+    if (partsLeft.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    // Every part is built: the faces are in place, the nodes take theirs.
+    std::vector<FaceBox>().swap(boxes);
+    bvh->nodes.resize((size_t)Place(jobs, root, 0, 1, true));
+    Place(jobs, root, 0, 1, false);
+}
+
+int FaceHierarchy::Builder::Place(RayJobs& jobs, Part& part, int slot, int next, bool count) {
+    const int size = (int)part.piece.size();  // 0 for a split part; read before a job frees it
+    if (size == 0) {
+        if (!count) {
+            Node& nd = bvh->nodes[(size_t)slot];
+            nd = part.node;
+            nd.left = next;
+            nd.right = next + 1;
+        }
+        const int after = Place(jobs, *part.left, next, next + 2, count);
+        return Place(jobs, *part.right, next + 1, after, count);
+    }
+    if (!count) {
+        FaceHierarchy* into = bvh;
+        Part* p = &part;
+        jobs.Add([into, p, slot, next] {
+            // The piece's node k > 0 goes to next + k - 1.
+            const int base = next - 1;
+            auto moved = [base](Node nd) {
+                if (nd.left >= 0) {
+                    nd.left += base;
+                    nd.right += base;
+                }
+                return nd;
+            };
+            into->nodes[(size_t)slot] = moved(p->piece[0]);
+            for (size_t k = 1; k < p->piece.size(); k++) into->nodes[(size_t)base + k] = moved(p->piece[k]);
+            std::vector<Node>().swap(p->piece);
+        });
+    }
+    return next + size - 1;
+}
+
+void FaceHierarchy::Builder::Split(RayJobs& jobs, Part* part, int first, int count, int level, const Bounds& b) {
+    int half;
+    Bounds L, R;
+    if (count <= PIECE_FACES || level >= SPLIT_LEVELS || !Halve(boxes.data() + first, count, level, b, &half, &L, &R)) {
+        Piece(part, first, count, level, b);
+        PartDone(jobs);
+        return;
+    }
+    part->node = b.Node();
+    part->left.reset(new Part);
+    part->right.reset(new Part);
+    Part *l = part->left.get(), *r = part->right.get();
+    partsLeft.fetch_add(2, std::memory_order_relaxed);
+    jobs.Add([this, &jobs, l, first, half, level, L] { Split(jobs, l, first, half, level + 1, L); });
+    jobs.Add([this, &jobs, r, first, half, count, level, R] { Split(jobs, r, first + half, count - half, level + 1, R); });
+    PartDone(jobs);
+}
+
+void FaceHierarchy::Builder::Piece(Part* part, int first, int count, int depth, const Bounds& whole) {
+    std::vector<Node>& nodes = part->piece;
+    nodes.reserve((size_t)std::max(1, count / 2));
+    struct Task {
+        int node, first, count, depth;
+        Bounds b;
+    };
+    std::vector<Task> stack;
+    nodes.emplace_back();
+    stack.push_back({0, first, count, depth, whole});
+    while (!stack.empty()) {
+        const Task t = stack.back();
+        stack.pop_back();
+        Node nd = t.b.Node();
+        int half;
+        Bounds L, R;
+        if (!Halve(boxes.data() + t.first, t.count, t.depth, t.b, &half, &L, &R)) {
+            nd.first = t.first;
+            nd.count = t.count;
+            nodes[(size_t)t.node] = nd;
+            continue;
+        }
+        nd.left = (int)nodes.size();
+        nd.right = nd.left + 1;
+        nodes.emplace_back();
+        nodes.emplace_back();
+        nodes[(size_t)t.node] = nd;
+        stack.push_back({nd.right, t.first + half, t.count - half, t.depth + 1, R});
+        stack.push_back({nd.left, t.first, half, t.depth + 1, L});
+    }
+    for (int k = first; k < first + count; k++) bvh->faces[(size_t)k] = boxes[(size_t)k].face;
+}
+
+void FaceHierarchy::Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner) {
+    nodes.clear();
+    faces.clear();
+    builder.reset();
+    if (n <= 0) return;  // no face: no node, every walk ends at once
+    builder = std::make_shared<Builder>();
+    Builder& b = *builder;
+    b.n = n;
+    b.corner = std::move(corner);
+    b.bvh = this;
+    b.boxes.resize((size_t)n);
+    faces.resize((size_t)n);
+    const int chunks = (n + BOX_CHUNK - 1) / BOX_CHUNK;
+    b.chunkBounds.resize((size_t)chunks);
+    b.chunksLeft.store(chunks, std::memory_order_relaxed);
+    for (int c = 0; c < chunks; c++) jobs.Add([&b, &jobs, c] { b.MakeBoxes(jobs, c); });
+}
+
+void FaceHierarchy::Finish() { builder.reset(); }

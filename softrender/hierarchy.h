@@ -1,0 +1,100 @@
+// The bounding-volume hierarchy over a mesh's faces that the ray queries walk, and the jobs that
+// build a render's hierarchies (and box trees) on several threads before the workers start.
+//
+// A hierarchy is built by jobs: the faces' boxes by chunks, then each split of the top levels, then
+// pieces of a few thousand faces, one job each. A node splits its faces at the middle of their
+// centres' extent (at the median far down, or where the middle falls onto an end), in one pass
+// that also bounds both halves. The nodes are put in place in a fixed order once every part is
+// built, so the hierarchy is the same whatever the number of threads and whichever thread ran
+// which part. A query returns what a scan of every face in order returns (the smallest t, and
+// among equal t the earliest face): the boxes only prune.
+#pragma once
+
+#include "core/vector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+// Jobs run on a fixed number of threads, the calling thread among them; a job may add jobs.
+class RayJobs {
+public:
+    explicit RayJobs(int threads) : threads(threads < 1 ? 1 : threads) {}
+    void Add(std::function<void()> job);
+    // Runs the jobs added before and during the call; returns once every one has finished (the
+    // threads it started are joined).
+    void Run();
+
+private:
+    void Work();
+    const int threads;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> queue;
+    int unfinished = 0;  // queued or running
+};
+
+struct FaceHierarchy {
+    struct Node {
+        float lo[3], hi[3];
+        int left = -1, right = -1;  // inner node
+        int first = 0, count = 0;   // leaf: faces[first .. first + count)
+    };
+    std::vector<Node> nodes;
+    std::vector<int> faces;
+
+    // Adds to `jobs` the jobs that build the hierarchy over n faces whose corner c of face f is
+    // corner(f, c); the corners are read while the jobs run. Finish() frees what is left of the
+    // build once the jobs have run.
+    void Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner);
+    void Finish();
+
+    struct Builder;
+    std::shared_ptr<Builder> builder;  // while a build is under way
+};
+
+// Entry and exit parameters of the segment A + t (B - A) in the node's box (a, the inverse of
+// B - A); false when it misses the box or enters it beyond `best`.
+inline bool Slab(const FaceHierarchy::Node& n, const float* a, const float* inv, float best) {
+    float t0 = -1e30f, t1 = 1e30f;
+    for (int k = 0; k < 3; k++) {
+        float ta = (n.lo[k] - a[k]) * inv[k], tb = (n.hi[k] - a[k]) * inv[k];
+        if (std::isnan(ta) || std::isnan(tb)) {  // the segment runs along a slab face
+            if (a[k] < n.lo[k] || a[k] > n.hi[k]) return false;
+            continue;
+        }
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    return t0 <= t1 && t1 >= 0.0f && t0 <= 1.0f && t0 <= best;
+}
+
+// Calls leaf(face) for each face of the hierarchy's leaf boxes that the segment enters before
+// `best` (read again at every box, so a nearer hit prunes the rest).
+template <class Leaf>
+void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const float& best, Leaf leaf) {
+    if (bvh.nodes.empty()) return;
+    const float a[3] = {A.x, A.y, A.z};
+    const float inv[3] = {1.0f / (B.x - A.x), 1.0f / (B.y - A.y), 1.0f / (B.z - A.z)};
+    int stack[128];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const FaceHierarchy::Node& n = bvh.nodes[(size_t)stack[--top]];
+        if (!Slab(n, a, inv, best)) continue;
+        if (n.left < 0) {
+            for (int i = n.first; i < n.first + n.count; i++) leaf(bvh.faces[(size_t)i]);
+        } else if (top + 2 <= 128) {
+            stack[top++] = n.right;
+            stack[top++] = n.left;
+        }
+    }
+}

@@ -1,0 +1,171 @@
+// The per-mesh hierarchy built by jobs: the same nodes whatever the number of threads, every face
+// in one leaf under boxes that hold it, a depth the walk's stack holds on faces spread as unevenly
+// as can be, and the preparation jobs themselves (jobs that add jobs, all run once).
+#include "softrender/hierarchy.h"
+
+#include "mesh/vecops.h"
+
+#include "../../mesh/tests/cgalmeshes.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// n faces with corners corner(f, c), built on `threads` threads.
+FaceHierarchy Built(int n, const std::function<CVector(int, int)>& corner, int threads) {
+    FaceHierarchy b;
+    RayJobs jobs(threads);
+    b.Build(jobs, n, corner);
+    jobs.Run();
+    b.Finish();
+    return b;
+}
+
+bool SameNodes(const FaceHierarchy& a, const FaceHierarchy& b) {
+    if (a.nodes.size() != b.nodes.size() || a.faces != b.faces) return false;
+    for (size_t i = 0; i < a.nodes.size(); i++) {
+        const FaceHierarchy::Node &x = a.nodes[i], &y = b.nodes[i];
+        if (std::memcmp(x.lo, y.lo, sizeof x.lo) || std::memcmp(x.hi, y.hi, sizeof x.hi) || x.left != y.left ||
+            x.right != y.right || x.first != y.first || x.count != y.count)
+            return false;
+    }
+    return true;
+}
+
+// Checks that every face lies in exactly one leaf whose box (and its parents') holds its corners;
+// returns the depth (levels below the root of the deepest leaf).
+int Check(const FaceHierarchy& b, int n, const std::function<CVector(int, int)>& corner, const std::string& what) {
+    std::vector<int> seen((size_t)n, 0);
+    int deepest = 0;
+    struct At {
+        int node, depth;
+    };
+    std::vector<At> stack = {{0, 0}};
+    while (!stack.empty()) {
+        const At a = stack.back();
+        stack.pop_back();
+        const FaceHierarchy::Node& nd = b.nodes[(size_t)a.node];
+        deepest = std::max(deepest, a.depth);
+        if (nd.left >= 0) {
+            for (int child : {nd.left, nd.right}) {
+                const FaceHierarchy::Node& c = b.nodes[(size_t)child];
+                for (int k = 0; k < 3; k++) {
+                    // (A box of faces all at one infinity has no extent to widen by: not a number,
+                    // which the slab test takes as met.)
+                    if (!std::isnan(c.lo[k])) {
+                        EXPECT_LE(nd.lo[k], c.lo[k]) << what;
+                    }
+                    if (!std::isnan(c.hi[k])) {
+                        EXPECT_GE(nd.hi[k], c.hi[k]) << what;
+                    }
+                }
+                stack.push_back({child, a.depth + 1});
+            }
+            continue;
+        }
+        for (int i = nd.first; i < nd.first + nd.count; i++) {
+            const int f = b.faces[(size_t)i];
+            seen[(size_t)f]++;
+            for (int c = 0; c < 3; c++) {
+                const CVector p = corner(f, c);
+                const float q[3] = {p.x, p.y, p.z};
+                for (int k = 0; k < 3; k++)
+                    if (std::isfinite(q[k])) {
+                        EXPECT_LE(nd.lo[k], q[k]) << what << " face " << f;
+                        EXPECT_GE(nd.hi[k], q[k]) << what << " face " << f;
+                    }
+            }
+        }
+    }
+    for (int f = 0; f < n; f++) EXPECT_EQ(seen[(size_t)f], 1) << what << " face " << f;
+    return deepest;
+}
+
+TEST(Hierarchy, SameNodesWhateverTheThreads) {
+    // A real scan (the large one in release only) and faces as unevenly spread as can be: each
+    // twice as far out along x as the one before, so that every middle split cuts one face off.
+    std::vector<const char*> names = {"knot1", "elephant"};
+    if (!cgalmesh::SANITIZED) names.push_back("bunny00");
+    for (const char* name : names) {
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr) << name;
+        o->Calculate();
+        auto corner = [o](int f, int c) { return o->Faces[f].vp[c]->Calc; };
+        const FaceHierarchy one = Built(o->nFaces, corner, 1);
+        EXPECT_LT(Check(one, o->nFaces, corner, name), 64) << name;
+        for (int threads : {2, 8}) EXPECT_TRUE(SameNodes(one, Built(o->nFaces, corner, threads))) << name << " " << threads;
+        cgalmesh::Release(o);
+    }
+    const int n = cgalmesh::SANITIZED ? 3000 : 12000;
+    auto spread = [](int f, int c) {
+        const float x = std::ldexp(1.0f, f % 120) * (1.0f + (float)(f / 120) * 1e-3f);
+        return vmake(x + (c == 1 ? 0.5f : 0.0f), c == 2 ? 1.0f : 0.0f, 0.0f);
+    };
+    const FaceHierarchy one = Built(n, spread, 1);
+    EXPECT_LT(Check(one, n, spread, "spread"), 64);  // the walk's stack holds 128 entries
+    EXPECT_TRUE(SameNodes(one, Built(n, spread, 8)));
+}
+
+TEST(Hierarchy, CoincidentAndNonFiniteFaces) {
+    struct Case {
+        const char* what;
+        int n;
+        std::function<CVector(int, int)> corner;
+        size_t nodes;  // 0: not checked
+    } cases[] = {
+        {"no face", 0, [](int, int) { return vmake(0, 0, 0); }, 0},
+        {"one face", 1, [](int, int c) { return vmake((float)c, 0, 0); }, 1},
+        // Centres that all coincide cannot be split: one leaf.
+        {"coincident", 5000, [](int, int c) { return vmake((float)c, (float)(c == 2), 0); }, 1},
+        {"not a number", 9000,
+         [](int f, int c) {
+             return f % 7 == 0 ? vmake(std::numeric_limits<float>::quiet_NaN(), 0, 0) : vmake((float)f, (float)c, 0);
+         },
+         0},
+        {"infinite", 9000,
+         [](int f, int c) {
+             return f % 5 == 0 ? vmake(std::numeric_limits<float>::infinity() * (f % 2 ? 1 : -1), 0, 0)
+                               : vmake((float)f, (float)c, 0);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        const FaceHierarchy b = Built(c.n, c.corner, 4);
+        if (c.n == 0) {
+            EXPECT_TRUE(b.nodes.empty()) << c.what;
+            continue;
+        }
+        if (c.nodes) {
+            EXPECT_EQ(b.nodes.size(), c.nodes) << c.what;
+        }
+        Check(b, c.n, c.corner, c.what);
+        EXPECT_TRUE(SameNodes(b, Built(c.n, c.corner, 1))) << c.what;
+    }
+}
+
+TEST(Hierarchy, JobsThatAddJobsAllRunOnce) {
+    for (int threads : {1, 3, 8}) {
+        // A binary tree of jobs 12 levels deep, each adding its two children.
+        std::vector<std::atomic<int>> runs(1 << 12);
+        RayJobs jobs(threads);
+        std::function<void(int)> node = [&](int i) {
+            runs[(size_t)i].fetch_add(1);
+            for (int c : {2 * i, 2 * i + 1})
+                if (c < (1 << 12)) jobs.Add([&node, c] { node(c); });
+        };
+        jobs.Add([&node] { node(1); });
+        jobs.Run();
+        for (int i = 1; i < (1 << 12); i++) ASSERT_EQ(runs[(size_t)i].load(), 1) << threads << " threads, job " << i;
+        jobs.Run();  // nothing left: returns at once
+    }
+}
+
+}  // namespace
