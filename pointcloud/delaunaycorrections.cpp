@@ -96,6 +96,20 @@ CObject3D* DelaunayDoublesCorrections(CObject3D* object, int orientation)
 
     CObject3D* result = W->DuplicateSelected2(0);
     dispose(W);
+    // The extraction leaves these as the allocation left them (what was on the heap before):
+    // cleared, so that the same cloud gives the same record.
+    if (result) {
+        for (int i = 0; i < result->nVertices; i++) {
+            result->Vertices[i].coef = 0;
+            result->Vertices[i].tag = 0;
+        }
+        for (int j = 0; j < result->nFaces; j++) {
+            CFace& f = result->Faces[j];
+            f.Center = vmake(0, 0, 0);
+            f.coef = 0;
+            f.Flag = 0;
+        }
+    }
     return result;
 }
 

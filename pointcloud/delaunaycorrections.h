@@ -9,7 +9,9 @@ class CObject3D;
 
 // Welds `object` (ConvertLinear, SMALLF), tags every face that covers again a quad already
 // covered by two adjacent faces, or that spans a fan of three adjacent faces, and returns a new
-// object of the other faces (null when none remains). `object` is consumed (freed and deleted).
+// object of the other faces (null when none remains), with the fields the extraction does not
+// copy cleared (vertex scratch float and tag, face centre, scratch float and flag). `object` is
+// consumed (freed and deleted).
 // orientation >= 0 looks for doubles wound (B, q, r), negative for (B, r, q).
 CObject3D* DelaunayDoublesCorrections(CObject3D* object, int orientation);
 
