@@ -19,6 +19,7 @@
 #include "modelling/facedistances.h"
 #include "modelling/pointcloudhooks.h"
 #include "remesh_fixtures.h"
+#include "scene/stream/datacontainer.h"
 #include "../../mesh/tests/cgalmeshes.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <thread>
@@ -504,8 +506,11 @@ TEST(Triangulation, RealScansFollowTheirPointsAndNormals)
                 ObjectPtr o(ReModelizeObjectTriangulateOnlyVertices(cloud.get(), cells, -1, m.method, 0, 0, 0));
                 ASSERT_GT(o->nFaces, 0) << c.file << " " << m.name;
                 const double rms = PointsToMeshRMS(pts, o.get());
-                // oni's feet are sampled more sparsely than the rest: at 1.5 spacings their cells
-                // are too far apart for a front to cross, and their points stay uncovered.
+                // oni is sampled unevenly: where its points lie about 1.6 times as far apart as
+                // on average, cells 1.5 mean spacings wide have few or no occupied neighbours to
+                // join (most of the uncovered points' cells have at most one), so about 5 % of
+                // the points stay uncovered and carry nearly all of the squared distances; the
+                // others lie within a tenth of a cell.
                 const bool sparseFeet = std::strcmp(c.file, "oni.pwn") == 0 && factor < 2;
                 EXPECT_LE(rms, (sparseFeet ? 1.0 : 0.5) * cell) << c.file << " " << m.name << " x" << factor << " cells " << cells;
                 if (c.normals) {
@@ -543,6 +548,44 @@ TEST(Triangulation, SameInputSameBytesAlsoFromTwoThreads)
     t2.join();
     EXPECT_EQ(a, grid);
     EXPECT_EQ(b, bpa);
+}
+
+// Every byte of a result's record comes from the input: the heap's earlier contents (filled with
+// two different bytes through glibc's perturbation switch) leave no trace. Results once held
+// allocation leftovers in fields no step set (grid front and re-triangulation: vertex tags and
+// scratch floats, face centres and flags; marching cubes: mapping, bone links, colours).
+TEST(Triangulation, RecordsDoNotDependOnTheHeap)
+{
+    std::vector<float> pts, nrm;
+    ASSERT_TRUE(LoadCgalCloud("oni.pwn", pts, nrm));
+    ObjectPtr mesh(cgalmesh::Load("cube-meshed"));
+    ASSERT_NE(mesh, nullptr);
+    struct Case {
+        const char* name;
+        std::function<CObject3D*()> run;
+    } cases[] = {
+        {"grid", [&] { return ReModelizeObjectTriangulateOnlyVertices(CloudObject(pts, nrm).get(), 25, -1, 0, 0, 0, 0); }},
+        {"bpa", [&] { return ReModelizeObjectTriangulateOnlyVertices(CloudObject(pts, nrm).get(), 25, -1, 1, 0, 0, 0); }},
+        {"mc", [&] { return MarchingCubesPointCloud(CloudObject(pts, nrm).get(), 0, 0); }},
+        {"re-triangulation", [&] { return ReModelizeObjectTriangulateMesh(mesh.get(), 12, 0, 0); }},
+    };
+    auto record = [](CObject3D* o) {
+        CDataContainer c;
+        o->store(&c);
+        const char* data = c.getData();
+        std::vector<char> bytes(data, data + c.getLength());
+        ObjectDeleter()(o);
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        mallopt(M_PERTURB, 0x55);
+        const std::vector<char> first = record(c.run());
+        mallopt(M_PERTURB, 0xAA);
+        const std::vector<char> second = record(c.run());
+        mallopt(M_PERTURB, 0);
+        EXPECT_GT(first.size(), 436u) << c.name;  // a header and some vertices
+        EXPECT_TRUE(first == second) << c.name;
+    }
 }
 
 TEST(MeshingFrontEnds, WindingAndDoubling)
