@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 int PROJECT_COLOREF_POINTCLOUD_NB = 0;
 
@@ -178,37 +179,46 @@ void CloudGridVertices(CloudGrid& g, CGenerator& builder, int refine)
     const float wx = 0.4f / g.kx, wy = 0.4f / g.ky, wz = 0.4f / g.kz;
     // Vertex made for each cell so far (-1 none), for the duplicate test.
     std::vector<int> made(g.cells.size(), -1);
+    // The cells holding points, x-slice by x-slice, each slice's by y then z: found in one pass in
+    // memory order (z, then y, then x) rather than by a walk whose every step strides a slice.
+    std::vector<std::pair<long long, int>> held;
+    for (int z = 0; z < g.nz; z++)
+        for (int y = 0; y < g.ny; y++)
+            for (int x = 0; x < g.nx; x++) {
+                const int c = g.index(x, y, z);
+                if (g.cells[c].count > 0) held.emplace_back(((long long)x * g.ny + y) * g.nz + z, c);
+            }
+    std::sort(held.begin(), held.end());
+    size_t next = 0;
     for (int x = 0; x < g.nx; x++) {
         g.start[x] = builder.nVertices;
-        for (int y = 0; y < g.ny; y++)
-            for (int z = 0; z < g.nz; z++) {
-                const int c = g.index(x, y, z);
-                CloudCell& cell = g.cells[c];
-                if (cell.count <= 0) continue;
-                PROJECT_COLOREF_POINTCLOUD_NB += cell.count;
-                CVector mean;
-                mean.Init(g.pos[c].x / cell.count, g.pos[c].y / cell.count, g.pos[c].z / cell.count);
-                CVector normal = g.norm[c];
-                normal.Normalise();
-                if (refine) {
-                    const CVector centre = vmake(g.min.x + g.d.x * (x + 0.5f) / g.nx, g.min.y + g.d.y * (y + 0.5f) / g.ny,
-                                                 g.min.z + g.d.z * (z + 0.5f) / g.nz);
-                    mean = vscale(vadd(vscale(mean, 3.0f), centre), 0.25f);
-                }
-                g.pos[c] = mean;
-                const bool duplicate = CloudGridNearVertex(g, made, builder, x, y, z, mean, wx, wy, wz);
-                if (duplicate || builder.nVertices >= builder.nVerticesMax) {
-                    cell.count = -1;
-                    continue;
-                }
-                CVertex& v = builder.Vertices[builder.nVertices];
-                v = CVertex{};
-                v.Stok = mean;
-                v.Norm = normal;
-                v.Diffuse.Init(cell.red / 255.0f, cell.green / 255.0f, cell.blue / 255.0f, 1.0f);
-                made[c] = builder.nVertices;
-                cell.count = builder.nVertices++;
+        for (; next < held.size() && held[next].first / ((long long)g.ny * g.nz) == x; next++) {
+            const int c = held[next].second, y = c / g.nx % g.ny, z = c / g.nx / g.ny;
+            CloudCell& cell = g.cells[c];
+            PROJECT_COLOREF_POINTCLOUD_NB += cell.count;
+            CVector mean;
+            mean.Init(g.pos[c].x / cell.count, g.pos[c].y / cell.count, g.pos[c].z / cell.count);
+            CVector normal = g.norm[c];
+            normal.Normalise();
+            if (refine) {
+                const CVector centre = vmake(g.min.x + g.d.x * (x + 0.5f) / g.nx, g.min.y + g.d.y * (y + 0.5f) / g.ny,
+                                             g.min.z + g.d.z * (z + 0.5f) / g.nz);
+                mean = vscale(vadd(vscale(mean, 3.0f), centre), 0.25f);
             }
+            g.pos[c] = mean;
+            const bool duplicate = CloudGridNearVertex(g, made, builder, x, y, z, mean, wx, wy, wz);
+            if (duplicate || builder.nVertices >= builder.nVerticesMax) {
+                cell.count = -1;
+                continue;
+            }
+            CVertex& v = builder.Vertices[builder.nVertices];
+            v = CVertex{};
+            v.Stok = mean;
+            v.Norm = normal;
+            v.Diffuse.Init(cell.red / 255.0f, cell.green / 255.0f, cell.blue / 255.0f, 1.0f);
+            made[c] = builder.nVertices;
+            cell.count = builder.nVertices++;
+        }
     }
     for (int x = g.nx; x <= CLOUD_GRID_SLICES; x++) g.start[x] = builder.nVertices;
     // An empty builder has no mean: the count stays the sum (0).

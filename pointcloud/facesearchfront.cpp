@@ -22,11 +22,12 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
     std::vector<std::vector<int>> facesOf((size_t)N);
     auto full = [&] { return b.nFaces >= b.nFacesMax; };
 
+    CloudSeedCursor seeds = CloudSeedStart(g);
     int x0 = 0;
     while (!full()) {
         // Seed: as the grid front's, with the emptiness factor 0.9.
         int c0, c1, c2;
-        if (!CloudGridSeed(b, g, x0, 0.9f, c0, c1, c2)) break;
+        if (!CloudGridSeed(b, g, seeds, x0, 0.9f, c0, c1, c2)) break;
         g.cells[c0].used = g.cells[c1].used = g.cells[c2].used = 1;
         edges.AddEdge22(g.cells[c1].count, g.cells[c0].count);
 

@@ -10,27 +10,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_set>
 
 namespace {
-
-// The directed edges used by a face. A set rather than an N x N bit mask: the mask of 100,000
-// vertices would take 1.25 GB, the set grows with the faces made.
-class DirectedEdges {
-public:
-    bool has(int u, int v) const { return set.count(key(u, v)) != 0; }
-    void add(int u, int v) { set.insert(key(u, v)); }
-
-private:
-    static uint64_t key(int u, int v) { return ((uint64_t)(uint32_t)u << 32) | (uint32_t)v; }
-    std::unordered_set<uint64_t> set;
-};
 
 struct Front {
     CGenerator& b;
     CloudGrid& g;
     FrontEdges edges;
-    DirectedEdges used;
+    // The directed edges used by a face. A set rather than an N x N bit mask: the mask of 100,000
+    // vertices would take 1.25 GB, the set grows with the faces made.
+    EdgeSet used;
     int N;
 
     bool full() const { return b.nFaces >= b.nFacesMax; }
@@ -126,8 +115,8 @@ void FrontEdges::append(int a, int b)
 void FrontEdges::closeSlot(int i)
 {
     const auto e = open[(size_t)i];
-    closed.insert(key(e.first, e.second));
-    closed.insert(key(e.second, e.first));
+    closed.add(e.first, e.second);
+    closed.add(e.second, e.first);
     slots[key(e.first, e.second)].erase(i);
     const int last = (int)open.size() - 1;
     if (i != last) {
@@ -151,7 +140,7 @@ void FrontEdges::AddEdgeD2(int a, int b)
 {
     const int i = firstOpen(b, a);
     if (i >= 0) closeSlot(i);
-    else if (!closed.count(key(a, b))) append(a, b);
+    else if (!closed.has(a, b)) append(a, b);
 }
 
 void FrontEdges::clear()
@@ -201,40 +190,59 @@ bool BandVertexInside(const CGenerator& b, const CloudGrid& g, int x, int w, int
     return false;
 }
 
-bool CloudGridSeed(const CGenerator& b, CloudGrid& g, int& x0, float factor, int& c0, int& c1, int& c2)
+CloudSeedCursor CloudSeedStart(const CloudGrid& g)
 {
-    for (int x = x0; x < g.nx - 1; x++)
+    CloudSeedCursor at;
+    // Listed in memory order (z, y, x), then put in the search's order.
+    std::vector<std::pair<long long, int>> keyed;
+    for (int z = 0; z < g.nz - 1; z++)
         for (int y = 0; y < g.ny - 1; y++)
-            for (int z = 0; z < g.nz - 1; z++) {
-                c0 = g.index(x, y, z);
-                c1 = g.index(x + 1, y, z);
-                if (g.cells[c0].count < 0 || g.cells[c1].count < 0) continue;
-                const int third[6] = {g.index(x, y + 1, z),     g.index(x + 1, y + 1, z), g.index(x, y, z + 1),
-                                      g.index(x + 1, y, z + 1), g.index(x, y + 1, z + 1), g.index(x + 1, y + 1, z + 1)};
-                c2 = -1;
-                for (int c : third)
-                    if (g.cells[c].count >= 0) {
-                        c2 = c;
-                        break;
-                    }
-                if (c2 < 0 || g.cells[c0].used || g.cells[c1].used || g.cells[c2].used) continue;
-                CVector centre;
-                float r2;
-                circumCenter(g.pos[c0], g.pos[c1], g.pos[c2], centre, r2);
-                x0 = x > 1 ? x - 1 : 0;
-                if (!BandVertexInside(b, g, x, 2, g.cells[c0].count, g.cells[c1].count, g.cells[c2].count, centre, r2, factor))
-                    return true;
+            for (int x = 0; x < g.nx - 1; x++) {
+                const int c = g.index(x, y, z);
+                if (g.cells[c].count >= 0) keyed.emplace_back(((long long)x * g.ny + y) * g.nz + z, c);
             }
+    std::sort(keyed.begin(), keyed.end());
+    at.cells.reserve(keyed.size());
+    for (const auto& k : keyed) at.cells.push_back(k.second);
+    return at;
+}
+
+bool CloudGridSeed(const CGenerator& b, CloudGrid& g, CloudSeedCursor& at, int& x0, float factor, int& c0, int& c1,
+                   int& c2)
+{
+    for (; at.next < at.cells.size(); at.next++) {
+        c0 = at.cells[at.next];
+        const int x = c0 % g.nx, y = c0 / g.nx % g.ny, z = c0 / g.nx / g.ny;
+        if (x < x0) continue;
+        c1 = g.index(x + 1, y, z);
+        if (g.cells[c0].count < 0 || g.cells[c1].count < 0) continue;
+        const int third[6] = {g.index(x, y + 1, z),     g.index(x + 1, y + 1, z), g.index(x, y, z + 1),
+                              g.index(x + 1, y, z + 1), g.index(x, y + 1, z + 1), g.index(x + 1, y + 1, z + 1)};
+        c2 = -1;
+        for (int c : third)
+            if (g.cells[c].count >= 0) {
+                c2 = c;
+                break;
+            }
+        if (c2 < 0 || g.cells[c0].used || g.cells[c1].used || g.cells[c2].used) continue;
+        CVector centre;
+        float r2;
+        circumCenter(g.pos[c0], g.pos[c1], g.pos[c2], centre, r2);
+        x0 = x > 1 ? x - 1 : 0;
+        if (!BandVertexInside(b, g, x, 2, g.cells[c0].count, g.cells[c1].count, g.cells[c2].count, centre, r2, factor))
+            return true;
+    }
     return false;
 }
 
 CObject3D* GridFrontTriangulate(CGenerator& builder, CloudGrid& g)
 {
     Front front{builder, g, {}, {}, builder.nVertices};
+    CloudSeedCursor seeds = CloudSeedStart(g);
     int x0 = 0;
     while (!front.full()) {
         int c0, c1, c2;
-        if (!CloudGridSeed(builder, g, x0, 0.8f, c0, c1, c2)) break;
+        if (!CloudGridSeed(builder, g, seeds, x0, 0.8f, c0, c1, c2)) break;
         g.cells[c0].used = g.cells[c1].used = g.cells[c2].used = 1;
         front.edges.AddEdge22(g.cells[c1].count, g.cells[c0].count);
         front.grow();

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "core/maths.h"
+#include "pointcloud/edgeset.h"
 
 #include <cstdint>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -39,7 +39,7 @@ private:
     void append(int a, int b);
     std::vector<std::pair<int, int>> open;
     std::unordered_map<uint64_t, std::set<int>> slots;  // open edge -> its slots
-    std::unordered_set<uint64_t> closed;                 // closed edges, both directions
+    EdgeSet closed;                                      // closed edges, both directions
 };
 
 // Whether a cell vertex of the x-slices [x - w, x + w) (the band of the slice start table) other
@@ -48,11 +48,23 @@ private:
 // cell.
 bool BandVertexInside(const CGenerator& b, const CloudGrid& g, int x, int w, int i0, int i1, int i2, const CVector& centre,
                       float r2, float factor);
+// Where the seed search of one triangulation stands: the cells holding a vertex that may start a
+// seed (the grid's last slice, row and column cannot), in the search's order (by x, then y, then
+// z), and the next one to test. A candidate once refused stays refused for the whole
+// triangulation: its tests read the vertices, which stay put, and the cells' used marks, which are
+// only ever set. So a search resuming at the last seed found answers as one from its slice x0.
+struct CloudSeedCursor {
+    std::vector<int> cells;
+    size_t next = 0;
+};
+// The cursor at the start of the grid whose cells hold their vertex indices (CloudGridVertices).
+CloudSeedCursor CloudSeedStart(const CloudGrid& g);
 // The seed search of the fronts from slice x0: two occupied neighbouring cells along x and the
 // first occupied of the six cells beside them, none used, whose circumscribed sphere holds no
 // vertex of the slices x - 2 to x + 1 within factor x r2; x0 moves to x - 1 at each candidate
-// tested. True with the three cells.
-bool CloudGridSeed(const CGenerator& b, CloudGrid& g, int& x0, float factor, int& c0, int& c1, int& c2);
+// tested. True with the three cells. Resumes where `at` stands, and leaves it at the seed found.
+bool CloudGridSeed(const CGenerator& b, CloudGrid& g, CloudSeedCursor& at, int& x0, float factor, int& c0, int& c1,
+                   int& c2);
 
 // Joins the builder's vertices (made by CloudGridVertices, whose cells hold their indices) and
 // cleans the raw triangles (DelaunayDoublesCorrections, CompleteEdgesFaces four times). Null
