@@ -1,13 +1,17 @@
 // `kestomar render soft` and `render ray` against the device's `render shot` of the same record:
-// the processor pictures cover the same pixels (but for a rim along the outline) and the
-// rasteriser's colours match the device's; the raytracer's modes, its images whatever the worker
-// count, and the commands' refusals.
+// the processor pictures cover the same pixels (but for a rim along the outline); the device's
+// picture is the pixel-centre drawing of the lit faces and the rasteriser's that of their corners
+// snapped to whole pixels; the raytracer's modes, its images whatever the worker count, and the
+// commands' refusals.
 #include "platform/cli.h"
 #include "platform/tests/cli_test_util.h"
 
 #include "../../mesh/tests/cgalmeshes.h"
 #include "image/image.h"
 #include "image/png.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "softrender/shot.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +120,9 @@ struct Mesh {
     // than 16 outside its range. Where triangles are smaller than pixels the two sample different
     // triangles of the same spot, so a pixel may take a neighbour's colour, but no other.
     double softOutsideNeighbours;
+    // The rasteriser's colours against the drawing of the corners snapped to whole pixels
+    // (Reference below): the mean absolute difference.
+    double softSnappedMad;
     // The raytracer's colours against the shot's put through the raytracer's shading (below): the
     // mean absolute difference; negative where per-vertex and per-pixel light differ by design
     // (the cube's corner normals).
@@ -165,11 +172,11 @@ std::string Record(const Mesh& m) {
     return file;
 }
 
-const Mesh MESHES[] = {{"sphere", {"Sphere", "1", "24"}, 3, 0.01, 0.001, 2.5},
-                       {"torus", {"Tore", "1", "0.3", "24"}, 3, 0.01, 0.001, 5},
-                       {"cube", {"Cube", "1", "1", "1"}, 3, 0.01, 0.001, -1},
-                       {"bunny00", {}, 5, 0.06, 0.005, 6.5},
-                       {"armadillo", {}, 12.5, 0.21, 0.03, 16}};
+const Mesh MESHES[] = {{"sphere", {"Sphere", "1", "24"}, 3, 0.01, 0.001, 2, 2.5},
+                       {"torus", {"Tore", "1", "0.3", "24"}, 3, 0.01, 0.001, 2, 5},
+                       {"cube", {"Cube", "1", "1", "1"}, 3, 0.01, 0.001, 2, -1},
+                       {"bunny00", {}, 5, 0.06, 0.005, 2, 6.5},
+                       {"armadillo", {}, 12.5, 0.21, 0.03, 4, 16}};
 
 // The share of pixels both cover whose red in b lies more than 16 outside the range of a's
 // covered 3 x 3 neighbourhood.
@@ -191,6 +198,87 @@ double OutsideNeighbours(const Picture& a, const Picture& b) {
             n++;
         }
     return n ? (double)outside / (double)n : 1.0;
+}
+
+// Two drawings of the record's faces that face the camera, lit per vertex as `render soft`
+// lights them (the camera's light over the ambient, the larger of the two, at most 1), nearest
+// surface winning, over the clear colour. Exact: each pixel sampled at its centre, colours and
+// depths interpolated in perspective, rounded to bytes, as the device draws. Snapped: the corners
+// first truncated to whole pixels, as the rasteriser snaps them, each pixel sampled at its top-left
+// corner (a 64th of a pixel inside, so that edges along the grid fall on one side), colours
+// truncated to bytes.
+struct Reference {
+    Picture exact, snapped;
+};
+
+Reference Drawn(const std::string& record) {
+    Reference r;
+    CObject3D* o = cli_read_record(record.c_str(), "test");
+    EXPECT_NE(o, nullptr) << record;
+    if (!o) return r;
+    ShotPlace(o);
+    ShotDevice(Render, ShotCameraOf(o, vmake(0, 0, -1)));
+    const CVector eye = Render.Lights[0].Position;
+    std::vector<CVector> screen((size_t)o->nVertices);
+    std::vector<float> grey((size_t)o->nVertices);
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVertex& v = o->Vertices[i];
+        screen[(size_t)i] = ShotProject(Render, v.Calc);
+        const CVector d = vsub(eye, v.Calc);
+        const float len = d.Norme(), cosine = len > 0.0f ? vdot(d, v.NormCalc) / len : 0.0f;
+        grey[(size_t)i] = std::min(1.0f, std::max(std::max(0.0f, cosine), SHOT_AMBIENT));
+    }
+    Render.NumberOfLights = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        const bool snap = pass == 1;
+        Picture& p = snap ? r.snapped : r.exact;
+        p.w = p.h = SHOT_SIZE;
+        p.rgba.assign((size_t)SHOT_SIZE * SHOT_SIZE * 4, 255);
+        for (size_t i = 0; i < (size_t)SHOT_SIZE * SHOT_SIZE; i++) {
+            p.rgba[i * 4] = p.rgba[i * 4 + 1] = 64;
+            p.rgba[i * 4 + 2] = 77;
+        }
+        std::vector<float> depth((size_t)SHOT_SIZE * SHOT_SIZE, 1e30f);
+        const float at = snap ? 1.0f / 64.0f : 0.5f;
+        for (int f = 0; f < o->nFaces; f++) {
+            const int c[3] = {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2};
+            CVector q[3];
+            for (int k = 0; k < 3; k++) {
+                q[k] = screen[(size_t)c[k]];
+                if (snap) q[k] = vmake(std::trunc(q[k].x), std::trunc(q[k].y), q[k].z);
+            }
+            if (!(q[0].z > 0.0f && q[1].z > 0.0f && q[2].z > 0.0f)) continue;
+            const float turn = (q[1].x - q[0].x) * (q[2].y - q[0].y) - (q[1].y - q[0].y) * (q[2].x - q[0].x);
+            if (!(turn > 0.0f)) continue;
+            const int x0 = std::max(0, (int)std::floor(std::min({q[0].x, q[1].x, q[2].x})));
+            const int x1 = std::min(SHOT_SIZE - 1, (int)std::ceil(std::max({q[0].x, q[1].x, q[2].x})));
+            const int y0 = std::max(0, (int)std::floor(std::min({q[0].y, q[1].y, q[2].y})));
+            const int y1 = std::min(SHOT_SIZE - 1, (int)std::ceil(std::max({q[0].y, q[1].y, q[2].y})));
+            for (int y = y0; y <= y1; y++)
+                for (int x = x0; x <= x1; x++) {
+                    const float px = (float)x + at, py = (float)y + at;
+                    float w[3];
+                    for (int k = 0; k < 3; k++) {
+                        const CVector &a = q[(k + 1) % 3], &b = q[(k + 2) % 3];
+                        w[k] = ((a.x - px) * (b.y - py) - (a.y - py) * (b.x - px)) / turn;
+                    }
+                    if (w[0] < 0.0f || w[1] < 0.0f || w[2] < 0.0f) continue;
+                    float sum = 0.0f, g = 0.0f;
+                    for (int k = 0; k < 3; k++) {
+                        sum += w[k] / q[k].z;
+                        g += w[k] / q[k].z * grey[(size_t)c[k]];
+                    }
+                    const size_t i = (size_t)y * SHOT_SIZE + x;
+                    if (!(1.0f / sum < depth[i])) continue;
+                    depth[i] = 1.0f / sum;
+                    const int v = snap ? (int)(g / sum * 255.0f) : (int)std::lround(g / sum * 255.0f);
+                    p.rgba[i * 4] = p.rgba[i * 4 + 1] = p.rgba[i * 4 + 2] = (unsigned char)v;
+                }
+        }
+    }
+    o->Free();
+    delete o;
+    return r;
 }
 
 class ProcessorRender : public ::testing::TestWithParam<Mesh> {};
@@ -226,6 +314,21 @@ TEST_P(ProcessorRender, CoversWhatTheDeviceShotCovers) {
     const double outside = OutsideNeighbours(shot, soft);
     EXPECT_LE(outside, m.softOutsideNeighbours) << m.name;
     RecordProperty("soft_outside_neighbours", std::to_string(outside));
+    // The device draws exactly what sampling at pixel centres gives; the rasteriser what the same
+    // sampling gives of the corners snapped to whole pixels, and that snapping alone takes the
+    // picture as far from the device's as the rasteriser's is.
+    const Reference ref = Drawn(rec);
+    auto drawn = [](const unsigned char* p) { return !Background(p); };
+    const Comparison exact = Compare(shot, ref.exact, drawn), snapped = Compare(ref.snapped, soft, drawn),
+                     snapping = Compare(shot, ref.snapped, drawn);
+    EXPECT_LE(exact.maskDiffer, exact.pixels / 1000) << m.name;
+    EXPECT_LE(exact.mad[0], 0.5) << m.name;
+    EXPECT_LE(snapped.maskDiffer, snapped.pixels / 200) << m.name;
+    EXPECT_LE(snapped.mad[0], m.softSnappedMad) << m.name;
+    EXPECT_LE(s.mad[0], snapping.mad[0] + 1.0) << m.name;
+    RecordProperty("soft_snapped_mad", std::to_string(snapped.mad[0]));
+    RecordProperty("snapping_mad", std::to_string(snapping.mad[0]));
+    RecordProperty("exact_mad", std::to_string(exact.mad[0]));
 
     const Comparison r = Compare(shot, ray, [](const unsigned char* p) { return !Black(p); });
     EXPECT_LE(r.maskDiffer, r.pixels / 100) << m.name;
@@ -234,7 +337,9 @@ TEST_P(ProcessorRender, CoversWhatTheDeviceShotCovers) {
     // the larger of the two: brighter, never darker, and as bright as that rule makes the shot.
     EXPECT_GE(r.lumB, r.lumA * 0.95) << m.name;
     const double model = RayAgainstModel(shot, ray);
-    if (m.rayModelMad >= 0) EXPECT_LE(model, m.rayModelMad) << m.name;
+    if (m.rayModelMad >= 0) {
+        EXPECT_LE(model, m.rayModelMad) << m.name;
+    }
     RecordProperty("ray_model_mad", std::to_string(model));
     RecordProperty("soft_mad", std::to_string(s.mad[0]));
     RecordProperty("ray_luminance_ratio", std::to_string(r.lumB / std::max(1.0, r.lumA)));
