@@ -3,10 +3,10 @@
 // (supersampled), flat colours, depth, normals, mapping and two stereo pairs.
 //
 // Each render prepares the scene (Tags: world data, edge planes, box trees and a bounding-volume
-// hierarchy per mesh), then every worker casts its own rays through its RAYCAST object, which
-// holds that worker's hit results; the scene is only read while workers run (rays move into a
-// plant's frame rather than the plant's meshes to the plant, and into a referenced mesh's frame
-// for the added objects that show it). Posed instances (the scene's clone records) cast shadows:
+// hierarchy per mesh, by jobs on the render's worker count), then every worker casts its own rays
+// through its RAYCAST object, which holds that worker's hit results; the scene is only read while
+// workers run (rays move into a plant's frame rather than the plant's meshes to the plant, and
+// into a referenced mesh's frame for the added objects that show it). Posed instances (the scene's clone records) cast shadows:
 // those posed by bones or morph keys get a posed copy of the mesh, shared by the records of one
 // pose, when the scene is prepared, so workers never place a shared mesh.
 #pragma once
@@ -123,7 +123,9 @@ bool intersectABCD(const CVector& A, const CVector& B, const CVector& P1, const 
 bool test_sphere(const CVector* A, const CVector* B, float cx, float cy, float cz, float r);
 
 // Prepares every world and added object of `Scene` for rays (world data, radius, edge planes, face
-// tags cleared, box tree, the mesh's hierarchy; the box test is off for world objects).
+// tags cleared, the mesh's hierarchy, and the box tree where the root-box test reads it: added
+// objects and world objects turned inside out; the box test is off for the other world objects),
+// on RAY_NBTH threads (the processors before the first render).
 void Tags();
 // As Tags for video frames: hidden world and added objects (WorldVisible, AddedVisible) are left to
 // shadow rays, added objects of placement mode 512 are placed by their stored matrices.
