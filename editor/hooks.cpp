@@ -323,6 +323,7 @@ void SelectFacesByMappingCoord() { StandIn("SelectFacesByMappingCoord"); }
 CVertexBuffer* vertexbuffer_edges_mapping_select = nullptr;
 void MouseCenter() { StandIn("MouseCenter"); }
 void ToolbarBank() { StandIn("ToolbarBank"); }
+void ActivatePozAdded() { StandIn("ActivatePozAdded"); }
 void OpenShaderEditor() { StandIn("OpenShaderEditor"); }
 bool ShaderEditorShown() { return false; }
 const char* ShaderEditorText() { return ""; }
@@ -359,8 +360,6 @@ void Point2x(float x, float y, float r, float g, float b) {
     Render.Quad(x - 2, y - 2, 5, 5, 0, 0, 1, 1, r, g, b, 1);
 }
 void LoadMeshScripts(const char* name) { StandIn("LoadMeshScripts", name ? name : ""); }
-void LoadBanks() { StandIn("LoadBanks"); }
-void SaveBanks() { StandIn("SaveBanks"); }
 
 // ---------------------------------------------------------------- the panel font
 void InitPanelFont() { StandIn("InitPanelFont"); }

@@ -228,6 +228,8 @@ class CVertexBuffer;
 extern CVertexBuffer* vertexbuffer_edges_mapping_select;
 void MouseCenter();
 void ToolbarBank();
+// The panels' switch to placing replicates (subsystem 29; logged).
+void ActivatePozAdded();
 // The shader editor (a later issue): its opening with the script editor's font and the compile
 // function, whether it is fully shown (no: it never opens until then), its text, the message
 // pane, the check of its text, the scene files' refresh and a shader applied at once.
@@ -260,8 +262,6 @@ void Point2x(float x, float y, float r, float g, float b);
 // Replay and capture, texture details and splats (the issue "Window layout and overlays, texture
 // strip, scene render for scripts, modules").
 void LoadMeshScripts(const char* name);
-void LoadBanks();
-void SaveBanks();
 
 // ---------------------------------------------------------------- the panel font
 // (the issue of the panel column; the GUI textures and the other fonts are editor/guitextures.h)

@@ -3,6 +3,7 @@
 #include "animation/bones/tree.h"
 #include "core/framestate.h"
 #include "core/log.h"
+#include "editor/bankbrowser.h"
 #include "editor/bendtaper.h"
 #include "editor/closefaces.h"
 #include "editor/editmodes.h"
@@ -352,6 +353,18 @@ void ObjectListAndBanks() {
             scroll_toggle_list = -10;
         else
             WorldAddedListSelect();
+        drawVRICON = 0;
+    }
+    if (toggle_bank_select) {
+        C3DAPIBASE& R = Render;
+        R.SetViewport(0, 0, RENDERX, RENDERY);
+        R.SetProjection(RENDERX, RENDERY);
+        R.LoadViewMatrix(MVIEW);
+        if (!drawBankAdded()) {
+            // The panel column would show the "Modes" panel for the new replicate here.
+            toggle_bank_select = 0;
+            ToolbarBank();
+        }
         drawVRICON = 0;
     }
 }

@@ -140,25 +140,28 @@ void AddVectorVariablePublic(Variable* v) {
     }
 }
 
-bool DrawPublicValue(float x, float y, float* value, float def) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%3.3f", *value);
+namespace {
+
+// The spinner's clicks on value: the number gives the default; a left click on an arrow applies
+// left(value, s), a right click adds s times right() (s +1 up, -1 down). True when it changed.
+template <class T>
+bool spin(float x, float y, T* value, T def, const char* text, T (*left)(T, int), T (*right)()) {
     const int zone = spinner(x, y, text);
-    bool changed = false;
     if (zone == 2 && Bouton[0]) {
         *value = def;
         Bouton[0] = 0;
         return true;
     }
+    bool changed = false;
     if (zone == 1 || zone == 3) {
-        const float s = zone == 1 ? 1.0f : -1.0f;
+        const int s = zone == 1 ? 1 : -1;
         if (Bouton[0] == 1) {
-            *value *= 1.0f + 0.05f * s;
+            *value = left(*value, s);
             Bouton[0] = 0;
             changed = true;
         }
         if (Bouton[1] == 1) {
-            *value += s * step();
+            *value += (T)s * right();
             Bouton[1] = 0;
             changed = true;
         }
@@ -166,30 +169,21 @@ bool DrawPublicValue(float x, float y, float* value, float def) {
     return changed;
 }
 
+float percent(float v, int s) { return v * (1.0f + 0.05f * (float)s); }
+int unit(int v, int s) { return v + s; }
+
+}  // namespace
+
+bool DrawPublicValue(float x, float y, float* value, float def) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%3.3f", *value);
+    return spin(x, y, value, def, text, percent, step);
+}
+
 bool DrawPublicValueInt(float x, float y, int* value, int def) {
     char text[32];
     std::snprintf(text, sizeof text, "%d", *value);
-    const int zone = spinner(x, y, text);
-    bool changed = false;
-    if (zone == 2 && Bouton[0]) {
-        *value = def;
-        Bouton[0] = 0;
-        return true;
-    }
-    if (zone == 1 || zone == 3) {
-        const int s = zone == 1 ? 1 : -1;
-        if (Bouton[0] == 1) {
-            *value += s;
-            Bouton[0] = 0;
-            changed = true;
-        }
-        if (Bouton[1] == 1) {
-            *value += s * intStep();
-            Bouton[1] = 0;
-            changed = true;
-        }
-    }
-    return changed;
+    return spin(x, y, value, def, text, unit, intStep);
 }
 
 bool DrawPublicVariable(int i, float x, float y) {

@@ -22,6 +22,7 @@
 #include "editor/renderscene.h"
 #include "editor/splatorder.h"
 #include "editor/texturedetail.h"
+#include "editor/thumbnails.h"
 #include "editor/toolwindows.h"
 #include "editor/pathkeys.h"
 #include "editor/vertexbuffers.h"
@@ -136,6 +137,11 @@ void draw() {
         R.SetProjection(RENDERX, RENDERY);
         R.LoadViewMatrix(MVIEW);
         FrameKeyBlock('J');
+        R.SetViewport(0, 0, RENDERX, RENDERY);
+        R.SetProjection(RENDERX, RENDERY);
+        R.LoadViewMatrix(MVIEW);
+        if (VIEW_REPLICATE_ADDED && ViewReplicatesAdded()) VIEW_REPLICATE_ADDED = 0;
+        if (VIEW_BANK_OBJECTS && ViewBankObjects()) VIEW_BANK_OBJECTS = 0;
         FrameKeyBlock('K');
         FrameKeyBlock('L');
         R.SetViewport(0, 0, RENDERX, RENDERY);

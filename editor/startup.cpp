@@ -13,6 +13,7 @@
 #include "editor/onglet.h"
 #include "editor/prog.h"
 #include "editor/splatorder.h"
+#include "editor/thumbnails.h"
 #include "editor/texturedetail.h"
 #include "scene/attributetext.h"
 #include "editor/vertexbuffers.h"

@@ -10,6 +10,8 @@
 #include "editor/tests/memoryscene.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "platform/headless/gltest.h"
+#include "render/3d_api_base.h"
 #include "modelling/bumprelief.h"
 #include "modelling/scenehooks.h"
 #include "modelling/shaping.h"
@@ -52,26 +54,31 @@ bool Logged(const std::string& line) {
     return std::find(log.begin(), log.end(), line) != log.end();
 }
 
+// The executor's state a test starts and ends with.
+void CommandsStart() {
+    Clear();
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+    std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
+    Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
+    Scene.VertexSelection = Scene.FaceSelectionMode = 0;
+    Scene.RenderMode = 0;
+    str_Attention[0] = 0;
+    tooltipmsgstr[0] = 0;
+    buttons.clear();
+    SendMessage = RecordButton;
+    ClearStandInLog();
+}
+
+void CommandsEnd() {
+    Clear();
+    SendMessage = nullptr;
+    SCENEMODULE = nullptr;
+    TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+}
+
 struct Commands : ::testing::Test {
-    void SetUp() override {
-        Clear();
-        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
-        std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
-        Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
-        Scene.VertexSelection = Scene.FaceSelectionMode = 0;
-        Scene.RenderMode = 0;
-        str_Attention[0] = 0;
-        tooltipmsgstr[0] = 0;
-        buttons.clear();
-        SendMessage = RecordButton;
-        ClearStandInLog();
-    }
-    void TearDown() override {
-        Clear();
-        SendMessage = nullptr;
-        SCENEMODULE = nullptr;
-        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
-    }
+    void SetUp() override { CommandsStart(); }
+    void TearDown() override { CommandsEnd(); }
 };
 
 TEST_F(Commands, MessagesOtherThan666AndIdsWithoutACase) {
@@ -340,7 +347,15 @@ void Fill(InfoTexture& t, int w, int h, int g, int bytes) {
     t.used = 1;
 }
 
-struct ResolutionRows : Commands {
+// The rows upload the slots they change: a context of their own (the render device keeps its
+// containers from an earlier test's context, so an upload without one would reach GL unbound).
+struct ResolutionRows : GLTest {
+    void SetUp() override {
+        GLTest::SetUp();
+        ASSERT_EQ(Render.InitVideoWindowed(WIDTH, HEIGHT, 0), 1);
+        Scene.RenderDevice = &Render;
+        CommandsStart();
+    }
     void TearDown() override {
         for (int s = 0; s < SCENE_TEXTURES; s++)
             for (InfoTexture* t : {&Scene.Textures[s], &Scene.Bumps[s]}) {
@@ -354,7 +369,8 @@ struct ResolutionRows : Commands {
         SELECTED_TEXTURE = -1;
         TabKeys[329] = TabKeys[330] = 0;
         LoadState(Scene).DeferredActive = 0;
-        Commands::TearDown();
+        CommandsEnd();
+        GLTest::TearDown();
     }
 };
 
