@@ -16,12 +16,15 @@
 #include "editor/toolwindows.h"
 #include "gui/panel.h"
 #include "gui/textpanel.h"
+#include "media/movie.h"
 #include "mesh/vecops.h"
 #include "render/3d_api_base.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -277,6 +280,55 @@ TEST_F(LayoutPixels, PictureOverlayFrameAndPicture) {
     frame([] { OnTheFlyOverlays(); });
     EXPECT_EQ(ONTHEFLY_SHOW_IMAGE, 0);
     EXPECT_FALSE(Render.IsActiveTexture(1019));
+}
+
+TEST_F(LayoutPixels, MovieOverlayBlackFirstThenItsFramesInTurn) {
+    // Two JPEG 2000 frames written by ImageMagick, in a container: "MOVIE", the count, then
+    // each frame's length and bytes.
+    ASSERT_EQ(std::system("convert -size 64x64 xc:'#ff0000' onthefly0.j2k && "
+                          "convert -size 64x64 xc:'#00ff00' onthefly1.j2k"),
+              0);
+    std::string movie = "MOVIE";
+    const int32_t frames = 2;
+    movie.append((const char*)&frames, 4);
+    for (const char* name : {"onthefly0.j2k", "onthefly1.j2k"}) {
+        std::FILE* f = std::fopen(name, "rb");
+        ASSERT_NE(f, nullptr);
+        std::string bytes;
+        char block[4096];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
+        std::fclose(f);
+        const int32_t length = (int32_t)bytes.size();
+        movie.append((const char*)&length, 4);
+        movie += bytes;
+    }
+    std::FILE* f = std::fopen("onthefly.movie", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(movie.data(), 1, movie.size(), f);
+    std::fclose(f);
+    std::snprintf(ONTHEFLY_SHOW_IMAGE_STR, sizeof ONTHEFLY_SHOW_IMAGE_STR, "%s", "onthefly.movie");
+    ONTHEFLY_SHOW_IMAGE = -1;
+    const PictureRects r = PictureOverlayRects(W, H, 512, 512);
+    // The first frame shows black while the movie loads; each frame then shows the one decoded
+    // after the previous (frame 1 first, then frame 0: the count wraps).
+    const struct {
+        int r, g, b;
+    } shown[] = {{0, 0, 0}, {0, 255, 0}, {255, 0, 0}, {0, 255, 0}};
+    for (int k = 0; k < 4; k++) {
+        frame([] { OnTheFlyOverlays(); });
+        EXPECT_EQ(ONTHEFLY_SHOW_IMAGE, -2) << k;
+        EXPECT_EQ(ONTHEFLY_SHOW_IMAGE_N, k + 1) << k;
+        EXPECT_TRUE(Near(at(r.x + r.w / 2, r.y + r.h / 2), shown[k].r, shown[k].g, shown[k].b, 4)) << k;
+    }
+    EXPECT_EQ(nMOVIEIMAGESOTF, 2);
+    // A click closes it: the movie and its texture freed.
+    Bouton[0] = 1;
+    frame([] { OnTheFlyOverlays(); });
+    EXPECT_EQ(ONTHEFLY_SHOW_IMAGE, 0);
+    EXPECT_EQ(nMOVIEIMAGESOTF, 0);
+    EXPECT_EQ(MOVIEBUFFEROTF, nullptr);
+    EXPECT_FALSE(Render.IsActiveTexture(1019));
+    for (const char* name : {"onthefly0.j2k", "onthefly1.j2k", "onthefly.movie"}) std::remove(name);
 }
 
 TEST_F(LayoutPixels, SoundOverlayTwoFramesSoundInTheSecond) {

@@ -288,4 +288,44 @@ TEST_F(StripPixels, GalleryDrawsItsTilesAndCloses) {
     textures_gallery.Free();
 }
 
+constexpr int KEY_LEFT_SHIFT = 329;  // the key table's left shift
+
+TEST_F(StripPixels, GalleryHoverShowsTheTileWholeAndShiftItsAlpha) {
+    // The bump slot of the second texture: alpha 32 of 255, shown as grey pow(32 / 255, 0.2) = 0.66.
+    const int bumpSlot = slots[1] + SCENE_TEXTURES;
+    std::vector<unsigned char> p(64 * 64 * 4);
+    for (int i = 0; i < 64 * 64; i++) {
+        p[4 * (size_t)i] = 255;
+        p[4 * (size_t)i + 3] = 32;
+    }
+    Render.CreateTexture(bumpSlot, 64, 64, p.data(), 64, 64, 1);  // with its alpha
+    TEXTURES_GALLERY = 2;
+    frame([] { RenduGallery(); });
+    ASSERT_EQ(textures_gallery.count, 3);
+    const TexView t = textures_gallery.first->next->data;
+    const int cx = t.x + t.draw_width / 2, cy = t.y + t.section_y + t.draw_height / 2;
+    const struct {
+        bool shift;
+        int r, g, b;
+    } cases[] = {{false, 0, 255, 0}, {true, 168, 168, 168}};
+    for (const auto& c : cases) {
+        xMouse = cx;
+        yMouse = cy;
+        TabKeys[KEY_LEFT_SHIFT] = c.shift ? 1 : 0;
+        frame([] { RenduGallery(); });
+        EXPECT_TRUE(Near(at(cx, cy), c.r, c.g, c.b, 4)) << c.shift;
+        EXPECT_EQ(SELECTED_TEXTURE, 1) << c.shift;
+    }
+    // The mouse in the view off every tile: none selected, the tile back to 0.8 of its colour.
+    TabKeys[KEY_LEFT_SHIFT] = 0;
+    xMouse = 3;
+    yMouse = H - 3;
+    frame([] { RenduGallery(); });
+    EXPECT_EQ(SELECTED_TEXTURE, -1);
+    EXPECT_TRUE(Near(at(cx, cy), 0, 204, 0, 3));
+    Render.FreeTexture(bumpSlot);
+    TEXTURES_GALLERY = 0;
+    textures_gallery.Free();
+}
+
 }  // namespace
