@@ -1,5 +1,6 @@
 // The modelling tools on spheres of about 100,000 and 1,000,000 faces: the weld (against
-// meshoptimizer's vertex remap of the same face soup), Degen, the plane split (against CGAL's
+// meshoptimizer's vertex remap of the same face soup; also the soup of libcgal-demo's
+// refined_elephant, 266,784 corners), Degen, the plane split (against CGAL's
 // clip by the same plane), the open plane cut, the removal of repeated faces, and the 3-iteration fracture on all
 // workers and on one. meshoptimizer and CGAL are benchmark-only dependencies.
 #include "collision/bspvolumic.h"
@@ -15,6 +16,7 @@
 
 #include <meshoptimizer.h>
 
+#include "cgalmesh.h"
 #include "peer_cgal.h"
 
 #include <cmath>
@@ -57,9 +59,19 @@ CObject3D* soup(const CObject3D* o)
     return r;
 }
 
+// The weld's input mesh: range 0 the refined elephant, else a sphere of about that many faces.
+CObject3D* weldSource(benchmark::State& state)
+{
+    if (state.range(0) > 0) return sphere((int)state.range(0));
+    CObject3D* e = benchmesh::cgalMesh("refined_elephant.off");
+    if (!e) state.SkipWithError("libcgal-demo's refined_elephant.off is missing");
+    return e;
+}
+
 void Weld(benchmark::State& state)
 {
-    CObject3D* s = sphere((int)state.range(0));
+    CObject3D* s = weldSource(state);
+    if (!s) return;
     CObject3D* sp = soup(s);
     int kept = 0;
     for (auto _ : state) {
@@ -82,7 +94,8 @@ void Weld(benchmark::State& state)
 // meshoptimizer's remap of the same soup: exact duplicates of position and mapping.
 void WeldMeshoptimizer(benchmark::State& state)
 {
-    CObject3D* s = sphere((int)state.range(0));
+    CObject3D* s = weldSource(state);
+    if (!s) return;
     CObject3D* sp = soup(s);
     std::vector<float> attr((size_t)sp->nVertices * 5);
     for (int i = 0; i < sp->nVertices; i++) {
@@ -207,8 +220,8 @@ void Fracture(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(Weld)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(WeldMeshoptimizer)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Weld)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WeldMeshoptimizer)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DegenSphere)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Split)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SplitCgal)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -17,7 +18,6 @@
 namespace {
 
 bool finite3(const CVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-bool nan3(const CVector& p) { return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z); }
 
 float dist2(const CVector& a, const CVector& b)
 {
@@ -62,267 +62,317 @@ int64_t floorInt(double x)
     return i - (x < (double)i ? 1 : 0);
 }
 
-// A vertex as the grid holds it: its sorted position and what the weld compares.
+// Calls body(i, key(i)) for i from 0 to n - 1, each key made some items ahead: key() also fetches
+// the table slot the body will probe, for tables larger than the caches.
+template <class Key, class Body>
+void keysAhead(size_t n, Key key, Body body)
+{
+    const size_t AHEAD = 16;
+    uint64_t ahead[AHEAD];
+    for (size_t i = 0; i < AHEAD && i < n; i++) ahead[i] = key(i);
+    for (size_t i = 0; i < n; i++) {
+        const uint64_t k = ahead[i % AHEAD];
+        if (i + AHEAD < n) ahead[i % AHEAD] = key(i + AHEAD);
+        body(i, k);
+    }
+}
+
+// A vertex as the search holds it: its sorted position and what the weld compares.
 struct GridVertex {
     int rank;
     CVector p;
     CVector2 m;
 };
 
-// A cell grid over the positions that finds, for each vertex, the earliest candidate in the
-// sorted order within the position (and mapping) tolerance. Cells are wider than the tolerance
-// (a reach of 1.001 times it, so a float distance that passes never lies outside it); a vertex
-// looks in the cells that its box of that reach touches, mostly its own cell only. A hash of the
-// cell coordinates gives the cell numbers, and each cell lists its vertices contiguously, by
-// sorted position, so the first match is found by scanning each cell from the window's start.
-// When the tolerance is too large or too small for the coordinates to give a useful grid,
-// `usable` is false and the caller scans the window.
+// A cell grid over points (GridVertex, each rank once) that gives, for a point, the cells its box
+// of the reach (1.001 times the tolerance, so a float distance that passes never lies outside it)
+// touches, mostly its own cell only. A hash of the cell coordinates gives the cell numbers; each
+// cell lists its points contiguously, by rank. When the tolerance is too large or too small for
+// the coordinates to give a useful grid, `usable` is false.
 class WeldGrid {
 public:
     bool usable = false;
 
-    // P, M: positions and mappings in the input's order; s gives their sorted positions.
-    WeldGrid(const std::vector<CVector>& P, const std::vector<CVector2>& M, const SortedView& s, float tolerance)
+    WeldGrid(const std::vector<GridVertex>& points, float tolerance)
     {
         const double t = std::fabs((double)tolerance);
-        if (!(t > 0) || !std::isfinite(t)) return;
+        if (!(t > 0) || !std::isfinite(t) || points.empty()) return;
         double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-        size_t n = 0;
-        for (const CVector& p : P) {
-            if (!finite3(p)) continue;
-            const double c[3] = {p.x, p.y, p.z};
+        for (const GridVertex& v : points) {
+            const double c[3] = {v.p.x, v.p.y, v.p.z};
             for (int k = 0; k < 3; k++) {
                 lo[k] = std::min(lo[k], c[k]);
                 hi[k] = std::max(hi[k], c[k]);
             }
-            n++;
         }
-        if (n == 0) return;
         reach = t * 1.001;
         double span = 0;
         for (int k = 0; k < 3; k++) {
             origin[k] = lo[k];
             span = std::max(span, hi[k] - lo[k]);
         }
-        // Too coarse: every vertex would fall in a few cells. Too fine: the cell numbers overflow.
+        // Too coarse: every point would fall in a few cells. Too fine: the cell numbers overflow.
         if (span / reach < 4 || span / reach > 1e15) return;
-        // Wide cells, so that most vertices look in their own cell only; where the points lie
-        // so densely that a wide cell would list many of them, cells of two tolerances.
+        // Wide cells, so that most points look in their own cell only (a box crosses a cell's
+        // side in one cell of 128 on each axis); narrower ones where the points lie so densely
+        // that the cells would list many of them, down to two tolerances.
         usable = true;
-        build(P, M, s, n, std::min(16 * reach, span / 4));
-        if (start.size() * 32 < n && 2 * reach < cell) build(P, M, s, n, 2 * reach);
+        const size_t n = points.size();
+        build(points, std::min(256 * reach, span / 4));
+        if (start.size() * 8 < n && 16 * reach < cell) build(points, 16 * reach);
+        if (start.size() * 32 < n && 2 * reach < cell) build(points, 2 * reach);
     }
 
-    // Calls match(l, k) for every vertex l that may merge (may[l]) with the earliest vertex k in
-    // [l - span, l) (sorted positions) that passes test(l's record, k's record), -1 for none.
-    template <class Test, class Match>
-    void firstMatches(const std::vector<char>& may, int64_t span, Test test, Match match) const
-    {
-        std::vector<int> boxCells;
-        bool boxCached = false;
-        int64_t cachedLo[3] = {0, 0, 0}, cachedHi[3] = {0, 0, 0};
-        const size_t nCells = start.size() - 1;
-        for (size_t c = 0; c < nCells; c++) {
-            const GridVertex* b = members.data() + start[c];
-            const GridVertex* e = members.data() + start[c + 1];
-            // The table is far larger than the caches: the slots of the box of a cell some cells
-            // ahead (its first vertex's) are fetched meanwhile.
-            if (c + 8 < nCells) {
-                int64_t lo[3], hi[3];
-                box(members[(size_t)start[c + 8]].p, lo, hi);
-                if (lo[0] != hi[0] || lo[1] != hi[1] || lo[2] != hi[2])
-                    for (int64_t z = lo[2]; z <= hi[2]; z++)
-                        for (int64_t y = lo[1]; y <= hi[1]; y++)
-                            for (int64_t xx = lo[0]; xx <= hi[0]; xx++) __builtin_prefetch(&table[home(key(xx, y, z))]);
-            }
-            for (const GridVertex* v = b; v != e; ++v) {
-                const int l = v->rank;
-                if (!may[(size_t)l]) continue;
-                const int from = (int)std::max<int64_t>(0, l - span);
-                int best = -1;
-                auto scan = [&](const GridVertex* m, const GridVertex* end) {
-                    m = std::lower_bound(m, end, from, [](const GridVertex& x, int r) { return x.rank < r; });
-                    const int limit = best >= 0 ? best : l;
-                    for (; m != end && m->rank < limit; ++m)
-                        if (test(*v, *m)) {
-                            best = m->rank;
-                            return;
-                        }
-                };
-                int64_t lo[3], hi[3];
-                box(v->p, lo, hi);
-                if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
-                    scan(b, v);  // the box lies inside the vertex's own cell
-                } else {
-                    // Vertices at one place (a cell lists them together) share their box: its
-                    // cells are looked up in the table once for them all.
-                    if (!boxCached || !std::equal(lo, lo + 3, cachedLo) || !std::equal(hi, hi + 3, cachedHi)) {
-                        boxCells.clear();
-                        for (int64_t z = lo[2]; z <= hi[2]; z++)
-                            for (int64_t y = lo[1]; y <= hi[1]; y++)
-                                for (int64_t xx = lo[0]; xx <= hi[0]; xx++) {
-                                    const Slot& s = table[slot(key(xx, y, z))];
-                                    if (s.cell >= 0) boxCells.push_back(s.cell);
-                                }
-                        std::copy(lo, lo + 3, cachedLo);
-                        std::copy(hi, hi + 3, cachedHi);
-                        boxCached = true;
-                    }
-                    for (int c : boxCells)
-                        scan(members.data() + start[(size_t)c], members.data() + start[(size_t)c + 1]);
-                }
-                match(l, best);
-            }
-        }
-    }
-
-private:
-    // Lists the n finite vertices by cells of the given width.
-    void build(const std::vector<CVector>& P, const std::vector<CVector2>& M, const SortedView& s, size_t n, double width)
-    {
-        cell = width;
-        inv = 1 / cell;
-        size_t size = 1024;
-        while (size < n / 2) size *= 2;
-        table.clear();
-        grow(size);
-        const int nv = (int)P.size();
-        std::vector<int> cellOf((size_t)nv, -1);
-        std::vector<int> count;
-        // The table is far larger than the caches: each vertex's key is computed some vertices
-        // ahead and its first slot fetched meanwhile.
-        const int AHEAD = 16;
-        uint64_t ahead[AHEAD];
-        auto keyOf = [&](int i) {
-            if (!finite3(P[(size_t)i])) return uint64_t(0);
-            int64_t c[3];
-            coords(P[(size_t)i], c);
-            const uint64_t k = key(c[0], c[1], c[2]);
-            __builtin_prefetch(&table[home(k)]);
-            return k;
-        };
-        for (int i = 0; i < AHEAD && i < nv; i++) ahead[i] = keyOf(i);
-        for (int i = 0; i < nv; i++) {
-            const uint64_t k = ahead[i % AHEAD];
-            if (i + AHEAD < nv) ahead[i % AHEAD] = keyOf(i + AHEAD);
-            if (!finite3(P[(size_t)i])) continue;
-            const size_t h = slot(k);
-            int id = table[h].cell;
-            if (id < 0) {
-                id = (int)count.size();
-                table[h].key = k;
-                table[h].cell = id;
-                count.push_back(0);
-                if (count.size() * 2 > table.size()) grow(table.size() * 2);
-            }
-            cellOf[(size_t)i] = id;
-            count[(size_t)id]++;
-        }
-        start.assign(count.size() + 1, 0);
-        for (size_t c = 0; c < count.size(); c++) start[c + 1] = start[c] + count[c];
-        members.resize(n);
-        std::vector<int> at(start.begin(), start.end() - 1);
-        for (int i = 0; i < nv; i++)
-            if (cellOf[(size_t)i] >= 0)
-                members[(size_t)at[(size_t)cellOf[(size_t)i]]++] = GridVertex{s.rank(i, nv), P[(size_t)i], M[(size_t)i]};
-        // Each cell by sorted position.
-        auto byRank = [](const GridVertex& x, const GridVertex& y) { return x.rank < y.rank; };
-        for (size_t c = 0; c < count.size(); c++) {
-            GridVertex* b = members.data() + start[c];
-            GridVertex* e = members.data() + start[c + 1];
-            if (e - b > 16) {
-                std::sort(b, e, byRank);
-                continue;
-            }
-            for (GridVertex* i = b + 1; i < e; ++i)  // small cells: an insertion sort
-                if (i->rank < (i - 1)->rank) {
-                    const GridVertex v = *i;
-                    GridVertex* j = i;
-                    for (; j > b && (j - 1)->rank > v.rank; --j) *j = *(j - 1);
-                    *j = v;
-                }
-        }
-    }
-
-    struct Slot {
-        uint64_t key;
-        int cell;  // -1: empty
+    // A point of the grid: the point and its index in the points given.
+    struct Member {
+        GridVertex v;
+        int id;
     };
-    double reach = 1, cell = 1, inv = 1;  // cell numbers are floor((x - origin) * inv), monotone in x
-    double origin[3] = {0, 0, 0};
-    std::vector<Slot> table;  // open addressing, at most half full
-    std::vector<int> start;   // each cell's members: [start[c], start[c + 1])
-    std::vector<GridVertex> members;
 
-    // The cells that p's box of the reach touches, from lo to hi on each axis.
-    void box(const CVector& p, int64_t lo[3], int64_t hi[3]) const
+    // Calls list(begin, end) for each cell of point i's box, each cell's points by rank. A box
+    // inside its point's own cell (the usual case) needs no look-up.
+    template <class List>
+    void cells(size_t i, const CVector& p, List list) const
     {
+        int64_t lo[3], hi[3];
         const double x[3] = {p.x, p.y, p.z};
         for (int k = 0; k < 3; k++) {
             lo[k] = floorInt((x[k] - reach - origin[k]) * inv);
             hi[k] = floorInt((x[k] + reach - origin[k]) * inv);
         }
+        if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
+            const size_t c = (size_t)pointCell[i];
+            list(members.data() + start[c], members.data() + start[c + 1]);
+            return;
+        }
+        for (int64_t z = lo[2]; z <= hi[2]; z++)
+            for (int64_t y = lo[1]; y <= hi[1]; y++)
+                for (int64_t xx = lo[0]; xx <= hi[0]; xx++) {
+                    const int c = table[slot(key(xx, y, z))].cell;
+                    if (c >= 0) list(members.data() + start[(size_t)c], members.data() + start[(size_t)c + 1]);
+                }
     }
 
-    void coords(const CVector& p, int64_t c[3]) const
+private:
+    void build(const std::vector<GridVertex>& points, double width)
     {
-        const double x[3] = {p.x, p.y, p.z};
-        for (int k = 0; k < 3; k++) c[k] = floorInt((x[k] - origin[k]) * inv);
+        cell = width;
+        inv = 1 / cell;
+        const size_t n = points.size();
+        size_t size = 1024;
+        while (size < 2 * n) size *= 2;
+        table.assign(size, Slot{0, -1});
+        std::vector<int>& cellOf = pointCell;
+        cellOf.assign(n, 0);
+        std::vector<int> count;
+        auto cellKey = [&](size_t i) {
+            const double x[3] = {points[i].p.x, points[i].p.y, points[i].p.z};
+            int64_t c[3];
+            for (int k = 0; k < 3; k++) c[k] = floorInt((x[k] - origin[k]) * inv);
+            const uint64_t k = key(c[0], c[1], c[2]);
+            __builtin_prefetch(&table[home(k)]);
+            return k;
+        };
+        keysAhead(n, cellKey, [&](size_t i, uint64_t k) {
+            const size_t h = slot(k);
+            int id = table[h].cell;
+            if (id < 0) {
+                id = (int)count.size();
+                table[h].tag = (uint32_t)(k >> 32);
+                table[h].cell = id;
+                count.push_back(0);
+            }
+            cellOf[i] = id;
+            count[(size_t)id]++;
+        });
+        start.assign(count.size() + 1, 0);
+        for (size_t c = 0; c < count.size(); c++) start[c + 1] = start[c] + count[c];
+        members.resize(n);
+        std::vector<int> at(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < n; i++) members[(size_t)at[(size_t)cellOf[i]]++] = Member{points[i], (int)i};
+        // Each cell by rank.
+        auto byRank = [](const Member& x, const Member& y) { return x.v.rank < y.v.rank; };
+        for (size_t c = 0; c + 1 < start.size(); c++) {
+            Member* b = members.data() + start[c];
+            Member* e = members.data() + start[c + 1];
+            if (e - b > 16) {
+                std::sort(b, e, byRank);
+                continue;
+            }
+            for (Member* i = b + 1; i < e; ++i)  // small cells: an insertion sort
+                for (Member* j = i; j > b && byRank(*j, *(j - 1)); --j) std::swap(*(j - 1), *j);
+        }
     }
 
-    // Cells whose keys collide share one list, still by sorted position: a collision costs
-    // candidates, never a match.
+    // A cell's key: its high half (the low half gives the slot); cells whose keys collide share
+    // one list, which costs candidates, never a match.
+    struct Slot {
+        uint32_t tag;
+        int cell;  // -1: empty
+    };
+    double reach = 1, cell = 1, inv = 1;  // cell numbers are floor((x - origin) * inv), monotone in x
+    double origin[3] = {0, 0, 0};
+    std::vector<Slot> table;  // open addressing, at most half full (a cell per point at most)
+    std::vector<int> start;   // each cell's members: [start[c], start[c + 1])
+    std::vector<Member> members;
+    std::vector<int> pointCell;  // each point's cell
+
     static uint64_t key(int64_t x, int64_t y, int64_t z)
     {
-        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^ (uint64_t)z * 0x165667B19E3779F9ull;
+        const uint64_t k = (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^
+                           (uint64_t)z * 0x165667B19E3779F9ull;
+        return k ^ (k >> 29) ^ (k >> 47);
     }
 
     // The first slot probed for key k.
-    size_t home(uint64_t k) const { return (size_t)(k ^ (k >> 29) ^ (k >> 47)) & (table.size() - 1); }
+    size_t home(uint64_t k) const { return (size_t)k & (table.size() - 1); }
 
     // The slot holding key k, or the empty slot where it would go.
     size_t slot(uint64_t k) const
     {
         const size_t mask = table.size() - 1;
+        const uint32_t tag = (uint32_t)(k >> 32);
         size_t h = home(k);
-        while (table[h].cell >= 0 && table[h].key != k) h = (h + 1) & mask;
+        while (table[h].cell >= 0 && table[h].tag != tag) h = (h + 1) & mask;
         return h;
-    }
-
-    void grow(size_t size)
-    {
-        std::vector<Slot> old;
-        old.swap(table);
-        table.assign(size, Slot{0, -1});
-        for (const Slot& s : old)
-            if (s.cell >= 0) table[slot(s.key)] = s;
     }
 };
 
-// The input's positions and mappings (NaN mapping coordinates as 0), read straight through.
-void readVertices(const CObject3D* o, std::vector<CVector>& P, std::vector<CVector2>& M)
+CVector2 mappingOf(const CVertex& v)
 {
-    P.resize((size_t)o->nVertices);
-    M.resize((size_t)o->nVertices);
-    for (int i = 0; i < o->nVertices; i++) {
-        const CVertex& v = o->Vertices[i];
-        P[(size_t)i] = v.Stok;
-        CVector2 m = v.Map;
-        if (std::isnan(m.x)) m.x = 0.0f;
-        if (std::isnan(m.y)) m.y = 0.0f;
-        M[(size_t)i] = m;
-    }
+    CVector2 m = v.Map;
+    if (std::isnan(m.x)) m.x = 0.0f;  // NaN mapping coordinates compare as 0
+    if (std::isnan(m.y)) m.y = 0.0f;
+    return m;
 }
+
+// Vertices whose compared values are the same bits (position, and mapping when compared) pass
+// and fail the weld's test with every other vertex alike: the search runs over one
+// representative per group. A vertex whose position is not finite forms no group: it neither
+// merges nor takes others. A mapping that is not finite keeps its vertex in a group of its own
+// (its distances are not numbers, not 0). Read in one pass over the records, which also gives
+// the positions the sorted order is made from.
+struct Groups {
+    std::vector<GridVertex> reps;     // by group: its earliest member's sorted position (ranked), values
+    std::vector<int> of;              // input vertex -> group, -1 for none
+    std::vector<int> start, members;  // once ranked: group g's members, ascending: [start[g], start[g + 1])
+
+    Groups() = default;
+    Groups(const CObject3D* o, bool withMapping, std::vector<CVector>& P)
+    {
+        const int nv = o->nVertices;
+        P.resize((size_t)nv);
+        of.assign((size_t)nv, -1);
+        // Group ids by hash of the bits, at most three quarters full: a slot holds the hash's
+        // high half (which also gives the slot) above the id + 1, 0 when empty, so that probes
+        // mostly pass other groups without reading them.
+        std::vector<uint64_t> table(1024, 0);
+        auto bitsOf = [](float f) {
+            uint32_t u;
+            std::memcpy(&u, &f, 4);
+            return (uint64_t)u;
+        };
+        auto hashOf = [&](const GridVertex& v) {
+            uint64_t h = (bitsOf(v.p.x) << 32 | bitsOf(v.p.y)) * 0x9E3779B97F4A7C15ull;
+            h ^= (bitsOf(v.p.z) << 32 | bitsOf(v.m.x)) * 0xC2B2AE3D27D4EB4Full;
+            h ^= bitsOf(v.m.y) * 0x165667B19E3779F9ull;
+            return h ^ (h >> 31);
+        };
+        auto same = [](const GridVertex& a, const GridVertex& b) {
+            return std::memcmp(&a.p, &b.p, sizeof a.p) == 0 && std::memcmp(&a.m, &b.m, sizeof a.m) == 0;
+        };
+        auto place = [&](const GridVertex& v, uint64_t hash) {
+            const uint64_t tag = hash >> 32;
+            size_t h = (size_t)tag & (table.size() - 1);
+            for (; table[h]; h = (h + 1) & (table.size() - 1))
+                if (table[h] >> 32 == tag && same(reps[(size_t)(uint32_t)table[h] - 1], v)) break;
+            return h;
+        };
+        auto read = [&](int i) {
+            const CVertex& x = o->Vertices[i];
+            return GridVertex{0, x.Stok, withMapping ? mappingOf(x) : CVector2{0, 0}};
+        };
+        auto hashAhead = [&](size_t i) {
+            const uint64_t hash = hashOf(read((int)i));
+            __builtin_prefetch(&table[(size_t)(hash >> 32) & (table.size() - 1)]);
+            return hash;
+        };
+        keysAhead((size_t)nv, hashAhead, [&](size_t i, uint64_t hash) {
+            const GridVertex v = read((int)i);
+            P[i] = v.p;
+            if (!finite3(v.p)) return;
+            const bool apart = !std::isfinite(v.m.x) || !std::isfinite(v.m.y);
+            size_t h = 0;
+            int g = -1;
+            if (!apart) {
+                h = place(v, hash);
+                g = (int)(uint32_t)table[h] - 1;
+            }
+            if (g < 0) {
+                g = (int)reps.size();
+                reps.push_back(v);
+                start.push_back(0);  // the counts, until ranked
+                if (!apart) {
+                    table[h] = (hash >> 32) << 32 | (uint32_t)(g + 1);
+                    if (reps.size() * 4 > table.size() * 3) {
+                        std::vector<uint64_t> old;
+                        old.swap(table);
+                        table.assign(old.size() * 2, 0);
+                        const size_t mask = table.size() - 1;
+                        for (uint64_t e : old) {
+                            if (!e) continue;
+                            size_t k = (size_t)(e >> 32) & mask;
+                            while (table[k]) k = (k + 1) & mask;
+                            table[k] = e;
+                        }
+                    }
+                }
+            }
+            of[i] = g;
+            start[(size_t)g]++;
+        });
+    }
+
+    // The members in sorted positions, each group's ascending, and each group's earliest one.
+    void rank(const SortedView& s)
+    {
+        const int nv = (int)of.size();
+        std::vector<int> count;
+        count.swap(start);
+        start.assign(count.size() + 1, 0);
+        for (size_t g = 0; g < count.size(); g++) start[g + 1] = start[g] + count[g];
+        members.resize((size_t)start.back());
+        std::vector<int> at(start.begin(), start.end() - 1);
+        for (int i = 0; i < nv; i++)
+            if (of[(size_t)i] >= 0) members[(size_t)at[(size_t)of[(size_t)i]]++] = s.rank(i, nv);
+        for (size_t g = 0; g + 1 < start.size(); g++) {
+            int* b = members.data() + start[g];
+            int* e = members.data() + start[g + 1];
+            if (e - b > 16) {
+                std::sort(b, e);
+            } else {
+                for (int* i = b + 1; i < e; ++i)  // small groups: an insertion sort
+                    for (int* j = i; j > b && *(j - 1) > *j; --j) std::swap(*(j - 1), *j);
+            }
+            reps[g].rank = *b;
+        }
+    }
+};
 
 // Steps 1 to 5 of the weld on the sorted view: which vertices may be merged, and the merge table
 // (the surviving vertex each merged vertex points at, -1 for a survivor), in sorted positions.
 // window is the factor of the fullest slice (2 for the core weld, 4 for the snapping one); the
-// mapping test is skipped when withMapping is false.
-std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const std::vector<CVector>& P,
-                            const std::vector<CVector2>& M, float a, float b, int window, bool withMapping)
+// mapping test is skipped when withMapping is false. g: the groups, ranked.
+std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, float a, float b,
+                            int window, bool withMapping)
 {
     const int nv = o->nVertices;
     const int w = std::min(s.w, nv);
+    std::vector<int> first((size_t)nv, -1);
+    const float a2 = a * a;
+    const float b2 = b < 0.0f ? 1000000.0f : b * b;
+    // No distance lies below a bound that is not above 0.
+    if (!(a2 > 0.0f) || (withMapping && !(b2 > 0.0f))) return first;
     bool anySelected = false;
     for (int j = 0; j < o->nFaces && !anySelected; j++) anySelected = o->Faces[j].tag2 != 0;
     std::vector<char> may((size_t)nv, anySelected ? 0 : 1);
@@ -335,25 +385,20 @@ std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const std::
                 if (r >= 0 && r < nv) may[(size_t)r] = 1;
             }
         }
+    // A vertex outside the groups (a position that is not finite) passes no test: it stays.
     for (int i = 0; i < nv; i++)
-        if (nan3(P[(size_t)i])) may[(size_t)s.rank(i, nv)] = 0;
+        if (g.of[(size_t)i] < 0) may[(size_t)s.rank(i, nv)] = 0;
 
-    const float a2 = a * a;
-    const float b2 = b < 0.0f ? 1000000.0f : b * b;
     auto test = [&](const GridVertex& l, const GridVertex& k) {
         return dist2(l.p, k.p) < a2 && (!withMapping || dist2(l.m, k.m) < b2);
     };
     const int64_t span = (int64_t)window * w;
-    std::vector<int> first((size_t)nv, -1);
-    WeldGrid grid(P, M, s, a);
-    if (grid.usable) {
-        // A distance to a position that is not finite never passes: such vertices are not in it.
-        grid.firstMatches(may, span, test, [&](int l, int m) { first[(size_t)l] = m; });
-    } else {
+    const WeldGrid grid(g.reps, a);
+    if (!grid.usable) {
         std::vector<GridVertex> sorted((size_t)nv);
         for (int i = 0; i < nv; i++) {
             const int r = s.rank(i, nv);
-            sorted[(size_t)r] = GridVertex{r, P[(size_t)i], M[(size_t)i]};
+            sorted[(size_t)r] = GridVertex{r, o->Vertices[i].Stok, mappingOf(o->Vertices[i])};
         }
         for (int l = 0; l < nv; l++) {
             if (!may[(size_t)l]) continue;
@@ -362,6 +407,45 @@ std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const std::
                     first[(size_t)l] = k;
                     break;
                 }
+        }
+    } else {
+        auto earliestFrom = [&](size_t v, int lo) {  // group v's first member at or after lo, or -1
+            const int* b0 = g.members.data() + g.start[v];
+            const int* b1 = g.members.data() + g.start[v + 1];
+            const int* e = std::lower_bound(b0, b1, lo);
+            return e == b1 ? -1 : *e;
+        };
+        using Member = WeldGrid::Member;
+        std::vector<std::pair<const Member*, const Member*>> lists;
+        for (size_t u = 0; u < g.reps.size(); u++) {
+            const GridVertex& r = g.reps[u];
+            const int* m = g.members.data() + g.start[u];
+            const int count = g.start[u + 1] - g.start[u];
+            lists.clear();
+            grid.cells(u, r.p, [&](const Member* b0, const Member* b1) { lists.emplace_back(b0, b1); });
+            // Equal bits lie at distance 0, below both (positive) bounds: a group's earlier
+            // members match, unless its mapping is not a number.
+            const bool apart = !std::isfinite(r.m.x) || !std::isfinite(r.m.y);
+            int own = 0;  // the earliest own member within the window
+            for (int j = 0; j < count; j++) {
+                const int l = m[j];
+                if (!may[(size_t)l]) continue;
+                const int lo = (int)std::max<int64_t>(0, l - span);
+                int best = l;
+                if (!apart) {
+                    while (m[own] < lo) own++;
+                    if (own < j) best = m[own];
+                }
+                // Other groups by rank: none whose earliest member comes at or after the best
+                // match so far can give an earlier one.
+                for (const auto& list : lists)
+                    for (const Member* q = list.first; q != list.second && q->v.rank < best; ++q) {
+                        if ((size_t)q->id == u || !test(r, q->v)) continue;
+                        const int e = earliestFrom((size_t)q->id, lo);
+                        if (e >= 0 && e < best) best = e;
+                    }
+                if (best < l) first[(size_t)l] = best;
+            }
         }
     }
     // Each merged vertex points at the survivor its match points at (matches come earlier, so
@@ -400,10 +484,9 @@ CObject3D* newZeroed(int nv, int nf)
     return r;
 }
 
-// Step 9: pointers, normals and the carried object values.
+// Step 9 (the vertex pointers set): normals and the carried object values.
 void finishWeld(CObject3D* r, CObject3D* o)
 {
-    r->SetFaces();
     r->CalculateNormals(-1);
     CarryRebuildSettings(r, o, CARRY_ALL);
     CopyObjectName(r, o);
@@ -469,60 +552,81 @@ CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode)
     if (!o || o->nVertices <= 0 || !o->Vertices || o->nFaces <= 0 || !o->Faces) return nullptr;
     const int nv = o->nVertices, nf0 = o->nFaces;
     std::vector<CVector> P;
-    std::vector<CVector2> M;
-    readVertices(o, P, M);
+    Groups g(o, true, P);
     const SortedView s(P, o);
-    const std::vector<int> rep = mergeTable(o, s, P, M, a, b, 2, true);
-
-    // New indices in sorted positions: survivors in order; a merged vertex takes its survivor's,
-    // which comes earlier.
-    std::vector<int> index((size_t)nv);
-    int kept = 0;
-    for (int l = 0; l < nv; l++) index[(size_t)l] = rep[(size_t)l] < 0 ? kept++ : index[(size_t)rep[(size_t)l]];
-    // Each input face's new corners (-1 first when it collapses), then its place in the result,
-    // which keeps the sorted face order. The records are then written in the input's order.
+    P = std::vector<CVector>();
+    g.rank(s);
+    // The merge table becomes the new indices in place, in sorted positions: survivors in order,
+    // a merged vertex its survivor's (which comes earlier, so its entry is already an index).
+    std::vector<int> index = mergeTable(o, s, g, a, b, 2, true);
+    g = Groups();
+    std::vector<int> survivors;  // the survivors' input vertices, in order
+    for (int l = 0; l < nv; l++) {
+        const int m = index[(size_t)l];
+        if (m >= 0) {
+            index[(size_t)l] = index[(size_t)m];
+            continue;
+        }
+        index[(size_t)l] = (int)survivors.size();
+        survivors.push_back(s.vertex(l));
+    }
+    const int kept = (int)survivors.size();
+    // Each input face's new corners (-1 first when it collapses).
     std::vector<int> tri((size_t)nf0 * 3);
+    int nf = 0;
     for (int j = 0; j < nf0; j++) {
         const CFace& f = o->Faces[j];
         int* t = &tri[(size_t)j * 3];
         const int c[3] = {s.rank(f.v0, nv), s.rank(f.v1, nv), s.rank(f.v2, nv)};
         for (int k = 0; k < 3; k++) t[k] = c[k] < 0 || c[k] >= nv ? -1 : index[(size_t)c[k]];
         if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) t[0] = -1;
-    }
-    std::vector<int> place((size_t)nf0, -1), sortedAt((size_t)nf0);
-    int nf = 0;
-    for (int j = 0; j < nf0; j++) {
-        const int fi = s.face(j);
-        sortedAt[(size_t)fi] = j;
-        if (tri[(size_t)fi * 3] >= 0) place[(size_t)fi] = nf++;
+        else nf++;
     }
     if (nf == 0) return nullptr;
 
+    // The records, each written once in the result's order: survivors by sorted position, faces
+    // in the sorted face order.
     CObject3D* r = new CObject3D;
     r->Init(kept, nf);
     const int nk = std::min(o->nKeys, 1024);
     for (int k = 0; k < nk; k++) r->Keys[k] = new float[(size_t)kept * 6];
     r->nKeys = nk;
-    for (int i = 0; i < nv; i++) {
-        const int l = s.rank(i, nv);
-        if (rep[(size_t)l] >= 0) continue;
-        const size_t at = (size_t)index[(size_t)l];
+    // The records read in sorted order lie apart: each is fetched some records ahead.
+    const int AHEAD = 8;
+    auto fetch = [](const void* p, size_t bytes) {
+        for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(static_cast<const char*>(p) + k);
+    };
+    for (int at = 0; at < kept; at++) {
+        if (at + AHEAD < kept) fetch(&o->Vertices[survivors[(size_t)(at + AHEAD)]], sizeof(CVertex));
+        const int i = survivors[(size_t)at];
         r->Vertices[at] = o->Vertices[i];
         for (int k = 0; k < nk; k++) {
-            if (o->Keys[k]) std::memcpy(r->Keys[k] + at * 6, o->Keys[k] + (size_t)i * 6, sizeof(float) * 6);
-            else std::memset(r->Keys[k] + at * 6, 0, sizeof(float) * 6);
+            if (o->Keys[k]) std::memcpy(r->Keys[k] + (size_t)at * 6, o->Keys[k] + (size_t)i * 6, sizeof(float) * 6);
+            else std::memset(r->Keys[k] + (size_t)at * 6, 0, sizeof(float) * 6);
         }
     }
-    for (int fi = 0; fi < nf0; fi++) {
-        if (place[(size_t)fi] < 0) continue;
+    CFace zero;
+    std::memset(static_cast<void*>(&zero), 0, sizeof zero);
+    for (int j = 0, at = 0; j < nf0; j++) {
+        if (j + AHEAD < nf0) {
+            const int ahead = s.face(j + AHEAD);
+            fetch(&o->Faces[ahead], sizeof(CFace));
+            __builtin_prefetch(&tri[(size_t)ahead * 3]);
+            if (!s.fCoef.empty()) __builtin_prefetch(&s.fCoef[(size_t)ahead]);
+        }
+        const int fi = s.face(j);
         const int* t = &tri[(size_t)fi * 3];
+        if (t[0] < 0) continue;
         const CFace& f = o->Faces[fi];
-        CFace& d = r->Faces[place[(size_t)fi]];
-        std::memset(static_cast<void*>(&d), 0, sizeof d);
+        CFace& d = r->Faces[at++];
+        d = zero;
         d.Init(t[0], t[1], t[2]);
+        d.p0 = &r->Vertices[t[0]];
+        d.p1 = &r->Vertices[t[1]];
+        d.p2 = &r->Vertices[t[2]];
         copyFace(d, f);
         d.coef = s.coef(f, fi);
-        if (mode == 0) d.nL = sortedAt[(size_t)fi];
+        if (mode == 0) d.nL = j;
     }
     finishWeld(r, o);
     return r;
@@ -567,10 +671,10 @@ CObject3D* zConvertLinear(CObject3D* o, float a, float /*b*/)
     if (o->nVertices <= 0 || !o->Vertices || o->nFaces <= 0 || !o->Faces) return nullptr;
     const int nv = o->nVertices;
     std::vector<CVector> P;
-    std::vector<CVector2> M;
-    readVertices(o, P, M);
+    Groups g(o, false, P);
     const SortedView s(P, o);
-    const std::vector<int> rep = mergeTable(o, s, P, M, a, 0.0f, 4, false);
+    g.rank(s);
+    const std::vector<int> rep = mergeTable(o, s, g, a, 0.0f, 4, false);
     auto corners = [&](int j, int c[3]) {
         const CFace& f = o->Faces[s.face(j)];
         c[0] = s.rank(f.v0, nv);
@@ -601,6 +705,7 @@ CObject3D* zConvertLinear(CObject3D* o, float a, float /*b*/)
         copyFace(d, f);
         d.coef = s.coef(f, fi);
     }
+    r->SetFaces();
     finishWeld(r, o);
     return r;
 }
