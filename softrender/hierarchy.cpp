@@ -44,6 +44,9 @@ constexpr int BOX_CHUNK = 8192;
 // Parts of at most this many faces, or this many levels down, are built in one piece by one job.
 constexpr int PIECE_FACES = 2048;
 constexpr int SPLIT_LEVELS = 10;
+// Splits of at least this many faces are partitioned by jobs of this many.
+constexpr int WIDE_FACES = 65536;
+constexpr int WIDE_CHUNK = 16384;
 
 // A face's box, centre and number.
 struct FaceBox {
@@ -82,6 +85,8 @@ struct Bounds {
     // hit.
     FaceHierarchy::Node Node() const {
         FaceHierarchy::Node nd;
+        nd.left = nd.right = -1;
+        nd.first = nd.count = 0;
         for (int k = 0; k < 3; k++) {
             const float pad = 1e-4f * (hi[k] - lo[k]) + 1e-6f * (std::fabs(lo[k]) + std::fabs(hi[k])) + 1e-7f;
             nd.lo[k] = lo[k] - pad;
@@ -158,8 +163,27 @@ struct FaceHierarchy::Builder {
     Part root;
     FaceHierarchy* bvh = nullptr;
 
+    // A split of many faces: its partition made by chunks, side by side.
+    struct Wide {
+        int first, count, level, axis;
+        float middle;
+        Bounds b;
+        std::vector<int> lefts, leftAt, rightAt;  // per chunk
+        std::vector<Bounds> L, R;                  // per chunk
+        std::vector<FaceBox> out;
+        std::atomic<int> left{0};
+        int chunks() const { return (count + WIDE_CHUNK - 1) / WIDE_CHUNK; }
+        int begin(int k) const { return k * WIDE_CHUNK; }
+        int end(int k) const { return std::min(count, (k + 1) * WIDE_CHUNK); }
+    };
+
     void MakeBoxes(RayJobs& jobs, int chunk);
-    void Split(RayJobs& jobs, Part* part, int first, int count, int level, const Bounds& b);
+    void Split(RayJobs& jobs, Part* part, int first, int count, int level, const Bounds& b, bool wide = true);
+    void Halved(RayJobs& jobs, Part* part, int first, int half, int count, int level, const Bounds& b, const Bounds& L,
+                const Bounds& R);
+    void WideCount(RayJobs& jobs, Part* part, const std::shared_ptr<Wide>& w, int k);
+    void WideScatter(RayJobs& jobs, Part* part, const std::shared_ptr<Wide>& w, int k);
+    void WideBack(RayJobs& jobs, Part* part, const std::shared_ptr<Wide>& w, int k);
     void Piece(Part* part, int first, int count, int depth, const Bounds& b);
     void PartDone(RayJobs& jobs);
     // The nodes' places: split nodes and the pieces' roots where their parents point, each
@@ -235,7 +259,27 @@ int FaceHierarchy::Builder::Place(RayJobs& jobs, Part& part, int slot, int next,
     return next + size - 1;
 }
 
-void FaceHierarchy::Builder::Split(RayJobs& jobs, Part* part, int first, int count, int level, const Bounds& b) {
+void FaceHierarchy::Builder::Split(RayJobs& jobs, Part* part, int first, int count, int level, const Bounds& b,
+                                   bool wide) {
+    const int axis = b.Axis();
+    if (wide && count >= WIDE_FACES && level < SPLIT_LEVELS && level < MIDDLE_DEPTH && b.chi[axis] > b.clo[axis]) {
+        // The middle split of Halve, its partition by chunk jobs: each counts and bounds its
+        // faces of either side, then puts them, in their order, where the counts before it say.
+        std::shared_ptr<Wide> w = std::make_shared<Wide>();
+        w->first = first;
+        w->count = count;
+        w->level = level;
+        w->axis = axis;
+        w->middle = 0.5f * (b.clo[axis] + b.chi[axis]);
+        w->b = b;
+        const int chunks = w->chunks();
+        w->lefts.assign((size_t)chunks, 0);
+        w->L.resize((size_t)chunks);
+        w->R.resize((size_t)chunks);
+        w->left.store(chunks, std::memory_order_relaxed);
+        for (int k = 0; k < chunks; k++) jobs.Add([this, &jobs, part, w, k] { WideCount(jobs, part, w, k); });
+        return;
+    }
     int half;
     Bounds L, R;
     if (count <= PIECE_FACES || level >= SPLIT_LEVELS || !Halve(boxes.data() + first, count, level, b, &half, &L, &R)) {
@@ -243,6 +287,11 @@ void FaceHierarchy::Builder::Split(RayJobs& jobs, Part* part, int first, int cou
         PartDone(jobs);
         return;
     }
+    Halved(jobs, part, first, half, count, level, b, L, R);
+}
+
+void FaceHierarchy::Builder::Halved(RayJobs& jobs, Part* part, int first, int half, int count, int level, const Bounds& b,
+                                    const Bounds& L, const Bounds& R) {
     part->node = b.Node();
     part->left.reset(new Part);
     part->right.reset(new Part);
@@ -251,6 +300,60 @@ void FaceHierarchy::Builder::Split(RayJobs& jobs, Part* part, int first, int cou
     jobs.Add([this, &jobs, l, first, half, level, L] { Split(jobs, l, first, half, level + 1, L); });
     jobs.Add([this, &jobs, r, first, half, count, level, R] { Split(jobs, r, first + half, count - half, level + 1, R); });
     PartDone(jobs);
+}
+
+void FaceHierarchy::Builder::WideCount(RayJobs& jobs, Part* part, const std::shared_ptr<Wide>& w, int k) {
+    const FaceBox* f = boxes.data() + w->first;
+    int lefts = 0;
+    for (int i = w->begin(k); i < w->end(k); i++)
+        if (f[i].c[w->axis] < w->middle) {
+            lefts++;
+            w->L[(size_t)k].Add(f[i]);
+        } else {
+            w->R[(size_t)k].Add(f[i]);
+        }
+    w->lefts[(size_t)k] = lefts;
+    if (w->left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    const int chunks = w->chunks();
+    int total = 0;
+    for (int n : w->lefts) total += n;
+    if (total == 0 || total == w->count) {  // the middle rounded onto an end: as Halve does
+        Split(jobs, part, w->first, w->count, w->level, w->b, false);
+        return;
+    }
+    w->leftAt.resize((size_t)chunks);
+    w->rightAt.resize((size_t)chunks);
+    int l = 0, r = total;
+    for (int c = 0; c < chunks; c++) {
+        w->leftAt[(size_t)c] = l;
+        w->rightAt[(size_t)c] = r;
+        l += w->lefts[(size_t)c];
+        r += w->end(c) - w->begin(c) - w->lefts[(size_t)c];
+    }
+    w->out.resize((size_t)w->count);
+    w->left.store(chunks, std::memory_order_relaxed);
+    for (int c = 0; c < chunks; c++) jobs.Add([this, &jobs, part, w, c] { WideScatter(jobs, part, w, c); });
+}
+
+void FaceHierarchy::Builder::WideScatter(RayJobs& jobs, Part* part, const std::shared_ptr<Wide>& w, int k) {
+    const FaceBox* f = boxes.data() + w->first;
+    int l = w->leftAt[(size_t)k], r = w->rightAt[(size_t)k];
+    for (int i = w->begin(k); i < w->end(k); i++) w->out[(size_t)(f[i].c[w->axis] < w->middle ? l++ : r++)] = f[i];
+    if (w->left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    w->left.store(w->chunks(), std::memory_order_relaxed);
+    for (int c = 0; c < w->chunks(); c++) jobs.Add([this, &jobs, part, w, c] { WideBack(jobs, part, w, c); });
+}
+
+void FaceHierarchy::Builder::WideBack(RayJobs& jobs, Part* part, const std::shared_ptr<Wide>& w, int k) {
+    std::copy(w->out.begin() + w->begin(k), w->out.begin() + w->end(k), boxes.begin() + w->first + w->begin(k));
+    if (w->left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    Bounds L, R;
+    for (const Bounds& c : w->L) L.Add(c);
+    for (const Bounds& c : w->R) R.Add(c);
+    int half = 0;
+    for (int n : w->lefts) half += n;
+    std::vector<FaceBox>().swap(w->out);
+    Halved(jobs, part, w->first, half, w->count, w->level, w->b, L, R);
 }
 
 void FaceHierarchy::Builder::Piece(Part* part, int first, int count, int depth, const Bounds& whole) {

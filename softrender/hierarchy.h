@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -41,13 +42,35 @@ private:
     int unfinished = 0;  // queued or running
 };
 
+// An allocator whose resizing leaves new elements of a trivial type unwritten: the nodes of a
+// hierarchy are written by the jobs that put them in place, which also take the memory's first
+// touch off the thread that sizes the array.
+template <class T>
+struct Unwritten : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unwritten<U>;
+    };
+    Unwritten() = default;
+    template <class U>
+    Unwritten(const Unwritten<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 struct FaceHierarchy {
     struct Node {
         float lo[3], hi[3];
-        int left = -1, right = -1;  // inner node
-        int first = 0, count = 0;   // leaf: faces[first .. first + count)
+        int left, right;   // inner node; -1 on a leaf
+        int first, count;  // leaf: faces[first .. first + count)
     };
-    std::vector<Node> nodes;
+    std::vector<Node, Unwritten<Node>> nodes;
     std::vector<int> faces;
 
     // Adds to `jobs` the jobs that build the hierarchy over n faces whose corner c of face f is

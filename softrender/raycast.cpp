@@ -142,12 +142,19 @@ void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, boo
     MESHES[o] = std::move(m);
     const CMatrix M = stored ? o->MatrixObj : Placement(o->Coo, o->Rot), R = stored ? o->MatrixObj2 : M;
     const CMatrix V = Render.View;
-    auto placed = [&jobs, o, mesh, tree, view, V] {
+    // The bounding radius as CalculateRadius takes it (the largest squared length of a local
+    // position, then its root), each vertex chunk's largest square found beside its world data.
+    const int vertexChunks = (o->nVertices + PREPARE_CHUNK - 1) / PREPARE_CHUNK;
+    std::shared_ptr<std::vector<float>> far = std::make_shared<std::vector<float>>((size_t)vertexChunks, 0.0f);
+    auto placed = [&jobs, o, mesh, tree, view, V, far] {
         {
             std::lock_guard<std::mutex> hold(SKINNING);
             mesh->skinned = Skin(o, tree);
         }
-        o->Radius = o->CalculateRadius();
+        float r2 = 0.0f;
+        for (float d : *far)
+            if (d > r2) r2 = d;
+        o->Radius = std::sqrt(r2);
         for (int first = 0; first < o->nFaces; first += PREPARE_CHUNK)
             jobs.Add([o, first] { o->PrecomputeSides(first, first + PREPARE_CHUNK); });
         mesh->bvh.Build(jobs, o->nFaces, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; });
@@ -178,8 +185,14 @@ void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, boo
         if (left->fetch_sub(1, std::memory_order_acq_rel) == 1) jobs.Add(placed);
     };
     for (int first = 0; first < o->nVertices; first += PREPARE_CHUNK)
-        jobs.Add([o, M, R, first, done] {
+        jobs.Add([o, M, R, first, done, far] {
             o->CalculateVertices(M, R, first, first + PREPARE_CHUNK);
+            float r2 = 0.0f;
+            for (int i = first; i < std::min(o->nVertices, first + PREPARE_CHUNK); i++) {
+                const float d = vdot(o->Vertices[i].Stok, o->Vertices[i].Stok);
+                if (d > r2) r2 = d;
+            }
+            (*far)[(size_t)(first / PREPARE_CHUNK)] = r2;
             done();
         });
     for (int first = 0; first < o->nFaces; first += PREPARE_CHUNK)

@@ -1,6 +1,7 @@
-// The per-mesh hierarchy built by jobs: the same nodes whatever the number of threads, every face
-// in one leaf under boxes that hold it, a depth the walk's stack holds on faces spread as unevenly
-// as can be, and the preparation jobs themselves (jobs that add jobs, all run once).
+// The per-mesh hierarchy built by jobs: the same nodes whatever the number of threads (splits of
+// many faces partitioned by chunk jobs too), every face in one leaf under boxes that hold it, a
+// depth the walk's stack holds on faces spread as unevenly as can be, and the preparation jobs
+// themselves (jobs that add jobs, all run once).
 #include "softrender/hierarchy.h"
 
 #include "mesh/vecops.h"
@@ -104,6 +105,15 @@ TEST(Hierarchy, SameNodesWhateverTheThreads) {
         for (int threads : {2, 8}) EXPECT_TRUE(SameNodes(one, Built(o->nFaces, corner, threads))) << name << " " << threads;
         cgalmesh::Release(o);
     }
+    // A sheet of 80,000 small triangles, wavy: its top splits are partitioned by chunk jobs.
+    auto sheet = [](int f, int c) {
+        const int x = f % 400 + (c == 1), y = f / 400 + (c == 2);
+        return vmake((float)x, (float)y, std::sin(0.05f * (float)x) * std::cos(0.07f * (float)y));
+    };
+    const FaceHierarchy flat = Built(80000, sheet, 1);
+    EXPECT_LT(Check(flat, 80000, sheet, "sheet"), 64);
+    EXPECT_TRUE(SameNodes(flat, Built(80000, sheet, 8)));
+
     const int n = cgalmesh::SANITIZED ? 3000 : 12000;
     auto spread = [](int f, int c) {
         const float x = std::ldexp(1.0f, f % 120) * (1.0f + (float)(f / 120) * 1e-3f);

@@ -91,6 +91,7 @@ TEST(Raycast, HierarchyAnswersAsTheScanOfEveryFace) {
         ASSERT_NE(o, nullptr);
         {
             Prepared p(o);
+            EXPECT_EQ(o->Radius, o->CalculateRadius()) << name;  // found by chunks, the same
             RAYCAST rc;
             int hits = 0;
             for (auto& s : Segments(o, rays, 7)) {
