@@ -100,8 +100,9 @@ inline bool Slab(const FaceHierarchy::Node& n, const float* a, const float* inv,
     return t0 <= t1 && t1 >= 0.0f && t0 <= 1.0f && t0 <= best;
 }
 
-// Calls leaf(face) for each face of the hierarchy's leaf boxes that the segment enters before
-// `best` (read again at every box, so a nearer hit prunes the rest).
+// Calls leaf(slot, face) for each face of the hierarchy's leaf boxes that the segment enters before
+// `best` (read again at every box, so a nearer hit prunes the rest); slot is the face's place in
+// `faces`.
 template <class Leaf>
 void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const float& best, Leaf leaf) {
     if (bvh.nodes.empty()) return;
@@ -114,7 +115,7 @@ void Walk(const FaceHierarchy& bvh, const CVector& A, const CVector& B, const fl
         const FaceHierarchy::Node& n = bvh.nodes[(size_t)stack[--top]];
         if (!Slab(n, a, inv, best)) continue;
         if (n.left < 0) {
-            for (int i = n.first; i < n.first + n.count; i++) leaf(bvh.faces[(size_t)i]);
+            for (int i = n.first; i < n.first + n.count; i++) leaf(i, bvh.faces[(size_t)i]);
         } else if (top + 2 <= 128) {
             stack[top++] = n.right;
             stack[top++] = n.left;

@@ -23,14 +23,66 @@
 
 namespace {
 
+// A face as the ray test reads it, gathered in the hierarchy's leaf order so that the faces of a
+// leaf lie side by side: the plane (normal and its product with the first corner), which the
+// facing and plane tests read and most faces a ray reaches fail, apart from the rest (corners,
+// edge planes of PrecomputeSides and their lengths, the first edge's length).
+struct FacePlane {
+    CVector n;
+    float nT0;
+};
+struct FaceEdges {
+    CVector T[3], S[3];
+    float length[3], size;
+};
+
 struct RayMesh {
     FaceHierarchy bvh;
+    std::vector<FacePlane> planes;  // by slot of the hierarchy's faces
+    std::vector<FaceEdges> edges;
     CPOB* pob = nullptr;
     bool boxOff = false;
     bool skinned = false;  // posed by its bone tree: tested on the faces turned along the ray
     bool cameraRays = true;  // camera rays see it (video frames leave hidden objects to shadows)
     ~RayMesh() { delete pob; }
 };
+
+FaceEdges EdgesOf(const CFace& F) {
+    FaceEdges e;
+    for (int k = 0; k < 3; k++) e.T[k] = F.vp[k]->Calc;
+    e.S[0] = F.Center;
+    e.S[1] = vmake(F.mp0.x, F.mp0.y, F.mp1.x);
+    e.S[2] = vmake(F.mp1.y, F.mp2.x, F.mp2.y);
+    for (int k = 0; k < 3; k++) e.length[k] = std::sqrt(vdot(e.S[k], e.S[k]));
+    e.size = std::sqrt(vdist2(F.vp[0]->Calc, F.vp[1]->Calc));
+    return e;
+}
+
+// The triangle test of objIntersectFace on a face's plane and edges: t on the segment below best
+// and the point inside the edge planes; the hit into `hit`.
+bool FaceTest(RayHit& hit, const CVector& n, float nT0, const FaceEdges& e, const CVector& A, const CVector& B, int face,
+              float best) {
+    const float dA = vdot(n, A) - nT0, dB = vdot(n, B) - nT0;
+    // Written to refuse a NaN too: a face of no area may carry a NaN normal, whose NaN t would
+    // otherwise be kept as the nearest and hide every real hit after it.
+    if (!(dA * dB < 0.0f)) return false;
+    const float t = dA / (dA - dB);
+    if (!(t < best)) return false;
+    CVector P = vadd(A, vscale(vsub(B, A), t));
+    // The face's edge planes (PrecomputeSides), a point on an edge inside and a rounding's width
+    // beyond it too: a ray through the edge (or the corner) faces share meets one of them rather
+    // than slipping between all, whose edge planes are each rounded their own way.
+    for (int k = 0; k < 3; k++) {
+        const CVector q = vsub(P, e.T[k]);
+        const float side = vdot(q, e.S[k]);
+        if (side > 0.0f && side > 1e-5f * e.length[k] * (std::sqrt(vdot(q, q)) + e.size)) return false;
+    }
+    hit.face = face;
+    hit.point = P;
+    hit.t = t;
+    hit.normal = n;
+    return true;
+}
 
 // Built by Tags on the render's thread; read by every worker.
 std::unordered_map<const CObject3D*, std::unique_ptr<RayMesh>> MESHES;
@@ -530,6 +582,23 @@ static void PrepareAll(bool frames) {
     ReferencedRadii();
     for (auto& m : MESHES) m.second->bvh.Finish();
     for (auto& p : POSED) p->bvh.Finish();
+    // Each mesh's faces gathered in its hierarchy's order.
+    for (auto& m : MESHES) {
+        const CObject3D* o = m.first;
+        RayMesh* mesh = m.second.get();
+        const int n = (int)mesh->bvh.faces.size();
+        mesh->planes.resize((size_t)n);
+        mesh->edges.resize((size_t)n);
+        for (int first = 0; first < n; first += PREPARE_CHUNK)
+            jobs.Add([o, mesh, first, n] {
+                for (int i = first; i < std::min(n, first + PREPARE_CHUNK); i++) {
+                    const CFace& F = o->Faces[mesh->bvh.faces[(size_t)i]];
+                    mesh->planes[(size_t)i] = {F.NormCalc, vdot(F.NormCalc, F.vp[0]->Calc)};
+                    mesh->edges[(size_t)i] = EdgesOf(F);
+                }
+            });
+    }
+    jobs.Run();
 }
 
 void Tags() { PrepareAll(false); }
@@ -638,30 +707,8 @@ bool RAYCAST::AP(CObject3D* o, CVector& A, CVector& B) {
 }
 
 bool RAYCAST::objIntersectFace(CObject3D* o, CVector& A, CVector& B, int face, float best) {
-    CFace& F = o->Faces[face];
-    const CVector n = F.NormCalc, T0 = F.vp[0]->Calc;
-    const float dA = vdot(n, A) - vdot(n, T0), dB = vdot(n, B) - vdot(n, T0);
-    // Written to refuse a NaN too: a face of no area may carry a NaN normal, whose NaN t would
-    // otherwise be kept as the nearest and hide every real hit after it.
-    if (!(dA * dB < 0.0f)) return false;
-    const float t = dA / (dA - dB);
-    if (!(t < best)) return false;
-    CVector P = vadd(A, vscale(vsub(B, A), t));
-    // The face's edge planes (PrecomputeSides), a point on an edge inside and a rounding's width
-    // beyond it too: a ray through the edge (or the corner) faces share meets one of them rather
-    // than slipping between all, whose edge planes are each rounded their own way.
-    const CVector S[3] = {F.Center, vmake(F.mp0.x, F.mp0.y, F.mp1.x), vmake(F.mp1.y, F.mp2.x, F.mp2.y)};
-    const float size = std::sqrt(vdist2(F.vp[0]->Calc, F.vp[1]->Calc));
-    for (int k = 0; k < 3; k++) {
-        const CVector q = vsub(P, F.vp[k]->Calc);
-        const float side = vdot(q, S[k]);
-        if (side > 0.0f && side > 1e-5f * std::sqrt(vdot(S[k], S[k])) * (std::sqrt(vdot(q, q)) + size)) return false;
-    }
-    hit.face = face;
-    hit.point = P;
-    hit.t = t;
-    hit.normal = n;
-    return true;
+    const CFace& F = o->Faces[face];
+    return FaceTest(hit, F.NormCalc, vdot(F.NormCalc, F.vp[0]->Calc), EdgesOf(F), A, B, face, best);
 }
 
 // The nearest face of the mesh's hierarchy on the segment with t below best that faces the ray
@@ -674,11 +721,13 @@ bool Nearest(RAYCAST& rc, CObject3D* o, CVector& A, CVector& B, float& best, flo
     bool found = false;
     int bestFace = -1;
     RayHit kept;
-    Walk(m->bvh, A, B, best, [&](int f) {
-        const float facing = vdot(o->Faces[f].NormCalc, d);
+    Walk(m->bvh, A, B, best, [&](int slot, int f) {
+        const FacePlane& p = m->planes[(size_t)slot];
+        const float facing = vdot(p.n, d);
         if (sense > 0.0f ? !(facing < 0.0f) : !(facing > 0.0f)) return;
-        // Equal t: the earlier face, as a scan in face order keeps it.
-        if (rc.objIntersectFace(o, A, B, f, std::nextafter(best, 1e30f)) &&
+        // Equal t: the earlier face, as a scan in face order keeps it. The test of
+        // objIntersectFace on the gathered copy of the face's data.
+        if (FaceTest(rc.hit, p.n, p.nT0, m->edges[(size_t)slot], A, B, f, std::nextafter(best, 1e30f)) &&
             (rc.hit.t < best || (found && rc.hit.t == best && f < bestFace)) && counts(f, rc.hit.point)) {
             best = rc.hit.t;
             bestFace = f;
@@ -743,7 +792,7 @@ bool AddedNearest(RAYCAST& rc, CObject3D* o, CVector& A, CVector& B, float& best
 bool PosedNearest(RAYCAST& rc, const PosedMesh& p, const CVector& A, const CVector& B, float& best) {
     const CVector d = vsub(B, A);
     bool found = false;
-    Walk(p.bvh, A, B, best, [&](int f) {
+    Walk(p.bvh, A, B, best, [&](int, int f) {
         const CVector& N = p.normals[(size_t)f];
         const float facing = vdot(N, d);
         if (p.turned ? !(facing > 0.0f) : !(facing < 0.0f)) return;
