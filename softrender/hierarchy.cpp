@@ -156,6 +156,7 @@ struct FaceHierarchy::Builder {
 
     int n = 0;
     std::function<CVector(int, int)> corner;
+    std::function<void(RayJobs&)> placed;
     std::vector<FaceBox> boxes;
     std::vector<Bounds> chunkBounds;
     std::atomic<int> chunksLeft{0};
@@ -222,6 +223,7 @@ void FaceHierarchy::Builder::PartDone(RayJobs& jobs) {
     if (partsLeft.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     // Every part is built: the faces are in place, the nodes take theirs.
     std::vector<FaceBox>().swap(boxes);
+    if (placed) placed(jobs);
     bvh->nodes.resize((size_t)Place(jobs, root, 0, 1, true));
     Place(jobs, root, 0, 1, false);
 }
@@ -389,7 +391,8 @@ void FaceHierarchy::Builder::Piece(Part* part, int first, int count, int depth, 
     for (int k = first; k < first + count; k++) bvh->faces[(size_t)k] = boxes[(size_t)k].face;
 }
 
-void FaceHierarchy::Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner) {
+void FaceHierarchy::Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner,
+                          std::function<void(RayJobs&)> placed) {
     nodes.clear();
     faces.clear();
     builder.reset();
@@ -398,6 +401,7 @@ void FaceHierarchy::Build(RayJobs& jobs, int n, std::function<CVector(int, int)>
     Builder& b = *builder;
     b.n = n;
     b.corner = std::move(corner);
+    b.placed = std::move(placed);
     b.bvh = this;
     b.boxes.resize((size_t)n);
     faces.resize((size_t)n);

@@ -74,9 +74,11 @@ struct FaceHierarchy {
     std::vector<int> faces;
 
     // Adds to `jobs` the jobs that build the hierarchy over n faces whose corner c of face f is
-    // corner(f, c); the corners are read while the jobs run. Finish() frees what is left of the
-    // build once the jobs have run.
-    void Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner);
+    // corner(f, c); the corners are read while the jobs run. `placed`, when given, is called by
+    // the job that puts the last face in its place in `faces` (it may add jobs). Finish() frees
+    // what is left of the build once the jobs have run.
+    void Build(RayJobs& jobs, int n, std::function<CVector(int, int)> corner,
+               std::function<void(RayJobs&)> placed = nullptr);
     void Finish();
 
     struct Builder;

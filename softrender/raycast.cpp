@@ -209,7 +209,20 @@ void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, boo
         o->Radius = std::sqrt(r2);
         for (int first = 0; first < o->nFaces; first += PREPARE_CHUNK)
             jobs.Add([o, first] { o->PrecomputeSides(first, first + PREPARE_CHUNK); });
-        mesh->bvh.Build(jobs, o->nFaces, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; });
+        // Once its hierarchy holds every face in its place, the faces gathered in that order.
+        mesh->bvh.Build(jobs, o->nFaces, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; }, [o, mesh](RayJobs& more) {
+            const int n = (int)mesh->bvh.faces.size();
+            mesh->planes.resize((size_t)n);
+            mesh->edges.resize((size_t)n);
+            for (int first = 0; first < n; first += PREPARE_CHUNK)
+                more.Add([o, mesh, first, n] {
+                    for (int i = first; i < std::min(n, first + PREPARE_CHUNK); i++) {
+                        const CFace& F = o->Faces[mesh->bvh.faces[(size_t)i]];
+                        mesh->planes[(size_t)i] = {F.NormCalc, vdot(F.NormCalc, F.vp[0]->Calc)};
+                        mesh->edges[(size_t)i] = EdgesOf(F);
+                    }
+                });
+        });
         if (o->nFaces > 0 && !mesh->boxOff)
             jobs.Add([o, mesh] {
                 CPOBGenerator gen;
@@ -582,23 +595,6 @@ static void PrepareAll(bool frames) {
     ReferencedRadii();
     for (auto& m : MESHES) m.second->bvh.Finish();
     for (auto& p : POSED) p->bvh.Finish();
-    // Each mesh's faces gathered in its hierarchy's order.
-    for (auto& m : MESHES) {
-        const CObject3D* o = m.first;
-        RayMesh* mesh = m.second.get();
-        const int n = (int)mesh->bvh.faces.size();
-        mesh->planes.resize((size_t)n);
-        mesh->edges.resize((size_t)n);
-        for (int first = 0; first < n; first += PREPARE_CHUNK)
-            jobs.Add([o, mesh, first, n] {
-                for (int i = first; i < std::min(n, first + PREPARE_CHUNK); i++) {
-                    const CFace& F = o->Faces[mesh->bvh.faces[(size_t)i]];
-                    mesh->planes[(size_t)i] = {F.NormCalc, vdot(F.NormCalc, F.vp[0]->Calc)};
-                    mesh->edges[(size_t)i] = EdgesOf(F);
-                }
-            });
-    }
-    jobs.Run();
 }
 
 void Tags() { PrepareAll(false); }
