@@ -168,6 +168,7 @@ struct CObjectLight {
     float Penumbra = 0.042f;
     float Scale = 1.0f;           // spot maps
     int32_t Shadows = 1;
+    unsigned char AllCasters = 1; // 0: the carrying object is the light's only shadow caster
     int16_t Anchor = 0;           // 1 top, 2 centre, 3 bottom
     int16_t PenumbraIndex = 0;
     int32_t Texture = 1023;       // spot maps
@@ -235,6 +236,7 @@ public:
     int PlaneBlurCount[6] = {0, 0, 0, 0, 0, 0};
     float PlaneBlurStep[6] = {0, 0, 0, 0, 0, 0};
     int EnvFactor = 0;            // 0 to 255: strength of the environment map of a skinned world object
+    int NoDynamicLights = 0;      // added objects: the carried lights are left out of the dynamic lights
     unsigned char NeighboursValid = 0;  // 1 once f01, f12, f20 are built
     int HitFace;                  // result of the last ray test
     CVector HitPoint;

@@ -22,14 +22,6 @@ namespace {
 
 constexpr int MATRIX_PLACEMENT = 512;
 
-// Each secondary scene of z with a scene of its own; none for a secondary scene itself.
-template <class F>
-void EachSecondary(ZOR* z, F f) {
-    if (z->IsSecondaryScene) return;
-    for (CElement<SecondaryScene*>* e = z->SecondaryScenes.first; e; e = e->next)
-        if (e->data && e->data->Scene && e->data->Scene != z) f(e->data, e->data->Scene);
-}
-
 CMatrix OwnMatrix(CObject3D* o) {
     if (o->Placed != MATRIX_PLACEMENT) {
         CMatrix m;
@@ -40,55 +32,6 @@ CMatrix OwnMatrix(CObject3D* o) {
     }
     return o->MatrixObj;
 }
-
-// While it lives, the secondary scene's objects stand at their places in the drawing scene and
-// the device takes its texture and lightmap containers; both are given back at its end.
-class InSecondary {
-public:
-    InSecondary(ZOR* main, SecondaryScene* s)
-        : s(s), S(s->Scene), api(main->RenderDevice),
-          textures(main->SavedTextureContainer ? main->SavedTextureContainer : api->Textures),
-          lightmaps(main->SavedLightmapContainer ? main->SavedLightmapContainer : api->Lightmaps),
-          lightmapList(main->SavedLightmaps ? main->SavedLightmaps : api->LightmapList) {
-        if (s->TextureContainer) api->SetTextureContainer(s->TextureContainer);
-        if (s->LightmapContainer) api->SetLightmapContainer(s->LightmapContainer);
-        swap(S->NbWorldObjects, S->WorldObjects, s->PlacedWorld, ownWorld);
-        swap(S->NbAddedObjects, S->AddedObjects, s->PlacedAdded, ownAdded);
-    }
-    ~InSecondary() {
-        restore(S->WorldObjects, s->PlacedWorld, ownWorld);
-        restore(S->AddedObjects, s->PlacedAdded, ownAdded);
-        // The drawing scene's own: those Draw kept when it began (the device's at the start when
-        // the frame was drawn without it).
-        api->SetTextureContainer(textures);
-        api->SetLightmapContainer(lightmaps);
-        api->LightmapList = lightmapList;
-    }
-    InSecondary(const InSecondary&) = delete;
-    InSecondary& operator=(const InSecondary&) = delete;
-
-private:
-    void swap(int count, CObject3D** objects, const std::vector<std::unique_ptr<CMatrix>>& placed, std::vector<CMatrix>& own) {
-        const int n = std::min(count, (int)placed.size());
-        own.resize((size_t)n);
-        for (int i = 0; i < n; i++) {
-            CObject3D* o = objects[i];
-            if (!o || !placed[(size_t)i]) continue;
-            own[(size_t)i] = o->MatrixObj;
-            o->MatrixObj = *placed[(size_t)i];
-        }
-    }
-    void restore(CObject3D** objects, const std::vector<std::unique_ptr<CMatrix>>& placed, const std::vector<CMatrix>& own) {
-        for (size_t i = 0; i < own.size(); i++)
-            if (objects[i] && placed[i]) objects[i]->MatrixObj = own[i];
-    }
-    SecondaryScene* s;
-    ZOR* S;
-    C3DAPIBASE* api;
-    CTextureAPIContainer *textures, *lightmaps;
-    CList<CLightmap>* lightmapList;
-    std::vector<CMatrix> ownWorld, ownAdded;
-};
 
 }  // namespace
 

@@ -776,7 +776,9 @@ void ZOR::Draw(CVector eye, CVector target, float width, float height, int spare
                                   effect_MORPH_EMPTY_FOURTY_SOFT, effect_MORPH_PLAIN_FOURTY_SOFT})
                         if (EffectSlots[x]) EffectSlots[x]->setVector("FALLOFF", vmake(p, p, p));
                 api->LoadViewMatrix(view);
+                api->NumberOfLights = lightCount + 1;  // the lent light in use for its pass
                 DrawDynamicLight(lightCount, 1);
+                api->NumberOfLights = lightCount;
                 VECTOR_MULTI = saved;
                 MultiShaders();
             }

@@ -1000,7 +1000,6 @@ public:
     void DrawSOFTSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
     void DrawDIRECTSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
     void DrawSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
-    void DrawDynamicLight(int, int) {}
     // Added object n in the frame's ambient layer, at its own matrix without reflection: the
     // exterior draw (DrawAddedExt, the day light lent to the device light past those in use)
     // when `scene` has exterior objects (ExteriorNeeded), the object stands in no world object
@@ -1037,6 +1036,55 @@ private:
     void BuildLightGroups();
     void StencilLightPasses();
     void PlainLightPasses();
+
+public:
+
+    // ---------------------------------------------------------------- dynamic lights (dynamiclights.cpp)
+    // One additive pass of device light n over everything it reaches (world, added and boned
+    // objects, clones, the secondary scenes' objects), after the frame's ambient layer. With
+    // shadows, DynamicShadowMode (ForcedDynamicShadowMode while 0 or more) gives them: 0 stencil
+    // volumes, 1 four maps (a spot: its one map) turned into stencil marks, 2 and 3 the maps
+    // sampled by the hard or soft receiving effects. A spot pass takes its one map along
+    // `direction`; a spot-map pass also projects texture `map` along it. The index forms aim
+    // along the local y axis of added object |k| - 1 (negated for negative k; k = 0 does nothing).
+    struct CarriedLight {
+        int Shadowing = -1;              // the only caster's index, -666 tag shadow, -1 all
+        int Details = 0;                 // shadow-map precision, + 8 always on
+        float FallOff = 0.042f;
+        int ShadowValue = 0;             // the pass's shadow argument when near enough
+        int Carrier = 0;                 // 0 point light; spot: +-(carrier index + 1) by its axis
+        unsigned char Map = 0, Secondary = 0;
+        float MapRadius = 1.0f;
+        CObject3D* Object = nullptr;
+        int MapTexture = 0;
+    };
+    int DynamicShadowMode = 0, ForcedDynamicShadowMode = -1;
+    int SoleShadowCaster = -1;          // the only added object that casts volumes, -1 all
+    unsigned char FullDrawDynamicLight = 0, CloneLighting = 0;
+    int NiterRecursDynamicLight = 2;
+    int FourtyProbeSurface = 0;         // surface gathering a point light's four maps, 0 none
+    int FourMapPassMode = 0;            // 1 while the dynamic lighting driver runs its passes, 2 a frame's four maps
+    std::vector<CarriedLight> CarriedLights;  // by device light number, during the driver's call
+    unsigned char UserShaderSpotMap[SCENE_USER_SHADERS] = {};  // slot used as a spot-map context
+    void DrawDynamicLight(int n, int shadows);
+    void DrawSpotLight(int n, CVector direction, int shadows);
+    void DrawSpotLight(int n, CObject3D* object, int sign, int shadows);
+    void DrawSpotLight(int n, int k, int shadows);
+    void DrawSpotLightMap(int n, CVector direction, int shadows, int map);
+    void DrawSpotLightMap(int n, CObject3D* object, int sign, int shadows, int map);
+    void DrawSpotLightMap(int n, int k, int shadows, int map);
+    // Gathers the lights carried by the added objects (of the scene, its clones, its secondary
+    // scenes) that matter for the view into the device lights past those in use, at most up to
+    // the device's capacity, and draws one pass each between the script's dynamic hooks.
+    void DrawDynamicLighting(bool shadows);
+    void SetFallOff(float f);
+    // The four directions of a point light's four maps.
+    static void FourMapDirections(CVector out[4]);
+
+private:
+    void LightPass(int n, int kind, CVector direction, int shadows, int map);
+    void SetDynamicShadowMode(int mode);
+    void GatherFourMaps();
 
 public:
 
@@ -1865,6 +1913,9 @@ extern float PROBE_VALUE_FOV;
 extern float PROBE_VALUE_ASPECT;
 // Divides the far distance in the choice of the exterior reflection's mirror (1.5).
 extern float MUL_ZFAR_REFL;
+// Dynamic light passes drawn, and those that drew shadows; the polygon offset of those passes.
+extern int DRAWDYNAMICLIGHTS_NB, DRAWDYNAMICLIGHTSSHADOWS_NB;
+extern int dyn_zbias_value;
 // Failures of ZOR::setShaderReference / restoreShaderReference.
 constexpr int SHADER_REFERENCE_NOT_A_SHADER = 1;   // "Error not a shader."
 constexpr int SHADER_REFERENCE_NOT_LOADED = 2;     // "Error shader not loaded."

@@ -71,9 +71,10 @@ struct StencilFrame : SceneOnDevice {
         Render.SetEffectContext(nullptr);
         SceneOnDevice::TearDown();
     }
-    // One view pass as the frame driver draws it; the window's colour and stencil after it.
+    // One view pass as the frame driver draws it (then `after`, the driver's later passes); the
+    // window's colour and stencil after it.
     void Pass(bool shadows, std::vector<unsigned char>* rgba, std::vector<unsigned char>* stencil, bool reflections = true,
-              bool drawReflections = true) {
+              bool drawReflections = true, const std::function<void()>& after = nullptr) {
         z->SetCamera(EYE, TARGET);
         Render.DrawingEnabled = 1;
         Render.Focal = H / 2.0f;
@@ -93,6 +94,7 @@ struct StencilFrame : SceneOnDevice {
         Render.ClearVideoAndZBuffer(0, 0, 0, 1);
         Render.ClearStencilBuffer();
         z->Draw(EYE, TARGET, W, H, 0, false, reflections, shadows, drawReflections, 2, false);
+        if (after) after();
         Render.Flush();
         glFinish();
         Render.LoadWorldMatrixId();

@@ -142,3 +142,30 @@ TEST_F(SecondaryFrame, ItsObjectsStandWhereTheBaseTransformPlacesThem) {
     EXPECT_GT(with[4 * at], ambient[4 * at] + 20);
     S->resetClones();
 }
+
+// The fixed lights of a secondary scene: each adds one pass after the frame, all with the
+// device light just past those in use, whose count is the same after the frame.
+TEST_F(SecondaryFrame, ItsFixedLightsAddOnePassEach) {
+    for (int i = 0; i < 3; i++) {
+        S->LightRecords[i] = Render.Lights[0];
+        S->LightRecords[i].Position = vmake(-8.0f + 8.0f * i, -6.0f, 4.0f);
+        S->LightRecords[i].Attenuation = 0.1f;
+        S->LightRecords[i].Range = 20.0f;
+    }
+    S->NbLights = 3;
+    struct Case {
+        unsigned char fixed;
+        int passes;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 3}}) {
+        SCOPED_TRACE((int)c.fixed);
+        record.FixedLights = c.fixed;
+        DRAWDYNAMICLIGHTS_NB = 0;
+        Pass(false, nullptr, nullptr);
+        EXPECT_EQ(DRAWDYNAMICLIGHTS_NB, c.passes);
+        EXPECT_EQ(Render.NumberOfLights, 1);
+        if (c.fixed) {
+            EXPECT_FLOAT_EQ(Render.Lights[1].Position.x, 8.0f);  // the last one lent
+        }
+    }
+}

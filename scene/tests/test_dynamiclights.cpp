@@ -1,0 +1,308 @@
+// Dynamic lights, read back: a light carried by a box beside a second box over the frame scene's
+// floor, drawn after the frame by the dynamic lighting driver. It brightens the floor
+// additively; its shadows by stencil volumes cover the analytic shadows of the boxes, and those
+// of its four shadow maps the same pixels within the maps' texel band. The driver's gathering:
+// the switches, the always-on bit, the tag shadow, spots, and the device's capacity.
+#include "effects/builtins.h"
+#include "render/3d_api_base.h"
+#include "render/gl.h"
+#include "scene/tests/framescene.h"
+#include "scene/zor.h"
+// The script reader names a member TEST, which is gtest's macro here.
+#pragma push_macro("TEST")
+#undef TEST
+#include "script/fonction.h"
+#pragma pop_macro("TEST")
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int DAY = -666;
+const CVector LEFT_LO{-7.0f, -2.5f, -1.0f}, LEFT_HI{-5.0f, -0.5f, 1.0f};
+const CVector LIGHT_AT{-2.5f, -3.0f, 0.0f};  // carried by the left box, between it and the frame scene's box
+
+struct Dynamic : StencilFrame {
+    int left = -1;
+    void AddObjects() override {
+        CObject3D* o = new CObject3D;
+        o->Cube(LEFT_HI.x - LEFT_LO.x, LEFT_HI.y - LEFT_LO.y, LEFT_HI.z - LEFT_LO.z);
+        o->Coo = vscale(vadd(LEFT_LO, LEFT_HI), 0.5f);
+        o->Status2 = 2;
+        left = AddAdded(*z, o);
+        z->AddedVisible[left] = 1;
+    }
+    void SetUp() override {
+        StencilFrame::SetUp();
+        if (HasFatalFailure()) return;
+        CObject3D* o = z->AddedObjects[left];
+        o->BoundingRadius = o->CalculateOptimalRadius();
+        // The light it carries (the buffers' build reads the attribute text, which resets it).
+        CObjectLight& l = o->ObjectLights[0];
+        l.Position = vsub(LIGHT_AT, o->Coo);  // in the carrier's space
+        l.Color = CRGBA{1, 1, 1, 1};
+        l.Attenuation = 0.05f;
+        l.Range = 30.0f;
+        l.Kind = 0;
+        z->DaylightOn = z->LightsOn = 0;  // the ambient layer alone, then the carried light
+    }
+    void Frame(bool shadows, std::vector<unsigned char>* rgba, std::vector<unsigned char>* stencil, bool dynamic = true) {
+        Pass(false, rgba, stencil, true, true, [&] {
+            if (dynamic) z->DrawDynamicLighting(shadows);
+        });
+    }
+    // Floor points of a grid with the pixel each projects to, away from the shadows' outlines
+    // by `margin` and not hidden from the eye by a box; shadowed: a box stands between the
+    // point and the light.
+    template <class F>
+    void FloorPixels(float margin, F&& visit) {
+        const CVector boxes[2][2] = {{BOX_LO, BOX_HI}, {LEFT_LO, LEFT_HI}};
+        auto shadowed = [&](CVector p) {
+            for (const auto& b : boxes)
+                if (SegmentHitsBox(p, LIGHT_AT, b[0], b[1])) return true;
+            return false;
+        };
+        for (float x = -11.0f; x <= 11.0f; x += 0.1f)
+            for (float zz = -11.0f; zz <= 11.0f; zz += 0.1f) {
+                const CVector p{x, 0, zz};
+                const bool s = shadowed(p);
+                if (s != shadowed({x + margin, 0, zz}) || s != shadowed({x - margin, 0, zz}) || s != shadowed({x, 0, zz + margin}) ||
+                    s != shadowed({x, 0, zz - margin}))
+                    continue;
+                bool hidden = false;
+                for (const auto& b : boxes)
+                    hidden = hidden || SegmentHitsBox(p, EYE, vsub(b[0], vmake(0.3f, 0.3f, 0.3f)), vadd(b[1], vmake(0.3f, 0.3f, 0.3f)));
+                if (hidden) continue;
+                const CVector4 q = Render.Project(p);
+                const int px = (int)std::floor(q.x), py = H - 1 - (int)std::floor(q.y);
+                if (px < 0 || py < 0 || px >= W || py >= H) continue;
+                visit(s, (size_t)py * W + px);
+            }
+    }
+};
+
+}  // namespace
+
+TEST_F(Dynamic, ACarriedLightBrightensTheFloorAndItsShadowsFallBehindTheBoxes) {
+    std::vector<unsigned char> ambient, lit, stencil;
+    Frame(false, &ambient, nullptr, false);
+    Frame(false, &lit, nullptr);
+    EXPECT_EQ(DRAWDYNAMICLIGHTS_NB, 1);
+    EXPECT_EQ(DRAWDYNAMICLIGHTSSHADOWS_NB, 0);
+    EXPECT_EQ(Render.NumberOfLights, 1);
+    // Additively: every floor pixel at least as bright, those the light reaches brighter.
+    int brighter = 0, darker = 0;
+    FloorPixels(0.25f, [&](bool, size_t i) {
+        brighter += lit[4 * i] > ambient[4 * i] + 10;
+        darker += lit[4 * i] + 1 < ambient[4 * i];
+    });
+    EXPECT_GT(brighter, 3000);
+    EXPECT_EQ(darker, 0);
+    // Stencil volumes mark the two boxes' shadows exactly; the marked pixels take no light.
+    std::vector<unsigned char> volumes;
+    Frame(true, &lit, &volumes);
+    EXPECT_EQ(DRAWDYNAMICLIGHTSSHADOWS_NB, 1);
+    int in = 0, wrongMark = 0, wrongColour = 0;
+    FloorPixels(0.25f, [&](bool shadowed, size_t i) {
+        in += shadowed;
+        wrongMark += (volumes[i] != 0) != shadowed;
+        if (shadowed) wrongColour += std::abs(lit[4 * i] - ambient[4 * i]) > 1;
+    });
+    EXPECT_GT(in, 300);
+    EXPECT_EQ(wrongMark, 0);
+    EXPECT_EQ(wrongColour, 0);
+}
+
+namespace {
+
+struct HookCall {
+    int light, shadowing, details, type, actual;
+    bool operator==(const HookCall& o) const {
+        return light == o.light && shadowing == o.shadowing && details == o.details && type == o.type && actual == o.actual;
+    }
+};
+std::vector<HookCall> calls;
+ZOR* hooked = nullptr;
+int Record(Variable*) {
+    calls.push_back({hooked->PreShaderLightIndex, hooked->PreShaderShadowing, hooked->PreShaderDetails,
+                     hooked->PreShaderLightType, globalActualLight});
+    return 0;
+}
+
+}  // namespace
+
+// What the driver gathers and what its hooks see (after each pass, one call per light); a
+// carried light's shadow-map precision is 1 unless said otherwise.
+TEST_F(Dynamic, TheDriverGathersTheLightsThatMatter) {
+    Fonction hook;
+    hook.builtinKind = 1;
+    hook.intEntry = Record;
+    hooked = z.get();
+    z->AfterShaderDynamic = &hook;
+    CObject3D* o = z->AddedObjects[left];
+    CObjectLight& l = o->ObjectLights[0];
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        bool shadows;
+        std::vector<HookCall> seen;
+    };
+    const Case cases[] = {
+        {"a point light of the scene", [] {}, true, {{1, -1, 1, 2, -1}}},
+        {"dynamic lighting off", [&] { z->DynamicLighting = 0; }, true, {}},
+        {"behind the camera", [&] { l.Position = vmake(0, 0, -200); }, true, {}},
+        {"behind the camera, always on", [&] { l.Position = vmake(0, 0, -200), l.Quality = 8 + 2; }, true, {{1, -1, 2, 2, -1}}},
+        {"its own only caster", [&] { l.AllCasters = 0; }, true, {{1, left, 1, 2, -1}}},
+        {"a tag shadow", [&] { o->Status2 |= 8; }, true, {{1, -666, 1, 2, -1}}},
+        {"a spot along -y", [&] { l.Kind = -5; }, true, {{1, -1, 1, 3, -2}}},
+        {"a spot projecting a map", [&] { l.Kind = 666; }, false, {{1, -1, 1, 4, -3}}},
+        {"the carrier leaves its lights out", [&] { o->NoDynamicLights = 1; }, true, {}},
+    };
+    const CVector at = l.Position;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setup();
+        calls.clear();
+        globalActualLight = 7;
+        DRAWDYNAMICLIGHTS_NB = 5;
+        Frame(c.shadows, nullptr, nullptr);
+        std::string got;
+        for (const HookCall& h : calls)
+            got += std::to_string(h.light) + " " + std::to_string(h.shadowing) + " " + std::to_string(h.details) + " " +
+                   std::to_string(h.type) + " " + std::to_string(h.actual) + "; ";
+        EXPECT_TRUE(calls == c.seen) << got;
+        EXPECT_EQ(DRAWDYNAMICLIGHTS_NB, z->DynamicLighting ? (int)c.seen.size() : 5);
+        EXPECT_EQ(Render.NumberOfLights, 1);
+        EXPECT_EQ(z->SoleShadowCaster, -1);
+        z->DynamicLighting = 1;
+        l = CObjectLight();
+        l.Position = at;
+        l.Color = CRGBA{1, 1, 1, 1};
+        l.Attenuation = 0.05f;
+        l.Range = 30.0f;
+        o->Status2 = 2;
+        o->NoDynamicLights = 0;
+    }
+    // 1,100 carried lights, with 1,000 device lights in use: the driver gathers the 24 left.
+    const int first = 1000;
+    for (int k = 0; k < 550; k++) {
+        CObject3D* c = new CObject3D;
+        c->Coo = vmake(-9.0f + 0.03f * k, -1.0f, -9.0f);
+        c->Radius = 0.1f;
+        for (CObjectLight& m : c->ObjectLights) {
+            m.Attenuation = 1.0f;
+            m.Range = 0.5f;
+            m.Quality = 8;  // always on: the first light at least is taken wherever it stands
+        }
+        AddAdded(*z, c);
+    }
+    calls.clear();
+    Pass(false, nullptr, nullptr, true, true, [&] {
+        Render.NumberOfLights = first;
+        z->DrawDynamicLighting(false);
+        EXPECT_EQ(Render.NumberOfLights, first);
+        Render.NumberOfLights = 1;
+    });
+    EXPECT_EQ(calls.size(), (size_t)(NUMBER_OF_LIGHTS - first));
+    EXPECT_EQ(calls.back().light, NUMBER_OF_LIGHTS - 1);
+    z->AfterShaderDynamic = nullptr;
+    hook.intEntry = nullptr;
+}
+
+// The same shadows from the light's four shadow maps: turned into stencil marks (mode 1), or
+// sampled by the receiving effects, hard (2) and soft (3); a forced mode is taken for the pass
+// and the scene's own given back.
+TEST_F(Dynamic, FourShadowMapsShadowTheSamePixelsWithinTheirTexels) {
+    z->full_shaders_init();
+    // The three sets of four map surfaces, 256 texels a side.
+    for (int t = 50047; t < 50059; t++) ASSERT_TRUE(Render.setupRenderTexture(t - SURFACE_SECONDARY, 256, 256));
+    std::vector<unsigned char> ambient;
+    Frame(false, &ambient, nullptr, false);
+    struct Case {
+        int mode;
+        bool forced;
+        float band;  // units of floor either side of an outline left out
+    };
+    const Case cases[] = {{0, false, 0.5f}, {1, false, 0.5f}, {2, false, 0.5f}, {3, true, 0.75f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        if (c.forced) z->ForcedDynamicShadowMode = c.mode;
+        else z->DynamicShadowMode = c.mode;
+        std::vector<unsigned char> lit, marks;
+        Frame(true, &lit, &marks);
+        EXPECT_EQ(DRAWDYNAMICLIGHTSSHADOWS_NB, 1);
+        int in = 0, out = 0, wrongMark = 0, wrongColour = 0, unlit = 0;
+        FloorPixels(c.band, [&](bool shadowed, size_t i) {
+            (shadowed ? in : out)++;
+            if (c.mode <= 1) wrongMark += (marks[i] != 0) != shadowed;
+            if (shadowed) wrongColour += std::abs(lit[4 * i] - ambient[4 * i]) > 3;
+            else unlit += lit[4 * i] <= ambient[4 * i] + 3;
+        });
+        EXPECT_GT(in, 200);
+        EXPECT_LE(wrongMark, (in + out) / 50);  // the maps' texels at grazing angles
+        EXPECT_LE(wrongColour, in / 50) << in;
+        EXPECT_LE(unlit, out / 5) << out;  // the far floor, beyond the light's reach, stays dark
+        EXPECT_EQ(z->DynamicShadowMode, c.forced ? 0 : c.mode);
+        z->DynamicShadowMode = 0;
+        z->ForcedDynamicShadowMode = -1;
+    }
+    for (int t = 50047; t < 50059; t++) Render.cleanRenderTexture(t - SURFACE_SECONDARY);
+}
+
+// A spot projecting a red texture from above a corner of the floor, aimed straight down: it
+// paints the texture over what its 135 degree cone takes in and nothing beyond.
+TEST_F(Dynamic, AProjectingSpotPaintsItsConeAlone) {
+    z->full_shaders_init();
+    for (int t = 50047; t < 50059; t++) ASSERT_TRUE(Render.setupRenderTexture(t - SURFACE_SECONDARY, 256, 256));
+    unsigned char* red = static_cast<unsigned char*>(std::malloc(4 * 4 * 4));
+    for (int i = 0; i < 16; i++) red[4 * i] = 255, red[4 * i + 1] = red[4 * i + 2] = 0, red[4 * i + 3] = 255;
+    z->UploadTexture(1, red, 4, 4);  // the slot keeps the pixels
+    const CVector at{-8.0f, -3.0f, -8.0f}, down{0, 1, 0};
+    const CVector inside{-7.0f, 0, -6.0f}, outside{8.0f, 0, 6.0f};  // 2.2 and 21.3 units aside: the cone reaches 7.2
+    std::vector<unsigned char> ambient;
+    Frame(false, &ambient, nullptr, false);
+    auto pixel = [&](const std::vector<unsigned char>& v, CVector p) {
+        const CVector4 q = Render.Project(p);
+        const size_t i = (size_t)(H - 1 - (int)q.y) * W + (size_t)q.x;
+        return std::vector<int>{v[4 * i], v[4 * i + 1], v[4 * i + 2]};
+    };
+    struct Case {
+        const char* what;
+        int mode;
+        std::function<void()> draw;
+        bool red;
+    };
+    const Case cases[] = {
+        {"a projecting spot", 0, [&] { z->DrawSpotLightMap(1, down, 0, 1); }, true},
+        {"a projecting spot with stencil volumes", 0, [&] { z->DrawSpotLightMap(1, down, 1, 1); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->DynamicShadowMode = c.mode;
+        std::vector<unsigned char> lit;
+        Pass(false, &lit, nullptr, true, true, [&] {
+            Render.SetLightPoint(1, at, 1, 1, 1, 0.05f, 30);
+            Render.NumberOfLights = 2;
+            c.draw();
+            Render.NumberOfLights = 1;
+        });
+        const std::vector<int> in = pixel(lit, inside), out = pixel(lit, outside), base = pixel(ambient, outside);
+        const std::vector<int> baseIn = pixel(ambient, inside);
+        EXPECT_GT(in[0], baseIn[0] + 30) << in[0];
+        if (c.red) {
+            EXPECT_GT(in[0], in[1] + 30) << in[1];
+        } else {
+            EXPECT_GT(in[1], baseIn[1] + 30) << in[1];
+        }
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(out[k], base[k], 3) << k;
+        EXPECT_EQ(globalActualLight, c.red ? -3 : -2);
+        EXPECT_EQ(z->SpotPassKind, 0);
+        EXPECT_EQ(z->EffectSlots[effect_BUMPWO], z->EffectSlots[effect_BUMPWO_BASIC]);
+    }
+    z->DynamicShadowMode = 0;
+    for (int t = 50047; t < 50059; t++) Render.cleanRenderTexture(t - SURFACE_SECONDARY);
+}
