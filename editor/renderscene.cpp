@@ -137,7 +137,7 @@ void fogLayers(float w, float h, bool draw) {
 // The current bank's enabled systems as the scene's camera sees them (both passes: the plain
 // systems, then the cloud systems with their added light).
 void particles() {
-    if (pParticules) drawParticleBank(Scene.SceneCamera, Render.Far);
+    if (pParticules) drawParticleBank(Scene.SceneCamera, Scene.ParticlesFar);
     Render.Flush();
 }
 
@@ -273,7 +273,11 @@ void RenderScene(bool full) {
     ZOR& z = *(ActualScene ? ActualScene : &Scene);
     C3DAPIBASE& R = Render;
     // 1.
-    if (R.TextureTranslate > 0 && !full) R.TextureTranslate = 0;
+    if (z.TextureShift > 0 && !z.Overglow) {
+        z.TextureShift = 0;
+        R.TextureTranslate = 0;
+    }
+    z.DrawingStarted = 0;
     const float width = (float)R.GetWidth(), height = (float)R.GetHeight();
     if (!ANIM) z.ZFar = z.ZFar3 = 10000.0f;
     const bool playing = ANIM == 1 || tagprobe;
@@ -313,6 +317,7 @@ void RenderScene(bool full) {
     const bool anything = z.NbWorldObjects > 0 || z.NbAddedObjects > 0 || secondaryScenes();
     if (anything && z.RenderMode == 1) {
         // 6.
+        if (ANIM) z.DrawingStarted = 1;
         drawFlagsBeforeDraw();
         z.SetCamera(Camera, Target);
         // 7: one of four draws.

@@ -77,7 +77,7 @@ void draw() {
         if (TabKeys[266] && !edscript) Touch();  // F7 still held while playing
         CaptureMapperMouse();
         ToolWindowPositions();
-        R.TextureTranslate = 0;
+        R.TextureTranslate = Scene.TextureShift = 0;
         R.SetParams(9, PRIMARY_RENDER);
         R.ViewportMargin = 0;
         R.SetViewport(0, 0, R.WindowWidth, RENDERY);
@@ -146,7 +146,7 @@ void draw() {
         FrameKeyBlock('L');
         R.SetViewport(0, 0, RENDERX, RENDERY);
         AnimationUpdateButton();
-        R.TextureTranslate = 0;
+        R.TextureTranslate = Scene.TextureShift = 0;
         FrameKeyBlock('M');
         if (ANIM) {
             ANIM_Play();

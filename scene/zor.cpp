@@ -245,6 +245,9 @@ ZOR::ZOR() {
     BumpMapping = 1;
     Displacement = 0;
     Overglow = 0;
+    TextureShift = 0;
+    ParticlesFar = 10000.0f;
+    DrawingStarted = 0;
     LitCopies = 0;
     RawRetention = 0;
     LightmapsOn = 0;

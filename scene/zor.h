@@ -489,6 +489,9 @@ public:
     int BumpMapping;                    // normal maps from the heights
     int Displacement;                   // relief and horizon textures
     int Overglow;                       // colour textures also get glow textures
+    int TextureShift;                   // texture-number offset of the scene's draws (the device's follows it)
+    float ParticlesFar;                 // far distance of the particle systems' draws
+    unsigned char DrawingStarted;       // 1 once a played frame started drawing the scene
     int LitCopies;                      // lit copies made (set by the video set-up)
     int RawRetention;                   // 0 frees play-unneeded pixels; 555 also drops heights
     int LightmapsOn;

@@ -185,6 +185,7 @@ TEST_F(SceneRender, GlowRenderPutsTheFarDistanceAndAmbientBack) {
         EXPECT_EQ(Scene.Ambient.b, 0.6f);
         EXPECT_EQ(Scene.WorldObjects[0]->Status5, 1);
         EXPECT_EQ(logged("ZOR::DrawFlatAtEnd"), 1);
+        EXPECT_EQ(Scene.DrawingStarted, anim);  // a played frame marks that it drew the scene
         ClearStandInLog();
     }
     // While playing a posed object (temporary nodes) is not drawn and not pickable after.
@@ -195,6 +196,27 @@ TEST_F(SceneRender, GlowRenderPutsTheFarDistanceAndAmbientBack) {
     EXPECT_EQ(Scene.WorldObjects[0]->Status5, 0);
     Scene.NbNodes[0] = 0;
     Scene.WorldSmoothing[0] = 0;
+}
+
+// A texture shift is taken back before the draw unless the full-texture glow uses it.
+TEST_F(SceneRender, TextureShiftKeptOnlyForTheFullTextureGlow) {
+    const struct {
+        int shift, overglow, kept;
+    } cases[] = {{3, 0, 0}, {3, 1, 3}, {0, 0, 0}, {-2, 0, -2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shift " << c.shift << " glow " << c.overglow);
+        Scene.TextureShift = Render.TextureTranslate = c.shift;
+        Scene.Overglow = c.overglow;
+        Scene.DrawingStarted = 1;
+        EXPECT_TRUE(Render.BEGIN());
+        RenderScene(true);
+        Render.END();
+        EXPECT_EQ(Scene.TextureShift, c.kept);
+        EXPECT_EQ(Render.TextureTranslate, c.kept);
+        EXPECT_EQ(Scene.DrawingStarted, 0);  // nothing of the scene drawn
+    }
+    Scene.TextureShift = Render.TextureTranslate = 0;
+    Scene.Overglow = 0;
 }
 
 TEST_F(SceneRender, CatchUpStepAndSingleEye) {
