@@ -166,10 +166,6 @@ public:
         };
         while (!std::strchr(word, '>'))
             if (!Word()) return out;
-        // Room for the list up to its closing tag (a number and its blank take two characters
-        // at least), so that a long list is not copied as it grows.
-        if (const void* end = memmem(data.c_str() + at, data.size() - at, closing, std::strlen(closing)))
-            out.reserve(((const char*)end - (data.c_str() + at)) / 2 + 1);
         char* after = std::strchr(word, '>') + 1;
         const bool closed = Has(after, closing);
         part(after);

@@ -51,8 +51,9 @@ struct Plain {
 };
 
 // The end of the plain number at p that nothing after it could extend, its parts in `n`; null
-// when p holds another form.
-const char* PlainNumber(const char* p, Plain& n) {
+// when p holds another form. Inlined into its callers: called once per number of lists of
+// hundreds of thousands, the call and the parts passed through memory cost a third of the time.
+inline __attribute__((always_inline)) const char* PlainNumber(const char* p, Plain& n) {
     n.negative = *p == '-';
     if (*p == '+' || *p == '-') p++;
     const char* start = p;
