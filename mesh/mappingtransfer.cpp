@@ -2,6 +2,7 @@
 #include "mesh/object3d.h"
 #include "mesh/refine.h"
 
+#include <cstring>
 #include <vector>
 
 using namespace refine;
@@ -19,51 +20,37 @@ CObject3D* CObject3D::SetMappingFacesFromVertices()
 
 int CObject3D::SetMappingVerticesFromFaces()
 {
-    // The work area starts with the source vertices and grows by doubling as copies are made,
-    // instead of a fixed 16 slots per vertex: no corner can run past its end, and a large mesh
-    // with few seams does not reserve sixteen times its vertices.
-    std::vector<CVertex> slots((size_t)nVertices);
-    if (!slots.empty()) std::memset(static_cast<void*>(slots.data()), 0, sizeof(CVertex) * slots.size());
-    int count = nVertices;
-    std::vector<int> origin((size_t)nVertices);  // source vertex of every slot
-    for (int i = 0; i < nVertices; i++) {
-        CVertex& s = slots[(size_t)i];
-        s.Stok = Vertices[i].Stok;
-        s.Map2 = Vertices[i].Map2;  // the eight bytes of Bones
-        for (int k = 0; k < 4; k++) s.Weights[k] = Vertices[i].Weights[k];
-        s.tag2 = Vertices[i].tag2;
-        s.tag = 0;
-        origin[(size_t)i] = i;
-    }
+    // The split on light records first: per vertex slot its latest mapping, its use count and the
+    // vertex it copies. The first nVertices slots are the vertices; a corner whose mapping is
+    // farther than the tolerance from its vertex's latest one gets a slot of its own (earlier
+    // copies are not searched). The list grows as the copies are made.
+    struct Slot {
+        CVector2 map;
+        int uses;
+        int origin;
+    };
+    std::vector<Slot> slots((size_t)nVertices);
+    for (int i = 0; i < nVertices; i++) slots[(size_t)i] = {CVector2{0, 0}, 0, i};
     const float tol = SMALLF * SMALLF;
-    std::vector<CFace> faces((size_t)nFaces);
-    if (!faces.empty()) std::memset(static_cast<void*>(faces.data()), 0, sizeof(CFace) * faces.size());
-    for (int j = 0; j < nFaces; j++) {
-        const CFace& f = Faces[j];
+    const int nf = nFaces > 0 ? nFaces : 0;
+    for (int j = 0; j < nf; j++) {
+        // The face record is rebuilt in place: cleared, then the fields the split keeps.
+        const CFace f = Faces[j];
         int v[3] = {f.v0, f.v1, f.v2};
         const CVector2 m[3] = {f.mp0, f.mp1, f.mp2};
         for (int c = 0; c < 3; c++) {
-            CVertex* s = &slots[(size_t)v[c]];
-            if (s->tag > 0 && vdist2(s->Map, m[c]) > tol) {
-                if ((size_t)count >= slots.size()) {
-                    slots.resize(slots.size() * 2 + 16);
-                    s = &slots[(size_t)v[c]];
-                }
-                CVertex& n = slots[(size_t)count];
-                std::memset(static_cast<void*>(&n), 0, sizeof n);
-                n.Stok = s->Stok;
-                n.Map2 = s->Map2;
-                for (int k = 0; k < 4; k++) n.Weights[k] = s->Weights[k];
-                n.tag2 = s->tag2;
-                n.tag = 0;
-                origin.push_back(origin[(size_t)v[c]]);
-                v[c] = count++;
-                s = &n;
+            Slot* s = &slots[(size_t)v[c]];
+            if (s->uses > 0 && vdist2(s->map, m[c]) > tol) {
+                const int origin = s->origin;
+                v[c] = (int)slots.size();
+                slots.push_back({CVector2{0, 0}, 0, origin});
+                s = &slots.back();
             }
-            s->Map = m[c];
-            s->tag++;
+            s->map = m[c];
+            s->uses++;
         }
-        CFace& d = faces[(size_t)j];
+        CFace& d = Faces[j];
+        std::memset(static_cast<void*>(&d), 0, sizeof d);
         d.Init(v[0], v[1], v[2]);
         d.mp0 = f.mp0;
         d.mp1 = f.mp1;
@@ -81,13 +68,29 @@ int CObject3D::SetMappingVerticesFromFaces()
         d.visited = f.visited;
         d.coef = f.coef;
     }
-    // The exact-size arrays replace this object's; everything else of the object stays.
+    if (nf == 0) Faces = nullptr;
+    nFaces = nf;
+    // The vertices of exactly the slots, every byte zero but what a slot takes from its source:
+    // position, bones and weights, second mark; then its mapping and use count.
+    const int count = (int)slots.size();
+    CVertex* vertices = count > 0 ? new CVertex[(size_t)count] : nullptr;
+    if (count > 0) std::memset(static_cast<void*>(vertices), 0, sizeof(CVertex) * (size_t)count);
+    std::vector<int> origin((size_t)count);
+    for (int i = 0; i < count; i++) {
+        const Slot& s = slots[(size_t)i];
+        const CVertex& src = Vertices[s.origin];
+        CVertex& n = vertices[i];
+        n.Stok = src.Stok;
+        n.Map2 = src.Map2;  // the eight bytes of Bones
+        for (int k = 0; k < 4; k++) n.Weights[k] = src.Weights[k];
+        n.tag2 = src.tag2;
+        n.tag = s.uses;
+        n.Map = s.map;
+        origin[(size_t)i] = s.origin;
+    }
     if (Vertices && nVertices > 0) delete[] Vertices;
-    if (Faces && nFaces > 0) delete[] Faces;
-    int nf = nFaces;
-    allocate(this, count, nf);
-    if (count > 0) std::memcpy(static_cast<void*>(Vertices), slots.data(), sizeof(CVertex) * (size_t)count);
-    if (nf > 0) std::memcpy(static_cast<void*>(Faces), faces.data(), sizeof(CFace) * (size_t)nf);
+    Vertices = vertices;
+    nVertices = count;
     // Morph keys follow the split: every copy takes its source vertex's records, so each key
     // keeps one record per vertex.
     RemapKeys(this, origin.data());
