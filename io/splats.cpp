@@ -71,7 +71,7 @@ void AddSplitScales(CObject3D* object, int key, BASIC3D* model, CMatrix& matrix)
         const int v0 = object->Faces[f].v0;
         object->Faces[f].tag = v0 >= 0 && v0 < object->nVertices ? object->Vertices[v0].tag : 0;
     }
-    char name[32];
+    char name[48];  // "Quick Gaussian Splats " and a number
     for (int c = 1; c <= 4; c++) {
         std::snprintf(name, sizeof name, "Quick Gaussian Splats %d", c);
         ADD2BASIC3DTAG(model, key + c, name, object, matrix, c);
