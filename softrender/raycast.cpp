@@ -207,10 +207,10 @@ void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, boo
         for (float d : *far)
             if (d > r2) r2 = d;
         o->Radius = std::sqrt(r2);
-        for (int first = 0; first < o->nFaces; first += PREPARE_CHUNK)
-            jobs.Add([o, first] { o->PrecomputeSides(first, first + PREPARE_CHUNK); });
-        // Once its hierarchy holds every face in its place, the faces gathered in that order.
-        mesh->bvh.Build(jobs, o->nFaces, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; }, [o, mesh](RayJobs& more) {
+        // The faces gathered in the hierarchy's order read the edge planes: they are gathered once
+        // the last edge-plane chunk is done and the hierarchy holds every face in its place,
+        // whichever comes last.
+        auto gather = [o, mesh](RayJobs& more) {
             const int n = (int)mesh->bvh.faces.size();
             mesh->planes.resize((size_t)n);
             mesh->edges.resize((size_t)n);
@@ -222,7 +222,18 @@ void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, boo
                         mesh->edges[(size_t)i] = EdgesOf(F);
                     }
                 });
-        });
+        };
+        const int sideChunks = (o->nFaces + PREPARE_CHUNK - 1) / PREPARE_CHUNK;
+        std::shared_ptr<std::atomic<int>> waiting = std::make_shared<std::atomic<int>>(sideChunks + 1);
+        auto ready = [waiting, gather](RayJobs& more) {
+            if (waiting->fetch_sub(1, std::memory_order_acq_rel) == 1) gather(more);
+        };
+        for (int first = 0; first < o->nFaces; first += PREPARE_CHUNK)
+            jobs.Add([&jobs, o, first, ready] {
+                o->PrecomputeSides(first, first + PREPARE_CHUNK);
+                ready(jobs);
+            });
+        mesh->bvh.Build(jobs, o->nFaces, [o](int f, int c) { return o->Faces[f].vp[c]->Calc; }, ready);
         if (o->nFaces > 0 && !mesh->boxOff)
             jobs.Add([o, mesh] {
                 CPOBGenerator gen;
