@@ -157,7 +157,7 @@ struct FaceHierarchy::Builder {
     int n = 0;
     std::function<CVector(int, int)> corner;
     std::function<void(RayJobs&)> placed;
-    std::vector<FaceBox> boxes;
+    std::vector<FaceBox, Unwritten<FaceBox>> boxes;  // each written by the chunk that makes it
     std::vector<Bounds> chunkBounds;
     std::atomic<int> chunksLeft{0};
     std::atomic<int> partsLeft{0};  // split and piece jobs added and not finished
@@ -171,7 +171,7 @@ struct FaceHierarchy::Builder {
         Bounds b;
         std::vector<int> lefts, leftAt, rightAt;  // per chunk
         std::vector<Bounds> L, R;                  // per chunk
-        std::vector<FaceBox> out;
+        std::vector<FaceBox, Unwritten<FaceBox>> out;  // each written by the scatter
         std::atomic<int> left{0};
         int chunks() const { return (count + WIDE_CHUNK - 1) / WIDE_CHUNK; }
         int begin(int k) const { return k * WIDE_CHUNK; }
@@ -222,7 +222,7 @@ void FaceHierarchy::Builder::MakeBoxes(RayJobs& jobs, int chunk) {
 void FaceHierarchy::Builder::PartDone(RayJobs& jobs) {
     if (partsLeft.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     // Every part is built: the faces are in place, the nodes take theirs.
-    std::vector<FaceBox>().swap(boxes);
+    decltype(boxes)().swap(boxes);
     if (placed) placed(jobs);
     bvh->nodes.resize((size_t)Place(jobs, root, 0, 1, true));
     Place(jobs, root, 0, 1, false);
@@ -354,7 +354,7 @@ void FaceHierarchy::Builder::WideBack(RayJobs& jobs, Part* part, const std::shar
     for (const Bounds& c : w->R) R.Add(c);
     int half = 0;
     for (int n : w->lefts) half += n;
-    std::vector<FaceBox>().swap(w->out);
+    decltype(w->out)().swap(w->out);
     Halved(jobs, part, w->first, half, w->count, w->level, w->b, L, R);
 }
 

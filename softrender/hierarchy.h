@@ -42,9 +42,9 @@ private:
     int unfinished = 0;  // queued or running
 };
 
-// An allocator whose resizing leaves new elements of a trivial type unwritten: the nodes of a
-// hierarchy are written by the jobs that put them in place, which also take the memory's first
-// touch off the thread that sizes the array.
+// An allocator whose resizing leaves new elements of a trivial type unwritten, for the arrays the
+// preparation jobs fill in whole (the hierarchy's nodes and faces, the faces' boxes, the gathered
+// faces): the jobs also take the memory's first touch off the thread that sizes the array.
 template <class T>
 struct Unwritten : std::allocator<T> {
     template <class U>
@@ -71,7 +71,7 @@ struct FaceHierarchy {
         int first, count;  // leaf: faces[first .. first + count)
     };
     std::vector<Node, Unwritten<Node>> nodes;
-    std::vector<int> faces;
+    std::vector<int, Unwritten<int>> faces;
 
     // Adds to `jobs` the jobs that build the hierarchy over n faces whose corner c of face f is
     // corner(f, c); the corners are read while the jobs run. `placed`, when given, is called by

@@ -38,8 +38,9 @@ struct FaceEdges {
 
 struct RayMesh {
     FaceHierarchy bvh;
-    std::vector<FacePlane> planes;  // by slot of the hierarchy's faces
-    std::vector<FaceEdges> edges;
+    // By slot of the hierarchy's faces, each written by a gathering job.
+    std::vector<FacePlane, Unwritten<FacePlane>> planes;
+    std::vector<FaceEdges, Unwritten<FaceEdges>> edges;
     CPOB* pob = nullptr;
     bool boxOff = false;
     bool skinned = false;  // posed by its bone tree: tested on the faces turned along the ray
