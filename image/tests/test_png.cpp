@@ -239,7 +239,9 @@ TEST(Png, DecodesIntoTheCallersBuffer)
             unsigned char* room = (unsigned char*)malloc(size + 1);  // one byte is the least malloc gives
             IMAGE_DATAS im = empty_record();
             ASSERT_EQ(_READ_PNG_FROM_MEM(data, (int)bytes.size(), &im, 6, 200, room, size), 1);
-            if (size == c.room && c.kept) EXPECT_EQ(im.data, room);
+            if (size == c.room && c.kept) {
+                EXPECT_EQ(im.data, room);
+            }
             EXPECT_EQ(im.Alpha, plain.Alpha);
             EXPECT_EQ(pixels(im), pixels(plain));
             free(im.data);
