@@ -20,6 +20,11 @@
 // the truth's side). Goal for voxel and mesh1 on the million points: within 2x of CGAL's time.
 // Scan clean-up: the density selection (7 and 25 per cell) on the million points, and the
 // removal of unseen faces from 256 views (2048 raster) on bunny00.off with a shrunken copy inside.
+// Textures from a reference: the patch bake of a 100,000-face sphere from a 20,000-face textured
+// one (a 1024 x 512 picture) on 1 job slot and on 2 per processor, the bake by face groups at 512,
+// the empty-texel fill of a 4096 x 4096 atlas on four workers and on one, and the rasteriser's
+// textured fill of 20,000 triangles over 1024 x 1024 against llvmpipe drawing the same triangles
+// (one thread, LP_NUM_THREADS=1 unless set).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,8 +38,19 @@
 #include <string>
 #include <vector>
 
+#include "image/image.h"
 #include "mesh/object3d.h"
+#include "modelling/welding.h"
 #include "pointcloud/cellgrid.h"
+#include "pointcloud/colorref.h"
+#include "pointcloud/facegroupbake.h"
+#include "pointcloud/lightcopies.h"
+#include "pointcloud/shading.h"
+#include "render/3d_api_base.h"
+#include "render/softrenderer.h"
+#include "scene/textureslots.h"
+#include "scene/texturefill.h"
+#include "scene/zor.h"
 #include "pointcloud/cloudclean.h"
 #include "pointcloud/cloudfile.h"
 #include "pointcloud/icp.h"
@@ -49,6 +65,7 @@
 #include "pointcloud/voxelnormals.h"
 
 #include "peer_cgalrecon.h"
+#include "peer_gltexfill.h"
 #include "peer_pointcloud.h"
 
 namespace {
@@ -740,6 +757,218 @@ void BM_OpposedNormalsNanoflann(benchmark::State& state)
     for (auto _ : state) NanoflannOpposedNormals(s.points, s.normals, 0.0015f, selected);
 }
 
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Textures from a reference.
+
+// A picture of soft colour waves and sharp stripes, w x h RGBA.
+std::vector<unsigned char> wavePicture(int w, int h)
+{
+    std::vector<unsigned char> p((size_t)w * h * 4);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            unsigned char* t = &p[((size_t)y * w + x) * 4];
+            t[0] = (unsigned char)(128 + 127 * std::sin(x * 0.05));
+            t[1] = (unsigned char)(128 + 127 * std::sin(y * 0.07 + x * 0.01));
+            t[2] = (unsigned char)(((x / 16 + y / 16) & 1) ? 230 : 40);
+            t[3] = 255;
+        }
+    return p;
+}
+
+// The reference: a sphere of 19,800 faces mapped about its centre (corners split where the
+// mapping wraps) onto the picture in slot 0; the target: a sphere of 99,904 faces.
+struct BakeScene {
+    CObject3D* reference = nullptr;
+    CObject3D* target = nullptr;
+};
+
+BakeScene& bakeScene()
+{
+    static BakeScene s;
+    if (s.reference) return s;
+    std::vector<unsigned char> pic = wavePicture(1024, 512);
+    IMAGE_DATAS im{pic.data(), 1024, 512, 1, 0};
+    LoadTextureIM(0, &im, 100, 0, 0, 0, 0);
+    CObject3D sphere;
+    sphere.Sphere(1.0f, 100);
+    CObject3D* soup = new CObject3D();
+    soup->Init(3 * sphere.nFaces, sphere.nFaces);
+    for (int j = 0; j < sphere.nFaces; j++) {
+        const CFace& f = sphere.Faces[j];
+        const int v[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++) soup->Vertices[3 * j + k] = sphere.Vertices[v[k]];
+        soup->Faces[j] = f;
+        soup->Faces[j].Init(3 * j, 3 * j + 1, 3 * j + 2);
+    }
+    soup->SetFaces();
+    soup->SphericalMapping();
+    s.reference = ConvertLinear(soup, SMALLF, SMALLF2, 1);
+    for (int j = 0; j < s.reference->nFaces; j++) s.reference->Faces[j].nT = 0;
+    s.reference->CalculateNormals(-1);
+    soup->Free();
+    delete soup;
+    sphere.Free();
+    s.target = new CObject3D();
+    s.target->Sphere(1.0f, 224);
+    s.target->CalculateNormals(-1);
+    return s;
+}
+
+void freeBakes()
+{
+    for (int t = 1; t < SCENE_TEXTURES; t++) {
+        std::free(Scene.Textures[t].pixels);
+        Scene.Textures[t].pixels = nullptr;
+        Scene.Textures[t].used = 0;
+    }
+    UploadTextureDeferred = UploadTextureDeferred2 = -1;
+}
+
+// The patch bake on 1 job slot (argument 0) or on 2 per processor (1).
+void BM_ColorRefBake(benchmark::State& state)
+{
+    BakeScene& s = bakeScene();
+    COLREF_NB = state.range(0) ? std::min(2 * getNumCores(), COLORREF_THREADS) : 1;
+    CalculateBumpMapColorRef = 0;
+    int patches = 0, side = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* t = s.target->Duplicate2();
+        state.ResumeTiming();
+        GenerateTextureFromVerticesColorRef(t, s.reference, 0, 0);
+        state.PauseTiming();
+        patches = COLORREF_PATCHES;
+        side = Scene.Textures[t->Faces[0].nT].width;
+        t->Free();
+        delete t;
+        freeBakes();
+        state.ResumeTiming();
+    }
+    state.counters["slots"] = (double)COLREF_NB.load();
+    state.counters["patches"] = patches;
+    state.counters["atlas_width"] = side;
+}
+
+void BM_FaceGroupBake512(benchmark::State& state)
+{
+    BakeScene& s = bakeScene();
+    int groups = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* t = s.target->Duplicate2();
+        state.ResumeTiming();
+        GenerateTextureFromVerticesColorRefTotalBake(t, s.reference, 512);
+        state.PauseTiming();
+        groups = COLORREF_PATCHES;
+        t->Free();
+        delete t;
+        freeBakes();
+        state.ResumeTiming();
+    }
+    state.counters["groups"] = groups;
+}
+
+// A 4096 x 4096 atlas: bright rectangles on black, about half of it dark.
+void BM_ShadingTexture4096(benchmark::State& state)
+{
+    const int side = 4096;
+    static std::vector<unsigned char> atlas;
+    if (atlas.empty()) {
+        atlas.assign((size_t)side * side * 4, 0);
+        std::mt19937 random(85);
+        for (int r = 0; r < 400; r++) {
+            const int x = (int)(random() % side), y = (int)(random() % side), w = 40 + (int)(random() % 200),
+                      h = 40 + (int)(random() % 200);
+            const unsigned char c[3] = {(unsigned char)(random() % 256), (unsigned char)(random() % 256), (unsigned char)(random() % 256)};
+            for (int j = y; j < std::min(y + h, side); j++)
+                for (int i = x; i < std::min(x + w, side); i++) {
+                    unsigned char* t = &atlas[((size_t)j * side + i) * 4];
+                    t[0] = c[0];
+                    t[1] = c[1];
+                    t[2] = (unsigned char)std::max<int>(c[2], 20);
+                    t[3] = 255;
+                }
+        }
+    }
+    SHADING_THREADS = (int)state.range(0);
+    std::vector<unsigned char> work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = atlas;
+        state.ResumeTiming();
+        ShadingTexture(work.data(), side, side);
+    }
+    SHADING_THREADS = 4;
+    state.counters["threads"] = (double)state.range(0);
+}
+
+// 20,000 triangles of random corners over a 1024 x 1024 target, mapped onto a 512 x 512 picture:
+// x, y, u, v per corner.
+const std::vector<float>& fillTriangles()
+{
+    static std::vector<float> c;
+    if (!c.empty()) return c;
+    std::mt19937 random(7);
+    auto unit = [&] { return (float)(random() >> 8) / 16777216.0f; };
+    for (int t = 0; t < 20000; t++) {
+        const float cx = unit() * 1024, cy = unit() * 1024, r = 8 + unit() * 40;
+        for (int k = 0; k < 3; k++) {
+            const float a = (float)k * 2.0944f + unit();
+            c.insert(c.end(), {cx + r * std::cos(a), cy + r * std::sin(a), unit(), unit()});
+        }
+    }
+    return c;
+}
+
+// llvmpipe reads its thread count when its context starts.
+const bool ONE_LLVMPIPE_THREAD = [] { return setenv("LP_NUM_THREADS", "1", 0) == 0; }();
+
+void BM_SoftTexturedFill(benchmark::State& state)
+{
+    const std::vector<float>& c = fillTriangles();
+    static const std::vector<unsigned char> pic = wavePicture(512, 512);
+    CSoftwareRenderer r;
+    r.SetScreen(1024, 1024);
+    r.AddSurface();
+    r.SetRenderTarget(0);
+    r.texture = pic.data();
+    r.texture_width = r.texture_height = 512;
+    const int n = (int)(c.size() / 12);
+    for (auto _ : state) {
+        r.Clear(0, 100);
+        for (int t = 0; t < n; t++) {
+            const float* p = &c[(size_t)t * 12];
+            CVector a{p[0], p[1], 1.5f}, b{p[4], p[5], 1.5f}, d{p[8], p[9], 1.5f};
+            CVector2 ta{p[2], p[3]}, tb{p[6], p[7]}, td{p[10], p[11]};
+            // Both windings, as llvmpipe draws them without culling.
+            r.PrimitiveFlatMappingRGB(a, b, d, ta, tb, td, -1);
+            r.PrimitiveFlatMappingRGB(a, d, b, ta, td, tb, -1);
+        }
+    }
+    r.Free();
+    state.counters["triangles_per_s"] = benchmark::Counter((double)n, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_LlvmpipeTexturedFill(benchmark::State& state)
+{
+    const std::vector<float>& c = fillTriangles();
+    static const std::vector<unsigned char> pic = wavePicture(512, 512);
+    if (!ONE_LLVMPIPE_THREAD || !GlTexFillStart(1024, pic.data(), 512, 512)) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    const int n = (int)(c.size() / 12);
+    for (auto _ : state) GlTexFillDraw(c.data(), n);
+    GlTexFillStop();
+    state.counters["triangles_per_s"] = benchmark::Counter((double)n, benchmark::Counter::kIsIterationInvariantRate);
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
+}
+
+}  // namespace
+
 BENCHMARK(BM_TreeBuild)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeBuildNanoflann)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeQuery)->ArgsProduct({{10000, 100000, 1000000}, {1, 10}})->Unit(benchmark::kMillisecond);
@@ -758,3 +987,8 @@ BENCHMARK(BM_CloudNormals)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3}})->Unit(b
 BENCHMARK(BM_CloudNormalsCgal)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DensitySelection)->Arg(7)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Unseen360)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ColorRefBake)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FaceGroupBake512)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ShadingTexture4096)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SoftTexturedFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LlvmpipeTexturedFill)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -11,6 +11,10 @@ class CObject3D;
 // reached from (dot product strictly above minDot); faces already tagged (non-zero) stop the
 // fill, the start face included.
 void TagCloseToCloseFacesN(CObject3D* object, int face, int value, float minDot);
+// The same fill, which also leaves out faces whose normal turns from the start face's by as much
+// as coneDot or more (dot product not above coneDot): on a smooth surface the step-by-step test
+// alone lets a group wrap all the way round.
+void TagCloseToCloseFacesNCone(CObject3D* object, int face, int value, float minDot, float coneDot);
 // The unit vector along the sum of the local normals of the faces tagged `value`; zero when no
 // face carries it.
 CVector NormalPlane(CObject3D* object, int value);

@@ -17,6 +17,10 @@
 // exit status: 0 done, not 0 failed.
 #pragma once
 
+#include "core/messages.h"
+
+#include <cstdio>
+
 struct CliCommand {
     const char* name;
     const char* usage;  // "form\tdescription" lines, see above
@@ -47,6 +51,13 @@ int cli_scene(int argc, char** argv);
 int cli_fx(int argc, char** argv);
 int cli_texture(int argc, char** argv);
 int cli_nav(int argc, char** argv);
+
+// While one stands, the tools' messages (POK_INFO) go to stderr.
+struct MessagesToStderr {
+    void (*saved)(const char*) = POK_INFO;
+    MessagesToStderr() { POK_INFO = [](const char* text) { std::fprintf(stderr, "%s\n", text); }; }
+    ~MessagesToStderr() { POK_INFO = saved; }
+};
 
 // A finite number a float holds, the whole text; false otherwise.
 bool cli_parse_float(const char* text, float* value);

@@ -1,5 +1,6 @@
-// `kestomar mesh smooth|reduce|thicken|remesh`: subdivision smoothing, quadric reduction, the
-// thickness of scanned surfaces and re-triangulation on stored object records.
+// `kestomar mesh smooth|reduce|thicken|remesh|bake`: subdivision smoothing, quadric reduction, the
+// thickness of scanned surfaces, re-triangulation and the texture bake from a reference on stored
+// object records.
 #include "platform/cli.h"
 
 #include "collision/bspvolumic.h"
@@ -7,12 +8,20 @@
 #include "modelling/simplify.h"
 #include "modelling/subdivision.h"
 #include "modelling/thickness.h"
+#include "image/image.h"
+#include "pointcloud/bakeerror.h"
+#include "pointcloud/colorref.h"
+#include "pointcloud/facegroupbake.h"
+#include "pointcloud/lightcopies.h"
 #include "pointcloud/meshdistance.h"
 #include "pointcloud/retriangulate.h"
+#include "scene/texturefill.h"
+#include "scene/zor.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -157,10 +166,74 @@ int mesh_remesh(int argc, char** argv)
     return ok ? 0 : 1;
 }
 
+// A texture for TARGET painted from REFERENCE, IMAGE the texture of every reference face: by
+// patches painted on worker threads, or with RES by planar face groups.
+static int mesh_bake(int argc, char** argv)
+{
+    const char* command = "kestomar mesh bake";
+    if (argc != 6 && argc != 7) {
+        std::fputs("usage: kestomar mesh bake TARGET REFERENCE IMAGE OUT_PREFIX [RES]\n", stderr);
+        return 2;
+    }
+    long res = 0;
+    if (argc == 7) {
+        char* end = nullptr;
+        res = std::strtol(argv[6], &end, 10);
+        if (end == argv[6] || *end != 0 || res < 1 || res > 4096) {
+            std::fprintf(stderr, "%s: RES must be a whole number from 1 to 4096, not '%s'\n", command, argv[6]);
+            return 1;
+        }
+    }
+    CObject3D* target = cli_read_mesh(argv[2], command);
+    if (!target) return 1;
+    CObject3D* reference = cli_read_mesh(argv[3], command);
+    if (!reference) {
+        ReleaseObject(target);
+        return 1;
+    }
+    int status = 1;
+    IMAGE_DATAS im;
+    Scene.Clean();
+    if (target->nFaces < 1 || reference->nFaces < 1) {
+        std::fprintf(stderr, "%s: '%s' has no face\n", command, target->nFaces < 1 ? argv[2] : argv[3]);
+    } else if (!cli_read_image(argv[4], &im)) {
+        // cli_read_image said why.
+    } else {
+        const bool usable = !im.Grey && LoadTextureIM(0, &im, 100, 0, 0, 0, 0) == 0;
+        std::free(im.data);
+        if (!usable) {
+            std::fprintf(stderr, "%s: '%s' cannot be a texture (give a colour image)\n", command, argv[4]);
+        } else {
+            for (int f = 0; f < reference->nFaces; f++) reference->Faces[f].nT = 0;
+            MessagesToStderr quiet;
+            CalculateBumpMapColorRef = 0;  // no height map is written
+            const int slot = res ? GenerateTextureFromVerticesColorRefTotalBake(target, reference, (int)res)
+                                 : GenerateTextureFromVerticesColorRef(target, reference, 0, 0) ? target->Faces[0].nT : -1;
+            const std::string out = argv[5];
+            if (slot < 0 || slot >= SCENE_TEXTURES || !Scene.Textures[slot].pixels) {
+                std::fprintf(stderr, "%s: no texture could be made for '%s'\n", command, argv[2]);
+            } else {
+                const InfoTexture& a = Scene.Textures[slot];
+                if (cli_write_record_atomically(target, (out + ".rec").c_str(), command) &&
+                    cli_write_png_atomically(IMAGE_DATAS{a.pixels, a.width, a.height, 1, 0}, (out + ".png").c_str(), command)) {
+                    std::printf("patches %d\n", COLORREF_PATCHES);
+                    std::printf("atlas %d %d\n", a.width, a.height);
+                    std::printf("error %.2f\n", BakeColourError(target, reference, 10000, 1));
+                    status = 0;
+                }
+            }
+        }
+    }
+    Scene.Clean();
+    ReleaseObject(target);
+    ReleaseObject(reference);
+    return status;
+}
+
 bool cli_mesh_ops_command(const char* name)
 {
     return std::strcmp(name, "smooth") == 0 || std::strcmp(name, "reduce") == 0 || std::strcmp(name, "thicken") == 0 ||
-           std::strcmp(name, "remesh") == 0;
+           std::strcmp(name, "remesh") == 0 || std::strcmp(name, "bake") == 0;
 }
 
 int cli_mesh_ops(int argc, char** argv)
@@ -168,5 +241,6 @@ int cli_mesh_ops(int argc, char** argv)
     if (std::strcmp(argv[1], "reduce") == 0) return mesh_reduce(argc, argv);
     if (std::strcmp(argv[1], "thicken") == 0) return mesh_thicken(argc, argv);
     if (std::strcmp(argv[1], "remesh") == 0) return mesh_remesh(argc, argv);
+    if (std::strcmp(argv[1], "bake") == 0) return mesh_bake(argc, argv);
     return mesh_smooth(argc, argv);
 }

@@ -21,13 +21,6 @@ namespace {
 const char* const TEXTURE_USAGE =
     "usage: kestomar texture atlas MESH OUT TEX.png...\n       kestomar texture bake MESH FORMULA SIZE OUT\n";
 
-// The tools' messages go to stderr while a command runs.
-struct MessagesToStderr {
-    void (*saved)(const char*) = POK_INFO;
-    MessagesToStderr() { POK_INFO = [](const char* text) { std::fprintf(stderr, "%s\n", text); }; }
-    ~MessagesToStderr() { POK_INFO = saved; }
-};
-
 int texture_atlas(int argc, char** argv)
 {
     const int images = argc - 4;

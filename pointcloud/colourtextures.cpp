@@ -193,12 +193,6 @@ int GenerateTextureFromVerticesColorImageDatasValue(CObject3D* object, char** pi
     return A;
 }
 
-bool GenerateTextureFromVerticesColorRef(CObject3D*, CObject3D*, int, int) { return false; }
-
-int IntersectVolumQuadsXYMRays = 0;
-void PrecalcIntersectionMeshx2(CObject3D*) {}
-void FreePrecalcVoxel() {}
-
 void SetTex(IMAGE_DATAS* image, CRGBA& colour, CVector2& uv)
 {
     const int W = image->X, H = image->Y;

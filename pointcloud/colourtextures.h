@@ -25,16 +25,5 @@ int GenerateTextureFromVerticesColorImageDatas(CObject3D* object);
 // The padded image alone: a new buffer (malloc) in *pixels, faces mapped on texel corners;
 // returns the side.
 int GenerateTextureFromVerticesColorImageDatasValue(CObject3D* object, char** pixels);
-// A texture painted for the object from a reference's textured surface or points. Not built
-// yet: answers false, and the callers keep the object as it is.
-bool GenerateTextureFromVerticesColorRef(CObject3D* object, CObject3D* reference, int referenceIsCloud, int unused);
-
-// Occupancy voxels of a tessellated copy of the object for the ray tests of the texture
-// projection, and their release. Not built yet (they serve GenerateTextureFromVerticesColorRef):
-// they do nothing.
-extern int IntersectVolumQuadsXYMRays;
-void PrecalcIntersectionMeshx2(CObject3D* object);
-void FreePrecalcVoxel();
-
 // Writes the colour at the texel addressed by uv (coordinates repeat with period 1).
 void SetTex(IMAGE_DATAS* image, CRGBA& colour, CVector2& uv);

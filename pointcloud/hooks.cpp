@@ -1,11 +1,13 @@
 #include "pointcloud/hooks.h"
 
 #include "modelling/pointcloudhooks.h"
+#include "pointcloud/facegroupbake.h"
 #include "pointcloud/meshingfrontends.h"
 #include "pointcloud/objectfits.h"
 #include "pointcloud/retriangulate.h"
 #include "pointcloud/siftfit.h"
 #include "scene/zor.h"
+#include "textures/cloudhooks.h"
 
 namespace {
 
@@ -27,4 +29,6 @@ void PointCloudHooks()
     ReModelizeObjectTriangulate = ReModelizeObjectTriangulateMesh;
     ICP_FIT_VERTICESSEL = IcpFitVerticesSel;
     POINTCLOUD_TEXTURE_LOOKUP = sceneTexture;
+    GenerateTextureFromVerticesColorRefTotal = GenerateTextureFromVerticesColorRefTotalBake;
+    GenerateTextureFromStackColorRefTotal = GenerateTextureFromStackColorRefTotalBake;
 }

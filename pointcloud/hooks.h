@@ -2,8 +2,10 @@
 // ModelizePointCloud at the grid front end, ReModelizeObjectTriangulate at the re-triangulation
 // of a mesh, ICP_FIT_VERTICESSEL at the fit of selected vertices; and the texture lookup of the
 // scan fits (POINTCLOUD_TEXTURE_LOOKUP) at the texture slots of the current scene. The program
-// calls it at start, after ModellingSceneHooks. The texture tools' two hooks into this library
-// (textures/cloudhooks.h) are set here by the work that builds those functions.
+// calls it at start, after ModellingSceneHooks. Of the texture tools' hooks into this library
+// (textures/cloudhooks.h), GenerateTextureFromVerticesColorRefTotal and
+// GenerateTextureFromStackColorRefTotal are the bakes by face groups and for layered objects
+// (pointcloud/facegroupbake.h); ModelizePointCloudSLAMBasic is set by the work that builds it.
 #pragma once
 
 void PointCloudHooks();

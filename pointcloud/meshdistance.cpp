@@ -38,6 +38,16 @@ std::vector<float> PointsToMeshDistances(const std::vector<float>& points, const
 {
     std::vector<float> out;
     if (!mesh || mesh->nFaces <= 0) return out;
+    std::vector<MeshNearest> near = PointsToMeshNearest(points, mesh);
+    out.resize(near.size());
+    for (size_t i = 0; i < near.size(); i++) out[i] = near[i].distance;
+    return out;
+}
+
+std::vector<MeshNearest> PointsToMeshNearest(const std::vector<float>& points, const CObject3D* mesh)
+{
+    std::vector<MeshNearest> out;
+    if (!mesh || mesh->nFaces <= 0) return out;
     const size_t np = points.size() / 3;
     out.resize(np);
     // A uniform grid over the points and the faces, each face listed in every cell its box
@@ -82,6 +92,8 @@ std::vector<float> PointsToMeshDistances(const std::vector<float>& points, const
         const CVector p = vmake(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
         const int cx = cell(p.x, lo.x, hx, nx), cy = cell(p.y, lo.y, hy, ny), cz = cell(p.z, lo.z, hz, nz);
         float best2 = 3.0e38f;
+        MeshNearest& nearest = out[i];
+        nearest.face = -1;
         for (int r = 0; r <= maxRing; r++) {
             for (int x = cx - r; x <= cx + r; x++)
                 for (int y = cy - r; y <= cy + r; y++)
@@ -92,14 +104,20 @@ std::vector<float> PointsToMeshDistances(const std::vector<float>& points, const
                             const CFace& f = mesh->Faces[j];
                             const CVector q = closestOnTriangle(p, mesh->Vertices[f.v0].Stok, mesh->Vertices[f.v1].Stok,
                                                                 mesh->Vertices[f.v2].Stok);
-                            best2 = std::min(best2, vdist2(p, q));
+                            const float d2 = vdist2(p, q);
+                            // The lower face index among equally near ones, whatever the cell order.
+                            if (d2 < best2 || (d2 == best2 && j < nearest.face)) {
+                                best2 = d2;
+                                nearest.face = j;
+                                nearest.point = q;
+                            }
                         }
                     }
             // Cells of later shells lie at least r cell widths away.
             const float reach = r * hmin;
             if (best2 <= reach * reach) break;
         }
-        out[i] = std::sqrt(best2);
+        nearest.distance = std::sqrt(best2);
     }
     return out;
 }

@@ -4,7 +4,9 @@
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "modelling/cleanup.h"
-#include "pointcloud/colourtextures.h"
+#include "pointcloud/colorref.h"
+#include "pointcloud/occupancy.h"
+#include "pointcloud/projectors.h"
 #include "pointcloud/remeshlock.h"
 #include "pointcloud/triangulate.h"
 #include "scene/zor.h"
@@ -111,8 +113,11 @@ CObject3D* PointCloudMeshingCommand(int command, CObject3D* object, const int* k
     for (const auto& row : gridRows)
         for (int k = 0; k < 3; k++)
             if (command == row[k]) {
-                if (colours[k] == 666) prepareRays(object, keys);
-                return grid(object, row[3], colours[k], keys);
+                if (colours[k] != 666) return grid(object, row[3], colours[k], keys);
+                prepareRays(object, keys);
+                CObject3D* o = grid(object, row[3], colours[k], keys);
+                FreePrecalcVoxel();
+                return o;
             }
     // Pairs (colour 0, colour 1) of ball pivoting and of its refined form.
     static const int pivotCells[6] = {30, 40, 65, 100, 130, 160};
@@ -126,7 +131,9 @@ CObject3D* PointCloudMeshingCommand(int command, CObject3D* object, const int* k
     static const int addedCells[6] = {14, 24, 30, 40, 65, 100};
     if (command >= 16586 && command <= 16591) {
         prepareRays(object, keys);
-        return frontEnd(object, addedCells[command - 16586], 1, 1, 1, true, true, keys);
+        CObject3D* o = frontEnd(object, addedCells[command - 16586], 1, 1, 1, true, true, keys);
+        FreePrecalcVoxel();
+        return o;
     }
     static const int cleanCommands[5] = {16539, 16540, 16541, 16542, 16613};
     static const int cleanCells[5] = {15, 25, 40, 60, 80};

@@ -10,6 +10,7 @@
 #include "modelling/welding.h"
 #include "pointcloud/bpa.h"
 #include "pointcloud/cellgrid.h"
+#include "pointcloud/colorref.h"
 #include "pointcloud/colourtextures.h"
 #include "pointcloud/delaunaycorrections.h"
 #include "pointcloud/faceproximity.h"

@@ -11,8 +11,10 @@
 #include "pointcloud/bpa.h"
 #include "pointcloud/cellgrid.h"
 #include "pointcloud/cloudnormals.h"
+#include "pointcloud/colorref.h"
 #include "pointcloud/colourtextures.h"
 #include "pointcloud/gridfront.h"
+#include "pointcloud/lightcopies.h"
 #include "pointcloud/remeshlock.h"
 
 #include <algorithm>
@@ -21,10 +23,6 @@
 #include <cstring>
 #include <vector>
 
-int POINTCLOUD_PROJECT_ADDITIONNALS = 0;
-int CalculateBumpMapColorRef = 0;
-char* PROJECT_COLOREF_POINTCLOUD_PTRTEX = nullptr;
-int PROJECT_COLOREF_POINTCLOUD_SIZE = 0;
 
 void RemeshHeaderTransfer(CObject3D* result, const CObject3D* source)
 {

@@ -5,14 +5,6 @@
 
 class CObject3D;
 
-// Set by some callers around a triangulation: the colour step works on the world placement.
-extern int POINTCLOUD_PROJECT_ADDITIONNALS;
-// Read by the colour projection; the triangulation sets it to 0.
-extern int CalculateBumpMapColorRef;
-// Vertex-colour texture handed to the colour projection, and its size in bytes.
-extern char* PROJECT_COLOREF_POINTCLOUD_PTRTEX;
-extern int PROJECT_COLOREF_POINTCLOUD_SIZE;
-
 // cells: cells across the thinnest extent (method 555: horizontal layers). colourMode < 0: no
 // colour step; 0: a texture of the result's vertex colours; 1: a texture projected from the
 // source; other: only the placement step. method 0: grid front; 555: layered resampling then

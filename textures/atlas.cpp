@@ -27,10 +27,11 @@ void PTTS_remap(CObject3D* obj, int tex) { RemapIntoTiles(obj, tex, REMAP_WRAP);
 
 void PTTS_remapNL(CObject3D* obj, int tex) { RemapIntoTiles(obj, tex, REMAP_WRAP | REMAP_BY_LIGHTMAP); }
 
-void PTTS_remapMps(CObject3D* obj, int tex) {
+static void remapCorners(CObject3D* obj, int tex, bool byLightmap) {
     for (int f = 0; f < obj->nFaces; f++) {
         CFace& F = obj->Faces[f];
-        const int t = F.nT;
+        const int t = byLightmap ? F.nL : F.nT;
+        if (byLightmap && t < 0) continue;
         if (t >= 0 && t < TEXCOO_ROWS) {
             const TexCoo& c = texcoo[t];
             for (CVector2* m : {&F.mp0, &F.mp1, &F.mp2}) {
@@ -45,6 +46,10 @@ void PTTS_remapMps(CObject3D* obj, int tex) {
     }
     obj->Modified = 1;
 }
+
+void PTTS_remapMps(CObject3D* obj, int tex) { remapCorners(obj, tex, false); }
+
+void PTTS_remapMpsNL(CObject3D* obj, int tex) { remapCorners(obj, tex, true); }
 
 namespace {
 

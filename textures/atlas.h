@@ -20,6 +20,10 @@ void PTTS_remap(CObject3D* obj, int tex);
 void PTTS_remapNL(CObject3D* obj, int tex);
 // As PTTS_remap on the three mapping pairs of every face instead of the vertices.
 void PTTS_remapMps(CObject3D* obj, int tex);
+// As PTTS_remapMps with rows by lightmap number; faces whose lightmap number is negative are left
+// whole. Moving the corners before the vertices are split by mapping keeps a vertex shared by two
+// tiles from being moved into one of them only.
+void PTTS_remapMpsNL(CObject3D* obj, int tex);
 // Copies the w x h top-left block of colour slot `slot` into the RGBA buffer data at (x, y),
 // rows of `stride` pixels: straight, or transposed (data(x + i, y + j) = texture(j, i)).
 void PTTS_PasteTexture(int slot, char* data, int x, int y, int w, int h, int stride);

@@ -32,7 +32,11 @@ struct Painted {
     CObject3D* source = nullptr;
     int size = 0;
 } painted;
-void paint(CObject3D* object, CObject3D* reference, int size) { painted = {object->Name, reference, size}; }
+int paint(CObject3D* object, CObject3D* reference, int size)
+{
+    painted = {object->Name, reference, size};
+    return -1;
+}
 
 struct NavScene : ::testing::Test {
     void (*saved)(const char*) = nullptr;

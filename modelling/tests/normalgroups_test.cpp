@@ -81,3 +81,44 @@ TEST(NormalGroups, MeanNormalOfATag)
     EXPECT_EQ(none.z, 0.0f);
     Dispose(o);
 }
+
+TEST(NormalGroups, ConeFillStopsWhereTheStartFaceTurnsAway)
+{
+    // A fan of faces about the z axis, each turned 6 degrees from the one before: every neighbour
+    // agrees with the face it is reached from, but the start face's own normal bounds the cone.
+    const int n = 20;
+    CObject3D* o = new CObject3D();
+    o->Init(n + 2, n);
+    o->Vertices[0] = CVertex{};
+    o->Vertices[0].Stok.Init(0, 0, 1);
+    for (int k = 0; k <= n; k++) {
+        const float a = k * 6 * 3.14159265f / 180;
+        o->Vertices[1 + k] = CVertex{};
+        o->Vertices[1 + k].Stok.Init(std::cos(a), std::sin(a), 0);
+    }
+    for (int k = 0; k < n; k++) o->Faces[k].Init(0, 1 + k, 2 + k);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->SetF012();
+    const float cones[] = {-2, 0.9f, 0.5f};  // -2: the plain fill
+    for (float cone : cones) {
+        for (int j = 0; j < n; j++) o->Faces[j].tag = 0;
+        if (cone < -1)
+            TagCloseToCloseFacesN(o, 0, 3, 0.985f);
+        else
+            TagCloseToCloseFacesNCone(o, 0, 3, 0.985f, cone);
+        int tagged = 0, beyond = 0;
+        for (int j = 0; j < n; j++) {
+            tagged += o->Faces[j].tag == 3;
+            if (o->Faces[j].tag == 3 && !(vdot(o->Faces[j].Norm, o->Faces[0].Norm) > (cone < -1 ? -2 : cone))) beyond++;
+        }
+        if (cone < -1) {
+            EXPECT_EQ(tagged, n);
+        } else {
+            EXPECT_LT(tagged, n);
+        }
+        EXPECT_GT(tagged, 1);
+        EXPECT_EQ(beyond, 0) << cone;
+    }
+    Dispose(o);
+}

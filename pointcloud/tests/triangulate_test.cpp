@@ -8,6 +8,8 @@
 #include "pointcloud/marchingcubes.h"
 #include "pointcloud/meshdistance.h"
 #include "pointcloud/meshingfrontends.h"
+#include "pointcloud/occupancy.h"
+#include "pointcloud/patchatlas.h"
 #include "pointcloud/retriangulate.h"
 #include "pointcloud/triangulate.h"
 #include "pointcloud/trianglegeometry.h"
@@ -635,6 +637,14 @@ TEST(MeshingFrontEnds, WindingAndDoubling)
     ObjectPtr viaCommand(PointCloudMeshingCommand(16509, cloud.get(), keys));
     ObjectPtr direct(ModelizePointCloudGrid(cloud.get(), 30, 0));
     EXPECT_EQ(viaCommand->nFaces, direct->nFaces);
+    // The projecting commands build the occupancy voxels of the object and free them after (the
+    // atlas of the projection kept small).
+    ATLAS_LARGEST_SIDE = 1024;
+    ObjectPtr projected(PointCloudMeshingCommand(16598, cloud.get(), keys));
+    ATLAS_LARGEST_SIDE = 16384;
+    EXPECT_GT(projected->nFaces, 0);
+    EXPECT_EQ(occvoxel, nullptr);
+    EXPECT_EQ(occobj, nullptr);
 }
 
 TEST(Retriangulation, RealMeshesKeepTheirSurface)

@@ -58,7 +58,11 @@ protected:
 };
 
 int Baked = 0;
-void CountBake(CObject3D*, CObject3D*, int size) { Baked = size; }
+int CountBake(CObject3D*, CObject3D*, int size)
+{
+    Baked = size;
+    return -1;
+}
 
 TEST_F(BoneStars, OneBoneGivesAxisAlignedQuadsSpanningTheBox)
 {

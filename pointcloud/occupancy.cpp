@@ -1,0 +1,120 @@
+#include "pointcloud/occupancy.h"
+
+#include "collision/bspvolumic.h"
+#include "mesh/object3d.h"
+#include "modelling/boxes.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+int DIMVOXEL = 64;
+CVector occmini{0, 0, 0}, occmaxi{0, 0, 0};
+unsigned char* occvoxel = nullptr;
+CObject3D* occobj = nullptr;
+
+namespace {
+
+bool inside(const int c[3])
+{
+    return c[0] >= 0 && c[1] >= 0 && c[2] >= 0 && c[0] < DIMVOXEL && c[1] < DIMVOXEL && c[2] < DIMVOXEL;
+}
+
+bool occupied(int x, int y, int z)
+{
+    return occvoxel[(size_t)x + (size_t)DIMVOXEL * ((size_t)y + (size_t)DIMVOXEL * (size_t)z)] != 0;
+}
+
+}  // namespace
+
+void CellPrecalcVoxel(const CVector& p, int cell[3])
+{
+    const float q[3] = {p.x, p.y, p.z}, lo[3] = {occmini.x, occmini.y, occmini.z}, hi[3] = {occmaxi.x, occmaxi.y, occmaxi.z};
+    for (int k = 0; k < 3; k++) {
+        const float e = hi[k] - lo[k];
+        if (!(e > 0)) {
+            // A flat grid on this axis: every point shares the one layer of cells.
+            cell[k] = 0;
+            continue;
+        }
+        const float f = (q[k] - lo[k]) * (float)(DIMVOXEL - 1) / e;
+        cell[k] = f > -1.0f && f < (float)DIMVOXEL ? (int)f : -1;
+    }
+}
+
+void InitPrecalcVoxel(CObject3D* mesh)
+{
+    if (occvoxel || occobj) FreePrecalcVoxel();
+    mesh->Calculate();
+    BoxCalc(mesh, occmini, occmaxi);
+    const size_t n = (size_t)DIMVOXEL * DIMVOXEL * DIMVOXEL;
+    occvoxel = static_cast<unsigned char*>(std::calloc(n, 1));
+    occobj = mesh;
+    if (!occvoxel) return;
+    static const int AROUND[7][3] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int v = 0; v < mesh->nVertices; v++) {
+        int c[3];
+        CellPrecalcVoxel(mesh->Vertices[v].Calc, c);
+        if (!inside(c)) continue;
+        for (const auto& d : AROUND) {
+            const int e[3] = {c[0] + d[0], c[1] + d[1], c[2] + d[2]};
+            if (inside(e)) occvoxel[(size_t)e[0] + (size_t)DIMVOXEL * ((size_t)e[1] + (size_t)DIMVOXEL * (size_t)e[2])] = 1;
+        }
+    }
+}
+
+CObject3D* PrecalcIntersectionMesh(CObject3D* mesh)
+{
+    CObject3D* copy = mesh->Duplicate2();
+    InitPrecalcVoxel(copy);
+    return copy;
+}
+
+CObject3D* PrecalcIntersectionMeshx2(CObject3D* mesh)
+{
+    CObject3D* copy = mesh->Tesselate2();
+    copy->Coo = mesh->Coo;
+    copy->Rot = mesh->Rot;
+    InitPrecalcVoxel(copy);
+    return copy;
+}
+
+void FreePrecalcVoxel()
+{
+    std::free(occvoxel);
+    occvoxel = nullptr;
+    if (occobj) ReleaseObject(occobj);
+    occobj = nullptr;
+}
+
+int IntersectPrecalcVoxel(CVector& a, CVector& b) { return IntersectPrecalcVoxel(a, b, 0); }
+
+int IntersectPrecalcVoxel(CVector& a, CVector& b, int start)
+{
+    const float L = 0.79f * (float)DIMVOXEL;
+    if (!occvoxel || start < 0 || (float)start >= L) return -1;
+    int cb[3];
+    CellPrecalcVoxel(b, cb);
+    const bool bInside = inside(cb);
+    const CVector d{b.x - a.x, b.y - a.y, b.z - a.z};
+    for (int n = start; (float)n < L; n++) {
+        const float t = (float)n / (float)DIMVOXEL;
+        const CVector q{a.x + d.x * t, a.y + d.y * t, a.z + d.z * t};
+        int c[3];
+        CellPrecalcVoxel(q, c);
+        if (bInside) {
+            if (!inside(c)) continue;
+            if (std::abs(c[0] - cb[0]) <= 2 && std::abs(c[1] - cb[1]) <= 2 && std::abs(c[2] - cb[2]) <= 2) continue;
+            if (occupied(c[0], c[1], c[2])) return n;
+        } else {
+            bool inner = true;
+            for (int k = 0; k < 3; k++) inner = inner && c[k] >= 1 && c[k] <= DIMVOXEL - 2;
+            if (!inner) continue;
+            if (occupied(c[0], c[1], c[2]) && occupied(c[0] + 1, c[1], c[2]) && occupied(c[0] - 1, c[1], c[2]) &&
+                occupied(c[0], c[1] + 1, c[2]) && occupied(c[0], c[1] - 1, c[2]) && occupied(c[0], c[1], c[2] + 1) &&
+                occupied(c[0], c[1], c[2] - 1))
+                return n;
+        }
+    }
+    return -1;
+}

@@ -1,0 +1,104 @@
+// Occupancy voxels: the grid of a mesh's vertices and the blocking walks.
+#include "pointcloud/occupancy.h"
+
+#include "remesh_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// A grid over the box (0, 0, 0) to (63, 63, 63): cell i holds coordinate i exactly. Starts empty.
+class Occupancy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ObjectPtr corners = CloudObject({0, 0, 0, 63, 63, 63}, {});
+        InitPrecalcVoxel(corners.release());
+        std::memset(occvoxel, 0, 64 * 64 * 64);
+    }
+    void TearDown() override { FreePrecalcVoxel(); }
+    static void Set(int x, int y, int z) { occvoxel[x + 64 * (y + 64 * z)] = 1; }
+};
+
+}  // namespace
+
+TEST_F(Occupancy, TheSurfaceAroundTheEndNeverBlocks)
+{
+    // The walk from (30, 10, 10) to b at (40, 10, 10) samples x = 30 + 10 n / 64 while n < 50.56:
+    // up to 37.8, so that cells beside b are never sampled on a long walk.
+    CVector a{30, 10, 10}, b{40, 10, 10};
+    Set(40, 10, 10);
+    Set(38, 10, 10);  // within 2 of b's cell
+    EXPECT_EQ(IntersectPrecalcVoxel(a, b), -1);
+    Set(37, 10, 10);  // 3 away: the first step in that cell blocks
+    const int n = IntersectPrecalcVoxel(a, b);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ((int)(30 + 10.0f * n / 64), 37);
+    // A later start answers its own first step in the cell.
+    EXPECT_EQ(IntersectPrecalcVoxel(a, b, n + 1), n + 1);
+}
+
+TEST_F(Occupancy, FromOutsideOnlyFullCrossesBlock)
+{
+    CVector a{10, 10, 10}, b{200, 10, 10};  // b outside the grid; steps of 190 / 64 cells
+    const int x = (int)(10 + 190.0f * 4 / 64);
+    Set(x, 10, 10);
+    EXPECT_EQ(IntersectPrecalcVoxel(a, b), -1);
+    for (int d : {-1, 1}) {
+        Set(x + d, 10, 10);
+        Set(x, 10 + d, 10);
+        Set(x, 10, 10 + d);
+    }
+    const int n = IntersectPrecalcVoxel(a, b);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ((int)(10 + 190.0f * n / 64), x);
+}
+
+TEST_F(Occupancy, StartStepsAgainstTheWalkLimit)
+{
+    // Only step 50 (of the 0.79 x 64 = 50.56 limit) lands in the occupied cell.
+    CVector a{0, 0, 0}, b{63, 0, 0};
+    const int c = (int)(63.0f * 50 / 64);
+    Set(c, 0, 0);
+    EXPECT_EQ(IntersectPrecalcVoxel(a, b, 50), 50);
+    EXPECT_EQ(IntersectPrecalcVoxel(a, b, 51), -1);
+}
+
+TEST(OccupancyGrid, BuildsFreesAndKeepsInsideTheGrid)
+{
+    // Without a grid nothing blocks.
+    CVector a{0, 0, 0}, b{1, 1, 1};
+    EXPECT_EQ(IntersectPrecalcVoxel(a, b), -1);
+    EXPECT_EQ(IntersectPrecalcVoxel(a, b, 3), -1);
+    // One vertex: its cell (index 0 on axes of no extent) and its neighbours inside the grid.
+    InitPrecalcVoxel(CloudObject({5, 5, 5}, {}).release());
+    ASSERT_NE(occvoxel, nullptr);
+    int set = 0;
+    for (int k = 0; k < 64 * 64 * 64; k++) set += occvoxel[k];
+    EXPECT_EQ(set, 4);  // (0, 0, 0) and (1, 0, 0), (0, 1, 0), (0, 0, 1)
+    EXPECT_EQ(occvoxel[0], 1);
+    int cell[3];
+    CVector far{5, 5, 5};
+    CellPrecalcVoxel(far, cell);
+    EXPECT_EQ(cell[0], 0);
+    EXPECT_EQ(cell[2], 0);
+    FreePrecalcVoxel();
+    EXPECT_EQ(occvoxel, nullptr);
+    EXPECT_EQ(occobj, nullptr);
+    // The mesh given is copied (tessellated: four times the samples) and left as it was.
+    ObjectPtr cube(new CObject3D());
+    cube->Cube(2, 2, 2);
+    const int nv = cube->nVertices;
+    CObject3D* copy = PrecalcIntersectionMeshx2(cube.get());
+    EXPECT_EQ(copy, occobj);
+    EXPECT_GT(copy->nVertices, nv);
+    EXPECT_EQ(cube->nVertices, nv);
+    // A point between two opposite faces is reached through the solid cube's shell.
+    CVector in{-5, 0, 0}, centre{0.9f, 0, 0};
+    EXPECT_GE(IntersectPrecalcVoxel(in, centre), 0);
+    CObject3D* plain = PrecalcIntersectionMesh(cube.get());  // replaces the first grid
+    EXPECT_EQ(plain, occobj);
+    FreePrecalcVoxel();
+}
