@@ -3,6 +3,7 @@
 #include "platform/cli.h"
 
 #include "core/framestate.h"
+#include "editor/init.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "mesh/object3d.h"
@@ -591,8 +592,8 @@ int render_scene(int argc, char** argv) {
             }
             W = (int)f[0];
             H = (int)f[1];
-        } else if (!parse_count(v, 0, 3, &method) || method != 0) {
-            std::fprintf(stderr, "kestomar render: --method '%s' refused: only the stencil frame (0) is drawn\n", v);
+        } else if (!parse_count(v, 0, 3, &method)) {
+            std::fprintf(stderr, "kestomar render: bad --method '%s' (0 stencil shadows, 1 single maps, 2 directional maps, 3 soft maps)\n", v);
             return 1;
         }
     }
@@ -609,7 +610,22 @@ int render_scene(int argc, char** argv) {
         std::fprintf(stderr, "kestomar render: the render device could not start\n");
         return 1;
     }
+    // The shadow-map frames draw their maps, reflections and blurs on the secondary surfaces,
+    // sized for the window as the editor sizes them.
+    int sizes[21][2];
+    SecondarySurfaceSizes(W, H, sizes);
+    const int surfaces = method != 0 ? 21 : 0;
+    for (int k = 0; k < surfaces; k++)
+        if (!Render.setupRenderTexture(k, sizes[k][0], sizes[k][1])) {
+            std::fprintf(stderr, "kestomar render: the %d x %d surface %d could not be made\n", sizes[k][0], sizes[k][1],
+                         SURFACE_SECONDARY + k);
+            for (int j = 0; j < k; j++) Render.cleanRenderTexture(j);
+            return 1;
+        }
     status = load_scene(*z, args);
+    // The method's effects are built with the frame buffers; the maps are read at its level.
+    z->shadowMethod = method;
+    z->ShadowLevel = z->ShadowLevelMapPass = z->ShadowLevelLight = method == 0 ? z->ShadowLevel : method;
     if (status == 0 && !Render.StencilAvailable && shadows) {
         std::fprintf(stderr, "kestomar render: the window has no stencil buffer for the shadows\n");
         status = 1;
@@ -642,6 +658,16 @@ int render_scene(int argc, char** argv) {
             Render.BEGIN();
             Render.ClearVideoAndZBuffer(0.25f, 0.25f, 0.3f, 1.0f);
             Render.ClearStencilBuffer();
+            // The exterior reflection first: the scene mirrored in an exterior object's plane.
+            if (z->IsExteriorReflection()) {
+                z->SetInverseCulling(true);
+                z->Draw(eye, target, (float)W, (float)H, 0, false, false, false, false, 0, false);
+                z->SetInverseCulling(false);
+                CMatrix id;
+                id.Id();
+                Render.LoadReflectionMatrix(id);
+                z->CloseGrugeReflection();
+            }
             z->Draw(eye, target, (float)W, (float)H, 0, false, true, shadows, true, shadows ? 2 : 0, false);
             Render.END();
             IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
@@ -665,6 +691,7 @@ int render_scene(int argc, char** argv) {
             for (const auto& pass : z->LightPassLog) std::printf("light %d shadowed %d\n", pass.first, pass.second);
         }
     }
+    for (int k = 0; k < surfaces; k++) Render.cleanRenderTexture(k);
     Render.NumberOfLights = 0;
     z->RenderDevice = nullptr;
     z->Clean();

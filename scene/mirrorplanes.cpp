@@ -56,8 +56,9 @@ void ZOR::GatherReflectionPlanes(CVector eye, CVector target) {
             }
             CVector normal = vmake(p.a, p.b, p.c);
             normal.Normalise();
-            // A plane facing away from the view further than this is not reflected.
-            if (!(vdot(normal, view) < 0.7f)) continue;
+            // A plane facing away from the view further than this is not reflected; past the
+            // frame's table of reflectors further planes are left out.
+            if (!(vdot(normal, view) < 0.7f) || ReflectionPlanes.size() >= REFLECTORS) continue;
             refl r;
             r.Plane = p;
             r.Blur = o->PlaneBlurCount[k];

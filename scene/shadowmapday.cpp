@@ -38,6 +38,10 @@ bool Status2Object(const CObject3D* o) { return (o->Status2 & 3) == 2; }
 
 }  // namespace
 
+int ZOR::PassShadowLevel() const {
+    return ShadowPassKind == 2 ? ShadowLevelMapPass : ShadowPassKind == 1 ? ShadowLevelLight : ShadowLevel;
+}
+
 void ZOR::SetupShadersRefs(const char* name, CVector& eye) {
     if (!RenderDevice) return;
     const CMatrix viewProj = RenderDevice->GetViewProj();
@@ -54,13 +58,14 @@ void ZOR::SetupShadersRefs(const char* name, CVector& eye) {
 }
 
 void ZOR::AffectRefsEffectsOne(CVector& eye) {
-    if (RenderDevice && (ShadowLevel == 2 || ShadowLevel == 3)) {
+    const int level = PassShadowLevel();
+    if (RenderDevice && (level == 2 || level == 3)) {
         const CMatrix viewProj = RenderDevice->GetViewProj();
         // Effects set without a test for their presence elsewhere: a missing one is skipped.
-        for (int slot : ShadowLevel == 2 ? LEVEL2 : LEVEL3)
+        for (int slot : level == 2 ? LEVEL2 : LEVEL3)
             if (CVertexBuffer* e = EffectSlots[slot]) e->setMatrix("REF", viewProj);
         ShadowLightViewProj = viewProj;
-        for (int slot : ShadowLevel == 2 ? LEVEL2 : LEVEL3)
+        for (int slot : level == 2 ? LEVEL2 : LEVEL3)
             if (CVertexBuffer* e = EffectSlots[slot]) e->setVector("LIGHTPOS", eye);
     }
     SetupShadersRefs("REF", eye);
@@ -132,6 +137,7 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
     ShadowMapTexture = ShadowMapPrecision == 0 ? 50046 : 50051;
     ShadowMapSurface = SURFACE_SECONDARY - 1 - ShadowMapTexture;
     ShadowMapSize = api->SecondaryWidth[ShadowMapTexture - SURFACE_SECONDARY];
+    if (!MapSurfaceReady(ShadowMapTexture)) return ShadowMapLastResult = 0;
     MapSurfaces(ShadowMapTexture, 1);
     api->SetEffectContext(nullptr);
     const int front = InverseCulling ? 4 : 5;
@@ -199,7 +205,7 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
     }
     for (CVertexBuffer* e : depth)
         if (e) e->setVector("MULTI", VECTOR_MULTI);
-    if (ShadowLevel == 1) {
+    if (PassShadowLevel() == 1) {
         for (CVertexBuffer* e : receivers)
             if (e) e->setVector("MULTI", VECTOR_MULTI);
         for (int k = 0; k < 3; k++) {
@@ -318,7 +324,7 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
     api->LoadViewMatrix(view);
 
     // 17. The receivers.
-    if (ShadowLevel == 1) {
+    if (PassShadowLevel() == 1) {
         api->SetTexture(ShadowMapSurface);
         if (!ShadowStencilCleared) api->ClearStencilBuffer();
         ShadowStencilCleared = 1;

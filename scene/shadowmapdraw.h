@@ -11,6 +11,10 @@ class CVertexBuffer;
 // Draws the point-cloud world objects inside the map's view into it; true when one was drawn.
 bool DrawPointCloudCasters(ZOR& z);
 
+// The four directions of a point light's maps: the outward face centres of the tetrahedron that
+// MATRIXROTATIONLIGHTFOURTY orients (its rows 0 to 2 the axes, row 3 the centre).
+void FourMapDirections(CVector out[4]);
+
 // Draws world object o's buffer vb into the map with effect e (a clone being drawn lends its
 // shader parameters).
 void DrawWorldIntoMap(ZOR& z, CObject3D* o, CVertexBuffer* vb, CVertexBuffer* e);

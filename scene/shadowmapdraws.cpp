@@ -122,6 +122,13 @@ void ZOR::MapSurfaces(int first, int count) {
     for (int t = first; t < first + count; t++) RenderDevice->SecondarySampling(t - SURFACE_SECONDARY, true);
 }
 
+// The surface of texture number t exists: rendering into a missing one would draw into the
+// drawing surface itself.
+bool ZOR::MapSurfaceReady(int t) {
+    const int k = t - SURFACE_SECONDARY;
+    return RenderDevice && k >= 0 && k < SECONDARY_SURFACES && RenderDevice->SecondaryFBO[k] != 0;
+}
+
 // Maps 0 to 3 of a set (a single map is map 0) on texture stages 0 to 3.
 void ZOR::StageMaps() {
     RenderDevice->SetTexture(ShadowMapSurface);

@@ -61,10 +61,6 @@ void GiveRefs(ZOR& z, const int* slots, int from, int to, const char* name, cons
 
 bool WaterMirror(const ZOR& z, const CObject3D* o) { return z.WaterEffect && WorldKind(o) == KIND_EXTERIOR && o->nPlanes > 0; }
 
-// The shadow level that the lighting effects read in the pass under way.
-int PassLevel(const ZOR& z) {
-    return z.ShadowPassKind == 2 ? z.ShadowLevelMapPass : z.ShadowPassKind == 1 ? z.ShadowLevelLight : z.ShadowLevel;
-}
 
 }  // namespace
 
@@ -72,7 +68,7 @@ int PassLevel(const ZOR& z) {
 
 void ZOR::AffectRefsEffectsFourty(int k, CVector& eye) {
     const char* name = k >= 1 && k <= 3 ? REFS[k] : "REF1";
-    const int level = PassLevel(*this);
+    const int level = PassShadowLevel();
     if (RenderDevice && (level == 2 || level == 3)) {
         const CMatrix viewProj = RenderDevice->GetViewProj();
         GiveRefs(*this, level == 2 ? FOURTY2 : FOURTY3, 0, 11, name, viewProj, eye);
@@ -82,9 +78,10 @@ void ZOR::AffectRefsEffectsFourty(int k, CVector& eye) {
 }
 
 void ZOR::AffectRefsEffectsSpot(CVector& eye) {
-    if (RenderDevice && (ShadowLevel == 2 || ShadowLevel == 3)) {
+    const int level = PassShadowLevel();
+    if (RenderDevice && (level == 2 || level == 3)) {
         const CMatrix viewProj = RenderDevice->GetViewProj();
-        GiveRefs(*this, SPOT, 0, ShadowLevel == 2 ? 5 : 10, "REF", viewProj, eye);
+        GiveRefs(*this, SPOT, 0, level == 2 ? 5 : 10, "REF", viewProj, eye);
         ShadowRefMatrices[0] = viewProj;
     }
     SetupShadersRefs("REF", eye);
@@ -95,7 +92,8 @@ void ZOR::AffectRefsEffectsSpotMap(CVector& eye) {
     const CMatrix viewProj = RenderDevice->GetViewProj();
     GiveRefs(*this, SPOTMAP, 0, 5, "REF", viewProj, eye);
     ShadowRefMatrices[0] = viewProj;
-    if (ShadowLevel == 2 || ShadowLevel == 3) GiveRefs(*this, SPOTMAP, 5, ShadowLevel == 2 ? 10 : 15, "REF", viewProj, eye);
+    const int level = PassShadowLevel();
+    if (level == 2 || level == 3) GiveRefs(*this, SPOTMAP, 5, level == 2 ? 10 : 15, "REF", viewProj, eye);
     SetupShadersRefs("REF", eye);
 }
 
@@ -172,7 +170,7 @@ void ZOR::MapEffectParams(int k, int own, const char* ref, CVector eye, F&& ligh
     CVertexBuffer* const receivers[3] = {ShadowMapEffect, ShadowMapEffectMorph, ShadowMapEffectTree};
     const CMatrix viewProj = RenderDevice->GetViewProj();
     if (zb) zb->setVector("MULTI", VECTOR_MULTI);
-    if (ShadowLevel == 1) {
+    if (PassShadowLevel() == 1) {
         for (int j = 0; j < 3; j++) {
             if (receivers[j]) receivers[j]->setVector("MULTI", VECTOR_MULTI);
             if (j > 0 && depth[j]) depth[j]->setVector("MULTI", VECTOR_MULTI);
@@ -309,7 +307,7 @@ int ZOR::FourMapPass(int k, CMatrix& view, int light, CVector& direction, int de
         ShadowMapSizeFour = api->SecondaryWidth[first - SURFACE_SECONDARY];
     }
     // Another slot keeps the previous set, which must be one.
-    if (ShadowMapTexture + k < SURFACE_SECONDARY || ShadowMapTexture + k >= SURFACE_SECONDARY + SECONDARY_SURFACES) return 0;
+    if (!MapSurfaceReady(ShadowMapTexture + k)) return 0;
     MapSurfaces(ShadowMapTexture + k, 1);
     ShadowLightVector = direction;
     api->SetEffectContext(nullptr);
@@ -465,7 +463,7 @@ int ZOR::MainSingleShadowMappingFourty(int k, int rank, CMatrix& view, wolight* 
         ShadowMapSurface = SURFACE_SECONDARY - 1 - first;
         ShadowMapSizeFour = api->SecondaryWidth[first - SURFACE_SECONDARY];
     }
-    if (ShadowMapTexture + k < SURFACE_SECONDARY || ShadowMapTexture + k >= SURFACE_SECONDARY + SECONDARY_SURFACES) return 0;
+    if (!MapSurfaceReady(ShadowMapTexture + k)) return 0;
     MapSurfaces(ShadowMapTexture + k, 1);
     api->SetEffectContext(nullptr);
     api->SetParams(9, ShadowMapTexture + k);

@@ -174,6 +174,7 @@ int ZOR::SingleMapPass(CMatrix& view, int light, CVector& direction, int surface
         ShadowMapSize = api->SecondaryWidth[ShadowMapTexture - SURFACE_SECONDARY];
     }
     ShadowLightVector = direction;
+    if (!MapSurfaceReady(ShadowMapTexture)) return 0;
     MapSurfaces(ShadowMapTexture, 1);
     api->SetEffectContext(nullptr);
     api->SetParams(9, ShadowMapTexture);

@@ -32,7 +32,7 @@ namespace stencilframe {
 
 void Pass::Surface() const {
     d->DrawingSurface();
-    if (inverse && !d->WaterEffect && !d->ReflectionStencil) {
+    if (inverse && !d->WaterEffect) {
         StencilColourPass(api);
         WhereStencilIsOne(api);
     }
@@ -43,7 +43,8 @@ void Pass::Effect(int i, CVertexBuffer* e, CContextEffectParameters* ctx, void (
     if (!e || !vb) return;
     CObject3D* o = W(i);
     api->LoadWorldMatrix(o->MatrixObj);
-    e->setMatrixWorld("WORLD");
+    // The object's own matrix: the effects take the device's reflection through "REFLEC".
+    e->setMatrix("WORLD", o->MatrixObj);
     e->setMatrixViewProj("VIEWPROJ");
     e->setVector4("VSParams", d->DrawnClone >= 0 ? d->DrawnCloneVSParams : o->ParamVS);
     e->setVector4("PSParams", d->DrawnClone >= 0 ? d->DrawnClonePSParams : o->ParamPS);
@@ -69,6 +70,20 @@ void Pass::Ambient(int i, const CRGBA& ambient) {
     CRGBA a = ambient;
     Effect(i, EffectOf(W(i), OWN_AMBIENT, d->EffectSlots[effect_AMBIENT]), &d->ContextAmbient,
            [](CVertexBuffer* e, void* p) { e->setRGB("Ambient", *static_cast<CRGBA*>(p)); }, &a);
+}
+
+void Pass::MapShadowed(int i, int maps) {
+    CObject3D* o = W(i);
+    const bool morph = o->nKeys > 0;
+    const int slot = maps == 4 ? (morph ? effect_AMBIENT_MORPH_FOURTY : effect_AMBIENT_FOURTY)
+                               : (morph ? effect_AMBIENT_MORPH_ONE : effect_AMBIENT_ONE);
+    Effect(i, d->EffectSlots[slot], nullptr,
+           [](CVertexBuffer* e, void* p) {
+               Pass* P = static_cast<Pass*>(p);
+               e->setMatrix("REFLEC", P->api->Reflection);
+               e->setRGB("Ambient", P->d->AmbientSecond);
+           },
+           this);
 }
 
 void Pass::DayLight(int i, CContextEffectParameters* ctx, CVertexBuffer* e) {
@@ -332,13 +347,18 @@ void ViewMatrices(ZOR* z) {
         }
 }
 
-// The water effects' parameters of a frame with reflecting water.
-void WaterParameters(ZOR* z) {
+// The water effects' parameters of a frame with reflecting water; the map frames' one-map water
+// effects too (technique 2: the hard ones, 3: also the soft ones).
+void WaterParameters(ZOR* z, int technique) {
     C3DAPIBASE* api = z->RenderDevice;
     const float W = (float)api->WindowWidth;
     const float k = api->IsPrimarySurface() && W > 0 ? (W + 2.0f * api->ViewportMargin) / W : 1.0f;
     const CVector4 scale = {0.5f * z->WaterScale[0] * k, -0.5f * z->WaterScale[1], z->WaterScale[2], 0.0f};
-    for (int e : {effect_WATER_AMB_BASIC, effect_WATER_BASIC, effect_WATER_AMB_BUMP, effect_WATER_BUMP})
+    for (int e : {effect_WATER_AMB_BASIC, effect_WATER_BASIC, effect_WATER_ONE_BASIC, effect_WATER_ONE_SOFT_BASIC,
+                  effect_WATER_AMB_BUMP, effect_WATER_BUMP, effect_WATER_ONE_BUMP, effect_WATER_ONE_SOFT_BUMP}) {
+        const bool one = e == effect_WATER_ONE_BASIC || e == effect_WATER_ONE_BUMP;
+        const bool soft = e == effect_WATER_ONE_SOFT_BASIC || e == effect_WATER_ONE_SOFT_BUMP;
+        if ((one && technique < 2) || (soft && technique != 3)) continue;
         if (CVertexBuffer* x = z->EffectSlots[e]) {
             x->setVector4("PARAMS3", z->WaterParams3);
             x->setVector4("PARAMS2", z->WaterParams2);
@@ -346,31 +366,39 @@ void WaterParameters(ZOR* z) {
             x->setVector4("SCALE", scale);
             x->setMatrixViewProj("VIEWPROJ");
         }
+    }
 }
 
 }  // namespace
 
 void ZOR::DrawSTENCIL(CVector eye, CVector target, float width, float height, int, bool, bool reflections,
                       bool stencilShadows, bool stencilReflections, int lightSlotsThreshold) {
+    DrawFrame(0, eye, target, width, height, reflections, stencilShadows, stencilReflections, lightSlotsThreshold);
+}
+
+void ZOR::DrawFrame(int technique, CVector eye, CVector target, float width, float height, bool reflections,
+                    bool stencilShadows, bool stencilReflections, int lightSlotsThreshold) {
     C3DAPIBASE* api = RenderDevice;
     if (!api) return;
     Frames();
     Pass F(this, this);
-    // 1. Opening.
+    // 1. Opening: with maps, the surface and view to come back to and every map to be cleared.
+    const int surface = api->States.getState(74);
+    const CMatrix view = api->View;
+    if (technique > 0) {
+        ShadowMapDirty = 1;
+        for (int& d : ShadowMapsDirty) d = 1;
+    }
     AmbientOnly = stencilShadows ? 1 : (DaylightOn == 0);
+    if (technique >= 2 && stencilShadows) {
+        // The day light comes with the light passes unless every added object keeps its shadow.
+        bool keeps = NbAddedObjects > 0;
+        for (int n = 0; n < NbAddedObjects; n++)
+            if (AddedObjects[n] && !(AddedObjects[n]->Status2 & FLAG_NO_SHADOW_VOLUME)) keeps = false;
+        AmbientOnly = keeps ? 0 : 1;
+    }
     CurrentLightSlot = -1;
-    ContextTexBump.reset();
-    ContextTexBump.setContextFunction(smoothing_set00);
-    ContextTex.reset();
-    ContextTex.setContextFunction(smoothing_settex);
-    ContextLight1.reset();
-    ContextLight1.setContextFunction(smoothing_set1);
-    ContextLight2.reset();
-    ContextLight2.setContextFunction(smoothing_set2);
-    ContextLight3.reset();
-    ContextLight3.setContextFunction(smoothing_set4);
-    ContextAmbient.reset();
-    ContextAmbient.setContextFunction(smoothing_set_ambient);
+    ResetSmoothingContexts();
     api->SetParams(21, 265);
     api->SetParams(11, 0);
     DrawingSurface();
@@ -384,8 +412,10 @@ void ZOR::DrawSTENCIL(CVector eye, CVector target, float width, float height, in
         for (CElement<SecondaryScene*>* e = SecondaryScenes.first; e; e = e->next)
             if (e->data && e->data->Scene)
                 for (const auto& b : BASIC_SLOTS) e->data->Scene->EffectSlots[b[0]] = EffectSlots[b[0]];
+    if (technique >= 2) MapFrameSlots(technique, 0);
     // 3-4. View matrices, then the frame's visibility and lights.
     ViewMatrices(this);
+    if (technique >= 2) MapFrameViews();
     SetupBaseEffects();
     for (int i = 0; i < NbWorldObjects; i++) WorldFrame[(size_t)i].DrawMark = 1;
     SetFrame();
@@ -435,7 +465,7 @@ void ZOR::DrawSTENCIL(CVector eye, CVector target, float width, float height, in
     ViewMatrices(this);
     // 12. Water parameters.
     if (WaterEffect) {
-        WaterParameters(this);
+        WaterParameters(this, technique);
         api->SetParams(10, 0);
         api->SetParams(1, 1);
         api->SetParams(1, 266);
@@ -535,6 +565,7 @@ void ZOR::DrawSTENCIL(CVector eye, CVector target, float width, float height, in
         TransparentGroups(api);
         F.AddedAmbient();
         AllGroups(api);
+        if (technique == 3) api->SetParams(6, 1);  // the soft frame's clones and trees blend
     }
     for (int i = 0; i < NbWorldObjects; i++)
         if (F.Water(i) && F.WaterDrawn() && !InverseCulling && F.TakesPart(i) && F.Smoothing(i) &&
@@ -587,9 +618,20 @@ void ZOR::DrawSTENCIL(CVector eye, CVector target, float width, float height, in
         return;
     }
     UseLightSlots = api->NumberOfLights >= 1 && lightSlotsThreshold >= 2;
-    // 19. Stencil-volume light passes; 20. the lights that drew no volume, without the stencil.
-    if (stencilShadows && !InverseCulling) StencilLightPasses();
-    else api->SetParams(9, 20);
+    // 19. The lights whose shadows are drawn: by stencil volumes, or by shadow maps (their
+    // receivers marked in the stencil, or the maps read by the lighting effects); 20. the lights
+    // that drew no shadow, without it.
+    if (stencilShadows && !InverseCulling) {
+        if (technique == 0) StencilLightPasses();
+        else MapLightPasses(technique, view, surface);
+    } else {
+        api->SetParams(9, 20);
+    }
+    if (technique > 0) {
+        if (technique >= 2) MapFrameSlots(technique, 3);
+        BackToDrawingSurface(surface);
+        api->LoadViewMatrix(view);
+    }
     F.Surface();
     PlainLightPasses();
     // 21. Closing.
@@ -691,6 +733,19 @@ void ZOR::Draw(CVector eye, CVector target, float width, float height, int spare
                 if (o && s->AddedVisible[n] && o->VirtualObject < 0 && (o->Status2 & 2)) InteriorOnly = 0;
             }
         }
+    // No object takes the day light: no exterior world object, no day-lit added object, in this
+    // scene or its secondary scenes (the day light then gets no map).
+    auto exterior = [](const ZOR* s) {
+        for (int i = 0; i < s->NbWorldObjects; i++)
+            if (s->WorldObjects[i] && WorldKind(s->WorldObjects[i]) == KIND_EXTERIOR) return true;
+        for (int n = 0; n < s->NbAddedObjects; n++)
+            if (s->AddedObjects[n] && (s->AddedObjects[n]->Status2 & 3) == 2) return true;
+        return false;
+    };
+    NoExteriorObjects = exterior(this) ? 0 : 1;
+    if (!IsSecondaryScene)
+        for (CElement<SecondaryScene*>* e = SecondaryScenes.first; e && NoExteriorObjects; e = e->next)
+            if (e->data && e->data->Scene && e->data->Scene != this && exterior(e->data->Scene)) NoExteriorObjects = 0;
     // 9.
     resetContexts(-555);
     // 10. The ambient term of the one-map environment-mapped effects, with shadow maps only.

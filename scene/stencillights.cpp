@@ -146,72 +146,97 @@ void ZOR::StencilLightPasses() {
             // 7. The light where the stencil is 0; plain objects darkened where it is not.
             LightPassDone[(size_t)DoneIndex(light)] = 1;
             LightPassLog.push_back({light, 1});
-            globalActualLight = light == DAY ? DAY : 1;
-            LightHook(this, light, 1, PreShaderExterior, PreShaderLighting);
-            api->SetParams(11, 4);
-            api->SetParams(1, 1);
-            api->SetParams(1, 17);
-            for (int i : node.Objects) {
-                CObject3D* o = WorldObjects[i];
-                if (!o) continue;
-                WorldFrame[(size_t)i].DrawMark = 1;
-                AllGroups(api);
-                if (!F.Smoothing(i)) {
-                    if (L == 2 || !F.TakesPart(i) || WorldFrame[(size_t)i].TreeDrawn) continue;
-                    if (WorldKind(o) == KIND_EMPTY) FrontClockwise(api, false);
-                    else FrontCounterClockwise(api, false);
-                    WhereStencilIsNotZero(api);
-                    api->SetFixedContextParameters(0, L == 0 ? worldpart_without_light_0 : worldpart_without_light_1);
-                    F.Plain(i);
-                    api->SetFixedContextParameters(0, nullptr);
-                    continue;
-                }
-                if (!F.TakesPart(i)) continue;
-                FrontClockwise(api, false);
-                WhereStencilIsZero(api);
-                F.AddLight(i, light, true);
-                WhereStencilIsNotZero(api);
-            }
-            api->SetEffect(nullptr);
-            api->SetEffectContext(nullptr);
-            api->SetParams(11, 0);
-            ClonesDrawingSelfShadows(light, true, this);
-            Run(PreShaderAfterClones);
-            WhereStencilIsZero(api);
-            BonedLit(this, light, true);
-            SecondaryLit(light, true, 0);
-            WhereStencilIsNotZero(api);
-            api->SetParams(11, 0);
-            FrontClockwise(api, false);
-            for (int i = 0; i < NbWorldObjects; i++)
-                if (WorldObjects[i] && WorldObjects[i]->nFaces == 0 && WorldVisible[i] && F.InView(i)) DrawPointClouds(i, light, 0);
-            F.AddedLit(light, true);
-            Run(PreShaderAfterTime);
-            SecondaryLit(light, true, 1);
-            // Reflecting exterior objects take the day light as water.
-            api->SetParams(11, 0);
-            api->SetParams(1, 1);
-            api->SetParams(1, 17);
-            AllGroups(api);
-            for (int i : node.Objects) {
-                if (!WorldObjects[i]) continue;
-                WorldFrame[(size_t)i].DrawMark = 1;
-                if (!F.TakesPart(i) || !F.Smoothing(i) || WorldKind(WorldObjects[i]) != KIND_EXTERIOR || !F.Water(i)) continue;
-                WorldFrame[(size_t)i].SlotDone[0] = 1;
-                WhereStencilIsZero(api);
-                F.WaterLight(i);
-                WhereStencilIsNotZero(api);
-            }
-            AllGroups(api);
-            globalActualLight = light == DAY ? DAY : 1;
-            LightHook(this, light, 1, AfterShaderExterior, AfterShaderLighting);
-            api->SetParams(21, 265);
-            api->SetParams(11, 0);
-            StencilClean = 0;
+            ShadowedLightPass(node, L, 0);
         }
         // 8.
         LightGroups[L].clear();
     }
+}
+
+void ZOR::ShadowedLightPass(const LightGroupNode& node, int L, int maps) {
+    C3DAPIBASE* api = RenderDevice;
+    Pass F(this, this);
+    const int light = node.Light;
+    // Stencil marks (volumes, or the receivers of maps) keep the light off the shadowed pixels;
+    // maps read by the lighting effects shadow without them.
+    const bool stencil = maps <= 1;
+    auto lit = [&] {
+        if (stencil) WhereStencilIsZero(api);
+    };
+    auto unlit = [&] {
+        if (stencil) WhereStencilIsNotZero(api);
+    };
+    globalActualLight = light == DAY ? DAY : 1;
+    LightHook(this, light, 1, PreShaderExterior, PreShaderLighting);
+    api->SetParams(11, 4);
+    api->SetParams(1, 1);
+    api->SetParams(1, 17);
+    if (!stencil) api->SetParams(9, 20);
+    for (int i : node.Objects) {
+        CObject3D* o = WorldObjects[i];
+        if (!o) continue;
+        WorldFrame[(size_t)i].DrawMark = 1;
+        AllGroups(api);
+        if (!F.Smoothing(i)) {
+            if (!F.TakesPart(i) || WorldFrame[(size_t)i].TreeDrawn) continue;
+            if (stencil) {
+                if (L == 2) continue;
+                if (WorldKind(o) == KIND_EMPTY) FrontClockwise(api, false);
+                else FrontCounterClockwise(api, false);
+                WhereStencilIsNotZero(api);
+                api->SetFixedContextParameters(0, L == 0 ? worldpart_without_light_0 : worldpart_without_light_1);
+                F.Plain(i);
+                api->SetFixedContextParameters(0, nullptr);
+            } else if (L == 0) {
+                // The lightmapped object darkened where the maps shadow it.
+                api->SetParams(11, 2);
+                F.MapShadowed(i, maps);
+                api->SetParams(11, 0);
+            }
+            continue;
+        }
+        if (!F.TakesPart(i)) continue;
+        FrontClockwise(api, false);
+        lit();
+        F.AddLight(i, light, true);
+        unlit();
+    }
+    api->SetEffect(nullptr);
+    api->SetEffectContext(nullptr);
+    api->SetParams(11, 0);
+    ClonesDrawingSelfShadows(light, stencil, this);
+    Run(PreShaderAfterClones);
+    lit();
+    BonedLit(this, light, stencil);
+    SecondaryLit(light, stencil, 0);
+    unlit();
+    api->SetParams(11, 0);
+    FrontClockwise(api, false);
+    for (int i = 0; i < NbWorldObjects; i++)
+        if (WorldObjects[i] && WorldObjects[i]->nFaces == 0 && WorldVisible[i] && F.InView(i)) DrawPointClouds(i, light, 0);
+    F.AddedLit(light, stencil);
+    Run(PreShaderAfterTime);
+    SecondaryLit(light, stencil, 1);
+    // Reflecting exterior objects take the day light as water.
+    api->SetParams(11, 0);
+    api->SetParams(1, 1);
+    api->SetParams(1, 17);
+    AllGroups(api);
+    for (int i : node.Objects) {
+        if (!WorldObjects[i]) continue;
+        WorldFrame[(size_t)i].DrawMark = 1;
+        if (!F.TakesPart(i) || !F.Smoothing(i) || WorldKind(WorldObjects[i]) != KIND_EXTERIOR || !F.Water(i)) continue;
+        WorldFrame[(size_t)i].SlotDone[0] = 1;
+        lit();
+        F.WaterLight(i);
+        unlit();
+    }
+    AllGroups(api);
+    globalActualLight = light == DAY ? DAY : 1;
+    LightHook(this, light, 1, AfterShaderExterior, AfterShaderLighting);
+    api->SetParams(21, 265);
+    api->SetParams(11, 0);
+    if (stencil) StencilClean = 0;
 }
 
 void ZOR::PlainLightPasses() {

@@ -88,6 +88,9 @@ struct Pass {
                 void* data = nullptr);
     void Plain(int i);
     void Ambient(int i, const CRGBA& ambient);
+    // Plain world object i darkened where the light's maps shadow it: the ambient effect that
+    // reads the day map (maps 2) or a set of four (maps 4).
+    void MapShadowed(int i, int maps);
     void DayLight(int i, CContextEffectParameters* ctx, CVertexBuffer* e);
     void PointLight(int i, CContextEffectParameters* ctx, int light);
     void WaterLight(int i);

@@ -981,7 +981,8 @@ public:
     // exterior objects water, drawn with WaterReflectionTexture (NO_WATER_TEXTURE: none, and the
     // water objects are left to the caller's own water pass).
     static constexpr int NO_WATER_TEXTURE = -666;
-    std::vector<refl> ReflectionPlanes;
+    static constexpr size_t REFLECTORS = 128;
+    std::vector<refl> ReflectionPlanes;  // at most REFLECTORS
     int ReflectionMode = 0, ReflectionSurfaceState = 50038, ReflectionTexture = -1, ReflectionWindowSize = 0;
     int WaterReflectionTexture = NO_WATER_TEXTURE;
     float WaterScale[3] = {1, 1, 1};
@@ -999,10 +1000,33 @@ public:
               bool shadows, bool drawReflections, int shadowLevel, bool degrade);
     void DrawSTENCIL(CVector eye, CVector target, float width, float height, int spareInt, bool spareFlag,
                      bool reflections, bool stencilShadows, bool stencilReflections, int lightSlotsThreshold);
-    // The shadow-map frames and the fixed-light pass of secondary scenes: drawn by later passes.
-    void DrawSOFTSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
-    void DrawDIRECTSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
-    void DrawSHDMAP(CVector, CVector, float, float, int, bool, bool, bool, bool, int) {}
+    // The frames with shadow maps (shadowmapframe.cpp): the stencil frame's steps with the lights'
+    // maps in place of the stencil volumes. Method 1 (DrawSHDMAP) marks each light's receivers in
+    // the stencil buffer and adds the light where no mark is; methods 2 (DrawDIRECTSHDMAP) and 3
+    // (DrawSOFTSHDMAP) add it through the lighting effects that read the maps, hard and soft.
+    // With FourtyProbeSurface the directional and soft frames gather a point light's four maps
+    // into it and read them from there; with DynamicShadowMode 2 the soft frame's point lights
+    // take the hard four-map effects.
+    void DrawSHDMAP(CVector eye, CVector target, float width, float height, int spareInt, bool spareFlag, bool reflectors,
+                    bool shadows, bool drawReflections, int shadowLevel);
+    void DrawDIRECTSHDMAP(CVector eye, CVector target, float width, float height, int spareInt, bool spareFlag,
+                          bool reflections, bool stencilShadows, bool stencilReflections, int lightSlotsThreshold);
+    void DrawSOFTSHDMAP(CVector eye, CVector target, float width, float height, int spareInt, bool spareFlag,
+                        bool reflections, bool stencilShadows, bool stencilReflections, int lightSlotsThreshold);
+
+private:
+    // The frame of technique 0 (stencil volumes) to 3 (soft maps); the map frames' working slots
+    // by column (0 start, 1 day light, 2 point light, 3 after the lights), their views, maps and
+    // light loop.
+    void DrawFrame(int technique, CVector eye, CVector target, float width, float height, bool reflections,
+                   bool stencilShadows, bool stencilReflections, int lightSlotsThreshold);
+    void MapFrameSlots(int technique, int column);
+    void MapFrameViews();
+    void MapEffectsOf(bool four);
+    bool MapLightMaps(int technique, int g, wolight* lit, int light, CMatrix view, int surface);
+    void MapLightPasses(int technique, CMatrix view, int surface);
+
+public:
     // Added object n in the frame's ambient layer, at its own matrix without reflection: the
     // exterior draw (DrawAddedExt, the day light lent to the device light past those in use)
     // when `scene` has exterior objects (ExteriorNeeded), the object stands in no world object
@@ -1038,6 +1062,10 @@ private:
     LightGroupNode& LightGroupOf(int group, int light);
     void BuildLightGroups();
     void StencilLightPasses();
+    // The additive pass of a light of a light group whose shadows are drawn: where the stencil
+    // holds no mark (maps 0: volumes, 1: the receivers of maps), or through the lighting effects
+    // that read its maps (maps 2: the day map, 4: a set of four).
+    void ShadowedLightPass(const LightGroupNode& node, int L, int maps);
     void PlainLightPasses();
 
 public:
@@ -1425,17 +1453,31 @@ public:
     // The plane of a mirror object: its first face in its placement, the normal on the side the
     // face looks to by its winding; false for an object without a proper first face.
     bool MirrorPlaneOf(const CObject3D* mirror, CPlane* plane) const;
-    // The exterior reflection (reflection.cpp). True when the mirror world object is shown, has
-    // its buffer and may be in view, and the render device has a stencil: its pixels are then
-    // marked, drawing is kept to them, and the device's reflection matrix mirrors through its
-    // plane. False changes nothing.
+    // The exterior reflection (reflection.cpp), off while ExteriorReflectionsOff is set. The
+    // mirror is the first world object in view of the exterior kind with a reflection plane near
+    // enough to the camera's target; with the eye on its plane's positive side the mirrors are
+    // drawn plainly and the answer is false. True: the reflection matrix through the plane is
+    // loaded and the device draws into the water surface (WaterEffect; texture WaterTexture,
+    // sampled as WaterSurface) or inside the mirrors' stencil marks, their depth pushed back
+    // (without a stencil buffer: anywhere); the caller draws the scene with the culling inverted,
+    // loads the identity reflection and closes. MirrorObject, MirrorPlane (normalised) and
+    // MirrorBoxMin/Max describe the mirror.
     bool IsExteriorReflection();
-    // Ends the reflection's drawing: the whole surface again, the reflected depths cleared so
-    // that the main pass draws over them.
+    // Ends the reflected view: with WaterEffect the water surface is blurred by its plane's blur
+    // (through surface WATER_BLUR_TEXTURE) and drawing returns to the surface current at the
+    // opening.
     void CloseGrugeReflection();
-    unsigned char ReflectionStencil = 0;  // the pass draws into the mirror's stencil marks only
-    CMatrix MirrorSavedView;              // the device's view while the mirrored one is loaded
-    // Ordinary drawing after the stencil passes; inside the mirror's marks during its reflection.
+    // Object o's world box overlaps the mirror's box (the top of o is not compared).
+    bool MiniMaxiRefl(CObject3D* o);
+    // The six contexts of the smoothing groups reset with their group callbacks.
+    void ResetSmoothingContexts();
+    static constexpr int WATER_BLUR_TEXTURE = 50044;
+    int ExteriorReflectionsOff = 0;
+    CPlane MirrorPlane;
+    CVector MirrorBoxMin = {10000000.0f, 10000000.0f, 10000000.0f}, MirrorBoxMax = {-10000000.0f, -10000000.0f, -10000000.0f};
+    int WaterTexture = 50043, WaterSurface = -6, WaterReturnSurface = 13, ForceScale = 0;
+    unsigned char WaterPassDrawn = 0;  // the opening drew into the water surface
+    // Ordinary drawing after the stencil passes (drawing surface 20).
     void DrawingSurface();
     // Drawing surface 20; with inverse culling surface 21 and stencil state 26.
     void SetRenderTarget();
@@ -1802,6 +1844,10 @@ public:
     int MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int light, CVector& lightVector, int surface);
     void AffectRefsEffectsOne(CVector& eye);
     void SetupShadersRefs(const char* name, CVector& eye);
+    // The shadow level of the pass under way: ShadowLevelMapPass while the directional and soft
+    // frames draw (ShadowPassKind 2), ShadowLevelLight while the dynamic lighting does (1), else
+    // ShadowLevel (1 receivers marked in the stencil, 2 and 3 hard and soft lighting effects).
+    int PassShadowLevel() const;
 
     // Four maps of one light and the spot map (shadowmapfour.cpp). Map k (0 to 3; another k
     // renders nothing) of a set of four consecutive secondary surfaces: texture
@@ -1844,6 +1890,7 @@ private:
     void BindMaps(CVertexBuffer* e);
     void StageMaps();
     void MapSurfaces(int first, int count);
+    bool MapSurfaceReady(int t);
     int TreeShadowDraw(int n, int mode, bool receiver);
     bool CloneShadowPass(int light, ZOR* caller, bool receiver);
     int ShadowPassLight = -666;         // light of the map being drawn

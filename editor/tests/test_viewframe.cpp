@@ -872,25 +872,28 @@ TEST_F(ViewPhases, MappingFaceCursor) {
     }
 }
 
-// The exterior reflection of the main view: a cube over a mirror floor shows its mirrored image
-// inside the floor's outline; none without a mirror or in the glow pass. The pass puts back the
-// reflection matrix, the culling, the stencil test and the low-detail switch.
+// The exterior reflection of the main view: a cube over a water floor shows its mirrored image in
+// the water surface; none when the pass is switched off, without a reflection plane or in the
+// glow pass. The pass puts back the reflection matrix, the culling, the drawing surface and the
+// low-detail switch.
 TEST_F(ViewPhases, ExteriorReflection) {
     const struct {
         const char* name;
         bool primary;
-        int mirror;
+        int off, planes;
         unsigned char ownSurface;
         bool reflected;
     } cases[] = {
-        {"main view", true, 1, 0, true},
-        {"reflection with its own surface", true, 1, 1, true},
-        {"no mirror", true, -1, 0, false},
-        {"mirror number past the objects", true, 7, 0, false},
-        {"glow pass", false, 1, 0, false},
+        {"main view", true, 0, 1, 0, true},
+        {"reflection with its own surface", true, 0, 1, 1, true},
+        {"switched off", true, 1, 1, 0, false},
+        {"no reflection plane", true, 0, 0, 0, false},
+        {"glow pass", false, 0, 1, 0, false},
     };
     if (!Scene.EffectSlots[effect_AMBIENT]) Scene.shaders_init();
     ASSERT_TRUE(Render.StencilAvailable);
+    const int water = Scene.WaterTexture - SURFACE_SECONDARY;
+    ASSERT_TRUE(Render.setupRenderTexture(water, W, H));
     const int cube = World(Box(vmake(0, 0.5f, 0)));
     CObject3D* floor = Box(vmake(0, -1.5f, 0), 2, "floor");
     floor->Free();
@@ -900,37 +903,55 @@ TEST_F(ViewPhases, ExteriorReflection) {
     CPlane up;
     ASSERT_TRUE(Scene.MirrorPlaneOf(floor, &up));
     if (up.b < 0) floor->InverseOrientation(1);
-    floor->nPlanes = 1;  // water: the main pass leaves the floor to the water effects
+    // The reflection plane y = -1.5, its positive side away from the eye.
+    floor->Planes[0].Init(0, -1, 0, -1.5f);
     const int mirror = World(floor);
     ASSERT_EQ(mirror, 1);
     for (int i : {cube, mirror}) {
         Scene.WorldObjects[i]->Attribut[0] = 2;
         Scene.WorldSmoothing[i] = 1;
     }
-    Scene.WaterEffect = 1;
+    Scene.WaterEffect = 1;  // the main pass leaves the floor to the water effects
     Scene.RenderMode = 1;
     Scene.Ambient.Init(0.2f, 0.4f, 0.6f);
     Look(vmake(0, 2, 10), vmake(0, -1, 0));
     ActualScene = &Scene;
     Scene.ReflectionLOD = 1;
+    Frame(true);  // the mirror is chosen among the objects the last frame found in view
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene.MirrorObject = c.mirror;
+        floor->nPlanes = c.planes;
+        Scene.ExteriorReflectionsOff = c.off;
         Scene.ReflectionSurface = c.ownSurface;
         Render.LOD = 0;
+        EXPECT_TRUE(Render.BEGIN());
+        Render.SetParams(9, Scene.WaterTexture);
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        Render.SetParams(9, SURFACE_WINDOW);
+        Render.END();
         const Pixels px = Frame(c.primary);
+        EXPECT_EQ(Render.States.getState(74), SURFACE_WINDOW);
+        // The water surface is the window's size and projection, its rows top first (the way a
+        // texture is read).
         const WindowPoint image = ProjectToWindow(Render, vmake(0, -3.5f, 0));
+        unsigned char* surface = nullptr;
+        int sw = 0, sh = 0;
+        Render.GetDataSecondary(Scene.WaterTexture, &surface, &sw, &sh);
+        ASSERT_EQ(sw, W);
+        const unsigned char* p = &surface[4 * ((size_t)image.y * W + (int)image.x)];
+        EXPECT_EQ(p[0] + p[1] + p[2] > 0, c.reflected);
+        std::free(surface);
         const WindowPoint object = ProjectToWindow(Render, vmake(0, 0.5f, 1));
-        EXPECT_EQ(px.lit((int)image.x, (int)image.y), c.reflected);
         EXPECT_TRUE(px.lit((int)object.x, (int)object.y));  // the cube itself, drawn after
         EXPECT_EQ(Scene.InverseCulling, 0);
-        EXPECT_EQ(Scene.ReflectionStencil, 0);
         EXPECT_EQ(Render.LOD, 0);
         CMatrix id;
         id.Id();
         EXPECT_EQ(std::memcmp(&Render.Reflection, &id, sizeof id), 0);
     }
+    Render.cleanRenderTexture(water);
     Scene.MirrorObject = -1;
+    Scene.ExteriorReflectionsOff = 0;
     Scene.ReflectionSurface = Scene.ReflectionLOD = 0;
     Scene.WaterEffect = 0;
     for (int i : {cube, mirror}) Scene.WorldSmoothing[i] = 0;

@@ -208,7 +208,8 @@ TEST(CliRender, SceneOfABoxOverAFloor) {
     ASSERT_EQ(image.Y, 128);
     std::free(image.data);
     cli_test::expect_refusals({
-        {{"render", "scene", "s.png", "ext=floor.rec", "--method", "1"}, 1, "only the stencil frame"},
+        {{"render", "scene", "s.png", "ext=floor.rec", "--method", "4"}, 1, "bad --method"},
+        {{"render", "scene", "s.png", "ext=floor.rec", "--method", "-1"}, 1, "bad --method"},
         {{"render", "scene", "s.png", "ext=floor.rec", "--size", "8,8"}, 1, "bad --size"},
         {{"render", "scene", "s.png", "ext=floor.rec", "--size", "300.5,200"}, 1, "bad --size"},
         {{"render", "scene", "s.png", "ext=floor.rec", "--eye", "1,2"}, 1, "bad --eye"},
@@ -239,6 +240,53 @@ struct Picture {
 };
 
 }  // namespace
+
+// The same scene by the shadow-map methods: each light's maps hold the box (their light loop takes
+// the lights by slot, the day light of the floor's first slot first), and the picture is the
+// stencil frame's but for the soft frame's shadows: the day map's keeps a fifth of the light, the
+// point light's outline is widened by its penumbra. One method
+// per test: each builds its own effects.
+class CliRenderMethod : public testing::TestWithParam<int> {};
+
+TEST_P(CliRenderMethod, DrawsTheStencilFramesShadows) {
+    using namespace levels;
+    const int method = GetParam();
+    std::vector<Tri> t;
+    Quad(t, vmake(-10, 0, -10), vmake(10, 0, -10), vmake(10, 0, 10), vmake(-10, 0, 10), vmake(0, -1, 0));
+    CObject3D* floor = Mesh(t, vmake(0, 0, 0), 2);
+    CObject3D* box = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
+    ASSERT_TRUE(cli_write_record(floor, "mfloor.rec"));
+    ASSERT_TRUE(cli_write_record(box, "mbox.rec"));
+    for (CObject3D* o : {floor, box}) {
+        o->Free();
+        delete o;
+    }
+    const std::vector<std::string> scene = {"ext=mfloor.rec", "added=mbox.rec@0,-3,0", "--light", "3,-8,-2,40",
+                                            "--sun", "0.3,1,0.2", "--size", "96,96"};
+    std::string out, err;
+    for (int m : {0, method}) {
+        std::vector<std::string> args = {"render", "scene", m ? "mmap.png" : "mstencil.png"};
+        args.insert(args.end(), scene.begin(), scene.end());
+        args.insert(args.end(), {"--method", std::to_string(m)});
+        ASSERT_EQ(run(args, &out, &err), 0) << err;
+    }
+    EXPECT_EQ(out, "size 96 96\nworld 1 added 1 lights 1\nmethod " + std::to_string(method) +
+                       "\ndrawn world 1 added 1\nlight -666 shadowed 1\nlight 0 shadowed 1\n");
+    const Picture stencil("mstencil.png"), map("mmap.png");
+    ASSERT_EQ(map.w, 96);
+    ASSERT_EQ(stencil.w, 96);
+    int differ = 0, far = 0;
+    for (size_t i = 0; i < map.rgba.size(); i += 4) {
+        const int d = std::abs((int)map.rgba[i] - (int)stencil.rgba[i]);
+        differ += d > 10;
+        far += d > 0.25 * 255;
+    }
+    // Lit against shadowed only along the soft frame's widened outline.
+    EXPECT_LE(differ, method == 3 ? 40 : 8);
+    EXPECT_LE(far, method == 3 ? 12 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, CliRenderMethod, testing::Values(1, 2, 3));
 
 // A slab floor made by `mesh primitive` (a closed box, wound outwards as every record is) placed as
 // an exterior object, a cube above it and the sun slanting towards +x, seen from above: the floor

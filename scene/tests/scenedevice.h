@@ -17,6 +17,8 @@ struct SceneOnDevice : RenderDeviceTest {
     }
     void TearDown() override {
         Render.NumberOfLights = 0;
+        // A pass over secondary scenes leaves the scene it drew into as the actual one.
+        if (ActualScene == z.get()) ActualScene = &Scene;
         z->Clean();
         z->RenderDevice = nullptr;
         RenderDeviceTest::TearDown();

@@ -66,6 +66,27 @@ TEST(MirrorPlanes, NearEqualPlanesShareOneRecordAndPlanesFacingAwayAreLeftOut) {
     }
 }
 
+// 22 objects of six distinct planes each: the frame's 128 reflectors take the first planes found,
+// the two past them are left out, and a later plane equal to a kept one still joins it.
+TEST(MirrorPlanes, PlanesPastTheTableOfReflectorsAreLeftOut) {
+    const CVector eye{0, 0, -10}, target{0, 0, 0};
+    std::unique_ptr<ZOR> z(new ZOR);
+    for (int i = 0; i < 22; i++) {
+        CObject3D* o = levels::Solid(vmake(-1, -1, 4), vmake(1, 1, 6), 0);
+        for (int k = 0; k < 6; k++) o->Planes[k].Init(0, 0, -1, 5.0f + 0.01f * (float)(6 * i + k));
+        o->nPlanes = 6;
+        levels::AddWorld(*z, o);
+    }
+    z->WorldObjects[21]->Planes[5].Init(0, 0, -1, 5.0f);  // the first plane again
+    z->Frames();
+    for (int i = 0; i < 22; i++) z->WorldFrame[(size_t)i].FrameVisible = 1;
+    z->GatherReflectionPlanes(eye, target);
+    ASSERT_EQ(z->ReflectionPlanes.size(), ZOR::REFLECTORS);
+    EXPECT_NEAR(z->ReflectionPlanes.back().Plane.d, 5.0f + 0.01f * 127, 1e-4f);
+    EXPECT_EQ(z->ReflectionPlanes.front().Objects, (std::vector<int>{0, 21}));
+    z->Clean();
+}
+
 // A mirror quad across the floor behind the box, facing the camera, its face on the reflecting
 // layer.
 const float MIRROR_Z = 7.0f, MIRROR_X = 5.0f, MIRROR_TOP = -5.0f;

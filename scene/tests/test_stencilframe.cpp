@@ -78,7 +78,8 @@ TEST_F(StencilFrame, TheDrawEntryRestoresWhatItChanges) {
     const std::vector<Case> cases = {
         {"degrade with precision 0", 0, -1, 1, true, {{0, 1}, {-666, 1}}},
         {"precision 2 is kept", 2, -1, 1, false, {{0, 1}, {-666, 1}}},
-        {"a forced shadow-map method draws no stencil frame", 0, 1, 1, false, {}},
+        // The single-map frame, forced, without the surfaces of its maps: its lights unshadowed.
+        {"a forced shadow-map method without map surfaces", 0, 1, 1, false, {{-666, 0}, {0, 0}}},
         // Every device light in use: the day light cannot be lent, its volume is left out and it
         // is added without shadows after the shadowed light, before the other lights in use.
         {"all 1,024 lights in use", 0, -1, NUMBER_OF_LIGHTS, false, {{0, 1}, {-666, 0}, {1, 0}}},

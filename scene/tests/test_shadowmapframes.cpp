@@ -1,0 +1,276 @@
+// The shadow-map frames against the stencil frame, read back on the headless context: a box (an
+// added object) over an exterior floor under the sun and one point light, drawn by each shadow
+// method. Floor pixels away from the shadow's outline (a band of a few map texels) take the
+// stencil frame's colours, shadowed and lit; the single-map frame's receiver marks are left in
+// the stencil buffer; every frame leaves the device's lights, the working slots and the secondary
+// scenes' methods as it found them.
+#include "effects/builtins.h"
+#include "render/3d_api_base.h"
+#include "render/gl.h"
+#include "scene/shadowmapdraw.h"
+#include "scene/stencilframe.h"
+#include "scene/tests/levels.h"
+#include "scene/tests/scenedevice.h"
+#include "scene/zor.h"
+#include "shader/parameters.h"
+#include "shader/vertexprogram.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace levels;
+
+namespace {
+
+constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
+constexpr int MAP = 512;
+const CVector BOX_LO{-1.5f, -2.5f, -1.5f}, BOX_HI{1.5f, -0.5f, 1.5f};
+const CVector LIGHT{4.0f, -7.0f, -3.0f};
+const CVector EYE{0.0f, -14.0f, -13.0f}, TARGET{0, 0, 1.0f};
+
+struct MapFrames : SceneOnDevice {
+    int box = -1;
+    CVector savedMulti;
+    float savedDist = 0;
+    void SetUp() override {
+        SceneOnDevice::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Render.StencilAvailable, 1);
+        box = FloorAndBox(*z, BOX_LO, BOX_HI);
+        z->AddedObjects[box]->BoundingRadius = z->AddedObjects[box]->CalculateOptimalRadius();
+        Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, 40);
+        Render.NumberOfLights = z->NbLights = 1;
+        z->DaylightPosition = vmake(0.8f, 1.0f, 0.3f);
+        z->DaylightPosition.Normalise();
+        z->DaylightColor[0] = z->DaylightColor[1] = z->DaylightColor[2] = 0.8f;
+        z->Ambient = CRGBA{0.2f, 0.2f, 0.2f, 1};
+        z->ShadowVolumeLength = 60.0f;
+        Prepare(*z);
+        z->Boxes(-1);
+        for (int k = 10; k < 13; k++) z->WorldObjects[0]->LightSlots[k] = 1;
+        PrepareFrameBuffers(*z);
+        z->shadowMethod = 3;  // every effect of the four methods
+        z->shaders_init();
+        z->shadowMethod = 0;
+        // The day map and the four maps of precision 1.
+        for (int t = 50051; t < 50055; t++) ASSERT_TRUE(Render.setupRenderTexture(t - SURFACE_SECONDARY, MAP, MAP));
+        z->ShadowMapPrecision = 1;
+        z->ShadowLevel = 1;
+        savedMulti = VECTOR_MULTI;
+        savedDist = LIGHTDIST;
+        LIGHTDIST = 40.0f;
+        VECTOR_MULTI = vmake(0.01f, 0, 0.004f);
+    }
+    void TearDown() override {
+        VECTOR_MULTI = savedMulti;
+        LIGHTDIST = savedDist;
+        for (int t = 50051; t < 50055; t++) Render.cleanRenderTexture(t - SURFACE_SECONDARY);
+        Render.SetEffect(nullptr);
+        Render.SetEffectContext(nullptr);
+        SceneOnDevice::TearDown();
+    }
+    // One view pass by method m, as the frame driver draws it; the window's colour and stencil.
+    void Pass(int method, std::vector<unsigned char>* rgba, std::vector<unsigned char>* stencil, bool shadows = true) {
+        z->shadowMethod = method;
+        z->SetCamera(EYE, TARGET);
+        Render.DrawingEnabled = 1;
+        Render.Focal = H / 2.0f;
+        Render.Near = 0.1f;
+        Render.Far = 1000.0f;
+        Render.LoadViewMatrix(z->CameraViewMatrix);
+        Render.LoadWorldMatrixId();
+        CMatrix id;
+        id.Id();
+        Render.LoadReflectionMatrix(id);
+        Render.SetViewport(0, 0, W, H);
+        Render.SetProjection();
+        z->Frames();
+        z->WorldFrame[0].FrameVisible = 1;
+        Render.BEGIN();
+        Render.SetParams(9, 20);
+        Render.ClearVideoAndZBuffer(0, 0, 0, 1);
+        Render.ClearStencilBuffer();
+        z->Draw(EYE, TARGET, W, H, 0, false, true, shadows, true, 2, false);
+        Render.Flush();
+        glFinish();
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        EXPECT_EQ(Render.NumberOfLights, 1);
+        EXPECT_EQ(z->shadowMethod, method);
+        EXPECT_EQ(z->EffectSlots[effect_BUMPWO], z->EffectSlots[effect_BUMPWO_BASIC]);
+        EXPECT_EQ(z->EffectSlots[effect_BUMPWO_A], z->EffectSlots[effect_BUMPWO_A_BASIC]);
+        EXPECT_EQ(z->EffectSlots[effect_BUMPWO_D], z->EffectSlots[effect_BUMPWO_D_BASIC]);
+        Render.LoadWorldMatrixId();
+        if (rgba) *rgba = gltest_read_rgba(0, 0, W, H);
+        if (stencil) *stencil = gltest_read_stencil(0, 0, W, H);
+        Render.END();
+    }
+    // Floor points of a grid away from the shadow's outline (band) and not hidden by the box,
+    // with whether the light at `from` is blocked there and the pixel each projects to.
+    template <class F>
+    void FloorPixels(CVector from, float band, F&& visit) {
+        for (float x = -9.0f; x <= 9.0f; x += 0.1f)
+            for (float zz = -9.0f; zz <= 9.0f; zz += 0.1f) {
+                const CVector p{x, 0, zz};
+                const bool shadowed = SegmentHitsBox(p, from, BOX_LO, BOX_HI);
+                bool edge = false;
+                for (int k = 0; k < 9 && !edge; k++)
+                    edge = SegmentHitsBox(vmake(x + band * (k % 3 - 1), 0, zz + band * (k / 3 - 1)), from, BOX_LO, BOX_HI) != shadowed;
+                if (edge || SegmentHitsBox(p, EYE, vsub(BOX_LO, vmake(0.3f, 0.3f, 0.3f)), vadd(BOX_HI, vmake(0.3f, 0.3f, 0.3f))))
+                    continue;
+                const CVector4 s = Render.Project(p);
+                const int px = (int)std::floor(s.x), py = H - 1 - (int)std::floor(s.y);
+                if (px < 0 || py < 0 || px >= W || py >= H) continue;
+                visit(shadowed, (size_t)py * W + px);
+            }
+    }
+};
+
+}  // namespace
+
+// Each light alone, by the stencil frame and by the directional and soft frames: the same floor
+// colours outside the maps' texel band (the soft frame's widened by its penumbra). Where the light
+// is blocked the soft day map's filter keeps 1 - 17 x 0.04762 of the light, which the unshadowed
+// frame gives; the four-map filter keeps none, and the directional frame's point lights read the
+// maps through the hard four-map effects, as the soft frame's do with DynamicShadowMode 2.
+TEST_F(MapFrames, TheLightingEffectsShadowAsTheStencilFrameDoes) {
+    struct Case {
+        const char* what;
+        int method;
+        bool day;
+        float band, kept;
+        int dynamicMode;
+    } cases[] = {{"directional, the day light", 2, true, 0.6f, 0, 0},
+                 {"directional, the point light", 2, false, 0.6f, 0, 0},
+                 {"soft, the day light", 3, true, 0.6f, 1 - 17 * 0.04762f, 0},
+                 {"soft, the point light", 3, false, 1.2f, 0, 0},
+                 {"soft, the point light's hard effects", 3, false, 0.6f, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->DynamicShadowMode = c.dynamicMode;
+        z->DaylightOn = c.day;
+        z->LightsOn = !c.day;
+        z->ShadowLevelMapPass = c.method;
+        std::vector<unsigned char> stencilFrame, unshadowed, mapFrame;
+        Pass(0, &stencilFrame, nullptr);
+        if (c.kept > 0) Pass(0, &unshadowed, nullptr, false);
+        Pass(c.method, &mapFrame, nullptr);
+        ASSERT_EQ(z->LightPassLog.size(), 1u);
+        EXPECT_EQ(z->LightPassLog[0].second, 1);
+        const CVector from = c.day ? vsub(vscale(vadd(BOX_LO, BOX_HI), 0.5f), vscale(z->DaylightPosition, 1000.0f)) : LIGHT;
+        int in = 0, out = 0, wrongColour = 0;
+        FloorPixels(from, c.band, [&](bool shadowed, size_t i) {
+            (shadowed ? in : out)++;
+            for (int k = 0; k < 3; k++) {
+                const int dark = stencilFrame[4 * i + k];
+                const int expected = shadowed && c.kept > 0 ? (int)std::lround(dark + c.kept * (unshadowed[4 * i + k] - dark)) : dark;
+                wrongColour += std::abs((int)mapFrame[4 * i + k] - expected) > 8;
+            }
+        });
+        EXPECT_GT(in, 50);
+        EXPECT_GT(out, 1000);
+        EXPECT_EQ(wrongColour, 0) << in << " shadowed, " << out << " lit";
+    }
+    z->DynamicShadowMode = 0;
+}
+
+// Each light alone, by the stencil frame and by the single-map frame: the same floor colours
+// outside the maps' texel band, and the single-map frame's marks where the light is blocked.
+TEST_F(MapFrames, TheSingleMapFrameShadowsAsTheStencilFrameDoes) {
+    struct Case {
+        const char* what;
+        bool day, lights;
+        float band;
+    } cases[] = {{"the day light", true, false, 0.6f}, {"the point light", false, true, 0.6f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->DaylightOn = c.day;
+        z->LightsOn = c.lights;
+        std::vector<unsigned char> stencilFrame, mapFrame, marks;
+        Pass(0, &stencilFrame, nullptr);
+        Pass(1, &mapFrame, &marks);
+        ASSERT_EQ(z->LightPassLog.size(), 1u);
+        EXPECT_EQ(z->LightPassLog[0].first, c.day ? -666 : 0);
+        EXPECT_EQ(z->LightPassLog[0].second, 1);  // drawn with its maps
+        const CVector from = c.day ? vsub(vscale(vadd(BOX_LO, BOX_HI), 0.5f), vscale(z->DaylightPosition, 1000.0f)) : LIGHT;
+        int in = 0, out = 0, wrongMark = 0, wrongColour = 0;
+        FloorPixels(from, c.band, [&](bool shadowed, size_t i) {
+            (shadowed ? in : out)++;
+            wrongMark += (marks[i] != 0) != shadowed;
+            for (int k = 0; k < 3; k++) wrongColour += std::abs((int)mapFrame[4 * i + k] - (int)stencilFrame[4 * i + k]) > 6;
+        });
+        EXPECT_GT(in, 50);
+        EXPECT_GT(out, 1000);
+        EXPECT_EQ(wrongMark, 0) << in << " shadowed, " << out << " lit";
+        EXPECT_EQ(wrongColour, 0);
+    }
+}
+
+// What the light loops make of lights without casters, without maps and without passes, each
+// case by one of the three map frames; the frame leaves the device and the slots as it found them.
+TEST_F(MapFrames, LightsWithoutMapsAreLitWithoutShadows) {
+    struct Case {
+        const char* what;
+        int method;
+        bool day, lights, shadows, objects, exterior;
+        float range;
+        std::vector<std::pair<int, int>> log;  // (light, shadowed) of each light pass
+    } cases[] = {
+        {"a scene without objects", 3, true, true, true, false, true, 40, {{-666, 0}, {0, 0}}},
+        {"the day light and the lights off", 1, false, false, true, true, true, 40, {}},
+        {"no shadows asked", 2, true, true, false, true, true, 40, {{-666, 0}, {0, 0}}},
+        {"the box past the light's range", 3, false, true, true, true, true, 3, {{0, 0}}},
+        {"no object takes the day light", 2, true, false, true, true, false, 40, {{-666, 0}}},
+        {"a light of range 10", 2, false, true, true, true, true, 10, {{0, 1}}},
+    };
+    const int worlds = z->NbWorldObjects, addeds = z->NbAddedObjects;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->DaylightOn = c.day;
+        z->LightsOn = c.lights;
+        z->ShadowLevelMapPass = c.method;
+        z->NbWorldObjects = c.objects ? worlds : 0;
+        z->NbAddedObjects = c.objects ? addeds : 0;
+        z->WorldObjects[0]->Attribut[0] = c.exterior ? 2 : 1;
+        z->AddedObjects[box]->Status2 = c.exterior ? 2 : 0;
+        Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, c.range);
+        Pass(c.method, nullptr, nullptr, c.shadows);
+        EXPECT_EQ(z->LightPassLog, c.log);
+        EXPECT_EQ(z->NoExteriorObjects, c.objects && c.exterior ? 0 : 1);
+        if (c.range == 10) {
+            const CProgramParameter* r = nullptr;
+            for (CElement<CProgramParameter>* p = z->EffectSlots[effect_BUMPWO_FOURTY]->Program->parameters.first; p; p = p->next)
+                if (std::strcmp(p->data.Name, "Range") == 0) r = &p->data;
+            ASSERT_NE(r, nullptr);
+            EXPECT_FLOAT_EQ(r->Vector.x, 10.0f);
+            EXPECT_FLOAT_EQ(r->Vector.y, 7.0f);
+            EXPECT_NEAR(r->Vector.z, 0.33333333f, 1e-6f);
+        }
+    }
+    z->NbWorldObjects = worlds;
+    z->NbAddedObjects = addeds;
+    z->WorldObjects[0]->Attribut[0] = 2;
+    z->AddedObjects[box]->Status2 = 2;
+    Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, 40);
+}
+
+// The four directions of a point light's maps with the tetrahedron unturned.
+TEST(MapFrameDirections, TheUnturnedTetrahedronsFaceCentres) {
+    const CMatrix saved = MATRIXROTATIONLIGHTFOURTY;
+    MATRIXROTATIONLIGHTFOURTY.Id();
+    CVector d[4];
+    FourMapDirections(d);
+    const CVector P[4] = {{0, -1.125f, 0}, {-1, 0.375f, 0}, {0.5f, 0.375f, -0.8660254f}, {0.5f, 0.375f, 0.8660254f}};
+    const int left[4] = {2, 3, 1, 0};  // the corner each direction leaves out
+    for (int k = 0; k < 4; k++) {
+        CVector m{0, 0, 0};
+        for (int j = 0; j < 4; j++)
+            if (j != left[k]) m = vadd(m, P[j]);
+        m.Normalise();
+        EXPECT_NEAR(d[k].x, m.x, 1e-5f) << k;
+        EXPECT_NEAR(d[k].y, m.y, 1e-5f) << k;
+        EXPECT_NEAR(d[k].z, m.z, 1e-5f) << k;
+    }
+    MATRIXROTATIONLIGHTFOURTY = saved;
+}
