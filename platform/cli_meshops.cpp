@@ -1,6 +1,6 @@
 // `kestomar mesh smooth|reduce|thicken|remesh|bake`: subdivision smoothing, quadric reduction, the
-// thickness of scanned surfaces, re-triangulation and the texture bake from a reference on stored
-// object records.
+// thickness of scanned surfaces, re-triangulation, the voxel remeshers and the texture bake from a
+// reference on stored object records.
 #include "platform/cli.h"
 
 #include "collision/bspvolumic.h"
@@ -15,6 +15,7 @@
 #include "pointcloud/lightcopies.h"
 #include "pointcloud/meshdistance.h"
 #include "pointcloud/retriangulate.h"
+#include "pointcloud/voxelremesh.h"
 #include "scene/texturefill.h"
 #include "scene/zor.h"
 
@@ -132,32 +133,53 @@ int mesh_thicken(int argc, char** argv)
 
 }  // namespace
 
-// Re-triangulation by the face-search front over N cells across the thinnest extent.
+// Re-triangulation by the face-search front over N cells across the thinnest extent, or the voxel
+// remeshers: the surface with the texture carried (quality N), with a colour texture (mode N) or
+// plain (N voxels a side).
 int mesh_remesh(int argc, char** argv)
 {
     if (argc != 6) {
-        std::fputs("usage: kestomar mesh remesh FILE OUT delaunay N\n", stderr);
+        std::fputs("usage: kestomar mesh remesh FILE OUT delaunay|voxel|voxelcolor|voxelplain N\n", stderr);
         return 2;
     }
-    if (std::strcmp(argv[4], "delaunay") != 0) {
-        std::fprintf(stderr, "kestomar mesh remesh: unknown method '%s' (delaunay)\n", argv[4]);
+    struct Method {
+        const char* name;
+        int lo, hi;
+    } const methods[] = {{"delaunay", 1, 4096}, {"voxel", 0, 3}, {"voxelcolor", 0, 3}, {"voxelplain", 2, 400}};
+    const Method* m = nullptr;
+    for (const Method& k : methods)
+        if (std::strcmp(argv[4], k.name) == 0) m = &k;
+    if (!m) {
+        std::fprintf(stderr, "kestomar mesh remesh: unknown method '%s' (delaunay, voxel, voxelcolor or voxelplain)\n", argv[4]);
         return 1;
     }
     char* end = nullptr;
-    const long cells = std::strtol(argv[5], &end, 10);
-    if (end == argv[5] || *end != 0 || cells < 1 || cells > 4096) {
-        std::fprintf(stderr, "kestomar mesh remesh: N must be a whole number from 1 to 4096, not '%s'\n", argv[5]);
+    const long n = std::strtol(argv[5], &end, 10);
+    if (end == argv[5] || *end != 0 || n < m->lo || n > m->hi) {
+        std::fprintf(stderr, "kestomar mesh remesh: N of %s must be a whole number from %d to %d, not '%s'\n", m->name, m->lo,
+                     m->hi, argv[5]);
         return 1;
     }
-    CObject3D* o = cli_read_record(argv[2], "kestomar mesh remesh");
+    CObject3D* o = cli_read_mesh(argv[2], "kestomar mesh remesh");
     if (!o) return 1;
+    const bool delaunay = m == &methods[0];
+    if (!delaunay && o->nFaces == 0) {
+        std::fprintf(stderr, "kestomar mesh remesh: '%s' has no face to remesh\n", argv[2]);
+        ReleaseObject(o);
+        return 1;
+    }
     std::vector<float> points;
     points.reserve((size_t)o->nVertices * 3);
     for (int i = 0; i < o->nVertices; i++) points.insert(points.end(), {o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z});
-    CObject3D* r = ReModelizeObjectTriangulateMesh(o, (int)cells, 0, 0);
+    CObject3D* r = nullptr;
+    if (delaunay) r = ReModelizeObjectTriangulateMesh(o, (int)n, 0, 0);
+    else if (m == &methods[1]) r = ReModelizeObjectSurface(o, (int)n, 0);
+    else if (m == &methods[2]) r = ReModelizeObject(o, (int)n);
+    else r = ReModelizeObjectVoxel(o, (int)n);
     std::printf("vertices %d -> %d\n", o->nVertices, r->nVertices);
     std::printf("faces %d -> %d\n", o->nFaces, r->nFaces);
-    std::printf("open edges %d\n", r->nFaces ? cli_open_edges(r) : 0);
+    // The voxel remeshers split vertices along mapping seams: edges are counted on positions.
+    std::printf("open edges %d\n", r->nFaces ? (delaunay ? cli_open_edges(r) : open_edges_by_position(r)) : 0);
     const double rms = PointsToMeshRMS(points, r);
     std::printf("rms %.6f\n", rms < 0 ? 0.0 : rms);
     ReleaseObject(o);

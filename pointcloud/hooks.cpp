@@ -4,6 +4,7 @@
 #include "pointcloud/facegroupbake.h"
 #include "pointcloud/meshingfrontends.h"
 #include "pointcloud/objectfits.h"
+#include "pointcloud/pointsquares.h"
 #include "pointcloud/retriangulate.h"
 #include "pointcloud/siftfit.h"
 #include "scene/zor.h"
@@ -31,4 +32,5 @@ void PointCloudHooks()
     POINTCLOUD_TEXTURE_LOOKUP = sceneTexture;
     GenerateTextureFromVerticesColorRefTotal = GenerateTextureFromVerticesColorRefTotalBake;
     GenerateTextureFromStackColorRefTotal = GenerateTextureFromStackColorRefTotalBake;
+    ModelizePointCloudSLAMBasic = ModelizePointCloudSquares;
 }

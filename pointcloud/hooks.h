@@ -5,7 +5,8 @@
 // calls it at start, after ModellingSceneHooks. Of the texture tools' hooks into this library
 // (textures/cloudhooks.h), GenerateTextureFromVerticesColorRefTotal and
 // GenerateTextureFromStackColorRefTotal are the bakes by face groups and for layered objects
-// (pointcloud/facegroupbake.h); ModelizePointCloudSLAMBasic is set by the work that builds it.
+// (pointcloud/facegroupbake.h); ModelizePointCloudSLAMBasic the point squares
+// (pointcloud/pointsquares.h).
 #pragma once
 
 void PointCloudHooks();

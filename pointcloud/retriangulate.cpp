@@ -14,14 +14,13 @@
 #include "pointcloud/colourtextures.h"
 #include "pointcloud/delaunaycorrections.h"
 #include "pointcloud/faceproximity.h"
+#include "pointcloud/remap.h"
 #include "pointcloud/remeshlock.h"
 #include "pointcloud/triangulate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-CObject3D* ProjectMappingFromSplit(CObject3D* object, CObject3D*, int) { return object; }
 
 namespace {
 

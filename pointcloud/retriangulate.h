@@ -9,9 +9,9 @@ class CGenerator;
 struct CloudGrid;
 
 // cells: the most cells across the thinnest extent. textureMode 1: mapping projected from the
-// source (ProjectMappingFromSplit); 2: a texture of the result's vertex colours; 3: a texture
-// projected from the source ("Object is obsolete with this triangulation" when it cannot be);
-// other: none. method 0: face-search front; 666: ball pivoting on the cell vertices; other: the
+// source (ProjectMappingFromSplit, pointcloud/remap.h); 2: a texture of the result's vertex
+// colours; 3: a texture projected from the source ("Object is obsolete with this triangulation"
+// when it cannot be); other: none. method 0: face-search front; 666: ball pivoting on the cell vertices; other: the
 // front, then the faces whose three edges all belong to other faces removed.
 // Returns a new object, never null: the welded copy of the source when no face is made, or when
 // the source has no face (or none survives the weld), without message or header. The source is
@@ -22,7 +22,3 @@ CObject3D* ReModelizeObjectTriangulateMesh(CObject3D* source, int cells, int tex
 // only, made in the builder. The
 // right Shift key (keys[330]) refuses gap-closing candidates folding over existing faces.
 void FaceSearchFrontTriangulate(CGenerator& builder, CloudGrid& g, const int* keys);
-
-// Mapping projected from the reference's surface onto a copy of the object, which replaces it
-// (the object is disposed of). Not built yet: returns the object as it is.
-CObject3D* ProjectMappingFromSplit(CObject3D* object, CObject3D* reference, int cells);

@@ -130,8 +130,38 @@ TEST(CliMeshOps, RemeshDelaunay)
     ASSERT_EQ(run({"mesh", "info", "remesh_out.rec"}, &info), 0);
     EXPECT_EQ(number(info, "faces"), f1) << info;
 
-    EXPECT_EQ(run({"mesh", "remesh", "remesh_elephant.rec", "x.rec", "voxel", "30"}, &out, &err), 1);
     EXPECT_EQ(run({"mesh", "remesh", "remesh_elephant.rec", "x.rec", "delaunay", "0"}, &out, &err), 1);
     EXPECT_EQ(run({"mesh", "remesh", "remesh_elephant.rec", "x.rec", "delaunay"}, &out, &err), 2);
+    EXPECT_EQ(std::fopen("x.rec", "rb"), nullptr);
+}
+
+TEST(CliMeshOps, RemeshVoxel)
+{
+    ASSERT_TRUE(writeCgal("elephant", "voxel_elephant.rec"));
+    struct Case {
+        const char* method;
+        const char* n;
+    } cases[] = {{"voxel", "0"}, {"voxelcolor", "0"}, {"voxelplain", "40"}};
+    for (const Case& c : cases) {
+        std::string out, err;
+        ASSERT_EQ(run({"mesh", "remesh", "voxel_elephant.rec", "voxel_out.rec", c.method, c.n}, &out, &err), 0) << err;
+        int v0, v1, f0, f1, open;
+        float rms;
+        ASSERT_EQ(std::sscanf(out.c_str(), "vertices %d -> %d\nfaces %d -> %d\nopen edges %d\nrms %f\n", &v0, &v1, &f0, &f1, &open, &rms), 6)
+            << out;
+        EXPECT_EQ(f0, 5558);
+        EXPECT_GT(f1, 1000) << c.method;
+        EXPECT_EQ(open, 0) << c.method << ": closed, counted on positions";
+        EXPECT_LT(rms, 0.05f) << c.method << ": within two voxels (about 0.04 at 50 voxels a side)";
+        std::string info;
+        ASSERT_EQ(run({"mesh", "info", "voxel_out.rec"}, &info), 0);
+        EXPECT_EQ(number(info, "faces"), f1) << info;
+    }
+    std::string out, err;
+    EXPECT_EQ(run({"mesh", "remesh", "voxel_elephant.rec", "x.rec", "voxels", "1"}, &out, &err), 1);
+    EXPECT_NE(err.find("(delaunay, voxel, voxelcolor or voxelplain)"), std::string::npos) << err;
+    EXPECT_EQ(run({"mesh", "remesh", "voxel_elephant.rec", "x.rec", "voxel", "4"}, &out, &err), 1);
+    EXPECT_NE(err.find("from 0 to 3"), std::string::npos) << err;
+    EXPECT_EQ(run({"mesh", "remesh", "voxel_elephant.rec", "x.rec", "voxelplain", "1"}, &out, &err), 1);
     EXPECT_EQ(std::fopen("x.rec", "rb"), nullptr);
 }
