@@ -1,5 +1,7 @@
 #include "editor/commands.h"
 
+#include "core/editorhooks.h"
+#include "core/framestate.h"
 #include "editor/globals.h"
 #include "editor/hooks.h"
 #include "editor/messages.h"
@@ -18,7 +20,8 @@ const std::unordered_map<int, const CommandRow*>& cases()
     static const std::unordered_map<int, const CommandRow*> byId = [] {
         std::unordered_map<int, const CommandRow*> m;
         int n = 0;
-        for (auto family : {PointCloudCommands, TextureToolCommands, ResolutionCommands, NavigationCommands}) {
+        for (auto family : {PointCloudCommands, TextureToolCommands, ResolutionCommands, NavigationCommands,
+                             RemodelCommands}) {
             const CommandRow* rows = family(n);
             for (int i = 0; i < n; i++) m.emplace(rows[i].id, &rows[i]);
         }
@@ -34,6 +37,15 @@ int mendModified(CObject3D** objects, int count)
     for (int i = 0; i < count; i++)
         if (objects[i] && objects[i]->Modified && CleanNaNCoo(objects[i]) > 0) mended++;
     return mended;
+}
+
+// Whether the undo history records the scene before the case: every ID but the morph expansion
+// (it records each of its steps itself), the toolbar toggles, and the deletion while lights or
+// plants are edited.
+bool takesUndoRecord(int id)
+{
+    if (id == 15331 || id == 40234 || id == 40236 || (id >= 40239 && id <= 40242)) return false;
+    return id != 40110 || (!TOGGLE_GREEN && !TOGGLE_AMPOULES);
 }
 
 }  // namespace
@@ -54,6 +66,7 @@ void ExecuteFunc(unsigned message, int id, int param)
         return;
     }
     ClearMappingPOB();
+    if (takesUndoRecord(id)) backup_undo(id, param);
     row->run(id, param);
     // The common tail.
     TOGGLE_SHOWTEXTURES_DRAW = 1;

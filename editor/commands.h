@@ -1,9 +1,11 @@
 // The command executor. Every editor command (menu item, toolbar button, dialog action, in-view
 // GUI) is an ID run through RunCommand(666, id, param), which runs ExecuteFunc on the calling
 // thread. ExecuteFunc acts on message 666 only: it refuses the commands that cannot run while an
-// editor module plays, clears the mapping display, runs the ID's case and ends through the common
-// tail (texture strip redraw; in the editing view, invalid coordinates of modified objects mended
-// with a message, else the animation record restarted).
+// editor module plays, clears the mapping display, opens the undo record (backup_undo,
+// core/editorhooks.h; not for the morph expansion, the toolbar toggles or a deletion while lights
+// or plants are edited), runs the ID's case and ends through the common tail (texture strip
+// redraw; in the editing view, invalid coordinates of modified objects mended with a message,
+// else the animation record restarted).
 //
 // The cases live in families, one table per family (CommandRow). An ID that no family holds
 // reaches no case: it is logged as a stand-in ("RunCommand ID", editor/hooks.h) until its family
@@ -35,6 +37,11 @@ const CommandRow* ResolutionCommands(int& count);
 // open borders kept; TessBumpC shows the dialog (null: the command ends as a cancel).
 extern int BumpIter, BumpScale, BumpBorders;
 extern void (*TessBumpC)();
+// The remodelling of scanned meshes with a new texture: reductions, textures recalculated from
+// the object's topology, texturing from the previous object or from the additional quads, the dome
+// over world objects; depth-thickness copies, the dissociated mapping, the filling of empty texels
+// of the gallery's texture and of the current object's (editor/remodelcommands.cpp).
+const CommandRow* RemodelCommands(int& count);
 // The navigation tools: box, voxel and oriented-box navigation meshes, impostor hulls, sprite
 // stacks (editor/navigationcommands.cpp).
 const CommandRow* NavigationCommands(int& count);

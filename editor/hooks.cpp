@@ -7,10 +7,12 @@
 #include "editor/picking.h"
 #include "editor/projection.h"
 #include "editor/quickedit.h"
+#include "gui/panel.h"
 #include "platform/shell/events.h"
 #include "modelling/replicate.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "pointcloud/colorref.h"
 #include "render/3d_api_base.h"
 #include "scene/zor.h"
 
@@ -173,9 +175,23 @@ void drawBuffer(CObject3D* o, CVertexBuffer* vb) {
 CObject3D* worldAt(int i) { return i >= 0 && i < Scene.NbWorldObjects ? Scene.WorldObjects[i] : nullptr; }
 CObject3D* addedAt(int i) { return i >= 0 && i < Scene.NbAddedObjects ? Scene.AddedObjects[i] : nullptr; }
 
+// The viewer's point size in hundredths: item 100 ("R:", 0 to 1000) of the "Options Viewer"
+// panel, 100 without it.
+float viewerPointScale() {
+    if (WPanel* panel = GetPanelByName("Options Viewer"))
+        for (int k = 0; k < panel->item_count; k++)
+            if (panel->items[k].index == 100) return (float)panel->items[k].value * 0.01f;
+    return 1.0f;
+}
+
 }  // namespace
 
-void do_aff_wo(int i) { drawBuffer(worldAt(i), Scene.WorldBonesVB[i < 0 ? 0 : i]); }
+void do_aff_wo(int i) {
+    CObject3D* o = worldAt(i);
+    // Clouds are seen at the viewer's point size; the colour transfer splats their points to match.
+    if (o && o->nFaces == 0) PROJECT_COLOREF_POINTCLOUD_SCALE = viewerPointScale();
+    drawBuffer(o, Scene.WorldBonesVB[i < 0 ? 0 : i]);
+}
 void do_aff_woadded(int i) { drawBuffer(addedAt(i), Scene.AddedVB[i < 0 ? 0 : i]); }
 void do_aff_sel_wo_select(int i) { do_aff_wo(i); }
 void do_aff_sel_woadded_select(int i) { do_aff_woadded(i); }

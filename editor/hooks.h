@@ -127,7 +127,9 @@ void EditScriptAnimationClose2();
 void DrawBack();
 // The editing view's object drawing (subsystem 26): do_aff_wo and do_aff_woadded draw the object's
 // buffer with the plain lit built-in effect, the silhouettes (…_select) the same buffer into the
-// current surface; the highlights, overlays and selected faces draw nothing yet.
+// current surface; the highlights, overlays and selected faces draw nothing yet. A world object
+// without faces (a cloud) sets the colour transfer's point size (PROJECT_COLOREF_POINTCLOUD_SCALE)
+// from the viewer's ("Options Viewer" item 100, hundredths).
 void do_aff_wo(int i);
 void do_aff_woadded(int i);
 void do_aff_sel_wo_select(int i);

@@ -90,8 +90,9 @@ const char* script_shadowzbuffer_pc = shadowzbuffer_pc;
     "\t\tpos+=tmp2;\n"
 
 // One map: ONE declares "one" and writes [DIFFUSE]; BEHIND is the test of points behind the map;
-// BIAS the receiver bias; MIP0 the mip filter of the map's stage.
-#define MARKER1_TEXT(FORMAT, PALETTE, ONE, POSITION, DIFFUSE, BIAS, BEHIND, MIP0) "[VERTEXFORMAT]\n\t" FORMAT \
+// OUTSIDE what the marks make of points outside the map's view; BIAS the receiver bias; MIP0 the
+// mip filter of the map's stage.
+#define MARKER1_TEXT(FORMAT, PALETTE, ONE, POSITION, DIFFUSE, BIAS, BEHIND, OUTSIDE, MIP0) "[VERTEXFORMAT]\n\t" FORMAT \
     "\n[DEFINES]\n\tTEXTURE Tex;\n\tTEXTURE Shd;\n\tMATRIX WORLD;\n\tMATRIX VIEWPROJ;\n\tMATRIX REF;\n" PALETTE \
     "\tVECTOR LIGHTPOS;\n\tVECTOR MULTI;\n\tVECTOR VSParams;\n\tPSVECTOR PSParams;\n" ONE \
     "\tPSCONST psone=1.0,1.0,1.0,1.0;\n[TECHNIQUE]\n\tModel3\n[PASS0]\n\t[POSITION]\n" POSITION \
@@ -100,7 +101,7 @@ const char* script_shadowzbuffer_pc = shadowzbuffer_pc;
     "\t\toTexture1.xy = iTexture0.xy;\n\t\toTexture1.z = (MULTI.x * dist.x) - " BIAS ";\n" \
     "\t[SHADER]\n\t\tt = coord(Tex1);\n\t\tcol = sample(1,t.xy);\n\t\tif (col.a<0.1) discard;\n" \
     "\t\tposi = coord(Tex0);\n" BEHIND "\t\tposi = ProcessShadowCoord(posi);\n" \
-    "\t\td = CalculateShadowMapping(posi,t.z,0);\n\t\tif (d.x<0.5) discard;\n\t\tOut = psone;\n" \
+    "\t\td = CalculateShadowMapping(posi,t.z,0);\n" OUTSIDE "\t\tif (d.x<0.5) discard;\n\t\tOut = psone;\n" \
     "\t[RENDER_STATE]\n\t\tShadeMode Smooth\n\t\tBlend True\n\t\tSrcBlend Zero\n\t\tDstBlend One\n" \
     "\t\tZBuffer True\n\t\tZBufferWrite False\n\t\tTexture[0] Shd\n\t\tTexture[1] Tex\n" \
     "\t\tTextureCoordinate[0] TexCoo0\n\t\tMip[0] " MIP0 "\n\t\tMag[0] Linear\n\t\tMin[0] Linear\n" FX_LINEAR(1) "[END]\n"
@@ -108,16 +109,18 @@ const char* script_shadowzbuffer_pc = shadowzbuffer_pc;
 #define ONE_DECL "\tCONST one=1.0,1.0,1.0,1.0;\n"
 #define ONE_DIFFUSE "\t[DIFFUSE]\n\t\toDiffuse = one;\n"
 #define BEHIND_TEST "\t\tif (posi.z<0.0) discard;\n"
+// A spot lights its map's view alone: the points beside or behind it are marked as shadowed.
+#define OUTSIDE_SPOT "\t\tb = d;\n\t\tb.x = 0.0;\n\t\tb.x = BoundsViewIntegrate(posi);\n\t\td.x = d.x + b.x;\n"
 
 static const char shadowmapping[] = MARKER1_TEXT("XYZ NORMAL TEX0", "", ONE_DECL, "\t\tpos = iPos *4 WORLD;\n",
-                                                 ONE_DIFFUSE, "MULTI.z", BEHIND_TEST, "Linear");
+                                                 ONE_DIFFUSE, "MULTI.z", BEHIND_TEST, "", "Linear");
 static const char shadowmapping_tree[] = MARKER1_TEXT("XYZ NORMAL BLEND TEX0", "\tMATRIX PALETTE[192];\n", "",
-                                                      SKIN4_POS, "", "MULTI.z", BEHIND_TEST, "Point");
+                                                      SKIN4_POS, "", "MULTI.z", BEHIND_TEST, "", "Point");
 static const char shadowmappingspot[] =
-    MARKER1_TEXT("XYZ NORMAL TEX0", "", "", "\t\tpos = iPos *4 WORLD;\n", "", "MULTI.z", "", "Linear");
+    MARKER1_TEXT("XYZ NORMAL TEX0", "", "", "\t\tpos = iPos *4 WORLD;\n", "", "MULTI.z", "", OUTSIDE_SPOT, "Linear");
 static const char shadowmappingspot_tree[] =
     MARKER1_TEXT("XYZ NORMAL BLEND TEX0", "\tMATRIX PALETTE[192];\n\tCONST cst=0.00001;\n", "", SKIN4_POS, "",
-                 "cst.x", "", "Linear");
+                 "cst.x", "", OUTSIDE_SPOT, "Linear");
 
 static std::string Marker4Text(const char* format, const char* palette, const char* position, const char* bias) {
     return std::string("[VERTEXFORMAT]\n\t") + format + "\n[DEFINES]\n\tTEXTURE Tex;\n\tTEXTURE Shd1;\n\tTEXTURE Shd2;\n\tTEXTURE Shd3;\n\tTEXTURE Shd4;\n" \

@@ -32,6 +32,13 @@ const S DEPTH = "\t\tldir = pos - LIGHTPOS;\n\t\tdist.x = norme( ldir.xyz );\n";
 const S DEPTH_OUT = "\t\toTexture0.z = (MULTI.x * dist.x) - MULTI.z;\n";
 const S MAPS4 = "\t\tposi1 = pos *4 REF1;\n\t\tposi2 = pos *4 REF2;\n\t\tposi3 = pos *4 REF3;\n\t\tposi4 = pos *4 REF4;\n";
 const S SPREAD = "\t\tsp.x = 21.0 * FALLOFF.x;\n\t\tsp.y = ZV * ZV;\n\t\tsp.y = sp.y * 80.0;\n";
+// A spot lights its map's view alone: a point outside it (beside or behind the light) is
+// discarded. The map coordinates are already scaled to the map, 0 to 1.
+const S SPOT_CONE = "\t\tb = value_zero;\n\t\tb.x = 1.0;\n\t\tb.x = BoundsViewAffect(posi);\n\t\tif (b.x<0.5) discard;\n";
+// The projector's bounds, b.x 1 within its view and 0 beside or behind it, on the projected
+// coordinates scaled to 0 to 1 (those of its shadow map as well).
+const S PROJECTOR_VIEW =
+    "\t\tposi.xy = ScaleToSecondary(posi.xy);\n\t\tb = value_zero;\n\t\tb.x = 1.0;\n\t\tb.x = BoundsViewAffect(posi);\n";
 
 S Head(const S& format, const S& decls) {
     return "[VERTEXFORMAT]\n\t" + format + "\n[DEFINES]\n" + decls + "[TECHNIQUE]\n\tModel3\n[PASS0]\n";
@@ -139,11 +146,11 @@ S BumpWo(const S& kind, bool added) {
         if (sm4 && !soft) p += FourTests(2, 2, "t.z", false);
         if (sm4 && soft) p += FourSoftTests(2, "t.z") + "\t\td.r = coef.r;\n\t\tif (d.r<0.01) discard;\n";
         if (kind == "spot") {
-            p += "\t\tposi = coord(Tex2);\n\t\tposi = ProcessShadowCoord(posi);\n"
+            p += "\t\tposi = coord(Tex2);\n\t\tposi = ProcessShadowCoord(posi);\n" + SPOT_CONE +
                  "\t\td = CalculateShadowMapping(posi,t.z,2);\n\t\tif (d.x>0.5) discard;\n";
         }
         if (kind == "spot_soft") {
-            p += "\t\tposi = coord(Tex2);\n\t\tposi = ProcessShadowCoord(posi);\n" + Replace(SPREAD, "ZV", "t.z") +
+            p += "\t\tposi = coord(Tex2);\n\t\tposi = ProcessShadowCoord(posi);\n" + SPOT_CONE + Replace(SPREAD, "ZV", "t.z") +
                  "\t\tposi.w = sp.x + sp.y;\n\t\tcoef.r = calcshadowsoft(posi,t.z);\n\t\td.r = coef.r;\n"
                  "\t\tif (d.r<0.01) discard;\n";
         }
@@ -155,9 +162,8 @@ S BumpWo(const S& kind, bool added) {
         p += "\t\tt = coord(Tex0);\n\t\tposi = coord(Tex" + s + ");\n\t\tdiv.w = reciprocal( posi );\n"
              "\t\tposi.xy = posi.xy * div.ww;\n\t\tlk.xy = Radius.xy * posi.xy;\n\t\tlk.x = 0.5 + lk.x;\n"
              "\t\tlk.y = 0.5 + lk.y;\n\t\tpj = sample(" + S(spm ? "2" : "3") + ",lk.xy);\n"
-             "\t\tb = value_zero;\n\t\tb.x = 1.0;\n\t\tb.x = BoundsViewAffect(posi);\n";
+             + PROJECTOR_VIEW;
         if (!spm) {
-            p += "\t\tposi.xy = ScaleToSecondary(posi.xy);\n";
             if (soft)
                 p += Replace(SPREAD, "ZV", "t.z") + "\t\tposi.w = sp.x + sp.y;\n\t\tcoef.r = calcshadowsoft(posi,t.z);\n"
                      "\t\td.r = coef.r;\n\t\tif (d.r<0.01) discard;\n";
@@ -319,10 +325,10 @@ S Morph(const S& kind) {
         p += FourSoftTests(1, "t.z") + "\t\tcl = Diffuse;\n\t\tcl.rgb = Diffuse.rgb * coef.rrr;\n";
         lit = "cl";
     } else if (kind == "spot") {
-        p += "\t\tposi = coord(Tex1);\n\t\tposi = ProcessShadowCoord(posi);\n"
+        p += "\t\tposi = coord(Tex1);\n\t\tposi = ProcessShadowCoord(posi);\n" + SPOT_CONE +
              "\t\td = CalculateShadowMapping(posi,t.z,2);\n\t\tif (d.x>0.5) discard;\n";
     } else if (kind == "spot_soft") {
-        p += "\t\tposi = coord(Tex1);\n\t\tposi = ProcessShadowCoord(posi);\n" + Replace(SPREAD, "ZV", "t.z") +
+        p += "\t\tposi = coord(Tex1);\n\t\tposi = ProcessShadowCoord(posi);\n" + SPOT_CONE + Replace(SPREAD, "ZV", "t.z") +
              "\t\tposi.w = sp.x + sp.y;\n\t\tcoef.r = calcshadowsoft(posi,t.z);\n"
              "\t\tcl = Diffuse;\n\t\tcl.rgb = Diffuse.rgb * coef.rrr;\n";
         lit = "cl";
@@ -330,9 +336,8 @@ S Morph(const S& kind) {
         p += "\t\tposi = coord(Tex1);\n\t\tdiv.w = reciprocal( posi );\n\t\tposi.xy = posi.xy * div.ww;\n"
              "\t\tlk.xy = Radius.xy * posi.xy;\n\t\tlk.x = 0.5 + lk.x;\n\t\tlk.y = 0.5 + lk.y;\n"
              "\t\tpj = sample(" + S(spm ? "2" : "3") + ",lk.xy);\n"
-             "\t\tb = value_zero;\n\t\tb.x = 1.0;\n\t\tb.x = BoundsViewAffect(posi);\n";
+             + PROJECTOR_VIEW;
         if (!spm) {
-            p += "\t\tposi.xy = ScaleToSecondary(posi.xy);\n";
             if (soft)
                 p += Replace(SPREAD, "ZV", "t.z") + "\t\tposi.w = sp.x + sp.y;\n\t\tcoef.r = calcshadowsoft(posi,t.z);\n";
             else p += "\t\td = CalculateShadowMapping(posi,t.z,2);\n\t\tif (d.x>0.5) discard;\n";
@@ -449,10 +454,10 @@ S Bump2(const S& kind) {
     } else if (kind == "sm4_soft") {
         p += FourSoftTests(1, "t.z") + "\t\td.r = coef.r;\n\t\tif (d.r<0.01) discard;\n";
     } else if (kind == "spot") {
-        p += "\t\tposi = coord(Tex1);\n\t\tposi = ProcessShadowCoord(posi);\n"
+        p += "\t\tposi = coord(Tex1);\n\t\tposi = ProcessShadowCoord(posi);\n" + SPOT_CONE +
              "\t\td = CalculateShadowMapping(posi,t.z,2);\n\t\tif (d.x>0.5) discard;\n";
     } else if (kind == "spot_soft") {
-        p += "\t\tposi = coord(Tex1);\n\t\tposi = ProcessShadowCoord(posi);\n" + Replace(SPREAD, "ZV", "t.z") +
+        p += "\t\tposi = coord(Tex1);\n\t\tposi = ProcessShadowCoord(posi);\n" + SPOT_CONE + Replace(SPREAD, "ZV", "t.z") +
              "\t\tposi.w = sp.x + sp.y;\n\t\tcoef.r = calcshadowsoft(posi,t.z);\n\t\td.r = coef.r;\n"
              "\t\tif (d.r<0.01) discard;\n";
     } else {  // spotm, spotm_soft, spm
@@ -460,9 +465,8 @@ S Bump2(const S& kind) {
         p += "\t\tposi = coord(Tex" + ms + ");\n\t\tdiv.w = reciprocal( posi );\n\t\tposi.xy = posi.xy * div.ww;\n"
              "\t\tlk.xy = Radius.xy * posi.xy;\n\t\tlk.x = 0.5 + lk.x;\n\t\tlk.y = 0.5 + lk.y;\n"
              "\t\tpj = sample(" + std::to_string(spotUnit) + ",lk.xy);\n"
-             "\t\tb = value_zero;\n\t\tb.x = 1.0;\n\t\tb.x = BoundsViewAffect(posi);\n";
+             + PROJECTOR_VIEW;
         if (!spm) {
-            p += "\t\tposi.xy = ScaleToSecondary(posi.xy);\n";
             if (soft)
                 p += Replace(SPREAD, "ZV", "t.z") + "\t\tposi.w = sp.x + sp.y;\n\t\tcoef.r = calcshadowsoft(posi,t.z);\n"
                      "\t\td.r = coef.r;\n\t\tif (d.r<0.01) discard;\n";

@@ -1,6 +1,7 @@
 // Dynamic lights: one additive pass of a device light over the view the frame has drawn (a point
 // light, a spot, a spot projecting a texture), with its shadows by stencil volumes or by shadow
 // maps, and the driver that gathers the lights carried by added objects and draws their passes.
+#include "scene/lightsets.h"
 #include "scene/stencilpass.h"
 #include "scene/zor.h"
 
@@ -19,96 +20,10 @@
 #include <vector>
 
 using namespace stencilframe;
+using namespace lightsets;
 
 int DRAWDYNAMICLIGHTS_NB = 0, DRAWDYNAMICLIGHTSSHADOWS_NB = 0;
 int dyn_zbias_value = 4;
-
-namespace {
-
-constexpr int KIND_POINT = 0, KIND_SPOT = 1, KIND_SPOT_MAP = 2;
-constexpr int SPOT_MAP = 666;
-constexpr int ALWAYS_ON = 8;  // of a carried light's details
-constexpr int TAG_SHADOW = 8;  // of an added object's flags
-constexpr int CTX_LIGHT = 1, CTX_SPOT_MAPPING = 2, CTX_FOURTY = 6, CTX_SPOTLIGHT = 7, CTX_SPOT = 8;
-
-// The working slots a light pass fills, and the named effects of each set (-1: left empty).
-enum { W_BUMP2, W_BUMPWO, W_BUMPWO_MORPH, W_BUMPWO_A, W_BUMPWO_A_MORPH, W_BUMPWO_D, W_BUMPWO_D_MORPH, W_ENVMAP,
-       W_ENVMAP_MORPH, W_MORPH_EMPTY, W_MORPH_PLAIN, W_COUNT };
-const int WORKING[W_COUNT] = {effect_BUMP2,    effect_BUMPWO,       effect_BUMPWO_MORPH,      effect_BUMPWO_A,
-                              effect_BUMPWO_A_MORPH, effect_BUMPWO_D, effect_BUMPWO_D_MORPH, effect_BUMP_ENVMAP,
-                              effect_BUMP_ENVMAP_MORPH, effect_MORPH_EMPTY, effect_MORPH_PLAIN};
-enum Set { BASIC, FOURTY, FOURTY_SOFT, SPOT, SPOT_SOFT, SPM, SPOTM, SPOTM_SOFT };
-const int SETS[8][W_COUNT] = {
-    {effect_BUMP2_BASIC, effect_BUMPWO_BASIC, effect_BUMPWO_MORPH_BASIC, effect_BUMPWO_A_BASIC, effect_BUMPWO_A_MORPH_BASIC,
-     effect_BUMPWO_D_BASIC, effect_BUMPWO_D_MORPH_BASIC, effect_BUMP_ENVMAP_BASIC, effect_BUMP_ENVMAP_MORPH_BASIC,
-     effect_MORPH_EMPTY_BASIC, effect_MORPH_PLAIN_BASIC},
-    {effect_BUMP2_FOURTY, effect_BUMPWO_FOURTY, effect_BUMPWO_MORPH_FOURTY, effect_BUMPWO_A_FOURTY,
-     effect_BUMPWO_A_MORPH_FOURTY, -1, -1, effect_BUMP_ENVMAP_FOURTY, effect_BUMP_ENVMAP_MORPH_FOURTY,
-     effect_MORPH_EMPTY_FOURTY, effect_MORPH_PLAIN_FOURTY},
-    {effect_BUMP2_FOURTY_SOFT, effect_BUMPWO_FOURTY_SOFT, effect_BUMPWO_MORPH_FOURTY_SOFT, effect_BUMPWO_A_FOURTY_SOFT,
-     effect_BUMPWO_A_MORPH_FOURTY_SOFT, -1, -1, effect_BUMP_ENVMAP_FOURTY_SOFT, effect_BUMP_ENVMAP_MORPH_FOURTY_SOFT,
-     effect_MORPH_EMPTY_FOURTY_SOFT, effect_MORPH_PLAIN_FOURTY_SOFT},
-    {effect_BUMP2_SPOT, effect_BUMPWO_SPOT, effect_BUMPWO_MORPH_SPOT, -1, -1, -1, -1, -1, -1, effect_MORPH_EMPTY_SPOT,
-     effect_MORPH_PLAIN_SPOT},
-    {effect_BUMP2_SPOT_SOFT, effect_BUMPWO_SPOT_SOFT, effect_BUMPWO_MORPH_SPOT_SOFT, -1, -1, -1, -1, -1, -1,
-     effect_MORPH_EMPTY_SPOT_SOFT, effect_MORPH_PLAIN_SPOT_SOFT},
-    {effect_BUMP2_SPM, effect_BUMPWO_SPM, effect_BUMPWO_MORPH_SPM, -1, -1, -1, -1, -1, -1, effect_MORPH_EMPTY_SPM,
-     effect_MORPH_PLAIN_SPM},
-    {effect_BUMP2_SPOTM, effect_BUMPWO_SPOTM, effect_BUMPWO_MORPH_SPOTM, -1, -1, -1, -1, -1, -1, effect_MORPH_EMPTY_SPOTM,
-     effect_MORPH_PLAIN_SPOTM},
-    {effect_BUMP2_SPOTM_SOFT, effect_BUMPWO_SPOTM_SOFT, effect_BUMPWO_MORPH_SPOTM_SOFT, -1, -1, -1, -1, -1, -1,
-     effect_MORPH_EMPTY_SPOTM_SOFT, effect_MORPH_PLAIN_SPOTM_SOFT},
-};
-
-// The set copied into the scene and, unless it is itself one, into every secondary scene.
-void CopySet(ZOR* z, Set set) {
-    auto copy = [&](ZOR* s) {
-        for (int w = 0; w < W_COUNT; w++) s->EffectSlots[WORKING[w]] = SETS[set][w] >= 0 ? z->EffectSlots[SETS[set][w]] : nullptr;
-    };
-    copy(z);
-    EachSecondary(z, [&](SecondaryScene*, ZOR* S) { copy(S); });
-}
-
-// The shadow-mapping effects of the map passes (the receivers' too): four-map, spot-map or
-// one-map.
-void CasterSet(ZOR* z, int plain, int morph, int tree) {
-    auto copy = [&](ZOR* s) {
-        s->ShadowMapEffect = s->EffectSlots[effect_SHADOWMAPPING] = z->EffectSlots[plain];
-        s->ShadowMapEffectMorph = s->EffectSlots[effect_SHADOWMAPPING_MORPH] = z->EffectSlots[morph];
-        s->ShadowMapEffectTree = s->EffectSlots[effect_SHADOWMAPPING_TREE] = z->EffectSlots[tree];
-    };
-    copy(z);
-    EachSecondary(z, [&](SecondaryScene*, ZOR* S) { copy(S); });
-}
-
-void OneMapCasters(ZOR* z) { CasterSet(z, effect_SHADOWMAPPING1, effect_SHADOWMAPPING1_MORPH, effect_SHADOWMAPPING1_TREE); }
-
-float Distance(CVector a, CVector b) { return std::sqrt(vdist2(a, b)); }
-
-// Within reach r of the light: nearer than the object's radius plus r, or than r.
-bool WithinReach(const CObject3D* o, CVector p, CVector light, float r) {
-    const float d = Distance(p, light);
-    return d < o->Radius + r || d < r;
-}
-
-void Run(Fonction* hook) {
-    if (hook) hook->intExecute(nullptr, nullptr);
-}
-
-void ClearStencilUnlessClean(ZOR* z) {
-    if (!z->StencilClean) z->RenderDevice->ClearStencilBuffer();
-    z->StencilClean = 1;
-}
-
-// An added object that may cast and take this light: in the frame, with its shadow switch on,
-// no tag shadow, shown.
-bool Caster(const ZOR* z, int i) {
-    const CObject3D* o = z->AddedObjects[i];
-    const ObjectFrame& f = z->AddedFrame[(size_t)i];
-    return o && f.FrameVisible && f.FrameInView && CastsShadows(o) && !(o->Status2 & TAG_SHADOW) && z->AddedShown[(size_t)i];
-}
-
-}  // namespace
 
 void ZOR::FourMapDirections(CVector out[4]) {
     const CMatrix& M = MATRIXROTATIONLIGHTFOURTY;
@@ -138,22 +53,6 @@ void ZOR::DrawSpotLightMap(int n, CVector direction, int shadows, int map) {
     LightPass(n, KIND_SPOT_MAP, direction, shadows, map);
 }
 
-namespace {
-
-// s times the object's local y axis (its world matrix without translation); (0, s, 0) without one.
-CVector SpotAxis(const CObject3D* o, int sign) {
-    const float s = sign < 0 ? -1.0f : 1.0f;
-    if (!o) return vmake(0, s, 0);
-    const CMatrix& m = o->MatrixObj;
-    return vmake(s * m.m[1][0], s * m.m[1][1], s * m.m[1][2]);
-}
-
-CObject3D* AddedOfIndex(ZOR* z, int k) {
-    const int i = k > 0 ? k - 1 : -k - 1;
-    return i >= 0 && i < z->NbAddedObjects && i < SCENE_OBJECTS ? z->AddedObjects[i] : nullptr;
-}
-
-}  // namespace
 
 void ZOR::DrawSpotLight(int n, CObject3D* object, int sign, int shadows) { DrawSpotLight(n, SpotAxis(object, sign), shadows); }
 void ZOR::DrawSpotLight(int n, int k, int shadows) {
@@ -210,7 +109,16 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
     }
     for (int i = 0; i < NbWorldObjects; i++) WorldFrame[(size_t)i].ShadowReceiver = WorldFrame[(size_t)i].DrawMark;
     const CMatrix viewMatrix = CameraViewMatrix;
-    // The projector of a spot map: its projection and the light's position to the map effects.
+    // The map passes and the projector read the shadow level of a dynamic light: the mode (1
+    // receivers marked, 2 and 3 the maps sampled) while its maps are drawn.
+    const int level = ShadowLevel, lightLevel = ShadowLevelLight, kindOfPass = ShadowPassKind;
+    const bool maps = shadows && mode != 0;
+    if (maps) {
+        ShadowLevel = ShadowLevelLight = mode;
+        ShadowPassKind = 1;
+    }
+    // The projector of a spot map: its projection and the light's position to the map effects
+    // (those that also sample its shadow map among them in the sampled modes).
     if (spotMap) {
         const int saved = api->States.getState(74);
         CMatrix M;
@@ -334,11 +242,6 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
         FrontClockwise(api, false);
         if (spotMap) CopySet(this, SPM);
     } else {
-        // The map passes read the shadow level of a dynamic light: the mode (1 receivers marked,
-        // 2 and 3 the maps sampled).
-        const int level = ShadowLevel, lightLevel = ShadowLevelLight, passKind = ShadowPassKind;
-        ShadowLevel = ShadowLevelLight = mode;
-        ShadowPassKind = 1;
         const int saved = api->States.getState(74);
         AllGroups(api);
         api->SetParams(21, 265);
@@ -384,13 +287,13 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
                 }
         }
         OneMapCasters(this);
-        ShadowLevel = level;
-        ShadowLevelLight = lightLevel;
-        ShadowPassKind = passKind;
         drawn = mapped;
         FrontClockwise(api, false);
         markAdded();
     }
+    ShadowLevel = level;
+    ShadowLevelLight = lightLevel;
+    ShadowPassKind = kindOfPass;
     // 4. Light marks, in place of the zone marks.
     EachSecondary(this, [&](SecondaryScene* s, ZOR* S) {
         for (int j = 0; j < S->NbAddedObjects && j < SCENE_OBJECTS && j < (int)s->PlacedAdded.size(); j++) {

@@ -77,7 +77,13 @@ void ZOR::MarkReflectionPlane(const refl& v) {
     CMatrix id;
     id.Id();
     api->LoadReflectionMatrix(id);
-    if (NbWorldObjects > 0 && !v.Objects.empty()) Recurs_pPVS(-1, v.Objects.front(), 0, 2);
+    // The world objects the region walk reaches from the mirror take part in its view.
+    if (NbWorldObjects > 0 && !v.Objects.empty()) {
+        for (int i = 0; i < NbWorldObjects; i++)
+            if (WorldObjects[i]) WorldObjects[i]->SeenMark = 0;
+        Recurs_pPVS(-1, v.Objects.front(), 0, 2);
+        for (int i = 0; i < NbWorldObjects; i++) WorldFrame[(size_t)i].DrawMark = WorldObjects[i] && WorldObjects[i]->SeenMark != 0;
+    }
     for (int i : v.Objects) {
         if (!F.InView(i) || F.Boned(i)) continue;
         // The mirror faces are the reflecting (non-opaque) groups of the object.

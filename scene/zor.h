@@ -1038,9 +1038,17 @@ public:
     // The mirror planes of the world objects in view (near-equal planes merged, planes facing
     // away from the view left out) into ReflectionPlanes.
     void GatherReflectionPlanes(CVector eye, CVector target);
-    // The mirrored view of plane v inside its stencil marks (the scene seen through reflection):
-    // drawn by the dynamic-light passes.
-    void DrawSecondReality(refl*, CObject3D*, CMatrix, float, float) {}
+    // The scene seen in mirror plane v through reflection M, into the target the caller bound
+    // (the mirror's stencil marks, or a secondary surface): the world, added and boned objects
+    // in front of the plane, within reach of the view (rad: its least reach), the script's
+    // mirror function, the quick light passes (ReflectionDynamicLights), the last layer, and a
+    // glow over every light in front of the plane and of the camera. Without a mirror object
+    // (a script's plane) the first added layer is drawn on both sides of the plane. sx and sy
+    // change nothing.
+    void DrawSecondReality(refl* v, CObject3D* mirror, CMatrix M, float sx, float sy);
+    void DrawSecondReality(refl* v, CObject3D* mirror, CMatrix M, float rad, float sx, float sy);
+    Fonction* ReflectionInteriorFunction = nullptr;  // run inside every mirror view
+    int ReflectionDynamicLights = 1, ReflectionSecondaries = 0, ReflectionClones = 0;
     // The per-slot done marks of added object n at the start of the light passes of `drawn`.
     void AddedSlotMarks(int n, ZOR* drawn);
     // The object lies below drawn's water line (always while there is none).
@@ -1109,6 +1117,20 @@ public:
     // the device's capacity, and draws one pass each between the script's dynamic hooks.
     void DrawDynamicLighting(bool shadows);
     void SetFallOff(float f);
+    // The quick passes of mirror views (quicklights.cpp): the lights carried by the added objects
+    // near the eye gathered past the device's lights in use (every zone with anyZone; the first
+    // light always when always on), at most up to its capacity, and one additive pass each
+    // through reflection M, without shadows, hooks or material passes: a projecting spot by its
+    // map, every other light as a point light. Returns the device's light count plus the lights
+    // gathered (left in the device's table, the count given back); the floats change nothing.
+    // secondaries also lights the added objects of the secondary scenes, clones the clones and
+    // boned objects.
+    int DrawQuickDynamicLighting(CMatrix M, int secondaries, int clones, float, float, bool anyZone);
+    void DrawQuickDynamicLight(int n, CMatrix M, int secondaries, int clones);
+    void DrawQuickSpotLightMap(int n, CMatrix M, CVector direction, int map, int secondaries, int clones);
+    // Aimed along the carrier of code (added object |code| - 1, its local y axis by the sign).
+    void DrawQuickSpotLightMap(int n, CMatrix M, int code, int map, int secondaries, int clones);
+    std::vector<CarriedLight> QuickLights;  // by device light number, during the quick driver's call
     // The four directions of a point light's four maps.
     static void FourMapDirections(CVector out[4]);
 
@@ -1171,6 +1193,9 @@ public:
     CVertexBuffer* SplatEffects[2] = {nullptr, nullptr};
     int DrawAdded(int n, CVector position, CMatrix world, CMatrix reflection, int excludedLight, int, int,
                   int glassEnviro, CMatrix* palette, ZOR* scene);
+    // The same without a matrix palette (enviro.cpp).
+    int DrawAdded(int n, CVector position, CMatrix world, CMatrix reflection, int excludedLight, int, int,
+                  int glassEnviro, ZOR* scene);
     // The exterior pass: the day light (lent to device light dayLight; negative none) as a
     // directional light with the ambient term and the object's one point light. Returns 0.
     int DrawAddedExt(int n, int dayLight, CVector, CMatrix world, CMatrix reflection, int excludedLight,
@@ -1178,6 +1203,8 @@ public:
     void DrawAddedSingleLight(int n, CVector, CMatrix world, int lightNumber);
     void DrawAddedAmbient(int n, CVector, CMatrix world, int lightNumber);
     int DrawAddedFlat(int n, bool lastLayer, ZOR*);
+    // Every added object drawn flat, in the last layer (after a view's passes).
+    void DrawFlatAtEnd();
     // The object whose morph keys n draws with (its reference object, else itself); n has keys.
     CObject3D* AddedKeySource(int n);
     bool AddedIsMorph(int n);

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -163,6 +165,47 @@ TEST_F(FaceGroupBake, LabelModeCopiesTheReferenceLabels)
         labelled += x.Index[0] == 7;
     }
     EXPECT_GT(labelled, target->nVertices / 2);
+}
+
+// The labels under each corner: a flat target square of side 2 over a reference of two rectangles
+// labelled 0x0111 (x < 0) and 0x0222 (x > 0), four units each way; only with the left Shift key.
+TEST_F(FaceGroupBake, LabelModeTakesTheLowByteUnderEachCorner)
+{
+    auto quads = [](const std::vector<std::array<float, 2>>& x, std::vector<unsigned short> labels, float half) {
+        ObjectPtr o(new CObject3D());
+        const int n = (int)x.size();
+        o->Init(4 * n, 2 * n);
+        for (int q = 0; q < n; q++) {
+            const float c[4][2] = {{x[q][0], -half}, {x[q][1], -half}, {x[q][1], half}, {x[q][0], half}};
+            for (int k = 0; k < 4; k++) {
+                CVertex& v = o->Vertices[4 * q + k];
+                v.Stok.Init(c[k][0], c[k][1], 0);
+                v.Map.Init(0.5f, 0.5f);
+                v.Index[0] = labels[(size_t)q];
+                v.Diffuse.Init(0.5f, 0.5f, 0.5f, 1);
+            }
+            o->Faces[2 * q].Init(4 * q, 4 * q + 1, 4 * q + 2);
+            o->Faces[2 * q + 1].Init(4 * q, 4 * q + 2, 4 * q + 3);
+        }
+        o->SetFaces();
+        o->CalculateNormals(-1);
+        return o;
+    };
+    const int slot = PictureSlot(Picture("logo:"));
+    for (bool held : {true, false}) {
+        ObjectPtr ref = quads({{-4, 0}, {0, 4}}, {0x0111, 0x0222}, 4);
+        for (int f = 0; f < ref->nFaces; f++) ref->Faces[f].nT = (short)slot;
+        ObjectPtr target = quads({{-1, 1}}, {77}, 1);
+        TabKeys[329] = held;
+        ASSERT_GE(GenerateTextureFromVerticesColorRefTotalBake(target.get(), ref.get(), 64), 0);
+        for (int v = 0; v < target->nVertices; v++) {
+            const CVertex& x = target->Vertices[v];
+            const int label = held ? (x.Stok.x < 0 ? 0x11 : 0x22) : 77;
+            EXPECT_EQ(x.Index[0], label) << held << " " << v;
+            EXPECT_EQ(x.Diffuse.r, held ? 1 : 0.5f) << held;
+            EXPECT_EQ(x.Diffuse.a, held ? 0 : 1) << held;
+        }
+    }
 }
 
 TEST_F(FaceGroupBake, LayeredObjectsTakeColourAndNormalAtlases)

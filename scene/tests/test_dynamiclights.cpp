@@ -306,3 +306,81 @@ TEST_F(Dynamic, AProjectingSpotPaintsItsConeAlone) {
     z->DynamicShadowMode = 0;
     for (int t = 50047; t < 50059; t++) Render.cleanRenderTexture(t - SURFACE_SECONDARY);
 }
+
+// A spot low beside the box aimed past it, a little downwards (the cone's edge crosses the floor
+// beside the light, the floor behind the light lies outside it): with its shadow map, in every
+// mode, it lights the floor of its cone that the box does not hide from it and leaves every other
+// pixel as the ambient layer drew it; projecting a red texture it paints the same floor red. The
+// shadows by stencil volumes follow the point pass, which lights all around.
+TEST_F(Dynamic, ASpotLightsItsConeAloneWhicheverWayItIsAimed) {
+    z->full_shaders_init();
+    for (int t = 50047; t < 50059; t++) ASSERT_TRUE(Render.setupRenderTexture(t - SURFACE_SECONDARY, 256, 256));
+    unsigned char* red = static_cast<unsigned char*>(std::malloc(4 * 4 * 4));
+    for (int i = 0; i < 16; i++) red[4 * i] = 255, red[4 * i + 1] = red[4 * i + 2] = 0, red[4 * i + 3] = 255;
+    z->UploadTexture(1, red, 4, 4);
+    const CVector at{-6.0f, -2.0f, 4.0f};
+    std::vector<unsigned char> ambient;
+    Frame(false, &ambient, nullptr, false);
+    auto hidden = [&](CVector p, CVector q) {
+        const CVector m = vmake(0.3f, 0.3f, 0.3f);
+        return SegmentHitsBox(p, q, vsub(BOX_LO, m), vadd(BOX_HI, m)) || SegmentHitsBox(p, q, vsub(LEFT_LO, m), vadd(LEFT_HI, m));
+    };
+    struct Case {
+        int mode;
+        bool map;
+        CVector aim;
+    };
+    const Case cases[] = {{1, false, {1, 0.3f, 0}}, {2, false, {1, 0.3f, 0}}, {3, false, {1, 0.3f, 0}},
+                          {2, false, {1, 0.3f, 0.4f}}, {0, true, {1, 0.3f, 0}}, {1, true, {1, 0.3f, 0}},
+                          {2, true, {1, 0.3f, -0.4f}}, {3, true, {1, 0.3f, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.map ? " projecting" : " spot") + " aimed " + std::to_string(c.aim.z));
+        z->DynamicShadowMode = c.mode;
+        std::vector<unsigned char> lit;
+        Pass(false, &lit, nullptr, true, true, [&] {
+            Render.SetLightPoint(1, at, 1, 1, 1, 0.05f, 30);
+            Render.NumberOfLights = 2;
+            // As the script's light built-ins prepare a pass of their own.
+            z->SetupVarsShadowMapping(0);
+            for (int& d : z->ShadowMapsDirty) d = 1;
+            CVector aim = c.aim;
+            if (c.map) z->DrawSpotLightMap(1, aim, 1, 1);
+            else z->DrawSpotLight(1, aim, 1);
+            Render.NumberOfLights = 1;
+        });
+        CVector aim = c.aim;
+        aim.Normalise();
+        int in = 0, dark = 0, behind = 0, changed = 0, white = 0;
+        for (float x = -10.5f; x <= 10.5f; x += 0.1f)
+            for (float zz = -10.5f; zz <= 10.5f; zz += 0.1f) {
+                const CVector p{x, 0, zz};
+                if (hidden(p, EYE)) continue;
+                const CVector4 q = Render.Project(p);
+                const int px = (int)std::floor(q.x), py = H - 1 - (int)std::floor(q.y);
+                if (px < 0 || py < 0 || px >= W || py >= H) continue;
+                const size_t i = (size_t)py * W + px;
+                CVector d = vsub(p, at);
+                d.Normalise();
+                const float cosine = vdot(d, aim);
+                if (cosine < -0.1f) {
+                    // Behind the light: outside the cone whatever its shape.
+                    behind++;
+                    for (int k = 0; k < 3; k++) changed += std::abs(lit[4 * i + k] - ambient[4 * i + k]) > 3;
+                } else if (cosine > 0.85f && vdist2(p, at) < 64.0f && !hidden(p, at)) {
+                    in++;
+                    dark += lit[4 * i] <= ambient[4 * i] + 20;
+                    white += lit[4 * i + 1] > ambient[4 * i + 1] + 20;
+                }
+            }
+        EXPECT_GT(behind, 1000);
+        EXPECT_GT(in, 300);
+        EXPECT_EQ(changed, 0);
+        EXPECT_LE(dark, in / 50) << in;
+        if (c.map) EXPECT_EQ(white, 0);  // red over the grey floor
+        else EXPECT_GE(white, in - in / 50);
+        EXPECT_EQ(z->EffectSlots[effect_BUMPWO], z->EffectSlots[effect_BUMPWO_BASIC]);
+        EXPECT_EQ(z->DynamicShadowMode, c.mode);
+    }
+    z->DynamicShadowMode = 0;
+    for (int t = 50047; t < 50059; t++) Render.cleanRenderTexture(t - SURFACE_SECONDARY);
+}
