@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command inside an X server of its own (a 1440 x 900 screen, no key repeat, no TCP). The
+# Runs a command inside an X server of its own (a 1440 x 900 screen, no key repeat, no TCP; no
+# reset when its last client leaves: a reset refuses the connections that come meanwhile, and a test
+# whose window, xdotool or setxkbmap call came then found no display on a loaded machine). The
 # server chooses a free display number itself and hands it over (-displayfd), so servers started
 # at the same moment by parallel tests, or by two test runs on one machine, never meet: a number
 # guessed from the lock files (xvfb-run -a) can be taken by another server before ours binds it.
@@ -18,7 +20,7 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM INT
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1440x900x24 -r -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
+Xvfb -displayfd 3 -screen 0 1440x900x24 -r -noreset -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
 server=$!
 # The read ends with the number, or at end of file when the server ended before choosing one.
 if ! read -r number < "$work/display" || [ -z "$number" ]; then
