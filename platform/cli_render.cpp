@@ -39,7 +39,8 @@ const char* const RENDER_USAGE =
     "       kestomar render lightmaps OUTDIR OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\n"
     "                                 [--threads N] [--size S]\n"
     "       kestomar render scene OUT.png OBJECT... [--light X,Y,Z,RANGE]... [--sun DX,DY,DZ]\n"
-    "                             [--eye X,Y,Z] [--target X,Y,Z] [--size W,H] [--method M] [--no-shadows]\n";
+    "                             [--eye X,Y,Z] [--target X,Y,Z] [--size W,H] [--method M] [--no-shadows]\n"
+    "                             [--carry K,RANGE]... [--spot K,RANGE]...\n";
 
 // The side the camera looks from: a unit axis from "x", "-x", "y", "-y", "z" or "-z".
 bool side_of(const char* text, CVector* side) {
@@ -552,14 +553,24 @@ int render_lightmaps(int argc, char** argv) {
 }
 
 
+// A light carried by added object K (--carry: a white point light, --spot: a spot along the
+// object's local y axis), always on, half a unit above the top of the object's box.
+struct CarriedArg {
+    int object;
+    float range;
+    bool spot;
+};
+
 // Draws one view of the scene the way the editor's view pass does (shown objects marked, camera
-// set, the scene's draw entry) and writes the window as OUT.png; prints the frame's counts and
-// one line per light pass in draw order.
+// set, the scene's draw entry, then the lights carried by added objects and the flat objects) and
+// writes the window as OUT.png; prints the frame's counts, one line per light pass in draw order
+// and one per carried light drawn.
 int render_scene(int argc, char** argv) {
     const std::string out = argv[2];
     int W = 512, H = 512, method = 0;
     bool shadows = true, eyeSet = false, targetSet = false;
     CVector eye = vmake(0, 0, 0), target = vmake(0, 0, 0);
+    std::vector<CarriedArg> carried;
     std::vector<char*> rest(argv, argv + 3);
     for (int i = 3; i < argc; i++) {
         const std::string a = argv[i];
@@ -567,7 +578,7 @@ int render_scene(int argc, char** argv) {
             shadows = false;
             continue;
         }
-        if (a != "--eye" && a != "--target" && a != "--size" && a != "--method") {
+        if (a != "--eye" && a != "--target" && a != "--size" && a != "--method" && a != "--carry" && a != "--spot") {
             rest.push_back(argv[i]);
             continue;
         }
@@ -577,7 +588,14 @@ int render_scene(int argc, char** argv) {
         }
         const char* v = argv[++i];
         float f[3];
-        if (a == "--eye" || a == "--target") {
+        if (a == "--carry" || a == "--spot") {
+            if (!parse_numbers(v, 2, f) || !(f[0] >= 0 && f[0] < SCENE_OBJECTS) || f[0] != std::floor(f[0]) || !(f[1] > 0)) {
+                std::fprintf(stderr, "kestomar render: bad %s '%s' (K,RANGE: an added object's number from 0 and a range above 0)\n",
+                             a.c_str(), v);
+                return 1;
+            }
+            carried.push_back({(int)f[0], f[1], a == "--spot"});
+        } else if (a == "--eye" || a == "--target") {
             if (!parse_numbers(v, 3, f)) {
                 std::fprintf(stderr, "kestomar render: bad %s '%s' (X,Y,Z)\n", a.c_str(), v);
                 return 1;
@@ -623,6 +641,20 @@ int render_scene(int argc, char** argv) {
             return 1;
         }
     status = load_scene(*z, args);
+    // Each added object carries at most two lights, its first and its second.
+    for (size_t c = 0; c < carried.size() && status == 0; c++) {
+        const CarriedArg& k = carried[c];
+        int before = 0;
+        for (size_t d = 0; d < c; d++) before += carried[d].object == k.object;
+        if (k.object >= z->NbAddedObjects) {
+            std::fprintf(stderr, "kestomar render: --%s %d: the scene has no added object %d (%d added)\n",
+                         k.spot ? "spot" : "carry", k.object, k.object, z->NbAddedObjects);
+            status = 1;
+        } else if (before >= 2) {
+            std::fprintf(stderr, "kestomar render: added object %d carries at most two lights\n", k.object);
+            status = 1;
+        }
+    }
     // The method's effects are built with the frame buffers; the maps are read at its level.
     z->shadowMethod = method;
     z->ShadowLevel = z->ShadowLevelMapPass = z->ShadowLevelLight = method == 0 ? z->ShadowLevel : method;
@@ -633,6 +665,20 @@ int render_scene(int argc, char** argv) {
     if (status == 0) {
         prepare_scene(*z);
         PrepareFrameBuffers(*z);
+        // The carried lights (after the buffers, whose build reads the objects' attribute text).
+        for (size_t c = 0; c < carried.size(); c++) {
+            const CarriedArg& k = carried[c];
+            int before = 0;
+            for (size_t d = 0; d < c; d++) before += carried[d].object == k.object;
+            CObject3D* o = z->AddedObjects[k.object];
+            CObjectLight& l = o->ObjectLights[before];
+            l.Position = vmake(o->BoxCenter.x, o->BoxMin.y - 0.5f, o->BoxCenter.z);  // up is -y
+            l.Color = CRGBA{1, 1, 1, 1};
+            l.Attenuation = 1.0f;
+            l.Range = k.range;
+            l.Kind = k.spot ? 1 : 0;
+            l.Quality = 8 + 1;  // always on (the first light), the medium map precision
+        }
         // By default the camera stands above (the system's up is -y) and behind the world's centre.
         CVector lo = vmake(1e30f, 1e30f, 1e30f), hi = vmake(-1e30f, -1e30f, -1e30f);
         for (int i = 0; i < z->NbWorldObjects; i++) {
@@ -669,6 +715,8 @@ int render_scene(int argc, char** argv) {
                 z->CloseGrugeReflection();
             }
             z->Draw(eye, target, (float)W, (float)H, 0, false, true, shadows, true, shadows ? 2 : 0, false);
+            z->DrawDynamicLighting(shadows);
+            z->DrawFlatAtEnd();
             Render.END();
             IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
             unsigned char* pixels = Render.GetScreenRAW(&image);
@@ -689,6 +737,7 @@ int render_scene(int argc, char** argv) {
             std::printf("method %d\n", method);
             std::printf("drawn world %d added %d\n", world, added);
             for (const auto& pass : z->LightPassLog) std::printf("light %d shadowed %d\n", pass.first, pass.second);
+            for (const auto& pass : z->DynamicPassLog) std::printf("dynamic %d shadowed %d\n", pass.first, pass.second);
         }
     }
     for (int k = 0; k < surfaces; k++) Render.cleanRenderTexture(k);

@@ -90,24 +90,8 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
     api->SetParams(9, 20);
     api->SetParams(1, 1);
     api->SetParams(1, 266);
-    // 2. Zone marks: the world objects whose box holds the light, and their neighbours; the map
-    // passes take them as the receivers of this light's shadows.
-    for (int i = 0; i < NbWorldObjects; i++) WorldFrame[(size_t)i].DrawMark = 0;
-    for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
-        CObject3D* o = WorldObjects[i];
-        if (!o || WorldTrees[i] || !WorldFrame[(size_t)i].FrameVisible || !WorldShown[(size_t)i]) continue;
-        const float* b = o->BoxMinMax;
-        if (!(b[0] < lp.x && lp.x < b[1] && b[4] < lp.z && lp.z < b[5] && lp.y < b[3])) continue;
-        WorldFrame[(size_t)i].DrawMark = 1;
-        if (WorldKind(o) == KIND_EXTERIOR) continue;
-        const ZoneLinks& z = ZoneNeighbours[i];
-        for (int k = 0; k < z.NbNeighbours && k < 64; k++) {
-            const int j = z.Neighbours[k];
-            if (j >= 0 && j < NbWorldObjects && WorldObjects[j] && WorldFrame[(size_t)j].FrameVisible && WorldShown[(size_t)j])
-                WorldFrame[(size_t)j].DrawMark = 1;
-        }
-    }
-    for (int i = 0; i < NbWorldObjects; i++) WorldFrame[(size_t)i].ShadowReceiver = WorldFrame[(size_t)i].DrawMark;
+    // 2. Zone marks: the world objects whose box holds the light, and their neighbours.
+    ZoneMarks(this, lp);
     const CMatrix viewMatrix = CameraViewMatrix;
     // The map passes and the projector read the shadow level of a dynamic light: the mode (1
     // receivers marked, 2 and 3 the maps sampled) while its maps are drawn.
@@ -168,21 +152,8 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
             const CVector p = o->MatrixObj.Translation();
             if (!WithinReach(o, p, lp, R)) continue;
             AddedFrame[(size_t)i].DrawMark = 1;
-            if (HasKeys(i) > 0) {
-                drawn = true;
-                CVertexBuffer* vb = AddedEdgesVB[i];
-                if (!vb) continue;
-                if (ConeCapTest) {
-                    CVector apex = lp, eye = SceneCamera, axis = vsub(vadd(p, o->BoxCenter), lp);
-                    if (!Conic(apex, axis, eye, o->BoundingRadius)) vb->nIndicesActif = 3 * vb->SideTriangles;
-                }
-                api->LoadWorldMatrix(o->MatrixObj);
-                DrawObjMorphShadowVolume(vb, o, p, lp, o->Radius + ShadowVolumeLength);
-                vb->nIndicesActif = vb->nIndices;
-            } else {
-                DrawAddedShadowVolumeConic(i, n, o, o->MatrixObj, this);
-                drawn = true;
-            }
+            AddedVolume(this, this, i, n, lp, HasKeys(i) > 0);
+            drawn = true;
         }
         // Boned casters and those of the secondary scenes within 4 of their radius (or 6).
         auto nearCaster = [&](const CObject3D* o, CVector p) {
@@ -214,19 +185,7 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
                     if (!nearCaster(o, p)) continue;
                     f.DrawMark = 1;
                     drawn = true;
-                    if (o->nKeys > 0) {
-                        CVertexBuffer* vb = S->AddedEdgesVB[j];
-                        if (!vb) continue;
-                        if (ConeCapTest) {
-                            CVector apex = lp, eye = SceneCamera, axis = vsub(vadd(p, o->BoxCenter), lp);
-                            if (!Conic(apex, axis, eye, o->BoundingRadius)) vb->nIndicesActif = 3 * vb->SideTriangles;
-                        }
-                        api->LoadWorldMatrix(o->MatrixObj);
-                        S->DrawObjMorphShadowVolume(vb, o, p, lp, o->Radius + ShadowVolumeLength);
-                        vb->nIndicesActif = vb->nIndices;
-                    } else {
-                        S->DrawAddedShadowVolumeConic(j, n, o, o->MatrixObj, this);
-                    }
+                    AddedVolume(S, this, j, n, lp, o->nKeys > 0);
                 }
             });
             drawn = ClonesStencilBufferShadowingSingleLight(n, 12.0f, this) || drawn;
@@ -566,6 +525,7 @@ void ZOR::DrawDynamicLighting(bool shadows) {
     const int first = std::max(0, std::min(api->NumberOfLights, NUMBER_OF_LIGHTS));
     int n = first;
     DRAWDYNAMICLIGHTS_NB = DRAWDYNAMICLIGHTSSHADOWS_NB = 0;
+    DynamicPassLog.clear();
     for (int& d : ShadowMapsDirty) d = 1;
     for (int i = 0; i < NbAddedObjects && i < SCENE_OBJECTS; i++)
         if (AddedShown[(size_t)i] == 1) AddedFrame[(size_t)i].FrameInView = AddedFrame[(size_t)i].FrameVisible;
@@ -619,6 +579,7 @@ void ZOR::DrawDynamicLighting(bool shadows) {
             e.Carrier = l.Kind == 0 ? 0 : l.Kind > 0 ? index + 1 : -(index + 1);
             e.MapRadius = l.Scale;
             e.Object = carrier;
+            e.Index = index;
             e.MapTexture = l.Texture;
             e.Secondary = secondary;
             n++;
@@ -708,9 +669,11 @@ void ZOR::DrawDynamicLighting(bool shadows) {
         const int s = shadows && e.Shadowing != -666 ? e.ShadowValue : 0;
         if (shadows && e.Shadowing >= 0) SoleShadowCaster = e.Shadowing;
         CVector direction = SpotAxis(e.Object, e.Carrier);
+        const int shadowed = DRAWDYNAMICLIGHTSSHADOWS_NB;
         if (e.Carrier == 0) DrawDynamicLight(l, s);
         else if (e.Map) DrawSpotLightMap(l, direction, s, e.MapTexture);
         else DrawSpotLight(l, direction, s);
+        DynamicPassLog.push_back({e.Index, DRAWDYNAMICLIGHTSSHADOWS_NB != shadowed ? 1 : 0});
         ShadowMapPrecision = precision;
         publish();
         Run(AfterShaderDynamic);

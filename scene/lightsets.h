@@ -6,7 +6,9 @@
 #include "effects/builtins.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
+#include "render/vertexbuffer.h"
 #include "scene/stencilpass.h"
+#include "scene/worldboxes.h"
 #include "scene/zor.h"
 #include "script/fonction.h"
 
@@ -99,6 +101,50 @@ inline bool Caster(const ZOR* z, int i) {
     const CObject3D* o = z->AddedObjects[i];
     const ObjectFrame& f = z->AddedFrame[(size_t)i];
     return o && f.FrameVisible && f.FrameInView && CastsShadows(o) && !(o->Status2 & TAG_SHADOW) && z->AddedShown[(size_t)i];
+}
+
+// The zone marks of a light at lp: the static world objects in view and shown whose box holds
+// it (within x and z, above the box's bottom), with their zone neighbours unless exterior; the
+// map passes take them as the receivers of its shadows.
+inline void ZoneMarks(ZOR* z, CVector lp) {
+    for (int i = 0; i < z->NbWorldObjects; i++) z->WorldFrame[(size_t)i].DrawMark = 0;
+    auto shown = [z](int j) { return z->WorldObjects[j] && z->WorldFrame[(size_t)j].FrameVisible && z->WorldShown[(size_t)j]; };
+    for (int i = 0; i < z->NbWorldObjects && i < SCENE_OBJECTS; i++) {
+        CObject3D* o = z->WorldObjects[i];
+        if (!shown(i) || z->WorldTrees[i]) continue;
+        const float* b = o->BoxMinMax;
+        if (!(b[0] < lp.x && lp.x < b[1] && b[4] < lp.z && lp.z < b[5] && lp.y < b[3])) continue;
+        z->WorldFrame[(size_t)i].DrawMark = 1;
+        if (WorldKind(o) == stencilframe::KIND_EXTERIOR) continue;
+        const ZoneLinks& n = z->ZoneNeighbours[i];
+        for (int k = 0; k < n.NbNeighbours && k < 64; k++) {
+            const int j = n.Neighbours[k];
+            if (j >= 0 && j < z->NbWorldObjects && shown(j)) z->WorldFrame[(size_t)j].DrawMark = 1;
+        }
+    }
+    for (int i = 0; i < z->NbWorldObjects; i++) z->WorldFrame[(size_t)i].ShadowReceiver = z->WorldFrame[(size_t)i].DrawMark;
+}
+
+// The stencil volume of added object j of S (placed, its morph keys selected) for device light n
+// at lp, drawn for `caller` with its cap test and extrusion: a keyed object's morph volume, its
+// caps left out while the eye stands outside the object's shadow cone (nothing without a volume
+// buffer), any other object its conic volume.
+inline void AddedVolume(ZOR* S, ZOR* caller, int j, int n, CVector lp, bool keyed) {
+    CObject3D* o = S->AddedObjects[j];
+    const CVector p = o->MatrixObj.Translation();
+    if (!keyed) {
+        S->DrawAddedShadowVolumeConic(j, n, o, o->MatrixObj, caller);
+        return;
+    }
+    CVertexBuffer* vb = S->AddedEdgesVB[j];
+    if (!vb) return;
+    if (caller->ConeCapTest) {
+        CVector apex = lp, eye = caller->SceneCamera, axis = vsub(vadd(p, o->BoxCenter), lp);
+        if (!Conic(apex, axis, eye, o->BoundingRadius)) vb->nIndicesActif = 3 * vb->SideTriangles;
+    }
+    caller->RenderDevice->LoadWorldMatrix(o->MatrixObj);
+    S->DrawObjMorphShadowVolume(vb, o, p, lp, o->Radius + caller->ShadowVolumeLength);
+    vb->nIndicesActif = vb->nIndices;
 }
 
 // s times the object's local y axis (its world matrix without translation); (0, s, 0) without one.

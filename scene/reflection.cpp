@@ -170,14 +170,7 @@ bool ZOR::IsExteriorReflection() {
         api->SetParams(1, 257);
         api->SetParams(5, 0);
         static_cast<C3DAPI*>(api)->Quad0(0, 0, w, h, 0, 0, 1, 1, 0, 0, 0);
-        api->SetParams(9, 21);
-        api->SetParams(12, 26);
-        api->SetParams(4, 5);
-        api->SetParams(18, 65);
-        api->SetParams(10, 0);
-        api->SetParams(1, 1);
-        api->SetParams(1, 259);
-        api->SetParams(11, 0);
+        stencilframe::MirroredDrawing(api);
     }
     CMatrix R;
     R.Id();

@@ -36,6 +36,18 @@ inline void FrontClockwise(C3DAPIBASE* api, bool inverse) {
     api->SetParams(4, inverse ? 4 : 5);
 }
 inline void FrontCounterClockwise(C3DAPIBASE* api, bool inverse) { FrontClockwise(api, !inverse); }
+// The drawing of a mirrored view again: inside the mirror's marks, all groups, clockwise front
+// faces, depth test and writes on with the comparison less-or-equal, no device lighting, no offset.
+inline void MirroredDrawing(C3DAPIBASE* api) {
+    api->SetParams(9, 21);
+    api->SetParams(12, 26);
+    api->SetParams(4, 5);
+    api->SetParams(18, 65);
+    api->SetParams(10, 0);
+    api->SetParams(1, 1);
+    api->SetParams(1, 259);
+    api->SetParams(11, 0);
+}
 
 inline bool DayLitByFlags(const CObject3D* o) { return (o->Status2 & 3) == 2; }
 // The object casts shadows: the switch its first carried light record keeps.

@@ -1096,6 +1096,7 @@ public:
         float MapRadius = 1.0f;
         CObject3D* Object = nullptr;
         int MapTexture = 0;
+        int Index = -1;                  // the carrying object's number (a clone's: its source's)
     };
     int DynamicShadowMode = 0, ForcedDynamicShadowMode = -1;
     int SoleShadowCaster = -1;          // the only added object that casts volumes, -1 all
@@ -1104,6 +1105,9 @@ public:
     int FourtyProbeSurface = 0;         // surface gathering a point light's four maps, 0 none
     int FourMapPassMode = 0;            // 1 while the dynamic lighting driver runs its passes, 2 a frame's four maps
     std::vector<CarriedLight> CarriedLights;  // by device light number, during the driver's call
+    // Per pass of the driver's last call, in order: (carrying object's number, 1 when the pass
+    // drew shadows).
+    std::vector<std::pair<int, int>> DynamicPassLog;
     unsigned char UserShaderSpotMap[SCENE_USER_SHADERS] = {};  // slot used as a spot-map context
     void DrawDynamicLight(int n, int shadows);
     void DrawSpotLight(int n, CVector direction, int shadows);
@@ -1131,11 +1135,23 @@ public:
     // Aimed along the carrier of code (added object |code| - 1, its local y axis by the sign).
     void DrawQuickSpotLightMap(int n, CMatrix M, int code, int map, int secondaries, int clones);
     std::vector<CarriedLight> QuickLights;  // by device light number, during the quick driver's call
+    // The shadows of one light for a script that draws it with effects of its own
+    // (lightshadowing.cpp): device light n, or a directional light (a pseudo light far along
+    // `direction` from the view's target, in use for the call). The added objects it reaches are
+    // marked; with `stencil` its casters' shadows are drawn by DynamicShadowMode: 0 stencil
+    // volumes into a cleared stencil, 1 its maps turned into stencil marks (a directional light
+    // none), 2 and 3 its maps bound for sampling (details chooses their surfaces: 0 to 2, else the
+    // current ones). The device is left for the lit pass (where the stencil holds no mark, or with
+    // the maps); 1 when a shadow was drawn, else 0 (always without `stencil`).
+    int DrawDynamicLightShadowing(int n, bool stencil, int details);
+    int DrawDynamicLightShadowingOne(CVector direction, CVector colour, bool stencil, int details);
     // The four directions of a point light's four maps.
     static void FourMapDirections(CVector out[4]);
 
 private:
     void LightPass(int n, int kind, CVector direction, int shadows, int map);
+    int LightShadowing(int n, const CLightAPI& light, bool directional, CVector direction, bool stencil, int details);
+    void EnviroView(CVector target, CVector eye, int depth, int probe);
     void SetDynamicShadowMode(int mode);
     void GatherFourMaps();
 
@@ -1205,6 +1221,15 @@ public:
     int DrawAddedFlat(int n, bool lastLayer, ZOR*);
     // Every added object drawn flat, in the last layer (after a view's passes).
     void DrawFlatAtEnd();
+    // The scene seen from added object n (never drawn itself) or from `eye`, toward `target`,
+    // into the current drawing surface as a 256 x 256 view (enviro.cpp): the world objects the
+    // region walk reaches (depth 1 from an object) with their ambient and stored lights, the
+    // lights carried by the added objects within them, the added objects (from an object those in
+    // empty interiors; from a point those the frame shows), and a glow over each light and the
+    // sun. The device's light count, focal, projection and reflection are given back; the view
+    // and viewport stay those of the map.
+    void DrawEnviro(CVector target, int n);
+    void DrawEnviro(CVector target, CVector eye, int depth);
     // The object whose morph keys n draws with (its reference object, else itself); n has keys.
     CObject3D* AddedKeySource(int n);
     bool AddedIsMorph(int n);

@@ -221,6 +221,66 @@ TEST(CliRender, SceneOfABoxOverAFloor) {
     EXPECT_FALSE(cli_test::read_all("s.png").size() > 0);
 }
 
+// `kestomar render scene --carry/--spot`: a plain floor (lit only by its lights) with two boxes;
+// the lights they carry are drawn after the frame, one pass each in the boxes' order, their
+// shadows by the stencil volumes unless --no-shadows. The floor brightens; refused carriers.
+TEST(CliRender, SceneWithCarriedLights) {
+    using namespace levels;
+    std::vector<Tri> t;
+    Quad(t, vmake(-10, 0, -10), vmake(10, 0, -10), vmake(10, 0, 10), vmake(-10, 0, 10), vmake(0, -1, 0));
+    CObject3D* floor = Mesh(t, vmake(0, 0, 0), 1);
+    CObject3D* box = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
+    ASSERT_TRUE(cli_write_record(floor, "cfloor.rec"));
+    ASSERT_TRUE(cli_write_record(box, "cbox.rec"));
+    for (CObject3D* o : {floor, box}) {
+        o->Free();
+        delete o;
+    }
+    const std::vector<std::string> scene = {"render", "scene", "", "plain=cfloor.rec", "added=cbox.rec@0,-3,0",
+                                            "added=cbox.rec@-4,-2,-3", "--size", "128,128"};
+    const std::string head = "size 128 128\nworld 1 added 2 lights 0\nmethod 0\ndrawn world 1 added 2\nlight -666 shadowed 0\n";
+    struct Case {
+        const char* file;
+        std::vector<std::string> more;
+        std::string passes;
+    };
+    const Case cases[] = {
+        {"c0.png", {}, ""},
+        {"c1.png", {"--carry", "1,30"}, "dynamic 1 shadowed 1\n"},
+        {"c2.png", {"--spot", "1,30", "--carry", "0,30"}, "dynamic 0 shadowed 1\ndynamic 1 shadowed 1\n"},
+        {"c3.png", {"--carry", "1,30", "--carry", "1,20", "--no-shadows"}, "dynamic 1 shadowed 0\ndynamic 1 shadowed 0\n"},
+    };
+    std::vector<long> brightness;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args = scene;
+        args[2] = c.file;
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        std::string out, err;
+        ASSERT_EQ(run(args, &out, &err), 0) << err;
+        EXPECT_EQ(out, head + c.passes);
+        IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+        READ_PNG(c.file, &image, 0);
+        ASSERT_EQ(image.X, 128);
+        long sum = 0;
+        for (int i = 0; i < 128 * 128; i++) sum += image.data[4 * i];
+        std::free(image.data);
+        brightness.push_back(sum);
+    }
+    for (size_t k = 1; k < brightness.size(); k++) EXPECT_GT(brightness[k], brightness[0] + 128 * 128) << k;
+    cli_test::expect_refusals({
+        {{"render", "scene", "s.png", "plain=cfloor.rec", "added=cbox.rec@0,-3,0", "--carry", "1,30"}, 1, "no added object 1"},
+        {{"render", "scene", "s.png", "plain=cfloor.rec", "added=cbox.rec@0,-3,0", "--spot", "0,0"}, 1, "bad --spot"},
+        {{"render", "scene", "s.png", "plain=cfloor.rec", "added=cbox.rec@0,-3,0", "--carry", "0.5,3"}, 1, "bad --carry"},
+        {{"render", "scene", "s.png", "plain=cfloor.rec", "added=cbox.rec@0,-3,0", "--carry", "3"}, 1, "bad --carry"},
+        {{"render", "scene", "s.png", "plain=cfloor.rec", "added=cbox.rec@0,-3,0", "--carry", "0,3", "--spot", "0,3", "--carry",
+          "0,3"},
+         1, "at most two lights"},
+        {{"render", "scene", "s.png", "plain=cfloor.rec", "added=cbox.rec@0,-3,0", "--carry"}, 2, "needs its value"},
+    });
+    EXPECT_FALSE(cli_test::read_all("s.png").size() > 0);
+}
+
 namespace {
 
 // The RGBA image of a PNG written by the tests; empty when it cannot be read.

@@ -384,3 +384,80 @@ TEST_F(Dynamic, ASpotLightsItsConeAloneWhicheverWayItIsAimed) {
     z->DynamicShadowMode = 0;
     for (int t = 50047; t < 50059; t++) Render.cleanRenderTexture(t - SURFACE_SECONDARY);
 }
+
+// The shadow stages of a script's own lit pass: the light between the two boxes as device light 1
+// (or a directional light), the stencil filled with 5 before the call (with 0 where the marks of
+// maps are added to it). Without `stencil` only the marks of the objects; stencil volumes give the
+// boxes' shadows in a stencil they clear, four maps the same marks within their texel band;
+// sampled maps leave the stencil and bind the maps; a directional light's one map marks its
+// receivers itself. The device's light count stays.
+TEST_F(Dynamic, TheScriptsShadowStagesLeaveTheirShadowsForItsLitPass) {
+    z->full_shaders_init();
+    for (int t = 50047; t < 50059; t++) ASSERT_TRUE(Render.setupRenderTexture(t - SURFACE_SECONDARY, 256, 256));
+    enum Marks { UNTOUCHED, SHADOWS, SOME };
+    struct Case {
+        const char* what;
+        int mode;
+        bool stencil, directional;
+        int result;
+        Marks marks;
+        bool mapsBound;
+    };
+    const Case cases[] = {
+        {"no stencil", 0, false, false, 0, UNTOUCHED, false},
+        {"no stencil, maps", 2, false, false, 0, UNTOUCHED, false},
+        {"stencil volumes", 0, true, false, 1, SHADOWS, false},
+        {"four maps into marks", 1, true, false, 1, SHADOWS, false},
+        {"four maps sampled", 2, true, false, 1, UNTOUCHED, true},
+        {"four maps sampled soft", 3, true, false, 1, UNTOUCHED, true},
+        {"directional, volumes", 0, true, true, 1, SOME, false},
+        {"directional, its map", 1, true, true, 1, SOME, false},
+        {"directional, its map sampled", 2, true, true, 1, SOME, true},
+    };
+    CVector sun = vmake(0.3f, 1.0f, 0.2f);
+    sun.Normalise();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->DynamicShadowMode = c.mode;
+        std::vector<unsigned char> stencil;
+        int result = -1;
+        Pass(false, nullptr, &stencil, true, true, [&] {
+            Render.SetLightPoint(1, LIGHT_AT, 1, 1, 1, 0.05f, 30);
+            Render.NumberOfLights = 2;
+            glClearStencil(c.mode == 1 ? 0 : 5);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            glClearStencil(0);
+            for (int i = 0; i < z->NbAddedObjects; i++) z->AddedFrame[(size_t)i].DrawMark = 0;
+            result = c.directional ? z->DrawDynamicLightShadowingOne(sun, vmake(1, 1, 1), c.stencil, 1)
+                                   : z->DrawDynamicLightShadowing(1, c.stencil, 1);
+            EXPECT_EQ(Render.NumberOfLights, 2);
+            for (int k = 0; c.mapsBound && k < (c.directional ? 1 : 4); k++) EXPECT_EQ(Render.StageTextures[k], z->ShadowMapSurface - k) << k;
+            Render.NumberOfLights = 1;
+            Render.SetParams(9, 20);
+        });
+        EXPECT_EQ(result, c.result);
+        // Both boxes stand within 4 of their radius from the light.
+        EXPECT_EQ(z->AddedFrame[(size_t)box].DrawMark, 1);
+        EXPECT_EQ(z->AddedFrame[(size_t)left].DrawMark, 1);
+        int in = 0, out = 0, wrong = 0, five = 0, marked = 0;
+        FloorPixels(0.5f, [&](bool shadowed, size_t i) {
+            (shadowed ? in : out)++;
+            five += stencil[i] == (c.mode == 1 ? 0 : 5);
+            marked += stencil[i] != 0;
+            if (c.marks == SHADOWS) wrong += (stencil[i] != 0) != shadowed;
+        });
+        if (c.marks == UNTOUCHED) {
+            EXPECT_EQ(five, in + out);
+        }
+        if (c.marks == SHADOWS) {
+            EXPECT_GT(in, 200);
+            EXPECT_LE(wrong, c.mode == 0 ? 0 : (in + out) / 50) << in + out;
+        }
+        if (c.marks == SOME) {
+            EXPECT_LT(five, in + out);
+            EXPECT_GT(marked, 100);
+        }
+    }
+    z->DynamicShadowMode = 0;
+    for (int t = 50047; t < 50059; t++) Render.cleanRenderTexture(t - SURFACE_SECONDARY);
+}
