@@ -1,5 +1,6 @@
 // Script bytecode and native code against Lua 5.4 on the same small programs: recursive
-// fibonacci, nested int loops, nested float loops, array sums and string building; and whole
+// fibonacci, nested int loops, nested float loops, array sums, string building, a bubble sort and
+// Collatz step counts (while loops and branches); and whole
 // vectors and matrices against the same work in plain floats. Each benchmark runs the three, one
 // after the other, and reports their times per run and the ratios ours / Lua (below 1: ours is
 // faster), ours being the bytecode and native the native code.
@@ -60,6 +61,24 @@ const Workload STRINGS = {
     "for (i = 0; i < 100; i++)\n{\nsprintf(tmp, \"%d,\", i);\nstrncpy(buf, buf, 1000, tmp, 8);\n}\n}\nn = strlen(buf);\n}\n",
     "function run() local s for k = 1, 20 do s = \"\" for i = 0, 99 do s = s .. string.format(\"%d,\", i) end end "
     "return #s end\n"};
+
+// 400 ints in a scrambled order sorted by swapping neighbours.
+const Workload BUBBLE_SORT = {
+    "int a[400];\nint n = 400, s;\nvoid LOOP()\n{\nint i, j, t;\nfor (i = 0; i < n; i++)\n{\n"
+    "a[i] = (i * 7919 + 13) % 1009;\n}\nfor (i = 0; i < n - 1; i++)\n{\nfor (j = 0; j < n - 1 - i; j++)\n{\n"
+    "if (a[j] > a[j + 1])\n{\nt = a[j];\na[j] = a[j + 1];\na[j + 1] = t;\n}\n}\n}\ns = a[0] + a[n - 1];\n}\n",
+    "local a = {}\nfunction run() local n = 400 for i = 1, n do a[i] = ((i - 1) * 7919 + 13) % 1009 end "
+    "for i = 0, n - 1 do for j = 1, n - 1 - i do if a[j] > a[j + 1] then a[j], a[j + 1] = a[j + 1], a[j] end end end "
+    "return a[1] + a[n] end\n"};
+
+// The Collatz step counts of 1 to 2,999, summed.
+const Workload COLLATZ = {
+    "int total;\nvoid LOOP()\n{\nint i, x, steps;\ntotal = 0;\nfor (i = 1; i < 3000; i++)\n{\nx = i;\nsteps = 0;\n"
+    "while (x != 1)\n{\nif (x % 2 == 0)\n{\nx = x / 2;\n}\nelse\n{\nx = 3 * x + 1;\n}\nsteps++;\n}\n"
+    "total = total + steps;\n}\n}\n",
+    "function run() local total = 0 for i = 1, 2999 do local x, steps = i, 0 while x ~= 1 do "
+    "if x % 2 == 0 then x = x // 2 else x = 3 * x + 1 end steps = steps + 1 end total = total + steps end "
+    "return total end\n"};
 
 // The same transform written with whole values and with plain floats.
 const char* const VECTOR_LOOP =
@@ -209,6 +228,8 @@ void BM_NestedIntLoops(benchmark::State& st) { compare(st, INT_LOOPS); }
 void BM_NestedFloatLoops(benchmark::State& st) { compare(st, FLOAT_LOOPS); }
 void BM_ArraySums(benchmark::State& st) { compare(st, ARRAY_SUMS); }
 void BM_StringBuilding(benchmark::State& st) { compare(st, STRINGS); }
+void BM_BubbleSort(benchmark::State& st) { compare(st, BUBBLE_SORT); }
+void BM_Collatz(benchmark::State& st) { compare(st, COLLATZ); }
 
 }  // namespace
 
@@ -217,4 +238,6 @@ BENCHMARK(BM_NestedIntLoops)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestedFloatLoops)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArraySums)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringBuilding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BubbleSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Collatz)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorsAgainstFloats)->Unit(benchmark::kMillisecond);

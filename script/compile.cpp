@@ -174,10 +174,6 @@ void Fonction::Compile() {
     }
     for (int i = 0; i < nbStatements; i++)
         if (statements[i].actionCode) statements[i].actionCode->Set();
-    if (native) {
-        NativeLoops();
-        NativeGather();
-    }
 
     for (int i = 0; i < nbStatements; i++) {
         OperationScaned& s = statements[i];
@@ -205,6 +201,10 @@ void Fonction::Compile() {
         if (s.codeIndex == 10) continue;  // a text allocation runs from its texts
         bool needsValue = s.codeIndex <= 9 || (s.codeIndex >= 17 && !s.actionCode);
         if (!s.tree3 || (needsValue && !s.tree1)) s.codePointer = nullptr;
+    }
+    if (native) {
+        NativeFlow();
+        NativeGather();
     }
     SetFnDebug("main code");
 }
@@ -303,8 +303,9 @@ void Fonction::compileStatement(int i) {
             mergeLast = mergeHead = -1;
             if (!found) return;
             OpNode *v = s.tree1, *c = s.tree3;
-            if (v && v->intPtr && v != nullptr && v->intPtr != &v->value && c && c->kind == NODE_LT && c->right &&
-                c->right->intPtr) {
+            // the fast forms test the variable itself against an int leaf
+            if (v && v->intPtr && v->intPtr != &v->value && c && c->kind == NODE_LT && c->left &&
+                c->left->intPtr == v->intPtr && c->right && c->right->intPtr) {
                 bool fixed = s.tree2 && s.tree2->kind == NODE_INT_CONST;
                 s.statementKind = fixed ? TYPE_FORFASTFIXED : TYPE_FORFAST;
                 statements[end - 1].statementKind = fixed ? TYPE_NEXTFASTFIXED : TYPE_NEXTFAST;

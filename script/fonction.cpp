@@ -110,8 +110,8 @@ namespace {
 void releaseStatements(Fonction* f) {
     for (int i = 0; i < f->nbStatements; i++) {
         OperationScaned& s = f->statements[i];
-        s.valueCode = s.indexCode = nullptr;
-        s.valueCodeSize = s.indexCodeSize = 0;
+        s.valueCode = nullptr;
+        s.valueCodeSize = 0;
         s.release();
     }
 }

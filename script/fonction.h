@@ -82,6 +82,11 @@ public:
     unsigned char* codeArea = nullptr;
     int32_t codeAreaFill = 0;
     int32_t codeAreaSize = 0;
+    // Flow code: the function's statements joined into one routine (native code), its stub first;
+    // flowEntry[i] is where statement i starts in it when the walk may enter there, else -1.
+    unsigned char* flowCode = nullptr;
+    int32_t flowCodeSize = 0;
+    int32_t* flowEntry = nullptr;  // owned, nbStatements entries
     int16_t compilable = 0;
     int16_t registerCode = 0;
     int16_t compileClass = 0;
@@ -242,7 +247,7 @@ public:
     void FGenCode(int index, OperationScaned* s, int targetMode, bool targetRegister);
     bool NativeConditionCode(int index);
     void NativeCallCode(int index, Fonction* callee);
-    void NativeLoops();    // fast for loops whose body is one routine: the whole loop as a routine
+    void NativeFlow();     // the flow code of the whole function
     void NativeGather();   // the routines into one mapping, readable and executable
     void NativeRelease();  // the mapping unmapped, the statements' code pointers cleared
 
@@ -251,6 +256,12 @@ public:
     int intExecute(void* args, char* text);
     float floatExecute(void* args, char* text);
     int Run();
+    // One statement without control flow (assignment by handler, call, method statement), as the
+    // walk runs it; its code (bytecode or native) run alone.
+    void plainStatement(OperationScaned& s, void* args);
+    void runCode(OperationScaned& s);
+    // Where the walk goes on after the condition of loop end i faulted in flow code.
+    int flowRedo(int i);
 
     // Run-time helpers shared by the evaluators (element reads and writes with bounds).
     template <class R>
@@ -274,6 +285,11 @@ private:
     OpNode* genericError(const char* text, int start, int length, OpNode* node);
     OpNode* genericOperand(const char* text, int start, int length, OpNode* node);
 };
+
+// The quick comparisons of two plain int leaves, and of two plain float leaves ("==" against the
+// right value truncated; "!=" its negation in the while forms, the plain compare in the if form).
+bool QuickIntTruth(const OpNode* t);
+bool QuickFloatTruth(const OpNode* t, bool whileForm);
 
 // Operand functions of the code generators.
 void VarOperationsPtr(Fonction* f, int statement, int type);

@@ -12,7 +12,9 @@
 // follows the System V convention: the argument records in rdi, the stack 16-byte aligned, an int
 // result in eax, a float result in xmm0. An index or pointer fault raises its run-time error and
 // returns at once with eax = 255; a routine that ends normally returns what its last template
-// leaves in eax (a condition its truth, 0 or 1).
+// leaves in eax (a condition its truth, 0 or 1). Flow code (a whole function's statements joined
+// by jumps, native_flow.cpp) is entered through its stub, which saves rbx and points it at a frame
+// of its own; the statements' templates run inside it unchanged.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 class Fonction;
 class OperationScaned;
 class Variable;
+struct OpNode;
 
 // Placeholders of the operand fields.
 constexpr uint64_t NATIVE_PH_ADDRESS = 0xFFFFFFFFFFFFFFFFull;  // a cell's or array's address
@@ -96,10 +99,6 @@ int code_comparestatic(Fonction* f, unsigned char* dst, const NativeTemplate& t,
 int code_compareregisters(Fonction* f, unsigned char* dst, const NativeTemplate& t, uint8_t* out, int r, int s);
 int code_setjump(Fonction* f, unsigned char* dst, uint8_t* out);
 int code_return_zero(Fonction* f, unsigned char* dst);
-// The end of a fast for loop placed after its body's `bodyLength` bytes: back to the body while no
-// error is pending and the variable plus step stays below the bound (0 returned when the loop
-// ends, 1 when an error is pending).
-int code_loopnext(Fonction* f, unsigned char* dst, int32_t* variable, int32_t step, const int32_t* bound, int bodyLength);
 // The register stack: r (and s) are xmm slots.
 int code_register(Fonction* f, unsigned char* dst, const NativeTemplate& t, int r, int s = 0);
 int code_registercell(Fonction* f, unsigned char* dst, const NativeTemplate& t, int r, const void* cell);
@@ -127,11 +126,16 @@ extern const NativeTemplate TPL_supiistatic, TPL_infiistatic, TPL_supiistaticeq,
     TPL_equalstatic, TPL_notequalstatic;
 extern const NativeTemplate TPL_supff, TPL_supeqff, TPL_infff, TPL_infeqff, TPL_equalff, TPL_notequalff;
 extern const NativeTemplate TPL_sup, TPL_supeq, TPL_inf, TPL_infeq, TPL_equalreg, TPL_notequalreg;
-extern const NativeTemplate TPL_and, TPL_or, TPL_setjump, TPL_return_zero, TPL_loopnext;
+extern const NativeTemplate TPL_and, TPL_or, TPL_setjump, TPL_return_zero;
 extern const NativeTemplate TPL_fld, TPL_fild, TPL_fadd, TPL_fsub, TPL_fmul, TPL_fdiv, TPL_fiadd, TPL_fisub, TPL_fimul,
     TPL_fidiv, TPL_faddp, TPL_fsubp, TPL_fmulp, TPL_fdivp, TPL_fstp, TPL_fistp, TPL_fldptr, TPL_fildptr;
 extern const NativeTemplate TPL_fldfloatabs, TPL_fldfloatsqrt, TPL_fldfloatsinquick, TPL_fldfloatsin,
     TPL_fldfloatcosquick, TPL_fldfloatcos, TPL_fmodp;
+// The flow templates (a jump's displacement is the last field).
+extern const NativeTemplate TPL_jump, TPL_jumpfalse, TPL_jumptrue, TPL_pointerjump, TPL_exit, TPL_mark, TPL_helper,
+    TPL_helper2, TPL_forstartint, TPL_forstartfloat, TPL_forstartstatic, TPL_forstartvalue, TPL_forenter,
+    TPL_forenterfixed, TPL_fornext, TPL_fornextfixed, TPL_forstore, TPL_addstep, TPL_unlesseq, TPL_unlessge,
+    TPL_unlessle, TPL_unlessgt, TPL_unlesslt, TPL_unlessne, TPL_flowstub;
 // Every template, for the tests.
 extern const NativeTemplate* const NATIVE_TEMPLATES[];
 extern const int NATIVE_TEMPLATE_COUNT;
@@ -143,9 +147,21 @@ extern const int NATIVE_TEMPLATE_COUNT;
 void NativeRun(const unsigned char* code);
 float NativeRunValue(Fonction* f, const unsigned char* code);
 uint8_t NativeRunCondition(const unsigned char* code);
-// The whole fast for loop whose end is `end`, entered after the loop variable took its next value
-// (no error pending): 0 when the loop ended, else an error is pending.
-int NativeRunLoop(OperationScaned* end);
+
+// Flow code: NativeRunFlow enters the function's flow code (its stub at `stub`) at `entry` and
+// gives the statement where the walk goes on, or, after a fault, NATIVE_FLOW_FAULT plus the
+// statement that faulted (plus NATIVE_FLOW_CONDITION when it is the condition of a loop end).
+constexpr int NATIVE_FLOW_FAULT = 0x10000;
+constexpr int NATIVE_FLOW_CONDITION = 0x8000;
+int NativeRunFlow(const unsigned char* stub, const unsigned char* entry);
+// The helpers flow code calls (they leave the function marked as the one running): a plain
+// statement, the truth of a condition tree, the value of an int tree, a quick float comparison,
+// and the progress hook after a statement (w: where the walk goes on).
+int NativeFlowStatement(Fonction* f, int i);
+int NativeFlowTruth(Fonction* f, OpNode* tree);
+int NativeFlowIntValue(Fonction* f, OpNode* tree);
+int NativeFlowQuickFloat(OpNode* tree, int whileForm);
+int NativeFlowProgress(Fonction* f, int w);
 
 // The character element k of a text variable, for generated code: its address, or null after
 // raising the fault (a missing text, an index outside the text).

@@ -1110,27 +1110,210 @@ static const unsigned char T_return_zero[] = {
 };
 const NativeTemplate TPL_return_zero = {T_return_zero, 2, 0, {}};
 
-// The loop end reads the pending run-time error as a plain 64-bit pointer.
-static_assert(sizeof(std::atomic<const char*>) == 8 && std::atomic<const char*>::is_always_lock_free, "a pointer-wide atomic");
+// The flow templates: the statements of a function joined by jumps into one routine entered
+// through its stub. A jump's 32-bit displacement is the template's last field, filled in when the
+// routine is laid out. Inside the routine rbx points at the stub's frame: the statement being run
+// at [rbx] (read after a fault), the bounds of fixed loops after it.
 
-static const unsigned char T_loopnext[] = {
+static const unsigned char T_jump[] = {
+    0xe9, 0xee, 0xee, 0xee, 0x6e,  // jmp K
+};
+const NativeTemplate TPL_jump = {T_jump, 5, 0, {}};
+
+static const unsigned char T_jumpfalse[] = {
+    0x85, 0xc0,  // test eax,eax
+    0x0f, 0x84, 0xee, 0xee, 0xee, 0x6e,  // je K
+};
+const NativeTemplate TPL_jumpfalse = {T_jumpfalse, 8, 0, {}};
+
+static const unsigned char T_jumptrue[] = {
+    0x85, 0xc0,  // test eax,eax
+    0x0f, 0x85, 0xee, 0xee, 0xee, 0x6e,  // jne K
+};
+const NativeTemplate TPL_jumptrue = {T_jumptrue, 8, 0, {}};
+
+static const unsigned char T_pointerjump[] = {
     0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
     0x48, 0x83, 0x38, 0x00,  // cmp QWORD PTR [rax],0x0
-    0x75, 0x2a,  // jne 0x3a
+    0x0f, 0x85, 0xee, 0xee, 0xee, 0x6e,  // jne K
+};
+const NativeTemplate TPL_pointerjump = {T_pointerjump, 20, 0, {}};
+
+static const unsigned char T_exit[] = {
+    0xb8, 0xee, 0xee, 0xee, 0x6e,  // mov eax,K
+    0xc3,  // ret
+};
+const NativeTemplate TPL_exit = {T_exit, 6, 0, {}};
+
+static const unsigned char T_mark[] = {
+    0xc7, 0x03, 0xee, 0xee, 0xee, 0x6e,  // mov DWORD PTR [rbx],K
+};
+const NativeTemplate TPL_mark = {T_mark, 6, 0, {}};
+
+static const unsigned char T_helper[] = {
+    0x50,  // push rax
+    0x48, 0xbf, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc,  // movabs rdi,C
+    0xbe, 0xee, 0xee, 0xee, 0x6e,  // mov esi,K
+    0x48, 0xb8, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc,  // movabs rax,C
+    0xff, 0xd0,  // call rax
+    0x59,  // pop rcx
+};
+const NativeTemplate TPL_helper = {T_helper, 29, 0, {}};
+
+static const unsigned char T_helper2[] = {
+    0x50,  // push rax
+    0x48, 0xbf, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc,  // movabs rdi,C
+    0x48, 0xbe, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc,  // movabs rsi,C
+    0x48, 0xb8, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc,  // movabs rax,C
+    0xff, 0xd0,  // call rax
+    0x59,  // pop rcx
+};
+const NativeTemplate TPL_helper2 = {T_helper2, 34, 0, {}};
+
+static const unsigned char T_forstartint[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x8b, 0x08,  // mov ecx,DWORD PTR [rax]
+};
+const NativeTemplate TPL_forstartint = {T_forstartint, 12, 0, {}};
+
+static const unsigned char T_forstartfloat[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0xf3, 0x0f, 0x2c, 0x08,  // cvttss2si ecx,DWORD PTR [rax]
+};
+const NativeTemplate TPL_forstartfloat = {T_forstartfloat, 14, 0, {}};
+
+static const unsigned char T_forstartstatic[] = {
+    0xb9, 0xee, 0xee, 0xee, 0x6e,  // mov ecx,K
+};
+const NativeTemplate TPL_forstartstatic = {T_forstartstatic, 5, 0, {}};
+
+static const unsigned char T_forstartvalue[] = {
+    0x89, 0xc1,  // mov ecx,eax
+};
+const NativeTemplate TPL_forstartvalue = {T_forstartvalue, 2, 0, {}};
+
+static const unsigned char T_forenter[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x89, 0x08,  // mov DWORD PTR [rax],ecx
+    0x48, 0xba, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rdx,A
+    0x3b, 0x0a,  // cmp ecx,DWORD PTR [rdx]
+    0x0f, 0x8d, 0xee, 0xee, 0xee, 0x6e,  // jge K
+};
+const NativeTemplate TPL_forenter = {T_forenter, 30, 0, {}};
+
+static const unsigned char T_forenterfixed[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x89, 0x08,  // mov DWORD PTR [rax],ecx
+    0x48, 0xba, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rdx,A
+    0x8b, 0x12,  // mov edx,DWORD PTR [rdx]
+    0x89, 0x93, 0xee, 0xee, 0xee, 0x6e,  // mov DWORD PTR [rbx+K],edx
+    0x39, 0xd1,  // cmp ecx,edx
+    0x0f, 0x8d, 0xee, 0xee, 0xee, 0x6e,  // jge K
+};
+const NativeTemplate TPL_forenterfixed = {T_forenterfixed, 38, 0, {}};
+
+static const unsigned char T_fornext[] = {
     0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
     0x8b, 0x08,  // mov ecx,DWORD PTR [rax]
     0x81, 0xc1, 0xee, 0xee, 0xee, 0x6e,  // add ecx,K
     0x48, 0xba, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rdx,A
     0x3b, 0x0a,  // cmp ecx,DWORD PTR [rdx]
-    0x7d, 0x07,  // jge 0x37
+    0x0f, 0x8d, 0xee, 0xee, 0xee, 0x6e,  // jge K
+};
+const NativeTemplate TPL_fornext = {T_fornext, 36, 0, {}};
+
+static const unsigned char T_fornextfixed[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x8b, 0x08,  // mov ecx,DWORD PTR [rax]
+    0x81, 0xc1, 0xee, 0xee, 0xee, 0x6e,  // add ecx,K
+    0x3b, 0x8b, 0xee, 0xee, 0xee, 0x6e,  // cmp ecx,DWORD PTR [rbx+K]
+    0x0f, 0x8d, 0xee, 0xee, 0xee, 0x6e,  // jge K
+};
+const NativeTemplate TPL_fornextfixed = {T_fornextfixed, 30, 0, {}};
+
+static const unsigned char T_forstore[] = {
     0x89, 0x08,  // mov DWORD PTR [rax],ecx
-    0xe9, 0xee, 0xee, 0xee, 0x6e,  // jmp K (back to the body)
-    0x31, 0xc0,  // xor eax,eax
-    0xc3,  // ret
-    0xb8, 0x01, 0x00, 0x00, 0x00,  // mov eax,0x1
+};
+const NativeTemplate TPL_forstore = {T_forstore, 2, 0, {}};
+
+static const unsigned char T_addstep[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x81, 0x00, 0xee, 0xee, 0xee, 0x6e,  // add DWORD PTR [rax],K
+};
+const NativeTemplate TPL_addstep = {T_addstep, 16, 0, {}};
+
+static const unsigned char T_unlesseq[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x8b, 0x08,  // mov ecx,DWORD PTR [rax]
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x3b, 0x08,  // cmp ecx,DWORD PTR [rax]
+    0x0f, 0x85, 0xee, 0xee, 0xee, 0x6e,  // jne K
+};
+const NativeTemplate TPL_unlesseq = {T_unlesseq, 30, 0, {}};
+
+static const unsigned char T_unlessge[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x8b, 0x08,  // mov ecx,DWORD PTR [rax]
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x3b, 0x08,  // cmp ecx,DWORD PTR [rax]
+    0x0f, 0x8c, 0xee, 0xee, 0xee, 0x6e,  // jl K
+};
+const NativeTemplate TPL_unlessge = {T_unlessge, 30, 0, {}};
+
+static const unsigned char T_unlessle[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x8b, 0x08,  // mov ecx,DWORD PTR [rax]
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x3b, 0x08,  // cmp ecx,DWORD PTR [rax]
+    0x0f, 0x8f, 0xee, 0xee, 0xee, 0x6e,  // jg K
+};
+const NativeTemplate TPL_unlessle = {T_unlessle, 30, 0, {}};
+
+static const unsigned char T_unlessgt[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x8b, 0x08,  // mov ecx,DWORD PTR [rax]
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x3b, 0x08,  // cmp ecx,DWORD PTR [rax]
+    0x0f, 0x8e, 0xee, 0xee, 0xee, 0x6e,  // jle K
+};
+const NativeTemplate TPL_unlessgt = {T_unlessgt, 30, 0, {}};
+
+static const unsigned char T_unlesslt[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x8b, 0x08,  // mov ecx,DWORD PTR [rax]
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x3b, 0x08,  // cmp ecx,DWORD PTR [rax]
+    0x0f, 0x8d, 0xee, 0xee, 0xee, 0x6e,  // jge K
+};
+const NativeTemplate TPL_unlesslt = {T_unlesslt, 30, 0, {}};
+
+static const unsigned char T_unlessne[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x8b, 0x08,  // mov ecx,DWORD PTR [rax]
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x3b, 0x08,  // cmp ecx,DWORD PTR [rax]
+    0x0f, 0x84, 0xee, 0xee, 0xee, 0x6e,  // je K
+};
+const NativeTemplate TPL_unlessne = {T_unlessne, 30, 0, {}};
+
+// The stub: the frame, the call of the statement code at rdi, and its answer: a fault (255) becomes the
+// marked statement with bit 16 set, else the code returned 256 plus the next statement.
+static const unsigned char T_flowstub[] = {
+    0x53,  // push rbx
+    0x48, 0x81, 0xec, 0xee, 0xee, 0xee, 0x6e,  // sub rsp,K
+    0x48, 0x89, 0xe3,  // mov rbx,rsp
+    0xff, 0xd7,  // call rdi
+    0x3d, 0xff, 0x00, 0x00, 0x00,  // cmp eax,0xff
+    0x75, 0x09,  // jne 0x1d
+    0x8b, 0x03,  // mov eax,DWORD PTR [rbx]
+    0x0d, 0x00, 0x00, 0x01, 0x00,  // or eax,0x10000
+    0xeb, 0x05,  // jmp 0x22
+    0x2d, 0x00, 0x01, 0x00, 0x00,  // sub eax,0x100
+    0x48, 0x81, 0xc4, 0xee, 0xee, 0xee, 0x6e,  // add rsp,K
+    0x5b,  // pop rbx
     0xc3,  // ret
 };
-const NativeTemplate TPL_loopnext = {T_loopnext, 64, 0, {}};
+const NativeTemplate TPL_flowstub = {T_flowstub, 43, 0, {}};
 
 static const unsigned char T_fld[] = {
     0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
@@ -1472,7 +1655,10 @@ const NativeTemplate* const NATIVE_TEMPLATES[] = {
     &TPL_and, &TPL_or, &TPL_setjump, &TPL_return_zero, &TPL_fld, &TPL_fild, &TPL_fadd, &TPL_fiadd, &TPL_faddp,
     &TPL_fsub, &TPL_fisub, &TPL_fsubp, &TPL_fmul, &TPL_fimul, &TPL_fmulp, &TPL_fdiv, &TPL_fidiv, &TPL_fdivp,
     &TPL_fstp, &TPL_fistp, &TPL_fldptr, &TPL_fildptr, &TPL_fldfloatabs, &TPL_fldfloatsqrt, &TPL_fldfloatsinquick,
-    &TPL_fldfloatsin, &TPL_fldfloatcosquick, &TPL_fldfloatcos, &TPL_fmodp, &TPL_loopnext,
+    &TPL_fldfloatsin, &TPL_fldfloatcosquick, &TPL_fldfloatcos, &TPL_fmodp, &TPL_jump, &TPL_jumpfalse, &TPL_jumptrue, &TPL_pointerjump, &TPL_exit, &TPL_mark,
+    &TPL_helper, &TPL_helper2, &TPL_forstartint, &TPL_forstartfloat, &TPL_forstartstatic, &TPL_forstartvalue,
+    &TPL_forenter, &TPL_forenterfixed, &TPL_fornext, &TPL_fornextfixed, &TPL_forstore, &TPL_addstep, &TPL_unlesseq,
+    &TPL_unlessge, &TPL_unlessle, &TPL_unlessgt, &TPL_unlesslt, &TPL_unlessne, &TPL_flowstub,
 };
 const int NATIVE_TEMPLATE_COUNT = (int)(sizeof(NATIVE_TEMPLATES) / sizeof(NATIVE_TEMPLATES[0]));
 
@@ -1620,12 +1806,6 @@ int code_setjump(Fonction* f, unsigned char* dst, uint8_t* out) { return code_te
 
 int code_return_zero(Fonction* f, unsigned char* dst) { return code_template(f, dst, TPL_return_zero, {}); }
 
-int code_loopnext(Fonction* f, unsigned char* dst, int32_t* variable, int32_t step, const int32_t* bound, int bodyLength) {
-    // the jump's displacement counts from its end, 55 bytes into the template
-    return code_template(f, dst, TPL_loopnext,
-                         {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR), NativeAddress(variable), NativeValue32((uint32_t)step),
-                          NativeAddress(bound), NativeValue32((uint32_t)(-(bodyLength + 55)))});
-}
 
 int code_register(Fonction* f, unsigned char* dst, const NativeTemplate& t, int r, int s) { return code_template(f, dst, t, {}, r, s); }
 

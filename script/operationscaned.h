@@ -74,13 +74,10 @@ public:
     int32_t stride = 0;         // record size in words of a structure-member target
     Fonction* owner = nullptr;
     unsigned char* valueCode = nullptr;  // native code (in the function's code area)
-    unsigned char* indexCode = nullptr;  // the end of a fast for loop: the whole loop as native code
     int16_t valueCodeSize = 0;
-    int16_t indexCodeSize = 0;
     void* elementBase = nullptr;  // address of the cell holding the target's storage pointer
     void (*codePointer)(OperationScaned*) = nullptr;
     int32_t line = 0;
-    int32_t loopBound = 0;  // a fixed loop's bound while its native loop runs
     ByteCodeBlock* actionCode = nullptr;     // owned
     ByteCodeBlock* conditionCode = nullptr;  // owned, discarded after compilation
     // Block bookkeeping of the reader, for the ends of if, else, for and while blocks: the depth

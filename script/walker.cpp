@@ -89,20 +89,21 @@ bool intCompare(int kind, int32_t a, int32_t b) {
     }
 }
 
-bool quickInt(const OpNode* t) {
-    if (!t || !t->left || !t->right || !t->left->intPtr || !t->right->intPtr) return true;
-    return intCompare(t->kind, *t->left->intPtr, *t->right->intPtr);
-}
 
-// The float leaf comparison: "==" against the right value truncated to an integer; "!=" is the
-// negation of that in the while forms and the plain compare in the if form.
-bool quickFloat(const OpNode* t, bool whileForm) {
-    if (!t || !t->left || !t->right || !t->left->floatPtr || !t->right->floatPtr) return true;
-    float a = *t->left->floatPtr, b = *t->right->floatPtr;
-    float truncated = std::isfinite(b) ? std::trunc(b) : b;
-    if (t->kind == NODE_EQ) return floatCompare(NODE_EQ, a, truncated);
-    if (t->kind == NODE_NE && whileForm) return !floatCompare(NODE_EQ, a, truncated);
-    return floatCompare(t->kind, a, b);
+// The loop head of the loop end i (the nearest unmatched head before it).
+int loopHeadOf(const Fonction* f, int i) {
+    bool forEnd = f->statements[i].statementKind == TYPE_NEXT;
+    int depth = 0;
+    for (int j = i - 1; j >= 0; j--) {
+        int k = f->statements[j].statementKind;
+        bool head = forEnd ? (k == TYPE_FOR || k == TYPE_FORFAST || k == TYPE_FORFASTFIXED)
+                           : (k == TYPE_WHILE || k == TYPE_WHILEQ || k == TYPE_WHILEQF);
+        bool end = forEnd ? (k == TYPE_NEXT || k == TYPE_NEXTFAST || k == TYPE_NEXTFASTFIXED)
+                          : (k == TYPE_ENDWHILE || k == TYPE_ENDWHILEQ || k == TYPE_ENDWHILEQF);
+        if (end) depth++;
+        else if (head && depth-- == 0) return j;
+    }
+    return -1;
 }
 
 int switchEnd(const Fonction* f, int i) {
@@ -121,6 +122,110 @@ int switchEnd(const Fonction* f, int i) {
 }
 
 }  // namespace
+
+bool QuickIntTruth(const OpNode* t) {
+    if (!t || !t->left || !t->right || !t->left->intPtr || !t->right->intPtr) return true;
+    return intCompare(t->kind, *t->left->intPtr, *t->right->intPtr);
+}
+
+bool QuickFloatTruth(const OpNode* t, bool whileForm) {
+    if (!t || !t->left || !t->right || !t->left->floatPtr || !t->right->floatPtr) return true;
+    float a = *t->left->floatPtr, b = *t->right->floatPtr;
+    float truncated = std::isfinite(b) ? std::trunc(b) : b;
+    if (t->kind == NODE_EQ) return floatCompare(NODE_EQ, a, truncated);
+    if (t->kind == NODE_NE && whileForm) return !floatCompare(NODE_EQ, a, truncated);
+    return floatCompare(t->kind, a, b);
+}
+
+void Fonction::runCode(OperationScaned& s) {
+    if (s.actionCode) s.actionCode->Exec();
+    else if (s.valueCode) NativeRun(s.valueCode);
+}
+
+void Fonction::plainStatement(OperationScaned& s, void* args) {
+    auto callee = [&]() -> Fonction* { return s.tree1 ? CalleeOf(this, s.tree1->value) : nullptr; };
+    switch (s.statementKind) {
+        case TYPE_OPERATION:
+            if (s.codePointer) s.codePointer(&s);
+            break;
+        case TYPE_ACTION: {
+            Fonction* c = callee();
+            if (!c) {
+                RunMethodStatement(s.textB);
+                break;
+            }
+            OpNode* node = s.tree1;
+            if (!node->sub && c->variadic && s.textB) {
+                char buf[STATEMENT_TEXT_SIZE + 1];
+                const char* inner = rs_str_parentheses_return_str2(s.textB);
+                snprintf(buf, sizeof(buf), "%s", inner ? inner : "");
+                node->sub = CompileNodeParamsFonctionsArgs(this, c, buf);
+            }
+            if (node->sub) {
+                if (c->variadic && node->sub->args)
+                    for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
+                        c->params[k].type = node->sub->args[k].type;
+                        c->params[k].textByReference = 1;
+                    }
+                AffecteValeursParametresFonctionTree(this, c, node->sub);
+            }
+            c->floatExecute(args, nullptr);
+            if (node->sub && c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, node->sub);
+            break;
+        }
+        case TYPE_ACTIONCODELINK:
+            runCode(s);
+            break;
+        case TYPE_ACTIONCODE:
+            runCode(s);
+            if (Fonction* c = callee()) c->floatExecute(args, nullptr);
+            break;
+        case TYPE_ACTIONCODEVOID:
+            if (Fonction* c = callee()) c->floatExecute(args, nullptr);
+            break;
+        case TYPE_ACTIONREC: {
+            Fonction* c = callee();
+            if (!c) break;
+            if (!PUSH()) {
+                SetScriptRuntimeError("Recursion too deep.");
+                break;
+            }
+            if (s.tree1->sub) {
+                AffecteValeursParametresFonctionTreeREC(this, c, s.tree1->sub);
+                c->floatExecute(args, nullptr);
+                if (c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, s.tree1->sub);
+            } else {
+                c->floatExecute(args, nullptr);
+            }
+            POP();
+            break;
+        }
+        case TYPE_RUNNABLE:
+            if (Fonction* c = callee()) c->Run();
+            break;
+        case TYPE_VECINIT:
+            vecInit(&s);
+            break;
+        case TYPE_OPERATIONCHST:
+            AffectationFloatStructureChar(FloatNodeRecursEvalueSymbolicExpression(s.tree1), s.textB, s.tree3);
+            break;
+        case TYPE_OPERATIONTABST: {
+            float v = FloatNodeRecursEvalueSymbolicExpression(s.tree1);
+            if (s.textB && s.textB[0] == '=') AffectationFloatN2(v, s.tree3);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+int Fonction::flowRedo(int i) {
+    OperationScaned& s = statements[i];
+    int h = loopHeadOf(this, i);
+    if (h < 0) return i + 1;
+    OpNode* t = s.statementKind == TYPE_NEXT ? statements[h].tree3 : statements[h].tree1;
+    return EvalueOpTreeBoolean(t) ? h + 1 : i + 1;
+}
 
 template <class R>
 R Fonction::walk(void* args) {
@@ -171,27 +276,40 @@ R Fonction::walk(void* args) {
     int32_t whileHead[OPEN_LOOPS + 1];
     SwitchEntry switches[OPEN_LOOPS];
     int d = 0, wd = 0, sd = 0;
-    auto runCode = [&](OperationScaned& s) {
-        if (s.actionCode) s.actionCode->Exec();
-        else if (s.valueCode) NativeRun(s.valueCode);
-    };
-    auto callee = [&](OperationScaned& s) -> Fonction* { return s.tree1 ? CalleeOf(this, s.tree1->value) : nullptr; };
-
+    // A statement that faulted in flow code runs again with the error pending, as the walk would
+    // have finished it (the loop end whose condition faulted: that condition only).
+    int redo = 0;
     int i = 0;
     while (i < nbStatements) {
-        if (const char* message = SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
-            SCRIPT_RUNTIME_ERROR_FN = name;
-            printfX("%s[%d]: %s\n", name ? name : "", i, message);
-            break;
-        }
+        if (!redo)
+            if (const char* message = SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
+                SCRIPT_RUNTIME_ERROR_FN = name;
+                printfX("%s[%d]: %s\n", name ? name : "", i, message);
+                break;
+            }
         OperationScaned& s = statements[i];
         SCRIPT_RUNTIME_ERROR_LINE.store(s.line, std::memory_order_relaxed);
         if (program) program->running.store(this, std::memory_order_relaxed);
         function_in_execution = this;
+        if (!redo && flowEntry && flowEntry[i] >= 0 && !progressCallback) {
+            int r = NativeRunFlow(flowCode, flowCode + flowEntry[i]);
+            if (r < NATIVE_FLOW_FAULT) {
+                i = r;
+            } else {
+                i = r & (NATIVE_FLOW_CONDITION - 1);
+                redo = r & NATIVE_FLOW_CONDITION ? 2 : 1;
+            }
+            continue;
+        }
         int w = i + 1;
-        switch (s.statementKind) {
-            case TYPE_OPERATION:
-                if (s.codePointer) s.codePointer(&s);
+        int redone = redo;
+        redo = 0;
+        if (redone == 2) w = flowRedo(i);
+        else switch (s.statementKind) {
+            case TYPE_OPERATION: case TYPE_ACTION: case TYPE_ACTIONCODELINK: case TYPE_ACTIONCODE:
+            case TYPE_ACTIONCODEVOID: case TYPE_ACTIONREC: case TYPE_RUNNABLE: case TYPE_VECINIT:
+            case TYPE_OPERATIONCHST: case TYPE_OPERATIONTABST:
+                plainStatement(s, args);
                 break;
             case TYPE_CONDITION:
                 if (!EvalueOpTreeBoolean(s.tree1)) w = s.jumpIndex;
@@ -200,31 +318,6 @@ R Fonction::walk(void* args) {
                 leave();
                 if constexpr (std::is_same<R, int>::value) return IntNodeRecursEvalueSymbolicExpression(s.tree1);
                 else return FloatNodeRecursEvalueSymbolicExpression(s.tree1);
-            }
-            case TYPE_ACTION: {
-                Fonction* c = callee(s);
-                if (!c) {
-                    RunMethodStatement(s.textB);
-                    break;
-                }
-                OpNode* node = s.tree1;
-                if (!node->sub && c->variadic && s.textB) {
-                    char buf[STATEMENT_TEXT_SIZE + 1];
-                    const char* inner = rs_str_parentheses_return_str2(s.textB);
-                    snprintf(buf, sizeof(buf), "%s", inner ? inner : "");
-                    node->sub = CompileNodeParamsFonctionsArgs(this, c, buf);
-                }
-                if (node->sub) {
-                    if (c->variadic && node->sub->args)
-                        for (int k = 0; k < FONCTION_MAX_PARAMS; k++) {
-                            c->params[k].type = node->sub->args[k].type;
-                            c->params[k].textByReference = 1;
-                        }
-                    AffecteValeursParametresFonctionTree(this, c, node->sub);
-                }
-                c->floatExecute(args, nullptr);
-                if (node->sub && c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, node->sub);
-                break;
             }
             case TYPE_FINCONDITION: case TYPE_CASE:
                 break;
@@ -291,22 +384,6 @@ R Fonction::walk(void* args) {
                 OperationScaned& b = statements[e.bodyIndex];
                 if (b.statementKind != TYPE_OPGENERATED || b.jumpIndex != i || !(b.actionCode || b.valueCode) || progressCallback)
                     break;
-                if (s.indexCode) {
-                    // native code turns the whole loop: the line and the running function stay the
-                    // body's, and it stops at an error pending after a turn
-                    if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) break;
-                    SCRIPT_RUNTIME_ERROR_LINE.store(b.line, std::memory_order_relaxed);
-                    if (program) program->running.store(this, std::memory_order_relaxed);
-                    function_in_execution = this;
-                    s.loopBound = e.boundValue;
-                    if (NativeRunLoop(&s) == 0) {
-                        d--;
-                        w = i + 1;
-                    } else {
-                        w = i;
-                    }
-                    break;
-                }
                 for (;;) {
                     if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) break;  // reported at the body
                     SCRIPT_RUNTIME_ERROR_LINE.store(b.line, std::memory_order_relaxed);
@@ -328,7 +405,7 @@ R Fonction::walk(void* args) {
             }
             case TYPE_WHILE: case TYPE_WHILEQ: case TYPE_WHILEQF: {
                 bool c = s.statementKind == TYPE_WHILE ? EvalueOpTreeBoolean(s.tree1)
-                       : s.statementKind == TYPE_WHILEQ ? quickInt(s.tree1) : quickFloat(s.tree1, true);
+                       : s.statementKind == TYPE_WHILEQ ? QuickIntTruth(s.tree1) : QuickFloatTruth(s.tree1, true);
                 if (c && wd >= OPEN_LOOPS) {
                     SetScriptRuntimeError("Too many nested loops.");
                     break;
@@ -342,16 +419,16 @@ R Fonction::walk(void* args) {
                 int h = whileHead[wd];
                 OpNode* t = statements[h].tree1;
                 bool c = s.statementKind == TYPE_ENDWHILE ? EvalueOpTreeBoolean(t)
-                       : s.statementKind == TYPE_ENDWHILEQ ? quickInt(t) : quickFloat(t, true);
+                       : s.statementKind == TYPE_ENDWHILEQ ? QuickIntTruth(t) : QuickFloatTruth(t, true);
                 if (c) w = h + 1;
                 else wd--;
                 break;
             }
             case TYPE_CONDITIONQ:
-                if (!quickInt(s.tree1)) w = s.jumpIndex;
+                if (!QuickIntTruth(s.tree1)) w = s.jumpIndex;
                 break;
             case TYPE_CONDITIONQF:
-                if (!quickFloat(s.tree1, false)) w = s.jumpIndex;
+                if (!QuickFloatTruth(s.tree1, false)) w = s.jumpIndex;
                 break;
             case TYPE_SWITCH: {
                 int v = IntNodeRecursEvalueSymbolicExpression(s.tree1);
@@ -397,47 +474,6 @@ R Fonction::walk(void* args) {
             case TYPE_CONDITIONCODE:
                 if (!(s.actionCode ? s.actionCode->ExecBool() : s.valueCode && NativeRunCondition(s.valueCode))) w = s.jumpIndex;
                 break;
-            case TYPE_ACTIONCODELINK:
-                runCode(s);
-                break;
-            case TYPE_ACTIONCODE:
-                runCode(s);
-                if (Fonction* c = callee(s)) c->floatExecute(args, nullptr);
-                break;
-            case TYPE_ACTIONCODEVOID:
-                if (Fonction* c = callee(s)) c->floatExecute(args, nullptr);
-                break;
-            case TYPE_ACTIONREC: {
-                Fonction* c = callee(s);
-                if (!c) break;
-                if (!PUSH()) {
-                    SetScriptRuntimeError("Recursion too deep.");
-                    break;
-                }
-                if (s.tree1->sub) {
-                    AffecteValeursParametresFonctionTreeREC(this, c, s.tree1->sub);
-                    c->floatExecute(args, nullptr);
-                    if (c->hasStringParams) AffecteValeursParametresFonctionTreeReturn(this, c, s.tree1->sub);
-                } else {
-                    c->floatExecute(args, nullptr);
-                }
-                POP();
-                break;
-            }
-            case TYPE_RUNNABLE:
-                if (Fonction* c = callee(s)) c->Run();
-                break;
-            case TYPE_VECINIT:
-                vecInit(&s);
-                break;
-            case TYPE_OPERATIONCHST:
-                AffectationFloatStructureChar(FloatNodeRecursEvalueSymbolicExpression(s.tree1), s.textB, s.tree3);
-                break;
-            case TYPE_OPERATIONTABST: {
-                float v = FloatNodeRecursEvalueSymbolicExpression(s.tree1);
-                if (s.textB && s.textB[0] == '=') AffectationFloatN2(v, s.tree3);
-                break;
-            }
             default:  // merged statements are passed over by their run; no other kind is made
                 break;
         }

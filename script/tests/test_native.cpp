@@ -252,7 +252,6 @@ GTEST_TEST(Native, CodeIsNeverWritableAndExecutable) {
     ASSERT_TRUE(m.empty()) << Joined(m);
     Fonction* f = p.loopFunction;
     ASSERT_NE(f->codeArea, nullptr);
-    int loops = 0;
     std::string perms;
     EXPECT_TRUE(writableExecutable(f->codeArea, &perms).empty());
     EXPECT_EQ(perms.substr(0, 3), "r-x");
@@ -261,12 +260,10 @@ GTEST_TEST(Native, CodeIsNeverWritableAndExecutable) {
         if (c) {
             EXPECT_TRUE(c >= f->codeArea && c < f->codeArea + f->codeAreaSize) << i;
         }
-        if (const unsigned char* l = f->statements[i].indexCode) {
-            loops++;
-            EXPECT_TRUE(l >= f->codeArea && l < f->codeArea + f->codeAreaSize) << i;
-        }
     }
-    EXPECT_EQ(loops, 1);
+    // the flow code of the whole function lies there too
+    ASSERT_NE(f->flowCode, nullptr);
+    EXPECT_TRUE(f->flowCode >= f->codeArea && f->flowCode + f->flowCodeSize <= f->codeArea + f->codeAreaSize);
     NativeRun(f->statements[0].valueCode);
     EXPECT_EQ(f->statements[0].statementKind, TYPE_OPGENERATED);
 

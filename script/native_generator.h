@@ -1,0 +1,794 @@
+// The native generators of one statement (expression trees, conditions, calls of built-ins,
+// assignments): machine code chained from the templates into a working buffer, with the
+// function's cells and the register stack. Used by the statement compiler and the flow compiler.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "script/bytecode.h"
+#include "script/debuglog.h"
+#include "script/fastmath.h"
+#include "script/fonction.h"
+#include "script/native.h"
+#include "script/opnode.h"
+#include "script/operationscaned.h"
+#include "script/storage.h"
+#include "script/udstructure.h"
+#include "script/variable.h"
+
+namespace native_detail {
+
+inline uint32_t bitsOf(float v) {
+    uint32_t b;
+    memcpy(&b, &v, 4);
+    return b;
+}
+
+inline float libSin(float x) { return sinf(x); }
+inline float libCos(float x) { return cosf(x); }
+inline float libTan(float x) { return tanf(x); }
+
+inline bool isChar(int k) { return k == NODE_LOCAL_CHAR || k == NODE_GLOBAL_CHAR || k == NODE_PARAM_CHAR; }
+
+// True when the code of n calls out of the routine on its normal path (built-ins, the library
+// maths functions, the characters of texts): the register stack would not survive the call, so
+// such trees take the memory walkers.
+inline bool callsOut(const OpNode* n) {
+    if (!n || n->intPtr || n->floatPtr) return false;
+    if (n->kind == NODE_CALL || isChar(n->kind)) return true;
+    if (n->kind == NODE_FUNCTION && n->text && strchr("qrS", n->text[0])) return true;
+    return callsOut(n->left) || callsOut(n->right) || callsOut(n->sub) || callsOut(n->sub2);
+}
+
+// Registers the register walker needs for n (leaves and elements one; an operand computed after
+// another is pending needs one more).
+inline int registersNeeded(const OpNode* n) {
+    if (!n || n->intPtr || n->floatPtr) return 1;
+    auto operand = [](const OpNode* o) { return o && (o->intPtr || o->floatPtr) ? 0 : 1 + registersNeeded(o); };
+    switch (n->kind) {
+        case NODE_ADD: case NODE_MUL: case NODE_DIV: {
+            int a = registersNeeded(n->left), b = operand(n->right);
+            return a > b ? a : b;
+        }
+        case NODE_MOD: {
+            int a = registersNeeded(n->left), b = 1 + registersNeeded(n->right);
+            return a > b ? a : b;
+        }
+        case NODE_SUB: {
+            int need = registersNeeded(n->left);
+            ForEachChainTerm(n, [&](const OpNode* o, bool) {
+                int b = operand(o);
+                if (b > need) need = b;
+            });
+            return need;
+        }
+        case NODE_FUNCTION: return registersNeeded(n->sub);
+        default: return 1;
+    }
+}
+
+
+// The generators of one statement: the working buffer, the write position, the register stack.
+class NativeGenerator {
+public:
+    Fonction* f;
+    unsigned char buffer[NATIVE_BUFFER];
+    int pos = 0;
+    int depth = 0;  // registers of the register stack in use
+    bool failed = false;
+
+    explicit NativeGenerator(Fonction* owner) : f(owner) {}
+
+    // Where the next template goes: room for the longest one, else the statement fails (and is
+    // written over at the buffer's start, to be discarded).
+    unsigned char* at() {
+        if (pos + NATIVE_TEMPLATE_MAX > NATIVE_BUFFER) {
+            failed = true;
+            pos = 0;
+        }
+        return buffer + pos;
+    }
+    void reset() {
+        pos = 0;
+        depth = 0;
+        failed = false;
+    }
+
+    float* pushFloat() { return NextCodeCell(f->codeFloatCellCount, f->codeFloatCells, failed); }
+    int32_t* pushInt() { return NextCodeCell(f->codeIntCellCount, f->codeIntCells, failed); }
+    uint8_t* pushByte() { return NextCodeCell(f->codeByteCellCount, f->codeByteCells, failed); }
+
+    // Copies and conversions.
+    void moveInt(int32_t* d, const OpNode* n) {
+        if (OpIntConst(n)) pos += code_intintptrstatic(f, at(), d, (uint32_t)*n->intPtr);
+        else if (OpIntLeaf(n)) pos += code_intintptr(f, at(), d, n->intPtr);
+        else if (OpFloatConst(n)) pos += code_intintptrstatic(f, at(), d, (uint32_t)ScriptTrunc(*n->floatPtr));
+        else pos += code_intfloatptr(f, at(), d, n->floatPtr);
+    }
+    void moveFloat(float* d, const OpNode* n) {
+        if (OpIntConst(n)) pos += code_intintptrstatic(f, at(), d, bitsOf((float)*n->intPtr));
+        else if (OpIntLeaf(n)) pos += code_floatintptr(f, at(), d, n->intPtr);
+        else if (OpFloatConst(n)) pos += code_intintptrstatic(f, at(), d, bitsOf(*n->floatPtr));
+        else pos += code_intintptr(f, at(), d, n->floatPtr);
+    }
+    void binary(const NativeTemplate& t, void* d, const void* a, const void* b) { pos += code_binary(f, at(), t, d, a, b); }
+
+    // ------------------------------------------------------------------------------------------
+    // Element and field reads: the element's address into rcx, with its checks.
+
+    // The address of an array or text element (kinds of int, float and character elements);
+    // 0 when the node is none of them, -1 when it cannot be coded, else 1 with the element type
+    // in *type (0 int, 1 float, 2 character).
+    int elementAddress(OpNode* n, int32_t* index, int* type) {
+        int k = n->kind;
+        bool ints = k == NODE_LOCAL_INT_ELEM || k == NODE_GLOBAL_INT_ELEM || k == NODE_PARAM_INT_ELEM;
+        bool floats = k == NODE_LOCAL_FLOAT_ELEM || k == NODE_GLOBAL_FLOAT_ELEM || k == NODE_PARAM_FLOAT_ELEM;
+        if (!ints && !floats && !isChar(k)) return 0;
+        Variable* v = NodeVariable(f, n);
+        if (!v || !index) return -1;
+        *type = ints ? 0 : floats ? 1 : 2;
+        if (isChar(k)) {
+            pos += code_straddress(f, at(), v, index);  // the text's pointer and length when run
+        } else if (k == NODE_PARAM_INT_ELEM || k == NODE_PARAM_FLOAT_ELEM) {
+            pos += code_tabaddress_p(f, at(), ints ? (void* const*)&v->intData : (void* const*)&v->floatData, v, index);
+        } else {
+            void* data = ints ? (void*)v->intData : (void*)v->floatData;
+            if (!data) return -1;
+            pos += code_tabaddress(f, at(), data, index, ByteCodeBound(v));
+        }
+        return 1;
+    }
+
+    // The address of a structure field (int and float fields of plain, local or parameter
+    // structures, record `index` or record 0 without one), as elementAddress. A field of a fixed
+    // record without index is a fixed cell: *fixed takes its address and nothing is emitted.
+    int fieldAddress(OpNode* n, int32_t* index, int* type, void** fixed) {
+        int k = n->kind;
+        bool isParam = k == NODE_PARAM_FIELD_INT || k == NODE_PARAM_FIELD_FLOAT;
+        bool isInt = k == NODE_GLOBAL_FIELD_INT || k == NODE_LOCAL_FIELD_INT || k == NODE_PARAM_FIELD_INT;
+        if (!(isParam || k == NODE_GLOBAL_FIELD_INT || k == NODE_LOCAL_FIELD_INT || k == NODE_GLOBAL_FIELD_FLOAT ||
+              k == NODE_LOCAL_FIELD_FLOAT))
+            return 0;
+        Variable* v = NodeVariable(f, n);
+        int nbs = f->nbStructures ? *f->nbStructures : 0;
+        if (!v || v->structIndex < 0 || v->structIndex >= nbs || !f->structures) return -1;
+        UDStructure& st = f->structures[v->structIndex];
+        if (n->field < 0 || n->field >= st.nbFields) return -1;
+        int o = st.fieldOffsets[n->field], words = st.size / 4;
+        *type = isInt ? 0 : 1;
+        *fixed = nullptr;
+        if (isParam) {
+            if (index) pos += code_structaddress_p(f, at(), v, index, words, o);
+            else pos += code_structaddress_pzero(f, at(), v, o);
+            return 1;
+        }
+        if (!v->intData) return -1;
+        if (index) pos += code_structaddress(f, at(), v->intData + o, index, v->count, words);
+        else *fixed = v->intData + o;
+        return 1;
+    }
+
+    // Reads element or field node n into cell R, as a float or an int; false when it cannot.
+    bool load(OpNode* n, void* R, bool asFloat, int32_t* index) {
+        int type = 0;
+        void* fixed = nullptr;
+        int r = elementAddress(n, index, &type);
+        if (r == 0) r = fieldAddress(n, index, &type, &fixed);
+        if (r <= 0) return false;
+        if (fixed) {
+            if (type == 0) pos += asFloat ? code_floatintptr(f, at(), (float*)R, (int32_t*)fixed) : code_intintptr(f, at(), R, fixed);
+            else pos += asFloat ? code_intintptr(f, at(), R, fixed) : code_intfloatptr(f, at(), (int32_t*)R, (float*)fixed);
+            return true;
+        }
+        static const NativeTemplate* const LOADS[3][2] = {{&TPL_loadint, &TPL_loadfloatint},
+                                                           {&TPL_loadintfloat, &TPL_loadint},
+                                                           {&TPL_loadbyteint, &TPL_loadbytefloat}};
+        pos += code_element(f, at(), *LOADS[type][asFloat ? 1 : 0], R);
+        return true;
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // The float memory walker: the value of n in a float cell (the cell's address), or, with
+    // statement s whose target is an int variable and an addition or product at the root, stored
+    // straight into the variable (*stored, null returned).
+
+    float* CodeFloatNodeRecursEvalueSymbolicExpression(OperationScaned* s, OpNode* n, bool* stored) {
+        if (!n) {
+            AddDebug("missspelling of definitions", "");
+            failed = true;
+            return pushFloat();
+        }
+        if (OpIntLeaf(n) || OpFloatLeaf(n)) {
+            float* R = pushFloat();
+            moveFloat(R, n);
+            return R;
+        }
+        OpNode* target = s ? s->tree3 : nullptr;
+        float* dest = target && OpFloatLeaf(target) && !OpFloatConst(target) ? target->floatPtr : nullptr;
+        int k = n->kind;
+        OpNode *L = n->left, *Rn = n->right;
+        auto sub = [&](OpNode* x) { return CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, x, nullptr); };
+
+        if ((k == NODE_ADD || k == NODE_MUL) && target && OpIntLeaf(target) && !OpIntConst(target) && L && Rn) {
+            int32_t* T = target->intPtr;
+            bool add = k == NODE_ADD;
+            const NativeTemplate& III = add ? TPL_intintadd : TPL_intintmul;
+            const NativeTemplate& IIF = add ? TPL_intintfloatadd : TPL_intintfloatmul;
+            const NativeTemplate& IFF = add ? TPL_intfloatfloatadd : TPL_intfloatfloatmul;
+            int top = f->codeFloatCellCount;
+            if (OpIntLeaf(L) && OpIntLeaf(Rn)) binary(III, T, L->intPtr, Rn->intPtr);
+            else if (OpIntLeaf(L) && OpFloatLeaf(Rn)) binary(IIF, T, L->intPtr, Rn->floatPtr);
+            else if (OpIntLeaf(L)) {
+                float* c = sub(Rn);
+                f->codeFloatCellCount = (int16_t)top;
+                binary(IIF, T, L->intPtr, c);
+            } else if (OpFloatLeaf(L) && OpIntLeaf(Rn)) binary(IIF, T, Rn->intPtr, L->floatPtr);
+            else if (OpFloatLeaf(L) && OpFloatLeaf(Rn)) binary(IFF, T, L->floatPtr, Rn->floatPtr);
+            else if (OpFloatLeaf(L)) {
+                float* c = sub(Rn);
+                f->codeFloatCellCount = (int16_t)top;
+                binary(IFF, T, L->floatPtr, c);
+            } else {
+                float* a = sub(L);
+                float* c = sub(Rn);
+                f->codeFloatCellCount = (int16_t)top;
+                binary(IFF, T, a, c);
+            }
+            if (stored) *stored = true;
+            return nullptr;
+        }
+
+        switch (k) {
+            case NODE_ADD: case NODE_MUL: case NODE_DIV: {
+                if (!L || !Rn) break;
+                float* R = dest ? dest : pushFloat();
+                int top = f->codeFloatCellCount;
+                const NativeTemplate* FII = k == NODE_ADD ? &TPL_floatintintadd : k == NODE_MUL ? &TPL_floatintintmul : &TPL_floatintintdiv;
+                const NativeTemplate* FIF = k == NODE_ADD ? &TPL_floatintfloatadd : k == NODE_MUL ? &TPL_floatintfloatmul : &TPL_floatintfloatdiv;
+                const NativeTemplate* FFF = k == NODE_ADD ? &TPL_floatfloatadd : k == NODE_MUL ? &TPL_floatfloatmul : &TPL_floatfloatdiv;
+                // the sum and the product take an int operand on either side in the int-first form
+                const NativeTemplate* FFI = k == NODE_DIV ? &TPL_floatfloatintdiv : FIF;
+                bool swapFFI = k != NODE_DIV;
+                const void* a;
+                const void* c;
+                const NativeTemplate* t;
+                if (OpIntLeaf(L)) {
+                    a = L->intPtr;
+                    if (OpIntLeaf(Rn)) t = FII, c = Rn->intPtr;
+                    else if (OpFloatLeaf(Rn)) t = FIF, c = Rn->floatPtr;
+                    else {
+                        c = sub(Rn);
+                        t = FIF;
+                    }
+                } else {
+                    a = OpFloatLeaf(L) ? (const void*)L->floatPtr : (const void*)sub(L);
+                    if (OpIntLeaf(Rn)) {
+                        t = FFI;
+                        c = Rn->intPtr;
+                        if (swapFFI) std::swap(a, c);
+                    } else if (OpFloatLeaf(Rn)) t = FFF, c = Rn->floatPtr;
+                    else {
+                        c = sub(Rn);
+                        t = FFF;
+                    }
+                }
+                f->codeFloatCellCount = (int16_t)top;
+                binary(*t, R, a, c);
+                return R;
+            }
+            case NODE_SUB: {
+                float* X = sub(n->left);
+                int top = f->codeFloatCellCount;
+                auto operand = [&](OpNode* o, bool adding) {
+                    if (!o) {
+                        failed = true;
+                        return;
+                    }
+                    if (OpFloatLeaf(o)) binary(adding ? TPL_floatfloatadd : TPL_floatfloatsub, X, X, o->floatPtr);
+                    else if (OpIntLeaf(o)) binary(adding ? TPL_floatintadd : TPL_floatintsub, X, X, o->intPtr);
+                    else {
+                        float* c = sub(o);
+                        f->codeFloatCellCount = (int16_t)top;
+                        binary(adding ? TPL_floatfloatadd : TPL_floatfloatsub, X, X, c);
+                    }
+                };
+                ForEachChainTerm(n, operand);
+                if (dest) pos += code_intintptr(f, at(), dest, X);
+                return X;
+            }
+            case NODE_MOD: {
+                int b = f->codeIntCellCount;
+                pushInt();
+                int32_t* i1 = pushInt();
+                int32_t* i2 = pushInt();
+                f->codeIntCellCount = (int16_t)(b + 1);
+                int ftop = f->codeFloatCellCount;
+                float* a = sub(L);
+                float* c = sub(Rn);
+                pos += code_intfloatptr(f, at(), i1, a);
+                pos += code_intfloatptr(f, at(), i2, c);
+                f->codeFloatCellCount = (int16_t)ftop;
+                int32_t* ib = &f->codeIntCells[b < CODE_CELLS ? b : CODE_CELLS - 1];
+                binary(TPL_intintmodulo, ib, i1, i2);
+                f->codeIntCellCount = (int16_t)b;
+                float* R = dest ? dest : pushFloat();
+                pos += code_floatintptr(f, at(), R, ib);
+                return R;
+            }
+            case NODE_CALL: {
+                float* R = dest ? dest : pushFloat();
+                Fonction* callee = CalleeOf(f, n->value);
+                if (!callee || (callee->builtinKind != 1 && callee->builtinKind != 2)) {
+                    failed = true;
+                    return R;
+                }
+                call(callee, n->sub, R, true);
+                return R;
+            }
+            case NODE_FUNCTION: {
+                float* R = dest ? dest : pushFloat();
+                OpNode* a = n->sub;
+                int top = f->codeFloatCellCount;
+                const float* arg;
+                if (OpIntLeaf(a)) {
+                    float* t = pushFloat();  // the cell above, converted without keeping the top
+                    f->codeFloatCellCount = (int16_t)top;
+                    moveFloat(t, a);
+                    arg = t;
+                } else if (OpFloatLeaf(a)) {
+                    arg = a->floatPtr;
+                } else {
+                    arg = sub(a);
+                    f->codeFloatCellCount = (int16_t)top;
+                }
+                switch (n->text ? n->text[0] : 0) {
+                    case 'W': pos += code_unary(f, at(), TPL_floatfloatsin, R, arg); break;
+                    case 'Z': pos += code_unary(f, at(), TPL_floatfloatcos, R, arg); break;
+                    case 'R': pos += code_unary(f, at(), TPL_floatfloatsinquick, R, arg); break;
+                    case 'Q': pos += code_unary(f, at(), TPL_floatfloatcosquick, R, arg); break;
+                    case 'r': pos += code_floatfloatlib(f, at(), R, arg, libSin); break;
+                    case 'q': pos += code_floatfloatlib(f, at(), R, arg, libCos); break;
+                    case 'S': pos += code_floatfloatlib(f, at(), R, arg, libTan); break;
+                    case 'Y': pos += code_unary(f, at(), TPL_floatfloatsqrt, R, arg); break;
+                    case 'U': pos += code_unary(f, at(), TPL_floatfloatabs, R, arg); break;
+                    default: failed = true; break;
+                }
+                return R;
+            }
+            default: {
+                int itop = f->codeIntCellCount;
+                int32_t* idx = nullptr;
+                if (n->sub) idx = OpIntLeaf(n->sub) ? n->sub->intPtr : CodeIntNodeRecursEvalueSymbolicExpression(n->sub);
+                f->codeIntCellCount = (int16_t)itop;
+                float* R = dest ? dest : pushFloat();
+                if (!load(n, R, true, idx)) failed = true;
+                return R;
+            }
+        }
+        failed = true;
+        return pushFloat();
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // The int memory walker: the value of n in an int cell (int arithmetic on the operands' int
+    // values, a float operand truncated first, as the int tree evaluator computes).
+
+    int32_t* CodeIntNodeRecursEvalueSymbolicExpression(OpNode* n) {
+        int32_t* R = pushInt();
+        if (!n) {
+            AddDebug("missspelling of definitions", "");
+            failed = true;
+            return R;
+        }
+        if (OpIntLeaf(n) || OpFloatLeaf(n)) {
+            moveInt(R, n);
+            return R;
+        }
+        int top = f->codeIntCellCount;
+        auto release = [&]() { f->codeIntCellCount = (int16_t)top; };
+        OpNode *L = n->left, *Rn = n->right;
+        auto operand = [&](OpNode* o) { return OpIntLeaf(o) ? o->intPtr : CodeIntNodeRecursEvalueSymbolicExpression(o); };
+        switch (n->kind) {
+            case NODE_ADD: case NODE_MUL: case NODE_DIV: {
+                if (!L || !Rn) break;
+                const NativeTemplate& t = n->kind == NODE_DIV ? TPL_intintdiv : n->kind == NODE_ADD ? TPL_intintadd : TPL_intintmul;
+                int32_t* a = operand(L);
+                int32_t* c = operand(Rn);
+                release();
+                binary(t, R, a, c);
+                return R;
+            }
+            case NODE_SUB: {
+                int32_t* X = R;
+                f->codeIntCellCount = (int16_t)(top - 1);
+                int32_t* first = CodeIntNodeRecursEvalueSymbolicExpression(n->left);
+                if (first != X) failed = true;
+                int top2 = f->codeIntCellCount;
+                auto chain = [&](OpNode* o, bool adding) {
+                    if (!o) {
+                        failed = true;
+                        return;
+                    }
+                    int32_t* c = operand(o);
+                    f->codeIntCellCount = (int16_t)top2;
+                    binary(adding ? TPL_intintadd : TPL_intintsub, X, X, c);
+                };
+                ForEachChainTerm(n, chain);
+                return X;
+            }
+            case NODE_MOD: {
+                int32_t* a = CodeIntNodeRecursEvalueSymbolicExpression(L);
+                int32_t* c = CodeIntNodeRecursEvalueSymbolicExpression(Rn);
+                release();
+                binary(TPL_intintmodulo, R, a, c);
+                return R;
+            }
+            case NODE_CALL: {
+                Fonction* callee = CalleeOf(f, n->value);
+                if (!callee || (callee->builtinKind != 1 && callee->builtinKind != 2)) break;
+                call(callee, n->sub, R, false);
+                return R;
+            }
+            default: {
+                int32_t* idx = nullptr;
+                if (n->sub) idx = operand(n->sub);
+                release();
+                if (!load(n, R, false, idx)) break;
+                return R;
+            }
+        }
+        failed = true;
+        return R;
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // The register walker: the value of n pushed onto the register stack (xmm0 to xmm7). Only for
+    // trees that call nothing (callsOut false) and fit the eight registers.
+
+    int top() const { return depth - 1; }
+    bool push() {
+        if (depth >= NATIVE_REGISTERS) {
+            failed = true;
+            return false;
+        }
+        depth++;
+        return true;
+    }
+
+    void CodeRegFloatNodeRecursEvalueSymbolicExpression(OpNode* n) {
+        if (!n) {
+            AddDebug("missspelling of definitions", "");
+            failed = true;
+            push();
+            return;
+        }
+        if (OpIntLeaf(n) || OpFloatLeaf(n)) {
+            if (!push()) return;
+            pos += code_registercell(f, at(), OpIntLeaf(n) ? TPL_fild : TPL_fld, top(),
+                                     OpIntLeaf(n) ? (void*)n->intPtr : (void*)n->floatPtr);
+            return;
+        }
+        int k = n->kind;
+        // an operand combined with the value on top: from memory, or pushed and combined
+        auto combine = [&](OpNode* o, const NativeTemplate& withFloat, const NativeTemplate& withInt, const NativeTemplate& pushed) {
+            if (!o) {
+                failed = true;
+                return;
+            }
+            if (OpFloatLeaf(o)) pos += code_registercell(f, at(), withFloat, top(), o->floatPtr);
+            else if (OpIntLeaf(o)) pos += code_registercell(f, at(), withInt, top(), o->intPtr);
+            else {
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(o);
+                if (depth < 2) return;
+                pos += code_register(f, at(), pushed, depth - 2, depth - 1);
+                depth--;
+            }
+        };
+        switch (k) {
+            case NODE_ADD:
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
+                combine(n->right, TPL_fadd, TPL_fiadd, TPL_faddp);
+                return;
+            case NODE_MUL:
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
+                combine(n->right, TPL_fmul, TPL_fimul, TPL_fmulp);
+                return;
+            case NODE_DIV:
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
+                combine(n->right, TPL_fdiv, TPL_fidiv, TPL_fdivp);
+                return;
+            case NODE_SUB: {
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
+                ForEachChainTerm(n, [&](OpNode* o, bool adding) {
+                    if (adding) combine(o, TPL_fadd, TPL_fiadd, TPL_faddp);
+                    else combine(o, TPL_fsub, TPL_fisub, TPL_fsubp);
+                });
+                return;
+            }
+            case NODE_MOD:
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->right);
+                if (depth < 2) return;
+                pos += code_register(f, at(), TPL_fmodp, depth - 2, depth - 1);
+                depth--;
+                return;
+            case NODE_FUNCTION: {
+                const NativeTemplate* t = nullptr;
+                switch (n->text ? n->text[0] : 0) {
+                    case 'W': t = &TPL_fldfloatsin; break;
+                    case 'Z': t = &TPL_fldfloatcos; break;
+                    case 'R': t = &TPL_fldfloatsinquick; break;
+                    case 'Q': t = &TPL_fldfloatcosquick; break;
+                    case 'Y': t = &TPL_fldfloatsqrt; break;
+                    case 'U': t = &TPL_fldfloatabs; break;
+                    default: break;
+                }
+                if (!t) {
+                    failed = true;
+                    push();
+                    return;
+                }
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(n->sub);
+                if (depth > 0) pos += code_register(f, at(), *t, top());
+                return;
+            }
+            default: {
+                int itop = f->codeIntCellCount;
+                int32_t* idx = nullptr;
+                if (n->sub) idx = OpIntLeaf(n->sub) ? n->sub->intPtr : CodeIntNodeRecursEvalueSymbolicExpression(n->sub);
+                f->codeIntCellCount = (int16_t)itop;
+                int type = 0;
+                void* fixed = nullptr;
+                int r = isChar(k) ? -1 : elementAddress(n, idx, &type);
+                if (r == 0) r = fieldAddress(n, idx, &type, &fixed);
+                if (r <= 0 || !push()) {
+                    failed = true;
+                    return;
+                }
+                if (fixed) pos += code_registercell(f, at(), type == 0 ? TPL_fild : TPL_fld, top(), fixed);
+                else pos += code_register(f, at(), type == 0 ? TPL_fildptr : TPL_fldptr, top());
+                return;
+            }
+        }
+    }
+
+    bool registerTree(const OpNode* n) const { return !callsOut(n) && depth + registersNeeded(n) <= NATIVE_REGISTERS; }
+
+    // The value of tree n into float cell `cell` (the register walker and a store when the tree
+    // allows it, else the memory walker, whose first cell the caller has set to `cell`).
+    void valueIntoCell(OpNode* n, float* cell) {
+        if (n && registerTree(n)) {
+            CodeRegFloatNodeRecursEvalueSymbolicExpression(n);
+            if (depth > 0) pos += code_registercell(f, at(), TPL_fstp, top(), cell);
+            depth = 0;
+            f->codeFloatCellCount++;  // the value's cell stays taken, as with the memory walker
+            return;
+        }
+        float* R = CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, n, nullptr);
+        if (R != cell) failed = true;
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // Calls of built-ins: each argument computed into free cells and stored into the callee's
+    // parameter record, then the call, then the result into R (as a float or an int).
+
+    void arguments(Fonction* callee, OpNode* args) {
+        int j = 0;
+        for (OpNode* a = args; a && j < FONCTION_MAX_PARAMS; a = a->sub, j++) {
+            Variable& P = callee->params[j];
+            int top = f->codeFloatCellCount;
+            OpNode* e = a->right;
+            if (P.type == VAR_INT) {
+                if (!e) continue;
+                if (OpIntLeaf(e) || OpFloatLeaf(e)) moveInt(&P.intValue, e);
+                else pos += code_intfloatptr(f, at(), &P.intValue, CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, e, nullptr));
+            } else if (P.type == VAR_FLOAT) {
+                if (!e) continue;
+                if (OpIntLeaf(e) || OpFloatLeaf(e)) moveFloat(&P.floatValue, e);
+                else pos += code_intintptr(f, at(), &P.floatValue, CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, e, nullptr));
+            } else if (P.type == VAR_BLOCK) {
+                if (!a->text || strlen(a->text) != 2 || (a->text[0] != 'G' && a->text[0] != 'V')) continue;
+                Variable* v = OperandVariable(f, a->text);
+                if (!v) continue;
+                // the block's storage and shape as they are when the call runs
+                pos += code_ptrptr(f, at(), &P.floatData, &v->floatData);
+                pos += code_ptrptr(f, at(), &P.intData, &v->intData);
+                pos += code_intintptr(f, at(), &P.type, &v->type);
+                pos += code_intintptr(f, at(), &P.structIndex, &v->structIndex);
+                pos += code_intintptr(f, at(), &P.count, &v->count);
+                pos += code_intintptr(f, at(), &P.length, &v->length);
+            }
+            f->codeFloatCellCount = (int16_t)top;
+        }
+    }
+
+    void call(Fonction* callee, OpNode* args, void* R, bool asFloat) {
+        arguments(callee, args);
+        bool floatEntry = callee->builtinKind == 2;
+        const void* entry = floatEntry ? (const void*)callee->floatEntry : (const void*)callee->intEntry;
+        if (!entry || (callee->builtinKind != 1 && callee->builtinKind != 2)) {
+            failed = true;
+            return;
+        }
+        pos += code_addcall(f, at(), entry, callee->params);
+        if (!R) return;
+        const NativeTemplate& t = asFloat ? (floatEntry ? TPL_float_return_float : TPL_int_return_float)
+                                          : (floatEntry ? TPL_float_return_int : TPL_int_return_int);
+        pos += code_result(f, at(), t, R);
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // Conditions: the truth of each comparison in a byte cell, && and || combining two cells
+    // (both sides always computed), the root's byte in cell 0.
+
+    void IntCodeOpTreeBoolean(OpNode* n) {
+        if (!n) {
+            AddDebug("missspelling of definitions", "");
+            failed = true;
+            return;
+        }
+        int F = f->codeFloatCellCount;
+        int b = f->codeByteCellCount;
+        switch (n->kind) {
+            case NODE_AND: case NODE_OR: {
+                IntCodeOpTreeBoolean(n->left);
+                IntCodeOpTreeBoolean(n->right);
+                uint8_t* bb = &f->codeByteCells[b < CODE_CELLS ? b : CODE_CELLS - 1];
+                uint8_t* b1 = &f->codeByteCells[b + 1 < CODE_CELLS ? b + 1 : CODE_CELLS - 1];
+                pos += code_compare(f, at(), n->kind == NODE_AND ? TPL_and : TPL_or, bb, bb, b1);
+                f->codeByteCellCount = (int16_t)(b + 1);
+                return;
+            }
+            case NODE_EQ: case NODE_GE: case NODE_LE: case NODE_GT: case NODE_LT: case NODE_NE:
+                compareInto(n, pushByte());
+                f->codeFloatCellCount = (int16_t)F;
+                return;
+            default:
+                f->codeFloatCellCount = (int16_t)F;
+                failed = true;
+                return;
+        }
+    }
+
+    // The truth of comparison n (both operands present) into byte cell R.
+    void compareInto(OpNode* n, uint8_t* R) {
+        int c = n->kind - NODE_EQ;  // EQ GE LE GT LT NE
+        OpNode *L = n->left, *Rn = n->right;
+        if (!L || !Rn) {
+            failed = true;
+            return;
+        }
+        if (OpIntLeaf(L) && OpIntLeaf(Rn)) {
+            static const NativeTemplate* const CELLS[6] = {&TPL_equal, &TPL_supiieq, &TPL_infiieq, &TPL_supii, &TPL_infii, &TPL_notequal};
+            static const NativeTemplate* const STATIC[6] = {&TPL_equalstatic,    &TPL_supiistaticeq, &TPL_infiistaticeq,
+                                                            &TPL_supiistatic,   &TPL_infiistatic,   &TPL_notequalstatic};
+            if (OpIntConst(Rn)) pos += code_comparestatic(f, at(), *STATIC[c], R, L->intPtr, *Rn->intPtr);
+            else pos += code_compare(f, at(), *CELLS[c], R, L->intPtr, Rn->intPtr);
+        } else if (registerTree(L) && depth + 1 + registersNeeded(Rn) <= NATIVE_REGISTERS && !callsOut(Rn)) {
+            static const NativeTemplate* const REGS[6] = {&TPL_equalreg, &TPL_supeq, &TPL_infeq, &TPL_sup, &TPL_inf, &TPL_notequalreg};
+            CodeRegFloatNodeRecursEvalueSymbolicExpression(L);
+            CodeRegFloatNodeRecursEvalueSymbolicExpression(Rn);
+            if (depth >= 2) pos += code_compareregisters(f, at(), *REGS[c], R, depth - 2, depth - 1);
+            depth = depth >= 2 ? depth - 2 : 0;
+        } else {
+            static const NativeTemplate* const FLOATS[6] = {&TPL_equalff, &TPL_supeqff, &TPL_infeqff, &TPL_supff, &TPL_infff, &TPL_notequalff};
+            float* a = CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, L, nullptr);
+            float* d = CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, Rn, nullptr);
+            pos += code_compare(f, at(), *FLOATS[c], R, a, d);
+        }
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // Assignments
+
+    // The whole assignment of `value` to the int or float variable that the target of s is.
+    void CodeOpGenFloatNodeRecursEvalueSymbolicExpression(OperationScaned* s, OpNode* value) {
+        if (!value) {
+            AddDebug("missspelling of definitions", "");
+            failed = true;
+            return;
+        }
+        OpNode* t = s->tree3;
+        if (OpIntLeaf(t)) {
+            int32_t* T = t->intPtr;
+            if (OpIntLeaf(value) || OpFloatLeaf(value)) {
+                moveInt(T, value);
+                return;
+            }
+            bool both = (value->kind == NODE_ADD || value->kind == NODE_MUL) && OpIntLeaf(value->left) && OpIntLeaf(value->right);
+            if (!both && registerTree(value)) {
+                CodeRegFloatNodeRecursEvalueSymbolicExpression(value);
+                if (depth > 0) pos += code_registercell(f, at(), TPL_fistp, top(), T);
+                depth = 0;
+                return;
+            }
+            bool stored = false;
+            float* c = CodeFloatNodeRecursEvalueSymbolicExpression(s, value, &stored);
+            if (!stored) pos += code_intfloatptr(f, at(), T, c);
+            return;
+        }
+        float* T = t->floatPtr;
+        if (OpIntLeaf(value) || OpFloatLeaf(value)) {
+            moveFloat(T, value);
+            return;
+        }
+        if (registerTree(value)) {
+            CodeRegFloatNodeRecursEvalueSymbolicExpression(value);
+            if (depth > 0) pos += code_registercell(f, at(), TPL_fstp, top(), T);
+            depth = 0;
+            return;
+        }
+        float* c = CodeFloatNodeRecursEvalueSymbolicExpression(s, value, nullptr);
+        if (c != T) pos += code_intintptr(f, at(), T, c);
+    }
+
+    // The store of the value (float cell 0, or the value's variable) into the element that the
+    // target of s names, at the index in `indexCell`; group 0 "=", 1 "+=", 2 "-=".
+    void AccessStore(OperationScaned* s, int group, int32_t* indexCell) {
+        OpNode* t = s->tree3;
+        OpNode* v = s->tree1;
+        bool intValue;
+        void* valueCell;
+        if (OpIntLeaf(v)) intValue = true, valueCell = v->intPtr;
+        else if (OpFloatLeaf(v)) intValue = false, valueCell = v->floatPtr;
+        else intValue = false, valueCell = &f->codeFloatCells[0];
+        if (group != 0 && intValue) {
+            // a compound store adds the value as a float, as the trees do
+            pos += code_floatintptr(f, at(), &f->codeFloatCells[0], (int32_t*)valueCell);
+            intValue = false;
+            valueCell = &f->codeFloatCells[0];
+        }
+        int k = t->kind;
+        int type;
+        if (k == NODE_LOCAL_INT_ELEM || k == NODE_GLOBAL_INT_ELEM || k == NODE_PARAM_INT_ELEM) type = 0;
+        else if (k == NODE_LOCAL_FLOAT_ELEM || k == NODE_GLOBAL_FLOAT_ELEM || k == NODE_PARAM_FLOAT_ELEM) type = 1;
+        else if (isChar(k)) type = 2;
+        else {
+            failed = true;
+            return;
+        }
+        Variable* var = NodeVariable(f, t);
+        if (!s->elementBase || !var) {
+            failed = true;
+            return;
+        }
+        if (type == 2) {
+            pos += code_straddress(f, at(), var, indexCell);
+        } else if (k == NODE_PARAM_INT_ELEM || k == NODE_PARAM_FLOAT_ELEM) {
+            pos += code_tabaddress_p(f, at(), (void* const*)s->elementBase, var, indexCell);
+        } else {
+            // local and global arrays: the storage as it is now (arrays keep theirs)
+            void* data = *(void**)s->elementBase;
+            if (!data) {
+                pos += code_ptrfault(f, at());
+                return;
+            }
+            pos += code_tabaddress(f, at(), data, indexCell, ByteCodeBound(var));
+        }
+        static const NativeTemplate* const STORES[3][3][2] = {
+            {{&TPL_storeintdf, &TPL_storeintdi}, {&TPL_addstoreintdf, nullptr}, {&TPL_substoreintdf, nullptr}},
+            {{&TPL_storeintdi, &TPL_storefloatdi}, {&TPL_addstorefloatdf, nullptr}, {&TPL_substorefloatdf, nullptr}},
+            {{&TPL_storechardf, &TPL_storechardi}, {&TPL_addstorechardf, nullptr}, {&TPL_substorechardf, nullptr}}};
+        pos += code_element(f, at(), *STORES[type][group][intValue ? 1 : 0], valueCell);
+    }
+
+    // The index of an element target into an int cell: its own int variable, a float variable
+    // truncated into int cell 0, or computed into int cell 0.
+    int32_t* targetIndex(OpNode* idx) {
+        if (OpIntLeaf(idx)) return idx->intPtr;
+        int32_t* cell0 = &f->codeIntCells[0];
+        int keep = f->codeIntCellCount;
+        if (OpFloatLeaf(idx)) {
+            pos += code_intfloatptr(f, at(), cell0, idx->floatPtr);
+        } else {
+            f->codeIntCellCount = 0;
+            if (CodeIntNodeRecursEvalueSymbolicExpression(idx) != cell0) failed = true;
+        }
+        if (f->codeIntCellCount < keep) f->codeIntCellCount = (int16_t)keep;
+        return cell0;
+    }
+};
+
+}  // namespace native_detail

@@ -1,0 +1,173 @@
+// Whole functions as flow code (their loops, branches, breaks and returns joined into one
+// routine): programs of the shapes C programmers write give their values as bytecode and as
+// native code; faults, errors and the progress hook stop and report where the walk does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/fonction.h"
+#include "script/operationscaned.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
+#include "script/tests/scriptrun.h"
+#include "script/tests/scripttest.h"
+
+namespace {
+
+const char* const ENTRIES = "void OPEN()\n{\n}\nvoid CLOSE()\n{\n}\n";
+
+// The output and final globals of one run of LOOP compiled with bytecode or native code.
+std::string RunFlow(const std::string& source, bool native) {
+    SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
+    Program p;
+    std::vector<std::string> m = CompileScript(p, source + ENTRIES);
+    SCRIPT_PROG_USE_BYTECODE = 1;
+    if (!m.empty()) return "compile:\n" + Joined(m);
+    return RunScript(p, 1);
+}
+
+struct Case {
+    const char* source;
+    const char* expected;
+};
+
+const Case PROGRAMS[] = {
+    // nested loops with breaks: a break leaves the innermost for loop (a while does not count, so
+    // a break in a while inside a for leaves the for, and one in a lone while does nothing); a fast
+    // loop that ends leaves its variable at the last value it ran with
+    {"int s, t, k, u, i, j, c;\nvoid LOOP()\n{\ns = 0;\nfor (i = 0; i < 10; i++)\n{\nfor (j = 0; j < 10; j++)\n{\n"
+     "if (j > i)\n{\nbreak;\n}\ns = s + j;\n}\n}\nt = 0;\nk = 0;\nwhile (k < 100)\n{\nk = k + 7;\nif (k > 50) break;\n"
+     "t = t + 1;\n}\nu = 0;\nfor (c = 0; c < 5; c++)\n{\nj = 0;\nwhile (j < 10)\n{\nj++;\nif (j == 3)\n{\nbreak;\n}\n"
+     "u = u + 1;\n}\nu = u + 100;\n}\n}\n",
+     "s = 165\nt = 15\nk = 105\nu = 2\ni = 9\nj = 3\nc = 0\n"},
+    // early returns from loops and branches, recursion in expressions and as a statement, locals
+    // kept across recursive calls, script calls inside if, while and for conditions
+    {"int a[10];\nint r1, r2, r3, r4, r5, r6, hits;\nfloat f1;\n"
+     "int find(int v)\n{\nint q;\nfor (q = 0; q < 10; q++)\n{\nif (a[q] == v)\n{\nreturn q;\n}\n}\nreturn -1;\n}\n"
+     "int fib(int n)\n{\nif (n < 2) return n;\nreturn fib(n - 1) + fib(n - 2);\n}\n"
+     "int depthSum(int n)\n{\nint loc;\nloc = n * 2;\nif (n == 0) return 0;\nreturn loc + depthSum(n - 1);\n}\n"
+     "void countdown(int n)\n{\nif (n > 0)\n{\nhits = hits + 1;\ncountdown(n - 1);\n}\n}\n"
+     "int firstSquareOver(int lim)\n{\nint q;\nq = 0;\nwhile (q < 100)\n{\nif (q * q > lim) return q;\nq++;\n}\nreturn 100;\n}\n"
+     "void LOOP()\n{\nint i;\nfor (i = 0; i < 10; i++)\n{\na[i] = i * 3;\n}\nr1 = find(12);\nr2 = find(13);\n"
+     "r3 = fib(15);\nr4 = depthSum(10);\nhits = 0;\ncountdown(7);\nr5 = firstSquareOver(50);\nr6 = 0;\n"
+     "if (fib(6) == 8 && find(27) == 9)\n{\nr6 = 1;\n}\nwhile (fib(r6) < 20)\n{\nr6++;\n}\nf1 = 0;\n"
+     "for (i = 0; i < firstSquareOver(10); i++)\n{\nf1 = f1 + 0.5;\n}\n}\n",
+     "a = 0 3 6 9 12 15 18 21 24 27\nr1 = 4\nr2 = -1\nr3 = 610\nr4 = 110\nr5 = 8\nr6 = 8\nhits = 7\nf1 = 2\n"},
+    // float and int mixed: compound stores into ints go through floats, division is a float
+    // division, a float compared to a float for == takes the right side truncated
+    {"int n1, n2, n3, n4, n5;\nfloat x1, x2, x3, x4;\nvoid LOOP()\n{\nint i;\nn1 = 0;\nfor (i = 0; i < 10; i++)\n{\n"
+     "n1 += 0.75;\n}\nn2 = 7;\nn2 -= 2.5;\nx1 = 1;\nwhile (x1 < 100)\n{\nx1 = x1 * 1.5;\n}\nx2 = 0;\n"
+     "for (i = 0; i < 5; i++)\n{\nx2 = x2 + i / 2;\n}\nn3 = 0;\nfor (i = 0; i < 6; i++)\n{\nif (i % 2 == 0)\n{\n"
+     "n3 = n3 + i;\n}\nelse\n{\nn3 = n3 - 1;\n}\n}\nx3 = 3.7;\nn4 = 0;\nif (x3 == 3.7)\n{\nn4 = 1;\n}\nif (x3 >= 3)\n{\n"
+     "n4 = n4 + 10;\n}\nn5 = 0;\nx4 = 0.25;\nwhile (x4 < 2.5)\n{\nx4 = x4 + 0.5;\nn5++;\n}\nn5 = n5 * 7 / 2;\n}\n",
+     "n1 = 0\nn2 = 4\nn3 = 3\nn4 = 10\nn5 = 17\nx1 = 129.746338\nx2 = 5\nx3 = 3.70000005\nx4 = 2.75\n"},
+    // for loops of every head: a falling step, a fixed bound the body moves, a bound computed at
+    // each turn, a switch with a falling-through case inside a loop, a break out of the loop
+    {"int s1, s2, s3, s4, m, i, j;\nvoid LOOP()\n{\ns1 = 0;\nfor (i = 10; i > 0; i -= 3)\n{\ns1 = s1 + i;\n}\ns2 = 0;\n"
+     "m = 5;\nfor (j = 0; j < m; j++)\n{\nm = m + 1;\ns2 = s2 + j;\n}\ns3 = 0;\nfor (i = 0; i < m - 4; i++)\n{\n"
+     "s3 = s3 + i;\nm = m - 1;\n}\ns4 = 0;\nfor (i = 0; i < 6; i++)\n{\nswitch (i)\n{\ncase 1:\ns4 = s4 + 10;\nbreak;\n"
+     "case 3:\ns4 = s4 + 100;\ncase 4:\ns4 = s4 + 1000;\nbreak;\n}\nif (i == 4) break;\n}\n}\n",
+     "s1 = 22\ns2 = 10\ns3 = 3\ns4 = 2110\nm = 7\ni = 4\nj = 4\n"},
+    // conditions of while loops: && and || stop early (no fault past a false left side), nested
+    // whiles, a do-nothing loop, a loop never entered
+    {"int t[4];\nint k, n, q, z;\nvoid LOOP()\n{\nt[0] = 3;\nt[1] = 2;\nt[2] = 1;\nt[3] = 5;\nk = 0;\n"
+     "while (k < 4 && t[k] > 0)\n{\nk++;\n}\nn = 0;\nwhile (n >= 0 && (n < 3 || t[n] == 7))\n{\nq = 0;\n"
+     "while (q < n)\n{\nq++;\nz = z + q;\n}\nn++;\n}\nwhile (k < 0)\n{\nz = -1;\n}\n}\n",
+     "t = 3 2 1 5\nk = 4\nn = 3\nq = 2\nz = 4\n"},
+    // a for condition that does not test the loop variable itself is tested as written
+    {"int t[4];\nint i, z;\nvoid LOOP()\n{\nt[0] = 3;\nt[1] = 2;\nt[2] = 9;\nfor (i = 0; t[i] < 5; i++)\n{\n"
+     "z = z + 10;\n}\n}\n",
+     "t = 3 2 9 0\ni = 2\nz = 20\n"},
+};
+
+}  // namespace
+
+GTEST_TEST(Flow, ProgramsGiveTheirValuesInEveryBackEnd) {
+    for (const Case& c : PROGRAMS) {
+        EXPECT_EQ(RunFlow(c.source, false), c.expected) << "bytecode:\n" << c.source;
+        EXPECT_EQ(RunFlow(c.source, true), c.expected) << "native:\n" << c.source;
+    }
+}
+
+// A fault or an error in any part of a loop (its conditions, its body's runs, conditions and
+// stores, a built-in, a called function) stops the run where the walk stops it: the same report
+// at the same statement and the same values, compiled either way.
+GTEST_TEST(Flow, FaultsAndErrorsStopWhereTheWalkStops) {
+    const std::string G = "int t[4];\nint i, k, r, q, s;\nfloat f;\nint get(int j)\n{\nreturn t[j];\n}\n";
+    const char* const cases[] = {
+        "k = 0;\nwhile (k < 9 && t[k] >= 0)\n{\nk++;\n}\n",      // the condition at the loop's end
+        "k = 6;\nwhile (t[k] >= 0)\n{\nk++;\n}\n",               // at its head
+        "for (i = 0; t[i] < 100; i++)\n{\ns = s + 1;\n}\n",      // a for condition at the loop's end
+        "for (i = 5; t[i] > 0; i++)\n{\ns = s + 1;\n}\n",        // at its head
+        "for (i = 0; i < 9; i++)\n{\nr += t[i];\n}\n",           // a compound store's value
+        "for (i = 0; i < 9; i++)\n{\nif (t[i] >= 0)\n{\ns = s + 2;\n}\n}\n",  // an if
+        "for (i = 0; i < 9; i++)\n{\nt[i] = i;\nr = r + i;\n}\n",  // a run
+        "k = 0;\nwhile (k < 9)\n{\nk++;\nq = fail();\nr = k;\n}\n",  // a built-in's error
+        "for (i = 0; i < 9; i++)\n{\nr = get(i);\nf = f + 0.5;\n}\n",  // a called function's fault
+        "for (i = 0; i < 3; i++)\n{\nfor (k = 0; k < 9; k++)\n{\nif (k == 4) break;\nr = r + t[k];\n}\n}\nr = t[i + 3];\n",
+    };
+    for (const char* c : cases) {
+        std::string src = G + "void LOOP()\n{\n" + c + "}\n";
+        std::string byBytecode = RunFlow(src, false), byNative = RunFlow(src, true);
+        EXPECT_EQ(byBytecode, byNative) << c;
+        EXPECT_NE(byNative.find("error: "), std::string::npos) << c << byNative;
+    }
+}
+
+namespace {
+std::vector<float> progressSeen;
+void recordProgress(float v) { progressSeen.push_back(v); }
+
+std::vector<float> Progress(const std::string& loop, bool native) {
+    progressSeen.clear();
+    HOOK = recordProgress;
+    RunFlow("int a, i, k, n = 4;\nint t[4];\nvoid LOOP()\n{\n" + loop + "}\n", native);
+    HOOK = nullptr;
+    return progressSeen;
+}
+}  // namespace
+
+// The progress hook, once a built-in sets it, is called after every statement, inside loops and
+// branches too, with the statement where the walk goes on.
+GTEST_TEST(Flow, ProgressHookAfterEveryStatement) {
+    const char* const cases[] = {
+        "for (i = 0; i < n; i++)\n{\nhook(i - 2);\nif (i > 2)\n{\na = a + 1;\n}\nelse\n{\na = a - 1;\n}\n}\n",
+        "k = 0;\nwhile (k < 5)\n{\nk++;\nif (k == 2) hook(0);\nfor (i = 0; i < 2; i++)\n{\nt[i] = k;\n}\n}\n",
+        "hook(0);\nfor (i = 0; i < 3; i++)\n{\nif (i == 1) break;\na = i;\n}\n",
+    };
+    for (const char* c : cases) {
+        std::vector<float> bytecode = Progress(c, false);
+        EXPECT_GT(bytecode.size(), 4u) << c;
+        EXPECT_EQ(bytecode, Progress(c, true)) << c;
+    }
+}
+
+// Loops whose statements all have flow code are flow code whole: the walk enters them at their
+// head and never inside; a loop holding a switch is turned by the walk, which enters the flow
+// code of its body's statements.
+GTEST_TEST(Flow, LoopsBecomeFlowCode) {
+    SCRIPT_PROG_USE_BYTECODE = 0;
+    Program p;
+    std::vector<std::string> m = CompileScript(
+        p, std::string("int x, s, i;\n") + ENTRIES +
+               "void LOOP()\n{\nx = 27;\nwhile (x != 1)\n{\nif (x % 2 == 0)\n{\nx = x / 2;\n}\nelse\n{\nx = 3 * x + 1;\n}\n"
+               "s++;\n}\nfor (i = 0; i < 3; i++)\n{\nswitch (i)\n{\ncase 1:\ns = s + 1;\n}\ns = s * 2;\n}\n}\n");
+    SCRIPT_PROG_USE_BYTECODE = 1;
+    ASSERT_TRUE(m.empty()) << Joined(m);
+    Fonction* f = p.loopFunction;
+    ASSERT_NE(f->flowEntry, nullptr);
+    std::vector<int> kinds, entered;
+    for (int i = 0; i < f->nbStatements; i++) {
+        kinds.push_back(f->statements[i].statementKind);
+        entered.push_back(f->flowEntry[i] >= 0);
+    }
+    // x = 27; while; if; x = x / 2; else; x = 3 * x + 1; end if; s++; end while; for; switch; case;
+    // s = s + 1; end switch; s = s * 2; next
+    ASSERT_EQ(kinds, (std::vector<int>{TYPE_OPGENERATED, TYPE_WHILEQ, TYPE_CONDITIONCODE, TYPE_OPGENERATED, TYPE_ELSE,
+                                       TYPE_OPGENERATED, TYPE_FINCONDITION, TYPE_OPERATION, TYPE_ENDWHILEQ,
+                                       TYPE_FORFASTFIXED, TYPE_SWITCH, TYPE_CASE, TYPE_OPGENERATED, TYPE_ENDSWITCH,
+                                       TYPE_OPGENERATED, TYPE_NEXTFASTFIXED}));
+    EXPECT_EQ(entered, (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0}));
+    EXPECT_EQ(RunScript(p, 1), "x = 1\ns = 892\ni = 2\n");
+}
