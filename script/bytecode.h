@@ -51,6 +51,26 @@ enum : int {
     BC_STREC_IF_R0 = 152,  // 152-165 R0, 166-179 R1, 180-193 R2, 194-207 R3: the 14 record forms
     BC_SETREG_R0 = 208, BC_SETREG_R1, BC_SETREG_R2, BC_SETREG_R3,
     BC_FILLER = 212,
+    // Flow code (flow.h): a jump goes to instruction `bound` of the flow sequence; slots are the
+    // bounds of fixed loops, kept by the run of the sequence.
+    BC_JUMP = 213, BC_JUMPFALSE, BC_JUMPTRUE,         // always, when byte A is 0, when it is not
+    BC_UNLESS_EQ = 216, BC_UNLESS_GE, BC_UNLESS_LE,   // unless int B compares so with int C
+    BC_UNLESS_GT, BC_UNLESS_LT, BC_UNLESS_NE,
+    BC_UNLESS_LTSLOT = 222,  // unless int B is below slot o
+    BC_SETSLOT,              // slot o = int B
+    BC_NEXTFAST,             // int A plus K below int B: A takes it, else jump
+    BC_NEXTSLOT,             // the same against slot o
+    BC_MARK,                 // the statement K is the one a fault reports
+    BC_EXIT,                 // the walk goes on at statement K
+    BC_ERROREXIT,            // the same when an error is pending
+    BC_PROGRESS,             // the progress hook (when set) for statement K
+    BC_STATEMENT,            // statement K run by the walker's code
+    BC_UNLESSTRUTH,          // unless condition tree B is true
+    BC_UNLESSQUICKFLOAT,     // unless the quick float comparison B (while form when K) is true
+    BC_INTVALUE,             // int A = the int value of tree B
+    BC_BACK,                 // the walk goes on at statement K when an error is pending, else jump
+    BC_TURNFAST,             // int A plus K below int B: A takes it, then BC_BACK to statement s
+    BC_TURNSLOT,             // the same against slot o
 };
 
 constexpr int32_t BC_NO_BOUND = 1073741824;  // 2^30: no limit on an index
@@ -164,6 +184,10 @@ private:
     uint8_t* pushByte();
     void genArguments(Fonction* callee, OpNode* args);
 };
+
+// Runs the flow sequence of f from instruction `entry` (flow.h): the statement where the walk goes
+// on, or FLOW_FAULT plus the statement that faulted.
+int ByteCodeRunFlow(Fonction* f, int32_t entry);
 
 // Elements an index of var may reach: length x dim2 (dim2 below 1 counts 1), 2^30 when length
 // is negative.

@@ -6,6 +6,7 @@
 
 #include "script/bytecode.h"
 #include "script/fastmath.h"
+#include "script/flow.h"
 #include "script/fonction.h"
 #include "script/runtime_error.h"
 #include "script/storage.h"
@@ -43,10 +44,19 @@ inline int32_t add(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint3
 inline int32_t sub(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
 inline int32_t mul(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint32_t)b); }
 
-// Runs the block; false when an instruction raised a fault.
-bool run(const ByteCodeBlock* blk, bool conditions) {
-    const ByteCodeInstruction* code = blk->code;
-    for (int n = 0; n < blk->codeCount; n++) {
+// What a flow sequence's run keeps: its function, the statement marked for a fault, the slots.
+struct FlowState {
+    Fonction* f;
+    int32_t marked;
+    int32_t slots[FLOW_MAX_FIXED];
+};
+
+constexpr int RAN = -1;     // the code ran to its end
+constexpr int FAULTED = -2; // an instruction raised a fault
+
+// Runs code from instruction `start`: RAN, FAULTED, or the answer of a flow sequence's exit.
+int run(const ByteCodeInstruction* code, int count, int start, bool conditions, FlowState* flow) {
+    for (int n = start; n < count; n++) {
         const ByteCodeInstruction& in = code[n];
         void *A = in.dst, *Bp = in.src1, *C = in.src2;
         switch (in.opcode) {
@@ -100,10 +110,10 @@ bool run(const ByteCodeBlock* blk, bool conditions) {
                 void* base = viaPtr ? P(Bp) : Bp;
                 if (!base) {
                     PTRFAULT();
-                    return false;
+                    return FAULTED;
                 }
                 int32_t k = I(C);
-                if (!checkIndex(in, k, byte)) return false;
+                if (!checkIndex(in, k, byte)) return FAULTED;
                 switch (form) {
                     case 0: F(A) = (float)((uint8_t*)base)[k]; break;
                     case 1: F(A) = (float)((int32_t*)base)[k]; break;
@@ -133,10 +143,10 @@ bool run(const ByteCodeBlock* blk, bool conditions) {
                 void* base = viaPtr ? P(A) : A;
                 if (!base) {
                     PTRFAULT();
-                    return false;
+                    return FAULTED;
                 }
                 int32_t k = I(Bp);
-                if (!checkIndex(in, k, false)) return false;
+                if (!checkIndex(in, k, false)) return FAULTED;
                 if (form <= 1) {
                     int32_t& e = ((int32_t*)base)[k];
                     if (form == 0) e = group == 0 ? I(C) : group == 1 ? add(e, I(C)) : sub(e, I(C));
@@ -157,10 +167,10 @@ bool run(const ByteCodeBlock* blk, bool conditions) {
                 uint8_t* base = (uint8_t*)P(A);
                 if (!base) {
                     PTRFAULT();
-                    return false;
+                    return FAULTED;
                 }
                 int32_t k = I(Bp);
-                if (!checkIndex(in, k, true)) return false;
+                if (!checkIndex(in, k, true)) return FAULTED;
                 uint8_t& c = base[k];
                 switch (in.opcode) {
                     case BC_STBYTEP_I: c = (uint8_t)I(C); break;
@@ -215,7 +225,7 @@ bool run(const ByteCodeBlock* blk, bool conditions) {
                 int32_t* rec = (int32_t*)(viaPtr ? P(Bp) : Bp);
                 if (!rec) {
                     PTRFAULT();
-                    return false;
+                    return FAULTED;
                 }
                 int32_t* cell = rec + in.fieldOffset;
                 switch ((in.opcode - BC_LDFIELD_FI) % 4) {
@@ -229,7 +239,7 @@ bool run(const ByteCodeBlock* blk, bool conditions) {
             case BC_STREC_IF: case BC_STREC_FF: case BC_ADDREC_IF: case BC_ADDREC_FF: case BC_SUBREC_IF:
             case BC_SUBREC_FF: {
                 int32_t k = I(C);
-                if (!checkRecord(in, k)) return false;
+                if (!checkRecord(in, k)) return FAULTED;
                 int32_t* cell = (int32_t*)A + (int64_t)in.recordSize * k;
                 float v = F(Bp);
                 switch (in.opcode) {
@@ -248,10 +258,10 @@ bool run(const ByteCodeBlock* blk, bool conditions) {
                 int32_t* base = (int32_t*)(viaPtr ? P(Bp) : Bp);
                 if (!base) {
                     PTRFAULT();
-                    return false;
+                    return FAULTED;
                 }
                 int32_t k = I(C);
-                if (!checkRecord(in, k)) return false;
+                if (!checkRecord(in, k)) return FAULTED;
                 int32_t* cell = base + in.fieldOffset + (int64_t)in.recordSize * k;
                 switch ((in.opcode - BC_LDREC_FI) % 4) {
                     case 0: F(A) = (float)*cell; break;
@@ -261,22 +271,71 @@ bool run(const ByteCodeBlock* blk, bool conditions) {
                 }
                 break;
             }
+            case BC_JUMP: n = in.bound - 1; break;
+            case BC_JUMPFALSE: if (!B(A)) n = in.bound - 1; break;
+            case BC_JUMPTRUE: if (B(A)) n = in.bound - 1; break;
+            case BC_UNLESS_EQ: if (!(I(Bp) == I(C))) n = in.bound - 1; break;
+            case BC_UNLESS_GE: if (!(I(Bp) >= I(C))) n = in.bound - 1; break;
+            case BC_UNLESS_LE: if (!(I(Bp) <= I(C))) n = in.bound - 1; break;
+            case BC_UNLESS_GT: if (!(I(Bp) > I(C))) n = in.bound - 1; break;
+            case BC_UNLESS_LT: if (!(I(Bp) < I(C))) n = in.bound - 1; break;
+            case BC_UNLESS_NE: if (!(I(Bp) != I(C))) n = in.bound - 1; break;
+            case BC_UNLESS_LTSLOT: if (!(I(Bp) < flow->slots[in.fieldOffset])) n = in.bound - 1; break;
+            case BC_SETSLOT: flow->slots[in.fieldOffset] = I(Bp); break;
+            case BC_NEXTFAST: case BC_NEXTSLOT: {
+                int32_t v = add(I(A), in.imm.i);
+                if (v < (in.opcode == BC_NEXTFAST ? I(Bp) : flow->slots[in.fieldOffset])) I(A) = v;
+                else n = in.bound - 1;
+                break;
+            }
+            case BC_MARK: flow->marked = in.imm.i; break;
+            case BC_EXIT: return in.imm.i;
+            case BC_ERROREXIT:
+                if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) return in.imm.i;
+                break;
+            case BC_PROGRESS:
+                if (flow->f->progressCallback) FlowProgress(flow->f, in.imm.i);
+                break;
+            case BC_STATEMENT: FlowStatement(flow->f, in.imm.i); break;
+            case BC_UNLESSTRUTH: if (!FlowTruth(flow->f, (OpNode*)Bp)) n = in.bound - 1; break;
+            case BC_UNLESSQUICKFLOAT: if (!FlowQuickFloat((OpNode*)Bp, in.imm.i)) n = in.bound - 1; break;
+            case BC_INTVALUE: I(A) = FlowIntValue(flow->f, (OpNode*)Bp); break;
+            case BC_BACK:
+                if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) return in.imm.i;
+                n = in.bound - 1;
+                break;
+            case BC_TURNFAST: case BC_TURNSLOT: {
+                int32_t v = add(I(A), in.imm.i);
+                if (!(v < (in.opcode == BC_TURNFAST ? I(Bp) : flow->slots[in.fieldOffset]))) break;
+                I(A) = v;
+                if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) return in.recordSize;
+                n = in.bound - 1;
+                break;
+            }
             default: break;  // the filler, and the register forms this system never generates
         }
     }
-    return true;
+    return RAN;
 }
 
 }  // namespace
 
 float ByteCodeBlock::Exec() {
     if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed)) return -1.0f;
-    if (!run(this, false)) return -1.0f;
+    if (run(code, codeCount, 0, false, nullptr) == FAULTED) return -1.0f;
     return owner && owner->codeFloatCells ? owner->codeFloatCells[0] : 0.0f;
 }
 
 uint8_t ByteCodeBlock::ExecBool() {
     if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_relaxed)) return 255;
-    if (!run(this, true)) return 255;
+    if (run(code, codeCount, 0, true, nullptr) == FAULTED) return 255;
     return owner && owner->codeByteCells ? owner->codeByteCells[0] : 0;
+}
+
+int ByteCodeRunFlow(Fonction* f, int32_t entry) {
+    FlowState state;
+    state.f = f;
+    state.marked = 0;
+    int r = run(f->flowProgram, f->flowProgramCount, entry, true, &state);
+    return r == FAULTED ? FLOW_FAULT + state.marked : r;
 }

@@ -111,6 +111,7 @@ void Fonction::Compile() {
         return;
     }
     NativeRelease();
+    FlowRelease();
     free(codeByteCells);
     free(codeIntCells);
     free(codeFloatCells);
@@ -205,6 +206,8 @@ void Fonction::Compile() {
     if (native) {
         NativeFlow();
         NativeGather();
+    } else {
+        ByteCodeFlow();
     }
     SetFnDebug("main code");
 }

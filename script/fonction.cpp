@@ -144,6 +144,7 @@ static void releaseScriptParts(Fonction* f) {
         f->recursionDepth = 0;
     }
     f->NativeRelease();
+    f->FlowRelease();
     releaseStatements(f);
 }
 

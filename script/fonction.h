@@ -17,6 +17,7 @@
 
 class OperationScaned;
 class Program;
+struct ByteCodeInstruction;
 class UDStructure;
 class VirtualTextFile;
 struct OpNode;
@@ -82,11 +83,14 @@ public:
     unsigned char* codeArea = nullptr;
     int32_t codeAreaFill = 0;
     int32_t codeAreaSize = 0;
-    // Flow code: the function's statements joined into one routine (native code), its stub first;
-    // flowEntry[i] is where statement i starts in it when the walk may enter there, else -1.
+    // Flow code (flow.h): the function's statements joined into one routine (native code, in the
+    // code area, its stub first) or one instruction sequence (bytecode); flowEntry[i] is where
+    // statement i starts in it when the walk may enter there, else -1.
     unsigned char* flowCode = nullptr;
     int32_t flowCodeSize = 0;
-    int32_t* flowEntry = nullptr;  // owned, nbStatements entries
+    ByteCodeInstruction* flowProgram = nullptr;  // owned (new[])
+    int32_t flowProgramCount = 0;
+    int32_t* flowEntry = nullptr;  // owned (malloc), nbStatements entries
     int16_t compilable = 0;
     int16_t registerCode = 0;
     int16_t compileClass = 0;
@@ -247,7 +251,9 @@ public:
     void FGenCode(int index, OperationScaned* s, int targetMode, bool targetRegister);
     bool NativeConditionCode(int index);
     void NativeCallCode(int index, Fonction* callee);
-    void NativeFlow();     // the flow code of the whole function
+    void NativeFlow();     // the function's native flow code
+    void ByteCodeFlow();   // its bytecode flow sequence
+    void FlowRelease();    // the flow entries and sequence freed
     void NativeGather();   // the routines into one mapping, readable and executable
     void NativeRelease();  // the mapping unmapped, the statements' code pointers cleared
 

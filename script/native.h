@@ -148,20 +148,9 @@ void NativeRun(const unsigned char* code);
 float NativeRunValue(Fonction* f, const unsigned char* code);
 uint8_t NativeRunCondition(const unsigned char* code);
 
-// Flow code: NativeRunFlow enters the function's flow code (its stub at `stub`) at `entry` and
-// gives the statement where the walk goes on, or, after a fault, NATIVE_FLOW_FAULT plus the
-// statement that faulted (plus NATIVE_FLOW_CONDITION when it is the condition of a loop end).
-constexpr int NATIVE_FLOW_FAULT = 0x10000;
-constexpr int NATIVE_FLOW_CONDITION = 0x8000;
+// Flow code (flow.h): enters the function's flow code (its stub at `stub`) at `entry`; the answer
+// is the statement where the walk goes on, or FLOW_FAULT plus the statement that faulted.
 int NativeRunFlow(const unsigned char* stub, const unsigned char* entry);
-// The helpers flow code calls (they leave the function marked as the one running): a plain
-// statement, the truth of a condition tree, the value of an int tree, a quick float comparison,
-// and the progress hook after a statement (w: where the walk goes on).
-int NativeFlowStatement(Fonction* f, int i);
-int NativeFlowTruth(Fonction* f, OpNode* tree);
-int NativeFlowIntValue(Fonction* f, OpNode* tree);
-int NativeFlowQuickFloat(OpNode* tree, int whileForm);
-int NativeFlowProgress(Fonction* f, int w);
 
 // The character element k of a text variable, for generated code: its address, or null after
 // raising the fault (a missing text, an index outside the text).

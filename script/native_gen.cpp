@@ -195,8 +195,6 @@ void Fonction::NativeRelease() {
     if (!codeArea) free(flowCode);
     flowCode = nullptr;
     flowCodeSize = 0;
-    free(flowEntry);
-    flowEntry = nullptr;
     if (codeArea) munmap(codeArea, (size_t)codeAreaSize);
     codeArea = nullptr;
     codeAreaSize = codeAreaFill = 0;

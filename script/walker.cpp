@@ -10,6 +10,7 @@
 #include "script/bytecode.h"
 #include "script/debuglog.h"
 #include "script/fastmath.h"
+#include "script/flow.h"
 #include "script/fonction.h"
 #include "script/native.h"
 #include "script/opnode.h"
@@ -291,13 +292,13 @@ R Fonction::walk(void* args) {
         SCRIPT_RUNTIME_ERROR_LINE.store(s.line, std::memory_order_relaxed);
         if (program) program->running.store(this, std::memory_order_relaxed);
         function_in_execution = this;
-        if (!redo && flowEntry && flowEntry[i] >= 0 && !progressCallback) {
-            int r = NativeRunFlow(flowCode, flowCode + flowEntry[i]);
-            if (r < NATIVE_FLOW_FAULT) {
+        if (!redo && flowEntry && flowEntry[i] >= 0 && (flowCode || flowProgram) && !progressCallback) {
+            int r = flowCode ? NativeRunFlow(flowCode, flowCode + flowEntry[i]) : ByteCodeRunFlow(this, flowEntry[i]);
+            if (r < FLOW_FAULT) {
                 i = r;
             } else {
-                i = r & (NATIVE_FLOW_CONDITION - 1);
-                redo = r & NATIVE_FLOW_CONDITION ? 2 : 1;
+                i = r & (FLOW_CONDITION - 1);
+                redo = r & FLOW_CONDITION ? 2 : 1;
             }
             continue;
         }

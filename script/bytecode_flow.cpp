@@ -1,0 +1,245 @@
+// Bytecode flow code (flow.h): one instruction sequence per function, the statements' blocks
+// copied in and joined by the flow instructions; ByteCodeRunFlow runs it.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "script/bytecode.h"
+#include "script/flow.h"
+#include "script/fonction.h"
+#include "script/opnode.h"
+#include "script/operationscaned.h"
+
+namespace {
+
+constexpr int FLOW_MAX_INSTRUCTIONS = 1 << 20;  // a function's sequence; more and it has none
+
+class ByteCodeFlowWriter : public FlowWriter {
+public:
+    std::vector<ByteCodeInstruction> code;
+
+    ByteCodeFlowWriter(Fonction* owner, const FlowShape& shape) : FlowWriter(owner, shape, false) {
+        labels.assign((size_t)f->nbStatements + 1, -1);
+    }
+    int entryIndex(int i) const { return labels[(size_t)i]; }
+
+protected:
+    std::vector<int> labels;  // instruction of each label, -1 until placed
+    struct Fixup {
+        int at, label;
+    };
+    std::vector<Fixup> fixups;
+
+    ByteCodeInstruction& add(int op, void* a = nullptr, void* b = nullptr, void* c = nullptr) {
+        if ((int)code.size() >= FLOW_MAX_INSTRUCTIONS) {
+            failed = true;
+            code.clear();
+        }
+        ByteCodeInstruction in;
+        in.opcode = (uint32_t)op;
+        in.dst = a;
+        in.src1 = b;
+        in.src2 = c;
+        code.push_back(in);
+        return code.back();
+    }
+    ByteCodeInstruction& addK(int op, int32_t k) {
+        ByteCodeInstruction& in = add(op);
+        in.imm.i = k;
+        return in;
+    }
+    // A jump instruction to `label`.
+    ByteCodeInstruction& addJump(int op, int label, void* a = nullptr, void* b = nullptr, void* c = nullptr) {
+        ByteCodeInstruction& in = add(op, a, b, c);
+        fixups.push_back({(int)code.size() - 1, label});
+        return in;
+    }
+    void copy(const ByteCodeBlock* b) {
+        for (int k = 0; k < b->codeCount; k++) code.push_back(b->code[k]);
+    }
+
+    int newLabel() override {
+        labels.push_back(-1);
+        return (int)labels.size() - 1;
+    }
+    void place(int label) override { labels[(size_t)label] = (int)code.size(); }
+    void begin() override {}
+    void finish() override {
+        for (const Fixup& x : fixups) {
+            int target = labels[(size_t)x.label];
+            if (target < 0) {
+                failed = true;
+                return;
+            }
+            code[(size_t)x.at].bound = target;
+        }
+    }
+    void jump(int label) override { addJump(BC_JUMP, label); }
+    void exitTo(int w) override { addK(BC_EXIT, w); }
+    void edge(int to, bool raises, bool fallThrough) override {
+        if (progress) addK(BC_PROGRESS, to);
+        bool jumps = !(fallThrough && to == pendingNext);
+        if (raises && jumps) addJump(BC_BACK, to).imm.i = to;
+        else if (raises) addK(BC_ERROREXIT, to);
+        else if (jumps) jump(to);
+    }
+    void mark(int at) override { addK(BC_MARK, at); }
+    void ownCode(const OperationScaned& s) override { copy(s.actionCode); }
+    void unlessOwnCondition(int no) override { addJump(BC_JUMPFALSE, no, &f->codeByteCells[0]); }
+    void store(const OperationScaned& s) override {
+        // the handlers' stores of the value in float cell 0
+        OpNode* t = s.tree3;
+        float* v = &f->codeFloatCells[0];
+        switch (s.codeIndex) {
+            case 20: add(BC_ADD_IIF, t->intPtr, t->intPtr, v); break;
+            case 23: add(BC_SUB_IIF, t->intPtr, t->intPtr, v); break;
+            case 21: add(BC_ADD_FFF, t->floatPtr, t->floatPtr, v); break;
+            default: add(BC_SUB_FFF, t->floatPtr, t->floatPtr, v); break;
+        }
+    }
+    void unlessQuickInt(OpNode* t, int no) override {
+        if (!t || !t->left || !t->right || !t->left->intPtr || !t->right->intPtr) return;  // true
+        int c = t->kind - NODE_EQ;
+        if (c < 0 || c > 5) return;
+        addJump(BC_UNLESS_EQ + c, no, nullptr, t->left->intPtr, t->right->intPtr);
+    }
+    void unlessQuickFloat(OpNode* t, bool whileForm, int no) override {
+        addJump(BC_UNLESSQUICKFLOAT, no, nullptr, t).imm.i = whileForm ? 1 : 0;
+    }
+    void unlessTruth(OpNode* t, int no) override { addJump(BC_UNLESSTRUTH, no, nullptr, t); }
+    bool unlessCoded(OpNode* t, int at, int no) override {
+        size_t size = code.size(), fix = fixups.size(), labs = labels.size();
+        mark(at);
+        if (branchFalse(t, no)) return true;
+        code.resize(size);
+        fixups.resize(fix);
+        labels.resize(labs);
+        return false;
+    }
+    void statementHelper(int i) override { addK(BC_STATEMENT, i); }
+    void forStartInto(int32_t* v, OpNode* st) {
+        if (OpIntConst(st)) add(BC_SETK_II, v).imm.i = *st->intPtr;
+        else if (OpIntLeaf(st)) add(BC_MOV_II, v, st->intPtr);
+        else if (OpFloatLeaf(st)) add(BC_MOV_IF, v, st->floatPtr);
+        else add(BC_INTVALUE, v, st);
+    }
+    void forFastHead(const OperationScaned& s, int slot, int no) override {
+        int32_t* v = s.tree1->intPtr;
+        int32_t* bound = s.tree3->right->intPtr;
+        forStartInto(v, s.tree2);
+        if (slot >= 0) {
+            add(BC_SETSLOT, nullptr, bound).fieldOffset = (int16_t)slot;
+            addJump(BC_UNLESS_LTSLOT, no, nullptr, v).fieldOffset = (int16_t)slot;
+        } else {
+            addJump(BC_UNLESS_LT, no, nullptr, v, bound);
+        }
+    }
+    void forStart(const OperationScaned& s) override { forStartInto(s.tree1->intPtr, s.tree2); }
+    void forFastNext(const OperationScaned& hs, int slot, int done) override {
+        ByteCodeInstruction& in = addJump(slot >= 0 ? BC_NEXTSLOT : BC_NEXTFAST, done, hs.tree1->intPtr,
+                                          slot >= 0 ? nullptr : hs.tree3->right->intPtr);
+        in.imm.i = hs.step;
+        in.fieldOffset = (int16_t)(slot >= 0 ? slot : 0);
+    }
+    void forFastTurn(const OperationScaned& hs, int slot, int body) override {
+        ByteCodeInstruction& in = addJump(slot >= 0 ? BC_TURNSLOT : BC_TURNFAST, body, hs.tree1->intPtr,
+                                          slot >= 0 ? nullptr : hs.tree3->right->intPtr);
+        in.imm.i = hs.step;
+        in.fieldOffset = (int16_t)(slot >= 0 ? slot : 0);
+        in.recordSize = (int16_t)body;
+    }
+    void addStep(const OperationScaned& hs) override {
+        add(BC_ADDK_II, hs.tree1->intPtr, hs.tree1->intPtr).imm.i = hs.step;
+    }
+
+private:
+    // A comparison's block into byte cell 0; false when the generator cannot code it.
+    bool comparison(OpNode* n) {
+        ByteCodeBlock b(f);
+        f->codeByteCellCount = f->codeIntCellCount = f->codeFloatCellCount = 0;
+        b.CodeOpTreeBoolean(n);
+        if (b.failed) return false;
+        b.Set();
+        copy(&b);
+        return true;
+    }
+    // The walk's evaluation of a condition tree (&& and || stop early): to `no` when false.
+    bool branchFalse(OpNode* n, int no) {
+        if (!n) {
+            jump(no);
+            return true;
+        }
+        switch (n->kind) {
+            case NODE_AND: return branchFalse(n->left, no) && branchFalse(n->right, no);
+            case NODE_OR: {
+                int yes = newLabel();
+                bool ok = branchTrue(n->left, yes) && branchFalse(n->right, no);
+                place(yes);
+                return ok;
+            }
+            case NODE_EQ: case NODE_GE: case NODE_LE: case NODE_GT: case NODE_LT: case NODE_NE:
+                if (!n->left || !n->right) {
+                    jump(no);
+                    return true;
+                }
+                if (!comparison(n)) return false;
+                addJump(BC_JUMPFALSE, no, &f->codeByteCells[0]);
+                return true;
+            default:
+                jump(no);
+                return true;
+        }
+    }
+    bool branchTrue(OpNode* n, int yes) {
+        if (!n) return true;
+        switch (n->kind) {
+            case NODE_AND: {
+                int no = newLabel();
+                bool ok = branchFalse(n->left, no) && branchTrue(n->right, yes);
+                place(no);
+                return ok;
+            }
+            case NODE_OR: return branchTrue(n->left, yes) && branchTrue(n->right, yes);
+            case NODE_EQ: case NODE_GE: case NODE_LE: case NODE_GT: case NODE_LT: case NODE_NE:
+                if (!n->left || !n->right) return true;
+                if (!comparison(n)) return false;
+                addJump(BC_JUMPTRUE, yes, &f->codeByteCells[0]);
+                return true;
+            default:
+                return true;
+        }
+    }
+};
+
+}  // namespace
+
+void Fonction::ByteCodeFlow() {
+    if (nbStatements <= 0 || !codeByteCells) return;
+    FlowShape sh(this, false);
+    if (!sh.ok) return;
+    ByteCodeFlowWriter w(this, sh);
+    if (!w.build()) return;
+    std::vector<int32_t> entries((size_t)nbStatements, -1);
+    bool any = false;
+    for (int i = 0; i < nbStatements; i++)
+        if (sh.entry(this, i, false)) {
+            entries[(size_t)i] = w.entryIndex(i);
+            any = true;
+        }
+    if (!any) return;
+    flowEntry = (int32_t*)malloc(entries.size() * sizeof(int32_t));
+    if (!flowEntry) return;
+    memcpy(flowEntry, entries.data(), entries.size() * sizeof(int32_t));
+    flowProgram = new ByteCodeInstruction[w.code.size()];
+    std::copy(w.code.begin(), w.code.end(), flowProgram);
+    flowProgramCount = (int32_t)w.code.size();
+}
+
+void Fonction::FlowRelease() {
+    free(flowEntry);
+    flowEntry = nullptr;
+    delete[] flowProgram;
+    flowProgram = nullptr;
+    flowProgramCount = 0;
+}

@@ -1,0 +1,411 @@
+// Flow code, the part both back ends share: the nesting of loops and breaks, the choice of the
+// loops that become flow code, the walk's decisions statement by statement, and the helpers.
+#include "script/flow.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "script/bytecode.h"
+#include "script/fonction.h"
+#include "script/opnode.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
+
+namespace {
+
+constexpr int EXIT_NONE = -1;
+
+bool treeCalls(const OpNode* n) {
+    if (!n) return false;
+    if (n->kind == NODE_CALL || n->kind == NODE_RECURSIVE_CALL || n->kind == NODE_XFUNCTION) return true;
+    return treeCalls(n->left) || treeCalls(n->right) || treeCalls(n->sub) || treeCalls(n->sub2);
+}
+
+// True when the code of tree n may fault: it reads or writes an element, a character or a field
+// (a leaf with a cell of its own never does; arguments of calls count as may).
+bool treeFaults(const OpNode* n) {
+    if (!n || n->intPtr || n->floatPtr) return false;
+    switch (n->kind) {
+        case NODE_ADD: case NODE_SUB: case NODE_MUL: case NODE_DIV: case NODE_MOD: case NODE_SHL: case NODE_SHR:
+        case NODE_AND: case NODE_OR: case NODE_EQ: case NODE_GE: case NODE_LE: case NODE_GT: case NODE_LT: case NODE_NE:
+        case NODE_FUNCTION: case NODE_CALL:
+            return treeFaults(n->left) || treeFaults(n->right) || treeFaults(n->sub) || treeFaults(n->sub2);
+        default: return true;
+    }
+}
+
+// True when the code of statement i (a run: its statements) may fault.
+bool statementFaults(const Fonction* f, int i) {
+    const OperationScaned& s = f->statements[i];
+    int last = s.statementKind == TYPE_OPGENERATED ? s.jumpIndex : i + 1;
+    for (int j = i; j < last && j < f->nbStatements; j++) {
+        const OperationScaned& t = f->statements[j];
+        if (treeFaults(t.tree1) || treeFaults(t.tree2) || treeFaults(t.tree3)) return true;
+    }
+    return false;
+}
+
+bool endsWith(const OperationScaned& s, std::initializer_list<unsigned char> tail) {
+    int n = (int)tail.size();
+    if (!s.valueCode || s.valueCodeSize < n) return false;
+    return memcmp(s.valueCode + s.valueCodeSize - n, tail.begin(), (size_t)n) == 0;
+}
+
+// A run's or a condition's own code: the native routine (its final ret dropped) or the block.
+bool ownCodeFlows(const OperationScaned& s, bool native) {
+    if (native) return endsWith(s, {0xc3});
+    return s.actionCode && s.actionCode->code && s.actionCode->codeCount > 0;
+}
+
+// Statements (other than loop heads and ends) that have flow code.
+bool plainFlow(const Fonction* f, const FlowShape& sh, int i, bool native) {
+    const OperationScaned& s = f->statements[i];
+    switch (s.statementKind) {
+        case TYPE_OPGENERATED: case TYPE_CONDITIONCODE: return ownCodeFlows(s, native);
+        case TYPE_MERGED: case TYPE_FINCONDITION: case TYPE_CASE: case TYPE_ELSE: case TYPE_CONDITIONQ:
+        case TYPE_CONDITIONQF: case TYPE_CONDITION: case TYPE_OPERATION: case TYPE_ACTION: case TYPE_ACTIONCODE:
+        case TYPE_ACTIONCODEVOID: case TYPE_ACTIONCODELINK: case TYPE_ACTIONREC: case TYPE_RUNNABLE: case TYPE_VECINIT:
+        case TYPE_OPERATIONCHST: case TYPE_OPERATIONTABST:
+            return true;
+        case TYPE_BREAK: {
+            int g = sh.breakLoop[(size_t)i];
+            return g == -1 || (g >= 0 && sh.flow[(size_t)g]);
+        }
+        default: return false;
+    }
+}
+
+// The head forms flow code takes: a for loop's variable is an int variable; a plain for loop's
+// start value a leaf (the walk computes it again after a fault of the condition).
+bool loopFormFlows(const Fonction* f, int h) {
+    const OperationScaned& s = f->statements[h];
+    if (!FlowForHead(s.statementKind)) return true;
+    OpNode* v = s.tree1;
+    if (!v || !v->intPtr || OpIntConst(v) || !s.tree2) return false;
+    if (s.statementKind == TYPE_FORFASTFIXED) return s.tree2->kind == NODE_INT_CONST;
+    if (s.statementKind == TYPE_FORFAST) return s.tree3 && s.tree3->right && s.tree3->right->intPtr;
+    return OpIntLeaf(s.tree2) || OpFloatLeaf(s.tree2);
+}
+
+}  // namespace
+
+bool FlowStatementCalls(const OperationScaned& s) { return treeCalls(s.tree1) || treeCalls(s.tree2) || treeCalls(s.tree3); }
+
+bool FlowInlineStore(const OperationScaned& s, bool native) {
+    int h = s.codeIndex;
+    if (!s.codePointer || !s.tree3) return false;
+    // native: the value routine ends "xor eax,eax; ret"; bytecode: the value block
+    if (native) return (h == 38 || h == 39 || h == 41 || h == 42) && endsWith(s, {0x31, 0xc0, 0xc3});
+    return (h == 20 || h == 21 || h == 23 || h == 24) && ownCodeFlows(s, false);
+}
+
+FlowShape::FlowShape(Fonction* f, bool native) {
+    int n = f->nbStatements;
+    end.assign((size_t)n, -1);
+    head.assign((size_t)n, -1);
+    outer.assign((size_t)n, -1);
+    breakLoop.assign((size_t)n, -1);
+    flow.assign((size_t)n, 0);
+    slot.assign((size_t)n, -1);
+    std::vector<int> open;  // heads of the open loops and switches
+    auto innermostLoop = [&]() {
+        for (size_t k = open.size(); k-- > 0;)
+            if (f->statements[open[k]].statementKind != TYPE_SWITCH) return open[k];
+        return -1;
+    };
+    for (int i = 0; i < n && ok; i++) {
+        const OperationScaned& s = f->statements[i];
+        int k = s.statementKind;
+        outer[(size_t)i] = innermostLoop();
+        if (FlowForHead(k) || FlowWhileHead(k)) {
+            int e = s.jumpIndex - 1;
+            ok = e > i && e < n &&
+                 (FlowForHead(k) ? FlowForEnd(f->statements[e].statementKind) : FlowWhileEnd(f->statements[e].statementKind));
+            end[(size_t)i] = e;
+            open.push_back(i);
+        } else if (FlowForEnd(k) || FlowWhileEnd(k)) {
+            ok = !open.empty() && end[(size_t)open.back()] == i;
+            if (!ok) break;
+            head[(size_t)i] = open.back();
+            open.pop_back();
+            outer[(size_t)i] = innermostLoop();
+        } else if (k == TYPE_SWITCH) {
+            open.push_back(i);
+        } else if (k == TYPE_ENDSWITCH) {
+            ok = !open.empty() && f->statements[open.back()].statementKind == TYPE_SWITCH;
+            if (ok) open.pop_back();
+        } else if (k == TYPE_BREAK) {
+            // a break leaves the innermost for loop or switch; while loops do not count
+            for (size_t j = open.size(); j-- > 0;) {
+                int hk = f->statements[open[j]].statementKind;
+                if (hk == TYPE_SWITCH || FlowForHead(hk)) {
+                    breakLoop[(size_t)i] = hk == TYPE_SWITCH ? -2 : open[j];
+                    break;
+                }
+            }
+        }
+    }
+    if (!open.empty()) ok = false;
+    if (!ok) return;
+
+    // The loops: every statement of the body has flow code or is a return, nested loops are flow
+    // code, and a break inside leaves this loop, one inside it, or one around it that is flow code.
+    for (int h = 0; h < n; h++)
+        if (end[(size_t)h] >= 0) flow[(size_t)h] = loopFormFlows(f, h);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int h = 0; h < n; h++) {
+            if (!flow[(size_t)h]) continue;
+            bool good = true;
+            for (int k = h + 1; k < end[(size_t)h] && good; k++) {
+                int kind = f->statements[k].statementKind;
+                if (end[(size_t)k] >= 0) good = flow[(size_t)k] != 0;
+                else if (head[(size_t)k] >= 0) good = flow[(size_t)head[(size_t)k]] != 0;
+                else if (kind == TYPE_BREAK) {
+                    int g = breakLoop[(size_t)k];
+                    good = g == -1 || (g >= 0 && (g >= h || flow[(size_t)g]));
+                } else {
+                    good = kind == TYPE_RETOUR || plainFlow(f, *this, k, native);
+                }
+            }
+            if (!good) {
+                flow[(size_t)h] = 0;
+                changed = true;
+            }
+        }
+    }
+    for (int h = 0; h < n; h++) {
+        if (!flow[(size_t)h] || f->statements[h].statementKind != TYPE_FORFASTFIXED) continue;
+        if (slots >= FLOW_MAX_FIXED) flow[(size_t)h] = 0;  // and the loops around it: none then
+        else slot[(size_t)h] = slots++;
+    }
+    if (slots >= FLOW_MAX_FIXED) ok = false;
+}
+
+bool FlowShape::insideFlow(int i) const {
+    for (int g = outer[(size_t)i]; g >= 0; g = outer[(size_t)g])
+        if (flow[(size_t)g]) return true;
+    return false;
+}
+
+bool FlowShape::entry(const Fonction* f, int i, bool native) const {
+    bool flows = end[(size_t)i] >= 0 ? flow[(size_t)i] != 0 : head[(size_t)i] < 0 && plainFlow(f, *this, i, native);
+    return flows && !insideFlow(i);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The writer
+
+FlowWriter::FlowWriter(Fonction* owner, const FlowShape& shape, bool nativeCode) : f(owner), sh(shape), native(nativeCode) {
+    progress = false;
+    for (int i = 0; i < f->nbStatements && !progress; i++) {
+        const OperationScaned& s = f->statements[i];
+        int k = s.statementKind;
+        // a built-in this function calls may set its hook
+        progress = FlowStatementCalls(s) || k == TYPE_ACTION || k == TYPE_ACTIONCODE || k == TYPE_ACTIONCODEVOID ||
+                   k == TYPE_ACTIONCODELINK || k == TYPE_ACTIONREC || k == TYPE_RUNNABLE || k == TYPE_VECINIT ||
+                   k == TYPE_OPERATIONCHST || k == TYPE_OPERATIONTABST || (k == TYPE_OPERATION && !FlowInlineStore(s, native));
+    }
+}
+
+int FlowWriter::edgeLabel(int to, bool raises) {
+    if (!progress && !raises) return to;
+    int l = newLabel();
+    deferred.push_back({l, to, raises});
+    return l;
+}
+
+bool FlowWriter::treeCodeable(OpNode* t) {
+    if (!t) return false;
+    f->compileClass = 1;
+    f->registerCode = 1;
+    f->hasCharMember = f->hasStructArray = 0;
+    f->callCount = 0;
+    f->callLimit = 0;
+    f->OptimiseNodeRecursEvalueSymbolicExpression(0, t);
+    f->callLimit = 1;
+    return !f->hasCharMember && !f->hasStructArray && f->compileClass > 0 && f->callCount == 0;
+}
+
+// A condition tree of the walk: to `no` when false; in code when it can be, else by the helper
+// (to `noRaising`, as it may raise an error). True when the helper evaluates it.
+bool FlowWriter::treeCondition(OpNode* t, int at, int no, int noRaising) {
+    if (treeCodeable(t) && unlessCoded(t, at, no)) return false;
+    unlessTruth(t, noRaising);
+    return true;
+}
+
+bool FlowWriter::build() {
+    int n = f->nbStatements;
+    begin();
+    for (int i = 0; i < n && !failed; i++) {
+        place(i);
+        pendingNext = i + 1;
+        statement(i);
+    }
+    place(n);
+    exitTo(n);
+    for (size_t k = 0; k < deferred.size() && !failed; k++) {
+        Deferred d = deferred[k];
+        place(d.label);
+        pendingNext = EXIT_NONE;
+        edge(d.to, d.raises, false);
+    }
+    if (!failed) finish();
+    return !failed;
+}
+
+void FlowWriter::statement(int i) {
+    OperationScaned& s = f->statements[i];
+    if (sh.end[(size_t)i] >= 0 || sh.head[(size_t)i] >= 0) {
+        int h = sh.end[(size_t)i] >= 0 ? i : sh.head[(size_t)i];
+        if (!sh.flow[(size_t)h]) exitTo(i);
+        else if (h == i) loopHead(i);
+        else loopEnd(i, h);
+        return;
+    }
+    if (!plainFlow(f, sh, i, native)) {
+        exitTo(i);
+        return;
+    }
+    switch (s.statementKind) {
+        case TYPE_OPGENERATED: {
+            bool calls = false;
+            for (int j = i; j < s.jumpIndex && j < f->nbStatements; j++) calls = calls || FlowStatementCalls(f->statements[j]);
+            if (statementFaults(f, i)) mark(i);
+            ownCode(s);
+            edge(s.jumpIndex, calls, true);
+            return;
+        }
+        case TYPE_MERGED: case TYPE_FINCONDITION: case TYPE_CASE:
+            edge(i + 1, false, true);
+            return;
+        case TYPE_ELSE:
+            edge(s.jumpIndex, false, true);
+            return;
+        case TYPE_CONDITIONCODE:
+            if (statementFaults(f, i)) mark(i);
+            ownCode(s);
+            unlessOwnCondition(edgeLabel(s.jumpIndex, false));
+            edge(i + 1, false, true);
+            return;
+        case TYPE_CONDITIONQ:
+            unlessQuickInt(s.tree1, edgeLabel(s.jumpIndex, false));
+            edge(i + 1, false, true);
+            return;
+        case TYPE_CONDITIONQF:
+            unlessQuickFloat(s.tree1, false, edgeLabel(s.jumpIndex, false));
+            edge(i + 1, false, true);
+            return;
+        case TYPE_CONDITION:
+            unlessTruth(s.tree1, edgeLabel(s.jumpIndex, true));
+            edge(i + 1, true, true);
+            return;
+        case TYPE_BREAK: {
+            int g = sh.breakLoop[(size_t)i];
+            edge(g >= 0 ? f->statements[g].jumpIndex : i + 1, false, true);
+            return;
+        }
+        case TYPE_OPERATION:
+            if (FlowInlineStore(s, native)) {
+                if (statementFaults(f, i)) mark(i);
+                ownCode(s);
+                store(s);
+                edge(i + 1, FlowStatementCalls(s), true);
+                return;
+            }
+            statementHelper(i);
+            edge(i + 1, true, true);
+            return;
+        default:
+            statementHelper(i);
+            edge(i + 1, true, true);
+            return;
+    }
+}
+
+void FlowWriter::loopHead(int h) {
+    OperationScaned& s = f->statements[h];
+    int k = s.statementKind;
+    int exit = s.jumpIndex;
+    if (k == TYPE_FORFAST || k == TYPE_FORFASTFIXED) {
+        bool raises = !OpIntLeaf(s.tree2) && !OpFloatLeaf(s.tree2);  // the start computed by the helper
+        forFastHead(s, sh.slot[(size_t)h], edgeLabel(exit, raises));
+        edge(h + 1, raises, true);
+    } else if (k == TYPE_FOR) {
+        forStart(s);
+        bool helped = treeCondition(s.tree3, h, edgeLabel(exit, false), edgeLabel(exit, true));
+        edge(h + 1, helped, true);
+    } else if (k == TYPE_WHILEQ) {
+        unlessQuickInt(s.tree1, edgeLabel(exit, false));
+        edge(h + 1, false, true);
+    } else if (k == TYPE_WHILEQF) {
+        unlessQuickFloat(s.tree1, true, edgeLabel(exit, false));
+        edge(h + 1, false, true);
+    } else {
+        bool helped = treeCondition(s.tree1, h, edgeLabel(exit, false), edgeLabel(exit, true));
+        edge(h + 1, helped, true);
+    }
+}
+
+void FlowWriter::loopEnd(int e, int h) {
+    OperationScaned& hs = f->statements[h];
+    int k = f->statements[e].statementKind;
+    if (k == TYPE_NEXTFAST || k == TYPE_NEXTFASTFIXED) {
+        pendingNext = e + 1;
+        if (!progress) {
+            forFastTurn(hs, sh.slot[(size_t)h], h + 1);
+            return;
+        }
+        forFastNext(hs, sh.slot[(size_t)h], edgeLabel(e + 1, false));
+    } else if (k == TYPE_NEXT) {
+        addStep(hs);
+        treeCondition(hs.tree3, e | FLOW_CONDITION, edgeLabel(e + 1, false), edgeLabel(e + 1, true));
+    } else if (k == TYPE_ENDWHILEQ) {
+        unlessQuickInt(hs.tree1, edgeLabel(e + 1, false));
+    } else if (k == TYPE_ENDWHILEQF) {
+        unlessQuickFloat(hs.tree1, true, edgeLabel(e + 1, false));
+    } else {
+        treeCondition(hs.tree1, e | FLOW_CONDITION, edgeLabel(e + 1, false), edgeLabel(e + 1, true));
+    }
+    // back to the body: a pending error (another thread's too) stops the loop there
+    pendingNext = EXIT_NONE;
+    edge(h + 1, true, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+namespace {
+void leaveMarked(Fonction* f) {
+    function_in_execution = f;
+    if (f->program) f->program->running.store(f, std::memory_order_relaxed);
+}
+}  // namespace
+
+int FlowStatement(Fonction* f, int i) {
+    OperationScaned& s = f->statements[i];
+    SCRIPT_RUNTIME_ERROR_LINE.store(s.line, std::memory_order_relaxed);
+    f->plainStatement(s, f->callArgs);
+    leaveMarked(f);
+    return 0;
+}
+
+int FlowTruth(Fonction* f, OpNode* tree) {
+    bool c = f->EvalueOpTreeBoolean(tree);
+    leaveMarked(f);
+    return c ? 1 : 0;
+}
+
+int FlowIntValue(Fonction* f, OpNode* tree) {
+    int v = f->IntNodeRecursEvalueSymbolicExpression(tree);
+    leaveMarked(f);
+    return v;
+}
+
+int FlowQuickFloat(OpNode* tree, int whileForm) { return QuickFloatTruth(tree, whileForm != 0) ? 1 : 0; }
+
+int FlowProgress(Fonction* f, int w) {
+    if (f->progressCallback) f->progressCallback((float)w / (float)f->nbStatements);
+    return 0;
+}

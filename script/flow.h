@@ -1,0 +1,140 @@
+// Flow code: a compiled function's statements joined into one routine (native code) or one
+// instruction sequence (bytecode) that does what the walk does between them (ifs and elses, for
+// and while loops, breaks, the progress hook, the stop at a pending error), so a run of
+// statements goes from one to the next by a jump instead of a turn of the walk. Each statement
+// keeps its own form: its code (the same bytes or instructions), its handler or the walker's
+// helpers run it as the walk would.
+//
+// A loop becomes flow code only whole: its head, its body and its end, where every statement has
+// flow code or is a return (which hands the walk the statement). Any other statement without flow
+// code (a switch, a return, the ends of loops the walk turns) is an exit: flow code returns it and
+// the walk runs it. The walk enters flow code at any statement outside the loops that are flow
+// code, so after an exit it enters again at the next statement that has it.
+//
+// A fault in a statement's code ends flow code with the statement marked before it; the walk
+// runs that statement again with the error pending, which ends it as the walk would have (its
+// code does nothing then, its handler stores what it stores after a fault, a condition takes its
+// error value). For the condition of a loop end the walk evaluates only the condition (flowRedo).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "script/operationscaned.h"
+
+class Fonction;
+struct OpNode;
+
+inline bool FlowForHead(int k) { return k == TYPE_FOR || k == TYPE_FORFAST || k == TYPE_FORFASTFIXED; }
+inline bool FlowForEnd(int k) { return k == TYPE_NEXT || k == TYPE_NEXTFAST || k == TYPE_NEXTFASTFIXED; }
+inline bool FlowWhileHead(int k) { return k == TYPE_WHILE || k == TYPE_WHILEQ || k == TYPE_WHILEQF; }
+inline bool FlowWhileEnd(int k) { return k == TYPE_ENDWHILE || k == TYPE_ENDWHILEQ || k == TYPE_ENDWHILEQF; }
+
+constexpr int FLOW_MAX_FIXED = 64;  // fixed loops whose bounds a flow frame holds
+// What flow code answers the walk: the statement where the walk goes on, or FLOW_FAULT plus the
+// statement that faulted (plus FLOW_CONDITION when it is the condition of a loop end).
+constexpr int FLOW_FAULT = 0x10000;
+constexpr int FLOW_CONDITION = 0x8000;
+
+// The nesting of a function's loops, switches and breaks, and which loops are flow code.
+struct FlowShape {
+    std::vector<int> end;        // loop heads: the loop's end statement, else -1
+    std::vector<int> head;       // loop ends: the loop's head, else -1
+    std::vector<int> outer;      // the head of the innermost loop around the statement, -1 none
+    std::vector<int> breakLoop;  // breaks: the for loop they leave, -1 none around, -2 a switch
+    std::vector<char> flow;      // loop heads: the loop is flow code
+    std::vector<int> slot;       // fixed loop heads that are flow code: their bound's slot
+    int slots = 0;
+    bool ok = true;
+
+    // The nesting, and the loops chosen (native: the statements' native code; else bytecode).
+    FlowShape(Fonction* f, bool native);
+    // True when a loop that is flow code holds statement i.
+    bool insideFlow(int i) const;
+    // True when statement i has flow code and the walk may enter there.
+    bool entry(const Fonction* f, int i, bool native) const;
+};
+
+// The writer of one function's flow code: the walk's decisions, statement by statement, over
+// the primitives of a back end (labels 0 to n are the starts of the statements and the end).
+class FlowWriter {
+public:
+    FlowWriter(Fonction* owner, const FlowShape& shape, bool nativeCode);
+    virtual ~FlowWriter() = default;
+    // Every statement, then the ways placed out of line; false when the code could not be made.
+    bool build();
+
+protected:
+    Fonction* f;
+    const FlowShape& sh;
+    bool native;
+    bool progress;  // the function may set its progress hook: every way calls it when set
+    bool failed = false;
+    int pendingNext = -1;  // the statement whose code follows the one being written
+
+    virtual int newLabel() = 0;
+    virtual void place(int label) = 0;
+    virtual void begin() = 0;   // before the first statement
+    virtual void finish() = 0;  // after everything: code of its own out of line, jumps resolved
+    virtual void jump(int label) = 0;
+    virtual void exitTo(int w) = 0;  // the walk goes on at statement w
+    // The way to statement `to`: the progress hook, the stop at a pending error when `raises`,
+    // the jump (none when `to` follows and `fallThrough`).
+    virtual void edge(int to, bool raises, bool fallThrough) = 0;
+    virtual void mark(int at) = 0;  // the statement a fault reports (loop end conditions flagged)
+    virtual void ownCode(const OperationScaned& s) = 0;    // a run's or condition's own code
+    virtual void unlessOwnCondition(int no) = 0;           // after a condition's code: to `no` when false
+    virtual void store(const OperationScaned& s) = 0;      // a compound store's store, its value computed
+    virtual void unlessQuickInt(OpNode* t, int no) = 0;
+    virtual void unlessQuickFloat(OpNode* t, bool whileForm, int no) = 0;
+    virtual void unlessTruth(OpNode* t, int no) = 0;       // the walk's evaluation of a condition tree
+    // The walk's evaluation of condition tree t in code (false, and nothing written, when it
+    // cannot be coded); `at` is marked for its faults.
+    virtual bool unlessCoded(OpNode* t, int at, int no) = 0;
+    virtual void statementHelper(int i) = 0;               // a plain statement run by the walker's code
+    // A fast for loop's head: the start value into the variable (a fixed loop's bound into its
+    // slot), then to `no` unless the variable is below the bound.
+    virtual void forFastHead(const OperationScaned& s, int slot, int no) = 0;
+    virtual void forStart(const OperationScaned& s) = 0;   // a for loop's leaf start into its variable
+    // A fast for loop's end: to `done` unless the variable plus the step is below the bound, else
+    // the variable takes it.
+    virtual void forFastNext(const OperationScaned& head, int slot, int done) = 0;
+    // The same with the way back to the body (statement `body`: the stop at a pending error,
+    // the jump) when the variable took the next value; on to the next statement when not.
+    virtual void forFastTurn(const OperationScaned& head, int slot, int body) = 0;
+    virtual void addStep(const OperationScaned& head) = 0;
+
+    // A label where the way to statement `to` starts (the statement's own when a jump is all it
+    // takes), its code placed after the statements.
+    int edgeLabel(int to, bool raises);
+    // True when the generators may code condition tree t (the analysis the compiler makes for an if).
+    bool treeCodeable(OpNode* t);
+
+private:
+    struct Deferred {
+        int label, to;
+        bool raises;
+    };
+    std::vector<Deferred> deferred;
+
+    bool treeCondition(OpNode* t, int at, int no, int noRaising);
+    void statement(int i);
+    void loopHead(int h);
+    void loopEnd(int e, int h);
+};
+
+// True when a statement's own code may raise an error without a fault of its own code (it calls
+// a built-in or a script function).
+bool FlowStatementCalls(const OperationScaned& s);
+// The handlers whose store flow code makes itself after the statement's value code ("+=" and
+// "-=" of int and float variables).
+bool FlowInlineStore(const OperationScaned& s, bool native);
+
+// The helpers flow code calls (they leave the function marked as the one running): a plain
+// statement, the truth of a condition tree, the value of an int tree, a quick float comparison,
+// and the progress hook after a statement (w: where the walk goes on).
+int FlowStatement(Fonction* f, int i);
+int FlowTruth(Fonction* f, OpNode* tree);
+int FlowIntValue(Fonction* f, OpNode* tree);
+int FlowQuickFloat(OpNode* tree, int whileForm);
+int FlowProgress(Fonction* f, int w);
