@@ -71,6 +71,8 @@ enum : int {
     BC_BACK,                 // the walk goes on at statement K when an error is pending, else jump
     BC_TURNFAST,             // int A plus K below int B: A takes it, then BC_BACK to statement s
     BC_TURNSLOT,             // the same against slot o
+    BC_CALLSCRIPT,           // the script call of site B (FlowCall)
+    BC_JUMPINTMODE,          // jump when the walk asks for an int value
 };
 
 constexpr int32_t BC_NO_BOUND = 1073741824;  // 2^30: no limit on an index
@@ -127,6 +129,8 @@ public:
     // Set by a generator that met a node it cannot code or ran out of cells: the statement then
     // stays on its trees.
     bool failed = false;
+    // Calls of script functions are coded (flow code).
+    bool scriptCalls = false;
 
     ByteCodeBlock() = default;
     explicit ByteCodeBlock(Fonction* f) : owner(f) {}
@@ -174,6 +178,9 @@ public:
     int CodeOpGenFloatNodeRecursEvalueSymbolicExpression(OperationScaned* s, OpNode* value);
     // Empties the instruction list (the instructions moved into a run or were discarded).
     void Clear();
+    // The value of tree n as a float or an int (the cell holding it).
+    float* FloatValue(OpNode* n) { return genFloat(nullptr, n, nullptr); }
+    int32_t* IntValue(OpNode* n) { return genInt(n); }
 
 private:
     ByteCodeInstruction* append(int op);
@@ -183,11 +190,12 @@ private:
     int32_t* pushInt();
     uint8_t* pushByte();
     void genArguments(Fonction* callee, OpNode* args);
+    void genScriptCall(OpNode* n, Fonction* callee, void* R, bool asFloat);
 };
 
 // Runs the flow sequence of f from instruction `entry` (flow.h): the statement where the walk goes
 // on, or FLOW_FAULT plus the statement that faulted.
-int ByteCodeRunFlow(Fonction* f, int32_t entry);
+int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue);
 
 // Elements an index of var may reach: length x dim2 (dim2 below 1 counts 1), 2^30 when length
 // is negative.

@@ -48,6 +48,7 @@ inline int32_t mul(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint3
 struct FlowState {
     Fonction* f;
     int32_t marked;
+    bool intValue;
     int32_t slots[FLOW_MAX_FIXED];
 };
 
@@ -300,6 +301,8 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
             case BC_UNLESSTRUTH: if (!FlowTruth(flow->f, (OpNode*)Bp)) n = in.bound - 1; break;
             case BC_UNLESSQUICKFLOAT: if (!FlowQuickFloat((OpNode*)Bp, in.imm.i)) n = in.bound - 1; break;
             case BC_INTVALUE: I(A) = FlowIntValue(flow->f, (OpNode*)Bp); break;
+            case BC_CALLSCRIPT: FlowCall((FlowCallSite*)Bp); break;
+            case BC_JUMPINTMODE: if (flow->intValue) n = in.bound - 1; break;
             case BC_BACK:
                 if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) return in.imm.i;
                 n = in.bound - 1;
@@ -332,10 +335,11 @@ uint8_t ByteCodeBlock::ExecBool() {
     return owner && owner->codeByteCells ? owner->codeByteCells[0] : 0;
 }
 
-int ByteCodeRunFlow(Fonction* f, int32_t entry) {
+int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue) {
     FlowState state;
     state.f = f;
     state.marked = 0;
+    state.intValue = intValue;
     int r = run(f->flowProgram, f->flowProgramCount, entry, true, &state);
     return r == FAULTED ? FLOW_FAULT + state.marked : r;
 }

@@ -152,8 +152,43 @@ protected:
     void addStep(const OperationScaned& hs) override {
         add(BC_ADDK_II, hs.tree1->intPtr, hs.tree1->intPtr).imm.i = hs.step;
     }
+    bool returnValue(const OperationScaned& s) override {
+        size_t size = code.size(), fix = fixups.size(), labs = labels.size();
+        int asInt = newLabel();
+        FlowCallSite* before = f->flowCallSites;
+        addJump(BC_JUMPINTMODE, asInt);
+        bool ok = value(s.tree1, true);
+        place(asInt);
+        lineSites(before, s.line);
+        if (ok && value(s.tree1, false)) {
+            lineSites(before, s.line);
+            return true;
+        }
+        code.resize(size);
+        fixups.resize(fix);
+        labels.resize(labs);
+        return false;
+    }
 
 private:
+    // The value of t into cell 0 (float or int), then the return.
+    bool value(OpNode* t, bool asFloat) {
+        ByteCodeBlock b(f);
+        b.scriptCalls = true;
+        f->codeByteCellCount = f->codeIntCellCount = f->codeFloatCellCount = 0;
+        if (asFloat) {
+            float* R = b.FloatValue(t);
+            if (R != &f->codeFloatCells[0]) b.CodeAddInstruction(BC_MOV_FF, &f->codeFloatCells[0], R);
+        } else {
+            int32_t* R = b.IntValue(t);
+            if (R != &f->codeIntCells[0]) b.CodeAddInstruction(BC_MOV_II, &f->codeIntCells[0], R);
+        }
+        if (b.failed) return false;
+        b.Set();
+        copy(&b);
+        exitTo(FLOW_RETURN);
+        return true;
+    }
     // A comparison's block into byte cell 0; false when the generator cannot code it.
     bool comparison(OpNode* n) {
         ByteCodeBlock b(f);
@@ -223,7 +258,7 @@ void Fonction::ByteCodeFlow() {
     std::vector<int32_t> entries((size_t)nbStatements, -1);
     bool any = false;
     for (int i = 0; i < nbStatements; i++)
-        if (sh.entry(this, i, false)) {
+        if (sh.entry(this, i, false) && !w.exitsAt(i)) {
             entries[(size_t)i] = w.entryIndex(i);
             any = true;
         }
@@ -239,6 +274,10 @@ void Fonction::ByteCodeFlow() {
 void Fonction::FlowRelease() {
     free(flowEntry);
     flowEntry = nullptr;
+    while (FlowCallSite* s = flowCallSites) {
+        flowCallSites = s->next;
+        delete s;
+    }
     delete[] flowProgram;
     flowProgram = nullptr;
     flowProgramCount = 0;

@@ -7,6 +7,7 @@
 
 #include "script/bytecode.h"
 #include "script/debuglog.h"
+#include "script/flow.h"
 #include "script/fonction.h"
 #include "script/opnode.h"
 #include "script/operationscaned.h"
@@ -297,10 +298,14 @@ float* ByteCodeBlock::genFloat(OperationScaned* s, OpNode* n, bool* stored) {
             CodeAddInstruction(BC_MOV_FI, R, ib);
             return R;
         }
-        case NODE_CALL: {
+        case NODE_CALL: case NODE_RECURSIVE_CALL: {
             float* R = dest ? dest : pushFloat();
             Fonction* callee = CalleeOf(f, n->value);
-            if (!callee || (callee->builtinKind != 1 && callee->builtinKind != 2)) {
+            if (callee && callee->builtinKind == 0 && scriptCalls) {
+                genScriptCall(n, callee, R, true);
+                return R;
+            }
+            if (!callee || k == NODE_RECURSIVE_CALL || (callee->builtinKind != 1 && callee->builtinKind != 2)) {
                 failed = true;
                 return R;
             }
@@ -436,9 +441,13 @@ int32_t* ByteCodeBlock::genInt(OpNode* n) {
             CodeAddInstruction(op, R, a, (void*)c);
             return R;
         }
-        case NODE_CALL: {
+        case NODE_CALL: case NODE_RECURSIVE_CALL: {
             Fonction* callee = CalleeOf(f, n->value);
-            if (!callee || (callee->builtinKind != 1 && callee->builtinKind != 2)) break;
+            if (callee && callee->builtinKind == 0 && scriptCalls) {
+                genScriptCall(n, callee, R, false);
+                return R;
+            }
+            if (!callee || n->kind == NODE_RECURSIVE_CALL || (callee->builtinKind != 1 && callee->builtinKind != 2)) break;
             CodeIntCompileNodeParamsFonctions(R, f, callee, n->sub);
             return R;
         }
@@ -549,6 +558,41 @@ void ByteCodeBlock::genArguments(Fonction* callee, OpNode* args) {
         }
         f->codeFloatCellCount = (int16_t)top;
     }
+}
+
+// A script function's call (flow code): each argument into a cell of its own as the walk's
+// evaluation computes it (a recursive call's int arguments by the int evaluation, others through
+// floats), then the call through its site.
+void ByteCodeBlock::genScriptCall(OpNode* n, Fonction* callee, void* R, bool asFloat) {
+    Fonction* f = owner;
+    FlowCallSite* site = FlowNewCallSite(f);
+    site->callee = callee;
+    site->recursive = n->kind == NODE_RECURSIVE_CALL;
+    site->asFloat = asFloat;
+    site->result = R;
+    int ftop = f->codeFloatCellCount, itop = f->codeIntCellCount;
+    int j = 0;
+    for (OpNode* a = n->sub; a && j < FONCTION_MAX_PARAMS; a = a->sub, j++) {
+        uint32_t t = callee->params[j].type;
+        if (t == VAR_INT && site->recursive) {
+            site->args[j] = genInt(a->right);
+        } else if (t == VAR_INT) {
+            float* v = genFloat(nullptr, a->right, nullptr);
+            int32_t* c = pushInt();
+            CodeAddInstruction(BC_MOV_IF, c, v);
+            site->args[j] = c;
+        } else if (t == VAR_FLOAT) {
+            site->args[j] = genFloat(nullptr, a->right, nullptr);
+        } else {
+            failed = true;
+        }
+    }
+    site->floats = f->codeFloatCellCount;
+    site->ints = f->codeIntCellCount;
+    site->bytes = f->codeByteCellCount;
+    CodeAddInstruction(BC_CALLSCRIPT, nullptr, site);
+    f->codeFloatCellCount = (int16_t)ftop;
+    f->codeIntCellCount = (int16_t)itop;
 }
 
 int ByteCodeBlock::BasicFloatCompileNodeParamsFonctions(Fonction*, Fonction* callee, OpNode* args) {

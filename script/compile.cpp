@@ -660,4 +660,6 @@ void Fonction::compileMethodCall(int i, int x) {
         return;
     }
     memcpy(s.textB, out.c_str(), out.size() + 1);
+    FreeTextCall(s.textCall);
+    s.textCall = out[0] == 'X' && out.size() >= 2 ? PrepareTextCall(this, s.textB + 2) : nullptr;
 }

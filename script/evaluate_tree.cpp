@@ -142,7 +142,7 @@ int Fonction::IntNodeRecursEvalueSymbolicExpression(OpNode* node) {
             }
             if (node->text && node->text[0] == 'H') return HashPeek(this, node->text, (int)strlen(node->text));
             return 0;
-        case NODE_XFUNCTION: return DoXFunction(node->value, node->text ? node->text : "");
+        case NODE_XFUNCTION: return DoXFunction(node->value, node->text ? node->text : "", node->textCall);
         case NODE_SHL: {
             int32_t a = IntNodeRecursEvalueSymbolicExpression(node->left);
             return (int32_t)((uint32_t)a << ((node->right ? node->right->value : 0) & 31));
@@ -210,7 +210,7 @@ float Fonction::FloatNodeRecursEvalueSymbolicExpression(OpNode* node) {
             if (node->text && node->text[0] == 'U') return f_absolute(FloatNodeRecursEvalueSymbolicExpression(node->sub));
             if (node->text && node->text[0] == 'H') return (float)HashPeek(this, node->text, (int)strlen(node->text));
             return 0;
-        case NODE_XFUNCTION: return (float)DoXFunction(node->value, node->text ? node->text : "");
+        case NODE_XFUNCTION: return (float)DoXFunction(node->value, node->text ? node->text : "", node->textCall);
         case NODE_SHL: case NODE_SHR: return (float)IntNodeRecursEvalueSymbolicExpression(node);
         default: {
             Cell c;

@@ -21,6 +21,19 @@ bool treeCalls(const OpNode* n) {
     return treeCalls(n->left) || treeCalls(n->right) || treeCalls(n->sub) || treeCalls(n->sub2);
 }
 
+// True when tree n calls a built-in of f's (which may set f's progress hook: a script function's
+// built-ins set that function's own).
+bool treeCallsBuiltin(Fonction* f, const OpNode* n) {
+    if (!n) return false;
+    if (n->kind == NODE_XFUNCTION) return true;
+    if (n->kind == NODE_CALL) {
+        Fonction* c = CalleeOf(f, n->value);
+        if (!c || c->builtinKind != 0) return true;
+    }
+    return treeCallsBuiltin(f, n->left) || treeCallsBuiltin(f, n->right) || treeCallsBuiltin(f, n->sub) ||
+           treeCallsBuiltin(f, n->sub2);
+}
+
 // True when the code of tree n may fault: it reads or writes an element, a character or a field
 // (a leaf with a cell of its own never does; arguments of calls count as may).
 bool treeFaults(const OpNode* n) {
@@ -28,8 +41,14 @@ bool treeFaults(const OpNode* n) {
     switch (n->kind) {
         case NODE_ADD: case NODE_SUB: case NODE_MUL: case NODE_DIV: case NODE_MOD: case NODE_SHL: case NODE_SHR:
         case NODE_AND: case NODE_OR: case NODE_EQ: case NODE_GE: case NODE_LE: case NODE_GT: case NODE_LT: case NODE_NE:
-        case NODE_FUNCTION: case NODE_CALL:
+        case NODE_FUNCTION:
             return treeFaults(n->left) || treeFaults(n->right) || treeFaults(n->sub) || treeFaults(n->sub2);
+        case NODE_CALL: case NODE_RECURSIVE_CALL:
+            // the argument list: a node per argument, its value on the right; a structure or
+            // text argument names its variable in its text
+            for (const OpNode* a = n->sub; a; a = a->sub)
+                if (a->text || treeFaults(a->right) || treeFaults(a->left) || treeFaults(a->sub2)) return true;
+            return false;
         default: return true;
     }
 }
@@ -58,9 +77,10 @@ bool ownCodeFlows(const OperationScaned& s, bool native) {
 }
 
 // Statements (other than loop heads and ends) that have flow code.
-bool plainFlow(const Fonction* f, const FlowShape& sh, int i, bool native) {
+bool plainFlow(Fonction* f, const FlowShape& sh, int i, bool native) {
     const OperationScaned& s = f->statements[i];
     switch (s.statementKind) {
+        case TYPE_RETOUR: return FlowReturnCodeable(f, s);
         case TYPE_OPGENERATED: case TYPE_CONDITIONCODE: return ownCodeFlows(s, native);
         case TYPE_MERGED: case TYPE_FINCONDITION: case TYPE_CASE: case TYPE_ELSE: case TYPE_CONDITIONQ:
         case TYPE_CONDITIONQF: case TYPE_CONDITION: case TYPE_OPERATION: case TYPE_ACTION: case TYPE_ACTIONCODE:
@@ -88,6 +108,55 @@ bool loopFormFlows(const Fonction* f, int h) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value codeability of tree n (see FlowReturnCodeable); *calls tells whether it calls.
+bool valueCodeable(Fonction* f, const OpNode* n, bool* calls) {
+    if (!n) return false;
+    if (n->intPtr || n->floatPtr) return true;
+    switch (n->kind) {
+        case NODE_ADD: case NODE_MUL: case NODE_DIV: case NODE_MOD:
+            return valueCodeable(f, n->left, calls) && valueCodeable(f, n->right, calls);
+        case NODE_SUB: {
+            bool ok = valueCodeable(f, n->left, calls);
+            ForEachChainTerm(n, [&](const OpNode* o, bool) { ok = ok && valueCodeable(f, o, calls); });
+            return ok;
+        }
+        case NODE_FUNCTION:
+            return n->text && strchr("WZRQYU", n->text[0]) && valueCodeable(f, n->sub, calls);
+        case NODE_LOCAL_INT_ELEM: case NODE_GLOBAL_INT_ELEM: case NODE_PARAM_INT_ELEM: case NODE_LOCAL_FLOAT_ELEM:
+        case NODE_GLOBAL_FLOAT_ELEM: case NODE_PARAM_FLOAT_ELEM:
+            return n->sub && valueCodeable(f, n->sub, calls);
+        case NODE_CALL: case NODE_RECURSIVE_CALL: {
+            *calls = true;
+            // script functions only: a built-in may set the progress hook, which the walk clears
+            // before it evaluates a return's value
+            Fonction* c = CalleeOf(f, n->value);
+            if (!c || c->builtinKind != 0 || c->variadic || c->hasStringParams || c->parallel) return false;
+            int j = 0;
+            for (const OpNode* a = n->sub; a; a = a->sub, j++) {
+                if (j >= FONCTION_MAX_PARAMS) return false;
+                uint32_t t = c->params[j].type;
+                if (t != VAR_INT && t != VAR_FLOAT) return false;
+                bool inner = false;
+                if (!valueCodeable(f, a->right, &inner) || inner) return false;  // arguments call nothing
+            }
+            return true;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool FlowReturnCodeable(Fonction* f, const OperationScaned& s) {
+    bool calls = false;
+    if (!valueCodeable(f, s.tree1, &calls)) return false;
+    // the walk hands the class values back before it evaluates a return's value: a callee's
+    // changes to them would land first in flow code
+    return !calls || (!treeFaults(s.tree1) && !(f->classInts && f->nbClassValues > 0));
+}
 
 bool FlowStatementCalls(const OperationScaned& s) { return treeCalls(s.tree1) || treeCalls(s.tree2) || treeCalls(s.tree3); }
 
@@ -188,7 +257,7 @@ bool FlowShape::insideFlow(int i) const {
     return false;
 }
 
-bool FlowShape::entry(const Fonction* f, int i, bool native) const {
+bool FlowShape::entry(Fonction* f, int i, bool native) const {
     bool flows = end[(size_t)i] >= 0 ? flow[(size_t)i] != 0 : head[(size_t)i] < 0 && plainFlow(f, *this, i, native);
     return flows && !insideFlow(i);
 }
@@ -202,10 +271,17 @@ FlowWriter::FlowWriter(Fonction* owner, const FlowShape& shape, bool nativeCode)
         const OperationScaned& s = f->statements[i];
         int k = s.statementKind;
         // a built-in this function calls may set its hook
-        progress = FlowStatementCalls(s) || k == TYPE_ACTION || k == TYPE_ACTIONCODE || k == TYPE_ACTIONCODEVOID ||
+        progress = treeCallsBuiltin(f, s.tree1) || treeCallsBuiltin(f, s.tree2) || treeCallsBuiltin(f, s.tree3) ||
+                   k == TYPE_ACTION || k == TYPE_ACTIONCODE || k == TYPE_ACTIONCODEVOID ||
                    k == TYPE_ACTIONCODELINK || k == TYPE_ACTIONREC || k == TYPE_RUNNABLE || k == TYPE_VECINIT ||
                    k == TYPE_OPERATIONCHST || k == TYPE_OPERATIONTABST || (k == TYPE_OPERATION && !FlowInlineStore(s, native));
     }
+}
+
+void FlowWriter::exitHere(int i) {
+    if (exited.size() <= (size_t)i) exited.resize((size_t)f->nbStatements + 1, 0);
+    exited[(size_t)i] = 1;
+    exitTo(i);
 }
 
 int FlowWriter::edgeLabel(int to, bool raises) {
@@ -213,6 +289,10 @@ int FlowWriter::edgeLabel(int to, bool raises) {
     int l = newLabel();
     deferred.push_back({l, to, raises});
     return l;
+}
+
+void FlowWriter::lineSites(FlowCallSite* before, int32_t line) {
+    for (FlowCallSite* s = f->flowCallSites; s && s != before; s = s->next) s->line = line;
 }
 
 bool FlowWriter::treeCodeable(OpNode* t) {
@@ -259,13 +339,13 @@ void FlowWriter::statement(int i) {
     OperationScaned& s = f->statements[i];
     if (sh.end[(size_t)i] >= 0 || sh.head[(size_t)i] >= 0) {
         int h = sh.end[(size_t)i] >= 0 ? i : sh.head[(size_t)i];
-        if (!sh.flow[(size_t)h]) exitTo(i);
+        if (!sh.flow[(size_t)h]) exitHere(i);
         else if (h == i) loopHead(i);
         else loopEnd(i, h);
         return;
     }
     if (!plainFlow(f, sh, i, native)) {
-        exitTo(i);
+        exitHere(i);
         return;
     }
     switch (s.statementKind) {
@@ -306,6 +386,10 @@ void FlowWriter::statement(int i) {
             edge(g >= 0 ? f->statements[g].jumpIndex : i + 1, false, true);
             return;
         }
+        case TYPE_RETOUR:
+            if (statementFaults(f, i)) mark(i);
+            if (!returnValue(s)) exitHere(i);
+            return;
         case TYPE_OPERATION:
             if (FlowInlineStore(s, native)) {
                 if (statementFaults(f, i)) mark(i);
@@ -404,6 +488,69 @@ int FlowIntValue(Fonction* f, OpNode* tree) {
 }
 
 int FlowQuickFloat(OpNode* tree, int whileForm) { return QuickFloatTruth(tree, whileForm != 0) ? 1 : 0; }
+
+namespace {
+template <class T>
+void copyEach(T* d, const T* s, int n) {
+    for (int k = 0; k < n; k++) {
+        d[k] = s[k];
+        __asm__ volatile("" ::: "memory");  // kept a loop of single moves
+    }
+}
+}  // namespace
+
+FlowCallSite* FlowNewCallSite(Fonction* f) {
+    FlowCallSite* s = new FlowCallSite();
+    s->caller = f;
+    s->next = f->flowCallSites;
+    f->flowCallSites = s;
+    return s;
+}
+
+void FlowCall(FlowCallSite* s) {
+    static_assert(sizeof(s->args) / sizeof(s->args[0]) == FONCTION_MAX_PARAMS, "one argument cell per parameter");
+    Fonction* f = s->caller;
+    Fonction* c = s->callee;
+    // the cells in use (a few, kept on the stack; more on the heap): saved one by one, as the
+    // code has just stored them (a wider read would wait for those stores)
+    constexpr int FEW = 16;
+    float fewFloats[FEW];
+    int32_t fewInts[FEW];
+    unsigned char fewBytes[FEW];
+    bool few = s->floats <= FEW && s->ints <= FEW && s->bytes <= FEW;
+    float* floats = few ? fewFloats : new float[CODE_CELLS];
+    int32_t* ints = few ? fewInts : new int32_t[CODE_CELLS];
+    unsigned char* bytes = few ? fewBytes : new unsigned char[CODE_CELLS];
+    copyEach(floats, f->codeFloatCells, s->floats);
+    copyEach(ints, f->codeIntCells, s->ints);
+    copyEach(bytes, f->codeByteCells, s->bytes);
+    SCRIPT_RUNTIME_ERROR_LINE.store(s->line, std::memory_order_relaxed);
+    float vf = 0;
+    int32_t vi = 0;
+    if (s->recursive && !f->PUSH()) {
+        SetScriptRuntimeError("Recursion too deep.");
+    } else {
+        for (int j = 0; j < FONCTION_MAX_PARAMS; j++) {
+            if (!s->args[j]) continue;
+            Variable& P = c->params[j];
+            if (P.type == VAR_INT) P.intValue = *(const int32_t*)s->args[j];
+            else P.floatValue = *(const float*)s->args[j];
+        }
+        if (s->asFloat) vf = c->floatExecute(f->callArgs, nullptr);
+        else vi = c->intExecute(f->callArgs, nullptr);
+        if (s->recursive) f->POP();
+    }
+    copyEach(f->codeFloatCells, floats, s->floats);
+    copyEach(f->codeIntCells, ints, s->ints);
+    copyEach(f->codeByteCells, bytes, s->bytes);
+    if (!few) {
+        delete[] floats;
+        delete[] ints;
+        delete[] bytes;
+    }
+    if (s->asFloat) *(float*)s->result = vf;
+    else *(int32_t*)s->result = vi;
+}
 
 int FlowProgress(Fonction* f, int w) {
     if (f->progressCallback) f->progressCallback((float)w / (float)f->nbStatements);

@@ -17,6 +17,7 @@
 // error value). For the condition of a loop end the walk evaluates only the condition (flowRedo).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,28 @@ constexpr int FLOW_MAX_FIXED = 64;  // fixed loops whose bounds a flow frame hol
 // statement that faulted (plus FLOW_CONDITION when it is the condition of a loop end).
 constexpr int FLOW_FAULT = 0x10000;
 constexpr int FLOW_CONDITION = 0x8000;
+// The answer of a return whose value flow code computed: float cell 0, or int cell 0 when the
+// walk asked for an int value.
+constexpr int FLOW_RETURN = 0x20000;
+
+// A script function called inside an expression of flow code: the cells holding the arguments
+// (one per parameter, by its type; null for none), the caller's cells in use (a call may run the
+// caller's code again, which takes the same cells), and where the value goes.
+struct FlowCallSite {
+    Fonction* caller = nullptr;
+    Fonction* callee = nullptr;
+    bool recursive = false;  // the caller itself: its frame kept around the call
+    bool asFloat = true;     // the value of a float evaluation, else of an int one
+    void* args[16] = {};
+    int16_t floats = 0, ints = 0, bytes = 0;
+    int32_t line = 0;  // the statement's: the walk's line while the callee runs
+    void* result = nullptr;
+    FlowCallSite* next = nullptr;  // the caller's other sites
+};
+// A new call site of f's, kept with its flow code.
+FlowCallSite* FlowNewCallSite(Fonction* f);
+// The call as the walk's evaluation of the call node makes it, the arguments already computed.
+void FlowCall(FlowCallSite* site);
 
 // The nesting of a function's loops, switches and breaks, and which loops are flow code.
 struct FlowShape {
@@ -52,7 +75,7 @@ struct FlowShape {
     // True when a loop that is flow code holds statement i.
     bool insideFlow(int i) const;
     // True when statement i has flow code and the walk may enter there.
-    bool entry(const Fonction* f, int i, bool native) const;
+    bool entry(Fonction* f, int i, bool native) const;
 };
 
 // The writer of one function's flow code: the walk's decisions, statement by statement, over
@@ -63,6 +86,8 @@ public:
     virtual ~FlowWriter() = default;
     // Every statement, then the ways placed out of line; false when the code could not be made.
     bool build();
+    // True when flow code at statement i only hands the statement to the walk.
+    bool exitsAt(int i) const { return i < (int)exited.size() && exited[(size_t)i]; }
 
 protected:
     Fonction* f;
@@ -103,12 +128,17 @@ protected:
     // the jump) when the variable took the next value; on to the next statement when not.
     virtual void forFastTurn(const OperationScaned& head, int slot, int body) = 0;
     virtual void addStep(const OperationScaned& head) = 0;
+    // A return's value computed in code (for a float or an int walk) and returned; false, and
+    // nothing written, when the generators cannot code it.
+    virtual bool returnValue(const OperationScaned& s) = 0;
 
     // A label where the way to statement `to` starts (the statement's own when a jump is all it
     // takes), its code placed after the statements.
     int edgeLabel(int to, bool raises);
     // True when the generators may code condition tree t (the analysis the compiler makes for an if).
     bool treeCodeable(OpNode* t);
+    // The call sites made since `before` take the line of the statement they are in.
+    void lineSites(FlowCallSite* before, int32_t line);
 
 private:
     struct Deferred {
@@ -116,6 +146,8 @@ private:
         bool raises;
     };
     std::vector<Deferred> deferred;
+    std::vector<char> exited;
+    void exitHere(int i);
 
     bool treeCondition(OpNode* t, int at, int no, int noRaising);
     void statement(int i);
@@ -123,6 +155,11 @@ private:
     void loopEnd(int e, int h);
 };
 
+// True when the generators may code the value of return statement s in flow code: leaves,
+// arithmetic, maths functions, elements, calls of built-ins and of script functions taking ints
+// and floats; a value that calls anything never faults (a fault makes the walk evaluate the
+// statement again, which would call again).
+bool FlowReturnCodeable(Fonction* f, const OperationScaned& s);
 // True when a statement's own code may raise an error without a fault of its own code (it calls
 // a built-in or a script function).
 bool FlowStatementCalls(const OperationScaned& s);

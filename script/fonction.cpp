@@ -38,6 +38,8 @@ void OperationScaned::release() {
     delete actionCode;
     delete conditionCode;
     actionCode = conditionCode = nullptr;
+    FreeTextCall(textCall);
+    textCall = nullptr;
 }
 
 void FreeOpNode(OpNode* node) {
@@ -48,6 +50,7 @@ void FreeOpNode(OpNode* node) {
         FreeOpNode(node->right);
         free(node->text);
         delete[] node->args;
+        FreeTextCall(node->textCall);
         OpNode* next = node->sub;
         delete node;
         node = next;
@@ -264,6 +267,12 @@ void Fonction::DUPLICATEVARS(Variable* dst, const Variable* src) {
     }
 }
 
+namespace {
+// An int or float parameter of a function whose parameter types are fixed changes nothing but its
+// two values while the function runs: a frame keeps those.
+bool valuesOnly(const Fonction* f, const Variable& v) { return !f->variadic && (v.type == VAR_INT || v.type == VAR_FLOAT); }
+}  // namespace
+
 bool Fonction::PUSH() {
     int f = recursionDepth;
     if (f >= RECURSION_FRAMES) return false;
@@ -271,7 +280,15 @@ bool Fonction::PUSH() {
         for (int i = 0; i < recursionLocalCount && i < nbLocals; i++)
             VARSCOPY(&recursionLocals[i + f * recursionLocalCount], &locals[i]);
     if (recursionParams)
-        for (int i = 0; i < recursionParamCount; i++) recursionParams[i + f * recursionParamCount] = params[i];
+        for (int i = 0; i < recursionParamCount; i++) {
+            Variable& saved = recursionParams[i + f * recursionParamCount];
+            if (valuesOnly(this, params[i]) && saved.type == params[i].type) {
+                saved.intValue = params[i].intValue;
+                saved.floatValue = params[i].floatValue;
+            } else {
+                saved = params[i];
+            }
+        }
     recursionDepth++;
     return true;
 }
@@ -283,7 +300,15 @@ void Fonction::POP() {
         for (int i = 0; i < recursionLocalCount && i < nbLocals; i++)
             VARSCOPY(&locals[i], &recursionLocals[i + f * recursionLocalCount]);
     if (recursionParams)
-        for (int i = 0; i < recursionParamCount; i++) params[i] = recursionParams[i + f * recursionParamCount];
+        for (int i = 0; i < recursionParamCount; i++) {
+            const Variable& saved = recursionParams[i + f * recursionParamCount];
+            if (valuesOnly(this, saved) && saved.type == params[i].type) {
+                params[i].intValue = saved.intValue;
+                params[i].floatValue = saved.floatValue;
+            } else {
+                params[i] = saved;
+            }
+        }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,8 @@
 class OperationScaned;
 class Program;
 struct ByteCodeInstruction;
+struct FlowCallSite;
+struct TextCall;
 class UDStructure;
 class VirtualTextFile;
 struct OpNode;
@@ -91,6 +93,7 @@ public:
     ByteCodeInstruction* flowProgram = nullptr;  // owned (new[])
     int32_t flowProgramCount = 0;
     int32_t* flowEntry = nullptr;  // owned (malloc), nbStatements entries
+    FlowCallSite* flowCallSites = nullptr;  // owned: the script calls of its flow code
     int16_t compilable = 0;
     int16_t registerCode = 0;
     int16_t compileClass = 0;
@@ -230,8 +233,10 @@ public:
     char* CharPtr(const char* operand);
     void AffectationFloatStructureChar(float value, const char* op, OpNode* destination);
     void vecInit(OperationScaned* s);
-    // One of the eighteen inline string and memory operations; `arguments` from its '(' on.
-    int DoXFunction(int operation, const char* arguments);
+    // One of the eighteen inline string and memory operations; `arguments` from its '(' on, or
+    // their list split beforehand (a statement's or a tree's own).
+    int DoXFunction(int operation, const char* arguments, const TextCall* prepared = nullptr);
+    int textOperation(int operation, const TextCall& arguments);
     // A method statement ("X", "H", "L", "N" or "M" text).
     void RunMethodStatement(const char* text);
 
@@ -272,6 +277,19 @@ public:
     // Run-time helpers shared by the evaluators (element reads and writes with bounds).
     template <class R>
     R walk(void* args);
+    // What the walk puts back when it leaves: the class values into the host's block, the caller's
+    // bookkeeping.
+    struct WalkExit {
+        void* args;
+        const char* savedFn;
+        int32_t savedLine;
+    };
+    // The walk's statement loop from statement i (redo: see flowRedo), then its leave.
+    template <class R>
+    R steps(const WalkExit& exit, int i, int redo);
+    void leaveWalk(const WalkExit& e);
+    int runFlow(int i, bool intValue);
+    void flowAnswer(int r, int* i, int* redo);
     template <class R>
     R runCall(OpNode* node, bool recursive);
     float intTargetValue(OpNode* value, int* exact, bool* isExact);
@@ -291,6 +309,11 @@ private:
     OpNode* genericError(const char* text, int start, int length, OpNode* node);
     OpNode* genericOperand(const char* text, int start, int length, OpNode* node);
 };
+
+// The argument list of a string operation of f's ("(a,b,...)") split once; null when its
+// parenthesis does not close. FreeTextCall frees it (null allowed).
+TextCall* PrepareTextCall(Fonction* f, const char* arguments);
+void FreeTextCall(TextCall* t);
 
 // The quick comparisons of two plain int leaves, and of two plain float leaves ("==" against the
 // right value truncated; "!=" its negation in the while forms, the plain compare in the if form).

@@ -135,7 +135,7 @@ extern const NativeTemplate TPL_fldfloatabs, TPL_fldfloatsqrt, TPL_fldfloatsinqu
 extern const NativeTemplate TPL_jump, TPL_jumpfalse, TPL_jumptrue, TPL_pointerjump, TPL_exit, TPL_mark, TPL_helper,
     TPL_helper2, TPL_forstartint, TPL_forstartfloat, TPL_forstartstatic, TPL_forstartvalue, TPL_forenter,
     TPL_forenterfixed, TPL_fornext, TPL_fornextfixed, TPL_forstore, TPL_addstep, TPL_unlesseq, TPL_unlessge,
-    TPL_unlessle, TPL_unlessgt, TPL_unlesslt, TPL_unlessne, TPL_flowstub;
+    TPL_unlessle, TPL_unlessgt, TPL_unlesslt, TPL_unlessne, TPL_flowstub, TPL_jumpintmode;
 // Every template, for the tests.
 extern const NativeTemplate* const NATIVE_TEMPLATES[];
 extern const int NATIVE_TEMPLATE_COUNT;
@@ -150,7 +150,7 @@ uint8_t NativeRunCondition(const unsigned char* code);
 
 // Flow code (flow.h): enters the function's flow code (its stub at `stub`) at `entry`; the answer
 // is the statement where the walk goes on, or FLOW_FAULT plus the statement that faulted.
-int NativeRunFlow(const unsigned char* stub, const unsigned char* entry);
+int NativeRunFlow(const unsigned char* stub, const unsigned char* entry, bool intValue);
 
 // The character element k of a text variable, for generated code: its address, or null after
 // raising the fault (a missing text, an index outside the text).

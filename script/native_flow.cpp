@@ -226,9 +226,43 @@ protected:
     void addStep(const OperationScaned& hs) override {
         emit(TPL_addstep, {NativeAddress(hs.tree1->intPtr), NativeValue32((uint32_t)hs.step)});
     }
+    bool returnValue(const OperationScaned& s) override {
+        size_t size = code.size(), fix = fixups.size(), labs = labels.size();
+        int asInt = newLabel();
+        FlowCallSite* before = f->flowCallSites;
+        emit(TPL_jumpintmode, {NativeValue32(0)}, asInt);
+        bool ok = value(s.tree1, true);
+        place(asInt);
+        lineSites(before, s.line);
+        if (ok && value(s.tree1, false)) {
+            lineSites(before, s.line);
+            return true;
+        }
+        code.resize(size);
+        fixups.resize(fix);
+        labels.resize(labs);
+        return false;
+    }
 
 private:
     static int slotOffset(int slot) { return 8 + 4 * slot; }
+
+    // The value of t into cell 0 (float or int), then the return.
+    bool value(OpNode* t, bool asFloat) {
+        NativeGenerator g(f);
+        g.scriptCalls = true;
+        f->InitGenCode();
+        if (asFloat) {
+            float* R = g.CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, t, nullptr);
+            if (R != &f->codeFloatCells[0]) g.pos += code_intintptr(f, g.at(), &f->codeFloatCells[0], R);
+        } else {
+            int32_t* R = g.CodeIntNodeRecursEvalueSymbolicExpression(t);
+            if (R != &f->codeIntCells[0]) g.pos += code_intintptr(f, g.at(), &f->codeIntCells[0], R);
+        }
+        if (!take(g)) return false;
+        exitTo(FLOW_RETURN);
+        return true;
+    }
 
     // Code of comparison n into byte cell 0 and eax; false when the generators cannot code it.
     bool comparison(OpNode* n) {
@@ -297,7 +331,7 @@ void Fonction::NativeFlow() {
     std::vector<int32_t> entries((size_t)nbStatements, -1);
     bool any = false;
     for (int i = 0; i < nbStatements; i++)
-        if (sh.entry(this, i, true)) {
+        if (sh.entry(this, i, true) && !w.exitsAt(i)) {
             entries[(size_t)i] = w.entryOffset(i);
             any = true;
         }
@@ -316,6 +350,6 @@ void Fonction::NativeFlow() {
     flowCodeSize = (int32_t)w.code.size();
 }
 
-int NativeRunFlow(const unsigned char* stub, const unsigned char* entry) {
-    return ((int (*)(const unsigned char*))stub)(entry);
+int NativeRunFlow(const unsigned char* stub, const unsigned char* entry, bool intValue) {
+    return ((int (*)(const unsigned char*, int))stub)(entry, intValue ? 1 : 0);
 }

@@ -10,6 +10,7 @@
 #include "script/bytecode.h"
 #include "script/debuglog.h"
 #include "script/fastmath.h"
+#include "script/flow.h"
 #include "script/fonction.h"
 #include "script/native.h"
 #include "script/opnode.h"
@@ -37,7 +38,7 @@ inline bool isChar(int k) { return k == NODE_LOCAL_CHAR || k == NODE_GLOBAL_CHAR
 // such trees take the memory walkers.
 inline bool callsOut(const OpNode* n) {
     if (!n || n->intPtr || n->floatPtr) return false;
-    if (n->kind == NODE_CALL || isChar(n->kind)) return true;
+    if (n->kind == NODE_CALL || n->kind == NODE_RECURSIVE_CALL || isChar(n->kind)) return true;
     if (n->kind == NODE_FUNCTION && n->text && strchr("qrS", n->text[0])) return true;
     return callsOut(n->left) || callsOut(n->right) || callsOut(n->sub) || callsOut(n->sub2);
 }
@@ -78,6 +79,7 @@ public:
     int pos = 0;
     int depth = 0;  // registers of the register stack in use
     bool failed = false;
+    bool scriptCalls = false;  // calls of script functions are coded (flow code)
 
     explicit NativeGenerator(Fonction* owner) : f(owner) {}
 
@@ -317,10 +319,14 @@ public:
                 pos += code_floatintptr(f, at(), R, ib);
                 return R;
             }
-            case NODE_CALL: {
+            case NODE_CALL: case NODE_RECURSIVE_CALL: {
                 float* R = dest ? dest : pushFloat();
                 Fonction* callee = CalleeOf(f, n->value);
-                if (!callee || (callee->builtinKind != 1 && callee->builtinKind != 2)) {
+                if (callee && callee->builtinKind == 0 && scriptCalls) {
+                    scriptCall(n, callee, R, true);
+                    return R;
+                }
+                if (!callee || n->kind == NODE_RECURSIVE_CALL || (callee->builtinKind != 1 && callee->builtinKind != 2)) {
                     failed = true;
                     return R;
                 }
@@ -425,9 +431,13 @@ public:
                 binary(TPL_intintmodulo, R, a, c);
                 return R;
             }
-            case NODE_CALL: {
+            case NODE_CALL: case NODE_RECURSIVE_CALL: {
                 Fonction* callee = CalleeOf(f, n->value);
-                if (!callee || (callee->builtinKind != 1 && callee->builtinKind != 2)) break;
+                if (callee && callee->builtinKind == 0 && scriptCalls) {
+                    scriptCall(n, callee, R, false);
+                    return R;
+                }
+                if (!callee || n->kind == NODE_RECURSIVE_CALL || (callee->builtinKind != 1 && callee->builtinKind != 2)) break;
                 call(callee, n->sub, R, false);
                 return R;
             }
@@ -602,6 +612,40 @@ public:
             }
             f->codeFloatCellCount = (int16_t)top;
         }
+    }
+
+    // A script function's call (flow code): each argument into a cell of its own as the walk's
+    // evaluation computes it (a recursive call's int arguments by the int evaluation, others
+    // through floats), then the call through its site.
+    void scriptCall(OpNode* n, Fonction* callee, void* R, bool asFloat) {
+        FlowCallSite* site = FlowNewCallSite(f);
+        site->callee = callee;
+        site->recursive = n->kind == NODE_RECURSIVE_CALL;
+        site->asFloat = asFloat;
+        site->result = R;
+        int ftop = f->codeFloatCellCount, itop = f->codeIntCellCount;
+        int j = 0;
+        for (OpNode* a = n->sub; a && j < FONCTION_MAX_PARAMS; a = a->sub, j++) {
+            uint32_t t = callee->params[j].type;
+            if (t == VAR_INT && site->recursive) {
+                site->args[j] = CodeIntNodeRecursEvalueSymbolicExpression(a->right);
+            } else if (t == VAR_INT) {
+                float* v = CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, a->right, nullptr);
+                int32_t* c = pushInt();
+                pos += code_intfloatptr(f, at(), c, v);
+                site->args[j] = c;
+            } else if (t == VAR_FLOAT) {
+                site->args[j] = CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, a->right, nullptr);
+            } else {
+                failed = true;
+            }
+        }
+        site->floats = f->codeFloatCellCount;
+        site->ints = f->codeIntCellCount;
+        site->bytes = f->codeByteCellCount;
+        pos += code_template(f, at(), TPL_addcall, {NativeCallTarget(site), NativeCallTarget((const void*)&FlowCall)});
+        f->codeFloatCellCount = (int16_t)ftop;
+        f->codeIntCellCount = (int16_t)itop;
     }
 
     void call(Fonction* callee, OpNode* args, void* R, bool asFloat) {

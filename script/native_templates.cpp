@@ -1296,24 +1296,32 @@ static const unsigned char T_unlessne[] = {
 };
 const NativeTemplate TPL_unlessne = {T_unlessne, 30, 0, {}};
 
-// The stub: the frame, the call of the statement code at rdi, and its answer: a fault (255) becomes the
-// marked statement with bit 16 set, else the code returned 256 plus the next statement.
+// The stub: the frame (esi: the walk asks for an int value), the call of the statement code at
+// rdi, and its answer: a fault (255) becomes the marked statement with bit 16 set, else the code
+// returned 256 plus the next statement.
+static const unsigned char T_jumpintmode[] = {
+    0x83, 0x7b, 0x04, 0x00,  // cmp DWORD PTR [rbx+0x4],0x0
+    0x0f, 0x85, 0xee, 0xee, 0xee, 0x6e,  // jne K
+};
+const NativeTemplate TPL_jumpintmode = {T_jumpintmode, 10, 0, {}};
+
 static const unsigned char T_flowstub[] = {
     0x53,  // push rbx
     0x48, 0x81, 0xec, 0xee, 0xee, 0xee, 0x6e,  // sub rsp,K
     0x48, 0x89, 0xe3,  // mov rbx,rsp
+    0x89, 0x73, 0x04,  // mov DWORD PTR [rbx+0x4],esi
     0xff, 0xd7,  // call rdi
     0x3d, 0xff, 0x00, 0x00, 0x00,  // cmp eax,0xff
-    0x75, 0x09,  // jne 0x1d
+    0x75, 0x09,  // jne 0x20
     0x8b, 0x03,  // mov eax,DWORD PTR [rbx]
     0x0d, 0x00, 0x00, 0x01, 0x00,  // or eax,0x10000
-    0xeb, 0x05,  // jmp 0x22
+    0xeb, 0x05,  // jmp 0x25
     0x2d, 0x00, 0x01, 0x00, 0x00,  // sub eax,0x100
     0x48, 0x81, 0xc4, 0xee, 0xee, 0xee, 0x6e,  // add rsp,K
     0x5b,  // pop rbx
     0xc3,  // ret
 };
-const NativeTemplate TPL_flowstub = {T_flowstub, 43, 0, {}};
+const NativeTemplate TPL_flowstub = {T_flowstub, 46, 0, {}};
 
 static const unsigned char T_fld[] = {
     0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
@@ -1658,7 +1666,7 @@ const NativeTemplate* const NATIVE_TEMPLATES[] = {
     &TPL_fldfloatsin, &TPL_fldfloatcosquick, &TPL_fldfloatcos, &TPL_fmodp, &TPL_jump, &TPL_jumpfalse, &TPL_jumptrue, &TPL_pointerjump, &TPL_exit, &TPL_mark,
     &TPL_helper, &TPL_helper2, &TPL_forstartint, &TPL_forstartfloat, &TPL_forstartstatic, &TPL_forstartvalue,
     &TPL_forenter, &TPL_forenterfixed, &TPL_fornext, &TPL_fornextfixed, &TPL_forstore, &TPL_addstep, &TPL_unlesseq,
-    &TPL_unlessge, &TPL_unlessle, &TPL_unlessgt, &TPL_unlesslt, &TPL_unlessne, &TPL_flowstub,
+    &TPL_unlessge, &TPL_unlessle, &TPL_unlessgt, &TPL_unlesslt, &TPL_unlessne, &TPL_flowstub, &TPL_jumpintmode,
 };
 const int NATIVE_TEMPLATE_COUNT = (int)(sizeof(NATIVE_TEMPLATES) / sizeof(NATIVE_TEMPLATES[0]));
 

@@ -7,6 +7,7 @@
 
 class Fonction;
 class ByteCodeBlock;
+struct TextCall;
 struct OpNode;
 
 // Statement kinds (index into types_op). 1 to 14 are made by the reader, the others by the
@@ -80,6 +81,7 @@ public:
     int32_t line = 0;
     ByteCodeBlock* actionCode = nullptr;     // owned
     ByteCodeBlock* conditionCode = nullptr;  // owned, discarded after compilation
+    TextCall* textCall = nullptr;            // owned: a string operation's argument list, split once
     // Block bookkeeping of the reader, for the ends of if, else, for and while blocks: the depth
     // at which the block closed, whether its body was a single statement, and whether it was the
     // body of an else (an if ended so already has its else).
@@ -87,6 +89,6 @@ public:
     uint8_t singleStatement = 0;
     uint8_t elseBody = 0;
 
-    // Frees the four texts and both byte-code blocks.
+    // Frees the four texts, both byte-code blocks and the split argument list.
     void release();
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Variable;
+struct TextCall;
 
 // Node kinds.
 enum : uint8_t {
@@ -84,6 +85,7 @@ struct OpNode {
     float (*mathFn)(float) = nullptr;
     Variable* args = nullptr;     // owned (new[]): argument records of a variadic call
     int32_t fieldCodeAt = 100000; // argument node: position of the field code in text
+    TextCall* textCall = nullptr; // owned: a string operation's argument list, split once
 };
 
 // Leaves that the optimiser gave a direct address: an int leaf reads an int (an int constant its

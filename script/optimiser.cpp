@@ -243,6 +243,7 @@ void Fonction::OptimiseNodeRecursEvalueSymbolicExpression(int depth, OpNode* nod
                 return;
             case NODE_XFUNCTION:
                 compileClass = 0;
+                if (!node->textCall && node->text) node->textCall = PrepareTextCall(this, node->text);
                 return;
             case NODE_GLOBAL_FIELD_CHAR: case NODE_LOCAL_FIELD_CHAR: case NODE_PARAM_FIELD_CHAR:
                 hasCharMember = 1;

@@ -4,6 +4,7 @@
 // storage it is given (a longer result is cut).
 #include <cstdio>
 #include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -174,32 +175,158 @@ constexpr int X_ARGUMENT_SIZE = 128;
 constexpr int X_LIST_SIZE = 1024;
 constexpr int X_TEXT_SIZE = 256;
 
+}  // namespace
+
+// An argument list split into its arguments (the texts between the commas at depth 0 outside
+// double quotes, inside the parentheses). A list split once for its statement or tree also keeps
+// what its arguments' texts always give: the variable a plain variable token names, the value of
+// a number.
+struct TextCall {
+    char args[X_ARGUMENTS][X_ARGUMENT_SIZE];
+    int count = 0;
+    Variable* variable[X_ARGUMENTS] = {};
+    bool number[X_ARGUMENTS] = {};
+    int32_t intValue[X_ARGUMENTS] = {};
+    float floatValue[X_ARGUMENTS] = {};
+};
+
+namespace {
+
+// Splits `arguments` ("(a,b,...)" and what follows the closing parenthesis) into t; false when
+// the parenthesis does not close.
+bool splitArguments(const char* arguments, TextCall& t) {
+    t.count = 0;
+    if (!arguments[0]) return true;
+    char list[X_LIST_SIZE];
+    size_t n = strnlen(arguments, X_LIST_SIZE - 1);
+    memcpy(list, arguments, n);
+    list[n] = 0;
+    // the ')' that closes the list's '(' (outside double quotes)
+    int depth = 0, close = -1;
+    bool dq = false;
+    for (int i = 0; list[i]; i++) {
+        char c = list[i];
+        if (c == '"') dq = !dq;
+        if (dq) continue;
+        if (c == '(') depth++;
+        else if (c == ')' && --depth == 0) {
+            close = i;
+            break;
+        }
+    }
+    if (close < 0) return false;
+    list[close] = 0;
+    const char* p = strchr(list, '(');
+    p = p ? p + 1 : list;
+    if (!*p) return true;
+    depth = 0;
+    dq = false;
+    const char* from = p;
+    for (const char* c = p;; c++) {
+        if (!*c || (*c == ',' && depth == 0 && !dq)) {
+            if (t.count < X_ARGUMENTS) {
+                size_t k = (size_t)(c - from) < X_ARGUMENT_SIZE - 1 ? (size_t)(c - from) : X_ARGUMENT_SIZE - 1;
+                memcpy(t.args[t.count], from, k);
+                t.args[t.count++][k] = 0;
+            }
+            if (!*c) break;
+            from = c + 1;
+            continue;
+        }
+        if (*c == '"') dq = !dq;
+        else if (!dq && *c == '(') depth++;
+        else if (!dq && *c == ')') depth--;
+    }
+    return true;
+}
+
+bool plainToken(const char* a) { return (a[0] == 'V' || a[0] == 'G' || a[0] == 'P') && a[1] && !a[2]; }
+
+bool digits(const char* a) {
+    if (!a[0]) return false;
+    for (const char* c = a; *c; c++)
+        if (*c < '0' || *c > '9') return false;
+    return true;
+}
+
+// Work texts of the operations, one set per nesting of operations on a thread (an argument may
+// call a function that runs operations of its own): reused, so an operation allocates nothing
+// once they have grown.
+constexpr int X_NESTINGS = 8;
+constexpr int X_TEXTS = 3;
+thread_local int xNesting = 0;
+thread_local std::string xTexts[X_NESTINGS][X_TEXTS];
+
 struct XCall {
     Fonction* f;
-    char args[X_ARGUMENTS][X_ARGUMENT_SIZE];  // the first `count` are set
-    int count = 0;
+    const TextCall& list;
+    const char* const* args;  // the first `count` are set
+    int count;
+    std::string own[X_TEXTS];  // the work texts past the nestings kept
+    std::string* texts;
 
-    explicit XCall(Fonction* fn) : f(fn) {}
+    XCall(Fonction* fn, const TextCall& t) : f(fn), list(t), args(nullptr), count(t.count) {
+        args = argPointers;
+        for (int k = 0; k < t.count; k++) argPointers[k] = t.args[k];
+        texts = xNesting < X_NESTINGS ? xTexts[xNesting] : own;
+        xNesting++;
+    }
+    ~XCall() { xNesting--; }
+    XCall(const XCall&) = delete;
+    XCall& operator=(const XCall&) = delete;
 
-    int integer(int i) { return i < count && args[i][0] ? f->IntRecursEvalueSymbolicExpression(args[i], 0, (int)strlen(args[i])) : 0; }
-    float real(int i) { return i < count && args[i][0] ? f->FloatRecursEvalueSymbolicExpression(args[i], 0, (int)strlen(args[i])) : 0; }
+    int integer(int i) {
+        if (i >= count || !args[i][0]) return 0;
+        if (list.number[i]) return list.intValue[i];
+        if (Variable* v = list.variable[i]) {
+            if (v->type == VAR_INT) return v->intValue;
+            if (v->type == VAR_FLOAT) return ScriptTrunc(v->floatValue);
+        }
+        return f->IntRecursEvalueSymbolicExpression(args[i], 0, (int)strlen(args[i]));
+    }
+    float real(int i) {
+        if (i >= count || !args[i][0]) return 0;
+        if (list.number[i]) return list.floatValue[i];
+        if (Variable* v = list.variable[i]) {
+            if (v->type == VAR_FLOAT) return v->floatValue;
+            if (v->type == VAR_INT) return (float)v->intValue;
+        }
+        return f->FloatRecursEvalueSymbolicExpression(args[i], 0, (int)strlen(args[i]));
+    }
     // The storage an argument names, with its capacity in bytes.
     char* destination(int i, int64_t* cap) {
         *cap = 0;
-        return i < count ? CharStorage(f, args[i], cap) : nullptr;
+        if (i < 0 || i >= count) return nullptr;
+        if (Variable* v = list.variable[i])
+            if (v->text) {
+                *cap = TextBound(v);
+                return v->text;
+            }
+        return CharStorage(f, args[i], cap);
+    }
+    // Work text k, emptied.
+    std::string& work(int k) {
+        texts[k].clear();
+        return texts[k];
     }
     // The text of an argument: the storage it names (up to its terminator or capacity), or its
-    // own characters without the first and the last.
-    std::string text(int i) {
-        if (i >= count) return std::string();
+    // own characters without the first and the last; into work text k.
+    std::string& text(int i, int k = 0) {
+        std::string& t = work(k);
+        if (i < 0 || i >= count) return t;
         int64_t cap;
-        if (char* p = CharStorage(f, args[i], &cap)) return std::string(p, strnlen(p, (size_t)cap));
+        if (char* p = destination(i, &cap)) {
+            t.assign(p, strnlen(p, (size_t)cap));
+            return t;
+        }
         size_t n = strlen(args[i]);
-        if (n < 2) return std::string();
-        std::string t(args[i] + 1, n - 2);
-        if (t.size() >= X_TEXT_SIZE) t.resize(X_TEXT_SIZE - 1);
+        if (n < 2) return t;
+        t.assign(args[i] + 1, n - 2 < X_TEXT_SIZE - 1 ? n - 2 : X_TEXT_SIZE - 1);
         return t;
     }
+
+private:
+    const char* argPointers[X_ARGUMENTS];
 };
 
 // Writes `s` into storage of `cap` bytes with its terminator, cut to fit.
@@ -220,8 +347,10 @@ bool floatConversion(const std::string& c) {
     return c.size() <= 16;
 }
 
-std::string format(XCall& x) {
-    std::string fmt = x.text(1), out;
+// The formatted text of a sprintf into `out`.
+void format(XCall& x, std::string& out) {
+    const std::string& fmt = x.text(1, 2);
+    out.clear();
     int next = 2;
     char piece[X_TEXT_SIZE];
     for (size_t i = 0; i < fmt.size(); i++) {
@@ -246,7 +375,11 @@ std::string format(XCall& x) {
                 if (v) piece[0] = (char)v, piece[1] = 0;
                 break;
             }
-            case 'd': case 'l': snprintf(piece, sizeof(piece), "%d", x.integer(next++)); break;
+            case 'd': case 'l': {
+                std::to_chars_result r = std::to_chars(piece, piece + sizeof(piece) - 1, x.integer(next++));
+                *r.ptr = 0;
+                break;
+            }
             case 's': snprintf(piece, sizeof(piece), "%s", x.text(next++).c_str()); break;
             case 'v': {
                 float v[3] = {0, 0, 0};
@@ -272,7 +405,6 @@ std::string format(XCall& x) {
         }
         out += piece;
     }
-    return out;
 }
 
 void scan(XCall& x) {
@@ -339,52 +471,37 @@ void scan(XCall& x) {
 
 }  // namespace
 
-int Fonction::DoXFunction(int op, const char* arguments) {
-    if (op < 0 || op > 17 || !arguments) return 0;
-    XCall x(this);
-    if (arguments[0]) {
-        char list[X_LIST_SIZE];
-        size_t n = strnlen(arguments, X_LIST_SIZE - 1);
-        memcpy(list, arguments, n);
-        list[n] = 0;
-        // the ')' that closes the list's '(' (outside double quotes)
-        int depth = 0, close = -1;
-        bool dq = false;
-        for (int i = 0; list[i]; i++) {
-            char c = list[i];
-            if (c == '"') dq = !dq;
-            if (dq) continue;
-            if (c == '(') depth++;
-            else if (c == ')' && --depth == 0) {
-                close = i;
-                break;
-            }
-        }
-        if (close < 0) return 0;
-        list[close] = 0;
-        const char* p = strchr(list, '(');
-        p = p ? p + 1 : list;
-        if (*p) {
-            depth = 0;
-            dq = false;
-            const char* from = p;
-            for (const char* c = p;; c++) {
-                if (!*c || (*c == ',' && depth == 0 && !dq)) {
-                    if (x.count < X_ARGUMENTS) {
-                        size_t k = (size_t)(c - from) < X_ARGUMENT_SIZE - 1 ? (size_t)(c - from) : X_ARGUMENT_SIZE - 1;
-                        memcpy(x.args[x.count], from, k);
-                        x.args[x.count++][k] = 0;
-                    }
-                    if (!*c) break;
-                    from = c + 1;
-                    continue;
-                }
-                if (*c == '"') dq = !dq;
-                else if (!dq && *c == '(') depth++;
-                else if (!dq && *c == ')') depth--;
-            }
+TextCall* PrepareTextCall(Fonction* f, const char* arguments) {
+    TextCall* t = new TextCall();
+    if (!arguments || !splitArguments(arguments, *t)) {
+        delete t;
+        return nullptr;
+    }
+    for (int k = 0; k < t->count; k++) {
+        const char* a = t->args[k];
+        if (plainToken(a)) t->variable[k] = OperandVariable(f, a);
+        if (digits(a)) {
+            // a number's value does not depend on the run: the evaluation's own once
+            t->number[k] = true;
+            t->intValue[k] = f->IntRecursEvalueSymbolicExpression(a, 0, (int)strlen(a));
+            t->floatValue[k] = f->FloatRecursEvalueSymbolicExpression(a, 0, (int)strlen(a));
         }
     }
+    return t;
+}
+
+void FreeTextCall(TextCall* t) { delete t; }
+
+int Fonction::DoXFunction(int op, const char* arguments, const TextCall* prepared) {
+    if (op < 0 || op > 17 || (!arguments && !prepared)) return 0;
+    if (prepared) return textOperation(op, *prepared);
+    TextCall split;
+    if (!splitArguments(arguments, split)) return 0;
+    return textOperation(op, split);
+}
+
+int Fonction::textOperation(int op, const TextCall& arguments) {
+    XCall x(this, arguments);
     int64_t cap = 0;
     switch (op) {
         case 0: {
@@ -430,46 +547,51 @@ int Fonction::DoXFunction(int op, const char* arguments) {
             giveText(this, x.args[0], b, b ? n : 0);
             return 0;
         }
-        case 4: return x.text(0) == x.text(1) ? 0 : 1;
+        case 4: return x.text(0) == x.text(1, 1) ? 0 : 1;
         case 5: {
             char* d = x.destination(0, &cap);
             put(d, cap, x.text(1));
             return 0;
         }
-        case 6: return rs_str_match(x.text(0).c_str(), x.text(1).c_str()) ? 1 : 0;
+        case 6: return rs_str_match(x.text(0).c_str(), x.text(1, 1).c_str()) ? 1 : 0;
         case 7: {
             char* d = x.destination(0, &cap);
-            if (d) put(d, cap, format(x));
+            if (d) {
+                std::string& out = x.work(1);
+                format(x, out);
+                put(d, cap, out);
+            }
             return 0;
         }
         case 8: return (int)x.text(0).size();
         case 9: {
             char* d = x.destination(0, &cap);
             if (!d) return 0;
-            std::string a = x.text(1), b = x.text(3);
+            std::string &a = x.text(1, 0), &b = x.text(3, 1);
             int64_t n1 = x.integer(2), n2 = x.integer(4);
-            std::string r = a.substr(0, (size_t)(n1 < 0 ? 0 : n1 < (int64_t)a.size() ? n1 : a.size())) +
-                            b.substr(0, (size_t)(n2 < 0 ? 0 : n2 < (int64_t)b.size() ? n2 : b.size()));
-            put(d, cap, r);
+            a.resize((size_t)(n1 < 0 ? 0 : n1 < (int64_t)a.size() ? n1 : a.size()));
+            a.append(b, 0, (size_t)(n2 < 0 ? 0 : n2 < (int64_t)b.size() ? n2 : b.size()));
+            put(d, cap, a);
             return 0;
         }
         case 10: {
             char* d = x.destination(0, &cap);
             if (!d) return 0;
-            std::string a = x.text(1);
+            std::string& a = x.text(1);
             int64_t n = x.integer(2);
-            put(d, cap, a.substr(0, (size_t)(n < 0 ? 0 : n < (int64_t)a.size() ? n : a.size())));
+            a.resize((size_t)(n < 0 ? 0 : n < (int64_t)a.size() ? n : a.size()));
+            put(d, cap, a);
             return 0;
         }
         case 11: {
-            std::string t = x.text(0);
+            std::string& t = x.text(0);
             size_t at = t.find((char)(x.integer(1) & 255));
             return at == std::string::npos ? -1 : (int)at;
         }
         case 12: case 13: case 14: case 15: {
             char* d = x.destination(0, &cap);
             if (!d) return 0;
-            std::string t = x.text(1);
+            std::string& t = x.text(1);
             char* r = op == 12 ? rs_str_parentheses_return_str2(t.c_str())
                     : op == 13 ? rs_str_return_guillemet(t.c_str())
                     : op == 14 ? rs_str_return_char(t.c_str())
@@ -480,9 +602,9 @@ int Fonction::DoXFunction(int op, const char* arguments) {
         case 16: scan(x); return 0;
         default: {  // 17
             char* d = x.destination(0, &cap);
-            std::string t = x.text(1);
+            std::string& t = x.text(1);
             int off = x.integer(2);
-            if (d && off >= 0 && off < (int)t.size()) put(d, cap, t.substr((size_t)off));
+            if (d && off >= 0 && off < (int)t.size()) put(d, cap, t.erase(0, (size_t)off));
             return 0;
         }
     }

@@ -152,7 +152,8 @@ void Fonction::plainStatement(OperationScaned& s, void* args) {
         case TYPE_ACTION: {
             Fonction* c = callee();
             if (!c) {
-                RunMethodStatement(s.textB);
+                if (s.textCall) DoXFunction((unsigned char)s.textB[1] - 128, s.textB + 2, s.textCall);
+                else RunMethodStatement(s.textB);
                 break;
             }
             OpNode* node = s.tree1;
@@ -255,8 +256,8 @@ R Fonction::walk(void* args) {
         ~Nesting() { nestingDepth--; }
     } nesting;
 
-    const char* savedFn = SCRIPT_RUNTIME_ERROR_FN_PREV.load(std::memory_order_relaxed);
-    int32_t savedLine = SCRIPT_RUNTIME_ERROR_LINE_PREV.load(std::memory_order_relaxed);
+    WalkExit exit{args, SCRIPT_RUNTIME_ERROR_FN_PREV.load(std::memory_order_relaxed),
+                  SCRIPT_RUNTIME_ERROR_LINE_PREV.load(std::memory_order_relaxed)};
     SCRIPT_RUNTIME_ERROR_FN_PREV.store(name, std::memory_order_relaxed);
     SCRIPT_RUNTIME_ERROR_LINE_PREV.store(SCRIPT_RUNTIME_ERROR_LINE.load(std::memory_order_relaxed), std::memory_order_relaxed);
     if (args && classInts && nbClassValues > 0) memcpy(classInts, args, (size_t)nbClassValues * 4);
@@ -266,21 +267,57 @@ R Fonction::walk(void* args) {
         locals[l].floatValue = locals[l].initialFloat;
     }
     progressCallback = nullptr;
-    auto leave = [&]() {
-        progressCallback = nullptr;
-        SCRIPT_RUNTIME_ERROR_FN_PREV.store(savedFn, std::memory_order_relaxed);
-        SCRIPT_RUNTIME_ERROR_LINE_PREV.store(savedLine, std::memory_order_relaxed);
-        if (args && classInts && nbClassValues > 0) memcpy(args, classInts, (size_t)nbClassValues * 4);
-    };
 
+    // The first statement's flow code, as the walk's first turn runs it, before the walk's own
+    // state is set up: a function whose flow code returns needs none.
+    int i = 0, redo = 0;
+    if (nbStatements > 0 && flowEntry && flowEntry[0] >= 0 && (flowCode || flowProgram) &&
+        !SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
+        SCRIPT_RUNTIME_ERROR_LINE.store(statements[0].line, std::memory_order_relaxed);
+        if (program) program->running.store(this, std::memory_order_relaxed);
+        function_in_execution = this;
+        int r = runFlow(0, std::is_same<R, int>::value);
+        if (r == FLOW_RETURN) {
+            leaveWalk(exit);
+            if constexpr (std::is_same<R, int>::value) return codeIntCells[0];
+            else return codeFloatCells[0];
+        }
+        flowAnswer(r, &i, &redo);
+    }
+    return steps<R>(exit, i, redo);
+}
+
+int Fonction::runFlow(int i, bool intValue) {
+    return flowCode ? NativeRunFlow(flowCode, flowCode + flowEntry[i], intValue) : ByteCodeRunFlow(this, flowEntry[i], intValue);
+}
+
+void Fonction::flowAnswer(int r, int* i, int* redo) {
+    if (r < FLOW_FAULT) {
+        *i = r;
+        *redo = 0;
+    } else {
+        *i = r & (FLOW_CONDITION - 1);
+        *redo = r & FLOW_CONDITION ? 2 : 1;
+    }
+}
+
+void Fonction::leaveWalk(const WalkExit& e) {
+    progressCallback = nullptr;
+    SCRIPT_RUNTIME_ERROR_FN_PREV.store(e.savedFn, std::memory_order_relaxed);
+    SCRIPT_RUNTIME_ERROR_LINE_PREV.store(e.savedLine, std::memory_order_relaxed);
+    if (e.args && classInts && nbClassValues > 0) memcpy(e.args, classInts, (size_t)nbClassValues * 4);
+}
+
+template <class R>
+[[gnu::noinline]] R Fonction::steps(const WalkExit& exit, int i, int redo) {
+    void* args = exit.args;
+    auto leave = [&]() { leaveWalk(exit); };
     ForEntry fors[OPEN_LOOPS];
     int32_t whileHead[OPEN_LOOPS + 1];
     SwitchEntry switches[OPEN_LOOPS];
     int d = 0, wd = 0, sd = 0;
     // A statement that faulted in flow code runs again with the error pending, as the walk would
     // have finished it (the loop end whose condition faulted: that condition only).
-    int redo = 0;
-    int i = 0;
     while (i < nbStatements) {
         if (!redo)
             if (const char* message = SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
@@ -293,13 +330,13 @@ R Fonction::walk(void* args) {
         if (program) program->running.store(this, std::memory_order_relaxed);
         function_in_execution = this;
         if (!redo && flowEntry && flowEntry[i] >= 0 && (flowCode || flowProgram) && !progressCallback) {
-            int r = flowCode ? NativeRunFlow(flowCode, flowCode + flowEntry[i]) : ByteCodeRunFlow(this, flowEntry[i]);
-            if (r < FLOW_FAULT) {
-                i = r;
-            } else {
-                i = r & (FLOW_CONDITION - 1);
-                redo = r & FLOW_CONDITION ? 2 : 1;
+            int r = runFlow(i, std::is_same<R, int>::value);
+            if (r == FLOW_RETURN) {
+                leave();
+                if constexpr (std::is_same<R, int>::value) return codeIntCells[0];
+                else return codeFloatCells[0];
             }
+            flowAnswer(r, &i, &redo);
             continue;
         }
         int w = i + 1;
@@ -487,6 +524,8 @@ R Fonction::walk(void* args) {
 
 template int Fonction::walk<int>(void*);
 template float Fonction::walk<float>(void*);
+template int Fonction::steps<int>(const WalkExit&, int, int);
+template float Fonction::steps<float>(const WalkExit&, int, int);
 
 int Fonction::intExecute(void* args, char*) { return walk<int>(args); }
 
