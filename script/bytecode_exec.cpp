@@ -2,7 +2,10 @@
 // returns float cell 0 of the owning function (-1.0 on a pending or raised error), ExecBool its
 // truth byte 0 (255 on an error, which the walker takes as true).
 #include <cmath>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+
 
 #include "script/bytecode.h"
 #include "script/fastmath.h"
@@ -49,72 +52,320 @@ struct FlowState {
     Fonction* f;
     int32_t marked;
     bool intValue;
+    int32_t resume;  // while a call runs in place: the instruction after it
     int32_t slots[FLOW_MAX_FIXED];
 };
 
 constexpr int RAN = -1;     // the code ran to its end
 constexpr int FAULTED = -2; // an instruction raised a fault
+constexpr int FEW_CELLS = 16;
 
-// Runs code from instruction `start`: RAN, FAULTED, or the answer of a flow sequence's exit.
+// A flow sequence running, and for a call run in place its caller's side.
+struct Activation {
+    FlowState state;
+    FlowCallFrame call;
+};
+
+// The activations of this thread's runs of flow sequences (a run may start another through the
+// walk: it keeps its own above), in one block made at the thread's first run and freed when the
+// thread ends: each stays where it is while others come and go. The nestings bound how many a
+// thread holds; past the block's end a call runs through FlowCall.
+constexpr size_t MAX_ACTIVATIONS = 2 * SCRIPT_MAX_NESTING + 64;
+struct ActivationBlock {
+    Activation* block = nullptr;
+    ~ActivationBlock() { delete[] block; }
+};
+thread_local ActivationBlock activationOwner;
+thread_local Activation* activationBase = nullptr;  // plain thread-locals: no guard on each use
+thread_local size_t activationDepth = 0;
+
+struct Activations {
+    static Activation* push() {
+        if (!activationBase) activationBase = activationOwner.block = new Activation[MAX_ACTIVATIONS];
+        return &activationBase[activationDepth++];
+    }
+    static void pop() { activationDepth--; }
+    static Activation* top() { return &activationBase[activationDepth - 1]; }
+    static bool full() { return activationDepth + 1 >= MAX_ACTIVATIONS; }
+};
+constexpr Activations activations{};
+
+
+template <class T>
+void copyEach(T* d, const T* s, int n) {
+    for (int k = 0; k < n; k++) {
+        d[k] = s[k];
+        __asm__ volatile("" ::: "memory");  // single moves after the code's single stores
+    }
+}
+
+// A call run in place: the callee's activation begun (its state), and ended after its flow code
+// answered (the caller's state again).
+FlowState* beginCall(FlowCallSite* s);
+FlowState* endCall(int answer);
+
+// Runs code from instruction `start`: RAN, FAULTED, or the answer of a flow sequence's exit (a
+// fault: FLOW_FAULT plus the marked statement).
 int run(const ByteCodeInstruction* code, int count, int start, bool conditions, FlowState* flow) {
-    for (int n = start; n < count; n++) {
-        const ByteCodeInstruction& in = code[n];
-        void *A = in.dst, *Bp = in.src1, *C = in.src2;
-        switch (in.opcode) {
-            case BC_MOV_II: I(A) = I(Bp); break;
-            case BC_MOV_IF: I(A) = ScriptTrunc(F(Bp)); break;
-            case BC_MOV_FI: F(A) = (float)I(Bp); break;
-            case BC_MOV_FF: F(A) = F(Bp); break;
+    size_t base = activationDepth;  // a flow sequence's calls run in place above its activation
+    int answer;
+    // The handlers by opcode (threaded: each handler's end dispatches the next instruction),
+    // made by the first run; an opcode without one takes the default.
+    static const void* handlers[256];
+    static std::atomic<bool> ready{false};
+    if (!ready.load(std::memory_order_acquire)) {
+        static std::mutex making;
+        std::lock_guard<std::mutex> hold(making);
+        if (!ready.load(std::memory_order_relaxed)) {
+            const void** t = handlers;
+            for (int k = 0; k < 256; k++) t[k] = &&L_default;
+            t[BC_MOV_II] = &&L_BC_MOV_II;
+            t[BC_MOV_IF] = &&L_BC_MOV_IF;
+            t[BC_MOV_FI] = &&L_BC_MOV_FI;
+            t[BC_MOV_FF] = &&L_BC_MOV_FF;
+            t[BC_DIV_III] = &&L_BC_DIV_III;
+            t[BC_DIV_IIF] = &&L_BC_DIV_IIF;
+            t[BC_DIV_IFI] = &&L_BC_DIV_IFI;
+            t[BC_DIV_IFF] = &&L_BC_DIV_IFF;
+            t[BC_DIV_FII] = &&L_BC_DIV_FII;
+            t[BC_DIV_FIF] = &&L_BC_DIV_FIF;
+            t[BC_DIV_FFI] = &&L_BC_DIV_FFI;
+            t[BC_DIV_FFF] = &&L_BC_DIV_FFF;
+            t[BC_SHR_III] = &&L_BC_SHR_III;
+            t[BC_SHL_III] = &&L_BC_SHL_III;
+            t[BC_SINFAST_FF] = &&L_BC_SINFAST_FF;
+            t[BC_SIN_FF] = &&L_BC_SIN_FF;
+            t[BC_SINQUICK_FF] = &&L_BC_SINQUICK_FF;
+            t[BC_COSFAST_FF] = &&L_BC_COSFAST_FF;
+            t[BC_COS_FF] = &&L_BC_COS_FF;
+            t[BC_COSQUICK_FF] = &&L_BC_COSQUICK_FF;
+            t[BC_TAN_FF] = &&L_BC_TAN_FF;
+            t[BC_SQRT_FF] = &&L_BC_SQRT_FF;
+            t[BC_ABS_FF] = &&L_BC_ABS_FF;
+            t[BC_MOD_III] = &&L_BC_MOD_III;
+            t[BC_LDELEM_FB] = &&L_BC_LDELEM_FB;
+            t[BC_LDELEM_FI] = &&L_BC_LDELEM_FI;
+            t[BC_LDELEM_FF] = &&L_BC_LDELEM_FF;
+            t[BC_LDELEM_IB] = &&L_BC_LDELEM_IB;
+            t[BC_LDELEM_II] = &&L_BC_LDELEM_II;
+            t[BC_LDELEM_IF] = &&L_BC_LDELEM_IF;
+            t[BC_LDELEMP_FB] = &&L_BC_LDELEMP_FB;
+            t[BC_LDELEMP_FI] = &&L_BC_LDELEMP_FI;
+            t[BC_LDELEMP_FF] = &&L_BC_LDELEMP_FF;
+            t[BC_LDELEMP_IB] = &&L_BC_LDELEMP_IB;
+            t[BC_LDELEMP_II] = &&L_BC_LDELEMP_II;
+            t[BC_LDELEMP_IF] = &&L_BC_LDELEMP_IF;
+            t[BC_STELEM_II] = &&L_BC_STELEM_II;
+            t[BC_STELEM_IF] = &&L_BC_STELEM_IF;
+            t[BC_STELEM_FI] = &&L_BC_STELEM_FI;
+            t[BC_STELEM_FF] = &&L_BC_STELEM_FF;
+            t[BC_ADDELEM_II] = &&L_BC_ADDELEM_II;
+            t[BC_ADDELEM_IF] = &&L_BC_ADDELEM_IF;
+            t[BC_ADDELEM_FI] = &&L_BC_ADDELEM_FI;
+            t[BC_ADDELEM_FF] = &&L_BC_ADDELEM_FF;
+            t[BC_SUBELEM_II] = &&L_BC_SUBELEM_II;
+            t[BC_SUBELEM_IF] = &&L_BC_SUBELEM_IF;
+            t[BC_SUBELEM_FI] = &&L_BC_SUBELEM_FI;
+            t[BC_SUBELEM_FF] = &&L_BC_SUBELEM_FF;
+            t[BC_STELEMP_II] = &&L_BC_STELEMP_II;
+            t[BC_STELEMP_IF] = &&L_BC_STELEMP_IF;
+            t[BC_STELEMP_FI] = &&L_BC_STELEMP_FI;
+            t[BC_STELEMP_FF] = &&L_BC_STELEMP_FF;
+            t[BC_ADDELEMP_II] = &&L_BC_ADDELEMP_II;
+            t[BC_ADDELEMP_IF] = &&L_BC_ADDELEMP_IF;
+            t[BC_ADDELEMP_FI] = &&L_BC_ADDELEMP_FI;
+            t[BC_ADDELEMP_FF] = &&L_BC_ADDELEMP_FF;
+            t[BC_SUBELEMP_II] = &&L_BC_SUBELEMP_II;
+            t[BC_SUBELEMP_IF] = &&L_BC_SUBELEMP_IF;
+            t[BC_SUBELEMP_FI] = &&L_BC_SUBELEMP_FI;
+            t[BC_SUBELEMP_FF] = &&L_BC_SUBELEMP_FF;
+            t[BC_SETK_II] = &&L_BC_SETK_II;
+            t[BC_SETK_IF] = &&L_BC_SETK_IF;
+            t[BC_SETK_FI] = &&L_BC_SETK_FI;
+            t[BC_SETK_FF] = &&L_BC_SETK_FF;
+            t[BC_STBYTEP_I] = &&L_BC_STBYTEP_I;
+            t[BC_STBYTEP_F] = &&L_BC_STBYTEP_F;
+            t[BC_ADDBYTEP_I] = &&L_BC_ADDBYTEP_I;
+            t[BC_ADDBYTEP_F] = &&L_BC_ADDBYTEP_F;
+            t[BC_SUBBYTEP_I] = &&L_BC_SUBBYTEP_I;
+            t[BC_SUBBYTEP_F] = &&L_BC_SUBBYTEP_F;
+            t[BC_CALL_II] = &&L_BC_CALL_II;
+            t[BC_CALL_IF] = &&L_BC_CALL_IF;
+            t[BC_CALL_FI] = &&L_BC_CALL_FI;
+            t[BC_CALL_FF] = &&L_BC_CALL_FF;
+            t[BC_CALL_VI] = &&L_BC_CALL_VI;
+            t[BC_CALL_VF] = &&L_BC_CALL_VF;
+            t[BC_COPYPTR] = &&L_BC_COPYPTR;
+            t[BC_COPYWORD] = &&L_BC_COPYWORD;
+            t[BC_AND_B] = &&L_BC_AND_B;
+            t[BC_OR_B] = &&L_BC_OR_B;
+            t[BC_EQ_FF] = &&L_BC_EQ_FF;
+            t[BC_NE_FF] = &&L_BC_NE_FF;
+            t[BC_GE_FF] = &&L_BC_GE_FF;
+            t[BC_LE_FF] = &&L_BC_LE_FF;
+            t[BC_GT_FF] = &&L_BC_GT_FF;
+            t[BC_LT_FF] = &&L_BC_LT_FF;
+            t[BC_EQ_II] = &&L_BC_EQ_II;
+            t[BC_NE_II] = &&L_BC_NE_II;
+            t[BC_GE_II] = &&L_BC_GE_II;
+            t[BC_LE_II] = &&L_BC_LE_II;
+            t[BC_GT_II] = &&L_BC_GT_II;
+            t[BC_LT_II] = &&L_BC_LT_II;
+            t[BC_EQK_II] = &&L_BC_EQK_II;
+            t[BC_NEK_II] = &&L_BC_NEK_II;
+            t[BC_GEK_II] = &&L_BC_GEK_II;
+            t[BC_LEK_II] = &&L_BC_LEK_II;
+            t[BC_GTK_II] = &&L_BC_GTK_II;
+            t[BC_LTK_II] = &&L_BC_LTK_II;
+            t[BC_MULK_FF] = &&L_BC_MULK_FF;
+            t[BC_DIVK_FF] = &&L_BC_DIVK_FF;
+            t[BC_ADDK_FF] = &&L_BC_ADDK_FF;
+            t[BC_SUBK_FF] = &&L_BC_SUBK_FF;
+            t[BC_MULK_II] = &&L_BC_MULK_II;
+            t[BC_DIVK_II] = &&L_BC_DIVK_II;
+            t[BC_ADDK_II] = &&L_BC_ADDK_II;
+            t[BC_SUBK_II] = &&L_BC_SUBK_II;
+            t[BC_LDFIELD_FI] = &&L_BC_LDFIELD_FI;
+            t[BC_LDFIELD_FF] = &&L_BC_LDFIELD_FF;
+            t[BC_LDFIELD_II] = &&L_BC_LDFIELD_II;
+            t[BC_LDFIELD_IF] = &&L_BC_LDFIELD_IF;
+            t[BC_LDFIELDP_FI] = &&L_BC_LDFIELDP_FI;
+            t[BC_LDFIELDP_FF] = &&L_BC_LDFIELDP_FF;
+            t[BC_LDFIELDP_II] = &&L_BC_LDFIELDP_II;
+            t[BC_LDFIELDP_IF] = &&L_BC_LDFIELDP_IF;
+            t[BC_STREC_IF] = &&L_BC_STREC_IF;
+            t[BC_STREC_FF] = &&L_BC_STREC_FF;
+            t[BC_ADDREC_IF] = &&L_BC_ADDREC_IF;
+            t[BC_ADDREC_FF] = &&L_BC_ADDREC_FF;
+            t[BC_SUBREC_IF] = &&L_BC_SUBREC_IF;
+            t[BC_SUBREC_FF] = &&L_BC_SUBREC_FF;
+            t[BC_LDREC_FI] = &&L_BC_LDREC_FI;
+            t[BC_LDREC_FF] = &&L_BC_LDREC_FF;
+            t[BC_LDREC_II] = &&L_BC_LDREC_II;
+            t[BC_LDREC_IF] = &&L_BC_LDREC_IF;
+            t[BC_LDRECP_FI] = &&L_BC_LDRECP_FI;
+            t[BC_LDRECP_FF] = &&L_BC_LDRECP_FF;
+            t[BC_LDRECP_II] = &&L_BC_LDRECP_II;
+            t[BC_LDRECP_IF] = &&L_BC_LDRECP_IF;
+            t[BC_JUMP] = &&L_BC_JUMP;
+            t[BC_JUMPFALSE] = &&L_BC_JUMPFALSE;
+            t[BC_JUMPTRUE] = &&L_BC_JUMPTRUE;
+            t[BC_UNLESS_EQ] = &&L_BC_UNLESS_EQ;
+            t[BC_UNLESS_GE] = &&L_BC_UNLESS_GE;
+            t[BC_UNLESS_LE] = &&L_BC_UNLESS_LE;
+            t[BC_UNLESS_GT] = &&L_BC_UNLESS_GT;
+            t[BC_UNLESS_LT] = &&L_BC_UNLESS_LT;
+            t[BC_UNLESS_NE] = &&L_BC_UNLESS_NE;
+            t[BC_UNLESS_LTSLOT] = &&L_BC_UNLESS_LTSLOT;
+            t[BC_SETSLOT] = &&L_BC_SETSLOT;
+            t[BC_NEXTFAST] = &&L_BC_NEXTFAST;
+            t[BC_NEXTSLOT] = &&L_BC_NEXTSLOT;
+            t[BC_MARK] = &&L_BC_MARK;
+            t[BC_EXIT] = &&L_BC_EXIT;
+            t[BC_ERROREXIT] = &&L_BC_ERROREXIT;
+            t[BC_PROGRESS] = &&L_BC_PROGRESS;
+            t[BC_STATEMENT] = &&L_BC_STATEMENT;
+            t[BC_UNLESSTRUTH] = &&L_BC_UNLESSTRUTH;
+            t[BC_UNLESSQUICKFLOAT] = &&L_BC_UNLESSQUICKFLOAT;
+            t[BC_INTVALUE] = &&L_BC_INTVALUE;
+            t[BC_CALLSCRIPT] = &&L_BC_CALLSCRIPT;
+            t[BC_JUMPINTMODE] = &&L_BC_JUMPINTMODE;
+            t[BC_BACK] = &&L_BC_BACK;
+            t[BC_TURNFAST] = &&L_BC_TURNFAST;
+            t[BC_TURNSLOT] = &&L_BC_TURNSLOT;
+            t[BC_MUL_III + 0] = &&L_mul0;
+            t[BC_MUL_III + 1] = &&L_mul1;
+            t[BC_MUL_III + 2] = &&L_mul2;
+            t[BC_MUL_III + 3] = &&L_mul3;
+            t[BC_MUL_III + 4] = &&L_mul4;
+            t[BC_MUL_III + 5] = &&L_mul5;
+            t[BC_MUL_III + 6] = &&L_mul6;
+            t[BC_MUL_III + 7] = &&L_mul7;
+            t[BC_ADD_III + 0] = &&L_add0;
+            t[BC_ADD_III + 1] = &&L_add1;
+            t[BC_ADD_III + 2] = &&L_add2;
+            t[BC_ADD_III + 3] = &&L_add3;
+            t[BC_ADD_III + 4] = &&L_add4;
+            t[BC_ADD_III + 5] = &&L_add5;
+            t[BC_ADD_III + 6] = &&L_add6;
+            t[BC_ADD_III + 7] = &&L_add7;
+            t[BC_SUB_III + 0] = &&L_sub0;
+            t[BC_SUB_III + 1] = &&L_sub1;
+            t[BC_SUB_III + 2] = &&L_sub2;
+            t[BC_SUB_III + 3] = &&L_sub3;
+            t[BC_SUB_III + 4] = &&L_sub4;
+            t[BC_SUB_III + 5] = &&L_sub5;
+            t[BC_SUB_III + 6] = &&L_sub6;
+            t[BC_SUB_III + 7] = &&L_sub7;
+            ready.store(true, std::memory_order_release);
+        }
+    }
+    const ByteCodeInstruction* ip;
+    void *A, *Bp, *C;
+    int n = start - 1;
+next:
+    if (++n >= count) return RAN;
+    ip = &code[n];
+    A = ip->dst;
+    Bp = ip->src1;
+    C = ip->src2;
+    goto* (ip->opcode < 256 ? handlers[ip->opcode] : &&L_default);
+    {
+        switch (ip->opcode) {
+            case BC_MOV_II: L_BC_MOV_II: I(A) = I(Bp); break;
+            case BC_MOV_IF: L_BC_MOV_IF: I(A) = ScriptTrunc(F(Bp)); break;
+            case BC_MOV_FI: L_BC_MOV_FI: F(A) = (float)I(Bp); break;
+            case BC_MOV_FF: L_BC_MOV_FF: F(A) = F(Bp); break;
 
-#define ARITH(BASE, OPI, OPF)                                                     \
-    case BASE + 0: I(A) = OPI(I(Bp), I(C)); break;                                \
-    case BASE + 1: I(A) = ScriptTrunc((float)I(Bp) OPF F(C)); break;              \
-    case BASE + 2: I(A) = ScriptTrunc(F(Bp) OPF(float) I(C)); break;              \
-    case BASE + 3: I(A) = ScriptTrunc(F(Bp) OPF F(C)); break;                     \
-    case BASE + 4: F(A) = (float)I(Bp) OPF(float) I(C); break;                    \
-    case BASE + 5: F(A) = (float)I(Bp) OPF F(C); break;                           \
-    case BASE + 6: F(A) = F(Bp) OPF(float) I(C); break;                           \
-    case BASE + 7: F(A) = F(Bp) OPF F(C); break;
+#define ARITH(BASE, OPI, OPF)                                                              \
+    case BASE + 0: L_##OPI##0: I(A) = OPI(I(Bp), I(C)); break;                             \
+    case BASE + 1: L_##OPI##1: I(A) = ScriptTrunc((float)I(Bp) OPF F(C)); break;           \
+    case BASE + 2: L_##OPI##2: I(A) = ScriptTrunc(F(Bp) OPF(float) I(C)); break;           \
+    case BASE + 3: L_##OPI##3: I(A) = ScriptTrunc(F(Bp) OPF F(C)); break;                  \
+    case BASE + 4: L_##OPI##4: F(A) = (float)I(Bp) OPF(float) I(C); break;                 \
+    case BASE + 5: L_##OPI##5: F(A) = (float)I(Bp) OPF F(C); break;                        \
+    case BASE + 6: L_##OPI##6: F(A) = F(Bp) OPF(float) I(C); break;                        \
+    case BASE + 7: L_##OPI##7: F(A) = F(Bp) OPF F(C); break;
             ARITH(BC_MUL_III, mul, *)
             ARITH(BC_ADD_III, add, +)
             ARITH(BC_SUB_III, sub, -)
 #undef ARITH
-            case BC_DIV_III: I(A) = ScriptIntDiv(I(Bp), I(C), 999999); break;
-            case BC_DIV_IIF: I(A) = ScriptTrunc((float)I(Bp) / F(C)); break;
-            case BC_DIV_IFI: I(A) = ScriptTrunc(F(Bp) / (float)I(C)); break;
-            case BC_DIV_IFF: I(A) = ScriptTrunc(F(Bp) / F(C)); break;
-            case BC_DIV_FII: F(A) = (float)I(Bp) / (float)I(C); break;
-            case BC_DIV_FIF: F(A) = (float)I(Bp) / F(C); break;
-            case BC_DIV_FFI: F(A) = F(Bp) / (float)I(C); break;
-            case BC_DIV_FFF: F(A) = F(Bp) / F(C); break;
-            case BC_SHR_III: I(A) = I(Bp) >> (I(C) & 31); break;
-            case BC_SHL_III: I(A) = (int32_t)((uint32_t)I(Bp) << (I(C) & 31)); break;
-            case BC_SINFAST_FF: F(A) = sinfast(F(Bp)); break;
-            case BC_SIN_FF: F(A) = sinf(F(Bp)); break;
-            case BC_SINQUICK_FF: F(A) = sinquick(F(Bp)); break;
-            case BC_COSFAST_FF: F(A) = cosfast(F(Bp)); break;
-            case BC_COS_FF: F(A) = cosf(F(Bp)); break;
-            case BC_COSQUICK_FF: F(A) = cosquick(F(Bp)); break;
-            case BC_TAN_FF: F(A) = tanf(F(Bp)); break;
-            case BC_SQRT_FF: F(A) = sqrtf(F(Bp)); break;
-            case BC_ABS_FF: F(A) = f_absolute(F(Bp)); break;  // the trees' abs, -0 included
-            case BC_MOD_III: I(A) = ScriptIntMod(I(Bp), I(C)); break;
+            case BC_DIV_III: L_BC_DIV_III: I(A) = ScriptIntDiv(I(Bp), I(C), 999999); break;
+            case BC_DIV_IIF: L_BC_DIV_IIF: I(A) = ScriptTrunc((float)I(Bp) / F(C)); break;
+            case BC_DIV_IFI: L_BC_DIV_IFI: I(A) = ScriptTrunc(F(Bp) / (float)I(C)); break;
+            case BC_DIV_IFF: L_BC_DIV_IFF: I(A) = ScriptTrunc(F(Bp) / F(C)); break;
+            case BC_DIV_FII: L_BC_DIV_FII: F(A) = (float)I(Bp) / (float)I(C); break;
+            case BC_DIV_FIF: L_BC_DIV_FIF: F(A) = (float)I(Bp) / F(C); break;
+            case BC_DIV_FFI: L_BC_DIV_FFI: F(A) = F(Bp) / (float)I(C); break;
+            case BC_DIV_FFF: L_BC_DIV_FFF: F(A) = F(Bp) / F(C); break;
+            case BC_SHR_III: L_BC_SHR_III: I(A) = I(Bp) >> (I(C) & 31); break;
+            case BC_SHL_III: L_BC_SHL_III: I(A) = (int32_t)((uint32_t)I(Bp) << (I(C) & 31)); break;
+            case BC_SINFAST_FF: L_BC_SINFAST_FF: F(A) = sinfast(F(Bp)); break;
+            case BC_SIN_FF: L_BC_SIN_FF: F(A) = sinf(F(Bp)); break;
+            case BC_SINQUICK_FF: L_BC_SINQUICK_FF: F(A) = sinquick(F(Bp)); break;
+            case BC_COSFAST_FF: L_BC_COSFAST_FF: F(A) = cosfast(F(Bp)); break;
+            case BC_COS_FF: L_BC_COS_FF: F(A) = cosf(F(Bp)); break;
+            case BC_COSQUICK_FF: L_BC_COSQUICK_FF: F(A) = cosquick(F(Bp)); break;
+            case BC_TAN_FF: L_BC_TAN_FF: F(A) = tanf(F(Bp)); break;
+            case BC_SQRT_FF: L_BC_SQRT_FF: F(A) = sqrtf(F(Bp)); break;
+            case BC_ABS_FF: L_BC_ABS_FF: F(A) = f_absolute(F(Bp)); break;  // the trees' abs, -0 included
+            case BC_MOD_III: L_BC_MOD_III: I(A) = ScriptIntMod(I(Bp), I(C)); break;
 
             // element loads: storage B, index C
-            case BC_LDELEM_FB: case BC_LDELEM_FI: case BC_LDELEM_FF: case BC_LDELEM_IB: case BC_LDELEM_II:
-            case BC_LDELEM_IF: case BC_LDELEMP_FB: case BC_LDELEMP_FI: case BC_LDELEMP_FF: case BC_LDELEMP_IB:
-            case BC_LDELEMP_II: case BC_LDELEMP_IF: {
-                int op = (int)in.opcode;
+            case BC_LDELEM_FB: L_BC_LDELEM_FB: case BC_LDELEM_FI: L_BC_LDELEM_FI: case BC_LDELEM_FF: L_BC_LDELEM_FF: case BC_LDELEM_IB: L_BC_LDELEM_IB: case BC_LDELEM_II: L_BC_LDELEM_II:
+            case BC_LDELEM_IF: L_BC_LDELEM_IF: case BC_LDELEMP_FB: L_BC_LDELEMP_FB: case BC_LDELEMP_FI: L_BC_LDELEMP_FI: case BC_LDELEMP_FF: L_BC_LDELEMP_FF: case BC_LDELEMP_IB: L_BC_LDELEMP_IB:
+            case BC_LDELEMP_II: L_BC_LDELEMP_II: case BC_LDELEMP_IF: L_BC_LDELEMP_IF: {
+                int op = (int)ip->opcode;
                 bool viaPtr = op >= BC_LDELEMP_FB;
                 int form = op - (viaPtr ? BC_LDELEMP_FB : BC_LDELEM_FB);  // FB FI FF IB II IF
                 bool byte = form == 0 || form == 3;
                 void* base = viaPtr ? P(Bp) : Bp;
                 if (!base) {
                     PTRFAULT();
-                    return FAULTED;
+                    goto faulted;
                 }
                 int32_t k = I(C);
-                if (!checkIndex(in, k, byte)) return FAULTED;
+                if (!checkIndex(*ip, k, byte)) goto faulted;
                 switch (form) {
                     case 0: F(A) = (float)((uint8_t*)base)[k]; break;
                     case 1: F(A) = (float)((int32_t*)base)[k]; break;
@@ -126,13 +377,13 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
                 break;
             }
             // element stores: storage A (or ptr(A)), index B, value C
-            case BC_STELEM_II: case BC_STELEM_IF: case BC_STELEM_FI: case BC_STELEM_FF:
-            case BC_ADDELEM_II: case BC_ADDELEM_IF: case BC_ADDELEM_FI: case BC_ADDELEM_FF:
-            case BC_SUBELEM_II: case BC_SUBELEM_IF: case BC_SUBELEM_FI: case BC_SUBELEM_FF:
-            case BC_STELEMP_II: case BC_STELEMP_IF: case BC_STELEMP_FI: case BC_STELEMP_FF:
-            case BC_ADDELEMP_II: case BC_ADDELEMP_IF: case BC_ADDELEMP_FI: case BC_ADDELEMP_FF:
-            case BC_SUBELEMP_II: case BC_SUBELEMP_IF: case BC_SUBELEMP_FI: case BC_SUBELEMP_FF: {
-                int op = (int)in.opcode;
+            case BC_STELEM_II: L_BC_STELEM_II: case BC_STELEM_IF: L_BC_STELEM_IF: case BC_STELEM_FI: L_BC_STELEM_FI: case BC_STELEM_FF: L_BC_STELEM_FF:
+            case BC_ADDELEM_II: L_BC_ADDELEM_II: case BC_ADDELEM_IF: L_BC_ADDELEM_IF: case BC_ADDELEM_FI: L_BC_ADDELEM_FI: case BC_ADDELEM_FF: L_BC_ADDELEM_FF:
+            case BC_SUBELEM_II: L_BC_SUBELEM_II: case BC_SUBELEM_IF: L_BC_SUBELEM_IF: case BC_SUBELEM_FI: L_BC_SUBELEM_FI: case BC_SUBELEM_FF: L_BC_SUBELEM_FF:
+            case BC_STELEMP_II: L_BC_STELEMP_II: case BC_STELEMP_IF: L_BC_STELEMP_IF: case BC_STELEMP_FI: L_BC_STELEMP_FI: case BC_STELEMP_FF: L_BC_STELEMP_FF:
+            case BC_ADDELEMP_II: L_BC_ADDELEMP_II: case BC_ADDELEMP_IF: L_BC_ADDELEMP_IF: case BC_ADDELEMP_FI: L_BC_ADDELEMP_FI: case BC_ADDELEMP_FF: L_BC_ADDELEMP_FF:
+            case BC_SUBELEMP_II: L_BC_SUBELEMP_II: case BC_SUBELEMP_IF: L_BC_SUBELEMP_IF: case BC_SUBELEMP_FI: L_BC_SUBELEMP_FI: case BC_SUBELEMP_FF: L_BC_SUBELEMP_FF: {
+                int op = (int)ip->opcode;
                 int group, form;  // group 0 store, 1 add, 2 sub; form II IF FI FF
                 bool viaPtr = op >= BC_STELEMP_II;
                 if (!viaPtr) {
@@ -144,10 +395,10 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
                 void* base = viaPtr ? P(A) : A;
                 if (!base) {
                     PTRFAULT();
-                    return FAULTED;
+                    goto faulted;
                 }
                 int32_t k = I(Bp);
-                if (!checkIndex(in, k, false)) return FAULTED;
+                if (!checkIndex(*ip, k, false)) goto faulted;
                 if (form <= 1) {
                     int32_t& e = ((int32_t*)base)[k];
                     if (form == 0) e = group == 0 ? I(C) : group == 1 ? add(e, I(C)) : sub(e, I(C));
@@ -159,21 +410,21 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
                 }
                 break;
             }
-            case BC_SETK_II: I(A) = in.imm.i; break;
-            case BC_SETK_IF: I(A) = ScriptTrunc(in.imm.f); break;
-            case BC_SETK_FI: F(A) = (float)in.imm.i; break;
-            case BC_SETK_FF: F(A) = in.imm.f; break;
-            case BC_STBYTEP_I: case BC_STBYTEP_F: case BC_ADDBYTEP_I: case BC_ADDBYTEP_F: case BC_SUBBYTEP_I:
-            case BC_SUBBYTEP_F: {
+            case BC_SETK_II: L_BC_SETK_II: I(A) = ip->imm.i; break;
+            case BC_SETK_IF: L_BC_SETK_IF: I(A) = ScriptTrunc(ip->imm.f); break;
+            case BC_SETK_FI: L_BC_SETK_FI: F(A) = (float)ip->imm.i; break;
+            case BC_SETK_FF: L_BC_SETK_FF: F(A) = ip->imm.f; break;
+            case BC_STBYTEP_I: L_BC_STBYTEP_I: case BC_STBYTEP_F: L_BC_STBYTEP_F: case BC_ADDBYTEP_I: L_BC_ADDBYTEP_I: case BC_ADDBYTEP_F: L_BC_ADDBYTEP_F: case BC_SUBBYTEP_I: L_BC_SUBBYTEP_I:
+            case BC_SUBBYTEP_F: L_BC_SUBBYTEP_F: {
                 uint8_t* base = (uint8_t*)P(A);
                 if (!base) {
                     PTRFAULT();
-                    return FAULTED;
+                    goto faulted;
                 }
                 int32_t k = I(Bp);
-                if (!checkIndex(in, k, true)) return FAULTED;
+                if (!checkIndex(*ip, k, true)) goto faulted;
                 uint8_t& c = base[k];
-                switch (in.opcode) {
+                switch (ip->opcode) {
                     case BC_STBYTEP_I: c = (uint8_t)I(C); break;
                     case BC_STBYTEP_F: c = (uint8_t)ScriptTrunc(F(C)); break;
                     case BC_ADDBYTEP_I: c = (uint8_t)(c + I(C)); break;
@@ -184,52 +435,52 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
                 }
                 break;
             }
-            case BC_CALL_II: I(A) = in.entry.i((Variable*)C); break;
-            case BC_CALL_IF: I(A) = ScriptTrunc(in.entry.f((Variable*)C)); break;
-            case BC_CALL_FI: F(A) = (float)in.entry.i((Variable*)C); break;
-            case BC_CALL_FF: F(A) = in.entry.f((Variable*)C); break;
-            case BC_CALL_VI: in.entry.i((Variable*)C); break;
-            case BC_CALL_VF: in.entry.f((Variable*)C); break;
-            case BC_COPYPTR: memcpy(A, Bp, sizeof(void*)); break;  // the whole pointer
-            case BC_COPYWORD: memcpy(A, Bp, 4); break;
-            case BC_AND_B: if (conditions) B(A) = B(Bp) & B(C); break;
-            case BC_OR_B: if (conditions) B(A) = B(Bp) | B(C); break;
-            case BC_EQ_FF: if (conditions) B(A) = ScriptTrunc(F(Bp)) == ScriptTrunc(F(C)); break;
-            case BC_NE_FF: if (conditions) B(A) = ScriptTrunc(F(Bp)) != ScriptTrunc(F(C)); break;
-            case BC_GE_FF: if (conditions) B(A) = F(Bp) >= F(C); break;
-            case BC_LE_FF: if (conditions) B(A) = !(F(Bp) > F(C)); break;
-            case BC_GT_FF: if (conditions) B(A) = F(Bp) > F(C); break;
-            case BC_LT_FF: if (conditions) B(A) = !(F(Bp) >= F(C)); break;
-            case BC_EQ_II: if (conditions) B(A) = I(Bp) == I(C); break;
-            case BC_NE_II: if (conditions) B(A) = I(Bp) != I(C); break;
-            case BC_GE_II: if (conditions) B(A) = I(Bp) >= I(C); break;
-            case BC_LE_II: if (conditions) B(A) = I(Bp) <= I(C); break;
-            case BC_GT_II: if (conditions) B(A) = I(Bp) > I(C); break;
-            case BC_LT_II: if (conditions) B(A) = I(Bp) < I(C); break;
-            case BC_EQK_II: if (conditions) B(A) = I(Bp) == in.imm.i; break;
-            case BC_NEK_II: if (conditions) B(A) = I(Bp) != in.imm.i; break;
-            case BC_GEK_II: if (conditions) B(A) = I(Bp) >= in.imm.i; break;
-            case BC_LEK_II: if (conditions) B(A) = I(Bp) <= in.imm.i; break;
-            case BC_GTK_II: if (conditions) B(A) = I(Bp) > in.imm.i; break;
-            case BC_LTK_II: if (conditions) B(A) = I(Bp) < in.imm.i; break;
-            case BC_MULK_FF: F(A) = in.imm.f * F(Bp); break;
-            case BC_DIVK_FF: F(A) = F(Bp) / in.imm.f; break;
-            case BC_ADDK_FF: F(A) = in.imm.f + F(Bp); break;
-            case BC_SUBK_FF: F(A) = F(Bp) - in.imm.f; break;
-            case BC_MULK_II: I(A) = mul(in.imm.i, I(Bp)); break;
-            case BC_DIVK_II: I(A) = ScriptIntDiv(I(Bp), in.imm.i, 999999); break;
-            case BC_ADDK_II: I(A) = add(in.imm.i, I(Bp)); break;
-            case BC_SUBK_II: I(A) = sub(I(Bp), in.imm.i); break;
-            case BC_LDFIELD_FI: case BC_LDFIELD_FF: case BC_LDFIELD_II: case BC_LDFIELD_IF:
-            case BC_LDFIELDP_FI: case BC_LDFIELDP_FF: case BC_LDFIELDP_II: case BC_LDFIELDP_IF: {
-                bool viaPtr = in.opcode >= BC_LDFIELDP_FI;
+            case BC_CALL_II: L_BC_CALL_II: I(A) = ip->entry.i((Variable*)C); break;
+            case BC_CALL_IF: L_BC_CALL_IF: I(A) = ScriptTrunc(ip->entry.f((Variable*)C)); break;
+            case BC_CALL_FI: L_BC_CALL_FI: F(A) = (float)ip->entry.i((Variable*)C); break;
+            case BC_CALL_FF: L_BC_CALL_FF: F(A) = ip->entry.f((Variable*)C); break;
+            case BC_CALL_VI: L_BC_CALL_VI: ip->entry.i((Variable*)C); break;
+            case BC_CALL_VF: L_BC_CALL_VF: ip->entry.f((Variable*)C); break;
+            case BC_COPYPTR: L_BC_COPYPTR: memcpy(A, Bp, sizeof(void*)); break;  // the whole pointer
+            case BC_COPYWORD: L_BC_COPYWORD: memcpy(A, Bp, 4); break;
+            case BC_AND_B: L_BC_AND_B: if (conditions) B(A) = B(Bp) & B(C); break;
+            case BC_OR_B: L_BC_OR_B: if (conditions) B(A) = B(Bp) | B(C); break;
+            case BC_EQ_FF: L_BC_EQ_FF: if (conditions) B(A) = ScriptTrunc(F(Bp)) == ScriptTrunc(F(C)); break;
+            case BC_NE_FF: L_BC_NE_FF: if (conditions) B(A) = ScriptTrunc(F(Bp)) != ScriptTrunc(F(C)); break;
+            case BC_GE_FF: L_BC_GE_FF: if (conditions) B(A) = F(Bp) >= F(C); break;
+            case BC_LE_FF: L_BC_LE_FF: if (conditions) B(A) = !(F(Bp) > F(C)); break;
+            case BC_GT_FF: L_BC_GT_FF: if (conditions) B(A) = F(Bp) > F(C); break;
+            case BC_LT_FF: L_BC_LT_FF: if (conditions) B(A) = !(F(Bp) >= F(C)); break;
+            case BC_EQ_II: L_BC_EQ_II: if (conditions) B(A) = I(Bp) == I(C); break;
+            case BC_NE_II: L_BC_NE_II: if (conditions) B(A) = I(Bp) != I(C); break;
+            case BC_GE_II: L_BC_GE_II: if (conditions) B(A) = I(Bp) >= I(C); break;
+            case BC_LE_II: L_BC_LE_II: if (conditions) B(A) = I(Bp) <= I(C); break;
+            case BC_GT_II: L_BC_GT_II: if (conditions) B(A) = I(Bp) > I(C); break;
+            case BC_LT_II: L_BC_LT_II: if (conditions) B(A) = I(Bp) < I(C); break;
+            case BC_EQK_II: L_BC_EQK_II: if (conditions) B(A) = I(Bp) == ip->imm.i; break;
+            case BC_NEK_II: L_BC_NEK_II: if (conditions) B(A) = I(Bp) != ip->imm.i; break;
+            case BC_GEK_II: L_BC_GEK_II: if (conditions) B(A) = I(Bp) >= ip->imm.i; break;
+            case BC_LEK_II: L_BC_LEK_II: if (conditions) B(A) = I(Bp) <= ip->imm.i; break;
+            case BC_GTK_II: L_BC_GTK_II: if (conditions) B(A) = I(Bp) > ip->imm.i; break;
+            case BC_LTK_II: L_BC_LTK_II: if (conditions) B(A) = I(Bp) < ip->imm.i; break;
+            case BC_MULK_FF: L_BC_MULK_FF: F(A) = ip->imm.f * F(Bp); break;
+            case BC_DIVK_FF: L_BC_DIVK_FF: F(A) = F(Bp) / ip->imm.f; break;
+            case BC_ADDK_FF: L_BC_ADDK_FF: F(A) = ip->imm.f + F(Bp); break;
+            case BC_SUBK_FF: L_BC_SUBK_FF: F(A) = F(Bp) - ip->imm.f; break;
+            case BC_MULK_II: L_BC_MULK_II: I(A) = mul(ip->imm.i, I(Bp)); break;
+            case BC_DIVK_II: L_BC_DIVK_II: I(A) = ScriptIntDiv(I(Bp), ip->imm.i, 999999); break;
+            case BC_ADDK_II: L_BC_ADDK_II: I(A) = add(ip->imm.i, I(Bp)); break;
+            case BC_SUBK_II: L_BC_SUBK_II: I(A) = sub(I(Bp), ip->imm.i); break;
+            case BC_LDFIELD_FI: L_BC_LDFIELD_FI: case BC_LDFIELD_FF: L_BC_LDFIELD_FF: case BC_LDFIELD_II: L_BC_LDFIELD_II: case BC_LDFIELD_IF: L_BC_LDFIELD_IF:
+            case BC_LDFIELDP_FI: L_BC_LDFIELDP_FI: case BC_LDFIELDP_FF: L_BC_LDFIELDP_FF: case BC_LDFIELDP_II: L_BC_LDFIELDP_II: case BC_LDFIELDP_IF: L_BC_LDFIELDP_IF: {
+                bool viaPtr = ip->opcode >= BC_LDFIELDP_FI;
                 int32_t* rec = (int32_t*)(viaPtr ? P(Bp) : Bp);
                 if (!rec) {
                     PTRFAULT();
-                    return FAULTED;
+                    goto faulted;
                 }
-                int32_t* cell = rec + in.fieldOffset;
-                switch ((in.opcode - BC_LDFIELD_FI) % 4) {
+                int32_t* cell = rec + ip->fieldOffset;
+                switch ((ip->opcode - BC_LDFIELD_FI) % 4) {
                     case 0: F(A) = (float)*cell; break;
                     case 1: F(A) = *(float*)cell; break;
                     case 2: I(A) = *cell; break;
@@ -237,13 +488,13 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
                 }
                 break;
             }
-            case BC_STREC_IF: case BC_STREC_FF: case BC_ADDREC_IF: case BC_ADDREC_FF: case BC_SUBREC_IF:
-            case BC_SUBREC_FF: {
+            case BC_STREC_IF: L_BC_STREC_IF: case BC_STREC_FF: L_BC_STREC_FF: case BC_ADDREC_IF: L_BC_ADDREC_IF: case BC_ADDREC_FF: L_BC_ADDREC_FF: case BC_SUBREC_IF: L_BC_SUBREC_IF:
+            case BC_SUBREC_FF: L_BC_SUBREC_FF: {
                 int32_t k = I(C);
-                if (!checkRecord(in, k)) return FAULTED;
-                int32_t* cell = (int32_t*)A + (int64_t)in.recordSize * k;
+                if (!checkRecord(*ip, k)) goto faulted;
+                int32_t* cell = (int32_t*)A + (int64_t)ip->recordSize * k;
                 float v = F(Bp);
-                switch (in.opcode) {
+                switch (ip->opcode) {
                     case BC_STREC_IF: *cell = ScriptTrunc(v); break;
                     case BC_STREC_FF: *(float*)cell = v; break;
                     case BC_ADDREC_IF: *cell = ScriptTrunc((float)*cell + v); break;
@@ -253,18 +504,18 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
                 }
                 break;
             }
-            case BC_LDREC_FI: case BC_LDREC_FF: case BC_LDREC_II: case BC_LDREC_IF:
-            case BC_LDRECP_FI: case BC_LDRECP_FF: case BC_LDRECP_II: case BC_LDRECP_IF: {
-                bool viaPtr = in.opcode >= BC_LDRECP_FI;
+            case BC_LDREC_FI: L_BC_LDREC_FI: case BC_LDREC_FF: L_BC_LDREC_FF: case BC_LDREC_II: L_BC_LDREC_II: case BC_LDREC_IF: L_BC_LDREC_IF:
+            case BC_LDRECP_FI: L_BC_LDRECP_FI: case BC_LDRECP_FF: L_BC_LDRECP_FF: case BC_LDRECP_II: L_BC_LDRECP_II: case BC_LDRECP_IF: L_BC_LDRECP_IF: {
+                bool viaPtr = ip->opcode >= BC_LDRECP_FI;
                 int32_t* base = (int32_t*)(viaPtr ? P(Bp) : Bp);
                 if (!base) {
                     PTRFAULT();
-                    return FAULTED;
+                    goto faulted;
                 }
                 int32_t k = I(C);
-                if (!checkRecord(in, k)) return FAULTED;
-                int32_t* cell = base + in.fieldOffset + (int64_t)in.recordSize * k;
-                switch ((in.opcode - BC_LDREC_FI) % 4) {
+                if (!checkRecord(*ip, k)) goto faulted;
+                int32_t* cell = base + ip->fieldOffset + (int64_t)ip->recordSize * k;
+                switch ((ip->opcode - BC_LDREC_FI) % 4) {
                     case 0: F(A) = (float)*cell; break;
                     case 1: F(A) = *(float*)cell; break;
                     case 2: I(A) = *cell; break;
@@ -272,53 +523,89 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
                 }
                 break;
             }
-            case BC_JUMP: n = in.bound - 1; break;
-            case BC_JUMPFALSE: if (!B(A)) n = in.bound - 1; break;
-            case BC_JUMPTRUE: if (B(A)) n = in.bound - 1; break;
-            case BC_UNLESS_EQ: if (!(I(Bp) == I(C))) n = in.bound - 1; break;
-            case BC_UNLESS_GE: if (!(I(Bp) >= I(C))) n = in.bound - 1; break;
-            case BC_UNLESS_LE: if (!(I(Bp) <= I(C))) n = in.bound - 1; break;
-            case BC_UNLESS_GT: if (!(I(Bp) > I(C))) n = in.bound - 1; break;
-            case BC_UNLESS_LT: if (!(I(Bp) < I(C))) n = in.bound - 1; break;
-            case BC_UNLESS_NE: if (!(I(Bp) != I(C))) n = in.bound - 1; break;
-            case BC_UNLESS_LTSLOT: if (!(I(Bp) < flow->slots[in.fieldOffset])) n = in.bound - 1; break;
-            case BC_SETSLOT: flow->slots[in.fieldOffset] = I(Bp); break;
-            case BC_NEXTFAST: case BC_NEXTSLOT: {
-                int32_t v = add(I(A), in.imm.i);
-                if (v < (in.opcode == BC_NEXTFAST ? I(Bp) : flow->slots[in.fieldOffset])) I(A) = v;
-                else n = in.bound - 1;
+            case BC_JUMP: L_BC_JUMP: n = ip->bound - 1; break;
+            case BC_JUMPFALSE: L_BC_JUMPFALSE: if (!B(A)) n = ip->bound - 1; break;
+            case BC_JUMPTRUE: L_BC_JUMPTRUE: if (B(A)) n = ip->bound - 1; break;
+            case BC_UNLESS_EQ: L_BC_UNLESS_EQ: if (!(I(Bp) == I(C))) n = ip->bound - 1; break;
+            case BC_UNLESS_GE: L_BC_UNLESS_GE: if (!(I(Bp) >= I(C))) n = ip->bound - 1; break;
+            case BC_UNLESS_LE: L_BC_UNLESS_LE: if (!(I(Bp) <= I(C))) n = ip->bound - 1; break;
+            case BC_UNLESS_GT: L_BC_UNLESS_GT: if (!(I(Bp) > I(C))) n = ip->bound - 1; break;
+            case BC_UNLESS_LT: L_BC_UNLESS_LT: if (!(I(Bp) < I(C))) n = ip->bound - 1; break;
+            case BC_UNLESS_NE: L_BC_UNLESS_NE: if (!(I(Bp) != I(C))) n = ip->bound - 1; break;
+            case BC_UNLESS_LTSLOT: L_BC_UNLESS_LTSLOT: if (!(I(Bp) < flow->slots[ip->fieldOffset])) n = ip->bound - 1; break;
+            case BC_SETSLOT: L_BC_SETSLOT: flow->slots[ip->fieldOffset] = I(Bp); break;
+            case BC_NEXTFAST: L_BC_NEXTFAST: case BC_NEXTSLOT: L_BC_NEXTSLOT: {
+                int32_t v = add(I(A), ip->imm.i);
+                if (v < (ip->opcode == BC_NEXTFAST ? I(Bp) : flow->slots[ip->fieldOffset])) I(A) = v;
+                else n = ip->bound - 1;
                 break;
             }
-            case BC_MARK: flow->marked = in.imm.i; break;
-            case BC_EXIT: return in.imm.i;
-            case BC_ERROREXIT:
-                if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) return in.imm.i;
+            case BC_MARK: L_BC_MARK: flow->marked = ip->imm.i; break;
+            case BC_EXIT: L_BC_EXIT:
+                answer = ip->imm.i;
+                goto answered;
+            case BC_ERROREXIT: L_BC_ERROREXIT:
+                if (!SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) break;
+                answer = ip->imm.i;
+                goto answered;
+            case BC_PROGRESS: L_BC_PROGRESS:
+                if (flow->f->progressCallback) FlowProgress(flow->f, ip->imm.i);
                 break;
-            case BC_PROGRESS:
-                if (flow->f->progressCallback) FlowProgress(flow->f, in.imm.i);
+            case BC_STATEMENT: L_BC_STATEMENT: FlowStatement(flow->f, ip->imm.i); break;
+            case BC_UNLESSTRUTH: L_BC_UNLESSTRUTH: if (!FlowTruth(flow->f, (OpNode*)Bp)) n = ip->bound - 1; break;
+            case BC_UNLESSQUICKFLOAT: L_BC_UNLESSQUICKFLOAT: if (!FlowQuickFloat((OpNode*)Bp, ip->imm.i)) n = ip->bound - 1; break;
+            case BC_INTVALUE: L_BC_INTVALUE: I(A) = FlowIntValue(flow->f, (OpNode*)Bp); break;
+            case BC_CALLSCRIPT: L_BC_CALLSCRIPT: {
+                FlowCallSite* site = (FlowCallSite*)Bp;
+                if (flow && !Activations::full()) {
+                    // the call in place: the callee's sequence next, with an activation of its own
+                    if (FlowCallBegin(site, &activations.push()->call)) {
+                        flow->resume = n + 1;
+                        flow = beginCall(site);
+                        code = flow->f->flowProgram;
+                        count = flow->f->flowProgramCount;
+                        n = flow->resume - 1;
+                        break;
+                    }
+                    activations.pop();
+                }
+                FlowCall(site);
                 break;
-            case BC_STATEMENT: FlowStatement(flow->f, in.imm.i); break;
-            case BC_UNLESSTRUTH: if (!FlowTruth(flow->f, (OpNode*)Bp)) n = in.bound - 1; break;
-            case BC_UNLESSQUICKFLOAT: if (!FlowQuickFloat((OpNode*)Bp, in.imm.i)) n = in.bound - 1; break;
-            case BC_INTVALUE: I(A) = FlowIntValue(flow->f, (OpNode*)Bp); break;
-            case BC_CALLSCRIPT: FlowCall((FlowCallSite*)Bp); break;
-            case BC_JUMPINTMODE: if (flow->intValue) n = in.bound - 1; break;
-            case BC_BACK:
-                if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) return in.imm.i;
-                n = in.bound - 1;
+            }
+            case BC_JUMPINTMODE: L_BC_JUMPINTMODE: if (flow->intValue) n = ip->bound - 1; break;
+            case BC_BACK: L_BC_BACK:
+                if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
+                    answer = ip->imm.i;
+                    goto answered;
+                }
+                n = ip->bound - 1;
                 break;
-            case BC_TURNFAST: case BC_TURNSLOT: {
-                int32_t v = add(I(A), in.imm.i);
-                if (!(v < (in.opcode == BC_TURNFAST ? I(Bp) : flow->slots[in.fieldOffset]))) break;
+            case BC_TURNFAST: L_BC_TURNFAST: case BC_TURNSLOT: L_BC_TURNSLOT: {
+                int32_t v = add(I(A), ip->imm.i);
+                if (!(v < (ip->opcode == BC_TURNFAST ? I(Bp) : flow->slots[ip->fieldOffset]))) break;
                 I(A) = v;
-                if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) return in.recordSize;
-                n = in.bound - 1;
+                if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
+                    answer = ip->recordSize;
+                    goto answered;
+                }
+                n = ip->bound - 1;
                 break;
             }
-            default: break;  // the filler, and the register forms this system never generates
+            default: L_default: break;  // the filler, and the register forms this system never generates
         }
     }
-    return RAN;
+    goto next;
+faulted:
+    if (!flow) return FAULTED;
+    answer = FLOW_FAULT + flow->marked;
+answered:
+    if (activationDepth == base) return answer;
+    // a call run in place answered: the end of its walk, then on in the caller
+    flow = endCall(answer);
+    code = flow->f->flowProgram;
+    count = flow->f->flowProgramCount;
+    n = flow->resume - 1;
+    goto next;
 }
 
 }  // namespace
@@ -335,11 +622,33 @@ uint8_t ByteCodeBlock::ExecBool() {
     return owner && owner->codeByteCells ? owner->codeByteCells[0] : 0;
 }
 
+namespace {
+
+FlowState* beginCall(FlowCallSite* s) {
+    // the callee's activation, its call begun
+    FlowState& st = activations.top()->state;
+    st.f = s->callee;
+    st.marked = 0;
+    st.intValue = !s->asFloat;
+    st.resume = s->callee->flowEntry[0];
+    return &st;
+}
+
+FlowState* endCall(int answer) {
+    // the end of the callee's walk (which may run more flow code above this activation)
+    FlowCallEnd(&activations.top()->call, answer);
+    activations.pop();
+    return &activations.top()->state;
+}
+
+}  // namespace
+
 int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue) {
-    FlowState state;
-    state.f = f;
-    state.marked = 0;
-    state.intValue = intValue;
-    int r = run(f->flowProgram, f->flowProgramCount, entry, true, &state);
-    return r == FAULTED ? FLOW_FAULT + state.marked : r;
+    FlowState& st = activations.push()->state;
+    st.f = f;
+    st.marked = 0;
+    st.intValue = intValue;
+    int r = run(f->flowProgram, f->flowProgramCount, entry, true, &st);
+    activations.pop();
+    return r;
 }

@@ -413,24 +413,31 @@ int32_t* ByteCodeBlock::genInt(OpNode* n) {
         }
         case NODE_SUB: {
             int32_t* X = R;
-            f->codeIntCellCount = (int16_t)(top - 1);
-            int32_t* first = genInt(n->left);
-            if (first != X) failed = true;
+            // an int leaf on the left is read by the first term's instruction itself
+            int32_t* from = X;
+            if (OpIntLeaf(n->left)) {
+                from = n->left->intPtr;
+            } else {
+                f->codeIntCellCount = (int16_t)(top - 1);
+                if (genInt(n->left) != X) failed = true;
+            }
             int top2 = f->codeIntCellCount;
             auto operand = [&](OpNode* o, bool adding) {
                 if (!o) {
                     failed = true;
                     return;
                 }
-                if (OpIntConst(o) && !adding) CodeAddInstruction(BC_SUBK_II, X, X, o->value);
-                else if (OpIntLeaf(o)) CodeAddInstruction(adding ? BC_ADD_III : BC_SUB_III, X, X, (void*)o->intPtr);
+                if (OpIntConst(o) && !adding) CodeAddInstruction(BC_SUBK_II, X, from, o->value);
+                else if (OpIntLeaf(o)) CodeAddInstruction(adding ? BC_ADD_III : BC_SUB_III, X, from, (void*)o->intPtr);
                 else {
                     int32_t* c = genInt(o);
                     f->codeIntCellCount = (int16_t)top2;
-                    CodeAddInstruction(adding ? BC_ADD_III : BC_SUB_III, X, X, (void*)c);
+                    CodeAddInstruction(adding ? BC_ADD_III : BC_SUB_III, X, from, (void*)c);
                 }
+                from = X;
             };
             ForEachChainTerm(n, operand);
+            if (from != X) CodeAddInstruction(OpIntConst(n->left) ? BC_SETK_II : BC_MOV_II, X, from);
             return X;
         }
         case NODE_MOD: case NODE_SHL: case NODE_SHR: {
@@ -587,6 +594,7 @@ void ByteCodeBlock::genScriptCall(OpNode* n, Fonction* callee, void* R, bool asF
             failed = true;
         }
     }
+    site->argCount = (int16_t)j;
     site->floats = f->codeFloatCellCount;
     site->ints = f->codeIntCellCount;
     site->bytes = f->codeByteCellCount;

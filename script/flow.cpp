@@ -527,10 +527,15 @@ void FlowCall(FlowCallSite* s) {
     SCRIPT_RUNTIME_ERROR_LINE.store(s->line, std::memory_order_relaxed);
     float vf = 0;
     int32_t vi = 0;
-    if (s->recursive && !f->PUSH()) {
+    bool framed = true;
+    if (s->recursive && f->plainFrames && f->recursionDepth < RECURSION_FRAMES) {
+        f->pushValues();
+    } else if (s->recursive && !f->PUSH()) {
         SetScriptRuntimeError("Recursion too deep.");
-    } else {
-        for (int j = 0; j < FONCTION_MAX_PARAMS; j++) {
+        framed = false;
+    }
+    if (framed) {
+        for (int j = 0; j < s->argCount; j++) {
             if (!s->args[j]) continue;
             Variable& P = c->params[j];
             if (P.type == VAR_INT) P.intValue = *(const int32_t*)s->args[j];
@@ -538,7 +543,10 @@ void FlowCall(FlowCallSite* s) {
         }
         if (s->asFloat) vf = c->floatExecute(f->callArgs, nullptr);
         else vi = c->intExecute(f->callArgs, nullptr);
-        if (s->recursive) f->POP();
+        if (s->recursive) {
+            if (f->plainFrames && f->recursionDepth > 0) f->popValues();
+            else f->POP();
+        }
     }
     copyEach(f->codeFloatCells, floats, s->floats);
     copyEach(f->codeIntCells, ints, s->ints);

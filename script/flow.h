@@ -49,11 +49,32 @@ struct FlowCallSite {
     bool recursive = false;  // the caller itself: its frame kept around the call
     bool asFloat = true;     // the value of a float evaluation, else of an int one
     void* args[16] = {};
+    int16_t argCount = 0;  // parameters up to the last one given
     int16_t floats = 0, ints = 0, bytes = 0;
     int32_t line = 0;  // the statement's: the walk's line while the callee runs
     void* result = nullptr;
     FlowCallSite* next = nullptr;  // the caller's other sites
 };
+// A call of a site run in place by the caller's interpreter: what its end puts back (the walk's
+// bookkeeping, the caller's cells in use, a few of each kind).
+constexpr int FLOW_FEW_CELLS = 16;
+struct FlowCallFrame {
+    FlowCallSite* site;
+    void* args;
+    const char* savedFn;
+    int32_t savedLine;
+    float floats[FLOW_FEW_CELLS];
+    int32_t ints[FLOW_FEW_CELLS];
+    unsigned char bytes[FLOW_FEW_CELLS];
+};
+// The call as FlowCall and the callee's walk make it, up to the callee's first statement, whose
+// bytecode flow code runs next; false, and nothing done, when the call cannot run so (FlowCall
+// runs it then).
+bool FlowCallBegin(FlowCallSite* site, FlowCallFrame* frame);
+// Its end after the callee's flow code answered: the walk's end (going on with the walk when the
+// code did not return), the caller's frame and cells back, the value stored.
+void FlowCallEnd(FlowCallFrame* frame, int answer);
+
 // A new call site of f's, kept with its flow code.
 FlowCallSite* FlowNewCallSite(Fonction* f);
 // The call as the walk's evaluation of the call node makes it, the arguments already computed.

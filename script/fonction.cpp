@@ -85,6 +85,7 @@ void Fonction::Init() {
     codeArea = nullptr;
     recursionLocals = nullptr;
     recursionParams = nullptr;
+    plainFrames = false;
     recursionLocalCount = recursionParamCount = 0;
     nbLocals = nbStatements = nbParams = 0;
     builtinKind = 0;
@@ -142,6 +143,7 @@ static void releaseScriptParts(Fonction* f) {
         delete[] f->recursionLocals;
         delete[] f->recursionParams;
         f->recursionLocals = nullptr;
+        f->plainFrames = false;
         f->recursionParams = nullptr;
         f->recursive = 0;
         f->recursionDepth = 0;
@@ -276,6 +278,10 @@ bool valuesOnly(const Fonction* f, const Variable& v) { return !f->variadic && (
 bool Fonction::PUSH() {
     int f = recursionDepth;
     if (f >= RECURSION_FRAMES) return false;
+    if (plainFrames) {
+        pushValues();
+        return true;
+    }
     if (recursionLocals)
         for (int i = 0; i < recursionLocalCount && i < nbLocals; i++)
             VARSCOPY(&recursionLocals[i + f * recursionLocalCount], &locals[i]);
@@ -296,6 +302,11 @@ bool Fonction::PUSH() {
 void Fonction::POP() {
     if (recursionDepth == 0) return;
     int f = --recursionDepth;
+    if (plainFrames) {
+        recursionDepth++;
+        popValues();
+        return;
+    }
     if (recursionLocals)
         for (int i = 0; i < recursionLocalCount && i < nbLocals; i++)
             VARSCOPY(&locals[i], &recursionLocals[i + f * recursionLocalCount]);

@@ -72,6 +72,7 @@ public:
     int32_t recursionDepth = 0;
     int32_t recursionLocalCount = 0;  // nbLocals when the frames were made
     int32_t recursionParamCount = 0;
+    bool plainFrames = false;  // every local and parameter an int or a float (fixed types)
     uint8_t usesXFunction = 0;
     int16_t nbClassValues = 0;
     int32_t argCountError = 0;
@@ -131,6 +132,33 @@ public:
     void CleanupVars();
     bool PUSH();  // false when all frames are in use
     void POP();
+    // PUSH and POP of plain frames (room for one more pushed checked by the caller).
+    void pushValues() {
+        int f = recursionDepth++;
+        for (int i = 0; i < recursionLocalCount && i < nbLocals; i++) {
+            Variable& l = recursionLocals[i + f * recursionLocalCount];
+            l.intValue = locals[i].intValue;
+            l.floatValue = locals[i].floatValue;
+        }
+        for (int i = 0; i < recursionParamCount; i++) {
+            Variable& p = recursionParams[i + f * recursionParamCount];
+            p.intValue = params[i].intValue;
+            p.floatValue = params[i].floatValue;
+        }
+    }
+    void popValues() {
+        int f = --recursionDepth;
+        for (int i = 0; i < recursionLocalCount && i < nbLocals; i++) {
+            const Variable& l = recursionLocals[i + f * recursionLocalCount];
+            locals[i].intValue = l.intValue;
+            locals[i].floatValue = l.floatValue;
+        }
+        for (int i = 0; i < recursionParamCount; i++) {
+            const Variable& p = recursionParams[i + f * recursionParamCount];
+            params[i].intValue = p.intValue;
+            params[i].floatValue = p.floatValue;
+        }
+    }
     void DUPLICATEVARS(Variable* dst, const Variable* src);
     static void VARSCOPY(Variable* dst, const Variable* src);
     void Log_Operations_et_Variables(bool) {}
@@ -288,6 +316,14 @@ public:
     template <class R>
     R steps(const WalkExit& exit, int i, int redo);
     void leaveWalk(const WalkExit& e);
+    // What a walk does before its first statement: the caller's bookkeeping kept, the class
+    // values taken, the locals at their initial values; then the first statement's marks.
+    WalkExit walkBegin(void* args);
+    void firstStatement();
+    // The end of a walk after its first statement's flow code answered: its value (the walk
+    // going on when the code did not return).
+    template <class R>
+    R flowEnd(const WalkExit& exit, int answer);
     int runFlow(int i, bool intValue);
     void flowAnswer(int r, int* i, int* redo);
     template <class R>

@@ -640,6 +640,7 @@ public:
                 failed = true;
             }
         }
+        site->argCount = (int16_t)j;
         site->floats = f->codeFloatCellCount;
         site->ints = f->codeIntCellCount;
         site->bytes = f->codeByteCellCount;

@@ -229,6 +229,27 @@ int Fonction::flowRedo(int i) {
     return EvalueOpTreeBoolean(t) ? h + 1 : i + 1;
 }
 
+inline Fonction::WalkExit Fonction::walkBegin(void* args) {
+    WalkExit exit{args, SCRIPT_RUNTIME_ERROR_FN_PREV.load(std::memory_order_relaxed),
+                  SCRIPT_RUNTIME_ERROR_LINE_PREV.load(std::memory_order_relaxed)};
+    SCRIPT_RUNTIME_ERROR_FN_PREV.store(name, std::memory_order_relaxed);
+    SCRIPT_RUNTIME_ERROR_LINE_PREV.store(SCRIPT_RUNTIME_ERROR_LINE.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    if (args && classInts && nbClassValues > 0) memcpy(classInts, args, (size_t)nbClassValues * 4);
+    callArgs = args;
+    for (int l = 0; l < nbLocals; l++) {
+        locals[l].intValue = locals[l].initialInt;
+        locals[l].floatValue = locals[l].initialFloat;
+    }
+    progressCallback = nullptr;
+    return exit;
+}
+
+inline void Fonction::firstStatement() {
+    SCRIPT_RUNTIME_ERROR_LINE.store(statements[0].line, std::memory_order_relaxed);
+    if (program) program->running.store(this, std::memory_order_relaxed);
+    function_in_execution = this;
+}
+
 template <class R>
 R Fonction::walk(void* args) {
     // the bookkeeping globals are read by whoever reports an error: no ordering is needed
@@ -251,40 +272,93 @@ R Fonction::walk(void* args) {
         SetScriptRuntimeError("Recursion too deep.");
         return 0;
     }
-    struct Nesting {
-        Nesting() { nestingDepth++; }
-        ~Nesting() { nestingDepth--; }
-    } nesting;
-
-    WalkExit exit{args, SCRIPT_RUNTIME_ERROR_FN_PREV.load(std::memory_order_relaxed),
-                  SCRIPT_RUNTIME_ERROR_LINE_PREV.load(std::memory_order_relaxed)};
-    SCRIPT_RUNTIME_ERROR_FN_PREV.store(name, std::memory_order_relaxed);
-    SCRIPT_RUNTIME_ERROR_LINE_PREV.store(SCRIPT_RUNTIME_ERROR_LINE.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    if (args && classInts && nbClassValues > 0) memcpy(classInts, args, (size_t)nbClassValues * 4);
-    callArgs = args;
-    for (int l = 0; l < nbLocals; l++) {
-        locals[l].intValue = locals[l].initialInt;
-        locals[l].floatValue = locals[l].initialFloat;
-    }
-    progressCallback = nullptr;
-
+    nestingDepth++;
+    WalkExit exit = walkBegin(args);
     // The first statement's flow code, as the walk's first turn runs it, before the walk's own
     // state is set up: a function whose flow code returns needs none.
-    int i = 0, redo = 0;
+    R value;
     if (nbStatements > 0 && flowEntry && flowEntry[0] >= 0 && (flowCode || flowProgram) &&
         !SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
-        SCRIPT_RUNTIME_ERROR_LINE.store(statements[0].line, std::memory_order_relaxed);
-        if (program) program->running.store(this, std::memory_order_relaxed);
-        function_in_execution = this;
-        int r = runFlow(0, std::is_same<R, int>::value);
-        if (r == FLOW_RETURN) {
-            leaveWalk(exit);
-            if constexpr (std::is_same<R, int>::value) return codeIntCells[0];
-            else return codeFloatCells[0];
-        }
-        flowAnswer(r, &i, &redo);
+        firstStatement();
+        value = flowEnd<R>(exit, runFlow(0, std::is_same<R, int>::value));
+    } else {
+        value = steps<R>(exit, 0, 0);
+        nestingDepth--;
     }
-    return steps<R>(exit, i, redo);
+    return value;
+}
+
+template <class R>
+R Fonction::flowEnd(const WalkExit& exit, int answer) {
+    R value;
+    if (answer == FLOW_RETURN) {
+        leaveWalk(exit);
+        if constexpr (std::is_same<R, int>::value) value = codeIntCells[0];
+        else value = codeFloatCells[0];
+    } else {
+        int i, redo;
+        flowAnswer(answer, &i, &redo);
+        value = steps<R>(exit, i, redo);
+    }
+    nestingDepth--;
+    return value;
+}
+
+bool FlowCallBegin(FlowCallSite* s, FlowCallFrame* fr) {
+    Fonction* c = s->callee;
+    Fonction* f = s->caller;
+    // what the call and the walk would check: the callee's code, an error pending, the frames,
+    // the nestings and the stack (the entry functions are no callees)
+    if (!c->flowProgram || !c->flowEntry || c->flowEntry[0] < 0 || c->builtinKind != 0 || (c->classInts && c->nbClassValues > 0) ||
+        s->floats > FLOW_FEW_CELLS || s->ints > FLOW_FEW_CELLS || s->bytes > FLOW_FEW_CELLS ||
+        (s->recursive && f->recursionDepth >= RECURSION_FRAMES) || nestingDepth >= SCRIPT_MAX_NESTING ||
+        SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) || !stackRoomLeft())
+        return false;
+    // FlowCall's start
+    fr->site = s;
+    for (int k = 0; k < s->floats; k++) fr->floats[k] = f->codeFloatCells[k];
+    for (int k = 0; k < s->ints; k++) fr->ints[k] = f->codeIntCells[k];
+    for (int k = 0; k < s->bytes; k++) fr->bytes[k] = f->codeByteCells[k];
+    SCRIPT_RUNTIME_ERROR_LINE.store(s->line, std::memory_order_relaxed);
+    if (s->recursive) {
+        if (f->plainFrames) f->pushValues();
+        else f->PUSH();
+    }
+    for (int j = 0; j < s->argCount; j++) {
+        if (!s->args[j]) continue;
+        Variable& P = c->params[j];
+        if (P.type == VAR_INT) P.intValue = *(const int32_t*)s->args[j];
+        else P.floatValue = *(const float*)s->args[j];
+    }
+    // the callee's walk up to its first statement
+    SCRIPT_RUNTIME_ERROR_FN_CALLED.store(c->name, std::memory_order_relaxed);
+    nestingDepth++;
+    Fonction::WalkExit exit = c->walkBegin(f->callArgs);
+    fr->args = exit.args;
+    fr->savedFn = exit.savedFn;
+    fr->savedLine = exit.savedLine;
+    c->firstStatement();
+    return true;
+}
+
+void FlowCallEnd(FlowCallFrame* fr, int answer) {
+    FlowCallSite* s = fr->site;
+    Fonction* c = s->callee;
+    Fonction* f = s->caller;
+    Fonction::WalkExit exit{fr->args, fr->savedFn, fr->savedLine};
+    float vf = 0;
+    int32_t vi = 0;
+    if (s->asFloat) vf = c->flowEnd<float>(exit, answer);
+    else vi = c->flowEnd<int>(exit, answer);
+    if (s->recursive) {
+        if (f->plainFrames && f->recursionDepth > 0) f->popValues();
+        else f->POP();
+    }
+    for (int k = 0; k < s->floats; k++) f->codeFloatCells[k] = fr->floats[k];
+    for (int k = 0; k < s->ints; k++) f->codeIntCells[k] = fr->ints[k];
+    for (int k = 0; k < s->bytes; k++) f->codeByteCells[k] = fr->bytes[k];
+    if (s->asFloat) *(float*)s->result = vf;
+    else *(int32_t*)s->result = vi;
 }
 
 int Fonction::runFlow(int i, bool intValue) {
@@ -526,6 +600,8 @@ template int Fonction::walk<int>(void*);
 template float Fonction::walk<float>(void*);
 template int Fonction::steps<int>(const WalkExit&, int, int);
 template float Fonction::steps<float>(const WalkExit&, int, int);
+template int Fonction::flowEnd<int>(const WalkExit&, int);
+template float Fonction::flowEnd<float>(const WalkExit&, int);
 
 int Fonction::intExecute(void* args, char*) { return walk<int>(args); }
 
