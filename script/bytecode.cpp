@@ -37,10 +37,11 @@ void ByteCodeBlock::Add(ByteCodeBlock* other) {
 
 void ByteCodeBlock::Set() {
     if (!code) {
-        code = new ByteCodeInstruction[count > 0 ? count : 1];
+        code = new ByteCodeInstruction[count + 1];
         int k = 0;
         for (ByteCodeNode* n = first; n; n = n->next) code[k++] = n->ins;
         codeCount = k;
+        code[k].opcode = BC_END;
     }
     for (ByteCodeNode* n = first; n;) {
         ByteCodeNode* next = n->next;

@@ -73,6 +73,19 @@ enum : int {
     BC_TURNSLOT,             // the same against slot o
     BC_CALLSCRIPT,           // the script call of site B (FlowCall)
     BC_JUMPINTMODE,          // jump when the walk asks for an int value
+    // Joined forms of frequent pairs (each computes what the pair computes)
+    BC_ROUND_II,             // int A = int B through a float (truncated)
+    BC_MODK_III,             // int A = int B remainder K
+    BC_DIVF_III,             // int A = (float)B / (float)C, truncated
+    BC_ADDK_IF,              // int A = float B + K, truncated
+    BC_EQK_FF, BC_NEK_FF,    // byte A = float B truncated ==, != int K (the right side truncated before)
+    BC_GEK_FF, BC_LEK_FF, BC_GTK_FF, BC_LTK_FF,  // byte A = float B against float K, as the float forms
+    BC_INCK_I, BC_DECK_I,    // int A = int A +, - float K through a float, truncated; float cell C = K
+    BC_INCK_F, BC_DECK_F,    // float A = float A +, - K; float cell C = K
+    BC_WHILE_EQ,             // while int B compares so with int C: BC_BACK to statement K, else on
+    BC_WHILE_GE, BC_WHILE_LE, BC_WHILE_GT, BC_WHILE_LT, BC_WHILE_NE,
+    BC_END,      // after a block's last instruction (never in a list): the block ran
+    BC_OPCODES,  // how many there are
 };
 
 constexpr int32_t BC_NO_BOUND = 1073741824;  // 2^30: no limit on an index
@@ -122,7 +135,7 @@ public:
     ByteCodeNode* cursor = nullptr;
     uint32_t count = 0;
     int32_t cachedIndex = -1;
-    ByteCodeInstruction* code = nullptr;  // owned, made by Set
+    ByteCodeInstruction* code = nullptr;  // owned, made by Set: codeCount instructions and BC_END
     int32_t codeCount = 0;
     Fonction* owner = nullptr;
 

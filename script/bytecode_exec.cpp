@@ -111,14 +111,14 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
     int answer;
     // The handlers by opcode (threaded: each handler's end dispatches the next instruction),
     // made by the first run; an opcode without one takes the default.
-    static const void* handlers[256];
+    static const void* handlers[BC_OPCODES];
     static std::atomic<bool> ready{false};
     if (!ready.load(std::memory_order_acquire)) {
         static std::mutex making;
         std::lock_guard<std::mutex> hold(making);
         if (!ready.load(std::memory_order_relaxed)) {
             const void** t = handlers;
-            for (int k = 0; k < 256; k++) t[k] = &&L_default;
+            for (int k = 0; k < BC_OPCODES; k++) t[k] = &&L_default;
             t[BC_MOV_II] = &&L_BC_MOV_II;
             t[BC_MOV_IF] = &&L_BC_MOV_IF;
             t[BC_MOV_FI] = &&L_BC_MOV_FI;
@@ -270,6 +270,27 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
             t[BC_INTVALUE] = &&L_BC_INTVALUE;
             t[BC_CALLSCRIPT] = &&L_BC_CALLSCRIPT;
             t[BC_JUMPINTMODE] = &&L_BC_JUMPINTMODE;
+            t[BC_ROUND_II] = &&L_BC_ROUND_II;
+            t[BC_MODK_III] = &&L_BC_MODK_III;
+            t[BC_DIVF_III] = &&L_BC_DIVF_III;
+            t[BC_ADDK_IF] = &&L_BC_ADDK_IF;
+            t[BC_EQK_FF] = &&L_BC_EQK_FF;
+            t[BC_NEK_FF] = &&L_BC_NEK_FF;
+            t[BC_GEK_FF] = &&L_BC_GEK_FF;
+            t[BC_LEK_FF] = &&L_BC_LEK_FF;
+            t[BC_GTK_FF] = &&L_BC_GTK_FF;
+            t[BC_LTK_FF] = &&L_BC_LTK_FF;
+            t[BC_INCK_I] = &&L_BC_INCK_I;
+            t[BC_DECK_I] = &&L_BC_DECK_I;
+            t[BC_INCK_F] = &&L_BC_INCK_F;
+            t[BC_DECK_F] = &&L_BC_DECK_F;
+            t[BC_WHILE_EQ] = &&L_BC_WHILE_EQ;
+            t[BC_WHILE_GE] = &&L_BC_WHILE_GE;
+            t[BC_WHILE_LE] = &&L_BC_WHILE_LE;
+            t[BC_WHILE_GT] = &&L_BC_WHILE_GT;
+            t[BC_WHILE_LT] = &&L_BC_WHILE_LT;
+            t[BC_WHILE_NE] = &&L_BC_WHILE_NE;
+            t[BC_END] = &&L_BC_END;
             t[BC_BACK] = &&L_BC_BACK;
             t[BC_TURNFAST] = &&L_BC_TURNFAST;
             t[BC_TURNSLOT] = &&L_BC_TURNSLOT;
@@ -300,56 +321,62 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
             ready.store(true, std::memory_order_release);
         }
     }
+    // Every sequence ends with BC_END or an exit: the next instruction is always there, and the
+    // dispatch is a few instructions, which the compiler copies to each handler's end.
+    (void)count;
     const ByteCodeInstruction* ip;
-    void *A, *Bp, *C;
+#define A (ip->dst)
+#define Bp (ip->src1)
+#define C (ip->src2)
+#define NEXT()                      \
+    do {                            \
+        ip = &code[++n];            \
+        goto* handlers[ip->opcode]; \
+    } while (0)
     int n = start - 1;
 next:
-    if (++n >= count) return RAN;
-    ip = &code[n];
-    A = ip->dst;
-    Bp = ip->src1;
-    C = ip->src2;
-    goto* (ip->opcode < 256 ? handlers[ip->opcode] : &&L_default);
+    ip = &code[++n];
+    goto* handlers[ip->opcode];
     {
         switch (ip->opcode) {
-            case BC_MOV_II: L_BC_MOV_II: I(A) = I(Bp); break;
-            case BC_MOV_IF: L_BC_MOV_IF: I(A) = ScriptTrunc(F(Bp)); break;
-            case BC_MOV_FI: L_BC_MOV_FI: F(A) = (float)I(Bp); break;
-            case BC_MOV_FF: L_BC_MOV_FF: F(A) = F(Bp); break;
+            case BC_MOV_II: L_BC_MOV_II: I(A) = I(Bp); NEXT();
+            case BC_MOV_IF: L_BC_MOV_IF: I(A) = ScriptTrunc(F(Bp)); NEXT();
+            case BC_MOV_FI: L_BC_MOV_FI: F(A) = (float)I(Bp); NEXT();
+            case BC_MOV_FF: L_BC_MOV_FF: F(A) = F(Bp); NEXT();
 
 #define ARITH(BASE, OPI, OPF)                                                              \
-    case BASE + 0: L_##OPI##0: I(A) = OPI(I(Bp), I(C)); break;                             \
-    case BASE + 1: L_##OPI##1: I(A) = ScriptTrunc((float)I(Bp) OPF F(C)); break;           \
-    case BASE + 2: L_##OPI##2: I(A) = ScriptTrunc(F(Bp) OPF(float) I(C)); break;           \
-    case BASE + 3: L_##OPI##3: I(A) = ScriptTrunc(F(Bp) OPF F(C)); break;                  \
-    case BASE + 4: L_##OPI##4: F(A) = (float)I(Bp) OPF(float) I(C); break;                 \
-    case BASE + 5: L_##OPI##5: F(A) = (float)I(Bp) OPF F(C); break;                        \
-    case BASE + 6: L_##OPI##6: F(A) = F(Bp) OPF(float) I(C); break;                        \
-    case BASE + 7: L_##OPI##7: F(A) = F(Bp) OPF F(C); break;
+    case BASE + 0: L_##OPI##0: I(A) = OPI(I(Bp), I(C)); NEXT();                             \
+    case BASE + 1: L_##OPI##1: I(A) = ScriptTrunc((float)I(Bp) OPF F(C)); NEXT();           \
+    case BASE + 2: L_##OPI##2: I(A) = ScriptTrunc(F(Bp) OPF(float) I(C)); NEXT();           \
+    case BASE + 3: L_##OPI##3: I(A) = ScriptTrunc(F(Bp) OPF F(C)); NEXT();                  \
+    case BASE + 4: L_##OPI##4: F(A) = (float)I(Bp) OPF(float) I(C); NEXT();                 \
+    case BASE + 5: L_##OPI##5: F(A) = (float)I(Bp) OPF F(C); NEXT();                        \
+    case BASE + 6: L_##OPI##6: F(A) = F(Bp) OPF(float) I(C); NEXT();                        \
+    case BASE + 7: L_##OPI##7: F(A) = F(Bp) OPF F(C); NEXT();
             ARITH(BC_MUL_III, mul, *)
             ARITH(BC_ADD_III, add, +)
             ARITH(BC_SUB_III, sub, -)
 #undef ARITH
-            case BC_DIV_III: L_BC_DIV_III: I(A) = ScriptIntDiv(I(Bp), I(C), 999999); break;
-            case BC_DIV_IIF: L_BC_DIV_IIF: I(A) = ScriptTrunc((float)I(Bp) / F(C)); break;
-            case BC_DIV_IFI: L_BC_DIV_IFI: I(A) = ScriptTrunc(F(Bp) / (float)I(C)); break;
-            case BC_DIV_IFF: L_BC_DIV_IFF: I(A) = ScriptTrunc(F(Bp) / F(C)); break;
-            case BC_DIV_FII: L_BC_DIV_FII: F(A) = (float)I(Bp) / (float)I(C); break;
-            case BC_DIV_FIF: L_BC_DIV_FIF: F(A) = (float)I(Bp) / F(C); break;
-            case BC_DIV_FFI: L_BC_DIV_FFI: F(A) = F(Bp) / (float)I(C); break;
-            case BC_DIV_FFF: L_BC_DIV_FFF: F(A) = F(Bp) / F(C); break;
-            case BC_SHR_III: L_BC_SHR_III: I(A) = I(Bp) >> (I(C) & 31); break;
-            case BC_SHL_III: L_BC_SHL_III: I(A) = (int32_t)((uint32_t)I(Bp) << (I(C) & 31)); break;
-            case BC_SINFAST_FF: L_BC_SINFAST_FF: F(A) = sinfast(F(Bp)); break;
-            case BC_SIN_FF: L_BC_SIN_FF: F(A) = sinf(F(Bp)); break;
-            case BC_SINQUICK_FF: L_BC_SINQUICK_FF: F(A) = sinquick(F(Bp)); break;
-            case BC_COSFAST_FF: L_BC_COSFAST_FF: F(A) = cosfast(F(Bp)); break;
-            case BC_COS_FF: L_BC_COS_FF: F(A) = cosf(F(Bp)); break;
-            case BC_COSQUICK_FF: L_BC_COSQUICK_FF: F(A) = cosquick(F(Bp)); break;
-            case BC_TAN_FF: L_BC_TAN_FF: F(A) = tanf(F(Bp)); break;
-            case BC_SQRT_FF: L_BC_SQRT_FF: F(A) = sqrtf(F(Bp)); break;
+            case BC_DIV_III: L_BC_DIV_III: I(A) = ScriptIntDiv(I(Bp), I(C), 999999); NEXT();
+            case BC_DIV_IIF: L_BC_DIV_IIF: I(A) = ScriptTrunc((float)I(Bp) / F(C)); NEXT();
+            case BC_DIV_IFI: L_BC_DIV_IFI: I(A) = ScriptTrunc(F(Bp) / (float)I(C)); NEXT();
+            case BC_DIV_IFF: L_BC_DIV_IFF: I(A) = ScriptTrunc(F(Bp) / F(C)); NEXT();
+            case BC_DIV_FII: L_BC_DIV_FII: F(A) = (float)I(Bp) / (float)I(C); NEXT();
+            case BC_DIV_FIF: L_BC_DIV_FIF: F(A) = (float)I(Bp) / F(C); NEXT();
+            case BC_DIV_FFI: L_BC_DIV_FFI: F(A) = F(Bp) / (float)I(C); NEXT();
+            case BC_DIV_FFF: L_BC_DIV_FFF: F(A) = F(Bp) / F(C); NEXT();
+            case BC_SHR_III: L_BC_SHR_III: I(A) = I(Bp) >> (I(C) & 31); NEXT();
+            case BC_SHL_III: L_BC_SHL_III: I(A) = (int32_t)((uint32_t)I(Bp) << (I(C) & 31)); NEXT();
+            case BC_SINFAST_FF: L_BC_SINFAST_FF: F(A) = sinfast(F(Bp)); NEXT();
+            case BC_SIN_FF: L_BC_SIN_FF: F(A) = sinf(F(Bp)); NEXT();
+            case BC_SINQUICK_FF: L_BC_SINQUICK_FF: F(A) = sinquick(F(Bp)); NEXT();
+            case BC_COSFAST_FF: L_BC_COSFAST_FF: F(A) = cosfast(F(Bp)); NEXT();
+            case BC_COS_FF: L_BC_COS_FF: F(A) = cosf(F(Bp)); NEXT();
+            case BC_COSQUICK_FF: L_BC_COSQUICK_FF: F(A) = cosquick(F(Bp)); NEXT();
+            case BC_TAN_FF: L_BC_TAN_FF: F(A) = tanf(F(Bp)); NEXT();
+            case BC_SQRT_FF: L_BC_SQRT_FF: F(A) = sqrtf(F(Bp)); NEXT();
             case BC_ABS_FF: L_BC_ABS_FF: F(A) = f_absolute(F(Bp)); break;  // the trees' abs, -0 included
-            case BC_MOD_III: L_BC_MOD_III: I(A) = ScriptIntMod(I(Bp), I(C)); break;
+            case BC_MOD_III: L_BC_MOD_III: I(A) = ScriptIntMod(I(Bp), I(C)); NEXT();
 
             // element loads: storage B, index C
             case BC_LDELEM_FB: L_BC_LDELEM_FB: case BC_LDELEM_FI: L_BC_LDELEM_FI: case BC_LDELEM_FF: L_BC_LDELEM_FF: case BC_LDELEM_IB: L_BC_LDELEM_IB: case BC_LDELEM_II: L_BC_LDELEM_II:
@@ -410,10 +437,10 @@ next:
                 }
                 break;
             }
-            case BC_SETK_II: L_BC_SETK_II: I(A) = ip->imm.i; break;
-            case BC_SETK_IF: L_BC_SETK_IF: I(A) = ScriptTrunc(ip->imm.f); break;
-            case BC_SETK_FI: L_BC_SETK_FI: F(A) = (float)ip->imm.i; break;
-            case BC_SETK_FF: L_BC_SETK_FF: F(A) = ip->imm.f; break;
+            case BC_SETK_II: L_BC_SETK_II: I(A) = ip->imm.i; NEXT();
+            case BC_SETK_IF: L_BC_SETK_IF: I(A) = ScriptTrunc(ip->imm.f); NEXT();
+            case BC_SETK_FI: L_BC_SETK_FI: F(A) = (float)ip->imm.i; NEXT();
+            case BC_SETK_FF: L_BC_SETK_FF: F(A) = ip->imm.f; NEXT();
             case BC_STBYTEP_I: L_BC_STBYTEP_I: case BC_STBYTEP_F: L_BC_STBYTEP_F: case BC_ADDBYTEP_I: L_BC_ADDBYTEP_I: case BC_ADDBYTEP_F: L_BC_ADDBYTEP_F: case BC_SUBBYTEP_I: L_BC_SUBBYTEP_I:
             case BC_SUBBYTEP_F: L_BC_SUBBYTEP_F: {
                 uint8_t* base = (uint8_t*)P(A);
@@ -435,42 +462,42 @@ next:
                 }
                 break;
             }
-            case BC_CALL_II: L_BC_CALL_II: I(A) = ip->entry.i((Variable*)C); break;
-            case BC_CALL_IF: L_BC_CALL_IF: I(A) = ScriptTrunc(ip->entry.f((Variable*)C)); break;
-            case BC_CALL_FI: L_BC_CALL_FI: F(A) = (float)ip->entry.i((Variable*)C); break;
-            case BC_CALL_FF: L_BC_CALL_FF: F(A) = ip->entry.f((Variable*)C); break;
-            case BC_CALL_VI: L_BC_CALL_VI: ip->entry.i((Variable*)C); break;
-            case BC_CALL_VF: L_BC_CALL_VF: ip->entry.f((Variable*)C); break;
+            case BC_CALL_II: L_BC_CALL_II: I(A) = ip->entry.i((Variable*)C); NEXT();
+            case BC_CALL_IF: L_BC_CALL_IF: I(A) = ScriptTrunc(ip->entry.f((Variable*)C)); NEXT();
+            case BC_CALL_FI: L_BC_CALL_FI: F(A) = (float)ip->entry.i((Variable*)C); NEXT();
+            case BC_CALL_FF: L_BC_CALL_FF: F(A) = ip->entry.f((Variable*)C); NEXT();
+            case BC_CALL_VI: L_BC_CALL_VI: ip->entry.i((Variable*)C); NEXT();
+            case BC_CALL_VF: L_BC_CALL_VF: ip->entry.f((Variable*)C); NEXT();
             case BC_COPYPTR: L_BC_COPYPTR: memcpy(A, Bp, sizeof(void*)); break;  // the whole pointer
-            case BC_COPYWORD: L_BC_COPYWORD: memcpy(A, Bp, 4); break;
-            case BC_AND_B: L_BC_AND_B: if (conditions) B(A) = B(Bp) & B(C); break;
-            case BC_OR_B: L_BC_OR_B: if (conditions) B(A) = B(Bp) | B(C); break;
-            case BC_EQ_FF: L_BC_EQ_FF: if (conditions) B(A) = ScriptTrunc(F(Bp)) == ScriptTrunc(F(C)); break;
-            case BC_NE_FF: L_BC_NE_FF: if (conditions) B(A) = ScriptTrunc(F(Bp)) != ScriptTrunc(F(C)); break;
-            case BC_GE_FF: L_BC_GE_FF: if (conditions) B(A) = F(Bp) >= F(C); break;
-            case BC_LE_FF: L_BC_LE_FF: if (conditions) B(A) = !(F(Bp) > F(C)); break;
-            case BC_GT_FF: L_BC_GT_FF: if (conditions) B(A) = F(Bp) > F(C); break;
-            case BC_LT_FF: L_BC_LT_FF: if (conditions) B(A) = !(F(Bp) >= F(C)); break;
-            case BC_EQ_II: L_BC_EQ_II: if (conditions) B(A) = I(Bp) == I(C); break;
-            case BC_NE_II: L_BC_NE_II: if (conditions) B(A) = I(Bp) != I(C); break;
-            case BC_GE_II: L_BC_GE_II: if (conditions) B(A) = I(Bp) >= I(C); break;
-            case BC_LE_II: L_BC_LE_II: if (conditions) B(A) = I(Bp) <= I(C); break;
-            case BC_GT_II: L_BC_GT_II: if (conditions) B(A) = I(Bp) > I(C); break;
-            case BC_LT_II: L_BC_LT_II: if (conditions) B(A) = I(Bp) < I(C); break;
-            case BC_EQK_II: L_BC_EQK_II: if (conditions) B(A) = I(Bp) == ip->imm.i; break;
-            case BC_NEK_II: L_BC_NEK_II: if (conditions) B(A) = I(Bp) != ip->imm.i; break;
-            case BC_GEK_II: L_BC_GEK_II: if (conditions) B(A) = I(Bp) >= ip->imm.i; break;
-            case BC_LEK_II: L_BC_LEK_II: if (conditions) B(A) = I(Bp) <= ip->imm.i; break;
-            case BC_GTK_II: L_BC_GTK_II: if (conditions) B(A) = I(Bp) > ip->imm.i; break;
-            case BC_LTK_II: L_BC_LTK_II: if (conditions) B(A) = I(Bp) < ip->imm.i; break;
-            case BC_MULK_FF: L_BC_MULK_FF: F(A) = ip->imm.f * F(Bp); break;
-            case BC_DIVK_FF: L_BC_DIVK_FF: F(A) = F(Bp) / ip->imm.f; break;
-            case BC_ADDK_FF: L_BC_ADDK_FF: F(A) = ip->imm.f + F(Bp); break;
-            case BC_SUBK_FF: L_BC_SUBK_FF: F(A) = F(Bp) - ip->imm.f; break;
-            case BC_MULK_II: L_BC_MULK_II: I(A) = mul(ip->imm.i, I(Bp)); break;
-            case BC_DIVK_II: L_BC_DIVK_II: I(A) = ScriptIntDiv(I(Bp), ip->imm.i, 999999); break;
-            case BC_ADDK_II: L_BC_ADDK_II: I(A) = add(ip->imm.i, I(Bp)); break;
-            case BC_SUBK_II: L_BC_SUBK_II: I(A) = sub(I(Bp), ip->imm.i); break;
+            case BC_COPYWORD: L_BC_COPYWORD: memcpy(A, Bp, 4); NEXT();
+            case BC_AND_B: L_BC_AND_B: if (conditions) B(A) = B(Bp) & B(C); NEXT();
+            case BC_OR_B: L_BC_OR_B: if (conditions) B(A) = B(Bp) | B(C); NEXT();
+            case BC_EQ_FF: L_BC_EQ_FF: if (conditions) B(A) = ScriptTrunc(F(Bp)) == ScriptTrunc(F(C)); NEXT();
+            case BC_NE_FF: L_BC_NE_FF: if (conditions) B(A) = ScriptTrunc(F(Bp)) != ScriptTrunc(F(C)); NEXT();
+            case BC_GE_FF: L_BC_GE_FF: if (conditions) B(A) = F(Bp) >= F(C); NEXT();
+            case BC_LE_FF: L_BC_LE_FF: if (conditions) B(A) = !(F(Bp) > F(C)); NEXT();
+            case BC_GT_FF: L_BC_GT_FF: if (conditions) B(A) = F(Bp) > F(C); NEXT();
+            case BC_LT_FF: L_BC_LT_FF: if (conditions) B(A) = !(F(Bp) >= F(C)); NEXT();
+            case BC_EQ_II: L_BC_EQ_II: if (conditions) B(A) = I(Bp) == I(C); NEXT();
+            case BC_NE_II: L_BC_NE_II: if (conditions) B(A) = I(Bp) != I(C); NEXT();
+            case BC_GE_II: L_BC_GE_II: if (conditions) B(A) = I(Bp) >= I(C); NEXT();
+            case BC_LE_II: L_BC_LE_II: if (conditions) B(A) = I(Bp) <= I(C); NEXT();
+            case BC_GT_II: L_BC_GT_II: if (conditions) B(A) = I(Bp) > I(C); NEXT();
+            case BC_LT_II: L_BC_LT_II: if (conditions) B(A) = I(Bp) < I(C); NEXT();
+            case BC_EQK_II: L_BC_EQK_II: if (conditions) B(A) = I(Bp) == ip->imm.i; NEXT();
+            case BC_NEK_II: L_BC_NEK_II: if (conditions) B(A) = I(Bp) != ip->imm.i; NEXT();
+            case BC_GEK_II: L_BC_GEK_II: if (conditions) B(A) = I(Bp) >= ip->imm.i; NEXT();
+            case BC_LEK_II: L_BC_LEK_II: if (conditions) B(A) = I(Bp) <= ip->imm.i; NEXT();
+            case BC_GTK_II: L_BC_GTK_II: if (conditions) B(A) = I(Bp) > ip->imm.i; NEXT();
+            case BC_LTK_II: L_BC_LTK_II: if (conditions) B(A) = I(Bp) < ip->imm.i; NEXT();
+            case BC_MULK_FF: L_BC_MULK_FF: F(A) = ip->imm.f * F(Bp); NEXT();
+            case BC_DIVK_FF: L_BC_DIVK_FF: F(A) = F(Bp) / ip->imm.f; NEXT();
+            case BC_ADDK_FF: L_BC_ADDK_FF: F(A) = ip->imm.f + F(Bp); NEXT();
+            case BC_SUBK_FF: L_BC_SUBK_FF: F(A) = F(Bp) - ip->imm.f; NEXT();
+            case BC_MULK_II: L_BC_MULK_II: I(A) = mul(ip->imm.i, I(Bp)); NEXT();
+            case BC_DIVK_II: L_BC_DIVK_II: I(A) = ScriptIntDiv(I(Bp), ip->imm.i, 999999); NEXT();
+            case BC_ADDK_II: L_BC_ADDK_II: I(A) = add(ip->imm.i, I(Bp)); NEXT();
+            case BC_SUBK_II: L_BC_SUBK_II: I(A) = sub(I(Bp), ip->imm.i); NEXT();
             case BC_LDFIELD_FI: L_BC_LDFIELD_FI: case BC_LDFIELD_FF: L_BC_LDFIELD_FF: case BC_LDFIELD_II: L_BC_LDFIELD_II: case BC_LDFIELD_IF: L_BC_LDFIELD_IF:
             case BC_LDFIELDP_FI: L_BC_LDFIELDP_FI: case BC_LDFIELDP_FF: L_BC_LDFIELDP_FF: case BC_LDFIELDP_II: L_BC_LDFIELDP_II: case BC_LDFIELDP_IF: L_BC_LDFIELDP_IF: {
                 bool viaPtr = ip->opcode >= BC_LDFIELDP_FI;
@@ -523,24 +550,24 @@ next:
                 }
                 break;
             }
-            case BC_JUMP: L_BC_JUMP: n = ip->bound - 1; break;
-            case BC_JUMPFALSE: L_BC_JUMPFALSE: if (!B(A)) n = ip->bound - 1; break;
-            case BC_JUMPTRUE: L_BC_JUMPTRUE: if (B(A)) n = ip->bound - 1; break;
-            case BC_UNLESS_EQ: L_BC_UNLESS_EQ: if (!(I(Bp) == I(C))) n = ip->bound - 1; break;
-            case BC_UNLESS_GE: L_BC_UNLESS_GE: if (!(I(Bp) >= I(C))) n = ip->bound - 1; break;
-            case BC_UNLESS_LE: L_BC_UNLESS_LE: if (!(I(Bp) <= I(C))) n = ip->bound - 1; break;
-            case BC_UNLESS_GT: L_BC_UNLESS_GT: if (!(I(Bp) > I(C))) n = ip->bound - 1; break;
-            case BC_UNLESS_LT: L_BC_UNLESS_LT: if (!(I(Bp) < I(C))) n = ip->bound - 1; break;
-            case BC_UNLESS_NE: L_BC_UNLESS_NE: if (!(I(Bp) != I(C))) n = ip->bound - 1; break;
-            case BC_UNLESS_LTSLOT: L_BC_UNLESS_LTSLOT: if (!(I(Bp) < flow->slots[ip->fieldOffset])) n = ip->bound - 1; break;
-            case BC_SETSLOT: L_BC_SETSLOT: flow->slots[ip->fieldOffset] = I(Bp); break;
+            case BC_JUMP: L_BC_JUMP: n = ip->bound - 1; NEXT();
+            case BC_JUMPFALSE: L_BC_JUMPFALSE: if (!B(A)) n = ip->bound - 1; NEXT();
+            case BC_JUMPTRUE: L_BC_JUMPTRUE: if (B(A)) n = ip->bound - 1; NEXT();
+            case BC_UNLESS_EQ: L_BC_UNLESS_EQ: if (!(I(Bp) == I(C))) n = ip->bound - 1; NEXT();
+            case BC_UNLESS_GE: L_BC_UNLESS_GE: if (!(I(Bp) >= I(C))) n = ip->bound - 1; NEXT();
+            case BC_UNLESS_LE: L_BC_UNLESS_LE: if (!(I(Bp) <= I(C))) n = ip->bound - 1; NEXT();
+            case BC_UNLESS_GT: L_BC_UNLESS_GT: if (!(I(Bp) > I(C))) n = ip->bound - 1; NEXT();
+            case BC_UNLESS_LT: L_BC_UNLESS_LT: if (!(I(Bp) < I(C))) n = ip->bound - 1; NEXT();
+            case BC_UNLESS_NE: L_BC_UNLESS_NE: if (!(I(Bp) != I(C))) n = ip->bound - 1; NEXT();
+            case BC_UNLESS_LTSLOT: L_BC_UNLESS_LTSLOT: if (!(I(Bp) < flow->slots[ip->fieldOffset])) n = ip->bound - 1; NEXT();
+            case BC_SETSLOT: L_BC_SETSLOT: flow->slots[ip->fieldOffset] = I(Bp); NEXT();
             case BC_NEXTFAST: L_BC_NEXTFAST: case BC_NEXTSLOT: L_BC_NEXTSLOT: {
                 int32_t v = add(I(A), ip->imm.i);
                 if (v < (ip->opcode == BC_NEXTFAST ? I(Bp) : flow->slots[ip->fieldOffset])) I(A) = v;
                 else n = ip->bound - 1;
                 break;
             }
-            case BC_MARK: L_BC_MARK: flow->marked = ip->imm.i; break;
+            case BC_MARK: L_BC_MARK: flow->marked = ip->imm.i; NEXT();
             case BC_EXIT: L_BC_EXIT:
                 answer = ip->imm.i;
                 goto answered;
@@ -551,10 +578,10 @@ next:
             case BC_PROGRESS: L_BC_PROGRESS:
                 if (flow->f->progressCallback) FlowProgress(flow->f, ip->imm.i);
                 break;
-            case BC_STATEMENT: L_BC_STATEMENT: FlowStatement(flow->f, ip->imm.i); break;
-            case BC_UNLESSTRUTH: L_BC_UNLESSTRUTH: if (!FlowTruth(flow->f, (OpNode*)Bp)) n = ip->bound - 1; break;
-            case BC_UNLESSQUICKFLOAT: L_BC_UNLESSQUICKFLOAT: if (!FlowQuickFloat((OpNode*)Bp, ip->imm.i)) n = ip->bound - 1; break;
-            case BC_INTVALUE: L_BC_INTVALUE: I(A) = FlowIntValue(flow->f, (OpNode*)Bp); break;
+            case BC_STATEMENT: L_BC_STATEMENT: FlowStatement(flow->f, ip->imm.i); NEXT();
+            case BC_UNLESSTRUTH: L_BC_UNLESSTRUTH: if (!FlowTruth(flow->f, (OpNode*)Bp)) n = ip->bound - 1; NEXT();
+            case BC_UNLESSQUICKFLOAT: L_BC_UNLESSQUICKFLOAT: if (!FlowQuickFloat((OpNode*)Bp, ip->imm.i)) n = ip->bound - 1; NEXT();
+            case BC_INTVALUE: L_BC_INTVALUE: I(A) = FlowIntValue(flow->f, (OpNode*)Bp); NEXT();
             case BC_CALLSCRIPT: L_BC_CALLSCRIPT: {
                 FlowCallSite* site = (FlowCallSite*)Bp;
                 if (flow && !Activations::full()) {
@@ -563,7 +590,6 @@ next:
                         flow->resume = n + 1;
                         flow = beginCall(site);
                         code = flow->f->flowProgram;
-                        count = flow->f->flowProgramCount;
                         n = flow->resume - 1;
                         break;
                     }
@@ -572,7 +598,37 @@ next:
                 FlowCall(site);
                 break;
             }
-            case BC_JUMPINTMODE: L_BC_JUMPINTMODE: if (flow->intValue) n = ip->bound - 1; break;
+            case BC_JUMPINTMODE: L_BC_JUMPINTMODE: if (flow->intValue) n = ip->bound - 1; NEXT();
+            case BC_ROUND_II: L_BC_ROUND_II: I(A) = ScriptTrunc((float)I(Bp)); NEXT();
+            case BC_MODK_III: L_BC_MODK_III: I(A) = ScriptIntMod(I(Bp), ip->imm.i); NEXT();
+            case BC_DIVF_III: L_BC_DIVF_III: I(A) = ScriptTrunc((float)I(Bp) / (float)I(C)); NEXT();
+            case BC_ADDK_IF: L_BC_ADDK_IF: I(A) = ScriptTrunc(F(Bp) + ip->imm.f); NEXT();
+            case BC_EQK_FF: L_BC_EQK_FF: if (conditions) B(A) = ScriptTrunc(F(Bp)) == ip->imm.i; NEXT();
+            case BC_NEK_FF: L_BC_NEK_FF: if (conditions) B(A) = ScriptTrunc(F(Bp)) != ip->imm.i; NEXT();
+            case BC_GEK_FF: L_BC_GEK_FF: if (conditions) B(A) = F(Bp) >= ip->imm.f; NEXT();
+            case BC_LEK_FF: L_BC_LEK_FF: if (conditions) B(A) = !(F(Bp) > ip->imm.f); NEXT();
+            case BC_GTK_FF: L_BC_GTK_FF: if (conditions) B(A) = F(Bp) > ip->imm.f; NEXT();
+            case BC_LTK_FF: L_BC_LTK_FF: if (conditions) B(A) = !(F(Bp) >= ip->imm.f); NEXT();
+            case BC_INCK_I: L_BC_INCK_I: I(A) = ScriptTrunc((float)I(A) + ip->imm.f), F(C) = ip->imm.f; NEXT();
+            case BC_DECK_I: L_BC_DECK_I: I(A) = ScriptTrunc((float)I(A) - ip->imm.f), F(C) = ip->imm.f; NEXT();
+            case BC_INCK_F: L_BC_INCK_F: F(A) = F(A) + ip->imm.f, F(C) = ip->imm.f; NEXT();
+            case BC_DECK_F: L_BC_DECK_F: F(A) = F(A) - ip->imm.f, F(C) = ip->imm.f; NEXT();
+#define WHILE_TURN(OP, CMP)                                          \
+    case OP: L_##OP:                                                 \
+        if (!(I(Bp) CMP I(C))) break;                                \
+        if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {  \
+            answer = ip->imm.i;                                      \
+            goto answered;                                           \
+        }                                                            \
+        n = ip->bound - 1;                                           \
+        break;
+            WHILE_TURN(BC_WHILE_EQ, ==)
+            WHILE_TURN(BC_WHILE_GE, >=)
+            WHILE_TURN(BC_WHILE_LE, <=)
+            WHILE_TURN(BC_WHILE_GT, >)
+            WHILE_TURN(BC_WHILE_LT, <)
+            WHILE_TURN(BC_WHILE_NE, !=)
+#undef WHILE_TURN
             case BC_BACK: L_BC_BACK:
                 if (SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire)) {
                     answer = ip->imm.i;
@@ -591,10 +647,15 @@ next:
                 n = ip->bound - 1;
                 break;
             }
+            case BC_END: L_BC_END: return RAN;
             default: L_default: break;  // the filler, and the register forms this system never generates
         }
     }
     goto next;
+#undef A
+#undef Bp
+#undef C
+#undef NEXT
 faulted:
     if (!flow) return FAULTED;
     answer = FLOW_FAULT + flow->marked;
@@ -603,7 +664,6 @@ answered:
     // a call run in place answered: the end of its walk, then on in the caller
     flow = endCall(answer);
     code = flow->f->flowProgram;
-    count = flow->f->flowProgramCount;
     n = flow->resume - 1;
     goto next;
 }

@@ -30,6 +30,8 @@ protected:
         int at, label;
     };
     std::vector<Fixup> fixups;
+    bool constantStore = false;  // the statement being written stores this constant
+    float constant = 0;
 
     ByteCodeInstruction& add(int op, void* a = nullptr, void* b = nullptr, void* c = nullptr) {
         if ((int)code.size() >= FLOW_MAX_INSTRUCTIONS) {
@@ -85,12 +87,26 @@ protected:
         else if (jumps) jump(to);
     }
     void mark(int at) override { addK(BC_MARK, at); }
-    void ownCode(const OperationScaned& s) override { copy(s.actionCode); }
+    void ownCode(const OperationScaned& s) override {
+        // a compound store of a constant: the store takes the constant itself
+        const ByteCodeBlock* b = s.actionCode;
+        constantStore = s.statementKind == TYPE_OPERATION && b->codeCount == 1 &&
+                        (b->code[0].opcode == BC_SETK_FI || b->code[0].opcode == BC_SETK_FF) &&
+                        b->code[0].dst == &f->codeFloatCells[0];
+        if (constantStore) constant = b->code[0].opcode == BC_SETK_FI ? (float)b->code[0].imm.i : b->code[0].imm.f;
+        else copy(b);
+    }
     void unlessOwnCondition(int no) override { addJump(BC_JUMPFALSE, no, &f->codeByteCells[0]); }
     void store(const OperationScaned& s) override {
         // the handlers' stores of the value in float cell 0
         OpNode* t = s.tree3;
         float* v = &f->codeFloatCells[0];
+        if (constantStore) {
+            static const int OPS[4] = {BC_INCK_I, BC_INCK_F, BC_DECK_I, BC_DECK_F};
+            int k = s.codeIndex == 20 ? 0 : s.codeIndex == 21 ? 1 : s.codeIndex == 23 ? 2 : 3;
+            add(OPS[k], k % 2 ? (void*)t->floatPtr : (void*)t->intPtr, nullptr, v).imm.f = constant;
+            return;
+        }
         switch (s.codeIndex) {
             case 20: add(BC_ADD_IIF, t->intPtr, t->intPtr, v); break;
             case 23: add(BC_SUB_IIF, t->intPtr, t->intPtr, v); break;
@@ -148,6 +164,15 @@ protected:
         in.imm.i = hs.step;
         in.fieldOffset = (int16_t)(slot >= 0 ? slot : 0);
         in.recordSize = (int16_t)body;
+    }
+    void whileTurn(OpNode* t, int body) override {
+        int c = t && t->left && t->right && t->left->intPtr && t->right->intPtr ? t->kind - NODE_EQ : -1;
+        if (c < 0 || c > 5) {
+            // no quick comparison: the condition holds
+            edge(body, true, false);
+            return;
+        }
+        addJump(BC_WHILE_EQ + c, body, nullptr, t->left->intPtr, t->right->intPtr).imm.i = body;
     }
     void addStep(const OperationScaned& hs) override {
         add(BC_ADDK_II, hs.tree1->intPtr, hs.tree1->intPtr).imm.i = hs.step;
@@ -266,8 +291,9 @@ void Fonction::ByteCodeFlow() {
     flowEntry = (int32_t*)malloc(entries.size() * sizeof(int32_t));
     if (!flowEntry) return;
     memcpy(flowEntry, entries.data(), entries.size() * sizeof(int32_t));
-    flowProgram = new ByteCodeInstruction[w.code.size()];
+    flowProgram = new ByteCodeInstruction[w.code.size() + 1];
     std::copy(w.code.begin(), w.code.end(), flowProgram);
+    flowProgram[w.code.size()].opcode = BC_END;
     flowProgramCount = (int32_t)w.code.size();
 }
 

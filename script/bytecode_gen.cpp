@@ -7,6 +7,7 @@
 
 #include "script/bytecode.h"
 #include "script/debuglog.h"
+#include "script/fastmath.h"
 #include "script/flow.h"
 #include "script/fonction.h"
 #include "script/opnode.h"
@@ -140,12 +141,32 @@ float* ByteCodeBlock::genFloat(OperationScaned* s, OpNode* n, bool* stored) {
     int k = n->kind;
     OpNode *L = n->left, *Rn = n->right;
 
+    if (k == NODE_DIV && target && OpIntLeaf(target) && !OpIntConst(target) && L && Rn && !OpFloatConst(L) &&
+        !OpFloatConst(Rn)) {
+        // a quotient into an int variable: the float quotient truncated, in one instruction
+        int32_t* T = target->intPtr;
+        int top = f->codeFloatCellCount;
+        const void* a = OpIntLeaf(L) ? (const void*)L->intPtr : OpFloatLeaf(L) ? (const void*)L->floatPtr : genFloat(nullptr, L, nullptr);
+        const void* c = OpIntLeaf(Rn) ? (const void*)Rn->intPtr : OpFloatLeaf(Rn) ? (const void*)Rn->floatPtr : genFloat(nullptr, Rn, nullptr);
+        f->codeFloatCellCount = (int16_t)top;
+        bool ai = OpIntLeaf(L), ci = OpIntLeaf(Rn);
+        int op = ai && ci ? BC_DIVF_III : ai ? BC_DIV_IIF : ci ? BC_DIV_IFI : BC_DIV_IFF;
+        CodeAddInstruction(op, T, (void*)a, (void*)c);
+        if (stored) *stored = true;
+        return nullptr;
+    }
     if ((k == NODE_ADD || k == NODE_MUL) && target && OpIntLeaf(target) && !OpIntConst(target) && L && Rn) {
         // the int-target shortcut: the result goes straight into the int variable
         int32_t* T = target->intPtr;
         int III = k == NODE_ADD ? BC_ADD_III : BC_MUL_III, IIF = III + 1, IFF = III + 3;
         int top = f->codeFloatCellCount;
         if (OpIntLeaf(L) && OpIntLeaf(Rn)) CodeAddInstruction(III, T, L->intPtr, (void*)Rn->intPtr);
+        else if (k == NODE_ADD && !OpIntLeaf(L) && !OpFloatLeaf(L) && (OpIntConst(Rn) || OpFloatConst(Rn))) {
+            // a computed value plus a constant
+            float* a = genFloat(nullptr, L, nullptr);
+            f->codeFloatCellCount = (int16_t)top;
+            CodeAddInstruction(BC_ADDK_IF, T, a)->imm.f = OpIntConst(Rn) ? (float)*Rn->intPtr : *Rn->floatPtr;
+        }
         else if (OpIntLeaf(L) && OpFloatLeaf(Rn)) CodeAddInstruction(IIF, T, L->intPtr, (void*)Rn->floatPtr);
         else if (OpIntLeaf(L)) {
             float* c = genFloat(nullptr, Rn, nullptr);
@@ -285,14 +306,32 @@ float* ByteCodeBlock::genFloat(OperationScaned* s, OpNode* n, bool* stored) {
             int32_t* i2 = pushInt();
             f->codeIntCellCount = (int16_t)(b + 1);
             int ftop = f->codeFloatCellCount;
-            float* a = genFloat(nullptr, L, nullptr);
-            float* c = genFloat(nullptr, Rn, nullptr);
-            CodeAddInstruction(BC_MOV_IF, i1, a);
-            CodeAddInstruction(BC_MOV_IF, i2, c);
-            f->codeFloatCellCount = (int16_t)ftop;
             int32_t* ib = &f->codeIntCells[b < CODE_CELLS ? b : CODE_CELLS - 1];
             int op = k == NODE_MOD ? BC_MOD_III : k == NODE_SHL ? BC_SHL_III : BC_SHR_III;
-            CodeAddInstruction(op, ib, i1, (void*)i2);
+            if (L && Rn && (OpIntLeaf(L) || OpFloatLeaf(L)) && (OpIntLeaf(Rn) || OpFloatLeaf(Rn))) {
+                // leaves: each operand truncated through a float in one instruction, a constant now
+                auto truncated = [&](OpNode* o, int32_t* cell) {
+                    if (OpIntConst(o)) CodeAddInstruction(BC_SETK_II, cell, nullptr)->imm.i = ScriptTrunc((float)*o->intPtr);
+                    else if (OpFloatConst(o)) CodeAddInstruction(BC_SETK_II, cell, nullptr)->imm.i = ScriptTrunc(*o->floatPtr);
+                    else if (OpIntLeaf(o)) CodeAddInstruction(BC_ROUND_II, cell, o->intPtr);
+                    else CodeAddInstruction(BC_MOV_IF, cell, o->floatPtr);
+                };
+                truncated(L, i1);
+                if (k == NODE_MOD && (OpIntConst(Rn) || OpFloatConst(Rn))) {
+                    int32_t d = OpIntConst(Rn) ? ScriptTrunc((float)*Rn->intPtr) : ScriptTrunc(*Rn->floatPtr);
+                    CodeAddInstruction(BC_MODK_III, ib, i1)->imm.i = d;
+                } else {
+                    truncated(Rn, i2);
+                    CodeAddInstruction(op, ib, i1, (void*)i2);
+                }
+            } else {
+                float* a = genFloat(nullptr, L, nullptr);
+                float* c = genFloat(nullptr, Rn, nullptr);
+                CodeAddInstruction(BC_MOV_IF, i1, a);
+                CodeAddInstruction(BC_MOV_IF, i2, c);
+                CodeAddInstruction(op, ib, i1, (void*)i2);
+            }
+            f->codeFloatCellCount = (int16_t)ftop;
             f->codeIntCellCount = (int16_t)b;
             float* R = dest ? dest : pushFloat();
             CodeAddInstruction(BC_MOV_FI, R, ib);
@@ -516,6 +555,13 @@ int ByteCodeBlock::CodeOpTreeBoolean(OpNode* n) {
             if (OpIntLeaf(L) && OpIntLeaf(Rn)) {
                 if (OpIntConst(Rn)) CodeAddInstruction(BC_EQK_II + order, R, L->intPtr, (void*)Rn->intPtr);
                 else CodeAddInstruction(BC_EQ_II + order, R, L->intPtr, (void*)Rn->intPtr);
+            } else if (OpIntConst(Rn) || OpFloatConst(Rn)) {
+                // against a constant: its value in the instruction (== and != take it truncated)
+                float* a = genFloat(nullptr, L, nullptr);
+                float kf = OpIntConst(Rn) ? (float)*Rn->intPtr : *Rn->floatPtr;
+                ByteCodeInstruction* in = CodeAddInstruction(BC_EQK_FF + order, R, a);
+                if (order <= 1) in->imm.i = ScriptTrunc(kf);
+                else in->imm.f = kf;
             } else {
                 float* a = genFloat(nullptr, L, nullptr);
                 float* c = genFloat(nullptr, Rn, nullptr);

@@ -446,6 +446,11 @@ void FlowWriter::loopEnd(int e, int h) {
         addStep(hs);
         treeCondition(hs.tree3, e | FLOW_CONDITION, edgeLabel(e + 1, false), edgeLabel(e + 1, true));
     } else if (k == TYPE_ENDWHILEQ) {
+        pendingNext = e + 1;
+        if (!progress) {
+            whileTurn(hs.tree1, h + 1);
+            return;
+        }
         unlessQuickInt(hs.tree1, edgeLabel(e + 1, false));
     } else if (k == TYPE_ENDWHILEQF) {
         unlessQuickFloat(hs.tree1, true, edgeLabel(e + 1, false));

@@ -148,6 +148,8 @@ protected:
     // The same with the way back to the body (statement `body`: the stop at a pending error,
     // the jump) when the variable took the next value; on to the next statement when not.
     virtual void forFastTurn(const OperationScaned& head, int slot, int body) = 0;
+    // A quick int while loop's end the same way: back to statement `body` while t holds.
+    virtual void whileTurn(OpNode* t, int body) = 0;
     virtual void addStep(const OperationScaned& head) = 0;
     // A return's value computed in code (for a float or an int walk) and returned; false, and
     // nothing written, when the generators cannot code it.

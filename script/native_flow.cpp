@@ -223,6 +223,11 @@ protected:
         errorJump(body);
         jump(body);
     }
+    void whileTurn(OpNode* t, int body) override {
+        unlessQuickInt(t, f->statements[body - 1].jumpIndex);
+        errorJump(body);
+        jump(body);
+    }
     void addStep(const OperationScaned& hs) override {
         emit(TPL_addstep, {NativeAddress(hs.tree1->intPtr), NativeValue32((uint32_t)hs.step)});
     }
