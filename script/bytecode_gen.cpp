@@ -641,8 +641,13 @@ void ByteCodeBlock::genScriptCall(OpNode* n, Fonction* callee, void* R, bool asF
         }
     }
     site->argCount = (int16_t)j;
-    site->floats = f->codeFloatCellCount;
-    site->ints = f->codeIntCellCount;
+    // the cells the call must keep: those in use below the value's own (the arguments' are used
+    // up, the value's takes the value)
+    int16_t fl = (int16_t)ftop, il = (int16_t)itop;
+    if (R >= (void*)f->codeFloatCells && R < (void*)(f->codeFloatCells + CODE_CELLS)) fl = (int16_t)((float*)R - f->codeFloatCells);
+    if (R >= (void*)f->codeIntCells && R < (void*)(f->codeIntCells + CODE_CELLS)) il = (int16_t)((int32_t*)R - f->codeIntCells);
+    site->floats = fl < (int16_t)ftop ? fl : (int16_t)ftop;
+    site->ints = il < (int16_t)itop ? il : (int16_t)itop;
     site->bytes = f->codeByteCellCount;
     CodeAddInstruction(BC_CALLSCRIPT, nullptr, site);
     f->codeFloatCellCount = (int16_t)ftop;

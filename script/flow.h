@@ -75,6 +75,16 @@ bool FlowCallBegin(FlowCallSite* site, FlowCallFrame* frame);
 // code did not return), the caller's frame and cells back, the value stored.
 void FlowCallEnd(FlowCallFrame* frame, int answer);
 
+// The thread values native code reads and writes by their offsets from the thread pointer (the
+// same on every thread): the walk's nesting count, its stack floor (null until the thread's first
+// walk finds it), the running function.
+enum FlowThreadValue { FLOW_NESTING, FLOW_STACK_FLOOR, FLOW_RUNNING };
+int32_t FlowThreadOffset(FlowThreadValue which);
+// The end of a call native code made in place, after the callee's flow code answered other than by
+// a return: the walk goes on and ends (its bookkeeping `savedFn`, `savedLine` put back), its value
+// in the callee's cell 0.
+void FlowNativeFinish(FlowCallSite* site, int answer, const char* savedFn, int32_t savedLine);
+
 // A new call site of f's, kept with its flow code.
 FlowCallSite* FlowNewCallSite(Fonction* f);
 // The call as the walk's evaluation of the call node makes it, the arguments already computed.

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "script/bytecode.h"
 #include "script/debuglog.h"
@@ -15,6 +17,8 @@
 #include "script/native.h"
 #include "script/opnode.h"
 #include "script/operationscaned.h"
+#include "script/program.h"
+#include "script/runtime_error.h"
 #include "script/storage.h"
 #include "script/udstructure.h"
 #include "script/variable.h"
@@ -408,9 +412,14 @@ public:
             }
             case NODE_SUB: {
                 int32_t* X = R;
-                f->codeIntCellCount = (int16_t)(top - 1);
-                int32_t* first = CodeIntNodeRecursEvalueSymbolicExpression(n->left);
-                if (first != X) failed = true;
+                // an int leaf on the left is read by the first term's template itself
+                const int32_t* from = X;
+                if (OpIntLeaf(n->left)) {
+                    from = n->left->intPtr;
+                } else {
+                    f->codeIntCellCount = (int16_t)(top - 1);
+                    if (CodeIntNodeRecursEvalueSymbolicExpression(n->left) != X) failed = true;
+                }
                 int top2 = f->codeIntCellCount;
                 auto chain = [&](OpNode* o, bool adding) {
                     if (!o) {
@@ -419,9 +428,11 @@ public:
                     }
                     int32_t* c = operand(o);
                     f->codeIntCellCount = (int16_t)top2;
-                    binary(adding ? TPL_intintadd : TPL_intintsub, X, X, c);
+                    binary(adding ? TPL_intintadd : TPL_intintsub, X, from, c);
+                    from = X;
                 };
                 ForEachChainTerm(n, chain);
+                if (from != X) pos += code_intintptr(f, at(), X, from);
                 return X;
             }
             case NODE_MOD: {
@@ -641,12 +652,153 @@ public:
             }
         }
         site->argCount = (int16_t)j;
-        site->floats = f->codeFloatCellCount;
-        site->ints = f->codeIntCellCount;
-        site->bytes = f->codeByteCellCount;
-        pos += code_template(f, at(), TPL_addcall, {NativeCallTarget(site), NativeCallTarget((const void*)&FlowCall)});
+        // the cells the call must keep: those in use below the value's own (the arguments' are
+        // used up, the value's takes the value)
+        liveCells(site, R, ftop, itop);
+        if (directCallable(site)) directCall(site);
+        else pos += code_template(f, at(), TPL_addcall, {NativeCallTarget(site), NativeCallTarget((const void*)&FlowCall)});
         f->codeFloatCellCount = (int16_t)ftop;
         f->codeIntCellCount = (int16_t)itop;
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // Direct calls: the call of a script function made in place by native code, FlowCall's and
+    // the callee's walk's steps one by one, its flow code called through its stub. What the code
+    // cannot know beforehand (the callee's flow code, an error pending, the frames, the nestings,
+    // the stack) it checks first, and goes to FlowCall when any check fails; an answer other than
+    // a return ends the callee's walk by FlowNativeFinish.
+
+    void liveCells(FlowCallSite* site, void* R, int ftop, int itop) {
+        int16_t fl = (int16_t)ftop, il = (int16_t)itop;
+        if (R >= (void*)f->codeFloatCells && R < (void*)(f->codeFloatCells + CODE_CELLS)) fl = (int16_t)((float*)R - f->codeFloatCells);
+        if (R >= (void*)f->codeIntCells && R < (void*)(f->codeIntCells + CODE_CELLS)) il = (int16_t)((int32_t*)R - f->codeIntCells);
+        site->floats = fl < (int16_t)ftop ? fl : (int16_t)ftop;
+        site->ints = il < (int16_t)itop ? il : (int16_t)itop;
+        site->bytes = f->codeByteCellCount;
+    }
+
+    static constexpr int FEW = 16;
+    bool directCallable(const FlowCallSite* s) const {
+        const Fonction* c = s->callee;
+        return c->builtinKind == 0 && !(c->classInts && c->nbClassValues > 0) && s->floats <= FEW && s->ints <= FEW &&
+               s->bytes <= FEW && (!s->recursive || f->plainFrames) && c->nbStatements > 0;
+    }
+
+    // Jumps inside one sequence: the displacement field (a template's last) to its label.
+    struct Jump {
+        int at, label;
+    };
+    void emitJump(std::vector<Jump>& jumps, const NativeTemplate& t, std::initializer_list<NativePatch> ops, int label) {
+        pos += code_template(f, at(), t, ops);
+        jumps.push_back({pos - 4, label});
+    }
+    // The values of a plain frame into its slot of the frame array (save) or back (restore).
+    void frame(bool save, int32_t* depth, Variable* const* frames, Variable* vars, int count) {
+        if (count <= 0) return;
+        pos += code_template(f, at(), TPL_framebase,
+                             {NativeAddress(depth), NativeValue32((uint32_t)(count * (int)sizeof(Variable))), NativeAddress(frames)});
+        for (int i = 0; i < count; i++) {
+            uint32_t off = (uint32_t)(i * (int)sizeof(Variable) + (int)offsetof(Variable, intValue));
+            if (save) pos += code_template(f, at(), TPL_framesave, {NativeAddress(&vars[i].intValue), NativeValue32(off)});
+            else pos += code_template(f, at(), TPL_framerestore, {NativeValue32(off), NativeAddress(&vars[i].intValue)});
+        }
+    }
+
+    void directCall(FlowCallSite* s) {
+        static_assert(offsetof(Variable, floatValue) == offsetof(Variable, intValue) + 4, "the two values side by side");
+        Fonction* c = s->callee;
+        const uint32_t nesting = (uint32_t)FlowThreadOffset(FLOW_NESTING);
+        std::vector<Jump> jumps;
+        enum { SLOW, FINISH, JOIN, DONE, LABELS };
+        int labels[LABELS] = {-1, -1, -1, -1};
+        // the checks
+        emitJump(jumps, TPL_jumpnullat, {NativeAddress(&c->flowCode), NativeValue32(0)}, SLOW);
+        emitJump(jumps, TPL_jumpnullat, {NativeAddress(&c->flowEntry), NativeValue32(0)}, SLOW);
+        emitJump(jumps, TPL_jumpnegfirst, {NativeAddress(&c->flowEntry), NativeValue32(0)}, SLOW);
+        if (s->recursive)
+            emitJump(jumps, TPL_jumpatleast, {NativeAddress(&f->recursionDepth), NativeValue32(RECURSION_FRAMES), NativeValue32(0)}, SLOW);
+        emitJump(jumps, TPL_tlsatleast, {NativeValue32(nesting), NativeValue32(SCRIPT_MAX_NESTING), NativeValue32(0)}, SLOW);
+        emitJump(jumps, TPL_pointerjump, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR), NativeValue32(0)}, SLOW);
+        emitJump(jumps, TPL_tlsnulljump, {NativeValue32((uint32_t)FlowThreadOffset(FLOW_STACK_FLOOR)), NativeValue32(0)}, SLOW);
+        emitJump(jumps, TPL_stackbelow, {NativeValue32(0)}, SLOW);
+        // FlowCall's start: the cells in use kept, the line, the frame, the arguments
+        for (int k = 0; k < s->floats; k++) pos += code_template(f, at(), TPL_pushcell, {NativeAddress(&f->codeFloatCells[k])});
+        for (int k = 0; k < s->ints; k++) pos += code_template(f, at(), TPL_pushcell, {NativeAddress(&f->codeIntCells[k])});
+        for (int k = 0; k < s->bytes; k++) pos += code_template(f, at(), TPL_pushbyte, {NativeAddress(&f->codeByteCells[k])});
+        int pushed = s->floats + s->ints + s->bytes;
+        // (the line FlowCall sets is the callee's walk's previous line, set as such below)
+        if (s->recursive) {
+            frame(true, &f->recursionDepth, &f->recursionLocals, f->locals,
+                  f->recursionLocalCount < f->nbLocals ? f->recursionLocalCount : f->nbLocals);
+            frame(true, &f->recursionDepth, &f->recursionParams, f->params, f->recursionParamCount);
+            pos += code_template(f, at(), TPL_addstep, {NativeAddress(&f->recursionDepth), NativeValue32(1)});
+        }
+        for (int j = 0; j < s->argCount; j++) {
+            if (!s->args[j]) continue;
+            Variable& P = c->params[j];
+            pos += code_intintptr(f, at(), P.type == VAR_INT ? (void*)&P.intValue : (void*)&P.floatValue, s->args[j]);
+        }
+        // the callee's walk up to its first statement
+        pos += code_template(f, at(), TPL_store64, {NativeCallTarget(c->name), NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_FN_CALLED)});
+        pos += code_template(f, at(), TPL_tlsadd, {NativeValue32(nesting), NativeValue32(1)});
+        pos += code_template(f, at(), TPL_pushword64, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_FN_PREV)});
+        pos += code_template(f, at(), TPL_pushcell, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_LINE_PREV)});
+        pushed += 2;
+        pos += code_template(f, at(), TPL_store64, {NativeCallTarget(c->name), NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_FN_PREV)});
+        pos += code_intintptrstatic(f, at(), (void*)&SCRIPT_RUNTIME_ERROR_LINE_PREV, (uint32_t)s->line);
+        pos += code_ptrptr(f, at(), &c->callArgs, &f->callArgs);
+        for (int l = 0; l < c->nbLocals; l++) {
+            pos += code_intintptr(f, at(), &c->locals[l].intValue, &c->locals[l].initialInt);
+            pos += code_intintptr(f, at(), &c->locals[l].floatValue, &c->locals[l].initialFloat);
+        }
+        pos += code_template(f, at(), TPL_store64, {NativeCallTarget(nullptr), NativeAddress(&c->progressCallback)});
+        pos += code_intintptrstatic(f, at(), (void*)&SCRIPT_RUNTIME_ERROR_LINE, (uint32_t)c->statements[0].line);
+        if (c->program) pos += code_template(f, at(), TPL_store64, {NativeCallTarget(c), NativeAddress(&c->program->running)});
+        pos += code_template(f, at(), TPL_tlsstore64, {NativeCallTarget(c), NativeValue32((uint32_t)FlowThreadOffset(FLOW_RUNNING))});
+        // the callee's flow code (the stack 16-byte aligned at the call)
+        bool pad = pushed % 2 == 0;
+        if (pad) pos += code_template(f, at(), TPL_addrsp, {NativeValue32((uint32_t)-8)});
+        pos += code_template(f, at(), TPL_callflow,
+                             {NativeAddress(&c->flowCode), NativeAddress(&c->flowEntry), NativeValue32(s->asFloat ? 0u : 1u)});
+        if (pad) pos += code_template(f, at(), TPL_addrsp, {NativeValue32(8)});
+        emitJump(jumps, TPL_jumpneq, {NativeValue32(FLOW_RETURN), NativeValue32(0)}, FINISH);
+        // a return: the walk's end
+        pos += code_template(f, at(), TPL_store64, {NativeCallTarget(nullptr), NativeAddress(&c->progressCallback)});
+        pos += code_template(f, at(), TPL_popcell, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_LINE_PREV)});
+        pos += code_template(f, at(), TPL_popword64, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR_FN_PREV)});
+        pos += code_template(f, at(), TPL_tlsadd, {NativeValue32(nesting), NativeValue32((uint32_t)-1)});
+        // FlowCall's end: the frame, the value (kept in r8 while the cells come back), the cells
+        labels[JOIN] = pos;
+        if (s->recursive) {
+            pos += code_template(f, at(), TPL_addstep, {NativeAddress(&f->recursionDepth), NativeValue32((uint32_t)-1)});
+            frame(false, &f->recursionDepth, &f->recursionLocals, f->locals,
+                  f->recursionLocalCount < f->nbLocals ? f->recursionLocalCount : f->nbLocals);
+            frame(false, &f->recursionDepth, &f->recursionParams, f->params, f->recursionParamCount);
+        }
+        pos += code_template(f, at(), TPL_loadr8,
+                             {NativeAddress(s->asFloat ? (void*)&c->codeFloatCells[0] : (void*)&c->codeIntCells[0])});
+        for (int k = s->bytes; k-- > 0;) pos += code_template(f, at(), TPL_popbyte, {NativeAddress(&f->codeByteCells[k])});
+        for (int k = s->ints; k-- > 0;) pos += code_template(f, at(), TPL_popcell, {NativeAddress(&f->codeIntCells[k])});
+        for (int k = s->floats; k-- > 0;) pos += code_template(f, at(), TPL_popcell, {NativeAddress(&f->codeFloatCells[k])});
+        pos += code_template(f, at(), TPL_storer8, {NativeAddress(s->result)});
+        emitJump(jumps, TPL_jump, {NativeValue32(0)}, DONE);
+        // another answer: the walk goes on, then its end (its bookkeeping from the stack)
+        labels[FINISH] = pos;
+        pos += code_template(f, at(), TPL_popargs, {});
+        bool padFinish = (pushed - 2) % 2 == 0;
+        if (padFinish) pos += code_template(f, at(), TPL_addrsp, {NativeValue32((uint32_t)-8)});
+        pos += code_template(f, at(), TPL_callhelper, {NativeCallTarget(s), NativeCallTarget((const void*)&FlowNativeFinish)});
+        if (padFinish) pos += code_template(f, at(), TPL_addrsp, {NativeValue32(8)});
+        emitJump(jumps, TPL_jump, {NativeValue32(0)}, JOIN);
+        // a check failed: the general call
+        labels[SLOW] = pos;
+        pos += code_template(f, at(), TPL_addcall, {NativeCallTarget(s), NativeCallTarget((const void*)&FlowCall)});
+        labels[DONE] = pos;
+        if (failed) return;
+        for (const Jump& j : jumps) {
+            int32_t rel = labels[j.label] - (j.at + 4);
+            memcpy(buffer + j.at, &rel, 4);
+        }
     }
 
     void call(Fonction* callee, OpNode* args, void* R, bool asFloat) {

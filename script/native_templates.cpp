@@ -1323,6 +1323,183 @@ static const unsigned char T_flowstub[] = {
 };
 const NativeTemplate TPL_flowstub = {T_flowstub, 46, 0, {}};
 
+// The direct call templates: a script function called from native code, the call and its walk
+// made in place (see NativeGenerator::scriptCall): checks that jump to the general call, the
+// caller's cells and the walk's bookkeeping kept on the stack, thread values by their offsets from
+// the thread pointer (fs), frames of int and float values, the callee's flow code called through
+// its stub.
+
+static const unsigned char T_jumpnullat[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x48, 0x83, 0x38, 0x00,  // cmp QWORD PTR [rax],0x0
+    0x0f, 0x84, 0xee, 0xee, 0xee, 0x6e,  // je K
+};
+const NativeTemplate TPL_jumpnullat = {T_jumpnullat, 20, 0, {}};
+
+static const unsigned char T_jumpnegfirst[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x48, 0x8b, 0x00,  // mov rax,QWORD PTR [rax]
+    0x83, 0x38, 0x00,  // cmp DWORD PTR [rax],0x0
+    0x0f, 0x8c, 0xee, 0xee, 0xee, 0x6e,  // jl K
+};
+const NativeTemplate TPL_jumpnegfirst = {T_jumpnegfirst, 22, 0, {}};
+
+static const unsigned char T_jumpatleast[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x81, 0x38, 0xee, 0xee, 0xee, 0x6e,  // cmp DWORD PTR [rax],K
+    0x0f, 0x8d, 0xee, 0xee, 0xee, 0x6e,  // jge K
+};
+const NativeTemplate TPL_jumpatleast = {T_jumpatleast, 22, 0, {}};
+
+static const unsigned char T_tlsatleast[] = {
+    0x64, 0x81, 0x3c, 0x25, 0xee, 0xee, 0xee, 0x6e, 0xee, 0xee, 0xee, 0x6e,  // cmp DWORD PTR fs:K,K
+    0x0f, 0x8d, 0xee, 0xee, 0xee, 0x6e,  // jge K
+};
+const NativeTemplate TPL_tlsatleast = {T_tlsatleast, 18, 0, {}};
+
+static const unsigned char T_tlsnulljump[] = {
+    0x64, 0x48, 0x8b, 0x04, 0x25, 0xee, 0xee, 0xee, 0x6e,  // mov rax,QWORD PTR fs:K
+    0x48, 0x85, 0xc0,  // test rax,rax
+    0x0f, 0x84, 0xee, 0xee, 0xee, 0x6e,  // je K
+};
+const NativeTemplate TPL_tlsnulljump = {T_tlsnulljump, 18, 0, {}};
+
+static const unsigned char T_stackbelow[] = {
+    0x48, 0x39, 0xc4,  // cmp rsp,rax
+    0x0f, 0x86, 0xee, 0xee, 0xee, 0x6e,  // jbe K
+};
+const NativeTemplate TPL_stackbelow = {T_stackbelow, 9, 0, {}};
+
+static const unsigned char T_pushcell[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x8b, 0x00,  // mov eax,DWORD PTR [rax]
+    0x50,  // push rax
+};
+const NativeTemplate TPL_pushcell = {T_pushcell, 13, 0, {}};
+
+static const unsigned char T_pushbyte[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x0f, 0xb6, 0x00,  // movzx eax,BYTE PTR [rax]
+    0x50,  // push rax
+};
+const NativeTemplate TPL_pushbyte = {T_pushbyte, 14, 0, {}};
+
+static const unsigned char T_pushword64[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0xff, 0x30,  // push QWORD PTR [rax]
+};
+const NativeTemplate TPL_pushword64 = {T_pushword64, 12, 0, {}};
+
+static const unsigned char T_popcell[] = {
+    0x58,  // pop rax
+    0x48, 0xb9, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rcx,A
+    0x89, 0x01,  // mov DWORD PTR [rcx],eax
+};
+const NativeTemplate TPL_popcell = {T_popcell, 13, 0, {}};
+
+static const unsigned char T_popbyte[] = {
+    0x58,  // pop rax
+    0x48, 0xb9, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rcx,A
+    0x88, 0x01,  // mov BYTE PTR [rcx],al
+};
+const NativeTemplate TPL_popbyte = {T_popbyte, 13, 0, {}};
+
+static const unsigned char T_popword64[] = {
+    0x58,  // pop rax
+    0x48, 0xb9, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rcx,A
+    0x48, 0x89, 0x01,  // mov QWORD PTR [rcx],rax
+};
+const NativeTemplate TPL_popword64 = {T_popword64, 14, 0, {}};
+
+static const unsigned char T_store64[] = {
+    0x48, 0xb8, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc,  // movabs rax,C
+    0x48, 0xb9, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rcx,A
+    0x48, 0x89, 0x01,  // mov QWORD PTR [rcx],rax
+};
+const NativeTemplate TPL_store64 = {T_store64, 23, 0, {}};
+
+static const unsigned char T_tlsadd[] = {
+    0x64, 0x81, 0x04, 0x25, 0xee, 0xee, 0xee, 0x6e, 0xee, 0xee, 0xee, 0x6e,  // add DWORD PTR fs:K,K
+};
+const NativeTemplate TPL_tlsadd = {T_tlsadd, 12, 0, {}};
+
+static const unsigned char T_tlsstore64[] = {
+    0x48, 0xb8, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc,  // movabs rax,C
+    0x64, 0x48, 0x89, 0x04, 0x25, 0xee, 0xee, 0xee, 0x6e,  // mov QWORD PTR fs:K,rax
+};
+const NativeTemplate TPL_tlsstore64 = {T_tlsstore64, 19, 0, {}};
+
+static const unsigned char T_framebase[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x48, 0x63, 0x10,  // movsxd rdx,DWORD PTR [rax]
+    0x48, 0x69, 0xd2, 0xee, 0xee, 0xee, 0x6e,  // imul rdx,rdx,K
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x48, 0x03, 0x10,  // add rdx,QWORD PTR [rax]
+};
+const NativeTemplate TPL_framebase = {T_framebase, 33, 0, {}};
+
+static const unsigned char T_framesave[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x48, 0x8b, 0x08,  // mov rcx,QWORD PTR [rax]
+    0x48, 0x89, 0x8a, 0xee, 0xee, 0xee, 0x6e,  // mov QWORD PTR [rdx+K],rcx
+};
+const NativeTemplate TPL_framesave = {T_framesave, 20, 0, {}};
+
+static const unsigned char T_framerestore[] = {
+    0x48, 0x8b, 0x8a, 0xee, 0xee, 0xee, 0x6e,  // mov rcx,QWORD PTR [rdx+K]
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x48, 0x89, 0x08,  // mov QWORD PTR [rax],rcx
+};
+const NativeTemplate TPL_framerestore = {T_framerestore, 20, 0, {}};
+
+static const unsigned char T_callflow[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x48, 0x8b, 0x00,  // mov rax,QWORD PTR [rax]
+    0x48, 0xba, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rdx,A
+    0x48, 0x8b, 0x12,  // mov rdx,QWORD PTR [rdx]
+    0x48, 0x63, 0x3a,  // movsxd rdi,DWORD PTR [rdx]
+    0x48, 0x01, 0xc7,  // add rdi,rax
+    0xbe, 0xee, 0xee, 0xee, 0x6e,  // mov esi,K
+    0xff, 0xd0,  // call rax
+};
+const NativeTemplate TPL_callflow = {T_callflow, 39, 0, {}};
+
+static const unsigned char T_jumpneq[] = {
+    0x3d, 0xee, 0xee, 0xee, 0x6e,  // cmp eax,K
+    0x0f, 0x85, 0xee, 0xee, 0xee, 0x6e,  // jne K
+};
+const NativeTemplate TPL_jumpneq = {T_jumpneq, 11, 0, {}};
+
+static const unsigned char T_loadr8[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x44, 0x8b, 0x00,  // mov r8d,DWORD PTR [rax]
+};
+const NativeTemplate TPL_loadr8 = {T_loadr8, 13, 0, {}};
+
+static const unsigned char T_storer8[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x44, 0x89, 0x00,  // mov DWORD PTR [rax],r8d
+};
+const NativeTemplate TPL_storer8 = {T_storer8, 13, 0, {}};
+
+static const unsigned char T_addrsp[] = {
+    0x48, 0x81, 0xc4, 0xee, 0xee, 0xee, 0x6e,  // add rsp,K
+};
+const NativeTemplate TPL_addrsp = {T_addrsp, 7, 0, {}};
+
+static const unsigned char T_popargs[] = {
+    0x59,  // pop rcx
+    0x5a,  // pop rdx
+    0x89, 0xc6,  // mov esi,eax
+};
+const NativeTemplate TPL_popargs = {T_popargs, 4, 0, {}};
+
+static const unsigned char T_callhelper[] = {
+    0x48, 0xbf, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc,  // movabs rdi,C
+    0x48, 0xb8, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc,  // movabs rax,C
+    0xff, 0xd0,  // call rax
+};
+const NativeTemplate TPL_callhelper = {T_callhelper, 22, 0, {}};
 static const unsigned char T_fld[] = {
     0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
     0xf3, 0x0f, 0x10, 0x00,  // movss xmm0,DWORD PTR [rax]
@@ -1667,6 +1844,7 @@ const NativeTemplate* const NATIVE_TEMPLATES[] = {
     &TPL_helper, &TPL_helper2, &TPL_forstartint, &TPL_forstartfloat, &TPL_forstartstatic, &TPL_forstartvalue,
     &TPL_forenter, &TPL_forenterfixed, &TPL_fornext, &TPL_fornextfixed, &TPL_forstore, &TPL_addstep, &TPL_unlesseq,
     &TPL_unlessge, &TPL_unlessle, &TPL_unlessgt, &TPL_unlesslt, &TPL_unlessne, &TPL_flowstub, &TPL_jumpintmode,
+    &TPL_jumpnullat, &TPL_jumpnegfirst, &TPL_jumpatleast, &TPL_tlsatleast, &TPL_tlsnulljump, &TPL_stackbelow, &TPL_pushcell, &TPL_pushbyte, &TPL_pushword64, &TPL_popcell, &TPL_popbyte, &TPL_popword64, &TPL_store64, &TPL_tlsadd, &TPL_tlsstore64, &TPL_framebase, &TPL_framesave, &TPL_framerestore, &TPL_callflow, &TPL_jumpneq, &TPL_loadr8, &TPL_storer8, &TPL_addrsp, &TPL_popargs, &TPL_callhelper,
 };
 const int NATIVE_TEMPLATE_COUNT = (int)(sizeof(NATIVE_TEMPLATES) / sizeof(NATIVE_TEMPLATES[0]));
 

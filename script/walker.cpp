@@ -341,6 +341,27 @@ bool FlowCallBegin(FlowCallSite* s, FlowCallFrame* fr) {
     return true;
 }
 
+namespace {
+intptr_t threadPointer() {
+    intptr_t tp;
+    __asm__("mov %%fs:0, %0" : "=r"(tp));
+    return tp;
+}
+}  // namespace
+
+int32_t FlowThreadOffset(FlowThreadValue which) {
+    const void* at = which == FLOW_NESTING ? (const void*)&nestingDepth
+                   : which == FLOW_STACK_FLOOR ? (const void*)&stackFloor : (const void*)&function_in_execution;
+    return (int32_t)((intptr_t)at - threadPointer());
+}
+
+void FlowNativeFinish(FlowCallSite* s, int answer, const char* savedFn, int32_t savedLine) {
+    Fonction* c = s->callee;
+    Fonction::WalkExit exit{c->callArgs, savedFn, savedLine};
+    if (s->asFloat) c->codeFloatCells[0] = c->flowEnd<float>(exit, answer);
+    else c->codeIntCells[0] = c->flowEnd<int>(exit, answer);
+}
+
 void FlowCallEnd(FlowCallFrame* fr, int answer) {
     FlowCallSite* s = fr->site;
     Fonction* c = s->callee;
