@@ -379,8 +379,11 @@ next:
             case BC_MOD_III: L_BC_MOD_III: I(A) = ScriptIntMod(I(Bp), I(C)); NEXT();
 
             // element loads: storage B, index C
-            case BC_LDELEM_FB: L_BC_LDELEM_FB: case BC_LDELEM_FI: L_BC_LDELEM_FI: case BC_LDELEM_FF: L_BC_LDELEM_FF: case BC_LDELEM_IB: L_BC_LDELEM_IB: case BC_LDELEM_II: L_BC_LDELEM_II:
-            case BC_LDELEM_IF: L_BC_LDELEM_IF: case BC_LDELEMP_FB: L_BC_LDELEMP_FB: case BC_LDELEMP_FI: L_BC_LDELEMP_FI: case BC_LDELEMP_FF: L_BC_LDELEMP_FF: case BC_LDELEMP_IB: L_BC_LDELEMP_IB:
+            case BC_LDELEM_FB: L_BC_LDELEM_FB: case BC_LDELEM_FI: L_BC_LDELEM_FI: case BC_LDELEM_FF: L_BC_LDELEM_FF:
+            case BC_LDELEM_IB: L_BC_LDELEM_IB: case BC_LDELEM_II: L_BC_LDELEM_II:
+            case BC_LDELEM_IF: L_BC_LDELEM_IF: case BC_LDELEMP_FB: L_BC_LDELEMP_FB:
+            case BC_LDELEMP_FI: L_BC_LDELEMP_FI: case BC_LDELEMP_FF: L_BC_LDELEMP_FF:
+            case BC_LDELEMP_IB: L_BC_LDELEMP_IB:
             case BC_LDELEMP_II: L_BC_LDELEMP_II: case BC_LDELEMP_IF: L_BC_LDELEMP_IF: {
                 int op = (int)ip->opcode;
                 bool viaPtr = op >= BC_LDELEMP_FB;
@@ -404,12 +407,18 @@ next:
                 break;
             }
             // element stores: storage A (or ptr(A)), index B, value C
-            case BC_STELEM_II: L_BC_STELEM_II: case BC_STELEM_IF: L_BC_STELEM_IF: case BC_STELEM_FI: L_BC_STELEM_FI: case BC_STELEM_FF: L_BC_STELEM_FF:
-            case BC_ADDELEM_II: L_BC_ADDELEM_II: case BC_ADDELEM_IF: L_BC_ADDELEM_IF: case BC_ADDELEM_FI: L_BC_ADDELEM_FI: case BC_ADDELEM_FF: L_BC_ADDELEM_FF:
-            case BC_SUBELEM_II: L_BC_SUBELEM_II: case BC_SUBELEM_IF: L_BC_SUBELEM_IF: case BC_SUBELEM_FI: L_BC_SUBELEM_FI: case BC_SUBELEM_FF: L_BC_SUBELEM_FF:
-            case BC_STELEMP_II: L_BC_STELEMP_II: case BC_STELEMP_IF: L_BC_STELEMP_IF: case BC_STELEMP_FI: L_BC_STELEMP_FI: case BC_STELEMP_FF: L_BC_STELEMP_FF:
-            case BC_ADDELEMP_II: L_BC_ADDELEMP_II: case BC_ADDELEMP_IF: L_BC_ADDELEMP_IF: case BC_ADDELEMP_FI: L_BC_ADDELEMP_FI: case BC_ADDELEMP_FF: L_BC_ADDELEMP_FF:
-            case BC_SUBELEMP_II: L_BC_SUBELEMP_II: case BC_SUBELEMP_IF: L_BC_SUBELEMP_IF: case BC_SUBELEMP_FI: L_BC_SUBELEMP_FI: case BC_SUBELEMP_FF: L_BC_SUBELEMP_FF: {
+            case BC_STELEM_II: L_BC_STELEM_II: case BC_STELEM_IF: L_BC_STELEM_IF: case BC_STELEM_FI: L_BC_STELEM_FI:
+            case BC_STELEM_FF: L_BC_STELEM_FF:
+            case BC_ADDELEM_II: L_BC_ADDELEM_II: case BC_ADDELEM_IF: L_BC_ADDELEM_IF:
+            case BC_ADDELEM_FI: L_BC_ADDELEM_FI: case BC_ADDELEM_FF: L_BC_ADDELEM_FF:
+            case BC_SUBELEM_II: L_BC_SUBELEM_II: case BC_SUBELEM_IF: L_BC_SUBELEM_IF:
+            case BC_SUBELEM_FI: L_BC_SUBELEM_FI: case BC_SUBELEM_FF: L_BC_SUBELEM_FF:
+            case BC_STELEMP_II: L_BC_STELEMP_II: case BC_STELEMP_IF: L_BC_STELEMP_IF:
+            case BC_STELEMP_FI: L_BC_STELEMP_FI: case BC_STELEMP_FF: L_BC_STELEMP_FF:
+            case BC_ADDELEMP_II: L_BC_ADDELEMP_II: case BC_ADDELEMP_IF: L_BC_ADDELEMP_IF:
+            case BC_ADDELEMP_FI: L_BC_ADDELEMP_FI: case BC_ADDELEMP_FF: L_BC_ADDELEMP_FF:
+            case BC_SUBELEMP_II: L_BC_SUBELEMP_II: case BC_SUBELEMP_IF: L_BC_SUBELEMP_IF:
+            case BC_SUBELEMP_FI: L_BC_SUBELEMP_FI: case BC_SUBELEMP_FF: L_BC_SUBELEMP_FF: {
                 int op = (int)ip->opcode;
                 int group, form;  // group 0 store, 1 add, 2 sub; form II IF FI FF
                 bool viaPtr = op >= BC_STELEMP_II;
@@ -441,7 +450,8 @@ next:
             case BC_SETK_IF: L_BC_SETK_IF: I(A) = ScriptTrunc(ip->imm.f); NEXT();
             case BC_SETK_FI: L_BC_SETK_FI: F(A) = (float)ip->imm.i; NEXT();
             case BC_SETK_FF: L_BC_SETK_FF: F(A) = ip->imm.f; NEXT();
-            case BC_STBYTEP_I: L_BC_STBYTEP_I: case BC_STBYTEP_F: L_BC_STBYTEP_F: case BC_ADDBYTEP_I: L_BC_ADDBYTEP_I: case BC_ADDBYTEP_F: L_BC_ADDBYTEP_F: case BC_SUBBYTEP_I: L_BC_SUBBYTEP_I:
+            case BC_STBYTEP_I: L_BC_STBYTEP_I: case BC_STBYTEP_F: L_BC_STBYTEP_F: case BC_ADDBYTEP_I: L_BC_ADDBYTEP_I:
+            case BC_ADDBYTEP_F: L_BC_ADDBYTEP_F: case BC_SUBBYTEP_I: L_BC_SUBBYTEP_I:
             case BC_SUBBYTEP_F: L_BC_SUBBYTEP_F: {
                 uint8_t* base = (uint8_t*)P(A);
                 if (!base) {
@@ -498,8 +508,10 @@ next:
             case BC_DIVK_II: L_BC_DIVK_II: I(A) = ScriptIntDiv(I(Bp), ip->imm.i, 999999); NEXT();
             case BC_ADDK_II: L_BC_ADDK_II: I(A) = add(ip->imm.i, I(Bp)); NEXT();
             case BC_SUBK_II: L_BC_SUBK_II: I(A) = sub(I(Bp), ip->imm.i); NEXT();
-            case BC_LDFIELD_FI: L_BC_LDFIELD_FI: case BC_LDFIELD_FF: L_BC_LDFIELD_FF: case BC_LDFIELD_II: L_BC_LDFIELD_II: case BC_LDFIELD_IF: L_BC_LDFIELD_IF:
-            case BC_LDFIELDP_FI: L_BC_LDFIELDP_FI: case BC_LDFIELDP_FF: L_BC_LDFIELDP_FF: case BC_LDFIELDP_II: L_BC_LDFIELDP_II: case BC_LDFIELDP_IF: L_BC_LDFIELDP_IF: {
+            case BC_LDFIELD_FI: L_BC_LDFIELD_FI: case BC_LDFIELD_FF: L_BC_LDFIELD_FF:
+            case BC_LDFIELD_II: L_BC_LDFIELD_II: case BC_LDFIELD_IF: L_BC_LDFIELD_IF:
+            case BC_LDFIELDP_FI: L_BC_LDFIELDP_FI: case BC_LDFIELDP_FF: L_BC_LDFIELDP_FF:
+            case BC_LDFIELDP_II: L_BC_LDFIELDP_II: case BC_LDFIELDP_IF: L_BC_LDFIELDP_IF: {
                 bool viaPtr = ip->opcode >= BC_LDFIELDP_FI;
                 int32_t* rec = (int32_t*)(viaPtr ? P(Bp) : Bp);
                 if (!rec) {
@@ -515,7 +527,8 @@ next:
                 }
                 break;
             }
-            case BC_STREC_IF: L_BC_STREC_IF: case BC_STREC_FF: L_BC_STREC_FF: case BC_ADDREC_IF: L_BC_ADDREC_IF: case BC_ADDREC_FF: L_BC_ADDREC_FF: case BC_SUBREC_IF: L_BC_SUBREC_IF:
+            case BC_STREC_IF: L_BC_STREC_IF: case BC_STREC_FF: L_BC_STREC_FF: case BC_ADDREC_IF: L_BC_ADDREC_IF:
+            case BC_ADDREC_FF: L_BC_ADDREC_FF: case BC_SUBREC_IF: L_BC_SUBREC_IF:
             case BC_SUBREC_FF: L_BC_SUBREC_FF: {
                 int32_t k = I(C);
                 if (!checkRecord(*ip, k)) goto faulted;
@@ -531,8 +544,10 @@ next:
                 }
                 break;
             }
-            case BC_LDREC_FI: L_BC_LDREC_FI: case BC_LDREC_FF: L_BC_LDREC_FF: case BC_LDREC_II: L_BC_LDREC_II: case BC_LDREC_IF: L_BC_LDREC_IF:
-            case BC_LDRECP_FI: L_BC_LDRECP_FI: case BC_LDRECP_FF: L_BC_LDRECP_FF: case BC_LDRECP_II: L_BC_LDRECP_II: case BC_LDRECP_IF: L_BC_LDRECP_IF: {
+            case BC_LDREC_FI: L_BC_LDREC_FI: case BC_LDREC_FF: L_BC_LDREC_FF: case BC_LDREC_II: L_BC_LDREC_II:
+            case BC_LDREC_IF: L_BC_LDREC_IF:
+            case BC_LDRECP_FI: L_BC_LDRECP_FI: case BC_LDRECP_FF: L_BC_LDRECP_FF: case BC_LDRECP_II: L_BC_LDRECP_II:
+            case BC_LDRECP_IF: L_BC_LDRECP_IF: {
                 bool viaPtr = ip->opcode >= BC_LDRECP_FI;
                 int32_t* base = (int32_t*)(viaPtr ? P(Bp) : Bp);
                 if (!base) {

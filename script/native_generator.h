@@ -775,8 +775,9 @@ public:
                   f->recursionLocalCount < f->nbLocals ? f->recursionLocalCount : f->nbLocals);
             frame(false, &f->recursionDepth, &f->recursionParams, f->params, f->recursionParamCount);
         }
-        pos += code_template(f, at(), TPL_loadr8,
-                             {NativeAddress(s->asFloat ? (void*)&c->codeFloatCells[0] : (void*)&c->codeIntCells[0])});
+        // (the callee's cells are made when it is compiled, which may come after this code)
+        pos += code_template(f, at(), TPL_loadr8first,
+                             {NativeAddress(s->asFloat ? (void*)&c->codeFloatCells : (void*)&c->codeIntCells)});
         for (int k = s->bytes; k-- > 0;) pos += code_template(f, at(), TPL_popbyte, {NativeAddress(&f->codeByteCells[k])});
         for (int k = s->ints; k-- > 0;) pos += code_template(f, at(), TPL_popcell, {NativeAddress(&f->codeIntCells[k])});
         for (int k = s->floats; k-- > 0;) pos += code_template(f, at(), TPL_popcell, {NativeAddress(&f->codeFloatCells[k])});

@@ -1470,11 +1470,12 @@ static const unsigned char T_jumpneq[] = {
 };
 const NativeTemplate TPL_jumpneq = {T_jumpneq, 11, 0, {}};
 
-static const unsigned char T_loadr8[] = {
+static const unsigned char T_loadr8first[] = {
     0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x48, 0x8b, 0x00,  // mov rax,QWORD PTR [rax]
     0x44, 0x8b, 0x00,  // mov r8d,DWORD PTR [rax]
 };
-const NativeTemplate TPL_loadr8 = {T_loadr8, 13, 0, {}};
+const NativeTemplate TPL_loadr8first = {T_loadr8first, 16, 0, {}};
 
 static const unsigned char T_storer8[] = {
     0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
@@ -1840,11 +1841,15 @@ const NativeTemplate* const NATIVE_TEMPLATES[] = {
     &TPL_and, &TPL_or, &TPL_setjump, &TPL_return_zero, &TPL_fld, &TPL_fild, &TPL_fadd, &TPL_fiadd, &TPL_faddp,
     &TPL_fsub, &TPL_fisub, &TPL_fsubp, &TPL_fmul, &TPL_fimul, &TPL_fmulp, &TPL_fdiv, &TPL_fidiv, &TPL_fdivp,
     &TPL_fstp, &TPL_fistp, &TPL_fldptr, &TPL_fildptr, &TPL_fldfloatabs, &TPL_fldfloatsqrt, &TPL_fldfloatsinquick,
-    &TPL_fldfloatsin, &TPL_fldfloatcosquick, &TPL_fldfloatcos, &TPL_fmodp, &TPL_jump, &TPL_jumpfalse, &TPL_jumptrue, &TPL_pointerjump, &TPL_exit, &TPL_mark,
+    &TPL_fldfloatsin, &TPL_fldfloatcosquick, &TPL_fldfloatcos, &TPL_fmodp, &TPL_jump, &TPL_jumpfalse, &TPL_jumptrue,
+    &TPL_pointerjump, &TPL_exit, &TPL_mark,
     &TPL_helper, &TPL_helper2, &TPL_forstartint, &TPL_forstartfloat, &TPL_forstartstatic, &TPL_forstartvalue,
     &TPL_forenter, &TPL_forenterfixed, &TPL_fornext, &TPL_fornextfixed, &TPL_forstore, &TPL_addstep, &TPL_unlesseq,
     &TPL_unlessge, &TPL_unlessle, &TPL_unlessgt, &TPL_unlesslt, &TPL_unlessne, &TPL_flowstub, &TPL_jumpintmode,
-    &TPL_jumpnullat, &TPL_jumpnegfirst, &TPL_jumpatleast, &TPL_tlsatleast, &TPL_tlsnulljump, &TPL_stackbelow, &TPL_pushcell, &TPL_pushbyte, &TPL_pushword64, &TPL_popcell, &TPL_popbyte, &TPL_popword64, &TPL_store64, &TPL_tlsadd, &TPL_tlsstore64, &TPL_framebase, &TPL_framesave, &TPL_framerestore, &TPL_callflow, &TPL_jumpneq, &TPL_loadr8, &TPL_storer8, &TPL_addrsp, &TPL_popargs, &TPL_callhelper,
+    &TPL_jumpnullat, &TPL_jumpnegfirst, &TPL_jumpatleast, &TPL_tlsatleast, &TPL_tlsnulljump, &TPL_stackbelow,
+    &TPL_pushcell, &TPL_pushbyte, &TPL_pushword64, &TPL_popcell, &TPL_popbyte, &TPL_popword64, &TPL_store64,
+    &TPL_tlsadd, &TPL_tlsstore64, &TPL_framebase, &TPL_framesave, &TPL_framerestore, &TPL_callflow, &TPL_jumpneq,
+    &TPL_loadr8first, &TPL_storer8, &TPL_addrsp, &TPL_popargs, &TPL_callhelper,
 };
 const int NATIVE_TEMPLATE_COUNT = (int)(sizeof(NATIVE_TEMPLATES) / sizeof(NATIVE_TEMPLATES[0]));
 

@@ -171,3 +171,45 @@ GTEST_TEST(Flow, LoopsBecomeFlowCode) {
     EXPECT_EQ(entered, (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0}));
     EXPECT_EQ(RunScript(p, 1), "x = 1\ns = 892\ni = 2\n");
 }
+
+// Calls of script functions inside the values of returns (made in place by flow code): the
+// values of int and float evaluations, recursion to the frame and nesting limits, a callee that
+// faults, raises an error, or hands its walk a statement of its own (a switch) all come out as the
+// walk's calls make them.
+GTEST_TEST(Flow, CallsInReturnsGiveTheWalksValues) {
+    const Case calls[] = {
+        // float and int evaluations of the same recursive function, int and float parameters
+        {"int t[8];\nint r1, r2, r3;\nfloat x1;\n"
+         "float half(float v, int n)\n{\nif (n == 0) return v;\nreturn half(v * 0.5, n - 1) + n;\n}\n"
+         "int tri(int n)\n{\nif (n < 1) return 0;\nreturn tri(n - 1) + n;\n}\n"
+         "void LOOP()\n{\nint i;\nfor (i = 0; i < 8; i++)\n{\nt[i] = i * 10;\n}\nx1 = half(100, 5);\nr1 = tri(6);\n"
+         "r2 = t[tri(3) - 2];\nr3 = tri(3) / 4;\n}\n",
+         "t = 0 10 20 30 40 50 60 70\nr1 = 21\nr2 = 40\nr3 = 1\nx1 = 18.125\n"},
+        // a callee whose walk goes on past its flow code (a switch), and mutual recursion
+        {"int r1, r2;\nint pick(int n)\n{\nswitch (n)\n{\ncase 1:\nreturn 10;\ncase 2:\nreturn 20;\n}\nreturn n;\n}\n"
+         "int sum(int n)\n{\nif (n <= 0) return 0;\nreturn pick(n) + sum(n - 1);\n}\n"
+         "int even(int n)\n{\nif (n == 0) return 1;\nreturn odd(n - 1);\n}\nint odd(int n)\n{\nif (n == 0) return 0;\nreturn even(n - 1);\n}\n"
+         "void LOOP()\n{\nr1 = sum(4);\nr2 = even(7) * 10 + odd(7);\n}\n",
+         "r1 = 37\nr2 = 1\n"},
+    };
+    for (const Case& c : calls) {
+        EXPECT_EQ(RunFlow(c.source, false), c.expected) << "bytecode:\n" << c.source;
+        EXPECT_EQ(RunFlow(c.source, true), c.expected) << "native:\n" << c.source;
+    }
+    const std::string G = "int t[4];\nint r, hits;\n";
+    const char* const stops[] = {
+        // past the 256 frames of a recursive function, past the walk's nestings
+        "int down(int n)\n{\nhits = hits + 1;\nif (n == 0) return 0;\nreturn down(n - 1) + 1;\n}\nvoid LOOP()\n{\nr = down(300);\n}\n",
+        "int ping(int n)\n{\nif (n == 0) return 0;\nreturn pong(n - 1) + 1;\n}\nint pong(int n)\n{\nif (n == 0) return 0;\nreturn ping(n - 1) + 1;\n}\n"
+        "void LOOP()\n{\nr = ping(1500);\n}\n",
+        // a fault in a callee, an error a callee raises before the next call
+        "int get(int j)\n{\nreturn t[j];\n}\nint two(int j)\n{\nreturn get(j) + get(j + 1);\n}\nvoid LOOP()\n{\nr = two(3);\nhits = 1;\n}\n",
+        "int bad(int j)\n{\nfail();\nreturn j;\n}\nint both(int j)\n{\nreturn bad(j) + bad(j + 1);\n}\nvoid LOOP()\n{\nr = both(1);\n}\n",
+    };
+    for (const char* c : stops) {
+        std::string src = G + c;
+        std::string byBytecode = RunFlow(src, false), byNative = RunFlow(src, true);
+        EXPECT_EQ(byBytecode, byNative) << c;
+        EXPECT_NE(byNative.find("error: "), std::string::npos) << c << byNative;
+    }
+}

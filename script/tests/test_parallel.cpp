@@ -92,3 +92,23 @@ GTEST_TEST(Parallel, NativeLoopsSideBySide) {
     EXPECT_NE(out.find("sum = 0\n"), std::string::npos) << out;  // the loop stopped at the error
     EXPECT_EQ(out.find("y = 0\n"), std::string::npos) << out;
 }
+
+// Native calls made in place keep their walk's count and running function on the thread that
+// makes them: four parallel functions recurse side by side, each through a function of its own.
+GTEST_TEST(Parallel, NativeCallsSideBySide) {
+    std::string src = "int d1, d2, d3, d4;\n";
+    for (int k = 1; k <= 4; k++) {
+        std::string fn = "fib" + std::to_string(k);
+        src += "int " + fn + "(int n)\n{\nif (n < 2) return n;\nreturn " + fn + "(n - 1) + " + fn + "(n - 2);\n}\n";
+        src += "parallel j" + std::to_string(k) + "()\n{\nd" + std::to_string(k) + " = " + fn + "(" + std::to_string(12 + k) + ");\n}\n";
+    }
+    src += std::string(ENTRIES) + "void LOOP()\n{\nj1();\nj2();\nj3();\nj4();\n}\n";
+    for (int native : {0, 1}) {
+        Program p;
+        SCRIPT_PROG_USE_BYTECODE = native ? 0 : 1;
+        auto m = CompileScript(p, src);
+        SCRIPT_PROG_USE_BYTECODE = 1;
+        ASSERT_TRUE(m.empty()) << Joined(m);
+        EXPECT_EQ(RunScript(p), "d1 = 233\nd2 = 377\nd3 = 610\nd4 = 987\n") << native;
+    }
+}
