@@ -22,7 +22,6 @@ public:
     ByteCodeFlowWriter(Fonction* owner, const FlowShape& shape) : FlowWriter(owner, shape, false) {
         labels.assign((size_t)f->nbStatements + 1, -1);
     }
-    int entryIndex(int i) const { return labels[(size_t)i]; }
 
 protected:
     std::vector<int> labels;  // instruction of each label, -1 until placed
@@ -134,6 +133,18 @@ protected:
         return false;
     }
     void statementHelper(int i) override { addK(BC_STATEMENT, i); }
+    bool comparisonJump(OpNode* n, int label, bool whenTrue) override {
+        // the comparison's block into byte cell 0, then the jump
+        ByteCodeBlock b(f);
+        f->codeByteCellCount = f->codeIntCellCount = f->codeFloatCellCount = 0;
+        b.CodeOpTreeBoolean(n);
+        if (b.failed) return false;
+        b.Set();
+        copy(&b);
+        addJump(whenTrue ? BC_JUMPTRUE : BC_JUMPFALSE, label, &f->codeByteCells[0]);
+        return true;
+    }
+    int position(int label) const override { return labels[(size_t)label]; }
     void forStartInto(int32_t* v, OpNode* st) {
         if (OpIntConst(st)) add(BC_SETK_II, v).imm.i = *st->intPtr;
         else if (OpIntLeaf(st)) add(BC_MOV_II, v, st->intPtr);
@@ -214,62 +225,6 @@ private:
         exitTo(FLOW_RETURN);
         return true;
     }
-    // A comparison's block into byte cell 0; false when the generator cannot code it.
-    bool comparison(OpNode* n) {
-        ByteCodeBlock b(f);
-        f->codeByteCellCount = f->codeIntCellCount = f->codeFloatCellCount = 0;
-        b.CodeOpTreeBoolean(n);
-        if (b.failed) return false;
-        b.Set();
-        copy(&b);
-        return true;
-    }
-    // The walk's evaluation of a condition tree (&& and || stop early): to `no` when false.
-    bool branchFalse(OpNode* n, int no) {
-        if (!n) {
-            jump(no);
-            return true;
-        }
-        switch (n->kind) {
-            case NODE_AND: return branchFalse(n->left, no) && branchFalse(n->right, no);
-            case NODE_OR: {
-                int yes = newLabel();
-                bool ok = branchTrue(n->left, yes) && branchFalse(n->right, no);
-                place(yes);
-                return ok;
-            }
-            case NODE_EQ: case NODE_GE: case NODE_LE: case NODE_GT: case NODE_LT: case NODE_NE:
-                if (!n->left || !n->right) {
-                    jump(no);
-                    return true;
-                }
-                if (!comparison(n)) return false;
-                addJump(BC_JUMPFALSE, no, &f->codeByteCells[0]);
-                return true;
-            default:
-                jump(no);
-                return true;
-        }
-    }
-    bool branchTrue(OpNode* n, int yes) {
-        if (!n) return true;
-        switch (n->kind) {
-            case NODE_AND: {
-                int no = newLabel();
-                bool ok = branchFalse(n->left, no) && branchTrue(n->right, yes);
-                place(no);
-                return ok;
-            }
-            case NODE_OR: return branchTrue(n->left, yes) && branchTrue(n->right, yes);
-            case NODE_EQ: case NODE_GE: case NODE_LE: case NODE_GT: case NODE_LT: case NODE_NE:
-                if (!n->left || !n->right) return true;
-                if (!comparison(n)) return false;
-                addJump(BC_JUMPTRUE, yes, &f->codeByteCells[0]);
-                return true;
-            default:
-                return true;
-        }
-    }
 };
 
 }  // namespace
@@ -280,14 +235,8 @@ void Fonction::ByteCodeFlow() {
     if (!sh.ok) return;
     ByteCodeFlowWriter w(this, sh);
     if (!w.build()) return;
-    std::vector<int32_t> entries((size_t)nbStatements, -1);
-    bool any = false;
-    for (int i = 0; i < nbStatements; i++)
-        if (sh.entry(this, i, false) && !w.exitsAt(i)) {
-            entries[(size_t)i] = w.entryIndex(i);
-            any = true;
-        }
-    if (!any) return;
+    std::vector<int32_t> entries = w.entries();
+    if (entries.empty()) return;
     flowEntry = (int32_t*)malloc(entries.size() * sizeof(int32_t));
     if (!flowEntry) return;
     memcpy(flowEntry, entries.data(), entries.size() * sizeof(int32_t));

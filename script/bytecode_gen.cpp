@@ -618,11 +618,7 @@ void ByteCodeBlock::genArguments(Fonction* callee, OpNode* args) {
 // floats), then the call through its site.
 void ByteCodeBlock::genScriptCall(OpNode* n, Fonction* callee, void* R, bool asFloat) {
     Fonction* f = owner;
-    FlowCallSite* site = FlowNewCallSite(f);
-    site->callee = callee;
-    site->recursive = n->kind == NODE_RECURSIVE_CALL;
-    site->asFloat = asFloat;
-    site->result = R;
+    FlowCallSite* site = FlowNewCallSite(f, n, callee, R, asFloat);
     int ftop = f->codeFloatCellCount, itop = f->codeIntCellCount;
     int j = 0;
     for (OpNode* a = n->sub; a && j < FONCTION_MAX_PARAMS; a = a->sub, j++) {
@@ -641,14 +637,7 @@ void ByteCodeBlock::genScriptCall(OpNode* n, Fonction* callee, void* R, bool asF
         }
     }
     site->argCount = (int16_t)j;
-    // the cells the call must keep: those in use below the value's own (the arguments' are used
-    // up, the value's takes the value)
-    int16_t fl = (int16_t)ftop, il = (int16_t)itop;
-    if (R >= (void*)f->codeFloatCells && R < (void*)(f->codeFloatCells + CODE_CELLS)) fl = (int16_t)((float*)R - f->codeFloatCells);
-    if (R >= (void*)f->codeIntCells && R < (void*)(f->codeIntCells + CODE_CELLS)) il = (int16_t)((int32_t*)R - f->codeIntCells);
-    site->floats = fl < (int16_t)ftop ? fl : (int16_t)ftop;
-    site->ints = il < (int16_t)itop ? il : (int16_t)itop;
-    site->bytes = f->codeByteCellCount;
+    FlowKeptCells(site, ftop, itop);
     CodeAddInstruction(BC_CALLSCRIPT, nullptr, site);
     f->codeFloatCellCount = (int16_t)ftop;
     f->codeIntCellCount = (int16_t)itop;

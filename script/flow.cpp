@@ -295,6 +295,58 @@ void FlowWriter::lineSites(FlowCallSite* before, int32_t line) {
     for (FlowCallSite* s = f->flowCallSites; s && s != before; s = s->next) s->line = line;
 }
 
+bool FlowWriter::branchFalse(OpNode* n, int no) {
+    if (!n) {
+        jump(no);
+        return true;
+    }
+    switch (n->kind) {
+        case NODE_AND: return branchFalse(n->left, no) && branchFalse(n->right, no);
+        case NODE_OR: {
+            int yes = newLabel();
+            bool ok = branchTrue(n->left, yes) && branchFalse(n->right, no);
+            place(yes);
+            return ok;
+        }
+        case NODE_EQ: case NODE_GE: case NODE_LE: case NODE_GT: case NODE_LT: case NODE_NE:
+            if (n->left && n->right) return comparisonJump(n, no, false);
+            jump(no);
+            return true;
+        default:
+            jump(no);
+            return true;
+    }
+}
+
+bool FlowWriter::branchTrue(OpNode* n, int yes) {
+    if (!n) return true;
+    switch (n->kind) {
+        case NODE_AND: {
+            int no = newLabel();
+            bool ok = branchFalse(n->left, no) && branchTrue(n->right, yes);
+            place(no);
+            return ok;
+        }
+        case NODE_OR: return branchTrue(n->left, yes) && branchTrue(n->right, yes);
+        case NODE_EQ: case NODE_GE: case NODE_LE: case NODE_GT: case NODE_LT: case NODE_NE:
+            return !n->left || !n->right || comparisonJump(n, yes, true);
+        default:
+            return true;
+    }
+}
+
+std::vector<int32_t> FlowWriter::entries() const {
+    std::vector<int32_t> r((size_t)f->nbStatements, -1);
+    bool any = false;
+    for (int i = 0; i < f->nbStatements; i++)
+        if (sh.entry(f, i, native) && !exitsAt(i)) {
+            r[(size_t)i] = position(i);
+            any = true;
+        }
+    if (!any) r.clear();
+    return r;
+}
+
 bool FlowWriter::treeCodeable(OpNode* t) {
     if (!t) return false;
     f->compileClass = 1;
@@ -504,12 +556,28 @@ void copyEach(T* d, const T* s, int n) {
 }
 }  // namespace
 
-FlowCallSite* FlowNewCallSite(Fonction* f) {
+FlowCallSite* FlowNewCallSite(Fonction* f, const OpNode* n, Fonction* callee, void* R, bool asFloat) {
     FlowCallSite* s = new FlowCallSite();
     s->caller = f;
+    s->callee = callee;
+    s->recursive = n->kind == NODE_RECURSIVE_CALL;
+    s->asFloat = asFloat;
+    s->result = R;
     s->next = f->flowCallSites;
     f->flowCallSites = s;
     return s;
+}
+
+void FlowKeptCells(FlowCallSite* s, int ftop, int itop) {
+    Fonction* f = s->caller;
+    int fl = ftop, il = itop;
+    if (s->result >= (void*)f->codeFloatCells && s->result < (void*)(f->codeFloatCells + CODE_CELLS))
+        fl = (int)((float*)s->result - f->codeFloatCells);
+    if (s->result >= (void*)f->codeIntCells && s->result < (void*)(f->codeIntCells + CODE_CELLS))
+        il = (int)((int32_t*)s->result - f->codeIntCells);
+    s->floats = (int16_t)(fl < ftop ? fl : ftop);
+    s->ints = (int16_t)(il < itop ? il : itop);
+    s->bytes = f->codeByteCellCount;
 }
 
 void FlowCall(FlowCallSite* s) {

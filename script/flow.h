@@ -85,8 +85,11 @@ int32_t FlowThreadOffset(FlowThreadValue which);
 // in the callee's cell 0.
 void FlowNativeFinish(FlowCallSite* site, int answer, const char* savedFn, int32_t savedLine);
 
-// A new call site of f's, kept with its flow code.
-FlowCallSite* FlowNewCallSite(Fonction* f);
+// A new call site of f's for call node n (kept with f's flow code), its value going to R.
+FlowCallSite* FlowNewCallSite(Fonction* f, const OpNode* n, Fonction* callee, void* R, bool asFloat);
+// The cells a call site keeps: those in use below its value's own (the arguments' are used up,
+// the value's takes the value); ftop and itop the cells in use before the arguments.
+void FlowKeptCells(FlowCallSite* s, int ftop, int itop);
 // The call as the walk's evaluation of the call node makes it, the arguments already computed.
 void FlowCall(FlowCallSite* site);
 
@@ -117,6 +120,9 @@ public:
     virtual ~FlowWriter() = default;
     // Every statement, then the ways placed out of line; false when the code could not be made.
     bool build();
+    // Where the walk may enter: for each statement its label's position, -1 where it may not;
+    // empty when it may enter nowhere.
+    std::vector<int32_t> entries() const;
     // True when flow code at statement i only hands the statement to the walk.
     bool exitsAt(int i) const { return i < (int)exited.size() && exited[(size_t)i]; }
 
@@ -148,6 +154,10 @@ protected:
     // cannot be coded); `at` is marked for its faults.
     virtual bool unlessCoded(OpNode* t, int at, int no) = 0;
     virtual void statementHelper(int i) = 0;               // a plain statement run by the walker's code
+    // Comparison n in code and a jump to `label` when it is true (`whenTrue`) or false; false,
+    // and nothing written, when the generators cannot code it.
+    virtual bool comparisonJump(OpNode* n, int label, bool whenTrue) = 0;
+    virtual int position(int label) const = 0;
     // A fast for loop's head: the start value into the variable (a fixed loop's bound into its
     // slot), then to `no` unless the variable is below the bound.
     virtual void forFastHead(const OperationScaned& s, int slot, int no) = 0;
@@ -170,6 +180,11 @@ protected:
     int edgeLabel(int to, bool raises);
     // True when the generators may code condition tree t (the analysis the compiler makes for an if).
     bool treeCodeable(OpNode* t);
+    // The walk's evaluation of condition tree n in code (&& and || stop early): on when it is
+    // false (branchFalse) or true (branchTrue), to the label else; false when a comparison cannot
+    // be coded.
+    bool branchFalse(OpNode* n, int no);
+    bool branchTrue(OpNode* n, int yes);
     // The call sites made since `before` take the line of the statement they are in.
     void lineSites(FlowCallSite* before, int32_t line);
 

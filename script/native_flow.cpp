@@ -30,7 +30,6 @@ public:
     NativeFlowWriter(Fonction* owner, const FlowShape& shape) : FlowWriter(owner, shape, true) {
         labels.assign((size_t)f->nbStatements + 1, -1);
     }
-    int entryOffset(int i) const { return labels[(size_t)i]; }
 
 protected:
     std::vector<int> labels;  // position of each label, -1 until placed
@@ -178,6 +177,17 @@ protected:
         return false;
     }
     void statementHelper(int i) override { helper((const void*)&FlowStatement, f, i); }
+    bool comparisonJump(OpNode* n, int label, bool whenTrue) override {
+        // the truth into byte cell 0 and eax, then the jump
+        NativeGenerator g(f);
+        f->InitGenCode();
+        g.compareInto(n, &f->codeByteCells[0]);
+        g.pos += code_setjump(f, g.at(), &f->codeByteCells[0]);
+        if (!take(g)) return false;
+        emit(whenTrue ? TPL_jumptrue : TPL_jumpfalse, {NativeValue32(0)}, label);
+        return true;
+    }
+    int position(int label) const override { return labels[(size_t)label]; }
     void forStartInto(const OperationScaned& s) {
         OpNode* st = s.tree2;
         if (OpIntConst(st)) emit(TPL_forstartstatic, {NativeValue32((uint32_t)*st->intPtr)});
@@ -269,60 +279,6 @@ private:
         return true;
     }
 
-    // Code of comparison n into byte cell 0 and eax; false when the generators cannot code it.
-    bool comparison(OpNode* n) {
-        NativeGenerator g(f);
-        f->InitGenCode();
-        g.compareInto(n, &f->codeByteCells[0]);
-        g.pos += code_setjump(f, g.at(), &f->codeByteCells[0]);
-        return take(g);
-    }
-    // The walk's evaluation of a condition tree (&& and || stop early): to `no` when false.
-    bool branchFalse(OpNode* n, int no) {
-        if (!n) {
-            jump(no);
-            return true;
-        }
-        switch (n->kind) {
-            case NODE_AND: return branchFalse(n->left, no) && branchFalse(n->right, no);
-            case NODE_OR: {
-                int yes = newLabel();
-                bool ok = branchTrue(n->left, yes) && branchFalse(n->right, no);
-                place(yes);
-                return ok;
-            }
-            case NODE_EQ: case NODE_GE: case NODE_LE: case NODE_GT: case NODE_LT: case NODE_NE:
-                if (!n->left || !n->right) {
-                    jump(no);
-                    return true;
-                }
-                if (!comparison(n)) return false;
-                emit(TPL_jumpfalse, {NativeValue32(0)}, no);
-                return true;
-            default:
-                jump(no);
-                return true;
-        }
-    }
-    bool branchTrue(OpNode* n, int yes) {
-        if (!n) return true;
-        switch (n->kind) {
-            case NODE_AND: {
-                int no = newLabel();
-                bool ok = branchFalse(n->left, no) && branchTrue(n->right, yes);
-                place(no);
-                return ok;
-            }
-            case NODE_OR: return branchTrue(n->left, yes) && branchTrue(n->right, yes);
-            case NODE_EQ: case NODE_GE: case NODE_LE: case NODE_GT: case NODE_LT: case NODE_NE:
-                if (!n->left || !n->right) return true;
-                if (!comparison(n)) return false;
-                emit(TPL_jumptrue, {NativeValue32(0)}, yes);
-                return true;
-            default:
-                return true;
-        }
-    }
 };
 
 }  // namespace
@@ -333,14 +289,8 @@ void Fonction::NativeFlow() {
     if (!sh.ok) return;
     NativeFlowWriter w(this, sh);
     if (!w.build()) return;
-    std::vector<int32_t> entries((size_t)nbStatements, -1);
-    bool any = false;
-    for (int i = 0; i < nbStatements; i++)
-        if (sh.entry(this, i, true) && !w.exitsAt(i)) {
-            entries[(size_t)i] = w.entryOffset(i);
-            any = true;
-        }
-    if (!any) return;
+    std::vector<int32_t> entries = w.entries();
+    if (entries.empty()) return;
     flowEntry = (int32_t*)malloc(entries.size() * sizeof(int32_t));
     flowCode = (unsigned char*)malloc(w.code.size());
     if (!flowEntry || !flowCode) {

@@ -629,11 +629,7 @@ public:
     // evaluation computes it (a recursive call's int arguments by the int evaluation, others
     // through floats), then the call through its site.
     void scriptCall(OpNode* n, Fonction* callee, void* R, bool asFloat) {
-        FlowCallSite* site = FlowNewCallSite(f);
-        site->callee = callee;
-        site->recursive = n->kind == NODE_RECURSIVE_CALL;
-        site->asFloat = asFloat;
-        site->result = R;
+        FlowCallSite* site = FlowNewCallSite(f, n, callee, R, asFloat);
         int ftop = f->codeFloatCellCount, itop = f->codeIntCellCount;
         int j = 0;
         for (OpNode* a = n->sub; a && j < FONCTION_MAX_PARAMS; a = a->sub, j++) {
@@ -652,9 +648,7 @@ public:
             }
         }
         site->argCount = (int16_t)j;
-        // the cells the call must keep: those in use below the value's own (the arguments' are
-        // used up, the value's takes the value)
-        liveCells(site, R, ftop, itop);
+        FlowKeptCells(site, ftop, itop);
         if (directCallable(site)) directCall(site);
         else pos += code_template(f, at(), TPL_addcall, {NativeCallTarget(site), NativeCallTarget((const void*)&FlowCall)});
         f->codeFloatCellCount = (int16_t)ftop;
@@ -667,15 +661,6 @@ public:
     // cannot know beforehand (the callee's flow code, an error pending, the frames, the nestings,
     // the stack) it checks first, and goes to FlowCall when any check fails; an answer other than
     // a return ends the callee's walk by FlowNativeFinish.
-
-    void liveCells(FlowCallSite* site, void* R, int ftop, int itop) {
-        int16_t fl = (int16_t)ftop, il = (int16_t)itop;
-        if (R >= (void*)f->codeFloatCells && R < (void*)(f->codeFloatCells + CODE_CELLS)) fl = (int16_t)((float*)R - f->codeFloatCells);
-        if (R >= (void*)f->codeIntCells && R < (void*)(f->codeIntCells + CODE_CELLS)) il = (int16_t)((int32_t*)R - f->codeIntCells);
-        site->floats = fl < (int16_t)ftop ? fl : (int16_t)ftop;
-        site->ints = il < (int16_t)itop ? il : (int16_t)itop;
-        site->bytes = f->codeByteCellCount;
-    }
 
     static constexpr int FEW = 16;
     bool directCallable(const FlowCallSite* s) const {
