@@ -14,7 +14,9 @@
 // returns at once with eax = 255; a routine that ends normally returns what its last template
 // leaves in eax (a condition its truth, 0 or 1). Flow code (a whole function's statements joined
 // by jumps, native_flow.cpp) is entered through its stub, which saves rbx and points it at a frame
-// of its own; the statements' templates run inside it unchanged.
+// of its own; the statements' templates run inside it unchanged. A loop of flow code may keep
+// variables in xmm9 to xmm15 while it turns: its body then takes only the register-stack
+// templates of arithmetic (which use xmm8 alone as scratch) and the kept-value templates.
 #pragma once
 
 #include <cstdint>
@@ -130,9 +132,11 @@ extern const NativeTemplate TPL_and, TPL_or, TPL_setjump, TPL_return_zero;
 extern const NativeTemplate TPL_fld, TPL_fild, TPL_fadd, TPL_fsub, TPL_fmul, TPL_fdiv, TPL_fiadd, TPL_fisub, TPL_fimul,
     TPL_fidiv, TPL_faddp, TPL_fsubp, TPL_fmulp, TPL_fdivp, TPL_fstp, TPL_fistp, TPL_fldptr, TPL_fildptr;
 extern const NativeTemplate TPL_fldfloatabs, TPL_fldfloatsqrt, TPL_fldfloatsinquick, TPL_fldfloatsin,
-    TPL_fldfloatcosquick, TPL_fldfloatcos, TPL_fmodp;
+    TPL_fldfloatcosquick, TPL_fldfloatcos, TPL_fmodp, TPL_fmodpow2, TPL_fmulk;
+extern const NativeTemplate TPL_keptfld, TPL_keptfild, TPL_keptfadd, TPL_keptfsub, TPL_keptfmul, TPL_keptfdiv, TPL_keptfiadd,
+    TPL_keptfisub, TPL_keptfimul, TPL_keptfidiv, TPL_keptfstp, TPL_keptfistp, TPL_keptload, TPL_keptstore;
 // The flow templates (a jump's displacement is the last field).
-extern const NativeTemplate TPL_jump, TPL_jumpfalse, TPL_jumptrue, TPL_pointerjump, TPL_exit, TPL_mark, TPL_helper,
+extern const NativeTemplate TPL_jump, TPL_jumpfalse, TPL_jumptrue, TPL_jumpcc, TPL_pointerjump, TPL_exit, TPL_mark, TPL_helper,
     TPL_helper2, TPL_forstartint, TPL_forstartfloat, TPL_forstartstatic, TPL_forstartvalue, TPL_forenter,
     TPL_forenterfixed, TPL_fornext, TPL_fornextfixed, TPL_forstore, TPL_addstep, TPL_unlesseq, TPL_unlessge,
     TPL_unlessle, TPL_unlessgt, TPL_unlesslt, TPL_unlessne, TPL_flowstub, TPL_jumpintmode;

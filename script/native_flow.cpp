@@ -51,10 +51,88 @@ protected:
         }
         code.insert(code.end(), b, b + n);
     }
-    // A template with its operands; a jump template's displacement (its last field) to `label`.
-    void emit(const NativeTemplate& t, std::initializer_list<NativePatch> operands, int label = -1) {
+    // Loops that keep their variables in registers while they run: an innermost fast for loop
+    // without the progress hook, whose body is runs of assignments to int and float variables
+    // (other than its own variable and bound) of arithmetic on variables and constants, which
+    // neither calls nor faults. The kept variables (xmm9 to xmm15), and the code of each run of
+    // the body by its first statement.
+    static constexpr int KEPT_FIRST = 9, KEPT_MAX = 7;
+    int keptHead = -1;
+    std::vector<NativeGenerator::Kept> keptCells;
+    std::map<int, std::vector<unsigned char>> keptCode;
+
+    static bool pureTree(const OpNode* n) {
+        if (!n) return false;
+        if (OpIntLeaf(n) || OpFloatLeaf(n)) return true;
+        switch (n->kind) {
+            case NODE_ADD: case NODE_MUL: case NODE_DIV: case NODE_MOD: return pureTree(n->left) && pureTree(n->right);
+            case NODE_SUB: {
+                bool pure = pureTree(n->left);
+                ForEachChainTerm(n, [&](const OpNode* o, bool) { pure = pure && pureTree(o); });
+                return pure;
+            }
+            default: return false;
+        }
+    }
+    // The variable that statement s of a loop's body assigns and keeps (its cell), null when the
+    // statement does not allow the loop to keep its values.
+    static const void* keptTarget(const OperationScaned& s) {
+        OpNode *t = s.tree3, *v = s.tree1;
+        if (!s.textB || s.textB[0] != '=' || !v || OpIntLeaf(v) || OpFloatLeaf(v) || !pureTree(v) ||
+            native_detail::registersNeeded(v) > NATIVE_REGISTERS)
+            return nullptr;
+        if (OpIntLeaf(t)) {
+            // an int sum or product of int leaves is int arithmetic, coded apart
+            bool ints = (v->kind == NODE_ADD || v->kind == NODE_MUL) && OpIntLeaf(v->left) && OpIntLeaf(v->right);
+            return OpIntConst(t) || ints ? nullptr : t->intPtr;
+        }
+        return OpFloatLeaf(t) && !OpFloatConst(t) ? t->floatPtr : nullptr;
+    }
+    // True, with the kept variables and the body's code made, when loop h (its head hs) keeps
+    // its values.
+    bool keepValues(const OperationScaned& hs, int h) {
+        int e = sh.end[(size_t)h];
+        if (progress || e <= h + 1) return false;
+        const void* counter = hs.tree1->intPtr;
+        const void* bound = hs.tree3 && hs.tree3->right ? hs.tree3->right->intPtr : nullptr;
+        std::vector<NativeGenerator::Kept> cells;
+        for (int j = h + 1; j < e; j++) {
+            const OperationScaned& s = f->statements[j];
+            int k = s.statementKind;
+            if ((k != TYPE_OPGENERATED && k != TYPE_MERGED) || (k == TYPE_OPGENERATED && s.jumpIndex > e)) return false;
+            const void* cell = keptTarget(s);
+            if (!cell || cell == counter || cell == bound) return false;
+            bool known = false;
+            for (const NativeGenerator::Kept& c : cells) known = known || c.cell == cell;
+            if (known) continue;
+            if ((int)cells.size() == KEPT_MAX) return false;
+            cells.push_back({cell, KEPT_FIRST + (int)cells.size()});
+        }
+        std::map<int, std::vector<unsigned char>> runs;
+        for (int j = h + 1; j < e;) {
+            NativeGenerator g(f);
+            g.kept = &cells;
+            f->InitGenCode();
+            int last = f->statements[j].jumpIndex;
+            for (int m = j; m < last; m++) g.keptAssignment(f->statements[m]);
+            if (g.failed) return false;
+            runs[j].assign(g.buffer, g.buffer + g.pos);
+            j = last;
+        }
+        keptHead = h;
+        keptCells = cells;
+        keptCode = std::move(runs);
+        return true;
+    }
+    void storeKept() {
+        for (const NativeGenerator::Kept& k : keptCells) emit(TPL_keptstore, {NativeAddress(k.cell)}, -1, k.reg);
+    }
+
+    // A template with its operands (and register slot r); a jump template's displacement (its
+    // last field) to `label`.
+    void emit(const NativeTemplate& t, std::initializer_list<NativePatch> operands, int label = -1, int r = 0) {
         unsigned char buf[NATIVE_TEMPLATE_MAX];
-        int n = code_template(f, buf, t, operands);
+        int n = code_template(f, buf, t, operands, r);
         append(buf, n);
         if (label >= 0 && !failed) fixups.push_back({(int)code.size() - 4, label});
     }
@@ -126,11 +204,30 @@ protected:
     }
     void mark(int at) override { emit(TPL_mark, {NativeValue32((uint32_t)at)}); }
     void ownCode(const OperationScaned& s) override {
+        auto kept = keptHead >= 0 ? keptCode.find((int)(&s - f->statements)) : keptCode.end();
+        if (kept != keptCode.end()) {
+            append(kept->second.data(), (int)kept->second.size());
+            return;
+        }
         // a routine ends "ret"; a value routine "xor eax,eax; ret"
         int drop = s.statementKind == TYPE_OPERATION ? 3 : 1;
         append(s.valueCode, s.valueCodeSize - drop);
     }
-    void unlessOwnCondition(int no) override { emit(TPL_jumpfalse, {NativeValue32(0)}, no); }
+    void unlessOwnCondition(int no) override {
+        // a condition routine ends with its truth set into byte cell 0 and read back into eax:
+        // the comparison's flags jump instead
+        int n = (int)code.size();
+        const uint8_t* truth = &f->codeByteCells[0];
+        int cc = n >= 2 * SET_TRUTH_BYTES && readsTruth(code.data() + n - SET_TRUTH_BYTES, truth)
+                     ? setTruthCondition(code.data() + n - 2 * SET_TRUTH_BYTES, truth)
+                     : -1;
+        if (cc < 0) {
+            emit(TPL_jumpfalse, {NativeValue32(0)}, no);
+            return;
+        }
+        code.resize((size_t)(n - 2 * SET_TRUTH_BYTES));
+        jumpOn(cc ^ 1, no);
+    }
     void store(const OperationScaned& s) override {
         float* v = &f->codeFloatCells[0];
         float* t1 = &f->codeFloatCells[1];
@@ -178,14 +275,45 @@ protected:
     }
     void statementHelper(int i) override { helper((const void*)&FlowStatement, f, i); }
     bool comparisonJump(OpNode* n, int label, bool whenTrue) override {
-        // the truth into byte cell 0 and eax, then the jump
+        // the comparison's flags jump in place of the setcc that ends it; else the truth into
+        // byte cell 0 and eax, then the jump
         NativeGenerator g(f);
         f->InitGenCode();
-        g.compareInto(n, &f->codeByteCells[0]);
-        g.pos += code_setjump(f, g.at(), &f->codeByteCells[0]);
+        uint8_t* truth = &f->codeByteCells[0];
+        g.compareInto(n, truth);
+        int cc = g.failed || g.pos < SET_TRUTH_BYTES ? -1 : setTruthCondition(g.buffer + g.pos - SET_TRUTH_BYTES, truth);
+        if (cc >= 0) {
+            g.pos -= SET_TRUTH_BYTES;
+            if (!take(g)) return false;
+            jumpOn(whenTrue ? cc : cc ^ 1, label);  // cc ^ 1: its negation
+            return true;
+        }
+        g.pos += code_setjump(f, g.at(), truth);
         if (!take(g)) return false;
         emit(whenTrue ? TPL_jumptrue : TPL_jumpfalse, {NativeValue32(0)}, label);
         return true;
+    }
+    // The comparison templates end "movabs rax,cell; setcc byte [rax]": the condition when g's
+    // code ends so with `cell`, else -1.
+    // The comparison templates end "movabs rax,cell; setcc byte [rax]" (at t): the condition when
+    // the bytes are so with `cell`, else -1. readsTruth: "movabs rax,cell; movzx eax,byte [rax]".
+    static constexpr int SET_TRUTH_BYTES = 13;
+    static bool movesCell(const unsigned char* t, const uint8_t* cell) {
+        uint64_t a;
+        memcpy(&a, t + 2, 8);
+        return t[0] == 0x48 && t[1] == 0xb8 && a == (uint64_t)(uintptr_t)cell;
+    }
+    static int setTruthCondition(const unsigned char* t, const uint8_t* cell) {
+        if (!movesCell(t, cell) || t[10] != 0x0f || (t[11] & 0xf0) != 0x90 || t[12] != 0) return -1;
+        return t[11] & 0x0f;
+    }
+    static bool readsTruth(const unsigned char* t, const uint8_t* cell) {
+        return movesCell(t, cell) && t[10] == 0x0f && t[11] == 0xb6 && t[12] == 0;
+    }
+    // A jump to `label` on condition cc of the flags.
+    void jumpOn(int cc, int label) {
+        emit(TPL_jumpcc, {NativeValue32(0)}, label);
+        code[code.size() - 5] |= (unsigned char)cc;
     }
     int position(int label) const override { return labels[(size_t)label]; }
     void forStartInto(const OperationScaned& s) {
@@ -206,6 +334,8 @@ protected:
                  no);
         else
             emit(TPL_forenter, {NativeAddress(s.tree1->intPtr), NativeAddress(s.tree3->right->intPtr), NativeValue32(0)}, no);
+        if (keepValues(s, (int)(&s - f->statements)))
+            for (const NativeGenerator::Kept& k : keptCells) emit(TPL_keptload, {NativeAddress(k.cell)}, -1, k.reg);
     }
     void forStart(const OperationScaned& s) override {
         OpNode* st = s.tree2;
@@ -229,9 +359,25 @@ protected:
         emit(TPL_forstore, {});
     }
     void forFastTurn(const OperationScaned& hs, int slot, int body) override {
-        forFastNext(hs, slot, f->statements[body - 1].jumpIndex);
-        errorJump(body);
+        if (keptHead != body - 1) {
+            forFastNext(hs, slot, f->statements[body - 1].jumpIndex);
+            errorJump(body);
+            jump(body);
+            return;
+        }
+        // the kept values back into their variables wherever the loop is left
+        int done = newLabel(), stopped = newLabel();
+        forFastNext(hs, slot, done);
+        emit(TPL_pointerjump, {NativeAddress((const void*)&SCRIPT_RUNTIME_ERROR), NativeValue32(0)}, stopped);
         jump(body);
+        place(stopped);
+        storeKept();
+        jump(exitLabel(body));
+        place(done);
+        storeKept();
+        keptHead = -1;
+        keptCells.clear();
+        keptCode.clear();
     }
     void whileTurn(OpNode* t, int body) override {
         unlessQuickInt(t, f->statements[body - 1].jumpIndex);

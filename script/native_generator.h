@@ -47,6 +47,38 @@ inline bool callsOut(const OpNode* n) {
     return callsOut(n->left) || callsOut(n->right) || callsOut(n->sub) || callsOut(n->sub2);
 }
 
+// The float value of constant leaf n into *v; false when n is no constant.
+inline bool ConstantValue(const OpNode* n, float* v) {
+    if (OpIntConst(n)) *v = (float)*n->intPtr;
+    else if (OpFloatConst(n)) *v = *n->floatPtr;
+    else return false;
+    return true;
+}
+
+// True when constant n is a power of two whose inverse is a normal float (*inverse): a quotient
+// by n is then the product by *inverse, to the bit, as both round the same exact value.
+inline bool ExactInverse(const OpNode* n, float* inverse) {
+    float v;
+    if (!ConstantValue(n, &v) || !std::isnormal(v)) return false;
+    int e;
+    if (std::fabs(std::frexp(v, &e)) != 0.5f) return false;
+    *inverse = 1.0f / v;
+    return std::isnormal(*inverse);
+}
+
+// True when the truncated value of constant n, the divisor of a remainder, is plus or minus a
+// power of two below 2^31 (*mask: its magnitude less one).
+inline bool PowerOfTwoDivisor(const OpNode* n, int32_t* mask) {
+    float v;
+    if (!ConstantValue(n, &v) || !(std::fabs(v) < 2147483648.0f)) return false;
+    int32_t d = (int32_t)v;
+    if (d == 0) return false;
+    int32_t m = d < 0 ? -d : d;
+    if ((m & (m - 1)) != 0) return false;
+    *mask = m - 1;
+    return true;
+}
+
 // Registers the register walker needs for n (leaves and elements one; an operand computed after
 // another is pending needs one more).
 inline int registersNeeded(const OpNode* n) {
@@ -487,54 +519,80 @@ public:
         }
         if (OpIntLeaf(n) || OpFloatLeaf(n)) {
             if (!push()) return;
-            pos += code_registercell(f, at(), OpIntLeaf(n) ? TPL_fild : TPL_fld, top(),
-                                     OpIntLeaf(n) ? (void*)n->intPtr : (void*)n->floatPtr);
+            bool isInt = OpIntLeaf(n);
+            const void* cell = isInt ? (const void*)n->intPtr : (const void*)n->floatPtr;
+            int k = keptRegister(cell);
+            if (k >= 0) pos += code_register(f, at(), isInt ? TPL_keptfild : TPL_keptfld, top(), k);
+            else pos += code_registercell(f, at(), isInt ? TPL_fild : TPL_fld, top(), cell);
             return;
         }
         int k = n->kind;
-        // an operand combined with the value on top: from memory, or pushed and combined
-        auto combine = [&](OpNode* o, const NativeTemplate& withFloat, const NativeTemplate& withInt, const NativeTemplate& pushed) {
+        // an operand combined with the value on top (ADD, SUB, MUL, DIV): from memory or its
+        // kept register, or pushed and combined
+        enum { ADD, SUB, MUL, DIV };
+        static const NativeTemplate* const WITH_FLOAT[4] = {&TPL_fadd, &TPL_fsub, &TPL_fmul, &TPL_fdiv};
+        static const NativeTemplate* const WITH_INT[4] = {&TPL_fiadd, &TPL_fisub, &TPL_fimul, &TPL_fidiv};
+        static const NativeTemplate* const PUSHED[4] = {&TPL_faddp, &TPL_fsubp, &TPL_fmulp, &TPL_fdivp};
+        static const NativeTemplate* const KEPT_FLOAT[4] = {&TPL_keptfadd, &TPL_keptfsub, &TPL_keptfmul, &TPL_keptfdiv};
+        static const NativeTemplate* const KEPT_INT[4] = {&TPL_keptfiadd, &TPL_keptfisub, &TPL_keptfimul, &TPL_keptfidiv};
+        auto combine = [&](OpNode* o, int op) {
             if (!o) {
                 failed = true;
                 return;
             }
-            if (OpFloatLeaf(o)) pos += code_registercell(f, at(), withFloat, top(), o->floatPtr);
-            else if (OpIntLeaf(o)) pos += code_registercell(f, at(), withInt, top(), o->intPtr);
-            else {
+            if (OpFloatLeaf(o) || OpIntLeaf(o)) {
+                bool isInt = OpIntLeaf(o);
+                const void* cell = isInt ? (const void*)o->intPtr : (const void*)o->floatPtr;
+                int r = keptRegister(cell);
+                if (r >= 0) pos += code_register(f, at(), *(isInt ? KEPT_INT : KEPT_FLOAT)[op], top(), r);
+                else pos += code_registercell(f, at(), *(isInt ? WITH_INT : WITH_FLOAT)[op], top(), cell);
+            } else {
                 CodeRegFloatNodeRecursEvalueSymbolicExpression(o);
                 if (depth < 2) return;
-                pos += code_register(f, at(), pushed, depth - 2, depth - 1);
+                pos += code_register(f, at(), *PUSHED[op], depth - 2, depth - 1);
                 depth--;
             }
         };
         switch (k) {
             case NODE_ADD:
                 CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
-                combine(n->right, TPL_fadd, TPL_fiadd, TPL_faddp);
+                combine(n->right, ADD);
                 return;
             case NODE_MUL:
                 CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
-                combine(n->right, TPL_fmul, TPL_fimul, TPL_fmulp);
+                combine(n->right, MUL);
                 return;
-            case NODE_DIV:
+            case NODE_DIV: {
                 CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
-                combine(n->right, TPL_fdiv, TPL_fidiv, TPL_fdivp);
+                float inverse;
+                if (ExactInverse(n->right, &inverse)) {
+                    if (depth > 0) pos += code_template(f, at(), TPL_fmulk, {NativeValue32(bitsOf(inverse))}, top());
+                    return;
+                }
+                combine(n->right, DIV);
                 return;
+            }
             case NODE_SUB: {
                 CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
                 ForEachChainTerm(n, [&](OpNode* o, bool adding) {
-                    if (adding) combine(o, TPL_fadd, TPL_fiadd, TPL_faddp);
-                    else combine(o, TPL_fsub, TPL_fisub, TPL_fsubp);
+                    combine(o, adding ? ADD : SUB);
                 });
                 return;
             }
-            case NODE_MOD:
+            case NODE_MOD: {
                 CodeRegFloatNodeRecursEvalueSymbolicExpression(n->left);
+                int32_t mask;
+                if (PowerOfTwoDivisor(n->right, &mask)) {
+                    if (depth > 0)
+                        pos += code_template(f, at(), TPL_fmodpow2, {NativeValue32((uint32_t)mask), NativeValue32(~(uint32_t)mask)}, top());
+                    return;
+                }
                 CodeRegFloatNodeRecursEvalueSymbolicExpression(n->right);
                 if (depth < 2) return;
                 pos += code_register(f, at(), TPL_fmodp, depth - 2, depth - 1);
                 depth--;
                 return;
+            }
             case NODE_FUNCTION: {
                 const NativeTemplate* t = nullptr;
                 switch (n->text ? n->text[0] : 0) {
@@ -573,6 +631,34 @@ public:
                 return;
             }
         }
+    }
+
+    // Kept values (flow code of a loop that holds its variables in registers): the register of
+    // `cell`, -1 when it is in memory.
+    struct Kept {
+        const void* cell;
+        int reg;
+    };
+    const std::vector<Kept>* kept = nullptr;
+    int keptRegister(const void* cell) const {
+        if (kept)
+            for (const Kept& k : *kept)
+                if (k.cell == cell) return k.reg;
+        return -1;
+    }
+    // The assignment of statement s to its kept variable: its value (a register tree) computed on
+    // the register stack, then into the variable's register.
+    void keptAssignment(const OperationScaned& s) {
+        OpNode* t = s.tree3;
+        bool isInt = OpIntLeaf(t);
+        int r = keptRegister(isInt ? (const void*)t->intPtr : (const void*)(t ? t->floatPtr : nullptr));
+        CodeRegFloatNodeRecursEvalueSymbolicExpression(s.tree1);
+        if (r < 0 || depth != 1) {
+            failed = true;
+            return;
+        }
+        pos += code_register(f, at(), isInt ? TPL_keptfistp : TPL_keptfstp, top(), r);
+        depth = 0;
     }
 
     bool registerTree(const OpNode* n) const { return !callsOut(n) && depth + registersNeeded(n) <= NATIVE_REGISTERS; }

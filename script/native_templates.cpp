@@ -1132,6 +1132,13 @@ static const unsigned char T_jumptrue[] = {
 };
 const NativeTemplate TPL_jumptrue = {T_jumptrue, 8, 0, {}};
 
+// A jump on the flags of a comparison: the condition (as in the setcc that it replaces) or-ed
+// into the second byte when emitted.
+static const unsigned char T_jumpcc[] = {
+    0x0f, 0x80, 0xee, 0xee, 0xee, 0x6e,  // jo K
+};
+const NativeTemplate TPL_jumpcc = {T_jumpcc, 6, 0, {}};
+
 static const unsigned char T_pointerjump[] = {
     0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
     0x48, 0x83, 0x38, 0x00,  // cmp QWORD PTR [rax],0x0
@@ -1822,6 +1829,83 @@ static const unsigned char T_fmodp[] = {
 };
 const NativeTemplate TPL_fmodp = {T_fmodp, 36, 5, {{3, 0, 0}, {31, 0, 0}, {31, 3, 0}, {35, 3, 0}, {7, 0, 1}}};
 
+// The remainder by a power of two 2^k (the masks 2^k - 1 and their complement): the int's low bits
+// with the sign of the dividend, as idiv gives them.
+static const unsigned char T_fmodpow2[] = {
+    0xf3, 0x0f, 0x2c, 0xc8,  // cvttss2si ecx,xmm0
+    0x89, 0xca,  // mov edx,ecx
+    0xc1, 0xfa, 0x1f,  // sar edx,31
+    0x81, 0xe2, 0xee, 0xee, 0xee, 0x6e,  // and edx,K
+    0x01, 0xca,  // add edx,ecx
+    0x81, 0xe2, 0xee, 0xee, 0xee, 0x6e,  // and edx,K
+    0x29, 0xd1,  // sub ecx,edx
+    0x66, 0x0f, 0xef, 0xc0,  // pxor xmm0,xmm0
+    0xf3, 0x0f, 0x2a, 0xc1,  // cvtsi2ss xmm0,ecx
+};
+const NativeTemplate TPL_fmodpow2 = {T_fmodpow2, 33, 4, {{3, 0, 0}, {28, 0, 0}, {28, 3, 0}, {32, 3, 0}}};
+
+// The product by a float given by its bits (a quotient by a power of two, as the product by its
+// exact reciprocal).
+static const unsigned char T_fmulk[] = {
+    0xb8, 0xee, 0xee, 0xee, 0x6e,  // mov eax,K
+    0x66, 0x44, 0x0f, 0x6e, 0xc0,  // movd xmm8,eax
+    0xf3, 0x41, 0x0f, 0x59, 0xc0,  // mulss xmm0,xmm8
+};
+const NativeTemplate TPL_fmulk = {T_fmulk, 15, 1, {{14, 3, 0}}};
+
+// Kept values: a variable held in one of xmm9 to xmm15 (slot S, or R for the load and the store)
+// while a loop runs, an int as its bits (cvtdq2ps and cvttps2dq convert lane 0 as cvtsi2ss and
+// cvttss2si do). Read onto the register stack, combined with the value on top, stored from it.
+static const unsigned char T_keptfld[] = {
+    0x41, 0x0f, 0x28, 0xc0,  // movaps xmm0,xmm8
+};
+const NativeTemplate TPL_keptfld = {T_keptfld, 4, 2, {{3, 3, 0}, {3, 0, 1}}};
+
+static const unsigned char T_keptfild[] = {
+    0x41, 0x0f, 0x5b, 0xc0,  // cvtdq2ps xmm0,xmm8
+};
+const NativeTemplate TPL_keptfild = {T_keptfild, 4, 2, {{3, 3, 0}, {3, 0, 1}}};
+
+#define KEPT_FLOAT_OP(name, op)                                                \
+    static const unsigned char T_##name[] = {0xf3, 0x41, 0x0f, op, 0xc0};     \
+    const NativeTemplate TPL_##name = {T_##name, 5, 2, {{4, 3, 0}, {4, 0, 1}}};
+#define KEPT_INT_OP(name, op)                                                            \
+    static const unsigned char T_##name[] = {0x45, 0x0f, 0x5b, 0xc0,                  \
+                                             0xf3, 0x41, 0x0f, op, 0xc0};              \
+    const NativeTemplate TPL_##name = {T_##name, 9, 2, {{3, 0, 1}, {8, 3, 0}}};
+KEPT_FLOAT_OP(keptfadd, 0x58)  // addss xmm0,xmm8
+KEPT_FLOAT_OP(keptfsub, 0x5c)  // subss xmm0,xmm8
+KEPT_FLOAT_OP(keptfmul, 0x59)  // mulss xmm0,xmm8
+KEPT_FLOAT_OP(keptfdiv, 0x5e)  // divss xmm0,xmm8
+KEPT_INT_OP(keptfiadd, 0x58)   // cvtdq2ps xmm8,xmm8; addss xmm0,xmm8
+KEPT_INT_OP(keptfisub, 0x5c)   // cvtdq2ps xmm8,xmm8; subss xmm0,xmm8
+KEPT_INT_OP(keptfimul, 0x59)   // cvtdq2ps xmm8,xmm8; mulss xmm0,xmm8
+KEPT_INT_OP(keptfidiv, 0x5e)   // cvtdq2ps xmm8,xmm8; divss xmm0,xmm8
+#undef KEPT_FLOAT_OP
+#undef KEPT_INT_OP
+
+static const unsigned char T_keptfstp[] = {
+    0x44, 0x0f, 0x28, 0xc0,  // movaps xmm8,xmm0
+};
+const NativeTemplate TPL_keptfstp = {T_keptfstp, 4, 2, {{3, 3, 1}, {3, 0, 0}}};
+
+static const unsigned char T_keptfistp[] = {
+    0xf3, 0x44, 0x0f, 0x5b, 0xc0,  // cvttps2dq xmm8,xmm0
+};
+const NativeTemplate TPL_keptfistp = {T_keptfistp, 5, 2, {{4, 3, 1}, {4, 0, 0}}};
+
+static const unsigned char T_keptload[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x66, 0x44, 0x0f, 0x6e, 0x00,  // movd xmm8,DWORD PTR [rax]
+};
+const NativeTemplate TPL_keptload = {T_keptload, 15, 1, {{14, 3, 0}}};
+
+static const unsigned char T_keptstore[] = {
+    0x48, 0xb8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,  // movabs rax,A
+    0x66, 0x44, 0x0f, 0x7e, 0x00,  // movd DWORD PTR [rax],xmm8
+};
+const NativeTemplate TPL_keptstore = {T_keptstore, 15, 1, {{14, 3, 0}}};
+
 const NativeTemplate* const NATIVE_TEMPLATES[] = {
     &TPL_intintptr, &TPL_floatintptr, &TPL_intfloatptr, &TPL_ptrptr, &TPL_intintptrstatic, &TPL_intintadd,
     &TPL_intintsub, &TPL_intintmul, &TPL_intintdiv, &TPL_intintmodulo, &TPL_floatfloatadd, &TPL_floatfloatsub,
@@ -1849,7 +1933,9 @@ const NativeTemplate* const NATIVE_TEMPLATES[] = {
     &TPL_jumpnullat, &TPL_jumpnegfirst, &TPL_jumpatleast, &TPL_tlsatleast, &TPL_tlsnulljump, &TPL_stackbelow,
     &TPL_pushcell, &TPL_pushbyte, &TPL_pushword64, &TPL_popcell, &TPL_popbyte, &TPL_popword64, &TPL_store64,
     &TPL_tlsadd, &TPL_tlsstore64, &TPL_framebase, &TPL_framesave, &TPL_framerestore, &TPL_callflow, &TPL_jumpneq,
-    &TPL_loadr8first, &TPL_storer8, &TPL_addrsp, &TPL_popargs, &TPL_callhelper,
+    &TPL_loadr8first, &TPL_storer8, &TPL_addrsp, &TPL_popargs, &TPL_callhelper, &TPL_fmodpow2, &TPL_fmulk, &TPL_jumpcc,
+    &TPL_keptfld, &TPL_keptfild, &TPL_keptfadd, &TPL_keptfsub, &TPL_keptfmul, &TPL_keptfdiv, &TPL_keptfiadd,
+    &TPL_keptfisub, &TPL_keptfimul, &TPL_keptfidiv, &TPL_keptfstp, &TPL_keptfistp, &TPL_keptload, &TPL_keptstore,
 };
 const int NATIVE_TEMPLATE_COUNT = (int)(sizeof(NATIVE_TEMPLATES) / sizeof(NATIVE_TEMPLATES[0]));
 

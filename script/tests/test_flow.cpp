@@ -75,6 +75,26 @@ const Case PROGRAMS[] = {
      "while (k < 4 && t[k] > 0)\n{\nk++;\n}\nn = 0;\nwhile (n >= 0 && (n < 3 || t[n] == 7))\n{\nq = 0;\n"
      "while (q < n)\n{\nq++;\nz = z + q;\n}\nn++;\n}\nwhile (k < 0)\n{\nz = -1;\n}\n}\n",
      "t = 3 2 1 5\nk = 4\nn = 3\nq = 2\nz = 4\n"},
+    // loops whose variables stay in registers while they turn: int sums past 2^24 and an int
+    // past its range (float arithmetic truncated), several variables feeding each other,
+    // remainders and quotients by powers of two of negative values, a loop never entered, the
+    // values read after the loop and by the next loop
+    {"int s, q, m, e, w, i, j;\nfloat x, y = 0.25, h;\nvoid LOOP()\n{\ns = 0;\nfor (i = 0; i < 200; i++)\n{\n"
+     "for (j = 0; j < 200; j++)\n{\ns = s + i * j;\n}\n}\nx = 0;\nfor (i = 0; i < 50; i++)\n{\nfor (j = 0; j < 50; j++)\n{\n"
+     "x = x + y * j - i * 0.5;\nh = x / 8 + h * 0.5;\n}\n}\nq = 1;\nfor (i = 0; i < 40; i++)\n{\nq = q * 3 + 0.5;\n}\n"
+     "m = 0;\nfor (i = -20; i < 20; i++)\n{\nm = m + i % 4 + i % (-8) + i / 4 + i / (-0.5);\n}\ne = 5;\n"
+     "for (i = 0; i < 0; i++)\n{\ne = e * 2.5;\n}\nw = 0;\nfor (i = 0; i < 10; i++)\n{\nw = w + s % 1024 - 0.5;\n"
+     "s = s - w * 0.25;\n}\n}\n",
+     "s = 396004224\nq = -2147483648\nm = 16\ne = 5\nw = 5462\ni = 9\nj = 49\nx = -15312.5\ny = 0.25\nh = -3825\n"},
+    // ifs on computed sides, each comparison jumping on its own flags: floats on either side of
+    // each other, equal, and a NaN (below and at most anything, equal to nothing), ints, == on
+    // floats taking both sides truncated, && with || on its right
+    {"int c1, c2, c3, c4, c5, c6, c7, c8, i;\nfloat a, b;\nvoid LOOP()\n{\nfor (i = 0; i < 9; i++)\n{\na = i * 0.5 - 1;\n"
+     "b = 1 - (i % 3) * 0.5;\nif (i == 8)\n{\na = (a - a) / (i - i);\n}\nif (a * 2 > b + b)\n{\nc1++;\n}\n"
+     "if (a * 2 >= b + b)\n{\nc2++;\n}\nif (a * 2 < b + b)\n{\nc3++;\n}\nif (a * 2 <= b + b)\n{\nc4++;\n}\n"
+     "if (a * 2 == b + b)\n{\nc5++;\n}\nif (a * 2 != b + b)\n{\nc6++;\n}\nif (i % 4 == i / 2)\n{\nc7++;\n}\n"
+     "if (a * 2 > b + b && i % 2 == 0 || i % 4 == 3)\n{\nc8++;\n}\n}\n}\n",
+     "c1 = 4\nc2 = 5\nc3 = 4\nc4 = 5\nc5 = 1\nc6 = 8\nc7 = 2\nc8 = 3\ni = 8\na = -nan\nb = 0\n"},
     // a for condition that does not test the loop variable itself is tested as written
     {"int t[4];\nint i, z;\nvoid LOOP()\n{\nt[0] = 3;\nt[1] = 2;\nt[2] = 9;\nfor (i = 0; t[i] < 5; i++)\n{\n"
      "z = z + 10;\n}\n}\n",

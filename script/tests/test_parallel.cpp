@@ -112,3 +112,27 @@ GTEST_TEST(Parallel, NativeCallsSideBySide) {
         EXPECT_EQ(RunScript(p), "d1 = 233\nd2 = 377\nd3 = 610\nd4 = 987\n") << native;
     }
 }
+
+// A native loop that keeps its variable in a register while it turns stores it back when an error
+// raised in another function stops it: the count it kept is the turns its loop variable made (all
+// of them when the error came after the loop, none when before).
+GTEST_TEST(Parallel, KeptValuesStoredWhenAnErrorStopsTheirLoop) {
+    const int m = 16000000;  // counted exactly by a float
+    const std::string src = "int z, j;\nint m = " + std::to_string(m) +
+                            ";\nparallel bad()\n{\nwaitGo();\nfail();\n}\n"
+                            "void spin()\n{\nfor (j = 0; j < m; j++)\n{\nz = z + 1.0;\n}\n}\n" +
+                            ENTRIES + "void LOOP()\n{\nbad();\ngo();\nspin();\n}\n";
+    Program p;
+    SCRIPT_PROG_USE_BYTECODE = 0;
+    auto msgs = CompileScript(p, src);
+    SCRIPT_PROG_USE_BYTECODE = 1;
+    ASSERT_TRUE(msgs.empty()) << Joined(msgs);
+    TEST_LATCH = 0;
+    std::string out = RunScript(p, 1);
+    std::smatch z, j;
+    ASSERT_TRUE(std::regex_search(out, z, std::regex("(^|\\n)z = (-?[0-9]+)\\n"))) << out;
+    ASSERT_TRUE(std::regex_search(out, j, std::regex("(^|\\n)j = (-?[0-9]+)\\n"))) << out;
+    long zv = std::stol(z[2]), jv = std::stol(j[2]);
+    EXPECT_TRUE(zv == jv || (zv == m && jv == m - 1)) << out;
+    EXPECT_NE(out.find("error: Test failure.\n"), std::string::npos) << out;
+}
