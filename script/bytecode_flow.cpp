@@ -123,14 +123,11 @@ protected:
         addJump(BC_UNLESSQUICKFLOAT, no, nullptr, t).imm.i = whileForm ? 1 : 0;
     }
     void unlessTruth(OpNode* t, int no) override { addJump(BC_UNLESSTRUTH, no, nullptr, t); }
-    bool unlessCoded(OpNode* t, int at, int no) override {
-        size_t size = code.size(), fix = fixups.size(), labs = labels.size();
-        mark(at);
-        if (branchFalse(t, no)) return true;
-        code.resize(size);
-        fixups.resize(fix);
-        labels.resize(labs);
-        return false;
+    Checkpoint checkpoint() const override { return {code.size(), fixups.size(), labels.size()}; }
+    void rewind(const Checkpoint& c) override {
+        code.resize(c.code);
+        fixups.resize(c.fixups);
+        labels.resize(c.labels);
     }
     void statementHelper(int i) override { addK(BC_STATEMENT, i); }
     bool comparisonJump(OpNode* n, int label, bool whenTrue) override {
@@ -188,27 +185,10 @@ protected:
     void addStep(const OperationScaned& hs) override {
         add(BC_ADDK_II, hs.tree1->intPtr, hs.tree1->intPtr).imm.i = hs.step;
     }
-    bool returnValue(const OperationScaned& s) override {
-        size_t size = code.size(), fix = fixups.size(), labs = labels.size();
-        int asInt = newLabel();
-        FlowCallSite* before = f->flowCallSites;
-        addJump(BC_JUMPINTMODE, asInt);
-        bool ok = value(s.tree1, true);
-        place(asInt);
-        lineSites(before, s.line);
-        if (ok && value(s.tree1, false)) {
-            lineSites(before, s.line);
-            return true;
-        }
-        code.resize(size);
-        fixups.resize(fix);
-        labels.resize(labs);
-        return false;
-    }
+    void jumpIntMode(int label) override { addJump(BC_JUMPINTMODE, label); }
 
 private:
-    // The value of t into cell 0 (float or int), then the return.
-    bool value(OpNode* t, bool asFloat) {
+    bool value(OpNode* t, bool asFloat) override {
         ByteCodeBlock b(f);
         b.scriptCalls = true;
         f->codeByteCellCount = f->codeIntCellCount = f->codeFloatCellCount = 0;
@@ -234,12 +214,7 @@ void Fonction::ByteCodeFlow() {
     FlowShape sh(this, false);
     if (!sh.ok) return;
     ByteCodeFlowWriter w(this, sh);
-    if (!w.build()) return;
-    std::vector<int32_t> entries = w.entries();
-    if (entries.empty()) return;
-    flowEntry = (int32_t*)malloc(entries.size() * sizeof(int32_t));
-    if (!flowEntry) return;
-    memcpy(flowEntry, entries.data(), entries.size() * sizeof(int32_t));
+    if (!w.build() || !w.keepEntries()) return;
     flowProgram = new ByteCodeInstruction[w.code.size() + 1];
     std::copy(w.code.begin(), w.code.end(), flowProgram);
     flowProgram[w.code.size()].opcode = BC_END;

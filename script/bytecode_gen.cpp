@@ -620,24 +620,14 @@ void ByteCodeBlock::genScriptCall(OpNode* n, Fonction* callee, void* R, bool asF
     Fonction* f = owner;
     FlowCallSite* site = FlowNewCallSite(f, n, callee, R, asFloat);
     int ftop = f->codeFloatCellCount, itop = f->codeIntCellCount;
-    int j = 0;
-    for (OpNode* a = n->sub; a && j < FONCTION_MAX_PARAMS; a = a->sub, j++) {
-        uint32_t t = callee->params[j].type;
-        if (t == VAR_INT && site->recursive) {
-            site->args[j] = genInt(a->right);
-        } else if (t == VAR_INT) {
-            float* v = genFloat(nullptr, a->right, nullptr);
-            int32_t* c = pushInt();
-            CodeAddInstruction(BC_MOV_IF, c, v);
-            site->args[j] = c;
-        } else if (t == VAR_FLOAT) {
-            site->args[j] = genFloat(nullptr, a->right, nullptr);
-        } else {
-            failed = true;
-        }
-    }
-    site->argCount = (int16_t)j;
-    FlowKeptCells(site, ftop, itop);
+    auto truncated = [&](void* v) -> void* {
+        int32_t* c = pushInt();
+        CodeAddInstruction(BC_MOV_IF, c, v);
+        return c;
+    };
+    if (!FlowSiteArguments(site, n, [&](OpNode* t) -> void* { return genInt(t); },
+                           [&](OpNode* t) -> void* { return genFloat(nullptr, t, nullptr); }, truncated))
+        failed = true;
     CodeAddInstruction(BC_CALLSCRIPT, nullptr, site);
     f->codeFloatCellCount = (int16_t)ftop;
     f->codeIntCellCount = (int16_t)itop;

@@ -2,6 +2,7 @@
 // loops that become flow code, the walk's decisions statement by statement, and the helpers.
 #include "script/flow.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -335,7 +336,7 @@ bool FlowWriter::branchTrue(OpNode* n, int yes) {
     }
 }
 
-std::vector<int32_t> FlowWriter::entries() const {
+bool FlowWriter::keepEntries() const {
     std::vector<int32_t> r((size_t)f->nbStatements, -1);
     bool any = false;
     for (int i = 0; i < f->nbStatements; i++)
@@ -343,8 +344,35 @@ std::vector<int32_t> FlowWriter::entries() const {
             r[(size_t)i] = position(i);
             any = true;
         }
-    if (!any) r.clear();
-    return r;
+    if (!any) return false;
+    f->flowEntry = (int32_t*)malloc(r.size() * sizeof(int32_t));
+    if (!f->flowEntry) return false;
+    memcpy(f->flowEntry, r.data(), r.size() * sizeof(int32_t));
+    return true;
+}
+
+bool FlowWriter::unlessCoded(OpNode* t, int at, int no) {
+    Checkpoint c = checkpoint();
+    mark(at);
+    if (branchFalse(t, no)) return true;
+    rewind(c);
+    return false;
+}
+
+bool FlowWriter::returnValue(const OperationScaned& s) {
+    Checkpoint c = checkpoint();
+    int asInt = newLabel();
+    FlowCallSite* before = f->flowCallSites;
+    jumpIntMode(asInt);
+    bool ok = value(s.tree1, true);
+    place(asInt);
+    lineSites(before, s.line);
+    if (ok && value(s.tree1, false)) {
+        lineSites(before, s.line);
+        return true;
+    }
+    rewind(c);
+    return false;
 }
 
 bool FlowWriter::treeCodeable(OpNode* t) {
@@ -568,8 +596,20 @@ FlowCallSite* FlowNewCallSite(Fonction* f, const OpNode* n, Fonction* callee, vo
     return s;
 }
 
-void FlowKeptCells(FlowCallSite* s, int ftop, int itop) {
+bool FlowSiteArguments(FlowCallSite* s, OpNode* n, const std::function<void*(OpNode*)>& intValue,
+                       const std::function<void*(OpNode*)>& floatValue, const std::function<void*(void*)>& truncated) {
     Fonction* f = s->caller;
+    int ftop = f->codeFloatCellCount, itop = f->codeIntCellCount;
+    bool ok = true;
+    int j = 0;
+    for (OpNode* a = n->sub; a && j < FONCTION_MAX_PARAMS; a = a->sub, j++) {
+        uint32_t t = s->callee->params[j].type;
+        if (t == VAR_INT && s->recursive) s->args[j] = intValue(a->right);
+        else if (t == VAR_INT) s->args[j] = truncated(floatValue(a->right));
+        else if (t == VAR_FLOAT) s->args[j] = floatValue(a->right);
+        else ok = false;
+    }
+    s->argCount = (int16_t)j;
     int fl = ftop, il = itop;
     if (s->result >= (void*)f->codeFloatCells && s->result < (void*)(f->codeFloatCells + CODE_CELLS))
         fl = (int)((float*)s->result - f->codeFloatCells);
@@ -578,6 +618,7 @@ void FlowKeptCells(FlowCallSite* s, int ftop, int itop) {
     s->floats = (int16_t)(fl < ftop ? fl : ftop);
     s->ints = (int16_t)(il < itop ? il : itop);
     s->bytes = f->codeByteCellCount;
+    return ok;
 }
 
 void FlowCall(FlowCallSite* s) {

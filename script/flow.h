@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "script/operationscaned.h"
@@ -87,9 +88,13 @@ void FlowNativeFinish(FlowCallSite* site, int answer, const char* savedFn, int32
 
 // A new call site of f's for call node n (kept with f's flow code), its value going to R.
 FlowCallSite* FlowNewCallSite(Fonction* f, const OpNode* n, Fonction* callee, void* R, bool asFloat);
-// The cells a call site keeps: those in use below its value's own (the arguments' are used up,
-// the value's takes the value); ftop and itop the cells in use before the arguments.
-void FlowKeptCells(FlowCallSite* s, int ftop, int itop);
+// The arguments of call site s for call node n, each into a cell of its own as the walk's
+// evaluation computes it: a recursive call's int arguments by the back end's int evaluation
+// (intValue), the others through floats (floatValue; truncated: a float cell's value into a new
+// int cell); then the cells the site keeps, those in use below its value's own (the arguments'
+// are used up, the value's takes the value). False when a parameter is neither int nor float.
+bool FlowSiteArguments(FlowCallSite* s, OpNode* n, const std::function<void*(OpNode*)>& intValue,
+                       const std::function<void*(OpNode*)>& floatValue, const std::function<void*(void*)>& truncated);
 // The call as the walk's evaluation of the call node makes it, the arguments already computed.
 void FlowCall(FlowCallSite* site);
 
@@ -120,9 +125,9 @@ public:
     virtual ~FlowWriter() = default;
     // Every statement, then the ways placed out of line; false when the code could not be made.
     bool build();
-    // Where the walk may enter: for each statement its label's position, -1 where it may not;
-    // empty when it may enter nowhere.
-    std::vector<int32_t> entries() const;
+    // Where the walk may enter into f->flowEntry (for each statement its label's position, -1
+    // where it may not); false, and none, when it may enter nowhere or there is no memory.
+    bool keepEntries() const;
     // True when flow code at statement i only hands the statement to the walk.
     bool exitsAt(int i) const { return i < (int)exited.size() && exited[(size_t)i]; }
 
@@ -150,9 +155,13 @@ protected:
     virtual void unlessQuickInt(OpNode* t, int no) = 0;
     virtual void unlessQuickFloat(OpNode* t, bool whileForm, int no) = 0;
     virtual void unlessTruth(OpNode* t, int no) = 0;       // the walk's evaluation of a condition tree
-    // The walk's evaluation of condition tree t in code (false, and nothing written, when it
-    // cannot be coded); `at` is marked for its faults.
-    virtual bool unlessCoded(OpNode* t, int at, int no) = 0;
+    // Where the code stands (its length, jumps and labels), to be written over when what follows
+    // it cannot be coded.
+    struct Checkpoint {
+        size_t code, fixups, labels;
+    };
+    virtual Checkpoint checkpoint() const = 0;
+    virtual void rewind(const Checkpoint& c) = 0;
     virtual void statementHelper(int i) = 0;               // a plain statement run by the walker's code
     // Comparison n in code and a jump to `label` when it is true (`whenTrue`) or false; false,
     // and nothing written, when the generators cannot code it.
@@ -171,9 +180,9 @@ protected:
     // A quick int while loop's end the same way: back to statement `body` while t holds.
     virtual void whileTurn(OpNode* t, int body) = 0;
     virtual void addStep(const OperationScaned& head) = 0;
-    // A return's value computed in code (for a float or an int walk) and returned; false, and
-    // nothing written, when the generators cannot code it.
-    virtual bool returnValue(const OperationScaned& s) = 0;
+    virtual void jumpIntMode(int label) = 0;  // to `label` when the walk asked for an int value
+    // The value of t into cell 0 (float or int), then the return; false when it cannot be coded.
+    virtual bool value(OpNode* t, bool asFloat) = 0;
 
     // A label where the way to statement `to` starts (the statement's own when a jump is all it
     // takes), its code placed after the statements.
@@ -187,6 +196,12 @@ protected:
     bool branchTrue(OpNode* n, int yes);
     // The call sites made since `before` take the line of the statement they are in.
     void lineSites(FlowCallSite* before, int32_t line);
+    // The walk's evaluation of condition tree t in code (false, and nothing written, when it
+    // cannot be coded); `at` is marked for its faults.
+    bool unlessCoded(OpNode* t, int at, int no);
+    // A return's value computed in code (for a float or an int walk) and returned; false, and
+    // nothing written, when the generators cannot code it.
+    bool returnValue(const OperationScaned& s);
 
 private:
     struct Deferred {

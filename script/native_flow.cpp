@@ -264,14 +264,11 @@ protected:
         helper2((const void*)&FlowTruth, f, t);
         emit(TPL_jumpfalse, {NativeValue32(0)}, no);
     }
-    bool unlessCoded(OpNode* t, int at, int no) override {
-        size_t size = code.size(), fix = fixups.size(), labs = labels.size();
-        mark(at);
-        if (branchFalse(t, no)) return true;
-        code.resize(size);
-        fixups.resize(fix);
-        labels.resize(labs);
-        return false;
+    Checkpoint checkpoint() const override { return {code.size(), fixups.size(), labels.size()}; }
+    void rewind(const Checkpoint& c) override {
+        code.resize(c.code);
+        fixups.resize(c.fixups);
+        labels.resize(c.labels);
     }
     void statementHelper(int i) override { helper((const void*)&FlowStatement, f, i); }
     bool comparisonJump(OpNode* n, int label, bool whenTrue) override {
@@ -387,29 +384,12 @@ protected:
     void addStep(const OperationScaned& hs) override {
         emit(TPL_addstep, {NativeAddress(hs.tree1->intPtr), NativeValue32((uint32_t)hs.step)});
     }
-    bool returnValue(const OperationScaned& s) override {
-        size_t size = code.size(), fix = fixups.size(), labs = labels.size();
-        int asInt = newLabel();
-        FlowCallSite* before = f->flowCallSites;
-        emit(TPL_jumpintmode, {NativeValue32(0)}, asInt);
-        bool ok = value(s.tree1, true);
-        place(asInt);
-        lineSites(before, s.line);
-        if (ok && value(s.tree1, false)) {
-            lineSites(before, s.line);
-            return true;
-        }
-        code.resize(size);
-        fixups.resize(fix);
-        labels.resize(labs);
-        return false;
-    }
+    void jumpIntMode(int label) override { emit(TPL_jumpintmode, {NativeValue32(0)}, label); }
 
 private:
     static int slotOffset(int slot) { return 8 + 4 * slot; }
 
-    // The value of t into cell 0 (float or int), then the return.
-    bool value(OpNode* t, bool asFloat) {
+    bool value(OpNode* t, bool asFloat) override {
         NativeGenerator g(f);
         g.scriptCalls = true;
         f->InitGenCode();
@@ -434,19 +414,13 @@ void Fonction::NativeFlow() {
     FlowShape sh(this, true);
     if (!sh.ok) return;
     NativeFlowWriter w(this, sh);
-    if (!w.build()) return;
-    std::vector<int32_t> entries = w.entries();
-    if (entries.empty()) return;
-    flowEntry = (int32_t*)malloc(entries.size() * sizeof(int32_t));
+    if (!w.build() || !w.keepEntries()) return;
     flowCode = (unsigned char*)malloc(w.code.size());
-    if (!flowEntry || !flowCode) {
+    if (!flowCode) {
         free(flowEntry);
-        free(flowCode);
         flowEntry = nullptr;
-        flowCode = nullptr;
         return;
     }
-    memcpy(flowEntry, entries.data(), entries.size() * sizeof(int32_t));
     memcpy(flowCode, w.code.data(), w.code.size());
     flowCodeSize = (int32_t)w.code.size();
 }

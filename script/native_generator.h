@@ -717,24 +717,15 @@ public:
     void scriptCall(OpNode* n, Fonction* callee, void* R, bool asFloat) {
         FlowCallSite* site = FlowNewCallSite(f, n, callee, R, asFloat);
         int ftop = f->codeFloatCellCount, itop = f->codeIntCellCount;
-        int j = 0;
-        for (OpNode* a = n->sub; a && j < FONCTION_MAX_PARAMS; a = a->sub, j++) {
-            uint32_t t = callee->params[j].type;
-            if (t == VAR_INT && site->recursive) {
-                site->args[j] = CodeIntNodeRecursEvalueSymbolicExpression(a->right);
-            } else if (t == VAR_INT) {
-                float* v = CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, a->right, nullptr);
-                int32_t* c = pushInt();
-                pos += code_intfloatptr(f, at(), c, v);
-                site->args[j] = c;
-            } else if (t == VAR_FLOAT) {
-                site->args[j] = CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, a->right, nullptr);
-            } else {
-                failed = true;
-            }
-        }
-        site->argCount = (int16_t)j;
-        FlowKeptCells(site, ftop, itop);
+        auto truncated = [&](void* v) -> void* {
+            int32_t* c = pushInt();
+            pos += code_intfloatptr(f, at(), c, (const float*)v);
+            return c;
+        };
+        if (!FlowSiteArguments(site, n, [&](OpNode* t) -> void* { return CodeIntNodeRecursEvalueSymbolicExpression(t); },
+                               [&](OpNode* t) -> void* { return CodeFloatNodeRecursEvalueSymbolicExpression(nullptr, t, nullptr); },
+                               truncated))
+            failed = true;
         if (directCallable(site)) directCall(site);
         else pos += code_template(f, at(), TPL_addcall, {NativeCallTarget(site), NativeCallTarget((const void*)&FlowCall)});
         f->codeFloatCellCount = (int16_t)ftop;
