@@ -25,6 +25,12 @@
 // the empty-texel fill of a 4096 x 4096 atlas on four workers and on one, and the rasteriser's
 // textured fill of 20,000 triangles over 1024 x 1024 against llvmpipe drawing the same triangles
 // (one thread, LP_NUM_THREADS=1 unless set).
+// Voxel remeshers: the surface with its texture carried (voxel) and with a colour texture
+// (voxelcolor) at quality 2 on bunny00.off, against CGAL's advancing front from its vertices;
+// counters "rms" (the source vertices' distances to the result) and "faces". The remap workers
+// (the carrying remesher at quality 1) and the mapping projection onto a 100,000-face sphere on 1
+// worker and on all; the plain splat driver over 1,000,000 points seen by four markers on 1 and
+// on 16 workers.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,6 +69,11 @@
 #include "pointcloud/sift.h"
 #include "pointcloud/unseenfaces.h"
 #include "pointcloud/voxelnormals.h"
+#include "pointcloud/voxelremesh.h"
+#include "pointcloud/remap.h"
+#include "pointcloud/splats.h"
+#include "pointcloud/occupancy.h"
+#include "io/camera.h"
 
 #include "peer_cgalrecon.h"
 #include "peer_gltexfill.h"
@@ -969,6 +980,171 @@ void BM_LlvmpipeTexturedFill(benchmark::State& state)
 
 }  // namespace
 
+// ---------------------------------------------------------------- voxel remeshers and splats
+
+// bunny00.off as a mesh in the mesh code's winding, mapped by its x and z (a unit of mapping a
+// unit of length, so that its faces span a few thousandths of the texture).
+CObject3D* bunnyMesh()
+{
+    reconCloud(1);  // extracts bench_recon_bunny00.off
+    std::vector<float> v;
+    std::vector<int> t;
+    std::string err;
+    if (!ReadOffMesh("bench_recon_bunny00.off", v, t, err)) {
+        std::fprintf(stderr, "bench_recon_bunny00.off: %s\n", err.c_str());
+        std::exit(1);
+    }
+    CObject3D* o = new CObject3D();
+    o->Init((int)(v.size() / 3), (int)(t.size() / 3));
+    for (int i = 0; i < o->nVertices; i++) {
+        o->Vertices[i] = CVertex{};
+        o->Vertices[i].Stok.Init(v[3 * (size_t)i], v[3 * (size_t)i + 1], v[3 * (size_t)i + 2]);
+        o->Vertices[i].Map.Init(v[3 * (size_t)i], v[3 * (size_t)i + 2]);
+    }
+    for (int j = 0; j < o->nFaces; j++) o->Faces[j].Init(t[3 * (size_t)j], t[3 * (size_t)j + 1], t[3 * (size_t)j + 2]);
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    o->Coo.Init(0, 0, 0);
+    o->Rot.Init(0, 0, 0);
+    return o;
+}
+
+std::vector<float> vertexPoints(const CObject3D* o)
+{
+    std::vector<float> p;
+    for (int i = 0; i < o->nVertices; i++) p.insert(p.end(), {o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z});
+    return p;
+}
+
+// 0: voxel (texture carried), 1: voxelcolor; quality 2.
+void BM_VoxelRemesh(benchmark::State& state)
+{
+    CObject3D* source = bunnyMesh();
+    const std::vector<float> points = vertexPoints(source);
+    CObject3D* result = nullptr;
+    for (auto _ : state) {
+        if (result) {
+            if (state.range(0) == 1) {
+                std::free(Scene.Textures[result->Faces[0].nT].pixels);
+                Scene.Textures[result->Faces[0].nT].pixels = nullptr;
+                Scene.Textures[result->Faces[0].nT].used = 0;
+            }
+            dispose(result);
+        }
+        result = state.range(0) == 0 ? ReModelizeObjectSurface(source, 2, 0) : ReModelizeObject(source, 2);
+    }
+    state.counters["faces"] = result->nFaces;
+    state.counters["rms"] = PointsToMeshRMS(points, result);
+    dispose(result);
+    dispose(source);
+}
+
+void BM_VoxelRemeshCgalAdvancingFront(benchmark::State& state)
+{
+    CObject3D* source = bunnyMesh();
+    const std::vector<float> points = vertexPoints(source);
+    dispose(source);
+    PeerReconMesh m;
+    CgalAdvancingFront(state, points, m);
+    Cloud c;
+    c.points = points;
+    peerCounters(state, c, m);
+}
+
+// The carrying remesher at quality 1 with 1 remap worker (arg 1) or one per processor (arg 0).
+void BM_VoxelRemapWorkers(benchmark::State& state)
+{
+    CObject3D* source = bunnyMesh();
+    REMAP_THREADS = (int)state.range(0);
+    state.counters["workers"] = RemapWorkerCount();
+    for (auto _ : state) dispose(ReModelizeObjectSurface(source, 1, 0));
+    REMAP_THREADS = 0;
+    dispose(source);
+}
+
+// The mapping projection from a 20,000-face mapped sphere onto a 100,000-face one.
+void BM_ProjectMappingWorkers(benchmark::State& state)
+{
+    CObject3D* reference = new CObject3D();
+    reference->Sphere(1.0f, 100);
+    reference->SphericalMapping();
+    reference->Coo.Init(0, 0, 0);
+    reference->Rot.Init(0, 0, 0);
+    REMAP_THREADS = (int)state.range(0);
+    state.counters["workers"] = RemapWorkerCount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* target = new CObject3D();
+        target->Sphere(1.01f, 224);
+        target->Coo.Init(0, 0, 0);
+        target->Rot.Init(0, 0, 0);
+        state.ResumeTiming();
+        ProjectMappingFrom(target, reference, 20);
+        state.PauseTiming();
+        state.counters["faces"] = target->nFaces;
+        dispose(target);
+        state.ResumeTiming();
+    }
+    REMAP_THREADS = 0;
+    dispose(reference);
+}
+
+// 1,000 x 1,000 points a hundredth apart, a little rough, seen from above by four markers.
+void BM_SplatsPlain(benchmark::State& state)
+{
+    std::vector<int> slots;
+    for (int k = 0; k < 4; k++) {
+        const int s = Scene.GetIndexTextureNotUsed();
+        InfoTexture& t = Scene.Textures[s];
+        t.width = t.height = 256;
+        t.pixels = (unsigned char*)std::malloc(256 * 256 * 4);
+        for (int i = 0; i < 256 * 256 * 4; i++) t.pixels[i] = (unsigned char)(i * 7 + k * 40);
+        t.used = 1;
+        CMatrix M;
+        M.Id();
+        M.Translation(0.5f * (float)(k % 2) - 0.25f, 0.5f * (float)(k / 2) - 0.25f, -3);
+        CObject3D* m = FiveObj(1, 1, 1, M, s);
+        m->Coo.Init(0, 0, 0);
+        m->Rot.Init(0, 0, 0);
+        Scene.AddedObjects[Scene.NbAddedObjects++] = m;
+        slots.push_back(s);
+    }
+    SPLATS_THREADS = (int)state.range(0);
+    int quads = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CObject3D* cloud = new CObject3D();
+        cloud->Init(1000000, 0);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> jitter(0, 0.004f);
+        for (int i = 0; i < 1000000; i++) {
+            CVertex& v = cloud->Vertices[i];
+            v = CVertex{};
+            v.Stok.Init(0.01f * (float)(i % 1000) - 5, 0.01f * (float)(i / 1000) - 5, jitter(rng));
+            v.Norm.Init(0, 0, -1);
+        }
+        cloud->Coo.Init(0, 0, 0);
+        cloud->Rot.Init(0, 0, 0);
+        PrecalcIntersectionMesh(cloud);
+        state.ResumeTiming();
+        CObject3D* r = ModelizePointCloudSPLATS(cloud, 0);
+        state.PauseTiming();
+        FreePrecalcVoxel();
+        quads = r ? r->nVertices / 5 : 0;
+        if (r) dispose(r);
+        state.ResumeTiming();
+    }
+    SPLATS_THREADS = 0;
+    state.counters["quads"] = quads;
+    for (int k = 0; k < Scene.NbAddedObjects; k++) dispose(Scene.AddedObjects[k]);
+    Scene.NbAddedObjects = 0;
+    for (int s : slots) {
+        std::free(Scene.Textures[s].pixels);
+        Scene.Textures[s].pixels = nullptr;
+        Scene.Textures[s].used = 0;
+    }
+}
+
 BENCHMARK(BM_TreeBuild)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeBuildNanoflann)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeQuery)->ArgsProduct({{10000, 100000, 1000000}, {1, 10}})->Unit(benchmark::kMillisecond);
@@ -992,3 +1168,8 @@ BENCHMARK(BM_FaceGroupBake512)->Unit(benchmark::kMillisecond)->Iterations(1)->Us
 BENCHMARK(BM_ShadingTexture4096)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SoftTexturedFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LlvmpipeTexturedFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VoxelRemesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_VoxelRemeshCgalAdvancingFront)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_VoxelRemapWorkers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ProjectMappingWorkers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SplatsPlain)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -1,12 +1,17 @@
-// Pictures for the keypoint tests: ImageMagick's built-in images (`logo:`, `wizard:`) read back
-// from `convert` as binary PPM, and grey and RGBA forms of them.
+// Pictures for the keypoint and texture tests: ImageMagick's built-in images (`logo:`, `wizard:`)
+// read back from `convert` as binary PPM, and grey and RGBA forms of them; the look of a mesh
+// against a picture laid on a sphere.
 #pragma once
 
+#include "mesh/object3d.h"
 #include "pointcloud/sift.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,4 +63,39 @@ inline ezsift::Image<unsigned char> GreyOf(const RgbaPicture& p)
     for (size_t i = 0; i < (size_t)p.width * p.height; i++)
         g.data[i] = (unsigned char)((3 * p.rgba[4 * i] + 6 * p.rgba[4 * i + 1] + p.rgba[4 * i + 2]) / 10);
     return g;
+}
+
+// How far a mesh about the origin looks from a picture laid on the sphere by spherical mapping
+// (u the angle about y from +z toward +x, v the latitude): the mean channel difference between
+// each face's colour, through the mean of its corners' mapping in the w x h RGBA texture, and the
+// picture at the direction of the face's centre. Faces near the poles, the sphere's seam (+z) and
+// faces whose corners straddle their own mapping's seam are left out; count gets the channels
+// compared.
+inline double SphericalLookError(const CObject3D* o, const unsigned char* texture, int w, int h, const RgbaPicture& picture,
+                                 int& count)
+{
+    auto texel = [](const unsigned char* p, int pw, int ph, float u, float v) {
+        const float fu = u - std::floor(u), fv = v - std::floor(v);
+        const int x = std::min(pw - 1, std::max(0, (int)(fu * (float)pw))), y = std::min(ph - 1, std::max(0, (int)(fv * (float)ph)));
+        return p + 4 * ((size_t)y * pw + x);
+    };
+    double error = 0;
+    count = 0;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const CVector &a = f.p0->Stok, &b = f.p1->Stok, &c = f.p2->Stok;
+        const float cx = (a.x + b.x + c.x) / 3, cy = (a.y + b.y + c.y) / 3, cz = (a.z + b.z + c.z) / 3;
+        const float len = std::sqrt(cx * cx + cy * cy + cz * cz);
+        if (!(len > 0) || std::fabs(cy / len) > 0.9f || (cz > 0 && std::fabs(cx / len) < 0.2f)) continue;
+        const float u0 = f.p0->Map.x, u1 = f.p1->Map.x, u2 = f.p2->Map.x;
+        if (std::fmax(u0, std::fmax(u1, u2)) - std::fmin(u0, std::fmin(u1, u2)) > 0.2f) continue;
+        const unsigned char* s = texel(texture, w, h, (u0 + u1 + u2) / 3, (f.p0->Map.y + f.p1->Map.y + f.p2->Map.y) / 3);
+        float theta = std::atan2(cx, cz);
+        if (theta < 0) theta += 6.2831853f;
+        const unsigned char* r = texel(picture.rgba.data(), picture.width, picture.height, theta / 6.2831853f,
+                                       (std::asin(cy / len) + 1.5707964f) / 3.1415927f);
+        for (int k = 0; k < 3; k++) error += std::abs((int)s[k] - (int)r[k]);
+        count += 3;
+    }
+    return count ? error / count : 0.0;
 }

@@ -265,6 +265,7 @@ double LatitudeAgreement(const CObject3D* o, float tolerance)
 TEST(ProjectMapping, CarriesTheReferenceMappingWhateverTheWorkerCount)
 {
     ObjectPtr reference = MappedSphere(1.0f, 24);
+    REMAP_CLOSE_TO_CLOSE = 1;  // the nearest-vertex completion after the rays
     const float margin = RAYON_MINIMAL_COLLIDE_REMODEL;
     std::vector<std::vector<CVector2>> maps;
     for (int workers : {1, 8, 32}) {

@@ -11,6 +11,7 @@
 #include "pointcloud/remap.h"
 #include "procedural/volum.h"
 #include "remesh_fixtures.h"
+#include "scene/textureslots.h"
 #include "scene/zor.h"
 
 #include <gtest/gtest.h>
@@ -380,18 +381,6 @@ TEST(VoxelColour, HoleFillingAndTheSphericalLayout)
     }
 }
 
-namespace {
-
-// The colour of a picture at a mapping, coordinates repeating with period 1.
-const unsigned char* Sample(const RgbaPicture& p, float u, float v)
-{
-    const float fu = u - std::floor(u), fv = v - std::floor(v);
-    const int x = std::min(p.width - 1, (int)(fu * (float)p.width)), y = std::min(p.height - 1, (int)(fv * (float)p.height));
-    return &p.rgba[4 * ((size_t)y * p.width + x)];
-}
-
-}  // namespace
-
 TEST(VoxelRemesh, CarriedTextureKeepsTheLook)
 {
     SKIP_HEAVY_UNDER_TSAN();
@@ -405,24 +394,42 @@ TEST(VoxelRemesh, CarriedTextureKeepsTheLook)
     ObjectPtr r(ReModelizeObjectSurface(sphere.get(), cgalmesh::SANITIZED ? 0 : 1, 0));
     ASSERT_GT(r->nFaces, 0);
     // Each face's colour through its carried mapping against the sphere's own at the same
-    // direction; away from the sphere's seam (+z) and poles, where its mapping is not smooth.
-    double error = 0;
+    // direction.
     int count = 0;
-    for (int j = 0; j < r->nFaces; j++) {
-        const CFace& f = r->Faces[j];
-        const CVector c = vscale(vadd(vadd(f.p0->Stok, f.p1->Stok), f.p2->Stok), 1.0f / 3.0f);
-        const float len = c.Norme();
-        if (std::fabs(c.y / len) > 0.95f || (c.z > 0 && std::fabs(c.x / len) < 0.15f)) continue;
-        // A face whose corners straddle the carried mapping's own seam is skipped too.
-        const float u0 = f.p0->Map.x, u1 = f.p1->Map.x, u2 = f.p2->Map.x;
-        if (std::fmax(u0, std::fmax(u1, u2)) - std::fmin(u0, std::fmin(u1, u2)) > 0.2f) continue;
-        const unsigned char* a = Sample(wizard, (u0 + u1 + u2) / 3, (f.p0->Map.y + f.p1->Map.y + f.p2->Map.y) / 3);
-        float theta = std::atan2(c.x, c.z);
-        if (theta < 0) theta += 6.2831853f;
-        const unsigned char* b = Sample(wizard, theta / 6.2831853f, (std::asin(c.y / len) + 1.5707964f) / 3.1415927f);
-        for (int k = 0; k < 3; k++) error += std::abs((int)a[k] - (int)b[k]);
-        count += 3;
-    }
+    const double error = SphericalLookError(r.get(), wizard.rgba.data(), wizard.width, wizard.height, wizard, count);
     ASSERT_GT(count, 3 * r->nFaces / 2);
-    EXPECT_LE(error / count, 20.0);
+    EXPECT_LE(error, 20.0);
+}
+
+TEST(VoxelRemesh, ColourModePaintsTheSourceLook)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    // The surface given a new texture painted from the textured sphere.
+    const RgbaPicture wizard = MagickPicture("wizard: -resize 256x256!");
+    ASSERT_GT(wizard.width, 0);
+    const int slot = Scene.GetIndexTextureNotUsed();
+    InfoTexture& t = Scene.Textures[slot];
+    t.pixels = (unsigned char*)std::malloc(wizard.rgba.size());
+    std::memcpy(t.pixels, wizard.rgba.data(), wizard.rgba.size());
+    t.width = wizard.width;
+    t.height = wizard.height;
+    t.used = 1;
+    ObjectPtr sphere(new CObject3D());
+    sphere->Sphere(1.0f, 48);
+    sphere->SphericalMapping();
+    for (int f = 0; f < sphere->nFaces; f++) sphere->Faces[f].nT = (short)slot;
+    sphere->Coo.Init(0, 0, 0);
+    sphere->Rot.Init(0, 0, 0);
+    ObjectPtr r(ReModelizeObjectSurface(sphere.get(), 0, 1));
+    ASSERT_GT(r->nFaces, 0);
+    const int made = r->Faces[0].nT;
+    ASSERT_NE(made, slot);
+    const InfoTexture& n = Scene.Textures[made];
+    ASSERT_TRUE(n.used && n.pixels);
+    int count = 0;
+    const double error = SphericalLookError(r.get(), n.pixels, n.width, n.height, wizard, count);
+    ASSERT_GT(count, 0);
+    EXPECT_LE(error, 20.0);
+    for (int s : {slot, made}) SceneSlot::Release(s);
+    UploadTextureDeferred.store(-1);
 }
