@@ -116,8 +116,16 @@ static const char shadowmapping[] = MARKER1_TEXT("XYZ NORMAL TEX0", "", ONE_DECL
                                                  ONE_DIFFUSE, "MULTI.z", BEHIND_TEST, "", "Linear");
 static const char shadowmapping_tree[] = MARKER1_TEXT("XYZ NORMAL BLEND TEX0", "\tMATRIX PALETTE[192];\n", "",
                                                       SKIN4_POS, "", "MULTI.z", BEHIND_TEST, "", "Point");
-static const char shadowmappingspot[] =
-    MARKER1_TEXT("XYZ NORMAL TEX0", "", "", "\t\tpos = iPos *4 WORLD;\n", "", "MULTI.z", "", OUTSIDE_SPOT, "Linear");
+// The bias of a perspective map's marks with the slope bias its lit receivers take: the depth a
+// texel spans along a face the light meets at a grazing angle (sb.w the whole bias).
+#define SLOPE_POSITION "\t\tN = iNorm *3 WORLD;\n\t\tN = normalize(N);\n\t\tlv = pos - LIGHTPOS;\n\t\tlv.w = 0.0;\n" \
+    "\t\tsb.z = norm(lv.xyz);\n\t\tlv = normalize(lv);\n\t\tw = RelativeToNormal(lv,N);\n\t\tsb.x = abs(w.z);\n" \
+    "\t\tsb.x = max(sb.x,0.1);\n\t\tsb.y = 1.0 - sb.x * sb.x;\n\t\tsb.y = sqrt(sb.y);\n\t\tsb.y = sb.y / sb.x;\n" \
+    "\t\tsb.w = 0.015 * sb.y;\n\t\tsb.w = sb.w * MULTI.x;\n\t\tsb.w = sb.w * sb.z;\n\t\tsb.w = sb.w + MULTI.z;\n"
+#define SLOPE_BIAS "sb.w"
+
+static const char shadowmappingspot[] = MARKER1_TEXT("XYZ NORMAL TEX0", "", "", "\t\tpos = iPos *4 WORLD;\n" SLOPE_POSITION, "",
+                                                     SLOPE_BIAS, "", OUTSIDE_SPOT, "Linear");
 static const char shadowmappingspot_tree[] =
     MARKER1_TEXT("XYZ NORMAL BLEND TEX0", "\tMATRIX PALETTE[192];\n\tCONST cst=0.00001;\n", "", SKIN4_POS, "",
                  "cst.x", "", OUTSIDE_SPOT, "Linear");
@@ -169,7 +177,8 @@ static std::string Marker4Text(const char* format, const char* palette, const ch
 )FX" FX_LINEAR(0) FX_LINEAR(1) FX_LINEAR(2) FX_LINEAR(3) FX_LINEAR(4) "[END]\n";
 }
 
-static const std::string shadowmapping4 = Marker4Text("XYZ NORMAL TEX0", "", "\t\tpos = iPos *4 WORLD;\n", "MULTI.z");
+static const std::string shadowmapping4 =
+    Marker4Text("XYZ NORMAL TEX0", "", "\t\tpos = iPos *4 WORLD;\n" SLOPE_POSITION, SLOPE_BIAS);
 
 const char* script_shadowmapping = shadowmapping;
 const char* script_shadowmapping_morph = MorphForm(shadowmapping);

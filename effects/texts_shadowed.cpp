@@ -30,6 +30,14 @@ const S SOFT_CONSTS = "\tPSCONST pszero=0.0,0.0,0.0,0.0;\n\tPSCONST psone=1.0,1.
 const S VALUES = "\tPSCONST value_zero=0.0,0.0,0.0,0.0;\n\tPSCONST value_one=1.0,1.0,1.0,0.0;\n";
 const S DEPTH = "\t\tldir = pos - LIGHTPOS;\n\t\tdist.x = norme( ldir.xyz );\n";
 const S DEPTH_OUT = "\t\toTexture0.z = (MULTI.x * dist.x) - MULTI.z;\n";
+// The receiver's depth less the slope bias of a light's perspective maps (four or a spot's): the
+// depth a map texel spans along a face that the light meets at a grazing angle (w.z the cosine
+// to the light, at least 0.1) grows with the angle's tangent and the distance; a receiver held
+// back by less than that shadows itself in stripes.
+const S SLOPE_DEPTH_OUT = "\t\tsb.x = abs(w.z);\n\t\tsb.x = max(sb.x,0.1);\n\t\tsb.y = 1.0 - sb.x * sb.x;\n"
+                          "\t\tsb.y = sqrt(sb.y);\n\t\tsb.y = sb.y / sb.x;\n\t\tsb.z = MULTI.x * dist.x;\n"
+                          "\t\tsb.w = sb.z * sb.y;\n\t\tsb.w = 0.015 * sb.w;\n\t\tsb.z = sb.z - MULTI.z;\n"
+                          "\t\tsb.z = sb.z - sb.w;\n\t\toTexture0.z = sb.z;\n";
 const S MAPS4 = "\t\tposi1 = pos *4 REF1;\n\t\tposi2 = pos *4 REF2;\n\t\tposi3 = pos *4 REF3;\n\t\tposi4 = pos *4 REF4;\n";
 const S SPREAD = "\t\tsp.x = 21.0 * FALLOFF.x;\n\t\tsp.y = ZV * ZV;\n\t\tsp.y = sp.y * 80.0;\n";
 // A spot lights its map's view alone: a point outside it (beside or behind the light) is
@@ -114,7 +122,7 @@ S BumpWo(const S& kind, bool added) {
     v += sm4 ? MAPS4 : "\t\tposi = pos *4 REF;\n";
     v += "\t\ttmp = pos *4 REFLEC;\n\t\toPos = tmp *4 VIEWPROJ;\n\t\tu = normalize(u);\n\t\tw = RelativeToNormal(u,N);\n";
     v += "\t[DIFFUSE]\n\t\toDiffuse = med + med*w;\n\t[MAPPING0]\n\t\toTexture0.xy = iTexture0.xy;\n";
-    if (!spm) v += DEPTH_OUT;
+    if (!spm) v += sm4 || spot || spotm ? SLOPE_DEPTH_OUT : DEPTH_OUT;
     if (soft && !sm4 && !spot) v += "\t\toTexture0.w = MULTI.y;\n";
     int slot = 2;
     if (spm || kind == "spotm_soft") {
@@ -306,7 +314,7 @@ S Morph(const S& kind) {
              "\t[SPECULAR]\n\t\toSpecular = med + med * w;\n";
     }
     v += "\t[MAPPING0]\n\t\toTexture0.xy = iTexture0.xy;\n";
-    if (!spm) v += DEPTH_OUT;
+    if (!spm) v += sm4 || spot || spotm ? SLOPE_DEPTH_OUT : DEPTH_OUT;
     if (soft && !sm4 && !spot) v += "\t\toTexture0.w = MULTI.y;\n";
     v += MapSlots(1, sm4 ? 4 : 1);
 
@@ -433,7 +441,7 @@ S Bump2(const S& kind) {
              "\t\tw = RelativeToNormal(u,N);\n";
     }
     v += "\t[DIFFUSE]\n\t\toDiffuse = med + med * w;\n\t[MAPPING0]\n\t\toTexture0.xy = iTexture0.xy;\n";
-    if (!spm) v += DEPTH_OUT;
+    if (!spm) v += sm4 || spot || spotm ? SLOPE_DEPTH_OUT : DEPTH_OUT;
     if (soft && !sm4 && !spot) v += "\t\toTexture0.w = MULTI.y;\n";
     v += MapSlots(mapSlot, sm4 ? 4 : 1);
     S ss = std::to_string(sphereSlot);

@@ -243,9 +243,11 @@ TEST_F(Dynamic, FourShadowMapsShadowTheSamePixelsWithinTheirTexels) {
             else unlit += lit[4 * i] <= ambient[4 * i] + 3;
         });
         EXPECT_GT(in, 200);
-        EXPECT_LE(wrongMark, (in + out) / 50);  // the maps' texels at grazing angles
-        EXPECT_LE(wrongColour, in / 50) << in;
-        EXPECT_LE(unlit, out / 5) << out;  // the far floor, beyond the light's reach, stays dark
+        // The maps' texels along the outlines; none of the floor the light meets at a grazing
+        // angle shadows itself.
+        EXPECT_LE(wrongMark, (in + out) / 400);
+        EXPECT_LE(wrongColour, in / 100) << in;
+        EXPECT_LE(unlit, out / 400) << out;
         EXPECT_EQ(z->DynamicShadowMode, c.forced ? 0 : c.mode);
         z->DynamicShadowMode = 0;
         z->ForcedDynamicShadowMode = -1;
@@ -253,8 +255,10 @@ TEST_F(Dynamic, FourShadowMapsShadowTheSamePixelsWithinTheirTexels) {
     for (int t = 50047; t < 50059; t++) Render.cleanRenderTexture(t - SURFACE_SECONDARY);
 }
 
-// A spot projecting a red texture from above a corner of the floor, aimed straight down: it
-// paints the texture over what its 135 degree cone takes in and nothing beyond.
+// A spot projecting a red texture from above a corner of the floor, aimed straight down (also
+// along the local y axis of the box, by its object and index forms): it paints the texture over
+// what its 135 degree cone takes in and nothing beyond. Aimed up it paints nothing; the index
+// form 0 names no object and draws nothing.
 TEST_F(Dynamic, AProjectingSpotPaintsItsConeAlone) {
     z->full_shaders_init();
     for (int t = 50047; t < 50059; t++) ASSERT_TRUE(Render.setupRenderTexture(t - SURFACE_SECONDARY, 256, 256));
@@ -274,15 +278,24 @@ TEST_F(Dynamic, AProjectingSpotPaintsItsConeAlone) {
         const char* what;
         int mode;
         std::function<void()> draw;
-        bool red;
+        bool lit;
+        int actual;  // globalActualLight after the pass
     };
+    CObject3D* b = z->AddedObjects[box];
     const Case cases[] = {
-        {"a projecting spot", 0, [&] { z->DrawSpotLightMap(1, down, 0, 1); }, true},
-        {"a projecting spot with stencil volumes", 0, [&] { z->DrawSpotLightMap(1, down, 1, 1); }, true},
+        {"a projecting spot", 0, [&] { z->DrawSpotLightMap(1, down, 0, 1); }, true, -3},
+        {"a projecting spot with stencil volumes", 0, [&] { z->DrawSpotLightMap(1, down, 1, 1); }, true, -3},
+        {"along the box's y axis", 0, [&] { z->DrawSpotLightMap(1, box + 1, 0, 1); }, true, -3},
+        {"along the box object's y axis", 0, [&] { z->DrawSpotLightMap(1, b, 1, 0, 1); }, true, -3},
+        {"against the box's y axis", 0, [&] { z->DrawSpotLightMap(1, -(box + 1), 0, 1); }, false, -3},
+        {"no object, against the y axis", 0, [&] { z->DrawSpotLightMap(1, nullptr, -1, 0, 1); }, false, -3},
+        {"the index form 0", 0, [&] { z->DrawSpotLightMap(1, 0, 0, 1); }, false, 7},
+        {"the spot's index form 0", 0, [&] { z->DrawSpotLight(1, 0, 0); }, false, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         z->DynamicShadowMode = c.mode;
+        globalActualLight = 7;
         std::vector<unsigned char> lit;
         Pass(false, &lit, nullptr, true, true, [&] {
             Render.SetLightPoint(1, at, 1, 1, 1, 0.05f, 30);
@@ -292,14 +305,17 @@ TEST_F(Dynamic, AProjectingSpotPaintsItsConeAlone) {
         });
         const std::vector<int> in = pixel(lit, inside), out = pixel(lit, outside), base = pixel(ambient, outside);
         const std::vector<int> baseIn = pixel(ambient, inside);
-        EXPECT_GT(in[0], baseIn[0] + 30) << in[0];
-        if (c.red) {
+        if (c.lit) {
+            EXPECT_GT(in[0], baseIn[0] + 30) << in[0];
             EXPECT_GT(in[0], in[1] + 30) << in[1];
-        } else {
-            EXPECT_GT(in[1], baseIn[1] + 30) << in[1];
         }
-        for (int k = 0; k < 3; k++) EXPECT_NEAR(out[k], base[k], 3) << k;
-        EXPECT_EQ(globalActualLight, c.red ? -3 : -2);
+        for (int k = 0; k < 3; k++) {
+            if (!c.lit) {
+                EXPECT_NEAR(in[k], baseIn[k], 3) << k;
+            }
+            EXPECT_NEAR(out[k], base[k], 3) << k;
+        }
+        EXPECT_EQ(globalActualLight, c.actual);
         EXPECT_EQ(z->SpotPassKind, 0);
         EXPECT_EQ(z->EffectSlots[effect_BUMPWO], z->EffectSlots[effect_BUMPWO_BASIC]);
     }
@@ -366,7 +382,7 @@ TEST_F(Dynamic, ASpotLightsItsConeAloneWhicheverWayItIsAimed) {
                     // Behind the light: outside the cone whatever its shape.
                     behind++;
                     for (int k = 0; k < 3; k++) changed += std::abs(lit[4 * i + k] - ambient[4 * i + k]) > 3;
-                } else if (cosine > 0.85f && vdist2(p, at) < 64.0f && !hidden(p, at)) {
+                } else if (cosine > 0.85f && vdist2(p, at) < 256.0f && !hidden(p, at)) {
                     in++;
                     dark += lit[4 * i] <= ambient[4 * i] + 20;
                     white += lit[4 * i + 1] > ambient[4 * i + 1] + 20;
@@ -451,7 +467,7 @@ TEST_F(Dynamic, TheScriptsShadowStagesLeaveTheirShadowsForItsLitPass) {
         }
         if (c.marks == SHADOWS) {
             EXPECT_GT(in, 200);
-            EXPECT_LE(wrong, c.mode == 0 ? 0 : (in + out) / 50) << in + out;
+            EXPECT_LE(wrong, c.mode == 0 ? 0 : (in + out) / 400) << in + out;
         }
         if (c.marks == SOME) {
             EXPECT_LT(five, in + out);
