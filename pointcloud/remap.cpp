@@ -73,22 +73,140 @@ int Grid3D::CellOf(const CVector& p) const
 
 namespace {
 
+constexpr size_t FINE_INDEX_FROM = 256;  // lists shorter than this are scanned whole
+
+// floor(f) kept within [lowest, highest] before it becomes an int (no overflow, NaN to lowest).
+int clampedFloor(float f, int lowest, int highest)
+{
+    if (!(f >= (float)lowest)) return lowest;
+    if (f >= (float)highest) return highest;
+    return (int)std::floor(f);
+}
+
+bool finiteSphere(const float* s)
+{
+    return std::isfinite(s[0]) && std::isfinite(s[1]) && std::isfinite(s[2]) && std::isfinite(s[3]);
+}
+
+void BuildFineIndex(Grid3D::Cell& c)
+{
+    c.indexed = true;
+    const size_t count = c.faces.size();
+    CVector lo = vmake(1e30f, 1e30f, 1e30f), hi = vmake(-1e30f, -1e30f, -1e30f);
+    for (size_t i = 0; i < count; i++) {
+        const float* s = &c.spheres[4 * i];
+        if (!finiteSphere(s)) continue;
+        lo = vmake(std::min(lo.x, s[0] - s[3]), std::min(lo.y, s[1] - s[3]), std::min(lo.z, s[2] - s[3]));
+        hi = vmake(std::max(hi.x, s[0] + s[3]), std::max(hi.y, s[1] + s[3]), std::max(hi.z, s[2] + s[3]));
+    }
+    const int k = std::max(1, std::min(32, (int)std::cbrt((double)count / 4.0)));
+    const float ext[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+    for (float e : ext)
+        if (!(e >= 0) || !std::isfinite(e)) return;  // no index: the list is scanned whole
+    for (int a = 0; a < 3; a++) c.n[a] = ext[a] > 0 ? k : 1;
+    c.lo = lo;
+    c.step = vmake(ext[0] > 0 ? ext[0] / (float)c.n[0] : 1.0f, ext[1] > 0 ? ext[1] / (float)c.n[1] : 1.0f, ext[2] > 0 ? ext[2] / (float)c.n[2] : 1.0f);
+    const size_t cells = (size_t)c.n[0] * c.n[1] * c.n[2];
+    auto range = [&c](const float* s, int a, int& i0, int& i1) {
+        const float l = a == 0 ? c.lo.x : (a == 1 ? c.lo.y : c.lo.z), st = a == 0 ? c.step.x : (a == 1 ? c.step.y : c.step.z);
+        const float r = s[3] * 1.001f + 1e-6f;
+        i0 = clampedFloor((s[a] - r - l) / st, 0, c.n[a] - 1);
+        i1 = clampedFloor((s[a] + r - l) / st, 0, c.n[a] - 1);
+    };
+    std::vector<uint32_t> counts(cells + 1, 0);
+    for (int pass = 0; pass < 2; pass++) {
+        for (size_t i = 0; i < count; i++) {
+            // A face whose bounds are not numbers cannot be met.
+            if (!finiteSphere(&c.spheres[4 * i])) continue;
+            int r[3][2];
+            for (int a = 0; a < 3; a++) range(&c.spheres[4 * i], a, r[a][0], r[a][1]);
+            for (int z = r[2][0]; z <= r[2][1]; z++)
+                for (int y = r[1][0]; y <= r[1][1]; y++)
+                    for (int x = r[0][0]; x <= r[0][1]; x++) {
+                        const size_t cell = (size_t)x + (size_t)c.n[0] * ((size_t)y + (size_t)c.n[1] * (size_t)z);
+                        if (pass == 0) counts[cell + 1]++;
+                        else c.positions[counts[cell]++] = (uint32_t)i;
+                    }
+        }
+        if (pass == 0) {
+            for (size_t q = 0; q < cells; q++) counts[q + 1] += counts[q];
+            c.start = counts;
+            c.positions.resize(counts[cells]);
+        }
+    }
+}
+
+}  // namespace
+
+void Grid3D::Candidates(int cell, const CVector& A, const CVector& B, std::vector<uint32_t>& out)
+{
+    Cell& c = everyCell ? all : cells[cell];
+    out.clear();
+    if (c.faces.size() >= FINE_INDEX_FROM && !c.indexed) BuildFineIndex(c);
+    if (c.start.empty()) {
+        for (size_t i = 0; i < c.faces.size(); i++) out.push_back((uint32_t)i);
+        return;
+    }
+    // The sub-cells within the segment's box that the segment meets (slab test, widened a little).
+    const float a[3] = {A.x, A.y, A.z}, b[3] = {B.x, B.y, B.z};
+    const float lo[3] = {c.lo.x, c.lo.y, c.lo.z}, st[3] = {c.step.x, c.step.y, c.step.z};
+    int r[3][2];
+    for (int k = 0; k < 3; k++) {
+        const float m0 = std::min(a[k], b[k]), m1 = std::max(a[k], b[k]);
+        if (!(m1 >= lo[k] - st[k]) || !(m0 <= lo[k] + st[k] * (float)(c.n[k] + 1))) return;
+        r[k][0] = std::max(0, clampedFloor((m0 - lo[k]) / st[k], -1, c.n[k]) - 1);
+        r[k][1] = std::min(c.n[k] - 1, clampedFloor((m1 - lo[k]) / st[k], -1, c.n[k]) + 1);
+        if (r[k][0] > r[k][1]) return;
+    }
+    for (int z = r[2][0]; z <= r[2][1]; z++)
+        for (int y = r[1][0]; y <= r[1][1]; y++)
+            for (int x = r[0][0]; x <= r[0][1]; x++) {
+                const int idx[3] = {x, y, z};
+                float t0 = 0, t1 = 1;
+                bool meets = true;
+                for (int k = 0; k < 3 && meets; k++) {
+                    const float e = 1e-4f * st[k];
+                    const float c0 = lo[k] + st[k] * (float)idx[k] - e, c1 = lo[k] + st[k] * (float)(idx[k] + 1) + e;
+                    const float d = b[k] - a[k];
+                    if (d == 0) {
+                        meets = a[k] >= c0 && a[k] <= c1;
+                        continue;
+                    }
+                    float u0 = (c0 - a[k]) / d, u1 = (c1 - a[k]) / d;
+                    if (u0 > u1) std::swap(u0, u1);
+                    t0 = std::max(t0, u0);
+                    t1 = std::min(t1, u1);
+                    meets = t0 <= t1;
+                }
+                if (!meets) continue;
+                const size_t q = (size_t)x + (size_t)c.n[0] * ((size_t)y + (size_t)c.n[1] * (size_t)z);
+                out.insert(out.end(), c.positions.begin() + c.start[q], c.positions.begin() + c.start[q + 1]);
+            }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+namespace {
+
 struct Hit {
     int face;
     CVector point;
 };
 
-// The hits of the segment p - k n .. p + k n on the faces of the list, in list order. A face lies
-// inside the sphere of its centre and radius: a segment that passes farther from the centre
-// (with a margin against rounding) misses it without the triangle test.
-void SegmentHits(CObject3D* source, const Grid3D::Cell& list, const CVertex& v, float k, std::vector<Hit>& hits)
+// The hits of the segment p - k n .. p + k n on the faces of the cell's list, in list order. A
+// face lies inside the sphere of its centre and radius: a segment that passes farther from the
+// centre (with a margin against rounding) misses it without the triangle test.
+void SegmentHits(CObject3D* source, Grid3D& grid, int cell, const CVertex& v, float k, std::vector<Hit>& hits,
+                 std::vector<uint32_t>& candidates)
 {
     hits.clear();
     CVector A = vsub(v.Stok, vscale(v.Norm, k)), B = vadd(v.Stok, vscale(v.Norm, k));
+    const Grid3D::Cell& list = grid.List(cell);
+    grid.Candidates(cell, A, B, candidates);
     const CVector d = vsub(B, A);
     const float L2 = vdot(d, d), invL2 = L2 > 0 ? 1.0f / L2 : 0.0f, slack = 1e-5f * std::sqrt(L2) + 1e-6f;
-    const float* s = list.spheres.data();
-    for (size_t i = 0; i < list.faces.size(); i++, s += 4) {
+    for (uint32_t i : candidates) {
+        const float* s = &list.spheres[4 * (size_t)i];
         const float cx = s[0] - A.x, cy = s[1] - A.y, cz = s[2] - A.z;
         const float t = std::min(1.0f, std::max(0.0f, (cx * d.x + cy * d.y + cz * d.z) * invL2));
         const float ex = cx - t * d.x, ey = cy - t * d.y, ez = cz - t * d.z;
@@ -126,7 +244,7 @@ void CollectAndClearTags(CObject3D* source, int seed, std::vector<int>& tagged, 
     std::sort(tagged.begin(), tagged.end());
 }
 
-void RayPass(RemapJob* job, int f, std::vector<Hit> hits[3])
+void RayPass(RemapJob* job, int f, std::vector<Hit> hits[3], std::vector<uint32_t>& candidates)
 {
     CObject3D* source = job->source;
     CObject3D* target = job->target;
@@ -134,13 +252,12 @@ void RayPass(RemapJob* job, int f, std::vector<Hit> hits[3])
     if (F.visited != 0 || F.v0 < 0 || F.v0 >= target->nVertices) return;
     const int cell = job->grid->CellOf(target->Vertices[F.v0].Stok);
     if (cell < 0) return;
-    const Grid3D::Cell& list = job->grid->List(cell);
     const float k = job->radius * 0.2f;
-    SegmentHits(source, list, target->Vertices[F.v0], k, hits[0]);
+    SegmentHits(source, *job->grid, cell, target->Vertices[F.v0], k, hits[0], candidates);
     if (hits[0].empty()) return;
     // The other corners are tested against the same cell (corner 0's).
-    SegmentHits(source, list, target->Vertices[F.v1], k, hits[1]);
-    SegmentHits(source, list, target->Vertices[F.v2], k, hits[2]);
+    SegmentHits(source, *job->grid, cell, target->Vertices[F.v1], k, hits[1], candidates);
+    SegmentHits(source, *job->grid, cell, target->Vertices[F.v2], k, hits[2], candidates);
     for (Hit& h0 : hits[0]) {
         const CVector2 uv0 = FaceMapCoord(source, h0.face, h0.point);
         float best = 10000.0f;
@@ -230,7 +347,8 @@ void ThreadRemap(RemapJob* job)
 {
     const int end = std::min(job->end, job->target->nFaces);
     std::vector<Hit> hits[3];
-    for (int f = std::max(job->first, 0); f < end; f++) RayPass(job, f, hits);
+    std::vector<uint32_t> candidates;
+    for (int f = std::max(job->first, 0); f < end; f++) RayPass(job, f, hits, candidates);
     if (REMAP_CLOSE_TO_CLOSE == 0) {
         for (int f = std::max(job->first, 0); f < end; f++) FarPass(job, f);
     } else if (REMAP_CLOSE_TO_CLOSE == 1) {

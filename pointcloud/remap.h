@@ -8,6 +8,7 @@
 #include "core/maths.h"
 
 #include <atomic>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct Grid3D {
     struct Cell {
         std::vector<int> faces;
         std::vector<float> spheres;
+        // A finer index over a long list, made on the first segment query by the grid's own
+        // worker: sub-cells of list positions whose spheres' boxes they meet.
+        bool indexed = false;
+        int n[3] = {0, 0, 0};
+        CVector lo, step;
+        std::vector<uint32_t> start, positions;
     };
     Cell cells[GRID3D_CELLS];
     // Below GRID3D_ALL_FACES faces every cell lists every face: one list stands for all of them.
@@ -48,6 +55,9 @@ struct Grid3D {
     int CellOf(const CVector& p) const;
     // The list of a cell (0 to 1727).
     const Cell& List(int cell) const { return everyCell ? all : cells[cell]; }
+    // The positions in the list of a cell whose faces the segment A-B may meet (a face lies in
+    // the sphere of its centre and radius), in increasing order: every position of a short list.
+    void Candidates(int cell, const CVector& A, const CVector& B, std::vector<uint32_t>& out);
 };
 
 // One worker's job: faces [first, end) of the shared target.

@@ -87,19 +87,15 @@ bool SplatGrid::Build(const CObject3D* cloud, const CVector& boxMin, const CVect
     std::sort(byCell.begin(), byCell.end());
     size_t cap = 16;
     while (cap < 2 * byCell.size() + 2) cap *= 2;
-    keys.assign(cap, -1);
-    first.assign(cap, 0);
-    last.assign(cap, 0);
+    table.assign(cap, Slot{-1, 0, 0});
     points.resize(byCell.size());
     for (size_t k = 0; k < byCell.size(); k++) points[k] = byCell[k].second;
     for (size_t a = 0; a < byCell.size();) {
         size_t b = a;
         while (b < byCell.size() && byCell[b].first == byCell[a].first) b++;
         size_t h = mixKey(byCell[a].first) & (cap - 1);
-        while (keys[h] >= 0) h = (h + 1) & (cap - 1);
-        keys[h] = byCell[a].first;
-        first[h] = (uint32_t)a;
-        last[h] = (uint32_t)b;
+        while (table[h].key >= 0) h = (h + 1) & (cap - 1);
+        table[h] = {byCell[a].first, (uint32_t)a, (uint32_t)b};
         a = b;
     }
     return true;
@@ -121,14 +117,15 @@ void SplatGrid::CellOf(const CVector& p, int& x, int& y, int& z) const
 const int* SplatGrid::Cell(int x, int y, int z, int& count) const
 {
     count = 0;
-    if (x < 0 || y < 0 || z < 0 || x >= nx || y >= ny || z >= nz || keys.empty()) return nullptr;
+    if (x < 0 || y < 0 || z < 0 || x >= nx || y >= ny || z >= nz || table.empty()) return nullptr;
     const int64_t key = ((int64_t)z * ny + y) * nx + x;
-    const size_t mask = keys.size() - 1;
+    const size_t mask = table.size() - 1;
     for (size_t h = mixKey(key) & mask;; h = (h + 1) & mask) {
-        if (keys[h] < 0) return nullptr;
-        if (keys[h] == key) {
-            count = (int)(last[h] - first[h]);
-            return points.data() + first[h];
+        const Slot& s = table[h];
+        if (s.key < 0) return nullptr;
+        if (s.key == key) {
+            count = (int)(s.last - s.first);
+            return points.data() + s.first;
         }
     }
 }

@@ -35,10 +35,13 @@ struct SplatGrid {
     int nx = 0, ny = 0, nz = 0;
     CVector min, cellsPerUnit, extent;
     // The points of the occupied cells, cell after cell, and an open-addressing table of the
-    // occupied cells: key, first point, one past the last.
+    // occupied cells: key (-1 empty), first point, one past the last.
+    struct Slot {
+        int64_t key;
+        uint32_t first, last;
+    };
     std::vector<int> points;
-    std::vector<int64_t> keys;
-    std::vector<uint32_t> first, last;
+    std::vector<Slot> table;
 
     // Builds the grid of the box over the points of non-zero tag; false when the box is refused.
     bool Build(const CObject3D* cloud, const CVector& boxMin, const CVector& boxMax);
