@@ -283,6 +283,15 @@ TEST_F(Splats, FlatCloudTakesThePictureUnderEachPoint)
             const int slot = r->Faces[0].nT;
             EXPECT_EQ(UploadTextureDeferred.load(), slot);
             EXPECT_GT(Scene.Textures[slot].width, 32);
+            // Every mapping finite and inside the atlas.
+            for (int i = 0; i < r->nVertices; i++) {
+                const CVector2& m = r->Vertices[i].Map;
+                ASSERT_TRUE(std::isfinite(m.x) && std::isfinite(m.y)) << i;
+                ASSERT_GE(m.x, 0.0f);
+                ASSERT_LE(m.x, 1.0f);
+                ASSERT_GE(m.y, 0.0f);
+                ASSERT_LE(m.y, 1.0f);
+            }
             ReleaseSlot(slot);
             UploadTextureDeferred.store(-1);
             continue;
