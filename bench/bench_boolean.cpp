@@ -1,20 +1,26 @@
 // Whole-mesh booleans against CGAL's corefinement on the same meshes: sphere pairs of about
-// 2,000, 20,000 and 200,000 faces (the second sphere moved 0.8 along x) and a sphere against a
-// box whose faces are a 10,000-face grid. Each case reports the time of ours and of CGAL's, and
-// the process's peak resident size after it (KB). CGAL is a benchmark-only dependency.
+// 2,000, 20,000 and 200,000 faces (the second sphere moved 0.8 along x), a sphere against a
+// box whose faces are a 10,000-face grid, and pairs of libcgal-demo's meshes (scans against a
+// moved copy of themselves, CAD parts against each other, primitives cutting dense scans). Each
+// case reports the time of ours and of CGAL's, the faces of the result, its volume, and the
+// process's peak resident size after it (KB); ours also its open edges (0 when closed). CGAL is a
+// benchmark-only dependency.
 #include "collision/bspvolumic.h"
 #include "mesh/object3d.h"
 
 #include <benchmark/benchmark.h>
 
+#include "cgalmesh.h"
 #include "peer_cgal.h"
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -32,10 +38,15 @@ double signedVolume(const CObject3D* o)
     return v;
 }
 
-void place(CObject3D* o, float dx)
+// Turned outwards and moved by (dx, dy, dz), at the origin of the world.
+void place(CObject3D* o, float dx, float dy = 0, float dz = 0)
 {
     if (signedVolume(o) < 0) o->InverseOrientation(1);
-    for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok.x += dx;
+    for (int i = 0; i < o->nVertices; i++) {
+        o->Vertices[i].Stok.x += dx;
+        o->Vertices[i].Stok.y += dy;
+        o->Vertices[i].Stok.z += dz;
+    }
     o->Coo.Init(0, 0, 0);
     o->Rot.Init(0, 0, 0);
     o->CalculateNormals(-1);
@@ -118,16 +129,71 @@ struct Case {
     CObject3D* b;
 };
 
-// Sphere sizes by face count: Sphere(1, n) has about 2 n^2 faces.
+// An archive mesh moved by (dx, dy, dz), or by its box's size over (dx, dy, dz) when relative.
+CObject3D* archive(const char* name, float dx = 0, float dy = 0, float dz = 0, bool relative = false)
+{
+    CObject3D* o = benchmesh::cgalMesh(name);
+    if (relative) {
+        float mn[3] = {1e30f, 1e30f, 1e30f}, mx[3] = {-1e30f, -1e30f, -1e30f};
+        for (int i = 0; i < o->nVertices; i++) {
+            const float p[3] = {o->Vertices[i].Stok.x, o->Vertices[i].Stok.y, o->Vertices[i].Stok.z};
+            for (int k = 0; k < 3; k++) {
+                mn[k] = std::min(mn[k], p[k]);
+                mx[k] = std::max(mx[k], p[k]);
+            }
+        }
+        dx = (mx[0] - mn[0]) / dx;
+        dy = (mx[1] - mn[1]) / dy;
+        dz = (mx[2] - mn[2]) / dz;
+    }
+    place(o, dx, dy, dz);
+    return o;
+}
+
+CObject3D* box(float half, float dx, float dy, float dz)
+{
+    CObject3D* o = new CObject3D;
+    o->Cube(2 * half, 2 * half, 2 * half);
+    place(o, dx, dy, dz);
+    return o;
+}
+
+CObject3D* ball(float r, int n, float dx, float dy, float dz)
+{
+    CObject3D* o = new CObject3D;
+    o->Sphere(r, n);
+    place(o, dx, dy, dz);
+    return o;
+}
+
+// Sphere sizes by face count: Sphere(1, n) has about 2 n^2 faces. From 4 on, archive pairs.
 Case makeCase(int which)
 {
     switch (which) {
     case 0: return {sphere(32, 0), sphere(32, 0.8f)};
     case 1: return {sphere(100, 0), sphere(100, 0.8f)};
     case 2: return {sphere(316, 0), sphere(316, 0.8f)};
-    default: return {sphere(100, 0.8f), gridBox(29)};
+    case 3: return {sphere(100, 0.8f), gridBox(29)};
+    // A scan and a copy moved by a fraction of its size (5,558 faces each).
+    case 4: return {archive("elephant.off"), archive("elephant.off", 7, 11, 9, true)};
+    // CAD part and a knot (12,946 and 6,400 faces).
+    case 5: return {archive("fandisk.off"), archive("knot1.off", 0.1f, 0.05f, 0.1f)};
+    // A 12-face box through a dense scan (88,928 faces).
+    case 6: return {box(0.2f, 0, 0, 0), archive("refined_elephant.off")};
+    // A scan (75,408 faces) and a 3,200-face sphere across its side.
+    case 7: return {archive("bunny00.off"), ball(0.3f, 40, 0.3f, 0.25f, 0.15f)};
+    // Two CAD parts (3,714 and 7,598 faces).
+    case 8: return {archive("couplingdown.off"), archive("anchor_dense.off", 0.05f, 0.1f, 0.02f)};
+    // A large scan and a moved copy (52,000 faces each).
+    case 9: return {archive("armadillo.off"), archive("armadillo.off", 10, 5, 3)};
+    // A 12-face box cutting a corner off a scan (27,648 faces).
+    default: return {archive("bear.off"), box(0.3f, 0.5f, 0.6f, 0.2f)};
     }
 }
+
+const char* kCaseNames[] = {"spheres_2k",   "spheres_20k",    "spheres_200k", "sphere_gridbox",
+                            "elephant_moved", "fandisk_knot1", "box_refined_elephant", "bunny00_sphere",
+                            "couplingdown_anchor_dense", "armadillo_moved", "bear_box"};
 
 const char* kOps[3] = {"union", "subtract", "intersect"};
 const int kKinds[3] = {MESH_UNION, MESH_SUBTRACT, MESH_INTERSECT};
@@ -137,16 +203,24 @@ void Ours(benchmark::State& state)
     Case c = makeCase((int)state.range(0));
     int op = (int)state.range(1);
     double volume = 0;
+    int faces = 0, open = 0;
     for (auto _ : state) {
         CObject3D* r = MeshBoolean(c.a, c.b, kKinds[op]);
+        state.PauseTiming();
         volume = r ? signedVolume(r) : 0;
+        faces = r ? r->nFaces : 0;
         if (r) {
+            int closed = 0;
+            r->CountEdgesD(&open, &closed);
             r->Free();
             delete r;
         }
+        state.ResumeTiming();
     }
-    state.SetLabel(kOps[op]);
+    state.SetLabel(std::string(kCaseNames[state.range(0)]) + " " + kOps[op]);
     state.counters["faces"] = c.a->nFaces + c.b->nFaces;
+    state.counters["faces_out"] = faces;
+    state.counters["open_edges"] = open;
     state.counters["volume"] = volume;
     state.counters["peak_kb"] = (double)peakKb();
     for (CObject3D* o : {c.a, c.b}) {
@@ -160,7 +234,7 @@ void Cgal(benchmark::State& state)
     Case c = makeCase((int)state.range(0));
     const int op = (int)state.range(1);
     CgalBoolean(state, toPeer(c.a), toPeer(c.b), op);
-    state.SetLabel(kOps[op]);
+    state.SetLabel(std::string(kCaseNames[state.range(0)]) + " " + kOps[op]);
     for (CObject3D* o : {c.a, c.b}) {
         o->Free();
         delete o;
@@ -169,7 +243,7 @@ void Cgal(benchmark::State& state)
 
 void cases(benchmark::internal::Benchmark* b)
 {
-    for (int which : {0, 1, 2, 3})
+    for (int which = 0; which <= 10; which++)
         for (int op : {0, 1, 2}) b->Args({which, op});
     b->Unit(benchmark::kMillisecond);
 }
