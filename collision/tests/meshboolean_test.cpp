@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
 #include "mesh/vecops.h"
 
@@ -325,6 +328,170 @@ TEST(MeshBoolean, ApartAndNested)
     double vs = signedVolume(s);
     checkOps(cube, s, {64.0, vs, 64.0 - vs}, "sphere in cube");
     for (CObject3D* o : {a, apart, inner, s, cube}) fixtures::destroy(o);
+}
+
+// World positions of an operand's vertices and its faces' planes (the system's winding).
+struct World {
+    std::vector<P3> p;
+    std::vector<std::array<int, 3>> f;
+
+    explicit World(CObject3D* o)
+    {
+        o->Calculate();
+        for (int i = 0; i < o->nVertices; i++) p.push_back({o->Vertices[i].Calc.x, o->Vertices[i].Calc.y, o->Vertices[i].Calc.z});
+        for (int j = 0; j < o->nFaces; j++) f.push_back({o->Faces[j].v0, o->Faces[j].v1, o->Faces[j].v2});
+    }
+};
+
+P3 sub3(const P3& a, const P3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+// (c - a) x (b - a): outward for the system's winding.
+P3 faceNormal(const P3& a, const P3& b, const P3& c) { return cross3(sub3(c, a), sub3(b, a)); }
+
+// Distance from x to triangle a b c.
+double triangleDistance(const P3& x, const P3& a, const P3& b, const P3& c)
+{
+    const P3 ab = sub3(b, a), ac = sub3(c, a), ax = sub3(x, a);
+    auto at = [&](double v, double w) {
+        P3 q = {a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w, a[2] + ab[2] * v + ac[2] * w};
+        P3 d = sub3(x, q);
+        return std::sqrt(dot3(d, d));
+    };
+    auto segment = [&](const P3& p, const P3& q) {
+        const P3 pq = sub3(q, p), px = sub3(x, p);
+        const double l2 = dot3(pq, pq);
+        const double t = l2 > 0 ? std::min(1.0, std::max(0.0, dot3(px, pq) / l2)) : 0;
+        P3 d = {px[0] - pq[0] * t, px[1] - pq[1] * t, px[2] - pq[2] * t};
+        return std::sqrt(dot3(d, d));
+    };
+    const double d00 = dot3(ab, ab), d01 = dot3(ab, ac), d11 = dot3(ac, ac), d20 = dot3(ax, ab), d21 = dot3(ax, ac);
+    const double den = d00 * d11 - d01 * d01;
+    if (den > 0) {
+        const double v = (d11 * d20 - d01 * d21) / den, w = (d00 * d21 - d01 * d20) / den;
+        if (v >= 0 && w >= 0 && v + w <= 1) return at(v, w);
+    }
+    return std::min(segment(a, b), std::min(segment(b, c), segment(c, a)));
+}
+
+bool nearSurface(const World& w, const P3& x, double tol)
+{
+    for (const auto& t : w.f) {
+        const P3 &a = w.p[(size_t)t[0]], &b = w.p[(size_t)t[1]], &c = w.p[(size_t)t[2]];
+        bool far = false;
+        for (int k = 0; k < 3 && !far; k++)
+            far = x[k] < std::min(a[k], std::min(b[k], c[k])) - tol || x[k] > std::max(a[k], std::max(b[k], c[k])) + tol;
+        if (!far && triangleDistance(x, a, b, c) <= tol) return true;
+    }
+    return false;
+}
+
+// Each result face against the face it came from (the result copies the source faces' records,
+// so a number put in their lightmap field comes through): every face of some area lies in its
+// source face's plane and turns its way (turned over in a difference's second operand), and every
+// vertex is a corner of an operand or lies on both surfaces. Cut faces are triangulated once on
+// the turns of their kept outline: a vertex that a cut line made only to keep the pieces convex
+// (away from the seam) would fail, and so would a triangle folded over by the triangulation.
+// Real meshes against a moved and turned copy, CAD parts against each other, primitives through
+// a scan and a grid-faced cube, and grid-faced cubes whose sides lie in one plane.
+TEST(MeshBoolean, ResultFacesLieOnTheirSourcesAndVerticesOnTheSeam)
+{
+    struct Case {
+        const char* what;
+        std::function<CObject3D*()> a, b;
+    };
+    auto archive = [](const char* name, float dx, float dy, float dz) {
+        return [=]() {
+            CObject3D* o = cgalmesh::Load(name);
+            if (o) o->Coo.Init(dx, dy, dz);
+            return o;
+        };
+    };
+    // Turned by (17, 29, 41) degrees and moved by its box over (9, 13, 7).
+    auto turned = [](const char* name) {
+        return [=]() {
+            CObject3D* o = cgalmesh::Load(name);
+            if (!o) return o;
+            CVector mn, mx;
+            StokBox(o, mn, mx);
+            o->Coo.Init((mx.x - mn.x) / 9, (mx.y - mn.y) / 13, (mx.z - mn.z) / 7);
+            o->Rot.Init(17, 29, 41);
+            return o;
+        };
+    };
+    auto primitive = [](bool sphere, float size, P3 at) {
+        return [=]() {
+            CObject3D* o = new CObject3D;
+            if (sphere) o->Sphere(size, 10);
+            else o->Cube(size, size, size);
+            orientOutward(o);
+            o->Coo.Init((float)at[0], (float)at[1], (float)at[2]);
+            return o;
+        };
+    };
+    const Case cases[] = {
+        {"eight and a moved copy", archive("eight", 0, 0, 0), archive("eight", 0.07f, 0.019f, 0.11f)},
+        {"anchor and rotor", archive("anchor", 0, 0, 0), archive("rotor", 0.05f, 0.1f, 0.02f)},
+        {"a box through joint", archive("joint", 0, 0, 0), primitive(false, 0.4f, {0.15, 0.1, 0.2})},
+        {"a sphere through cube-meshed", archive("cube-meshed", 0, 0, 0), primitive(true, 0.6f, {0.8, 0.3, 0.1})},
+        {"cube-meshed and a copy along x", archive("cube-meshed", 0, 0, 0), archive("cube-meshed", 0.5f, 0, 0)},
+        // Turned copies: seams running straight over the other's face diagonals (small_cube), cut
+        // lines crossed at one point by two faces of the other (u), a face of no area between
+        // collinear corners (mpi_triang).
+        {"eight and a turned copy", archive("eight", 0, 0, 0), turned("eight")},
+        {"small_cube and a turned copy", archive("small_cube", 0, 0, 0), turned("small_cube")},
+        {"u and a turned copy", archive("u", 0, 0, 0), turned("u")},
+        {"mpi_triang and a turned copy", archive("mpi_triang", 0, 0, 0), turned("mpi_triang")},
+    };
+    const int kinds[3] = {MESH_UNION, MESH_SUBTRACT, MESH_INTERSECT};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CObject3D* a = c.a();
+        CObject3D* b = c.b();
+        ASSERT_TRUE(a && b);
+        for (int j = 0; j < a->nFaces; j++) a->Faces[j].nL = j;
+        for (int j = 0; j < b->nFaces; j++) b->Faces[j].nL = a->nFaces + j;
+        const World wa(a), wb(b);
+        double scale = 0;
+        for (const World* w : {&wa, &wb})
+            for (const P3& q : w->p)
+                for (double x : q) scale = std::max(scale, std::fabs(x));
+        const double tol = 1e-5 * scale;
+        for (int kind : kinds) {
+            SCOPED_TRACE(kind);
+            CObject3D* r = MeshBoolean(a, b, kind);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(cgalmesh::OpenEdgesByIndex(r), 0);
+            int folded = 0, offPlane = 0, stray = 0;
+            for (int j = 0; j < r->nFaces; j++) {
+                const CFace& f = r->Faces[j];
+                const P3 p[3] = {{f.p0->Stok.x, f.p0->Stok.y, f.p0->Stok.z},
+                                 {f.p1->Stok.x, f.p1->Stok.y, f.p1->Stok.z},
+                                 {f.p2->Stok.x, f.p2->Stok.y, f.p2->Stok.z}};
+                const P3 n = faceNormal(p[0], p[1], p[2]);
+                if (std::sqrt(dot3(n, n)) < 1e-9 * scale * scale) continue;
+                const bool second = f.nL >= a->nFaces;
+                const World& w = second ? wb : wa;
+                const auto& t = w.f[(size_t)(second ? f.nL - a->nFaces : f.nL)];
+                const P3 s = faceNormal(w.p[(size_t)t[0]], w.p[(size_t)t[1]], w.p[(size_t)t[2]]);
+                const double sl = std::sqrt(dot3(s, s));
+                for (const P3& q : p) offPlane += std::fabs(dot3(s, sub3(q, w.p[(size_t)t[0]]))) > tol * sl;
+                folded += (dot3(n, s) > 0) == (second && kind == MESH_SUBTRACT);
+            }
+            for (int i = 0; i < r->nVertices; i++) {
+                const P3 x = {r->Vertices[i].Stok.x, r->Vertices[i].Stok.y, r->Vertices[i].Stok.z};
+                bool corner = false;
+                for (const World* w : {&wa, &wb})
+                    for (const P3& q : w->p) corner = corner || (std::fabs(q[0] - x[0]) <= tol && std::fabs(q[1] - x[1]) <= tol && std::fabs(q[2] - x[2]) <= tol);
+                if (!corner && !(nearSurface(wa, x, tol) && nearSurface(wb, x, tol))) stray++;
+            }
+            EXPECT_EQ(folded, 0);
+            EXPECT_EQ(offPlane, 0);
+            EXPECT_EQ(stray, 0) << "of " << r->nVertices << " vertices";
+            fixtures::destroy(r);
+        }
+        cgalmesh::Release(a);
+        cgalmesh::Release(b);
+    }
 }
 
 TEST(MeshBoolean, ResultsDoNotDependOnThreads)

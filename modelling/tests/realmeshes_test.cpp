@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -141,10 +142,13 @@ TEST_P(RealMeshes, FracturePiecesAreClosed)
 // Booleans of each solid with a copy of itself moved by a seventh of its size, skewed: every
 // result closed (its seams welded, the slivers between seam points that the two sides computed a
 // little apart closed), and the volumes consistent: union + intersection = both, difference =
-// source - intersection. (Meshes whose faces cross each other bound no solid: left out.)
+// source - intersection. No face of some area is folded over: each turns the way of the face it
+// came from (turned in the difference's second operand), which the result's copy of the source
+// face's lightmap number tells. (Meshes whose faces cross each other bound no solid: left out.)
 TEST_P(RealMeshes, BooleansWithAMovedCopyAreClosed)
 {
     Each([](CObject3D* o, double volume) {
+        for (int j = 0; j < o->nFaces; j++) o->Faces[j].nL = j;
         CVector mn, mx;
         mn.Init(1e30f, 1e30f, 1e30f);
         mx.Init(-1e30f, -1e30f, -1e30f);
@@ -155,6 +159,8 @@ TEST_P(RealMeshes, BooleansWithAMovedCopyAreClosed)
         }
         CObject3D* b = o->Duplicate2();
         b->Coo.Init((mx.x - mn.x) / 7, (mx.y - mn.y) / 11, (mx.z - mn.z) / 9);
+        for (int j = 0; j < b->nFaces; j++) b->Faces[j].nL = o->nFaces + j;
+        const double size = std::max(mx.x - mn.x, std::max(mx.y - mn.y, mx.z - mn.z));
         double v[3] = {0, 0, 0};
         for (int kind : {MESH_UNION, MESH_SUBTRACT, MESH_INTERSECT}) {
             SCOPED_TRACE(kind);
@@ -163,6 +169,16 @@ TEST_P(RealMeshes, BooleansWithAMovedCopyAreClosed)
             v[kind == MESH_UNION ? 0 : (kind == MESH_SUBTRACT ? 1 : 2)] = cgalmesh::Volume(r);
             EXPECT_EQ(cgalmesh::OpenEdgesByIndex(r), 0);
             EXPECT_FALSE(cgalmesh::HasNaN(r));
+            int folded = 0;
+            for (int j = 0; j < r->nFaces; j++) {
+                const CFace& f = r->Faces[j];
+                const CVector n = shapecheck::normalOf(r, f);
+                if (std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) < 1e-8 * size * size) continue;
+                const bool second = f.nL >= o->nFaces;
+                const CVector s = shapecheck::normalOf(o, o->Faces[second ? f.nL - o->nFaces : f.nL]);
+                folded += ((double)n.x * s.x + (double)n.y * s.y + (double)n.z * s.z > 0) == (second && kind == MESH_SUBTRACT);
+            }
+            EXPECT_EQ(folded, 0);
             ReleaseObject(r);
         }
         EXPECT_NEAR(v[0] + v[2], 2 * volume, 2e-3 * volume);
