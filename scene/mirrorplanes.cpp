@@ -157,8 +157,9 @@ void ZOR::DrawReflectionPlanes(float width, float height) {
             api->SetParams(12, 258);
             api->SetParams(8, 36);
             api->SetParams(21, 265);
+            // The surface takes the whole view whatever its size: the window's projection.
             api->SetViewport(0, 0, api->GetWidth(), api->GetHeight());
-            api->SetProjection(api->GetWidth(), api->GetHeight());
+            api->SetProjection(api->WindowWidth, api->WindowHeight);
             api->LoadViewMatrix(CameraViewMatrix);
             SurfaceViewProj(this);
             api->SetParams(9, 20);

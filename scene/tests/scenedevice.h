@@ -2,9 +2,13 @@
 // the global render object started on the GL test context and no lights left on it either way.
 #pragma once
 
+#include "effects/builtins.h"
+#include "render/gl.h"
 #include "render/tests/renderdevice.h"
+#include "scene/secondary.h"
 #include "scene/zor.h"
 
+#include <cmath>
 #include <memory>
 
 struct SceneOnDevice : RenderDeviceTest {
@@ -42,3 +46,30 @@ struct SceneOnDevice : RenderDeviceTest {
         Render.ClearVideoAndZBuffer(clear, clear, clear, 1);
     }
 };
+
+// The window pixel a world point projects to through the device's matrices, in the order of the
+// read-back buffers (rows from the bottom); -1 off the window.
+inline long WindowPixel(CVector p) {
+    const int W = GLTest::WIDTH, H = GLTest::HEIGHT;
+    const CVector4 q = Render.Project(p);
+    const int px = (int)std::floor(q.x), py = H - 1 - (int)std::floor(q.y);
+    return px < 0 || py < 0 || px >= W || py >= H ? -1 : (long)py * W + px;
+}
+
+// What a frame of shadow method `method` gives back: no GL error, the device's light count, the
+// method in the scene and its secondary scenes, and the working slots of both on the unshadowed
+// effects.
+inline void ExpectFrameGivenBack(ZOR& z, int method, int lights) {
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(Render.NumberOfLights, lights);
+    std::vector<ZOR*> scenes{&z};
+    for (CElement<SecondaryScene*>* e = z.SecondaryScenes.first; e; e = e->next)
+        if (e->data && e->data->Scene) scenes.push_back(e->data->Scene);
+    for (ZOR* s : scenes) {
+        EXPECT_EQ(s->shadowMethod, method);
+        EXPECT_EQ(s->EffectSlots[effect_BUMPWO], z.EffectSlots[effect_BUMPWO_BASIC]);
+        EXPECT_EQ(s->EffectSlots[effect_BUMPWO_A], z.EffectSlots[effect_BUMPWO_A_BASIC]);
+        EXPECT_EQ(s->EffectSlots[effect_BUMPWO_D], z.EffectSlots[effect_BUMPWO_D_BASIC]);
+        EXPECT_EQ(s->EffectSlots[effect_BUMP2], z.EffectSlots[effect_BUMP2_BASIC]);
+    }
+}

@@ -192,55 +192,64 @@ TEST_F(ExteriorReflection, AnObjectBelowTheMirrorsBoxOverlapsIt) {
     }
 }
 
-// The stencil pass: the floor's visible pixels marked, the box drawn mirrored inside them only.
+// The stencil pass: the floor's visible pixels marked, the box drawn mirrored inside them only, by
+// the frame of every shadow method.
 TEST_F(ExteriorReflection, TheReflectedViewIsDrawnInsideTheMirrorsMarks) {
-    Begin();
-    ASSERT_TRUE(z->IsExteriorReflection());
-    const std::vector<unsigned char> marks = gltest_read_stencil(0, 0, W, H);
-    Reflected();
-    const std::vector<unsigned char> rgba = gltest_read_rgba(0, 0, W, H);
-    Render.END();
-    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-    EXPECT_EQ(z->InverseCulling, 0);
-    EXPECT_EQ(Render.States.getState(74), SURFACE_WINDOW);
-    int marked = 0, wrongMark = 0, mirrored = 0, outside = 0, drawnOutside = 0;
-    for (float x = -14; x <= 14; x += 0.25f)
-        for (float zz = -14; zz <= 14; zz += 0.25f) {
-            size_t at;
-            if (!PixelOf(vmake(x, 0, zz), &at)) continue;
-            const bool floor = std::fabs(x) < 11.8f && std::fabs(zz) < 11.8f;
-            const bool off = std::fabs(x) > 12.2f || std::fabs(zz) > 12.2f;
-            if (floor) {
-                marked++;
-                wrongMark += marks[at] != 1;
-            } else if (off) {
-                outside++;
-                wrongMark += marks[at] != 0;
-                drawnOutside += std::abs((int)rgba[4 * at] - (int)(CLEAR * 255 + 0.5f)) > 2;
+    z->shadowMethod = 3;  // every effect of the four methods
+    z->shaders_init();
+    for (int method = 0; method < 4; method++) {
+        SCOPED_TRACE(method);
+        z->shadowMethod = method;
+        Begin();
+        ASSERT_TRUE(z->IsExteriorReflection());
+        const std::vector<unsigned char> marks = gltest_read_stencil(0, 0, W, H);
+        Reflected();
+        const std::vector<unsigned char> rgba = gltest_read_rgba(0, 0, W, H);
+        Render.END();
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        EXPECT_EQ(z->InverseCulling, 0);
+        EXPECT_EQ(Render.States.getState(74), SURFACE_WINDOW);
+        int marked = 0, wrongMark = 0, mirrored = 0, outside = 0, drawnOutside = 0;
+        for (float x = -14; x <= 14; x += 0.25f)
+            for (float zz = -14; zz <= 14; zz += 0.25f) {
+                size_t at;
+                if (!PixelOf(vmake(x, 0, zz), &at)) continue;
+                const bool floor = std::fabs(x) < 11.8f && std::fabs(zz) < 11.8f;
+                const bool off = std::fabs(x) > 12.2f || std::fabs(zz) > 12.2f;
+                if (floor) {
+                    marked++;
+                    wrongMark += marks[at] != 1;
+                } else if (off) {
+                    outside++;
+                    wrongMark += marks[at] != 0;
+                    drawnOutside += std::abs((int)rgba[4 * at] - (int)(CLEAR * 255 + 0.5f)) > 2;
+                }
             }
+        // The box's mirror image (y 0.5 to 2.5) seen through the floor: the pixels drawn lie in the
+        // rectangle its corners project to, and fill much of it.
+        int x0 = W, x1 = -1, y0 = H, y1 = -1;
+        for (int k = 0; k < 8; k++) {
+            const CVector c{k & 1 ? BOX_HI.x : BOX_LO.x, k & 2 ? -BOX_LO.y : -BOX_HI.y, k & 4 ? BOX_HI.z : BOX_LO.z};
+            const CVector4 q = Render.Project(c);
+            const int x = (int)std::floor(q.x), y = H - 1 - (int)std::floor(q.y);
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
         }
-    // The box's mirror image (y 0.5 to 2.5) seen through the floor: the pixels drawn lie in the
-    // rectangle its corners project to, and fill much of it.
-    int x0 = W, x1 = -1, y0 = H, y1 = -1;
-    for (int k = 0; k < 8; k++) {
-        const CVector c{k & 1 ? BOX_HI.x : BOX_LO.x, k & 2 ? -BOX_LO.y : -BOX_HI.y, k & 4 ? BOX_HI.z : BOX_LO.z};
-        const CVector4 q = Render.Project(c);
-        const int x = (int)std::floor(q.x), y = H - 1 - (int)std::floor(q.y);
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        int strays = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                if (std::abs((int)rgba[4 * ((size_t)y * W + x)] - (int)(CLEAR * 255 + 0.5f)) <= 10) continue;
+                if (x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1) mirrored++;
+                else strays++;
+            }
+        EXPECT_EQ(strays, 0);
+        EXPECT_GT(mirrored, (x1 - x0 + 1) * (y1 - y0 + 1) / 2);
+        EXPECT_GT(marked, 1000);
+        EXPECT_GT(outside, 100);
+        EXPECT_EQ(wrongMark, 0);
+        EXPECT_EQ(drawnOutside, 0);
+        EXPECT_EQ(z->shadowMethod, method);
     }
-    int strays = 0;
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) {
-            if (std::abs((int)rgba[4 * ((size_t)y * W + x)] - (int)(CLEAR * 255 + 0.5f)) <= 10) continue;
-            if (x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1) mirrored++;
-            else strays++;
-        }
-    EXPECT_EQ(strays, 0);
-    EXPECT_GT(mirrored, (x1 - x0 + 1) * (y1 - y0 + 1) / 2);
-    EXPECT_GT(marked, 1000);
-    EXPECT_GT(outside, 100);
-    EXPECT_EQ(wrongMark, 0);
-    EXPECT_EQ(drawnOutside, 0);
+    z->shadowMethod = 0;
 }
 
 // The water pass: the reflected view drawn into the water surface and blurred there by the plane's

@@ -66,8 +66,9 @@ TEST(MirrorPlanes, NearEqualPlanesShareOneRecordAndPlanesFacingAwayAreLeftOut) {
     }
 }
 
-// 22 objects of six distinct planes each: the frame's 128 reflectors take the first planes found,
-// the two past them are left out, and a later plane equal to a kept one still joins it.
+// 22 objects of six distinct planes each, 131 planes in all: the frame's 128 reflectors take the
+// first planes found, the three past them are left out, and a later plane equal to a kept one
+// still joins it.
 TEST(MirrorPlanes, PlanesPastTheTableOfReflectorsAreLeftOut) {
     const CVector eye{0, 0, -10}, target{0, 0, 0};
     std::unique_ptr<ZOR> z(new ZOR);

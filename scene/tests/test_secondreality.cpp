@@ -109,12 +109,6 @@ struct MirrorRoom : SceneOnDevice {
         if (stencil) *stencil = gltest_read_stencil(0, 0, W, H);
         Render.END();
     }
-    // The pixel a point projects to in the read-back buffers (rows bottom-up), -1 off the window.
-    static long Pixel(CVector p) {
-        const CVector4 q = Render.Project(p);
-        const int px = (int)std::floor(q.x), py = H - 1 - (int)std::floor(q.y);
-        return px < 0 || py < 0 || px >= W || py >= H ? -1 : (long)py * W + px;
-    }
 };
 
 }  // namespace
@@ -138,7 +132,7 @@ TEST_F(MirrorRoom, TheMirroredSceneShowsOnlyInsideTheMirrorsMarks) {
     EXPECT_GT(changedInside, 500);
     // The box's mirror image, behind the mirror, shows its lit top where the plain view sees the
     // mirror itself.
-    const long at = Pixel(vmake(0.0f, -2.0f, 2 * MIRROR_Z - 1.0f));
+    const long at = WindowPixel(vmake(0.0f, -2.0f, 2 * MIRROR_Z - 1.0f));
     ASSERT_GE(at, 0);
     EXPECT_EQ(stencil[(size_t)at], 1);
     EXPECT_GT(mirrored[4 * (size_t)at], plain[4 * (size_t)at] + 20);
@@ -344,7 +338,7 @@ TEST_F(MirrorRoom, ACarriedLightLightsTheMirrorImage) {
     z->ReflectionDynamicLights = 1;
     Pass(true, &lit, &stencil);
     // The middle of the face's image: (0, -1, 2) seen through the mirror at z = 14.
-    const long at = Pixel(vmake(0, -1, 2 * MIRROR_Z - 2));
+    const long at = WindowPixel(vmake(0, -1, 2 * MIRROR_Z - 2));
     ASSERT_GE(at, 0);
     EXPECT_EQ(stencil[(size_t)at], 1);
     EXPECT_GT(lit[4 * (size_t)at], dark[4 * (size_t)at] + 30);

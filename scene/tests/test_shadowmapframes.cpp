@@ -95,12 +95,7 @@ struct MapFrames : SceneOnDevice {
         z->Draw(EYE, TARGET, W, H, 0, false, true, shadows, true, 2, false);
         Render.Flush();
         glFinish();
-        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-        EXPECT_EQ(Render.NumberOfLights, 1);
-        EXPECT_EQ(z->shadowMethod, method);
-        EXPECT_EQ(z->EffectSlots[effect_BUMPWO], z->EffectSlots[effect_BUMPWO_BASIC]);
-        EXPECT_EQ(z->EffectSlots[effect_BUMPWO_A], z->EffectSlots[effect_BUMPWO_A_BASIC]);
-        EXPECT_EQ(z->EffectSlots[effect_BUMPWO_D], z->EffectSlots[effect_BUMPWO_D_BASIC]);
+        ExpectFrameGivenBack(*z, method, 1);
         Render.LoadWorldMatrixId();
         if (rgba) *rgba = gltest_read_rgba(0, 0, W, H);
         if (stencil) *stencil = gltest_read_stencil(0, 0, W, H);
@@ -253,6 +248,80 @@ TEST_F(MapFrames, LightsWithoutMapsAreLitWithoutShadows) {
     z->WorldObjects[0]->Attribut[0] = 2;
     z->AddedObjects[box]->Status2 = 2;
     Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, 40);
+}
+
+// Whether the day light reaches the box, by each map frame: a box over 32 units always, a smaller
+// one only outdoors (no container, or an exterior one) when its flags say it takes the day light.
+// The day light then lights its top in the light pass.
+TEST_F(MapFrames, TheDayLightReachesAddedObjectsOverThirtyTwoUnitsOrOutdoors) {
+    struct Case {
+        const char* what;
+        int method, floorKind;
+        float radius;
+        int flags;
+        bool exteriorNeeded, reached;
+    } cases[] = {
+        {"32 units in an interior container", 1, 1, 32, 2, false, false},
+        {"33 units in an interior container", 2, 1, 33, 2, true, true},
+        {"32 units in an exterior container", 3, 2, 32, 2, true, true},
+        {"33 units in an exterior container", 1, 2, 33, 2, true, true},
+        {"32 units outdoors, not by its flags", 2, 2, 32, 0, true, false},
+    };
+    z->DaylightOn = 1;
+    z->LightsOn = 0;
+    CObject3D* o = z->AddedObjects[box];
+    const float radius = o->Radius;
+    const CVector top{0, BOX_LO.y, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->ShadowLevelMapPass = c.method;
+        z->WorldObjects[0]->Attribut[0] = c.floorKind;
+        o->Status2 = c.flags;
+        o->Radius = c.radius;
+        std::vector<unsigned char> rgba;
+        Pass(c.method, &rgba, nullptr);
+        EXPECT_EQ(z->ExteriorNeeded, c.exteriorNeeded ? 1 : 0);
+        EXPECT_EQ(z->AddedFrame[(size_t)box].TreeDrawn, c.reached ? 1 : 0);
+        const CVector4 q = Render.Project(top);
+        const size_t at = (size_t)(H - 1 - (int)std::floor(q.y)) * W + (size_t)std::floor(q.x);
+        if (c.reached) EXPECT_GT(rgba[4 * at], 150);
+        else EXPECT_LT(rgba[4 * at], 60);
+    }
+    o->Radius = radius;
+    o->Status2 = 2;
+    z->WorldObjects[0]->Attribut[0] = 2;
+}
+
+// The box's draw group: the first (-1), the sorted (0) and the last (1) draw it; any other leaves
+// the frame as if the box were hidden.
+TEST_F(MapFrames, AddedObjectsOfOtherDrawGroupsAreNotDrawn) {
+    struct Case {
+        int method, group;
+        bool drawn;
+    } cases[] = {{1, -1, true}, {2, 1, true}, {3, 2, false}, {1, -2, false}, {2, 300, false}};
+    z->DaylightOn = 1;
+    z->LightsOn = 1;
+    CObject3D* o = z->AddedObjects[box];
+    std::vector<unsigned char> hiddenBy[4];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        z->ShadowLevelMapPass = c.method;
+        std::vector<unsigned char>& hidden = hiddenBy[c.method];
+        if (hidden.empty()) {
+            z->AddedVisible[box] = 0;
+            Pass(c.method, &hidden, nullptr, false);
+            z->AddedVisible[box] = 1;
+        }
+        std::vector<unsigned char> drawn;
+        o->DrawOrder = (int16_t)c.group;
+        Pass(c.method, &drawn, nullptr, false);
+        o->DrawOrder = 0;
+        EXPECT_EQ(z->AddedSortList.size(), c.drawn ? 1u : 0u);
+        int differ = 0;
+        for (size_t i = 0; i < drawn.size(); i++) differ += std::abs(drawn[i] - hidden[i]) > 2;
+        if (c.drawn) EXPECT_GT(differ, 300);
+        else EXPECT_EQ(differ, 0);
+    }
 }
 
 // The four directions of a point light's maps with the tetrahedron unturned.
