@@ -276,7 +276,8 @@ unsigned char* load_file(const char* path, unsigned long* length)
         return nullptr;
     }
     long size = ftell(f);
-    if (size < 0 || fseek(f, 0, SEEK_SET) != 0) {
+    // A folder opens too, and tells a size of 2^63 - 1: anything past the 32-bit lengths is refused.
+    if (size < 0 || size > INT32_MAX || fseek(f, 0, SEEK_SET) != 0) {
         fclose(f);
         return nullptr;
     }

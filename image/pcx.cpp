@@ -44,6 +44,11 @@ void READ_PCX(const char* path, IMAGE_DATAS* image, int)
         memset(idx.data() + out, v, count);
         out += count;
     }
+    // Runs that end before the last row: a file cut short, whose last 768 bytes are no palette.
+    if (out < idx.size()) {
+        IMAGE_Refuse(IMAGE_DAMAGED, "PCX run-length data cut short");
+        return;
+    }
     const unsigned char* pal = p + file.size() - 768;
     unsigned char* px = (unsigned char*)malloc((size_t)w * h * 4);
     if (!px) return;

@@ -4,6 +4,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -800,7 +801,8 @@ int READ_PNG(const char* path, IMAGE_DATAS* image, char mode)
     if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
     unsigned char* buf = nullptr;
     size_t n = 0;
-    if (size > 0 && fseek(f, 0, SEEK_SET) == 0 && (buf = (unsigned char*)malloc((size_t)size)))
+    // A folder opens too, and tells a size of 2^63 - 1: anything past the 32-bit lengths is refused.
+    if (size > 0 && size <= INT32_MAX && fseek(f, 0, SEEK_SET) == 0 && (buf = (unsigned char*)malloc((size_t)size)))
         n = fread(buf, 1, (size_t)size, f);
     fclose(f);
     if (!buf) IMAGE_Refuse(IMAGE_DAMAGED, "empty or unreadable file");

@@ -87,6 +87,10 @@ bool cli_write_png_atomically(const IMAGE_DATAS& image, const char* out, const c
 CObject3D* cli_welded(CObject3D* o);
 // Open edges by vertex index, as `kestomar mesh info` counts them.
 int cli_open_edges(CObject3D* o);
+// Makes o world object 0 of the cleaned edited scene, seen as `render shot` sees it for the
+// triangle exports (o about the origin, 10 units across; the camera, near and far planes and a
+// window of W x H on the device). The caller owns o: it takes it out of the scene before freeing.
+void cli_place_for_triangles(CObject3D* o, int width, int height);
 // The modelling subcommands of `kestomar mesh` (weld, clean): whether name is one, and its run.
 bool cli_mesh_modelling_command(const char* name);
 int cli_mesh_modelling(int argc, char** argv);

@@ -183,7 +183,7 @@ bool check_kinds(const PrimitiveBuilder* b, char** texts, const float* args) {
         const char* e = std::strchr(p, ' ');
         int len = e ? (int)(e - p) : (int)std::strlen(p);
         const char kind = p[len - 1];
-        const bool bad = (kind == '+' && !(args[i] > 0.0f)) || (kind == '#' && !(std::trunc(args[i]) >= 1.0f));
+        const bool bad = (kind == '+' && !(args[i] > 0.0f)) || (kind == '#' && !(args[i] >= 1.0f && std::trunc(args[i]) == args[i]));
         if (bad) {
             std::fprintf(stderr, "kestomar mesh primitive: %s: %.*s %s, not '%s'\n", b->name, len - 1, p,
                          kind == '+' ? "is a size and must be above 0" : "is a count and must be a whole number from 1",

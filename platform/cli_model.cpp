@@ -112,6 +112,15 @@ const struct {
                        {"swf", 6},   {"txt", 9},  {"x", 16},    {"xml", 22},  {"mesh", 23}, {"scn", 24},
                        {"stl", 25},  {"agam", 26}, {"gltf", 28}, {"fbx", 29},  {"ply", 32},  {"obj", 34}};
 
+// glTF goes into a folder named after OUT without its extension, beside it: the file written is
+// that folder's scene.gltf.
+std::string GltfFilePath(const std::string& given) {
+    const size_t cut = given.find_last_of("/\\");
+    std::string name = cut == std::string::npos ? given : given.substr(cut + 1);
+    if (name.find('.') != std::string::npos) name.resize(name.find_last_of('.'));
+    return (cut == std::string::npos ? "" : given.substr(0, cut + 1)) + name + "/scene.gltf";
+}
+
 int ModelConvert(const char* in, const char* out, bool textures) {
     std::string ext = getExt(out);
     for (char& c : ext) c = (char)std::tolower((unsigned char)c);
@@ -161,8 +170,10 @@ int ModelConvert(const char* in, const char* out, bool textures) {
         TOGGLE_ADDED = 0;
         IMPORT_TO_ADDED = 0;
         IMPORT_TEXTURES = textures;
-        // Formats of one object get the model as one merged object.
-        IMPORT_MERGEALL = record || format == 25 || format == 28 || format == 32;
+        // Formats of one object get the model as one merged object; so do the triangle
+        // drawings, which frame it as `sound export` does (the new scene's camera sees nothing).
+        const bool drawing = format == 5 || format == 6;
+        IMPORT_MERGEALL = record || drawing || format == 25 || format == 28 || format == 32;
         // Every entry but the compiled wholes, which repeat the others' geometry.
         for (int i = 0; i < getNumberSub(); i++) {
             const BASIC3D_Mesh* m = MD2 ? nullptr : Import.GetMesh(listbox_strings[i]);
@@ -176,6 +187,12 @@ int ModelConvert(const char* in, const char* out, bool textures) {
         ModelPath = out;
         export_file_format = format;
         ExportPath p;
+        CObject3D* framed = drawing && Scene.NbWorldObjects > 0 ? Scene.WorldObjects[0] : nullptr;
+        if (framed) {
+            Scene.WorldObjects[0] = nullptr;  // kept out of the scene's clean-up while it is placed
+            Scene.NbWorldObjects = 0;
+            cli_place_for_triangles(framed, TRI_screen_x, TRI_screen_y);
+        }
         if (record) {
             CObject3D* o = Scene.NbWorldObjects > 0 ? Scene.WorldObjects[0] : nullptr;
             if (o && !o->Name[0]) {
@@ -190,7 +207,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
                 status = 0;
             }
         } else if (doExportFile(out) && MakeExportPath(out, GetExtensionExport(), p)) {
-            std::printf("wrote %s\n", p.path);
+            std::printf("wrote %s\n", format == 28 ? GltfFilePath(p.path).c_str() : p.path);
             status = 0;
         } else if (format == 25 && Scene.NbWorldObjects == 0) {
             std::fprintf(stderr, "kestomar model convert: '%s': no mesh to write\n", out);

@@ -39,9 +39,9 @@ static int cli_movie_make(const char* out, int count, char** names) {
     int status = 0;
     for (int i = 0; i < count && status == 0; i++) {
         IMAGE_DATAS img = {nullptr, 0, 0, 0, 0};
-        if (!fexist(names[i]) || !READ_IMAGESTRICT(names[i], &img, 0) || !img.data || img.X <= 0 || img.Y <= 0) {
-            std::fprintf(stderr, "kestomar movie: '%s' is not a readable image\n", names[i]);
-            free(img.data);
+        // The PNG and DDS readers hand back a substitute for a damaged file: cli_read_image tells
+        // the two apart and says why a file is refused.
+        if (!cli_read_image(names[i], &img)) {
             status = 1;
         } else if (!images.empty() && (img.X != images.back().X || img.Y != images.back().Y)) {
             std::fprintf(stderr, "Images must be the same size.\n");

@@ -40,7 +40,13 @@ static bool cli_shader_text(const char* path, std::string* text) {
     char buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) text->append(buf, n);
+    // A folder opens, then fails its first read: it is no effect, not an empty one.
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed) {
+        std::fprintf(stderr, "kestomar shader: cannot read '%s'\n", path);
+        return false;
+    }
     if (text->find('\0') != std::string::npos) {
         std::fprintf(stderr, "kestomar shader: '%s' holds a zero byte: not an effect text\n", path);
         return false;

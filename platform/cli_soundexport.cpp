@@ -34,9 +34,11 @@ bool wholeNumber(const char* text, long lo, long hi, int* out) {
     return true;
 }
 
+}  // namespace
+
 // The placed object about the origin at EXPORT_RADIUS, face normals from the new corners, and the
 // camera of the shot on the device, the window W x H.
-void placeForTriangles(CObject3D* o, int width, int height) {
+void cli_place_for_triangles(CObject3D* o, int width, int height) {
     ShotPlace(o);
     const ShotCamera placed = ShotCameraOf(o, vmake(0, 0, -1));
     for (int i = 0; i < o->nVertices; i++) {
@@ -61,6 +63,8 @@ void placeForTriangles(CObject3D* o, int width, int height) {
     Scene.WorldObjects[0] = o;
     Scene.NbWorldObjects = 1;
 }
+
+namespace {
 
 // N keys of one turn about y at speed 100; the camera tracks hold the present camera.
 void spin(int keys) {
@@ -133,7 +137,7 @@ int cli_sound_export(int argc, char** argv) {
         done = ANIM_ExportVIDEO(out, width, height, 0);
         ANIM_SetNbFrames(0);
     } else {
-        placeForTriangles(o, width, height);
+        cli_place_for_triangles(o, width, height);
         Scene.WorldAnimated[0] = 1;
         if (keys) spin(keys);
         done = kind == "tri" ? ANIM_ExportPretADrawing(out, width, height) : ANIM_ExportPretADrawingSWF(out, width, height);

@@ -429,6 +429,11 @@ void CVertexProgram::compile_code(const char* statement, CList<Code>* lines, int
 // Macros
 
 const char* CVertexProgram::compile_macro(Macro* macro, const char* arguments, CList<Code>* lines) {
+    if (macro_nesting >= VP_MACRO_NESTING) {
+        fail_syntax(macro->name);
+        return "";
+    }
+    macro_nesting++;
     // The calling statement keeps the temporaries it took before the call: the expansion takes
     // others and gives back only its own.
     int taken_before[VP_REGISTERS];
@@ -443,6 +448,7 @@ const char* CVertexProgram::compile_macro(Macro* macro, const char* arguments, C
             if (temporary_registers[i] == 1 && taken_before[i] != 1) temporary_registers[i] = 0;
         expanding_macro = outer;
         statement_register_mark = saved_register_mark;
+        macro_nesting--;
         return value;
     };
     bool too_long = false;

@@ -77,6 +77,7 @@ const int VP_TEXTURES = 16;          // texture and vertex texture slots
 const int VP_FUNCTIONS = 24;         // user functions per table
 const int VP_ALIASES = 32;           // pairs of each binding table
 const int VP_REGISTERS = 32;         // temporary registers r0 to r31
+const int VP_MACRO_NESTING = 32;     // macros expanded inside one another
 const int VP_NAME_MAX = 1023;        // a name, parameter list or declaration of a Macro
 const int VP_BODY_MAX = 8319;        // a Macro body
 const int VP_LINE_MAX = 255;         // an output line
@@ -284,6 +285,9 @@ public:
     int32_t resolving_index = 0;
     // Context flags of the statement being compiled.
     uint8_t expanding_macro = 0, report_unknown_names = 0, hlsl_function_mode = 0;
+    // Macros being expanded inside one another: a macro that calls itself, directly or through
+    // others, would expand for ever, so past VP_MACRO_NESTING the call fails.
+    int32_t macro_nesting = 0;
     uint8_t destination_conflict = 0, destination_is_output = 0, scalar_context = 0, declared_now = 0;
     uint8_t in_division = 0;
     int32_t destination_components = 0;

@@ -292,7 +292,10 @@ TEST(Pcx, RefusedFilesLeaveRecordUntouched)
     cut.resize(500);
     auto huge = pcx(0, 3, 1, {1, 2, 3, 4});
     huge[8] = 0xFF; huge[9] = 0x7F; huge[10] = 0xFF; huge[11] = 0x7F;
-    expectRefused(READ_PCX, "pcx_case.pcx", "no-such-file.pcx", {wrongVersion, cut, huge});
+    // A file cut inside its pixel data: the runs end early and its last 768 bytes are pixels, not
+    // the palette (read before as the picture in wrong colours over a black remainder).
+    auto shortRuns = pcx(0, 99, 10, std::vector<unsigned char>(600, 7));
+    expectRefused(READ_PCX, "pcx_case.pcx", "no-such-file.pcx", {wrongVersion, cut, huge, shortRuns});
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,6 +65,24 @@ TEST(CliImage, UnreadableFilesFail)
     EXPECT_EQ(run({"image", "info", data + "ref_grey.gray"}, nullptr, &err), 1);
     EXPECT_NE(err.find("unknown image extension"), std::string::npos);
     EXPECT_EQ(run({"image", "frobnicate"}, nullptr, &err), 2);
+}
+
+// A folder where an image is expected opens for reading and tells a length of 2^63 - 1: every
+// reader refuses it without asking for that much memory (the GIF and PNG readers asked for it).
+TEST(CliImage, FoldersAreRefused)
+{
+    for (const char* name : {"cli_folder.png", "cli_folder.gif", "cli_folder.tga", "cli_folder.jp2", "cli_folder.jpg",
+                             "cli_folder.tif", "cli_folder.bmp", "cli_folder.pcx", "cli_folder.dds"}) {
+        mkdir(name, 0755);
+        std::string err;
+        EXPECT_EQ(run({"image", "info", name}, nullptr, &err), 1) << name;
+        EXPECT_NE(err.find(name), std::string::npos) << err;
+        rmdir(name);
+    }
+    // The probe cutter reads its image as PNG whatever its name.
+    mkdir("cli_folder_probe.png", 0755);
+    EXPECT_EQ(run({"gen", "probe", "cli_folder_probe.png", "cli_folder_probe"}), 1);
+    rmdir("cli_folder_probe.png");
 }
 
 TEST(CliImage, ConvertKeepsPixels)

@@ -82,6 +82,7 @@ TEST(CliMeshPrimitive, RefusesHugeCountsAndNonPositiveSizes)
         {{"Cube", "1", "0", "1"}, "Cube: b is a size and must be above 0, not '0'"},
         {{"Sphere", "1", "0"}, "Sphere: n is a count and must be a whole number from 1, not '0'"},
         {{"Sphere", "1", "0.5"}, "n is a count and must be a whole number from 1, not '0.5'"},
+        {{"Sphere", "1", "2.5"}, "n is a count and must be a whole number from 1, not '2.5'"},
         {{"Escalier", "4", "0.6", "1", "2", "-5", "-1", "0"}, "Escalier: n is a count"},
         {{"Tore", "1", "1", "-3"}, "Tore: c is a count"},
     };

@@ -211,6 +211,18 @@ TEST(CliModel, ConvertToTheObjectRecordOfTheMeshCommands) {
     }
 }
 
+// glTF goes into a folder named after OUT: the line printed names the file written in it.
+TEST(CliModel, ConvertNamesTheGltfFileWritten) {
+    const std::string in = Copy("/usr/share/assimp/models/OFF/Cube.off", "gltfcube.off");
+    std::filesystem::remove_all("gltfcube");
+    std::string out, err;
+    ASSERT_EQ(run({"model", "convert", in, "gltfcube.gltf"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "objects 1\nwrote gltfcube/scene.gltf\n");
+    EXPECT_FALSE(std::filesystem::exists("gltfcube.gltf"));
+    ASSERT_EQ(run({"model", "info", "gltfcube/scene.gltf"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("faces 12\n"), std::string::npos) << out;
+}
+
 TEST(CliModel, ConvertRefusals) {
     const std::string in = Copy("/usr/share/assimp/models/3DS/fels.3ds", "fels.3ds");
     std::string out, err;

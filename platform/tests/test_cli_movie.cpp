@@ -48,10 +48,17 @@ TEST(CliMovie, Errors) {
     EXPECT_NE(err.find("Images must be the same size."), std::string::npos);
     EXPECT_TRUE(cli_test::read_all("x.movie").empty());  // nothing written
     cli_test::run({"movie", "make", "m.movie", "a.png"});
+    for (const char* name : {"damaged.png", "damaged.dds"}) {
+        FILE* f = std::fopen(name, "wb");
+        std::fputs("not an image at all", f);
+        std::fclose(f);
+    }
     struct Case {
         std::vector<std::string> args;
     } cases[] = {
         {{"movie", "make", "y.movie", "missing.png"}},
+        {{"movie", "make", "y.movie", "a.png", "damaged.png"}},  // the readers' substitutes were framed
+        {{"movie", "make", "y.movie", "damaged.dds"}},
         {{"movie", "info", "missing.movie"}},
         {{"movie", "frame", "m.movie", "x", "f.png"}},
         {{"movie", "frame", "m.movie", "0", "f.png", "0", "10"}},
@@ -65,6 +72,7 @@ TEST(CliMovie, Errors) {
         EXPECT_EQ(cli_test::run(c.args, &out, &err), 1) << c.args.back();
         EXPECT_FALSE(err.empty());
     }
+    EXPECT_TRUE(cli_test::read_all("y.movie").empty());  // nothing written
     EXPECT_EQ(cli_test::run({"movie", "--help"}, &out), 0);
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -59,6 +62,17 @@ TEST(CliShader, Failures) {
     EXPECT_EQ(err, "Syntax error on 'tex' render states in line : 4\n");
     EXPECT_EQ(run({"shader", "read", "missing.fx"}, &out, &err), 1);
     EXPECT_NE(err.find("cannot open"), std::string::npos);
+    // A folder opens for reading but holds no text: refused, not read as an empty effect.
+    mkdir("folder.fx", 0755);
+    EXPECT_EQ(run({"shader", "read", "folder.fx"}, &out, &err), 1);
+    EXPECT_NE(err.find("cannot read 'folder.fx'"), std::string::npos) << err;
+    EXPECT_EQ(run({"shader", "compile", "folder.fx", "folder_out"}, &out, &err), 1);
+    rmdir("folder.fx");
+    // A macro that calls itself is refused with the compiler's message (it crashed the compile).
+    write("self.fx", "[TECHNIQUE]\n[PASS0]\n  [POSITION]\n    oPos = self(iPos);\n  [MACROS]\n"
+                     "    self(r5) { r6 = self(r5); r6; }\n[END]\n");
+    EXPECT_EQ(run({"shader", "compile", "self.fx", "self_out"}, &out, &err), 1);
+    EXPECT_NE(err.find("self"), std::string::npos) << err;
     EXPECT_EQ(run({"shader", "read"}, &out, &err), 2);
     EXPECT_EQ(run({"shader", "--help"}, &out, &err), 0);
     EXPECT_NE(out.find("kestomar shader read FILE"), std::string::npos);

@@ -166,7 +166,15 @@ TEST(CliSoundExport, ModelConvertWritesAMovie) {
     EXPECT_EQ(d[0], 0x46);
     EXPECT_EQ(le32(d, 4), d.size());
     ASSERT_EQ(run({"model", "convert", elephant, "elephant.tri"}, &text, &err), 0) << err;
-    EXPECT_EQ(std::memcmp(read_all("elephant.tri").data(), "TRI\0HDR\0", 8), 0);
+    const std::vector<unsigned char> t = read_all("elephant.tri");
+    ASSERT_GE(t.size(), 28u);
+    EXPECT_EQ(std::memcmp(t.data(), "TRI\0HDR\0", 8), 0);
+    // The model framed as `sound export` frames it: its front half drawn (the new scene's camera
+    // saw nothing, so the frame held no triangle and the movie no shape).
+    EXPECT_EQ(le32(t, 8), 1u);  // one frame
+    EXPECT_EQ(std::memcmp(t.data() + 20, "FRM\0", 4), 0);
+    EXPECT_GT(le32(t, 24), 2000u) << "triangles of the frame";
+    EXPECT_GT(d.size(), 20000u);
 }
 
 TEST(CliSoundExport, RefusesBadInput) {

@@ -138,6 +138,24 @@ TEST(ShaderRefusals, MacroKeepsTheCallersTemporaries) {
     EXPECT_FALSE(vp->compile_body("Out = novalue(Diffuse);", false, &list));
 }
 
+// A macro that calls itself, directly or through another, fails its statement (its expansion
+// never ended: the compiler ran out of stack); macros calling other macros still expand.
+TEST(ShaderRefusals, RecursiveMacrosFail) {
+    const struct { const char* macros; const char* body; bool ok; } cases[] = {
+        {"self(r5){ r6 = self(r5); r6; }\n", "Out = self(Diffuse);", false},
+        {"ping(r5){ r6 = pong(r5); r6; }\npong(r5){ r6 = ping(r5); r6; }\n", "Out = ping(Diffuse);", false},
+        {"twice(r5){ r6 = r5 + r5; r6; }\nquad(r5){ r6 = twice(r5); r7 = twice(r6); r7; }\n", "Out = quad(Diffuse);", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.macros);
+        auto vp = shader_test::make_vp();
+        ASSERT_TRUE(vp->read_effect((std::string("[TECHNIQUE]\n[MACROS]\n") + c.macros).c_str(), 0x43801));
+        CList<Code> list;
+        EXPECT_EQ(vp->compile_body(c.body, false, &list), c.ok);
+        list.Free();
+    }
+}
+
 // The unused-variable check: a variable assigned and never read is reported; reads count.
 TEST(ShaderRefusals, UnusedVariables) {
     auto vp = shader_test::statements_vp();
