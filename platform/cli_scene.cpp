@@ -32,11 +32,9 @@ struct LoadedScene {
     LoadedScene() { z->AnimContainer = anim.get(); }
     ~LoadedScene() {
         ANIM_ReleaseTracks(anim.get());
-        for (int i = 0; i < SCENE_OBJECTS; i++) {
-            DeleteSceneMesh(z->WorldObjects[i]);
-            DeleteSceneMesh(z->WorldParts[i]);
-            DeleteSceneMesh(z->WorldSecondParts[i]);
-        }
+        // Everything the file brought: world and added objects, their secondary objects, bone
+        // trees and plants (freeing the world objects alone left the rest to the exit).
+        z->Clean();
         z->RenderDevice = nullptr;
     }
 };

@@ -1265,11 +1265,20 @@ long long RecordBody(const RecordForm& f, bool precalc, long long nv, long long 
     return 14 * nv + (e == 4 ? 18 : 12) * nf;
 }
 
+// The object's arrays for nv vertices and nf faces, cleared: a record holds only some fields of
+// each vertex and face, and the others (colours, bone indices, corner mappings, lightmap
+// numbers...) start at 0 rather than at whatever the heap held, which a save would write out.
+void InitCleared(CObject3D& o, int nv, int nf) {
+    if (!o.Init(nv, nf)) return;
+    std::memset(static_cast<void*>(o.Vertices), 0, sizeof(CVertex) * (size_t)o.nVertices);
+    if (o.Faces) std::memset(static_cast<void*>(o.Faces), 0, sizeof(CFace) * (size_t)o.nFaces);
+}
+
 // The counts fit the bytes left; the object is allocated for them.
 bool StartRecord(CDataReader& r, const RecordForm& f, bool precalc, int nv, int nf, CObject3D& o) {
     if (r.overrun || nv < 0 || nf < 0 || (nv == 0 && nf > 0)) return false;
     if (RecordBody(f, precalc, nv, nf) > r.size - r.cursor) return false;
-    if (nv > 0) o.Init(nv, nf);
+    if (nv > 0) InitCleared(o, nv, nf);
     return true;
 }
 
@@ -1544,7 +1553,7 @@ bool ReadAddedRecord(CDataReader& r, const AddedForm& f, int index, CObject3D& o
     const long long perVertex = keys ? 8 + (long long)keys * (compact ? 6 : 12) : (compact ? 14 : 20);
     const long long least = nv * perVertex + (long long)nf * (wide ? 12 : 6);
     if (r.overrun || least > r.size - r.cursor) return false;
-    if (nv > 0) o.Init(nv, nf);
+    if (nv > 0) InitCleared(o, nv, nf);
     o.Status = kind;  // Init clears it
     if (keys > 0) {
         for (int i = 0; i < nv; i++) o.Vertices[i].Map = r.readMap();
@@ -1573,6 +1582,15 @@ bool ReadAddedRecord(CDataReader& r, const AddedForm& f, int index, CObject3D& o
             }
         }
         for (int i = 0; i < nv; i++) o.Vertices[i].Stok = vmake(o.Keys[0][6 * i], o.Keys[0][6 * i + 1], o.Keys[0][6 * i + 2]);
+        // The attribute text sits where an object keeps its key names, one per key: empty names
+        // follow it, so that whatever measures the names (an object record's writer) stays in it.
+        if (o.KeyNames && keys > 1) {
+            const size_t n = strlen(o.KeyNames);
+            char* names = (char*)realloc(o.KeyNames, n + (size_t)keys);
+            if (!names) return false;
+            memset(names + n + 1, 0, (size_t)keys - 1);
+            o.KeyNames = names;
+        }
     } else {
         CVector mn = vmake(0, 0, 0), mx = vmake(0, 0, 0);
         if (compact) {
@@ -2234,7 +2252,7 @@ bool ReadSecondaryRecord(CDataReader& r, CObject3D& o) {
     const bool second = r.readChar() != 0;
     if (r.overrun || nv < 0 || nf < 0 || (nv == 0 && nf > 0)) return false;
     if (20LL * nv + (second ? 21LL : 17LL) * nf != r.size - r.cursor) return false;
-    if (nv > 0) o.Init(nv, nf);
+    if (nv > 0) InitCleared(o, nv, nf);
     for (int i = 0; i < nv; i++) {
         o.Vertices[i].Stok = r.readVector();
         o.Vertices[i].Map = r.readMap();

@@ -3,6 +3,7 @@
 
 #include "animation/bones/animclass.h"
 #include "mesh/vecops.h"
+#include "procedural/reliefmesh.h"
 #include "render/3d_api_base.h"
 #include "scene/scenefile.h"
 #include "scene/stream/datacontainer.h"
@@ -56,6 +57,31 @@ TEST(CliScene, InfoAndResave) {
         const std::vector<unsigned char> in = read_all("in.zor"), again = read_all("out.zor");
         EXPECT_EQ(out, "bytes " + std::to_string(in.size()) + "\n");
         EXPECT_TRUE(in == again);
+    }
+}
+
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+// Scenes of every kind of object (world objects with a bone tree, added objects with secondary
+// objects and morph keys, plants): the commands free all the file brought (only the world
+// objects were freed; LeakSanitizer reported the rest at the program's exit, status 1). The
+// object with an attribute text and two morph keys is written as a record whose key names stay
+// in that text (the writer read past it).
+TEST(CliScene, CommandsFreeWhatTheFileBrought) {
+    ProceduralHooks();  // the plant generator, as the program sets it
+    const std::string seeds = std::string(KESTOMAR_SOURCE_DIR) + "/scene/tests/fuzz/seeds/";
+    std::string out, err;
+    for (const char* seed : {"tree.zor", "objects.zor", "objects_compact.zor"}) {
+        SCOPED_TRACE(seed);
+        ASSERT_EQ(run({"scene", "info", seeds + seed}, &out, &err), 0) << err;
+        ASSERT_EQ(run({"scene", "resave", seeds + seed, "freed.zor"}, &out, &err), 0) << err;
+    }
+    ASSERT_EQ(run({"scene", "extract", seeds + "objects_compact.zor", "flag", "flag.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "added 1\nvertices 3\nfaces 2\nkeys 2\n");
+    ASSERT_EQ(run({"mesh", "info", "flag.rec"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("keys 2\n"), std::string::npos) << out;
+    if (__lsan_do_recoverable_leak_check) {
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
     }
 }
 

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <malloc.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -2060,6 +2061,46 @@ TEST(SceneFile, LoadingOverALoadedSceneReplacesIt) {
     if (__lsan_do_recoverable_leak_check) {
         EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
     }
+    o.z->Clean();
+}
+
+// The fields no record carries start at 0, whatever the heap held (glibc's perturbation switch
+// fills new blocks, as the sanitizer's allocator does): they were what the heap held, and a save
+// wrote them out (two saves of one scene differed, and held pointers and texts). An added
+// object's attribute text, kept where key names go, holds a name per key, so that the object
+// record's writer measuring them stays inside it (it read past the text).
+TEST(SceneFile, FieldsNoRecordCarriesStartAtZero) {
+    PlantHooks hooks;
+    const std::string seed = Slurp(std::string(KESTOMAR_SOURCE_DIR) + "/scene/tests/fuzz/seeds/objects_compact.zor");
+    ASSERT_FALSE(seed.empty());
+    Owned o;
+    mallopt(M_PERTURB, 0x5a);
+    const bool loaded = o.z->Load("seed", seed.data(), (int)seed.size(), 0x4 | 0x400);
+    mallopt(M_PERTURB, 0);
+    ASSERT_TRUE(loaded) << o.z->loadError;
+    int objects = 0, named = 0;
+    auto check = [&](CObject3D* m, bool added) {
+        if (!m || !m->Vertices) return;
+        SCOPED_TRACE(m->Name);
+        objects++;
+        for (int i = 0; i < m->nFaces; i++) {
+            const CFace& f = m->Faces[i];
+            ASSERT_EQ(f.mp0.x, 0.0f) << i;
+            ASSERT_EQ(f.mp2.y, 0.0f) << i;
+            ASSERT_EQ(f.nL, 0) << i;
+            ASSERT_EQ(f.nLV, 0) << i;
+        }
+        // (World objects' second mapping, which shares the bone indices' bytes, is computed.)
+        for (int i = 0; i < m->nVertices && added; i++) ASSERT_EQ(m->Vertices[i].Index[3], 0) << i;
+        if (m->KeyNames && m->nKeys > 1) {
+            named++;
+            EXPECT_EQ(anim_stringlen(m), (int)strlen(m->KeyNames) + m->nKeys - 1);
+        }
+    };
+    for (int i = 0; i < o.z->NbWorldObjects; i++) check(o.z->WorldObjects[i], false);
+    for (int i = 0; i < o.z->NbAddedObjects; i++) check(o.z->AddedObjects[i], true);
+    EXPECT_EQ(objects, 6);
+    EXPECT_EQ(named, 1);  // the flag: two keys and an attribute text
     o.z->Clean();
 }
 
