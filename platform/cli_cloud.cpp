@@ -177,6 +177,12 @@ int cloud_reconstruct(int argc, char** argv)
         delete o;
     });
     if (failed) return 1;
+    // A mesh without a face is no result either (marching cubes over a cloud scattered among
+    // outliers found none, and an empty record was written as a success).
+    if (!mesh || mesh->nFaces == 0) {
+        std::fprintf(stderr, "The Point Cloud is not enough defined.\n");
+        return 1;
+    }
     if (!cli_write_record(mesh.get(), out)) return 1;
 
     float lo[3] = {3e38f, 3e38f, 3e38f}, hi[3] = {-3e38f, -3e38f, -3e38f};

@@ -311,7 +311,8 @@ int gen_populate(char** argv)
     int status = 1;
     if (copy->nFaces == 0 || target->nFaces == 0) {
         std::fprintf(stderr, "kestomar gen populate: '%s' has no faces\n", copy->nFaces == 0 ? argv[2] : argv[1]);
-    } else if (GeneratePopulated(0, 0, copy) != 1) {
+    } else if (GeneratePopulated(0, 0, copy) != 1 || Scene.AddedObjects[Scene.NbAddedObjects - 1]->nFaces == 0) {
+        // No grid point met the target (a copy wider than it): an empty object is no result.
         std::fprintf(stderr, "kestomar gen populate: nothing was placed\n");
     } else {
         CObject3D* r = Scene.AddedObjects[Scene.NbAddedObjects - 1];

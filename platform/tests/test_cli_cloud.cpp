@@ -252,6 +252,13 @@ TEST(CliCloud, ReconstructPrintsItsMeasuresAndWritesTheMesh)
     EXPECT_EQ(run({"cloud", "reconstruct", "cli_reconstruct_two.xyz", "cli_reconstruct_two.rec", "grid"}, &text, &err), 1);
     EXPECT_EQ(err, "The Point Cloud is not enough defined.\n");
     EXPECT_TRUE(cli_test::read_all("cli_reconstruct_two.rec").empty());
+    // A noisy sphere among outliers that marching cubes finds no face in: the same refusal (an
+    // empty record was written and the measures printed, with rms -1).
+    const std::string noisy = CgalDataFile("sphere_20k.xyz");
+    ASSERT_FALSE(noisy.empty());
+    EXPECT_EQ(run({"cloud", "reconstruct", noisy, "cli_reconstruct_noisy.rec", "mc", "0"}, &text, &err), 1);
+    EXPECT_EQ(err, "The Point Cloud is not enough defined.\n");
+    EXPECT_TRUE(cli_test::read_all("cli_reconstruct_noisy.rec").empty());
     // An unknown method, a resolution out of range.
     EXPECT_EQ(run({"cloud", "reconstruct", pwn, "x.rec", "delaunay"}, &text, &err), 1);
     EXPECT_EQ(run({"cloud", "reconstruct", pwn, "x.rec", "grid", "0"}, &text, &err), 1);

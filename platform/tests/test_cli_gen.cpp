@@ -197,6 +197,13 @@ TEST(CliGen, PopulateStandsCopiesOnTheTarget)
     ASSERT_EQ(run({"gen", "populate", "pop_grid.rec", "pop_cube.rec", "pop2.rec"}, &out, &err), 0) << err;
     EXPECT_EQ(cli_test::read_all("pop.rec"), cli_test::read_all("pop2.rec"));
     EXPECT_EQ(run({"gen", "populate", "missing.rec", "pop_cube.rec", "none.rec"}, &out, &err), 1);
+    // A copy wider than the target: no grid point meets it, and no empty record is written (one
+    // was, with the success lines "copies 0" and "faces 0").
+    ASSERT_EQ(run({"mesh", "primitive", "Plane", "0.5", "pop_small.rec"}, &out, &err), 0) << err;
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "4", "4", "4", "pop_wide.rec"}, &out, &err), 0) << err;
+    EXPECT_EQ(run({"gen", "populate", "pop_small.rec", "pop_wide.rec", "none.rec"}, &out, &err), 1);
+    EXPECT_NE(err.find("nothing was placed"), std::string::npos) << err;
+    EXPECT_TRUE(cli_test::read_all("none.rec").empty());
     EXPECT_EQ(run({"gen", "populate", "pop_grid.rec", "pop_cube.rec"}, &out, &err), 2);
 }
 
