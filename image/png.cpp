@@ -829,7 +829,11 @@ int _READ_PNG_FROM_MEM(const char* data, int length, IMAGE_DATAS* image, char mo
     }
     if (B00(data + 16) > 1048576 || B00(data + 20) > 1048576) {
         free(room);
-        IMAGE_Refuse(IMAGE_UNSUPPORTED, "PNG wider or taller than 1,048,576 pixels");
+        // The sizes are read before anything else: bytes that are no PNG at all mostly land here,
+        // and are named so rather than as a PNG too large.
+        static const unsigned char sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+        if (memcmp(p, sig, 8) != 0) IMAGE_Refuse(IMAGE_DAMAGED, "no PNG signature");
+        else IMAGE_Refuse(IMAGE_UNSUPPORTED, "PNG wider or taller than 1,048,576 pixels");
         set_substitute(image, 8, 255, 1);
         return 0;
     }

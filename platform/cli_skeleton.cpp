@@ -42,8 +42,11 @@ int SkeletonInfo(const char* path) {
     int32_t N;
     std::memcpy(&N, bytes.data(), 4);
     if (N < 1 || N > TREE_MAX_FILE_NODES || (int64_t)bytes.size() != TreeStoredSize(N)) {
+        // Say what the layout asks for: 49184 bytes alone read as "the size of no node".
         std::fprintf(stderr, "kestomar skeleton info: '%s' is not a bone tree of the current layout "
-                             "(%zu bytes for a node count of %d)\n", path, bytes.size(), (int)N);
+                             "(%zu bytes for a node count of %d; a tree holds 1 to %d nodes in %lld + %lld N bytes)\n",
+                     path, bytes.size(), (int)N, TREE_MAX_FILE_NODES, (long long)TreeStoredSize(0),
+                     (long long)(TreeStoredSize(1) - TreeStoredSize(0)));
         return 1;
     }
     CTree t;

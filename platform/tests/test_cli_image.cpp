@@ -58,6 +58,13 @@ TEST(CliImage, UnreadableFilesFail)
     fclose(bad);
     EXPECT_EQ(run({"image", "convert", "cli_cut.tga", "cli_cut.png"}, nullptr, &err), 1);
     EXPECT_NE(err.find("is refused: damaged data"), std::string::npos) << err;
+    // Text saved under a PNG name: its bytes 16 to 23, read as the sizes, are huge; the file is
+    // named as no PNG, not as a PNG too large.
+    bad = fopen("cli_text.png", "wb");
+    fputs("This is a plain text note, saved by mistake with a picture's name.\n", bad);
+    fclose(bad);
+    EXPECT_EQ(run({"image", "info", "cli_text.png"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("is refused: damaged data (no PNG signature)"), std::string::npos) << err;
     FILE* f = fopen("cli_bad.dds", "wb");
     fputs("DDS not really", f);
     fclose(f);

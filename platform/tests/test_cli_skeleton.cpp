@@ -53,6 +53,11 @@ TEST(CliSkeleton, MalformedFilesAreRefused) {
     Write("cut.tree", cut);
     EXPECT_EQ(run({"skeleton", "info", "cut.tree"}, &out, &err), 1);
     EXPECT_NE(err.find("not a bone tree"), std::string::npos);
+    // A layout of no node is 49,184 bytes: the message says what a tree needs, which "49184
+    // bytes for a node count of 0" alone did not.
+    Write("none.tree", std::vector<char>(49184, 0));
+    EXPECT_EQ(run({"skeleton", "info", "none.tree"}, &out, &err), 1);
+    EXPECT_NE(err.find("a tree holds 1 to 1536 nodes in 49184 + 53896 N bytes"), std::string::npos) << err;
     std::vector<char> bad = good;
     int32_t* links = (int32_t*)(bad.data() + 32 + 64 * 17);
     links[2] = 40;  // a child id past N
