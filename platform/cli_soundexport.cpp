@@ -132,6 +132,9 @@ int cli_sound_export(int argc, char** argv) {
         std::unique_ptr<RayShot> shot(new RayShot(o));
         TRI_screen_x = RENDERX = width;
         TRI_screen_y = RENDERY = height;
+        // The editor's focal length for this width, as the triangle exports take it: the shot's,
+        // for its 512-pixel window, narrowed a small export's view to its middle.
+        Render.Focal = 0.4f * (float)width;
         Scene.WorldAnimated[0] = 1;
         if (keys) spin(keys);
         done = ANIM_ExportVIDEO(out, width, height, 0);

@@ -116,6 +116,44 @@ TEST(CliSoundExport, TriAndSwfOfASpinningSphere) {
     if (!haveYaswfp()) GTEST_SKIP() << "python3-yaswfp is not installed: movies not parsed";
 }
 
+namespace {
+
+// The share of frame 0's columns of a still pack that hold a pixel brighter than the background.
+double CoveredColumns(const std::string& pack) {
+    std::vector<unsigned char> d = read_all(pack);
+    if (d.size() < 13) return -1;
+    IMAGE_DATAS image{};
+    READ_JPEG2000_FROM_MEM(&d[9], (unsigned)(d.size() - 9), &image, 0);
+    if (!image.data) return -1;
+    int covered = 0;
+    for (int x = 0; x < image.X; x++) {
+        bool lit = false;
+        for (int y = 0; y < image.Y && !lit; y++) lit = image.data[4 * ((size_t)y * image.X + x)] > 64;
+        covered += lit;
+    }
+    const double share = (double)covered / image.X;
+    std::free(image.data);
+    return share;
+}
+
+}  // namespace
+
+// A pack shows what `render shot` shows whatever its size: the ball takes the same share of the
+// width at 64 and at 256 pixels (at 64 the view was narrowed eightfold, the ball filling it).
+TEST(CliSoundExport, PackFramesTheObjectAtAnySize) {
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "8", "frame.rec"}), 0);
+    double share[2];
+    const char* const widths[2] = {"64", "256"};
+    for (int k = 0; k < 2; k++) {
+        std::string text, err;
+        ASSERT_EQ(run({"sound", "export", "pack", "frame.rec", "frame.pack", widths[k], widths[k]}, &text, &err), 0) << err;
+        share[k] = CoveredColumns("frame.pack");
+        ASSERT_GT(share[k], 0.0) << widths[k];
+    }
+    EXPECT_LT(share[0], 0.8);  // the ball whole, background beside it
+    EXPECT_NEAR(share[0], share[1], 0.05);
+}
+
 TEST(CliSoundExport, PackOfRaytracedFrames) {
     ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "8", "ball.rec"}), 0);
     std::string text, err;
