@@ -120,10 +120,12 @@ bool writeShot(const char* path) {
         return false;
     }
     image.Alpha = 0;
-    std::remove(path);
+    // The writer replaces the file whole through a temporary one; its report tells a failure (a
+    // folder of that name exists, and answered as the file).
+    IMAGE_ClearReport();
     QUICKSAVE_PNG(path, &image, 1);
     std::free(pixels);
-    if (!fexist(path)) {
+    if (IMAGE_LastReport().kind == IMAGE_NOT_WRITTEN || !fexist(path)) {
         std::fprintf(stderr, "kestomar edit: cannot write '%s'\n", path);
         return false;
     }

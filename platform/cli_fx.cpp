@@ -150,9 +150,12 @@ long finish_shot(const char* out) {
         const unsigned char* p = pixels + 4 * i;
         if (p[0] != bg[0] || p[1] != bg[1] || p[2] != bg[2]) lit++;
     }
+    // The writer replaces the file whole through a temporary one; its report tells a failure (a
+    // folder of that name exists, and answered as the file).
+    IMAGE_ClearReport();
     QUICKSAVE_PNG(out, &image, 1);
     std::free(pixels);
-    if (!FichierExistant(out)) {
+    if (IMAGE_LastReport().kind == IMAGE_NOT_WRITTEN || !FichierExistant(out)) {
         std::fprintf(stderr, "kestomar fx: cannot write '%s'\n", out);
         return -1;
     }

@@ -372,9 +372,10 @@ int mesh_atlas(int argc, char** argv) {
     if (!ok) std::fprintf(stderr, "kestomar mesh atlas: '%s' has more than 32767 patches\n", argv[2]);
     if (ok) ok = cli_write_record(o, argv[3]);
     if (ok) {
+        IMAGE_ClearReport();
         SAVE_PNG(argv[4], &image, 0);
         FILE* f = std::fopen(argv[4], "rb");
-        ok = f != nullptr;
+        ok = f != nullptr && IMAGE_LastReport().kind != IMAGE_NOT_WRITTEN;
         if (f) std::fclose(f);
         if (!ok) std::fprintf(stderr, "kestomar mesh atlas: cannot write '%s'\n", argv[4]);
     }

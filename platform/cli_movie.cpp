@@ -137,10 +137,12 @@ static int cli_movie_frame(int argc, char** argv) {
         free(img.data);
         img = IMAGE_DATAS{out, (int32_t)W, (int32_t)H, img.Alpha, 0};
     }
-    remove(argv[4]);
+    // The writer replaces the file whole through a temporary one; its report tells a failure (a
+    // folder of that name exists, and answered as the file).
+    IMAGE_ClearReport();
     SAVE_PNG(argv[4], &img, 2);
     free(img.data);
-    if (!fexist(argv[4])) {
+    if (IMAGE_LastReport().kind == IMAGE_NOT_WRITTEN || !fexist(argv[4])) {
         std::fprintf(stderr, "kestomar movie: cannot write '%s'\n", argv[4]);
         return 1;
     }

@@ -144,9 +144,12 @@ int render_shot(const char* meshPath, const char* outPath, const CVector& side) 
         std::fprintf(stderr, "kestomar render: the window could not be read back\n");
         status = 1;
     } else {
+        // The writer replaces the file whole through a temporary one; its report tells a failure (a
+        // folder of that name exists, and answered as the file).
+        IMAGE_ClearReport();
         QUICKSAVE_PNG(outPath, &image, 1);
         std::free(pixels);
-        if (!FichierExistant(outPath)) {
+        if (IMAGE_LastReport().kind == IMAGE_NOT_WRITTEN || !FichierExistant(outPath)) {
             std::fprintf(stderr, "kestomar render: cannot write '%s'\n", outPath);
             status = 1;
         }
@@ -529,10 +532,10 @@ int render_lightmaps(int argc, char** argv) {
             std::snprintf(name, sizeof name, "/lm%04d.png", n);
             const std::string path = dir + name;
             IMAGE_DATAS image = {texels, side, side, 0, 0};
-            std::remove(path.c_str());
+            IMAGE_ClearReport();
             QUICKSAVE_PNG(path.c_str(), &image, 1);
             std::free(texels);
-            if (!FichierExistant(path.c_str())) {
+            if (IMAGE_LastReport().kind == IMAGE_NOT_WRITTEN || !FichierExistant(path.c_str())) {
                 std::fprintf(stderr, "kestomar render: cannot write '%s'\n", path.c_str());
                 status = 1;
             } else {

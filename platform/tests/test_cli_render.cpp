@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +66,32 @@ TEST(CliRender, ShotFromASideOfTheMesh) {
     std::string err;
     EXPECT_EQ(run({"render", "shot", "grid.rec", "grid.png", "--from", "w"}, nullptr, &err), 2);
     EXPECT_NE(err.find("expected --from x, -x, y, -y, z or -z"), std::string::npos) << err;
+}
+
+// A picture written where a folder of that name stands: the writer refuses it and the command
+// says so with status 1, leaving the folder (the shots printed their success lines, having only
+// checked that the name opened; the movie frame removed an empty folder first).
+TEST(CliRender, PicturesOntoAFolderFail) {
+    ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "8", "folder_ball.rec"}), 0);
+    ASSERT_EQ(run({"movie", "make", "folder.movie", std::string(KESTOMAR_SOURCE_DIR) + "/image/tests/data/png_rgb.png"}), 0);
+    const struct {
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"render", "shot", "folder_ball.rec", "folder_out.png"}},
+        {{"fx", "shot", "fire", "10", "1", "1", "folder_out.png"}},
+        {{"movie", "frame", "folder.movie", "0", "folder_out.png"}},
+        {{"mesh", "atlas", "folder_ball.rec", "folder_atlas.rec", "folder_out.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        ASSERT_EQ(mkdir("folder_out.png", 0755), 0);
+        std::string out, err;
+        EXPECT_EQ(run(c.args, &out, &err), 1);
+        EXPECT_NE(err.find("cannot write 'folder_out.png'"), std::string::npos) << err;
+        struct stat st;
+        EXPECT_TRUE(stat("folder_out.png", &st) == 0 && S_ISDIR(st.st_mode));
+        rmdir("folder_out.png");
+    }
 }
 
 TEST(CliRender, BadInputFails) {
