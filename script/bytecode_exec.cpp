@@ -14,6 +14,7 @@
 #include "script/runtime_error.h"
 #include "script/storage.h"
 #include "script/variable.h"
+#include "script/walk.h"
 
 namespace {
 
@@ -60,6 +61,18 @@ constexpr int RAN = -1;     // the code ran to its end
 constexpr int FAULTED = -2; // an instruction raised a fault
 constexpr int FEW_CELLS = 16;
 
+// A call of a site run in place by the caller's interpreter: what its end puts back (the walk's
+// bookkeeping, the caller's cells in use, a few of each kind).
+struct FlowCallFrame {
+    FlowCallSite* site;
+    void* args;
+    const char* savedFn;
+    int32_t savedLine;
+    float floats[FEW_CELLS];
+    int32_t ints[FEW_CELLS];
+    unsigned char bytes[FEW_CELLS];
+};
+
 // A flow sequence running, and for a call run in place its caller's side.
 struct Activation {
     FlowState state;
@@ -99,10 +112,68 @@ void copyEach(T* d, const T* s, int n) {
     }
 }
 
-// A call run in place: the callee's activation begun (its state), and ended after its flow code
-// answered (the caller's state again).
-FlowState* beginCall(FlowCallSite* s);
-FlowState* endCall(int answer);
+// The call of site s in place, as FlowCall and the callee's walk make it up to the callee's first
+// statement, whose flow code runs next; false, and nothing done, when the call cannot run so
+// (FlowCall makes it then).
+inline bool callBegin(FlowCallSite* s, FlowCallFrame* fr) {
+    Fonction* c = s->callee;
+    Fonction* f = s->caller;
+    const int32_t* entry = c->flowEntry;
+    // what the call and the walk would check: the callee's code, an error pending, the frames,
+    // the nestings and the stack (the entry functions are no callees)
+    if (!c->flowProgram || !entry || entry[0] < 0 || c->builtinKind != 0 || (c->classInts && c->nbClassValues > 0) ||
+        s->floats > FEW_CELLS || s->ints > FEW_CELLS || s->bytes > FEW_CELLS ||
+        (s->recursive && f->recursionDepth >= RECURSION_FRAMES) || WalkNesting >= SCRIPT_MAX_NESTING ||
+        SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) || !WalkStackRoomLeft())
+        return false;
+    // FlowCall's start (the line it sets is the one the callee's walk keeps as its caller's)
+    fr->site = s;
+    copyEach(fr->floats, f->codeFloatCells, s->floats);
+    copyEach(fr->ints, f->codeIntCells, s->ints);
+    copyEach(fr->bytes, f->codeByteCells, s->bytes);
+    if (s->recursive) {
+        if (f->plainFrames) f->pushValues();
+        else f->PUSH();
+    }
+    for (int j = 0, n = s->argCount; j < n; j++) {
+        const void* a = s->args[j];
+        if (!a) continue;
+        Variable& P = c->params[j];
+        if (P.type == VAR_INT) P.intValue = *(const int32_t*)a;
+        else P.floatValue = *(const float*)a;
+    }
+    // the callee's walk up to its first statement
+    SCRIPT_RUNTIME_ERROR_FN_CALLED.store(c->name, std::memory_order_relaxed);
+    WalkNesting++;
+    Fonction::WalkExit exit = c->walkBegin(f->callArgs, s->line);
+    fr->args = exit.args;
+    fr->savedFn = exit.savedFn;
+    fr->savedLine = exit.savedLine;
+    c->firstStatement();
+    return true;
+}
+
+// Its end after the callee's flow code answered: the walk's end (going on with the walk when the
+// code did not return), the caller's frame and cells back, the value stored.
+inline void callEnd(FlowCallFrame* fr, int answer) {
+    FlowCallSite* s = fr->site;
+    Fonction* c = s->callee;
+    Fonction* f = s->caller;
+    Fonction::WalkExit exit{fr->args, fr->savedFn, fr->savedLine};
+    float vf = 0;
+    int32_t vi = 0;
+    if (s->asFloat) vf = c->flowEnd<float>(exit, answer);
+    else vi = c->flowEnd<int>(exit, answer);
+    if (s->recursive) {
+        if (f->plainFrames && f->recursionDepth > 0) f->popValues();
+        else f->POP();
+    }
+    copyEach(f->codeFloatCells, fr->floats, s->floats);
+    copyEach(f->codeIntCells, fr->ints, s->ints);
+    copyEach(f->codeByteCells, fr->bytes, s->bytes);
+    if (s->asFloat) *(float*)s->result = vf;
+    else *(int32_t*)s->result = vi;
+}
 
 // Runs code from instruction `start`: RAN, FAULTED, or the answer of a flow sequence's exit (a
 // fault: FLOW_FAULT plus the marked statement).
@@ -324,18 +395,19 @@ int run(const ByteCodeInstruction* code, int count, int start, bool conditions, 
     // Every sequence ends with BC_END or an exit: the next instruction is always there, and the
     // dispatch is a few instructions, which the compiler copies to each handler's end.
     (void)count;
-    const ByteCodeInstruction* ip;
+    // ip: the instruction running; a jump to instruction k makes it the one before k.
+    const ByteCodeInstruction* ip = code + start - 1;
 #define A (ip->dst)
 #define Bp (ip->src1)
 #define C (ip->src2)
 #define NEXT()                      \
     do {                            \
-        ip = &code[++n];            \
+        ++ip;                       \
         goto* handlers[ip->opcode]; \
     } while (0)
-    int n = start - 1;
+#define JUMP(k) (ip = code + (k) - 1)
 next:
-    ip = &code[++n];
+    ++ip;
     goto* handlers[ip->opcode];
     {
         switch (ip->opcode) {
@@ -565,21 +637,21 @@ next:
                 }
                 break;
             }
-            case BC_JUMP: L_BC_JUMP: n = ip->bound - 1; NEXT();
-            case BC_JUMPFALSE: L_BC_JUMPFALSE: if (!B(A)) n = ip->bound - 1; NEXT();
-            case BC_JUMPTRUE: L_BC_JUMPTRUE: if (B(A)) n = ip->bound - 1; NEXT();
-            case BC_UNLESS_EQ: L_BC_UNLESS_EQ: if (!(I(Bp) == I(C))) n = ip->bound - 1; NEXT();
-            case BC_UNLESS_GE: L_BC_UNLESS_GE: if (!(I(Bp) >= I(C))) n = ip->bound - 1; NEXT();
-            case BC_UNLESS_LE: L_BC_UNLESS_LE: if (!(I(Bp) <= I(C))) n = ip->bound - 1; NEXT();
-            case BC_UNLESS_GT: L_BC_UNLESS_GT: if (!(I(Bp) > I(C))) n = ip->bound - 1; NEXT();
-            case BC_UNLESS_LT: L_BC_UNLESS_LT: if (!(I(Bp) < I(C))) n = ip->bound - 1; NEXT();
-            case BC_UNLESS_NE: L_BC_UNLESS_NE: if (!(I(Bp) != I(C))) n = ip->bound - 1; NEXT();
-            case BC_UNLESS_LTSLOT: L_BC_UNLESS_LTSLOT: if (!(I(Bp) < flow->slots[ip->fieldOffset])) n = ip->bound - 1; NEXT();
+            case BC_JUMP: L_BC_JUMP: JUMP(ip->bound); NEXT();
+            case BC_JUMPFALSE: L_BC_JUMPFALSE: if (!B(A)) JUMP(ip->bound); NEXT();
+            case BC_JUMPTRUE: L_BC_JUMPTRUE: if (B(A)) JUMP(ip->bound); NEXT();
+            case BC_UNLESS_EQ: L_BC_UNLESS_EQ: if (!(I(Bp) == I(C))) JUMP(ip->bound); NEXT();
+            case BC_UNLESS_GE: L_BC_UNLESS_GE: if (!(I(Bp) >= I(C))) JUMP(ip->bound); NEXT();
+            case BC_UNLESS_LE: L_BC_UNLESS_LE: if (!(I(Bp) <= I(C))) JUMP(ip->bound); NEXT();
+            case BC_UNLESS_GT: L_BC_UNLESS_GT: if (!(I(Bp) > I(C))) JUMP(ip->bound); NEXT();
+            case BC_UNLESS_LT: L_BC_UNLESS_LT: if (!(I(Bp) < I(C))) JUMP(ip->bound); NEXT();
+            case BC_UNLESS_NE: L_BC_UNLESS_NE: if (!(I(Bp) != I(C))) JUMP(ip->bound); NEXT();
+            case BC_UNLESS_LTSLOT: L_BC_UNLESS_LTSLOT: if (!(I(Bp) < flow->slots[ip->fieldOffset])) JUMP(ip->bound); NEXT();
             case BC_SETSLOT: L_BC_SETSLOT: flow->slots[ip->fieldOffset] = I(Bp); NEXT();
             case BC_NEXTFAST: L_BC_NEXTFAST: case BC_NEXTSLOT: L_BC_NEXTSLOT: {
                 int32_t v = add(I(A), ip->imm.i);
                 if (v < (ip->opcode == BC_NEXTFAST ? I(Bp) : flow->slots[ip->fieldOffset])) I(A) = v;
-                else n = ip->bound - 1;
+                else JUMP(ip->bound);
                 break;
             }
             case BC_MARK: L_BC_MARK: flow->marked = ip->imm.i; NEXT();
@@ -594,26 +666,31 @@ next:
                 if (flow->f->progressCallback) FlowProgress(flow->f, ip->imm.i);
                 break;
             case BC_STATEMENT: L_BC_STATEMENT: FlowStatement(flow->f, ip->imm.i); NEXT();
-            case BC_UNLESSTRUTH: L_BC_UNLESSTRUTH: if (!FlowTruth(flow->f, (OpNode*)Bp)) n = ip->bound - 1; NEXT();
-            case BC_UNLESSQUICKFLOAT: L_BC_UNLESSQUICKFLOAT: if (!FlowQuickFloat((OpNode*)Bp, ip->imm.i)) n = ip->bound - 1; NEXT();
+            case BC_UNLESSTRUTH: L_BC_UNLESSTRUTH: if (!FlowTruth(flow->f, (OpNode*)Bp)) JUMP(ip->bound); NEXT();
+            case BC_UNLESSQUICKFLOAT: L_BC_UNLESSQUICKFLOAT: if (!FlowQuickFloat((OpNode*)Bp, ip->imm.i)) JUMP(ip->bound); NEXT();
             case BC_INTVALUE: L_BC_INTVALUE: I(A) = FlowIntValue(flow->f, (OpNode*)Bp); NEXT();
             case BC_CALLSCRIPT: L_BC_CALLSCRIPT: {
                 FlowCallSite* site = (FlowCallSite*)Bp;
                 if (flow && !Activations::full()) {
                     // the call in place: the callee's sequence next, with an activation of its own
-                    if (FlowCallBegin(site, &activations.push()->call)) {
-                        flow->resume = n + 1;
-                        flow = beginCall(site);
-                        code = flow->f->flowProgram;
-                        n = flow->resume - 1;
-                        break;
+                    Activation* a = activations.push();
+                    if (callBegin(site, &a->call)) {
+                        flow->resume = (int32_t)(ip - code) + 1;
+                        flow = &a->state;
+                        Fonction* c = site->callee;
+                        flow->f = c;
+                        flow->marked = 0;
+                        flow->intValue = !site->asFloat;
+                        code = c->flowProgram;
+                        JUMP(c->flowEntry[0]);
+                        NEXT();
                     }
                     activations.pop();
                 }
                 FlowCall(site);
-                break;
+                NEXT();
             }
-            case BC_JUMPINTMODE: L_BC_JUMPINTMODE: if (flow->intValue) n = ip->bound - 1; NEXT();
+            case BC_JUMPINTMODE: L_BC_JUMPINTMODE: if (flow->intValue) JUMP(ip->bound); NEXT();
             case BC_ROUND_II: L_BC_ROUND_II: I(A) = ScriptTrunc((float)I(Bp)); NEXT();
             case BC_MODK_III: L_BC_MODK_III: I(A) = ScriptIntMod(I(Bp), ip->imm.i); NEXT();
             case BC_DIVF_III: L_BC_DIVF_III: I(A) = ScriptTrunc((float)I(Bp) / (float)I(C)); NEXT();
@@ -635,7 +712,7 @@ next:
             answer = ip->imm.i;                                      \
             goto answered;                                           \
         }                                                            \
-        n = ip->bound - 1;                                           \
+        JUMP(ip->bound);                                           \
         break;
             WHILE_TURN(BC_WHILE_EQ, ==)
             WHILE_TURN(BC_WHILE_GE, >=)
@@ -649,7 +726,7 @@ next:
                     answer = ip->imm.i;
                     goto answered;
                 }
-                n = ip->bound - 1;
+                JUMP(ip->bound);
                 break;
             case BC_TURNFAST: L_BC_TURNFAST: case BC_TURNSLOT: L_BC_TURNSLOT: {
                 int32_t v = add(I(A), ip->imm.i);
@@ -659,7 +736,7 @@ next:
                     answer = ip->recordSize;
                     goto answered;
                 }
-                n = ip->bound - 1;
+                JUMP(ip->bound);
                 break;
             }
             case BC_END: L_BC_END: return RAN;
@@ -676,11 +753,15 @@ faulted:
     answer = FLOW_FAULT + flow->marked;
 answered:
     if (activationDepth == base) return answer;
-    // a call run in place answered: the end of its walk, then on in the caller
-    flow = endCall(answer);
+    // a call run in place answered: the end of its walk (which may run more flow code above this
+    // activation), then on in the caller
+    callEnd(&activations.top()->call, answer);
+    activations.pop();
+    flow = &activations.top()->state;
     code = flow->f->flowProgram;
-    n = flow->resume - 1;
+    JUMP(flow->resume);
     goto next;
+#undef JUMP
 }
 
 }  // namespace
@@ -696,27 +777,6 @@ uint8_t ByteCodeBlock::ExecBool() {
     if (run(code, codeCount, 0, true, nullptr) == FAULTED) return 255;
     return owner && owner->codeByteCells ? owner->codeByteCells[0] : 0;
 }
-
-namespace {
-
-FlowState* beginCall(FlowCallSite* s) {
-    // the callee's activation, its call begun
-    FlowState& st = activations.top()->state;
-    st.f = s->callee;
-    st.marked = 0;
-    st.intValue = !s->asFloat;
-    st.resume = s->callee->flowEntry[0];
-    return &st;
-}
-
-FlowState* endCall(int answer) {
-    // the end of the callee's walk (which may run more flow code above this activation)
-    FlowCallEnd(&activations.top()->call, answer);
-    activations.pop();
-    return &activations.top()->state;
-}
-
-}  // namespace
 
 int ByteCodeRunFlow(Fonction* f, int32_t entry, bool intValue) {
     FlowState& st = activations.push()->state;

@@ -56,26 +56,6 @@ struct FlowCallSite {
     void* result = nullptr;
     FlowCallSite* next = nullptr;  // the caller's other sites
 };
-// A call of a site run in place by the caller's interpreter: what its end puts back (the walk's
-// bookkeeping, the caller's cells in use, a few of each kind).
-constexpr int FLOW_FEW_CELLS = 16;
-struct FlowCallFrame {
-    FlowCallSite* site;
-    void* args;
-    const char* savedFn;
-    int32_t savedLine;
-    float floats[FLOW_FEW_CELLS];
-    int32_t ints[FLOW_FEW_CELLS];
-    unsigned char bytes[FLOW_FEW_CELLS];
-};
-// The call as FlowCall and the callee's walk make it, up to the callee's first statement, whose
-// bytecode flow code runs next; false, and nothing done, when the call cannot run so (FlowCall
-// runs it then).
-bool FlowCallBegin(FlowCallSite* site, FlowCallFrame* frame);
-// Its end after the callee's flow code answered: the walk's end (going on with the walk when the
-// code did not return), the caller's frame and cells back, the value stored.
-void FlowCallEnd(FlowCallFrame* frame, int answer);
-
 // The thread values native code reads and writes by their offsets from the thread pointer (the
 // same on every thread): the walk's nesting count, its stack floor (null until the thread's first
 // walk finds it), the running function.

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,32 +134,23 @@ public:
     void CleanupVars();
     bool PUSH();  // false when all frames are in use
     void POP();
-    // PUSH and POP of plain frames (room for one more pushed checked by the caller).
+    // PUSH and POP of plain frames (room for one more pushed checked by the caller): the int and
+    // float value of each local and parameter, side by side in a record.
     void pushValues() {
         int f = recursionDepth++;
-        for (int i = 0; i < recursionLocalCount && i < nbLocals; i++) {
-            Variable& l = recursionLocals[i + f * recursionLocalCount];
-            l.intValue = locals[i].intValue;
-            l.floatValue = locals[i].floatValue;
-        }
-        for (int i = 0; i < recursionParamCount; i++) {
-            Variable& p = recursionParams[i + f * recursionParamCount];
-            p.intValue = params[i].intValue;
-            p.floatValue = params[i].floatValue;
-        }
+        copyFrameValues(recursionLocals + (size_t)f * (size_t)recursionLocalCount, locals,
+                        recursionLocalCount < nbLocals ? recursionLocalCount : nbLocals);
+        copyFrameValues(recursionParams + (size_t)f * (size_t)recursionParamCount, params, recursionParamCount);
     }
     void popValues() {
         int f = --recursionDepth;
-        for (int i = 0; i < recursionLocalCount && i < nbLocals; i++) {
-            const Variable& l = recursionLocals[i + f * recursionLocalCount];
-            locals[i].intValue = l.intValue;
-            locals[i].floatValue = l.floatValue;
-        }
-        for (int i = 0; i < recursionParamCount; i++) {
-            const Variable& p = recursionParams[i + f * recursionParamCount];
-            params[i].intValue = p.intValue;
-            params[i].floatValue = p.floatValue;
-        }
+        copyFrameValues(locals, recursionLocals + (size_t)f * (size_t)recursionLocalCount,
+                        recursionLocalCount < nbLocals ? recursionLocalCount : nbLocals);
+        copyFrameValues(params, recursionParams + (size_t)f * (size_t)recursionParamCount, recursionParamCount);
+    }
+    static void copyFrameValues(Variable* to, const Variable* from, int n) {
+        static_assert(offsetof(Variable, floatValue) == offsetof(Variable, intValue) + 4, "the two values side by side");
+        for (int i = 0; i < n; i++) memcpy(&to[i].intValue, &from[i].intValue, 8);
     }
     void DUPLICATEVARS(Variable* dst, const Variable* src);
     static void VARSCOPY(Variable* dst, const Variable* src);
@@ -315,15 +308,18 @@ public:
     // The walk's statement loop from statement i (redo: see flowRedo), then its leave.
     template <class R>
     R steps(const WalkExit& exit, int i, int redo);
-    void leaveWalk(const WalkExit& e);
-    // What a walk does before its first statement: the caller's bookkeeping kept, the class
-    // values taken, the locals at their initial values; then the first statement's marks.
-    WalkExit walkBegin(void* args);
-    void firstStatement();
+    // The walk's entry and leave, defined in script/walk.h for the walker and the interpreter,
+    // which makes calls in place with the same steps.
+    inline void leaveWalk(const WalkExit& e);
+    // What a walk does before its first statement: the caller's bookkeeping kept (`line` the
+    // caller's, given back at the leave), the class values taken, the locals at their initial
+    // values; then the first statement's marks.
+    inline WalkExit walkBegin(void* args, int32_t line);
+    inline void firstStatement();
     // The end of a walk after its first statement's flow code answered: its value (the walk
     // going on when the code did not return).
     template <class R>
-    R flowEnd(const WalkExit& exit, int answer);
+    inline R flowEnd(const WalkExit& exit, int answer);
     int runFlow(int i, bool intValue);
     void flowAnswer(int r, int* i, int* redo);
     template <class R>

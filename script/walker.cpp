@@ -17,34 +17,31 @@
 #include "script/operationscaned.h"
 #include "script/program.h"
 #include "script/runtime_error.h"
+#include "script/walk.h"
+
+__thread int32_t WalkNesting = 0;
+__thread const char* WalkStackFloor = nullptr;
+
+namespace {
+constexpr size_t STACK_MARGIN = 512 * 1024;
+}  // namespace
+
+bool WalkFindStackFloor(const char* here) {
+    pthread_attr_t attr;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstack(&attr, &low, &size);
+        pthread_attr_destroy(&attr);
+    }
+    // an unknown stack keeps only the nesting limit
+    WalkStackFloor = low && size > STACK_MARGIN * 2 ? (const char*)low + STACK_MARGIN : (const char*)1;
+    return here > WalkStackFloor;
+}
 
 namespace {
 
 constexpr int OPEN_LOOPS = 16;  // the compiler refuses deeper nestings of for and of while loops
-
-// Executions open on this thread (calls in expressions and statements, recursion included).
-thread_local int nestingDepth = 0;
-
-// The lowest address this thread's calls may reach: its stack's end plus a margin for the
-// evaluators and the built-ins a statement calls (found once per thread).
-thread_local const char* stackFloor = nullptr;
-constexpr size_t STACK_MARGIN = 512 * 1024;
-
-bool stackRoomLeft() {
-    const char* here = (const char*)__builtin_frame_address(0);
-    if (!stackFloor) {
-        pthread_attr_t attr;
-        void* low = nullptr;
-        size_t size = 0;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            pthread_attr_getstack(&attr, &low, &size);
-            pthread_attr_destroy(&attr);
-        }
-        // an unknown stack keeps only the nesting limit
-        stackFloor = low && size > STACK_MARGIN * 2 ? (const char*)low + STACK_MARGIN : (const char*)1;
-    }
-    return here > stackFloor;
-}
 
 struct ForEntry {
     int32_t* loopVariable;
@@ -229,27 +226,6 @@ int Fonction::flowRedo(int i) {
     return EvalueOpTreeBoolean(t) ? h + 1 : i + 1;
 }
 
-inline Fonction::WalkExit Fonction::walkBegin(void* args) {
-    WalkExit exit{args, SCRIPT_RUNTIME_ERROR_FN_PREV.load(std::memory_order_relaxed),
-                  SCRIPT_RUNTIME_ERROR_LINE_PREV.load(std::memory_order_relaxed)};
-    SCRIPT_RUNTIME_ERROR_FN_PREV.store(name, std::memory_order_relaxed);
-    SCRIPT_RUNTIME_ERROR_LINE_PREV.store(SCRIPT_RUNTIME_ERROR_LINE.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    if (args && classInts && nbClassValues > 0) memcpy(classInts, args, (size_t)nbClassValues * 4);
-    callArgs = args;
-    for (int l = 0; l < nbLocals; l++) {
-        locals[l].intValue = locals[l].initialInt;
-        locals[l].floatValue = locals[l].initialFloat;
-    }
-    progressCallback = nullptr;
-    return exit;
-}
-
-inline void Fonction::firstStatement() {
-    SCRIPT_RUNTIME_ERROR_LINE.store(statements[0].line, std::memory_order_relaxed);
-    if (program) program->running.store(this, std::memory_order_relaxed);
-    function_in_execution = this;
-}
-
 template <class R>
 R Fonction::walk(void* args) {
     // the bookkeeping globals are read by whoever reports an error: no ordering is needed
@@ -268,12 +244,12 @@ R Fonction::walk(void* args) {
         case 3: return programEntry ? (R)programEntry(params, program) : 0;
         default: break;
     }
-    if (nestingDepth >= SCRIPT_MAX_NESTING || !stackRoomLeft()) {
+    if (WalkNesting >= SCRIPT_MAX_NESTING || !WalkStackRoomLeft()) {
         SetScriptRuntimeError("Recursion too deep.");
         return 0;
     }
-    nestingDepth++;
-    WalkExit exit = walkBegin(args);
+    WalkNesting++;
+    WalkExit exit = walkBegin(args, SCRIPT_RUNTIME_ERROR_LINE.load(std::memory_order_relaxed));
     // The first statement's flow code, as the walk's first turn runs it, before the walk's own
     // state is set up: a function whose flow code returns needs none.
     R value;
@@ -283,62 +259,9 @@ R Fonction::walk(void* args) {
         value = flowEnd<R>(exit, runFlow(0, std::is_same<R, int>::value));
     } else {
         value = steps<R>(exit, 0, 0);
-        nestingDepth--;
+        WalkNesting--;
     }
     return value;
-}
-
-template <class R>
-R Fonction::flowEnd(const WalkExit& exit, int answer) {
-    R value;
-    if (answer == FLOW_RETURN) {
-        leaveWalk(exit);
-        if constexpr (std::is_same<R, int>::value) value = codeIntCells[0];
-        else value = codeFloatCells[0];
-    } else {
-        int i, redo;
-        flowAnswer(answer, &i, &redo);
-        value = steps<R>(exit, i, redo);
-    }
-    nestingDepth--;
-    return value;
-}
-
-bool FlowCallBegin(FlowCallSite* s, FlowCallFrame* fr) {
-    Fonction* c = s->callee;
-    Fonction* f = s->caller;
-    // what the call and the walk would check: the callee's code, an error pending, the frames,
-    // the nestings and the stack (the entry functions are no callees)
-    if (!c->flowProgram || !c->flowEntry || c->flowEntry[0] < 0 || c->builtinKind != 0 || (c->classInts && c->nbClassValues > 0) ||
-        s->floats > FLOW_FEW_CELLS || s->ints > FLOW_FEW_CELLS || s->bytes > FLOW_FEW_CELLS ||
-        (s->recursive && f->recursionDepth >= RECURSION_FRAMES) || nestingDepth >= SCRIPT_MAX_NESTING ||
-        SCRIPT_RUNTIME_ERROR.load(std::memory_order_acquire) || !stackRoomLeft())
-        return false;
-    // FlowCall's start
-    fr->site = s;
-    for (int k = 0; k < s->floats; k++) fr->floats[k] = f->codeFloatCells[k];
-    for (int k = 0; k < s->ints; k++) fr->ints[k] = f->codeIntCells[k];
-    for (int k = 0; k < s->bytes; k++) fr->bytes[k] = f->codeByteCells[k];
-    SCRIPT_RUNTIME_ERROR_LINE.store(s->line, std::memory_order_relaxed);
-    if (s->recursive) {
-        if (f->plainFrames) f->pushValues();
-        else f->PUSH();
-    }
-    for (int j = 0; j < s->argCount; j++) {
-        if (!s->args[j]) continue;
-        Variable& P = c->params[j];
-        if (P.type == VAR_INT) P.intValue = *(const int32_t*)s->args[j];
-        else P.floatValue = *(const float*)s->args[j];
-    }
-    // the callee's walk up to its first statement
-    SCRIPT_RUNTIME_ERROR_FN_CALLED.store(c->name, std::memory_order_relaxed);
-    nestingDepth++;
-    Fonction::WalkExit exit = c->walkBegin(f->callArgs);
-    fr->args = exit.args;
-    fr->savedFn = exit.savedFn;
-    fr->savedLine = exit.savedLine;
-    c->firstStatement();
-    return true;
 }
 
 namespace {
@@ -350,8 +273,8 @@ intptr_t threadPointer() {
 }  // namespace
 
 int32_t FlowThreadOffset(FlowThreadValue which) {
-    const void* at = which == FLOW_NESTING ? (const void*)&nestingDepth
-                   : which == FLOW_STACK_FLOOR ? (const void*)&stackFloor : (const void*)&function_in_execution;
+    const void* at = which == FLOW_NESTING ? (const void*)&WalkNesting
+                   : which == FLOW_STACK_FLOOR ? (const void*)&WalkStackFloor : (const void*)&function_in_execution;
     return (int32_t)((intptr_t)at - threadPointer());
 }
 
@@ -360,26 +283,6 @@ void FlowNativeFinish(FlowCallSite* s, int answer, const char* savedFn, int32_t 
     Fonction::WalkExit exit{c->callArgs, savedFn, savedLine};
     if (s->asFloat) c->codeFloatCells[0] = c->flowEnd<float>(exit, answer);
     else c->codeIntCells[0] = c->flowEnd<int>(exit, answer);
-}
-
-void FlowCallEnd(FlowCallFrame* fr, int answer) {
-    FlowCallSite* s = fr->site;
-    Fonction* c = s->callee;
-    Fonction* f = s->caller;
-    Fonction::WalkExit exit{fr->args, fr->savedFn, fr->savedLine};
-    float vf = 0;
-    int32_t vi = 0;
-    if (s->asFloat) vf = c->flowEnd<float>(exit, answer);
-    else vi = c->flowEnd<int>(exit, answer);
-    if (s->recursive) {
-        if (f->plainFrames && f->recursionDepth > 0) f->popValues();
-        else f->POP();
-    }
-    for (int k = 0; k < s->floats; k++) f->codeFloatCells[k] = fr->floats[k];
-    for (int k = 0; k < s->ints; k++) f->codeIntCells[k] = fr->ints[k];
-    for (int k = 0; k < s->bytes; k++) f->codeByteCells[k] = fr->bytes[k];
-    if (s->asFloat) *(float*)s->result = vf;
-    else *(int32_t*)s->result = vi;
 }
 
 int Fonction::runFlow(int i, bool intValue) {
@@ -394,13 +297,6 @@ void Fonction::flowAnswer(int r, int* i, int* redo) {
         *i = r & (FLOW_CONDITION - 1);
         *redo = r & FLOW_CONDITION ? 2 : 1;
     }
-}
-
-void Fonction::leaveWalk(const WalkExit& e) {
-    progressCallback = nullptr;
-    SCRIPT_RUNTIME_ERROR_FN_PREV.store(e.savedFn, std::memory_order_relaxed);
-    SCRIPT_RUNTIME_ERROR_LINE_PREV.store(e.savedLine, std::memory_order_relaxed);
-    if (e.args && classInts && nbClassValues > 0) memcpy(e.args, classInts, (size_t)nbClassValues * 4);
 }
 
 template <class R>
@@ -621,8 +517,6 @@ template int Fonction::walk<int>(void*);
 template float Fonction::walk<float>(void*);
 template int Fonction::steps<int>(const WalkExit&, int, int);
 template float Fonction::steps<float>(const WalkExit&, int, int);
-template int Fonction::flowEnd<int>(const WalkExit&, int);
-template float Fonction::flowEnd<float>(const WalkExit&, int);
 
 int Fonction::intExecute(void* args, char*) { return walk<int>(args); }
 
