@@ -504,11 +504,13 @@ void ZOR::GatherFourMaps() {
         e->setMatrix("PROJ", api->Screen2D);
         for (int k = 0; k < 4; k++) {
             if (!PolarTetraVB[k]) continue;
+            api->SetParams(4, 0);  // the effect turns culling back on after each draw
             api->SetTexture(0, ShadowMapSurface - k);
             e->setTexture("Tex", ShadowMapSurface - k);
             api->SetEffect(e);
             api->SetVertexBuffer(PolarTetraVB[k]);
             api->DrawVertexBuffer();
+            api->SetEffect(nullptr);
         }
     }
     api->SetParams(4, 1);

@@ -193,32 +193,7 @@ bool ZOR::MapLightMaps(int technique, int g, wolight* lit, int light, CMatrix vi
     for (int k = 0; k < 4; k++) any |= MainSingleShadowMappingFourty(k, g, view, lit, light, dirs[k], surface);
     ShadowFov = ANGLE_FOURTY;
     ShadowAspect = 1.0f;
-    if (probe && PolarTetraEffect) {
-        // The four maps gathered into the probe's polar surface, one tetrahedron face each.
-        api->SetParams(9, FourtyProbeSurface);
-        api->SetParams(1, 1);
-        api->SetParams(4, 0);
-        api->SetParams(6, 0);
-        api->SetParams(1, 0);
-        const int w = api->GetWidth(), h = api->GetHeight();
-        CVertexBuffer* e = PolarTetraEffect;
-        e->setVector("MAP", vmake(1, 1, 0));
-        e->setVector("MAPBASE", vmake(0, 0, 0));
-        e->setVector("DECAL", vmake((float)(-(w / 2)), (float)(-(h / 2)), 0));
-        e->setVector("SCALE", vmake((float)w, (float)h, 0));
-        e->setMatrix("PROJ", api->Screen2D);
-        for (int k = 0; k < 4; k++) {
-            api->SetParams(4, 0);  // the effect turns culling back on after each draw
-            api->SetTexture(ShadowMapSurface - k);
-            e->setTexture("Tex", ShadowMapSurface - k);
-            api->SetVertexBuffer(PolarTetraVB[k]);
-            api->SetEffect(e);
-            api->DrawVertexBuffer();
-            api->SetEffect(nullptr);
-        }
-        api->SetParams(4, 1);
-        api->SetParams(4, 5);
-    }
+    if (probe) GatherFourMaps();  // one tetrahedron face of the probe surface each
     FourMapPassMode = 0;
     mapped = any != 0;
     BackToDrawingSurface(surface);

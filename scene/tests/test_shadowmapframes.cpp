@@ -202,8 +202,9 @@ TEST_F(MapFrames, TheSingleMapFrameShadowsAsTheStencilFrameDoes) {
     }
 }
 
-// What the light loops make of lights without casters, without maps and without passes, each
-// case by one of the three map frames; the frame leaves the device and the slots as it found them.
+// What the light loops make of lights without casters, without maps and without passes, and of a
+// mirrored view (which draws no map), each case by one of the three map frames; the frame leaves
+// the device and the slots as it found them.
 TEST_F(MapFrames, LightsWithoutMapsAreLitWithoutShadows) {
     struct Case {
         const char* what;
@@ -211,6 +212,7 @@ TEST_F(MapFrames, LightsWithoutMapsAreLitWithoutShadows) {
         bool day, lights, shadows, objects, exterior;
         float range;
         std::vector<std::pair<int, int>> log;  // (light, shadowed) of each light pass
+        bool mirrored = false;
     } cases[] = {
         {"a scene without objects", 3, true, true, true, false, true, 40, {{-666, 0}, {0, 0}}},
         {"the day light and the lights off", 1, false, false, true, true, true, 40, {}},
@@ -218,6 +220,8 @@ TEST_F(MapFrames, LightsWithoutMapsAreLitWithoutShadows) {
         {"the box past the light's range", 3, false, true, true, true, true, 3, {{0, 0}}},
         {"no object takes the day light", 2, true, false, true, true, false, 40, {{-666, 0}}},
         {"a light of range 10", 2, false, true, true, true, true, 10, {{0, 1}}},
+        {"a mirrored view, single maps", 1, true, true, true, true, true, 40, {{-666, 0}, {0, 0}}, true},
+        {"a mirrored view, soft maps", 3, true, true, true, true, true, 40, {{-666, 0}, {0, 0}}, true},
     };
     const int worlds = z->NbWorldObjects, addeds = z->NbAddedObjects;
     for (const Case& c : cases) {
@@ -230,7 +234,9 @@ TEST_F(MapFrames, LightsWithoutMapsAreLitWithoutShadows) {
         z->WorldObjects[0]->Attribut[0] = c.exterior ? 2 : 1;
         z->AddedObjects[box]->Status2 = c.exterior ? 2 : 0;
         Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, c.range);
+        z->InverseCulling = c.mirrored;
         Pass(c.method, nullptr, nullptr, c.shadows);
+        z->InverseCulling = 0;
         EXPECT_EQ(z->LightPassLog, c.log);
         EXPECT_EQ(z->NoExteriorObjects, c.objects && c.exterior ? 0 : 1);
         if (c.range == 10) {
@@ -342,4 +348,44 @@ TEST(MapFrameDirections, TheUnturnedTetrahedronsFaceCentres) {
         EXPECT_NEAR(d[k].z, m.z, 1e-5f) << k;
     }
     MATRIXROTATIONLIGHTFOURTY = saved;
+}
+
+// With a probe surface the directional and soft frames gather the point light's four maps into
+// it, one tetrahedron face each, and the light still takes its mapped pass: no pixel of the probe
+// keeps the colour it was cleared to, and the box the maps saw shows in it.
+TEST_F(MapFrames, AProbeSurfaceGathersThePointLightsFourMaps) {
+    constexpr int PROBE = 50059, PW = 128, PH = 64;
+    ASSERT_TRUE(Render.setupRenderTexture(PROBE - SURFACE_SECONDARY, PW, PH));
+    z->FourtyProbeSurface = PROBE;
+    z->DaylightOn = 0;
+    z->LightsOn = 1;
+    for (int method : {2, 3}) {
+        SCOPED_TRACE(method);
+        z->ShadowLevelMapPass = method;
+        Render.BEGIN();
+        Render.SetParams(9, PROBE);
+        Render.ClearVideoAndZBuffer(0, 0, 1, 1);
+        Render.SetParams(9, 20);
+        Render.END();
+        Pass(method, nullptr, nullptr);
+        EXPECT_EQ(z->LightPassLog, (std::vector<std::pair<int, int>>{{0, 1}}));
+        EXPECT_FLOAT_EQ(z->ShadowFov, ANGLE_FOURTY);
+        EXPECT_FLOAT_EQ(z->ShadowAspect, 1.0f);
+        unsigned char* px = nullptr;
+        int w = 0, h = 0;
+        Render.GetDataSecondary(PROBE, &px, &w, &h);
+        ASSERT_NE(px, nullptr);
+        ASSERT_EQ(w * h, PW * PH);
+        int cleared = 0, caster = 0;
+        for (int i = 0; i < w * h; i++) {
+            const unsigned char* p = px + 4 * i;
+            cleared += p[0] < 8 && p[1] < 8 && p[2] > 248;
+            caster += p[0] < 250 || p[1] < 250 || p[2] < 250;
+        }
+        std::free(px);
+        EXPECT_EQ(cleared, 0);
+        EXPECT_GT(caster, 20);
+    }
+    z->FourtyProbeSurface = 0;
+    Render.cleanRenderTexture(PROBE - SURFACE_SECONDARY);
 }
