@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 struct SceneOnDevice : RenderDeviceTest {
     std::unique_ptr<ZOR> z{new ZOR};
@@ -72,4 +73,26 @@ inline void ExpectFrameGivenBack(ZOR& z, int method, int lights) {
         EXPECT_EQ(s->EffectSlots[effect_BUMPWO_D], z.EffectSlots[effect_BUMPWO_D_BASIC]);
         EXPECT_EQ(s->EffectSlots[effect_BUMP2], z.EffectSlots[effect_BUMP2_BASIC]);
     }
+}
+
+// Every object of the scene shown and in view, as a view pass that found them all.
+inline void ShowEverything(ZOR& z) {
+    z.Frames();
+    for (int i = 0; i < z.NbWorldObjects; i++) {
+        z.WorldShown[(size_t)i] = 1;
+        z.WorldFrame[(size_t)i].FrameVisible = 1;
+    }
+    for (int n = 0; n < z.NbAddedObjects; n++) z.AddedShown[(size_t)n] = 1;
+}
+
+// The close of a frame drawn after Render.BEGIN: the world and reflection matrices back to the
+// identity, the window's colour and stencil read back, then Render.END.
+inline void EndFrameReadBack(std::vector<unsigned char>* rgba, std::vector<unsigned char>* stencil) {
+    Render.LoadWorldMatrixId();
+    CMatrix id;
+    id.Id();
+    Render.LoadReflectionMatrix(id);
+    if (rgba) *rgba = gltest_read_rgba(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+    if (stencil) *stencil = gltest_read_stencil(0, 0, GLTest::WIDTH, GLTest::HEIGHT);
+    Render.END();
 }

@@ -74,11 +74,7 @@ struct Enviro : SceneOnDevice {
     // map toward the box into the surface, read back.
     std::vector<unsigned char> Map(const std::function<void()>& draw) {
         SetFrameView(*z, vmake(-6, -6, -6), PROBE_AT, GLTest::WIDTH, GLTest::HEIGHT);
-        for (int i = 0; i < z->NbWorldObjects; i++) {
-            z->WorldShown[(size_t)i] = 1;
-            z->WorldFrame[(size_t)i].FrameVisible = 1;
-        }
-        for (int n = 0; n < z->NbAddedObjects; n++) z->AddedShown[(size_t)n] = 1;
+        ShowEverything(*z);
         Render.BEGIN();
         z->Draw(vmake(-6, -6, -6), PROBE_AT, GLTest::WIDTH, GLTest::HEIGHT, 0, false, false, false, false, 0, false);
         Render.SetParams(9, SURFACE_SECONDARY + SURFACE);

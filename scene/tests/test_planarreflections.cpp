@@ -138,11 +138,7 @@ struct MirrorFloor : SceneOnDevice {
         S->shadowMethod = method == 0 ? 2 : 0;  // the frame gives it the main scene's
         z->ShadowLevelMapPass = method;
         SetFrameView(*z, EYE, TARGET, W, H);
-        for (int i = 0; i < z->NbWorldObjects; i++) {
-            z->WorldShown[(size_t)i] = 1;
-            z->WorldFrame[(size_t)i].FrameVisible = 1;
-        }
-        for (int n = 0; n < z->NbAddedObjects; n++) z->AddedShown[(size_t)n] = 1;
+        ShowEverything(*z);
         Render.BEGIN();
         Render.SetParams(9, SURFACE);
         Render.ClearVideoAndZBuffer(0, 0, 1, 1);  // blue, unless this frame's reflections draw into it
@@ -155,13 +151,7 @@ struct MirrorFloor : SceneOnDevice {
         glFinish();
         ExpectFrameGivenBack(*z, method, 1);
         EXPECT_EQ(Render.States.getState(74), SURFACE_WINDOW);
-        Render.LoadWorldMatrixId();
-        CMatrix id;
-        id.Id();
-        Render.LoadReflectionMatrix(id);
-        if (rgba) *rgba = gltest_read_rgba(0, 0, W, H);
-        if (stencil) *stencil = gltest_read_stencil(0, 0, W, H);
-        Render.END();
+        EndFrameReadBack(rgba, stencil);
     }
     std::vector<unsigned char> SurfacePixels() {
         unsigned char* px = nullptr;

@@ -89,11 +89,7 @@ struct MirrorRoom : SceneOnDevice {
     // One view pass as the frame driver draws it; the window's colour and stencil after it.
     void Pass(bool reflections, std::vector<unsigned char>* rgba, std::vector<unsigned char>* stencil) {
         SetFrameView(*z, EYE, TARGET, W, H);
-        for (int i = 0; i < z->NbWorldObjects; i++) {
-            z->WorldShown[(size_t)i] = 1;
-            z->WorldFrame[(size_t)i].FrameVisible = 1;
-        }
-        for (int n = 0; n < z->NbAddedObjects; n++) z->AddedShown[(size_t)n] = 1;
+        ShowEverything(*z);
         Render.BEGIN();
         Render.SetParams(9, 20);
         Render.ClearVideoAndZBuffer(0, 0, 0, 1);
@@ -101,13 +97,7 @@ struct MirrorRoom : SceneOnDevice {
         z->Draw(EYE, TARGET, W, H, 0, false, reflections, false, reflections, 2, false);
         Render.Flush();
         glFinish();
-        Render.LoadWorldMatrixId();
-        CMatrix id;
-        id.Id();
-        Render.LoadReflectionMatrix(id);
-        if (rgba) *rgba = gltest_read_rgba(0, 0, W, H);
-        if (stencil) *stencil = gltest_read_stencil(0, 0, W, H);
-        Render.END();
+        EndFrameReadBack(rgba, stencil);
     }
 };
 

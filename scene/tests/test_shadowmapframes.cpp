@@ -96,10 +96,7 @@ struct MapFrames : SceneOnDevice {
         Render.Flush();
         glFinish();
         ExpectFrameGivenBack(*z, method, 1);
-        Render.LoadWorldMatrixId();
-        if (rgba) *rgba = gltest_read_rgba(0, 0, W, H);
-        if (stencil) *stencil = gltest_read_stencil(0, 0, W, H);
-        Render.END();
+        EndFrameReadBack(rgba, stencil);
     }
     // Floor points of a grid away from the shadow's outline (band) and not hidden by the box,
     // with whether the light at `from` is blocked there and the pixel each projects to.
