@@ -386,3 +386,27 @@ TEST_F(MapFrames, AProbeSurfaceGathersThePointLightsFourMaps) {
     z->FourtyProbeSurface = 0;
     Render.cleanRenderTexture(PROBE - SURFACE_SECONDARY);
 }
+
+// A built-in effect missing from the scene's set: the frames skip what it would draw and go on
+// with the other lights and passes, leaving no GL error and the slots given back.
+TEST_F(MapFrames, AMissingEffectIsSkipped) {
+    struct Case {
+        int method, effect;
+    } cases[] = {
+        {1, effect_SHADOWMAPPING1}, {1, effect_SHADOWMAPPING4},     {2, effect_BUMPWO_ONE},
+        {2, effect_BUMPWO_FOURTY},  {3, effect_BUMPWO_ONE_SOFT},    {3, effect_BUMPWO_FOURTY_SOFT},
+        {3, effect_AMBIENT_ONE},    {3, effect_BUMPWO_D_MIX_ONE_SOFT}, {2, effect_BUMPWO_BASIC},
+    };
+    z->DaylightOn = 1;
+    z->LightsOn = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        z->ShadowLevelMapPass = c.method;
+        CVertexBuffer* kept = z->EffectSlots[c.effect];
+        ASSERT_NE(kept, nullptr);
+        z->EffectSlots[c.effect] = nullptr;
+        Pass(c.method, nullptr, nullptr);
+        z->EffectSlots[c.effect] = kept;
+        EXPECT_EQ(z->LightPassLog.size(), 2u);
+    }
+}
