@@ -30,8 +30,35 @@ CMatrix FaceBarycentricMatrix(const CObject3D* object, int face)
         T.m[1][i] = p[i]->y;
         T.m[2][i] = p[i]->z;
     }
+    const float scale = p[0]->Norme() * p[1]->Norme() * p[2]->Norme();
+    if (std::fabs(T.Determinant3x3()) > 1e-5f * scale) {
+        CMatrix B;
+        B.Inverse3x3(T);
+        return B;
+    }
+    // The face's plane passes through the origin: no linear map gives the weights there, so the
+    // matrix takes a point to its weights in the plane by its translation row, w1 = (P - A).g1,
+    // w2 = (P - A).g2, w0 = 1 - w1 - w2 (a face without area gives weights of zero).
+    const CVector A = *p[0], e1 = vsub(*p[1], A), e2 = vsub(*p[2], A);
+    const float d00 = vdot(e1, e1), d01 = vdot(e1, e2), d11 = vdot(e2, e2);
+    const float den = d00 * d11 - d01 * d01;
     CMatrix B;
-    B.Inverse3x3(T);
+    B.Id();
+    if (!(den > 1e-6f * d00 * d11)) {  // |e1 x e2|^2 against |e1|^2 |e2|^2
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 3; j++) B.m[i][j] = 0;
+        return B;
+    }
+    const CVector g1 = vscale(vsub(vscale(e1, d11), vscale(e2, d01)), 1.0f / den);
+    const CVector g2 = vscale(vsub(vscale(e2, d00), vscale(e1, d01)), 1.0f / den);
+    const CVector g0 = vscale(vadd(g1, g2), -1.0f);
+    const CVector* g[3] = {&g0, &g1, &g2};
+    for (int j = 0; j < 3; j++) {
+        B.m[0][j] = g[j]->x;
+        B.m[1][j] = g[j]->y;
+        B.m[2][j] = g[j]->z;
+        B.m[3][j] = -vdot(A, *g[j]) + (j == 0 ? 1.0f : 0.0f);
+    }
     return B;
 }
 
@@ -56,8 +83,10 @@ int FaceColorieXYM_Mat(CObject3D* object, int face, CMatrix& toBarycentric, CVec
     const CVector w = vmulPoint(point, toBarycentric);
     const float s = 1.0f / (w.x + w.y + w.z);
     const CVector2 &a = object->Vertices[f.v0].Map, &b = object->Vertices[f.v1].Map, &c = object->Vertices[f.v2].Map;
-    u = s * (w.x * a.x + w.y * b.x + w.z * c.x);
-    v = s * (w.x * a.y + w.y * b.y + w.z * c.y);
+    const float mu = s * (w.x * a.x + w.y * b.x + w.z * c.x), mv = s * (w.x * a.y + w.y * b.y + w.z * c.y);
+    if (!std::isfinite(mu) || !std::isfinite(mv)) return 0xFFFFFF;  // weights of no face: no mapping
+    u = mu;
+    v = mv;
     const int x = wrap(u, t.width), y = wrap(v, t.height);
     if (x < 0 || y < 0 || x >= t.width || y >= t.height) return 0xFFFFFF;
     const unsigned char* p = t.pixels + 4 * ((size_t)y * t.width + x);

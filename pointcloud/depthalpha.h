@@ -14,9 +14,12 @@ void PlaneFromTri(CVector& p0, CVector& p1, CVector& p2, float& a, float& b, flo
 // The picture mapping of the face at the point through the face's barycentric matrix (the inverse
 // of the matrix of its three world positions): u and v written, and the texel 0xRRGGBB of the
 // face's slot there (coordinates repeat; a negative one counts from the far side); white when the
-// slot holds no picture (u and v untouched) or the texel falls outside.
+// slot holds no picture or the weights give no mapping (u and v untouched both), or the texel falls
+// outside.
 int FaceColorieXYM_Mat(CObject3D* object, int face, CMatrix& toBarycentric, CVector& point, float& u, float& v);
-// The barycentric matrix of a face from its world positions.
+// The barycentric matrix of a face from its world positions; for a face whose plane passes through
+// the origin (the matrix of its positions has no inverse) the affine map to its weights in the
+// plane, through the translation row.
 CMatrix FaceBarycentricMatrix(const CObject3D* object, int face);
 // World object n is the cloud; every added object of five vertices whose corners fill the four
 // mapping quadrants and whose picture slot holds a picture is a marker. For each, the cloud's

@@ -4,6 +4,7 @@
 #include "mesh/object3d.h"
 #include "modelling/boxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,11 +31,15 @@ bool occupied(int x, int y, int z)
 void CellPrecalcVoxel(const CVector& p, int cell[3])
 {
     const float q[3] = {p.x, p.y, p.z}, lo[3] = {occmini.x, occmini.y, occmini.z}, hi[3] = {occmaxi.x, occmaxi.y, occmaxi.z};
+    const float widest = std::max(hi[0] - lo[0], std::max(hi[1] - lo[1], hi[2] - lo[2]));
     for (int k = 0; k < 3; k++) {
         const float e = hi[k] - lo[k];
         if (!(e > 0)) {
-            // A flat grid on this axis: every point shares the one layer of cells.
-            cell[k] = 0;
+            // A flat grid on this axis: its one layer of cells holds the plane of the mesh, and a
+            // point off that plane lies in no cell (were it given layer 0, a walk passing above a
+            // flat cloud would meet the cloud's cells all along and be blocked by it).
+            const float tolerance = 1e-6f * (std::max(widest, 0.0f) + std::fabs(lo[k]));
+            cell[k] = std::fabs(q[k] - lo[k]) <= tolerance ? 0 : -1;
             continue;
         }
         const float f = (q[k] - lo[k]) * (float)(DIMVOXEL - 1) / e;

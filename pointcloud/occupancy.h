@@ -30,8 +30,9 @@ CObject3D* PrecalcIntersectionMeshx2(CObject3D* mesh);
 // Frees the grid and its mesh; both globals become null.
 void FreePrecalcVoxel();
 
-// The cell of p on each axis, int((p - occmini) (DIMVOXEL - 1) / (occmaxi - occmini)); an axis of
-// no extent gives 0; a coordinate beyond any cell (or not a number) gives -1.
+// The cell of p on each axis, int((p - occmini) (DIMVOXEL - 1) / (occmaxi - occmini)); on an axis of
+// no extent (a flat mesh) 0 on the mesh's plane and -1 off it; a coordinate beyond any cell (or
+// not a number) gives -1.
 void CellPrecalcVoxel(const CVector& p, int cell[3]);
 // The first step n (from 0, while n < 0.79 DIMVOXEL) of the walk a + (b - a) n / DIMVOXEL that
 // meets a blocking cell, or -1. With b's cell inside the grid, an occupied cell blocks unless it

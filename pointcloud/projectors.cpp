@@ -23,37 +23,60 @@ int wrapTexel(float t, int n)
     return (int)((float)n * ((float)(int)(-t) + t) + (float)(n - 1));
 }
 
-int faceColour(CObject3D* object, int face, CVector point, float& u, float& v)
+// The weights of point = w0 A + w1 B + w2 C (summing to 1). By the inverse of the matrix of the
+// three positions (the central projection of the point from the origin onto the face's plane),
+// unless the plane passes through the origin, where that matrix has no inverse and the weights
+// are those of the point in the plane. False for a face without area.
+bool faceWeights(const CVector& A, const CVector& B, const CVector& C, const CVector& point, double w[3])
 {
-    if (!object || face < 0 || face >= object->nFaces) return -1;
-    const CFace& F = object->Faces[face];
-    const CVector& A = F.p0->Calc;
-    const CVector& B = F.p1->Calc;
-    const CVector& C = F.p2->Calc;
-    // point = w0 A + w1 B + w2 C, by Cramer's rule on the matrix of the three positions.
     const double m[3][3] = {{A.x, B.x, C.x}, {A.y, B.y, C.y}, {A.z, B.z, C.z}};
     auto det3 = [](const double a[3][3]) {
         return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
                a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
     };
+    auto norm = [](const CVector& p) { return std::sqrt((double)p.x * p.x + (double)p.y * p.y + (double)p.z * p.z); };
     const double d = det3(m);
-    if (!(std::fabs(d) > 1e-30)) return -1;
-    const double p[3] = {point.x, point.y, point.z};
-    double w[3];
-    for (int k = 0; k < 3; k++) {
-        double mk[3][3];
-        for (int i = 0; i < 3; i++)
-            for (int j = 0; j < 3; j++) mk[i][j] = j == k ? p[i] : m[i][j];
-        w[k] = det3(mk) / d;
+    const double scale = norm(A) * norm(B) * norm(C);
+    if (std::fabs(d) > 1e-9 * scale && std::fabs(d) > 1e-30) {
+        const double p[3] = {point.x, point.y, point.z};
+        for (int k = 0; k < 3; k++) {
+            double mk[3][3];
+            for (int i = 0; i < 3; i++)
+                for (int j = 0; j < 3; j++) mk[i][j] = j == k ? p[i] : m[i][j];
+            w[k] = det3(mk) / d;
+        }
+        const double s = w[0] + w[1] + w[2];
+        if (!(std::fabs(s) > 1e-30)) return false;
+        for (int k = 0; k < 3; k++) w[k] /= s;
+        return true;
     }
-    const double s = w[0] + w[1] + w[2];
-    if (!(std::fabs(s) > 1e-30)) return -1;
-    for (double& x : w) x /= s;
-    u = (float)(w[0] * F.p0->Map.x + w[1] * F.p1->Map.x + w[2] * F.p2->Map.x);
-    v = (float)(w[0] * F.p0->Map.y + w[1] * F.p1->Map.y + w[2] * F.p2->Map.y);
+    const double e1[3] = {(double)B.x - A.x, (double)B.y - A.y, (double)B.z - A.z};
+    const double e2[3] = {(double)C.x - A.x, (double)C.y - A.y, (double)C.z - A.z};
+    const double q[3] = {(double)point.x - A.x, (double)point.y - A.y, (double)point.z - A.z};
+    auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const double d00 = dot(e1, e1), d01 = dot(e1, e2), d11 = dot(e2, e2), d20 = dot(q, e1), d21 = dot(q, e2);
+    const double den = d00 * d11 - d01 * d01;
+    if (!(den > 1e-12 * d00 * d11)) return false;  // |e1 x e2|^2 against |e1|^2 |e2|^2
+    w[1] = (d11 * d20 - d01 * d21) / den;
+    w[2] = (d00 * d21 - d01 * d20) / den;
+    w[0] = 1 - w[1] - w[2];
+    return true;
+}
+
+// The colour of the face's picture at the point and the mapping there; -1 (u and v untouched)
+// when the face's slot holds no picture, -1 with the mapping written when the texel falls outside.
+int faceColour(CObject3D* object, int face, CVector point, float& u, float& v)
+{
+    if (!object || face < 0 || face >= object->nFaces) return -1;
+    const CFace& F = object->Faces[face];
+    // An empty slot first: a face without a picture leaves the mapping an earlier face gave.
     if (F.nT < 0 || F.nT >= SCENE_TEXTURES) return -1;
     const InfoTexture& t = Scene.Textures[F.nT];
     if (!t.used || !t.pixels || t.width < 1 || t.height < 1) return -1;
+    double w[3];
+    if (!faceWeights(F.p0->Calc, F.p1->Calc, F.p2->Calc, point, w)) return -1;
+    u = (float)(w[0] * F.p0->Map.x + w[1] * F.p1->Map.x + w[2] * F.p2->Map.x);
+    v = (float)(w[0] * F.p0->Map.y + w[1] * F.p1->Map.y + w[2] * F.p2->Map.y);
     const int x = wrapTexel(u, t.width), y = wrapTexel(v, t.height);
     if (x < 0 || y < 0 || x >= t.width || y >= t.height) return -1;
     const unsigned char* c = t.pixels + ((size_t)y * t.width + x) * 4;

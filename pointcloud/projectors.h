@@ -34,8 +34,9 @@ struct ProjectorHit {
 // the point, normal the face's world normal. A face seen edge-on never hits. The object is not read.
 bool ObjIntersectFace(CObject3D* object, CVector& a, CVector& b, CFace* face, float& t, CVector& hit, CVector& normal);
 // The colour 0xRRGGBB of the face's texture (scene slot of its texture number) at the point (on
-// the face's world positions), and the mapping there in u, v; -1 where the slot has no picture,
-// the point gives no weights, or the texel falls outside.
+// the face's world positions), and the mapping there in u, v; -1 where the slot has no picture
+// (u and v untouched), the face has no area, or the texel falls outside. Faces whose plane passes
+// through the origin take the point's weights in their plane.
 int FaceColorieXYMRays(CObject3D* object, int face, CVector point, float& u, float& v);
 // The same with white (0xFFFFFF) where the other answers -1.
 int FaceColorieXYM(CObject3D* object, int face, CVector point, float& u, float& v);

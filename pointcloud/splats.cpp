@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -26,6 +27,7 @@
 
 std::atomic<int> progress_splats{0};
 int SPLATS_THREADS = 0;
+int SPLATS_TEXTURE_LIMIT = TEXCOO_ROWS;
 
 bool SplatGridCounts(float ex, float ey, float ez, long long& nx, long long& ny, long long& nz)
 {
@@ -671,9 +673,12 @@ CObject3D* ModelizePointCloudSPLATS_PAK(CObject3D* cloud)
     };
     size_t count = 0;
     for (SPLAT_TEXTURE* t : textures) count += t != nullptr;
-    if (count > (size_t)TEXCOO_ROWS) {
+    const int limit = std::min(SPLATS_TEXTURE_LIMIT, TEXCOO_ROWS);
+    if (count > (size_t)std::max(limit, 0)) {
         release();
-        POK_INFO("Too many splat textures for one atlas (at most 524288).");
+        char text[96];
+        std::snprintf(text, sizeof text, "Too many splat textures for one atlas (at most %d).", limit);
+        POK_INFO(text);
         return nullptr;
     }
     CObject3D* result = MergeWorkers(jobs);

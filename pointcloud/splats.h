@@ -78,6 +78,8 @@ struct SPLAT_TEXTURE {
 extern std::atomic<int> progress_splats;
 // Worker count of the drivers; 0 (at start): the processor count, at most 16.
 extern int SPLATS_THREADS;
+// Quad textures the packed driver places at most: the rows of texcoo (524,288); tests lower it.
+extern int SPLATS_TEXTURE_LIMIT;
 
 // One worker's job.
 struct SPLATS_PARAMS {
@@ -108,8 +110,8 @@ void SPLATS_thread(SPLATS_PARAMS* params);
 CObject3D* ModelizePointCloudSPLATS(CObject3D* cloud, int mode);
 // The packed driver: every splat a 32 x 32 texture of its own, all packed into one atlas that
 // becomes a new slot of the edited scene (posted in UploadTextureDeferred). Refused as above, and
-// when no slot is free or more than 524,288 quad textures are made: null, the cloud left to the
-// caller.
+// when no slot is free or more than SPLATS_TEXTURE_LIMIT quad textures are made: null, the cloud
+// left to the caller (its points reordered in bands), no slot taken.
 CObject3D* ModelizePointCloudSPLATS_PAK(CObject3D* cloud);
 // The background wall: 96 rings of 256 points around and above the cloud, each a splat from the
 // marker that sees it best through its picture (the occupancy voxels tell whether the cloud

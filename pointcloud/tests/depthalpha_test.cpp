@@ -192,6 +192,37 @@ TEST(DepthAlpha, FaceMappingWraps)
         EXPECT_NEAR(u, c.u, 1e-5f);
         EXPECT_EQ(colour >> 16, c.red) << c.u;
     }
+    // The picture moved into a plane through the origin (the matrix of its positions has no
+    // inverse): the mapping the same at the same point of the face, wherever the plane lies.
+    for (int i = 1; i <= 4; i++) m->Vertices[i].Map.Init(i == 2 || i == 3 ? 1.0f : 0.0f, i >= 3 ? 1.0f : 0.0f);
+    for (float z : {0.0f, -0.4f, 0.3f}) {
+        m->Coo.Init(0, 0, z);  // the picture at 0.4 + z
+        m->Calculate();
+        CMatrix P = FaceBarycentricMatrix(m, 0);
+        CVector q = vadd(vscale(m->Vertices[1].Calc, 0.5f), vadd(vscale(m->Vertices[2].Calc, 0.3f), vscale(m->Vertices[3].Calc, 0.2f)));
+        float u = -7, v = -7;
+        FaceColorieXYM_Mat(m, 0, P, q, u, v);
+        const CVector2 &a = m->Vertices[1].Map, &b = m->Vertices[2].Map, &c = m->Vertices[3].Map;
+        EXPECT_NEAR(u, 0.5f * a.x + 0.3f * b.x + 0.2f * c.x, 1e-5f) << z;
+        EXPECT_NEAR(v, 0.5f * a.y + 0.3f * b.y + 0.2f * c.y, 1e-5f) << z;
+    }
+    // A face without area gives no mapping.
+    {
+        CObject3D* flat = InwardMarker(slot);
+        for (int i = 1; i <= 3; i++) flat->Vertices[i].Stok = vmake(0.1f * (float)i, 0.1f * (float)i, 0);
+        flat->Calculate();
+        CMatrix P = FaceBarycentricMatrix(flat, 0);
+        float u = -7, v = -7;
+        CVector q = flat->Vertices[1].Calc;
+        EXPECT_EQ(FaceColorieXYM_Mat(flat, 0, P, q, u, v), 0xFFFFFF);
+        EXPECT_EQ(u, -7.0f);
+        std::free(Scene.Textures[slot].pixels);
+        Scene.Textures[slot].pixels = nullptr;
+        Scene.Textures[slot].used = 0;
+        flat->Free();
+        delete flat;
+        slot = m->Faces[0].nT;
+    }
     // An empty slot: white, the mapping untouched.
     m->Faces[0].nT = 1023;
     float u = 5, v = 5;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -100,5 +101,35 @@ TEST(OccupancyGrid, BuildsFreesAndKeepsInsideTheGrid)
     EXPECT_GE(IntersectPrecalcVoxel(in, centre), 0);
     CObject3D* plain = PrecalcIntersectionMesh(cube.get());  // replaces the first grid
     EXPECT_EQ(plain, occobj);
+    FreePrecalcVoxel();
+}
+
+// A flat cloud (no extent along z): walks passing above it are never blocked by it, whatever
+// cells of the sheet lie under them; only a walk in the sheet's plane meets its cells.
+TEST(OccupancyGrid, FlatCloudsBlockOnlyInTheirPlane)
+{
+    std::vector<float> sheet;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) sheet.insert(sheet.end(), {(float)x, (float)y, 2.0f});
+    InitPrecalcVoxel(CloudObject(sheet, {}).release());
+    ASSERT_NE(occvoxel, nullptr);
+    struct Case {
+        CVector a, b;
+        bool blocked;
+    } cases[] = {
+        {{0, 0, 40}, {40, 40, 2}, false},   // from above down to a point of the sheet
+        {{0, 0, 5}, {63, 63, 5}, false},    // above it all the way, ending off the grid
+        {{0, 0, -3}, {50, 20, 2}, false},   // from below
+        {{0, 30, 2}, {60, 30, 2}, true},    // along the sheet: its cells block
+    };
+    for (const Case& c : cases) {
+        CVector a = c.a, b = c.b;
+        EXPECT_EQ(IntersectPrecalcVoxel(a, b) >= 0, c.blocked) << c.a.x << " " << c.a.z << " to " << c.b.x << " " << c.b.z;
+    }
+    int cell[3];
+    CellPrecalcVoxel(CVector{10, 10, 2}, cell);
+    EXPECT_EQ(cell[2], 0);
+    CellPrecalcVoxel(CVector{10, 10, 2.5f}, cell);
+    EXPECT_EQ(cell[2], -1);
     FreePrecalcVoxel();
 }

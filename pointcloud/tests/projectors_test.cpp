@@ -4,6 +4,7 @@
 
 #include "bake_fixtures.h"
 #include "pointcloud/occupancy.h"
+#include "pointcloud/splats.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,63 @@ TEST_F(Projectors, FaceHitsAndPictureColours)
     EXPECT_EQ(FaceColorieXYM(p.get(), 0, CVector{0, -1, 2}, u, v), 0xFFFFFF);
     p->Faces[0].nT = -3;
     EXPECT_EQ(FaceColorieXYM(p.get(), 0, CVector{0, -1, 2}, u, v), 0xFFFFFF);
+}
+
+// A face whose slot holds no picture leaves the mapping alone (so that the last hit face with a
+// picture keeps its mapping), and a picture whose plane passes through the origin is read like
+// any other.
+TEST_F(Projectors, EmptySlotsAndPlanesThroughTheOrigin)
+{
+    const int slot = PictureSlot(Quarters(64));
+    for (float height : {2.0f, 0.0f, -2.0f}) {
+        ObjectPtr p = Projector(slot, 5, 4);
+        p->Coo.Init(0, 0, height - 2);  // the picture at z = height
+        p->Calculate();
+        struct Case {
+            float x, y;
+            int colour;
+        } cases[] = {{-2, -2, 200 << 16}, {2, -2, 200 << 8}, {-2, 2, 200}, {-3.5f, 0.5f, 200}};
+        for (const Case& c : cases) {
+            const int face = c.x > c.y ? 0 : 1;
+            float u = -7, v = -7;
+            EXPECT_EQ(FaceColorieXYMRays(p.get(), face, CVector{c.x, c.y, height}, u, v), c.colour) << height << " " << c.x;
+            EXPECT_NEAR(u, (c.x + 4) / 8, 1e-5f) << height;
+            EXPECT_NEAR(v, (c.y + 4) / 8, 1e-5f) << height;
+        }
+        // The segment from the eye through the picture: the same mapping through QuadColorieXYM.
+        CVector eye = p->Vertices[0].Calc, below{-2, -2, height - 2};
+        float u = -7, v = -7;
+        QuadColorieXYM(p.get(), eye, below, u, v);
+        EXPECT_NEAR(u, (-1.2f + 4) / 8, 1e-4f) << height;
+    }
+    // A second sheet over face 0 on an empty slot, mapped elsewhere: hit after the picture, it
+    // changes nothing.
+    ObjectPtr p = Projector(slot, 5, 4);
+    ObjectPtr q(new CObject3D());
+    q->Init(8, 3);
+    for (int k = 0; k < 5; k++) q->Vertices[k] = p->Vertices[k];
+    for (int k = 0; k < 3; k++) {
+        q->Vertices[5 + k].Stok = p->Vertices[1 + k].Stok;
+        q->Vertices[5 + k].Map.Init(0.9f, 0.9f);
+    }
+    q->Faces[0].Init(1, 2, 3);
+    q->Faces[1].Init(1, 3, 4);
+    q->Faces[2].Init(5, 6, 7);
+    q->Faces[0].nT = q->Faces[1].nT = (short)slot;
+    q->Faces[2].nT = 1023;
+    q->SetFaces();
+    q->Calculate();
+    for (int nT : {1023, 200, -3}) {
+        q->Faces[2].nT = (short)nT;
+        float u = 0.3f, v = 0.3f;
+        EXPECT_EQ(FaceColorieXYM(q.get(), 2, CVector{1, -1, 2}, u, v), 0xFFFFFF) << nT;
+        EXPECT_EQ(u, 0.3f);
+        EXPECT_EQ(v, 0.3f);
+        CVector eye{0, 0, 5}, through{1.2f, -1.2f, 0};
+        QuadColorieXYM(q.get(), eye, through, u, v);
+        EXPECT_NEAR(u, (0.72f + 4) / 8, 1e-4f) << nT;  // face 0's mapping, not 0.9
+        EXPECT_NEAR(v, (-0.72f + 4) / 8, 1e-4f) << nT;
+    }
 }
 
 TEST_F(Projectors, HitsBlendByPictureWeight)

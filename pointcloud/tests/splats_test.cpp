@@ -82,11 +82,11 @@ CMatrix Above(float x, float y, float h)
     return M;
 }
 
-// A flat square cloud of n x n points spacing s about z = 0 (a hundredth thick, so that the
-// occupancy voxels have a height), normals down: away from eyes above it, the way the camera
+// A flat square cloud of n x n points spacing s about z = 0 (a hundredth thick unless told
+// otherwise), normals down: away from eyes above it, the way the camera
 // import's picture faces turn toward their eye, so that each splat's bisector is the picture's
 // normal.
-ObjectPtr FlatCloud(int n, float s)
+ObjectPtr FlatCloud(int n, float s, float thickness = 0.01f)
 {
     ObjectPtr o(new CObject3D());
     o->Init(n * n, 0);
@@ -94,7 +94,7 @@ ObjectPtr FlatCloud(int n, float s)
         for (int i = 0; i < n; i++) {
             CVertex& v = o->Vertices[j * n + i];
             v = CVertex{};
-            v.Stok.Init(((float)i - (float)(n - 1) / 2) * s, ((float)j - (float)(n - 1) / 2) * s, 0.005f * (float)((i + j) % 3));
+            v.Stok.Init(((float)i - (float)(n - 1) / 2) * s, ((float)j - (float)(n - 1) / 2) * s, 0.5f * thickness * (float)((i + j) % 3));
             v.Norm.Init(0, 0, -1);
             v.Diffuse.Init(1, 1, 1, 1);
         }
@@ -232,7 +232,8 @@ TEST(SplatTests, GridCountsAndFaceMappings)
         EXPECT_EQ(nz, c.nz);
     }
 
-    // A segment across two faces of an object: the higher face's mapping.
+    // A segment across two faces of an object with a picture: the higher face's mapping.
+    const int slot = PictureSlot(Picture());
     ObjectPtr two(new CObject3D());
     two->Init(6, 2);
     const float z[2] = {1, 2};
@@ -244,13 +245,18 @@ TEST(SplatTests, GridCountsAndFaceMappings)
             two->Vertices[3 * f + k].Map.Init(0.1f * (float)(f + 1), 0.2f);
         }
         two->Faces[f].Init(3 * f, 3 * f + 1, 3 * f + 2);
-        two->Faces[f].nT = 1023;
+        two->Faces[f].nT = (short)slot;
     }
     two->SetFaces();
     float u = -1, v = -1;
     CVector A = vmake(0, 0, 0), B = vmake(0, 0, 3);
     QuadColorieXYM(two.get(), A, B, u, v);
     EXPECT_NEAR(u, 0.2f, 1e-5f);
+    // Without a picture in the higher face's slot the lower face's mapping stays.
+    two->Faces[1].nT = 1023;
+    QuadColorieXYM(two.get(), A, B, u, v);
+    EXPECT_NEAR(u, 0.1f, 1e-5f);
+    ReleaseSlot(slot);
 }
 
 TEST_F(Splats, FlatCloudTakesThePictureUnderEachPoint)
@@ -362,6 +368,15 @@ TEST_F(Splats, EdgeCasesAndWorkerCounts)
         EXPECT_EQ(ModelizePointCloudSPLATS(origin.get(), 0), nullptr);
         EXPECT_EQ(origin->nVertices, 1);
     }
+    // A cloud of no thickness at all: its occupancy voxels hide none of its points from the eye
+    // above it.
+    {
+        CObject3D* cloud = FlatCloud(9, 0.1f, 0).release();
+        PrecalcIntersectionMesh(cloud);
+        ObjectPtr r(ModelizePointCloudSPLATS(cloud, 0));
+        FreePrecalcVoxel();
+        EXPECT_EQ(r->nVertices, 5 * 81);
+    }
     // The same splats whatever the worker count (16 at most).
     std::vector<ObjectPtr> runs;
     for (int workers : {1, 8, 32}) {
@@ -387,6 +402,28 @@ TEST_F(Splats, EdgeCasesAndWorkerCounts)
     EXPECT_EQ(ModelizePointCloudSPLATS_PAK(cloud.get()), nullptr);
     EXPECT_EQ(cloud->nVertices, 25);
     for (int s : taken) Scene.Textures[s].used = 0;
+    // More quad textures than the atlas table holds: refused, the cloud kept and no slot taken.
+    // The table's bound lowered to the 25 textures of this cloud stands for its 524,288 rows.
+    for (int limit : {24, 25}) {
+        SPLATS_TEXTURE_LIMIT = limit;
+        CObject3D* c = FlatCloud(5, 0.1f).release();
+        const int free = Scene.GetIndexTextureNotUsed();
+        CObject3D* r = ModelizePointCloudSPLATS_PAK(c);
+        SPLATS_TEXTURE_LIMIT = TEXCOO_ROWS;
+        if (limit == 24) {
+            EXPECT_EQ(r, nullptr);
+            EXPECT_EQ(c->nVertices, 25);
+            EXPECT_EQ(Scene.GetIndexTextureNotUsed(), free);
+            ObjectPtr keep(c);
+            continue;
+        }
+        ASSERT_NE(r, nullptr);
+        ObjectPtr keep(r);
+        EXPECT_EQ(r->nVertices, 5 * 25);
+        EXPECT_EQ(r->Faces[0].nT, free);
+        ReleaseSlot(free);
+        UploadTextureDeferred.store(-1);
+    }
 }
 
 TEST_F(Splats, BackgroundWall)
