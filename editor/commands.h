@@ -24,7 +24,8 @@ struct CommandRow {
 };
 
 // The point-cloud families: the fitting commands, the normal, selection and clean-up commands of
-// point clouds and scans (editor/pointcloudcommands.cpp).
+// point clouds and scans, the splat reconstructions from camera markers and the markers' depth
+// alpha (editor/pointcloudcommands.cpp).
 const CommandRow* PointCloudCommands(int& count);
 // The per-object texture tools: island repacking, colour-class cutting, impostors, box pastes,
 // mappings by same elements (editor/texturetoolcommands.cpp).
@@ -39,8 +40,9 @@ extern int BumpIter, BumpScale, BumpBorders;
 extern void (*TessBumpC)();
 // The remodelling of scanned meshes with a new texture: reductions, textures recalculated from
 // the object's topology, texturing from the previous object or from the additional quads, the dome
-// over world objects; depth-thickness copies, the dissociated mapping, the filling of empty texels
-// of the gallery's texture and of the current object's (editor/remodelcommands.cpp).
+// over world objects, the voxel remeshers, a texture composed from the vertex colours;
+// depth-thickness copies, the dissociated mapping, the filling of empty texels of the gallery's
+// texture and of the current object's (editor/remodelcommands.cpp).
 const CommandRow* RemodelCommands(int& count);
 // The navigation tools: box, voxel and oriented-box navigation meshes, impostor hulls, sprite
 // stacks (editor/navigationcommands.cpp).

@@ -1,9 +1,11 @@
 // The executor's cases of the point-cloud tools: the fits of scans onto one another (sequences of
 // selected world objects, the current object onto the previous one, feature fits), the stitch and
 // decal tools of scans, the normal estimates and the selections of clouds, and the clean-up of
-// scans (border fits, vertical smoothing, unseen faces, average planes).
+// scans (border fits, vertical smoothing, unseen faces, average planes), and the splat
+// reconstructions from camera markers with the markers' depth alpha.
 #include "editor/commands.h"
 
+#include "collision/bspvolumic.h"
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "editor/globals.h"
@@ -14,6 +16,7 @@
 #include "modelling/current.h"
 #include "modelling/orientedboxes.h"
 #include "modelling/shaping.h"
+#include "modelling/welding.h"
 #include "platform/shell/mouse.h"
 #include "pointcloud/averageplanes.h"
 #include "pointcloud/borderedges.h"
@@ -22,17 +25,22 @@
 #include "pointcloud/closevertices.h"
 #include "pointcloud/colouredges.h"
 #include "pointcloud/densify.h"
+#include "pointcloud/depthalpha.h"
 #include "pointcloud/frustumfits.h"
 #include "pointcloud/heightfield.h"
 #include "pointcloud/objectfits.h"
+#include "pointcloud/occupancy.h"
 #include "pointcloud/opposednormals.h"
 #include "pointcloud/scanregistration.h"
 #include "pointcloud/siftfit.h"
 #include "pointcloud/splatops.h"
+#include "pointcloud/splats.h"
 #include "pointcloud/unseenfaces.h"
 #include "pointcloud/voxelnormals.h"
+#include "scene/deletion.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -567,6 +575,138 @@ void splats(int id, int)
     }
 }
 
+// ------------------------------------------------------------------ splats from camera markers
+constexpr int PACKED_QUARTERS_POINTS = 8388607;  // the packed splats' limit (in four quarters)
+
+// Stores o as a new added object, made the current (and previous) one, in added-object mode; its
+// index, or -1 when the list is full (o released).
+int addAdded(CObject3D* o)
+{
+    if (Scene.NbAddedObjects >= SCENE_OBJECTS) {
+        ReleaseObject(o);
+        return -1;
+    }
+    ResetWO(o);
+    o->SceneGroup = Scene.SceneId;
+    const int k = Scene.NbAddedObjects++;
+    Scene.AddedObjects[k] = o;
+    WorldObjectSelected[k] = 0;
+    Scene.CurrentWorldObject = Scene.PreviousWorldObject = k;
+    TOGGLE_ADDED = 1;
+    return k;
+}
+
+void markAllChanged()
+{
+    for (int i = 0; i < Scene.NbWorldObjects; i++)
+        if (Scene.WorldObjects[i]) Scene.WorldObjects[i]->Modified = 1;
+    for (int i = 0; i < Scene.NbAddedObjects; i++)
+        if (Scene.AddedObjects[i]) Scene.AddedObjects[i]->Modified = 1;
+}
+
+// The world cloud of the splat commands: refused without added objects (the markers), without
+// world objects in world mode, or in multi-selection; silent in added-object mode or without a
+// valid current world object. Its index, or -1.
+int splatCloud()
+{
+    int n = 0;
+    ModeObjects(n);
+    if (Scene.NbAddedObjects == 0 || n == 0 || TOGGLE_SELECTION) {
+        nothingToDo();
+        return -1;
+    }
+    const int c = Scene.CurrentWorldObject;
+    if (TOGGLE_ADDED || c < 0 || c >= Scene.NbWorldObjects || !Scene.WorldObjects[c]) return -1;
+    return c;
+}
+
+// A driver's result for world object c, which the driver frees when it gives one: the slot leaves
+// the world list. A refusal (null) leaves the cloud in its place.
+bool cloudTaken(int c, CObject3D* made)
+{
+    if (!made) return false;
+    Scene.WorldObjects[c] = nullptr;
+    DeleteWorldbyNum(c);
+    return true;
+}
+
+// "Convert Point Cloud to Splats" (16684), "... to Scaled Splats" (16741) and the same with the
+// background wall (16703, 16742): the current world cloud (thinned to 2^21 points) turned into a
+// new added splat object, the wall around it from a copy as a further one.
+void splatsFromMarkers(int id, int)
+{
+    const int c = splatCloud();
+    if (c < 0) return;
+    const bool background = id == 16703 || id == 16742;
+    const int mode = id == 16741 || id == 16742 ? 1 : 0;
+    CObject3D* cloud = Scene.WorldObjects[c];
+    ThinPointCloud(cloud, SPLAT_COMMAND_POINTS);
+    busy();
+    CObject3D* copy = background ? cloud->Duplicate2() : nullptr;
+    PrecalcIntersectionMesh(copy ? copy : cloud);
+    CObject3D* made = ModelizePointCloudSPLATS(cloud, mode);
+    if (cloudTaken(c, made)) {
+        addAdded(made);
+        if (copy) {
+            const int current = Scene.CurrentWorldObject;
+            if (addAdded(ModelizePointCloudSPLATSBackground(copy)) >= 0) Scene.CurrentWorldObject = current;
+        }
+        markAllChanged();
+    }
+    FreePrecalcVoxel();
+    if (copy) ReleaseObject(copy);
+    TooltipMessageEditor(background ? "MODELIZE BACKGROUND SPLATS" : "MODELIZE POINT CLOUD SPLATS");
+}
+
+// "Convert Point Cloud to Packed Texture Splats": the packed driver on the current world cloud,
+// in four quarters (by x-z quadrant) from 2^21 points on; refused above 8,388,607.
+void packedSplats(int, int)
+{
+    const int c = splatCloud();
+    if (c < 0) return;
+    CObject3D* cloud = Scene.WorldObjects[c];
+    if (cloud->nVertices > PACKED_QUARTERS_POINTS) {
+        POK_ERRORMESSAGE("Too Many Vertices, must be < 4M");
+        return;
+    }
+    busy();
+    PrecalcIntersectionMesh(cloud);
+    if (cloud->nVertices < SPLAT_COMMAND_POINTS) {
+        CObject3D* made = ModelizePointCloudSPLATS_PAK(cloud);
+        if (cloudTaken(c, made)) addAdded(made);
+    } else {
+        int a = -1, b = -1, d = -1;
+        SplitQuarterPointCloud(c, a, b, d);
+        if (a >= 0) {
+            // The quarters leave the world list from the highest slot down (a removal moves the
+            // later slots); a quarter the driver refuses stays.
+            int parts[4] = {c, a, b, d};
+            std::sort(parts, parts + 4);
+            for (int k = 3; k >= 0; k--) {
+                CObject3D* made = ModelizePointCloudSPLATS_PAK(Scene.WorldObjects[parts[k]]);
+                if (cloudTaken(parts[k], made)) addAdded(made);
+            }
+        }
+    }
+    FreePrecalcVoxel();
+    markAllChanged();
+    TooltipMessageEditor("MODELIZE POINT CLOUD");
+}
+
+// "Quads ZBuffer from Point Cloud": the current world cloud's depth behind each marker's picture
+// in the picture's alpha.
+void markerDepthAlpha(int, int)
+{
+    if (Scene.NbAddedObjects == 0 || (!TOGGLE_ADDED && Scene.NbWorldObjects == 0)) {
+        nothingToDo();
+        return;
+    }
+    const int c = Scene.CurrentWorldObject;
+    if (TOGGLE_ADDED || c < 0 || c >= Scene.NbWorldObjects || !Scene.WorldObjects[c]) return;
+    busy();
+    Create5QuadsAlphaZBuffers(c);
+}
+
 const CommandRow rows[] = {
     // Sequences of selected scans.
     {16294, sequenceFit, false}, {16293, sequenceFit, false}, {16726, sequenceFit, false},
@@ -601,6 +741,9 @@ const CommandRow rows[] = {
     {16704, normalDensity, false}, {16705, normalDensity, false}, {16736, pasteFigure, false},
     {16793, addVertices, false}, {16794, addVertices, false}, {16743, splats, false},
     {16744, splats, false}, {16747, splats, false},
+    // Splats from camera markers.
+    {16684, splatsFromMarkers, true}, {16741, splatsFromMarkers, false}, {16703, splatsFromMarkers, true},
+    {16742, splatsFromMarkers, false}, {16739, packedSplats, false}, {16740, markerDepthAlpha, false},
 };
 
 }  // namespace

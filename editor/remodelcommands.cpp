@@ -1,9 +1,10 @@
 // The executor's cases of the remodelling of scanned meshes with a new texture: reductions to a
 // share of the faces (plain and by edges), the texture recalculated from the object's own
 // topology (whole or by halves), texturing from the previous object or from the additional quads,
-// the dome over world objects textured from those quads; and the depth-thickness copies, the
-// dissociated mapping and the two fillings of empty texels (the gallery's texture, the texture of
-// the current object's first face).
+// the dome over world objects textured from those quads, the voxel remeshers (a spherical colour
+// texture, the texture carried over or a colour mapping), a texture composed from the vertex
+// colours; and the depth-thickness copies, the dissociated mapping and the two fillings of empty
+// texels (the gallery's texture, the texture of the current object's first face).
 #include "editor/commands.h"
 
 #include "animation/objecttags.h"
@@ -16,6 +17,7 @@
 #include "mesh/vecops.h"
 #include "modelling/boxes.h"
 #include "modelling/bumprelief.h"
+#include "modelling/cleanup.h"
 #include "modelling/current.h"
 #include "platform/shell/mouse.h"
 #include "pointcloud/colorref.h"
@@ -24,8 +26,10 @@
 #include "pointcloud/occupancy.h"
 #include "pointcloud/projectors.h"
 #include "pointcloud/reduction.h"
+#include "pointcloud/retexture.h"
 #include "pointcloud/shading.h"
 #include "pointcloud/symmetrydepth.h"
+#include "pointcloud/voxelremesh.h"
 #include "scene/loadstate.h"
 #include "scene/zor.h"
 #include "textures/slotreload.h"
@@ -250,6 +254,42 @@ void domeFromQuads(int, int)
     TooltipMessageEditor("DOME QUADS MODELIZE");
 }
 
+// "Remodelize Voxel Surfaces" (16235 to 16238, levels 0 to 3): the object rebuilt from its solid
+// voxels at 50 to 200 a side with a spherical colour texture painted from its own, after its
+// invalid coordinates are mended.
+void voxelSurfaces(int id, int)
+{
+    const int level = id - 16235;
+    remodel({1, false, false, "RE-MODELIZE"}, [&](CObject3D* o) {
+        CleanNaN(o);
+        return ReModelizeObject(o, level);
+    });
+}
+
+// "Remodelize Surfaces with Texture" (16287 to 16290) and "... with Color Mapping" (16316 to
+// 16319): the closed voxel surface at levels 0 to 3, the texture carried over or a colour texture
+// painted from the object.
+void voxelSurfacesTextured(int id, int)
+{
+    const bool colour = id >= 16316;
+    const int level = id - (colour ? 16316 : 16287);
+    remodel({1, false, false, "RE-MODELIZE TEXTURE"},
+            [&](CObject3D* o) { return ReModelizeObjectSurface(o, level, colour ? 1 : 0); });
+}
+
+// "Compose Texture from Object Mapping Coordinates": the current world object given a fresh
+// texture from its vertex colours, in place; nothing in added-object mode.
+void recomposeTexture(int, int)
+{
+    if (refused() || TOGGLE_ADDED) return;
+    int i = -1;
+    CObject3D* o = current(i);
+    if (!o) return;
+    busy();
+    ReTexturageMappingDelaunay(o);
+    TooltipMessageEditor("RE-COMPOSE TEXTURE");
+}
+
 // "Depth Thickness /x", "/y", "/z": a copy of the current object given a thickness along the axis
 // and turned inside out (the back half of a shape from its front), appended to the active list.
 void depthThickness(int id, int)
@@ -339,6 +379,13 @@ const CommandRow rows[] = {
     {16480, reapplyTexture, true},  {16773, reapplyTextureByHalves, false},
     {16490, textureFromPrevious, false}, {16601, textureFromQuads, false},
     {16709, domeFromQuads, false},
+    {16235, voxelSurfaces, true},   {16236, voxelSurfaces, true},  {16237, voxelSurfaces, true},
+    {16238, voxelSurfaces, true},
+    {16287, voxelSurfacesTextured, true}, {16288, voxelSurfacesTextured, true},
+    {16289, voxelSurfacesTextured, true}, {16290, voxelSurfacesTextured, true},
+    {16316, voxelSurfacesTextured, true}, {16317, voxelSurfacesTextured, true},
+    {16318, voxelSurfacesTextured, true}, {16319, voxelSurfacesTextured, true},
+    {16324, recomposeTexture, true},
     {16823, depthThickness, false}, {16824, depthThickness, false}, {16825, depthThickness, false},
     {16330, mappingDissociate, false},
     {16615, compose, false},        {16037, composeForReduce, false},

@@ -640,6 +640,27 @@ void RunWorkers(std::vector<std::unique_ptr<SPLATS_PARAMS>>& jobs, CObject3D* cl
 
 }  // namespace
 
+void ThinPointCloud(CObject3D* cloud, int count)
+{
+    // Faces would name points that go: only clouds without faces are thinned.
+    if (!cloud || count < 1 || cloud->nVertices <= count || cloud->nFaces > 0) return;
+    cloud->ReorderY();
+    for (int i = 0; i < cloud->nVertices; i++) cloud->Vertices[i].tag = 0;
+    const double step = (double)cloud->nVertices / (double)count;
+    for (int k = 0; k < count; k++) {
+        const int i = (int)std::floor((double)k * step);
+        if (i < cloud->nVertices) cloud->Vertices[i].tag = 1;
+    }
+    CVertex* kept = new CVertex[(size_t)count];
+    int n = 0;
+    for (int i = 0; i < cloud->nVertices && n < count; i++)
+        if (cloud->Vertices[i].tag == 1) kept[n++] = cloud->Vertices[i];
+    delete[] cloud->Vertices;
+    cloud->Vertices = kept;
+    cloud->nVertices = n;
+    cloud->Modified = 1;
+}
+
 CObject3D* ModelizePointCloudSPLATS(CObject3D* cloud, int mode)
 {
     Prepared pr;

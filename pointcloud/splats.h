@@ -102,6 +102,14 @@ struct SPLATS_PARAMS {
 // Worker body over points [first, last) of the source.
 void SPLATS_thread(SPLATS_PARAMS* params);
 
+// Points the editor's splat commands reconstruct from at most (2^21); larger clouds are thinned.
+constexpr int SPLAT_COMMAND_POINTS = 2097152;
+// A cloud of more than `count` points reordered in slices along its longest axis
+// (CObject3D::ReorderY) and reduced to `count` of them, evenly spaced in that order (the point at
+// floor(k n / count) for k below count); its changed flag set. Uses the vertex tags. Smaller
+// clouds, and objects with faces (which would name points that go), are left as they are.
+void ThinPointCloud(CObject3D* cloud, int count);
+
 // The plain driver: every splat mapped into its marker's picture slot, vertex colours shaded by
 // camera depth; mode 1 orients and stretches the splats along their neighbours. Returns the
 // object named "SPLATS" of kind 99 at the origin and disposes of the cloud. A cloud without a

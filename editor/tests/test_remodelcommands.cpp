@@ -176,7 +176,7 @@ struct RemodelRows : ::testing::Test {
 // The refusals every remodel row shares, and those of its own.
 TEST_F(RemodelRows, RefusalsOfTheRemodelRows)
 {
-    const int ids[] = {16452, 16458, 16480, 16773, 16490, 16601, 16709};
+    const int ids[] = {16452, 16458, 16480, 16773, 16490, 16601, 16709, 16235, 16287, 16316, 16324};
     for (int id : ids) {
         str_Attention[0] = 0;
         RunCommand(666, id, 0);  // nothing in the world list
@@ -204,7 +204,9 @@ TEST_F(RemodelRows, RefusalsOfTheRemodelRows)
         int id;
         const char* tooltip;
     };
-    for (const Case& c : {Case{16455, "RE-MODELIZE REDUCE"}, Case{16480, "RE-MODELIZE"}, Case{16773, "RE-MODELIZE"}}) {
+    for (const Case& c : {Case{16455, "RE-MODELIZE REDUCE"}, Case{16480, "RE-MODELIZE"}, Case{16773, "RE-MODELIZE"},
+                          Case{16236, "RE-MODELIZE"}, Case{16288, "RE-MODELIZE TEXTURE"},
+                          Case{16319, "RE-MODELIZE TEXTURE"}}) {
         str_Attention[0] = 0;
         tooltipmsgstr[0] = 0;
         RunCommand(666, c.id, 0);
@@ -379,6 +381,93 @@ TEST_F(RemodelRows, TexturingFromThePreviousObjectAndFromTheQuads)
         EXPECT_EQ(Told[0], "Object is obsolete with this triangulation");
         EXPECT_STREQ(tooltipmsgstr, "RE-MODELIZE");
     }
+}
+
+// The voxel remeshers rebuild the current object at their row's level and take its place: a
+// spherical colour texture in a new slot, the texture carried over (the object's slot on every
+// face) or a colour mapping painted from the object; invalid coordinates mended first, bump maps
+// asked for with the left Shift key.
+TEST_F(RemodelRows, VoxelRemeshersRebuildAtTheirLevel)
+{
+    const int slot = PictureSlot();
+    struct Case {
+        int id;
+        bool added, shift;
+        bool newSlot;  // every face on a new slot (the spherical colour texture)
+        bool carried;  // every face on the object's slot
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {16235, false, true, true, false, "RE-MODELIZE"},
+        {16236, true, false, true, false, "RE-MODELIZE"},
+        {16287, false, false, false, true, "RE-MODELIZE TEXTURE"},
+        {16316, true, true, false, false, "RE-MODELIZE TEXTURE"},
+    };
+    COLORREF_PATCH_LIMIT = 0;  // the colour mapping refused at once: the surface stays all the same
+    std::vector<int> faces;
+    for (const Case& c : cases) {
+        Clear();
+        CObject3D* ball = Ball(slot, vmake(1, 2, 3));
+        ball->Vertices[5].Stok.x = NAN;  // mended before the voxel colour remesher runs
+        TOGGLE_ADDED = c.added;
+        TabKeys[329] = c.shift;
+        Scene.CurrentWorldObject = c.added ? Added(ball) : World(ball);
+        CalculateBumpMapColorRef = 7;
+        const int before = Scene.GetIndexTextureNotUsed();
+        Told.clear();
+        tooltipmsgstr[0] = 0;
+        RunCommand(666, c.id, 0);
+        CObject3D* r = c.added ? Scene.AddedObjects[0] : Scene.WorldObjects[0];
+        ASSERT_NE(r, ball) << c.id;
+        faces.push_back(r->nFaces);
+        EXPECT_GT(r->nFaces, 100) << c.id;
+        EXPECT_EQ(r->Modified, 1);
+        EXPECT_EQ(CalculateBumpMapColorRef, c.shift ? 1 : 0) << c.id;
+        EXPECT_STREQ(tooltipmsgstr, c.tooltip);
+        if (c.newSlot) {
+            EXPECT_TRUE(AllOnSlot(r, before)) << c.id;
+        }
+        if (c.carried) {
+            EXPECT_TRUE(AllOnSlot(r, slot));
+        }
+        if (c.id == 16316) {
+            EXPECT_EQ(Told, std::vector<std::string>{"Object is obsolete with this triangulation"});
+        }
+        for (int v = 0; v < r->nVertices; v++) ASSERT_TRUE(std::isfinite(r->Vertices[v].Stok.x)) << c.id;
+    }
+    // Level 1 has twice the voxels a side of level 0: about four times the faces.
+    EXPECT_GT(faces[1], 3 * faces[0]);
+    EXPECT_LT(faces[1], 5 * faces[0]);
+    TOGGLE_ADDED = 0;
+}
+
+// The texture composed from the vertex colours: every face of the current world object on one new
+// slot; nothing in added-object mode.
+TEST_F(RemodelRows, ComposeTextureFromVertexColours)
+{
+    const int slot = PictureSlot();
+    for (bool added : {true, false}) {
+        Clear();
+        CObject3D* ball = Ball(slot);
+        for (int v = 0; v < ball->nVertices; v++)
+            ball->Vertices[v].Diffuse.Init(ball->Vertices[v].Stok.y > 0 ? 1.0f : 0.2f, 0.5f, 0.3f, 1);
+        TOGGLE_ADDED = added;
+        Scene.CurrentWorldObject = added ? Added(ball) : World(ball);
+        const int before = Scene.GetIndexTextureNotUsed();
+        tooltipmsgstr[0] = 0;
+        ball->Modified = 0;
+        RunCommand(666, 16324, 0);
+        EXPECT_EQ(added ? Scene.AddedObjects[0] : Scene.WorldObjects[0], ball);  // changed in place
+        if (added) {
+            EXPECT_TRUE(AllOnSlot(ball, slot));
+            EXPECT_STREQ(tooltipmsgstr, "");
+            continue;
+        }
+        EXPECT_TRUE(AllOnSlot(ball, before));
+        EXPECT_EQ(ball->Modified, 1);
+        EXPECT_STREQ(tooltipmsgstr, "RE-COMPOSE TEXTURE");
+    }
+    TOGGLE_ADDED = 0;
 }
 
 // The dome stands over the selected world objects (or the current one), a sixth of their height

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -257,6 +258,40 @@ TEST(SplatTests, GridCountsAndFaceMappings)
     QuadColorieXYM(two.get(), A, B, u, v);
     EXPECT_NEAR(u, 0.1f, 1e-5f);
     ReleaseSlot(slot);
+}
+
+// Clouds above the splat commands' point count are thinned to it, evenly through their order along
+// the longest axis; smaller clouds and objects with faces are left alone.
+TEST(SplatTests, ThinningKeepsEvenlySpacedPoints)
+{
+    struct Case {
+        int points, count, kept;
+        bool faces;
+    } cases[] = {{1000, 100, 100, false}, {1000, 300, 300, false}, {1000, 1000, 1000, false}, {50, 100, 50, false},
+                 {1000, 100, 1000, true}};
+    for (const Case& c : cases) {
+        ObjectPtr o(new CObject3D());
+        o->Init(c.points, c.faces ? 1 : 0);
+        for (int i = 0; i < c.points; i++) {
+            o->Vertices[i] = CVertex{};
+            o->Vertices[i].Stok.Init((float)((i * 37) % c.points), 0.5f, 0);  // along x, shuffled
+        }
+        if (c.faces) o->Faces[0].Init(0, 1, 2);
+        o->Modified = 0;
+        ThinPointCloud(o.get(), c.count);
+        ASSERT_EQ(o->nVertices, c.kept) << c.points << " " << c.count;
+        EXPECT_EQ(o->Modified, c.kept < c.points ? 1 : 0);
+        if (c.kept == c.points) continue;
+        // Each x a whole number below the count of points, every one different, spread over the
+        // whole range: the largest gap between kept neighbours along x a few steps of n / count.
+        std::vector<float> xs;
+        for (int i = 0; i < o->nVertices; i++) xs.push_back(o->Vertices[i].Stok.x);
+        std::sort(xs.begin(), xs.end());
+        EXPECT_EQ(std::unique(xs.begin(), xs.end()), xs.end());
+        float gap = xs.front();
+        for (size_t k = 1; k < xs.size(); k++) gap = std::max(gap, xs[k] - xs[k - 1]);
+        EXPECT_LE(gap, 3.0f * (float)c.points / (float)c.count) << c.count;
+    }
 }
 
 TEST_F(Splats, FlatCloudTakesThePictureUnderEachPoint)
