@@ -4,6 +4,8 @@
 #include "core/framestate.h"
 #include "mesh/object3d.h"
 #include "modelling/current.h"
+#include "pointcloud/remap.h"
+#include "pointcloud/retexture.h"
 #include "scene/zor.h"
 #include "textures/cloudhooks.h"
 
@@ -56,6 +58,16 @@ bool BakeKeywords(const char* const* words, int count)
     const bool impostor = is(words, count, 0, "IMPOSTOR"), star = is(words, count, 0, "ETOILE");
     if ((impostor || star) && is(words, count, 1, "TEXTURE")) {
         impostorTexture(impostor ? 1 : 2, number(word(words, count, 2), 0));
+        return true;
+    }
+    if (is(words, count, 0, "MAPPING") && is(words, count, 1, "APPROX")) {
+        CObject3D* o = TOGGLE_SELECTION ? nullptr : CurrentObject();
+        if (o) ProjectMappingFrom(o, previousObject(), number(word(words, count, 2), 0));
+        return true;
+    }
+    if (is(words, count, 0, "RETEXTURING")) {
+        CObject3D* o = TOGGLE_SELECTION ? nullptr : CurrentObject();
+        if (o) ReTexturageMappingDelaunay(o);
         return true;
     }
     if (is(words, count, 0, "COLORMAP")) {

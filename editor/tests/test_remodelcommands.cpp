@@ -642,6 +642,7 @@ TEST_F(RemodelRows, BakeKeywords)
         bool multi, keyword;
         const char* made;  // the name of the added object made, or null
         bool textured;     // the current object gets a new slot
+        int mapped = -1;   // the current object's vertices mapped afresh (1), left alone (0)
     };
     const Case cases[] = {
         {{"IMPOSTOR", "TEXTURE", "64"}, false, true, "IMPTEX", false},
@@ -651,12 +652,24 @@ TEST_F(RemodelRows, BakeKeywords)
         {{"COLORMAP", "64"}, false, true, nullptr, true},
         {{"COLORMAP"}, false, true, nullptr, false},  // no resolution: no work
         {{"COLORMAP", "64"}, true, true, nullptr, false},
+        {{"RETEXTURING"}, false, true, nullptr, true},
+        {{"RETEXTURING"}, true, true, nullptr, false},
+        // The mapping of the previous object (the same ball) onto a ball without one.
+        {{"MAPPING", "APPROX", "20"}, false, true, nullptr, false, 1},
+        {{"MAPPING", "APPROX"}, false, true, nullptr, false, 0},  // no cells: no work
+        {{"MAPPING", "APPROX", "20"}, true, true, nullptr, false, 0},
+        {{"MAPPING", "20"}, false, false, nullptr, false, 0},  // not this keyword
     };
     for (const Case& c : cases) {
         Clear();
         TOGGLE_ADDED = 0;
         TOGGLE_SELECTION = c.multi;
-        CObject3D* target = Box(vmake(0, 0, 0));
+        const bool mapping = std::string(c.words[0]) == "MAPPING";
+        // A ball for the keywords that work from its surface (a box's eight corners make no
+        // triangulation to texture from).
+        CObject3D* target = mapping || std::string(c.words[0]) == "RETEXTURING" ? Ball(0) : Box(vmake(0, 0, 0));
+        if (mapping)
+            for (int v = 0; v < target->nVertices; v++) target->Vertices[v].Map.Init(0, 0);
         target->CalculateNormals(-1);
         Scene.CurrentWorldObject = World(target);
         Scene.PreviousWorldObject = World(Ball(slot));
@@ -673,6 +686,15 @@ TEST_F(RemodelRows, BakeKeywords)
         } else {
             EXPECT_EQ(Scene.NbAddedObjects, 0) << line;
             EXPECT_EQ(AllOnSlot(target, free), c.textured) << line;
+        }
+        if (c.mapped >= 0) {
+            int mapped = 0;
+            for (int v = 0; v < target->nVertices; v++) mapped += target->Vertices[v].Map.x != 0 || target->Vertices[v].Map.y != 0;
+            if (c.mapped) {
+                EXPECT_GT(mapped, target->nVertices / 2) << line;
+            } else {
+                EXPECT_EQ(mapped, 0) << line;
+            }
         }
     }
 }
