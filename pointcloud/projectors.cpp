@@ -34,10 +34,10 @@ bool faceWeights(const CVector& A, const CVector& B, const CVector& C, const CVe
         return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
                a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
     };
-    auto norm = [](const CVector& p) { return std::sqrt((double)p.x * p.x + (double)p.y * p.y + (double)p.z * p.z); };
+    auto norm2 = [](const CVector& p) { return (double)p.x * p.x + (double)p.y * p.y + (double)p.z * p.z; };
     const double d = det3(m);
-    const double scale = norm(A) * norm(B) * norm(C);
-    if (std::fabs(d) > 1e-9 * scale && std::fabs(d) > 1e-30) {
+    // |d| against |A| |B| |C|, squared.
+    if (d * d > 1e-18 * norm2(A) * norm2(B) * norm2(C) && std::fabs(d) > 1e-30) {
         const double p[3] = {point.x, point.y, point.z};
         for (int k = 0; k < 3; k++) {
             double mk[3][3];

@@ -67,9 +67,13 @@ struct SplatRows : ::testing::Test {
     {
         Clear();
         for (int s : slots) {
-            std::free(Scene.Textures[s].pixels);
-            Scene.Textures[s].pixels = nullptr;
-            Scene.Textures[s].used = 0;
+            // The depth alpha reloads a marker's slot, which keeps its picture encoded too.
+            InfoTexture& t = Scene.Textures[s];
+            std::free(t.pixels);
+            std::free(t.png);
+            t.pixels = t.png = nullptr;
+            t.pngSize = 0;
+            t.used = 0;
         }
         UploadTextureDeferred.store(-1);
         Scene.RenderDevice = device;
