@@ -661,6 +661,9 @@ int render_scene(int argc, char** argv) {
     // The method's effects are built with the frame buffers; the maps are read at its level.
     z->shadowMethod = method;
     z->ShadowLevel = z->ShadowLevelMapPass = z->ShadowLevelLight = method == 0 ? z->ShadowLevel : method;
+    // The carried lights' shadows the same way: stencil volumes, maps marked in the stencil, maps
+    // sampled hard or soft (a spot's cone shows only with its map sampled).
+    z->DynamicShadowMode = method;
     if (status == 0 && !Render.StencilAvailable && shadows) {
         std::fprintf(stderr, "kestomar render: the window has no stencil buffer for the shadows\n");
         status = 1;

@@ -377,6 +377,53 @@ TEST_P(CliRenderMethod, DrawsTheStencilFramesShadows) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, CliRenderMethod, testing::Values(1, 2, 3));
 
+// The carried lights of a box on a floor take the method's kind of shadows: by method 2 a spot
+// (down, from just above the box, which hides most of its cone) lights a ring of the floor round
+// the box's shadow, within what the point light lights all around (by method 0, with stencil
+// volumes, it lights as the point light does).
+TEST(CliRender, CarriedLightsTakeTheMethodsShadows) {
+    using namespace levels;
+    std::vector<Tri> t;
+    Quad(t, vmake(-10, 0, -10), vmake(10, 0, -10), vmake(10, 0, 10), vmake(-10, 0, 10), vmake(0, -1, 0));
+    CObject3D* floor = Mesh(t, vmake(0, 0, 0), 1);
+    CObject3D* box = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
+    ASSERT_TRUE(cli_write_record(floor, "kfloor.rec"));
+    ASSERT_TRUE(cli_write_record(box, "kbox.rec"));
+    for (CObject3D* o : {floor, box}) {
+        o->Free();
+        delete o;
+    }
+    struct Shot {
+        const char* file;
+        int method;
+        std::vector<std::string> light;
+    };
+    const Shot shots[] = {{"kdark.png", 2, {}},
+                          {"kpoint.png", 2, {"--carry", "0,20"}},
+                          {"kspot.png", 2, {"--spot", "0,20"}}};
+    for (const Shot& k : shots) {
+        SCOPED_TRACE(k.file);
+        std::vector<std::string> args = {"render", "scene", k.file, "plain=kfloor.rec", "added=kbox.rec@0,-1,0",
+                                         "--size", "64,64", "--method", std::to_string(k.method)};
+        args.insert(args.end(), k.light.begin(), k.light.end());
+        std::string out, err;
+        ASSERT_EQ(run(args, &out, &err), 0) << err;
+        EXPECT_EQ(out, "size 64 64\nworld 1 added 1 lights 0\nmethod " + std::to_string(k.method) +
+                           "\ndrawn world 1 added 1\nlight -666 shadowed 0\n" + (k.light.empty() ? "" : "dynamic 0 shadowed 1\n"));
+    }
+    const Picture dark("kdark.png"), point("kpoint.png"), spot("kspot.png");
+    ASSERT_EQ(dark.w, 64);
+    int byPoint = 0, bySpot = 0, spotOver = 0;
+    for (size_t i = 0; i < dark.rgba.size(); i += 4) {
+        byPoint += point.rgba[i] > dark.rgba[i] + 10;
+        bySpot += spot.rgba[i] > dark.rgba[i] + 10;
+        spotOver += spot.rgba[i] > point.rgba[i] + 10;
+    }
+    EXPECT_GT(bySpot, 10);
+    EXPECT_LT(bySpot, byPoint / 2) << byPoint;
+    EXPECT_EQ(spotOver, 0);
+}
+
 // A slab floor made by `mesh primitive` (a closed box, wound outwards as every record is) placed as
 // an exterior object, a cube above it and the sun slanting towards +x, seen from above: the floor
 // is lit where the sun reaches it and at the ambient level only in the cube's shadow, whose

@@ -310,7 +310,11 @@ TEST_F(MirrorRoom, TheQuickPassesGatherTheCarriedLightsNearTheEye) {
 
 // A light carried near the eye, before the box's face that looks at the mirror: the quick pass
 // brightens that face in the mirror image, where the fixed light behind the box leaves it dark,
-// and changes nothing outside the mirror's marks.
+// and changes nothing outside the mirror's marks. Its carrier turned so that its local y axis
+// points from the light at that face (away from the mirror: the passes light the objects where
+// they stand and only show them mirrored): a spot without a map is drawn as a point light whichever way it points; a
+// projecting spot paints its texture on the face along that axis and nothing against it, and
+// only the projecting passes are counted.
 TEST_F(MirrorRoom, ACarriedLightLightsTheMirrorImage) {
     CObject3D* carrier = new CObject3D;
     carrier->Coo = vadd(EYE, vmake(0, 0, 2));
@@ -326,12 +330,53 @@ TEST_F(MirrorRoom, ACarriedLightLightsTheMirrorImage) {
     z->ReflectionDynamicLights = 0;
     Pass(true, &dark, nullptr);
     z->ReflectionDynamicLights = 1;
+    DRAWDYNAMICLIGHTS_NB = 0;
     Pass(true, &lit, &stencil);
     // The middle of the face's image: (0, -1, 2) seen through the mirror at z = 14.
     const long at = WindowPixel(vmake(0, -1, 2 * MIRROR_Z - 2));
     ASSERT_GE(at, 0);
     EXPECT_EQ(stencil[(size_t)at], 1);
     EXPECT_GT(lit[4 * (size_t)at], dark[4 * (size_t)at] + 30);
+    EXPECT_EQ(DRAWDYNAMICLIGHTS_NB, 0);
+    {
+        const CVector light = vadd(carrier->Coo, l.Position);
+        carrier->Rot = vmake(90, 0, 0);
+        CMatrix r;
+        r.Id();
+        r.RotationDegre(carrier->Rot);
+        ASSERT_LT(r.m[1][2], -0.99f);  // the local y axis along -z, at the box
+        // The light's place in the turned carrier's space: the rotation's transpose.
+        const CVector d = vsub(light, carrier->Coo);
+        l.Position = vmake(vdot(d, vmake(r.m[0][0], r.m[0][1], r.m[0][2])), vdot(d, vmake(r.m[1][0], r.m[1][1], r.m[1][2])),
+                           vdot(d, vmake(r.m[2][0], r.m[2][1], r.m[2][2])));
+        l.Texture = 2;  // the grey texture
+        struct Kind {
+            int spot;
+            bool lights;
+            int passes;  // projecting passes counted
+        };
+        const Kind kinds[] = {{5, true, 0}, {-5, true, 0}, {666, true, 1}, {-666, false, 1}};
+        std::vector<unsigned char> spot;
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(k.spot);
+            l.Kind = k.spot;
+            DRAWDYNAMICLIGHTS_NB = 0;
+            Pass(true, &spot, nullptr);
+            EXPECT_EQ(DRAWDYNAMICLIGHTS_NB, k.passes);
+            if (k.lights) {
+                EXPECT_GT(spot[4 * (size_t)at], dark[4 * (size_t)at] + 30);
+            } else {
+                EXPECT_NEAR(spot[4 * (size_t)at], dark[4 * (size_t)at], 3);
+            }
+            int darker = 0;
+            for (size_t i = 0; i < spot.size(); i += 4) darker += spot[i] + 1 < dark[i];
+            EXPECT_LE(darker, 200) << "only on the marks' outline";
+            EXPECT_EQ(Render.NumberOfLights, 1);
+        }
+        l.Kind = 0;
+        l.Position = vsub(light, carrier->Coo);
+        carrier->Rot = vmake(0, 0, 0);
+    }
     // Additively: nothing darker, but on the marks' outline, where the depths the pass wrote for
     // the mirrored world objects meet those of the objects before the mirror.
     auto outline = [&](size_t i) {
