@@ -187,6 +187,40 @@ TEST_F(Dynamic, TheDriverGathersTheLightsThatMatter) {
         o->Status2 = 2;
         o->NoDynamicLights = 0;
     }
+    // A clone of the carrier carries its lights where it stands, while clones are lit.
+    z->resetClones();
+    z->resetClone(0);
+    InfoClone& clone = z->Clones[0];
+    clone.WO = (int16_t)left;
+    clone.Type = 2;
+    clone.Position = vmake(6.0f, -1.5f, 6.0f);
+    clone.Scale = vmake(1, 1, 1);
+    clone.TagDirty = 1;
+    z->NbClones = 1;
+    for (unsigned char lit : {0, 1}) {
+        SCOPED_TRACE((int)lit);
+        z->CloneLighting = lit;
+        calls.clear();
+        Frame(false, nullptr, nullptr);
+        ASSERT_EQ(calls.size(), lit ? 2u : 1u);
+        if (lit) {
+            EXPECT_EQ(calls[1].light, 2);
+            EXPECT_EQ(calls[1].shadowing, -1);
+            EXPECT_LT(vdist2(Render.Lights[2].Position, vadd(clone.Position, l.Position)), 1e-4f);
+        }
+    }
+    z->CloneLighting = 0;
+    z->resetClones();
+    z->NbClones = 0;
+    // Farther from the eye than the shadow distance: drawn, without shadows.
+    const float shadowDistance = z->ZFarShadows;
+    z->ZFarShadows = 5.0f;
+    Frame(true, nullptr, nullptr);
+    EXPECT_EQ(DRAWDYNAMICLIGHTS_NB, 1);
+    EXPECT_EQ(DRAWDYNAMICLIGHTSSHADOWS_NB, 0);
+    z->ZFarShadows = shadowDistance;
+    Frame(true, nullptr, nullptr);
+    EXPECT_EQ(DRAWDYNAMICLIGHTSSHADOWS_NB, 1);
     // 1,100 carried lights, with 1,000 device lights in use: the driver gathers the 24 left.
     const int first = 1000;
     for (int k = 0; k < 550; k++) {
@@ -476,4 +510,54 @@ TEST_F(Dynamic, TheScriptsShadowStagesLeaveTheirShadowsForItsLitPass) {
     }
     z->DynamicShadowMode = 0;
     for (int t = 50047; t < 50059; t++) Render.cleanRenderTexture(t - SURFACE_SECONDARY);
+}
+
+// The added objects a pass lights: the frame's box 8 units below a light of attenuation 1 and
+// range 12 is marked (within 0.8 x 12 of its radius), but the point and spot passes light it only
+// within `LightDrawThreshold` / 1 of its radius, the projecting spot within the whole range.
+TEST_F(Dynamic, APassLightsTheAddedObjectsWithinItsReach) {
+    z->full_shaders_init();
+    unsigned char* red = static_cast<unsigned char*>(std::malloc(4 * 4 * 4));
+    for (int i = 0; i < 16; i++) red[4 * i] = 255, red[4 * i + 1] = red[4 * i + 2] = 0, red[4 * i + 3] = 255;
+    z->UploadTexture(1, red, 4, 4);
+    const CVector centre = vscale(vadd(BOX_LO, BOX_HI), 0.5f), at = vsub(centre, vmake(0, 8, 0)), down{0, 1, 0};
+    const CVector top{0, BOX_LO.y, 0};
+    const float threshold = z->LightDrawThreshold;
+    std::vector<unsigned char> ambient;
+    Frame(false, &ambient, nullptr, false);
+    const CVector4 q = Render.Project(top);
+    const size_t pixel = (size_t)(H - 1 - (int)q.y) * W + (size_t)q.x;
+    struct Case {
+        const char* what;
+        float threshold;
+        std::function<void()> draw;
+        bool lit;
+    };
+    const Case cases[] = {
+        {"a point light", 4.9f, [&] { z->DrawDynamicLight(1, 0); }, false},
+        {"a spot", 4.9f, [&] { z->DrawSpotLight(1, down, 0); }, false},
+        {"a projecting spot", 4.9f, [&] { z->DrawSpotLightMap(1, down, 0, 1); }, true},
+        {"a point light of a longer threshold", 20.0f, [&] { z->DrawDynamicLight(1, 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        z->LightDrawThreshold = c.threshold;
+        std::vector<unsigned char> lit;
+        float radius = 0;
+        Pass(false, &lit, nullptr, true, true, [&] {
+            Render.SetLightPoint(1, at, 1, 1, 1, 1.0f, 12);
+            Render.NumberOfLights = 2;
+            radius = z->AddedObjects[box]->Radius;
+            c.draw();
+            Render.NumberOfLights = 1;
+        });
+        ASSERT_LT(radius + 4.9f, 8.0f);
+        EXPECT_EQ(z->AddedFrame[(size_t)box].DrawMark, 1);
+        if (c.lit) {
+            EXPECT_GT(lit[4 * pixel], ambient[4 * pixel] + 20);
+        } else {
+            EXPECT_NEAR(lit[4 * pixel], ambient[4 * pixel], 2);
+        }
+    }
+    z->LightDrawThreshold = threshold;
 }

@@ -7,6 +7,11 @@
 #include "scene/secondary.h"
 #include "scene/tests/framescene.h"
 #include "scene/zor.h"
+// The script reader names a member TEST, which is gtest's macro here.
+#pragma push_macro("TEST")
+#undef TEST
+#include "script/fonction.h"
+#pragma pop_macro("TEST")
 
 #include <cmath>
 #include <cstdlib>
@@ -168,4 +173,80 @@ TEST_F(SecondaryFrame, ItsFixedLightsAddOnePassEach) {
             EXPECT_FLOAT_EQ(Render.Lights[1].Position.x, 8.0f);  // the last one lent
         }
     }
+}
+
+namespace {
+
+struct Seen {
+    int light, actual;
+    CVector at;
+};
+std::vector<Seen> seen;
+ZOR* drawing = nullptr;
+int RecordLight(Variable*) {
+    const int n = drawing->PreShaderLightIndex;
+    seen.push_back({n, globalActualLight, Render.Lights[n].Position});
+    return 0;
+}
+
+}  // namespace
+
+// The light carried by the secondary scene's box: gathered by the dynamic lighting driver where
+// the record places the box, while the record's lights are on, when the box is shown or its
+// lights are forced; its hooks see the pass of a secondary light. A pass gives the secondary scene
+// the scene's own shadow mode.
+TEST_F(SecondaryFrame, ItsCarriedLightsAreDrawnAsSecondaryLights) {
+    Fonction before, after;
+    for (Fonction* f : {&before, &after}) {
+        f->builtinKind = 1;
+        f->intEntry = RecordLight;
+    }
+    drawing = z.get();
+    z->PreShaderDynamic = &before;
+    z->AfterShaderDynamic = &after;
+    CObject3D* o = S->AddedObjects[added];
+    CObjectLight& l = o->ObjectLights[0];
+    l.Position = vmake(0, -2.0f, 0);  // above the box, in its space
+    l.Color = CRGBA{1, 1, 1, 1};
+    l.Attenuation = 0.05f;
+    l.Range = 30.0f;
+    const CVector placed = Placed(vadd(o->Coo, l.Position));
+    struct Case {
+        const char* what;
+        unsigned char lights, forced, shown;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"the record's lights on", 1, 0, 1, true},
+        {"the record's lights off", 0, 0, 1, false},
+        {"the box hidden", 1, 0, 0, false},
+        {"the box hidden, its lights forced", 1, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        record.Lights = c.lights;
+        record.DynamicLights = c.forced;
+        S->Frames();
+        S->AddedShown[(size_t)added] = c.shown;
+        seen.clear();
+        globalActualLight = 7;
+        S->DynamicShadowMode = 2;
+        Pass(false, nullptr, nullptr, true, true, [&] { z->DrawDynamicLighting(false); });
+        EXPECT_EQ(Render.NumberOfLights, 1);
+        if (!c.drawn) {
+            EXPECT_TRUE(seen.empty());
+            EXPECT_EQ(S->DynamicShadowMode, 2);
+            continue;
+        }
+        EXPECT_EQ(S->DynamicShadowMode, z->DynamicShadowMode);
+        ASSERT_EQ(seen.size(), 2u);
+        for (const Seen& k : seen) {
+            EXPECT_EQ(k.light, 1);
+            EXPECT_EQ(k.actual, 3);
+            EXPECT_LT(vdist2(k.at, placed), 1e-6f);
+        }
+    }
+    S->AddedShown[(size_t)added] = 1;
+    S->DynamicShadowMode = 0;
+    z->PreShaderDynamic = z->AfterShaderDynamic = nullptr;
 }
