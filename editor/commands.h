@@ -27,6 +27,9 @@ struct CommandRow {
 // point clouds and scans, the splat reconstructions from camera markers and the markers' depth
 // alpha (editor/pointcloudcommands.cpp).
 const CommandRow* PointCloudCommands(int& count);
+// Points the splat commands reconstruct from at most (2^21): larger clouds are thinned to it, and
+// the packed splats cut clouds of up to four times as many less one into quarters; tests lower it.
+extern int SPLAT_COMMAND_POINTS;
 // The per-object texture tools: island repacking, colour-class cutting, impostors, box pastes,
 // mappings by same elements (editor/texturetoolcommands.cpp).
 const CommandRow* TextureToolCommands(int& count);

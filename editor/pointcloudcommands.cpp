@@ -44,6 +44,8 @@
 #include <cfloat>
 #include <cmath>
 
+int SPLAT_COMMAND_POINTS = 2097152;
+
 namespace {
 
 constexpr int KEY_LEFT_SHIFT = 329;
@@ -576,7 +578,6 @@ void splats(int id, int)
 }
 
 // ------------------------------------------------------------------ splats from camera markers
-constexpr int PACKED_QUARTERS_POINTS = 8388607;  // the packed splats' limit (in four quarters)
 
 // Stores o as a new added object, made the current (and previous) one, in added-object mode; its
 // index, or -1 when the list is full (o released).
@@ -631,8 +632,8 @@ bool cloudTaken(int c, CObject3D* made)
 }
 
 // "Convert Point Cloud to Splats" (16684), "... to Scaled Splats" (16741) and the same with the
-// background wall (16703, 16742): the current world cloud (thinned to 2^21 points) turned into a
-// new added splat object, the wall around it from a copy as a further one.
+// background wall (16703, 16742): the current world cloud (thinned to SPLAT_COMMAND_POINTS) turned
+// into a new added splat object, the wall around it from a copy as a further one.
 void splatsFromMarkers(int id, int)
 {
     const int c = splatCloud();
@@ -659,13 +660,14 @@ void splatsFromMarkers(int id, int)
 }
 
 // "Convert Point Cloud to Packed Texture Splats": the packed driver on the current world cloud,
-// in four quarters (by x-z quadrant) from 2^21 points on; refused above 8,388,607.
+// in four quarters (by x-z quadrant) from SPLAT_COMMAND_POINTS on; refused above four times as
+// many less one.
 void packedSplats(int, int)
 {
     const int c = splatCloud();
     if (c < 0) return;
     CObject3D* cloud = Scene.WorldObjects[c];
-    if (cloud->nVertices > PACKED_QUARTERS_POINTS) {
+    if ((long long)cloud->nVertices > 4LL * SPLAT_COMMAND_POINTS - 1) {
         POK_ERRORMESSAGE("Too Many Vertices, must be < 4M");
         return;
     }
@@ -679,12 +681,14 @@ void packedSplats(int, int)
         SplitQuarterPointCloud(c, a, b, d);
         if (a >= 0) {
             // The quarters leave the world list from the highest slot down (a removal moves the
-            // later slots); a quarter the driver refuses stays.
+            // later slots); a quarter the driver refuses stays, unless it holds no point.
             int parts[4] = {c, a, b, d};
             std::sort(parts, parts + 4);
             for (int k = 3; k >= 0; k--) {
-                CObject3D* made = ModelizePointCloudSPLATS_PAK(Scene.WorldObjects[parts[k]]);
+                CObject3D* part = Scene.WorldObjects[parts[k]];
+                CObject3D* made = part->nVertices > 0 ? ModelizePointCloudSPLATS_PAK(part) : nullptr;
                 if (cloudTaken(parts[k], made)) addAdded(made);
+                else if (part->nVertices == 0) DeleteWorldbyNum(parts[k]);  // an empty quarter
             }
         }
     }

@@ -102,8 +102,6 @@ struct SPLATS_PARAMS {
 // Worker body over points [first, last) of the source.
 void SPLATS_thread(SPLATS_PARAMS* params);
 
-// Points the editor's splat commands reconstruct from at most (2^21); larger clouds are thinned.
-constexpr int SPLAT_COMMAND_POINTS = 2097152;
 // A cloud of more than `count` points reordered in slices along its longest axis
 // (CObject3D::ReorderY) and reduced to `count` of them, evenly spaced in that order (the point at
 // floor(k n / count) for k below count); its changed flag set. Uses the vertex tags. Smaller

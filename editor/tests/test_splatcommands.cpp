@@ -1,7 +1,8 @@
 // The splat commands run as the frame runs them (RunCommand(666, id, 0)) on a flat cloud under a
 // camera marker of the camera import: the refusals and silent ends, the cloud leaving the world
 // list for a new added splat object (with the background wall for two rows, packed for one),
-// refused clouds kept, the packed splats' point limit, and the depth alpha of the marker's picture.
+// refused clouds kept, large clouds thinned or cut in quarters, the packed splats' point limit,
+// and the depth alpha of the marker's picture.
 #include "core/framestate.h"
 #include "editor/commands.h"
 #include "editor/globals.h"
@@ -76,6 +77,7 @@ struct SplatRows : ::testing::Test {
             t.used = 0;
         }
         UploadTextureDeferred.store(-1);
+        SPLAT_COMMAND_POINTS = 2097152;
         Scene.RenderDevice = device;
         TOGGLE_ADDED = TOGGLE_SELECTION = 0;
         Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
@@ -223,20 +225,54 @@ TEST_F(SplatRows, RefusedCloudsStay)
         EXPECT_EQ(TOGGLE_ADDED, 0) << id;
         EXPECT_EQ(occvoxel, nullptr) << id;
     }
-    // The limit is read from the count alone: a cloud claiming one point more than it, for the
-    // time of the command.
-    CObject3D* cloud = Scene.WorldObjects[0];
-    const int n = cloud->nVertices;
-    for (int claimed : {8388608, 8388607 + 1000}) {
-        cloud->nVertices = claimed;
-        str_Attention[0] = 0;
-        tooltipmsgstr[0] = 0;
-        RunCommand(666, 16739, 0);
-        cloud->nVertices = n;
-        EXPECT_STREQ(str_Attention, "Too Many Vertices, must be < 4M");
-        EXPECT_STREQ(tooltipmsgstr, "");
-        EXPECT_EQ(Scene.WorldObjects[0], cloud);
+    // The packed splats take at most four times the command's points less one (8,388,607).
+    SPLAT_COMMAND_POINTS = 20;
+    Scene.CurrentWorldObject = World(FlatCloud());  // 81 points
+    str_Attention[0] = 0;
+    tooltipmsgstr[0] = 0;
+    RunCommand(666, 16739, 0);
+    EXPECT_STREQ(str_Attention, "Too Many Vertices, must be < 4M");
+    EXPECT_STREQ(tooltipmsgstr, "");
+    EXPECT_EQ(Scene.NbWorldObjects, 2);
+    EXPECT_EQ(Scene.NbAddedObjects, 1);
+}
+
+// Clouds of the command's points and more: thinned to them for the splats; cut in four quarters by
+// their x-z quadrant for the packed splats, each quarter a packed splat object of its own.
+TEST_F(SplatRows, LargeCloudsThinnedOrCutInQuarters)
+{
+    Marker();
+    SPLAT_COMMAND_POINTS = 40;
+    Scene.CurrentWorldObject = World(FlatCloud());  // 81 points
+    RunCommand(666, 16684, 0);
+    ASSERT_EQ(Scene.NbAddedObjects, 2);
+    EXPECT_EQ(Scene.AddedObjects[1]->nVertices, 5 * 40);
+    EXPECT_EQ(Scene.NbWorldObjects, 0);
+
+    // Points a little above and below the plane in turn, so that every quarter holds some.
+    CObject3D* cloud = FlatCloud();
+    for (int v = 0; v < cloud->nVertices; v++) cloud->Vertices[v].Stok.z = v % 2 ? 0.02f : -0.02f;
+    World(Box(vmake(5, 0, 0)));
+    TOGGLE_ADDED = 0;
+    Scene.CurrentWorldObject = World(cloud);
+    const int free = Scene.GetIndexTextureNotUsed();
+    tooltipmsgstr[0] = 0;
+    RunCommand(666, 16739, 0);
+    EXPECT_EQ(Scene.NbWorldObjects, 1);  // the box
+    ASSERT_EQ(Scene.NbAddedObjects, 2 + 4);
+    int quads = 0;
+    for (int k = 2; k < 6; k++) {
+        const CObject3D* s = Scene.AddedObjects[k];
+        EXPECT_STREQ(s->Name, "SPLATS");
+        ASSERT_GT(s->nFaces, 0) << k;
+        const int slot = s->Faces[0].nT;
+        EXPECT_GE(slot, free);
+        if (std::find(slots.begin(), slots.end(), slot) == slots.end()) slots.push_back(slot);
+        quads += s->nVertices / 5;
     }
+    EXPECT_EQ(quads, 81);
+    EXPECT_EQ(occvoxel, nullptr);
+    EXPECT_STREQ(tooltipmsgstr, "MODELIZE POINT CLOUD");
 }
 
 // The depth of the cloud behind each marker's picture goes into the picture's alpha (cleared to
