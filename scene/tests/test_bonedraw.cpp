@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -267,4 +268,55 @@ TEST_F(Boned, ClonesArePosedFromTheirKeysOrTheirPivots) {
     z->Clones[0].OnlyShadow = 1;
     EXPECT_EQ(Count(Alone([&] { z->ClonesDrawing(z.get()); })), 0);
     z->resetClones();
+}
+
+// The stencil volumes of a dynamic light's pass take a boned caster within 4 units of its radius
+// (or 6) of the light, whatever the light's range: a light up and aside of the turned box, just
+// within that distance, marks its shadow on the floor; just beyond it marks none.
+TEST_F(Boned, ADynamicLightsVolumesTakeTheBonedBoxWithinFourOfItsRadius) {
+    z->DaylightOn = z->LightsOn = 0;
+    Pass(false, nullptr, nullptr);
+    const CVector p = B()->Coo;
+    const float radius = B()->Radius;
+    ASSERT_GT(radius + 4.0f, 6.2f);  // the radius, not the fixed 6, decides
+    struct Case {
+        float beyond;  // the light's distance less the radius
+        float range;
+        bool marks;
+    };
+    const Case cases[] = {{3.8f, 1.0f, true}, {4.2f, 1.0f, false}, {4.2f, 30.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.beyond) + " " + std::to_string(c.range));
+        const float d = radius + c.beyond;
+        const CVector light = vadd(p, vmake(d * 0.7071068f, -d * 0.7071068f, 0));
+        std::vector<unsigned char> stencil;
+        Pass(false, nullptr, &stencil, true, true, [&] {
+            Render.SetLightPoint(1, light, 1, 1, 1, 0.05f, c.range);
+            Render.NumberOfLights = 2;
+            z->DrawDynamicLight(1, 1);
+            Render.NumberOfLights = 1;
+        });
+        int in = 0, marked = 0;
+        for (float x = -11.0f; x <= 11.0f; x += 0.1f)
+            for (float zz = -11.0f; zz <= 11.0f; zz += 0.1f) {
+                const CVector q{x, 0, zz};
+                const CVector m{0.3f, 0.3f, 0.3f};
+                if (!HitsBoned(q, light) || SegmentHitsBox(q, light, vsub(BOX_LO, m), vadd(BOX_HI, m))) continue;
+                if (SegmentHitsBox(q, EYE, vsub(BOX_LO, m), vadd(BOX_HI, m)) ||
+                    SegmentHitsBox(Local(q), Local(EYE), vsub(BONED_LO, m), vadd(BONED_HI, m)))
+                    continue;
+                const CVector4 s = Render.Project(q);
+                const int px = (int)std::floor(s.x), py = H - 1 - (int)std::floor(s.y);
+                if (px < 0 || py < 0 || px >= W || py >= H) continue;
+                in++;
+                marked += stencil[(size_t)py * W + px] != 0;
+            }
+        EXPECT_GT(in, 100);
+        if (c.marks) {
+            EXPECT_GE(marked, in - in / 20) << in;
+        } else {
+            EXPECT_EQ(marked, 0) << in;
+        }
+        EXPECT_EQ(Render.NumberOfLights, 1);
+    }
 }
