@@ -29,6 +29,14 @@ void READ_LBM(const char* path, IMAGE_DATAS* image, int)
 {
     FILE* f = fopen(path, "rb");
     if (!f) return;
+    // An interleaved-bitplane body (FORM type ILBM) would be read as index bytes: a picture of
+    // noise. Only the chunky PBM form, one index byte per pixel, is read.
+    unsigned char form[12] = {0};
+    if (fread(form, 1, 12, f) == 12 && !memcmp(form, "FORM", 4) && !memcmp(form + 8, "ILBM", 4)) {
+        fclose(f);
+        IMAGE_Refuse(IMAGE_UNSUPPORTED, "LBM of interleaved bit planes (ILBM); only one index byte per pixel (PBM) is read");
+        return;
+    }
     unsigned char bmhd[12] = {0}, cmap[768];
     memset(cmap, 0, sizeof cmap);
     long body = -1, end = -1;

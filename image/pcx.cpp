@@ -11,13 +11,14 @@ void READ_PCX(const char* path, IMAGE_DATAS* image, int)
 {
     std::vector<unsigned char> file;
     if (!readFileBytes(path, file)) return;
-    if (file.size() < 128 + 768) { IMAGE_Refuse(IMAGE_DAMAGED, "PCX shorter than its header and palette"); return; }
     const unsigned char* p = file.data();
-    // One plane of 8-bit indices only: other layouts would be read as garbage.
-    if (p[1] != 5 || p[3] != 8 || p[65] != 1) {
+    // One plane of 8-bit indices only: other layouts would be read as garbage. Checked before the
+    // length, as a 16-colour file, holding its palette in the header, is shorter than 896 bytes.
+    if (file.size() >= 128 && (p[1] != 5 || p[3] != 8 || p[65] != 1)) {
         IMAGE_Refuse(IMAGE_UNSUPPORTED, "PCX version %d with %d bits in %d planes", p[1], p[3], p[65]);
         return;
     }
+    if (file.size() < 128 + 768) { IMAGE_Refuse(IMAGE_DAMAGED, "PCX shorter than its header and palette"); return; }
     const int w = (int16_t)(p[8] | p[9] << 8) - (int16_t)(p[4] | p[5] << 8) + 1;
     const int h = (int16_t)(p[10] | p[11] << 8) - (int16_t)(p[6] | p[7] << 8) + 1;
     if (w <= 0 || h <= 0) { IMAGE_Refuse(IMAGE_DAMAGED, "PCX of %d x %d pixels", w, h); return; }

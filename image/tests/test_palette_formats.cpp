@@ -249,6 +249,23 @@ TEST(Lbm, MissingPartsLeaveRecordUntouched)
     expectRefused(READ_LBM, "lbm_case.lbm", "no-such-file.lbm", {noBody, huge});
 }
 
+// Layouts netpbm writes (ppmtoilbm's interleaved bit planes, ppmtopcx's 16 colours in four 1-bit
+// planes): said to be variants not read, leaving the record as it was. The ILBM was read once as
+// index bytes, a picture of noise taken for a success; the PCX was called damaged for being
+// shorter than a 256-colour palette.
+TEST(PaletteFormats, PlanarLayoutsOfOtherProgramsRefusedAsUnsupported)
+{
+    const std::pair<Reader, const char*> cases[] = {{READ_LBM, "lbm_ilbm.lbm"}, {READ_PCX, "pcx_planes.pcx"}};
+    for (const auto& c : cases) {
+        IMAGE_ClearReport();
+        unsigned char keep;
+        IMAGE_DATAS im{&keep, 7, 7, 0, 0};
+        c.first(fixture(c.second).c_str(), &im, 0);
+        EXPECT_EQ(im.data, &keep) << c.second;
+        EXPECT_EQ(IMAGE_LastReport().kind, IMAGE_UNSUPPORTED) << c.second << ": " << IMAGE_LastReport().text;
+    }
+}
+
 std::vector<unsigned char> pcx(int xmin, int xmax, int h, const std::vector<unsigned char>& data, int version = 5)
 {
     std::vector<unsigned char> f(128 + data.size(), 0);

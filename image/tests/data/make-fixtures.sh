@@ -308,3 +308,7 @@ for c in dxt1 dxt5 none; do
 done
 rm dds_src.rgba
 convert dds_dxt3.dds -depth 8 rgba:dds_dxt3.dds.rgba
+# Layouts netpbm writes that the palette readers refuse: an interleaved-bitplane ILBM and a
+# 16-colour PCX of four 1-bit planes with its palette in the header (both read as noise once).
+$IM rgba:ref_pal.rgba -alpha off ppm:- | ppmtoilbm > lbm_ilbm.lbm 2>/dev/null
+$IM rgba:ref_pal.rgba -alpha off -colors 12 ppm:- | ppmtopcx > pcx_planes.pcx 2>/dev/null
