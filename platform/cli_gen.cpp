@@ -335,10 +335,12 @@ int gen_probe(int argc, char** argv)
         std::fprintf(stderr, "kestomar gen probe: '%s' is not 'panorama'\n%s", argv[3], GEN_USAGE);
         return 2;
     }
-    // The layout from the image's sizes; the generators read the file again themselves.
+    // The layout from the image's sizes; the generators read the file again themselves. A file
+    // that is no image is named so (the PNG reader's substitute picture was measured instead).
     IMAGE_DATAS im{nullptr, 0, 0, 0, 0};
     int face = 0, layout = 0;
-    if (READ_IMAGE(argv[1], &im, 0) && im.data) layout = ProbeLayout(im.X, im.Y, &face);
+    if (!cli_read_image(argv[1], &im)) return 1;
+    layout = ProbeLayout(im.X, im.Y, &face);
     std::free(im.data);
     if (layout == 0) {
         std::fprintf(stderr, "Sizes not matching for Probe Image Load\n");

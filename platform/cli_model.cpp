@@ -16,7 +16,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -49,12 +51,22 @@ bool TreeHasKeys(CTree* t) {
     return false;
 }
 
+// The readers take a missing file or a folder for a model without a mesh: named here instead.
+bool ModelFileOpens(const char* command, const char* path) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) return true;
+    const bool folder = std::filesystem::is_directory(path, ec);
+    std::fprintf(stderr, "kestomar model %s: cannot read '%s'%s\n", command, path, folder ? ": it is a folder" : "");
+    return false;
+}
+
 int ModelInfo(const char* path) {
     const std::string ext = getExt(path);
     if (!ImportExtensionKnown(ext.c_str())) {
         std::fprintf(stderr, "kestomar model info: '%s': no model reader for %s\n", path, ExtensionWords(path, ext).c_str());
         return 1;
     }
+    if (!ModelFileOpens("info", path)) return 1;
     ModelPath = path;
     void (*shown)(const char*) = POK_INFO;
     POK_INFO = PrintMessage;
@@ -143,6 +155,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
                      ExtensionWords(in, inExt).c_str());
         return 1;
     }
+    if (!ModelFileOpens("convert", in)) return 1;
     // Textures go into the scene's slots through the render device, as in the editor.
     if (textures) {
         if (!OpenHeadlessWindow(64, 64)) {

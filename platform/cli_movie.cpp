@@ -77,8 +77,15 @@ static int cli_movie_info(const char* path) {
     int size = 0;
     unsigned char* data = cli_movie_read(path, &size);
     if (!data) return 1;
+    // The container opens with its mark ("MOVIE", or "PACK" and a zero byte for a video pack):
+    // any other file would print its bytes 5 to 8 as a frame count.
+    if (size < 9 || (std::memcmp(data, "MOVIE", 5) != 0 && std::memcmp(data, "PACK\0", 5) != 0)) {
+        free(data);
+        std::fprintf(stderr, "kestomar movie: '%s' is not a movie (it opens with neither MOVIE nor PACK)\n", path);
+        return 1;
+    }
     int32_t header = 0;
-    if (size >= 9) std::memcpy(&header, data + 5, 4);
+    std::memcpy(&header, data + 5, 4);
     int frames = MovieCountFrames(data, size);
     IMAGE_DATAS img;
     int w = 0, h = 0;

@@ -267,7 +267,16 @@ TEST(CliGen, ProbeFacesAreTheTilesOfTheCross)
     ASSERT_EQ(std::system("convert -size 10x10 xc:red probe_square.png 2>/dev/null"), 0);
     EXPECT_EQ(run({"gen", "probe", "probe_square.png", "none"}, &out, &err), 1);
     EXPECT_NE(err.find("Sizes not matching for Probe Image Load"), std::string::npos) << err;
-    EXPECT_EQ(run({"gen", "probe", "missing.png", "none"}, &out, &err), 1);
+    // A missing file or one that is no image is named as such, not as a picture of the wrong sizes.
+    std::FILE* f = std::fopen("probe_text.png", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a picture", f);
+    std::fclose(f);
+    for (const char* name : {"missing.png", "probe_text.png"}) {
+        EXPECT_EQ(run({"gen", "probe", name, "none"}, &out, &err), 1) << name;
+        EXPECT_EQ(err.find("Sizes not matching"), std::string::npos) << err;
+        EXPECT_NE(err.find(name), std::string::npos) << err;
+    }
     EXPECT_EQ(run({"gen", "probe", "probe_cross.png", "none", "cylinder"}, &out, &err), 2);
 }
 

@@ -45,10 +45,23 @@ TEST(CliModel, RefusedFiles) {
     EXPECT_EQ(run({"model", "info", empty}, &out, &err), 1);
     EXPECT_NE(err.find("Error: File invalid."), std::string::npos) << err;
     EXPECT_EQ(out, "");
-    // A file that gives no mesh (here a missing one) fails.
-    EXPECT_EQ(run({"model", "info", "model.Fbx"}, &out, &err), 1);
+    // A file that gives no mesh fails.
+    const std::string noMesh = Copy("/usr/share/assimp/models/invalid/empty.obj", "empty.obj");
+    EXPECT_EQ(run({"model", "info", noMesh}, &out, &err), 1);
     EXPECT_NE(err.find("the file gave no mesh"), std::string::npos) << err;
     EXPECT_EQ(out, "");
+    // A missing file and a folder are named as such (both were said to give no mesh).
+    std::filesystem::create_directories("folder.obj");
+    const std::pair<const char*, const char*> unreadable[] = {
+        {"model.Fbx", "cannot read 'model.Fbx'"}, {"folder.obj", "cannot read 'folder.obj': it is a folder"}};
+    for (const auto& c : unreadable)
+        for (const char* command : {"info", "convert"}) {
+            std::vector<std::string> args = {"model", command, c.first};
+            if (std::strcmp(command, "convert") == 0) args.push_back("out.rec");
+            EXPECT_EQ(run(args, &out, &err), 1) << c.first;
+            EXPECT_NE(err.find(c.second), std::string::npos) << err;
+            EXPECT_EQ(out, "");
+        }
     EXPECT_EQ(run({"model", "info", "notes.txt"}, &out, &err), 1);
     EXPECT_NE(err.find("no model reader for the extension TXT"), std::string::npos) << err;
     // A name without a dot has no extension, wherever the folders' names have dots.

@@ -60,6 +60,7 @@ TEST(CliMovie, Errors) {
         {{"movie", "make", "y.movie", "a.png", "damaged.png"}},  // the readers' substitutes were framed
         {{"movie", "make", "y.movie", "damaged.dds"}},
         {{"movie", "info", "missing.movie"}},
+        {{"movie", "info", "a.png"}},  // no movie mark: its bytes were printed as the frame count
         {{"movie", "frame", "m.movie", "x", "f.png"}},
         {{"movie", "frame", "m.movie", "0", "f.png", "0", "10"}},
         {{"movie", "frame", "m.movie", "0", "f.png", "10", "99999"}},
