@@ -199,11 +199,13 @@ int CMetaballs::Calculate()
         imax[a] += 3;
         n[a] = (long long)imax[a] - imin[a];
     }
-    const long long count = (n[0] + 1) * (n[1] + 1) * (n[2] + 1);
-    if (count > MAX_SAMPLES) {
+    // Sides reach 2e9 cells (huge radii, tiny cells): their product is taken in floating point,
+    // as it passes the 64-bit range.
+    if ((double)(n[0] + 1) * (double)(n[1] + 1) * (double)(n[2] + 1) > (double)MAX_SAMPLES) {
         emptyMesh();
         return nCells = 0;
     }
+    const long long count = (n[0] + 1) * (n[1] + 1) * (n[2] + 1);
     nCells = (int)(n[0] * n[1] * n[2]);
     samples.assign((size_t)count, UNMARKED);
     auto index = [&](long long a, long long b, long long c) { return (size_t)((c * (n[1] + 1) + b) * (n[0] + 1) + a); };

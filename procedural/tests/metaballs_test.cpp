@@ -151,6 +151,15 @@ GTEST_TEST(Metaballs, RefusedAndEmptyCases)
     EXPECT_EQ(m->Calculate(), 0);
     EXPECT_EQ(m->Object.nFaces, 0);
     delete m;  // built never: frees cleanly
+    // Sides of 2e9 cells, whose sample count passed 64 bits and came back small: refused as well
+    // (the count once went on to a vector of more than its largest size).
+    for (float cell : {1.0f, 1e-30f}) {
+        CMetaballs* big = newMetaballs(1.0f, cell);
+        ASSERT_TRUE(big->AddMetaball(CVector{0, 0, 0}, 1e30f));
+        EXPECT_EQ(big->Calculate(), 0) << cell;
+        EXPECT_EQ(big->Object.nFaces, 0);
+        delete big;
+    }
 }
 
 // Halfway between two equal balls the field has no gradient: Gradiant gives no direction
