@@ -166,6 +166,14 @@ int gen_volume(char** argv)
         std::fprintf(stderr, "kestomar gen volume: STEP must be above 0\n");
         return 1;
     }
+    // The grid's samples along a side, as the polygoniser counts them (checked before the file is
+    // read, which may be gigabytes).
+    const double side = std::trunc((float)(n - 2) / ls[1]) + 1.0;
+    if (side * side * side > (double)CVolum::MAX_SAMPLES) {
+        std::fprintf(stderr, "kestomar gen volume: a grid of STEP %g over %ld voxels is too large (%.0f samples a side)\n",
+                     ls[1], n, side);
+        return 1;
+    }
     FILE* f = std::fopen(path, "rb");
     if (!f) {
         std::fprintf(stderr, "kestomar gen volume: cannot read '%s'\n", path);

@@ -40,7 +40,11 @@ void CVolum::SetEquipotentielle(float l, float p)
 
 void CVolum::Init()
 {
-    const int o = step > 0.0f && n >= 3 ? (int)std::trunc((float)(n - 2) / step) : 0;
+    // A grid finer than MAX_SAMPLES samples is not made: a tiny step over a small volume asked for
+    // billions of them (gigabytes, or a count past what an int holds).
+    const float q = step > 0.0f && n >= 3 ? std::trunc((float)(n - 2) / step) : 0.0f;
+    const bool fits = q < 1e6f && ((double)q + 1) * ((double)q + 1) * ((double)q + 1) <= (double)MAX_SAMPLES;
+    const int o = fits ? (int)q : 0;
     for (int a = 0; a < 3; a++) {
         imin[a] = 0;
         imax[a] = o;

@@ -129,6 +129,10 @@ TEST(CliGen, BadInputAndWrongUsage)
         {{"gen", "volume", "small.raw", "2", "1", "1", "o.rec"}, 1},
         {{"gen", "volume", "missing.raw", "3", "1", "1", "o.rec"}, 1},
         {{"gen", "volume", "small.raw", "3", "1", "0", "o.rec"}, 1},
+        // grids of more samples than the polygoniser makes (once 4 GB of them, or out of memory)
+        {{"gen", "volume", "small.raw", "3", "1", "0.001", "o.rec"}, 1},
+        {{"gen", "volume", "small.raw", "3", "1", "1e-30", "o.rec"}, 1},
+        {{"gen", "metaballs", "1", "1", "o.rec", "ball", "0", "0", "0", "1e30"}, 1},
         {{"gen", "volume", "small.raw", "3", "1"}, 2},
         {{"gen", "nothing"}, 2},
     };

@@ -89,12 +89,14 @@ GTEST_TEST(Volum, SmallestGridAndBadInput)
     nrm.cross(CVector{c.x - a.x, c.y - a.y, c.z - a.z}, CVector{b.x - a.x, b.y - a.y, b.z - a.z});
     EXPECT_GT(nrm.x + nrm.y + nrm.z, 0.0f);
     v.Free();
-    // A step of 0 or below, n below 3, no voxels: an empty mesh.
+    // A step of 0 or below, n below 3, no voxels, a grid of more samples than are made (a step of
+    // 1/1000 over this volume asked for 4 GB of them, 1e-30 for a side past an int): an empty mesh.
     const struct {
         int n;
         float step;
         bool data;
-    } bad[] = {{3, 0.0f, true}, {3, -1.0f, true}, {2, 1.0f, true}, {0, 1.0f, true}, {3, 1.0f, false}};
+    } bad[] = {{3, 0.0f, true}, {3, -1.0f, true}, {2, 1.0f, true},    {0, 1.0f, true},
+               {3, 1.0f, false}, {3, 1e-3f, true}, {3, 1e-30f, true}};
     for (auto& b : bad) {
         CVolum w;
         w.SetVolum(b.data ? d.data() : nullptr, b.n);
