@@ -165,23 +165,29 @@ void faceNormals(const CFace *faces, int n, Pos pos, CVector *out, unsigned char
     for (; f < n; f++) made[f] = robustNormal(pos(faces[f].v0), pos(faces[f].v1), pos(faces[f].v2), out[f]);
 }
 
-// FaceNormalePrecalc over every face in order: each face's normal, added to its corners' normals
-// when it was made.
-void precalcAllFaces(CObject3D *o)
+// FaceNormalePrecalc over faces [first, end) in order: each face's normal, added to its corners'
+// normals when it was made; a block of faces at a time, whose normals stay in the caches.
+void precalcFaces(CObject3D *o, int first, int end)
 {
-    std::vector<CVector> fn((size_t)o->nFaces);
-    std::vector<unsigned char> made((size_t)o->nFaces);
+    constexpr int BLOCK = 64;
+    CVector fn[BLOCK];
+    unsigned char made[BLOCK];
     CVertex *V = o->Vertices;
-    faceNormals(o->Faces, o->nFaces, [V](int v) -> const CVector & { return V[v].Stok; }, fn.data(), made.data());
-    for (int f = 0; f < o->nFaces; f++) {
-        CFace &face = o->Faces[f];
-        face.Norm = fn[(size_t)f];
-        if (!made[(size_t)f]) continue;
-        vaccum(V[face.v0].Norm, face.Norm);
-        vaccum(V[face.v1].Norm, face.Norm);
-        vaccum(V[face.v2].Norm, face.Norm);
+    for (int b = first; b < end; b += BLOCK) {
+        const int n = std::min(BLOCK, end - b);
+        faceNormals(o->Faces + b, n, [V](int v) -> const CVector & { return V[v].Stok; }, fn, made);
+        for (int k = 0; k < n; k++) {
+            CFace &face = o->Faces[b + k];
+            face.Norm = fn[k];
+            if (!made[k]) continue;
+            vaccum(V[face.v0].Norm, face.Norm);
+            vaccum(V[face.v1].Norm, face.Norm);
+            vaccum(V[face.v2].Norm, face.Norm);
+        }
     }
 }
+
+void precalcAllFaces(CObject3D *o) { precalcFaces(o, 0, o->nFaces); }
 
 inline bool coincides(const CVertex &w, int32_t kw, const CVertex &c, int32_t kc)
 {
@@ -415,6 +421,10 @@ void keyNormalsBasic(CObject3D *o)
 } // namespace
 
 // ------------------------------------------------------------------------ face routines
+
+void FaceNormalePrecalcRange(CObject3D *obj, int first, int end) { precalcFaces(obj, std::max(first, 0), std::min(end, obj->nFaces)); }
+
+void NormaliseVertexNormals(CObject3D *obj) { normaliseAll(obj); }
 
 void FaceNormalePrecalc(CFace *face, CObject3D *obj)
 {

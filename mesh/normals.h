@@ -11,6 +11,12 @@ class CObject3D;
 // Robust unit normal (first corner whose edges are long enough and not parallel) into Norm,
 // (0, 0, 0) for a degenerate face; the unit normal is added to Norm of the three corners.
 void FaceNormalePrecalc(CFace *face, CObject3D *obj);
+// FaceNormalePrecalc of faces [first, end) in order, four at a time where they allow (the same
+// results bit for bit).
+void FaceNormalePrecalcRange(CObject3D *obj, int first, int end);
+// Every vertex normal divided by its length, (0, 0, 0) kept: CalculateNormals(-1) of an object
+// without morph keys is the normals set to 0, FaceNormalePrecalcRange over every face, then this.
+void NormaliseVertexNormals(CObject3D *obj);
 // The same, adding only to corners whose tag is 0.
 void FaceNormalePrecalcTag(CFace *face, CObject3D *obj);
 // Unit (v2 - v0) x (v1 - v0) from Stok into Norm; corners untouched.

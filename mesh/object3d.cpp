@@ -103,9 +103,9 @@ CObject3D& CObject3D::operator=(const CObject3D& o) {
     return *this;
 }
 
-// Allocation shared by Init, Init2, read and Duplicate2: fresh arrays with only the fields the
-// allocation clears (vertex group; face ref and visited).
-static bool allocate_arrays(CObject3D* o, int nv, int nf, bool clear_nt) {
+// Allocation shared by Init, Init2, InitUncleared, read and Duplicate2: fresh arrays with only the
+// fields the allocation clears (vertex group; face ref and visited), none when `clear` is false.
+static bool allocate_arrays(CObject3D* o, int nv, int nf, bool clear_nt, bool clear = true) {
     o->Vertices = nullptr;
     o->Faces = nullptr;
     o->nVertices = 0;
@@ -113,11 +113,12 @@ static bool allocate_arrays(CObject3D* o, int nv, int nf, bool clear_nt) {
     if (nv < 1 || nf < 0) return false;
     o->Vertices = new CVertex[nv];
     AdviseLargeArray(o->Vertices, sizeof(CVertex) * (size_t)nv);
-    for (int i = 0; i < nv; i++) o->Vertices[i].group = 0;
+    if (clear)
+        for (int i = 0; i < nv; i++) o->Vertices[i].group = 0;
     if (nf >= 1) {
         o->Faces = new CFace[nf];
         AdviseLargeArray(o->Faces, sizeof(CFace) * (size_t)nf);
-        for (int i = 0; i < nf; i++) {
+        for (int i = 0; i < nf && clear; i++) {
             o->Faces[i].ref = 0;
             o->Faces[i].visited = 0;
             if (clear_nt) o->Faces[i].nT = 0;
@@ -130,6 +131,12 @@ static bool allocate_arrays(CObject3D* o, int nv, int nf, bool clear_nt) {
 
 int CObject3D::Init(int nv, int nf) {
     if (!allocate_arrays(this, nv, nf, false)) return 0;
+    Status = 0;
+    return 1;
+}
+
+int CObject3D::InitUncleared(int nv, int nf) {
+    if (!allocate_arrays(this, nv, nf, false, false)) return 0;
     Status = 0;
     return 1;
 }

@@ -371,6 +371,9 @@ public:
     CObject3D& operator=(const CObject3D& o);
     int Init(int nv, int nf);
     int Init2(int nv, int nf, int n);
+    // Init for a caller that writes every vertex and face record whole before any is read: the
+    // arrays are left as allocated (no clearing pass over memory the caller fills anyway).
+    int InitUncleared(int nv, int nf);
     void Free();
     CObject3D* Duplicate2();
     CObject3D Duplicate();

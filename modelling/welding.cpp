@@ -2,6 +2,7 @@
 
 #include "collision/bspvolumic.h"
 #include "core/maths.h"
+#include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/reorder.h"
@@ -263,10 +264,17 @@ struct Groups {
         const int nv = o->nVertices;
         P.resize((size_t)nv);
         of.assign((size_t)nv, -1);
-        // Group ids by hash of the bits, at most three quarters full: a slot holds the hash's
-        // high half (which also gives the slot) above the id + 1, 0 when empty, so that probes
-        // mostly pass other groups without reading them.
-        std::vector<uint64_t> table(1024, 0);
+        // Room for a group per vertex, reserved (untouched room costs no memory), so that the
+        // arrays never move while they grow.
+        reps.reserve((size_t)nv);
+        start.reserve((size_t)nv);
+        // Group ids by hash of the bits, at most half full (short probes): a slot holds the
+        // hash's high half (which also gives the slot) above the id + 1, 0 when empty, so that
+        // probes mostly pass other groups without reading them. Sized first for a group per four
+        // vertices (a face soup has about one per six), doubled when that is passed.
+        size_t slots = 1024;
+        while (slots < (size_t)nv / 2) slots *= 2;
+        std::vector<uint64_t> table(slots, 0);
         auto bitsOf = [](float f) {
             uint32_t u;
             std::memcpy(&u, &f, 4);
@@ -314,7 +322,7 @@ struct Groups {
                 start.push_back(0);  // the counts, until ranked
                 if (!apart) {
                     table[h] = (hash >> 32) << 32 | (uint32_t)(g + 1);
-                    if (reps.size() * 4 > table.size() * 3) {
+                    if (reps.size() * 2 > table.size()) {
                         std::vector<uint64_t> old;
                         old.swap(table);
                         table.assign(old.size() * 2, 0);
@@ -359,12 +367,35 @@ struct Groups {
     }
 };
 
-// Steps 1 to 5 of the weld on the sorted view: which vertices may be merged, and the merge table
-// (the surviving vertex each merged vertex points at, -1 for a survivor), in sorted positions.
-// window is the factor of the fullest slice (2 for the core weld, 4 for the snapping one); the
-// mapping test is skipped when withMapping is false. g: the groups, ranked.
-std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, float a, float b,
-                            int window, bool withMapping)
+// Which vertices (by sorted position) the weld may merge: every one when no face is selected
+// (tag2), else the corners of the selected faces. When `ranks` is given it receives each input
+// face's corners as sorted positions (an index out of range as it is): the pass reads the corners
+// and the selection mark, which share their cache lines with the next face's corners, once.
+std::vector<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks)
+{
+    const int nv = o->nVertices;
+    std::vector<char> may((size_t)nv, 0);
+    bool anySelected = false;
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        if (!ranks && f.tag2 == 0) continue;
+        const int c[3] = {s.rank(f.v0, nv), s.rank(f.v1, nv), s.rank(f.v2, nv)};
+        if (ranks) std::memcpy(ranks + (size_t)j * 3, c, sizeof c);
+        if (f.tag2 == 0) continue;
+        anySelected = true;
+        for (int r : c)
+            if (r >= 0 && r < nv) may[(size_t)r] = 1;
+    }
+    if (!anySelected) std::fill(may.begin(), may.end(), 1);
+    return may;
+}
+
+// Steps 1 to 5 of the weld on the sorted view: the merge table (the surviving vertex each merged
+// vertex points at, -1 for a survivor), in sorted positions, of the vertices `may` allows
+// (mayMerge). window is the factor of the fullest slice (2 for the core weld, 4 for the snapping
+// one); the mapping test is skipped when withMapping is false. g: the groups, ranked.
+std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, std::vector<char> may, float a,
+                            float b, int window, bool withMapping)
 {
     const int nv = o->nVertices;
     const int w = std::min(s.w, nv);
@@ -373,18 +404,6 @@ std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const Group
     const float b2 = b < 0.0f ? 1000000.0f : b * b;
     // No distance lies below a bound that is not above 0.
     if (!(a2 > 0.0f) || (withMapping && !(b2 > 0.0f))) return first;
-    bool anySelected = false;
-    for (int j = 0; j < o->nFaces && !anySelected; j++) anySelected = o->Faces[j].tag2 != 0;
-    std::vector<char> may((size_t)nv, anySelected ? 0 : 1);
-    if (anySelected)
-        for (int j = 0; j < o->nFaces; j++) {
-            const CFace& f = o->Faces[j];
-            if (f.tag2 == 0) continue;
-            for (int v : {f.v0, f.v1, f.v2}) {
-                const int r = s.rank(v, nv);
-                if (r >= 0 && r < nv) may[(size_t)r] = 1;
-            }
-        }
     // A vertex outside the groups (a position that is not finite) passes no test: it stays.
     for (int i = 0; i < nv; i++)
         if (g.of[(size_t)i] < 0) may[(size_t)s.rank(i, nv)] = 0;
@@ -484,13 +503,19 @@ CObject3D* newZeroed(int nv, int nf)
     return r;
 }
 
+// The object values a weld carries from its source.
+void carryObjectValues(CObject3D* r, CObject3D* o)
+{
+    CarryRebuildSettings(r, o, CARRY_ALL);
+    CopyObjectName(r, o);
+    r->KeyNames = CopyKeyNames(o);
+}
+
 // Step 9 (the vertex pointers set): normals and the carried object values.
 void finishWeld(CObject3D* r, CObject3D* o)
 {
     r->CalculateNormals(-1);
-    CarryRebuildSettings(r, o, CARRY_ALL);
-    CopyObjectName(r, o);
-    r->KeyNames = CopyKeyNames(o);
+    carryObjectValues(r, o);
 }
 
 void clearFaceMarks(CObject3D* o)
@@ -558,7 +583,9 @@ CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode)
     g.rank(s);
     // The merge table becomes the new indices in place, in sorted positions: survivors in order,
     // a merged vertex its survivor's (which comes earlier, so its entry is already an index).
-    std::vector<int> index = mergeTable(o, s, g, a, b, 2, true);
+    // Each input face's corners by sorted position, then (below) its new corners.
+    std::vector<int> tri((size_t)nf0 * 3);
+    std::vector<int> index = mergeTable(o, s, g, mayMerge(o, s, tri.data()), a, b, 2, true);
     g = Groups();
     std::vector<int> survivors;  // the survivors' input vertices, in order
     for (int l = 0; l < nv; l++) {
@@ -572,13 +599,10 @@ CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode)
     }
     const int kept = (int)survivors.size();
     // Each input face's new corners (-1 first when it collapses).
-    std::vector<int> tri((size_t)nf0 * 3);
     int nf = 0;
     for (int j = 0; j < nf0; j++) {
-        const CFace& f = o->Faces[j];
         int* t = &tri[(size_t)j * 3];
-        const int c[3] = {s.rank(f.v0, nv), s.rank(f.v1, nv), s.rank(f.v2, nv)};
-        for (int k = 0; k < 3; k++) t[k] = c[k] < 0 || c[k] >= nv ? -1 : index[(size_t)c[k]];
+        for (int k = 0; k < 3; k++) t[k] = t[k] < 0 || t[k] >= nv ? -1 : index[(size_t)t[k]];
         if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) t[0] = -1;
         else nf++;
     }
@@ -587,8 +611,11 @@ CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode)
     // The records, each written once in the result's order: survivors by sorted position, faces
     // in the sorted face order.
     CObject3D* r = new CObject3D;
-    r->Init(kept, nf);
+    r->InitUncleared(kept, nf);
     const int nk = std::min(o->nKeys, 1024);
+    // Without morph keys the normals are made as the faces are written (CalculateNormals(-1)'s
+    // steps, in its order), while each face's corners are at hand.
+    const bool normalsHere = nk == 0;
     for (int k = 0; k < nk; k++) r->Keys[k] = new float[(size_t)kept * 6];
     r->nKeys = nk;
     // The records read in sorted order lie apart: each is fetched some records ahead.
@@ -600,6 +627,7 @@ CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode)
         if (at + AHEAD < kept) fetch(&o->Vertices[survivors[(size_t)(at + AHEAD)]], sizeof(CVertex));
         const int i = survivors[(size_t)at];
         r->Vertices[at] = o->Vertices[i];
+        if (normalsHere) r->Vertices[at].Norm.Init(0, 0, 0);
         for (int k = 0; k < nk; k++) {
             if (o->Keys[k]) std::memcpy(r->Keys[k] + (size_t)at * 6, o->Keys[k] + (size_t)i * 6, sizeof(float) * 6);
             else std::memset(r->Keys[k] + (size_t)at * 6, 0, sizeof(float) * 6);
@@ -607,7 +635,14 @@ CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode)
     }
     CFace zero;
     std::memset(static_cast<void*>(&zero), 0, sizeof zero);
+    // Normals a block of written faces at a time, while the block is in the caches.
+    const int NORMAL_BLOCK = 256;
+    int normalsDone = 0;
     for (int j = 0, at = 0; j < nf0; j++) {
+        if (normalsHere && at - normalsDone >= NORMAL_BLOCK) {
+            FaceNormalePrecalcRange(r, normalsDone, at);
+            normalsDone = at;
+        }
         if (j + AHEAD < nf0) {
             const int ahead = s.face(j + AHEAD);
             fetch(&o->Faces[ahead], sizeof(CFace));
@@ -628,7 +663,13 @@ CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode)
         d.coef = s.coef(f, fi);
         if (mode == 0) d.nL = j;
     }
-    finishWeld(r, o);
+    if (normalsHere) FaceNormalePrecalcRange(r, normalsDone, nf);
+    if (normalsHere) {
+        NormaliseVertexNormals(r);
+        carryObjectValues(r, o);
+    } else {
+        finishWeld(r, o);
+    }
     return r;
 }
 
@@ -674,7 +715,7 @@ CObject3D* zConvertLinear(CObject3D* o, float a, float /*b*/)
     Groups g(o, false, P);
     const SortedView s(P, o);
     g.rank(s);
-    const std::vector<int> rep = mergeTable(o, s, g, a, 0.0f, 4, false);
+    const std::vector<int> rep = mergeTable(o, s, g, mayMerge(o, s, nullptr), a, 0.0f, 4, false);
     auto corners = [&](int j, int c[3]) {
         const CFace& f = o->Faces[s.face(j)];
         c[0] = s.rank(f.v0, nv);
