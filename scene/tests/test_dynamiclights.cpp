@@ -14,6 +14,7 @@
 #include "script/fonction.h"
 #pragma pop_macro("TEST")
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -560,4 +561,45 @@ TEST_F(Dynamic, APassLightsTheAddedObjectsWithinItsReach) {
         }
     }
     z->LightDrawThreshold = threshold;
+}
+
+// The order a pass draws the added objects in: the first layer in index order, the middle one
+// farthest from the eye first, the last layer in index order; the quick passes of mirror views the
+// same.
+TEST_F(Dynamic, APassDrawsTheLayersInTheirOrder) {
+    const CVector at[] = {{4, -1, 8}, {-4, -1, -8}, {8, -1, 8}, {0, -1, 9}, {-8, -1, 0}};
+    const int16_t layers[] = {1, 0, -1, 0, -1};
+    std::vector<int> added;
+    for (int k = 0; k < 5; k++) {
+        CObject3D* o = new CObject3D;
+        o->Cube(1, 1, 1);
+        o->Coo = at[k];
+        o->DrawOrder = layers[k];
+        added.push_back(AddAdded(*z, o));
+    }
+    // The middle layer: the two boxes of the fixture and two of these, farthest first.
+    std::vector<std::pair<float, int>> middle;
+    for (int i = 0; i < z->NbAddedObjects; i++)
+        if (z->AddedObjects[i]->DrawOrder == 0) middle.push_back({std::sqrt(vdist2(z->AddedObjects[i]->Coo, EYE)), i});
+    std::sort(middle.begin(), middle.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    std::vector<int> expected = {added[2], added[4]};
+    for (auto& m : middle) expected.push_back(m.second);
+    expected.push_back(added[0]);
+    auto order = [&] {
+        std::vector<int> v;
+        for (const sort_value& s : z->AddedSortList) v.push_back(s.index);
+        return v;
+    };
+    Pass(false, nullptr, nullptr, true, true, [&] {
+        Render.SetLightPoint(1, LIGHT_AT, 1, 1, 1, 0.05f, 30);
+        Render.NumberOfLights = 2;
+        z->DrawDynamicLight(1, 0);
+        EXPECT_EQ(order(), expected);
+        z->AddedSortList.clear();
+        CMatrix M;
+        M.Id();
+        z->DrawQuickDynamicLight(1, M, 0, 0);
+        EXPECT_EQ(order(), expected);
+        Render.NumberOfLights = 1;
+    });
 }
