@@ -53,7 +53,7 @@ struct FlowState {
     Fonction* f;
     int32_t marked;
     bool intValue;
-    int32_t resume;  // while a call runs in place: the instruction after it
+    const ByteCodeInstruction* resume;  // while a call runs in place: the call's instruction
     int32_t slots[FLOW_MAX_FIXED];
 };
 
@@ -65,9 +65,7 @@ constexpr int FEW_CELLS = 16;
 // bookkeeping, the caller's cells in use, a few of each kind).
 struct FlowCallFrame {
     FlowCallSite* site;
-    void* args;
-    const char* savedFn;
-    int32_t savedLine;
+    Fonction::WalkExit exit;
     float floats[FEW_CELLS];
     int32_t ints[FEW_CELLS];
     unsigned char bytes[FEW_CELLS];
@@ -145,10 +143,7 @@ inline bool callBegin(FlowCallSite* s, FlowCallFrame* fr) {
     // the callee's walk up to its first statement
     SCRIPT_RUNTIME_ERROR_FN_CALLED.store(c->name, std::memory_order_relaxed);
     WalkNesting++;
-    Fonction::WalkExit exit = c->walkBegin(f->callArgs, s->line);
-    fr->args = exit.args;
-    fr->savedFn = exit.savedFn;
-    fr->savedLine = exit.savedLine;
+    fr->exit = c->walkBegin(f->callArgs, s->line);
     c->firstStatement();
     return true;
 }
@@ -159,11 +154,10 @@ inline void callEnd(FlowCallFrame* fr, int answer) {
     FlowCallSite* s = fr->site;
     Fonction* c = s->callee;
     Fonction* f = s->caller;
-    Fonction::WalkExit exit{fr->args, fr->savedFn, fr->savedLine};
     float vf = 0;
     int32_t vi = 0;
-    if (s->asFloat) vf = c->flowEnd<float>(exit, answer);
-    else vi = c->flowEnd<int>(exit, answer);
+    if (s->asFloat) vf = c->flowEnd<float>(fr->exit, answer);
+    else vi = c->flowEnd<int>(fr->exit, answer);
     if (s->recursive) {
         if (f->plainFrames && f->recursionDepth > 0) f->popValues();
         else f->POP();
@@ -675,7 +669,7 @@ next:
                     // the call in place: the callee's sequence next, with an activation of its own
                     Activation* a = activations.push();
                     if (callBegin(site, &a->call)) {
-                        flow->resume = (int32_t)(ip - code) + 1;
+                        flow->resume = ip;
                         flow = &a->state;
                         Fonction* c = site->callee;
                         flow->f = c;
@@ -759,7 +753,7 @@ answered:
     activations.pop();
     flow = &activations.top()->state;
     code = flow->f->flowProgram;
-    JUMP(flow->resume);
+    ip = flow->resume;
     goto next;
 #undef JUMP
 }
