@@ -98,12 +98,14 @@ int ZOR::LightShadowing(int n, const CLightAPI& light, bool directional, CVector
             for (int i = 0; i < S->NbWorldObjects && i < SCENE_OBJECTS; i++) {
                 CObject3D* o = S->WorldObjects[i];
                 if (!o || !S->WorldTrees[i] || !S->WorldShown[(size_t)i]) continue;
+                // The containers, a secondary scene's too, are this scene's world objects.
                 const int c = S->WorldFrame[(size_t)i].ContainerWO;
-                if (c >= 0 && c < S->NbWorldObjects && !S->WorldFrame[(size_t)c].FrameVisible) continue;
+                if (c >= 0 && c < NbWorldObjects && !WorldFrame[(size_t)c].FrameVisible) continue;
                 const CVector p = o->MatrixObj.Translation();
                 if (!NearCaster(o, p, L)) continue;
                 api->LoadWorldMatrix(o->MatrixObj);
-                S->WorldObjectTreeDrawing(n, i, c, p, 2, 0, this);
+                // Its volume is a shadow drawn: the script's lit pass is to keep out of it.
+                drawn = S->WorldObjectTreeDrawing(n, i, c, p, 2, 0, this) != 0 || drawn;
             }
         };
         EachSecondary(this, [&](SecondaryScene* s, ZOR* S) {

@@ -378,8 +378,9 @@ private:
             for (int i = 0; i < S->NbWorldObjects && i < SCENE_OBJECTS; i++) {
                 CObject3D* o = S->WorldObjects[i];
                 if (!o || !S->WorldTrees[i] || !S->WorldShown[(size_t)i]) continue;
+                // The containers, a secondary scene's too, are this scene's world objects.
                 const int c = S->WorldFrame[(size_t)i].ContainerWO;
-                if (c >= 0 && c < S->NbWorldObjects && !S->WorldFrame[(size_t)c].FrameVisible) continue;
+                if (c >= 0 && c < z->NbWorldObjects && !z->WorldFrame[(size_t)c].FrameVisible) continue;
                 if (ownScene && z->OnlyShadowsActive && o->OnlyShadow == 1) continue;
                 const CVector p = o->MatrixObj.Translation();
                 const float d = Distance(p, L.Position);

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 using namespace levels;
@@ -101,6 +102,23 @@ struct StencilFrame : SceneOnDevice {
         if (rgba) *rgba = gltest_read_rgba(0, 0, W, H);
         if (stencil) *stencil = gltest_read_stencil(0, 0, W, H);
         Render.END();
+    }
+    // The marks of the stencil read back over the floor points of a grid 0.1 apart that `take`
+    // names: how many points project onto the window, how many of them are marked.
+    template <class F>
+    std::pair<int, int> FloorMarks(const std::vector<unsigned char>& stencil, F&& take) {
+        int in = 0, marked = 0;
+        for (float x = -11.0f; x <= 11.0f; x += 0.1f)
+            for (float zz = -11.0f; zz <= 11.0f; zz += 0.1f) {
+                const CVector q{x, 0, zz};
+                if (!take(q)) continue;
+                const CVector4 s = Render.Project(q);
+                const int px = (int)std::floor(s.x), py = H - 1 - (int)std::floor(s.y);
+                if (px < 0 || py < 0 || px >= W || py >= H) continue;
+                in++;
+                marked += stencil[(size_t)py * W + px] != 0;
+            }
+        return {in, marked};
     }
     // Floor points of a grid, with the pixel each projects to, away from the shadow's outline
     // (margin) and not hidden by the box.

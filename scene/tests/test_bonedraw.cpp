@@ -296,21 +296,13 @@ TEST_F(Boned, ADynamicLightsVolumesTakeTheBonedBoxWithinFourOfItsRadius) {
             z->DrawDynamicLight(1, 1);
             Render.NumberOfLights = 1;
         });
-        int in = 0, marked = 0;
-        for (float x = -11.0f; x <= 11.0f; x += 0.1f)
-            for (float zz = -11.0f; zz <= 11.0f; zz += 0.1f) {
-                const CVector q{x, 0, zz};
-                const CVector m{0.3f, 0.3f, 0.3f};
-                if (!HitsBoned(q, light) || SegmentHitsBox(q, light, vsub(BOX_LO, m), vadd(BOX_HI, m))) continue;
-                if (SegmentHitsBox(q, EYE, vsub(BOX_LO, m), vadd(BOX_HI, m)) ||
-                    SegmentHitsBox(Local(q), Local(EYE), vsub(BONED_LO, m), vadd(BONED_HI, m)))
-                    continue;
-                const CVector4 s = Render.Project(q);
-                const int px = (int)std::floor(s.x), py = H - 1 - (int)std::floor(s.y);
-                if (px < 0 || py < 0 || px >= W || py >= H) continue;
-                in++;
-                marked += stencil[(size_t)py * W + px] != 0;
-            }
+        const CVector m{0.3f, 0.3f, 0.3f};
+        // In the boned box's shadow alone, seen from the eye past both boxes.
+        const auto [in, marked] = FloorMarks(stencil, [&](CVector q) {
+            return HitsBoned(q, light) && !SegmentHitsBox(q, light, vsub(BOX_LO, m), vadd(BOX_HI, m)) &&
+                   !SegmentHitsBox(q, EYE, vsub(BOX_LO, m), vadd(BOX_HI, m)) &&
+                   !SegmentHitsBox(Local(q), Local(EYE), vsub(BONED_LO, m), vadd(BONED_HI, m));
+        });
         EXPECT_GT(in, 100);
         if (c.marks) {
             EXPECT_GE(marked, in - in / 20) << in;

@@ -5,6 +5,7 @@
 #include "render/3d_api_base.h"
 #include "render/gl.h"
 #include "scene/secondary.h"
+#include "scene/tests/bonechain.h"
 #include "scene/tests/framescene.h"
 #include "scene/zor.h"
 // The script reader names a member TEST, which is gtest's macro here.
@@ -249,4 +250,97 @@ TEST_F(SecondaryFrame, ItsCarriedLightsAreDrawnAsSecondaryLights) {
     S->AddedShown[(size_t)added] = 1;
     S->DynamicShadowMode = 0;
     z->PreShaderDynamic = z->AfterShaderDynamic = nullptr;
+}
+
+namespace {
+
+// A box of the secondary scene skinned to a one-bone chain, after a static object of its own that
+// the frame does not place; its index.
+int AddBonedBox(ZOR& S, CVector lo, CVector hi) {
+    using namespace levels;
+    AddWorld(S, Solid(vmake(20, -2, 20), vmake(21, -1, 21), 1));
+    CObject3D* o = Solid(lo, hi, 1);
+    o->InverseOrientation();
+    for (int v = 0; v < o->nVertices; v++)
+        for (int k = 0; k < 4; k++) {
+            o->Vertices[v].Weights[k] = k == 0 ? 1.0f : 0.0f;
+            o->Vertices[v].Index[k] = 0;
+        }
+    const int b = AddWorld(S, o);
+    o->Radius = o->CalculateRadius();
+    o->BoundingRadius = o->CalculateOptimalRadius();
+    CTree* t = BoneChain(1);
+    t->Skinned = 1;
+    t->PaletteLock = -1;
+    S.WorldTrees[b] = t;
+    S.WorldVisible[b] = 1;
+    S.CalculateBonesDrawingVertexBuffer(b);
+    return b;
+}
+
+// Placed at (-6..-4, -2..0, 6..8), on the frame scene's floor, and a light beside it.
+const CVector BONED_LO{-12.0f, -2.0f, 20.0f}, BONED_HI{-10.0f, 0.0f, 22.0f};
+const CVector BONED_LIGHT{-2.0f, -3.5f, 7.0f};
+
+}  // namespace
+
+// A boned box of the secondary scene, the record placing it on the frame scene's floor (which
+// holds it: the containers of a secondary scene's objects are this scene's world objects, whatever
+// the secondary scene's own objects of those numbers): a script's shadow stage for a light near it
+// draws its stencil volume, the box's shadow marked on the floor, and says so.
+TEST_F(SecondaryFrame, ItsBonedObjectsCastTheScriptsShadows) {
+    const int b = AddBonedBox(*S, BONED_LO, BONED_HI);
+    ASSERT_NE(S->WorldEdgesVB[b], nullptr);
+    const CVector placedLo = Placed(BONED_LO), placedHi = Placed(BONED_HI);
+    std::vector<unsigned char> stencil;
+    int result = -1;
+    Pass(false, nullptr, &stencil, true, true, [&] {
+        Render.SetLightPoint(1, BONED_LIGHT, 1, 1, 1, 0.05f, 1.0f);
+        Render.NumberOfLights = 2;
+        result = z->DrawDynamicLightShadowing(1, true, 1);
+        Render.NumberOfLights = 1;
+        Render.SetParams(9, 20);
+    });
+    EXPECT_EQ(record.WorldContainer[(size_t)b], 0);  // the frame scene's floor
+    EXPECT_EQ(result, 1);
+    const CVector m{0.3f, 0.3f, 0.3f};
+    // In the shadow, off its outline, not hidden from the eye by the box.
+    const auto [in, marked] = FloorMarks(stencil, [&](CVector q) {
+        return SegmentHitsBox(q, BONED_LIGHT, vadd(placedLo, m), vsub(placedHi, m)) &&
+               !SegmentHitsBox(q, EYE, vsub(placedLo, m), vadd(placedHi, m));
+    });
+    EXPECT_GT(in, 100);
+    EXPECT_GE(marked, in - in / 20) << in;
+}
+
+// The same box lit by the quick pass of a mirror view (here through no reflection) that asks for
+// clones and boned objects: the box takes the light, nothing else does.
+TEST_F(SecondaryFrame, ItsBonedObjectsTakeTheQuickPasses) {
+    AddBonedBox(*S, BONED_LO, BONED_HI);
+    z->Frames();
+    z->AddedShown[(size_t)box] = 0;
+    CMatrix id;
+    id.Id();
+    std::vector<unsigned char> dark, lit;
+    for (bool quick : {false, true})
+        Pass(false, quick ? &lit : &dark, nullptr, true, true, [&] {
+            if (!quick) return;
+            for (int i = 0; i < z->NbWorldObjects; i++) z->WorldFrame[(size_t)i].DrawMark = 0;
+            Render.SetLightPoint(1, BONED_LIGHT, 1, 1, 1, 0.05f, 20.0f);
+            Render.NumberOfLights = 2;
+            z->DrawQuickDynamicLight(1, id, 0, 1);
+            Render.NumberOfLights = 1;
+        });
+    const CVector4 c = Render.Project(vscale(vadd(Placed(BONED_LO), Placed(BONED_HI)), 0.5f));
+    int brighter = 0, far = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const size_t i = (size_t)y * W + x;
+            if (lit[4 * i] <= dark[4 * i] + 10) continue;
+            brighter++;
+            far += std::abs(x - c.x) > 40 || std::abs((H - 1 - y) - c.y) > 40;
+        }
+    EXPECT_GT(brighter, 50);
+    EXPECT_EQ(far, 0);
+    z->AddedShown[(size_t)box] = 1;
 }
