@@ -289,7 +289,10 @@ bool ExportOBJ(const ExportPath& p, bool mtl) {
         }
         (void)written;
         return ExportSave(p.path, "OBJ", [&](FILE* f) {
-            std::fprintf(f, "mtllib %s\n", mtlPath.c_str());
+            // The library beside the OBJ, named relative to it as readers join it to the OBJ's
+            // folder: the path as given (with its folders) named a file no reader found.
+            const size_t slash = mtlPath.find_last_of('/');
+            std::fprintf(f, "mtllib %s\n", mtlPath.c_str() + (slash == std::string::npos ? 0 : slash + 1));
             int base = 1, last = -1;
             for (int i = 0; i < z.NbWorldObjects; i++)
                 if (z.WorldObjects[i]) WriteObjGroup(f, z.WorldObjects[i], "OBJ", i, true, base, true, materialOf, last);

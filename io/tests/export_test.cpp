@@ -698,7 +698,8 @@ TEST_F(Exports, TextExports) {
     EXPECT_EQ(Slurp("mtl/textured.mtl"),
               "newmtl tex1\nmap_Kd textured.obj_tex_1.png\nnewmtl tex0\nmap_Kd textured.obj_tex_0.png\n");
     const std::string tobj = Slurp("mtl/textured.obj");
-    EXPECT_EQ(tobj.rfind("mtllib mtl/textured.mtl\ng OBJ0_tri\n", 0), 0u) << tobj;
+    // The library named relative to the OBJ (readers join the name to the OBJ's folder).
+    EXPECT_EQ(tobj.rfind("mtllib textured.mtl\ng OBJ0_tri\n", 0), 0u) << tobj;
     EXPECT_TRUE(Contains(tobj, "usemtl tex0\nf 1/1 3/3 2/2\n"));
     EXPECT_TRUE(Contains(tobj, "usemtl tex1\nf 4/4 5/5 6/6\n"));
     for (const char* png : {"mtl/textured.obj_tex_0.png", "mtl/textured.obj_tex_1.png"}) {

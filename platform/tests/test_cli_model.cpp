@@ -312,5 +312,9 @@ TEST(CliModel, ConvertWithTextures) {
             EXPECT_TRUE(matched) << png << ": " << written;
         }
         EXPECT_FALSE(std::filesystem::exists(folder + "/out.obj_tex_" + std::to_string(c.images.size()) + ".png"));
+        // Read back, the OBJ finds its library beside it and keeps every material (the library was
+        // named by the path as given, its folder repeated, and the materials were lost).
+        ASSERT_EQ(run({"model", "info", folder + "/out.obj"}, &text, &err), 0) << err;
+        EXPECT_NE(text.find("\nmaterials " + std::to_string(c.images.size()) + "\n"), std::string::npos) << text;
     }
 }
