@@ -145,7 +145,7 @@ int NavMesh(int added, int a, int b)
         if (!worldFrame) p = vmulPoint(p, W);
         N->Vertices[i].Stok = vmulPoint(p, Yi);
     }
-    S->Physic.FreePob(box);
+    S->Physic->FreePob(box);
 
     placed->Modified = 1;
     S->Modified = 1;

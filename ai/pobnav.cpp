@@ -137,7 +137,7 @@ CObject3D* boxHull(CObject3D* o, int depth, bool zero)
     CGenerator gen(10000, 10000);
     Emitter emit{o, &gen};
     selectBoxes(tree, depth, emit);
-    o->Physic.FreePob(tree);
+    o->Physic->FreePob(tree);
     CObject3D* n = gen.nFaces > 0 ? gen.pResObjet() : nullptr;
     if (n) intoFrameOf(n, o);
     return n;
@@ -246,7 +246,7 @@ int CreateNavMeshPOB(int i, CObject3D* o, int level, int added)
         field.VertexBuffer = 0;   // the mesh alone: no drawing buffer
         Emitter emit{o, nullptr, &field};
         selectBoxes(tree, 4, emit);
-        o->Physic.FreePob(tree);
+        o->Physic->FreePob(tree);
         field.SetEquipotentielle(36.0f / r, 0.0001f);
         field.cell = r / 7.0f;
         field.Calculate();

@@ -121,7 +121,7 @@ bool buildCells(CObject3D* w, int res, bool oriented, bool horizontal, int fill,
         CPOB* box = gen.POBFrom2(w, 0, 0);
         const CVector a[3] = {box->axis1, box->axis2, box->axis3};
         for (int r = 0; r < 3; r++) c.axes[r][0] = a[r].x, c.axes[r][1] = a[r].y, c.axes[r][2] = a[r].z;
-        w->Physic.FreePob(box);
+        w->Physic->FreePob(box);
         // Rows of B are the axes: a point's coordinates along them are p . axis.
         CMatrix Bi;
         Bi.Id();

@@ -91,21 +91,16 @@ void BM_SplitIntoElements(benchmark::State& st)
 }
 
 // The part of the element split that compares with connected_components: the weld and the
-// numbering of the elements, without building one object per element.
+// numbering of the elements (NumberedElements), without building one object per element.
 void BM_ElementNumbering(benchmark::State& st)
 {
     CObject3D* src = mesh((int)st.range(0), (int)st.range(1));
     for (auto _ : st) {
-        st.PauseTiming();
-        CObject3D* d = src->Duplicate2();
-        st.ResumeTiming();
-        d->SetMappingFacesFromVertices();
-        CObject3D* w = ConvertLinear(d, SMALLF, 100, 1);
-        const int k = w->TagSelectingFacesCloseNear() - 1;
+        int k = 0;
+        CObject3D* w = NumberedElements(src, &k);
         st.PauseTiming();
         st.counters["parts"] = k;
         release(w);
-        release(d);
         st.ResumeTiming();
     }
     st.counters["faces"] = src->nFaces;

@@ -25,10 +25,9 @@ static void releaseVB(CVertexBuffer* vb) {
 void SetLightMapSize(int n) { SIZE_LIGHTMAPS = n; }
 
 CObject3D::CObject3D() {
-    // Name, the "not set" fields and the key pointers start as zero bytes rather than garbage,
-    // so a record written from a fresh object is reproducible.
+    // Name and the "not set" fields start as zero bytes rather than garbage, so a record written
+    // from a fresh object is reproducible (the tables made on use read as zeros).
     std::memset(Name, 0, sizeof Name);
-    std::memset(Keys, 0, sizeof Keys);
     Coo.Init(0, 0, 0);
     Rot.Init(0, 0, 0);
     Unused0 = 0;
@@ -50,7 +49,6 @@ CObject3D::CObject3D() {
     HitPoint.Init(0, 0, 0);
     HitFraction = 0.0f;
     HitNorm.Init(0, 0, 0);
-    std::memset(RayTracerTable, 0, sizeof RayTracerTable);
     LightValue = 0;
     LightFloat = 0.0f;
     std::memset(ShadowFlags, 0, sizeof ShadowFlags);
@@ -64,43 +62,8 @@ CObject3D::CObject3D() {
     RenderFloat3 = 0.0f;
     ParamVS.Init(0, 0, 0, 0);
     ParamPS.Init(0, 0, 0, 0);
-    std::memset(DetailTextures, 0, sizeof DetailTextures);
     OccCenter.Init(0, 0, 0);
     for (int i = 0; i < 6; i++) BoxMinMax[i] = 0.0f;
-}
-
-CObject3D::~CObject3D() {
-    if (Physic.Pob) {
-        Physic.FreePob(Physic.Pob);
-        Physic.Pob = nullptr;
-    }
-    if (Physic.Tree) {
-        Physic.Tree->Free();
-        delete Physic.Tree;
-        Physic.Tree = nullptr;
-    }
-    delete Physic.Partition;
-    Physic.Partition = nullptr;
-}
-
-CObject3D::CObject3D(const CObject3D& o) {
-    // Every field is plain data; the object is copied as it lies in memory.
-    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&o), sizeof(CObject3D));
-    Physic.Pob = nullptr;
-    Physic.Tree = nullptr;
-    Physic.Partition = nullptr;
-}
-
-CObject3D& CObject3D::operator=(const CObject3D& o) {
-    if (this == &o) return *this;
-    CPOB* pob = Physic.Pob;
-    CSphereTree* tree = Physic.Tree;
-    SPHERE_PARTITION* part = Physic.Partition;
-    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&o), sizeof(CObject3D));
-    Physic.Pob = pob;
-    Physic.Tree = tree;
-    Physic.Partition = part;
-    return *this;
 }
 
 // Allocation shared by Init, Init2, InitUncleared, read and Duplicate2: fresh arrays with only the

@@ -30,6 +30,7 @@
 
 #include "core/maths.h"
 #include "mesh/edges.h"
+#include "mesh/ondemand.h"
 #include "mesh/physicobject.h"
 
 #include <atomic>
@@ -198,7 +199,7 @@ public:
     int RenderFlags[4] = {0, 0, 0, 0};
     EdgeListD* EdgesD = nullptr;  // the object's own edge table (owned)
     CMatrix* pMatrix = nullptr;   // owned elsewhere
-    CPhysicObject Physic;         // embedded body with its box tree and sphere tree
+    CPhysicBodySlot Physic;       // the mesh's body with its box tree and sphere tree, made on use
     void* mcv = nullptr;          // vertex-to-faces table of the normal routines
     CObject3D* Child = nullptr;   // owned; boolean operations keep their second operand here
     CObject3D* Child2 = nullptr;  // owned
@@ -208,7 +209,9 @@ public:
     int Unused1;
     int Attribut[32];             // -1 each; stored
     CVector BoxMin, BoxMax;       // box of the local positions (CalculateOptimalRadius)
-    float* Keys[1024];            // morph key k: nVertices records of 6 floats (position, normal)
+    // Morph key k: nVertices records of 6 floats (position, normal); the table of 1024 pointers
+    // is made on its first use.
+    OnDemandTable<float*, 1024> Keys;
     int nKeys = 0;
     int KeySelected;
     int KeyA = 0, KeyB = 0;       // the two morph keys blended (collision mesh and pose code)
@@ -242,7 +245,7 @@ public:
     CVector HitPoint;
     float HitFraction;
     CVector HitNorm;
-    int RayTracerTable[256];
+    OnDemandTable<int, 256> RayTracerTable;  // made on its first use
     CObject3D* SubObject = nullptr;  // owned; kept by sleeping and packing
     union {
         unsigned char Modified = 1;  // set by every operation that changes geometry
@@ -297,7 +300,7 @@ public:
     float LinkFloat2 = -1.0f;
     int SmoothingGroup = -1;      // smoothing-group rule of the all-smoothing normal routines
     int SmoothingValue = -1;
-    short DetailTextures[256];
+    OnDemandTable<short, 256> DetailTextures;  // made on its first use
     int DetailValue = -1;
     int DetailValue2 = 0;
     CVector OccCenter;            // vertex centroid stored by OptimizedOcc
@@ -364,11 +367,12 @@ public:
 
     // ---------------------------------------------------------------- lifecycle (object3d.cpp)
     CObject3D();
-    ~CObject3D();  // releases the physics body's trees and partition; call Free first
-    // Field copies sharing the arrays. The physics body's trees and partition stay with the
-    // object that owns them: a copy starts without them, an assigned object keeps its own.
-    CObject3D(const CObject3D& o);
-    CObject3D& operator=(const CObject3D& o);
+    ~CObject3D() = default;  // releases the physics body with its trees and partition; call Free first
+    // Field copies sharing the arrays (the tables made on use are copied, what they point at is
+    // shared). The physics body's trees and partition stay with the object that owns them: a copy
+    // starts without them, an assigned object keeps its own.
+    CObject3D(const CObject3D& o) = default;
+    CObject3D& operator=(const CObject3D& o) = default;
     int Init(int nv, int nf);
     int Init2(int nv, int nf, int n);
     // Init for a caller that writes every vertex and face record whole before any is read: the

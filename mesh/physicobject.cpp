@@ -1,6 +1,7 @@
 #include "mesh/physicobject.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -289,4 +290,68 @@ void CPhysicObject::Fix()
 {
     FixedMatrix = ActualMatrix();
     FixedOrientation = ActualOrientationMatrix();
+}
+
+namespace {
+
+// The body's values as they lie in memory (the body is plain data apart from its trees), the
+// trees and partition of d kept.
+void copyValuesKeepingTrees(CPhysicObject* d, const CPhysicObject* s)
+{
+    CPOB* pob = d->Pob;
+    CSphereTree* tree = d->Tree;
+    SPHERE_PARTITION* part = d->Partition;
+    std::memcpy(static_cast<void*>(d), static_cast<const void*>(s), sizeof(CPhysicObject));
+    d->Pob = pob;
+    d->Tree = tree;
+    d->Partition = part;
+}
+
+}  // namespace
+
+CPhysicBodySlot::CPhysicBodySlot(const CPhysicBodySlot& o)
+{
+    const CPhysicObject* s = o.p.load(std::memory_order_acquire);
+    if (!s) return;
+    CPhysicObject* b = new CPhysicObject;
+    copyValuesKeepingTrees(b, s);
+    p.store(b, std::memory_order_relaxed);
+}
+
+CPhysicBodySlot& CPhysicBodySlot::operator=(const CPhysicBodySlot& o)
+{
+    if (this == &o) return *this;
+    const CPhysicObject* s = o.p.load(std::memory_order_acquire);
+    CPhysicObject* b = p.load(std::memory_order_relaxed);
+    if (!s && !b) return *this;
+    if (!b) {
+        b = new CPhysicObject;
+        p.store(b, std::memory_order_relaxed);
+    }
+    if (s) {
+        copyValuesKeepingTrees(b, s);
+    } else {
+        const CPhysicObject fresh;  // o's body was never made: its values are the defaults
+        copyValuesKeepingTrees(b, &fresh);
+    }
+    return *this;
+}
+
+CPhysicBodySlot::~CPhysicBodySlot() { delete p.load(std::memory_order_relaxed); }
+
+CPhysicObject* CPhysicBodySlot::body()
+{
+    CPhysicObject* b = p.load(std::memory_order_acquire);
+    if (b) return b;
+    CPhysicObject* fresh = new CPhysicObject;
+    if (p.compare_exchange_strong(b, fresh, std::memory_order_acq_rel)) return fresh;
+    delete fresh;
+    return b;
+}
+
+const CPhysicObject* CPhysicBodySlot::operator->() const
+{
+    static const CPhysicObject fresh;
+    const CPhysicObject* b = p.load(std::memory_order_acquire);
+    return b ? b : &fresh;
 }

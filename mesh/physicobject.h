@@ -1,8 +1,9 @@
 // Rigid bodies of the 3D physics world (physics/physic.h). A body is made and owned by its caller
 // (the script library, a tool, a test) and only referenced by the worlds it is added to. Every
-// mesh also embeds one CPhysicObject that is never added to a world: it carries the oriented-box
-// tree, the sphere tree and the sphere partition built for the mesh, released with the mesh. The
-// record lives here, below the physics, because the mesh embeds it; nothing of it needs a world.
+// mesh also carries one CPhysicObject, made on its first use, that is never added to a world: it
+// holds the oriented-box tree, the sphere tree and the sphere partition built for the mesh,
+// released with the mesh. The record lives here, below the physics, because the mesh carries it;
+// nothing of it needs a world.
 //
 // Conventions: gravity along +y (up is -y); quaternions w first; a local point p goes to the
 // world as p x World (row vectors), a direction d as d x Orientation.
@@ -170,4 +171,25 @@ public:
     void Fix();
     CMatrix ActualMatrix() const;
     CMatrix ActualOrientationMatrix() const;
+};
+
+// The body a mesh carries (CObject3D::Physic), made on its first use through a non-const slot:
+// most meshes never need one. Threads that reach it together make one. Reads through a const slot
+// see a default body until then. A copy of a slot copies the body's values but not its trees and
+// partition, which stay with the slot that made them; an assigned slot keeps its own.
+class CPhysicBodySlot {
+public:
+    CPhysicBodySlot() = default;
+    CPhysicBodySlot(const CPhysicBodySlot& o);
+    CPhysicBodySlot& operator=(const CPhysicBodySlot& o);
+    ~CPhysicBodySlot();  // releases the body with its trees and partition
+
+    CPhysicObject* operator->() { return body(); }
+    CPhysicObject& operator*() { return *body(); }
+    const CPhysicObject* operator->() const;
+    bool Made() const { return p.load(std::memory_order_acquire) != nullptr; }
+
+private:
+    CPhysicObject* body();
+    std::atomic<CPhysicObject*> p{nullptr};
 };

@@ -113,7 +113,7 @@ void OrientedCyli(CObject3D* o, int depth, bool keepU)
         x.V.Base(x.A, 1);
         bx.push_back(x);
     }
-    o->Physic.FreePob(root);
+    o->Physic->FreePob(root);
     std::stable_sort(bx.begin(), bx.end(),
                      [&](const Box& a, const Box& b) { return vdot(vsub(a.c, P), A) < vdot(vsub(b.c, P), A); });
     for (int i = 0; i < o->nVertices; i++)

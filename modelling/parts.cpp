@@ -5,6 +5,8 @@
 #include "collision/bspvolumic.h"
 #include "core/framestate.h"
 #include "core/messages.h"
+#include "mesh/largearrays.h"
+#include "mesh/mappingtransfer.h"
 #include "mesh/object3d.h"
 #include "modelling/welding.h"
 #include "scene/deletion.h"
@@ -21,8 +23,10 @@ namespace {
 
 // Each group of faces (tags 1..k) of w as its own object, in one pass over the faces: the copy of
 // the face extraction by tag (same fields, vertices in index order, morph keys carried), without
-// rescanning the whole mesh once per group.
-std::vector<CObject3D*> extractGroups(CObject3D* w, int k)
+// rescanning the whole mesh once per group. With byMapping each object then has its vertices split
+// where its faces' corner mappings differ and its normals redone (SetMappingVerticesFromFaces),
+// the split made on the faces before the vertices are written, so that these are written once.
+std::vector<CObject3D*> extractGroups(CObject3D* w, int k, bool byMapping)
 {
     std::vector<CObject3D*> parts;
     std::vector<int> start((size_t)k + 2, 0), faces((size_t)w->nFaces);
@@ -36,7 +40,9 @@ std::vector<CObject3D*> extractGroups(CObject3D* w, int k)
         const int t = w->Faces[j].tag;
         if (t >= 1 && t <= k) faces[(size_t)fill[(size_t)t]++] = j;
     }
+    const int nk = std::min(w->nKeys, 1024);
     std::vector<int> index((size_t)w->nVertices, -1), used;
+    std::vector<MappingSlot> slots;
     for (int t = 1; t <= k; t++) {
         const int f0 = start[(size_t)t], f1 = start[(size_t)t + 1];
         if (f1 <= f0) continue;
@@ -55,27 +61,14 @@ std::vector<CObject3D*> extractGroups(CObject3D* w, int k)
         CObject3D* d = new CObject3D;
         CopyObjectName(d, w);
         d->Init(V, F);
-        d->nKeys = w->nKeys;
-        for (int m = 0; m < w->nKeys && m < 1024; m++) d->Keys[m] = new float[(size_t)V * 6]();
-        d->KeyNames = CopyKeyNames(w);
-        for (int n = 0; n < V; n++) {
-            const CVertex& a = w->Vertices[used[(size_t)n]];
-            CVertex& b = d->Vertices[n];
-            b.Stok = a.Stok;
-            b.Norm = a.Norm;
-            b.Map = a.Map;
-            b.Diffuse = a.Diffuse;
-            std::memcpy(b.Index, a.Index, sizeof b.Index);
-            b.tag2 = a.tag2;
-            for (int m = 0; m < w->nKeys && m < 1024; m++)
-                if (w->Keys[m]) std::memcpy(&d->Keys[m][6 * n], &w->Keys[m][6 * (size_t)used[(size_t)n]], 6 * sizeof(float));
-        }
         for (int q = 0; q < F; q++) {
             const CFace& a = w->Faces[faces[(size_t)(f0 + q)]];
             CFace& b = d->Faces[q];
+            std::memset(static_cast<void*>(&b), 0, sizeof b);
             b.v0 = index[(size_t)a.v0];
             b.v1 = index[(size_t)a.v1];
             b.v2 = index[(size_t)a.v2];
+            b.f01 = b.f12 = b.f20 = -1;
             b.Norm = a.Norm;
             b.tag = a.tag;
             b.nT = a.nT;
@@ -89,8 +82,45 @@ std::vector<CObject3D*> extractGroups(CObject3D* w, int k)
             b.tag2 = a.tag2;
         }
         for (int v : used) index[(size_t)v] = -1;
+        int count = V;
+        if (byMapping) {
+            SplitCornersByMapping(d->Faces, F, V, slots);
+            count = (int)slots.size();
+            if (count != V) {
+                delete[] d->Vertices;
+                d->Vertices = new CVertex[(size_t)count];
+                AdviseLargeArray(d->Vertices, sizeof(CVertex) * (size_t)count);
+                d->nVertices = count;
+            }
+        }
+        // The object's vertex i comes from w's vertex source(i).
+        auto source = [&](int i) { return used[(size_t)(byMapping ? slots[(size_t)i].origin : i)]; };
+        for (int i = 0; i < count; i++) {
+            const CVertex& a = w->Vertices[source(i)];
+            CVertex& b = d->Vertices[i];
+            if (byMapping) {
+                SlotVertex(b, a, slots[(size_t)i]);
+                continue;
+            }
+            std::memset(static_cast<void*>(&b), 0, sizeof b);
+            b.Stok = a.Stok;
+            b.Norm = a.Norm;
+            b.Map = a.Map;
+            b.Diffuse = a.Diffuse;
+            std::memcpy(b.Index, a.Index, sizeof b.Index);
+            b.tag2 = a.tag2;
+        }
+        d->nKeys = w->nKeys;
+        for (int m = 0; m < nk; m++) {
+            float* key = new float[(size_t)count * 6]();
+            if (w->Keys[m])
+                for (int i = 0; i < count; i++) std::memcpy(key + 6 * (size_t)i, w->Keys[m] + 6 * (size_t)source(i), 6 * sizeof(float));
+            d->Keys[m] = key;
+        }
+        d->KeyNames = CopyKeyNames(w);
         d->SetFaces();
         CopyCarriedSettings(d, w);
+        if (byMapping) d->CalculateNormals(-1);
         parts.push_back(d);
     }
     return parts;
@@ -292,7 +322,7 @@ void DetachAllFacesGroupingSelected()
         if (seed >= d->nFaces) break;
         d->TagCloseToCloseFaces2(seed, seed, ++t);
     }
-    std::vector<CObject3D*> parts = extractGroups(d, t);
+    std::vector<CObject3D*> parts = extractGroups(d, t, false);
     ReleaseObject(d);
     if (!roomFor(added, 1, parts.size())) {
         releaseAll(parts);
@@ -308,21 +338,43 @@ void DetachAllFacesGroupingSelected()
     keepAddedMode(added, parts.size());
 }
 
-std::vector<CObject3D*> SplitIntoElements(CObject3D* o)
+CObject3D* NumberedElements(CObject3D* o, int* elements)
 {
-    CObject3D* d = o->Duplicate2();
-    d->SetMappingFacesFromVertices();
-    CObject3D* w = ConvertLinear(d, SMALLF, 100, 1);
-    ReleaseObject(d);
-    if (!w) return {};
+    *elements = 0;
+    // The weld merges only the vertices of the selected faces when some faces are selected and
+    // others not; otherwise it leaves no two vertices within its reach, so the faces that touch
+    // share vertex indices and the elements are numbered over the shared edges alone. With such
+    // a selection the unwelded faces are joined by a second weld (SetF012Near).
+    bool selected = false, unselected = false;
+    for (int j = 0; j < o->nFaces; j++) (o->Faces[j].tag2 != 0 ? selected : unselected) = true;
+    CObject3D* w = ConvertLinearVertexMapping(o, SMALLF, 100);
+    if (!w) return nullptr;
     for (int j = 0; j < w->nFaces; j++) {
         w->Faces[j].tag = 0;
         w->Faces[j].tag2 = 0;
+        w->Faces[j].nL = j;
     }
-    const int k = w->TagSelectingFacesCloseNear() - 1;
-    std::vector<CObject3D*> parts = extractGroups(w, k);
+    int k = 0;
+    if (selected && unselected) {
+        k = w->TagSelectingFacesCloseNear() - 1;
+    } else {
+        // The numbering of TagSelectingFacesClose without its normals pass: the pieces make
+        // their own normals from their positions.
+        w->SetF012();
+        for (int seed = 0; seed < w->nFaces; seed++)
+            if (w->Faces[seed].tag == 0) w->TagCloseToCloseFaces2(seed, seed, ++k);
+    }
+    *elements = k;
+    return w;
+}
+
+std::vector<CObject3D*> SplitIntoElements(CObject3D* o)
+{
+    int k = 0;
+    CObject3D* w = NumberedElements(o, &k);
+    if (!w) return {};
+    std::vector<CObject3D*> parts = extractGroups(w, k, true);
     for (CObject3D* e : parts) {
-        e->SetMappingVerticesFromFaces();
         std::snprintf(e->Name, sizeof e->Name, "ELEMENTS");
         e->CalculateNormals(-1);
         e->Full = 1;

@@ -10,6 +10,10 @@ class CObject3D;
 // object named "ELEMENTS" with its vertices split by face mapping and its normals recomputed, in
 // the order of their numbering. o is left unchanged; nothing when the weld leaves no face.
 std::vector<CObject3D*> SplitIntoElements(CObject3D* o);
+// The first half of SplitIntoElements: the welded copy of o (each face's corner mappings taken
+// from its vertices) with its faces numbered by element, tag 1..*elements in the order of each
+// element's first face, nL each face's own index, tag2 0; null when the weld leaves no face.
+CObject3D* NumberedElements(CObject3D* o, int* elements);
 // The quadrant pieces of o (o unchanged): a copy centred on its box (the offset added to its
 // position, rotation cleared), each face put in the x-z quadrant of its centre (x <= 0 and z <= 0
 // first, a centre on an axis counting on the negative side) and each coplanar region grown into

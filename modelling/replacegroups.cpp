@@ -207,7 +207,7 @@ void ReplaceLeavesByReplicate(CObject3D* o, CObject3D* rep, int mapcoord)
             setRow(M[g], 2, b->axis3);
             M2[g] = M[g];
             setRow(M[g], 3, b->centre);
-            sel->Physic.FreePob(b);
+            sel->Physic->FreePob(b);
         }
     }
     CObject3D* wr = rep->Duplicate2();
@@ -267,7 +267,7 @@ int ReplaceGroupByReplicate(CObject3D* o, CObject3D* rep)
     M2.Id();
     M.Orientation_y(b->centre, d);
     M2.Orientation_y(vmake(0, 0, 0), d);
-    sel->Physic.FreePob(b);
+    sel->Physic->FreePob(b);
     CObject3D* copy = rep->Duplicate2();
     copy->Apply(M, M2);
     int t = c.rest->nVertices, f = c.rest->nFaces;

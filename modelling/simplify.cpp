@@ -400,7 +400,7 @@ void LinearMappingApprox(CObject3D* object)
     std::swap(object->Faces, W->Faces);
     std::swap(object->nFaces, W->nFaces);
     std::swap(object->nKeys, W->nKeys);
-    for (int k = 0; k < 1024; k++) std::swap(object->Keys[k], W->Keys[k]);
+    object->Keys.Swap(W->Keys);
     object->FreeMCV();
     object->NeighboursValid = 0;
     object->SetFaces();

@@ -244,7 +244,7 @@ int complete(CObject3D* obj, int axis, bool progress, bool smooth)
     std::swap(obj->Faces, D->Faces);
     std::swap(obj->nFaces, D->nFaces);
     std::swap(obj->nKeys, D->nKeys);
-    for (int k = 0; k < 1024; k++) std::swap(obj->Keys[k], D->Keys[k]);
+    obj->Keys.Swap(D->Keys);
     ReleaseObject(D);
     obj->FreeMCV();
     obj->NeighboursValid = 0;

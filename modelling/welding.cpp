@@ -572,7 +572,11 @@ CObject3D* OptimizeZ(CObject3D* obj)
 
 }  // namespace
 
-CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode)
+namespace {
+
+// The core weld; with vertexMapping each face's corner mappings are taken from its vertices'
+// (those SetMappingFacesFromVertices would give a copy of the input), the input left unchanged.
+CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping)
 {
     if (!o || o->nVertices <= 0 || !o->Vertices || o->nFaces <= 0 || !o->Faces) return nullptr;
     const int nv = o->nVertices, nf0 = o->nFaces;
@@ -660,6 +664,11 @@ CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode)
         d.p1 = &r->Vertices[t[1]];
         d.p2 = &r->Vertices[t[2]];
         copyFace(d, f);
+        if (vertexMapping) {
+            d.mp0 = o->Vertices[f.v0].Map;
+            d.mp1 = o->Vertices[f.v1].Map;
+            d.mp2 = o->Vertices[f.v2].Map;
+        }
         d.coef = s.coef(f, fi);
         if (mode == 0) d.nL = j;
     }
@@ -672,6 +681,12 @@ CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode)
     }
     return r;
 }
+
+}  // namespace
+
+CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode) { return weldCore(o, a, b, mode, false); }
+
+CObject3D* ConvertLinearVertexMapping(CObject3D* o, float a, float b) { return weldCore(o, a, b, 1, true); }
 
 CObject3D* ConvertLinear(CObject3D* o, float a, float b) { return ConvertLinear(o, a, b, 1); }
 

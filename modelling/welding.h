@@ -16,6 +16,9 @@ class CObject3D;
 // number (nL); mode 0 writes the index of the face it came from instead.
 CObject3D* ConvertLinear(CObject3D* o, float a, float b, int mode);
 CObject3D* ConvertLinear(CObject3D* o, float a, float b);  // mode 1
+// Mode 1 with each face's corner mappings taken from its vertices' mappings: the weld of a copy
+// of o given SetMappingFacesFromVertices, without the copy; o is unchanged.
+CObject3D* ConvertLinearVertexMapping(CObject3D* o, float a, float b);
 CObject3D* ConvertLinearA(CObject3D* o, float a, float b); // mode 1
 CObject3D* ConvertLinear(CObject3D* o);                     // SMALLF, 0.001, mode 1
 // Welds only the selected faces (tag2) when the object has selected and unselected faces; an

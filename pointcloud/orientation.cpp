@@ -261,7 +261,7 @@ CObject3D* OrientationProj(CObject3D* object)
         A.m[0][2] = 0;
         A.m[1][2] = 0;
         A.m[2][2] = 1;
-        copy->Physic.FreePob(box);
+        copy->Physic->FreePob(box);
     }
     copy->Free();
     delete copy;

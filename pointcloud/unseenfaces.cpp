@@ -211,7 +211,7 @@ void OptimizeVerticalUpperOrientation(CObject3D* object, float cull)
     for (int a = 1; a < 3; a++)
         if (box->upper[a] <= box->upper[k]) k = a;
     CVector d = vscale(axes[k], box->upper[k]);
-    object->Physic.FreePob(box);
+    object->Physic->FreePob(box);
     int vote = 0;
     for (int j = 0; j < object->nFaces; j++) vote += vdot(object->Faces[j].NormCalc, d) * cull > 0 ? 1 : -1;
     if (vote > 0) d = vscale(d, -1.0f);

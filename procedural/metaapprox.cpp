@@ -96,7 +96,7 @@ void OrientedVectors(CObject3D* obj, CVector* centre, CVector* axis1, CVector* a
     *axis2 = vscale(vmulDir(box->axis2, M), box->upper[1]);
     *axis3 = vscale(vmulDir(box->axis3, M), box->upper[2]);
     *centre = vadd(vmulDir(box->centre, M), obj->Coo);
-    obj->Physic.FreePob(box);
+    obj->Physic->FreePob(box);
 }
 
 void ApproximateForMetaballs(CObject3D* obj, int, bool)
@@ -146,7 +146,7 @@ void ApproximateForMetaballs(CObject3D* obj, int, bool)
     } else {
         genPOBMeta(obj, root);
     }
-    obj->Physic.FreePob(root);
+    obj->Physic->FreePob(root);
 }
 
 void MegaFunction()

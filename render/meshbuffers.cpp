@@ -228,6 +228,6 @@ void CVertexBuffer::BasicEffect() {
     cube->Cube(1.0f, 1.0f, 1.0f);
     CreateFrom2(cube, 0x87);
     cube->Free();
-    cube->Physic.Free();
+    cube->Physic->Free();
     delete cube;
 }

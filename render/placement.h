@@ -13,8 +13,8 @@ constexpr int MODE_STORED_PLACEMENT = 0x200;
 
 inline void objectPlacement(CObject3D* o, CMatrix* M, CMatrix* R, bool stored) {
     if (o->Mode & MODE_PHYSICS) {
-        *M = o->Physic.ActualMatrix();
-        *R = o->Physic.ActualOrientationMatrix();
+        *M = o->Physic->ActualMatrix();
+        *R = o->Physic->ActualOrientationMatrix();
     } else if (stored && (o->Mode & MODE_STORED_PLACEMENT)) {
         *M = o->MatrixObj;
         *R = o->MatrixObj2;

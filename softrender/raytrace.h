@@ -31,7 +31,9 @@ extern size_t RAY_POSED_CORNERS;
 // when the object's faces are turned inside out (its rays meet the faces turned along them, its
 // normals are negated for shading and its root box is tested).
 enum { RAY_INVERTED_FACES = 0 };
-inline int& InvertedFaces(CObject3D* o) { return o->RayTracerTable[RAY_INVERTED_FACES]; }
+// Read without making the object's table (the render's workers read it side by side).
+inline int InvertedFaces(const CObject3D* o) { return o->RayTracerTable[RAY_INVERTED_FACES]; }
+inline void SetInvertedFaces(CObject3D* o, int v) { o->RayTracerTable[RAY_INVERTED_FACES] = v; }
 
 
 // The view the raytracer renders: the 3D view's size (rays are shot through it; the editor sets

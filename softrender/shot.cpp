@@ -19,8 +19,8 @@ const float SHOT_CLEAR[3] = {0.25f, 0.25f, 0.3f};
 void ShotPlace(CObject3D* o) {
     CMatrix M, R;
     if (o->Mode & 0x100) {
-        M = o->Physic.ActualMatrix();
-        R = o->Physic.ActualOrientationMatrix();
+        M = o->Physic->ActualMatrix();
+        R = o->Physic->ActualOrientationMatrix();
     } else if (o->Mode & 0x200) {
         M = o->MatrixObj;
         R = o->MatrixObj2;

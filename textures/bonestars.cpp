@@ -50,7 +50,7 @@ CObject3D* CreateNavMeshPOBPartial(bool axisAligned, CObject3D* part)
     if (!box) return nullptr;
     CVector centre = box->centre, axis[3] = {box->axis1, box->axis2, box->axis3};
     float half[3] = {box->upper[0], box->upper[1], box->upper[2]};
-    part->Physic.FreePob(box);
+    part->Physic->FreePob(box);
     if (axisAligned) {
         float lo[3] = {10000, 10000, 10000}, hi[3] = {-10000, -10000, -10000};
         for (int f = 0; f < part->nFaces; f++) {

@@ -268,7 +268,7 @@ void PastaBoxHorizontalOriented(CObject3D* object)
     CPOB* box = Fit(object);
     if (!box) return;
     const CVector axis = box->axis1;
-    object->Physic.FreePob(box);
+    object->Physic->FreePob(box);
     CVector A, u, B;
     Upright(axis, &A, &u, &B);
     float lo[3] = {START, START, START}, hi[3] = {-START, -START, -START};
@@ -373,7 +373,7 @@ bool FitSelected(CObject3D* cloud, CloudFit* fit, CObject3D** keep = nullptr)
     CPOB* box = Fit(mesh);
     if (box) {
         *fit = {box->centre, {box->axis1, box->axis2, box->axis3}, {box->upper[0], box->upper[1], box->upper[2]}};
-        mesh->Physic.FreePob(box);
+        mesh->Physic->FreePob(box);
     }
     if (box && keep) *keep = mesh;
     else Release(mesh);

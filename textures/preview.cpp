@@ -127,7 +127,7 @@ CObject3D* SelectDeeper(CObject3D* object)
     if (!box) return object;
     const CVector c = box->centre;
     const CVector axes[3] = {box->axis1, box->axis2, box->axis3};
-    object->Physic.FreePob(box);
+    object->Physic->FreePob(box);
     // Rings outward from the selection, kept per face (ring 0: not reached).
     std::vector<int> ring(nf, 0);
     std::vector<int> current;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mesh/tests/mesh_fixtures.h"
@@ -27,9 +28,9 @@ TEST(Object3D, ConstructionDefaults) {
     for (int i = 0; i < 32; i++) EXPECT_EQ(o.Attribut[i], -1);
     EXPECT_EQ(o.MatrixObj.m[3][3], 1.0f);
     EXPECT_EQ(o.MatrixObj.m[0][1], 0.0f);
-    EXPECT_EQ(o.Physic.Type, 0);
-    EXPECT_EQ(o.Physic.Pob, nullptr);
-    EXPECT_EQ(o.Physic.Restitution, 0.3f);
+    EXPECT_EQ(o.Physic->Type, 0);
+    EXPECT_EQ(o.Physic->Pob, nullptr);
+    EXPECT_EQ(o.Physic->Restitution, 0.3f);
 }
 
 TEST(Object3D, InitSizes) {
@@ -145,24 +146,75 @@ TEST(Object3D, Duplicate2CopiesGeometryAndCarriedSettings) {
 
 TEST(Object3D, ByValueCopiesShareArraysButNotPhysicsTrees) {
     CObject3D* o = fixtures::tetrahedron();
-    o->Physic.Pob = new CPOB;
-    o->Physic.Tree = new CSphereTree;
-    o->Physic.Partition = new SPHERE_PARTITION;
+    o->Physic->Pob = new CPOB;
+    o->Physic->Tree = new CSphereTree;
+    o->Physic->Partition = new SPHERE_PARTITION;
     {
         CObject3D copy(*o);
         EXPECT_EQ(copy.Vertices, o->Vertices);
-        EXPECT_EQ(copy.Physic.Pob, nullptr);
+        EXPECT_EQ(copy.Physic->Pob, nullptr);
         CObject3D other;
         other = *o;
         EXPECT_EQ(other.Faces, o->Faces);
-        EXPECT_EQ(other.Physic.Tree, nullptr);
+        EXPECT_EQ(other.Physic->Tree, nullptr);
     }  // the copies go without touching o's trees
-    EXPECT_NE(o->Physic.Pob, nullptr);
+    EXPECT_NE(o->Physic->Pob, nullptr);
     CObject3D dup = o->Duplicate();
     EXPECT_EQ(dup.nFaces, 4);
     EXPECT_NE(dup.Vertices, o->Vertices);
     dup.Free();
     fixtures::destroy(o);  // the destructor releases the trees and the partition
+}
+
+// The tables few objects use take their room on first use: a fresh object, its copies and the
+// reads of a const object make none; a copy holds its own table of the same values (a key table
+// of the same pointers), so a copy's new key leaves its source's alone; assigning an object
+// without a table drops the target's; threads that reach an unmade table together make one.
+TEST(Object3D, TablesAreMadeOnFirstUseAndCopiedWhole) {
+    CObject3D* o = new CObject3D;
+    const CObject3D& view = *o;
+    EXPECT_EQ(view.Keys[5], nullptr);
+    EXPECT_EQ(view.RayTracerTable[0], 0);
+    EXPECT_EQ(view.DetailTextures[255], 0);
+    EXPECT_EQ(view.Physic->Restitution, 0.3f);
+    EXPECT_FALSE(o->Keys.Made() || o->RayTracerTable.Made() || o->DetailTextures.Made() || o->Physic.Made());
+    {
+        CObject3D copy(*o);
+        EXPECT_FALSE(copy.Keys.Made() || copy.Physic.Made());
+    }
+    float* key = new float[6]();
+    o->Keys[3] = key;
+    o->nKeys = 4;
+    o->DetailTextures[7] = 12;
+    o->Physic->Mass = 2.0f;
+    {
+        CObject3D copy(*o);
+        EXPECT_EQ(copy.Keys[3], key);
+        EXPECT_EQ(copy.DetailTextures[7], 12);
+        EXPECT_EQ(copy.Physic->Mass, 2.0f);
+        copy.Keys[3] = nullptr;
+        copy.Physic->Mass = 5.0f;
+        EXPECT_EQ(o->Keys[3], key);
+        EXPECT_EQ(o->Physic->Mass, 2.0f);
+        CObject3D plain;
+        copy = plain;
+        EXPECT_FALSE(copy.Keys.Made() || copy.DetailTextures.Made());
+        EXPECT_EQ(copy.Physic->Mass, 0.0f);  // the defaults of a body never made
+    }
+    CObject3D other;
+    other.Keys.Swap(o->Keys);
+    EXPECT_EQ(other.Keys[3], key);
+    EXPECT_FALSE(o->Keys.Made());
+    o->Keys.Swap(other.Keys);
+    o->Free();  // releases the key block
+    delete o;
+
+    CObject3D shared;
+    std::vector<float**> seen(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; t++) threads.emplace_back([&, t] { seen[(size_t)t] = &shared.Keys[t]; });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < 8; t++) EXPECT_EQ(seen[(size_t)t], &shared.Keys[t]);
 }
 
 // Vertex buffers are the render layer's: the tests stand in for it with tokens and a release

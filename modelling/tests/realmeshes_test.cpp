@@ -187,14 +187,69 @@ TEST_P(RealMeshes, BooleansWithAMovedCopyAreClosed)
     }, true);
 }
 
-// The cases where seam slivers stayed open: their ends lay about 1.4e-6 apart, just past the weld,
-// and were looked for among the seam faces only. (The armadillo pair takes seconds under the
-// sanitizers: release only.)
-// The element split against the general path it replaced: the weld, the numbering of the groups,
-// then one face extraction per group number (each a scan of the whole mesh). Several archive
-// meshes side by side in one object, one of them twice (same shape, different place) and two
-// overlapping without sharing an edge: every element must come out with the same vertices,
-// faces, mappings and normals, bit for bit, and in the same order.
+namespace {
+
+// The element split of m against the general path it replaced: the weld, the numbering of the
+// groups, then one face extraction per group number (each a scan of the whole mesh), its vertices
+// split by the corner mappings and its normals redone. Every element must come out with the same
+// vertices, faces, mappings, normals and morph keys, bit for bit, and in the same order.
+// The weld of the split and the numbering of its groups by the near neighbours (a second weld of
+// the open edges' corners, SetF012Near); null when the weld leaves no face.
+CObject3D* numberedBySecondWeld(CObject3D* m, int* groups)
+{
+    CObject3D* d = m->Duplicate2();
+    d->SetMappingFacesFromVertices();
+    CObject3D* w = ConvertLinear(d, SMALLF, 100, 1);
+    ReleaseObject(d);
+    if (!w) return nullptr;
+    for (int j = 0; j < w->nFaces; j++) w->Faces[j].tag = w->Faces[j].tag2 = 0;
+    *groups = w->TagSelectingFacesCloseNear() - 1;
+    return w;
+}
+
+void expectOneExtractionPerGroup(CObject3D* m, int atLeast)
+{
+    std::vector<CObject3D*> parts = SplitIntoElements(m);
+    int groups = 0;
+    CObject3D* w = numberedBySecondWeld(m, &groups);
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(groups, atLeast);
+    ASSERT_EQ((int)parts.size(), groups);
+    auto same = [](const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; };
+    for (int t = 1; t <= groups; t++) {
+        SCOPED_TRACE(testing::Message() << "element " << t);
+        CObject3D* e = w->DuplicateSelected2(t);
+        ASSERT_NE(e, nullptr);
+        e->SetMappingVerticesFromFaces();
+        e->CalculateNormals(-1);
+        const CObject3D* p = parts[(size_t)t - 1];
+        ASSERT_EQ(p->nVertices, e->nVertices);
+        ASSERT_EQ(p->nFaces, e->nFaces);
+        for (int i = 0; i < e->nVertices; i++) {
+            const CVertex &a = p->Vertices[i], &b = e->Vertices[i];
+            ASSERT_TRUE(same(&a.Stok, &b.Stok, sizeof a.Stok) && same(&a.Norm, &b.Norm, sizeof a.Norm) &&
+                        same(&a.Map, &b.Map, sizeof a.Map) && same(&a.Diffuse, &b.Diffuse, sizeof a.Diffuse))
+                << "vertex " << i;
+        }
+        for (int j = 0; j < e->nFaces; j++) {
+            const CFace &a = p->Faces[j], &b = e->Faces[j];
+            ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.v2 == b.v2 && a.nT == b.nT && same(&a.Norm, &b.Norm, sizeof a.Norm) &&
+                        same(&a.mp0, &b.mp0, sizeof a.mp0) && same(&a.mp1, &b.mp1, sizeof a.mp1) && same(&a.mp2, &b.mp2, sizeof a.mp2))
+                << "face " << j;
+        }
+        ASSERT_EQ(p->nKeys, e->nKeys);
+        for (int k = 0; k < e->nKeys; k++)
+            ASSERT_TRUE(same(p->Keys[k], e->Keys[k], sizeof(float) * 6 * (size_t)e->nVertices)) << "key " << k;
+        ReleaseObject(e);
+    }
+    for (CObject3D* p : parts) ReleaseObject(p);
+    ReleaseObject(w);
+}
+
+}  // namespace
+
+// Several archive meshes side by side in one object, one of them twice (same shape, different
+// place) and two overlapping without sharing an edge.
 TEST(RealMeshElements, SplitMatchesOneExtractionPerGroup)
 {
     const char* names[] = {"anchor", "blob-closed", "cactus", "anchor", "3torus", "P", "beam"};
@@ -212,52 +267,110 @@ TEST(RealMeshElements, SplitMatchesOneExtractionPerGroup)
             cgalmesh::Release(o);
         }
     }
-    std::vector<CObject3D*> parts = SplitIntoElements(all);
-
-    CObject3D* d = all->Duplicate2();
-    d->SetMappingFacesFromVertices();
-    CObject3D* w = ConvertLinear(d, SMALLF, 100, 1);
-    ASSERT_NE(w, nullptr);
-    for (int j = 0; j < w->nFaces; j++) w->Faces[j].tag = w->Faces[j].tag2 = 0;
-    const int groups = w->TagSelectingFacesCloseNear() - 1;
-    ASSERT_GE(groups, 7);
-    ASSERT_EQ((int)parts.size(), groups);
-    auto same = [](const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; };
-    for (int t = 1; t <= groups; t++) {
-        SCOPED_TRACE(testing::Message() << "element " << t);
-        CObject3D* e = w->DuplicateSelected2(t);
-        ASSERT_NE(e, nullptr);
-        e->SetMappingVerticesFromFaces();
-        e->CalculateNormals(-1);
-        const CObject3D* p = parts[(size_t)t - 1];
-        ASSERT_EQ(p->nVertices, e->nVertices);
-        ASSERT_EQ(p->nFaces, e->nFaces);
-        for (int i = 0; i < e->nVertices; i++) {
-            const CVertex &a = p->Vertices[i], &b = e->Vertices[i];
-            ASSERT_TRUE(same(&a.Stok, &b.Stok, sizeof a.Stok) && same(&a.Norm, &b.Norm, sizeof a.Norm) &&
-                        same(&a.Map, &b.Map, sizeof a.Map))
-                << "vertex " << i;
-        }
-        for (int j = 0; j < e->nFaces; j++) {
-            const CFace &a = p->Faces[j], &b = e->Faces[j];
-            ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.v2 == b.v2 && a.nT == b.nT && same(&a.Norm, &b.Norm, sizeof a.Norm) &&
-                        same(&a.mp0, &b.mp0, sizeof a.mp0) && same(&a.mp1, &b.mp1, sizeof a.mp1) && same(&a.mp2, &b.mp2, sizeof a.mp2))
-                << "face " << j;
-        }
-        e->Free();
-        delete e;
-    }
-    for (CObject3D* p : parts) {
-        p->Free();
-        delete p;
-    }
-    w->Free();
-    delete w;
-    d->Free();
-    delete d;
+    expectOneExtractionPerGroup(all, 7);
     cgalmesh::Release(all);
 }
 
+namespace {
+
+// A soup of o's faces: three vertices of its own per face, each corner mapped by its face (so
+// that the pieces split their vertices along every face), half the faces selected if asked.
+CObject3D* soupOf(const CObject3D* o, bool halfSelected)
+{
+    CObject3D* s = new CObject3D;
+    s->Init(3 * o->nFaces, o->nFaces);
+    for (int j = 0; j < o->nFaces; j++) {
+        const CFace& f = o->Faces[j];
+        const int c[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++) {
+            CVertex& v = s->Vertices[3 * j + k];
+            v = o->Vertices[c[k]];
+            v.Map.x = (float)(j % 7) * 0.125f + (float)k * 0.01f;
+            v.Map.y = (float)(j % 5) * 0.25f;
+        }
+        CFace& g = s->Faces[j];
+        g = f;
+        g.Init(3 * j, 3 * j + 1, 3 * j + 2);
+        g.tag2 = halfSelected ? (short)(j % 2) : 0;
+    }
+    s->SetFaces();
+    return s;
+}
+
+}  // namespace
+
+// Soups whose corners carry their faces' mappings (every vertex of a piece split along its
+// faces) and two morph keys: the pieces' vertices, mappings, normals and keys bit for bit.
+TEST(RealMeshElements, SeamedSoupsWithKeysMatchOneExtractionPerGroup)
+{
+    for (const char* name : {"quads_to_stitch", "mesh_with_border", "cactus", "blobby_3cc"}) {
+        SCOPED_TRACE(name);
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr);
+        CObject3D* m = soupOf(o, false);
+        m->nKeys = 2;
+        for (int k = 0; k < 2; k++) {
+            m->Keys[k] = new float[(size_t)m->nVertices * 6]();
+            for (int i = 0; i < m->nVertices; i++) {
+                const CVector& p = m->Vertices[i].Stok;
+                const float r[3] = {p.x * (1 + k), p.y - (float)k, p.z};
+                std::memcpy(m->Keys[k] + 6 * (size_t)i, r, sizeof r);
+            }
+        }
+        expectOneExtractionPerGroup(m, 1);
+        ReleaseObject(m);
+        cgalmesh::Release(o);
+    }
+}
+
+// The element numbering over the shared vertices of the weld against the one it replaced (a
+// second weld of the corners of the faces with open edges, SetF012Near, then the neighbours by
+// index), on archive meshes of every kind: open patches, borders and holes, pieces that touch
+// without sharing vertices, a triangle through a tetrahedron, shuffled and degenerate faces,
+// several components, CAD parts and scans (a third of them under the sanitizers). Each mesh as
+// read, as a soup of separate triangles that the weld joins again, and as such a soup with half
+// its faces selected (the weld then joins those only and the second weld the others). Each
+// element must hold the same faces of the weld, in the same order, as the old numbering's group.
+TEST(RealMeshElements, NumberingMatchesTheSecondWeld)
+{
+    const char* names[] = {"quad", "triangle", "in", "mesh_with_colors", "tet-shuffled", "pyramid",
+                           "tetra_intersected_by_triangle", "beam", "cube4-shuffled", "hedra_open", "negative",
+                           "triangular_hole", "cube_poly", "prim", "corner_poly", "degtri_sliding", "quads_to_stitch",
+                           "cube-ouvert", "open_cube", "fold", "corner_with_hole", "corner", "3torus", "P", "torus_quad",
+                           "hole", "cross_quad", "corner_tris_with_hole", "mpi", "patch-23", "double-torus-3-holes",
+                           "patch-13", "blob", "patch-20", "nefertiti", "pig", "mesh_with_border", "anchor", "patch-01",
+                           "plane", "boeing", "head", "blobby_3cc", "three_peaks", "elephant-with-holes", "bones"};
+    int step = 0;
+    for (const char* name : names) {
+        if (cgalmesh::SANITIZED && step++ % 3 != 0) continue;
+        CObject3D* o = cgalmesh::Load(name);
+        ASSERT_NE(o, nullptr) << name;
+        for (int variant = 0; variant < 3; variant++) {
+            SCOPED_TRACE(testing::Message() << name << " variant " << variant);
+            CObject3D* m = variant == 0 ? o->Duplicate2() : soupOf(o, variant == 2);
+            std::vector<CObject3D*> parts = SplitIntoElements(m);
+            int groups = 0;
+            CObject3D* w = numberedBySecondWeld(m, &groups);
+            ASSERT_NE(w, nullptr);
+            ASSERT_EQ((int)parts.size(), groups);
+            std::vector<std::vector<int>> faces((size_t)groups);
+            for (int j = 0; j < w->nFaces; j++) faces[(size_t)w->Faces[j].tag - 1].push_back(j);
+            for (int t = 0; t < groups; t++) {
+                std::vector<int> got;
+                for (int j = 0; j < parts[(size_t)t]->nFaces; j++) got.push_back(parts[(size_t)t]->Faces[j].nL);
+                ASSERT_EQ(got, faces[(size_t)t]) << "element " << t + 1;
+            }
+            for (CObject3D* p : parts) ReleaseObject(p);
+            ReleaseObject(w);
+            ReleaseObject(m);
+        }
+        cgalmesh::Release(o);
+    }
+}
+
+// The cases where seam slivers stayed open: their ends lay about 1.4e-6 apart, just past the weld,
+// and were looked for among the seam faces only. (The armadillo pair takes seconds under the
+// sanitizers: release only.)
 TEST(RealMeshBooleans, SeamSliversAreClosed)
 {
     struct Case {

@@ -376,7 +376,7 @@ TEST(Raycast, InvertedFacesAreMetFromInside) {
         bool insideSegmentMeets;
     } cases[] = {{0, true}, {1, false}};
     for (const Case& c : cases) {
-        InvertedFaces(o) = c.inverted;
+        SetInvertedFaces(o, c.inverted);
         Prepared p(o);
         RAYCAST rc;
         CVector in1 = vmake(-0.2f * r, 0.01f * r, 0), in2 = vmake(0.2f * r, 0.01f * r, 0);
@@ -391,7 +391,7 @@ TEST(Raycast, InvertedFacesAreMetFromInside) {
         rc.function_calculate_normal(0, A, B, vmake(1, 0, 0), &x, &y, &z);
         EXPECT_NEAR(x, -1.0f, 0.1f) << c.inverted;  // facing the ray: the far side's negated
     }
-    InvertedFaces(o) = 0;
+    SetInvertedFaces(o, 0);
     cgalmesh::Release(o);
 }
 
