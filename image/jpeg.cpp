@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -20,11 +21,22 @@ struct JpegError
 {
     jpeg_error_mgr pub;
     jmp_buf setjmp_buffer;
+    bool cut = false;  // the coded data ended where the decoder needed more of it
 };
 
-// Warnings (a file cut short, for instance) are dropped: callers report failures their own way.
+// Warnings are not printed: callers report failures their own way.
 void quietMessage(j_common_ptr)
 {
+}
+
+// Counts the warnings as the library's own routine does and notes data that ran out inside a
+// scan: libjpeg then fills the missing blocks grey and goes on as if the file were whole. A file
+// that lacks only its end marker runs out after the last block and reads as before.
+void noteMessage(j_common_ptr info, int level)
+{
+    if (level >= 0) return;
+    info->err->num_warnings++;
+    if (info->err->msg_code == JWRN_HIT_MARKER) reinterpret_cast<JpegError*>(info->err)->cut = true;
 }
 
 } // namespace
@@ -50,6 +62,7 @@ void READ_JPEG(const char* path, IMAGE_DATAS* image, int /*flag*/)
     cinfo.err = jpeg_std_error(&jerr.pub);
     jerr.pub.error_exit = my_error_exit;
     jerr.pub.output_message = quietMessage;
+    jerr.pub.emit_message = noteMessage;
     // Volatile: the buffer is allocated after setjmp and must be released after a longjmp.
     unsigned char* volatile pixels = nullptr;
     if (setjmp(jerr.setjmp_buffer)) {
@@ -108,6 +121,13 @@ void READ_JPEG(const char* path, IMAGE_DATAS* image, int /*flag*/)
                 dst[3] = 255;
             }
         }
+    }
+    if (jerr.cut || cinfo.output_scanline < cinfo.output_height) {
+        IMAGE_Refuse(IMAGE_DAMAGED, "JPEG data cut short (the file ends inside its coded image)");
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        free(pixels);
+        return;
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);

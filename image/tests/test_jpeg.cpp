@@ -128,16 +128,26 @@ TEST(Jpeg, BadFilesLeaveTheRecordUntouched)
         READ_JPEG(path.c_str(), &im, 0);
         EXPECT_TRUE(is_sentinel(im));
     }
-    // Cut in the middle of the scan: libjpeg fills the rest, within the record.
-    for (size_t n = 150; n < good.size(); n += 7) {
-        IMAGE_DATAS im = empty_record();
+    // Cut anywhere in the tables or the scan: refused as damaged (libjpeg fills the missing
+    // blocks grey and goes on, and such a picture was taken for the whole file).
+    std::vector<size_t> cuts;
+    for (size_t n = 150; n + 3 < good.size(); n += 7) cuts.push_back(n);
+    cuts.push_back(good.size() - 3);
+    for (size_t n : cuts) {
+        SCOPED_TRACE(n);
+        IMAGE_ClearReport();
+        IMAGE_DATAS im = sentinel_record();
         READ_JPEG(truncated_copy(good, n, "jpeg_cut.jpg").c_str(), &im, 0);
-        if (im.data) {
-            EXPECT_EQ(im.X, 16);
-            EXPECT_EQ(im.Y, 16);
-        }
-        free(im.data);
+        EXPECT_TRUE(is_sentinel(im));
+        EXPECT_EQ(IMAGE_LastReport().kind, IMAGE_DAMAGED) << IMAGE_LastReport().text;
     }
+    // A file that lacks only its end marker holds every block: it reads.
+    IMAGE_DATAS im = empty_record();
+    READ_JPEG(truncated_copy(good, good.size() - 2, "jpeg_no_end.jpg").c_str(), &im, 0);
+    ASSERT_NE(im.data, nullptr);
+    EXPECT_EQ(im.X, 16);
+    EXPECT_EQ(im.Y, 16);
+    free(im.data);
 }
 
 TEST(Jpeg, WriterRefusesWhatItCannotWrite)
