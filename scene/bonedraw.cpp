@@ -93,11 +93,13 @@ int ZOR::WorldObjectTreeDrawing(int light, int n, int zone, CVector position, in
     if (light == DAY && !o->Effects[CTX_SHADOW_ONE] && ref->NoExteriorObjects) return 0;
     if (std::sqrt(vdist2(position, SceneCamera)) > SC_VR_SCALINGFACTOR * ref->ZFar) return 0;
     // 2. Culling: the clone's wish, else the object's turned-over faces (mirrored in a reflection).
+    // A mirror view's reflection turns the winding of both over.
+    const bool mirror = ref->MirrorViewDrawing != 0;
     switch (ActualCloneCull) {
-    case 1: api->SetParams(4, 1), api->SetParams(4, 4); break;
-    case 2: api->SetParams(4, 1), api->SetParams(4, 5); break;
+    case 1: api->SetParams(4, 1), api->SetParams(4, mirror ? 5 : 4); break;
+    case 2: api->SetParams(4, 1), api->SetParams(4, mirror ? 4 : 5); break;
     case 3: api->SetParams(4, 0); break;
-    default: api->SetParams(4, 1), api->SetParams(4, InverseCulling ? 5 : 4); break;
+    default: api->SetParams(4, 1), api->SetParams(4, TurnedCulling(ref) ? 5 : 4); break;
     }
     api->SetParams(1, 1);
     // 3. Only a skinned tree is drawn.

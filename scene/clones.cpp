@@ -110,7 +110,7 @@ int ZOR::CloneTypedDraw(int i, InfoClone& c, int w, CVector centre, int mode, in
     }
     if (c.Type != TYPE_ADDED_MORPH || w < 0 || w >= NbAddedObjects || w >= SCENE_OBJECTS || !AddedObjects[w]) return 0;
     const int count = api->NumberOfLights;
-    api->SetParams(4, InverseCulling ? 4 : 5);
+    api->SetParams(4, TurnedCulling(drawn) ? 4 : 5);
     KeyMorphEffect = drawn->shadowMethod == 0 ? EffectSlots[effect_MORPH_EMPTY_BASIC] : EffectSlots[effect_MORPH_EMPTY];
     int r = 0;
     if (!(light == DAY && c.Tag == -1 && AddedObjects[w]->Status2 < 2))
@@ -250,7 +250,7 @@ void ZOR::DrawAddedClone(InfoClone& c, int w, CVector centre, ZOR* drawn) {
     C3DAPIBASE* api = RenderDevice;
     if (w < 0 || w >= NbAddedObjects || w >= SCENE_OBJECTS || !AddedObjects[w]) return;
     CObject3D* o = AddedObjects[w];
-    api->SetParams(4, InverseCulling ? 4 : 5);
+    api->SetParams(4, TurnedCulling(drawn) ? 4 : 5);
     if (c.ShaderNumber >= 0) {
         RunHook(c.ShaderFunction);
         CVertexBuffer* e = c.ShaderNumber < SCENE_USER_SHADERS ? UserShaders[c.ShaderNumber] : nullptr;
@@ -378,7 +378,7 @@ void ZOR::ClonesDrawingSingleLight(int light, float range, ZOR* drawn) {
                 if (c.Type == TYPE_ADDED) {
                     if (c.ShaderNumber < 0 && w < NbAddedObjects && w < SCENE_OBJECTS) {
                         OnlyShadowsActive = 0;
-                        api->SetParams(4, InverseCulling ? 4 : 5);
+                        api->SetParams(4, TurnedCulling(drawn) ? 4 : 5);
                         AddedPassMode = 1;
                         DrawAddedSingleLight(w, centre, c.WorldMatrix, light);
                         AddedPassMode = 0;
@@ -553,7 +553,7 @@ void ZOR::SelfShadowedAddedClone(InfoClone& c, int w, CVector centre, int light,
     C3DAPIBASE* api = RenderDevice;
     CObject3D* A = AddedObjects[w];
     CVertexBuffer* B = AddedVB[w];
-    api->SetParams(4, InverseCulling ? 4 : 5);
+    api->SetParams(4, TurnedCulling(drawn) ? 4 : 5);
     int sel = o[0] == light ? o[0] : -1;
     if (o[1] == light) sel = o[1];
     if (sel == o[1] && A->Env && !EnvMappingInLight) return;

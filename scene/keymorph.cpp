@@ -183,7 +183,7 @@ int ZOR::DrawKeyMorphOf(int light, int n, int zone, CVector position, int key1, 
     const int count = api->NumberOfLights;
     const int kind = WorldKind(o);
     // Plain and exterior world objects are kept turned over: their front faces are counter-clockwise.
-    const bool clockwise = !turnedOver != (InverseCulling != 0);
+    const bool clockwise = !turnedOver != TurnedCulling(ref);
     api->SetParams(4, 1);
     api->SetParams(4, clockwise ? 5 : 4);
     const bool basic = ref->shadowMethod == 0;

@@ -66,6 +66,10 @@ void ZOR::SetMode(int mode) {
 
 void ZOR::SetInverseCulling(bool on) { InverseCulling = on ? 1 : 0; }
 
+bool ZOR::TurnedCulling(const ZOR* drawn) const {
+    return (InverseCulling != 0) != (drawn && drawn->MirrorViewDrawing != 0);
+}
+
 int ZOR::ReflectionPlane() { return ReflectionPlaneActive; }
 
 void ZOR::SetRenderTarget() {

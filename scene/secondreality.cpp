@@ -35,6 +35,13 @@ void ZOR::DrawSecondReality(refl* v, CObject3D* mirror, CMatrix M, float sx, flo
 void ZOR::DrawSecondReality(refl* v, CObject3D* mirror, CMatrix M, float rad, float sx, float sy) {
     C3DAPIBASE* api = RenderDevice;
     if (!api || !v) return;
+    // Given back on every way out: the next draw culls as its own pass does.
+    struct Mirrored {
+        ZOR* z;
+        int saved;
+        ~Mirrored() { z->MirrorViewDrawing = saved; }
+    } mirrored{this, MirrorViewDrawing};
+    MirrorViewDrawing = 1;
     Frames();
     const CPlane plane = v->Plane;
     const int nw = std::min(NbWorldObjects, SCENE_OBJECTS), na = std::min(NbAddedObjects, SCENE_OBJECTS);

@@ -1049,6 +1049,12 @@ public:
     void DrawSecondReality(refl* v, CObject3D* mirror, CMatrix M, float rad, float sx, float sy);
     Fonction* ReflectionInteriorFunction = nullptr;  // run inside every mirror view
     int ReflectionDynamicLights = 1, ReflectionSecondaries = 0, ReflectionClones = 0;
+    // Non-zero while DrawSecondReality draws: its reflection turns the winding over, so the draws
+    // that pick their own front faces (boned objects, clones, key-morph objects) turn them too.
+    int MirrorViewDrawing = 0;
+    // The front faces of this scene's objects drawn for scene `drawn` are turned over: by the
+    // culling inversion of its pass, or by the mirror view `drawn` is drawing (not both).
+    bool TurnedCulling(const ZOR* drawn) const;
     // The per-slot done marks of added object n at the start of the light passes of `drawn`.
     void AddedSlotMarks(int n, ZOR* drawn);
     // The object lies below drawn's water line (always while there is none).

@@ -10,6 +10,7 @@
 #include "scene/secondary.h"
 #include "scene/shadowmapdraw.h"
 #include "scene/stencilframe.h"
+#include "scene/tests/bonechain.h"
 #include "scene/tests/levels.h"
 #include "scene/tests/scenedevice.h"
 #include "scene/zor.h"
@@ -82,6 +83,7 @@ struct MirrorFloor : SceneOnDevice {
         b->Coo = vscale(vadd(BOX_LO, BOX_HI), 0.5f);
         box = AddAdded(*z, b);
         z->AddedVisible[box] = 1;
+        AddObjects();
         Render.SetLightPoint(0, LIGHT, 1, 1, 1, 0.2f, 40);
         Render.NumberOfLights = z->NbLights = 1;
         z->Ambient = z->AmbientSecond = CRGBA{0.2f, 0.2f, 0.2f, 1};
@@ -153,6 +155,8 @@ struct MirrorFloor : SceneOnDevice {
         EXPECT_EQ(Render.States.getState(74), SURFACE_WINDOW);
         EndFrameReadBack(rgba, stencil);
     }
+    // More objects of a fixture of its own, before the links, boxes and buffers are made.
+    virtual void AddObjects() {}
     std::vector<unsigned char> SurfacePixels() {
         unsigned char* px = nullptr;
         int w = 0, h = 0;
@@ -281,4 +285,131 @@ TEST_F(MirrorFloor, TwoMirrorsEachShowTheirViewAndShareTheSurface) {
     EXPECT_GT(paneMarks, 1000);
     EXPECT_GT(changed, paneMarks / 2);
     z->WorldObjects[pane]->nPlanes = 0;
+}
+
+namespace {
+
+// The floor mirror with a box of each kind standing on it, side by side along x, each one-sided
+// and closed, the face turned to the eye (-z) red and every other face green: a view that culls
+// the wrong faces shows green where the red face should be.
+struct MirrorFloorKinds : MirrorFloor {
+    static constexpr int RED = 3, GREEN = 4;
+    int plain = -1, perPixel = -1, boned = -1, morph = -1;
+    void AddObjects() override {
+        Tint(RED, 230, 30, 30);
+        Tint(GREEN, 30, 230, 30);
+        Colour(z->AddedObjects[box]);
+        // An added box with two morph keys, both its own shape.
+        CObject3D* m = new CObject3D;
+        m->Cube(2, 2, 2);
+        m->Coo = vmake(-3, -1, 0);
+        m->nKeys = 2;
+        for (int k = 0; k < 2; k++) {
+            m->Keys[k] = new float[(size_t)(6 * m->nVertices)];
+            for (int v = 0; v < m->nVertices; v++) {
+                const CVertex& x = m->Vertices[v];
+                const float r[6] = {x.Stok.x, x.Stok.y, x.Stok.z, x.Norm.x, x.Norm.y, x.Norm.z};
+                std::copy(r, r + 6, m->Keys[k] + 6 * v);
+            }
+        }
+        m->CalculateNormals(-1);
+        morph = AddAdded(*z, Colour(m));
+        z->AddedVisible[morph] = 1;
+        plain = AddWorld(*z, Colour(Solid(vmake(-7, -2, -1), vmake(-5, 0, 1))));
+        z->WorldSmoothing[plain] = 0;
+        perPixel = AddWorld(*z, Colour(Solid(vmake(5, -2, -1), vmake(7, 0, 1))));
+        // The boned box, skinned whole to a one-bone chain.
+        CObject3D* o = Colour(Solid(vmake(2, -2, -1), vmake(4, 0, 1)));
+        boned = AddWorld(*z, o);
+        // World objects of kinds other than the empty one are kept turned over, as scene files
+        // hold them: their front faces are counter-clockwise.
+        for (int i : {plain, perPixel, boned}) z->WorldObjects[i]->InverseOrientation();
+        for (int v = 0; v < o->nVertices; v++)
+            for (int k = 0; k < 4; k++) {
+                o->Vertices[v].Weights[k] = k == 0 ? 1.0f : 0.0f;
+                o->Vertices[v].Index[k] = 0;
+            }
+        o->Radius = o->CalculateRadius();
+        o->BoundingRadius = o->CalculateOptimalRadius();
+        CTree* t = BoneChain(1);
+        t->Skinned = 1;
+        t->PaletteLock = -1;
+        z->WorldTrees[boned] = t;
+        z->WorldVisible[boned] = 1;
+        z->CalculateBonesDrawingVertexBuffer(boned);
+    }
+    void Tint(int slot, int r, int g, int b) {
+        unsigned char* px = static_cast<unsigned char*>(std::malloc(4 * 4 * 4));
+        for (int i = 0; i < 16; i++) {
+            px[4 * i] = (unsigned char)r, px[4 * i + 1] = (unsigned char)g;
+            px[4 * i + 2] = (unsigned char)b, px[4 * i + 3] = 255;
+        }
+        z->UploadTexture(slot, px, 4, 4);
+        z->BumpMapVoid(slot);
+    }
+    // The faces whose corners all lie on the box's near side red, the others green.
+    static CObject3D* Colour(CObject3D* o) {
+        float nearZ = 0;
+        for (int v = 0; v < o->nVertices; v++) nearZ = std::min(nearZ, o->Vertices[v].Stok.z);
+        for (int f = 0; f < o->nFaces; f++) {
+            bool near = true;
+            for (int v : {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2})
+                near = near && o->Vertices[v].Stok.z < nearZ + 1e-4f;
+            o->Faces[f].nT = near ? RED : GREEN;
+        }
+        return o;
+    }
+};
+
+}  // namespace
+
+// Plain and per-pixel world objects, an added object, a boned world object and a morph added
+// object: each shows its red face before the eye and, in the mirror's marks, the image of that
+// face (the reflection turns the winding over: every draw of the view turns its culling with it),
+// by stencil volumes and by maps, the second frame culling as the first left nothing behind; a
+// light carried near the eye brightens each image through the view's quick passes (clones and
+// boned objects asked for).
+TEST_F(MirrorFloorKinds, EveryKindShowsItsFrontFacesInTheMirror) {
+    ASSERT_NE(z->WorldBonesVB[boned], nullptr);
+    ASSERT_TRUE(z->AddedIsMorph(morph));
+    struct Case {
+        const char* what;
+        float x;  // the box's centre
+    } cases[] = {{"plain world object", -6}, {"per-pixel world object", 6}, {"added object", 0},
+                 {"boned world object", 3},  {"morph added object", -3}};
+    for (int method : {0, 2}) {
+        SCOPED_TRACE(method);
+        std::vector<unsigned char> rgba, stencil;
+        Pass(method, true, false, &rgba, &stencil);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const long seen = WindowPixel(vmake(c.x, -1, -1)), image = WindowPixel(vmake(c.x, 1, -1));
+            ASSERT_GE(seen, 0);
+            ASSERT_GE(image, 0);
+            EXPECT_EQ(stencil[(size_t)image], 1);
+            EXPECT_GT(rgba[4 * seen], rgba[4 * seen + 1] + 20) << (int)rgba[4 * seen + 1];
+            EXPECT_GT(rgba[4 * image], rgba[4 * image + 1] + 20) << (int)rgba[4 * image + 1];
+        }
+        EXPECT_EQ(z->MirrorViewDrawing, 0);
+    }
+    // A light carried near the eye, before the red faces: the quick passes of the mirror view
+    // brighten each one's image.
+    std::vector<unsigned char> dark, lit;
+    Pass(0, true, false, &dark, nullptr);
+    CObject3D* carrier = new CObject3D;
+    carrier->Coo = vadd(EYE, vmake(0, 0, 2));
+    z->AddedVisible[AddAdded(*z, carrier)] = 1;
+    CObjectLight& l = carrier->ObjectLights[0];
+    l.Position = vsub(vmake(0, -1, -4), carrier->Coo);
+    l.Color = CRGBA{1, 1, 1, 1};
+    l.Attenuation = 0.2f;
+    l.Range = 20.0f;
+    l.Quality = 8;  // always on
+    z->ReflectionClones = 1;
+    Pass(0, true, false, &lit, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long image = WindowPixel(vmake(c.x, 1, -1));
+        EXPECT_GT(lit[4 * image], dark[4 * image] + 20) << (int)dark[4 * image];
+    }
 }
