@@ -338,6 +338,20 @@ struct MirrorFloorKinds : MirrorFloor {
         z->WorldVisible[boned] = 1;
         z->CalculateBonesDrawingVertexBuffer(boned);
     }
+    // A grey light of `level` carried near the eye (always on), before the red faces; the mirror
+    // view's quick passes asked to light clones and boned objects too.
+    void CarryLight(float level = 1.0f) {
+        CObject3D* carrier = new CObject3D;
+        carrier->Coo = vadd(EYE, vmake(0, 0, 2));
+        z->AddedVisible[AddAdded(*z, carrier)] = 1;
+        CObjectLight& l = carrier->ObjectLights[0];
+        l.Position = vsub(vmake(0, -1, -4), carrier->Coo);
+        l.Color = CRGBA{level, level, level, 1};
+        l.Attenuation = 0.2f;
+        l.Range = 20.0f;
+        l.Quality = 8;
+        z->ReflectionClones = 1;
+    }
     void Tint(int slot, int r, int g, int b) {
         unsigned char* px = static_cast<unsigned char*>(std::malloc(4 * 4 * 4));
         for (int i = 0; i < 16; i++) {
@@ -396,20 +410,40 @@ TEST_F(MirrorFloorKinds, EveryKindShowsItsFrontFacesInTheMirror) {
     // brighten each one's image.
     std::vector<unsigned char> dark, lit;
     Pass(0, true, false, &dark, nullptr);
-    CObject3D* carrier = new CObject3D;
-    carrier->Coo = vadd(EYE, vmake(0, 0, 2));
-    z->AddedVisible[AddAdded(*z, carrier)] = 1;
-    CObjectLight& l = carrier->ObjectLights[0];
-    l.Position = vsub(vmake(0, -1, -4), carrier->Coo);
-    l.Color = CRGBA{1, 1, 1, 1};
-    l.Attenuation = 0.2f;
-    l.Range = 20.0f;
-    l.Quality = 8;  // always on
-    z->ReflectionClones = 1;
+    CarryLight();
     Pass(0, true, false, &lit, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const long image = WindowPixel(vmake(c.x, 1, -1));
         EXPECT_GT(lit[4 * image], dark[4 * image] + 20) << (int)dark[4 * image];
     }
+}
+
+// A clone of the boned box standing where the added box stood (moved out of the room): the view
+// shows its red face; the mirror view draws clones only in its quick passes, which light the image
+// of that face (against the same light without the clone, its red brightens more than its green)
+// and not the faces behind it.
+TEST_F(MirrorFloorKinds, ABonedClonesQuickPassLightsItsFrontFacesInTheMirror) {
+    z->AddedObjects[box]->Coo = vmake(0, -1, -40);  // behind the eye, out of the room
+    z->resetClones();
+    z->resetClone(0);
+    InfoClone& c = z->Clones[0];
+    c.WO = (int16_t)boned;
+    c.Type = 0;  // a world object's clone
+    c.Tag = -1;
+    c.Position = vmake(0, -1, 0);
+    z->NbClones = 1;
+    std::vector<unsigned char> dark, without, lit;
+    Pass(0, true, false, &dark, nullptr);
+    CarryLight(0.3f);
+    z->NbClones = 0;
+    Pass(0, true, false, &without, nullptr);
+    z->NbClones = 1;
+    Pass(0, true, false, &lit, nullptr);
+    const long seen = WindowPixel(vmake(0, -1, -1)), image = WindowPixel(vmake(0, 1, -1));
+    ASSERT_GE(seen, 0);
+    ASSERT_GE(image, 0);
+    EXPECT_GT(dark[4 * seen], dark[4 * seen + 1] + 20) << (int)dark[4 * seen + 1];
+    const int red = lit[4 * image] - without[4 * image], green = lit[4 * image + 1] - without[4 * image + 1];
+    EXPECT_GT(red, green + 20) << green;
 }
