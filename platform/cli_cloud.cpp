@@ -227,6 +227,10 @@ int cloud_normals(int argc, char** argv)
         std::fprintf(stderr, "kestomar cloud normals: %s: %s\n", in, error.c_str());
         return 1;
     }
+    if (points.empty()) {  // an empty OUT was written and reported as done
+        std::fprintf(stderr, "kestomar cloud normals: %s: no point\n", in);
+        return 1;
+    }
     if (orient && normals.empty()) {
         std::fprintf(stderr, "kestomar cloud normals: %s: orient needs a normal on every line\n", in);
         return 1;

@@ -295,6 +295,7 @@ TEST(CliCloud, NormalsOrientAndVoxel)
         }
     }
     writeFile("normals_bare.xyz", "1 2 3\n4 5 6\n7 8 9.5\n");
+    writeFile("normals_none.xyz", "");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -303,6 +304,7 @@ TEST(CliCloud, NormalsOrientAndVoxel)
         {{"cloud", "normals", "normals_bare.xyz", "o.xyz", "orient"}, 1},  // orient needs normals
         {{"cloud", "normals", CgalDataFile("meshes/dino.off"), "o.xyz", "voxel"}, 1},
         {{"cloud", "normals", "missing.xyz", "o.xyz", "voxel"}, 1},
+        {{"cloud", "normals", "normals_none.xyz", "o.xyz", "voxel"}, 1},  // no point: an empty OUT was written
         {{"cloud", "normals", kitten, "o.xyz"}, 2},  // a usage error
     };
     for (const Case& c : cases) {
