@@ -165,20 +165,31 @@ void faceNormals(const CFace *faces, int n, Pos pos, CVector *out, unsigned char
     for (; f < n; f++) made[f] = robustNormal(pos(faces[f].v0), pos(faces[f].v1), pos(faces[f].v2), out[f]);
 }
 
+// Each face's normal of faces [first, end) into its Norm, made[k] whether face first + k's was made.
+void faceNormalsOnly(CObject3D *o, int first, int end, unsigned char *made)
+{
+    constexpr int BLOCK = 64;
+    CVector fn[BLOCK];
+    const CVertex *V = o->Vertices;
+    for (int b = first; b < end; b += BLOCK) {
+        const int n = std::min(BLOCK, end - b);
+        faceNormals(o->Faces + b, n, [V](int v) -> const CVector & { return V[v].Stok; }, fn, made + (b - first));
+        for (int k = 0; k < n; k++) o->Faces[b + k].Norm = fn[k];
+    }
+}
+
 // FaceNormalePrecalc over faces [first, end) in order: each face's normal, added to its corners'
 // normals when it was made; a block of faces at a time, whose normals stay in the caches.
 void precalcFaces(CObject3D *o, int first, int end)
 {
     constexpr int BLOCK = 64;
-    CVector fn[BLOCK];
     unsigned char made[BLOCK];
     CVertex *V = o->Vertices;
     for (int b = first; b < end; b += BLOCK) {
         const int n = std::min(BLOCK, end - b);
-        faceNormals(o->Faces + b, n, [V](int v) -> const CVector & { return V[v].Stok; }, fn, made);
+        faceNormalsOnly(o, b, b + n, made);
         for (int k = 0; k < n; k++) {
-            CFace &face = o->Faces[b + k];
-            face.Norm = fn[k];
+            const CFace &face = o->Faces[b + k];
             if (!made[k]) continue;
             vaccum(V[face.v0].Norm, face.Norm);
             vaccum(V[face.v1].Norm, face.Norm);
@@ -424,7 +435,17 @@ void keyNormalsBasic(CObject3D *o)
 
 void FaceNormalePrecalcRange(CObject3D *obj, int first, int end) { precalcFaces(obj, std::max(first, 0), std::min(end, obj->nFaces)); }
 
+void FaceNormalsRange(CObject3D *obj, int first, int end, unsigned char *made)
+{
+    faceNormalsOnly(obj, std::max(first, 0), std::min(end, obj->nFaces), made);
+}
+
 void NormaliseVertexNormals(CObject3D *obj) { normaliseAll(obj); }
+
+void NormaliseVertexNormals(CObject3D *obj, int first, int end)
+{
+    for (int i = std::max(first, 0); i < std::min(end, obj->nVertices); i++) normaliseVertex(obj->Vertices[i].Norm);
+}
 
 void FaceNormalePrecalc(CFace *face, CObject3D *obj)
 {

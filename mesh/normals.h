@@ -14,9 +14,15 @@ void FaceNormalePrecalc(CFace *face, CObject3D *obj);
 // FaceNormalePrecalc of faces [first, end) in order, four at a time where they allow (the same
 // results bit for bit).
 void FaceNormalePrecalcRange(CObject3D *obj, int first, int end);
+// The face normals FaceNormalePrecalcRange makes, into each face's Norm, without adding them to
+// the corners: made[k] says whether face first + k's normal is one it adds (a degenerate face's is
+// not). first and end within [0, nFaces].
+void FaceNormalsRange(CObject3D *obj, int first, int end, unsigned char *made);
 // Every vertex normal divided by its length, (0, 0, 0) kept: CalculateNormals(-1) of an object
 // without morph keys is the normals set to 0, FaceNormalePrecalcRange over every face, then this.
 void NormaliseVertexNormals(CObject3D *obj);
+// The same for vertices [first, end).
+void NormaliseVertexNormals(CObject3D *obj, int first, int end);
 // The same, adding only to corners whose tag is 0.
 void FaceNormalePrecalcTag(CFace *face, CObject3D *obj);
 // Unit (v2 - v0) x (v1 - v0) from Stok into Norm; corners untouched.

@@ -167,9 +167,9 @@ int ReorderYOrders(const CObject3D* o, std::vector<int>& faceOrder, std::vector<
     return orders(positions_of(o), o->Faces, o->nFaces, faceOrder, vertexOrder, faceCoef);
 }
 
-int ReorderYOrders(const std::vector<CVector>& positions, const CFace* faces, int nFaces,
-                   std::vector<int>& faceOrder, std::vector<int>& vertexOrder, std::vector<float>& faceCoef) {
-    const Positions P{reinterpret_cast<const char*>(positions.data()), sizeof(CVector), (int)positions.size()};
+int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
+                   std::vector<int>& vertexOrder, std::vector<float>& faceCoef) {
+    const Positions P{reinterpret_cast<const char*>(positions), sizeof(CVector), n};
     return orders(P, faces, nFaces, faceOrder, vertexOrder, faceCoef);
 }
 

@@ -13,6 +13,6 @@ class CVector;
 // nothing (the centroids are empty too below 256 vertices). Returns what ReorderY returns.
 int ReorderYOrders(const CObject3D* o, std::vector<int>& faceOrder, std::vector<int>& vertexOrder,
                    std::vector<float>& faceCoef);
-// The same from a copy of the vertex positions and the faces.
-int ReorderYOrders(const std::vector<CVector>& positions, const CFace* faces, int nFaces,
-                   std::vector<int>& faceOrder, std::vector<int>& vertexOrder, std::vector<float>& faceCoef);
+// The same from a copy of the vertex positions (n of them) and the faces.
+int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
+                   std::vector<int>& vertexOrder, std::vector<float>& faceCoef);

@@ -6,17 +6,36 @@
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
 #include "mesh/reorder.h"
+#include "mesh/vecops.h"
 #include "modelling/cleanup.h"
+#include "scene/objectpasses.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+int WELD_WORKERS = 0;
+
 namespace {
+
+// The threads for a weld of an input of that many vertices and faces (WELD_WORKERS).
+int weldWorkers(int64_t records)
+{
+    if (WELD_WORKERS > 0) return std::min(WELD_WORKERS, 64);
+    const int64_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return (int)std::max<int64_t>(1, std::min<int64_t>({records / WELD_GRAIN, processors, 8}));
+}
+
+// The start of range w of `ranges` equal ranges over [0, n): fixed, so that each range's results
+// do not depend on which thread made them or when.
+int rangeStart(int n, int w, int ranges) { return (int)((int64_t)n * w / ranges); }
 
 bool finite3(const CVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -41,9 +60,9 @@ struct SortedView {
     int w = 0;                 // ReorderY's result
 
     // P: the input's positions.
-    SortedView(const std::vector<CVector>& P, const CObject3D* o)
+    SortedView(const CVector* P, const CObject3D* o)
     {
-        w = ReorderYOrders(P, o->Faces, o->nFaces, fOrder, vOrder, fCoef);
+        w = ReorderYOrders(P, o->nVertices, o->Faces, o->nFaces, fOrder, vOrder, fCoef);
         if (!vOrder.empty()) {
             vRank.resize(vOrder.size());
             for (size_t i = 0; i < vOrder.size(); i++) vRank[(size_t)vOrder[i]] = (int)i;
@@ -251,30 +270,48 @@ CVector2 mappingOf(const CVertex& v)
 // and fail the weld's test with every other vertex alike: the search runs over one
 // representative per group. A vertex whose position is not finite forms no group: it neither
 // merges nor takes others. A mapping that is not finite keeps its vertex in a group of its own
-// (its distances are not numbers, not 0). Read in one pass over the records, which also gives
-// the positions the sorted order is made from.
+// (its distances are not numbers, not 0). The records are read once, in fixed ranges on
+// `workers` threads, into the positions the sorted order is made from and the mappings; the
+// groups are then numbered in vertex order from those.
 struct Groups {
     std::vector<GridVertex> reps;     // by group: its earliest member's sorted position (ranked), values
-    std::vector<int> of;              // input vertex -> group, -1 for none
+    std::unique_ptr<int[]> of;        // input vertex -> group, -1 for none
+    int vertices = 0;
     std::vector<int> start, members;  // once ranked: group g's members, ascending: [start[g], start[g + 1])
 
     Groups() = default;
-    Groups(const CObject3D* o, bool withMapping, std::vector<CVector>& P)
+    // P receives the positions.
+    Groups(const CObject3D* o, bool withMapping, std::unique_ptr<CVector[]>& P, int workers)
     {
         const int nv = o->nVertices;
-        P.resize((size_t)nv);
-        of.assign((size_t)nv, -1);
+        vertices = nv;
+        // Left uncleared: the ranges write every entry, and so make the fresh pages.
+        P.reset(new CVector[(size_t)nv]);
+        of.reset(new int[(size_t)nv]);
+        std::unique_ptr<CVector2[]> M(withMapping ? new CVector2[(size_t)nv] : nullptr);
+        // Group ids by hash of the bits, at most half full (short probes): a slot holds the
+        // hash's high half (which also gives the slot) above the id + 1, 0 when empty, so that
+        // probes mostly pass other groups without reading them. Sized first for a group per four
+        // vertices (a face soup has about one per six), doubled when that is passed; cleared by
+        // the threads too.
+        size_t slots = 1024;
+        while (slots < (size_t)nv / 2) slots *= 2;
+        std::unique_ptr<uint64_t[]> table(new uint64_t[slots]);
+        ForEachObject(workers, workers, [&](int w) {
+            const int i1 = rangeStart(nv, w + 1, workers);
+            for (int i = rangeStart(nv, w, workers); i < i1; i++) {
+                const CVertex& x = o->Vertices[i];
+                P[(size_t)i] = x.Stok;
+                of[(size_t)i] = -1;
+                if (withMapping) M[(size_t)i] = mappingOf(x);
+            }
+            const size_t t0 = slots * (size_t)w / (size_t)workers, t1 = slots * (size_t)(w + 1) / (size_t)workers;
+            std::memset(table.get() + t0, 0, (t1 - t0) * sizeof(uint64_t));
+        });
         // Room for a group per vertex, reserved (untouched room costs no memory), so that the
         // arrays never move while they grow.
         reps.reserve((size_t)nv);
         start.reserve((size_t)nv);
-        // Group ids by hash of the bits, at most half full (short probes): a slot holds the
-        // hash's high half (which also gives the slot) above the id + 1, 0 when empty, so that
-        // probes mostly pass other groups without reading them. Sized first for a group per four
-        // vertices (a face soup has about one per six), doubled when that is passed.
-        size_t slots = 1024;
-        while (slots < (size_t)nv / 2) slots *= 2;
-        std::vector<uint64_t> table(slots, 0);
         auto bitsOf = [](float f) {
             uint32_t u;
             std::memcpy(&u, &f, 4);
@@ -291,23 +328,19 @@ struct Groups {
         };
         auto place = [&](const GridVertex& v, uint64_t hash) {
             const uint64_t tag = hash >> 32;
-            size_t h = (size_t)tag & (table.size() - 1);
-            for (; table[h]; h = (h + 1) & (table.size() - 1))
+            size_t h = (size_t)tag & (slots - 1);
+            for (; table[h]; h = (h + 1) & (slots - 1))
                 if (table[h] >> 32 == tag && same(reps[(size_t)(uint32_t)table[h] - 1], v)) break;
             return h;
         };
-        auto read = [&](int i) {
-            const CVertex& x = o->Vertices[i];
-            return GridVertex{0, x.Stok, withMapping ? mappingOf(x) : CVector2{0, 0}};
-        };
+        auto read = [&](int i) { return GridVertex{0, P[(size_t)i], withMapping ? M[(size_t)i] : CVector2{0, 0}}; };
         auto hashAhead = [&](size_t i) {
             const uint64_t hash = hashOf(read((int)i));
-            __builtin_prefetch(&table[(size_t)(hash >> 32) & (table.size() - 1)]);
+            __builtin_prefetch(&table[(size_t)(hash >> 32) & (slots - 1)]);
             return hash;
         };
         keysAhead((size_t)nv, hashAhead, [&](size_t i, uint64_t hash) {
             const GridVertex v = read((int)i);
-            P[i] = v.p;
             if (!finite3(v.p)) return;
             const bool apart = !std::isfinite(v.m.x) || !std::isfinite(v.m.y);
             size_t h = 0;
@@ -322,17 +355,17 @@ struct Groups {
                 start.push_back(0);  // the counts, until ranked
                 if (!apart) {
                     table[h] = (hash >> 32) << 32 | (uint32_t)(g + 1);
-                    if (reps.size() * 2 > table.size()) {
-                        std::vector<uint64_t> old;
-                        old.swap(table);
-                        table.assign(old.size() * 2, 0);
-                        const size_t mask = table.size() - 1;
-                        for (uint64_t e : old) {
-                            if (!e) continue;
-                            size_t k = (size_t)(e >> 32) & mask;
+                    if (reps.size() * 2 > slots) {
+                        std::unique_ptr<uint64_t[]> old = std::move(table);
+                        table.reset(new uint64_t[slots * 2]());
+                        const size_t mask = slots * 2 - 1;
+                        for (size_t e = 0; e < slots; e++) {
+                            if (!old[e]) continue;
+                            size_t k = (size_t)(old[e] >> 32) & mask;
                             while (table[k]) k = (k + 1) & mask;
-                            table[k] = e;
+                            table[k] = old[e];
                         }
+                        slots *= 2;
                     }
                 }
             }
@@ -344,7 +377,7 @@ struct Groups {
     // The members in sorted positions, each group's ascending, and each group's earliest one.
     void rank(const SortedView& s)
     {
-        const int nv = (int)of.size();
+        const int nv = vertices;
         std::vector<int> count;
         count.swap(start);
         start.assign(count.size() + 1, 0);
@@ -369,24 +402,43 @@ struct Groups {
 
 // Which vertices (by sorted position) the weld may merge: every one when no face is selected
 // (tag2), else the corners of the selected faces. When `ranks` is given it receives each input
-// face's corners as sorted positions (an index out of range as it is): the pass reads the corners
-// and the selection mark, which share their cache lines with the next face's corners, once.
-std::vector<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks)
+// face's corners as sorted positions (an index out of range as it is), in fixed ranges of faces
+// on `workers` threads: the pass reads the corners and the selection mark, which share their
+// cache lines with the next face's corners, once.
+std::vector<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, int workers)
 {
-    const int nv = o->nVertices;
+    const int nv = o->nVertices, nf = o->nFaces;
     std::vector<char> may((size_t)nv, 0);
-    bool anySelected = false;
-    for (int j = 0; j < o->nFaces; j++) {
-        const CFace& f = o->Faces[j];
-        if (!ranks && f.tag2 == 0) continue;
-        const int c[3] = {s.rank(f.v0, nv), s.rank(f.v1, nv), s.rank(f.v2, nv)};
-        if (ranks) std::memcpy(ranks + (size_t)j * 3, c, sizeof c);
-        if (f.tag2 == 0) continue;
-        anySelected = true;
-        for (int r : c)
-            if (r >= 0 && r < nv) may[(size_t)r] = 1;
+    std::atomic<bool> anySelected{false};
+    if (ranks) {
+        ForEachObject(workers, workers, [&](int w) {
+            bool selected = false;
+            for (int j = rangeStart(nf, w, workers); j < rangeStart(nf, w + 1, workers); j++) {
+                const CFace& f = o->Faces[j];
+                int* c = ranks + (size_t)j * 3;
+                c[0] = s.rank(f.v0, nv);
+                c[1] = s.rank(f.v1, nv);
+                c[2] = s.rank(f.v2, nv);
+                selected = selected || f.tag2 != 0;
+            }
+            if (selected) anySelected.store(true, std::memory_order_relaxed);
+        });
+        if (!anySelected.load(std::memory_order_relaxed)) {
+            std::fill(may.begin(), may.end(), 1);
+            return may;
+        }
     }
-    if (!anySelected) std::fill(may.begin(), may.end(), 1);
+    bool selected = false;
+    for (int j = 0; j < nf; j++) {
+        const CFace& f = o->Faces[j];
+        if (f.tag2 == 0) continue;
+        selected = true;
+        for (int v : {f.v0, f.v1, f.v2}) {
+            const int r = s.rank(v, nv);
+            if (r >= 0 && r < nv) may[(size_t)r] = 1;
+        }
+    }
+    if (!selected) std::fill(may.begin(), may.end(), 1);
     return may;
 }
 
@@ -395,7 +447,7 @@ std::vector<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks)
 // (mayMerge). window is the factor of the fullest slice (2 for the core weld, 4 for the snapping
 // one); the mapping test is skipped when withMapping is false. g: the groups, ranked.
 std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, std::vector<char> may, float a,
-                            float b, int window, bool withMapping)
+                            float b, int window, bool withMapping, int workers)
 {
     const int nv = o->nVertices;
     const int w = std::min(s.w, nv);
@@ -435,37 +487,46 @@ std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const Group
             return e == b1 ? -1 : *e;
         };
         using Member = WeldGrid::Member;
-        std::vector<std::pair<const Member*, const Member*>> lists;
-        for (size_t u = 0; u < g.reps.size(); u++) {
-            const GridVertex& r = g.reps[u];
-            const int* m = g.members.data() + g.start[u];
-            const int count = g.start[u + 1] - g.start[u];
-            lists.clear();
-            grid.cells(u, r.p, [&](const Member* b0, const Member* b1) { lists.emplace_back(b0, b1); });
-            // Equal bits lie at distance 0, below both (positive) bounds: a group's earlier
-            // members match, unless its mapping is not a number.
-            const bool apart = !std::isfinite(r.m.x) || !std::isfinite(r.m.y);
-            int own = 0;  // the earliest own member within the window
-            for (int j = 0; j < count; j++) {
-                const int l = m[j];
-                if (!may[(size_t)l]) continue;
-                const int lo = (int)std::max<int64_t>(0, l - span);
-                int best = l;
-                if (!apart) {
-                    while (m[own] < lo) own++;
-                    if (own < j) best = m[own];
-                }
-                // Other groups by rank: none whose earliest member comes at or after the best
-                // match so far can give an earlier one.
-                for (const auto& list : lists)
-                    for (const Member* q = list.first; q != list.second && q->v.rank < best; ++q) {
-                        if ((size_t)q->id == u || !test(r, q->v)) continue;
-                        const int e = earliestFrom((size_t)q->id, lo);
-                        if (e >= 0 && e < best) best = e;
+        // Each group's search writes its own members' entries only: the groups are shared out in
+        // fixed ranges. A box spans at most three cells on each axis (cells are wider than the
+        // reach), so each range's list of cells is reserved before the threads start.
+        using Lists = std::vector<std::pair<const Member*, const Member*>>;
+        std::vector<Lists> perRange((size_t)workers);
+        for (Lists& l : perRange) l.reserve(27);
+        const int groups = (int)g.reps.size();
+        ForEachObject(workers, workers, [&](int w) {
+            Lists& lists = perRange[(size_t)w];
+            for (size_t u = (size_t)rangeStart(groups, w, workers); u < (size_t)rangeStart(groups, w + 1, workers); u++) {
+                const GridVertex& r = g.reps[u];
+                const int* m = g.members.data() + g.start[u];
+                const int count = g.start[u + 1] - g.start[u];
+                lists.clear();
+                grid.cells(u, r.p, [&](const Member* b0, const Member* b1) { lists.emplace_back(b0, b1); });
+                // Equal bits lie at distance 0, below both (positive) bounds: a group's earlier
+                // members match, unless its mapping is not a number.
+                const bool apart = !std::isfinite(r.m.x) || !std::isfinite(r.m.y);
+                int own = 0;  // the earliest own member within the window
+                for (int j = 0; j < count; j++) {
+                    const int l = m[j];
+                    if (!may[(size_t)l]) continue;
+                    const int lo = (int)std::max<int64_t>(0, l - span);
+                    int best = l;
+                    if (!apart) {
+                        while (m[own] < lo) own++;
+                        if (own < j) best = m[own];
                     }
-                if (best < l) first[(size_t)l] = best;
+                    // Other groups by rank: none whose earliest member comes at or after the best
+                    // match so far can give an earlier one.
+                    for (const auto& list : lists)
+                        for (const Member* q = list.first; q != list.second && q->v.rank < best; ++q) {
+                            if ((size_t)q->id == u || !test(r, q->v)) continue;
+                            const int e = earliestFrom((size_t)q->id, lo);
+                            if (e >= 0 && e < best) best = e;
+                        }
+                    if (best < l) first[(size_t)l] = best;
+                }
             }
-        }
+        });
     }
     // Each merged vertex points at the survivor its match points at (matches come earlier, so
     // their entries are already final when rewritten in place).
@@ -580,16 +641,18 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
 {
     if (!o || o->nVertices <= 0 || !o->Vertices || o->nFaces <= 0 || !o->Faces) return nullptr;
     const int nv = o->nVertices, nf0 = o->nFaces;
-    std::vector<CVector> P;
-    Groups g(o, true, P);
-    const SortedView s(P, o);
-    P = std::vector<CVector>();
+    const int workers = weldWorkers((int64_t)nv + nf0);
+    std::unique_ptr<CVector[]> P;
+    Groups g(o, true, P, workers);
+    const SortedView s(P.get(), o);
+    P.reset();
     g.rank(s);
     // The merge table becomes the new indices in place, in sorted positions: survivors in order,
     // a merged vertex its survivor's (which comes earlier, so its entry is already an index).
     // Each input face's corners by sorted position, then (below) its new corners.
-    std::vector<int> tri((size_t)nf0 * 3);
-    std::vector<int> index = mergeTable(o, s, g, mayMerge(o, s, tri.data()), a, b, 2, true);
+    // Left uncleared: every entry is written, by the threads that make its pages.
+    std::unique_ptr<int[]> tri(new int[(size_t)nf0 * 3]);
+    std::vector<int> index = mergeTable(o, s, g, mayMerge(o, s, tri.get(), workers), a, b, 2, true, workers);
     g = Groups();
     std::vector<int> survivors;  // the survivors' input vertices, in order
     for (int l = 0; l < nv; l++) {
@@ -602,23 +665,16 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
         survivors.push_back(s.vertex(l));
     }
     const int kept = (int)survivors.size();
-    // Each input face's new corners (-1 first when it collapses).
-    int nf = 0;
-    for (int j = 0; j < nf0; j++) {
-        int* t = &tri[(size_t)j * 3];
-        for (int k = 0; k < 3; k++) t[k] = t[k] < 0 || t[k] >= nv ? -1 : index[(size_t)t[k]];
-        if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) t[0] = -1;
-        else nf++;
-    }
-    if (nf == 0) return nullptr;
 
-    // The records, each written once in the result's order: survivors by sorted position, faces
-    // in the sorted face order.
+    // The records are written once in the result's order (survivors by sorted position, faces in
+    // the sorted face order), in fixed ranges: range w of the survivors and of the sorted faces
+    // goes to one thread, and each face range's place in the result follows from the counts of
+    // the ranges before it.
     CObject3D* r = new CObject3D;
-    r->InitUncleared(kept, nf);
+    r->InitUncleared(kept, nf0);  // room for every face: the count is known once the ranges ran
     const int nk = std::min(o->nKeys, 1024);
     // Without morph keys the normals are made as the faces are written (CalculateNormals(-1)'s
-    // steps, in its order), while each face's corners are at hand.
+    // steps, each vertex's sum in face order).
     const bool normalsHere = nk == 0;
     for (int k = 0; k < nk; k++) r->Keys[k] = new float[(size_t)kept * 6];
     r->nKeys = nk;
@@ -627,58 +683,109 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
     auto fetch = [](const void* p, size_t bytes) {
         for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(static_cast<const char*>(p) + k);
     };
-    for (int at = 0; at < kept; at++) {
-        if (at + AHEAD < kept) fetch(&o->Vertices[survivors[(size_t)(at + AHEAD)]], sizeof(CVertex));
-        const int i = survivors[(size_t)at];
-        r->Vertices[at] = o->Vertices[i];
-        if (normalsHere) r->Vertices[at].Norm.Init(0, 0, 0);
-        for (int k = 0; k < nk; k++) {
-            if (o->Keys[k]) std::memcpy(r->Keys[k] + (size_t)at * 6, o->Keys[k] + (size_t)i * 6, sizeof(float) * 6);
-            else std::memset(r->Keys[k] + (size_t)at * 6, 0, sizeof(float) * 6);
+    std::vector<int> faceStart((size_t)workers + 1, 0);
+    ForEachObject(workers, workers, [&](int w) {
+        const int v1 = rangeStart(kept, w + 1, workers);
+        for (int at = rangeStart(kept, w, workers); at < v1; at++) {
+            if (at + AHEAD < v1) fetch(&o->Vertices[survivors[(size_t)(at + AHEAD)]], sizeof(CVertex));
+            const int i = survivors[(size_t)at];
+            r->Vertices[at] = o->Vertices[i];
+            if (normalsHere) r->Vertices[at].Norm.Init(0, 0, 0);
+            for (int k = 0; k < nk; k++) {
+                if (o->Keys[k]) std::memcpy(r->Keys[k] + (size_t)at * 6, o->Keys[k] + (size_t)i * 6, sizeof(float) * 6);
+                else std::memset(r->Keys[k] + (size_t)at * 6, 0, sizeof(float) * 6);
+            }
         }
+        // Each face's new corners in place (-1 first when it collapses); the sorted order visits
+        // every input face once, so the ranges write apart.
+        int count = 0;
+        for (int j = rangeStart(nf0, w, workers); j < rangeStart(nf0, w + 1, workers); j++) {
+            int* t = &tri[(size_t)s.face(j) * 3];
+            for (int k = 0; k < 3; k++) t[k] = t[k] < 0 || t[k] >= nv ? -1 : index[(size_t)t[k]];
+            if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) t[0] = -1;
+            else count++;
+        }
+        faceStart[(size_t)w + 1] = count;
+    });
+    for (int w = 0; w < workers; w++) faceStart[(size_t)w + 1] += faceStart[(size_t)w];
+    const int nf = faceStart[(size_t)workers];
+    if (nf == 0) {
+        ReleaseObject(r);
+        return nullptr;
     }
+    r->nFaces = nf;
+
+    // Each written face's corners and normal, -1 first when its normal is not added to them.
+    struct Made {
+        int v[3];
+        CVector n;
+    };
+    // Left uncleared (each range writes its own entries), so the threads make its pages too.
+    std::unique_ptr<Made[]> made(normalsHere ? new Made[(size_t)nf] : nullptr);
     CFace zero;
     std::memset(static_cast<void*>(&zero), 0, sizeof zero);
-    // Normals a block of written faces at a time, while the block is in the caches.
-    const int NORMAL_BLOCK = 256;
-    int normalsDone = 0;
-    for (int j = 0, at = 0; j < nf0; j++) {
-        if (normalsHere && at - normalsDone >= NORMAL_BLOCK) {
-            FaceNormalePrecalcRange(r, normalsDone, at);
-            normalsDone = at;
+    ForEachObject(workers, workers, [&](int w) {
+        // Normals a block of written faces at a time, while the block is in the caches.
+        const int NORMAL_BLOCK = 256;
+        unsigned char added[NORMAL_BLOCK];
+        const int j1 = rangeStart(nf0, w + 1, workers);
+        int at = faceStart[(size_t)w], normalsDone = at;
+        auto normals = [&](int end) {
+            FaceNormalsRange(r, normalsDone, end, added);
+            for (int k = normalsDone; k < end; k++) {
+                const CFace& f = r->Faces[k];
+                made[(size_t)k] = Made{{added[k - normalsDone] ? f.v0 : -1, f.v1, f.v2}, f.Norm};
+            }
+            normalsDone = end;
+        };
+        for (int j = rangeStart(nf0, w, workers); j < j1; j++) {
+            if (normalsHere && at - normalsDone >= NORMAL_BLOCK) normals(at);
+            if (j + AHEAD < j1) {
+                const int ahead = s.face(j + AHEAD);
+                fetch(&o->Faces[ahead], sizeof(CFace));
+                __builtin_prefetch(&tri[(size_t)ahead * 3]);
+                if (!s.fCoef.empty()) __builtin_prefetch(&s.fCoef[(size_t)ahead]);
+            }
+            const int fi = s.face(j);
+            const int* t = &tri[(size_t)fi * 3];
+            if (t[0] < 0) continue;
+            const CFace& f = o->Faces[fi];
+            CFace& d = r->Faces[at++];
+            d = zero;
+            d.Init(t[0], t[1], t[2]);
+            d.p0 = &r->Vertices[t[0]];
+            d.p1 = &r->Vertices[t[1]];
+            d.p2 = &r->Vertices[t[2]];
+            copyFace(d, f);
+            if (vertexMapping) {
+                d.mp0 = o->Vertices[f.v0].Map;
+                d.mp1 = o->Vertices[f.v1].Map;
+                d.mp2 = o->Vertices[f.v2].Map;
+            }
+            d.coef = s.coef(f, fi);
+            if (mode == 0) d.nL = j;
         }
-        if (j + AHEAD < nf0) {
-            const int ahead = s.face(j + AHEAD);
-            fetch(&o->Faces[ahead], sizeof(CFace));
-            __builtin_prefetch(&tri[(size_t)ahead * 3]);
-            if (!s.fCoef.empty()) __builtin_prefetch(&s.fCoef[(size_t)ahead]);
-        }
-        const int fi = s.face(j);
-        const int* t = &tri[(size_t)fi * 3];
-        if (t[0] < 0) continue;
-        const CFace& f = o->Faces[fi];
-        CFace& d = r->Faces[at++];
-        d = zero;
-        d.Init(t[0], t[1], t[2]);
-        d.p0 = &r->Vertices[t[0]];
-        d.p1 = &r->Vertices[t[1]];
-        d.p2 = &r->Vertices[t[2]];
-        copyFace(d, f);
-        if (vertexMapping) {
-            d.mp0 = o->Vertices[f.v0].Map;
-            d.mp1 = o->Vertices[f.v1].Map;
-            d.mp2 = o->Vertices[f.v2].Map;
-        }
-        d.coef = s.coef(f, fi);
-        if (mode == 0) d.nL = j;
-    }
-    if (normalsHere) FaceNormalePrecalcRange(r, normalsDone, nf);
-    if (normalsHere) {
-        NormaliseVertexNormals(r);
-        carryObjectValues(r, o);
-    } else {
+        if (normalsHere) normals(at);
+    });
+    if (!normalsHere) {
         finishWeld(r, o);
+        return r;
     }
+    // Each vertex's normal: the sum of its faces' normals in face order, then divided by its
+    // length. Each range of vertices takes the faces' normals for its own vertices only.
+    ForEachObject(workers, workers, [&](int w) {
+        const int v0 = rangeStart(kept, w, workers), v1 = rangeStart(kept, w + 1, workers);
+        CVertex* V = r->Vertices;
+        auto mine = [&](int v) { return v >= v0 && v < v1; };
+        for (int k = 0; k < nf; k++) {
+            const Made& m = made[(size_t)k];
+            if (m.v[0] < 0) continue;
+            for (int v : m.v)
+                if (mine(v)) vaccum(V[v].Norm, m.n);
+        }
+        NormaliseVertexNormals(r, v0, v1);
+    });
+    carryObjectValues(r, o);
     return r;
 }
 
@@ -726,11 +833,12 @@ CObject3D* zConvertLinear(CObject3D* o, float a, float /*b*/)
     CleanNaN(o);
     if (o->nVertices <= 0 || !o->Vertices || o->nFaces <= 0 || !o->Faces) return nullptr;
     const int nv = o->nVertices;
-    std::vector<CVector> P;
-    Groups g(o, false, P);
-    const SortedView s(P, o);
+    std::unique_ptr<CVector[]> P;
+    const int workers = weldWorkers((int64_t)nv + o->nFaces);
+    Groups g(o, false, P, workers);
+    const SortedView s(P.get(), o);
     g.rank(s);
-    const std::vector<int> rep = mergeTable(o, s, g, mayMerge(o, s, nullptr), a, 0.0f, 4, false);
+    const std::vector<int> rep = mergeTable(o, s, g, mayMerge(o, s, nullptr, workers), a, 0.0f, 4, false, workers);
     auto corners = [&](int j, int c[3]) {
         const CFace& f = o->Faces[s.face(j)];
         c[0] = s.rank(f.v0, nv);

@@ -21,6 +21,12 @@ CObject3D* ConvertLinear(CObject3D* o, float a, float b);  // mode 1
 CObject3D* ConvertLinearVertexMapping(CObject3D* o, float a, float b);
 CObject3D* ConvertLinearA(CObject3D* o, float a, float b); // mode 1
 CObject3D* ConvertLinear(CObject3D* o);                     // SMALLF, 0.001, mode 1
+// Threads ConvertLinear runs its passes on (the caller among them): 0 (the default) takes one
+// per WELD_GRAIN vertices and faces of the input, at most the processors and 8, so that smaller
+// inputs start no thread; a positive count takes that many whatever the size. The results do not
+// depend on it.
+extern int WELD_WORKERS;
+constexpr int WELD_GRAIN = 100000;
 // Welds only the selected faces (tag2) when the object has selected and unselected faces; an
 // unwelded copy when none is selected; never returns its input.
 CObject3D* ConvertLinearSel(CObject3D* o, float a, float b);

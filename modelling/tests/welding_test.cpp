@@ -2,6 +2,7 @@
 
 #include "modelling/cleanup.h"
 #include "modelling/tests/modelfixtures.h"
+#include "../../mesh/tests/cgalmeshes.h"
 
 #include "core/maths.h"
 
@@ -443,6 +444,80 @@ TEST(Welding, GridMatchesRules)
             for (CObject3D* x : {z, ref, o, ro}) release(x);
             if (HasFatalFailure()) return;
         }
+}
+
+// The weld's passes shared out over several threads give the records of one thread, bit for bit:
+// random soups against the rules at every count (more threads than faces included), and the
+// soup of a scanned mesh, with and without morph keys, in both face modes and by the snapping
+// weld, against one thread.
+TEST(Welding, ThreadCountsGiveTheSameWeld)
+{
+    struct Workers {
+        int saved = WELD_WORKERS;
+        ~Workers() { WELD_WORKERS = saved; }
+    } restore;
+    const int counts[] = {1, 3, 8};
+    const float tolerances[][2] = {{0.01f, 100}, {0.03f, -1}, {0.06f, 100}, {0.0f, 1.0f}};
+    for (unsigned seed = 1; seed <= 3; seed++)
+        for (auto& t : tolerances)
+            for (int mode : {0, 1}) {
+                CObject3D* ro = weldSoup(seed, t[0]);
+                CObject3D* ref = weldByRules(ro, t[0], t[1], mode, 2, false);
+                for (int n : counts) {
+                    WELD_WORKERS = n;
+                    const std::string what = std::to_string(n) + " threads, " + std::to_string(seed) + " " +
+                                             std::to_string(t[0]) + " mode " + std::to_string(mode);
+                    CObject3D* o = weldSoup(seed, t[0]);
+                    CObject3D* w = ConvertLinear(o, t[0], t[1], mode);
+                    expectSameWeld(w, ref, what);
+                    for (CObject3D* x : {w, o}) release(x);
+                    if (HasFatalFailure()) break;
+                }
+                for (CObject3D* x : {ref, ro}) release(x);
+                if (HasFatalFailure()) return;
+            }
+    CObject3D* e = cgalmesh::Load("elephant");
+    ASSERT_NE(e, nullptr);
+    CObject3D* sp = mfix::soup(e);
+    cgalmesh::Release(e);
+    CObject3D* keyed = mfix::soup(sp);
+    keyed->nKeys = 1;
+    keyed->Keys[0] = new float[(size_t)keyed->nVertices * 6];
+    for (int i = 0; i < keyed->nVertices; i++) {
+        const CVector& p = keyed->Vertices[i].Stok;
+        const float rec[6] = {p.x * 2, p.y, p.z, 0, 1, 0};
+        std::memcpy(keyed->Keys[0] + (size_t)i * 6, rec, sizeof rec);
+    }
+    struct Weld {
+        const char* what;
+        bool merges;  // the snapping weld moves vertices, keeping them all
+        CObject3D* (*run)(CObject3D*, CObject3D*);
+    } welds[] = {
+        {"exact, mode 1", true, [](CObject3D* s, CObject3D*) { return ConvertLinear(s, SMALLF, SMALLF2, 1); }},
+        {"exact, mode 0", true, [](CObject3D* s, CObject3D*) { return ConvertLinear(s, SMALLF, SMALLF2, 0); }},
+        {"wide", true, [](CObject3D* s, CObject3D*) { return ConvertLinear(s, 0.004f, 100.0f, 1); }},
+        {"keys", true, [](CObject3D*, CObject3D* k) { return ConvertLinear(k, 0.002f, 100.0f, 1); }},
+        {"vertex mappings", true, [](CObject3D* s, CObject3D*) { return ConvertLinearVertexMapping(s, SMALLF, SMALLF2); }},
+        {"snap", false, [](CObject3D* s, CObject3D*) { return zConvertLinear(s, 0.004f, 0.0f); }},
+    };
+    for (const Weld& weld : welds) {
+        WELD_WORKERS = 1;
+        CObject3D* one = weld.run(sp, keyed);
+        ASSERT_NE(one, nullptr) << weld.what;
+        if (weld.merges) {
+            EXPECT_LT(one->nVertices, sp->nVertices) << weld.what;
+        }
+        for (int n : {2, 5, 8}) {
+            WELD_WORKERS = n;
+            CObject3D* many = weld.run(sp, keyed);
+            expectSameWeld(many, one, std::string(weld.what) + ", " + std::to_string(n) + " threads");
+            release(many);
+            if (HasFatalFailure()) break;
+        }
+        release(one);
+    }
+    release(keyed);
+    release(sp);
 }
 
 TEST(Welding, TagWeldAndCleanUps)
