@@ -458,7 +458,8 @@ TEST(Welding, ThreadCountsGiveTheSameWeld)
     } restore;
     const int counts[] = {1, 3, 8};
     const float tolerances[][2] = {{0.01f, 100}, {0.03f, -1}, {0.06f, 100}, {0.0f, 1.0f}};
-    for (unsigned seed = 1; seed <= 3; seed++)
+    const unsigned rounds = cgalmesh::SANITIZED ? 1 : 3;
+    for (unsigned seed = 1; seed <= rounds; seed++)
         for (auto& t : tolerances)
             for (int mode : {0, 1}) {
                 CObject3D* ro = weldSoup(seed, t[0]);
@@ -508,6 +509,7 @@ TEST(Welding, ThreadCountsGiveTheSameWeld)
             EXPECT_LT(one->nVertices, sp->nVertices) << weld.what;
         }
         for (int n : {2, 5, 8}) {
+            if (cgalmesh::SANITIZED && n != 5) continue;
             WELD_WORKERS = n;
             CObject3D* many = weld.run(sp, keyed);
             expectSameWeld(many, one, std::string(weld.what) + ", " + std::to_string(n) + " threads");
