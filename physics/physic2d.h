@@ -126,9 +126,13 @@ public:
     int nbJoints[MAX_SETS];
     int nbJointSets = 0;
     int jointSet = 0;
-    // The step finds the dynamic bodies within reach of each other by a sweep along x (the
-    // pairs and their order are those of the scan of every pair, which false selects).
+    // The step finds the dynamic bodies within reach of each other by a sweep over their boxes
+    // in bands of heights (the contacts and their order are those of the scan of every pair,
+    // which false selects).
     bool sweepPairs = true;
+    // The contact solver takes the contacts of bodies that share none side by side (the
+    // impulses are those of the contacts taken one by one in order, which false selects).
+    bool contactWaves = true;
 
     CPhysic2D();
     ~CPhysic2D();
@@ -213,22 +217,46 @@ private:
     std::vector<Found> found;
     std::vector<Contact2D> contacts, previous;
     std::vector<int> previousFirst, previousCount;  // each body's run of `previous`
+    // The runs of a substep's contacts (each body's), and their waves (solveContacts).
+    std::vector<int> runStart, runWave, bodyWave, waveStart, waveFill, waveRuns;
     std::vector<SolverBody2D> bodies;
     std::vector<int> islandParent;
     std::vector<unsigned char> islandFlags, islandHeld;
     int restGroups = 0;
     bool skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const;
     bool contactFull = false;  // the table overflowed in this pass (logged once a pass)
+    // The box of an outline's world segments with its largest coordinate magnitude (the contact
+    // test's rounding slack grows with it); made once a pass for every body.
+    struct OutlineBox {
+        float lx, ly, hx, hy, far;
+    };
+    static OutlineBox outlineBox(const CPhysicObject2D* b);
+    static bool boxesApart(const OutlineBox& a, const OutlineBox& b);
+    // An outline's segment as a pass reads it, side by side with the body's others: the segment
+    // with the box and the largest coordinate magnitude that its crossing test starts from.
+    struct PassSegment {
+        CSeg2D seg;
+        float lx, hx, ly, hy, m;
+    };
+    static void appendSegments(const CPhysicObject2D* b, std::vector<PassSegment>& out);
+    // The contact test of a and b, their outlines' boxes and segments [a0, a1) and [b0, b1) made
+    // beforehand (collision makes them for one call).
+    bool collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, PassSegment* a0, PassSegment* a1, CPhysicObject2D* b,
+                           const OutlineBox& boxB, PassSegment* b0, PassSegment* b1);
+    std::vector<OutlineBox> dynamicBoxes, staticBoxes;
+    std::vector<PassSegment> passSegments;
+    std::vector<int> dynamicFirst, staticFirst;  // each body's first segment in passSegments, and the end
     // The dynamic slots each dynamic body may touch, ascending (sweepNear), or every slot.
     void sweepNear();
     const std::vector<int>& nearOf(int i);
-    // A dynamic body as the sweep reads it, side by side in key order: its left reach (the key),
-    // its right reach with the slack, its height and reach, its slot.
+    // A dynamic body as the sweep reads it, side by side in order of band, then of its box's left
+    // side: its box (an outline's segments, a ball's square) and its slot.
     struct SweepBody {
-        float key, right, y, R;
+        float lx, hx, ly, hy;
         int slot;
+        int64_t strip;  // the band of heights its box starts in
     };
     std::vector<SweepBody> sweep;
-    std::vector<int> allSlots;
+    std::vector<int> allSlots, wildSlots;
     std::vector<std::vector<int>> nearSlots;
 };

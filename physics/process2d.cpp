@@ -146,60 +146,84 @@ bool CPhysic2D::collisionballb(CPhysicObject2D* outline, CPhysicObject2D* ball)
     return ballOutline(this, ball, outline, -1.0f, ball->tableIndex, &CPhysic2D::addContact);
 }
 
+CPhysic2D::OutlineBox CPhysic2D::outlineBox(const CPhysicObject2D* b)
+{
+    float lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
+    for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next) {
+        const CSeg2D& g = e->data;
+        for (const float x : {g.x1, g.x2}) {
+            lx = x < lx ? x : lx;
+            hx = x > hx ? x : hx;
+        }
+        for (const float y : {g.y1, g.y2}) {
+            ly = y < ly ? y : ly;
+            hy = y > hy ? y : hy;
+        }
+    }
+    float far = 0.0f;
+    for (const float c : {lx, ly, hx, hy}) {
+        const float v = std::fabs(c);
+        far = v > far ? v : far;
+    }
+    return {lx, ly, hx, hy, far};
+}
+
 // Outlines whose bounds lie apart by more than the segment test's rounding slack have no
 // crossing segments: that slack grows with the largest coordinate, and the bounds' largest is at
 // least any two segments'. Stacked boxes are mostly such neighbours. A coordinate that is not a
 // number is passed over: its segments cross nothing anyway.
-static bool outlinesApart(const CPhysicObject2D* a, const CPhysicObject2D* b)
+bool CPhysic2D::boxesApart(const OutlineBox& a, const OutlineBox& b)
 {
-    float box[2][4];
-    for (int k = 0; k < 2; k++) {
-        float lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
-        for (const CElement<CSeg2D>* e = (k ? b : a)->segments.first; e; e = e->next) {
-            const CSeg2D& g = e->data;
-            for (const float x : {g.x1, g.x2}) {
-                lx = x < lx ? x : lx;
-                hx = x > hx ? x : hx;
-            }
-            for (const float y : {g.y1, g.y2}) {
-                ly = y < ly ? y : ly;
-                hy = y > hy ? y : hy;
-            }
-        }
-        box[k][0] = lx;
-        box[k][1] = ly;
-        box[k][2] = hx;
-        box[k][3] = hy;
-    }
-    float far = 0.0f;
-    for (const float* m : box)
-        for (int c = 0; c < 4; c++) {
-            const float v = std::fabs(m[c]);
-            far = v > far ? v : far;
-        }
+    const float far = b.far > a.far ? b.far : a.far;
     const float slack = 1e-4f * (far + 1.0f);
-    return box[0][0] > box[1][2] + slack || box[1][0] > box[0][2] + slack || box[0][1] > box[1][3] + slack ||
-           box[1][1] > box[0][3] + slack;
+    return a.lx > b.hx + slack || b.lx > a.hx + slack || a.ly > b.hy + slack || b.ly > a.hy + slack;
+}
+
+void CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<PassSegment>& out)
+{
+    // The box and magnitude as the crossing test computes them (CSeg2D::intersection).
+    auto lo = [](float u, float v) { return u < v ? u : v; };
+    auto hi = [](float u, float v) { return u > v ? u : v; };
+    for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next) {
+        const CSeg2D& g = e->data;
+        out.push_back({g, lo(g.x1, g.x2), hi(g.x1, g.x2), lo(g.y1, g.y2), hi(g.y1, g.y2),
+                       hi(hi(std::fabs(g.x1), std::fabs(g.x2)), hi(std::fabs(g.y1), std::fabs(g.y2)))});
+    }
 }
 
 bool CPhysic2D::collision(CPhysicObject2D* a, CPhysicObject2D* b)
+{
+    std::vector<PassSegment> segs;
+    appendSegments(a, segs);
+    const size_t na = segs.size();
+    appendSegments(b, segs);
+    PassSegment* s = segs.data();
+    return collisionPrepared(a, outlineBox(a), s, s + na, b, outlineBox(b), s + na, s + segs.size());
+}
+
+bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, PassSegment* a0, PassSegment* a1,
+                                  CPhysicObject2D* b, const OutlineBox& boxB, PassSegment* b0, PassSegment* b1)
 {
     if (!(len(a->x - b->x, a->y - b->y) < a->R + b->R)) return false;
     if (a->shape == 1 && b->shape == 1) return collisionballball(a, b);
     if (a->shape == 1) return collisionballa(a, b);
     if (b->shape == 1) return collisionballb(a, b);
-    if (outlinesApart(a, b)) return false;
+    if (boxesApart(boxA, boxB)) return false;
     bool hit = false;
-    for (CElement<CSeg2D>* ea = a->segments.first; ea; ea = ea->next)
-        for (CElement<CSeg2D>* eb = b->segments.first; eb; eb = eb->next) {
+    for (PassSegment* ea = a0; ea != a1; ++ea)
+        for (PassSegment* eb = b0; eb != b1; ++eb) {
+            // The crossing test's own first refusal, from the boxes made beforehand.
+            const float slack = 1e-4f * ((ea->m > eb->m ? ea->m : eb->m) + 1.0f);
+            if (ea->lx > eb->hx + slack || eb->lx > ea->hx + slack || ea->ly > eb->hy + slack || eb->ly > ea->hy + slack)
+                continue;
             float px, py, nx, ny, depth;
-            if (!ea->data.intersection(&eb->data, &px, &py, &nx, &ny, &depth)) continue;
+            if (!ea->seg.intersection(&eb->seg, &px, &py, &nx, &ny, &depth)) continue;
             // Two segments crossing near a corner: the push that separates them least is the
             // one along the other segment's normal when a's end behind it lies shallower than
             // b's end behind a's line, otherwise against a's own normal (a box on a box is held
             // up by the lower box's top, not pushed aside by its side).
             float qx, qy, mx, my, back;
-            if (eb->data.intersection(&ea->data, &qx, &qy, &mx, &my, &back) && back < depth) {
+            if (eb->seg.intersection(&ea->seg, &qx, &qy, &mx, &my, &back) && back < depth) {
                 nx = -mx;
                 ny = -my;
                 depth = back;
@@ -218,43 +242,103 @@ bool CPhysic2D::skipPair(CPhysicObject2D* A, CPhysicObject2D* B) const
     return B == A || (A->noGroupCollision && B->noGroupCollision && B->group == A->group);
 }
 
-// Pairs whose reaches cannot meet along x or y are left out: collision refuses any pair whose
-// origins are at least the sum of the reaches apart. The slack covers float rounding and the
-// push-out's moves within the phase (at most 0.00025 of a depth, itself within twice the largest
-// reach, per body).
+// Pairs whose boxes lie apart are left out: two outlines touch only where their segments cross,
+// inside both segment boxes (the contact test itself refuses boxes apart by more than its
+// rounding slack), and a ball touches a body only within its reach of its centre. The margin is
+// never below any pair's slack and far above the rounding of a ball's reach. A body whose box is
+// not finite (a place that is not a number, an outline without segments) is paired with every
+// other. The pairs found do not depend on the sweep's order.
 void CPhysic2D::sweepNear()
 {
     const int n = nbDynamics;
     if ((int)nearSlots.size() < n) nearSlots.resize((size_t)n);
     for (int i = 0; i < n; i++) nearSlots[i].clear();
     if (!sweepPairs) return;
-    float maxR = 0.0f, maxAbs = 0.0f;
-    for (int i = 0; i < n; i++) {
-        maxR = std::fmax(maxR, dynamics[i]->R);
-        maxAbs = std::fmax(maxAbs, std::fmax(std::fabs(dynamics[i]->x), std::fabs(dynamics[i]->y)));
-    }
-    const float slack = 0.002f * maxR + 1e-4f * (maxAbs + maxR) + 1e-6f;
-    // A body whose place is not a number touches nothing: its key sorts last (and keeps the
-    // sort's order strict). Equal keys go by slot; the pairs found do not depend on their order.
-    sweep.resize((size_t)n);
+    sweep.clear();
+    wildSlots.clear();
+    float far = 0.0f;
     for (int i = 0; i < n; i++) {
         const CPhysicObject2D* b = dynamics[i];
-        const float key = b->x - b->R;
-        sweep[i] = {key == key ? key : INFINITY, b->x + b->R + slack, b->y, b->R, i};
+        SweepBody s;
+        if (b->shape == 1) {
+            s = {b->x - b->R, b->x + b->R, b->y - b->R, b->y + b->R, i, 0};
+        } else {
+            const OutlineBox& o = dynamicBoxes[(size_t)i];
+            s = {o.lx, o.hx, o.ly, o.hy, i, 0};
+        }
+        if (!std::isfinite(s.lx) || !std::isfinite(s.hx) || !std::isfinite(s.ly) || !std::isfinite(s.hy)) {
+            wildSlots.push_back(i);
+            continue;
+        }
+        for (const float c : {s.lx, s.hx, s.ly, s.hy}) far = std::fabs(c) > far ? std::fabs(c) : far;
+        sweep.push_back(s);
     }
-    std::sort(sweep.begin(), sweep.end(),
-              [](const SweepBody& a, const SweepBody& b) { return a.key < b.key || (a.key == b.key && a.slot < b.slot); });
-    for (int k = 0; k < n; k++) {
-        const SweepBody& A = sweep[k];
-        for (int l = k + 1; l < n; l++) {
-            const SweepBody& B = sweep[l];
-            if (!(B.key <= A.right)) break;
-            if (std::fabs(A.y - B.y) > A.R + B.R + slack) continue;
-            nearSlots[A.slot].push_back(B.slot);
-            nearSlots[B.slot].push_back(A.slot);
+    const float margin = 1e-4f * (far + 1.0f);
+    // Bands of heights a little taller than the tallest box with the margins: a box meets only
+    // boxes that start in its own band or in the next. Bands far beyond the positions' precision
+    // are not made: one band holds every box then.
+    float tallest = 0.0f, lowest = INFINITY, highest = -INFINITY;
+    for (const SweepBody& b : sweep) {
+        tallest = b.hy - b.ly > tallest ? b.hy - b.ly : tallest;
+        lowest = b.ly < lowest ? b.ly : lowest;
+        highest = b.ly > highest ? b.ly : highest;
+    }
+    const double band = (double)tallest + 4.0 * (double)margin;
+    const bool banded = !sweep.empty() && ((double)highest - (double)lowest) / band < 1073741824.0;
+    for (SweepBody& b : sweep) b.strip = banded ? (int64_t)(((double)b.ly - (double)lowest) / band) : 0;
+    std::sort(sweep.begin(), sweep.end(), [](const SweepBody& a, const SweepBody& b) {
+        return a.strip < b.strip || (a.strip == b.strip && (a.lx < b.lx || (a.lx == b.lx && a.slot < b.slot)));
+    });
+    auto pair = [&](const SweepBody& A, const SweepBody& B) {
+        if (!(B.ly <= A.hy + margin) || !(A.ly <= B.hy + margin)) return;
+        nearSlots[A.slot].push_back(B.slot);
+        nearSlots[B.slot].push_back(A.slot);
+    };
+    const size_t m = sweep.size();
+    for (size_t r0 = 0, r1; r0 < m; r0 = r1) {
+        r1 = r0;
+        while (r1 < m && sweep[r1].strip == sweep[r0].strip) r1++;
+        // Within the band: each box with those after it whose left side it reaches.
+        for (size_t k = r0; k < r1; k++) {
+            const SweepBody& A = sweep[k];
+            const float right = A.hx + margin;
+            for (size_t l = k + 1; l < r1 && sweep[l].lx <= right; l++) pair(A, sweep[l]);
+        }
+        // With the next band: the two runs merged by left side, each box with the other run's
+        // boxes from the merge point on whose left side it reaches.
+        size_t n1 = r1;
+        while (n1 < m && sweep[n1].strip == sweep[r1].strip) n1++;
+        if (r1 == m || sweep[r1].strip != sweep[r0].strip + 1) continue;
+        for (size_t i = r0, j = r1; i < r1 && j < n1;) {
+            const bool first = sweep[i].lx <= sweep[j].lx;
+            const SweepBody& A = first ? sweep[i] : sweep[j];
+            const float right = A.hx + margin;
+            const size_t end = first ? n1 : r1;
+            for (size_t l = first ? j : i; l < end && sweep[l].lx <= right; l++) pair(A, sweep[l]);
+            (first ? i : j)++;
         }
     }
-    for (int i = 0; i < n; i++) std::sort(nearSlots[i].begin(), nearSlots[i].end());
+    for (size_t w = 0; w < wildSlots.size(); w++) {
+        const int a = wildSlots[w];
+        // Two wild bodies are paired once, by the first of them.
+        for (const SweepBody& s : sweep) {
+            nearSlots[a].push_back(s.slot);
+            nearSlots[s.slot].push_back(a);
+        }
+        for (size_t v = w + 1; v < wildSlots.size(); v++) {
+            nearSlots[a].push_back(wildSlots[v]);
+            nearSlots[wildSlots[v]].push_back(a);
+        }
+    }
+    for (int i = 0; i < n; i++) {
+        std::vector<int>& list = nearSlots[i];
+        if (list.size() > 16) {
+            std::sort(list.begin(), list.end());
+            continue;
+        }
+        for (size_t a = 1; a < list.size(); a++)  // the few neighbours of a box: an insertion sort
+            for (size_t b = a; b > 0 && list[b - 1] > list[b]; b--) std::swap(list[b - 1], list[b]);
+    }
 }
 
 const std::vector<int>& CPhysic2D::nearOf(int i)
@@ -413,11 +497,37 @@ float inertia(const CPhysicObject2D* b)
 // (clockwise, y up): the point at r moves at w (ry, -rx).
 float moment(float rx, float ry, float px, float py) { return px * ry - py * rx; }
 
+// x when above 0, otherwise 0 (a NaN gives 0): std::fmax(x, 0.0f) without the call.
+float positive(float x) { return x > 0.0f ? x : 0.0f; }
+
 }  // namespace
 
 void CPhysic2D::gatherContacts()
 {
     found.clear();
+    // Every outline's box and segments once for the pass.
+    passSegments.clear();
+    auto prepare = [&](CPhysicObject2D* const* list, int count, std::vector<OutlineBox>& boxes, std::vector<int>& first) {
+        boxes.resize((size_t)count);
+        first.resize((size_t)count + 1);
+        for (int i = 0; i < count; i++) {
+            first[(size_t)i] = (int)passSegments.size();
+            if (list[i]->shape == 1) continue;
+            boxes[(size_t)i] = outlineBox(list[i]);
+            appendSegments(list[i], passSegments);
+        }
+        first[(size_t)count] = (int)passSegments.size();
+    };
+    prepare(dynamics, nbDynamics, dynamicBoxes, dynamicFirst);
+    prepare(statics, nbStatics, staticBoxes, staticFirst);
+    PassSegment* seg = passSegments.data();
+    auto touch = [&](int i, bool isStatic, int k) {
+        const std::vector<int>& first = isStatic ? staticFirst : dynamicFirst;
+        return collisionPrepared(dynamics[i], dynamicBoxes[(size_t)i], seg + dynamicFirst[(size_t)i],
+                                 seg + dynamicFirst[(size_t)i + 1], isStatic ? statics[k] : dynamics[k],
+                                 (isStatic ? staticBoxes : dynamicBoxes)[(size_t)k], seg + first[(size_t)k],
+                                 seg + first[(size_t)k + 1]);
+    };
     sweepNear();
     for (int i = 0; i < nbDynamics; i++) {
         CPhysicObject2D* A = dynamics[i];
@@ -431,7 +541,7 @@ void CPhysic2D::gatherContacts()
         };
         for (int k = 0; k < nbStatics; k++) {
             const int from = nbContacts;
-            if (collision(A, statics[k])) {
+            if (touch(i, true, k)) {
                 A->collisionGround = 1;
                 any = true;
                 keep(from, ~k);
@@ -443,7 +553,7 @@ void CPhysic2D::gatherContacts()
             if (k == i || skipPair(A, B)) continue;
             if (k < i && !B->resting) continue;
             const int from = nbContacts;
-            if (collision(A, B)) {
+            if (touch(i, false, k)) {
                 A->collisionObject = 1;
                 B->collisionObject = 1;
                 any = true;
@@ -542,56 +652,159 @@ void CPhysic2D::solveContacts(float h)
         contacts.push_back(c);
     }
 
-    auto apply = [&](const Contact2D& c, float px, float py, bool pseudo) {
+    // The impulses kept from the last substep, applied before the iterations.
+    for (const Contact2D& c : contacts) {
+        const float px = c.Pn * c.nx - c.Pt * c.ny, py = c.Pn * c.ny + c.Pt * c.nx;
         SolverBody2D& a = bodies[(size_t)c.a];
-        (pseudo ? a.px : a.vx) += px * a.im;
-        (pseudo ? a.py : a.vy) += py * a.im;
-        (pseudo ? a.pw : a.w) += moment(c.rax, c.ray, px, py) * a.ii;
+        a.vx += px * a.im;
+        a.vy += py * a.im;
+        a.w += moment(c.rax, c.ray, px, py) * a.ii;
         if (c.bMoves) {
             SolverBody2D& b = bodies[(size_t)c.b];
-            (pseudo ? b.px : b.vx) -= px * b.im;
-            (pseudo ? b.py : b.vy) -= py * b.im;
-            (pseudo ? b.pw : b.w) -= moment(c.rbx, c.rby, px, py) * b.ii;
+            b.vx -= px * b.im;
+            b.vy -= py * b.im;
+            b.w -= moment(c.rbx, c.rby, px, py) * b.ii;
         }
-    };
-    auto relative = [&](const Contact2D& c, bool pseudo, float* vx, float* vy) {
-        const SolverBody2D& a = bodies[(size_t)c.a];
-        const float w = pseudo ? a.pw : a.w;
-        *vx = (pseudo ? a.px : a.vx) + w * c.ray;
-        *vy = (pseudo ? a.py : a.vy) - w * c.rax;
-        if (c.b >= 0) {
-            const SolverBody2D& b = bodies[(size_t)c.b];
-            const float wb = pseudo ? b.pw : b.w;
-            *vx -= (pseudo ? b.px : b.vx) + wb * c.rby;
-            *vy -= (pseudo ? b.py : b.vy) - wb * c.rbx;
+    }
+    // The iterations go over the contacts in order; the contacts of one body come in one run,
+    // none of them naming it as its other body, so the run's own body is kept in locals through
+    // its run (the same values in the same order as through its record). Runs that share no body
+    // change nothing the other reads, so they may go in any order or side by side: each run is
+    // given the wave after the latest earlier run that shares a body with it, the waves go in
+    // order, and the runs of a wave two at a time, their contacts interleaved. Every body meets
+    // its contacts in the order of the list, so the impulses are those of the list in order.
+    const size_t nc = contacts.size();
+    runStart.clear();
+    for (size_t p = 0; p < nc; p++)
+        if (p == 0 || contacts[p].a != contacts[p - 1].a) runStart.push_back((int)p);
+    const int runs = (int)runStart.size();
+    runStart.push_back((int)nc);
+    bodyWave.assign((size_t)n, -1);
+    runWave.resize((size_t)runs);
+    int waves = 0;
+    for (int r = 0; r < runs; r++) {
+        const int a = contacts[(size_t)runStart[(size_t)r]].a;
+        int wave = bodyWave[(size_t)a];
+        for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++) {
+            const int b = contacts[(size_t)p].b;
+            if (b >= 0 && bodyWave[(size_t)b] > wave) wave = bodyWave[(size_t)b];
         }
+        wave = contactWaves ? wave + 1 : r;
+        runWave[(size_t)r] = wave;
+        bodyWave[(size_t)a] = wave;
+        for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++)
+            if (contacts[(size_t)p].b >= 0) bodyWave[(size_t)contacts[(size_t)p].b] = wave;
+        waves = wave + 1 > waves ? wave + 1 : waves;
+    }
+    waveStart.assign((size_t)waves + 1, 0);
+    for (int r = 0; r < runs; r++) waveStart[(size_t)runWave[(size_t)r] + 1]++;
+    for (int k = 0; k < waves; k++) waveStart[(size_t)k + 1] += waveStart[(size_t)k];
+    waveRuns.resize((size_t)runs);
+    waveFill.assign(waveStart.begin(), waveStart.end() - 1);
+    for (int r = 0; r < runs; r++) waveRuns[(size_t)waveFill[(size_t)runWave[(size_t)r]]++] = r;
+
+    // A run's body in locals, and one contact's friction then normal impulse.
+    struct Lane {
+        float vx, vy, w, im, ii;
     };
-    for (const Contact2D& c : contacts) apply(c, c.Pn * c.nx - c.Pt * c.ny, c.Pn * c.ny + c.Pt * c.nx, false);
+    auto solve = [&](Lane& A, Contact2D& c) {
+        SolverBody2D* b = c.b >= 0 ? &bodies[(size_t)c.b] : nullptr;
+        auto relative = [&](float* vx, float* vy) {
+            *vx = A.vx + A.w * c.ray;
+            *vy = A.vy - A.w * c.rax;
+            if (b) {
+                *vx -= b->vx + b->w * c.rby;
+                *vy -= b->vy - b->w * c.rbx;
+            }
+        };
+        auto push = [&](float px, float py) {
+            A.vx += px * A.im;
+            A.vy += py * A.im;
+            A.w += moment(c.rax, c.ray, px, py) * A.ii;
+            if (c.bMoves) {
+                b->vx -= px * b->im;
+                b->vy -= py * b->im;
+                b->w -= moment(c.rbx, c.rby, px, py) * b->ii;
+            }
+        };
+        float vx, vy;
+        relative(&vx, &vy);
+        const float tx = -c.ny, ty = c.nx;
+        float Pt = c.Pt - c.mt * (vx * tx + vy * ty);
+        const float limit = c.mu * c.Pn;
+        Pt = Pt < -limit ? -limit : (Pt > limit ? limit : Pt);
+        push((Pt - c.Pt) * tx, (Pt - c.Pt) * ty);
+        c.Pt = Pt;
+        relative(&vx, &vy);
+        const float Pn = positive(c.Pn - c.mn * (vx * c.nx + vy * c.ny - c.bias));
+        push((Pn - c.Pn) * c.nx, (Pn - c.Pn) * c.ny);
+        c.Pn = Pn;
+    };
+    auto load = [&](int r) {
+        const SolverBody2D& a = bodies[(size_t)contacts[(size_t)runStart[(size_t)r]].a];
+        return Lane{a.vx, a.vy, a.w, a.im, a.ii};
+    };
+    auto store = [&](int r, const Lane& A) {
+        SolverBody2D& a = bodies[(size_t)contacts[(size_t)runStart[(size_t)r]].a];
+        a.vx = A.vx;
+        a.vy = A.vy;
+        a.w = A.w;
+    };
     for (int it = 0; it < CONTACT_ITERATIONS; it++)
-        for (Contact2D& c : contacts) {
-            float vx, vy;
-            relative(c, false, &vx, &vy);
-            const float tx = -c.ny, ty = c.nx;
-            float Pt = c.Pt - c.mt * (vx * tx + vy * ty);
-            const float limit = c.mu * c.Pn;
-            Pt = Pt < -limit ? -limit : (Pt > limit ? limit : Pt);
-            apply(c, (Pt - c.Pt) * tx, (Pt - c.Pt) * ty, false);
-            c.Pt = Pt;
-            relative(c, false, &vx, &vy);
-            const float Pn = std::fmax(c.Pn - c.mn * (vx * c.nx + vy * c.ny - c.bias), 0.0f);
-            apply(c, (Pn - c.Pn) * c.nx, (Pn - c.Pn) * c.ny, false);
-            c.Pn = Pn;
+        for (int k = 0; k < waves; k++) {
+            int q = waveStart[(size_t)k];
+            for (; q + 1 < waveStart[(size_t)k + 1]; q += 2) {
+                const int r = waveRuns[(size_t)q], u = waveRuns[(size_t)q + 1];
+                Lane A = load(r), B = load(u);
+                int p = runStart[(size_t)r], s = runStart[(size_t)u];
+                const int pe = runStart[(size_t)r + 1], se = runStart[(size_t)u + 1];
+                for (; p < pe && s < se; p++, s++) {
+                    solve(A, contacts[(size_t)p]);
+                    solve(B, contacts[(size_t)s]);
+                }
+                for (; p < pe; p++) solve(A, contacts[(size_t)p]);
+                for (; s < se; s++) solve(B, contacts[(size_t)s]);
+                store(r, A);
+                store(u, B);
+            }
+            if (q < waveStart[(size_t)k + 1]) {
+                const int r = waveRuns[(size_t)q];
+                Lane A = load(r);
+                for (int p = runStart[(size_t)r]; p < runStart[(size_t)r + 1]; p++) solve(A, contacts[(size_t)p]);
+                store(r, A);
+            }
         }
     // Position correction on separate velocities: a fifth of the depth beyond the slop.
     for (int it = 0; it < POSITION_ITERATIONS; it++)
-        for (Contact2D& c : contacts) {
-            if (!(c.depth > SLOP)) continue;
-            float vx, vy;
-            relative(c, true, &vx, &vy);
-            const float target = 0.2f * (c.depth - SLOP) / h;
-            const float Pp = std::fmax(c.Pp + c.mn * (target - (vx * c.nx + vy * c.ny)), 0.0f);
-            apply(c, (Pp - c.Pp) * c.nx, (Pp - c.Pp) * c.ny, true);
-            c.Pp = Pp;
+        for (size_t p = 0; p < nc;) {
+            SolverBody2D& a = bodies[(size_t)contacts[p].a];
+            float apx = a.px, apy = a.py, apw = a.pw;
+            const float aim = a.im, aii = a.ii;
+            for (const int run = contacts[p].a; p < nc && contacts[p].a == run; p++) {
+                Contact2D& c = contacts[p];
+                if (!(c.depth > SLOP)) continue;
+                SolverBody2D* b = c.b >= 0 ? &bodies[(size_t)c.b] : nullptr;
+                float vx = apx + apw * c.ray, vy = apy - apw * c.rax;
+                if (b) {
+                    vx -= b->px + b->pw * c.rby;
+                    vy -= b->py - b->pw * c.rbx;
+                }
+                const float target = 0.2f * (c.depth - SLOP) / h;
+                const float Pp = positive(c.Pp + c.mn * (target - (vx * c.nx + vy * c.ny)));
+                const float px = (Pp - c.Pp) * c.nx, py = (Pp - c.Pp) * c.ny;
+                apx += px * aim;
+                apy += py * aim;
+                apw += moment(c.rax, c.ray, px, py) * aii;
+                if (c.bMoves) {
+                    b->px -= px * b->im;
+                    b->py -= py * b->im;
+                    b->pw -= moment(c.rbx, c.rby, px, py) * b->ii;
+                }
+                c.Pp = Pp;
+            }
+            a.px = apx;
+            a.py = apy;
+            a.pw = apw;
         }
     previous.swap(contacts);
     // Contacts are made body by body: each body's form one run.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -501,54 +502,105 @@ TEST(World2D, JointsSpringsAndBendLimits)
     }
 }
 
-// The sweep along x proposes the pairs of the scan of every pair, in the same order: a pile of
-// balls and boxes (some jointed, some in groups) ends in the same state either way.
-TEST(World2D, SweepMatchesEveryPair)
+// A pile of balls and boxes (some jointed, some in groups) dropped into a bin, 200 steps: the
+// bodies' places, angles and touches at the end, and how many touches the steps had.
+std::vector<float> pileState(bool sweep, bool waves, int* touching)
 {
-    std::vector<float> state[2];
-    for (int sweep = 0; sweep < 2; sweep++) {
-        auto w = world();
-        w->sweepPairs = sweep == 1;
-        w->gravity = 9.8f;
-        w->iter = 4;
-        CPhysicObject2D* g = w->addStatic();
-        g->add(-6, 0, -6, 8);
-        g->add(6, 0, -6, 0);
-        g->add(6, 8, 6, 0);
-        std::mt19937 rng(11);
-        std::uniform_real_distribution<float> u(-5.0f, 5.0f), v(1.0f, 30.0f), r(0.2f, 0.7f);
-        for (int i = 0; i < 80; i++) {
-            CPhysicObject2D* b;
-            if (i % 2) {
-                b = w->addDynamicBall(r(rng));
-            } else {
-                b = w->addDynamic();
-                box(b, r(rng), r(rng));
-            }
-            b->x = u(rng);
-            b->y = v(rng);
-            b->w = u(rng);
-            if (i % 7 == 0) {
-                b->group = 1;
-                b->noGroupCollision = 1;
-            }
+    auto w = world();
+    w->sweepPairs = sweep;
+    w->contactWaves = waves;
+    w->gravity = 9.8f;
+    w->iter = 4;
+    CPhysicObject2D* g = w->addStatic();
+    g->add(-6, 0, -6, 8);
+    g->add(6, 0, -6, 0);
+    g->add(6, 8, 6, 0);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-5.0f, 5.0f), v(1.0f, 30.0f), r(0.2f, 0.7f);
+    for (int i = 0; i < 80; i++) {
+        CPhysicObject2D* b;
+        if (i % 2) {
+            b = w->addDynamicBall(r(rng));
+        } else {
+            b = w->addDynamic();
+            box(b, r(rng), r(rng));
         }
-        w->addJoint(w->dynamics[10], w->dynamics[11], w->dynamics[10]->x, w->dynamics[10]->y);
-        int touching = 0;
-        for (int s = 0; s < 200; s++) {
-            w->process(1.0f / 60.0f);
-            for (int i = 0; i < w->nbDynamics; i++) touching += w->dynamics[i]->collisionObject;
-        }
-        EXPECT_GT(touching, 200);  // the bodies meet
-        for (int i = 0; i < w->nbDynamics; i++) {
-            state[sweep].push_back(w->dynamics[i]->x);
-            state[sweep].push_back(w->dynamics[i]->y);
-            state[sweep].push_back(w->dynamics[i]->w);
-            state[sweep].push_back(w->dynamics[i]->collisionObject);
+        b->x = u(rng);
+        b->y = v(rng);
+        b->w = u(rng);
+        if (i % 7 == 0) {
+            b->group = 1;
+            b->noGroupCollision = 1;
         }
     }
-    ASSERT_EQ(state[0].size(), state[1].size());
-    for (size_t k = 0; k < state[0].size(); k++) ASSERT_EQ(state[0][k], state[1][k]) << k;
+    w->addJoint(w->dynamics[10], w->dynamics[11], w->dynamics[10]->x, w->dynamics[10]->y);
+    *touching = 0;
+    for (int s = 0; s < 200; s++) {
+        w->process(1.0f / 60.0f);
+        for (int i = 0; i < w->nbDynamics; i++) *touching += w->dynamics[i]->collisionObject;
+    }
+    std::vector<float> state;
+    for (int i = 0; i < w->nbDynamics; i++) {
+        state.push_back(w->dynamics[i]->x);
+        state.push_back(w->dynamics[i]->y);
+        state.push_back(w->dynamics[i]->w);
+        state.push_back(w->dynamics[i]->collisionObject);
+    }
+    return state;
+}
+
+void expectSameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t k = 0; k < a.size(); k++) ASSERT_EQ(std::memcmp(&a[k], &b[k], sizeof(float)), 0) << k << ": " << a[k] << " " << b[k];
+}
+
+// The sweep proposes the pairs of the scan of every pair, in the same order: the pile ends in the
+// same state either way.
+TEST(World2D, SweepMatchesEveryPair)
+{
+    int touching[2];
+    const std::vector<float> all = pileState(false, true, &touching[0]);
+    const std::vector<float> swept = pileState(true, true, &touching[1]);
+    EXPECT_GT(touching[1], 200);  // the bodies meet
+    EXPECT_EQ(touching[0], touching[1]);
+    expectSameBits(all, swept);
+}
+
+// The contact solver's waves (bodies that share no contact solved side by side) give the
+// impulses of the contacts taken one by one: the pile and a pyramid end bit for bit the same.
+TEST(World2D, ContactWavesMatchTheListOrder)
+{
+    int touching[2];
+    const std::vector<float> listed = pileState(true, false, &touching[0]);
+    const std::vector<float> waved = pileState(true, true, &touching[1]);
+    EXPECT_EQ(touching[0], touching[1]);
+    expectSameBits(listed, waved);
+    std::vector<float> pyramid[2];
+    for (int waves = 0; waves < 2; waves++) {
+        auto w = grounded();
+        w->contactWaves = waves == 1;
+        const int rows = 12;
+        for (int r = 0; r < rows; r++)
+            for (int i = 0; i < rows - r; i++) {
+                CPhysicObject2D* o = w->addDynamic();
+                box(o, 0.5f, 0.5f);
+                o->x = ((float)i - (float)(rows - r - 1) * 0.5f) * 1.05f;
+                o->y = 0.5f + (float)r;
+                o->friction = 0.2f;
+                o->restitution = 0.3f;
+            }
+        // A ball thrown at the side while the pyramid settles.
+        CPhysicObject2D* ball = w->addDynamicBall(0.4f);
+        ball->x = -9.0f;
+        ball->y = 2.0f;
+        ball->vx = 12.0f;
+        for (int s = 0; s < 90; s++) w->process(1.0f / 60.0f);
+        for (int i = 0; i < w->nbDynamics; i++)
+            for (const float f : {w->dynamics[i]->x, w->dynamics[i]->y, w->dynamics[i]->w, w->dynamics[i]->vx})
+                pyramid[waves].push_back(f);
+    }
+    expectSameBits(pyramid[0], pyramid[1]);
 }
 
 // Two outlines touch exactly where their segments cross: one contact for each crossing pair, at
