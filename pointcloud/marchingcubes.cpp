@@ -175,31 +175,8 @@ CObject3D* MarchingCubesPointCloud(CObject3D* cloud, int quality, int textureMod
     VOLUM_K_ITERATIONS = 3;
     // No surface: an object without faces is still the result.
     if (!O) O = new CObject3D();
-    // The weld fills only positions and normals; the rest is cleared, so that the same cloud
-    // gives the same record whatever was on the heap before.
-    for (int i = 0; i < O->nVertices; i++) {
-        CVertex& v = O->Vertices[i];
-        v.Stok = vmulPoint(v.Stok, M);
-        v.tag = 0;
-        v.tag2 = 0;
-        v.Map.Init(0, 0);
-        v.coef = 0;
-        for (unsigned short& k : v.Index) k = 0;
-        v.Diffuse.Init(0, 0, 0, 0);
-    }
-    for (int j = 0; j < O->nFaces; j++) {
-        CFace& f = O->Faces[j];
-        f.Center = vmake(0, 0, 0);
-        f.coef = 0;
-        f.mp0.Init(0, 0);
-        f.mp1.Init(0, 0);
-        f.mp2.Init(0, 0);
-        f.nT2 = 0;
-        f.nL = 0;
-        f.nLV = 0;
-        f.Flag = 0;
-    }
-    ClearResultFaces(O, 0);
+    // The weld fills only positions and normals.
+    PlaceResultRecords(O, M, 0.0f, 0);
     O->CalculateNormals(-1);
     volume.Free();
     O->Modified = 1;

@@ -70,6 +70,34 @@ void ClearResultFaces(CObject3D* result, short texture)
     }
 }
 
+void PlaceResultRecords(CObject3D* result, const CMatrix& M, float diffuse, short texture)
+{
+    for (int i = 0; i < result->nVertices; i++) {
+        CVertex& v = result->Vertices[i];
+        v.Stok = vmulPoint(v.Stok, M);
+        v.tag = 0;
+        v.tag2 = 0;
+        v.Map.Init(0, 0);
+        v.coef = 0;
+        for (unsigned short& k : v.Index) k = 0;
+        v.Diffuse.Init(diffuse, diffuse, diffuse, diffuse);
+    }
+    for (int j = 0; j < result->nFaces; j++) {
+        CFace& f = result->Faces[j];
+        f.Center = vmake(0, 0, 0);
+        f.coef = 0;
+        f.mp0.Init(0, 0);
+        f.mp1.Init(0, 0);
+        f.mp2.Init(0, 0);
+        f.nT2 = 0;
+        f.nL = 0;
+        f.nLV = 0;
+        f.Flag = 0;
+        f.visited = 0;
+    }
+    ClearResultFaces(result, texture);
+}
+
 namespace {
 
 void dispose(CObject3D* o)

@@ -3,6 +3,7 @@
 // the grid front or by ball pivoting, cleaned, oriented and given the source's header.
 #pragma once
 
+class CMatrix;
 class CObject3D;
 
 // cells: cells across the thinnest extent (method 555: horizontal layers). colourMode < 0: no
@@ -27,6 +28,10 @@ CObject3D* PivotTrianglesToObject(const BPATriangle* triangles, int count);
 // A remesher's result faces: tag, selection mark and the byte after the texture number cleared,
 // the texture number set.
 void ClearResultFaces(CObject3D* result, short texture);
+// A welded volume's result placed by M, every field the weld leaves unset cleared (vertex
+// colours set to the grey level diffuse, faces as ClearResultFaces gives them), so that the same
+// input gives the same record whatever the heap held.
+void PlaceResultRecords(CObject3D* result, const CMatrix& M, float diffuse, short texture);
 
 // The header every remesher gives its result: name, placement and the settings of
 // CarryRebuildSettings (all of them).

@@ -88,30 +88,7 @@ CObject3D* Extract(unsigned char* smoothed, int n, float mappingTolerance)
 // source gives the same record whatever the heap held.
 void PlaceVoxelMesh(CObject3D* A, const CMatrix& M, short texture)
 {
-    for (int i = 0; i < A->nVertices; i++) {
-        CVertex& v = A->Vertices[i];
-        v.Stok = vmulPoint(v.Stok, M);
-        v.tag = 0;
-        v.tag2 = 0;
-        v.Map.Init(0, 0);
-        v.coef = 0;
-        for (unsigned short& k : v.Index) k = 0;
-        v.Diffuse.Init(1, 1, 1, 1);
-    }
-    for (int j = 0; j < A->nFaces; j++) {
-        CFace& f = A->Faces[j];
-        f.Center = vmake(0, 0, 0);
-        f.coef = 0;
-        f.mp0.Init(0, 0);
-        f.mp1.Init(0, 0);
-        f.mp2.Init(0, 0);
-        f.nT2 = 0;
-        f.nL = 0;
-        f.nLV = 0;
-        f.Flag = 0;
-        f.visited = 0;
-    }
-    ClearResultFaces(A, texture);
+    PlaceResultRecords(A, M, 1.0f, texture);
     A->CalculateNormals(-1);
     A->Modified = 1;
 }
