@@ -126,6 +126,25 @@ void BM_ConvertLinear1MFaceSoup(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertLinear1MFaceSoup)->Unit(benchmark::kMillisecond);
 
+// The lighting code's weld (mapping groups, positions within SMALLF^1.5) of a soup of 100,000
+// faces, the plain position weld of the same soup its peer.
+CObject3D* hundred_thousand_soup() {
+    static CObject3D* o = grid_mesh(250, 200)->Triangles();
+    return o;
+}
+
+void BM_ConvertLinearMap2FaceSoup(benchmark::State& state) {
+    CObject3D* o = hundred_thousand_soup();
+    for (auto _ : state) {
+        CObject3D* r = state.range(0) ? o->ConvertLinearMap2(SMALLF * SMALLF) : o->ConvertLinear(1.0f);
+        benchmark::DoNotOptimize(r->nVertices);
+        r->Free();
+        delete r;
+    }
+    state.SetItemsProcessed(state.iterations() * o->nFaces);
+}
+BENCHMARK(BM_ConvertLinearMap2FaceSoup)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void BM_Regroupe21MFaceSoup(benchmark::State& state) {
     CObject3D* o = million_soup();
     for (auto _ : state) {

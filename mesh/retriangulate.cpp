@@ -9,11 +9,12 @@
 // A triangulation that answers true is checked (TriangulationCheck) before it replaces its region:
 // holes it could not join and outlines cut short by the trace otherwise vanished from the result
 // and opened the mesh; and a region that is only nearly flat keeps its faces.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "mesh/figure.h"
@@ -91,35 +92,41 @@ void keepRegion(CObject3D* obj, const std::vector<int>& faces, Output& out, int 
 }
 
 // Directed edges of o without a face running back along them, vertices compared by position.
+// Sorted keys rather than hash maps: the lighting code counts a whole mesh twice per shadow tree.
 int openByPosition(const CObject3D* o)
 {
-    struct Key {
-        size_t operator()(const std::array<uint32_t, 3>& k) const
-        {
-            return (size_t)(k[0] * 0x9E3779B97F4A7C15ull ^ k[1] * 0xC2B2AE3D27D4EB4Full ^ k[2] * 0x165667B19E3779F9ull);
-        }
-    };
-    std::unordered_map<std::array<uint32_t, 3>, int, Key> ids;
-    std::vector<int> id((size_t)(o->nVertices > 0 ? o->nVertices : 0));
-    for (int i = 0; i < o->nVertices; i++) {
+    const int nv = o->nVertices > 0 ? o->nVertices : 0;
+    std::vector<std::pair<std::array<uint32_t, 3>, int>> pos((size_t)nv);
+    for (int i = 0; i < nv; i++) {
         const float c[3] = {o->Vertices[i].Stok.x + 0.0f, o->Vertices[i].Stok.y + 0.0f, o->Vertices[i].Stok.z + 0.0f};
-        std::array<uint32_t, 3> k;
-        std::memcpy(k.data(), c, sizeof c);
-        id[(size_t)i] = ids.emplace(k, (int)ids.size()).first->second;
+        std::memcpy(pos[(size_t)i].first.data(), c, sizeof c);
+        pos[(size_t)i].second = i;
     }
-    std::unordered_map<uint64_t, int> edges;
+    std::sort(pos.begin(), pos.end());
+    std::vector<int> id((size_t)nv);
+    for (size_t i = 0, n = 0; i < pos.size(); i++) {
+        if (i > 0 && pos[i].first != pos[i - 1].first) n++;
+        id[(size_t)pos[i].second] = (int)n;
+    }
+    std::vector<uint64_t> edges;
+    edges.reserve((size_t)(o->nFaces > 0 ? o->nFaces : 0) * 3);
     auto key = [](int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; };
     for (int j = 0; j < o->nFaces; j++) {
         const CFace& f = o->Faces[j];
         const int v[3] = {id[(size_t)f.v0], id[(size_t)f.v1], id[(size_t)f.v2]};
         for (int k = 0; k < 3; k++)
-            if (v[k] != v[(k + 1) % 3]) edges[key(v[k], v[(k + 1) % 3])]++;
+            if (v[k] != v[(k + 1) % 3]) edges.push_back(key(v[k], v[(k + 1) % 3]));
     }
+    std::sort(edges.begin(), edges.end());
     int open = 0;
-    for (const auto& kv : edges) {
-        auto back = edges.find(key((int)(kv.first & 0xFFFFFFFFu), (int)(kv.first >> 32)));
-        const int n = back == edges.end() ? 0 : back->second;
-        if (kv.second > n) open += kv.second - n;
+    for (size_t i = 0; i < edges.size();) {
+        size_t e = i;
+        while (e < edges.size() && edges[e] == edges[i]) e++;
+        const uint64_t rev = key((int)(edges[i] & 0xFFFFFFFFu), (int)(edges[i] >> 32));
+        auto r = std::equal_range(edges.begin(), edges.end(), rev);
+        const int n = (int)(r.second - r.first), m = (int)(e - i);
+        if (m > n) open += m - n;
+        i = e;
     }
     return open;
 }

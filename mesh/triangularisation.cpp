@@ -2,6 +2,7 @@
 #include "mesh/triangularisation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -1801,14 +1802,27 @@ int TriangulationCheck::id(const CVector& p)
     const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
     std::array<uint32_t, 3> k;
     std::memcpy(k.data(), c, sizeof c);
-    auto it = ids.emplace(k, (int)points.size());
-    if (it.second) points.push_back(p);
-    return it.first->second;
+    const size_t kFew = 32;  // below this a scan beats a hash map built and cleared per region
+    if (keys.size() < kFew) {
+        for (size_t i = 0; i < keys.size(); i++)
+            if (keys[i] == k) return (int)i;
+    } else {
+        if (ids.empty())
+            for (size_t i = 0; i < keys.size(); i++) ids.emplace(keys[i], (int)i);
+        auto it = ids.find(k);
+        if (it != ids.end()) return it->second;
+        ids.emplace(k, (int)points.size());
+    }
+    keys.push_back(k);
+    points.push_back(p);
+    return (int)points.size() - 1;
 }
 
 void TriangulationCheck::Clear(const CVector& N)
 {
-    ids.clear();
+    // A map once grown keeps its buckets, and clearing walks them all: a fresh one instead.
+    if (!ids.empty()) std::unordered_map<std::array<uint32_t, 3>, int, PointKey>().swap(ids);
+    keys.clear();
     points.clear();
     expected.clear();
     surface = false;
@@ -1859,11 +1873,35 @@ double TriangulationCheck::signedVolume(const CVector& a, const CVector& b, cons
     return (p[0] * (q[1] * r[2] - q[2] * r[1]) - p[1] * (q[0] * r[2] - q[2] * r[0]) + p[2] * (q[0] * r[1] - q[1] * r[0])) / 6.0;
 }
 
+namespace {
+
+// Counts of the keys (sorted, in place) by key; then every edge and its reverse both lose the
+// smaller of their counts, so inner edges pair off.
+void countAndPairOff(std::vector<uint64_t>& keys, std::vector<std::pair<uint64_t, int>>& counts)
+{
+    std::sort(keys.begin(), keys.end());
+    counts.clear();
+    for (size_t i = 0; i < keys.size(); i++)
+        if (i > 0 && keys[i] == keys[i - 1]) counts.back().second++;
+        else counts.push_back({keys[i], 1});
+    for (auto& kv : counts) {
+        const uint64_t rev = kv.first << 32 | kv.first >> 32;
+        if (rev == kv.first) continue;
+        auto back = std::lower_bound(counts.begin(), counts.end(), std::make_pair(rev, INT_MIN));
+        if (back == counts.end() || back->first != rev) continue;
+        const int m = std::min(kv.second, back->second);
+        kv.second -= m;
+        back->second -= m;
+    }
+}
+
+}  // namespace
+
 bool TriangulationCheck::Passes(const CVertex* V, const CShortFace* F, int from, int to)
 {
     auto key = [](int a, int b) { return (uint64_t)(uint32_t)b << 32 | (uint32_t)a; };
-    std::unordered_map<uint64_t, int> edges;
-    std::vector<double> areas;
+    edgeKeys.clear();
+    areas.clear();
     double vol = 0;
     for (int j = from; j < to; j++) {
         const CShortFace& f = F[j];
@@ -1872,32 +1910,25 @@ bool TriangulationCheck::Passes(const CVertex* V, const CShortFace* F, int from,
         // Two corners at one point (a pinch of the outline met twice) make a face without area
         // whose edges cancel out.
         for (int k = 0; k < 3; k++)
-            if (c[k] != c[(k + 1) % 3]) edges[key(c[k], c[(k + 1) % 3])]++;
+            if (c[k] != c[(k + 1) % 3]) edgeKeys.push_back(key(c[k], c[(k + 1) % 3]));
         areas.push_back(signedArea(A, B, C));
         if (surface) vol += signedVolume(A, B, C);
     }
     // Inner edges pair off with their reverse; what is left must be the expected edges, once each.
-    for (auto& kv : edges) {
-        auto back = edges.find(key((int)(kv.first >> 32), (int)(uint32_t)kv.first));
-        if (back == edges.end() || &*back == &kv) continue;
-        const int m = std::min(kv.second, back->second);
-        kv.second -= m;
-        back->second -= m;
-    }
+    countAndPairOff(edgeKeys, edgeCounts);
     // The expected edges likewise (an outline joined to its holes runs along each bridge both
     // ways).
-    std::unordered_map<uint64_t, int> want;
-    for (const auto& e : expected) want[key(e.first, e.second)]++;
-    for (auto& kv : want) {
-        auto back = want.find(key((int)(kv.first >> 32), (int)(uint32_t)kv.first));
-        if (back == want.end() || &*back == &kv) continue;
-        const int m = std::min(kv.second, back->second);
-        kv.second -= m;
-        back->second -= m;
+    edgeKeys.clear();
+    for (const auto& e : expected) edgeKeys.push_back(key(e.first, e.second));
+    countAndPairOff(edgeKeys, wantCounts);
+    for (const auto& kv : wantCounts) {
+        auto e = std::lower_bound(edgeCounts.begin(), edgeCounts.end(), std::make_pair(kv.first, INT_MIN));
+        if (e == edgeCounts.end() || e->first != kv.first) {
+            if (kv.second > 0) return false;
+        } else if ((e->second -= kv.second) < 0)
+            return false;
     }
-    for (const auto& kv : want)
-        if ((edges[kv.first] -= kv.second) < 0) return false;
-    for (const auto& kv : edges)
+    for (const auto& kv : edgeCounts)
         if (kv.second != 0) return false;
     // The area the expected edges enclose along n (any surface they bound has it): the triangles
     // must all lie on its side, within rounding of a part in 10^5 of it.

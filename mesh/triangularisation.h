@@ -71,8 +71,14 @@ private:
     struct PointKey {
         size_t operator()(const std::array<uint32_t, 3>& k) const;
     };
+    // Point ids by position: a few points (most regions) are looked up among keys, more through ids.
     std::unordered_map<std::array<uint32_t, 3>, int, PointKey> ids;
+    std::vector<std::array<uint32_t, 3>> keys;
     std::vector<CVector> points;
+    // Scratch of Passes: directed edge keys, and edge counts sorted by key.
+    std::vector<uint64_t> edgeKeys;
+    std::vector<std::pair<uint64_t, int>> edgeCounts, wantCounts;
+    std::vector<double> areas;
     std::vector<std::pair<int, int>> expected;
     double n[3] = {0, 0, 1};
     double volume = 0;

@@ -5,6 +5,7 @@
 #include "mesh/weld.h"
 
 #include "mesh/object3d.h"
+#include "mesh/pointhash.h"
 #include "mesh/refine.h"
 
 #include <cmath>
@@ -48,12 +49,35 @@ bool matches(const Rule& r, const CVertex& j, const CVertex& k)
     return false;
 }
 
+// The farthest two positions can lie apart and still match under the rule; 0 when the bound is
+// not a positive finite distance (the window is then searched vertex by vertex).
+float reach(const Rule& r)
+{
+    float d = 0.0f;
+    switch (r.m) {
+    case Member::Map2: d = SMALLF * r.a > 0.0f ? std::sqrt(SMALLF * r.a) : 0.0f; break;
+    case Member::NTLV: d = std::fabs(r.a * SMALLF); break;
+    case Member::Simple: d = SMALLF * r.a; break;
+    case Member::SimpleM:
+    case Member::FullNorm: d = std::fabs(r.a); break;
+    case Member::Connerie: d = 0.0001f; break;
+    }
+    return d > 0.0f && std::isfinite(d) ? d : 0.0f;
+}
+
 // The matching pass; fills remap (-1 kept, else the root) and the vertex tag and coef marks.
 void matchVertices(CObject3D* o, const Rule& r, int W, std::vector<int>& remap, const std::vector<char>& weldable)
 {
     const int n = o->nVertices;
     remap.assign((size_t)n, -1);
     const bool onlyKept = r.m != Member::Map2 && r.m != Member::FullNorm;
+    // Candidates by cell: without them every vertex is compared with the whole window, and the
+    // window of a mesh of many copies of each corner (the lighting code's cut pieces) grows with
+    // the mesh. The first match among the candidates in index order is the window's first match.
+    const float d = reach(r);
+    PointHash near;
+    if (d > 0.0f && n > 0) near.Build(&o->Vertices[0].Stok, sizeof(CVertex), n, d, 16.0);
+    std::vector<int> cand;
     for (int j = 0; j < n; j++) {
         CVertex& vj = o->Vertices[j];
         vj.tag = 1;
@@ -62,18 +86,27 @@ void matchVertices(CObject3D* o, const Rule& r, int W, std::vector<int>& remap, 
             continue;
         }
         int from = r.m == Member::Connerie ? 0 : (j - 2 * W > 0 ? j - 2 * W : 0);
-        for (int k = from; k < j; k++) {
-            CVertex& vk = o->Vertices[k];
-            if (onlyKept && vk.tag != 1) continue;
-            if (!matches(r, vj, vk)) continue;
-            vj.tag = 0;
-            // A kept candidate is its own root; a welded one (allowed by two members) hands on its
-            // root, so chains of close vertices collapse onto the earliest.
-            int root = onlyKept || coefInt(vk) == -1 ? k : coefInt(vk);
-            if (r.m != Member::Connerie) setCoefInt(vj, root);
-            remap[(size_t)j] = root;
-            break;
-        }
+        auto test = [&](int k) {
+            const CVertex& vk = o->Vertices[k];
+            return !(onlyKept && vk.tag != 1) && matches(r, vj, vk);
+        };
+        int k = -1;
+        if (d > 0.0f) {
+            cand.clear();
+            near.Query(vj.Stok, from, j, cand);
+            for (size_t c = 0; c < cand.size() && k < 0; c++)
+                if (test(cand[c])) k = cand[c];
+        } else
+            for (int c = from; c < j && k < 0; c++)
+                if (test(c)) k = c;
+        if (k < 0) continue;
+        vj.tag = 0;
+        // A kept candidate is its own root; a welded one (allowed by two members) hands on its
+        // root, so chains of close vertices collapse onto the earliest.
+        const CVertex& vk = o->Vertices[k];
+        int root = onlyKept || coefInt(vk) == -1 ? k : coefInt(vk);
+        if (r.m != Member::Connerie) setCoefInt(vj, root);
+        remap[(size_t)j] = root;
     }
 }
 

@@ -1,12 +1,16 @@
 #include "mesh/object3d.h"
 #include "mesh/weld.h"
 #include "mesh_fixtures.h"
+#include "mesh/tests/cgalmeshes.h"
+#include "mesh/vecops.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -194,4 +198,123 @@ TEST(Weld, ConnerieBeyondFiftyThousandFaces)
     EXPECT_EQ(r->Faces[50000].v2, 1);
     release(r);
     o.Free();
+}
+
+namespace {
+
+// Every face of a real mesh with its own three corners: copies at the corner, copies moved by
+// half the weld distance (welded) or by twice it (kept), a few with their own mapping (kept).
+CObject3D* soup(const CObject3D* m, float reach)
+{
+    CObject3D* o = new CObject3D;
+    o->Init(3 * m->nFaces, m->nFaces);
+    std::memset(static_cast<void*>(o->Vertices), 0, sizeof(CVertex) * 3 * (size_t)m->nFaces);
+    std::memset(static_cast<void*>(o->Faces), 0, sizeof(CFace) * (size_t)m->nFaces);
+    for (int j = 0; j < m->nFaces; j++) {
+        const CFace& f = m->Faces[j];
+        const int c[3] = {f.v0, f.v1, f.v2};
+        for (int k = 0; k < 3; k++) {
+            CVertex& v = o->Vertices[3 * j + k];
+            v.Stok = m->Vertices[c[k]].Stok;
+            const int kind = (7 * j + k) % 11;
+            if (kind == 1) v.Stok.x += 0.5f * reach;
+            if (kind == 2) v.Stok.y -= 2.0f * reach;
+            v.Map.Init(v.Stok.x, v.Stok.z);
+            if (kind == 3) v.Map.Init(v.Stok.x + 1.0f, v.Stok.z);
+        }
+        o->Faces[j].Init(3 * j, 3 * j + 1, 3 * j + 2);
+        o->Faces[j].tag = j % 3 == 0 ? 1 : 0;  // two weld groups
+    }
+    o->SetFaces();
+    o->CalculateNormals(-1);
+    return o;
+}
+
+// The weld as first written: every vertex compared with each earlier one of its window in turn.
+struct PlainWeld {
+    std::vector<CVector> points;       // kept vertices, in order
+    std::vector<std::vector<CVector>> faces;  // corners of the faces kept
+};
+PlainWeld plainWeld(CObject3D* o, int W, bool map2, float a)
+{
+    const int n = o->nVertices;
+    std::vector<int> group((size_t)n, 0), root((size_t)n, -1), index((size_t)n, -1);
+    std::vector<char> kept((size_t)n, 1);
+    for (int i = 0; i < o->nFaces; i++)
+        for (int v : {o->Faces[i].v0, o->Faces[i].v1, o->Faces[i].v2}) group[(size_t)v] = o->Faces[i].tag & 0xffff;
+    for (int j = 0; j < n; j++) {
+        const CVertex& vj = o->Vertices[j];
+        for (int k = j - 2 * W > 0 ? j - 2 * W : 0; k < j; k++) {
+            const CVertex& vk = o->Vertices[k];
+            const float d2 = vdist2(vj.Stok, vk.Stok);
+            const bool match = map2 ? group[(size_t)k] == group[(size_t)j] && d2 < SMALLF * a &&
+                                          vdist2(vj.Map, vk.Map) < SMALLF2 && vdist2(vj.Map2, vk.Map2) < SMALLF2
+                                    : kept[(size_t)k] && std::sqrt(d2) < SMALLF * a;
+            if (!match) continue;
+            kept[(size_t)j] = 0;
+            root[(size_t)j] = !map2 || root[(size_t)k] < 0 ? k : root[(size_t)k];
+            break;
+        }
+    }
+    PlainWeld r;
+    for (int j = 0; j < n; j++)
+        if (kept[(size_t)j]) {
+            index[(size_t)j] = (int)r.points.size();
+            r.points.push_back(o->Vertices[j].Stok);
+        }
+    for (int i = 0; i < o->nFaces; i++) {
+        const CFace& f = o->Faces[i];
+        int c[3];
+        int k = 0;
+        for (int v : {f.v0, f.v1, f.v2}) c[k++] = index[(size_t)(root[(size_t)v] < 0 ? v : root[(size_t)v])];
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
+        r.faces.push_back({r.points[(size_t)c[0]], r.points[(size_t)c[1]], r.points[(size_t)c[2]]});
+    }
+    return r;
+}
+
+}  // namespace
+
+// The candidates found by cell give the window search's result exactly: the same vertices kept in
+// the same order and the same faces, for the lighting weld (mapping groups, roots handed on) and
+// the plain one (kept vertices only), at a distance that welds only copies and at one that welds
+// moved copies and chains of neighbours too.
+TEST(Weld, CellSearchKeepsTheWindowResult)
+{
+    struct Case {
+        const char* mesh;
+        bool map2;
+        float a;
+    };
+    const float s = SMALLF;
+    const Case cases[] = {
+        {"sphere", true, s * s}, {"sphere", true, 1.0f},   {"sphere", false, 100.0f},
+        {"cactus", true, 1.0f},  {"cactus", false, 1e4f}, {"elephant", true, s * s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mesh) + (c.map2 ? " map2 " : " simple ") + std::to_string(c.a));
+        CObject3D* m = cgalmesh::Load(c.mesh);
+        if (!m) continue;
+        const float reach = c.map2 ? std::sqrt(SMALLF * c.a) : SMALLF * c.a;
+        CObject3D* o = soup(m, reach);
+        // The weld orders the vertices first; ordering again leaves them as they are.
+        const int W = o->ReorderY();
+        std::vector<CVector> before;
+        for (int i = 0; i < o->nVertices; i++) before.push_back(o->Vertices[i].Stok);
+        PlainWeld want = plainWeld(o, W, c.map2, c.a);
+        CObject3D* r = c.map2 ? o->ConvertLinearMap2(c.a) : o->ConvertLinearSimple(c.a);
+        for (int i = 0; i < o->nVertices; i++) ASSERT_EQ(vdist2(before[(size_t)i], o->Vertices[i].Stok), 0.0f) << i;
+        EXPECT_LT(want.points.size(), (size_t)o->nVertices);
+        ASSERT_EQ(r->nVertices, (int)want.points.size());
+        ASSERT_EQ(r->nFaces, (int)want.faces.size());
+        for (int i = 0; i < r->nVertices; i++) ASSERT_EQ(vdist2(r->Vertices[i].Stok, want.points[(size_t)i]), 0.0f) << i;
+        for (int i = 0; i < r->nFaces; i++) {
+            const CFace& f = r->Faces[i];
+            int k = 0;
+            for (int v : {f.v0, f.v1, f.v2}) ASSERT_EQ(vdist2(r->Vertices[v].Stok, want.faces[(size_t)i][(size_t)k++]), 0.0f) << i;
+        }
+        release(r);
+        release(o);
+        cgalmesh::Release(m);
+    }
 }
