@@ -423,7 +423,8 @@ public:
         const float d = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                                   (hi[2] - lo[2]) * (hi[2] - lo[2]));
         radius = d > 0 ? 1e-6f * d : 1e-12f;
-        if (nv > 0) near.Build(&o->Vertices[0].Stok, sizeof(CVertex), nv, radius);
+        // Wide cells: copies lie far apart compared with the radius, so most lookups read one cell.
+        if (nv > 0) near.Build(&o->Vertices[0].Stok, sizeof(CVertex), nv, radius, 16.0);
     }
     // Marks the points of the outlines (plane normal N) that must stay; returns the marks.
     const unsigned char* Mark(CList<CFigure>& list, const CVector& N)

@@ -1805,7 +1805,7 @@ int TriangulationCheck::id(const CVector& p)
     const size_t kFew = 32;  // below this a scan beats a hash map built and cleared per region
     if (keys.size() < kFew) {
         for (size_t i = 0; i < keys.size(); i++)
-            if (keys[i] == k) return (int)i;
+            if (keys[i][0] == k[0] && keys[i][1] == k[1] && keys[i][2] == k[2]) return (int)i;
     } else {
         if (ids.empty())
             for (size_t i = 0; i < keys.size(); i++) ids.emplace(keys[i], (int)i);
