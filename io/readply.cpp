@@ -159,7 +159,7 @@ public:
                 if (!Scalar(p.type, fixed + p.offset)) return false;
                 continue;
             }
-            double n;
+            double n = 0;
             if (!Number(p.count, n) || n < 0) return false;
             if (first) listSize = (long long)n;
             // Items are read one by one, so a huge count only runs into the end of the data.
