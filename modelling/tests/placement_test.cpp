@@ -178,6 +178,9 @@ TEST_F(PlacementScene, NoSourceOrNoRoomChangesNothing)
 
 TEST_F(PlacementScene, PopulatedScatter)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "single-threaded (67 million draws); run by the release and ASan builds";
+#endif
     currentCube();
     const float R = Scene.WorldObjects[0]->CalculateRadius();
     POPULATED();

@@ -411,7 +411,11 @@ TEST(Welding, SolidsWeldClosed)
 // tolerances; the input is left as it was.
 TEST(Welding, GridMatchesRules)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Soups this small weld on the calling thread: the race-checked build needs few rounds
+    // (ThreadCountsGiveTheSameWeld shares the passes out).
+#if defined(__SANITIZE_THREAD__)
+    const unsigned rounds = 2;
+#elif defined(__SANITIZE_ADDRESS__)
     const unsigned rounds = 6;
 #else
     const unsigned rounds = 30;
