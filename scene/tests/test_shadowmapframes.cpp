@@ -9,8 +9,7 @@
 #include "render/gl.h"
 #include "scene/shadowmapdraw.h"
 #include "scene/stencilframe.h"
-#include "scene/tests/levels.h"
-#include "scene/tests/scenedevice.h"
+#include "scene/tests/framescene.h"
 #include "scene/zor.h"
 #include "shader/parameters.h"
 #include "shader/vertexprogram.h"
@@ -20,37 +19,17 @@
 #include <cstring>
 #include <vector>
 
-using namespace levels;
-
 namespace {
 
-constexpr int W = GLTest::WIDTH, H = GLTest::HEIGHT;
 constexpr int MAP = 512;
-const CVector BOX_LO{-1.5f, -2.5f, -1.5f}, BOX_HI{1.5f, -0.5f, 1.5f};
-const CVector LIGHT{4.0f, -7.0f, -3.0f};
-const CVector EYE{0.0f, -14.0f, -13.0f}, TARGET{0, 0, 1.0f};
 
-struct MapFrames : SceneOnDevice {
-    int box = -1;
+// The stencil frame's room (floor, box, light, day light) with every map effect and the maps.
+struct MapFrames : StencilFrame {
     CVector savedMulti;
     float savedDist = 0;
     void SetUp() override {
-        SceneOnDevice::SetUp();
+        StencilFrame::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(Render.StencilAvailable, 1);
-        box = FloorAndBox(*z, BOX_LO, BOX_HI);
-        z->AddedObjects[box]->BoundingRadius = z->AddedObjects[box]->CalculateOptimalRadius();
-        Render.SetLightPoint(0, LIGHT, 1, 1, 1, 1, 40);
-        Render.NumberOfLights = z->NbLights = 1;
-        z->DaylightPosition = vmake(0.8f, 1.0f, 0.3f);
-        z->DaylightPosition.Normalise();
-        z->DaylightColor[0] = z->DaylightColor[1] = z->DaylightColor[2] = 0.8f;
-        z->Ambient = CRGBA{0.2f, 0.2f, 0.2f, 1};
-        z->ShadowVolumeLength = 60.0f;
-        Prepare(*z);
-        z->Boxes(-1);
-        for (int k = 10; k < 13; k++) z->WorldObjects[0]->LightSlots[k] = 1;
-        PrepareFrameBuffers(*z);
         z->shadowMethod = 3;  // every effect of the four methods
         z->shaders_init();
         z->shadowMethod = 0;
@@ -67,9 +46,7 @@ struct MapFrames : SceneOnDevice {
         VECTOR_MULTI = savedMulti;
         LIGHTDIST = savedDist;
         for (int t = 50051; t < 50055; t++) Render.cleanRenderTexture(t - SURFACE_SECONDARY);
-        Render.SetEffect(nullptr);
-        Render.SetEffectContext(nullptr);
-        SceneOnDevice::TearDown();
+        StencilFrame::TearDown();
     }
     // One view pass by method m, as the frame driver draws it; the window's colour and stencil.
     void Pass(int method, std::vector<unsigned char>* rgba, std::vector<unsigned char>* stencil, bool shadows = true) {
