@@ -143,7 +143,6 @@ public:
     int (*FixedContext[7])(int, int, int, int, int) = {nullptr};
     CContextEffectParameters* EffectContext = nullptr;
     float DisplayScale = 1.0f;           // pixel scale of the display, used by the upper layers
-    unsigned char AttribRebind = 1;      // the next grouped draw enables its attribute arrays again
     unsigned char LOD = 0;               // draw a buffer's low-detail buffer in its place
 
     // Texture containers: the current one receives every texture operation; the material,

@@ -66,6 +66,19 @@ void attributes(CVertexBuffer* vb, const vpRenderState& rs, bool colourAlone, At
 // A client-mode stream that does not exist has no data to point at: it is not enabled.
 bool usable(CVertexBuffer* vb, const Attribute& a) { return a.components > 0 && (vb->GLMode || a.pointer); }
 
+// Points one of the program's attribute locations at the buffer's stream. A location the buffer has
+// no stream for is disabled: left enabled, the driver would read the array an earlier draw pointed
+// it at, memory that may be freed or shorter than this buffer.
+void bindAttribute(CVertexBuffer* vb, const Attribute& a, GLint location) {
+    if (location < 0) return;
+    if (a.needed && usable(vb, a)) {
+        glEnableVertexAttribArrayARB((GLuint)location);
+        glVertexAttribPointerARB((GLuint)location, a.components, GL_FLOAT, GL_FALSE, 0, a.pointer);
+    } else {
+        glDisableVertexAttribArrayARB((GLuint)location);
+    }
+}
+
 GLint uniformLocation(CProgramParameter& r, GLhandleARB program) {
     if (r.Location < 0) r.Location = glGetUniformLocationARB(program, r.Name);
     return r.Location;
@@ -196,12 +209,8 @@ void C3DAPIBASE::DrawVertexBuffer() {
             attributes(vb, rs, false, a);
             GLint locations[A_COUNT];
             for (int k = 0; k < A_COUNT; k++) {
-                locations[k] = -1;
-                if (!a[k].needed) continue;
                 locations[k] = glGetAttribLocationARB(program, ATTRIBUTE_NAMES[k]);
-                if (locations[k] < 0 || !usable(vb, a[k])) continue;
-                glEnableVertexAttribArrayARB(locations[k]);
-                glVertexAttribPointerARB(locations[k], a[k].components, GL_FLOAT, GL_FALSE, 0, a[k].pointer);
+                bindAttribute(vb, a[k], locations[k]);
             }
             uploadParameters(effect, program, true);
             if (LinesDrawing) {
@@ -212,10 +221,9 @@ void C3DAPIBASE::DrawVertexBuffer() {
                     glDrawElements(GL_TRIANGLES, vb->nIndicesActif, GL_UNSIGNED_INT, vb->IndexRef);
             }
             for (int k = 0; k < A_COUNT; k++)
-                if (locations[k] >= 0 && usable(vb, a[k])) glDisableVertexAttribArrayARB(locations[k]);
+                if (locations[k] >= 0) glDisableVertexAttribArrayARB(locations[k]);
         }
         effect->ParametersChanged = 0;
-        AttribRebind = 1;  // the arrays a grouped draw may still count on are disabled now
     } else if (passes > 0) {
         int v = States.getState(100);
         if (v < 0 || v > 2) v = 1;
@@ -224,34 +232,21 @@ void C3DAPIBASE::DrawVertexBuffer() {
         if (lowest == 0 && !vb->AllLayers) highest = 0;
         for (int p = 0; p < passes; p++) {
             ExtraStages = 0;
-            bool rebind = AttribRebind != 0;
-            AttribRebind = 0;
             GLhandleARB program = effect->PassProgram[p];
             int slot = p < 8 ? p : 7;
             if (effect == BoundEffect) {
                 if (passes != 1) glUseProgramObjectARB(program);
             } else {
-                if (passes == 1 && BoundEffect && BoundEffect->Program &&
-                    BoundEffect->Program->attribute_locations[A_POS][slot] >= 0)
-                    for (int k = 0; k < A_COUNT; k++)
-                        if (BoundEffect->Program->attribute_locations[k][slot] >= 0)
-                            glDisableVertexAttribArrayARB(BoundEffect->Program->attribute_locations[k][slot]);
                 BoundEffect = effect;
                 glUseProgramObjectARB(program);
-                rebind = true;
             }
             const vpRenderState& rs = effect->Program->pass_states[technique][p & 3];
             Attribute a[A_COUNT];
             attributes(vb, rs, true, a);
-            int32_t* cache = nullptr;
             for (int k = 0; k < A_COUNT; k++) {
-                cache = &effect->Program->attribute_locations[k][slot];
-                if (!a[k].needed) continue;
-                bool fresh = *cache == -666;
-                if (fresh) *cache = glGetAttribLocationARB(program, ATTRIBUTE_NAMES[k]);
-                if (*cache < 0 || !usable(vb, a[k])) continue;
-                if (fresh || rebind) glEnableVertexAttribArrayARB(*cache);
-                glVertexAttribPointerARB(*cache, a[k].components, GL_FLOAT, GL_FALSE, 0, a[k].pointer);
+                int32_t& location = effect->Program->attribute_locations[k][slot];
+                if (location == -666) location = glGetAttribLocationARB(program, ATTRIBUTE_NAMES[k]);
+                bindAttribute(vb, a[k], location);
             }
             if (effect->ParametersChanged) uploadParameters(effect, program, false);
             for (int layer = lowest; layer <= highest; layer++) {
@@ -295,13 +290,6 @@ void C3DAPIBASE::DrawVertexBuffer() {
                 }
             }
             effect->ParametersChanged = 0;
-            if (vb->Type & (VB_MORPH_PER_KEY | VB_SKINNING)) {
-                AttribRebind = 1;
-                for (int k = 0; k < A_COUNT; k++) {
-                    int32_t l = effect->Program->attribute_locations[k][slot];
-                    if (a[k].needed && l >= 0) glDisableVertexAttribArrayARB(l);
-                }
-            }
         }
     }
 

@@ -482,7 +482,6 @@ void CVertexBuffer::Release() {
                 glGetVertexAttribivARB(k, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING_ARB, &bound);
                 if ((GLuint)bound == a) glDisableVertexAttribArrayARB(k);
             }
-            if (TheClass3DAPI) TheClass3DAPI->AttribRebind = 1;
         }
         if (a) glDeleteBuffersARB(1, &a);
         if (e) glDeleteBuffersARB(1, &e);

@@ -313,6 +313,48 @@ TEST_F(RenderTest, GroupedBuffersBySelectorLayerAndTexture) {
     near(pixel_at(WIDTH / 4, HEIGHT / 2), 255, 0, 0);
 }
 
+// A stream the next buffer lacks is not read from the buffer drawn before it: with the same effect
+// bound, the second buffer's missing colours come out as the attribute's constant value, not as the
+// first buffer's colours (memory that may be freed or shorter by then).
+TEST_F(RenderTest, GroupedDrawDoesNotReadTheStreamsOfTheBufferBefore) {
+    camera();
+    std::unique_ptr<CVertexBuffer> effect(new CVertexBuffer);
+    effect->BasicEffect();
+    char* message = effect->SetVertexProgram(
+        "[VERTEXFORMAT]\n\tXYZ DIFFUSE\n[DEFINES]\n\tMATRIX VIEWPROJ;\n[TECHNIQUE]\n[PASS0]\n"
+        "\t[POSITION]\n\t\toPos = iPos *4 VIEWPROJ;\n\t[DIFFUSE]\n\t\toDiffuse = iDiffuse;\n"
+        "\t[SHADER]\n\t\tOut = Diffuse;\n[END]\n");
+    ASSERT_EQ(message, nullptr) << message;
+    const int white = plainTexture(255, 255, 255, 255);
+    auto grouped = [&](uint32_t flags) {
+        auto vb = quad(flags, -10, -10, 10, 10, 5);
+        vb->LockVertices();
+        if (flags & VB_COLORS)
+            for (int k = 0; k < 4; k++) vb->SetColor(k, 1.0f, 0.0f, 0.0f, 1.0f);
+        vb->UnlockVertices();
+        vb->Grouped = 1;
+        CIndicesSE* g = vb->Groups.InsertLast();
+        g->First = 0;
+        g->End = 12;
+        g->LowVertex = 0;
+        g->HighVertex = 3;
+        g->Texture = (int16_t)white;
+        return vb;
+    };
+    auto coloured = grouped(VB_POSITIONS | VB_COLORS | VB_TEXCOO0);
+    auto plain = grouped(VB_POSITIONS | VB_TEXCOO0);
+    for (CVertexBuffer* vb : {coloured.get(), plain.get()}) {
+        Render.ClearVideoAndZBuffer(0, 0, 1, 1);
+        effect->setMatrixViewProj("VIEWPROJ");
+        Render.SetVertexBuffer(vb);
+        Render.SetEffect(effect.get());
+        Render.DrawVertexBuffer();
+        if (vb == coloured.get()) near(centre(), 255, 0, 0);
+        else near(centre(), 0, 0, 0);
+    }
+    Render.SetEffect(nullptr);
+}
+
 TEST_F(RenderTest, PointCloudEffect) {
     camera();
     Render.ClearVideoAndZBuffer(0, 0, 0, 1);

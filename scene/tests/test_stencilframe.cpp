@@ -215,17 +215,24 @@ TEST_F(AddedDraw, TheLightSlotChoosesTheAmbientAndLightDraws) {
 
 TEST_F(AddedDraw, SplatCloudsDrawThroughTheScenesOwnEffects) {
     // A splat cloud's effects are made on its first draw and released with the scene (the leak
-    // checker of the sanitizer build watches the scene's end in TearDown).
+    // checker of the sanitizer build watches the scene's end in TearDown). The box's buffer is made
+    // again in the cloud's layout, whose vertex colours the effects draw.
     CObject3D* o = z->AddedObjects[box];
+    for (int v = 0; v < o->nVertices; v++) o->Vertices[v].Diffuse.Init(1, 0, 0, 1);
     CMatrix id;
     id.Id();
     const CMatrix world = o->MatrixObj;
     for (int kind : {99, 88}) {
         SCOPED_TRACE(kind);
         o->Status = kind;
+        o->Attribut[0] = kind;
+        z->KillAddedVB(box);
+        z->CreateVertexBufferAdded(box);
+        ASSERT_NE(z->AddedVB[box], nullptr);
+        ASSERT_TRUE(z->AddedVB[box]->Type & VB_COLORS);
         z->CurrentLightSlot = -1;
         const float v = Top([&] { z->DrawAdded(box, world.Translation(), world, id, -1, 0, 0, -1, nullptr, z.get()); });
-        EXPECT_GT(v, 20.0f);
+        EXPECT_GT(v, 200.0f);  // the vertices' red
         ASSERT_NE(z->SplatEffects[kind == 88 ? 1 : 0], nullptr);
         // An ambient draw without the object's ambient context has no effect to draw with.
         z->CurrentLightSlot = 0;
