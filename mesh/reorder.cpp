@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -34,11 +35,12 @@ Positions positions_of(const CObject3D* o) {
     return Positions{reinterpret_cast<const char*>(&o->Vertices[0].Stok), sizeof(CVertex), o->nVertices};
 }
 
-// x when dx >= dy and dx >= dz, else y when dy >= dz, else z (of the box StokBox gives).
-int longest_axis(const Positions& P) {
-    const float BIG = 10000000.0f;
-    CVector mn = vmake(BIG, BIG, BIG), mx = vmake(-BIG, -BIG, -BIG);
-    for (int i = 0; i < P.n; i++) {
+const float BIG = 10000000.0f;
+
+// The box [mn, mx] widened to the positions [first, end) (StokBox's comparisons: a coordinate
+// that is not a number changes nothing).
+void grow_box(const Positions& P, int first, int end, CVector& mn, CVector& mx) {
+    for (int i = first; i < end; i++) {
         const CVector& p = P[i];
         if (p.x < mn.x) mn.x = p.x;
         if (p.y < mn.y) mn.y = p.y;
@@ -47,10 +49,21 @@ int longest_axis(const Positions& P) {
         if (p.y > mx.y) mx.y = p.y;
         if (p.z > mx.z) mx.z = p.z;
     }
+}
+
+// x when dx >= dy and dx >= dz, else y when dy >= dz, else z.
+int box_axis(const CVector& mn, const CVector& mx) {
     float dx = mx.x - mn.x, dy = mx.y - mn.y, dz = mx.z - mn.z;
     if (dx >= dy && dx >= dz) return 0;
     if (dy >= dz) return 1;
     return 2;
+}
+
+// The longest axis of the box StokBox gives.
+int longest_axis(const Positions& P) {
+    CVector mn = vmake(BIG, BIG, BIG), mx = vmake(-BIG, -BIG, -BIG);
+    grow_box(P, 0, P.n, mn, mx);
+    return box_axis(mn, mx);
 }
 
 // Slice of coordinate c in [lo, hi]; anything outside 0..511, a non-number included, goes to 256.
@@ -135,42 +148,120 @@ float centroid_on(const Positions& P, const CFace& f, int axis) {
 
 float centroid_on(const CObject3D* o, const CFace& f, int axis) { return centroid_on(positions_of(o), f, axis); }
 
+// Stable counting sort of elements [0, n) by slice in `ranges` fixed ranges: count[r * SLICES + s]
+// holds range r's elements of slice s and becomes where they go (a range's elements of a slice
+// after the earlier ranges' ones, so the order is that of one pass). Returns the fullest slice.
+int slice_starts(std::vector<int>& count, int ranges) {
+    int at = 0, most = 0;
+    for (int s = 0; s < SLICES; s++) {
+        const int first = at;
+        for (int r = 0; r < ranges; r++) {
+            int& c = count[(size_t)r * SLICES + (size_t)s];
+            const int n = c;
+            c = at;
+            at += n;
+        }
+        most = std::max(most, at - first);
+    }
+    return most;
+}
+
 int orders(const Positions& P, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
-           std::vector<int>& vertexOrder, std::vector<float>& faceCoef) {
+           std::vector<int>& vertexOrder, std::vector<float>& faceCoef, int ranges, const ReorderRunner& run) {
     faceOrder.clear();
     vertexOrder.clear();
     faceCoef.clear();
     const int nVertices = P.n;
     if (nVertices < 256) return nVertices;
-    int axis = longest_axis(P);
-    float least = 10000000.0f, greatest = -10000000.0f;
+    ranges = std::max(ranges, 1);
+    auto first = [ranges](int n, int r) { return (int)((int64_t)n * r / ranges); };
+    // Each range's box, merged in range order with the same comparisons: the bounds of one pass
+    // (longest_axis's, and vertex_order's range on the axis).
+    std::vector<CVector> mn((size_t)ranges, vmake(BIG, BIG, BIG)), mx((size_t)ranges, vmake(-BIG, -BIG, -BIG));
+    run(ranges, [&](int r) {
+        CVector a = mn[(size_t)r], b = mx[(size_t)r];  // the range's own (the ranges' share cache lines)
+        grow_box(P, first(nVertices, r), first(nVertices, r + 1), a, b);
+        mn[(size_t)r] = a;
+        mx[(size_t)r] = b;
+    });
+    const Positions lows{reinterpret_cast<const char*>(mn.data()), sizeof(CVector), ranges};
+    const Positions highs{reinterpret_cast<const char*>(mx.data()), sizeof(CVector), ranges};
+    CVector low = vmake(BIG, BIG, BIG), high = vmake(-BIG, -BIG, -BIG), ignored = high;
+    grow_box(lows, 0, ranges, low, ignored);  // the lowest of the ranges' lows
+    ignored = low;
+    grow_box(highs, 0, ranges, ignored, high);  // the highest of their highs
+    const int axis = box_axis(low, high);
+    const float vlo = axis_of(low, axis) - SMALLF2, vhi = axis_of(high, axis) + SMALLF2;
+
+    // The face centroids and their range; the vertices' slices, counted.
     faceCoef.resize((size_t)nFaces);
-    for (int i = 0; i < nFaces; i++) {
-        float c = centroid_on(P, faces[i], axis);
-        faceCoef[i] = c;
-        if (c < least) least = c;
-        if (c > greatest) greatest = c;
+    std::vector<float> least((size_t)ranges, BIG), greatest((size_t)ranges, -BIG);
+    std::vector<int> vslice((size_t)nVertices), vcount((size_t)ranges * SLICES), fcount((size_t)ranges * SLICES);
+    run(ranges, [&](int r) {
+        float l = BIG, g = -BIG;
+        for (int i = first(nFaces, r), end = first(nFaces, r + 1); i < end; i++) {
+            float c = centroid_on(P, faces[i], axis);
+            faceCoef[i] = c;
+            if (c < l) l = c;
+            if (c > g) g = c;
+        }
+        least[(size_t)r] = l;
+        greatest[(size_t)r] = g;
+        int count[SLICES] = {};  // the range's own (shared counts would share cache lines)
+        for (int i = first(nVertices, r), end = first(nVertices, r + 1); i < end; i++)
+            count[vslice[(size_t)i] = slice_of(axis_of(P[i], axis), vlo, vhi)]++;
+        std::copy(count, count + SLICES, vcount.begin() + (ptrdiff_t)r * SLICES);
+    });
+    float lf = BIG, gf = -BIG;
+    for (int r = 0; r < ranges; r++) {
+        if (least[(size_t)r] < lf) lf = least[(size_t)r];
+        if (greatest[(size_t)r] > gf) gf = greatest[(size_t)r];
     }
-    if (!(greatest - least > SMALLF2)) return nVertices;
-    float lo = least - SMALLF2, hi = greatest + SMALLF2;
-    std::vector<int> slice((size_t)nFaces);
-    for (int i = 0; i < nFaces; i++) slice[i] = slice_of(faceCoef[i], lo, hi);
-    std::vector<int> size;
-    faceOrder = order_by_slice(slice, size);
-    return vertex_order(P, axis, vertexOrder);
+    if (!(gf - lf > SMALLF2)) return nVertices;
+    const float lo = lf - SMALLF2, hi = gf + SMALLF2;
+
+    // The vertex order; the faces' slices, counted.
+    const int most = slice_starts(vcount, ranges);
+    vertexOrder.resize((size_t)nVertices);
+    std::vector<int> fslice((size_t)nFaces);
+    run(ranges, [&](int r) {
+        int at[SLICES];
+        std::copy(vcount.begin() + (ptrdiff_t)r * SLICES, vcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
+        for (int i = first(nVertices, r), end = first(nVertices, r + 1); i < end; i++)
+            vertexOrder[(size_t)at[vslice[(size_t)i]]++] = i;
+        int count[SLICES] = {};
+        for (int i = first(nFaces, r), end = first(nFaces, r + 1); i < end; i++)
+            count[fslice[(size_t)i] = slice_of(faceCoef[(size_t)i], lo, hi)]++;
+        std::copy(count, count + SLICES, fcount.begin() + (ptrdiff_t)r * SLICES);
+    });
+    // The face order.
+    slice_starts(fcount, ranges);
+    faceOrder.resize((size_t)nFaces);
+    run(ranges, [&](int r) {
+        int at[SLICES];
+        std::copy(fcount.begin() + (ptrdiff_t)r * SLICES, fcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
+        for (int i = first(nFaces, r), end = first(nFaces, r + 1); i < end; i++)
+            faceOrder[(size_t)at[fslice[(size_t)i]]++] = i;
+    });
+    return most;
+}
+
+// One range after the other on the calling thread.
+void run_inline(int ranges, const std::function<void(int)>& task) {
+    for (int r = 0; r < ranges; r++) task(r);
 }
 
 }  // namespace
 
 int ReorderYOrders(const CObject3D* o, std::vector<int>& faceOrder, std::vector<int>& vertexOrder,
                    std::vector<float>& faceCoef) {
-    return orders(positions_of(o), o->Faces, o->nFaces, faceOrder, vertexOrder, faceCoef);
+    return orders(positions_of(o), o->Faces, o->nFaces, faceOrder, vertexOrder, faceCoef, 1, run_inline);
 }
 
 int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
-                   std::vector<int>& vertexOrder, std::vector<float>& faceCoef) {
+                   std::vector<int>& vertexOrder, std::vector<float>& faceCoef, int ranges, const ReorderRunner& run) {
     const Positions P{reinterpret_cast<const char*>(positions), sizeof(CVector), n};
-    return orders(P, faces, nFaces, faceOrder, vertexOrder, faceCoef);
+    return orders(P, faces, nFaces, faceOrder, vertexOrder, faceCoef, ranges, run);
 }
 
 int CObject3D::ReorderY() {

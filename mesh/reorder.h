@@ -2,6 +2,7 @@
 // moving its arrays.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 class CObject3D;
@@ -13,6 +14,10 @@ class CVector;
 // nothing (the centroids are empty too below 256 vertices). Returns what ReorderY returns.
 int ReorderYOrders(const CObject3D* o, std::vector<int>& faceOrder, std::vector<int>& vertexOrder,
                    std::vector<float>& faceCoef);
-// The same from a copy of the vertex positions (n of them) and the faces.
+// Runs task(r) once for every r in [0, ranges), in any order and on any threads, and returns
+// once all have run.
+using ReorderRunner = std::function<void(int ranges, const std::function<void(int)>& task)>;
+// The same from a copy of the vertex positions (n of them) and the faces, its passes in `ranges`
+// fixed ranges run by `run` (the same orders for any number of ranges).
 int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
-                   std::vector<int>& vertexOrder, std::vector<float>& faceCoef);
+                   std::vector<int>& vertexOrder, std::vector<float>& faceCoef, int ranges, const ReorderRunner& run);

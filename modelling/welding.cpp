@@ -8,15 +8,20 @@
 #include "mesh/reorder.h"
 #include "mesh/vecops.h"
 #include "modelling/cleanup.h"
-#include "scene/objectpasses.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +37,216 @@ int weldWorkers(int64_t records)
     const int64_t processors = std::max(1u, std::thread::hardware_concurrency());
     return (int)std::max<int64_t>(1, std::min<int64_t>({records / WELD_GRAIN, processors, 8}));
 }
+
+// Room for a weld's temporaries, kept between welds: fresh pages cost about as much as the weld's
+// own passes, and repeated welds of like inputs find theirs made. One weld at a time holds the
+// kept block (a weld beside it takes fresh memory); at most SCRATCH_KEPT bytes are kept.
+class Scratch {
+public:
+    Scratch()
+    {
+        std::lock_guard<std::mutex> lock(keptLock());
+        block = std::move(kept());
+        size = keptSize();
+        keptSize() = 0;
+    }
+    ~Scratch()
+    {
+        if (used > SCRATCH_KEPT) return;
+        // Too small this time: one block for the whole next time (its pages made once).
+        if (used > size) {
+            block.reset();
+            extra.clear();
+            size = used;
+            block.reset(new (std::nothrow) char[size]);
+            if (!block) return;
+        }
+        std::lock_guard<std::mutex> lock(keptLock());
+        if (size > keptSize()) {
+            kept() = std::move(block);
+            keptSize() = size;
+        }
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    // Uninitialised room for n values of T.
+    template <class T>
+    T* take(size_t n)
+    {
+        const size_t bytes = (std::max<size_t>(n, 1) * sizeof(T) + 63) & ~(size_t)63;
+        used += bytes;
+        if (block && at + bytes <= size) {
+            T* p = reinterpret_cast<T*>(block.get() + at);
+            at += bytes;
+            return p;
+        }
+        extra.emplace_back(new char[bytes]);
+        return reinterpret_cast<T*>(extra.back().get());
+    }
+
+private:
+    static constexpr size_t SCRATCH_KEPT = (size_t)64 << 20;
+    std::unique_ptr<char[]> block;  // 64-byte multiples from the start of new[]'s 16-byte alignment
+    size_t size = 0, at = 0, used = 0;
+    std::vector<std::unique_ptr<char[]>> extra;  // what did not fit
+
+    static std::mutex& keptLock()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::unique_ptr<char[]>& kept()
+    {
+        static std::unique_ptr<char[]> b;
+        return b;
+    }
+    static size_t& keptSize()
+    {
+        static size_t n = 0;
+        return n;
+    }
+};
+
+// n values in a weld's scratch.
+template <class T>
+struct Room {
+    T* p = nullptr;
+    size_t n = 0;
+
+    Room() = default;
+    Room(Scratch& scratch, size_t count) : p(scratch.take<T>(count)), n(count) {}
+    T& operator[](size_t i) const { return p[i]; }
+    size_t size() const { return n; }
+    bool empty() const { return n == 0; }
+    T* data() const { return p; }
+    T* begin() const { return p; }
+    T* end() const { return p + n; }
+};
+
+// The threads of one weld, started once and kept for its passes: between passes the helpers
+// wait by spinning for a while, since a pass takes about a millisecond and a thread started or
+// woken for each pass can wait a scheduler tick for a processor on a busy machine; after a longer
+// pause they sleep until the next pass. Joined on the way out.
+class Team {
+public:
+    explicit Team(int threads) : count(std::max(threads, 1))
+    {
+        for (int t = 1; t < count; t++) {
+            try {
+                helpers.emplace_back([this] { help(); });
+            } catch (const std::system_error&) {
+                break;  // the others (and the caller) take its share
+            }
+        }
+    }
+    ~Team() { end(); }
+    // The helpers stopped and joined; later passes run on the caller alone.
+    void end()
+    {
+        stop.store(true);
+        wake();
+        for (std::thread& t : helpers) t.join();
+        helpers.clear();
+    }
+    Team(const Team&) = delete;
+    Team& operator=(const Team&) = delete;
+
+    int size() const { return count; }
+
+    // task(i) for every i in [0, n), each once, the caller among the threads; returns once all ran.
+    void run(int n, const std::function<void(int)>& task)
+    {
+        if (n <= 0) return;
+        const uint64_t g = (claim.load(std::memory_order_relaxed) >> 32) + 1;
+        Pass& p = passes[g & 1];
+        p.task.store(&task, std::memory_order_relaxed);
+        p.n.store(n, std::memory_order_relaxed);
+        done.store(0, std::memory_order_relaxed);
+        claim.store(g << 32);
+        wake();
+        try {
+            work(g);
+        } catch (...) {
+            // The items not yet claimed are dropped; the helpers' claimed ones read the caller's
+            // frames, so they end first.
+            const uint64_t v = claim.exchange(g << 32 | (uint32_t)n, std::memory_order_acq_rel);
+            done.fetch_add(n - std::min((int)(uint32_t)v, n), std::memory_order_relaxed);
+            while (done.load(std::memory_order_acquire) < n) pause();
+            throw;
+        }
+        while (done.load(std::memory_order_acquire) < n) pause();
+    }
+
+private:
+    // A pass's task and item count, two slots by generation: a helper still reading the previous
+    // pass's slot finds its claims refused.
+    struct Pass {
+        std::atomic<const std::function<void(int)>*> task{nullptr};
+        std::atomic<int> n{0};
+    };
+    const int count;
+    std::vector<std::thread> helpers;
+    Pass passes[2];
+    std::atomic<uint64_t> claim{0};  // the pass's generation above its next item
+    std::atomic<int> done{0};        // the pass's items run
+    std::atomic<bool> stop{false};
+    std::atomic<int> sleepers{0};  // helpers asleep or about to be
+    std::mutex sleep;
+    std::condition_variable woken;
+
+    static void pause() { __builtin_ia32_pause(); }
+
+    // Wakes the sleeping helpers after a new pass or the stop was published. A helper counts
+    // itself among the sleepers before it looks at the pass a last time (both in one order with
+    // the publication), so that it either sees the pass or is counted here.
+    void wake()
+    {
+        if (sleepers.load() == 0) return;
+        { std::lock_guard<std::mutex> lock(sleep); }
+        woken.notify_all();
+    }
+
+    // Claims and runs items of pass g while it has some.
+    void work(uint64_t g)
+    {
+        const Pass& p = passes[g & 1];
+        const std::function<void(int)>* task = p.task.load(std::memory_order_relaxed);
+        const int n = p.n.load(std::memory_order_relaxed);
+        uint64_t v = claim.load(std::memory_order_acquire);
+        while (v >> 32 == g && (int)(uint32_t)v < n) {
+            if (!claim.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+            struct Counted {  // an item counts as run even when it throws
+                std::atomic<int>& done;
+                ~Counted() { done.fetch_add(1, std::memory_order_release); }
+            } counted{done};
+            (*task)((int)(uint32_t)v);
+            v = claim.load(std::memory_order_acquire);
+        }
+    }
+
+    void help()
+    {
+        uint64_t seen = 0;
+        auto news = [&] { return claim.load() >> 32 != seen || stop.load(); };
+        for (;;) {
+            // Spinning for about half a millisecond (the clock read every 256 pauses).
+            const auto since = std::chrono::steady_clock::now();
+            for (int spins = 1; !news(); spins++)
+                if (spins % 256 != 0) pause();
+                else if (std::chrono::steady_clock::now() - since > std::chrono::microseconds(500)) break;
+            if (!news()) {
+                std::unique_lock<std::mutex> lock(sleep);
+                sleepers.fetch_add(1);
+                woken.wait(lock, news);
+                sleepers.fetch_sub(1);
+            }
+            if (stop.load()) return;
+            seen = claim.load(std::memory_order_acquire) >> 32;
+            work(seen);
+        }
+    }
+};
 
 // The start of range w of `ranges` equal ranges over [0, n): fixed, so that each range's results
 // do not depend on which thread made them or when.
@@ -59,13 +274,20 @@ struct SortedView {
     std::vector<int> vRank;    // input vertex -> sorted position
     int w = 0;                 // ReorderY's result
 
-    // P: the input's positions.
-    SortedView(const CVector* P, const CObject3D* o)
+    SortedView() = default;
+    // P: the input's positions; made in fixed ranges on the team's threads.
+    SortedView(const CVector* P, const CObject3D* o, Team& team)
     {
-        w = ReorderYOrders(P, o->nVertices, o->Faces, o->nFaces, fOrder, vOrder, fCoef);
+        const int workers = team.size();
+        auto run = [&team](int ranges, const std::function<void(int)>& task) { team.run(ranges, task); };
+        w = ReorderYOrders(P, o->nVertices, o->Faces, o->nFaces, fOrder, vOrder, fCoef, workers, run);
         if (!vOrder.empty()) {
             vRank.resize(vOrder.size());
-            for (size_t i = 0; i < vOrder.size(); i++) vRank[(size_t)vOrder[i]] = (int)i;
+            const int n = (int)vOrder.size();
+            run(workers, [&](int r) {
+                for (int i = rangeStart(n, r, workers), end = rangeStart(n, r + 1, workers); i < end; i++)
+                    vRank[(size_t)vOrder[(size_t)i]] = i;
+            });
         }
     }
     int vertex(int i) const { return vOrder.empty() ? i : vOrder[(size_t)i]; }
@@ -113,7 +335,7 @@ class WeldGrid {
 public:
     bool usable = false;
 
-    WeldGrid(const std::vector<GridVertex>& points, float tolerance)
+    WeldGrid(const Room<GridVertex>& points, float tolerance)
     {
         const double t = std::fabs((double)tolerance);
         if (!(t > 0) || !std::isfinite(t) || points.empty()) return;
@@ -174,7 +396,7 @@ public:
     }
 
 private:
-    void build(const std::vector<GridVertex>& points, double width)
+    void build(const Room<GridVertex>& points, double width)
     {
         cell = width;
         inv = 1 / cell;
@@ -270,150 +492,246 @@ CVector2 mappingOf(const CVertex& v)
 // and fail the weld's test with every other vertex alike: the search runs over one
 // representative per group. A vertex whose position is not finite forms no group: it neither
 // merges nor takes others. A mapping that is not finite keeps its vertex in a group of its own
-// (its distances are not numbers, not 0). The records are read once, in fixed ranges on
-// `workers` threads, into the positions the sorted order is made from and the mappings; the
-// groups are then numbered in vertex order from those.
+// (its distances are not numbers, not 0).
+//
+// All on the team's threads: the records are read once, in fixed ranges, into the positions the
+// sorted order is made from, the mappings and a hash of the bits; the hash shares the vertices
+// out into as many parts, each grouped by one thread (in vertex order, with its own table); the
+// groups are numbered part after part. Nothing downstream depends on the group numbers, only on
+// which vertices share a group.
 struct Groups {
-    std::vector<GridVertex> reps;     // by group: its earliest member's sorted position (ranked), values
-    std::unique_ptr<int[]> of;        // input vertex -> group, -1 for none
+    // All in the weld's scratch.
+    Room<GridVertex> reps;     // by group: its earliest member's sorted position (ranked), values
+    int* of = nullptr;         // input vertex -> group, -1 for none
     int vertices = 0;
-    std::vector<int> start, members;  // once ranked: group g's members, ascending: [start[g], start[g + 1])
+    Room<int> start, members;  // group g's members' sorted positions, ascending: [start[g], start[g + 1])
 
     Groups() = default;
-    // P receives the positions.
-    Groups(const CObject3D* o, bool withMapping, std::unique_ptr<CVector[]>& P, int workers)
+    // s receives the sorted view of the object.
+    Groups(const CObject3D* o, bool withMapping, SortedView& s, Team& team, Scratch& room)
     {
+        const int workers = team.size();
         const int nv = o->nVertices;
         vertices = nv;
+        const int parts = workers;
         // Left uncleared: the ranges write every entry, and so make the fresh pages.
-        P.reset(new CVector[(size_t)nv]);
-        of.reset(new int[(size_t)nv]);
-        std::unique_ptr<CVector2[]> M(withMapping ? new CVector2[(size_t)nv] : nullptr);
-        // Group ids by hash of the bits, at most half full (short probes): a slot holds the
-        // hash's high half (which also gives the slot) above the id + 1, 0 when empty, so that
-        // probes mostly pass other groups without reading them. Sized first for a group per four
-        // vertices (a face soup has about one per six), doubled when that is passed; cleared by
-        // the threads too.
-        size_t slots = 1024;
-        while (slots < (size_t)nv / 2) slots *= 2;
-        std::unique_ptr<uint64_t[]> table(new uint64_t[slots]);
-        ForEachObject(workers, workers, [&](int w) {
-            const int i1 = rangeStart(nv, w + 1, workers);
-            for (int i = rangeStart(nv, w, workers); i < i1; i++) {
-                const CVertex& x = o->Vertices[i];
-                P[(size_t)i] = x.Stok;
-                of[(size_t)i] = -1;
-                if (withMapping) M[(size_t)i] = mappingOf(x);
-            }
-            const size_t t0 = slots * (size_t)w / (size_t)workers, t1 = slots * (size_t)(w + 1) / (size_t)workers;
-            std::memset(table.get() + t0, 0, (t1 - t0) * sizeof(uint64_t));
-        });
-        // Room for a group per vertex, reserved (untouched room costs no memory), so that the
-        // arrays never move while they grow.
-        reps.reserve((size_t)nv);
-        start.reserve((size_t)nv);
+        CVector* P = room.take<CVector>((size_t)nv);
+        of = room.take<int>((size_t)nv);
+        CVector2* M = withMapping ? room.take<CVector2>((size_t)nv) : nullptr;
+        uint64_t* hashes = room.take<uint64_t>((size_t)nv);
         auto bitsOf = [](float f) {
             uint32_t u;
             std::memcpy(&u, &f, 4);
             return (uint64_t)u;
         };
-        auto hashOf = [&](const GridVertex& v) {
-            uint64_t h = (bitsOf(v.p.x) << 32 | bitsOf(v.p.y)) * 0x9E3779B97F4A7C15ull;
-            h ^= (bitsOf(v.p.z) << 32 | bitsOf(v.m.x)) * 0xC2B2AE3D27D4EB4Full;
-            h ^= bitsOf(v.m.y) * 0x165667B19E3779F9ull;
+        auto hashOf = [&](const CVector& p, const CVector2& m) {
+            uint64_t h = (bitsOf(p.x) << 32 | bitsOf(p.y)) * 0x9E3779B97F4A7C15ull;
+            h ^= (bitsOf(p.z) << 32 | bitsOf(m.x)) * 0xC2B2AE3D27D4EB4Full;
+            h ^= bitsOf(m.y) * 0x165667B19E3779F9ull;
             return h ^ (h >> 31);
         };
-        auto same = [](const GridVertex& a, const GridVertex& b) {
-            return std::memcmp(&a.p, &b.p, sizeof a.p) == 0 && std::memcmp(&a.m, &b.m, sizeof a.m) == 0;
-        };
-        auto place = [&](const GridVertex& v, uint64_t hash) {
-            const uint64_t tag = hash >> 32;
-            size_t h = (size_t)tag & (slots - 1);
-            for (; table[h]; h = (h + 1) & (slots - 1))
-                if (table[h] >> 32 == tag && same(reps[(size_t)(uint32_t)table[h] - 1], v)) break;
-            return h;
-        };
-        auto read = [&](int i) { return GridVertex{0, P[(size_t)i], withMapping ? M[(size_t)i] : CVector2{0, 0}}; };
-        auto hashAhead = [&](size_t i) {
-            const uint64_t hash = hashOf(read((int)i));
-            __builtin_prefetch(&table[(size_t)(hash >> 32) & (slots - 1)]);
-            return hash;
-        };
-        keysAhead((size_t)nv, hashAhead, [&](size_t i, uint64_t hash) {
-            const GridVertex v = read((int)i);
-            if (!finite3(v.p)) return;
-            const bool apart = !std::isfinite(v.m.x) || !std::isfinite(v.m.y);
-            size_t h = 0;
-            int g = -1;
-            if (!apart) {
-                h = place(v, hash);
-                g = (int)(uint32_t)table[h] - 1;
+        // A hash's part from its low half; the tables' slots come from the high half.
+        auto partOf = [parts](uint64_t hash) { return (int)(((hash & 0xFFFFFFFFull) * (uint64_t)parts) >> 32); };
+        // count[w * parts + p]: the finite vertices of range w in part p, then where they go.
+        std::vector<int> count((size_t)workers * (size_t)parts, 0);
+        team.run(workers, [&](int w) {
+            std::vector<int> c((size_t)parts, 0);  // the thread's own (counts shared would share cache lines)
+            const int i1 = rangeStart(nv, w + 1, workers);
+            for (int i = rangeStart(nv, w, workers); i < i1; i++) {
+                const CVertex& x = o->Vertices[i];
+                const CVector2 m = withMapping ? mappingOf(x) : CVector2{0, 0};
+                P[(size_t)i] = x.Stok;
+                if (withMapping) M[(size_t)i] = m;
+                of[(size_t)i] = -1;
+                if (!finite3(x.Stok)) continue;
+                const uint64_t h = hashOf(x.Stok, m);
+                hashes[(size_t)i] = h;
+                c[(size_t)partOf(h)]++;
             }
-            if (g < 0) {
-                g = (int)reps.size();
-                reps.push_back(v);
-                start.push_back(0);  // the counts, until ranked
+            std::copy(c.begin(), c.end(), count.begin() + (ptrdiff_t)w * parts);
+        });
+        s = SortedView(P, o, team);
+        // Each part's vertices, in vertex order: part p's are [partStart[p], partStart[p + 1]).
+        std::vector<int> partStart((size_t)parts + 1, 0);
+        for (int p = 0, at = 0; p < parts; p++) {
+            partStart[(size_t)p] = at;
+            for (int w = 0; w < workers; w++) {
+                int& c = count[(size_t)w * (size_t)parts + (size_t)p];
+                const int n = c;
+                c = at;
+                at += n;
+            }
+            partStart[(size_t)p + 1] = at;
+        }
+        const int finite = partStart[(size_t)parts];
+        int* byPart = room.take<int>((size_t)finite);
+        team.run(workers, [&](int w) {
+            std::vector<int> c(count.begin() + (ptrdiff_t)w * parts, count.begin() + (ptrdiff_t)(w + 1) * parts);
+            const int i1 = rangeStart(nv, w + 1, workers);
+            for (int i = rangeStart(nv, w, workers); i < i1; i++)
+                if (finite3(P[(size_t)i])) byPart[(size_t)c[(size_t)partOf(hashes[(size_t)i])]++] = i;
+        });
+
+        // Each part's groups, numbered from 0 in the part: part p's groups and their counts in
+        // [partStart[p], partStart[p + 1]) of these (a group per vertex at most).
+        struct Part {
+            GridVertex* reps;
+            int* count;
+            size_t groups;
+        };
+        std::vector<Part> local((size_t)parts);
+        const Room<GridVertex> partReps(room, (size_t)finite);
+        const Room<int> partCount(room, (size_t)finite);
+        // Each part's first table, a slot per two vertices or more (power of two).
+        std::vector<size_t> firstSlots((size_t)parts);
+        std::vector<uint64_t*> firstTable((size_t)parts);
+        for (int p = 0; p < parts; p++) {
+            const size_t n = (size_t)(partStart[(size_t)p + 1] - partStart[(size_t)p]);
+            size_t& slots = firstSlots[(size_t)p];
+            for (slots = 1024; slots < n / 2;) slots *= 2;
+            firstTable[(size_t)p] = room.take<uint64_t>(slots);
+            local[(size_t)p] = Part{partReps.data() + partStart[(size_t)p], partCount.data() + partStart[(size_t)p], 0};
+        }
+        team.run(parts, [&](int p) {
+            const int* list = byPart + partStart[(size_t)p];
+            const size_t n = (size_t)(partStart[(size_t)p + 1] - partStart[(size_t)p]);
+            Part& part = local[(size_t)p];
+            // Group ids by hash of the bits, at most half full (short probes): a slot holds the
+            // hash's high half (which also gives the slot) above the id + 1, 0 when empty, so
+            // that probes mostly pass other groups without reading them. Sized first for a group
+            // per four vertices (a face soup has about one per six), doubled when that is passed.
+            size_t slots = firstSlots[(size_t)p];
+            uint64_t* table = firstTable[(size_t)p];
+            std::memset(table, 0, slots * sizeof(uint64_t));
+            std::unique_ptr<uint64_t[]> grown;  // the table once it outgrows the first
+            auto same = [](const GridVertex& a, const GridVertex& b) {
+                return std::memcmp(&a.p, &b.p, sizeof a.p) == 0 && std::memcmp(&a.m, &b.m, sizeof a.m) == 0;
+            };
+            auto place = [&](const GridVertex& v, uint64_t hash) {
+                const uint64_t tag = hash >> 32;
+                size_t h = (size_t)tag & (slots - 1);
+                for (; table[h]; h = (h + 1) & (slots - 1))
+                    if (table[h] >> 32 == tag && same(part.reps[(size_t)(uint32_t)table[h] - 1], v)) break;
+                return h;
+            };
+            // The part's vertices lie apart in the arrays: each one's values are fetched twice as
+            // far ahead as its table slot, which its hash gives.
+            auto hashAhead = [&](size_t k) {
+                if (k + 16 < n) {
+                    const size_t i = (size_t)list[k + 16];
+                    __builtin_prefetch(&hashes[i]);
+                    __builtin_prefetch(&P[i]);
+                    if (withMapping) __builtin_prefetch(&M[i]);
+                }
+                const uint64_t hash = hashes[(size_t)list[k]];
+                __builtin_prefetch(&table[(size_t)(hash >> 32) & (slots - 1)]);
+                return hash;
+            };
+            keysAhead(n, hashAhead, [&](size_t k, uint64_t hash) {
+                const int i = list[k];
+                const GridVertex v{0, P[(size_t)i], withMapping ? M[(size_t)i] : CVector2{0, 0}};
+                const bool apart = !std::isfinite(v.m.x) || !std::isfinite(v.m.y);
+                size_t h = 0;
+                int g = -1;
                 if (!apart) {
-                    table[h] = (hash >> 32) << 32 | (uint32_t)(g + 1);
-                    if (reps.size() * 2 > slots) {
-                        std::unique_ptr<uint64_t[]> old = std::move(table);
-                        table.reset(new uint64_t[slots * 2]());
-                        const size_t mask = slots * 2 - 1;
-                        for (size_t e = 0; e < slots; e++) {
-                            if (!old[e]) continue;
-                            size_t k = (size_t)(old[e] >> 32) & mask;
-                            while (table[k]) k = (k + 1) & mask;
-                            table[k] = old[e];
+                    h = place(v, hash);
+                    g = (int)(uint32_t)table[h] - 1;
+                }
+                if (g < 0) {
+                    g = (int)part.groups++;
+                    part.reps[g] = v;
+                    part.count[g] = 0;
+                    if (!apart) {
+                        table[h] = (hash >> 32) << 32 | (uint32_t)(g + 1);
+                        if (part.groups * 2 > slots) {
+                            std::unique_ptr<uint64_t[]> next(new uint64_t[slots * 2]());
+                            const size_t mask = slots * 2 - 1;
+                            for (size_t e = 0; e < slots; e++) {
+                                if (!table[e]) continue;
+                                size_t q = (size_t)(table[e] >> 32) & mask;
+                                while (next[q]) q = (q + 1) & mask;
+                                next[q] = table[e];
+                            }
+                            grown = std::move(next);
+                            table = grown.get();
+                            slots *= 2;
                         }
-                        slots *= 2;
                     }
                 }
-            }
-            of[i] = g;
-            start[(size_t)g]++;
+                of[(size_t)i] = g;
+                part.count[(size_t)g]++;
+            });
         });
-    }
 
-    // The members in sorted positions, each group's ascending, and each group's earliest one.
-    void rank(const SortedView& s)
-    {
-        const int nv = vertices;
-        std::vector<int> count;
-        count.swap(start);
-        start.assign(count.size() + 1, 0);
-        for (size_t g = 0; g < count.size(); g++) start[g + 1] = start[g] + count[g];
-        members.resize((size_t)start.back());
-        std::vector<int> at(start.begin(), start.end() - 1);
-        for (int i = 0; i < nv; i++)
-            if (of[(size_t)i] >= 0) members[(size_t)at[(size_t)of[(size_t)i]]++] = s.rank(i, nv);
-        for (size_t g = 0; g + 1 < start.size(); g++) {
-            int* b = members.data() + start[g];
-            int* e = members.data() + start[g + 1];
-            if (e - b > 16) {
-                std::sort(b, e);
-            } else {
-                for (int* i = b + 1; i < e; ++i)  // small groups: an insertion sort
-                    for (int* j = i; j > b && *(j - 1) > *j; --j) std::swap(*(j - 1), *j);
+        // The parts' groups one after the other, each group's members by sorted position.
+        std::vector<int> groupStart((size_t)parts + 1, 0);
+        for (int p = 0; p < parts; p++)
+            groupStart[(size_t)p + 1] = groupStart[(size_t)p] + (int)local[(size_t)p].groups;
+        const int groups = groupStart[(size_t)parts];
+        reps = Room<GridVertex>(room, (size_t)groups);
+        start = Room<int>(room, (size_t)groups + 1);
+        members = Room<int>(room, (size_t)finite);
+        start[(size_t)groups] = finite;
+        team.run(parts, [&](int p) {
+            Part& part = local[(size_t)p];
+            const int g0 = groupStart[(size_t)p];
+            const int* list = byPart + partStart[(size_t)p];
+            const int n = partStart[(size_t)p + 1] - partStart[(size_t)p];
+            for (size_t g = 0, at = (size_t)partStart[(size_t)p]; g < part.groups; g++) {
+                start[(size_t)g0 + g] = (int)at;
+                at += (size_t)part.count[g];
+                part.count[g] = start[(size_t)g0 + g];  // where its next member goes
             }
-            reps[g].rank = *b;
-        }
+            for (int k = 0; k < n; k++) {
+                if (k + 16 < n) {
+                    __builtin_prefetch(&of[(size_t)list[k + 16]]);
+                    if (!s.vRank.empty()) __builtin_prefetch(&s.vRank[(size_t)list[k + 16]]);
+                }
+                const int i = list[k];
+                const int g = of[(size_t)i];
+                members[(size_t)part.count[(size_t)g]++] = s.rank(i, nv);
+                of[(size_t)i] = g0 + g;
+            }
+            for (size_t g = 0; g < part.groups; g++) {
+                int* b = members.data() + start[(size_t)g0 + g];
+                // The next part's first group is another thread's: the part's end instead.
+                const int end = g + 1 < part.groups ? start[(size_t)g0 + g + 1] : partStart[(size_t)p + 1];
+                int* e = members.data() + end;
+                if (e - b > 16) {
+                    std::sort(b, e);
+                } else {
+                    for (int* x = b + 1; x < e; ++x)  // small groups: an insertion sort
+                        for (int* y = x; y > b && *(y - 1) > *y; --y) std::swap(*(y - 1), *y);
+                }
+                reps[(size_t)g0 + g] = part.reps[g];
+                reps[(size_t)g0 + g].rank = *b;
+            }
+        });
     }
 };
 
 // Which vertices (by sorted position) the weld may merge: every one when no face is selected
 // (tag2), else the corners of the selected faces. When `ranks` is given it receives each input
 // face's corners as sorted positions (an index out of range as it is), in fixed ranges of faces
-// on `workers` threads: the pass reads the corners and the selection mark, which share their
-// cache lines with the next face's corners, once.
-std::vector<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, int workers)
+// on the team's threads: the pass reads the corners and the selection mark, which share their
+// cache lines with the next face's corners, once. `alongside` runs once, as one more share of
+// that pass.
+std::vector<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, Team& team,
+                           const std::function<void()>& alongside = [] {})
 {
+    const int workers = team.size();
     const int nv = o->nVertices, nf = o->nFaces;
     std::vector<char> may((size_t)nv, 0);
     std::atomic<bool> anySelected{false};
+    if (!ranks) alongside();
     if (ranks) {
-        ForEachObject(workers, workers, [&](int w) {
+        team.run(workers + 1, [&](int w) {
+            if (w == workers) {
+                alongside();
+                return;
+            }
             bool selected = false;
-            for (int j = rangeStart(nf, w, workers); j < rangeStart(nf, w + 1, workers); j++) {
+            for (int j = rangeStart(nf, w, workers), end = rangeStart(nf, w + 1, workers); j < end; j++) {
                 const CFace& f = o->Faces[j];
                 int* c = ranks + (size_t)j * 3;
                 c[0] = s.rank(f.v0, nv);
@@ -443,28 +761,37 @@ std::vector<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, 
 }
 
 // Steps 1 to 5 of the weld on the sorted view: the merge table (the surviving vertex each merged
-// vertex points at, -1 for a survivor), in sorted positions, of the vertices `may` allows
-// (mayMerge). window is the factor of the fullest slice (2 for the core weld, 4 for the snapping
-// one); the mapping test is skipped when withMapping is false. g: the groups, ranked.
-std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, std::vector<char> may, float a,
-                            float b, int window, bool withMapping, int workers)
+// vertex points at, -1 for a survivor), in sorted positions, of the vertices mayMerge allows
+// (ranks: as mayMerge's, filled in any case). window is the factor of the fullest slice (2 for
+// the core weld, 4 for the snapping one); the mapping test is skipped when withMapping is false.
+// g: the groups, ranked.
+std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, int* ranks, float a,
+                            float b, int window, bool withMapping, Team& team)
 {
+    const int workers = team.size();
     const int nv = o->nVertices;
     const int w = std::min(s.w, nv);
     std::vector<int> first((size_t)nv, -1);
     const float a2 = a * a;
     const float b2 = b < 0.0f ? 1000000.0f : b * b;
     // No distance lies below a bound that is not above 0.
-    if (!(a2 > 0.0f) || (withMapping && !(b2 > 0.0f))) return first;
+    if (!(a2 > 0.0f) || (withMapping && !(b2 > 0.0f))) {
+        if (ranks) mayMerge(o, s, ranks, team);
+        return first;
+    }
+    // The grid made by one thread of the pass over the faces.
+    std::unique_ptr<WeldGrid> made;
+    std::vector<char> may = mayMerge(o, s, ranks, team, [&] { made.reset(new WeldGrid(g.reps, a)); });
     // A vertex outside the groups (a position that is not finite) passes no test: it stays.
-    for (int i = 0; i < nv; i++)
-        if (g.of[(size_t)i] < 0) may[(size_t)s.rank(i, nv)] = 0;
+    if (g.members.size() < (size_t)nv)
+        for (int i = 0; i < nv; i++)
+            if (g.of[(size_t)i] < 0) may[(size_t)s.rank(i, nv)] = 0;
+    const WeldGrid& grid = *made;
 
     auto test = [&](const GridVertex& l, const GridVertex& k) {
         return dist2(l.p, k.p) < a2 && (!withMapping || dist2(l.m, k.m) < b2);
     };
     const int64_t span = (int64_t)window * w;
-    const WeldGrid grid(g.reps, a);
     if (!grid.usable) {
         std::vector<GridVertex> sorted((size_t)nv);
         for (int i = 0; i < nv; i++) {
@@ -494,9 +821,10 @@ std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const Group
         std::vector<Lists> perRange((size_t)workers);
         for (Lists& l : perRange) l.reserve(27);
         const int groups = (int)g.reps.size();
-        ForEachObject(workers, workers, [&](int w) {
+        team.run(workers, [&](int w) {
             Lists& lists = perRange[(size_t)w];
-            for (size_t u = (size_t)rangeStart(groups, w, workers); u < (size_t)rangeStart(groups, w + 1, workers); u++) {
+            const size_t u1 = (size_t)rangeStart(groups, w + 1, workers);
+            for (size_t u = (size_t)rangeStart(groups, w, workers); u < u1; u++) {
                 const GridVertex& r = g.reps[u];
                 const int* m = g.members.data() + g.start[u];
                 const int count = g.start[u + 1] - g.start[u];
@@ -641,18 +969,17 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
 {
     if (!o || o->nVertices <= 0 || !o->Vertices || o->nFaces <= 0 || !o->Faces) return nullptr;
     const int nv = o->nVertices, nf0 = o->nFaces;
-    const int workers = weldWorkers((int64_t)nv + nf0);
-    std::unique_ptr<CVector[]> P;
-    Groups g(o, true, P, workers);
-    const SortedView s(P.get(), o);
-    P.reset();
-    g.rank(s);
+    Team team(weldWorkers((int64_t)nv + nf0));
+    const int workers = team.size();
+    Scratch room;
+    SortedView s;
+    Groups g(o, true, s, team, room);
     // The merge table becomes the new indices in place, in sorted positions: survivors in order,
     // a merged vertex its survivor's (which comes earlier, so its entry is already an index).
     // Each input face's corners by sorted position, then (below) its new corners.
     // Left uncleared: every entry is written, by the threads that make its pages.
-    std::unique_ptr<int[]> tri(new int[(size_t)nf0 * 3]);
-    std::vector<int> index = mergeTable(o, s, g, mayMerge(o, s, tri.get(), workers), a, b, 2, true, workers);
+    int* tri = room.take<int>((size_t)nf0 * 3);
+    std::vector<int> index = mergeTable(o, s, g, tri, a, b, 2, true, team);
     g = Groups();
     std::vector<int> survivors;  // the survivors' input vertices, in order
     for (int l = 0; l < nv; l++) {
@@ -684,7 +1011,7 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
         for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(static_cast<const char*>(p) + k);
     };
     std::vector<int> faceStart((size_t)workers + 1, 0);
-    ForEachObject(workers, workers, [&](int w) {
+    team.run(workers, [&](int w) {
         const int v1 = rangeStart(kept, w + 1, workers);
         for (int at = rangeStart(kept, w, workers); at < v1; at++) {
             if (at + AHEAD < v1) fetch(&o->Vertices[survivors[(size_t)(at + AHEAD)]], sizeof(CVertex));
@@ -699,7 +1026,7 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
         // Each face's new corners in place (-1 first when it collapses); the sorted order visits
         // every input face once, so the ranges write apart.
         int count = 0;
-        for (int j = rangeStart(nf0, w, workers); j < rangeStart(nf0, w + 1, workers); j++) {
+        for (int j = rangeStart(nf0, w, workers), end = rangeStart(nf0, w + 1, workers); j < end; j++) {
             int* t = &tri[(size_t)s.face(j) * 3];
             for (int k = 0; k < 3; k++) t[k] = t[k] < 0 || t[k] >= nv ? -1 : index[(size_t)t[k]];
             if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) t[0] = -1;
@@ -721,10 +1048,10 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
         CVector n;
     };
     // Left uncleared (each range writes its own entries), so the threads make its pages too.
-    std::unique_ptr<Made[]> made(normalsHere ? new Made[(size_t)nf] : nullptr);
+    Made* made = normalsHere ? room.take<Made>((size_t)nf) : nullptr;
     CFace zero;
     std::memset(static_cast<void*>(&zero), 0, sizeof zero);
-    ForEachObject(workers, workers, [&](int w) {
+    team.run(workers, [&](int w) {
         // Normals a block of written faces at a time, while the block is in the caches.
         const int NORMAL_BLOCK = 256;
         unsigned char added[NORMAL_BLOCK];
@@ -773,7 +1100,7 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
     }
     // Each vertex's normal: the sum of its faces' normals in face order, then divided by its
     // length. Each range of vertices takes the faces' normals for its own vertices only.
-    ForEachObject(workers, workers, [&](int w) {
+    team.run(workers, [&](int w) {
         const int v0 = rangeStart(kept, w, workers), v1 = rangeStart(kept, w + 1, workers);
         CVertex* V = r->Vertices;
         auto mine = [&](int v) { return v >= v0 && v < v1; };
@@ -833,12 +1160,12 @@ CObject3D* zConvertLinear(CObject3D* o, float a, float /*b*/)
     CleanNaN(o);
     if (o->nVertices <= 0 || !o->Vertices || o->nFaces <= 0 || !o->Faces) return nullptr;
     const int nv = o->nVertices;
-    std::unique_ptr<CVector[]> P;
-    const int workers = weldWorkers((int64_t)nv + o->nFaces);
-    Groups g(o, false, P, workers);
-    const SortedView s(P.get(), o);
-    g.rank(s);
-    const std::vector<int> rep = mergeTable(o, s, g, mayMerge(o, s, nullptr, workers), a, 0.0f, 4, false, workers);
+    Team team(weldWorkers((int64_t)nv + o->nFaces));
+    Scratch room;
+    SortedView s;
+    Groups g(o, false, s, team, room);
+    const std::vector<int> rep = mergeTable(o, s, g, nullptr, a, 0.0f, 4, false, team);
+    team.end();  // the rest runs on this thread
     auto corners = [&](int j, int c[3]) {
         const CFace& f = o->Faces[s.face(j)];
         c[0] = s.rank(f.v0, nv);

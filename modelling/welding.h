@@ -24,7 +24,9 @@ CObject3D* ConvertLinear(CObject3D* o);                     // SMALLF, 0.001, mo
 // Threads ConvertLinear runs its passes on (the caller among them): 0 (the default) takes one
 // per WELD_GRAIN vertices and faces of the input, at most the processors and 8, so that smaller
 // inputs start no thread; a positive count takes that many whatever the size. The results do not
-// depend on it.
+// depend on it. The threads are kept for the weld's passes, waiting between them by spinning.
+// Working memory of up to 64 MB (a triangle soup of up to about 250,000 faces) is kept between
+// welds, so that the next weld finds its pages made.
 extern int WELD_WORKERS;
 constexpr int WELD_GRAIN = 100000;
 // Welds only the selected faces (tag2) when the object has selected and unselected faces; an

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "mesh/reorder.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "mesh/tests/mesh_fixtures.h"
 
 namespace {
@@ -218,4 +220,46 @@ TEST(Reorder, PrecomputeSidesDescribeTheWorldFace) {
     EXPECT_FALSE(inside(-1, 0.5f));
     EXPECT_EQ(s0.y, -1.0f);
     fixtures::destroy(o);
+}
+
+// The orders made in ranges (each range's pass on its own, here run last range first) are those
+// of one pass, bit for bit: real meshes (elephant's faces are far from sorted), a cloud, a flat
+// object whose faces all lie in one slice (no orders), a cloud with a non-finite position and
+// one under 256 vertices.
+TEST(Reorder, OrdersInRangesMatchOnePass) {
+    std::vector<std::pair<std::string, CObject3D*>> cases;
+    for (const char* name : {"elephant", "fandisk"})
+        if (CObject3D* o = cgalmesh::Load(name)) cases.emplace_back(name, o);
+    cases.emplace_back("cloud", cloud(3001, 3, 1, 2));
+    cases.emplace_back("flat", cloud(600, 0, 0, 0));
+    CObject3D* odd = cloud(1000, 1, 2, 3);
+    odd->Vertices[17].Stok.y = NAN;
+    odd->Vertices[18].Stok.x = INFINITY;
+    cases.emplace_back("not finite", odd);
+    cases.emplace_back("small", cloud(200, 1, 2, 3));
+    auto backwards = [](int ranges, const std::function<void(int)>& task) {
+        for (int r = ranges - 1; r >= 0; r--) task(r);
+    };
+    for (auto& [what, o] : cases) {
+        std::vector<int> faces0, vertices0;
+        std::vector<float> coef0;
+        const int w0 = ReorderYOrders(o, faces0, vertices0, coef0);
+        std::vector<CVector> P((size_t)o->nVertices);
+        for (int i = 0; i < o->nVertices; i++) P[(size_t)i] = o->Vertices[i].Stok;
+        for (int ranges : {1, 2, 3, 8}) {
+            std::vector<int> faces, vertices;
+            std::vector<float> coef;
+            const int w = ReorderYOrders(P.data(), o->nVertices, o->Faces, o->nFaces, faces, vertices, coef, ranges,
+                                         backwards);
+            const std::string at = what + ", " + std::to_string(ranges) + " ranges";
+            EXPECT_EQ(w, w0) << at;
+            EXPECT_EQ(faces, faces0) << at;
+            EXPECT_EQ(vertices, vertices0) << at;
+            ASSERT_EQ(coef.size(), coef0.size()) << at;
+            if (!coef.empty()) {
+                EXPECT_EQ(std::memcmp(coef.data(), coef0.data(), coef.size() * sizeof(float)), 0) << at;
+            }
+        }
+        fixtures::destroy(o);
+    }
 }
