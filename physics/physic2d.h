@@ -202,6 +202,9 @@ private:
     };
     struct Contact2D {
         int a, b;
+        // The other body's solver slots that the iterations read and write: a still body in place
+        // of a static one, a sink for the pushes on one that does not move (bodies' last two).
+        int rb, wb;
         bool bMoves;
         float nx, ny, depth;
         float rax, ray, rbx, rby;
@@ -232,12 +235,19 @@ private:
     };
     static OutlineBox outlineBox(const CPhysicObject2D* b);
     static bool boxesApart(const OutlineBox& a, const OutlineBox& b);
-    // An outline's segment as a pass reads it, side by side with the body's others: the segment
-    // with the box and the largest coordinate magnitude that its crossing test starts from.
+    // An outline's segment as a pass reads it, side by side with the body's others: its world end
+    // points, the box and the largest coordinate magnitude that its crossing test starts from, and
+    // its differences and length as CSeg2D::intersection computes them.
     struct PassSegment {
-        CSeg2D seg;
+        float x1, y1, x2, y2;
         float lx, hx, ly, hy, m;
+        float ex, ey, l;  // y1 - y2, x1 - x2, and the length
     };
+    // Both crossing tests of two segments whose boxes meet (a's with b, then b's with a), as
+    // CSeg2D::intersection gives them: the point on a, b's normal and a's depth behind b's line,
+    // a's normal and b's depth behind a's line. The second test crosses whenever the first does.
+    static bool crossBoth(const PassSegment& a, const PassSegment& b, float* px, float* py, float* nx, float* ny,
+                          float* depth, float* mx, float* my, float* back);
     static void appendSegments(const CPhysicObject2D* b, std::vector<PassSegment>& out);
     // The contact test of a and b, their outlines' boxes and segments [a0, a1) and [b0, b1) made
     // beforehand (collision makes them for one call).

@@ -186,9 +186,40 @@ void CPhysic2D::appendSegments(const CPhysicObject2D* b, std::vector<PassSegment
     auto hi = [](float u, float v) { return u > v ? u : v; };
     for (const CElement<CSeg2D>* e = b->segments.first; e; e = e->next) {
         const CSeg2D& g = e->data;
-        out.push_back({g, lo(g.x1, g.x2), hi(g.x1, g.x2), lo(g.y1, g.y2), hi(g.y1, g.y2),
-                       hi(hi(std::fabs(g.x1), std::fabs(g.x2)), hi(std::fabs(g.y1), std::fabs(g.y2)))});
+        out.push_back({g.x1, g.y1, g.x2, g.y2, lo(g.x1, g.x2), hi(g.x1, g.x2), lo(g.y1, g.y2), hi(g.y1, g.y2),
+                       hi(hi(std::fabs(g.x1), std::fabs(g.x2)), hi(std::fabs(g.y1), std::fabs(g.y2))), g.y1 - g.y2,
+                       g.x1 - g.x2, len(g.x1 - g.x2, g.y1 - g.y2)});
     }
+}
+
+// The operations of CSeg2D::intersection, each line value computed once for both directions: b's
+// test with a reads a's values where a's reads b's, and its ratios are a's own with both
+// differences negated (exact), so it crosses exactly where a's does.
+bool CPhysic2D::crossBoth(const PassSegment& a, const PassSegment& b, float* px, float* py, float* nx, float* ny,
+                          float* depth, float* mx, float* my, float* back)
+{
+    if (!(a.l > 0.0f) || !(b.l > 0.0f)) return false;
+    auto fa = [&](float qx, float qy) { return (a.ex * qx - a.ey * qy) / a.l; };
+    auto fb = [&](float qx, float qy) { return (b.ex * qx - b.ey * qy) / b.l; };
+    const float a0 = fa(a.x1, a.y1), a1 = fa(b.x1, b.y1), a2 = fa(b.x2, b.y2);
+    const float da = a1 - a2;
+    if (da == 0.0f) return false;  // parallel
+    const float tb = (a1 - a0) / da;
+    if (!(tb >= 0.0f && tb <= 1.0f)) return false;
+    const float b0 = fb(b.x1, b.y1), b1 = fb(a.x1, a.y1), b2 = fb(a.x2, a.y2);
+    const float db = b2 - b1;
+    if (db == 0.0f) return false;
+    const float ta = (b0 - b1) / db;
+    if (!(ta >= 0.0f && ta <= 1.0f)) return false;
+    *px = a.x1 + ta * (a.x2 - a.x1);
+    *py = a.y1 + ta * (a.y2 - a.y1);
+    *nx = (b.y1 - b.y2) / b.l;
+    *ny = (b.x2 - b.x1) / b.l;
+    *depth = std::fmax(0.0f, -std::fmin(b1 - b0, b2 - b0));
+    *mx = (a.y1 - a.y2) / a.l;
+    *my = (a.x2 - a.x1) / a.l;
+    *back = std::fmax(0.0f, -std::fmin(a1 - a0, a2 - a0));
+    return true;
 }
 
 bool CPhysic2D::collision(CPhysicObject2D* a, CPhysicObject2D* b)
@@ -210,20 +241,27 @@ bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, Pa
     if (b->shape == 1) return collisionballb(a, b);
     if (boxesApart(boxA, boxB)) return false;
     bool hit = false;
-    for (PassSegment* ea = a0; ea != a1; ++ea)
+    for (PassSegment* ea = a0; ea != a1; ++ea) {
+        // A segment apart from b's whole box by the slack of b's largest coordinate is apart
+        // from each of b's segments by that segment's smaller slack.
+        const float reach = 1e-4f * ((ea->m > boxB.far ? ea->m : boxB.far) + 1.0f);
+        if ((ea->lx > boxB.hx + reach) | (boxB.lx > ea->hx + reach) | (ea->ly > boxB.hy + reach) |
+            (boxB.ly > ea->hy + reach))
+            continue;
         for (PassSegment* eb = b0; eb != b1; ++eb) {
-            // The crossing test's own first refusal, from the boxes made beforehand.
+            // The crossing test's own first refusal, from the boxes made beforehand (every side
+            // compared: the outcome is hard to foretell).
             const float slack = 1e-4f * ((ea->m > eb->m ? ea->m : eb->m) + 1.0f);
-            if (ea->lx > eb->hx + slack || eb->lx > ea->hx + slack || ea->ly > eb->hy + slack || eb->ly > ea->hy + slack)
+            if ((ea->lx > eb->hx + slack) | (eb->lx > ea->hx + slack) | (ea->ly > eb->hy + slack) |
+                (eb->ly > ea->hy + slack))
                 continue;
-            float px, py, nx, ny, depth;
-            if (!ea->seg.intersection(&eb->seg, &px, &py, &nx, &ny, &depth)) continue;
+            float px, py, nx, ny, depth, mx, my, back;
+            if (!crossBoth(*ea, *eb, &px, &py, &nx, &ny, &depth, &mx, &my, &back)) continue;
             // Two segments crossing near a corner: the push that separates them least is the
             // one along the other segment's normal when a's end behind it lies shallower than
             // b's end behind a's line, otherwise against a's own normal (a box on a box is held
             // up by the lower box's top, not pushed aside by its side).
-            float qx, qy, mx, my, back;
-            if (eb->seg.intersection(&ea->seg, &qx, &qy, &mx, &my, &back) && back < depth) {
+            if (back < depth) {
                 nx = -mx;
                 ny = -my;
                 depth = back;
@@ -231,6 +269,7 @@ bool CPhysic2D::collisionPrepared(CPhysicObject2D* a, const OutlineBox& boxA, Pa
             addContact(px, py, nx, ny, b->tableIndex, depth);
             hit = true;
         }
+    }
     return hit;
 }
 
@@ -582,7 +621,8 @@ void CPhysic2D::wake(CPhysicObject2D* b)
 void CPhysic2D::solveContacts(float h)
 {
     const int n = nbDynamics;
-    bodies.resize((size_t)n);
+    bodies.resize((size_t)n + 2);
+    bodies[(size_t)n] = bodies[(size_t)n + 1] = SolverBody2D{0, 0, 0, 0, 0, 0, 0, 0, false, false};
     for (int i = 0; i < n; i++) {
         CPhysicObject2D* b = dynamics[i];
         SolverBody2D& s = bodies[(size_t)i];
@@ -638,6 +678,10 @@ void CPhysic2D::solveContacts(float h)
         const float vn = vx * c.nx + vy * c.ny;
         c.bias = vn < -RESTITUTION_SPEED ? -e * vn : 0.0f;
         c.Pn = c.Pt = c.Pp = 0.0f;
+        c.rb = sb ? c.b : n;
+        c.wb = c.bMoves ? c.b : n + 1;
+        // A static body's offsets meet only the still body's zero velocities.
+        if (!sb) c.rbx = c.rby = 0.0f;
         // The last substep's contacts of the same body, in a run of their own.
         if (f.a < (int)previousFirst.size())
             for (int p = previousFirst[(size_t)f.a], end = p + previousCount[(size_t)f.a]; p < end; p++) {
@@ -671,8 +715,9 @@ void CPhysic2D::solveContacts(float h)
     // its run (the same values in the same order as through its record). Runs that share no body
     // change nothing the other reads, so they may go in any order or side by side: each run is
     // given the wave after the latest earlier run that shares a body with it, the waves go in
-    // order, and the runs of a wave two at a time, their contacts interleaved. Every body meets
-    // its contacts in the order of the list, so the impulses are those of the list in order.
+    // order, and the runs of a wave four at a time (then two, then one), their contacts
+    // interleaved so that the processor overlaps their chains of dependent operations. Every body
+    // meets its contacts in the order of the list, so the impulses are those of the list in order.
     const size_t nc = contacts.size();
     runStart.clear();
     for (size_t p = 0; p < nc; p++)
@@ -707,25 +752,27 @@ void CPhysic2D::solveContacts(float h)
     struct Lane {
         float vx, vy, w, im, ii;
     };
-    auto solve = [&](Lane& A, Contact2D& c) {
-        SolverBody2D* b = c.b >= 0 ? &bodies[(size_t)c.b] : nullptr;
+    // The other body is read and written without a test: subtracting the still body's zero
+    // velocities leaves the relative velocity's bits as they are, and the pushes on a body that
+    // does not move go to the sink. Inlined in every interleaving: a call would put the run's
+    // body back in memory.
+    auto solve = [&](Lane& A, Contact2D& c) __attribute__((always_inline)) {
+        const SolverBody2D& b = bodies[(size_t)c.rb];
+        SolverBody2D& sink = bodies[(size_t)c.wb];
         auto relative = [&](float* vx, float* vy) {
             *vx = A.vx + A.w * c.ray;
             *vy = A.vy - A.w * c.rax;
-            if (b) {
-                *vx -= b->vx + b->w * c.rby;
-                *vy -= b->vy - b->w * c.rbx;
-            }
+            *vx -= b.vx + b.w * c.rby;
+            *vy -= b.vy - b.w * c.rbx;
         };
         auto push = [&](float px, float py) {
             A.vx += px * A.im;
             A.vy += py * A.im;
             A.w += moment(c.rax, c.ray, px, py) * A.ii;
-            if (c.bMoves) {
-                b->vx -= px * b->im;
-                b->vy -= py * b->im;
-                b->w -= moment(c.rbx, c.rby, px, py) * b->ii;
-            }
+            const float bvx = b.vx - px * b.im, bvy = b.vy - py * b.im, bw = b.w - moment(c.rbx, c.rby, px, py) * b.ii;
+            sink.vx = bvx;
+            sink.vy = bvy;
+            sink.w = bw;
         };
         float vx, vy;
         relative(&vx, &vy);
@@ -753,6 +800,30 @@ void CPhysic2D::solveContacts(float h)
     for (int it = 0; it < CONTACT_ITERATIONS; it++)
         for (int k = 0; k < waves; k++) {
             int q = waveStart[(size_t)k];
+            for (; q + 3 < waveStart[(size_t)k + 1]; q += 4) {
+                const int r0 = waveRuns[(size_t)q], r1 = waveRuns[(size_t)q + 1];
+                const int r2 = waveRuns[(size_t)q + 2], r3 = waveRuns[(size_t)q + 3];
+                Lane A = load(r0), B = load(r1), C = load(r2), D = load(r3);
+                int p0 = runStart[(size_t)r0], p1 = runStart[(size_t)r1], p2 = runStart[(size_t)r2], p3 = runStart[(size_t)r3];
+                const int e0 = runStart[(size_t)r0 + 1], e1 = runStart[(size_t)r1 + 1];
+                const int e2 = runStart[(size_t)r2 + 1], e3 = runStart[(size_t)r3 + 1];
+                for (; p0 < e0 && p1 < e1 && p2 < e2 && p3 < e3; p0++, p1++, p2++, p3++) {
+                    solve(A, contacts[(size_t)p0]);
+                    solve(B, contacts[(size_t)p1]);
+                    solve(C, contacts[(size_t)p2]);
+                    solve(D, contacts[(size_t)p3]);
+                }
+                while (p0 < e0 || p1 < e1 || p2 < e2 || p3 < e3) {
+                    if (p0 < e0) solve(A, contacts[(size_t)p0++]);
+                    if (p1 < e1) solve(B, contacts[(size_t)p1++]);
+                    if (p2 < e2) solve(C, contacts[(size_t)p2++]);
+                    if (p3 < e3) solve(D, contacts[(size_t)p3++]);
+                }
+                store(r0, A);
+                store(r1, B);
+                store(r2, C);
+                store(r3, D);
+            }
             for (; q + 1 < waveStart[(size_t)k + 1]; q += 2) {
                 const int r = waveRuns[(size_t)q], u = waveRuns[(size_t)q + 1];
                 Lane A = load(r), B = load(u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -604,7 +605,8 @@ TEST(World2D, ContactWavesMatchTheListOrder)
 }
 
 // Two outlines touch exactly where their segments cross: one contact for each crossing pair, at
-// its point, whatever shortcut the test takes. Boxes side by side and corner to corner, turned a
+// its point, pushing along whichever of the two segments' normals leaves it shallower, whatever
+// shortcut the test takes. Boxes side by side and corner to corner, turned a
 // little, from sunk to just apart, near the origin and far from it (where rounding is coarse).
 TEST(World2D, OutlineContactsAreTheSegmentCrossings)
 {
@@ -615,7 +617,7 @@ TEST(World2D, OutlineContactsAreTheSegmentCrossings)
     box(b, 0.4f, 0.7f);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> turn(-0.05f, 0.05f);
-    int crossings = 0, cases = 0;
+    int crossings = 0, cases = 0, ownNormal = 0;
     for (float origin : {0.0f, 1000.0f, 30000.0f})
         for (float gap : {-0.1f, -1e-3f, -1e-5f, 0.0f, 1e-6f, 1e-5f, 1e-4f, 1e-3f, 0.05f})
             for (int side = 0; side < 4; side++)
@@ -630,19 +632,26 @@ TEST(World2D, OutlineContactsAreTheSegmentCrossings)
                     b->y = a->y + dy;
                     a->calculate();
                     b->calculate();
-                    std::vector<std::pair<float, float>> expected;
+                    std::vector<std::array<float, 5>> expected;
                     for (CElement<CSeg2D>* ea = a->segments.first; ea; ea = ea->next)
                         for (CElement<CSeg2D>* eb = b->segments.first; eb; eb = eb->next) {
-                            float px, py, nx, ny, depth;
-                            if (ea->data.intersection(&eb->data, &px, &py, &nx, &ny, &depth)) expected.push_back({px, py});
+                            float px, py, nx, ny, depth, qx, qy, mx, my, back;
+                            if (!ea->data.intersection(&eb->data, &px, &py, &nx, &ny, &depth)) continue;
+                            if (eb->data.intersection(&ea->data, &qx, &qy, &mx, &my, &back) && back < depth) {
+                                expected.push_back({px, py, -mx, -my, back});
+                                ownNormal++;
+                            } else
+                                expected.push_back({px, py, nx, ny, depth});
                         }
                     w->nbContacts = 0;
                     SCOPED_TRACE(testing::Message() << "origin " << origin << " gap " << gap << " side " << side << " " << k);
                     EXPECT_EQ(w->collision(a, b), !expected.empty());
                     ASSERT_EQ(w->nbContacts, (int)expected.size());
                     for (int c = 0; c < w->nbContacts; c++) {
-                        EXPECT_EQ(w->contactX[c], expected[(size_t)c].first);
-                        EXPECT_EQ(w->contactY[c], expected[(size_t)c].second);
+                        const std::array<float, 5>& e = expected[(size_t)c];
+                        const float got[5] = {w->contactX[c], w->contactY[c], w->contactNX[c], w->contactNY[c],
+                                              w->contactDepth[c]};
+                        for (int k = 0; k < 5; k++) EXPECT_EQ(std::memcmp(&got[k], &e[(size_t)k], sizeof(float)), 0) << k;
                     }
                     crossings += (int)expected.size();
                     cases += !expected.empty();
@@ -651,6 +660,9 @@ TEST(World2D, OutlineContactsAreTheSegmentCrossings)
     EXPECT_GT(cases, 50);
     EXPECT_LT(cases, 3 * 9 * 4 * 4);
     EXPECT_GT(crossings, cases);
+    // Both pushes occur: along the other segment's normal and against a's own.
+    EXPECT_GT(ownNormal, 0);
+    EXPECT_LT(ownNormal, crossings);
 }
 
 }  // namespace
