@@ -71,6 +71,7 @@ function(kestomar_library name)
   set_property(GLOBAL APPEND PROPERTY KESTOMAR_LAYERS "${name} ${dir} ${closure_line} -- ${test_line}")
 
   add_library(${name} STATIC ${srcs})
+  target_precompile_headers(${name} REUSE_FROM kestomar_library_pch)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${K_INCLUDES})
   target_link_libraries(${name} PUBLIC ${K_DEPS} ${K_LIBS} Threads::Threads)
 
@@ -137,16 +138,25 @@ extern const char* const kestomar_test_scratch_dir = \"${CMAKE_CURRENT_BINARY_DI
   endif()
 endfunction()
 
-# The precompiled header of every test program, built once (the test programs differ only in
-# definitions that GoogleTest's headers do not read).
-function(kestomar_test_pch)
+# The standard headers most sources include, precompiled once for every library (the libraries
+# share their compile flags): parsing them took a quarter of a typical source's compile time.
+set(KESTOMAR_LIBRARY_PCH <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <functional> <memory> <mutex> <string> <thread> <unordered_map> <utility> <vector>)
+
+# GoogleTest's header and the rest that most test sources include.
+set(KESTOMAR_TEST_PCH <gtest/gtest.h> <cmake/test_paths.h> <random> ${KESTOMAR_LIBRARY_PCH})
+
+# The precompiled headers: one for every library, one for every test program (the test programs
+# differ only in definitions that GoogleTest's headers do not read).
+function(kestomar_pch)
+  add_library(kestomar_library_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/library_pch.cpp)
+  target_precompile_headers(kestomar_library_pch PRIVATE ${KESTOMAR_LIBRARY_PCH})
   if(BUILD_TESTING)
     add_library(kestomar_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
     target_link_libraries(kestomar_test_pch PRIVATE GTest::gtest)
     target_compile_options(kestomar_test_pch PRIVATE ${KESTOMAR_TEST_OPTIONS})
     target_include_directories(kestomar_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
-    target_precompile_headers(kestomar_test_pch PRIVATE <gtest/gtest.h> <vector> <string> <cstring>
-                              <cmake/test_paths.h>)
+    target_precompile_headers(kestomar_test_pch PRIVATE ${KESTOMAR_TEST_PCH})
   endif()
 endfunction()
 
@@ -175,8 +185,7 @@ function(kestomar_finish)
   foreach(program ${programs})
     get_target_property(definitions ${program} COMPILE_DEFINITIONS)
     if(definitions MATCHES "GTEST_")
-      target_precompile_headers(${program} PRIVATE <gtest/gtest.h> <vector> <string> <cstring>
-                                <cmake/test_paths.h>)
+      target_precompile_headers(${program} PRIVATE ${KESTOMAR_TEST_PCH})
     else()
       target_precompile_headers(${program} REUSE_FROM kestomar_test_pch)
     endif()

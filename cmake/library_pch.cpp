@@ -1,0 +1,1 @@
+// The translation unit that builds the precompiled header every library shares.
