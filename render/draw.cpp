@@ -9,6 +9,7 @@
 #include "render/gl.h"
 #include "shader/vertexprogram.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -278,12 +279,15 @@ void C3DAPIBASE::DrawVertexBuffer() {
                     if (g->First < g->End && (vb->GLMode || vb->IndexRef)) {
                         glSetRenderState(&effect->Program->pass_states[technique][p & 3], this);
                         // Groups of the projections leave their vertex range unset (-1): the range
-                        // is only a hint, so they draw without one.
-                        if (g->LowVertex < 0 || g->HighVertex < g->LowVertex)
+                        // is only a hint, so they draw without one. A group's high vertex is one
+                        // past the last it uses, the driver's end is the last itself: passed as it
+                        // stands, the driver copies a vertex past the end of client arrays.
+                        const int last = std::min(g->HighVertex, vb->nVertices - 1);
+                        if (g->LowVertex < 0 || last < g->LowVertex)
                             glDrawElements(GL_TRIANGLES, g->End - g->First, GL_UNSIGNED_INT,
                                            (const char*)vb->IndexRef + (size_t)g->First * 4);
                         else
-                            glDrawRangeElements(GL_TRIANGLES, (GLuint)g->LowVertex, (GLuint)g->HighVertex,
+                            glDrawRangeElements(GL_TRIANGLES, (GLuint)g->LowVertex, (GLuint)last,
                                                 g->End - g->First, GL_UNSIGNED_INT,
                                                 (const char*)vb->IndexRef + (size_t)g->First * 4);
                     }

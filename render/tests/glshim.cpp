@@ -74,6 +74,11 @@ void REAL(glActiveTextureARB)(GLenum);
 void WRAP(glActiveTextureARB)(GLenum t) { record("glActiveTextureARB(0x%x)", t); REAL(glActiveTextureARB)(t); }
 void REAL(glTexEnvi)(GLenum, GLenum, GLint);
 void WRAP(glTexEnvi)(GLenum t, GLenum p, GLint v) { record("glTexEnvi(0x%x,0x%x,0x%x)", t, p, v); REAL(glTexEnvi)(t, p, v); }
+void REAL(glDrawRangeElements)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*);
+void WRAP(glDrawRangeElements)(GLenum m, GLuint lo, GLuint hi, GLsizei n, GLenum t, const void* i) {
+    record("glDrawRangeElements(0x%x,%u,%u,%d)", m, lo, hi, n);
+    REAL(glDrawRangeElements)(m, lo, hi, n, t, i);
+}
 void REAL(glBindBufferARB)(GLenum, GLuint);
 void WRAP(glBindBufferARB)(GLenum t, GLuint b) { record("glBindBufferARB(0x%x,%u)", t, b); REAL(glBindBufferARB)(t, b); }
 void REAL(glBufferSubDataARB)(GLenum, GLintptrARB, GLsizeiptrARB, const void*);

@@ -104,6 +104,15 @@ TEST_F(RenderTest, MultiGroupABAGivesTwoGroupsInFaceOrder) {
     EXPECT_EQ(vb->Groups.Get(1)->HighVertex, 6);
     EXPECT_EQ(vb->Groups.Get(1)->Selector, -1);
     EXPECT_EQ(vb->Groups.Get(1)->Texture2, -1);  // not selected by the flags
+    // Drawn, each group names the driver its last vertex, not one past it: the A group reaches
+    // the buffer's last vertex, and its client arrays end there.
+    glshim_reset();
+    Render.SetVertexBuffer(vb);
+    Render.SetEffect(nullptr);
+    Render.DrawVertexBuffer();
+    EXPECT_EQ(glshim_count("glDrawRangeElements(0x4,0,8,6)"), 1);
+    EXPECT_EQ(glshim_count("glDrawRangeElements(0x4,2,6,3)"), 1);
+    EXPECT_EQ(glshim_count("glDrawRangeElements"), 2);
     FreeVB(vb);
 }
 
