@@ -76,7 +76,7 @@ void Wind(CObject3D* o, const CMatrix* m, int count, bool second) {
         o->CalculateNormals(-1);
         o->Modified = 1;
     }
-    for (int& s : o->MorphState) s = 0;
+    for (int& s : o->Rare->MorphState) s = 0;
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ void CalculatePosesHazard(CObject3D* o, const CMatrix* m, int count) {
         o->CalculateNormals(-1);
         o->Modified = 1;
     }
-    for (int& s : o->MorphState) s = 0;
+    for (int& s : o->Rare->MorphState) s = 0;
 }
 
 void CalculatePosesWind(CObject3D* o, const CMatrix* m, int count) {

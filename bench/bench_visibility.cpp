@@ -140,7 +140,7 @@ void LightSort(benchmark::State& state) {
         z->VisibleLights[l] = l;
         z->VisibleLightSpheres[l] = {3.0f * l, 0, 0, 1.2f * 1600};
     }
-    int* slots = z->WorldObjects[0]->LightSlots;
+    int* slots = z->WorldObjects[0]->LightSlots.data();
     slots[0] = 5, slots[1] = -1, slots[2] = -1;  // two lights to find in the visible list
     int l0, l1, l2, sum = 0;
     for (auto _ : state) {

@@ -198,9 +198,11 @@ void takeOver(CObject3D* R, const CObject3D* W1)
 {
     R->Coo = W1->Coo;
     R->Rot = W1->Rot;
-    std::memcpy(R->Params, W1->Params, sizeof R->Params);
-    R->ParamsInt = W1->ParamsInt;
-    for (int k = 0; k < 16; k++) R->Attribut[k] = W1->Attribut[k];
+    if (R->Rare.EitherMade(W1->Rare)) {
+        std::memcpy(R->Rare->Params, W1->Rare->Params, sizeof R->Rare->Params);
+        R->Rare->ParamsInt = W1->Rare->ParamsInt;
+    }
+    R->Attribut.CopyFirst(W1->Attribut, 16);
     R->Status = W1->Status;
     R->Status3 = W1->Status3;
     R->Status4 = W1->Status4;

@@ -86,9 +86,11 @@ void takeOver(CObject3D* r, const CObject3D* obj)
 {
     r->Rot = obj->Rot;
     r->Coo = obj->Coo;
-    std::memcpy(r->Params, obj->Params, sizeof r->Params);
-    r->ParamsInt = obj->ParamsInt;
-    for (int k = 0; k < 16; k++) r->Attribut[k] = obj->Attribut[k];
+    if (r->Rare.EitherMade(obj->Rare)) {
+        std::memcpy(r->Rare->Params, obj->Rare->Params, sizeof r->Rare->Params);
+        r->Rare->ParamsInt = obj->Rare->ParamsInt;
+    }
+    r->Attribut.CopyFirst(obj->Attribut, 16);
     r->Status = obj->Status;
     r->Status3 = obj->Status3;
     r->Status4 = obj->Status4;
@@ -510,12 +512,12 @@ CObject3D* CBSPLight::bspApplyCommon(CObject3D* obj, int type, CVector light, bo
         if (p.y > mx.y) mx.y = p.y;
         if (p.z > mx.z) mx.z = p.z;
     }
-    obj->BoxMinMax[0] = mn.x;
-    obj->BoxMinMax[1] = mx.x;
-    obj->BoxMinMax[2] = mn.y;
-    obj->BoxMinMax[3] = mx.y;
-    obj->BoxMinMax[4] = mn.z;
-    obj->BoxMinMax[5] = mx.z;
+    obj->Rare->BoxMinMax[0] = mn.x;
+    obj->Rare->BoxMinMax[1] = mx.x;
+    obj->Rare->BoxMinMax[2] = mn.y;
+    obj->Rare->BoxMinMax[3] = mx.y;
+    obj->Rare->BoxMinMax[4] = mn.z;
+    obj->Rare->BoxMinMax[5] = mx.z;
 
     CObject3D* box = new CObject3D;
     box->Init(8, 12);

@@ -57,11 +57,11 @@ bool TextureObjectForGrass(ZOR& z, int n, const CVector& p, int nt) {
         CVector hit = {0, 0, 0};
         for (int i = 0; i < o->nFaces; i++) {
             if (!o->IntersectFace(A, B, &o->Faces[i])) continue;
-            const float d = std::fabs(o->HitPoint.y - A.y);
+            const float d = std::fabs(o->Rare->HitPoint.y - A.y);
             if (d < nearest) {
                 nearest = d;
                 face = i;
-                hit = o->HitPoint;
+                hit = o->Rare->HitPoint;
             }
         }
         // y points down: a hit of smaller y lies above the point.

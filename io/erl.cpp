@@ -152,7 +152,7 @@ bool DUMP_ERL(const char* path, int R) {
                     if (!o->IntersectFace(A, B, &o->Faces[f])) continue;
                     if (crossings.size() >= ERL_CROSSINGS) continue;  // past the ray's table: dropped
                     Crossing c;
-                    c.point = o->HitPoint;
+                    c.point = o->Rare->HitPoint;
                     c.normal = o->Faces[f].NormCalc;
                     if (!(k < worlds && o->Status != 0)) c.normal.Init(-c.normal.x, -c.normal.y, -c.normal.z);
                     c.colour = FaceColor(o, f, c.point);

@@ -117,8 +117,8 @@ void AnimPlaceAdded(int i, const AnimClock& c) {
     Q.Mq(q);
     T.Id();
     T.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
-    o->MatrixObj2 = R * Q;
-    o->MatrixObj = o->MatrixObj2 * T;
+    o->Rare->MatrixObj2 = R * Q;
+    o->MatrixObj = o->Rare->MatrixObj2 * T;
     o->Mode = 512;
 }
 

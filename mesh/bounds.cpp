@@ -23,16 +23,16 @@ void StokBox(const CObject3D* o, CVector& mn, CVector& mx) {
     }
 }
 
-void CObject3D::Bounds() { StokBox(this, BoundsMin, BoundsMax); }
+void CObject3D::Bounds() { StokBox(this, Rare->BoundsMin, Rare->BoundsMax); }
 
 // The axis-aligned box of the eight stored corners placed by M.
 static void placed_box(const CObject3D* o, const CMatrix& M, CVector& mn, CVector& mx) {
     mn = vmake(BIG, BIG, BIG);
     mx = vmake(-BIG, -BIG, -BIG);
     for (int c = 0; c < 8; c++) {
-        CVector p = vmake((c & 1) ? o->BoundsMax.x : o->BoundsMin.x,
-                          (c & 2) ? o->BoundsMax.y : o->BoundsMin.y,
-                          (c & 4) ? o->BoundsMax.z : o->BoundsMin.z);
+        CVector p = vmake((c & 1) ? o->Rare->BoundsMax.x : o->Rare->BoundsMin.x,
+                          (c & 2) ? o->Rare->BoundsMax.y : o->Rare->BoundsMin.y,
+                          (c & 4) ? o->Rare->BoundsMax.z : o->Rare->BoundsMin.z);
         CVector q = vmulPoint(p, M);
         if (q.x < mn.x) mn.x = q.x;
         if (q.y < mn.y) mn.y = q.y;

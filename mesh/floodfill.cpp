@@ -328,8 +328,8 @@ void CObject3D::TagObjetCoplanarFacesTag(int f, int r, int t, int s)
         if (face.tag2 != 0 || face.tag != s) return false;
         if (!(vdot(face.Norm, Faces[r].Norm) > 1.0f - COEF_MUL_OPTIMIZEFROM * SMALLF || face.coef < 0.01f)) return false;
         face.tag2 = (short)t;
-        if (g < CoplanarFaceRange[0]) CoplanarFaceRange[0] = g;
-        else if (g > CoplanarFaceRange[1]) CoplanarFaceRange[1] = g;
+        if (g < Rare->CoplanarFaceRange[0]) Rare->CoplanarFaceRange[0] = g;
+        else if (g > Rare->CoplanarFaceRange[1]) Rare->CoplanarFaceRange[1] = g;
         return true;
     };
     depthFirst(f, f, enter, [&](int g, int k) { return fieldNeighbour(this, g, k); });

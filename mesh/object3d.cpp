@@ -24,46 +24,26 @@ static void releaseVB(CVertexBuffer* vb) {
 
 void SetLightMapSize(int n) { SIZE_LIGHTMAPS = n; }
 
-CObject3D::CObject3D() {
-    // Name and the "not set" fields start as zero bytes rather than garbage, so a record written
-    // from a fresh object is reproducible (the tables made on use read as zeros).
-    std::memset(Name, 0, sizeof Name);
-    Coo.Init(0, 0, 0);
-    Rot.Init(0, 0, 0);
-    Unused0 = 0;
-    Unused1 = 0;
-    MatrixObj.Id();
+CObjectRareFields::CObjectRareFields() {
     MatrixObj2.Id();
     MatrixObj3.Id();
     MatrixObj4.Id();
+}
+
+CObject3D::CObject3D() {
+    // Name and the "not set" fields start as zero bytes rather than garbage, so a record written
+    // from a fresh object is reproducible (the tables made on use read as their start values).
+    std::memset(Name, 0, sizeof Name);
+    Coo.Init(0, 0, 0);
+    Rot.Init(0, 0, 0);
+    MatrixObj.Id();
     Volume = 0.0f;
-    for (int i = 0; i < 32; i++) Attribut[i] = -1;
     BoxMin.Init(0, 0, 0);
     BoxMax.Init(0, 0, 0);
     BoxCenter.Init(0, 0, 0);
     KeySelected = 0;
     Status4 = 0;
     Status5 = 0;
-    for (int i = 0; i < 6; i++) Planes[i].Init(0, 0, 0, 0);
-    HitFace = -1;
-    HitPoint.Init(0, 0, 0);
-    HitFraction = 0.0f;
-    HitNorm.Init(0, 0, 0);
-    LightValue = 0;
-    LightFloat = 0.0f;
-    std::memset(ShadowFlags, 0, sizeof ShadowFlags);
-    std::memset(CoplanarFaceRange, 0, sizeof CoplanarFaceRange);
-    std::memset(PlacementBytes, 0, sizeof PlacementBytes);
-    std::memset(PlacementFloats, 0, sizeof PlacementFloats);
-    std::memset(BoneMappingBytes, 0, sizeof BoneMappingBytes);
-    std::memset(&Restore, 0, sizeof Restore);
-    BoundsMin.Init(0, 0, 0);
-    BoundsMax.Init(0, 0, 0);
-    RenderFloat3 = 0.0f;
-    ParamVS.Init(0, 0, 0, 0);
-    ParamPS.Init(0, 0, 0, 0);
-    OccCenter.Init(0, 0, 0);
-    for (int i = 0; i < 6; i++) BoxMinMax[i] = 0.0f;
 }
 
 // Allocation shared by Init, Init2, InitUncleared, read and Duplicate2: fresh arrays with only the

@@ -175,6 +175,82 @@ struct CObjectLight {
     int32_t Texture = 1023;       // spot maps
 };
 
+// The seldom used values of an object record (CObject3D::Rare), made on their first use through
+// a non-const object; a const object reads these defaults without making them. Copies of the
+// object copy them whole.
+struct CObjectRareFields {
+    CObjectRareFields();  // the matrices start as the identity
+    int Unused0 = 0;
+    CMatrix MatrixObj2;
+    int RenderValues[7] = {0, 0, 0, 0, 0, 0, 0};
+    float RenderFloats[2] = {-1.0f, -1.0f};
+    int RenderInt = 1;
+    int RenderFlags[4] = {0, 0, 0, 0};
+    CMatrix* pMatrix = nullptr;   // owned elsewhere
+    void* EdgeBuffer = nullptr;   // edge vertex buffer of the scene (not owned)
+    int Unused1 = 0;
+    int LoaderValue = 0;
+    float SceneBoxValue = 10000000.0f;
+    // Per reflection plane: the blur count and step of its reflected view (setReflectionParameter).
+    int PlaneBlurCount[6] = {0, 0, 0, 0, 0, 0};
+    float PlaneBlurStep[6] = {0, 0, 0, 0, 0, 0};
+    int EnvFactor = 0;            // 0 to 255: strength of the environment map of a skinned world object
+    unsigned char ExportFlag = 0;
+    int LightValue = 0;
+    int FreedPartsIndex = -1;     // freed-parts index of the scene
+    float AddedVBValue = -666.0f;
+    float LightFloat = 0.0f;
+    int SceneNumber = -1;         // set by the scene loader and the added-object built-ins
+    int ShadowFlags[3] = {0, 0, 0};
+    int CoplanarFaceRange[2] = {0, 0};     // face range of TagObjetCoplanarFacesTag
+    unsigned char PlacementBytes[12] = {};
+    float PlacementFloats[3] = {0, 0, 0};
+    unsigned char BoneMappingBytes[24] = {};
+    CMatrix MatrixObj3;
+    CMatrix MatrixObj4;
+    int SceneSaveValues[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    CRestore Restore = {};            // placement before the import scaling
+    short SecondRealityFlags[4] = {0, 0, 0, 0};
+    int RenderInt2 = 0;
+    float RenderScale = 1.0f;
+    float RenderFloat3 = 0.0f;
+    CVector4 ParamVS = {};            // vertex and pixel program parameters set by the script
+    CVector4 ParamPS = {};
+    void* PhysicLinkProperties = nullptr;
+    float LinkFloat = 1.0f;
+    float LinkFloat2 = -1.0f;
+    int SmoothingValue = -1;
+    int DetailValue = -1;
+    int DetailValue2 = 0;
+    CVector OccCenter = {};           // vertex centroid stored by OptimizedOcc
+    float OccRadius = -1.0f;
+    int SleepValues[2] = {0, 0};
+    int ReferentValue = 0;
+    float ReferentScale = 1.0f;
+    int MorphState[3] = {0, 0, 0};  // the three morph state words that follow the key count
+    // The object's own point-cloud effects (not owned); null: the scene's default effect.
+    CVertexBuffer* PointCloudShader = nullptr;          // plain drawing
+    CVertexBuffer* PointCloudShaderDaylight = nullptr;  // lit by the daylight
+    CVertexBuffer* PointCloudShaderLight = nullptr;     // lit by one light
+    CVertexBuffer* PointCloudShaderShadows = nullptr;   // drawn into a shadow map
+    float HitDistance = 0.0f;     // segment parameter of the last face hit test
+    int HitFace = -1;             // result of the last ray test
+    CVector HitPoint = {};
+    float HitFraction = 0.0f;
+    CVector HitNorm = {};
+    unsigned char ShadowBytes[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    CVector BoundsMin = {}, BoundsMax = {};  // bounds of the local positions (Bounds)
+    float BoxMinMax[6] = {0, 0, 0, 0, 0, 0};  // xmin, xmax, ymin, ymax, zmin, zmax of the modelling box routine
+    union {
+        CPlane Planes[6];         // set by the macro command language; stored
+        float Params[24] = {};
+    };
+    union {
+        int nPlanes = 0;          // Planes in use; stored
+        int ParamsInt;
+    };
+};
+
 class CObject3D {
 public:
     // ---------------------------------------------------------------- fields
@@ -188,26 +264,17 @@ public:
     CVector Rot;          // Euler angles, degrees
     CVertex* Vertices = nullptr;
     CFace* Faces = nullptr;
-    int Unused0;
     CMatrix MatrixObj;    // world matrix of the object
-    CMatrix MatrixObj2;
-    int RenderValues[7] = {0, 0, 0, 0, 0, 0, 0};
     float Radius = -1.0f;  // cached bounding radius; negative: not computed; stored
     float Volume;
-    float RenderFloats[2] = {-1.0f, -1.0f};
-    int RenderInt = 1;
-    int RenderFlags[4] = {0, 0, 0, 0};
     EdgeListD* EdgesD = nullptr;  // the object's own edge table (owned)
-    CMatrix* pMatrix = nullptr;   // owned elsewhere
     CPhysicBodySlot Physic;       // the mesh's body with its box tree and sphere tree, made on use
     void* mcv = nullptr;          // vertex-to-faces table of the normal routines
     CObject3D* Child = nullptr;   // owned; boolean operations keep their second operand here
     CObject3D* Child2 = nullptr;  // owned
     CObject3D* Child3 = nullptr;  // owned
-    void* EdgeBuffer = nullptr;   // edge vertex buffer of the scene (not owned)
     EdgeList* Edges = nullptr;    // the cloth code's edge list (not owned)
-    int Unused1;
-    int Attribut[32];             // -1 each; stored
+    OnDemandTable<int, 32, -1> Attribut;  // -1 each until written; stored             // -1 each; stored
     CVector BoxMin, BoxMax;       // box of the local positions (CalculateOptimalRadius)
     // Morph key k: nVertices records of 6 floats (position, normal); the table of 1024 pointers
     // is made on its first use.
@@ -216,104 +283,50 @@ public:
     int KeySelected;
     int KeyA = 0, KeyB = 0;       // the two morph keys blended (collision mesh and pose code)
     float KeyT = 0.0f;            // blend factor from KeyA (0) to KeyB (1)
-    float HitDistance = 0.0f;     // segment parameter of the last face hit test
     int painting = 0;             // 1 once the object carries a painting mapping
-    int LoaderValue = 0;
     int Status = 0;               // kind; 88: normals never recomputed; stored
     int Status2 = 2;              // added kind; bit 1 read by shadows, low bits by drawing; stored
     int Status3 = 0;              // 1 once reflection buffers are built; stored
     int Status4;                  // current morph key of the light passes; stored
     int Status5;                  // written by the draw passes, read by picking; stored
-    int SceneValues[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-    float SceneBoxValue = 10000000.0f;
-    union {
-        CPlane Planes[6];         // set by the macro command language; stored
-        float Params[24];
-    };
-    int LoaderValues[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    union {
-        int nPlanes = 0;          // Planes in use; stored
-        int ParamsInt;
-    };
-    // Per reflection plane: the blur count and step of its reflected view (setReflectionParameter).
-    int PlaneBlurCount[6] = {0, 0, 0, 0, 0, 0};
-    float PlaneBlurStep[6] = {0, 0, 0, 0, 0, 0};
-    int EnvFactor = 0;            // 0 to 255: strength of the environment map of a skinned world object
+    OnDemandTable<int, 9> SceneValues;
+    OnDemandTable<int, 12> LoaderValues;
     int NoDynamicLights = 0;      // added objects: the carried lights are left out of the dynamic lights
     unsigned char NeighboursValid = 0;  // 1 once f01, f12, f20 are built
-    int HitFace;                  // result of the last ray test
-    CVector HitPoint;
-    float HitFraction;
-    CVector HitNorm;
     OnDemandTable<int, 256> RayTracerTable;  // made on its first use
+    OnDemandRecord<CObjectRareFields> Rare;  // made on its first use
     CObject3D* SubObject = nullptr;  // owned; kept by sleeping and packing
     union {
         unsigned char Modified = 1;  // set by every operation that changes geometry
         unsigned char touched;
     };
-    unsigned char ExportFlag = 0;
     union {
         unsigned char Env = 0;    // has an environment map; stored as a 32-bit 0/1
         unsigned char Mark;
     };
     unsigned char VertexBufferFlag = 0;
     int Ref = 0;                  // carried unchanged by every rebuilding operation
-    int LightValue;
-    int FreedPartsIndex = -1;     // freed-parts index of the scene
     char* KeyNames = nullptr;     // nKeys NUL-terminated names end to end (malloc, owned); stored
-    float AddedVBValue = -666.0f;
     CVector* Cloth = nullptr;     // per-vertex arrays of the cloth code (new[], owned)
     CVector* Cloth2 = nullptr;
     void* Block = nullptr;        // image of a slept or packed object (malloc, owned)
     unsigned char Full = 1;       // the stored record carries its optional parts
-    unsigned char ShadowBytes[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     CVector BoxCenter;            // centre of BoxMin/BoxMax
-    float LightFloat;
     int RefObject = -1;           // world object this one refers to, -1 none
-    int SceneNumber = -1;         // set by the scene loader and the added-object built-ins
-    int ShadowFlags[3];
-    int CoplanarFaceRange[2];     // face range of TagObjetCoplanarFacesTag
-    unsigned char PlacementBytes[12];
-    float PlacementFloats[3];
-    unsigned char BoneMappingBytes[24];
     int Group = 0;                // group number carried by rebuilding operations
-    CMatrix MatrixObj3;
-    CMatrix MatrixObj4;
-    int SceneSaveValues[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    CRestore Restore;             // placement before the import scaling
-    CVector BoundsMin, BoundsMax; // bounds of the local positions (Bounds)
     CVertexBuffer* Buffer = nullptr;   // owned, released through OBJECT3D_FREE_VB
     CVertexBuffer* Buffer2 = nullptr;  // owned, released through OBJECT3D_FREE_VB
     // ambient, light, spot map, daylight, light-and-ambient, one, forty, spotlight, spot
-    CVertexBuffer* Effects[9] = {nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr};
-    short EffectIds[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
-    short SecondRealityFlags[4] = {0, 0, 0, 0};
-    int RenderInt2 = 0;
-    float RenderScale = 1.0f;
-    float RenderFloat3;
-    CVector4 ParamVS;             // vertex and pixel program parameters set by the script
-    CVector4 ParamPS;
-    CVertexBuffer* ShadowBuffers[3] = {nullptr, nullptr, nullptr};
-    void* PhysicLinkProperties = nullptr;
-    float LinkFloat = 1.0f;
-    float LinkFloat2 = -1.0f;
+    OnDemandTable<CVertexBuffer*, 9> Effects;
+    OnDemandTable<short, 9, -1> EffectIds;
+    OnDemandTable<CVertexBuffer*, 3> ShadowBuffers;
     int SmoothingGroup = -1;      // smoothing-group rule of the all-smoothing normal routines
-    int SmoothingValue = -1;
     OnDemandTable<short, 256> DetailTextures;  // made on its first use
-    int DetailValue = -1;
-    int DetailValue2 = 0;
-    CVector OccCenter;            // vertex centroid stored by OptimizedOcc
-    float OccRadius = -1.0f;
     GridObject3D* Grid = nullptr; // spatial grid of the grid normal routine (not owned)
     int TempId = -1;              // number of the temporary file of a slept object, -1 none
     int Asleep = 0;               // 1 while slept or packed
-    int SleepValues[2] = {0, 0};
     int Referent = -1;            // referent object number of the scene
-    int ReferentValue = 0;
-    float ReferentScale = 1.0f;
     // Added for the refinement and boolean tools.
-    float BoxMinMax[6];           // xmin, xmax, ymin, ymax, zmin, zmax of the modelling box routine
     CObject3D* Reduced = nullptr; // simplified copy made by edge reduction (owned)
     // Read and written by the scene model (scene/); plain data, copied with the object.
     int ImpostorGroup = -1;       // added object standing for the object's impostor group, -1 none
@@ -325,11 +338,10 @@ public:
     int Placed = 0;               // 512: placed by the keyframes or the placement built-ins
     unsigned char Morphed = 0;    // 1 once DoMorphAdded set the morph this frame
     unsigned char InPhysics = 0;  // world objects: 1 while in the script's physics environment
-    int MorphState[3] = {0, 0, 0};  // the three morph state words that follow the key count
     int AddedReference = -1;      // the added object this one refers to, -1 none
     CDataBlock* DataBlocks = nullptr;  // the object's data blocks (owned; released by the scene)
     // Results of an added object's attribute text (scene/attributetext.cpp), reset by each run.
-    CObjectLight ObjectLights[2];
+    OnDemandTable<CObjectLight, 2> ObjectLights;
     int ImpostorIndex = -1;       // impostor base (an added object), -1 none
     int16_t DrawOrder = 0;        // 1 drawn after the others, -1 before them
     int16_t NoWriteZ = 0;
@@ -343,8 +355,7 @@ public:
     float ObjectScale = 1.0f;
     int VirtualObject = -1;       // row of the object's virtual object, -1 none
     // Light slots of the object: a light number, -666 the daylight, other negatives none.
-    int LightSlots[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    OnDemandTable<int, 32, -1> LightSlots;
     int SceneGroup = 0;           // 0 to 3
     // Visibility and light choice (scene/): LightSlots 0 to 15 are the object's light list and 16
     // to 31 an added object's own list; BoxMinMax is the partition box in world coordinates,
@@ -356,11 +367,6 @@ public:
     float BoundingRadius = 0.0f;
     CObject3D* Lod = nullptr;     // level-of-detail mesh of an added object (not owned)
     float RadiusCalc = -1.0f;     // radius the scene's calculations use (ZOR::SetRadiusCalc)
-    // The object's own point-cloud effects (not owned); null: the scene's default effect.
-    CVertexBuffer* PointCloudShader = nullptr;          // plain drawing
-    CVertexBuffer* PointCloudShaderDaylight = nullptr;  // lit by the daylight
-    CVertexBuffer* PointCloudShaderLight = nullptr;     // lit by one light
-    CVertexBuffer* PointCloudShaderShadows = nullptr;   // drawn into a shadow map
     // One skin record per vertex (nVertices of them) while the object is a skinned mesh of a
     // model being imported; null otherwise. Duplicate2 copies them, Free releases them.
     CVertexWeights* WeightRecords = nullptr;

@@ -8,8 +8,8 @@
 bool CObject3D::Linked(CObject3D* other)
 {
     const float m = 0.1f;
-    const float* A = BoxMinMax;
-    const float* B = other->BoxMinMax;
+    const float* A = Rare->BoxMinMax;
+    const float* B = other->Rare->BoxMinMax;
     auto within = [m](float v, float lo, float hi) { return lo - m < v && v < hi + m; };
     bool pass = within(B[0], A[0], A[1]) || within(B[2], A[2], A[3]) || within(B[4], A[4], A[5]) ||
                 within(A[0], B[0], B[1]) || within(A[2], B[2], B[3]) || within(A[4], B[4], B[5]);

@@ -39,14 +39,14 @@ bool segmentHits(CObject3D *o, CVector &A, CVector &B, CFace *face, Positions wh
     const CVector &V0 = which == Positions::World ? face->p0->Calc : face->p0->Stok2;
     const CVector &V1 = which == Positions::World ? face->p1->Calc : face->p1->Stok2;
     const CVector &V2 = which == Positions::World ? face->p2->Calc : face->p2->Stok2;
-    float t = o->HitDistance, L;
+    float t = o->Rare->HitDistance, L;
     CVector hit;
     bool ok = segmentTriangle(A, B, V0, V1, V2, slack, &t, &hit, &L);
-    o->HitDistance = t;
+    o->Rare->HitDistance = t;
     if (!ok) return false;
-    o->HitPoint = hit;
-    o->HitFraction = t / L;
-    o->HitNorm = hitNorm;
+    o->Rare->HitPoint = hit;
+    o->Rare->HitFraction = t / L;
+    o->Rare->HitNorm = hitNorm;
     return true;
 }
 
@@ -101,8 +101,8 @@ bool CObject3D::IntersectObjet(CVector &A, CVector &B, CVector &P)
     float limit = vsub(P, A).Norme();
     for (int i = 0; i < nFaces; i++) {
         if (!IntersectFace(A, B, &Faces[i])) continue;
-        if (vsub(HitPoint, A).Norme() > limit) {
-            HitFace = i;
+        if (vsub(Rare->HitPoint, A).Norme() > limit) {
+            Rare->HitFace = i;
             return true;
         }
     }
@@ -114,8 +114,8 @@ bool CObject3D::IntersectObjetApprox(CVector &A, CVector &B, CVector &P)
     float limit = vdist2(P, A);
     for (int i = 0; i < nFaces; i++) {
         if (!IntersectFaceApprox(A, B, &Faces[i])) continue;
-        HitFace = i;
-        if (vdist2(HitPoint, A) > limit) return true;
+        Rare->HitFace = i;
+        if (vdist2(Rare->HitPoint, A) > limit) return true;
     }
     return false;
 }

@@ -6,9 +6,11 @@ void CarryRebuildSettings(CObject3D *dst, const CObject3D *src, int what)
 {
     dst->Coo = src->Coo;
     dst->Rot = src->Rot;
-    for (int i = 0; i < 6; i++) dst->Planes[i] = src->Planes[i];
-    dst->nPlanes = src->nPlanes;
-    for (int i = 0; i < 16; i++) dst->Attribut[i] = src->Attribut[i];
+    if (dst->Rare.EitherMade(src->Rare)) {
+        for (int i = 0; i < 6; i++) dst->Rare->Planes[i] = src->Rare->Planes[i];
+        dst->Rare->nPlanes = src->Rare->nPlanes;
+    }
+    dst->Attribut.CopyFirst(src->Attribut, 16);
     dst->Ref = src->Ref;
     dst->Status = src->Status;
     if (what & CARRY_STATUS2) dst->Status2 = src->Status2;

@@ -17,6 +17,8 @@ static const int RECORD_TAG = 1001;
 static const int RECORD_HEADER = 436;
 
 void CObject3D::store(CDataContainer* c) {
+    // Read through a const view: storing makes none of the tables made on first use.
+    const CObject3D& self = *this;
     int L = KeyNames ? anim_stringlen(this) : -1;
     c->store(RECORD_TAG);
     c->store(nVertices);
@@ -28,9 +30,9 @@ void CObject3D::store(CDataContainer* c) {
     c->store(Rot);
     c->storeInt(Env ? 1 : 0);
     c->store(static_cast<const void*>(Name), 128);
-    c->store(nPlanes);
-    for (int i = 0; i < 24; i++) c->store(Params[i]);
-    for (int i = 0; i < 32; i++) c->store(Attribut[i]);
+    c->store(self.Rare->nPlanes);
+    for (int i = 0; i < 24; i++) c->store(self.Rare->Params[i]);
+    for (int i = 0; i < 32; i++) c->store(self.Attribut[i]);
     c->store(Radius);
     c->store(Status);
     c->store(Status2);
@@ -262,8 +264,8 @@ bool CObject3D::read(CDataReader* r) {
     // A stored name always ends within its 128 bytes; one that does not is cut at the last byte
     // so that the name stays a string.
     if (!std::memchr(Name, 0, 128)) Name[127] = 0;
-    nPlanes = planes;
-    for (int i = 0; i < 24; i++) Params[i] = params[i];
+    Rare->nPlanes = planes;
+    for (int i = 0; i < 24; i++) Rare->Params[i] = params[i];
     for (int i = 0; i < 32; i++) Attribut[i] = attributes[i];
     Radius = radius;
     Status = status[0];

@@ -57,8 +57,8 @@ inline void carrySettings(CObject3D* d, const CObject3D* s, int what = CARRY_SET
     d->Coo = s->Coo;
     d->Rot = s->Rot;
     for (int i = 0; i < 16; i++) d->Attribut[i] = s->Attribut[i];
-    std::memcpy(d->Params, s->Params, sizeof d->Params);
-    d->ParamsInt = s->ParamsInt;
+    std::memcpy(d->Rare->Params, s->Rare->Params, sizeof d->Rare->Params);
+    d->Rare->ParamsInt = s->Rare->ParamsInt;
     d->Status = s->Status;
     if (what & CARRY_SETTINGS_STATUS2) d->Status2 = s->Status2;
     d->Status3 = s->Status3;

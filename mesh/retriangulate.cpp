@@ -501,10 +501,10 @@ CObject3D* optimizeTagged(CObject3D* obj, int n, bool coloursOff, Variant var)
             }
             if (seed < 0) break;
             from = seed;
-            obj->CoplanarFaceRange[0] = obj->CoplanarFaceRange[1] = seed;
+            obj->Rare->CoplanarFaceRange[0] = obj->Rare->CoplanarFaceRange[1] = seed;
             obj->TagObjetCoplanarFacesTag(seed, seed, -1, t);
             obj->Faces[seed].tag2 = -1;
-            int lo = obj->CoplanarFaceRange[0], hi = obj->CoplanarFaceRange[1];
+            int lo = obj->Rare->CoplanarFaceRange[0], hi = obj->Rare->CoplanarFaceRange[1];
             if (lo < 0) lo = 0;
             if (hi >= obj->nFaces) hi = obj->nFaces - 1;
             std::vector<int> region;

@@ -288,13 +288,13 @@ CVector CObject3D::Center()
 
 void CObject3D::OptimizedOcc()
 {
-    OccCenter = Center();
+    Rare->OccCenter = Center();
     float best = 0.0f;
     for (int i = 0; i < nVertices; i++) {
-        float d = vdist2(Vertices[i].Stok, OccCenter);
+        float d = vdist2(Vertices[i].Stok, Rare->OccCenter);
         if (d > best) best = d;
     }
-    OccRadius = best > 0.0f ? std::sqrt(best) : 0.0f;
+    Rare->OccRadius = best > 0.0f ? std::sqrt(best) : 0.0f;
 }
 
 void CObject3D::Add(CObject3D *obj)

@@ -88,9 +88,9 @@ bool IntersectMerge(CObject3D* o, CVector& p, CVector& q, CFace* f)
     if (v < 0 || u + v > 1) return false;
     const float t = vdot(e2, qv) / det;
     if (t < -SMALLF || t > L + SMALLF) return false;
-    o->HitPoint.Init(p.x + d.x * t, p.y + d.y * t, p.z + d.z * t);
-    o->HitFraction = t / L;
-    o->HitNorm = f->NormCalc;
+    o->Rare->HitPoint.Init(p.x + d.x * t, p.y + d.y * t, p.z + d.z * t);
+    o->Rare->HitFraction = t / L;
+    o->Rare->HitNorm = f->NormCalc;
     return true;
 }
 

@@ -388,7 +388,7 @@ CObject3D* Separate(CObject3D* o)
     r->Coo = o->Coo;
     r->Rot = o->Rot;
     std::memcpy(r->Name, o->Name, sizeof r->Name);
-    std::memcpy(r->Params, o->Params, sizeof r->Params);
+    if (r->Rare.EitherMade(o->Rare)) std::memcpy(r->Rare->Params, o->Rare->Params, sizeof r->Rare->Params);
     r->Status = o->Status;
     r->KeyNames = o->KeyNames;
     o->KeyNames = nullptr;

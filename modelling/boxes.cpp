@@ -119,7 +119,7 @@ void ResetToGround(CObject3D* object)
         if (TOGGLE_SELECTION ? WorldObjectSelected[i] == 0 : i != Scene.CurrentWorldObject) continue;
         g->Calculate();
         for (int j = 0; j < g->nFaces; j++)
-            if (g->IntersectFace(A, B, &g->Faces[j])) ground = g->HitPoint.y;
+            if (g->IntersectFace(A, B, &g->Faces[j])) ground = g->Rare->HitPoint.y;
     }
     object->Coo.y = ground - bottom;
 }

@@ -404,6 +404,6 @@ float GetDistanceReplicateMax(CVector point, CObject3D* o, CVector position, CVe
     for (int j = 0; j < o->nFaces; j++) o->Faces[j].NormCalc = vmulDir(o->Faces[j].Norm, T);
     float best = 0;
     for (int j = 0; j < o->nFaces; j++)
-        if (o->IntersectFace(a, b, &o->Faces[j])) best = std::fmax(best, std::sqrt(vdist2(a, o->HitPoint)));
+        if (o->IntersectFace(a, b, &o->Faces[j])) best = std::fmax(best, std::sqrt(vdist2(a, o->Rare->HitPoint)));
     return best;
 }

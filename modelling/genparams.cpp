@@ -45,7 +45,7 @@ CVector processGenerate(CObject3D* o, bool refresh)
 {
     if (o && refresh) {
         o->Calculate();
-        float* b = o->BoxMinMax;
+        float* b = o->Rare->BoxMinMax;
         b[0] = b[2] = b[4] = 10000.0f;
         b[1] = b[3] = b[5] = -10000.0f;
         for (int i = 0; i < o->nVertices; i++) {
@@ -64,8 +64,8 @@ CVector processGenerate(CObject3D* o, bool refresh)
         const float h = (float)(PGEdit.dy / 2);
         switch (PGEdit.application) {
         case 0: a = o->Coo; break;
-        case 1: a = vmake(o->Coo.x, o->BoxMinMax[3] - h, o->Coo.z); break;
-        case 2: a = vmake(o->Coo.x, o->BoxMinMax[2] + h, o->Coo.z); break;
+        case 1: a = vmake(o->Coo.x, o->Rare->BoxMinMax[3] - h, o->Coo.z); break;
+        case 2: a = vmake(o->Coo.x, o->Rare->BoxMinMax[2] + h, o->Coo.z); break;
         default: break;
         }
     }

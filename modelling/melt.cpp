@@ -157,7 +157,7 @@ CObject3D* Optimize2(CObject3D* o)
     if (!r) r = l->Duplicate2();
     ReleaseObject(l);
     r->Group = o->Group;
-    r->SmoothingValue = o->SmoothingValue;
+    if (r->Rare.EitherMade(o->Rare)) r->Rare->SmoothingValue = o->Rare->SmoothingValue;
     return r;
 }
 

@@ -29,6 +29,7 @@ namespace {
 std::vector<CObject3D*> extractGroups(CObject3D* w, int k, bool byMapping)
 {
     std::vector<CObject3D*> parts;
+    parts.reserve((size_t)k);
     std::vector<int> start((size_t)k + 2, 0), faces((size_t)w->nFaces);
     for (int j = 0; j < w->nFaces; j++) {
         const int t = w->Faces[j].tag;

@@ -59,7 +59,7 @@ CQuaternion turn(const CQuaternion& q, const CVector& w, float h)
 
 int inter(CObject3D* a, CObject3D* b)
 {
-    const float *p = a->BoxMinMax, *q = b->BoxMinMax;
+    const float *p = a->Rare->BoxMinMax, *q = b->Rare->BoxMinMax;
     for (int k = 0; k < 3; k++)
         if (p[2 * k] > q[2 * k + 1] || q[2 * k] > p[2 * k + 1]) return 0;
     return 1;
@@ -149,12 +149,12 @@ void PhysicCollisionFastWorld(ZOR* scene, int added, CVector& d)
     CObject3D* O = scene->AddedObjects[added];
     const float r = O->Radius;
     const float h = 1.5f * r;
-    O->BoxMinMax[0] = O->Coo.x - h;
-    O->BoxMinMax[1] = O->Coo.x + h;
-    O->BoxMinMax[2] = O->Coo.y - h;
-    O->BoxMinMax[3] = O->Coo.y + h;
-    O->BoxMinMax[4] = O->Coo.z - h;
-    O->BoxMinMax[5] = O->Coo.z + h;
+    O->Rare->BoxMinMax[0] = O->Coo.x - h;
+    O->Rare->BoxMinMax[1] = O->Coo.x + h;
+    O->Rare->BoxMinMax[2] = O->Coo.y - h;
+    O->Rare->BoxMinMax[3] = O->Coo.y + h;
+    O->Rare->BoxMinMax[4] = O->Coo.z - h;
+    O->Rare->BoxMinMax[5] = O->Coo.z + h;
 
     // The geometry near the object, in world positions.
     long long nv = 0, nf = 0;

@@ -88,26 +88,26 @@ void twist(float a, float b, CVector axis, bool selectedOnly)
 void CalcTagCloser(CObject3D* o, CVector P, CVector D, float r)
 {
     float best = 10000;
-    CVector keep = o->HitPoint;
+    CVector keep = o->Rare->HitPoint;
     CVector A = vsub(P, vscale(D, 0.01f)), B = vadd(P, vscale(D, 10));
     const float reach2 = 25 * r * r;
     for (int f = 0; f < o->nFaces; f++) {
         CFace& F = o->Faces[f];
         if (vdist2(F.Centre, P) >= reach2) continue;
-        if (o->IntersectFaceApprox(A, B, &F) && o->HitFraction < best) {
-            keep = o->HitPoint;
-            best = o->HitFraction;
+        if (o->IntersectFaceApprox(A, B, &F) && o->Rare->HitFraction < best) {
+            keep = o->Rare->HitPoint;
+            best = o->Rare->HitFraction;
         }
     }
-    o->HitPoint = keep;
+    o->Rare->HitPoint = keep;
 }
 
 bool CalcCloser(CObject3D* o, CVector P)
 {
     const int v = nearestVertex(o, P, [](int) { return true; });
     if (v >= 0) {
-        o->HitPoint = o->Vertices[v].Calc;
-        o->HitNorm = o->Vertices[v].NormCalc;
+        o->Rare->HitPoint = o->Vertices[v].Calc;
+        o->Rare->HitNorm = o->Vertices[v].NormCalc;
     }
     return true;
 }
@@ -155,9 +155,9 @@ bool SubstractDiff(CObject3D* A, CObject3D* B)
                 const float V = m0.y + s * ((m1.y - m0.y) + t * (m2.y - m1.y));
                 const size_t cell = (size_t)wrapCell(V) * RELIEF_SIZE + (size_t)wrapCell(U);
                 if (seen[cell]) continue;
-                W->HitPoint = X;
+                W->Rare->HitPoint = X;
                 CalcTagCloser(W, X, D, E);
-                dist[cell] = std::sqrt(vdist2(W->HitPoint, X));
+                dist[cell] = std::sqrt(vdist2(W->Rare->HitPoint, X));
                 seen[cell] = 1;
             }
     }
@@ -201,8 +201,8 @@ void SubstractDiffy(CObject3D* A, CObject3D* B)
             V.Stok2 = V.Calc;
             continue;
         }
-        B->HitPoint = B->Vertices[n].Calc;
-        B->HitNorm = B->Vertices[n].NormCalc;
+        B->Rare->HitPoint = B->Vertices[n].Calc;
+        B->Rare->HitNorm = B->Vertices[n].NormCalc;
         const float dy = V.Calc.y - B->Vertices[n].Calc.y;
         V.Stok2 = vmake(V.Calc.x, hi.y + (dy >= 0 ? -0.25f * dy : -dy), V.Calc.z);
     }

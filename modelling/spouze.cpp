@@ -39,10 +39,10 @@ float SpouzeVertice(CVector& w, CVector s, CObject3D* target, CVector* hit)
         CFace& f = target->Faces[j];
         if (f.tag3 == 0 || vdot(f.NormCalc, su) >= 0) continue;
         if (!target->IntersectFace(A, B, &f)) continue;
-        const float d = std::sqrt(vdist2(w, target->HitPoint));
+        const float d = std::sqrt(vdist2(w, target->Rare->HitPoint));
         if (d < best) {
             best = d;
-            *hit = target->HitPoint;
+            *hit = target->Rare->HitPoint;
             face_spouze_vertices = j;
         }
     }

@@ -19,7 +19,7 @@ bool hitAbove(CObject3D* obj, CVector& A, CVector& B, const CVector& p, int j, f
     const float R = RAYON_MINIMAL_COLLIDE_REMODEL + f.coef;
     if (!(std::fabs(f.Center.z - p.z) <= R && std::fabs(f.Center.x - p.x) <= R)) return false;
     if (!obj->IntersectFace(A, B, &f)) return false;
-    result = std::max(result, obj->HitPoint.y);
+    result = std::max(result, obj->Rare->HitPoint.y);
     return true;
 }
 

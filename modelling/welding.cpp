@@ -1341,9 +1341,11 @@ CObject3D* ConvertLinearTag(CObject3D* obj, float dpos, float dmap)
     r->Coo = obj->Coo;
     r->Rot = obj->Rot;
     CopyObjectName(r, obj);
-    std::memcpy(r->Params, obj->Params, sizeof r->Params);
-    r->nPlanes = obj->nPlanes;
-    for (int k = 0; k < 16; k++) r->Attribut[k] = obj->Attribut[k];
+    if (r->Rare.EitherMade(obj->Rare)) {
+        std::memcpy(r->Rare->Params, obj->Rare->Params, sizeof r->Rare->Params);
+        r->Rare->nPlanes = obj->Rare->nPlanes;
+    }
+    r->Attribut.CopyFirst(obj->Attribut, 16);
     r->Status = obj->Status;
     r->Status3 = obj->Status3;
     r->Status4 = obj->Status4;

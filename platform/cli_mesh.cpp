@@ -61,8 +61,8 @@ int mesh_info(const char* path) {
     std::printf("vertices %d\n", o->nVertices);
     std::printf("faces %d\n", o->nFaces);
     std::printf("keys %d\n", o->nKeys);
-    std::printf("bounds %g %g %g %g %g %g\n", o->BoundsMin.x, o->BoundsMin.y, o->BoundsMin.z,
-                o->BoundsMax.x, o->BoundsMax.y, o->BoundsMax.z);
+    std::printf("bounds %g %g %g %g %g %g\n", o->Rare->BoundsMin.x, o->Rare->BoundsMin.y, o->Rare->BoundsMin.z,
+                o->Rare->BoundsMax.x, o->Rare->BoundsMax.y, o->Rare->BoundsMax.z);
     std::printf("open edges %d\n", open);
     std::printf("closed edges %d\n", closed);
     o->Free();

@@ -688,7 +688,7 @@ int render_scene(int argc, char** argv) {
         // By default the camera stands above (the system's up is -y) and behind the world's centre.
         CVector lo = vmake(1e30f, 1e30f, 1e30f), hi = vmake(-1e30f, -1e30f, -1e30f);
         for (int i = 0; i < z->NbWorldObjects; i++) {
-            const float* b = z->WorldObjects[i]->BoxMinMax;
+            const float* b = z->WorldObjects[i]->Rare->BoxMinMax;
             lo = vmake(std::fmin(lo.x, b[0]), std::fmin(lo.y, b[2]), std::fmin(lo.z, b[4]));
             hi = vmake(std::fmax(hi.x, b[1]), std::fmax(hi.y, b[3]), std::fmax(hi.z, b[5]));
         }

@@ -152,7 +152,7 @@ void Create5QuadsAlphaZBuffers(int n)
                 bool hit = false;
                 for (int f = 0; f < 2; f++)
                     if (m->IntersectFace(E, v.Calc, &m->Faces[f])) {
-                        FaceColorieXYM_Mat(m, f, bary[f], m->HitPoint, u, w);
+                        FaceColorieXYM_Mat(m, f, bary[f], m->Rare->HitPoint, u, w);
                         hit = true;
                     }
                 if (!hit) continue;

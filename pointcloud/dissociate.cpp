@@ -39,8 +39,8 @@ int countIslands(CObject3D* o)
 bool IntersectObjet(CObject3D* object, CVector& A, CVector& B)
 {
     for (int i = 0; i < object->nFaces; i++)
-        if (object->IntersectFace(A, B, &object->Faces[i]) && object->HitFraction > 0) {
-            object->HitFace = i;
+        if (object->IntersectFace(A, B, &object->Faces[i]) && object->Rare->HitFraction > 0) {
+            object->Rare->HitFace = i;
             return true;
         }
     return false;
@@ -106,7 +106,7 @@ bool CalculateDissociateMapping(CObject3D* object, CObject3D* projection, float 
             for (int k = 0; k < 3; k++) {
                 CVector P = F.vp[k]->Stok;
                 CVector Q = vadd(P, vscale(F.vp[k]->Norm, d));
-                if (IntersectObjet(projection, P, Q)) *mp[k] = FaceMapCoord(projection, projection->HitFace, projection->HitPoint);
+                if (IntersectObjet(projection, P, Q)) *mp[k] = FaceMapCoord(projection, projection->Rare->HitFace, projection->Rare->HitPoint);
             }
         }
         float lo[2] = {10000, 10000}, hi[2] = {-10000, -10000};

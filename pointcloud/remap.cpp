@@ -213,7 +213,7 @@ void SegmentHits(CObject3D* source, Grid3D& grid, int cell, const CVertex& v, fl
         const float reach = s[3] * 1.001f + slack;
         if (ex * ex + ey * ey + ez * ez > reach * reach) continue;
         const int g = list.faces[i];
-        if (source->IntersectFace(A, B, &source->Faces[g])) hits.push_back({g, source->HitPoint});
+        if (source->IntersectFace(A, B, &source->Faces[g])) hits.push_back({g, source->Rare->HitPoint});
     }
 }
 

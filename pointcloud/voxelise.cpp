@@ -104,7 +104,7 @@ void sweep(CObject3D* o, int axis, unsigned char* volume, int n, const CVector& 
                 last = f;
                 if (count >= VOXEL_RAY_HITS) continue;
                 RayHit& h = hits[(size_t)count++];
-                h.point = o->HitPoint;
+                h.point = o->Rare->HitPoint;
                 h.normal = opt.negateNormals ? vscale(o->Faces[f].NormCalc, -1.0f) : o->Faces[f].NormCalc;
                 h.colour = opt.colours ? FaceColorie(o, f, h.point) : 0xFFFFFF;
             }

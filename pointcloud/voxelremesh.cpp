@@ -360,10 +360,10 @@ CObject3D* ReModelizeObjectTest(CObject3D* source, int mode)
         for (int f = 0; f < source->nFaces; f++) {
             CFace& F2 = source->Faces[f];
             if (!(vdist2(v.Calc, F2.Center) < F2.coef) || !source->IntersectFace(a, b, &F2)) continue;
-            const float d2 = vdist2(source->HitPoint, v.Calc);
+            const float d2 = vdist2(source->Rare->HitPoint, v.Calc);
             if (d2 < best) {
                 best = d2;
-                v.Map = FaceMapCoord(source, f, source->HitPoint);
+                v.Map = FaceMapCoord(source, f, source->Rare->HitPoint);
             }
         }
     }

@@ -42,7 +42,7 @@ void refreshAddedBoxes(ZOR* scene)
     for (int i = 0; i < scene->NbAddedObjects && i < SCENE_OBJECTS; i++) {
         CObject3D* o = scene->AddedObjects[i];
         if (!o) continue;
-        float* b = o->BoxMinMax;
+        float* b = o->Rare->BoxMinMax;
         b[0] = b[2] = b[4] = 10000000.0f;
         b[1] = b[3] = b[5] = -10000000.0f;
         const int ref = o->AddedReference;
@@ -71,7 +71,7 @@ bool underAdded(float x, float z)
     for (int i = 0; i < Scene.NbAddedObjects && i < SCENE_OBJECTS; i++) {
         const CObject3D* o = Scene.AddedObjects[i];
         if (!o || std::strncmp(o->Name, "NAV", 3) == 0 || std::strncmp(o->Name, "TAG", 3) == 0) continue;
-        const float* b = o->BoxMinMax;
+        const float* b = o->Rare->BoxMinMax;
         if (x > b[0] && x < b[1] && z > b[4] && z < b[5]) return true;
     }
     return false;

@@ -109,11 +109,11 @@ int RaycastHorizontal(CObject3D* obj, int face, CVector a, CVector b, float* val
         const Point c = {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
         if (dot(c, n) < EDGE_SLACK) return count;
     }
-    obj->HitPoint = vmake((float)P.x, (float)P.y, (float)P.z);
-    obj->HitNorm = N;
+    obj->Rare->HitPoint = vmake((float)P.x, (float)P.y, (float)P.z);
+    obj->Rare->HitNorm = N;
     if (axis < 0 || axis > 2) return count;
     const int s = flag ? 1 : -1;
-    values[count] = along(obj->HitPoint, axis);
+    values[count] = along(obj->Rare->HitPoint, axis);
     signs[count] = along(N, axis) >= 0.0f ? s : -s;
     return count + 1;
 }

@@ -339,8 +339,8 @@ int GeneratePopulated(int added, int index, CObject3D* object)
             // heights wins as in a scan of every face.
             for (int f : columns.at(x, z)) {
                 if (!t->IntersectFace(A, B, &t->Faces[f])) continue;
-                if (t->HitPoint.y < best) {
-                    best = t->HitPoint.y;
+                if (t->Rare->HitPoint.y < best) {
+                    best = t->Rare->HitPoint.y;
                     N = vscale(t->Faces[f].NormCalc, sign);
                     hit = true;
                 }

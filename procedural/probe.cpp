@@ -192,8 +192,8 @@ void ProbePanorama(const IMAGE_DATAS faces[6], int width, int height, unsigned c
             p[0] = p[1] = p[2] = 0;
             p[3] = 255;
             if (!box->IntersectObjet(origin, E, hit)) continue;
-            const int face = box->HitFace;
-            CVector2 uv = box->CalculateMappingFromPointAndFace(face, box->HitPoint);
+            const int face = box->Rare->HitFace;
+            CVector2 uv = box->CalculateMappingFromPointAndFace(face, box->Rare->HitPoint);
             const IMAGE_DATAS& im = faces[box->Faces[face].nT];
             const int f = im.X;
             const int x = std::min(std::max((int)((float)f * uv.x), 0), f - 1);

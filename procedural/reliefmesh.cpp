@@ -40,7 +40,7 @@ float pm_decal(CObject3D* relief, float u, float v)
     const float x = pm_min.x + (pm_max.x - pm_min.x) * u, z = pm_min.z + (pm_max.z - pm_min.z) * v;
     CVector A = vmake(x, pm_min.y - 1.0f, z), B = vmake(x, pm_max.y + 1.0f, z), P = A;
     // The first face the segment crosses, in face order.
-    const float d = relief->IntersectObjetApprox(A, B, P) ? relief->HitPoint.y : pm_max.y;
+    const float d = relief->IntersectObjetApprox(A, B, P) ? relief->Rare->HitPoint.y : pm_max.y;
     return (pm_max.y - d) * pm_SCALE / dy + e;
 }
 

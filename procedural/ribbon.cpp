@@ -12,6 +12,7 @@
 #include "scene/banks.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -401,12 +402,12 @@ CObject3D* MakeThickNessRaw(CObject3D* object, float factor)
     r->SetMappingVerticesFromFaces();
     r->Coo = W->Coo;
     r->Rot = W->Rot;
-    std::memcpy(r->Attribut, W->Attribut, 16 * sizeof(int));
+    std::copy(W->Attribut.data(), W->Attribut.data() + 16, r->Attribut.data());
     r->Status = W->Status;
     r->Status2 = W->Status2;
     r->Status3 = W->Status3;
     r->Status4 = W->Status4;
-    std::memcpy(r->Params, W->Params, sizeof r->Params);
+    std::memcpy(r->Rare->Params, W->Rare->Params, sizeof r->Rare->Params);
     r->Mode = W->Mode;
     r->Full = W->Full;
     r->SceneGroup = W->SceneGroup;

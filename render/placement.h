@@ -17,7 +17,7 @@ inline void objectPlacement(CObject3D* o, CMatrix* M, CMatrix* R, bool stored) {
         *R = o->Physic->ActualOrientationMatrix();
     } else if (stored && (o->Mode & MODE_STORED_PLACEMENT)) {
         *M = o->MatrixObj;
-        *R = o->MatrixObj2;
+        *R = o->Rare->MatrixObj2;
     } else {
         M->Id();
         M->RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);

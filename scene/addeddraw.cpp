@@ -100,8 +100,8 @@ struct LevelOfDetail {
 
 // "VSParams" and "PSParams": the clone's while a clone is drawn, else the object's.
 void ObjectParameters(const ZOR* z, CVertexBuffer* e, const CObject3D* o) {
-    e->setVector4("VSParams", z->DrawnClone >= 0 ? z->DrawnCloneVSParams : o->ParamVS);
-    e->setVector4("PSParams", z->DrawnClone >= 0 ? z->DrawnClonePSParams : o->ParamPS);
+    e->setVector4("VSParams", z->DrawnClone >= 0 ? z->DrawnCloneVSParams : o->Rare->ParamVS);
+    e->setVector4("PSParams", z->DrawnClone >= 0 ? z->DrawnClonePSParams : o->Rare->ParamPS);
 }
 
 // The material override list of a buffer, one entry per group plus entry 0.
@@ -161,7 +161,7 @@ void ZOR::AddedDrawLights(int n, CVector position, ZOR* scene, int out[3]) {
             for (int k = 0; k < 3; k++) out[k] = f.Lights[k];
             return;
         }
-        const int* w = scene->WorldObjects[c]->LightSlots;
+        const int* w = scene->WorldObjects[c]->LightSlots.data();
         if (w[0] == DAY) {
             out[0] = w[1];
             out[1] = w[2];
@@ -177,7 +177,7 @@ void ZOR::AddedDrawLights(int n, CVector position, ZOR* scene, int out[3]) {
         LightSort(o, position, c, &out[0], &out[1], &out[2], scene);
         return;
     }
-    const int* l = container ? scene->WorldObjects[c]->LightSlots : f.Lights;
+    const int* l = container ? scene->WorldObjects[c]->LightSlots.data() : f.Lights;
     for (int k = 0; k < 3; k++) out[k] = l[k];
 }
 
@@ -535,7 +535,7 @@ int ZOR::DrawAddedExt(int n, int dayLight, CVector, CMatrix world, CMatrix, int 
     int extLight = -1;
     const int c = AddedFrame[n].ContainerWO;
     if (c >= 0 && c < scene->NbWorldObjects && c < SCENE_OBJECTS && scene->WorldObjects[c]) {
-        const int* w = scene->WorldObjects[c]->LightSlots;
+        const int* w = scene->WorldObjects[c]->LightSlots.data();
         extLight = w[0] == DAY ? w[1] : w[0];
     }
     if (extLight < 0) extLight = O->LightSlots[17];
@@ -570,8 +570,8 @@ int ZOR::DrawAddedExt(int n, int dayLight, CVector, CMatrix world, CMatrix, int 
             e->setMatrix("WORLD", world);
             if (params == O) ObjectParameters(this, e, O);
             else {
-                e->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : params->ParamVS);
-                e->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : params->ParamPS);
+                e->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : params->Rare->ParamVS);
+                e->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : params->Rare->ParamPS);
             }
             api->SetEffect(e);
             api->SetVertexBuffer(B);

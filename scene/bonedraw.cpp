@@ -163,7 +163,7 @@ int ZOR::WorldObjectTreeDrawing(int light, int n, int zone, CVector position, in
     // 10.
     if (e) {
         e->setVector("Camera", SceneCamera);
-        e->setVector("Factor", vmake(o->EnvFactor / 255.0f, 0, 0));
+        e->setVector("Factor", vmake(o->Rare->EnvFactor / 255.0f, 0, 0));
         if (dayCase) {
             e->setVector("LightDir", ref->DaylightPosition);
             e->setRGB("Ambient", ref->Ambient);
@@ -193,8 +193,8 @@ int ZOR::WorldObjectTreeDrawing(int light, int n, int zone, CVector position, in
         palette(fx);
         fx->setMatrixViewProj("VIEWPROJ");
         fx->setMatrix("WORLD", api->World);
-        fx->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : o->ParamVS);
-        fx->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : o->ParamPS);
+        fx->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : o->Rare->ParamVS);
+        fx->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : o->Rare->ParamPS);
         fx->setMatrix("REFLEC", api->Reflection);
         if (withAmbient) fx->setRGB("Ambient", ambient);
         if (L) {

@@ -410,8 +410,8 @@ void ZOR::CloneLights(const InfoClone& c, CObject3D* o, CVector centre, ZOR* dra
         LightSort(nullptr, centre, c.Tag, &l[0], &l[1], &l[2], drawn);
         return;
     }
-    const int* s = c.Tag >= 0 && c.Tag < drawn->NbWorldObjects && drawn->WorldObjects[c.Tag] ? drawn->WorldObjects[c.Tag]->LightSlots
-                                                                                           : o->LightSlots + 16;
+    const int* s = c.Tag >= 0 && c.Tag < drawn->NbWorldObjects && drawn->WorldObjects[c.Tag] ? drawn->WorldObjects[c.Tag]->LightSlots.data()
+                                                                                           : o->LightSlots.data() + 16;
     for (int k = 0; k < 3; k++) l[k] = s[k];
 }
 
@@ -611,8 +611,8 @@ void ZOR::SelfShadowedAddedClone(InfoClone& c, int w, CVector centre, int light,
             if (!L) continue;
             E->setMatrixViewProj("VIEWPROJ");
             E->setMatrix("WORLD", c.WorldMatrix);
-            E->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : mo->ParamVS);
-            E->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : mo->ParamPS);
+            E->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : mo->Rare->ParamVS);
+            E->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : mo->Rare->ParamPS);
             E->setMatrix("REFLEC", api->Reflection);
             LightParameters(E, *L);
             api->SetEffect(E);

@@ -267,7 +267,7 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
         CObject3D* o = WorldObjects[i];
         ObjectFrame& f = WorldFrame[(size_t)i];
         f.DrawMark = 0;
-        if (!o || (WaterEffect && o->nPlanes > 0)) continue;
+        if (!o || (WaterEffect && o->Rare->nPlanes > 0)) continue;
         f.DrawMark = Distance(o->MatrixObj.Translation(), lp) < 0.5f * R + o->Radius;
     }
     for (int i = 0; i < NbAddedObjects && i < SCENE_OBJECTS; i++) {
@@ -340,8 +340,8 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
     };
     auto parameters = [&](ZOR* S, CVertexBuffer* e, const CObject3D* o, const CMatrix& world) {
         e->setMatrix("WORLD", world);
-        e->setVector4("VSParams", S->DrawnClone >= 0 ? S->DrawnCloneVSParams : o->ParamVS);
-        e->setVector4("PSParams", S->DrawnClone >= 0 ? S->DrawnClonePSParams : o->ParamPS);
+        e->setVector4("VSParams", S->DrawnClone >= 0 ? S->DrawnCloneVSParams : o->Rare->ParamVS);
+        e->setVector4("PSParams", S->DrawnClone >= 0 ? S->DrawnClonePSParams : o->Rare->ParamPS);
     };
     // 6. Static world objects.
     for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
@@ -548,10 +548,10 @@ void ZOR::DrawDynamicLighting(bool shadows) {
             WorldFrame[(size_t)e].DrawMark = WorldFrame[(size_t)t].DrawMark = 1;
             for (int i = 0; i < NbWorldObjects; i++) {
                 if (!WorldObjects[i] || !WorldFrame[(size_t)i].DrawMark) continue;
-                const float* b = WorldObjects[i]->BoxMinMax;
+                const float* b = WorldObjects[i]->Rare->BoxMinMax;
                 for (int j = 0; j < NbWorldObjects; j++) {
                     if (!WorldObjects[j] || WorldFrame[(size_t)j].DrawMark) continue;
-                    const float* c = WorldObjects[j]->BoxMinMax;
+                    const float* c = WorldObjects[j]->Rare->BoxMinMax;
                     if (b[0] < c[1] && c[0] < b[1] && b[2] < c[3] && c[2] < b[3] && b[4] < c[5] && c[4] < b[5])
                         WorldFrame[(size_t)j].DrawMark = 1;
                 }

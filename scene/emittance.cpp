@@ -154,7 +154,7 @@ void ZOR::TraceVegetalShadows(const CObject3D* o, CVector P0, CVector e1, CVecto
     std::vector<const CVegetal*> near;
     for (int k = 0; k < std::min(NbVegetals, SCENE_OBJECTS); k++) {
         const CVegetal* v = Vegetals[k][0];
-        if (v && v->box_done && InsideBoxFloor(v->position, o->BoxMinMax, 20.0f)) near.push_back(v);
+        if (v && v->box_done && InsideBoxFloor(v->position, o->Rare->BoxMinMax, 20.0f)) near.push_back(v);
     }
     for (int q = 0; q < N; q++)
         for (int m = 0; m < N; m++) {

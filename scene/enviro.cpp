@@ -148,8 +148,8 @@ void ZOR::EnviroView(CVector target, CVector eye, int depth, int probe) {
             e->setMatrixViewProj("VIEWPROJ");
             e->setMatrix("REFLEC", R);
             e->setMatrix("WORLD", world);
-            e->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : o->ParamVS);
-            e->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : o->ParamPS);
+            e->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : o->Rare->ParamVS);
+            e->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : o->Rare->ParamPS);
         };
         auto draw = [&](CVertexBuffer* e, CContextEffectParameters* ctx, CVertexBuffer* buffer) {
             if (!e || !buffer) return;

@@ -96,7 +96,7 @@ const int* ZOR::FrameLights(bool added, int n) {
     static const int none[3] = {-1, -1, -1};
     Frames();
     if (added) return n >= 0 && n < NbAddedObjects ? AddedFrame[n].Lights : none;
-    return n >= 0 && n < NbWorldObjects && WorldObjects[n] ? WorldObjects[n]->LightSlots : none;
+    return n >= 0 && n < NbWorldObjects && WorldObjects[n] ? WorldObjects[n]->LightSlots.data() : none;
 }
 
 bool ZOR::OcclusionSimple(CVector& centre, float radius) {
@@ -178,7 +178,7 @@ void ZOR::SetFrame() {
         f.ContainerWO = WO_w_added(p);
         f.NearestWO = -1;
         if (f.ContainerWO >= 0) {
-            Copy3(f.Lights, WorldObjects[f.ContainerWO]->LightSlots);
+            Copy3(f.Lights, WorldObjects[f.ContainerWO]->LightSlots.data());
         } else {
             int l0, l1, l2;
             LightSort(nullptr, p, -1, &l0, &l1, &l2, this);
@@ -216,7 +216,7 @@ void ZOR::SetFrame() {
         f.ContainerWO = WO_w_added(p);
         f.FrameVisible = WorldShown[i] ? Occlusion(p, o->Radius) : 0;
         if (f.ContainerWO >= 0) {
-            Copy3(o->LightSlots, WorldObjects[f.ContainerWO]->LightSlots);
+            Copy3(o->LightSlots.data(), WorldObjects[f.ContainerWO]->LightSlots.data());
             continue;
         }
         int l0, l1, l2;
@@ -224,9 +224,9 @@ void ZOR::SetFrame() {
         const int w = WO_Close(p);
         const int a = w >= 0 ? -1 : ADD_Close(p);
         if ((w >= 0 && WorldKind(WorldObjects[w]) < 2) || (w < 0 && a >= 0 && !Exterior(AddedObjects[a]))) {
-            Set3(o->LightSlots, l1, l2, -1);
+            Set3(o->LightSlots.data(), l1, l2, -1);
         } else {
-            Set3(o->LightSlots, -666, l1, l2);
+            Set3(o->LightSlots.data(), -666, l1, l2);
             DayLightFlag = 1;
         }
     }
@@ -262,7 +262,7 @@ void ZOR::SetFrame(int n) {
     }
     if (f.FrameVisible) {
         f.ContainerWO = WO_w_added(PlacePoint(o));
-        if (f.ContainerWO >= 0) Copy3(f.Lights, WorldObjects[f.ContainerWO]->LightSlots);
+        if (f.ContainerWO >= 0) Copy3(f.Lights, WorldObjects[f.ContainerWO]->LightSlots.data());
         else Set3(f.Lights, Exterior(o) ? -666 : -1, -1, -1);
     }
     if (o->Placed != MATRIX_PLACEMENT && (f.FrameVisible || o->ObjectLights[0].Attenuation > 0))

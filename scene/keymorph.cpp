@@ -89,8 +89,8 @@ int ZOR::DrawKeyMorph(int light, int, int zone, CVector position, int key1, int 
         e->setMatrixViewProj("VIEWPROJ");
         e->setMatrix("WORLD", world);
         e->setMatrix("REFLEC", api->Reflection);
-        e->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : record->ParamVS);
-        e->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : record->ParamPS);
+        e->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : record->Rare->ParamVS);
+        e->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : record->Rare->ParamPS);
         e->setFloat("Interpolant", t);
     };
     auto draw = [&](CVertexBuffer* e) {

@@ -150,11 +150,11 @@ void ZOR::CalculeBSPLight(int n, float rebuild, float rangeScale) {
     int holder = -1;
     for (int i = 0; i < NbWorldObjects && holder < 0; i++) {
         CObject3D* o = WorldObjects[i];
-        if (o && WorldKind(o) == 0 && InsideBox(L, o->BoxMinMax, 0.0f)) holder = i;
+        if (o && WorldKind(o) == 0 && InsideBox(L, o->Rare->BoxMinMax, 0.0f)) holder = i;
     }
     for (int i = 0; i < NbWorldObjects && holder < 0; i++) {
         CObject3D* o = WorldObjects[i];
-        if (!o || WorldKind(o) != 2 || o->nFaces <= 0 || !InsideBox(L, o->BoxMinMax, 0.0f)) continue;
+        if (!o || WorldKind(o) != 2 || o->nFaces <= 0 || !InsideBox(L, o->Rare->BoxMinMax, 0.0f)) continue;
         const ZoneLinks& links = ZoneNeighbours[i];
         for (int k = 0; k < links.NbNeighbours && holder < 0; k++) {
             const int c = links.Neighbours[k];
@@ -227,7 +227,7 @@ void ZOR::CalculeBSPDayLight(int mode) {
         for (int m = 0; m < W; m++) {
             CObject3D* M = WorldObjects[m];
             if (!M || (WorldKind(M) != 0 && WorldKind(M) != 1)) continue;
-            if (InsideBox(M->Coo, H->BoxMinMax, 0.0f)) M->RefObject = 1;
+            if (InsideBox(M->Coo, H->Rare->BoxMinMax, 0.0f)) M->RefObject = 1;
             bool linked = false;
             for (int k = 0; k < links.NbNeighbours && !linked; k++) linked = links.Neighbours[k] == m;
             if (!linked) continue;

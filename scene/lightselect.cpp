@@ -223,7 +223,7 @@ bool ZOR::PrimaryLight(int wo, int light) {
     const CVector P = WorldObjects[wo]->Coo;
     for (int i = 0; i < NbWorldObjects; i++) {
         CObject3D* o = WorldObjects[i];
-        if (o && o->VisitMark != 0 && (i == wo || InsideBox(P, o->BoxMinMax, 0.1f))) return true;
+        if (o && o->VisitMark != 0 && (i == wo || InsideBox(P, o->Rare->BoxMinMax, 0.1f))) return true;
     }
     return false;
 }
@@ -326,7 +326,7 @@ bool ZOR::ArrayBoxesLighted(CVector p) {
 
 bool ZOR::ArrayBoxesLightedLightWO(int wo, CVector p, int light) {
     if (wo < 0 || wo >= NbWorldObjects || !WorldObjects[wo] || light < 0) return false;
-    const int* slots = WorldObjects[wo]->LightSlots;
+    const int* slots = WorldObjects[wo]->LightSlots.data();
     int bit = 0;
     for (int s = 0; s < 3 && !bit; s++)
         if (slots[s] == light) bit = 2 << s;

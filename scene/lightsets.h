@@ -112,7 +112,7 @@ inline void ZoneMarks(ZOR* z, CVector lp) {
     for (int i = 0; i < z->NbWorldObjects && i < SCENE_OBJECTS; i++) {
         CObject3D* o = z->WorldObjects[i];
         if (!shown(i) || z->WorldTrees[i]) continue;
-        const float* b = o->BoxMinMax;
+        const float* b = o->Rare->BoxMinMax;
         if (!(b[0] < lp.x && lp.x < b[1] && b[4] < lp.z && lp.z < b[5] && lp.y < b[3])) continue;
         z->WorldFrame[(size_t)i].DrawMark = 1;
         if (WorldKind(o) == stencilframe::KIND_EXTERIOR) continue;

@@ -11,7 +11,7 @@ namespace {
 
 // A probe towards target: the distance from p to the first crossing of o's faces, or 10,000.
 float Probe(CObject3D* o, CVector p, CVector target) {
-    return o->IntersectObjet(p, target, p) ? std::sqrt(vdist2(o->HitPoint, p)) : 10000.0f;
+    return o->IntersectObjet(p, target, p) ? std::sqrt(vdist2(o->Rare->HitPoint, p)) : 10000.0f;
 }
 
 }  // namespace
@@ -20,17 +20,17 @@ int ZOR::WO_w(CVector p) {
     if (NbWorldObjects <= 0) return -1;
     for (int i = 0; i < NbWorldObjects; i++) {
         const CObject3D* o = WorldObjects[i];
-        if (o && WorldKind(o) != 2 && InsideBox(p, o->BoxMinMax, 0.0f)) return i;
+        if (o && WorldKind(o) != 2 && InsideBox(p, o->Rare->BoxMinMax, 0.0f)) return i;
     }
     for (int i = 0; i < NbWorldObjects; i++) {
         const CObject3D* o = WorldObjects[i];
         if (!o || WorldKind(o) != 2) continue;
-        const float* b = o->BoxMinMax;
+        const float* b = o->Rare->BoxMinMax;
         if (b[0] < p.x && p.x < b[1] && b[2] - 4.0f < p.y && p.y < b[3] && b[4] < p.z && p.z < b[5]) return i;
     }
     for (int i = 0; i < NbWorldObjects; i++) {
         const CObject3D* o = WorldObjects[i];
-        if (o && WorldKind(o) != 2 && InsideBoxFloor(p, o->BoxMinMax, 0.0f) && p.y > o->BoxMinMax[2]) return i;
+        if (o && WorldKind(o) != 2 && InsideBoxFloor(p, o->Rare->BoxMinMax, 0.0f) && p.y > o->Rare->BoxMinMax[2]) return i;
     }
     int best = -1;
     float bestDistance = 10000000.0f;
@@ -57,7 +57,7 @@ int ZOR::WO_w_added(CVector p) {
     for (int i = 0; i < NbWorldObjects; i++) {
         if (!eligible(i)) continue;
         const CObject3D* o = WorldObjects[i];
-        const float* b = o->BoxMinMax;
+        const float* b = o->Rare->BoxMinMax;
         if (WorldKind(o) != 2) {
             const float h = b[3] - b[2];
             if (InsideBoxFloor(p, b, 0.0f) && b[2] + 0.05f * h < p.y && p.y < b[3] + 0.05f * h &&
@@ -82,7 +82,7 @@ int ZOR::WO_w_added(CVector p) {
         const CVector t = N->Coo;
         float dR = Probe(r, p, t), dX = Probe(x, p, t);
         if (dX <= 1000.0f && dR <= 1000.0f) return dX < dR ? X : R;
-        const float* b = N->BoxMinMax;
+        const float* b = N->Rare->BoxMinMax;
         const float x0 = 0.85f * b[0] + 0.15f * t.x, x1 = 0.85f * b[1] + 0.15f * t.x;
         const float z0 = 0.85f * b[4] + 0.15f * t.z, z1 = 0.85f * b[5] + 0.15f * t.z;
         const float targets[8][2] = {{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1},
@@ -96,7 +96,7 @@ int ZOR::WO_w_added(CVector p) {
         return R;
     }
     for (int i = 0; i < NbWorldObjects; i++)
-        if (eligible(i) && WorldKind(WorldObjects[i]) == 2 && InsideBoxFloor(p, WorldObjects[i]->BoxMinMax, 6.0f))
+        if (eligible(i) && WorldKind(WorldObjects[i]) == 2 && InsideBoxFloor(p, WorldObjects[i]->Rare->BoxMinMax, 6.0f))
             return i;
     return -1;
 }

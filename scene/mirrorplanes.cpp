@@ -39,10 +39,10 @@ void ZOR::GatherReflectionPlanes(CVector eye, CVector target) {
     view.Normalise();
     for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++) {
         CObject3D* o = WorldObjects[i];
-        if (!o || !WorldFrame[(size_t)i].FrameVisible || WorldKind(o) != KIND_EMPTY || o->nPlanes <= 0) continue;
-        const int planes = o->nPlanes < 6 ? o->nPlanes : 6;
+        if (!o || !WorldFrame[(size_t)i].FrameVisible || WorldKind(o) != KIND_EMPTY || o->Rare->nPlanes <= 0) continue;
+        const int planes = o->Rare->nPlanes < 6 ? o->Rare->nPlanes : 6;
         for (int k = 0; k < planes; k++) {
-            const CPlane& p = o->Planes[k];
+            const CPlane& p = o->Rare->Planes[k];
             refl* same = nullptr;
             for (refl& r : ReflectionPlanes) {
                 const float dot = p.a * r.Plane.a + p.b * r.Plane.b + p.c * r.Plane.c;
@@ -61,8 +61,8 @@ void ZOR::GatherReflectionPlanes(CVector eye, CVector target) {
             if (!(vdot(normal, view) < 0.7f) || ReflectionPlanes.size() >= REFLECTORS) continue;
             refl r;
             r.Plane = p;
-            r.Blur = o->PlaneBlurCount[k];
-            r.Step = o->PlaneBlurStep[k];
+            r.Blur = o->Rare->PlaneBlurCount[k];
+            r.Step = o->Rare->PlaneBlurStep[k];
             r.Objects.push_back(i);
             ReflectionPlanes.push_back(r);
         }

@@ -108,8 +108,8 @@ void SetTextForSelectedWorldObject(char* text, char* name) {
     const char* lt18 = LightText(o->LightSlots[18], l18, sizeof l18);
     if (!TOGGLE_ADDED) o->Calculate();
     if (!z.BoundsFromStorage) o->Bounds();
-    const float dx = o->BoundsMax.x - o->BoundsMin.x, dy = o->BoundsMax.y - o->BoundsMin.y,
-                dz = o->BoundsMax.z - o->BoundsMin.z;
+    const float dx = o->Rare->BoundsMax.x - o->Rare->BoundsMin.x, dy = o->Rare->BoundsMax.y - o->Rare->BoundsMin.y,
+                dz = o->Rare->BoundsMax.z - o->Rare->BoundsMin.z;
     char mem[128], tex[128], bump[128];
     snprintf(mem, sizeof mem, "%s", sizeVBKO(o));
     snprintf(tex, sizeof tex, "%s", sizeVBTEX(o));
@@ -125,7 +125,7 @@ void SetTextForSelectedWorldObject(char* text, char* name) {
                      "DZ:%3.3f %c%cObject %d [%s]%c%cPlanes:%d Keys:%d%c%cNf=%d/%d Nv=%d/%d%c%cMEM:%s TEX:%s "
                      "BUMP:%s%c%cLights:(%d)[%s][%s][%s]%c%cR=%3.3f%c%c%s",
                      o->Coo.x, o->Coo.y, o->Coo.z, c, n, o->Rot.x, o->Rot.y, o->Rot.z, c, n, dx, dy, dz, c, n, i,
-                     o->Name, c, n, o->nPlanes, o->nKeys, c, n, o->nFaces, part->nFaces, o->nVertices,
+                     o->Name, c, n, o->Rare->nPlanes, o->nKeys, c, n, o->nFaces, part->nFaces, o->nVertices,
                      part->nVertices, c, n, mem, tex, bump, c, n, o->RefObject, lt[0], lt[1], lt[2], c, n, R, c,
                      n, GroupName(o->SceneGroup));
         else
@@ -134,7 +134,7 @@ void SetTextForSelectedWorldObject(char* text, char* name) {
                      "DZ:%3.3f %c%cObject %d [%s]%c%cPlanes:%d Keys:%d%c%cNf=%d Nv=%d%c%cMEM:%s TEX:%s "
                      "BUMP:%s%c%cLights:(%d)[%s][%s][%s]%c%cR=%3.3f%c%c%s",
                      o->Coo.x, o->Coo.y, o->Coo.z, c, n, o->Rot.x, o->Rot.y, o->Rot.z, c, n, dx, dy, dz, c, n, i,
-                     o->Name, c, n, o->nPlanes, o->nKeys, c, n, o->nFaces, o->nVertices, c, n, mem, tex, bump, c,
+                     o->Name, c, n, o->Rare->nPlanes, o->nKeys, c, n, o->nFaces, o->nVertices, c, n, mem, tex, bump, c,
                      n, o->RefObject, lt[0], lt[1], lt[2], c, n, R, c, n, GroupName(o->SceneGroup));
         return;
     }

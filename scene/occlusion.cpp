@@ -172,7 +172,7 @@ bool ZOR::OcclusionNoZFAR(CVector& lo, CVector& hi) {
 
 bool ZOR::OcclusionWO(int n, int mode) {
     if (!RenderDevice || n < 0 || n >= NbWorldObjects || !WorldObjects[n]) return true;
-    const float* b = WorldObjects[n]->BoxMinMax;
+    const float* b = WorldObjects[n]->Rare->BoxMinMax;
     const Volume v = Box(vmake(b[0], b[2], b[4]), vmake(b[1], b[3], b[5]), true, ZFar,
                          mode == 666 ? ExteriorReflectionOcclusion : Clipping);
     return Shortcut(this, v) || Corners(RenderDevice, v);

@@ -84,14 +84,14 @@ void CopyBox(ZOR* z, int i, int s) {
     z->AddedVBKind[i] = z->AddedVBKind[s];
     const CVector d = vsub(o->Coo, src->Coo);
     const float shift[3] = {d.x, d.y, d.z};
-    for (int k = 0; k < 6; k++) o->BoxMinMax[k] = src->BoxMinMax[k] + shift[k / 2];
+    for (int k = 0; k < 6; k++) o->Rare->BoxMinMax[k] = src->Rare->BoxMinMax[k] + shift[k / 2];
 }
 
 // The added object holding light position p: the first from `first` on whose box holds it, else
 // the one nearest to p among all of them; -1 when there is none.
 int AddedHolder(ZOR* z, CVector p, int first) {
     for (int i = first; i < z->NbAddedObjects; i++)
-        if (z->AddedObjects[i] && InsideBox(p, z->AddedObjects[i]->BoxMinMax, 0.0f)) return i;
+        if (z->AddedObjects[i] && InsideBox(p, z->AddedObjects[i]->Rare->BoxMinMax, 0.0f)) return i;
     int best = -1;
     float bestDistance = 10000000.0f;
     for (int i = 0; i < z->NbAddedObjects; i++) {
@@ -202,11 +202,11 @@ void ZOR::Boxes(int n) {
             int holder = -1;
             for (int i = 0; i < W && holder < 0; i++) {
                 CObject3D* o = WorldObjects[i];
-                if (o && o->nFaces > 0 && WorldKind(o) == 0 && !WorldTrees[i] && InsideBox(p, o->BoxMinMax, 0.0f)) holder = i;
+                if (o && o->nFaces > 0 && WorldKind(o) == 0 && !WorldTrees[i] && InsideBox(p, o->Rare->BoxMinMax, 0.0f)) holder = i;
             }
             for (int i = 0; i < W && holder < 0; i++) {
                 CObject3D* o = WorldObjects[i];
-                if (!o || o->nFaces <= 0 || WorldKind(o) != 2 || WorldTrees[i] || !InsideBox(p, o->BoxMinMax, 0.0f)) continue;
+                if (!o || o->nFaces <= 0 || WorldKind(o) != 2 || WorldTrees[i] || !InsideBox(p, o->Rare->BoxMinMax, 0.0f)) continue;
                 const ZoneLinks& links = ZoneNeighbours[i];
                 for (int k = 0; k < links.NbNeighbours && holder < 0; k++) {
                     const int c = links.Neighbours[k];
@@ -236,7 +236,7 @@ void ZOR::Boxes(int n) {
         for (int i = 0; i < W; i++) {
             CObject3D* o = WorldObjects[i];
             if (!o) continue;
-            WriteOrdered(this, i, o->LightSlots, WorldKind(o) == 2 || o->nFaces == 0);
+            WriteOrdered(this, i, o->LightSlots.data(), WorldKind(o) == 2 || o->nFaces == 0);
             o->RefObject = 0;
         }
     }
@@ -255,7 +255,7 @@ void ZOR::Boxes(int n) {
     GatherAdded(this, first, 0);
     const bool day = AddedDayLight(this, n < 0);
     for (int i = first; i < A; i++)
-        if (AddedObjects[i]) WriteOrdered(this, i, AddedObjects[i]->LightSlots + 16, day);
+        if (AddedObjects[i]) WriteOrdered(this, i, AddedObjects[i]->LightSlots.data() + 16, day);
     for (int i = first; i < A; i++)
         if (AddedObjects[i]) Place(this, AddedObjects[i]);
     if (n < 0)
@@ -280,7 +280,7 @@ void ZOR::BoxesAdded(int n) {
         if (AddedObjects[i] && SourceOf(this, i) >= 0) CopyBox(this, i, SourceOf(this, i));
     GatherAdded(this, 0, n);
     for (int i = n; i < A; i++)
-        if (AddedObjects[i]) WriteOrdered(this, i, AddedObjects[i]->LightSlots + 16, NbWorldObjects <= 0);
+        if (AddedObjects[i]) WriteOrdered(this, i, AddedObjects[i]->LightSlots.data() + 16, NbWorldObjects <= 0);
     for (int i = n; i < A; i++)
         if (AddedObjects[i]) Place(this, AddedObjects[i]);
 }
@@ -303,7 +303,7 @@ void ZOR::BoxesAddedSingle(int n) {
         o->Calculate();
         BoxOfVertices(o, true);
     }
-    WriteOrdered(this, n, o->LightSlots + 16, AddedDayLight(this, true));
+    WriteOrdered(this, n, o->LightSlots.data() + 16, AddedDayLight(this, true));
     Place(this, o);
 }
 
@@ -311,6 +311,6 @@ void ZOR::AddAddedToScene(int n) {
     if (n < 0 || n >= NbAddedObjects || n >= SCENE_OBJECTS || !AddedObjects[n]) return;
     SceneWalk walk(this, "the added partition pass");
     if (!walk.Held()) return;
-    WriteOrdered(this, n, AddedObjects[n]->LightSlots + 16, false);
+    WriteOrdered(this, n, AddedObjects[n]->LightSlots.data() + 16, false);
     Place(this, AddedObjects[n]);
 }

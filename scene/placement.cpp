@@ -119,18 +119,18 @@ void BoundsDown(CObject3D* o, int t) {
     float ymax = -1e7f;
     for (int v = 0; v < o->nVertices; v++)
         if (o->Vertices[v].tag) ymax = fmaxf(ymax, o->Vertices[v].Stok.y);
-    o->BoundsMin = vmake(1e7f, 1e7f, 1e7f);
-    o->BoundsMax = vmake(-1e7f, -1e7f, -1e7f);
+    o->Rare->BoundsMin = vmake(1e7f, 1e7f, 1e7f);
+    o->Rare->BoundsMax = vmake(-1e7f, -1e7f, -1e7f);
     for (int v = 0; v < o->nVertices; v++) {
         if (!o->Vertices[v].tag) continue;
         const CVector& p = o->Vertices[v].Stok;
-        o->BoundsMin.y = fminf(o->BoundsMin.y, p.y);
-        o->BoundsMax.y = fmaxf(o->BoundsMax.y, p.y);
+        o->Rare->BoundsMin.y = fminf(o->Rare->BoundsMin.y, p.y);
+        o->Rare->BoundsMax.y = fmaxf(o->Rare->BoundsMax.y, p.y);
         if (p.y > ymax - 1.5f) {
-            o->BoundsMin.x = fminf(o->BoundsMin.x, p.x);
-            o->BoundsMax.x = fmaxf(o->BoundsMax.x, p.x);
-            o->BoundsMin.z = fminf(o->BoundsMin.z, p.z);
-            o->BoundsMax.z = fmaxf(o->BoundsMax.z, p.z);
+            o->Rare->BoundsMin.x = fminf(o->Rare->BoundsMin.x, p.x);
+            o->Rare->BoundsMax.x = fmaxf(o->Rare->BoundsMax.x, p.x);
+            o->Rare->BoundsMin.z = fminf(o->Rare->BoundsMin.z, p.z);
+            o->Rare->BoundsMax.z = fmaxf(o->Rare->BoundsMax.z, p.z);
         }
     }
 }

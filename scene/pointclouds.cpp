@@ -33,9 +33,9 @@ void ZOR::DrawPointClouds(int n, int light, int lit) {
     CObject3D* o = WorldObjects[n];
     bool deviceLight = C3DAPI::validLight(light);
     CVertexBuffer* effect;
-    if (!lit) effect = Chosen(o->PointCloudShader, EffectSlots[effect_SHADER_POINTCLOUD]);
-    else if (light == DAYLIGHT) effect = Chosen(o->PointCloudShaderDaylight, EffectSlots[effect_SHADER_POINTCLOUD_SM1]);
-    else if (deviceLight) effect = Chosen(o->PointCloudShaderLight, EffectSlots[effect_SHADER_POINTCLOUD_SM4]);
+    if (!lit) effect = Chosen(o->Rare->PointCloudShader, EffectSlots[effect_SHADER_POINTCLOUD]);
+    else if (light == DAYLIGHT) effect = Chosen(o->Rare->PointCloudShaderDaylight, EffectSlots[effect_SHADER_POINTCLOUD_SM1]);
+    else if (deviceLight) effect = Chosen(o->Rare->PointCloudShaderLight, EffectSlots[effect_SHADER_POINTCLOUD_SM4]);
     else effect = nullptr;
     // Nothing to draw with: an effect that was never built, or a light the device does not have.
     if (!effect || (!lit && light != DAYLIGHT && light != AMBIENT && !deviceLight)) return;
@@ -116,7 +116,7 @@ void ZOR::DrawPointCloudShadowMaps(int n) {
     if (!vb) return;
     C3DAPIBASE* api = RenderDevice;
     CObject3D* o = WorldObjects[n];
-    CVertexBuffer* effect = Chosen(o->PointCloudShaderShadows, EffectSlots[effect_SHADER_POINTCLOUD_SHADOWS]);
+    CVertexBuffer* effect = Chosen(o->Rare->PointCloudShaderShadows, EffectSlots[effect_SHADER_POINTCLOUD_SHADOWS]);
     if (!effect) return;
     api->LoadWorldMatrix(o->MatrixObj);
     api->SetParams(1, 1);

@@ -26,7 +26,7 @@ int32_t HeaderWord(const char* h, int k) { return SceneHeaderWord(h, k); }
 void WorldBox(CObject3D* o) {
     o->Calculate();
     BoxOfVertices(o, true);
-    float* b = o->BoxMinMax;
+    float* b = o->Rare->BoxMinMax;
     const CVector& p = o->Coo;
     b[0] = std::min(b[0], p.x);
     b[1] = std::max(b[1], p.x);

@@ -257,8 +257,8 @@ private:
     void ObjectParameters(ZOR* S, CVertexBuffer* e, const CObject3D* o, const CMatrix& world) {
         e->setMatrix("WORLD", world);
         e->setMatrix("REFLEC", M);
-        e->setVector4("VSParams", z->DrawnClone >= 0 ? z->DrawnCloneVSParams : o->ParamVS);
-        e->setVector4("PSParams", z->DrawnClone >= 0 ? z->DrawnClonePSParams : o->ParamPS);
+        e->setVector4("VSParams", z->DrawnClone >= 0 ? z->DrawnCloneVSParams : o->Rare->ParamVS);
+        e->setVector4("PSParams", z->DrawnClone >= 0 ? z->DrawnClonePSParams : o->Rare->ParamPS);
         (void)S;
     }
 

@@ -62,7 +62,7 @@ CMatrix Placement(const CObject3D* o) {
     return m;
 }
 
-bool Reflecting(const CObject3D* o) { return o && WorldKind(o) == KIND_EXTERIOR && o->nPlanes > 0; }
+bool Reflecting(const CObject3D* o) { return o && WorldKind(o) == KIND_EXTERIOR && o->Rare->nPlanes > 0; }
 
 }  // namespace
 
@@ -85,11 +85,11 @@ bool ZOR::IsExteriorReflection() {
     }
     if (m < 0) return false;
     CObject3D* mirror = WorldObjects[m];
-    const float* b = mirror->BoxMinMax;
+    const float* b = mirror->Rare->BoxMinMax;
     MirrorBoxMin = vmake(std::fmin(MirrorBoxMin.x, b[0]), std::fmin(MirrorBoxMin.y, b[2]), std::fmin(MirrorBoxMin.z, b[4]));
     MirrorBoxMax = vmake(std::fmax(MirrorBoxMax.x, b[1]), std::fmax(MirrorBoxMax.y, b[3]), std::fmax(MirrorBoxMax.z, b[5]));
     api->LoadWorldMatrix(Placement(mirror));
-    const CPlane plane = mirror->Planes[0];
+    const CPlane plane = mirror->Rare->Planes[0];
     const CVector E = SceneCamera;
     CMatrix id;
     id.Id();
@@ -154,8 +154,8 @@ bool ZOR::IsExteriorReflection() {
                 e->setMatrixViewProj("VIEWPROJ");
                 e->setMatrix("REFLEC", id);
                 e->setMatrix("WORLD", W);
-                e->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : o->ParamVS);
-                e->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : o->ParamPS);
+                e->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : o->Rare->ParamVS);
+                e->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : o->Rare->ParamPS);
                 e->setVector("Ambient", vmake(Ambient.r, Ambient.g, Ambient.b));
             }
             api->SetVertexBuffer(WorldBonesVB[i]);
@@ -187,8 +187,8 @@ void ZOR::CloseGrugeReflection() {
     if (!api) return;
     if (WaterEffect) {
         const CObject3D* o = MirrorObject >= 0 && MirrorObject < NbWorldObjects ? WorldObjects[MirrorObject] : nullptr;
-        const int n = o ? o->PlaneBlurCount[0] : 0;
-        const float t = o ? o->PlaneBlurStep[0] : 0.0f;
+        const int n = o ? o->Rare->PlaneBlurCount[0] : 0;
+        const float t = o ? o->Rare->PlaneBlurStep[0] : 0.0f;
         CVertexBuffer* dof = EffectSlots[effect_SHADER_DOF];
         if (WaterPassDrawn && n > 0 && dof) {
             // The water surface blurred into the temporary surface and copied back.
@@ -231,7 +231,7 @@ void ZOR::CloseGrugeReflection() {
 }
 
 bool ZOR::MiniMaxiRefl(CObject3D* o) {
-    const float* b = o->BoxMinMax;
+    const float* b = o->Rare->BoxMinMax;
     if (b[0] > MirrorBoxMax.x || b[2] > MirrorBoxMax.y || b[4] > MirrorBoxMax.z) return false;
     return b[1] >= MirrorBoxMin.x && b[5] >= MirrorBoxMin.z;
 }

@@ -206,7 +206,7 @@ void KeepBox(CObject3D& o, const float* box) {
 
 float WorldValueOf(const CObject3D& o, int i) {
     float v;
-    memcpy(&v, &o.LoaderValues[6 + i], 4);
+    memcpy(&v, o.LoaderValues.data() + 6 + i, 4);
     return v;
 }
 void SetWorldValue(CObject3D& o, int i, float v) { memcpy(&o.LoaderValues[6 + i], &v, 4); }
@@ -307,7 +307,7 @@ void StoreWorldRecord(CDataContainer& c, const CObject3D& o, const RecordForm& f
         c.storeVector(o.Coo);
         c.storeVector(o.Rot);
         c.storeInt(o.SceneValues[0]);
-        for (float v : o.Params) c.storeFloat(v);
+        for (float v : o.Rare->Params) c.storeFloat(v);
         for (int k = 0; k < 8; k++) c.storeInt(0);
         c.storeInt(o.SceneValues[1]);
         c.storeInt(o.Status);
@@ -341,7 +341,7 @@ void StoreWorldRecord(CDataContainer& c, const CObject3D& o, const RecordForm& f
     c.storeVector(o.Rot);
     if (compact) c.storeChar((char)o.SceneValues[0]);
     else c.storeInt(o.SceneValues[0]);
-    for (float v : o.Params) c.storeFloat(v);
+    for (float v : o.Rare->Params) c.storeFloat(v);
     if (f.pairs) StorePairs(c, o);
     StoreCount(c, o.SceneValues[1], !compact);
     StoreCount(c, o.Status, !compact);
@@ -1313,7 +1313,7 @@ bool ReadWorldRecord(CDataReader& r, const RecordForm& f, CObject3D& o) {
         o.Coo = r.readVector();
         o.Rot = r.readVector();
         o.SceneValues[0] = r.readInt();
-        for (float& v : o.Params) v = r.readFloat();
+        for (float& v : o.Rare->Params) v = r.readFloat();
         for (int k = 0; k < 8; k++) r.readInt();
         o.SceneValues[1] = r.readInt();
         const int kind = r.readInt();
@@ -1351,7 +1351,7 @@ bool ReadWorldRecord(CDataReader& r, const RecordForm& f, CObject3D& o) {
     o.Coo = r.readVector();
     o.Rot = r.readVector();
     o.SceneValues[0] = compact ? r.readChar() : r.readInt();
-    for (float& v : o.Params) v = r.readFloat();
+    for (float& v : o.Rare->Params) v = r.readFloat();
     if (f.pairs)
         for (int i = 0; i < 6; i++) {
             o.LoaderValues[i] = r.readInt();

@@ -53,7 +53,7 @@ void ZOR::DrawSecondReality(refl* v, CObject3D* mirror, CMatrix M, float rad, fl
         api->SetParams(6, 0);
         if (!o) continue;
         const CVector t = o->MatrixObj.Translation();
-        const float* b = o->BoxMinMax;
+        const float* b = o->Rare->BoxMinMax;
         const CVector q = vmake(t.x, (3.0f * b[3] + b[2]) / 4.0f, t.z);
         if (!(Side(plane, q) > 0) || !WorldFrame[(size_t)i].DrawMark || WorldKind(o) > KIND_PLAIN || WorldTrees[i]) continue;
         CVertexBuffer* vb = WorldBonesVB[i];
@@ -80,8 +80,8 @@ void ZOR::DrawSecondReality(refl* v, CObject3D* mirror, CMatrix M, float rad, fl
             auto common = [&](CVertexBuffer* e) {
                 e->setMatrix("REFLEC", M);
                 e->setMatrix("WORLD", o->MatrixObj);
-                e->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : o->ParamVS);
-                e->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : o->ParamPS);
+                e->setVector4("VSParams", DrawnClone >= 0 ? DrawnCloneVSParams : o->Rare->ParamVS);
+                e->setVector4("PSParams", DrawnClone >= 0 ? DrawnClonePSParams : o->Rare->ParamPS);
             };
             if (CVertexBuffer* A = EffectSlots[effect_AMBIENT]) {
                 api->SetEffect(A);

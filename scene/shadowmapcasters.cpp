@@ -73,8 +73,8 @@ int ZOR::TreeShadowDraw(int n, int mode, bool receiver) {
     if (e) {
         const bool clone = CloneInDrawing >= 0;
         if (!receiver) e->setMatrix("WORLD", api->World);
-        e->setVector4("VSParams", clone ? CloneVSParams : o->ParamVS);
-        e->setVector4("PSParams", clone ? ClonePSParams : o->ParamPS);
+        e->setVector4("VSParams", clone ? CloneVSParams : o->Rare->ParamVS);
+        e->setVector4("PSParams", clone ? ClonePSParams : o->Rare->ParamPS);
         if (receiver) e->setMatrix("WORLD", api->World);
         // A tree larger than the palette would be skinned on the processor, which this scene does
         // not do: its buffer is drawn with the palette at M.
@@ -182,8 +182,8 @@ bool ZOR::CloneShadowPass(int light, ZOR* caller, bool receiver) {
                     const bool second = caller->UseLightSlots > 0;
                     const int* s = nullptr;
                     if (second) s = c.Tag >= 0 && c.Tag < caller->NbWorldObjects && caller->WorldObjects[c.Tag]
-                                        ? caller->WorldObjects[c.Tag]->LightSlots
-                                        : (a < NbAddedObjects && AddedObjects[a] ? AddedObjects[a]->LightSlots + 16 : nullptr);
+                                        ? caller->WorldObjects[c.Tag]->LightSlots.data()
+                                        : (a < NbAddedObjects && AddedObjects[a] ? AddedObjects[a]->LightSlots.data() + 16 : nullptr);
                     if (s) for (int k = 0; k < 3; k++) l[k] = s[k];
                     else LightSort(nullptr, P, c.Tag, &l[0], &l[1], &l[2], caller);
                     lit = l[0] == light || (second && l[1] == light);

@@ -74,7 +74,7 @@ void ZOR::AffectRefsEffectsOne(CVector& eye) {
 bool ZOR::DayAttached(int c) {
     if (c < 0) return true;
     if (c >= NbWorldObjects || !WorldObjects[c] || (size_t)c >= WorldFrame.size()) return false;
-    return WorldFrame[(size_t)c].FrameInView || (WorldKind(WorldObjects[c]) == KIND_EXTERIOR && WorldObjects[c]->nPlanes > 0);
+    return WorldFrame[(size_t)c].FrameInView || (WorldKind(WorldObjects[c]) == KIND_EXTERIOR && WorldObjects[c]->Rare->nPlanes > 0);
 }
 
 bool ZOR::DayLightMatch(CObject3D* o, const ObjectFrame& f, int c, int rank, int light, bool sorted, bool secondary) {
@@ -82,8 +82,8 @@ bool ZOR::DayLightMatch(CObject3D* o, const ObjectFrame& f, int c, int rank, int
     if (StoredLightsMode) {
         if (rank < 0 || rank > 2) return false;
         // An added object of a secondary scene keeps its second triple, its own light list.
-        const int* kept = c >= 0 && c < NbWorldObjects && WorldObjects[c] ? WorldObjects[c]->LightSlots
-                          : secondary                                     ? o->LightSlots + 16
+        const int* kept = c >= 0 && c < NbWorldObjects && WorldObjects[c] ? WorldObjects[c]->LightSlots.data()
+                          : secondary                                     ? o->LightSlots.data() + 16
                                                                           : f.Lights;
         int l[3] = {kept[0], kept[1], kept[2]};
         if (Status2Object(o) && f.TreeDrawn) l[0] = DAY;
@@ -314,7 +314,7 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
     ForLitWorld(*this, lit, [&](int w) {
         CObject3D* o = WorldObjects[w];
         if (!WorldVisible[w] || !WorldFrame[(size_t)w].FrameInView) return;
-        if (WaterEffect && WorldKind(o) == KIND_EXTERIOR && o->nPlanes > 0) return;
+        if (WaterEffect && WorldKind(o) == KIND_EXTERIOR && o->Rare->nPlanes > 0) return;
         ShadowMapDirty = 1;
         CVertexBuffer* vb = WorldShadowVB(w);
         CVertexBuffer* e = o->ShadowBuffers[OWN_DEPTH] ? o->ShadowBuffers[OWN_DEPTH] : zb;

@@ -37,8 +37,8 @@ struct Groups {
 // "VSParams" and "PSParams" of the object, or of the clone being drawn.
 void Params(const ZOR& z, CVertexBuffer* e, const CObject3D* obj) {
     const bool clone = z.CloneInDrawing >= 0;
-    e->setVector4("VSParams", clone ? z.CloneVSParams : obj->ParamVS);
-    e->setVector4("PSParams", clone ? z.ClonePSParams : obj->ParamPS);
+    e->setVector4("VSParams", clone ? z.CloneVSParams : obj->Rare->ParamVS);
+    e->setVector4("PSParams", clone ? z.ClonePSParams : obj->Rare->ParamPS);
 }
 
 void Keys(CVertexBuffer* e, const CVertexBuffer* vb) {

@@ -59,7 +59,7 @@ void GiveRefs(ZOR& z, const int* slots, int from, int to, const char* name, cons
         if (CVertexBuffer* e = z.EffectSlots[slots[i]]) e->setVector("LIGHTPOS", eye);
 }
 
-bool WaterMirror(const ZOR& z, const CObject3D* o) { return z.WaterEffect && WorldKind(o) == KIND_EXTERIOR && o->nPlanes > 0; }
+bool WaterMirror(const ZOR& z, const CObject3D* o) { return z.WaterEffect && WorldKind(o) == KIND_EXTERIOR && o->Rare->nPlanes > 0; }
 
 
 }  // namespace

@@ -39,8 +39,8 @@ bool DrawPointCloudCasters(ZOR& z) {
 void DrawWorldIntoMap(ZOR& z, CObject3D* o, CVertexBuffer* vb, CVertexBuffer* e) {
     C3DAPIBASE* api = z.RenderDevice;
     e->setMatrix("WORLD", o->MatrixObj);
-    e->setVector4("VSParams", z.CloneInDrawing >= 0 ? z.CloneVSParams : o->ParamVS);
-    e->setVector4("PSParams", z.CloneInDrawing >= 0 ? z.ClonePSParams : o->ParamPS);
+    e->setVector4("VSParams", z.CloneInDrawing >= 0 ? z.CloneVSParams : o->Rare->ParamVS);
+    e->setVector4("PSParams", z.CloneInDrawing >= 0 ? z.ClonePSParams : o->Rare->ParamPS);
     api->LoadWorldMatrix(o->MatrixObj);
     api->SetEffect(e);
     api->SetEffectContext(nullptr);
@@ -268,7 +268,7 @@ int ZOR::SingleMapPass(CMatrix& view, int light, CVector& direction, int surface
         CObject3D* o = WorldObjects[i];
         if (!o || (generic ? !WorldFrame[(size_t)i].ShadowReceiver : !(held && i == w))) continue;
         if (!WorldVisible[i] || !WorldFrame[(size_t)i].FrameInView) continue;
-        if (WaterEffect && WorldKind(o) == KIND_EXTERIOR && o->nPlanes > 0) continue;
+        if (WaterEffect && WorldKind(o) == KIND_EXTERIOR && o->Rare->nPlanes > 0) continue;
         CVertexBuffer* vb = WorldShadowVB(i);
         CVertexBuffer* e = o->ShadowBuffers[OWN_DEPTH] ? o->ShadowBuffers[OWN_DEPTH] : zb;
         if (!vb || !e) continue;

@@ -165,8 +165,8 @@ static void VolumeParameters(ZOR* z, CVertexBuffer* e, CVector light, float leng
 // VSParams and PSParams of the clone being drawn, else of the object.
 static void CloneParams(ZOR* z, CVertexBuffer* e, CObject3D* o) {
     const bool clone = z->DrawnClone >= 0;
-    e->setVector4("VSParams", clone ? z->DrawnCloneVSParams : o->ParamVS);
-    e->setVector4("PSParams", clone ? z->DrawnClonePSParams : o->ParamPS);
+    e->setVector4("VSParams", clone ? z->DrawnCloneVSParams : o->Rare->ParamVS);
+    e->setVector4("PSParams", clone ? z->DrawnClonePSParams : o->Rare->ParamPS);
 }
 
 void ZOR::DrawObjShadowVolume(CVertexBuffer* vb, CObject3D* o, CVector, CVector light, float length) {

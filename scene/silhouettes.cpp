@@ -97,7 +97,7 @@ CObject3D* ZOR::Create3DSilhouettePartial(CObject3D* o, CMatrix m) {
     R->Attribut[0] = 2;
     R->Coo = o->Coo;
     R->Rot = o->Rot;
-    R->nPlanes = 0;  // not a mirror
+    R->Rare->nPlanes = 0;  // not a mirror
     return R;
 }
 
@@ -118,6 +118,6 @@ CObject3D* ZOR::Create3DSilhouette(CObject3D* o) {
     result->Coo = o->Coo;
     result->Rot = o->Rot;
     result->Attribut[0] = o->Attribut[0];
-    result->nPlanes = 0;
+    result->Rare->nPlanes = 0;
     return result;
 }

@@ -46,8 +46,8 @@ void Pass::Effect(int i, CVertexBuffer* e, CContextEffectParameters* ctx, void (
     // The object's own matrix: the effects take the device's reflection through "REFLEC".
     e->setMatrix("WORLD", o->MatrixObj);
     e->setMatrixViewProj("VIEWPROJ");
-    e->setVector4("VSParams", d->DrawnClone >= 0 ? d->DrawnCloneVSParams : o->ParamVS);
-    e->setVector4("PSParams", d->DrawnClone >= 0 ? d->DrawnClonePSParams : o->ParamPS);
+    e->setVector4("VSParams", d->DrawnClone >= 0 ? d->DrawnCloneVSParams : o->Rare->ParamVS);
+    e->setVector4("PSParams", d->DrawnClone >= 0 ? d->DrawnClonePSParams : o->Rare->ParamPS);
     if (more) more(e, data);
     api->SetEffectContext(ctx);
     api->SetEffect(e);
@@ -149,7 +149,7 @@ void Pass::AddedLights(int n, int out[3]) const {
     const ObjectFrame& f = AF(n);
     if (d->UseLightSlots) {
         const bool held = f.ContainerWO >= 0 && f.ContainerWO < d->NbWorldObjects && W(f.ContainerWO);
-        const int* l = held ? W(f.ContainerWO)->LightSlots : f.Lights;
+        const int* l = held ? W(f.ContainerWO)->LightSlots.data() : f.Lights;
         for (int k = 0; k < 3; k++) out[k] = l[k];
         if (DayLitByFlags(o) && f.TreeDrawn) out[0] = DAY;
         return;
@@ -666,7 +666,7 @@ void ZOR::AddedSlotMarks(int n, ZOR* drawn) {
 
 bool ZOR::UnderWaterLine(const CObject3D* o, ZOR* drawn) {
     const float c = drawn->WaterLevel;
-    return !(c > 0) || o->BoxMinMax[2] < -c - drawn->ScriptReflectionPlane.d;
+    return !(c > 0) || o->Rare->BoxMinMax[2] < -c - drawn->ScriptReflectionPlane.d;
 }
 
 void ZOR::BonedObjectsAmbient(bool mirrored) {

@@ -53,7 +53,7 @@ inline bool DayLitByFlags(const CObject3D* o) { return (o->Status2 & 3) == 2; }
 // The object casts shadows: the switch its first carried light record keeps.
 inline bool CastsShadows(const CObject3D* o) { return o->ObjectLights[0].Shadows != 0; }
 // The byte that keeps an object's stencil volume out of the light passes.
-inline bool NoStencilShadow(const CObject3D* o) { return o->ShadowBytes[0] != 0; }
+inline bool NoStencilShadow(const CObject3D* o) { return o->Rare->ShadowBytes[0] != 0; }
 // Added objects drawn with the light slot -1 and never given the cone cap test.
 inline bool AllLightsAtOnce(const CObject3D* o) { return o->Status < 0; }
 
@@ -83,7 +83,7 @@ struct Pass {
     bool Boned(int i) const { return d->WorldTrees[i] != nullptr; }
     bool TakesPart(int i) const { return W(i) && WF(i).FrameVisible && !Boned(i); }
     bool InView(int i) const { return WF(i).FrameVisible != 0; }
-    bool Mirror(int i) const { return W(i)->nPlanes > 0; }
+    bool Mirror(int i) const { return W(i)->Rare->nPlanes > 0; }
     bool Water(int i) const { return d->WaterEffect && Mirror(i); }
     // A water object is drawn as water when the frame has a reflection texture for it.
     bool WaterDrawn() const { return d->WaterReflectionTexture != ZOR::NO_WATER_TEXTURE; }

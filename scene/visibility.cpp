@@ -32,7 +32,7 @@ void ExteriorContainment(ZOR* z, int q) {
     for (int j = 0; j < z->NbWorldObjects; j++) {
         CObject3D* J = z->WorldObjects[j];
         if (j == q || !J || J->VisitMark != 0 || WorldKind(J) != 2) continue;
-        if (InsideBox(J->Coo, Q->BoxMinMax, 1.0f) || InsideBox(Q->Coo, J->BoxMinMax, 1.0f)) J->VisitMark = 1;
+        if (InsideBox(J->Coo, Q->Rare->BoxMinMax, 1.0f) || InsideBox(Q->Coo, J->Rare->BoxMinMax, 1.0f)) J->VisitMark = 1;
     }
 }
 
@@ -113,7 +113,7 @@ bool SegmentMeetsBox(const CVector& a, const CVector& d, const RayBox& b) {
 }
 
 float FloorArea(const CObject3D* o) {
-    const float* b = o->BoxMinMax;
+    const float* b = o->Rare->BoxMinMax;
     return (b[1] - b[0]) * (b[5] - b[4]);
 }
 
@@ -153,7 +153,7 @@ void ZOR::Recurs_CheckVisibilityPVS(int from, int n, int depth, int maxdepth) {
     enter(from, n, depth);
     // A step into an object that lies in the current box is free.
     WalkLevels(stack, enter, [this](const Level& l, int c) {
-        return InsideBox(WorldObjects[c]->Coo, WorldObjects[l.n]->BoxMinMax, 0.1f) ? l.depth : l.depth + 1;
+        return InsideBox(WorldObjects[c]->Coo, WorldObjects[l.n]->Rare->BoxMinMax, 0.1f) ? l.depth : l.depth + 1;
     });
 }
 
@@ -185,7 +185,7 @@ void ZOR::Recurs_pPVS(int from, int n, int depth, int maxdepth) {
         } else if (s.object < NbWorldObjects) {
             const int i = s.object++;
             if (i == s.n || !WorldObjects[i]) continue;
-            if (InsideBoxFloor(WorldObjects[i]->Coo, O->BoxMinMax, 0.3f)) {
+            if (InsideBoxFloor(WorldObjects[i]->Coo, O->Rare->BoxMinMax, 0.3f)) {
                 const int o = s.n, d = s.depth;
                 enter(o, i, d);
             }
@@ -257,7 +257,7 @@ void ZOR::CreatePVS(int depth, float length) {
     for (int d = 0; d < N; d++) {
         CObject3D* D = WorldObjects[d];
         if (!D || WorldKind(D) == 2) continue;
-        const float* b = D->BoxMinMax;
+        const float* b = D->Rare->BoxMinMax;
         const CVector P = D->Coo;
 
         // Candidates: the objects the link walk reaches, then the links of those near the source.
@@ -299,7 +299,7 @@ void ZOR::CreatePVS(int depth, float length) {
                         CObject3D* K = WorldObjects[candidates[c]];
                         const int k = candidates[c];
                         if (!K->IntersectObjetApprox(S, end, S)) continue;
-                        const float h = K->HitFraction;
+                        const float h = K->Rare->HitFraction;
                         if (h > 0.0f && h < 1.0f && (best < 0 || h < bestT)) {
                             best = k;
                             bestT = h;
@@ -322,7 +322,7 @@ void ZOR::CreatePVS(int depth, float length) {
         for (int o = 0; o < N; o++) {
             if (!WorldObjects[o] || WorldObjects[o]->SeenMark != 1) continue;
             for (int v = 0; v < N; v++)
-                if (v != o && WorldObjects[v] && InsideBox(WorldObjects[v]->Coo, WorldObjects[o]->BoxMinMax, 0.7f))
+                if (v != o && WorldObjects[v] && InsideBox(WorldObjects[v]->Coo, WorldObjects[o]->Rare->BoxMinMax, 0.7f))
                     WorldObjects[v]->SeenMark = 1;
         }
         for (int j = 0; j < N; j++)

@@ -32,7 +32,7 @@ inline CVector BoxCentre(const float* b) {
 // The box of the vertices' world positions (world = true) or local positions; an object without
 // vertices keeps (1e7, -1e7, ...), a box that holds nothing.
 inline void BoxOfVertices(CObject3D* o, bool world) {
-    float* b = o->BoxMinMax;
+    float* b = o->Rare->BoxMinMax;
     b[0] = b[2] = b[4] = 10000000.0f;
     b[1] = b[3] = b[5] = -10000000.0f;
     for (int i = 0; i < o->nVertices; i++) {

@@ -43,8 +43,8 @@ void Delete(CObject3D* o) {
 void CopyPlacement(CObject3D* to, const CObject3D* from) {
     to->Coo = from->Coo;
     to->Rot = from->Rot;
-    for (int k = 0; k < 6; k++) to->Planes[k] = from->Planes[k];
-    to->nPlanes = from->nPlanes;
+    for (int k = 0; k < 6; k++) to->Rare->Planes[k] = from->Rare->Planes[k];
+    to->Rare->nPlanes = from->Rare->nPlanes;
     to->Status3 = from->Status3;
     for (int k = 0; k < 16; k++) to->LightSlots[k] = from->LightSlots[k];
     to->Attribut[0] = from->Attribut[0];
@@ -320,7 +320,7 @@ static CObject3D* MirrorPart(CObject3D* drawn) {
     CObject3D* m = new CObject3D;
     m->Init(drawn->nVertices, drawn->nFaces);
     for (int i = 0; i < drawn->nVertices; i++) m->Vertices[i] = drawn->Vertices[i];
-    const CPlane& p = drawn->Planes[0];
+    const CPlane& p = drawn->Rare->Planes[0];
     int kept = 0;
     for (int i = 0; i < drawn->nFaces; i++) {
         const CFace& f = drawn->Faces[i];

@@ -61,7 +61,7 @@ void ZOR::CalcLinks() {
             if (!b) continue;
             if (a->nFaces <= 511 && b->nFaces <= 511 && a->Linked(b)) {
                 if (LinkOk(i, j)) AddLink(i, j);
-            } else if ((WorldKind(a) == 2) == (WorldKind(b) == 2) && InsideBox(BoxCentre(b->BoxMinMax), a->BoxMinMax, 0.0f)) {
+            } else if ((WorldKind(a) == 2) == (WorldKind(b) == 2) && InsideBox(BoxCentre(b->Rare->BoxMinMax), a->Rare->BoxMinMax, 0.0f)) {
                 AddLink(i, j);
             }
         }
@@ -70,10 +70,10 @@ void ZOR::CalcLinks() {
     for (int i = 0; i < N; i++) {
         CObject3D* a = WorldObjects[i];
         if (!a || ZoneNeighbours[i].NbNeighbours != 0) continue;
-        const CVector c = BoxCentre(a->BoxMinMax);
+        const CVector c = BoxCentre(a->Rare->BoxMinMax);
         for (int j = 0; j < N; j++) {
             CObject3D* b = WorldObjects[j];
-            if (b && WorldKind(b) != 1 && InsideBox(c, b->BoxMinMax, 0.0f)) AddLink(j, i);
+            if (b && WorldKind(b) != 1 && InsideBox(c, b->Rare->BoxMinMax, 0.0f)) AddLink(j, i);
         }
     }
 }
@@ -82,8 +82,8 @@ bool ZOR::LinkOk(int a, int b) {
     CObject3D* A = WorldObjects[a];
     CObject3D* B = WorldObjects[b];
     if (!A || !B || WorldKind(A) != 2 || WorldKind(B) != 2) return true;
-    const float* ba = A->BoxMinMax;
-    const float* bb = B->BoxMinMax;
+    const float* ba = A->Rare->BoxMinMax;
+    const float* bb = B->Rare->BoxMinMax;
     const CVector topA = vmake(0.5f * (ba[0] + ba[1]), ba[2] - 1.0f, 0.5f * (ba[4] + ba[5]));
     const CVector topB = vmake(0.5f * (bb[0] + bb[1]), bb[2] - 1.0f, 0.5f * (bb[4] + bb[5]));
     const float H = std::fmax(ba[3] - ba[2], bb[3] - bb[2]);
@@ -140,12 +140,12 @@ int ZOR::TagWorldObjects(int from, int a, int b, int mask, int depth) {
 
 bool ZOR::Inclusion(CObject3D* A, CObject3D* B) {
     if (!A || !B || A == B) return false;
-    return InsideBoxFloor(A->Coo, B->BoxMinMax, 0.3f);
+    return InsideBoxFloor(A->Coo, B->Rare->BoxMinMax, 0.3f);
 }
 
 bool ZOR::ObjectInclusion(CObject3D* A, CObject3D* B, float margin) {
     if (!A || !B || A == B) return false;
-    return InsideBox(A->Coo, B->BoxMinMax, margin);
+    return InsideBox(A->Coo, B->Rare->BoxMinMax, margin);
 }
 
 void ZOR::Recurs_MergeObjectsLight(int holder, CVector, float, int depth) {
@@ -190,7 +190,7 @@ void ZOR::Recurs_MergeObjectsLightAdded(int holder, CVector position, float R, i
     if (holder >= 0 && holder < NbAddedObjects && AddedObjects[holder]) AddedObjects[holder]->RefObject = 0;
     const float band = 0.65f * BoxParameter;
     for (int i = 0; i < NbAddedObjects; i++)
-        if (AddedObjects[i] && BoxReached(AddedObjects[i]->BoxMinMax, position, R, band)) AddedObjects[i]->RefObject = 1;
+        if (AddedObjects[i] && BoxReached(AddedObjects[i]->Rare->BoxMinMax, position, R, band)) AddedObjects[i]->RefObject = 1;
 }
 
 // Appends a world object's faces in world positions: solids and exterior objects turned inside out
@@ -228,7 +228,7 @@ void ZOR::Recurs_MergeObjectsLightGen(int holder, CVector position, float R, int
         CObject3D* o = WorldObjects[i];
         if (!o || o->nFaces <= 0 || WorldTrees[i] || o->nKeys != 0) continue;
         const bool reached = withPVS ? PVS[(size_t)i * N + holder] != 0 : o->VisitMark != 0;
-        if (reached && BoxReached(o->BoxMinMax, position, R, band)) AddToGenerator(LightGenerator, o);
+        if (reached && BoxReached(o->Rare->BoxMinMax, position, R, band)) AddToGenerator(LightGenerator, o);
     }
 }
 

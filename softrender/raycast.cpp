@@ -193,7 +193,7 @@ void Prepare(RayJobs& jobs, CObject3D* o, bool added, CTree* tree = nullptr, boo
     m->boxOff = !added && InvertedFaces(o) == 0;
     m->cameraRays = seen;
     MESHES[o] = std::move(m);
-    const CMatrix M = stored ? o->MatrixObj : Placement(o->Coo, o->Rot), R = stored ? o->MatrixObj2 : M;
+    const CMatrix M = stored ? o->MatrixObj : Placement(o->Coo, o->Rot), R = stored ? o->Rare->MatrixObj2 : M;
     const CMatrix V = Render.View;
     // The bounding radius as CalculateRadius takes it (the largest squared length of a local
     // position, then its root), each vertex chunk's largest square found beside its world data.

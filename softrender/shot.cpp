@@ -23,7 +23,7 @@ void ShotPlace(CObject3D* o) {
         R = o->Physic->ActualOrientationMatrix();
     } else if (o->Mode & 0x200) {
         M = o->MatrixObj;
-        R = o->MatrixObj2;
+        R = o->Rare->MatrixObj2;
     } else {
         R.Id();
         R.RotationDegre(o->Rot.x, o->Rot.y, o->Rot.z);

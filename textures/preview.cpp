@@ -7,6 +7,7 @@
 #include "core/framestate.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -100,9 +101,9 @@ void Attribs(CObject3D* target, CObject3D* source)
     target->Coo = source->Coo;
     target->Rot = source->Rot;
     target->Env = source->Env;
-    target->ParamsInt = source->ParamsInt;
-    std::memcpy(target->Params, source->Params, sizeof target->Params);
-    std::memcpy(target->Attribut, source->Attribut, 16 * sizeof(int));
+    target->Rare->ParamsInt = source->Rare->ParamsInt;
+    std::memcpy(target->Rare->Params, source->Rare->Params, sizeof target->Rare->Params);
+    std::copy(source->Attribut.data(), source->Attribut.data() + 16, target->Attribut.data());
     target->Status = source->Status;
     target->Status2 = source->Status2;
     target->Status3 = source->Status3;

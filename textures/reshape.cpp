@@ -162,9 +162,9 @@ CObject3D* ShapeTheTexture(CObject3D* object, int level)
     std::memcpy(made->Name, work->Name, sizeof made->Name);
     made->Coo = work->Coo;
     made->Rot = work->Rot;
-    std::memcpy(made->Params, work->Params, sizeof made->Params);
-    made->ParamsInt = work->ParamsInt;
-    std::memcpy(made->Attribut, work->Attribut, sizeof made->Attribut);
+    std::memcpy(made->Rare->Params, work->Rare->Params, sizeof made->Rare->Params);
+    made->Rare->ParamsInt = work->Rare->ParamsInt;
+    made->Attribut = work->Attribut;
     made->Status = work->Status;
     made->Env = work->Env;
     made->Status2 = work->Status2;

@@ -483,7 +483,7 @@ TEST_F(Keyframes, PlaybackPreparesTheFrame) {
     Size(10);
     for (int i = 0; i < 2; i++) {
         const float box[6] = {100, 101, 100, 101, 100, 101};
-        std::copy(box, box + 6, z.WorldObjects[i]->BoxMinMax);
+        std::copy(box, box + 6, z.WorldObjects[i]->Rare->BoxMinMax);
         z.WorldObjects[i]->Attribut[0] = i == 0 ? 2 : 0;
         z.AddedObjects[i]->Radius = 1;
     }

@@ -289,10 +289,10 @@ TEST(Poses, GroundTopAndKeys) {
     CalculatePosesWind(o, m, 2);
     EXPECT_EQ(o->nKeys, 2);
     EXPECT_EQ(o->Keys[0][0], o->Vertices[0].Stok.x);
-    o->MorphState[1] = 5;
+    o->Rare->MorphState[1] = 5;
     CalculatePosesWind2(o, m, 2);  // keys present: none made, state words cleared
     EXPECT_EQ(o->nKeys, 2);
-    EXPECT_EQ(o->MorphState[1], 0);
+    EXPECT_EQ(o->Rare->MorphState[1], 0);
     EXPECT_EQ(Unkeying(o), 2);
     EXPECT_EQ(o->nKeys, 0);
     // Vertex selection on, nothing selected: keys equal the rest positions.

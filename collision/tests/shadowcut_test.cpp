@@ -118,8 +118,8 @@ TEST(ShadowCut, BspApplyCutsAlongTheShadowBoundary)
         float cx = (r->Vertices[f.v0].Stok.x + r->Vertices[f.v1].Stok.x + r->Vertices[f.v2].Stok.x) / 3;
         EXPECT_EQ((f.tag & 1) != 0, cx < 0) << i;
     }
-    EXPECT_FLOAT_EQ(o->BoxMinMax[0], -1.0f);
-    EXPECT_FLOAT_EQ(o->BoxMinMax[1], 1.0f);
+    EXPECT_FLOAT_EQ(o->Rare->BoxMinMax[0], -1.0f);
+    EXPECT_FLOAT_EQ(o->Rare->BoxMinMax[1], 1.0f);
     fixtures::destroy(r);
 
     // Turned away from the light: shadowed whole, not cut.

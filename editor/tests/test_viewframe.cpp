@@ -904,7 +904,7 @@ TEST_F(ViewPhases, ExteriorReflection) {
     ASSERT_TRUE(Scene.MirrorPlaneOf(floor, &up));
     if (up.b < 0) floor->InverseOrientation(1);
     // The reflection plane y = -1.5, its positive side away from the eye.
-    floor->Planes[0].Init(0, -1, 0, -1.5f);
+    floor->Rare->Planes[0].Init(0, -1, 0, -1.5f);
     const int mirror = World(floor);
     ASSERT_EQ(mirror, 1);
     for (int i : {cube, mirror}) {
@@ -920,7 +920,7 @@ TEST_F(ViewPhases, ExteriorReflection) {
     Frame(true);  // the mirror is chosen among the objects the last frame found in view
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        floor->nPlanes = c.planes;
+        floor->Rare->nPlanes = c.planes;
         Scene.ExteriorReflectionsOff = c.off;
         Scene.ReflectionSurface = c.ownSurface;
         Render.LOD = 0;

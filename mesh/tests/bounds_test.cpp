@@ -25,8 +25,8 @@ CObject3D* box(float x0, float y0, float z0, float x1, float y1, float z1) {
 TEST(Bounds, ObjectWithoutVertices) {
     CObject3D o;
     o.Bounds();
-    EXPECT_EQ(o.BoundsMin.x, 10000000.0f);
-    EXPECT_EQ(o.BoundsMax.z, -10000000.0f);
+    EXPECT_EQ(o.Rare->BoundsMin.x, 10000000.0f);
+    EXPECT_EQ(o.Rare->BoundsMax.z, -10000000.0f);
     EXPECT_TRUE(o.InsideBounds(V(0, 0, 0)));
     EXPECT_EQ(o.BoundingCenter().x, 0.0f);
     EXPECT_EQ(o.Bounding(0), -20000000.0f);

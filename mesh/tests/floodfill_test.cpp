@@ -136,12 +136,12 @@ TEST(FloodFill, ObjectCoplanarRangeAndCool2)
 {
     CObject3D* o = normalCube();
     o->SetWF012();
-    o->CoplanarFaceRange[0] = o->CoplanarFaceRange[1] = 1;
+    o->Rare->CoplanarFaceRange[0] = o->Rare->CoplanarFaceRange[1] = 1;
     o->TagObjetCoplanarFacesTag(1, 1, 3, 0);
     EXPECT_EQ(o->Faces[0].tag2, 3);
     EXPECT_EQ(o->Faces[1].tag2, 3);
-    EXPECT_EQ(o->CoplanarFaceRange[0], 0);
-    EXPECT_EQ(o->CoplanarFaceRange[1], 1);
+    EXPECT_EQ(o->Rare->CoplanarFaceRange[0], 0);
+    EXPECT_EQ(o->Rare->CoplanarFaceRange[1], 1);
     // a face whose tag is not s is not entered
     for (int i = 0; i < o->nFaces; i++) o->Faces[i].tag2 = 0;
     o->Faces[1].tag = 9;

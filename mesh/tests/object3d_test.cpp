@@ -22,8 +22,8 @@ TEST(Object3D, ConstructionDefaults) {
     EXPECT_EQ(o.TempId, -1);
     EXPECT_EQ(o.RefObject, -1);
     EXPECT_EQ(o.SmoothingGroup, -1);
-    EXPECT_EQ(o.OccRadius, -1.0f);
-    EXPECT_EQ(o.AddedVBValue, -666.0f);
+    EXPECT_EQ(o.Rare->OccRadius, -1.0f);
+    EXPECT_EQ(o.Rare->AddedVBValue, -666.0f);
     EXPECT_EQ(o.EffectIds[8], -1);
     for (int i = 0; i < 32; i++) EXPECT_EQ(o.Attribut[i], -1);
     EXPECT_EQ(o.MatrixObj.m[3][3], 1.0f);
@@ -177,10 +177,44 @@ TEST(Object3D, TablesAreMadeOnFirstUseAndCopiedWhole) {
     EXPECT_EQ(view.RayTracerTable[0], 0);
     EXPECT_EQ(view.DetailTextures[255], 0);
     EXPECT_EQ(view.Physic->Restitution, 0.3f);
-    EXPECT_FALSE(o->Keys.Made() || o->RayTracerTable.Made() || o->DetailTextures.Made() || o->Physic.Made());
+    // Tables and the record of seldom used values read their start values unmade.
+    EXPECT_EQ(view.LightSlots[31], -1);
+    EXPECT_EQ(view.LightSlots.data()[16], -1);
+    EXPECT_EQ(view.Attribut[0], -1);
+    EXPECT_EQ(view.EffectIds[8], -1);
+    EXPECT_EQ(view.Effects[8], nullptr);
+    EXPECT_EQ(view.ObjectLights[1].Range, 12.0f);
+    EXPECT_EQ(view.Rare->MatrixObj2.m[3][3], 1.0f);
+    EXPECT_EQ(view.Rare->HitFace, -1);
+    EXPECT_EQ(view.Rare->AddedVBValue, -666.0f);
+    EXPECT_FALSE(o->Keys.Made() || o->RayTracerTable.Made() || o->DetailTextures.Made() || o->Physic.Made() ||
+                 o->LightSlots.Made() || o->Attribut.Made() || o->Rare.Made());
     {
         CObject3D copy(*o);
-        EXPECT_FALSE(copy.Keys.Made() || copy.Physic.Made());
+        EXPECT_FALSE(copy.Keys.Made() || copy.Physic.Made() || copy.Rare.Made());
+        // Copying part of a table between two unmade tables makes neither.
+        copy.Attribut.CopyFirst(o->Attribut, 16);
+        EXPECT_FALSE(copy.Attribut.Made() || o->Attribut.Made());
+    }
+    o->Attribut[3] = 7;
+    o->LightSlots[16] = 2;
+    o->Rare->BoxMinMax[5] = 4.0f;
+    o->Rare->nPlanes = 2;
+    {
+        CObject3D copy(*o);
+        EXPECT_EQ(copy.Attribut[3], 7);
+        EXPECT_EQ(copy.Attribut[4], -1);
+        EXPECT_EQ(copy.LightSlots[16], 2);
+        EXPECT_EQ(copy.Rare->BoxMinMax[5], 4.0f);
+        EXPECT_EQ(copy.Rare->nPlanes, 2);
+        copy.Rare->nPlanes = 3;
+        copy.Attribut[3] = 8;
+        EXPECT_EQ(o->Rare->nPlanes, 2);
+        EXPECT_EQ(o->Attribut[3], 7);
+        CObject3D fresh;
+        fresh.Attribut.CopyFirst(o->Attribut, 16);
+        EXPECT_EQ(fresh.Attribut[3], 7);
+        EXPECT_EQ(fresh.Attribut[16], -1);
     }
     float* key = new float[6]();
     o->Keys[3] = key;

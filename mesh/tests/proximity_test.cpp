@@ -22,7 +22,7 @@ void placed(CObject3D& o, float dx)
             b[2 * k + 1] = std::fmax(b[2 * k + 1], c[k]);
         }
     }
-    for (int k = 0; k < 6; k++) o.BoxMinMax[k] = b[k];
+    for (int k = 0; k < 6; k++) o.Rare->BoxMinMax[k] = b[k];
 }
 
 using fixtures::V;

@@ -40,10 +40,10 @@ TEST(RayTests, SegmentAgainstOneFace)
     }
     CVector A = {0.25f, 0.25f, 2}, B = {0.25f, 0.25f, -2};
     ASSERT_TRUE(o->IntersectFace(A, B, &o->Faces[0]));
-    EXPECT_NEAR(o->HitDistance, 2.0f, 1e-6f);
-    EXPECT_NEAR(o->HitFraction, 0.5f, 1e-6f);
-    EXPECT_NEAR(o->HitPoint.z, 0.0f, 1e-6f);
-    EXPECT_NEAR(o->HitNorm.z, -1.0f, 1e-6f);
+    EXPECT_NEAR(o->Rare->HitDistance, 2.0f, 1e-6f);
+    EXPECT_NEAR(o->Rare->HitFraction, 0.5f, 1e-6f);
+    EXPECT_NEAR(o->Rare->HitPoint.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(o->Rare->HitNorm.z, -1.0f, 1e-6f);
 
     // the matrix form reads Stok2 and stores the given normal
     for (int i = 0; i < 3; i++) {
@@ -52,8 +52,8 @@ TEST(RayTests, SegmentAgainstOneFace)
     }
     CVector N = {0, 1, 0};
     ASSERT_TRUE(o->IntersectFaceMatrix(A, B, &o->Faces[0], N));
-    EXPECT_NEAR(o->HitPoint.z, 1.0f, 1e-6f);
-    EXPECT_EQ(o->HitNorm.y, 1.0f);
+    EXPECT_NEAR(o->Rare->HitPoint.z, 1.0f, 1e-6f);
+    EXPECT_EQ(o->Rare->HitNorm.y, 1.0f);
     fixtures::destroy(o);
 }
 
@@ -66,10 +66,10 @@ TEST(RayTests, FirstFaceInFaceOrder)
     o->Calculate();
     CVector A = {0.2f, 0.2f, 1}, B = {0.2f, 0.2f, -2};
     ASSERT_TRUE(o->IntersectObjet(A, B, A));
-    EXPECT_EQ(o->HitFace, 0);
-    EXPECT_NEAR(o->HitPoint.z, -1.0f, 1e-6f);
+    EXPECT_EQ(o->Rare->HitFace, 0);
+    EXPECT_NEAR(o->Rare->HitPoint.z, -1.0f, 1e-6f);
     ASSERT_TRUE(o->IntersectObjetApprox(A, B, A));
-    EXPECT_EQ(o->HitFace, 0);
+    EXPECT_EQ(o->Rare->HitFace, 0);
 
     // a face met exactly at A is ignored
     CVector A2 = {0.2f, 0.2f, 0}, B2 = {0.2f, 0.2f, 0.5f};

@@ -44,8 +44,8 @@ CObject3D* triangle() {
     o->Coo.Init(10, 11, 12);
     o->Rot.Init(0, 90, 0);
     o->Env = 1;
-    o->nPlanes = 2;
-    for (int i = 0; i < 24; i++) o->Params[i] = 0.5f * i;
+    o->Rare->nPlanes = 2;
+    for (int i = 0; i < 24; i++) o->Rare->Params[i] = 0.5f * i;
     for (int i = 0; i < 32; i++) o->Attribut[i] = 100 + i;
     o->Radius = 3.5f;
     o->Status = 88;  // keeps the stored normals, so they can be compared
@@ -147,8 +147,8 @@ TEST(ObjectRecord, RoundTripKeepsEveryStoredField) {
     EXPECT_EQ(back->Coo.z, 12.0f);
     EXPECT_EQ(back->Rot.y, 90.0f);
     EXPECT_EQ(back->Env, 1);
-    EXPECT_EQ(back->nPlanes, 2);
-    EXPECT_EQ(back->Params[23], 11.5f);
+    EXPECT_EQ(back->Rare->nPlanes, 2);
+    EXPECT_EQ(back->Rare->Params[23], 11.5f);
     EXPECT_EQ(back->Attribut[31], 131);
     EXPECT_EQ(back->Radius, 3.5f);
     EXPECT_EQ(back->Status, 88);

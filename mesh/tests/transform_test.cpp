@@ -170,13 +170,13 @@ TEST(Transform, CenterAndOcclusionSphere)
     CObject3D* o = quad();
     expectVec(o->Center(), 0.5f, 0.5f, 0);
     o->OptimizedOcc();
-    EXPECT_NEAR(o->OccRadius, std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(o->Rare->OccRadius, std::sqrt(0.5f), 1e-6f);
     fixtures::destroy(o);
     CObject3D e;
     CVector c = e.Center();
     EXPECT_TRUE(std::isnan(c.x));
     e.OptimizedOcc();
-    EXPECT_EQ(e.OccRadius, 0.0f);
+    EXPECT_EQ(e.Rare->OccRadius, 0.0f);
 }
 
 TEST(Transform, AddSelectedAndAddOnSelected)

@@ -55,7 +55,7 @@ TEST(CreationPosition, AnchorsAndOffsets)
     Scene.CurrentWorldObject = 0;
     PGEdit.application = 0;
     ProcessGenerateParameters();
-    EXPECT_EQ(o->BoxMinMax[3], -10000.0f);
+    EXPECT_EQ(o->Rare->BoxMinMax[3], -10000.0f);
     // Asking without a dialog ends at once as a Cancel: the accepted sizes stay.
     PGEdit.ask = 1;
     const ParamGen before = PGActif;

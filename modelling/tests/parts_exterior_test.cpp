@@ -51,6 +51,9 @@ TEST(Parts, ElementsOfSeparateSolids)
         double sum = 0;
         for (CObject3D* p : parts) {
             EXPECT_STREQ(p->Name, "ELEMENTS");
+            // A split into many small pieces carries none of the tables made on first use.
+            EXPECT_FALSE(p->Rare.Made() || p->Keys.Made() || p->Attribut.Made() || p->LightSlots.Made() ||
+                         p->ObjectLights.Made() || p->Effects.Made() || p->SceneValues.Made() || p->Physic.Made());
             valid(p);
             closed(p);
             sum += volume(p);

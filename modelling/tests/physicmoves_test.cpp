@@ -111,9 +111,9 @@ TEST_F(PushScene, TheBodyOfTheLastObjectIsKept)
     CObject3D *p = box(0), *q = box(1);
     Scene.CalcBox(p);
     Scene.CalcBox(q);
-    for (int k = 0; k < 2; k++) q->BoxMinMax[k] = p->BoxMinMax[1] + k;
+    for (int k = 0; k < 2; k++) q->Rare->BoxMinMax[k] = p->Rare->BoxMinMax[1] + k;
     EXPECT_EQ(inter(p, q), 1);
-    q->BoxMinMax[0] += 0.001f;
+    q->Rare->BoxMinMax[0] += 0.001f;
     EXPECT_EQ(inter(p, q), 0);
     release(p);
     release(q);

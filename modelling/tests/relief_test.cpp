@@ -144,7 +144,7 @@ TEST(Relief, NearestVertices)
     for (int v = 0; v < o->nVertices; v++) o->Vertices[v].tag = 1;
     EXPECT_EQ(CalcCloser2(o, vmake(0, 0, 0)), -1);
     EXPECT_TRUE(CalcCloser(o, vmake(-3, -3, -3)));
-    EXPECT_LT(vdist2(o->HitPoint, vmake(-1, -1, -1)), 1e-10f);
+    EXPECT_LT(vdist2(o->Rare->HitPoint, vmake(-1, -1, -1)), 1e-10f);
     o->Radius = 5;
     EXPECT_TRUE(CalcIntersection(o, vmake(0, 0, 0), vmake(1, 0, 0)));
     EXPECT_FALSE(CalcIntersection(o, vmake(3, 0, 0), vmake(1, 0, 0)));

@@ -161,8 +161,8 @@ TEST(Simplify, ClosedMeshHalvedKeepsItsSeams)
     o->Rot.Init(0, 45, 0);
     std::strcpy(o->Name, "SEAMED");
     o->Attribut[5] = 42;
-    o->nPlanes = 1;
-    o->Planes[0].a = 1;
+    o->Rare->nPlanes = 1;
+    o->Rare->Planes[0].a = 1;
     ASSERT_EQ(o->nFaces, 192);
     const int seams = seamPositions(o);
     ASSERT_GT(seams, 0);
@@ -178,8 +178,8 @@ TEST(Simplify, ClosedMeshHalvedKeepsItsSeams)
     EXPECT_EQ(r->Coo.z, 3.0f);
     EXPECT_EQ(r->Rot.y, 45.0f);
     EXPECT_EQ(r->Attribut[5], 42);
-    EXPECT_EQ(r->nPlanes, 1);
-    EXPECT_EQ(r->Planes[0].a, 1.0f);
+    EXPECT_EQ(r->Rare->nPlanes, 1);
+    EXPECT_EQ(r->Rare->Planes[0].a, 1.0f);
     // The source keeps its mesh; its face corners now hold its vertices' mapping.
     EXPECT_EQ(o->nFaces, 192);
     for (int j = 0; j < o->nFaces; j++) {

@@ -91,7 +91,7 @@ GTEST_TEST(Interior, CrossingsOfTheLineThroughTheCubeCentre)
             EXPECT_FLOAT_EQ(values[k], entry ? 0.0f : 1.0f);
             EXPECT_EQ(signs[k], (entry == (flag == 0)) ? 1 : -1) << flag << " " << k;
         }
-        EXPECT_FLOAT_EQ(o->HitNorm.x * o->HitNorm.x, 1.0f);
+        EXPECT_FLOAT_EQ(o->Rare->HitNorm.x * o->Rare->HitNorm.x, 1.0f);
     }
     // A hit along y or z records its own coordinate; an axis outside 0 to 2 records nothing.
     int count = 0;
@@ -101,7 +101,7 @@ GTEST_TEST(Interior, CrossingsOfTheLineThroughTheCubeCentre)
     count = 0;
     for (int f = 0; f < o->nFaces; f++) count = RaycastHorizontal(o, f, {0.3f, 0.6f, -9}, {0.3f, 0.6f, 9}, values, signs, count, 0, 3);
     EXPECT_EQ(count, 0);
-    EXPECT_FLOAT_EQ(o->HitPoint.x, 0.3f);
+    EXPECT_FLOAT_EQ(o->Rare->HitPoint.x, 0.3f);
     fixtures::destroy(o);
 }
 

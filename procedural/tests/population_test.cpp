@@ -130,7 +130,7 @@ GTEST_TEST(Population, CopiesStandOnTheTopLayerAsAScanOfEveryFaceFindsIt)
         B.y = 100;
         float best = 1e9f;
         for (int f = 0; f < target->nFaces; f++)
-            if (target->IntersectFace(A, B, &target->Faces[f]) && target->HitPoint.y < best) best = target->HitPoint.y;
+            if (target->IntersectFace(A, B, &target->Faces[f]) && target->Rare->HitPoint.y < best) best = target->Rare->HitPoint.y;
         ASSERT_NEAR(base.y, best, 1e-4f) << "copy " << c;  // 0.1 % of the copy
         upperCopies += best < 0.25f * base.z - 0.5f;
     }

@@ -35,8 +35,8 @@ struct ExteriorReflection : SceneOnDevice {
         // The floor's plane y = 0, its positive side below: the eye above takes the reflection.
         // Its faces reflect (the layer the mirror passes draw).
         CObject3D* floor = z->WorldObjects[0];
-        floor->Planes[0].Init(0, 1, 0, 0);
-        floor->nPlanes = 1;
+        floor->Rare->Planes[0].Init(0, 1, 0, 0);
+        floor->Rare->nPlanes = 1;
         for (int f = 0; f < floor->nFaces; f++) floor->Faces[f].ref = 1;
         z->Ambient = CRGBA{0.6f, 0.6f, 0.6f, 1};
         z->DaylightOn = z->LightsOn = 0;
@@ -118,20 +118,20 @@ TEST_F(ExteriorReflection, TheMirrorIsTheFirstExteriorObjectInViewWithAPlaneNear
         SCOPED_TRACE(c.what);
         CObject3D* floor = z->WorldObjects[0];
         floor->Coo = c.at;
-        floor->Planes[0].Init(c.a, c.b, 0, 0);
-        floor->nPlanes = c.planes;
+        floor->Rare->Planes[0].Init(c.a, c.b, 0, 0);
+        floor->Rare->nPlanes = c.planes;
         z->ExteriorReflectionsOff = c.off;
         z->MirrorObject = -1;
         if (c.second) {
             CObject3D* other = Ground(-3, 3, -3, 3, 1.0f);
-            other->Planes[0].Init(0, 1, 0, -1);
-            other->nPlanes = 1;
+            other->Rare->Planes[0].Init(0, 1, 0, -1);
+            other->Rare->nPlanes = 1;
             other->Calculate();
             AddWorld(*z, other);
             z->Frames();
         }
         // The exterior shadow floor's box follows its position for the far tests.
-        for (int k = 0; k < 6; k++) floor->BoxMinMax[k] = (k % 2 ? 12.0f : -12.0f) + (k < 2 ? c.at.x : k < 4 ? c.at.y : c.at.z);
+        for (int k = 0; k < 6; k++) floor->Rare->BoxMinMax[k] = (k % 2 ? 12.0f : -12.0f) + (k < 2 ? c.at.x : k < 4 ? c.at.y : c.at.z);
         z->MirrorBoxMin = vmake(1, 2, 3);
         Begin();
         z->WorldFrame[0].FrameVisible = c.inView;
@@ -187,7 +187,7 @@ TEST_F(ExteriorReflection, AnObjectBelowTheMirrorsBoxOverlapsIt) {
     CObject3D o;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::memcpy(o.BoxMinMax, c.box, sizeof c.box);
+        std::memcpy(o.Rare->BoxMinMax, c.box, sizeof c.box);
         EXPECT_EQ(z->MiniMaxiRefl(&o), c.overlaps);
     }
 }
@@ -271,8 +271,8 @@ TEST_F(ExteriorReflection, TheWaterSurfaceTakesTheViewAndTheCloseReturnsToTheOpe
     z->WaterEffect = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        z->WorldObjects[0]->PlaneBlurCount[0] = c.blur;
-        z->WorldObjects[0]->PlaneBlurStep[0] = 0.004f;  // a texel of the 256 surface
+        z->WorldObjects[0]->Rare->PlaneBlurCount[0] = c.blur;
+        z->WorldObjects[0]->Rare->PlaneBlurStep[0] = 0.004f;  // a texel of the 256 surface
         CVertexBuffer* dof = z->EffectSlots[effect_SHADER_DOF];
         ASSERT_NE(dof, nullptr);
         dof->setVector4("PARAMS", CVector4{9, 9, 9, 9});

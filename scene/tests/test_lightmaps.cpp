@@ -329,7 +329,7 @@ TEST_F(LitRoom, BufferWorkersBakeTheSameCopiesAsTheSerialBuild) {
             CObject3D* o = z->WorldObjects[n];
             // The level meshes leave the second mapping unset; the cuts carry it over.
             for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Map2.Init(0, 0);
-            int* slots = o->LightSlots;
+            int* slots = o->LightSlots.data();
             slots[0] = 0;
             slots[1] = slots[2] = -1;
         }

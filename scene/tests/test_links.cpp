@@ -155,10 +155,10 @@ TEST(Placement, GroupsAndFrames) {
     EXPECT_EQ(BoundingCenterH(b).x, 0.0f);
     for (int f = 0; f < b->nFaces; f++) b->Faces[f].nT = 3;
     BoundsDown(b, 3);
-    EXPECT_EQ(b->BoundsMin.x, 1e7f);
-    EXPECT_EQ(b->BoundsMax.y, -1e7f);
+    EXPECT_EQ(b->Rare->BoundsMin.x, 1e7f);
+    EXPECT_EQ(b->Rare->BoundsMax.y, -1e7f);
     BoundsDown(b, 5);
-    EXPECT_EQ(b->BoundsMax.y, 9.0f);
+    EXPECT_EQ(b->Rare->BoundsMax.y, 9.0f);
 
     CMatrix m;
     m.Id();

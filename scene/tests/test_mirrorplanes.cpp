@@ -44,10 +44,10 @@ TEST(MirrorPlanes, NearEqualPlanesShareOneRecordAndPlanesFacingAwayAreLeftOut) {
         const Plane planes[2] = {k.first, k.second};
         for (int i = 0; i < 2; i++) {
             CObject3D* o = levels::Solid(vmake(-1, -1, 4), vmake(1, 1, 6), i == 1 ? k.kindSecond : 0);
-            o->Planes[0].Init(planes[i].a, planes[i].b, planes[i].c, planes[i].d);
-            o->nPlanes = 1;
-            o->PlaneBlurCount[0] = 3 + i;
-            o->PlaneBlurStep[0] = 0.5f;
+            o->Rare->Planes[0].Init(planes[i].a, planes[i].b, planes[i].c, planes[i].d);
+            o->Rare->nPlanes = 1;
+            o->Rare->PlaneBlurCount[0] = 3 + i;
+            o->Rare->PlaneBlurStep[0] = 0.5f;
             levels::AddWorld(*z, o);
         }
         z->Frames();
@@ -74,11 +74,11 @@ TEST(MirrorPlanes, PlanesPastTheTableOfReflectorsAreLeftOut) {
     std::unique_ptr<ZOR> z(new ZOR);
     for (int i = 0; i < 22; i++) {
         CObject3D* o = levels::Solid(vmake(-1, -1, 4), vmake(1, 1, 6), 0);
-        for (int k = 0; k < 6; k++) o->Planes[k].Init(0, 0, -1, 5.0f + 0.01f * (float)(6 * i + k));
-        o->nPlanes = 6;
+        for (int k = 0; k < 6; k++) o->Rare->Planes[k].Init(0, 0, -1, 5.0f + 0.01f * (float)(6 * i + k));
+        o->Rare->nPlanes = 6;
         levels::AddWorld(*z, o);
     }
-    z->WorldObjects[21]->Planes[5].Init(0, 0, -1, 5.0f);  // the first plane again
+    z->WorldObjects[21]->Rare->Planes[5].Init(0, 0, -1, 5.0f);  // the first plane again
     z->Frames();
     for (int i = 0; i < 22; i++) z->WorldFrame[(size_t)i].FrameVisible = 1;
     z->GatherReflectionPlanes(eye, target);
@@ -100,8 +100,8 @@ struct Mirror : StencilFrame {
              vmake(-MIRROR_X, 0, MIRROR_Z), vmake(0, 0, -1));
         CObject3D* o = Mesh(t, vmake(0, MIRROR_TOP / 2, MIRROR_Z), 0);
         for (int f = 0; f < o->nFaces; f++) o->Faces[f].ref = 1;
-        o->Planes[0].Init(0, 0, -1, MIRROR_Z);
-        o->nPlanes = 1;
+        o->Rare->Planes[0].Init(0, 0, -1, MIRROR_Z);
+        o->Rare->nPlanes = 1;
         mirror = AddWorld(*z, o);
     }
     // Stencil 1 exactly over the mirror's pixels that the box does not hide, away from outlines.
@@ -149,7 +149,7 @@ TEST_F(Mirror, APlaneInViewIsMarkedOverItsMirrorsPixels) {
     id.Id();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        z->WorldObjects[mirror]->Planes[0].Init(c.plane.a, c.plane.b, c.plane.c, c.plane.d);
+        z->WorldObjects[mirror]->Rare->Planes[0].Init(c.plane.a, c.plane.b, c.plane.c, c.plane.d);
         std::vector<unsigned char> stencil;
         Pass(false, nullptr, &stencil, c.reflections, c.drawReflections);
         ExpectMarks(stencil, c.marked);

@@ -343,7 +343,7 @@ TEST_F(Drawn, PVSRowDrawsWhatAllObjectsDraw) {
     const CVector dirs[6] = {vmake(1, 0, 0), vmake(-1, 0, 0), vmake(0, 1, 0), vmake(0, -1, 0), vmake(0, 0, 1), vmake(0, 0, -1)};
     int rowsChecked = 0;
     for (int r = 0; r < N; r++) {
-        const CVector eye = BoxCentre(z->WorldObjects[r]->BoxMinMax);
+        const CVector eye = BoxCentre(z->WorldObjects[r]->Rare->BoxMinMax);
         for (const CVector& d : dirs) {
             CMatrix V;
             V.Id();

@@ -66,8 +66,8 @@ struct MirrorFloor : SceneOnDevice {
         CObject3D* m = Mesh(t, vmake(0, 0, 0), 0);
         for (int f = 0; f < m->nFaces; f++) m->Faces[f].ref = 1, m->Faces[f].nT = 1;
         Texture(1, 48, 64);
-        m->Planes[0].Init(0, -1, 0, 0);
-        m->nPlanes = 1;
+        m->Rare->Planes[0].Init(0, -1, 0, 0);
+        m->Rare->nPlanes = 1;
         mirror = AddWorld(*z, m);
         // A pane of the same glass in an opening of the far wall, a mirror when given its plane.
         t.clear();
@@ -76,7 +76,7 @@ struct MirrorFloor : SceneOnDevice {
              vmake(PANE_LO.x, PANE_HI.y, Z), vmake(0, 0, -1));
         CObject3D* p = Mesh(t, vmake(0, 0.5f * (PANE_LO.y + PANE_HI.y), Z), 0);
         for (int f = 0; f < p->nFaces; f++) p->Faces[f].ref = 1, p->Faces[f].nT = 1;
-        p->Planes[0].Init(0, 0, -1, Z);
+        p->Rare->Planes[0].Init(0, 0, -1, Z);
         pane = AddWorld(*z, p);
         CObject3D* b = new CObject3D;
         b->Cube(BOX_HI.x - BOX_LO.x, BOX_HI.y - BOX_LO.y, BOX_HI.z - BOX_LO.z);
@@ -200,8 +200,8 @@ TEST_F(MirrorFloor, EachMethodShowsTheMirroredBoxInsideTheMirrorsMarks) {
         SCOPED_TRACE(c.what);
         if (plain[c.method].empty()) Pass(c.method, false, true, &plain[c.method], nullptr);
         z->ReflectionMode = c.mode;
-        z->WorldObjects[mirror]->PlaneBlurCount[0] = c.blur;
-        z->WorldObjects[mirror]->PlaneBlurStep[0] = 0.01f;
+        z->WorldObjects[mirror]->Rare->PlaneBlurCount[0] = c.blur;
+        z->WorldObjects[mirror]->Rare->PlaneBlurStep[0] = 0.01f;
         dof->setVector4("PARAMS", CVector4{9, 9, 9, 9});
         std::vector<unsigned char> mirrored;
         Pass(c.method, true, true, &mirrored, nullptr);
@@ -262,7 +262,7 @@ TEST_F(MirrorFloor, TwoMirrorsEachShowTheirViewAndShareTheSurface) {
     ASSERT_GE(floorImage, 0);
     Pass(2, true, true, nullptr, nullptr);
     floorOnly = SurfacePixels();
-    z->WorldObjects[pane]->nPlanes = 1;
+    z->WorldObjects[pane]->Rare->nPlanes = 1;
     Pass(2, true, true, &window, nullptr);
     both = SurfacePixels();
     EXPECT_EQ(window, plain);
@@ -284,7 +284,7 @@ TEST_F(MirrorFloor, TwoMirrorsEachShowTheirViewAndShareTheSurface) {
         }
     EXPECT_GT(paneMarks, 1000);
     EXPECT_GT(changed, paneMarks / 2);
-    z->WorldObjects[pane]->nPlanes = 0;
+    z->WorldObjects[pane]->Rare->nPlanes = 0;
 }
 
 namespace {

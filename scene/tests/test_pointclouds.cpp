@@ -243,12 +243,12 @@ TEST_F(PointClouds, LitEffectsAndTheObjectsOwn) {
 
     // The object's own light effect takes the parameters; the scene's stays as it was.
     CVertexBuffer* own = z->EffectSlots[effect_SHADER_POINTCLOUD];
-    cloud->PointCloudShaderLight = own;
+    cloud->Rare->PointCloudShaderLight = own;
     Render.SetLightPoint(0, CVector{4, 5, 6}, 1, 1, 1, 1, 20);
     z->DrawPointClouds(0, 0, 1);
     ExpectVector(own, "Light", 4, 5, 6);
     ExpectVector(one, "Light", 1, 2, 3);
-    cloud->PointCloudShaderLight = nullptr;
+    cloud->Rare->PointCloudShaderLight = nullptr;
 
     // A wide viewport widens the squares' x size by its aspect.
     Render.SetViewport(0, 64, 256, 192);

@@ -124,9 +124,9 @@ TEST(RenderOptions, WaterPlaneOfTheFirstExteriorMirror) {
     AddWorld(*z, Solid(vmake(0, 0, 0), vmake(1, 1, 1), 2));
     EXPECT_FALSE(z->SetEnvPhysicWater(&physics));  // no exterior mirror
     EXPECT_EQ(physics.nPlans, before);
-    z->WorldObjects[0]->nPlanes = 1;  // a mirror, but not exterior
-    z->WorldObjects[1]->nPlanes = 1;
-    z->WorldObjects[1]->Planes[0].Init(0, -1, 0, 5);
+    z->WorldObjects[0]->Rare->nPlanes = 1;  // a mirror, but not exterior
+    z->WorldObjects[1]->Rare->nPlanes = 1;
+    z->WorldObjects[1]->Rare->Planes[0].Init(0, -1, 0, 5);
     EXPECT_TRUE(z->SetEnvPhysicWater(&physics));
     ASSERT_EQ(physics.nPlans, before + 1);
     EXPECT_FLOAT_EQ(physics.Plans[before].d, 5.0f);

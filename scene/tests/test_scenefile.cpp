@@ -890,7 +890,7 @@ CObject3D* WorldObject(const char* name, int n, float scale) {
     }
     o->Coo = vmake(1, 2, 3);
     o->Rot = vmake(0, 90, 0);
-    for (int k = 0; k < 24; k++) o->Params[k] = 0.5f * k;
+    for (int k = 0; k < 24; k++) o->Rare->Params[k] = 0.5f * k;
     o->SceneValues[0] = 7;   // option
     o->SceneValues[1] = 300; // value
     o->SceneValues[2] = 1;   // tagged
@@ -1397,7 +1397,7 @@ std::vector<float> LoadedValues(const ZOR& z, bool worldNormals) {
         v.insert(v.end(), {(float)o.nVertices, (float)o.nFaces});
         if (placed) {
             v.insert(v.end(), {o.Radius, o.BoundingRadius, (float)o.Emitting});
-            v.insert(v.end(), o.BoxMinMax, o.BoxMinMax + 6);
+            v.insert(v.end(), o.Rare->BoxMinMax, o.Rare->BoxMinMax + 6);
         }
         for (int i = 0; i < o.nVertices; i++) {
             const CVertex& x = o.Vertices[i];

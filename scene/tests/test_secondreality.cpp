@@ -57,8 +57,8 @@ struct MirrorRoom : SceneOnDevice {
         std::memset(glass, 255, 4 * 4 * 4);
         for (int i = 0; i < 16; i++) glass[4 * i + 3] = 64;
         z->UploadTexture(1, glass, 4, 4);  // the slot keeps the pixels
-        m->Planes[0].Init(0, 0, -1, MIRROR_Z);
-        m->nPlanes = 1;
+        m->Rare->Planes[0].Init(0, 0, -1, MIRROR_Z);
+        m->Rare->nPlanes = 1;
         mirror = AddWorld(*z, m);
         CObject3D* b = new CObject3D;
         b->Cube(BOX_HI.x - BOX_LO.x, BOX_HI.y - BOX_LO.y, BOX_HI.z - BOX_LO.z);

@@ -53,7 +53,7 @@ struct Scene0 : ::testing::Test {
         CObject3D* o = new CObject3D;
         o->Attribut[0] = kind;
         float b[6] = {x0, x1, y0, y1, z0, z1};
-        memcpy(o->BoxMinMax, b, sizeof b);
+        memcpy(o->Rare->BoxMinMax, b, sizeof b);
         o->Coo = vmake(0.5f * (x0 + x1), 0.5f * (y0 + y1), 0.5f * (z0 + z1));
         return AddWorld(*z, o);
     }
@@ -278,8 +278,8 @@ TEST_F(Scene0, LightListsOfThePartition) {
     Light(1, vmake(15, 5, 5));
     Prepare(*z);
     z->Boxes(-1);
-    EXPECT_EQ(std::vector<int>(W(0)->LightSlots, W(0)->LightSlots + 6), (std::vector<int>{0, 1, -1, -1, -1, -1}));
-    EXPECT_EQ(std::vector<int>(W(1)->LightSlots, W(1)->LightSlots + 6), (std::vector<int>{1, 0, -1, -1, -1, -1}));
+    EXPECT_EQ(std::vector<int>(W(0)->LightSlots.data(), W(0)->LightSlots.data() + 6), (std::vector<int>{0, 1, -1, -1, -1, -1}));
+    EXPECT_EQ(std::vector<int>(W(1)->LightSlots.data(), W(1)->LightSlots.data() + 6), (std::vector<int>{1, 0, -1, -1, -1, -1}));
     EXPECT_EQ(W(2)->LightSlots[0], -666);  // exterior: the day light first
     for (int k = 6; k < 32; k++) EXPECT_EQ(W(0)->LightSlots[k], -1);
     for (int i = 0; i < 3; i++) EXPECT_EQ(W(i)->RefObject, 0);  // no bone tree: no container
@@ -302,17 +302,17 @@ TEST_F(Scene0, FifteenGatheredSixKept) {
     z->Boxes(-1);
     EXPECT_EQ(z->NbLightCandidates[0], 15);
     for (int i = 0; i < 3; i++) {
-        const int* own = A(i)->LightSlots + 16;
+        const int* own = A(i)->LightSlots.data() + 16;
         for (int k = 0; k < 6; k++) {
             EXPECT_GE(own[k], 0);
             EXPECT_LE(own[k], 14);
         }
         for (int k = 6; k < 16; k++) EXPECT_EQ(own[k], -1);
         EXPECT_EQ(A(i)->RefObject, 0);  // placed in the room
-        EXPECT_EQ(std::vector<int>(A(i)->LightSlots, A(i)->LightSlots + 3), std::vector<int>(W(0)->LightSlots, W(0)->LightSlots + 3));
+        EXPECT_EQ(std::vector<int>(A(i)->LightSlots.data(), A(i)->LightSlots.data() + 3), std::vector<int>(W(0)->LightSlots.data(), W(0)->LightSlots.data() + 3));
     }
     // The room keeps the first six of its fifteen, all one link away (key 0): in table order.
-    EXPECT_EQ(std::vector<int>(W(0)->LightSlots, W(0)->LightSlots + 6), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(std::vector<int>(W(0)->LightSlots.data(), W(0)->LightSlots.data() + 6), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(Scene0, AddedObjectsCopiesAndKeys) {
@@ -323,9 +323,9 @@ TEST_F(Scene0, AddedObjectsCopiesAndKeys) {
     A(0)->Status2 = 2;             // exterior: with no world object, the day light comes first
     Light(0, vmake(40000, 0, 0));  // farther than a 16-bit key holds
     z->Boxes(-1);
-    EXPECT_FLOAT_EQ(A(1)->BoxMinMax[0], A(0)->BoxMinMax[0] + 9.0f);
-    EXPECT_FLOAT_EQ(A(1)->BoxMinMax[1], A(0)->BoxMinMax[1] + 9.0f);
-    EXPECT_FLOAT_EQ(A(1)->BoxMinMax[2], A(0)->BoxMinMax[2] - 1.0f);
+    EXPECT_FLOAT_EQ(A(1)->Rare->BoxMinMax[0], A(0)->Rare->BoxMinMax[0] + 9.0f);
+    EXPECT_FLOAT_EQ(A(1)->Rare->BoxMinMax[1], A(0)->Rare->BoxMinMax[1] + 9.0f);
+    EXPECT_FLOAT_EQ(A(1)->Rare->BoxMinMax[2], A(0)->Rare->BoxMinMax[2] - 1.0f);
     EXPECT_EQ(z->LightCandidateKeys[0][0], 32767);  // saturated, not wrapped
     EXPECT_EQ(A(0)->LightSlots[16], -666);
     EXPECT_EQ(A(0)->LightSlots[17], 0);
@@ -333,11 +333,11 @@ TEST_F(Scene0, AddedObjectsCopiesAndKeys) {
 
     // Redoing the added half from a new object changes only that object's box.
     AddAdded(*z, Solid(vmake(50, 0, 0), vmake(52, 2, 2), 0));
-    const float before = A(0)->BoxMinMax[0];
+    const float before = A(0)->Rare->BoxMinMax[0];
     A(0)->Coo = vmake(500, 0, 0);  // would move its box if it were redone
     z->BoxesAdded(2);
-    EXPECT_FLOAT_EQ(A(0)->BoxMinMax[0], before);
-    EXPECT_FLOAT_EQ(A(2)->BoxMinMax[0], 50.0f);
+    EXPECT_FLOAT_EQ(A(0)->Rare->BoxMinMax[0], before);
+    EXPECT_FLOAT_EQ(A(2)->Rare->BoxMinMax[0], 50.0f);
     EXPECT_EQ(A(2)->LightSlots[16], -666);  // no world object: the day light first
 }
 
@@ -584,7 +584,7 @@ TEST_F(Scene0, ThreeLightsOfAnObject) {
     Light(5, vmake(5, 0, 0));
     Light(7, vmake(2, 0, 0));
     AddWorld(*z, Solid(vmake(-1, -1, -1), vmake(1, 1, 1)));
-    int* slots = W(0)->LightSlots;
+    int* slots = W(0)->LightSlots.data();
     int l0, l1, l2;
     struct Case {
         int a, b, c;
@@ -630,7 +630,7 @@ TEST_F(Scene0, AddedLightsAndMissingContainers) {
     AddAdded(*z, Solid(vmake(0, 0, 0), vmake(1, 1, 1), 0));
     Light(0, vmake(10, 0, 0));
     Light(1, vmake(2, 0, 0));
-    int* s = W(0)->LightSlots;
+    int* s = W(0)->LightSlots.data();
     s[0] = 0, s[1] = 1, s[2] = -1;
     A(0)->RefObject = 0;
     EXPECT_EQ(z->GetLightAdded(0, vmake(0, 0, 0)), 1);

@@ -321,11 +321,11 @@ TEST_F(Buffers, SizeLimitMirrorsAndCasters) {
         z->Reflections = c.reflections;
         CObject3D* w = z->WorldObjects[m];
         w->Status3 = 1;
-        w->Planes[0].a = 0;
-        w->Planes[0].b = 0;
-        w->Planes[0].c = 1;
-        w->Planes[0].d = -c.d;
-        w->nPlanes = 1;
+        w->Rare->Planes[0].a = 0;
+        w->Rare->Planes[0].b = 0;
+        w->Rare->Planes[0].c = 1;
+        w->Rare->Planes[0].d = -c.d;
+        w->Rare->nPlanes = 1;
         for (int smoothing : {0, 1}) {
             z->WorldSmoothing[m] = (unsigned char)smoothing;
             z->CreateVertexBuffer(m, 0);

@@ -28,7 +28,7 @@
 
 static void NoMeshes(CVegetal*, CVegetalParams*, float, int, int) {}
 static void Release(CVegetal* v, bool ownsParameters) {
-    if (ownsParameters) delete v->Params;
+    if (ownsParameters) delete v->Rare->Params;
     delete v;
 }
 static bool Freeable(CVegetal*) { return true; }
