@@ -55,7 +55,7 @@ void KeyWorld(anim_class& a, int i, int f) {
 void TagLinksFrom(int s) {
     ZOR& z = Scene;
     for (int i = 0; i < z.NbAddedObjects; i++)
-        if (z.AddedObjects[i]) z.AddedObjects[i]->LinkDepth = 0;
+        if (z.AddedObjects[i]) z.AddedObjects[i]->Rare->LinkDepth = 0;
     z.TagAddedLink(0, s);
 }
 
@@ -86,7 +86,7 @@ void LinkChain(anim_class& a) {
             for (int depth = 1; depth <= 15; depth++)
                 for (int c = 0; c < z.NbAddedObjects; c++) {
                     CObject3D* o = z.AddedObjects[c];
-                    if (!o || o->LinkDepth != depth) continue;
+                    if (!o || o->Rare->LinkDepth != depth) continue;
                     if (pass == 0) BlendAddedKeys(a, c, g, t, false);
                     int parent = -1;
                     for (int r = 0; r < z.NbLinks; r++) {
@@ -294,7 +294,7 @@ void ANIM_ResetObject() {
         for (int f = a.key; f <= a.nbFrames; f++) KeyAdded(a, s, f);
         TagLinksFrom(s);
         for (int i = 0; i < z.NbAddedObjects; i++)
-            if (z.AddedObjects[i] && z.AddedObjects[i]->LinkDepth != 0)
+            if (z.AddedObjects[i] && z.AddedObjects[i]->Rare->LinkDepth != 0)
                 for (int f = a.key; f <= a.nbFrames; f++) KeyAdded(a, i, f);
     }
     TooltipMessage("ADDITIONNAL RESETED");
@@ -395,6 +395,6 @@ void ANIM_ResetObjectStart() {
         startAdded(s);
         TagLinksFrom(s);
         for (int i = 0; i < z.NbAddedObjects; i++)
-            if (z.AddedObjects[i] && z.AddedObjects[i]->LinkDepth != 0) startAdded(i);
+            if (z.AddedObjects[i] && z.AddedObjects[i]->Rare->LinkDepth != 0) startAdded(i);
     }
 }

@@ -40,7 +40,7 @@ void PlaceFrame(ZOR* z, anim_class* an, int a, int b, float t) {
     if (TAG_ANIM_CAMERA) InterpolationAnimationCamera(z, an, a, b, t);
     for (int i = 0; i < z->NbWorldObjects; i++) {
         CObject3D* o = z->WorldObjects[i];
-        if (o && z->WorldAnimated[i] && !o->InPhysics) InterpolationAnimationWorldObject(z, an, i, a, b, t);
+        if (o && z->WorldAnimated[i] && !o->Rare->InPhysics) InterpolationAnimationWorldObject(z, an, i, a, b, t);
     }
     for (int i = 0; i < z->NbAddedObjects; i++) {
         CObject3D* o = z->AddedObjects[i];
@@ -99,7 +99,7 @@ void ANIM_SetMorphKey(int f) {
     ZOR& z = Scene;
     int s = z.CurrentWorldObject;
     if (!Recording(a, f) || s < 0 || s >= z.NbAddedObjects || !z.AddedObjects[s]) return;
-    a.morphKeys[s][f] = (float)z.AddedObjects[s]->KeySelected;
+    a.morphKeys[s][f] = (float)z.AddedObjects[s]->Rare->KeySelected;
 }
 
 void ANIM_SetCameraKey(int f) {
@@ -232,7 +232,7 @@ void InterpolationAnimationWorldObjectAdded(ZOR* z, anim_class* an, int i, int a
     o->MatrixObj = R * Q;
     o->MatrixObj.Translation(o->Coo.x, o->Coo.y, o->Coo.z);
     const int n = o->nKeys;
-    if (n > 0 && !tagged && o->Morphed == 0) {
+    if (n > 0 && !tagged && o->Rare->Morphed == 0) {
         float ma = an->morphKeys[i][a], mb = an->morphKeys[i][b];
         if (!(ma >= 0 && ma < n && mb >= 0 && mb < n)) return;
         int ia = (int)truncf(ma), ib = (int)truncf(mb);
@@ -331,7 +331,7 @@ void ANIM_Play() {
     EYE_TYPE_VR = 0;
     z.SetFrame();
     for (int i = 0; i < z.NbAddedObjects; i++)
-        if (z.AddedObjects[i]) z.AddedObjects[i]->Morphed = 0;
+        if (z.AddedObjects[i]) z.AddedObjects[i]->Rare->Morphed = 0;
     // A pending run-time error ends the step before the clock moves.
     if (TAG_ANIM_EXECUTESCRIPT) {
         if (!SCRIPT_RUNTIME_ERROR.load()) PlayScriptAnim();
@@ -376,7 +376,7 @@ int ANIM_PlayActual() {
     GlobalRot = vmake(0, 0, 0);
     z->SetFrame();
     for (int i = 0; i < z->NbAddedObjects; i++)
-        if (z->AddedObjects[i]) z->AddedObjects[i]->Morphed = 0;
+        if (z->AddedObjects[i]) z->AddedObjects[i]->Rare->Morphed = 0;
     if (!a || !a->active) return 0;
     Advance(a);
     if (ANIM_DT > (float)a->nbFrames && TAG_ANIM_SINGLE == 1) return 1;

@@ -95,15 +95,15 @@ void CCollisionMesh::Actualise(int)
             R = withoutTranslation(Mat);
         }
         // Keys outside the object's key table blend nothing: the positions stay as stored.
-        bool keysOk = o->KeyA >= 0 && o->KeyA < o->nKeys && o->KeyB >= 0 && o->KeyB < o->nKeys &&
-                      o->Keys[o->KeyA] && o->Keys[o->KeyB];
-        const float t = o->KeyT;
+        bool keysOk = o->Rare->KeyA >= 0 && o->Rare->KeyA < o->nKeys && o->Rare->KeyB >= 0 && o->Rare->KeyB < o->nKeys &&
+                      o->Keys[o->Rare->KeyA] && o->Keys[o->Rare->KeyB];
+        const float t = o->Rare->KeyT;
         for (int i = 0; i < o->nVertices; i++) {
             CVertex& v = o->Vertices[i];
             CVector p = v.Stok, n = v.Norm;
             if (keysOk) {
-                const float* A = o->Keys[o->KeyA] + 6 * i;
-                const float* B = o->Keys[o->KeyB] + 6 * i;
+                const float* A = o->Keys[o->Rare->KeyA] + 6 * i;
+                const float* B = o->Keys[o->Rare->KeyB] + 6 * i;
                 p = vmake(A[0] + (B[0] - A[0]) * t, A[1] + (B[1] - A[1]) * t, A[2] + (B[2] - A[2]) * t);
                 n = vmake(A[3] + (B[3] - A[3]) * t, A[4] + (B[4] - A[4]) * t, A[5] + (B[5] - A[5]) * t);
             }

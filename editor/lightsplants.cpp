@@ -249,8 +249,8 @@ void Trees() {
             if (p != before && p >= 0 && before >= 0 && !TOGGLE_ADDED && p < z.NbWorldObjects && z.WorldTrees[p] &&
                 z.WorldObjects[p]) {
                 if (before < z.NbWorldObjects && z.WorldObjects[before])
-                    z.WorldObjects[before]->CurrentKeyPose = KEYFRAMER_KEYNUM;
-                KEYFRAMER_KEYNUM = z.WorldObjects[p]->CurrentKeyPose;
+                    z.WorldObjects[before]->Rare->CurrentKeyPose = KEYFRAMER_KEYNUM;
+                KEYFRAMER_KEYNUM = z.WorldObjects[p]->Rare->CurrentKeyPose;
                 if (WPanel* panel = GetPanelByName("Bones Edit"))
                     for (int i = 0; i < panel->item_count; i++)
                         if (panel->items[i].index == 32) panel->items[i].value = KEYFRAMER_KEYNUM;

@@ -90,7 +90,7 @@ void takeFace(const CObject3D* placed, const CObject3D* faces, int f, const CVec
     FACE = f;
     TEXTURE_FACE_POINTER = FACE_NT = face.nT;
     FACE_NT2 = face.nT2;
-    TEXTURE_FACE_POINTER2 = faces->SecondTexture ? face.nT2 : -1;
+    TEXTURE_FACE_POINTER2 = faces->Rare->SecondTexture ? face.nT2 : -1;
     // Steep faces only for objects of kind 0 (and added objects), flat ones for the others.
     const float ny = std::fabs(face.NormCalc.y);
     if (slopeByKind && faces->Status != 0 ? ny > 0.1f : ny < 0.1f) Pointer = hit;
@@ -230,7 +230,7 @@ void placingHit(const MouseRay& ray, const CObject3D* faces, float sign, Pick& p
     const CFace& face = faces->Faces[f];
     FACE = f;
     TEXTURE_FACE_POINTER = FACE_NT = face.nT;
-    if (faces->SecondTexture) TEXTURE_FACE_POINTER2 = FACE_NT2 = face.nT2;
+    if (faces->Rare->SecondTexture) TEXTURE_FACE_POINTER2 = FACE_NT2 = face.nT2;
     Pointer = hit;
 }
 

@@ -172,13 +172,13 @@ void sprayBrush() {
 void morphFrames(CObject3D* o) {
     o->Modified = 1;
     if (o->nKeys <= 0) return;
-    if (pressed(LEFT)) o->KeySelected--;
-    if (pressed(RIGHT)) o->KeySelected++;
-    o->KeySelected = std::clamp(o->KeySelected, 0, o->nKeys - 1);
+    if (pressed(LEFT)) o->Rare->KeySelected--;
+    if (pressed(RIGHT)) o->Rare->KeySelected++;
+    o->Rare->KeySelected = std::clamp(o->Rare->KeySelected, 0, o->nKeys - 1);
     if (Scene.RenderMode == 0)
-        MD2_GetPos(o, o->KeySelected);
+        MD2_GetPos(o, o->Rare->KeySelected);
     else if (Scene.RenderMode == 1 && TOGGLE_ADDED && DoMorphAdded)
-        DoMorphAdded(&Scene, Scene.CurrentWorldObject, o->KeySelected, o->KeySelected, 0.0f);
+        DoMorphAdded(&Scene, Scene.CurrentWorldObject, o->Rare->KeySelected, o->Rare->KeySelected, 0.0f);
 }
 
 void commandKeys() {

@@ -150,7 +150,7 @@ void rebuildAdded(ZOR& z, int i) {
         bakeShade(built, z.DaylightPosition, navName(built) ? Shade::Nav : Shade::Plain, tint, 0.3f, false);
         clearGroups(built);
         if (built->nFaces > 0)
-            z.AddedVB[i] = z.RenderDevice->CreateMultiGroupFrom(built, built->SecondTexture ? ADDED_SECOND : ADDED_FORMAT);
+            z.AddedVB[i] = z.RenderDevice->CreateMultiGroupFrom(built, built->Rare->SecondTexture ? ADDED_SECOND : ADDED_FORMAT);
         restoreSecond(built);
     } else if (built->Status == SPLAT_KIND) {
         // Splats: a triangle around the unit circle each, corner offsets in the second mapping.
@@ -267,7 +267,7 @@ void UpdateVertexBufferAdded(int n) {
         // This rebuild's thresholds are 0.5, and a "NAV" object is tinted too.
         bakeShade(o, z.DaylightPosition, navName(o) ? Shade::Nav : Shade::Plain, tint, 0.5f, true);
         clearGroups(o);
-        if (o->nFaces > 0) z.AddedVB[n] = z.RenderDevice->CreateMultiGroupFrom(o, o->SecondTexture ? ADDED_ONE_SECOND : ADDED_ONE);
+        if (o->nFaces > 0) z.AddedVB[n] = z.RenderDevice->CreateMultiGroupFrom(o, o->Rare->SecondTexture ? ADDED_ONE_SECOND : ADDED_ONE);
         restoreSecond(o);
     }
     rememberSelection(z);

@@ -102,7 +102,7 @@ void ReadFrames(CDataReader& r, CObject3D* o, int N, int V, bool packed, CVector
         o->Keys[k] = key;
     }
     o->nKeys = N;
-    o->KeySelected = 0;
+    o->Rare->KeySelected = 0;
 }
 
 // Bytes still unread.
@@ -530,7 +530,7 @@ bool LoadRaw(BASIC3D& model, const std::vector<unsigned char>& b) {
             o->Keys[k] = key;
         }
         o->nKeys = frames;
-        o->KeySelected = 0;
+        o->Rare->KeySelected = 0;
         PlaceRawMesh(model, o, frames > 0 ? "MORPH" : "OBJECT");
         return true;
     }

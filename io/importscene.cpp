@@ -618,7 +618,7 @@ void ImportSubClassFile(const char* path) {
     const std::string ext = getExt(path);
     const int c = z.CurrentWorldObject;
     const bool treeHeld = c >= 0 && c < z.NbWorldObjects && z.WorldObjects[c] && z.WorldTrees[c];
-    if (!TOGGLE_ADDED && treeHeld) z.WorldObjects[c]->CurrentKeyPose = KEYFRAMER_KEYNUM;
+    if (!TOGGLE_ADDED && treeHeld) z.WorldObjects[c]->Rare->CurrentKeyPose = KEYFRAMER_KEYNUM;
     if (ext == "3DS") f3DS = 1;
     if (!MD2) {
         Import.SetFlag(2, 0);
@@ -717,5 +717,5 @@ void ImportSubClassFile(const char* path) {
     anbwoadd = z.NbAddedObjects;
     const int w = z.CurrentWorldObject;
     if (!TOGGLE_ADDED && w >= 0 && w < z.NbWorldObjects && z.WorldObjects[w] && z.WorldTrees[w])
-        KEYFRAMER_KEYNUM = z.WorldObjects[w]->CurrentKeyPose;
+        KEYFRAMER_KEYNUM = z.WorldObjects[w]->Rare->CurrentKeyPose;
 }

@@ -86,7 +86,7 @@ CObject3D* Make(Built& b) {
     const int frames = (int)b.keys.size();
     for (int k = 0; k < frames; k++) o->Keys[k] = b.keys[(size_t)k].release();
     o->nKeys = frames;
-    o->KeySelected = 0;
+    o->Rare->KeySelected = 0;
     o->CalculateNormals(-1);
     return o;
 }

@@ -196,11 +196,11 @@ bool ANIM_ExportPretADrawingSWF(const char* path, int width, int height) {
             AnimSetView(width, height);
             for (int i = 0; i < Scene.NbWorldObjects; i++) {
                 const CObject3D* o = Scene.WorldObjects[i];
-                if (o && !o->InPhysics && AnimWorldSwitch(i)) AnimPlaceWorld(i, c);
+                if (o && !o->Rare->InPhysics && AnimWorldSwitch(i)) AnimPlaceWorld(i, c);
             }
             for (int i = 0; i < Scene.NbAddedObjects; i++) {
                 const CObject3D* o = Scene.AddedObjects[i];
-                if (o && !o->InPhysics && AnimAddedSwitch(i)) AnimPlaceAdded(i, c);
+                if (o && !o->Rare->InPhysics && AnimAddedSwitch(i)) AnimPlaceAdded(i, c);
             }
             int lost = 0;
             const int n = AnimConvertFaces(list, colours.get(), true, &lost);

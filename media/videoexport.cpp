@@ -54,11 +54,11 @@ bool ANIM_ExportVIDEO(const char* path, int width, int height, int separate) {
             if (tracks) {
                 for (int i = 0; i < Scene.NbWorldObjects; i++) {
                     const CObject3D* o = Scene.WorldObjects[i];
-                    if (o && !o->InPhysics && AnimWorldSwitch(i)) AnimPlaceWorld(i, c);
+                    if (o && !o->Rare->InPhysics && AnimWorldSwitch(i)) AnimPlaceWorld(i, c);
                 }
                 for (int i = 0; i < Scene.NbAddedObjects; i++) {
                     const CObject3D* o = Scene.AddedObjects[i];
-                    if (o && !o->InPhysics && AnimAddedSwitch(i)) AnimPlaceAdded(i, c);
+                    if (o && !o->Rare->InPhysics && AnimAddedSwitch(i)) AnimPlaceAdded(i, c);
                 }
             }
             AnimRestoreView();

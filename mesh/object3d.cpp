@@ -41,7 +41,6 @@ CObject3D::CObject3D() {
     BoxMin.Init(0, 0, 0);
     BoxMax.Init(0, 0, 0);
     BoxCenter.Init(0, 0, 0);
-    KeySelected = 0;
     Status4 = 0;
     Status5 = 0;
 }

@@ -241,6 +241,29 @@ struct CObjectRareFields {
     unsigned char ShadowBytes[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     CVector BoundsMin = {}, BoundsMax = {};  // bounds of the local positions (Bounds)
     float BoxMinMax[6] = {0, 0, 0, 0, 0, 0};  // xmin, xmax, ymin, ymax, zmin, zmax of the modelling box routine
+    int KeySelected = 0;
+    int KeyA = 0, KeyB = 0;       // the two morph keys blended (collision mesh and pose code)
+    float KeyT = 0.0f;            // blend factor from KeyA (0) to KeyB (1)
+    int ImpostorGroup = -1;       // added object standing for the object's impostor group, -1 none
+    int ImpostorMark = 0;
+    int CurrentKeyPose = 0;       // key pose shown; cleared when a saved tree is restored
+    unsigned char Underwater = 0; // the name holds "UNDERWATER"
+    unsigned char SecondTexture = 0;  // added objects: faces carry a second texture number
+    int LinkDepth = 0;            // depth below the object a link walk started from
+    unsigned char Morphed = 0;    // 1 once DoMorphAdded set the morph this frame
+    unsigned char InPhysics = 0;  // world objects: 1 while in the script's physics environment
+    int16_t DrawOrder = 0;        // 1 drawn after the others, -1 before them
+    int16_t NoWriteZ = 0;
+    int16_t DrawFlat = 0;
+    int16_t NoCollide = 0;
+    float NoLodDraw = -1.0f;      // 1 with NOLODDRAW
+    int16_t OnlyShadow = 0;
+    int16_t NotThis = 0;
+    int BumpInAlpha = 0;
+    float LodDistance = 1.0f;
+    float ObjectScale = 1.0f;
+    unsigned char Emitting = 0;   // world objects: a face uses an emitting texture
+    float RadiusCalc = -1.0f;     // radius the scene's calculations use (ZOR::SetRadiusCalc)
     union {
         CPlane Planes[6];         // set by the macro command language; stored
         float Params[24] = {};
@@ -280,9 +303,6 @@ public:
     // is made on its first use.
     OnDemandTable<float*, 1024> Keys;
     int nKeys = 0;
-    int KeySelected;
-    int KeyA = 0, KeyB = 0;       // the two morph keys blended (collision mesh and pose code)
-    float KeyT = 0.0f;            // blend factor from KeyA (0) to KeyB (1)
     int painting = 0;             // 1 once the object carries a painting mapping
     int Status = 0;               // kind; 88: normals never recomputed; stored
     int Status2 = 2;              // added kind; bit 1 read by shadows, low bits by drawing; stored
@@ -329,30 +349,12 @@ public:
     // Added for the refinement and boolean tools.
     CObject3D* Reduced = nullptr; // simplified copy made by edge reduction (owned)
     // Read and written by the scene model (scene/); plain data, copied with the object.
-    int ImpostorGroup = -1;       // added object standing for the object's impostor group, -1 none
-    int ImpostorMark = 0;
-    int CurrentKeyPose = 0;       // key pose shown; cleared when a saved tree is restored
-    unsigned char Underwater = 0; // the name holds "UNDERWATER"
-    unsigned char SecondTexture = 0;  // added objects: faces carry a second texture number
-    int LinkDepth = 0;            // depth below the object a link walk started from
     int Placed = 0;               // 512: placed by the keyframes or the placement built-ins
-    unsigned char Morphed = 0;    // 1 once DoMorphAdded set the morph this frame
-    unsigned char InPhysics = 0;  // world objects: 1 while in the script's physics environment
     int AddedReference = -1;      // the added object this one refers to, -1 none
     CDataBlock* DataBlocks = nullptr;  // the object's data blocks (owned; released by the scene)
     // Results of an added object's attribute text (scene/attributetext.cpp), reset by each run.
     OnDemandTable<CObjectLight, 2> ObjectLights;
     int ImpostorIndex = -1;       // impostor base (an added object), -1 none
-    int16_t DrawOrder = 0;        // 1 drawn after the others, -1 before them
-    int16_t NoWriteZ = 0;
-    int16_t DrawFlat = 0;
-    int16_t NoCollide = 0;
-    float NoLodDraw = -1.0f;      // 1 with NOLODDRAW
-    int16_t OnlyShadow = 0;
-    int16_t NotThis = 0;
-    int BumpInAlpha = 0;
-    float LodDistance = 1.0f;
-    float ObjectScale = 1.0f;
     int VirtualObject = -1;       // row of the object's virtual object, -1 none
     // Light slots of the object: a light number, -666 the daylight, other negatives none.
     OnDemandTable<int, 32, -1> LightSlots;
@@ -363,10 +365,8 @@ public:
     // local vertex box's centre and half diagonal.
     int VisitMark = 0;            // reached by the current link walk or visibility build
     int SeenMark = 0;             // depth + 1 of a region walk; seen from the source of a PVS build
-    unsigned char Emitting = 0;   // world objects: a face uses an emitting texture
     float BoundingRadius = 0.0f;
     CObject3D* Lod = nullptr;     // level-of-detail mesh of an added object (not owned)
-    float RadiusCalc = -1.0f;     // radius the scene's calculations use (ZOR::SetRadiusCalc)
     // One skin record per vertex (nVertices of them) while the object is a skinned mesh of a
     // model being imported; null otherwise. Duplicate2 copies them, Free releases them.
     CVertexWeights* WeightRecords = nullptr;

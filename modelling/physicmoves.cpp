@@ -159,8 +159,8 @@ void PhysicCollisionFastWorld(ZOR* scene, int added, CVector& d)
     // The geometry near the object, in world positions.
     long long nv = 0, nf = 0;
     auto mark = [&](CObject3D* o) {
-        o->LinkDepth = inter(o, O);
-        if (o->LinkDepth) {
+        o->Rare->LinkDepth = inter(o, O);
+        if (o->Rare->LinkDepth) {
             nv += o->nVertices;
             nf += o->nFaces;
         }
@@ -173,7 +173,7 @@ void PhysicCollisionFastWorld(ZOR* scene, int added, CVector& d)
     for (int i = 0; i < gen->nVerticesMax; i++) gen->Vertices[i].group = 0;
     for (int i = 0; i < scene->NbWorldObjects && i < SCENE_OBJECTS; i++) {
         CObject3D* o = scene->WorldObjects[i];
-        if (!o || !o->LinkDepth) continue;
+        if (!o || !o->Rare->LinkDepth) continue;
         o->Calculate();
         // An object of another kind than 0 is seen from inside: added with its faces turned.
         if (o->Status) o->InverseOrientation();
@@ -182,7 +182,7 @@ void PhysicCollisionFastWorld(ZOR* scene, int added, CVector& d)
     }
     for (int i = 0; i < scene->NbAddedObjects && i < SCENE_OBJECTS; i++) {
         CObject3D* o = scene->AddedObjects[i];
-        if (i == added || !o || !o->LinkDepth) continue;
+        if (i == added || !o || !o->Rare->LinkDepth) continue;
         o->Calculate();
         gen->AddCalc(o);
     }

@@ -139,11 +139,11 @@ template <class F>
 void forLinkedAdded(int n, F f)
 {
     for (int i = 0; i < Scene.NbAddedObjects && i < SCENE_OBJECTS; i++)
-        if (Scene.AddedObjects[i]) Scene.AddedObjects[i]->LinkDepth = 0;
+        if (Scene.AddedObjects[i]) Scene.AddedObjects[i]->Rare->LinkDepth = 0;
     Scene.TagAddedLink(0, n);
     for (int i = 0; i < Scene.NbAddedObjects && i < SCENE_OBJECTS; i++) {
         CObject3D* o = Scene.AddedObjects[i];
-        if (i != n && o && o->LinkDepth != 0) f(o);
+        if (i != n && o && o->Rare->LinkDepth != 0) f(o);
     }
 }
 

@@ -64,7 +64,7 @@ void forKeys(CObject3D* o, F f)
 {
     for (int k = 0; k < o->nKeys && k < 1024; k++) {
         if (!o->Keys[k]) continue;
-        if (TabKeys[329] && k != o->KeySelected) continue;
+        if (TabKeys[329] && k != o->Rare->KeySelected) continue;
         f(o->Keys[k]);
     }
 }

@@ -242,7 +242,7 @@ int ZOR::DrawAdded(int n, CVector position, CMatrix world, CMatrix reflection, i
     CObject3D* O = AddedObjects[n];
     CVertexBuffer* B = AddedVB[n];
     if (!O || !B) return 0;
-    if (OnlyShadowsActive && O->OnlyShadow == 1) return 0;
+    if (OnlyShadowsActive && O->Rare->OnlyShadow == 1) return 0;
     const int savedTranslate = api->TextureTranslate;
     LevelOfDetail lod(api, LodShownObject, n);
     AlphaTest(api, true);
@@ -403,7 +403,7 @@ void ZOR::DrawAddedSingleLight(int n, CVector, CMatrix world, int lightNumber) {
     if (!api || n < 0 || n >= NbAddedObjects || n >= SCENE_OBJECTS) return;
     CObject3D* O = AddedObjects[n];
     CVertexBuffer* B = AddedVB[n];
-    if (!O || !B || (OnlyShadowsActive && O->OnlyShadow == 1)) return;
+    if (!O || !B || (OnlyShadowsActive && O->Rare->OnlyShadow == 1)) return;
     LevelOfDetail lod(api, LodShownObject, n);
     api->SetParams(1, 1);
     api->SetParams(1, 17);
@@ -489,7 +489,7 @@ int ZOR::DrawAddedFlat(int n, bool lastLayer, ZOR*) {
     LevelOfDetail lod(api, LodShownObject, n);
     CVector position = O->Placed == PLACED_BY_MATRIX ? O->MatrixObj.Translation() : O->Coo;
     if (!OcclusionSimple(position, O->Radius)) return 0;
-    if ((O->DrawOrder == 1) != lastLayer) return 0;
+    if ((O->Rare->DrawOrder == 1) != lastLayer) return 0;
     if (O->Status == KIND_SPLATS) {
         const int none[3] = {-1, -1, -1};
         const int slot = CurrentLightSlot;
@@ -502,7 +502,7 @@ int ZOR::DrawAddedFlat(int n, bool lastLayer, ZOR*) {
     CVertexBuffer* F = EffectSlots[morph ? effect_FLAT_MORPH : effect_FLAT];
     if (!F) return 0;
     api->SetParams(1, 1);
-    if (O->NoWriteZ == 1) api->SetParams(1, 17);
+    if (O->Rare->NoWriteZ == 1) api->SetParams(1, 17);
     F->setMatrix("WORLD", O->MatrixObj);
     F->setMatrix("REFLEC", api->Reflection);
     ObjectParameters(this, F, O);
@@ -525,11 +525,11 @@ int ZOR::DrawAddedExt(int n, int dayLight, CVector, CMatrix world, CMatrix, int 
     if (!api || n < 0 || n >= NbAddedObjects || n >= SCENE_OBJECTS) return 0;
     CObject3D* O = AddedObjects[n];
     CVertexBuffer* B = AddedVB[n];
-    if (!O || !B || (OnlyShadowsActive && O->OnlyShadow == 1)) return 0;
+    if (!O || !B || (OnlyShadowsActive && O->Rare->OnlyShadow == 1)) return 0;
     (void)glassEnviro;
     const int savedTranslate = api->TextureTranslate;
     LevelOfDetail lod(api, LodShownObject, n);
-    AlphaTest(api, !O->BumpInAlpha);
+    AlphaTest(api, !O->Rare->BumpInAlpha);
     // The pass's point light: the container's first light (its second behind the day-light
     // marker), else the object's second box light.
     int extLight = -1;

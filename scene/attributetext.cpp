@@ -109,19 +109,19 @@ void NameKeywords(ZOR* z, CObject3D* o, const std::string& s, Run& r, bool keyOf
 
 void Switches(CObject3D* o, const std::string& k) {
     if (Has(k, "BUMPALPHA") || Has(k, "BUMPINALPHA") || Has(k, "BUMP ALPHA") || Has(k, "BUMP IN ALPHA"))
-        o->BumpInAlpha = 1;
-    if (Has(k, "DRAWLAST") || Has(k, "DRAWAFTER") || Has(k, "DRAW LAST") || Has(k, "DRAW AFTER")) o->DrawOrder = 1;
+        o->Rare->BumpInAlpha = 1;
+    if (Has(k, "DRAWLAST") || Has(k, "DRAWAFTER") || Has(k, "DRAW LAST") || Has(k, "DRAW AFTER")) o->Rare->DrawOrder = 1;
     if (Has(k, "DRAWFIRST") || Has(k, "DRAWBEFORE") || Has(k, "DRAW FIRST") || Has(k, "DRAW BEFORE"))
-        o->DrawOrder = -1;
-    if (Has(k, "DRAWFLAT") || Has(k, "DRAW FLAT")) o->DrawFlat = 1;
+        o->Rare->DrawOrder = -1;
+    if (Has(k, "DRAWFLAT") || Has(k, "DRAW FLAT")) o->Rare->DrawFlat = 1;
     if (Has(k, "DRAWFLATAFTER") || Has(k, "DRAW FLAT AFTER")) {
-        o->DrawFlat = 1;
-        o->DrawOrder = 1;
+        o->Rare->DrawFlat = 1;
+        o->Rare->DrawOrder = 1;
     }
-    if (Has(k, "NOWRITEZ") || Has(k, "NO WRITE Z")) o->NoWriteZ = 1;
-    if (Has(k, "NOCOLLIDE") || Has(k, "NO COLLIDE")) o->NoCollide = 1;
-    if (Has(k, "NOLODDRAW") || Has(k, "NO LOD DRAW")) o->NoLodDraw = 1;
-    if (Has(k, "ONLYSHADOW") || Has(k, "ONLY SHADOW")) o->OnlyShadow = 1;
+    if (Has(k, "NOWRITEZ") || Has(k, "NO WRITE Z")) o->Rare->NoWriteZ = 1;
+    if (Has(k, "NOCOLLIDE") || Has(k, "NO COLLIDE")) o->Rare->NoCollide = 1;
+    if (Has(k, "NOLODDRAW") || Has(k, "NO LOD DRAW")) o->Rare->NoLodDraw = 1;
+    if (Has(k, "ONLYSHADOW") || Has(k, "ONLY SHADOW")) o->Rare->OnlyShadow = 1;
 }
 
 // Largest and smallest vertex y of the base object (0 without vertices).
@@ -151,7 +151,7 @@ void DefineLight(CObject3D* o, int n, const std::string& args, CObject3D* base) 
         snprintf(key, sizeof key, "PENUMBRA%d", k);
         if (Has(args, key)) L.PenumbraIndex = (int16_t)k;
     }
-    if (n == 0 && (Has(args, " NOTTHIS") || Has(args, " NOT THIS"))) o->NotThis = 1;
+    if (n == 0 && (Has(args, " NOTTHIS") || Has(args, " NOT THIS"))) o->Rare->NotThis = 1;
     int kind = Has(args, "SPOTMAP") ? 2 : Has(args, "SPOTLIGHT") ? 1 : Has(args, "LIGHT") ? 0 : -1;
     if (Has(args, " NO SHADOW")) L.Shadows = 0;
     if (kind < 0) return;
@@ -308,10 +308,10 @@ void FSM_Execute(ZOR* z, int i, int) {
     CObject3D* o = z->AddedObjects[i];
     for (CObjectLight& L : o->ObjectLights) L.Attenuation = -1;
     o->ImpostorIndex = -1;
-    o->DrawOrder = o->NoWriteZ = o->DrawFlat = o->NoCollide = o->OnlyShadow = o->NotThis = 0;
-    o->NoLodDraw = -1;
-    o->LodDistance = 1;
-    o->BumpInAlpha = 0;
+    o->Rare->DrawOrder = o->Rare->NoWriteZ = o->Rare->DrawFlat = o->Rare->NoCollide = o->Rare->OnlyShadow = o->Rare->NotThis = 0;
+    o->Rare->NoLodDraw = -1;
+    o->Rare->LodDistance = 1;
+    o->Rare->BumpInAlpha = 0;
     o->KeyNames = ConvertAnimString(o->KeyNames);
     if (ProcessCompressTextures) ProcessCompressTextures(i);
     Run r;
@@ -319,7 +319,7 @@ void FSM_Execute(ZOR* z, int i, int) {
     r.scale = 1;
     r.notImpostorBased = false;
     if (!o->KeyNames) {
-        o->ObjectScale = 1;
+        o->Rare->ObjectScale = 1;
     } else {
         std::vector<std::string> lines = Lines(o->KeyNames);
         for (const std::string& line : lines) {
@@ -342,8 +342,8 @@ void FSM_Execute(ZOR* z, int i, int) {
                     if (sscanf(args.c_str(), "%d", &v) == 1) o->ImpostorIndex = v;
                 }
                 if (Has(key, "LOD")) {
-                    o->LodDistance = 1;
-                    NumberAfter(args, "", &o->LodDistance);
+                    o->Rare->LodDistance = 1;
+                    NumberAfter(args, "", &o->Rare->LodDistance);
                 }
                 if (Has(key, "INIT")) {
                     if (o->ObjectLights[0].Attenuation < 0) DefineLight(o, 0, args, base);
@@ -355,13 +355,13 @@ void FSM_Execute(ZOR* z, int i, int) {
             if (Has(key, "LOD")) {
                 float v = 1;
                 if (!NumberAfter(line, "LOD", &v)) v = 1;
-                o->LodDistance = v;
+                o->Rare->LodDistance = v;
             }
         }
-        o->ObjectScale = r.scale > 0 ? r.scale : 1;
+        o->Rare->ObjectScale = r.scale > 0 ? r.scale : 1;
     }
     if (r.scene[0] && r.referent[0]) {
-        o->ObjectScale = 1;
+        o->Rare->ObjectScale = 1;
         AddVirtualObject(z, i, r.scene, r.referent, r.shader);
         if (r.scale > 0) ScaleVirtualObject(z, i, r.scale);
     } else {

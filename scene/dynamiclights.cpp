@@ -405,7 +405,7 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
         const size_t first = AddedSortList.size();
         for (int j = 0; j < NbAddedObjects && j < SCENE_OBJECTS; j++) {
             const CObject3D* o = AddedObjects[j];
-            if (o && o->DrawOrder == layer)
+            if (o && o->Rare->DrawOrder == layer)
                 AddedSortList.push_back({layer == 0 ? Distance(SceneCamera, o->MatrixObj.Translation()) : 0.0f, j});
         }
         if (layer == 0 && AddedSortList.size() > first + 1)
@@ -416,7 +416,7 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
             const int j = v.index;
             CObject3D* o = AddedObjects[j];
             const ObjectFrame& f = AddedFrame[(size_t)j];
-            if (OnlyShadowsActive && o->OnlyShadow == 1) continue;
+            if (OnlyShadowsActive && o->Rare->OnlyShadow == 1) continue;
             if (!f.FrameInView || !f.DrawMark || sweepClass(this, j) != c || (o->Status & ADDED_AFTER_LIGHTS)) continue;
             if (!(Distance(o->Coo, lp) < o->Radius + reach)) continue;
             drawAdded(this, j);
@@ -454,7 +454,7 @@ void ZOR::LightPass(int n, int kind, CVector direction, int shadows, int map) {
             if (!o || !S->WorldTrees[i] || !S->WorldShown[(size_t)i]) continue;
             const int c = S->WorldFrame[(size_t)i].ContainerWO;
             if (c >= 0 && c < NbWorldObjects && !WorldFrame[(size_t)c].FrameInView) continue;
-            if (onlyShadows && OnlyShadowsActive && o->OnlyShadow) continue;
+            if (onlyShadows && OnlyShadowsActive && o->Rare->OnlyShadow) continue;
             const CVector p = o->MatrixObj.Translation();
             const float d = Distance(p, lp);
             if (!(d < o->Radius + 4.0f || d < R)) continue;

@@ -65,7 +65,7 @@ int ZOR::DrawAdded(int n, CVector position, CMatrix world, CMatrix reflection, i
 
 void ZOR::DrawFlatAtEnd() {
     for (int i = 0; i < NbAddedObjects && i < SCENE_OBJECTS; i++)
-        if (AddedObjects[i] && AddedObjects[i]->DrawFlat) DrawAddedFlat(i, true, this);
+        if (AddedObjects[i] && AddedObjects[i]->Rare->DrawFlat) DrawAddedFlat(i, true, this);
 }
 
 void ZOR::DrawEnviro(CVector target, int n) {

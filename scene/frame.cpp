@@ -74,7 +74,7 @@ void Set3(int* to, int a, int b, int c) {
 CMatrix PlacedMatrix(ZOR* z, const CObject3D* o, bool scale) {
     CMatrix m;
     m.Id();
-    if (scale) m.Scaling(o->ObjectScale, o->ObjectScale, o->ObjectScale);
+    if (scale) m.Scaling(o->Rare->ObjectScale, o->Rare->ObjectScale, o->Rare->ObjectScale);
     m.RotationDegre(o->Rot);
     m.Translation(o->Coo);
     m.RotationDegre(z->SceneBaseRotation);
@@ -138,7 +138,7 @@ void ZOR::SetFrame() {
     for (int i = 0; i < A; i++) {
         ObjectFrame& f = AddedFrame[i];
         CObject3D* o = AddedObjects[i];
-        if (!o || (AddedShown[i] != 1 && o->OnlyShadow == 0)) {
+        if (!o || (AddedShown[i] != 1 && o->Rare->OnlyShadow == 0)) {
             f.FrameVisible = f.FrameInView = 0;
             continue;
         }
@@ -158,7 +158,7 @@ void ZOR::SetFrame() {
             }
         }
         KeepForItsLight(this, o, f);
-        if (o->DrawFlat) f.FrameVisible = f.FrameInView = 0;
+        if (o->Rare->DrawFlat) f.FrameVisible = f.FrameInView = 0;
     }
     // 3. Static world objects and whether one is exterior.
     DayLightFlag = 0;
@@ -235,7 +235,7 @@ void ZOR::SetFrame() {
         CObject3D* o = AddedObjects[i];
         const ObjectFrame& f = AddedFrame[i];
         if (!o || o->Placed == MATRIX_PLACEMENT) continue;
-        if (f.FrameVisible || o->ObjectLights[0].Attenuation > 0 || o->DrawFlat || o->OnlyShadow)
+        if (f.FrameVisible || o->ObjectLights[0].Attenuation > 0 || o->Rare->DrawFlat || o->Rare->OnlyShadow)
             o->MatrixObj = PlacedMatrix(this, o, true);
     }
     for (int i = 0; i < W; i++)

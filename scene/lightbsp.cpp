@@ -222,7 +222,7 @@ void ZOR::CalculeBSPDayLight(int mode) {
     // Exterior hosts cast from their undersides; the rooms and solids they hold or touch join.
     for (int h = 0; h < W; h++) {
         CObject3D* H = WorldObjects[h];
-        if (!H || H->nFaces <= 0 || WorldKind(H) != 2 || WorldTrees[h] || H->Emitting || H->nKeys != 0) continue;
+        if (!H || H->nFaces <= 0 || WorldKind(H) != 2 || WorldTrees[h] || H->Rare->Emitting || H->nKeys != 0) continue;
         const ZoneLinks& links = ZoneNeighbours[h];
         for (int m = 0; m < W; m++) {
             CObject3D* M = WorldObjects[m];

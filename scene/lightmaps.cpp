@@ -130,7 +130,7 @@ void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* light
     const float reach = z->BoxParameter;
     std::vector<CObject3D*> emitters;
     for (int i = 0; i < z->NbWorldObjects; i++)
-        if (z->WorldObjects[i] && z->WorldObjects[i]->Emitting) emitters.push_back(z->WorldObjects[i]);
+        if (z->WorldObjects[i] && z->WorldObjects[i]->Rare->Emitting) emitters.push_back(z->WorldObjects[i]);
     Work work(N, S);
     const float twoN = 2.0f * N;
 
@@ -628,7 +628,7 @@ bool ZOR::CalculateLightmaps(int workers) {
     // the emitting objects' world vertices, which they only read.
     PrepareRandomShadows(this);
     for (int n = 0; n < W; n++)
-        if (WorldObjects[n] && WorldObjects[n]->Emitting) WorldObjects[n]->Calculate();
+        if (WorldObjects[n] && WorldObjects[n]->Rare->Emitting) WorldObjects[n]->Calculate();
     if (workers <= 0) {
         for (int n = 0; n < W; n++) {
             if (LightmapEligible(n)) CreateLightmapWorldObject(n);

@@ -152,8 +152,8 @@ void ZOR::ReplaceHierarchicalLinks(int from, int to) { Replace(this, from, to, t
 void ZOR::TagAddedLink(int depth, int n) {
     if (n < 0 || n >= SCENE_OBJECTS || !AddedObjects[n]) return;
     CObject3D* o = AddedObjects[n];
-    if (o->LinkDepth != 0) return;
-    o->LinkDepth = depth;
+    if (o->Rare->LinkDepth != 0) return;
+    o->Rare->LinkDepth = depth;
     for (int r = 0; r < NbLinks; r++) {
         const LinkRecord& l = Links[r];
         if (l.Parent != n || l.NbChildren <= 0) continue;

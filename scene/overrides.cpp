@@ -67,14 +67,14 @@ static float KnownRadius(CObject3D* o) {
 
 void ZOR::SetRadiusCalc() {
     for (int i = 0; i < NbWorldObjects; i++)
-        if (CObject3D* o = WorldObjects[i]) o->RadiusCalc = KnownRadius(o);
+        if (CObject3D* o = WorldObjects[i]) o->Rare->RadiusCalc = KnownRadius(o);
     for (int i = 0; i < NbAddedObjects; i++) {
         CObject3D* o = AddedObjects[i];
         if (!o) continue;
-        int g = o->ImpostorGroup;
+        int g = o->Rare->ImpostorGroup;
         // A group number naming no added object of the scene leaves the object its own radius.
         CObject3D* base = g >= 0 && g < NbAddedObjects && AddedObjects[g] ? AddedObjects[g] : o;
-        o->RadiusCalc = KnownRadius(base);
+        o->Rare->RadiusCalc = KnownRadius(base);
     }
 }
 

@@ -191,10 +191,10 @@ void ZOR::Boxes(int n) {
             o->BoundingRadius = o->CalculateOptimalRadius();
             o->Calculate();
             BoxOfVertices(o, true);
-            o->Emitting = 0;
-            for (int f = 0; f < o->nFaces && !o->Emitting; f++) {
+            o->Rare->Emitting = 0;
+            for (int f = 0; f < o->nFaces && !o->Rare->Emitting; f++) {
                 const int t = o->Faces[f].nT;
-                if (t >= 0 && t < SCENE_TEXTURES && Textures[t].used && Textures[t].kind == 2) o->Emitting = 1;
+                if (t >= 0 && t < SCENE_TEXTURES && Textures[t].used && Textures[t].kind == 2) o->Rare->Emitting = 1;
             }
         });
         for (int l = 0; l < L; l++) {

@@ -330,7 +330,7 @@ private:
             const size_t first = z->AddedSortList.size();
             for (int j = 0; j < z->NbAddedObjects && j < SCENE_OBJECTS; j++) {
                 const CObject3D* o = z->AddedObjects[j];
-                if (o && o->DrawOrder == layer)
+                if (o && o->Rare->DrawOrder == layer)
                     z->AddedSortList.push_back({layer == 0 ? Distance(z->SceneCamera, o->MatrixObj.Translation()) : 0.0f, j});
             }
             if (layer == 0 && z->AddedSortList.size() > first + 1)
@@ -342,9 +342,9 @@ private:
                 const int j = v.index;
                 CObject3D* o = z->AddedObjects[j];
                 const ObjectFrame& f = z->AddedFrame[(size_t)j];
-                if (z->OnlyShadowsActive && o->OnlyShadow == 1) continue;
+                if (z->OnlyShadowsActive && o->Rare->OnlyShadow == 1) continue;
                 if (!f.FrameInView || !f.DrawMark || SweepClass(z, j) != c || (o->Status & ADDED_AFTER_LIGHTS)) continue;
-                if (projecting && o->DrawFlat == 1) continue;
+                if (projecting && o->Rare->DrawFlat == 1) continue;
                 DrawAdded(z, j);
             }
         api->SetParams(1, 1);
@@ -381,7 +381,7 @@ private:
                 // The containers, a secondary scene's too, are this scene's world objects.
                 const int c = S->WorldFrame[(size_t)i].ContainerWO;
                 if (c >= 0 && c < z->NbWorldObjects && !z->WorldFrame[(size_t)c].FrameVisible) continue;
-                if (ownScene && z->OnlyShadowsActive && o->OnlyShadow == 1) continue;
+                if (ownScene && z->OnlyShadowsActive && o->Rare->OnlyShadow == 1) continue;
                 const CVector p = o->MatrixObj.Translation();
                 const float d = Distance(p, L.Position);
                 if (!(d < o->Radius + 4.0f || d < L.Range)) continue;

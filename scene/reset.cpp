@@ -51,10 +51,10 @@ void ZOR::CleanAddedEdgesDG(int n) {
 void ZOR::CleanImpostors() {
     for (int n = 0; n < NbAddedObjects; n++) {
         CObject3D* o = AddedObjects[n];
-        if (o && o->ImpostorGroup >= 0) {
+        if (o && o->Rare->ImpostorGroup >= 0) {
             AddedEdgesVB[n] = nullptr;
             AddedVB[n] = nullptr;
-            o->ImpostorGroup = -1;
+            o->Rare->ImpostorGroup = -1;
         }
     }
 }
@@ -591,7 +591,7 @@ void ZOR::ResetTreePropsDuplicates() {
         if (o) {
             o->Coo = SavedWorldPositions[s];
             o->Rot = SavedWorldRotations[s];
-            o->CurrentKeyPose = 0;
+            o->Rare->CurrentKeyPose = 0;
         }
         if (WorldTrees[s] != saved) {
             WorldTrees[s] = saved;

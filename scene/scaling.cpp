@@ -103,12 +103,12 @@ void ScaleAdded(ZOR& z, const CVector& s, int keepAddedMeshes) {
         return;
     }
     for (int i = 0; i < n; i++)
-        if (z.AddedObjects[i]) z.AddedObjects[i]->ImpostorMark = 0;
+        if (z.AddedObjects[i]) z.AddedObjects[i]->Rare->ImpostorMark = 0;
     for (int i = 0; i < n; i++) {
         CObject3D* o = z.AddedObjects[i];
         if (o && o->ImpostorIndex >= 0 && o->ImpostorIndex < n && o->ImpostorIndex != i &&
             z.AddedObjects[o->ImpostorIndex])
-            z.AddedObjects[o->ImpostorIndex]->ImpostorMark = 1;
+            z.AddedObjects[o->ImpostorIndex]->Rare->ImpostorMark = 1;
     }
     // A level-of-detail mesh is not owned by its object: one shared by several is scaled once.
     std::set<CObject3D*> lods;
@@ -117,7 +117,7 @@ void ScaleAdded(ZOR& z, const CVector& s, int keepAddedMeshes) {
         if (!o) continue;
         if (strcmp(o->Name, "TAG") == 0 || o->ImpostorIndex >= 0) {
             Mul(o->Coo, s);
-        } else if (o->ImpostorMark) {
+        } else if (o->Rare->ImpostorMark) {
             // Placeholders keep their own rotation: the source's is baked into its mesh.
             CVector p = o->Coo;
             o->Set();

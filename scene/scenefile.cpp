@@ -456,8 +456,8 @@ void StoreAddedRecord(CDataContainer& c, const CObject3D& o, AddedTransform* con
     c.storeVector(o.Rot);
     StoreCount(c, o.Status, !compact);
     StoreCount(c, o.nKeys, !compact);
-    const bool second = f.packed && f.texture2 && o.SecondTexture;
-    if (f.packed && f.texture2) c.storeChar(o.SecondTexture ? 1 : 0);
+    const bool second = f.packed && f.texture2 && o.Rare->SecondTexture;
+    if (f.packed && f.texture2) c.storeChar(o.Rare->SecondTexture ? 1 : 0);
     if (f.attributes) {
         c.storeString(o.KeyNames ? o.KeyNames : "");
         for (int k = 0; k < 4; k++)
@@ -761,7 +761,7 @@ void PutSkeletonsAndKeys(FILE* out, const char* h, int options, ZOR& z, const ch
             PutInt(out, i);
             CDataContainer c;
             if (options & SCENE_SAVE_RAW_RECORDS) c.setRaw();
-            const bool second = z.AddedObjects[i]->SecondTexture != 0;
+            const bool second = z.AddedObjects[i]->Rare->SecondTexture != 0;
             c.storeInt(sub->nVertices);
             c.storeInt(sub->nFaces);
             c.storeChar(second ? 1 : 0);
@@ -1534,7 +1534,7 @@ bool ReadAddedRecord(CDataReader& r, const AddedForm& f, int index, CObject3D& o
     o.Rot = r.readVector();
     const int kind = ReadCount(r, !compact);
     const int keys = ReadCount(r, !compact);
-    o.SecondTexture = f.packed && f.texture2 ? (r.readChar() ? 1 : 0) : 0;
+    o.Rare->SecondTexture = f.packed && f.texture2 ? (r.readChar() ? 1 : 0) : 0;
     if (r.overrun || keys < 0 || keys > 1024 || nv < 0 || nf < 0 || (nv == 0 && nf > 0)) return false;
     if (f.attributes) {
         if (!ReadText(r, !f.packed, o.KeyNames)) return false;
@@ -1613,7 +1613,7 @@ bool ReadAddedRecord(CDataReader& r, const AddedForm& f, int index, CObject3D& o
                 for (int i = 0; i < nv; i++) o.Vertices[i].Diffuse = ColourOf(r.readUInt());
         }
     }
-    const bool second = f.packed && f.texture2 && o.SecondTexture;
+    const bool second = f.packed && f.texture2 && o.Rare->SecondTexture;
     for (int i = 0; i < o.nFaces; i++) {
         CFace& F = o.Faces[i];
         F.v0 = ReadCount(r, wide);
@@ -3282,10 +3282,10 @@ static void TakeWorldObjects(ZOR& z, ObjectList& in, const char* h, bool import,
         z.NbWorldObjects++;
         o = nullptr;
         CObject3D& w = *z.WorldObjects[i];
-        w.Underwater = strstr(w.Name, "UNDERWATER") ? 1 : 0;
+        w.Rare->Underwater = strstr(w.Name, "UNDERWATER") ? 1 : 0;
         // Compact underwater objects light their unlit faces; without a precalculated copy
         // there is nothing to light.
-        if (encoding != 0 && Word(h, 10) != 0 && w.Underwater && !import && z.WorldParts[i])
+        if (encoding != 0 && Word(h, 10) != 0 && w.Rare->Underwater && !import && z.WorldParts[i])
             for (int k = 0; k < z.WorldParts[i]->nFaces; k++)
                 if (z.WorldParts[i]->Faces[k].nL == 0) z.WorldParts[i]->Faces[k].nL = 1;
         if (import)

@@ -137,7 +137,7 @@ void ZOR::DrawSecondReality(refl* v, CObject3D* mirror, CMatrix M, float rad, fl
             CObject3D* o = AddedObjects[i];
             if (!o || ((o->Status & ADDED_AFTER_LIGHTS) != 0) != (group == 1)) continue;
             const ObjectFrame& f = AddedFrame[(size_t)i];
-            if (!(R > o->Radius) || o->DrawOrder != 0 || !f.FrameVisible) continue;
+            if (!(R > o->Radius) || o->Rare->DrawOrder != 0 || !f.FrameVisible) continue;
             const bool front = Side(plane, o->MatrixObj.Translation()) > 0;
             if (group == 0 && mirror && (!front || !held(o, f.ContainerWO, 1.2f * o->Radius, false))) continue;
             if (group == 1 && (!front || !held(o, f.ContainerWO, o->Radius, true))) continue;
@@ -169,11 +169,11 @@ void ZOR::DrawSecondReality(refl* v, CObject3D* mirror, CMatrix M, float rad, fl
     api->LoadReflectionMatrix(M);
     for (int i = 0; i < na; i++) {
         CObject3D* o = AddedObjects[i];
-        if (!o || (o->Status & ADDED_AFTER_LIGHTS) || !(R > o->Radius) || o->DrawOrder != 1) continue;
+        if (!o || (o->Status & ADDED_AFTER_LIGHTS) || !(R > o->Radius) || o->Rare->DrawOrder != 1) continue;
         const ObjectFrame& f = AddedFrame[(size_t)i];
         if (!(Side(plane, o->MatrixObj.Translation()) > 0) || (mirror && !f.FrameVisible) || !AddedShown[(size_t)i]) continue;
         if (mirror && !held(o, f.ContainerWO, 1.2f * o->Radius, false)) continue;
-        if (o->DrawFlat == 1) DrawAddedFlat(i, true, this);
+        if (o->Rare->DrawFlat == 1) DrawAddedFlat(i, true, this);
         else DrawAdded(i, o->Coo, o->MatrixObj, M, -1, -1, 0, 0, this);
     }
     // 10. A glow over each light in front of the plane and of the camera, sized for the screen's

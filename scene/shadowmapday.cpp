@@ -105,7 +105,7 @@ void ZOR::DaySize(CVector eye) {
     };
     for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++) {
         CObject3D* o = AddedObjects[n];
-        if (o && (AddedVisible[n] || o->OnlyShadow) && !(o->Status2 & NO_SHADOW)) count(o->MatrixObj.Translation(), o->Radius, true);
+        if (o && (AddedVisible[n] || o->Rare->OnlyShadow) && !(o->Status2 & NO_SHADOW)) count(o->MatrixObj.Translation(), o->Radius, true);
     }
     for (int i = 0; i < NbWorldObjects && i < SCENE_OBJECTS; i++)
         if (WorldObjects[i] && WorldVisible[i]) count(WorldObjects[i]->MatrixObj.Translation(), WorldObjects[i]->Radius, true);
@@ -233,7 +233,7 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
         for (int n = 0; n < NbAddedObjects && n < SCENE_OBJECTS; n++) {
             CObject3D* o = AddedObjects[n];
             if (!o || !AddedVB[n] || (HasKeys(n) > 0) != (pass == 1)) continue;
-            if (!(AddedVisible[n] || o->OnlyShadow) || (o->Status2 & NO_SHADOW)) continue;
+            if (!(AddedVisible[n] || o->Rare->OnlyShadow) || (o->Status2 & NO_SHADOW)) continue;
             if ((size_t)n >= AddedFrame.size() || !AddedFrame[(size_t)n].FrameInView) continue;
             const ObjectFrame& f = AddedFrame[(size_t)n];
             const int c = f.ContainerWO;
@@ -292,7 +292,7 @@ int ZOR::MainSingleShadowMapping(int rank, CMatrix& view, wolight* lit, int ligh
         [&](ZOR* S, int n) {
             CObject3D* o = S->AddedObjects[n];
             const ObjectFrame& f = S->AddedFrame[(size_t)n];
-            if (!S->AddedVB[n] || !(S->AddedVisible[n] || o->OnlyShadow) || (o->Status2 & NO_SHADOW)) return;
+            if (!S->AddedVB[n] || !(S->AddedVisible[n] || o->Rare->OnlyShadow) || (o->Status2 & NO_SHADOW)) return;
             CVector P = o->MatrixObj.Translation();
             if (!DayAttached(f.ContainerWO) || !OcclusionShadowMap(P, o->Radius)) return;
             if (!DayLightMatch(o, f, f.ContainerWO, rank, light, false, true) || !OcclusionShadows(P, view)) return;

@@ -60,7 +60,7 @@ void ZOR::DrawCasterGroups(CVertexBuffer* vb, CObject3D* obj, int light, bool mo
     C3DAPIBASE* api = RenderDevice;
     if (!api || !vb || !obj) return;
     const unsigned char lod = api->LOD;
-    if (LODDistance >= 0 && obj->NoLodDraw < 0 &&
+    if (LODDistance >= 0 && obj->Rare->NoLodDraw < 0 &&
         vdist2(api->World.Translation(), SceneCamera) > LODDistance * LODDistance)
         api->SetLOD(true);
     if (light == DAY ? DayShadowsLOD : InteriorShadowsLOD) api->SetLOD(true);
@@ -154,12 +154,12 @@ void ZOR::SetMorph(int n) {
     const int K = HasKeys(n);
     if (!source && K <= 0) return;
     auto clamp = [K](int k) { return k < 0 ? 0 : k >= K ? K - 1 : k; };
-    const int k1 = K > 0 ? clamp(o->KeyA) : -1, k2 = K > 0 ? clamp(o->KeyB) : -1;
+    const int k1 = K > 0 ? clamp(o->Rare->KeyA) : -1, k2 = K > 0 ? clamp(o->Rare->KeyB) : -1;
     for (CVertexBuffer* vb : {AddedVB[n], AddedEdgesVB[n]})
         if (vb) {
             vb->Morph1 = k1;
             vb->Morph2 = k2;
-            vb->Interpolant = o->KeyT;
+            vb->Interpolant = o->Rare->KeyT;
         }
 }
 

@@ -354,7 +354,7 @@ int ZOR::FourMapPass(int k, CMatrix& view, int light, CVector& direction, int de
                 if (!o || !AddedVB[n] || (HasKeys(n) > 0) != (pass == 1) || !AddedVisible[n] || (o->Status2 & NO_SHADOW)) continue;
                 ObjectFrame& f = AddedFrame[(size_t)n];
                 const int c = f.ContainerWO;
-                if (form == 0 && (!f.ShadowReach || o->NotThis)) continue;
+                if (form == 0 && (!f.ShadowReach || o->Rare->NotThis)) continue;
                 if (form != 0 && !f.FrameInView) continue;
                 if (generic && c >= 0 && c < W && (size_t)c < WorldFrame.size()) WorldFrame[(size_t)c].ShadowReceiver = 1;
                 CVector P = o->MatrixObj.Translation();

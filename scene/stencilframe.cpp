@@ -426,7 +426,7 @@ void ZOR::DrawFrame(int technique, CVector eye, CVector target, float width, flo
     F.Surface();
     // 6. Flat added objects.
     for (int n = 0; n < NbAddedObjects; n++)
-        if (AddedObjects[n] && AddedObjects[n]->DrawFlat) DrawAddedFlat(n, false, this);
+        if (AddedObjects[n] && AddedObjects[n]->Rare->DrawFlat) DrawAddedFlat(n, false, this);
     // 7. Mirror planes of the objects in view.
     if (reflections) GatherReflectionPlanes(eye, target);
     // 8. Marks and the added-object order: layer -1, layer 0 by decreasing key, layer 1.
@@ -437,7 +437,7 @@ void ZOR::DrawFrame(int technique, CVector eye, CVector target, float width, flo
         const size_t first = AddedSortList.size();
         for (int n = 0; n < NbAddedObjects; n++) {
             const CObject3D* o = AddedObjects[n];
-            if (!o || o->DrawOrder != layer) continue;
+            if (!o || o->Rare->DrawOrder != layer) continue;
             const int r = o->AddedReference >= 0 ? o->AddedReference : n;
             AddedSortList.push_back({layer == 0 ? (float)(r + 16) : 0.0f, n});
         }

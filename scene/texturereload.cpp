@@ -187,7 +187,7 @@ void ZOR::BumpMapVoid(int s) { BlankBumpMap(s, 16, 16); }
 
 static void MarkUnderwater(ZOR* z) {
     for (int n = 0; n < z->NbWorldObjects; n++)
-        if (z->WorldObjects[n]) z->WorldObjects[n]->Underwater = strstr(z->WorldObjects[n]->Name, "UNDERWATER") != nullptr;
+        if (z->WorldObjects[n]) z->WorldObjects[n]->Rare->Underwater = strstr(z->WorldObjects[n]->Name, "UNDERWATER") != nullptr;
 }
 
 static void FreePlantBuildData(ZOR* z) {

@@ -454,7 +454,7 @@ bool isThereAnObjectWithNT(int slot) {
     for (int i = 0; i < z.NbAddedObjects; i++) {
         CObject3D* o = z.AddedObjects[i];
         for (int f = 0; o && f < o->nFaces; f++)
-            if (o->Faces[f].nT == slot || (o->SecondTexture && o->Faces[f].nT2 == slot)) return true;
+            if (o->Faces[f].nT == slot || (o->Rare->SecondTexture && o->Faces[f].nT2 == slot)) return true;
     }
     return false;
 }

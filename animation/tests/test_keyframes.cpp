@@ -487,7 +487,7 @@ TEST_F(Keyframes, PlaybackPreparesTheFrame) {
         z.WorldObjects[i]->Attribut[0] = i == 0 ? 2 : 0;
         z.AddedObjects[i]->Radius = 1;
     }
-    z.AddedObjects[1]->DrawFlat = 1;
+    z.AddedObjects[1]->Rare->DrawFlat = 1;
     z.SceneCamera = V(0, 0, -5);
     ANIM = 1;
     ANIM_Play();

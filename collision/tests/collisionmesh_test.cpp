@@ -71,15 +71,15 @@ TEST(CollisionMesh, EmptyObjectAndMorphKeys)
             r[5] = 1;
         }
     }
-    o->KeyA = 0;
-    o->KeyB = 1;
-    o->KeyT = 0.0f;
+    o->Rare->KeyA = 0;
+    o->Rare->KeyB = 1;
+    o->Rare->KeyT = 0.0f;
     CCollisionMesh k;
     k.Object = o;
     k.Actualise(0);
     EXPECT_FLOAT_EQ(o->Vertices[2].Calc.x, 2.0f);  // key A's position under the placement
     EXPECT_FLOAT_EQ(o->Vertices[2].Calc.z, 1.0f);
-    o->KeyT = 0.5f;
+    o->Rare->KeyT = 0.5f;
     k.Actualise(0);
     EXPECT_FLOAT_EQ(o->Vertices[2].Calc.x, 7.0f);
     fixtures::destroy(o);

@@ -400,7 +400,7 @@ struct Pivots : ClickPlacing {
                     node->Pivot = vmake(-4.0f + 4.0f * id, 0, 0);
                     std::snprintf(node->Name, sizeof node->Name, "bone%d", id);
                 }
-            o->CurrentKeyPose = 10 + i;
+            o->Rare->CurrentKeyPose = 10 + i;
         }
         Scene.CurrentWorldObject = 0;
         SELECTED_PIVOT = -1;
@@ -451,7 +451,7 @@ TEST_F(Pivots, AwayFromNodesPicksObjectsAndCarriesTheKey) {
     Click(vmake(100, 0, 10));
     EXPECT_EQ(SELECTED_PIVOT, -1);
     EXPECT_EQ(Scene.CurrentWorldObject, 1);
-    EXPECT_EQ(Scene.WorldObjects[0]->CurrentKeyPose, 7);
+    EXPECT_EQ(Scene.WorldObjects[0]->Rare->CurrentKeyPose, 7);
     EXPECT_EQ(KEYFRAMER_KEYNUM, 11);
     EXPECT_EQ(TAG_DRAW_TOOLTIP, 1);
     // In multi-selection the pivot is cleared and the clicked object's mark flips.

@@ -69,7 +69,7 @@ TEST(VertexMoves, QuarterMovesAndTheRing)
     CObject3D* k = grid();
     addKeys(k, 3);
     TabKeys[329] = 1;
-    k->KeySelected = 1;
+    k->Rare->KeySelected = 1;
     MoveVertices(k, vmake(4, 0, 0));
     TabKeys[329] = 0;
     EXPECT_FLOAT_EQ(k->Vertices[12].Stok.x, 1.0f);

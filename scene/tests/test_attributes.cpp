@@ -142,23 +142,23 @@ TEST_F(Attributes, LightsFromInitLines) {
 TEST_F(Attributes, SwitchesScaleAndLineLimit) {
     CObject3D* o = Add("NOLODDRAW\n\n\nDRAWFLATAFTER\nSCALE -3\n");
     FSM_Execute(&z, 0, 0);
-    EXPECT_FLOAT_EQ(o->NoLodDraw, 1);
-    EXPECT_FLOAT_EQ(o->LodDistance, 1);
-    EXPECT_EQ(o->DrawFlat, 1);
-    EXPECT_EQ(o->DrawOrder, 1);
-    EXPECT_FLOAT_EQ(o->ObjectScale, 3);  // the sign is not seen
+    EXPECT_FLOAT_EQ(o->Rare->NoLodDraw, 1);
+    EXPECT_FLOAT_EQ(o->Rare->LodDistance, 1);
+    EXPECT_EQ(o->Rare->DrawFlat, 1);
+    EXPECT_EQ(o->Rare->DrawOrder, 1);
+    EXPECT_FLOAT_EQ(o->Rare->ObjectScale, 3);  // the sign is not seen
     EXPECT_STREQ(o->KeyNames, "NOLODDRAW\nDRAWFLATAFTER\nSCALE -3\n");  // empty lines dropped
     free(o->KeyNames);
     o->KeyNames = Dup(("NOCOLLIDE\n" + std::string(300, 'x') + "\nONLYSHADOW\nLOD: 40\n").c_str());
     FSM_Execute(&z, 0, 0);
-    EXPECT_EQ(o->NoCollide, 1);
-    EXPECT_EQ(o->OnlyShadow, 0);  // after the long line: not read
-    EXPECT_FLOAT_EQ(o->LodDistance, 1);
+    EXPECT_EQ(o->Rare->NoCollide, 1);
+    EXPECT_EQ(o->Rare->OnlyShadow, 0);  // after the long line: not read
+    EXPECT_FLOAT_EQ(o->Rare->LodDistance, 1);
     free(o->KeyNames);
     o->KeyNames = Dup("LOD: 40\nSCALE\n");
     FSM_Execute(&z, 0, 0);
-    EXPECT_FLOAT_EQ(o->LodDistance, 40);
-    EXPECT_FLOAT_EQ(o->ObjectScale, 1);
+    EXPECT_FLOAT_EQ(o->Rare->LodDistance, 40);
+    EXPECT_FLOAT_EQ(o->Rare->ObjectScale, 1);
     // Quoted names longer than their room are cut, never written past it.
     std::string big = "SECONDARY \"" + std::string(200, 'a') + "\"\nREF \"" + std::string(240, 'b') + "\"\n";
     free(o->KeyNames);
@@ -202,7 +202,7 @@ TEST_F(Attributes, VirtualObjectRows) {
     CObject3D* b = Add("SCENE \"room.zor\"\nREFERENT \"lamp\"\n");
     FSM_Execute(&z, 0, 0);
     FSM_Execute(&z, 1, 0);
-    EXPECT_FLOAT_EQ(a->ObjectScale, 1);
+    EXPECT_FLOAT_EQ(a->Rare->ObjectScale, 1);
     ASSERT_EQ(nbOnTheFlyObjects, 2);
     EXPECT_FLOAT_EQ(OnTheFlyObjects[a->VirtualObject].Scale, 2);
     EXPECT_EQ(b->VirtualObject, 1);
@@ -219,7 +219,7 @@ TEST_F(Attributes, VirtualObjectRows) {
     free(b->KeyNames);
     b->KeyNames = Dup("SECONDARY \"room.zor\"\nSCALE 2\n");
     FSM_Execute(&z, 1, 0);
-    EXPECT_FLOAT_EQ(b->ObjectScale, 2);
+    EXPECT_FLOAT_EQ(b->Rare->ObjectScale, 2);
     EXPECT_EQ(nbOnTheFlyObjects, 0);
     EXPECT_EQ(b->VirtualObject, -1);
     // A missing file: one message, the text dropped.

@@ -175,7 +175,7 @@ TEST_F(Boned, ThePassesBySlotAndMode) {
         {"no ambient pass, its lights still", [&] { B()->EffectIds[0] = 666; }, -1, 0, -1, true, 0},
         {"beyond the far distance", [&] { z->ZFar = 2.0f; }, -1, 0, 0, false, 0},
         {"a tree that is not skinned", [&] { T()->Skinned = 0; }, -1, 0, 0, false, 0},
-        {"it only casts shadows", [&] { B()->OnlyShadow = 1; }, -1, 0, -1, false, 0},
+        {"it only casts shadows", [&] { B()->Rare->OnlyShadow = 1; }, -1, 0, -1, false, 0},
         {"the volume of its first light", [] {}, DAY, 1, 0, false, 1},
         {"no volume for a light not its first", [] {}, 0, 1, 0, false, 0},
         {"with more lights per object its second casts", [&] { z->MultiLightObjects = 1; }, 0, 1, 0, false, 1},
@@ -210,7 +210,7 @@ TEST_F(Boned, ThePassesBySlotAndMode) {
         EXPECT_EQ(marked > 100, c.result == 1) << marked;
         EXPECT_EQ(Render.NumberOfLights, 1);
         B()->EffectIds[0] = -1;
-        B()->OnlyShadow = 0;
+        B()->Rare->OnlyShadow = 0;
         T()->Skinned = 1;
         z->ZFar = zfar;
         z->MultiLightObjects = 0;

@@ -574,13 +574,13 @@ TEST_F(Dynamic, APassDrawsTheLayersInTheirOrder) {
         CObject3D* o = new CObject3D;
         o->Cube(1, 1, 1);
         o->Coo = at[k];
-        o->DrawOrder = layers[k];
+        o->Rare->DrawOrder = layers[k];
         added.push_back(AddAdded(*z, o));
     }
     // The middle layer: the two boxes of the fixture and two of these, farthest first.
     std::vector<std::pair<float, int>> middle;
     for (int i = 0; i < z->NbAddedObjects; i++)
-        if (z->AddedObjects[i]->DrawOrder == 0) middle.push_back({std::sqrt(vdist2(z->AddedObjects[i]->Coo, EYE)), i});
+        if (z->AddedObjects[i]->Rare->DrawOrder == 0) middle.push_back({std::sqrt(vdist2(z->AddedObjects[i]->Coo, EYE)), i});
     std::sort(middle.begin(), middle.end(), [](auto& a, auto& b) { return a.first > b.first; });
     std::vector<int> expected = {added[2], added[4]};
     for (auto& m : middle) expected.push_back(m.second);

@@ -204,7 +204,7 @@ TEST_F(EmittanceOnDevice, TheLampsTexelReplacesTheDayLight) {
     const int floor = AddWorld(*z, Mesh(t, vmake(0.5f, 0, 0.5f), 2));
     const int lamp = AddWorld(*z, Lamp(-2));
     z->WorldSmoothing[floor] = 0;
-    z->WorldObjects[lamp]->Emitting = 1;
+    z->WorldObjects[lamp]->Rare->Emitting = 1;
     for (int& s : z->WorldObjects[floor]->LightSlots) s = -1;
     z->WorldObjects[floor]->LightSlots[0] = -666;
     for (int i = 0; i < z->NbWorldObjects; i++) z->WorldObjects[i]->Calculate();

@@ -68,8 +68,8 @@ TEST_F(Frame, AddedObjectsByDistanceLightFlatnessGroupAndShadow) {
             o->MatrixObj.Id();
             o->MatrixObj.Translation(o->Coo);
         }
-        o->DrawFlat = c.flat;
-        o->OnlyShadow = c.onlyShadow;
+        o->Rare->DrawFlat = c.flat;
+        o->Rare->OnlyShadow = c.onlyShadow;
         o->SceneGroup = c.group;
         if (c.navigation) std::strcpy(o->Name, "NAVMESH");
         z->Frames();
@@ -176,7 +176,7 @@ TEST_F(Frame, MatricesPlacementAndTheSingleObjectForm) {
     placed->Placed = 512;
     placed->MatrixObj.Id();
     placed->MatrixObj.Translation(2, 1, 25);
-    z->AddedObjects[n]->ObjectScale = 2.0f;
+    z->AddedObjects[n]->Rare->ObjectScale = 2.0f;
     z->AddedObjects[n]->Rot = vmake(0, 90, 0);
     Camera();
     z->SetFrame();

@@ -103,10 +103,10 @@ TEST_F(Links, LinkDepths) {
     z->setlink(1, 2, V(0, 0, 0));
     z->setlink(2, 1, V(0, 0, 0));  // a cycle ends
     z->TagAddedLink(0, 0);
-    EXPECT_EQ(z->AddedObjects[0]->LinkDepth, 0);
-    EXPECT_EQ(z->AddedObjects[1]->LinkDepth, 1);
-    EXPECT_EQ(z->AddedObjects[2]->LinkDepth, 2);
-    EXPECT_EQ(z->AddedObjects[3]->LinkDepth, 0);
+    EXPECT_EQ(z->AddedObjects[0]->Rare->LinkDepth, 0);
+    EXPECT_EQ(z->AddedObjects[1]->Rare->LinkDepth, 1);
+    EXPECT_EQ(z->AddedObjects[2]->Rare->LinkDepth, 2);
+    EXPECT_EQ(z->AddedObjects[3]->Rare->LinkDepth, 0);
 }
 
 TEST(Placement, GroupsAndFrames) {

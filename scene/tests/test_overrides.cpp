@@ -49,7 +49,7 @@ struct Overrides : ::testing::Test {
     CObject3D* AddAdded(float radius, int group) {
         CObject3D* o = new CObject3D;
         o->Radius = radius;
-        o->ImpostorGroup = group;
+        o->Rare->ImpostorGroup = group;
         z.AddedObjects[z.NbAddedObjects++] = o;
         return o;
     }
@@ -179,14 +179,14 @@ TEST_F(Overrides, CalculationRadii) {
     AddAdded(6.0f, 99);   // no added object 99: its own radius
     z.AddedObjects[5] = new CObject3D;  // a group naming an empty entry inside the count
     z.AddedObjects[5]->Radius = 8.0f;
-    z.AddedObjects[5]->ImpostorGroup = 6;
+    z.AddedObjects[5]->Rare->ImpostorGroup = 6;
     z.NbAddedObjects = 7;
     z.SetRadiusCalc();
-    EXPECT_FLOAT_EQ(z.WorldObjects[0]->RadiusCalc, 2.5f);
-    EXPECT_FLOAT_EQ(unknown->RadiusCalc, 5.0f);  // computed and kept
+    EXPECT_FLOAT_EQ(z.WorldObjects[0]->Rare->RadiusCalc, 2.5f);
+    EXPECT_FLOAT_EQ(unknown->Rare->RadiusCalc, 5.0f);  // computed and kept
     EXPECT_FLOAT_EQ(unknown->Radius, 5.0f);
     const float expected[6] = {1.0f, 1.0f, 9.0f, 9.0f, 6.0f, 8.0f};
-    for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(z.AddedObjects[i]->RadiusCalc, expected[i]) << i;
+    for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(z.AddedObjects[i]->Rare->RadiusCalc, expected[i]) << i;
 }
 
 TEST_F(Overrides, TreeCentresOfEveryWorldObject) {

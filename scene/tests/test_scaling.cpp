@@ -203,8 +203,8 @@ TEST_F(Scaling, AddedObjectsImpostorsAndKeep) {
     ExpectNear(lod->Coo, 2 * lodCoo.x, 2 * lodCoo.y, 2 * lodCoo.z);
     ExpectNear(source->Rot, 0, 0, 0);
     ExpectNear(source->Coo, 2 * before[1].Coo.x, 2 * before[1].Coo.y, 2 * before[1].Coo.z);
-    EXPECT_EQ(source->ImpostorMark, 1);
-    EXPECT_EQ(plain->ImpostorMark, 0);
+    EXPECT_EQ(source->Rare->ImpostorMark, 1);
+    EXPECT_EQ(plain->Rare->ImpostorMark, 0);
     // Placeholders only move and keep their rotation.
     for (int i : {2, 3}) {
         for (int v = 0; v < 6; v++) {

@@ -930,7 +930,7 @@ void ClearWorld(ZOR& z) {
 void AddAdded(ZOR& z) {
     CObject3D* plain = WorldObject("crate", 5, 2.0f);
     plain->KeyNames = Text("TEXTURE COMPRESSED");
-    plain->SecondTexture = 1;
+    plain->Rare->SecondTexture = 1;
     for (int i = 0; i < plain->nFaces; i++) {
         plain->Faces[i].nT2 = (short)(i + 1);
         plain->Faces[i].tag = 0;
@@ -1396,7 +1396,7 @@ std::vector<float> LoadedValues(const ZOR& z, bool worldNormals) {
     auto object = [&v](const CObject3D& o, bool placed, bool normals) {
         v.insert(v.end(), {(float)o.nVertices, (float)o.nFaces});
         if (placed) {
-            v.insert(v.end(), {o.Radius, o.BoundingRadius, (float)o.Emitting});
+            v.insert(v.end(), {o.Radius, o.BoundingRadius, (float)o.Rare->Emitting});
             v.insert(v.end(), o.Rare->BoxMinMax, o.Rare->BoxMinMax + 6);
         }
         for (int i = 0; i < o.nVertices; i++) {

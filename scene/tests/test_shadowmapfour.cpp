@@ -143,7 +143,7 @@ TEST_F(FourMaps, TheSetTheReachAndTheCastersOfAMap) {
         SCOPED_TRACE(c.what);
         z->ShadowMapPrecision = c.precision;
         z->ShadowSingleAdded = c.single;
-        o->NotThis = c.notThis;
+        o->Rare->NotThis = c.notThis;
         o->Radius = c.radius;
         Render.Lights[0].Range = c.range;
         // The box straight below the light at `distance`, the light looking at it.
@@ -165,7 +165,7 @@ TEST_F(FourMaps, TheSetTheReachAndTheCastersOfAMap) {
         z->ShadowMapsDirty[0] = 1;
     }
     z->ShadowSingleAdded = -1;
-    o->NotThis = 0;
+    o->Rare->NotThis = 0;
     o->MatrixObj.Id();
     o->MatrixObj.Translation(start);
     o->Radius = o->CalculateRadius();

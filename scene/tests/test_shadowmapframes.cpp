@@ -293,9 +293,9 @@ TEST_F(MapFrames, AddedObjectsOfOtherDrawGroupsAreNotDrawn) {
             z->AddedVisible[box] = 1;
         }
         std::vector<unsigned char> drawn;
-        o->DrawOrder = (int16_t)c.group;
+        o->Rare->DrawOrder = (int16_t)c.group;
         Pass(c.method, &drawn, nullptr, false);
-        o->DrawOrder = 0;
+        o->Rare->DrawOrder = 0;
         EXPECT_EQ(z->AddedSortList.size(), c.drawn ? 1u : 0u);
         int differ = 0;
         for (size_t i = 0; i < drawn.size(); i++) differ += std::abs(drawn[i] - hidden[i]) > 2;

@@ -126,9 +126,9 @@ TEST(ShadowMapMorphs, SetMorphKeepsTheKeysWithinTheSourcesCount) {
         CObject3D* o = new CObject3D;
         CObject3D* src = new CObject3D;
         (c.source ? src : o)->nKeys = c.keys;
-        o->KeyA = c.a;
-        o->KeyB = c.b;
-        o->KeyT = 0.25f;
+        o->Rare->KeyA = c.a;
+        o->Rare->KeyB = c.b;
+        o->Rare->KeyT = 0.25f;
         z->AddedObjects[0] = o;
         z->AddedObjects[1] = src;
         z->NbAddedObjects = 2;

@@ -183,17 +183,17 @@ TEST_F(AddedDraw, TheLightSlotChoosesTheAmbientAndLightDraws) {
              return v;
          }, light, 1},
         {"an only-shadows object is not drawn", [&] {
-             o->OnlyShadow = 1;
+             o->Rare->OnlyShadow = 1;
              const float v = draw(-1);
-             o->OnlyShadow = 0;
+             o->Rare->OnlyShadow = 0;
              return v;
          }, 0.0f, 0},
         {"an only-shadows object drawn as a clone", [&] {
-             o->OnlyShadow = 1;
+             o->Rare->OnlyShadow = 1;
              z->OnlyShadowsActive = 0;
              const float v = draw(-1);
              z->OnlyShadowsActive = 1;
-             o->OnlyShadow = 0;
+             o->Rare->OnlyShadow = 0;
              return v;
          }, whole, 1},
         {"an object number past the table", [&] {

@@ -327,7 +327,7 @@ TEST_F(SceneSlots, FreeingForPlay) {
     EXPECT_EQ(z->Textures[0].png, nullptr);
     EXPECT_NE(z->Textures[1].png, nullptr);
     EXPECT_NE(z->Bumps[1].png, nullptr);
-    EXPECT_EQ(z->WorldObjects[0]->Underwater, 1);
+    EXPECT_EQ(z->WorldObjects[0]->Rare->Underwater, 1);
     z->FreeRessourcesForRealtimeNoPeek();
     EXPECT_EQ(z->Bumps[0].used, 0);  // 555 gives up the bumps that are not compressed
     EXPECT_EQ(z->Bumps[1].used, 1);

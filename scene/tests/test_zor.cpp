@@ -200,10 +200,10 @@ TEST_F(SceneTest, ImpostorBuffersAreTheGroups) {
     z->AddedObjects[1] = Mesh();
     z->AddedVB[1] = group;  // the impostor group's own buffer
     z->AddedVB[0] = group;
-    z->AddedObjects[0]->ImpostorGroup = 1;
+    z->AddedObjects[0]->Rare->ImpostorGroup = 1;
     z->CleanImpostors();
     EXPECT_EQ(z->AddedVB[0], nullptr);
-    EXPECT_EQ(z->AddedObjects[0]->ImpostorGroup, -1);
+    EXPECT_EQ(z->AddedObjects[0]->Rare->ImpostorGroup, -1);
     EXPECT_EQ(z->AddedVB[1], group);
     ImpostorProperties* p = new ImpostorProperties{new CPhysicObject};
     p->Body->Mesh = Mesh();
@@ -224,11 +224,11 @@ TEST_F(SceneTest, TreePropDuplicates) {
     EXPECT_EQ(z->SavedWorldTrees[0], t);
     z->WorldObjects[0]->Coo.Init(7, 7, 7);
     z->WorldObjects[0]->Rot.Init(0, 90, 0);
-    z->WorldObjects[0]->CurrentKeyPose = 4;
+    z->WorldObjects[0]->Rare->CurrentKeyPose = 4;
     z->ResetTreePropsDuplicates();
     EXPECT_EQ(z->WorldObjects[0]->Coo.y, 2.0f);
     EXPECT_EQ(z->WorldObjects[0]->Rot.y, 0.0f);
-    EXPECT_EQ(z->WorldObjects[0]->CurrentKeyPose, 0);
+    EXPECT_EQ(z->WorldObjects[0]->Rare->CurrentKeyPose, 0);
     EXPECT_EQ(z->SavedWorldTrees[0], nullptr);
     EXPECT_EQ(z->WorldTrees[0], t);
     // During a run the saved tree is the one the clean frees.
