@@ -166,11 +166,9 @@ int slice_starts(std::vector<int>& count, int ranges) {
     return most;
 }
 
-int orders(const Positions& P, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
-           std::vector<int>& vertexOrder, std::vector<float>& faceCoef, int ranges, const ReorderRunner& run) {
-    faceOrder.clear();
-    vertexOrder.clear();
-    faceCoef.clear();
+int orders(const Positions& P, const CFace* faces, int nFaces, ReorderArrays& out, int ranges,
+           const ReorderRunner& run) {
+    out.coefMade = out.ordersMade = false;
     const int nVertices = P.n;
     if (nVertices < 256) return nVertices;
     ranges = std::max(ranges, 1);
@@ -194,9 +192,11 @@ int orders(const Positions& P, const CFace* faces, int nFaces, std::vector<int>&
     const float vlo = axis_of(low, axis) - SMALLF2, vhi = axis_of(high, axis) + SMALLF2;
 
     // The face centroids and their range; the vertices' slices, counted.
-    faceCoef.resize((size_t)nFaces);
+    float* faceCoef = out.faceCoef;
+    int* vslice = out.vertexSlice;
+    out.coefMade = true;
     std::vector<float> least((size_t)ranges, BIG), greatest((size_t)ranges, -BIG);
-    std::vector<int> vslice((size_t)nVertices), vcount((size_t)ranges * SLICES), fcount((size_t)ranges * SLICES);
+    std::vector<int> vcount((size_t)ranges * SLICES), fcount((size_t)ranges * SLICES);
     run(ranges, [&](int r) {
         float l = BIG, g = -BIG;
         for (int i = first(nFaces, r), end = first(nFaces, r + 1); i < end; i++) {
@@ -222,8 +222,8 @@ int orders(const Positions& P, const CFace* faces, int nFaces, std::vector<int>&
 
     // The vertex order; the faces' slices, counted.
     const int most = slice_starts(vcount, ranges);
-    vertexOrder.resize((size_t)nVertices);
-    std::vector<int> fslice((size_t)nFaces);
+    int* vertexOrder = out.vertexOrder;
+    int* fslice = out.faceSlice;
     run(ranges, [&](int r) {
         int at[SLICES];
         std::copy(vcount.begin() + (ptrdiff_t)r * SLICES, vcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
@@ -236,7 +236,8 @@ int orders(const Positions& P, const CFace* faces, int nFaces, std::vector<int>&
     });
     // The face order.
     slice_starts(fcount, ranges);
-    faceOrder.resize((size_t)nFaces);
+    int* faceOrder = out.faceOrder;
+    out.ordersMade = true;
     run(ranges, [&](int r) {
         int at[SLICES];
         std::copy(fcount.begin() + (ptrdiff_t)r * SLICES, fcount.begin() + (ptrdiff_t)(r + 1) * SLICES, at);
@@ -251,17 +252,41 @@ void run_inline(int ranges, const std::function<void(int)>& task) {
     for (int r = 0; r < ranges; r++) task(r);
 }
 
+// The orders into vectors, sized here and emptied when not made.
+int orders_into(const Positions& P, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
+                std::vector<int>& vertexOrder, std::vector<float>& faceCoef, int ranges, const ReorderRunner& run) {
+    const size_t nv = (size_t)std::max(P.n, 0), nf = (size_t)std::max(nFaces, 0);
+    faceOrder.resize(nf);
+    vertexOrder.resize(nv);
+    faceCoef.resize(nf);
+    std::vector<int> vslice(nv), fslice(nf);
+    ReorderArrays out{vertexOrder.data(), faceOrder.data(), faceCoef.data(), vslice.data(), fslice.data()};
+    const int w = orders(P, faces, nFaces, out, ranges, run);
+    if (!out.coefMade) faceCoef.clear();
+    if (!out.ordersMade) {
+        faceOrder.clear();
+        vertexOrder.clear();
+    }
+    return w;
+}
+
 }  // namespace
 
 int ReorderYOrders(const CObject3D* o, std::vector<int>& faceOrder, std::vector<int>& vertexOrder,
                    std::vector<float>& faceCoef) {
-    return orders(positions_of(o), o->Faces, o->nFaces, faceOrder, vertexOrder, faceCoef, 1, run_inline);
+    return orders_into(positions_of(o), o->Faces, o->nFaces, faceOrder, vertexOrder, faceCoef, 1, run_inline);
 }
 
 int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFaces, std::vector<int>& faceOrder,
                    std::vector<int>& vertexOrder, std::vector<float>& faceCoef, int ranges, const ReorderRunner& run) {
     const Positions P{reinterpret_cast<const char*>(positions), sizeof(CVector), n};
-    return orders(P, faces, nFaces, faceOrder, vertexOrder, faceCoef, ranges, run);
+    return orders_into(P, faces, nFaces, faceOrder, vertexOrder, faceCoef, ranges, run);
+}
+
+int ReorderYOrders(const CVector* positions, int n, const CFace* faces, int nFaces, ReorderArrays& out, int ranges,
+                   const ReorderRunner& run) {
+    const Positions P{reinterpret_cast<const char*>(positions), sizeof(CVector), n};
+    return orders(P, faces, nFaces, out, ranges, run);
 }
 
 int CObject3D::ReorderY() {

@@ -127,17 +127,28 @@ struct Room {
 // The threads of one weld, started once and kept for its passes: between passes the helpers
 // wait by spinning for a while, since a pass takes about a millisecond and a thread started or
 // woken for each pass can wait a scheduler tick for a processor on a busy machine; after a longer
-// pause they sleep until the next pass. Joined on the way out.
+// pause they sleep until the next pass. The caller starts one helper, which starts the others
+// (a thread takes about 0.1 ms to start), so that the first pass begins at once; items are
+// claimed, so a helper that comes late takes what is left. Joined on the way out.
 class Team {
 public:
     explicit Team(int threads) : count(std::max(threads, 1))
     {
-        for (int t = 1; t < count; t++) {
-            try {
-                helpers.emplace_back([this] { help(); });
-            } catch (const std::system_error&) {
-                break;  // the others (and the caller) take its share
-            }
+        if (count < 2) return;
+        others.reserve((size_t)count - 2);
+        try {
+            starter = std::thread([this] {
+                for (int t = 2; t < count && !stop.load(); t++) {
+                    try {
+                        others.emplace_back([this] { help(); });
+                    } catch (const std::system_error&) {
+                        break;  // the others (and the caller) take its share
+                    }
+                }
+                help();
+            });
+        } catch (const std::system_error&) {
+            // The caller alone.
         }
     }
     ~Team() { end(); }
@@ -146,8 +157,10 @@ public:
     {
         stop.store(true);
         wake();
-        for (std::thread& t : helpers) t.join();
-        helpers.clear();
+        if (!starter.joinable()) return;
+        starter.join();  // after it, the list of the threads it started is complete
+        for (std::thread& t : others) t.join();
+        others.clear();
     }
     Team(const Team&) = delete;
     Team& operator=(const Team&) = delete;
@@ -186,7 +199,8 @@ private:
         std::atomic<int> n{0};
     };
     const int count;
-    std::vector<std::thread> helpers;
+    std::thread starter;
+    std::vector<std::thread> others;  // written by the starter only, until it is joined
     Pass passes[2];
     std::atomic<uint64_t> claim{0};  // the pass's generation above its next item
     std::atomic<int> done{0};        // the pass's items run
@@ -266,35 +280,41 @@ float dist2(const CVector2& a, const CVector2& b)
     return du * du + dv * dv;
 }
 
-// The object as the weld reads it: in ReorderY's order, without moving the input's arrays.
+// The object as the weld reads it: in ReorderY's order, without moving the input's arrays. The
+// arrays lie in the weld's scratch.
 struct SortedView {
-    std::vector<int> vOrder;   // sorted position -> input vertex (empty: the input's own order)
-    std::vector<int> fOrder;   // sorted position -> input face (empty: the input's own order)
-    std::vector<float> fCoef;  // the coef ReorderY leaves in each input face (empty: unchanged)
-    std::vector<int> vRank;    // input vertex -> sorted position
-    int w = 0;                 // ReorderY's result
+    const int* vOrder = nullptr;   // sorted position -> input vertex (null: the input's own order)
+    const int* fOrder = nullptr;   // sorted position -> input face (null: the input's own order)
+    const float* fCoef = nullptr;  // the coef ReorderY leaves in each input face (null: unchanged)
+    const int* vRank = nullptr;    // input vertex -> sorted position (null with vOrder)
+    int w = 0;                     // ReorderY's result
 
     SortedView() = default;
     // P: the input's positions; made in fixed ranges on the team's threads.
-    SortedView(const CVector* P, const CObject3D* o, Team& team)
+    SortedView(const CVector* P, const CObject3D* o, Team& team, Scratch& room)
     {
         const int workers = team.size();
+        const int n = o->nVertices, nf = o->nFaces;
         auto run = [&team](int ranges, const std::function<void(int)>& task) { team.run(ranges, task); };
-        w = ReorderYOrders(P, o->nVertices, o->Faces, o->nFaces, fOrder, vOrder, fCoef, workers, run);
-        if (!vOrder.empty()) {
-            vRank.resize(vOrder.size());
-            const int n = (int)vOrder.size();
-            run(workers, [&](int r) {
-                for (int i = rangeStart(n, r, workers), end = rangeStart(n, r + 1, workers); i < end; i++)
-                    vRank[(size_t)vOrder[(size_t)i]] = i;
-            });
-        }
+        ReorderArrays a{room.take<int>((size_t)n), room.take<int>((size_t)nf), room.take<float>((size_t)nf),
+                        room.take<int>((size_t)n), room.take<int>((size_t)nf)};
+        w = ReorderYOrders(P, n, o->Faces, nf, a, workers, run);
+        if (a.coefMade) fCoef = a.faceCoef;
+        if (!a.ordersMade) return;
+        vOrder = a.vertexOrder;
+        fOrder = a.faceOrder;
+        int* rank = room.take<int>((size_t)n);
+        run(workers, [&](int r) {
+            for (int i = rangeStart(n, r, workers), end = rangeStart(n, r + 1, workers); i < end; i++)
+                rank[(size_t)vOrder[(size_t)i]] = i;
+        });
+        vRank = rank;
     }
-    int vertex(int i) const { return vOrder.empty() ? i : vOrder[(size_t)i]; }
-    int face(int j) const { return fOrder.empty() ? j : fOrder[(size_t)j]; }
+    int vertex(int i) const { return vOrder ? vOrder[(size_t)i] : i; }
+    int face(int j) const { return fOrder ? fOrder[(size_t)j] : j; }
     // The sorted position of an input vertex index; an index out of range stays as it is.
-    int rank(int v, int nv) const { return vOrder.empty() || v < 0 || v >= nv ? v : vRank[(size_t)v]; }
-    float coef(const CFace& f, int input) const { return fCoef.empty() ? f.coef : fCoef[(size_t)input]; }
+    int rank(int v, int nv) const { return !vOrder || v < 0 || v >= nv ? v : vRank[(size_t)v]; }
+    float coef(const CFace& f, int input) const { return fCoef ? fCoef[(size_t)input] : f.coef; }
 };
 
 // Floor of a double well inside the int64 range, without a library call.
@@ -335,7 +355,8 @@ class WeldGrid {
 public:
     bool usable = false;
 
-    WeldGrid(const Room<GridVertex>& points, float tolerance)
+    // Its arrays taken from room, which nothing else takes from while it is made.
+    WeldGrid(const Room<GridVertex>& points, float tolerance, Scratch& room)
     {
         const double t = std::fabs((double)tolerance);
         if (!(t > 0) || !std::isfinite(t) || points.empty()) return;
@@ -360,9 +381,9 @@ public:
         // that the cells would list many of them, down to two tolerances.
         usable = true;
         const size_t n = points.size();
-        build(points, std::min(256 * reach, span / 4));
-        if (start.size() * 8 < n && 16 * reach < cell) build(points, 16 * reach);
-        if (start.size() * 32 < n && 2 * reach < cell) build(points, 2 * reach);
+        build(points, std::min(256 * reach, span / 4), room);
+        if ((size_t)cellCount * 8 < n && 16 * reach < cell) build(points, 16 * reach, room);
+        if ((size_t)cellCount * 32 < n && 2 * reach < cell) build(points, 2 * reach, room);
     }
 
     // A point of the grid: the point and its index in the points given.
@@ -395,18 +416,22 @@ public:
                 }
     }
 
+    // Fetches point i's own cell's list ahead of a cells() call.
+    void fetch(size_t i) const { __builtin_prefetch(members.data() + start[(size_t)pointCell[i]]); }
+
 private:
-    void build(const Room<GridVertex>& points, double width)
+    void build(const Room<GridVertex>& points, double width, Scratch& room)
     {
         cell = width;
         inv = 1 / cell;
         const size_t n = points.size();
         size_t size = 1024;
         while (size < 2 * n) size *= 2;
-        table.assign(size, Slot{0, -1});
-        std::vector<int>& cellOf = pointCell;
-        cellOf.assign(n, 0);
-        std::vector<int> count;
+        table = Room<Slot>(room, size);
+        std::fill(table.begin(), table.end(), Slot{0, -1});
+        pointCell = Room<int>(room, n);
+        start = Room<int>(room, n + 1);  // first each cell's count (a cell per point at most)
+        int count = 0;
         auto cellKey = [&](size_t i) {
             const double x[3] = {points[i].p.x, points[i].p.y, points[i].p.z};
             int64_t c[3];
@@ -419,22 +444,27 @@ private:
             const size_t h = slot(k);
             int id = table[h].cell;
             if (id < 0) {
-                id = (int)count.size();
+                id = count++;
                 table[h].tag = (uint32_t)(k >> 32);
                 table[h].cell = id;
-                count.push_back(0);
+                start[(size_t)id] = 0;
             }
-            cellOf[i] = id;
-            count[(size_t)id]++;
+            pointCell[i] = id;
+            start[(size_t)id]++;
         });
-        start.assign(count.size() + 1, 0);
-        for (size_t c = 0; c < count.size(); c++) start[c + 1] = start[c] + count[c];
-        members.resize(n);
-        std::vector<int> at(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < n; i++) members[(size_t)at[(size_t)cellOf[i]]++] = Member{points[i], (int)i};
+        cellCount = count;
+        const Room<int> at(room, (size_t)count);
+        for (int c = 0, first = 0; c < count; c++) {
+            const int k = start[(size_t)c];
+            start[(size_t)c] = at[(size_t)c] = first;
+            first += k;
+        }
+        start[(size_t)count] = (int)n;
+        members = Room<Member>(room, n);
+        for (size_t i = 0; i < n; i++) members[(size_t)at[(size_t)pointCell[i]]++] = Member{points[i], (int)i};
         // Each cell by rank.
         auto byRank = [](const Member& x, const Member& y) { return x.v.rank < y.v.rank; };
-        for (size_t c = 0; c + 1 < start.size(); c++) {
+        for (size_t c = 0; c < (size_t)count; c++) {
             Member* b = members.data() + start[c];
             Member* e = members.data() + start[c + 1];
             if (e - b > 16) {
@@ -454,10 +484,12 @@ private:
     };
     double reach = 1, cell = 1, inv = 1;  // cell numbers are floor((x - origin) * inv), monotone in x
     double origin[3] = {0, 0, 0};
-    std::vector<Slot> table;  // open addressing, at most half full (a cell per point at most)
-    std::vector<int> start;   // each cell's members: [start[c], start[c + 1])
-    std::vector<Member> members;
-    std::vector<int> pointCell;  // each point's cell
+    // All in the weld's scratch.
+    Room<Slot> table;  // open addressing, at most half full (a cell per point at most)
+    int cellCount = 0;
+    Room<int> start;   // each cell's members: [start[c], start[c + 1])
+    Room<Member> members;
+    Room<int> pointCell;  // each point's cell
 
     static uint64_t key(int64_t x, int64_t y, int64_t z)
     {
@@ -550,7 +582,7 @@ struct Groups {
             }
             std::copy(c.begin(), c.end(), count.begin() + (ptrdiff_t)w * parts);
         });
-        s = SortedView(P, o, team);
+        s = SortedView(P, o, team, room);
         // Each part's vertices, in vertex order: part p's are [partStart[p], partStart[p + 1]).
         std::vector<int> partStart((size_t)parts + 1, 0);
         for (int p = 0, at = 0; p < parts; p++) {
@@ -595,7 +627,10 @@ struct Groups {
         team.run(parts, [&](int p) {
             const int* list = byPart + partStart[(size_t)p];
             const size_t n = (size_t)(partStart[(size_t)p + 1] - partStart[(size_t)p]);
-            Part& part = local[(size_t)p];
+            // The thread's own copy, written back at the end: the parts' records share cache
+            // lines, and a group count written there on every new group would bounce them
+            // between the threads.
+            Part part = local[(size_t)p];
             // Group ids by hash of the bits, at most half full (short probes): a slot holds the
             // hash's high half (which also gives the slot) above the id + 1, 0 when empty, so
             // that probes mostly pass other groups without reading them. Sized first for a group
@@ -661,6 +696,7 @@ struct Groups {
                 of[(size_t)i] = g;
                 part.count[(size_t)g]++;
             });
+            local[(size_t)p] = part;
         });
 
         // The parts' groups one after the other, each group's members by sorted position.
@@ -685,7 +721,7 @@ struct Groups {
             for (int k = 0; k < n; k++) {
                 if (k + 16 < n) {
                     __builtin_prefetch(&of[(size_t)list[k + 16]]);
-                    if (!s.vRank.empty()) __builtin_prefetch(&s.vRank[(size_t)list[k + 16]]);
+                    if (s.vRank) __builtin_prefetch(&s.vRank[(size_t)list[k + 16]]);
                 }
                 const int i = list[k];
                 const int g = of[(size_t)i];
@@ -716,20 +752,28 @@ struct Groups {
 // on the team's threads: the pass reads the corners and the selection mark, which share their
 // cache lines with the next face's corners, once. `alongside` runs once, as one more share of
 // that pass.
-std::vector<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, Team& team,
-                           const std::function<void()>& alongside = [] {})
+Room<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, Team& team, Scratch& room,
+                    const std::function<void()>& alongside = [] {})
 {
     const int workers = team.size();
     const int nv = o->nVertices, nf = o->nFaces;
-    std::vector<char> may((size_t)nv, 0);
+    const Room<char> may(room, (size_t)nv);
+    auto fill = [&](char value) {
+        team.run(workers, [&](int w) {
+            const int i0 = rangeStart(nv, w, workers), i1 = rangeStart(nv, w + 1, workers);
+            std::memset(may.data() + i0, value, (size_t)(i1 - i0));
+        });
+    };
     std::atomic<bool> anySelected{false};
     if (!ranks) alongside();
     if (ranks) {
-        team.run(workers + 1, [&](int w) {
-            if (w == workers) {
+        // The other share first: it takes longer than a range of faces.
+        team.run(workers + 1, [&](int item) {
+            if (item == 0) {
                 alongside();
                 return;
             }
+            const int w = item - 1;
             bool selected = false;
             for (int j = rangeStart(nf, w, workers), end = rangeStart(nf, w + 1, workers); j < end; j++) {
                 const CFace& f = o->Faces[j];
@@ -742,10 +786,11 @@ std::vector<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, 
             if (selected) anySelected.store(true, std::memory_order_relaxed);
         });
         if (!anySelected.load(std::memory_order_relaxed)) {
-            std::fill(may.begin(), may.end(), 1);
+            fill(1);
             return may;
         }
     }
+    fill(0);
     bool selected = false;
     for (int j = 0; j < nf; j++) {
         const CFace& f = o->Faces[j];
@@ -756,32 +801,35 @@ std::vector<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, 
             if (r >= 0 && r < nv) may[(size_t)r] = 1;
         }
     }
-    if (!selected) std::fill(may.begin(), may.end(), 1);
+    if (!selected) fill(1);
     return may;
 }
 
-// Steps 1 to 5 of the weld on the sorted view: the merge table (the surviving vertex each merged
-// vertex points at, -1 for a survivor), in sorted positions, of the vertices mayMerge allows
-// (ranks: as mayMerge's, filled in any case). window is the factor of the fullest slice (2 for
+// Steps 1 to 5 of the weld on the sorted view: the merge table (the earlier vertex each merged
+// vertex matched, -1 for a survivor; a match may itself be merged), in sorted positions, of the
+// vertices mayMerge allows (ranks: as mayMerge's, filled in any case). window is the factor of the fullest slice (2 for
 // the core weld, 4 for the snapping one); the mapping test is skipped when withMapping is false.
 // g: the groups, ranked.
-std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, int* ranks, float a,
-                            float b, int window, bool withMapping, Team& team)
+Room<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, int* ranks, float a, float b,
+                     int window, bool withMapping, Team& team, Scratch& room)
 {
     const int workers = team.size();
     const int nv = o->nVertices;
     const int w = std::min(s.w, nv);
-    std::vector<int> first((size_t)nv, -1);
+    const Room<int> first(room, (size_t)nv);
+    team.run(workers, [&](int r) {
+        std::fill(first.begin() + rangeStart(nv, r, workers), first.begin() + rangeStart(nv, r + 1, workers), -1);
+    });
     const float a2 = a * a;
     const float b2 = b < 0.0f ? 1000000.0f : b * b;
     // No distance lies below a bound that is not above 0.
     if (!(a2 > 0.0f) || (withMapping && !(b2 > 0.0f))) {
-        if (ranks) mayMerge(o, s, ranks, team);
+        if (ranks) mayMerge(o, s, ranks, team, room);
         return first;
     }
     // The grid made by one thread of the pass over the faces.
     std::unique_ptr<WeldGrid> made;
-    std::vector<char> may = mayMerge(o, s, ranks, team, [&] { made.reset(new WeldGrid(g.reps, a)); });
+    const Room<char> may = mayMerge(o, s, ranks, team, room, [&] { made.reset(new WeldGrid(g.reps, a, room)); });
     // A vertex outside the groups (a position that is not finite) passes no test: it stays.
     if (g.members.size() < (size_t)nv)
         for (int i = 0; i < nv; i++)
@@ -816,15 +864,23 @@ std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const Group
         using Member = WeldGrid::Member;
         // Each group's search writes its own members' entries only: the groups are shared out in
         // fixed ranges. A box spans at most three cells on each axis (cells are wider than the
-        // reach), so each range's list of cells is reserved before the threads start.
+        // reach); each range keeps its own list of cells (lists of the ranges side by side would
+        // share cache lines, written for every group).
         using Lists = std::vector<std::pair<const Member*, const Member*>>;
-        std::vector<Lists> perRange((size_t)workers);
-        for (Lists& l : perRange) l.reserve(27);
         const int groups = (int)g.reps.size();
         team.run(workers, [&](int w) {
-            Lists& lists = perRange[(size_t)w];
+            Lists lists;
+            lists.reserve(27);
             const size_t u1 = (size_t)rangeStart(groups, w + 1, workers);
             for (size_t u = (size_t)rangeStart(groups, w, workers); u < u1; u++) {
+                // The groups lie apart in sorted positions (numbered by hash): a later group's
+                // entries and grid cell are fetched ahead.
+                if (u + 8 < u1) {
+                    const int l = g.members[(size_t)g.start[u + 8]];
+                    __builtin_prefetch(&may[(size_t)l]);
+                    __builtin_prefetch(&first[(size_t)l], 1);
+                    grid.fetch(u + 8);
+                }
                 const GridVertex& r = g.reps[u];
                 const int* m = g.members.data() + g.start[u];
                 const int count = g.start[u + 1] - g.start[u];
@@ -855,12 +911,6 @@ std::vector<int> mergeTable(const CObject3D* o, const SortedView& s, const Group
                 }
             }
         });
-    }
-    // Each merged vertex points at the survivor its match points at (matches come earlier, so
-    // their entries are already final when rewritten in place).
-    for (int l = 0; l < nv; l++) {
-        const int m = first[(size_t)l];
-        if (m >= 0 && first[(size_t)m] >= 0) first[(size_t)l] = first[(size_t)m];
     }
     return first;
 }
@@ -974,24 +1024,45 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
     Scratch room;
     SortedView s;
     Groups g(o, true, s, team, room);
-    // The merge table becomes the new indices in place, in sorted positions: survivors in order,
-    // a merged vertex its survivor's (which comes earlier, so its entry is already an index).
     // Each input face's corners by sorted position, then (below) its new corners.
     // Left uncleared: every entry is written, by the threads that make its pages.
     int* tri = room.take<int>((size_t)nf0 * 3);
-    std::vector<int> index = mergeTable(o, s, g, tri, a, b, 2, true, team);
+    const Room<int> first = mergeTable(o, s, g, tri, a, b, 2, true, team, room);
     g = Groups();
-    std::vector<int> survivors;  // the survivors' input vertices, in order
-    for (int l = 0; l < nv; l++) {
-        const int m = index[(size_t)l];
-        if (m >= 0) {
-            index[(size_t)l] = index[(size_t)m];
-            continue;
+    // The new indices, in sorted positions: survivors in order, a merged vertex its survivor's.
+    const Room<int> index(room, (size_t)nv);
+    std::vector<int> keptBefore((size_t)workers + 1, 0);  // each range's first survivor number
+    team.run(workers, [&](int w) {
+        int count = 0;
+        for (int l = rangeStart(nv, w, workers), end = rangeStart(nv, w + 1, workers); l < end; l++)
+            count += first[(size_t)l] < 0;
+        keptBefore[(size_t)w + 1] = count;
+    });
+    for (int w = 0; w < workers; w++) keptBefore[(size_t)w + 1] += keptBefore[(size_t)w];
+    const int kept = keptBefore[(size_t)workers];
+    const Room<int> survivors(room, (size_t)kept);  // the survivors' input vertices, in order
+    // Each range numbers its survivors, then its merged vertices whose match lies earlier in the
+    // range (its entry already final); a match in an earlier range, or one left for later, leaves
+    // the vertex for the pass after, which takes the ranges in order.
+    std::vector<std::vector<int>> later((size_t)workers);
+    team.run(workers, [&](int w) {
+        const int l0 = rangeStart(nv, w, workers), l1 = rangeStart(nv, w + 1, workers);
+        int at = keptBefore[(size_t)w];
+        for (int l = l0; l < l1; l++)
+            if (first[(size_t)l] < 0) {
+                survivors[(size_t)at] = s.vertex(l);
+                index[(size_t)l] = at++;
+            }
+        std::vector<int>& left = later[(size_t)w];
+        for (int l = l0; l < l1; l++) {
+            const int m = first[(size_t)l];
+            if (m < 0) continue;
+            index[(size_t)l] = m >= l0 ? index[(size_t)m] : -1;
+            if (index[(size_t)l] < 0) left.push_back(l);
         }
-        index[(size_t)l] = (int)survivors.size();
-        survivors.push_back(s.vertex(l));
-    }
-    const int kept = (int)survivors.size();
+    });
+    for (const std::vector<int>& left : later)
+        for (int l : left) index[(size_t)l] = index[(size_t)first[(size_t)l]];
 
     // The records are written once in the result's order (survivors by sorted position, faces in
     // the sorted face order), in fixed ranges: range w of the survivors and of the sorted faces
@@ -1071,7 +1142,7 @@ CObject3D* weldCore(CObject3D* o, float a, float b, int mode, bool vertexMapping
                 const int ahead = s.face(j + AHEAD);
                 fetch(&o->Faces[ahead], sizeof(CFace));
                 __builtin_prefetch(&tri[(size_t)ahead * 3]);
-                if (!s.fCoef.empty()) __builtin_prefetch(&s.fCoef[(size_t)ahead]);
+                if (s.fCoef) __builtin_prefetch(&s.fCoef[(size_t)ahead]);
             }
             const int fi = s.face(j);
             const int* t = &tri[(size_t)fi * 3];
@@ -1164,8 +1235,14 @@ CObject3D* zConvertLinear(CObject3D* o, float a, float /*b*/)
     Scratch room;
     SortedView s;
     Groups g(o, false, s, team, room);
-    const std::vector<int> rep = mergeTable(o, s, g, nullptr, a, 0.0f, 4, false, team);
+    const Room<int> rep = mergeTable(o, s, g, nullptr, a, 0.0f, 4, false, team, room);
     team.end();  // the rest runs on this thread
+    // Each merged vertex points at the survivor its match points at (matches come earlier, so
+    // their entries are already final when rewritten in place).
+    for (int l = 0; l < nv; l++) {
+        const int m = rep[(size_t)l];
+        if (m >= 0 && rep[(size_t)m] >= 0) rep[(size_t)l] = rep[(size_t)m];
+    }
     auto corners = [&](int j, int c[3]) {
         const CFace& f = o->Faces[s.face(j)];
         c[0] = s.rank(f.v0, nv);
