@@ -534,7 +534,6 @@ CVector2 mappingOf(const CVertex& v)
 struct Groups {
     // All in the weld's scratch.
     Room<GridVertex> reps;     // by group: its earliest member's sorted position (ranked), values
-    int* of = nullptr;         // input vertex -> group, -1 for none
     int vertices = 0;
     Room<int> start, members;  // group g's members' sorted positions, ascending: [start[g], start[g + 1])
 
@@ -548,7 +547,6 @@ struct Groups {
         const int parts = workers;
         // Left uncleared: the ranges write every entry, and so make the fresh pages.
         CVector* P = room.take<CVector>((size_t)nv);
-        of = room.take<int>((size_t)nv);
         CVector2* M = withMapping ? room.take<CVector2>((size_t)nv) : nullptr;
         uint64_t* hashes = room.take<uint64_t>((size_t)nv);
         auto bitsOf = [](float f) {
@@ -574,7 +572,6 @@ struct Groups {
                 const CVector2 m = withMapping ? mappingOf(x) : CVector2{0, 0};
                 P[(size_t)i] = x.Stok;
                 if (withMapping) M[(size_t)i] = m;
-                of[(size_t)i] = -1;
                 if (!finite3(x.Stok)) continue;
                 const uint64_t h = hashOf(x.Stok, m);
                 hashes[(size_t)i] = h;
@@ -614,6 +611,9 @@ struct Groups {
         std::vector<Part> local((size_t)parts);
         const Room<GridVertex> partReps(room, (size_t)finite);
         const Room<int> partCount(room, (size_t)finite);
+        // Each part's vertices' groups in the part, beside the part's list of vertices (an array
+        // by vertex would have the parts' threads writing into the same cache lines).
+        const Room<int> partIds(room, (size_t)finite);
         // Each part's first table, a slot per two vertices or more (power of two).
         std::vector<size_t> firstSlots((size_t)parts);
         std::vector<uint64_t*> firstTable((size_t)parts);
@@ -631,6 +631,7 @@ struct Groups {
             // lines, and a group count written there on every new group would bounce them
             // between the threads.
             Part part = local[(size_t)p];
+            int* ids = partIds.data() + partStart[(size_t)p];
             // Group ids by hash of the bits, at most half full (short probes): a slot holds the
             // hash's high half (which also gives the slot) above the id + 1, 0 when empty, so
             // that probes mostly pass other groups without reading them. Sized first for a group
@@ -693,7 +694,7 @@ struct Groups {
                         }
                     }
                 }
-                of[(size_t)i] = g;
+                ids[k] = g;
                 part.count[(size_t)g]++;
             });
             local[(size_t)p] = part;
@@ -710,6 +711,7 @@ struct Groups {
         start[(size_t)groups] = finite;
         team.run(parts, [&](int p) {
             Part& part = local[(size_t)p];
+            const int* ids = partIds.data() + partStart[(size_t)p];
             const int g0 = groupStart[(size_t)p];
             const int* list = byPart + partStart[(size_t)p];
             const int n = partStart[(size_t)p + 1] - partStart[(size_t)p];
@@ -719,14 +721,9 @@ struct Groups {
                 part.count[g] = start[(size_t)g0 + g];  // where its next member goes
             }
             for (int k = 0; k < n; k++) {
-                if (k + 16 < n) {
-                    __builtin_prefetch(&of[(size_t)list[k + 16]]);
-                    if (s.vRank) __builtin_prefetch(&s.vRank[(size_t)list[k + 16]]);
-                }
-                const int i = list[k];
-                const int g = of[(size_t)i];
-                members[(size_t)part.count[(size_t)g]++] = s.rank(i, nv);
-                of[(size_t)i] = g0 + g;
+                if (k + 16 < n && s.vRank) __builtin_prefetch(&s.vRank[(size_t)list[k + 16]]);
+                const int g = ids[k];
+                members[(size_t)part.count[(size_t)g]++] = s.rank(list[k], nv);
             }
             for (size_t g = 0; g < part.groups; g++) {
                 int* b = members.data() + start[(size_t)g0 + g];
@@ -833,7 +830,7 @@ Room<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, i
     // A vertex outside the groups (a position that is not finite) passes no test: it stays.
     if (g.members.size() < (size_t)nv)
         for (int i = 0; i < nv; i++)
-            if (g.of[(size_t)i] < 0) may[(size_t)s.rank(i, nv)] = 0;
+            if (!finite3(o->Vertices[i].Stok)) may[(size_t)s.rank(i, nv)] = 0;
     const WeldGrid& grid = *made;
 
     auto test = [&](const GridVertex& l, const GridVertex& k) {
