@@ -351,28 +351,46 @@ struct GridVertex {
 // touches, mostly its own cell only. A hash of the cell coordinates gives the cell numbers; each
 // cell lists its points contiguously, by rank. When the tolerance is too large or too small for
 // the coordinates to give a useful grid, `usable` is false.
+//
+// Made on the team's threads: the hash shares the cells out into parts, each numbered by one
+// thread with its own table; the cells are numbered part after part. Which cells a point's box
+// finds, and so every match, does not depend on the numbering.
 class WeldGrid {
 public:
     bool usable = false;
 
-    // Its arrays taken from room, which nothing else takes from while it is made.
-    WeldGrid(const Room<GridVertex>& points, float tolerance, Scratch& room)
+    WeldGrid(const Room<GridVertex>& points, float tolerance, Scratch& room, Team& team)
     {
         const double t = std::fabs((double)tolerance);
         if (!(t > 0) || !std::isfinite(t) || points.empty()) return;
-        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-        for (const GridVertex& v : points) {
-            const double c[3] = {v.p.x, v.p.y, v.p.z};
-            for (int k = 0; k < 3; k++) {
-                lo[k] = std::min(lo[k], c[k]);
-                hi[k] = std::max(hi[k], c[k]);
+        const int ranges = team.size();
+        const int n = (int)points.size();
+        struct Box {
+            double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        };
+        std::vector<Box> boxes((size_t)ranges);
+        team.run(ranges, [&](int r) {
+            Box b;  // the range's own (the ranges' boxes share cache lines)
+            for (int i = rangeStart(n, r, ranges), end = rangeStart(n, r + 1, ranges); i < end; i++) {
+                const double c[3] = {points[(size_t)i].p.x, points[(size_t)i].p.y, points[(size_t)i].p.z};
+                for (int k = 0; k < 3; k++) {
+                    b.lo[k] = std::min(b.lo[k], c[k]);
+                    b.hi[k] = std::max(b.hi[k], c[k]);
+                }
             }
-        }
+            boxes[(size_t)r] = b;
+        });
+        Box all;
+        for (const Box& b : boxes)
+            for (int k = 0; k < 3; k++) {
+                all.lo[k] = std::min(all.lo[k], b.lo[k]);
+                all.hi[k] = std::max(all.hi[k], b.hi[k]);
+            }
         reach = t * 1.001;
         double span = 0;
         for (int k = 0; k < 3; k++) {
-            origin[k] = lo[k];
-            span = std::max(span, hi[k] - lo[k]);
+            origin[k] = all.lo[k];
+            span = std::max(span, all.hi[k] - all.lo[k]);
         }
         // Too coarse: every point would fall in a few cells. Too fine: the cell numbers overflow.
         if (span / reach < 4 || span / reach > 1e15) return;
@@ -380,10 +398,9 @@ public:
         // side in one cell of 128 on each axis); narrower ones where the points lie so densely
         // that the cells would list many of them, down to two tolerances.
         usable = true;
-        const size_t n = points.size();
-        build(points, std::min(256 * reach, span / 4), room);
-        if ((size_t)cellCount * 8 < n && 16 * reach < cell) build(points, 16 * reach, room);
-        if ((size_t)cellCount * 32 < n && 2 * reach < cell) build(points, 2 * reach, room);
+        build(points, std::min(256 * reach, span / 4), room, team);
+        if ((size_t)cellCount * 8 < (size_t)n && 16 * reach < cell) build(points, 16 * reach, room, team);
+        if ((size_t)cellCount * 32 < (size_t)n && 2 * reach < cell) build(points, 2 * reach, room, team);
     }
 
     // A point of the grid: the point and its index in the points given.
@@ -411,8 +428,13 @@ public:
         for (int64_t z = lo[2]; z <= hi[2]; z++)
             for (int64_t y = lo[1]; y <= hi[1]; y++)
                 for (int64_t xx = lo[0]; xx <= hi[0]; xx++) {
-                    const int c = table[slot(key(xx, y, z))].cell;
-                    if (c >= 0) list(members.data() + start[(size_t)c], members.data() + start[(size_t)c + 1]);
+                    const uint64_t k = key(xx, y, z);
+                    const Part& part = parts[(size_t)partOf(k)];
+                    const int c = part.table[part.slot(k)].cell;
+                    if (c >= 0) {
+                        const size_t g = (size_t)(part.firstCell + c);
+                        list(members.data() + start[g], members.data() + start[g + 1]);
+                    }
                 }
     }
 
@@ -420,74 +442,157 @@ public:
     void fetch(size_t i) const { __builtin_prefetch(members.data() + start[(size_t)pointCell[i]]); }
 
 private:
-    void build(const Room<GridVertex>& points, double width, Scratch& room)
-    {
-        cell = width;
-        inv = 1 / cell;
-        const size_t n = points.size();
-        size_t size = 1024;
-        while (size < 2 * n) size *= 2;
-        table = Room<Slot>(room, size);
-        std::fill(table.begin(), table.end(), Slot{0, -1});
-        pointCell = Room<int>(room, n);
-        start = Room<int>(room, n + 1);  // first each cell's count (a cell per point at most)
-        int count = 0;
-        auto cellKey = [&](size_t i) {
-            const double x[3] = {points[i].p.x, points[i].p.y, points[i].p.z};
-            int64_t c[3];
-            for (int k = 0; k < 3; k++) c[k] = floorInt((x[k] - origin[k]) * inv);
-            const uint64_t k = key(c[0], c[1], c[2]);
-            __builtin_prefetch(&table[home(k)]);
-            return k;
-        };
-        keysAhead(n, cellKey, [&](size_t i, uint64_t k) {
-            const size_t h = slot(k);
-            int id = table[h].cell;
-            if (id < 0) {
-                id = count++;
-                table[h].tag = (uint32_t)(k >> 32);
-                table[h].cell = id;
-                start[(size_t)id] = 0;
-            }
-            pointCell[i] = id;
-            start[(size_t)id]++;
-        });
-        cellCount = count;
-        const Room<int> at(room, (size_t)count);
-        for (int c = 0, first = 0; c < count; c++) {
-            const int k = start[(size_t)c];
-            start[(size_t)c] = at[(size_t)c] = first;
-            first += k;
-        }
-        start[(size_t)count] = (int)n;
-        members = Room<Member>(room, n);
-        for (size_t i = 0; i < n; i++) members[(size_t)at[(size_t)pointCell[i]]++] = Member{points[i], (int)i};
-        // Each cell by rank.
-        auto byRank = [](const Member& x, const Member& y) { return x.v.rank < y.v.rank; };
-        for (size_t c = 0; c < (size_t)count; c++) {
-            Member* b = members.data() + start[c];
-            Member* e = members.data() + start[c + 1];
-            if (e - b > 16) {
-                std::sort(b, e, byRank);
-                continue;
-            }
-            for (Member* i = b + 1; i < e; ++i)  // small cells: an insertion sort
-                for (Member* j = i; j > b && byRank(*j, *(j - 1)); --j) std::swap(*(j - 1), *j);
-        }
-    }
-
     // A cell's key: its high half (the low half gives the slot); cells whose keys collide share
     // one list, which costs candidates, never a match.
     struct Slot {
         uint32_t tag;
-        int cell;  // -1: empty
+        int cell;  // the cell in its part, -1: empty
     };
+    // A part of the cells: its table (open addressing, at most half full) and its first cell.
+    struct Part {
+        Slot* table = nullptr;
+        size_t mask = 0;
+        int firstCell = 0;
+
+        // The first slot probed for key k.
+        size_t home(uint64_t k) const { return (size_t)k & mask; }
+        // The slot holding key k, or the empty slot where it would go.
+        size_t slot(uint64_t k) const
+        {
+            const uint32_t tag = (uint32_t)(k >> 32);
+            size_t h = home(k);
+            while (table[h].cell >= 0 && table[h].tag != tag) h = (h + 1) & mask;
+            return h;
+        }
+    };
+
+    void build(const Room<GridVertex>& points, double width, Scratch& room, Team& team)
+    {
+        cell = width;
+        inv = 1 / cell;
+        const int n = (int)points.size();
+        const int ranges = team.size();
+        const int nparts = ranges;
+        parts.assign((size_t)nparts, Part{});
+        auto cellKey = [&](size_t i) {
+            const double x[3] = {points[i].p.x, points[i].p.y, points[i].p.z};
+            int64_t c[3];
+            for (int k = 0; k < 3; k++) c[k] = floorInt((x[k] - origin[k]) * inv);
+            return key(c[0], c[1], c[2]);
+        };
+        // The points' keys; count[r * parts + p]: range r's points in part p, then where they go.
+        const Room<uint64_t> keys(room, (size_t)n);
+        std::vector<int> count((size_t)ranges * (size_t)nparts, 0);
+        team.run(ranges, [&](int r) {
+            std::vector<int> c((size_t)nparts, 0);  // the thread's own
+            for (int i = rangeStart(n, r, ranges), end = rangeStart(n, r + 1, ranges); i < end; i++)
+                c[(size_t)partOf(keys[(size_t)i] = cellKey((size_t)i))]++;
+            std::copy(c.begin(), c.end(), count.begin() + (ptrdiff_t)r * nparts);
+        });
+        // Part p's points, in point order: [partStart[p], partStart[p + 1]) of `list`.
+        std::vector<int> partStart((size_t)nparts + 1, 0);
+        for (int p = 0, at = 0; p < nparts; p++) {
+            partStart[(size_t)p] = at;
+            for (int r = 0; r < ranges; r++) {
+                int& c = count[(size_t)r * (size_t)nparts + (size_t)p];
+                const int k = c;
+                c = at;
+                at += k;
+            }
+            partStart[(size_t)p + 1] = at;
+        }
+        const Room<int> list(room, (size_t)n), place(room, (size_t)n);  // place: each point's entry in list
+        team.run(ranges, [&](int r) {
+            std::vector<int> c(count.begin() + (ptrdiff_t)r * nparts, count.begin() + (ptrdiff_t)(r + 1) * nparts);
+            for (int i = rangeStart(n, r, ranges), end = rangeStart(n, r + 1, ranges); i < end; i++) {
+                const int at = c[(size_t)partOf(keys[(size_t)i])]++;
+                list[(size_t)at] = i;
+                place[(size_t)i] = at;
+            }
+        });
+        // Each part's tables, then its cells numbered in its points' order: each list entry's
+        // cell in the part, each cell's count beside the part's entries (a cell per point at most).
+        for (int p = 0; p < nparts; p++) {
+            size_t slots = 64;
+            while (slots < 2 * (size_t)(partStart[(size_t)p + 1] - partStart[(size_t)p])) slots *= 2;
+            parts[(size_t)p].table = room.take<Slot>(slots);
+            parts[(size_t)p].mask = slots - 1;
+        }
+        const Room<int> entryCell(room, (size_t)n), cellSize(room, (size_t)n);
+        std::vector<int> cellsIn((size_t)nparts, 0);
+        team.run(nparts, [&](int p) {
+            const Part& part = parts[(size_t)p];
+            std::fill(part.table, part.table + part.mask + 1, Slot{0, -1});
+            const int e0 = partStart[(size_t)p], e1 = partStart[(size_t)p + 1];
+            int* size = cellSize.data() + e0;
+            int made = 0;
+            for (int e = e0; e < e1; e++) {
+                if (e + 16 < e1) __builtin_prefetch(&part.table[part.home(keys[(size_t)list[(size_t)(e + 16)]])]);
+                const uint64_t k = keys[(size_t)list[(size_t)e]];
+                Slot& at = part.table[part.slot(k)];
+                if (at.cell < 0) {
+                    at = Slot{(uint32_t)(k >> 32), made};
+                    size[made++] = 0;
+                }
+                entryCell[(size_t)e] = at.cell;
+                size[at.cell]++;
+            }
+            cellsIn[(size_t)p] = made;
+        });
+        int total = 0;
+        for (int p = 0; p < nparts; p++) {
+            parts[(size_t)p].firstCell = total;
+            total += cellsIn[(size_t)p];
+        }
+        cellCount = total;
+        // Each cell's members, by rank: part p's cells list its entries' points, in
+        // [partStart[p], partStart[p + 1]) of members; each entry's cell numbered across parts.
+        start = Room<int>(room, (size_t)total + 1);
+        start[(size_t)total] = n;
+        members = Room<Member>(room, (size_t)n);
+        team.run(nparts, [&](int p) {
+            const int e0 = partStart[(size_t)p], e1 = partStart[(size_t)p + 1];
+            const int first = parts[(size_t)p].firstCell;
+            int* at = cellSize.data() + e0;  // becomes where each cell's next member goes
+            for (int c = 0, m = e0; c < cellsIn[(size_t)p]; c++) {
+                const int k = at[c];
+                start[(size_t)(first + c)] = at[c] = m;
+                m += k;
+            }
+            for (int e = e0; e < e1; e++) {
+                const int i = list[(size_t)e];
+                const int c = entryCell[(size_t)e];
+                members[(size_t)at[c]++] = Member{points[(size_t)i], i};
+                entryCell[(size_t)e] = first + c;
+            }
+            auto byRank = [](const Member& x, const Member& y) { return x.v.rank < y.v.rank; };
+            const int last = first + cellsIn[(size_t)p] - 1;
+            for (int c = first; c <= last; c++) {
+                Member* b = members.data() + start[(size_t)c];
+                // The next part's first cell is another thread's: the part's end instead.
+                Member* e = members.data() + (c < last ? start[(size_t)c + 1] : e1);
+                if (e - b > 16) {
+                    std::sort(b, e, byRank);
+                    continue;
+                }
+                for (Member* x = b + 1; x < e; ++x)  // small cells: an insertion sort
+                    for (Member* y = x; y > b && byRank(*y, *(y - 1)); --y) std::swap(*(y - 1), *y);
+            }
+        });
+        // Each point's cell, by point (the parts' threads would write into the same cache lines).
+        pointCell = Room<int>(room, (size_t)n);
+        team.run(ranges, [&](int r) {
+            for (int i = rangeStart(n, r, ranges), end = rangeStart(n, r + 1, ranges); i < end; i++)
+                pointCell[(size_t)i] = entryCell[(size_t)place[(size_t)i]];
+        });
+    }
+
     double reach = 1, cell = 1, inv = 1;  // cell numbers are floor((x - origin) * inv), monotone in x
     double origin[3] = {0, 0, 0};
-    // All in the weld's scratch.
-    Room<Slot> table;  // open addressing, at most half full (a cell per point at most)
+    std::vector<Part> parts;
     int cellCount = 0;
-    Room<int> start;   // each cell's members: [start[c], start[c + 1])
+    // In the weld's scratch.
+    Room<int> start;  // each cell's members: [start[c], start[c + 1])
     Room<Member> members;
     Room<int> pointCell;  // each point's cell
 
@@ -498,18 +603,8 @@ private:
         return k ^ (k >> 29) ^ (k >> 47);
     }
 
-    // The first slot probed for key k.
-    size_t home(uint64_t k) const { return (size_t)k & (table.size() - 1); }
-
-    // The slot holding key k, or the empty slot where it would go.
-    size_t slot(uint64_t k) const
-    {
-        const size_t mask = table.size() - 1;
-        const uint32_t tag = (uint32_t)(k >> 32);
-        size_t h = home(k);
-        while (table[h].cell >= 0 && table[h].tag != tag) h = (h + 1) & mask;
-        return h;
-    }
+    // A key's part, from its high half (the tag; the slot comes from the low half).
+    int partOf(uint64_t k) const { return (int)(((k >> 32) * (uint64_t)parts.size()) >> 32); }
 };
 
 CVector2 mappingOf(const CVertex& v)
@@ -747,10 +842,8 @@ struct Groups {
 // (tag2), else the corners of the selected faces. When `ranks` is given it receives each input
 // face's corners as sorted positions (an index out of range as it is), in fixed ranges of faces
 // on the team's threads: the pass reads the corners and the selection mark, which share their
-// cache lines with the next face's corners, once. `alongside` runs once, as one more share of
-// that pass.
-Room<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, Team& team, Scratch& room,
-                    const std::function<void()>& alongside = [] {})
+// cache lines with the next face's corners, once.
+Room<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, Team& team, Scratch& room)
 {
     const int workers = team.size();
     const int nv = o->nVertices, nf = o->nFaces;
@@ -762,15 +855,8 @@ Room<char> mayMerge(const CObject3D* o, const SortedView& s, int* ranks, Team& t
         });
     };
     std::atomic<bool> anySelected{false};
-    if (!ranks) alongside();
     if (ranks) {
-        // The other share first: it takes longer than a range of faces.
-        team.run(workers + 1, [&](int item) {
-            if (item == 0) {
-                alongside();
-                return;
-            }
-            const int w = item - 1;
+        team.run(workers, [&](int w) {
             bool selected = false;
             for (int j = rangeStart(nf, w, workers), end = rangeStart(nf, w + 1, workers); j < end; j++) {
                 const CFace& f = o->Faces[j];
@@ -824,14 +910,12 @@ Room<int> mergeTable(const CObject3D* o, const SortedView& s, const Groups& g, i
         if (ranks) mayMerge(o, s, ranks, team, room);
         return first;
     }
-    // The grid made by one thread of the pass over the faces.
-    std::unique_ptr<WeldGrid> made;
-    const Room<char> may = mayMerge(o, s, ranks, team, room, [&] { made.reset(new WeldGrid(g.reps, a, room)); });
+    const WeldGrid grid(g.reps, a, room, team);
+    const Room<char> may = mayMerge(o, s, ranks, team, room);
     // A vertex outside the groups (a position that is not finite) passes no test: it stays.
     if (g.members.size() < (size_t)nv)
         for (int i = 0; i < nv; i++)
             if (!finite3(o->Vertices[i].Stok)) may[(size_t)s.rank(i, nv)] = 0;
-    const WeldGrid& grid = *made;
 
     auto test = [&](const GridVertex& l, const GridVertex& k) {
         return dist2(l.p, k.p) < a2 && (!withMapping || dist2(l.m, k.m) < b2);
