@@ -2,6 +2,7 @@
 
 #include "collision/bspvolumic.h"
 #include "core/maths.h"
+#include "mesh/largearrays.h"
 #include "mesh/normals.h"
 #include "mesh/object3d.h"
 #include "mesh/rebuildsettings.h"
@@ -60,6 +61,7 @@ public:
             size = used;
             block.reset(new (std::nothrow) char[size]);
             if (!block) return;
+            AdviseLargeArray(block.get(), size);
         }
         std::lock_guard<std::mutex> lock(keptLock());
         if (size > keptSize()) {
@@ -82,6 +84,7 @@ public:
             return p;
         }
         extra.emplace_back(new char[bytes]);
+        AdviseLargeArray(extra.back().get(), bytes);
         return reinterpret_cast<T*>(extra.back().get());
     }
 
