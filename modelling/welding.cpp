@@ -269,6 +269,25 @@ private:
 // do not depend on which thread made them or when.
 int rangeStart(int n, int w, int ranges) { return (int)((int64_t)n * w / ranges); }
 
+// Entries shared out into parts by ranges: count[r * parts + p] holds range r's entries of part
+// p and becomes where they go (part after part, each part's by range: the order of one pass).
+// Returns each part's start, and the total last.
+std::vector<int> partStarts(std::vector<int>& count, int ranges, int parts)
+{
+    std::vector<int> start((size_t)parts + 1, 0);
+    for (int p = 0, at = 0; p < parts; p++) {
+        start[(size_t)p] = at;
+        for (int r = 0; r < ranges; r++) {
+            int& c = count[(size_t)r * (size_t)parts + (size_t)p];
+            const int k = c;
+            c = at;
+            at += k;
+        }
+        start[(size_t)p + 1] = at;
+    }
+    return start;
+}
+
 bool finite3(const CVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 float dist2(const CVector& a, const CVector& b)
@@ -493,17 +512,7 @@ private:
             std::copy(c.begin(), c.end(), count.begin() + (ptrdiff_t)r * nparts);
         });
         // Part p's points, in point order: [partStart[p], partStart[p + 1]) of `list`.
-        std::vector<int> partStart((size_t)nparts + 1, 0);
-        for (int p = 0, at = 0; p < nparts; p++) {
-            partStart[(size_t)p] = at;
-            for (int r = 0; r < ranges; r++) {
-                int& c = count[(size_t)r * (size_t)nparts + (size_t)p];
-                const int k = c;
-                c = at;
-                at += k;
-            }
-            partStart[(size_t)p + 1] = at;
-        }
+        const std::vector<int> partStart = partStarts(count, ranges, nparts);
         const Room<int> list(room, (size_t)n), place(room, (size_t)n);  // place: each point's entry in list
         team.run(ranges, [&](int r) {
             std::vector<int> c(count.begin() + (ptrdiff_t)r * nparts, count.begin() + (ptrdiff_t)(r + 1) * nparts);
@@ -679,17 +688,7 @@ struct Groups {
         });
         s = SortedView(P, o, team, room);
         // Each part's vertices, in vertex order: part p's are [partStart[p], partStart[p + 1]).
-        std::vector<int> partStart((size_t)parts + 1, 0);
-        for (int p = 0, at = 0; p < parts; p++) {
-            partStart[(size_t)p] = at;
-            for (int w = 0; w < workers; w++) {
-                int& c = count[(size_t)w * (size_t)parts + (size_t)p];
-                const int n = c;
-                c = at;
-                at += n;
-            }
-            partStart[(size_t)p + 1] = at;
-        }
+        const std::vector<int> partStart = partStarts(count, workers, parts);
         const int finite = partStart[(size_t)parts];
         int* byPart = room.take<int>((size_t)finite);
         team.run(workers, [&](int w) {
