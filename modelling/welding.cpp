@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -31,11 +32,20 @@ int WELD_WORKERS = 0;
 
 namespace {
 
+// The processors this process may run on (a process held to a few of the machine's would
+// otherwise keep more spinning helpers than processors).
+int64_t allowedProcessors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // The threads for a weld of an input of that many vertices and faces (WELD_WORKERS).
 int weldWorkers(int64_t records)
 {
     if (WELD_WORKERS > 0) return std::min(WELD_WORKERS, 64);
-    const int64_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t processors = allowedProcessors();
     return (int)std::max<int64_t>(1, std::min<int64_t>({records / WELD_GRAIN, processors, 8}));
 }
 
