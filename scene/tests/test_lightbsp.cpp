@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "collision/bsplight.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "render/3d_api_base.h"
 #include "scene/tests/levels.h"
 #include "scene/vegetal.h"
 #include "scene/zor.h"
 
+#include <cinttypes>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -211,6 +215,138 @@ TEST_F(Trees, GeneratorCapacityBoundsABuild) {
     ASSERT_EQ(z->ZoneNeighbours[0].NbNeighbours, 2);
     z->CalculeBSPLight(0);
     EXPECT_EQ(TreeCount(0), 2);  // the strip's two portions; room and floor face the light
+}
+
+
+// Every stored field of a baked mesh, in order, folded into one number (FNV-1a).
+uint64_t BakedHash(const CObject3D* o) {
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; i++) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    };
+    add(&o->nVertices, sizeof o->nVertices);
+    add(&o->nFaces, sizeof o->nFaces);
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVertex& v = o->Vertices[i];
+        for (const void* p : {(const void*)&v.Stok, (const void*)&v.Norm}) add(p, sizeof(CVector));
+        add(&v.Map, sizeof v.Map);
+        add(&v.Diffuse, sizeof v.Diffuse);
+        add(v.Index, sizeof v.Index);
+    }
+    for (int i = 0; i < o->nFaces; i++) {
+        const CFace& f = o->Faces[i];
+        for (int x : {f.v0, f.v1, f.v2, f.tag, (int)f.nT, (int)f.nT2, f.nL, f.nLV, (int)f.ref, (int)f.Flag}) add(&x, sizeof x);
+        add(&f.Norm, sizeof f.Norm);
+        for (const CVector2* m : {&f.mp0, &f.mp1, &f.mp2}) add(m, sizeof *m);
+    }
+    return h;
+}
+
+// The fields a stored record holds and the level builders leave unset (the weld compares
+// the second mapping, the re-triangulation copies colours): set as a read record has them.
+CObject3D* Recorded(CObject3D* o) {
+    for (int i = 0; i < o->nVertices; i++) {
+        CVertex& v = o->Vertices[i];
+        v.Map2.Init(0, 0);
+        v.SetDiffuse(1, 1, 1, 1);
+        v.tag = v.tag2 = 0;
+        v.coef = 0;
+    }
+    for (int i = 0; i < o->nFaces; i++) {
+        CFace& f = o->Faces[i];
+        f.nT2 = 0;
+        f.ref = 0;
+        f.Flag = 0;
+        f.tag2 = 0;
+    }
+    return o;
+}
+
+// A plain world object as scene files hold one: the mesh wound outwards, turned over.
+CObject3D* Plain(CObject3D* outwards) {
+    CObject3D* o = outwards->Inverse2();
+    o->Coo = outwards->Coo;
+    o->Rot = outwards->Rot;
+    DeleteSceneMesh(outwards);
+    o->CalculateNormals(-1);
+    o->Attribut[0] = 1;
+    return Recorded(o);
+}
+
+CObject3D* Ball(float r, int n, CVector at) {
+    CObject3D* o = new CObject3D;
+    o->Sphere(r, n);
+    o->Coo = at;
+    o->Rot.Init(0, 0, 0);
+    return Plain(o);
+}
+
+// The meshes the shadow baking makes, field by field, as recorded from a build known to draw
+// right: the bake cuts each face facing the light by every tree in turn, welds and merges the
+// pieces back, so any change to the cut, the weld or the re-triangulation shows here. Casters:
+// spheres (each one shadowing itself) and a box in a room holding the light; receivers: the
+// casters (turned back the right way round, as the buffer builder bakes them), the room, a flat
+// floor and three libcgal-demo meshes under the box (the curved elephant's pieces are refused by
+// the re-triangulation, so it comes back whole and lit).
+TEST_F(Trees, BakedMeshesKeepTheirRecordedFields) {
+    auto floor = [] { return Recorded(Ground(1, 19, 1, 19, 9.5f, 4, 0)); };
+    auto cgal = [](const char* name) {
+        CObject3D* e = cgalmesh::Load(name);
+        if (!e) return e;
+        for (int i = 0; i < e->nVertices; i++) e->Vertices[i].Stok = vscale(e->Vertices[i].Stok, 4.0f);
+        e->Coo.Init(5, 7, 6);
+        e->Rot.Init(0, 30, 0);
+        e->CalculateNormals(-1);
+        return Recorded(e);
+    };
+    struct Case {
+        const char* what;
+        std::function<CObject3D*()> caster;
+        std::function<CObject3D*()> receiver;  // null: the caster itself
+        int bit;
+        bool sun;  // the same trees, applied along a direction
+        uint64_t hash;
+        bool heavy = false;  // a hundred trees: left to the release build
+    } cases[] = {
+        {"sphere of 8 bands on itself", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, false, 0xa3faf2a1f86f4731ull},
+        {"sphere of 12 bands on itself", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 1, false, 0xfc96cce44c84485dull, true},
+        {"sphere of 12 bands, second light", [] { return Ball(2, 12, vmake(10, 6, 10)); }, nullptr, 2, false, 0xd7ba6b6c620abe6dull, true},
+        {"sphere of 8 bands along a direction", [] { return Ball(2, 8, vmake(10, 6, 10)); }, nullptr, 1, true, 0x3fac5f970027ef4ull},
+        {"sphere of 12 bands on a floor", [] { return Ball(2, 12, vmake(10, 6, 10)); }, floor, 1, false, 0x3068a2c1ef7c6803ull, true},
+        {"box on itself", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, nullptr, 1, false, 0xbf2f3e199cb0bcffull},
+        {"box on a floor", [] { return Plain(Solid(vmake(8, 5, 8), vmake(12, 7, 12))); }, floor, 4, false, 0x3cd86f36b331abc1ull},
+        {"box on the elephant", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("elephant"); }, 1, false, 0xfef7f36df6fb5e7dull},
+        {"box on the anchor", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("anchor"); }, 1, false, 0x8a6c0bcd2d3fa766ull},
+        {"box on P", [] { return Plain(Solid(vmake(8, 3, 8), vmake(12, 4, 12))); }, [&] { return cgal("P"); }, 1, false, 0x35f9ca309067f812ull},
+        {"sphere of 8 bands on the room", [] { return Ball(2, 8, vmake(10, 6, 10)); },
+         [] { return Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))); }, 1, false, 0x8d8985146a050876ull},
+    };
+    const CVector L = vmake(13, 2, 12);
+    for (const Case& c : cases) {
+        if (c.heavy && cgalmesh::SANITIZED) continue;
+        z->Clean();
+        AddWorld(*z, Recorded(Room(vmake(0, 0, 0), vmake(20, 10, 20))));
+        CObject3D* caster = c.caster();
+        AddWorld(*z, caster);
+        Light(0, L);
+        Prepare(*z);
+        z->Boxes(-1);
+        z->CalculeBSPLight(0);
+        ASSERT_GT(TreeCount(0), 0) << c.what;
+        CObject3D* receiver = c.receiver ? c.receiver() : caster->Inverse2();
+        ASSERT_NE(receiver, nullptr) << c.what;
+        if (!c.receiver) {
+            receiver->Coo = caster->Coo;
+            receiver->Rot = caster->Rot;
+        }
+        CObject3D* baked = c.sun ? z->LightBSPs[0]->BspDirectionnalApply(receiver, c.bit, vdirection(vsub(vmake(10, 6, 10), L)))
+                                 : z->LightBSPs[0]->BspApply(receiver, c.bit, L);
+        ASSERT_NE(baked, nullptr) << c.what;
+        EXPECT_EQ(BakedHash(baked), c.hash) << c.what << ": " << baked->nVertices << " vertices, " << baked->nFaces
+                                            << " faces, 0x" << std::hex << BakedHash(baked);
+        DeleteSceneMesh(baked);
+        DeleteSceneMesh(receiver);
+    }
 }
 
 }  // namespace
