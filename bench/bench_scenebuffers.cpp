@@ -2,8 +2,10 @@
 // 128k faces behind a floating box (one CreateVertexBuffer in mode 1 per wall tile: an object
 // buffer takes at most 32,768 faces, so the larger walls are two or four tiles); one stencil
 // shadow-volume frame at 1024 x 768 (a wall, a 50,000-face caster drawn into depth, its volume for
-// one light), run with LP_NUM_THREADS set to compare llvmpipe's thread counts; and the splat merge
+// one light), run with LP_NUM_THREADS set to compare llvmpipe's thread counts; a curved caster's
+// bake of its own shadows over sphere sizes; and the splat merge
 // sort of 10^6 keys beside libstdc++'s std::stable_sort of the same keys (descending).
+#include "collision/bsplight.h"
 #include "mesh/object3d.h"
 #include "mesh/vecops.h"
 #include "platform/headless/headless.h"
@@ -107,6 +109,61 @@ void WorldBuffers(benchmark::State& state) {
     z->RenderDevice = nullptr;
 }
 BENCHMARK(WorldBuffers)->Arg(2048)->Arg(8192)->Arg(32768)->Arg(65536)->Arg(131072)->Unit(benchmark::kMillisecond);
+
+// A curved caster baking its own shadows: the primitive sphere of n bands (264 to 3,960 faces for
+// 12 to 45) over a floor, one light, as render scene builds it (the plain objects turned over);
+// one bake of the sphere by the light's trees (one per lit portion, about a third of its faces).
+// Time per face grows with the trees: the faces / s counter compares the sizes.
+void CurvedSelfShadowBake(benchmark::State& state) {
+    std::unique_ptr<ZOR> z{new ZOR};
+    z->RenderDevice = &Render;
+    // Placed at its box centre, turned over.
+    auto plain = [](CObject3D* o) {
+        CVector lo = o->Vertices[0].Stok, hi = lo;
+        for (int i = 1; i < o->nVertices; i++) {
+            const CVector& p = o->Vertices[i].Stok;
+            lo = vmake(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
+            hi = vmake(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+        }
+        const CVector c = vscale(vadd(lo, hi), 0.5f);
+        for (int i = 0; i < o->nVertices; i++) o->Vertices[i].Stok = vsub(o->Vertices[i].Stok, c);
+        CObject3D* t = o->Inverse2();
+        DeleteSceneMesh(o);
+        t->CalculateNormals(-1);
+        t->Coo = c;
+        t->Rot = vmake(0, 0, 0);
+        t->Attribut[0] = 1;
+        return t;
+    };
+    CObject3D* floor = new CObject3D;
+    floor->CubeWorld(-5, -0.2f, -5, 5, 0, 5);
+    CObject3D* ball = new CObject3D;
+    ball->Sphere(1, (int)state.range(0));
+    z->WorldObjects[0] = plain(floor);
+    z->WorldObjects[1] = plain(ball);
+    z->NbWorldObjects = 2;
+    const CVector light = vmake(2, 4, 2);
+    Render.SetLightPoint(0, light, 1, 1, 1, 1, 12);
+    Render.NumberOfLights = z->NbLights = 1;
+    for (int i = 0; i < z->NbWorldObjects; i++) z->WorldObjects[i]->Calculate();
+    z->CalcLinks();
+    z->Boxes(-1);
+    z->CalculeBSPLight(0);
+    CObject3D* lit = z->WorldObjects[1]->Inverse2();
+    for (auto _ : state) {
+        CObject3D* r = z->LightBSPs[0]->BspApply(lit, 1, light);
+        benchmark::DoNotOptimize(r->nFaces);
+        DeleteSceneMesh(r);
+    }
+    state.counters["faces"] = lit->nFaces;
+    state.counters["trees"] = z->LightBSPs[0]->Trees.count;
+    state.counters["faces/s"] = benchmark::Counter((double)lit->nFaces, benchmark::Counter::kIsIterationInvariantRate);
+    DeleteSceneMesh(lit);
+    Render.NumberOfLights = 0;
+    z->Clean();
+    z->RenderDevice = nullptr;
+}
+BENCHMARK(CurvedSelfShadowBake)->Arg(12)->Arg(20)->Arg(30)->Arg(45)->Unit(benchmark::kMillisecond);
 
 // A closed sphere of radius r at c: 200 slices, 126 stacks, 50,000 faces.
 CObject3D* Sphere(CVector c, float r) {

@@ -91,43 +91,70 @@ void keepRegion(CObject3D* obj, const std::vector<int>& faces, Output& out, int 
     }
 }
 
-// Directed edges of o without a face running back along them, vertices compared by position.
-// Sorted keys rather than hash maps: the lighting code counts a whole mesh twice per shadow tree.
+// Directed edges of o without a face running back along them, vertices compared by position:
+// each pair of points counts the edges one way less those the other way, and every edge left
+// over is open. Open-addressed tables rather than sorts: the lighting code counts a whole mesh
+// twice per shadow tree.
+uint64_t mix64(uint64_t x)
+{
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ull;
+    return x ^ (x >> 33);
+}
+
+size_t tableSize(size_t n)
+{
+    size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    return size;
+}
+
 int openByPosition(const CObject3D* o)
 {
     const int nv = o->nVertices > 0 ? o->nVertices : 0;
-    std::vector<std::pair<std::array<uint32_t, 3>, int>> pos((size_t)nv);
+    // Points by their coordinates' bits (-0 read as +0), each numbered once.
+    struct Point {
+        std::array<uint32_t, 3> bits;
+        int id;  // -1 free
+    };
+    const size_t pointMask = tableSize((size_t)nv) - 1;
+    std::vector<Point> points(pointMask + 1, Point{{0, 0, 0}, -1});
+    std::vector<int> id((size_t)nv);
+    int ids = 0;
     for (int i = 0; i < nv; i++) {
         const float c[3] = {o->Vertices[i].Stok.x + 0.0f, o->Vertices[i].Stok.y + 0.0f, o->Vertices[i].Stok.z + 0.0f};
-        std::memcpy(pos[(size_t)i].first.data(), c, sizeof c);
-        pos[(size_t)i].second = i;
+        std::array<uint32_t, 3> b;
+        std::memcpy(b.data(), c, sizeof c);
+        size_t at = mix64(((uint64_t)b[0] << 32 | b[1]) ^ mix64(b[2])) & pointMask;
+        while (points[at].id >= 0 && points[at].bits != b) at = (at + 1) & pointMask;
+        if (points[at].id < 0) points[at] = Point{b, ids++};
+        id[(size_t)i] = points[at].id;
     }
-    std::sort(pos.begin(), pos.end());
-    std::vector<int> id((size_t)nv);
-    for (size_t i = 0, n = 0; i < pos.size(); i++) {
-        if (i > 0 && pos[i].first != pos[i - 1].first) n++;
-        id[(size_t)pos[i].second] = (int)n;
-    }
-    std::vector<uint64_t> edges;
-    edges.reserve((size_t)(o->nFaces > 0 ? o->nFaces : 0) * 3);
-    auto key = [](int a, int b) { return (uint64_t)(uint32_t)a << 32 | (uint32_t)b; };
-    for (int j = 0; j < o->nFaces; j++) {
+    // Per unordered pair of points: edges low to high less edges high to low.
+    struct Pair {
+        uint64_t key;  // ~0 free
+        int balance;
+    };
+    const int nf = o->nFaces > 0 ? o->nFaces : 0;
+    const size_t pairMask = tableSize((size_t)nf * 3) - 1;
+    std::vector<Pair> pairs(pairMask + 1, Pair{~0ull, 0});
+    for (int j = 0; j < nf; j++) {
         const CFace& f = o->Faces[j];
         const int v[3] = {id[(size_t)f.v0], id[(size_t)f.v1], id[(size_t)f.v2]};
-        for (int k = 0; k < 3; k++)
-            if (v[k] != v[(k + 1) % 3]) edges.push_back(key(v[k], v[(k + 1) % 3]));
+        for (int k = 0; k < 3; k++) {
+            const int a = v[k], b = v[(k + 1) % 3];
+            if (a == b) continue;
+            const uint64_t key = a < b ? (uint64_t)(uint32_t)a << 32 | (uint32_t)b : (uint64_t)(uint32_t)b << 32 | (uint32_t)a;
+            size_t at = mix64(key) & pairMask;
+            while (pairs[at].key != ~0ull && pairs[at].key != key) at = (at + 1) & pairMask;
+            pairs[at].key = key;
+            pairs[at].balance += a < b ? 1 : -1;
+        }
     }
-    std::sort(edges.begin(), edges.end());
     int open = 0;
-    for (size_t i = 0; i < edges.size();) {
-        size_t e = i;
-        while (e < edges.size() && edges[e] == edges[i]) e++;
-        const uint64_t rev = key((int)(edges[i] & 0xFFFFFFFFu), (int)(edges[i] >> 32));
-        auto r = std::equal_range(edges.begin(), edges.end(), rev);
-        const int n = (int)(r.second - r.first), m = (int)(e - i);
-        if (m > n) open += m - n;
-        i = e;
-    }
+    for (const Pair& q : pairs) open += q.balance < 0 ? -q.balance : q.balance;
     return open;
 }
 

@@ -1358,7 +1358,21 @@ bool simpleCore(CVertex* V, CFigure* F, CVector N, CVertex* outV, CShortFace* ou
 bool checkedOrRedone(CVertex* V, const std::vector<std::vector<int>>& outlines, const CVector& N, CVertex* outV,
                      CShortFace* outF, int nv0, int nf0, int* nv, int* nf, const FaceAttr& at)
 {
-    TriangulationCheck check;
+    // The check's tables are kept per thread between calls (every region of a re-triangulation
+    // comes here, and growing them afresh each time cost more than the check); a nested call
+    // takes a check of its own.
+    static thread_local TriangulationCheck shared;
+    static thread_local bool sharedInUse = false;
+    TriangulationCheck own;
+    struct Lease {
+        bool owner;
+        ~Lease()
+        {
+            if (owner) sharedInUse = false;
+        }
+    } lease{!sharedInUse};
+    if (lease.owner) sharedInUse = true;
+    TriangulationCheck& check = lease.owner ? shared : own;
     check.Clear(N);
     for (const std::vector<int>& o : outlines)
         for (size_t k = 0; k < o.size(); k++) check.Expect(V, o[k], o[(k + 1) % o.size()]);
