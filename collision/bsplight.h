@@ -10,6 +10,7 @@
 #include "core/list.h"
 #include "core/maths.h"
 #include "mesh/object3d.h"
+#include "mesh/triangularisation.h"
 
 class CDataContainer;
 class CDataReader;
@@ -41,18 +42,10 @@ public:
     float a = 0, b = 0, c = 0, d = 0;  // unit normal (a, b, c), d = -(normal . P)
 };
 
-// A working face of the shadow baking: indices into WorkVertices and the same vertices as
-// pointers (list elements, which never move).
-class CShortFace {
-public:
-    int v0, v1, v2;
-    short nT;
-    int nL;
-    short tag;  // low 16 bits of the face tag, holding the light bits
-    unsigned char flag;
-    CVertex* vp[3];
-    int extra[2];  // carried along by splits, without meaning
-};
+// The shadow baking's working faces are the triangulation's CShortFace (mesh/triangularisation.h):
+// indices into WorkVertices, the same vertices as pointers (list elements, which never move) and
+// the low 16 bits of the face tag, holding the light bits. One class of that name in the program:
+// a second definition would give its containers' shared instances two layouts.
 
 // Result of LoadBsp.
 enum BspLoadResult {
