@@ -651,7 +651,6 @@ CVector2 mappingOf(const CVertex& v)
 struct Groups {
     // All in the weld's scratch.
     Room<GridVertex> reps;     // by group: its earliest member's sorted position (ranked), values
-    int vertices = 0;
     Room<int> start, members;  // group g's members' sorted positions, ascending: [start[g], start[g + 1])
 
     Groups() = default;
@@ -660,7 +659,6 @@ struct Groups {
     {
         const int workers = team.size();
         const int nv = o->nVertices;
-        vertices = nv;
         const int parts = workers;
         // Left uncleared: the ranges write every entry, and so make the fresh pages.
         CVector* P = room.take<CVector>((size_t)nv);
