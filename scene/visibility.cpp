@@ -195,6 +195,9 @@ void ZOR::Recurs_pPVS(int from, int n, int depth, int maxdepth) {
     }
 }
 
+// At most this many samples along one direction of a source (a box 16,384 units long).
+static const int PVS_MAX_SAMPLES = 4096;
+
 void PVSSamples(const float* b, int direction, std::vector<CVector>& out) {
     static const float directions[7][3] = {{-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, 0, 0}};
     out.clear();
@@ -203,8 +206,10 @@ void PVSSamples(const float* b, int direction, std::vector<CVector>& out) {
     const CVector C = BoxCentre(b);
     const CVector e = vmake(b[1] - b[0], b[3] - b[2], b[5] - b[4]);
     const float extent = std::sqrt(e.x * s[0] * e.x * s[0] + e.y * s[1] * e.y * s[1] + e.z * s[2] * e.z * s[2]);
-    int m = direction == 6 ? 1 : (int)(0.25f * extent);
-    if (m < 1) m = 1;
+    // A quarter of the extent, at least 1; bounded, so that a box of non-finite or huge extent
+    // (a damaged record) cannot make the build run for ever.
+    const float quarter = 0.25f * extent;
+    int m = direction == 6 || !(quarter >= 1.0f) ? 1 : quarter < (float)PVS_MAX_SAMPLES ? (int)quarter : PVS_MAX_SAMPLES;
     for (int l = 1; l <= m; l++) {
         const float t = (float)l / (float)m - 0.5f;
         out.push_back(vadd(C, vscale(vmake(s[0] * (e.x - 1.0f), s[1] * (e.y - 1.0f), s[2] * (e.z - 1.0f)), t)));
@@ -352,11 +357,23 @@ void ZOR::CreateArrayForShadowing() {
             mx = vmake(std::fmax(mx.x, p.x), std::fmax(mx.y, p.y), std::fmax(mx.z, p.z));
         }
     }
+    if (!(std::isfinite(mn.x) && std::isfinite(mn.y) && std::isfinite(mn.z) && std::isfinite(mx.x) && std::isfinite(mx.y) &&
+          std::isfinite(mx.z))) {
+        fprintf(stderr, "scene: no shadowing grid over world objects with coordinates that are not finite numbers\n");
+        return;
+    }
     mn = vmake(std::trunc(mn.x), std::trunc(mn.y), std::trunc(mn.z));
     mx = vmake(std::trunc(mx.x), std::trunc(mx.y), std::trunc(mx.z));
-    const long long nx = (long long)(mx.x - mn.x) / 3, ny = (long long)(mx.y - mn.y) / 4, nz = (long long)(mx.z - mn.z) / 3;
+    // Cell counts in doubles first: a world of huge extent must not overflow them.
+    const double cx = std::trunc(((double)mx.x - mn.x) / 3), cy = std::trunc(((double)mx.y - mn.y) / 4),
+                 cz = std::trunc(((double)mx.z - mn.z) / 3);
     // Readers clamp indices to the grid, so an empty axis must leave no grid at all.
-    if (nx <= 0 || ny <= 0 || nz <= 0) return;
+    if (cx <= 0 || cy <= 0 || cz <= 0) return;
+    if (cx * cy * cz > (double)MAX_GRID_CELLS) {
+        fprintf(stderr, "scene: a shadowing grid of %.0f x %.0f x %.0f cells is too large\n", cx, cy, cz);
+        return;
+    }
+    const long long nx = (long long)cx, ny = (long long)cy, nz = (long long)cz;
     if (nx * ny * nz > MAX_GRID_CELLS) {
         fprintf(stderr, "scene: a shadowing grid of %lld x %lld x %lld cells is too large\n", nx, ny, nz);
         return;

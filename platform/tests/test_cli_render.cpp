@@ -109,6 +109,40 @@ TEST(CliRender, BadInputFails) {
     EXPECT_NE(out.find("kestomar render shot MESHFILE OUT.png"), std::string::npos);
 }
 
+// A record with one coordinate that is not a finite number (a vertex at +inf, a placement at NaN)
+// is refused by every render command before it builds anything: the visibility build took its
+// sample count from the infinite extent and ran for minutes.
+TEST(CliRender, NonFiniteCoordinatesAreRefused) {
+    using namespace levels;
+    CObject3D* ball = Solid(vmake(-1, -1, -1), vmake(1, 1, 1));
+    ball->Vertices[3].Stok.z = INFINITY;
+    ASSERT_TRUE(cli_write_record(ball, "inf_z.rec"));
+    ball->Vertices[3].Stok.z = 1;
+    ball->Coo.y = NAN;
+    ASSERT_TRUE(cli_write_record(ball, "nan_at.rec"));
+    ball->Coo.y = 0;
+    ASSERT_TRUE(cli_write_record(ball, "finite.rec"));
+    ball->Free();
+    delete ball;
+    for (const char* bad : {"inf_z.rec", "nan_at.rec"}) {
+        SCOPED_TRACE(bad);
+        const std::string room = std::string("room=") + bad, added = std::string("added=") + bad + "@0,0,0";
+        const char* says = bad[0] == 'i' ? "vertex 3 has a coordinate that is not a finite number"
+                                         : "its placement has a coordinate that is not a finite number";
+        cli_test::expect_refusals({
+            {{"render", "shot", bad, "nf.png"}, 1, says},
+            {{"render", "soft", bad, "nf.png"}, 1, says},
+            {{"render", "ray", bad, "nf.png", "flat", "1"}, 1, says},
+            {{"render", "pvs", "nf", room}, 1, says},
+            {{"render", "lightmaps", "nfdir", room}, 1, says},
+            {{"render", "scene", "nf.png", room, "--size", "16,16"}, 1, says},
+            {{"render", "scene", "nf.png", "plain=finite.rec", added, "--size", "16,16"}, 1, says},
+        });
+    }
+    EXPECT_TRUE(cli_test::read_all("nf.png").empty());
+    EXPECT_TRUE(cli_test::read_all("nf.pvs").empty());
+}
+
 // `kestomar render pvs`: two rooms joined by an opening, an added object, a light and the sun.
 TEST(CliRender, PvsOfTwoRooms) {
     using namespace levels;
