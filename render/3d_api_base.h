@@ -43,6 +43,9 @@ public:
 // Side of an atlas texture in texels (128), and of a full lightmap (one tile; SIZE_LIGHTMAPS,
 // 16 at start, is the mesh layer's and set through SetLightMapSize).
 extern int TILE_LIGHTMAPS;
+// Side of the atlases in texels: TILE_LIGHTMAPS, or a full lightmap's side when that is larger (a
+// lightmap larger than 128 texels gets an atlas of its own size).
+int LightmapAtlasSide();
 
 // Secondary render surfaces.
 constexpr int SECONDARY_SURFACES = 24;

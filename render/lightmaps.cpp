@@ -1,7 +1,8 @@
-// Lightmap atlases: square textures of TILE_LIGHTMAPS texels in the lightmap container, each with
-// a grid of cells (g = 4 TILE_LIGHTMAPS / SIZE_LIGHTMAPS per side; a tile is 4 x 4 cells) that
-// records which cells are taken. Lightmaps of 1, 2 or 4 cells are spread over the atlas chains
-// in turn (render state 66 gives the chain count).
+// Lightmap atlases: square textures of LightmapAtlasSide() texels in the lightmap container (128,
+// or a full lightmap's side when that is larger), each with a grid of cells (g = 4 side /
+// SIZE_LIGHTMAPS per side; a tile is 4 x 4 cells) that records which cells are taken. Lightmaps
+// of 1, 2 or 4 cells are spread over the atlas chains in turn (render state 66 gives the chain
+// count); a lightmap takes only a block of cells that lies whole in its atlas.
 #include "render/3d_api_base.h"
 
 #include "render/gl.h"
@@ -11,6 +12,8 @@
 
 int TILE_LIGHTMAPS = 128;
 
+int LightmapAtlasSide() { return SIZE_LIGHTMAPS > TILE_LIGHTMAPS ? SIZE_LIGHTMAPS : TILE_LIGHTMAPS; }
+
 CLightmap::~CLightmap() {
     std::free(Backup);
     std::free(Backup2);
@@ -18,7 +21,7 @@ CLightmap::~CLightmap() {
 
 namespace {
 
-int gridSide() { return SIZE_LIGHTMAPS > 0 ? 4 * TILE_LIGHTMAPS / SIZE_LIGHTMAPS : 0; }
+int gridSide() { return SIZE_LIGHTMAPS > 0 ? 4 * LightmapAtlasSide() / SIZE_LIGHTMAPS : 0; }
 
 int chains(C3DAPIBASE* api) {
     int t = api->States.getState(66);
@@ -83,15 +86,17 @@ void clearLMG(unsigned char* grid, int x, int y, int size, int) {
 int seekLMG(unsigned char* grid, int stepX, int stepY) {
     int g = gridSide();
     if (!grid || stepX < 1 || stepY < 1) return -1;
-    for (int y = 0; y < g; y += stepY)
-        for (int x = 0; x < g; x += stepX)
+    // Only blocks that lie whole in the grid: with a side that is no multiple of the tile's, a
+    // block at the edge would leave the atlas and its texels would be lost.
+    for (int y = 0; y + stepY <= g; y += stepY)
+        for (int x = 0; x + stepX <= g; x += stepX)
             if (!grid[y * g + x]) return y * 65536 + x;
     return -1;
 }
 
 void C3DAPIBASE::emptyAtlas(int n) {
     if (n < 0 || n >= 4096) return;
-    int side = TILE_LIGHTMAPS;
+    int side = LightmapAtlasSide();
     unsigned char* pixels = (unsigned char*)std::calloc((size_t)side * side, 4);
     Lightmaps->create(n, side, side, pixels, side, side, 0);
     std::free(pixels);

@@ -58,7 +58,7 @@ class Conversion {
 public:
     Conversion(C3DAPIBASE* api, CObject3D* mesh, unsigned flags, CLightmap** table)
         : api(api), mesh(mesh), flags(flags), table(table) {
-        r = TILE_LIGHTMAPS > 0 ? (float)SIZE_LIGHTMAPS / (float)TILE_LIGHTMAPS : 0.0f;
+        r = (float)SIZE_LIGHTMAPS / (float)LightmapAtlasSide();
         q = 0.25f * r;
     }
 

@@ -340,9 +340,9 @@ CLightmap* lightmapRecord(C3DAPIBASE* api, int n) {
 }
 
 // Atlas coordinates of lightmap record L at the face's second mapping (s, t), as the grouped
-// conversion writes them (the atlas tiles in units of SIZE_LIGHTMAPS / TILE_LIGHTMAPS).
+// conversion writes them (the atlas tiles in units of SIZE_LIGHTMAPS / LightmapAtlasSide()).
 CVector2 atlas(const CLightmap* L, const CVector2& st) {
-    float r = TILE_LIGHTMAPS > 0 ? (float)SIZE_LIGHTMAPS / (float)TILE_LIGHTMAPS : 0.0f, q = 0.25f * r;
+    float r = (float)SIZE_LIGHTMAPS / (float)LightmapAtlasSide(), q = 0.25f * r;
     CVector2 a;
     a.Init(r * (float)L->TileX + q * (float)L->OffsetX + st.x * q * (float)L->Width,
            r * (float)L->TileY + q * (float)L->OffsetY + st.y * q * (float)L->Width);

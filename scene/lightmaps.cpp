@@ -60,6 +60,14 @@ unsigned char* ReducedCopy(const unsigned char* page, int n, int k) {
     return out;
 }
 
+// Density t (1 quarter, 2 half, 4 full size) raised until its pages hold at least one texel of
+// the n x n page: below 4 texels a quarter page has none (and below 2 a half page), and the
+// chart's pages and coordinates were lost.
+int KeptDensity(int t, int n) {
+    while (t < 4 && (t * n) / 4 < 1) t *= 2;
+    return t;
+}
+
 unsigned char Byte(float v) { return (unsigned char)(int)(std::min(1.0f, std::max(0.0f, v)) * 255.0f); }
 
 int LargestChart(const CObject3D* o) {
@@ -251,7 +259,7 @@ void ComputeCharts(ZOR* z, int n, const CVector* charts, CBSPLight* const* light
 
         const float area = l1 * l2;
         const bool reducible = z->LightmapResolutionMode == 0 || (z->LightmapResolutionMode == 1 && kind != 2);
-        const int t = !reducible ? 4 : area < 6.25f ? 1 : area < 36.0f ? 2 : 4;
+        const int t = KeptDensity(!reducible ? 4 : area < 6.25f ? 1 : area < 36.0f ? 2 : 4, N);
         const int b = store(t, work);
 
         const float v = (float)((t * SIZE_LIGHTMAPS) / 4);
@@ -519,7 +527,7 @@ int ZOR::CreateLightmapWorldObject_precalc(int first, int n) {
         const CVector* F = charts + 6 * (size_t)j;
         const CVector e1 = vsub(F[1], F[0]), e2 = vsub(F[2], F[0]);
         const float area = std::sqrt(vdot(e1, e1)) * std::sqrt(vdot(e2, e2));
-        const int t = area < 3.0625f ? 1 : area >= 25.0f ? 4 : 2;
+        const int t = KeptDensity(area < 3.0625f ? 1 : area >= 25.0f ? 4 : 2, SIZE_LIGHTMAPS);
         const float v = (float)((t * SIZE_LIGHTMAPS) / 4);
         if (v > 0)
             for (int i = 0; i < o->nVertices; i++) {

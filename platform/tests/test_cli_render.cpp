@@ -19,6 +19,26 @@
 
 using cli_test::run;
 
+namespace {
+
+// The RGBA image of a PNG written by the tests; empty when it cannot be read.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    explicit Picture(const char* file) {
+        IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
+        READ_PNG(file, &image, 0);
+        if (!image.data) return;
+        w = image.X;
+        h = image.Y;
+        rgba.assign(image.data, image.data + 4 * w * h);
+        std::free(image.data);
+    }
+    int red(int x, int y) const { return rgba[(size_t)(4 * (y * w + x))]; }
+};
+
+}  // namespace
+
 TEST(CliRender, ShotOfASphere) {
     ASSERT_EQ(run({"mesh", "primitive", "Sphere", "1", "12", "sphere.rec"}), 0);
     std::string out, err;
@@ -241,6 +261,64 @@ TEST(CliRender, LightmapsOfARoomWithABox) {
     });
 }
 
+// `kestomar render lightmaps` at every kind of size: a page of more than 128 texels (the atlas
+// side), one whose tiles leave part of an atlas unused, and pages too small for a quarter-size
+// chart. Every chart keeps its eight pages at its density (a full-size floor, the box's faces of
+// 2 x 2 units at quarter size, or at half size where a quarter page would hold no texel), and
+// the floor's page of its light (mask 1, unshadowed) holds what the texel formula gives at each
+// texel's floor point: base 0.1 plus the light's 4 / d at distance d, faded from 8.4 to 12.
+TEST(CliRender, LightmapsOfEverySizeKeepEveryPage) {
+    ASSERT_EQ(run({"mesh", "primitive", "Quad", "-10", "0", "10", "10", "0", "10", "10", "0", "-10", "-10", "0", "-10",
+                   "lmfloor.rec"}),
+              0);
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "2", "2", "2", "lmcube.rec"}), 0);
+    const CVector light = vmake(1, -4, 0);
+    auto expected = [&](CVector w) {
+        const CVector v = vsub(light, w);
+        const float d = std::sqrt(vdot(v, v));
+        float g = d >= 12 ? 0.0f : 1.0f / d;
+        if (d > 0.7f * 12 && d < 12) g *= 1.0f - std::sqrt((d - 0.7f * 12) / (0.3f * 12));
+        return (int)(std::min(1.0f, 0.1f + (4.0f / d) * g) * 255.0f);
+    };
+    for (int size : {2, 3, 16, 96, 100, 129, 200, 256}) {
+        SCOPED_TRACE(size);
+        const std::string dir = "lmsize" + std::to_string(size);
+        std::string out, err;
+        ASSERT_EQ(run({"render", "lightmaps", dir, "plain=lmfloor.rec", "plain=lmcube.rec", "--light", "1,-4,0,40",
+                       "--size", std::to_string(size)},
+                      &out, &err),
+                  0)
+            << err;
+        EXPECT_NE(out.find("world 2 charts 7 lightmaps 64\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("pages 56\n"), std::string::npos) << out;
+        const int quarter = size / 4 >= 1 ? size / 4 : size / 2;
+        for (int n = 8; n < 64; n++) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s/lm%04d.png", dir.c_str(), n);
+            const Picture page(name);
+            EXPECT_EQ(page.w, n < 16 ? size : quarter) << name;
+        }
+        // The floor's page against the formula, in whichever of the square's eight orientations
+        // its chart frame takes.
+        const Picture floor((dir + "/lm0008.png").c_str());
+        ASSERT_EQ(floor.w, size);
+        const CVector corners[4] = {vmake(-10, 0, -10), vmake(10, 0, -10), vmake(10, 0, 10), vmake(-10, 0, 10)};
+        int best = size * size;
+        for (int c = 0; c < 4; c++)
+            for (int turn : {1, 3}) {
+                const CVector P0 = corners[c], e1 = vsub(corners[(c + turn) % 4], P0), e2 = vsub(corners[(c + 4 - turn) % 4], P0);
+                int wrong = 0;
+                for (int y = 0; y < size; y++)
+                    for (int x = 0; x < size; x++) {
+                        const CVector w = vadd(P0, vadd(vscale(e1, (float)x / (size - 1)), vscale(e2, (float)y / (size - 1))));
+                        wrong += std::abs(floor.red(x, y) - expected(w)) > 1;
+                    }
+                best = std::min(best, wrong);
+            }
+        EXPECT_EQ(best, 0);
+    }
+}
+
 // `kestomar render scene`: an exterior floor (a record wound facing up, the system's -y) with a box
 // above it under the sun and one light: one shadowed pass per light (the light of the floor's
 // second slot before the day light of its first) and the picture written; refused options and
@@ -344,25 +422,6 @@ TEST(CliRender, SceneWithCarriedLights) {
     EXPECT_FALSE(cli_test::read_all("s.png").size() > 0);
 }
 
-namespace {
-
-// The RGBA image of a PNG written by the tests; empty when it cannot be read.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-    explicit Picture(const char* file) {
-        IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
-        READ_PNG(file, &image, 0);
-        if (!image.data) return;
-        w = image.X;
-        h = image.Y;
-        rgba.assign(image.data, image.data + 4 * w * h);
-        std::free(image.data);
-    }
-    int red(int x, int y) const { return rgba[(size_t)(4 * (y * w + x))]; }
-};
-
-}  // namespace
 
 // The same scene by the shadow-map methods: each light's maps hold the box (their light loop takes
 // the lights by slot, the day light of the floor's first slot first), and the picture is the
