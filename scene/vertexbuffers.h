@@ -26,7 +26,6 @@ constexpr uint32_t VB_EDGES_SCENE = 0x300d;
 constexpr uint32_t VB_BONES = 0x21808d;
 constexpr uint32_t VB_EDGES_BONES = 0x900d;
 
-constexpr int WORLD_BUFFER_LIMIT = 32768;  // vertices and faces of an object that gets buffers
 constexpr int BONE_PALETTE_LIMIT = 192;    // bone entries the skinned effects hold
 
 // Open-edge marks: every vertex's tag becomes 1 when it lies on a face edge that no other face

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -60,10 +62,19 @@ void ReleaseMain(ZOR* z, int n) {
 }
 
 // Regroups `lit` through the generator (made when missing) into a new object; null, with a
-// message, when the generator cannot hold it (the object then keeps its old drawn copy).
+// message, when no builder can hold it (the object then keeps its old drawn copy). An object
+// larger than the scene's builder (150,000 vertices, 50,000 faces: a region may take three
+// vertices a face) is regrouped by a builder of its own size, so that it is drawn whatever its
+// size (its buffers index 32-bit vertices).
 CObject3D* Regroup(CGenerator** generator, CObject3D* lit) {
     if (!*generator) *generator = new CGenerator(150000, 50000);
     CGenerator* g = *generator;
+    std::unique_ptr<CGenerator> own;
+    const long long needVertices = 3LL * lit->nFaces;
+    if (needVertices > g->nVerticesMax || lit->nFaces > g->nFacesMax) {
+        own.reset(new CGenerator((int)std::min<long long>(needVertices, 0x7FFFFFFF), lit->nFaces));
+        g = own.get();
+    }
     g->FirstFace = -1;
     g->nVertices = g->nFaces = 0;
     g->AddPlanar(lit);
@@ -73,7 +84,9 @@ CObject3D* Regroup(CGenerator** generator, CObject3D* lit) {
         g->nVertices = g->nFaces = 0;
         return nullptr;
     }
-    return g->pResObjet();
+    CObject3D* drawn = g->pResObjet();
+    if (own) g->nVertices = g->nFaces = 0;
+    return drawn;
 }
 
 // The copy drawn with normals (displacement on, smoothing 0): white, own normals, same placement.
@@ -103,7 +116,6 @@ int ZOR::CreateVertexBuffer(int n, int mode) {
 int ZOR::CreateVertexBuffer(int n, int mode, CBSPLight** lights, CBSPLight* dayLight, CGenerator** generator) {
     if (n < 0 || n >= NbWorldObjects || !WorldObjects[n]) return 0;
     CObject3D* o = WorldObjects[n];
-    if (o->nVertices > WORLD_BUFFER_LIMIT || o->nFaces > WORLD_BUFFER_LIMIT) return 0;
     if (!RenderDevice) {
         fprintf(stderr, "scene: world object %d: no render device for its buffers\n", n);
         return 0;
@@ -196,7 +208,6 @@ void ZOR::FinalizeVertexBuffer(int n) {
     if (n < 0 || n >= NbWorldObjects || !WorldObjects[n]) return;
     CObject3D* o = WorldObjects[n];
     if (o->nFaces <= 0) return;
-    if (o->nVertices > WORLD_BUFFER_LIMIT || o->nFaces > WORLD_BUFFER_LIMIT) return;
     if (!RenderDevice) {
         fprintf(stderr, "scene: world object %d: no render device for its buffers\n", n);
         return;
@@ -231,8 +242,7 @@ void BuffersWithoutAnimatedTexture(ZOR& z, int n, int t) {
     if (!copy || !z.RenderDevice) return;
     CObject3D* without = copy->DuplicateSelected_nT2(-t - 1);
     ReleaseMain(&z, n);
-    if (without && without->nFaces > 0 && without->nVertices <= WORLD_BUFFER_LIMIT &&
-        without->nFaces <= WORLD_BUFFER_LIMIT) {
+    if (without && without->nFaces > 0) {
         CopyPlacement(without, copy);
         White(without);
         // The builder draws the first copy: it is lent the copy without those faces meanwhile

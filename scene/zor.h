@@ -1405,7 +1405,7 @@ public:
     // WorldEdgesVB[n] its mirror buffer or the main buffer's pointer (for an object with morph keys
     // or a bone tree: its shadow-volume edge buffer), WorldDynamicVB[n] its shadow-caster buffer.
     // LightGenerator is the builder the regrouping uses. A rebuild releases the buffers it
-    // replaces; an object of more than 32,768 vertices or faces gets none and keeps its old ones.
+    // replaces; an object too large for LightGenerator is regrouped by a builder of its size.
     unsigned char BuildBuffersNow = 1;  // 0: CreateVertexBuffer stops after WorldParts (workers)
     unsigned char WorldMirror[SCENE_OBJECTS] = {};  // 1: WorldEdgesVB[n] is a mirror buffer of its own
     unsigned char& MirrorMark(CObject3D* drawn);

@@ -4,6 +4,7 @@
 
 #include "image/image.h"
 #include "image/png.h"
+#include "platform/tests/viewrays.h"
 #include "scene/tests/levels.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,22 @@ struct Picture {
         std::free(image.data);
     }
     int red(int x, int y) const { return rgba[(size_t)(4 * (y * w + x))]; }
+    // Whether pixel (x, y) is of the clear colour (0.25, 0.25, 0.3) the command draws over.
+    bool clear(int x, int y) const {
+        const unsigned char* p = &rgba[(size_t)(4 * (y * w + x))];
+        return std::abs(p[0] - 64) <= 1 && std::abs(p[1] - 64) <= 1 && std::abs(p[2] - 77) <= 1;
+    }
 };
+
+// Intersection over union of two pixel sets.
+double IoU(const std::vector<bool>& a, const std::vector<bool>& b) {
+    long both = 0, either = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        both += a[i] && b[i];
+        either += a[i] || b[i];
+    }
+    return either ? (double)both / (double)either : 1.0;
+}
 
 }  // namespace
 
@@ -317,6 +333,37 @@ TEST(CliRender, LightmapsOfEverySizeKeepEveryPage) {
             }
         EXPECT_EQ(best, 0);
     }
+}
+
+// A world object of more than 32,768 faces (a grid of 45,000) is drawn like a smaller one: the
+// pixels it covers are those where a ray cast of its square meets it (it was left undrawn and
+// still counted).
+TEST(CliRender, WorldObjectsOfManyFacesAreDrawn) {
+    ASSERT_EQ(run({"mesh", "primitive", "Grid", "20", "20", "150", "biggrid.rec"}), 0);
+    const viewrays::Soup grid = viewrays::Load("biggrid.rec");
+    ASSERT_EQ(grid.corners.size(), 3u * 45000u);
+    const CVector eye = vmake(0, 15, -12), target = vmake(0, 0, 0);
+    std::string out, err;
+    ASSERT_EQ(run({"render", "scene", "biggrid.png", "plain=biggrid.rec", "--light", "0,4,0,40", "--eye", "0,15,-12",
+                   "--target", "0,0,0", "--size", "96,96"},
+                  &out, &err),
+              0)
+        << err;
+    EXPECT_NE(out.find("drawn world 1 added 0\n"), std::string::npos) << out;
+    const Picture p("biggrid.png");
+    ASSERT_EQ(p.w, 96);
+    const viewrays::Camera cam(eye, target, 96, 96);
+    std::vector<bool> drawn, cast;
+    for (int y = 0; y < 96; y++)
+        for (int x = 0; x < 96; x++) {
+            drawn.push_back(!p.clear(x, y));
+            const CVector d = cam.Ray(x, y);
+            // The grid lies in y = 0: the ray's crossing of that plane inside the square.
+            const float t = -eye.y / d.y;
+            const CVector q = vadd(eye, vscale(d, t));
+            cast.push_back(t > 0 && std::fabs(q.x) < 10 && std::fabs(q.z) < 10);
+        }
+    EXPECT_GT(IoU(drawn, cast), 0.97);
 }
 
 // `kestomar render scene`: an exterior floor (a record wound facing up, the system's -y) with a box

@@ -281,7 +281,8 @@ TEST_F(Buffers, BakedLightMasksAndTheFirstLightsPixels) {
     ExpectFirstLightsPixels(z->WorldBonesVB[wall], z->WorldParts[wall]->Coo, "Tex", texture, lights[0], lo, hi, true);
 }
 
-// Limits and side buffers: an object above 32,768 faces keeps its old slots; a mirror whose faces
+// Sizes and side buffers: an object above 32,768 faces gets new buffers as a smaller one does (its
+// buffers index 32-bit vertices; the builder's 50,000 faces are no bound); a mirror whose faces
 // all lie on or below its plane gets no mirror buffer, one partly above gets its own; without
 // reflections none is made; the caster buffer follows the dynamic-lighting switch.
 TEST_F(Buffers, SizeLimitMirrorsAndCasters) {
@@ -290,7 +291,7 @@ TEST_F(Buffers, SizeLimitMirrorsAndCasters) {
     z->WorldSmoothing[big] = 0;
     z->CreateVertexBuffer(big, 0);
     EXPECT_NE(z->WorldBonesVB[big], nullptr);
-    // One face more: nothing is built and the old buffers stay.
+    // One face more, and a copy of more faces than the builder holds: each is drawn whole.
     CObject3D* o = z->WorldObjects[big];
     CObject3D* more = new CObject3D;
     more->Init(o->nVertices, o->nFaces + 1);
@@ -299,14 +300,19 @@ TEST_F(Buffers, SizeLimitMirrorsAndCasters) {
     more->Faces[o->nFaces] = o->Faces[0];
     more->Coo = o->Coo;
     more->SetFaces();
-    CVertexBuffer* old = z->WorldBonesVB[big];
-    CObject3D* oldParts = z->WorldParts[big];
     DeleteSceneMesh(z->WorldObjects[big]);
     z->WorldObjects[big] = more;
     z->CreateVertexBuffer(big, 1);
     z->FinalizeVertexBuffer(big);
-    EXPECT_EQ(z->WorldBonesVB[big], old);
-    EXPECT_EQ(z->WorldParts[big], oldParts);
+    ASSERT_NE(z->WorldParts[big], nullptr);
+    EXPECT_NE(z->WorldBonesVB[big], nullptr);
+    EXPECT_EQ(z->WorldParts[big]->nFaces, 32769);
+    const int huge = AddWorld(*z, Wall(8, 10, 170));  // 57,800 faces
+    z->WorldSmoothing[huge] = 0;
+    z->CreateVertexBuffer(huge, 1);
+    ASSERT_NE(z->WorldParts[huge], nullptr);
+    EXPECT_EQ(z->WorldParts[huge]->nFaces, 57800);
+    EXPECT_NE(z->WorldBonesVB[huge], nullptr);
 
     struct Case {
         const char* what;
