@@ -286,33 +286,21 @@ void ZOR::CreatePVS(int depth, float length) {
             WorldObjects[i]->SeenMark = 0;
             if (WorldObjects[i]->VisitMark == 1) candidates.push_back(i);
         }
-        // Only objects whose box a ray meets can be hit: their faces alone are tested.
+        // Every candidate whose box a ray passes through is seen, not only the one whose face
+        // the ray meets first: a ray through doorways crosses the rooms between without meeting
+        // their faces, and marking only the object hit first left rooms that see each other out
+        // of the set. The set is so conservative for every ray of the build's length.
         std::vector<RayBox> boxes;
         for (int k : candidates) boxes.push_back(WidenedBox(WorldObjects[k]));
-
-        // Rays from samples along the box's middle lines; the nearest object hit is seen.
         for (int direction = 0; direction < 7; direction++) {
             PVSSamples(b, direction, samples);
-            for (CVector S : samples) {
+            for (CVector S : samples)
                 for (const CVector& dir : rays) {
                     const CVector reach = vscale(dir, length);
-                    CVector end = vadd(S, reach);
-                    int best = -1;
-                    float bestT = 0.0f;
-                    for (size_t c = 0; c < candidates.size(); c++) {
-                        if (!SegmentMeetsBox(S, reach, boxes[c])) continue;
-                        CObject3D* K = WorldObjects[candidates[c]];
-                        const int k = candidates[c];
-                        if (!K->IntersectObjetApprox(S, end, S)) continue;
-                        const float h = K->Rare->HitFraction;
-                        if (h > 0.0f && h < 1.0f && (best < 0 || h < bestT)) {
-                            best = k;
-                            bestT = h;
-                        }
-                    }
-                    if (best >= 0) WorldObjects[best]->SeenMark = 1;
+                    for (size_t c = 0; c < candidates.size(); c++)
+                        if (WorldObjects[candidates[c]]->SeenMark != 1 && SegmentMeetsBox(S, reach, boxes[c]))
+                            WorldObjects[candidates[c]]->SeenMark = 1;
                 }
-            }
         }
 
         // An object linked to two seen objects, and the objects inside a seen one, are seen too.

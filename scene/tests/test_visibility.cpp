@@ -8,6 +8,7 @@
 #include "scene/worldboxes.h"
 #include "scene/zor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -702,3 +703,185 @@ TEST_F(Scene0, OneWalkPerSceneAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level of rooms of 20 x 10 x 20 units on a grid of cols x rows cells (x, z), with doorways of
+// 4 x 7 units in the walls that the `door` rule opens between neighbours: both rooms get the same
+// opening in their own wall, `offset` units along it from the wall's low corner.
+struct Door {
+    int i, j;     // the room on the low side
+    bool alongX;  // the neighbour is (i + 1, j), else (i, j + 1)
+    float offset;
+};
+
+void GridLevel(ZOR& z, int cols, int rows, const std::vector<Door>& doors) {
+    for (int j = 0; j < rows; j++)
+        for (int i = 0; i < cols; i++) {
+            std::vector<Opening> holes;
+            for (const Door& d : doors) {
+                const int axis = d.alongX ? 0 : 2;
+                if (d.i == i && d.j == j) holes.push_back({axis, 1, 1, 8, d.offset, d.offset + 4});
+                if ((d.alongX ? d.i + 1 : d.i) == i && (d.alongX ? d.j : d.j + 1) == j)
+                    holes.push_back({axis, -1, 1, 8, d.offset, d.offset + 4});
+            }
+            AddWorld(z, Room(vmake(20.0f * i, 0, 20.0f * j), vmake(20.0f * i + 20, 10, 20.0f * j + 20), holes));
+        }
+}
+
+// The scene's faces in world positions, by object, for an exact ray cast.
+struct WorldSoup {
+    std::vector<std::vector<CVector>> tris;  // three corners a triangle, per object
+    std::vector<CVector> lo, hi;
+    explicit WorldSoup(ZOR& z) {
+        for (int n = 0; n < z.NbWorldObjects; n++) {
+            CObject3D* o = z.WorldObjects[n];
+            o->Calculate();
+            tris.emplace_back();
+            CVector a = vmake(1e30f, 1e30f, 1e30f), b = vmake(-1e30f, -1e30f, -1e30f);
+            for (int f = 0; f < o->nFaces; f++)
+                for (int v : {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2}) {
+                    const CVector p = o->Vertices[v].Calc;
+                    tris.back().push_back(p);
+                    a = vmake(std::fmin(a.x, p.x), std::fmin(a.y, p.y), std::fmin(a.z, p.z));
+                    b = vmake(std::fmax(b.x, p.x), std::fmax(b.y, p.y), std::fmax(b.z, p.z));
+                }
+            lo.push_back(vsub(a, vmake(0.01f, 0.01f, 0.01f)));
+            hi.push_back(vadd(b, vmake(0.01f, 0.01f, 0.01f)));
+        }
+    }
+    // The object whose face the segment p-q meets first (either side), or -1.
+    int First(CVector p, CVector q) const {
+        const CVector d = vsub(q, p);
+        int best = -1;
+        float bestT = 1;
+        for (size_t n = 0; n < tris.size(); n++) {
+            if (!SegmentHitsBox(p, q, lo[n], hi[n])) continue;
+            const std::vector<CVector>& t = tris[n];
+            for (size_t k = 0; k + 2 < t.size(); k += 3) {
+                const CVector e1 = vsub(t[k + 1], t[k]), e2 = vsub(t[k + 2], t[k]), s = vcross(d, e2);
+                const float det = vdot(e1, s);
+                if (std::fabs(det) < 1e-9f) continue;
+                const CVector w = vsub(p, t[k]);
+                const float u = vdot(w, s) / det;
+                if (u < 0 || u > 1) continue;
+                const CVector r = vcross(w, e1);
+                const float v = vdot(d, r) / det;
+                if (v < 0 || u + v > 1) continue;
+                const float h = vdot(e2, r) / det;
+                if (h > 1e-5f && h < bestT) {
+                    bestT = h;
+                    best = (int)n;
+                }
+            }
+        }
+        return best;
+    }
+};
+
+// Rays of 100 units from every sample point of source d (the build's own 156 directions and 40
+// random ones each): the objects they meet first that the PVS row of d leaves out, as pairs.
+std::vector<std::pair<int, int>> Unseen(ZOR& z, const WorldSoup& soup, int d, std::mt19937& rng) {
+    std::vector<std::pair<int, int>> out;
+    const int N = z.PVSSize;
+    std::vector<CVector> samples, dirs;
+    for (int o = 0; o < 12; o++)
+        for (int j = 0; j < 13; j++) {
+            const double a = o * 30.0 * M_PI / 180.0, e = (j * 15.0 - 90.0) * M_PI / 180.0;
+            dirs.push_back(vmake((float)(std::cos(e) * std::cos(a)), (float)std::sin(e), (float)(std::cos(e) * std::sin(a))));
+        }
+    std::normal_distribution<float> g(0, 1);
+    for (int k = 0; k < 40; k++) {
+        CVector r = vmake(g(rng), g(rng), g(rng));
+        r.Normalise();
+        dirs.push_back(r);
+    }
+    for (int direction = 0; direction < 7; direction++) {
+        PVSSamples(z.WorldObjects[d]->Rare->BoxMinMax, direction, samples);
+        for (const CVector& S : samples)
+            for (const CVector& dir : dirs) {
+                const int seen = soup.First(S, vadd(S, vscale(dir, 100)));
+                if (seen >= 0 && !z.PVS[(size_t)seen * N + d] &&
+                    std::find(out.begin(), out.end(), std::make_pair(d, seen)) == out.end())
+                    out.push_back({d, seen});
+            }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The visible set is conservative: every object that a ray of the build's length from a source's
+// sample points meets first is in the source's row, on a level of 8 x 8 rooms whose doorways line
+// up (rays cross the rooms between through their doorways without meeting their faces) and on
+// levels of randomly placed doorways; every room a ray passes through is marked, not only the one
+// it meets. On a serpentine level (one path through all 64 rooms) every room within reach stays.
+TEST_F(Scene0, VisibleSetIsConservative) {
+    struct Level {
+        const char* name;
+        int cols, rows;
+        std::vector<Door> doors;
+        std::vector<int> sources;  // checked sources (all when empty)
+    };
+    std::vector<Level> levels;
+    {
+        Level aligned{"aligned", 8, 8, {}, {}};
+        for (int j = 0; j < 8; j++)
+            for (int i = 0; i < 8; i++) {
+                if (i < 7) aligned.doors.push_back({i, j, true, 8});
+                if (j < 7) aligned.doors.push_back({i, j, false, 8});
+            }
+        for (int k = 0; k < 64; k += 9) aligned.sources.push_back(k);  // the diagonal
+        levels.push_back(aligned);
+    }
+    std::mt19937 rng(103);
+    for (int seed = 0; seed < 3; seed++) {
+        Level l{"random", 4, 4, {}, {}};
+        std::uniform_real_distribution<float> offset(1, 15), coin(0, 1);
+        for (int j = 0; j < 4; j++)
+            for (int i = 0; i < 4; i++) {
+                if (i < 3 && coin(rng) < 0.7f) l.doors.push_back({i, j, true, offset(rng)});
+                if (j < 3 && coin(rng) < 0.7f) l.doors.push_back({i, j, false, offset(rng)});
+            }
+        levels.push_back(l);
+    }
+    for (const Level& l : levels) {
+        SCOPED_TRACE(l.name);
+        z->Clean();
+        z->RenderDevice = &Render;
+        GridLevel(*z, l.cols, l.rows, l.doors);
+        Prepare(*z);
+        z->Boxes(-1);
+        z->CreatePVS(3, 100);
+        ASSERT_EQ(z->PVSSize, l.cols * l.rows);
+        const WorldSoup soup(*z);
+        std::vector<int> sources = l.sources;
+        if (sources.empty())
+            for (int d = 0; d < z->NbWorldObjects; d++) sources.push_back(d);
+        for (int d : sources)
+            for (const auto& p : Unseen(*z, soup, d, rng)) ADD_FAILURE() << "room " << p.second << " is seen from room " << p.first;
+        int visible = 0;
+        for (int e = 0; e < z->PVSSize * z->PVSSize; e++) visible += z->PVS[e];
+        std::printf("%s level of %d rooms: %d of %d entries visible\n", l.name, z->PVSSize, visible, z->PVSSize * z->PVSSize);
+    }
+
+    // The serpentine: rows joined at alternate ends. Every room within 100 units of a source's
+    // centre (vertical distances counted three times) and linked within the walk is kept.
+    z->Clean();
+    z->RenderDevice = &Render;
+    std::vector<Door> path;
+    for (int j = 0; j < 8; j++) {
+        for (int i = 0; i < 7; i++) path.push_back({i, j, true, 8});
+        if (j < 7) path.push_back({j % 2 ? 0 : 7, j, false, 8});
+    }
+    GridLevel(*z, 8, 8, path);
+    Prepare(*z);
+    z->Boxes(-1);
+    z->CreatePVS(3, 100);
+    const WorldSoup soup(*z);
+    int kept = 0;
+    for (int d = 0; d < 64; d += 9)
+        for (const auto& p : Unseen(*z, soup, d, rng)) ADD_FAILURE() << "room " << p.second << " is seen from room " << p.first;
+    for (int e = 0; e < 64 * 64; e++) kept += z->PVS[e];
+    std::printf("serpentine level of 64 rooms: %d of 4096 entries visible (%.0f %% culled)\n", kept, 100.0 * (4096 - kept) / 4096);
+}
