@@ -99,6 +99,90 @@ CObject3D* NormalsCopy(CObject3D* drawn) {
     return c;
 }
 
+// Faces round a vertex that meet at more than this angle keep their own normals there.
+constexpr float CREASE_DEGREES = 60.0f;
+
+// Splits the vertices of a welded object along its creases (its normals computed): where two faces
+// round a vertex meet at more than CREASE_DEGREES, each face's corner takes the normalised sum of
+// the normals of the faces round the vertex within that angle of its own, and corners of
+// different sums get vertices of their own. Averaging a box's top with its sides and bottom left
+// its faces lit as from the edges (a closed slab under a light went unlit); smooth vertices keep
+// their normals.
+void SplitCreases(CObject3D* o) {
+    const float limit = std::cos(CREASE_DEGREES * (float)M_PI / 180.0f);
+    const int nv = o->nVertices, nf = o->nFaces;
+    std::vector<int> start((size_t)nv + 1, 0), around((size_t)3 * nf);
+    for (int f = 0; f < nf; f++)
+        for (int v : {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2}) start[(size_t)v + 1]++;
+    for (int v = 0; v < nv; v++) start[(size_t)v + 1] += start[(size_t)v];
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int f = 0; f < nf; f++)
+        for (int v : {o->Faces[f].v0, o->Faces[f].v1, o->Faces[f].v2}) around[(size_t)fill[(size_t)v]++] = f;
+    auto usable = [&](int f) { return vdot(o->Faces[f].Norm, o->Faces[f].Norm) > 0.25f; };
+    std::vector<CVertex> out;
+    out.reserve((size_t)nv);
+    std::vector<int> corner((size_t)3 * nf, -1);  // new vertex of face f's corner k at 3 f + k
+    auto setCorner = [&](int f, int v, int to) {
+        const CFace& F = o->Faces[f];
+        const int k = F.v0 == v ? 0 : F.v1 == v ? 1 : 2;
+        corner[(size_t)3 * f + k] = to;
+    };
+    std::vector<std::vector<char>> sets;
+    std::vector<int> made;
+    bool split = false;
+    for (int v = 0; v < nv; v++) {
+        const int* fs = around.data() + start[(size_t)v];
+        const int k = start[(size_t)v + 1] - start[(size_t)v];
+        bool crease = false;
+        for (int a = 0; a < k && !crease; a++)
+            for (int b = a + 1; b < k && !crease; b++)
+                crease = usable(fs[a]) && usable(fs[b]) && vdot(o->Faces[fs[a]].Norm, o->Faces[fs[b]].Norm) < limit;
+        if (!crease) {
+            out.push_back(o->Vertices[v]);
+            for (int a = 0; a < k; a++) setCorner(fs[a], v, (int)out.size() - 1);
+            continue;
+        }
+        split = true;
+        sets.clear();
+        made.clear();
+        for (int a = 0; a < k; a++) {
+            std::vector<char> in((size_t)k, 0);
+            for (int b = 0; b < k; b++)
+                in[(size_t)b] = b == a || !usable(fs[a]) || !usable(fs[b]) ||
+                                vdot(o->Faces[fs[a]].Norm, o->Faces[fs[b]].Norm) >= limit;
+            size_t g = 0;
+            while (g < sets.size() && sets[g] != in) g++;
+            if (g == sets.size()) {
+                CVertex copy = o->Vertices[v];
+                CVector n = vmake(0, 0, 0);
+                for (int b = 0; b < k; b++)
+                    if (in[(size_t)b] && usable(fs[b])) n = vadd(n, o->Faces[fs[b]].Norm);
+                if (vdot(n, n) > 0) {
+                    n.Normalise();
+                    copy.Norm = n;
+                }
+                sets.push_back(in);
+                out.push_back(copy);
+                made.push_back((int)out.size() - 1);
+            }
+            setCorner(fs[a], v, made[g]);
+        }
+    }
+    if (!split) return;
+    CVertex* vertices = new CVertex[out.size()];
+    std::memcpy(vertices, out.data(), sizeof(CVertex) * out.size());
+    delete[] o->Vertices;
+    o->Vertices = vertices;
+    o->nVertices = (int)out.size();
+    for (int f = 0; f < nf; f++) {
+        CFace& F = o->Faces[f];
+        F.v0 = corner[(size_t)3 * f];
+        F.v1 = corner[(size_t)3 * f + 1];
+        F.v2 = corner[(size_t)3 * f + 2];
+    }
+    o->SetFaces();
+}
+
 bool LightUsable(ZOR* z, CObject3D* o, int k) {
     const int L = o->LightSlots[k];
     if (L < 0 || L >= z->DeviceLightCount() || L >= SCENE_LIGHT_BSPS) return false;
@@ -277,6 +361,7 @@ void ZOR::BuildWorldBuffers(int n) {
         }
         drawn->SetFaces();
         drawn->CalculateNormals(-1);
+        SplitCreases(drawn);
         for (int i = 0; i < drawn->nFaces; i++) drawn->Faces[i].tag &= 7;
         if (o->Attribut[0] > 0) drawn->InverseOrientation();
         WorldBonesVB[n] = RenderDevice->CreateMultiGroupFrom(drawn, VB_WORLD_SMOOTH);

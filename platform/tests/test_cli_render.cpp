@@ -366,6 +366,42 @@ TEST(CliRender, WorldObjectsOfManyFacesAreDrawn) {
     EXPECT_GT(IoU(drawn, cast), 0.97);
 }
 
+// A closed slab floor (a plain world object, welded) under a point light above its middle: its
+// top is lit where the ray cast sees it with the light at 7.95 as at 7.85 (at 7.95 no shadow
+// tree cut the slab, and the weld averaged its top's normals with the sides' and the bottom's,
+// leaving the top at the ambient level).
+TEST(CliRender, SlabFloorLitThroughItsCreases) {
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "20", "0.2", "20", "lslab.rec"}), 0);
+    const CVector eye = vmake(0, -12, -14);
+    std::vector<std::string> pictures;
+    for (const char* light : {"0,-7.85,0,40", "0,-7.95,0,40", "0,-300,0,1"}) {
+        pictures.push_back(std::string("lslab") + std::to_string(pictures.size()) + ".png");
+        std::string err;
+        ASSERT_EQ(run({"render", "scene", pictures.back(), "plain=lslab.rec", "--light", light, "--eye", "0,-12,-14",
+                       "--target", "0,0,0", "--size", "96,96"},
+                      nullptr, &err),
+                  0)
+            << err;
+    }
+    const Picture p785(pictures[0].c_str()), p795(pictures[1].c_str()), dark(pictures[2].c_str());
+    ASSERT_EQ(p795.w, 96);
+    const viewrays::Camera cam(eye, vmake(0, 0, 0), 96, 96);
+    int top = 0, lit = 0, apart = 0;
+    for (int y = 0; y < 96; y++)
+        for (int x = 0; x < 96; x++) {
+            const CVector d = cam.Ray(x, y);
+            const float t = (-0.1f - eye.y) / d.y;
+            const CVector q = vadd(eye, vscale(d, t));
+            if (!(t > 0 && std::fabs(q.x) < 9.8f && std::fabs(q.z) < 9.8f)) continue;
+            top++;
+            lit += p795.red(x, y) >= dark.red(x, y) + 15;
+            apart += std::abs(p795.red(x, y) - p785.red(x, y)) > 4;
+        }
+    EXPECT_GT(top, 1000);
+    EXPECT_EQ(lit, top);
+    EXPECT_EQ(apart, 0);
+}
+
 // `kestomar render scene`: an exterior floor (a record wound facing up, the system's -y) with a box
 // above it under the sun and one light: one shadowed pass per light (the light of the floor's
 // second slot before the day light of its first) and the picture written; refused options and

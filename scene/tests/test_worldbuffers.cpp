@@ -7,6 +7,7 @@
 #include "scene/loadstate.h"
 #include "scene/scenefile.h"
 #include "scene/tests/bonechain.h"
+#include "mesh/tests/cgalmeshes.h"
 #include "scene/tests/levels.h"
 #include "scene/tests/scenedevice.h"
 #include "scene/vertexbuffers.h"
@@ -678,4 +679,66 @@ TEST_F(Buffers, A192EntryPaletteDrawsLikeThePoseSkinnedOnTheProcessor) {
     EXPECT_GT(moved, 1000);
     EXPECT_EQ(Unexplained(skinned, processor), 0);
     EXPECT_EQ(Unexplained(processor, skinned), 0);
+}
+
+// Welded world objects keep their creases: every face corner of the drawn copy has a normal within
+// 60 degrees of its face's (the corners of a box, a slab and a CAD part's sharp edges take their
+// own faces' normals; averaged with the sides and the bottom, a closed slab's top went unlit),
+// and a smooth mesh keeps shared, averaged normals.
+TEST_F(Buffers, WeldedObjectsKeepTheirCreases) {
+    struct Case {
+        const char* name;
+        CObject3D* o;
+        bool flat;    // every corner's normal is its face's
+        bool smooth;  // most corners' normals differ from their faces' (shared and averaged)
+    };
+    auto primitive = [](int kind) {
+        CObject3D* o = new CObject3D;
+        if (kind == 0) o->Cube(2, 2, 2);
+        else if (kind == 1) o->Cube(20, 0.2f, 20);
+        else o->Sphere(2, 16);
+        o->Coo = vmake(0, 0, 5);
+        o->Attribut[0] = 1;
+        return o;
+    };
+    std::vector<Case> cases = {{"cube", primitive(0), true, false},
+                               {"slab", primitive(1), true, false},
+                               {"sphere", primitive(2), false, true}};
+    CObject3D* fandisk = cgalmesh::Load("fandisk");
+    ASSERT_NE(fandisk, nullptr);
+    fandisk->Coo = vmake(0, 0, 5);
+    fandisk->Attribut[0] = 1;
+    cases.push_back({"fandisk", fandisk, false, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = AddWorld(*z, c.o);
+        z->WorldSmoothing[n] = 2;
+        c.o->Calculate();
+        z->CreateVertexBuffer(n, 1);
+        CObject3D* d = z->WorldParts[n];
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(z->WorldBonesVB[n], nullptr);
+        int wide = 0, own = 0, corners = 0;
+        for (int f = 0; f < d->nFaces; f++) {
+            const CFace& F = d->Faces[f];
+            CVector fn = vcross(vsub(d->Vertices[F.v2].Stok, d->Vertices[F.v0].Stok), vsub(d->Vertices[F.v1].Stok, d->Vertices[F.v0].Stok));
+            if (vdot(fn, fn) < 1e-12f) continue;
+            fn.Normalise();
+            for (int v : {F.v0, F.v1, F.v2}) {
+                CVector vn = d->Vertices[v].Norm;
+                vn.Normalise();
+                const float cosine = std::fabs(vdot(vn, fn));
+                corners++;
+                wide += cosine < 0.5f - 1e-3f;
+                own += cosine > 1 - 1e-4f;
+            }
+        }
+        EXPECT_EQ(wide, 0) << "of " << corners << " corners";
+        if (c.flat) {
+            EXPECT_EQ(own, corners);
+        }
+        if (c.smooth) {
+            EXPECT_LT(own, corners / 10);
+        }
+    }
 }
