@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 float SC_VR_SCALINGFACTOR = 1.0f;
 
@@ -82,6 +83,70 @@ CMatrix PlacedMatrix(ZOR* z, const CObject3D* o, bool scale) {
     return m * z->SceneBaseMatrix;
 }
 
+// A light whose shadows an object may throw: a point light at `at` reaching `range`, or the day
+// light along `along`.
+struct ShadowLight {
+    bool day;
+    CVector at;
+    float range;
+};
+
+// The lights of the frame that may throw shadows: the device's lights, the lights carried by
+// added objects (placed as the frame will place their carriers) and the day light.
+std::vector<ShadowLight> FrameShadowLights(ZOR* z) {
+    std::vector<ShadowLight> out;
+    const int count = z->DeviceLightCount();
+    for (int l = 0; l < count; l++)
+        if (const CLightAPI* L = z->DeviceLight(l))
+            if (!L->Directional && L->Range > 0) out.push_back({false, L->Position, L->Range});
+    const int A = z->NbAddedObjects < SCENE_OBJECTS ? z->NbAddedObjects : SCENE_OBJECTS;
+    for (int i = 0; i < A; i++) {
+        const CObject3D* o = z->AddedObjects[i];
+        if (!o || !CarriesLight(o)) continue;
+        const CMatrix m = o->Placed == MATRIX_PLACEMENT ? o->MatrixObj : PlacedMatrix(z, o, true);
+        for (int k = 0; k < 2; k++) {
+            const CObjectLight& l = o->ObjectLights[k];
+            if (l.Attenuation > 0 && l.Range > 0) out.push_back({false, vmulPoint(l.Position, m), l.Range});
+        }
+    }
+    const CVector d = z->DaylightPosition;
+    if (vdot(d, d) > 0) out.push_back({true, d, 0});
+    return out;
+}
+
+// Whether the shadow that a sphere (centre p, radius r) throws from one of the lights may reach the
+// view: spheres covering the shadow's cone (the sphere's outline pushed away from a point light,
+// as far as the light reaches) or its cylinder (along the day light, 20 radii or the scene's
+// volume length) are tested against the view. An object just outside the view so still casts
+// into it, and shadows do not pop as the camera turns.
+bool ShadowReachesView(ZOR* z, CVector p, float r, const std::vector<ShadowLight>& lights) {
+    if (!(r > 0)) return false;
+    for (const ShadowLight& L : lights) {
+        CVector u;
+        float d = 0, extent;
+        if (L.day) {
+            u = L.at;
+            extent = std::fmax(20.0f * r, 1.4f * r + z->ShadowVolumeLength);
+        } else {
+            u = vsub(p, L.at);
+            d = std::sqrt(vdot(u, u));
+            if (d >= L.range + r) continue;  // out of the light's reach
+            if (d <= r) return true;          // the light inside the sphere: shadows all round
+            extent = L.range - d + r;
+        }
+        u.Normalise();
+        const float step0 = extent / 48.0f;
+        for (float s = 0; s <= extent;) {
+            const float radius = L.day ? r : r * (d + s) / d;
+            const float step = std::fmax(radius, step0);
+            CVector c = vadd(p, vscale(u, s));
+            if (z->OcclusionSimple(c, std::fmax(radius, step))) return true;
+            s += step;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void ZOR::Frames() {
@@ -135,6 +200,8 @@ void ZOR::SetFrame() {
         f.FrameInView = OcclusionWO(i, 0);
     }
     // 2. Added objects, visibility.
+    std::vector<ShadowLight> shadowLights;
+    bool shadowLightsMade = false;
     for (int i = 0; i < A; i++) {
         ObjectFrame& f = AddedFrame[i];
         CObject3D* o = AddedObjects[i];
@@ -155,6 +222,12 @@ void ZOR::SetFrame() {
                 else if (OcclusionADDED(i, 1)) f.FrameVisible = 1;
                 else f.FrameVisible = f.FrameInView = 0;
                 if (!OcclusionSimple(p, 2 * o->Radius)) f.FrameInView = 0;
+                // An object outside the view counts for shadows when its shadow may reach it.
+                if (!f.FrameInView) {
+                    if (!shadowLightsMade) shadowLights = FrameShadowLights(this);
+                    shadowLightsMade = true;
+                    f.FrameInView = ShadowReachesView(this, p, o->Radius, shadowLights) ? 1 : 0;
+                }
             }
         }
         KeepForItsLight(this, o, f);
@@ -169,11 +242,12 @@ void ZOR::SetFrame() {
             statics++;
             exterior = exterior || WorldKind(WorldObjects[i]) == 2;
         }
-    // 4. Containers and lights of the visible added objects.
+    // 4. Containers and lights of the visible added objects, and of those that count for
+    // shadows only (their volumes and maps need their lights).
     for (int i = 0; i < A; i++) {
         ObjectFrame& f = AddedFrame[i];
         CObject3D* o = AddedObjects[i];
-        if (!o || !f.FrameVisible) continue;
+        if (!o || !(f.FrameVisible || f.FrameInView)) continue;
         const CVector p = PlacePoint(o);
         f.ContainerWO = WO_w_added(p);
         f.NearestWO = -1;
@@ -185,20 +259,20 @@ void ZOR::SetFrame() {
             if (Exterior(o)) {
                 Set3(f.Lights, -666, l1, l2);
                 f.NearestWO = WO_Close(p);
-                if (f.NearestWO < 0 || WorldKind(WorldObjects[f.NearestWO]) >= 2) exterior = true;
+                if (f.FrameVisible && (f.NearestWO < 0 || WorldKind(WorldObjects[f.NearestWO]) >= 2)) exterior = true;
             } else {
                 Set3(f.Lights, l1, l2, -1);
             }
         }
-        if (statics == 0 && Exterior(o)) DayLightFlag = 1;
+        if (statics == 0 && Exterior(o) && f.FrameVisible) DayLightFlag = 1;
     }
     // 5. Lone exterior added objects: near interior objects only, they lose the day light.
     for (int i = 0; i < A; i++) {
         ObjectFrame& f = AddedFrame[i];
         CObject3D* o = AddedObjects[i];
-        if (!o || !f.FrameVisible || !Exterior(o) || f.ContainerWO != -1) continue;
+        if (!o || !(f.FrameVisible || f.FrameInView) || !Exterior(o) || f.ContainerWO != -1) continue;
         if (exterior) {
-            if (f.NearestWO != -1) DayLightFlag = 1;
+            if (f.NearestWO != -1 && f.FrameVisible) DayLightFlag = 1;
         } else if (f.Lights[0] == -666) {
             Set3(f.Lights, f.Lights[1], f.Lights[2], -1);
         }
@@ -235,7 +309,7 @@ void ZOR::SetFrame() {
         CObject3D* o = AddedObjects[i];
         const ObjectFrame& f = AddedFrame[i];
         if (!o || o->Placed == MATRIX_PLACEMENT) continue;
-        if (f.FrameVisible || o->ObjectLights[0].Attenuation > 0 || o->Rare->DrawFlat || o->Rare->OnlyShadow)
+        if (f.FrameVisible || f.FrameInView || o->ObjectLights[0].Attenuation > 0 || o->Rare->DrawFlat || o->Rare->OnlyShadow)
             o->MatrixObj = PlacedMatrix(this, o, true);
     }
     for (int i = 0; i < W; i++)

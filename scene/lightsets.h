@@ -95,12 +95,13 @@ inline void ClearStencilUnlessClean(ZOR* z) {
     z->StencilClean = 1;
 }
 
-// An added object that may cast and take this light: in the frame, with its shadow switch on,
-// no tag shadow, shown.
+// An added object that may cast this light's shadows: counted for shadows in the frame (drawn, or
+// just outside the view with a shadow that may reach it), with its shadow switch on, no tag
+// shadow, shown.
 inline bool Caster(const ZOR* z, int i) {
     const CObject3D* o = z->AddedObjects[i];
     const ObjectFrame& f = z->AddedFrame[(size_t)i];
-    return o && f.FrameVisible && f.FrameInView && CastsShadows(o) && !(o->Status2 & TAG_SHADOW) && z->AddedShown[(size_t)i];
+    return o && f.FrameInView && CastsShadows(o) && !(o->Status2 & TAG_SHADOW) && z->AddedShown[(size_t)i];
 }
 
 // The zone marks of a light at lp: the static world objects in view and shown whose box holds

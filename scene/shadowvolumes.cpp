@@ -174,8 +174,9 @@ void ZOR::DrawObjShadowVolume(CVertexBuffer* vb, CObject3D* o, CVector, CVector 
     C3DAPIBASE* api = RenderDevice;
     CVertexBuffer* e = EdgeEffectOf(o);
     if (!e) {
-        // The device's own volume effect reads the buffer's light and length.
-        vb->LightParameter = AddedLength(this, o);
+        // The device's own volume effect reads the buffer's light and the length given (the
+        // added objects' length here left a day-light volume of its own length short).
+        vb->LightParameter = length;
         api->SetVertexBuffer(vb);
         api->DrawVertexBuffer();
         return;

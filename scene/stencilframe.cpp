@@ -196,7 +196,10 @@ bool Pass::AddedVolume(int n, int light, int slot) {
         from = vsub(position, vscale(d->DaylightPosition, 100.0f));
         api->SetLightPoint(count, from, d->DaylightColor[0], d->DaylightColor[1], d->DaylightColor[2], 0, 100);
         use = count;
-        length = 1.4f * o->Radius + d->ShadowVolumeLength;
+        // The volume drops as far as it would under a sun overhead: a low sun's volume of 1.4
+        // radii and the volume length ended above the ground, cutting the shadow's far end.
+        const float down = std::fabs(d->DaylightPosition.y);
+        length = (1.4f * o->Radius + d->ShadowVolumeLength) / std::fmax(down, 0.1f);
     } else {
         const CLightAPI* L = d->DeviceLight(light);
         if (!L) return false;

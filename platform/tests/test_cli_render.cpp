@@ -402,6 +402,71 @@ TEST(CliRender, SlabFloorLitThroughItsCreases) {
     EXPECT_EQ(apart, 0);
 }
 
+// A cube just behind the camera throws its shadow into the view, by every method, from a point
+// light and from the sun: the floor pixels darker than without shadows are those where a ray cast
+// of the floor and the cube puts the shadow (none was drawn: the cube out of view did not count
+// for shadows, and the shadow popped in as the camera turned). The day light's stencil volume
+// reaches the ground under a low sun (it stopped 1.4 radii and the volume length from the cube);
+// it is cast from a light 100 units away, so its sides spread a pixel past the sun's.
+TEST(CliRender, CastersJustOutsideTheViewCastIntoIt) {
+    ASSERT_EQ(run({"mesh", "primitive", "Quad", "-10", "0", "10", "10", "0", "10", "10", "0", "-10", "-10", "0", "-10",
+                   "ofloor.rec"}),
+              0);
+    ASSERT_EQ(run({"mesh", "primitive", "Cube", "2", "2", "2", "ocube.rec"}), 0);
+    const CVector eye = vmake(0, -3, 3.5f), target = vmake(0, 0, 8);
+    const int S = 128;
+    struct Case {
+        const char* name;
+        std::vector<std::string> scene;
+        bool sun;
+        CVector light;  // a point light, or the direction the sun travels
+        int method;
+        double iou;
+    };
+    const std::vector<std::string> point = {"plain=ofloor.rec", "--light", "0,-4,-4,40"};
+    const std::vector<std::string> sun = {"ext=ofloor.rec", "--sun", "0,1,3"};
+    const Case cases[] = {
+        {"point, stencil", point, false, vmake(0, -4, -4), 0, 0.97}, {"point, single maps", point, false, vmake(0, -4, -4), 1, 0.9},
+        {"point, directional maps", point, false, vmake(0, -4, -4), 2, 0.9}, {"point, soft maps", point, false, vmake(0, -4, -4), 3, 0.8},
+        {"sun, stencil", sun, true, vmake(0, 1, 3), 0, 0.9}, {"sun, single maps", sun, true, vmake(0, 1, 3), 1, 0.9},
+        {"sun, directional maps", sun, true, vmake(0, 1, 3), 2, 0.9}, {"sun, soft maps", sun, true, vmake(0, 1, 3), 3, 0.8},
+    };
+    const viewrays::Camera cam(eye, target, S, S);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string files[2] = {"oshadow.png", "oplain.png"};
+        for (int k = 0; k < 2; k++) {
+            std::vector<std::string> args = {"render", "scene", files[k], "added=ocube.rec@0,-1,0", "--eye", "0,-3,3.5",
+                                             "--target", "0,0,8", "--size", "128,128", "--method", std::to_string(c.method)};
+            args.insert(args.end(), c.scene.begin(), c.scene.end());
+            if (k == 1) args.push_back("--no-shadows");
+            std::string out, err;
+            ASSERT_EQ(run(args, &out, &err), 0) << err;
+            if (k == 0) {
+                EXPECT_NE(out.find(c.sun ? "light -666 shadowed 1\n" : "light 0 shadowed 1\n"), std::string::npos) << out;
+            }
+        }
+        const Picture shadow(files[0].c_str()), plain(files[1].c_str());
+        ASSERT_EQ(shadow.w, S);
+        std::vector<bool> drawn, cast;
+        int castCount = 0;
+        for (int y = 0; y < S; y++)
+            for (int x = 0; x < S; x++) {
+                const CVector d = cam.Ray(x, y);
+                const float t = -eye.y / d.y;
+                const CVector q = vadd(eye, vscale(d, t));
+                const bool floor = t > 0 && std::fabs(q.x) < 10 && std::fabs(q.z) < 10;
+                const CVector to = c.sun ? vsub(q, vscale(c.light, 100.0f)) : c.light;
+                const bool dark = floor && levels::SegmentHitsBox(q, to, vmake(-1, -2, -1), vmake(1, 0, 1));
+                cast.push_back(dark);
+                castCount += dark;
+                drawn.push_back(floor && shadow.red(x, y) < plain.red(x, y) - 10);
+            }
+        EXPECT_GT(castCount, 500);
+        EXPECT_GT(IoU(drawn, cast), c.iou);
+    }
+}
+
 // `kestomar render scene`: an exterior floor (a record wound facing up, the system's -y) with a box
 // above it under the sun and one light: one shadowed pass per light (the light of the floor's
 // second slot before the day light of its first) and the picture written; refused options and
