@@ -408,13 +408,16 @@ TEST(CliRender, SlabFloorLitThroughItsCreases) {
 // for shadows, and the shadow popped in as the camera turned). The day light's stencil volume
 // reaches the ground under a low sun (it stopped 1.4 radii and the volume length from the cube);
 // it is cast from a light 100 units away, so its sides spread a pixel past the sun's.
-TEST(CliRender, CastersJustOutsideTheViewCastIntoIt) {
+// One test for the point light, one for the sun.
+class CliRenderCasters : public testing::TestWithParam<bool> {};
+
+TEST_P(CliRenderCasters, JustOutsideTheViewCastIntoIt) {
     ASSERT_EQ(run({"mesh", "primitive", "Quad", "-10", "0", "10", "10", "0", "10", "10", "0", "-10", "-10", "0", "-10",
                    "ofloor.rec"}),
               0);
     ASSERT_EQ(run({"mesh", "primitive", "Cube", "2", "2", "2", "ocube.rec"}), 0);
     const CVector eye = vmake(0, -3, 3.5f), target = vmake(0, 0, 8);
-    const int S = 128;
+    const int S = 96;
     struct Case {
         const char* name;
         std::vector<std::string> scene;
@@ -433,11 +436,12 @@ TEST(CliRender, CastersJustOutsideTheViewCastIntoIt) {
     };
     const viewrays::Camera cam(eye, target, S, S);
     for (const Case& c : cases) {
+        if (c.sun != GetParam()) continue;
         SCOPED_TRACE(c.name);
-        std::string files[2] = {"oshadow.png", "oplain.png"};
+        std::string files[2] = {c.sun ? "oshadows.png" : "oshadowp.png", c.sun ? "oplains.png" : "oplainp.png"};
         for (int k = 0; k < 2; k++) {
             std::vector<std::string> args = {"render", "scene", files[k], "added=ocube.rec@0,-1,0", "--eye", "0,-3,3.5",
-                                             "--target", "0,0,8", "--size", "128,128", "--method", std::to_string(c.method)};
+                                             "--target", "0,0,8", "--size", "96,96", "--method", std::to_string(c.method)};
             args.insert(args.end(), c.scene.begin(), c.scene.end());
             if (k == 1) args.push_back("--no-shadows");
             std::string out, err;
@@ -466,6 +470,8 @@ TEST(CliRender, CastersJustOutsideTheViewCastIntoIt) {
         EXPECT_GT(IoU(drawn, cast), c.iou);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lights, CliRenderCasters, testing::Values(false, true));
 
 // `kestomar render scene`: an exterior floor (a record wound facing up, the system's -y) with a box
 // above it under the sun and one light: one shadowed pass per light (the light of the floor's

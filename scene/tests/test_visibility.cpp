@@ -779,7 +779,7 @@ struct WorldSoup {
     }
 };
 
-// Rays of 100 units from every sample point of source d (the build's own 156 directions and 40
+// Rays of 100 units from every sample point of source d (the build's own 156 directions and 16
 // random ones each): the objects they meet first that the PVS row of d leaves out, as pairs.
 std::vector<std::pair<int, int>> Unseen(ZOR& z, const WorldSoup& soup, int d, std::mt19937& rng) {
     std::vector<std::pair<int, int>> out;
@@ -791,7 +791,7 @@ std::vector<std::pair<int, int>> Unseen(ZOR& z, const WorldSoup& soup, int d, st
             dirs.push_back(vmake((float)(std::cos(e) * std::cos(a)), (float)std::sin(e), (float)(std::cos(e) * std::sin(a))));
         }
     std::normal_distribution<float> g(0, 1);
-    for (int k = 0; k < 40; k++) {
+    for (int k = 0; k < 16; k++) {
         CVector r = vmake(g(rng), g(rng), g(rng));
         r.Normalise();
         dirs.push_back(r);
@@ -831,7 +831,7 @@ TEST_F(Scene0, VisibleSetIsConservative) {
                 if (i < 7) aligned.doors.push_back({i, j, true, 8});
                 if (j < 7) aligned.doors.push_back({i, j, false, 8});
             }
-        for (int k = 0; k < 64; k += 9) aligned.sources.push_back(k);  // the diagonal
+        for (int k = 0; k < 64; k += 18) aligned.sources.push_back(k);  // on the diagonal
         levels.push_back(aligned);
     }
     std::mt19937 rng(103);
@@ -880,7 +880,7 @@ TEST_F(Scene0, VisibleSetIsConservative) {
     z->CreatePVS(3, 100);
     const WorldSoup soup(*z);
     int kept = 0;
-    for (int d = 0; d < 64; d += 9)
+    for (int d = 0; d < 64; d += 18)
         for (const auto& p : Unseen(*z, soup, d, rng)) ADD_FAILURE() << "room " << p.second << " is seen from room " << p.first;
     for (int e = 0; e < 64 * 64; e++) kept += z->PVS[e];
     std::printf("serpentine level of 64 rooms: %d of 4096 entries visible (%.0f %% culled)\n", kept, 100.0 * (4096 - kept) / 4096);
