@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
@@ -31,26 +32,45 @@ void (*ADDSCRIPT_LINE)(const char* line) = logMacro;
 void (*UpdateVertexBuffers)() = logUpdateBuffers;
 void (*backup_undo_replaced)(int object, int flag) = logReplaced;
 
-void ADDSCRIPT(const char* keyword, int a)
+namespace {
+
+// The formatted line through ADDSCRIPT_LINE, refused with a message when it does not fit.
+void formatted(int size, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void formatted(int size, const char* format, ...)
 {
-    char line[512];
-    std::snprintf(line, sizeof line, "%s %d", keyword, a);
-    ADDSCRIPT_LINE(line);
+    std::vector<char> line((size_t)size);
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line.data(), line.size(), format, args);
+    va_end(args);
+    if (n < 0 || n >= size) {
+        char text[160];
+        std::snprintf(text, sizeof text, "The macro line is longer than %d characters: it is not recorded.", size - 1);
+        POK_INFO(text);
+        return;
+    }
+    ADDSCRIPT_LINE(line.data());
 }
 
-void ADDSCRIPT(const char* keyword, int a, int b)
-{
-    char line[512];
-    std::snprintf(line, sizeof line, "%s %d %d", keyword, a, b);
-    ADDSCRIPT_LINE(line);
-}
+}  // namespace
 
+void ADDSCRIPT(const char* text) { ADDSCRIPT_LINE(text ? text : ""); }
+void ADDSCRIPT(const char* keyword, int a) { formatted(ADDSCRIPT_LINE_SIZE, "%s %d", keyword, a); }
+void ADDSCRIPT(const char* keyword, int a, int b) { formatted(ADDSCRIPT_LINE_SIZE, "%s %d %d", keyword, a, b); }
 void ADDSCRIPT(const char* keyword, int a, int b, int c)
 {
-    char line[512];
-    std::snprintf(line, sizeof line, "%s %d %d %d", keyword, a, b, c);
-    ADDSCRIPT_LINE(line);
+    formatted(ADDSCRIPT_LINE_SIZE, "%s %d %d %d", keyword, a, b, c);
 }
+void ADDSCRIPT(const char* keyword, CVector v) { ADDSCRIPT(keyword, v.x, v.y, v.z); }
+void ADDSCRIPT(const char* keyword, float x, float y, float z)
+{
+    formatted(ADDSCRIPT_LINE_SIZE, "%s %.3f %.3f %.3f", keyword, (double)x, (double)y, (double)z);
+}
+void ADDSCRIPT(const char* keyword, const char* text)
+{
+    formatted(ADDSCRIPT_TEXT_LINE_SIZE, "%s %s", keyword, text ? text : "");
+}
+void ADDSCRIPT(const char* keyword, float a) { formatted(ADDSCRIPT_LINE_SIZE, "%s %3.3f", keyword, (double)a); }
 
 void POK_NOTHING() { POK_INFO("There is nothing to do with your selection."); }
 

@@ -4,6 +4,8 @@
 // nothing else happens.
 #pragma once
 
+#include "core/vector.h"
+
 #include <string>
 #include <vector>
 
@@ -24,10 +26,19 @@ extern void (*UpdateVertexBuffers)();
 // Appends one line to the recorded macro log. Logged as "macro LINE".
 extern void (*ADDSCRIPT_LINE)(const char* line);
 
-// The macro lines "%s %d", "%s %d %d" and "%s %d %d %d", through ADDSCRIPT_LINE.
+// The macro line forms, each through ADDSCRIPT_LINE: the text unchanged; "%s %d", "%s %d %d" and
+// "%s %d %d %d"; "%s %.3f %.3f %.3f" (a vector or three floats); "%s %s" (keyword and text);
+// "%s %3.3f" (one float). A formatted line longer than its buffer (ADDSCRIPT_LINE_SIZE; the
+// keyword-and-text form ADDSCRIPT_TEXT_LINE_SIZE) is not recorded: POK_INFO says so.
+constexpr int ADDSCRIPT_LINE_SIZE = 512, ADDSCRIPT_TEXT_LINE_SIZE = 8192;
+void ADDSCRIPT(const char* text);
 void ADDSCRIPT(const char* keyword, int a);
 void ADDSCRIPT(const char* keyword, int a, int b);
 void ADDSCRIPT(const char* keyword, int a, int b, int c);
+void ADDSCRIPT(const char* keyword, CVector v);
+void ADDSCRIPT(const char* keyword, float x, float y, float z);
+void ADDSCRIPT(const char* keyword, const char* text);
+void ADDSCRIPT(const char* keyword, float a);
 // POK_INFO("There is nothing to do with your selection.").
 void POK_NOTHING();
 

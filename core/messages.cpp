@@ -16,3 +16,5 @@ static void LogProgress(const char* caption) { EditorServiceLogLine(std::string(
 static void LogProgressEnd() { EditorServiceLogLine("progress end"); }
 void (*InitProgressBar)(const char* caption) = LogProgress;
 void (*EndProgressBar)() = LogProgressEnd;
+
+std::atomic<bool> COMMAND_CANCEL{false};

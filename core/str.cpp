@@ -298,6 +298,32 @@ char* str_parse_char_prt(const char* s, int* pos, char sep) {
     return r;
 }
 
+int str_parse_space2(const char* line, char** words) {
+    const size_t length = strlen(line);
+    if (length >= (size_t)MACRO_LINE_SIZE) return -1;
+    int count = 0, depth = 0;
+    size_t start = 0;
+    // One pass: a word ends at a space outside parentheses or at the end of the line.
+    for (size_t p = 0;; p++) {
+        const char c = line[p];
+        if (c == 0 || (c == ' ' && depth == 0)) {
+            const size_t n = p - start;
+            if (n >= (size_t)MACRO_WORD_SIZE) return -1;
+            // The end of the line after a separating space closes no further word, except for a
+            // line of one word (even an empty one).
+            if (c == 0 && n == 0 && count > 0) break;
+            memcpy(words[count], line + start, n);
+            words[count][n] = 0;
+            if (++count == MACRO_WORDS || c == 0) break;
+            start = p + 1;
+            continue;
+        }
+        if (c == '(') depth++;
+        else if (c == ')') depth--;
+    }
+    return count;
+}
+
 char* str_parse_char_prths(const char* s, int* pos, char sep) {
     int p = *pos;
     if (!s[p]) return nullptr;

@@ -69,6 +69,16 @@ char* str_parse_char(const char* s, int* pos, char sep);
 char* str_parse_char2(const char* s, int* pos, char sep);
 char* str_parse_char_prt(const char* s, int* pos, char sep);
 char* str_parse_char_prths(const char* s, int* pos, char sep);
+// The word split of the editor's macro language: the words of the line, separated by single
+// spaces that are not inside parentheses (a parenthesised group with spaces stays one word), into
+// words[0], words[1]... (the caller provides MACRO_WORDS buffers of MACRO_WORD_SIZE bytes). A line
+// without a space is one word (an empty line one empty word); two spaces in a row or a leading
+// space give an empty word, a single space at the end adds nothing; splitting stops after
+// MACRO_WORDS words. Returns the number of words filled, or -1 for a line of MACRO_LINE_SIZE
+// characters or more or a word of more than MACRO_WORD_SIZE - 1 (the words then hold nothing
+// the caller may use).
+constexpr int MACRO_WORDS = 4096, MACRO_WORD_SIZE = 128, MACRO_LINE_SIZE = 4096;
+int str_parse_space2(const char* line, char** words);
 char* str_parse_virg(const char* s, int* pos);
 char* str_parse_virg2(const char* s, int* pos);
 char* str_parse_virgkeep(const char* s, int* pos);

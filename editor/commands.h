@@ -1,19 +1,62 @@
-// The command executor. Every editor command (menu item, toolbar button, dialog action, in-view
-// GUI) is an ID run through RunCommand(666, id, param), which runs ExecuteFunc on the calling
-// thread. ExecuteFunc acts on message 666 only: it refuses the commands that cannot run while an
-// editor module plays, clears the mapping display, opens the undo record (backup_undo,
-// core/editorhooks.h; not for the morph expansion, the toolbar toggles or a deletion while lights
-// or plants are edited), runs the ID's case and ends through the common tail (texture strip
-// redraw; in the editing view, invalid coordinates of modified objects mended with a message,
-// else the animation record restarted).
+// The command dispatch and the executor. Every editor command (menu item, toolbar button, dialog
+// action, in-view GUI, panel) is an ID run through RunCommand(666, id, param). RunCommand runs the
+// executor ExecuteFunc on the calling (main) thread, or, for the IDs of functions_to_thread, on
+// one command worker while the main thread pumps events, shows the progress the worker posts and
+// turns Escape into a cancel request; it returns once the worker has ended and been joined.
+//
+// ExecuteFunc acts on message 666 only: it refuses the commands that cannot run while an editor
+// module plays; clears the mapping display; resets the alpha selection and, for commands that
+// read textures, waits for a scene load's deferred textures (not for 40233); marks new objects for
+// the animation record; sets the creation point; creates scene elements (1500 to 1531); opens the
+// undo record (backup_undo, core/editorhooks.h; not for the morph expansion, the toolbar toggles
+// or a deletion while lights or plants are edited), which records the command's macro line;
+// hands boolean operations and primitive creation to their own handlers (which end the command);
+// shows the alignment and transform tooltips; waits while a selected splat cloud is being sorted;
+// runs the ID's case and ends through the common tail (texture strip redraw; in the editing view,
+// invalid coordinates of modified objects mended with a message, else the animation record
+// restarted).
 //
 // The cases live in families, one table per family (CommandRow). An ID that no family holds
-// reaches no case: it is logged as a stand-in ("RunCommand ID", editor/hooks.h) until its family
-// is built. Main thread.
+// reaches no case: it is logged as a stand-in ("RunCommand ID", editor/hooks.h) and still passes
+// the steps around the case.
+//
+// Cancel: Escape (or a macro's @cancel) raises COMMAND_CANCEL (core/messages.h), which lower
+// libraries may poll and leave by their failure paths; editor code on the worker calls
+// CommandCancelled(), which ends the command there (the common tail does not run). Nothing is
+// rolled back: the undo record taken before the case holds the scene as it was.
 #pragma once
 
 void RunCommand(unsigned message, int id, int param);
 void ExecuteFunc(unsigned message, int id, int param);
+
+// The threaded IDs, in their stored order, ended by -666.
+extern const int functions_to_thread[119];
+bool isNeededMultiThreadFunc(int id);
+
+// On the command worker: throws the worker's own cancel (caught where the worker starts, never
+// inside a lower library: call it from editor code only) when a cancel is pending, else false.
+// Elsewhere: whether a cancel is pending (helpers a command started leave by their own paths).
+bool CommandCancelled();
+// Whether the last worker command ended by a cancel (false for an inline command).
+extern bool LastCommandCancelled;
+// The next worker command is cancelled at its K-th progress call (InitProgressBar,
+// SetValueProgressBar or EndProgressBar); 0: not at all. Taken (and cleared) when that command
+// is posted.
+extern int CancelAtProgressCall;
+// The wait's event pump, once per pass while the worker runs: pumps the window's events without
+// handing them to the engine (the worker reads the keys as they were when it was posted) and
+// returns whether Escape is held. Tests replace it.
+extern bool (*CommandWaitEvents)();
+
+// The thread-aware progress functions (core/messages.h's hooks point here once the editor
+// starts): on the main thread with no worker running they drive the progress window at once
+// (BaseInitProgressBar, editor/hooks.h); otherwise they post the request for the main thread.
+void InitProgressBarEditor(const char* caption);
+void SetValueProgressBarEditor(float value);
+void EndProgressBarEditor();
+
+// Unchecks item 60 of the "Mapper/Painting" panel and ends an alpha quad selection.
+void ResetAlphaSelect();
 
 // One case: the command's work for its ID (rows may share a function) and whether an editor
 // module in play refuses it.

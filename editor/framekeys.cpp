@@ -1,4 +1,5 @@
 #include "editor/framekeys.h"
+#include "editor/commandline.h"
 
 #include "core/editorhooks.h"
 #include "core/framestate.h"
@@ -43,7 +44,6 @@ int DRAW_UPDATEFRAME_WORLDOBJECTS = 1, DRAW_UPDATEFRAME_POINTCLOUDS = 1, DRAW_UP
 float ALPHACOMMAND = 0, INCALPHACOMMAND = 0;
 float fondu_commands[8] = {};
 float sc_cligno = 0;
-int LASTISABUG = 0;
 int EDIT_COPYPASTE = 0;
 int TOGGLE_EDIT_SHADERS = 0;
 int inc_shadereditor = 0, count_shadereditor = 200;

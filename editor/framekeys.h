@@ -16,11 +16,11 @@ void FrameKeyBlock(char block);
 extern int DRAW_UPDATEFRAME_WORLDOBJECTS, DRAW_UPDATEFRAME_POINTCLOUDS, DRAW_UPDATEFRAME_ADDITIONNALS,
     DRAW_UPDATEFRAME_SPLATS;
 // The command line's fade: alpha 0 to 1, its direction (+1 opening, -1 closing, 0 still), the
-// eight fades of its lines, its cursor blink and the error flag of its last command.
+// eight fades of its lines and its cursor blink (the error flag of its last command,
+// LASTISABUG: editor/commandline.h).
 extern float ALPHACOMMAND, INCALPHACOMMAND;
 extern float fondu_commands[8];
 extern float sc_cligno;
-extern int LASTISABUG;
 // Copy (1) or paste (2) of objects asked for by a menu, done by the next frame.
 extern int EDIT_COPYPASTE;
 // Scripts may edit the shader editor while an animation plays.

@@ -4,6 +4,7 @@
 #include "core/framestate.h"
 #include "core/matrix.h"
 #include "editor/editmodes.h"
+#include "editor/macroanswers.h"
 #include "editor/picking.h"
 #include "editor/projection.h"
 #include "editor/quickedit.h"
@@ -56,14 +57,26 @@ void ClearStandInLog() {
 std::string ToolTipShown;
 int finish_loadsave = 0;
 
-void DialogInfos(const char* text) { std::fprintf(stderr, "message: %s\n", text ? text : ""); }
-void ToolTipC(const char* text) { ToolTipShown = text ? text : ""; }
-void ToolTipC2(const char* text) { ToolTipShown = text ? text : ""; }
+void DialogInfos(const char* text) {
+    if (MacroShown)
+        MacroShown("message", text ? text : "");
+    else
+        std::fprintf(stderr, "message: %s\n", text ? text : "");
+}
+void ToolTipC(const char* text) {
+    ToolTipShown = text ? text : "";
+    if (MacroShown) MacroShown("tooltip", ToolTipShown.c_str());
+}
+void ToolTipC2(const char* text) { ToolTipC(text); }
 void KillToolTipC() { ToolTipShown.clear(); }
 
-// A file browser or parameter dialog: cancelled at once.
+// A file browser or parameter dialog: cancelled at once (a macro's answer is taken and logged).
 static void cancelledDialog(const char* name) {
-    StandIn(name);
+    std::string answer;
+    if (TakeMacroAnswer(&answer))
+        StandIn(name, answer);
+    else
+        StandIn(name);
     finish_loadsave = -1;
 }
 void LoadANIMC() { cancelledDialog("LoadANIMC"); }
@@ -80,6 +93,13 @@ void AttributesC(int added, int index) {
 }
 void TEXModifierC(int mode) { StandIn("TEXModifierC", std::to_string(mode)); }
 void SetLoadURLC(const char*) { StandIn("SetLoadURLC"); }
+void BaseInitProgressBar(const char* caption) { StandIn("BaseInitProgressBar", caption ? caption : ""); }
+void BaseSetValueProgressBar(float value) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.3f", value);
+    StandIn("BaseSetValueProgressBar", t);
+}
+void BaseEndProgressBar() { StandIn("BaseEndProgressBar"); }
 void UpdateMainMenuC() { StandIn("UpdateMainMenuC"); }
 void UpdateToolbarC() { StandIn("UpdateToolbarC"); }
 void ResetToolBarAndFunctions() { StandIn("ResetToolBarAndFunctions"); }

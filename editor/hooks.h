@@ -44,6 +44,12 @@ void FactorParamC();
 void AttributesC(int added, int index);
 void TEXModifierC(int mode);
 void SetLoadURLC(const char* path);
+// The progress window (the issue of the dialog bridges): opened with a caption at value 0, set
+// (0 to 1), closed; logged "BaseInitProgressBar CAPTION", "BaseSetValueProgressBar V" (%.3f) and
+// "BaseEndProgressBar". Main thread.
+void BaseInitProgressBar(const char* caption);
+void BaseSetValueProgressBar(float value);
+void BaseEndProgressBar();
 // The menu bar's titles (the menus issue).
 void UpdateMainMenuC();
 // The platform toolbar (the shell's issue): its refresh (counted) and the reset of the tool

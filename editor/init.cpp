@@ -1,4 +1,5 @@
 #include "editor/init.h"
+#include "editor/macrolog.h"
 
 #include "animation/keyframes.h"
 #include "core/framestate.h"
@@ -305,6 +306,7 @@ bool MAIN_INIT() {
     FreeUndo();
     InitUndo();
     SetNameFile(nullptr);
+    ScriptEditClear();
     MemoryStrReset();
     SCENE_CALCULATED = 0;
     z.CleanWorldObjects = z.CleanAddedObjects = z.CleanLights = z.CleanVegetals = z.CleanTextures = 1;

@@ -15,6 +15,7 @@
 #include "animation/bones/animclass.h"
 #include "core/matrix.h"
 #include "core/vector.h"
+#include "editor/macrolog.h"
 #include "render/3d_api_base.h"
 #include "scene/secondary.h"
 #include "scene/zor.h"
@@ -134,6 +135,9 @@ public:
     uint8_t toggle_list = 0;                                     // 54
     int sceneselectedwo = -1, worldlist = 0, addedlist = 0, edshaders = 0, edscript = 0;
     LightingValues DEFAULTCOLOR, LOADCOLOR;                      // 55
+    // The tab's macro log, copied whole on a save and back on a load (its texts stay in the
+    // scratch pool).
+    ScriptLog ScriptEdit_Log = {};
 };
 
 // One record per tab, null for a tab never used; NUM_SCN_ONGLETS (core) is the live tab.

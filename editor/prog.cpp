@@ -45,15 +45,7 @@ namespace {
 constexpr int KEY_SPACE = 32, KEY_F1 = 260, KEY_F2 = 261, KEY_F3 = 262, KEY_F5 = 264, KEY_F6 = 265, KEY_F12 = 271;
 constexpr int KEY_LEFT_SHIFT = 329;
 
-// Runs command c under the re-entry guard; dropped while another runs.
-void runGuarded(int c) {
-    if (recurs) return;
-    recurs = 1;
-    RunCommand(666, c, 0);
-    TOGGLE_SHOWTEXTURES_DRAW = 1;
-    recurs = 0;
-    SetEnablingStateToolBar();
-}
+void runGuarded(int c) { RunCommandGuarded(c, 0); }
 
 void message(const char* text) {
     std::snprintf(str_Attention, sizeof str_Attention, "%s", text);
@@ -353,6 +345,43 @@ void action(int code) {
 
 }  // namespace
 
+bool RunCommandGuarded(int id, int param) {
+    if (recurs) return false;
+    recurs = 1;
+    RunCommand(666, id, param);
+    TOGGLE_SHOWTEXTURES_DRAW = 1;
+    recurs = 0;
+    SetEnablingStateToolBar();
+    return true;
+}
+
+int RunPostedWork() {
+    int rounds = 0;
+    for (; rounds < POSTED_WORK_ROUNDS; rounds++) {
+        const bool message = DEFER.load(std::memory_order_acquire) != 0;
+        if (!message && do_ID < 0 && COMMAND_CREATE_FUNCTION < 0 && command_act < 0) return rounds;
+        if (DEFER.exchange(0, std::memory_order_acquire)) DialogInfos(str_Attention);
+        if (do_ID >= 0 && recurs == 0) runGuarded(do_ID);
+        do_ID = -1;
+        if (command_act >= 1000000 && recurs == 0) {
+            runGuarded(command_act - 1000000);
+            command_act = -1;
+        }
+        if (COMMAND_CREATE_FUNCTION >= 0) {
+            runGuarded(COMMAND_CREATE_FUNCTION);
+            COMMAND_CREATE_FUNCTION = -1;
+        }
+        if (command_act >= 0 && command_act < 1000000) {
+            const int code = command_act;
+            command_act = -1;
+            action(code);
+        }
+        // A code with no action (-1975 and the like) is consumed as the frame consumes it.
+        if (command_act < -1) command_act = -1;
+    }
+    return -1;
+}
+
 int MovieStepsPerFrame(int speed) {
     float m = std::max(0.001f * (float)speed, 0.1f);
     int k = (int)(0.5f / m);
@@ -393,11 +422,13 @@ int GAMES_PROGRAMME_PRINCIPAL_PLAY() {
         for (int i = 0; i < z.NbAddedObjects; i++) FSM_Execute(&z, i, 0);
     // 5.
     if (WX != SIZE_MAINWINDOW_X || WY != SIZE_MAINWINDOW_Y) SaveLEVELEDITConfig();
-    // 6.
+    // 6. The transform tooltips' gate falls back as the tooltip does.
     if (WAIT_TOOLTIP > 0) {
         WAIT_TOOLTIP -= LEVELEDIT_TIME_DT;
         if (WAIT_TOOLTIP < 0) KillToolTipC();
     }
+    if (counter_scale_translation_rotation > 0)
+        counter_scale_translation_rotation = std::max(0, counter_scale_translation_rotation - (int)std::ceil(LEVELEDIT_TIME_DT));
     // 7.
     if (DEFER.exchange(0, std::memory_order_acquire)) DialogInfos(str_Attention);
     // 8-9.

@@ -23,3 +23,13 @@ void EditorHooks();
 // The movie start's step count from the animation speed: k pictures per animation frame (5 for
 // speeds up to 100, 1 from 251 to 500; a speed above 500, which leaves none, takes 1).
 int MovieStepsPerFrame(int speed);
+
+// Runs command id with param through RunCommand(666, id, param) under the re-entry guard, as the
+// frame runs a posted command; false (nothing run) while another command runs.
+bool RunCommandGuarded(int id, int param);
+// The frame's posted work without drawing: a deferred message, the menu command (do_ID), the
+// commands posted by dialogs and panels (command_act from 1000000, COMMAND_CREATE_FUNCTION) and
+// the dialogs' action codes, repeated until nothing is posted. Returns the rounds it took, or -1
+// when work was still posted after POSTED_WORK_ROUNDS rounds (a command that posts itself).
+constexpr int POSTED_WORK_ROUNDS = 1000;
+int RunPostedWork();

@@ -8,6 +8,8 @@
 #include "editor/hooks.h"
 #include "editor/interactions.h"
 #include "editor/init.h"
+#include "editor/commands.h"
+#include "editor/macrolog.h"
 #include "editor/messages.h"
 #include "editor/modules.h"
 #include "editor/onglet.h"
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -68,6 +71,16 @@ void EditorHooks() {
     StartScriptAnim = ScriptRunStart;
     StopScriptAnim = ScriptRunStop;
     EXPORT_WINDOW_TITLE = [](const char* path) { WindowNameC(path); };
+    ADDSCRIPT_LINE = [](const char* line) { ScriptEditAppend(line); };
+    // The undo history is not built yet: the snapshot is logged as before and records the
+    // command's macro line.
+    backup_undo = [](int code, int param) {
+        EditorServiceLogLine("undo " + std::to_string(code) + " " + std::to_string(param));
+        MacroRecordCommand(code, param);
+    };
+    InitProgressBar = InitProgressBarEditor;
+    SetValueProgressBar = SetValueProgressBarEditor;
+    EndProgressBar = EndProgressBarEditor;
     SetMessagesThread();
 }
 
@@ -113,7 +126,9 @@ bool GAMES_PROGRAMME_PRINCIPAL_INIT() {
     RESETANIM();
     InitRenderUserOptions(1);
     // 9.
-    PGEdit = PGDefault = PGActif = ParamGen{8, 4, 4, 4, 8, 0, 0, 0, 2};
+    InitPG(&PGDefault);
+    InitPG(&PGActif);
+    InitPG(&PGEdit);
     // 10-11.
     Scene.RenderMode = 0;
     for (int i = 0; i < SCENE_OBJECTS; i++) Scene.AddedVisible[i] = Scene.WorldVisible[i] = Scene.AddedAnimated[i] = 1;

@@ -38,10 +38,10 @@ void optimizeTexture(int, int)
 {
     CObject3D* o = single();
     if (!o || o->nFaces < 1) return;
-    // The executor has no worker of its own yet: the repacking runs here, posting its progress
-    // and its slot upload as it would from the worker.
+    // On the command worker: the repacking posts its progress and its slot upload, and the
+    // tooltip waits for the frame.
     OptimizeTexture(o);
-    ToolTipC("OPTIMIZE TEXTURE FROM MAPPING");
+    TooltipMessageEditor("OPTIMIZE TEXTURE FROM MAPPING");
 }
 
 void deleteVertices(int, int)

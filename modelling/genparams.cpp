@@ -13,6 +13,12 @@
 ParamGen PGDefault = {8, 4, 4, 4, 8, 0, 0, 0, 2};
 ParamGen PGActif = PGDefault;
 ParamGen PGEdit = PGDefault;
+
+int InitPG(ParamGen* gen)
+{
+    *gen = ParamGen{8, 4, 4, 4, 8, 0, 0, 0, 2};
+    return 8;
+}
 CVector LOCAL_CREATE_OBJECT = {0, 0, 0};
 int RETURNOFTHEREVENANT = 1;
 void (*GeneratedC)() = nullptr;

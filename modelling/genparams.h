@@ -17,6 +17,9 @@ struct ParamGen {
 };
 
 extern ParamGen PGDefault;  // the defaults
+// Fills gen with the defaults (8, 4, 4, 4, 8, 0, 0, 0, 2) and returns 8; the start-up and the
+// generation dialog's default button call it.
+int InitPG(ParamGen* gen);
 extern ParamGen PGActif;    // the accepted parameters
 extern ParamGen PGEdit;     // the generation dialog's working copy
 

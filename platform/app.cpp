@@ -51,11 +51,12 @@ bool AppStart(const EditRun& run) {
     LoadLEVELEDITConfig();
     Poll();
     ENVLoadTexture2(1024, 128, &ptr_enviro, &ptr_enviro_glow);
-    ShellHeadless = run.shot ? 1 : 0;
-    WX = run.shot ? run.width : SIZE_MAINWINDOW_X;
-    WY = run.shot ? run.height : SIZE_MAINWINDOW_Y;
-    // A reproducible frame: every TimeGet of a shot reads exactly 1.0.
-    UseSteppingFrameClock(run.shot != nullptr);
+    const bool headless = run.shot || run.headless;
+    ShellHeadless = headless ? 1 : 0;
+    WX = headless ? run.width : SIZE_MAINWINDOW_X;
+    WY = headless ? run.height : SIZE_MAINWINDOW_Y;
+    // A reproducible frame: every TimeGet of a headless run reads exactly 1.0.
+    UseSteppingFrameClock(headless);
     if (!OpenWindowC(0, 0, &WX, &WY, false)) return false;
     // SDL knows the keyboard's map once its video runs, that is with the window.
     KEYBOARD_LAYOUT = DetectKeyboardLayout();
@@ -109,14 +110,11 @@ void AppKill() {
     UseSteppingFrameClock(false);
 }
 
-namespace {
-
-// The frame just drawn, read back from the window, as an RGB PNG.
-bool writeShot(const char* path) {
+bool AppWriteShot(const char* path, const char* command) {
     IMAGE_DATAS image = {nullptr, 0, 0, 0, 0};
     unsigned char* pixels = Render.GetScreenRAW(&image);
     if (!pixels) {
-        std::fprintf(stderr, "kestomar edit: the window could not be read back\n");
+        std::fprintf(stderr, "kestomar %s: the window could not be read back\n", command);
         return false;
     }
     image.Alpha = 0;
@@ -126,13 +124,11 @@ bool writeShot(const char* path) {
     QUICKSAVE_PNG(path, &image, 1);
     std::free(pixels);
     if (IMAGE_LastReport().kind == IMAGE_NOT_WRITTEN || !fexist(path)) {
-        std::fprintf(stderr, "kestomar edit: cannot write '%s'\n", path);
+        std::fprintf(stderr, "kestomar %s: cannot write '%s'\n", command, path);
         return false;
     }
     return true;
 }
-
-}  // namespace
 
 int RunEditor(const EditRun& run) {
     if (!AppStart(run)) {
@@ -151,7 +147,7 @@ int RunEditor(const EditRun& run) {
     if (run.shot) {
         GAMES_PROGRAMME_PRINCIPAL_PLAY();
         const int width = Render.WindowWidth, height = Render.WindowHeight;
-        bool written = writeShot(run.shot);
+        bool written = AppWriteShot(run.shot, "edit");
         AppKill();
         if (!written) return 1;
         std::printf("size %d %d\n", width, height);

@@ -9,6 +9,7 @@ struct EditRun {
     const char* scene = nullptr;  // posted as action 41 for the first frame; null: none
     const char* shot = nullptr;   // headless: one frame into this RGB PNG, then the end
     int width = 1280, height = 800;  // the headless window's size
+    bool headless = false;  // a headless window and the stepping clock without a shot (macro runs)
 };
 
 // Everything from the start-up to the end; returns the exit status (0 after a Quit or a shot, 1
@@ -30,3 +31,7 @@ void AppKill();
 // The grey clear of the start-up: a snapshot, the colour buffer cleared to 0.82 grey and
 // presented, another snapshot.
 void GLClean();
+
+// The frame just drawn, read back from the window, written as an RGB PNG through a temporary
+// file and a rename; false with "kestomar COMMAND: ..." on stderr.
+bool AppWriteShot(const char* path, const char* command);

@@ -44,6 +44,7 @@ int cli_render(int argc, char** argv);
 int cli_cloud(int argc, char** argv);
 int cli_skeleton(int argc, char** argv);
 int cli_edit(int argc, char** argv);
+int cli_macro(int argc, char** argv);
 int cli_font(int argc, char** argv);
 int cli_model(int argc, char** argv);
 int cli_gen(int argc, char** argv);

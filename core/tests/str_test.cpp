@@ -317,3 +317,40 @@ TEST(StrTest, BuffersArePerThread) {
 }
 
 }  // namespace
+
+// The macro language's split: the words, their count, and the refusals of a line or word too long.
+TEST(StrTest, MacroWordSplit) {
+    std::vector<std::vector<char>> blocks(MACRO_WORDS, std::vector<char>(MACRO_WORD_SIZE));
+    std::vector<char*> words;
+    for (auto& b : blocks) words.push_back(b.data());
+    struct Case {
+        std::string line;
+        std::vector<std::string> words;
+    };
+    const std::string w127(127, 'W');
+    const Case cases[] = {
+        {"ALTER SCALEY DIV", {"ALTER", "SCALEY", "DIV"}},
+        {"A (1 2) B", {"A", "(1 2)", "B"}},
+        {"A ((1 2) 3) B", {"A", "((1 2) 3)", "B"}},
+        {"A  B", {"A", "", "B"}},  // two spaces: an empty word shifts the arguments
+        {" A", {"", "A"}},
+        {"A ", {"A"}},
+        {"A  ", {"A", ""}},
+        {"", {""}},
+        {"OPTIMIZE", {"OPTIMIZE"}},
+        {"K " + w127, {"K", w127}},
+    };
+    for (const Case& c : cases) {
+        const int n = str_parse_space2(c.line.c_str(), words.data());
+        ASSERT_EQ(n, (int)c.words.size()) << c.line;
+        for (int i = 0; i < n; i++) EXPECT_EQ(words[i], c.words[i]) << c.line << " word " << i;
+    }
+    EXPECT_EQ(str_parse_space2(("K " + std::string(128, 'W')).c_str(), words.data()), -1);
+    EXPECT_EQ(str_parse_space2(std::string(4095, 'A').c_str(), words.data()), -1);  // one word of 4,095
+    std::string longest(4095, ' ');
+    for (size_t i = 0; i < longest.size(); i += 2) longest[i] = 'A';
+    EXPECT_EQ(str_parse_space2(longest.c_str(), words.data()), 2048);
+    EXPECT_EQ(str_parse_space2((longest + "A").c_str(), words.data()), -1);  // 4,096 characters
+    // The most words a line holds: spaces alone, each closing an empty word.
+    EXPECT_EQ(str_parse_space2(std::string(4095, ' ').c_str(), words.data()), 4095);
+}

@@ -91,7 +91,7 @@ TEST_F(Commands, MessagesOtherThan666AndIdsWithoutACase) {
     EXPECT_TRUE(StandInLog().empty());
     RunCommand(666, 30000, 0);
     EXPECT_TRUE(Logged("RunCommand 30000"));
-    EXPECT_FALSE(Logged("ANIM_Start"));  // no case, no common tail
+    EXPECT_TRUE(Logged("ANIM_Start"));  // no case, yet the common tail
 }
 
 TEST_F(Commands, ModuleRefusesOnlyItsCommands) {
@@ -420,10 +420,12 @@ TEST_F(ResolutionRows, TableRowsWaitForTheLoadAndMergeBumps) {
     Fill(Scene.Textures[1], 1024, 1024, 90, 4);
     Fill(Scene.Bumps[1], 1024, 1024, 40, 1);
     LoadState(Scene).DeferredActive = 1;
-    RunCommand(666, 57120, 0);  // "Pack to 512x512" while textures still decode
-    EXPECT_STREQ(str_Attention, "Wait before all data is loaded.");
-    EXPECT_EQ(Scene.Textures[1].width, 1024);
-    LoadState(Scene).DeferredActive = 0;
+    RunCommand(666, 57120, 0);  // "Pack to 512x512" while textures still decode: the frame waits
+    EXPECT_EQ(LoadState(Scene).DeferredActive, 0);
+    EXPECT_STREQ(str_Attention, "");
+    EXPECT_EQ(Scene.Textures[1].width, 512);
+    Fill(Scene.Textures[1], 1024, 1024, 90, 4);
+    Fill(Scene.Bumps[1], 1024, 1024, 40, 1);
     RunCommand(666, 16671, 0);  // "Pack Three-Quarter-size for All"
     EXPECT_EQ(Scene.Textures[1].width, 768);
     EXPECT_EQ(Scene.Bumps[1].width, 512);

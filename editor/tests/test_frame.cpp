@@ -14,6 +14,8 @@
 #include "platform/shell/events.h"
 #include "platform/shell/window.h"
 
+#include "editor/tests/savedhooks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@ int count(const std::string& line) {
 }
 
 struct Frame : testing::Test {
+    SavedEditorHooks saved;
     void SetUp() override {
         EditorHooks();
         MainFrame = 0;  // no frame function: these steps need no window
@@ -47,9 +50,9 @@ struct Frame : testing::Test {
 };
 
 TEST_F(Frame, PostedCommands) {
-    do_ID = 40069;
+    do_ID = 30069;
     frame();
-    EXPECT_EQ(count("RunCommand 40069"), 1);
+    EXPECT_EQ(count("RunCommand 30069"), 1);
     EXPECT_EQ(do_ID, -1);
     // Posted while another command runs: dropped, and still reset.
     recurs = 1;
@@ -66,10 +69,10 @@ TEST_F(Frame, PostedCommands) {
     EXPECT_EQ(command_act, -1);
     // An action code runs its command; a creation function likewise, once.
     command_act = 13;
-    COMMAND_CREATE_FUNCTION = 40074;
+    COMMAND_CREATE_FUNCTION = 30074;
     frame();
     EXPECT_EQ(count("RunCommand 40165"), 1);
-    EXPECT_EQ(count("RunCommand 40074"), 1);
+    EXPECT_EQ(count("RunCommand 30074"), 1);
     EXPECT_EQ(COMMAND_CREATE_FUNCTION, -1);
     EXPECT_EQ(command_act, -1);
 }

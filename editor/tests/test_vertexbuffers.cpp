@@ -20,6 +20,8 @@
 #include "scene/tests/bonechain.h"
 #include "scene/zor.h"
 
+#include "editor/tests/savedhooks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -333,6 +335,7 @@ TEST_F(VertexBuffers, LeavingTheMultipleSelection) {
 // With the editor's hooks set, the spray tool's start rebuilds its object's buffer only and the
 // stand-in log of the buffer update stays empty.
 TEST_F(VertexBuffers, SprayInitRebuildsItsObjectOnly) {
+    SavedEditorHooks saved;
     EditorHooks();
     for (int k = 0; k < 3; k++) World(Box(vmake(3.0f * k, 0, 0)));
     UpdateVertexBuffers();

@@ -1,6 +1,7 @@
 // A click of the X server's pointer in the editor's 3D view: on a cube's projected centre the cube
 // becomes the current object; beside it, nothing changes. In the light-bulb mode a click on the
 // current cube's top face adds a light just above the point hit.
+#include "editor/macrolog.h"
 #include "platform/xtests/harness.h"
 
 #include "core/editorhooks.h"
@@ -64,12 +65,14 @@ TEST(EditClick, ACubeUnderThePointerBecomesCurrent) {
     h.Stop();
 }
 
-// The "macro" lines of the service log that begin with `keyword`.
+// The lines of the macro log that begin with `keyword`, each after "macro ".
 std::vector<std::string> macroLines(const char* keyword) {
     std::vector<std::string> lines;
     const std::string start = std::string("macro ") + keyword;
-    for (const std::string& line : EditorServiceLog())
+    for (int i = 0; i < ScriptEdit_Log.count; i++) {
+        const std::string line = std::string("macro ") + ScriptEdit_Log.lines[i];
         if (line.rfind(start, 0) == 0) lines.push_back(line);
+    }
     return lines;
 }
 
@@ -97,6 +100,7 @@ TEST(EditClick, LightModeClickOnTheTopFaceAddsALight) {
     ASSERT_LT(at.y, RENDERY - 5);
     const int lights = Scene.NbLights;
     ClearEditorServiceLog();
+    ScriptEditClear();
     ASSERT_TRUE(pointerAt((int)at.x, (int)at.y, true));
     ASSERT_TRUE(h.TurnUntil([&] { return Scene.NbLights > lights; }, 500));
     h.Turn(5);

@@ -1,6 +1,7 @@
 // A rectangle dragged with Space held in the vertex mode, by the X server's pointer and keyboard
 // (xdotool) over the editor's window: on a 10 x 10 grid facing the camera it selects exactly the
 // vertices whose projections lie inside it and records one "TAG" macro line listing them.
+#include "editor/macrolog.h"
 #include "platform/xtests/harness.h"
 
 #include "core/editorhooks.h"
@@ -67,6 +68,7 @@ TEST(EditDrag, SpaceRectangleSelectsGridVertices) {
     ASSERT_GT(std::abs(y2 - y1), 40);
     ASSERT_EQ(expected.size(), 20u);
     ClearEditorServiceLog();
+    ScriptEditClear();
 
     // Space down, press at one corner, drag, release at the other, Space up: each step waits for
     // the editor to have seen it.
@@ -92,8 +94,10 @@ TEST(EditDrag, SpaceRectangleSelectsGridVertices) {
         if (grid->Vertices[k].tag2) selected.push_back(k);
     EXPECT_EQ(selected, expected);
     std::vector<std::string> tags;
-    for (const std::string& line : EditorServiceLog())
+    for (int i = 0; i < ScriptEdit_Log.count; i++) {
+        const std::string line = std::string("macro ") + ScriptEdit_Log.lines[i];
         if (line.rfind("macro TAG", 0) == 0) tags.push_back(line);
+    }
     ASSERT_EQ(tags.size(), 1u);
     std::ostringstream line;
     line << "macro TAG";

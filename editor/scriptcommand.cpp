@@ -1,0 +1,94 @@
+// The macro interpreter's frame (editor/scriptcommand.h).
+#include "editor/scriptcommand.h"
+
+#include "core/framestate.h"
+#include "core/str.h"
+#include "editor/bakekeywords.h"
+#include "editor/macrolog.h"
+#include "mesh/object3d.h"
+#include "scene/zor.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+ZOR* ScriptCommandScene = nullptr;
+bool (*ScriptStringCommand)(int index, const char* const* words, int count) = nullptr;
+
+const KeywordFamilyRow KEYWORD_CHAIN[] = {
+    {"texture bakes: IMPOSTOR TEXTURE, ETOILE TEXTURE, COLORMAP, MAPPING APPROX, RETEXTURING", BakeKeywords},
+    {nullptr, nullptr},
+};
+
+namespace {
+
+// The words of one call: MACRO_WORDS buffers, emptied where the previous line of the same block
+// filled them. A keyword may run a line of its own (a fixed line of an executor command), so each
+// nesting level has its own block.
+struct WordBlock {
+    std::unique_ptr<char[]> text{new char[(size_t)MACRO_WORDS * MACRO_WORD_SIZE]()};
+    char* words[MACRO_WORDS];
+    int used = 0;  // words that may hold text
+    WordBlock()
+    {
+        for (int w = 0; w < MACRO_WORDS; w++) words[w] = text.get() + (size_t)w * MACRO_WORD_SIZE;
+    }
+};
+
+thread_local std::vector<std::unique_ptr<WordBlock>> blocks;
+thread_local int depth = 0;
+
+struct Nesting {
+    WordBlock* block;
+    ZOR* savedScene;
+    explicit Nesting(ZOR* scene) : savedScene(ScriptCommandScene)
+    {
+        if ((int)blocks.size() <= depth) blocks.emplace_back(new WordBlock);
+        block = blocks[(size_t)depth++].get();
+        ScriptCommandScene = scene;
+    }
+    ~Nesting()
+    {
+        depth--;
+        ScriptCommandScene = savedScene;
+    }
+};
+
+// The changed mark of the targets: the selected objects in multi-selection, else the current one.
+void markTargets(ZOR* z)
+{
+    CObject3D** list = TOGGLE_ADDED ? z->AddedObjects : z->WorldObjects;
+    const int n = TOGGLE_ADDED ? z->NbAddedObjects : z->NbWorldObjects;
+    if (TOGGLE_SELECTION) {
+        for (int i = 0; i < n && i < SCENE_OBJECTS; i++)
+            if (WorldObjectSelected[i] && list[i]) list[i]->Modified = 1;
+        return;
+    }
+    const int c = z->CurrentWorldObject;
+    if (c >= 0 && c < n && list[c]) list[c]->Modified = 1;
+}
+
+}  // namespace
+
+bool script_command(char* line, ZOR* scene)
+{
+    if (!line || !scene || std::strlen(line) >= (size_t)MACRO_LINE_SIZE) return false;
+    Nesting nesting(scene);
+    WordBlock& b = *nesting.block;
+    // The split goes over a cleaned copy, so a refused line is left as the caller gave it.
+    char cleaned[MACRO_LINE_SIZE];
+    std::memcpy(cleaned, line, std::strlen(line) + 1);
+    str_clean2(cleaned);
+    const int count = str_parse_space2(cleaned, b.words);
+    for (int w = count < 0 ? 0 : count; w < b.used; w++) b.words[w][0] = 0;
+    b.used = count < 0 ? MACRO_WORDS : count;
+    if (count < 0) return false;
+    std::memcpy(line, cleaned, std::strlen(cleaned) + 1);
+    markTargets(scene);
+    const char* const* words = b.words;
+    for (const KeywordFamilyRow* f = KEYWORD_CHAIN; f->run; f++)
+        if (f->run(words, count)) return true;
+    const int index = script_getIdstr(words[0]);
+    if (index >= 24 && index <= 91 && ScriptStringCommand) return ScriptStringCommand(index, words, count);
+    return false;
+}

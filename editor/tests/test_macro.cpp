@@ -1,0 +1,625 @@
+// The macro recorder and interpreter frame, the typed command line's running of a line, the
+// command vocabulary and the executor frame around the cases, on scenes built in memory.
+#include "core/editorhooks.h"
+#include "core/framestate.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "core/str.h"
+#include "editor/commandids.h"
+#include "editor/commandline.h"
+#include "editor/commands.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/macroanswers.h"
+#include "editor/macrolog.h"
+#include "editor/messages.h"
+#include "editor/prog.h"
+#include "editor/scriptcommand.h"
+#include "editor/tests/memoryscene.h"
+#include "editor/tests/savedhooks.h"
+#include "modelling/genparams.h"
+#include "modelling/scenehooks.h"
+#include "scene/zor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace memoryscene;
+
+std::vector<std::string> shownMessages;
+void recordShown(const char* kind, const char* text) { shownMessages.push_back(std::string(kind) + ": " + text); }
+
+std::vector<std::string> logLines()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < ScriptEdit_Log.count; i++) out.push_back(ScriptEdit_Log.lines[i] ? ScriptEdit_Log.lines[i] : "");
+    return out;
+}
+
+void setLog(const std::vector<std::string>& lines)
+{
+    ScriptEditClear();
+    for (const std::string& l : lines) ASSERT_TRUE(ScriptEditAppend(l.c_str()));
+}
+
+bool standIn(const std::string& line)
+{
+    const std::vector<std::string> log = StandInLog();
+    return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+struct Macro : ::testing::Test {
+    SavedEditorHooks saved;
+    void (*savedInfo)(const char*) = POK_INFO;
+    void SetUp() override
+    {
+        Clear();
+        ADDSCRIPT_LINE = [](const char* line) { ScriptEditAppend(line); };
+        backup_undo = MacroRecordCommand;
+        InitProgressBar = InitProgressBarEditor;
+        SetValueProgressBar = SetValueProgressBarEditor;
+        EndProgressBar = EndProgressBarEditor;
+        MemoryStrReset();
+        ScriptEditClear();
+        InitPG(&PGActif);
+        InitPG(&PGEdit);
+        std::fill(std::begin(TabKeys), std::end(TabKeys), 0);
+        std::fill(std::begin(WorldObjectSelected), std::end(WorldObjectSelected), 0);
+        TOGGLE_ADDED = TOGGLE_SELECTION = 0;
+        Scene.CurrentWorldObject = Scene.PreviousWorldObject = -1;
+        Scene.RenderMode = 0;
+        SCENEMODULE = nullptr;
+        LASTISABUG = 0;
+        shownMessages.clear();
+        MacroShown = recordShown;
+        POK_INFO = POK_INFO_Editor;
+        ClearStandInLog();
+        ClearEditorServiceLog();
+    }
+    void TearDown() override
+    {
+        POK_INFO = savedInfo;
+        MacroShown = nullptr;
+        ScriptStringCommand = nullptr;
+        CommandWaitEvents = nullptr;
+        SCENEMODULE = nullptr;
+        Clear();
+        MemoryStrReset();
+        ScriptEditClear();
+    }
+};
+
+// ------------------------------------------------------------------ recording
+TEST_F(Macro, CommandLinesFromTheGenerationParameters)
+{
+    struct Case {
+        int row;
+        ParamGen g;
+        const char* line;
+    };
+    const Case cases[] = {
+        {2, {8, 4, 4, 4, 8, 0, 0, 0, 2}, "ADD CYLINDER 4.000 4.000 16"},
+        {3, {7, 4, 4, 4, 8, 0, 0, 0, 2}, "ADD TUNNEL 2.000 4.000 4.000 3"},
+        {4, {8, 4, 4, 4, 8, 0, 0, 0, 2}, "ADD STAIRS1 8.000 4.000 4.000 4.000 8 -1.000 0.000"},
+        {5, {8, 4, 4, 4, 8, 0, 0, 0, 2}, "ADD STAIRS2 8.000 4.000 4.000 4.000 8 3.000 11.250"},
+        {5, {0, 4, 4, 4, 8, 0, 0, 0, 2}, "ADD STAIRS2 8.000 4.000 4.000 4.000 0 3.000 0.000"},  // no infinity
+        {1, {8, 1, 2, 3, 8, 0, 0, 0, 2}, "ADD CUBE 1.000 2.000 3.000"},
+        {7, {3, 2, 4, 5, 8, 0, 0, 0, 2}, "ADD GRID 6.000 15.000 3"},
+        {9, {8, 4, 4, 4, 0, 0, 0, 0, 2}, "ADD ARC 4.000 0.000 8"},
+        {14, {5, 4, 4, 6, 8, 0, 0, 0, 2}, "ADD TORUS 4.000 3.000 7"},
+        {15, {8, 3, 4, 4, 8, 0, 0, 0, 2}, "ADD DISK 3.000 24 8"},
+        {26, {8, 4, 4, 4, 8, 0, 0, 0, 2}, "BOOLEAN SUB"},
+    };
+    for (const Case& c : cases) {
+        PGActif = c.g;
+        EXPECT_STREQ(script_log(c.row, ""), c.line) << c.row;
+    }
+    Scene.CurrentWorldObject = 12;
+    EXPECT_STREQ(script_log(-1, ""), "SELECTED 12");
+    EXPECT_STREQ(script_log(-2, "X"), "TOK X");
+    EXPECT_EQ(script_log(-2, std::string(80, 'X').c_str()), nullptr);  // no room in 64
+    EXPECT_EQ(script_log(132, ""), nullptr);
+    EXPECT_EQ(script_getId(40151), 33);  // two rows: the first
+    EXPECT_EQ(script_getId(40157), 38);
+    EXPECT_EQ(script_getId(-1), -666);  // the ending row is never found
+    EXPECT_EQ(script_getIdstr("ATTR"), 91);
+    EXPECT_EQ(script_getIdstr(""), -666);
+    EXPECT_EQ(test_undo_ok(script_getIdstr("ROT X")), 1);
+    EXPECT_EQ(test_undo_ok(script_getIdstr("FACES SELECT")), 0);
+}
+
+TEST_F(Macro, HeldKeysSuffixTheSteppedTransforms)
+{
+    struct Case {
+        int row;
+        std::vector<int> keys;
+        const char* line;
+    };
+    const Case cases[] = {
+        {84, {}, "TPOSX"},
+        {84, {32}, "TPOSX SPACE"},
+        {84, {32, 332}, "TPOSX SPACE CTRL"},
+        {84, {32, 332, 13}, "TPOSX"},  // Control and Return: no suffix
+        {96, {32, 13}, "SPOSX SPACE RETURN"},
+        {96, {32}, "SPOSX SPACE"},
+        {96, {32, 332}, "SPOSX SPACE CTRL"},
+        {66, {32}, "SCALE MUL 0.75"},
+    };
+    for (const Case& c : cases) {
+        std::fill(std::begin(TabKeys), std::end(TabKeys), 0);
+        for (int k : c.keys) TabKeys[k] = 1;
+        EXPECT_STREQ(script_log(c.row, ""), c.line) << c.row;
+    }
+    std::fill(std::begin(TabKeys), std::end(TabKeys), 0);
+}
+
+TEST_F(Macro, CleaningDropsUndoneCommands)
+{
+    struct Case {
+        std::vector<std::string> log, cleaned;
+    };
+    const Case cases[] = {
+        {{"ADD CUBE 4.000 4.000 4.000", "OPTIMIZE", "UNDO", "MERGE"}, {"ADD CUBE 4.000 4.000 4.000", "MERGE"}},
+        {{"ROT X 90", "UNDO"}, {}},
+        {{"FACES DEL", "UNDO"}, {"FACES DEL", "UNDO"}},  // "FACES" is looked up alone
+        {{"OPTIMIZE", "UNDO", "UNDO"}, {"UNDO"}},
+        {{"OPTIMIZE"}, {"OPTIMIZE"}},
+        {{"SELECTED 3", "UNDO"}, {"SELECTED 3", "UNDO"}},
+        {{"TPOSX SPACE", "UNDO", "ATTR 2", "UNDO"}, {}},
+    };
+    for (const Case& c : cases) {
+        setLog(c.log);
+        script_clean();
+        EXPECT_EQ(logLines(), c.cleaned) << c.log.size();
+    }
+}
+
+TEST_F(Macro, AFreshLogAndUndoOnAnEmptyLog)
+{
+    EXPECT_EQ(ScriptEdit_Log.count, 0);
+    ScriptEditDropLast();
+    EXPECT_EQ(ScriptEdit_Log.count, 0);
+    setLog({"A", "B"});
+    ScriptEditDropLast();
+    EXPECT_EQ(logLines(), std::vector<std::string>{"A"});
+}
+
+// A full log, a full scratch pool and a line too long each refuse the line with one message and
+// keep what was there.
+TEST_F(Macro, AppendsThatCannotBeKeptAreRefusedWithOneMessage)
+{
+    ASSERT_TRUE(ScriptEditAppend("FIRST"));
+    EXPECT_FALSE(ScriptEditAppend(std::string(SCRIPT_LOG_LINE_MAX + 1, 'A').c_str()));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_NE(shownMessages[0].find("longer than 8191"), std::string::npos) << shownMessages[0];
+    EXPECT_TRUE(ScriptEditAppend(std::string(SCRIPT_LOG_LINE_MAX, 'A').c_str()));
+
+    // The formatted forms: a keyword and text past 8,191 characters.
+    shownMessages.clear();
+    const int before = ScriptEdit_Log.count;
+    ADDSCRIPT("K", std::string(8190, 'T').c_str());
+    EXPECT_EQ(ScriptEdit_Log.count, before);
+    EXPECT_EQ(shownMessages.size(), 1u);
+    ADDSCRIPT("MOVETO", vmake(1, 2, 3));
+    ADDSCRIPT("COEF", 0.5f);
+    ADDSCRIPT("TEXTURE", 7);
+    ADDSCRIPT("BROKE", 3, 1);
+    const std::vector<std::string> all = logLines();
+    const std::vector<std::string> tail(all.end() - 4, all.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"MOVETO 1.000 2.000 3.000", "COEF 0.500", "TEXTURE 7", "BROKE 3 1"}));
+
+    // The scratch pool holds 16,384 lines between two new scenes.
+    shownMessages.clear();
+    MemoryStrReset();
+    ScriptEditClear();
+    int kept = 0;
+    while (kept < MEMORY_STR_BLOCKS && ScriptEditAppend("L")) kept++;
+    EXPECT_EQ(kept, MEMORY_STR_BLOCKS);
+    EXPECT_FALSE(ScriptEditAppend("L"));
+    EXPECT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(ScriptEdit_Log.count, MEMORY_STR_BLOCKS);
+
+    // The log itself holds 32,768 lines.
+    shownMessages.clear();
+    ScriptEdit_Log.count = SCRIPT_LOG_LINES;
+    EXPECT_FALSE(ScriptEditAppend("L"));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_NE(shownMessages[0].find("full"), std::string::npos);
+    EXPECT_EQ(ScriptEdit_Log.count, SCRIPT_LOG_LINES);
+    ScriptEditClear();
+}
+
+TEST_F(Macro, WritingTheLogToAFile)
+{
+    char folder[] = "/tmp/kestomar-macrolog-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string saved = ExecutablePath;
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", folder);
+    setLog({"ADD CUBE 4.000 4.000 4.000", "MERGE"});
+    ASSERT_TRUE(script_writetofile("script.txt"));
+    std::ifstream in(std::string(folder) + "/script.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, std::string("ADD CUBE 4.000 4.000 4.000\r\nMERGE\r\n") + '\0');
+    // A name that leaves the folder, and a folder that is not there: refused with a message.
+    EXPECT_FALSE(script_writetofile("../x.txt"));
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s/missing", folder);
+    shownMessages.clear();
+    EXPECT_FALSE(script_writetofile("script.txt"));
+    EXPECT_EQ(shownMessages.size(), 1u);
+    std::snprintf(ExecutablePath, sizeof ExecutablePath, "%s", saved.c_str());
+    unlink((std::string(folder) + "/script.txt").c_str());
+    rmdir(folder);
+}
+
+// ------------------------------------------------------------------ the interpreter's frame
+TEST_F(Macro, LinesTheChainDoesNotKnow)
+{
+    const int a = World(Box(vmake(0, 0, 0)));
+    const int b = World(Box(vmake(4, 0, 0)));
+    Scene.WorldObjects[a]->Modified = Scene.WorldObjects[b]->Modified = 0;
+    Scene.CurrentWorldObject = a;
+    char line[] = "\tNO SUCH\r\n";
+    EXPECT_FALSE(script_command(line, &Scene));
+    EXPECT_STREQ(line, "NO SUCH");  // cleaned in place
+    EXPECT_EQ(Scene.WorldObjects[a]->Modified, 1);  // still marked
+    EXPECT_EQ(Scene.WorldObjects[b]->Modified, 0);
+    // Multi-selection with nothing selected marks nothing.
+    Scene.WorldObjects[a]->Modified = 0;
+    TOGGLE_SELECTION = 1;
+    char again[] = "NO SUCH";
+    EXPECT_FALSE(script_command(again, &Scene));
+    EXPECT_EQ(Scene.WorldObjects[a]->Modified, 0);
+    TOGGLE_SELECTION = 0;
+    char empty[] = "";
+    EXPECT_FALSE(script_command(empty, &Scene));
+    // Too long a line or word: refused before anything changes.
+    Scene.WorldObjects[a]->Modified = 0;  // the empty line marked it
+    std::string longLine(4096, 'A');
+    EXPECT_FALSE(script_command(&longLine[0], &Scene));
+    std::string longWord = "\tK " + std::string(128, 'W');
+    EXPECT_FALSE(script_command(&longWord[0], &Scene));
+    EXPECT_EQ(longWord[0], '\t');
+    EXPECT_EQ(Scene.WorldObjects[a]->Modified, 0);
+}
+
+TEST_F(Macro, SingleWordCommandsGoThroughTheirNames)
+{
+    static std::vector<std::pair<int, std::string>> seen;
+    seen.clear();
+    ScriptStringCommand = [](int index, const char* const* words, int count) {
+        seen.emplace_back(index, count > 1 ? words[1] : "");
+        // Words past the line are empty, however far a keyword reads.
+        EXPECT_STREQ(words[count], "");
+        EXPECT_STREQ(words[MACRO_WORDS - 1], "");
+        return index != 28;  // "CENTERED" has no action
+    };
+    char a[] = "OPTIMIZE";
+    EXPECT_TRUE(script_command(a, &Scene));
+    char b[] = "DUPLICATE STAY";
+    EXPECT_TRUE(script_command(b, &Scene));
+    char c[] = "CENTERED";
+    EXPECT_FALSE(script_command(c, &Scene));
+    char d[] = "UNDO";  // index 0: not a single-word command
+    EXPECT_FALSE(script_command(d, &Scene));
+    char e[] = "ATTR 2";
+    EXPECT_TRUE(script_command(e, &Scene));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{24, ""}, {35, "STAY"}, {28, ""}, {91, "2"}}));
+}
+
+// ------------------------------------------------------------------ the typed command line
+TEST_F(Macro, ReturnRunsALineOnlyWithATarget)
+{
+    // No object: refused, recorded all the same.
+    EXPECT_EQ(CommandLineReturn("OPTIMIZE"), CommandLineResult::Refused);
+    EXPECT_EQ(LASTISABUG, 1);
+    EXPECT_EQ(CommandLineReturn("UNDO"), CommandLineResult::Refused);
+    EXPECT_FALSE(standIn("execute_undo"));
+    // A line that makes its own target runs without one ("LOAD" inside "LOADBANK").
+    EXPECT_EQ(CommandLineReturn("LOADBANK 1 OPEN"), CommandLineResult::Failed);  // not known yet
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"OPTIMIZE", "UNDO", "LOADBANK 1 OPEN"}));
+    EXPECT_EQ(prevcommandlines.count, 0);
+
+    World(Box(vmake(0, 0, 0)));
+    Scene.CurrentWorldObject = 0;
+    EXPECT_EQ(CommandLineReturn("UNDO"), CommandLineResult::Ran);
+    EXPECT_TRUE(standIn("execute_undo"));
+    EXPECT_TRUE(standIn("marvelous_undo"));
+    EXPECT_EQ(prevcommandlines.count, 0);  // undo makes no history entry
+    // A recognised line: one history entry, cut to 127 characters; the generation style reset.
+    PGActif.style = PGActif.application = 1;
+    std::string line = "RETEXTURING";
+    while (line.size() < 200) line += " X";
+    EXPECT_EQ(CommandLineReturn(line.c_str()), CommandLineResult::Ran);
+    ASSERT_EQ(prevcommandlines.count, 1);
+    EXPECT_EQ(std::string(prevcommandlines.last->data.text), line.substr(0, 127));
+    EXPECT_EQ(prevcommandlines_pos, 0);
+    EXPECT_EQ(PGActif.style, 0);
+    EXPECT_EQ(PGActif.application, 0);
+    EXPECT_EQ(LASTISABUG, 0);
+    prevcommandlines.Free();
+    prevcommandlines_pos = 0;
+}
+
+// ------------------------------------------------------------------ the vocabulary
+TEST_F(Macro, EveryActionPostsItsIdAndNoIdIsInTwoFamilies)
+{
+    std::set<std::string> names;
+    std::set<int> ids;
+    for (const MenuAction& a : menu_actions) {
+        EXPECT_TRUE(names.insert(a.name).second) << a.name;
+        ids.insert(a.id);
+        EXPECT_EQ(MenuActionId(a.name), a.id) << a.name;
+    }
+    EXPECT_EQ(names.size(), 1479u);
+    EXPECT_EQ(ids.size(), 1473u);
+    EXPECT_EQ(MenuActionId("idm_addcube"), 40069);
+    EXPECT_EQ(MenuActionId("val_40110:"), 40110);
+    EXPECT_EQ(MenuActionId("remodeltexture2:"), 16507);
+    EXPECT_EQ(MenuActionId("idm_nosuch:"), -1);
+    // Every threaded command has a menu action.
+    for (const int* p = functions_to_thread; *p != -666; p++) EXPECT_TRUE(ids.count(*p)) << *p;
+    EXPECT_EQ(std::end(functions_to_thread) - std::begin(functions_to_thread), 119);
+
+    std::set<int> held;
+    int n = 0;
+    for (auto family : {PointCloudCommands, TextureToolCommands, ResolutionCommands, NavigationCommands,
+                         RemodelCommands, FrameToolCommands}) {
+        const CommandRow* rows = family(n);
+        for (int i = 0; i < n; i++) EXPECT_TRUE(held.insert(rows[i].id).second) << rows[i].id;
+    }
+}
+
+// ------------------------------------------------------------------ the executor's frame
+TEST_F(Macro, ExecutorFrameAroundTheCases)
+{
+    static int running;  // stands for a playing module: the executor only tests the pointer
+    struct Case {
+        const char* what;
+        unsigned message;
+        int id;
+        bool module;
+        int renderMode;
+        const char* message_shown;  // null: none
+        bool tail;                  // the animation record restarted
+        bool recorded;              // the undo record opened (macro line or service log)
+    };
+    const Case cases[] = {
+        {"a message other than 666", 665, 30000, true, 0, nullptr, false, false},
+        {"refused while a module plays", 666, 40069, true, 0, "You can not apply this operation while in -Module- mode.",
+         false, false},
+        {"outside the refused list", 666, 40005, true, 0, nullptr, true, true},
+        {"an ID no table holds", 666, 30000, false, 0, nullptr, true, true},
+        {"a bad boolean selection", 666, 40035, false, 0, "Bad selection for boolean operation.", false, false},
+        {"render mode 1: no tail", 666, 30000, false, 1, nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        backup_undo = [](int code, int param) {
+            EditorServiceLogLine("undo " + std::to_string(code) + " " + std::to_string(param));
+        };
+        SCENEMODULE = c.module ? reinterpret_cast<SecondaryScene*>(&running) : nullptr;
+        Scene.RenderMode = c.renderMode;
+        RunCommand(c.message, c.id, 0);
+        if (c.message_shown)
+            EXPECT_EQ(shownMessages, std::vector<std::string>{std::string("message: ") + c.message_shown}) << c.what;
+        else
+            EXPECT_TRUE(shownMessages.empty()) << c.what;
+        EXPECT_EQ(standIn("ANIM_Start"), c.tail) << c.what;
+        const std::vector<std::string> service = EditorServiceLog();
+        EXPECT_EQ(std::count(service.begin(), service.end(), "undo " + std::to_string(c.id) + " 0"), c.recorded ? 1 : 0)
+            << c.what;
+        EXPECT_EQ(Scene.NbWorldObjects, 0) << c.what;
+    }
+    SCENEMODULE = nullptr;
+    Scene.RenderMode = 0;
+
+    // 40233 keeps the alpha selection; other IDs end it.
+    SELECTION_ALPHA_QUADSELECT = 3;
+    RunCommand(666, 40233, 0);
+    EXPECT_EQ(SELECTION_ALPHA_QUADSELECT, 3);
+    RunCommand(666, 30000, 0);
+    EXPECT_EQ(SELECTION_ALPHA_QUADSELECT, -1);
+
+    // A primitive: recorded through the undo snapshot, no common tail.
+    SetUp();
+    RunCommand(666, 40069, 0);
+    EXPECT_EQ(Scene.NbWorldObjects, 1);
+    EXPECT_EQ(logLines(), std::vector<std::string>{"ADD CUBE 4.000 4.000 4.000"});
+    EXPECT_FALSE(standIn("ANIM_Start"));
+    // The toolbar transforms' tooltip: only while its gate is down.
+    counter_scale_translation_rotation = 0;
+    RunCommand(666, 40045, 0);
+    EXPECT_STREQ(tooltipmsgstr, "TRANSLATION /X");
+    tooltipmsgstr[0] = 0;
+    RunCommand(666, 40045, 0);
+    EXPECT_STREQ(tooltipmsgstr, "");
+    RunCommand(666, 347, 0);
+    EXPECT_STREQ(tooltipmsgstr, "ALIGN /X");
+    tooltipmsgstr[0] = 0;
+    counter_scale_translation_rotation = 0;
+
+    // Invalid coordinates of a modified object: mended, with the message, and no restart.
+    ClearStandInLog();
+    shownMessages.clear();
+    ModellingSceneHooks();
+    Scene.WorldObjects[0]->Rot.x = std::nanf("");
+    Scene.WorldObjects[0]->Modified = 1;
+    RunCommand(666, 30000, 0);
+    EXPECT_EQ(shownMessages,
+              std::vector<std::string>{"message: Selected Object has incorrect vertex data (NaN)...has been corrected."});
+    EXPECT_FALSE(std::isnan(Scene.WorldObjects[0]->Rot.x));
+    EXPECT_FALSE(standIn("ANIM_Start"));
+}
+
+TEST_F(Macro, BooleanSubtractionIsRecordedWhenItSucceeds)
+{
+    World(Box(vmake(0, 0, 0)));
+    World(Box(vmake(1, 0.5f, 0.25f)));
+    Scene.CurrentWorldObject = 0;
+    Scene.SecondSelectedObject = 1;
+    RunCommand(666, 40035, 0);
+    EXPECT_TRUE(shownMessages.empty());
+    EXPECT_EQ(logLines(), std::vector<std::string>{"BOOLEAN SUB"});
+    // The undo command never records "UNDO".
+    RunCommand(666, 40086, 0);
+    EXPECT_EQ(logLines(), std::vector<std::string>{"BOOLEAN SUB"});
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ the command worker
+namespace dispatch {
+
+// The worker's scripted work runs where the executor opens its undo record; the main thread's
+// wait pumps through `pump`.
+std::function<void()> work;
+std::function<bool()> pump;
+std::atomic<int> step{0}, gate{0};
+int pumps = 0;
+
+struct Dispatch : Macro {
+    void SetUp() override
+    {
+        Macro::SetUp();
+        step = gate = 0;
+        pumps = 0;
+        work = [] {};
+        pump = [] { return false; };
+        backup_undo = [](int, int) { work(); };
+        CommandWaitEvents = [] {
+            pumps++;
+            return pump();
+        };
+        ClearStandInLog();
+    }
+    void TearDown() override
+    {
+        CancelAtProgressCall = 0;
+        Macro::TearDown();
+    }
+    static std::vector<std::string> window()
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : StandInLog())
+            if (l.rfind("Base", 0) == 0) out.push_back(l);
+        return out;
+    }
+};
+
+constexpr int THREADED = 16586;  // a threaded command that no family holds yet
+
+TEST_F(Dispatch, ProgressReachesTheWindowInOrderAndTheLastValueOfAPassWins)
+{
+    work = [] {
+        InitProgressBar("Work");
+        SetValueProgressBar(0.25f);
+        SetValueProgressBar(0.5f);
+        step = 1;
+        while (!gate) std::this_thread::yield();
+        SetValueProgressBar(0.75f);  // and the window left open
+    };
+    pump = [] {
+        if (pumps == 1)
+            while (!step) std::this_thread::yield();  // the first pass sees both values
+        if (pumps == 2) gate = 1;
+        return false;
+    };
+    RunCommand(666, THREADED, 0);
+    EXPECT_EQ(window(), (std::vector<std::string>{"BaseInitProgressBar Work", "BaseSetValueProgressBar 0.500",
+                                                   "BaseSetValueProgressBar 0.750", "BaseEndProgressBar"}));
+    EXPECT_FALSE(LastCommandCancelled);
+    EXPECT_TRUE(standIn("ANIM_Start"));
+    EXPECT_EQ(exitThreadProc.load(), 1);
+}
+
+TEST_F(Dispatch, EscapeBeforeAnyCaptionCancelsAndClosesNothing)
+{
+    work = [] {
+        while (!COMMAND_CANCEL.load()) std::this_thread::yield();
+        InitProgressBar("Late");
+    };
+    pump = [] { return true; };
+    RunCommand(666, THREADED, 0);
+    EXPECT_TRUE(LastCommandCancelled);
+    EXPECT_TRUE(window().empty());
+    EXPECT_FALSE(standIn("ANIM_Start"));  // the common tail does not run
+    EXPECT_FALSE(COMMAND_CANCEL.load());
+    // The next command starts clear.
+    work = [] {};
+    pump = [] { return false; };
+    RunCommand(666, THREADED, 0);
+    EXPECT_FALSE(LastCommandCancelled);
+}
+
+TEST_F(Dispatch, ACancelAtTheKthProgressCall)
+{
+    work = [] {
+        InitProgressBar("A");
+        SetValueProgressBar(0.1f);
+        SetValueProgressBar(0.2f);
+    };
+    CancelAtProgressCall = 2;
+    RunCommand(666, THREADED, 0);
+    EXPECT_TRUE(LastCommandCancelled);
+    EXPECT_EQ(CancelAtProgressCall, 0);  // taken by that command
+    CancelAtProgressCall = 4;            // past the last call: it ends as it would
+    RunCommand(666, THREADED, 0);
+    EXPECT_FALSE(LastCommandCancelled);
+}
+
+TEST_F(Dispatch, OtherMessagesInlineIdsAndLostPosts)
+{
+    static bool ran;
+    ran = false;
+    work = [] { ran = true; };
+    RunCommand(1, THREADED, 0);  // the worker starts and ends at once
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(StandInLog().empty());
+    // An ID outside the table runs inline: no wait, so Escape is never read.
+    pump = [] { return true; };
+    pumps = 0;
+    RunCommand(666, 30000, 0);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(pumps, 0);
+    EXPECT_FALSE(LastCommandCancelled);
+    // A window an inline command leaves open is closed when it returns.
+    ClearStandInLog();
+    work = [] { InitProgressBar("Inline"); };
+    RunCommand(666, 30000, 0);
+    EXPECT_EQ(window(), (std::vector<std::string>{"BaseInitProgressBar Inline", "BaseEndProgressBar"}));
+    // A menu pick while a worker command runs is lost.
+    work = [] { step = 1; while (!gate) std::this_thread::yield(); };
+    pump = [] {
+        if (step && !gate) {
+            do_ID = 30001;
+            gate = 1;
+        }
+        return false;
+    };
+    step = gate = 0;
+    ClearStandInLog();
+    do_ID = THREADED;
+    RunPostedWork();
+    EXPECT_EQ(do_ID, -1);
+    EXPECT_FALSE(standIn("RunCommand 30001"));
+    EXPECT_TRUE(standIn("RunCommand 16586"));
+}
+
+}  // namespace dispatch

@@ -1,0 +1,488 @@
+// `kestomar macro run`: the editor started headless, a scene loaded, the lines of a macro file run
+// as if typed on the command line (and its directives as the user's menu picks, keys, answers and
+// clicks), what the editor would show printed line by line, then the scene saved.
+#include "platform/app.h"
+#include "platform/cli.h"
+
+#include "core/framestate.h"
+#include "core/random.h"
+#include "editor/commandids.h"
+#include "editor/commandline.h"
+#include "editor/commands.h"
+#include "editor/editmodes.h"
+#include "editor/globals.h"
+#include "editor/hooks.h"
+#include "editor/macroanswers.h"
+#include "editor/macrolog.h"
+#include "editor/messages.h"
+#include "editor/prog.h"
+#include "platform/shell/events.h"
+#include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "render/3d_api_base.h"
+#include "scene/zor.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const USAGE = "usage: kestomar macro run SCENE MACRO [OUT] [--shot OUT.png] [--size WxH]\n";
+constexpr int MACRO_LINE_MAX = 4095;
+
+int currentLine = 0;
+
+void shown(const char* kind, const char* text) { std::printf("line %d: %s: %s\n", currentLine, kind, text); }
+
+bool parseSize(const char* text, int* w, int* h)
+{
+    char tail;
+    if (std::sscanf(text, "%dx%d%c", w, h, &tail) != 2) return false;
+    return *w >= 16 && *w <= 16384 && *h >= 16 && *h <= 16384;
+}
+
+// The path from the caller's folder when it is relative; false when it cannot be made or does not
+// fit the 1,024-byte path buffers.
+bool absolute(const char* path, std::string* out)
+{
+    if (path[0] == '/') {
+        *out = path;
+    } else {
+        char here[1024];
+        if (!getcwd(here, sizeof here)) return false;
+        *out = std::string(here) + "/" + path;
+    }
+    return out->size() < 1024;
+}
+
+bool readable(const char* path)
+{
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+// The macro file whole; false when it cannot be read or is larger than 64 MB.
+bool readMacro(const char* path, std::string* text)
+{
+    if (!readable(path)) return false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    char buffer[65536];
+    size_t n;
+    bool ok = true;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        text->append(buffer, n);
+        if (text->size() > (64u << 20)) ok = false;
+        if (!ok) break;
+    }
+    ok = ok && !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && std::isspace((unsigned char)text[i])) i++;
+        size_t j = i;
+        while (j < text.size() && !std::isspace((unsigned char)text[j])) j++;
+        if (j > i) out.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool integer(const std::string& s, long lo, long hi, int* value)
+{
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (errno || *end || v < lo || v > hi) return false;
+    *value = (int)v;
+    return true;
+}
+
+bool number(const std::string& s, float* value)
+{
+    if (s.empty()) return false;
+    char* end = nullptr;
+    const float v = std::strtof(s.c_str(), &end);
+    if (*end || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+// The key codes of @keys.
+int keyCode(const std::string& name)
+{
+    static const struct {
+        const char* name;
+        int code;
+    } named[] = {
+        {"shift", 329},   {"rshift", 330}, {"ctrl", 332},   {"rctrl", 333}, {"option", 335}, {"roption", 336},
+        {"command", 338}, {"rcommand", 339}, {"space", 32}, {"return", 13}, {"escape", 27}, {"tab", 9},
+        {"delete", 296},  {"up", 256},     {"down", 257},   {"left", 258},  {"right", 259},
+    };
+    for (const auto& k : named)
+        if (name == k.name) return k.code;
+    if (name.size() >= 2 && name[0] == 'f') {
+        int n = 0;
+        if (integer(name.substr(1), 1, 12, &n)) return 259 + n;
+    }
+    if (name.size() == 1) {
+        const unsigned char c = (unsigned char)name[0];
+        if (c > 32 && c < 127) return std::tolower(c);
+    }
+    return -1;
+}
+
+struct Counts {
+    long long vertices = 0, faces = 0;
+    int textures = 0;
+};
+
+Counts count()
+{
+    Counts c;
+    const ZOR& z = Scene;
+    for (int i = 0; i < z.NbWorldObjects; i++)
+        if (z.WorldObjects[i]) {
+            c.vertices += z.WorldObjects[i]->nVertices;
+            c.faces += z.WorldObjects[i]->nFaces;
+        }
+    for (int i = 0; i < z.NbAddedObjects; i++)
+        if (z.AddedObjects[i]) {
+            c.vertices += z.AddedObjects[i]->nVertices;
+            c.faces += z.AddedObjects[i]->nFaces;
+        }
+    for (int t = 0; t < SCENE_TEXTURES; t++) c.textures += z.Textures[t].used == 1;
+    return c;
+}
+
+struct Run {
+    int lines = 0, failed = 0;
+    std::vector<int> keys;  // held for the next line or @command
+
+    void print() const
+    {
+        const Counts c = count();
+        std::printf("lines %d\nfailed %d\nworld %d\nadded %d\nvertices %lld\nfaces %lld\nlights %d\n"
+                    "textures %d\nlog %d\nundo %d\n",
+                    lines, failed, Scene.NbWorldObjects, Scene.NbAddedObjects, c.vertices, c.faces, Scene.NbLights,
+                    c.textures, ScriptEdit_Log.count, UndoRecordCount());
+    }
+
+    void holdKeys()
+    {
+        for (int k : keys) TabKeys[k] = 1;
+    }
+    void releaseKeys()
+    {
+        for (int k : keys) TabKeys[k] = 0;
+        keys.clear();
+    }
+
+    // The posted work of the frame, then the tooltip the next frame would show.
+    void settle()
+    {
+        if (RunPostedWork() < 0) std::fprintf(stderr, "kestomar macro run: line %d: commands kept posting themselves\n", currentLine);
+        UpdateTooltipOnTheFly();
+    }
+
+    void bad(const std::string& text)
+    {
+        std::printf("line %d: bad directive: %s\n", currentLine, text.c_str());
+        failed++;
+    }
+
+    // One drawn frame written as the PNG path; its report line, or empty when it failed.
+    std::string shot(const std::string& path)
+    {
+        std::string full;
+        if (!absolute(path.c_str(), &full)) {
+            std::fprintf(stderr, "kestomar macro run: the path '%s' is too long\n", path.c_str());
+            return "";
+        }
+        GAMES_PROGRAMME_PRINCIPAL_PLAY();
+        const int w = Render.WindowWidth, h = Render.WindowHeight;
+        if (!AppWriteShot(full.c_str(), "macro run")) return "";
+        return "shot " + full + " " + std::to_string(w) + " " + std::to_string(h);
+    }
+
+    void command(const std::string& text, const std::vector<std::string>& w)
+    {
+        if (w.size() < 2 || w.size() > 3) return bad(text);
+        int id = -1, param = 0;
+        if (!integer(w[1], -2147483647L, 2147483647L, &id)) id = MenuActionId(w[1].c_str());
+        if (id < 0 && !integer(w[1], -2147483647L, 2147483647L, &id)) return bad(text);
+        if (w.size() == 3 && !integer(w[2], -2147483647L, 2147483647L, &param)) return bad(text);
+        holdKeys();
+        const bool threaded = isNeededMultiThreadFunc(id);
+        if (!RunCommandGuarded(id, param)) std::printf("line %d: refused: %s\n", currentLine, text.c_str());
+        releaseKeys();
+        if (threaded) std::printf("line %d: %s\n", currentLine, LastCommandCancelled ? "cancelled" : "not cancelled");
+    }
+
+    void select(const std::string& text, const std::vector<std::string>& w)
+    {
+        if (w.size() < 3 || (w[1] != "world" && w[1] != "added")) return bad(text);
+        const bool added = w[1] == "added";
+        const int n = added ? Scene.NbAddedObjects : Scene.NbWorldObjects;
+        std::vector<int> picks;
+        for (size_t k = 2; k < w.size(); k++) {
+            int i = 0;
+            if (!integer(w[k], 0, n - 1, &i)) return bad(text);
+            picks.push_back(i);
+        }
+        TOGGLE_ADDED = added ? 1 : 0;
+        for (int& s : WorldObjectSelected) s = 0;
+        for (int i : picks) WorldObjectSelected[i] = 1;
+        if (Scene.CurrentWorldObject != picks[0]) Scene.PreviousWorldObject = Scene.CurrentWorldObject;
+        Scene.CurrentWorldObject = picks[0];
+        TOGGLE_SELECTION = picks.size() > 1 ? 1 : 0;
+    }
+
+    void texture(const std::string& text, const std::vector<std::string>& w)
+    {
+        int slot = 0;
+        if (w.size() != 2 || !integer(w[1], 0, SCENE_TEXTURES - 1, &slot) || Scene.Textures[slot].used != 1)
+            return bad(text);
+        NBRE_TEXTURES_TRENDER = InitTRenderTexturesEditor();
+        for (int e = 0; e < NBRE_TEXTURES_TRENDER; e++)
+            if (CORRESPONDACE_TEXTURE[e] == slot) {
+                SELECTED_TEXTURE = e;
+                RENDER_SELECTED_TEXTURE = slot;
+                return;
+            }
+        bad(text);
+    }
+
+    void directive(const std::string& text)
+    {
+        const std::vector<std::string> w = words(text);
+        const std::string& d = w[0];
+        if (d == "@command") return command(text, w);
+        if (d == "@keys") {
+            if (w.size() < 2) return bad(text);
+            std::vector<int> codes;
+            for (size_t k = 1; k < w.size(); k++) {
+                const int c = keyCode(w[k]);
+                if (c < 0) return bad(text);
+                codes.push_back(c);
+            }
+            keys.insert(keys.end(), codes.begin(), codes.end());
+            return;
+        }
+        if (d == "@answer") {
+            const size_t at = text.find("@answer") + 7;
+            const size_t start = text.find_first_not_of(" \t", at);
+            if (start == std::string::npos) return bad(text);
+            QueueMacroAnswer(text.substr(start));
+            return;
+        }
+        if (d == "@select") return select(text, w);
+        if (d == "@texture") return texture(text, w);
+        if (d == "@cancel") {
+            int k = 0;
+            if (w.size() != 2 || !integer(w[1], 1, 1000000000L, &k)) return bad(text);
+            CancelAtProgressCall = k;
+            return;
+        }
+        if (d == "@mouse") {
+            int x = 0, y = 0;
+            if (w.size() != 3 || !integer(w[1], -100000, 100000, &x) || !integer(w[2], -100000, 100000, &y))
+                return bad(text);
+            xMouse = MyUI.mouseX = x;
+            yMouse = MyUI.mouseY = y;
+            return;
+        }
+        if (d == "@camera") {
+            float v[6];
+            if (w.size() != 7) return bad(text);
+            for (int k = 0; k < 6; k++)
+                if (!number(w[(size_t)k + 1], &v[k])) return bad(text);
+            Camera = vmake(v[0], v[1], v[2]);
+            Target = vmake(v[3], v[4], v[5]);
+            return;
+        }
+        if (d == "@frame") {
+            int n = 0;
+            if (w.size() != 2 || !integer(w[1], 1, 100000, &n)) return bad(text);
+            for (int k = 0; k < n; k++) {
+                GAMES_PROGRAMME_PRINCIPAL_PLAY();
+                RunPostedWork();
+            }
+            return;
+        }
+        if (d == "@shot") {
+            if (w.size() != 2) return bad(text);
+            const std::string report = shot(w[1]);
+            if (report.empty())
+                failed++;
+            else
+                std::printf("%s\n", report.c_str());
+            return;
+        }
+        if (d == "@print" && w.size() == 1) return print();
+        if (d == "@log" && w.size() == 1) {
+            for (int k = 0; k < ScriptEdit_Log.count; k++)
+                std::printf("log %d: %s\n", k, ScriptEdit_Log.lines[k] ? ScriptEdit_Log.lines[k] : "");
+            return;
+        }
+        bad(text);
+    }
+
+    void typed(const std::string& text)
+    {
+        lines++;
+        holdKeys();
+        const CommandLineResult r = CommandLineReturn(text.c_str());
+        releaseKeys();
+        if (r == CommandLineResult::Refused) {
+            std::printf("line %d: refused: %s\n", currentLine, text.c_str());
+            failed++;
+        } else if (r == CommandLineResult::Failed) {
+            std::printf("line %d: failed: %s\n", currentLine, text.c_str());
+            failed++;
+        }
+    }
+
+    void line(const std::string& raw)
+    {
+        std::string text = raw;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        const size_t first = text.find_first_not_of(" \t");
+        if (first == std::string::npos || text[first] == '#') return;
+        if (text.size() > (size_t)MACRO_LINE_MAX) {
+            lines++;
+            failed++;
+            std::printf("line %d: failed: a line of %zu characters (at most %d)\n", currentLine, text.size(),
+                        MACRO_LINE_MAX);
+            return;
+        }
+        if (text[first] == '@')
+            directive(text.substr(first));
+        else
+            typed(text);
+        settle();
+    }
+};
+
+// The scene saved as OUT; false with the reason on stderr.
+bool save(const char* out)
+{
+    if (!Scene.Save(out, false, 0, false, 0)) {
+        std::fprintf(stderr, "kestomar macro run: '%s' could not be written\n", out);
+        return false;
+    }
+    struct stat st;
+    const long long bytes = stat(out, &st) == 0 ? (long long)st.st_size : -1;
+    std::printf("saved %s bytes %lld\n", out, bytes);
+    return true;
+}
+
+}  // namespace
+
+int cli_macro(int argc, char** argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "run") != 0) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    const char* positional[3] = {nullptr, nullptr, nullptr};
+    int npositional = 0;
+    const char* shotPath = nullptr;
+    EditRun run;
+    bool sized = false;
+    for (int i = 2; i < argc; i++) {
+        if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
+            shotPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+            if (!parseSize(argv[++i], &run.width, &run.height)) {
+                std::fprintf(stderr, "kestomar macro run: --size takes WxH, each side 16 to 16384 (got '%s')\n", argv[i]);
+                return 2;
+            }
+            sized = true;
+        } else if ((argv[i][0] == '-' && argv[i][1] != 0) || npositional == 3) {
+            std::fprintf(stderr, "kestomar macro run: unexpected argument '%s'\n%s", argv[i], USAGE);
+            return 2;
+        } else {
+            positional[npositional++] = argv[i];
+        }
+    }
+    if (npositional < 2) {
+        std::fprintf(stderr, "kestomar macro run: SCENE and MACRO are needed\n%s", USAGE);
+        return 2;
+    }
+    if (sized && !shotPath) {
+        std::fprintf(stderr, "kestomar macro run: --size goes with --shot\n");
+        return 2;
+    }
+    const bool empty = std::strcmp(positional[0], "-") == 0;
+    std::string scene, macro, out, shot;
+    if ((!empty && !absolute(positional[0], &scene)) || !absolute(positional[1], &macro) ||
+        (positional[2] && !absolute(positional[2], &out)) || (shotPath && !absolute(shotPath, &shot))) {
+        std::fprintf(stderr, "kestomar macro run: a path is longer than 1023 bytes\n");
+        return 1;
+    }
+    if (!empty && !readable(scene.c_str())) {
+        std::fprintf(stderr, "kestomar macro run: cannot read %s\n", positional[0]);
+        return 1;
+    }
+    std::string text;
+    if (!readMacro(macro.c_str(), &text)) {
+        std::fprintf(stderr, "kestomar macro run: cannot read %s\n", positional[1]);
+        return 1;
+    }
+    // The headless start-up of `edit --shot`: its window size, the stepping clock.
+    run.headless = true;
+    if (!AppStart(run) || !AppInit()) {
+        AppKill();
+        return 1;
+    }
+    initrandom();
+    if (!empty && !Scene.Load(scene.c_str())) {
+        std::fprintf(stderr, "kestomar macro run: %s: %s\n", positional[0], Scene.loadError.c_str());
+        AppKill();
+        return 1;
+    }
+    MacroRunning = true;
+    MacroShown = shown;
+    Run r;
+    size_t at = 0;
+    for (currentLine = 1; at <= text.size(); currentLine++) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at || end < text.size()) r.line(text.substr(at, end - at));
+        at = end + 1;
+    }
+    currentLine = 0;
+    r.print();
+    // The shot first, so that a shot that fails leaves OUT untouched; the lines in their order.
+    std::string shotReport;
+    bool written = !shotPath || !(shotReport = r.shot(shot)).empty();
+    if (written && !out.empty()) written = save(out.c_str());
+    if (written && !shotReport.empty()) std::printf("%s\n", shotReport.c_str());
+    MacroShown = nullptr;
+    MacroRunning = false;
+    ClearMacroAnswers();
+    AppKill();
+    if (!written) return 1;
+    return r.failed > 0 ? 1 : 0;
+}
