@@ -182,6 +182,13 @@ int mesh_remesh(int argc, char** argv)
     std::printf("open edges %d\n", r->nFaces ? (delaunay ? cli_open_edges(r) : open_edges_by_position(r)) : 0);
     const double rms = PointsToMeshRMS(points, r);
     std::printf("rms %.6f\n", rms < 0 ? 0.0 : rms);
+    // And the other way: the new vertices' distances to the source (a wall away from the source
+    // shows here, not above).
+    std::vector<float> back;
+    back.reserve((size_t)r->nVertices * 3);
+    for (int i = 0; i < r->nVertices; i++) back.insert(back.end(), {r->Vertices[i].Stok.x, r->Vertices[i].Stok.y, r->Vertices[i].Stok.z});
+    const double rmsBack = o->nFaces ? PointsToMeshRMS(back, o) : -1.0;
+    std::printf("rms back %.6f\n", rmsBack < 0 ? 0.0 : rmsBack);
     ReleaseObject(o);
     const bool ok = cli_write_record(r, argv[3]);
     ReleaseObject(r);

@@ -210,29 +210,38 @@ CloudSeedCursor CloudSeedStart(const CloudGrid& g)
 bool CloudGridSeed(const CGenerator& b, CloudGrid& g, CloudSeedCursor& at, int& x0, float factor, int& c0, int& c1,
                    int& c2)
 {
-    for (; at.next < at.cells.size(); at.next++) {
-        c0 = at.cells[at.next];
-        const int x = c0 % g.nx, y = c0 / g.nx % g.ny, z = c0 / g.nx / g.ny;
-        if (x < x0) continue;
-        c1 = g.index(x + 1, y, z);
-        if (g.cells[c0].count < 0 || g.cells[c1].count < 0) continue;
-        const int third[6] = {g.index(x, y + 1, z),     g.index(x + 1, y + 1, z), g.index(x, y, z + 1),
-                              g.index(x + 1, y, z + 1), g.index(x, y + 1, z + 1), g.index(x + 1, y + 1, z + 1)};
-        c2 = -1;
-        for (int c : third)
-            if (g.cells[c].count >= 0) {
-                c2 = c;
-                break;
-            }
-        if (c2 < 0 || g.cells[c0].used || g.cells[c1].used || g.cells[c2].used) continue;
-        CVector centre;
-        float r2;
-        circumCenter(g.pos[c0], g.pos[c1], g.pos[c2], centre, r2);
-        x0 = x > 1 ? x - 1 : 0;
-        if (!BandVertexInside(b, g, x, 2, g.cells[c0].count, g.cells[c1].count, g.cells[c2].count, centre, r2, factor))
-            return true;
+    for (;; at.next = 0, at.alongY = true) {
+        for (; at.next < at.cells.size(); at.next++) {
+            c0 = at.cells[at.next];
+            const int x = c0 % g.nx, y = c0 / g.nx % g.ny, z = c0 / g.nx / g.ny;
+            if (x < x0) continue;
+            c1 = at.alongY ? g.index(x, y + 1, z) : g.index(x + 1, y, z);
+            if (g.cells[c0].count < 0 || g.cells[c1].count < 0) continue;
+            at.pairs = true;
+            const int third[6] = {g.index(x, y + 1, z),     g.index(x + 1, y + 1, z), g.index(x, y, z + 1),
+                                  g.index(x + 1, y, z + 1), g.index(x, y + 1, z + 1), g.index(x + 1, y + 1, z + 1)};
+            const int thirdY[2] = {g.index(x, y, z + 1), g.index(x, y + 1, z + 1)};
+            c2 = -1;
+            const int* candidates = at.alongY ? thirdY : third;
+            for (int k = 0; k < (at.alongY ? 2 : 6); k++)
+                if (g.cells[candidates[k]].count >= 0) {
+                    c2 = candidates[k];
+                    break;
+                }
+            if (c2 < 0 || g.cells[c0].used || g.cells[c1].used || g.cells[c2].used) continue;
+            CVector centre;
+            float r2;
+            circumCenter(g.pos[c0], g.pos[c1], g.pos[c2], centre, r2);
+            x0 = x > 1 ? x - 1 : 0;
+            if (!BandVertexInside(b, g, x, 2, g.cells[c0].count, g.cells[c1].count, g.cells[c2].count, centre, r2, factor))
+                return true;
+        }
+        // A cloud lying in one x-slice has no two occupied cells side by side along x, and gave
+        // no seed at all (a flat scan across x came out "not enough defined"): its seeds pair
+        // neighbours along y instead, in the same order.
+        if (at.alongY || at.pairs) return false;
+        x0 = 0;
     }
-    return false;
 }
 
 CObject3D* GridFrontTriangulate(CGenerator& builder, CloudGrid& g)

@@ -56,11 +56,14 @@ bool BandVertexInside(const CGenerator& b, const CloudGrid& g, int x, int w, int
 struct CloudSeedCursor {
     std::vector<int> cells;
     size_t next = 0;
+    bool pairs = false;   // two occupied neighbours along x were met
+    bool alongY = false;  // none were: the pairs are taken along y
 };
 // The cursor at the start of the grid whose cells hold their vertex indices (CloudGridVertices).
 CloudSeedCursor CloudSeedStart(const CloudGrid& g);
 // The seed search of the fronts from slice x0: two occupied neighbouring cells along x and the
-// first occupied of the six cells beside them, none used, whose circumscribed sphere holds no
+// first occupied of the six cells beside them (a grid with no such pair anywhere, a cloud in one
+// x-slice, pairs neighbours along y with the first of the two cells beside them along z), none used, whose circumscribed sphere holds no
 // vertex of the slices x - 2 to x + 1 within factor x r2; x0 moves to x - 1 at each candidate
 // tested. True with the three cells. Resumes where `at` stands, and leaves it at the seed found.
 bool CloudGridSeed(const CGenerator& b, CloudGrid& g, CloudSeedCursor& at, int& x0, float factor, int& c0, int& c1,

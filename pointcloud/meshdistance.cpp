@@ -71,7 +71,9 @@ std::vector<MeshNearest> PointsToMeshNearest(const std::vector<float>& points, c
     const float h = (float)std::cbrt(volume / cellsWanted);
     auto count = [&](float e) { return std::max(1, std::min(1024, (int)(e / h) + 1)); };
     const int nx = count(ext.x), ny = count(ext.y), nz = count(ext.z);
-    const float hx = std::max(ext.x / nx, 1e-12f), hy = std::max(ext.y / ny, 1e-12f), hz = std::max(ext.z / nz, 1e-12f);
+    // A flat axis (one cell, of no extent) takes the target size as its cell size: the stop test
+    // below reads the smallest cell, and a size of nothing never let it pass.
+    const float hx = std::max(ext.x / nx, h), hy = std::max(ext.y / ny, h), hz = std::max(ext.z / nz, h);
     const float hmin = std::min(hx, std::min(hy, hz));
     auto cell = [&](float v, float l, float s, int n) { return std::min(n - 1, std::max(0, (int)((v - l) / s))); };
     std::vector<std::vector<int>> cells((size_t)nx * ny * nz);
@@ -95,11 +97,14 @@ std::vector<MeshNearest> PointsToMeshNearest(const std::vector<float>& points, c
         MeshNearest& nearest = out[i];
         nearest.face = -1;
         for (int r = 0; r <= maxRing; r++) {
-            for (int x = cx - r; x <= cx + r; x++)
-                for (int y = cy - r; y <= cy + r; y++)
-                    for (int z = cz - r; z <= cz + r; z++) {
-                        if (std::max(std::abs(x - cx), std::max(std::abs(y - cy), std::abs(z - cz))) != r) continue;
-                        if (x < 0 || y < 0 || z < 0 || x >= nx || y >= ny || z >= nz) continue;
+            // The shell's cells inside the grid only: a thin grid has most of a shell outside.
+            for (int x = std::max(0, cx - r); x <= std::min(nx - 1, cx + r); x++)
+                for (int y = std::max(0, cy - r); y <= std::min(ny - 1, cy + r); y++)
+                    for (int z = std::max(0, cz - r); z <= std::min(nz - 1, cz + r); z++) {
+                        if (std::max(std::abs(x - cx), std::max(std::abs(y - cy), std::abs(z - cz))) != r) {
+                            z = cz + r - 1;  // inside the shell: on to its far side along z
+                            continue;
+                        }
                         for (int j : cells[((size_t)z * ny + y) * nx + x]) {
                             const CFace& f = mesh->Faces[j];
                             const CVector q = closestOnTriangle(p, mesh->Vertices[f.v0].Stok, mesh->Vertices[f.v1].Stok,

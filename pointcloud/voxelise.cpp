@@ -172,21 +172,22 @@ bool CalculateMergedVoxel(CObject3D* obj, int n, unsigned char* volumeZ, unsigne
 
 void VoteVolumes(unsigned char* volumeZ, const unsigned char* volumeX, const unsigned char* volumeY, size_t count)
 {
-    for (size_t k = 0; k < count; k++) volumeZ[k] = (int)volumeZ[k] + volumeX[k] + volumeY[k] > 255 ? 255 : 0;
-}
-
-void MergeVolumesFollowY(unsigned char* volumeZ, const unsigned char* volumeX, const unsigned char* volumeY, int n)
-{
-    const size_t nn = (size_t)n;
-    for (size_t y = 0; y < nn; y++)
-        for (size_t x = 0; x < nn; x++)
-            for (size_t z = 0; z < nn; z++) {
-                const size_t k = x + nn * (y + nn * z);
-                const int v = (int)volumeZ[k] + volumeX[k] + volumeY[k];
-                if (v == 0) volumeZ[k] = 0;
-                else if (v >= 510) volumeZ[k] = 255;
-                else volumeZ[k] = y == 0 ? 0 : volumeZ[k - nn];
-            }
+    // A sweep whose rays run within a flat surface crosses it nowhere (or along a strip where it
+    // bends): it sees the surface edge on and has no say. Without this, a flat mesh, marked by
+    // the sweep across it alone, lost every voxel and came out empty.
+    const unsigned char* volumes[3] = {volumeZ, volumeX, volumeY};
+    size_t marked[3] = {0, 0, 0};
+    for (int a = 0; a < 3; a++)
+        for (size_t k = 0; k < count; k++) marked[a] += volumes[a][k] != 0;
+    const size_t most = std::max(marked[0], std::max(marked[1], marked[2]));
+    bool votes[3];
+    int voters = 0;
+    for (int a = 0; a < 3; a++) voters += votes[a] = most > 0 && marked[a] * 8 >= most;
+    for (size_t k = 0; k < count; k++) {
+        int inside = 0;
+        for (int a = 0; a < 3; a++) inside += votes[a] && volumes[a][k] != 0;
+        volumeZ[k] = 2 * inside > voters ? 255 : 0;
+    }
 }
 
 namespace {

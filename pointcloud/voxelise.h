@@ -51,11 +51,11 @@ void VoxelSweep(CObject3D* object, int axis, unsigned char* volume, int n, const
 bool CalculateMergedVoxel(CObject3D* obj, int n, unsigned char* volumeZ, unsigned char* volumeX,
                           unsigned char* volumeY, CVector& min, CVector& max, float sx, float sy, float sz);
 
-// Two of three: volumeZ[k] becomes 255 when at least two sweeps marked voxel k, else 0.
+// The majority of the sweeps that see the surface: volumeZ[k] becomes 255 when more than half
+// of them marked voxel k, else 0. A sweep that marked fewer than an eighth of the voxels of the
+// busiest one runs (nearly) within a flat surface and does not vote, so the three vote on a
+// solid and the sweep across a flat mesh alone makes its slab.
 void VoteVolumes(unsigned char* volumeZ, const unsigned char* volumeX, const unsigned char* volumeY, size_t count);
-// The same vote, except that a voxel marked by one sweep only copies the merged voxel below it
-// (y - 1), and is outside on the layer y = 0; visited y outermost, then x, then z.
-void MergeVolumesFollowY(unsigned char* volumeZ, const unsigned char* volumeX, const unsigned char* volumeY, int n);
 // 5 x 5 x 5 smoothing (weight 1 - min(|d| / 2, 1), 5 at the centre, divided by the whole
 // kernel's sum also at the borders) from `in` into `out` (not the same volume), truncated. The
 // window reaches index n - 2 at most, or n - 1 with `lastLayer`.

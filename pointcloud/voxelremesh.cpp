@@ -110,7 +110,9 @@ CObject3D* Surface(CObject3D* source, int quality, VoxelFrame& F)
     const short texture = source->Faces[0].nT;
     const CVector s = vscale(F.size, 1.0f / (float)(n - 1));
     const bool outward = CalculateMergedVoxel(source, n, z.data(), x.data(), y.data(), F.min, F.max, s.x, s.y, s.z);
-    MergeVolumesFollowY(z.data(), x.data(), y.data(), n);
+    // The majority of the axes: a voxel marked by one sweep alone is outside. Copying the voxel
+    // below it instead grew one sweep's wrong span into a wall along y.
+    VoteVolumes(z.data(), x.data(), y.data(), n3);
     std::vector<unsigned char>().swap(y);
     std::fill(x.begin(), x.end(), 0);
     SmoothVolume(z.data(), x.data(), n, true);

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 using cli_test::run;
 
@@ -164,4 +166,68 @@ TEST(CliMeshOps, RemeshVoxel)
     EXPECT_NE(err.find("from 0 to 3"), std::string::npos) << err;
     EXPECT_EQ(run({"mesh", "remesh", "voxel_elephant.rec", "x.rec", "voxelplain", "1"}, &out, &err), 1);
     EXPECT_EQ(std::fopen("x.rec", "rb"), nullptr);
+}
+
+// A flat mesh and a flat cloud lying across each axis in turn: libcgal-demo's plane.off (flat in
+// y as stored) with its coordinates exchanged, and 3,000 seeded points of a unit square with the
+// square's normal. Every command that measures or builds on such input ends with a mesh: the
+// nearest-face search gave the flat axis cells of no size and never stopped (the re-triangulation,
+// the reconstruction and the bake hung), the seeds of the fronts paired cells along x only (a
+// square across x came out "not enough defined"), and the voxel remeshers, whose rays along the
+// two other axes run within the plane, printed an empty mesh as a success.
+TEST(CliMeshOps, FlatInputAcrossEachAxis)
+{
+    CObject3D* plane = cgalmesh::Load("plane");
+    ASSERT_NE(plane, nullptr);
+    ASSERT_EQ(std::system("convert -size 64x48 gradient:red-blue flat_texture.png"), 0);
+    const char* names[3] = {"x", "y", "z"};
+    for (int axis = 0; axis < 3; axis++) {
+        SCOPED_TRACE(std::string("flat across ") + names[axis]);
+        // plane.off is flat in y: y goes to the flat axis, the other two in order.
+        for (int i = 0; i < plane->nVertices; i++) {
+            CVector& p = plane->Vertices[i].Stok;
+            if (axis == 0) p.Init(p.y, p.x, p.z);
+            if (axis == 2) p.Init(p.x, p.z, p.y);
+        }
+        const std::string mesh = std::string("flat_") + names[axis] + ".rec";
+        ASSERT_TRUE(cli_write_record(plane, mesh.c_str()));
+        for (int i = 0; i < plane->nVertices; i++) {  // back to the stored plane
+            CVector& p = plane->Vertices[i].Stok;
+            if (axis == 0) p.Init(p.y, p.x, p.z);
+            if (axis == 2) p.Init(p.x, p.z, p.y);
+        }
+        const std::string cloud = std::string("flat_") + names[axis] + ".xyz";
+        FILE* f = std::fopen(cloud.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        unsigned s = 12345;
+        auto next = [&s] { return (s = s * 1103515245u + 12345u) / 4294967296.0f; };
+        for (int i = 0; i < 3000; i++) {
+            float p[3], n[3] = {0, 0, 0};
+            const float u = next(), v = next();
+            p[axis] = 0;
+            p[(axis + 1) % 3] = u;
+            p[(axis + 2) % 3] = v;
+            n[axis] = 1;
+            std::fprintf(f, "%.6f %.6f %.6f %g %g %g\n", p[0], p[1], p[2], n[0], n[1], n[2]);
+        }
+        std::fclose(f);
+
+        const std::vector<std::vector<std::string>> commands = {
+            {"mesh", "remesh", mesh, "flat_out.rec", "delaunay", "10"},
+            {"mesh", "remesh", mesh, "flat_out.rec", "voxel", "0"},
+            {"mesh", "remesh", mesh, "flat_out.rec", "voxelcolor", "0"},
+            {"mesh", "remesh", mesh, "flat_out.rec", "voxelplain", "40"},
+            {"cloud", "reconstruct", cloud, "flat_out.rec", "grid", "23"},
+            {"mesh", "bake", mesh, mesh, "flat_texture.png", "flat_bake"},
+        };
+        for (const auto& c : commands) {
+            std::string out, err, info;
+            std::remove("flat_out.rec");
+            ASSERT_EQ(run(c, &out, &err), 0) << c[1] << " " << c[4] << "\n" << out << err;
+            const std::string written = c[1] == "bake" ? "flat_bake.rec" : "flat_out.rec";
+            ASSERT_EQ(run({"mesh", "info", written}, &info), 0) << c[4];
+            EXPECT_GT(number(info, "faces"), 100) << c[1] << " " << c[4] << "\n" << out;
+        }
+    }
+    cgalmesh::Release(plane);
 }

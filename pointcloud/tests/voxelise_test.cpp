@@ -189,31 +189,34 @@ TEST(Voxelise, CrossingsPastTheRayLimitAreDropped)
     }
 }
 
-TEST(Voxelise, VoteMergeAndSmoothing)
+TEST(Voxelise, VoteAndSmoothing)
 {
+    // Every sweep marks the last voxel of the row, so all three vote: two of three decide.
     struct Vote {
         unsigned char z, x, y, vote;
     } votes[] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 255, 255, 255}};
     for (const Vote& v : votes) {
-        unsigned char z = v.z;
-        VoteVolumes(&z, &v.x, &v.y, 1);
-        EXPECT_EQ(z, v.vote) << (int)v.z << " " << (int)v.x << " " << (int)v.y;
+        unsigned char z[2] = {v.z, 255};
+        const unsigned char x[2] = {v.x, 255}, y[2] = {v.y, 255};
+        VoteVolumes(z, x, y, 2);
+        EXPECT_EQ(z[0], v.vote) << (int)v.z << " " << (int)v.x << " " << (int)v.y;
     }
-
-    // The merge: a voxel voted by one sweep copies the merged voxel below it, and is outside on
-    // the bottom layer.
-    const int n = 3;
-    std::vector<unsigned char> z(27, 0), x(27, 0), y(27, 0);
-    auto k = [](int a, int b, int c) { return (size_t)(a + 3 * (b + 3 * c)); };
-    z[k(1, 0, 1)] = 255;                        // one sweep on the bottom layer: outside
-    z[k(1, 1, 1)] = y[k(1, 1, 1)] = 255;        // two: inside
-    x[k(1, 2, 1)] = 255;                        // one, above an inside voxel: inside
-    x[k(0, 2, 0)] = 255;                        // one, above an outside voxel: outside
-    MergeVolumesFollowY(z.data(), x.data(), y.data(), n);
-    EXPECT_EQ(z[k(1, 0, 1)], 0);
-    EXPECT_EQ(z[k(1, 1, 1)], 255);
-    EXPECT_EQ(z[k(1, 2, 1)], 255);
-    EXPECT_EQ(z[k(0, 2, 0)], 0);
+    // A flat surface: the sweep across it marks a slab, the others nothing or an edge-on strip
+    // (below an eighth of the slab): the slab stays, the strip alone is outside.
+    std::vector<unsigned char> z(64, 0), x(64, 0), y(64, 0);
+    for (int k = 0; k < 40; k++) z[(size_t)k] = 255;
+    for (int k = 36; k < 40; k++) x[(size_t)k] = 255;
+    y[50] = 255;
+    VoteVolumes(z.data(), x.data(), y.data(), z.size());
+    for (int k = 0; k < 64; k++) EXPECT_EQ(z[(size_t)k], k < 40 ? 255 : 0) << k;
+    // Two sweeps of like weight: both must agree.
+    std::fill(z.begin(), z.end(), 0);
+    std::fill(x.begin(), x.end(), 0);
+    std::fill(y.begin(), y.end(), 0);
+    for (int k = 0; k < 30; k++) z[(size_t)k] = 255;
+    for (int k = 10; k < 40; k++) y[(size_t)k] = 255;
+    VoteVolumes(z.data(), x.data(), y.data(), z.size());
+    for (int k = 0; k < 64; k++) EXPECT_EQ(z[(size_t)k], k >= 10 && k < 30 ? 255 : 0) << k;
 
     // Smoothing: the kernel's sum, a lone solid voxel (trunc(255 * 5 / sum) = 101 at its place),
     // its face neighbour (0.5 * 255 / sum = 10), and the last layer, read only when asked.

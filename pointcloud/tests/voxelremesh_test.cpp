@@ -106,6 +106,44 @@ TEST_P(VoxelSurface, ClosedAndWithinTwoAndAHalfVoxels)
 
 INSTANTIATE_TEST_SUITE_P(RealMeshes, VoxelSurface, ::testing::Values("elephant", "fandisk", "torus"));
 
+// The result measured against the source the other way round: the share of the result's area
+// (each face by its centroid) farther from the source than six voxel edges (thin parts grow to
+// the iso-surface's one or two voxels out on every side, up to five along the longer edges). A voxel voted
+// inside by one sweep alone used to copy the voxel below it, so one sweep's wrong span grew into
+// a thin wall along y: behind the ears of bunny00 and in camel and dino, 1 % of the area 10 to 24
+// voxels away.
+TEST(VoxelRemesh, NoWallsAwayFromTheSource)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    const std::vector<const char*> names =
+        cgalmesh::SANITIZED ? std::vector<const char*>{"dino"} : std::vector<const char*>{"bunny00", "camel", "dino"};
+    for (const char* name : names) {
+        ObjectPtr source = Source(name);
+        ASSERT_TRUE(source);
+        const int q = cgalmesh::SANITIZED ? 1 : 2;
+        ObjectPtr r(ReModelizeObjectSurface(source.get(), q, 0));
+        ASSERT_GT(r->nFaces, 0) << name;
+        std::vector<float> centres;
+        std::vector<double> areas;
+        double total = 0;
+        for (int j = 0; j < r->nFaces; j++) {
+            const CFace& f = r->Faces[j];
+            const CVector a = r->Vertices[f.v0].Stok, b = r->Vertices[f.v1].Stok, c = r->Vertices[f.v2].Stok;
+            const CVector m = vscale(vadd(vadd(a, b), c), 1.0f / 3.0f);
+            centres.insert(centres.end(), {m.x, m.y, m.z});
+            areas.push_back(0.5 * vcross(vsub(b, a), vsub(c, a)).Norme());
+            total += areas.back();
+        }
+        const std::vector<float> d = PointsToMeshDistances(centres, source.get());
+        ASSERT_EQ(d.size(), areas.size());
+        const float edge = VoxelEdge(source.get(), VOXEL_REMESH_RESOLUTION[q]);
+        double far = 0;
+        for (size_t j = 0; j < d.size(); j++)
+            if (d[j] > 6 * edge) far += areas[j];
+        EXPECT_LT(far / total, 0.0005) << name << ": " << 100 * far / total << " % of the area beyond 6 voxels";
+    }
+}
+
 TEST(VoxelRemesh, SameResultWhateverTheWorkerCount)
 {
     // Over 1024 faces: the workers search a grid of cells, not the whole source.
