@@ -256,8 +256,8 @@ void BM_Sift1024(benchmark::State& state)
 
 // A cloud with normals: kitten.xyz (0), 200,000 (1) or 1,000,000 (2) points sampled from
 // bunny00.off by area, or sphere_20k_normal.xyz (3),
-// scaled to a box diagonal of 100 units (ball pivoting's fixed tolerances, squared distances of
-// 0.001, are made for points further apart than bunny00's own units give at this density).
+// scaled to a box diagonal of 100 units (the reconstructions' tolerances follow their cells and
+// ball, so the scale changes nothing; it keeps the figures of earlier runs comparable).
 struct Cloud {
     std::vector<float> points, normals;
 };

@@ -11,6 +11,7 @@ BPAGrid::BPAGrid(BPAListPoint& points, float r)
 {
     radius = r;
     cellSize = r + r;
+    same2 = 0.0004f * r * r;
     min = max = points.points[0].pos;
     for (int i = 1; i < points.count; i++) {
         const CVector& p = points.points[i].pos;
@@ -79,7 +80,7 @@ void BPAGrid::sphericalNeighborhood(CVector center, const std::vector<CVector>& 
                     if (!(vdist2(p.pos, center) < limit)) continue;
                     bool out = false;
                     for (const CVector& e : excluded)
-                        if (vdist2(p.pos, e) < 0.0001f) {
+                        if (vdist2(p.pos, e) < same2) {
                             out = true;
                             break;
                         }
@@ -112,7 +113,7 @@ bool ballIsEmpty(CVector& center, std::vector<MeshPoint*>& points, float radius)
 
 bool ballIsEmpty(CVector& center, MeshPoint** points, int count, float radius)
 {
-    const float limit = radius * radius - 0.001f;
+    const float limit = radius * radius * BPA_SPHERE_SLACK;
     for (int i = 0; i < count; i++)
         if (!(vdist2(points[i]->pos, center) >= limit)) return false;
     return true;
@@ -151,7 +152,9 @@ bool findSeedTriangle(BPAGrid& grid, float R, SeedResult& seed, size_t& from)
         CVector m = vmake(0, 0, 0);
         for (const MeshPoint& p : cell.points) vaccum(m, p.normal);
         m = vdirection(m);
-        const float bound = m.Norme() < SMALLF2 ? 0.9f : 0.5f;
+        // A seed faces against the cell's normals. With a bound of 0.5 a tilted triangle of the
+        // other winding could come first and grow its whole front inside out.
+        const float bound = m.Norme() < SMALLF2 ? 0.9f : 0.0f;
         for (MeshPoint& p : cell.points) {
             nb.clear();
             grid.sphericalNeighborhood(p.pos, {p.pos}, nb);
@@ -160,15 +163,15 @@ bool findSeedTriangle(BPAGrid& grid, float R, SeedResult& seed, size_t& from)
                 for (size_t j = i + 1; j < nb.size(); j++)
                     if (vdist2(nb[i]->pos, p.pos) < vdist2(nb[j]->pos, p.pos)) std::swap(nb[i], nb[j]);
             for (MeshPoint* q : nb) {
-                if (!(vdist2(q->pos, p.pos) > 0.001f)) continue;
+                if (!(vdist2(q->pos, p.pos) > grid.same2)) continue;
                 for (MeshPoint* r : nb) {
-                    if (r == q || !(vdist2(r->pos, p.pos) >= 0.001f)) continue;
+                    if (r == q || !(vdist2(r->pos, p.pos) >= grid.same2)) continue;
                     const CVector t = vdirection(vcross(vsub(q->pos, p.pos), vsub(r->pos, p.pos)));
                     if (vdot(t, m) > bound) continue;
                     MeshFace f{{&p, q, r}};
                     CVector c;
                     if (!computeBallCenter(f, R, &c)) continue;
-                    const float limit = R * R - 0.001f;
+                    const float limit = R * R * BPA_SPHERE_SLACK;
                     bool empty = true;
                     for (MeshPoint* w : nb)
                         if (vdist2(w->pos, c) < limit) {

@@ -83,22 +83,29 @@ public:
     float radius;
     CVector min, max;
     float cellSize;  // twice the radius
+    // The squared distance under which two points are one (2 % of the radius). The tolerances
+    // follow the radius, so that a cloud in other units gives the same triangles in those units:
+    // fixed squared distances of 0.001 refused every seed of a cloud a tenth of the size.
+    float same2;
     int nx, ny, nz;
     std::vector<BPACell> cells;
     int cellCount;  // 0 when the cloud would need more than BPA_MAX_CELLS
 
     BPAGrid(BPAListPoint& points, float radius);
     void cellOf(const CVector& p, int& i, int& j, int& k) const;
-    // The points of the 27 cells around center closer than cellSize to it and not within 0.01
-    // of an excluded position, cell by cell (i outermost), each cell in list order.
+    // The points of the 27 cells around center closer than cellSize to it and not on the spot
+    // (same2) of an excluded position, cell by cell (i outermost), each cell in list order.
     void sphericalNeighborhood(CVector center, const std::vector<CVector>& excluded, std::vector<MeshPoint*>& result);
 };
 
 // The centre of the ball of the radius touching the three corners, on the side of
 // (p1 - p0) x (p2 - p0); false when there is none (degenerate face, radius too small).
 bool computeBallCenter(MeshFace& face, float radius, CVector* center);
+// A point on a ball's sphere (to rounding) is not inside it: the empty-ball tests of the seed
+// and of the array form compare squared distances with radius^2 times this.
+constexpr float BPA_SPHERE_SLACK = 0.9999f;
 // Empty-ball tests: the list form with the factor of bpa_param0 (0.3, or 0.75 when 1), the
-// array form with radius^2 - 0.001. A NaN comparison counts as inside.
+// array form with radius^2 x BPA_SPHERE_SLACK. A NaN comparison counts as inside.
 bool ballIsEmpty(CVector& center, std::vector<MeshPoint*>& points, float radius);
 bool ballIsEmpty(CVector& center, MeshPoint** points, int count, float radius);
 float BPAArea(BPATriangle& t);

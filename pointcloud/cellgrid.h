@@ -5,6 +5,7 @@
 
 #include "core/maths.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,14 @@ struct CloudGrid {
     std::vector<int> start;    // CLOUD_GRID_SLICES + 1 entries: first builder vertex of each x-slice
 
     int index(int ix, int iy, int iz) const { return (iz * ny + iy) * nx + ix; }
+    // The squared distance under which two cell vertices stand on one spot: a tenth of the
+    // smallest cell, so that a cloud in other units gives the same mesh in those units (a fixed
+    // 1e-5 refused every neighbour of a cloud a tenth of the size).
+    float sameSpot2() const
+    {
+        const float c = std::min(d.x / (float)nx, std::min(d.y / (float)ny, d.z / (float)nz));
+        return 0.01f * c * c;
+    }
     // The cell coordinates of a point, kept inside the grid.
     void cellOf(const CVector& p, int& ix, int& iy, int& iz) const;
     // Builder vertices [begin, end) of the x-slices [x - w, x + w).

@@ -18,6 +18,7 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
     const bool foldCheck = keys[330] == 1;
     const float cx = g.d.x / g.nx, cy = g.d.y / g.ny, cz = g.d.z / g.nz;
     const float diag2 = cx * cx + cy * cy + cz * cz;
+    const float same2 = g.sameSpot2();
     std::vector<int> firstFace(CLOUD_GRID_SLICES + 1, -1);
     std::vector<std::vector<int>> facesOf((size_t)N);
     auto full = [&] { return b.nFaces >= b.nFacesMax; };
@@ -61,7 +62,7 @@ void FaceSearchFrontTriangulate(CGenerator& b, CloudGrid& g, const int* keys)
                             if (b.FacePresent(a, bb, c)) continue;
                             CVector pc = g.pos[cell];
                             const float da2 = vdist2(pc, pa), db2 = vdist2(pc, pb);
-                            if (!(da2 > SMALLF && db2 > SMALLF)) continue;
+                            if (!(da2 > same2 && db2 > same2)) continue;
                             const CVector u1 = vdirection(vsub(pc, pa)), u2 = vdirection(vsub(pc, pb));
                             const float cosC = vdot(u1, u2);
                             if (!(cosC < bestCos)) continue;

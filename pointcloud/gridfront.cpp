@@ -26,6 +26,7 @@ struct Front {
 
     void grow()
     {
+        const float same2 = g.sameSpot2();
         int count = edges.size();
         bool progress = true;
         while (progress && count > 0 && !full()) {
@@ -55,7 +56,7 @@ struct Front {
                             if (c == a || c == bb || c < 0) continue;
                             if (used.has(bb, c) && used.has(c, a)) continue;
                             CVector pc = g.pos[cell];
-                            if (!(vdist2(pc, pa) > SMALLF && vdist2(pc, pb) > SMALLF)) continue;
+                            if (!(vdist2(pc, pa) > same2 && vdist2(pc, pb) > same2)) continue;
                             const CVector u1 = vdirection(vsub(pc, pa)), u2 = vdirection(vsub(pc, pb));
                             const float cosC = vdot(u1, u2);
                             if (!(cosC < bestCos * 3.2f)) continue;

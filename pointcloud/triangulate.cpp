@@ -196,7 +196,11 @@ CObject3D* ReModelizeObjectTriangulateOnlyVertices(CObject3D* source, int cells,
 
     ClearResultFaces(O, 0);
     O->CalculateNormals(-1);
-    if (source->nFaces == 0) O->InverseOrientation();
+    // The grid front's faces, and the pivots that test each new corner's own normal, wind against
+    // the point normals. Pivoting without those tests keeps its seed's winding, and the seed is
+    // taken facing the other way: turned over too, that mesh came out inside out (under 1 % of
+    // its faces along the scan normals of kitten.xyz).
+    if (source->nFaces == 0 && (method == 0 || pivotSettings(method, refine, false).b1)) O->InverseOrientation();
 
     CalculateBumpMapColorRef = 0;
     O->Coo = source->Coo;

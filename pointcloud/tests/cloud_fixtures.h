@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -126,6 +127,60 @@ inline bool LoadCgalCloud(const std::string& name, std::vector<float>& points, s
     if (!ReadCloudFile(path.c_str(), points, normals, error)) {
         ADD_FAILURE() << name << ": " << error;
         return false;
+    }
+    return true;
+}
+
+// `count` points spread by area over a libcgal-demo mesh (meshes/NAME.off, as an OFF file lists
+// it: triangles counter-clockwise seen from outside), each with its face's unit normal, the
+// true normal of the surface there; seeded, so the same on every run. scale multiplies the
+// positions (a copy in other units).
+inline bool SampleCgalMesh(const std::string& name, int count, unsigned seed, std::vector<float>& points,
+                           std::vector<float>& normals, float scale = 1.0f)
+{
+    const std::string path = CgalDataFile("meshes/" + name + ".off");
+    if (path.empty()) return false;
+    std::vector<float> v;
+    std::vector<int> t;
+    std::string error;
+    if (!ReadOffMesh(path.c_str(), v, t, error)) {
+        ADD_FAILURE() << name << ": " << error;
+        return false;
+    }
+    const size_t nf = t.size() / 3;
+    std::vector<double> cumulative(nf);
+    std::vector<std::array<float, 3>> nrm(nf);
+    double total = 0;
+    auto at = [&](size_t j, int c, int k) { return v[3 * (size_t)t[3 * j + c] + k]; };
+    for (size_t j = 0; j < nf; j++) {
+        float e1[3], e2[3];
+        for (int k = 0; k < 3; k++) {
+            e1[k] = at(j, 1, k) - at(j, 0, k);
+            e2[k] = at(j, 2, k) - at(j, 0, k);
+        }
+        const double n[3] = {(double)e1[1] * e2[2] - (double)e1[2] * e2[1], (double)e1[2] * e2[0] - (double)e1[0] * e2[2],
+                             (double)e1[0] * e2[1] - (double)e1[1] * e2[0]};
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; k++) nrm[j][k] = l > 0 ? (float)(n[k] / l) : 0.0f;
+        cumulative[j] = total += 0.5 * l;
+    }
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    points.clear();
+    normals.clear();
+    for (int i = 0; i < count; i++) {
+        const size_t j = std::min(nf - 1, (size_t)(std::lower_bound(cumulative.begin(), cumulative.end(), u(rng) * total) -
+                                                  cumulative.begin()));
+        double r1 = u(rng), r2 = u(rng);
+        if (r1 + r2 > 1) {
+            r1 = 1 - r1;
+            r2 = 1 - r2;
+        }
+        for (int k = 0; k < 3; k++) {
+            const double a = at(j, 0, k), b = at(j, 1, k), d = at(j, 2, k);
+            points.push_back(scale * (float)(a + r1 * (b - a) + r2 * (d - a)));
+            normals.push_back(nrm[j][k]);
+        }
     }
     return true;
 }

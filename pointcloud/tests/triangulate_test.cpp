@@ -488,19 +488,23 @@ TEST(Triangulation, RealScansFollowTheirPointsAndNormals)
     SKIP_HEAVY_UNDER_TSAN();
     CatchMessages catcher;
     struct Case {
-        const char* file;
-        bool normals;  // the file's normals are checked against the faces
-    } cases[] = {{"kitten.xyz", true}, {"oni.pwn", true}, {"fin90_with_PCA_normals.xyz", false}};
+        const char* file;  // a libcgal-demo cloud, or a mesh sampled with its true normals
+        bool normals;      // the file's normals are checked against the faces
+    } cases[] = {{"kitten.xyz", true}, {"oni.pwn", true}, {"fin90_with_PCA_normals.xyz", false}, {"bunny00", true}};
     struct Method {
         const char* name;
         int method;
     } methods[] = {{"grid", 0}, {"bpa", 1}};
     for (const Case& c : cases) {
         std::vector<float> pts, nrm;
-        ASSERT_TRUE(LoadCgalCloud(c.file, pts, nrm));
+        if (std::strchr(c.file, '.')) ASSERT_TRUE(LoadCgalCloud(c.file, pts, nrm));
+        else ASSERT_TRUE(SampleCgalMesh(c.file, 20000, 11, pts, nrm));
         ASSERT_EQ(nrm.size(), pts.size());
         const double spacing = MeanSpacing(pts);
-        for (float factor : {1.5f, 2.5f})
+        // Points spread at random over a mesh leave gaps that a regular scan has not: cells of
+        // 1.5 mean spacings miss neighbours there.
+        const bool sampled = !std::strchr(c.file, '.');
+        for (float factor : {sampled ? 2.5f : 1.5f, sampled ? 4.0f : 2.5f})
             for (const Method& m : methods) {
                 ObjectPtr cloud = CloudObject(pts, nrm);
                 const int cells = cellsFor(cloud.get(), factor * (float)spacing);
@@ -515,13 +519,42 @@ TEST(Triangulation, RealScansFollowTheirPointsAndNormals)
                 // others lie within a tenth of a cell.
                 const bool sparseFeet = std::strcmp(c.file, "oni.pwn") == 0 && factor < 2;
                 EXPECT_LE(rms, (sparseFeet ? 1.0 : 0.5) * cell) << c.file << " " << m.name << " x" << factor << " cells " << cells;
-                if (c.normals) {
-                    // The grid front's faces end up facing along the point normals; ball
-                    // pivoting keeps the winding of its seed, whose ball lies against them.
-                    const double along = NormalAgreement(o.get(), pts, nrm);
-                    EXPECT_GE(m.method == 0 ? along : 1 - along, 0.9) << c.file << " " << m.name << " x" << factor;
-                }
+                // Both face along the point normals (ball pivoting came out inside out: under
+                // 1 % of its faces along them on kitten.xyz and the bunny sample, 4 % on oni).
+                if (c.normals)
+                    EXPECT_GE(NormalAgreement(o.get(), pts, nrm), 0.9) << c.file << " " << m.name << " x" << factor;
             }
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// A cloud in other units gives the same mesh in those units: the tolerances of the fronts and
+// of ball pivoting follow the cells and the ball. Fixed squared distances (0.001 in the pivoting,
+// 1e-5 in the fronts) left the elephant sample a tenth of its size with 24 faces by the grid
+// front and none by ball pivoting.
+TEST(Triangulation, SameMeshInOtherUnits)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    CatchMessages catcher;
+    std::vector<float> pts, nrm;
+    ASSERT_TRUE(SampleCgalMesh("elephant", 20000, 3, pts, nrm));
+    for (int method : {0, 1}) {
+        int faces[3] = {0, 0, 0};
+        double rms[3] = {0, 0, 0};
+        const float scales[3] = {0.1f, 1.0f, 10.0f};
+        for (int k = 0; k < 3; k++) {
+            std::vector<float> q = pts;
+            for (float& x : q) x *= scales[k];
+            ObjectPtr cloud = CloudObject(q, nrm);
+            ObjectPtr o(ReModelizeObjectTriangulateOnlyVertices(cloud.get(), 40, -1, method, 0, 0, 0));
+            faces[k] = o->nFaces;
+            rms[k] = o->nFaces ? PointsToMeshRMS(q, o.get()) / scales[k] : -1.0;
+        }
+        EXPECT_GT(faces[1], 5000) << method;
+        for (int k : {0, 2}) {
+            EXPECT_NEAR(faces[k], faces[1], 0.005 * faces[1]) << "method " << method << " scale " << scales[k];
+            EXPECT_NEAR(rms[k], rms[1], 0.02 * rms[1]) << "method " << method << " scale " << scales[k];
+        }
     }
     EXPECT_TRUE(messages.empty());
 }
