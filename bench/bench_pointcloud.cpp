@@ -12,12 +12,15 @@
 // scale-space reconstructions of the same points; counter "rms" (the points' distances to the
 // result) besides "faces". Goals: time within 2x and rms within 1.5x of the advancing front
 // (which keeps every input point as a vertex: its rms is 0).
-// Normals: the voxel vote (voxel), the orientation of given normals (orient) and the remesh
-// orientations (mesh1, mesh2: voxel, then four remesh passes) on kitten.xyz and
-// sphere_20k_normal.xyz (their normals the truth), 20,000 points of a sphere and of a box with
-// every other normal negated, and 1,000,000 points sampled from bunny00.off, against CGAL's
-// pca_estimate_normals with mst_orient_normals (5 neighbours); counter "agree" (% of normals on
-// the truth's side). Goal for voxel and mesh1 on the million points: within 2x of CGAL's time.
+// Normals: the estimate with its orientation along the surface (voxel), the orientation of
+// given normals (orient) and the remesh orientations (mesh1, mesh2: voxel, then four remesh
+// passes) on kitten.xyz and sphere_20k_normal.xyz (their normals the truth), 20,000 points of a
+// sphere and of a box with every other normal negated, 1,000,000 points sampled from
+// bunny00.off and 20,000 from elephant.off and dino.off (their faces' normals the truth),
+// against CGAL's pca_estimate_normals with mst_orient_normals (5 neighbours); counters "agree"
+// (% of normals on the truth's side) and "angle" (mean angle to the truth's lines, degrees).
+// Goals: angle within 2x of CGAL's; for voxel and mesh1 on the million points, within 2x of
+// CGAL's time.
 // Scan clean-up: the density selection (7 and 25 per cell) on the million points, and the
 // removal of unseen faces from 256 views (2048 raster) on bunny00.off with a shrunken copy inside.
 // Textures from a reference: the patch bake of a 100,000-face sphere from a 20,000-face textured
@@ -255,9 +258,10 @@ void BM_Sift1024(benchmark::State& state)
 // ---------------------------------------------------------------- reconstructions
 
 // A cloud with normals: kitten.xyz (0), 200,000 (1) or 1,000,000 (2) points sampled from
-// bunny00.off by area, or sphere_20k_normal.xyz (3),
-// scaled to a box diagonal of 100 units (the reconstructions' tolerances follow their cells and
-// ball, so the scale changes nothing; it keeps the figures of earlier runs comparable).
+// bunny00.off by area, sphere_20k_normal.xyz (3), or 20,000 points sampled from elephant.off (4)
+// or dino.off (5); the sampled ones scaled to a box diagonal of 100 units (the reconstructions'
+// tolerances follow their cells and ball, so the scale changes nothing; it keeps the figures of
+// earlier runs comparable), each point with its face's outward normal.
 struct Cloud {
     std::vector<float> points, normals;
 };
@@ -270,8 +274,14 @@ const Cloud& reconCloud(int which)
     const bool xyz = which == 0 || which == 3;
     const char* member = which == 0   ? "data/points_3/kitten.xyz"
                          : which == 3 ? "data/points_3/sphere_20k_normal.xyz"
+                         : which == 4 ? "data/meshes/elephant.off"
+                         : which == 5 ? "data/meshes/dino.off"
                                       : "data/meshes/bunny00.off";
-    const std::string file = which == 0 ? "bench_recon_kitten.xyz" : which == 3 ? "bench_recon_sphere20k.xyz" : "bench_recon_bunny00.off";
+    const std::string file = which == 0   ? "bench_recon_kitten.xyz"
+                             : which == 3 ? "bench_recon_sphere20k.xyz"
+                             : which == 4 ? "bench_recon_elephant.off"
+                             : which == 5 ? "bench_recon_dino.off"
+                                          : "bench_recon_bunny00.off";
     const std::string cmd = "tar -xzOf /usr/share/doc/libcgal-dev/data.tar.gz --occurrence " + std::string(member) + " > " + file;
     if (std::system(cmd.c_str()) != 0) {
         std::fprintf(stderr, "%s of libcgal-demo is missing\n", member);
@@ -285,7 +295,6 @@ const Cloud& reconCloud(int which)
         }
         return c;
     }
-    // The mesh: triangles counter-clockwise seen from outside.
     std::vector<float> v;
     std::vector<int> t;
     if (!ReadOffMesh(file.c_str(), v, t, err)) {
@@ -293,7 +302,7 @@ const Cloud& reconCloud(int which)
         std::exit(1);
     }
     std::vector<double> area(t.size() / 3);
-    double total = 0;
+    double total = 0, volume = 0;
     auto at = [&](int i, int k) { return v[3 * (size_t)i + k]; };
     std::vector<std::array<float, 3>> nrm(area.size());
     for (size_t j = 0; j < area.size(); j++) {
@@ -306,8 +315,16 @@ const Cloud& reconCloud(int which)
         const double l = std::sqrt((double)n[0] * n[0] + (double)n[1] * n[1] + (double)n[2] * n[2]);
         area[j] = 0.5 * l;
         total += area[j];
-        for (int k = 0; k < 3; k++) nrm[j][k] = l > 0 ? (float)(n[k] / l) : 0.0f;
+        for (int k = 0; k < 3; k++) {
+            nrm[j][k] = l > 0 ? (float)(n[k] / l) : 0.0f;
+            volume += at(t[3 * j], k) * n[k];
+        }
     }
+    // bunny00.off and others list their triangles inside out: the normals are turned outward
+    // (they were given inward to the reconstructions and taken as the truth of the normals).
+    if (volume < 0)
+        for (auto& n : nrm)
+            for (float& x : n) x = -x;
     std::vector<double> cumulative(area.size());
     double run = 0;
     for (size_t j = 0; j < area.size(); j++) cumulative[j] = run += area[j];
@@ -319,9 +336,9 @@ const Cloud& reconCloud(int which)
     const float scale = 100.0f / std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                                            (hi[2] - lo[2]) * (hi[2] - lo[2]));
     for (float& x : v) x *= scale;
-    std::mt19937 rng(200000);
+    std::mt19937 rng(200000 + (which >= 4 ? which : 0));
     std::uniform_real_distribution<double> u(0, 1);
-    const int count = which == 1 ? 200000 : 1000000;
+    const int count = which == 1 ? 200000 : which >= 4 ? 20000 : 1000000;
     for (int i = 0; i < count; i++) {
         const size_t j = std::min(area.size() - 1, (size_t)(std::lower_bound(cumulative.begin(), cumulative.end(), u(rng) * total) -
                                                              cumulative.begin()));
@@ -441,8 +458,9 @@ void BM_ReconstructCgalScaleSpace(benchmark::State& state)
 // ---------------------------------------------------------------- normals and clean-up
 
 // Clouds of the normal benchmarks: 0 kitten, 1 sphere_20k_normal, 2 a sphere and 3 a box of
-// 20,000 points, 4 the million bunny points. truth: the right normals; input: what the cloud
-// carries (every other one negated on the sphere and the box).
+// 20,000 points, 4 the million bunny points, 5 and 6 the 20,000 points of elephant and dino.
+// truth: the right normals; input: what the cloud carries (every other one negated on the
+// sphere and the box).
 struct NormalCloud {
     std::vector<float> points, truth, input;
 };
@@ -452,8 +470,8 @@ const NormalCloud& normalCloud(int which)
     static std::map<int, NormalCloud> made;
     NormalCloud& c = made[which];
     if (!c.points.empty()) return c;
-    if (which == 0 || which == 1 || which == 4) {
-        const Cloud& r = reconCloud(which == 0 ? 0 : which == 1 ? 3 : 2);
+    if (which == 0 || which == 1 || which >= 4) {
+        const Cloud& r = reconCloud(which == 0 ? 0 : which == 1 ? 3 : which == 4 ? 2 : which - 1);
         c.points = r.points;
         c.truth = c.input = r.normals;
         return c;
@@ -489,6 +507,17 @@ const NormalCloud& normalCloud(int which)
     return c;
 }
 
+// Mean angle in degrees between the normals and the truth's lines (the side left out).
+double meanAngle(const std::vector<float>& truth, const std::vector<float>& n)
+{
+    double sum = 0;
+    for (size_t i = 0; i + 2 < truth.size(); i += 3) {
+        const double d = std::fabs(truth[i] * n[i] + truth[i + 1] * n[i + 1] + truth[i + 2] * n[i + 2]);
+        sum += std::acos(std::min(1.0, d)) * 57.29577951308232;
+    }
+    return sum / (double)(truth.size() / 3);
+}
+
 double agreeing(const std::vector<float>& truth, const std::vector<float>& n)
 {
     size_t same = 0;
@@ -517,6 +546,7 @@ void BM_CloudNormals(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["agree"] = agreeing(c.truth, out);
+    state.counters["angle"] = meanAngle(c.truth, out);
 }
 
 void BM_CloudNormalsCgal(benchmark::State& state)
@@ -525,6 +555,7 @@ void BM_CloudNormalsCgal(benchmark::State& state)
     std::vector<float> out;
     CgalPcaMstNormals(state, c.points, 5, out);
     state.counters["agree"] = agreeing(c.truth, out);
+    state.counters["angle"] = meanAngle(c.truth, out);
 }
 
 // The density selection of the menu (7 or 25 per cell, no shift) on the million bunny points.
@@ -1159,8 +1190,8 @@ BENCHMARK(BM_ReconstructCgalScaleSpace)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_AlignBunnyPieces)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpposedNormals)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpposedNormalsNanoflann)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_CloudNormals)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_CloudNormalsCgal)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CloudNormals)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CloudNormalsCgal)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DensitySelection)->Arg(7)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Unseen360)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ColorRefBake)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -154,6 +154,18 @@ int cloud_reconstruct(int argc, char** argv)
         delete o;
     });
     if (!source) return 1;
+    // A cloud without normals (an .xyz of positions, an OFF file's vertices) gets them estimated
+    // and oriented first: the grid front and marching cubes follow the normals, and refused such
+    // a cloud as "not enough defined".
+    bool normals = false;
+    for (int i = 0; i < source->nVertices && !normals; i++) {
+        const CVector& m = source->Vertices[i].Norm;
+        normals = m.x != 0 || m.y != 0 || m.z != 0;
+    }
+    if (!normals && source->nVertices > 0) {
+        CalculateNormalsVertices(source.get());
+        std::fprintf(stderr, "kestomar cloud reconstruct: %s has no normals: estimated from the 5 nearest points and oriented\n", in);
+    }
     std::vector<float> points;
     points.reserve((size_t)source->nVertices * 3);
     for (int i = 0; i < source->nVertices; i++) {

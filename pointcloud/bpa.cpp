@@ -152,9 +152,7 @@ bool findSeedTriangle(BPAGrid& grid, float R, SeedResult& seed, size_t& from)
         CVector m = vmake(0, 0, 0);
         for (const MeshPoint& p : cell.points) vaccum(m, p.normal);
         m = vdirection(m);
-        // A seed faces against the cell's normals. With a bound of 0.5 a tilted triangle of the
-        // other winding could come first and grow its whole front inside out.
-        const float bound = m.Norme() < SMALLF2 ? 0.9f : 0.0f;
+        const float bound = m.Norme() < SMALLF2 ? 0.9f : 0.5f;
         for (MeshPoint& p : cell.points) {
             nb.clear();
             grid.sphericalNeighborhood(p.pos, {p.pos}, nb);
@@ -206,6 +204,10 @@ bool ballPivot(MeshEdge* e, BPAGrid& grid, float r, PivotResult* result, float m
         const CVector n = vdirection(vcross(vsub(v->pos, a), vsub(b, a)));
         if (bpa_param1 == 0 && !(vdot(n, e->normal) > minDot)) continue;
         if (bpa_param0 == 0 && !(vdot(n, v->normal) > minDot)) continue;
+        // Without the point normals' own test, the triangle still faces against its new corner's
+        // normal, as the seed does: the front otherwise folded over thin parts onto their other
+        // side and came out a third inside out (kitten.xyz and oni at 20 cells).
+        if (bpa_param0 == 1 && vdot(n, v->normal) > 0) continue;
         MeshFace f{{e->b, e->a, v}};
         CVector c;
         if (!computeBallCenter(f, r, &c)) continue;

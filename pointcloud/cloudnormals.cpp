@@ -22,8 +22,6 @@ void ICP_COMPUTE_NORMALS(CObject3D* object, int mode)
         for (int i = 0; i < n; i++) {
             CVertex& v = object->Vertices[i];
             CVector nv = vmake(normals[3 * (size_t)i], normals[3 * (size_t)i + 1], normals[3 * (size_t)i + 2]);
-            if (v.Stok.x > 0) nv.x = -nv.x;
-            if (v.Stok.z > 0) nv.z = -nv.z;
             nv.Normalise();
             if (mode == 1) v.NormCalc = nv;
             else v.Norm = nv;

@@ -3,17 +3,21 @@
 #include "pointcloud/cloudnormals.h"
 #include "pointcloud/cloudselect.h"
 #include "pointcloud/marchingcubes.h"
+#include "pointcloud/meshdistance.h"
 #include "pointcloud/triangulate.h"
 #include "pointcloud/voxelgrid.h"
 
 #include "core/framestate.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
+#include "pointcloud/kdtree.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <queue>
 #include <vector>
 
 namespace {
@@ -193,9 +197,8 @@ int DistanceVoxel(const unsigned char* grid, long long nx, long long ny, long lo
 int CalculateNormalsVerticesAround(CObject3D* cloud)
 {
     VoxelGrid g;
-    std::vector<CVector> sums;
-    if (!voteSums(cloud, -0.5f, g, sums)) return 0;
-    return againstSums(cloud, g, sums, 0.0f, false);
+    if (!BuildVoxelGrid(cloud, nullptr, 100, g)) return 0;  // a cloud without extent stays as it is
+    return OrientNormalsAlongSurface(cloud, ORIENT_GIVEN);
 }
 
 void SelectNormalsVerticesAround(CObject3D* cloud)
@@ -211,7 +214,159 @@ int CalculateNormalsVertices(CObject3D* cloud)
     VoxelGrid g;
     if (!BuildVoxelGrid(cloud, nullptr, 100, g)) return 0;
     ICP_COMPUTE_NORMALS(cloud, 11);
-    return CalculateNormalsVerticesAround(cloud);
+    return OrientNormalsAlongSurface(cloud, ORIENT_OUTWARD);
+}
+
+int OrientNormalsAlongSurface(CObject3D* cloud, OrientSide side, const CObject3D* surface)
+{
+    const int n = cloud->nVertices;
+    std::vector<int> ids;
+    std::vector<float> pts;
+    for (int i = 0; i < n; i++) {
+        const CVertex& v = cloud->Vertices[i];
+        if (!VoxelFinite(v.Stok) || !VoxelFinite(v.Norm)) continue;
+        ids.push_back(i);
+        pts.insert(pts.end(), {v.Stok.x, v.Stok.y, v.Stok.z});
+    }
+    const int m = (int)ids.size();
+    if (m < 2) return 0;
+    if (side == ORIENT_SURFACE && (!surface || surface->nFaces == 0)) return 0;
+    // The graph: every point with its K nearest, both ways. The points are numbered in the
+    // tree's order, so that neighbours lie near each other in memory and the searches follow
+    // one another through the tree.
+    const int K = std::min(ORIENT_NEIGHBOURS, m - 1);
+    std::vector<int> start((size_t)m + 1, 0), edges;
+    std::vector<float> reach2((size_t)m, 0.0f);  // squared distance to the farthest of a point's K nearest
+    {
+        kdtree::KDTreeArray array{pts.data(), m, 3};
+        kdtree::KDTree tree(array, true, -1);
+        std::vector<int> rank((size_t)m), byRank((size_t)m);
+        for (int r = 0; r < m; r++) {
+            rank[(size_t)tree.index[r]] = r;
+            byRank[(size_t)r] = ids[(size_t)tree.index[r]];
+        }
+        kdtree::KDTreeResultVector res(K + 1);
+        std::vector<int> near((size_t)m * K, -1);
+        for (int a = 0; a < m; a++) {
+            const int original = tree.index[a];
+            tree.n_nearest(&pts[3 * (size_t)original], K + 1, res);
+            int k = 0;
+            for (int r = 0; r < res.len && k < K; r++)
+                if (res.items[r].idx != original) {
+                    near[(size_t)a * K + k++] = rank[(size_t)res.items[r].idx];
+                    reach2[(size_t)a] = std::max(reach2[(size_t)a], res.items[r].dist2);
+                }
+        }
+        ids.swap(byRank);
+        for (int a = 0; a < m; a++)
+            for (int k = 0; k < K; k++)
+                if (near[(size_t)a * K + k] >= 0) start[(size_t)a + 1]++, start[(size_t)near[(size_t)a * K + k] + 1]++;
+        for (int a = 0; a < m; a++) start[(size_t)a + 1] += start[(size_t)a];
+        edges.resize((size_t)start[(size_t)m]);
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int a = 0; a < m; a++)
+            for (int k = 0; k < K; k++) {
+                const int b = near[(size_t)a * K + k];
+                if (b < 0) continue;
+                edges[(size_t)fill[(size_t)a]++] = b;
+                edges[(size_t)fill[(size_t)b]++] = a;
+            }
+    }
+    auto P = [&](int a) { return cloud->Vertices[ids[(size_t)a]].Stok; };
+    auto N = [&](int a) -> CVector& { return cloud->Vertices[ids[(size_t)a]].Norm; };
+    std::vector<CVector> before((size_t)m);
+    for (int a = 0; a < m; a++) before[(size_t)a] = N(a);
+    // How doubtful it is to carry the side of a over to b: their normals out of line, or b off a's
+    // tangent plane (the step crosses to another sheet of a thin part, whose side is the other).
+    // Points on one spot (far nearer than the neighbourhood) have no direction between them.
+    auto doubt = [&](int a, int b) {
+        const CVector &na = N(a), &nb = N(b);
+        const float inLine = 1.0f - std::fabs(dot(na, nb));
+        const CVector step = vsub(P(b), P(a));
+        if (!(vdot(step, step) > 1e-4f * reach2[(size_t)a])) return inLine;
+        const CVector d = vdirection(step);
+        return inLine + 0.5f * (std::fabs(dot(d, na)) + std::fabs(dot(d, nb)));
+    };
+    CVector centre = vmake(0, 0, 0);
+    for (int a = 0; a < m; a++) vaccum(centre, P(a));
+    centre = vscale(centre, 1.0f / (float)m);
+    // Points by decreasing distance from the centre: each part starts at its farthest point,
+    // whose normal faces away from the centre (on a closed surface exactly).
+    std::vector<float> far2((size_t)m);
+    for (int a = 0; a < m; a++) far2[(size_t)a] = vdist2(P(a), centre);
+    std::vector<int> order((size_t)m);
+    for (int a = 0; a < m; a++) order[(size_t)a] = a;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return far2[(size_t)a] > far2[(size_t)b]; });
+    std::vector<char> done((size_t)m, 0);
+    std::vector<int> parts;       // the points part by part, in the order they were reached
+    std::vector<size_t> partEnd;  // where each part ends in it
+    struct Step {
+        float doubt;
+        int to, from;
+        bool operator<(const Step& o) const { return doubt > o.doubt || (doubt == o.doubt && to > o.to); }
+    };
+    std::priority_queue<Step> queue;
+    std::vector<float> least((size_t)m, 3.0e38f);  // the least doubt a step to each point was queued with
+    for (int seed : order) {
+        if (done[(size_t)seed]) continue;
+        if (side == ORIENT_OUTWARD && dot(N(seed), vsub(P(seed), centre)) < 0) N(seed) = vscale(N(seed), -1.0f);
+        queue = std::priority_queue<Step>();
+        queue.push({0.0f, seed, -1});
+        // Prim's order: the least doubtful step first, so each side is carried along the surface;
+        // the part ends where every step left is doubtful.
+        while (!queue.empty() && queue.top().doubt <= ORIENT_DOUBT) {
+            const Step s = queue.top();
+            queue.pop();
+            if (done[(size_t)s.to]) continue;
+            done[(size_t)s.to] = 1;
+            parts.push_back(s.to);
+            if (s.from >= 0 && dot(N(s.to), N(s.from)) < 0) N(s.to) = vscale(N(s.to), -1.0f);
+            for (int e = start[(size_t)s.to]; e < start[(size_t)s.to + 1]; e++) {
+                const int b = edges[(size_t)e];
+                if (done[(size_t)b]) continue;
+                const float d = doubt(s.to, b);
+                if (!(d < least[(size_t)b])) continue;  // a surer step to b is queued already
+                least[(size_t)b] = d;
+                queue.push({d, b, s.to});
+            }
+        }
+        partEnd.push_back(parts.size());
+    }
+    if (side != ORIENT_OUTWARD) {
+        // Each part takes the side most of its points had (given), or that most of their nearest
+        // faces of the surface show (up to ORIENT_SURFACE_SAMPLES points of a part, spread over
+        // it, are looked up); when they split about evenly (every other normal turned), its
+        // farthest point's normal faces away from the centre.
+        std::vector<int> probe;
+        std::vector<float> probePts;
+        std::vector<size_t> probeEnd;
+        for (size_t k = 0, from = 0; k < partEnd.size(); from = partEnd[k++]) {
+            const size_t size = partEnd[k] - from, stride = side == ORIENT_SURFACE ? (size + ORIENT_SURFACE_SAMPLES - 1) / ORIENT_SURFACE_SAMPLES : 1;
+            for (size_t i = from; i < partEnd[k]; i += stride) {
+                probe.push_back(parts[i]);
+                const CVector q = P(parts[i]);
+                if (side == ORIENT_SURFACE) probePts.insert(probePts.end(), {q.x, q.y, q.z});
+            }
+            probeEnd.push_back(probe.size());
+        }
+        std::vector<MeshNearest> onSurface;
+        if (side == ORIENT_SURFACE) onSurface = PointsToMeshNearest(probePts, surface);
+        for (size_t k = 0, from = 0, pfrom = 0; k < partEnd.size(); from = partEnd[k], pfrom = probeEnd[k], k++) {
+            size_t same = 0;
+            for (size_t i = pfrom; i < probeEnd[k]; i++) {
+                const int a = probe[i];
+                const CVector ref = side == ORIENT_GIVEN ? before[(size_t)a] : surface->Faces[onSurface[i].face].Norm;
+                same += dot(N(a), ref) > 0;
+            }
+            const double share = (double)same / (double)(probeEnd[k] - pfrom);
+            const int seed = parts[from];
+            if (share < 0.4 || (share <= 0.6 && dot(N(seed), vsub(P(seed), centre)) < 0))
+                for (size_t i = from; i < partEnd[k]; i++) N(parts[i]) = vscale(N(parts[i]), -1.0f);
+        }
+    }
+    int flipped = 0;
+    for (int a = 0; a < m; a++) flipped += dot(N(a), before[(size_t)a]) < 0;
+    return flipped;
 }
 
 CObject3D* CleanNaNVertices(CObject3D* cloud)
@@ -228,9 +383,7 @@ int CalculateNormalsVerticesGen(CObject3D* cloud, int level)
     VoxelGrid g;
     if (!BuildVoxelGrid(cloud, nullptr, 128, g)) return 0;
     auto surface = remesh(cloud, level);
-    std::vector<CVector> sums;
-    if (!surface || !spreadSurface(cloud, surface.get(), 128, 48, g, sums)) return 0;
-    return againstSums(cloud, g, sums, -0.1f, false);
+    return OrientNormalsAlongSurface(cloud, ORIENT_SURFACE, surface.get());
 }
 
 void SelectNormalsVerticesMeshing(CObject3D* cloud, int level)

@@ -21,21 +21,41 @@ class CObject3D;
 int DistanceVoxel(const unsigned char* grid, long long nx, long long ny, long long nz, long long ix, long long iy,
                   long long iz, int dx, int dy, int dz);
 
-// Each vertex votes its normal, turned toward the side where the occupied cells end sooner, into
-// its cell's sum; normals against their cell's sum are negated. Returns the count negated.
+// Orients the vertices' normals consistently along the surface the cloud samples: over the graph
+// of every point and its ORIENT_NEIGHBOURS nearest, each part's side is carried from its point
+// farthest from the cloud's centre, the least doubtful step first (normals in line, the next
+// point on the tangent plane), a normal negated where it opposes the one it is carried from; a
+// part ends where every step out of it is more doubtful than ORIENT_DOUBT. Each part's side:
+// ORIENT_OUTWARD its farthest point's normal turned away from the centre (outward on a closed
+// surface); ORIENT_GIVEN the side most (over 60 %) of its given normals had; ORIENT_SURFACE the
+// side that most of its points' nearest faces of `surface` show (of up to
+// ORIENT_SURFACE_SAMPLES points spread over the part); without such a majority, as
+// ORIENT_OUTWARD. Vertices with a non-finite position or
+// normal take no part. Returns the count negated.
+enum OrientSide { ORIENT_OUTWARD, ORIENT_GIVEN, ORIENT_SURFACE };
+constexpr int ORIENT_NEIGHBOURS = 8;
+constexpr float ORIENT_DOUBT = 0.8f;
+constexpr size_t ORIENT_SURFACE_SAMPLES = 4096;
+int OrientNormalsAlongSurface(CObject3D* cloud, OrientSide side, const CObject3D* surface = nullptr);
+// The given normals oriented along the surface, each part keeping the side most of them had.
+// (A vote over a voxel grid, each normal turned toward the side where the occupied cells end
+// sooner, got a third to a half of the normals of real scans wrong, also correct ones: the runs
+// of a surface one or two cells thick end as soon on both sides.) Returns the count negated.
 int CalculateNormalsVerticesAround(CObject3D* cloud);
 // The same vote (stricter); vertices whose normal lies against their cell's sum (dot below
 // -0.4) get their selection mark set. Marks are never cleared, normals never changed.
 void SelectNormalsVerticesAround(CObject3D* cloud);
-// Normals estimated from the 5 nearest vertices, then oriented as above. Returns the count
-// negated by the orientation.
+// Normals estimated from the 5 nearest vertices, then oriented along the surface with the
+// farthest points' normals outward. Returns the count negated by the orientation.
 int CalculateNormalsVertices(CObject3D* cloud);
 
 // Tags every vertex 1, then 0 where a local coordinate is NaN (infinities keep 1). Returns cloud.
 CObject3D* CleanNaNVertices(CObject3D* cloud);
-// Remeshes the cloud (marching cubes at level, or, with Shift held, the cloud triangulation),
-// spreads the surface's face normals into a 128-cell grid and negates the normals lying against
-// their cell's sum (dot below -0.1). Returns the count negated.
+// Remeshes the cloud (marching cubes at level, or, with Shift held, the cloud triangulation) and
+// orients the normals along the surface with each part on the side its nearest faces show
+// (ORIENT_SURFACE). Negating every normal against its cell's sum of the surface's face normals
+// instead turned correct normals wherever a part was thinner than three cells (a quarter of a
+// correct cloud's normals after four calls). Returns the count negated.
 int CalculateNormalsVerticesGen(CObject3D* cloud, int level);
 // The same over a 50-cell grid, selecting (dot below -0.42) instead of negating.
 void SelectNormalsVerticesMeshing(CObject3D* cloud, int level);

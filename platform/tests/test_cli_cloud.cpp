@@ -1,6 +1,7 @@
 #include "platform/cli.h"
 #include "platform/tests/cli_test_util.h"
 #include "pointcloud/tests/cloud_fixtures.h"
+#include "pointcloud/tests/remesh_fixtures.h"
 
 #include "mesh/tests/cgalmeshes.h"
 #include "mesh/vecops.h"
@@ -250,13 +251,17 @@ TEST(CliCloud, ReconstructPrintsItsMeasuresAndWritesTheMesh)
     std::remove("cli_reconstruct_two.rec");
     std::string text, err;
     EXPECT_EQ(run({"cloud", "reconstruct", "cli_reconstruct_two.xyz", "cli_reconstruct_two.rec", "grid"}, &text, &err), 1);
-    EXPECT_EQ(err, "The Point Cloud is not enough defined.\n");
+    EXPECT_NE(err.find("The Point Cloud is not enough defined.\n"), std::string::npos) << err;
     EXPECT_TRUE(cli_test::read_all("cli_reconstruct_two.rec").empty());
-    // A noisy sphere among outliers that marching cubes finds no face in: the same refusal (an
-    // empty record was written and the measures printed, with rms -1).
-    const std::string noisy = CgalDataFile("sphere_20k.xyz");
-    ASSERT_FALSE(noisy.empty());
-    EXPECT_EQ(run({"cloud", "reconstruct", noisy, "cli_reconstruct_noisy.rec", "mc", "0"}, &text, &err), 1);
+    // A noisy sphere among outliers, every normal along +x, that marching cubes finds no face
+    // along: the same refusal (an empty record was written and the measures printed, with rms -1).
+    std::vector<float> sphere, none;
+    ASSERT_TRUE(LoadCgalCloud("sphere_20k.xyz", sphere, none));
+    FILE* f = std::fopen("cli_reconstruct_noisy.xyz", "w");
+    ASSERT_NE(f, nullptr);
+    for (size_t i = 0; i < sphere.size(); i += 3) std::fprintf(f, "%.7g %.7g %.7g 1 0 0\n", sphere[i], sphere[i + 1], sphere[i + 2]);
+    std::fclose(f);
+    EXPECT_EQ(run({"cloud", "reconstruct", "cli_reconstruct_noisy.xyz", "cli_reconstruct_noisy.rec", "mc", "0"}, &text, &err), 1);
     EXPECT_EQ(err, "The Point Cloud is not enough defined.\n");
     EXPECT_TRUE(cli_test::read_all("cli_reconstruct_noisy.rec").empty());
     // An unknown method, a resolution out of range.
@@ -264,6 +269,28 @@ TEST(CliCloud, ReconstructPrintsItsMeasuresAndWritesTheMesh)
     EXPECT_EQ(run({"cloud", "reconstruct", pwn, "x.rec", "grid", "0"}, &text, &err), 1);
     EXPECT_EQ(run({"cloud", "reconstruct", pwn, "x.rec", "mc", "6"}, &text, &err), 1);
     EXPECT_TRUE(cli_test::read_all("x.rec").empty());
+}
+
+// Clouds without normals (kitten.off's vertices, kitten.xyz's positions alone) get them estimated
+// first, and it is said: every method meshes them, its faces along the scan's own normals (grid
+// and marching cubes refused them as "not enough defined", though the help lists .off).
+TEST(CliCloud, ReconstructEstimatesMissingNormals)
+{
+    std::vector<float> points, normals;
+    ASSERT_TRUE(LoadCgalCloud("kitten.xyz", points, normals));
+    writeXyz("cli_bare_kitten.xyz", points);
+    for (const std::string& in : {CgalDataFile("kitten.off"), std::string("cli_bare_kitten.xyz")})
+        for (const char* method : {"grid", "mc", "bpa"}) {
+            std::string text, err;
+            ASSERT_EQ(run({"cloud", "reconstruct", in, "cli_bare.rec", method}, &text, &err), 0) << in << " " << method << ": " << err;
+            EXPECT_NE(err.find("has no normals: estimated"), std::string::npos) << err;
+            CObject3D* o = cli_read_record("cli_bare.rec", "test");
+            ASSERT_NE(o, nullptr);
+            EXPECT_GT(o->nFaces, 4000) << method;
+            EXPECT_GE(NormalAgreement(o, points, normals), 0.9) << in << " " << method;
+            o->Free();
+            delete o;
+        }
 }
 
 // Normals of a real cloud with its own normals: the lines printed, the file written, and the
@@ -275,7 +302,7 @@ TEST(CliCloud, NormalsOrientAndVoxel)
     std::string error;
     ASSERT_TRUE(ReadCloudFile(kitten.c_str(), points, normals, error)) << error;
     const size_t n = points.size() / 3;
-    for (const char* method : {"orient", "voxel"}) {
+    for (const char* method : {"orient", "voxel", "mesh1"}) {
         std::string out, err;
         ASSERT_EQ(run({"cloud", "normals", kitten, "normals_out.xyz", method}, &out, &err), 0) << err;
         int count = -1, flipped = -1;
@@ -283,7 +310,10 @@ TEST(CliCloud, NormalsOrientAndVoxel)
         ASSERT_EQ(std::sscanf(out.c_str(), "points %d\nflipped %d\nagree %f", &count, &flipped, &agree), 3) << out;
         EXPECT_EQ((size_t)count, n);
         EXPECT_GE(flipped, 0);
-        EXPECT_TRUE(agree >= 0 && agree <= 100) << out;
+        // The scan's own normals are right: every method ends on their side (the estimate by a
+        // vote over voxels ended on it for 35 to 44 % of the points, orient left 82 to 96 %).
+        EXPECT_GE(agree, 99.0f) << method << "\n" << out;
+        EXPECT_LE(agree, 100.0f) << out;
         std::printf("[ figures ] kitten %s: %s", method, out.c_str());
         std::vector<float> p2, n2;
         ASSERT_TRUE(ReadCloudFile("normals_out.xyz", p2, n2, error)) << error;

@@ -131,9 +131,8 @@ inline bool LoadCgalCloud(const std::string& name, std::vector<float>& points, s
     return true;
 }
 
-// `count` points spread by area over a libcgal-demo mesh (meshes/NAME.off, as an OFF file lists
-// it: triangles counter-clockwise seen from outside), each with its face's unit normal, the
-// true normal of the surface there; seeded, so the same on every run. scale multiplies the
+// `count` points spread by area over a libcgal-demo mesh (meshes/NAME.off), each with its face's
+// unit normal, the true normal of the surface there (outward on a closed mesh); seeded, so the same on every run. scale multiplies the
 // positions (a copy in other units).
 inline bool SampleCgalMesh(const std::string& name, int count, unsigned seed, std::vector<float>& points,
                            std::vector<float>& normals, float scale = 1.0f)
@@ -164,6 +163,16 @@ inline bool SampleCgalMesh(const std::string& name, int count, unsigned seed, st
         for (int k = 0; k < 3; k++) nrm[j][k] = l > 0 ? (float)(n[k] / l) : 0.0f;
         cumulative[j] = total += 0.5 * l;
     }
+    // Some files list a closed mesh inside out: its normals are turned to enclose a positive
+    // volume.
+    double volume = 0;
+    for (size_t j = 0; j < nf; j++)
+        volume += at(j, 0, 0) * ((double)at(j, 1, 1) * at(j, 2, 2) - (double)at(j, 1, 2) * at(j, 2, 1)) -
+                  at(j, 0, 1) * ((double)at(j, 1, 0) * at(j, 2, 2) - (double)at(j, 1, 2) * at(j, 2, 0)) +
+                  at(j, 0, 2) * ((double)at(j, 1, 0) * at(j, 2, 1) - (double)at(j, 1, 1) * at(j, 2, 0));
+    if (volume < 0)
+        for (auto& n : nrm)
+            for (float& x : n) x = -x;
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(0, 1);
     points.clear();

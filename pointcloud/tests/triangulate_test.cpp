@@ -528,6 +528,28 @@ TEST(Triangulation, RealScansFollowTheirPointsAndNormals)
     EXPECT_TRUE(messages.empty());
 }
 
+// Ball pivoting faces along the scan normals at the resolutions the command line is given, on
+// the three scans: inside out before (under 1 % along on kitten.xyz, 4 % on oni), and once turned
+// its front still folded over thin parts onto their other side (a third of kitten.xyz at 20
+// cells).
+TEST(Triangulation, BallPivotingFacesAlongTheScanNormals)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    CatchMessages catcher;
+    for (const char* name : {"kitten.xyz", "oni.pwn", "bunny00"}) {
+        std::vector<float> pts, nrm;
+        if (std::strchr(name, '.')) ASSERT_TRUE(LoadCgalCloud(name, pts, nrm));
+        else ASSERT_TRUE(SampleCgalMesh(name, 20000, 11, pts, nrm));
+        for (int cells : {13, 20, 23, 30, 45}) {
+            ObjectPtr cloud = CloudObject(pts, nrm);
+            ObjectPtr o(ReModelizeObjectTriangulateOnlyVertices(cloud.get(), cells, -1, 1, 0, 0, 0));
+            ASSERT_GT(o->nFaces, 100) << name << " " << cells;
+            EXPECT_GE(NormalAgreement(o.get(), pts, nrm), 0.95) << name << " " << cells;
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 // A cloud in other units gives the same mesh in those units: the tolerances of the fronts and
 // of ball pivoting follow the cells and the ball. Fixed squared distances (0.001 in the pivoting,
 // 1e-5 in the fronts) left the elephant sample a tenth of its size with 24 faces by the grid

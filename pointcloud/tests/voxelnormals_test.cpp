@@ -1,14 +1,17 @@
 #include "pointcloud/voxelnormals.h"
 
 #include "pointcloud/tests/remesh_fixtures.h"
+#include "mesh/tests/cgalmeshes.h"
 
 #include "mesh/object3d.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <string>
 #include <memory>
 #include <random>
 #include <vector>
@@ -142,8 +145,8 @@ TEST(VoxelNormals, DegenerateAndNonFiniteClouds)
     for (int i = 0; i < 5; i++) EXPECT_EQ(mixed->Vertices[i].tag, tags[i]) << i;
 }
 
-// After the vote every cell's normals lie on one side of its sum: clusters far below a cell's
-// size, a third of their normals negated, come out agreeing within each cluster.
+// Clusters of points on one spot, a third of their normals negated: after the orientation the
+// normals of each cluster agree.
 TEST(VoxelNormals, ClustersAgreeAfterTheVote)
 {
     const CVector centre = vec(0.3f, -0.2f, 0.1f);
@@ -172,8 +175,8 @@ TEST(VoxelNormals, ClustersAgreeAfterTheVote)
 
 // The remesh orientation: its count is the number of normals negated, positions stay, and the
 // selection marks without changing normals. Two far outliers widen the box so that the sphere
-// spans only a few of the coarsest remesh's voxels: the surface, and with it the 48 x 48 samples
-// spread per face, stays small (the whole-sphere remesh cost seconds, minutes under sanitizers).
+// spans only a few of the coarsest remesh's voxels: the surface, and with it the selection's
+// samples spread per face, stays small.
 TEST(VoxelNormals, RemeshOrientationCountsAndSelection)
 {
     const CVector centre = vec(0.0f, 0.0f, 0.0f);
@@ -291,3 +294,84 @@ TEST(VoxelNormals, SegmentationTurnsTheSheetBehind)
     EXPECT_EQ(CalculateOrientationSegmentation(origin.get()), 0);
     EXPECT_EQ(origin->Vertices[0].Norm.y, 1.0f);
 }
+
+namespace {
+
+struct NormalFigures {
+    double angle;  // mean angle to the truth's lines, degrees
+    double right;  // share of normals on the truth's side
+};
+
+NormalFigures Compare(const CObject3D* o, const std::vector<float>& truth)
+{
+    double angle = 0;
+    int right = 0;
+    for (int i = 0; i < o->nVertices; i++) {
+        const CVector& m = o->Vertices[i].Norm;
+        const double d = m.x * truth[3 * (size_t)i] + m.y * truth[3 * (size_t)i + 1] + m.z * truth[3 * (size_t)i + 2];
+        right += d > 0;
+        angle += std::acos(std::fmin(1.0, std::fabs(d))) * 57.29577951308232;
+    }
+    return {angle / o->nVertices, (double)right / o->nVertices};
+}
+
+}  // namespace
+
+// The estimate from the 5 nearest points against the true normals: kitten.xyz's own and those of
+// points spread over closed libcgal-demo meshes. The mean angle stays within twice that of CGAL's
+// estimate over as many neighbours (pca_estimate_normals, measured by bench_pointcloud's
+// BM_CloudNormalsCgal on clouds like these: kitten 1.28, elephant 6.32, dino 7.07 degrees), and
+// every way of orienting puts at least 95 % of the normals on the right side: the estimate
+// itself, orient on it, on the true normals and on the truth with every other normal turned, and
+// the remesh passes (mesh1, mesh2). The estimate negated the x and z components of the normals
+// of points beyond the planes x = 0 and z = 0 (30.9 degrees off on kitten); the vote over voxels
+// got 35 to 44 % right and left 82 to 96 % of correct normals right; the remesh passes ended
+// near half.
+class TrueNormals : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TrueNormals, EstimateAndOrientations)
+{
+    SKIP_HEAVY_UNDER_TSAN();
+    // CGAL's mean angles on clouds like these (0: not measured).
+    const std::map<std::string, double> cgal = {{"kitten.xyz", 1.28}, {"elephant", 6.32}, {"dino", 7.07}};
+    const std::string name = GetParam();
+    if (cgalmesh::SANITIZED && name != "kitten.xyz" && name != "dino") GTEST_SKIP() << "the release build covers it";
+    std::vector<float> p, truth;
+    if (name.find('.') != std::string::npos) ASSERT_TRUE(LoadCgalCloud(name, p, truth));
+    else ASSERT_TRUE(SampleCgalMesh(name, 20000, 5, p, truth));
+    ASSERT_EQ(truth.size(), p.size());
+
+    ObjectPtr o = CloudObject(p, {});
+    CalculateNormalsVertices(o.get());
+    const NormalFigures estimate = Compare(o.get(), truth);
+    if (cgal.count(name)) EXPECT_LE(estimate.angle, 2 * cgal.at(name));
+    EXPECT_GE(estimate.right, 0.95);
+    std::printf("[ figures ] %s: estimate %.2f degrees off, %.2f %% right\n", name.c_str(), estimate.angle, 100 * estimate.right);
+
+    // Orienting again never loses what was right.
+    CalculateNormalsVerticesAround(o.get());
+    EXPECT_GE(Compare(o.get(), truth).right, estimate.right - 0.001);
+    ObjectPtr given = CloudObject(p, truth);
+    CalculateNormalsVerticesAround(given.get());
+    EXPECT_GE(Compare(given.get(), truth).right, 0.995);
+    std::vector<float> alternate = truth;
+    for (size_t i = 3; i < alternate.size(); i += 6)
+        for (int k = 0; k < 3; k++) alternate[i + k] = -alternate[i + k];
+    ObjectPtr halves = CloudObject(p, alternate);
+    CalculateNormalsVerticesAround(halves.get());
+    EXPECT_GE(Compare(halves.get(), truth).right, 0.95);
+
+    for (int level : {1, 2}) {
+        if (cgalmesh::SANITIZED && level == 2) continue;
+        ObjectPtr m = CloudObject(p, {});
+        CalculateNormalsVertices(m.get());
+        for (int k = 0; k < 4; k++) CalculateNormalsVerticesGen(m.get(), level);
+        EXPECT_GE(Compare(m.get(), truth).right, 0.95) << "mesh" << level;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealClouds, TrueNormals, ::testing::Values("kitten.xyz", "elephant", "dino", "bunny00"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             std::string n = i.param;
+                             return n.substr(0, n.find('.'));
+                         });
