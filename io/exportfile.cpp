@@ -98,8 +98,10 @@ void FlipV(CObject3D* o) {
 }
 
 // The y-down scene in the axes of formats 0, 16 and 23: a half turn about x (positions, normals
-// and the placement turn together, so the winding stays right).
-void HalfTurn(BASIC3D_Mesh& m, CObject3D* o, const CVector& at) {
+// and the placement turn together, so the winding stays right). DirectX and Ogre files keep the
+// scene's texture rows, top first: only the chunk file may turn v (the others showed textures
+// upside-down in every other reader).
+void HalfTurn(BASIC3D_Mesh& m, CObject3D* o, const CVector& at, bool flipV) {
     m.position.Init(at.x, -at.y, -at.z);
     o->Coo = m.position;
     for (int i = 0; i < o->nVertices; i++) {
@@ -111,9 +113,13 @@ void HalfTurn(BASIC3D_Mesh& m, CObject3D* o, const CVector& at) {
         CVector& n = o->Faces[i].Norm;
         n.Init(n.x, -n.y, -n.z);
     }
-    FlipV(o);
+    if (flipV) FlipV(o);
     ClearFaceMarks(o);
 }
+
+// The chunk file turns v when it carries the materials whose set-up turns it back on reading;
+// without them (nothing else turns it), a model read back had its texture upside-down.
+bool ChunkFlipsV(int format) { return format == 0 && EXPORT_TEXTURES_NAMES; }
 
 void PlainMesh(BASIC3D_Mesh& m, int key, const char* name, CObject3D* source) {
     (void)key;
@@ -142,8 +148,11 @@ void BuildExport(int format) {
         m.tree = z.WorldTrees ? z.WorldTrees[i] : nullptr;  // shared with the scene
         CObject3D* o = m.object;
         if (format == 0 || format == 16 || format == 23) {
-            HalfTurn(m, o, source->Coo);
+            HalfTurn(m, o, source->Coo, ChunkFlipsV(format));
             if (format == 16 && source->Status == 0 && !m.tree) o->InverseOrientation();
+            // The chunk and Ogre writers take the faces wound as kind 0 (kind 2 came out inside
+            // out).
+            if (format != 16 && source->Status != 0 && !m.tree) o->InverseOrientation();
         } else if (format == 3) {
             std::snprintf(o->Name, sizeof o->Name, "WORLD%d", i);
             FlipV(o);
@@ -162,7 +171,7 @@ void BuildExport(int format) {
         m.tree = nullptr;
         CObject3D* o = m.object;
         if (format == 0 || format == 23) {
-            HalfTurn(m, o, source->Coo);
+            HalfTurn(m, o, source->Coo, ChunkFlipsV(format));
         } else if (format == 3) {
             std::snprintf(o->Name, sizeof o->Name, "ADDED%d", j);
             FlipV(o);

@@ -272,6 +272,7 @@ public:
     int limbCount = 0;
     int nullModel = -1;
     int version = 0;
+    int upAxis = -1;  // GlobalSettings: 1 y up, 2 z up; -1 not given
     bool nameChanged = false;
     bool layout64 = false;       // the file's record headers are 64-bit
     char sceneRoot[FBX_NAME] = {0};

@@ -920,9 +920,14 @@ void TextTree(BASIC3D* model, BASIC3D_Mesh* mesh) {
 
 // The final passes: the model's own transform, skin influences reduced to the two strongest and
 // renumbered to nodes, then the scene's axes (binary files turn by -90 degrees about X, text
-// files mirror Y and Z; skinned meshes turn instead and the tree's root moves under the skin).
+// files, and binary ones that say they are y-up, mirror Y and Z; skinned meshes turn instead and
+// the tree's root moves under the skin).
 void FinalPasses(Conversion& c) {
     BASIC3D* model = c.model;
+    // A file that says it is y-up (as nearly all are) gets the half turn of the other y-up
+    // formats; a z-up one, and a binary file that says nothing, the quarter turn (always turned,
+    // a y-up model came in lying on its back).
+    const bool yUp = c.binary ? FBX.upAxis == 1 : FBX.upAxis != 2;
     for (BASIC3D_Mesh* mesh = model->meshes.GetFirst(); mesh; mesh = model->meshes.GetNext()) {
         CObject3D* o = mesh->object;
         if (!o) continue;
@@ -933,11 +938,12 @@ void FinalPasses(Conversion& c) {
             CMatrix M = Identity();
             M.RotationDegre(mesh->preRotation.x, -mesh->preRotation.y, mesh->preRotation.z);
             mesh->filePosition = vmulPoint(mesh->filePosition, M);
-            mesh->fileRotation.y = -mesh->fileRotation.y;
+            if (!yUp) mesh->fileRotation.y = -mesh->fileRotation.y;
             CMatrix S = Identity();
             S.Scaling(mesh->fileScale);
             for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok = vmulPoint(o->Vertices[k].Stok, S);
-            o->Coo.Init(mesh->filePosition.x, mesh->filePosition.z, mesh->filePosition.y);
+            if (yUp) o->Coo = mesh->filePosition;
+            else o->Coo.Init(mesh->filePosition.x, mesh->filePosition.z, mesh->filePosition.y);
             o->Rot = mesh->fileRotation;
         } else if (mesh->flags & 4) {
             if (c.skeletonOnly && mesh->tree) {
@@ -962,10 +968,16 @@ void FinalPasses(Conversion& c) {
         CObject3D* o = mesh->object;
         if (!o) continue;
         if (!(mesh->flags & 4)) {
+            // The half turn takes the placement along: its position and the y and z turns.
             CMatrix M = Identity();
-            if (c.binary) M.RotationDegre(-90, 0, 0);
-            else M.Scaling(1, -1, -1);
-            o->Coo.y = -o->Coo.y;
+            if (yUp) {
+                M.Scaling(1, -1, -1);
+                o->Coo.Init(o->Coo.x, -o->Coo.y, -o->Coo.z);
+                o->Rot.Init(o->Rot.x, -o->Rot.y, -o->Rot.z);
+            } else {
+                M.RotationDegre(-90, 0, 0);
+                o->Coo.y = -o->Coo.y;
+            }
             for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok = vmulPoint(o->Vertices[k].Stok, M);
             o->CalculateNormals(-1);
             continue;

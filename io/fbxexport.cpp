@@ -4,7 +4,8 @@
 // tree also carries the bones, their bind pose, the skin clusters and one take of the bone keys
 // from key 0 to the key selected in the bone editor.
 //
-// Axes: the scene is y-up with z towards the viewer; the file gets (x, z, -y) for mesh positions
+// Axes: the file says it is y-up (as the files of other programs are, and as their readers take
+// every file whatever it says); the scene's y-down points get (x, -y, -z) for mesh positions
 // and negated x and y for bone offsets, as the object records below say per field.
 #include "io/exportfile.h"
 #include "io/fbxnode.h"
@@ -92,8 +93,8 @@ std::unique_ptr<fbxnode> ExportObj(Registry& r, CObject3D* object, bool flipWind
             p[2] = (C.z - P.z) * s;
         } else {
             p[0] = C.x - P.x;
-            p[1] = C.z - P.z;
-            p[2] = P.y - C.y;
+            p[1] = P.y - C.y;
+            p[2] = P.z - C.z;
         }
         uv[2 * (size_t)i] = copy->Vertices[i].Map.x;
         uv[2 * (size_t)i + 1] = 1.0 - copy->Vertices[i].Map.y;
@@ -151,7 +152,7 @@ std::unique_ptr<fbxnode> ExportModel(Registry& r, size_t index, const CObject3D*
     addstring4I(p, "InheritType", "enum", "", "", 1);
     addstring4XYZ(p, "ScalingMax", "Vector3D", "Vector", "", 0, 0, 0);
     addstring4I(p, "DefaultAttributeIndex", "int", "Integer", "", 0);
-    addstring4XYZ(p, "Lcl Translation", "Lcl Translation", "", "A", object->Coo.x, object->Coo.z, -object->Coo.y);
+    addstring4XYZ(p, "Lcl Translation", "Lcl Translation", "", "A", object->Coo.x, -object->Coo.y, -object->Coo.z);
     addstring4XYZ(p, "Lcl Rotation", "Lcl Rotation", "", "A", 0, 0, 0);
     addstring4XYZ(p, "Lcl Scaling", "Lcl Scaling", "", "A", 1, 1, 1);
     ModelTail(m.get());
@@ -477,8 +478,8 @@ bool ExportFBX(const char* path, ZOR* scene, bool writeTextures) {
         const struct {
             const char* n;
             int v;
-        } axes[] = {{"UpAxis", 2},        {"UpAxisSign", 1},    {"FrontAxis", 0},        {"FrontAxisSign", 1},
-                    {"CoordAxis", 1},     {"CoordAxisSign", 1}, {"OriginalUpAxis", -1}, {"OriginalUpAxisSign", 1}};
+        } axes[] = {{"UpAxis", 1},        {"UpAxisSign", 1},    {"FrontAxis", 2},        {"FrontAxisSign", 1},
+                    {"CoordAxis", 0},     {"CoordAxisSign", 1}, {"OriginalUpAxis", -1}, {"OriginalUpAxisSign", 1}};
         for (const auto& a : axes) addstring4I(p, a.n, "int", "Integer", "", a.v);
         addstring4F(p, "UnitScaleFactor", "double", "Number", "", 1.0);
         addstring4F(p, "OriginalUnitScaleFactor", "double", "Number", "", 1.0);

@@ -139,6 +139,7 @@ void FBXBinary::Reset() {
     meshCount = limbCount = 0;
     nullModel = -1;
     version = 0;
+    upAxis = -1;
     nameChanged = false;
     layout64 = false;
     sceneRoot[0] = 0;
@@ -482,6 +483,7 @@ void FBXBinary::AfterProperties(const FBXnode& node, Record& r, int level, Strea
     const char* s1 = r.stringCount > 1 ? r.strings[1] : "";
 
     if (Is(name, "FBXVersion") && !r.ints.empty()) version = r.ints[0];
+    if (Is(name, "P") && Is(grand, "GlobalSettings") && Is(s0, "UpAxis") && !r.ints.empty()) upAxis = r.ints[0];
     if (Is(name, "Default") && currentCurve && !r.floats.empty()) currentCurve->defaultValue = r.floats[0];
     AddLinks(r);
     if (r.floats.size() == 3 && r.vectorSelected >= 0) {

@@ -489,6 +489,9 @@ void ImportMesh(Run& r, BASIC3D_Mesh& mesh, const char* entry) {
     Transform(mesh, r.ext);
     r.lastHandled = o;
     if (IMPORT_MERGEALL) {
+        // A world object from an Ogre mesh is turned by its rotation (AsWorld); a merged one by
+        // its points (merged as read, it came out upside-down).
+        if (XML == 2) o->Rot.Init(180, 0, 0);
         o->Calculate();
         r.builder->AddCalc(o);
     } else if (IMPORT_TO_ADDED) {
@@ -523,7 +526,9 @@ void AfterMerge(Run& r) {
         z.CurrentWorldObject = n;
         TOGGLE_ADDED = 1;
     } else {
-        c->Status = r.ext == "FBX" ? 2 : 0;
+        // The meshes of these formats keep the files' winding (kind 2, as their world objects):
+        // merged as kind 0, a glTF model came out inside out.
+        c->Status = r.ext == "FBX" || r.ext == "GLTF" || r.ext == "GLB" ? 2 : 0;
         const int n = z.NbWorldObjects++;
         z.WorldObjects[n] = c;
         z.SecondSelectedObject = z.CurrentWorldObject;

@@ -123,18 +123,21 @@ bool BASIC3D::SaveASC(const char* path) {
         for (size_t k = 0; k < objects.size(); k++) {
             const CObject3D* o = objects[k];
             std::fprintf(f, "Named object: %c%s%c\n", 34, meshList[k]->name ? meshList[k]->name : "", 34);
+            // The ASC reader turns its points into the scene's axes and its faces into the
+            // scene's winding: both are turned back here (the file read back upside-down and
+            // inside-out), with the digits that read the float back.
             std::fprintf(f, "Tri-mesh, Vertices: %d     Faces: %d\n", o->nVertices, o->nFaces);
             std::fprintf(f, "Vertex list\n");
             for (int i = 0; i < o->nVertices; i++) {
                 const CVertex& v = o->Vertices[i];
-                std::fprintf(f, "Vertex %s:\t X:%6.6f\t Y:%6.6f\t Z:%6.6f\t U:%6.6f\t V:%6.6f\t\n", spaces_number(i),
-                             v.Stok.x, v.Stok.y, v.Stok.z, v.Map.x, v.Map.y);
+                std::fprintf(f, "Vertex %s:\t X:%.9g\t Y:%.9g\t Z:%.9g\t U:%.9g\t V:%.9g\t\n", spaces_number(i),
+                             v.Stok.x, -v.Stok.y, -v.Stok.z, v.Map.x, v.Map.y);
             }
             std::fprintf(f, "Face list\n");
             for (int i = 0; i < o->nFaces; i++) {
                 const CFace& face = o->Faces[i];
                 std::fprintf(f, "Face %s:\t A:%d\t B:%d\t C:%d\t AB:1\t BC:1\t CA:1\n", spaces_number(i), face.v0,
-                             face.v1, face.v2);
+                             face.v2, face.v1);
             }
             std::fprintf(f, "\n\n");
         }
@@ -152,10 +155,13 @@ bool BASIC3D::SaveX(const char* path) {
         std::fprintf(f, "\t}%c%c", n, n);
         for (size_t k = 0; k < objects.size(); k++) {
             CObject3D* o = objects[k];
+            // DirectX files are left-handed: the export model's right-handed, y-up points get z
+            // negated and the faces' corners reversed, as the X readers take them back (the
+            // model came out mirrored).
             CMatrix M;
             M.Id();
             M.RotationDegre(o->Rot);
-            M.Translation(o->Coo);
+            M.Translation(vmake(o->Coo.x, o->Coo.y, -o->Coo.z));
             std::string frame = meshList[k]->name ? meshList[k]->name : "";
             for (char& c : frame)
                 if (c == ' ') c = '_';
@@ -166,28 +172,28 @@ bool BASIC3D::SaveX(const char* path) {
             std::fprintf(f, "\t\tMesh {%c\t\t\t%d;%c", n, V, n);
             for (int i = 0; i < V; i++) {
                 const CVector& p = o->Vertices[i].Stok;
-                std::fprintf(f, "\t\t\t%3.3f;%3.3f;%3.3f;%s%c", p.x, p.y, p.z, i + 1 < V ? "," : ";", n);
+                std::fprintf(f, "\t\t\t%.9g;%.9g;%.9g;%s%c", p.x, p.y, -p.z, i + 1 < V ? "," : ";", n);
             }
             std::fprintf(f, "\t\t\t%d;%c", F, n);
             for (int i = 0; i < F; i++) {
                 const CFace& face = o->Faces[i];
-                std::fprintf(f, "\t\t\t%d;%d,%d,%d;%s%c", 3, face.v0, face.v1, face.v2, i + 1 < F ? "," : ";", n);
+                std::fprintf(f, "\t\t\t%d;%d,%d,%d;%s%c", 3, face.v0, face.v2, face.v1, i + 1 < F ? "," : ";", n);
             }
             std::fprintf(f, "%c\t\t\tMeshNormals {%c\t\t\t\t%d;%c", n, n, V, n);
             for (int i = 0; i < V; i++) {
                 const CVector& q = o->Vertices[i].Norm;
-                std::fprintf(f, "\t\t\t\t%3.3f;%3.3f;%3.3f;%s%c", -q.x, -q.y, -q.z, i + 1 < V ? "," : ";", n);
+                std::fprintf(f, "\t\t\t\t%.9g;%.9g;%.9g;%s%c", -q.x, -q.y, q.z, i + 1 < V ? "," : ";", n);
             }
             std::fprintf(f, "\t\t\t\t%d;%c", F, n);
             for (int i = 0; i < F; i++) {
                 const CFace& face = o->Faces[i];
-                std::fprintf(f, "\t\t\t\t%d;%d,%d,%d;%s%c", 3, face.v0, face.v1, face.v2, i + 1 < F ? "," : ";", n);
+                std::fprintf(f, "\t\t\t\t%d;%d,%d,%d;%s%c", 3, face.v0, face.v2, face.v1, i + 1 < F ? "," : ";", n);
             }
             std::fprintf(f, "\t\t\t}%c%c", n, n);
             std::fprintf(f, "\t\t\tMeshTextureCoords {%c\t\t\t\t%d;%c", n, V, n);
             for (int i = 0; i < V; i++) {
                 const CVector2& m = o->Vertices[i].Map;
-                std::fprintf(f, "\t\t\t\t%3.3f;%3.3f;%s%c", m.x, m.y, i + 1 < V ? "," : ";", n);
+                std::fprintf(f, "\t\t\t\t%.9g;%.9g;%s%c", m.x, m.y, i + 1 < V ? "," : ";", n);
             }
             std::fprintf(f, "\t\t\t}%c%c", n, n);
             // A negative texture number names no material: the list counts from 0.

@@ -601,10 +601,16 @@ public:
         n.world = n.local * parent;
         for (int c : n.children) Walk(c, n.world, depth + 1);
     }
-    void WorldMatrices() {
+    // glTF is y-up and right-handed, the scene y-down: a half turn about x, as for the other
+    // y-up formats (a quarter turn laid every model on its back).
+    static CMatrix SceneTurn() {
         CMatrix turn;
         turn.Id();
-        turn.Rotation(-1.5707964f, 0, 0);
+        turn.m[1][1] = turn.m[2][2] = -1.0f;
+        return turn;
+    }
+    void WorldMatrices() {
+        const CMatrix turn = SceneTurn();
         for (Node& n : nodes) {
             n.visited = false;
             n.world = turn;
@@ -614,9 +620,7 @@ public:
     }
     // The placement of a primitive: the world matrix of the last node naming its mesh.
     CMatrix Placement(const Primitive& p) const {
-        CMatrix m;
-        m.Id();
-        m.Rotation(-1.5707964f, 0, 0);
+        CMatrix m = SceneTurn();
         for (const Node& n : nodes)
             if (n.mesh == p.mesh) m = n.world;
         return m;

@@ -1,7 +1,8 @@
 // The OFF and STL mesh readers (LOAD_OFF, LOAD_STL, io/readers.h): one mesh named after the file
 // (an ASCII STL: after its solid), polygons cut into fans, corners turned from the files'
-// counter-clockwise order to the engine's winding, coordinates as they stand (the STL export
-// writes them so). STL corners at the same position become one vertex.
+// counter-clockwise order to the engine's winding, coordinates as they stand (the import turns
+// them into the scene's axes, the STL export turns them back). STL corners at the same position
+// become one vertex.
 #include "io/add2basic3d.h"
 #include "io/basic3d.h"
 #include "io/readers.h"

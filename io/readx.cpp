@@ -295,11 +295,13 @@ void ReadMesh(XText& x, BASIC3D* model, const CMatrix& placement, int& meshes, i
         int c[5] = {0, 0, 0, 0, 0};
         const int* v = c + 1;
         // Faces naming a vertex the mesh does not have are dropped.
+        // The corners keep the file's order: mirrored into right-handed axes (X_Load), the
+        // file's faces wind as the scene's do.
         if (l[0] == '3' && Fields(l, ";,,", c, 4) == 4 && inside(v, 3)) {
-            m.triangles.push_back({{v[0], v[2], v[1]}, k, 0});
+            m.triangles.push_back({{v[0], v[1], v[2]}, k, 0});
         } else if (l[0] == '4' && Fields(l, ";,,,", c, 5) == 5 && inside(v, 4)) {
-            m.triangles.push_back({{v[0], v[2], v[1]}, k, 0});
-            m.triangles.push_back({{v[0], v[3], v[2]}, k, 0});
+            m.triangles.push_back({{v[0], v[1], v[2]}, k, 0});
+            m.triangles.push_back({{v[0], v[2], v[3]}, k, 0});
         }
     }
     // The block's end, then its material list (looked for from the face lines).
@@ -422,6 +424,12 @@ void X_Load(const char* path, BASIC3D* model) {
             CMatrix placement;
             placement.Id();
             for (int l = std::min(depth, X_LEVELS) - 1; l >= 0; l--) placement = placement * levels[l];
+            // DirectX is left-handed: z negated gives the right-handed, y-up points the import
+            // turns into the scene's axes (read as they stood, every model came in mirrored).
+            CMatrix mirror;
+            mirror.Id();
+            mirror.m[2][2] = -1.0f;
+            placement = placement * mirror;
             ReadMesh(x, model, placement, meshes, textures);
         } else if (x.quoted ? HoldsOutsideQuotes(w, '{') : x.opens) {
             open();

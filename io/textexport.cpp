@@ -34,15 +34,19 @@ void WriteObjGroup(FILE* f, CObject3D* o, const char* group, int index, bool wor
                    int* materialOf, int& lastTexture) {
     o->Calculate();
     std::fprintf(f, "g %s%d_%s\n", group, index, o->Name);
+    // OBJ is y-up and right-handed, the scene y-down: a half turn about x, as the OBJ reader
+    // turns it back (only y negated gave the mirror image). Nine digits read the float back.
     for (int i = 0; i < o->nVertices; i++) {
         const CVector& p = o->Vertices[i].Calc;
-        std::fprintf(f, "v %4.4f %4.4f %4.4f\n", p.x, -p.y, p.z);
+        std::fprintf(f, "v %.9g %.9g %.9g\n", p.x, -p.y, -p.z);
     }
     std::fprintf(f, "\n");
     for (int i = 0; i < o->nVertices; i++)
-        std::fprintf(f, "vt %4.4f %4.4f\n", o->Vertices[i].Map.x, 1.0f - o->Vertices[i].Map.y);
+        std::fprintf(f, "vt %.9g %.9g\n", o->Vertices[i].Map.x, 1.0f - o->Vertices[i].Map.y);
     std::fprintf(f, "\n");
-    const bool swap = world && o->Status != 0;
+    // Faces of kind 0 wind the other way in the scene than in the file (the reader turned them);
+    // world objects of other kinds keep the file's order.
+    const bool swap = !(world && o->Status != 0);
     for (int i = 0; i < o->nFaces; i++) {
         const CFace& face = o->Faces[i];
         if (materials && face.nT != lastTexture) {
@@ -129,15 +133,19 @@ bool ExportSTL(const ExportPath& p) {
     const CObject3D* o = z.WorldObjects[c];
     return ExportSave(p.path, "STL", [&](FILE* f) {
         std::fprintf(f, "solid %s\n", o->Name);
+        // STL is y-up and right-handed, the scene y-down: a half turn about x (the STL reader
+        // turns it back). A face of kind 0 faces along (v2 - v0) x (v1 - v0), and STL readers
+        // take the corners counter-clockwise about the facet normal, so they go v0, v2, v1; the
+        // other kinds wind the other way.
+        const bool kind0 = o->Status == 0;
         for (int k = 0; k < o->nFaces; k++) {
             const CFace& face = o->Faces[k];
-            std::fprintf(f, "\tfacet normal %.5f %.5f %.5f\n", face.Norm.x, face.Norm.y, face.Norm.z);
+            const float s = kind0 ? 1.0f : -1.0f;
+            std::fprintf(f, "\tfacet normal %.9g %.9g %.9g\n", s * face.Norm.x, -s * face.Norm.y, -s * face.Norm.z);
             std::fprintf(f, "\t\touter loop\n");
-            // The face normal is (v2 - v0) x (v1 - v0); STL readers take the corners counter-
-            // clockwise about the facet normal, so the corners go v0, v2, v1.
-            for (int v : {face.v0, face.v2, face.v1}) {
+            for (int v : {face.v0, kind0 ? face.v2 : face.v1, kind0 ? face.v1 : face.v2}) {
                 const CVector& q = o->Vertices[v].Stok;
-                std::fprintf(f, "\t\t\tvertex %.5f %.5f %.5f\n", q.x, q.y, q.z);
+                std::fprintf(f, "\t\t\tvertex %.9g %.9g %.9g\n", q.x, -q.y, -q.z);
             }
             std::fprintf(f, "\t\tendloop\n\tendfacet\n");
         }

@@ -14,6 +14,7 @@
 #include "image/png.h"
 #include "io/exportfile.h"
 #include "mesh/object3d.h"
+#include "mesh/vecops.h"
 #include "scene/zor.h"
 
 #include <sys/stat.h>
@@ -97,6 +98,16 @@ void SavePicture(const std::string& path, int slot) {
     SAVE_PNG(path.c_str(), &image, 2);
 }
 
+// glTF is y-up and right-handed, the scene y-down: points, offsets and turns go through a half
+// turn about x, as the glTF reader turns them back (written as they stood, every model came out
+// upside-down).
+CVector FileAxes(const CVector& p) { return CVector{p.x, -p.y, -p.z}; }
+CQuaternion FileAxes(CQuaternion q) {
+    q.y = -q.y;
+    q.z = -q.z;
+    return q;
+}
+
 void Quaternion(std::string& s, const CQuaternion& q) {
     Add(s, "\t\t\t%f,\n", q.x);
     Add(s, "\t\t\t%f,\n", q.y);
@@ -176,7 +187,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         const int V = (int)order.size();
         float lo[3] = {1000000, 1000000, 1000000}, hi[3] = {-1000000, -1000000, -1000000};
         for (int v : order) {
-            const CVector& p = object->Vertices[v].Stok;
+            const CVector p = FileAxes(object->Vertices[v].Stok);
             const float c[3] = {p.x, p.y, p.z};
             for (int i = 0; i < 3; i++) lo[i] = std::min(lo[i], c[i]), hi[i] = std::max(hi[i], c[i]);
         }
@@ -186,13 +197,13 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         Add(acc, "\t\t\t\"max\": [ %5.16f, %5.16f, %5.16f ],\n", hi[0], hi[1], hi[2]);
         Add(acc, "\t\t\t\"type\": \"VEC3\"\n\t\t},\n");
         for (int v : order) {
-            const CVector& p = object->Vertices[v].Stok;
+            const CVector p = FileAxes(object->Vertices[v].Stok);
             b.F(p.x), b.F(p.y), b.F(p.z);
         }
         Accessor(acc, 1, b.Size(), 5126, V, "VEC2", false);
         for (int v : order) {
             const CVector2& m = object->Vertices[v].Map;
-            b.F(m.x), b.F(1.0f - m.y);
+            b.F(m.x), b.F(m.y);  // glTF's rows run top first, as the scene's textures do
         }
         if (skinned) {
             Accessor(acc, 3, b.Size(), 5123, V, "VEC4", false);
@@ -208,7 +219,11 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         for (int f = 0; f < object->nFaces; f++) {
             const CFace& face = object->Faces[f];
             if (face.nT != textures[(size_t)k]) continue;
-            for (int v : {face.v0, face.v1, face.v2}) b.U32((uint32_t)number[(size_t)v]);
+            // Faces of kind 0 wind the other way in the scene than glTF's counter-clockwise
+            // front faces (they were written inside out).
+            const bool kind0 = object->Status == 0;
+            for (int v : {face.v0, kind0 ? face.v2 : face.v1, kind0 ? face.v1 : face.v2})
+                b.U32((uint32_t)number[(size_t)v]);
         }
         // The object's tags keep the last mesh's numbering (-666 elsewhere).
         for (int v = 0; v < object->nVertices; v++) tags[(size_t)v] = number[(size_t)v] >= 0 ? number[(size_t)v] : -666;
@@ -218,7 +233,8 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         for (CNode* n : bones.nodes) {
             CMatrix m;
             m.Id();
-            m.Translation(-n->Pivot.x, -n->Pivot.y, -n->Pivot.z);
+            const CVector at = FileAxes(n->Pivot);
+            m.Translation(-at.x, -at.y, -at.z);
             for (int i = 0; i < 16; i++) b.F(m.m[i / 4][i % 4]);
         }
         if (K > 0) {
@@ -232,8 +248,8 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
                 const CVector parent = n->Father ? n->Father->Pivot : CVector{0, 0, 0};
                 Accessor(acc, 7, b.Size(), 5126, K + 1, "VEC3", false);
                 for (int m = 0; m <= K; m++) {
-                    const CVector& t = n->KeyTranslation[m];
-                    b.F(n->Pivot.x + t.x - parent.x), b.F(n->Pivot.y + t.y - parent.y), b.F(n->Pivot.z + t.z - parent.z);
+                    const CVector t = FileAxes(vsub(vadd(n->Pivot, n->KeyTranslation[m]), parent));
+                    b.F(t.x), b.F(t.y), b.F(t.z);
                 }
                 Accessor(acc, 8, b.Size(), 5126, K + 1, "VEC4", false);
                 for (int m = 0; m <= K; m++) {
@@ -243,6 +259,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
                     r.Mq(n->KeyQuaternion[m]);
                     CQuaternion q;
                     q.From(r);
+                    q = FileAxes(q);
                     b.F(q.x), b.F(q.y), b.F(q.z), b.F(q.w);
                 }
                 Accessor(acc, 9, b.Size(), 5126, K + 1, "VEC3", i == N - 1);
@@ -303,6 +320,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
     // Nodes: the root turned by the object's rotation; the bones; one (or, skinned, two) per mesh.
     CQuaternion turn;
     turn.SetEuler(-object->Rot.x, -object->Rot.y, -object->Rot.z);
+    turn = FileAxes(turn);
     std::vector<int> children;
     if (skinned) children.push_back(1);
     for (int k = 0; k < E; k++) children.push_back(skinned ? N + 1 + 2 * k : 1 + k);
@@ -328,8 +346,9 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
             d += "],\n";
         }
         const CVector parent = n->Father ? n->Father->Pivot : CVector{0, 0, 0};
+        const CVector offset = FileAxes(vsub(n->Pivot, parent));
         Add(d, "\t\t\t\"name\": \"bone%d\",\n\t\t\t\"translation\": [\n", i);
-        Add(d, "\t\t\t%3.3f,\n\t\t\t%3.3f,\n\t\t\t%3.3f\n\t\t\t],\n", n->Pivot.x - parent.x, n->Pivot.y - parent.y, n->Pivot.z - parent.z);
+        Add(d, "\t\t\t%.9g,\n\t\t\t%.9g,\n\t\t\t%.9g\n\t\t\t],\n", offset.x, offset.y, offset.z);
         d += "\t\t\t\"rotation\": [\n\t\t\t0,\n\t\t\t0,\n\t\t\t0,\n\t\t\t1\n\t\t\t],\n";
         d += "\t\t\t\"scale\": [\n\t\t\t1,\n\t\t\t1,\n\t\t\t1\n\t\t\t]\n\t\t},\n";
     }
@@ -341,6 +360,7 @@ bool SaveGLTF(const char* path, CObject3D* object, CTree* tree) {
         }
         CQuaternion q;
         q.SetEuler(object->Rot.x, object->Rot.y, object->Rot.z);
+        q = FileAxes(q);
         Add(d, "\t\t{\n\t\t\t\"children\": [ %d ],\n\t\t\t\"name\": \"topo%d\",\n\t\t\t\"rotation\": [\n", N + 2 + 2 * k, k);
         Quaternion(d, q);
         d += "\t\t\t]\n\t\t},\n";

@@ -199,12 +199,12 @@ bool SAVE_XML(const char* path, BASIC3D* model) {
             for (int v = 0; v < o->nVertices; v++) {
                 const CVertex& x = o->Vertices[v];
                 std::snprintf(line, sizeof line,
-                              "\t\t\t<vertex>\n\t\t\t\t<position x=\"%4.3f\" y=\"%4.3f\" z=\"%4.3f\" />\n"
-                              "\t\t\t\t<normal x=\"%4.3f\" y=\"%4.3f\" z=\"%4.3f\" />\n",
+                              "\t\t\t<vertex>\n\t\t\t\t<position x=\"%.9g\" y=\"%.9g\" z=\"%.9g\" />\n"
+                              "\t\t\t\t<normal x=\"%.9g\" y=\"%.9g\" z=\"%.9g\" />\n",
                               x.Stok.x, x.Stok.y, x.Stok.z, x.Norm.x, x.Norm.y, x.Norm.z);
                 d += line;
                 std::snprintf(line, sizeof line,
-                              "\t\t\t\t<texcoord u=\"%3.3f\" v=\"%3.3f\" />\n\t\t\t\t<colour_diffuse value= \"1 1 1 1\" />\n"
+                              "\t\t\t\t<texcoord u=\"%.9g\" v=\"%.9g\" />\n\t\t\t\t<colour_diffuse value= \"1 1 1 1\" />\n"
                               "\t\t\t</vertex>\n",
                               x.Map.x, x.Map.y);
                 d += line;

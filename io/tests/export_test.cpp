@@ -187,7 +187,8 @@ TEST_F(Exports, ExportModelFromTheScene) {
     ASSERT_TRUE(m0 && m1 && m0->object && m1->object);
     EXPECT_STREQ(m0->name, "first");  // format 0 names meshes after the objects
     EXPECT_STREQ(m1->name, "WOA 0");
-    // Position (x, -y, -z); the rotation baked in, then y and z negated; v flipped.
+    // Position (x, -y, -z); the rotation baked in, then y and z negated; v kept, as no material
+    // that turns it back is written.
     EXPECT_FLOAT_EQ(m0->position.y, -2.0f);
     EXPECT_FLOAT_EQ(m0->position.z, -3.0f);
     CMatrix R;
@@ -197,20 +198,30 @@ TEST_F(Exports, ExportModelFromTheScene) {
     EXPECT_NEAR(m0->object->Vertices[1].Stok.x, turned.x, 1e-5);
     EXPECT_NEAR(m0->object->Vertices[2].Stok.y, -turned2.y, 1e-5);
     EXPECT_NEAR(m0->object->Vertices[2].Stok.z, -turned2.z, 1e-5);
-    EXPECT_FLOAT_EQ(m0->object->Vertices[0].Map.y, 0.75f);
-    EXPECT_FLOAT_EQ(m1->object->Vertices[0].Map.y, 0.75f);
+    EXPECT_FLOAT_EQ(m0->object->Vertices[0].Map.y, 0.25f);
+    EXPECT_FLOAT_EQ(m1->object->Vertices[0].Map.y, 0.25f);
+    // With the texture slots as materials, v is turned.
+    EXPORT_TEXTURES_NAMES = 1;
+    ASSERT_TRUE(ExportAs(0, "named"));
+    EXPORT_TEXTURES_NAMES = 0;
+    BASIC3D named;
+    ASSERT_TRUE(named.Load("named.3d"));
+    ASSERT_TRUE(named.GetMeshByKey(0) && named.GetMeshByKey(0)->object);
+    EXPECT_FLOAT_EQ(named.GetMeshByKey(0)->object->Vertices[0].Map.y, 0.75f);
+    named.Free();
     // The scene is left as it was.
     EXPECT_FLOAT_EQ(w->Rot.x, 90.0f);
     EXPECT_FLOAT_EQ(w->Vertices[0].Map.y, 0.25f);
     EXPECT_EQ(Export.meshes.count, 0);
 
-    // Format 1 names the meshes "OBJECT %d" and keeps v.
+    // Format 1 names the meshes "OBJECT %d" and keeps v; the points and faces turned back into
+    // the file's axes and winding, with the digits that read the floats back.
     ASSERT_TRUE(ExportAs(1, "model"));
     const std::string asc = Slurp("model.asc");
     EXPECT_TRUE(Contains(asc, "Named object: \"OBJECT 0\"\n")) << asc;
     EXPECT_TRUE(Contains(asc, "Named object: \"WOA 0\"\n"));
-    EXPECT_TRUE(Contains(asc, "V:0.250000")) << asc;
-    EXPECT_TRUE(Contains(asc, "Vertex    0:\t X:0.000000\t Y:0.000000\t Z:0.000000\t U:0.500000\t V:0.250000\t\n"));
+    EXPECT_TRUE(Contains(asc, "Vertex    1:\t X:3\t Y:-0\t Z:-0\t U:0.5\t V:0.25\t\n")) << asc;
+    EXPECT_TRUE(Contains(asc, "Face    0:\t A:0\t B:2\t C:1\t")) << asc;
 
     // Ogre: both objects, read back by the Ogre reader.
     ASSERT_TRUE(ExportAs(23, "model"));
@@ -218,15 +229,16 @@ TEST_F(Exports, ExportModelFromTheScene) {
     ASSERT_EQ(LOAD_OGRE("model.mesh", &ogre), 0);
     EXPECT_EQ(ogre.meshes.count, 2);
 
-    // X: v flipped, y and z negated for the world object only.
+    // X: v kept (DirectX rows run top first, as the scene's), y and z negated for the world
+    // object only, then z negated into DirectX's left-handed axes.
     w->Rot.Init(0, 0, 0);
     ASSERT_TRUE(ExportAs(16, "model"));
     const std::string x = Slurp("model.x");
-    EXPECT_TRUE(Contains(x, "\t\t\t0.000;-4.000;-0.000;;\n")) << x;  // world: vertex 2 turned
-    EXPECT_TRUE(Contains(x, "\t\t\t0.000;4.000;0.000;;\n"));         // added: as it is
-    EXPECT_TRUE(Contains(x, "\t\t\t\t0.500;0.750;,\n"));
+    EXPECT_TRUE(Contains(x, "\t\t\t0;-4;0;;\n")) << x;  // world: vertex 2 turned
+    EXPECT_TRUE(Contains(x, "\t\t\t0;4;-0;;\n"));        // added: as it is
+    EXPECT_FALSE(Contains(x, "0.75;"));
     EXPECT_TRUE(Contains(x, "\tFrame OBJECT_0 {\n"));
-    EXPECT_TRUE(Contains(x, "\t\t\t\t0.500;0.250;,\n"));  // added objects keep v
+    EXPECT_TRUE(Contains(x, "\t\t\t\t0.5;0.25;,\n"));
 }
 
 TEST_F(Exports, ChunkFileRoundTrip) {
@@ -664,23 +676,25 @@ TEST_F(Exports, TextExports) {
     ASSERT_TRUE(ExportAs(25, "tri"));
     const std::string stl = Slurp("tri.stl");
     EXPECT_EQ(stl.rfind("solid tri\n\tfacet normal ", 0), 0u) << stl;
-    EXPECT_TRUE(Contains(stl, "\t\t\tvertex 0.00000 4.00000 0.00000\n\t\t\tvertex 3.00000 0.00000 0.00000\n")) << stl;
+    // Turned into STL's y-up axes, corners counter-clockwise about the facet normal.
+    EXPECT_TRUE(Contains(stl, "\t\t\tvertex 0 -4 -0\n\t\t\tvertex 3 -0 -0\n")) << stl;
     TOGGLE_ADDED = 1;
     EXPECT_FALSE(ExportAs(25, "added"));
     EXPECT_FALSE(std::filesystem::exists("added.stl"));
     TOGGLE_ADDED = 0;
 
-    // OBJ: a running vertex base; a world object of kind 2 turns its faces, an added one does not.
+    // OBJ: a running vertex base; faces wound back into the file's order, except those of a world
+    // object of kind 2, which keep it; points turned into OBJ's y-up axes.
     Scene.WorldObjects[0]->Status = 2;
     AddAdded(Triangle(), "add")->Status = 2;
     ASSERT_TRUE(ExportAs(27, "scene"));
     const std::string obj = Slurp("scene.obj");
     EXPECT_TRUE(Contains(obj, "g OBJ0_tri\n")) << obj;
-    EXPECT_TRUE(Contains(obj, "f 1/1 3/3 2/2\n")) << obj;
+    EXPECT_TRUE(Contains(obj, "f 1/1 2/2 3/3\n")) << obj;
     EXPECT_TRUE(Contains(obj, "g ADD0_add\n"));
-    EXPECT_TRUE(Contains(obj, "f 4/4 5/5 6/6\n")) << obj;
-    EXPECT_TRUE(Contains(obj, "vt 0.5000 0.7500\n"));
-    EXPECT_TRUE(Contains(obj, "v 3.0000 -0.0000 0.0000\n") || Contains(obj, "v 3.0000 0.0000 0.0000\n")) << obj;
+    EXPECT_TRUE(Contains(obj, "f 4/4 6/6 5/5\n")) << obj;
+    EXPECT_TRUE(Contains(obj, "vt 0.5 0.75\n"));
+    EXPECT_TRUE(Contains(obj, "v 0 -4 -0\n")) << obj;
 
     // OBJ with MTL: slots 5 then 2 become tex0 and tex1, each a PNG beside the OBJ.
     Scene.WorldObjects[0]->Faces[0].nT = 5;
@@ -700,8 +714,8 @@ TEST_F(Exports, TextExports) {
     const std::string tobj = Slurp("mtl/textured.obj");
     // The library named relative to the OBJ (readers join the name to the OBJ's folder).
     EXPECT_EQ(tobj.rfind("mtllib textured.mtl\ng OBJ0_tri\n", 0), 0u) << tobj;
-    EXPECT_TRUE(Contains(tobj, "usemtl tex0\nf 1/1 3/3 2/2\n"));
-    EXPECT_TRUE(Contains(tobj, "usemtl tex1\nf 4/4 5/5 6/6\n"));
+    EXPECT_TRUE(Contains(tobj, "usemtl tex0\nf 1/1 2/2 3/3\n"));
+    EXPECT_TRUE(Contains(tobj, "usemtl tex1\nf 4/4 6/6 5/5\n"));
     for (const char* png : {"mtl/textured.obj_tex_0.png", "mtl/textured.obj_tex_1.png"}) {
         const std::string cmd = std::string("identify ") + png + " > /dev/null 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << png;

@@ -1206,8 +1206,8 @@ TEST_F(FbxExport, CountsPlacementAndTextures) {
     const int A = back.GetModel("A");
     ASSERT_GE(A, 0);
     EXPECT_EQ(back.models[A].LclTranslation.x, 1.0f);
-    EXPECT_EQ(back.models[A].LclTranslation.y, 3.0f);
-    EXPECT_EQ(back.models[A].LclTranslation.z, -2.0f);
+    EXPECT_EQ(back.models[A].LclTranslation.y, -2.0f);  // the file is y-up
+    EXPECT_EQ(back.models[A].LclTranslation.z, -3.0f);
     ASSERT_EQ(back.textureCount, 1);
     EXPECT_STREQ(back.textures[0]->fileName, "texture_tex_0.png");
     ASSERT_EQ(back.videos.size(), 1u);

@@ -139,7 +139,7 @@ TEST(FbxLoad, TextMeshPlacement) {
     const CObject3D* o = m->object;
     EXPECT_FLOAT_EQ(o->Coo.x, 1);
     EXPECT_FLOAT_EQ(o->Coo.y, -2);
-    EXPECT_FLOAT_EQ(o->Coo.z, 3);
+    EXPECT_FLOAT_EQ(o->Coo.z, -3);  // y and z mirrored, as the vertices are
     ASSERT_EQ(o->nVertices, 3);
     EXPECT_FLOAT_EQ(o->Vertices[1].Stok.x, 1);
     EXPECT_FLOAT_EQ(o->Vertices[1].Stok.y, -2);

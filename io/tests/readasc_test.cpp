@@ -45,7 +45,7 @@ TEST_F(AscRead, OwnWriterRoundTrip) {
         ASSERT_EQ(o.nFaces, a->nFaces);
         ASSERT_EQ(o.nVertices, a->nVertices);
         for (int f = 0; f < o.nFaces; f++)
-            EXPECT_EQ(Corners(o, f), (std::array<int, 3>{a->Faces[f].v0, a->Faces[f].v2, a->Faces[f].v1}));
+            EXPECT_EQ(Corners(o, f), (std::array<int, 3>{a->Faces[f].v0, a->Faces[f].v1, a->Faces[f].v2}));
         EXPECT_NEAR(o.Vertices[5].Stok.x, a->Vertices[5].Stok.x + 3.0f * (float)k, 1e-5f);
         EXPECT_NEAR(o.Vertices[5].Map.y, 0.75f, 1e-5f);
     }

@@ -3,6 +3,7 @@
 #include "iofixtures.h"
 
 #include "io/readers.h"
+#include "mesh/vecops.h"
 
 using namespace iofix;
 
@@ -84,8 +85,11 @@ TEST_F(Gltf, RealDocuments) {
     ASSERT_NE(Full(), nullptr);
     ASSERT_EQ(Full()->object->nKeys, 2);
     float moved = 0;
-    for (int i = 0; i < Full()->object->nVertices; i++)
-        moved = std::max(moved, std::fabs(Full()->object->Keys[1][i * 6 + 1] - Full()->object->Vertices[i].Stok.y));
+    for (int i = 0; i < Full()->object->nVertices; i++) {
+        const CVector& p = Full()->object->Vertices[i].Stok;
+        const float* k = Full()->object->Keys[1] + i * 6;
+        moved = std::max(moved, vsub(vmake(k[0], k[1], k[2]), p).Norme());
+    }
     EXPECT_GT(moved, 0.001f);
     Read("BoxTextured-glTF", "BoxTextured.gltf");
     ASSERT_EQ(model.textures.count, 1);
@@ -160,7 +164,7 @@ TEST_F(Gltf, Rules) {
         int faces;
         std::array<float, 3> corner1;  // vertex 1 of the full scene
     } cases[] = {
-        {"a node moved by 5 along z", TriangleDocument(R"([{"mesh":0,"translation":[0,0,5]}])"), 1, {1, -5, 0}},
+        {"a node moved by 5 along z", TriangleDocument(R"([{"mesh":0,"translation":[0,0,5]}])"), 1, {1, 0, -5}},
         {"a child under a moved root", TriangleDocument(R"([{"children":[1],"translation":[2,0,0]},{"mesh":0}])"), 1, {3, 0, 0}},
         {"an exponent", TriangleDocument(R"([{"mesh":0,"translation":[1e+01,0,0]}])"), 1, {11, 0, 0}},
         {"a short matrix keeps identity entries", TriangleDocument(R"([{"mesh":0,"matrix":[2,0,0,0,0,2]}])"), 1, {2, 0, 0}},

@@ -166,12 +166,13 @@ TEST_F(GltfExport, DocumentsOthersRead) {
         }
     }
     JsonParses(docs);
-    // Mapping (0.25, 0.75) is written (0.25, 0.25) and read back as it was.
+    // Mapping (0.25, 0.75) is written as it is (glTF's rows run top first, as the scene's) and
+    // read back as the other readers give v, from the bottom (the texture set-up turns it).
     BASIC3D model;
     GLTF_Load(docs.back().c_str(), &model);
     ASSERT_FALSE(Meshes(model).empty());
     EXPECT_NEAR(Meshes(model)[0]->object->Vertices[0].Map.x, 0.25f, 1e-6f);
-    EXPECT_NEAR(Meshes(model)[0]->object->Vertices[0].Map.y, 0.75f, 1e-6f);
+    EXPECT_NEAR(Meshes(model)[0]->object->Vertices[0].Map.y, 0.25f, 1e-6f);
     model.Free();
 }
 
