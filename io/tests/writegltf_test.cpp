@@ -1,5 +1,7 @@
-// glTF export: every written document is checked by other programs (python's JSON parser,
-// tinygltf, gltfpack, Debian's assimp) and read back by our own reader; refusals keep old files.
+// glTF export: every written document is checked by other programs (python's JSON parser, the
+// Khronos validator, tinygltf, gltfpack, Debian's assimp) and read back by our own reader;
+// refusals keep old files.
+#include "io/tests/gltfvalidator.h"
 #include "iofixtures.h"
 
 #include "animation/bones/tree.h"
@@ -64,11 +66,13 @@ std::string Text(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Python's JSON parser accepts every document (one interpreter for all: it starts slowly).
+// Python's JSON parser accepts every document (one interpreter for all: it starts slowly), and
+// the Khronos validator finds no error in any.
 void JsonParses(const std::vector<std::string>& docs) {
     std::string files;
     for (const std::string& d : docs) files += " '" + d + "'";
     EXPECT_EQ(std::system(("python3 -c 'import json, sys\nfor f in sys.argv[1:]: json.load(open(f))'" + files).c_str()), 0);
+    EXPECT_EQ(gltfcheck::Errors(docs), "");
 }
 
 // What other programs say of a written document: all must accept it.

@@ -4,6 +4,7 @@
 #include "platform/cli.h"
 #include "platform/tests/cli_test_util.h"
 
+#include "io/tests/gltfvalidator.h"
 #include "mesh/object3d.h"
 #include "mesh/tests/cgalmeshes.h"
 
@@ -324,6 +325,9 @@ TEST_P(ModelRoundTrip, EveryWriterKeepsTheModel) {
         std::string text, err;
         ASSERT_EQ(run({"model", "convert", source.file, out + "." + w.ext}, &text, &err), 0) << err;
         const std::string file = Written(out, w.ext);
+        if (std::string(w.ext) == "gltf") {
+            EXPECT_EQ(gltfcheck::Errors({file}), "") << "the glTF validator's errors";
+        }
         Soup own;
         if (OwnSoup(file, own, out + "_back.rec")) {
             if (w.ownScales) ScaleLike(own, ownRef);
