@@ -16,3 +16,13 @@ inline bool PlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
            name.size() < 512;
 }
+
+// The import's own folder for the files a model carries inside (embedded and packed pictures,
+// colours made into pictures, rewritten copies): made on first use, private (0700) in the
+// temporary folder, removed with what it holds when the import ends. Readers write nothing
+// beside the model (they overwrote the user's files of those names, and followed links). Empty
+// when it cannot be made.
+const std::string& ImportScratchFolder();
+
+// Removes the folder and what it holds (links are removed, never followed).
+void RemoveImportScratch();

@@ -3,7 +3,9 @@
 #include "io/blender.h"
 
 #include "image/dispatch.h"
+#include "core/messages.h"
 #include "io/besidefiles.h"
+#include "io/import.h"
 #include "io/exportfile.h"
 #include "mesh/vecops.h"
 
@@ -290,7 +292,8 @@ private:
                                r.excludedImages.end());
     }
 
-    // Pass 2: image slots with plain file names; packed images written beside the file.
+    // Pass 2: image slots with plain file names; packed images written, when textures are
+    // loaded, into the import's own folder (beside the file they replaced the user's files).
     void images() {
         r.report = "Blender file : " + std::string(path) + "\n";
         const std::string folder = ModelFolder(path);
@@ -344,11 +347,14 @@ private:
             char out[600];
             std::snprintf(out, sizeof out, IMAGE_FORMATS[found->kind], stem.c_str());
             name = out;
-            // Only a plain name beside the Blender file is written.
-            if (!PlainFileName(stem) || !PlainFileName(name)) return;
-            const std::string target = folder + name;
-            ExportSave(target.c_str(), "packed image",
-                       [&](FILE* f) { return std::fwrite(found->data, 1, (size_t)found->length, f) == (size_t)found->length; });
+            (void)folder;
+            if (!PlainFileName(stem) || !PlainFileName(name) || !IMPORT_TEXTURES) return;
+            const std::string& scratch = ImportScratchFolder();
+            if (scratch.empty()) return;
+            const std::string target = scratch + "/" + name;
+            if (ExportSave(target.c_str(), "packed image",
+                           [&](FILE* f) { return std::fwrite(found->data, 1, (size_t)found->length, f) == (size_t)found->length; }))
+                name = target;  // the texture names the copy, as a whole path
             return;
         }
     }
@@ -900,9 +906,9 @@ bool BLENDER::Read(const char* path) {
         at += header + (size_t)b.length;
     }
     passes.run();
-    // The report is written when it has more than its first line: a packed image was missing.
+    // A packed image that is missing is said (the report was written as blend.err.txt into
+    // whatever folder the program ran in).
     const std::string report = this->report;
-    if (report.find("\nmissing: ") != std::string::npos)
-        ExportSave("blend.err.txt", "Blender report", [&](FILE* f) { return std::fwrite(report.data(), 1, report.size(), f) == report.size(); });
+    if (report.find("\nmissing: ") != std::string::npos) POK_INFO(("Packed images are missing from the Blender file: " + report).c_str());
     return true;
 }

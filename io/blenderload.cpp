@@ -90,6 +90,7 @@ void BLENDER_Load(const char* path, BASIC3D* model) {
         BASIC3D_TEXTURE t;
         t.id = (int)j;
         t.name = BASIC3D_CopyText(slot >= 0 && slot < (int)blend.imageNames.size() ? blend.imageNames[(size_t)slot].c_str() : "");
+        if (t.name[0] == '/') t.used = 999;  // a packed image's copy, a whole path
         model->textures.Add(t);
         BASIC3D_MATERIAL m;
         m.id = (int)j;

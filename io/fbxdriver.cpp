@@ -8,6 +8,7 @@
 #include "core/str.h"
 #include "io/basic3d.h"
 #include "io/besidefiles.h"
+#include "io/import.h"
 #include "io/exportfile.h"
 #include "io/fbxbinary.h"
 #include "io/fbxtext.h"
@@ -20,8 +21,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -82,6 +85,49 @@ void RebuildTextTextures(BASIC3D* model) {
     }
 }
 
+// The file name of a path, lower-case, as textures and embedded files are matched.
+std::string BaseKey(const char* path) {
+    std::string name = path;
+    const size_t cut = name.find_last_of("/\\");
+    if (cut != std::string::npos) name = name.substr(cut + 1);
+    for (char& c : name) c = (char)std::tolower((unsigned char)c);
+    return name;
+}
+
+// The embedded files, when the import loads textures, written into the import's own folder
+// (never beside the model, where they replaced the user's files of those names and followed
+// links), by base name: the textures that name them read those copies, so the file named in the
+// record need not exist anywhere.
+std::map<std::string, std::string> EmbeddedCopies() {
+    std::map<std::string, std::string> copies;  // base name -> written copy
+    for (const auto& v : FBX.videos) {
+        const std::string key = BaseKey(v->fileName);
+        if (!IMPORT_TEXTURES || v->content.empty() || !PlainFileName(key) || copies.count(key)) continue;
+        const std::string& folder = ImportScratchFolder();
+        if (folder.empty()) break;
+        // Named by what it holds: the texture loader goes by the extension.
+        std::string file = key;
+        const unsigned char* d = v->content.data();
+        const bool png = v->content.size() >= 8 && !std::memcmp(d, "\x89PNG", 4), jpeg = v->content.size() >= 3 && d[0] == 0xFF && d[1] == 0xD8;
+        if (png || jpeg) file = file.substr(0, file.find_last_of('.')) + (png ? ".png" : ".jpg");
+        const std::string target = folder + "/" + file;
+        if (ExportSave(target.c_str(), "embedded file", [&](FILE* out) {
+                return std::fwrite(v->content.data(), 1, v->content.size(), out) == v->content.size();
+            }))
+            copies[key] = target;
+    }
+    return copies;
+}
+
+// A texture named after an embedded file names its copy instead, as a whole path.
+void NameCopy(BASIC3D_TEXTURE* texture, const char* file, const std::map<std::string, std::string>& copies) {
+    auto copy = copies.find(BaseKey(file));
+    if (copy == copies.end()) return;
+    std::free(texture->name);
+    texture->name = BASIC3D_CopyText(copy->second.c_str());
+    texture->used = 999;
+}
+
 // The line pass over a text file. Returns the load result: the cluster-seen flag when the store
 // holds at most one object.
 int ReadText(FILE* f, BASIC3D* model) {
@@ -97,6 +143,8 @@ int ReadText(FILE* f, BASIC3D* model) {
             for (const char* kind : {"\"LimbNode\"", "\"Limb\"", "\"Root\""})
                 if (Has(line, kind)) FBXReadLimb(model, f, line);
         if (section == 1 && Has(line, "Texture:")) FBXReadTexture(model, f, line);
+        const char* start = line + std::strspn(line, " \t");
+        if (section == 1 && !std::strncmp(start, "Video:", 6)) FBXReadVideo(f, line);
         if (section == 1 && Has(line, "Deformer:") && Has(line, "\"Cluster\"")) {
             FBXReadCluster(model, f, line);
             clusterSeen = true;
@@ -105,21 +153,16 @@ int ReadText(FILE* f, BASIC3D* model) {
         if (Has(line, "Takes:")) FBXReadTakes(model, f);
     }
     RebuildTextTextures(model);
+    const std::map<std::string, std::string> copies = EmbeddedCopies();
+    for (BASIC3D_TEXTURE* t = model->textures.GetFirst(); t; t = model->textures.GetNext())
+        if (t->name) NameCopy(t, t->name, copies);
     return clusterSeen && FBX.geometries.size() <= 1 ? 1 : 0;
 }
 
-// Binary files: embedded files beside the model, takes, and the store's textures with one
-// material each (nameless textures dropped, the faces above them renumbered).
-void TakeBinary(const char* path, BASIC3D* model) {
-    const std::string folder = ModelFolder(path);
-    for (const auto& v : FBX.videos) {
-        // Only a plain name is written, so a file never writes outside the model's folder.
-        if (!PlainFileName(v->fileName)) continue;
-        const std::string target = folder + v->fileName;
-        ExportSave(target.c_str(), "embedded file", [&](FILE* out) {
-            return v->content.empty() || std::fwrite(v->content.data(), 1, v->content.size(), out) == v->content.size();
-        });
-    }
+// Binary files: embedded files, takes, and the store's textures with one material each
+// (nameless textures dropped, the faces above them renumbered).
+void TakeBinary(BASIC3D* model) {
+    const std::map<std::string, std::string> copies = EmbeddedCopies();
     model->takeCount = FBX.takeCount < MODEL_TAKES ? FBX.takeCount : MODEL_TAKES;
     for (int k = 0; k < MODEL_TAKES && k < FBX_TAKES; k++) model->takeEnd[k] = FBX.takeEnd[k];
     for (int i = 0; i < FBX.textureCount; i++) {
@@ -132,6 +175,7 @@ void TakeBinary(const char* path, BASIC3D* model) {
         BASIC3D_TEXTURE* texture = model->textures.InsertLast();
         texture->id = model->materials.count;
         texture->name = BASIC3D_CopyText(t.fileName);
+        NameCopy(texture, t.fileName, copies);
         BASIC3D_MATERIAL* material = model->materials.InsertLast();
         material->id = texture->id;
         material->textureIndex = texture->id;
@@ -1036,7 +1080,7 @@ int Load(const char* path, BASIC3D* model) {
     c.binary = binary;
     if (binary) {
         FBX.Load(path);
-        TakeBinary(path, model);
+        TakeBinary(model);
     } else {
         FILE* text = std::fopen(path, "r");
         if (!text) return 4;

@@ -82,6 +82,11 @@ void FBXReadLimb(BASIC3D* model, FILE* f, const char* line);
 // A "Texture:" block with a "FileName:" appends a texture and a material numbered by the model's
 // material count; the texture's fileName is the object's name or id (cut to 127 characters).
 void FBXReadTexture(BASIC3D* model, FILE* f, const char* line);
+// A "Video:" block: its file name (the relative one when given) and its embedded content (the
+// quoted base64 pieces after "Content:", decoded) become one FBXVideo of FBX. Content past
+// FBX_VIDEO_BYTES is refused with a message and the video dropped.
+void FBXReadVideo(FILE* f, const char* line);
+constexpr size_t FBX_VIDEO_BYTES = 256u << 20;
 // A skin cluster: its indices and weights go into the first object of FBX (at most four
 // influences a vertex, by file-vertex index), then its Transform and TransformLink. End of file
 // inside the lists ends the read. Returns 0.

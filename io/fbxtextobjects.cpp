@@ -1,6 +1,7 @@
 // Text FBX limbs, textures and skin clusters into the FBX store and the intermediate model.
 #include "io/fbxtext.h"
 
+#include "core/messages.h"
 #include "core/str.h"
 #include "io/basic3d.h"
 #include "io/fbxbinary.h"
@@ -121,6 +122,84 @@ void FBXReadTexture(BASIC3D* model, FILE* f, const char* line) {
     BASIC3D_MATERIAL* m = model->materials.InsertLast();
     m->id = n;
     m->textureIndex = n;
+}
+
+namespace {
+
+// Standard base64 (the padding and any other character ends a group); false on a character that
+// belongs to none.
+bool Base64(const std::string& text, std::vector<unsigned char>& out) {
+    unsigned value = 0;
+    int bits = 0;
+    for (const char c : text) {
+        int d;
+        if (c >= 'A' && c <= 'Z') d = c - 'A';
+        else if (c >= 'a' && c <= 'z') d = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') d = c - '0' + 52;
+        else if (c == '+') d = 62;
+        else if (c == '/') d = 63;
+        else if (c == '=' || std::isspace((unsigned char)c)) continue;
+        else return false;
+        value = (value << 6) | (unsigned)d;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back((unsigned char)((value >> bits) & 0xFF));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void FBXReadVideo(FILE* f, const char* line) {
+    // The block from its opening brace (on the line or later) to the matching closing one,
+    // character by character: the content's lines are longer than the line buffer.
+    int depth = std::strchr(line, '{') ? 1 : 0;
+    int c;
+    while (depth == 0 && (c = std::getc(f)) != EOF)
+        if (c == '{') depth = 1;
+    std::string word, fileName, relative, content;
+    enum { NONE, FILENAME, RELATIVE, CONTENT } want = NONE;
+    bool tooLarge = false;
+    while (depth > 0 && (c = std::getc(f)) != EOF) {
+        if (c == '"') {
+            std::string quoted;
+            while ((c = std::getc(f)) != EOF && c != '"') {
+                if (want == CONTENT && content.size() + quoted.size() >= FBX_VIDEO_BYTES / 3 * 4 + 4) tooLarge = true;
+                else quoted += (char)c;
+            }
+            if (want == FILENAME) fileName = quoted;
+            if (want == RELATIVE) relative = quoted;
+            if (want == CONTENT) content += quoted;
+            if (want != CONTENT) want = NONE;
+            continue;
+        }
+        if (c == '{') depth++;
+        if (c == '}') depth--;
+        if (std::isspace(c) || c == ',' || c == '{' || c == '}') {
+            if (!word.empty()) {
+                if (word == "Filename:" || word == "FileName:") want = FILENAME;
+                else if (word == "RelativeFilename:") want = RELATIVE;
+                else if (word == "Content:") want = CONTENT;
+                else want = NONE;
+                word.clear();
+            } else if (c == '{' || c == '}') {
+                want = NONE;
+            }
+            continue;
+        }
+        if (word.size() < 64) word += (char)c;
+    }
+    if (tooLarge) {
+        POK_INFO("An embedded file of the FBX file is larger than 256 MB: it is not read.");
+        return;
+    }
+    auto video = std::make_unique<FBXVideo>();
+    const std::string& name = relative.empty() ? fileName : relative;
+    std::snprintf(video->fileName, sizeof video->fileName, "%s", name.c_str());
+    if (!Base64(content, video->content)) video->content.clear();
+    FBX.videos.push_back(std::move(video));
 }
 
 int FBXReadCluster(BASIC3D*, FILE* f, const char* line) {

@@ -6,6 +6,7 @@
 #include "core/editorhooks.h"
 #include "core/files.h"
 #include "io/basic3d.h"
+#include "io/besidefiles.h"
 #include "io/importstages.h"
 #include "io/readers.h"
 #include "mesh/generator.h"
@@ -70,6 +71,7 @@ void ImportBankSubClassFile(const char* path) {
         }
         Import.UndoStuffs();
         Import.Free();
+        RemoveImportScratch();
         Loaded = false;
         ADDSCRIPT_LINE("IMPORTBANK CLOSE");
     } else if (MD2_OBJECT) {

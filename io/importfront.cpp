@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "core/messages.h"
 #include "io/basic3d.h"
+#include "io/besidefiles.h"
 #include "io/importstages.h"
 #include "io/read3ds.h"
 #include "io/readers.h"
@@ -146,6 +147,7 @@ const char* const EXTENSIONS[] = {"ERL", "3DS", "MD3", "MD2", "3D",   "X",   "OB
 // What every first stage begins with: no temporary scene, an empty list, no reader's marks.
 void StartReading() {
     DropTemporaryScene();
+    RemoveImportScratch();  // what an earlier import left
     initLisBox();
     f3DS = MD2 = XML = 0;
 }

@@ -12,6 +12,7 @@
 #include "core/framestate.h"
 #include "core/messages.h"
 #include "io/basic3d.h"
+#include "io/besidefiles.h"
 #include "io/importstages.h"
 #include "io/readers.h"
 #include "mesh/generator.h"
@@ -710,6 +711,7 @@ void ImportSubClassFile(const char* path) {
     if (!MD2) {
         Import.UndoStuffs();
         Import.Free();
+        RemoveImportScratch();  // the textures are in their slots
         Loaded = false;
         ADDSCRIPT_LINE("IMPORT3D CLOSE");
     }

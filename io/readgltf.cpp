@@ -7,6 +7,8 @@
 // are solved from the animations; "COMPILED FULL FIXED SCENE" (key 666) holding every unskinned
 // primitive placed by its node (flag 16: it repeats the elements); and one "SCENE ELEMENT %d" per
 // unskinned primitive (key 1666 + i) at its node's placement. Morph targets become object keys.
+#include "io/besidefiles.h"
+#include "io/import.h"
 #include "animation/bones/tree.h"
 #include "core/messages.h"
 #include "image/png.h"
@@ -538,13 +540,15 @@ public:
         return json;
     }
 
-    // The white picture of materials without a texture, "diffuse.png" in the document's folder,
-    // written once (an existing file of that name is kept).
+    // The white picture of materials without a texture, "diffuse.png" in the import's own folder
+    // when textures are loaded (nothing is written beside the document; otherwise the name
+    // stands alone), written once.
     int DefaultImage() {
         if (defaultImage >= 0) return defaultImage;
-        const std::string path = (folder.empty() ? std::string(".") : folder) + "/diffuse.png";
+        const std::string& scratch = IMPORT_TEXTURES ? ImportScratchFolder() : std::string();
+        const std::string path = scratch.empty() ? std::string("diffuse.png") : scratch + "/diffuse.png";
         if (FILE* f = std::fopen(path.c_str(), "rb")) std::fclose(f);
-        else {
+        else if (!scratch.empty()) {
             std::vector<unsigned char> white(16 * 16 * 4, 255);
             IMAGE_DATAS image{};
             image.X = image.Y = 16;

@@ -1,6 +1,9 @@
 // Wavefront OBJ with its MTL library (io/readobj.h).
 #include "io/readobj.h"
 
+#include "io/besidefiles.h"
+#include "io/import.h"
+
 #include "core/files.h"
 #include "core/messages.h"
 #include "image/dispatch.h"
@@ -182,8 +185,11 @@ void RegisterMaterials(BASIC3D* model, const std::string& folder) {
         MTL_RECORD& r = mtls[d];
         if (!r.texture[0]) continue;
         std::string name;
+        bool made = false;
         if (std::strcmp(r.texture, "DIFFUSE") == 0) {
-            // A colour without map becomes a 32 x 32 picture of that colour beside the model.
+            // A colour without map becomes a 32 x 32 picture of that colour, in the import's own
+            // folder when textures are loaded (beside the model it replaced the user's file of
+            // that name); otherwise nothing is written.
             unsigned char rgb[3];
             for (int c = 0; c < 3; c++) rgb[c] = (unsigned char)((int)(r.diffuse[c] * 255.0f) & 0xFF);
             std::vector<unsigned char> pixels(32 * 32 * 4);
@@ -194,8 +200,13 @@ void RegisterMaterials(BASIC3D* model, const std::string& folder) {
                 pixels[p + 3] = 255;
             }
             IMAGE_DATAS image{pixels.data(), 32, 32, 0, 0};
-            name = InFolder(folder, "diffuse" + std::to_string(d) + ".png");
-            QUICKSAVE_PNG(name.c_str(), &image, 0);
+            name = "diffuse" + std::to_string(d) + ".png";
+            const std::string& scratch = IMPORT_TEXTURES ? ImportScratchFolder() : std::string();
+            if (!scratch.empty()) {
+                name = scratch + "/" + name;
+                QUICKSAVE_PNG(name.c_str(), &image, 0);
+                made = true;
+            }
             std::snprintf(r.texture, sizeof r.texture, "%s", name.c_str());
         } else {
             for (char* c = r.texture; *c; c++)
@@ -209,6 +220,7 @@ void RegisterMaterials(BASIC3D* model, const std::string& folder) {
         BASIC3D_TEXTURE* t = model->textures.InsertLast();
         t->id = d;
         t->name = BASIC3D_CopyText(name.c_str());
+        if (made) t->used = 999;  // a whole path
         BASIC3D_MATERIAL* m = model->materials.InsertLast();
         m->id = d;
         m->textureIndex = d;
@@ -340,12 +352,17 @@ void AddGroup(BASIC3D* model, int group, int key, const std::vector<std::array<f
     for (size_t i = 0; i < positions.size(); i++) vertices[i].p = positions[i];
     std::vector<std::array<int, 3>> faces(triangles.size());
     for (size_t f = 0; f < triangles.size(); f++) {
+        // With a library v stays as read, for the texture set-up turns it on the faces whose
+        // material has a picture; the others are turned here, as without a library (a model
+        // whose materials name no picture came back with v turned).
+        const int m = triangles[f].material;
+        const bool turn = library && !(m >= 0 && m < n_mtls && mtls[m].texture[0]);
         for (int k = 0; k < 3; k++) {
             float u = 0, v = 0;
             const int t = triangles[f].t[k];
             if (!texels.empty() && t >= 0 && t < (int)texels.size()) {
                 u = texels[(size_t)t][0];
-                v = texels[(size_t)t][1];
+                v = turn ? 1.0f - texels[(size_t)t][1] : texels[(size_t)t][1];
             }
             int at = triangles[f].v[k];
             const Built& b = vertices[(size_t)at];
@@ -539,8 +556,14 @@ bool OBJ_Convert(const char* path) {
             }
         }
     }
+    // The copy goes into the import's own folder, named after the file (beside the model it
+    // replaced a file of the user's of that name).
+    const std::string& scratch = ImportScratchFolder();
+    if (scratch.empty()) return false;
+    const char* base = std::strrchr(path, '/');
+    base = base ? base + 1 : path;
     char target[1024];
-    if (std::snprintf(target, sizeof target, "%s.txt", path) >= (int)sizeof target) return false;
+    if (std::snprintf(target, sizeof target, "%s/%s.txt", scratch.c_str(), base) >= (int)sizeof target) return false;
     const std::string temporary = std::string(target) + ".part";
     FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) return false;

@@ -44,7 +44,8 @@ int getMTL(const char* name);
 // False when some block of the file has exactly one "v" line before its faces (one new vertex
 // per face): such files are rewritten by OBJ_Convert before they are read.
 bool OBJ_Conform(const char* path);
-// Writes "%s.txt" beside the source with every triangle unrolled into its own three vertices and
+// Writes "NAME.txt" (NAME the source's file name) into the import's own folder with every
+// triangle unrolled into its own three vertices and
 // one block per material, and leaves its path in OBJ_str. False when the copy cannot be written
 // (the source is then read as it is). Corners past the file's tables drop their triangle.
 bool OBJ_Convert(const char* path);

@@ -281,15 +281,23 @@ bool ExportOBJ(const ExportPath& p, bool mtl) {
         }
         std::string mtlPath = p.path;
         mtlPath.replace(mtlPath.size() - 3, 3, "mtl");
+        // A slot without a picture (its file was missing or damaged) names no image: the library
+        // named pictures that were never written.
+        auto pictured = [&](int s) {
+            const InfoTexture& t = z.Textures[s];
+            return t.pixels && t.width > 0 && t.height > 0;
+        };
         const bool written = ExportSave(mtlPath.c_str(), "MTL", [&](FILE* f) {
-            for (int s = 0; s < SCENE_TEXTURES; s++)
-                if (materialOf[s] >= 0)
-                    std::fprintf(f, "newmtl tex%d\nmap_Kd %s_tex_%d.png\n", materialOf[s], p.name, materialOf[s]);
+            for (int s = 0; s < SCENE_TEXTURES; s++) {
+                if (materialOf[s] < 0) continue;
+                std::fprintf(f, "newmtl tex%d\n", materialOf[s]);
+                if (pictured(s)) std::fprintf(f, "map_Kd %s_tex_%d.png\n", p.name, materialOf[s]);
+            }
             return true;
         });
         for (int s = 0; written && s < SCENE_TEXTURES; s++) {
             const InfoTexture& t = z.Textures[s];
-            if (materialOf[s] < 0 || !t.pixels || t.width <= 0 || t.height <= 0) continue;
+            if (materialOf[s] < 0 || !pictured(s)) continue;
             char png[2200];
             std::snprintf(png, sizeof png, "%s/%s_tex_%d.png", p.folder, p.name, materialOf[s]);
             IMAGE_DATAS image = {t.pixels, t.width, t.height, 1, 0};

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/framestate.h"
 #include "io/basic3d.h"
+#include "io/besidefiles.h"
 #include "io/exportfile.h"
 #include "io/import.h"
 #include "mesh/object3d.h"
@@ -68,6 +69,7 @@ int ModelInfo(const char* path) {
     }
     if (!ModelFileOpens("info", path)) return 1;
     ModelPath = path;
+    IMPORT_TEXTURES = 0;  // no texture is loaded: the readers write nothing
     void (*shown)(const char*) = POK_INFO;
     POK_INFO = PrintMessage;
     const bool read = PreLoadImport(path);
@@ -106,12 +108,14 @@ int ModelInfo(const char* path) {
     if (!MD2 && meshes == 0) {
         std::fprintf(stderr, "kestomar model info: '%s': the file gave no mesh\n", path);
         Import.Free();
+        RemoveImportScratch();
         Loaded = false;
         return 1;
     }
     std::printf("meshes %lld\nvertices %lld\nfaces %lld\nmaterials %d\nbones %lld\nanimations %d\n", meshes, vertices,
                 faces, materials, bones, animations);
     Import.Free();
+    RemoveImportScratch();
     Loaded = false;
     return 0;
 }
@@ -174,6 +178,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
     void (*shown)(const char*) = POK_INFO;
     POK_INFO = PrintMessage;
     int status = 1;
+    IMPORT_TEXTURES = textures;  // the readers extract embedded pictures only for loading
     const bool read = PreLoadImport(in);
     if (read && !MD2 && !Import.meshes.GetFirst())
         std::fprintf(stderr, "kestomar model convert: '%s': the file gave no mesh\n", in);
@@ -229,6 +234,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
     }
     POK_INFO = shown;
     Import.Free();
+    RemoveImportScratch();
     Loaded = false;
     Scene.RenderDevice = nullptr;
     return status;

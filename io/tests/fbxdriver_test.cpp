@@ -1,5 +1,7 @@
 // FBX_Load: both forms of real files into the import model, the text line pass, texture
 // rebuilding, placement in the scene's axes, and damaged files.
+#include "io/besidefiles.h"
+#include "io/import.h"
 #include "iofixtures.h"
 
 #include "animation/bones/tree.h"
@@ -204,10 +206,11 @@ TEST(FbxLoad, CutAndDamagedFiles) {
     }
 }
 
-// Embedded files ("Video" records with a "Content") are written beside the model under their
-// plain file name; names that are empty, "." or ".." after the folders are cut off are skipped,
-// so nothing is written outside the model's folder.
-TEST(FbxLoad, EmbeddedFilesBesideTheModel) {
+// Embedded files ("Video" records with a "Content") are written, when the import loads textures,
+// into the import's own folder under their plain base name; names that are empty, "." or ".."
+// after the folders are cut off are skipped. Nothing is ever written beside the model (it
+// replaced the user's files of those names).
+TEST(FbxLoad, EmbeddedFilesIntoTheImportsOwnFolder) {
     std::filesystem::remove_all("embed");
     std::filesystem::create_directory("embed");
     auto objects = std::make_unique<fbxnode>("Objects");
@@ -226,15 +229,25 @@ TEST(FbxLoad, EmbeddedFilesBesideTheModel) {
     }
     const std::vector<unsigned char> bytes = FBXFileBytes(objects.get(), 7400);
     Write("embed/model.fbx", std::string(bytes.begin(), bytes.end()));
-    BASIC3D model;
-    EXPECT_EQ(FBX_Load("embed/model.fbx", &model), 4);  // no geometry
-    std::vector<std::string> written;
-    for (const auto& e : std::filesystem::directory_iterator("embed")) written.push_back(e.path().filename().string());
-    std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"model.fbx", "tex.png", "up.png"}));
-    std::ifstream in("embed/tex.png", std::ios::binary);
+    auto names = [](const std::string& folder) {
+        std::vector<std::string> n;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    for (const int textures : {0, 1}) {
+        IMPORT_TEXTURES = textures;
+        BASIC3D model;
+        EXPECT_EQ(FBX_Load("embed/model.fbx", &model), 4);  // no geometry
+        EXPECT_EQ(names("embed"), (std::vector<std::string>{"model.fbx"}));
+    }
+    const std::string scratch = ImportScratchFolder();
+    EXPECT_EQ(names(scratch), (std::vector<std::string>{"tex.png", "up.png"}));
+    std::ifstream in(scratch + "/tex.png", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "PNG1");
-    EXPECT_FALSE(std::filesystem::exists("up.png"));
+    IMPORT_TEXTURES = 0;
+    RemoveImportScratch();
+    EXPECT_FALSE(std::filesystem::exists(scratch));
 }
 
 namespace {
@@ -442,7 +455,11 @@ void Messages(const char* text) {
 // its model alone.
 TEST(FbxLoad, SecondImportWhileOneRunsIsRefused) {
     std::filesystem::remove_all("busy");
-    std::filesystem::create_directories("busy/sub");  // the embedded file's name is a folder
+    std::filesystem::create_directories("busy");
+    // Embedded files are written, for a texture import, into the import's own folder, where the
+    // embedded file's name is taken by a folder.
+    IMPORT_TEXTURES = 1;
+    std::filesystem::create_directories(ImportScratchFolder() + "/sub");
     auto objects = std::make_unique<fbxnode>("Objects");
     fbxnode* video = objects->Add("Video");
     video->addlong(fbxid());
@@ -474,4 +491,6 @@ TEST(FbxLoad, SecondImportWhileOneRunsIsRefused) {
     // With the first load over, the same file loads.
     EXPECT_EQ(FBX_Load(box.c_str(), &second), 0);
     EXPECT_NE(second.meshes.GetFirst(), nullptr);
+    IMPORT_TEXTURES = 0;
+    RemoveImportScratch();
 }

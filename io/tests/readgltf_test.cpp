@@ -1,5 +1,7 @@
 // glTF import: assimp's test documents (their triangles against Debian's `assimp`), damaged
 // documents loading without harm, and the value and placement rules on small documents.
+#include "io/besidefiles.h"
+#include "io/import.h"
 #include "iofixtures.h"
 
 #include "io/readers.h"
@@ -192,17 +194,25 @@ TEST_F(Gltf, Rules) {
         EXPECT_NEAR(p.y, c.corner1[1], 1e-5f);
         EXPECT_NEAR(p.z, c.corner1[2], 1e-5f);
     }
-    // Without materials the faces use the white default picture, written in the document's
-    // folder once.
+    // Without materials the faces use the white default picture "diffuse.png", written (for a
+    // texture import) into the import's own folder, never beside the document.
     std::filesystem::create_directory("doc");
     std::filesystem::copy_file("tri.bin", "doc/tri.bin", std::filesystem::copy_options::overwrite_existing);
     WriteText("doc/tri.gltf", TriangleDocument(R"([{"mesh":0}])"));
     std::filesystem::remove("doc/diffuse.png");
     model.Free();
     GLTF_Load("doc/tri.gltf", &model);
-    EXPECT_TRUE(std::filesystem::exists("doc/diffuse.png"));
     ASSERT_EQ(model.textures.count, 1);
-    EXPECT_STREQ(model.textures.GetFirst()->name, "doc/diffuse.png");
+    EXPECT_STREQ(model.textures.GetFirst()->name, "diffuse.png");
+    IMPORT_TEXTURES = 1;
+    model.Free();
+    GLTF_Load("doc/tri.gltf", &model);
+    IMPORT_TEXTURES = 0;
+    EXPECT_FALSE(std::filesystem::exists("doc/diffuse.png"));
+    ASSERT_EQ(model.textures.count, 1);
+    EXPECT_EQ(model.textures.GetFirst()->name, ImportScratchFolder() + "/diffuse.png");
+    EXPECT_TRUE(std::filesystem::exists(ImportScratchFolder() + "/diffuse.png"));
+    RemoveImportScratch();
     // A buffer named outside the document's folder is not read.
     std::filesystem::create_directory("doc/folder.bin");
     for (const char* uri : {"../tri.bin", "/etc/passwd", "data:application/octet-stream;base64,AAAA",

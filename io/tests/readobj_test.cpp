@@ -1,5 +1,7 @@
 // OBJ import: real files against Debian's `assimp`, the reader's grouping, index and mapping
 // rules on small files, the MTL library and the rewrite of interleaved files.
+#include "io/besidefiles.h"
+#include "io/import.h"
 #include "iofixtures.h"
 
 #include "image/dispatch.h"
@@ -280,12 +282,16 @@ TEST(ObjText, CornerWords) {
 }
 
 TEST_F(ObjRead, Library) {
-    // Red without map: diffuse0.png beside the model; "Kd" after "map_Kd" makes the colour
+    // Red without map: diffuse0.png (written only for a texture import, into the import's own
+    // folder, never beside the model); "Kd" after "map_Kd" makes the colour
     // texture, "map_Kd" after "Kd" keeps the map; a material with neither leaves a gap; a missing
     // map with a folder part keeps its bare name; statements before "newmtl" go nowhere.
-    Read("mtllib t.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl last\nf 1 2 3\n",
-         "Kd 0 1 0\nmap_Kd stray.png\nnewmtl red\nKd 1 0 0\nnewmtl kdlast\nmap_Kd a.png\nKd 0 0 1\n"
-         "newmtl maplast\nKd 0 0 1\nmap_Kd b.png\nnewmtl none\nNs 3\nnewmtl last\nmap_Kd textures\\wood.png\n");
+    const std::string obj = "mtllib t.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl last\nf 1 2 3\n";
+    const std::string mtl = "Kd 0 1 0\nmap_Kd stray.png\nnewmtl red\nKd 1 0 0\nnewmtl kdlast\nmap_Kd a.png\nKd 0 0 1\n"
+                            "newmtl maplast\nKd 0 0 1\nmap_Kd b.png\nnewmtl none\nNs 3\nnewmtl last\nmap_Kd textures\\wood.png\n";
+    std::filesystem::remove("diffuse0.png");
+    Read(obj, mtl);
+    EXPECT_FALSE(std::filesystem::exists("diffuse0.png"));
     ASSERT_EQ(n_mtls, 5);
     std::vector<std::pair<int, std::string>> textures;
     for (BASIC3D_TEXTURE* t = model.textures.GetFirst(); t; t = model.textures.GetNext())
@@ -301,14 +307,23 @@ TEST_F(ObjRead, Library) {
     }
     EXPECT_EQ(materials, (std::vector<int>{0, 1, 2, 4}));
     EXPECT_EQ(Object().Faces[0].nT, 4);
+    IMPORT_TEXTURES = 1;
+    Read(obj, mtl);
+    IMPORT_TEXTURES = 0;
+    const std::string made = ImportScratchFolder() + "/diffuse0.png";
+    ASSERT_NE(model.textures.GetFirst(), nullptr);
+    EXPECT_EQ(model.textures.GetFirst()->name, made);
+    EXPECT_EQ(model.textures.GetFirst()->used, 999);
+    EXPECT_FALSE(std::filesystem::exists("diffuse0.png"));
     IMAGE_DATAS image{};
-    ASSERT_TRUE(READ_IMAGE("diffuse0.png", &image, 0));
+    ASSERT_TRUE(READ_IMAGE(made.c_str(), &image, 0));
     EXPECT_EQ(image.X, 32);
     EXPECT_EQ(image.Y, 32);
     EXPECT_EQ(image.data[0], 255);
     EXPECT_EQ(image.data[1], 0);
     EXPECT_EQ(image.data[4 * 32 * 32 - 2], 0);
     std::free(image.data);
+    RemoveImportScratch();
     // An unknown material: -1.
     Read("mtllib t.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl nope\nf 1 2 3\n", "newmtl a\nmap_Kd a.png\n");
     EXPECT_EQ(Object().Faces[0].nT, -1);
@@ -326,19 +341,22 @@ TEST_F(ObjRead, InterleavedFilesAreRewritten) {
     const std::string interleaved = regular + "v 1 1 0\nf 2 4 3\nv 2 1 0\nf 4 5 2\n";
     WriteText("r.obj", regular);
     WriteText("i.obj", interleaved);
+    std::filesystem::remove("i.obj.txt");
     EXPECT_TRUE(OBJ_Conform("r.obj"));
     EXPECT_FALSE(OBJ_Conform("i.obj"));
     // The reader reads the copy: one mesh of three triangles instead of one mesh per face.
     Read(interleaved, "", "i.obj");
     ASSERT_EQ(Meshes(model).size(), 1u);
     EXPECT_EQ(Object().nFaces, 3);
-    EXPECT_STREQ(OBJ_str, "i.obj.txt");
+    // The copy is made in the import's own folder, not beside the file.
+    EXPECT_EQ(OBJ_str, ImportScratchFolder() + "/i.obj.txt");
+    EXPECT_FALSE(std::filesystem::exists("i.obj.txt"));
     // Two material blocks: "o obj1" and "o obj2", triangles numbered from 1 with equal vertex
     // and texture numbers; a quadrilateral gives two triangles and six position lines.
     WriteText("m.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
                    "usemtl A\nf 1/1 2/2 3/3 4/4\nusemtl B\nf 1/1 2/2 3/3\n");
     ASSERT_TRUE(OBJ_Convert("m.obj"));
-    std::ifstream in("m.obj.txt");
+    std::ifstream in(ImportScratchFolder() + "/m.obj.txt");
     std::stringstream s;
     s << in.rdbuf();
     const std::string text = s.str();
@@ -348,15 +366,16 @@ TEST_F(ObjRead, InterleavedFilesAreRewritten) {
     size_t positions = 0;
     for (size_t at = 0; (at = text.find("\nv ", at)) != std::string::npos; at++) positions++;
     EXPECT_EQ(positions, 9u);
+    RemoveImportScratch();
 }
 
 // A copy that cannot be written: the source is read as it stands, one mesh per face, until a
 // face names a vertex of an earlier group.
 TEST_F(ObjRead, UnwritableCopyReadsTheSource) {
     const std::string interleaved = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nv 1 1 0\nf 4 4 4\nv 2 1 0\nf 2 5 3\n";
-    std::filesystem::create_directories("t2.obj.txt");  // the copy's name is taken by a folder
+    std::filesystem::create_directories(ImportScratchFolder() + "/t2.obj.txt");  // the copy's name is a folder's
     Read(interleaved, "", "t2.obj");
     EXPECT_EQ(Meshes(model).size(), 2u);
     EXPECT_EQ(ShownLines(), std::vector<std::string>{"Error on .obj file."});
-    std::filesystem::remove_all("t2.obj.txt");
+    RemoveImportScratch();
 }

@@ -279,26 +279,30 @@ struct Source {
     const char* file;  // the model in the test's folder
 };
 
-// Prepares the source models in the current folder: copies of assimp's test models with the
-// files beside them, libcgal-demo's elephant, and conversions by assimp for formats it writes.
-bool Prepare(const std::string& file) {
-    if (fs::exists(file)) return true;
-    auto copy = [](const std::string& from, const std::string& to) {
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+// Prepares a source model in a folder of its own (the tests run at once, each in its folder):
+// copies of assimp's test models with the files beside them, libcgal-demo's elephant, and
+// conversions by assimp for formats it writes.
+bool Prepare(const std::string& dir, const std::string& file) {
+    fs::create_directories(dir);
+    const std::string at = dir + "/";
+    if (fs::exists(at + file)) return true;
+    auto copy = [&](const std::string& from, const std::string& to) {
+        fs::copy_file(from, at + to, fs::copy_options::overwrite_existing);
+    };
+    auto assimp = [&](const std::string& from, const std::string& to, const std::string& options) {
+        return std::system(("assimp export " + Quote(at + from) + " " + Quote(at + to) + options + " > /dev/null 2>&1").c_str()) == 0;
     };
     if (file == "elephant.off") {
         const std::string& folder = cgalmesh::Folder();
         if (folder.empty()) return false;
         copy(folder + "elephant.off", file);
     } else if (file == "el.obj") {
-        if (!Prepare("elephant.off")) return false;
-        return std::system("assimp export elephant.off el.obj > /dev/null 2>&1") == 0;
+        if (!Prepare(dir, "elephant.off") || !assimp("elephant.off", "el.obj", "")) return false;
     } else if (file == "spider.obj") {
         for (const char* f : {"spider.obj", "spider.mtl", "SpiderTex.jpg", "drkwood2.jpg", "engineflare1.jpg"})
             copy(MODELS + "OBJ/" + f, f);
     } else if (file == "spidergl.gltf") {
-        if (!Prepare("spider.obj")) return false;
-        return std::system("assimp export spider.obj spidergl.gltf -fgltf2 > /dev/null 2>&1") == 0;
+        if (!Prepare(dir, "spider.obj") || !assimp("spider.obj", "spidergl.gltf", " -fgltf2")) return false;
     } else if (file == "spider.fbx") {
         copy(MODELS + "FBX/spider.fbx", file);
     } else if (file == "test1.3ds") {
@@ -306,24 +310,25 @@ bool Prepare(const std::string& file) {
     } else if (file == "Wuson.ply") {
         copy(MODELS + "PLY/Wuson.ply", file);
     }
-    return fs::exists(file);
+    return fs::exists(at + file);
 }
 
 class ModelRoundTrip : public testing::TestWithParam<Source> {};
 
 TEST_P(ModelRoundTrip, EveryWriterKeepsTheModel) {
     const Source& source = GetParam();
-    ASSERT_TRUE(Prepare(source.file)) << source.file;
-    const std::string stem = std::string("rt_") + source.name;
+    const std::string dir = std::string("rt_") + source.name;
+    ASSERT_TRUE(Prepare(dir, source.file)) << source.file;
+    const std::string in = dir + "/" + source.file, stem = dir + "/rt";
     Soup assimpRef, ownRef;
-    ASSERT_TRUE(AssimpSoup(source.file, assimpRef, stem + "_ref.obj")) << "assimp cannot read " << source.file;
-    ASSERT_TRUE(OwnSoup(source.file, ownRef, stem + "_ref.rec"));
+    ASSERT_TRUE(AssimpSoup(in, assimpRef, stem + "_ref.obj")) << "assimp cannot read " << source.file;
+    ASSERT_TRUE(OwnSoup(in, ownRef, stem + "_ref.rec"));
     for (const WriteFormat& w : WRITE_FORMATS) {
         SCOPED_TRACE(std::string(source.file) + " to " + w.ext);
         const std::string out = stem + "_out";
         fs::remove_all(out);
         std::string text, err;
-        ASSERT_EQ(run({"model", "convert", source.file, out + "." + w.ext}, &text, &err), 0) << err;
+        ASSERT_EQ(run({"model", "convert", in, out + "." + w.ext}, &text, &err), 0) << err;
         const std::string file = Written(out, w.ext);
         if (std::string(w.ext) == "gltf") {
             EXPECT_EQ(gltfcheck::Errors({file}), "") << "the glTF validator's errors";

@@ -1,0 +1,99 @@
+// `model info` and `model convert` leave the model's folder as it was: the files a model carries
+// inside (embedded and packed pictures, colours made into pictures, rewritten copies) are never
+// written beside it, so the user's files and links of those names stay.
+#include "platform/cli.h"
+#include "platform/tests/cli_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using cli_test::run;
+namespace fs = std::filesystem;
+
+std::string Text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// Every entry of a folder: a link by where it points, a file by its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> s;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_symlink()) s[name] = "link to " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file()) s[name] = Text(e.path());
+        else s[name] = "folder";
+    }
+    return s;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+}  // namespace
+
+TEST(CliModelFiles, ReadingWritesNothingBesideTheModel) {
+    const std::string models = "/usr/share/assimp/models/";
+    fs::remove_all("user");
+    fs::remove_all("converted");
+    fs::create_directories("user");
+    fs::create_directories("converted");
+    // An FBX whose embedded picture is named like the user's notes, one whose embedded picture is
+    // named like a link out of the folder, an OBJ whose colour material becomes diffuse0.png, and
+    // an OBJ that the reader rewrites into a regular copy NAME.txt.
+    const std::string box = Text(models + "FBX/embedded_ascii/box.FBX");
+    Write("user/notes.fbx", Replaced(box, "uv_test.png", "notes_keep_it.txt"));
+    Write("user/notes_keep_it.txt", "the user's notes\n");
+    Write("user/linked.fbx", Replaced(box, "uv_test.png", "linked.png"));
+    Write("outside.png", "not a picture, and not to be replaced\n");
+    fs::create_symlink("../outside.png", "user/linked.png");
+    fs::copy_file(models + "OBJ/cube_usemtl.obj", "user/cube_usemtl.obj");
+    fs::copy_file(models + "OBJ/cube_usemtl.mtl", "user/cube_usemtl.mtl");
+    Write("user/diffuse0.png", "the user's own diffuse0.png\n");
+    Write("user/interleaved.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nv 0 0 1\nf 1 2 4\n");
+    Write("user/interleaved.obj.txt", "the user's text\n");
+    const auto before = Snapshot("user");
+    const std::string outside = Text("outside.png");
+    for (const char* model : {"notes.fbx", "linked.fbx", "cube_usemtl.obj", "interleaved.obj"}) {
+        SCOPED_TRACE(model);
+        const std::string in = std::string("user/") + model;
+        std::string out, err;
+        EXPECT_EQ(run({"model", "info", in}, &out, &err), 0) << err;
+        EXPECT_EQ(Snapshot("user"), before);
+        for (const bool textures : {false, true}) {
+            std::vector<std::string> args = {"model", "convert", in, "converted/out.obj"};
+            if (textures) args.push_back("--textures");
+            EXPECT_EQ(run(args, &out, &err), 0) << err;
+            EXPECT_EQ(Snapshot("user"), before) << (textures ? "with --textures" : "");
+        }
+        EXPECT_EQ(Text("outside.png"), outside);
+    }
+    // The embedded picture still reaches the texture: the library names a picture that was written.
+    std::string out, err;
+    ASSERT_EQ(run({"model", "convert", "user/notes.fbx", "converted/notes.obj", "--textures"}, &out, &err), 0) << err;
+    const std::string mtl = Text("converted/notes.mtl");
+    EXPECT_NE(mtl.find("map_Kd notes.obj_tex_0.png\n"), std::string::npos) << mtl;
+    EXPECT_TRUE(fs::is_regular_file("converted/notes.obj_tex_0.png"));
+    // Nothing of the import's own folder is left behind.
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
+        if (e.path().filename().string().rfind("kestomar-import-", 0) == 0) {
+            EXPECT_FALSE(fs::exists(e.path() / "notes_keep_it.png")) << e.path();
+        }
+    }
+}
