@@ -1,5 +1,7 @@
 // Blender files: the real files of assimp's test set against Debian's assimp, the packed image
 // written beside its copy, refused files, and the catalogue's name rules.
+#include "io/besidefiles.h"
+#include "io/import.h"
 #include "iofixtures.h"
 
 #include "animation/bones/tree.h"
@@ -117,23 +119,39 @@ TEST(Blender, RefusedFiles) {
     }
 }
 
-TEST(Blender, PackedImageWrittenBesideTheCopy) {
+// A packed image is written, for a texture import, into the import's own folder (never beside
+// the file, where it replaced the user's file of that name), and the texture names that copy.
+TEST(Blender, PackedImageWrittenIntoTheImportsFolder) {
+    std::filesystem::remove_all("packed");
     std::filesystem::create_directory("packed");
     const std::string path = Scratch(DIR + "TexturedPlane_ImageUvPacked_248.blend", "packed/plane.blend");
-    BASIC3D model;
-    ASSERT_EQ(Load(path, model).meshes, 1);
-    std::vector<std::string> written;
-    for (const auto& e : std::filesystem::directory_iterator("packed"))
-        if (e.path().filename() != "plane.blend") written.push_back(e.path().filename().string());
-    ASSERT_EQ(written.size(), 1u);
-    bool named = false;
-    for (BASIC3D_TEXTURE* t = model.textures.GetFirst(); t; t = model.textures.GetNext()) named = named || written[0] == t->name;
-    EXPECT_TRUE(named) << written[0];
-    // The written bytes are an image our decoders read.
-    std::ifstream in("packed/" + written[0], std::ios::binary);
-    char sig[4] = {0};
-    in.read(sig, 4);
-    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    auto names = [](const std::string& folder) {
+        std::vector<std::string> n;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) n.push_back(e.path().filename().string());
+        return n;
+    };
+    RemoveImportScratch();  // what another test left
+    for (const int textures : {0, 1}) {
+        IMPORT_TEXTURES = textures;
+        BASIC3D model;
+        ASSERT_EQ(Load(path, model).meshes, 1);
+        EXPECT_EQ(names("packed"), std::vector<std::string>{"plane.blend"});
+        if (!textures) continue;
+        const std::vector<std::string> written = names(ImportScratchFolder());
+        ASSERT_EQ(written.size(), 1u);
+        const std::string copy = ImportScratchFolder() + "/" + written[0];
+        bool named = false;
+        for (BASIC3D_TEXTURE* t = model.textures.GetFirst(); t; t = model.textures.GetNext())
+            named = named || (t->name == copy && t->used == 999);
+        EXPECT_TRUE(named) << copy;
+        // The written bytes are an image our decoders read.
+        std::ifstream in(copy, std::ios::binary);
+        char sig[4] = {0};
+        in.read(sig, 4);
+        EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    }
+    IMPORT_TEXTURES = 0;
+    RemoveImportScratch();
 }
 
 TEST(Blender, CatalogueNamesAndSizes) {
