@@ -238,9 +238,13 @@ public:
     // passes of the position correction.
     int ContactIterations = 10;
     int PositionIterations = 4;
+    // The sub-step up to which those passes are taken; a longer one takes more (solver.cpp).
+    static constexpr float FINE_SUBSTEP = 1.0f / 240.0f;
     // The least estimated cost of a pass (about one pair test per unit) run on the pool; smaller
     // passes run inline, where handing them over would cost more than it saves.
     int PoolWork = 1500;
+    // Seconds a body under a force stays still before it may sleep.
+    float RestWindow = 0.25f;
     // Approach speeds below this give no rebound (a resting body does not bounce).
     static constexpr float RESTITUTION_SPEED = 0.5f;
 
@@ -563,8 +567,10 @@ private:
         CVector local;           // the point in a's axes
         float depth, slop, e, mu;
         float massN, massT1, massT2;
+        float spin, massS;       // patch radius of the friction against turning about n (0: none)
         float bias;              // normal speed the contact aims at (the rebound)
         float Pn, Pt1, Pt2, Pp;  // accumulated impulses; Pp of the position correction
+        float Ps;                // accumulated angular impulse about n
     };
     struct SolverBody {
         CVector v, w;            // velocities in the solve
@@ -576,6 +582,7 @@ private:
         bool pulled;             // a force acted on it before the solve
     };
     std::vector<SolverContact> contacts, previousContacts;
+    std::vector<int> manifoldStart;  // where each manifold's run of contacts starts, and the end
     std::vector<const CPhysicObject*> previousOwner;
     std::vector<int> previousFirst, previousCount;
     float previousDt = 0.0f;

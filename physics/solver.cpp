@@ -39,6 +39,8 @@ CVector toLocal(const CPhysicObject* b, const CVector& r)
                  r.x * R.m[2][0] + r.y * R.m[2][1] + r.z * R.m[2][2]);
 }
 
+float sq(float x) { return x * x; }
+
 // Union-find root, with path halving.
 int root(std::vector<int>& parent, int i)
 {
@@ -155,9 +157,22 @@ void CPhysic::SolveContacts()
             k.t2 = vcross(k.n, k.t1);
             k.massT1 = effectiveMass(k.t1);
             k.massT2 = effectiveMass(k.t2);
+            // A sphere touches at a point, which alone holds nothing against turning about the
+            // normal: its contact patch (a hundredth of its radius) does, so that a ball spun on
+            // the floor, or in a pile whose balls turn together like gears, comes to rest.
+            k.spin = 0.0f;
+            if (A->Type == PHYSIC_SPHERE) k.spin = 0.01f * A->Radius;
+            if (k.other && k.other->Type == PHYSIC_SPHERE)
+                k.spin = k.spin > 0.0f ? std::min(k.spin, 0.01f * k.other->Radius) : 0.01f * k.other->Radius;
+            if (k.spin > 0.0f) {
+                float w = vdot(mul3(sa.invI, k.n), k.n);
+                if (bMoves) w += vdot(mul3(sb->invI, k.n), k.n);
+                k.massS = w > 0.0f ? 1.0f / w : 0.0f;
+                if (!(k.massS > 0.0f)) k.spin = 0.0f;
+            }
             // Restitution from the approach speed; slow approaches (resting) do not bounce.
             k.bias = vn < -RESTITUTION_SPEED ? -k.e * vn : 0.0f;
-            k.Pn = k.Pt1 = k.Pt2 = k.Pp = 0.0f;
+            k.Pn = k.Pt1 = k.Pt2 = k.Pp = k.Ps = 0.0f;
             k.slop = std::min(0.005f, 0.05f * std::min(A->Radius, k.other ? k.other->Radius : A->Radius));
             k.local = toLocal(A, k.rA);
             // Warm start from the same contact of the sub-step before.
@@ -172,6 +187,7 @@ void CPhysic::SolveContacts()
                     const CVector T = vadd(vscale(o.t1, o.Pt1), vscale(o.t2, o.Pt2));
                     k.Pt1 = vdot(T, k.t1) * scale;
                     k.Pt2 = vdot(T, k.t2) * scale;
+                    k.Ps = o.Ps * scale;
                     break;
                 }
             }
@@ -212,34 +228,85 @@ void CPhysic::SolveContacts()
         return v;
     };
 
+    // Angular impulse L about the contact's normal: +L on body a, -L on body b when it moves.
+    auto turn = [&](const SolverContact& k, float L) {
+        SolverBody& sa = bodies[(size_t)k.a];
+        sa.w = vadd(sa.w, mul3(sa.invI, vscale(k.n, L)));
+        if (k.bMoves) {
+            SolverBody& sb = bodies[(size_t)k.b];
+            sb.w = vsub(sb.w, mul3(sb.invI, vscale(k.n, L)));
+        }
+    };
+
+    // The contacts of one pair with one thing (a manifold) lie one after the other.
+    manifoldStart.clear();
+    for (size_t c = 0; c < contacts.size(); c++) {
+        const SolverContact& k = contacts[c];
+        const SolverContact* p = c > 0 ? &contacts[c - 1] : nullptr;
+        if (!p || k.a != p->a || k.b != p->b || k.kind != p->kind || k.index != p->index) manifoldStart.push_back((int)c);
+    }
+    manifoldStart.push_back((int)contacts.size());
+
     // Warm start.
-    for (const SolverContact& k : contacts)
+    for (const SolverContact& k : contacts) {
         apply(k, vadd(vscale(k.n, k.Pn), vadd(vscale(k.t1, k.Pt1), vscale(k.t2, k.Pt2))), false);
-    // Sequential impulses: friction within the cone of the current normal impulse, then the
-    // normal impulse, never pulling.
-    for (int it = 0; it < ContactIterations; it++)
-        for (SolverContact& k : contacts) {
-            CVector v = relative(k, false);
-            if (k.mu > 0.0f) {
-                float n1 = k.Pt1 - k.massT1 * vdot(v, k.t1), n2 = k.Pt2 - k.massT2 * vdot(v, k.t2);
-                const float limit = k.mu * k.Pn, len2 = n1 * n1 + n2 * n2;
-                if (len2 > limit * limit) {
-                    const float s = len2 > 0.0f ? limit / std::sqrt(len2) : 0.0f;
-                    n1 *= s;
-                    n2 *= s;
+        if (k.Ps != 0.0f) turn(k, k.Ps);
+    }
+    auto normal = [&](SolverContact& k) {
+        const CVector v = relative(k, false);
+        const float Pn = std::max(k.Pn - k.massN * (vdot(v, k.n) - k.bias), 0.0f);
+        apply(k, vscale(k.n, Pn - k.Pn), false);
+        k.Pn = Pn;
+    };
+    // Friction within the cone of the normal impulse, and for a sphere against turning about the
+    // normal.
+    auto friction = [&](SolverContact& k) {
+        if (!(k.mu > 0.0f)) return;
+        const CVector v = relative(k, false);
+        float n1 = k.Pt1 - k.massT1 * vdot(v, k.t1), n2 = k.Pt2 - k.massT2 * vdot(v, k.t2);
+        const float limit = k.mu * k.Pn, len2 = n1 * n1 + n2 * n2;
+        if (len2 > limit * limit) {
+            const float s = len2 > 0.0f ? limit / std::sqrt(len2) : 0.0f;
+            n1 *= s;
+            n2 *= s;
+        }
+        apply(k, vadd(vscale(k.t1, n1 - k.Pt1), vscale(k.t2, n2 - k.Pt2)), false);
+        k.Pt1 = n1;
+        k.Pt2 = n2;
+        if (k.spin > 0.0f) {
+            float ws = vdot(bodies[(size_t)k.a].w, k.n);
+            if (k.b >= 0) ws -= vdot(bodies[(size_t)k.b].w, k.n);
+            const float lim = k.mu * k.Pn * k.spin;
+            const float Ps = std::max(-lim, std::min(lim, k.Ps - k.massS * ws));
+            turn(k, Ps - k.Ps);
+            k.Ps = Ps;
+        }
+    };
+    // Sequential impulses, manifold by manifold: the normal impulses (never pulling) in two
+    // sweeps each way, so that a patch held at several points, such as a box face on a box
+    // face, holds without turning the bodies as the points taken one after the other do; then
+    // the manifold's friction. A long sub-step takes more passes, up to four times as many, so
+    // that the passes per second of a tall stack stay as they are at a fine step.
+    const float longer = dt / FINE_SUBSTEP;
+    const int passes = longer > 1.0f ? (int)std::ceil((float)ContactIterations * std::min(longer, 4.0f)) : ContactIterations;
+    for (int it = 0; it < passes; it++)
+        for (size_t g = 0; g + 1 < manifoldStart.size(); g++) {
+            SolverContact* first = contacts.data() + manifoldStart[g];
+            SolverContact* last = contacts.data() + manifoldStart[g + 1];
+            if (last - first == 1) {
+                normal(*first);
+            } else {
+                for (int sweep = 0; sweep < 2; sweep++) {
+                    for (SolverContact* k = first; k < last; k++) normal(*k);
+                    for (SolverContact* k = last - 1; k >= first; k--) normal(*k);
                 }
-                apply(k, vadd(vscale(k.t1, n1 - k.Pt1), vscale(k.t2, n2 - k.Pt2)), false);
-                k.Pt1 = n1;
-                k.Pt2 = n2;
-                v = relative(k, false);
             }
-            const float Pn = std::max(k.Pn - k.massN * (vdot(v, k.n) - k.bias), 0.0f);
-            apply(k, vscale(k.n, Pn - k.Pn), false);
-            k.Pn = Pn;
+            for (SolverContact* k = first; k < last; k++) friction(*k);
         }
     // Position correction on separate velocities: a fifth of the depth beyond the slop per
     // sub-step, never pulling.
-    for (int it = 0; it < PositionIterations; it++)
+    const int positionPasses = longer > 1.0f ? (int)std::ceil((float)PositionIterations * std::min(longer, 4.0f)) : PositionIterations;
+    for (int it = 0; it < positionPasses; it++)
         for (SolverContact& k : contacts) {
             if (!(k.depth > k.slop)) continue;
             const float target = 0.2f * (k.depth - k.slop) / dt;
@@ -253,11 +320,12 @@ void CPhysic::SolveContacts()
         const CVector P = vadd(vscale(k.n, k.Pn), vadd(vscale(k.t1, k.Pt1), vscale(k.t2, k.Pt2)));
         SolverBody& sa = bodies[(size_t)k.a];
         sa.J = vadd(sa.J, P);
-        sa.T = vadd(sa.T, vcross(k.rA, P));
+        const CVector L = vscale(k.n, k.Ps);
+        sa.T = vadd(sa.T, vadd(vcross(k.rA, P), L));
         if (k.bMoves) {
             SolverBody& sb = bodies[(size_t)k.b];
             sb.J = vsub(sb.J, P);
-            sb.T = vsub(sb.T, vcross(k.rB, P));
+            sb.T = vsub(sb.T, vadd(vcross(k.rB, P), L));
         }
     }
     for (int i = 0; i < n; i++) {
@@ -314,20 +382,27 @@ void CPhysic::sleepIslands()
         if (!member(i)) continue;
         CPhysicObject* B = Objects[i];
         const SolverBody& s = bodies[(size_t)i];
-        // The velocities the body leaves the sub-step with, and how fast they change: a slow body
-        // that is speeding up (one starting to slide, or at the top of a swing) is not at rest.
-        const float still = 0.01f * f_abs(Gravity) * Dt + 1e-5f;
+        // Still: the velocities the body leaves the sub-step with are below the rest thresholds.
+        // A body pulled by a force rests only once it has been still for RestWindow without
+        // creeping away from where it stopped (at a mean speed of half the threshold): a
+        // body slow for a moment (at the top of a bounce or a swing, or starting to slide) is
+        // not at rest, while the solver's small jitter in a pile or a tower does not keep it
+        // awake.
         const bool moving = s.v.Norme2() > CONSTANT_STATIC_VELOCITY_SQUARE ||
-                            s.w.Norme2() > CONSTANT_STATIC_TORQUE_SQUARE || B->Push.Norme2() > SMALLF ||
-                            vdist2(s.v, B->Velocity) > still * still ||
-                            vdist2(s.w, B->Omega) * B->Radius * B->Radius > still * still;
+                            s.w.Norme2() > CONSTANT_STATIC_TORQUE_SQUARE || B->Push.Norme2() > SMALLF;
+        if (moving || B->RestTime <= 0.0f ||
+            vdist2(B->Position, B->RestFrom) > sq(0.5f * CONSTANT_STATIC_VELOCITY * B->RestTime) + 1e-12f) {
+            B->RestTime = 0.0f;
+            B->RestFrom = B->Position;
+        }
+        if (!moving) B->RestTime += Dt;
         bool rests = false;
         if (moving) {
             if (B->AwakeCount < StaticDetermination) B->AwakeCount = StaticDetermination;
         } else if (B->AwakeCount > 0) {
             B->AwakeCount--;
         } else {
-            rests = true;
+            rests = !s.pulled || B->RestTime >= RestWindow;
         }
         unsigned char& f = flags[(size_t)root(parent, i)];
         if (!rests) f &= (unsigned char)~1;

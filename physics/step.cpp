@@ -271,6 +271,7 @@ void CPhysic::wakeGroups()
         if (!std::binary_search(wokenGroups.begin(), wokenGroups.end(), b->SleepGroup)) continue;
         b->Sleeping = false;
         b->AwakeCount = StaticDetermination + 1;
+        b->RestTime = 0.0f;
     }
     wokenGroups.clear();
 }
@@ -438,6 +439,7 @@ void CPhysic::CalculateSceneNormal()
                     if (b->Sleeping && b->SleepGroup != 0) wokenGroups.push_back(b->SleepGroup);
                     b->Sleeping = false;
                     b->AwakeCount = StaticDetermination + 1;
+                    b->RestTime = 0.0f;
                 }
             }
             wakeGroups();

@@ -67,6 +67,98 @@ TEST(Scenes, PyramidsStandAndSleep)
     }
 }
 
+// Towers of unit boxes on a floor at the step scripts take (0.035 s in 10 sub-steps) and at 1/60 s
+// in one. Stacked flush, each stands still: no box strays a hundredth of a box sideways nor
+// moves after the first second, and none sinks into another beyond the contact slop. Dropped
+// with gaps of 0.02, each lands upright. All fall asleep.
+TEST(Scenes, TallTowersStandAndSleep)
+{
+    struct Case {
+        int boxes;
+        float gap;
+        bool oneSubStep;
+    };
+    const Case cases[] = {{15, 0, false}, {20, 0, false}, {20, 0.02f, false},
+                          {12, 0, true},  {15, 0, true},  {20, 0, true},     {20, 0.02f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.boxes << " boxes, gap " << c.gap << (c.oneSubStep ? ", 1/60 s" : ""));
+        TestWorld t;
+        if (c.oneSubStep) {
+            t.w->SetIterations(1);
+            t.w->SetTimeInterval(1.0f / 60.0f);
+        }
+        floorPlane(t);
+        std::vector<CPhysicObject*> boxes;
+        std::vector<CVector> start;
+        for (int i = 0; i < c.boxes; i++) {
+            boxes.push_back(t.box(0.5f, 0.5f, 0.5f, V(0, -0.5f - (1.0f + c.gap) * (float)i, 0)));
+            TestWorld::dynamic(boxes.back());
+            start.push_back(boxes.back()->Position);
+        }
+        const int second = (int)std::lround(1.0f / t.w->TimeInterval);
+        t.step(second);
+        std::vector<CVector> settled;
+        for (CPhysicObject* b : boxes) settled.push_back(b->Position);
+        t.step(9 * second);
+        for (size_t i = 0; i < boxes.size(); i++) {
+            const CVector& p = boxes[i]->Position;
+            EXPECT_TRUE(boxes[i]->Sleeping) << i;
+            if (c.gap == 0.0f) {
+                EXPECT_LT(std::hypot(p.x, p.z), 0.01f) << i;
+                EXPECT_LT(std::sqrt(vdist2(p, settled[i])), 0.01f) << i;
+                // Sunk by at most the contact slop (0.005) at each contact below it.
+                EXPECT_NEAR(p.y, start[i].y, 0.006f * (float)(i + 1)) << i;
+            } else {
+                EXPECT_LT(std::hypot(p.x, p.z), 0.05f) << i;
+                EXPECT_NEAR(p.y, -0.5f - (float)i, 0.02f * (float)(i + 1)) << i;
+            }
+        }
+    }
+}
+
+// Boxes (turned every which way) and balls dropped into a bin of four walls: the pile comes to
+// rest, and every body of it sleeps within 10 s of that.
+TEST(Scenes, PilesComeToRestAndSleep)
+{
+    for (bool balls : {false, true}) {
+        SCOPED_TRACE(balls ? "balls" : "boxes");
+        TestWorld t;
+        floorPlane(t);
+        const float half = 2.5f;  // the bin's half width
+        for (CVector n : {V(1, 0, 0), V(-1, 0, 0), V(0, 0, 1), V(0, 0, -1)}) t.w->AddPlan(n.x, n.y, n.z, half, 0.3f, 0.3f);
+        const int count = SANITIZED ? 48 : (balls ? 200 : 300);
+        std::vector<CPhysicObject*> bodies;
+        for (int i = 0; i < count; i++) {
+            // Layers of 4 x 4 a little apart, each shifted from the one below.
+            const int layer = i / 16, k = i % 16;
+            const CVector p = V(-1.8f + 1.2f * (float)(k % 4) + 0.05f * (float)(layer % 2), -1.0f - 1.3f * (float)layer,
+                                -1.8f + 1.2f * (float)(k / 4) + 0.03f * (float)(layer % 3));
+            CPhysicObject* b = balls ? t.sphere(0.5f, p) : t.box(0.5f, 0.5f, 0.5f, p);
+            if (!balls) {
+                b->Q.AxisAngle(phys_test::unitOf(V(1, 2, 3.0f + (float)(i % 5))), 0.3f * (float)(i % 7));
+                b->Reset();
+            }
+            TestWorld::dynamic(b);
+            bodies.push_back(b);
+        }
+        // The pile is at rest once no body is faster than the rest threshold any more.
+        const int second = (int)std::lround(1.0f / t.w->TimeInterval);
+        int lastFast = 0, allAsleep = -1;
+        for (int s = 1; s <= 25 * second && allAsleep < 0; s++) {
+            t.step();
+            int asleep = 0;
+            for (const CPhysicObject* b : bodies) {
+                if (b->Velocity.Norme2() > CONSTANT_STATIC_VELOCITY_SQUARE) lastFast = s;
+                asleep += b->Sleeping ? 1 : 0;
+            }
+            if (asleep == count) allAsleep = s;
+        }
+        EXPECT_LT(lastFast, 15 * second);
+        ASSERT_GT(allAsleep, 0);
+        EXPECT_LE(allAsleep - lastFast, 10 * second);
+    }
+}
+
 // A box resting on a plane tilted by `degrees` about z, friction mu; its travel along the slope
 // after `steps` steps.
 float slide(float degrees, float mu, int steps, float* speed)
