@@ -308,56 +308,13 @@ int CPhysic::IsCylinder1CollidingCylinder2(int a, int b, int record, int slot)
 {
     const Cyl c1 = cylinder(Objects[a]);
     const Cyl c2 = cylinder(Objects[b]);
-    int result = 0;
-    auto append = [&](const CVector& normal, const CVector& point, float depth) {
-        result = 1;
-        if (record != 1) return;
-        CContactPoint* k = NewContact(slot);
-        k->depth = depth > 0.0f ? depth : 0.0f;
-        k->normal = normal;
-        k->point = point;
-        k->kind = 2;
-        k->index = b;
-    };
-    // Every stage runs both ways (the second cylinder's features against the first, then the
-    // first's against the second with the normals turned over), so the test finds the same
-    // contacts whichever body comes first.
-    auto oneWay = [&](const Cyl& p, const Cyl& q, float sign) {
-        if (f_abs(vdot(p.u, q.u)) > 0.9f) {
-            // Nearly parallel: samples of q's axis within p's slab, while the centres are near.
-            const float dc = length(vsub(p.C, q.C));
-            CVector nd = unit(vsub(p.C, q.C));
-            if (nd.Norme2() == 0.0f) nd = acrossAxis(p.u);
-            const float depth = p.R + q.R - length(across(vsub(p.C, q.C), p.u));
-            for (const CVector& X : {q.Ep, q.C, q.Em}) {
-                if (f_abs(vdot(vsub(X, p.C), p.u)) >= p.L / 2.0f) continue;
-                if (dc >= p.R + q.R) continue;
-                append(vscale(nd, sign), vadd(X, vscale(nd, q.R)), depth);
-            }
-        } else {
-            // q's side line facing p against p's side surface.
-            const CVector d = unit(vsub(q.C, p.C));
-            CVector n = unit(across(d, q.u));
-            if (f_abs(vdot(d, q.u)) > 1.0f - SMALLF) n.Init(0, 0, 0);
-            const CVector Pp = vsub(q.Ep, vscale(n, q.R)), Pm = vsub(q.Em, vscale(n, q.R));
-            SideHits h = sideSurface(p, Pp, Pm);
-            if (h.inside) {
-                CVector nn = unit(vsub(p.C, q.C));
-                if (nn.Norme2() == 0.0f) nn = acrossAxis(p.u);
-                append(vscale(nn, sign), vscale(vadd(Pp, Pm), 0.5f), 0.0f);
-            }
-            for (int k = 0; k < h.n; k++) append(vscale(unit(vsub(p.C, h.X[k])), sign), h.X[k], 0.0f);
-        }
-        // q's side line facing p against p's caps.
-        const CVector n = unit(across(unit(vsub(q.C, p.C)), q.u));
-        const CVector Pp = vsub(q.Ep, vscale(n, q.R)), Pm = vsub(q.Em, vscale(n, q.R));
-        CVector X;
-        if (capCrossing(p.u, p.R, p.Ep, Pp, Pm, &X)) append(vscale(p.u, -sign), X, 0.0f);
-        if (capCrossing(p.u, p.R, p.Em, Pp, Pm, &X)) append(vscale(p.u, sign), X, 0.0f);
-    };
-    oneWay(c1, c2, 1.0f);
-    oneWay(c2, c1, -1.0f);
-    return result;
+    const float r1 = std::sqrt(c1.R * c1.R + c1.L * c1.L / 4.0f), r2 = std::sqrt(c2.R * c2.R + c2.L * c2.L / 4.0f);
+    if (vdist2(c1.C, c2.C) > (r1 + r2) * (r1 + r2)) return 0;
+    const CylinderShape s1{c1.C, c1.u, c1.R, c1.L / 2.0f}, s2{c2.C, c2.u, c2.R, c2.L / 2.0f};
+    ContactManifold m;
+    if (!CylinderCylinderContacts(s1, s2, m)) return 0;
+    if (record == 1) appendManifold(m, b, slot);
+    return 1;
 }
 
 // ---------------------------------------------------------------------------- mesh face

@@ -283,6 +283,208 @@ bool BoxSphereContact(const BoxShape& a, const CVector& s, float r, ContactManif
     return true;
 }
 
+namespace {
+
+CVector unit(const CVector& v)
+{
+    const float l2 = v.Norme2();
+    return l2 > 0.0f ? vscale(v, 1.0f / std::sqrt(l2)) : v;
+}
+
+// Reach of a cylinder along the unit direction v: its cap's along the axis, its radius across.
+float cylinderReach(const CylinderShape& s, const CVector& v)
+{
+    const float a = f_abs(vdot(s.u, v));
+    const float b = 1.0f - a * a;
+    return s.h * a + s.R * (b > 0.0f ? std::sqrt(b) : 0.0f);
+}
+
+// The unit part of d across the axis u, or false when d runs along it.
+bool acrossUnit(const CVector& d, const CVector& u, CVector& out)
+{
+    const CVector x = vsub(d, vscale(u, vdot(d, u)));
+    const float l2 = x.Norme2();
+    if (!(l2 > 1e-12f)) return false;
+    out = vscale(x, 1.0f / std::sqrt(l2));
+    return true;
+}
+
+// What a cylinder presents along the unit direction o (pointing out of it): a cap disc when o
+// runs along its axis, a side line when o lies across it, otherwise the rim point furthest along o.
+struct CylinderFeature {
+    enum Kind { POINT = 0, LINE = 1, DISC = 2 } kind;
+    CVector p[2];     // the point; the line's two ends
+    CVector centre;   // the disc's centre
+    CVector w;        // the way across the axis toward o
+};
+
+const int DISC_SIDES = 12;
+
+CylinderFeature cylinderFeature(const CylinderShape& s, const CVector& o)
+{
+    CylinderFeature f;
+    const float a = vdot(s.u, o);
+    const float sign = a < 0.0f ? -1.0f : 1.0f;
+    const bool across = acrossUnit(o, s.u, f.w);
+    if (!across) f.w.Base(s.u, 0), f.w = unit(f.w);
+    if (f_abs(a) > 0.995f) {
+        f.kind = CylinderFeature::DISC;
+        f.centre = vadd(s.c, vscale(s.u, sign * s.h));
+    } else if (f_abs(a) < 0.1f) {
+        f.kind = CylinderFeature::LINE;
+        const CVector side = vadd(s.c, vscale(f.w, s.R));
+        f.p[0] = vadd(side, vscale(s.u, s.h));
+        f.p[1] = vsub(side, vscale(s.u, s.h));
+    } else {
+        f.kind = CylinderFeature::POINT;
+        f.p[0] = vadd(vadd(s.c, vscale(s.u, sign * s.h)), vscale(f.w, s.R));
+    }
+    return f;
+}
+
+// The corners of a disc (centre e, axis u, radius R) as a polygon of DISC_SIDES sides.
+void discPolygon(const CVector& e, const CVector& u, float R, CVector* out)
+{
+    CVector b1, b2;
+    b1.Base(u, 0);
+    b1 = unit(b1);
+    b2 = vcross(u, b1);
+    for (int k = 0; k < DISC_SIDES; k++) {
+        const float t = 6.28318531f * (float)k / (float)DISC_SIDES;
+        out[k] = vadd(e, vadd(vscale(b1, R * std::cos(t)), vscale(b2, R * std::sin(t))));
+    }
+}
+
+}  // namespace
+
+bool CylinderCylinderContacts(const CylinderShape& a, const CylinderShape& b, ContactManifold& m)
+{
+    m.count = 0;
+    const CVector d = vsub(a.c, b.c);
+    struct Candidate {
+        CVector v;
+        float s;
+        bool cap;
+    };
+    Candidate best{vmake(0, 0, 0), -1e30f, true}, bestCap{vmake(0, 0, 0), -1e30f, true};
+    bool separated = false;
+    auto test = [&](CVector v, bool cap) {
+        const float l2 = v.Norme2();
+        if (!(l2 > 1e-12f) || separated) return;
+        v = vscale(v, 1.0f / std::sqrt(l2));
+        const float s = f_abs(vdot(d, v)) - (cylinderReach(a, v) + cylinderReach(b, v));
+        if (s > 0.0f) {
+            separated = true;
+            return;
+        }
+        if (vdot(d, v) < 0.0f) v = vscale(v, -1.0f);  // from b toward a
+        Candidate& slot = cap ? bestCap : best;
+        if (s > slot.s) slot = {v, s, cap};
+    };
+    test(a.u, true);
+    test(b.u, true);
+    // The closest points of the two axes' segments.
+    CVector x, y;
+    closestOnSegments(a.c, a.u, a.h, b.c, b.u, b.h, x, y);
+    test(vsub(x, y), false);
+    test(vcross(a.u, b.u), false);
+    // The lines between the rims of each pair of caps, at the rim points nearest each other.
+    for (float sa : {-1.0f, 1.0f})
+        for (float sb : {-1.0f, 1.0f}) {
+            const CVector E = vadd(a.c, vscale(a.u, sa * a.h)), F = vadd(b.c, vscale(b.u, sb * b.h));
+            CVector ra, rb;
+            if (!acrossUnit(vsub(F, E), a.u, ra)) continue;
+            const CVector P = vadd(E, vscale(ra, a.R));
+            if (!acrossUnit(vsub(P, F), b.u, rb)) continue;
+            test(vsub(P, vadd(F, vscale(rb, b.R))), false);
+        }
+    if (separated) return false;
+    // A cap axis unless another overlaps clearly less, so that stacked cylinders keep their discs.
+    const float scale = 1.0f + std::fmax(a.R, b.R);
+    const Candidate& axis = best.s > 0.95f * bestCap.s + 1e-3f * scale ? best : bestCap;
+    const CVector n = axis.v;  // from b toward a
+    m.normal = n;
+
+    // The reference feature is the more face-like of the two (a's on a tie); its outward normal o
+    // points toward the other body.
+    const CylinderFeature fa = cylinderFeature(a, vscale(n, -1.0f)), fb = cylinderFeature(b, n);
+    const bool refIsA = fa.kind >= fb.kind;
+    const CylinderShape& rs = refIsA ? a : b;
+    const CylinderFeature& rf = refIsA ? fa : fb;
+    const CylinderFeature& inf = refIsA ? fb : fa;
+    const CylinderShape& is = refIsA ? b : a;
+    const CVector o = refIsA ? vscale(n, -1.0f) : n;
+    const float top = rf.kind == CylinderFeature::DISC ? vdot(rf.centre, o) : vdot(rf.p[0], o);
+    auto keep = [&](const CVector& X) {
+        const float depth = top - vdot(X, o);
+        if (depth < -TOUCH * scale) return;
+        add(m, vadd(X, vscale(o, 0.5f * depth)), depth);
+    };
+
+    // The incident feature as a polygon (a disc's corners, a line's two ends, a point).
+    CVector poly[DISC_SIDES], buf1[2 * DISC_SIDES + 4], buf2[2 * DISC_SIDES + 4];
+    int count;
+    if (inf.kind == CylinderFeature::DISC) {
+        discPolygon(inf.centre, is.u, is.R, poly);
+        count = DISC_SIDES;
+    } else {
+        poly[0] = inf.p[0];
+        poly[1] = inf.p[1];
+        count = inf.kind == CylinderFeature::LINE ? 2 : 1;
+    }
+    const float tol = 1e-5f * scale;
+    const CVector* cur = poly;
+    CVector* out = buf1;
+    auto clipBy = [&](const CVector& sdir, float e) {
+        if (count == 1) {
+            if (vdot(cur[0], sdir) - e > 0.0f) count = 0;
+            return;
+        }
+        if (count == 2) {
+            // A segment: clipped without closing it into a polygon.
+            const float d0 = vdot(cur[0], sdir) - e, d1 = vdot(cur[1], sdir) - e;
+            if (d0 > 0.0f && d1 > 0.0f) {
+                count = 0;
+                return;
+            }
+            out[0] = cur[0];
+            out[1] = cur[1];
+            if (d0 > 0.0f) out[0] = vadd(cur[0], vscale(vsub(cur[1], cur[0]), d0 / (d0 - d1)));
+            if (d1 > 0.0f) out[1] = vadd(cur[1], vscale(vsub(cur[0], cur[1]), d1 / (d1 - d0)));
+            cur = out;
+            out = out == buf1 ? buf2 : buf1;
+            return;
+        }
+        count = clip(cur, count, sdir, e, out);
+        cur = out;
+        out = out == buf1 ? buf2 : buf1;
+    };
+    if (rf.kind == CylinderFeature::DISC) {
+        // Within the reference disc: the half spaces of its polygon's sides.
+        CVector ring[DISC_SIDES];
+        discPolygon(rf.centre, rs.u, rs.R, ring);
+        for (int k = 0; k < DISC_SIDES && count > 0; k++) {
+            const CVector edge = vsub(ring[(k + 1) % DISC_SIDES], ring[k]);
+            CVector outward = vcross(edge, rs.u);
+            if (vdot(outward, vsub(ring[k], rf.centre)) < 0.0f) outward = vscale(outward, -1.0f);
+            outward = unit(outward);
+            clipBy(outward, vdot(ring[k], outward) + tol);
+        }
+    } else if (rf.kind == CylinderFeature::LINE) {
+        // Within the slab between the ends of the reference side line.
+        clipBy(rs.u, vdot(rs.c, rs.u) + rs.h + tol);
+        clipBy(vscale(rs.u, -1.0f), -vdot(rs.c, rs.u) + rs.h + tol);
+    }
+    for (int k = 0; k < count; k++) keep(cur[k]);
+    if (m.count == 0) {
+        // Overlapping cylinders always touch somewhere: at the incident feature's deepest point.
+        add(m, vadd(inf.p[0], vscale(o, -0.5f * axis.s)), -axis.s);
+        if (inf.kind == CylinderFeature::DISC) m.point[0] = vadd(inf.centre, vscale(o, -0.5f * axis.s));
+    }
+    ReduceManifold(m, 4);
+    return true;
+}
+
 int SpreadPoints(const CVector* p, const float* depth, int n, const CVector& normal, int keep, int* chosen)
 {
     if (n <= keep) {

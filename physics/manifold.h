@@ -33,6 +33,18 @@ bool BoxTriangleContacts(const BoxShape& a, const CVector v[3], const CVector& n
 // Box a against the sphere (s, r): one contact at the box's surface point nearest the centre
 // (its deepest face when the centre is inside); false when they are apart.
 bool BoxSphereContact(const BoxShape& a, const CVector& s, float r, ContactManifold& m);
+// A cylinder: centre, unit axis, radius and half length, in world coordinates.
+struct CylinderShape {
+    CVector c, u;
+    float R, h;
+};
+
+// Cylinder a against cylinder b: false when an axis separates them. The normal is the axis of
+// least overlap among the two cylinders' axes, the line between their axes' closest points, the
+// cross product of the axes and the lines between their rims; the points come from clipping the
+// feature each presents along it (a cap disc, a side line, or a rim point) on the other's, so
+// that cylinders stacked end to end rest on their discs as boxes on their faces.
+bool CylinderCylinderContacts(const CylinderShape& a, const CylinderShape& b, ContactManifold& m);
 // Chooses at most `keep` of n points spread over a contact area of the given normal: the
 // deepest, the farthest from it, the one widest off their line, then the widest on the other side.
 // Writes their indices into `chosen` and returns how many.

@@ -108,7 +108,9 @@ void CPhysic::broadPhase(int n)
         const CPhysicObject* b = Objects[i];
         if (b->Static)
             for (int j = i + 1; j < n; j++) pair(i, j);
-        const float e = b->Margin + b->Radius;
+        // A cylinder's Radius is that of its discs: its length reaches further.
+        const float reach = b->Type == PHYSIC_CYLINDER ? std::sqrt(b->Radius * b->Radius + 0.25f * b->Length * b->Length) : b->Radius;
+        const float e = b->Margin + reach;
         const CVector& p = b->Position;
         const CVector& q = b->Predicted;
         swept[(size_t)i] = {vmake(std::fmin(p.x, q.x) - e, std::fmin(p.y, q.y) - e, std::fmin(p.z, q.z) - e),

@@ -303,24 +303,54 @@ TEST(CylinderTests, BallsAndLimits)
 
 TEST(CylinderTests, CylindersBoxesFaces)
 {
-    // Parallel cylinders 1.5 apart: the first of length 4 takes all three samples.
+    // Parallel cylinders of radius 1 with axes 1.5 apart touch along their sides: a line from one
+    // end of their common length to the other, overlapping by 0.5, normal from the second toward
+    // the first; shifted by 1.9 along their axes, along what is left of their common length.
     TestWorld t;
     t.cylinder(1, 4, V(0, 1, 0), V(0, 0, 0));
     CPhysicObject* b = t.cylinder(1, 2, V(0, 1, 0), V(1.5f, 0, 0));
+    struct Shift {
+        float y, from, to;
+    };
+    int slot = 0;
+    for (const Shift& c : {Shift{0, -1, 1}, Shift{1.9f, 0.9f, 2}}) {
+        b->Position = V(1.5f, c.y, 0);
+        place(t);
+        EXPECT_EQ(t.w->IsCylinder1CollidingCylinder2(0, 1, 1, slot), 1);
+        auto k = contacts(t, slot++);
+        ASSERT_EQ(k.size(), 2u) << c.y;
+        float lo = 1e9f, hi = -1e9f;
+        for (const CContactPoint& p : k) {
+            phys_test::expectNear(p.normal, V(-1, 0, 0), 1e-5f);
+            EXPECT_NEAR(p.depth, 0.5f, 1e-4f);
+            EXPECT_NEAR(p.point.x, 0.75f, 1e-4f);
+            lo = std::fmin(lo, p.point.y);
+            hi = std::fmax(hi, p.point.y);
+        }
+        EXPECT_NEAR(lo, c.from, 1e-4f) << c.y;
+        EXPECT_NEAR(hi, c.to, 1e-4f) << c.y;
+    }
+    // Stacked end to end, 0.01 into each other: they rest on their discs (the rim of the smaller
+    // one, at four points spread around it), the normal along the axes.
+    b->Position = V(0, -2.99f, 0);
     place(t);
-    EXPECT_EQ(t.w->IsCylinder1CollidingCylinder2(0, 1, 1, 0), 1);
-    auto k = contacts(t, 0);
-    ASSERT_GE(k.size(), 3u);
-    for (int i = 0; i < 3; i++) phys_test::expectNear(k[i].normal, V(-1, 0, 0), 1e-6f);
-    b->Position = V(1.5f, 1.9f, 0);  // centres 2.42 apart: no stage-1 contact
+    EXPECT_EQ(t.w->IsCylinder1CollidingCylinder2(0, 1, 1, slot), 1);
+    auto stacked = contacts(t, slot++);
+    ASSERT_EQ(stacked.size(), 4u);
+    for (const CContactPoint& p : stacked) {
+        phys_test::expectNear(p.normal, V(0, 1, 0), 1e-5f);
+        EXPECT_NEAR(p.depth, 0.01f, 1e-4f);
+        EXPECT_NEAR(std::hypot(p.point.x, p.point.z), 1.0f, 1e-3f);
+    }
+    b->Position = V(0, -3.01f, 0);  // 0.01 apart
     place(t);
-    t.w->IsCylinder1CollidingCylinder2(0, 1, 1, 1);
-    for (const CContactPoint& c : contacts(t, 1)) EXPECT_GT(std::fabs(c.normal.y), 0.5f);  // caps only
+    EXPECT_EQ(t.w->IsCylinder1CollidingCylinder2(0, 1, 1, slot), 0);
+    EXPECT_EQ(t.w->Contacts[slot++].count, 0);
     // Coincident centres: defined, never NaN.
     b->Position = V(0, 0, 0);
     place(t);
-    EXPECT_EQ(t.w->IsCylinder1CollidingCylinder2(0, 1, 1, 2), 1);
-    for (const CContactPoint& c : contacts(t, 2)) EXPECT_FALSE(c.normal.isNan());
+    EXPECT_EQ(t.w->IsCylinder1CollidingCylinder2(0, 1, 1, slot), 1);
+    for (const CContactPoint& c : contacts(t, slot)) EXPECT_FALSE(c.normal.isNan());
 
     // Against a box 10 away: separated, nothing appended even when recording.
     TestWorld u;

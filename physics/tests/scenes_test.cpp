@@ -159,6 +159,42 @@ TEST(Scenes, PilesComeToRestAndSleep)
     }
 }
 
+// Upright cylinders (radius 0.4, length 1) stacked on a floor, and a box on a cylinder and a
+// cylinder on a box: each stack stands upright on its discs and faces, nothing sinking into what
+// it rests on, and sleeps.
+TEST(Scenes, CylindersStackAsBoxesDo)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> kinds;  // from the floor up
+    };
+    const Case cases[] = {{"2 cylinders", {PHYSIC_CYLINDER, PHYSIC_CYLINDER}},
+                          {"3 cylinders", {PHYSIC_CYLINDER, PHYSIC_CYLINDER, PHYSIC_CYLINDER}},
+                          {"5 cylinders", {PHYSIC_CYLINDER, PHYSIC_CYLINDER, PHYSIC_CYLINDER, PHYSIC_CYLINDER, PHYSIC_CYLINDER}},
+                          {"box on cylinder", {PHYSIC_CYLINDER, PHYSIC_BOX}},
+                          {"cylinder on box", {PHYSIC_BOX, PHYSIC_CYLINDER}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld t;
+        floorPlane(t);
+        std::vector<CPhysicObject*> stack;
+        for (size_t i = 0; i < c.kinds.size(); i++) {
+            const CVector p = V(0, -0.5f - (float)i, 0);
+            stack.push_back(c.kinds[i] == PHYSIC_BOX ? t.box(0.5f, 0.5f, 0.5f, p) : t.cylinder(0.4f, 1.0f, V(0, 1, 0), p));
+            TestWorld::dynamic(stack.back());
+        }
+        t.step(STEPS_10S);
+        for (size_t i = 0; i < stack.size(); i++) {
+            const CPhysicObject* b = stack[i];
+            const CVector up = vmulDir(V(0, 1, 0), b->Orientation);
+            EXPECT_LT(std::acos(std::fmin(1.0f, std::fabs(up.y))), 0.01f) << i;  // upright
+            EXPECT_LT(std::hypot(b->Position.x, b->Position.z), 0.01f) << i;
+            EXPECT_NEAR(b->Position.y, -0.5f - (float)i, 0.006f * (float)(i + 1)) << i;
+            EXPECT_TRUE(b->Sleeping) << i;
+        }
+    }
+}
+
 // A box resting on a plane tilted by `degrees` about z, friction mu; its travel along the slope
 // after `steps` steps.
 float slide(float degrees, float mu, int steps, float* speed)
