@@ -107,10 +107,9 @@ int CPhysic::IsObj1CollidingObj2(int a, int b, int record, int slot)
             CPOB node = BoxBodyNode(B);
             return IsSphereTree1CollidingPob2(a, b, rA, &node, record, slot);
         }
-        if (tb == PHYSIC_SPHERETREE) {
-            if (!rootB || !IsPobClosing1CollidingPobClosing2(a, b, A->Pob, B->Pob, 0, slot)) return 0;
-            return IsSphereTree1CollidingSphereTree2(a, b, rA, rB, record, slot, 0);
-        }
+        // The trees' own root spheres bound them; their bodies' boxes do not (the balls reach
+        // past the faces of the mesh they fill, so flush boxes met only once sunk into each other).
+        if (tb == PHYSIC_SPHERETREE) return rootB ? IsSphereTree1CollidingSphereTree2(a, b, rA, rB, record, slot, 0) : 0;
         if (tb == PHYSIC_CYLINDER) return IsSphereTree1CollidingCylinder2(a, b, rA, record, slot);
         return 0;
     case PHYSIC_CYLINDER:
