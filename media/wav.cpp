@@ -3,6 +3,7 @@
 #include "media/modsong.h"
 #include "media/ogg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,38 +49,78 @@ int SaveSnd(const char* path, const void* data, int length) {
     return ok;
 }
 
-const char* WavRefusal(const unsigned char* image, int length) {
-    static thread_local char why[96];
-    if (!image || length < 44) {
-        snprintf(why, sizeof why, "its header is cut short (%d of 44 bytes)", image && length > 0 ? length : 0);
+const char* WavReadLayout(const unsigned char* image, int length, WavLayout* layout) {
+    static thread_local char why[112];
+    // A header holds at least the opening, the format chunk and the data chunk's own header.
+    auto cut = [&](long long needed) {
+        snprintf(why, sizeof why, "its header is cut short (%d of %lld bytes)", image && length > 0 ? length : 0,
+                 std::max(44LL, needed));
         return why;
-    }
-    if (memcmp(image, "RIFF", 4) != 0 || memcmp(image + 8, "WAVEfmt ", 8) != 0)
+    };
+    if (!image || length < 12) return cut(44);
+    if (memcmp(image, "RIFF", 4) != 0 || memcmp(image + 8, "WAVE", 4) != 0)
         return "it does not open with RIFF, WAVE and the format chunk";
-    int tag = Le16(image + 20) & 0xFFFF, channels = Le16(image + 22), bits = Le16(image + 34);
-    int32_t rate = Le32(image + 24);
-    // Float samples (3), compressed formats and the extensible header (0xFFFE) would be read as
-    // integers: only plain PCM is.
+    // The chunks in turn (each padded to an even length): the format and the data wherever they
+    // stand. Reading fixed offsets took a LIST or fact chunk for the samples.
+    long long at = 12, fmt = -1, fmtSize = 0, data = -1, dataSize = 0;
+    while (at + 8 <= length && (fmt < 0 || data < 0)) {
+        const long long size = (uint32_t)Le32(image + at + 4);
+        if (memcmp(image + at, "fmt ", 4) == 0 && fmt < 0) {
+            fmt = at + 8;
+            fmtSize = size;
+        } else if (memcmp(image + at, "data", 4) == 0 && data < 0) {
+            data = at + 8;
+            dataSize = size;
+        }
+        at += 8 + size + (size & 1);
+    }
+    if (fmt < 0 && at + 8 > length && at < length) return cut(at + 8);
+    if (fmt < 0) return "it has no format chunk";
+    if (fmtSize < 16 || fmt + 16 > length) return cut(fmt + 16 + 8);
+    int tag = Le16(image + fmt) & 0xFFFF;
+    // The extensible header names its sample format in its sub-format's first two bytes.
+    if (tag == 0xFFFE && fmtSize >= 40 && fmt + 26 <= length) tag = Le16(image + fmt + 24) & 0xFFFF;
+    const int channels = Le16(image + fmt + 2), bits = Le16(image + fmt + 14);
+    const int32_t rate = Le32(image + fmt + 4);
+    // Float samples (3) and compressed formats would be read as integers: only plain PCM is.
     if (tag != 1) snprintf(why, sizeof why, "its format tag 0x%04X is not PCM (1)", tag);
     else if (channels <= 0) snprintf(why, sizeof why, "it has %d channels", channels);
     else if (bits != 8 && bits != 16) snprintf(why, sizeof why, "its samples have %d bits (8 or 16 are read)", bits);
     else if (rate <= 0) snprintf(why, sizeof why, "its rate is %d Hz", (int)rate);
-    else return nullptr;
+    else if (data < 0 && at < length) return cut(at + 8);
+    else if (data < 0) return "it has no data chunk";
+    else {
+        if (layout) {
+            layout->channels = channels;
+            layout->rate = rate;
+            layout->bits = bits;
+            layout->data = data;
+            // A data length past the image is cut to it.
+            layout->length = std::min(dataSize, (long long)length - data);
+        }
+        return nullptr;
+    }
     return why;
 }
 
+const char* WavRefusal(const unsigned char* image, int length) { return WavReadLayout(image, length, nullptr); }
+
 int16_t* DecodeWavMem(const unsigned char* image, int length, int* count, int* rate) {
-    if (WavRefusal(image, length)) return nullptr;
-    int r = Le32(image + 24), bits = Le16(image + 34);
-    long long data = Le32(image + 40);
-    if (data < 0 || data > length - 44) data = length - 44;
-    long long n = bits == 8 ? data : data / 2;
-    int16_t* out = (int16_t*)malloc((size_t)(n > 0 ? n : 1) * sizeof(int16_t));
+    WavLayout w;
+    if (WavReadLayout(image, length, &w)) return nullptr;
+    const int bytes = w.bits / 8;
+    const long long frames = w.length / ((long long)bytes * w.channels);
+    int16_t* out = (int16_t*)malloc((size_t)(frames > 0 ? frames : 1) * sizeof(int16_t));
     if (!out) return nullptr;
-    const unsigned char* p = image + 44;
-    for (long long i = 0; i < n; i++) out[i] = bits == 8 ? (int16_t)(p[i] * 128 - 16256) : (int16_t)Le16(p + 2 * i);
-    *count = (int)n;
-    *rate = r;
+    const unsigned char* p = image + w.data;
+    // 8-bit samples are unsigned about 128; the channels of a frame are mixed to one.
+    for (long long i = 0; i < frames; i++) {
+        long long sum = 0;
+        for (int c = 0; c < w.channels; c++, p += bytes) sum += bytes == 1 ? ((int)p[0] - 128) * 256 : Le16(p);
+        out[i] = (int16_t)(sum / w.channels);
+    }
+    *count = (int)frames;
+    *rate = w.rate;
     return out;
 }
 

@@ -1,10 +1,13 @@
 // WAV files: sound images in memory become sound slots (Ogg Vorbis is tried first), 16-bit mono
 // sound resamples to 44100 Hz, and the fixed 44-byte header every writer puts first.
 //
-// Read (little-endian, fixed offsets): "RIFF" at 0, "WAVE" "fmt " at 8, format tag int16 at 20
-// (1, PCM), channels int16 at 22, rate int32 at 24, bits per sample int16 at 34, data length int32
-// at 40, samples from 44. Written: "RIFF", 36 + data length, "WAVE", "fmt ", 16,
-// PCM 1, 2 channels, 44100 Hz, 176400 bytes/s, 4 bytes a frame, 16 bits, "data", data length.
+// Read (little-endian): "RIFF" and "WAVE", then the chunks in turn, each an id, a length and its
+// bytes padded to an even length: the format chunk ("fmt ": format tag int16, 1 for PCM or 0xFFFE
+// with a PCM sub-format; channels int16, rate int32, bits per sample int16 at its byte 14) and
+// the data chunk, wherever they stand (a LIST chunk may come first). 8-bit samples are unsigned
+// about 128, 16-bit ones signed; the channels of a frame are mixed to one. Written: "RIFF",
+// 36 + data length, "WAVE", "fmt ", 16, PCM 1, 2 channels, 44100 Hz, 176400 bytes/s, 4 bytes a
+// frame, 16 bits, "data", data length.
 #pragma once
 
 #include "media/sound.h"
@@ -23,16 +26,23 @@ SOUNDBUFFER* LoadSndMem(unsigned char* image, int length);
 // The same, resampling from rate Hz to 44100 Hz.
 SOUNDBUFFER* LoadWav(const char* path, int rate);
 SOUNDBUFFER* LoadSndMem(unsigned char* image, int length, int rate);
-// Why the fixed 44-byte header of a WAV image is refused, or null when it is read: the header cut
-// short, no "RIFF" "WAVE" "fmt " opening, a format tag other than PCM (1), 0 channels, a depth
-// other than 8 or 16 bits, a rate not above 0. The text lives until the next call on the thread.
+// Where a WAV image keeps its samples.
+struct WavLayout {
+    int channels = 0, rate = 0, bits = 0;
+    long long data = 0, length = 0;  // offset and length in bytes of the samples in the image
+};
+// Why the header of a WAV image is refused, or null when it is read (and layout, when given, is
+// filled): the header cut short, no "RIFF" "WAVE" opening, no format or no data chunk, a format
+// other than PCM, 0 channels, a depth other than 8 or 16 bits, a rate not above 0. A data length
+// past the image is cut to it. The text lives until the next call on the thread.
+const char* WavReadLayout(const unsigned char* image, int length, WavLayout* layout);
 const char* WavRefusal(const unsigned char* image, int length);
 // A WAV image of length bytes as a sound at its header's rate (or resampled from rate Hz to
 // 44100 Hz). Null when WavRefusal refuses the header; a data length past the image is cut to it.
 SOUNDBUFFER* LoadWavMem(unsigned char* image, int length);
 SOUNDBUFFER* LoadWavMem(unsigned char* image, int length, int rate);
-// The 16-bit samples of a WAV image (new malloc block, count in *count) and its header rate;
-// null as LoadWavMem refuses.
+// The 16-bit mono samples of a WAV image (new malloc block, one per frame, count in *count) and
+// its header rate; null as LoadWavMem refuses.
 int16_t* DecodeWavMem(const unsigned char* image, int length, int* count, int* rate);
 
 // count samples at rate Hz resampled to 44100 Hz (new malloc block; the count is left in

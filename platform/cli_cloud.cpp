@@ -70,8 +70,12 @@ int cloud_register(const char* pathA, const char* pathB, const char* mode, float
         return 1;
     }
 
-    // rms of the moved A points' distances to their nearest B points.
+    // rms of the moved A points' distances to their nearest B points, over all of them and over
+    // the pairs the fit uses (with --trim, those within K times the median distance). Over all
+    // points alone, a right fit of clouds overlapping in part printed a larger rms than a wrong
+    // one: its unmatched rims lie far from the other cloud.
     double sum = 0.0;
+    std::vector<float> d2((size_t)nA, 0.0f);
     kdtree::KDTreeResult item;
     kdtree::KDTreeResultVector res(&item, 1);
     for (int i = 0; i < nA; i++) {
@@ -79,7 +83,18 @@ int cloud_register(const char* pathA, const char* pathB, const char* mode, float
         float q[3];
         for (int j = 0; j < 3; j++) q[j] = R(j, 0) * x[0] + R(j, 1) * x[1] + R(j, 2) * x[2] + t(j, 0);
         icp->modelTree->n_nearest(q, 1, res);
-        if (res.len) sum += item.dist2;
+        if (res.len) sum += d2[(size_t)i] = item.dist2;
+    }
+    double used = sum;
+    int usedCount = nA;
+    if (trim > 0) {
+        std::vector<float> sorted = d2;
+        std::nth_element(sorted.begin(), sorted.begin() + nA / 2, sorted.end());
+        const double bound = (double)trim * trim * sorted[(size_t)nA / 2];
+        used = 0;
+        usedCount = 0;
+        for (float d : d2)
+            if ((double)d <= bound) used += d, usedCount++;
     }
     // Values that print as zero print without a sign.
     auto v = [](float x) { return std::fabs(x) < 5e-7f ? 0.0 : (double)x; };
@@ -88,6 +103,7 @@ int cloud_register(const char* pathA, const char* pathB, const char* mode, float
     std::printf("%.6f %.6f %.6f %.6f\n", 0.0, 0.0, 0.0, 1.0);
     std::printf("pairs %d\n", icp->lastPairs);
     std::printf("rms %.6f\n", std::sqrt(sum / nA));
+    std::printf("rms pairs %.6f\n", usedCount ? std::sqrt(used / usedCount) : 0.0);
     return 0;
 }
 

@@ -71,9 +71,9 @@ static int cli_sound_info(const char* path) {
                          why ? why : "out of memory");
             status = 1;
         } else {
-            channels = data[22] | data[23] << 8;
-            std::printf("format WAV\nchannels %d\nrate %d\nseconds %.2f\n", channels, rate,
-                        (double)count / channels / rate);
+            WavLayout w;
+            WavReadLayout(data, length, &w);
+            std::printf("format WAV\nchannels %d\nrate %d\nseconds %.2f\n", w.channels, rate, (double)count / rate);
             free(samples);
         }
     } else {

@@ -93,6 +93,8 @@ std::vector<unsigned char> Wav(int rate, int bits, std::vector<int> samples, int
     };
     memcpy(b.data(), "RIFF", 4);
     memcpy(b.data() + 8, "WAVEfmt ", 8);
+    put32(16, 16);  // the format chunk's length
+    memcpy(b.data() + 36, "data", 4);
     b[20] = 1;  // PCM
     b[22] = 1;  // one channel
     put32(24, (uint32_t)rate);
@@ -110,14 +112,17 @@ std::vector<unsigned char> Wav(int rate, int bits, std::vector<int> samples, int
 
 TEST(Wav, HeadersAndConversions) {
     int n = 0, rate = 0;
-    auto w8 = Wav(22050, 8, {0, 127, 255});
+    // 8-bit samples are unsigned about 128 over the whole 16-bit range (silence, 128, read as +128
+    // lay above every silence threshold and made no piece).
+    auto w8 = Wav(22050, 8, {0, 127, 128, 255});
     int16_t* s = DecodeWavMem(w8.data(), (int)w8.size(), &n, &rate);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(n, 3);
+    EXPECT_EQ(n, 4);
     EXPECT_EQ(rate, 22050);
-    EXPECT_EQ(s[0], -16256);
-    EXPECT_EQ(s[1], 0);
-    EXPECT_EQ(s[2], 16384);
+    EXPECT_EQ(s[0], -32768);
+    EXPECT_EQ(s[1], -256);
+    EXPECT_EQ(s[2], 0);
+    EXPECT_EQ(s[3], 32512);
     free(s);
     auto w16 = Wav(8000, 16, {1000, -1000}, 1000);  // data length past the image: cut
     s = DecodeWavMem(w16.data(), (int)w16.size(), &n, &rate);
@@ -150,6 +155,88 @@ TEST(Wav, HeadersAndConversions) {
         EXPECT_STREQ(why, b.reason);
         EXPECT_EQ(DecodeWavMem(b.image.data(), (int)b.image.size(), &n, &rate), nullptr) << b.reason;
     }
+}
+
+// Layouts other writers make: a LIST chunk (odd length, padded) before the data, a fact chunk,
+// the extensible header with a PCM sub-format, and stereo frames, mixed to one sample each (a
+// LIST chunk read as 13 samples at fixed offsets; stereo read as twice as many mono samples).
+TEST(Wav, ChunksAndChannels) {
+    auto le16 = [](std::vector<unsigned char>& b, int v) {
+        b.push_back((unsigned char)v);
+        b.push_back((unsigned char)(v >> 8));
+    };
+    auto le32 = [](std::vector<unsigned char>& b, uint32_t v) {
+        for (int i = 0; i < 4; i++) b.push_back((unsigned char)(v >> (8 * i)));
+    };
+    auto chunk = [&](std::vector<unsigned char>& b, const char* id, const std::vector<unsigned char>& body) {
+        b.insert(b.end(), id, id + 4);
+        le32(b, (uint32_t)body.size());
+        b.insert(b.end(), body.begin(), body.end());
+        if (body.size() & 1) b.push_back(0);
+    };
+    auto fmt = [&](int tag, int channels, int rate, int bits, bool extensible) {
+        std::vector<unsigned char> f;
+        le16(f, tag);
+        le16(f, channels);
+        le32(f, (uint32_t)rate);
+        le32(f, (uint32_t)(rate * channels * bits / 8));
+        le16(f, channels * bits / 8);
+        le16(f, bits);
+        if (extensible) {
+            le16(f, 22);
+            le16(f, bits);
+            le32(f, 3);
+            le16(f, 1);  // the sub-format GUID of PCM begins 01 00
+            for (int i = 0; i < 14; i++) f.push_back((unsigned char)"\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71"[i]);
+        }
+        return f;
+    };
+    std::vector<unsigned char> stereo;  // three frames: (100, 300), (-50, -150), (7, 8)
+    for (int v : {100, 300, -50, -150, 7, 8}) le16(stereo, v);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> image;
+        std::vector<int> samples;
+    } cases[3];
+    {
+        std::vector<unsigned char> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+        chunk(b, "fmt ", fmt(1, 2, 11025, 16, false));
+        chunk(b, "LIST", std::vector<unsigned char>(25, 'x'));
+        chunk(b, "data", stereo);
+        cases[0] = {"LIST before the data, stereo", b, {200, -100, 7}};
+    }
+    {
+        std::vector<unsigned char> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+        chunk(b, "fmt ", fmt(0xFFFE, 2, 11025, 16, true));
+        chunk(b, "fact", {3, 0, 0, 0});
+        chunk(b, "data", stereo);
+        cases[1] = {"extensible PCM, fact", b, {200, -100, 7}};
+    }
+    {
+        std::vector<unsigned char> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+        chunk(b, "fmt ", fmt(1, 2, 8000, 8, false));
+        chunk(b, "data", {128, 128, 0, 255, 130, 131});
+        cases[2] = {"8-bit stereo", b, {0, -128, 640}};
+    }
+    for (const Case& c : cases) {
+        int n = 0, rate = 0;
+        int16_t* s = DecodeWavMem(c.image.data(), (int)c.image.size(), &n, &rate);
+        ASSERT_NE(s, nullptr) << c.name << ": " << WavRefusal(c.image.data(), (int)c.image.size());
+        ASSERT_EQ(n, (int)c.samples.size()) << c.name;
+        for (int i = 0; i < n; i++) EXPECT_EQ(s[i], c.samples[(size_t)i]) << c.name << " " << i;
+        free(s);
+    }
+    // A format chunk without data, and one of another sample format.
+    std::vector<unsigned char> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    chunk(b, "fmt ", fmt(1, 1, 8000, 16, false));
+    chunk(b, "LIST", {1, 2});
+    EXPECT_STREQ(WavRefusal(b.data(), (int)b.size()), "it has no data chunk");
+    std::vector<unsigned char> f = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    std::vector<unsigned char> floats = fmt(0xFFFE, 1, 8000, 16, true);
+    floats[24] = 3;  // IEEE float sub-format
+    chunk(f, "fmt ", floats);
+    chunk(f, "data", {0, 0});
+    EXPECT_STREQ(WavRefusal(f.data(), (int)f.size()), "its format tag 0x0003 is not PCM (1)");
 }
 
 TEST(Wav, RescaleAndSave) {

@@ -85,6 +85,7 @@ std::vector<uint8_t> WavImage(int samples) {
     b[24] = 0x44;
     b[25] = 0xAC;
     b[34] = 16;
+    memcpy(b.data() + 36, "data", 4);
     int bytes = samples * 2;
     b[40] = (uint8_t)bytes;
     b[41] = (uint8_t)(bytes >> 8);
@@ -135,9 +136,11 @@ TEST_F(Bank, MissingFilesAndInsideFiles) {
     EXPECT_EQ(loadSound(1, "beep.wav"), 0);
     ASSERT_NE(Sound[1], nullptr);
     EXPECT_EQ(Samples(1), 1000);
+    // The writer's header declares 16-bit stereo: 600 bytes are 150 frames, mixed to one sample
+    // each.
     SaveSnd("disk.wav", wav.data() + 44, 600);
     EXPECT_EQ(loadSound(1, "disk.wav"), 0);  // the sound it replaces is freed
-    EXPECT_EQ(Samples(1), 300);
+    EXPECT_EQ(Samples(1), 150);
     int used = 0;
     for (int i = 0; i < SOUND_SLOTS; i++) used += al_sound.used[i];
     EXPECT_EQ(used, 1);

@@ -41,7 +41,7 @@ struct Result {
     int na = 0, nb = 0;
     float m[4][4] = {};
     int pairs = -1;
-    float rms = -1;
+    float rms = -1, rmsPairs = -1;
 };
 
 // Parses the exact output lines: points, four matrix rows, rms.
@@ -61,6 +61,7 @@ Result parse(const std::string& out)
     }
     EXPECT_TRUE(std::getline(in, line) && std::sscanf(line.c_str(), "pairs %d", &r.pairs) == 1) << out;
     EXPECT_TRUE(std::getline(in, line) && std::sscanf(line.c_str(), "rms %f", &r.rms) == 1) << out;
+    EXPECT_TRUE(std::getline(in, line) && std::sscanf(line.c_str(), "rms pairs %f", &r.rmsPairs) == 1) << out;
     EXPECT_FALSE(std::getline(in, line)) << "extra output: " << line;
     return r;
 }
@@ -147,6 +148,12 @@ TEST(CliCloud, TrimmedRegistrationOfPartlyOverlappingClouds)
             EXPECT_EQ(plain.pairs, plain.na);
             EXPECT_LT(trimmed.pairs, trimmed.na);
             EXPECT_GT(trimmed.pairs, trimmed.na * 3 / 4);
+            // The pairs' rms tells the right fit: small for the trimmed one, whose rms over all
+            // points (the unmatched rims far off) may exceed that of the pulled, wrong fit.
+            EXPECT_EQ(plain.rmsPairs, plain.rms);
+            EXPECT_LT(trimmed.rmsPairs, 0.003f * size) << mode << " " << trial;
+            EXPECT_LT(trimmed.rmsPairs, plain.rmsPairs) << mode << " " << trial;
+            EXPECT_LT(trimmed.rmsPairs, trimmed.rms) << mode << " " << trial;
         }
     }
 }
