@@ -62,6 +62,18 @@ CVector lerp(const CVector* keys, const AnimClock& c) {
     return vadd(keys[c.i0], vscale(vsub(keys[c.i1], keys[c.i0]), c.t));
 }
 
+// Euler angles in degrees: from the last key on to the first, where the animation loops, each
+// angle of the first key is taken as its turn nearest the last key's, so that a turn goes on
+// through its last key (a turn in keys of 0 to 324 degrees ran 324 degrees back to 0 in its last
+// interval, repeating earlier frames backwards).
+CVector lerpAngles(const CVector* keys, const AnimClock& c) {
+    if (c.i1 >= c.i0) return lerp(keys, c);
+    const CVector a = keys[c.i0];
+    CVector b = keys[c.i1];
+    for (int k = 0; k < 3; k++) (&b.x)[k] += 360.0f * std::round(((&a.x)[k] - (&b.x)[k]) / 360.0f);
+    return vadd(a, vscale(vsub(b, a), c.t));
+}
+
 // Identity, the rotation by the Euler angles (degrees), then the position.
 CMatrix placement(const CObject3D* o) {
     CMatrix M;
@@ -100,14 +112,14 @@ void AnimPlaceWorld(int i, const AnimClock& c) {
     CObject3D* o = Scene.WorldObjects[i];
     if (!o || !Anim.positionKeys[i] || !Anim.rotationKeys[i]) return;
     o->Coo = lerp(Anim.positionKeys[i], c);
-    o->Rot = lerp(Anim.rotationKeys[i], c);
+    o->Rot = lerpAngles(Anim.rotationKeys[i], c);
 }
 
 void AnimPlaceAdded(int i, const AnimClock& c) {
     CObject3D* o = Scene.AddedObjects[i];
     if (!o || !Anim.positionAddedKeys[i] || !Anim.rotationAddedKeys[i] || !Anim.quaternionAddedKeys[i]) return;
     o->Coo = lerp(Anim.positionAddedKeys[i], c);
-    o->Rot = lerp(Anim.rotationAddedKeys[i], c);
+    o->Rot = lerpAngles(Anim.rotationAddedKeys[i], c);
     CQuaternion q;
     q.Slerp(&Anim.quaternionAddedKeys[i][c.i0], &Anim.quaternionAddedKeys[i][c.i1], c.t);
     CMatrix R, Q, T;

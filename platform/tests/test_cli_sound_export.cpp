@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +194,45 @@ TEST(CliSoundExport, PackOfRaytracedFrames) {
         EXPECT_EQ(png.Y, 32);
         std::free(png.data);
     }
+}
+
+// A turn in ten keys, exported as 50 raytraced frames: the elephant turns by the same step from
+// every frame to the next, also through the last key on to the first. The last key interval ran
+// 324 degrees back to 0 (frames 46 to 49 repeated frames 36, 27, 18 and 9).
+TEST(CliSoundExport, ATurnGoesOnThroughItsLastKey) {
+    CObject3D* o = cgalmesh::Load("elephant");
+    ASSERT_NE(o, nullptr);
+    ASSERT_TRUE(cli_write_record(o, "turn.rec"));
+    cgalmesh::Release(o);
+    std::string text, err;
+    ASSERT_EQ(run({"sound", "export", "pack", "turn.rec", "turn.pack", "64", "40", "--spin", "10"}, &text, &err), 0) << err;
+    ASSERT_EQ(line(text, "frames"), "50");
+    std::vector<unsigned char> d = read_all("turn.pack");
+    std::vector<std::vector<unsigned char>> frames;
+    size_t at = 9;
+    for (int k = 0; k < 50; k++) {
+        ASSERT_LE(at + 4, d.size());
+        const uint32_t n = le32(d, at);
+        IMAGE_DATAS image{};
+        READ_JPEG2000_FROM_MEM(&d[at], (unsigned)(d.size() - at), &image, 0);
+        ASSERT_EQ(image.X * image.Y, 64 * 40) << k;
+        frames.emplace_back(image.data, image.data + 64 * 40 * 4);
+        std::free(image.data);
+        at += 4 + n;
+    }
+    auto difference = [&](int a, int b) {
+        double sum = 0;
+        for (size_t i = 0; i < frames[(size_t)a].size(); i++) sum += std::abs((int)frames[(size_t)a][i] - (int)frames[(size_t)b][i]);
+        return sum / (double)frames[(size_t)a].size();
+    };
+    std::vector<double> steps;
+    for (int k = 0; k < 50; k++) steps.push_back(difference(k, (k + 1) % 50));
+    std::vector<double> sorted = steps;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[25];
+    EXPECT_GT(median, 0.0);
+    for (int k = 0; k < 50; k++) EXPECT_LE(steps[(size_t)k], 2.5 * median) << "frame " << k << " to " << (k + 1) % 50;
+    for (int k = 46; k < 50; k++) EXPECT_GT(difference(k, 36 - 9 * (k - 46)), median) << "frame " << k;
 }
 
 TEST(CliSoundExport, ModelConvertWritesAMovie) {
