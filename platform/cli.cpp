@@ -3,6 +3,7 @@
 #include "core/version.h"
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,26 @@ bool cli_parse_float(const char* text, float* value) {
     if (end == text || *end != 0 || !std::isfinite(v) || std::fabs(v) >= 3.0e38) return false;
     *value = (float)v;
     return true;
+}
+
+namespace {
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+double (*CLI_PROGRESS_CLOCK)() = steadySeconds;
+
+CliProgress::CliProgress(const char* what, long total)
+    : what_(what), total_(total), start_(CLI_PROGRESS_CLOCK()), last_(start_) {}
+
+void CliProgress::step(long done) {
+    const double now = CLI_PROGRESS_CLOCK();
+    if (now - start_ < CLI_PROGRESS_AFTER || now - last_ < 1.0) return;
+    last_ = now;
+    std::fprintf(stderr, "%s: step %ld of %ld\n", what_, done, total_);
 }
 
 int cli_version(int, char**) {

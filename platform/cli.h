@@ -63,6 +63,23 @@ struct MessagesToStderr {
 // A finite number a float holds, the whole text; false otherwise.
 bool cli_parse_float(const char* text, float* value);
 
+// Progress of a long run on stderr: once it has lasted CLI_PROGRESS_AFTER seconds, a line
+// "WHAT: step K of N" at most once a second (a run of an hour said nothing until it ended).
+// Short runs print none.
+constexpr double CLI_PROGRESS_AFTER = 3.0;
+extern double (*CLI_PROGRESS_CLOCK)();  // seconds, the steady clock; tests set a clock of their own
+class CliProgress {
+public:
+    CliProgress(const char* what, long total);
+    // After step `done` (1 to total).
+    void step(long done);
+
+private:
+    const char* what_;
+    long total_;
+    double start_, last_;
+};
+
 class CDataReader;
 class CObject3D;
 // Reads a file whole into the reader; false with "COMMAND: cannot ..." on stderr when it cannot.

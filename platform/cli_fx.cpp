@@ -191,12 +191,15 @@ int thunder_shot(int count, int steps, unsigned seed, const char* out) {
         bank.AddThunder(a, b, texture);
     }
     const CVector axis = {0, 0, 1};
-    for (int t = 0; t < steps; t++)
+    CliProgress progress("kestomar fx shot", steps);
+    for (int t = 0; t < steps; t++) {
         for (int n = 0; n < bank.count; n++) {
             Position_random = bank.bolts[n].randomPosition;
             ThunderBoltAnim(bank, bank.bolts[n].A, bank.bolts[n].B, axis);
             bank.bolts[n].randomPosition = Position_random;
         }
+        progress.step(t + 1);
+    }
     setup_camera();
     R.BEGIN();
     R.ClearVideoAndZBuffer(CLEAR[0], CLEAR[1], CLEAR[2], 1.0f);
@@ -231,8 +234,11 @@ int balls_shot(int count, int steps, unsigned seed, const char* out) {
         const float a = unit(placement) * 6.2831855f, r = unit(placement) * 6;
         quickballAdd(r * std::cos(a), unit(placement) * 30 - 15, 50 + r * std::sin(a), 1 + unit(placement) * 2);
     }
-    for (int t = 0; t < steps; t++)
+    CliProgress progress("kestomar fx shot", steps);
+    for (int t = 0; t < steps; t++) {
         for (int i = 0; i < nQuickBalls; i++) QuickBalls[i][1] -= 0.1f * QuickBalls[i][3];
+        progress.step(t + 1);
+    }
     const int texture = blob_texture();
     setup_camera();
     R.BEGIN();
@@ -260,10 +266,12 @@ int fx_shot(const std::string& effect, int count, int steps, unsigned seed, cons
     s->seed(particleSeed(seed, 0, 0));
     emit(effect, *s, count, 0);
     const CVector camera = {0, 0, 0};
+    CliProgress progress("kestomar fx shot", steps);
     for (int t = 0; t < steps; t++) {
         // Each step on a worker of its own, awaited before the next one starts.
         std::thread worker([&s, &camera] { s->anim(1.0f, camera, -1.0f); });
         worker.join();
+        progress.step(t + 1);
     }
 
     if (!open_window()) return 1;

@@ -83,3 +83,38 @@ TEST(CliFx, Refusals) {
     }
     EXPECT_TRUE(read_all("x.png").empty());
 }
+
+// A run that passes a few seconds says how far it is on stderr, a line a second, and its
+// results are as a quick run's; a quick run says nothing. The clock here moves half a second a
+// reading, so the 40 steps take about twenty seconds of it (runs of an hour said nothing).
+namespace {
+double fakeNow = 0;
+double fakeClock() { return fakeNow += 0.5; }
+}  // namespace
+
+TEST(CliFx, ProgressLinesOnLongRuns) {
+    for (const char* effect : {"fire", "thunder", "balls"}) {
+        std::string quick, quickErr, slow, slowErr;
+        ASSERT_EQ(run({"fx", "shot", effect, "200", "40", "3", "quick.png"}, &quick, &quickErr), 0) << quickErr;
+        EXPECT_EQ(quickErr.find("step"), std::string::npos) << quickErr;
+        double (*steady)() = CLI_PROGRESS_CLOCK;
+        CLI_PROGRESS_CLOCK = fakeClock;
+        fakeNow = 0;
+        const int status = run({"fx", "shot", effect, "200", "40", "3", "slow.png"}, &slow, &slowErr);
+        CLI_PROGRESS_CLOCK = steady;
+        ASSERT_EQ(status, 0) << slowErr;
+        EXPECT_EQ(slow, quick) << effect;
+        // From the seventh reading (3 s) on, one line for every other step (a second apart).
+        std::regex line("kestomar fx shot: step (\\d+) of 40\n");
+        int lines = 0, last = 0;
+        for (std::sregex_iterator it(slowErr.begin(), slowErr.end(), line), end; it != end; ++it) {
+            const int k = std::atoi((*it)[1].str().c_str());
+            EXPECT_GT(k, last) << effect;
+            last = k;
+            lines++;
+        }
+        EXPECT_GE(lines, 15) << effect << "\n" << slowErr;
+        EXPECT_LE(lines, 20) << effect << "\n" << slowErr;
+        EXPECT_EQ(last, 40) << effect;
+    }
+}
