@@ -5,6 +5,7 @@
 #include "animation/bones/tree.h"
 #include "image/dispatch.h"
 #include "io/basic3d.h"
+#include "io/polygon.h"
 #include "io/readers.h"
 #include "io/scannumbers.h"
 #include "mesh/object3d.h"
@@ -361,6 +362,23 @@ struct MeshReader {
         faces.push_back(f);
     }
 
+    // A polygon of c corners whose runs start at `run`, stride s apart: triangles and quads as
+    // always, five or more corners (concave ones too) by ear clipping in their plane (they were
+    // dropped).
+    void Polygon(const std::vector<int>& idx, size_t run, size_t s, int c) {
+        if (c == 3 || c == 4) Triangle(idx, run, run + s, run + 2 * s);
+        if (c == 4) Triangle(idx, run, run + 2 * s, run + 3 * s);
+        if (c < 5 || run + (size_t)c * s > idx.size()) return;
+        std::vector<CVector> outline;
+        for (int k = 0; k < c; k++) {
+            const int v = idx[run + (size_t)k * s];
+            const std::array<float, 3> q = v >= 0 && v < (int)positions.size() ? positions[(size_t)v] : std::array<float, 3>{0, 0, 0};
+            outline.push_back(CVector{q[0], q[1], q[2]});
+        }
+        for (const auto& t : TriangulatePolygon(outline))
+            Triangle(idx, run + (size_t)t[0] * s, run + (size_t)t[1] * s, run + (size_t)t[2] * s);
+    }
+
     void Source() {
         L.t.Word();
         Slot& s = slots[std::min(slot, SLOTS - 1)];
@@ -405,14 +423,12 @@ struct MeshReader {
             const std::vector<int> idx = L.t.Numbers<int>("</p>");
             if (stride <= 0) continue;
             const size_t s = (size_t)stride, n = idx.size() / s;
-            if (n == 3 || n == 4) Triangle(idx, 0, s, 2 * s);
-            if (n == 4) Triangle(idx, 0, 2 * s, 3 * s);
+            Polygon(idx, 0, s, (int)std::min(n, (size_t)1 << 20));
         }
         SkipToEnd();
     }
 
-    // Every polygon advances by its own count; those of other than 3 or 4 corners are skipped,
-    // as in polygons groups. Only the first list is read.
+    // Every polygon advances by its own count. Only the first list is read.
     void Polylist() {
         std::vector<int> counts;
         while (L.t.Word() && !Has(L.t.word, "<p>") && !Has(L.t.word, "</mesh>")) {
@@ -428,8 +444,7 @@ struct MeshReader {
                 size_t run = 0;
                 for (int c : counts) {
                     if (c < 0 || run + (size_t)c * s > idx.size()) break;
-                    if (c == 3 || c == 4) Triangle(idx, run, run + s, run + 2 * s);
-                    if (c == 4) Triangle(idx, run, run + 2 * s, run + 3 * s);
+                    Polygon(idx, run, s, c);
                     run += (size_t)c * s;
                 }
             }

@@ -11,6 +11,7 @@
 #include "image/png.h"
 #include "io/add2basic3d.h"
 #include "io/basic3d.h"
+#include "io/polygon.h"
 #include "io/readers.h"
 #include "io/scannumbers.h"
 #include "mesh/object3d.h"
@@ -109,20 +110,31 @@ void LineFloats(const char* line, float* v, int n) {
     }
 }
 
-// The first four words of a line as "%1023s %1023s %1023s %1023s" reads them; their count.
-int LineWords(const char* line, char (*words)[1024]) {
-    int n = 0;
-    for (; n < 4; n++) {
+bool Corner(const char* word) { return word[0] == '-' || std::isdigit((unsigned char)word[0]); }
+
+// Longest face line read whole: a polygon's corners past the line buffer were lost.
+constexpr int FACE_LINE = 1 << 16;
+constexpr int FACE_CORNERS = 4096;
+
+// The corner words of a face line: the first three whatever they are, then the words that
+// begin like a corner (a sign or a digit); at most FACE_CORNERS.
+std::vector<std::string> FaceCorners(const char* line) {
+    std::vector<std::string> words;
+    while ((int)words.size() < FACE_CORNERS) {
         while (ScanBlank(*line)) line++;
         if (!*line) break;
-        int k = 0;
-        while (*line && !ScanBlank(*line) && k < 1023) words[n][k++] = *line++;
-        words[n][k] = 0;
+        const char* start = line;
+        while (*line && !ScanBlank(*line)) line++;
+        std::string w(start, (size_t)(line - start));
+        if (words.size() >= 3 && !Corner(w.c_str())) break;
+        words.push_back(w);
     }
-    return n;
+    return words;
 }
 
-bool Corner(const char* word) { return word[0] == '-' || std::isdigit((unsigned char)word[0]); }
+// The triangles a face of n corner words gives: one for a triangle (or a shorter, damaged
+// line), two for a quadrilateral, n - 2 for a polygon (five or more corners were cut to four).
+int FaceTriangles(int n) { return n >= 5 ? n - 2 : n == 4 ? 2 : 1; }
 
 // '/' followed by another '/'.
 int DoubleSlashes(const char* s) {
@@ -272,6 +284,7 @@ int CountGroups(const FileText& file, CVector& translation) {
         return true;
     };
     char rest[1024];
+    std::vector<char> face(FACE_LINE);
     while (in.next()) {
         if (in.is("#")) {
             in.line(rest, sizeof rest);
@@ -290,10 +303,8 @@ int CountGroups(const FileText& file, CVector& translation) {
             in.skipLine();
             c.texels++;
         } else if (in.is("f")) {
-            in.line(rest, sizeof rest);
-            char a[4][1024];
-            const int n = LineWords(rest, a);
-            c.triangles += n >= 4 ? 2 : 1;
+            in.line(face.data(), FACE_LINE);
+            c.triangles += FaceTriangles((int)FaceCorners(face.data()).size());
             state = 2;
         }
     }
@@ -330,12 +341,6 @@ public:
     Words& in;
     bool library;
     int& material;
-};
-
-struct Corners {
-    int vertex[4];
-    int texture[4];
-    int count;
 };
 
 // Builds the mesh of one group and hands it to the model. Corners whose texture index falls
@@ -713,36 +718,50 @@ void OBJ_Load(const char* path, BASIC3D* model) {
         std::vector<Triangle> triangles;
         triangles.reserve((size_t)F);
         int consumed = 0;
+        std::vector<char> face(FACE_LINE);
         while (have && consumed < F) {
             if (!reader.Statement(256) && in.is("f")) {
-                in.line(rest, sizeof rest);
-                char a[4][1024];
-                const int n = LineWords(rest, a);
-                consumed += n >= 4 ? 2 : 1;
-                if (n >= 1 && !doubleSet && std::strstr(a[0], "//")) {
-                    form = CornerForm(a[0]);
+                in.line(face.data(), FACE_LINE);
+                const std::vector<std::string> a = FaceCorners(face.data());
+                const int n = (int)a.size();
+                consumed += FaceTriangles(n);
+                if (n >= 1 && !doubleSet && std::strstr(a[0].c_str(), "//")) {
+                    form = CornerForm(a[0].c_str());
                     formSet = doubleSet = true;
                 } else if (n >= 1 && !formSet) {
-                    form = CornerForm(a[0]);
+                    form = CornerForm(a[0].c_str());
                     formSet = true;
                 }
-                Corners c{};
-                c.count = n >= 4 && Corner(a[3]) ? 4 : 3;
+                const int count = n >= 3 ? n : 3;
+                std::vector<int> vertex((size_t)count, 0), texture((size_t)count, 0);
                 bool ok = n >= 3 && form;
-                for (int k = 0; k < c.count && ok; k++) ok = ParseCorner(a[k], form, &c.vertex[k], &c.texture[k]);
+                for (int k = 0; k < count && ok; k++) ok = ParseCorner(a[(size_t)k].c_str(), form, &vertex[(size_t)k], &texture[(size_t)k]);
                 if (ok) {
-                    for (int k = 0; k < c.count; k++) {
-                        const bool forward = c.vertex[k] >= 0;
-                        c.vertex[k] += forward ? vertexOffset : U;
-                        c.texture[k] += forward ? texelOffset : V;
+                    for (int k = 0; k < count; k++) {
+                        const bool forward = vertex[(size_t)k] >= 0;
+                        vertex[(size_t)k] += forward ? vertexOffset : U;
+                        texture[(size_t)k] += forward ? texelOffset : V;
                     }
+                    // Stored with the winding turned, as every face of the reader.
                     auto store = [&](int p, int q, int r) {
-                        triangles.push_back({{c.vertex[p], c.vertex[q], c.vertex[r]},
-                                             {c.texture[p], c.texture[q], c.texture[r]},
+                        triangles.push_back({{vertex[(size_t)p], vertex[(size_t)q], vertex[(size_t)r]},
+                                             {texture[(size_t)p], texture[(size_t)q], texture[(size_t)r]},
                                              material});
                     };
-                    store(0, 2, 1);
-                    if (c.count == 4) store(0, 3, 2);
+                    if (count <= 4) {
+                        store(0, 2, 1);
+                        if (count == 4) store(0, 3, 2);
+                    } else {
+                        // A polygon of five or more corners, concave ones too, by ear clipping
+                        // in its plane (the corners past the fourth were dropped).
+                        std::vector<CVector> outline;
+                        for (int v : vertex) {
+                            const bool known = v >= 0 && v < (int)positions.size();
+                            const std::array<float, 3> q = known ? positions[(size_t)v] : std::array<float, 3>{0, 0, 0};
+                            outline.push_back(CVector{q[0], q[1], q[2]});
+                        }
+                        for (const auto& t : TriangulatePolygon(outline)) store(t[0], t[2], t[1]);
+                    }
                 }
             }
             have = in.next();

@@ -7,6 +7,7 @@
 
 #include "core/messages.h"
 #include "io/add2basic3d.h"
+#include "io/polygon.h"
 #include "io/readers.h"
 #include "io/scannumbers.h"
 #include "mesh/object3d.h"
@@ -302,6 +303,25 @@ void ReadMesh(XText& x, BASIC3D* model, const CMatrix& placement, int& meshes, i
         } else if (l[0] == '4' && Fields(l, ";,,,", c, 5) == 5 && inside(v, 4)) {
             m.triangles.push_back({{v[0], v[1], v[2]}, k, 0});
             m.triangles.push_back({{v[0], v[2], v[3]}, k, 0});
+        } else {
+            // Five or more corners, concave ones too, by ear clipping in the polygon's plane
+            // (such faces were dropped).
+            char* end = nullptr;
+            const long n = std::strtol(l, &end, 10);
+            if (n < 5 || n > 4096 || !end || *end != ';') continue;
+            std::vector<int> corners;
+            const char* at = end + 1;
+            while ((long)corners.size() < n) {
+                const long i = std::strtol(at, &end, 10);
+                if (end == at || i < 0 || i >= vertexCount) break;
+                corners.push_back((int)i);
+                at = end + (*end == ',' ? 1 : 0);
+            }
+            if ((long)corners.size() != n) continue;
+            std::vector<CVector> outline;
+            for (int i : corners) outline.push_back(CVector{m.positions[(size_t)i][0], m.positions[(size_t)i][1], m.positions[(size_t)i][2]});
+            for (const auto& t : TriangulatePolygon(outline))
+                m.triangles.push_back({{corners[(size_t)t[0]], corners[(size_t)t[1]], corners[(size_t)t[2]]}, k, 0});
         }
     }
     // The block's end, then its material list (looked for from the face lines).

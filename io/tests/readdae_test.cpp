@@ -57,7 +57,7 @@ TEST(DaeReal, TrianglesMatchAssimp) {
         int dropped;
         const char* texture;  // of material 0
     } files[] = {
-        {"duck.dae", 24, "./duckCM.tga"}, {"sphere.dae", 0, "BLENDER"}, {"COLLADA.dae", 0, "BLENDER"},
+        {"duck.dae", 0, "./duckCM.tga"}, {"sphere.dae", 0, "BLENDER"}, {"COLLADA.dae", 0, "BLENDER"},
         {"teapots.DAE", 0, "BLENDER"},    {"earthCylindrical.DAE", 0, nullptr},
     };
     for (const auto& f : files) {
@@ -206,10 +206,11 @@ TEST_F(DaeRead, Geometry) {
          "<polylist count=\"2\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/><vcount>4 3</vcount>"
          "<p>0 1 2 3 4 2 1</p></polylist>",
          {{{0, 2, 1}}, {{0, 3, 2}}, {{4, 1, 2}}}, {0, 0, 0}},
-        {"a pentagon is skipped and the list stays in step",
+        // Its outline seen along x, the plane it faces, has no ear: a fan.
+        {"a pentagon is cut into triangles and the list stays in step",
          "<polylist count=\"2\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/><vcount>5 3</vcount>"
          "<p>0 1 2 3 4 4 2 1</p></polylist>",
-         {{{4, 1, 2}}}, {0}},
+         {{{0, 2, 1}}, {{0, 3, 2}}, {{0, 4, 3}}, {{4, 1, 2}}}, {0, 0, 0, 0}},
         {"no offset on any input: an empty list",
          "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#g-vtx\"/><p>0 1 2</p></triangles>", {}, {}},
         {"indices past the vertices are dropped",

@@ -131,7 +131,6 @@ TEST_F(ObjRead, CornersAndWinding) {
         {"f 1 2 3 4\n", {{{0, 2, 1}}, {{0, 3, 2}}}},
         {"f -4 -3 -2\n", {{{0, 2, 1}}}},
         {"f 1/1 2/2 3/3\n", {{{0, 2, 1}}}},
-        {"f 1/1/1 2/2/2 3/3/3 4/4/4 5/5/5\n", {{{0, 2, 1}}, {{0, 3, 2}}}},  // a fifth corner is dropped
         {"f 1//1 2//2 3//3\n", {{{0, 2, 1}}}},
         {"f 1/1/1/1 2/2/2/2 3/3/3/3\nf 1 2 3\n", {}},  // three slashes: the group's form reads nothing
     };
@@ -146,6 +145,22 @@ TEST_F(ObjRead, CornersAndWinding) {
         ASSERT_EQ(o.nFaces, (int)c.triangles.size());
         for (int f = 0; f < o.nFaces; f++) EXPECT_EQ(Corners(o, f), c.triangles[(size_t)f]);
     }
+    // Polygons of five or more corners, concave ones too, are cut into triangles by ear clipping
+    // (their corners past the fourth were dropped): an L of six corners gives four triangles,
+    // none across its notch, each wound as the outline.
+    Read("v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\nf 1/1/1 2/2/2 3/3/3 4/4/4 5/5/5 6/6/6\n");
+    ASSERT_EQ(Object().nFaces, 4);
+    float area = 0;
+    for (int f = 0; f < 4; f++) {
+        const CFace& t = Object().Faces[f];
+        const CVector &a = t.vp[0]->Stok, &b = t.vp[1]->Stok, &c = t.vp[2]->Stok;
+        const float z = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);  // the scene's turned winding
+        EXPECT_LT(z, 0) << f;
+        area -= z / 2;
+        const CVector centre = vmake((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, 0);
+        EXPECT_FALSE(centre.x > 1 && centre.y > 1) << "a triangle across the notch";
+    }
+    EXPECT_NEAR(area, 3.0f, 1e-5f);
     // -3 -2 -1 after a group's three vertices.
     Read("v 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\n");
     EXPECT_EQ(Corners(Object(), 0), (std::array<int, 3>{0, 2, 1}));

@@ -136,10 +136,10 @@ TEST_F(XRead, FacesMaterialsAndTextures) {
     EXPECT_STREQ(all[0]->name, "OBJECT_0");  // names of two characters or fewer
     EXPECT_STREQ(all[1]->name, "mybox01_1");
     // A quad gives (0, 1, 2) and (0, 2, 3) with its material (the file's order: mirrored out of
-    // DirectX's left-handed axes, its faces wind as the scene's); the pentagon and the face
-    // naming vertex 9 give nothing.
+    // DirectX's left-handed axes, its faces wind as the scene's); the pentagon (a quad closed on
+    // its first corner again) three triangles; the face naming vertex 9 nothing.
     const CObject3D& a = *all[0]->object;
-    ASSERT_EQ(a.nFaces, 2);
+    ASSERT_EQ(a.nFaces, 5);
     EXPECT_EQ(Corners(a, 0), (std::array<int, 3>{0, 1, 2}));
     EXPECT_EQ(Corners(a, 1), (std::array<int, 3>{0, 2, 3}));
     EXPECT_EQ(a.Faces[1].nT, 0);

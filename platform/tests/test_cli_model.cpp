@@ -125,11 +125,12 @@ TEST(CliModel, ConvertRealModels) {
 }
 
 // Real OBJ (with their libraries), DirectX text, Collada and MD2 models convert to OBJ and X that
-// Debian's assimp reads back with the source's triangles, less those the readers drop (duck.dae's
-// eight pentagons).
+// Debian's assimp reads back with the source's triangles: polygons of five or more corners, concave
+// ones too, are cut into triangles (duck.dae's eight pentagons and concave_polygon.obj's two
+// outlines of 66 corners were dropped).
 TEST(CliModel, ConvertRealModelsOfOtherFormats) {
     const std::string models = "/usr/share/assimp/models/";
-    for (const char* beside : {"regr01.mtl", "cube_usemtl.mtl", "empty_mat.mtl", "spider.mtl"})
+    for (const char* beside : {"regr01.mtl", "cube_usemtl.mtl", "empty_mat.mtl", "spider.mtl", "concave_polygon.mtl"})
         Copy((models + "OBJ/" + beside).c_str(), beside);
     const struct {
         std::string source;
@@ -139,7 +140,8 @@ TEST(CliModel, ConvertRealModelsOfOtherFormats) {
         {"OBJ/box.obj", 0},             {"OBJ/cube_usemtl.obj", 0},   {"OBJ/empty_mat.obj", 0},
         {"X/test_cube_text.x", 0},      {"X/test.x", 0},              {"X/anim_test.x", 0},
         {"X/Testwuson.X", 0},           {"X/BCN_Epileptic.X", 0},     {"X/kwxport_test_cubewithvcolors.x", 0},
-        {"Collada/duck.dae", 24},       {"Collada/sphere.dae", 0},    {"Collada/COLLADA.dae", 0},
+        {"OBJ/concave_polygon.obj", 0},
+        {"Collada/duck.dae", 0},        {"Collada/sphere.dae", 0},    {"Collada/COLLADA.dae", 0},
         {"Collada/teapots.DAE", 0},     {"Collada/earthCylindrical.DAE", 0},
         {"MD2/faerie.md2", 0},          {"MD2/sydney.md2", 0},
     };
