@@ -95,6 +95,8 @@ struct FBXModel {
     int mesh = -1;                      // objects table index; -1 for every model without a mesh
     char name[FBX_NAME] = {0};
     char idText[FBX_NAME] = {0};        // text files: what connections call the model
+    bool textGeometry = false;          // text files: a "Geometry:" block (the mesh of a model)
+    bool textPlaceholder = false;       // text files: a model block without vertices (a cube)
     int64_t id = -1;
     CMatrix linkTransform;              // TransformLink of the cluster bound to this limb
     CMatrix clusterTransform;           // Transform of that cluster

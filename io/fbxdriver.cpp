@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -128,6 +129,69 @@ void NameCopy(BASIC3D_TEXTURE* texture, const char* file, const std::map<std::st
     texture->used = 999;
 }
 
+// The local matrix of a text file's model, row vectors: scaled, turned about x, y then z (the
+// reader keeps the turn negated), moved.
+CMatrix TextLocal(const FBXModel& m) {
+    CMatrix M = Identity();
+    const double r[3] = {-m.LclRotation.x * M_PI / 180.0, -m.LclRotation.y * M_PI / 180.0, -m.LclRotation.z * M_PI / 180.0};
+    CMatrix axes[3];
+    for (int k = 0; k < 3; k++) {
+        axes[k] = Identity();
+        const float c = (float)std::cos(r[k]), s = (float)std::sin(r[k]);
+        const int i = (k + 1) % 3, j = (k + 2) % 3;  // the plane the turn about axis k moves
+        axes[k].m[i][i] = c;
+        axes[k].m[i][j] = s;
+        axes[k].m[j][i] = -s;
+        axes[k].m[j][j] = c;
+    }
+    CMatrix S = Identity();
+    S.m[0][0] = m.LclScaling.x;
+    S.m[1][1] = m.LclScaling.y;
+    S.m[2][2] = m.LclScaling.z;
+    M = S * axes[0] * axes[1] * axes[2];
+    M.m[3][0] = m.LclTranslation.x;
+    M.m[3][1] = m.LclTranslation.y;
+    M.m[3][2] = m.LclTranslation.z;
+    return M;
+}
+
+// Text files of the later generation keep a model's mesh in a "Geometry:" block of its own,
+// joined to the model by a link: the geometry takes the model's name and its placement, composed
+// with the models above it, and the model's own block (a cube standing in for a mesh) is no mesh.
+// Read as they stood, the geometries were unplaced meshes all named "Geometry::" beside cubes.
+void AttachTextGeometries() {
+    std::map<std::string, int> byId;
+    for (size_t i = 0; i < FBX.models.size(); i++)
+        if (FBX.models[i].idText[0]) byId[FBX.models[i].idText] = (int)i;
+    auto parentOf = [&](int child) {
+        for (const FBXLink& l : FBX.links) {
+            if (std::strcmp(l.childName, FBX.models[(size_t)child].idText) != 0) continue;
+            auto it = byId.find(l.parentName);
+            if (it != byId.end() && !FBX.models[(size_t)it->second].textGeometry) return it->second;
+        }
+        return -1;
+    };
+    for (size_t g = 0; g < FBX.models.size(); g++) {
+        FBXModel& geometry = FBX.models[g];
+        if (!geometry.textGeometry || !geometry.idText[0]) continue;
+        const int owner = parentOf((int)g);
+        if (owner < 0 || !FBX.models[(size_t)owner].textPlaceholder) continue;
+        CMatrix W = Identity();
+        for (int at = owner, depth = 0; at >= 0 && depth < 64; at = parentOf(at), depth++) W = W * TextLocal(FBX.models[(size_t)at]);
+        if (CObject3D* o = ModelObject(geometry)) {
+            for (int k = 0; k < o->nVertices; k++) o->Vertices[k].Stok = vmulPoint(o->Vertices[k].Stok, W);
+            o->CalculateNormals(-1);
+        }
+        FBXModel& model = FBX.models[(size_t)owner];
+        std::memcpy(geometry.name, model.name, FBX_NAME);
+        if (geometry.textureNumbers.empty()) geometry.textureNumbers = model.textureNumbers;  // linked to the model
+        geometry.LclTranslation.Init(0, 0, 0);
+        geometry.LclRotation.Init(0, 0, 0);
+        geometry.LclScaling.Init(1, 1, 1);
+        model.mesh = -1;  // the cube goes with the store
+    }
+}
+
 // The line pass over a text file. Returns the load result: the cluster-seen flag when the store
 // holds at most one object.
 int ReadText(FILE* f, BASIC3D* model) {
@@ -153,6 +217,7 @@ int ReadText(FILE* f, BASIC3D* model) {
         if (Has(line, "Takes:")) FBXReadTakes(model, f);
     }
     RebuildTextTextures(model);
+    AttachTextGeometries();
     const std::map<std::string, std::string> copies = EmbeddedCopies();
     for (BASIC3D_TEXTURE* t = model->textures.GetFirst(); t; t = model->textures.GetNext())
         if (t->name) NameCopy(t, t->name, copies);

@@ -282,6 +282,7 @@ void FBXReadMesh(BASIC3D*, FILE* f, const char* line) {
         o = new CObject3D;
         o->Cube(1, 1, 1);
     }
+    const bool placeholder = !(b.verticesRead && b.polygonsRead && !pos.empty());
     FBXBinary::ClearSkinFields(o);
     FBX.FreeTemp();
 
@@ -291,6 +292,8 @@ void FBXReadMesh(BASIC3D*, FILE* f, const char* line) {
         std::strncpy(m.name, name, FBX_NAME - 1);
     }
     IdText(line, m.idText);
+    m.textGeometry = Has(line, "Geometry:");
+    m.textPlaceholder = placeholder;
     m.LclTranslation = b.translation;
     m.LclRotation = b.rotation;
     m.LclScaling = b.scaling;

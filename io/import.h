@@ -8,6 +8,8 @@
 #pragma once
 
 class CObject3D;
+class BASIC3D;
+class BASIC3D_Mesh;
 class ZOR;
 
 // ------------------------------------------------------------------------ the list box
@@ -29,6 +31,12 @@ int getIndexSubSelected(int n);
 const char* getSubStringAt(int n);
 // Appends an entry (flag 0); past 65,536 entries nothing is added.
 void listbox_addstring(const char* name);
+// Appends an entry for a mesh of the import model, named after it: the entry stands for that
+// mesh, whatever other meshes share its name.
+void listbox_addmesh(BASIC3D_Mesh* mesh);
+// The mesh of model that entry n stands for: the one it was added for, else the first of its
+// name (entries added by name, other models); null when none.
+BASIC3D_Mesh* ListedMesh(BASIC3D& model, int n);
 
 // ------------------------------------------------------------------------ import state
 extern bool Loaded;                 // Import holds a read model

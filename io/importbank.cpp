@@ -39,7 +39,7 @@ void MergeSelected(const std::string& ext) {
     for (int e = getIndexSubSelected(-1); e >= 0; e = getIndexSubSelected(e)) {
         const char* entry = getSubStringAt(e);
         ADDSCRIPT_LINE(("IMPORTBANK GET (" + std::string(entry) + ")").c_str());
-        BASIC3D_Mesh* m = Import.GetMesh(entry);
+        BASIC3D_Mesh* m = ListedMesh(Import, e);
         if (!m || !m->object) continue;
         CObject3D* o = m->object;
         if (f3DS == 0 && XML == 0) {

@@ -23,6 +23,9 @@
 
 char listbox_strings[LISTBOX_ENTRIES][LISTBOX_NAME];
 unsigned char listbox_values[LISTBOX_ENTRIES];
+// The import mesh of each entry added for one (null otherwise): meshes of one name, such as
+// the four "Geometry::" meshes of a text FBX file, were all found as the first.
+BASIC3D_Mesh* listbox_meshes[LISTBOX_ENTRIES];
 int nlistbox = 0;
 
 bool Loaded = false;
@@ -40,7 +43,10 @@ const char* const SCAN_ENTRY = "Just Scan .OBJ Associated with .PLY";
 void initLisBox() {
     std::memset(listbox_values, 0, sizeof listbox_values);
     // Names past the count were never written since the last clear.
-    for (int i = 0; i < nlistbox; i++) listbox_strings[i][0] = 0;
+    for (int i = 0; i < nlistbox; i++) {
+        listbox_strings[i][0] = 0;
+        listbox_meshes[i] = nullptr;
+    }
     nlistbox = 0;
 }
 
@@ -68,7 +74,20 @@ void listbox_addstring(const char* name) {
     if (nlistbox >= LISTBOX_ENTRIES) return;
     std::snprintf(listbox_strings[nlistbox], LISTBOX_NAME, "%s", name ? name : "");
     listbox_values[nlistbox] = 0;
+    listbox_meshes[nlistbox] = nullptr;
     nlistbox++;
+}
+
+void listbox_addmesh(BASIC3D_Mesh* mesh) {
+    if (!mesh || nlistbox >= LISTBOX_ENTRIES) return;
+    listbox_addstring(mesh->name);
+    listbox_meshes[nlistbox - 1] = mesh;
+}
+
+BASIC3D_Mesh* ListedMesh(BASIC3D& model, int n) {
+    if (n < 0 || n >= nlistbox) return nullptr;
+    if (&model == &Import && listbox_meshes[n]) return listbox_meshes[n];
+    return model.GetMesh(listbox_strings[n]);
 }
 
 // ------------------------------------------------------------------------ messages
@@ -170,7 +189,7 @@ bool Refused() {
 
 void ListMeshes() {
     for (BASIC3D_Mesh* m = Import.meshes.GetFirst(); m; m = Import.meshes.GetNext())
-        if (m->object) listbox_addstring(m->name);
+        if (m->object) listbox_addmesh(m);
 }
 
 // The reader's arrays as textures, materials and one mesh per object with faces.

@@ -641,7 +641,7 @@ void ImportSubClassFile(const char* path) {
         const ModelIndex index(Import);
         for (BASIC3D_TEXTURE* t = Import.textures.GetFirst(); t; t = Import.textures.GetNext()) t->needed = 0;
         for (int e = getIndexSubSelected(-1); e >= 0; e = getIndexSubSelected(e)) {
-            BASIC3D_Mesh* m = Import.GetMesh(getSubStringAt(e));
+            BASIC3D_Mesh* m = ListedMesh(Import, e);
             if (!m || !m->object) continue;
             if (std::strcmp(getSubStringAt(e), SCAN_ENTRY) == 0) {
                 scan = true;
@@ -695,7 +695,7 @@ void ImportSubClassFile(const char* path) {
         for (int e = getIndexSubSelected(-1); e >= 0; e = getIndexSubSelected(e)) {
             const char* entry = getSubStringAt(e);
             ADDSCRIPT_LINE(("IMPORT3D GET (" + std::string(entry) + ")").c_str());
-            BASIC3D_Mesh* m = Import.GetMesh(entry);
+            BASIC3D_Mesh* m = ListedMesh(Import, e);
             if (!m || !m->object || std::strcmp(entry, SCAN_ENTRY) == 0) continue;
             ImportMesh(r, *m, entry);
         }

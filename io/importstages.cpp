@@ -10,7 +10,7 @@
 int ImportFrameCount(BASIC3D& model) {
     int count = 0;
     for (int e = getIndexSubSelected(-1); e >= 0; e = getIndexSubSelected(e)) {
-        const BASIC3D_Mesh* m = model.GetMesh(getSubStringAt(e));
+        const BASIC3D_Mesh* m = ListedMesh(model, e);
         if (m && m->frameKeys && m->frameKeyCount > count) count = m->frameKeyCount;
     }
     if (count < 1) return count;

@@ -194,7 +194,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
         IMPORT_MERGEALL = record || drawing || format == 25 || format == 28 || format == 32;
         // Every entry but the compiled wholes, which repeat the others' geometry.
         for (int i = 0; i < getNumberSub(); i++) {
-            const BASIC3D_Mesh* m = MD2 ? nullptr : Import.GetMesh(listbox_strings[i]);
+            const BASIC3D_Mesh* m = MD2 ? nullptr : ListedMesh(Import, i);
             selectSub(i, !(m && (m->flags & 16)));
         }
         ImportSubClassFile(in);

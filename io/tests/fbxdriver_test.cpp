@@ -42,13 +42,13 @@ void Write(const std::string& path, const std::string& text) {
     out << text;
 }
 
-// Triangles of the meshes other programs also see: the merged skin mesh of binary files and the
-// unit boxes that newer text files' "Model:" lines give are left out.
-int FileTriangles(BASIC3D& model, bool text) {
+// Triangles of the meshes other programs also see: the merged skin mesh of binary files is left
+// out. (Newer text files' "Model:" blocks gave unit boxes beside their geometries, which now take
+// the models' places.)
+int FileTriangles(BASIC3D& model) {
     int n = 0;
     for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext()) {
         if (!std::strncmp(m->name, "COMPILED TREE", 13)) continue;
-        if (text && !std::strncmp(m->name, "Model::", 7)) continue;
         n += m->object->nFaces;
     }
     return n;
@@ -88,7 +88,7 @@ TEST(FbxLoad, RealFilesOfBothForms) {
         const std::string path = Scratch(std::string(ASSIMP_FBX) + c.file, local);
         BASIC3D model;
         EXPECT_EQ(FBX_Load(path.c_str(), &model), 0);
-        EXPECT_EQ(FileTriangles(model, c.text), (int)AssimpTriangles(path).faces.size());
+        EXPECT_EQ(FileTriangles(model), (int)AssimpTriangles(path).faces.size());
         // Every mesh ends with normals of unit length and finite positions.
         for (BASIC3D_Mesh* m = model.meshes.GetFirst(); m; m = model.meshes.GetNext())
             for (int k = 0; k < m->object->nVertices; k++) {

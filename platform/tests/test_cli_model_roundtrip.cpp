@@ -277,6 +277,9 @@ std::string Written(const std::string& stem, const std::string& ext) {
 struct Source {
     const char* name;  // the test's name
     const char* file;  // the model in the test's folder
+    // Its texture coordinates are compared: a model without a picture carries coordinates that
+    // no texture set-up turns into the scene's rows, and they are left out.
+    bool texels = true;
 };
 
 // Prepares a source model in a folder of its own (the tests run at once, each in its folder):
@@ -303,8 +306,8 @@ bool Prepare(const std::string& dir, const std::string& file) {
             copy(MODELS + "OBJ/" + f, f);
     } else if (file == "spidergl.gltf") {
         if (!Prepare(dir, "spider.obj") || !assimp("spider.obj", "spidergl.gltf", " -fgltf2")) return false;
-    } else if (file == "spider.fbx") {
-        copy(MODELS + "FBX/spider.fbx", file);
+    } else if (file == "spider.fbx" || file == "cubes_with_names.fbx") {
+        copy(MODELS + "FBX/" + file, file);
     } else if (file == "test1.3ds") {
         copy(MODELS + "3DS/test1.3ds", file);
     } else if (file == "Wuson.ply") {
@@ -336,7 +339,7 @@ TEST_P(ModelRoundTrip, EveryWriterKeepsTheModel) {
         Soup own;
         if (OwnSoup(file, own, out + "_back.rec")) {
             if (w.ownScales) ScaleLike(own, ownRef);
-            EXPECT_EQ(Differences(ownRef, own, 1e-4, w.texels && !w.ownScales), "") << "read back by our reader";
+            EXPECT_EQ(Differences(ownRef, own, 1e-4, source.texels && w.texels && !w.ownScales), "") << "read back by our reader";
         }
         if (w.assimp) {
             std::string readable = file;
@@ -348,7 +351,7 @@ TEST_P(ModelRoundTrip, EveryWriterKeepsTheModel) {
             }
             Soup back;
             ASSERT_TRUE(AssimpSoup(readable, back, out + "_back.obj")) << "assimp cannot read " << readable;
-            EXPECT_EQ(Differences(assimpRef, back, 1e-4, w.texels), "") << "read back by assimp";
+            EXPECT_EQ(Differences(assimpRef, back, 1e-4, source.texels && w.texels), "") << "read back by assimp";
         }
     }
 }
@@ -356,6 +359,8 @@ TEST_P(ModelRoundTrip, EveryWriterKeepsTheModel) {
 const Source SOURCES[] = {
     {"Off", "elephant.off"},  {"Obj", "el.obj"},       {"TexturedObj", "spider.obj"}, {"Gltf", "spidergl.gltf"},
     {"Fbx", "spider.fbx"},    {"Max3ds", "test1.3ds"}, {"Ply", "Wuson.ply"},
+    // A text FBX file of four geometries joined to their models (placed, two under others).
+    {"FbxText", "cubes_with_names.fbx", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, ModelRoundTrip, testing::ValuesIn(SOURCES),
