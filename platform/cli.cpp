@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -293,6 +294,9 @@ int cli_dispatch(int argc, char** argv) {
     }
     const CliCommand* c = find_command(argv[1]);
     if (!c) return unknown_command(argv[1]);
+    // Past a file-size limit a write fails (EFBIG), which the writers report and clean up after,
+    // instead of the signal killing the program without a word, its temporary files left.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (report_missing(c, argc - 1, argv + 1)) return 2;
     // The commands report their own failures; these are the ones no command can foresee.
     try {

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -102,14 +103,19 @@ bool cli_write_record(CObject3D* o, const char* out) {
     int n = c.getLength();
     FILE* f = std::fopen(out, "wb");
     bool ok = f && std::fwrite(c.getData(), 1, (size_t)n, f) == (size_t)n;
+    ok = ok && std::fflush(f) == 0;
+    const int error = errno;
     if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "kestomar mesh: cannot write '%s'\n", out);
+    if (!ok) std::fprintf(stderr, "kestomar mesh: cannot write '%s': %s\n", out, std::strerror(error ? error : EIO));
     return ok;
 }
 
 bool cli_write_record_atomically(CObject3D* o, const char* out, const char* command) {
     const std::string tmp = std::string(out) + ".tmp";
-    if (!cli_write_record(o, tmp.c_str())) return false;
+    if (!cli_write_record(o, tmp.c_str())) {
+        std::remove(tmp.c_str());  // a write cut short (a full disk, a file-size limit) leaves nothing
+        return false;
+    }
     if (std::rename(tmp.c_str(), out) != 0) {
         std::remove(tmp.c_str());
         std::fprintf(stderr, "%s: cannot write '%s'\n", command, out);

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -95,5 +100,44 @@ TEST(CliModelFiles, ReadingWritesNothingBesideTheModel) {
         if (e.path().filename().string().rfind("kestomar-import-", 0) == 0) {
             EXPECT_FALSE(fs::exists(e.path() / "notes_keep_it.png")) << e.path();
         }
+    }
+}
+
+// A file-size limit makes a write fail: the command says so, exits with status 1 and leaves
+// neither OUT nor a temporary file (the signal killed it without a word, its *.tmp files left).
+TEST(CliModelFiles, AFileSizeLimitIsAFailedWrite) {
+    fs::remove_all("limited");
+    fs::create_directories("limited");
+    fs::copy_file("/usr/share/assimp/models/OFF/Wuson.off", "limited/Wuson.off");
+    for (const char* ext : {"rec", "obj", "stl", "x", "fbx", "ply", "3ds", "gltf"}) {
+        SCOPED_TRACE(ext);
+        const std::string out = std::string("limited/out.") + ext;
+        fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_DFL);  // as a shell starts the program
+            const rlimit limit{8192, 8192};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            if (!std::freopen("limited/err.txt", "w", stderr) || !std::freopen("/dev/null", "w", stdout)) _exit(99);
+            std::vector<std::string> args = {"kestomar", "model", "convert", "limited/Wuson.off", out};
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(&a[0]);
+            const int code = cli_dispatch((int)argv.size(), argv.data());
+            std::fflush(nullptr);
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string err = Text("limited/err.txt");
+        EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+        for (const auto& e : fs::recursive_directory_iterator("limited")) {
+            const std::string name = e.path().filename().string();
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << e.path();
+        }
+        EXPECT_FALSE(fs::exists(out));
+        fs::remove_all("limited/out");  // a glTF's folder
     }
 }
