@@ -13,6 +13,7 @@
 #include "scene/zor.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -200,6 +201,34 @@ void ReleaseExport() {
     Export.Free();
 }
 
+// The first object of the scene with a position or mapping coordinate that is not a finite
+// number, said in words; true when every object's numbers are finite. Writers printed "inf" and
+// "nan" into text files no reader accepts.
+bool FiniteScene() {
+    ZOR& z = Scene;
+    for (int pass = 0; pass < 2; pass++) {
+        CObject3D** objects = pass == 0 ? z.WorldObjects : z.AddedObjects;
+        const int n = pass == 0 ? z.NbWorldObjects : z.NbAddedObjects;
+        for (int i = 0; objects && i < n; i++) {
+            const CObject3D* o = objects[i];
+            for (int k = 0; o && k < o->nVertices; k++) {
+                const CVertex& v = o->Vertices[k];
+                if (std::isfinite(v.Stok.x) && std::isfinite(v.Stok.y) && std::isfinite(v.Stok.z) && std::isfinite(v.Map.x) &&
+                    std::isfinite(v.Map.y))
+                    continue;
+                char text[256];
+                std::snprintf(text, sizeof text,
+                              "Vertex %d of %s object %d%s%.64s%s has a coordinate that is not a finite number: nothing "
+                              "was written.",
+                              k, pass == 0 ? "world" : "added", i, o->Name[0] ? " (" : "", o->Name, o->Name[0] ? ")" : "");
+                POK_INFO(text);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool NoCurrentObject() {
     POK_INFO("There is no current object to export.");
     return false;
@@ -305,6 +334,7 @@ bool doExportFile(const char* given) {
         return false;
     }
     if (EXPORT_WINDOW_TITLE) EXPORT_WINDOW_TITLE(p.path);
+    if (!FiniteScene()) return false;
 
     ZOR& z = Scene;
     const int current = z.CurrentWorldObject;

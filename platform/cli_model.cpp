@@ -52,6 +52,16 @@ bool TreeHasKeys(CTree* t) {
     return false;
 }
 
+// Whether the import gave a mesh with an object, the compiled wholes that repeat others left
+// out: what info counts and convert needs (a damaged file that info refused converted to an
+// empty file with status 0).
+bool ImportGaveMesh() {
+    if (MD2) return MD2_OBJECT != nullptr;
+    for (BASIC3D_Mesh* m = Import.meshes.GetFirst(); m; m = Import.meshes.GetNext())
+        if (m->object && !(m->flags & 16)) return true;
+    return false;
+}
+
 // The readers take a missing file or a folder for a model without a mesh: named here instead.
 bool ModelFileOpens(const char* command, const char* path) {
     std::error_code ec;
@@ -105,7 +115,7 @@ int ModelInfo(const char* path) {
         animations = Import.takeCount;
     }
     if (animations == 0 && animated) animations = 1;
-    if (!MD2 && meshes == 0) {
+    if (!ImportGaveMesh()) {
         std::fprintf(stderr, "kestomar model info: '%s': the file gave no mesh\n", path);
         Import.Free();
         RemoveImportScratch();
@@ -180,7 +190,7 @@ int ModelConvert(const char* in, const char* out, bool textures) {
     int status = 1;
     IMPORT_TEXTURES = textures;  // the readers extract embedded pictures only for loading
     const bool read = PreLoadImport(in);
-    if (read && !MD2 && !Import.meshes.GetFirst())
+    if (read && !ImportGaveMesh())
         std::fprintf(stderr, "kestomar model convert: '%s': the file gave no mesh\n", in);
     else if (read) {
         Scene.Clean();
@@ -202,6 +212,17 @@ int ModelConvert(const char* in, const char* out, bool textures) {
         Scene.CurrentWorldObject = Scene.NbWorldObjects > 0 ? 0 : -1;
         TOGGLE_SELECTION = 0;
         std::printf("objects %d\n", Scene.NbWorldObjects);
+        if (Scene.NbWorldObjects == 0) {
+            // Meshes without faces make no object: nothing is written for them (an empty file was).
+            std::fprintf(stderr, "kestomar model convert: '%s': the file gave no mesh with faces\n", in);
+            Scene.Clean();
+            POK_INFO = shown;
+            Import.Free();
+            RemoveImportScratch();
+            Loaded = false;
+            Scene.RenderDevice = nullptr;
+            return 1;
+        }
         ModelPath = out;
         export_file_format = format;
         ExportPath p;

@@ -141,3 +141,21 @@ TEST(CliModelFiles, AFileSizeLimitIsAFailedWrite) {
         fs::remove_all("limited/out");  // a glTF's folder
     }
 }
+
+// A model with coordinates that are not finite numbers is refused by every writer: the glTF
+// writer put "-inf" into its JSON, which no reader accepts, and said it wrote it.
+TEST(CliModelFiles, NonFiniteModelsAreRefused) {
+    fs::remove_all("infinite");
+    fs::create_directories("infinite");
+    fs::copy_file("/usr/share/assimp/models/glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", "infinite/box.glb");
+    for (const char* ext : {"gltf", "obj", "x", "stl", "fbx", "asc"}) {
+        SCOPED_TRACE(ext);
+        std::string out, err;
+        EXPECT_EQ(run({"model", "convert", "infinite/box.glb", std::string("infinite/out.") + ext}, &out, &err), 1);
+        EXPECT_NE(err.find("has a coordinate that is not a finite number: nothing was written."), std::string::npos) << err;
+        EXPECT_EQ(out.find("wrote"), std::string::npos) << out;
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("infinite")) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"box.glb"});
+}
