@@ -14,6 +14,7 @@
 #include "scene/zor.h"
 
 #include <array>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -591,6 +592,20 @@ bool SAVE_OGRE(const char* path, BASIC3D* model) {
         });
         w.close(geometry);
         w.close(sub);
+        // The bounds: the box of the points and the radius of the sphere about the origin that
+        // holds them (Ogre's own tools refused a mesh without them).
+        CVector lo{0, 0, 0}, hi{0, 0, 0};
+        float radius = 0;
+        for (int v = 0; v < o->nVertices; v++) {
+            const CVector& p = o->Vertices[v].Calc;
+            if (v == 0) lo = hi = p;
+            lo.Init(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi.Init(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+            radius = std::max(radius, p.Norme());
+        }
+        const size_t bounds = w.open(0x9000);
+        for (float f : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, radius}) w.f32(f);
+        w.close(bounds);
         w.close(meshChunk);
     }
     return ExportSave(path, "Ogre mesh", [&](FILE* f) { return std::fwrite(w.b.data(), 1, w.b.size(), f) == w.b.size(); });

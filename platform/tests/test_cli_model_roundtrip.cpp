@@ -344,7 +344,9 @@ TEST_P(ModelRoundTrip, EveryWriterKeepsTheModel) {
         if (w.assimp) {
             std::string readable = file;
             if (std::string(w.ext) == "mesh") {
-                // assimp reads Ogre's XML form of the mesh (its binary reader takes another version).
+                // Ogre's own upgrader accepts the mesh (it refused one without bounds), and assimp
+                // reads Ogre's XML form of it (its binary reader takes another version).
+                EXPECT_EQ(std::system(("OgreMeshUpgrader " + Quote(file) + " " + Quote(out + ".upgraded.mesh") + " > /dev/null 2>&1").c_str()), 0);
                 readable = out + ".mesh.xml";
                 fs::remove(readable);
                 ASSERT_EQ(std::system(("OgreXMLConverter -q " + Quote(file) + " " + Quote(readable) + " > /dev/null 2>&1").c_str()), 0);
