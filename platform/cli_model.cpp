@@ -114,7 +114,10 @@ int ModelInfo(const char* path) {
         }
         animations = Import.takeCount;
     }
-    if (animations == 0 && animated) animations = 1;
+    // A take counts when something moves: a take without a key (the FBX writer's, of a static
+    // scene, and many text files') is no animation, as other readers count.
+    if (!animated) animations = 0;
+    else if (animations == 0) animations = 1;
     if (!ImportGaveMesh()) {
         std::fprintf(stderr, "kestomar model info: '%s': the file gave no mesh\n", path);
         Import.Free();

@@ -159,3 +159,37 @@ TEST(CliModelFiles, NonFiniteModelsAreRefused) {
     for (const auto& e : fs::directory_iterator("infinite")) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"box.glb"});
 }
+
+namespace {
+
+// The number after "Animations:" in assimp's info of a model; -1 when assimp cannot read it.
+int AssimpAnimations(const std::string& model) {
+    FILE* p = popen(("assimp info '" + model + "' 2>/dev/null").c_str(), "r");
+    if (!p) return -1;
+    char line[512];
+    int n = -1;
+    while (std::fgets(line, sizeof line, p))
+        if (std::sscanf(line, " Animations: %d", &n) == 1) break;
+    pclose(p);
+    return n;
+}
+
+}  // namespace
+
+// `model info` counts an animation where something moves, as assimp does: takes without a key
+// (text files' stacks, the FBX writer's take of a static scene) are none.
+TEST(CliModelFiles, AnimationsAreTakesThatMove) {
+    std::string out, err;
+    fs::copy_file("/usr/share/assimp/models/OFF/Cube.off", "static.off", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(run({"model", "convert", "static.off", "static.fbx"}, &out, &err), 0) << err;
+    for (const std::string& model :
+         {std::string("static.fbx"), std::string("/usr/share/assimp/models/FBX/cubes_with_names.fbx"),
+          std::string("/usr/share/assimp/models/FBX/box_orphant_embedded_texture.fbx"),
+          std::string("/usr/share/assimp/models/FBX/huesitos.fbx"), std::string("/usr/share/assimp/models/FBX/box.fbx")}) {
+        SCOPED_TRACE(model);
+        const int expected = AssimpAnimations(model);
+        ASSERT_GE(expected, 0);
+        ASSERT_EQ(run({"model", "info", model}, &out, &err), 0) << err;
+        EXPECT_NE(out.find("animations " + std::to_string(expected) + "\n"), std::string::npos) << out;
+    }
+}
