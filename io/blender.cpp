@@ -876,11 +876,20 @@ bool BLENDER::Read(const char* path) {
     Free();
     if (!readFileBytes(path, fileData) || fileData.size() < 12) return false;
     const unsigned char* d = fileData.data();
+    // What is not read is said (such files were refused only as giving no mesh).
+    if (d[0] == 0x1F && d[1] == 0x8B) {
+        POK_INFO("This Blender file is saved compressed (gzip), which is not read: save it uncompressed.");
+        return false;
+    }
     if (std::memcmp(d, "BLENDER", 7) != 0) return false;
     if (d[7] == '_') pointerSize = 4;
     else if (d[7] == '-') pointerSize = 8;
     else return false;
-    if (d[8] != 'v') return false;  // big-endian files are not converted
+    if (d[8] == 'V') {
+        POK_INFO("This Blender file is big-endian, which is not read.");
+        return false;
+    }
+    if (d[8] != 'v') return false;
     version = (d[9] - '0') * 100 + (d[10] - '0') * 10 + (d[11] - '0');
 
     Passes passes(*this, path);

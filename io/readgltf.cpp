@@ -355,6 +355,30 @@ public:
     std::vector<int> imageTexture;   // texture number of each image, -1 unused
     std::string title;
 
+    // What of the document this reader does not read, said in words ("" when it reads it all):
+    // such documents were refused only as giving no mesh.
+    std::string Unread() const {
+        const std::string version = doc.Str(doc.Fields(doc.Top("asset")), "version");
+        if (!version.empty() && version[0] != '2')
+            return "This glTF document is of version " + version + ": only glTF 2.0 is read.";
+        std::string required;
+        for (const Range& e : doc.Elements(doc.Top("extensionsRequired"))) {
+            std::string name = e.end - e.begin >= 2 && doc.text[e.begin] == '"' ? doc.text.substr(e.begin + 1, e.end - e.begin - 2) : "";
+            if (name.size() > 64) name.resize(64);
+            required += (required.empty() ? "" : ", ") + name;
+        }
+        if (required.find("KHR_draco_mesh_compression") != std::string::npos)
+            return "This glTF document's meshes are Draco-compressed (KHR_draco_mesh_compression), which is not read.";
+        if (!required.empty()) return "This glTF document requires extensions that are not read: " + required + ".";
+        bool triangles = false, other = false;
+        for (const Primitive& q : primitives) {
+            triangles = triangles || q.mode == 4 || q.mode == 5 || q.mode == 6;
+            other = other || q.mode < 4 || q.mode > 6;
+        }
+        if (!triangles && other) return "This glTF document's primitives are points or lines, which are not read.";
+        return "";
+    }
+
     bool Load(const char* path) {
         const std::string p = path;
         const size_t cut = p.find_last_of("/\\");
@@ -710,9 +734,9 @@ public:
         for (size_t k = 0; k < which.size(); k++) {
             const Primitive& p = primitives[(size_t)which[k]];
             Part& part = parts[k];
-            // Only triangle lists give vertices: the other modes' positions are not kept, as
-            // the object is sized by the triangle lists alone.
-            if (p.mode == 4) part.pos = Read(p.position, 3);
+            // Triangle lists, strips and fans give vertices: the other modes' positions are not
+            // kept, as the object is sized by the triangles alone.
+            if (p.mode >= 4 && p.mode <= 6) part.pos = Read(p.position, 3);
             if (part.pos.empty()) continue;
             const long long n = (long long)part.pos.size() / 3;
             part.nor = Read(p.normal, 3);
@@ -729,7 +753,18 @@ public:
             keys = std::max(keys, (int)p.targets.size());
             if (p.indices >= 0) part.idx = Indices(p.indices);
             else
-                for (long long i = 0; i < n - n % 3; i++) part.idx.push_back(i);  // unindexed: in order
+                for (long long i = 0; i < (p.mode == 4 ? n - n % 3 : n); i++) part.idx.push_back(i);  // unindexed: in order
+            if (p.mode == 5 || p.mode == 6) {
+                // A strip's triangle i is corners i, i + 1, i + 2 (every other one turned to keep
+                // the winding); a fan's shares its first corner (both were refused unread).
+                std::vector<long long> list;
+                for (size_t i = 0; i + 2 < part.idx.size(); i++) {
+                    const long long a = p.mode == 6 ? part.idx[0] : part.idx[i], b = part.idx[i + 1], c = part.idx[i + 2];
+                    if (p.mode == 5 && i % 2) list.insert(list.end(), {b, a, c});
+                    else list.insert(list.end(), {a, b, c});
+                }
+                part.idx.swap(list);
+            }
             part.idx.resize(part.idx.size() - part.idx.size() % 3);
             nv += n;
             nf += (long long)part.idx.size() / 3;
@@ -1108,6 +1143,11 @@ void Store(BASIC3D* model, int key, CObject3D* o, const char* name, int flags = 
 void GLTF_Load(const char* path, BASIC3D* model) {
     auto r = std::make_unique<Reader>();
     if (!r->Load(path)) return;
+    const std::string unread = r->Unread();
+    if (!unread.empty()) {
+        POK_INFO(unread.c_str());
+        return;
+    }
     if (r->overShown) POK_INFO("Skins of this file contains skin with more than 128 nodes.");
     r->AddTextures(model);
     r->WorldMatrices();

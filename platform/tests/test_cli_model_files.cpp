@@ -193,3 +193,41 @@ TEST(CliModelFiles, AnimationsAreTakesThatMove) {
         EXPECT_NE(out.find("animations " + std::to_string(expected) + "\n"), std::string::npos) << out;
     }
 }
+
+// What a reader does not read is named (such files were refused only as giving no mesh), and
+// glTF's triangle strips and fans are read, as assimp reads them.
+TEST(CliModelFiles, WhatIsNotReadIsNamed) {
+    const std::string models = "/usr/share/assimp/models/";
+    fs::remove_all("unread");
+    fs::create_directories("unread");
+    fs::copy_file(models + "BLEND/Suzanne_248.blend", "unread/big.blend");
+    {
+        std::fstream f("unread/big.blend", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(8);
+        f.put('V');  // the header's mark of a big-endian file
+    }
+    const struct {
+        std::string file;
+        const char* message;
+    } cases[] = {
+        {models + "BLEND/BlenderDefault_250_Compressed.blend", "saved compressed (gzip), which is not read"},
+        {"unread/big.blend", "big-endian, which is not read"},
+        {models + "glTF/BoxTextured-glTF/BoxTextured.gltf", "of version 1.0: only glTF 2.0 is read"},
+        {models + "glTF2/draco/2CylinderEngine.gltf", "Draco-compressed (KHR_draco_mesh_compression), which is not read"},
+        {models + "glTF2/glTF-Asset-Generator/Mesh_PrimitiveMode/Mesh_PrimitiveMode_01.gltf",
+         "primitives are points or lines, which are not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string out, err;
+        EXPECT_EQ(run({"model", "info", c.file}, &out, &err), 1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    for (const char* mode : {"04", "05", "11", "12"}) {
+        const std::string file = models + "glTF2/glTF-Asset-Generator/Mesh_PrimitiveMode/Mesh_PrimitiveMode_" + mode + ".gltf";
+        SCOPED_TRACE(file);
+        std::string out, err;
+        ASSERT_EQ(run({"model", "info", file}, &out, &err), 0) << err;
+        EXPECT_NE(out.find("\nfaces 2\n"), std::string::npos) << out;  // assimp's triangles of the square
+    }
+}
