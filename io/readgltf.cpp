@@ -1019,9 +1019,19 @@ public:
         std::vector<CNode*> made((size_t)m, nullptr);
         std::vector<int> owner(nodes.size(), -1);  // joint whose node a vertex bound to the node follows
         // Walk down from the root joint: used joints become tree nodes; the vertices of any other
-        // node follow the nearest tree node above it.
+        // node follow the nearest tree node above it. Then every chain of joints the walk did not
+        // reach (a skin of two chains) hangs from the root the same way: the second chain, and
+        // its vertices, were lost.
         std::vector<std::pair<int, int>> todo = {{sk.joints[(size_t)root], -1}};
         std::vector<char> seen(nodes.size(), 0);
+        for (int chain = -1; chain < m; chain++) {
+            if (chain >= 0) {
+                const int node = sk.joints[(size_t)chain];
+                const int parent = nodes[(size_t)node].parent;
+                if (seen[(size_t)node] || !made[(size_t)root] || (parent >= 0 && jointOf[(size_t)parent] >= 0 && !seen[(size_t)parent]))
+                    continue;  // reached already, or below a joint whose own chain comes first
+                todo = {{node, root}};
+            }
         while (!todo.empty()) {
             const auto [node, above] = todo.back();
             todo.pop_back();
@@ -1046,6 +1056,7 @@ public:
             owner[(size_t)node] = here;
             for (int c : nodes[(size_t)node].children)
                 if (c >= 0 && c < (int)nodes.size()) todo.push_back({c, here});
+        }
         }
         // Joints outside the root's subtree follow the root.
         for (int k = 0; k < m; k++)

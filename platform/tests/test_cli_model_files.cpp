@@ -231,3 +231,22 @@ TEST(CliModelFiles, WhatIsNotReadIsNamed) {
         EXPECT_NE(out.find("\nfaces 2\n"), std::string::npos) << out;  // assimp's triangles of the square
     }
 }
+
+// Every joint of every skin is read: a glTF skin of two joint chains (assimp's glTF export of
+// an FBX skeleton) kept only the chain of its root, 7 of its 14 joints.
+TEST(CliModelSkins, EveryJointOfASkinIsRead) {
+    fs::copy_file("/usr/share/assimp/models/FBX/animation_with_skeleton.fbx", "chains.fbx", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(std::system("assimp export chains.fbx chains.gltf -fgltf2 > /dev/null 2>&1"), 0);
+    const std::string doc = Text("chains.gltf");
+    // The joints of the document's one skin: the numbers of its "joints" list.
+    const size_t at = doc.find("\"joints\"");
+    ASSERT_NE(at, std::string::npos);
+    const size_t open = doc.find('[', at), close = doc.find(']', at);
+    int joints = 0;
+    for (size_t i = open; i < close; i++) joints += doc[i] == ',' ;
+    joints += 1;
+    ASSERT_GT(joints, 7);
+    std::string out, err;
+    ASSERT_EQ(run({"model", "info", "chains.gltf"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("\nbones " + std::to_string(joints) + "\n"), std::string::npos) << out;
+}
