@@ -231,7 +231,7 @@ bool WriteDocument(const char* path, CTree* tree, bool plain) {
         const CVector p = n ? RestOffset(n) : vmake(0, 0, 0);
         std::snprintf(line, sizeof line, "\t\t<bone id=\"%d\" name=\"%s\">\n", (int)i, name((int)i).c_str());
         d += line;
-        std::snprintf(line, sizeof line, "\t\t\t<position x=\"%3.4f\" y=\"%3.4f\" z=\"%3.4f\" />\n", p.x, p.y, p.z);
+        std::snprintf(line, sizeof line, "\t\t\t<position x=\"%.9g\" y=\"%.9g\" z=\"%.9g\" />\n", p.x, p.y, p.z);
         d += line;
         d += "\t\t\t<rotation angle=\"0\">\n\t\t\t\t<axis x=\"1\" y=\"0\" z=\"0\" />\n\t\t\t</rotation>\n\t\t</bone>\n";
     }
@@ -263,10 +263,10 @@ bool WriteDocument(const char* path, CTree* tree, bool plain) {
             if (plain) {
                 d += "\t\t\t\t\t\t\t<translate x=\"0\" y=\"0\" z=\"0\" />\n";
             } else {
-                std::snprintf(line, sizeof line, "<translate x=\"%3.4f\" y=\"%3.4f\" z=\"%3.4f\" />\n", t.x, t.y, t.z);
+                std::snprintf(line, sizeof line, "<translate x=\"%.9g\" y=\"%.9g\" z=\"%.9g\" />\n", t.x, t.y, t.z);
                 d += pad + line;
             }
-            std::snprintf(line, sizeof line, "<quaternion x=\"%3.4f\" y=\"%3.4f\" z=\"%3.4f\" w=\"%3.4f\" />\n", q.x, q.y,
+            std::snprintf(line, sizeof line, "<quaternion x=\"%.9g\" y=\"%.9g\" z=\"%.9g\" w=\"%.9g\" />\n", q.x, q.y,
                           q.z, q.w);
             d += pad + line;
             d += "\t\t\t\t\t\t</keyframe>\n";

@@ -215,7 +215,7 @@ bool SAVE_XML(const char* path, BASIC3D* model) {
                 for (int v = 0; v < o->nVertices; v++)
                     for (int k = 0; k < 4; k++) {
                         std::snprintf(line, sizeof line,
-                                      "\t\t<vertexboneassignment vertexindex=\"%d\" boneindex=\"%d\" weight=\"%1.4f\" />\n", v,
+                                      "\t\t<vertexboneassignment vertexindex=\"%d\" boneindex=\"%d\" weight=\"%.9g\" />\n", v,
                                       o->Vertices[v].Bones[k] >> 2, o->Vertices[v].Weights[k]);
                         d += line;
                     }

@@ -369,3 +369,36 @@ INSTANTIATE_TEST_SUITE_P(Sources, ModelRoundTrip, testing::ValuesIn(SOURCES),
                          [](const testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The distinct positions of a soup (exact floats).
+size_t Distinct(const Soup& s) {
+    std::vector<std::array<double, 3>> p = s.positions;
+    std::sort(p.begin(), p.end());
+    return (size_t)(std::unique(p.begin(), p.end()) - p.begin());
+}
+
+}  // namespace
+
+// Text writers print the digits that read each float back: at three or four decimals a model a
+// tenth of a unit wide (libcgal-demo's cheese) lost a twelfth of its vertices to merging and
+// 2.8 % of its volume.
+TEST(ModelDigits, SmallModelsKeepEveryVertex) {
+    const std::string& folder = cgalmesh::Folder();
+    ASSERT_FALSE(folder.empty());
+    fs::copy_file(folder + "cheese.off", "cheese.off", fs::copy_options::overwrite_existing);
+    Soup source;
+    ASSERT_TRUE(OwnSoup("cheese.off", source, "cheese_ref.rec"));
+    for (const char* ext : {"x", "obj", "stl", "asc", "xml"}) {
+        SCOPED_TRACE(ext);
+        const std::string out = std::string("cheese_out.") + ext;
+        std::string text, err;
+        ASSERT_EQ(run({"model", "convert", "cheese.off", out}, &text, &err), 0) << err;
+        Soup back;
+        ASSERT_TRUE(OwnSoup(out, back, "cheese_back.rec"));
+        EXPECT_EQ(Distinct(back), Distinct(source));
+        EXPECT_NEAR(Volume(back) / Volume(source), 1.0, 1e-5);
+        EXPECT_EQ(Differences(source, back, 1e-6, false), "");
+    }
+}
